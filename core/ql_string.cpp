@@ -1,0 +1,93 @@
+#include "core/ql_string.h"
+
+namespace ql {
+
+WideString Utf8ToWide(std::string_view Text) {
+  WideString Result;
+  Result.reserve(Text.size());
+  const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
+  const size_t N = Text.size();
+  size_t I = 0;
+  while (I < N) {
+    unsigned char B = P[I];
+    if (B < 0x80) {
+      Result.push_back(B);
+      ++I;
+      continue;
+    }
+    int Len;
+    uint32_t Cp;
+    if ((B & 0xE0) == 0xC0) { Len = 2; Cp = B & 0x1F; }
+    else if ((B & 0xF0) == 0xE0) { Len = 3; Cp = B & 0x0F; }
+    else if ((B & 0xF8) == 0xF0) { Len = 4; Cp = B & 0x07; }
+    else { Result.push_back(0xFFFD); ++I; continue; }
+    if (I + Len > N) { Result.push_back(0xFFFD); ++I; continue; }
+    bool Ok = true;
+    for (int K = 1; K < Len; ++K) {
+      unsigned char C = P[I + K];
+      if ((C & 0xC0) != 0x80) { Ok = false; break; }
+      Cp = (Cp << 6) | (C & 0x3F);
+    }
+    static const uint32_t MinOf[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!Ok || Cp < MinOf[Len] || Cp > 0x10FFFF) { Result.push_back(0xFFFD); ++I; continue; }
+    if (Cp >= 0x10000) {
+      Cp -= 0x10000;
+      Result.push_back(static_cast<WideChar>(0xD800 + (Cp >> 10)));
+      Result.push_back(static_cast<WideChar>(0xDC00 + (Cp & 0x3FF)));
+    } else {
+      Result.push_back(static_cast<WideChar>(Cp));  // encoded surrogates are kept as they came
+    }
+    I += Len;
+  }
+  return Result;
+}
+
+std::string WideToUtf8(WideStringView Text) {
+  std::string Result;
+  Result.reserve(Text.size());
+  const size_t N = Text.size();
+  for (size_t I = 0; I < N; ++I) {
+    uint32_t Cp = Text[I];
+    if (IsHighSurrogate(Text[I]) && I + 1 < N && IsLowSurrogate(Text[I + 1])) {
+      Cp = 0x10000 + ((Cp - 0xD800) << 10) + (Text[I + 1] - 0xDC00);
+      ++I;
+    } else if (IsHighSurrogate(Text[I]) || IsLowSurrogate(Text[I])) {
+      Cp = 0xFFFD;
+    }
+    if (Cp < 0x80) {
+      Result.push_back(static_cast<char>(Cp));
+    } else if (Cp < 0x800) {
+      Result.push_back(static_cast<char>(0xC0 | (Cp >> 6)));
+      Result.push_back(static_cast<char>(0x80 | (Cp & 0x3F)));
+    } else if (Cp < 0x10000) {
+      Result.push_back(static_cast<char>(0xE0 | (Cp >> 12)));
+      Result.push_back(static_cast<char>(0x80 | ((Cp >> 6) & 0x3F)));
+      Result.push_back(static_cast<char>(0x80 | (Cp & 0x3F)));
+    } else {
+      Result.push_back(static_cast<char>(0xF0 | (Cp >> 18)));
+      Result.push_back(static_cast<char>(0x80 | ((Cp >> 12) & 0x3F)));
+      Result.push_back(static_cast<char>(0x80 | ((Cp >> 6) & 0x3F)));
+      Result.push_back(static_cast<char>(0x80 | (Cp & 0x3F)));
+    }
+  }
+  return Result;
+}
+
+WideString AsciiToWide(std::string_view Text) {
+  WideString Result(Text.size(), u'\0');
+  for (size_t I = 0; I < Text.size(); ++I) {
+    auto B = static_cast<unsigned char>(Text[I]);
+    Result[I] = B < 0x80 ? B : 0xFFFD;
+  }
+  return Result;
+}
+
+std::string WideToAscii(WideStringView Text) {
+  std::string Result(Text.size(), '\0');
+  for (size_t I = 0; I < Text.size(); ++I) Result[I] = Text[I] < 0x80 ? static_cast<char>(Text[I]) : '?';
+  return Result;
+}
+
+WideString IntToWide(int64_t Value) { return AsciiToWide(std::to_string(Value)); }
+
+}  // namespace ql

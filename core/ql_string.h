@@ -1,0 +1,34 @@
+// Basic text types shared by every module.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ql {
+
+// User text is UTF-16 code units so binary resources and UTF-16 files round-trip exactly,
+// unpaired surrogates included. Ansi strings hold bytes in some code page.
+using WideChar = char16_t;
+using WideString = std::u16string;
+using WideStringView = std::u16string_view;
+using AnsiChar = char;
+using AnsiString = std::string;
+
+// Pure Unicode transforms (no code page involved). Malformed UTF-8 decodes to U+FFFD per bad
+// sequence; an unpaired surrogate encodes as U+FFFD, since UTF-8 cannot carry it.
+WideString Utf8ToWide(std::string_view Text);
+std::string WideToUtf8(WideStringView Text);
+
+// Widening of 7-bit text (string literals of the program, numbers); bytes >= 0x80 become U+FFFD.
+WideString AsciiToWide(std::string_view Text);
+// Narrowing for 7-bit text only; other characters become '?'.
+std::string WideToAscii(WideStringView Text);
+
+inline bool IsHighSurrogate(WideChar C) { return C >= 0xD800 && C <= 0xDBFF; }
+inline bool IsLowSurrogate(WideChar C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+// Decimal text of a number, as the program writes numbers into files and messages.
+WideString IntToWide(int64_t Value);
+
+}  // namespace ql
