@@ -8,17 +8,132 @@ namespace ql::res {
 inline constexpr char16_t SFormatInvalid[] = u"Format '%s' invalid or incompatible with argument";
 
 // --- code pages and locale tables ---
+inline constexpr char16_t SCouldNotInitializeConverter[] = u"Could not initialize converter";
+inline constexpr char16_t SCouldConvertTheString[] = u"Could convert the string";
+inline constexpr char16_t SUnknownCodePage[] = u"Unknown code page";
 
 // --- string utilities, tokenizers, time stamps ---
+inline constexpr char16_t SLocaleSortFailed[] = u"Locale (%0:d) based sorting of \"%1:s\" and \"%2:s\" failed";
+inline constexpr char16_t SDateEncodeError[] = u"Invalid argument to date encode";
+inline constexpr char16_t STimeEncodeError[] = u"Invalid argument to time encode";
+inline constexpr char16_t SDateTimeOutOfRange[] = u"Date-time value outside the years 1 to 9999";
 
 // --- XML ---
+inline constexpr char16_t SXmlNotEnumType[] = u"Type %s in not an enumeration type";
+inline constexpr char16_t SXmlError[] = u"XML error in line %d\r%s";
+inline constexpr char16_t SXmlUnknownEntity[] =
+    u"Entity \"&%s;\" is unknown. Use plain characters (e.g. \"A\") or numeric entities (e.g. \"&#65;\" or \"&#x41;\").";
+inline constexpr char16_t SXmlNotInProcessMode[] = u"Not in process mode!";
+inline constexpr char16_t SXmlNoFileName[] = u"No file name given";
+inline constexpr char16_t SXmlIncludedFileNotFound[] = u"Could not find the included file: %s";
+inline constexpr char16_t SXmlExpansionLimit[] =
+    u"XML error: entity expansion produces more than %d characters; the document was not read";
+inline constexpr char16_t SXmlTooDeep[] = u"XML error in line %0:d\rElements are nested deeper than %1:d levels";
+inline constexpr char16_t SXmlExternalSkipped[] =
+    u"External document \"%s\" was not loaded: external documents are not allowed";
+inline constexpr char16_t SXmlTooManyExternal[] =
+    u"XML error: more than %d external documents are referenced; the document was not read";
 
 // --- text files, files and processes, debug log ---
+inline constexpr char16_t STffAnsi[] = u"Ansi";
+inline constexpr char16_t STffUtf8[] = u"UTF-8";
+inline constexpr char16_t STffUtf16Le[] = u"UTF-16, little endian";
+inline constexpr char16_t STffUtf16Be[] = u"UTF-16, big endian";
+inline constexpr char16_t STextFileReadOnly[] = u"Could not create the file \"%s\" because it is read-only";
+inline constexpr char16_t STextFileCopyFailed[] = u"Could not copy the temporary \"%0:s\" file to the target file \"%1:s\"";
+inline constexpr char16_t SResourceNotFound[] = u"%s.%s resource was not found";
+inline constexpr char16_t SInvalidFloatValue[] = u"'%s' is not a valid floating point value";
 
 // --- stored objects, lists, task ---
+inline constexpr char16_t SClassNotFound[] = u"Class %s not found";
+inline constexpr char16_t SDuplicateClass[] = u"A class named %s already exists";
+inline constexpr char16_t SInvalidCast[] = u"Invalid class typecast";
+inline constexpr char16_t SAbstractClass[] = u"Cannot create an instance of the abstract class %s";
+inline constexpr char16_t SListIndexError[] = u"List index out of bounds";
+inline constexpr char16_t SStringListRange[] = u"Out of string list range";
+inline constexpr char16_t STaskCanceled[] = u"Task canceled";
+inline constexpr char16_t SCancelQuestion[] = u"Do you want to cancel the process?";
+inline constexpr char16_t SOK[] = u"OK";
+inline constexpr char16_t SFailed[] = u"FAILED";
+inline constexpr char16_t SCanceled[] = u"CANCELED";
+inline constexpr char16_t SErrorLine[] = u"Error: %s";
+inline constexpr char16_t SHintLine[] = u"Hint: %s";
+inline constexpr char16_t SNoteLine[] = u"Note: %s";
+inline constexpr char16_t SWarningLine[] = u"Warning: %s";
+inline constexpr char16_t SDate[] = u"Date";
+inline constexpr char16_t SElapsedMs[] = u"Elapsed time: %d ms";
+inline constexpr char16_t SElapsedS[] = u"Elapsed time: %d s";
+inline constexpr char16_t SElapsedMinS[] = u"Elapsed time: %0:d min %1:d s";
+inline constexpr char16_t SStepsCount[] = u"Steps: %d";
+inline constexpr char16_t SErrorsCount[] = u"Errors: %d";
+inline constexpr char16_t SWarningsCount[] = u"Warnings: %d";
+inline constexpr char16_t SHintsCount[] = u"Hints: %d";
+inline constexpr char16_t SNotesCount[] = u"Notes: %d";
+inline constexpr char16_t SScanning[] = u"Scanning \"%s\" ... ";
+inline constexpr char16_t SCreating[] = u"Creating \"%0:s\", the %1:s version of \"%2:s\" ... ";
+inline constexpr char16_t SCreatingResource[] = u"Creating \"%0:s\", the %1:s resource file of \"%2:s\" ... ";
+inline constexpr char16_t SOutputFile[] = u"-> %s ... ";
+inline constexpr char16_t SCreatingVersion[] = u"Creating the %0:s version of \"%1:s\" ... ";
+inline constexpr char16_t SArrow[] = u"-> ";
 
 // --- languages, fonts, translation vocabulary ---
+inline constexpr char16_t SInvalidIntegerValue[] = u"'%s' is not a valid integer value";
+inline constexpr char16_t SNativeLanguage[] = u"Native";
+inline constexpr char16_t SQualSimplified[] = u"Simplified";
+inline constexpr char16_t SQualTraditional[] = u"Traditional";
+inline constexpr char16_t SQualJohab[] = u"Johab";
+inline constexpr char16_t SQualCyrillic[] = u"Cyrillic";
+inline constexpr char16_t SQualLatin[] = u"Latin";
+inline constexpr char16_t SQualNynorsk[] = u"Nynorsk";
+inline constexpr char16_t SQualModern[] = u"Modern";
+inline constexpr char16_t SStandardRenderer[] = u"Standard";
+inline constexpr char16_t SDefaultNameNotImplemented[] = u"TPurposeFont.GetDefaultName for the purpose not implemented";
+inline constexpr char16_t SDefaultSizeNotImplemented[] = u"TPurposeFont.GetDefaultSize for the purpose not implemented";
+inline constexpr char16_t SMsAutomatic[] = u"Automatic";
+inline constexpr char16_t SMsYes[] = u"Yes";
+inline constexpr char16_t SMsNo[] = u"No";
+inline constexpr char16_t STsNotReady[] = u"Not ready";
+inline constexpr char16_t STsBestGuess[] = u"Best guess";
+inline constexpr char16_t STsAutoTranslated[] = u"Auto translated";
+inline constexpr char16_t STsTranslated[] = u"Translated";
+inline constexpr char16_t STsQAed[] = u"QAed";
+inline constexpr char16_t STsReady[] = u"Ready";
+inline constexpr char16_t STpLow[] = u"Low";
+inline constexpr char16_t STpNormal[] = u"Normal";
+inline constexpr char16_t STpHigh[] = u"High";
+inline constexpr char16_t SRsNew[] = u"New";
+inline constexpr char16_t SRsUnused[] = u"Unused";
+inline constexpr char16_t SRsInUse[] = u"In use";
+inline constexpr char16_t SRsChanged[] = u"Changed";
+inline constexpr char16_t SImDefault[] = u"Default";
+inline constexpr char16_t SImParent[] = u"Parent";
+inline constexpr char16_t SImNone[] = u"None";
+inline constexpr char16_t SImOn[] = u"On";
+inline constexpr char16_t SImOff[] = u"Off";
+inline constexpr char16_t SImDisable[] = u"Disable";
+inline constexpr char16_t SImAlphaFull[] = u"Alphanumeric, full";
+inline constexpr char16_t SImAlphaHalf[] = u"Alphanumeric, half";
+inline constexpr char16_t SImChinese[] = u"Chinese";
+inline constexpr char16_t SImHiragana[] = u"Hiragana";
+inline constexpr char16_t SImKatakanaFull[] = u"Katakana, full";
+inline constexpr char16_t SImKatakanaHalf[] = u"Katakana, half";
+inline constexpr char16_t SImHangulFull[] = u"Hangul, full";
+inline constexpr char16_t SImHangulHalf[] = u"Hangul, half";
+inline constexpr char16_t SImDoNotLocalize[] = u"Do not localize";
+inline constexpr char16_t SRorLeftToRight[] = u"Left to right";
+inline constexpr char16_t SRorRightToLeft[] = u"Right to left";
 
 // --- pictures and small utilities ---
+inline constexpr char16_t SReadError[] = u"Stream read error";
+inline constexpr char16_t SWriteError[] = u"Stream write error";
+inline constexpr char16_t SInvalidStreamPosition[] = u"Invalid stream position";
+inline constexpr char16_t SFOpenErrorEx[] = u"Cannot open file \"%s\". %s";
+inline constexpr char16_t SFCreateErrorEx[] = u"Cannot create file \"%s\". %s";
+inline constexpr char16_t SDirectoryError[] = u"Cannot enter or create directory \"%s\". %s";
+inline constexpr char16_t SGraphicFormatNotSupported[] = u"This graphic format is currently not supported";
+inline constexpr char16_t SUnknownPictureFormat[] = u"Unknown picture format";
+inline constexpr char16_t SInvalidPicture[] = u"Invalid %s picture: %s";
+inline constexpr char16_t SPictureTooLarge[] = u"picture dimensions too large";
+inline constexpr char16_t SPictureTruncated[] = u"data truncated";
 
 }  // namespace ql::res

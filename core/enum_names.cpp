@@ -1,5 +1,7 @@
 #include "core/enum_names.h"
 
+#include "core/tokenizers.h"
+
 namespace ql {
 
 namespace {
@@ -12,11 +14,6 @@ bool SameAsciiNoCase(std::string_view A, std::string_view B) {
     if (X != Y) return false;
   }
   return true;
-}
-std::string_view Trimmed(std::string_view S) {
-  while (!S.empty() && (S.front() == ' ' || S.front() == '\t')) S.remove_prefix(1);
-  while (!S.empty() && (S.back() == ' ' || S.back() == '\t')) S.remove_suffix(1);
-  return S;
 }
 }  // namespace
 
@@ -32,33 +29,24 @@ int TEnumNames::OrdinalOf(std::string_view Name) const {
 }
 
 std::string TEnumNames::SetToText(uint64_t Set) const {
-  std::string Result = "[";
-  bool First = true;
-  for (int I = 0; I < Count() && I < 64; ++I) {
-    if (!(Set & (uint64_t(1) << I))) continue;
-    if (!First) Result += ',';
-    Result += FNames[I];
-    First = false;
-  }
-  return Result + "]";
+  TMySetParser Parser(this);
+  for (int I = 0; I < Count() && I < 64; ++I)
+    if (Set & (uint64_t(1) << I)) Parser.Add(I);
+  return Parser.GetText();
 }
 
 bool TEnumNames::TextToSet(std::string_view Text, uint64_t& Set) const {
-  Text = Trimmed(Text);
-  if (!Text.empty() && Text.front() == '[') Text.remove_prefix(1);
-  if (!Text.empty() && Text.back() == ']') Text.remove_suffix(1);
+  TMySetParser Parser(this);
+  Parser.SetText(std::string(Text));
   uint64_t Result = 0;
-  while (!Trimmed(Text).empty()) {
-    size_t Comma = Text.find(',');
-    std::string_view Name = Trimmed(Text.substr(0, Comma));
-    int Ord = OrdinalOf(Name);
-    if (Ord < 0 || Ord >= 64) return false;
-    Result |= uint64_t(1) << Ord;
-    if (Comma == std::string_view::npos) break;
-    Text.remove_prefix(Comma + 1);
+  bool AllKept = !Parser.HadUnknownNames();
+  for (int I = 0; I < Parser.GetCount(); ++I) {
+    int Ordinal = Parser.GetValue(I);
+    if (Ordinal < 64) Result |= uint64_t(1) << Ordinal;
+    else AllKept = false;  // no room in a 64-bit set
   }
   Set = Result;
-  return true;
+  return AllKept;
 }
 
 }  // namespace ql

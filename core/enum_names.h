@@ -21,7 +21,9 @@ class TEnumNames {
   int OrdinalOf(std::string_view Name) const;
   // "[a,b]" for the members of Set (bit i = ordinal i), "[]" for the empty set.
   std::string SetToText(uint64_t Set) const;
-  // Reads "[a,b]" (blanks around names allowed, brackets optional); false on an unknown name.
+  // Reads the names of a set text: names are separated by blanks, ",", "[" and "]" and compared
+  // without regard to ASCII case. Set gets the members named; names the enumeration lacks are
+  // skipped, and the result is false when there was one.
   bool TextToSet(std::string_view Text, uint64_t& Set) const;
 
  private:

@@ -81,7 +81,9 @@ TEST(EnumNames, NamesOrdinalsAndSets) {
   EXPECT_EQ(Set, 0b110u);
   EXPECT_TRUE(Names.TextToSet("[]", Set));
   EXPECT_EQ(Set, 0u);
+  // An unknown name is skipped; the result tells that there was one.
   EXPECT_FALSE(Names.TextToSet("[qtNone,bogus]", Set));
+  EXPECT_EQ(Set, 1u);
 }
 
 TEST(Assert, CarriesFileAndLine) {

@@ -1,0 +1,294 @@
+// The converter's own XML document: a tree of nodes on UTF-16 text with its reader and writer.
+// It is independent of the stored-object XML layer of the core library.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "CommonLib/QlCore/xml_encoding.h"
+#include "core/colors.h"
+#include "core/ql_string.h"
+#include "core/time_stamp.h"
+
+namespace ql {
+
+class TNativeXml;
+class TXmlNode;
+class TsdStringBuilder;
+class TStream;
+
+enum TXmlNodeKind : uint8_t {
+  xeElement,
+  xeComment,
+  xeCData,
+  xeDeclaration,       // <?xml ...?>
+  xeStylesheet,        // <?xml-stylesheet ...?>
+  xeDoctype,
+  xeDtdElement,
+  xeDtdAttList,
+  xeDtdEntity,
+  xeDtdNotation,
+  xeOtherMarkup,       // any other "<!"
+  xeOtherInstruction,  // any other "<?"
+  xeCharData,          // text
+  xeRawTag             // written back as "<" value ">"
+};
+
+// The output form: compact, or lines ending in CR LF, CR or LF (then also indented).
+enum TXmlLineBreak : uint8_t { xlbCompact, xlbCrLf, xlbCr, xlbLf };
+
+enum TXmlBinaryCoding : uint8_t { xbcHex, xbcBase64 };
+
+// Compound values kept as child elements.
+struct TXmlFont {
+  WideString Name = u"Arial";
+  TColor Color = clBlack;
+  int32_t Size = 14;
+  bool Bold = false, Italic = false, Underline = false, Strikeout = false;
+};
+struct TXmlPen {
+  TColor Color = clBlack;
+  int32_t Mode = 4;  // copy
+  int32_t Style = 0;  // solid
+  int32_t Width = 1;
+};
+struct TXmlBrush {
+  TColor Color = clWhite;
+  int32_t Style = 0;  // solid
+};
+
+// The owned children of a node, in document order.
+class TXmlNodeList {
+ public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Nothing for an index out of range.
+  TXmlNode* Items(int Index) const;
+
+ private:
+  friend class TXmlNode;
+  std::vector<std::unique_ptr<TXmlNode>> FItems;
+};
+
+class TXmlNode {
+ public:
+  explicit TXmlNode(TNativeXml* Document = nullptr);
+  ~TXmlNode();
+  TXmlNode(const TXmlNode&) = delete;
+  TXmlNode& operator=(const TXmlNode&) = delete;
+
+  static std::unique_ptr<TXmlNode> CreateNamed(TNativeXml* Document, WideStringView Name);
+  // Value is UTF-8.
+  static std::unique_ptr<TXmlNode> CreateNamedValue(TNativeXml* Document, WideStringView Name, std::string_view Value);
+  static std::unique_ptr<TXmlNode> CreateKind(TNativeXml* Document, TXmlNodeKind Kind);
+
+  // Deep copy of kind, name, user data, value, attributes and children.
+  void Assign(const TXmlNode& Source);
+  // Copy of the document's top nodes.
+  void Assign(const TNativeXml& Source);
+
+  // ---- Structure ----
+  TNativeXml* GetDocument() const { return FDocument; }
+  TXmlNode* GetParent() const { return FParent; }
+  TXmlNodeKind GetNodeKind() const { return FNodeKind; }
+  void SetNodeKind(TXmlNodeKind Kind) { FNodeKind = Kind; }
+  int GetChildCount() const;
+  TXmlNode* GetChild(int Index) const;
+  const TXmlNodeList* GetChildren() const { return FChildren.get(); }
+  // Takes the node, sets its parent and (on its whole subtree) the document; -1 for no node.
+  int AppendChild(std::unique_ptr<TXmlNode> Node);
+  // Takes the node when 0 <= Index <= child count (its document is left as it is); otherwise
+  // Node stays with the caller and the answer is false.
+  bool InsertChild(int Index, std::unique_ptr<TXmlNode>& Node);
+  TXmlNode* NewChild(WideStringView Name);
+  TXmlNode* NewChildAt(int Index, WideStringView Name);  // nothing for an index out of range
+  TXmlNode* FindChild(WideStringView Name) const;        // exact name, case counts
+  int IndexOfChild(WideStringView Name) const;
+  int IndexOfChildFrom(WideStringView Name, int Start) const;
+  TXmlNode* FindOrNewChild(WideStringView Name);
+  TXmlNode* FirstChildOfKind(TXmlNodeKind Kind) const;
+  void DeleteChild(int Index);  // out-of-range indexes are ignored
+  std::unique_ptr<TXmlNode> ExtractChild(TXmlNode* Node);
+  void RemoveNode(TXmlNode* Node);
+  // Takes this node out of its parent and hands it to the caller (nothing without a parent).
+  std::unique_ptr<TXmlNode> Remove();
+  void ClearChildren();
+  void ClearAttributes();
+  void ClearNode();
+  // -1 without a parent; top nodes 0, children of the root 1.
+  int GetLevel() const;
+  bool IsBlank() const;      // no value, no children, no attributes
+  bool IsEmptyNode() const;  // blank and unnamed
+
+  // ---- Name and value ----
+  const WideString& GetName() const { return FName; }
+  // Raises ENativeXmlError for TAB, LF, CR or space in the name.
+  void SetName(WideStringView Name);
+  WideString GetValue() const;  // unescaped
+  void SetValue(WideStringView Text);
+  std::string GetValueUtf8() const;
+  void SetValueUtf8(std::string_view Text);
+  // The value as stored (escaped) and as the writer writes it.
+  const WideString& GetValueDirect() const { return FValue; }
+  void SetValueDirect(WideStringView Text) { FValue = Text; }
+
+  int32_t UserData = 0;
+
+  // ---- Attributes (entries name="escaped value") ----
+  // Appends an entry; never checks for one of the same name.
+  void AddAttribute(WideStringView Name, WideStringView Value);
+  int GetAttributeCount() const;
+  int IndexOfAttribute(WideStringView Name) const;  // names match without regard to case
+  bool HasAttribute(WideStringView Name) const;
+  WideString GetAttribute(WideStringView Name) const;  // unescaped, "" when absent
+  WideString GetAttributeName(int Index) const;
+  WideString GetAttributePair(int Index) const;
+  void SetAttribute(WideStringView Name, WideStringView Value);
+  void SetAttributeAt(int Index, WideStringView Value);
+  // The attributes as a start tag holds them, with "/" at the end for a self-closing element.
+  WideString GetAttributeText() const;
+
+  // ---- Typed access: readers take a default; setters write nothing for a default value while
+  // the document does not store defaults ----
+  bool AttributeAsBool(WideStringView Name, bool Default) const;
+  int32_t AttributeAsInteger(WideStringView Name, int32_t Default) const;
+  int64_t AttributeAsInt64(WideStringView Name, int64_t Default) const;
+  WideString AttributeAsString(WideStringView Name, WideStringView Default) const;
+  bool ToBool(bool Default) const;
+  int32_t ToInteger(int32_t Default) const;
+  int64_t ToInt64(int64_t Default) const;
+  double ToFloat(double Default) const;
+  TDateTime ToDateTime(TDateTime Default) const;
+  bool ChildAsBool(WideStringView Name, bool Default) const;
+  int32_t ChildAsInteger(WideStringView Name, int32_t Default) const;
+  int64_t ChildAsInt64(WideStringView Name, int64_t Default) const;
+  double ChildAsFloat(WideStringView Name, double Default) const;
+  WideString ChildAsString(WideStringView Name, WideStringView Default) const;
+  TDateTime ChildAsDateTime(WideStringView Name, TDateTime Default) const;
+  // Raises EConvertError for a value that is no integer.
+  TColor ChildAsColor(WideStringView Name, TColor Default) const;
+  void ChildAsFont(WideStringView Name, TXmlFont& Font) const;
+  void ChildAsPen(WideStringView Name, TXmlPen& Pen) const;
+  void ChildAsBrush(WideStringView Name, TXmlBrush& Brush) const;
+
+  void SetAttributeBool(WideStringView Name, bool Value, bool Default);
+  void SetAttributeInteger(WideStringView Name, int32_t Value, int32_t Default);
+  void SetAttributeFloat(WideStringView Name, double Value, double Default);
+  void SetAttributeString(WideStringView Name, WideStringView Value, WideStringView Default);
+  void SetChildBool(WideStringView Name, bool Value, bool Default);
+  void SetChildInteger(WideStringView Name, int32_t Value, int32_t Default);
+  void SetChildInt64(WideStringView Name, int64_t Value, int64_t Default);
+  void SetChildFloat(WideStringView Name, double Value, double Default);
+  void SetChildString(WideStringView Name, WideStringView Value, WideStringView Default);
+  void SetChildDateTime(WideStringView Name, TDateTime Value, TDateTime Default);
+  void SetChildHex(WideStringView Name, int32_t Value, int32_t Default, int Digits);
+  void SetChildColor(WideStringView Name, TColor Value, TColor Default);
+  void SetChildFont(WideStringView Name, const TXmlFont& Font);
+  void SetChildPen(WideStringView Name, const TXmlPen& Pen);
+  void SetChildBrush(WideStringView Name, const TXmlBrush& Brush);
+
+  // ---- Binary values (hexadecimal or Base64 by the document's coding) ----
+  void WriteBinary(const void* Buffer, size_t Count);
+  // Raise ENativeXmlError "Error while calculating streamlength" / "Missing data in binary stream".
+  size_t BinaryLength() const;
+  void ReadBinary(void* Buffer, size_t Count) const;
+
+  // ---- Reading and writing ----
+  // Reads one node from UTF-16 LE units at the stream's position; the stream is left after it.
+  void ReadFromStream(TStream& Stream);
+  void ReadFromString(WideStringView Text);
+  void WriteToBuilder(TsdStringBuilder& Builder) const;
+  WideString WriteToString() const;
+  bool IsSelfClosing() const;
+
+ private:
+  friend class TNativeXml;
+  friend class TXmlReader;
+  void SetDocumentDeep(TNativeXml* Document);
+  bool StoresValue(bool IsDefault) const;
+  void InsertAttributeEntry(WideString Entry);
+
+  std::unique_ptr<std::vector<WideString>> FAttributes;
+  TNativeXml* FDocument = nullptr;
+  TXmlNodeKind FNodeKind = xeElement;
+  WideString FName;
+  std::unique_ptr<TXmlNodeList> FChildren;
+  TXmlNode* FParent = nullptr;
+  WideString FValue;
+};
+
+class TNativeXml {
+ public:
+  using TNodeEvent = std::function<void(TNativeXml& Sender, TXmlNode& Node)>;
+  using TProgressEvent = std::function<void(TNativeXml& Sender, int64_t Position, int64_t Size)>;
+
+  TNativeXml();
+  // A document whose root element is named RootName.
+  explicit TNativeXml(WideStringView RootName);
+  ~TNativeXml();
+  TNativeXml(const TNativeXml&) = delete;
+  TNativeXml& operator=(const TNativeXml&) = delete;
+
+  // Settings and tree of another document (not the number settings, events or KeepBlankText).
+  void Assign(const TNativeXml& Source);
+  // The node becomes the document's only top node.
+  void Assign(const TXmlNode& Source);
+  void SetFrom(const TNativeXml* Source);
+
+  void ResetDefaults();
+  // Defaults, then a declaration (version="1.0" encoding="utf-8") and an unnamed root element.
+  void Clear();
+  TXmlNode* GetRoot() const;
+  TXmlNode& GetTopNodes() const { return *FTopNodes; }
+  bool IsEmptyDocument() const;
+  WideString GetEncodingName();
+  void SetEncodingName(WideStringView Name);
+  WideString GetLineBreakText() const;
+
+  // Reading: the encoding comes from the byte-order mark or the declaration.
+  void LoadFromFile(const std::filesystem::path& FileName);
+  void LoadFromStream(TStream& Stream);
+  // The rest of Stream as UTF-16 LE units.
+  void ReadFromStream(TStream& Stream);
+
+  // Writing: UTF-8 (declaration "UTF-8") unless KeepEncoding keeps the declared encoding.
+  // The file is replaced only once the whole new content is written.
+  void SaveToFile(const std::filesystem::path& FileName, bool KeepEncoding);
+  void SaveToStream(TStream& Stream, bool KeepEncoding);
+  // With WithMark the text begins with U+FEFF. Raises ENativeXmlError "XML root element not
+  // defined." without a root while StrictChecks is on.
+  void WriteToBuilder(TsdStringBuilder& Builder, bool WithMark);
+
+  // Settings; the values are those of ResetDefaults.
+  bool StopReading = false;
+  TXmlBinaryCoding BinaryCoding = xbcBase64;
+  bool SkipComments = false;
+  bool FloatExponent = true;
+  int32_t FloatDigits = 6;
+  bool StrictChecks = false;  // not touched by ResetDefaults
+  WideString IndentText = u"  ";
+  bool FullEndTags = false;
+  bool StoreDefaults = true;
+  TXmlLineBreak LineBreak = xlbCompact;
+  bool SortedAttributes = false;
+  TNodeEvent OnNodeStart;
+  TNodeEvent OnNodeRead;
+  TProgressEvent OnProgress;
+  bool KeepBlankText = false;
+
+  // Elements nested deeper than this are refused while reading (keeps the stack bounded).
+  static constexpr int MaxReadDepth = 1000;
+
+ private:
+  friend class TXmlNode;
+  friend class TXmlReader;
+  void ReadFromText(WideStringView Text);
+  void Progress(int64_t Position, int64_t Size);
+
+  std::unique_ptr<TXmlNode> FTopNodes;
+  WideString FEncodingName;
+};
+
+}  // namespace ql

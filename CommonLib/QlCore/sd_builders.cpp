@@ -1,0 +1,105 @@
+#include "CommonLib/QlCore/sd_builders.h"
+
+#include <algorithm>
+
+namespace ql {
+
+namespace {
+constexpr size_t kFlushSize = 64 * 1024;
+
+std::string Utf16LeBytes(WideStringView Text) {
+  std::string Bytes;
+  Bytes.reserve(Text.size() * 2);
+  for (WideChar Ch : Text) {
+    Bytes.push_back(static_cast<char>(Ch & 0xFF));
+    Bytes.push_back(static_cast<char>(Ch >> 8));
+  }
+  return Bytes;
+}
+}  // namespace
+
+TsdStringBuilder::TsdStringBuilder() { FText.reserve(64); }
+
+void TsdStringBuilder::AddChar(WideChar Ch) { FText.push_back(Ch); }
+
+void TsdStringBuilder::AddText(WideStringView Text) { FText.append(Text); }
+
+WideString TsdStringBuilder::CopyText(int Index, int Count) const {
+  if (Index < 1) {
+    Count += Index - 1;
+    Index = 1;
+  }
+  if (Count <= 0 || Index > Length()) return {};
+  return FText.substr(static_cast<size_t>(Index - 1), static_cast<size_t>(std::min(Count, Length() - Index + 1)));
+}
+
+WideChar TsdStringBuilder::CharAt(int Index) const {
+  if (Index < 1 || Index > Length()) return 0;
+  return FText[static_cast<size_t>(Index - 1)];
+}
+
+TsdStreamBuilder::TsdStreamBuilder(TStream& Stream, bool Utf8) : FStream(Stream), FUtf8(Utf8) {}
+
+TsdStreamBuilder::~TsdStreamBuilder() {
+  try {
+    if (FPendingHigh) PutCodePoint(0xFFFD);
+    FPendingHigh = 0;
+    Flush();
+  } catch (...) {
+  }
+}
+
+void TsdStreamBuilder::PutCodePoint(uint32_t Code) {
+  if (Code < 0x80) {
+    FBuffer.push_back(static_cast<char>(Code));
+  } else if (Code < 0x800) {
+    FBuffer.push_back(static_cast<char>(0xC0 | (Code >> 6)));
+    FBuffer.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
+  } else if (Code < 0x10000) {
+    FBuffer.push_back(static_cast<char>(0xE0 | (Code >> 12)));
+    FBuffer.push_back(static_cast<char>(0x80 | ((Code >> 6) & 0x3F)));
+    FBuffer.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
+  } else {
+    FBuffer.push_back(static_cast<char>(0xF0 | (Code >> 18)));
+    FBuffer.push_back(static_cast<char>(0x80 | ((Code >> 12) & 0x3F)));
+    FBuffer.push_back(static_cast<char>(0x80 | ((Code >> 6) & 0x3F)));
+    FBuffer.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
+  }
+}
+
+void TsdStreamBuilder::AddChar(WideChar Ch) {
+  if (!FUtf8) {
+    FBuffer.push_back(static_cast<char>(Ch & 0xFF));
+    FBuffer.push_back(static_cast<char>(Ch >> 8));
+  } else if (FPendingHigh) {
+    if (IsLowSurrogate(Ch)) {
+      PutCodePoint(0x10000 + ((uint32_t(FPendingHigh) - 0xD800) << 10) + (uint32_t(Ch) - 0xDC00));
+      FPendingHigh = 0;
+    } else {
+      PutCodePoint(0xFFFD);
+      FPendingHigh = 0;
+      AddChar(Ch);
+      return;
+    }
+  } else if (IsHighSurrogate(Ch)) {
+    FPendingHigh = Ch;
+  } else if (IsLowSurrogate(Ch)) {
+    PutCodePoint(0xFFFD);
+  } else {
+    PutCodePoint(Ch);
+  }
+  if (FBuffer.size() >= kFlushSize) Flush();
+}
+
+void TsdStreamBuilder::AddText(WideStringView Text) {
+  for (WideChar Ch : Text) AddChar(Ch);
+}
+
+void TsdStreamBuilder::Flush() {
+  if (!FBuffer.empty()) FStream.WriteBytes(FBuffer);
+  FBuffer.clear();
+}
+
+TsdStringStream::TsdStringStream(WideStringView Text) : TMemoryStream(Utf16LeBytes(Text)) {}
+
+}  // namespace ql

@@ -1,0 +1,62 @@
+// Text builders and the string stream under the XML document writer and reader.
+#pragma once
+
+#include <string>
+
+#include "core/ql_string.h"
+#include "core/small_utils.h"
+
+namespace ql {
+
+// A growable buffer of UTF-16 code units.
+class TsdStringBuilder {
+ public:
+  TsdStringBuilder();
+  virtual ~TsdStringBuilder() = default;
+  TsdStringBuilder(const TsdStringBuilder&) = delete;
+  TsdStringBuilder& operator=(const TsdStringBuilder&) = delete;
+
+  virtual void AddChar(WideChar Ch);
+  virtual void AddText(WideStringView Text);
+  void Reset() { FText.clear(); }
+  // The characters used so far.
+  const WideString& GetText() const { return FText; }
+  int Length() const { return static_cast<int>(FText.size()); }
+  // Count characters from the 1-based Index, clipped to the characters used.
+  WideString CopyText(int Index, int Count) const;
+  // The character at the 1-based Index; #0 outside the characters used.
+  WideChar CharAt(int Index) const;
+
+ private:
+  WideString FText;
+};
+
+// Writes every character straight to a stream, UTF-8 encoded or as UTF-16 little-endian code
+// units, and keeps nothing. A surrogate pair split over two calls is still written as one
+// character; an unpaired surrogate becomes U+FFFD in UTF-8.
+class TsdStreamBuilder : public TsdStringBuilder {
+ public:
+  TsdStreamBuilder(TStream& Stream, bool Utf8);
+  ~TsdStreamBuilder() override;
+
+  void AddChar(WideChar Ch) override;
+  void AddText(WideStringView Text) override;
+  // Hands the buffered bytes to the stream (also done when the builder is destroyed).
+  void Flush();
+
+ private:
+  void PutCodePoint(uint32_t Code);
+
+  TStream& FStream;
+  bool FUtf8;
+  WideChar FPendingHigh = 0;  // a high surrogate waiting for its low half
+  std::string FBuffer;
+};
+
+// A memory stream holding the UTF-16 little-endian bytes of a text, positioned at 0.
+class TsdStringStream : public TMemoryStream {
+ public:
+  explicit TsdStringStream(WideStringView Text);
+};
+
+}  // namespace ql

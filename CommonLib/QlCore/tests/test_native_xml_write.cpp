@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "CommonLib/QlCore/native_xml.h"
+#include "CommonLib/QlCore/sd_builders.h"
+#include "core/small_utils.h"
+
+using namespace ql;
+
+namespace {
+
+std::string Saved(TNativeXml& Doc, bool KeepEncoding = false) {
+  TMemoryStream Stream;
+  Doc.SaveToStream(Stream, KeepEncoding);
+  return Stream.DataString();
+}
+
+std::string Bom() { return "\xEF\xBB\xBF"; }
+
+std::string ReadFile(const std::filesystem::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Out;
+  Out << In.rdbuf();
+  return Out.str();
+}
+
+}  // namespace
+
+TEST(XmlWrite, ReadableOutputByteForByte) {
+  TNativeXml Doc(u"xml");
+  Doc.LineBreak = xlbCrLf;
+  TXmlNode& Root = *Doc.GetRoot();
+  Root.AddAttribute(u"version", u"7.5.0.0");
+  TXmlNode* Target = Root.NewChild(u"targets")->NewChild(u"target");
+  Target->AddAttribute(u"scanner", u"{G}");
+  Target->NewChild(u"options")->NewChild(u"filename")->SetValue(u"a&b.exe");
+  Target->NewChild(u"stringdata");
+  TXmlNode* Lang = Root.NewChild(u"lang");
+  Lang->SetValue(u"\"line1\r\nline2\"");
+  Root.NewChild(u"languages");
+  EXPECT_EQ(Saved(Doc), Bom() +
+                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                            "<xml version=\"7.5.0.0\">\r\n"
+                            "  <targets>\r\n"
+                            "    <target scanner=\"{G}\">\r\n"
+                            "      <options>\r\n"
+                            "        <filename>a&amp;b.exe</filename>\r\n"
+                            "      </options>\r\n"
+                            "      <stringdata/>\r\n"
+                            "    </target>\r\n"
+                            "  </targets>\r\n"
+                            "  <lang>&quot;line1\r\nline2&quot;</lang>\r\n"
+                            "  <languages/>\r\n"
+                            "</xml>\r\n");
+}
+
+TEST(XmlWrite, LineBreakKindsAndCompactForm) {
+  struct Row { TXmlLineBreak Break; const char* Expected; };
+  const Row Rows[] = {
+      {xlbCompact, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><a>x</a><b/></r>"},
+      {xlbLf, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n  <a>x</a>\n  <b/>\n</r>\n"},
+      {xlbCr, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r<r>\r  <a>x</a>\r  <b/>\r</r>\r"},
+  };
+  for (const Row& R : Rows) {
+    TNativeXml Doc(u"r");
+    Doc.LineBreak = R.Break;
+    Doc.GetRoot()->NewChild(u"a")->SetValue(u"x");
+    Doc.GetRoot()->NewChild(u"b");
+    EXPECT_EQ(Saved(Doc), Bom() + R.Expected) << int(R.Break);
+  }
+}
+
+TEST(XmlWrite, SelfClosingRules) {
+  TNativeXml Doc(u"r");
+  EXPECT_EQ(Saved(Doc), Bom() + "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r></r>");  // the root never
+  Doc.GetRoot()->NewChild(u"e")->AddAttribute(u"k", u"");
+  Doc.FullEndTags = true;
+  EXPECT_EQ(Saved(Doc), Bom() + "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><e k=\"\"></e></r>");
+  Doc.FullEndTags = false;
+  EXPECT_EQ(Saved(Doc), Bom() + "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><e k=\"\"/></r>");
+  // A detached element has no level: written with an end tag.
+  TXmlNode Loose;
+  Loose.SetName(u"x");
+  EXPECT_EQ(Loose.WriteToString(), u"<x></x>");
+}
+
+TEST(XmlWrite, ValueBeforeChildrenAndMixedText) {
+  TNativeXml Doc(u"r");
+  Doc.LineBreak = xlbLf;
+  TXmlNode& Root = *Doc.GetRoot();
+  Root.SetValue(u"head");
+  TXmlNode* A = Root.NewChild(u"a");
+  A->SetValue(u"1");
+  auto Tail = TXmlNode::CreateKind(&Doc, xeCharData);
+  Tail->SetValueDirect(u"tail");
+  Root.AppendChild(std::move(Tail));
+  // A text child gets no line break before or after it.
+  EXPECT_EQ(Root.WriteToString(), u"<r>head\n  <a>1</a>tail</r>");
+}
+
+TEST(XmlWrite, OtherNodeKinds) {
+  struct Row { const char* Name; TXmlNodeKind Kind; const char16_t* NodeName; const char16_t* Value; const char16_t* Text; };
+  const Row Rows[] = {
+      {"comment", xeComment, u"Comment", u" c ", u"<!-- c -->"},
+      {"cdata", xeCData, u"CData", u"a<b", u"<![CDATA[a<b]]>"},
+      {"doctype", xeDoctype, u"html", u"PUBLIC \"x\"", u"<!DOCTYPE html PUBLIC \"x\">"},
+      {"doctype_no_value", xeDoctype, u"html", u"", u"<!DOCTYPE html>"},
+      {"element_decl", xeDtdElement, u"a", u"(#PCDATA)", u"<!ELEMENT a (#PCDATA)>"},
+      {"attlist", xeDtdAttList, u"a", u"k CDATA #IMPLIED", u"<!ATTLIST a k CDATA #IMPLIED>"},
+      {"entity", xeDtdEntity, u"e", u"\"v\"", u"<!ENTITY e \"v\">"},
+      {"notation", xeDtdNotation, u"n", u"SYSTEM \"n\"", u"<!NOTATION n SYSTEM \"n\">"},
+      {"other_markup", xeOtherMarkup, u"Special", u"FOO", u"<!FOO>"},
+      {"instruction", xeOtherInstruction, u"Special", u"php x", u"<?php x?>"},
+      {"raw", xeRawTag, u"", u"raw tag", u"<raw tag>"},
+      {"text", xeCharData, u"", u"a&amp;b", u"a&amp;b"},
+  };
+  for (const Row& R : Rows) {
+    auto Node = TXmlNode::CreateKind(nullptr, R.Kind);
+    Node->SetName(R.NodeName);
+    Node->SetValueDirect(R.Value);
+    EXPECT_EQ(WideToUtf8(Node->WriteToString()), WideToUtf8(R.Text)) << R.Name;
+  }
+  auto Bad = TXmlNode::CreateKind(nullptr, static_cast<TXmlNodeKind>(200));
+  try {
+    Bad->WriteToString();
+    ADD_FAILURE();
+  } catch (const ENativeXmlError& E) {
+    EXPECT_EQ(E.Message(), u"Illegal element type");
+  }
+  // Declarations with an internal subset, indented.
+  TNativeXml Doc(u"r");
+  Doc.LineBreak = xlbLf;
+  auto DocType = TXmlNode::CreateKind(&Doc, xeDoctype);
+  DocType->SetName(u"r");
+  TXmlNode* Entity = DocType->GetChild(DocType->AppendChild(TXmlNode::CreateKind(&Doc, xeDtdEntity)));
+  Entity->SetName(u"e");
+  Entity->SetValueDirect(u"\"v\"");
+  std::unique_ptr<TXmlNode> Owned = std::move(DocType);
+  ASSERT_TRUE(Doc.GetTopNodes().InsertChild(1, Owned));
+  EXPECT_EQ(Saved(Doc), Bom() + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE r  [\n  <!ENTITY e \"v\">\n]>\n<r></r>\n");
+}
+
+TEST(XmlWrite, RootCheckOnlyWhenStrict) {
+  TNativeXml Doc(u"r");
+  Doc.GetTopNodes().DeleteChild(1);
+  EXPECT_EQ(Saved(Doc), Bom() + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  Doc.StrictChecks = true;
+  try {
+    Saved(Doc);
+    ADD_FAILURE();
+  } catch (const ENativeXmlError& E) {
+    EXPECT_EQ(E.Message(), u"XML root element not defined.");
+  }
+}
+
+TEST(XmlWrite, OutputEncodings) {
+  // Without KeepEncoding the file is UTF-8 whatever the declaration said.
+  TNativeXml Doc(u"r");
+  Doc.SetEncodingName(u"windows-1252");
+  Doc.GetRoot()->SetValue(u"\u00e9\u20ac\U0001F600");
+  EXPECT_EQ(Saved(Doc), Bom() + "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80</r>");
+
+  // With KeepEncoding the declared code page is written, without a mark.
+  Doc.SetEncodingName(u"windows-1252");
+  Doc.GetRoot()->SetValue(u"\u00e9\u20ac");
+  EXPECT_EQ(Saved(Doc, true), "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>\xe9\x80</r>");
+
+  Doc.SetEncodingName(u"utf-16");
+  Doc.GetRoot()->SetValue(u"");
+  const std::string Utf16 = Saved(Doc, true);
+  ASSERT_GE(Utf16.size(), 4u);
+  EXPECT_EQ(Utf16.substr(0, 4), std::string("\xFF\xFE<\x00", 4));
+  EXPECT_EQ(Utf16.size(), 2 * (1 + std::string("<?xml version=\"1.0\" encoding=\"utf-16\"?><r></r>").size()));
+}
+
+TEST(XmlWrite, StreamBuilderJoinsSurrogatesAcrossCalls) {
+  TMemoryStream Stream;
+  {
+    TsdStreamBuilder Builder(Stream, true);
+    Builder.AddChar(u'\xD83D');
+    Builder.AddChar(u'\xDE00');
+    Builder.AddChar(u'\xDC00');  // unpaired low half
+    Builder.AddChar(u'\xD800');  // unpaired high half at the end
+  }
+  EXPECT_EQ(Stream.DataString(), "\xf0\x9f\x98\x80\xef\xbf\xbd\xef\xbf\xbd");
+  TsdStringBuilder Text;
+  Text.AddText(u"abcdef");
+  EXPECT_EQ(Text.CopyText(2, 3), u"bcd");
+  EXPECT_EQ(Text.CopyText(5, 10), u"ef");
+  EXPECT_EQ(Text.CopyText(9, 1), u"");
+  EXPECT_EQ(Text.CharAt(1), u'a');
+  EXPECT_EQ(Text.CharAt(7), u'\0');
+  TsdStringStream Memory(u"a\u20ac");
+  EXPECT_EQ(Memory.DataString(), std::string("a\x00\xac\x20", 4));
+  EXPECT_EQ(Memory.GetPosition(), 0);
+}
+
+TEST(XmlWrite, SaveToFileKeepsTheOldFileUntilTheNewOneIsComplete) {
+  const std::filesystem::path Dir = std::filesystem::temp_directory_path() / "ql_xmldoc_save_test";
+  std::filesystem::remove_all(Dir);
+  std::filesystem::create_directories(Dir);
+  const std::filesystem::path File = Dir / "p.qpr.q7p";
+  {
+    std::ofstream Out(File, std::ios::binary);
+    Out << "old content";
+  }
+  TNativeXml Doc(u"r");
+  Doc.StrictChecks = true;
+  Doc.GetTopNodes().DeleteChild(1);  // writing fails half-way
+  EXPECT_THROW(Doc.SaveToFile(File, false), ENativeXmlError);
+  EXPECT_EQ(ReadFile(File), "old content");
+
+  TNativeXml Good(u"r");
+  Good.SaveToFile(File, false);
+  EXPECT_EQ(ReadFile(File), Bom() + "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r></r>");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()), 1);
+  std::filesystem::remove_all(Dir);
+}

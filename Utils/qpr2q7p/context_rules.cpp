@@ -1,0 +1,169 @@
+#include "Utils/qpr2q7p/context_rules.h"
+
+#include "CommonLib/QlCore/number_text.h"
+
+namespace ql {
+
+namespace {
+
+constexpr WideChar kDelimiter = u'.';
+constexpr WideChar kQuote = u'"';
+
+struct TPrefixRule {
+  const char16_t* From;
+  const char16_t* To;
+};
+
+const TPrefixRule kVclRules[] = {
+    {u"Strings.", u"String."},
+    {u"Manifests.", u"Manifest."},
+    {u"Versions.1.", u"Version."},
+    {u"Dialogs.", u"Dialog."},
+};
+
+const TPrefixRule kPeRules[] = {
+    {u"Dialogs.", u"Dialog."},
+    {u"Manifests.", u"Manifest."},
+    {u"Menus.", u"Menu."},
+    {u"Strings.", u"String."},
+    {u"Versions.1.", u"Version."},
+};
+
+WideString ApplyFirstRule(std::span<const TPrefixRule> Rules, const WideString& Name) {
+  WideString Result;
+  for (const TPrefixRule& Rule : Rules)
+    if (ReplacePrefix(Name, Rule.From, Rule.To, Result)) return Result;
+  return Name;
+}
+
+bool IsInteger(const WideString& Text) {
+  int32_t Value;
+  return TryReadInteger(Text, Value);
+}
+
+}  // namespace
+
+bool StartsWithText(WideStringView Prefix, WideStringView Text) { return Text.substr(0, Prefix.size()) == Prefix; }
+
+bool ReplacePrefix(WideStringView Text, WideStringView Prefix, WideStringView NewPrefix, WideString& Result) {
+  Result.clear();
+  if (Text.size() < Prefix.size() || !StartsWithText(Prefix, Text)) return false;
+  Result = NewPrefix;
+  Result.append(Text.substr(Prefix.size()));
+  return true;
+}
+
+std::vector<WideString> SplitContext(WideStringView Name) {
+  std::vector<WideString> Parts;
+  size_t P = 0;
+  const size_t N = Name.size();
+  while (P < N && Name[P] <= u' ') ++P;
+  while (P < N) {
+    WideString Part;
+    if (Name[P] == kQuote) {
+      ++P;
+      while (P < N) {
+        if (Name[P] == kQuote) {
+          if (P + 1 < N && Name[P + 1] == kQuote) {
+            Part.push_back(kQuote);
+            P += 2;
+            continue;
+          }
+          ++P;
+          break;
+        }
+        Part.push_back(Name[P++]);
+      }
+    } else {
+      while (P < N && Name[P] > u' ' && Name[P] != kDelimiter) Part.push_back(Name[P++]);
+    }
+    Parts.push_back(std::move(Part));
+    while (P < N && Name[P] <= u' ') ++P;
+    if (P < N && Name[P] == kDelimiter) {
+      if (P + 1 == N) Parts.emplace_back();
+      ++P;
+      while (P < N && Name[P] >= 1 && Name[P] <= u' ') ++P;
+    }
+  }
+  return Parts;
+}
+
+WideString JoinContext(const std::vector<WideString>& Parts) {
+  if (Parts.size() == 1 && Parts[0].empty()) return WideString(2, kQuote);
+  WideString Result;
+  for (const WideString& Part : Parts) {
+    bool NeedsQuotes = false;
+    for (WideChar C : Part) NeedsQuotes = NeedsQuotes || C <= u' ' || C == kQuote || C == kDelimiter;
+    if (NeedsQuotes) {
+      Result.push_back(kQuote);
+      for (WideChar C : Part) {
+        if (C == kQuote) Result.push_back(kQuote);
+        Result.push_back(C);
+      }
+      Result.push_back(kQuote);
+    } else {
+      Result += Part;
+    }
+    Result.push_back(kDelimiter);
+  }
+  if (!Result.empty()) Result.pop_back();
+  return Result;
+}
+
+WideString FixStringsContext(WideStringView Name) {
+  std::vector<WideString> Parts = SplitContext(Name);
+  if (Parts.size() != 3) return WideString(Name);
+  if (Parts[0] == u"Strings" && IsInteger(Parts[1]) && IsInteger(Parts[2])) Parts.erase(Parts.begin() + 1);
+  return JoinContext(Parts);
+}
+
+WideString FixDialogsContext(WideStringView Name) {
+  std::vector<WideString> Parts = SplitContext(Name);
+  if (Parts.empty() || Parts[0] != u"Dialogs") return WideString(Name);
+  if (Parts.size() == 3 && Parts[2] == u"Text") Parts[2] = u"Caption";
+  if (Parts.size() == 4) {
+    if (Parts[3] == u"Text") Parts[3] = u"Caption";
+    if (IsInteger(Parts[2])) Parts[2] = u"ID" + Parts[2];
+  }
+  return JoinContext(Parts);
+}
+
+WideString TranslateVclContext(WideStringView Name) { return ApplyFirstRule(kVclRules, FixStringsContext(Name)); }
+
+WideString TranslatePeContext(WideStringView Name) {
+  return ApplyFirstRule(kPeRules, FixStringsContext(FixDialogsContext(Name)));
+}
+
+WideString TranslateTextFileContext(WideStringView Name, WideStringView TargetName) {
+  const size_t Sep = TargetName.find_last_of(u"\\:");
+  WideString Result(Sep == WideStringView::npos ? TargetName : TargetName.substr(Sep + 1));
+  Result.push_back(u'.');
+  Result.append(Name);
+  return Result;
+}
+
+WideString TranslateContext(ConverterKind Kind, WideStringView Name, WideStringView TargetName) {
+  switch (Kind) {
+    case ckVcl: return TranslateVclContext(Name);
+    case ckPe: return TranslatePeContext(Name);
+    case ckIniFile:
+    case ckKeyFile: return TranslateTextFileContext(Name, TargetName);
+    default: return WideString(Name);
+  }
+}
+
+bool ExcludedContextOfTarget(WideStringView Context, WideStringView TargetName,
+                             std::span<const WideString> AllTargetNames, WideString& Relative) {
+  Relative.clear();
+  auto Owns = [Context](WideStringView Name) {
+    return Context.size() > Name.size() && StartsWithText(Name, Context) && Context[Name.size()] == kDelimiter;
+  };
+  if (!Owns(TargetName)) return false;
+  // "app" and "app.exe": a context of app.exe also continues "app" with a ".".
+  for (const WideString& Other : AllTargetNames)
+    if (Other.size() > TargetName.size() && Owns(Other)) return false;
+  Relative = Context.substr(TargetName.size() + 1);
+  return true;
+}
+
+}  // namespace ql

@@ -1,0 +1,338 @@
+#include "core/code_pages.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/core_strings.h"
+#include "core/exceptions.h"
+#include "platform/icu_codepage.h"
+#include "platform/locale_services.h"
+#include "platform/system_settings.h"
+
+namespace ql {
+
+namespace code_page_detail {
+extern TQlCodePageData CodePageRows[CodePageCount];
+}
+using code_page_detail::CodePageRows;
+
+namespace {
+
+void MarkRow(uint32_t CodePage, TQlCodePageConverter Converter) {
+  for (TQlCodePageData& Row : CodePageRows)
+    if (Row.CodePage == CodePage) Row.Support |= TQlCodePageSupport(1 << Converter);
+}
+
+// Which converter handles which page, found once before the table is first read.
+void FillSupport() {
+  for (TQlCodePageData& Row : CodePageRows) Row.Support = 0;
+  for (uint32_t CodePage : PlatformEnumSystemCodePages()) MarkRow(CodePage, cpcWindows);
+  try {
+    MLangConverter().EnumCodePages(
+        [](uint32_t CodePage, const WideString&, const WideString&) { MarkRow(CodePage, cpcMLang); });
+  } catch (...) {
+    MLangConverter().Available = false;  // convert through the system layer only
+  }
+}
+
+std::once_flag GSupportOnce;
+
+void EnsureSupport() { std::call_once(GSupportOnce, FillSupport); }
+
+template <class C>
+bool SameText(std::basic_string_view<C> A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I) {
+    char32_t X = A[I], Y = uint8_t(B[I]);
+    if (X >= 'A' && X <= 'Z') X += 32;
+    if (Y >= 'A' && Y <= 'Z') Y += 32;
+    if (X != Y) return false;
+  }
+  return true;
+}
+
+template <class C>
+bool SameExact(std::basic_string_view<C> A, const char* B) {
+  size_t I = 0;
+  for (; I < A.size(); ++I)
+    if (B[I] == 0 || char32_t(A[I]) != char32_t(uint8_t(B[I]))) return false;
+  return B[I] == 0;
+}
+
+template <class C>
+const TQlCodePageData* FindByName(std::basic_string_view<C> Name) {
+  EnsureSupport();
+  for (const TQlCodePageData& Row : CodePageRows)
+    if (SameExact(Name, Row.Name)) return &Row;
+  return nullptr;
+}
+
+template <class C>
+TQlEncodingFamily FamilyOfName(std::basic_string_view<C> Name) {
+  if (SameText(Name, "utf-8")) return efUtf8;
+  for (const char* U16 : {"UTF-16", "unicode", "ISO-10646-UCS-2", "ucs-2"})
+    if (SameText(Name, U16)) return efUtf16Le;
+  if (SameText(Name, "unicodeFFFE")) return efUtf16Be;
+  const TQlCodePageData* Row = FindByName(Name);
+  return Row ? Row->Family : efOther;
+}
+
+// Index of the first #0 unit, or npos. Four units at a time: conversions of long texts scan their
+// whole input for zeros before converting, and a unit-by-unit loop costs as much as the conversion.
+size_t FindZero(WideStringView S) {
+  const char16_t* P = S.data();
+  size_t N = S.size(), I = 0;
+  for (; I + 4 <= N; I += 4) {
+    uint64_t X;
+    std::memcpy(&X, P + I, sizeof X);
+    if ((X - 0x0001000100010001ull) & ~X & 0x8000800080008000ull) break;
+  }
+  for (; I < N; ++I)
+    if (P[I] == 0) return I;
+  return WideStringView::npos;
+}
+
+size_t FindZero(WideStringView S, size_t From) {
+  if (From >= S.size()) return WideStringView::npos;
+  size_t I = FindZero(S.substr(From));
+  return I == WideStringView::npos ? I : From + I;
+}
+
+uint32_t ResolveCodePage(uint32_t CodePage) { return CodePage == 0 ? SystemSettings().AnsiCodePage : CodePage; }
+
+// UTF-16 in bytes holds #0 units as two zero bytes, so it is converted whole, never split.
+bool IsUtf16CodePage(uint32_t CodePage) { return CodePage == 1200 || CodePage == 1201; }
+
+AnsiString WidePieceToAnsi(WideStringView Piece, uint32_t CodePage) {
+  if (Piece.empty()) return {};
+  if (IsMLangOnlyCodePage(CodePage) && MLangConverter().Available) return MLangConverter().FromUnicode(Piece, CodePage);
+  AnsiString Out;
+  PlatformWideToMultiByte(CodePage, Piece, Out);
+  return Out;
+}
+
+WideString AnsiPieceToWide(std::string_view Piece, uint32_t CodePage) {
+  if (Piece.empty()) return {};
+  if (IsMLangOnlyCodePage(CodePage) && MLangConverter().Available) return MLangConverter().ToUnicode(Piece, CodePage);
+  WideString Out;
+  PlatformMultiByteToWide(CodePage, Piece, Out);
+  return Out;
+}
+
+}  // namespace
+
+std::span<const TQlCodePageData> CodePageTable() {
+  EnsureSupport();
+  return {CodePageRows, CodePageCount};
+}
+
+const TQlCodePageData* FindCodePage(uint32_t CodePage) {
+  EnsureSupport();
+  for (const TQlCodePageData& Row : CodePageRows)
+    if (Row.CodePage == CodePage) return &Row;
+  return nullptr;
+}
+
+const TQlCodePageData* FindCodePageByName(std::string_view Name) { return FindByName(Name); }
+const TQlCodePageData* FindCodePageByName(WideStringView Name) { return FindByName(Name); }
+
+std::string CodePageName(uint32_t CodePage) {
+  const TQlCodePageData* Row = FindCodePage(CodePage);
+  return Row ? Row->Name : "";
+}
+
+uint32_t CodePageOfName(std::string_view Name) {
+  const TQlCodePageData* Row = FindByName(Name);
+  return Row ? Row->CodePage : 0;
+}
+
+uint32_t CodePageOfName(WideStringView Name) {
+  const TQlCodePageData* Row = FindByName(Name);
+  return Row ? Row->CodePage : 0;
+}
+
+TQlEncodingFamily EncodingFamilyOfCodePage(uint32_t CodePage) {
+  const TQlCodePageData* Row = FindCodePage(CodePage);
+  return Row ? Row->Family : efOther;
+}
+
+TQlEncodingFamily EncodingFamilyOfName(std::string_view Name) { return FamilyOfName(Name); }
+TQlEncodingFamily EncodingFamilyOfName(WideStringView Name) { return FamilyOfName(Name); }
+
+uint8_t ScriptOfCodePage(uint32_t CodePage) {
+  const TQlCodePageData* Row = FindCodePage(CodePage);
+  return Row ? Row->Script : 0;
+}
+
+TQlCodePageSupport CodePageSupport(uint32_t CodePage) {
+  const TQlCodePageData* Row = FindCodePage(CodePage);
+  return Row ? Row->Support : 0;
+}
+
+bool IsMLangOnlyCodePage(uint32_t CodePage) { return CodePageSupport(CodePage) == CodePageSupportMLang; }
+
+uint32_t DefaultCodePageOfScript(uint8_t Script) {
+  for (const TQlCodePageData& Row : CodePageRows)
+    if (Row.Script == Script) return Row.CodePage;
+  return 1252;
+}
+
+bool HasWindowsCodePage(uint8_t Script) {
+  for (int I = 0; I < 14; ++I)
+    if (CodePageRows[I].Script == Script) return true;
+  return false;
+}
+
+std::string EncodingNameOfScript(uint8_t Script, TQlEncodingFamilies Families) {
+  for (const TQlCodePageData& Row : CodePageRows)
+    if (Row.Script == Script && (Families == 0 || InFamilies(Row.Family, Families))) return Row.Name;
+  return {};
+}
+
+uint32_t LcidToAnsiCodePage(uint32_t Lcid) {
+  uint32_t Primary = Lcid & 0x3FF, Sub = (Lcid >> 10) & 0x3F;
+  if (Primary == 0x04) return (Sub == 1 || Sub == 3 || Sub == 5) ? 950 : 936;
+
+  std::u16string Answer = PlatformGetLocaleInfo(Lcid & 0xFFFF, LOCALE_IDEFAULTANSICODEPAGE);
+  uint32_t Number = 0;
+  for (char16_t C : Answer) {
+    if (C < u'0' || C > u'9' || Number > 100000000) {
+      Number = 0;
+      break;
+    }
+    Number = Number * 10 + (C - u'0');
+  }
+  if (Number >= 1) return Number;
+
+  switch (Primary) {
+    case 0x01: case 0x29:
+      return 1256;
+    case 0x02: case 0x19: case 0x22: case 0x23:
+      return 1251;
+    case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1B: case 0x1C: case 0x24:
+      return 1250;
+    case 0x08:
+      return 1253;
+    case 0x0D:
+      return 1255;
+    case 0x11:
+      return 932;
+    case 0x12:
+      return 949;
+    case 0x1E:
+      return 874;
+    case 0x1F:
+      return 1254;
+    case 0x25: case 0x26: case 0x27:
+      return 1257;
+    case 0x2A:
+      return 1258;
+    case 0x1A:
+      return (Sub == 1 || Sub == 2) ? 1250 : 1251;
+    case 0x2C: case 0x43:
+      return Sub == 2 ? 1251 : 1254;
+    default:
+      return 1252;
+  }
+}
+
+void MarkCodePageSupport(uint32_t CodePage, TQlCodePageConverter Converter) {
+  EnsureSupport();
+  MarkRow(CodePage, Converter);
+}
+
+AnsiString WideToAnsi(WideStringView S, uint32_t CodePage) {
+  CodePage = ResolveCodePage(CodePage);
+  if (IsUtf16CodePage(CodePage) || FindZero(S) == WideStringView::npos) return WidePieceToAnsi(S, CodePage);
+  AnsiString Result;
+  size_t Start = 0;
+  for (;;) {
+    size_t Zero = FindZero(S, Start);
+    Result += WidePieceToAnsi(S.substr(Start, Zero == WideStringView::npos ? WideStringView::npos : Zero - Start),
+                              CodePage);
+    if (Zero == WideStringView::npos) break;
+    Result += '\0';
+    Start = Zero + 1;
+  }
+  return Result;
+}
+
+WideString AnsiToWide(std::string_view S, uint32_t CodePage) {
+  CodePage = ResolveCodePage(CodePage);
+  if (IsUtf16CodePage(CodePage) || S.find('\0') == std::string_view::npos) return AnsiPieceToWide(S, CodePage);
+  WideString Result;
+  size_t Start = 0;
+  for (;;) {
+    size_t Zero = S.find('\0', Start);
+    Result += AnsiPieceToWide(
+        S.substr(Start, Zero == std::string_view::npos ? std::string_view::npos : Zero - Start), CodePage);
+    if (Zero == std::string_view::npos) break;
+    Result += u'\0';
+    Start = Zero + 1;
+  }
+  return Result;
+}
+
+// --- TMLang ---
+
+struct TMLang::TImpl {
+  std::unique_ptr<TIcuMultiLanguage> MultiLanguage;
+  std::unique_ptr<TIcuConvertCharset> ConvertCharset;
+};
+
+TMLang::TMLang() : FImpl(std::make_unique<TImpl>()) {}
+TMLang::~TMLang() = default;
+
+void TMLang::CheckResult(const char16_t* FailureMessage) {
+  if (LastResult == MLANG_E_FAIL) {
+    Available = false;
+    throw Exception(FailureMessage);
+  }
+  if (LastResult == MLANG_S_FALSE) throw Exception(res::SUnknownCodePage);
+}
+
+WideString TMLang::ToUnicode(std::string_view Bytes, uint32_t CodePage) {
+  std::lock_guard<std::recursive_mutex> Lock(FLock);
+  if (!FImpl->ConvertCharset) FImpl->ConvertCharset = std::make_unique<TIcuConvertCharset>();
+  LastResult = FImpl->ConvertCharset->Initialize(CodePage, 1200);
+  CheckResult(res::SCouldNotInitializeConverter);
+  WideString Out;
+  LastResult = FImpl->ConvertCharset->DoConversionToUnicode(Bytes, Out);
+  CheckResult(res::SCouldConvertTheString);
+  return Out;
+}
+
+AnsiString TMLang::FromUnicode(WideStringView Text, uint32_t CodePage) {
+  std::lock_guard<std::recursive_mutex> Lock(FLock);
+  if (!FImpl->ConvertCharset) FImpl->ConvertCharset = std::make_unique<TIcuConvertCharset>();
+  LastResult = FImpl->ConvertCharset->Initialize(1200, CodePage);
+  CheckResult(res::SCouldNotInitializeConverter);
+  AnsiString Out;
+  LastResult = FImpl->ConvertCharset->DoConversionFromUnicode(Text, Out);
+  CheckResult(res::SCouldConvertTheString);
+  return Out;
+}
+
+void TMLang::EnumCodePages(const TCodePageCallback& Callback) {
+  std::lock_guard<std::recursive_mutex> Lock(FLock);
+  if (!FImpl->MultiLanguage) FImpl->MultiLanguage = std::make_unique<TIcuMultiLanguage>();
+  std::vector<TIcuCodePageInfo> Pages;
+  LastResult = FImpl->MultiLanguage->EnumCodePages(Pages);
+  if (LastResult != MLANG_S_OK) throw Exception(u"");
+  for (const TIcuCodePageInfo& Page : Pages) {
+    if (Callback) Callback(Page.CodePage, Page.WebCharset, Page.Description);
+    if (OnCodePage) OnCodePage(this, Page.CodePage, Page.WebCharset, Page.Description);
+  }
+}
+
+namespace {
+std::unique_ptr<TMLang>& MLangSlot() {
+  static std::unique_ptr<TMLang> Slot = std::make_unique<TMLang>();
+  return Slot;
+}
+}  // namespace
+
+TMLang& MLangConverter() { return *MLangSlot(); }
+void ResetMLangConverter() { MLangSlot() = std::make_unique<TMLang>(); }
+
+}  // namespace ql

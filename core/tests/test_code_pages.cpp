@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "core/code_pages.h"
+#include "core/exceptions.h"
+#include "core/locale_tables.h"
+#include "platform/system_settings.h"
+
+using namespace ql;
+
+namespace {
+
+std::string FromHex(const std::string& Hex) {
+  std::string Out;
+  for (size_t I = 0; I + 1 < Hex.size(); I += 2) Out += char(std::stoi(Hex.substr(I, 2), nullptr, 16));
+  return Out;
+}
+
+std::string ToHex(std::string_view Bytes) {
+  static const char Digits[] = "0123456789abcdef";
+  std::string Out;
+  for (unsigned char C : Bytes) {
+    Out += Digits[C >> 4];
+    Out += Digits[C & 15];
+  }
+  return Out;
+}
+
+}  // namespace
+
+// --- the table ---
+
+TEST(CodePageTable, RowsAndFamiliesInOrder) {
+  auto Table = CodePageTable();
+  ASSERT_EQ(Table.size(), 142u);
+  struct {
+    int First, Last;
+    TQlEncodingFamily Family;
+  } Ranges[] = {{0, 13, efAnsi},    {14, 31, efIso},      {32, 47, efMac},      {48, 64, efOem},
+                {65, 102, efEbcdic}, {103, 104, efUtf8}, {105, 105, efUtf16Le}, {106, 106, efUtf16Be},
+                {107, 141, efOther}};
+  for (auto& R : Ranges)
+    for (int I = R.First; I <= R.Last; ++I) EXPECT_EQ(Table[I].Family, R.Family) << "row " << I;
+  EXPECT_EQ(Table[0].CodePage, 1252u);
+  EXPECT_EQ(Table[13].CodePage, 950u);
+  EXPECT_EQ(Table[141].CodePage, 57011u);
+  EXPECT_STREQ(Table[107].Name, "Johab");
+  EXPECT_EQ(std::u16string(Table[110].Description), u"Elten Taiwan");
+}
+
+TEST(CodePageTable, LookupsByNumberAndName) {
+  EXPECT_EQ(CodePageOfName("iso-8859-1"), 28591u);
+  EXPECT_EQ(CodePageOfName("ISO-8859-1"), 0u);  // names compare exactly
+  EXPECT_EQ(CodePageOfName(u"windows-1250"), 1250u);
+  EXPECT_EQ(CodePageOfName("iso-2022-jp"), 50220u);  // the first of two rows of that name
+  EXPECT_EQ(CodePageName(50222), "iso-2022-jp");
+  EXPECT_EQ(CodePageName(20269), "iso-6937");
+  EXPECT_EQ(ScriptOfCodePage(932), scJapanese);
+  EXPECT_EQ(ScriptOfCodePage(57003), scBengali);
+  ASSERT_NE(FindCodePageByName("x-mac-croatian"), nullptr);
+  EXPECT_EQ(FindCodePageByName("x-mac-croatian")->CodePage, 10082u);
+}
+
+TEST(CodePageTable, UnknownPagesAndNamesGiveTheDefaults) {
+  for (uint32_t Cp : {0u, 1u, 437u, 12345u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(Cp);
+    EXPECT_EQ(FindCodePage(Cp), nullptr);
+    EXPECT_EQ(CodePageName(Cp), "");
+    EXPECT_EQ(EncodingFamilyOfCodePage(Cp), efOther);
+    EXPECT_EQ(ScriptOfCodePage(Cp), 0);
+    EXPECT_EQ(CodePageSupport(Cp), 0);
+    EXPECT_FALSE(IsMLangOnlyCodePage(Cp));
+  }
+  for (const char* Name : {"", "windows-125", "windows-12522", "UTF-8", "latin1"}) {
+    SCOPED_TRACE(Name);
+    EXPECT_EQ(CodePageOfName(Name), 0u);
+    EXPECT_EQ(FindCodePageByName(Name), nullptr);
+  }
+  MarkCodePageSupport(12345, cpcWindows);  // ignored
+  EXPECT_EQ(CodePageSupport(12345), 0);
+}
+
+TEST(CodePageTable, EncodingFamilyOfName) {
+  struct {
+    const char* Name;
+    TQlEncodingFamily Family;
+  } Cases[] = {{"utf-8", efUtf8},         {"UTF-8", efUtf8},          {"UTF-16", efUtf16Le},
+               {"Unicode", efUtf16Le},    {"iso-10646-ucs-2", efUtf16Le}, {"UCS-2", efUtf16Le},
+               {"unicodeFFFE", efUtf16Be}, {"UNICODEfffe", efUtf16Be}, {"utf-7", efUtf8},
+               {"ibm850", efOem},         {"IBM850", efOther},        {"CP870", efEbcdic},
+               {"koi8-r", efOther},       {"macintosh", efMac},       {"nonsense", efOther}};
+  for (auto& C : Cases) {
+    EXPECT_EQ(EncodingFamilyOfName(C.Name), C.Family) << C.Name;
+    EXPECT_EQ(EncodingFamilyOfName(AsciiToWide(C.Name)), C.Family) << C.Name;
+  }
+  EXPECT_EQ(EncodingFamilyOfCodePage(65000), efUtf8);
+  EXPECT_EQ(EncodingFamilyOfCodePage(1201), efUtf16Be);
+}
+
+TEST(CodePageTable, ScriptLookups) {
+  EXPECT_EQ(DefaultCodePageOfScript(scLatin), 1252u);
+  EXPECT_EQ(DefaultCodePageOfScript(scCyrillic), 1251u);
+  EXPECT_EQ(DefaultCodePageOfScript(scJapanese), 932u);
+  EXPECT_EQ(DefaultCodePageOfScript(scDevanagari), 57002u);
+  EXPECT_EQ(DefaultCodePageOfScript(scDefault), 65000u);
+  EXPECT_EQ(DefaultCodePageOfScript(scArmenian), 1252u);  // no row has it
+
+  for (uint8_t S : {scLatin, scGreek, scCyrillic, scArabic, scHebrew, scJapanese, scChineseTraditional,
+                    scChineseSimplified, scKorean, scThai})
+    EXPECT_TRUE(HasWindowsCodePage(S)) << int(S);
+  for (uint8_t S : {scDefault, scArmenian, scGeorgian, scDevanagari, scTamil})
+    EXPECT_FALSE(HasWindowsCodePage(S)) << int(S);
+
+  EXPECT_EQ(EncodingNameOfScript(scCyrillic, EncodingFamilies({efIso})), "iso-8859-5");
+  EXPECT_EQ(EncodingNameOfScript(scCyrillic, 0), "windows-1251");
+  EXPECT_EQ(EncodingNameOfScript(scCyrillic, EncodingFamilies({efOther, efMac})), "x-mac-cyrillic");
+  EXPECT_EQ(EncodingNameOfScript(scDevanagari, EncodingFamilies({efAnsi})), "");
+}
+
+TEST(CodePageTable, LcidToAnsiCodePage) {
+  struct {
+    uint32_t Lcid, CodePage;
+  } Cases[] = {
+      {0x0C04, 950}, {0x1404, 950}, {0x0404, 950}, {0x0804, 936}, {0x1004, 936}, {0x0004, 936},
+      {0x0409, 1252}, {0x0407, 1252}, {0x0419, 1251}, {0x0405, 1250}, {0x0408, 1253}, {0x040D, 1255},
+      {0x0401, 1256}, {0x0429, 1256}, {0x0411, 932}, {0x0412, 949}, {0x041E, 874}, {0x041F, 1254},
+      {0x0425, 1257}, {0x042A, 1258}, {0x041A, 1250}, {0x081A, 1250}, {0x0C1A, 1251}, {0x042C, 1254},
+      {0x082C, 1251}, {0x0443, 1254}, {0x0843, 1251},
+      {0x0439, 1252},  // Hindi has no ANSI code page: the primary-language rule gives the default
+  };
+  for (auto& C : Cases) EXPECT_EQ(LcidToAnsiCodePage(C.Lcid), C.CodePage) << std::hex << C.Lcid;
+}
+
+// --- conversions ---
+
+// Bytes that Python's codecs give for the same text (core/tests/data/codepages/make_expected.py).
+TEST(CodePageConversion, MatchesAnIndependentConverter) {
+  std::ifstream In(QL_TEST_DATA "/codepages/expected.tsv");
+  ASSERT_TRUE(In) << "fixture missing";
+  std::string Line;
+  int Rows = 0;
+  std::set<uint32_t> Pages;
+  while (std::getline(In, Line)) {
+    if (Line.empty() || Line[0] == '#') continue;
+    std::istringstream Fields(Line);
+    uint32_t Cp;
+    std::string Kind, TextHex, BytesHex;
+    Fields >> Cp >> Kind >> TextHex >> BytesHex;
+    WideString Text = Utf8ToWide(FromHex(TextHex));
+    SCOPED_TRACE("code page " + std::to_string(Cp) + " " + Kind + " " + TextHex);
+    ASSERT_TRUE(FindCodePage(Cp) != nullptr);
+    EXPECT_EQ(ToHex(WideToAnsi(Text, Cp)), BytesHex);
+    if (Kind == "exact") {
+      EXPECT_TRUE(AnsiToWide(FromHex(BytesHex), Cp) == Text);
+    }
+    ++Rows;
+    Pages.insert(Cp);
+  }
+  EXPECT_GE(Rows, 90);
+  for (uint32_t Cp : {1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u, 932u, 936u, 949u, 950u,
+                      874u, 20866u, 28591u, 28592u, 28593u, 28594u, 28595u, 28596u, 28597u, 28598u, 28599u,
+                      28605u, 50220u, 65001u, 1200u, 1201u})
+    EXPECT_TRUE(Pages.count(Cp)) << Cp;
+}
+
+// Every page the machine converts takes ASCII text there and back; single-byte pages take every
+// byte they map there and back.
+TEST(CodePageConversion, EveryConvertiblePageRoundTrips) {
+  const WideString Sample = u"Hello World 0123456789";
+  int Convertible = 0;
+  for (const TQlCodePageData& Row : CodePageTable()) {
+    SCOPED_TRACE(Row.CodePage);
+    if (Row.Support == 0) {
+      EXPECT_EQ(WideToAnsi(Sample, Row.CodePage), "");
+      EXPECT_EQ(AnsiToWide("abc", Row.CodePage), u"");
+      continue;
+    }
+    ++Convertible;
+    AnsiString Bytes = WideToAnsi(Sample, Row.CodePage);
+    ASSERT_FALSE(Bytes.empty());
+    EXPECT_TRUE(AnsiToWide(Bytes, Row.CodePage) == Sample);
+  }
+  EXPECT_GE(Convertible, 100);
+
+  for (uint32_t Cp : {1250u, 1251u, 1252u, 1253u, 1254u, 1257u, 874u, 20866u, 21866u, 28591u, 28592u, 28595u,
+                      28605u, 850u, 866u, 10000u, 1047u, 1140u, 20127u}) {
+    SCOPED_TRACE(Cp);
+    int Mapped = 0;
+    for (int B = 1; B < 256; ++B) {
+      std::string Byte(1, char(B));
+      WideString W = AnsiToWide(Byte, Cp);
+      ASSERT_EQ(W.size(), 1u) << B;
+      if (W[0] == u'\xFFFD' || W[0] == u'\x1A') continue;  // a byte the page leaves undefined
+      ++Mapped;
+      EXPECT_EQ(ToHex(WideToAnsi(W, Cp)), ToHex(Byte)) << B;
+    }
+    EXPECT_GE(Mapped, 120);
+  }
+}
+
+TEST(CodePageConversion, ZeroCharactersKeepTheirPlace) {
+  struct {
+    const char* Name;
+    WideString Text;
+    uint32_t Cp;
+    std::string Bytes;
+  } Cases[] = {
+      {"middle", WideString(u"a\0b", 3), 1252, std::string("a\0b", 3)},
+      {"final", WideString(u"ab\0", 3), 1252, std::string("ab\0", 3)},
+      {"leading and doubled", WideString(u"\0\0x", 3), 1252, std::string("\0\0x", 3)},
+      {"only zeros", WideString(u"\0\0", 2), 1252, std::string("\0\0", 2)},
+      {"double-byte page", WideString(u"\x65E5\0\x672C", 3), 932, std::string("\x93\xfa\0\x96\x7b", 5)},
+      {"stateful page", WideString(u"\x65E5\0a", 3), 50220, std::string("\x1b$BF|\x1b(B\0a", 10)},
+      {"ebcdic", WideString(u"A\0", 2), 1047, std::string("\xc1\0", 2)},
+      // UTF-16 in bytes carries a zero unit as two zero bytes.
+      {"utf-16le", WideString(u"a\0b", 3), 1200, std::string("a\0\0\0b\0", 6)},
+      {"utf-16be", WideString(u"a\0", 2), 1201, std::string("\0a\0\0", 4)},
+  };
+  for (auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(ToHex(WideToAnsi(C.Text, C.Cp)), ToHex(C.Bytes));
+    EXPECT_TRUE(AnsiToWide(C.Bytes, C.Cp) == C.Text);
+  }
+}
+
+TEST(CodePageConversion, CodePageZeroIsTheSystemAnsiCodePage) {
+  SystemSettings().AnsiCodePage = 1251;
+  EXPECT_EQ(WideToAnsi(u"\x0416", 0), "\xC6");
+  EXPECT_TRUE(AnsiToWide("\xC6", 0) == u"\x0416");
+  SystemSettings().AnsiCodePage = 932;
+  EXPECT_EQ(WideToAnsi(u"\x65E5", 0), "\x93\xFA");
+  ResetSystemSettings();
+  EXPECT_EQ(WideToAnsi(u"\x20AC"), "\x80");  // 1252 by default
+}
+
+TEST(CodePageConversion, UnknownAndUnconvertiblePagesGiveNothing) {
+  for (uint32_t Cp : {12345u, 1u << 31, 20269u /* in the table, no converter */, 1361u, 10001u}) {
+    SCOPED_TRACE(Cp);
+    EXPECT_EQ(WideToAnsi(u"abc", Cp), "");
+    EXPECT_EQ(AnsiToWide("abc", Cp), u"");
+    EXPECT_EQ(WideToAnsi(WideString(u"a\0b", 3), Cp), std::string("\0", 1));  // only the zero stays
+  }
+  EXPECT_EQ(WideToAnsi(u"", 1252), "");
+  EXPECT_EQ(AnsiToWide("", 1252), u"");
+}
+
+TEST(CodePageConversion, MalformedInputNeverBreaksConversion) {
+  struct {
+    const char* Name;
+    WideString Text;
+    uint32_t Cp;
+    std::string Bytes;
+  } ToBytes[] = {
+      {"lone high surrogate", u"a\xD800z", 1252, "a?z"},
+      {"lone low surrogate", u"a\xDC00z", 932, "a?z"},
+      {"reversed pair", u"\xDC00\xD800", 1251, "??"},
+      {"lone surrogate in utf-8", u"a\xD800", 65001, "a\xEF\xBF\xBD"},
+      {"pair in utf-8", u"\xD834\xDD1E", 65001, "\xF0\x9D\x84\x9E"},
+      {"lone surrogate kept in utf-16", u"\xD800", 1200, std::string("\x00\xD8", 2)},
+      {"not in the page", u"\x4E2D", 1252, "?"},
+      {"not in an ebcdic page", u"\x4E2D", 1047, "\x6F"},
+  };
+  for (auto& C : ToBytes) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(ToHex(WideToAnsi(C.Text, C.Cp)), ToHex(C.Bytes));
+  }
+  EXPECT_TRUE(AnsiToWide(std::string("\x00\xD8", 2), 1200) == u"\xD800");
+
+  struct {
+    const char* Name;
+    std::string Bytes;
+    uint32_t Cp;
+    WideString Text;
+  } ToText[] = {
+      {"bad utf-8", "a\xFF" "b", 65001, u"a\xFFFD" "b"},
+      {"truncated utf-8", "a\xE6\x97", 65001, u"a\xFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", 65001, u"\xFFFD\xFFFD\xFFFD"},
+      {"odd utf-16 length", std::string("a\0b", 3), 1200, u"a\xFFFD"},
+      {"lone lead byte", "a\x93", 932, u"a\xFFFD"},
+  };
+  for (auto& C : ToText) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_TRUE(AnsiToWide(C.Bytes, C.Cp) == C.Text);
+  }
+  // Escape sequences cut short in stateful pages.
+  for (const char* Bytes : {"\x1b", "\x1b$", "\x1b$B", "\x1b$BF", "+AG", "~{"}) {
+    for (uint32_t Cp : {50220u, 50221u, 50225u, 65000u, 52936u}) (void)AnsiToWide(Bytes, Cp);
+  }
+}
+
+// --- the multi-language converter ---
+
+TEST(MLangConverter, PagesOnlyItHandles) {
+  EXPECT_TRUE(IsMLangOnlyCodePage(51932));
+  EXPECT_TRUE(IsMLangOnlyCodePage(1200));
+  EXPECT_FALSE(IsMLangOnlyCodePage(1252));
+  EXPECT_EQ(CodePageSupport(1252), CodePageSupportWindows | CodePageSupportMLang);
+  EXPECT_EQ(CodePageSupport(20269), 0);
+  EXPECT_TRUE(IsCodePageInstalled(1252));
+  EXPECT_FALSE(IsCodePageInstalled(51932));  // the system layer does not list it
+}
+
+TEST(MLangConverter, SwitchedOffItsPagesGoToTheSystemLayer) {
+  const WideString Text = u"\x65E5\x672C";
+  ASSERT_EQ(ToHex(WideToAnsi(Text, 51932)), "c6fccbdc");
+  MLangConverter().Available = false;
+  EXPECT_EQ(WideToAnsi(Text, 51932), "");  // the system layer does not know EUC-JP
+  EXPECT_EQ(AnsiToWide("\xC6\xFC", 51932), u"");
+  EXPECT_EQ(WideToAnsi(u"\x20AC", 1252), "\x80");  // other pages are unaffected
+  ResetMLangConverter();
+  EXPECT_TRUE(MLangConverter().Available);
+  EXPECT_TRUE(AnsiToWide("\xC6\xFC", 51932) == u"\x65E5");
+}
+
+TEST(MLangConverter, UnknownPageRaisesAndStaysAvailable) {
+  TMLang MLang;
+  try {
+    MLang.ToUnicode("abc", 12345);
+    FAIL() << "no exception";
+  } catch (const Exception& E) {
+    EXPECT_TRUE(E.Message() == u"Unknown code page");
+  }
+  EXPECT_THROW(MLang.FromUnicode(u"abc", 20269), Exception);
+  EXPECT_EQ(MLang.LastResult, 1);
+  EXPECT_TRUE(MLang.Available);
+  EXPECT_TRUE(MLang.ToUnicode("\xA4\xA2", 51932) == u"\x3042");
+}
+
+TEST(MLangConverter, EnumeratesThroughCallbackAndEvent) {
+  TMLang MLang;
+  std::vector<uint32_t> FromCallback, FromEvent;
+  MLang.OnCodePage = [&](TMLang* Sender, uint32_t Cp, const WideString& Web, const WideString& Description) {
+    EXPECT_EQ(Sender, &MLang);
+    EXPECT_LE(Web.size(), 50u);
+    EXPECT_LE(Description.size(), 64u);
+    FromEvent.push_back(Cp);
+  };
+  MLang.EnumCodePages([&](uint32_t Cp, const WideString& Web, const WideString&) {
+    EXPECT_FALSE(Web.empty());
+    FromCallback.push_back(Cp);
+  });
+  EXPECT_EQ(FromCallback, FromEvent);
+  for (uint32_t Cp : {1252u, 932u, 1200u, 51932u, 65001u})
+    EXPECT_NE(std::find(FromCallback.begin(), FromCallback.end(), Cp), FromCallback.end()) << Cp;
+}
+
+// Converters are cached per thread: threads converting different pages at once must not mix.
+TEST(CodePageConversion, ThreadsConvertAtTheSameTime) {
+  struct Job {
+    uint32_t Cp;
+    WideString Text;
+  };
+  const Job Jobs[] = {{1252, u"Gr\xFC\xDF" "e \x20AC"}, {932, u"\x65E5\x672C\x8A9E abc"},
+                      {50220, u"\x65E5\x672C abc"}, {65001, u"\x4E2D\xD834\xDD1E"}};
+  std::vector<std::thread> Threads;
+  std::atomic<int> Failures{0};
+  for (const Job& J : Jobs)
+    Threads.emplace_back([&J, &Failures] {
+      AnsiString Expected = WideToAnsi(J.Text, J.Cp);
+      for (int I = 0; I < 2000; ++I)
+        if (WideToAnsi(J.Text, J.Cp) != Expected || AnsiToWide(Expected, J.Cp) != J.Text) ++Failures;
+    });
+  for (auto& T : Threads) T.join();
+  EXPECT_EQ(Failures, 0);
+}

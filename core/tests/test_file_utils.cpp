@@ -1,0 +1,315 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "core/file_utils.h"
+#include "core/small_utils.h"
+#include "core/time_stamp.h"
+
+using namespace ql;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileText(const fs::path& P) {
+  std::ifstream In(P, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+void PutFile(const fs::path& P, const std::string& Bytes) { std::ofstream(P, std::ios::binary) << Bytes; }
+
+class FileUtilsDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = fs::temp_directory_path() / ("ql_fileutils_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+  }
+  void TearDown() override {
+    std::error_code Ec;
+    for (auto It = fs::recursive_directory_iterator(Dir, Ec); !Ec && It != fs::recursive_directory_iterator(); It.increment(Ec))
+      fs::permissions(It->path(), fs::perms::owner_all, fs::perm_options::add, Ec);
+    fs::remove_all(Dir, Ec);
+  }
+  std::string D() const { return Dir.string(); }
+  fs::path Dir;
+};
+
+}  // namespace
+
+TEST(FilePaths, Arithmetic) {
+  EXPECT_EQ(ExtractFileBaseName("C:\\a\\b.c.txt"), "b.c");
+  EXPECT_EQ(ExtractFileBaseName("/a.b/c"), "c");
+  EXPECT_EQ(RemoveFileExt("x."), "x");
+  EXPECT_EQ(RemoveFileExt("C:\\a.b\\c"), "C:\\a.b\\c");
+  EXPECT_EQ(AddExtensionDot("txt"), ".txt");
+  EXPECT_EQ(AddExtensionDot(".txt"), ".txt");
+  EXPECT_EQ(AddTrailingBackslash("C:\\a"), "C:\\a\\");
+  EXPECT_EQ(AddTrailingBackslash("/tmp/a"), "/tmp/a/");
+  EXPECT_EQ(AddTrailingBackslash(""), "");
+  EXPECT_EQ(RemoveTrailingBackslash("C:\\a\\"), "C:\\a");
+  struct Rel { const char* Path; bool Relative; };
+  for (const Rel& R : {Rel{"\\x", false}, Rel{"C:x", false}, Rel{"a\\b", true}, Rel{"", false}, Rel{"/x", false}})
+    EXPECT_EQ(IsRelativePath(R.Path), R.Relative) << R.Path;
+
+  struct Row { const char* File; const char* Base; const char* Expected; };
+  const Row Rows[] = {
+      {"C:\\a\\b.txt", "C:\\a", "b.txt"},
+      {"C:\\a\\b.txt", "C:\\A\\B.TXT", ""},
+      {"C:\\a\\b.txt", "", "C:\\a\\b.txt"},
+      {"C:\\a\\x\\b.txt", "C:\\A\\y\\z", "..\\..\\x\\b.txt"},
+      {"D:\\b.txt", "C:\\a", "D:\\b.txt"},
+      {"/srv/p/x/f.qpr", "/srv/p/y", "../x/f.qpr"},
+  };
+  for (const Row& R : Rows) EXPECT_EQ(MakeRelativePath(R.File, R.Base), R.Expected) << R.File << " / " << R.Base;
+}
+
+TEST_F(FileUtilsDisk, ExpandPath) {
+  fs::create_directories(Dir / "sub");
+  EXPECT_EQ(ExpandPath("", "C:\\a", true), "C:\\a");
+  EXPECT_EQ(ExpandPath("", "C:\\a", false), "");
+  EXPECT_EQ(ExpandPath("b.txt", "C:\\a", false), "C:\\a\\b.txt");
+  EXPECT_EQ(ExpandPath("C:\\x\\b.txt", D(), false), "C:\\x\\b.txt");
+  EXPECT_EQ(ExpandPath("sub/../sub/./f.txt", D(), false), D() + "/sub/f.txt");
+  EXPECT_EQ(ExpandPath("..\\f.txt", D() + "\\sub", false), D() + "/f.txt");
+  const std::string Cwd = fs::current_path().string();
+  EXPECT_EQ(ExpandPath("x/f.txt", D() + "/missing", false), Cwd + "/x/f.txt");
+  EXPECT_EQ(fs::current_path().string(), Cwd);  // never changed on the way
+}
+
+// Stored Windows paths reach the files whatever the case of their letters.
+TEST_F(FileUtilsDisk, ToSystemPath) {
+  fs::create_directories(Dir / "Project" / "Res");
+  PutFile(Dir / "Project" / "Res" / "Main.RC", "x");
+  PutFile(Dir / "back\\slash", "y");
+  const std::string Stored = "C:" + D() + "\\project\\RES\\main.rc";
+  EXPECT_EQ(ToSystemPath(Stored), Dir / "Project" / "Res" / "Main.RC");
+  EXPECT_EQ(ToSystemPath(D() + "\\PROJECT\\new\\file.txt"), Dir / "Project" / "new" / "file.txt");
+  EXPECT_EQ(ToSystemPath(D() + "/back\\slash"), fs::path(D() + "/back\\slash"));  // an existing name as it is
+  EXPECT_EQ(ToSystemPath(""), fs::path());
+  // Two names that differ only in case: the exact one wins, otherwise always the same one.
+  PutFile(Dir / "project" , "file, not folder");
+  EXPECT_EQ(ToSystemPath(D() + "/Project/Res/Main.RC"), Dir / "Project" / "Res" / "Main.RC");
+  EXPECT_EQ(ToSystemPath(D() + "/PROJECT"), ToSystemPath(D() + "/pROJECT"));
+}
+
+TEST_F(FileUtilsDisk, FoldersCreateListDelete) {
+  CreateFolderPath(D() + "\\a\\b\\c");
+  EXPECT_TRUE(fs::is_directory(Dir / "a" / "b" / "c"));
+  CreateFolderPath(D() + "\\A\\B\\d");  // the existing folders, found without regard to case
+  EXPECT_TRUE(fs::is_directory(Dir / "a" / "b" / "d"));
+  PutFile(Dir / "file", "x");
+  EXPECT_THROW(CreateFolderPath(D() + "/file/sub"), EInOutError);
+  // A UNC path: neither server nor share is created.
+  EXPECT_THROW(CreateFolderPath("\\\\ql-no-server\\share\\x"), EInOutError);
+  EXPECT_FALSE(fs::exists("/ql-no-server"));
+
+  std::vector<std::string> Subs;
+  ListSubfolders(D() + "/a/b", Subs);
+  EXPECT_EQ(std::set<std::string>(Subs.begin(), Subs.end()), (std::set<std::string>{"c", "d"}));
+
+  // Read-only folders go too; a link to a folder outside is removed, not followed.
+  fs::create_directories(Dir / "outside");
+  PutFile(Dir / "outside" / "keep.txt", "k");
+  PutFile(Dir / "a" / "b" / "c" / "f.txt", "f");
+  fs::create_directory_symlink(Dir / "outside", Dir / "a" / "link");
+  fs::permissions(Dir / "a" / "b" / "c", fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(Dir / "a" / "b", fs::perms::owner_read | fs::perms::owner_exec);
+  DeleteFolderTree(D() + "\\a");
+  EXPECT_FALSE(fs::exists(Dir / "a"));
+  EXPECT_EQ(FileText(Dir / "outside" / "keep.txt"), "k");
+  DeleteFolderTree(D() + "/nothing-here");  // failures are ignored
+}
+
+TEST_F(FileUtilsDisk, CopyAndTemporaryFiles) {
+  PutFile(Dir / "src", "new content");
+  PutFile(Dir / "dst", "old");
+  EXPECT_TRUE(CopyFileOverwrite(D() + "/src", D() + "/dst"));
+  EXPECT_EQ(FileText(Dir / "dst"), "new content");
+  EXPECT_FALSE(CopyFileOverwrite(D() + "/missing", D() + "/dst"));
+  EXPECT_EQ(FileText(Dir / "dst"), "new content");
+  PutFile(Dir / "ro", "ro");
+  fs::permissions(Dir / "ro", fs::perms::owner_read);
+  EXPECT_TRUE(IsReadOnlyFile(D() + "/ro"));
+  EXPECT_FALSE(IsReadOnlyFile(D() + "/dst"));
+  EXPECT_FALSE(IsReadOnlyFile(D() + "/missing"));
+  EXPECT_FALSE(CopyFileOverwrite(D() + "/src", D() + "/ro"));
+  EXPECT_EQ(FileText(Dir / "ro"), "ro");
+  // Only the two files written and the read-only one: no temporary file was left.
+  size_t Entries = 0;
+  for (auto& E : fs::directory_iterator(Dir)) Entries += E.is_regular_file();
+  EXPECT_EQ(Entries, 3u);
+
+  const fs::path T1 = CreateTempFileIn(Dir, "txt"), T2 = CreateTempFileIn(Dir, "txt");
+  EXPECT_NE(T1, T2);
+  EXPECT_EQ(fs::file_size(T1), 0u);
+  EXPECT_EQ(T1.filename().string().rfind("txt", 0), 0u);
+  EXPECT_EQ((fs::status(T1).permissions() & (fs::perms::group_all | fs::perms::others_all)), fs::perms::none);
+  const std::string T3 = CreateTempFileName("q");
+  EXPECT_TRUE(fs::exists(T3));
+  fs::remove(T3);
+  EXPECT_THROW(CreateTempFileIn(Dir / "missing", "x"), EFCreateError);
+
+  WriteFileReplacing(Dir / "w" , "bytes");
+  EXPECT_EQ(FileText(Dir / "w"), "bytes");
+}
+
+TEST_F(FileUtilsDisk, FileTimesAndKinds) {
+  PutFile(Dir / "f", "MZ\x90");
+  PutFile(Dir / "g", "M");
+  // 2021-03-04 05:06:08 local time.
+  std::tm Tm{};
+  Tm.tm_year = 121;
+  Tm.tm_mon = 2;
+  Tm.tm_mday = 4;
+  Tm.tm_hour = 5;
+  Tm.tm_min = 6;
+  Tm.tm_sec = 8;
+  Tm.tm_isdst = -1;
+  const timespec Times[2] = {{std::mktime(&Tm), 0}, {std::mktime(&Tm), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (Dir / "f").c_str(), Times, 0), 0);
+  const uint32_t Dos = GetFileDosTime(D() + "/f", true);
+  EXPECT_EQ(Dos, (41u << 25) | (3u << 21) | (4u << 16) | (5u << 11) | (6u << 5) | 4u);
+  EXPECT_DOUBLE_EQ(GetFileDateTime(D() + "/f", true), EncodeDateTime(2021, 3, 4, 5, 6, 8, 0));
+  EXPECT_EQ(GetFileDosTime(D() + "/missing", true), 0u);
+  EXPECT_EQ(GetFileDosTime(D(), true), 0u);
+  EXPECT_EQ(GetFileDateTime(D() + "/missing", false), 0.0);
+  EXPECT_TRUE(IsExecutableFile(D() + "/f"));
+  EXPECT_FALSE(IsExecutableFile(D() + "/g"));
+  EXPECT_FALSE(IsExecutableFile(D() + "/missing"));
+}
+
+// A resource-only DLL built by the mingw-w64 binutils (see data/fileutils).
+TEST(FileResources, HasResource) {
+  const std::string Dll = std::string(QL_TEST_DATA) + "/fileutils/resources.dll";
+  struct Row { const char* Name; TResourceName Type; TResourceName Res; uint16_t Lang; bool Expected; };
+  const Row Rows[] = {
+      {"string_block_german", TResourceName(6), TResourceName(1), 0x0407, true},
+      {"string_block_other_language", TResourceName(6), TResourceName(1), 0x0409, false},
+      {"named_type_and_name", TResourceName(u"CSS"), TResourceName(u"MYDATA"), 0x0409, true},
+      {"names_ignore_case", TResourceName(u"css"), TResourceName(u"mydata"), 0x0409, true},
+      {"missing_name", TResourceName(u"CSS"), TResourceName(u"OTHER"), 0x0409, false},
+      {"id_is_not_a_name", TResourceName(6), TResourceName(u"1"), 0x0407, false},
+  };
+  for (const Row& R : Rows) EXPECT_EQ(HasResource(Dll, R.Type, R.Res, R.Lang), R.Expected) << R.Name;
+  EXPECT_FALSE(HasResource(std::string(QL_TEST_DATA) + "/fileutils/*.dll", 6, 1, 0x0407));
+  EXPECT_FALSE(HasResource(std::string(QL_TEST_DATA) + "/fileutils/resources.rc", 6, 1, 0x0407));
+  EXPECT_FALSE(HasResource("/no/such.dll", 6, 1, 0x0407));
+}
+
+// Every cut of the module and every single-byte change: no crash, no read past the file.
+TEST_F(FileUtilsDisk, HasResourceOnDamagedModules) {
+  const std::string Good = FileText(std::string(QL_TEST_DATA) + "/fileutils/resources.dll");
+  const fs::path P = Dir / "bad.dll";
+  for (size_t Len = 0; Len < Good.size(); Len += 7) {
+    PutFile(P, Good.substr(0, Len));
+    HasResource(P.string(), 6, 1, 0x0407);
+  }
+  for (size_t I = 0; I < Good.size(); I += 3) {
+    std::string Bad = Good;
+    Bad[I] = char(Bad[I] ^ 0xFF);
+    PutFile(P, Bad);
+    HasResource(P.string(), u"CSS", u"MYDATA", 0x0409);
+  }
+  SUCCEED();
+}
+
+TEST_F(FileUtilsDisk, ModuleResources) {
+  RegisterModuleResource("HTML", "ql60.css", "body {}");
+  SaveResourceToFile(0, "QL60.CSS", "html", Dir / "new" / "ql60.css");
+  EXPECT_EQ(FileText(Dir / "new" / "ql60.css"), "body {}");
+  try {
+    SaveResourceToFile(0, "ql60.xsl", "HTML", Dir / "x.xsl");
+    FAIL();
+  } catch (const EResNotFound& E) {
+    EXPECT_EQ(E.Message(), u"HTML.ql60.xsl resource was not found");
+  }
+  ClearModuleResources();
+}
+
+TEST(FileNumbers, CharactersAndNumbers) {
+  EXPECT_EQ(HexDigitValue(u'a'), 49);
+  EXPECT_EQ(HexDigitValue(u'F'), 15);
+  EXPECT_EQ(HexDigitValue(u'7'), 7);
+  EXPECT_TRUE(IsNumber(""));
+  EXPECT_FALSE(IsNumber("1a"));
+  EXPECT_TRUE(IsWideHexDigit(u'f'));
+  EXPECT_FALSE(IsWideOctalDigit(u'8'));
+  EXPECT_TRUE(IsIdentStart('_'));
+  EXPECT_FALSE(IsIdentStart('1'));
+  EXPECT_EQ(PosText("BC", "abcd"), 2);
+  EXPECT_EQ(PosText("x", "abcd"), 0);
+  EXPECT_EQ(SwapWord(0x1234), 0x3412);
+  EXPECT_EQ(SwapDWord(0x12345678u), 0x78563412u);
+  WideString W = u"\u1234A";
+  SwapWideStringBytes(W);
+  EXPECT_EQ(W, (WideString{WideChar(0x3412), WideChar(0x4100)}));
+  EXPECT_EQ(MakeLangId(7, 1), 0x0407);
+  EXPECT_EQ(PrimaryLangId(0x0407), 7);
+  EXPECT_EQ(SubLangId(0x0407), 1);
+  EXPECT_EQ(MakeLcid(0x0407, 1), 0x10407u);
+  EXPECT_EQ(MakePoint(3, 4), (TPoint{3, 4}));
+
+  struct Row { const char* Text; double Value; };
+  for (const Row& R : {Row{"1.5", 1.5}, Row{" -2.25 ", -2.25}, Row{"1e3", 1000}, Row{"+7", 7}, Row{"0.1", 0.1}})
+    EXPECT_DOUBLE_EQ(StrToFloatDot(R.Text), R.Value) << R.Text;
+  for (const char* Bad : {"", "1,5", "abc", "1.5x", "inf", "nan", "0x10", "1 2"}) {
+    try {
+      StrToFloatDot(Bad);
+      ADD_FAILURE() << Bad;
+    } catch (const EConvertError& E) {
+      EXPECT_EQ(E.Message(), u"'" + Utf8ToWide(Bad) + u"' is not a valid floating point value");
+    }
+  }
+  struct Out { double Value; const char* Text; };
+  for (const Out& R : {Out{1.5, "1.5"}, Out{-0.25, "-0.25"}, Out{1e20, "1E20"}, Out{1e-5, "1E-5"}, Out{100, "100"}})
+    EXPECT_EQ(FloatToStrDot(R.Value), R.Text);
+}
+
+TEST(FileStreams, LengthPrefixedStrings) {
+  TMemoryStream S;
+  WriteStreamWideString(S, u"h\u00E9\U0001F600");
+  WriteStreamAnsiString(S, "bytes\0x");
+  WriteStreamWideString(S, u"");
+  S.SetPosition(0);
+  EXPECT_EQ(ReadStreamWideString(S), u"h\u00E9\U0001F600");
+  EXPECT_EQ(ReadStreamAnsiString(S), "bytes");
+  EXPECT_EQ(ReadStreamWideString(S), u"");
+  EXPECT_EQ(S.GetPosition(), S.GetSize());
+
+  struct Row { const char* Name; std::string Bytes; };
+  const Row Rows[] = {
+      {"cut_in_count", std::string("\x02\x00", 2)},
+      {"cut_in_text", std::string("\x03\x00\x00\x00" "a\0b", 7)},
+      {"huge_count", std::string("\xFF\xFF\xFF\x7F" "ab", 6)},
+  };
+  for (const Row& R : Rows) {
+    TMemoryStream A(R.Bytes), B(R.Bytes);
+    EXPECT_THROW(ReadStreamWideString(A), EReadError) << R.Name;
+    if (std::string(R.Name) != "cut_in_text") {
+      EXPECT_THROW(ReadStreamAnsiString(B), EReadError) << R.Name;
+    }
+  }
+  TMemoryStream Negative(std::string("\xFF\xFF\xFF\xFF", 4));
+  EXPECT_EQ(ReadStreamAnsiString(Negative), "");
+}
+
+TEST(FileSettings, Descramble) {
+  EXPECT_EQ(DescrambleSetting(""), "");
+  EXPECT_EQ(DescrambleHex("", 1234), "");
+  // A pair that is not hexadecimal counts as 0; a last single digit is ignored.
+  EXPECT_EQ(DescrambleHex("zz4", 1234), DescrambleHex("00", 1234));
+  EXPECT_EQ(DescrambleHex("0a1B", 77), DescrambleHex("0A1b", 77));
+  EXPECT_EQ(DescrambleHex("0a1b", 77).size(), 2u);
+  // The first byte only depends on the start key's high byte.
+  EXPECT_EQ(uint8_t(DescrambleHex("41", 0x0000)[0]), 0x41);
+  EXPECT_EQ(uint8_t(DescrambleHex("41", 0x0100)[0]), 0x40);
+}

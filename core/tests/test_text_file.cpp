@@ -1,0 +1,448 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <vector>
+
+#include "core/file_utils.h"
+#include "core/small_utils.h"
+#include "core/text_file.h"
+
+using namespace ql;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path Data = fs::path(QL_TEST_DATA) / "textfiles";
+
+std::vector<WideString> ReadAll(TQlTextFile& F, WideChar Stop = 0) {
+  std::vector<WideString> Lines;
+  while (!F.Eof()) {
+    Lines.push_back(F.ReadLine(Stop));
+    if (Lines.size() > 10000) break;  // a broken Eof must not hang the test
+  }
+  return Lines;
+}
+
+std::vector<WideString> ReadBytes(const std::string& Bytes, TQlTextFileFormat Preset = tffAnsi, uint32_t CodePage = 1252) {
+  TMemoryStream S(Bytes);
+  TQlTextFile F;
+  if (Preset == tffAnsi) F.SetCodePage(CodePage); else F.SetFormat(Preset);
+  F.AttachReadStream(S);
+  return ReadAll(F);
+}
+
+std::string FileBytes(const fs::path& P) {
+  std::ifstream In(P, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+void PutFile(const fs::path& P, const std::string& Bytes) {
+  std::ofstream Out(P, std::ios::binary);
+  Out << Bytes;
+}
+
+class TextFileOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = fs::temp_directory_path() / ("ql_textfile_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+  }
+  void TearDown() override {
+    std::error_code Ec;
+    fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add, Ec);
+    fs::remove_all(Dir, Ec);
+  }
+  // Temporary files a write left behind in the target's folder.
+  size_t Leftovers() const {
+    size_t N = 0;
+    for (auto& E : fs::directory_iterator(Dir))
+      if (E.path().extension() == ".tmp") ++N;
+    return N;
+  }
+  fs::path Dir;
+};
+
+const std::vector<WideString> Smile = {u"Zo\u00EB", u"\U0001F600 smile", u""};
+
+}  // namespace
+
+// Files made by iconv: the mark picks the format whatever was set before.
+TEST(TextFileRead, FixturesByByteOrderMark) {
+  struct Row { const char* File; TQlTextFileFormat Preset; TQlTextFileFormat Expected; bool Mark; std::vector<WideString> Lines; };
+  const Row Rows[] = {
+      {"utf8_bom.txt", tffAnsi, tffUtf8, true, Smile},
+      {"utf16le_bom.txt", tffUtf8, tffUtf16Le, true, Smile},
+      {"utf16be_bom.txt", tffUtf16Le, tffUtf16Be, true, Smile},
+      {"cp1252_lf.txt", tffAnsi, tffAnsi, false, {u"Zo\u00EB caf\u00E9", u"line 2", u""}},
+      // A cut last unit reads as U+FFFD after the last line break.
+      {"utf16le_odd.txt", tffAnsi, tffUtf16Le, true, {u"Zo\u00EB", u"\U0001F600 smile", u"\uFFFD"}},
+      {"cesu8.txt", tffUtf8, tffUtf8, false, {u"\U0001F600 smile", u""}},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.File);
+    TQlTextFile F;
+    F.SetFormat(R.Preset);
+    F.OpenRead(Data / R.File);
+    EXPECT_EQ(ReadAll(F), R.Lines);
+    EXPECT_EQ(F.GetFormat(), R.Expected);
+    EXPECT_EQ(F.GetByteOrderMarkFound(), R.Mark);
+    F.Close();
+  }
+}
+
+TEST(TextFileRead, LineBreaksAndEof) {
+  struct Row { const char* Name; std::string Bytes; std::vector<WideString> Lines; TQlLineBreaks Breaks; };
+  const Row Rows[] = {
+      {"empty", "", {}, 0},
+      {"crlf_final", "a\r\nb\r\n", {u"a", u"b", u""}, lbCr | lbLf},
+      {"crlf_no_final", "a\r\nb", {u"a", u"b"}, lbCr | lbLf},
+      // A final LF gives the same trailing empty line as a final CR LF.
+      {"lf_final", "a\nb\n", {u"a", u"b", u""}, lbLf},
+      {"cr_only", "a\rb", {u"a", u"b"}, lbCr},
+      {"lf_cr_pair", "a\n\rb", {u"a", u"b"}, lbCr | lbLf},
+      {"cr_cr_two_lines", "a\r\rb", {u"a", u"", u"b"}, lbCr},
+      {"lf_lf_two_lines", "a\n\nb", {u"a", u"", u"b"}, lbLf},
+      {"mark_only", "\xEF\xBB\xBF", {u""}, 0},
+      {"single_break", "\n", {u"", u""}, lbLf},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    TMemoryStream S(R.Bytes);
+    TQlTextFile F;
+    F.AttachReadStream(S);
+    EXPECT_EQ(ReadAll(F), R.Lines);
+    EXPECT_EQ(F.LineBreaks, R.Breaks);
+  }
+}
+
+// Lines that end exactly at the 256-byte buffer's edge, in all widths.
+TEST(TextFileRead, LinesAcrossBufferRefills) {
+  for (size_t Len : {254u, 255u, 256u, 257u, 511u, 512u}) {
+    SCOPED_TRACE(Len);
+    const std::string Line(Len, 'x');
+    EXPECT_EQ(ReadBytes(Line + "\r\n" + Line + "\n"), (std::vector<WideString>{WideString(Len, u'x'), WideString(Len, u'x'), u""}));
+    // The same in UTF-16, where a unit may be cut by the buffer's end after an odd start.
+    std::string Wide;
+    for (char C : Line + "\r\n") Wide += std::string{C, '\0'};
+    EXPECT_EQ(ReadBytes(Wide, tffUtf16Le), (std::vector<WideString>{WideString(Len, u'x'), u""}));
+  }
+  // A UTF-8 mark (3 bytes) followed by UTF-16 set by the caller: every unit sits at an odd offset.
+  std::string Odd = "\xEF\xBB\xBF";
+  for (int I = 0; I < 300; ++I) Odd += std::string{char('a' + I % 26), '\0'};
+  TMemoryStream S(Odd);
+  TQlTextFile F;
+  F.AttachReadStream(S);
+  EXPECT_FALSE(F.Eof());
+  F.SetFormat(tffUtf16Le);
+  const WideString Line = F.ReadLine();
+  ASSERT_EQ(Line.size(), 300u);
+  for (int I = 0; I < 300; ++I) ASSERT_EQ(Line[size_t(I)], WideChar(u'a' + I % 26)) << I;
+}
+
+TEST(TextFileRead, KeepLineBreaksAndStopChar) {
+  {
+    TMemoryStream S(std::string("a\r\nb\r\n"));
+    TQlTextFile F;
+    F.KeepLineBreaks = true;
+    F.AttachReadStream(S);
+    EXPECT_EQ(ReadAll(F), (std::vector<WideString>{u"a\r\n", u"b\r\n", u""}));
+  }
+  // The XML reader's pieces: each starts at "<"; line breaks are ordinary characters.
+  const std::vector<WideString> Pieces = {u"\r\n", u"<a>x\r\n", u"</a>\n"};
+  {
+    TMemoryStream S(std::string("\r\n<a>x\r\n</a>\n"));
+    TQlTextFile F;
+    F.AttachReadStream(S);
+    EXPECT_EQ(ReadAll(F, u'<'), Pieces);
+    EXPECT_EQ(F.LineBreaks, lbCr | lbLf);
+  }
+  {
+    std::string Be = "\xFE\xFF";
+    for (char C : std::string("\r\n<a>x\r\n</a>\n")) Be += std::string{'\0', C};
+    TMemoryStream S(Be);
+    TQlTextFile F;
+    F.AttachReadStream(S);
+    EXPECT_EQ(ReadAll(F, u'<'), Pieces);
+  }
+}
+
+TEST(TextFileRead, Utf8Decoding) {
+  struct Row { const char* Name; std::string Bytes; WideString Expected; };
+  const Row Rows[] = {
+      {"two_byte", "caf\xC3\xA9", u"caf\u00E9"},
+      {"four_byte_not_ansi", "\xF0\x9F\x98\x80!", u"\U0001F600!"},
+      {"cesu_pair", "\xED\xA0\xBD\xED\xB8\x80", u"\U0001F600"},
+      {"lone_lead_falls_back", "a\xC3", u"a\u00C3"},
+      {"cut_sequence_falls_back", "\xE2\x82", u"\u00E2\u201A"},
+      {"overlong_slash_falls_back", "\xC0\xAF", u"\u00C0\u00AF"},
+      {"overlong_three_byte_falls_back", "\xE0\x80\xAF", u"\u00E0\u20AC\u00AF"},
+      {"lead_F5_falls_back", "\xF5\x80\x80\x80", u"\u00F5\u20AC\u20AC\u20AC"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const auto Lines = ReadBytes(R.Bytes, tffUtf8);
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_EQ(Lines[0], R.Expected);
+  }
+  // Beyond U+10FFFF is no character: the line is code-page text, not a surrogate pair.
+  WideString Out;
+  EXPECT_FALSE(TQlTextFile::TryUtf8Decode("\xF4\x90\x80\x80", Out));
+  EXPECT_TRUE(TQlTextFile::TryUtf8Decode("\xF4\x8F\xBF\xBF", Out));
+  EXPECT_EQ(Out, u"\U0010FFFF");
+}
+
+TEST_F(TextFileOnDisk, RoundTripAllFormats) {
+  // Non-ASCII, a pair beyond U+FFFF, and an unpaired half that UTF-16 and UTF-8 must both keep.
+  const WideString Lone(1, WideChar(0xDC00));
+  struct Row { const char* Name; TQlTextFileFormat Format; uint8_t Bom; std::string Head; bool KeepsAll; };
+  const Row Rows[] = {
+      {"ansi", tffAnsi, bomUtf8AndUtf16, "Zo\xEB", false},
+      {"utf8_mark", tffUtf8, bomUtf8AndUtf16, "\xEF\xBB\xBFZo", true},
+      {"utf8_mode0", tffUtf8, bomUtf16Only, "Zo\xC3\xAB", true},
+      {"utf8_never", tffUtf8, bomNever, "Zo\xC3\xAB", true},
+      {"utf16le", tffUtf16Le, bomUtf16Only, std::string("\xFF\xFEZ\0", 4), true},
+      {"utf16be_mode0", tffUtf16Be, bomUtf16Only, std::string("\xFE\xFF\0Z", 4), true},
+      {"utf16be_never", tffUtf16Be, bomNever, std::string("\0Z", 2), true},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const std::vector<WideString> Lines = {u"Zo\u00EB", u"\U0001F600 and " + Lone, u"", u"end"};
+    const fs::path Target = Dir / (std::string(R.Name) + ".txt");
+    {
+      TQlTextFile W;
+      if (R.Format == tffAnsi) W.SetCodePage(1252); else W.SetFormat(R.Format);
+      W.ByteOrderMark = R.Bom;
+      W.LineBreaks = lbLf;
+      W.OpenWrite(Target);
+      for (const WideString& L : Lines) W.WriteLine(L);
+      W.Close();
+    }
+    const std::string Bytes = FileBytes(Target);
+    EXPECT_EQ(Bytes.substr(0, R.Head.size()), R.Head);
+    EXPECT_EQ(Bytes.find('\r'), std::string::npos);  // LF only, as read
+    if (R.Format == tffUtf8) {
+      EXPECT_NE(Bytes.find("\xF0\x9F\x98\x80"), std::string::npos);  // one 4-byte sequence
+    }
+
+    TQlTextFile F;
+    if (R.Format == tffAnsi) F.SetCodePage(1252); else F.SetFormat(R.Format);
+    F.OpenRead(Target);
+    std::vector<WideString> Back = ReadAll(F);
+    ASSERT_EQ(Back.size(), Lines.size() + 1);
+    EXPECT_EQ(Back.back(), u"");
+    Back.pop_back();
+    if (R.KeepsAll) {
+      EXPECT_EQ(Back, Lines);
+    } else {
+      EXPECT_EQ(Back[0], Lines[0]);
+    }
+    EXPECT_EQ(F.GetLineBreak(), u"\n");
+    EXPECT_EQ(Leftovers(), 0u);
+  }
+}
+
+TEST(TextFileWrite, LineBreakFollowsWhatWasRead) {
+  struct Row { TQlLineBreaks Breaks; std::string Expected; };
+  for (const Row& R : {Row{0, "x\r\n"}, Row{lbLf, "x\n"}, Row{lbCr, "x\r"}, Row{lbCr | lbLf, "x\r\n"}}) {
+    TMemoryStream S;
+    TQlTextFile F;
+    F.LineBreaks = R.Breaks;
+    F.AttachWriteStream(S);
+    F.WriteLine(u"x");
+    F.Close();
+    EXPECT_EQ(S.DataString(), R.Expected);
+  }
+  // Escaped Ansi output, and UTF-16 line breaks in the file's byte order.
+  TMemoryStream S;
+  TQlTextFile F;
+  F.SetFormat(tffUtf16Be);
+  F.ByteOrderMark = bomNever;
+  F.AttachWriteStream(S);
+  F.WriteLineFormat(u"%d-%s", {7, WideString(u"z")});
+  EXPECT_EQ(S.DataString(), std::string("\0" "7\0-\0z\0\r\0\n", 10));
+  TMemoryStream E;
+  TQlTextFile A;
+  A.UnicodeEscape = true;
+  A.AttachWriteStream(E);
+  A.WriteText(u"caf\u00E9");
+  EXPECT_EQ(E.DataString(), "caf\\u00e9");
+}
+
+TEST(TextFile, EscapeUnicodeText) {
+  struct Row { WideString Text; WideString Chars; std::string Expected; };
+  const Row Rows[] = {
+      {u"\u00E9", u"", "\\u00e9"},
+      {u"\t", u"\t", "\\t"},
+      {u"\t", u"", "\t"},
+      {u"\\\"'\b\t\n\f\r", u"\\\"'\b\t\n\f\r", "\\\\\\\"\\'\\b\\t\\n\\f\\r"},
+      {u"a\"b", u"'", "a\"b"},
+      {u"\U0001F600", u"", "\\ud83d\\ude00"},
+  };
+  for (const Row& R : Rows) EXPECT_EQ(TQlTextFile::EscapeUnicodeText(R.Text, R.Chars), R.Expected);
+}
+
+TEST(TextFile, EncodingNames) {
+  {
+    // A mark's byte order survives "UTF-16"; "unicodeFFFE" switches it.
+    TMemoryStream S(std::string("\xFF\xFE" "a\0", 4));
+    TQlTextFile F;
+    F.SetFormat(tffUtf8);
+    F.AttachReadStream(S);
+    F.ReadLine();
+    EXPECT_EQ(F.GetFormat(), tffUtf16Le);
+    F.SetEncoding("UTF-16");
+    EXPECT_EQ(F.GetFormat(), tffUtf16Le);
+    F.SetEncoding("unicodeFFFE");
+    EXPECT_EQ(F.GetFormat(), tffUtf16Be);
+    EXPECT_EQ(F.GetEncoding(), "UTF-16");
+  }
+  {
+    TQlTextFile F;
+    F.SetCodePage(1250);
+    F.SetEncoding("Windows-1252");  // table names match exactly
+    EXPECT_EQ(F.GetFormat(), tffAnsi);
+    EXPECT_EQ(F.GetCodePage(), 1250u);
+    EXPECT_EQ(F.GetEncodingFamily(), efOther);
+    F.SetEncoding(u"windows-1252");
+    EXPECT_EQ(F.GetCodePage(), 1252u);
+    EXPECT_EQ(F.GetEncodingFamily(), efAnsi);
+    EXPECT_EQ(F.GetEncoding(), "windows-1252");
+    F.SetEncoding("UTF-8");
+    EXPECT_EQ(F.GetFormat(), tffUtf8);
+    EXPECT_EQ(F.GetCodePage(), 0u);
+    EXPECT_EQ(F.GetEncoding(), "utf-8");
+  }
+  struct Row { const char* Name; TQlTextFileFormat Format; };
+  for (const Row& R : {Row{"UTF-8", tffUtf8}, Row{"Unicode", tffUtf16Le}, Row{"unicodefffe", tffUtf16Be},
+                       Row{"UTF-16", tffAnsi}, Row{"", tffAnsi}})
+    EXPECT_EQ(TQlTextFile::FormatOfEncodingName(R.Name), R.Format) << R.Name;
+}
+
+TEST(TextFile, FileFormatAndLineCount) {
+  EXPECT_EQ(TQlTextFile::GetFileFormat(Data / "utf16be_bom.txt"), tffUtf16Be);
+  EXPECT_EQ(TQlTextFile::GetFileFormat(Data / "utf16le_bom.txt"), tffUtf16Le);
+  EXPECT_TRUE(TQlTextFile::IsUtf8File(Data / "utf8_bom.txt"));
+  EXPECT_EQ(TQlTextFile::GetFileFormat(Data / "cesu8.txt"), tffAnsi);
+  EXPECT_EQ(TQlTextFile::GetFileFormat(Data / "missing.txt"), tffAnsi);
+  EXPECT_EQ(TQlTextFile::GetFileFormat(Data / "*.txt"), tffAnsi);
+  EXPECT_EQ(TQlTextFile::CountLines(Data / "utf8_bom.txt"), 3);
+  EXPECT_THROW(TQlTextFile F(Data / "missing.txt"), EFOpenError);
+  EXPECT_THROW(TQlTextFile F(Data), EFOpenError);  // a folder
+}
+
+TEST(TextFile, Progress) {
+  TMemoryStream Empty;
+  TQlTextFile F;
+  F.AttachReadStream(Empty);
+  EXPECT_EQ(F.GetProgress(), 100);
+  EXPECT_TRUE(F.Eof());
+  TMemoryStream S(std::string(1000, 'a') + "\n" + std::string(999, 'b'));
+  F.AttachReadStream(S);
+  EXPECT_EQ(F.GetProgress(), 0);
+  F.ReadLine();
+  EXPECT_GE(F.GetProgress(), 50);
+  EXPECT_LT(F.GetProgress(), 70);
+  F.ReadLine();
+  EXPECT_EQ(F.GetProgress(), 100);
+}
+
+TEST_F(TextFileOnDisk, CloseKeepsBackupAndCreatesFolders) {
+  const fs::path Target = Dir / "x.qpr";
+  PutFile(Target, "old");
+  TQlTextFile W;
+  W.SetBackupExtension(Target, "bak");
+  EXPECT_EQ(W.GetBackupExtension(), "~qpr");
+  W.OpenWrite(Target);
+  W.WriteText(u"new");
+  W.Close();
+  EXPECT_EQ(FileBytes(Target), "new");
+  EXPECT_EQ(FileBytes(Dir / "x.~qpr"), "old");
+  EXPECT_TRUE(W.FileName.empty());
+  EXPECT_TRUE(W.GetTempFileName().empty());
+
+  TQlTextFile N;
+  N.SetBackupExtension("noext", ".qpr");
+  EXPECT_EQ(N.GetBackupExtension(), "~qpr");
+  // A stored Windows path whose folders do not exist yet.
+  const std::string Stored = Dir.string() + "\\Sub\\Deeper\\y.txt";
+  N.OpenWrite(Stored);
+  N.WriteText(u"y");
+  N.Close();
+  EXPECT_EQ(FileBytes(Dir / "Sub" / "Deeper" / "y.txt"), "y");
+  EXPECT_EQ(Leftovers(), 0u);
+}
+
+TEST_F(TextFileOnDisk, ReadOnlyTargetIsRefusedAndKept) {
+  const fs::path Target = Dir / "ro.txt";
+  PutFile(Target, "keep");
+  fs::permissions(Target, fs::perms::owner_read | fs::perms::group_read);
+  TQlTextFile W;
+  W.OpenWrite(Target);
+  W.WriteText(u"lost");
+  const fs::path Temp = W.GetTempFileName();
+  try {
+    W.Close();
+    FAIL() << "no error";
+  } catch (const EFCreateError& E) {
+    EXPECT_EQ(E.Message(), u"Could not create the file \"" + Utf8ToWide(Target.string()) + u"\" because it is read-only");
+  }
+  EXPECT_EQ(FileBytes(Target), "keep");
+  EXPECT_FALSE(fs::exists(Temp));
+}
+
+TEST_F(TextFileOnDisk, FailedWriteLeavesTargetIntact) {
+  const fs::path Target = Dir / "big.txt";
+  PutFile(Target, "precious");
+  // The file-size limit makes the disk refuse bytes, as a full disk would.
+  struct sigaction Old{}, Ignore{};
+  Ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &Ignore, &Old);
+  rlimit Saved{};
+  getrlimit(RLIMIT_FSIZE, &Saved);
+  rlimit Small = Saved;
+  Small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &Small);
+  TQlTextFile W;
+  W.OpenWrite(Target);
+  bool Raised = false;
+  try {
+    for (int I = 0; I < 2000; ++I) W.WriteLine(u"0123456789012345678901234567890123456789");
+    W.Close();
+  } catch (const Exception&) {
+    Raised = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &Saved);
+  sigaction(SIGXFSZ, &Old, nullptr);
+  EXPECT_TRUE(Raised);
+  EXPECT_EQ(FileBytes(Target), "precious");
+  W.Discard();
+  EXPECT_EQ(Leftovers(), 0u);
+}
+
+TEST_F(TextFileOnDisk, DiscardAndModes) {
+  const fs::path Target = Dir / "d.txt";
+  PutFile(Target, "same");
+  fs::permissions(Target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  {
+    TQlTextFile W;
+    W.OpenWrite(Target);
+    W.WriteText(u"other");
+    W.Discard();
+    EXPECT_EQ(Leftovers(), 0u);
+  }
+  EXPECT_EQ(FileBytes(Target), "same");
+  {
+    TQlTextFile W;  // closed by its destructor, as callers that free the object expect
+    W.OpenWrite(Target);
+    W.WriteText(u"changed");
+  }
+  EXPECT_EQ(FileBytes(Target), "changed");
+  EXPECT_EQ(fs::status(Target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+}

@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/task.h"
+#include "core/task_ui.h"
+#include "core/text_file.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "test_xml_support.h"
+
+using namespace ql;
+using namespace ql::xmltest;
+
+namespace {
+
+constexpr TQlXmlOptions None = 0;
+constexpr TQlXmlOptions Keep = xoPreserveWhiteSpace;
+constexpr TQlXmlOptions Split = xoSplitWhiteSpace;
+
+struct TTreeRow {
+  const char* Name;
+  const char* Input;
+  TQlXmlOptions Options;
+  const char* Expected;  // DumpNodes
+};
+
+// The tree the reader builds, node by node, for the shapes its users meet.
+const TTreeRow TreeRows[] = {
+    {"text_folds_into_element", "<a>x</a>", None, "a\"x\""},
+    {"mixed_content_keeps_text_nodes", "<a>x<b/>y</a>", None, "a{#\"x\" b/ #\"y\"}"},
+    {"indentation_dropped", "<a>\n  <b>1</b>\n</a>", None, "a{b\"1\"}"},
+    {"indentation_kept_as_nodes", "<a>\n  <b>1</b>\n</a>", Keep, "a{_\"\\n  \" b\"1\" _\"\\n\"}"},
+    {"two_spaces_none", "<a>  </a>", None, "a\"  \""},
+    {"two_spaces_kept", "<a>  </a>", Keep, "a\"  \""},
+    {"two_spaces_split", "<a>  </a>", Split, "a\"  \""},
+    {"split_cuts_text", "<a> x </a>", Split, "a\"x\""},
+    {"no_split_keeps_text", "<a> x </a>", None, "a\" x \""},
+    {"end_tag_name_not_compared", "<a></b><c/>", None, "a c/"},
+    {"stray_end_tag_at_top", "</x><a/>", None, "a/"},
+    {"references_in_text", "<a>&lt;&#65;&#x42;&amp;&quot;</a>", None, "a\"<AB&\\\"\""},
+    {"surrogate_pair_reference", "<a>&#x1F600;</a>", None, "a\"\xF0\x9F\x98\x80\""},
+    {"references_in_attribute", "<a k=\"&lt;&#38;x&apos;\"/>", None, "a/(k=<&x')"},
+    {"single_quotes_and_spaces", "<a k = 'v' m=\"w\" />", None, "a/(k=v,m=w)"},
+    {"cdata_kept_verbatim", "<a><![CDATA[<x>&amp;]]></a>", None, "a{C\"<x>&amp;\"}"},
+    {"comment_and_element", "<a><!-- c --><b/></a>", None, "a{!\" c \" b/}"},
+    {"processing_instruction", "<?xml-stylesheet href='s.css'?><a/>", None, "P\"xml-stylesheet href='s.css'\" a/"},
+    {"declaration", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>", None, "?(version=1.0,encoding=utf-8) a/"},
+    {"script_block", "<a><% x %></a>", None, "a{%\" x \"}"},
+    {"other_declaration_skipped", "<!ELEMENT a ANY><a/>", None, "a/"},
+    {"doctype_internal_entity_markup",
+     "<!DOCTYPE a [<!ENTITY e \"<b>v</b>\">]><a>&e;</a>", None,
+     "D\"a [<!ENTITY e \\\"<b>v</b>\\\">]\" a{b\"v\"}"},
+    {"doctype_single_quoted_value", "<!DOCTYPE a [<!ENTITY e 'it \"is\"'>]><a>&e;</a>", None,
+     "D\"a [<!ENTITY e 'it \\\"is\\\"'>]\" a\"it \\\"is\\\"\""},
+    {"missing_comment_end", "<a><!-- x", None, "a{!\" x\"}"},
+    {"missing_cdata_end", "<a><![CDATA[x", None, "a{C\"x\"}"},
+    {"lt_inside_attribute_value", "<a k=\"1<2\">t</a>", None, "a(k=1<2)\"t\""},
+    {"gt_inside_attribute_value", "<a k=\"x>y\" m=\"2\"/>", None, "a/(k=x>y,m=2)"},
+    {"windows_path_kept", "<t file=\"C:\\Projects\\App\\App.exe\"/>", None, "t/(file=C:\\Projects\\App\\App.exe)"},
+};
+
+class TreeTest : public testing::TestWithParam<TTreeRow> {};
+
+TEST_P(TreeTest, Builds) {
+  const TTreeRow& Row = GetParam();
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, Row.Input, Row.Options));
+  EXPECT_EQ(DumpNodes(F), Row.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Xml, TreeTest, testing::ValuesIn(TreeRows),
+                         [](const testing::TestParamInfo<TTreeRow>& I) { return std::string(I.param.Name); });
+
+TEST(XmlReader, RootNeedsStartAndEndTag) {
+  TQlXmlFile Empty(u"document");
+  ASSERT_TRUE(Parse(Empty, "<document/>", None));
+  EXPECT_EQ(Empty.Root(), nullptr);
+
+  TQlXmlFile Full(u"document");
+  ASSERT_TRUE(Parse(Full, "<!-- x --><other></other><document></document>", None));
+  ASSERT_NE(Full.Root(), nullptr);
+  EXPECT_EQ(Full.Root()->Name(), u"document");
+  EXPECT_EQ(Full.NodeCount(), 3);
+}
+
+TEST(XmlReader, KeepsSourceShapeForWritingBack) {
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, "<a  k = 'v'\tm=\"w\" >  x  </a >", Keep | Split));
+  const TQlXmlTag* A = F.Root();
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->SpaceAfterName(), u"  ");
+  EXPECT_EQ(A->SpaceInEndTag(), u" ");
+  EXPECT_EQ(A->Text(), u"x");
+  EXPECT_EQ(A->LeadingSpace(), u"  ");
+  EXPECT_EQ(A->TrailingSpace(), u"  ");
+  const TQlXmlAttribute* K = A->Attributes().Find(u"k");
+  ASSERT_NE(K, nullptr);
+  EXPECT_EQ(K->QuoteKind, 1);
+  EXPECT_EQ(K->SpaceBeforeEquals(), u" ");
+  EXPECT_EQ(K->SpaceAfterEquals(), u" ");
+  EXPECT_EQ(K->SpaceAfter(), u"\t");
+  EXPECT_EQ(K->Owner(), A);
+  EXPECT_EQ(A->Attributes().Find(u"m")->QuoteKind, 0);
+}
+
+TEST(XmlReader, OccurrencesCountSameNamedSiblings) {
+  // Wide elements go through the counting map; the result must be the same.
+  for (int Count : {3, 200}) {
+    std::string Xml = "<r>";
+    for (int I = 0; I < Count; ++I) Xml += "<item/><!--c--><other>t</other>";
+    Xml += "</r>";
+    TQlXmlFile F;
+    ASSERT_TRUE(Parse(F, Xml, None));
+    const TQlXmlTag* R = F.Root();
+    ASSERT_EQ(R->GetChildCount(), Count * 3);
+    for (int I = 0; I < Count; ++I) {
+      EXPECT_EQ(R->GetChild(3 * I)->Occurrence, I);
+      EXPECT_EQ(R->GetChild(3 * I + 1)->Occurrence, 0);
+      EXPECT_EQ(R->GetChild(3 * I + 2)->Occurrence, I);
+    }
+    EXPECT_EQ(R->FindChild(u"item", 1), R->GetChild(3));
+  }
+}
+
+TEST(XmlReader, NumberTagsChildrenFirst) {
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, "<a><b><c/></b><d/></a>", None));
+  EXPECT_EQ(F.NumberTags(), 4);
+  const TQlXmlTag* A = F.Root();
+  EXPECT_EQ(A->GetChild(0)->GetChild(0)->Ordinal, 0);
+  EXPECT_EQ(A->GetChild(0)->Ordinal, 1);
+  EXPECT_EQ(A->GetChild(1)->Ordinal, 2);
+  EXPECT_EQ(A->Ordinal, 3);
+  TQlXmlFile NoRoot(u"x");
+  ASSERT_TRUE(Parse(NoRoot, "<a/>", None));
+  EXPECT_EQ(NoRoot.NumberTags(), 0);
+}
+
+// ---- failures ----
+
+struct TErrorRow {
+  const char* Name;
+  const char* Input;
+  const char* MessageStart;
+};
+
+const TErrorRow ErrorRows[] = {
+    {"version_1_1", "<?xml version=\"1.1\"?><a/>", "XML error in line 1\r"},
+    {"lt_in_end_tag", "<a>\n<b>x</b\n<c>", "XML error in line"},
+    {"bad_decimal_reference", "<a>&#12a;</a>", "XML error in line 2\r</a>"},
+    {"bad_hex_reference", "<a k=\"&#xZZ;\"/>", "XML error in line 1\r"},
+    {"reference_out_of_range", "<a>&#x110000;</a>", "XML error in line 2\r</a>"},
+    {"unknown_entity", "<a>&nbsp;</a>", "Entity \"&nbsp;\" is unknown."},
+    {"unknown_entity_in_attribute", "<a k=\"&x;\"/>", "Entity \"&x;\" is unknown."},
+    {"stray_ampersand", "<a>fish & chips</a>", "Entity \"& chips;\" is unknown."},
+};
+
+class ErrorTest : public testing::TestWithParam<TErrorRow> {};
+
+TEST_P(ErrorTest, RaisesXmlException) {
+  TQlXmlFile F;
+  try {
+    Parse(F, GetParam().Input, None);
+    FAIL() << "no exception";
+  } catch (const XMLException& E) {
+    EXPECT_EQ(WideToUtf8(E.Message()).rfind(GetParam().MessageStart, 0), 0u) << WideToUtf8(E.Message());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Xml, ErrorTest, testing::ValuesIn(ErrorRows),
+                         [](const testing::TestParamInfo<TErrorRow>& I) { return std::string(I.param.Name); });
+
+TEST(XmlReader, ErrorNamesLineAndQuotesTheChunk) {
+  // Each further chunk that text reading needs counts a line; the last one is quoted.
+  const std::string Xml = "<r>\n  <a>1</a>\n  <b>2</b>\n  <c>&#xQ;</c>\n</r>";
+  TQlXmlFile F;
+  try {
+    Parse(F, Xml, None);
+    FAIL();
+  } catch (const XMLException& E) {
+    EXPECT_EQ(E.Message(), u"XML error in line 7\r</c>\n");
+  }
+  EXPECT_EQ(F.Root()->GetChildCount(), 3);  // what was built stays
+}
+
+TEST(XmlReader, VersionErrorHasEmptyContext) {
+  TQlXmlFile F;
+  try {
+    Parse(F, "<?xml version=\"1.1\"?>\n<a/>", None);
+    FAIL();
+  } catch (const XMLException& E) {
+    EXPECT_EQ(E.Message(), u"XML error in line 1\r");
+  }
+}
+
+// ---- hostile input: a message, never a crash, hang or exhaustion ----
+
+TEST(XmlReader, DeepNestingFailsWithMessage) {
+  std::string Xml;
+  for (int I = 0; I < 100000; ++I) Xml += "<a>";
+  TQlXmlFile F;
+  try {
+    Parse(F, Xml, None);
+    FAIL();
+  } catch (const XMLException& E) {
+    EXPECT_NE(E.Message().find(u"nested deeper than 4096"), WideString::npos);
+  }
+  // Nesting within the limit is read, and the tree is freed without deep recursion.
+  std::string Ok;
+  for (int I = 0; I < 4000; ++I) Ok += "<a>";
+  TQlXmlFile G;
+  ASSERT_TRUE(Parse(G, Ok, None));
+  EXPECT_EQ(G.NumberTags(), 4000);
+}
+
+TEST(XmlReader, HugeAttributeValueAndManyAttributes) {
+  const std::string Big(4 << 20, 'v');
+  std::string Xml = "<a k=\"" + Big + "\"";
+  for (int I = 0; I < 20000; ++I) Xml += " a" + std::to_string(I) + "=\"" + std::to_string(I) + "\"";
+  Xml += ">x</a>";
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, Xml, None));
+  EXPECT_EQ(F.Root()->Attributes().Count(), 20001);
+  EXPECT_EQ(F.Root()->Attributes().ReadString(u"k", u"").size(), Big.size());
+  EXPECT_EQ(F.Root()->Attributes().ReadInteger(u"a19999", -1), 19999);
+}
+
+TEST(XmlReader, ManyLtInsideOneValueStaysLinear) {
+  std::string Xml = "<a k=\"";
+  for (int I = 0; I < 200000; ++I) Xml += "<";
+  Xml += "\">x</a>";
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, Xml, None));
+  EXPECT_EQ(F.Root()->Attributes().ReadString(u"k", u"").size(), 200000u);
+}
+
+TEST(XmlReader, TruncatedAndMalformedInputDoesNotCrash) {
+  const std::vector<std::string> Inputs = {
+      "", "<", "<a", "<a b", "<a b=", "<a b=\"", "<a b=\"1", "</", "<?", "<?xml", "<?xml version=", "<!", "<!DOCTYPE",
+      "<!DOCTYPE a [", "<!DOCTYPE a [<!ENTITY", "<!DOCTYPE a [<!ENTITY e", "<![CDATA[", "<!--", "<%", "&", "a&b;<",
+      "<a>&#", "<a>&#x", "<a b=\">\"", "<a/", "<a><b></a></b>", "<<<<>>>>", "<a =\"1\" ==''/>", std::string("\0<a>\0", 5),
+      "\xEF\xBB\xBF", "\xFF\xFE<\0a\0", "\xFE\xFF\0<\0a\0>", "\xFF\xFE<\0a\0>\0x", "<a>\xC3</a>",
+  };
+  for (const std::string& In : Inputs) {
+    SCOPED_TRACE(testing::PrintToString(In));
+    TQlXmlFile F;
+    try {
+      Parse(F, In, Keep | Split);
+    } catch (const XMLException&) {
+    }
+  }
+}
+
+TEST(XmlReader, InvalidUtf8FallsBackToSystemCodePage) {
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, "<a>caf\xE9</a>", None));  // Latin-1 byte in an undeclared file
+  EXPECT_EQ(F.Root()->Text(), u"caf\u00E9");
+}
+
+TEST(XmlReader, DeclaredEncodingSwitchesAfterTheDeclaration) {
+  // The declaration itself is read as UTF-8; what follows in windows-1252.
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a k=\"\x80\">\xE9\x9F</a>", None));
+  EXPECT_EQ(F.Root()->Text(), u"\u00E9\u0178");
+  EXPECT_EQ(F.Root()->Attributes().ReadString(u"k"), u"\u20AC");
+  EXPECT_EQ(F.GetEncoding(), "windows-1252");
+}
+
+TEST(XmlReader, ByteOrderMarkWinsOverDeclaration) {
+  // A UTF-16 file that claims to be UTF-8 stays UTF-16.
+  const std::u16string Text = u"\uFEFF<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\u00E9\u4E2D</a>";
+  std::string Bytes(reinterpret_cast<const char*>(Text.data()), Text.size() * 2);
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, Bytes, None));
+  EXPECT_EQ(F.Root()->Text(), u"\u00E9\u4E2D");
+}
+
+// ---- per-element mode ----
+
+TEST(XmlReader, PerElementActions) {
+  const std::string Xml = "<r><e>1</e><e><f>2</f></e><g/></r>";
+  {
+    TQlXmlFile F;
+    std::vector<std::string> Seen;
+    F.OnElement = [&](TQlXmlFile&, TQlXmlTag& Tag, int& Action) {
+      Seen.push_back(WideToUtf8(Tag.Name()));
+      Action = xeaSkipInto;
+    };
+    ASSERT_TRUE(Parse(F, Xml, None));
+    EXPECT_EQ(Seen, (std::vector<std::string>{"r", "e", "e", "f", "g"}));
+  }
+  {
+    TQlXmlFile F;
+    std::vector<std::string> Read;
+    F.OnElement = [&](TQlXmlFile& Sender, TQlXmlTag& Tag, int& Action) {
+      if (Tag.Name() == u"r") return;  // into the root
+      Action = xeaReadContent;
+      if (Tag.Name() == u"e") Read.push_back(Dump(*Sender.GetCurrentTag()));  // read once, early
+      else Read.push_back(Dump(Tag));
+    };
+    ASSERT_TRUE(Parse(F, Xml, None));
+    EXPECT_EQ(Read, (std::vector<std::string>{"e\"1\"", "e{f\"2\"}", "g/"}));
+    EXPECT_EQ(F.NodeCount(), 0);
+  }
+  {
+    TQlXmlFile F;
+    int Calls = 0;
+    F.OnElement = [&](TQlXmlFile&, TQlXmlTag&, int& Action) {
+      ++Calls;
+      Action = xeaStop;
+    };
+    EXPECT_FALSE(Parse(F, Xml, None));
+    EXPECT_EQ(Calls, 1);
+  }
+}
+
+TEST(XmlReader, CallbackFailureBecomesXmlError) {
+  TQlXmlFile F;
+  F.OnElement = [](TQlXmlFile&, TQlXmlTag&, int&) { throw ECancelException(); };
+  EXPECT_THROW(Parse(F, "<a/>", None), XMLException);
+  TQlXmlFile G;
+  EXPECT_THROW(G.GetCurrentTag(), Exception);
+  try {
+    G.GetCurrentTag();
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"Not in process mode!");
+  }
+}
+
+// ---- progress and cancel ----
+
+TEST(XmlReader, ProgressEventCanCancel) {
+  std::string Xml = "<r>";
+  for (int I = 0; I < 100; ++I) Xml += "<e>x</e>";
+  Xml += "</r>";
+  TQlXmlFile F;
+  int Calls = 0, Last = -1;
+  F.OnProgress = [&](TQlXmlFile&, int Percent, bool& Cancel) {
+    EXPECT_GE(Percent, Last);
+    Last = Percent;
+    if (++Calls == 50) Cancel = true;
+  };
+  EXPECT_FALSE(Parse(F, Xml, None));
+  EXPECT_EQ(Calls, 50);
+  ASSERT_NE(F.Root(), nullptr);  // what was built stays
+  EXPECT_GT(F.Root()->GetChildCount(), 10);
+  EXPECT_LT(F.Root()->GetChildCount(), 100);
+}
+
+// Reports one Escape key press on its first message query.
+class TEscapeUI : public THeadlessTaskUI {
+ public:
+  bool TakeMessage(bool& IsEscape) override {
+    IsEscape = !Sent;
+    return !std::exchange(Sent, true);
+  }
+  void DispatchTaken() override {}
+  bool Sent = false;
+};
+
+TEST(XmlReader, EscapeCancelsOnlyWhenAllowed) {
+  CreateGlobalProgress();
+  for (bool Allow : {true, false}) {
+    TEscapeUI UI;
+    SetTaskUI(&UI);
+    TQlXmlFile F;
+    TMemoryStream S(std::string("<r><a/><b/><c/></r>"));
+    GlobalProgress()->AllowEscape = !Allow;
+    EXPECT_EQ(F.LoadFromStream(S, Allow), !Allow);
+    EXPECT_EQ(GlobalProgress()->AllowEscape, !Allow);  // restored
+    SetTaskUI(nullptr);
+  }
+  FreeGlobalProgress();
+}
+
+// ---- files ----
+
+TEST(XmlReader, IsXmlFile) {
+  TTempDir Dir;
+  struct Row {
+    const char* Name;
+    std::string Bytes;
+    bool Expected;
+  };
+  const Row Rows[] = {
+      {"x.xml", "<a/>", true},
+      {"lead.xml", " <a/>", false},
+      {"empty.xml", "", false},
+      {"text.txt", "hello <a/>", false},
+      {"bom16.xml", std::string("\xFF\xFE<\0a\0/\0>\0", 10), true},
+  };
+  for (const Row& R : Rows) {
+    WriteFileBytes(Dir.Path / R.Name, R.Bytes);
+    EXPECT_EQ(TQlXmlFile::IsXmlFile(Dir.Path / R.Name), R.Expected) << R.Name;
+  }
+  EXPECT_FALSE(TQlXmlFile::IsXmlFile(Dir.Path / "missing.xml"));
+}
+
+}  // namespace

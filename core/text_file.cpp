@@ -1,0 +1,763 @@
+#include "core/text_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/core_strings.h"
+#include "core/file_utils.h"
+#include "core/small_utils.h"
+
+namespace ql {
+
+const std::array<const char16_t*, TextFileFormatCount> TextFileFormatNames = {
+    res::STffAnsi, res::STffUtf8, res::STffUtf16Le, res::STffUtf16Be};
+
+namespace {
+
+// The temporary file of a write by name: buffered, and able to tell whether every byte reached
+// the disk before the file replaces its target.
+class TTempFileStream : public TStream {
+ public:
+  explicit TTempFileStream(const std::filesystem::path& Name) {
+    FFd = ::open(Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (FFd < 0) {
+      const int Error = errno;
+      throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(Name.string()), Utf8ToWide(std::strerror(Error))}));
+    }
+    FBuffer.reserve(BufferLimit);
+  }
+  ~TTempFileStream() override {
+    if (FFd >= 0) ::close(FFd);
+  }
+
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    if (Count <= 0 || FFailed) return 0;
+    FBuffer.append(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
+    FPosition += Count;
+    if (FBuffer.size() >= BufferLimit && !Flush()) return 0;
+    return Count;
+  }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    // Written strictly in sequence: only the position can be asked for.
+    if (Offset == 0 && Origin != TSeekOrigin::soBeginning) return FPosition;
+    if (Origin == TSeekOrigin::soBeginning && Offset == FPosition) return FPosition;
+    throw EStreamError(res::SInvalidStreamPosition);
+  }
+  int64_t GetSize() override { return FPosition; }
+
+  // Everything written and synchronised to the disk.
+  bool Commit() { return Flush() && ::fsync(FFd) == 0; }
+
+ private:
+  static constexpr size_t BufferLimit = 65536;
+
+  bool Flush() {
+    size_t Done = 0;
+    while (!FFailed && Done < FBuffer.size()) {
+      const ssize_t N = ::write(FFd, FBuffer.data() + Done, FBuffer.size() - Done);
+      if (N > 0) {
+        Done += static_cast<size_t>(N);
+      } else if (N < 0 && errno == EINTR) {
+        continue;
+      } else {
+        FFailed = true;
+      }
+    }
+    FBuffer.clear();
+    return !FFailed;
+  }
+
+  int FFd = -1;
+  std::string FBuffer;
+  int64_t FPosition = 0;
+  bool FFailed = false;
+};
+
+bool SameAscii(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I) {
+    char X = A[I], Y = B[I];
+    if (X >= 'A' && X <= 'Z') X = char(X - 'A' + 'a');
+    if (Y >= 'A' && Y <= 'Z') Y = char(Y - 'A' + 'a');
+    if (X != Y) return false;
+  }
+  return true;
+}
+
+// Encoding names are ASCII; other characters cannot match any name.
+std::string NarrowName(WideStringView Name) {
+  std::string Result;
+  Result.reserve(Name.size());
+  for (WideChar C : Name) Result += C < 0x80 ? char(C) : '\x7F';
+  return Result;
+}
+
+void AppendUtf8(std::string& Out, uint32_t Cp) {
+  if (Cp < 0x80) {
+    Out += char(Cp);
+  } else if (Cp < 0x800) {
+    Out += char(0xC0 | (Cp >> 6));
+    Out += char(0x80 | (Cp & 0x3F));
+  } else if (Cp < 0x10000) {
+    Out += char(0xE0 | (Cp >> 12));
+    Out += char(0x80 | ((Cp >> 6) & 0x3F));
+    Out += char(0x80 | (Cp & 0x3F));
+  } else {
+    Out += char(0xF0 | (Cp >> 18));
+    Out += char(0x80 | ((Cp >> 12) & 0x3F));
+    Out += char(0x80 | ((Cp >> 6) & 0x3F));
+    Out += char(0x80 | (Cp & 0x3F));
+  }
+}
+
+std::filesystem::path BackupNameOf(const std::filesystem::path& Target, const std::string& BackupExtension) {
+  std::filesystem::path Result = Target;
+  Result.replace_extension("." + BackupExtension);
+  return Result;
+}
+
+// Read without changing it: umask() itself would race with other threads creating files.
+mode_t CurrentUmask() {
+  if (std::FILE* F = std::fopen("/proc/self/status", "re")) {
+    char Line[256];
+    while (std::fgets(Line, sizeof(Line), F)) {
+      unsigned Mask = 0;
+      if (std::sscanf(Line, "Umask: %o", &Mask) == 1) {
+        std::fclose(F);
+        return static_cast<mode_t>(Mask & 0777);
+      }
+    }
+    std::fclose(F);
+  }
+  return 022;
+}
+
+}  // namespace
+
+// ---- construction and state -----------------------------------------------------------------
+
+TQlTextFile::TQlTextFile() = default;
+
+TQlTextFile::TQlTextFile(const std::filesystem::path& Name) {
+  if (!Name.empty()) OpenRead(Name);
+}
+
+TQlTextFile::TQlTextFile(const std::filesystem::path& Name, TQlTextFileFormat Format, uint32_t CodePage) {
+  if (Format == tffAnsi) {
+    SetCodePage(CodePage);
+  } else {
+    SetFormat(Format);
+    FCodePage = CodePage;
+  }
+  if (!Name.empty()) OpenRead(Name);
+}
+
+TQlTextFile::~TQlTextFile() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor cannot report; the temporary file is kept when the target could not be replaced.
+  }
+}
+
+void TQlTextFile::SetFormat(TQlTextFileFormat Value) {
+  FFormat = Value;
+  UnicodeEscape = false;
+  switch (Value) {
+    case tffUtf8: FEncodingFamily = efUtf8; break;
+    case tffUtf16Le: FEncodingFamily = efUtf16Le; break;
+    case tffUtf16Be: FEncodingFamily = efUtf16Be; break;
+    default: FEncodingFamily = efAnsi; break;
+  }
+}
+
+void TQlTextFile::SetCodePage(uint32_t Value) {
+  FFormat = tffAnsi;
+  FCodePage = Value;
+  FEncodingFamily = EncodingFamilyOfCodePage(Value);
+}
+
+std::string TQlTextFile::GetEncoding() const {
+  switch (FFormat) {
+    case tffUtf8: return "utf-8";
+    case tffUtf16Le:
+    case tffUtf16Be: return "UTF-16";
+    default: return CodePageName(FCodePage);
+  }
+}
+
+void TQlTextFile::SetEncoding(WideStringView Name) { SetEncoding(NarrowName(Name)); }
+
+void TQlTextFile::SetEncoding(std::string_view Name) {
+  FEncodingFamily = EncodingFamilyOfName(Name);
+  if (SameAscii(Name, "utf-8")) {
+    FFormat = tffUtf8;
+    FCodePage = 0;
+  } else if (SameAscii(Name, "UTF-16") || SameAscii(Name, "ISO-10646-UCS-2") || SameAscii(Name, "ucs-2")) {
+    // A byte order that a mark has set stays.
+    if (FFormat != tffUtf16Le && FFormat != tffUtf16Be) FFormat = tffUtf16Le;
+    FCodePage = 0;
+  } else if (SameAscii(Name, "unicode")) {
+    FFormat = tffUtf16Le;
+    FCodePage = 0;
+  } else if (SameAscii(Name, "unicodeFFFE")) {
+    FFormat = tffUtf16Be;
+    FCodePage = 0;
+  } else if (const uint32_t Cp = CodePageOfName(Name); Cp != 0) {
+    FFormat = tffAnsi;
+    FCodePage = Cp;
+  }
+}
+
+WideString TQlTextFile::GetLineBreak() const {
+  if (LineBreaks == lbLf) return u"\n";
+  if (LineBreaks == lbCr) return u"\r";
+  return u"\r\n";
+}
+
+void TQlTextFile::SetBackupExtension(const std::filesystem::path& Name, std::string_view DefaultExt) {
+  const std::string Base = RemoveFileExt(Name.string());
+  const std::string Full = Name.string();
+  if (Base.size() < Full.size() && Full.size() - Base.size() > 1) {
+    FBackupExtension = "~" + Full.substr(Base.size() + 1);
+  } else {
+    if (!DefaultExt.empty() && DefaultExt.front() == '.') DefaultExt.remove_prefix(1);
+    FBackupExtension = "~" + std::string(DefaultExt);
+  }
+}
+
+int64_t TQlTextFile::GetPosition() const {
+  if (FIn) return FStreamPos;
+  if (FOut) return FOut->GetPosition();
+  return 0;
+}
+
+int TQlTextFile::GetProgress() const {
+  if (FSize == 0) return 100;  // nothing to read is all read
+  if (FSize < 0 || !FIn) return 0;
+  const int64_t Pos = std::clamp<int64_t>(FStreamPos, 0, FSize);
+  return static_cast<int>(Pos * 100 / FSize);
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+void TQlTextFile::OpenRead(const std::filesystem::path& Name) {
+  Close();
+  FileName = Name;
+  AttachReadStream(std::make_unique<TFileStream>(ToSystemPath(Name), TFileMode::fmOpenRead));
+}
+
+void TQlTextFile::AttachReadStream(TStream& Stream) {
+  if (FWriteByName) Discard();  // an unfinished write by name leaves no temporary file behind
+  Detach();
+  FIn = &Stream;
+  FTempFileName.clear();
+  FWriteByName = false;
+  FStreamPos = Stream.GetPosition();
+  try {
+    FSize = Stream.GetSize();
+  } catch (const Exception&) {
+    FSize = -1;
+  }
+  FBufferCount = 0;
+  FBufferPos = 0;
+  FAtStart = true;
+  FOwesLine = false;
+}
+
+void TQlTextFile::AttachReadStream(std::unique_ptr<TStream> Stream) {
+  TStream& S = *Stream;
+  AttachReadStream(S);
+  FOwned = std::move(Stream);
+}
+
+int TQlTextFile::FillBuffer() {
+  // An unread tail (one byte of a UTF-16 unit cut by the buffer's end) moves to the front.
+  const int Tail = std::max(0, FBufferCount - FBufferPos);
+  if (Tail > 0 && FBufferPos > 0) std::memmove(FBuffer.data(), FBuffer.data() + FBufferPos, static_cast<size_t>(Tail));
+  FBufferPos = 0;
+  FBufferCount = Tail;
+  if (!FIn) return Tail;
+  int64_t Want = BufferSize - Tail;
+  if (FSize >= 0) Want = std::min<int64_t>(Want, std::max<int64_t>(0, FSize - FStreamPos));
+  int64_t Got = Want > 0 ? FIn->Read(FBuffer.data() + Tail, Want) : 0;
+  if (Got < 0) Got = 0;
+  if (Got > Want) Got = Want;
+  FStreamPos += Got;
+  FBufferCount += static_cast<int>(Got);
+  if (FAtStart && FBufferCount > 0) {
+    FAtStart = false;
+    const uint8_t* B = FBuffer.data();
+    if (FBufferCount >= 3 && B[0] == 0xEF && B[1] == 0xBB && B[2] == 0xBF) {
+      FFormat = tffUtf8;
+      FBufferPos = 3;
+      FByteOrderMarkFound = true;
+    } else if (FBufferCount >= 2 && B[0] == 0xFE && B[1] == 0xFF) {
+      FFormat = tffUtf16Be;
+      FBufferPos = 2;
+      FByteOrderMarkFound = true;
+    } else if (FBufferCount >= 2 && B[0] == 0xFF && B[1] == 0xFE) {
+      FFormat = tffUtf16Le;
+      FBufferPos = 2;
+      FByteOrderMarkFound = true;
+    }
+    // A stream holding only its mark still reads as one (empty) line.
+    if (FByteOrderMarkFound) FOwesLine = true;
+  }
+  return FBufferCount - FBufferPos;
+}
+
+bool TQlTextFile::Eof() {
+  if (!FIn) return true;
+  if (FBufferPos >= FBufferCount && (FSize < 0 || FStreamPos < FSize)) FillBuffer();
+  if (FBufferPos < FBufferCount) return false;
+  return !FOwesLine;
+}
+
+bool TQlTextFile::NextByte(uint8_t& B) {
+  if (FBufferPos >= FBufferCount && FillBuffer() <= 0) return false;
+  B = FBuffer[static_cast<size_t>(FBufferPos++)];
+  return true;
+}
+
+bool TQlTextFile::PeekByte(uint8_t& B) {
+  if (FBufferPos >= FBufferCount && FillBuffer() <= 0) return false;
+  B = FBuffer[static_cast<size_t>(FBufferPos)];
+  return true;
+}
+
+// A unit of two bytes in the file's byte order; a single byte left at the very end of the stream
+// reads as U+FFFD (taking one byte).
+bool TQlTextFile::PeekUnit(WideChar& U) {
+  if (FBufferCount - FBufferPos < 2) FillBuffer();
+  const int Left = FBufferCount - FBufferPos;
+  if (Left <= 0) return false;
+  if (Left == 1) {
+    U = 0xFFFD;
+    return true;
+  }
+  const uint8_t B0 = FBuffer[static_cast<size_t>(FBufferPos)];
+  const uint8_t B1 = FBuffer[static_cast<size_t>(FBufferPos + 1)];
+  U = FFormat == tffUtf16Le ? WideChar(B0 | (B1 << 8)) : WideChar((B0 << 8) | B1);
+  return true;
+}
+
+bool TQlTextFile::NextUnit(WideChar& U) {
+  if (!PeekUnit(U)) return false;
+  FLastUnitSize = std::min(2, FBufferCount - FBufferPos);
+  FBufferPos += FLastUnitSize;
+  return true;
+}
+
+AnsiString TQlTextFile::ReadAnsiLine(char StopChar) {
+  FOwesLine = false;
+  AnsiString Result;
+  Result.reserve(256);
+  uint8_t B;
+  while (NextByte(B)) {
+    if (B == '\r') LineBreaks |= lbCr;
+    if (B == '\n') LineBreaks |= lbLf;
+    if (StopChar == 0) {
+      if (B == '\r' || B == '\n') {
+        if (KeepLineBreaks) Result += char(B);
+        uint8_t Next;
+        if (PeekByte(Next) && (Next == '\r' || Next == '\n')) {
+          LineBreaks |= Next == '\r' ? lbCr : lbLf;
+          if (Next != B) {
+            ++FBufferPos;
+            if (KeepLineBreaks) Result += char(Next);
+          }
+        }
+        FOwesLine = true;
+        return Result;
+      }
+    } else if (B == static_cast<uint8_t>(StopChar) && !Result.empty()) {
+      --FBufferPos;  // the stop character begins the next read
+      return Result;
+    }
+    Result += char(B);
+  }
+  return Result;
+}
+
+WideString TQlTextFile::ReadWideLine(WideChar StopChar) {
+  FOwesLine = false;
+  WideString Result;
+  Result.reserve(256);
+  WideChar U;
+  for (;;) {
+    if (!NextUnit(U)) break;
+    if (U == u'\r') LineBreaks |= lbCr;
+    if (U == u'\n') LineBreaks |= lbLf;
+    if (StopChar == 0) {
+      if (U == u'\r' || U == u'\n') {
+        if (KeepLineBreaks) Result += U;
+        WideChar Next;
+        if (PeekUnit(Next) && (Next == u'\r' || Next == u'\n')) {
+          LineBreaks |= Next == u'\r' ? lbCr : lbLf;
+          if (Next != U) {
+            NextUnit(Next);
+            if (KeepLineBreaks) Result += Next;
+          }
+        }
+        FOwesLine = true;
+        return Result;
+      }
+    } else if (U == StopChar && !Result.empty()) {
+      FBufferPos -= FLastUnitSize;  // the stop character begins the next read
+      return Result;
+    }
+    Result += U;
+  }
+  return Result;
+}
+
+WideString TQlTextFile::ReadLine(WideChar StopChar) {
+  if (FAtStart) FillBuffer();  // a byte-order mark sets the format before anything is decoded
+  switch (FFormat) {
+    case tffUtf16Le:
+    case tffUtf16Be: return ReadWideLine(StopChar);
+    default: break;
+  }
+  // The byte formats stop only at ASCII characters, which are single bytes in all of them.
+  QL_ASSERT(StopChar < 0x80);
+  const AnsiString Bytes = ReadAnsiLine(static_cast<char>(StopChar));
+  if (FFormat == tffUtf8) {
+    WideString Result;
+    if (TryUtf8Decode(Bytes, Result)) return Result;
+  }
+  return AnsiToWide(Bytes, FCodePage);
+}
+
+bool TQlTextFile::TryUtf8Decode(std::string_view Bytes, WideString& Result) {
+  Result.clear();
+  Result.reserve(Bytes.size());
+  const auto* P = reinterpret_cast<const uint8_t*>(Bytes.data());
+  const size_t N = Bytes.size();
+  size_t I = 0;
+  auto Cont = [&](size_t K) { return I + K < N && (P[I + K] & 0xC0) == 0x80; };
+  while (I < N) {
+    const uint8_t C = P[I];
+    if (C < 0x80) {
+      Result += WideChar(C);
+      ++I;
+    } else if (C >= 0xC2 && C <= 0xDF) {
+      if (!Cont(1)) return false;
+      Result += WideChar(((C & 0x1F) << 6) | (P[I + 1] & 0x3F));
+      I += 2;
+    } else if (C >= 0xE0 && C <= 0xEF) {
+      if (!Cont(1) || !Cont(2)) return false;
+      const uint32_t Cp = ((C & 0x0F) << 12) | ((P[I + 1] & 0x3F) << 6) | (P[I + 2] & 0x3F);
+      if (Cp < 0x800) return false;  // overlong
+      // Encoded surrogate halves (CESU-8, unpaired halves) are taken as they come.
+      Result += WideChar(Cp);
+      I += 3;
+    } else if (C >= 0xF0 && C <= 0xF4) {
+      if (!Cont(1) || !Cont(2) || !Cont(3)) return false;
+      const uint32_t Cp =
+          ((C & 0x07) << 18) | ((P[I + 1] & 0x3F) << 12) | ((P[I + 2] & 0x3F) << 6) | (P[I + 3] & 0x3F);
+      if (Cp < 0x10000 || Cp > 0x10FFFF) return false;
+      Result += WideChar(0xD800 + ((Cp - 0x10000) >> 10));
+      Result += WideChar(0xDC00 + ((Cp - 0x10000) & 0x3FF));
+      I += 4;
+    } else {
+      return false;  // continuation byte as lead, C0/C1 (overlong ASCII), F5 to FF
+    }
+  }
+  return true;
+}
+
+// ---- writing --------------------------------------------------------------------------------
+
+void TQlTextFile::OpenWrite(const std::filesystem::path& Name) {
+  Close();
+  if (!Name.empty()) FileName = Name;
+  // Beside the target when its folder exists, so the finished file can be renamed over it.
+  const std::filesystem::path Target = ToSystemPath(FileName);
+  std::filesystem::path Folder = Target.parent_path();
+  if (Folder.empty()) Folder = ".";
+  std::error_code Ec;
+  std::filesystem::path Temp;
+  if (!FileName.empty() && std::filesystem::is_directory(Folder, Ec)) {
+    try {
+      Temp = CreateTempFileIn(Folder, "txt");
+    } catch (const Exception&) {
+      Temp.clear();  // an unwritable folder: the temporary folder takes the text
+    }
+  }
+  if (Temp.empty()) Temp = CreateTempFileName("txt");
+  FTempFileName = Temp;
+  auto Stream = std::make_unique<TTempFileStream>(Temp);
+  FOut = Stream.get();
+  FOwned = std::move(Stream);
+  FWriteByName = true;
+  FWriteFailed = false;
+  WriteByteOrderMark();
+}
+
+void TQlTextFile::AttachWriteStream(TStream& Stream) {
+  Close();
+  FOut = &Stream;
+  FWriteByName = false;
+  FWriteFailed = false;
+  WriteByteOrderMark();
+}
+
+void TQlTextFile::WriteBytes(const char* Data, size_t Count) {
+  if (Count == 0) return;
+  if (!FOut) throw EWriteError(res::SWriteError);
+  try {
+    FOut->WriteBuffer(Data, static_cast<int64_t>(Count));
+  } catch (...) {
+    FWriteFailed = true;
+    throw;
+  }
+}
+
+void TQlTextFile::WriteByteOrderMark() {
+  switch (FFormat) {
+    case tffUtf8:
+      if (ByteOrderMark == bomUtf8AndUtf16) WriteBytes("\xEF\xBB\xBF", 3);
+      break;
+    case tffUtf16Le:
+      if (ByteOrderMark != bomNever) WriteBytes("\xFF\xFE", 2);
+      break;
+    case tffUtf16Be:
+      if (ByteOrderMark != bomNever) WriteBytes("\xFE\xFF", 2);
+      break;
+    default: break;
+  }
+}
+
+void TQlTextFile::WriteText(WideStringView S) {
+  if (S.empty()) return;
+  std::string Bytes;
+  switch (FFormat) {
+    case tffAnsi:
+      Bytes = UnicodeEscape ? EscapeUnicodeText(S, {}) : WideToAnsi(S, FCodePage);
+      break;
+    case tffUtf8:
+      Bytes.reserve(S.size() + S.size() / 2);
+      for (size_t I = 0; I < S.size(); ++I) {
+        const WideChar U = S[I];
+        if (IsHighSurrogate(U) && I + 1 < S.size() && IsLowSurrogate(S[I + 1])) {
+          AppendUtf8(Bytes, 0x10000 + ((uint32_t(U) - 0xD800) << 10) + (uint32_t(S[I + 1]) - 0xDC00));
+          ++I;
+        } else {
+          AppendUtf8(Bytes, U);  // an unpaired half as three bytes, so it survives a round trip
+        }
+      }
+      break;
+    case tffUtf16Le:
+    case tffUtf16Be:
+      Bytes.resize(S.size() * 2);
+      for (size_t I = 0; I < S.size(); ++I) {
+        const uint8_t Lo = uint8_t(S[I] & 0xFF), Hi = uint8_t(S[I] >> 8);
+        Bytes[2 * I] = char(FFormat == tffUtf16Le ? Lo : Hi);
+        Bytes[2 * I + 1] = char(FFormat == tffUtf16Le ? Hi : Lo);
+      }
+      break;
+  }
+  WriteBytes(Bytes.data(), Bytes.size());
+}
+
+void TQlTextFile::WriteLineBreak() {
+  const bool Cr = LineBreaks == 0 || (LineBreaks & lbCr);
+  const bool Lf = LineBreaks == 0 || (LineBreaks & lbLf);
+  if (FFormat == tffAnsi) {
+    if (Cr) WriteBytes("\r", 1);
+    if (Lf) WriteBytes("\n", 1);
+  } else {
+    if (Cr) WriteText(u"\r");
+    if (Lf) WriteText(u"\n");
+  }
+}
+
+void TQlTextFile::WriteLine(WideStringView S) {
+  WriteText(S);
+  WriteLineBreak();
+}
+
+void TQlTextFile::WriteLineFormat(WideStringView Fmt, TVarRecs Args) { WriteLine(ql::Format(Fmt, Args)); }
+
+// ---- closing --------------------------------------------------------------------------------
+
+void TQlTextFile::Detach() {
+  FOwned.reset();
+  FIn = nullptr;
+  FOut = nullptr;
+  FBufferCount = 0;
+  FBufferPos = 0;
+  FByteOrderMarkFound = false;
+  FAtStart = false;
+  FOwesLine = false;
+}
+
+void TQlTextFile::Close() {
+  const bool ByName = FWriteByName && FOut != nullptr;
+  if (ByName) {
+    if (auto* Temp = dynamic_cast<TTempFileStream*>(FOut); Temp && !Temp->Commit()) FWriteFailed = true;
+  }
+  Detach();
+  FWriteByName = false;
+  if (ByName) FinishWriteByName();
+}
+
+void TQlTextFile::FinishWriteByName() {
+  std::error_code Ec;
+  if (FileName.empty()) {
+    // Nowhere to go: nothing is left behind.
+    std::filesystem::remove(FTempFileName, Ec);
+    FTempFileName.clear();
+    return;
+  }
+  std::filesystem::path Target = ToSystemPath(FileName);
+  const WideString TargetText = Utf8ToWide(FileName.string());
+  const bool Exists = std::filesystem::exists(Target, Ec);
+  if (Exists && IsReadOnlyFile(Target.string())) {
+    std::filesystem::remove(FTempFileName, Ec);
+    FTempFileName.clear();
+    throw EFCreateError(Format(res::STextFileReadOnly, {TargetText}));
+  }
+  const auto CopyFailed = [&] {
+    return EFCreateError(Format(res::STextFileCopyFailed, {Utf8ToWide(FTempFileName.string()), TargetText}));
+  };
+  // A text that did not reach the disk whole never replaces the target.
+  if (FWriteFailed) throw CopyFailed();
+  // Replace the file a link points to, not the link.
+  if (std::filesystem::is_symlink(Target, Ec)) {
+    const std::filesystem::path Real = std::filesystem::weakly_canonical(Target, Ec);
+    if (!Ec) Target = Real;
+  }
+  if (!FBackupExtension.empty() && Exists) CopyFileOverwrite(Target.string(), BackupNameOf(Target, FBackupExtension).string());
+  const std::filesystem::path Folder = Target.parent_path();
+  if (!Folder.empty() && !std::filesystem::is_directory(Folder, Ec)) {
+    try {
+      CreateFolderPath(Folder.string());
+    } catch (const Exception&) {
+      throw CopyFailed();
+    }
+  }
+  // The new file keeps the old one's permissions; a new one gets the usual ones.
+  struct stat St;
+  mode_t Mode = 0;
+  if (::stat(Target.c_str(), &St) == 0) {
+    Mode = St.st_mode & 07777;
+  } else {
+    Mode = 0666 & ~CurrentUmask();
+  }
+  ::chmod(FTempFileName.c_str(), Mode);
+  if (::rename(FTempFileName.c_str(), Target.c_str()) != 0) {
+    // Another file system: copy beside the target, then rename there.
+    if (errno != EXDEV || !CopyFileOverwrite(FTempFileName.string(), Target.string())) throw CopyFailed();
+    ::chmod(Target.c_str(), Mode);
+  }
+  FileName.clear();
+  std::filesystem::remove(FTempFileName, Ec);
+  FTempFileName.clear();
+}
+
+void TQlTextFile::Discard() {
+  const bool ByName = FWriteByName && FOut != nullptr;
+  Detach();
+  FWriteByName = false;
+  if (ByName && !FTempFileName.empty()) {
+    std::error_code Ec;
+    std::filesystem::remove(FTempFileName, Ec);
+    FTempFileName.clear();
+  }
+}
+
+// ---- class functions ------------------------------------------------------------------------
+
+TQlTextFileFormat TQlTextFile::GetFileFormat(const std::filesystem::path& Name) {
+  if (HasWildcards(Name.string())) return tffAnsi;
+  const std::filesystem::path Path = ToSystemPath(Name);
+  std::error_code Ec;
+  if (!std::filesystem::is_regular_file(Path, Ec)) return tffAnsi;
+  const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) return tffAnsi;
+  uint8_t B[3] = {0, 0, 0};
+  ssize_t Got = 0;
+  while (Got < 3) {
+    const ssize_t N = ::read(Fd, B + Got, static_cast<size_t>(3 - Got));
+    if (N > 0) {
+      Got += N;
+    } else if (N < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  ::close(Fd);
+  if (Got >= 3 && B[0] == 0xEF && B[1] == 0xBB && B[2] == 0xBF) return tffUtf8;
+  if (Got >= 2 && B[0] == 0xFF && B[1] == 0xFE) return tffUtf16Le;
+  if (Got >= 2 && B[0] == 0xFE && B[1] == 0xFF) return tffUtf16Be;
+  return tffAnsi;
+}
+
+bool TQlTextFile::IsUtf8File(const std::filesystem::path& Name) { return GetFileFormat(Name) == tffUtf8; }
+
+int64_t TQlTextFile::CountLines(const std::filesystem::path& Name) {
+  TQlTextFile File(Name);
+  int64_t Count = 0;
+  while (!File.Eof()) {
+    File.ReadLine();
+    ++Count;
+  }
+  return Count;
+}
+
+TQlTextFileFormat TQlTextFile::FormatOfEncodingName(std::string_view Name) {
+  if (SameAscii(Name, "utf-8")) return tffUtf8;
+  if (SameAscii(Name, "unicode")) return tffUtf16Le;
+  if (SameAscii(Name, "unicodeFFFE")) return tffUtf16Be;
+  return tffAnsi;
+}
+
+TQlTextFileFormat TQlTextFile::FormatOfEncodingName(WideStringView Name) { return FormatOfEncodingName(NarrowName(Name)); }
+
+AnsiString TQlTextFile::EscapeUnicodeText(WideStringView S, WideStringView Chars) {
+  static constexpr struct {
+    WideChar Ch;
+    char Letter;
+  } Escapes[] = {{u'\\', '\\'}, {u'"', '"'}, {u'\'', '\''}, {8, 'b'}, {9, 't'}, {10, 'n'}, {12, 'f'}, {13, 'r'}};
+  static constexpr char Hex[] = "0123456789abcdef";
+  AnsiString Result;
+  Result.reserve(S.size());
+  for (const WideChar C : S) {
+    bool Done = false;
+    for (const auto& E : Escapes) {
+      if (C == E.Ch) {
+        if (Chars.find(C) != WideStringView::npos) {
+          Result += '\\';
+          Result += E.Letter;
+        } else {
+          Result += char(C);
+        }
+        Done = true;
+        break;
+      }
+    }
+    if (Done) continue;
+    if (C > 127) {
+      Result += "\\u";
+      Result += Hex[(C >> 12) & 0xF];
+      Result += Hex[(C >> 8) & 0xF];
+      Result += Hex[(C >> 4) & 0xF];
+      Result += Hex[C & 0xF];
+    } else {
+      Result += char(C);
+    }
+  }
+  return Result;
+}
+
+}  // namespace ql

@@ -1,0 +1,156 @@
+// Text files read and written line by line in an Ansi code page, UTF-8 or UTF-16.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/code_pages.h"
+#include "core/format.h"
+#include "core/ql_string.h"
+
+namespace ql {
+
+class TStream;  // core/small_utils.h
+
+enum TQlTextFileFormat : uint8_t { tffAnsi, tffUtf8, tffUtf16Le, tffUtf16Be };
+inline constexpr int TextFileFormatCount = 4;
+
+// User-facing names of the formats, indexed by the format.
+extern const std::array<const char16_t*, TextFileFormatCount> TextFileFormatNames;
+
+// The line-break characters met while reading: a set of these bits.
+using TQlLineBreaks = uint8_t;
+inline constexpr TQlLineBreaks lbLf = 1;
+inline constexpr TQlLineBreaks lbCr = 2;
+
+// Byte-order-mark modes of writing.
+inline constexpr uint8_t bomUtf16Only = 0;
+inline constexpr uint8_t bomUtf8AndUtf16 = 1;  // the default
+inline constexpr uint8_t bomNever = 2;
+
+// Reads through a 256-byte buffer from a stream attached for reading, or writes into a stream.
+// A write by name goes into a temporary file beside the target that replaces the target only
+// when Close succeeds, so a failed write leaves the old file as it was.
+// File names may be stored Windows paths ("C:\x\y.txt"); they reach the file system through
+// ToSystemPath (core/file_utils.h).
+class TQlTextFile {
+ public:
+  TQlTextFile();
+  // Opens FileName for reading when it is not empty (raises EFOpenError when it cannot).
+  explicit TQlTextFile(const std::filesystem::path& FileName);
+  // Opens FileName for reading in the given format and code page (a byte-order mark still wins).
+  TQlTextFile(const std::filesystem::path& FileName, TQlTextFileFormat Format, uint32_t CodePage);
+  ~TQlTextFile();  // Close; errors of a pending write by name are swallowed here, call Close first
+  TQlTextFile(const TQlTextFile&) = delete;
+  TQlTextFile& operator=(const TQlTextFile&) = delete;
+
+  // --- state ---
+  TQlTextFileFormat GetFormat() const { return FFormat; }
+  void SetFormat(TQlTextFileFormat Value);  // also switches UnicodeEscape off; CodePage kept
+  uint32_t GetCodePage() const { return FCodePage; }
+  void SetCodePage(uint32_t Value);  // format becomes tffAnsi
+  TQlEncodingFamily GetEncodingFamily() const { return FEncodingFamily; }
+  std::string GetEncoding() const;  // "utf-8", "UTF-16" or the code page's table name
+  void SetEncoding(std::string_view Name);
+  void SetEncoding(WideStringView Name);
+  bool IsLittleEndian() const { return FFormat != tffUtf16Be; }
+  WideString GetLineBreak() const;  // "\r\n", "\n" or "\r" after what was read
+  // Backup extension "~ext" from FileName's extension, or "~" + DefaultExt when it has none.
+  void SetBackupExtension(const std::filesystem::path& FileName, std::string_view DefaultExt);
+  const std::string& GetBackupExtension() const { return FBackupExtension; }
+  void SetBackupExtensionText(std::string Value) { FBackupExtension = std::move(Value); }
+  const std::filesystem::path& GetTempFileName() const { return FTempFileName; }
+  bool GetByteOrderMarkFound() const { return FByteOrderMarkFound; }
+  int64_t GetSize() const { return FSize; }
+  int64_t GetPosition() const;
+  int GetProgress() const;  // whole percent of the read stream; 100 for an empty one
+  bool HasStream() const { return FIn != nullptr || FOut != nullptr; }
+
+  // Set directly by callers.
+  std::filesystem::path FileName;
+  TQlLineBreaks LineBreaks = 0;
+  bool KeepLineBreaks = false;
+  bool UnicodeEscape = false;
+  uint8_t ByteOrderMark = bomUtf8AndUtf16;
+
+  // --- reading ---
+  void OpenRead(const std::filesystem::path& Name);
+  // Reads from the stream's current position on; Size is taken now.
+  void AttachReadStream(TStream& Stream);                  // not owned
+  void AttachReadStream(std::unique_ptr<TStream> Stream);  // owned
+  bool Eof();
+  // The next line without its line break (unless KeepLineBreaks), or with StopChar != 0 the text
+  // up to (not including) the next StopChar; see the reading rules in text_file.cpp.
+  WideString ReadLine(WideChar StopChar = 0);
+  AnsiString ReadAnsiLine(char StopChar = 0);
+  WideString ReadWideLine(WideChar StopChar = 0);
+
+  // --- writing ---
+  // Empty Name keeps the previous FileName.
+  void OpenWrite(const std::filesystem::path& Name = {});
+  void AttachWriteStream(TStream& Stream);  // not owned; writes at its current position
+  void WriteText(WideStringView S);
+  void WriteLineBreak();
+  void WriteLine(WideStringView S);
+  void WriteLineFormat(WideStringView Fmt, TVarRecs Args);
+  void WriteLineFormat(WideStringView Fmt, std::initializer_list<TVarRec> Args) {
+    WriteLineFormat(Fmt, TVarRecs(Args.begin(), Args.size()));
+  }
+  // Finishes a write by name: read-only check, backup, folder creation, replacement of the target.
+  // Raises EFCreateError on failure (the temporary file is then kept, except for a read-only target).
+  void Close();
+  // Detaches; a pending write by name is thrown away with its temporary file.
+  void Discard();
+
+  // --- class functions ---
+  static TQlTextFileFormat GetFileFormat(const std::filesystem::path& Name);
+  static bool IsUtf8File(const std::filesystem::path& Name);
+  static int64_t CountLines(const std::filesystem::path& Name);
+  static TQlTextFileFormat FormatOfEncodingName(std::string_view Name);
+  static TQlTextFileFormat FormatOfEncodingName(WideStringView Name);
+  // Backslash escapes for the characters of Chars among \ " ' BS TAB LF FF CR; "\uXXXX" above 127.
+  static AnsiString EscapeUnicodeText(WideStringView S, WideStringView Chars);
+  // UTF-8 to UTF-16; false (Result unspecified) for bytes that are not UTF-8. Accepts 4-byte
+  // sequences and encoded surrogate halves (CESU-8); refuses overlong forms.
+  static bool TryUtf8Decode(std::string_view Bytes, WideString& Result);
+
+ private:
+  static constexpr int BufferSize = 256;
+
+  void Init();
+  int FillBuffer();
+  bool NextByte(uint8_t& B);
+  bool PeekByte(uint8_t& B);
+  bool NextUnit(WideChar& U);
+  bool PeekUnit(WideChar& U);
+  void WriteBytes(const char* Data, size_t Count);
+  void WriteByteOrderMark();
+  void Detach();
+  void FinishWriteByName();
+
+  std::filesystem::path FTempFileName;
+  std::string FBackupExtension;
+  bool FByteOrderMarkFound = false;
+  TQlTextFileFormat FFormat = tffAnsi;
+  uint32_t FCodePage = 0;
+  TQlEncodingFamily FEncodingFamily = efOther;
+  TStream* FIn = nullptr;
+  TStream* FOut = nullptr;
+  std::unique_ptr<TStream> FOwned;
+  int64_t FSize = 0;       // end position of a read stream; -1 when the stream cannot tell
+  int64_t FStreamPos = 0;  // position of the read stream after the bytes taken into Buffer
+  bool FAtStart = false;   // no byte read since attaching: the first fill looks for a mark
+  bool FOwesLine = false;  // a line break or a mark was read: one more (empty) line before Eof
+  bool FWriteByName = false;  // OpenWrite: Close replaces FileName with the temporary file
+  bool FWriteFailed = false;
+  int FLastUnitSize = 0;
+  std::array<uint8_t, BufferSize> FBuffer{};
+  int FBufferCount = 0;
+  int FBufferPos = 0;
+};
+
+}  // namespace ql

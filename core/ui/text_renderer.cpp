@@ -1,0 +1,216 @@
+#include "core/ui/text_renderer.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "core/code_pages.h"
+#include "core/core_strings.h"
+#include "core/locale_tables.h"
+#include "core/ui/font_metrics.h"
+
+namespace ql {
+
+// ---- TFontStylesList --------------------------------------------------------------------------
+
+void TFontStylesList::Add(TFontStyles Style) {
+  if (!Contains(Style)) FItems.push_back(Style);
+}
+
+bool TFontStylesList::Contains(TFontStyles Style) const {
+  return std::find(FItems.begin(), FItems.end(), Style) != FItems.end();
+}
+
+QImage TTextRenderer::GetFontImage(WideStringView) { return {}; }
+
+// ---- TStandardTextRenderer --------------------------------------------------------------------
+
+namespace {
+
+QString ToQString(WideStringView S) { return QString::fromUtf16(S.data(), static_cast<qsizetype>(S.size())); }
+
+// The writing system that stands for the character set of a script with a Windows code page.
+bool WritingSystemOfScript(uint8_t Script, QFontDatabase::WritingSystem& System) {
+  switch (Script) {
+    case scLatin: System = QFontDatabase::Latin; return true;
+    case scGreek: System = QFontDatabase::Greek; return true;
+    case scCyrillic: System = QFontDatabase::Cyrillic; return true;
+    case scArabic: System = QFontDatabase::Arabic; return true;
+    case scHebrew: System = QFontDatabase::Hebrew; return true;
+    case scJapanese: System = QFontDatabase::Japanese; return true;
+    case scChineseTraditional: System = QFontDatabase::TraditionalChinese; return true;
+    case scChineseSimplified: System = QFontDatabase::SimplifiedChinese; return true;
+    case scKorean: System = QFontDatabase::Korean; return true;
+    case scThai: System = QFontDatabase::Thai; return true;
+    default: return false;
+  }
+}
+
+void AddFamilies(std::vector<TFontNameItem>& List, const QStringList& Families, uint8_t Charset) {
+  for (const QString& Family : Families) {
+    WideString Name = Family.toStdU16String();
+    bool Listed = std::any_of(List.begin(), List.end(), [&](const TFontNameItem& I) { return I.Name == Name; });
+    if (!Listed) List.push_back({std::move(Name), Charset});
+  }
+}
+
+// The lines of a text as DrawText breaks them: at CR LF, LF or CR.
+std::vector<QString> LinesOf(WideStringView Text) {
+  std::vector<QString> Lines;
+  size_t Start = 0;
+  for (size_t I = 0; I <= Text.size(); ++I) {
+    if (I == Text.size() || Text[I] == u'\r' || Text[I] == u'\n') {
+      Lines.push_back(ToQString(Text.substr(Start, I - Start)));
+      if (I < Text.size() && Text[I] == u'\r' && I + 1 < Text.size() && Text[I + 1] == u'\n') ++I;
+      Start = I + 1;
+    }
+  }
+  return Lines;
+}
+
+QFontMetrics MetricsOf(const QPainter& Canvas) {
+  return Canvas.device() ? QFontMetrics(Canvas.font(), Canvas.device()) : QFontMetrics(Canvas.font());
+}
+
+}  // namespace
+
+WideString TStandardTextRenderer::GetName() const { return res::SStandardRenderer; }
+
+int TStandardTextRenderer::GetTextHeight(QPainter& Canvas) const { return MetricsOf(Canvas).height(); }
+
+void TStandardTextRenderer::TextOut(QPainter& Canvas, WideStringView Text, int Y, int& X) {
+  if (Text.empty()) return;
+  QString S = ToQString(Text);
+  QFontMetrics Metrics = MetricsOf(Canvas);
+  Canvas.setBackgroundMode(Opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+  // Y is the top of the text cell; Qt draws on the base line.
+  Canvas.drawText(X, Y + Metrics.ascent(), S);
+  X += Metrics.horizontalAdvance(S);
+}
+
+void TStandardTextRenderer::DrawText(QPainter& Canvas, WideStringView Text, int HAlign, int VAlign, int Left, int Top,
+                                     int Width, int Height) {
+  int Flags = HAlign == taCenter ? Qt::AlignHCenter : HAlign == taRight ? Qt::AlignRight : Qt::AlignLeft;
+  if (VAlign == tvCenter)
+    Flags |= Qt::AlignVCenter | Qt::TextSingleLine;
+  else
+    Flags |= (VAlign == tvBottom ? Qt::AlignBottom : Qt::AlignTop) | Qt::TextWordWrap;
+  Canvas.drawText(QRect(Left, Top, Width, Height), Flags, ToQString(Text));
+}
+
+void TStandardTextRenderer::GetFontNames(std::vector<TFontNameItem>& List, TScriptSet Scripts) {
+  List.clear();
+  if ((Scripts & ~TScriptSet(1)) == 0) {
+    AddFamilies(List, QFontDatabase::families(), 1);  // the default character set
+    return;
+  }
+  for (uint8_t Script = 1; Script < ScriptCount; ++Script) {
+    if (!(Scripts & ScriptSetOf(Script)) || !HasWindowsCodePage(Script)) continue;
+    QFontDatabase::WritingSystem System;
+    if (!WritingSystemOfScript(Script, System)) continue;
+    AddFamilies(List, QFontDatabase::families(System), CharsetOfCodePage(DefaultCodePageOfScript(Script)));
+  }
+}
+
+bool TStandardTextRenderer::IsNonTrueTypeFont(WideStringView FontName) {
+  QString Family = ToQString(FontName);
+  if (!QFontDatabase::families().contains(Family)) return false;
+  return !QFontDatabase::isSmoothlyScalable(Family);
+}
+
+void TStandardTextRenderer::GetFontSizes(WideStringView FontName, std::vector<int>& List) {
+  List.clear();
+  QString Family = ToQString(FontName);
+  if (!QFontDatabase::families().contains(Family) || QFontDatabase::isSmoothlyScalable(Family)) return;
+  for (int Size : QFontDatabase::pointSizes(Family)) List.push_back(Size);
+}
+
+void TStandardTextRenderer::GetFontStyles(WideStringView FontName, TFontStylesList& List) {
+  List.Clear();
+  QString Family = ToQString(FontName);
+  if (!QFontDatabase::families().contains(Family)) return;
+  for (const QString& Style : QFontDatabase::styles(Family)) {
+    TFontStyles Set;
+    Set.Set(fsBold, QFontDatabase::weight(Family, Style) >= QFont::Bold);
+    Set.Set(fsItalic, QFontDatabase::italic(Family, Style));
+    List.Add(Set);
+    // A scalable face stands for its whole family.
+    if (QFontDatabase::isSmoothlyScalable(Family, Style)) break;
+  }
+}
+
+QImage TStandardTextRenderer::GetFontImage(WideStringView FontName) {
+  if (IsNonTrueTypeFont(FontName)) return {};
+  return TTextRenderer::GetFontImage(FontName);
+}
+
+void TStandardTextRenderer::MeasureText(QPainter& Canvas, WideStringView Text, int& Height, int& Width) {
+  QFontMetrics Metrics = MetricsOf(Canvas);
+  std::vector<QString> Lines = LinesOf(Text);
+  Width = 0;
+  for (const QString& Line : Lines) Width = std::max(Width, Metrics.horizontalAdvance(Line));
+  Height = static_cast<int>(Lines.size()) * Metrics.height();
+}
+
+// ---- process-wide renderers -------------------------------------------------------------------
+
+TTextRenderer* TTextRenderers::Add(std::unique_ptr<TTextRenderer> Renderer) {
+  FItems.push_back(std::move(Renderer));
+  return FItems.back().get();
+}
+
+namespace {
+
+struct TRenderers {
+  TTextRenderers List;
+  TStandardTextRenderer* Standard = nullptr;
+};
+
+TRenderers& Renderers() {
+  static TRenderers Instance;
+  if (!Instance.Standard)
+    Instance.Standard =
+        static_cast<TStandardTextRenderer*>(Instance.List.Add(std::make_unique<TStandardTextRenderer>()));
+  return Instance;
+}
+
+// The engine's font catalogue: the standard renderer and the screen.
+class TRendererCatalogue : public TFontCatalogue {
+ public:
+  void GetFontNames(std::vector<TFontNameItem>& List, TScriptSet Scripts) override {
+    StandardTextRenderer().GetFontNames(List, Scripts);
+  }
+  int ScreenPixelsPerInch() override { return ScreenPixelsPerInchY(); }
+};
+
+TRendererCatalogue GCatalogue;
+
+}  // namespace
+
+TStandardTextRenderer& StandardTextRenderer() { return *Renderers().Standard; }
+TTextRenderers& TextRenderers() { return Renderers().List; }
+
+void InitializeTextRenderers() {
+  Renderers();
+  SetFontCatalogue(&GCatalogue);
+}
+
+void FinalizeTextRenderers() { SetFontCatalogue(nullptr); }
+
+// ---- row status marks -------------------------------------------------------------------------
+
+void DrawRowStatusMark(QPainter& Canvas, int X, int Y, TRowStatus Status) {
+  const TRowStatusMark& Mark = RowStatusMarks(Status);
+  if (Mark.Empty) return;
+  for (int Row = 0; Row < 4; ++Row) {
+    for (int Col = 0; Col < 4; ++Col) {
+      TColor C = Mark.Pixels[Row][Col];
+      if (C == Mark.TransparentColor) continue;
+      Canvas.fillRect(X + Col, Y + Row, 1, 1, ToQColor(C));
+    }
+  }
+}
+
+}  // namespace ql

@@ -1,0 +1,600 @@
+#include "core/xml_entities.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+
+#include "core/code_pages.h"
+#include "core/core_strings.h"
+#include "core/file_utils.h"
+#include "core/format.h"
+#include "core/ql_lists.h"
+#include "core/task.h"
+#include "core/text_file.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+
+#if QL_HAVE_CURL
+#include <curl/curl.h>
+#endif
+
+namespace ql {
+
+namespace {
+
+std::atomic<bool> GAllowExternal{false};
+
+// External documents one table may load; a DTD that includes itself stops here.
+constexpr int MaxExternalLoads = 256;
+
+inline bool StartsWith(WideStringView S, size_t Pos, WideStringView Prefix) {
+  return Pos <= S.size() && S.size() - Pos >= Prefix.size() && S.compare(Pos, Prefix.size(), Prefix) == 0;
+}
+
+void SkipSpaces(WideStringView S, size_t& Pos) {
+  while (Pos < S.size() && IsXmlSpace(S[Pos])) ++Pos;
+}
+
+bool SameAsciiNoCase(WideStringView A, std::u16string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I) {
+    WideChar X = A[I], Y = B[I];
+    if (X >= u'A' && X <= u'Z') X = WideChar(X + 32);
+    if (Y >= u'A' && Y <= u'Z') Y = WideChar(Y + 32);
+    if (X != Y) return false;
+  }
+  return true;
+}
+
+// The folder part of a stored path (up to its last separator), "" when it has none.
+WideString FolderOf(WideStringView Path) {
+  const size_t P = Path.find_last_of(u"\\/");
+  return P == WideStringView::npos ? WideString() : WideString(Path.substr(0, P));
+}
+
+bool EndsWithDtd(WideStringView Name) {
+  return Name.size() >= 4 && SameAsciiNoCase(Name.substr(Name.size() - 4), u".dtd");
+}
+
+// Letters and digits of an entity name are tested on the low 8 bits of each character.
+bool IsRefStart(WideChar C) {
+  const uint8_t B = uint8_t(C & 0xFF);
+  return (B >= 'A' && B <= 'Z') || (B >= 'a' && B <= 'z') || B == '_';
+}
+bool IsRefChar(WideChar C) {
+  const uint8_t B = uint8_t(C & 0xFF);
+  return IsRefStart(C) || (B >= '0' && B <= '9') || B == '-' || B == '.' || B == ':';
+}
+
+// True when Text at Pos (just after an "&") reads as "name;".
+bool IsEntityReferenceAt(WideStringView Text, size_t Pos) {
+  if (Pos >= Text.size() || !IsRefStart(Text[Pos])) return false;
+  for (size_t I = Pos + 1; I < Text.size(); ++I) {
+    if (Text[I] == u';') return true;
+    if (!IsRefChar(Text[I])) return false;
+  }
+  return false;
+}
+
+void AppendDecimal(WideString& Out, uint32_t Code) {
+  char16_t Digits[12];
+  int N = 0;
+  do {
+    Digits[N++] = char16_t(u'0' + Code % 10);
+    Code /= 10;
+  } while (Code);
+  while (N) Out += Digits[--N];
+}
+
+void AppendCharRef(WideString& Out, uint32_t Code) {
+  Out += u"&#";
+  AppendDecimal(Out, Code);
+  Out += u';';
+}
+
+void AppendForm(WideString& Out, int Index, uint8_t Form) {
+  const WideChar C = XmlSpecialChars[Index];
+  switch (Form) {
+    case xfDecimal:
+      AppendCharRef(Out, C);
+      break;
+    case xfHexadecimal: {
+      static const char16_t Hex[] = u"0123456789ABCDEF";
+      Out += u"&#x";
+      Out += Hex[(C >> 4) & 15];
+      Out += Hex[C & 15];
+      Out += u';';
+      break;
+    }
+    case xfNamed:
+      Out += u'&';
+      Out += XmlSpecialNames[Index];
+      Out += u';';
+      break;
+    default:
+      Out += C;
+  }
+}
+
+// Digits of a character reference; EConvertError as the number parser gives it.
+uint32_t ParseCharCode(WideStringView Digits, bool Hex) {
+  auto Fail = [&]() -> uint32_t {
+    throw EConvertError(Format(res::SInvalidIntegerValue, {WideString(Hex ? u"$" : u"") + WideString(Digits)}));
+  };
+  if (Digits.empty()) return Fail();
+  uint32_t Code = 0;
+  for (WideChar C : Digits) {
+    uint32_t D;
+    if (C >= u'0' && C <= u'9')
+      D = C - u'0';
+    else if (Hex && C >= u'a' && C <= u'f')
+      D = C - u'a' + 10;
+    else if (Hex && C >= u'A' && C <= u'F')
+      D = C - u'A' + 10;
+    else
+      return Fail();
+    Code = Code * (Hex ? 16 : 10) + D;
+    if (Code > 0x10FFFF) return Fail();
+  }
+  return Code;
+}
+
+}  // namespace
+
+bool XmlExternalDocumentsAllowed() { return GAllowExternal.load(std::memory_order_relaxed); }
+void SetXmlExternalDocumentsAllowed(bool Value) { GAllowExternal.store(Value, std::memory_order_relaxed); }
+
+uint8_t HighestXmlForm(uint8_t FormSet) {
+  for (int F = xfNamed; F > xfPlain; --F)
+    if (FormSet & (1u << F)) return uint8_t(F);
+  return xfPlain;
+}
+
+// ---- TQlXmlEntity ----
+
+void TQlXmlEntity::Assign(const TQlObject& Source) {
+  TQlObject::Assign(Source);
+  if (const auto* S = dynamic_cast<const TQlXmlEntity*>(&Source)) {
+    Name = S->Name;
+    Value = S->Value;
+    Used = S->Used;
+    Kind = S->Kind;
+  }
+}
+
+bool TQlXmlEntity::Equals(const TQlObject& Obj) const {
+  const auto* O = dynamic_cast<const TQlXmlEntity*>(&Obj);
+  return O && &O->ClassType() == &ClassType() && O->Name == Name && O->Value == Value && O->Used == Used;
+}
+
+int TQlXmlEntity::Compare(const TQlObject& Obj) const {
+  const auto* O = dynamic_cast<const TQlXmlEntity*>(&Obj);
+  if (!O) return 0;
+  const int C = Name.compare(O->Name);
+  return C < 0 ? -1 : C > 0 ? 1 : 0;
+}
+
+// ---- TQlXmlEntities ----
+
+TQlXmlEntities::TQlXmlEntities() : AllowExternalDocuments(XmlExternalDocumentsAllowed()) { AddPredefined(); }
+TQlXmlEntities::~TQlXmlEntities() = default;
+
+void TQlXmlEntities::AddPredefined() {
+  for (int I = 0; I < XmlSpecialCount; ++I)
+    FItems.push_back(std::make_unique<TQlXmlEntity>(XmlSpecialNames[I], WideString(1, XmlSpecialChars[I]),
+                                                    xekPredefined));
+  Sorted = false;
+}
+
+void TQlXmlEntities::Clear() {
+  FItems.clear();
+  FParameterEntities.clear();
+  AddPredefined();
+  OutputForms = {xfNamed, xfPlain, xfPlain, xfNamed, xfNamed};
+  FormsSeen = {};
+  ExpandedChars = 0;
+  FLoadDepth = 0;
+}
+
+TQlXmlEntity* TQlXmlEntities::GetItem(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EListError(Format(u"%s (%d)", {WideStringView(res::SListIndexError), Index}));
+  return FItems[static_cast<size_t>(Index)].get();
+}
+
+void TQlXmlEntities::Add(std::unique_ptr<TQlXmlEntity> Entity) {
+  FItems.push_back(std::move(Entity));
+  Sorted = false;
+}
+
+TQlXmlEntity* TQlXmlEntities::AddNew(WideStringView Name, WideStringView Value, uint8_t Kind) {
+  auto E = std::make_unique<TQlXmlEntity>(WideString(Name), WideString(Value), Kind);
+  TQlXmlEntity* R = E.get();
+  Add(std::move(E));
+  return R;
+}
+
+TQlXmlEntity* TQlXmlEntities::Find(WideStringView Name) {
+  if (!Sorted) {
+    // Stable, so of two declarations of one name the first is found, as XML wants.
+    std::stable_sort(FItems.begin(), FItems.end(),
+                     [](const auto& A, const auto& B) { return A->Name < B->Name; });
+    Sorted = true;
+  }
+  auto It = std::lower_bound(FItems.begin(), FItems.end(), Name,
+                             [](const auto& E, WideStringView N) { return WideStringView(E->Name) < N; });
+  return It != FItems.end() && WideStringView((*It)->Name) == Name ? It->get() : nullptr;
+}
+
+TQlXmlEntity* TQlXmlEntities::FindParameterEntity(WideStringView Name) const {
+  for (const auto& E : FParameterEntities)
+    if (WideStringView(E->Name) == Name) return E.get();
+  return nullptr;
+}
+
+void TQlXmlEntities::CountExpansion(size_t Chars) {
+  ExpandedChars += Chars;
+  if (ExpandedChars > ExpansionLimit)
+    throw XMLException(Format(res::SXmlExpansionLimit, {static_cast<long long>(ExpansionLimit)}));
+}
+
+WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) {
+  if (Kinds == 0) return WideString(Text);
+  const bool Predefined = Kinds & XmlExpandPredefined;
+  const bool CharRefs = Kinds & (XmlExpandPredefined | XmlExpandCharRefs);
+  WideString Out;
+  Out.reserve(Text.size());
+  size_t I = 0;
+  const size_t N = Text.size();
+  while (I < N) {
+    // Copy the run of ordinary characters in one piece.
+    size_t J = I;
+    while (J < N) {
+      const WideChar C = Text[J];
+      if (C == u'&' || (Predefined && (C == u'\'' || C == u'"' || C == u'<' || C == u'>'))) break;
+      ++J;
+    }
+    Out.append(Text.data() + I, J - I);
+    I = J;
+    if (I >= N) break;
+    const WideChar C = Text[I];
+    if (C != u'&') {
+      RecordForm(XmlSpecialIndex(C), xfPlain);
+      Out += C;
+      ++I;
+      continue;
+    }
+    // A reference: the name runs to the next ";" (consumed) or to the end of the text.
+    const size_t NameStart = I + 1;
+    size_t Semi = Text.find(u';', NameStart);
+    const size_t NameEnd = Semi == WideStringView::npos ? N : Semi;
+    const WideStringView Name = Text.substr(NameStart, NameEnd - NameStart);
+    const size_t After = Semi == WideStringView::npos ? N : Semi + 1;
+    if (Name.size() >= 2 && Name[0] == u'#') {
+      if (!CharRefs) {
+        Out += u'&';
+        ++I;
+        continue;
+      }
+      const bool Hex = Name[1] == u'x';
+      const uint32_t Code = ParseCharCode(Name.substr(Hex ? 2 : 1), Hex);
+      if (Code > 0xFFFF) {
+        const uint32_t V = Code - 0x10000;
+        Out += WideChar(0xD800 + (V >> 10));
+        Out += WideChar(0xDC00 + (V & 0x3FF));
+      } else {
+        Out += WideChar(Code);
+        const int Index = XmlSpecialIndex(WideChar(Code));
+        if (Index >= 0 && Predefined) RecordForm(Index, Hex ? xfHexadecimal : xfDecimal);
+      }
+      I = After;
+      continue;
+    }
+    TQlXmlEntity* E = Find(Name);
+    if (!E) throw XMLException(Format(res::SXmlUnknownEntity, {Name}));
+    if (!(Kinds & (1u << E->Kind))) {
+      Out += u'&';
+      ++I;
+      continue;
+    }
+    if (E->Kind != xekPredefined) CountExpansion(E->Value.size());
+    Out += E->Value;
+    E->Used = true;
+    if (E->Kind == xekPredefined && E->Value.size() == 1) {
+      const int Index = XmlSpecialIndex(E->Value[0]);
+      if (Index >= 0) RecordForm(Index, xfNamed);
+    }
+    I = After;
+  }
+  return Out;
+}
+
+WideString TQlXmlEntities::Encode(WideStringView Text, uint8_t Mode) const {
+  WideString Out;
+  AppendEncoded(Out, Text, Mode, OutputForms);
+  return Out;
+}
+
+void TQlXmlEntities::AppendEncoded(WideString& Out, WideStringView Text, uint8_t Mode) const {
+  AppendEncoded(Out, Text, Mode, OutputForms);
+}
+
+void TQlXmlEntities::AppendEncoded(WideString& Out, WideStringView Text, uint8_t Mode,
+                                   const TQlXmlEntityForms& Forms) const {
+  const size_t N = Text.size();
+  size_t I = 0;
+  while (I < N) {
+    size_t J = I;
+    while (J < N) {
+      const WideChar C = Text[J];
+      if (C == u'&' || C == u'\'' || C == u'"' || C == u'<' || C == u'>') break;
+      if (Mode == XmlEscapeNbsp && C == 0xA0) break;
+      if (Mode == XmlEscapeAbove128 && C > 128) break;
+      ++J;
+    }
+    Out.append(Text.data() + I, J - I);
+    I = J;
+    if (I >= N) break;
+    const WideChar C = Text[I];
+    const int Index = XmlSpecialIndex(C);
+    if (Index == 0 && IsEntityReferenceAt(Text, I + 1)) {
+      // Something that reads as a reference must not become one when read back.
+      Out += u"&amp;";
+    } else if (Index >= 0) {
+      AppendForm(Out, Index, Forms[Index]);
+    } else if (Mode == XmlEscapeAbove128 && IsHighSurrogate(C) && I + 1 < N && IsLowSurrogate(Text[I + 1])) {
+      // One reference for the pair: a reference to a surrogate half is no XML character.
+      AppendCharRef(Out, 0x10000 + ((uint32_t(C) - 0xD800) << 10) + (uint32_t(Text[I + 1]) - 0xDC00));
+      ++I;
+    } else {
+      AppendCharRef(Out, C);
+    }
+    ++I;
+  }
+}
+
+// ---- document types ----
+
+WideString TQlXmlEntities::ReadLiteral(WideString& Text, bool) const {
+  // Text starts at the opening quote; the literal ends at the same quote character.
+  size_t Pos = 0;
+  SkipSpaces(Text, Pos);
+  if (Pos >= Text.size() || (Text[Pos] != u'"' && Text[Pos] != u'\'')) {
+    Text.erase(0, Pos);
+    return {};
+  }
+  const WideChar Quote = Text[Pos++];
+  size_t End = Text.find(Quote, Pos);
+  WideString Literal = Text.substr(Pos, End == WideString::npos ? WideString::npos : End - Pos);
+  Pos = End == WideString::npos ? Text.size() : End + 1;
+  SkipSpaces(Text, Pos);
+  Text.erase(0, Pos);
+  return Literal;
+}
+
+WideString TQlXmlEntities::ResolveSystemLiteral(const WideString& Literal, const WideString& Folder) const {
+  if (Literal.empty() || IsWebAddress(Literal)) return Literal;
+  if (IsWebAddress(Folder)) return Folder + u"/" + Literal;
+  return Utf8ToWide(ExpandPath(WideToUtf8(Literal), WideToUtf8(Folder), false));
+}
+
+void TQlXmlEntities::ParseDtd(WideStringView Source) {
+  WideString T(Source);
+  size_t Pos = 0;
+  auto Skip = [&]() { SkipSpaces(T, Pos); };
+  auto SkipPast = [&](WideStringView Marker) {
+    const size_t P = T.find(Marker.data(), Pos, Marker.size());
+    Pos = P == WideString::npos ? T.size() : P + Marker.size();
+  };
+  while (Pos < T.size()) {
+    if (StartsWith(T, Pos, u"<!--")) {
+      Pos += 4;
+      SkipPast(u"-->");
+    } else if (StartsWith(T, Pos, u"<!ENTITY")) {
+      Pos += 8;
+      Skip();
+      bool Parameter = false;
+      if (Pos < T.size() && T[Pos] == u'%') {
+        Parameter = true;
+        ++Pos;
+        Skip();
+      }
+      const size_t NameStart = Pos;
+      while (Pos < T.size() && !IsXmlSpace(T[Pos])) ++Pos;
+      WideString Name = T.substr(NameStart, Pos - NameStart);
+      Skip();
+      WideString Value;
+      uint8_t Kind;
+      if (StartsWith(T, Pos, u"SYSTEM") || StartsWith(T, Pos, u"PUBLIC")) {
+        const bool Public = T[Pos] == u'P';
+        WideString Rest = T.substr(Pos + 6);
+        if (Public) ReadLiteral(Rest, false);
+        const WideString System = ResolveSystemLiteral(ReadLiteral(Rest, true), BaseFolder);
+        T = std::move(Rest);
+        Pos = 0;
+        Value = LoadExternalEntity(System);
+        Kind = xekExternal;
+      } else {
+        WideString Rest = T.substr(Pos);
+        size_t P = 0;
+        WideString Raw;
+        if (P < Rest.size() && (Rest[P] == u'"' || Rest[P] == u'\'')) {
+          const WideChar Quote = Rest[P++];
+          const size_t End = Rest.find(Quote, P);
+          Raw = Rest.substr(P, End == WideString::npos ? WideString::npos : End - P);
+          P = End == WideString::npos ? Rest.size() : End + 1;
+        }
+        Pos += P;
+        // Predefined references stay as written: the value is read again where it is used,
+        // and "&amp;" expanded twice would become a stray "&".
+        Value = Decode(Raw, XmlExpandCharRefs | XmlExpandInternal);
+        CountExpansion(Value.size());
+        Kind = xekInternal;
+      }
+      SkipPast(u">");
+      auto E = std::make_unique<TQlXmlEntity>(std::move(Name), std::move(Value), Kind);
+      if (Parameter)
+        FParameterEntities.push_back(std::move(E));
+      else
+        Add(std::move(E));
+    } else if (StartsWith(T, Pos, u"<!")) {
+      Pos += 2;
+      SkipPast(u">");
+    } else if (T[Pos] == u'%') {
+      const size_t NameStart = Pos + 1;
+      const size_t Semi = T.find(u';', NameStart);
+      const size_t NameEnd = Semi == WideString::npos ? T.size() : Semi;
+      const WideString Name = T.substr(NameStart, NameEnd - NameStart);
+      Pos = Semi == WideString::npos ? T.size() : Semi + 1;
+      if (const TQlXmlEntity* E = FindParameterEntity(Name)) {
+        // The value is parsed next: it takes the place of the text already consumed.
+        const WideString Value = E->Value;
+        CountExpansion(Value.size());
+        if (Value.size() <= Pos) {
+          Pos -= Value.size();
+          T.replace(Pos, Value.size(), Value);
+        } else {
+          T = Value + T.substr(Pos);
+          Pos = 0;
+        }
+      }
+    } else {
+      ++Pos;  // white space and any other character
+    }
+  }
+}
+
+void TQlXmlEntities::LoadExternalDtd(const WideString& FileName) {
+  if (IsWebAddress(FileName)) {
+    const size_t Slash = FileName.rfind(u'/');
+    BaseFolder = Slash == WideString::npos ? FileName : FileName.substr(0, Slash);
+  } else {
+    BaseFolder = FolderOf(FileName);
+  }
+  ParseDtd(LoadExternalEntity(FileName));
+}
+
+void TQlXmlEntities::ProcessDocType(TQlXmlFile& XmlFile, WideStringView Text) {
+  WideString T(Text);
+  size_t Pos = 0;
+  SkipSpaces(T, Pos);
+  while (Pos < T.size() && !IsXmlSpace(T[Pos]) && T[Pos] != u'[') ++Pos;  // the root element's name
+  SkipSpaces(T, Pos);
+  T.erase(0, Pos);
+  WideString Folder = FolderOf(Utf8ToWide(XmlFile.TextFile().FileName.string()));
+  if (Folder.empty()) Folder = BaseFolder;
+  if (StartsWith(T, 0, u"SYSTEM") || StartsWith(T, 0, u"PUBLIC")) {
+    const bool Public = T[0] == u'P';
+    T.erase(0, 6);
+    if (Public) ReadLiteral(T, false);
+    const WideString System = ResolveSystemLiteral(ReadLiteral(T, true), Folder);
+    if (!XmlFile.NoExternalDtd) LoadExternalDtd(System);
+  } else if (StartsWith(T, 0, u"[")) {
+    const size_t Close = T.find(u']');
+    if (Close != WideString::npos) T.erase(Close);
+    ParseDtd(T);
+  }
+}
+
+bool TQlXmlEntities::IsWebAddress(WideStringView Name) {
+  return (Name.size() >= 7 && SameAsciiNoCase(Name.substr(0, 7), u"http://")) ||
+         (Name.size() >= 8 && SameAsciiNoCase(Name.substr(0, 8), u"https://"));
+}
+
+void TQlXmlEntities::NoteSkipped(const WideString& What) const {
+  if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SXmlExternalSkipped, {What}));
+}
+
+WideString TQlXmlEntities::LoadExternalEntity(const WideString& FileName) {
+  if (FileName.empty()) return {};
+  if (!AllowExternalDocuments) {
+    NoteSkipped(FileName);
+    return {};
+  }
+  if (++FLoadDepth > MaxExternalLoads)
+    throw XMLException(Format(res::SXmlTooManyExternal, {MaxExternalLoads}));
+  WideString Result;
+  if (IsWebAddress(FileName)) {
+    std::string Body;
+    if (XmlHttpGet(WideToUtf8(FileName), Body)) Result = AnsiToWide(Body, 0);
+  } else {
+    const std::string Utf8Name = WideToUtf8(FileName);
+    const std::filesystem::path Path = ToSystemPath(Utf8Name);
+    std::error_code Ec;
+    if (!std::filesystem::is_regular_file(Path, Ec)) {
+      if (EndsWithDtd(FileName)) return {};
+      throw Exception(Format(res::SXmlIncludedFileNotFound, {FileName}));
+    }
+    if (TQlXmlFile::IsXmlFile(Path)) {
+      // Its byte-order mark and declaration decide the encoding; the text after the
+      // declaration is the document's text.
+      TQlXmlFile Reader;
+      Reader.DeclarationOnly = true;
+      Reader.NoExternalDtd = true;
+      Reader.OnProgress = [](TQlXmlFile&, int, bool&) {};
+      Reader.LoadFromFile(Path, false);
+      Result = Reader.RemainingText();
+    } else {
+      TQlTextFile File(Path);
+      bool First = true;
+      while (!File.Eof()) {
+        if (!First) Result += u"\r\n";
+        Result += File.ReadLine();
+        First = false;
+      }
+    }
+  }
+  CountExpansion(Result.size());
+  return Result;
+}
+
+// ---- HTTP ----
+
+#if QL_HAVE_CURL
+namespace {
+constexpr size_t MaxHttpBody = 16 * 1024 * 1024;
+
+size_t CollectBody(char* Data, size_t Size, size_t Count, void* User) {
+  auto* Body = static_cast<std::string*>(User);
+  const size_t N = Size * Count;
+  if (Body->size() + N > MaxHttpBody) return 0;  // too large: the transfer fails
+  Body->append(Data, N);
+  return N;
+}
+}  // namespace
+
+bool XmlHttpGet(const std::string& Url, std::string& Body) {
+  static const bool Initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!Initialized) return false;
+  CURL* Curl = curl_easy_init();
+  if (!Curl) return false;
+  Body.clear();
+  curl_easy_setopt(Curl, CURLOPT_URL, Url.c_str());
+  curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, &CollectBody);
+  curl_easy_setopt(Curl, CURLOPT_WRITEDATA, &Body);
+  curl_easy_setopt(Curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(Curl, CURLOPT_MAXREDIRS, 5L);
+#if LIBCURL_VERSION_NUM >= 0x075500
+  curl_easy_setopt(Curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(Curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+  curl_easy_setopt(Curl, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  curl_easy_setopt(Curl, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+  curl_easy_setopt(Curl, CURLOPT_CONNECTTIMEOUT, 15L);
+  curl_easy_setopt(Curl, CURLOPT_TIMEOUT, 60L);
+  curl_easy_setopt(Curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(Curl, CURLOPT_FAILONERROR, 1L);
+  const CURLcode Code = curl_easy_perform(Curl);
+  curl_easy_cleanup(Curl);
+  if (Code != CURLE_OK) Body.clear();
+  return Code == CURLE_OK;
+}
+#else
+bool XmlHttpGet(const std::string&, std::string& Body) {
+  Body.clear();
+  return false;
+}
+#endif
+
+}  // namespace ql

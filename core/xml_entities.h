@@ -1,0 +1,156 @@
+// The entity table of an XML file: expansion of entity and character references on reading,
+// escaping on writing (each special character keeps the form it had in the file read), entity
+// declarations of a document type, and the loader of external DTDs and entities.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ql_object.h"
+#include "core/ql_string.h"
+
+namespace ql {
+
+class TQlXmlFile;
+
+// The five special characters, always in this order: & ' " > <.
+inline constexpr int XmlSpecialCount = 5;
+inline constexpr WideChar XmlSpecialChars[XmlSpecialCount] = {u'&', u'\'', u'"', u'>', u'<'};
+inline constexpr const char16_t* XmlSpecialNames[XmlSpecialCount] = {u"amp", u"apos", u"quot", u"gt", u"lt"};
+// Index of C among the special characters, -1 for any other character.
+inline int XmlSpecialIndex(WideChar C) {
+  switch (C) {
+    case u'&': return 0;
+    case u'\'': return 1;
+    case u'"': return 2;
+    case u'>': return 3;
+    case u'<': return 4;
+    default: return -1;
+  }
+}
+
+// Forms of a special character; the highest form met counts.
+enum TQlXmlEntityForm : uint8_t { xfPlain, xfDecimal, xfHexadecimal, xfNamed };
+// Per special character: either a set of forms (bit n = form n: FormsSeen, an attribute's
+// EntityForms) or one form number (OutputForms), as each field says.
+using TQlXmlEntityForms = std::array<uint8_t, XmlSpecialCount>;
+// The highest form in a set of forms (plain for an empty set).
+uint8_t HighestXmlForm(uint8_t FormSet);
+
+// Entity kinds, and the sets of them that Decode expands (bit n = kind n).
+enum TQlXmlEntityKind : uint8_t { xekPredefined, xekInternal, xekExternal };
+using TQlXmlEntityKinds = uint8_t;
+inline constexpr TQlXmlEntityKinds XmlExpandPredefined = 1;  // also character references
+inline constexpr TQlXmlEntityKinds XmlExpandInternal = 2;
+inline constexpr TQlXmlEntityKinds XmlExpandExternal = 4;
+inline constexpr TQlXmlEntityKinds XmlExpandAll = 7;
+// Character references alone, without the predefined entities (values of entity declarations).
+inline constexpr TQlXmlEntityKinds XmlExpandCharRefs = 8;
+
+// Escape modes of Encode.
+inline constexpr uint8_t XmlEscapeSpecial = 0;    // the five special characters only
+inline constexpr uint8_t XmlEscapeNbsp = 1;       // also U+00A0 as "&#160;"
+inline constexpr uint8_t XmlEscapeAbove128 = 2;   // also every character above 128 as "&#n;"
+
+// External DTDs and entities are loaded only while this process-wide setting allows it (off by
+// default): a document must not make the program read local files or fetch web addresses it
+// names unless the user asked for that. A table takes the setting when it is created.
+bool XmlExternalDocumentsAllowed();
+void SetXmlExternalDocumentsAllowed(bool Value);
+// Upper bound of the characters that entity replacement may produce per table, declarations
+// included (entity amplification such as "billion laughs" fails instead of exhausting memory).
+inline constexpr uint64_t XmlDefaultExpansionLimit = 10'000'000;
+
+class TQlXmlEntity : public TQlObject {
+  QL_CLASS(TQlXmlEntity, TQlObject)
+
+ public:
+  TQlXmlEntity() = default;
+  TQlXmlEntity(WideString AName, WideString AValue, uint8_t AKind)
+      : Name(std::move(AName)), Value(std::move(AValue)), Kind(AKind) {}
+
+  void Assign(const TQlObject& Source) override;
+  bool Equals(const TQlObject& Obj) const override;
+  int Compare(const TQlObject& Obj) const override;  // by Name, ordinal
+
+  WideString Name;   // without "&" and ";"
+  WideString Value;  // replacement text
+  bool Used = false;
+  uint8_t Kind = xekPredefined;
+};
+
+class TQlXmlEntities : public TQlObject {
+  QL_CLASS(TQlXmlEntities, TQlObject)
+
+ public:
+  TQlXmlEntities();  // holds the five predefined entities
+  ~TQlXmlEntities() override;
+
+  // --- the general entities ---
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TQlXmlEntity* GetItem(int Index) const;  // EListError outside the list
+  void Add(std::unique_ptr<TQlXmlEntity> Entity);
+  TQlXmlEntity* AddNew(WideStringView Name, WideStringView Value, uint8_t Kind);
+  // Sorts the list first when needed, then a binary search by name.
+  TQlXmlEntity* Find(WideStringView Name);
+  void Clear() override;  // back to the five predefined entities, forms and limits reset
+
+  // --- parameter entities of the document type ---
+  int ParameterEntityCount() const { return static_cast<int>(FParameterEntities.size()); }
+  TQlXmlEntity* FindParameterEntity(WideStringView Name) const;
+
+  // --- conversions ---
+  // Expands the references of the kinds in Kinds; raises XMLException for an unknown entity,
+  // EConvertError for a malformed character reference, XMLException when the expansion limit
+  // is passed.
+  WideString Decode(WideStringView Text, TQlXmlEntityKinds Kinds);
+  // Escapes Text with OutputForms (or the given forms) in Mode.
+  WideString Encode(WideStringView Text, uint8_t Mode) const;
+  void AppendEncoded(WideString& Out, WideStringView Text, uint8_t Mode) const;
+  void AppendEncoded(WideString& Out, WideStringView Text, uint8_t Mode, const TQlXmlEntityForms& Forms) const;
+
+  // --- document types and external documents ---
+  void ParseDtd(WideStringView Text);
+  void LoadExternalDtd(const WideString& FileName);
+  // Text: what stands after "<!DOCTYPE " up to the closing ">".
+  void ProcessDocType(TQlXmlFile& XmlFile, WideStringView Text);
+  // The text of an external document ("" when it is skipped, unreachable, or a missing DTD).
+  WideString LoadExternalEntity(const WideString& FileName);
+  static bool IsWebAddress(WideStringView Name);
+
+  bool Sorted = false;
+  TQlXmlEntityForms OutputForms{xfNamed, xfPlain, xfPlain, xfNamed, xfNamed};  // form numbers
+  TQlXmlEntityForms FormsSeen{};  // sets of forms
+  WideString BaseFolder;
+  // Taken from XmlExternalDocumentsAllowed() at creation.
+  bool AllowExternalDocuments;
+  uint64_t ExpansionLimit = XmlDefaultExpansionLimit;
+  uint64_t ExpandedChars = 0;  // characters produced by entity replacement so far
+
+  // Records that special character Index was met in Form.
+  void RecordForm(int Index, uint8_t Form) {
+    FormsSeen[Index] |= uint8_t(1u << Form);
+    OutputForms[Index] = HighestXmlForm(FormsSeen[Index]);
+  }
+
+ private:
+  void AddPredefined();
+  void CountExpansion(size_t Chars);
+  WideString ReadLiteral(WideString& Text, bool Resolve) const;
+  WideString ResolveSystemLiteral(const WideString& Literal, const WideString& Folder) const;
+  void NoteSkipped(const WideString& What) const;
+
+  std::vector<std::unique_ptr<TQlXmlEntity>> FItems;
+  std::vector<std::unique_ptr<TQlXmlEntity>> FParameterEntities;
+  int FLoadDepth = 0;  // nesting of external documents being loaded
+};
+
+// The whole body of an HTTP GET of Url as bytes; false on any failure (or when the program is
+// built without an HTTP client).
+bool XmlHttpGet(const std::string& Url, std::string& Body);
+
+}  // namespace ql

@@ -1,0 +1,1032 @@
+#include "core/xml_file.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "core/code_pages.h"
+#include "core/core_strings.h"
+#include "core/format.h"
+#include "core/ql_lists.h"
+#include "core/small_utils.h"
+#include "core/task.h"
+#include "core/text_file.h"
+
+namespace ql {
+
+namespace {
+
+constexpr size_t NPos = WideString::npos;
+// The piece of input an error message quotes is cut to this many characters.
+constexpr size_t MaxErrorContext = 256;
+// Above this many children the occurrence of a new child is counted through a map.
+constexpr size_t OccurrenceMapThreshold = 48;
+
+inline bool StartsAt(const WideString& S, size_t Pos, WideStringView Prefix) {
+  return S.size() - std::min(Pos, S.size()) >= Prefix.size() && S.compare(Pos, Prefix.size(), Prefix) == 0;
+}
+
+bool IsSpaceOnly(WideStringView S) {
+  for (WideChar C : S)
+    if (!IsXmlSpace(C)) return false;
+  return true;
+}
+
+bool SameNoCase(WideStringView A, WideStringView B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I) {
+    WideChar X = A[I], Y = B[I];
+    if (X >= u'A' && X <= u'Z') X = WideChar(X + 32);
+    if (Y >= u'A' && Y <= u'Z') Y = WideChar(Y + 32);
+    if (X != Y) return false;
+  }
+  return true;
+}
+
+// True when decoding with predefined entities would change Text or record a form.
+bool NeedsPredefinedDecode(WideStringView Text) {
+  for (WideChar C : Text)
+    if (C == u'&' || C == u'\'' || C == u'"' || C == u'>' || C == u'<') return true;
+  return false;
+}
+
+WideString FolderOfPath(const std::filesystem::path& FileName) {
+  const WideString S = Utf8ToWide(FileName.string());
+  const size_t P = S.find_last_of(u"\\/");
+  return P == NPos ? WideString() : S.substr(0, P);
+}
+
+}  // namespace
+
+// ---- the state of a parse ----
+
+struct TQlXmlFile::TReader {
+  explicit TReader(TQlXmlFile& AFile) : F(AFile), TF(*AFile.FTextFile) { Names.fill(nullptr); }
+
+  // One run of the main loop (the whole file, or the content of one element).
+  struct TRun {
+    int Line = 1;
+    WideString Context;
+  };
+  struct TFrame {
+    TQlXmlTag* Tag;
+    std::unique_ptr<std::unordered_map<WideString, int32_t>> Occurrences;
+  };
+
+  TQlXmlFile& F;
+  TQlTextFile& TF;
+  WideString Buf;  // input read and not consumed: Buf[Pos..]
+  size_t Pos = 0;
+  size_t GtCache = NPos;  // a ">" known to stand at or after Pos
+  bool InputEnded = false;
+  TRun* Run = nullptr;
+  std::unique_ptr<TQlXmlTag> PendingSpace;
+  std::vector<TQlXmlName> NameStack;
+  std::array<const WideString*, 256> Names;  // recently used shared names
+
+  bool BufferEmpty() const { return Pos >= Buf.size(); }
+
+  bool IsCancelled() const {
+    if (F.OnProgress) return F.Cancelled;
+    if (F.Cancelled) return true;
+    const TQlProgress* P = GlobalProgress();
+    return P && P->Cancelled;
+  }
+
+  void ReportProgress() {
+    const int64_t Size = TF.GetSize();
+    const int64_t Position = TF.GetPosition();
+    if (F.OnProgress) {
+      const int Percent = Size > 0 ? static_cast<int>(Position * 100 / Size) : 0;
+      F.OnProgress(F, Percent, F.Cancelled);
+    } else if (TQlProgress* P = GlobalProgress()) {
+      P->SetProgress(Size, Position);
+    }
+  }
+
+  // Appends the next chunk (the text up to the next "<"); false when the input brought nothing.
+  bool ReadChunk(WideString* Chunk = nullptr) {
+    if (InputEnded) return false;
+    if (TF.Eof()) {
+      InputEnded = true;
+      return false;
+    }
+    WideString Text = TF.ReadLine(u'<');
+    ReportProgress();
+    if (Text.empty()) {
+      if (TF.Eof()) InputEnded = true;
+      return false;
+    }
+    if (Chunk) *Chunk = Text;
+    // Drop what was consumed before the buffer grows.
+    if (Pos > 0 && (Pos >= Buf.size() || (Pos >= 4096 && Pos * 2 >= Buf.size()))) {
+      Buf.erase(0, std::min(Pos, Buf.size()));
+      if (GtCache != NPos) GtCache = GtCache >= Pos ? GtCache - Pos : NPos;
+      Pos = 0;
+    }
+    if (Buf.empty())
+      Buf.swap(Text);
+    else
+      Buf += Text;
+    return true;
+  }
+
+  // Reads chunks until T occurs at or after Pos; its index, or NPos when the input ended first.
+  size_t Ensure(WideStringView T) {
+    size_t From = Pos;
+    for (;;) {
+      const size_t P = Buf.find(T.data(), From, T.size());
+      if (P != NPos) return P;
+      size_t Rel = Buf.size() - Pos;
+      Rel = Rel >= T.size() ? Rel - (T.size() - 1) : 0;
+      if (!ReadChunk()) return NPos;
+      From = Pos + Rel;
+    }
+  }
+
+  size_t EnsureGt() {
+    if (GtCache != NPos && GtCache >= Pos && GtCache < Buf.size() && Buf[GtCache] == u'>') return GtCache;
+    GtCache = Ensure(u">");
+    return GtCache;
+  }
+
+  WideStringView TakeSpace() {
+    const size_t S = Pos;
+    while (Pos < Buf.size() && IsXmlSpace(Buf[Pos])) ++Pos;
+    return WideStringView(Buf).substr(S, Pos - S);
+  }
+
+  // A name that ends at white space or one of the stop characters.
+  WideStringView TakeName(bool StopAtEquals) {
+    const size_t S = Pos;
+    const size_t N = Buf.size();
+    while (Pos < N) {
+      const WideChar C = Buf[Pos];
+      if (C == u'>' || C == u'/' || IsXmlSpace(C) || (StopAtEquals && C == u'=')) break;
+      ++Pos;
+    }
+    return WideStringView(Buf).substr(S, Pos - S);
+  }
+
+  TQlXmlName MakeName(WideStringView N) {
+    if (N.empty()) return {};
+    const size_t H = (N.size() * 31 + N[0] * 7 + N[N.size() - 1] * 13 + N[N.size() / 2]) & 255;
+    const WideString* S = Names[H];
+    if (S && WideStringView(*S) == N) return TQlXmlName::FromShared(S);
+    S = TQlXmlName::Intern(N);
+    if (!S) return TQlXmlName(N);
+    Names[H] = S;
+    return TQlXmlName::FromShared(S);
+  }
+
+  WideString DecodePredefined(WideStringView Raw) {
+    if (!(F.ExpandEntities & XmlExpandPredefined) || !NeedsPredefinedDecode(Raw)) return WideString(Raw);
+    return F.FEntities->Decode(Raw, XmlExpandPredefined);
+  }
+
+  std::unique_ptr<TQlXmlAttribute> ReadAttribute() {
+    EnsureGt();
+    if (BufferEmpty()) return nullptr;
+    const WideChar First = Buf[Pos];
+    if (First == u'>' || First == u'/' || First == u'?') return nullptr;
+    auto A = std::make_unique<TQlXmlAttribute>();
+    A->SetName(MakeName(TakeName(true)));
+    A->SetSpaceBeforeEquals(TakeSpace());
+    WideString Value;
+    if (!BufferEmpty() && Buf[Pos] == u'=') {
+      ++Pos;
+      A->SetSpaceAfterEquals(TakeSpace());
+      if (BufferEmpty()) Ensure(u">");
+      if (!BufferEmpty()) {
+        const WideChar Quote = Buf[Pos];
+        A->QuoteKind = Quote == u'"' ? 0 : 1;
+        ++Pos;
+        size_t End = Buf.find(Quote, Pos);
+        if (End == NPos) End = Ensure(WideStringView(&Quote, 1));
+        if (End != NPos) {
+          Value = DecodePredefined(WideStringView(Buf).substr(Pos, End - Pos));
+          Pos = End + 1;
+        }
+      }
+    }
+    if (F.SplitWhiteSpace() && !Value.empty() && (IsXmlSpace(Value.front()) || IsXmlSpace(Value.back()))) {
+      size_t B = 0, E = Value.size();
+      while (B < E && IsXmlSpace(Value[B])) ++B;
+      while (E > B && IsXmlSpace(Value[E - 1])) --E;
+      if (F.PreserveWhiteSpace()) {
+        A->SetLeadingSpace(WideStringView(Value).substr(0, B));
+        A->SetTrailingSpace(WideStringView(Value).substr(E));
+      }
+      Value = Value.substr(B, E - B);
+    }
+    A->SetValue(std::move(Value));
+    A->EntityForms = F.FEntities->FormsSeen;
+    A->SetSpaceAfter(TakeSpace());
+    return A;
+  }
+
+  void ReadAttributes(TQlXmlTag& Tag) {
+    std::vector<std::unique_ptr<TQlXmlAttribute>>& Items = Tag.FAttributes.FItems;
+    while (auto A = ReadAttribute()) {
+      A->SetOwner(&Tag);
+      Items.push_back(std::move(A));
+    }
+  }
+
+  TQlXmlTag* AppendChild(TFrame* Frame, std::unique_ptr<TQlXmlTag> Node) {
+    TQlXmlTag& Parent = *Frame->Tag;
+    TQlXmlTag* N = Node.get();
+    const bool Counted = N->Kind == xkElement || N->Kind == xkEmptyElement || N->Kind == xkText;
+    if (!Counted) {
+      N->Occurrence = 0;
+    } else if (Parent.FChildren.size() < OccurrenceMapThreshold && !Frame->Occurrences) {
+      N->Occurrence = Parent.NextOccurrence(*N, Parent.FChildren.size());
+    } else {
+      // Many children: counting by name keeps wide elements linear.
+      auto KeyOf = [](const TQlXmlTag& T) {
+        WideString K(1, T.Kind == xkText ? u't' : u'e');
+        K += T.Name();
+        return K;
+      };
+      if (!Frame->Occurrences) {
+        Frame->Occurrences = std::make_unique<std::unordered_map<WideString, int32_t>>();
+        for (const auto& C : Parent.FChildren)
+          if (C->Kind == xkElement || C->Kind == xkEmptyElement || C->Kind == xkText)
+            (*Frame->Occurrences)[KeyOf(*C)] = C->Occurrence + 1;
+      }
+      int32_t& Next = (*Frame->Occurrences)[KeyOf(*N)];
+      N->Occurrence = Next++;
+    }
+    N->SetOwner(&Parent);
+    Parent.FChildren.push_back(std::move(Node));
+    return N;
+  }
+
+  TQlXmlTag* Place(std::vector<TFrame>& Stack, std::unique_ptr<TQlXmlTag> Node) {
+    if (!Stack.empty()) return AppendChild(&Stack.back(), std::move(Node));
+    TQlXmlTag* N = Node.get();
+    if (!F.FRoot && N->Kind == xkElement && (F.RootName.empty() || N->Name() == F.RootName)) F.FRoot = N;
+    F.FNodes.push_back(std::move(Node));
+    return N;
+  }
+
+  // Internal and external entities in the text before the next "<" are expanded in the buffer,
+  // so that markup inside a value is read as markup.
+  void ExpandTextEntities(TQlXmlEntityKinds Kinds) {
+    size_t Lt = Buf.find(u'<', Pos);
+    if (Lt == NPos) Lt = Buf.size();
+    const size_t Amp = Buf.find(u'&', Pos);
+    if (Amp == NPos || Amp >= Lt) return;
+    const WideStringView Raw = WideStringView(Buf).substr(Pos, Lt - Pos);
+    WideString Expanded = F.FEntities->Decode(Raw, Kinds);
+    if (WideStringView(Expanded) != Raw) {
+      Buf.replace(Pos, Lt - Pos, Expanded);
+      GtCache = NPos;
+    }
+  }
+
+  void ReadText(std::vector<TFrame>& Stack) {
+    const bool Split = F.SplitWhiteSpace();
+    const TQlXmlEntityKinds TextKinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
+    WideString Collected, Lead, Trail;
+    while (!BufferEmpty() || !InputEnded) {
+      if (BufferEmpty()) {
+        if (!ReadChunk()) break;
+        continue;
+      }
+      if (Buf[Pos] == u'<') break;
+      if (TextKinds) ExpandTextEntities(TextKinds);
+      if (Collected.empty() && Split) Lead += TakeSpace();
+      const size_t Lt = Buf.find(u'<', Pos);
+      const size_t End = Lt == NPos ? Buf.size() : Lt;
+      size_t TextEnd = End;
+      if (Lt != NPos && Split) {
+        while (TextEnd > Pos && IsXmlSpace(Buf[TextEnd - 1])) --TextEnd;
+        Trail.assign(Buf, TextEnd, End - TextEnd);
+      }
+      Collected.append(Buf, Pos, TextEnd - Pos);
+      if (Lt != NPos) {
+        Pos = Lt;
+        break;
+      }
+      Pos = Buf.size();
+      WideString Chunk;
+      if (!ReadChunk(&Chunk)) break;
+      Run->Context = Chunk.size() > MaxErrorContext ? Chunk.substr(0, MaxErrorContext) : Chunk;
+      ++Run->Line;
+    }
+    if (Collected.empty() && !Lead.empty()) {
+      PendingSpace = TQlXmlTag::CreateWhiteSpace(std::move(Lead));
+    } else if (IsSpaceOnly(Collected)) {
+      PendingSpace = TQlXmlTag::CreateWhiteSpace(std::move(Collected));
+    } else {
+      WideString Text = DecodePredefined(Collected);
+      if (Text.empty()) return;
+      auto Node = TQlXmlTag::CreateText(std::move(Text), F.Options);
+      // Around what CreateText cut off (kept only with preserved white space) goes what was cut
+      // while the text was collected.
+      if (!Lead.empty()) Node->SetLeadingSpace(Lead + Node->LeadingSpace());
+      if (!Trail.empty()) Node->SetTrailingSpace(Node->TrailingSpace() + Trail);
+      if (!Stack.empty()) Stack.back().Tag->HasTextChild = true;
+      Place(Stack, std::move(Node));
+    }
+  }
+
+  // Everything up to Terminator (all that is there when it never comes), which is removed.
+  WideString TakeUpTo(WideStringView Terminator) {
+    const size_t P = Ensure(Terminator);
+    const size_t End = P == NPos ? Buf.size() : P;
+    WideString Text = Buf.substr(Pos, End - Pos);
+    Pos = P == NPos ? Buf.size() : P + Terminator.size();
+    return Text;
+  }
+
+  void EndTag(std::vector<TFrame>& Stack) {
+    const size_t Gt = Ensure(u">");
+    const size_t Lt = Buf.find(u'<', Pos);
+    if (Lt != NPos && (Gt == NPos || Lt < Gt)) throw Exception(u"'<' in an end tag");
+    TakeName(false);
+    const WideStringView Space = TakeSpace();
+    Pos = Gt == NPos ? Buf.size() : Gt + 1;
+    if (!Stack.empty()) {
+      TQlXmlTag& Parent = *Stack.back().Tag;
+      Parent.SetSpaceInEndTag(Space);
+      if (Parent.FChildren.size() == 1) {
+        TQlXmlTag& Child = *Parent.FChildren[0];
+        if (Child.Kind == xkWhiteSpace) {
+          Parent.SetText(std::move(Child.MutableText()));
+          Parent.FChildren.clear();
+        } else if (Child.Kind == xkText && Parent.HasTextChild) {
+          Parent.SetLeadingSpace(Child.LeadingSpace());
+          if (Parent.Text() != Child.Text()) {
+            Parent.SetText(std::move(Child.MutableText()));
+            Parent.Changed();
+          }
+          Parent.SetTrailingSpace(Child.TrailingSpace());
+          Parent.FChildren.clear();
+        }
+      } else if (Parent.FChildren.empty() && Parent.Text().empty() && PendingSpace) {
+        Parent.SetText(PendingSpace->Text());
+        PendingSpace.reset();
+      }
+      if (Parent.FChildren.capacity() > Parent.FChildren.size() + Parent.FChildren.size() / 4 + 1)
+        Parent.FChildren.shrink_to_fit();
+      Stack.pop_back();
+    }
+    if (!NameStack.empty()) NameStack.pop_back();
+  }
+
+  // The XML declaration; false when the parse stops after it.
+  void Declaration(std::vector<TFrame>& Stack) {
+    auto Node = TQlXmlTag::CreateDeclaration();
+    Node->SetSpaceAfterName(TakeSpace());
+    while (auto A = ReadAttribute()) {
+      if (SameNoCase(A->Name(), u"version")) {
+        F.Version = A->GetValue();
+        if (F.Version != u"1.0") throw Exception(u"XML version");
+      } else if (SameNoCase(A->Name(), u"encoding")) {
+        // A byte-order mark has already told the encoding; a contrary declaration would turn the
+        // rest of the file into garbage.
+        if (!TF.GetByteOrderMarkFound()) TF.SetEncoding(WideStringView(A->GetValue()));
+      }
+      Node->AddAttribute(std::move(A));
+    }
+    if (StartsAt(Buf, Pos, u"?>"))
+      Pos += 2;
+    else if (!BufferEmpty() && Buf[Pos] == u'>')
+      ++Pos;
+    Place(Stack, std::move(Node));
+  }
+
+  // Returns false when the parse must end (a callback stopped it).
+  bool StartTag(std::vector<TFrame>& Stack, TQlXmlTag* StartElement) {
+    auto Node = std::make_unique<TQlXmlTag>();
+    Node->SetName(MakeName(TakeName(false)));
+    Node->SetSpaceAfterName(TakeSpace());
+    ReadAttributes(*Node);
+    if (!BufferEmpty() && Buf[Pos] == u'/') {
+      Node->Kind = xkEmptyElement;
+      ++Pos;
+      if (!BufferEmpty() && Buf[Pos] == u'>') ++Pos;
+    } else {
+      if (!BufferEmpty() && Buf[Pos] == u'>') ++Pos;
+      if (NameStack.size() >= size_t(XmlMaxDepth))
+        throw XMLException(Format(res::SXmlTooDeep, {Run->Line, XmlMaxDepth}));
+      NameStack.push_back(Node->SharedName());
+    }
+    if (!F.OnElement || StartElement) {
+      const bool IsParent = Node->Kind == xkElement;
+      TQlXmlTag* N = Place(Stack, std::move(Node));
+      if (IsParent) Stack.push_back({N, nullptr});
+      return true;
+    }
+    int Action = xeaSkipInto;
+    F.CurrentTagParsed = false;
+    F.FCurrentTag = Node.get();
+    struct TClear {
+      TQlXmlFile& F;
+      ~TClear() { F.FCurrentTag = nullptr; }
+    } Clear{F};
+    // Whitespace before the element belongs to no element of the callback's.
+    if (!F.PreserveWhiteSpace()) PendingSpace.reset();
+    F.OnElement(F, *Node, Action);
+    if (Action == xeaReadContent) {
+      if (!F.CurrentTagParsed && Node->Kind == xkElement) {
+        F.CurrentTagParsed = true;
+        F.ParseMain(Node.get());
+      }
+    } else if (Action == xeaStop) {
+      F.Cancelled = true;
+      return false;
+    }
+    return true;
+  }
+};
+
+// ---- TQlXmlFile ----
+
+TQlXmlFile::TQlXmlFile(WideStringView ARootName)
+    : RootName(ARootName), FTextFile(std::make_unique<TQlTextFile>()), FEntities(std::make_unique<TQlXmlEntities>()) {
+  FTextFile->SetFormat(tffUtf8);
+  FTextFile->KeepLineBreaks = true;
+}
+
+TQlXmlFile::~TQlXmlFile() {
+  FReader.reset();
+  FNodes.clear();
+}
+
+TQlXmlTag* TQlXmlFile::GetNode(int Index) const {
+  if (Index < 0 || Index >= NodeCount())
+    throw EListError(Format(u"%s (%d)", {WideStringView(res::SListIndexError), Index}));
+  return FNodes[static_cast<size_t>(Index)].get();
+}
+
+TQlXmlTag* TQlXmlFile::AddNode(std::unique_ptr<TQlXmlTag> Node) {
+  FNodes.push_back(std::move(Node));
+  return FNodes.back().get();
+}
+
+void TQlXmlFile::ClearNodes() {
+  FRoot = nullptr;
+  FNodes.clear();
+}
+
+int TQlXmlFile::NumberTags() {
+  if (!FRoot) return 0;
+  int Count = 0;
+  std::vector<std::pair<TQlXmlTag*, size_t>> Stack{{FRoot, 0}};
+  while (!Stack.empty()) {
+    TQlXmlTag* T = Stack.back().first;
+    const size_t I = Stack.back().second;
+    if (I < T->FChildren.size()) {
+      Stack.back().second = I + 1;
+      Stack.push_back({T->FChildren[I].get(), 0});
+    } else {
+      T->Ordinal = Count++;
+      Stack.pop_back();
+    }
+  }
+  return Count;
+}
+
+std::string TQlXmlFile::GetEncoding() const { return FTextFile->GetEncoding(); }
+void TQlXmlFile::SetEncoding(std::string_view Name) { FTextFile->SetEncoding(Name); }
+
+bool TQlXmlFile::IsXmlFile(const std::filesystem::path& FileName) {
+  try {
+    TQlTextFile File(FileName);
+    // The text up to the second "<" tells as much as the first line: does it begin with "<"?
+    const WideString Start = File.ReadLine(u'<');
+    return !Start.empty() && Start[0] == u'<';
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// ---- reading ----
+
+bool TQlXmlFile::LoadFromFile(const std::filesystem::path& FileName, bool AllowEscape) {
+  FTextFile->OpenRead(FileName);
+  FEntities->BaseFolder = FolderOfPath(FileName);
+  struct TCloser {
+    TQlXmlFile& F;
+    ~TCloser() {
+      // The input stays open after a declaration-only parse: RemainingText reads on.
+      if (!F.DeclarationOnly) {
+        try {
+          F.FTextFile->Close();
+        } catch (...) {
+        }
+      }
+    }
+  } Closer{*this};
+  FReader.reset();
+  FNodes.clear();
+  FRoot = nullptr;
+  FReader = std::make_unique<TReader>(*this);
+  return ParseDocument(AllowEscape);
+}
+
+bool TQlXmlFile::LoadFromStream(TStream& Input, bool AllowEscape) {
+  FReader.reset();
+  FNodes.clear();
+  FRoot = nullptr;
+  FTextFile->AttachReadStream(Input);
+  FReader = std::make_unique<TReader>(*this);
+  return ParseDocument(AllowEscape);
+}
+
+bool TQlXmlFile::ParseDocument(bool AllowEscape) {
+  Cancelled = false;
+  FEntities->ExpandedChars = 0;
+  TQlProgress* Progress = OnProgress ? nullptr : GlobalProgress();
+  struct TRestore {
+    TQlProgress* P;
+    bool Saved;
+    ~TRestore() {
+      if (P) P->AllowEscape = Saved;
+    }
+  } Restore{Progress, Progress ? Progress->AllowEscape : false};
+  if (Progress) {
+    Progress->Cancelled = false;
+    Progress->AllowEscape = AllowEscape;
+  }
+  ParseMain(nullptr);
+  if (OnProgress) return !Cancelled;
+  return !(Cancelled || (Progress && Progress->Cancelled));
+}
+
+void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
+  TReader& R = *FReader;
+  TReader::TRun ThisRun;
+  TReader::TRun* OuterRun = R.Run;
+  R.Run = &ThisRun;
+  struct TRestoreRun {
+    TReader& R;
+    TReader::TRun* Outer;
+    ~TRestoreRun() { R.Run = Outer; }
+  } RestoreRun{R, OuterRun};
+
+  const bool Preserve = PreserveWhiteSpace();
+  std::vector<TReader::TFrame> Stack;
+  if (StartElement) Stack.push_back({StartElement, nullptr});
+  if (!Preserve) R.PendingSpace.reset();
+  try {
+    bool Stop = false;
+    while (!Stop && !R.IsCancelled()) {
+      if (R.BufferEmpty() && !R.ReadChunk()) break;
+      if (R.Buf[R.Pos] != u'<') {
+        R.ReadText(Stack);
+        continue;
+      }
+      if (DeclarationOnly && !StartsAt(R.Buf, R.Pos, u"<?xml")) break;  // the rest is the caller's
+      if (R.PendingSpace && Preserve) R.Place(Stack, std::move(R.PendingSpace));
+      ++R.Pos;
+      const WideString& B = R.Buf;
+      const size_t P = R.Pos;
+      if (StartsAt(B, P, u"?")) {
+        ++R.Pos;
+        const size_t NameStart = R.Pos;
+        while (R.Pos < B.size() && !IsXmlSpace(B[R.Pos]) && B[R.Pos] != u'?' && B[R.Pos] != u'>') ++R.Pos;
+        if (WideStringView(B).substr(NameStart, R.Pos - NameStart) == u"xml") {
+          R.Declaration(Stack);
+          if (DeclarationOnly) Stop = true;
+        } else {
+          R.Pos = NameStart;
+          R.Place(Stack, TQlXmlTag::CreateProcessingInstruction(R.TakeUpTo(u"?>")));
+        }
+      } else if (StartsAt(B, P, u"![CDATA[")) {
+        R.Pos += 8;
+        R.Place(Stack, TQlXmlTag::CreateCData(R.TakeUpTo(u"]]>")));
+      } else if (StartsAt(B, P, u"!DOCTYPE")) {
+        R.Pos = std::min(R.Pos + 9, R.Buf.size());
+        const size_t Gt = R.Ensure(u">");
+        const size_t Open = R.Buf.find(u'[', R.Pos);
+        WideString Text;
+        if (Open != NPos && (Gt == NPos || Open < Gt)) {
+          Text = R.TakeUpTo(u"]");
+          Text += u']';
+        }
+        Text += R.TakeUpTo(u">");
+        FEntities->ProcessDocType(*this, Text);
+        R.Place(Stack, TQlXmlTag::CreateDocType(std::move(Text)));
+      } else if (StartsAt(B, P, u"%")) {
+        ++R.Pos;
+        R.Place(Stack, TQlXmlTag::CreateScript(R.TakeUpTo(u"%>")));
+      } else if (StartsAt(B, P, u"!--")) {
+        R.Pos += 3;
+        R.Place(Stack, TQlXmlTag::CreateComment(R.TakeUpTo(u"-->")));
+      } else if (StartsAt(B, P, u"!")) {
+        R.TakeUpTo(u">");
+      } else if (StartsAt(B, P, u"/")) {
+        ++R.Pos;
+        R.EndTag(Stack);
+        if (StartElement && Stack.empty()) Stop = true;
+      } else {
+        if (!R.StartTag(Stack, StartElement)) Stop = true;
+      }
+      if (R.PendingSpace && !Preserve) R.PendingSpace.reset();
+    }
+    if (R.PendingSpace) {
+      if (Preserve)
+        R.Place(Stack, std::move(R.PendingSpace));
+      else
+        R.PendingSpace.reset();
+    }
+  } catch (const XMLException&) {
+    throw;
+  } catch (...) {
+    // The context is quoted as 8-bit text in the system code page.
+    const WideString Context = AnsiToWide(WideToAnsi(ThisRun.Context, 0), 0);
+    throw XMLException(Format(res::SXmlError, {ThisRun.Line, Context}));
+  }
+}
+
+TQlXmlTag* TQlXmlFile::GetCurrentTag() {
+  if (!FCurrentTag || !FReader) throw Exception(res::SXmlNotInProcessMode);
+  if (!CurrentTagParsed) {
+    CurrentTagParsed = true;
+    if (FCurrentTag->Kind == xkElement) ParseMain(FCurrentTag);
+  }
+  return FCurrentTag;
+}
+
+WideString TQlXmlFile::RemainingText() {
+  WideString Text;
+  if (FReader) {
+    Text = FReader->Buf.substr(std::min(FReader->Pos, FReader->Buf.size()));
+    FReader->Buf.clear();
+    FReader->Pos = 0;
+  }
+  if (FTextFile->HasStream()) {
+    while (!FTextFile->Eof()) Text += FTextFile->ReadLine();
+    FTextFile->Discard();
+  }
+  return Text;
+}
+
+// ---- writing ----
+
+WideString TQlXmlFile::Indent(int Extra) const {
+  if (PreserveWhiteSpace()) return {};
+  const int N = std::max(0, Depth() + Extra);
+  return WideString(static_cast<size_t>(N) * 2, u' ');
+}
+
+void TQlXmlFile::AppendIndent(WideString& Out, int Extra) const {
+  if (PreserveWhiteSpace()) return;
+  Out.append(static_cast<size_t>(std::max(0, Depth() + Extra)) * 2, u' ');
+}
+
+WideString TQlXmlFile::Escape(WideStringView Text) const {
+  if (!(ExpandEntities & XmlExpandPredefined)) return WideString(Text);
+  return FEntities->Encode(Text, EntityMode);
+}
+
+void TQlXmlFile::WriteAttributesOf(WideString& Out, const TQlXmlAttributes* Attributes, WideStringView Prefix,
+                                   TQlXmlOptions AttrOptions, uint8_t Mode) const {
+  if (Attributes)
+    Attributes->AppendAttributesText(Out, Prefix, AttrOptions, *FEntities, Mode);
+  else
+    Out += Prefix;
+}
+
+void TQlXmlFile::Write(WideStringView Text, bool EndLine) {
+  if (!Text.empty()) FTextFile->WriteText(Text);
+  if (EndLine) FTextFile->WriteLineBreak();
+  if (EndLine || Text.find_first_of(u"\r\n") != WideStringView::npos)
+    FLine.clear();
+  else
+    FLine += Text;
+}
+
+void TQlXmlFile::WriteDeclaration() {
+  if (!FNodes.empty() && FNodes.front()->Kind == xkDeclaration) return;
+  WideString S = u"<?xml version=\"1.0\"";
+  if (WriteEncoding) {
+    S += u" encoding=\"";
+    S += Utf8ToWide(FTextFile->GetEncoding());
+    S += u'"';
+  }
+  S += u"?>";
+  Write(S, true);
+}
+
+void TQlXmlFile::BeginWrite(const std::filesystem::path& FileName) {
+  if (FileName.empty()) throw Exception(res::SXmlNoFileName);
+  FTextFile->OpenWrite(FileName);
+  FWritingByName = true;
+  FElementStack.clear();
+  FLine.clear();
+  WriteDeclaration();
+}
+
+void TQlXmlFile::BeginWriteStream(TStream& Output) {
+  FTextFile->AttachWriteStream(Output);
+  FWritingByName = false;
+  FElementStack.clear();
+  FLine.clear();
+  WriteDeclaration();
+}
+
+void TQlXmlFile::EndWrite() {
+  FRoot = nullptr;
+  FWritingByName = false;
+  FTextFile->Close();
+}
+
+bool TQlXmlFile::AbortWrite() {
+  const bool HadTemp = !FTextFile->GetTempFileName().empty();
+  FWritingByName = false;
+  FTextFile->Discard();
+  return HadTemp;
+}
+
+void TQlXmlFile::SaveToFile(const std::filesystem::path& FileName) {
+  BeginWrite(FileName);
+  try {
+    for (const auto& Node : FNodes) WriteNode(*Node, false);
+    EndWrite();
+  } catch (...) {
+    AbortWrite();  // no partial file: the old one stays as it was
+    throw;
+  }
+}
+
+void TQlXmlFile::WriteStartTag(WideStringView Name, const TQlXmlAttributes* Attributes, WideStringView Prefix,
+                               bool EndLine) {
+  WideString S;
+  AppendIndent(S, 0);
+  S += u'<';
+  S += Name;
+  WriteAttributesOf(S, Attributes, Prefix, Options, Attributes ? Attributes->EntityMode : EntityMode);
+  S += u'>';
+  Write(S, EndLine);
+  FElementStack.emplace_back(Name);
+}
+
+void TQlXmlFile::WriteEndTag(bool AIndent, WideStringView Suffix) {
+  if (FElementStack.empty()) throw ERangeError(res::SStringListRange);
+  const WideString Name = std::move(FElementStack.back());
+  FElementStack.pop_back();
+  WideString S;
+  if (AIndent) AppendIndent(S, 0);
+  S += u"</";
+  S += Name;
+  if (PreserveWhiteSpace()) S += Suffix;
+  S += u'>';
+  Write(S, !PreserveWhiteSpace());
+}
+
+void TQlXmlFile::WriteEmptyElement(WideStringView Name, const TQlXmlAttributes* Attributes, WideStringView Suffix,
+                                   WideStringView Prefix) {
+  WideString S;
+  AppendIndent(S, 0);
+  S += u'<';
+  S += Name;
+  WriteAttributesOf(S, Attributes, Prefix, Options, Attributes ? Attributes->EntityMode : EntityMode);
+  S += Suffix;
+  S += u"/>";
+  Write(S, !PreserveWhiteSpace());
+}
+
+void TQlXmlFile::WriteStringElementWithAttributes(WideStringView Name, WideStringView Value,
+                                                  const TQlXmlAttributes* Attributes, bool NewLine,
+                                                  WideStringView Default, bool OmitDefault) {
+  if (OmitDefault && Value == Default) return;
+  const bool Line = NewLine && !PreserveWhiteSpace();
+  WideString S;
+  if (Line) AppendIndent(S, 0);
+  S += u'<';
+  S += Name;
+  WriteAttributesOf(S, Attributes, {}, 0, EntityMode);
+  S += u'>';
+  S += Escape(Value);
+  S += u"</";
+  S += Name;
+  S += u'>';
+  Write(S, Line);
+}
+
+void TQlXmlFile::WriteStringElement(WideStringView Name, WideStringView Value, bool NewLine, WideStringView Default,
+                                    bool OmitDefault) {
+  WriteStringElementWithAttributes(Name, Value, nullptr, NewLine, Default, OmitDefault);
+}
+
+void TQlXmlFile::WriteInt64Element(WideStringView Name, int64_t Value, bool NewLine, int64_t Default,
+                                   bool OmitDefault) {
+  if (OmitDefault && Value == Default) return;
+  WriteStringElementWithAttributes(Name, IntToWide(Value), nullptr, NewLine, {}, false);
+}
+
+void TQlXmlFile::WriteText(WideStringView Text) { Write(Escape(Text), false); }
+
+void TQlXmlFile::WriteBinaryElement(WideStringView Name, const void* Data, const TQlXmlAttributes* Attributes,
+                                    size_t Size) {
+  WriteStartTag(Name, Attributes, {}, true);
+  WriteBinary(Data, Size);
+  WriteEndTag(true, {});
+}
+
+void TQlXmlFile::WriteBinary(const void* Data, size_t Size) {
+  static const char16_t Hex[] = u"0123456789ABCDEF";
+  const size_t PerLine = static_cast<size_t>(std::max(20, 39 - Depth()));
+  const auto* Bytes = static_cast<const uint8_t*>(Data);
+  WideString Digits, Remembered;
+  auto Flush = [&]() {
+    if (Digits.empty()) return;
+    if (!FLine.empty()) {
+      // A start tag left its line open: the digits go below it, and the end tag will line up.
+      Remembered = FLine.substr(0, std::min(FLine.find(u'<'), FLine.size()));
+      Write({}, true);
+    }
+    Write(Indent(0) + Digits, true);
+    Digits.clear();
+  };
+  size_t InLine = 0;
+  for (size_t I = 0; I < Size; ++I) {
+    Digits += Hex[Bytes[I] >> 4];
+    Digits += Hex[Bytes[I] & 15];
+    if (!PreserveWhiteSpace() && ++InLine == PerLine) {
+      Flush();
+      InLine = 0;
+    }
+  }
+  Flush();
+  Write(Remembered, false);
+}
+
+void TQlXmlFile::WriteProcessingInstruction(WideStringView Name, const TQlXmlAttributes* Attributes) {
+  WideString S;
+  AppendIndent(S, 0);
+  S += u"<?xml";
+  S += Name;
+  WriteAttributesOf(S, Attributes, {}, Options, Attributes ? Attributes->EntityMode : EntityMode);
+  S += u"?>";
+  Write(S, !PreserveWhiteSpace());
+}
+
+namespace {
+WideString Declaration(WideStringView Keyword, WideStringView Text) {
+  WideString S(Keyword);
+  if (Text.empty() || Text[0] != u' ') S += u' ';
+  S += Text;
+  S += u'>';
+  return S;
+}
+}  // namespace
+
+void TQlXmlFile::WriteDocType(WideStringView Text) { Write(Indent(0) + Declaration(u"<!DOCTYPE", Text), !PreserveWhiteSpace()); }
+void TQlXmlFile::WriteElementDecl(WideStringView Text) {
+  Write(Indent(0) + Declaration(u"<!ELEMENT", Text), !PreserveWhiteSpace());
+}
+
+void TQlXmlFile::WriteCData(WideStringView Text) {
+  WideString S = Indent(0);
+  S += u"<![CDATA[";
+  S += Text;
+  S += u"]]>";
+  Write(S, !PreserveWhiteSpace());
+}
+
+// While white space is preserved the file's own line breaks follow these nodes; one of ours
+// would double them.
+void TQlXmlFile::WriteComment(WideStringView Text) {
+  WideString S = Indent(0);
+  S += u"<!--";
+  S += Text;
+  S += u"-->";
+  Write(S, !PreserveWhiteSpace());
+}
+
+void TQlXmlFile::WriteScript(WideStringView Text) {
+  WideString S = u"<%";
+  S += Text;
+  S += u"%>";
+  Write(S, !PreserveWhiteSpace());
+}
+
+void TQlXmlFile::WriteInstruction(WideStringView Text) {
+  WideString S = u"<?";
+  S += Text;
+  S += u"?>";
+  Write(S, !PreserveWhiteSpace());
+}
+
+void TQlXmlFile::WriteElementNode(const TQlXmlTag& Tag, bool EndLine) {
+  const bool Preserve = PreserveWhiteSpace();
+  const WideStringView Prefix = Preserve ? WideStringView(Tag.SpaceAfterName()) : WideStringView();
+  if (!Tag.Children().empty()) {
+    if (Tag.Children().size() == 1 && Tag.Children()[0]->Kind == xkText) {
+      WriteStartTag(Tag.Name(), &Tag.Attributes(), Prefix, false);
+      WriteNode(*Tag.Children()[0], false);
+      WriteEndTag(false, {});
+    } else {
+      WriteStartTag(Tag.Name(), &Tag.Attributes(), Prefix, !Preserve);
+      for (const auto& Child : Tag.Children()) WriteNode(*Child, true);
+      WriteEndTag(true, Tag.SpaceInEndTag());
+    }
+    return;
+  }
+  if (Tag.Text().empty() && (Options & xoEmptyElements)) {
+    WriteEmptyNode(Tag);
+    return;
+  }
+  const bool Line = EndLine && !Preserve;
+  WideString S;
+  if (Line) AppendIndent(S, 0);
+  S += u'<';
+  S += Tag.Name();
+  Tag.Attributes().AppendAttributesText(S, Prefix, Options, *FEntities, EntityMode);
+  S += u'>';
+  if (Tag.LeadingSpace().empty() && Tag.TrailingSpace().empty())
+    S += Escape(Tag.Text());
+  else
+    S += Escape(Tag.LeadingSpace() + Tag.Text() + Tag.TrailingSpace());
+  S += u"</";
+  S += Tag.Name();
+  S += Tag.SpaceInEndTag();
+  S += u'>';
+  Write(S, Line);
+}
+
+void TQlXmlFile::WriteEmptyNode(const TQlXmlTag& Tag) {
+  WideString S;
+  AppendIndent(S, 0);
+  S += u'<';
+  S += Tag.Name();
+  Tag.Attributes().AppendAttributesText(S, Tag.SpaceAfterName(), Options, *FEntities, EntityMode);
+  S += Tag.SpaceInEndTag();
+  S += u"/>";
+  Write(S, !PreserveWhiteSpace());
+}
+
+void TQlXmlFile::WriteNode(const TQlXmlTag& Tag, bool EndLine) {
+  if (!Tag.Enabled) return;
+  const bool Preserve = PreserveWhiteSpace();
+  switch (Tag.Kind) {
+    case xkDeclaration: {
+      WideString S;
+      AppendIndent(S, 0);
+      S += u"<?xml";
+      const TQlXmlAttributes& Attrs = Tag.Attributes();
+      if (Preserve && !Tag.SpaceAfterName().empty())
+        S += Tag.SpaceAfterName();
+      else if (Attrs.Count() > 0)
+        S += u' ';
+      // Values in the file's forms; the encoding named is the one actually written.
+      for (int I = 0; I < Attrs.Count(); ++I) {
+        const TQlXmlAttribute& A = *Attrs.GetItem(I);
+        const WideChar Quote = A.QuoteKind == 0 ? u'"' : u'\'';
+        S += A.Name();
+        if (Preserve) S += A.SpaceBeforeEquals();
+        S += u'=';
+        if (Preserve) S += A.SpaceAfterEquals();
+        S += Quote;
+        WideString Value = SameNoCase(A.Name(), u"encoding") ? Utf8ToWide(FTextFile->GetEncoding()) : A.GetValue();
+        if (Preserve) Value = A.LeadingSpace() + Value + A.TrailingSpace();
+        FEntities->AppendEncoded(S, Value, EntityMode);
+        S += Quote;
+        const WideString& After = Preserve ? A.SpaceAfter() : WideString();
+        if (!After.empty())
+          S += After;
+        else if (I + 1 < Attrs.Count())
+          S += u' ';
+      }
+      S += u"?>";
+      Write(S, !Preserve);
+      break;
+    }
+    case xkDocType: WriteDocType(Tag.Text()); break;
+    case xkElementDecl: WriteElementDecl(Tag.Text()); break;
+    case xkCData: WriteCData(Tag.Text()); break;
+    case xkElement: WriteElementNode(Tag, EndLine); break;
+    case xkEmptyElement: WriteEmptyNode(Tag); break;
+    case xkText: {
+      const TQlXmlTag* Owner = Tag.Owner();
+      if (!Preserve && Owner && Owner->GetChildCount() > 1) {
+        Write(Indent(0) + Escape(Tag.Text()), true);
+      } else if (Preserve && (!Tag.LeadingSpace().empty() || !Tag.TrailingSpace().empty())) {
+        // The white space cut off a text in mixed content goes back around it.
+        Write(Escape(Tag.LeadingSpace() + Tag.Text() + Tag.TrailingSpace()), false);
+      } else {
+        Write(Escape(Tag.Text()), false);
+      }
+      break;
+    }
+    case xkWhiteSpace:
+      if (Preserve) Write(Tag.Text(), false);
+      break;
+    case xkComment: WriteComment(Tag.Text()); break;
+    case xkScript: WriteScript(Tag.Text()); break;
+    case xkProcessingInstruction: WriteInstruction(Tag.Text()); break;
+  }
+}
+
+// ---- TQlXmlFileObject ----
+
+TQlXmlFileObject::TQlXmlFileObject() : FXmlFile(std::make_unique<TQlXmlFile>(u"")) {}
+TQlXmlFileObject::~TQlXmlFileObject() = default;
+
+}  // namespace ql

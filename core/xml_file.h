@@ -1,0 +1,170 @@
+// TQlXmlFile: the one XML file class. It parses files into the TQlXmlTag tree (tree mode) or
+// hands each top-level element to a callback (per-element mode), and writes XML as a stream of
+// indented lines through its TQlTextFile (declaration, start and end tags, empty elements, text
+// elements, binary blocks), or writes back a parsed tree in its own shape.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/exceptions.h"
+#include "core/ql_string.h"
+#include "core/xml_entities.h"
+#include "core/xml_tag.h"
+
+namespace ql {
+
+class TQlTextFile;
+class TStream;  // core/small_utils.h
+
+// Reading failures: "XML error in line %d\r%s", the unknown-entity message, or a limit passed.
+QL_EXCEPTION_CLASS(XMLException, Exception);
+
+// Actions an element callback may choose.
+inline constexpr int xeaReadContent = 0;  // read the element's content into it, then free it
+inline constexpr int xeaSkipInto = 1;     // free it; its children come to the callback in turn
+inline constexpr int xeaStop = 2;         // cancel the parse
+
+// Limits against hostile input: deeper nesting fails with a clear XMLException.
+inline constexpr int XmlMaxDepth = 4096;
+
+class TQlXmlFile {
+ public:
+  using TElementEvent = std::function<void(TQlXmlFile& Sender, TQlXmlTag& Tag, int& Action)>;
+  using TProgressEvent = std::function<void(TQlXmlFile& Sender, int Percent, bool& Cancel)>;
+
+  explicit TQlXmlFile(WideStringView ARootName = {});
+  ~TQlXmlFile();
+  TQlXmlFile(const TQlXmlFile&) = delete;
+  TQlXmlFile& operator=(const TQlXmlFile&) = delete;
+
+  // --- settings (set after construction) ---
+  bool DeclarationOnly = false;  // stop after the XML declaration
+  bool Cancelled = false;
+  WideString Version = u"1.0";
+  bool WriteEncoding = true;
+  uint8_t EntityMode = XmlEscapeNbsp;
+  WideString RootName;  // the expected root element; empty accepts any
+  bool NoExternalDtd = false;
+  TQlXmlOptions Options = xoSplitWhiteSpace;
+  TQlXmlEntityKinds ExpandEntities = XmlExpandAll;  // bit 0 also switches escaping on in the writer
+  TElementEvent OnElement;    // unset: tree mode
+  TProgressEvent OnProgress;  // unset: the global progress object
+  bool CurrentTagParsed = false;
+
+  bool PreserveWhiteSpace() const { return Options & xoPreserveWhiteSpace; }
+  bool SplitWhiteSpace() const { return Options & xoSplitWhiteSpace; }
+
+  // --- the tree ---
+  TQlXmlTag* Root() const { return FRoot; }
+  void SetRoot(TQlXmlTag* Value) { FRoot = Value; }
+  int NodeCount() const { return static_cast<int>(FNodes.size()); }
+  TQlXmlTag* GetNode(int Index) const;  // EListError outside the list
+  // Appends a top-level node (for trees built to be written with SaveToFile).
+  TQlXmlTag* AddNode(std::unique_ptr<TQlXmlTag> Node);
+  void ClearNodes();
+  // Numbers every node of Root's tree, children before their parent, from 0; the node count.
+  int NumberTags();
+
+  TQlTextFile& TextFile() { return *FTextFile; }
+  TQlXmlEntities& Entities() { return *FEntities; }
+  const TQlXmlEntities& Entities() const { return *FEntities; }
+  // After a parse with DeclarationOnly: the document's text that follows the declaration (the
+  // whole text when it has none), line breaks kept.
+  WideString RemainingText();
+
+  // --- reading ---
+  // False when the parse was cancelled (no exception then). Raises XMLException on failure.
+  bool LoadFromFile(const std::filesystem::path& FileName, bool AllowEscape = false);
+  bool LoadFromStream(TStream& Input, bool AllowEscape = false);
+  // Per-element mode, inside the callback: reads the content of the element handed over (once)
+  // and returns it. Outside a callback raises "Not in process mode!".
+  TQlXmlTag* GetCurrentTag();
+  TQlXmlTag* CurrentTag() const { return FCurrentTag; }
+
+  std::string GetEncoding() const;
+  void SetEncoding(std::string_view Name);
+  // The file exists and the first line of its text begins with "<".
+  static bool IsXmlFile(const std::filesystem::path& FileName);
+
+  // --- writing ---
+  // Opens the file (a temporary file replaces it at EndWrite) and writes the declaration.
+  void BeginWrite(const std::filesystem::path& FileName);
+  void BeginWriteStream(TStream& Output);
+  void EndWrite();
+  // Abandons the output; the target stays as it was. True when a temporary file was dropped.
+  bool AbortWrite();
+  // The top-level nodes through WriteNode; the old file survives a failure.
+  void SaveToFile(const std::filesystem::path& FileName);
+
+  void Write(WideStringView Text, bool EndLine = false);
+  void WriteStartTag(WideStringView Name, const TQlXmlAttributes* Attributes = nullptr, WideStringView Prefix = {},
+                     bool EndLine = true);
+  void WriteEndTag(bool Indent = true, WideStringView Suffix = {});
+  void WriteEmptyElement(WideStringView Name, const TQlXmlAttributes* Attributes = nullptr,
+                         WideStringView Suffix = {}, WideStringView Prefix = {});
+  void WriteStringElement(WideStringView Name, WideStringView Value, bool NewLine = true,
+                          WideStringView Default = {}, bool OmitDefault = true);
+  void WriteStringElementWithAttributes(WideStringView Name, WideStringView Value, const TQlXmlAttributes* Attributes,
+                                        bool NewLine = true, WideStringView Default = {}, bool OmitDefault = true);
+  void WriteInt64Element(WideStringView Name, int64_t Value, bool NewLine = true, int64_t Default = 0,
+                         bool OmitDefault = true);
+  void WriteText(WideStringView Text);
+  void WriteBinaryElement(WideStringView Name, const void* Data, const TQlXmlAttributes* Attributes, size_t Size);
+  void WriteBinary(const void* Data, size_t Size);
+  void WriteProcessingInstruction(WideStringView Name, const TQlXmlAttributes* Attributes);
+  void WriteDocType(WideStringView Text);
+  void WriteElementDecl(WideStringView Text);
+  void WriteCData(WideStringView Text);
+  void WriteComment(WideStringView Text);
+  void WriteScript(WideStringView Text);
+  void WriteInstruction(WideStringView Text);
+  void WriteNode(const TQlXmlTag& Tag, bool EndLine);
+
+  WideString Escape(WideStringView Text) const;
+  WideString Indent(int Extra = 0) const;
+  int Depth() const { return static_cast<int>(FElementStack.size()); }
+  const std::vector<WideString>& ElementStack() const { return FElementStack; }
+  const WideString& Line() const { return FLine; }
+
+ private:
+  struct TReader;
+  friend struct TReader;
+
+  void WriteDeclaration();
+  void AppendIndent(WideString& Out, int Extra) const;
+  void WriteAttributesOf(WideString& Out, const TQlXmlAttributes* Attributes, WideStringView Prefix,
+                         TQlXmlOptions AttrOptions, uint8_t Mode) const;
+  void WriteElementNode(const TQlXmlTag& Tag, bool EndLine);
+  void WriteEmptyNode(const TQlXmlTag& Tag);
+  bool ParseDocument(bool AllowEscape);
+  void ParseMain(TQlXmlTag* StartElement);
+
+  std::unique_ptr<TQlTextFile> FTextFile;
+  std::unique_ptr<TQlXmlEntities> FEntities;
+  std::vector<std::unique_ptr<TQlXmlTag>> FNodes;
+  TQlXmlTag* FRoot = nullptr;
+  TQlXmlTag* FCurrentTag = nullptr;
+  std::unique_ptr<TReader> FReader;  // state of the parse in progress
+  std::vector<WideString> FElementStack;
+  WideString FLine;
+  bool FWritingByName = false;
+};
+
+// Base of format readers that keep an XML file of their own (created with an empty root name).
+class TQlXmlFileObject {
+ public:
+  TQlXmlFileObject();
+  virtual ~TQlXmlFileObject();
+  TQlXmlFile& XmlFile() { return *FXmlFile; }
+
+ protected:
+  std::unique_ptr<TQlXmlFile> FXmlFile;
+};
+
+}  // namespace ql

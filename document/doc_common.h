@@ -1,0 +1,60 @@
+// Small pieces the document and its targets share: per-language encodings of a target, the
+// project summary, the task-activation setting, the application folder and text helpers.
+#pragma once
+
+#include <cstdint>
+
+#include "core/ql_object.h"
+#include "core/ql_string.h"
+#include "core/str_utils.h"
+#include "document/document_types.h"
+
+namespace ql {
+
+// The encoding of one language's localized files, where it differs from the language's default.
+class TEncodingItem : public TQlObject {
+  QL_CLASS(TEncodingItem, TQlObject)
+
+ public:
+  TEncodingItem() = default;
+  TEncodingItem(AnsiString ALanguageId, AnsiString AEncoding)
+      : LanguageId(std::move(ALanguageId)), Encoding(std::move(AEncoding)) {}
+
+  void Assign(const TQlObject& Source) override;  // EInvalidCast for another class
+  bool Equals(const TQlObject& Obj) const override;  // both fields, exactly
+
+  AnsiString LanguageId;
+  AnsiString Encoding;
+};
+
+// Author, organization and description of a project (element "summary", attributes only).
+class TDocumentSummary : public TQlXmlObject {
+  QL_CLASS(TDocumentSummary, TQlXmlObject)
+
+ public:
+  int GetElementKind() const override { return ekEmpty; }
+  void Assign(const TQlObject& Source) override;
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  bool IsEmpty() const { return Author.empty() && Organization.empty() && Description.empty(); }
+
+  AnsiString Author;
+  AnsiString Organization;
+  AnsiString Description;
+};
+
+enum TTaskActivation : uint8_t { taManual, taPrompt, taAutomatic };
+const TEnumNames& TaskActivationNames();
+
+// The folder of the program's executable, without a trailing delimiter; set at start-up.
+AnsiString& ApplicationFolder();
+
+AnsiString ExistingFileName(const AnsiString& FileName);
+AnsiString ExistingFolderName(const AnsiString& FolderName);
+WideString JoinDottedName(const WideString& A, const WideString& B, const WideString& C);
+WideString EscapeControlChars(WideStringView Text, WideStringView Keep);
+WideString EscapeControlCharsAndNewLines(WideStringView Text, WideStringView Keep);
+// The line break kind of the first CR or LF; nlLf without any.
+TQlNewLine DetectNewLine(WideStringView Text);
+
+}  // namespace ql

@@ -1,0 +1,74 @@
+// The document model's user-visible texts. Placeholders follow Format ("%s", "%0:d"...).
+// Each area keeps its texts in its own section.
+#pragma once
+
+namespace ql::res {
+
+// --- document and project file ---
+inline constexpr char16_t SAll[] = u"All";
+inline constexpr char16_t SLoad[] = u"Load";
+inline constexpr char16_t SSave[] = u"Save";
+inline constexpr char16_t SNotValidProject[] = u"%s is not a valid Quillory project file or it is corrupted!";
+inline constexpr char16_t SProjectUpgrade[] =
+    u"This project was created with Quillory %s. It will be upgraded to current Quillory project format.";
+inline constexpr char16_t SDuplicateLanguage[] = u"Duplicate language %s, %s, %d, %s";
+inline constexpr char16_t SChangeLoadStatus[] = u"Do you want to change \"%0:s\" statuses to \"%1:s\"?";
+
+// --- items, nodes and targets ---
+inline constexpr char16_t SNameCanNotBeNull[] = u"%s.Name can not be null";
+inline constexpr char16_t SNameIsEmpty[] = u"%s: Name is empty";
+inline constexpr char16_t SPropertyExists[] = u"Property \"%s\" allready exists";
+inline constexpr char16_t SDuplicateLink[] = u"Duplicate link \"%s\" created. Might corrupt project/build.";
+inline constexpr char16_t SNodeExists[] = u"Node \"%s.%s\" allready exists";
+inline constexpr char16_t SNameMustBeGiven[] = u"%s.Name must be given in ReadXml-procedure";
+inline constexpr char16_t STargetRegistered[] = u"Target %s has allready been registered";
+inline constexpr char16_t SScanningTarget[] = u"Scanning target \"%s\"";
+inline constexpr char16_t SBuildingTarget[] = u"Building target \"%s\"";
+inline constexpr char16_t SFilesLabel[] = u"&Files:";
+
+// --- class aliases ---
+
+// --- fields ---
+inline constexpr char16_t SNativeFieldNotAssigned[] = u"Native field of %s \"%s\" has not been assigned";
+inline constexpr char16_t SFieldRegistered[] = u"Field %s has allready been registered";
+inline constexpr char16_t SInvalidGraphicFormat[] = u"Invalid graphic format";
+inline constexpr char16_t STrue[] = u"True";
+inline constexpr char16_t SFalse[] = u"False";
+inline constexpr char16_t SPictureText[] = u"[Picture]";
+inline constexpr char16_t SBooleanValue[] = u"Boolean value";
+inline constexpr char16_t SColor[] = u"Color";
+inline constexpr char16_t SFontColor[] = u"Font color";
+inline constexpr char16_t SCurrency[] = u"Currency";
+inline constexpr char16_t SFloatingPointNumber[] = u"Floating point number";
+inline constexpr char16_t SIntegerNumber[] = u"Integer number";
+inline constexpr char16_t SFontSize[] = u"Font size";
+inline constexpr char16_t SShortCut[] = u"Short cut";
+inline constexpr char16_t SString[] = u"String";
+inline constexpr char16_t SFontName[] = u"Font name";
+inline constexpr char16_t SImeMode[] = u"IME mode";
+inline constexpr char16_t SPalmFont[] = u"Palm font";
+inline constexpr char16_t SReadingOrder[] = u"Reading order";
+inline constexpr char16_t SFontStyle[] = u"Font style";
+inline constexpr char16_t SPoint[] = u"Point";
+inline constexpr char16_t SSize[] = u"Size";
+inline constexpr char16_t SFont[] = u"Font";
+inline constexpr char16_t SBinaryValue[] = u"Binary value";
+inline constexpr char16_t SImage[] = u"Image";
+inline constexpr char16_t SPalmStandard[] = u"Standard";
+inline constexpr char16_t SPalmBold[] = u"Bold";
+inline constexpr char16_t SPalmLarge[] = u"Large";
+inline constexpr char16_t SPalmSymbol[] = u"Symbol";
+inline constexpr char16_t SPalmSymbol11[] = u"Symbol11";
+inline constexpr char16_t SPalmSymbol7[] = u"Symbol7";
+inline constexpr char16_t SPalmLed[] = u"LED";
+inline constexpr char16_t SPalmBold12[] = u"Bold12";
+
+// --- rows, translations and links ---
+inline constexpr char16_t SNullData[] = u"Null value of Data in %s";
+inline constexpr char16_t SParentIsNil[] = u"%s Parent is nil";
+inline constexpr char16_t SParentNodeIsNil[] = u"Parent.Node is nil";
+inline constexpr char16_t SNativeNotAssigned[] = u"Native \"%s\" has not been assigned";
+
+// --- undo ---
+
+}  // namespace ql::res

@@ -1,0 +1,280 @@
+#include "document/fields.h"
+
+#include "core/code_pages.h"
+#include "core/format.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/document_strings.h"
+#include "document/links.h"
+#include "document/rows.h"
+#include "document/typed_fields.h"
+
+namespace ql {
+
+// ---- TField -----------------------------------------------------------------------------------
+
+void TField::Assign(const TQlObject& Source) {
+  TQlObject::Assign(Source);
+  if (const auto* Field = dynamic_cast<const TField*>(&Source)) FNull = Field->FNull;
+}
+
+bool TField::Equals(const TQlObject& Obj) const {
+  return dynamic_cast<const TField*>(&Obj) && Compare(Obj) == 0;
+}
+
+int TField::Compare(const TQlObject& Obj) const {
+  const int C = CompareStrings(ClassName(), Obj.ClassName());
+  if (C != 0) return C;
+  return CompareValue(static_cast<const TField&>(Obj));
+}
+
+AnsiString TField::GetAsData() const { return {}; }
+bool TField::GetAsBoolean() const { return false; }
+TColor TField::GetAsColor() const { return 0; }
+int64_t TField::GetAsCurrency() const { return 0; }
+TValueFont* TField::GetAsFont() const { return nullptr; }
+TFontStyles TField::GetAsFontStyle() const { return {}; }
+long double TField::GetAsFloat() const { return 0; }
+const TGraphic* TField::GetAsPicture() const { return nullptr; }
+int32_t TField::GetAsInteger() const { return 0; }
+TPoint TField::GetAsPoint() const { return {}; }
+TSize TField::GetAsSize() const { return {}; }
+TQlPicture* TField::GetAsQlPicture() const { return nullptr; }
+uint16_t TField::GetAsShortCut() const { return 0; }
+bool TField::IsDataType() const { return false; }
+WideString TField::GetDisplayText() const { return GetText(); }
+int TField::GetEditOptions() const { return eoInline; }
+bool TField::IsData() const { return false; }
+bool TField::IsString() const { return false; }
+bool TField::UpdatesWhileTyping() const { return IsString(); }
+bool TField::CanUseClipboard() const { return true; }
+void TField::SetAsData(const AnsiString&) {}
+void TField::SetAsBoolean(bool) {}
+void TField::SetAsColor(TColor) {}
+void TField::SetAsCurrency(int64_t) {}
+void TField::SetAsFont(const TValueFont*) {}
+void TField::SetAsFontStyle(TFontStyles) {}
+void TField::SetAsFloat(long double) {}
+void TField::SetAsPicture(const TGraphic*) {}
+void TField::SetAsInteger(int32_t) {}
+void TField::SetAsPoint(const TPoint&) {}
+void TField::SetAsSize(const TSize&) {}
+void TField::SetAsQlPicture(const TQlPicture*) {}
+void TField::SetAsShortCut(uint16_t) {}
+void TField::SetDisplayText(const WideString& Text) { SetText(Text); }
+WideString TField::EncodeXmlText(const WideString& Text) const { return Text; }
+WideString TField::DecodeXmlText(const WideString& Text) const { return Text; }
+void TField::TranslationAttached() {}
+void TField::GetValueList(TFieldList&) const {}
+bool TField::Edit() { return false; }
+
+void TField::LoadFromFile(const std::filesystem::path& FileName) {
+  TFileStream File(FileName, TFileMode::fmOpenRead);
+  const AnsiString Bytes = File.ReadToEnd();
+  if (Bytes.empty()) return;
+  if (IsData()) SetAsData(Bytes);
+  else SetText(AnsiToWide(Bytes, 0));
+}
+
+void TField::SaveToFile(const std::filesystem::path& FileName) const {
+  TFileStream File(FileName, TFileMode::fmCreate);
+  File.WriteBytes(IsData() ? GetAsData() : WideToAnsi(GetText(), 0));
+}
+
+void TField::WriteToXml(TQlXmlFile& File, WideStringView ElementName, const TQlXmlAttributes* Attributes) const {
+  const WideString Text = EncodeXmlText(GetText());
+  if (ElementName.empty()) File.WriteText(Text);
+  else File.WriteStringElementWithAttributes(ElementName, Text, Attributes, true, {}, false);
+}
+
+void TField::ReadFromTag(const TQlXmlTag& Tag) { SetText(DecodeXmlText(Tag.ReadChildText({}))); }
+
+bool TField::IsNative() const { return !FRow || FRow->GetNative() == this; }
+
+TField* TField::GetNative() const { return FRow ? FRow->GetNative() : nullptr; }
+
+TDocument* TField::GetDocument() const {
+  if (FLink) return FLink->GetDocument();
+  if (FRow) return FRow->GetDocument();
+  return nullptr;
+}
+
+int32_t TField::GetMaxLength() const {
+  if (!FRow) return 0;
+  if (FRow->GetMaxChars() > 0) return FRow->GetMaxChars();
+  const TNode* Node = FRow->GetNode();
+  return Node ? Node->GetDefaultMaxChars() : 0;
+}
+
+void TField::SetToNull() {
+  if (FNull) return;
+  BeforeChange();
+  ClearValue();
+  FNull = true;
+  AfterChange();
+}
+
+void TField::BeforeChange() {
+  if (!FRow) return;
+  const TDocument* Document = GetDocument();
+  if (Document && (Document->IsLoading() || Document->GetUpdating())) return;
+  if (FRow->GetNative() == this) FRow->NativeChanging();
+  FRow->Changing();
+}
+
+void TField::AfterChange() {
+  TDocument* Document = GetDocument();
+  if (!Document || Document->IsLoading()) return;
+  Document->MarkModified();
+  if (Document->GetUpdating()) return;
+  if (FTranslation) {
+    const TField* Native = FRow ? FRow->GetNative() : nullptr;
+    if (!Native || Native->IsNull())
+      throw Exception(Format(res::SNativeFieldNotAssigned, {AnsiString(ClassName()), GetText()}));
+    FTranslation->SetTest(false);
+  }
+  if (FRow) FRow->Changed();
+}
+
+// ---- TFieldList -------------------------------------------------------------------------------
+
+void TFieldList::Assign(const TQlObject& Source) {
+  TQlXmlObject::Assign(Source);
+  if (const auto* List = dynamic_cast<const TFieldList*>(&Source)) FFields.Assign(List->FFields);
+}
+
+bool TFieldList::Equals(const TQlObject& Obj) const {
+  const auto* Other = dynamic_cast<const TFieldList*>(&Obj);
+  if (!Other || Other->GetCount() != GetCount()) return false;
+  for (int I = 0; I < GetCount(); ++I)
+    if (!GetField(I)->Equals(*Other->GetField(I))) return false;
+  return true;
+}
+
+WideString TFieldList::GetElementName() const { return u"fields"; }
+
+TField* TFieldList::FindByText(const WideString& Text) const {
+  for (int I = 0; I < GetCount(); ++I)
+    if (GetField(I)->GetText() == Text) return GetField(I);
+  return nullptr;
+}
+
+bool TFieldList::Add(std::unique_ptr<TField>& Field) {
+  if (!Field || FFields.IndexOf(*Field) >= 0) return false;
+  FFields.Add(Field.release());
+  if (OnChange) OnChange(this);
+  return true;
+}
+
+void TFieldList::AddColor(TColor Color) {
+  std::unique_ptr<TField> Field = QlCreate<TColorField>();
+  Field->SetAsColor(Color);
+  Add(Field);
+}
+
+void TFieldList::AddString(const WideString& Text) {
+  std::unique_ptr<TField> Field = QlCreate<TStringField>();
+  Field->SetText(Text);
+  Add(Field);
+}
+
+void TFieldList::RemoveAll() {
+  FFields.Clear();
+  if (OnChange) OnChange(this);
+}
+
+void TFieldList::WriteChildren(TQlXmlFile& XmlFile) const {
+  for (int I = 0; I < GetCount(); ++I) {
+    const TField* Field = GetField(I);
+    TQlXmlAttributes Attributes;
+    if (&Field->ClassType() != &TStringField::StaticClass())
+      Attributes.WriteString(u"class", AsciiToWide(Field->ClassName()), false, {});
+    Field->WriteToXml(XmlFile, u"item", &Attributes);
+  }
+}
+
+void TFieldList::ReadFromTag(const TQlXmlTag& Tag) {
+  TQlXmlObject::ReadFromTag(Tag);
+  for (const auto& Child : Tag.Children()) {
+    if (Child->Kind != xkElement || Child->Name() != u"item") continue;
+    AnsiString ClassName = WideToAscii(Child->Attributes().ReadString(u"class"));
+    if (ClassName.empty()) ClassName = TStringField::StaticClass().Name;
+    std::unique_ptr<TField> Field = QlCast<TField>(ClassRegistry().Create(ClassName));
+    Field->ReadFromTag(*Child);
+    Add(Field);
+  }
+}
+
+// ---- TDataTypes -------------------------------------------------------------------------------
+
+void TDataTypes::Initialize() {
+  TQlXmlObject::Initialize();
+  Clear();
+}
+
+void TDataTypes::Assign(const TQlObject& Source) {
+  TQlXmlObject::Assign(Source);
+  if (const auto* Other = dynamic_cast<const TDataTypes*>(&Source)) FClasses = Other->FClasses;
+}
+
+bool TDataTypes::Equals(const TQlObject& Obj) const {
+  const auto* Other = dynamic_cast<const TDataTypes*>(&Obj);
+  if (!Other || Other->GetCount() != GetCount()) return false;
+  for (TFieldClass Class : FClasses)
+    if (!Other->Contains(Class)) return false;
+  return true;
+}
+
+bool TDataTypes::IsDefault() const { return Equals(AllDataTypes()); }
+
+void TDataTypes::Clear() {
+  TQlXmlObject::Clear();
+  if (this != &AllDataTypes()) Assign(AllDataTypes());
+}
+
+bool TDataTypes::Contains(TFieldClass FieldClass) const {
+  for (TFieldClass Class : FClasses)
+    if (Class == FieldClass) return true;
+  return false;
+}
+
+void TDataTypes::WriteChildren(TQlXmlFile& XmlFile) const {
+  for (TFieldClass Class : FClasses) XmlFile.WriteStringElement(u"class", AsciiToWide(Class->Name), true, {}, false);
+}
+
+void TDataTypes::ReadFromTag(const TQlXmlTag& Tag) {
+  TQlXmlObject::ReadFromTag(Tag);
+  RemoveAll();
+  for (const auto& Child : Tag.Children()) {
+    if (Child->Kind != xkElement || Child->Name() != u"class") continue;
+    const TQlClass& Class = ClassRegistry().Get(WideToAscii(Child->ReadChildText({})));
+    if (!Class.InheritsFrom(TField::StaticClass())) throw EInvalidCast(res::SInvalidCast);
+    Add(&Class);
+  }
+}
+
+namespace {
+std::unique_ptr<TDataTypes>& AllDataTypesInstance() {
+  static std::unique_ptr<TDataTypes> Instance;
+  return Instance;
+}
+}  // namespace
+
+TDataTypes& AllDataTypes() {
+  auto& Instance = AllDataTypesInstance();
+  if (!Instance) Instance = std::make_unique<TDataTypes>();  // no Initialize: it is the source of defaults
+  return *Instance;
+}
+
+void FillAllDataTypes() {
+  TDataTypes& All = AllDataTypes();
+  All.RemoveAll();
+  const TFieldFactory& Factory = FieldFactory();
+  for (int I = 0; I < Factory.GetCount(); ++I)
+    if (Factory.IsDataTypeAt(I)) All.Add(Factory.GetClass(I));
+}
+
+void ResetAllDataTypes() { AllDataTypesInstance().reset(); }
+
+}  // namespace ql

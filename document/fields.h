@@ -1,0 +1,194 @@
+// Fields: one typed value of a project (a row's native, old native or translation value, a
+// link's own value, an excluded native, an entry of a value list). The base fixes the null
+// state, typed access, text forms, ordering and the change protocol that keeps the owning row
+// and translation informed; TFieldList is an owning, stored list of fields and TDataTypes a
+// stored set of field classes. Measuring and painting cells, the clipboard and the file
+// dialogs belong to the user interface.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "core/colors.h"
+#include "core/fonts.h"
+#include "core/ql_lists.h"
+#include "core/ql_object.h"
+#include "core/small_utils.h"
+#include "document/document_types.h"
+
+namespace ql {
+
+// Edit-option bits of GetEditOptions.
+inline constexpr int eoInline = 1;
+inline constexpr int eoValueList = 2;
+inline constexpr int eoDialog = 4;
+inline constexpr int eoEditCommand = 8;
+inline constexpr int eoLoadSave = 16;
+
+class TField : public TQlObject {
+  QL_ABSTRACT_CLASS(TField, TQlObject)
+
+ public:
+  // Inherited slots.
+  void Assign(const TQlObject& Source) override;  // the null flag; subclasses copy their value
+  bool Equals(const TQlObject& Obj) const override;  // Compare = 0
+  // Class names first (ordinal), then CompareValue; the null flags take no part.
+  int Compare(const TQlObject& Obj) const override;
+
+  // Typed access with neutral defaults.
+  virtual AnsiString GetAsData() const;
+  virtual bool GetAsBoolean() const;
+  virtual TColor GetAsColor() const;
+  virtual int64_t GetAsCurrency() const;
+  virtual TValueFont* GetAsFont() const;
+  virtual TFontStyles GetAsFontStyle() const;
+  virtual long double GetAsFloat() const;
+  virtual const TGraphic* GetAsPicture() const;
+  virtual int32_t GetAsInteger() const;
+  virtual TPoint GetAsPoint() const;
+  virtual TSize GetAsSize() const;
+  virtual TQlPicture* GetAsQlPicture() const;
+  virtual uint16_t GetAsShortCut() const;
+  virtual WideString GetText() const = 0;
+  virtual WideString GetDisplayName() const = 0;
+  virtual bool IsDataType() const;
+  virtual WideString GetDisplayText() const;
+  virtual int GetEditOptions() const;
+  virtual bool IsData() const;
+  virtual bool IsString() const;
+  virtual bool UpdatesWhileTyping() const;
+  virtual bool CanUseClipboard() const;
+  virtual void SetAsData(const AnsiString& Value);
+  virtual void SetAsBoolean(bool Value);
+  virtual void SetAsColor(TColor Value);
+  virtual void SetAsCurrency(int64_t Value);
+  virtual void SetAsFont(const TValueFont* Value);
+  virtual void SetAsFontStyle(TFontStyles Value);
+  virtual void SetAsFloat(long double Value);
+  virtual void SetAsPicture(const TGraphic* Value);
+  virtual void SetAsInteger(int32_t Value);
+  virtual void SetAsPoint(const TPoint& Value);
+  virtual void SetAsSize(const TSize& Value);
+  virtual void SetAsQlPicture(const TQlPicture* Value);
+  virtual void SetAsShortCut(uint16_t Value);
+  virtual void SetText(const WideString& Text) = 0;
+  virtual void SetDisplayText(const WideString& Text);
+  virtual WideString EncodeXmlText(const WideString& Text) const;
+  virtual WideString DecodeXmlText(const WideString& Text) const;
+  // Other is a field of the same class: -1, 0 or 1.
+  virtual int CompareValue(const TField& Other) const = 0;
+  virtual void ClearValue() = 0;
+  virtual void TranslationAttached();
+  virtual void LoadFromFile(const std::filesystem::path& FileName);
+  virtual void SaveToFile(const std::filesystem::path& FileName) const;
+  // With an ElementName: one element with the attributes and the XML text; without: the XML text
+  // as content of the element the caller has open.
+  virtual void WriteToXml(TQlXmlFile& File, WideStringView ElementName, const TQlXmlAttributes* Attributes) const;
+  virtual void ReadFromTag(const TQlXmlTag& Tag);
+  virtual void GetValueList(TFieldList& List) const;
+  // The edit dialog of the user interface; false (nothing changed) in the engine.
+  virtual bool Edit();
+
+  // Names used by the editor views.
+  int GetEditFlags() const { return GetEditOptions(); }
+  bool IsLiveEdit() const { return UpdatesWhileTyping(); }
+
+  bool IsNull() const { return FNull; }
+  void SetNull(bool Value) { FNull = Value; }
+  bool IsNative() const;
+  TField* GetNative() const;
+  TDocument* GetDocument() const;
+  int32_t GetMaxLength() const;
+  void SetToNull();
+  // The two halves of the change protocol around every value change.
+  void BeforeChange();
+  void AfterChange();
+  // The editors call it after the user changed the value.
+  void Edited();
+
+  // Owners, set once by the owner that creates the field.
+  TLink* GetLink() const { return FLink; }
+  void SetLink(TLink* Link) { FLink = Link; }
+  TRow* GetRow() const { return FRow; }
+  void SetRow(TRow* Row) { FRow = Row; }
+  TTranslation* GetTranslation() const { return FTranslation; }
+  void SetTranslation(TTranslation* Translation) { FTranslation = Translation; }
+
+ protected:
+  // The setter protocol: Differs tells whether the new value differs from the stored one.
+  template <class Store>
+  void ChangeValue(bool Differs, Store&& DoStore) {
+    if (!FNull && !Differs) return;
+    BeforeChange();
+    DoStore();
+    FNull = false;
+    AfterChange();
+  }
+
+ private:
+  TLink* FLink = nullptr;  // not owned
+  bool FNull = true;
+  TRow* FRow = nullptr;                  // not owned
+  TTranslation* FTranslation = nullptr;  // not owned
+};
+
+// An owning list of fields, stored as element "fields" with one "item" per field.
+class TFieldList : public TQlXmlObject {
+  QL_CLASS(TFieldList, TQlXmlObject)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  bool Equals(const TQlObject& Obj) const override;
+  WideString GetElementName() const override;  // "fields"
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+
+  int GetCount() const { return FFields.Count(); }
+  TField* GetField(int Index) const { return FFields.ItemAs<TField>(Index); }
+  void SetSorted(bool Value) { FFields.Sorted = Value; }
+  bool GetSorted() const { return FFields.Sorted; }
+  TField* FindByText(const WideString& Text) const;
+  // Takes Field over unless an equal field is listed; answers whether it was added (a refused
+  // field stays with the caller).
+  bool Add(std::unique_ptr<TField>& Field);
+  void AddColor(TColor Color);
+  void AddString(const WideString& Text);
+  void RemoveAll();
+
+  TNotifyEvent OnChange;
+
+ private:
+  TMyList FFields;  // owning
+};
+
+// A set of field classes, in insertion order.
+class TDataTypes : public TQlXmlObject {
+  QL_CLASS(TDataTypes, TQlXmlObject)
+
+ public:
+  void Initialize() override;  // starts as the default set, every data type
+  void Assign(const TQlObject& Source) override;
+  bool Equals(const TQlObject& Obj) const override;  // same classes, order ignored
+  bool IsDefault() const override;  // equals AllDataTypes
+  void Clear() override;            // back to every data type
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+
+  int GetCount() const { return static_cast<int>(FClasses.size()); }
+  TFieldClass GetClass(int Index) const { return FClasses.at(static_cast<size_t>(Index)); }
+  bool Contains(TFieldClass FieldClass) const;
+  void Add(TFieldClass FieldClass) { FClasses.push_back(FieldClass); }
+  void RemoveAll() { FClasses.clear(); }
+
+ private:
+  std::vector<TFieldClass> FClasses;
+};
+
+// The process-wide set of every registered field class whose IsDataType holds, in registration
+// order; filled by FillAllDataTypes after the field classes are registered.
+TDataTypes& AllDataTypes();
+void FillAllDataTypes();
+void ResetAllDataTypes();
+
+}  // namespace ql

@@ -1,0 +1,185 @@
+// Named items of a project: the base of nodes and of elements (form components, menu items, XML
+// items), with their sorted properties and sorted links; elements inside a node; properties.
+#pragma once
+
+#include <cstdint>
+
+#include "core/ql_lists.h"
+#include "core/ql_object.h"
+#include "core/ql_string.h"
+#include "document/document_types.h"
+
+namespace ql {
+
+class TItem : public TQlXmlObject {
+  QL_ABSTRACT_CLASS(TItem, TQlXmlObject)
+
+ public:
+  TItem();
+  ~TItem() override;
+
+  // TQlObject / TQlXmlObject.
+  void Assign(const TQlObject& Source) override;  // name and status
+  int Compare(const TQlObject& Obj) const override;  // CompareNames of the names
+  void AddAttributes(TQlXmlAttributes& Attributes) const override;
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+
+  // New virtual operations, in slot order.
+  virtual WideString GetDefaultName() const;
+  virtual TLinkClass GetLinkClass() const;  // TStringLink
+  virtual WideString GetName() const;
+  virtual TDocument* GetDocument() const;
+  virtual TNode* GetOwnerNode() const = 0;
+  virtual AnsiString GetTypeName() const;
+  virtual bool IsClassStored() const;
+  virtual bool IsNameStored() const;
+  virtual bool IsDummy() const;
+  virtual bool IsCaseSensitive() const;
+  virtual void SetName(const WideString& Value);
+  virtual WideString MakeLinkName(const WideString& Id, const WideString& Name) const;
+  virtual void GetLinkClassName(AnsiString& ClassName, const WideString& Name) const;
+  virtual void CollectRows(TRowList& RowList);
+  virtual void RowChanged(TRow* Row);
+  virtual void Invalidate();
+  virtual void BeginScan();
+  virtual void EndScan();
+  virtual void Loaded();
+  virtual void AddXliffAttributes(TQlXmlAttributes& Attributes) const;
+  virtual void WriteXliffUnits(TXliffFile& Xliff) const;
+  virtual void ClearStatus(TRowStatuses Statuses);
+  virtual void RemoveUnused();
+  virtual void ClearContent();
+  virtual void Validate(TValidator& Validator);
+  virtual void FillPopupMenu(TQlPopupMenu& Menu);
+  virtual void WriteXliff(TXliffFile& Xliff) const;
+
+  // Names and status.
+  const WideString& GetNameField() const { return FName; }
+  // Raises "%s.Name can not be null" (ClassName) for an empty Name.
+  static void CheckName(const char* ClassName, const WideString& Name);
+  int CompareNames(WideStringView S1, WideStringView S2) const;
+  TRowStatus GetStatus() const { return FStatus; }
+  void SetStatus(TRowStatus Value);
+  // Marks the document modified (nothing while it loads).
+  void Changed();
+  TLanguage* GetCurrentLanguage() const;
+  void MarkUsed();
+  bool IsUnused() const { return FUnused; }
+
+  // Properties (sorted by name).
+  int GetPropertyCount() const { return FProperties.Count(); }
+  TProperty* GetProperty(int Index) const;
+  TProperty* FindProperty(const WideString& Name, const TQlClass* PropertyClass) const;
+  void AddProperty(TProperty* Property);
+  void RemoveProperty(TProperty* Property);
+
+  // Links (sorted by name).
+  int GetLinkCount() const { return FLinks.Count(); }
+  TLink* GetLink(int Index) const;
+  TLink* FindLink(const WideString& Name, TLinkClass LinkClass) const;
+  void AddLink(TLink* Link);
+  void RemoveLink(TLink* Link);
+  TLink* FindOrCreateLink(const WideString& Name, TLinkClass LinkClass);
+  TStringLink* FindOrCreateStringLink(const WideString& Name);
+  TStringLink* SetStringLink(const WideString& Name, const WideString& Native);
+  TLink* CreateLinkByClass(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name);
+  // One XLIFF unit for a link with a value whose field class is one of the document's data types.
+  void WriteXliffUnit(TXliffFile& Xliff, TLink* Link) const;
+
+ protected:
+  void SetNameField(const WideString& Value) { FName = Value; }
+  void SetStatusField(TRowStatus Value) { FStatus = Value; }
+  TMyList& Links() { return FLinks; }
+
+ private:
+  TMyList FProperties;  // owning, sorted
+  TMyList FLinks;       // owning (unless the node is temporary), sorted
+  WideString FName;
+  TRowStatus FStatus = rsNew;
+  bool FUnused = false;
+};
+
+// An item that belongs to a node and may hold child elements.
+class TElement : public TItem {
+  QL_CLASS(TElement, TItem)
+
+ public:
+  void Assign(const TQlObject& Source) override;  // type name
+  TNode* GetOwnerNode() const override { return FNode; }
+  AnsiString GetTypeName() const override { return FTypeName; }
+  void CollectRows(TRowList& RowList) override;
+  void BeginScan() override;
+  void EndScan() override;
+  void Loaded() override;
+  void ClearStatus(TRowStatuses Statuses) override;
+  void RemoveUnused() override;
+  void AddAttributes(TQlXmlAttributes& Attributes) const override;  // then "type"
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+
+  // New virtual operations, in slot order.
+  virtual bool IsTemporary() const;
+  virtual int GetElementCount() const;
+  virtual TElement* GetElement(int Index) const;
+
+  TTarget* GetTarget() const;
+  TNode* GetNode() const { return FNode; }
+  void SetNode(TNode* Node) { FNode = Node; }
+  void SetTypeName(const AnsiString& Value);
+  void SelectFirstShownRow();
+
+ private:
+  TNode* FNode = nullptr;  // not owned
+  AnsiString FTypeName;
+};
+
+// A named typed value of an item; the typed properties live with the form component model.
+class TProperty : public TQlObject {
+  QL_ABSTRACT_CLASS(TProperty, TQlObject)
+
+ public:
+  ~TProperty() override;
+  void Assign(const TQlObject& Source) override;  // notify flag, unassigned flag, name
+  int Compare(const TQlObject& Obj) const override;
+
+  // New virtual operations, in slot order.
+  virtual WideString GetText() const = 0;
+  virtual void SetText(const WideString& Text) = 0;
+  virtual void ClearValue() = 0;
+  virtual void ResetValue() = 0;
+  virtual void RestoreDefault() = 0;
+  virtual void WriteToAttributes(TQlXmlAttributes& Attributes) const = 0;
+  virtual void ReadFromAttributes(const TQlXmlAttributes& Attributes) = 0;
+
+  const WideString& GetName() const { return FName; }
+  void SetName(const WideString& Value);
+  TItem* GetParent() const { return FParent; }
+  void SetParent(TItem* Item);
+  void CheckName() const;
+  WideString GetFullName() const;
+  WideString GetXmlName() const;
+  bool IsUnassigned() const { return FUnassigned; }
+  void SetUnassigned(bool Value) { FUnassigned = Value; }
+  bool IsInherited() const { return FInherited; }
+  void SetNotify(bool Value) { FNotify = Value; }
+  void Inherit(const TProperty& Source);
+  void Uninherit();
+  void ResetInherited() { Uninherit(); }
+  void MarkUsed() { FUnused = false; }
+  void BeginScan();
+  void EndScan();
+  void Changed();
+
+  TNotifyEvent OnChange;
+
+ private:
+  bool FNotify = true;
+  bool FInherited = false;
+  WideString FName;
+  bool FUnassigned = true;
+  TItem* FParent = nullptr;  // not owned
+  bool FUnused = false;
+};
+
+}  // namespace ql

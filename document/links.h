@@ -1,0 +1,158 @@
+// Links: the binding of one named value of an item to its row (translatable) or to a field of
+// its own (excluded); the string link; the interface through which parsed form values arrive.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/colors.h"
+#include "core/ql_object.h"
+#include "core/ql_string.h"
+#include "document/document_types.h"
+
+namespace ql {
+
+// A value parsed from a form file; the form component model implements it.
+class TParameter : public TQlObject {
+  QL_ABSTRACT_CLASS(TParameter, TQlObject)
+
+ public:
+  virtual TColor GetAsColor() = 0;
+  virtual int64_t GetAsInteger() = 0;
+  virtual const TQlPicture* GetAsPicture() = 0;
+  virtual WideString GetAsText() = 0;
+  virtual void SetAsColor(TColor Value) = 0;
+  virtual void SetAsInteger(int64_t Value) = 0;
+  virtual void SetAsPicture(const TQlPicture* Value) = 0;
+  virtual void SetAsText(const WideString& Value) = 0;
+  virtual void SetHandled() = 0;
+};
+
+class TLink : public TQlXmlObject {
+  QL_ABSTRACT_CLASS(TLink, TQlXmlObject)
+
+ public:
+  TLink();
+  ~TLink() override;
+
+  // Inherited slots.
+  void Assign(const TQlObject& Source) override;
+  int Compare(const TQlObject& Obj) const override;
+  WideString GetElementName() const override;  // "field" with an own value, else "row"
+  int GetElementKind() const override;
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+
+  // New virtual operations, in slot order.
+  virtual TFieldClass GetFieldClass() const = 0;
+  virtual int GetEditOptions() const;
+  virtual bool IsDataLink() const;
+  virtual void Changed();
+  virtual void Changing();
+  virtual void CurrentRowChanged();
+  virtual void HandleParameter(TParameter& Parameter);
+  virtual void WriteValueAttribute(TQlXmlAttributes& Attributes) const;
+  virtual void ReadValueAttribute(const WideString& Attribute);
+
+  // Structure.
+  const WideString& GetName() const { return FName; }
+  void SetName(const WideString& Value);
+  // Stores the name without moving the link in its parent's list (readers).
+  void SetNameField(const WideString& Value) { FName = Value; }
+  const WideString& GetId() const { return FId; }
+  TItem* GetParent() const { return FParent; }
+  void SetParent(TItem* Item);
+  TNode* GetNode() const;
+  TTarget* GetTarget() const;
+  TDocument* GetDocument() const;
+  WideString GetAttributeName() const;
+  WideString GetRelativeContext() const;
+  WideString GetContextPath() const;
+  bool IsStringLink() const;
+  bool IsClassStored() const { return FClassStored; }
+  void SetClassStored(bool Value) { FClassStored = Value; }
+  bool GetStored() const { return FStored; }
+  void SetStored(bool Value) { FStored = Value; }
+  bool GetReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value) { FReadOnly = Value; }
+  bool GetNameLeftOutOfContext() const { return FNameLeftOutOfContext; }
+  void SetNameLeftOutOfContext(bool Value) { FNameLeftOutOfContext = Value; }
+  void ItemChanged();
+
+  // Values.
+  TRow* GetRow() const { return FRow; }
+  TField* GetOwnValue() const { return FOwnValue; }
+  bool IsNull() const;
+  TField* GetNativeField() const;
+  TField* GetTranslationValue() const;
+  TField* GetDisplayField() const;
+  TField* GetLocalizedField() const;
+  TTranslation* GetCurrentTranslation() const;
+  bool IsTranslated() const;
+  bool IsTranslatedInRelated() const;
+  bool IsTranslatedInDefault() const;
+  bool HasTranslation() const;
+  bool BuildsTranslation() const;
+  bool NeedsTranslation() const;
+  bool IsSameAsNative() const;
+  bool HasTranslationData() const;
+  void ClearTranslation();
+  void ClearStatus(TRowStatuses Statuses);
+
+  // Life.
+  void CreateOwnField();
+  void CreateRow();
+  void ApplyExclusion(const WideString& Native);
+  bool IsExcluded(const WideString& Native) const;
+  void FreeRow();
+  void FreeValue();
+  void RemoveIfUnused();
+  void ShareRow(TRow* Row);
+  void ShareWith(TLink* Other);
+  void Unshare();
+  bool IsShared() const { return FShared; }
+  void BeginScan();
+  void MarkUsed();
+  void EndScan();
+  void HandleProperty(TParameter& Parameter);
+  void CheckParent() const;
+  void CheckName() const;
+  void CheckNative() const;
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnShare;
+  TNotifyEvent OnChanging;
+  TNotifyEvent OnCurrentRow;
+
+ private:
+  bool FStored = true;
+  bool FClassStored = false;
+  TField* FOwnValue = nullptr;  // owned unless shared
+  WideString FId;
+  bool FShared = false;
+  WideString FName;
+  TItem* FParent = nullptr;  // not owned
+  bool FReadOnly = false;
+  TRow* FRow = nullptr;  // owned unless shared
+  bool FNameLeftOutOfContext = false;
+  bool FUnused = false;
+};
+
+// The default link class of items: a string value.
+class TStringLink : public TLink {
+  QL_CLASS(TStringLink, TLink)
+
+ public:
+  TFieldClass GetFieldClass() const override;  // TStringField
+  void HandleParameter(TParameter& Parameter) override;
+
+  WideString GetNative() const;
+  void SetNative(const WideString& Text);
+  WideString GetDisplayText() const;
+  WideString GetLocalizedText() const;
+  // The value of a link without own value and row (also the owner's default).
+  WideString Text;
+};
+
+}  // namespace ql

@@ -1,0 +1,152 @@
+// The project tree: nodes with sorted child nodes, the rows bound to their links, translation
+// settings their rows inherit and an optional root element; custom nodes and folders.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "document/items.h"
+
+namespace ql {
+
+class TNode : public TItem {
+  QL_ABSTRACT_CLASS(TNode, TItem)
+
+ public:
+  TNode();
+  ~TNode() override;
+  // Status and link ownership depend on IsTemporary, a virtual call: set up here.
+  void Initialize() override;
+
+  // Inherited slots.
+  void Assign(const TQlObject& Source) override;
+  WideString GetElementName() const override;  // "node"
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  WideString GetName() const override;  // the dotted path below the document
+  TDocument* GetDocument() const override;
+  TNode* GetOwnerNode() const override;
+  void SetName(const WideString& Value) override;
+  void Invalidate() override;
+  void BeginScan() override;
+  void EndScan() override;
+  void Loaded() override;
+  void AddXliffAttributes(TQlXmlAttributes& Attributes) const override;
+  void WriteXliffUnits(TXliffFile& Xliff) const override;
+  void ClearStatus(TRowStatuses Statuses) override;
+  void RemoveUnused() override;
+  void ClearContent() override;
+  void Validate(TValidator& Validator) override;
+  void FillPopupMenu(TQlPopupMenu& Menu) override;
+  void WriteXliff(TXliffFile& Xliff) const override;
+
+  // New virtual operations, in slot order.
+  virtual AnsiString GetImage() const = 0;  // the name of the node's tree image
+  virtual WideString GetCaption() const;
+  virtual TElement* GetRootElement() const;
+  virtual WideString GetShortName() const;
+  virtual bool IsStored() const;
+  virtual int32_t GetTextColor() const;
+  virtual AnsiString GetXliffDataType() const = 0;
+  virtual const TQlClass* GetDialogClass() const;
+  virtual bool HasBounds() const;
+  virtual bool IsTemporary() const;
+  virtual bool UsesInPath(const TNode* Ancestor) const;
+  virtual void MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag);
+  virtual void Activate();
+  virtual void Deactivate();
+  virtual void ParentChanged();
+  virtual void CountBeginScanSteps(int& Count) const;
+  virtual void CountEndScanSteps(int& Count) const;
+  virtual bool IsCompatible(const TNode& Other) const;
+  // The editor control of the node (editor views); nullptr for none.
+  virtual TNodeEditor* CreateEditor(void* Parent);
+
+  // Tree.
+  int GetNodeCount() const { return FNodes.Count(); }
+  TNode* GetNode(int Index) const;
+  TNode* GetParent() const { return FParent; }
+  int GetIndex() const { return FIndex; }
+  TTarget* GetTarget() const;
+  void SetParent(TNode* Node);
+  TNode* FindNode(const WideString& Name, TNodeClass NodeClass, bool Recursive) const;
+  TNode* FindOrCreateNode(const WideString& Name, TNodeClass NodeClass);
+  void AddNode(TNode* Node);
+  void RemoveNode(TNode* Node);
+  void ClearNodes();
+  void Renumber();
+  WideString GetPath(const TNode* Root) const;
+  int CountNodes(bool StoredOnly) const;
+  int CountRows() const;
+
+  // Rows bound to the links of the node's items (not owned).
+  int GetRowCount() const { return static_cast<int>(FRows.size()); }
+  TRow* GetRow(int Index) const;
+  int AddRow(TRow* Row);
+  void RemoveRow(TRow* Row);
+
+  // Settings.
+  bool GetEnabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  bool GetExpanded() const { return FExpanded; }
+  void SetExpanded(bool Value);
+  TTranslationPriority GetPriority() const { return FPriority; }
+  void SetPriority(TTranslationPriority Value);
+  TNodeStates GetStates() const { return FStates; }
+  void SetStates(TNodeStates Value) { FStates = Value; }
+  int32_t GetDefaultMaxChars() const { return FDefaultMaxChars; }
+  void SetDefaultMaxChars(int32_t Value) { FDefaultMaxChars = Value; }
+
+  // Commands over the subtree.
+  void SetEnabledAll(bool Value);
+  void SetStatusAll(TRowStatus Value);
+  void ClearNewStatus();
+  void ExpandAll(bool Recursive);
+  void CollapseAll(bool Recursive);
+  void TrimTranslations();
+  void RevertBounds();
+  void ClearPseudoTranslations();
+
+ private:
+  bool FEnabled = true;
+  bool FExpanded = false;
+  int32_t FIndex = -1;
+  TNode* FParent = nullptr;  // not owned
+  TTranslationPriority FPriority = tpNormal;
+  TNodeStates FStates;
+  int32_t FDefaultMaxChars = 0;
+  TMyList FNodes;             // owning, sorted by name
+  std::vector<TRow*> FRows;   // not owned
+};
+
+// A node with a caption and a description of its own.
+class TCustomNode : public TNode {
+  QL_ABSTRACT_CLASS(TCustomNode, TNode)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  WideString GetCaption() const override;
+  const TQlClass* GetDialogClass() const override;
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+
+  const WideString& GetNodeName() const { return GetNameField(); }
+
+  WideString Description;
+  WideString Caption;
+};
+
+// A grouping node whose caption comes from its class.
+class TFolder : public TNode {
+  QL_ABSTRACT_CLASS(TFolder, TNode)
+
+ public:
+  AnsiString GetImage() const override;  // "FolderOpen" / "FolderClose"
+  WideString GetCaption() const override;
+  AnsiString GetXliffDataType() const override;  // "folder"
+
+  virtual WideString GetFolderCaption() const = 0;
+};
+
+}  // namespace ql

@@ -1,0 +1,206 @@
+// Rows and translations: a translatable value with its native and old native, its settings and
+// one translation per project language; a non-owning list of rows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/ql_lists.h"
+#include "core/ql_object.h"
+#include "core/ql_string.h"
+#include "document/document_types.h"
+
+namespace ql {
+
+class TTranslation : public TQlXmlObject {
+  QL_CLASS(TTranslation, TQlXmlObject)
+
+ public:
+  TTranslation();
+  ~TTranslation() override;
+  // Comment, language index, percent, hidden, status, test flag and a copy of the value.
+  void Assign(const TQlObject& Source) override;
+
+  TLanguage* GetLanguage() const;
+  TDocument* GetDocument() const;
+  TField* GetNative() const;
+  TRow* GetRow() const { return FRow; }
+  TField* GetValue() const { return FValue.get(); }
+  int32_t GetLanguageIndex() const { return FLanguageIndex; }
+  bool IsStringRow() const;
+  bool IsEmpty() const;  // null value and empty comment
+  bool HasContent() const { return !IsEmpty(); }
+
+  const WideString& GetComment() const { return FComment; }
+  void SetComment(const WideString& Text);
+  bool GetHidden() const { return FHidden; }
+  void SetHidden(bool Value) { FHidden = Value; }
+  uint8_t GetPercent() const { return FPercent; }
+  void SetPercent(uint8_t Value);
+  TTranslationStatus GetStatus() const { return FStatus; }
+  void SetStatus(TTranslationStatus Value);
+  bool GetTest() const { return FTest; }
+  void SetTest(bool Value) { FTest = Value; }
+  void CycleStatus();
+  void Reset();
+  // A new null value of the row's field class, attached to this translation.
+  void CreateValue();
+  void MakeTest();
+  void ClearTest();
+  void DropIntegerSameAsNative();
+  void ApplySelectStatus();
+  void ApplyEditRules();
+
+  // Set by the row that creates the translation, and by the reader.
+  void Bind(TRow* Row, int32_t LanguageIndex) { FRow = Row; FLanguageIndex = LanguageIndex; }
+  void SetFields(const WideString& Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status, bool Test);
+
+ private:
+  WideString FComment;
+  bool FHidden = false;
+  int32_t FLanguageIndex = 0;
+  std::unique_ptr<TField> FValue;
+  uint8_t FPercent = 100;
+  TRow* FRow = nullptr;  // not owned
+  TTranslationStatus FStatus = tsNotReady;
+  bool FTest = false;
+};
+
+class TRow : public TQlObject {
+  QL_CLASS(TRow, TQlObject)
+
+ public:
+  TRow();
+  ~TRow() override;
+
+  // Binding and structure. SetData raises "Null value of Data in %s" for a nil link.
+  void SetData(TLink* Link);
+  TLink* GetLink() const { return FLink; }
+  TFieldClass GetFieldClass() const;
+  bool IsStringRow() const;
+  bool IsNativeMissing() const { return !FNative; }
+  WideString GetDataTypeName() const;
+  TItem* GetItem() const;
+  WideString GetLinkName() const;
+  AnsiString GetTypeName() const;
+  AnsiString GetComponentPropertyName() const;
+  AnsiString GetPropertyNameWithoutIndexes() const;
+  TNode* GetNode() const;
+  TTarget* GetTarget() const;
+  TDocument* GetDocument() const;
+  TLanguage* GetNativeLanguage() const;
+  WideString GetRelativeContext() const;
+  WideString GetContextPath() const;
+  int GetTranslationCount() const { return FTranslations.Count(); }
+  TTranslation* GetTranslation(int Index) const;
+  TTranslation* AddTranslation();
+  int GetSharingLinkCount() const { return static_cast<int>(FSharingLinks.size()); }
+  TLink* GetSharingLink(int Index) const { return FSharingLinks.at(static_cast<size_t>(Index)); }
+  void AddSharingLink(TLink* Link);
+  void RemoveSharingLink(TLink* Link);
+
+  // Values.
+  TField* GetNative() const { return FNative.get(); }
+  TField* GetOldNative() const { return FOldNative.get(); }
+  TTranslation* GetCurrentTranslation() const;
+  TField* GetCurrentTranslationValue() const;
+  bool IsTranslated() const;
+  TTranslation* GetRelatedTranslation() const;
+  TField* GetRelatedTranslationValue() const;
+  bool IsTranslatedInRelated() const;
+  TTranslation* GetDefaultTranslation() const;
+  TField* GetDefaultTranslationValue() const;
+  bool IsTranslatedInDefault() const;
+  bool NeedsTranslation() const;
+  TField* GetDisplayField() const;
+  TField* GetLocalizedField() const;
+  bool HasTranslationContent() const;
+  bool AllTranslationsHaveContent() const;
+  bool CanClear() const;
+  bool IsSelectable() const { return true; }
+
+  // Settings; each setter stores and calls Changed only when the value differs.
+  const WideString& GetComment() const { return FComment; }
+  void SetComment(const WideString& Text);
+  bool GetEnabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  bool GetHidden() const { return FHidden; }
+  void SetHidden(bool Value) { FHidden = Value; }
+  int32_t GetMaxChars() const { return FMaxChars; }
+  void SetMaxChars(int32_t Value);
+  int32_t GetMaxPixels() const { return FMaxPixels; }
+  void SetMaxPixels(int32_t Value);
+  TMessageString GetMessageString() const { return FMessageString; }
+  void SetMessageString(TMessageString Value);
+  TRowStatus GetStatus() const { return FStatus; }
+  void SetStatus(TRowStatus Value);
+  // The reader stores values directly, without notifications.
+  void SetFieldsFromFile(const WideString& Comment, int32_t MaxChars, int32_t MaxPixels, TMessageString MessageString,
+                         bool Enabled, bool Hidden, TRowStatus Status);
+  void SetStatusField(TRowStatus Value) { FStatus = Value; }
+  // A new null old native of the field class (reader).
+  TField* CreateOldNative();
+
+  // Commands of the grid's row menu.
+  void ClearRow();
+  void Clear() override { ClearRow(); }
+  void ClearStatus(TRowStatuses Statuses);
+  void ToggleNewStatus();
+  void ExcludeContext();
+  void ExcludeNative();
+  void EditTranslation();
+  void EditTranslationValue() { EditTranslation(); }
+  void ExcludeComponent() {}
+  void ExcludeProperty() {}
+  void EditComment() {}
+  void EditMaxChars() {}
+  void EditMaxPixels() {}
+  WideString GetExcludeComponentCaption() const;
+  WideString GetExcludePropertyCaption() const;
+  WideString GetExcludeContextCaption(int Count) const;
+  WideString GetExcludeNativeCaption(int Count) const;
+  bool CanExcludeComponent() const;
+  bool CanExcludeProperty() const;
+
+  // Notification.
+  void NativeChanging();
+  void Changing();
+  void Changed();
+  void CurrentRowChanged();
+  void NotifyCurrent() { CurrentRowChanged(); }
+  void AutoTranslateDuplicates();
+  static void Validate(TRow& Row, TValidator& Validator);
+
+ private:
+  WideString FComment;
+  bool FEnabled = true;
+  bool FHidden = false;
+  TMyList FTranslations;  // owning TTranslation, one per project language
+  TLink* FLink = nullptr;  // not owned
+  std::vector<TLink*> FSharingLinks;
+  int32_t FMaxChars = 0;
+  int32_t FMaxPixels = 0;
+  TMessageString FMessageString = msAutomatic;
+  std::unique_ptr<TField> FNative;
+  std::unique_ptr<TField> FOldNative;
+  TRowStatus FStatus = rsNew;
+};
+
+// Rows it does not own.
+class TRowList {
+ public:
+  int GetCount() const { return static_cast<int>(FRows.size()); }
+  TRow* GetRow(int Index) const { return FRows.at(static_cast<size_t>(Index)); }
+  int Add(TRow* Row);  // Sorted := false
+  void Clear();        // Sorted := true
+  void Sort();         // by native text, case-sensitive
+  TRow* Find(const TField& Field) const;
+  TRow* FindByNative(const TField& Field) const { return Find(Field); }
+  bool Sorted = false;
+
+ private:
+  std::vector<TRow*> FRows;
+};
+
+}  // namespace ql

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/small_utils.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/typed_fields.h"
+
+using namespace ql;
+
+namespace {
+
+class Fields : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetClassRegistry();
+    ResetFieldFactory();
+    ResetAllDataTypes();
+    RegisterFieldClasses();
+    FillAllDataTypes();
+  }
+  void TearDown() override {
+    ResetAllDataTypes();
+    ResetFieldFactory();
+    ResetClassRegistry();
+  }
+
+  static std::unique_ptr<TField> Make(const char* ClassName) { return QlCast<TField>(ClassRegistry().Create(ClassName)); }
+};
+
+// Writes Object as one element and parses it back.
+std::unique_ptr<TQlXmlFile> RoundTrip(const TQlXmlObject& Object, WideStringView Name, AnsiString* Text = nullptr) {
+  TMemoryStream Stream;
+  {
+    TQlXmlFile Writer;
+    Writer.BeginWriteStream(Stream);
+    Object.SaveToXml(Writer, Name);
+    Writer.EndWrite();
+  }
+  if (Text) *Text = Stream.DataString();
+  Stream.SetPosition(0);
+  auto Reader = std::make_unique<TQlXmlFile>();
+  Reader->LoadFromStream(Stream);
+  return Reader;
+}
+
+}  // namespace
+
+TEST_F(Fields, RegistrationAndDataTypes) {
+  const TFieldFactory& Factory = FieldFactory();
+  ASSERT_EQ(Factory.GetCount(), 19);
+  EXPECT_STREQ(Factory.GetClass(0)->Name, "TBooleanField");
+  EXPECT_STREQ(Factory.GetClass(18)->Name, "TPictureField");
+  try {
+    RegisterFieldClass(&TStringField::StaticClass());
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"Field TStringField has allready been registered");
+  }
+  const std::vector<std::string> Expected = {"TColorField",     "TShortCutField", "TStringField",
+                                             "TPalmFontField",  "TFontField",     "TFontColorField",
+                                             "TFontNameField",  "TFontSizeField", "TFontStyleField",
+                                             "TBinaryField",    "TPictureField"};
+  ASSERT_EQ(AllDataTypes().GetCount(), static_cast<int>(Expected.size()));
+  for (size_t I = 0; I < Expected.size(); ++I) EXPECT_EQ(AllDataTypes().GetClass(static_cast<int>(I))->Name, Expected[I]);
+
+  auto Types = QlCreate<TDataTypes>();
+  EXPECT_TRUE(Types->IsDefault()) << "a new set holds every data type";
+  Types->RemoveAll();
+  Types->Add(&TStringField::StaticClass());
+  EXPECT_FALSE(Types->IsDefault());
+  EXPECT_TRUE(Types->Contains(&TStringField::StaticClass()));
+  EXPECT_FALSE(Types->Contains(&TFontNameField::StaticClass())) << "exact class only";
+  auto Read = QlCreate<TDataTypes>();
+  auto Xml = RoundTrip(*Types, u"excludeddatatypes");
+  Read->ReadFromTag(*Xml->Root());
+  EXPECT_TRUE(Read->Equals(*Types));
+  Types->Clear();
+  EXPECT_TRUE(Types->IsDefault());
+}
+
+TEST_F(Fields, TextFormsPerClass) {
+  struct Row {
+    const char* Class;
+    const char16_t* Input;
+    const char16_t* Text;     // nullptr: the field is null afterwards
+    const char16_t* Display;  // nullptr: not checked
+  };
+  const Row Rows[] = {
+      {"TBooleanField", u"1", u"1", u"True"},
+      {"TBooleanField", u"0", u"0", u"False"},
+      {"TBooleanField", u"yes", nullptr, nullptr},
+      {"TColorField", u"clRed", u"clRed", nullptr},
+      {"TColorField", u"255", u"clRed", nullptr},
+      {"TColorField", u"$00123456", u"$00123456", nullptr},
+      {"TColorField", u"$00ABCDEF", u"$00abcdef", nullptr},
+      {"TColorField", u"", nullptr, nullptr},
+      {"TFontColorField", u"clBtnFace", u"clBtnFace", nullptr},
+      {"TCurrencyField", u"1.5", u"1.5", nullptr},
+      {"TCurrencyField", u"-2", u"-2", nullptr},
+      {"TCurrencyField", u"0.0001", u"0.0001", nullptr},
+      {"TFloatField", u"2.25", u"2.25", nullptr},
+      {"TFloatField", u"1e20", u"1E20", nullptr},
+      {"TIntegerField", u"-12", u"-12", nullptr},
+      {"TIntegerField", u"", nullptr, nullptr},
+      {"TFontSizeField", u"8", u"8", nullptr},
+      {"TShortCutField", u"Ctrl+S", u"Ctrl+S", nullptr},
+      {"TShortCutField", u"shift+ctrl+f5", u"Shift+Ctrl+F5", nullptr},
+      {"TShortCutField", u"Alt+Del", u"Alt+Del", nullptr},
+      {"TShortCutField", u"", u"", nullptr},        // 0, never null
+      {"TShortCutField", u"Ctrl+Bogus", u"", nullptr},
+      {"TStringField", u"a#b", u"a#b", u"a#b"},
+      {"TImeField", u"imOn", u"imOn", u"On"},
+      {"TImeField", u"IMHANGULHALF", u"imHangulHalf", u"Hangul, half"},
+      {"TImeField", u"nonsense", nullptr, nullptr},
+      {"TPalmFontField", u"pfLED", u"pfLED", u"LED"},
+      {"TReadingOrderField", u"rorRightToLeft", u"rorRightToLeft", u"Right to left"},
+      {"TFontStyleField", u"[fsUnderline,fsBold]", u"[fsBold,fsUnderline]", nullptr},
+      {"TFontStyleField", u"[]", u"[]", nullptr},
+      {"TPointField", u"3;4", u"3; 4", nullptr},
+      {"TSizeField", u" -1 ; 20 ", u"-1; 20", nullptr},
+      {"TPictureField", u"[Picture]", nullptr, nullptr},  // other text is ignored
+  };
+  for (const auto& R : Rows) {
+    auto Field = Make(R.Class);
+    Field->SetText(R.Input);
+    const std::string Name = std::string(R.Class) + " <- " + WideToUtf8(R.Input);
+    EXPECT_EQ(Field->IsNull(), R.Text == nullptr) << Name;
+    EXPECT_EQ(Field->GetText(), R.Text ? R.Text : u"") << Name;
+    if (R.Display) {
+      EXPECT_EQ(Field->GetDisplayText(), R.Display) << Name;
+    }
+    // The text form reads back to an equal value.
+    auto Copy = Make(R.Class);
+    Copy->SetText(Field->GetText());
+    if (!Field->IsNull()) {
+      EXPECT_TRUE(Copy->Equals(*Field)) << Name;
+    }
+  }
+  auto ShortCut = Make("TShortCutField");
+  ShortCut->SetText(u"Ctrl+S");
+  EXPECT_EQ(ShortCut->GetAsShortCut(), 0x4053);
+}
+
+TEST_F(Fields, BadTextsRaiseAndLeaveTheFieldUnchanged) {
+  const std::pair<const char*, const char16_t*> Rows[] = {
+      {"TColorField", u"notacolour"}, {"TIntegerField", u"12x"},   {"TFloatField", u"1,5"},
+      {"TCurrencyField", u"abc"},     {"TPointField", u"3"},       {"TSizeField", u"a; b"},
+  };
+  for (const auto& [Class, Text] : Rows) {
+    auto Field = Make(Class);
+    EXPECT_THROW(Field->SetText(Text), EConvertError) << Class;
+    EXPECT_TRUE(Field->IsNull()) << Class;
+  }
+}
+
+TEST_F(Fields, DisplayAndEditHelpers) {
+  auto Boolean = Make("TBooleanField");
+  Boolean->SetDisplayText(u"FALSE");
+  EXPECT_EQ(Boolean->GetText(), u"0");
+  Boolean->SetDisplayText(u"maybe");
+  EXPECT_TRUE(Boolean->IsNull());
+
+  struct Row { const char* Class; int Options; bool Data; bool String; };
+  const Row Rows[] = {
+      {"TBooleanField", eoInline, false, false},
+      {"TColorField", eoValueList | eoDialog, false, false},
+      {"TStringField", eoInline | eoEditCommand | eoLoadSave, false, true},
+      {"TFontNameField", eoValueList, false, true},
+      {"TImeField", eoValueList, false, false},
+      {"TFontStyleField", eoDialog, false, false},
+      {"TFontField", eoDialog, false, false},
+      {"TBinaryField", eoLoadSave, true, false},
+      {"TPictureField", eoEditCommand | eoLoadSave, true, false},
+  };
+  for (const auto& R : Rows) {
+    auto Field = Make(R.Class);
+    EXPECT_EQ(Field->GetEditFlags(), R.Options) << R.Class;
+    EXPECT_EQ(Field->IsData(), R.Data) << R.Class;
+    EXPECT_EQ(Field->IsString(), R.String) << R.Class;
+    EXPECT_EQ(Field->IsLiveEdit(), R.String) << R.Class;
+    EXPECT_FALSE(Field->Edit()) << R.Class;
+  }
+}
+
+TEST_F(Fields, ComparisonAcrossClassesAndNulls) {
+  auto Text = Make("TStringField");
+  auto FontName = Make("TFontNameField");
+  Text->SetText(u"Arial");
+  FontName->SetText(u"Arial");
+  EXPECT_FALSE(Text->Equals(*FontName)) << "different classes never compare equal";
+  EXPECT_LT(FontName->Compare(*Text), 0) << "class names decide first";
+
+  auto Null = Make("TIntegerField");
+  auto Zero = Make("TIntegerField");
+  Zero->SetAsInteger(0);
+  EXPECT_TRUE(Null->IsNull());
+  EXPECT_FALSE(Zero->IsNull());
+  EXPECT_TRUE(Null->Equals(*Zero)) << "the null flag takes no part";
+
+  auto A = Make("TStringField");
+  auto B = Make("TStringField");
+  A->SetText(u"a");
+  B->SetText(u"a\u0001");
+  EXPECT_FALSE(A->Equals(*B)) << "only identical texts are equal";
+  EXPECT_EQ(A->Compare(*B), -B->Compare(*A));
+
+  auto Bool1 = Make("TBooleanField");
+  auto Bool2 = Make("TBooleanField");
+  Bool1->SetAsBoolean(true);
+  Bool2->SetAsBoolean(false);
+  EXPECT_GT(Bool1->Compare(*Bool2), 0);
+
+  auto Integer = QlCreate<TIntegerField>();
+  Integer->SetAsInteger(5);
+  Integer->OnGetValue = [](TQlObject*, int32_t& Value) { Value *= 10; };
+  EXPECT_EQ(Integer->GetAsInteger(), 50);
+  EXPECT_EQ(Integer->GetText(), u"50");
+
+  auto Clone = QlCast<TField>(Text->Clone());
+  EXPECT_TRUE(Clone->Equals(*Text));
+  EXPECT_EQ(Clone->GetText(), u"Arial");
+}
+
+TEST_F(Fields, StringXmlEscapes) {
+  auto Native = QlCreate<TStringField>();
+  const std::pair<const char16_t*, const char16_t*> Rows[] = {
+      {u"a\r\nb", u"a#C#Lb"}, {u"50#", u"50##"}, {u"tab\there", u"tab\there"}};
+  for (const auto& [Text, Xml] : Rows) EXPECT_EQ(Native->EncodeXmlText(Text), Xml);
+  EXPECT_EQ(Native->EncodeXmlText(WideString(u"nul\0!", 5)), u"nul#0!");
+  for (const char16_t* Text : {u"a\r\nb", u"50#", u"x#41y"}) {
+    const WideString Encoded = Native->EncodeXmlText(Text);
+    EXPECT_EQ(Native->DecodeXmlText(Encoded), Text) << WideToUtf8(Text);
+  }
+  EXPECT_EQ(Native->DecodeXmlText(u"#41#zz#N#T"), u"A?\r\n\t") << "#N without a native gives CR LF";
+}
+
+TEST_F(Fields, BinarySummaryAndData) {
+  struct Row { size_t Size; const char* Summary; };
+  const Row Rows[] = {
+      {0, ""},
+      {11, "000102030405060708090A"},
+      {12, "0001020304050607...090A0B"},
+  };
+  for (const auto& R : Rows) {
+    AnsiString Data;
+    for (size_t I = 0; I < R.Size; ++I) Data.push_back(static_cast<char>(I));
+    EXPECT_EQ(MakeBinarySummary(Data), R.Summary) << R.Size;
+  }
+  auto Binary = QlCreate<TBinaryField>();
+  Binary->SetAsData(AnsiString("\x01\x02\xFF", 3));
+  EXPECT_EQ(Binary->GetDisplayText(), u"0102FF");
+  EXPECT_EQ(Binary->GetSummary(), "0102FF") << "a native keeps a summary";
+  EXPECT_FALSE(Binary->IsDataStored()) << "so a native writes no data";
+  auto Thumb = QlCreate<TBinaryField>();
+  Thumb->SetSummaryData("ABCDEF...010203");
+  EXPECT_FALSE(Thumb->IsNull());
+  EXPECT_EQ(Thumb->GetDisplayText(), u"ABCDEF...010203");
+}
+
+TEST_F(Fields, PictureValues) {
+  const std::string Png = std::string(QL_TEST_DATA) + "/../../core/tests/data/pictures/tiny.png";
+  auto Picture = QlCreate<TPictureField>();
+  EXPECT_EQ(Picture->GetAsData(), "");
+  Picture->LoadFromFile(Png);
+  EXPECT_FALSE(Picture->IsNull());
+  EXPECT_EQ(Picture->GetText(), u"[Picture]");
+  EXPECT_FALSE(Picture->CanUseClipboard()) << "only bitmaps go to the clipboard";
+  const AnsiString Stored = Picture->GetAsData();
+  EXPECT_EQ(Stored.substr(0, 11), "\x0aTPNGObject");
+  auto Copy = QlCreate<TPictureField>();
+  Copy->SetAsData(Stored);
+  EXPECT_TRUE(Copy->Equals(*Picture));
+  Copy->SetAsData("");
+  EXPECT_TRUE(Copy->IsNull());
+  EXPECT_LT(Copy->Compare(*Picture), 0);
+  EXPECT_THROW(Copy->SetAsData("\x05TWmf!"), EInvalidGraphic);
+}
+
+TEST_F(Fields, FileTransfer) {
+  const auto Dir = std::filesystem::temp_directory_path() / ("ql_fields_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(Dir);
+  std::ofstream(Dir / "empty.txt").close();
+  std::ofstream(Dir / "text.txt") << "caf\xE9";  // code page 1252
+  auto Text = QlCreate<TStringField>();
+  Text->LoadFromFile(Dir / "empty.txt");
+  EXPECT_TRUE(Text->IsNull()) << "an empty file changes nothing";
+  Text->LoadFromFile(Dir / "text.txt");
+  EXPECT_EQ(Text->GetText(), u"caf\u00e9");
+  Text->SaveToFile(Dir / "out.txt");
+  std::ifstream In(Dir / "out.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), "caf\xE9");
+  EXPECT_THROW(Text->LoadFromFile(Dir / "missing.txt"), EFOpenError);
+  std::filesystem::remove_all(Dir);
+}
+
+TEST_F(Fields, FieldListAddFindAndXml) {
+  auto List = QlCreate<TFieldList>();
+  int Changes = 0;
+  List->OnChange = [&](TQlObject*) { ++Changes; };
+  List->AddString(u"x");
+  List->AddColor(clRed);
+  std::unique_ptr<TField> Duplicate = QlCreate<TStringField>();
+  Duplicate->SetText(u"x");
+  EXPECT_FALSE(List->Add(Duplicate));
+  EXPECT_NE(Duplicate, nullptr) << "the caller keeps a rejected field";
+  EXPECT_EQ(List->GetCount(), 2);
+  EXPECT_EQ(Changes, 2);
+  EXPECT_EQ(List->FindByText(u"clRed"), List->GetField(1));
+  EXPECT_EQ(List->FindByText(u"X"), nullptr);
+
+  AnsiString Text;
+  auto Xml = RoundTrip(*List, u"excludednatives", &Text);
+  EXPECT_NE(Text.find("<item>x</item>"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("<item class=\"TColorField\">clRed</item>"), std::string::npos) << Text;
+  auto Read = QlCreate<TFieldList>();
+  Read->ReadFromTag(*Xml->Root());
+  EXPECT_TRUE(Read->Equals(*List));
+  Read->ReadFromTag(*Xml->Root());
+  EXPECT_EQ(Read->GetCount(), 2) << "reading again adds no equal field";
+
+  auto Sorted = QlCreate<TFieldList>();
+  Sorted->SetSorted(true);
+  for (const char16_t* S : {u"b", u"a", u"c", u"a"}) Sorted->AddString(S);
+  ASSERT_EQ(Sorted->GetCount(), 3);
+  EXPECT_EQ(Sorted->GetField(0)->GetText(), u"a");
+  EXPECT_EQ(Sorted->GetField(2)->GetText(), u"c");
+
+  TQlXmlTag Bad;
+  Bad.AddChild(u"item")->Attributes().WriteString(u"class", u"TNoSuchField", false, {});
+  EXPECT_THROW(Read->ReadFromTag(Bad), EClassNotFound);
+}
+
+TEST_F(Fields, ValueLists) {
+  auto Colour = QlCreate<TColorField>();
+  auto List = QlCreate<TFieldList>();
+  Colour->GetValueList(*List);
+  ASSERT_EQ(List->GetCount(), 50);
+  EXPECT_EQ(List->GetField(0)->GetText(), u"clBlack");
+  EXPECT_EQ(List->GetField(49)->GetText(), u"clMenuBar");
+  int Silver = 0;
+  for (int I = 0; I < List->GetCount(); ++I) Silver += List->GetField(I)->GetAsColor() == clSilver;
+  EXPECT_EQ(Silver, 1);
+
+  auto Ime = QlCreate<TImeField>();
+  auto Imes = QlCreate<TFieldList>();
+  Ime->GetValueList(*Imes);
+  ASSERT_EQ(Imes->GetCount(), 14);
+  EXPECT_EQ(Imes->GetField(13)->GetDisplayText(), u"Hangul, half");
+  EXPECT_STREQ(Imes->GetField(0)->ClassName(), "TImeField");
+}

@@ -1,0 +1,408 @@
+// One field class per value type, and the field factory that registers them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "core/colors.h"
+#include "core/fonts.h"
+#include "core/pictures.h"
+#include "core/small_utils.h"
+#include "core/translation_enums.h"
+#include "document/fields.h"
+
+namespace ql {
+
+class TEnumNames;
+
+// The Palm OS system fonts (shared with the form component model).
+enum TPRCFonts : uint8_t { pfStandard, pfBold, pfLarge, pfSymbol, pfSymbol11, pfSymbol7, pfLED, pfBold12 };
+const TEnumNames& PRCFontNames();
+
+class TBooleanField : public TField {
+  QL_CLASS(TBooleanField, TField)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  bool GetAsBoolean() const override { return FValue; }
+  void SetAsBoolean(bool Value) override;
+  WideString GetText() const override;
+  void SetText(const WideString& Text) override;
+  WideString GetDisplayName() const override;
+  WideString GetDisplayText() const override;
+  void SetDisplayText(const WideString& Text) override;
+  int CompareValue(const TField& Other) const override;
+  void ClearValue() override { FValue = false; }
+
+ private:
+  bool FValue = false;
+};
+
+class TColorField : public TField {
+  QL_CLASS(TColorField, TField)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  TColor GetAsColor() const override { return FValue; }
+  void SetAsColor(TColor Value) override;
+  WideString GetText() const override;
+  // Raises EConvertError for a text that is neither a colour identifier nor a number.
+  void SetText(const WideString& Text) override;
+  WideString GetDisplayName() const override;
+  bool IsDataType() const override { return true; }
+  int GetEditOptions() const override { return eoValueList | eoDialog; }
+  int CompareValue(const TField& Other) const override;
+  void ClearValue() override { FValue = 0; }
+  void GetValueList(TFieldList& List) const override;
+
+ private:
+  TColor FValue = 0;
+};
+
+class TFontColorField : public TColorField {
+  QL_CLASS(TFontColorField, TColorField)
+
+ public:
+  WideString GetDisplayName() const override;
+};
+
+class TCurrencyField : public TField {
+  QL_CLASS(TCurrencyField, TField)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  int64_t GetAsCurrency() const override { return FValue; }
+  void SetAsCurrency(int64_t Value) override;
+  WideString GetText() const override;
+  void SetText(const WideString& Text) override;
+  WideString GetDisplayName() const override;
+  int CompareValue(const TField& Other) const override;
+  void ClearValue() override { FValue = 0; }
+
+ private:
+  int64_t FValue = 0;  // fixed point, four decimals
+};
+
+class TFloatField : public TField {
+  QL_CLASS(TFloatField, TField)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  long double GetAsFloat() const override { return FValue; }
+  void SetAsFloat(long double Value) override;
+  WideString GetText() const override;
+  void SetText(const WideString& Text) override;
+  WideString GetDisplayName() const override;
+  int CompareValue(const TField& Other) const override;
+  void ClearValue() override { FValue = 0; }
+
+ private:
+  long double FValue = 0;
+};
+
+class TIntegerField : public TField {
+  QL_CLASS(TIntegerField, TField)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  // The stored value, passed through OnGetValue when one is set.
+  int32_t GetAsInteger() const override;
+  void SetAsInteger(int32_t Value) override;
+  WideString GetText() const override;
+  void SetText(const WideString& Text) override;
+  WideString GetDisplayName() const override;
+  int CompareValue(const TField& Other) const override;
+  void ClearValue() override { FValue = 0; }
+
+  TIntegerValueEvent OnGetValue;
+
+ private:
+  int32_t FValue = 0;
+};
+
+class TFontSizeField : public TIntegerField {
+  QL_CLASS(TFontSizeField, TIntegerField)
+
+ public:
+  WideString GetDisplayName() const override;
+  bool IsDataType() const override { return true; }
+};
+
+class TShortCutField : public TField {
+  QL_CLASS(TShortCutField, TField)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  int32_t GetAsInteger() const override { return FValue; }
+  uint16_t GetAsShortCut() const override { return FValue; }
+  void SetAsInteger(int32_t Value) override { SetAsShortCut(static_cast<uint16_t>(Value)); }
+  void SetAsShortCut(uint16_t Value) override;
+  WideString GetText() const override;
+  // Unknown or empty text gives 0, never null.
+  void SetText(const WideString& Text) override;
+  WideString GetDisplayName() const override;
+  bool IsDataType() const override { return true; }
+  int CompareValue(const TField& Other) const override;
+  void ClearValue() override { FValue = 0; }
+
+ private:
+  uint16_t FValue = 0;
+};
+
+class TStringField : public TField {
+  QL_CLASS(TStringField, TField)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  WideString GetText() const override { return FValue; }
+  // Cut to the maximum length, then the change protocol.
+  void SetText(const WideString& Text) override;
+  WideString GetDisplayName() const override;
+  bool IsDataType() const override { return true; }
+  bool IsString() const override { return true; }
+  int GetEditOptions() const override { return eoInline | eoEditCommand | eoLoadSave; }
+  WideString EncodeXmlText(const WideString& Text) const override;
+  WideString DecodeXmlText(const WideString& Text) const override;
+  int CompareValue(const TField& Other) const override;
+  void ClearValue() override { FValue.clear(); }
+
+ private:
+  WideString FValue;
+};
+
+class TFontNameField : public TStringField {
+  QL_CLASS(TFontNameField, TStringField)
+
+ public:
+  WideString GetDisplayName() const override;
+  int GetEditOptions() const override { return eoValueList; }
+  void GetValueList(TFieldList& List) const override;
+};
+
+// An ordinal of an enumeration.
+class TEnumField : public TField {
+  QL_ABSTRACT_CLASS(TEnumField, TField)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  int32_t GetAsInteger() const override { return FValue; }
+  void SetAsInteger(int32_t Value) override;
+  WideString GetText() const override;
+  // A value name (any letter case); unknown or empty text gives null.
+  void SetText(const WideString& Text) override;
+  WideString GetDisplayText() const override;
+  int GetEditOptions() const override { return eoValueList; }
+  int CompareValue(const TField& Other) const override;
+  void ClearValue() override { FValue = 0; }
+  void GetValueList(TFieldList& List) const override;
+
+  virtual const TEnumNames& GetEnumTypeInfo() const = 0;
+  // Display texts indexed by ordinal.
+  virtual std::span<const char16_t* const> GetDisplayTexts() const = 0;
+
+ private:
+  int32_t FValue = 0;
+};
+
+class TImeField : public TEnumField {
+  QL_CLASS(TImeField, TEnumField)
+
+ public:
+  WideString GetDisplayName() const override;
+  const TEnumNames& GetEnumTypeInfo() const override;
+  std::span<const char16_t* const> GetDisplayTexts() const override;
+};
+
+class TPalmFontField : public TEnumField {
+  QL_CLASS(TPalmFontField, TEnumField)
+
+ public:
+  WideString GetDisplayName() const override;
+  bool IsDataType() const override { return true; }
+  const TEnumNames& GetEnumTypeInfo() const override;
+  std::span<const char16_t* const> GetDisplayTexts() const override;
+};
+
+class TReadingOrderField : public TEnumField {
+  QL_CLASS(TReadingOrderField, TEnumField)
+
+ public:
+  WideString GetDisplayName() const override;
+  const TEnumNames& GetEnumTypeInfo() const override;
+  std::span<const char16_t* const> GetDisplayTexts() const override;
+};
+
+class TSetField : public TField {
+  QL_ABSTRACT_CLASS(TSetField, TField)
+};
+
+class TFontStyleField : public TSetField {
+  QL_CLASS(TFontStyleField, TSetField)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  TFontStyles GetAsFontStyle() const override { return FValue; }
+  void SetAsFontStyle(TFontStyles Value) override;
+  WideString GetText() const override;  // "[fsBold,fsItalic]"
+  void SetText(const WideString& Text) override;
+  WideString GetDisplayName() const override;
+  bool IsDataType() const override { return true; }
+  int GetEditOptions() const override { return eoDialog; }
+  int CompareValue(const TField& Other) const override;
+  void ClearValue() override { FValue = TFontStyles(); }
+
+ private:
+  TFontStyles FValue;
+};
+
+class TPointField : public TField {
+  QL_CLASS(TPointField, TField)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  TPoint GetAsPoint() const override { return FValue; }
+  void SetAsPoint(const TPoint& Value) override;
+  WideString GetText() const override;  // "x; y"
+  void SetText(const WideString& Text) override;
+  WideString GetDisplayName() const override;
+  int CompareValue(const TField& Other) const override;
+  void ClearValue() override { FValue = TPoint(); }
+
+ private:
+  TPoint FValue;
+};
+
+class TSizeField : public TField {
+  QL_CLASS(TSizeField, TField)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  TSize GetAsSize() const override { return FValue; }
+  void SetAsSize(const TSize& Value) override;
+  WideString GetText() const override;  // "cx; cy"
+  void SetText(const WideString& Text) override;
+  WideString GetDisplayName() const override;
+  int CompareValue(const TField& Other) const override;
+  void ClearValue() override { FValue = TSize(); }
+
+ private:
+  TSize FValue;
+};
+
+class TFontField : public TField {
+  QL_CLASS(TFontField, TField)
+
+ public:
+  TFontField();
+  ~TFontField() override;
+  void Assign(const TQlObject& Source) override;
+  TValueFont* GetAsFont() const override { return FFont.get(); }
+  void SetAsFont(const TValueFont* Value) override;
+  WideString GetText() const override;
+  // Parses into the font without notification.
+  void SetText(const WideString& Text) override;
+  WideString GetDisplayName() const override;
+  WideString GetDisplayText() const override;  // "(" text ")"
+  bool IsDataType() const override { return true; }
+  int GetEditOptions() const override { return eoDialog; }
+  int CompareValue(const TField& Other) const override;
+  void ClearValue() override;
+
+ private:
+  std::unique_ptr<TValueFont> FFont;
+};
+
+class TDataField : public TField {
+  QL_ABSTRACT_CLASS(TDataField, TField)
+
+ public:
+  bool IsData() const override { return true; }
+  virtual bool IsDataStored() const { return true; }
+  // The data as two-digit upper-case hexadecimal (only while IsDataStored).
+  void WriteToXml(TQlXmlFile& File, WideStringView ElementName, const TQlXmlAttributes* Attributes) const override;
+  // The tag's hexadecimal text (white space ignored) through SetAsData.
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+};
+
+class TBinaryField : public TDataField {
+  QL_CLASS(TBinaryField, TDataField)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  AnsiString GetAsData() const override { return FData; }
+  void SetAsData(const AnsiString& Value) override;
+  WideString GetText() const override;
+  void SetText(const WideString& Text) override;
+  WideString GetDisplayName() const override;
+  WideString GetDisplayText() const override;
+  bool IsDataType() const override { return true; }
+  int GetEditOptions() const override { return eoLoadSave; }
+  bool IsDataStored() const override { return FSummary.empty(); }
+  int CompareValue(const TField& Other) const override;
+  void ClearValue() override { FData.clear(); }
+
+  const AnsiString& GetSummary() const { return FSummary; }
+  // Restores the "thumbnail" of a loaded native: summary and data both become Text, the null
+  // flag is cleared, without notification.
+  void SetSummaryData(const AnsiString& Text);
+
+ private:
+  AnsiString FData;
+  AnsiString FSummary;
+};
+
+// Up to 11 bytes: every byte as two upper-case hex digits; longer: the first 8, "..." and the last 3.
+AnsiString MakeBinarySummary(std::string_view Data);
+
+class TPictureField : public TDataField {
+  QL_CLASS(TPictureField, TDataField)
+
+ public:
+  TPictureField();
+  ~TPictureField() override;
+  void Assign(const TQlObject& Source) override;
+  AnsiString GetAsData() const override;  // the stored form
+  void SetAsData(const AnsiString& Value) override;
+  const TGraphic* GetAsPicture() const override { return FPicture->GetGraphic(); }
+  void SetAsPicture(const TGraphic* Value) override;
+  TQlPicture* GetAsQlPicture() const override { return FPicture.get(); }
+  void SetAsQlPicture(const TQlPicture* Value) override;
+  WideString GetText() const override;  // "[Picture]" with a graphic
+  void SetText(const WideString& Text) override;
+  WideString GetDisplayName() const override;
+  bool IsDataType() const override { return true; }
+  int GetEditOptions() const override { return eoEditCommand | eoLoadSave; }
+  bool CanUseClipboard() const override;
+  // Raises "Invalid graphic format" when the file's graphic is not of the native's class.
+  void LoadFromFile(const std::filesystem::path& FileName) override;
+  void SaveToFile(const std::filesystem::path& FileName) const override;
+  int CompareValue(const TField& Other) const override;
+  void ClearValue() override { FPicture->Clear(); }
+
+ private:
+  std::unique_ptr<TQlPicture> FPicture;
+};
+
+// The registry of field classes, in registration order.
+class TFieldFactory {
+ public:
+  int GetCount() const { return static_cast<int>(FClasses.size()); }
+  TFieldClass GetClass(int Index) const { return FClasses.at(static_cast<size_t>(Index)); }
+  bool IsDataTypeAt(int Index) const;
+  // Raises "Field %s has allready been registered" for a class registered already.
+  void Register(TFieldClass FieldClass);
+
+ private:
+  std::vector<TFieldClass> FClasses;
+};
+
+TFieldFactory& FieldFactory();
+void ResetFieldFactory();
+// Enters the class in the factory and in the class-by-name registry.
+void RegisterFieldClass(TFieldClass FieldClass);
+// The fields unit's start-up: the 19 field classes in the order of the project format.
+void RegisterFieldClasses();
+
+}  // namespace ql

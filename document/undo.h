@@ -1,0 +1,125 @@
+// The document's undo stack and the document's own undo events.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/ql_lists.h"
+#include "core/ql_object.h"
+#include "core/ql_string.h"
+#include "document/document_types.h"
+
+namespace ql {
+
+class TUndoEvent {
+ public:
+  virtual ~TUndoEvent() = default;
+  virtual WideString GetCaption() const = 0;
+  virtual bool IsEmpty() const { return false; }
+  virtual void Undo() = 0;
+  virtual void Redo() = 0;
+
+  TDocument* GetDocument() const;
+  TUndoStack* GetStack() const { return FStack; }
+  void SetStack(TUndoStack* Stack) { FStack = Stack; }
+  // 21 characters or more: the first 20 and "...".
+  static WideString ShortenText(const WideString& Text);
+
+ private:
+  TUndoStack* FStack = nullptr;  // not owned
+};
+
+class TUndoStack {
+ public:
+  TUndoStack() = default;
+  ~TUndoStack() { Clear(); }
+  TUndoStack(const TUndoStack&) = delete;
+  TUndoStack& operator=(const TUndoStack&) = delete;
+
+  TDocument* GetDocument() const { return FDocument; }
+  void SetDocument(TDocument* Document) { FDocument = Document; }
+  int GetCount() const { return static_cast<int>(FEvents.size()); }
+  TUndoEvent* GetEvent(int Index) const { return FEvents.at(static_cast<size_t>(Index)).get(); }
+  int GetCurrentIndex() const { return FCurrentIndex; }
+  // An empty event is freed; otherwise the redo tail is dropped and the event appended.
+  void Push(std::unique_ptr<TUndoEvent> Event);
+  void Clear();
+
+ private:
+  TDocument* FDocument = nullptr;  // not owned
+  std::vector<std::unique_ptr<TUndoEvent>> FEvents;
+  int FCurrentIndex = -1;
+};
+
+class TDocumentEvent : public TUndoEvent {};
+
+class TSelectLanguageEvent : public TDocumentEvent {
+ public:
+  TSelectLanguageEvent(TLanguage* OldLanguage, TLanguage* NewLanguage)
+      : FOldLanguage(OldLanguage), FNewLanguage(NewLanguage) {}
+  WideString GetCaption() const override;
+  void Undo() override;
+  void Redo() override;
+
+ private:
+  TLanguage* FOldLanguage;  // not owned
+  TLanguage* FNewLanguage;  // not owned
+};
+
+class TDuplicateTranslation : public TQlObject {
+  QL_CLASS(TDuplicateTranslation, TQlObject)
+
+ public:
+  TDuplicateTranslation();
+  ~TDuplicateTranslation() override;
+  void Revert();
+  void Restore();
+  TRow* Row = nullptr;  // not owned
+  int32_t LanguageIndex = 0;
+  std::unique_ptr<TTranslation> Copy;
+};
+
+class TDuplicateRow : public TQlObject {
+  QL_CLASS(TDuplicateRow, TQlObject)
+
+ public:
+  void Add(int32_t Index, const TTranslation& Translation);
+  void Undo();
+  void Redo();
+  TRow* Row = nullptr;  // not owned
+  int GetCount() const { return FTranslations.Count(); }
+
+ private:
+  TMyList FTranslations;  // owning TDuplicateTranslation
+};
+
+class TTranslateDuplicatesEvent : public TDocumentEvent {
+ public:
+  WideString GetCaption() const override;
+  bool IsEmpty() const override { return FRows.Count() == 0; }
+  void Undo() override;
+  void Redo() override;
+  void AddRow(std::unique_ptr<TDuplicateRow> DuplicateRow);
+
+ private:
+  TMyList FRows;  // owning TDuplicateRow
+};
+
+class TAutoTranslateEvent : public TDocumentEvent {
+ public:
+  TAutoTranslateEvent(WideString NativeText, WideString TranslationText)
+      : FNativeText(std::move(NativeText)), FTranslationText(std::move(TranslationText)) {}
+  WideString GetCaption() const override;
+  bool IsEmpty() const override { return FRows.empty(); }
+  void Undo() override;
+  void Redo() override;
+  void AddRow(TRow* Row) { FRows.push_back(Row); }
+
+ private:
+  WideString FNativeText;
+  WideString FTranslationText;
+  std::vector<TRow*> FRows;  // not owned
+};
+
+}  // namespace ql

@@ -1,0 +1,92 @@
+// Text-file decoding in every format, line and stop-character reading, and the UTF-8 round trip;
+// also the length-prefixed stream strings and the module-resource look-up on the same bytes.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/exceptions.h"
+#include "core/file_utils.h"
+#include "core/small_utils.h"
+#include "core/text_file.h"
+
+using namespace ql;
+
+namespace {
+
+void ReadAllLines(const std::string& Bytes, uint8_t Mode) {
+  TMemoryStream S(Bytes);
+  TQlTextFile F;
+  switch (Mode & 3) {
+    case 0: F.SetCodePage((Mode & 4) ? 932 : 1252); break;
+    case 1: F.SetFormat(tffUtf8); break;
+    case 2: F.SetFormat(tffUtf16Le); break;
+    default: F.SetFormat(tffUtf16Be); break;
+  }
+  F.KeepLineBreaks = (Mode & 8) != 0;
+  F.AttachReadStream(S);
+  const WideChar Stop = (Mode & 16) ? u'<' : 0;
+  size_t Total = 0;
+  int Guard = 0;
+  while (!F.Eof()) {
+    const WideString Line = F.ReadLine(Stop);
+    Total += Line.size();
+    if (Mode & 32) F.SetEncoding((Mode & 64) ? "UTF-16" : "utf-8");  // switching formats mid-stream
+    if (++Guard > int(Bytes.size()) + 2) abort();  // every line but the last consumes a byte
+  }
+  if (F.GetProgress() != 100 && !Bytes.empty()) abort();
+  (void)Total;
+}
+
+void Utf8RoundTrip(const std::string& Bytes) {
+  WideString Text;
+  if (!TQlTextFile::TryUtf8Decode(Bytes, Text)) return;
+  TMemoryStream Out;
+  TQlTextFile W;
+  W.SetFormat(tffUtf8);
+  W.ByteOrderMark = bomNever;
+  W.AttachWriteStream(Out);
+  W.WriteText(Text);
+  W.Close();
+  WideString Back;
+  if (!TQlTextFile::TryUtf8Decode(Out.DataString(), Back) || Back != Text) abort();
+}
+
+void StreamStrings(const std::string& Bytes) {
+  TMemoryStream S(Bytes);
+  try {
+    while (S.Remaining() > 0) {
+      ReadStreamWideString(S);
+      ReadStreamAnsiString(S);
+    }
+  } catch (const EReadError&) {
+  }
+}
+
+void ModuleResources(const std::string& Bytes) {
+  const int Fd = ::memfd_create("module", MFD_CLOEXEC);
+  if (Fd < 0) return;
+  if (::write(Fd, Bytes.data(), Bytes.size()) == ssize_t(Bytes.size())) {
+    const std::string Path = "/proc/self/fd/" + std::to_string(Fd);
+    HasResource(Path, 6, 1, 0x0407);
+    HasResource(Path, u"CSS", u"MYDATA", 0x0409);
+  }
+  ::close(Fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  if (Size == 0) return 0;
+  const uint8_t Mode = Data[0];
+  const std::string Bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
+  ReadAllLines(Bytes, Mode);
+  Utf8RoundTrip(Bytes);
+  if (Mode & 128) {
+    StreamStrings(Bytes);
+    ModuleResources(Bytes);
+  }
+  return 0;
+}

@@ -1,0 +1,389 @@
+#include "platform/icu_codepage.h"
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace ql {
+
+namespace {
+
+struct TPageMap {
+  uint32_t CodePage;
+  const char* IcuName;
+};
+
+// Windows code pages and the ICU converters that carry their tables, ascending. Pages ICU has no
+// converter for are absent and behave as unknown pages.
+constexpr TPageMap GPages[] = {
+    {708, "ASMO-708"},
+    {720, "ibm-720_P100-1997"},
+    {737, "ibm-737_P100-1997"},
+    {775, "ibm-775_P100-1996"},
+    {850, "ibm-850_P100-1995"},
+    {852, "ibm-852_P100-1995"},
+    {855, "ibm-855_P100-1995"},
+    {857, "ibm-857_P100-1995"},
+    {858, "ibm-858_P100-1997"},
+    {860, "ibm-860_P100-1995"},
+    {861, "ibm-861_P100-1995"},
+    {862, "ibm-862_P100-1995"},
+    {863, "ibm-863_P100-1995"},
+    {864, "ibm-864_X110-1999"},
+    {865, "ibm-865_P100-1995"},
+    {866, "ibm-866_P100-1995"},
+    {869, "ibm-869_P100-1995"},
+    {870, "ibm-870_P100-1995"},
+    {874, "windows-874-2000"},
+    {875, "ibm-875_P100-1995"},
+    {932, "ibm-943_P15A-2003"},
+    {936, "windows-936-2000"},
+    {949, "windows-949-2000"},
+    {950, "windows-950-2000"},
+    {1026, "ibm-1026_P100-1995"},
+    {1047, "ibm-1047_P100-1995"},
+    {1140, "ibm-1140_P100-1997"},
+    {1141, "ibm-1141_P100-1997"},
+    {1142, "ibm-1142_P100-1997"},
+    {1143, "ibm-1143_P100-1997"},
+    {1144, "ibm-1144_P100-1997"},
+    {1145, "ibm-1145_P100-1997"},
+    {1146, "ibm-1146_P100-1997"},
+    {1147, "ibm-1147_P100-1997"},
+    {1148, "ibm-1148_P100-1997"},
+    {1149, "ibm-1149_P100-1997"},
+    {1200, "UTF-16LE"},
+    {1201, "UTF-16BE"},
+    {1250, "ibm-5346_P100-1998"},
+    {1251, "ibm-5347_P100-1998"},
+    {1252, "ibm-5348_P100-1997"},
+    {1253, "ibm-5349_P100-1998"},
+    {1254, "ibm-5350_P100-1998"},
+    {1255, "ibm-9447_P100-2002"},
+    {1256, "ibm-9448_X100-2005"},
+    {1257, "ibm-9449_P100-2002"},
+    {1258, "ibm-5354_P100-1998"},
+    {10000, "macos-0_2-10.2"},
+    {10006, "macos-6_2-10.4"},
+    {10007, "macos-7_3-10.2"},
+    {10017, "x-mac-ukraine"},
+    {10029, "macos-29-10.2"},
+    {10081, "macos-35-10.2"},
+    {20127, "US-ASCII"},
+    {20273, "ibm-273_P100-1995"},
+    {20277, "ibm-277_P100-1995"},
+    {20278, "ibm-278_P100-1995"},
+    {20280, "ibm-280_P100-1995"},
+    {20284, "ibm-284_P100-1995"},
+    {20285, "ibm-285_P100-1995"},
+    {20290, "ibm-290_P100-1995"},
+    {20297, "ibm-297_P100-1995"},
+    {20420, "ibm-420_X120-1999"},
+    {20424, "ibm-424_P100-1995"},
+    {20838, "ibm-838_P100-1995"},
+    {20866, "ibm-878_P100-1996"},
+    {20871, "ibm-871_P100-1995"},
+    {20932, "ibm-33722_P12A_P12A-2009_U2"},
+    {20936, "ibm-1383_P110-1999"},
+    {20949, "ibm-970_P110_P110-2006_U2"},
+    {21025, "ibm-1025_P100-1995"},
+    {21866, "ibm-1168_P100-2002"},
+    {28591, "ISO-8859-1"},
+    {28592, "ibm-912_P100-1995"},
+    {28593, "ibm-913_P100-2000"},
+    {28594, "ibm-914_P100-1995"},
+    {28595, "ibm-915_P100-1995"},
+    {28596, "ibm-1089_P100-1995"},
+    {28597, "ibm-9005_X110-2007"},
+    {28598, "ibm-5012_P100-1999"},
+    {28599, "ibm-920_P100-1995"},
+    {28605, "ibm-923_P100-1998"},
+    {38598, "ibm-5012_P100-1999"},
+    {50220, "ISO_2022,locale=ja,version=0"},
+    {50221, "ISO_2022,locale=ja,version=3"},
+    {50222, "ISO_2022,locale=ja,version=3"},
+    {50225, "ISO_2022,locale=ko,version=0"},
+    {50227, "ISO_2022,locale=zh,version=0"},
+    {50229, "ISO_2022,locale=zh,version=1"},
+    {50930, "ibm-930_P120-1999"},
+    {50931, "ibm-931"},
+    {50933, "ibm-933_P110-1995"},
+    {50935, "ibm-935_P110-1999"},
+    {50937, "ibm-937_P110-1999"},
+    {50939, "ibm-939_P120-1999"},
+    {51932, "euc-jp-2007"},
+    {51936, "ibm-1383_P110-1999"},
+    {51949, "ibm-970_P110_P110-2006_U2"},
+    {51950, "euc-tw-2014"},
+    {52936, "HZ"},
+    {54936, "gb18030"},
+    {57002, "ISCII,version=0"},
+    {57003, "ISCII,version=1"},
+    {57004, "ISCII,version=5"},
+    {57005, "ISCII,version=6"},
+    {57006, "ISCII,version=1"},
+    {57007, "ISCII,version=4"},
+    {57008, "ISCII,version=7"},
+    {57009, "ISCII,version=8"},
+    {57010, "ISCII,version=3"},
+    {57011, "ISCII,version=2"},
+    {65000, "UTF-7"},
+    {65001, "UTF-8"},
+};
+
+const TPageMap* FindPage(uint32_t CodePage) {
+  auto It = std::lower_bound(std::begin(GPages), std::end(GPages), CodePage,
+                             [](const TPageMap& P, uint32_t Cp) { return P.CodePage < Cp; });
+  return It != std::end(GPages) && It->CodePage == CodePage ? It : nullptr;
+}
+
+// Pages the system's own conversion functions do not take: UTF-16 in bytes and EUC-JP.
+bool IsLayerOnly(uint32_t CodePage) { return CodePage == 1200 || CodePage == 1201 || CodePage == 51932; }
+
+UConverter* OpenConverter(const char* IcuName) {
+  UErrorCode Err = U_ZERO_ERROR;
+  UConverter* Cnv = ucnv_open(IcuName, &Err);
+  if (U_FAILURE(Err)) {
+    if (Cnv) ucnv_close(Cnv);
+    return nullptr;
+  }
+  // Windows writes "?" for a character a page cannot hold; ICU's own default is SUB (1A hex).
+  if (ucnv_getType(Cnv) != UCNV_UTF8) {
+    UErrorCode SubErr = U_ZERO_ERROR;
+    static const UChar Question[] = {u'?'};
+    ucnv_setSubstString(Cnv, Question, 1, &SubErr);
+  }
+  return Cnv;
+}
+
+// Whether each mapped page's converter opens, found once for the process.
+const std::vector<bool>& OpenablePages() {
+  static const std::vector<bool> Result = [] {
+    std::vector<bool> R;
+    for (const TPageMap& P : GPages) {
+      UConverter* Cnv = OpenConverter(P.IcuName);
+      R.push_back(Cnv != nullptr);
+      if (Cnv) ucnv_close(Cnv);
+    }
+    return R;
+  }();
+  return Result;
+}
+
+bool IsOpenable(const TPageMap* Page) { return Page && OpenablePages()[Page - GPages]; }
+
+// Converters are costly to open and not for two threads at once: each thread keeps its own,
+// one per page, for its lifetime.
+class TThreadConverters {
+ public:
+  ~TThreadConverters() {
+    for (auto& E : FEntries)
+      if (E.Cnv) ucnv_close(E.Cnv);
+  }
+  UConverter* Get(const TPageMap* Page) {
+    for (auto& E : FEntries)
+      if (E.Page == Page) return E.Cnv;
+    UConverter* Cnv = IsOpenable(Page) ? OpenConverter(Page->IcuName) : nullptr;
+    FEntries.push_back({Page, Cnv});
+    return Cnv;
+  }
+
+ private:
+  struct TEntry {
+    const TPageMap* Page;
+    UConverter* Cnv;
+  };
+  std::vector<TEntry> FEntries;
+};
+
+UConverter* ThreadConverter(const TPageMap* Page) {
+  thread_local TThreadConverters Converters;
+  UConverter* Cnv = Converters.Get(Page);
+  if (Cnv) ucnv_reset(Cnv);  // stateful pages (ISO-2022, UTF-7, HZ) start afresh
+  return Cnv;
+}
+
+bool IcuToUnicode(UConverter* Cnv, std::string_view Bytes, std::u16string& Out) {
+  Out.resize(Bytes.size() + 16);
+  const char* Src = Bytes.data();
+  const char* SrcEnd = Src + Bytes.size();
+  size_t Done = 0;
+  for (;;) {
+    UErrorCode Err = U_ZERO_ERROR;
+    UChar* Dst = Out.data() + Done;
+    ucnv_toUnicode(Cnv, &Dst, Out.data() + Out.size(), &Src, SrcEnd, nullptr, true, &Err);
+    Done = size_t(Dst - Out.data());
+    if (Err == U_BUFFER_OVERFLOW_ERROR) {
+      Out.resize(Out.size() * 2);
+      continue;
+    }
+    Out.resize(Done);
+    return U_SUCCESS(Err);
+  }
+}
+
+bool IcuFromUnicode(UConverter* Cnv, std::u16string_view Text, std::string& Out) {
+  Out.resize(UCNV_GET_MAX_BYTES_FOR_STRING(Text.size(), ucnv_getMaxCharSize(Cnv)));
+  const UChar* Src = Text.data();
+  const UChar* SrcEnd = Src + Text.size();
+  size_t Done = 0;
+  for (;;) {
+    UErrorCode Err = U_ZERO_ERROR;
+    char* Dst = Out.data() + Done;
+    ucnv_fromUnicode(Cnv, &Dst, Out.data() + Out.size(), &Src, SrcEnd, nullptr, true, &Err);
+    Done = size_t(Dst - Out.data());
+    if (Err == U_BUFFER_OVERFLOW_ERROR) {
+      Out.resize(Out.size() * 2 + 16);
+      continue;
+    }
+    Out.resize(Done);
+    return U_SUCCESS(Err);
+  }
+}
+
+// UTF-16 in bytes is copied unit by unit, so unpaired surrogates survive as they are.
+void Utf16BytesToUnicode(std::string_view Bytes, bool BigEndian, std::u16string& Out) {
+  size_t Units = Bytes.size() / 2;
+  Out.resize(Units + (Bytes.size() & 1));
+  const auto* B = reinterpret_cast<const unsigned char*>(Bytes.data());
+  for (size_t I = 0; I < Units; ++I)
+    Out[I] = BigEndian ? char16_t(B[2 * I] << 8 | B[2 * I + 1]) : char16_t(B[2 * I + 1] << 8 | B[2 * I]);
+  if (Bytes.size() & 1) Out[Units] = u'\xFFFD';  // a lone final byte is no character
+}
+
+void UnicodeToUtf16Bytes(std::u16string_view Text, bool BigEndian, std::string& Out) {
+  Out.resize(Text.size() * 2);
+  for (size_t I = 0; I < Text.size(); ++I) {
+    char Hi = char(Text[I] >> 8), Lo = char(Text[I] & 0xFF);
+    Out[2 * I] = BigEndian ? Hi : Lo;
+    Out[2 * I + 1] = BigEndian ? Lo : Hi;
+  }
+}
+
+}  // namespace
+
+const char* IcuConverterNameOfCodePage(uint32_t CodePage) {
+  const TPageMap* P = FindPage(CodePage);
+  return P ? P->IcuName : nullptr;
+}
+
+bool IsMultiLanguageOnlyCodePage(uint32_t CodePage) {
+  return IsLayerOnly(CodePage) && IsOpenable(FindPage(CodePage));
+}
+
+std::vector<uint32_t> PlatformEnumSystemCodePages() {
+  std::vector<uint32_t> Result;
+  for (const TPageMap& P : GPages)
+    if (!IsLayerOnly(P.CodePage) && IsOpenable(&P)) Result.push_back(P.CodePage);
+  return Result;
+}
+
+bool PlatformIsValidCodePage(uint32_t CodePage) {
+  return !IsLayerOnly(CodePage) && IsOpenable(FindPage(CodePage));
+}
+
+bool PlatformMultiByteToWide(uint32_t CodePage, std::string_view Bytes, std::u16string& Out) {
+  Out.clear();
+  if (Bytes.empty() || IsLayerOnly(CodePage)) return false;
+  const TPageMap* Page = FindPage(CodePage);
+  UConverter* Cnv = Page ? ThreadConverter(Page) : nullptr;
+  if (!Cnv || !IcuToUnicode(Cnv, Bytes, Out)) {
+    Out.clear();
+    return false;
+  }
+  return !Out.empty();
+}
+
+bool PlatformWideToMultiByte(uint32_t CodePage, std::u16string_view Text, std::string& Out) {
+  Out.clear();
+  if (Text.empty() || IsLayerOnly(CodePage)) return false;
+  const TPageMap* Page = FindPage(CodePage);
+  UConverter* Cnv = Page ? ThreadConverter(Page) : nullptr;
+  if (!Cnv || !IcuFromUnicode(Cnv, Text, Out)) {
+    Out.clear();
+    return false;
+  }
+  return !Out.empty();
+}
+
+// --- multi-language layer ---
+
+int32_t TIcuMultiLanguage::EnumCodePages(std::vector<TIcuCodePageInfo>& CodePages) {
+  CodePages.clear();
+  for (const TPageMap& P : GPages) {
+    if (!IsOpenable(&P)) continue;
+    UErrorCode Err = U_ZERO_ERROR;
+    const char* Web = nullptr;
+    for (const char* Standard : {"WINDOWS", "IANA", "MIME"}) {
+      Err = U_ZERO_ERROR;
+      Web = ucnv_getStandardName(P.IcuName, Standard, &Err);
+      if (U_SUCCESS(Err) && Web) break;
+      Web = nullptr;
+    }
+    if (!Web) Web = P.IcuName;
+    TIcuCodePageInfo Info{P.CodePage, {}, {}};
+    for (const char* C = Web; *C && Info.WebCharset.size() < 50; ++C) Info.WebCharset += char16_t(uint8_t(*C));
+    for (const char* C = P.IcuName; *C && Info.Description.size() < 64; ++C)
+      Info.Description += char16_t(uint8_t(*C));
+    CodePages.push_back(std::move(Info));
+  }
+  return MLANG_S_OK;
+}
+
+TIcuConvertCharset::~TIcuConvertCharset() { Close(); }
+
+void TIcuConvertCharset::Close() {
+  if (FConverter) ucnv_close(static_cast<UConverter*>(FConverter));
+  FConverter = nullptr;
+  FFrom = FTo = 0;
+}
+
+int32_t TIcuConvertCharset::Initialize(uint32_t FromCodePage, uint32_t ToCodePage) {
+  Close();
+  uint32_t Other;
+  if (FromCodePage == 1200)
+    Other = ToCodePage;
+  else if (ToCodePage == 1200)
+    Other = FromCodePage;
+  else
+    return MLANG_S_FALSE;
+  const TPageMap* Page = FindPage(Other);
+  if (!Page) return MLANG_S_FALSE;
+  if (Other != 1200 && Other != 1201) {
+    UConverter* Cnv = OpenConverter(Page->IcuName);
+    if (!Cnv) return MLANG_E_FAIL;
+    FConverter = Cnv;
+  }
+  FFrom = FromCodePage;
+  FTo = ToCodePage;
+  return MLANG_S_OK;
+}
+
+int32_t TIcuConvertCharset::DoConversionToUnicode(std::string_view Bytes, std::u16string& Out) {
+  Out.clear();
+  if (FTo != 1200 || FFrom == 0) return MLANG_E_FAIL;
+  if (FFrom == 1200 || FFrom == 1201) {
+    Utf16BytesToUnicode(Bytes, FFrom == 1201, Out);
+    return MLANG_S_OK;
+  }
+  auto* Cnv = static_cast<UConverter*>(FConverter);
+  ucnv_reset(Cnv);
+  if (Bytes.empty()) return MLANG_S_OK;
+  return IcuToUnicode(Cnv, Bytes, Out) ? MLANG_S_OK : MLANG_E_FAIL;
+}
+
+int32_t TIcuConvertCharset::DoConversionFromUnicode(std::u16string_view Text, std::string& Out) {
+  Out.clear();
+  if (FFrom != 1200 || FTo == 0) return MLANG_E_FAIL;
+  if (FTo == 1200 || FTo == 1201) {
+    UnicodeToUtf16Bytes(Text, FTo == 1201, Out);
+    return MLANG_S_OK;
+  }
+  auto* Cnv = static_cast<UConverter*>(FConverter);
+  ucnv_reset(Cnv);
+  if (Text.empty()) return MLANG_S_OK;
+  return IcuFromUnicode(Cnv, Text, Out) ? MLANG_S_OK : MLANG_E_FAIL;
+}
+
+}  // namespace ql
