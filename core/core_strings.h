@@ -31,6 +31,8 @@ inline constexpr char16_t SXmlExpansionLimit[] =
 inline constexpr char16_t SXmlTooDeep[] = u"XML error in line %0:d\rElements are nested deeper than %1:d levels";
 inline constexpr char16_t SXmlExternalSkipped[] =
     u"External document \"%s\" was not loaded: external documents are not allowed";
+inline constexpr char16_t SXmlEntityNesting[] =
+    u"XML error: entity references nest deeper than %d levels (an entity that refers to itself?)";
 inline constexpr char16_t SXmlTooManyExternal[] =
     u"XML error: more than %d external documents are referenced; the document was not read";
 

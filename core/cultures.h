@@ -36,6 +36,7 @@ class TQlCulture : public TQlXmlObject {
   // --- storage (subclasses) ---
   virtual AnsiString GetLanguage() const = 0;
   virtual void SetLanguage(std::string_view Value) = 0;
+  AnsiString GetLanguageCode() const { return GetLanguage(); }
   // Unless updating: the script becomes the default script, computed with the old script still set.
   virtual void LanguageChanged();
   virtual AnsiString GetCountry() const = 0;

@@ -238,7 +238,9 @@ class TChangeFonts : public TPurposeFonts {
  public:
   TChangeFonts() = default;
   explicit TChangeFonts(TFontPurpose APurpose) : TPurposeFonts(APurpose) {}
+  // A copy of the fonts; the rule starts at fcExactMatch.
   explicit TChangeFonts(const TPurposeFonts& Source) : TPurposeFonts(Source) {}
+  explicit TChangeFonts(const TChangeFonts& Source) : TPurposeFonts(Source) {}
 
   TFontChange Change = fcExactMatch;
 

@@ -129,6 +129,9 @@ void TQlProjectLanguage::SetLangId(int LanguageId) {
     Country = Both ? AnsiString(Both->Country) : std::to_string(S);
   }
   FVariant.clear();
+  // The row of the new language and country decides; looking it up with the old script would
+  // give a reused language the wrong script (zh_TW after a Latin language).
+  FScript = 0;
   FScript = GetDefaultScript();
   UpdateFontScript();
 }

@@ -490,7 +490,7 @@ void TQlXmlEntities::ProcessDocType(TQlXmlFile& XmlFile, WideStringView Text) {
     const WideString System = ResolveSystemLiteral(ReadLiteral(T, true), Folder);
     if (!XmlFile.NoExternalDtd) LoadExternalDtd(System);
   } else if (StartsWith(T, 0, u"[")) {
-    const size_t Close = T.find(u']');
+    const size_t Close = T.rfind(u']');  // the subset's own; literals inside it may hold "]"
     if (Close != WideString::npos) T.erase(Close);
     ParseDtd(T);
   }

@@ -21,6 +21,8 @@ constexpr size_t NPos = WideString::npos;
 constexpr size_t MaxErrorContext = 256;
 // Above this many children the occurrence of a new child is counted through a map.
 constexpr size_t OccurrenceMapThreshold = 48;
+// References inside the text of references, the levels allowed.
+constexpr int MaxEntityNesting = 64;
 
 inline bool StartsAt(const WideString& S, size_t Pos, WideStringView Prefix) {
   return S.size() - std::min(Pos, S.size()) >= Prefix.size() && S.compare(Pos, Prefix.size(), Prefix) == 0;
@@ -83,6 +85,7 @@ struct TQlXmlFile::TReader {
   std::unique_ptr<TQlXmlTag> PendingSpace;
   std::vector<TQlXmlName> NameStack;
   std::array<const WideString*, 256> Names;  // recently used shared names
+  std::vector<std::pair<size_t, int>> Regions;  // end of replacement text in Buf, nesting depth
 
   bool BufferEmpty() const { return Pos >= Buf.size(); }
 
@@ -122,6 +125,7 @@ struct TQlXmlFile::TReader {
     if (Pos > 0 && (Pos >= Buf.size() || (Pos >= 4096 && Pos * 2 >= Buf.size()))) {
       Buf.erase(0, std::min(Pos, Buf.size()));
       if (GtCache != NPos) GtCache = GtCache >= Pos ? GtCache - Pos : NPos;
+      for (auto& R : Regions) R.first = R.first > Pos ? R.first - Pos : 0;
       Pos = 0;
     }
     if (Buf.empty())
@@ -272,6 +276,9 @@ struct TQlXmlFile::TReader {
 
   // Internal and external entities in the text before the next "<" are expanded in the buffer,
   // so that markup inside a value is read as markup.
+  // Text that replaced references is remembered as a region of the buffer; a reference met
+  // inside such a region is one level deeper. An entity that brings back its own reference
+  // ("<x/>&#38;e;") would otherwise produce elements without end.
   void ExpandTextEntities(TQlXmlEntityKinds Kinds) {
     size_t Lt = Buf.find(u'<', Pos);
     if (Lt == NPos) Lt = Buf.size();
@@ -279,10 +286,15 @@ struct TQlXmlFile::TReader {
     if (Amp == NPos || Amp >= Lt) return;
     const WideStringView Raw = WideStringView(Buf).substr(Pos, Lt - Pos);
     WideString Expanded = F.FEntities->Decode(Raw, Kinds);
-    if (WideStringView(Expanded) != Raw) {
-      Buf.replace(Pos, Lt - Pos, Expanded);
-      GtCache = NPos;
-    }
+    if (WideStringView(Expanded) == Raw) return;
+    while (!Regions.empty() && Regions.back().first <= Pos) Regions.pop_back();
+    const int Depth = Regions.empty() ? 1 : Regions.back().second + 1;
+    if (Depth > MaxEntityNesting) throw XMLException(Format(res::SXmlEntityNesting, {MaxEntityNesting}));
+    const size_t NewEnd = Pos + Expanded.size();
+    for (auto& R : Regions) R.first = R.first >= Lt ? R.first - Lt + NewEnd : std::max(R.first, NewEnd);
+    Buf.replace(Pos, Lt - Pos, Expanded);
+    Regions.push_back({NewEnd, Depth});
+    GtCache = NPos;
   }
 
   void ReadText(std::vector<TFrame>& Stack) {
@@ -329,6 +341,34 @@ struct TQlXmlFile::TReader {
       if (!Trail.empty()) Node->SetTrailingSpace(Node->TrailingSpace() + Trail);
       if (!Stack.empty()) Stack.back().Tag->HasTextChild = true;
       Place(Stack, std::move(Node));
+    }
+  }
+
+  // The "]" that closes an internal subset opened before From: quoted literals and comments
+  // may hold "]". NPos when the input ends first.
+  size_t FindSubsetEnd(size_t From) {
+    size_t Rel = From - Pos;  // relative: reading chunks may move the buffer
+    WideChar Quote = 0;
+    bool InComment = false;
+    for (;;) {
+      while (Pos + Rel < Buf.size()) {
+        const size_t I = Pos + Rel;
+        const WideChar C = Buf[I];
+        if (InComment) {
+          if (C == u'>' && I >= Pos + 2 && Buf[I - 1] == u'-' && Buf[I - 2] == u'-') InComment = false;
+        } else if (Quote) {
+          if (C == Quote) Quote = 0;
+        } else if (C == u'"' || C == u'\'') {
+          Quote = C;
+        } else if (C == u'<' && StartsAt(Buf, I, u"<!--")) {
+          InComment = true;
+          Rel += 3;
+        } else if (C == u']') {
+          return I;
+        }
+        ++Rel;
+      }
+      if (!ReadChunk()) return NPos;
     }
   }
 
@@ -605,8 +645,10 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
         const size_t Open = R.Buf.find(u'[', R.Pos);
         WideString Text;
         if (Open != NPos && (Gt == NPos || Open < Gt)) {
-          Text = R.TakeUpTo(u"]");
-          Text += u']';
+          const size_t Close = R.FindSubsetEnd(Open + 1);
+          const size_t End = Close == NPos ? R.Buf.size() : Close + 1;
+          Text = R.Buf.substr(R.Pos, End - R.Pos);
+          R.Pos = End;
         }
         Text += R.TakeUpTo(u">");
         FEntities->ProcessDocType(*this, Text);

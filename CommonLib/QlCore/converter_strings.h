@@ -9,7 +9,6 @@ inline constexpr char16_t SIllegalNodeName[] = u"Illegal character in node name 
 inline constexpr char16_t SSignificantDigits[] = u"Significant digits out of range";
 inline constexpr char16_t SStreamLength[] = u"Error while calculating streamlength";
 inline constexpr char16_t SMissingBinaryData[] = u"Missing data in binary stream";
-inline constexpr char16_t SCannotConvertBool[] = u"Cannot convert value to bool";
 
 // --- XML reading and writing ---
 inline constexpr char16_t SRootNotDefined[] = u"XML root element not defined.";
@@ -29,8 +28,6 @@ inline constexpr char16_t SMissingGtInCloseTag[] = u"Missing \">\" in close tag 
 inline constexpr char16_t SIncorrectCloseTag[] = u"Incorrect close tag in element %s";
 inline constexpr char16_t SNestingTooDeep[] = u"Elements nested deeper than %d levels in element %s";
 inline constexpr char16_t SUnsupportedStreamEncoding[] = u"The encoding of the xml stream (code page %d) is not supported";
-inline constexpr char16_t SCannotOpenFile[] = u"Cannot open file \"%s\".";
-inline constexpr char16_t SCannotWriteFile[] = u"Cannot write file \"%s\".";
 
 // --- project conversion ---
 

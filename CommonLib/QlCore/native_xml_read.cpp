@@ -100,15 +100,19 @@ std::vector<WideString> SplitTagItems(WideStringView Text) {
     }
     Items.push_back(std::move(Item));
   }
-  for (size_t K = Items.size(); K-- > 1;) {
-    const WideString& Item = Items[K];
-    const bool Joins = Item[0] == u'=' ||
-                       ((Item[0] == u'"' || Item[0] == u'\'') && Items[K - 1].find(u'=') != WideString::npos);
-    if (Joins) {
-      Items[K - 1] += Item;
-      Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(K));
-    }
+  // Whether an item joins the one before it depends only on the items as split, so the joined
+  // runs are built in one pass.
+  std::vector<WideString> Joined;
+  for (size_t K = 0; K < Items.size(); ++K) {
+    const WideChar First = Items[K][0];
+    const bool Joins = K > 0 && (First == u'=' || ((First == u'"' || First == u'\'') &&
+                                                    Items[K - 1].find(u'=') != WideString::npos));
+    if (Joins)
+      Joined.back() += Items[K];
+    else
+      Joined.push_back(Items[K]);
   }
+  Items.swap(Joined);
   return Items;
 }
 
@@ -307,7 +311,8 @@ class TXmlReader {
       Pos = Lt;
       TXmlNode* Child = Node.GetChild(Node.AppendChild(std::make_unique<TXmlNode>(FDocument)));
       ReadNode(*Child, Depth + 1);
-      if (FDocument && FDocument->SkipComments && Child->FNodeKind == xeComment) Node.RemoveNode(Child);
+      if (FDocument && FDocument->SkipComments && Child->FNodeKind == xeComment)
+        Node.DeleteChild(Node.GetChildCount() - 1);
       HadChildren = true;
       CrAfterLastChild = false;
     }

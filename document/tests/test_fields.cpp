@@ -261,7 +261,9 @@ TEST_F(Fields, BinarySummaryAndData) {
 }
 
 TEST_F(Fields, PictureValues) {
-  const std::string Png = std::string(QL_TEST_DATA) + "/../../core/tests/data/pictures/tiny.png";
+  // The picture fixtures of the core library (document/tests/data -> core/tests/data).
+  const auto Png = std::filesystem::path(QL_TEST_DATA).parent_path().parent_path().parent_path() / "core" /
+                   "tests" / "data" / "pictures" / "tiny.png";
   auto Picture = QlCreate<TPictureField>();
   EXPECT_EQ(Picture->GetAsData(), "");
   Picture->LoadFromFile(Png);

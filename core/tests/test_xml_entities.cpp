@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/task.h"
+#include "core/xml_entities.h"
+#include "core/xml_file.h"
+#include "test_xml_support.h"
+
+using namespace ql;
+using namespace ql::xmltest;
+
+namespace {
+
+struct TEncodeRow {
+  const char* Name;
+  const char16_t* Text;
+  uint8_t Mode;
+  const char16_t* Expected;
+};
+
+// A fresh table: "&", ">" and "<" named, the quotes plain.
+const TEncodeRow EncodeRows[] = {
+    {"plain_text_unchanged", u"abc \u00E9", XmlEscapeSpecial, u"abc \u00E9"},
+    {"ampersand_and_space", u"a & b", XmlEscapeSpecial, u"a &amp; b"},
+    {"quotes_stay_plain_in_text", u"it's \"x\"", XmlEscapeSpecial, u"it's \"x\""},
+    {"lt_gt", u"<a>", XmlEscapeSpecial, u"&lt;a&gt;"},
+    {"reference_lookalike", u"&copy; &#65; &x-1.y:z_;", XmlEscapeSpecial, u"&amp;copy; &amp;#65; &amp;x-1.y:z_;"},
+    {"nbsp_mode0", u"\u00A0", XmlEscapeSpecial, u"\u00A0"},
+    {"nbsp_mode1", u"\u00A0", XmlEscapeNbsp, u"&#160;"},
+    {"above128_mode2", u"\u00E9\u0080\u20AC", XmlEscapeAbove128, u"&#233;\u0080&#8364;"},
+    {"pair_mode2_one_reference", u"\U0001F600", XmlEscapeAbove128, u"&#128512;"},
+};
+
+class EncodeTest : public testing::TestWithParam<TEncodeRow> {};
+
+TEST_P(EncodeTest, Escapes) {
+  TQlXmlEntities E;
+  EXPECT_EQ(E.Encode(GetParam().Text, GetParam().Mode), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Xml, EncodeTest, testing::ValuesIn(EncodeRows),
+                         [](const testing::TestParamInfo<TEncodeRow>& I) { return std::string(I.param.Name); });
+
+TEST(XmlEntities, FormsMetWhileReadingDecideTheFormsWritten) {
+  TQlXmlEntities E;
+  E.Decode(u"&lt; &#62;", XmlExpandPredefined);
+  EXPECT_EQ(E.Encode(u"<>", 0), u"&lt;&#62;");
+  E.Decode(u"&gt;", XmlExpandPredefined);  // named beats decimal
+  E.Decode(u"&#x26;", XmlExpandPredefined);
+  EXPECT_EQ(E.Encode(u"<> & &x;", 0), u"&lt;&gt; &#x26; &amp;x;");
+  E.OutputForms[0] = xfPlain;  // a reference lookalike is still escaped
+  EXPECT_EQ(E.Encode(u"&amp;", 0), u"&amp;amp;");
+  // Attribute values take the named form for all five by default.
+  TQlXmlAttributes A;
+  A.InsertString(u"v", u"it's");
+  EXPECT_EQ(A.GetAttributesText({}, 0, TQlXmlEntities()), u" v=\"it&apos;s\"");
+}
+
+TEST(XmlEntities, DecodeKinds) {
+  TQlXmlEntities E;
+  E.AddNew(u"int", u"[i]", xekInternal);
+  E.AddNew(u"ext", u"[e]", xekExternal);
+  EXPECT_EQ(E.Decode(u"&int;&ext;&amp;&#65;", XmlExpandInternal | XmlExpandExternal), u"[i][e]&amp;&#65;");
+  EXPECT_EQ(E.Decode(u"&int;&ext;&amp;&#65;", XmlExpandPredefined), u"&int;&ext;&A");
+  EXPECT_EQ(E.Decode(u"&int;", 0), u"&int;");
+  EXPECT_TRUE(E.Find(u"int")->Used);
+  EXPECT_FALSE(E.Find(u"nope"));
+  EXPECT_THROW(E.Decode(u"&nope;", XmlExpandInternal), XMLException);
+}
+
+TEST(XmlEntities, InternalSubset) {
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F,
+                    "<!DOCTYPE r [\n"
+                    "  <!ENTITY % pe '<!ENTITY fromPe \"P\">'>\n"
+                    "  %pe;\n"
+                    "  <!-- <!ENTITY commented \"no\"> -->\n"
+                    "  <!ELEMENT r ANY>\n"
+                    "  <!ENTITY a \"A&#66;&lt;\">\n"
+                    "  <!ENTITY b \"[&a;]\">\n"
+                    "  <!ENTITY a \"second declaration loses\">\n"
+                    "]>\n"
+                    "<r>&b;&fromPe;</r>",
+                    0));
+  EXPECT_EQ(F.Root()->Text(), u"[AB<]P");
+  EXPECT_EQ(F.Entities().Find(u"commented"), nullptr);
+  EXPECT_EQ(F.Entities().ParameterEntityCount(), 1);
+}
+
+// ---- limits against hostile documents ----
+
+TEST(XmlEntities, AmplificationFailsQuickly) {
+  std::string Laughs = "<!DOCTYPE lolz [<!ENTITY lol \"lol\">";
+  Laughs += "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">";
+  for (int I = 2; I <= 9; ++I) {
+    Laughs += "<!ENTITY lol" + std::to_string(I) + " \"";
+    for (int J = 0; J < 10; ++J) Laughs += "&lol" + std::to_string(I - 1) + ";";
+    Laughs += "\">";
+  }
+  Laughs += "]><lolz>&lol9;</lolz>";
+  const std::string Recursive = "<!DOCTYPE r [<!ENTITY e \"<x/>&#38;e;\">]><r>&e;</r>";
+  const std::string ParamLoop = "<!DOCTYPE r [<!ENTITY % a \"%a;\"> %a;]><r/>";
+  std::string Repeated = "<!DOCTYPE r [<!ENTITY big \"" + std::string(100000, 'x') + "\">]><r>";
+  for (int I = 0; I < 200; ++I) Repeated += "&big;";
+  Repeated += "</r>";
+  const struct {
+    const std::string& Input;
+    const char16_t* Message;
+  } Rows[] = {
+      {Laughs, u"entity expansion produces more than 10000000 characters"},
+      {ParamLoop, u"entity expansion produces more than 10000000 characters"},
+      {Repeated, u"entity expansion produces more than 10000000 characters"},
+      {Recursive, u"entity references nest deeper than 64 levels"},
+  };
+  for (const auto& Row : Rows) {
+    const auto Start = std::chrono::steady_clock::now();
+    TQlXmlFile F;
+    try {
+      Parse(F, Row.Input, 0);
+      FAIL() << "no limit met";
+    } catch (const XMLException& E) {
+      EXPECT_NE(E.Message().find(Row.Message), WideString::npos) << WideToUtf8(E.Message());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(10));
+  }
+  // Replacement text that holds a predefined reference is read once, as XML reads it.
+  TQlXmlFile G;
+  ASSERT_TRUE(Parse(G, "<!DOCTYPE r [<!ENTITY e \"<x/>&amp;e;\">]><r>&e;</r>", 0));
+  EXPECT_EQ(DumpNodes(G), "D\"r [<!ENTITY e \\\"<x/>&amp;e;\\\">]\" r{x/ #\"&e;\"}");
+}
+
+// ---- external documents ----
+
+class XmlExternal : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileBytes(Dir.Path / "defs.dtd", "<!ENTITY who \"world\">\n<!ENTITY part SYSTEM \"part.ent\">\n");
+    WriteFileBytes(Dir.Path / "part.ent", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<b>caf\xE9</b>");
+    WriteFileBytes(Dir.Path / "plain.ent", "line1\nline2");
+  }
+  void TearDown() override { SetXmlExternalDocumentsAllowed(false); }
+
+  std::filesystem::path Write(const std::string& Name, const std::string& Bytes) {
+    WriteFileBytes(Dir.Path / Name, Bytes);
+    return Dir.Path / Name;
+  }
+
+  TTempDir Dir;
+};
+
+TEST_F(XmlExternal, NotLoadedUnlessAllowedAndTheLogSaysSo) {
+  const auto Doc = Write("doc.xml", "<!DOCTYPE r SYSTEM \"defs.dtd\"><r>x</r>");
+  TTask Task;
+  SetGlobalTask(&Task);
+  TQlXmlFile F;
+  ASSERT_TRUE(F.LoadFromFile(Doc));
+  SetGlobalTask(nullptr);
+  EXPECT_EQ(F.Entities().Find(u"who"), nullptr);
+  ASSERT_EQ(Task.Warnings(), 1);
+  bool Logged = false;
+  for (int I = 0; I < Task.Log().Count(); ++I)
+    Logged |= Task.Log().GetString(I).find(u"defs.dtd\" was not loaded") != WideString::npos;
+  EXPECT_TRUE(Logged);
+}
+
+TEST_F(XmlExternal, LoadedWhenAllowed) {
+  SetXmlExternalDocumentsAllowed(true);
+  const auto Doc = Write("doc.xml",
+                         "<!DOCTYPE r SYSTEM \"defs.dtd\">\n"
+                         "<r>hello &who;: &part;</r>");
+  TQlXmlFile F;
+  F.Options = 0;
+  ASSERT_TRUE(F.LoadFromFile(Doc));
+  // The line break after the entity's text declaration belongs to its text.
+  EXPECT_EQ(Dump(*F.Root()), "r{#\"hello world: \\n\" b\"caf\xC3\xA9\"}");
+  EXPECT_EQ(F.Entities().Find(u"part")->Kind, xekExternal);
+
+  const auto Plain = Write("plain.xml", "<!DOCTYPE r [<!ENTITY p SYSTEM \"plain.ent\">]><r>&p;</r>");
+  TQlXmlFile G;
+  G.Options = 0;
+  ASSERT_TRUE(G.LoadFromFile(Plain));
+  EXPECT_EQ(G.Root()->Text(), u"line1\r\nline2");
+
+  TQlXmlFile NoDtd;  // the file's own switch: the DTD is not read, so "who" is unknown
+  NoDtd.NoExternalDtd = true;
+  EXPECT_THROW(NoDtd.LoadFromFile(Doc), XMLException);
+}
+
+TEST_F(XmlExternal, MissingDocuments) {
+  SetXmlExternalDocumentsAllowed(true);
+  // A missing DTD (any case of its extension) is no failure; a missing entity file is.
+  const auto Dtd = Write("a.xml", "<!DOCTYPE r SYSTEM \"MISSING.DTD\"><r/>");
+  TQlXmlFile F;
+  EXPECT_TRUE(F.LoadFromFile(Dtd));
+  const auto Ent = Write("b.xml", "<!DOCTYPE r [<!ENTITY e SYSTEM \"missing.ent\">]><r/>");
+  TQlXmlFile G;
+  try {
+    G.LoadFromFile(Ent);
+    FAIL();
+  } catch (const XMLException& E) {
+    EXPECT_EQ(E.Message().rfind(u"XML error in line 1\r", 0), 0u);
+  }
+  // An unreachable web address gives no entities and the document is still read.
+  const auto Web = Write("c.xml", "<!DOCTYPE r PUBLIC \"-//X//EN\" \"http://127.0.0.1:9/none.dtd\"><r>ok</r>");
+  TQlXmlFile H;
+  ASSERT_TRUE(H.LoadFromFile(Web));
+  EXPECT_EQ(H.Root()->Text(), u"ok");
+}
+
+TEST_F(XmlExternal, SelfIncludingDtdStops) {
+  SetXmlExternalDocumentsAllowed(true);
+  Write("self.dtd", "<!ENTITY % again SYSTEM \"self.dtd\"> %again;");
+  const auto Doc = Write("doc.xml", "<!DOCTYPE r SYSTEM \"self.dtd\"><r/>");
+  TQlXmlFile F;
+  EXPECT_THROW(F.LoadFromFile(Doc), XMLException);
+}
+
+TEST(XmlEntitiesWeb, IsWebAddress) {
+  EXPECT_TRUE(TQlXmlEntities::IsWebAddress(u"HTTP://x/y.dtd"));
+  EXPECT_TRUE(TQlXmlEntities::IsWebAddress(u"https://x/y.dtd"));
+  EXPECT_FALSE(TQlXmlEntities::IsWebAddress(u"http:/x"));
+  EXPECT_FALSE(TQlXmlEntities::IsWebAddress(u"C:\\x\\http.dtd"));
+}
+
+}  // namespace

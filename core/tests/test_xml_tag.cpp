@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/enum_names.h"
+#include "core/ql_lists.h"
+#include "core/time_stamp.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "test_xml_support.h"
+
+using namespace ql;
+using namespace ql::xmltest;
+
+namespace {
+
+const TEnumNames TranslationStatus{"tsNotReady", "tsBestGuess", "tsAutoTranslated", "tsTranslated", "tsQAed", "tsReady"};
+
+std::string AttrText(const TQlXmlAttributes& A, TQlXmlOptions Options = 0) {
+  TQlXmlEntities E;
+  return WideToUtf8(A.GetAttributesText({}, Options, E));
+}
+
+TEST(XmlAttributes, WritersOmitDefaultsAndChangeInPlace) {
+  TQlXmlAttributes A;
+  A.WriteBoolean(u"hint", true, true, true);
+  EXPECT_EQ(A.Count(), 0);
+  A.WriteBoolean(u"hint", true, false, true);
+  A.WriteInteger(u"n", 5, true, 0);
+  A.WriteBoolean(u"hint", false, true, true);  // changes the existing one, which keeps its place
+  A.WriteFloat(u"f", 0.1, true, 0.0);
+  A.WriteFloat(u"g", 0.0, true, 0.0);
+  A.WriteEnum(u"status", &TranslationStatus, 3, true, 0);
+  A.WriteEnum(u"raw", nullptr, 3, true, 0);
+  A.WriteWideChar(u"c", u'\u00E9', true, u'x');
+  A.WriteString(u"first", u"v", true, u"", 0);
+  EXPECT_EQ(AttrText(A), " first=\"v\" hint=\"0\" n=\"5\" f=\"0.1\" status=\"tsTranslated\" raw=\"3\" c=\"\xC3\xA9\"");
+  SetXmlOmitDefaults(false);
+  A.WriteInteger(u"zero", 0, true, 0);
+  SetXmlOmitDefaults(true);
+  EXPECT_EQ(A.ReadString(u"zero"), u"0");
+}
+
+TEST(XmlAttributes, ReadersFallBack) {
+  TQlXmlTag T;
+  for (auto [N, V] : std::vector<std::pair<const char16_t*, const char16_t*>>{
+           {u"t", u"true"}, {u"yes", u"yes"}, {u"one", u"1"}, {u"zero", u"0"}, {u"bad", u"12x"}, {u"big", u"99999999999999999999"},
+           {u"neg", u"-7"}, {u"f", u"2.5"}, {u"fbad", u"2,5"}, {u"e", u""}, {u"s", u"TSTRANSLATED"}, {u"s3", u"3"},
+           {u"sneg", u"-1"}, {u"s99", u"99"}, {u"sfoo", u"foo"}, {u"ts", u"20240305070809"}})
+    T.Attributes().InsertString(N, V);
+  const TQlXmlAttributes& A = T.Attributes();
+  EXPECT_TRUE(A.ReadBoolean(u"t", true));
+  EXPECT_FALSE(A.ReadBoolean(u"yes", false));
+  EXPECT_TRUE(A.ReadBoolean(u"one", false));
+  EXPECT_FALSE(A.ReadBoolean(u"zero", true));
+  EXPECT_EQ(A.ReadInteger(u"bad", 9), 0);
+  EXPECT_EQ(A.ReadInteger(u"big", 9), 0);
+  EXPECT_EQ(A.ReadInteger(u"neg", 9), -7);
+  EXPECT_EQ(A.ReadInteger(u"absent", 9), 9);
+  EXPECT_DOUBLE_EQ(A.ReadFloat(u"f", 0), 2.5);
+  EXPECT_THROW(A.ReadFloat(u"fbad", 0), EConvertError);
+  EXPECT_DOUBLE_EQ(A.ReadFloat(u"absent", 1.25), 1.25);
+  EXPECT_EQ(A.ReadWideChar(u"e", u'x'), u'\0');
+  EXPECT_EQ(A.ReadString(u"absent", u"d"), u"d");
+  EXPECT_EQ(A.ReadEnum(u"s", &TranslationStatus, 0), 3);
+  EXPECT_EQ(A.ReadEnum(u"s3", &TranslationStatus, 0), 3);
+  EXPECT_EQ(A.ReadEnum(u"big", &TranslationStatus, 1), 0);  // a number too large reads as 0
+  for (const char16_t* N : {u"sneg", u"s99", u"sfoo", u"absent"}) EXPECT_EQ(A.ReadEnum(N, &TranslationStatus, 1), 1);
+  EXPECT_THROW(A.ReadEnum(u"s", nullptr, 0), EConvertError);
+  const TDateTime D = A.ReadDateTime(u"ts", 0);
+  EXPECT_EQ(DateTimeToTimeStamp(false, D), "20240305070809");
+  EXPECT_TRUE(A.Find(u"s3")->IsInteger());
+  EXPECT_FALSE(A.Find(u"neg")->IsInteger());
+  EXPECT_TRUE(A.Find(u"e")->IsInteger());
+}
+
+TEST(XmlAttributes, LangGoesFirst) {
+  TQlXmlAttributes A;
+  A.WriteString(u"id", u"x", true, u"");
+  A.SetLang(u"");
+  EXPECT_EQ(A.Count(), 1);
+  A.SetLang(u"de");
+  EXPECT_EQ(AttrText(A), " xml:lang=\"de\" id=\"x\"");
+  EXPECT_EQ(A.GetLang(), u"de");
+}
+
+TEST(XmlAttributes, AttributesTextKeepsSpacingOnlyWhenPreserving) {
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, "<a  k = 'it&apos;s'\n m=\"&#34;\" />", xoPreserveWhiteSpace | xoSplitWhiteSpace));
+  const TQlXmlAttributes& A = F.GetNode(0)->Attributes();  // an empty element is never the root
+  EXPECT_EQ(AttrText(A, xoPreserveWhiteSpace), " k = 'it&apos;s'\n m=\"&#34;\" ");
+  EXPECT_EQ(AttrText(A), " k='it&apos;s' m=\"&#34;\"");
+}
+
+TEST(XmlTag, FindChildAndOccurrences) {
+  TQlXmlTag T;
+  T.AddChild(u"item");
+  T.AddChildAt(TQlXmlTag::CreateComment(u"c"));
+  auto Empty = TQlXmlTag::CreateNamed(u"item");
+  Empty->Kind = xkEmptyElement;
+  T.AddChildAt(std::move(Empty));
+  T.AddChild(u"Item");
+  TQlXmlTag* Third = T.AddChild(u"item");
+  Third->SetLang(u"de");
+  EXPECT_EQ(T.GetChild(2)->Occurrence, 1);
+  EXPECT_EQ(T.GetChild(3)->Occurrence, 0);
+  EXPECT_EQ(Third->Occurrence, 2);
+  EXPECT_EQ(T.FindChild(u"item", 1), T.GetChild(2));
+  EXPECT_EQ(T.FindChild(u"item", -1, u"de"), Third);
+  EXPECT_EQ(T.FindChild(u"item", 1, u"de"), nullptr);
+  EXPECT_EQ(T.FindChild(u""), &T);
+  EXPECT_EQ(T.FindChild(u"ITEM"), nullptr);
+  EXPECT_THROW(T.GetChild(5), EListError);
+  EXPECT_THROW(T.DeleteChild(-1), EListError);
+  EXPECT_EQ(Third->Owner(), &T);
+}
+
+TEST(XmlTag, ChildAddersAndTextReaders) {
+  TQlXmlTag T;
+  T.AddChildAt(TQlXmlTag::CreateWhiteSpace(u"\n"));
+  T.AddChildBeforeSpace(TQlXmlTag::CreateNamed(u"n", u"42"));
+  EXPECT_EQ(Dump(T), "{n\"42\" _\"\\n\"}");
+  EXPECT_EQ(T.AddChildOrFree(TQlXmlTag::CreateNamed(u"e"), true), nullptr);
+  T.AddChildOrFree(TQlXmlTag::CreateNamed(u"e"), false);
+  T.WriteChildText(u"b", u"1", true, u"1");  // at its default: nothing
+  T.WriteChildText(u"b", u"1", false, u"1");
+  T.WriteChildText(u"n", u"43", true, u"");
+  EXPECT_EQ(T.ReadChildInt64(u"n", 0), 43);
+  EXPECT_EQ(T.ReadChildInt64(u"e", 7), 7);
+  EXPECT_TRUE(T.ReadChildBoolean(u"b", false));
+  EXPECT_TRUE(T.ReadChildBoolean(u"e", true));
+  EXPECT_EQ(T.ReadChildChar(u"e", u'z'), u'z');
+  EXPECT_EQ(T.ReadChildText(u"missing", u"d"), u"d");
+  T.SetText(u" a \u00A0b\t");
+  EXPECT_EQ(T.GetTextWithoutWhitespace(), u"ab");
+}
+
+TEST(XmlTag, EmptyElementBecomesElementWhenGivenText) {
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, "<a />", xoPreserveWhiteSpace));
+  TQlXmlTag* A = F.GetNode(0);
+  EXPECT_EQ(A->Kind, xkEmptyElement);
+  EXPECT_EQ(A->SpaceAfterName(), u" ");
+  A->SetItemText(u"x");
+  EXPECT_EQ(A->Kind, xkElement);
+  EXPECT_EQ(A->SpaceAfterName(), u"");
+}
+
+TEST(XmlTag, CreateTextSplitsOnRequest) {
+  auto Keep = TQlXmlTag::CreateText(u" \tx y\n", xoSplitWhiteSpace | xoPreserveWhiteSpace);
+  EXPECT_EQ(Keep->Text(), u"x y");
+  EXPECT_EQ(Keep->LeadingSpace(), u" \t");
+  EXPECT_EQ(Keep->TrailingSpace(), u"\n");
+  auto Drop = TQlXmlTag::CreateText(u" x ", xoSplitWhiteSpace);
+  EXPECT_EQ(Drop->Text(), u"x");
+  EXPECT_EQ(Drop->LeadingSpace(), u"");
+  EXPECT_EQ(TQlXmlTag::CreateText(u" x ", 0)->Text(), u" x ");
+}
+
+TEST(XmlTag, ByteBlocks) {
+  TQlXmlTag T;
+  const uint8_t Two[] = {0x0A, 0xFF};
+  T.SetHexData(Two, 2);
+  EXPECT_EQ(T.Text(), u"0AFF");
+  EXPECT_EQ(T.GetHexData(), (std::vector<uint8_t>{0x0A, 0xFF}));
+  T.SetText(u"0a ff");  // lower case is no digit here: each counts as its code minus "0"
+  EXPECT_EQ(T.GetHexData(), (std::vector<uint8_t>{0x31, 0x96}));
+  T.SetText(u"0A\r\n F");  // odd last digit ignored
+  EXPECT_EQ(T.ReadBinaryString(), std::string("\x0A", 1));
+  std::vector<uint8_t> Block(100);
+  for (size_t I = 0; I < Block.size(); ++I) Block[I] = uint8_t(I * 7);
+  for (size_t Size : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(100)}) {
+    T.SetBase64Data(Block.data(), Size);
+    EXPECT_EQ(T.GetBase64Data(), std::vector<uint8_t>(Block.begin(), Block.begin() + Size));
+  }
+  T.SetBase64Data("abc", 3);
+  EXPECT_EQ(T.Text(), u"YWJj");
+  T.SetText(u"YW\nJj");
+  EXPECT_EQ(T.GetBase64Stream()->DataString(), "abc");
+}
+
+TEST(XmlTag, AssignAppendsCopiesAfterExistingChildren) {
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, "<src k=\"v\"><a>1</a><b><c/></b></src>", 0));
+  TQlXmlTag Target;
+  Target.AddChild(u"old");
+  Target.Attributes().InsertString(u"gone", u"x");
+  Target.Assign(*F.Root());
+  EXPECT_EQ(Dump(Target), "src(k=v){old a\"1\" b{c/}}");
+  EXPECT_EQ(Target.GetChild(2)->GetChild(0)->Owner(), Target.GetChild(2));
+  EXPECT_EQ(Target.Attributes().GetItem(0)->Owner(), &Target);
+  auto Copy = QlCast<TQlXmlTag>(F.Root()->Clone());
+  EXPECT_EQ(Dump(*Copy), "src(k=v){a\"1\" b{c/}}");
+  auto Attr = QlCast<TQlXmlAttribute>(F.Root()->Attributes().GetItem(0)->Clone());
+  EXPECT_TRUE(Attr->Equals(*F.Root()->Attributes().GetItem(0)));
+  Attr->QuoteKind = 1;
+  EXPECT_FALSE(Attr->Equals(*F.Root()->Attributes().GetItem(0)));
+}
+
+TEST(XmlTag, SharedAndOwnedNamesBehaveAlike) {
+  const std::u16string Long(200, u'n');
+  TQlXmlTag A(xkElement, Long, u"");
+  TQlXmlTag B(xkElement, u"short", u"");
+  A.Assign(B);
+  EXPECT_EQ(A.Name(), u"short");
+  B.SetName(Long);
+  A.Assign(B);
+  EXPECT_EQ(A.Name(), Long);
+  B.SetName(u"");
+  EXPECT_EQ(B.Name(), u"");
+  EXPECT_EQ(A.Name(), Long);
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/ql_lists.h"
+#include "core/small_utils.h"
+#include "core/text_file.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "test_xml_support.h"
+
+using namespace ql;
+using namespace ql::xmltest;
+
+namespace {
+
+const std::string Bom = "\xEF\xBB\xBF";
+const std::string Decl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+
+// Writes through Body into memory and returns the bytes.
+template <class F>
+std::string WriteToBytes(TQlXmlFile& X, F Body) {
+  TMemoryStream S;
+  X.BeginWriteStream(S);
+  Body(X);
+  X.EndWrite();
+  return S.DataString();
+}
+
+TEST(XmlWriter, StoredObjectShapeByteForByte) {
+  TQlXmlFile X;
+  const std::string Out = WriteToBytes(X, [](TQlXmlFile& X) {
+    TQlXmlAttributes Doc;
+    Doc.WriteString(u"name", u"App & Co", true, u"");
+    Doc.WriteInteger(u"version", 6, true, 0);
+    Doc.WriteBoolean(u"hidden", false, true, false);  // at its default: left out
+    X.WriteStartTag(u"document", &Doc);
+    TQlXmlAttributes Lang;
+    Lang.WriteString(u"id", u"de_DE", true, u"");
+    Lang.WriteString(u"note", u"it's \"quoted\" <x>", true, u"");
+    X.WriteEmptyElement(u"lang", &Lang);
+    X.WriteStartTag(u"row", nullptr, {}, false);  // one-line element
+    X.WriteStringElement(u"native", u"a < b & \"c\" 'd' \u00A0", false);
+    X.WriteEndTag(false);
+    X.WriteStringElement(u"empty", u"", true, u"", true);   // omitted
+    X.WriteStringElement(u"empty", u"", true, u"", false);  // written
+    X.WriteInt64Element(u"count", 0);                        // omitted
+    X.WriteInt64Element(u"count", -12);
+    const uint8_t Data[] = {0x0A, 0x0B, 0xFF};
+    X.WriteBinaryElement(u"data", Data, nullptr, sizeof Data);
+    X.WriteComment(u" c ");
+    X.WriteEndTag();
+  });
+  EXPECT_EQ(Out, Bom + Decl +
+                     "<document name=\"App &amp; Co\" version=\"6\">\r\n"
+                     "  <lang id=\"de_DE\" note=\"it&apos;s &quot;quoted&quot; &lt;x&gt;\"/>\r\n"
+                     "  <row><native>a &lt; b &amp; \"c\" 'd' &#160;</native></row>\r\n"
+                     "  <empty></empty>\r\n"
+                     "  <count>-12</count>\r\n"
+                     "  <data>\r\n"
+                     "    0A0BFF\r\n"
+                     "  </data>\r\n"
+                     "  <!-- c -->\r\n"
+                     "</document>\r\n");
+  EXPECT_TRUE(X.ElementStack().empty());
+}
+
+TEST(XmlWriter, BinaryLinesFollowDepth) {
+  std::vector<uint8_t> Data(50);
+  for (size_t I = 0; I < Data.size(); ++I) Data[I] = uint8_t(I);
+  auto Hex = [&](size_t From, size_t Count) {
+    std::string S;
+    for (size_t I = From; I < From + Count; ++I) {
+      static const char D[] = "0123456789ABCDEF";
+      S += D[Data[I] >> 4];
+      S += D[Data[I] & 15];
+    }
+    return S;
+  };
+  TQlXmlFile X;
+  const std::string Element = WriteToBytes(X, [&](TQlXmlFile& X) { X.WriteBinaryElement(u"b", Data.data(), nullptr, 50); });
+  EXPECT_EQ(Element, Bom + Decl + "<b>\r\n  " + Hex(0, 38) + "\r\n  " + Hex(38, 12) + "\r\n</b>\r\n");
+  // A start tag left open (one-line element): digits below it, the end tag lined up again.
+  TQlXmlFile Y;
+  const std::string Open = WriteToBytes(Y, [&](TQlXmlFile& X) {
+    X.WriteStartTag(u"r");
+    X.WriteStartTag(u"b", nullptr, {}, false);
+    X.WriteBinary(Data.data(), 20);
+    X.WriteEndTag(false);
+    X.WriteEndTag();
+  });
+  EXPECT_EQ(Open, Bom + Decl + "<r>\r\n  <b>\r\n    " + Hex(0, 20) + "\r\n  </b>\r\n</r>\r\n");
+}
+
+TEST(XmlWriter, Misuse) {
+  TQlXmlFile X;
+  try {
+    X.BeginWrite("");
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"No file name given");
+  }
+  TMemoryStream S;
+  X.BeginWriteStream(S);
+  EXPECT_THROW(X.WriteEndTag(), ERangeError);
+}
+
+TEST(XmlWriter, EntityFormsComeBackAsRead) {
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, "<a k=\"&#34;x&#x27;\">&#62;&#x3C;&amp;</a>", 0));
+  const std::string Out = WriteToBytes(F, [](TQlXmlFile& X) {
+    X.WriteNode(*X.Root(), true);
+    X.WriteStringElement(u"t", u"> < & ' \"");
+  });
+  EXPECT_EQ(Out, Bom + Decl + "<a k=\"&#34;x&#x27;\">&#62;&#x3C;&amp;</a>\r\n<t>&#62; &#x3C; &amp; &#x27; &#34;</t>\r\n");
+}
+
+TEST(XmlWriter, PreservedTreeRoundTripsByteForByte) {
+  const std::string In = Bom +
+                         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                         "<doc  a='1' b = \"2\">\r\n"
+                         "  <!-- note -->\r\n"
+                         "  <item k=\"x &amp; y\">text &#62; here</item>\r\n"
+                         "  <empty />\r\n"
+                         "  <t>  spaced  </t>\r\n"
+                         "  <m>one <b>two</b> three</m>\r\n"
+                         "  <![CDATA[ <raw> ]]>\r\n"
+                         "  <?pi some data?>\r\n"
+                         "</doc >\r\n";
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, In, xoPreserveWhiteSpace | xoSplitWhiteSpace));
+  TMemoryStream S;
+  F.BeginWriteStream(S);
+  for (int I = 0; I < F.NodeCount(); ++I) F.WriteNode(*F.GetNode(I), false);
+  F.EndWrite();
+  EXPECT_EQ(S.DataString(), In);
+}
+
+TEST(XmlWriter, IndentedTreeFromPlainRead) {
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, "<a><b>1</b><c k=\"v\"/><d>x<e/>y</d><f></f></a>", 0));
+  TMemoryStream S;
+  F.BeginWriteStream(S);
+  F.WriteNode(*F.Root(), false);
+  F.EndWrite();
+  EXPECT_EQ(S.DataString(), Bom + Decl +
+                                "<a>\r\n"
+                                "  <b>1</b>\r\n"
+                                "  <c k=\"v\"/>\r\n"
+                                "  <d>\r\n"
+                                "    x\r\n"
+                                "    <e/>\r\n"
+                                "    y\r\n"
+                                "  </d>\r\n"
+                                "  <f></f>\r\n"
+                                "</a>\r\n");
+  TQlXmlFile G;
+  ASSERT_TRUE(Parse(G, "<a><f></f></a>", 0));
+  G.Options = xoEmptyElements;
+  TMemoryStream T;
+  G.BeginWriteStream(T);
+  G.WriteNode(*G.Root(), false);
+  G.EndWrite();
+  EXPECT_EQ(T.DataString(), Bom + Decl + "<a>\r\n  <f/>\r\n</a>\r\n");
+}
+
+TEST(XmlWriter, DeclarationNamesTheEncodingWritten) {
+  // Read as windows-1252, written back in it; then switched to UTF-16 before writing.
+  const std::string In = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<a>\xE9</a>\r\n";
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, In, xoPreserveWhiteSpace));
+  TMemoryStream S;
+  F.BeginWriteStream(S);
+  for (int I = 0; I < F.NodeCount(); ++I) F.WriteNode(*F.GetNode(I), false);
+  F.EndWrite();
+  EXPECT_EQ(S.DataString(), In);
+
+  TQlXmlFile G;
+  G.SetEncoding("unicode");
+  TMemoryStream U;
+  G.BeginWriteStream(U);
+  G.WriteStringElement(u"a", u"\u00E9");
+  G.EndWrite();
+  const std::u16string Text = u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<a>\u00E9</a>\r\n";
+  EXPECT_EQ(U.DataString(), std::string(reinterpret_cast<const char*>(Text.data()), Text.size() * 2));
+}
+
+// ---- files: the old file survives every failure ----
+
+TEST(XmlWriterFiles, ReplacesTargetKeepsBackupAndLeavesNoTemporaries) {
+  TTempDir Dir;
+  const auto Target = Dir.Path / "x.qpr";
+  WriteFileBytes(Target, "old");
+  TQlXmlFile X;
+  X.TextFile().SetBackupExtension(Target, "bak");
+  X.BeginWrite(Target);
+  X.WriteStringElement(u"a", u"new");
+  EXPECT_EQ(ReadFileBytes(Target), "old");  // untouched until the end
+  X.EndWrite();
+  EXPECT_EQ(ReadFileBytes(Target), Bom + Decl + "<a>new</a>\r\n");
+  EXPECT_EQ(ReadFileBytes(Dir.Path / "x.~qpr"), "old");
+  int Files = 0;
+  for (auto& E : std::filesystem::directory_iterator(Dir.Path)) Files += E.is_regular_file();
+  EXPECT_EQ(Files, 2);
+}
+
+TEST(XmlWriterFiles, AbortAndReadOnlyTargetKeepOldFile) {
+  TTempDir Dir;
+  const auto Target = Dir.Path / "x.qpr";
+  WriteFileBytes(Target, "old");
+  {
+    TQlXmlFile X;
+    X.BeginWrite(Target);
+    X.WriteStartTag(u"a");
+    EXPECT_TRUE(X.AbortWrite());
+  }
+  EXPECT_EQ(ReadFileBytes(Target), "old");
+  std::filesystem::permissions(Target, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                           std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  TQlXmlFile Y;
+  ASSERT_TRUE(Parse(Y, "<a>x</a>", 0));
+  EXPECT_THROW(Y.SaveToFile(Target), Exception);
+  EXPECT_EQ(ReadFileBytes(Target), "old");
+  int Files = 0;
+  for (auto& E : std::filesystem::directory_iterator(Dir.Path)) Files += E.is_regular_file();
+  EXPECT_EQ(Files, 1);  // no temporary file left behind
+}
+
+TEST(XmlWriterFiles, XmllintAcceptsOutput) {
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+  TTempDir Dir;
+  const auto Target = Dir.Path / "out.xml";
+  TQlXmlFile X;
+  X.BeginWrite(Target);
+  TQlXmlAttributes A;
+  A.WriteString(u"path", u"C:\\Data\\a&b's \"file\".txt", true, u"");
+  A.WriteString(u"ref", u"&copy; &#65;", true, u"");
+  X.WriteStartTag(u"document", &A);
+  X.WriteStringElement(u"text", u"<tag> & &amp; \u00A0 \u65E5\u672C \U0001F600 ]]>");
+  const uint8_t Bytes[] = {1, 2, 3};
+  X.WriteBinaryElement(u"bin", Bytes, nullptr, 3);
+  X.WriteCData(u"raw <x> &");
+  X.WriteComment(u" done ");
+  X.WriteEndTag();
+  X.EndWrite();
+  const std::string Cmd = "xmllint --noout '" + Target.string() + "' 2>&1";
+  EXPECT_EQ(std::system(Cmd.c_str()), 0);
+  // And what xmllint accepted reads back to the same values.
+  TQlXmlFile R;
+  ASSERT_TRUE(R.LoadFromFile(Target));
+  EXPECT_EQ(R.Root()->Attributes().ReadString(u"path"), u"C:\\Data\\a&b's \"file\".txt");
+  EXPECT_EQ(R.Root()->Attributes().ReadString(u"ref"), u"&copy; &#65;");
+  EXPECT_EQ(R.Root()->ReadChildText(u"text"), u"<tag> & &amp; \u00A0 \u65E5\u672C \U0001F600 ]]>");
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// libFuzzer target: the XML reader in both modes and every option, then the writer on what was
+// read. Only XMLException may come out of a parse; anything else, a crash or a hang is a fault.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/small_utils.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+
+using namespace ql;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  if (Size == 0 || Size > (1u << 20)) return 0;
+  const uint8_t Select = Data[0];
+  const std::string Bytes(reinterpret_cast<const char*>(Data) + 1, Size - 1);
+
+  TQlXmlFile F((Select & 0x40) ? u"document" : u"");
+  F.Options = Select & 7;
+  F.NoExternalDtd = Select & 8;
+  F.Entities().ExpansionLimit = 1u << 20;  // keeps amplification cases fast
+  int Elements = 0;
+  if (Select & 0x10) {
+    F.OnElement = [&](TQlXmlFile& Sender, TQlXmlTag&, int& Action) {
+      ++Elements;
+      Action = Elements % 3;
+      if (Action == 0 && (Select & 0x20)) Sender.GetCurrentTag();
+    };
+  }
+  TMemoryStream Input(Bytes);
+  try {
+    F.LoadFromStream(Input, false);
+  } catch (const XMLException&) {
+  }
+  F.NumberTags();
+
+  // Write back what was read, then read that again.
+  TMemoryStream Output;
+  F.BeginWriteStream(Output);
+  for (int I = 0; I < F.NodeCount(); ++I) F.WriteNode(*F.GetNode(I), false);
+  F.EndWrite();
+  TQlXmlFile G;
+  G.Options = F.Options;
+  G.Entities().ExpansionLimit = 1u << 20;
+  TMemoryStream Again(Output.DataString());
+  try {
+    G.LoadFromStream(Again, false);
+  } catch (const XMLException&) {
+  }
+  return 0;
+}

@@ -1,0 +1,96 @@
+#include "tm/password_cipher.h"
+
+// The low-level Blowfish and MD5 calls are deprecated in OpenSSL 3 but remain the plain block
+// primitive this stored format needs (no provider set-up, no padding rules of their own).
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/blowfish.h>
+#include <openssl/md5.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/core_strings.h"
+#include "core/format.h"
+
+namespace ql {
+
+namespace {
+
+void MakeKey(std::string_view KeyText, BF_KEY& Key) {
+  unsigned char Digest[MD5_DIGEST_LENGTH];
+  MD5(reinterpret_cast<const unsigned char*>(KeyText.data()), KeyText.size(), Digest);
+  BF_set_key(&Key, MD5_DIGEST_LENGTH, Digest);
+  OPENSSL_cleanse(Digest, sizeof(Digest));
+}
+
+int HexDigit(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+AnsiString BytesToHex(std::string_view Bytes) {
+  static const char Digits[] = "0123456789ABCDEF";
+  AnsiString Result;
+  Result.reserve(Bytes.size() * 2);
+  for (unsigned char B : Bytes) {
+    Result += Digits[B >> 4];
+    Result += Digits[B & 15];
+  }
+  return Result;
+}
+
+AnsiString HexToBytes(std::string_view Text) {
+  AnsiString Result;
+  Result.reserve(Text.size() / 2);
+  for (size_t I = 0; I + 1 < Text.size(); I += 2) {
+    const int High = HexDigit(Text[I]);
+    const int Low = HexDigit(Text[I + 1]);
+    if (High < 0 || Low < 0)
+      throw EConvertError(Format(res::SInvalidIntegerValue, {AnsiString("$") + AnsiString(Text.substr(I, 2))}));
+    Result += static_cast<char>(High * 16 + Low);
+  }
+  return Result;
+}
+
+AnsiString EncipherString(std::string_view Text, std::string_view KeyText, int MinLength, bool AsHex) {
+  if (Text.empty()) return {};
+  size_t Length = MinLength > 0 ? static_cast<size_t>(MinLength) : 0;
+  Length = std::max(Length, Text.size());  // a short MinLength must not cut the text
+  Length = (Length + 7) / 8 * 8;
+  std::vector<unsigned char> Plain(Length, 0), Cipher(Length, 0);
+  std::memcpy(Plain.data(), Text.data(), Text.size());
+  BF_KEY Key;
+  MakeKey(KeyText, Key);
+  unsigned char Vector[8] = {};
+  BF_cbc_encrypt(Plain.data(), Cipher.data(), static_cast<long>(Length), &Key, Vector, BF_ENCRYPT);
+  OPENSSL_cleanse(Plain.data(), Plain.size());
+  OPENSSL_cleanse(&Key, sizeof(Key));
+  AnsiString Bytes(reinterpret_cast<const char*>(Cipher.data()), Cipher.size());
+  return AsHex ? BytesToHex(Bytes) : Bytes;
+}
+
+AnsiString DecipherString(std::string_view Text, std::string_view KeyText, bool FromHex) {
+  if (Text.empty()) return {};
+  const AnsiString Bytes = FromHex ? HexToBytes(Text) : AnsiString(Text);
+  const size_t Whole = Bytes.size() / 8 * 8;
+  std::vector<unsigned char> Plain(Bytes.size(), 0);
+  if (Whole > 0) {
+    BF_KEY Key;
+    MakeKey(KeyText, Key);
+    unsigned char Vector[8] = {};
+    BF_cbc_encrypt(reinterpret_cast<const unsigned char*>(Bytes.data()), Plain.data(), static_cast<long>(Whole), &Key,
+                   Vector, BF_DECRYPT);
+    OPENSSL_cleanse(&Key, sizeof(Key));
+  }
+  const auto End = std::find(Plain.begin(), Plain.end(), 0);
+  AnsiString Result(Plain.begin(), End);
+  OPENSSL_cleanse(Plain.data(), Plain.size());
+  return Result;
+}
+
+}  // namespace ql
