@@ -1,18 +1,17 @@
 // The XML reader on a generated 50 MB project-shaped file (document, target, node, row and lang
 // elements with attributes and texts), beside libxml2's xmlReadMemory on the same bytes.
-// Reported per run: MB/s (bytes_per_second), the heap the finished tree holds (tree_MB, and
-// tree_x_file against the file's size) and the growth of the resident peak during one parse
-// measured in a child process (peak_MB).
+// Reported per run: MB/s (bytes_per_second); and, measured once in a fresh process of this
+// program (so neither reader finds memory the other left behind), the heap the finished tree
+// holds (tree_MB, and tree_x_file against the file's size) and the growth of the resident peak
+// during that parse (peak_MB).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <string>
 
 #include "core/small_utils.h"
@@ -84,52 +83,63 @@ long StatusKb(const char* Field) {
   return 0;
 }
 
-// Peak resident growth of one parse, in MB, measured in a child so runs do not mix.
-double PeakGrowthMb(const std::function<void()>& Parse) {
-  const pid_t Child = fork();
-  if (Child == 0) {
-    { std::ofstream("/proc/self/clear_refs") << "5"; }  // peak := current
-    const long Before = StatusKb("VmRSS:");
-    Parse();
-    const long Peak = StatusKb("VmHWM:");
-    std::FILE* Out = std::fopen("/tmp/ql_bench_xml_peak", "w");
-    if (Out) {
-      std::fprintf(Out, "%ld\n", Peak - Before);
-      std::fclose(Out);
-    }
-    _exit(0);
+void ParseQl(const std::string& Bytes, TMemoryStream& Input) {
+  TQlXmlFile F(u"document");
+  F.Options = 0;  // as the project loader reads
+  Input.SetPosition(0);
+  F.LoadFromStream(Input, false);
+  benchmark::DoNotOptimize(F.Root());
+  (void)Bytes;
+}
+
+// In the fresh process: parse once and print "tree-bytes peak-kb"; the tree is kept until then.
+int Measure(const std::string& Which) {
+  const std::string& Bytes = ProjectBytes();
+  TMemoryStream Input(Bytes);
+  { std::ofstream("/proc/self/clear_refs") << "5"; }  // peak := current
+  const long RssBefore = StatusKb("VmRSS:");
+  const size_t HeapBefore = HeapInUse();
+  size_t Tree = 0;
+  if (Which == "ql") {
+    TQlXmlFile F(u"document");
+    F.Options = 0;
+    F.LoadFromStream(Input, false);
+    Tree = HeapInUse() - HeapBefore;
+    std::printf("%zu %ld\n", Tree, StatusKb("VmHWM:") - RssBefore);
   }
-  int Status = 0;
-  waitpid(Child, &Status, 0);
-  long Kb = 0;
-  if (std::FILE* In = std::fopen("/tmp/ql_bench_xml_peak", "r")) {
-    if (std::fscanf(In, "%ld", &Kb) != 1) Kb = 0;
-    std::fclose(In);
+#if QL_HAVE_LIBXML2
+  if (Which == "libxml2") {
+    xmlDocPtr Doc = xmlReadMemory(Bytes.data(), int(Bytes.size()), "bench.xml", nullptr, XML_PARSE_HUGE);
+    Tree = HeapInUse() - HeapBefore;
+    std::printf("%zu %ld\n", Tree, StatusKb("VmHWM:") - RssBefore);
+    xmlFreeDoc(Doc);
   }
-  return Kb / 1024.0;
+#endif
+  return 0;
+}
+
+void MeasureInFreshProcess(benchmark::State& State, const char* Which, size_t FileBytes) {
+  const std::string Cmd = "/proc/" + std::to_string(getpid()) + "/exe --measure=" + Which;
+  size_t Tree = 0;
+  long PeakKb = 0;
+  if (std::FILE* P = popen(Cmd.c_str(), "r")) {
+    if (std::fscanf(P, "%zu %ld", &Tree, &PeakKb) != 2) Tree = 0, PeakKb = 0;
+    pclose(P);
+  }
+  State.counters["file_MB"] = FileBytes / 1048576.0;
+  State.counters["tree_MB"] = Tree / 1048576.0;
+  State.counters["tree_x_file"] = double(Tree) / double(FileBytes);
+  State.counters["peak_MB"] = PeakKb / 1024.0;
 }
 
 void BM_QlXmlReader(benchmark::State& State) {
   KeepHeap();
   const std::string& Bytes = ProjectBytes();
   TMemoryStream Input(Bytes);
-  auto ParseOnce = [&](size_t* TreeBytes) {
-    const size_t Before = HeapInUse();
-    TQlXmlFile F(u"document");
-    F.Options = 0;  // as the project loader reads
-    Input.SetPosition(0);
-    F.LoadFromStream(Input, false);
-    if (TreeBytes) *TreeBytes = HeapInUse() - Before;
-    benchmark::DoNotOptimize(F.Root());
-  };
-  ParseOnce(nullptr);  // warm the heap
-  size_t Tree = 0;
-  for (auto _ : State) ParseOnce(&Tree);
+  ParseQl(Bytes, Input);  // warm the heap
+  for (auto _ : State) ParseQl(Bytes, Input);
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Bytes.size()));
-  State.counters["file_MB"] = Bytes.size() / 1048576.0;
-  State.counters["tree_MB"] = Tree / 1048576.0;
-  State.counters["tree_x_file"] = double(Tree) / double(Bytes.size());
-  State.counters["peak_MB"] = PeakGrowthMb([&] { ParseOnce(nullptr); });
+  MeasureInFreshProcess(State, "ql", Bytes.size());
 }
 BENCHMARK(BM_QlXmlReader)->Unit(benchmark::kMillisecond)->MinTime(3);
 
@@ -138,25 +148,27 @@ void BM_LibXml2ReadMemory(benchmark::State& State) {
   KeepHeap();
   const std::string& Bytes = ProjectBytes();
   xmlInitParser();
-  auto ParseOnce = [&](size_t* TreeBytes, bool Free) {
-    const size_t Before = HeapInUse();
+  auto ParseOnce = [&] {
     xmlDocPtr Doc = xmlReadMemory(Bytes.data(), int(Bytes.size()), "bench.xml", nullptr, XML_PARSE_HUGE);
-    if (TreeBytes) *TreeBytes = HeapInUse() - Before;
     benchmark::DoNotOptimize(Doc);
-    if (Free) xmlFreeDoc(Doc);
+    xmlFreeDoc(Doc);
   };
-  ParseOnce(nullptr, true);
-  size_t Tree = 0;
-  for (auto _ : State) ParseOnce(&Tree, true);
+  ParseOnce();
+  for (auto _ : State) ParseOnce();
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Bytes.size()));
-  State.counters["file_MB"] = Bytes.size() / 1048576.0;
-  State.counters["tree_MB"] = Tree / 1048576.0;
-  State.counters["tree_x_file"] = double(Tree) / double(Bytes.size());
-  State.counters["peak_MB"] = PeakGrowthMb([&] { ParseOnce(nullptr, false); });
+  MeasureInFreshProcess(State, "libxml2", Bytes.size());
 }
 BENCHMARK(BM_LibXml2ReadMemory)->Unit(benchmark::kMillisecond)->MinTime(3);
 #endif
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  KeepHeap();
+  if (argc == 2 && std::strncmp(argv[1], "--measure=", 10) == 0) return Measure(argv[1] + 10);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -660,7 +660,8 @@ void TPurposeFonts::WriteChildren(TQlXmlFile& XmlFile) const {
 
 void TPurposeFonts::ReadFromTag(const TQlXmlTag& Tag) {
   TQlXmlObject::ReadFromTag(Tag);
-  for (const auto& Child : Tag.Children()) {
+  for (int I = 0; I < Tag.GetChildCount(); ++I) {
+    const TQlXmlTag* Child = Tag.GetChild(I);
     if (Child->Kind != xkElement && Child->Kind != xkEmptyElement) continue;
     TPurposeFont Font;
     Font.Purpose = FPurpose;

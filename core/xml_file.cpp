@@ -86,6 +86,7 @@ struct TQlXmlFile::TReader {
   std::vector<TQlXmlName> NameStack;
   std::array<const WideString*, 256> Names;  // recently used shared names
   std::vector<std::pair<size_t, int>> Regions;  // end of replacement text in Buf, nesting depth
+  std::vector<TQlXmlAttribute*> Scratch;
 
   bool BufferEmpty() const { return Pos >= Buf.size(); }
 
@@ -223,18 +224,30 @@ struct TQlXmlFile::TReader {
       }
       Value = Value.substr(B, E - B);
     }
-    A->SetValue(std::move(Value));
+    A->SetValue(Value);
     A->EntityForms = F.FEntities->FormsSeen;
     A->SetSpaceAfter(TakeSpace());
     return A;
   }
 
+  // The attributes of a start tag, collected first so that the list gets its exact size.
   void ReadAttributes(TQlXmlTag& Tag) {
-    std::vector<std::unique_ptr<TQlXmlAttribute>>& Items = Tag.FAttributes.FItems;
-    while (auto A = ReadAttribute()) {
-      A->SetOwner(&Tag);
-      Items.push_back(std::move(A));
+    Scratch.clear();
+    try {
+      while (auto A = ReadAttribute()) {
+        A->SetOwner(&Tag);
+        Scratch.push_back(A.get());
+        A.release();
+      }
+      auto& Items = Tag.FAttributes.FItems;
+      Items.reserve(Items.size() + Scratch.size());
+    } catch (...) {
+      for (TQlXmlAttribute* A : Scratch) delete A;
+      Scratch.clear();
+      throw;
     }
+    for (TQlXmlAttribute* A : Scratch) Tag.FAttributes.FItems.push_back(A);
+    Scratch.clear();
   }
 
   TQlXmlTag* AppendChild(TFrame* Frame, std::unique_ptr<TQlXmlTag> Node) {
@@ -254,7 +267,7 @@ struct TQlXmlFile::TReader {
       };
       if (!Frame->Occurrences) {
         Frame->Occurrences = std::make_unique<std::unordered_map<WideString, int32_t>>();
-        for (const auto& C : Parent.FChildren)
+        for (const TQlXmlTag* C : Parent.FChildren.Span())
           if (C->Kind == xkElement || C->Kind == xkEmptyElement || C->Kind == xkText)
             (*Frame->Occurrences)[KeyOf(*C)] = C->Occurrence + 1;
       }
@@ -262,7 +275,8 @@ struct TQlXmlFile::TReader {
       N->Occurrence = Next++;
     }
     N->SetOwner(&Parent);
-    Parent.FChildren.push_back(std::move(Node));
+    Parent.FChildren.reserve(Parent.FChildren.size() + 1);
+    Parent.FChildren.push_back(Node.release());
     return N;
   }
 
@@ -394,23 +408,24 @@ struct TQlXmlFile::TReader {
       if (Parent.FChildren.size() == 1) {
         TQlXmlTag& Child = *Parent.FChildren[0];
         if (Child.Kind == xkWhiteSpace) {
-          Parent.SetText(std::move(Child.MutableText()));
+          Parent.FText = std::move(Child.FText);
+          delete &Child;
           Parent.FChildren.clear();
         } else if (Child.Kind == xkText && Parent.HasTextChild) {
           Parent.SetLeadingSpace(Child.LeadingSpace());
-          if (Parent.Text() != Child.Text()) {
-            Parent.SetText(std::move(Child.MutableText()));
+          if (Parent.FText.View() != Child.FText.View()) {
+            Parent.FText = std::move(Child.FText);
             Parent.Changed();
           }
           Parent.SetTrailingSpace(Child.TrailingSpace());
+          delete &Child;
           Parent.FChildren.clear();
         }
       } else if (Parent.FChildren.empty() && Parent.Text().empty() && PendingSpace) {
         Parent.SetText(PendingSpace->Text());
         PendingSpace.reset();
       }
-      if (Parent.FChildren.capacity() > Parent.FChildren.size() + Parent.FChildren.size() / 4 + 1)
-        Parent.FChildren.shrink_to_fit();
+      Parent.FChildren.shrink_to_fit();
       Stack.pop_back();
     }
     if (!NameStack.empty()) NameStack.pop_back();
@@ -427,7 +442,7 @@ struct TQlXmlFile::TReader {
       } else if (SameNoCase(A->Name(), u"encoding")) {
         // A byte-order mark has already told the encoding; a contrary declaration would turn the
         // rest of the file into garbage.
-        if (!TF.GetByteOrderMarkFound()) TF.SetEncoding(WideStringView(A->GetValue()));
+        if (!TF.GetByteOrderMarkFound()) TF.SetEncoding(A->GetValueView());
       }
       Node->AddAttribute(std::move(A));
     }
@@ -492,6 +507,8 @@ TQlXmlFile::TQlXmlFile(WideStringView ARootName)
 }
 
 TQlXmlFile::~TQlXmlFile() {
+  // An unfinished write by name never replaces its target.
+  if (FWritingByName) FTextFile->Discard();
   FReader.reset();
   FNodes.clear();
 }
@@ -521,7 +538,7 @@ int TQlXmlFile::NumberTags() {
     const size_t I = Stack.back().second;
     if (I < T->FChildren.size()) {
       Stack.back().second = I + 1;
-      Stack.push_back({T->FChildren[I].get(), 0});
+      Stack.push_back({T->FChildren[I], 0});
     } else {
       T->Ordinal = Count++;
       Stack.pop_back();

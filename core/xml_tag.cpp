@@ -1,7 +1,13 @@
 #include "core/xml_tag.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/code_pages.h"
@@ -89,6 +95,44 @@ std::unique_ptr<TMemoryStream> StreamOf(const std::vector<uint8_t>& Bytes) {
   return Stream;
 }
 
+// ---- the pool ----
+
+constexpr size_t PoolGranule = 8;
+constexpr size_t PoolLargest = 512;  // larger blocks come from the general heap
+constexpr size_t PoolClasses = PoolLargest / PoolGranule;
+constexpr size_t PoolChunk = 256 * 1024;
+
+struct TPool {
+  std::atomic_flag Lock = ATOMIC_FLAG_INIT;
+  void* Free[PoolClasses + 1] = {};
+  uint8_t Chunks[PoolClasses + 1] = {};
+
+  void Acquire() {
+    while (Lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  void ReleaseLock() { Lock.clear(std::memory_order_release); }
+
+  // Carves a new chunk into blocks of one class; called with the lock held. Chunks of a class
+  // grow from 4 KB, so classes that are little used keep little memory.
+  void Refill(size_t Class) {
+    const size_t Size = Class * PoolGranule;
+    const size_t Bytes = std::min(PoolChunk, size_t(4096) << std::min<size_t>(Chunks[Class], 6));
+    char* Chunk = static_cast<char*>(::operator new(Bytes));
+    ++Chunks[Class];
+    const size_t Count = Bytes / Size;
+    for (size_t I = Count; I-- > 0;) {
+      void* Block = Chunk + I * Size;
+      *static_cast<void**>(Block) = Free[Class];
+      Free[Class] = Block;
+    }
+  }
+};
+
+TPool& Pool() {
+  static TPool* P = new TPool;  // lives to the end of the process: trees may outlive statics
+  return *P;
+}
+
 // ---- shared names ----
 
 constexpr size_t MaxSharedNameLength = 64;
@@ -105,6 +149,80 @@ TNameTable& NameTable() {
 }
 
 }  // namespace
+
+void* XmlAllocate(size_t Bytes) {
+  if (Bytes == 0) Bytes = 1;
+  if (Bytes > PoolLargest) return ::operator new(Bytes);
+  const size_t Class = (Bytes + PoolGranule - 1) / PoolGranule;
+  TPool& P = Pool();
+  P.Acquire();
+  if (!P.Free[Class]) {
+    try {
+      P.Refill(Class);
+    } catch (...) {
+      P.ReleaseLock();
+      throw;
+    }
+  }
+  void* Block = P.Free[Class];
+  P.Free[Class] = *static_cast<void**>(Block);
+  P.ReleaseLock();
+  return Block;
+}
+
+void XmlDeallocate(void* Block, size_t Bytes) noexcept {
+  if (!Block) return;
+  if (Bytes == 0) Bytes = 1;
+  if (Bytes > PoolLargest) {
+    ::operator delete(Block);
+    return;
+  }
+  const size_t Class = (Bytes + PoolGranule - 1) / PoolGranule;
+  TPool& P = Pool();
+  P.Acquire();
+  *static_cast<void**>(Block) = P.Free[Class];
+  P.Free[Class] = Block;
+  P.ReleaseLock();
+}
+
+// ---- TQlXmlText ----
+
+void TQlXmlText::Assign(WideStringView S) {
+  const WideStringView Old = View();
+  const std::less_equal<const WideChar*> NotAfter;
+  if (!S.empty() && !Old.empty() && NotAfter(Old.data(), S.data()) && NotAfter(S.data(), &Old.back())) {
+    // A piece of its own text: copied before the old text goes.
+    const WideString Copy(S);
+    Assign(Copy);
+    return;
+  }
+  if (S.size() > 0xFFFFFFFFu) throw std::length_error("XML text too long");
+  if (S.size() <= 7) {
+    Release();
+    if (!S.empty()) std::memcpy(F, S.data(), S.size() * sizeof(WideChar));
+    F[7] = WideChar(InlineMark | S.size());
+    return;
+  }
+  auto* Block = static_cast<WideChar*>(XmlAllocate(S.size() * sizeof(WideChar)));
+  std::memcpy(Block, S.data(), S.size() * sizeof(WideChar));
+  Release();
+  const uint32_t N = static_cast<uint32_t>(S.size());
+  std::memcpy(F, &Block, sizeof Block);
+  std::memcpy(F + 4, &N, sizeof N);
+  F[6] = 0;
+  F[7] = 0;
+}
+
+void TQlXmlText::Release() noexcept {
+  if (!(F[7] & InlineMark)) {
+    WideChar* P;
+    uint32_t N;
+    std::memcpy(&P, F, sizeof P);
+    std::memcpy(&N, F + 4, sizeof N);
+    XmlDeallocate(P, N * sizeof(WideChar));
+  }
+  SetEmpty();
+}
 
 bool XmlOmitDefaults() { return GOmitDefaults.load(std::memory_order_relaxed); }
 void SetXmlOmitDefaults(bool Value) { GOmitDefaults.store(Value, std::memory_order_relaxed); }
@@ -172,32 +290,53 @@ void TQlXmlName::Release() {
 
 // ---- TQlXmlItem ----
 
-TQlXmlItem::~TQlXmlItem() = default;
 
 void TQlXmlItem::SetItemText(WideStringView Value) {
-  if (WideStringView(FText) == Value) return;
-  FText.assign(Value);
+  if (FText.View() == Value) return;
+  FText.Assign(Value);
   Changed();
 }
+
+namespace {
+struct TSideSpaces {
+  std::mutex Lock;
+  std::unordered_map<const TQlXmlItem*, std::array<WideString, 5>> Map;  // nodes never move
+};
+TSideSpaces& SideSpaces() {
+  static TSideSpaces* S = new TSideSpaces;  // lives to the end of the process, as the trees may
+  return *S;
+}
+}  // namespace
 
 const WideString& TQlXmlItem::Space(int Slot) const {
   static const WideString Empty, Blank(u" ");
   if (FBlank & (1u << Slot)) return Blank;
-  return FSpaces ? (*FSpaces)[Slot] : Empty;
+  if (!(FBlank & HasSideSpaces)) return Empty;
+  TSideSpaces& T = SideSpaces();
+  std::lock_guard<std::mutex> Guard(T.Lock);
+  auto It = T.Map.find(this);
+  return It == T.Map.end() ? Empty : It->second[static_cast<size_t>(Slot)];
 }
 
 void TQlXmlItem::SetSpace(int Slot, WideStringView Value) {
-  if (Value.size() == 1 && Value[0] == u' ') {
+  const bool IsBlank = Value.size() == 1 && Value[0] == u' ';
+  if (IsBlank)
     FBlank |= uint8_t(1u << Slot);
-    if (FSpaces) (*FSpaces)[Slot].clear();
-    return;
+  else
+    FBlank &= uint8_t(~(1u << Slot));
+  if ((IsBlank || Value.empty()) && !(FBlank & HasSideSpaces)) return;
+  TSideSpaces& T = SideSpaces();
+  std::lock_guard<std::mutex> Guard(T.Lock);
+  T.Map[this][static_cast<size_t>(Slot)].assign(IsBlank ? WideStringView() : Value);
+  FBlank |= HasSideSpaces;
+}
+
+TQlXmlItem::~TQlXmlItem() {
+  if (FBlank & HasSideSpaces) {
+    TSideSpaces& T = SideSpaces();
+    std::lock_guard<std::mutex> Guard(T.Lock);
+    T.Map.erase(this);
   }
-  FBlank &= uint8_t(~(1u << Slot));
-  if (!FSpaces) {
-    if (Value.empty()) return;
-    FSpaces = std::make_unique<std::array<WideString, spCount>>();
-  }
-  (*FSpaces)[Slot].assign(Value);
 }
 
 bool TQlXmlItem::SpacesEqual(const TQlXmlItem& Other) const {
@@ -226,11 +365,8 @@ void TQlXmlItem::Assign(const TQlObject& Source) {
     FOwner = S->FOwner;
     FName = S->FName;
     FText = S->FText;
-    if (S->FSpaces)
-      FSpaces = std::make_unique<std::array<WideString, spCount>>(*S->FSpaces);
-    else
-      FSpaces.reset();
-    FBlank = S->FBlank;
+    FBlank &= HasSideSpaces;
+    for (int I = 0; I < spCount; ++I) SetSpace(I, S->Space(I));
   }
 }
 
@@ -238,7 +374,7 @@ void TQlXmlItem::Assign(const TQlObject& Source) {
 
 std::unique_ptr<TQlXmlAttribute> TQlXmlAttribute::CreateEx(WideStringView Name, const TQlXmlEntityForms& Forms,
                                                            WideString Value) {
-  auto A = std::make_unique<TQlXmlAttribute>(Name, std::move(Value));
+  auto A = std::make_unique<TQlXmlAttribute>(Name, Value);
   A->EntityForms = Forms;
   return A;
 }
@@ -265,25 +401,25 @@ std::unique_ptr<TQlXmlAttribute> TQlXmlAttribute::CreateDateTime(WideStringView 
   return CreateEx(Name, {}, DateTimeText(Value));
 }
 
-WideChar TQlXmlAttribute::GetAsWideChar() const { return FText.empty() ? WideChar(0) : FText[0]; }
-void TQlXmlAttribute::SetAsWideChar(WideChar Value) { FText.assign(1, Value); }
+WideChar TQlXmlAttribute::GetAsWideChar() const { return FText.empty() ? WideChar(0) : FText.View()[0]; }
+void TQlXmlAttribute::SetAsWideChar(WideChar Value) { FText.Assign(WideStringView(&Value, 1)); }
 
 AnsiChar TQlXmlAttribute::GetAsChar() const {
   if (FText.empty()) return 0;
-  const AnsiString A = WideToAnsi(WideStringView(FText).substr(0, 1), 0);
+  const AnsiString A = WideToAnsi(FText.View().substr(0, 1), 0);
   return A.empty() ? AnsiChar(0) : A[0];
 }
 
-void TQlXmlAttribute::SetAsChar(AnsiChar Value) { FText = AnsiToWide(std::string_view(&Value, 1), 0); }
-int64_t TQlXmlAttribute::GetAsInt64() const { return StrToInt64Zero(FText); }
-void TQlXmlAttribute::SetAsInt64(int64_t Value) { FText = IntToWide(Value); }
-double TQlXmlAttribute::GetAsFloat() const { return StrToFloatDot(WideStringView(FText)); }
-void TQlXmlAttribute::SetAsFloat(double Value) { FText = FloatText(Value); }
-TDateTime TQlXmlAttribute::GetAsDateTime() const { return TimeStampToDateTime(WideStringView(FText)); }
-void TQlXmlAttribute::SetAsDateTime(TDateTime Value) { FText = DateTimeText(Value); }
+void TQlXmlAttribute::SetAsChar(AnsiChar Value) { FText.Assign(AnsiToWide(std::string_view(&Value, 1), 0)); }
+int64_t TQlXmlAttribute::GetAsInt64() const { return StrToInt64Zero(FText.View()); }
+void TQlXmlAttribute::SetAsInt64(int64_t Value) { FText.Assign(IntToWide(Value)); }
+double TQlXmlAttribute::GetAsFloat() const { return StrToFloatDot(FText.View()); }
+void TQlXmlAttribute::SetAsFloat(double Value) { FText.Assign(FloatText(Value)); }
+TDateTime TQlXmlAttribute::GetAsDateTime() const { return TimeStampToDateTime(FText.View()); }
+void TQlXmlAttribute::SetAsDateTime(TDateTime Value) { FText.Assign(DateTimeText(Value)); }
 
 bool TQlXmlAttribute::IsInteger() const {
-  for (WideChar C : FText)
+  for (WideChar C : FText.View())
     if (C < u'0' || C > u'9') return false;
   return true;
 }
@@ -299,37 +435,41 @@ void TQlXmlAttribute::Assign(const TQlObject& Source) {
 bool TQlXmlAttribute::Equals(const TQlObject& Obj) const {
   const auto* O = dynamic_cast<const TQlXmlAttribute*>(&Obj);
   if (!O) return false;
-  return Name() == O->Name() && FText == O->FText && SpaceBeforeEquals() == O->SpaceBeforeEquals() &&
+  return Name() == O->Name() && FText.View() == O->FText.View() && SpaceBeforeEquals() == O->SpaceBeforeEquals() &&
          SpaceAfterEquals() == O->SpaceAfterEquals() && SpaceAfter() == O->SpaceAfter() &&
          EntityForms == O->EntityForms && QuoteKind == O->QuoteKind;
 }
 
 // ---- TQlXmlAttributes ----
 
-TQlXmlAttributes::~TQlXmlAttributes() = default;
+TQlXmlAttributes::~TQlXmlAttributes() { Clear(); }
+
+void TQlXmlAttributes::Clear() {
+  for (TQlXmlAttribute* A : FItems.Span()) delete A;
+  FItems.clear();
+}
 
 TQlXmlAttribute* TQlXmlAttributes::GetItem(int Index) const {
   if (Index < 0 || Index >= Count()) ListIndexError(Index);
-  return FItems[static_cast<size_t>(Index)].get();
+  return FItems[static_cast<size_t>(Index)];
 }
 
 void TQlXmlAttributes::Delete(int Index) {
   if (Index < 0 || Index >= Count()) ListIndexError(Index);
-  FItems.erase(FItems.begin() + Index);
+  delete FItems[static_cast<size_t>(Index)];
+  FItems.erase(static_cast<size_t>(Index));
 }
 
 TQlXmlAttribute* TQlXmlAttributes::Find(WideStringView Name) const {
-  for (const auto& A : FItems)
-    if (WideStringView(A->Name()) == Name) return A.get();
+  for (TQlXmlAttribute* A : FItems.Span())
+    if (WideStringView(A->Name()) == Name) return A;
   return nullptr;
 }
 
 TQlXmlAttribute* TQlXmlAttributes::Insert(std::unique_ptr<TQlXmlAttribute> Attribute, int Index) {
-  TQlXmlAttribute* A = Attribute.get();
-  if (Index < 0 || Index >= Count())
-    FItems.push_back(std::move(Attribute));
-  else
-    FItems.insert(FItems.begin() + Index, std::move(Attribute));
+  FItems.reserve(FItems.size() + 1);
+  TQlXmlAttribute* A = Attribute.release();
+  FItems.insert(Index < 0 || Index >= Count() ? FItems.size() : static_cast<size_t>(Index), A);
   return A;
 }
 
@@ -364,8 +504,8 @@ double TQlXmlAttributes::ReadFloat(WideStringView Name, double Default) const {
 bool TQlXmlAttributes::ReadBoolean(WideStringView Name, bool Default) const {
   const TQlXmlAttribute* A = Find(Name);
   if (!A) return Default;
-  if (A->GetValue() == u"1") return true;
-  if (A->GetValue() == u"0") return false;
+  if (A->GetValueView() == u"1") return true;
+  if (A->GetValueView() == u"0") return false;
   return Default;
 }
 
@@ -381,31 +521,31 @@ int TQlXmlAttributes::ReadEnum(WideStringView Name, const TEnumNames* TypeInfo, 
   int64_t Candidate;
   if (A->IsInteger()) {
     Candidate = 0;
-    if (!TryParseInt64(A->GetValue(), Candidate)) Candidate = 0;  // empty or too large
+    if (!TryParseInt64(A->GetValueView(), Candidate)) Candidate = 0;  // empty or too large
   } else {
-    Candidate = TypeInfo->OrdinalOf(WideToUtf8(A->GetValue()));
+    Candidate = TypeInfo->OrdinalOf(WideToUtf8(A->GetValueView()));
   }
   if (Candidate < 0 || Candidate >= TypeInfo->Count()) return Default;
   return static_cast<int>(Candidate);
 }
 
-TQlXmlAttribute* TQlXmlAttributes::SetOrAdd(WideStringView Name, WideString Value, int Index) {
+TQlXmlAttribute* TQlXmlAttributes::SetOrAdd(WideStringView Name, WideStringView Value, int Index) {
   if (TQlXmlAttribute* A = Find(Name)) {
-    A->SetValue(std::move(Value));
+    A->SetValue(Value);
     return A;
   }
-  return Insert(std::make_unique<TQlXmlAttribute>(Name, std::move(Value)), Index);
+  return Insert(std::make_unique<TQlXmlAttribute>(Name, Value), Index);
 }
 
 void TQlXmlAttributes::WriteString(WideStringView Name, WideStringView Value, bool OmitDefault,
                                    WideStringView Default, int Index) {
   if (OmitDefault && XmlOmitDefaults() && Value == Default) return;
-  SetOrAdd(Name, WideString(Value), Index);
+  SetOrAdd(Name, Value, Index);
 }
 
 void TQlXmlAttributes::WriteWideChar(WideStringView Name, WideChar Value, bool OmitDefault, WideChar Default) {
   if (OmitDefault && XmlOmitDefaults() && Value == Default) return;
-  SetOrAdd(Name, WideString(1, Value), -1);
+  SetOrAdd(Name, WideStringView(&Value, 1), -1);
 }
 
 void TQlXmlAttributes::WriteChar(WideStringView Name, AnsiChar Value, bool OmitDefault, AnsiChar Default) {
@@ -497,7 +637,7 @@ void TQlXmlAttributes::AppendAttributesText(WideString& Out, WideStringView Pref
       const WideString Whole = A.LeadingSpace() + A.GetValue() + A.TrailingSpace();
       Entities.AppendEncoded(Out, Whole, Mode, Forms);
     } else {
-      Entities.AppendEncoded(Out, A.GetValue(), Mode, Forms);
+      Entities.AppendEncoded(Out, A.GetValueView(), Mode, Forms);
     }
     Out += Quote;
     const WideString& After = Preserve ? A.SpaceAfter() : WideString();
@@ -513,12 +653,12 @@ void TQlXmlAttributes::Assign(const TQlObject& Source) {
   const auto* S = dynamic_cast<const TQlXmlAttributes*>(&Source);
   if (!S) throw EInvalidCast(res::SInvalidCast);
   if (S == this) return;
-  FItems.clear();
+  Clear();
   FItems.reserve(S->FItems.size());
-  for (const auto& A : S->FItems) {
+  for (const TQlXmlAttribute* A : S->FItems.Span()) {
     auto Copy = std::make_unique<TQlXmlAttribute>();
     Copy->Assign(*A);
-    FItems.push_back(std::move(Copy));
+    FItems.push_back(Copy.release());
   }
   EntityMode = S->EntityMode;
 }
@@ -533,63 +673,65 @@ bool TQlXmlAttributes::Equals(const TQlObject& Obj) const {
 
 // ---- TQlXmlTag ----
 
-TQlXmlTag::TQlXmlTag(TQlXmlTagKind AKind, WideStringView AName, WideString AText) : Kind(AKind) {
+TQlXmlTag::TQlXmlTag(TQlXmlTagKind AKind, WideStringView AName, WideStringView AText) : Kind(AKind) {
   SetName(AName);
-  FText = std::move(AText);
+  FText.Assign(AText);
 }
 
 TQlXmlTag::~TQlXmlTag() {
   // Deep trees are taken apart with a work list instead of nested destructor calls.
   if (FChildren.empty()) return;
-  std::vector<std::unique_ptr<TQlXmlTag>> Work = std::move(FChildren);
+  std::vector<TQlXmlTag*> Work(FChildren.data(), FChildren.data() + FChildren.size());
+  FChildren.clear();
   while (!Work.empty()) {
-    std::unique_ptr<TQlXmlTag> T = std::move(Work.back());
+    TQlXmlTag* T = Work.back();
     Work.pop_back();
-    for (auto& C : T->FChildren) Work.push_back(std::move(C));
+    for (TQlXmlTag* C : T->FChildren.Span()) Work.push_back(C);
     T->FChildren.clear();
+    delete T;
   }
 }
 
-std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateNamed(WideStringView Name, WideString Text) {
-  return std::make_unique<TQlXmlTag>(xkElement, Name, std::move(Text));
+std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateNamed(WideStringView Name, WideStringView Text) {
+  return std::make_unique<TQlXmlTag>(xkElement, Name, Text);
 }
 std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateDeclaration() {
-  return std::make_unique<TQlXmlTag>(xkDeclaration, WideStringView(), WideString());
+  return std::make_unique<TQlXmlTag>(xkDeclaration, WideStringView(), WideStringView());
 }
-std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateDocType(WideString Text) {
-  return std::make_unique<TQlXmlTag>(xkDocType, WideStringView(), std::move(Text));
+std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateDocType(WideStringView Text) {
+  return std::make_unique<TQlXmlTag>(xkDocType, WideStringView(), Text);
 }
-std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateCData(WideString Text) {
-  return std::make_unique<TQlXmlTag>(xkCData, WideStringView(), std::move(Text));
+std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateCData(WideStringView Text) {
+  return std::make_unique<TQlXmlTag>(xkCData, WideStringView(), Text);
 }
-std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateWhiteSpace(WideString Text) {
-  return std::make_unique<TQlXmlTag>(xkWhiteSpace, WideStringView(), std::move(Text));
+std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateWhiteSpace(WideStringView Text) {
+  return std::make_unique<TQlXmlTag>(xkWhiteSpace, WideStringView(), Text);
 }
-std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateComment(WideString Text) {
-  return std::make_unique<TQlXmlTag>(xkComment, WideStringView(), std::move(Text));
+std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateComment(WideStringView Text) {
+  return std::make_unique<TQlXmlTag>(xkComment, WideStringView(), Text);
 }
-std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateScript(WideString Text) {
-  return std::make_unique<TQlXmlTag>(xkScript, WideStringView(), std::move(Text));
+std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateScript(WideStringView Text) {
+  return std::make_unique<TQlXmlTag>(xkScript, WideStringView(), Text);
 }
-std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateProcessingInstruction(WideString Text) {
-  return std::make_unique<TQlXmlTag>(xkProcessingInstruction, WideStringView(), std::move(Text));
+std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateProcessingInstruction(WideStringView Text) {
+  return std::make_unique<TQlXmlTag>(xkProcessingInstruction, WideStringView(), Text);
 }
 
-std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateText(WideString Text, TQlXmlOptions Options) {
-  auto T = std::make_unique<TQlXmlTag>(xkText, WideStringView(), WideString());
+std::unique_ptr<TQlXmlTag> TQlXmlTag::CreateText(WideStringView Text, TQlXmlOptions Options) {
+  auto T = std::make_unique<TQlXmlTag>(xkText, WideStringView(), WideStringView());
   if (Options & xoSplitWhiteSpace) {
     size_t B = 0, E = Text.size();
     while (B < E && IsXmlSpace(Text[B])) ++B;
     while (E > B && IsXmlSpace(Text[E - 1])) --E;
     if (B > 0 || E < Text.size()) {
       if (Options & xoPreserveWhiteSpace) {
-        T->SetLeadingSpace(WideStringView(Text).substr(0, B));
-        T->SetTrailingSpace(WideStringView(Text).substr(E));
+        T->SetLeadingSpace(Text.substr(0, B));
+        T->SetTrailingSpace(Text.substr(E));
       }
       Text = Text.substr(B, E - B);
     }
   }
-  T->FText = std::move(Text);
+  T->FText.Assign(Text);
   return T;
 }
 
@@ -607,12 +749,13 @@ TQlXmlAttribute* TQlXmlTag::AddAttribute(std::unique_ptr<TQlXmlAttribute> Attrib
 
 TQlXmlTag* TQlXmlTag::GetChild(int Index) const {
   if (Index < 0 || Index >= GetChildCount()) ListIndexError(Index);
-  return FChildren[static_cast<size_t>(Index)].get();
+  return FChildren[static_cast<size_t>(Index)];
 }
 
 void TQlXmlTag::DeleteChild(int Index) {
   if (Index < 0 || Index >= GetChildCount()) ListIndexError(Index);
-  FChildren.erase(FChildren.begin() + Index);
+  delete FChildren[static_cast<size_t>(Index)];
+  FChildren.erase(static_cast<size_t>(Index));
 }
 
 namespace {
@@ -634,14 +777,13 @@ int32_t TQlXmlTag::NextOccurrence(const TQlXmlTag& Child, size_t Before) const {
 }
 
 TQlXmlTag* TQlXmlTag::AddChildAt(std::unique_ptr<TQlXmlTag> Child, int Index) {
-  TQlXmlTag* C = Child.get();
   const bool Append = Index < 0 || Index >= GetChildCount();
-  C->Occurrence = NextOccurrence(*C, Append ? FChildren.size() : static_cast<size_t>(Index));
-  C->SetOwner(this);
-  if (Append)
-    FChildren.push_back(std::move(Child));
-  else
-    FChildren.insert(FChildren.begin() + Index, std::move(Child));
+  const size_t At = Append ? FChildren.size() : static_cast<size_t>(Index);
+  Child->Occurrence = NextOccurrence(*Child, At);
+  Child->SetOwner(this);
+  FChildren.reserve(FChildren.size() + 1);
+  TQlXmlTag* C = Child.release();
+  FChildren.insert(At, C);
   return C;
 }
 
@@ -661,11 +803,11 @@ TQlXmlTag* TQlXmlTag::AddChildBeforeSpace(std::unique_ptr<TQlXmlTag> Child) {
 const TQlXmlTag* TQlXmlTag::FindChild(WideStringView Name, int AOccurrence,
                                       std::optional<WideStringView> Lang) const {
   if (Name.empty()) return this;
-  for (const auto& C : FChildren) {
+  for (const TQlXmlTag* C : FChildren.Span()) {
     if (WideStringView(C->Name()) != Name) continue;
     if (AOccurrence != -1 && C->Occurrence != AOccurrence) continue;
     if (Lang && WideStringView(C->GetLang()) != *Lang) continue;
-    return C.get();
+    return C;
   }
   return nullptr;
 }
@@ -676,36 +818,36 @@ TQlXmlTag* TQlXmlTag::FindChild(WideStringView Name, int AOccurrence, std::optio
 
 WideString TQlXmlTag::ReadChildText(WideStringView Name, WideStringView Default) const {
   const TQlXmlTag* C = FindChild(Name);
-  return C ? C->FText : WideString(Default);
+  return C ? C->FText.Str() : WideString(Default);
 }
 
 AnsiString TQlXmlTag::ReadChildAnsiText(WideStringView Name, std::string_view Default) const {
   const TQlXmlTag* C = FindChild(Name);
-  return C ? WideToAnsi(C->FText, 0) : AnsiString(Default);
+  return C ? WideToAnsi(C->FText.View(), 0) : AnsiString(Default);
 }
 
 WideChar TQlXmlTag::ReadChildChar(WideStringView Name, WideChar Default) const {
   const TQlXmlTag* C = FindChild(Name);
-  return C && !C->FText.empty() ? C->FText[0] : Default;
+  return C && !C->FText.empty() ? C->FText.View()[0] : Default;
 }
 
 int64_t TQlXmlTag::ReadChildInt64(WideStringView Name, int64_t Default) const {
   const TQlXmlTag* C = FindChild(Name);
   int64_t V;
-  return C && TryParseInt64(C->FText, V) ? V : Default;
+  return C && TryParseInt64(C->FText.View(), V) ? V : Default;
 }
 
 bool TQlXmlTag::ReadChildBoolean(WideStringView Name, bool Default) const {
   const TQlXmlTag* C = FindChild(Name);
   if (!C) return Default;
-  if (C->FText == u"1") return true;
-  if (C->FText == u"0") return false;
+  if (C->FText.View() == u"1") return true;
+  if (C->FText.View() == u"0") return false;
   return Default;
 }
 
 int64_t TQlXmlTag::ReadInt64(int64_t Default) const {
   int64_t V;
-  return TryParseInt64(FText, V) ? V : Default;
+  return TryParseInt64(FText.View(), V) ? V : Default;
 }
 
 std::vector<uint8_t> TQlXmlTag::ReadChildHexData(WideStringView Name) const {
@@ -723,13 +865,13 @@ void TQlXmlTag::WriteChildText(WideStringView Name, WideStringView Text, bool Om
   if (TQlXmlTag* C = FindChild(Name))
     C->SetItemText(Text);
   else
-    AddChildAt(CreateNamed(Name, WideString(Text)), -1);
+    AddChildAt(CreateNamed(Name, Text), -1);
 }
 
 WideString TQlXmlTag::GetTextWithoutWhitespace() const {
   WideString R;
   R.reserve(FText.size());
-  for (WideChar C : FText)
+  for (WideChar C : FText.View())
     if (!IsXmlSpace(C)) R += C;
   return R;
 }
@@ -744,7 +886,7 @@ void TQlXmlTag::Assign(const TQlObject& Source) {
   Ordinal = S->Ordinal;
   Occurrence = S->Occurrence;
   FAttributes.Assign(S->FAttributes);
-  for (auto& A : FAttributes.FItems) A->SetOwner(this);
+  for (TQlXmlAttribute* A : FAttributes.FItems.Span()) A->SetOwner(this);
   // Copies of the children, level by level, without recursion.
   std::vector<std::pair<const TQlXmlTag*, TQlXmlTag*>> Work{{S, this}};
   while (!Work.empty()) {
@@ -762,10 +904,11 @@ void TQlXmlTag::Assign(const TQlObject& Source) {
       Copy->Ordinal = FC.Ordinal;
       Copy->Occurrence = FC.Occurrence;
       Copy->FAttributes.Assign(FC.FAttributes);
-      for (auto& A : Copy->FAttributes.FItems) A->SetOwner(Copy.get());
+      for (TQlXmlAttribute* A : Copy->FAttributes.FItems.Span()) A->SetOwner(Copy.get());
       Copy->SetOwner(To);
-      TQlXmlTag* C = Copy.get();
-      To->FChildren.push_back(std::move(Copy));
+      To->FChildren.reserve(To->FChildren.size() + 1);
+      TQlXmlTag* C = Copy.release();
+      To->FChildren.push_back(C);
       if (!FC.FChildren.empty()) Work.push_back({&FC, C});
     }
   }

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,142 @@ inline constexpr TQlXmlOptions xoEmptyElements = 4;  // childless elements witho
 bool XmlOmitDefaults();
 void SetXmlOmitDefaults(bool Value);
 
+// Memory of the tree: nodes, attributes, arrays and long texts come from one process-wide pool
+// of size classes, so a large tree carries no per-block overhead of the general heap. The pool
+// keeps what is freed for the next tree.
+void* XmlAllocate(size_t Bytes);
+void XmlDeallocate(void* Block, size_t Bytes) noexcept;
+
+// The text of an element or attribute: up to 7 UTF-16 units in place, a longer text in one block
+// of the pool.
+class TQlXmlText {
+ public:
+  TQlXmlText() noexcept { SetEmpty(); }
+  explicit TQlXmlText(WideStringView S) {
+    SetEmpty();
+    Assign(S);
+  }
+  TQlXmlText(const TQlXmlText& Other) {
+    SetEmpty();
+    Assign(Other.View());
+  }
+  TQlXmlText(TQlXmlText&& Other) noexcept {
+    std::memcpy(F, Other.F, sizeof F);
+    Other.SetEmpty();
+  }
+  TQlXmlText& operator=(const TQlXmlText& Other) {
+    if (this != &Other) Assign(Other.View());
+    return *this;
+  }
+  TQlXmlText& operator=(TQlXmlText&& Other) noexcept {
+    if (this != &Other) {
+      Release();
+      std::memcpy(F, Other.F, sizeof F);
+      Other.SetEmpty();
+    }
+    return *this;
+  }
+  ~TQlXmlText() { Release(); }
+
+  WideStringView View() const {
+    if (F[7] & InlineMark) return WideStringView(F, F[7] & 0xFF);
+    const WideChar* P;
+    uint32_t N;
+    std::memcpy(&P, F, sizeof P);
+    std::memcpy(&N, F + 4, sizeof N);
+    return WideStringView(P, N);
+  }
+  WideString Str() const { return WideString(View()); }
+  bool empty() const { return F[7] == InlineMark; }
+  size_t size() const { return View().size(); }
+  void Assign(WideStringView S);
+
+ private:
+  static constexpr WideChar InlineMark = 0x8000;
+  void SetEmpty() noexcept {
+    std::memset(F, 0, sizeof F);
+    F[7] = InlineMark;
+  }
+  void Release() noexcept;
+  // In place: units 0..6, unit 7 = InlineMark | length. In a block: the pointer in units 0..3,
+  // the 32-bit length in units 4..5, unit 7 = 0.
+  WideChar F[8];
+};
+
+// An array of pointers in one pool block (count, capacity, then the pointers). It owns the block,
+// not the objects: its holder frees them.
+template <class T>
+class TQlXmlPtrArray {
+ public:
+  TQlXmlPtrArray() = default;
+  TQlXmlPtrArray(const TQlXmlPtrArray&) = delete;
+  TQlXmlPtrArray& operator=(const TQlXmlPtrArray&) = delete;
+  TQlXmlPtrArray(TQlXmlPtrArray&& Other) noexcept : FHead(Other.FHead) { Other.FHead = nullptr; }
+  TQlXmlPtrArray& operator=(TQlXmlPtrArray&& Other) noexcept {
+    std::swap(FHead, Other.FHead);
+    return *this;
+  }
+  ~TQlXmlPtrArray() { Free(); }
+
+  size_t size() const { return FHead ? FHead->Count : 0; }
+  bool empty() const { return size() == 0; }
+  size_t capacity() const { return FHead ? FHead->Capacity : 0; }
+  T* const* data() const { return FHead ? Items() : nullptr; }
+  T* operator[](size_t I) const { return Items()[I]; }
+  T* back() const { return Items()[FHead->Count - 1]; }
+  std::span<T* const> Span() const { return std::span<T* const>(data(), size()); }
+
+  void reserve(size_t N) {
+    if (N > capacity()) Reallocate(N);
+  }
+  void shrink_to_fit() {
+    if (capacity() > size()) Reallocate(size());
+  }
+  void push_back(T* P) { insert(size(), P); }
+  void insert(size_t I, T* P) {
+    const size_t N = size();
+    if (N == capacity()) Reallocate(N < 4 ? N + 1 : N + N / 2);
+    T** Data = Items();
+    std::memmove(Data + I + 1, Data + I, (N - I) * sizeof(T*));
+    Data[I] = P;
+    ++FHead->Count;
+  }
+  void erase(size_t I) {
+    T** Data = Items();
+    std::memmove(Data + I, Data + I + 1, (FHead->Count - I - 1) * sizeof(T*));
+    --FHead->Count;
+  }
+  void pop_back() { --FHead->Count; }
+  void clear() {
+    if (FHead) FHead->Count = 0;
+  }
+
+ private:
+  struct THead {
+    uint32_t Count;
+    uint32_t Capacity;
+  };
+  T** Items() const { return reinterpret_cast<T**>(FHead + 1); }
+  static size_t BlockSize(size_t Capacity) { return sizeof(THead) + Capacity * sizeof(T*); }
+  void Reallocate(size_t Capacity) {
+    if (Capacity == 0) {
+      Free();
+      return;
+    }
+    auto* Head = static_cast<THead*>(XmlAllocate(BlockSize(Capacity)));
+    Head->Count = static_cast<uint32_t>(size());
+    Head->Capacity = static_cast<uint32_t>(Capacity);
+    if (FHead) std::memcpy(Head + 1, FHead + 1, size() * sizeof(T*));
+    Free();
+    FHead = Head;
+  }
+  void Free() noexcept {
+    if (FHead) XmlDeallocate(FHead, BlockSize(FHead->Capacity));
+    FHead = nullptr;
+  }
+  THead* FHead = nullptr;
+};
+
 // A name held by an element or attribute. Short names are shared process-wide (a document has few
 // distinct ones), so a large tree does not carry one string per node; others are owned.
 class TQlXmlName {
@@ -73,7 +211,7 @@ class TQlXmlItem : public TQlObject {
 
  public:
   TQlXmlItem() = default;
-  ~TQlXmlItem() override;
+  ~TQlXmlItem() override;  // drops its side-table entry
 
   TQlXmlTag* Owner() const { return FOwner; }
   void SetOwner(TQlXmlTag* Value) { FOwner = Value; }
@@ -81,12 +219,12 @@ class TQlXmlItem : public TQlObject {
   void SetName(WideStringView Value) { FName = TQlXmlName(Value); }
   void SetName(const TQlXmlName& Value) { FName = Value; }
   const TQlXmlName& SharedName() const { return FName; }
-  const WideString& Text() const { return FText; }
-  WideString& MutableText() { return FText; }
+  WideString Text() const { return FText.Str(); }
+  WideStringView TextView() const { return FText.View(); }
 
-  virtual const WideString& GetText() const { return FText; }
+  virtual WideString GetText() const { return FText.Str(); }
   // Stores the text; no Changed call.
-  virtual void SetText(WideString Value) { FText = std::move(Value); }
+  virtual void SetText(WideStringView Value) { FText.Assign(Value); }
   // Stores Value when it differs from Text, then calls Changed.
   void SetItemText(WideStringView Value);
   virtual void Changed() {}
@@ -117,10 +255,11 @@ class TQlXmlItem : public TQlObject {
 
   TQlXmlTag* FOwner = nullptr;
   TQlXmlName FName;
-  WideString FText;
-  // The pieces of white space. A single blank (the usual one) is a bit of FBlank; others are
-  // allocated only when one is met, so a large tree stays small.
-  std::unique_ptr<std::array<WideString, spCount>> FSpaces;
+  TQlXmlText FText;
+  // The pieces of white space. A single blank (the usual one) is a bit of FBlank; any other
+  // piece lives in a process-wide side table (bit 7 says there is an entry), so a large tree
+  // read without them carries nothing for them.
+  static constexpr uint8_t HasSideSpaces = 0x80;
   uint8_t FBlank = 0;
 };
 
@@ -129,7 +268,12 @@ class TQlXmlAttribute : public TQlXmlItem {
 
  public:
   TQlXmlAttribute() = default;
-  TQlXmlAttribute(WideStringView AName, WideString Value) { SetName(AName); FText = std::move(Value); }
+  TQlXmlAttribute(WideStringView AName, WideStringView Value) {
+    SetName(AName);
+    FText.Assign(Value);
+  }
+  static void* operator new(size_t Size) { return XmlAllocate(Size); }
+  static void operator delete(void* Block, size_t Size) noexcept { XmlDeallocate(Block, Size); }
 
   static std::unique_ptr<TQlXmlAttribute> CreateEx(WideStringView Name, const TQlXmlEntityForms& Forms,
                                                    WideString Value);
@@ -149,8 +293,9 @@ class TQlXmlAttribute : public TQlXmlItem {
   const WideString& SpaceAfter() const { return Space(spFifth); }
   void SetSpaceAfter(WideStringView Value) { SetSpace(spFifth, Value); }
 
-  const WideString& GetValue() const { return FText; }
-  void SetValue(WideString Value) { FText = std::move(Value); }
+  WideString GetValue() const { return FText.Str(); }
+  WideStringView GetValueView() const { return FText.View(); }
+  void SetValue(WideStringView Value) { FText.Assign(Value); }
   WideChar GetAsWideChar() const;  // #0 for an empty value
   void SetAsWideChar(WideChar Value);
   AnsiChar GetAsChar() const;
@@ -159,7 +304,7 @@ class TQlXmlAttribute : public TQlXmlItem {
   void SetAsInt64(int64_t Value);
   double GetAsFloat() const;  // "." as separator; EConvertError on an invalid value
   void SetAsFloat(double Value);
-  bool GetAsBoolean() const { return FText != u"0"; }
+  bool GetAsBoolean() const { return FText.View() != u"0"; }
   void SetAsByte(uint8_t Value) { SetAsInt64(Value); }
   TDateTime GetAsDateTime() const;
   void SetAsDateTime(TDateTime Value);
@@ -183,9 +328,9 @@ class TQlXmlAttributes : public TQlObject {
 
   int Count() const { return static_cast<int>(FItems.size()); }
   TQlXmlAttribute* GetItem(int Index) const;  // EListError outside the list
-  const std::vector<std::unique_ptr<TQlXmlAttribute>>& Items() const { return FItems; }
+  std::span<TQlXmlAttribute* const> Items() const { return FItems.Span(); }
   void Delete(int Index);
-  void Clear() override { FItems.clear(); }
+  void Clear() override;
   void Reserve(size_t Count) { FItems.reserve(Count); }
 
   // The first attribute named Name exactly, or nullptr.
@@ -251,8 +396,8 @@ class TQlXmlAttributes : public TQlObject {
  private:
   friend class TQlXmlFile;
   friend class TQlXmlTag;
-  TQlXmlAttribute* SetOrAdd(WideStringView Name, WideString Value, int Index);
-  std::vector<std::unique_ptr<TQlXmlAttribute>> FItems;
+  TQlXmlAttribute* SetOrAdd(WideStringView Name, WideStringView Value, int Index);
+  TQlXmlPtrArray<TQlXmlAttribute> FItems;  // owned
 };
 
 enum TQlXmlTagKind : uint8_t {
@@ -275,20 +420,22 @@ class TQlXmlTag : public TQlXmlItem {
 
  public:
   TQlXmlTag() = default;
-  TQlXmlTag(TQlXmlTagKind AKind, WideStringView AName, WideString AText);
+  TQlXmlTag(TQlXmlTagKind AKind, WideStringView AName, WideStringView AText);
   ~TQlXmlTag() override;  // frees the children without deep recursion
+  static void* operator new(size_t Size) { return XmlAllocate(Size); }
+  static void operator delete(void* Block, size_t Size) noexcept { XmlDeallocate(Block, Size); }
 
-  static std::unique_ptr<TQlXmlTag> CreateNamed(WideStringView Name, WideString Text = {});
+  static std::unique_ptr<TQlXmlTag> CreateNamed(WideStringView Name, WideStringView Text = {});
   static std::unique_ptr<TQlXmlTag> CreateDeclaration();
-  static std::unique_ptr<TQlXmlTag> CreateDocType(WideString Text);
-  static std::unique_ptr<TQlXmlTag> CreateCData(WideString Text);
+  static std::unique_ptr<TQlXmlTag> CreateDocType(WideStringView Text);
+  static std::unique_ptr<TQlXmlTag> CreateCData(WideStringView Text);
   // With xoSplitWhiteSpace the leading and trailing white space is cut off, and kept in
   // LeadingSpace / TrailingSpace only with xoPreserveWhiteSpace.
-  static std::unique_ptr<TQlXmlTag> CreateText(WideString Text, TQlXmlOptions Options);
-  static std::unique_ptr<TQlXmlTag> CreateWhiteSpace(WideString Text);
-  static std::unique_ptr<TQlXmlTag> CreateComment(WideString Text);
-  static std::unique_ptr<TQlXmlTag> CreateScript(WideString Text);
-  static std::unique_ptr<TQlXmlTag> CreateProcessingInstruction(WideString Text);
+  static std::unique_ptr<TQlXmlTag> CreateText(WideStringView Text, TQlXmlOptions Options);
+  static std::unique_ptr<TQlXmlTag> CreateWhiteSpace(WideStringView Text);
+  static std::unique_ptr<TQlXmlTag> CreateComment(WideStringView Text);
+  static std::unique_ptr<TQlXmlTag> CreateScript(WideStringView Text);
+  static std::unique_ptr<TQlXmlTag> CreateProcessingInstruction(WideStringView Text);
 
   // An empty-element node that gets a text becomes an ordinary element.
   void Changed() override;
@@ -307,7 +454,8 @@ class TQlXmlTag : public TQlXmlItem {
   // --- children ---
   int GetChildCount() const { return static_cast<int>(FChildren.size()); }
   TQlXmlTag* GetChild(int Index) const;  // EListError outside the list
-  const std::vector<std::unique_ptr<TQlXmlTag>>& Children() const { return FChildren; }
+  // The children in order; each element is a pointer (the tag owns them).
+  std::span<TQlXmlTag* const> Children() const { return FChildren.Span(); }
   void DeleteChild(int Index);
   // Sets Occurrence and Owner; appends for Index -1, else inserts at Index. Returns the child.
   TQlXmlTag* AddChildAt(std::unique_ptr<TQlXmlTag> Child, int Index = -1);
@@ -331,7 +479,7 @@ class TQlXmlTag : public TQlXmlItem {
   WideChar ReadChildChar(WideStringView Name, WideChar Default) const;      // Default also for ''
   int64_t ReadChildInt64(WideStringView Name, int64_t Default) const;        // and for no number
   bool ReadChildBoolean(WideStringView Name, bool Default) const;            // "0", "1", else Default
-  const WideString& ReadText() const { return FText; }
+  WideString ReadText() const { return FText.Str(); }
   int64_t ReadInt64(int64_t Default) const;
   std::vector<uint8_t> ReadChildHexData(WideStringView Name) const;
   AnsiString ReadBinaryString() const;  // own text, hex-decoded
@@ -357,7 +505,7 @@ class TQlXmlTag : public TQlXmlItem {
   int32_t NextOccurrence(const TQlXmlTag& Child, size_t Before) const;
 
   TQlXmlAttributes FAttributes;
-  std::vector<std::unique_ptr<TQlXmlTag>> FChildren;
+  TQlXmlPtrArray<TQlXmlTag> FChildren;  // owned
 };
 
 }  // namespace ql

@@ -5,6 +5,7 @@
 #include "core/code_pages.h"
 #include "core/enum_names.h"
 #include "core/xml_tag.h"
+#include "platform/locale_services.h"
 
 namespace ql {
 
@@ -52,6 +53,10 @@ AnsiString& ApplicationFolder() {
   static AnsiString Folder;
   return Folder;
 }
+
+int WideCompareStr(WideStringView S1, WideStringView S2) { return LocaleCompare(S1, S2, LOCALE_USER_DEFAULT, false); }
+
+int WideCompareText(WideStringView S1, WideStringView S2) { return LocaleCompare(S1, S2, LOCALE_USER_DEFAULT, true); }
 
 AnsiString ExistingFileName(const AnsiString& FileName) {
   std::error_code Error;

@@ -49,6 +49,11 @@ const TEnumNames& TaskActivationNames();
 // The folder of the program's executable, without a trailing delimiter; set at start-up.
 AnsiString& ApplicationFolder();
 
+// The order of names in the document's sorted lists: the user default locale's collation,
+// with and without regard to case.
+int WideCompareStr(WideStringView S1, WideStringView S2);
+int WideCompareText(WideStringView S1, WideStringView S2);
+
 AnsiString ExistingFileName(const AnsiString& FileName);
 AnsiString ExistingFolderName(const AnsiString& FolderName);
 WideString JoinDottedName(const WideString& A, const WideString& B, const WideString& C);

@@ -1,11 +1,248 @@
 #include "document/document.h"
 
+#include <algorithm>
+
+#include "core/file_utils.h"
+#include "core/fonts.h"
+#include "core/format.h"
+#include "core/locale_tables.h"
+#include "core/small_utils.h"
+#include "core/task.h"
+#include "core/translation_enums.h"
 #include "core/view_hooks.h"
+#include "core/xml_tag.h"
+#include "document/class_aliases.h"
+#include "document/desktop.h"
+#include "document/document_strings.h"
+#include "document/fields.h"
+#include "document/languages.h"
+#include "document/rows.h"
+#include "document/targets.h"
+#include "document/undo.h"
+#include "document/validation.h"
+#include "document/view_coupling.h"
 
 namespace ql {
 
-// The document: change notification and view coupling. The rest joins this file when the
-// document is built.
+// ---- Settings of the options ----------------------------------------------------------------
+
+namespace {
+std::function<TDocumentSettings()>& SettingsQuery() {
+  static std::function<TDocumentSettings()> Query;
+  return Query;
+}
+
+// Every row of the subtree, rows of a node before those of its children.
+template <class F>
+void ForEachRow(const TNode& Node, F&& Visit) {
+  for (int I = 0; I < Node.GetRowCount(); ++I) Visit(*Node.GetRow(I));
+  for (int I = 0; I < Node.GetNodeCount(); ++I) ForEachRow(*Node.GetNode(I), Visit);
+}
+}  // namespace
+
+TDocumentSettings GetDocumentSettings() {
+  const auto& Query = SettingsQuery();
+  return Query ? Query() : TDocumentSettings{};
+}
+
+void SetDocumentSettingsQuery(std::function<TDocumentSettings()> Query) { SettingsQuery() = std::move(Query); }
+
+// ---- Life cycle -----------------------------------------------------------------------------
+
+WideString TDocument::DefaultExcludedChars() {
+  // 43 characters and a double quote; the backslash stands between "/" and "?".
+  return WideString(u"-+0123456789\u20ac$\u00a3=_,.;:<>()[]{}/\\?!*#@%&\u00a4~^|'") + u"\"";
+}
+
+TDocument::TDocument() {
+  SetNameField(u"All");
+  FDesktop = QlCreate<TDesktop>();
+  FClassAliases = std::make_unique<TDocumentClassList>();
+  FSummary = QlCreate<TDocumentSummary>();
+  FDataTypes = QlCreate<TDataTypes>();
+  FBookmark = std::make_unique<TDocumentBookmark>();
+  FNativeLanguage = QlCreate<TLanguage>();
+  FNativeLanguage->SetId("en");
+  FLanguages.Owns = true;
+  FLanguages.Sorted = false;
+  ExcludedChars = DefaultExcludedChars();
+  FExcludedNatives = QlCreate<TFieldList>();
+  FExcludedNatives->SetSorted(true);
+  FExcludedValidations = QlCreate<TExcludedValidationList>();
+  FFilter = QlCreate<TFilter>();
+  FUndoStack = std::make_unique<TUndoStack>();
+  FUndoStack->SetDocument(this);
+  FValidator = QlCreate<TValidator>();
+  FValidator->SetDocument(this);
+}
+
+void TDocument::Initialize() {
+  TNode::Initialize();
+  SetName(u"All");
+  SetStatusField(rsInUse);
+  SetExpanded(true);
+  FModified = false;
+}
+
+TDocument::~TDocument() {
+  // The whole tree goes: nodes are not detached one by one and no target events fire.
+  FState = dsClosing;
+  FView = nullptr;
+  ClearNodes();
+  FDesktop.reset();
+  FClassAliases.reset();
+  FSummary.reset();
+  FDataTypes.reset();
+  FBookmark.reset();
+  FNativeLanguage.reset();
+  FLanguages.Clear();
+  FExcludedContexts.clear();
+  FExcludedNatives.reset();
+  FExcludedValidations.reset();
+  FFilter.reset();
+  FUndoStack.reset();
+  FValidator.reset();
+  FExchangeFiles.clear();
+}
+
+void TDocument::Close(std::unique_ptr<TDocument> Document) {
+  if (!Document) return;
+  Document->FState = dsClosing;
+  Document.reset();
+}
+
+void TDocument::Assign(const TQlObject& Source) {
+  TNode::Assign(Source);
+  const auto* Document = dynamic_cast<const TDocument*>(&Source);
+  if (!Document || Document == this) return;
+  FSummary->Assign(*Document->FSummary);
+  FNativeLanguage->Assign(*Document->FNativeLanguage);
+  FLanguages.Clear();
+  for (int I = 0; I < Document->GetLanguageCount(); ++I) {
+    auto Language = QlCreate<TLanguage>();
+    Language->Assign(*Document->GetLanguage(I));
+    Language->SetDocument(this);
+    Language->SetIndex(I);
+    FLanguages.Add(Language.release());
+  }
+  if (FSelectedLanguageIndex >= GetLanguageCount()) SetLanguageIndex(-1);
+}
+
+AnsiString TDocument::GetImage() const { return "Document"; }
+WideString TDocument::GetCaption() const { return res::SAll; }
+TDocument* TDocument::GetDocument() const { return const_cast<TDocument*>(this); }
+AnsiString TDocument::GetXliffDataType() const { return "document"; }
+
+void TDocument::FillPopupMenu(TQlPopupMenu& Menu) {
+  // "New Target...", "Add Target..." and "Remove Target" join when the popup menu control exists.
+  TNode::FillPopupMenu(Menu);
+}
+
+const TClassList& TDocument::GetClassAliases() const { return *FClassAliases; }
+
+// ---- File names -----------------------------------------------------------------------------
+
+void TDocument::SetFileName(const AnsiString& FileName) {
+  FFileName = FileName;
+  FDesktop->FileName = FileName.empty() ? AnsiString() : ChangeStoredFileExt(FileName, ".qds");
+  if (const auto& SetWorkingFolder = DocumentServices().SetWorkingFolder) SetWorkingFolder(GetFileDir());
+  for (int I = 0; I < GetNodeCount(); ++I)
+    if (auto* Target = dynamic_cast<TTarget*>(GetNode(I))) Target->DocumentRenamed();
+}
+
+AnsiString TDocument::GetFileDir() const { return StoredFileDir(FFileName); }
+
+AnsiString TDocument::RelativePath(const AnsiString& FileName) const {
+  return StoredRelativePath(FileName, GetFileDir());
+}
+
+AnsiString TDocument::AbsolutePath(const AnsiString& FileName) const {
+  return ExpandPath(FileName, GetFileDir(), false);
+}
+
+WideString TDocument::RelativePath(const WideString& FileName) const {
+  return Utf8ToWide(RelativePath(WideToUtf8(FileName)));
+}
+
+WideString TDocument::AbsolutePath(const WideString& FileName) const {
+  return Utf8ToWide(AbsolutePath(WideToUtf8(FileName)));
+}
+
+void TDocument::Save() { SaveToFile(FFileName); }
+
+// ---- Statuses after loading -----------------------------------------------------------------
+
+int TDocument::CountTranslationsWithStatus(TTranslationStatus Status) const {
+  int Count = 0;
+  ForEachRow(*this, [&](TRow& Row) {
+    for (int I = 0; I < Row.GetTranslationCount(); ++I) {
+      const TTranslation* Translation = Row.GetTranslation(I);
+      if (!Translation->IsEmpty() && Translation->GetStatus() == Status) ++Count;
+    }
+  });
+  return Count;
+}
+
+void TDocument::ChangeTranslationStatus(TTranslationStatus FromStatus, TTranslationStatus ToStatus) {
+  BeginUpdate(false);
+  try {
+    ForEachRow(*this, [&](TRow& Row) {
+      for (int I = 0; I < Row.GetTranslationCount(); ++I) {
+        TTranslation* Translation = Row.GetTranslation(I);
+        if (!Translation->IsEmpty() && Translation->GetStatus() == FromStatus) Translation->SetStatus(ToStatus);
+      }
+    });
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TDocument::AutoTranslate(const WideString& NativeText, const WideString& TranslationText) {
+  if (FUpdating) return;
+  BeginUpdate(false);
+  auto Event = std::make_unique<TAutoTranslateEvent>(NativeText, TranslationText);
+  try {
+    ForEachRow(*this, [&](TRow& Row) {
+      if (!Row.GetEnabled() || !Row.IsStringRow() || !Row.GetNative()) return;
+      TTranslation* Translation = Row.GetCurrentTranslation();
+      if (!Translation || (Translation->GetValue() && !Translation->GetValue()->IsNull())) return;
+      if (Row.GetNative()->GetText() != NativeText) return;
+      if (!Translation->GetValue()) Translation->CreateValue();
+      Translation->GetValue()->SetText(TranslationText);
+      Translation->SetStatus(tsAutoTranslated);
+      Event->AddRow(&Row);
+    });
+    FUndoStack->Push(std::move(Event));
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  RefreshGrid();
+}
+
+void TDocument::AskLoadStatus(TTranslationStatus FromStatus) {
+  const TTranslationStatus LoadStatus = GetDocumentSettings().LoadStatus;
+  if (LoadStatus == FromStatus || CountTranslationsWithStatus(FromStatus) == 0) return;
+  if (ConfirmDlgFmt(res::SChangeLoadStatus,
+                    {TranslationStatusTexts[FromStatus], TranslationStatusTexts[LoadStatus]}))
+    ChangeTranslationStatus(FromStatus, LoadStatus);
+}
+
+// ---- State, change and update blocks --------------------------------------------------------
+
+void TDocument::SetState(uint8_t Value) {
+  if (Value == FState) return;
+  FState = Value;
+  if (IDocumentViewEx* View = GetViewEx()) {
+    if (INodeTreeView* Tree = View->GetNodeTreeView()) Tree->SetEnabled(FState == dsIdle);
+    View->SetGridEnabled(FState == dsIdle);
+    View->Repaint();
+  }
+  NotifyChange(true);
+}
 
 void TDocument::NotifyChange(bool Force) {
   if (OnChange && (Force || (!FUpdating && !IsBusy()))) OnChange(this);
@@ -21,14 +258,169 @@ void TDocument::MarkModified() {
   if (FState != dsLoading) SetModified(true);
 }
 
-void TDocument::UpdateStatusView() {
-  if (!FView) return;
-  if (IStatusView* Status = FView->GetStatusView()) Status->UpdateCounts();
+void TDocument::BeginUpdate(bool ShowHourglass) {
+  if (ShowHourglass) {
+    if (TTask* Task = GlobalTask()) Task->BeginWait();
+    FHourglass = true;
+  }
+  FUpdating = true;
 }
 
-void TDocument::RefreshRow(TRow* Row) {
-  if (!FView) return;
-  if (IGrid* Grid = FView->GetGrid()) Grid->RefreshRow(Row);
+void TDocument::EndUpdate() {
+  FUpdating = false;
+  RefreshView();
+  NotifyChange(false);
+  InvalidateTree();
+  UpdateStatusCounts();
+  if (FHourglass) {
+    if (TTask* Task = GlobalTask()) Task->EndWait();
+    FHourglass = false;
+  }
+}
+
+// ---- Project languages ----------------------------------------------------------------------
+
+TLanguage* TDocument::GetLanguage(int Index) const { return FLanguages.ItemAs<TLanguage>(Index); }
+
+TLanguage* TDocument::GetCurrentLanguage() const {
+  if (FSelectedLanguageIndex < 0 || FSelectedLanguageIndex >= GetLanguageCount()) return nullptr;
+  return GetLanguage(FSelectedLanguageIndex);
+}
+
+AnsiString TDocument::GetLanguageCode() const {
+  const TLanguage* Language = GetCurrentLanguage();
+  return Language ? Language->GetId() : AnsiString();
+}
+
+void TDocument::SelectLanguage(int Index) {
+  if (Index == FSelectedLanguageIndex) return;
+  TLanguage* OldLanguage = GetCurrentLanguage();
+  SwitchLanguage(Index);
+  FUndoStack->Push(std::make_unique<TSelectLanguageEvent>(OldLanguage, GetCurrentLanguage()));
+}
+
+void TDocument::SwitchLanguage(int Index) {
+  if (Index == FSelectedLanguageIndex) return;
+  TLanguage* OldLanguage = GetCurrentLanguage();
+  SetLanguageIndex(Index);
+  RefreshView();
+  SwitchLanguageColumns(OldLanguage, GetCurrentLanguage());
+  FValidator->ClearResults();
+  if (OnLanguageChange) OnLanguageChange(this);
+  UpdateStatusCounts();
+}
+
+void TDocument::SetLanguageIndex(int Index) {
+  // An index outside the list is refused rather than kept: every row is indexed by it.
+  if (Index < -1 || Index >= GetLanguageCount()) throw EListError(res::SListIndexError);
+  FSelectedLanguageIndex = Index;
+  FRelatedLanguageIndex = -1;
+  const TLanguage* Selected = GetCurrentLanguage();
+  if (!Selected) return;
+  for (int I = 0; I < GetLanguageCount(); ++I) {
+    if (I == Index) continue;
+    if (GetLanguage(I)->IsNeutralOf(*Selected)) {
+      FRelatedLanguageIndex = I;
+      break;
+    }
+  }
+}
+
+int TDocument::IndexOfLanguage(const AnsiString& Id) const {
+  for (int I = 0; I < GetLanguageCount(); ++I)
+    if (GetLanguage(I)->GetId() == Id) return I;
+  return -1;
+}
+
+TLanguage* TDocument::FindLanguage(const AnsiString& Id) const {
+  const int Index = IndexOfLanguage(Id);
+  return Index < 0 ? nullptr : GetLanguage(Index);
+}
+
+void TDocument::AddTranslationToRows(TNode& Node) {
+  ForEachRow(Node, [](TRow& Row) { Row.AddTranslation(); });
+}
+
+void TDocument::AddLanguage(const TLanguage& Language) {
+  if (const TLanguage* Existing = FindLanguage(Language.GetId())) {
+    throw Exception(Format(res::SDuplicateLanguage, {Existing->GetName(), Existing->GetId(),
+                                                    Existing->GetLanguageId(), Existing->LocalizedName}));
+  }
+  auto NewLanguage = QlCreate<TLanguage>();
+  NewLanguage->Assign(Language);
+  NewLanguage->SetDocument(this);
+  NewLanguage->SetIndex(GetLanguageCount());
+  NewLanguage->ApplyDefaults();
+  FLanguages.Add(NewLanguage.release());
+  AddTranslationToRows(*this);
+}
+
+void TDocument::AddLanguageById(const AnsiString& Id) {
+  auto Language = QlCreate<TLanguage>();
+  std::string Code, Country, Variant;
+  uint8_t Script = 0;
+  ParseCultureId(Id, Code, Country, Variant, Script);
+  if (const TQlSystemLanguage* Entry = SystemLanguages().Find(Code, Script, Variant))
+    Language->AssignSystemLanguage(*Entry);
+  else
+    Language->SetId(Id);
+  AddLanguage(*Language);
+}
+
+bool TDocument::IsRightToLeft() const {
+  const TLanguage* Language = GetCurrentLanguage();
+  return Language && !FShowNatives && Language->GetBiDiMode() == 1;
+}
+
+void TDocument::MarkChangedFonts(TChangeFonts& Fonts) {
+  Fonts.ClearModified();
+  const TPurposeFonts Fresh(Fonts.GetPurpose());
+  for (int I = 0; I < GetLanguageCount(); ++I) {
+    const TLanguage* Language = GetLanguage(I);
+    uint8_t Script = Language->GetScript();
+    if (Script == 0) Script = Language->GetDefaultScript();
+    TPurposeFont* Font = Fonts.GetFont(Script);
+    const TPurposeFont* FreshFont = Fresh.GetFont(Script);
+    if (Font && FreshFont && !Font->Equals(*FreshFont)) Font->Modified = true;
+  }
+}
+
+// ---- Targets --------------------------------------------------------------------------------
+
+TTarget* TDocument::GetTarget(int Index) const {
+  auto* Target = dynamic_cast<TTarget*>(GetNode(Index));
+  if (!Target) throw EInvalidCast(res::SInvalidCast);
+  return Target;
+}
+
+TTarget* TDocument::GetFirstTarget() const { return GetNodeCount() > 0 ? GetTarget(0) : nullptr; }
+
+TTarget* TDocument::GetLastTarget() const { return GetNodeCount() > 0 ? GetTarget(GetNodeCount() - 1) : nullptr; }
+
+// ---- Exclusions -----------------------------------------------------------------------------
+
+bool TDocument::IsExcludedText(WideStringView Text) const {
+  if (!UseExcludedChars || ExcludedChars.empty()) return false;
+  for (WideChar C : Text) {
+    if (ExcludedChars.find(C) != WideString::npos) continue;
+    if (ExcludeControlChars && (C < 32 || C == 127)) continue;
+    if (ExcludeWhiteSpaces && IsXmlSpace(C)) continue;
+    return false;
+  }
+  return true;
+}
+
+void TDocument::AddExcludedContext(const WideString& Context) {
+  auto It = std::lower_bound(FExcludedContexts.begin(), FExcludedContexts.end(), Context,
+                             [](const WideString& A, const WideString& B) { return WideCompareText(A, B) < 0; });
+  if (It != FExcludedContexts.end() && WideCompareText(*It, Context) == 0) return;
+  FExcludedContexts.insert(It, Context);
+}
+
+bool TDocument::IsExcludedContext(WideStringView Context) const {
+  auto It = std::lower_bound(FExcludedContexts.begin(), FExcludedContexts.end(), Context,
+                             [](const WideString& A, WideStringView B) { return WideCompareText(A, B) < 0; });
+  return It != FExcludedContexts.end() && WideCompareText(*It, Context) == 0;
 }
 
 }  // namespace ql

@@ -1,10 +1,11 @@
 // One open project: the root node of the project tree (its children are the targets) and the
 // owner of the project languages, exclusion settings, validator, exchange files, undo stack,
-// summary and class aliases. Loads and saves the project file of the old format.
+// summary, desktop and class aliases. Loads and saves the project file of the old format.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,29 @@
 #include "document/nodes.h"
 
 namespace ql {
+
+class INodeTreeView;
+class IDocumentViewEx;
+class IGrid;
+
+// What the document reads of the application options (settings, languages and the
+// translation-memory save mode). The options install the query; without it the defaults hold.
+struct TDocumentSettings {
+  bool UseBackup = true;                // "usebackup": saving keeps the old file as "*.~ext"
+  bool AutoBuild = true;                // "autobuild": running a target rebuilds an old output
+  bool AutoSave = true;                 // "autosave": running a target saves a modified project
+  bool AutoLoadStatus = false;          // "autoloadstatus": loading asks to change statuses
+  TTranslationStatus LoadStatus = tsNotReady;  // "loadstatus"
+  AnsiString DocumentStyleSheet;        // "documentstylesheet": written as xml-stylesheet
+  AnsiString NativeLanguage;            // "native" of "languages": a target read without "native"
+  TTaskActivation TmSaveMode = taManual;  // "savemode" of the translation-memory settings
+};
+TDocumentSettings GetDocumentSettings();
+// Installs the query (nullptr: the defaults).
+void SetDocumentSettingsQuery(std::function<TDocumentSettings()> Query);
+
+// A project of an older version whose upgrade this build does not carry yet.
+QL_EXCEPTION_CLASS(EUnsupportedProject, Exception);
 
 class TDocument : public TNode {
   QL_CLASS(TDocument, TNode)
@@ -36,12 +60,16 @@ class TDocument : public TNode {
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
 
-  // Project file.
+  // Project file. FileName is a stored path (UTF-8, "\" or "/"); it reaches the file system
+  // through ToSystemPath.
   void LoadFromFile(const AnsiString& FileName);
+  // A read-only document writes nothing. The old file is replaced only by a complete new one.
   void SaveToFile(const AnsiString& FileName);
   void Save();
   const AnsiString& GetFileName() const { return FFileName; }
   void SetFileName(const AnsiString& FileName);
+  // The folder of the project file; empty for a new project.
+  AnsiString GetFileDir() const;
   AnsiString RelativePath(const AnsiString& FileName) const;
   AnsiString AbsolutePath(const AnsiString& FileName) const;
   WideString RelativePath(const WideString& FileName) const;
@@ -50,6 +78,9 @@ class TDocument : public TNode {
   void AskLoadStatus(TTranslationStatus FromStatus);
   int CountTranslationsWithStatus(TTranslationStatus Status) const;
   void ChangeTranslationStatus(TTranslationStatus FromStatus, TTranslationStatus ToStatus);
+  // Every enabled, untranslated string row with exactly that native text gets TranslationText
+  // in the selected language (one undo event); nothing inside an update block.
+  void AutoTranslate(const WideString& NativeText, const WideString& TranslationText);
 
   // State, change and update blocks.
   uint8_t GetState() const { return FState; }
@@ -113,6 +144,7 @@ class TDocument : public TNode {
   bool ExcludeControlChars = true;
   bool ExcludeWhiteSpaces = true;
   WideString SymbolChars = u"\u00a9\u00ae";
+  static WideString DefaultExcludedChars();
 
   // Owned parts.
   TUndoStack& GetUndoStack() const { return *FUndoStack; }
@@ -122,15 +154,48 @@ class TDocument : public TNode {
   TValidator* GetValidator() const { return FValidator.get(); }
   TFilter* GetFilter() const { return FFilter.get(); }
   TDesktop* GetDesktop() const { return FDesktop.get(); }
-  TMyPrinter* GetPrinter() const { return FPrinter.get(); }
+  // Printing pages joins with the print support; none here.
+  TMyPrinter* GetPrinter() const { return nullptr; }
   std::vector<WideString>& GetExchangeFiles() { return FExchangeFiles; }
+  const std::vector<WideString>& GetExchangeFiles() const { return FExchangeFiles; }
+  TDocumentBookmark& GetBookmark() const { return *FBookmark; }
 
-  // The editor's view; nullptr in the converter.
+  // The editor's view; nullptr in the converter. Every operation below does nothing without it.
   IDocumentView* GetView() const { return FView; }
   void SetView(IDocumentView* View);
-  // View coupling; nothing without a view.
-  void UpdateStatusView();
+  INodeTreeView* GetNodeTree() const;
+  TNode* GetSelectedNode() const;
+  void SelectNode(TNode* Node);
+  // The only target, else the target of the selected node; works without a view for one target.
+  TTarget* GetActiveTarget() const;
+  void NodeSelected();
+  void PostEdit();
+  void InvalidateView();
+  void InvalidateTree();
+  void RefreshView();
+  void RefreshGrid();
+  void ReloadGrid();
   void RefreshRow(TRow* Row);
+  void SwitchLanguageColumns(TLanguage* OldLanguage, TLanguage* NewLanguage);
+  void UpdateStatusCounts();
+  void UpdateStatusRow();
+  void UpdateStatusView() { UpdateStatusCounts(); }
+  bool GotoRow(TRow* Row, bool SelectNode, int Column, bool SelectColumn);
+  void PrintRow(TMyPrinter& Page);
+  void SaveBookmark();
+  void RestoreBookmark();
+
+  // Events of targets and views.
+  void TargetAdded(TTarget* Target);
+  void TargetRemoving(TTarget* Target);
+  void DoCopy();
+
+  // Commands on the active and selected targets.
+  void OpenActiveOriginal();
+  void RunActiveTarget();
+  void DeleteTarget(int Index);
+  void RemoveTarget(TTarget* Target);
+  void RemoveSelectedTarget();
 
   // The translation-memory run (filled by the translation commands).
   int32_t TranslateLanguageIndex = 0;
@@ -149,10 +214,15 @@ class TDocument : public TNode {
   TTargetEvent OnTargetRemoving;
 
  private:
+  void LoadTree(const AnsiString& FileName);
+  void WriteProject(const AnsiString& FileName);
+  IDocumentViewEx* GetViewEx() const;
+  IGrid* GetGrid() const;
+  void AddTranslationToRows(TNode& Node);
+
   std::unique_ptr<TDocumentBookmark> FBookmark;
   AnsiString FVersion;
   std::unique_ptr<TUndoStack> FUndoStack;
-  std::unique_ptr<TMyPrinter> FPrinter;
   IDocumentView* FView = nullptr;
   uint8_t FProcessMode = pmScan;
   std::unique_ptr<TDesktop> FDesktop;

@@ -13,6 +13,29 @@ inline constexpr char16_t SProjectUpgrade[] =
     u"This project was created with Quillory %s. It will be upgraded to current Quillory project format.";
 inline constexpr char16_t SDuplicateLanguage[] = u"Duplicate language %s, %s, %d, %s";
 inline constexpr char16_t SChangeLoadStatus[] = u"Do you want to change \"%0:s\" statuses to \"%1:s\"?";
+// The upgrade of older projects is not part of this build yet.
+inline constexpr char16_t SOldProjectNotSupported[] =
+    u"%0:s was created with Quillory %1:s. Projects of Quillory %1:s are not supported yet.";
+inline constexpr char16_t SSaveProjectFirst[] =
+    u"You have to save the project first in order to run the localized target.";
+inline constexpr char16_t SConfirmRemoveTarget[] = u"Are you sure that you want to remove the target \"%s\"?";
+
+// --- storage and file targets, localized files, desktop, validations ---
+inline constexpr char16_t SProjectFilesLabel[] = u"&Project files:";
+inline constexpr char16_t SUntitled[] = u"Untitled";
+inline constexpr char16_t SFileChangedSinceScan[] = u"\"%s\" file has been changed since the last scan.";
+inline constexpr char16_t SFileOlderThanScan[] = u"\"%s\" file is older than in the previous scan.";
+inline constexpr char16_t SNoFileViewer[] = u"No file viewer installed!";
+inline constexpr char16_t SScanningFile[] = u"Scanning file \"%s\"";
+inline constexpr char16_t SBuildingResourceFile[] = u"Building \"%0:s\", the %1:s resource file of \"%2:s\"";
+inline constexpr char16_t SBuildingWholeMultilingualFile[] = u"Building \"%0:s\", the multilingual file of \"%1:s\"";
+inline constexpr char16_t SBuildingMultilingualPart[] =
+    u"Building the %0:s part of \"%1:s\", the multilingual file of \"%2:s\"";
+inline constexpr char16_t SBuildingLocalizedVersion[] = u"Building \"%0:s\", the %1:s version of \"%2:s\"";
+inline constexpr char16_t SCopyingFile[] = u"Copying \"%0:s\" to \"%1:s\"... ";
+inline constexpr char16_t SValidationRegistered[] = u"Validation %s has allready been registered";
+inline constexpr char16_t SValidationReportMissing[] = u"Validation report %s does not exists";
+inline constexpr char16_t SConfirmFixAll[] = u"Are you sure that you want to fix all items?";
 
 // --- items, nodes and targets ---
 inline constexpr char16_t SNameCanNotBeNull[] = u"%s.Name can not be null";
@@ -68,7 +91,16 @@ inline constexpr char16_t SNullData[] = u"Null value of Data in %s";
 inline constexpr char16_t SParentIsNil[] = u"%s Parent is nil";
 inline constexpr char16_t SParentNodeIsNil[] = u"Parent.Node is nil";
 inline constexpr char16_t SNativeNotAssigned[] = u"Native \"%s\" has not been assigned";
+inline constexpr char16_t SExcludeComponent[] = u"Exclude Component \"%s\"";
+inline constexpr char16_t SExcludeProperty[] = u"Exclude Property \"%s.%s\"";
+inline constexpr char16_t SExcludeContexts[] = u"Exclude Contexts";
+inline constexpr char16_t SExcludeContext[] = u"Exclude Context \"%s\"";
+inline constexpr char16_t SExcludeNatives[] = u"Exclude Natives";
+inline constexpr char16_t SExcludeNative[] = u"Exclude Native \"%s\"";
 
 // --- undo ---
+inline constexpr char16_t SSelectLanguageEvent[] = u"Select \"%s\"";
+inline constexpr char16_t STranslateDuplicatesEvent[] = u"Translate Duplicates";
+inline constexpr char16_t SAutoTranslateEvent[] = u"Auto Translate \"%0:s\" to \"%1:s\"";
 
 }  // namespace ql::res

@@ -137,6 +137,10 @@ void TField::AfterChange() {
   if (FRow) FRow->Changed();
 }
 
+void TField::Edited() {
+  if (FTranslation && FTranslation->GetValue() == this) FTranslation->ApplyEditRules();
+}
+
 // ---- TFieldList -------------------------------------------------------------------------------
 
 void TFieldList::Assign(const TQlObject& Source) {

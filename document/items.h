@@ -31,7 +31,9 @@ class TItem : public TQlXmlObject {
   virtual TLinkClass GetLinkClass() const;  // TStringLink
   virtual WideString GetName() const;
   virtual TDocument* GetDocument() const;
-  virtual TNode* GetOwnerNode() const = 0;
+  // Nodes answer themselves, elements their node. The base answers none, so that what runs while
+  // an item is being destroyed (its links leaving) meets no pure call.
+  virtual TNode* GetOwnerNode() const;
   virtual AnsiString GetTypeName() const;
   virtual bool IsClassStored() const;
   virtual bool IsNameStored() const;
@@ -84,6 +86,7 @@ class TItem : public TQlXmlObject {
   TLink* FindOrCreateLink(const WideString& Name, TLinkClass LinkClass);
   TStringLink* FindOrCreateStringLink(const WideString& Name);
   TStringLink* SetStringLink(const WideString& Name, const WideString& Native);
+  // Creates the link by registered class name, names it, attaches it and lets it read Tag.
   TLink* CreateLinkByClass(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name);
   // One XLIFF unit for a link with a value whose field class is one of the document's data types.
   void WriteXliffUnit(TXliffFile& Xliff, TLink* Link) const;
@@ -92,6 +95,13 @@ class TItem : public TQlXmlObject {
   void SetNameField(const WideString& Value) { FName = Value; }
   void SetStatusField(TRowStatus Value) { FStatus = Value; }
   TMyList& Links() { return FLinks; }
+  // Frees the links the item owns (and those it created by class), last first. Nodes call it
+  // while their own parts still live, because a link leaving reaches its node's rows.
+  void DestroyLinks();
+
+ private:
+  // Takes the link at Index out of the list without freeing it.
+  TLink* ExtractLinkAt(int Index);
 
  private:
   TMyList FProperties;  // owning, sorted
@@ -99,13 +109,19 @@ class TItem : public TQlXmlObject {
   WideString FName;
   TRowStatus FStatus = rsNew;
   bool FUnused = false;
+  TLink* FLeavingLink = nullptr;  // being freed by this item, already out of the list
 };
+
+// The class-alias table the readers of Item's children map "class" attributes through: its
+// document's, or the same fixed table for an item outside a document.
+const TClassList& ClassAliasesOf(const TItem& Item);
 
 // An item that belongs to a node and may hold child elements.
 class TElement : public TItem {
   QL_CLASS(TElement, TItem)
 
  public:
+  ~TElement() override;
   void Assign(const TQlObject& Source) override;  // type name
   TNode* GetOwnerNode() const override { return FNode; }
   AnsiString GetTypeName() const override { return FTypeName; }
@@ -127,6 +143,7 @@ class TElement : public TItem {
   TNode* GetNode() const { return FNode; }
   void SetNode(TNode* Node) { FNode = Node; }
   void SetTypeName(const AnsiString& Value);
+  // Makes the first of the element's rows that the grid shows its current row (column 7).
   void SelectFirstShownRow();
 
  private:
@@ -137,6 +154,7 @@ class TElement : public TItem {
 // A named typed value of an item; the typed properties live with the form component model.
 class TProperty : public TQlObject {
   QL_ABSTRACT_CLASS(TProperty, TQlObject)
+  friend class TItem;
 
  public:
   ~TProperty() override;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "core/project_language.h"
 #include "document/document_types.h"
@@ -10,6 +12,11 @@
 namespace ql {
 
 class ITranslationCol;
+
+// Makes the grid's translation column of a new language. The editor views install it; without it
+// (the converter, the tests) languages have no column.
+using TTranslationColFactory = std::function<std::unique_ptr<ITranslationCol>(TLanguage& Language)>;
+void SetTranslationColFactory(TTranslationColFactory Factory);
 
 class TLanguage : public TQlProjectLanguage {
   QL_CLASS(TLanguage, TQlProjectLanguage)
@@ -29,15 +36,14 @@ class TLanguage : public TQlProjectLanguage {
   bool GetPseudo() const { return FPseudo; }
   void SetPseudo(bool Value) { FPseudo = Value; }
 
-  // The grid's column of this language (editor views); nullptr in the engine.
-  ITranslationCol* GetColumn() const { return FColumn; }
-  void SetColumn(ITranslationCol* Column) { FColumn = Column; }
+  // The grid's column of this language, owned; nullptr without views. 0 width without a column.
+  ITranslationCol* GetColumn() const { return FColumn.get(); }
   void SetColumnVisible(bool Visible);
   int32_t GetColumnWidth() const;
   void SetColumnWidth(int32_t Width);  // below 1 becomes 1
 
  private:
-  ITranslationCol* FColumn = nullptr;
+  std::unique_ptr<ITranslationCol> FColumn;
   TDocument* FDocument = nullptr;  // not owned
   int32_t FIndex = -1;
   bool FPseudo = false;

@@ -1,17 +1,537 @@
 #include "document/links.h"
 
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "core/format.h"
+#include "core/str_utils.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/document_strings.h"
 #include "document/items.h"
+#include "document/languages.h"
 #include "document/nodes.h"
+#include "document/rows.h"
+#include "document/targets.h"
+#include "document/typed_fields.h"
+#include "platform/system_settings.h"
 
 namespace ql {
 
-// Links: the parts the value fields rely on. The rest joins this file when the links are built.
+namespace {
+
+bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
+
+bool HasChildElements(const TQlXmlTag& Tag) {
+  return std::any_of(Tag.Children().begin(), Tag.Children().end(), [](const auto& C) { return IsElement(*C); });
+}
+
+int32_t ReadInt32(const TQlXmlAttributes& Attributes, WideStringView Name, int32_t Default) {
+  const int64_t Value = Attributes.ReadInteger(Name, Default);
+  return static_cast<int32_t>(std::clamp<int64_t>(Value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+// ---- TLink ------------------------------------------------------------------------------------
+
+TLink::TLink() = default;
+
+TLink::~TLink() {
+  const TDocument* Document = GetDocument();
+  if (!Document || Document->GetState() != dsClosing) {
+    FreeRow();
+    SetParent(nullptr);
+  }
+  if (!FShared) {
+    delete FOwnValue;
+    delete FRow;
+  }
+}
+
+void TLink::Assign(const TQlObject& Source) {
+  TQlXmlObject::Assign(Source);
+  const auto* Other = dynamic_cast<const TLink*>(&Source);
+  if (!Other) return;
+  FStored = Other->FStored;
+  FClassStored = Other->FClassStored;
+  FShared = Other->FShared;
+  FReadOnly = Other->FReadOnly;
+  FNameLeftOutOfContext = Other->FNameLeftOutOfContext;
+}
+
+int TLink::Compare(const TQlObject& Obj) const {
+  const auto* Other = dynamic_cast<const TLink*>(&Obj);
+  if (!Other) return 0;
+  if (FParent) return FParent->CompareNames(FName, Other->FName);
+  return LocaleCompare(FName, Other->FName, SystemSettings().UserDefaultLcid, true);
+}
+
+WideString TLink::GetElementName() const { return FOwnValue ? u"field" : u"row"; }
+
+int TLink::GetElementKind() const {
+  if (IsNull()) return ekNotWritten;
+  return HasTranslationData() ? ekMultiLine : ekOneLine;
+}
+
+void TLink::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  CheckNative();
+  TQlXmlObject::WriteAttributes(Attributes);
+  Attributes.WriteString(u"name", FName, true, {});
+  // A link the item creates by default needs no class to be read back.
+  if (FClassStored && !(FParent && FParent->GetLinkClass() == &ClassType()))
+    Attributes.WriteString(u"class", AsciiToWide(ClassName()), true, {});
+  if (FId != FName) Attributes.WriteString(u"id", FId, true, {});
+  if (!FRow) return;
+  Attributes.WriteString(u"comment", FRow->GetComment(), true, {});
+  Attributes.WriteInteger(u"chars", FRow->GetMaxChars(), true, 0);
+  Attributes.WriteInteger(u"pixels", FRow->GetMaxPixels(), true, 0);
+  Attributes.WriteInteger(u"messagestring", FRow->GetMessageString(), true, msAutomatic);
+  Attributes.WriteBoolean(u"enabled", FRow->GetEnabled(), true, true);
+  Attributes.WriteBoolean(u"hidden", FRow->GetHidden(), true, false);
+  Attributes.WriteInteger(u"status", FRow->GetStatus(), true, rsInUse);
+}
+
+void TLink::WriteChildren(TQlXmlFile& XmlFile) const {
+  CheckNative();
+  if (FOwnValue) {
+    FOwnValue->WriteToXml(XmlFile, {}, nullptr);
+    return;
+  }
+  if (!FRow || !FRow->GetNative()) return;
+  if (!HasTranslationData()) {
+    FRow->GetNative()->WriteToXml(XmlFile, {}, nullptr);
+    return;
+  }
+  FRow->GetNative()->WriteToXml(XmlFile, u"native", nullptr);
+  if (const TField* Old = FRow->GetOldNative()) Old->WriteToXml(XmlFile, u"old", nullptr);
+  for (int I = 0; I < FRow->GetTranslationCount(); ++I) {
+    const TTranslation* Translation = FRow->GetTranslation(I);
+    if (!Translation->HasContent() && !Translation->GetHidden()) continue;
+    const TLanguage* Language = Translation->GetLanguage();
+    TQlXmlAttributes Attributes;
+    Attributes.WriteString(u"id", Language ? Utf8ToWide(Language->GetId()) : WideString(), false, {});
+    Attributes.WriteString(u"comment", Translation->GetComment(), true, {});
+    Attributes.WriteInteger(u"percent", Translation->GetPercent(), true, 100);
+    Attributes.WriteBoolean(u"hidden", Translation->GetHidden(), true, false);
+    Attributes.WriteInteger(u"status", Translation->GetStatus(), true, tsReady);
+    if (Translation->GetTest()) {
+      // The pseudo-translation is made again on load.
+      Attributes.WriteBoolean(u"test", true, false, false);
+      XmlFile.WriteEmptyElement(u"lang", &Attributes);
+    } else if (const TField* Value = Translation->GetValue()) {
+      Value->WriteToXml(XmlFile, u"lang", &Attributes);
+    } else {
+      XmlFile.WriteStringElementWithAttributes(u"lang", {}, &Attributes, true, {}, false);
+    }
+  }
+}
+
+void TLink::ReadFromTag(const TQlXmlTag& Tag) {
+  TQlXmlObject::ReadFromTag(Tag);
+  const TQlXmlAttributes& A = Tag.Attributes();
+  // The item that reads the element has already named the link and filed it under that name
+  // ("property" of older files, or the id of the older row layouts); renaming it here would break
+  // the item's sorted link list. A link read on its own takes the name from the element.
+  if (FName.empty()) {
+    const WideString Property = A.ReadString(u"property");
+    FName = Property.empty() ? A.ReadString(u"name") : Property;
+  }
+  if (Tag.Name() == u"field") CreateOwnField();
+  else CreateRow();
+
+  if (FOwnValue && !FShared) {
+    FOwnValue->ReadFromTag(Tag);
+  } else if (FRow && !FShared) {
+    ReadRow(Tag);
+  }
+  if (A.ReadString(u"excluded") == u"1")
+    if (TDocument* Document = GetDocument()) Document->AddExcludedContext(GetContextPath());
+}
+
+void TLink::ReadRow(const TQlXmlTag& Tag) {
+  TRow& Row = *FRow;
+  TField* Native = Row.GetNative();
+  if (!HasChildElements(Tag)) {
+    if (Native) Native->ReadFromTag(Tag);
+  } else {
+    const TDocument* Document = GetDocument();
+    for (const auto& ChildPtr : Tag.Children()) {
+      const TQlXmlTag& Child = *ChildPtr;
+      if (!IsElement(Child)) continue;
+      if (Child.Name() == u"native") {
+        if (Native) Native->ReadFromTag(Child);
+      } else if (Child.Name() == u"old") {
+        if (TField* Old = Row.CreateOldNative()) Old->ReadFromTag(Child);
+      } else if (Child.Name() == u"lang" && Document) {
+        const WideString Id = Child.Attributes().ReadString(u"id");
+        const int Index = Id.empty() ? -1 : Document->IndexOfLanguage(WideToUtf8(Id));
+        if (Index < 0 || Index >= Row.GetTranslationCount()) continue;
+        ReadTranslation(*Row.GetTranslation(Index), Child);
+      }
+    }
+  }
+  const TQlXmlAttributes& A = Tag.Attributes();
+  const bool Enabled =
+      A.Find(u"enabled") ? A.ReadBoolean(u"enabled", true) : A.ReadBoolean(u"readonly", true);
+  Row.SetFieldsFromFile(A.ReadString(u"comment"), ReadInt32(A, u"chars", 0), ReadInt32(A, u"pixels", 0),
+                        A.ReadEnumValue(u"messagestring", MessageStringNames(), msAutomatic), Enabled,
+                        A.ReadBoolean(u"hidden", false), A.ReadEnumValue(u"status", RowStatusNames(), rsInUse));
+}
+
+void TLink::ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag) {
+  const TQlXmlAttributes& A = Tag.Attributes();
+  const bool Test = A.ReadBoolean(u"test", false);
+  if (Test && Translation.IsStringRow()) Translation.MakeTest();
+  else if (TField* Value = Translation.GetValue()) Value->ReadFromTag(Tag);
+  const int64_t Percent = std::clamp<int64_t>(A.ReadInteger(u"percent", 100), 0, 255);
+  Translation.SetFields(A.ReadString(u"comment"), static_cast<uint8_t>(Percent), A.ReadBoolean(u"hidden", false),
+                        A.ReadEnumValue(u"status", TranslationStatusNames(), tsReady), Test);
+}
+
+int TLink::GetEditOptions() const {
+  const TField* Native = GetNativeField();
+  return Native ? Native->GetEditOptions() : 0;
+}
+
+bool TLink::IsDataLink() const { return false; }
+
+void TLink::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+void TLink::Changing() {
+  if (OnChanging) OnChanging(this);
+}
+
+void TLink::CurrentRowChanged() {
+  if (OnCurrentRow) OnCurrentRow(this);
+}
+
+void TLink::HandleParameter(TParameter&) {}
+void TLink::WriteValueAttribute(TQlXmlAttributes&) const {}
+void TLink::ReadValueAttribute(const WideString&) {}
+
+// ---- structure
+
+void TLink::SetName(const WideString& Value) {
+  if (Value.empty()) throw Exception(Format(res::SNameCanNotBeNull, {AnsiString(ClassName())}));
+  if (Value == FName) return;
+  if (FParent) FParent->RemoveLink(this);
+  FName = Value;
+  if (FId.empty()) FId = Value;
+  if (FParent) {
+    FParent->AddLink(this);
+    FParent->Changed();
+  }
+}
+
+void TLink::SetParent(TItem* Item) {
+  if (Item == FParent) return;
+  if (FParent) FParent->RemoveLink(this);
+  FParent = Item;
+  if (FParent) {
+    FParent->AddLink(this);
+    FParent->Changed();
+  }
+}
 
 TNode* TLink::GetNode() const { return FParent ? FParent->GetOwnerNode() : nullptr; }
+
+TTarget* TLink::GetTarget() const {
+  const TNode* Node = GetNode();
+  return Node ? Node->GetTarget() : nullptr;
+}
 
 TDocument* TLink::GetDocument() const {
   const TNode* Node = GetNode();
   return Node ? Node->GetDocument() : nullptr;
+}
+
+WideString TLink::GetAttributeName() const {
+  WideString Result = FName;
+  for (auto& C : Result) C = static_cast<WideChar>(u_tolower(C));
+  return Result;
+}
+
+WideString TLink::GetRelativeContext() const {
+  WideString Result = FNameLeftOutOfContext ? WideString() : FName;
+  if (FParent && !dynamic_cast<const TNode*>(FParent)) {
+    const WideString ItemName = FParent->GetName();
+    if (!ItemName.empty()) Result = Result.empty() ? ItemName : ItemName + u"." + Result;
+  }
+  return Result;
+}
+
+WideString TLink::GetContextPath() const {
+  const TNode* Node = GetNode();
+  const WideString Path = Node ? Node->GetPath(GetDocument()) : WideString();
+  const WideString Relative = GetRelativeContext();
+  return Path.empty() ? Relative : Path + u"." + Relative;
+}
+
+bool TLink::IsStringLink() const { return GetFieldClass() == &TStringField::StaticClass(); }
+
+void TLink::ItemChanged() {
+  if (FParent) FParent->Changed();
+}
+
+// ---- values
+
+bool TLink::IsNull() const {
+  if (FOwnValue) return FOwnValue->IsNull();
+  return !FRow || !FRow->GetNative();
+}
+
+TField* TLink::GetNativeField() const {
+  if (FOwnValue) return FOwnValue;
+  return FRow ? FRow->GetNative() : nullptr;
+}
+
+TField* TLink::GetTranslationValue() const {
+  if (FOwnValue) return FOwnValue;
+  return FRow ? FRow->GetCurrentTranslationValue() : nullptr;
+}
+
+TField* TLink::GetDisplayField() const {
+  if (FOwnValue) return FOwnValue;
+  return FRow ? FRow->GetDisplayField() : nullptr;
+}
+
+TField* TLink::GetLocalizedField() const {
+  if (FOwnValue) return FOwnValue;
+  return FRow ? FRow->GetLocalizedField() : nullptr;
+}
+
+TTranslation* TLink::GetCurrentTranslation() const { return FRow ? FRow->GetCurrentTranslation() : nullptr; }
+
+bool TLink::IsTranslated() const { return FRow && FRow->IsTranslated(); }
+
+bool TLink::IsTranslatedInRelated() const { return FRow && FRow->IsTranslatedInRelated(); }
+
+bool TLink::IsTranslatedInDefault() const { return FRow && FRow->IsTranslatedInDefault(); }
+
+bool TLink::HasTranslation() const { return IsTranslated() || IsTranslatedInRelated() || IsTranslatedInDefault(); }
+
+bool TLink::BuildsTranslation() const {
+  const TDocument* Document = GetDocument();
+  return Document && Document->IsBuilding() && HasTranslation();
+}
+
+bool TLink::NeedsTranslation() const {
+  const TDocument* Document = GetDocument();
+  return FRow && FRow->NeedsTranslation() && !(Document && Document->GetShowNatives());
+}
+
+bool TLink::IsSameAsNative() const {
+  if (!IsTranslated()) return true;
+  const TField* Native = GetNativeField();
+  const TField* Value = GetTranslationValue();
+  return Native && Value && Native->Equals(*Value);
+}
+
+bool TLink::HasTranslationData() const {
+  if (!FRow) return false;
+  if (FRow->GetOldNative()) return true;
+  for (int I = 0; I < FRow->GetTranslationCount(); ++I) {
+    const TTranslation* Translation = FRow->GetTranslation(I);
+    if (Translation->HasContent() || Translation->GetHidden()) return true;
+  }
+  return false;
+}
+
+void TLink::ClearTranslation() {
+  if (IsTranslated()) FRow->GetCurrentTranslation()->Reset();
+}
+
+void TLink::ClearStatus(TRowStatuses Statuses) {
+  if (FRow) FRow->ClearStatus(Statuses);
+}
+
+// ---- life
+
+void TLink::CreateOwnField() {
+  CheckParent();
+  CheckName();
+  const TDocument* Document = GetDocument();
+  if (!GetNode() || !Document || !Document->IsBusy() || FOwnValue) return;
+  TFieldClass FieldClass = GetFieldClass();
+  if (!FieldClass) return;
+  FOwnValue = QlCast<TField>(FieldClass->Create()).release();
+  FOwnValue->SetLink(this);
+}
+
+void TLink::CreateRow() {
+  CheckParent();
+  CheckName();
+  const TDocument* Document = GetDocument();
+  if (!GetNode() || !Document || !Document->IsBusy() || FRow) return;
+  auto Row = QlCreate<TRow>();
+  FRow = Row.release();
+  FRow->SetData(this);
+}
+
+bool TLink::IsExcluded(const WideString& Native) const {
+  const TDocument* Document = GetDocument();
+  if (!Document) return false;
+  if (Document->IsExcludedContext(GetContextPath())) return true;
+  if (IsStringLink() && Document->IsExcludedText(Native)) return true;
+  if (!Native.empty() && Document->GetExcludedNatives().FindByText(Native)) return true;
+  const TTarget* Target = GetTarget();
+  if (!Target) return false;
+  if (Target->ExcludesDataType(GetFieldClass())) return true;
+  return GetFieldClass() == &TPictureField::StaticClass() && !Target->LocalizesPictures();
+}
+
+void TLink::ApplyExclusion(const WideString& Native) {
+  if (IsExcluded(Native)) {
+    FUnused = true;
+    CreateOwnField();
+    return;
+  }
+  FUnused = false;
+  if (FOwnValue) {
+    if (!FShared) delete FOwnValue;
+    FOwnValue = nullptr;
+  }
+  CreateRow();
+}
+
+void TLink::FreeRow() {
+  if (FShared) {
+    Unshare();
+    return;
+  }
+  TRow* Row = FRow;
+  FRow = nullptr;
+  delete Row;
+}
+
+void TLink::FreeValue() {
+  if (!FOwnValue) {
+    FreeRow();
+    return;
+  }
+  if (!FShared) delete FOwnValue;
+  FOwnValue = nullptr;
+}
+
+void TLink::RemoveIfUnused() {
+  if (!FRow || FRow->GetStatus() != rsUnused) return;
+  ItemChanged();
+  FreeRow();
+}
+
+void TLink::ShareRow(TRow* Row) {
+  if (Row == FRow) return;
+  FreeRow();  // a row of its own would be lost
+  FRow = Row;
+  FShared = true;
+  if (Row) Row->AddSharingLink(this);
+}
+
+void TLink::ShareWith(TLink* Other) {
+  if (!Other || Other == this || !IsNull()) return;
+  if (FOwnValue && !FShared) delete FOwnValue;  // a null value of its own
+  if (!FShared) delete FRow;
+  FOwnValue = Other->FOwnValue;
+  FRow = Other->FRow;
+  FShared = true;
+  if (FRow) {
+    FRow->AddSharingLink(this);
+    if (OnShare) OnShare(this);
+  }
+}
+
+void TLink::Unshare() {
+  if (!FShared) return;
+  if (FRow) FRow->RemoveSharingLink(this);
+  FOwnValue = nullptr;
+  FRow = nullptr;
+  FShared = false;
+}
+
+void TLink::BeginScan() {
+  if (FShared) Unshare();
+  else FUnused = true;
+}
+
+void TLink::MarkUsed() {
+  if (FOwnValue) return;
+  FUnused = false;
+  if (FRow && FRow->GetStatus() == rsUnused) FRow->SetStatus(rsInUse);
+}
+
+void TLink::EndScan() {
+  if (FUnused) {
+    if (FRow && FRow->GetStatus() != rsUnused) {
+      FRow->SetStatusField(rsUnused);  // directly: an old native stays
+      ItemChanged();
+    }
+    FUnused = false;
+  } else if (FRow && FRow->GetStatus() == rsUnused) {
+    FRow->SetStatusField(rsInUse);
+    ItemChanged();
+  }
+}
+
+void TLink::HandleProperty(TParameter& Parameter) {
+  HandleParameter(Parameter);
+  Parameter.SetHandled();
+}
+
+void TLink::CheckParent() const {
+  if (!FParent) throw Exception(Format(res::SParentIsNil, {AnsiString(ClassName())}));
+  if (!FParent->IsDummy() && !FParent->GetOwnerNode()) throw Exception(res::SParentNodeIsNil);
+}
+
+void TLink::CheckName() const {
+  if (FName.empty()) throw Exception(Format(res::SNameIsEmpty, {AnsiString(ClassName())}));
+}
+
+void TLink::CheckNative() const {
+  CheckParent();
+  CheckName();
+  if (GetNode() && !GetNativeField()) throw Exception(Format(res::SNativeNotAssigned, {GetRelativeContext()}));
+}
+
+// ---- TStringLink ------------------------------------------------------------------------------
+
+TFieldClass TStringLink::GetFieldClass() const { return &TStringField::StaticClass(); }
+
+void TStringLink::Assign(const TQlObject& Source) {
+  TLink::Assign(Source);
+  if (const auto* Other = dynamic_cast<const TStringLink*>(&Source)) Text = Other->Text;
+}
+
+void TStringLink::HandleParameter(TParameter& Parameter) {
+  SetNative(Parameter.GetAsText());
+  if (BuildsTranslation()) Parameter.SetAsText(GetLocalizedText());
+}
+
+WideString TStringLink::GetNative() const {
+  const TField* Native = GetNativeField();
+  return Native ? Native->GetText() : Text;
+}
+
+void TStringLink::SetNative(const WideString& Value) {
+  ApplyExclusion(Value);
+  if (TField* Native = GetNativeField()) Native->SetText(Value);
+  else Text = Value;
+}
+
+WideString TStringLink::GetDisplayText() const {
+  const TField* Field = GetDisplayField();
+  return Field ? Field->GetText() : Text;
+}
+
+WideString TStringLink::GetLocalizedText() const {
+  const TField* Field = GetLocalizedField();
+  return Field ? Field->GetText() : Text;
 }
 
 }  // namespace ql

@@ -70,6 +70,8 @@ class TLink : public TQlXmlObject {
   WideString GetRelativeContext() const;
   WideString GetContextPath() const;
   bool IsStringLink() const;
+  // Set for links created by class (reader, scanner); the class is written unless it is the
+  // parent's default link class.
   bool IsClassStored() const { return FClassStored; }
   void SetClassStored(bool Value) { FClassStored = Value; }
   bool GetStored() const { return FStored; }
@@ -112,6 +114,7 @@ class TLink : public TQlXmlObject {
   void ShareWith(TLink* Other);
   void Unshare();
   bool IsShared() const { return FShared; }
+  bool IsUnused() const { return FUnused; }
   void BeginScan();
   void MarkUsed();
   void EndScan();
@@ -137,6 +140,9 @@ class TLink : public TQlXmlObject {
   TRow* FRow = nullptr;  // owned unless shared
   bool FNameLeftOutOfContext = false;
   bool FUnused = false;
+
+  void ReadRow(const TQlXmlTag& Tag);
+  static void ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag);
 };
 
 // The default link class of items: a string value.
@@ -145,6 +151,7 @@ class TStringLink : public TLink {
 
  public:
   TFieldClass GetFieldClass() const override;  // TStringField
+  void Assign(const TQlObject& Source) override;  // then the text
   void HandleParameter(TParameter& Parameter) override;
 
   WideString GetNative() const;

@@ -63,7 +63,7 @@ class TNode : public TItem {
   // The editor control of the node (editor views); nullptr for none.
   virtual TNodeEditor* CreateEditor(void* Parent);
 
-  // Tree.
+  // Tree. Children are kept sorted by CompareNames; a second child of the same name is refused.
   int GetNodeCount() const { return FNodes.Count(); }
   TNode* GetNode(int Index) const;
   TNode* GetParent() const { return FParent; }
@@ -72,6 +72,7 @@ class TNode : public TItem {
   void SetParent(TNode* Node);
   TNode* FindNode(const WideString& Name, TNodeClass NodeClass, bool Recursive) const;
   TNode* FindOrCreateNode(const WideString& Name, TNodeClass NodeClass);
+  // The list side of SetParent (which is the way to attach and detach a node).
   void AddNode(TNode* Node);
   void RemoveNode(TNode* Node);
   void ClearNodes();
@@ -109,6 +110,14 @@ class TNode : public TItem {
   void ClearPseudoTranslations();
 
  private:
+  void FreeChildAt(int Index);
+  // Frees a child that failed half-way through being made, listed or not.
+  void DiscardChild(TNode* Child);
+  void RenumberChildren();
+  void RenumberUnlessBusy();
+  void SetEnabledTree(bool Value);
+  void SetStatusTree(TRowStatus Value);
+
   bool FEnabled = true;
   bool FExpanded = false;
   int32_t FIndex = -1;
@@ -116,6 +125,7 @@ class TNode : public TItem {
   TTranslationPriority FPriority = tpNormal;
   TNodeStates FStates;
   int32_t FDefaultMaxChars = 0;
+  bool FLeavingParent = false;  // freed by its parent, which has already taken it out
   TMyList FNodes;             // owning, sorted by name
   std::vector<TRow*> FRows;   // not owned
 };

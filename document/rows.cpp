@@ -1,17 +1,488 @@
 #include "document/rows.h"
 
+#include <algorithm>
+
+#include "core/format.h"
+#include "core/pseudo_translation.h"
+#include "core/small_utils.h"
 #include "document/document.h"
-#include "document/fields.h"
+#include "document/document_strings.h"
+#include "document/items.h"
+#include "document/languages.h"
 #include "document/links.h"
+#include "document/nodes.h"
+#include "document/targets.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
 
 namespace ql {
 
-// Rows: the parts the value fields' change protocol relies on. The rest of the row and
-// translation behaviour joins this file when the rows are built.
+namespace {
+
+TTranslationEditSettingsSource& EditSettingsSource() {
+  static TTranslationEditSettingsSource Source;
+  return Source;
+}
+
+std::unique_ptr<TField> CreateField(TFieldClass FieldClass) {
+  return FieldClass ? QlCast<TField>(FieldClass->Create()) : nullptr;
+}
+
+// The translation at Index, or nullptr for an index outside the list (no language selected).
+TTranslation* TranslationAt(const TRow& Row, int Index) {
+  return Index >= 0 && Index < Row.GetTranslationCount() ? Row.GetTranslation(Index) : nullptr;
+}
+
+bool IsDocumentClosing(const TDocument* Document) { return Document && Document->GetState() == dsClosing; }
+
+constexpr size_t CaptionLength = 30;
+
+}  // namespace
+
+void SetTranslationEditSettingsSource(TTranslationEditSettingsSource Source) { EditSettingsSource() = std::move(Source); }
+
+TTranslationEditSettings GetTranslationEditSettings() {
+  const auto& Source = EditSettingsSource();
+  return Source ? Source() : TTranslationEditSettings{};
+}
+
+// ---- TTranslation -----------------------------------------------------------------------------
+
+TTranslation::TTranslation() = default;
+TTranslation::~TTranslation() = default;
+
+void TTranslation::Assign(const TQlObject& Source) {
+  TQlXmlObject::Assign(Source);
+  const auto* Other = dynamic_cast<const TTranslation*>(&Source);
+  if (!Other) return;
+  FComment = Other->FComment;
+  FLanguageIndex = Other->FLanguageIndex;
+  FPercent = Other->FPercent;
+  FHidden = Other->FHidden;
+  FStatus = Other->FStatus;
+  FTest = Other->FTest;
+  if (!Other->FValue) {
+    FValue.reset();
+    return;
+  }
+  if (!FValue) {
+    FValue = QlCast<TField>(Other->FValue->CreateOfSameClass());
+    FValue->SetRow(FRow);
+    FValue->SetTranslation(this);
+  }
+  FValue->Assign(*Other->FValue);
+}
+
+TDocument* TTranslation::GetDocument() const { return FRow ? FRow->GetDocument() : nullptr; }
+
+TLanguage* TTranslation::GetLanguage() const {
+  const TDocument* Document = GetDocument();
+  if (!Document || FLanguageIndex < 0 || FLanguageIndex >= Document->GetLanguageCount()) return nullptr;
+  return Document->GetLanguage(FLanguageIndex);
+}
+
+TField* TTranslation::GetNative() const { return FRow ? FRow->GetNative() : nullptr; }
+
+bool TTranslation::IsStringRow() const { return FRow && FRow->IsStringRow(); }
+
+bool TTranslation::IsEmpty() const { return (!FValue || FValue->IsNull()) && FComment.empty(); }
+
+void TTranslation::SetComment(const WideString& Text) {
+  if (Text == FComment) return;
+  FComment = Text;
+  if (FRow) FRow->Changed();
+}
+
+void TTranslation::SetPercent(uint8_t Value) {
+  if (Value == FPercent) return;
+  FPercent = Value;
+  if (FRow) FRow->Changed();
+}
+
+void TTranslation::SetStatus(TTranslationStatus Value) {
+  if (Value == FStatus) return;
+  if (IsEmpty() && Value != tsNotReady) return;
+  FStatus = Value;
+  if (FRow) FRow->Changed();
+}
+
+void TTranslation::CycleStatus() { SetStatus(static_cast<TTranslationStatus>((FStatus + 1) % 6)); }
+
+void TTranslation::Reset() {
+  FComment.clear();
+  FPercent = 100;
+  FStatus = tsNotReady;
+  if (FValue) FValue->SetToNull();
+}
+
+void TTranslation::CreateValue() {
+  FValue = CreateField(FRow ? FRow->GetFieldClass() : nullptr);
+  if (!FValue) return;
+  FValue->SetRow(FRow);
+  FValue->SetTranslation(this);
+  FValue->TranslationAttached();
+}
+
+void TTranslation::MakeTest() {
+  if (!IsStringRow() || !FValue) return;
+  const TField* Native = GetNative();
+  const TLanguage* Language = GetLanguage();
+  if (!Native || !Language) return;
+  const WideString NativeText = Native->GetText();
+  const WideString Text =
+      Language->Test ? Language->Test->MakeTestTranslation(NativeText, Language->GetScript()) : NativeText;
+  FValue->SetText(Text);
+  FTest = true;  // after SetText, whose change protocol clears the flag
+}
+
+void TTranslation::ClearTest() {
+  if (FValue) FValue->SetToNull();
+  FTest = false;
+}
+
+void TTranslation::DropIntegerSameAsNative() {
+  const TField* Native = GetNative();
+  if (Native && dynamic_cast<const TIntegerField*>(FValue.get()) && FValue->Equals(*Native)) Reset();
+}
+
+void TTranslation::ApplySelectStatus() {
+  if (IsEmpty()) return;
+  const TTranslationEditSettings Settings = GetTranslationEditSettings();
+  if (Settings.AutoSelectStatus) SetStatus(Settings.SelectStatus);
+}
+
+void TTranslation::ApplyEditRules() {
+  const TTranslationEditSettings Settings = GetTranslationEditSettings();
+  if (!FValue || FValue->IsNull()) {
+    if (Settings.AutoClearComment) SetComment({});
+    SetStatus(tsNotReady);
+  } else if (Settings.AutoModifyStatus && FStatus < Settings.ModifyStatus) {
+    SetStatus(Settings.ModifyStatus);
+  }
+  if (!FRow) return;
+  FRow->AutoTranslateDuplicates();
+  if (TDocument* Document = GetDocument()) Document->UpdateStatusView();
+}
+
+void TTranslation::SetFields(const WideString& Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status,
+                             bool Test) {
+  FComment = Comment;
+  FPercent = Percent;
+  FHidden = Hidden;
+  FStatus = Status;
+  FTest = Test;
+}
+
+// ---- TRow -------------------------------------------------------------------------------------
+
+TRow::TRow() = default;
+
+TRow::~TRow() {
+  if (!IsDocumentClosing(GetDocument()) && FLink && FNative) {
+    while (!FSharingLinks.empty()) FSharingLinks.back()->Unshare();
+    if (TNode* Node = GetNode()) Node->RemoveRow(this);
+  }
+}
+
+void TRow::SetData(TLink* Link) {
+  if (!Link) throw Exception(Format(res::SNullData, {AnsiString(ClassName())}));
+  FLink = Link;
+  FNative = CreateField(Link->GetFieldClass());
+  if (FNative) FNative->SetRow(this);
+  FTranslations.Clear();
+  if (const TDocument* Document = GetDocument())
+    for (int I = 0; I < Document->GetLanguageCount(); ++I) AddTranslation();
+  auto* IntegerField = dynamic_cast<TIntegerField*>(FNative.get());
+  const auto* IntegerLink = dynamic_cast<const TIntegerLink*>(Link);
+  if (IntegerField && IntegerLink) IntegerField->OnGetValue = IntegerLink->OnGetValue;
+  if (TNode* Node = GetNode()) Node->AddRow(this);
+}
+
+TFieldClass TRow::GetFieldClass() const { return FLink ? FLink->GetFieldClass() : nullptr; }
+
+bool TRow::IsStringRow() const { return GetFieldClass() == &TStringField::StaticClass(); }
+
+WideString TRow::GetDataTypeName() const {
+  const auto Field = CreateField(GetFieldClass());
+  return Field ? Field->GetDisplayName() : WideString();
+}
+
+TItem* TRow::GetItem() const { return FLink ? FLink->GetParent() : nullptr; }
+
+WideString TRow::GetLinkName() const { return FLink ? FLink->GetName() : WideString(); }
+
+AnsiString TRow::GetTypeName() const {
+  const TItem* Item = GetItem();
+  return Item ? Item->GetTypeName() : AnsiString();
+}
+
+AnsiString TRow::GetComponentPropertyName() const {
+  return GetTypeName().empty() ? AnsiString() : WideToAnsi(GetLinkName(), 0);
+}
+
+AnsiString TRow::GetPropertyNameWithoutIndexes() const {
+  const AnsiString Name = GetComponentPropertyName();
+  AnsiString Result;
+  bool InIndex = false;
+  for (char C : Name) {
+    if (C == '[') InIndex = true;
+    else if (C == ']' && InIndex) InIndex = false;
+    else if (!InIndex) Result += C;
+  }
+  return Result;
+}
 
 TNode* TRow::GetNode() const { return FLink ? FLink->GetNode() : nullptr; }
 
+TTarget* TRow::GetTarget() const {
+  const TNode* Node = GetNode();
+  return Node ? Node->GetTarget() : nullptr;
+}
+
 TDocument* TRow::GetDocument() const { return FLink ? FLink->GetDocument() : nullptr; }
+
+TLanguage* TRow::GetNativeLanguage() const {
+  const TTarget* Target = GetTarget();
+  return Target ? Target->GetNativeLanguage() : nullptr;
+}
+
+WideString TRow::GetRelativeContext() const { return FLink ? FLink->GetRelativeContext() : WideString(); }
+
+WideString TRow::GetContextPath() const { return FLink ? FLink->GetContextPath() : WideString(); }
+
+TTranslation* TRow::GetTranslation(int Index) const { return FTranslations.ItemAs<TTranslation>(Index); }
+
+TTranslation* TRow::AddTranslation() {
+  auto Translation = std::make_unique<TTranslation>();
+  Translation->Initialize();
+  Translation->Bind(this, FTranslations.Count());
+  TTranslation* Result = Translation.get();
+  FTranslations.Add(Translation.release());
+  Result->CreateValue();
+  return Result;
+}
+
+void TRow::AddSharingLink(TLink* Link) {
+  if (Link && std::find(FSharingLinks.begin(), FSharingLinks.end(), Link) == FSharingLinks.end())
+    FSharingLinks.push_back(Link);
+}
+
+void TRow::RemoveSharingLink(TLink* Link) {
+  const auto It = std::find(FSharingLinks.begin(), FSharingLinks.end(), Link);
+  if (It != FSharingLinks.end()) FSharingLinks.erase(It);
+}
+
+// ---- values
+
+TTranslation* TRow::GetCurrentTranslation() const {
+  const TDocument* Document = GetDocument();
+  return Document ? TranslationAt(*this, Document->GetSelectedLanguageIndex()) : nullptr;
+}
+
+TField* TRow::GetCurrentTranslationValue() const {
+  const TTranslation* Translation = GetCurrentTranslation();
+  return Translation ? Translation->GetValue() : nullptr;
+}
+
+bool TRow::IsTranslated() const {
+  const TField* Value = GetCurrentTranslationValue();
+  return FNative && Value && !Value->IsNull();
+}
+
+TTranslation* TRow::GetRelatedTranslation() const {
+  const TDocument* Document = GetDocument();
+  return Document ? TranslationAt(*this, Document->GetRelatedLanguageIndex()) : nullptr;
+}
+
+TField* TRow::GetRelatedTranslationValue() const {
+  const TTranslation* Translation = GetRelatedTranslation();
+  return Translation ? Translation->GetValue() : nullptr;
+}
+
+bool TRow::IsTranslatedInRelated() const {
+  const TField* Value = GetRelatedTranslationValue();
+  return FNative && Value && !Value->IsNull();
+}
+
+TTranslation* TRow::GetDefaultTranslation() const {
+  const TTarget* Target = GetTarget();
+  return Target ? TranslationAt(*this, Target->GetDefaultLanguageIndex()) : nullptr;
+}
+
+TField* TRow::GetDefaultTranslationValue() const {
+  const TTranslation* Translation = GetDefaultTranslation();
+  return Translation ? Translation->GetValue() : nullptr;
+}
+
+bool TRow::IsTranslatedInDefault() const {
+  const TField* Value = GetDefaultTranslationValue();
+  return FNative && Value && !Value->IsNull();
+}
+
+bool TRow::NeedsTranslation() const { return FEnabled && !IsTranslated(); }
+
+TField* TRow::GetDisplayField() const {
+  if (!FNative) return nullptr;
+  const TDocument* Document = GetDocument();
+  const bool ShowNatives = Document && Document->GetShowNatives();
+  if (FEnabled && IsTranslated() && !ShowNatives) return GetCurrentTranslationValue();
+  return FNative.get();
+}
+
+TField* TRow::GetLocalizedField() const {
+  if (!FNative) return nullptr;
+  const TDocument* Document = GetDocument();
+  if (!FEnabled || (Document && Document->GetShowNatives())) return FNative.get();
+  for (TField* Value : {GetCurrentTranslationValue(), GetRelatedTranslationValue(), GetDefaultTranslationValue()})
+    if (Value && !Value->IsNull()) return Value;
+  return FNative.get();
+}
+
+bool TRow::HasTranslationContent() const {
+  for (int I = 0; I < GetTranslationCount(); ++I)
+    if (GetTranslation(I)->HasContent()) return true;
+  return false;
+}
+
+bool TRow::AllTranslationsHaveContent() const {
+  for (int I = 0; I < GetTranslationCount(); ++I)
+    if (GetTranslation(I)->IsEmpty()) return false;
+  return true;
+}
+
+bool TRow::CanClear() const {
+  return HasTranslationContent() || !FComment.empty() || FMaxChars != 0 || FMaxPixels != 0 ||
+         FMessageString != msAutomatic || !FEnabled || FStatus != rsNew;
+}
+
+// ---- settings
+
+void TRow::SetComment(const WideString& Text) {
+  if (Text == FComment) return;
+  FComment = Text;
+  Changed();
+}
+
+void TRow::SetEnabled(bool Value) {
+  if (Value == FEnabled) return;
+  FEnabled = Value;
+  Changed();
+  if (TDocument* Document = GetDocument()) Document->UpdateStatusView();
+}
+
+void TRow::SetMaxChars(int32_t Value) {
+  if (Value == FMaxChars) return;
+  FMaxChars = Value;
+  Changed();
+}
+
+void TRow::SetMaxPixels(int32_t Value) {
+  if (Value == FMaxPixels) return;
+  FMaxPixels = Value;
+  Changed();
+}
+
+void TRow::SetMessageString(TMessageString Value) {
+  if (Value == FMessageString) return;
+  FMessageString = Value;
+  Changed();
+}
+
+void TRow::SetStatus(TRowStatus Value) {
+  if (Value == FStatus) return;
+  if (FStatus == rsChanged) FOldNative.reset();
+  FStatus = Value;
+  Changed();
+  if (TDocument* Document = GetDocument()) Document->UpdateStatusView();
+}
+
+void TRow::SetFieldsFromFile(const WideString& Comment, int32_t MaxChars, int32_t MaxPixels,
+                             TMessageString MessageString, bool Enabled, bool Hidden, TRowStatus Status) {
+  FComment = Comment;
+  FMaxChars = MaxChars;
+  FMaxPixels = MaxPixels;
+  FMessageString = MessageString;
+  FEnabled = Enabled;
+  FHidden = Hidden;
+  FStatus = Status;
+}
+
+TField* TRow::CreateOldNative() {
+  FOldNative = CreateField(GetFieldClass());
+  if (FOldNative) FOldNative->SetRow(this);
+  return FOldNative.get();
+}
+
+// ---- commands
+
+void TRow::ClearRow() {
+  FComment.clear();
+  FMaxChars = 0;
+  FMaxPixels = 0;
+  FMessageString = msAutomatic;
+  FEnabled = true;
+  if (FStatus == rsChanged) FOldNative.reset();
+  FStatus = rsNew;
+  for (int I = 0; I < GetTranslationCount(); ++I) GetTranslation(I)->Reset();
+  Changed();
+}
+
+void TRow::ClearStatus(TRowStatuses Statuses) {
+  if (Statuses.Contains(FStatus)) SetStatus(rsInUse);
+}
+
+void TRow::ToggleNewStatus() {
+  if (FStatus == rsNew) SetStatus(rsInUse);
+  else if (FStatus == rsInUse) SetStatus(rsNew);
+}
+
+void TRow::ExcludeContext() {
+  TDocument* Document = GetDocument();
+  if (!Document) return;
+  Document->AddExcludedContext(GetContextPath());
+  Document->MarkModified();
+}
+
+void TRow::ExcludeNative() {
+  TDocument* Document = GetDocument();
+  if (!Document || !FNative) return;
+  std::unique_ptr<TField> Copy = QlCast<TField>(FNative->Clone());
+  Document->GetExcludedNatives().Add(Copy);
+  Document->MarkModified();
+}
+
+void TRow::EditTranslation() {
+  TField* Value = GetCurrentTranslationValue();
+  if (Value && Value->Edit()) Value->Edited();
+}
+
+WideString TRow::GetExcludeComponentCaption() const {
+  return Format(res::SExcludeComponent, {GetTypeName()});
+}
+
+WideString TRow::GetExcludePropertyCaption() const {
+  return Format(res::SExcludeProperty, {GetTypeName(), GetPropertyNameWithoutIndexes()});
+}
+
+WideString TRow::GetExcludeContextCaption(int Count) const {
+  if (Count != 1) return res::SExcludeContexts;
+  WideString Context = GetContextPath();
+  if (Context.size() > CaptionLength) Context = u"..." + Context.substr(Context.size() - CaptionLength);
+  return Format(res::SExcludeContext, {Context});
+}
+
+WideString TRow::GetExcludeNativeCaption(int Count) const {
+  if (Count != 1) return res::SExcludeNatives;
+  WideString Text = FNative ? FNative->GetDisplayText() : WideString();
+  if (Text.size() > CaptionLength) Text = Text.substr(0, CaptionLength) + u"...";
+  return Format(res::SExcludeNative, {Text});
+}
+
+bool TRow::CanExcludeComponent() const { return false; }
+
+bool TRow::CanExcludeProperty() const { return false; }
+
+// ---- notification
 
 void TRow::NativeChanging() {
   const TDocument* Document = GetDocument();
@@ -37,16 +508,81 @@ void TRow::Changed() {
     if (Document->GetState() == dsProcessing) return;
   }
   if (FLink) FLink->Changed();
-  for (TLink* Link : FSharingLinks) Link->Changed();
+  // A handler may unshare a link; walk a copy.
+  const std::vector<TLink*> Sharing = FSharingLinks;
+  for (TLink* Link : Sharing) Link->Changed();
   if (Document && !Document->GetUpdating()) Document->RefreshRow(this);
 }
 
-void TRow::SetStatus(TRowStatus Value) {
-  if (Value == FStatus) return;
-  if (FStatus == rsChanged) FOldNative.reset();
-  FStatus = Value;
-  Changed();
-  if (TDocument* Document = GetDocument()) Document->UpdateStatusView();
+void TRow::CurrentRowChanged() {
+  if (FLink) {
+    if (TItem* Item = FLink->GetParent()) Item->RowChanged(this);
+    FLink->CurrentRowChanged();
+  }
+  const std::vector<TLink*> Sharing = FSharingLinks;
+  for (TLink* Link : Sharing) {
+    if (TItem* Item = Link->GetParent()) Item->RowChanged(this);
+    Link->CurrentRowChanged();
+  }
+}
+
+void TRow::AutoTranslateDuplicates() {
+  const TField* Value = GetCurrentTranslationValue();
+  if (!Value || Value->IsNull() || !IsStringRow() || !FNative) return;
+  if (!GetTranslationEditSettings().AutoTranslateDuplicates) return;
+  TDocument* Document = GetDocument();
+  if (!Document || Document->GetUpdating()) return;
+  Document->AutoTranslate(FNative->GetText(), Value->GetText());
+}
+
+// ---- TRowList ---------------------------------------------------------------------------------
+
+namespace {
+WideString NativeTextOf(const TRow* Row) {
+  const TField* Native = Row->GetNative();
+  return Native ? Native->GetText() : WideString();
+}
+}  // namespace
+
+int TRowList::Add(TRow* Row) {
+  FRows.push_back(Row);
+  Sorted = false;
+  return static_cast<int>(FRows.size()) - 1;
+}
+
+void TRowList::Clear() {
+  FRows.clear();
+  Sorted = true;
+}
+
+void TRowList::Sort() {
+  std::vector<std::pair<WideString, TRow*>> Keyed;
+  Keyed.reserve(FRows.size());
+  for (TRow* Row : FRows) Keyed.emplace_back(NativeTextOf(Row), Row);
+  std::stable_sort(Keyed.begin(), Keyed.end(),
+                   [](const auto& A, const auto& B) { return CompareWideStrings(A.first, B.first) < 0; });
+  for (size_t I = 0; I < Keyed.size(); ++I) FRows[I] = Keyed[I].second;
+  Sorted = true;
+}
+
+TRow* TRowList::Find(const TField& Field) const {
+  if (Sorted) {
+    const WideString Text = Field.GetText();
+    size_t Low = 0, High = FRows.size();
+    while (Low < High) {
+      const size_t Middle = Low + (High - Low) / 2;
+      const int C = CompareWideStrings(Text, NativeTextOf(FRows[Middle]));
+      if (C == 0) return FRows[Middle];
+      if (C < 0) High = Middle;
+      else Low = Middle + 1;
+    }
+    return nullptr;
+  }
+  for (TRow* Row : FRows) {
+    const TField* Native = Row->GetNative();
+    if (Native && Native->Equals(Field)) return Row;
+  }
+  return nullptr;
 }
 
 }  // namespace ql

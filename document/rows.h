@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,13 +14,29 @@
 
 namespace ql {
 
+// What the translation edit rules read from the "settings" section of the options. The options
+// hand them over through SetTranslationEditSettingsSource once they are loaded; without a source
+// the defaults of the options file apply.
+struct TTranslationEditSettings {
+  bool AutoClearComment = false;
+  bool AutoModifyStatus = true;
+  TTranslationStatus ModifyStatus = tsTranslated;
+  bool AutoTranslateDuplicates = true;
+  bool AutoSelectStatus = false;
+  TTranslationStatus SelectStatus = tsNotReady;
+};
+using TTranslationEditSettingsSource = std::function<TTranslationEditSettings()>;
+void SetTranslationEditSettingsSource(TTranslationEditSettingsSource Source);
+TTranslationEditSettings GetTranslationEditSettings();
+
 class TTranslation : public TQlXmlObject {
   QL_CLASS(TTranslation, TQlXmlObject)
 
  public:
   TTranslation();
   ~TTranslation() override;
-  // Comment, language index, percent, hidden, status, test flag and a copy of the value.
+  // Comment, language index, percent, hidden, status, test flag and a copy of the value (the
+  // translation's own value field is freed when the source has none).
   void Assign(const TQlObject& Source) override;
 
   TLanguage* GetLanguage() const;
@@ -39,17 +56,22 @@ class TTranslation : public TQlXmlObject {
   uint8_t GetPercent() const { return FPercent; }
   void SetPercent(uint8_t Value);
   TTranslationStatus GetStatus() const { return FStatus; }
+  // An empty translation accepts only tsNotReady.
   void SetStatus(TTranslationStatus Value);
   bool GetTest() const { return FTest; }
   void SetTest(bool Value) { FTest = Value; }
   void CycleStatus();
+  // Comment empty, percent 100, tsNotReady, value null.
   void Reset();
   // A new null value of the row's field class, attached to this translation.
   void CreateValue();
+  // String rows: the value becomes the pseudo-translation of the native made by the language's
+  // test settings, and the test flag is set.
   void MakeTest();
   void ClearTest();
   void DropIntegerSameAsNative();
   void ApplySelectStatus();
+  // Run by the value's Edited: status and comment rules, then the row's duplicate translation.
   void ApplyEditRules();
 
   // Set by the row that creates the translation, and by the reader.
@@ -93,7 +115,7 @@ class TRow : public TQlObject {
   WideString GetRelativeContext() const;
   WideString GetContextPath() const;
   int GetTranslationCount() const { return FTranslations.Count(); }
-  TTranslation* GetTranslation(int Index) const;
+  TTranslation* GetTranslation(int Index) const;  // EListError outside the list
   TTranslation* AddTranslation();
   int GetSharingLinkCount() const { return static_cast<int>(FSharingLinks.size()); }
   TLink* GetSharingLink(int Index) const { return FSharingLinks.at(static_cast<size_t>(Index)); }
@@ -142,7 +164,7 @@ class TRow : public TQlObject {
   // A new null old native of the field class (reader).
   TField* CreateOldNative();
 
-  // Commands of the grid's row menu.
+  // Commands of the grid's row menu. ClearRow leaves the hidden flag alone.
   void ClearRow();
   void Clear() override { ClearRow(); }
   void ClearStatus(TRowStatuses Statuses);
@@ -160,6 +182,7 @@ class TRow : public TQlObject {
   WideString GetExcludePropertyCaption() const;
   WideString GetExcludeContextCaption(int Count) const;
   WideString GetExcludeNativeCaption(int Count) const;
+  // Both need the component map of the form targets; false until those targets exist.
   bool CanExcludeComponent() const;
   bool CanExcludeProperty() const;
 
@@ -170,7 +193,6 @@ class TRow : public TQlObject {
   void CurrentRowChanged();
   void NotifyCurrent() { CurrentRowChanged(); }
   void AutoTranslateDuplicates();
-  static void Validate(TRow& Row, TValidator& Validator);
 
  private:
   WideString FComment;

@@ -1,6 +1,6 @@
 // Targets: the localizable files and projects directly below the document, with their native
-// language, encodings, output items and scan hooks; the target factory and the registration of
-// target and node classes by name.
+// language, encodings, output items and scan hooks. The target factory and the registration of
+// target and node classes by name are in target_factory.h.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,17 @@
 #include "core/code_pages.h"
 #include "core/time_stamp.h"
 #include "document/nodes.h"
+#include "document/target_factory.h"
 
 namespace ql {
+
+class TQlWideStringList;
+
+// One file type of a target kind: what a file dialog shows and the extension without dot.
+struct TTargetFileData {
+  WideString Description;
+  WideString Extension;
+};
 
 class TTarget : public TNode {
   QL_ABSTRACT_CLASS(TTarget, TNode)
@@ -19,6 +28,7 @@ class TTarget : public TNode {
  public:
   TTarget();
   ~TTarget() override;
+  // The encoding and the output items come from virtual queries of the concrete class.
   void Initialize() override;
 
   // Inherited slots.
@@ -38,7 +48,7 @@ class TTarget : public TNode {
   virtual int GetMappingPlatform() const;
   virtual WideString GetFilesLabel() const;
   virtual int GetFileDataCount() const = 0;
-  virtual int GetFileData(int Index) const = 0;  // a row of the file-type table
+  virtual TTargetFileData GetFileData(int Index) const = 0;
   virtual bool IsSingleFileResourceKind() const;  // true for bundle, .NET resource, key and XLIFF kinds
   virtual bool ReservedQuery() const;             // overridden by no class
   virtual bool CanBuildLocalizedCopy() const;     // false for the XML target
@@ -68,7 +78,8 @@ class TTarget : public TNode {
   virtual int CountFormatItems(const WideString& Text) const;
   virtual void InitDefaults();
   virtual void FindLanguages(std::vector<AnsiString>& List);
-  virtual void FindLocalizedFiles(std::vector<WideString>& List);
+  // Adds the localized files that exist, each with its language's index as its value.
+  virtual void FindLocalizedFiles(TQlWideStringList& List);
   virtual bool IsLocalizedFileName(const WideString& FileName) const;
   virtual void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const;
   virtual void ReservedHook();  // overridden by no class
@@ -113,6 +124,8 @@ class TTarget : public TNode {
 
   // Files.
   WideString GetFileExtensions() const;
+  // Extensions and CompanionExtensions are ";"-separated, without dots. The result is absolute
+  // (against Dir), or empty.
   WideString LocateFile(const WideString& Dir, const WideString& Extensions, const WideString& CompanionExtensions,
                         const WideString& Name) const;
 
@@ -122,6 +135,9 @@ class TTarget : public TNode {
   void BuildCommand();
 
  private:
+  // The first file of the first extension with matches in Dir that is no localized copy.
+  WideString FindFirstSourceFile(const WideString& Dir, const WideString& Extensions) const;
+
   AnsiString FDefaultLanguage;
   int32_t FDefaultLanguageIndex = -1;
   std::unique_ptr<TLanguage> FNativeLanguage;
@@ -129,24 +145,25 @@ class TTarget : public TNode {
   TMyList FEncodings;  // owning list of TEncodingItem
 };
 
-// The registry of target classes, in registration order.
-class TTargetFactory {
- public:
-  // Raises "Target %s has allready been registered" for a class listed already.
-  void Add(TTargetClass TargetClass);
-  int GetCount() const { return static_cast<int>(FClasses.size()); }
-  TTargetClass GetClass(int Index) const { return FClasses.at(static_cast<size_t>(Index)); }
+}  // namespace ql
 
- private:
-  std::vector<TTargetClass> FClasses;
-};
+namespace ql {
 
-// The process-wide factory; created by the first RegisterTarget.
-TTargetFactory& TargetFactory();
-void ResetTargetFactory();
-// Enters the class in the factory and in the class-by-name registry.
-void RegisterTarget(TTargetClass TargetClass);
-// Enters a node or folder class in the class-by-name registry.
-void RegisterNode(TNodeClass NodeClass);
+// Stored (Windows-style) paths, as text: "\" and "/" both separate folders.
+// The folder part without its trailing separator ("C:\" keeps it for a drive root).
+AnsiString StoredFileDir(std::string_view Path);
+// The name after the last separator (or drive).
+AnsiString StoredFileName(std::string_view Path);
+// The extension with its dot, or empty.
+AnsiString StoredFileExt(std::string_view Path);
+// Path with its extension replaced by Ext (given with its dot; empty removes it).
+AnsiString ChangeStoredFileExt(std::string_view Path, std::string_view Ext);
+// FileName relative to BaseFolder as the project file stores it: a relative result takes the
+// Windows separator "\" whatever folder the project sits in; an absolute one stays as it is.
+AnsiString StoredRelativePath(std::string_view FileName, std::string_view BaseFolder);
+// The named file exists (looked up through ToSystemPath, case-insensitively).
+bool StoredFileExists(std::string_view Path);
+// Comparison of the case-folded texts, locale-independent (negative, 0, positive).
+int CompareFolded(WideStringView S1, WideStringView S2);
 
 }  // namespace ql

@@ -81,10 +81,12 @@ WideString FloatToText(long double Value) {
   return Result;
 }
 
+// Reads "." and "," alike as the decimal separator (besides the locale's own), so a project
+// saved on a machine with the other separator still loads.
 bool TryTextToFloat(const WideString& Text, long double& Value) {
   std::string S;
   for (WideChar C : Trimmed(Text)) {
-    if (C == SystemSettings().DecimalSeparator) S += '.';
+    if (C == SystemSettings().DecimalSeparator || C == u'.' || C == u',') S += '.';
     else if (C < 0x80) S += static_cast<char>(C);
     else return false;
   }

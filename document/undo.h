@@ -40,11 +40,21 @@ class TUndoStack {
   TDocument* GetDocument() const { return FDocument; }
   void SetDocument(TDocument* Document) { FDocument = Document; }
   int GetCount() const { return static_cast<int>(FEvents.size()); }
-  TUndoEvent* GetEvent(int Index) const { return FEvents.at(static_cast<size_t>(Index)).get(); }
+  TUndoEvent* GetEvent(int Index) const;  // EListError outside the stack
   int GetCurrentIndex() const { return FCurrentIndex; }
   // An empty event is freed; otherwise the redo tail is dropped and the event appended.
   void Push(std::unique_ptr<TUndoEvent> Event);
   void Clear();
+
+  // The editor's undo and redo: the current event is undone and the index steps back; redo steps
+  // forward and applies that event again. An event that raises leaves the index where it was.
+  bool CanUndo() const { return FCurrentIndex >= 0; }
+  bool CanRedo() const { return FCurrentIndex + 1 < GetCount(); }
+  // The captions for the menu; empty when there is nothing to undo or redo.
+  WideString GetUndoCaption() const;
+  WideString GetRedoCaption() const;
+  void Undo();
+  void Redo();
 
  private:
   TDocument* FDocument = nullptr;  // not owned

@@ -4,6 +4,7 @@
 // primitive this stored format needs (no provider set-up, no padding rules of their own).
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/blowfish.h>
+#include <openssl/crypto.h>
 #include <openssl/md5.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/core_strings.h"
+#include "core/exceptions.h"
 #include "core/format.h"
 
 namespace ql {

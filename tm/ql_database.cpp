@@ -1,5 +1,6 @@
 #include "tm/ql_database.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -99,7 +100,7 @@ AnsiString GetStartFolder(bool WithBackslash) {
 }
 
 bool WideSameText(WideStringView A, WideStringView B) {
-  if (A.size() != B.size() && (A.empty() || B.empty())) return false;
+  if (A.empty() || B.empty()) return A.empty() && B.empty();
   UErrorCode Error = U_ZERO_ERROR;
   const int Result = u_strCaseCompare(A.data(), static_cast<int32_t>(A.size()), B.data(),
                                       static_cast<int32_t>(B.size()), U_FOLD_CASE_DEFAULT, &Error);

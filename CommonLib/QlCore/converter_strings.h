@@ -30,5 +30,34 @@ inline constexpr char16_t SNestingTooDeep[] = u"Elements nested deeper than %d l
 inline constexpr char16_t SUnsupportedStreamEncoding[] = u"The encoding of the xml stream (code page %d) is not supported";
 
 // --- project conversion ---
+inline constexpr char16_t SReadingProject[] = u"Reading project:";
+inline constexpr char16_t SFound[] = u"Found: ";
+inline constexpr char16_t STargetsFound[] = u"%d targets.";
+inline constexpr char16_t SLanguagesFound[] = u"%d languages.";
+inline constexpr char16_t SWarningCaption[] = u"Warning: ";
+inline constexpr char16_t SOpenWarnings[] = u"%d warnings on opening QPR. Open the project in Quillory 6 to verify.";
+inline constexpr char16_t SOpenErrors[] = u"%d errors on opening QPR. Open the project in Quillory 6 to verify.";
+inline constexpr char16_t SCantConvertTarget[] = u"Error: Can't convert target.";
+inline constexpr char16_t SWritingProject[] = u"Writing project:";
+inline constexpr char16_t SCustomTextKind[] = u"CustomText";
+
+// --- converter window ---
+inline constexpr char16_t SMainCaption[] = u"Convert QPR (Quillory 6 project) to Q7P (Quillory 2010 project)";
+inline constexpr char16_t SConvertButton[] = u"&Convert...";
+inline constexpr char16_t SConvertHint[] = u"Open the file and convert it!";
+inline constexpr char16_t SHelpButton[] = u"Help...";
+inline constexpr char16_t SHelpHint[] = u"Opens the converter's page on the Quillory help site";
+inline constexpr char16_t SHelpUrl[] = u"https://help.quillory.com/qpr2q7p";
+inline constexpr char16_t SLogPage[] = u"Log";
+inline constexpr char16_t SColumnNumber[] = u"#";
+inline constexpr char16_t SColumnOldTarget[] = u"Quillory 6 Target";
+inline constexpr char16_t SColumnNewTarget[] = u"Quillory 7 Target";
+inline constexpr char16_t SColumnRows[] = u"Rows";
+inline constexpr char16_t SOpenFilter[] = u"Quillory Project|*.qpr";
+inline constexpr char16_t SOpenTitle[] = u"Select File to Convert";
+inline constexpr char16_t SOverwriteQuestion[] = u"Converted project file \"%s\" already exists.\r\nOverwrite?";
+inline constexpr char16_t STotalTime[] = u"Total processing time: %dms";
+inline constexpr char16_t SConsoleUsage[] = u"Usage: qpr2q7p PROJECT.qpr (converts it into PROJECT.qpr.q7p)";
+inline constexpr char16_t SConsoleNoFile[] = u"No such project file: %s";
 
 }  // namespace ql::res

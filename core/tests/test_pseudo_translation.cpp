@@ -56,9 +56,9 @@ struct TCase {
 TEST(PseudoTranslation, MakeTestTranslation) {
   auto Pseudo = [](TQlTest& T) { T.TestType = ttPseudo; };
   auto Only = [](std::initializer_list<TQlTestOption> Options) {
-    return [Options](TQlTest& T) {
+    return [Set = TQlTestOptions(Options)](TQlTest& T) {
       T.TestType = ttPseudo;
-      T.Options = TQlTestOptions(Options);
+      T.Options = Set;
     };
   };
   TFarEastScope NoFarEastCodePages(false);

@@ -218,6 +218,12 @@ TEST(XmlWriterFiles, AbortAndReadOnlyTargetKeepOldFile) {
     EXPECT_TRUE(X.AbortWrite());
   }
   EXPECT_EQ(ReadFileBytes(Target), "old");
+  {
+    TQlXmlFile X;  // a writer that is dropped halfway (an exception passed it by)
+    X.BeginWrite(Target);
+    X.WriteStartTag(u"a");
+  }
+  EXPECT_EQ(ReadFileBytes(Target), "old");
   std::filesystem::permissions(Target, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
                                            std::filesystem::perms::others_write,
                                std::filesystem::perm_options::remove);

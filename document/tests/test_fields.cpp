@@ -7,6 +7,7 @@
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/typed_fields.h"
+#include "platform/system_settings.h"
 
 using namespace ql;
 
@@ -146,7 +147,7 @@ TEST_F(Fields, TextFormsPerClass) {
 
 TEST_F(Fields, BadTextsRaiseAndLeaveTheFieldUnchanged) {
   const std::pair<const char*, const char16_t*> Rows[] = {
-      {"TColorField", u"notacolour"}, {"TIntegerField", u"12x"},   {"TFloatField", u"1,5"},
+      {"TColorField", u"notacolour"}, {"TIntegerField", u"12x"},   {"TFloatField", u"1,5.0"},
       {"TCurrencyField", u"abc"},     {"TPointField", u"3"},       {"TSizeField", u"a; b"},
   };
   for (const auto& [Class, Text] : Rows) {
@@ -154,6 +155,30 @@ TEST_F(Fields, BadTextsRaiseAndLeaveTheFieldUnchanged) {
     EXPECT_THROW(Field->SetText(Text), EConvertError) << Class;
     EXPECT_TRUE(Field->IsNull()) << Class;
   }
+}
+
+// Numbers are written with the locale's decimal separator; either separator reads, so a project
+// saved on a machine with the other locale still loads.
+TEST_F(Fields, DecimalSeparatorOfFloatsAndCurrencies) {
+  struct Row {
+    char16_t Separator;
+    const char* Class;
+    const char16_t* Input;
+    const char16_t* Text;
+  };
+  const Row Rows[] = {
+      {u'.', "TFloatField", u"1,5", u"1.5"},     {u'.', "TFloatField", u"-0.25", u"-0.25"},
+      {u',', "TFloatField", u"1.5", u"1,5"},     {u',', "TFloatField", u"2,5E-5", u"2,5E-5"},
+      {u'.', "TCurrencyField", u"2,25", u"2.25"}, {u',', "TCurrencyField", u"2.25", u"2,25"},
+      {u',', "TCurrencyField", u"-7", u"-7"},
+  };
+  for (const auto& R : Rows) {
+    SystemSettings().DecimalSeparator = R.Separator;
+    auto Field = Make(R.Class);
+    Field->SetText(R.Input);
+    EXPECT_EQ(Field->GetText(), R.Text) << R.Class << " " << WideToUtf8(R.Input);
+  }
+  ResetSystemSettings();
 }
 
 TEST_F(Fields, DisplayAndEditHelpers) {

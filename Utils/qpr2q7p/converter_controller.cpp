@@ -1,0 +1,117 @@
+#include "Utils/qpr2q7p/converter_controller.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "CommonLib/QlCore/converter_strings.h"
+#include "Utils/qpr2q7p/project_file.h"
+#include "core/exceptions.h"
+#include "core/format.h"
+#include "core/task_ui.h"
+
+namespace ql {
+
+namespace {
+
+void RunProject(const WideString& FileName, const WideString& NewFileName, const TQPRProject::TLogEvent& OnLog,
+                const TQPRProject::TTargetEvent& OnTarget) {
+  TQPRProject Project(FileName);
+  Project.OnLog = OnLog;
+  Project.OnTarget = OnTarget;
+  Project.Save(NewFileName);
+}
+
+int64_t SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+WideString MessageOf(const std::exception& E) {
+  if (const auto* Own = dynamic_cast<const Exception*>(&E)) return Own->Message();
+  return Utf8ToWide(E.what());
+}
+
+}  // namespace
+
+bool IsExistingFile(const WideString& FileName) {
+  if (FileName.empty()) return false;
+  std::error_code Error;
+  return std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(FileName)), Error);
+}
+
+TConverterController::TConverterController(IConverterView& View)
+    : Runner(RunProject), TickCount(SteadyMilliseconds), FView(View) {}
+
+bool TConverterController::ConfirmOverwrite(const WideString& NewFileName) {
+  if (!IsExistingFile(NewFileName)) return true;
+  // A front end without a user answers No: nothing is overwritten unasked.
+  return TaskUI().Confirm(Format(res::SOverwriteQuestion, {NewFileName}), false);
+}
+
+TConverterController::TResult TConverterController::ConvertCommandLine(const std::vector<WideString>& Arguments) {
+  if (Arguments.empty() || !IsExistingFile(Arguments[0])) return crNothing;
+  if (!ConfirmOverwrite(NewProjectFileName(Arguments[0]))) return crDeclined;
+  return ConvertGuarded(Arguments[0]);
+}
+
+TConverterController::TResult TConverterController::ConvertClick() {
+  if (FConverting) return crNothing;
+  WideString FileName;
+  if (!FView.AskProjectFile(FileName)) return crNothing;
+  if (!ConfirmOverwrite(NewProjectFileName(FileName))) return crDeclined;
+  return ConvertGuarded(FileName);
+}
+
+void TConverterController::HelpClick() { FView.OpenUrl(res::SHelpUrl); }
+
+TConverterController::TResult TConverterController::ConvertGuarded(const WideString& FileName) {
+  // The application's error handler: the message in a message box, the window goes on.
+  try {
+    ConvertFile(FileName);
+    return crConverted;
+  } catch (const std::exception& E) {
+    FView.ShowError(MessageOf(E));
+  } catch (...) {
+    FView.ShowError(u"Unknown error");
+  }
+  return crFailed;
+}
+
+void TConverterController::ConvertFile(const WideString& FileName) {
+  FView.ClearResults();
+  FConverting = true;
+  FView.SetConvertEnabled(false);
+  const int64_t Start = TickCount();
+  try {
+    RunConversion(FileName);
+  } catch (...) {
+    FConverting = false;
+    FView.SetConvertEnabled(true);
+    throw;
+  }
+  FConverting = false;
+  FView.SetConvertEnabled(true);
+  const int64_t Elapsed = TickCount() - Start;
+  FView.AppendLogLine(WideString());
+  FView.AppendLogLine(Format(res::STotalTime, {Elapsed}));
+}
+
+void TConverterController::RunConversion(const WideString& FileName) {
+  Runner(
+      FileName, NewProjectFileName(FileName),
+      [this](const WideString& Caption, const WideString& Text) { LogLine(Caption, Text); },
+      [this](TTargetInfo& Info) { AddTargetRow(Info); });
+}
+
+void TConverterController::LogLine(const WideString& Caption, const WideString& Text) {
+  FView.AppendLogLine(Caption + u"\t" + Text);
+  FView.ProcessMessages();
+}
+
+void TConverterController::AddTargetRow(const TTargetInfo& Info) {
+  FView.AddTargetRow(Info);
+  FView.ProcessMessages();
+}
+
+}  // namespace ql

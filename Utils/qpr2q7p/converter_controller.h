@@ -1,0 +1,77 @@
+// What the converter's main window does, apart from drawing it: the command-line conversion at
+// start-up, the Convert and Help commands, one timed conversion run with its log lines and list
+// rows, and the close guard. The Qt window and the console front end each supply a view.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Utils/qpr2q7p/qpr_project.h"
+#include "core/ql_string.h"
+
+namespace ql {
+
+// The controls the controller fills, and the few things it asks of its front end.
+class IConverterView {
+ public:
+  virtual ~IConverterView() = default;
+  // Empties the target list and the log.
+  virtual void ClearResults() = 0;
+  virtual void SetConvertEnabled(bool Enabled) = 0;
+  virtual void AppendLogLine(const WideString& Line) = 0;
+  virtual void AddTargetRow(const TTargetInfo& Info) = 0;
+  // Lets the front end show what changed and handle pending input.
+  virtual void ProcessMessages() = 0;
+  // The message box of the application's error handler.
+  virtual void ShowError(const WideString& Message) = 0;
+  // The open dialog; false when the user cancels.
+  virtual bool AskProjectFile(WideString& FileName) = 0;
+  virtual void OpenUrl(const WideString& Url) = 0;
+};
+
+class TConverterController {
+ public:
+  // How one run ended.
+  enum TResult : uint8_t { crNothing, crDeclined, crConverted, crFailed };
+  // Runs the conversion of FileName into NewFileName with the controller's event handlers.
+  using TRunner = std::function<void(const WideString& FileName, const WideString& NewFileName,
+                                     const TQPRProject::TLogEvent& OnLog, const TQPRProject::TTargetEvent& OnTarget)>;
+
+  explicit TConverterController(IConverterView& View);
+
+  // The window's creation: converts the first argument when it names an existing file, after
+  // the overwrite question. Failures are shown through the view.
+  TResult ConvertCommandLine(const std::vector<WideString>& Arguments);
+  // The Convert button: the open dialog, the overwrite question, the conversion.
+  TResult ConvertClick();
+  void HelpClick();
+  // Closing is allowed only while no conversion runs.
+  bool CanClose() const { return !FConverting; }
+  bool IsConverting() const { return FConverting; }
+
+  // The overwrite question when NewFileName is an existing file (not a folder); true to go on.
+  bool ConfirmOverwrite(const WideString& NewFileName);
+  // One timed run; raises what the conversion raised (after Convert is enabled again).
+  void ConvertFile(const WideString& FileName);
+  void RunConversion(const WideString& FileName);
+  // Handlers of the project's events.
+  void LogLine(const WideString& Caption, const WideString& Text);
+  void AddTargetRow(const TTargetInfo& Info);
+
+  // Replaces the conversion (tests); the default runs a TQPRProject.
+  TRunner Runner;
+  // Milliseconds of a monotonic clock (tests replace it).
+  std::function<int64_t()> TickCount;
+
+ private:
+  TResult ConvertGuarded(const WideString& FileName);
+
+  IConverterView& FView;
+  bool FConverting = false;
+};
+
+// The file exists and is not a folder.
+bool IsExistingFile(const WideString& FileName);
+
+}  // namespace ql

@@ -1,0 +1,59 @@
+// The conversion of one old project file into the new project file: loads it into a document,
+// reports what it finds through its log event, converts every target that has a counterpart and
+// writes the new file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/ql_string.h"
+
+namespace ql {
+
+class TDocument;
+class TTarget;
+class TTask;
+class TXmlNode;
+
+// What the window lists for one converted target.
+struct TTargetInfo {
+  bool Converted = false;
+  WideString OldKind;
+  WideString NewKind;
+  int32_t Rows = 0;
+};
+
+class TQPRProject {
+ public:
+  using TLogEvent = std::function<void(const WideString& Caption, const WideString& Text)>;
+  using TTargetEvent = std::function<void(TTargetInfo& Info)>;
+
+  // Creates the process-wide task object, which the document model reports loading problems to.
+  explicit TQPRProject(WideString FileName);
+  // Frees the task object (the one that was global before comes back).
+  ~TQPRProject();
+  TQPRProject(const TQPRProject&) = delete;
+  TQPRProject& operator=(const TQPRProject&) = delete;
+
+  // Converts and writes NewFileName. Loading and writing failures propagate; an existing file
+  // of that name is then left as it was.
+  void Save(const WideString& NewFileName);
+  // Loads the old project and fills Root.
+  void ConvertDocument(TXmlNode* Root);
+  void ConvertTarget(TTarget& Target, TXmlNode* Root);
+
+  TTask& GetTask() const { return *FTask; }
+
+  WideString FileName;
+  TLogEvent OnLog;        // optional
+  TTargetEvent OnTarget;  // optional
+
+ private:
+  void Log(const WideString& Caption, const WideString& Text) const;
+
+  std::unique_ptr<TTask> FTask;
+  TTask* FPreviousTask = nullptr;
+};
+
+}  // namespace ql

@@ -1,0 +1,173 @@
+#include "Utils/qpr2q7p/qpr_target.h"
+
+#include <algorithm>
+
+#include "CommonLib/QlCore/converter_strings.h"
+#include "CommonLib/QlCore/native_xml.h"
+#include "Utils/qpr2q7p/context_rules.h"
+#include "Utils/qpr2q7p/project_file.h"
+#include "core/exceptions.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/rows.h"
+#include "document/targets.h"
+
+namespace ql {
+
+namespace {
+
+TKeyFileSyntaxReader& KeyFileSyntaxReader() {
+  static TKeyFileSyntaxReader Reader;
+  return Reader;
+}
+
+WideString FieldText(const TField* Field) { return Field ? Field->GetText() : WideString(); }
+
+}  // namespace
+
+void SetKeyFileSyntaxReader(TKeyFileSyntaxReader Reader) { KeyFileSyntaxReader() = std::move(Reader); }
+
+// ---- TQPRTranslation ----
+
+TQPRTranslation::TQPRTranslation(AnsiString ALanguageCode, WideString AValue, WideString AComment, uint8_t AStatus)
+    : LanguageCode(std::move(ALanguageCode)), Value(std::move(AValue)), Comment(std::move(AComment)), Status(AStatus) {}
+
+WideString TQPRTranslation::GetStatusText() const { return TranslationStatusText(Status); }
+
+void TQPRTranslation::WriteXml(TXmlNode* Parent) const {
+  if (!Parent) return;
+  AddLangElement(*Parent, LanguageCode, Value, Comment, Status);
+}
+
+// ---- TQPRRow ----
+
+TQPRRow::TQPRRow(WideString AName, WideString ANative, WideString AComment, uint8_t AStatus, bool AReadOnly,
+                 int32_t AMaxChars)
+    : Name(std::move(AName)),
+      Native(std::move(ANative)),
+      Comment(std::move(AComment)),
+      Status(AStatus),
+      ReadOnly(AReadOnly),
+      MaxChars(AMaxChars) {}
+
+void TQPRRow::AddTranslation(const WideString& Value, const WideString& TranslationComment, uint8_t TranslationStatus,
+                             const AnsiString& LanguageCode, const TNameKeys& Keys) {
+  std::string Key = Keys.Key(Utf8ToWide(LanguageCode));
+  auto It = std::lower_bound(FTranslations.begin(), FTranslations.end(), Key,
+                             [](const auto& Entry, const std::string& K) { return Entry.first < K; });
+  if (It != FTranslations.end() && It->first == Key) return;
+  FTranslations.emplace(It, std::move(Key),
+                        std::make_unique<TQPRTranslation>(LanguageCode, Value, TranslationComment, TranslationStatus));
+}
+
+WideString TQPRRow::GetStatusText() const { return RowStatusText(Status); }
+
+void TQPRRow::WriteXml(TXmlNode* Parent) const {
+  if (!Parent) return;
+  TProjectRow Row;
+  Row.Name = Name;
+  Row.Native = Native;
+  Row.Comment = Comment;
+  Row.Status = Status;
+  Row.ReadOnly = ReadOnly;
+  Row.MaxChars = MaxChars;
+  TXmlNode* Element = AddRowElement(*Parent, Row);
+  for (const auto& Entry : FTranslations) Entry.second->WriteXml(Element);
+}
+
+// ---- TQPRTarget ----
+
+TQPRTarget::TQPRTarget(TTarget& Target)
+    : FTarget(Target), FName(Target.GetName()), FLutRow(FindTargetRow(Utf8ToWide(Target.GetKindName()))) {}
+
+TQPRTarget::~TQPRTarget() = default;
+
+ConverterKind TQPRTarget::GetKind() const { return FLutRow < 0 ? ckNone : TargetLUT()[size_t(FLutRow)].Kind; }
+
+WideString TQPRTarget::GetOldKind() const { return FLutRow < 0 ? WideString() : TargetLUT()[size_t(FLutRow)].OldKind; }
+
+WideString TQPRTarget::GetNewKind() const {
+  if (FLutRow < 0) return {};
+  WideString Scanner = TargetLUT()[size_t(FLutRow)].Scanner;
+  return Scanner == u"Text" ? WideString(res::SCustomTextKind) : Scanner;
+}
+
+std::string TQPRTarget::GetScannerGuid() const { return FLutRow < 0 ? std::string() : TargetRowScannerGuid(FLutRow); }
+
+void TQPRTarget::CollectRows(const AnsiString& LanguageCode) {
+  FLanguageCode = LanguageCode;
+  CollectNode(FTarget);
+}
+
+void TQPRTarget::CollectNode(const TNode& Node) {
+  // Children first, then the node's own rows.
+  for (int I = 0; I < Node.GetNodeCount(); ++I)
+    if (const TNode* Child = Node.GetNode(I)) CollectNode(*Child);
+  for (int I = 0; I < Node.GetRowCount(); ++I)
+    if (const TRow* Row = Node.GetRow(I)) CollectRow(*Row);
+}
+
+void TQPRTarget::CollectRow(const TRow& Row) {
+  if (!Row.IsStringRow()) return;
+  const WideString Context = Row.GetContextPath();
+  QL_ASSERT(StartsWithText(FName, Context));
+  // The target's name and the one separator after it.
+  const WideStringView Relative =
+      Context.size() > FName.size() ? WideStringView(Context).substr(FName.size() + 1) : WideStringView();
+  WideString Name = TranslateContext(GetKind(), Relative, FName);
+  if (Name.empty()) return;
+
+  std::string Key = FKeys.Key(Name);
+  auto It = FRows.find(Key);
+  if (It == FRows.end()) {
+    auto Converted = std::make_unique<TQPRRow>(std::move(Name), FieldText(Row.GetNative()), Row.GetComment(),
+                                               uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars());
+    It = FRows.emplace(std::move(Key), std::move(Converted)).first;
+  }
+  if (const TTranslation* Translation = Row.GetCurrentTranslation())
+    It->second->AddTranslation(FieldText(Translation->GetValue()), Translation->GetComment(),
+                               uint8_t(Translation->GetStatus()), FLanguageCode, FKeys);
+}
+
+std::vector<const TQPRRow*> TQPRTarget::GetRows() const {
+  std::vector<const TQPRRow*> Result;
+  Result.reserve(FRows.size());
+  for (const auto& Entry : FRows) Result.push_back(Entry.second.get());
+  return Result;
+}
+
+void TQPRTarget::WriteTargetXml(TXmlNode* Targets) const {
+  const std::string Guid = GetScannerGuid();
+  if (!Targets || Guid.empty()) return;
+  TXmlNode* Element = AddTargetElement(*Targets, Guid);
+  TXmlNode& Options = *Element->NewChild(u"options");
+  switch (GetKind()) {
+    case ckIniFile: AddIniOptions(Options, FName); break;
+    case ckKeyFile: {
+      const TKeyFileSyntaxReader& Reader = KeyFileSyntaxReader();
+      AddKeyFileOptions(Options, FName, Reader ? Reader(FTarget) : TKeyFileSyntax());
+      break;
+    }
+    default: AddFileNameOption(Options, FName);
+  }
+  TXmlNode* StringData = Element->FindOrNewChild(u"stringdata");
+  for (const auto& Entry : FRows) Entry.second->WriteXml(StringData);
+}
+
+void TQPRTarget::WriteContextExcludes(TXmlNode* Excludes) const {
+  if (!Excludes || GetScannerGuid().empty()) return;
+  const TDocument* Document = FTarget.GetDocument();
+  if (!Document) return;
+  // A context of "Form1X" also begins with "Form1": only the target whose name it continues
+  // with a "." (the longest such name) owns it.
+  std::vector<WideString> TargetNames;
+  for (int I = 0; I < Document->GetNodeCount(); ++I)
+    if (const TNode* Node = Document->GetNode(I)) TargetNames.push_back(Node->GetName());
+  WideString Relative;
+  for (const WideString& Context : Document->GetExcludedContexts()) {
+    if (!ExcludedContextOfTarget(Context, FName, TargetNames, Relative)) continue;
+    AddContextExclude(*Excludes, TranslateContext(GetKind(), Relative, FName), FName);
+  }
+}
+
+}  // namespace ql

@@ -1,0 +1,112 @@
+// One old target on its way into the new project file: its string rows collected once per
+// project language, merged by converted name, and written as a "target" element with its
+// context excludes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Utils/qpr2q7p/name_keys.h"
+#include "Utils/qpr2q7p/scanner_options.h"
+#include "Utils/qpr2q7p/target_tables.h"
+#include "core/ql_string.h"
+
+namespace ql {
+
+class TNode;
+class TRow;
+class TTarget;
+class TXmlNode;
+
+// One language's translation of a converted row.
+class TQPRTranslation {
+ public:
+  TQPRTranslation(AnsiString LanguageCode, WideString Value, WideString Comment, uint8_t Status);
+
+  WideString GetStatusText() const;
+  // A "lang" element under Parent; nothing for an absent parent or an empty translation.
+  void WriteXml(TXmlNode* Parent) const;
+
+  AnsiString LanguageCode;
+  WideString Value;
+  WideString Comment;
+  uint8_t Status;  // TTranslationStatus ordinal
+};
+
+// One converted row with its translations, ordered by language code without regard to case.
+class TQPRRow {
+ public:
+  TQPRRow(WideString Name, WideString Native, WideString Comment, uint8_t Status, bool ReadOnly, int32_t MaxChars);
+
+  // Adds the translation unless one for that language code is present.
+  void AddTranslation(const WideString& Value, const WideString& Comment, uint8_t Status,
+                      const AnsiString& LanguageCode, const TNameKeys& Keys);
+  WideString GetStatusText() const;
+  // A "row" element with its "native" and "lang" children; nothing for an absent parent.
+  void WriteXml(TXmlNode* Parent) const;
+
+  int GetTranslationCount() const { return static_cast<int>(FTranslations.size()); }
+  const TQPRTranslation& GetTranslation(int Index) const { return *FTranslations.at(size_t(Index)).second; }
+
+  WideString Name;
+  WideString Native;
+  WideString Comment;
+  uint8_t Status;  // TRowStatus ordinal
+  bool ReadOnly;
+  int32_t MaxChars;
+
+ private:
+  // Key order; few entries, so a sorted vector.
+  std::vector<std::pair<std::string, std::unique_ptr<TQPRTranslation>>> FTranslations;
+};
+
+// How the text-file options of an old key-file target are read; the unit of that target kind
+// installs it at start-up. Without one, the defaults (TAB delimiter, no quotes) apply.
+using TKeyFileSyntaxReader = std::function<TKeyFileSyntax(const TTarget& Target)>;
+void SetKeyFileSyntaxReader(TKeyFileSyntaxReader Reader);
+
+class TQPRTarget {
+ public:
+  explicit TQPRTarget(TTarget& Target);
+  ~TQPRTarget();
+  TQPRTarget(const TQPRTarget&) = delete;
+  TQPRTarget& operator=(const TQPRTarget&) = delete;
+
+  // Converter kind of the target's look-up row; 0 without one.
+  ConverterKind GetKind() const;
+  WideString GetOldKind() const;
+  // The scanner name, "CustomText" for the text scanner; empty without a look-up row.
+  WideString GetNewKind() const;
+  std::string GetScannerGuid() const;
+
+  // One pass over the target's string rows for the language that the caller selected in the
+  // document. A row whose context does not begin with the target's name is an internal error
+  // (EAssertionFailed).
+  void CollectRows(const AnsiString& LanguageCode);
+  // The "target" element under Targets; nothing without Targets or scanner identifier.
+  void WriteTargetXml(TXmlNode* Targets) const;
+  // The document's excluded contexts that belong to this target, converted, under Excludes.
+  void WriteContextExcludes(TXmlNode* Excludes) const;
+  int GetRowCount() const { return static_cast<int>(FRows.size()); }
+  // Rows in key order.
+  std::vector<const TQPRRow*> GetRows() const;
+
+  const WideString& GetName() const { return FName; }
+
+ private:
+  void CollectNode(const TNode& Node);
+  void CollectRow(const TRow& Row);
+
+  TTarget& FTarget;  // not owned
+  WideString FName;
+  int FLutRow;
+  AnsiString FLanguageCode;
+  TNameKeys FKeys;
+  std::map<std::string, std::unique_ptr<TQPRRow>> FRows;
+};
+
+}  // namespace ql

@@ -1,0 +1,282 @@
+// Whole conversions of hand-written old projects: the new files byte for byte (the time of the
+// conversion and the old file's path aside), the log lines, failures and the console front end.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CommonLib/QlCore/native_xml.h"
+#include "Utils/qpr2q7p/console_view.h"
+#include "Utils/qpr2q7p/qpr_project.h"
+#include "Utils/qpr2q7p/qpr_target.h"
+#include "Utils/qpr2q7p/tests/convert_test_support.h"
+#include "core/exceptions.h"
+#include "core/task.h"
+
+using namespace ql;
+
+namespace {
+
+const std::filesystem::path DataDir = QL_TEST_DATA;
+
+// Runs a conversion and records its log lines and target events in one list.
+struct TConversionRecord {
+  std::vector<std::string> Lines;
+
+  void Convert(const std::filesystem::path& OldFile, const std::filesystem::path& NewFile) {
+    TQPRProject Project(Utf8ToWide(OldFile.string()));
+    Project.OnLog = [this](const WideString& Caption, const WideString& Text) {
+      Lines.push_back(WideToUtf8(Caption) + "\t" + WideToUtf8(Text));
+    };
+    Project.OnTarget = [this](TTargetInfo& Info) {
+      Lines.push_back("#" + std::to_string(Info.Converted) + "\t" + WideToUtf8(Info.OldKind) + "\t" +
+                      WideToUtf8(Info.NewKind) + "\t" + std::to_string(Info.Rows));
+    };
+    Project.Save(Utf8ToWide(NewFile.string()));
+  }
+};
+
+class Conversion : public test::TTempDirTest {
+ protected:
+  // The fixture copied into the test folder under FileName.
+  std::filesystem::path Place(const std::string& Fixture, const std::string& FileName) {
+    const std::filesystem::path Target = Dir / FileName;
+    std::filesystem::copy_file(DataDir / (Fixture + ".qpr"), Target);
+    return Target;
+  }
+};
+
+struct TGoldenCase {
+  const char* Fixture;
+  const char* FileName;  // the old file's name in the test folder
+};
+
+class GoldenFile : public Conversion, public ::testing::WithParamInterface<TGoldenCase> {};
+
+}  // namespace
+
+// QL_UPDATE_GOLDEN=1 writes the golden files from the current output; review them before use.
+TEST_P(GoldenFile, MatchesByteForByte) {
+  const TGoldenCase& Case = GetParam();
+  const std::filesystem::path OldFile = Place(Case.Fixture, Case.FileName);
+  const std::filesystem::path NewFile = Dir / (std::string(Case.FileName) + ".q7p");
+  TConversionRecord Record;
+  Record.Convert(OldFile, NewFile);
+
+  const std::string Actual = test::NormalizeProjectFile(test::ReadBytes(NewFile), OldFile);
+  const std::filesystem::path Golden = DataDir / (std::string(Case.Fixture) + ".q7p");
+  const char* Update = std::getenv("QL_UPDATE_GOLDEN");
+  if (Update && *Update == '1') test::WriteBytes(Golden, Actual);
+  EXPECT_EQ(Actual, test::ReadBytes(Golden));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenFile,
+                         ::testing::Values(TGoldenCase{"statuses", "statuses.qpr"},
+                                           TGoldenCase{"merge", "merge.qpr"},
+                                           TGoldenCase{"texts", "t\xC3\xABxts \xE6\x97\xA5\xE6\x9C\xAC & co.qpr"},
+                                           TGoldenCase{"no_languages", "no_languages.qpr"},
+                                           TGoldenCase{"excludes", "excludes.qpr"},
+                                           TGoldenCase{"not_convertible", "not_convertible.qpr"},
+                                           TGoldenCase{"mixed", "mixed.qpr"}),
+                         [](const ::testing::TestParamInfo<TGoldenCase>& Info) { return std::string(Info.param.Fixture); });
+
+TEST_F(Conversion, LogLinesInOrder) {
+  struct Row {
+    const char* Fixture;
+    std::vector<std::string> Expected;  // "@QPR@" and "@Q7P@" stand for the two file names
+  };
+  const Row Rows[] = {
+      {"mixed",
+       {"Reading project:\t@QPR@", "Found: \t6 targets.", "Found: \t2 languages.",
+        "#1\tDelphi binary file\tVCL\t2", "#1\tWindows binary file\tPE\t4", "#1\tXML file\tMSXML\t0",
+        "#1\tKey file\tCustomText\t1", "#1\tIni file\tCustomText\t1",
+        "Error: Can't convert target.\tSymbian project file", "Writing project:\t@Q7P@"}},
+      {"not_convertible",
+       {"Reading project:\t@QPR@", "Found: \t2 targets.", "Found: \t1 languages.", "Error: Can't convert target.\t",
+        "Error: Can't convert target.\tSymbian project file", "Writing project:\t@Q7P@"}},
+      {"noisy",
+       {"Reading project:\t@QPR@", "Found: \t1 targets.", "Found: \t1 languages.",
+        "Warning: \t2 warnings on opening QPR. Open the project in Quillory 6 to verify.",
+        "Warning: \t1 errors on opening QPR. Open the project in Quillory 6 to verify.", "#1\tXML file\tMSXML\t1",
+        "Writing project:\t@Q7P@"}},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Fixture);
+    const std::filesystem::path OldFile = Place(R.Fixture, std::string(R.Fixture) + ".qpr");
+    const std::filesystem::path NewFile = Dir / (std::string(R.Fixture) + ".qpr.q7p");
+    TConversionRecord Record;
+    Record.Convert(OldFile, NewFile);
+    std::vector<std::string> Expected = R.Expected;
+    for (std::string& Line : Expected) {
+      if (size_t P = Line.find("@QPR@"); P != std::string::npos) Line.replace(P, 5, OldFile.string());
+      if (size_t P = Line.find("@Q7P@"); P != std::string::npos) Line.replace(P, 5, NewFile.string());
+    }
+    EXPECT_EQ(Record.Lines, Expected);
+  }
+  // Between two conversions no task object exists.
+  EXPECT_EQ(GlobalTask(), nullptr);
+}
+
+TEST_F(Conversion, NoLogHandlerIsNoFault) {
+  const std::filesystem::path OldFile = Place("mixed", "mixed.qpr");
+  TQPRProject Project(Utf8ToWide(OldFile.string()));
+  Project.Save(Utf8ToWide((Dir / "out.q7p").string()));
+  EXPECT_TRUE(std::filesystem::exists(Dir / "out.q7p"));
+}
+
+TEST_F(Conversion, FailureWritesNothingAndKeepsAnOldFile) {
+  struct Row {
+    const char* Name;
+    std::string Content;  // of the old project file
+    const char* MessageStart;
+  };
+  const Row Rows[] = {
+      {"wrong_root", test::ReadBytes(DataDir / "bad_root.qpr"), " is not a valid Quillory project file or it is corrupted!"},
+      {"no_xml", "hello", " is not a valid Quillory project file or it is corrupted!"},
+      {"unknown_class", "<document><target class=\"TNoSuchTarget\" name=\"x\"/></document>", ""},
+      {"empty_file", "", " is not a valid Quillory project file or it is corrupted!"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const std::filesystem::path OldFile = Dir / (std::string(R.Name) + ".qpr");
+    const std::filesystem::path NewFile = Dir / (std::string(R.Name) + ".qpr.q7p");
+    test::WriteBytes(OldFile, R.Content);
+    test::WriteBytes(NewFile, "previous conversion");
+    TConversionRecord Record;
+    try {
+      Record.Convert(OldFile, NewFile);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& E) {
+      if (*R.MessageStart) {
+        EXPECT_EQ(WideToUtf8(E.Message()).rfind(OldFile.string() + R.MessageStart, 0), 0u) << WideToUtf8(E.Message());
+      }
+    }
+    EXPECT_EQ(Record.Lines, std::vector<std::string>{"Reading project:\t" + OldFile.string()});
+    EXPECT_EQ(test::ReadBytes(NewFile), "previous conversion");
+    EXPECT_EQ(GlobalTask(), nullptr);
+  }
+}
+
+TEST_F(Conversion, UnwritableTargetPathRaisesAfterTheLog) {
+  const std::filesystem::path OldFile = Place("statuses", "statuses.qpr");
+  const std::filesystem::path NewFile = Dir / "missing folder" / "statuses.qpr.q7p";
+  TConversionRecord Record;
+  EXPECT_THROW(Record.Convert(OldFile, NewFile), std::exception);
+  ASSERT_FALSE(Record.Lines.empty());
+  EXPECT_EQ(Record.Lines.back(), "Writing project:\t" + NewFile.string());
+  EXPECT_FALSE(std::filesystem::exists(NewFile));
+}
+
+// A write that fails half-way (here: a file-size limit) must leave the earlier new file whole.
+TEST_F(Conversion, WriteFailureLeavesThePreviousFileWhole) {
+  const std::filesystem::path OldFile = Place("mixed", "mixed.qpr");
+  const std::filesystem::path NewFile = Dir / "mixed.qpr.q7p";
+  const std::string Previous(4096, 'p');
+  test::WriteBytes(NewFile, Previous);
+
+  rlimit Saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Saved), 0);
+  rlimit Small = Saved;
+  Small.rlim_cur = 512;
+  void (*SavedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
+  bool Raised = false;
+  try {
+    TConversionRecord Record;
+    Record.Convert(OldFile, NewFile);
+  } catch (const std::exception&) {
+    Raised = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &Saved);
+  std::signal(SIGXFSZ, SavedHandler);
+
+  EXPECT_TRUE(Raised);
+  EXPECT_EQ(test::ReadBytes(NewFile), Previous);
+  // No half-written temporary file stays behind.
+  int Files = 0;
+  for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator(Dir)) ++Files;
+  EXPECT_EQ(Files, 2);
+}
+
+TEST_F(Conversion, KeyFileSyntaxComesFromTheInstalledReader) {
+  SetKeyFileSyntaxReader([](const TTarget&) { return TKeyFileSyntax{',', qtDouble}; });
+  const std::filesystem::path OldFile = Place("mixed", "mixed.qpr");
+  TConversionRecord Record;
+  Record.Convert(OldFile, Dir / "out.q7p");
+  SetKeyFileSyntaxReader(nullptr);
+  EXPECT_NE(test::ReadBytes(Dir / "out.q7p").find("Begin=\"^([A-Za-z_0-9].+),&quot;\" End=\"&quot;$\""),
+            std::string::npos);
+}
+
+// The program without a display: the memo's lines and one "#" row per converted target on the
+// standard output, the error message on the standard error, and the exit status.
+TEST_F(Conversion, ConsoleFrontEnd) {
+  struct Row {
+    const char* Name;
+    const char* Fixture;  // "" no file
+    bool PassArgument;
+    int Status;
+    std::vector<std::string> Out;  // "@QPR@", "@Q7P@"; the time line is checked by its form
+    std::string Err;
+  };
+  const Row Rows[] = {
+      {"converts", "not_convertible", true, ceDone,
+       {"Reading project:\t@QPR@", "Found: \t2 targets.", "Found: \t1 languages.", "Error: Can't convert target.\t",
+        "Error: Can't convert target.\tSymbian project file", "Writing project:\t@Q7P@", "", "@TIME@"},
+       ""},
+      {"lists_targets", "noisy", true, ceDone,
+       {"Reading project:\t@QPR@", "Found: \t1 targets.", "Found: \t1 languages.",
+        "Warning: \t2 warnings on opening QPR. Open the project in Quillory 6 to verify.",
+        "Warning: \t1 errors on opening QPR. Open the project in Quillory 6 to verify.", "#\tXML file\tMSXML\t1",
+        "Writing project:\t@Q7P@", "", "@TIME@"},
+       ""},
+      {"raises", "bad_root", true, ceFailed, {"Reading project:\t@QPR@"},
+       "@QPR@ is not a valid Quillory project file or it is corrupted!\n"},
+      {"no_argument", "", false, ceNoProject, {}, "Usage: qpr2q7p PROJECT.qpr (converts it into PROJECT.qpr.q7p)\n"},
+      {"missing_file", "", true, ceNoProject, {}, "No such project file: @QPR@\n"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const std::filesystem::path OldFile = Dir / (std::string(R.Name) + ".qpr");
+    const std::filesystem::path NewFile = Dir / (std::string(R.Name) + ".qpr.q7p");
+    if (*R.Fixture) std::filesystem::copy_file(DataDir / (std::string(R.Fixture) + ".qpr"), OldFile);
+    std::vector<WideString> Arguments;
+    if (R.PassArgument) Arguments.push_back(Utf8ToWide(OldFile.string()));
+
+    std::FILE* Out = std::tmpfile();
+    std::FILE* Err = std::tmpfile();
+    ASSERT_TRUE(Out && Err);
+    EXPECT_EQ(RunConsoleConverter(Arguments, Out, Err), R.Status);
+    auto Text = [](std::FILE* File) {
+      std::string Result;
+      std::rewind(File);
+      for (int C; (C = std::fgetc(File)) != EOF;) Result.push_back(char(C));
+      std::fclose(File);
+      return Result;
+    };
+    const std::string OutText = Text(Out), ErrText = Text(Err);
+    auto Expand = [&](std::string Line) {
+      for (const auto& [Mark, Value] : {std::pair<std::string, std::string>{"@QPR@", OldFile.string()},
+                                        std::pair<std::string, std::string>{"@Q7P@", NewFile.string()}})
+        if (size_t P = Line.find(Mark); P != std::string::npos) Line.replace(P, Mark.size(), Value);
+      return Line;
+    };
+    std::vector<std::string> Lines;
+    for (size_t Start = 0, End; (End = OutText.find('\n', Start)) != std::string::npos; Start = End + 1)
+      Lines.push_back(OutText.substr(Start, End - Start));
+    ASSERT_EQ(Lines.size(), R.Out.size()) << OutText;
+    for (size_t I = 0; I < Lines.size(); ++I) {
+      if (R.Out[I] == "@TIME@")
+        EXPECT_TRUE(std::regex_match(Lines[I], std::regex("Total processing time: [0-9]+ms"))) << Lines[I];
+      else
+        EXPECT_EQ(Lines[I], Expand(R.Out[I]));
+    }
+    EXPECT_EQ(ErrText, Expand(R.Err));
+    EXPECT_EQ(std::filesystem::exists(NewFile), R.Status == ceDone);
+  }
+}

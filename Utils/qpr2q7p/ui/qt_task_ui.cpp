@@ -1,0 +1,91 @@
+#include "Utils/qpr2q7p/ui/qt_task_ui.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <exception>
+
+namespace ql {
+
+namespace {
+
+class TQtTimer : public ITaskTimer {
+ public:
+  TQtTimer(int IntervalMs, std::function<void()> OnTick) {
+    FTimer.setInterval(IntervalMs);
+    QObject::connect(&FTimer, &QTimer::timeout, [Tick = std::move(OnTick)] {
+      // Nothing may leave an event handler; a failing tick is reported and the loop goes on.
+      try {
+        if (Tick) Tick();
+      } catch (const std::exception& E) {
+        std::fprintf(stderr, "%s\n", E.what());
+      }
+    });
+    FTimer.start();
+  }
+
+ private:
+  QTimer FTimer;
+};
+
+QString ToQString(WideStringView Text) {
+  return QString::fromUtf16(Text.data(), static_cast<qsizetype>(Text.size()));
+}
+
+}  // namespace
+
+TQtTaskUI::TQtTaskUI() {
+  if (QCoreApplication* App = QCoreApplication::instance()) App->installEventFilter(this);
+}
+
+TQtTaskUI::~TQtTaskUI() {
+  if (QCoreApplication* App = QCoreApplication::instance()) App->removeEventFilter(this);
+}
+
+bool TQtTaskUI::eventFilter(QObject* Watched, QEvent* Event) {
+  // Only Escape keys that arrive while a long operation pumps events are taken as cancel
+  // requests; the windows keep every other key.
+  if (FPumping && Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
+    ++FEscapes;
+    return true;
+  }
+  return QObject::eventFilter(Watched, Event);
+}
+
+bool TQtTaskUI::TakeMessage(bool& IsEscapeKeyDown) {
+  IsEscapeKeyDown = false;
+  if (FEscapes == 0 && !FPumping) {
+    FPumping = true;
+    QCoreApplication::processEvents();
+    FPumping = false;
+  }
+  if (FEscapes == 0) return false;
+  --FEscapes;
+  IsEscapeKeyDown = true;
+  return true;
+}
+
+bool TQtTaskUI::Confirm(WideStringView Question, bool SafeAnswer) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return SafeAnswer;
+  QString Text = ToQString(Question);
+  Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(), Text,
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TQtTaskUI::ShowHourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void TQtTaskUI::RestoreCursor() { QApplication::restoreOverrideCursor(); }
+
+std::unique_ptr<ITaskTimer> TQtTaskUI::CreateTimer(int IntervalMs, std::function<void()> OnTick) {
+  return std::make_unique<TQtTimer>(IntervalMs, std::move(OnTick));
+}
+
+TQtTaskUIScope::TQtTaskUIScope() { SetTaskUI(&FUI); }
+
+TQtTaskUIScope::~TQtTaskUIScope() { SetTaskUI(nullptr); }
+
+}  // namespace ql

@@ -1,0 +1,164 @@
+// The converter window, offscreen: its layout, a command-line conversion that fills the list and
+// the log, the close guard while a conversion runs, failures, and Escape during a run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTimer>
+
+#include "Utils/qpr2q7p/tests/convert_test_support.h"
+#include "Utils/qpr2q7p/ui/main_form.h"
+#include "Utils/qpr2q7p/ui/qt_task_ui.h"
+
+using namespace ql;
+
+namespace {
+
+const std::filesystem::path DataDir = QL_CONVERT_TEST_DATA;
+
+// The window with its error box replaced by a record.
+class TTestForm : public TMainForm {
+ public:
+  void ShowError(const WideString& Message) override { Errors.push_back(WideToUtf8(Message)); }
+  std::vector<std::string> Errors;
+};
+
+std::vector<std::string> LogLines(const QPlainTextEdit& Memo) {
+  std::vector<std::string> Lines;
+  for (QTextBlock Block = Memo.document()->begin(); Block.isValid(); Block = Block.next())
+    Lines.push_back(Block.text().toStdString());
+  return Lines;
+}
+
+class MainForm : public test::TTempDirTest {
+ protected:
+  std::filesystem::path Place(const std::string& Fixture) {
+    const std::filesystem::path Target = Dir / (Fixture + ".qpr");
+    std::filesystem::copy_file(DataDir / (Fixture + ".qpr"), Target);
+    return Target;
+  }
+  TQtTaskUIScope TaskUI;
+};
+
+}  // namespace
+
+TEST_F(MainForm, LaidOutAsDeclared) {
+  TTestForm Form;
+  EXPECT_EQ(Form.windowTitle().toStdString(), "Convert QPR (Quillory 6 project) to Q7P (Quillory 2010 project)");
+  EXPECT_EQ(Form.size(), QSize(570, 527));
+  struct Row { QWidget* Widget; QRect Geometry; const char* Text; };
+  const Row Rows[] = {
+      {Form.ConvertButton(), QRect(8, 8, 129, 49), "&Convert..."},
+      {Form.HelpButton(), QRect(144, 8, 129, 49), "Help..."},
+  };
+  for (const Row& R : Rows) {
+    EXPECT_EQ(R.Widget->geometry(), R.Geometry) << R.Text;
+    EXPECT_EQ(static_cast<QPushButton*>(R.Widget)->text().toStdString(), R.Text);
+  }
+  EXPECT_EQ(Form.ConvertButton()->toolTip().toStdString(), "Open the file and convert it!");
+  EXPECT_EQ(Form.LogMemo()->height(), 95);
+  EXPECT_EQ(Form.LogMemo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+  QTableWidget& List = *Form.TargetList();
+  ASSERT_EQ(List.columnCount(), 4);
+  const char* Headers[] = {"#", "Quillory 6 Target", "Quillory 7 Target", "Rows"};
+  for (int I = 0; I < 4; ++I) EXPECT_EQ(List.horizontalHeaderItem(I)->text().toStdString(), Headers[I]);
+  EXPECT_EQ(List.horizontalHeader()->sectionSize(0), 32);
+  auto* Pages = Form.findChild<QTabWidget*>(QStringLiteral("pgcMain"));
+  ASSERT_NE(Pages, nullptr);
+  EXPECT_EQ(Pages->tabText(Pages->currentIndex()).toStdString(), "Log");
+}
+
+TEST_F(MainForm, CommandLineConversionFillsTheListAndTheLog) {
+  const std::filesystem::path OldFile = Place("mixed");
+  TTestForm Form;
+  Form.FormCreate({Utf8ToWide(OldFile.string())});
+  EXPECT_TRUE(Form.Errors.empty());
+  EXPECT_TRUE(std::filesystem::exists(Dir / "mixed.qpr.q7p"));
+
+  const QTableWidget& List = *Form.TargetList();
+  struct Row { const char* Old; const char* New; const char* Rows; };
+  const Row Expected[] = {{"Delphi binary file", "VCL", "2"}, {"Windows binary file", "PE", "4"},
+                          {"XML file", "MSXML", "0"},         {"Key file", "CustomText", "1"},
+                          {"Ini file", "CustomText", "1"}};
+  ASSERT_EQ(List.rowCount(), 5);
+  for (int I = 0; I < 5; ++I) {
+    SCOPED_TRACE(I);
+    EXPECT_EQ(List.item(I, 0)->text().toStdString(), "");
+    EXPECT_EQ(List.item(I, 0)->data(Qt::UserRole).toInt(), 0);  // image 0: converted
+    EXPECT_FALSE(List.item(I, 0)->icon().isNull());
+    EXPECT_EQ(List.item(I, 1)->text().toStdString(), Expected[I].Old);
+    EXPECT_EQ(List.item(I, 2)->text().toStdString(), Expected[I].New);
+    EXPECT_EQ(List.item(I, 3)->text().toStdString(), Expected[I].Rows);
+    EXPECT_TRUE(List.item(I, 3)->textAlignment() & Qt::AlignRight);
+  }
+  const std::vector<std::string> Lines = LogLines(*Form.LogMemo());
+  ASSERT_GE(Lines.size(), 6u);
+  EXPECT_EQ(Lines[0], "Reading project:\t" + OldFile.string());
+  EXPECT_EQ(Lines[3], "Error: Can't convert target.\tSymbian project file");
+  EXPECT_EQ(Lines[Lines.size() - 3], "Writing project:\t" + OldFile.string() + ".q7p");
+  EXPECT_EQ(Lines[Lines.size() - 2], "");
+  EXPECT_TRUE(QString::fromStdString(Lines.back()).contains(QRegularExpression("^Total processing time: \\d+ms$")))
+      << Lines.back();
+  EXPECT_TRUE(Form.ConvertButton()->isEnabled());
+}
+
+TEST_F(MainForm, ClosingIsRefusedWhileAConversionRuns) {
+  const std::filesystem::path OldFile = Place("mixed");
+  TTestForm Form;
+  Form.show();
+  int Attempts = 0;
+  bool ClosedDuringRun = true, ButtonEnabledDuringRun = true;
+  // Delivered by the events that the conversion's log lines pump.
+  QTimer::singleShot(0, &Form, [&] {
+    ++Attempts;
+    ButtonEnabledDuringRun = Form.ConvertButton()->isEnabled();
+    ClosedDuringRun = Form.close();
+  });
+  EXPECT_EQ(Form.Controller().ConvertCommandLine({Utf8ToWide(OldFile.string())}), TConverterController::crConverted);
+  EXPECT_EQ(Attempts, 1);
+  EXPECT_FALSE(ClosedDuringRun);
+  EXPECT_FALSE(ButtonEnabledDuringRun);
+  EXPECT_TRUE(Form.isVisible());
+  // Idle again: the window closes.
+  EXPECT_TRUE(Form.close());
+  EXPECT_FALSE(Form.isVisible());
+}
+
+TEST_F(MainForm, FailureIsShownAndTheWindowGoesOn) {
+  const std::filesystem::path OldFile = Place("bad_root");
+  test::WriteBytes(Dir / "bad_root.qpr.q7p", "kept");
+  // The overwrite question is answered by the test: Yes.
+  QTimer::singleShot(0, [] {
+    for (QWidget* Widget : QApplication::topLevelWidgets())
+      if (auto* Box = qobject_cast<QMessageBox*>(Widget)) Box->button(QMessageBox::Yes)->click();
+  });
+  TTestForm Form;
+  Form.FormCreate({Utf8ToWide(OldFile.string())});
+  ASSERT_EQ(Form.Errors.size(), 1u);
+  EXPECT_EQ(Form.Errors[0], OldFile.string() + " is not a valid Quillory project file or it is corrupted!");
+  EXPECT_EQ(LogLines(*Form.LogMemo()), std::vector<std::string>{"Reading project:\t" + OldFile.string()});
+  EXPECT_EQ(Form.TargetList()->rowCount(), 0);
+  EXPECT_TRUE(Form.ConvertButton()->isEnabled());
+  EXPECT_EQ(test::ReadBytes(Dir / "bad_root.qpr.q7p"), "kept");
+}
+
+TEST_F(MainForm, EscapeWhilePumpingIsACancelRequest) {
+  TQtTaskUI UI;
+  TTestForm Form;
+  Form.show();
+  QCoreApplication::postEvent(&Form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  QCoreApplication::postEvent(&Form, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+  bool IsEscape = false;
+  EXPECT_TRUE(UI.TakeMessage(IsEscape));
+  EXPECT_TRUE(IsEscape);
+  EXPECT_FALSE(UI.TakeMessage(IsEscape));
+  EXPECT_FALSE(IsEscape);
+}

@@ -1,0 +1,187 @@
+// The converter on a generated old project of 200,000 string rows in 5 languages: the whole
+// conversion (load, collect, write the new file) beside loading the project alone, in one run.
+// Reported per benchmark: wall time per run, rows per second, the project file's size and,
+// measured once in a fresh process of this program (so that neither finds memory the other left
+// behind), the growth of the resident peak during one run (peak_MB).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Utils/qpr2q7p/qpr_project.h"
+#include "Utils/qpr2q7p/startup.h"
+#include "core/task.h"
+#include "document/document.h"
+#include "document/target_factory.h"
+#include "document/targets.h"
+
+namespace {
+
+using namespace ql;
+
+constexpr int kNodes = 400;
+constexpr int kRowsPerNode = 500;
+constexpr int kRows = kNodes * kRowsPerNode;
+const char* const kLanguages[] = {"de_DE", "fr_FR", "fi_FI", "ja_JP", "sv_SE"};
+
+// The target and node classes of the generated project.
+class TBenchPeTarget : public TTarget {
+  QL_CLASS(TBenchPeTarget, TTarget)
+
+ public:
+  AnsiString GetImage() const override { return "Target"; }
+  int GetFileDataCount() const override { return 0; }
+  TTargetFileData GetFileData(int) const override { return {}; }
+  AnsiString GetKindName() const override { return "Windows binary file"; }
+  WideString GetFileName() const override { return GetNameField(); }
+  bool PrepareScan(int, int& StepCount) override {
+    StepCount = 0;
+    return false;
+  }
+  void Scan(int) override {}
+};
+
+class TBenchNode : public TNode {
+  QL_CLASS(TBenchNode, TNode)
+
+ public:
+  AnsiString GetImage() const override { return "Node"; }
+  AnsiString GetXliffDataType() const override { return "node"; }
+};
+
+std::filesystem::path WorkDir() {
+  return std::filesystem::temp_directory_path() / ("ql_bench_convert_" + std::to_string(getpid()));
+}
+
+// Writes the project: one Windows binary target, 400 form nodes of 500 captions each, every row
+// translated into the five languages.
+void WriteProject(const std::filesystem::path& FileName) {
+  std::ofstream Out(FileName, std::ios::binary);
+  Out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<document version=\"6.2.21\">\r\n";
+  for (const char* Language : kLanguages) Out << "  <lang id=\"" << Language << "\"/>\r\n";
+  Out << "  <target class=\"TBenchPeTarget\" name=\"app.exe\">\r\n";
+  char Line[1024];
+  for (int Node = 0; Node < kNodes; ++Node) {
+    std::snprintf(Line, sizeof Line, "    <node class=\"TBenchNode\" name=\"Form%03d\">\r\n", Node);
+    Out << Line;
+    for (int Row = 0; Row < kRowsPerNode; ++Row) {
+      const int N = Node * kRowsPerNode + Row;
+      std::snprintf(Line, sizeof Line,
+                    "      <row name=\"Label%03d.Caption\" chars=\"%d\">\r\n"
+                    "        <native>Caption number %d &amp; more</native>\r\n"
+                    "        <lang id=\"de_DE\" status=\"3\">Beschriftung Nummer %d</lang>\r\n"
+                    "        <lang id=\"fr_FR\" status=\"4\">L\xC3\xA9gende num\xC3\xA9ro %d</lang>\r\n"
+                    "        <lang id=\"fi_FI\" status=\"1\" comment=\"check\">Otsikko %d</lang>\r\n"
+                    "        <lang id=\"ja_JP\" status=\"2\">\xE3\x82\xAD\xE3\x83\xA3\xE3\x83\x97\xE3\x82\xB7\xE3\x83\xA7\xE3\x83\xB3 %d</lang>\r\n"
+                    "        <lang id=\"sv_SE\">Rubrik %d</lang>\r\n"
+                    "      </row>\r\n",
+                    Row, 20 + Row % 40, N, N, N, N, N, N);
+      Out << Line;
+    }
+    Out << "    </node>\r\n";
+  }
+  Out << "  </target>\r\n</document>\r\n";
+}
+
+const std::filesystem::path& ProjectFile() {
+  static const std::filesystem::path File = [] {
+    std::filesystem::create_directories(WorkDir());
+    const std::filesystem::path Name = WorkDir() / "bench.qpr";
+    WriteProject(Name);
+    return Name;
+  }();
+  return File;
+}
+
+void LoadOnly(const std::filesystem::path& FileName) {
+  TTask Task;
+  SetGlobalTask(&Task);
+  auto Document = QlCreate<TDocument>();
+  Document->LoadFromFile(FileName.string());
+  benchmark::DoNotOptimize(Document->GetNodeCount());
+  TDocument::Close(std::move(Document));
+  SetGlobalTask(nullptr);
+}
+
+void ConvertWhole(const std::filesystem::path& FileName) {
+  TQPRProject Project(Utf8ToWide(FileName.string()));
+  Project.Save(Utf8ToWide(FileName.string() + ".q7p"));
+}
+
+long StatusKb(const char* Field) {
+  std::ifstream In("/proc/self/status");
+  std::string Line;
+  while (std::getline(In, Line))
+    if (Line.rfind(Field, 0) == 0) return std::atol(Line.c_str() + std::strlen(Field));
+  return 0;
+}
+
+// In the fresh process: one run, then the growth of the resident peak in kB on the output.
+int Measure(const std::string& Which, const std::filesystem::path& FileName) {
+  { std::ofstream("/proc/self/clear_refs") << "5"; }  // peak := current
+  const long Before = StatusKb("VmRSS:");
+  if (Which == "load")
+    LoadOnly(FileName);
+  else
+    ConvertWhole(FileName);
+  std::printf("%ld\n", StatusKb("VmHWM:") - Before);
+  return 0;
+}
+
+void Report(benchmark::State& State, const char* Which) {
+  const std::string Cmd =
+      "/proc/" + std::to_string(getpid()) + "/exe --measure=" + Which + ":" + ProjectFile().string();
+  long PeakKb = 0;
+  if (std::FILE* P = popen(Cmd.c_str(), "r")) {
+    if (std::fscanf(P, "%ld", &PeakKb) != 1) PeakKb = 0;
+    pclose(P);
+  }
+  State.counters["rows"] = kRows;
+  State.counters["languages"] = 5;
+  State.counters["file_MB"] = double(std::filesystem::file_size(ProjectFile())) / 1048576.0;
+  State.counters["rows_per_s"] = benchmark::Counter(double(kRows), benchmark::Counter::kIsIterationInvariantRate);
+  State.counters["peak_MB"] = PeakKb / 1024.0;
+}
+
+void BM_LoadProjectOnly(benchmark::State& State) {
+  for (auto _ : State) LoadOnly(ProjectFile());
+  Report(State, "load");
+}
+BENCHMARK(BM_LoadProjectOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_ConvertProject(benchmark::State& State) {
+  for (auto _ : State) ConvertWhole(ProjectFile());
+  Report(State, "convert");
+}
+BENCHMARK(BM_ConvertProject)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path Work = WorkDir();
+  std::filesystem::create_directories(Work);
+  int Status = 0;
+  {
+    TStartUpScope StartUp(Work / "debug.log");
+    RegisterTarget(&TBenchPeTarget::StaticClass());
+    RegisterNode(&TBenchNode::StaticClass());
+    if (argc == 2 && std::strncmp(argv[1], "--measure=", 10) == 0) {
+      const std::string Spec = argv[1] + 10;
+      const size_t Colon = Spec.find(':');
+      Status = Measure(Spec.substr(0, Colon), Spec.substr(Colon + 1));
+    } else {
+      benchmark::Initialize(&argc, argv);
+      if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+      benchmark::RunSpecifiedBenchmarks();
+      benchmark::Shutdown();
+    }
+  }
+  std::error_code Error;
+  std::filesystem::remove_all(Work, Error);
+  return Status;
+}

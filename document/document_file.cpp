@@ -1,0 +1,268 @@
+// The project file of the old format: loading, saving and the document's own element.
+#include <filesystem>
+#include <memory>
+
+#include "core/file_utils.h"
+#include "core/format.h"
+#include "core/small_utils.h"
+#include "core/task.h"
+#include "core/text_file.h"
+#include "core/time_stamp.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/class_aliases.h"
+#include "document/document.h"
+#include "document/document_strings.h"
+#include "document/fields.h"
+#include "document/languages.h"
+#include "document/targets.h"
+#include "document/undo.h"
+#include "document/validation.h"
+#include "document/view_coupling.h"
+
+namespace ql {
+
+namespace {
+
+// The product version written as the project file's "version".
+constexpr char16_t ProductVersion[] = u"6.2.21";
+
+TDateTime NowForFile() {
+  const TTask* Task = GlobalTask();
+  return Task && Task->OnNow ? Task->OnNow() : CurrentDateTime(false);
+}
+
+bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
+
+// Restores the state and stops the task whatever way the guarded steps end.
+class TStateGuard {
+ public:
+  explicit TStateGuard(TDocument& Document) : FDocument(Document) {}
+  ~TStateGuard() {
+    try {
+      FDocument.SetState(dsIdle);
+    } catch (...) {
+    }
+    if (TTask* Task = GlobalTask()) {
+      try {
+        Task->Stop();
+      } catch (...) {
+      }
+    }
+  }
+
+ private:
+  TDocument& FDocument;
+};
+
+}  // namespace
+
+// ---- Loading --------------------------------------------------------------------------------
+
+void TDocument::LoadFromFile(const AnsiString& FileName) {
+  SetFileName(FileName);
+  SetState(dsLoading);
+  if (TTask* Task = GlobalTask()) Task->Start(res::SLoad, 3, true);
+  const WideString NotValid = Format(res::SNotValidProject, {FileName});
+  {
+    TStateGuard Guard(*this);
+    try {
+      LoadTree(FileName);
+    } catch (const EClassNotFound&) {
+      throw;
+    } catch (const EUnsupportedProject&) {
+      throw;
+    } catch (const XMLException& E) {
+      throw Exception(NotValid + u"\r" + E.Message());
+    } catch (const Exception&) {
+      throw Exception(NotValid);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      throw Exception(NotValid);
+    }
+  }
+  if (GetDocumentSettings().AutoLoadStatus) AskLoadStatus(tsNotReady);
+}
+
+void TDocument::LoadTree(const AnsiString& FileName) {
+  TTask* Task = GlobalTask();
+  TQlXmlFile XmlFile;
+  if (Task) {
+    Task->BeginSubSteps(100);
+    XmlFile.OnProgress = [Task](TQlXmlFile&, int Percent, bool& Cancel) {
+      Task->SetSubStep(Percent);
+      Cancel = Task->Cancel();
+    };
+  } else {
+    XmlFile.OnProgress = [](TQlXmlFile&, int, bool&) {};
+  }
+  XmlFile.Options = 0;
+  const bool Completed = XmlFile.LoadFromFile(ToSystemPath(FileName), false);
+  if (!Completed || (Task && Task->Cancel())) throw ECancelException();
+  if (Task) Task->EndSubSteps();
+
+  const int TagCount = XmlFile.NumberTags();
+  if (Task) Task->BeginSubSteps(TagCount);
+  const TQlXmlTag* Root = XmlFile.Root();
+  if (Root && Root->Name() == u"document") {
+    LoadFromTag(Root);
+  } else if (Root && Root->Name() == u"PROJECT") {
+    WideString Version = Root->ReadChildText(u"VERSION");
+    if (Version.empty()) Version = u"5";
+    // The upgrade of older projects is not part of this build: say so instead of failing as
+    // an invalid file.
+    throw EUnsupportedProject(Format(res::SOldProjectNotSupported, {FileName, Version}), u"NotYetImplemented");
+  } else {
+    throw Exception(Format(res::SNotValidProject, {FileName}));
+  }
+  if (Task) {
+    Task->EndSubSteps();
+    Task->BeginSubSteps(CountNodes(false));
+  }
+  Loaded();
+  if (Task) Task->EndSubSteps();
+  FReadOnly = IsReadOnlyFile(ToSystemPath(FileName).string());
+}
+
+void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
+  const TQlXmlAttributes& A = Tag.Attributes();
+  FVersion = WideToUtf8(A.ReadString(u"version"));
+  UseExcludedChars = A.ReadBoolean(u"useexcludechars", true);
+  ExcludedChars = A.ReadString(u"excludechars", DefaultExcludedChars());
+  ExcludeControlChars = A.ReadBoolean(u"excludecontrolchars", true);
+  ExcludeWhiteSpaces = A.ReadBoolean(u"excludewhitespaces", true);
+  SymbolChars = A.ReadString(u"symbolchars", u"\u00a9\u00ae");
+  FExchanged = A.ReadBoolean(u"exchanged", false);
+
+  FSummary->LoadFromXml(&Tag, u"summary");
+
+  FExcludedContexts.clear();
+  FLanguages.Clear();
+  SetLanguageIndex(-1);
+  ClearNodes();
+
+  for (const auto& Child : Tag.Children()) {
+    if (!IsElement(*Child)) continue;
+    if (Child->Name() == u"lang") {
+      if (Child->Attributes().ReadString(u"id").empty()) continue;
+      auto Language = QlCreate<TLanguage>();
+      Language->LoadFromTag(&*Child);
+      AddLanguage(*Language);
+    } else if (Child->Name() == u"target") {
+      AnsiString ClassName = WideToUtf8(Child->Attributes().ReadString(u"class"));
+      const WideString Name = Child->Attributes().ReadString(u"name");
+      if (ClassName.empty()) continue;
+      ClassName = FClassAliases->Map(ClassName);
+      std::unique_ptr<TTarget> Target = QlCast<TTarget>(TQlObject::CreateByClassName(ClassName));
+      Target->SetParent(this);
+      TTarget* Attached = Target.release();  // the child list owns it now
+      if (!Name.empty()) Attached->SetName(Name);
+      Attached->LoadFromTag(&*Child);
+      if (Attached->GetNameField().empty()) {
+        const WideString DefaultName = Attached->GetDefaultName();
+        if (DefaultName.empty()) throw Exception(Format(res::SNameMustBeGiven, {ClassName}));
+        Attached->SetName(DefaultName);
+      }
+    }
+  }
+  if (FSelectedLanguageIndex < 0 && GetLanguageCount() > 0) SetLanguageIndex(0);
+
+  if (const TQlXmlTag* Contexts = Tag.FindChild(u"excludedcontexts")) {
+    for (const auto& Item : Contexts->Children())
+      if (IsElement(*Item) && Item->Name() == u"item") AddExcludedContext(Item->ReadText());
+  }
+  FExcludedNatives->RemoveAll();
+  FExcludedNatives->LoadFromXml(&Tag, u"excludes");
+  FExcludedNatives->LoadFromXml(&Tag, u"excludednatives");
+  FExcludedValidations->Clear();
+  FExcludedValidations->LoadFromXml(&Tag, u"excludedvalidations");
+  FValidator->LoadFromXml(&Tag, u"validator");
+  if (const TQlXmlTag* Files = Tag.FindChild(u"exchangefiles")) {
+    for (const auto& Item : Files->Children())
+      if (IsElement(*Item)) FExchangeFiles.push_back(AbsolutePath(Item->ReadText()));
+  }
+}
+
+// ---- Saving ---------------------------------------------------------------------------------
+
+void TDocument::SaveToFile(const AnsiString& FileName) {
+  if (FReadOnly) return;
+  PostEdit();
+  const TDocumentSettings Settings = GetDocumentSettings();
+  FUndoStack->Clear();
+  SetFileName(FileName);
+  SetState(dsSaving);
+  if (TTask* Task = GlobalTask()) Task->Start(res::SSave, CountNodes(true), true);
+  if (Settings.TmSaveMode == taPrompt || Settings.TmSaveMode == taAutomatic) {
+    if (const auto& Save = DocumentServices().SaveToTranslationMemory) Save(*this);
+  }
+  NotifyChange(false);
+  bool Written = false;
+  {
+    TStateGuard Guard(*this);
+    TQlXmlFile XmlFile;
+    if (Settings.UseBackup) XmlFile.TextFile().SetBackupExtension(ToSystemPath(FileName), "qpr");
+    XmlFile.BeginWrite(ToSystemPath(FileName));
+    try {
+      if (!Settings.DocumentStyleSheet.empty()) {
+        TQlXmlAttributes Attributes;
+        Attributes.WriteString(u"version", u"1.0", false, {});
+        Attributes.WriteString(u"type", u"text/xsl", false, {});
+        Attributes.WriteString(u"href", Utf8ToWide(Settings.DocumentStyleSheet), false, {});
+        XmlFile.WriteProcessingInstruction(u"xml-stylesheet", &Attributes);
+      }
+      SaveToXml(XmlFile, u"document");
+      // The new file replaces the old one only now; a failure here reaches the caller and the
+      // document stays modified.
+      XmlFile.EndWrite();
+      Written = true;
+    } catch (const ECancelException&) {
+      XmlFile.AbortWrite();
+    } catch (...) {
+      XmlFile.AbortWrite();
+      throw;
+    }
+  }
+  // A cancelled save wrote nothing: the document keeps its modified mark.
+  if (!Written) return;
+  if (INodeTreeView* Tree = GetNodeTree()) Tree->UpdateContentWidth();
+  SetModified(false);
+}
+
+void TDocument::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TNode::WriteAttributes(Attributes);
+  Attributes.WriteString(u"version", ProductVersion, false, {});
+  Attributes.WriteString(u"date", Utf8ToWide(DateTimeToTimeStamp(false, NowForFile())), false, {});
+  Attributes.WriteBoolean(u"useexcludechars", UseExcludedChars, true, true);
+  Attributes.WriteString(u"excludechars", ExcludedChars, true, DefaultExcludedChars());
+  Attributes.WriteBoolean(u"excludecontrolchars", ExcludeControlChars, true, true);
+  Attributes.WriteBoolean(u"excludewhitespaces", ExcludeWhiteSpaces, true, true);
+  Attributes.WriteString(u"symbolchars", SymbolChars, true, u"\u00a9\u00ae");
+  Attributes.WriteBoolean(u"exchanged", FExchanged, true, false);
+}
+
+void TDocument::WriteChildren(TQlXmlFile& XmlFile) const {
+  if (!FSummary->IsEmpty()) FSummary->SaveToXml(XmlFile, u"summary");
+  for (int I = 0; I < GetLanguageCount(); ++I) {
+    const TLanguage* Language = GetLanguage(I);
+    if (Language->Stored) Language->SaveToXml(XmlFile, u"lang");
+  }
+  if (!FExcludedContexts.empty()) {
+    XmlFile.WriteStartTag(u"excludedcontexts");
+    for (const WideString& Context : FExcludedContexts) XmlFile.WriteStringElement(u"item", Context, true, {}, false);
+    XmlFile.WriteEndTag(true);
+  }
+  if (FExcludedNatives->GetCount() > 0) FExcludedNatives->SaveToXml(XmlFile, u"excludednatives");
+  if (FExcludedValidations->GetCount() > 0) FExcludedValidations->SaveToXml(XmlFile, u"excludedvalidations");
+  TNode::WriteChildren(XmlFile);
+  if (!FValidator->IsDefault()) FValidator->SaveToXml(XmlFile, u"validator");
+  if (!FExchangeFiles.empty()) {
+    XmlFile.WriteStartTag(u"exchangefiles");
+    for (const WideString& File : FExchangeFiles)
+      XmlFile.WriteStringElement(u"item", RelativePath(File), true, {}, false);
+    XmlFile.WriteEndTag(true);
+  }
+}
+
+}  // namespace ql

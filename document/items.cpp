@@ -1,0 +1,590 @@
+#include "document/items.h"
+
+#include <unicode/uchar.h>
+
+#include "core/code_pages.h"
+#include "core/debug_log.h"
+#include "core/format.h"
+#include "core/xliff_types.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/class_aliases.h"
+#include "document/doc_common.h"
+#include "document/document.h"
+#include "document/document_strings.h"
+#include "document/fields.h"
+#include "document/links.h"
+#include "document/nodes.h"
+#include "document/rows.h"
+
+namespace ql {
+
+namespace {
+
+AnsiString ClassNameText(const WideString& Text) { return WideToUtf8(Text); }
+
+// Older files write a link's id as the first attribute, or right after its class.
+bool IsOlderRowLayout(const TQlXmlAttributes& Attributes) {
+  if (Attributes.Count() >= 1 && Attributes.GetItem(0)->Name() == u"id") return true;
+  return Attributes.Count() >= 2 && Attributes.GetItem(0)->Name() == u"class" && Attributes.GetItem(1)->Name() == u"id";
+}
+
+}  // namespace
+
+// The alias table of the document an item belongs to. Every document holds the same fixed table,
+// so an item read outside a document maps through a shared copy of it.
+const TClassList& ClassAliasesOf(const TItem& Item) {
+  if (const TDocument* Document = Item.GetDocument()) return Document->GetClassAliases();
+  static const TDocumentClassList Shared;
+  return Shared;
+}
+
+// --- TItem ---
+
+TItem::TItem() {
+  FProperties.Sorted = true;
+  FLinks.Sorted = true;
+}
+
+TItem::~TItem() {
+  DestroyLinks();
+  const bool Owns = FProperties.Owns;
+  FProperties.Owns = false;
+  while (FProperties.Count() > 0) {
+    auto* Property = FProperties.ItemAs<TProperty>(FProperties.Count() - 1);
+    FProperties.Delete(FProperties.Count() - 1);
+    Property->FParent = nullptr;
+    if (Owns) delete Property;
+  }
+}
+
+void TItem::DestroyLinks() {
+  while (FLinks.Count() > 0) {
+    TLink* Link = ExtractLinkAt(FLinks.Count() - 1);
+    // A list that does not own its links still frees those the item created itself.
+    if (!FLinks.Owns && !Link->IsClassStored()) continue;
+    FLeavingLink = Link;  // its destructor's RemoveLink finds nothing to search
+    delete Link;
+    FLeavingLink = nullptr;
+  }
+}
+
+void TItem::Assign(const TQlObject& Source) {
+  TQlXmlObject::Assign(Source);
+  if (const auto* Item = dynamic_cast<const TItem*>(&Source)) {
+    FName = Item->FName;
+    FStatus = Item->FStatus;
+  }
+}
+
+int TItem::Compare(const TQlObject& Obj) const {
+  const auto* Item = dynamic_cast<const TItem*>(&Obj);
+  return Item ? CompareNames(FName, Item->FName) : 0;
+}
+
+void TItem::AddAttributes(TQlXmlAttributes& Attributes) const {
+  TQlXmlObject::AddAttributes(Attributes);
+  if (IsNameStored()) Attributes.WriteString(u"name", FName, true, {});
+  if (IsClassStored()) Attributes.WriteString(u"class", Utf8ToWide(ClassName()), false, {});
+  Attributes.WriteInteger(u"status", FStatus, true, rsInUse);
+}
+
+void TItem::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TQlXmlObject::WriteAttributes(Attributes);
+  for (int I = 0; I < FProperties.Count(); ++I) {
+    const auto* Property = FProperties.ItemAs<TProperty>(I);
+    if (Property->IsUnassigned() || Property->IsDefault() || Property->IsInherited()) continue;
+    Attributes.WriteString(Property->GetXmlName(), Property->GetText(), true, {});
+  }
+}
+
+void TItem::WriteChildren(TQlXmlFile& XmlFile) const {
+  TQlXmlObject::WriteChildren(XmlFile);
+  for (int I = 0; I < FLinks.Count(); ++I) {
+    const auto* Link = FLinks.ItemAs<TLink>(I);
+    if (Link->GetStored() && !Link->IsNull() && !Link->IsShared()) Link->SaveToXml(XmlFile);
+  }
+}
+
+void TItem::ReadFromTag(const TQlXmlTag& Tag) {
+  TQlXmlObject::ReadFromTag(Tag);
+  const TQlXmlAttributes& Attributes = Tag.Attributes();
+  // The reader that created the item has already filed it under this name.
+  FName = Attributes.ReadString(u"name", FName);
+  FStatus = Attributes.ReadEnumValue(u"status", RowStatusNames(), rsInUse);
+
+  for (int I = 0; I < FProperties.Count(); ++I) {
+    auto* Property = FProperties.ItemAs<TProperty>(I);
+    if (const TQlXmlAttribute* Attribute = Attributes.Find(Property->GetXmlName()))
+      Property->SetText(Attribute->GetValue());
+  }
+
+  for (const auto& ChildPtr : Tag.Children()) {
+    const TQlXmlTag& Child = *ChildPtr;
+    if (Child.Kind != xkElement && Child.Kind != xkEmptyElement) continue;
+    const TQlXmlAttributes& Own = Child.Attributes();
+    if (Child.Name() == u"field") {
+      AnsiString ClassName = ClassNameText(Own.ReadString(u"class"));
+      const WideString Name = Own.ReadString(u"name");
+      if (TLink* Link = FindLink(Name, nullptr)) {
+        Link->SetName(Name);
+        Link->LoadFromTag(&Child);
+      } else {
+        if (ClassName.empty()) ClassName = GetLinkClass()->Name;
+        CreateLinkByClass(Child, ClassName, Name);
+      }
+    } else if (Child.Name() == u"row") {
+      AnsiString ClassName = ClassNameText(Own.ReadString(u"class"));
+      WideString Name = Own.ReadString(u"name");
+      WideString Id = Own.ReadString(u"id");
+      if (IsOlderRowLayout(Own)) {
+        Name = Name.empty() ? Id : MakeLinkName(Id, Name);
+        Id.clear();
+      }
+      const WideString Property = Own.ReadString(u"property");
+      if (!Property.empty()) {
+        Id = MakeLinkName(Name, Property);
+        Name = Property;
+      }
+      if (!ClassName.empty()) {
+        CreateLinkByClass(Child, ClassAliasesOf(*this).Map(ClassName), Name);
+      } else {
+        const WideString& Key = Id.empty() ? Name : Id;
+        if (TLink* Link = FindLink(Key, nullptr)) {
+          Link->SetName(Name);
+          Link->LoadFromTag(&Child);
+        } else {
+          ClassName = GetLinkClass()->Name;
+          GetLinkClassName(ClassName, Name);
+          CreateLinkByClass(Child, ClassName, Name);
+        }
+      }
+    }
+  }
+}
+
+WideString TItem::GetDefaultName() const { return {}; }
+TLinkClass TItem::GetLinkClass() const { return &TStringLink::StaticClass(); }
+WideString TItem::GetName() const { return FName; }
+
+TDocument* TItem::GetDocument() const {
+  const TNode* Node = GetOwnerNode();
+  return Node ? Node->GetDocument() : nullptr;
+}
+
+TNode* TItem::GetOwnerNode() const { return nullptr; }
+AnsiString TItem::GetTypeName() const { return {}; }
+bool TItem::IsClassStored() const { return true; }
+bool TItem::IsNameStored() const { return true; }
+bool TItem::IsDummy() const { return false; }
+bool TItem::IsCaseSensitive() const { return false; }
+
+void TItem::SetName(const WideString& Value) {
+  CheckName(ClassName(), Value);
+  if (Value != FName) FName = Value;
+}
+
+WideString TItem::MakeLinkName(const WideString& Id, const WideString& /*Name*/) const { return Id; }
+void TItem::GetLinkClassName(AnsiString& /*ClassName*/, const WideString& /*Name*/) const {}
+
+void TItem::CollectRows(TRowList& RowList) {
+  for (int I = 0; I < FLinks.Count(); ++I)
+    if (TRow* Row = FLinks.ItemAs<TLink>(I)->GetRow()) RowList.Add(Row);
+}
+
+void TItem::RowChanged(TRow* /*Row*/) {}
+void TItem::Invalidate() {}
+
+void TItem::BeginScan() {
+  FUnused = true;
+  for (int I = 0; I < FProperties.Count(); ++I) FProperties.ItemAs<TProperty>(I)->BeginScan();
+  for (int I = 0; I < FLinks.Count(); ++I) FLinks.ItemAs<TLink>(I)->BeginScan();
+}
+
+void TItem::EndScan() {
+  if (FUnused) {
+    if (FStatus != rsUnused) {
+      FStatus = rsUnused;
+      Changed();
+    }
+    FUnused = false;
+  }
+  for (int I = 0; I < FProperties.Count(); ++I) FProperties.ItemAs<TProperty>(I)->EndScan();
+  for (int I = 0; I < FLinks.Count(); ++I) FLinks.ItemAs<TLink>(I)->EndScan();
+}
+
+void TItem::Loaded() {}
+void TItem::AddXliffAttributes(TQlXmlAttributes& /*Attributes*/) const {}
+void TItem::WriteXliffUnits(TXliffFile& /*Xliff*/) const {}
+
+void TItem::ClearStatus(TRowStatuses Statuses) {
+  if (Statuses.Contains(FStatus)) SetStatus(rsInUse);
+  for (int I = 0; I < FLinks.Count(); ++I) FLinks.ItemAs<TLink>(I)->ClearStatus(Statuses);
+}
+
+void TItem::RemoveUnused() {
+  // A link may free itself: walk from the end and re-check the bound.
+  for (int I = FLinks.Count() - 1; I >= 0; --I) {
+    if (I >= FLinks.Count()) continue;
+    FLinks.ItemAs<TLink>(I)->RemoveIfUnused();
+  }
+}
+
+void TItem::ClearContent() {
+  for (int I = FLinks.Count() - 1; I >= 0; --I) {
+    if (I >= FLinks.Count()) continue;
+    auto* Link = FLinks.ItemAs<TLink>(I);
+    if (!Link->IsClassStored()) continue;
+    ExtractLinkAt(I);
+    FLeavingLink = Link;
+    delete Link;
+    FLeavingLink = nullptr;
+  }
+  FStatus = rsNew;
+}
+
+void TItem::Validate(TValidator& /*Validator*/) {}
+void TItem::FillPopupMenu(TQlPopupMenu& /*Menu*/) {}
+void TItem::WriteXliff(TXliffFile& /*Xliff*/) const {}
+
+void TItem::CheckName(const char* ClassName, const WideString& Name) {
+  if (Name.empty()) throw Exception(Format(res::SNameCanNotBeNull, {ClassName}));
+}
+
+int TItem::CompareNames(WideStringView S1, WideStringView S2) const {
+  return IsCaseSensitive() ? WideCompareStr(S1, S2) : WideCompareText(S1, S2);
+}
+
+void TItem::SetStatus(TRowStatus Value) {
+  if (Value == FStatus) return;
+  FStatus = Value;
+  Changed();
+  Invalidate();
+}
+
+void TItem::Changed() {
+  if (TDocument* Document = GetDocument()) Document->MarkModified();
+}
+
+TLanguage* TItem::GetCurrentLanguage() const {
+  const TDocument* Document = GetDocument();
+  return Document ? Document->GetCurrentLanguage() : nullptr;
+}
+
+void TItem::MarkUsed() {
+  FUnused = false;
+  if (FStatus == rsUnused) SetStatus(rsInUse);
+}
+
+// --- properties ---
+
+TProperty* TItem::GetProperty(int Index) const { return FProperties.ItemAs<TProperty>(Index); }
+
+TProperty* TItem::FindProperty(const WideString& Name, const TQlClass* PropertyClass) const {
+  int Low = 0, High = FProperties.Count() - 1;
+  while (Low <= High) {
+    const int Middle = Low + (High - Low) / 2;
+    auto* Property = FProperties.ItemAs<TProperty>(Middle);
+    const int C = CompareNames(Name, Property->GetName());
+    if (C == 0) return !PropertyClass || Property->InheritsFrom(*PropertyClass) ? Property : nullptr;
+    if (C < 0)
+      High = Middle - 1;
+    else
+      Low = Middle + 1;
+  }
+  return nullptr;
+}
+
+void TItem::AddProperty(TProperty* Property) {
+  if (FindProperty(Property->GetName(), nullptr)) throw Exception(Format(res::SPropertyExists, {Property->GetName()}));
+  FProperties.Add(Property);
+}
+
+void TItem::RemoveProperty(TProperty* Property) { FProperties.Remove(Property); }
+
+// --- links ---
+
+TLink* TItem::GetLink(int Index) const { return FLinks.ItemAs<TLink>(Index); }
+
+TLink* TItem::FindLink(const WideString& Name, TLinkClass LinkClass) const {
+  int Low = 0, High = FLinks.Count() - 1;
+  while (Low <= High) {
+    const int Middle = Low + (High - Low) / 2;
+    auto* Link = FLinks.ItemAs<TLink>(Middle);
+    const int C = CompareNames(Name, Link->GetName());
+    if (C == 0) return !LinkClass || Link->InheritsFrom(*LinkClass) ? Link : nullptr;
+    if (C < 0)
+      High = Middle - 1;
+    else
+      Low = Middle + 1;
+  }
+  return nullptr;
+}
+
+void TItem::AddLink(TLink* Link) {
+  if (FindLink(Link->GetName(), nullptr) && DebugLogRunning())
+    DebugLog(Format(res::SDuplicateLink, {Link->GetName()}), 3);
+  FLinks.Add(Link);
+}
+
+void TItem::RemoveLink(TLink* Link) {
+  if (!Link || Link == FLeavingLink) return;
+  // Links mostly leave from the end (freeing a node's links, last first): search from there.
+  for (int I = FLinks.Count() - 1; I >= 0; --I) {
+    if (FLinks.GetItem(I) != Link) continue;
+    ExtractLinkAt(I);
+    return;
+  }
+}
+
+TLink* TItem::ExtractLinkAt(int Index) {
+  auto* Link = FLinks.ItemAs<TLink>(Index);
+  const bool Owns = FLinks.Owns;
+  FLinks.Owns = false;
+  FLinks.Delete(Index);
+  FLinks.Owns = Owns;
+  return Link;
+}
+
+TLink* TItem::FindOrCreateLink(const WideString& Name, TLinkClass LinkClass) {
+  if (TLink* Link = FindLink(Name, nullptr)) {
+    Link->MarkUsed();
+    return Link;
+  }
+  if (!LinkClass) LinkClass = GetLinkClass();
+  std::unique_ptr<TLink> Link = QlCast<TLink>(LinkClass->Create());
+  Link->SetName(Name);
+  Link->SetParent(this);
+  Link->SetClassStored(true);
+  return Link.release();  // the link list holds it now
+}
+
+TStringLink* TItem::FindOrCreateStringLink(const WideString& Name) {
+  auto* Link = dynamic_cast<TStringLink*>(FindOrCreateLink(Name, &TStringLink::StaticClass()));
+  if (!Link) throw EInvalidCast(res::SInvalidCast);
+  return Link;
+}
+
+TStringLink* TItem::SetStringLink(const WideString& Name, const WideString& Native) {
+  TStringLink* Link = FindOrCreateStringLink(Name);
+  Link->SetNative(Native);
+  return Link;
+}
+
+TLink* TItem::CreateLinkByClass(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name) {
+  std::unique_ptr<TLink> Owned = QlCast<TLink>(CreateByClassName(ClassName));
+  Owned->SetName(Name);
+  Owned->SetParent(this);
+  Owned->SetClassStored(true);
+  TLink* Link = Owned.release();  // the link list holds it now
+  Link->LoadFromTag(&Tag);
+  return Link;
+}
+
+void TItem::WriteXliffUnit(TXliffFile& Xliff, TLink* Link) const {
+  if (!Link || Link->IsNull()) return;
+  if (const TDocument* Document = GetDocument())
+    if (!Document->GetDataTypes().Contains(Link->GetFieldClass())) return;
+  const TField* Native = Link->GetNativeField();
+  const TRow* Row = Link->GetRow();
+  const TField* Translation = Link->GetTranslationValue();
+  Xliff.WriteTransUnit(Link->GetName(), Native ? Native->GetText() : WideString(), Row ? Row->GetComment() : WideString(),
+                       Translation && !Translation->IsNull() ? Translation->GetText() : WideString());
+}
+
+// --- TElement ---
+
+// The links leave while GetOwnerNode still answers the element's node.
+TElement::~TElement() { DestroyLinks(); }
+
+void TElement::Assign(const TQlObject& Source) {
+  TItem::Assign(Source);
+  if (const auto* Element = dynamic_cast<const TElement*>(&Source)) FTypeName = Element->FTypeName;
+}
+
+void TElement::CollectRows(TRowList& RowList) {
+  TItem::CollectRows(RowList);
+  for (int I = 0; I < GetElementCount(); ++I)
+    if (TElement* Child = GetElement(I)) Child->CollectRows(RowList);
+}
+
+void TElement::BeginScan() {
+  TItem::BeginScan();
+  for (int I = 0; I < GetElementCount(); ++I)
+    if (TElement* Child = GetElement(I)) Child->BeginScan();
+}
+
+void TElement::EndScan() {
+  TItem::EndScan();
+  for (int I = 0; I < GetElementCount(); ++I)
+    if (TElement* Child = GetElement(I)) Child->EndScan();
+}
+
+void TElement::Loaded() {
+  TItem::Loaded();
+  for (int I = 0; I < GetElementCount(); ++I)
+    if (TElement* Child = GetElement(I)) Child->Loaded();
+}
+
+void TElement::ClearStatus(TRowStatuses Statuses) {
+  TItem::ClearStatus(Statuses);
+  for (int I = 0; I < GetElementCount(); ++I)
+    if (TElement* Child = GetElement(I)) Child->ClearStatus(Statuses);
+}
+
+void TElement::RemoveUnused() {
+  TItem::RemoveUnused();
+  bool Freed = false;
+  // An element's destructor leaves its parent's child list (the owner of the children keeps it).
+  for (int I = GetElementCount() - 1; I >= 0; --I) {
+    if (I >= GetElementCount()) continue;
+    TElement* Child = GetElement(I);
+    if (!Child) continue;
+    if (Child->GetStatus() == rsUnused) {
+      delete Child;
+      Freed = true;
+      Changed();
+    } else {
+      Child->RemoveUnused();
+    }
+  }
+  if (Freed) Loaded();
+}
+
+void TElement::AddAttributes(TQlXmlAttributes& Attributes) const {
+  TItem::AddAttributes(Attributes);
+  Attributes.WriteString(u"type", AnsiToWide(FTypeName, 0), true, {});
+}
+
+void TElement::ReadFromTag(const TQlXmlTag& Tag) {
+  TItem::ReadFromTag(Tag);
+  // Older files name the type "source".
+  const TQlXmlAttributes& Attributes = Tag.Attributes();
+  const TQlXmlAttribute* Type = Attributes.Find(u"type");
+  if (!Type) Type = Attributes.Find(u"source");
+  FTypeName = Type ? WideToAnsi(Type->GetValue(), 0) : AnsiString();
+}
+
+bool TElement::IsTemporary() const { return false; }
+int TElement::GetElementCount() const { return 0; }
+TElement* TElement::GetElement(int /*Index*/) const { return nullptr; }
+
+TTarget* TElement::GetTarget() const { return FNode ? FNode->GetTarget() : nullptr; }
+
+void TElement::SetTypeName(const AnsiString& Value) {
+  if (Value == FTypeName) return;
+  FTypeName = Value;
+  if (!IsTemporary()) Changed();
+}
+
+void TElement::SelectFirstShownRow() {
+  TDocument* Document = GetDocument();
+  if (!Document) return;
+  TRowList Rows;
+  CollectRows(Rows);
+  for (int I = 0; I < Rows.GetCount(); ++I)
+    if (Document->GotoRow(Rows.GetRow(I), false, 7, true)) return;
+}
+
+// --- TProperty ---
+
+TProperty::~TProperty() {
+  if (FParent) FParent->RemoveProperty(this);
+}
+
+void TProperty::Assign(const TQlObject& Source) {
+  TQlObject::Assign(Source);
+  if (const auto* Property = dynamic_cast<const TProperty*>(&Source)) {
+    FNotify = Property->FNotify;
+    FUnassigned = Property->FUnassigned;
+    FName = Property->FName;
+  }
+}
+
+int TProperty::Compare(const TQlObject& Obj) const {
+  const auto* Property = dynamic_cast<const TProperty*>(&Obj);
+  if (!Property) return 0;
+  return FParent ? FParent->CompareNames(FName, Property->FName) : WideCompareText(FName, Property->FName);
+}
+
+void TProperty::SetName(const WideString& Value) {
+  TItem::CheckName(ClassName(), Value);
+  if (Value == FName) return;
+  if (!FParent) {
+    FName = Value;
+    return;
+  }
+  FParent->RemoveProperty(this);
+  const WideString Old = FName;
+  FName = Value;
+  try {
+    FParent->AddProperty(this);
+  } catch (...) {
+    // Refused as a duplicate: the property keeps its old name and its place.
+    FName = Old;
+    FParent->AddProperty(this);
+    throw;
+  }
+}
+
+void TProperty::SetParent(TItem* Item) {
+  CheckName();
+  if (Item == FParent) return;
+  if (FParent) FParent->RemoveProperty(this);
+  FParent = Item;
+  if (!Item) return;
+  try {
+    Item->AddProperty(this);
+  } catch (...) {
+    FParent = nullptr;  // not listed: the caller keeps it
+    throw;
+  }
+}
+
+void TProperty::CheckName() const {
+  if (FName.empty()) throw Exception(Format(res::SNameIsEmpty, {ClassName()}));
+}
+
+WideString TProperty::GetFullName() const {
+  if (FParent) {
+    WideString ParentName = FParent->GetName();
+    if (!ParentName.empty()) return ParentName + u"." + FName;
+  }
+  return FName;
+}
+
+WideString TProperty::GetXmlName() const {
+  WideString Result = FName;
+  for (WideChar& C : Result) C = static_cast<WideChar>(u_tolower(C));
+  return Result;
+}
+
+void TProperty::Inherit(const TProperty& Source) {
+  if (!FUnassigned) return;
+  Assign(Source);
+  FInherited = true;
+}
+
+void TProperty::Uninherit() {
+  if (!FInherited) return;
+  ResetValue();
+  FUnassigned = true;
+  FInherited = false;
+}
+
+void TProperty::BeginScan() {
+  if (FInherited) Uninherit();
+  FUnused = !FUnassigned;
+}
+
+void TProperty::EndScan() {
+  if (FUnused) RestoreDefault();
+  FUnused = false;
+}
+
+void TProperty::Changed() {
+  if (OnChange) OnChange(this);
+  if (FNotify && FParent) FParent->Changed();
+}
+
+}  // namespace ql

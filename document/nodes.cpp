@@ -1,0 +1,638 @@
+#include "document/nodes.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "core/enum_names.h"
+#include "core/format.h"
+#include "core/task.h"
+#include "core/xliff_types.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/class_aliases.h"
+#include "document/document.h"
+#include "document/document_strings.h"
+#include "document/links.h"
+#include "document/rows.h"
+#include "document/targets.h"
+#include "document/validation.h"
+#include "document/view_coupling.h"
+
+namespace ql {
+
+const TEnumNames& NodeStateNames() {
+  static const TEnumNames Names{"nsExchange", "nsExport", "nsValidate"};
+  return Names;
+}
+
+namespace {
+
+void TaskStep() {
+  if (TTask* Task = GlobalTask()) Task->Step();
+}
+
+// One update block around a walk over a subtree; closed also when the walk raises.
+class TUpdateBlock {
+ public:
+  TUpdateBlock(TDocument* Document, bool ShowHourglass) : FDocument(Document) {
+    if (FDocument) FDocument->BeginUpdate(ShowHourglass);
+  }
+  ~TUpdateBlock() {
+    if (FDocument) FDocument->EndUpdate();
+  }
+  TUpdateBlock(const TUpdateBlock&) = delete;
+  TUpdateBlock& operator=(const TUpdateBlock&) = delete;
+
+ private:
+  TDocument* FDocument;
+};
+
+WideString StatesText(TNodeStates States) {
+  WideString Result;
+  for (int I = 0; I < NodeStateNames().Count(); ++I) {
+    if (!States.Contains(static_cast<TNodeState>(I))) continue;
+    if (!Result.empty()) Result += u',';
+    Result += Utf8ToWide(NodeStateNames().NameOf(I));
+  }
+  return Result;
+}
+
+// Tokens separated by blanks and commas; words that name no state are passed over.
+TNodeStates ParseStates(WideStringView Text) {
+  TNodeStates States;
+  size_t I = 0;
+  while (I < Text.size()) {
+    while (I < Text.size() && (Text[I] == u',' || IsXmlSpace(Text[I]))) ++I;
+    const size_t Start = I;
+    while (I < Text.size() && Text[I] != u',' && !IsXmlSpace(Text[I])) ++I;
+    if (I == Start) continue;
+    const int Ordinal = NodeStateNames().OrdinalOf(WideToUtf8(Text.substr(Start, I - Start)));
+    if (Ordinal >= 0) States.Include(static_cast<TNodeState>(Ordinal));
+  }
+  return States;
+}
+
+// One fresh validation of every enabled type, in the validator's order, given the validator, run
+// and freed (also when it raises).
+void ForEachEnabledValidation(TValidator& Validator, const std::function<void(TValidation&)>& Run) {
+  for (int I = 0; I < Validator.GetTypeCount(); ++I) {
+    const TValidationType* Type = Validator.GetType(I);
+    if (!Type->Enabled || !Type->ValidationClass) continue;
+    std::unique_ptr<TValidation> Validation = QlCast<TValidation>(Type->ValidationClass->Create());
+    Validation->Validator = &Validator;
+    Run(*Validation);
+  }
+}
+
+}  // namespace
+
+// --- life ---
+
+TNode::TNode() {
+  FNodes.Owns = true;
+  FNodes.Sorted = true;
+}
+
+void TNode::Initialize() {
+  TItem::Initialize();
+  if (IsTemporary()) {
+    SetStatusField(rsInUse);
+    Links().Owns = false;
+  }
+}
+
+TNode::~TNode() {
+  // The links leave first, while they can still reach this node's document and row list.
+  DestroyLinks();
+  ClearNodes();
+  // Always leave a live parent that still lists this node: its list must not keep a freed node.
+  if (FParent && !FLeavingParent) FParent->RemoveNode(this);
+  FParent = nullptr;
+  FRows.clear();
+}
+
+// --- inherited slots ---
+
+void TNode::Assign(const TQlObject& Source) {
+  TItem::Assign(Source);
+  if (const auto* Node = dynamic_cast<const TNode*>(&Source)) {
+    FEnabled = Node->FEnabled;
+    FExpanded = Node->FExpanded;
+    FPriority = Node->FPriority;
+    FStates = Node->FStates;
+  }
+}
+
+WideString TNode::GetElementName() const { return u"node"; }
+
+void TNode::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TItem::WriteAttributes(Attributes);
+  Attributes.WriteBoolean(u"enabled", FEnabled, true, true);
+  Attributes.WriteInteger(u"priority", FPriority, true, tpNormal);
+  Attributes.WriteInteger(u"defaultmaxchars", FDefaultMaxChars, true, 0);
+  Attributes.WriteString(u"states", StatesText(FStates), true, {});
+}
+
+void TNode::WriteChildren(TQlXmlFile& XmlFile) const {
+  TItem::WriteChildren(XmlFile);
+  for (int I = 0; I < FNodes.Count(); ++I) {
+    const auto* Child = FNodes.ItemAs<TNode>(I);
+    if (Child->IsStored()) Child->SaveToXml(XmlFile);
+  }
+  if (const TElement* Root = GetRootElement()) {
+    if (!Root->GetElementName().empty())
+      Root->SaveToXml(XmlFile);
+    else
+      Root->WriteChildren(XmlFile);
+  }
+  TaskStep();
+}
+
+void TNode::ReadFromTag(const TQlXmlTag& Tag) {
+  ClearContent();
+  TItem::ReadFromTag(Tag);
+  const TQlXmlAttributes& Attributes = Tag.Attributes();
+  FEnabled = Attributes.ReadBoolean(u"enabled", true);
+  FPriority = Attributes.ReadEnumValue(u"priority", TranslationPriorityNames(), tpNormal);
+  FDefaultMaxChars = static_cast<int32_t>(
+      std::clamp<int64_t>(Attributes.ReadInteger(u"defaultmaxchars", 0), INT32_MIN, INT32_MAX));
+  FStates = ParseStates(Attributes.ReadString(u"states"));
+
+  for (const auto& ChildPtr : Tag.Children()) {
+    const TQlXmlTag& ChildTag = *ChildPtr;
+    if ((ChildTag.Kind != xkElement && ChildTag.Kind != xkEmptyElement) || ChildTag.Name() != u"node") continue;
+    AnsiString ClassName = WideToUtf8(ChildTag.Attributes().ReadString(u"class"));
+    const WideString Name = ChildTag.Attributes().ReadString(u"name");
+    if (ClassName.empty()) continue;  // the element and its subtree are passed over
+    ClassName = ClassAliasesOf(*this).Map(ClassName);
+    MapChildClassName(ClassName, Name, ChildTag);
+    std::unique_ptr<TNode> Owned = QlCast<TNode>(CreateByClassName(ClassName));
+    Owned->SetParent(this);
+    TNode* Child = Owned.release();  // the child list holds it now
+    try {
+      if (!Name.empty()) Child->SetName(Name);
+      Child->LoadFromTag(&ChildTag);
+      if (Child->GetNameField().empty()) {
+        const WideString DefaultName = Child->GetDefaultName();
+        if (DefaultName.empty()) throw Exception(Format(res::SNameMustBeGiven, {Child->ClassName()}));
+        Child->SetName(DefaultName);
+      }
+    } catch (...) {
+      DiscardChild(Child);  // no half-read node stays behind
+      throw;
+    }
+  }
+
+  if (TElement* Root = GetRootElement()) Root->LoadFromXml(&Tag, Root->GetElementName());
+  if (TTask* Task = GlobalTask()) Task->SetSubStep(Tag.Ordinal);
+}
+
+WideString TNode::GetName() const { return GetPath(GetDocument()); }
+
+TDocument* TNode::GetDocument() const {
+  const TTarget* Target = GetTarget();
+  return Target ? Target->GetDocument() : nullptr;
+}
+
+TNode* TNode::GetOwnerNode() const { return const_cast<TNode*>(this); }
+
+void TNode::SetName(const WideString& Value) {
+  CheckName(ClassName(), Value);
+  if (Value == GetNameField()) return;
+  if (!FParent) {
+    SetNameField(Value);
+    return;
+  }
+  TNode* Parent = FParent;
+  Parent->RemoveNode(this);
+  const WideString Old = GetNameField();
+  SetNameField(Value);
+  try {
+    Parent->AddNode(this);
+  } catch (...) {
+    // Refused as a duplicate: the node keeps its old name and its place, so it stays owned.
+    SetNameField(Old);
+    Parent->AddNode(this);
+    throw;
+  }
+}
+
+void TNode::Invalidate() {
+  if (TDocument* Document = GetDocument()) Document->InvalidateTree();
+}
+
+void TNode::BeginScan() {
+  TItem::BeginScan();
+  for (int I = FNodes.Count() - 1; I >= 0; --I) {
+    auto* Child = FNodes.ItemAs<TNode>(I);
+    if (Child->IsTemporary())
+      FreeChildAt(I);
+    else
+      Child->BeginScan();
+  }
+  RenumberUnlessBusy();
+  if (TElement* Root = GetRootElement()) Root->BeginScan();
+  TaskStep();
+}
+
+void TNode::EndScan() {
+  TItem::EndScan();
+  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->EndScan();
+  if (TElement* Root = GetRootElement()) {
+    Root->MarkUsed();
+    Root->EndScan();
+  }
+  TaskStep();
+}
+
+void TNode::Loaded() {
+  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->Loaded();
+  if (TElement* Root = GetRootElement()) Root->Loaded();
+  TaskStep();
+}
+
+void TNode::AddXliffAttributes(TQlXmlAttributes& Attributes) const {
+  Attributes.WriteString(u"id", GetNameField(), true, {});
+  Attributes.WriteString(u"datatype", Utf8ToWide(GetXliffDataType()), true, {});
+}
+
+void TNode::WriteXliffUnits(TXliffFile& Xliff) const {
+  for (int I = 0; I < GetLinkCount(); ++I) {
+    TLink* Link = GetLink(I);
+    if (Link->IsStringLink()) WriteXliffUnit(Xliff, Link);
+  }
+  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->WriteXliff(Xliff);
+  if (const TElement* Root = GetRootElement()) Root->WriteXliff(Xliff);
+}
+
+void TNode::ClearStatus(TRowStatuses Statuses) {
+  TItem::ClearStatus(Statuses);
+  for (TRow* Row : FRows) Row->ClearStatus(Statuses);
+  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->ClearStatus(Statuses);
+  if (TElement* Root = GetRootElement()) Root->ClearStatus(Statuses);
+}
+
+void TNode::RemoveUnused() {
+  TItem::RemoveUnused();
+  for (int I = FNodes.Count() - 1; I >= 0; --I) {
+    if (I >= FNodes.Count()) continue;
+    auto* Child = FNodes.ItemAs<TNode>(I);
+    if (Child->GetStatus() == rsUnused) {
+      FreeChildAt(I);
+      Changed();
+    } else {
+      Child->RemoveUnused();
+    }
+  }
+  RenumberUnlessBusy();
+  if (TElement* Root = GetRootElement()) Root->RemoveUnused();
+}
+
+void TNode::ClearContent() {
+  TItem::ClearContent();
+  FRows.clear();
+  ClearNodes();
+}
+
+void TNode::Validate(TValidator& Validator) {
+  TaskStep();
+  if (IsTemporary()) return;
+  ForEachEnabledValidation(Validator, [this](TValidation& Validation) { Validation.ValidateNode(*this); });
+  for (size_t I = 0; I < FRows.size(); ++I) {
+    TRow* Row = FRows[I];
+    ForEachEnabledValidation(Validator, [Row](TValidation& Validation) { Validation.ValidateRow(*Row); });
+  }
+  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->Validate(Validator);
+}
+
+void TNode::FillPopupMenu(TQlPopupMenu& Menu) { TItem::FillPopupMenu(Menu); }
+
+void TNode::WriteXliff(TXliffFile& Xliff) const {
+  TQlXmlAttributes Attributes;
+  AddXliffAttributes(Attributes);
+  Xliff.BeginGroup(Attributes);
+  WriteXliffUnits(Xliff);
+  Xliff.EndGroup();
+}
+
+// --- new virtual operations ---
+
+WideString TNode::GetCaption() const { return GetNameField(); }
+TElement* TNode::GetRootElement() const { return nullptr; }
+WideString TNode::GetShortName() const { return GetNameField(); }
+bool TNode::IsStored() const { return !IsTemporary(); }
+int32_t TNode::GetTextColor() const { return 0; }
+
+const TQlClass* TNode::GetDialogClass() const { return ClassRegistry().Find(AnsiString(ClassName()) + "Dialog"); }
+
+bool TNode::HasBounds() const { return false; }
+bool TNode::IsTemporary() const { return false; }
+bool TNode::UsesInPath(const TNode* /*Ancestor*/) const { return true; }
+void TNode::MapChildClassName(AnsiString& /*ClassName*/, const WideString& /*Name*/, const TQlXmlTag& /*Tag*/) {}
+void TNode::Activate() {}
+void TNode::Deactivate() {}
+void TNode::ParentChanged() {}
+
+void TNode::CountBeginScanSteps(int& Count) const {
+  ++Count;
+  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->CountBeginScanSteps(Count);
+}
+
+void TNode::CountEndScanSteps(int& Count) const {
+  ++Count;
+  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->CountEndScanSteps(Count);
+}
+
+bool TNode::IsCompatible(const TNode& /*Other*/) const { return true; }
+TNodeEditor* TNode::CreateEditor(void* /*Parent*/) { return nullptr; }
+
+// --- tree ---
+
+TNode* TNode::GetNode(int Index) const { return FNodes.ItemAs<TNode>(Index); }
+
+TTarget* TNode::GetTarget() const {
+  for (const TNode* Node = this; Node; Node = Node->FParent)
+    if (Node->InheritsFrom(TTarget::StaticClass())) return static_cast<TTarget*>(const_cast<TNode*>(Node));
+  return nullptr;
+}
+
+void TNode::SetParent(TNode* Node) {
+  if (Node == FParent) return;
+  if (FParent) FParent->RemoveNode(this);
+  FParent = Node;
+  if (Node) {
+    try {
+      Node->AddNode(this);
+    } catch (...) {
+      FParent = nullptr;  // not attached: the caller keeps the node
+      throw;
+    }
+  }
+  ParentChanged();
+  if (!IsTemporary()) Changed();
+  if (const TDocument* Document = GetDocument())
+    if (INodeTreeView* Tree = Document->GetNodeTree()) Tree->UpdateContentWidth();
+}
+
+TNode* TNode::FindNode(const WideString& Name, TNodeClass NodeClass, bool Recursive) const {
+  int Low = 0, High = FNodes.Count() - 1;
+  while (Low <= High) {
+    const int Middle = Low + (High - Low) / 2;
+    auto* Child = FNodes.ItemAs<TNode>(Middle);
+    const int C = CompareNames(Name, Child->GetNameField());
+    if (C == 0) {
+      if (!NodeClass || Child->InheritsFrom(*NodeClass)) return Child;
+      break;  // a match of another class ends the search at this level
+    }
+    if (C < 0)
+      High = Middle - 1;
+    else
+      Low = Middle + 1;
+  }
+  if (Recursive) {
+    for (int I = 0; I < FNodes.Count(); ++I)
+      if (TNode* Found = FNodes.ItemAs<TNode>(I)->FindNode(Name, NodeClass, true)) return Found;
+  }
+  return nullptr;
+}
+
+TNode* TNode::FindOrCreateNode(const WideString& Name, TNodeClass NodeClass) {
+  if (TNode* Found = FindNode(Name, NodeClass, false)) {
+    Found->MarkUsed();
+    return Found;
+  }
+  if (!NodeClass) throw EInvalidCast(res::SInvalidCast);
+  std::unique_ptr<TNode> Owned = QlCast<TNode>(NodeClass->Create());
+  Owned->SetParent(this);
+  TNode* Node = Owned.release();  // the child list holds it now
+  try {
+    Node->SetName(Name);
+  } catch (...) {
+    DiscardChild(Node);
+    throw;
+  }
+  return Node;
+}
+
+void TNode::AddNode(TNode* Node) {
+  if (FindNode(Node->GetNameField(), nullptr, false))
+    throw Exception(Format(res::SNodeExists, {GetNameField(), Node->GetNameField()}));
+  Node->FIndex = FNodes.Add(Node);
+  RenumberUnlessBusy();
+}
+
+void TNode::RemoveNode(TNode* Node) {
+  if (FNodes.Remove(Node) < 0) return;
+  Node->FIndex = -1;
+  RenumberUnlessBusy();
+}
+
+void TNode::ClearNodes() {
+  while (FNodes.Count() > 0) FreeChildAt(FNodes.Count() - 1);
+}
+
+// The child is taken out before it is freed, so it does not search this list on its way out;
+// it keeps its parent link so that its links still reach the document while they leave.
+void TNode::FreeChildAt(int Index) {
+  auto* Child = FNodes.ItemAs<TNode>(Index);
+  FNodes.Owns = false;
+  FNodes.Delete(Index);
+  FNodes.Owns = true;
+  Child->FIndex = -1;
+  Child->FLeavingParent = true;
+  delete Child;
+}
+
+void TNode::DiscardChild(TNode* Child) {
+  if (Child->FParent == this && FNodes.Remove(Child) >= 0) {
+    Child->FLeavingParent = true;
+    RenumberChildren();
+  }
+  delete Child;
+}
+
+// While the document loads, scans or builds, its driver renumbers the whole tree at the end.
+void TNode::RenumberUnlessBusy() {
+  const TDocument* Document = GetDocument();
+  if (!Document || !Document->IsBusy()) RenumberChildren();
+}
+
+void TNode::RenumberChildren() {
+  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->FIndex = I;
+}
+
+void TNode::Renumber() {
+  RenumberChildren();
+  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->Renumber();
+}
+
+WideString TNode::GetPath(const TNode* Root) const {
+  WideString Result;
+  for (const TNode* Node = this; Node && Node != Root; Node = Node->FParent) {
+    if (!UsesInPath(Node)) continue;
+    if (!Result.empty()) Result.insert(0, 1, u'.');
+    Result.insert(0, Node->GetCaption());
+  }
+  return Result;
+}
+
+int TNode::CountNodes(bool StoredOnly) const {
+  int Count = !StoredOnly || IsStored() ? 1 : 0;
+  for (int I = 0; I < FNodes.Count(); ++I) Count += FNodes.ItemAs<TNode>(I)->CountNodes(StoredOnly);
+  return Count;
+}
+
+int TNode::CountRows() const {
+  int Count = GetRowCount();
+  for (int I = 0; I < FNodes.Count(); ++I) Count += FNodes.ItemAs<TNode>(I)->CountRows();
+  return Count;
+}
+
+// --- rows ---
+
+TRow* TNode::GetRow(int Index) const {
+  if (Index < 0 || Index >= GetRowCount()) throw EListError(res::SListIndexError);
+  return FRows[static_cast<size_t>(Index)];
+}
+
+int TNode::AddRow(TRow* Row) {
+  FRows.push_back(Row);
+  return GetRowCount() - 1;
+}
+
+void TNode::RemoveRow(TRow* Row) {
+  // Rows mostly leave in the reverse order of their binding.
+  auto It = std::find(FRows.rbegin(), FRows.rend(), Row);
+  if (It != FRows.rend()) FRows.erase(std::next(It).base());
+}
+
+// --- settings ---
+
+void TNode::SetEnabled(bool Value) {
+  if (Value == FEnabled) return;
+  FEnabled = Value;
+  Changed();
+  Invalidate();
+}
+
+void TNode::SetExpanded(bool Value) {
+  // The document is always expanded; a node without children cannot be.
+  const bool IsDocument = !FParent && GetDocument() == this;
+  if (IsDocument) Value = true;
+  if (Value == FExpanded) return;
+  if (Value && FNodes.Count() == 0 && !IsDocument) return;
+  FExpanded = Value;
+  if (const TDocument* Document = GetDocument()) {
+    if (INodeTreeView* Tree = Document->GetNodeTree()) {
+      Tree->UpdateContentWidth();
+      Tree->Repaint();
+    }
+  }
+}
+
+void TNode::SetPriority(TTranslationPriority Value) {
+  if (Value == FPriority) return;
+  FPriority = Value;
+  Changed();
+  Invalidate();
+}
+
+// --- commands over the subtree ---
+
+void TNode::SetEnabledAll(bool Value) {
+  TUpdateBlock Block(GetDocument(), false);
+  SetEnabledTree(Value);
+}
+
+void TNode::SetEnabledTree(bool Value) {
+  SetEnabled(Value);
+  for (TRow* Row : FRows) Row->SetEnabled(Value);
+  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->SetEnabledTree(Value);
+}
+
+void TNode::SetStatusAll(TRowStatus Value) {
+  TUpdateBlock Block(GetDocument(), false);
+  SetStatusTree(Value);
+}
+
+void TNode::SetStatusTree(TRowStatus Value) {
+  SetStatus(Value);
+  for (TRow* Row : FRows) Row->SetStatus(Value);
+  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->SetStatusTree(Value);
+}
+
+void TNode::ClearNewStatus() {
+  TUpdateBlock Block(GetDocument(), true);
+  ClearStatus(TRowStatuses{rsNew});
+}
+
+void TNode::ExpandAll(bool Recursive) {
+  SetExpanded(true);
+  if (Recursive)
+    for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->ExpandAll(true);
+}
+
+void TNode::CollapseAll(bool Recursive) {
+  SetExpanded(false);
+  if (Recursive)
+    for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->CollapseAll(true);
+}
+
+void TNode::TrimTranslations() {
+  for (TRow* Row : FRows)
+    for (int I = 0; I < Row->GetTranslationCount(); ++I) Row->GetTranslation(I)->DropIntegerSameAsNative();
+  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->TrimTranslations();
+}
+
+void TNode::RevertBounds() {
+  // Only form controls have native bounds to restore; the form component model supplies them.
+  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->RevertBounds();
+}
+
+void TNode::ClearPseudoTranslations() {
+  TaskStep();
+  if (GetCurrentLanguage()) {
+    for (TRow* Row : FRows) {
+      if (!Row->IsStringRow()) continue;
+      TTranslation* Translation = Row->GetCurrentTranslation();
+      if (Translation && Translation->GetTest()) Translation->ClearTest();
+    }
+  }
+  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->ClearPseudoTranslations();
+}
+
+// --- TCustomNode ---
+
+void TCustomNode::Assign(const TQlObject& Source) {
+  TNode::Assign(Source);
+  if (const auto* Node = dynamic_cast<const TCustomNode*>(&Source)) {
+    Description = Node->Description;
+    Caption = Node->Caption;
+  }
+}
+
+WideString TCustomNode::GetCaption() const { return Caption.empty() ? GetNameField() : Caption; }
+const TQlClass* TCustomNode::GetDialogClass() const { return nullptr; }
+
+void TCustomNode::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TNode::WriteAttributes(Attributes);
+  Attributes.WriteString(u"description", Description, true, {});
+  Attributes.WriteString(u"caption", Caption, true, {});
+}
+
+void TCustomNode::ReadFromTag(const TQlXmlTag& Tag) {
+  TNode::ReadFromTag(Tag);
+  const TQlXmlAttributes& Attributes = Tag.Attributes();
+  Description = Attributes.ReadString(u"description");
+  // Older files keep the caption in "text".
+  const TQlXmlAttribute* Text = Attributes.Find(u"text");
+  Caption = Text ? Text->GetValue() : Attributes.ReadString(u"caption");
+}
+
+// --- TFolder ---
+
+AnsiString TFolder::GetImage() const { return GetExpanded() ? "FolderOpen" : "FolderClose"; }
+WideString TFolder::GetCaption() const { return GetFolderCaption(); }
+AnsiString TFolder::GetXliffDataType() const { return "folder"; }
+
+}  // namespace ql

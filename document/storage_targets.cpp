@@ -1,0 +1,97 @@
+#include "document/storage_targets.h"
+
+#include "core/file_utils.h"
+#include "core/format.h"
+#include "core/task.h"
+#include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/document_strings.h"
+#include "document/file_targets.h"
+
+namespace ql {
+
+void TStorageTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TRadTarget::WriteAttributes(Attributes);
+  const TDocument* Document = GetDocument();
+  const AnsiString Stored = Document ? Document->RelativePath(FileName) : FileName;
+  Attributes.WriteString(u"filename", Utf8ToWide(Stored), true, {});
+  Attributes.WriteString(u"date", Utf8ToWide(DateTimeToTimeStamp(false, ScanDate)), false, {});
+}
+
+void TStorageTarget::ReadFromTag(const TQlXmlTag& Tag) {
+  const AnsiString Stored = WideToUtf8(Tag.Attributes().ReadString(u"filename"));
+  const TDocument* Document = GetDocument();
+  SetFileName(Document ? Document->AbsolutePath(Stored) : Stored);
+  TRadTarget::ReadFromTag(Tag);
+  const WideString Date = Tag.Attributes().ReadString(u"date");
+  ScanDate = Date.empty() ? 0 : TimeStampToDateTime(Date);
+}
+
+void TStorageTarget::EndScan() {
+  TRadTarget::EndScan();
+  const TDateTime Time = GetFileDateTime(FileName, true);
+  if (ScanDate != 0) {
+    if (TTask* Task = GlobalTask()) {
+      if (Time > ScanDate)
+        Task->WriteNoteFmt(res::SFileChangedSinceScan, {FileName});
+      else if (Time < ScanDate)
+        Task->WriteWarningFmt(res::SFileOlderThanScan, {FileName});
+    }
+  }
+  ScanDate = Time;
+}
+
+WideString TStorageTarget::GetCaption() const {
+  const TDocument* Document = GetDocument();
+  return Utf8ToWide(Document ? Document->RelativePath(FileName) : FileName);
+}
+
+bool TStorageTarget::IsCompatible(const TNode& Other) const {
+  if (!TRadTarget::IsCompatible(Other)) return false;
+  const auto* Target = dynamic_cast<const TStorageTarget*>(&Other);
+  return Target && Target->FileName == FileName;
+}
+
+WideString TStorageTarget::GetDefaultProjectFileName() const {
+  if (dynamic_cast<const TFileTarget*>(this) && HasWildcards(FileName))
+    return Utf8ToWide(ExpandPath(WideToUtf8(WideString(res::SUntitled) + u".qpr"), GetFileDir(), false));
+  return Utf8ToWide(ChangeStoredFileExt(FileName, ".qpr"));
+}
+
+void TStorageTarget::DocumentRenamed() {
+  // A target without a file keeps its name: an empty name is refused.
+  if (FileName.empty()) return;
+  const TDocument* Document = GetDocument();
+  const AnsiString Name = Document ? Document->RelativePath(FileName) : StoredFileName(FileName);
+  if (!Name.empty()) SetName(Utf8ToWide(Name));
+}
+
+AnsiString TStorageTarget::GetDefaultOutputDir() const { return GetFileDir(); }
+
+void TStorageTarget::FileNameChanged() { DocumentRenamed(); }
+
+std::unique_ptr<TStorageTarget> TStorageTarget::CreateCopy(const AnsiString& AFileName) const {
+  auto Copy = QlCast<TStorageTarget>(CreateOfSameClass());
+  Copy->SetFileName(AFileName);
+  return Copy;
+}
+
+AnsiString TStorageTarget::GetFileDir() const { return StoredFileDir(FileName); }
+
+void TStorageTarget::SetFileName(const AnsiString& Value) {
+  if (Value == FileName) return;
+  FileName = Value;
+  FileNameChanged();
+}
+
+AnsiString TStorageTarget::MakeRelativePath(const AnsiString& AFileName) const {
+  const AnsiString Dir = GetFileDir();
+  if (Dir.empty()) return AFileName;
+  return StoredRelativePath(AFileName, Dir);
+}
+
+AnsiString TStorageTarget::MakeAbsolutePath(const AnsiString& AFileName) const {
+  return ExpandPath(AFileName, GetFileDir(), false);
+}
+
+}  // namespace ql

@@ -1,0 +1,439 @@
+#include "document/targets.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include "core/file_utils.h"
+#include "core/format.h"
+#include "core/locale_tables.h"
+#include "core/ql_lists.h"
+#include "core/str_utils.h"
+#include "core/task.h"
+#include "core/xliff_types.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/doc_common.h"
+#include "document/document.h"
+#include "document/document_strings.h"
+#include "document/languages.h"
+
+namespace ql {
+
+namespace fs = std::filesystem;
+
+// ---- Stored paths ---------------------------------------------------------------------------
+
+namespace {
+
+inline bool IsPathSep(char C) { return C == '\\' || C == '/'; }
+
+// Index just past the folder part: after the last separator, or after a drive's ":".
+size_t FileNameStart(std::string_view P) {
+  for (size_t I = P.size(); I > 0; --I)
+    if (IsPathSep(P[I - 1])) return I;
+  if (P.size() >= 2 && P[1] == ':') return 2;
+  return 0;
+}
+
+// Splits a ";"-separated list of extensions, dropping empty parts and leading dots.
+std::vector<WideString> SplitExtensions(const WideString& Extensions) {
+  std::vector<WideString> Result;
+  size_t Start = 0;
+  while (Start <= Extensions.size()) {
+    size_t End = Extensions.find(u';', Start);
+    if (End == WideString::npos) End = Extensions.size();
+    WideString Part = Extensions.substr(Start, End - Start);
+    while (!Part.empty() && Part.front() == u'.') Part.erase(0, 1);
+    if (!Part.empty()) Result.push_back(Part);
+    Start = End + 1;
+  }
+  return Result;
+}
+
+}  // namespace
+
+int CompareFolded(WideStringView S1, WideStringView S2) {
+  UErrorCode Status = U_ZERO_ERROR;
+  const int R = u_strCaseCompare(reinterpret_cast<const UChar*>(S1.data()), static_cast<int32_t>(S1.size()),
+                                 reinterpret_cast<const UChar*>(S2.data()), static_cast<int32_t>(S2.size()),
+                                 U_FOLD_CASE_DEFAULT, &Status);
+  return R < 0 ? -1 : (R > 0 ? 1 : 0);
+}
+
+AnsiString StoredFileDir(std::string_view Path) {
+  size_t Start = FileNameStart(Path);
+  if (Start == 0) return {};
+  // Keep the separator of a root ("\", "C:\", "/").
+  if (Start == 1 || (Start == 3 && Path[1] == ':')) return AnsiString(Path.substr(0, Start));
+  if (Start == 2 && Path[1] == ':') return AnsiString(Path.substr(0, 2));
+  return AnsiString(Path.substr(0, Start - 1));
+}
+
+AnsiString StoredFileName(std::string_view Path) { return AnsiString(Path.substr(FileNameStart(Path))); }
+
+AnsiString StoredFileExt(std::string_view Path) {
+  const size_t Start = FileNameStart(Path);
+  const size_t Dot = Path.rfind('.');
+  if (Dot == std::string_view::npos || Dot < Start) return {};
+  return AnsiString(Path.substr(Dot));
+}
+
+AnsiString ChangeStoredFileExt(std::string_view Path, std::string_view Ext) {
+  return RemoveFileExt(Path) + AnsiString(Ext);
+}
+
+AnsiString StoredRelativePath(std::string_view FileName, std::string_view BaseFolder) {
+  AnsiString Result = MakeRelativePath(FileName, BaseFolder);
+  if (IsRelativePath(Result)) std::replace(Result.begin(), Result.end(), '/', '\\');
+  return Result;
+}
+
+bool StoredFileExists(std::string_view Path) {
+  if (Path.empty()) return false;
+  std::error_code Ec;
+  return fs::is_regular_file(ToSystemPath(Path), Ec);
+}
+
+// ---- TTarget --------------------------------------------------------------------------------
+
+TTarget::TTarget() {
+  FNativeLanguage = QlCreate<TLanguage>();
+  FNativeLanguage->OnChange = [this](TQlCulture*) { NativeLanguageChanged(); };
+}
+
+TTarget::~TTarget() {
+  // A target leaves its document first (the removing event fires), unless the document closes.
+  if (TDocument* Document = GetDocument(); Document && Document->GetState() != dsClosing) {
+    if (Document->OnTargetRemoving) Document->TargetRemoving(this);
+  }
+  if (FNativeLanguage) FNativeLanguage->OnChange = nullptr;
+}
+
+void TTarget::Initialize() {
+  TNode::Initialize();
+  FEncoding = GetDefaultNativeEncoding();
+  SetOutputItems(GetDefaultOutputItems());
+}
+
+void TTarget::Assign(const TQlObject& Source) {
+  TNode::Assign(Source);
+  const auto* Target = dynamic_cast<const TTarget*>(&Source);
+  if (!Target) return;
+  SetNativeLanguage(*Target->FNativeLanguage);
+  SetEncoding(Target->FEncoding);
+  if (!FEncodings.Equals(Target->FEncodings)) {
+    FEncodings.Clear();
+    for (int I = 0; I < Target->FEncodings.Count(); ++I) {
+      const auto* Item = Target->FEncodings.ItemAs<TEncodingItem>(I);
+      FEncodings.Add(new TEncodingItem(Item->LanguageId, Item->Encoding));
+    }
+    Changed();
+  }
+  SetOutputItems(Target->GetOutputItems());
+}
+
+WideString TTarget::GetElementName() const { return u"target"; }
+
+void TTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TNode::WriteAttributes(Attributes);
+  Attributes.WriteString(u"native", Utf8ToWide(FNativeLanguage->GetId()), true, {});
+  Attributes.WriteString(u"encoding", Utf8ToWide(FEncoding), true, Utf8ToWide(GetDefaultNativeEncoding()));
+  Attributes.WriteString(u"defaultlanguage", Utf8ToWide(FDefaultLanguage), true, {});
+  const TOutputItems Items = GetOutputItems();
+  if (!(Items == GetDefaultOutputItems()) && Items.Bits() != 0)
+    Attributes.WriteInteger(u"outputitems", Items.Bits(), false, 0);
+}
+
+void TTarget::WriteChildren(TQlXmlFile& XmlFile) const {
+  if (FEncodings.Count() > 0) {
+    XmlFile.WriteStartTag(u"encodings");
+    for (int I = 0; I < FEncodings.Count(); ++I) {
+      const auto* Item = FEncodings.ItemAs<TEncodingItem>(I);
+      TQlXmlAttributes Attributes;
+      Attributes.WriteString(u"language", Utf8ToWide(Item->LanguageId), false, {});
+      Attributes.WriteString(u"encoding", Utf8ToWide(Item->Encoding), false, {});
+      XmlFile.WriteEmptyElement(u"item", &Attributes);
+    }
+    XmlFile.WriteEndTag(true);
+  }
+  TNode::WriteChildren(XmlFile);
+}
+
+void TTarget::ReadFromTag(const TQlXmlTag& Tag) {
+  TNode::ReadFromTag(Tag);
+  const TQlXmlAttributes& A = Tag.Attributes();
+  FNativeLanguage->SetId(WideToUtf8(A.ReadString(u"native", Utf8ToWide(GetDocumentSettings().NativeLanguage))));
+  FEncoding = WideToUtf8(A.ReadString(u"encoding", Utf8ToWide(GetDefaultNativeEncoding())));
+  SetDefaultLanguage(WideToUtf8(A.ReadString(u"defaultlanguage")));
+  SetOutputItems(GetDefaultOutputItems());
+  if (A.Find(u"outputitems")) {
+    const int64_t Bits = A.ReadInteger(u"outputitems", 0);
+    for (TOutputItem Item : {oiLocalizedFile, oiResourceFile, oiMultilingualFile}) {
+      TOutputItems Items = GetOutputItems();
+      Items.Set(Item, (Bits >> static_cast<int>(Item)) & 1);
+      SetOutputItems(Items);
+    }
+  }
+  if (const TQlXmlTag* Encodings = Tag.FindChild(u"encodings")) {
+    for (const auto& Child : Encodings->Children()) {
+      if (Child->Kind != xkElement && Child->Kind != xkEmptyElement) continue;
+      SetLanguageEncoding(WideToUtf8(Child->Attributes().ReadString(u"language")),
+                          WideToUtf8(Child->Attributes().ReadString(u"encoding")));
+    }
+  }
+}
+
+TDocument* TTarget::GetDocument() const { return dynamic_cast<TDocument*>(GetParent()); }
+
+void TTarget::FillPopupMenu(TQlPopupMenu& Menu) {
+  // "Scan" and "Build Localized Item" join when the popup menu control exists.
+  TNode::FillPopupMenu(Menu);
+}
+
+void TTarget::WriteXliff(TXliffFile& Xliff) const {
+  AnsiString TargetLanguage;
+  if (const TDocument* Document = GetDocument())
+    if (const TLanguage* Language = Document->GetCurrentLanguage()) TargetLanguage = Language->GetName();
+  Xliff.BeginFile(GetFileName(), Utf8ToWide(GetXliffDataType()), Utf8ToWide(TargetLanguage),
+                  Utf8ToWide(FNativeLanguage->GetId()));
+  Xliff.BeginBody();
+  WriteXliffUnits(Xliff);
+  Xliff.EndBody();
+  Xliff.EndFile();
+}
+
+AnsiString TTarget::GetXliffDataType() const { return "folder"; }
+
+bool TTarget::IsCompatible(const TNode& Other) const {
+  const auto* Target = dynamic_cast<const TTarget*>(&Other);
+  if (!Target) return false;
+  if (FNativeLanguage->GetId() != Target->FNativeLanguage->GetId()) return false;
+  if (FEncoding != Target->FEncoding) return false;
+  if (!FEncodings.Equals(Target->FEncodings)) return false;
+  return GetOutputItems() == Target->GetOutputItems();
+}
+
+WideString TTarget::GetScanCaption() const {
+  const TDocument* Document = GetDocument();
+  const bool Building = Document && Document->GetProcessMode() == pmBuild;
+  return Format(Building ? res::SBuildingTarget : res::SScanningTarget, {GetNameField()});
+}
+
+int TTarget::GetMappingPlatform() const { return 0; }
+WideString TTarget::GetFilesLabel() const { return res::SFilesLabel; }
+bool TTarget::IsSingleFileResourceKind() const { return false; }
+bool TTarget::ReservedQuery() const { return false; }
+bool TTarget::CanBuildLocalizedCopy() const { return true; }
+bool TTarget::BuildsWholeMultilingualFile() const { return false; }
+bool TTarget::CanOpenOriginal() const { return false; }
+bool TTarget::CanRun() const { return false; }
+TDateTime TTarget::GetBuildTime() const { return CurrentDateTime(false); }
+TOutputItems TTarget::GetOutputItems() const { return TOutputItems{oiLocalizedFile}; }
+TOutputItems TTarget::GetDefaultOutputItems() const { return TOutputItems{oiLocalizedFile}; }
+
+TQlEncodingFamily TTarget::GetEncodingFamily() const {
+  const TQlEncodingFamilies Families = GetEncodingFamilies();
+  for (int F = 0; F < 10; ++F)
+    if (InFamilies(static_cast<TQlEncodingFamily>(F), Families)) return static_cast<TQlEncodingFamily>(F);
+  return efAnsi;
+}
+
+TQlEncodingFamilies TTarget::GetEncodingFamilies() const { return EncodingFamilies({efAnsi}); }
+int TTarget::GetFileCountKind() const { return 1; }
+WideString TTarget::GetDefaultProjectFileName() const { return {}; }
+int TTarget::GetLocalizedFileKindCount() const { return 3; }
+bool TTarget::LocalizesPictures() const { return true; }
+void TTarget::SetOutputItems(TOutputItems) {}
+void TTarget::DocumentChanged() {}
+
+void TTarget::StartScanTask() {
+  TTask* Task = GlobalTask();
+  if (!Task) return;
+  if (GetIndex() > 0) Task->WriteLn({});
+  Task->WriteLn(GetScanCaption());
+}
+
+WideString TTarget::GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Skip) const {
+  if (Skip || GetFileDataCount() == 0) return {};
+  return LocateFile(Dir, GetFileExtensions(), {}, Name);
+}
+
+void TTarget::OpenOriginal() {}
+void TTarget::Run() {}
+bool TTarget::ExcludesDataType(TFieldClass) const { return false; }
+int TTarget::CountFormatItems(const WideString&) const { return 0; }
+void TTarget::InitDefaults() {}
+void TTarget::FindLanguages(std::vector<AnsiString>&) {}
+void TTarget::FindLocalizedFiles(TQlWideStringList&) {}
+bool TTarget::IsLocalizedFileName(const WideString&) const { return false; }
+void TTarget::GetFormatItems(const WideString&, std::vector<WideString>&) const {}
+void TTarget::ReservedHook() {}
+void TTarget::AddCurrentFiles(std::vector<WideString>&) {}
+void TTarget::CheckMappings() {}
+void TTarget::DocumentRenamed() {}
+
+// ---- Languages and encodings ----------------------------------------------------------------
+
+void TTarget::SetDefaultLanguage(const AnsiString& Id) {
+  if (Id == FDefaultLanguage) return;
+  FDefaultLanguage = Id;
+  UpdateDefaultLanguageIndex();
+  Changed();
+}
+
+void TTarget::UpdateDefaultLanguageIndex() {
+  const TDocument* Document = GetDocument();
+  FDefaultLanguageIndex = Document ? Document->IndexOfLanguage(FDefaultLanguage) : -1;
+}
+
+void TTarget::SetNativeLanguage(const TLanguage& Language) {
+  const bool Differs = Language.GetId() != FNativeLanguage->GetId();
+  if (&Language != FNativeLanguage.get()) {
+    // The change event would mark the document once per part; one Changed is enough.
+    auto Event = std::move(FNativeLanguage->OnChange);
+    FNativeLanguage->OnChange = nullptr;
+    FNativeLanguage->Assign(Language);
+    FNativeLanguage->OnChange = std::move(Event);
+  }
+  if (Differs) Changed();
+  SetEncoding(GetDefaultNativeEncoding());
+}
+
+void TTarget::NativeLanguageChanged() { Changed(); }
+
+void TTarget::SetEncoding(const AnsiString& Value) {
+  if (Value == FEncoding) return;
+  FEncoding = Value;
+  Changed();
+}
+
+AnsiString TTarget::GetDefaultEncoding(const AnsiString& LanguageId) const {
+  const AnsiString Id = LanguageId.empty() ? AnsiString("en") : LanguageId;
+  AnsiString Encoding = GetCultureEncoding(Id, EncodingFamilies({GetEncodingFamily()}));
+  return Encoding.empty() ? AnsiString("utf-8") : Encoding;
+}
+
+AnsiString TTarget::GetDefaultNativeEncoding() const { return GetDefaultEncoding(FNativeLanguage->GetId()); }
+
+uint32_t TTarget::GetNativeCodePage() const {
+  return CodePageOfName(FEncoding.empty() ? GetDefaultNativeEncoding() : FEncoding);
+}
+
+TEncodingItem* TTarget::FindEncodingItem(const AnsiString& LanguageId) const {
+  for (int I = 0; I < FEncodings.Count(); ++I) {
+    auto* Item = FEncodings.ItemAs<TEncodingItem>(I);
+    if (Item->LanguageId == LanguageId) return Item;
+  }
+  return nullptr;
+}
+
+TEncodingItem* TTarget::GetEncodingItem(int Index) const { return FEncodings.ItemAs<TEncodingItem>(Index); }
+
+AnsiString TTarget::GetLanguageEncoding(const AnsiString& LanguageId) const {
+  if (const TEncodingItem* Item = FindEncodingItem(LanguageId)) return Item->Encoding;
+  return GetDefaultEncoding(LanguageId);
+}
+
+void TTarget::SetLanguageEncoding(const AnsiString& LanguageId, const AnsiString& Encoding) {
+  if (Encoding == GetLanguageEncoding(LanguageId)) return;
+  const bool IsDefault = Encoding == GetDefaultEncoding(LanguageId);
+  if (TEncodingItem* Item = FindEncodingItem(LanguageId)) {
+    if (IsDefault) {
+      FEncodings.Remove(Item);
+      delete Item;
+    } else {
+      Item->Encoding = Encoding;
+    }
+  } else if (!IsDefault) {
+    FEncodings.Add(new TEncodingItem(LanguageId, Encoding));
+  }
+  Changed();
+}
+
+AnsiString TTarget::GetCurrentLanguageId() const {
+  const TDocument* Document = GetDocument();
+  const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
+  return Language ? Language->GetId() : AnsiString();
+}
+
+AnsiString TTarget::GetCurrentEncoding() const { return GetLanguageEncoding(GetCurrentLanguageId()); }
+
+uint32_t TTarget::GetCurrentCodePage() const { return CodePageOfName(GetCurrentEncoding()); }
+
+// ---- Files ----------------------------------------------------------------------------------
+
+WideString TTarget::GetFileExtensions() const {
+  WideString Result;
+  for (int I = 0; I < GetFileDataCount(); ++I) Result = AppendWithSeparator(Result, GetFileData(I).Extension, u";");
+  return Result;
+}
+
+WideString TTarget::FindFirstSourceFile(const WideString& Dir, const WideString& Extensions) const {
+  const AnsiString Folder = WideToUtf8(Dir);
+  const fs::path SystemFolder = ToSystemPath(Folder);
+  for (const WideString& Extension : SplitExtensions(Extensions)) {
+    const WideString Pattern = u"*." + Extension;
+    std::vector<AnsiString> Matches;
+    std::error_code Ec;
+    for (fs::directory_iterator It(SystemFolder, Ec), End; !Ec && It != End; It.increment(Ec)) {
+      std::error_code Ec2;
+      if (!It->is_regular_file(Ec2)) continue;
+      const AnsiString Name = It->path().filename().string();
+      if (WideWildcardMatch(Pattern, Utf8ToWide(Name), true)) Matches.push_back(Name);
+    }
+    if (Matches.empty()) continue;
+    // The listing order of the file system is not stable here: take the names in order.
+    std::sort(Matches.begin(), Matches.end());
+    for (const AnsiString& Name : Matches) {
+      const WideString FileName = Utf8ToWide(ExpandPath(Name, Folder, false));
+      if (!IsLocalizedFileName(FileName)) return FileName;
+    }
+    return {};
+  }
+  return {};
+}
+
+WideString TTarget::LocateFile(const WideString& Dir, const WideString& Extensions,
+                               const WideString& CompanionExtensions, const WideString& Name) const {
+  WideString FileName;
+  const AnsiString Folder = WideToUtf8(Dir);
+  if (Name.empty()) {
+    FileName = FindFirstSourceFile(Dir, Extensions);
+  } else if (!Extensions.empty()) {
+    WideString Ext = Utf8ToWide(StoredFileExt(WideToUtf8(Name)));
+    if (!Ext.empty()) Ext.erase(0, 1);
+    for (const WideString& Candidate : SplitExtensions(Extensions)) {
+      if (CompareFolded(Candidate, Ext) == 0) {
+        FileName = Utf8ToWide(ExpandPath(WideToUtf8(Name), Folder, false));
+        break;
+      }
+    }
+  } else {
+    FileName = Utf8ToWide(ExpandPath(WideToUtf8(Name), Folder, false));
+    if (!StoredFileExists(WideToUtf8(FileName))) FileName.clear();
+  }
+  if (!FileName.empty() && !CompanionExtensions.empty() && FindFirstSourceFile(Dir, CompanionExtensions).empty())
+    FileName.clear();
+  return FileName;
+}
+
+// ---- Document membership and commands -------------------------------------------------------
+
+void TTarget::SetDocument(TDocument* Document) {
+  TDocument* Current = GetDocument();
+  if (Document == Current && GetParent() == Document) return;
+  if (Current) Current->TargetRemoving(this);
+  SetParent(Document);
+  DocumentChanged();
+  if (Document) Document->TargetAdded(this);
+}
+
+// The scan and build driver of the document runs these; until it exists they do nothing.
+void TTarget::ScanCommand() {}
+void TTarget::BuildCommand() {}
+
+}  // namespace ql

@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/small_utils.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/items.h"
+#include "document/nodes.h"
+#include "document/links.h"
+#include "document/typed_links.h"
+
+using namespace ql;
+
+namespace {
+
+class TItemsTestElement : public TElement {
+  QL_CLASS(TItemsTestElement, TElement)
+};
+
+// Links need a node to belong to: the elements of these tests sit in one.
+class TItemsTestNode : public TNode {
+  QL_CLASS(TItemsTestNode, TNode)
+
+ public:
+  AnsiString GetImage() const override { return "Test"; }
+  AnsiString GetXliffDataType() const override { return "test"; }
+};
+
+// A text property with a default, the way the form model's typed properties behave.
+class TItemsTextProperty : public TProperty {
+  QL_CLASS(TItemsTextProperty, TProperty)
+
+ public:
+  WideString Value;
+  WideString Default;
+
+  void Assign(const TQlObject& Source) override {
+    TProperty::Assign(Source);
+    if (const auto* Other = dynamic_cast<const TItemsTextProperty*>(&Source)) Value = Other->Value;
+  }
+  bool IsDefault() const override { return Value == Default; }
+  WideString GetText() const override { return Value; }
+  void SetText(const WideString& Text) override {
+    MarkUsed();
+    if (Text == Value) return;
+    Value = Text;
+    SetUnassigned(false);
+    Changed();
+  }
+  void ClearValue() override { Value.clear(); }
+  void ResetValue() override { Value = Default; }
+  void RestoreDefault() override { SetText(Default); }
+  void WriteToAttributes(TQlXmlAttributes& Attributes) const override {
+    Attributes.WriteString(GetXmlName(), Value, true, Default);
+  }
+  void ReadFromAttributes(const TQlXmlAttributes& Attributes) override {
+    SetText(Attributes.ReadString(GetXmlName(), Default));
+  }
+};
+
+class TItemsOtherProperty : public TItemsTextProperty {
+  QL_CLASS(TItemsOtherProperty, TItemsTextProperty)
+};
+
+template <class T = TItemsTextProperty>
+T* AddProperty(TItem& Item, const WideString& Name, const WideString& Value = {}, const WideString& Default = {}) {
+  auto Property = QlCreate<T>();
+  Property->SetName(Name);
+  Property->Default = Default;
+  Property->Value = Value.empty() ? Default : Value;
+  if (!Value.empty()) Property->SetUnassigned(false);
+  Property->SetParent(&Item);
+  return Property.release();  // the item holds it now
+}
+
+std::vector<WideString> PropertyNames(const TItem& Item) {
+  std::vector<WideString> Names;
+  for (int I = 0; I < Item.GetPropertyCount(); ++I) Names.push_back(Item.GetProperty(I)->GetName());
+  return Names;
+}
+
+std::vector<WideString> LinkNames(const TItem& Item) {
+  std::vector<WideString> Names;
+  for (int I = 0; I < Item.GetLinkCount(); ++I) Names.push_back(Item.GetLink(I)->GetName());
+  return Names;
+}
+
+std::unique_ptr<TQlXmlFile> Parse(const AnsiString& Xml) {
+  TMemoryStream Stream(Xml);
+  auto File = std::make_unique<TQlXmlFile>();
+  File->LoadFromStream(Stream);
+  return File;
+}
+
+// Writes Object as one element and parses it back.
+std::unique_ptr<TQlXmlFile> RoundTrip(const TQlXmlObject& Object) {
+  TMemoryStream Stream;
+  {
+    TQlXmlFile Writer;
+    Writer.BeginWriteStream(Stream);
+    Object.SaveToXml(Writer);
+    Writer.EndWrite();
+  }
+  Stream.SetPosition(0);
+  auto Reader = std::make_unique<TQlXmlFile>();
+  Reader->LoadFromStream(Stream);
+  return Reader;
+}
+
+WideString MessageOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const Exception& E) {
+    return E.Message();
+  }
+  return u"(nothing raised)";
+}
+
+class Items : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetClassRegistry();
+    RegisterLinkClasses();
+    ClassRegistry().Register<TItemsTestElement>();
+    Node = QlCreate<TItemsTestNode>();
+    Node->SetName(u"Form1");
+    Element = MakeElement();
+    Element->SetName(u"Button1");
+  }
+  void TearDown() override {
+    Element.reset();
+    Node.reset();
+    ResetClassRegistry();
+  }
+  std::unique_ptr<TItemsTestElement> MakeElement() {
+    auto Made = QlCreate<TItemsTestElement>();
+    Made->SetNode(Node.get());
+    return Made;
+  }
+  std::unique_ptr<TItemsTestNode> Node;
+  std::unique_ptr<TItemsTestElement> Element;
+};
+
+}  // namespace
+
+TEST_F(Items, PropertiesStaySortedAndRefuseDuplicates) {
+  AddProperty(*Element, u"Width");
+  TItemsTextProperty* Caption = AddProperty(*Element, u"caption");
+  AddProperty(*Element, u"Align");
+  EXPECT_EQ(PropertyNames(*Element), (std::vector<WideString>{u"Align", u"caption", u"Width"}));
+
+  auto Duplicate = QlCreate<TItemsTextProperty>();
+  Duplicate->SetName(u"CAPTION");
+  EXPECT_EQ(MessageOf([&] { Duplicate->SetParent(Element.get()); }), u"Property \"CAPTION\" allready exists");
+  EXPECT_EQ(Duplicate->GetParent(), nullptr) << "a refused property stays with its caller";
+  EXPECT_EQ(Element->GetPropertyCount(), 3);
+
+  // A rename onto an existing name is refused and leaves the property where it was.
+  EXPECT_EQ(MessageOf([&] { Caption->SetName(u"align"); }), u"Property \"align\" allready exists");
+  EXPECT_EQ(Caption->GetName(), u"caption");
+  EXPECT_EQ(Element->FindProperty(u"Caption", nullptr), Caption);
+  Caption->SetName(u"Zoom");
+  EXPECT_EQ(PropertyNames(*Element), (std::vector<WideString>{u"Align", u"Width", u"Zoom"}));
+
+  EXPECT_EQ(MessageOf([&] { Caption->SetName(u""); }), u"TItemsTextProperty.Name can not be null");
+  auto Unnamed = QlCreate<TItemsTextProperty>();
+  EXPECT_EQ(MessageOf([&] { Unnamed->SetParent(Element.get()); }), u"TItemsTextProperty: Name is empty");
+
+  // A property freed on its own leaves its item's list.
+  delete Caption;
+  EXPECT_EQ(PropertyNames(*Element), (std::vector<WideString>{u"Align", u"Width"}));
+}
+
+TEST_F(Items, FindPropertyByNameAndClass) {
+  AddProperty(*Element, u"Caption");
+  AddProperty<TItemsOtherProperty>(*Element, u"Hint");
+  struct Row {
+    const char* Case;
+    const char16_t* Name;
+    const TQlClass* Class;
+    const char16_t* Expected;  // nullptr: none
+  };
+  const Row Rows[] = {
+      {"any class, other case", u"caption", nullptr, u"Caption"},
+      {"match of another class counts as none", u"Caption", &TItemsOtherProperty::StaticClass(), nullptr},
+      {"subclass matches its base", u"hint", &TItemsTextProperty::StaticClass(), u"Hint"},
+      {"exact class", u"Hint", &TItemsOtherProperty::StaticClass(), u"Hint"},
+      {"missing name", u"Text", nullptr, nullptr},
+  };
+  for (const Row& R : Rows) {
+    TProperty* Found = Element->FindProperty(R.Name, R.Class);
+    if (!R.Expected)
+      EXPECT_EQ(Found, nullptr) << R.Case;
+    else
+      EXPECT_TRUE(Found && Found->GetName() == R.Expected) << R.Case;
+  }
+}
+
+TEST_F(Items, PropertyAttributesWriteOnlyOwnValues) {
+  AddProperty(*Element, u"Caption", u"OK");
+  AddProperty(*Element, u"Hint", u"", u"none");  // unassigned, at its default
+  TItemsTextProperty* Color = AddProperty(*Element, u"Color", u"clRed", u"clRed");  // assigned, default
+  TItemsTextProperty* Font = AddProperty(*Element, u"Font");
+  auto Ancestor = QlCreate<TItemsTextProperty>();
+  Ancestor->SetName(u"Font");
+  Ancestor->Value = u"Arial";
+  Ancestor->SetUnassigned(false);
+  Font->Inherit(*Ancestor);
+  EXPECT_TRUE(Font->IsInherited());
+  EXPECT_EQ(Font->GetText(), u"Arial");
+  EXPECT_EQ(Color->GetFullName(), u"Button1.Color");
+
+  auto Xml = RoundTrip(*Element);
+  const TQlXmlAttributes& Written = Xml->Root()->Attributes();
+  EXPECT_EQ(Written.ReadString(u"caption"), u"OK");
+  for (const char16_t* Absent : {u"hint", u"color", u"font", u"Caption"})
+    EXPECT_EQ(Written.Find(Absent), nullptr) << WideToUtf8(Absent);
+
+  auto Read = MakeElement();
+  TItemsTextProperty* ReadCaption = AddProperty(*Read, u"Caption", u"Old");
+  TItemsTextProperty* ReadHint = AddProperty(*Read, u"Hint", u"Kept");
+  Read->ReadFromTag(*Xml->Root());
+  EXPECT_EQ(ReadCaption->GetText(), u"OK");
+  EXPECT_EQ(ReadHint->GetText(), u"Kept") << "an absent attribute leaves the property alone";
+  EXPECT_EQ(Read->GetNameField(), u"Button1");
+}
+
+TEST_F(Items, StatusAttribute) {
+  struct WriteRow {
+    TRowStatus Status;
+    const char16_t* Written;  // nullptr: no attribute
+  };
+  for (const WriteRow& R : {WriteRow{rsInUse, nullptr}, WriteRow{rsChanged, u"3"}, WriteRow{rsNew, u"0"},
+                            WriteRow{rsUnused, u"1"}}) {
+    Element->SetStatus(R.Status);
+    auto Xml = RoundTrip(*Element);
+    const TQlXmlAttribute* Status = Xml->Root()->Attributes().Find(u"status");
+    if (!R.Written)
+      EXPECT_EQ(Status, nullptr);
+    else
+      EXPECT_TRUE(Status && Status->GetValue() == R.Written) << int(R.Status);
+    EXPECT_EQ(Xml->Root()->Attributes().ReadString(u"class"), u"TItemsTestElement");
+  }
+  struct ReadRow {
+    const char* Xml;
+    TRowStatus Expected;
+  };
+  const ReadRow Rows[] = {
+      {"<e name=\"A\"></e>", rsInUse},
+      {"<e name=\"A\" status=\"1\"></e>", rsUnused},
+      {"<e name=\"A\" status=\"rsChanged\"></e>", rsChanged},
+      {"<e name=\"A\" status=\"9\"></e>", rsInUse},
+  };
+  for (const ReadRow& R : Rows) {
+    auto Read = MakeElement();
+    Read->ReadFromTag(*Parse(R.Xml)->Root());
+    EXPECT_EQ(Read->GetStatus(), R.Expected) << R.Xml;
+  }
+}
+
+TEST_F(Items, TypeNameAttribute) {
+  Element->SetTypeName("TButton");
+  auto Xml = RoundTrip(*Element);
+  EXPECT_EQ(Xml->Root()->Attributes().ReadString(u"type"), u"TButton");
+  auto Read = MakeElement();
+  Read->ReadFromTag(*Xml->Root());
+  EXPECT_EQ(Read->GetTypeName(), "TButton");
+  Read->ReadFromTag(*Parse("<e name=\"B\" source=\"TLabel\"></e>")->Root());
+  EXPECT_EQ(Read->GetTypeName(), "TLabel") << "older files name the type \"source\"";
+}
+
+TEST_F(Items, LinksAreFoundWithoutRegardToCase) {
+  TLink* Caption = Element->FindOrCreateLink(u"Caption", nullptr);
+  ASSERT_NE(Caption, nullptr);
+  EXPECT_STREQ(Caption->ClassName(), "TStringLink") << "the item's default link class";
+  EXPECT_TRUE(Caption->IsClassStored());
+  Element->FindOrCreateLink(u"Width", &TIntegerLink::StaticClass());
+  Element->SetStringLink(u"Hint", u"Press");
+  EXPECT_EQ(LinkNames(*Element), (std::vector<WideString>{u"Caption", u"Hint", u"Width"}));
+
+  EXPECT_EQ(Element->FindLink(u"caption", nullptr), Caption);
+  EXPECT_EQ(Element->FindOrCreateLink(u"CAPTION", &TIntegerLink::StaticClass()), Caption)
+      << "an existing link of any class is reused";
+  EXPECT_EQ(Element->FindLink(u"Caption", &TIntegerLink::StaticClass()), nullptr);
+  EXPECT_EQ(Element->GetLinkCount(), 3);
+  EXPECT_THROW(Element->FindOrCreateStringLink(u"width"), EInvalidCast);
+}
+
+TEST_F(Items, ReadsRowAndFieldElements) {
+  auto Xml = Parse(
+      "<e name=\"Label1\">"
+      "<row id=\"X\" name=\"Y\"/>"                   // older layout: MakeLinkName(X, Y) = X
+      "<row class=\"TIntegerLink\" id=\"Top\"/>"     // older layout after a class
+      "<row property=\"Caption\" name=\"Label1\"/>"  // older files: the property names the link
+      "<row class=\"TStringData\" name=\"Hint\"/>"   // an old class name
+      "<field name=\"Tag\"/>"                        // no class: the item's link class
+      "<other name=\"Z\"/>"
+      "</e>");
+  Element->ReadFromTag(*Xml->Root());
+  struct Row {
+    const char16_t* Name;
+    const char* Class;
+  };
+  const Row Expected[] = {{u"Caption", "TStringLink"}, {u"Hint", "TStringLink"}, {u"Tag", "TStringLink"},
+                          {u"Top", "TIntegerLink"}, {u"X", "TStringLink"}};
+  ASSERT_EQ(Element->GetLinkCount(), 5);
+  for (int I = 0; I < 5; ++I) {
+    EXPECT_EQ(Element->GetLink(I)->GetName(), Expected[I].Name);
+    EXPECT_STREQ(Element->GetLink(I)->ClassName(), Expected[I].Class);
+  }
+
+  // Without a class an existing link reads the element (taking its spelling of the name); with a
+  // class a new link is made even beside an equal name, and goes before it.
+  TLink* OldHint = Element->FindLink(u"Hint", nullptr);
+  Element->ReadFromTag(*Parse("<e name=\"Label1\"><row name=\"hint\"/><row class=\"TStringLink\" name=\"Hint\"/></e>")->Root());
+  EXPECT_EQ(LinkNames(*Element), (std::vector<WideString>{u"Caption", u"Hint", u"hint", u"Tag", u"Top", u"X"}));
+  EXPECT_EQ(Element->GetLink(2), OldHint);
+}
+
+TEST_F(Items, UnknownLinkClassesRaiseCatchableErrors) {
+  struct Row {
+    const char* Case;
+    const char* Xml;
+    const char16_t* Message;
+  };
+  const Row Rows[] = {
+      {"unknown row class", "<e><row class=\"TNoSuchLink\" name=\"A\"/></e>", u"Class TNoSuchLink not found"},
+      {"field classes are not aliased", "<e><field class=\"TStringData\" name=\"A\"/></e>",
+       u"Class TStringData not found"},
+      {"registered class that is no link", "<e><row class=\"TItemsTestElement\" name=\"A\"/></e>",
+       u"Invalid class typecast"},
+      {"row without any name", "<e><row class=\"TStringLink\"/></e>", u"TStringLink.Name can not be null"},
+  };
+  for (const Row& R : Rows) {
+    auto Item = MakeElement();
+    EXPECT_EQ(MessageOf([&] { Item->ReadFromTag(*Parse(R.Xml)->Root()); }), R.Message) << R.Case;
+    EXPECT_EQ(Item->GetLinkCount(), 0) << R.Case << ": nothing half-made is left";
+  }
+  auto Item = MakeElement();
+  EXPECT_THROW(Item->ReadFromTag(*Parse(Rows[0].Xml)->Root()), EClassNotFound);
+}
+
+TEST_F(Items, ClearContentKeepsTheLinksTheItemMadeItself) {
+  auto Own = QlCreate<TStringLink>();
+  Own->SetName(u"Caption");
+  Own->SetParent(Element.get());
+  TLink* OwnLink = Own.release();
+  Element->FindOrCreateLink(u"Hint", nullptr);
+  Element->ReadFromTag(*Parse("<e name=\"Button1\"><row class=\"TStringLink\" name=\"Text\"/></e>")->Root());
+  ASSERT_EQ(Element->GetLinkCount(), 3);
+  Element->ClearContent();
+  EXPECT_EQ(LinkNames(*Element), (std::vector<WideString>{u"Caption"}));
+  EXPECT_EQ(Element->GetLink(0), OwnLink);
+  EXPECT_EQ(Element->GetStatus(), rsNew);
+}
+
+TEST_F(Items, ScanMarksTurnWhatWasNotMetUnused) {
+  Element->SetStatus(rsInUse);
+  TItemsTextProperty* Met = AddProperty(*Element, u"Caption", u"Own", u"Default");
+  TItemsTextProperty* NotMet = AddProperty(*Element, u"Hint", u"Own", u"Default");
+  TItemsTextProperty* Inherited = AddProperty(*Element, u"Font", u"", u"Default");
+  auto Ancestor = QlCreate<TItemsTextProperty>();
+  Ancestor->SetName(u"Font");
+  Ancestor->Value = u"Arial";
+  Ancestor->SetUnassigned(false);
+  Inherited->Inherit(*Ancestor);
+
+  Element->BeginScan();
+  EXPECT_FALSE(Inherited->IsInherited()) << "a scan starts from the property's own value";
+  EXPECT_EQ(Inherited->GetText(), u"Default");
+  Met->SetText(u"Scanned");
+  Element->EndScan();
+  EXPECT_EQ(Element->GetStatus(), rsUnused);
+  EXPECT_EQ(Met->GetText(), u"Scanned");
+  EXPECT_EQ(NotMet->GetText(), u"Default") << "a property the scan did not meet goes back to its default";
+
+  Element->BeginScan();
+  Element->MarkUsed();
+  EXPECT_EQ(Element->GetStatus(), rsInUse);
+  Element->EndScan();
+  EXPECT_EQ(Element->GetStatus(), rsInUse);
+}

@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "core/small_utils.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/nodes.h"
+#include "document/targets.h"
+#include "document/typed_links.h"
+#include "document/validation.h"
+
+using namespace ql;
+
+namespace {
+
+class TNodesTestNode : public TCustomNode {
+  QL_CLASS(TNodesTestNode, TCustomNode)
+
+ public:
+  AnsiString GetImage() const override { return "Test"; }
+  AnsiString GetXliffDataType() const override { return "test"; }
+};
+
+class TNodesOtherNode : public TNodesTestNode {
+  QL_CLASS(TNodesOtherNode, TNodesTestNode)
+};
+
+// Rebuilt on every scan and never written.
+class TNodesTempNode : public TNodesTestNode {
+  QL_CLASS(TNodesTempNode, TNodesTestNode)
+
+ public:
+  bool IsTemporary() const override { return true; }
+};
+
+class TNodesFolder : public TFolder {
+  QL_CLASS(TNodesFolder, TFolder)
+
+ public:
+  WideString GetDefaultName() const override { return u"StringFolder"; }
+  WideString GetFolderCaption() const override { return u"Strings"; }
+};
+
+class TNodesTestTarget : public TTarget {
+  QL_CLASS(TNodesTestTarget, TTarget)
+
+ public:
+  AnsiString GetImage() const override { return "Test"; }
+  int GetFileDataCount() const override { return 0; }
+  TTargetFileData GetFileData(int) const override { return {}; }
+  AnsiString GetKindName() const override { return "Test file"; }
+  WideString GetFileName() const override { return u"test.txt"; }
+  bool PrepareScan(int, int&) override { return false; }
+  void Scan(int) override {}
+};
+
+// Notes which nodes a validation run visits.
+std::vector<WideString> ValidatedNodes;
+
+class TNodesCountingValidation : public TValidation {
+  QL_CLASS(TNodesCountingValidation, TValidation)
+
+ public:
+  TTarget* GetTarget() const override { return nullptr; }
+  AnsiString GetName() const override { return "Counting"; }
+  TRow* GetRow() const override { return nullptr; }
+  WideString GetMessage() const override { return {}; }
+  uint8_t GetKind() const override { return 1; }
+  void ValidateNode(TNode& Node) override {
+    EXPECT_NE(Validator, nullptr);
+    ValidatedNodes.push_back(Node.GetNameField());
+  }
+};
+
+std::unique_ptr<TQlXmlFile> Parse(const AnsiString& Xml) {
+  TMemoryStream Stream(Xml);
+  auto File = std::make_unique<TQlXmlFile>();
+  File->LoadFromStream(Stream);
+  return File;
+}
+
+AnsiString Write(const TQlXmlObject& Object) {
+  TMemoryStream Stream;
+  TQlXmlFile Writer;
+  Writer.BeginWriteStream(Stream);
+  Object.SaveToXml(Writer);
+  Writer.EndWrite();
+  return Stream.DataString();
+}
+
+std::vector<const TQlXmlTag*> Elements(const TQlXmlTag& Tag) {
+  std::vector<const TQlXmlTag*> Result;
+  for (const auto& Child : Tag.Children())
+    if (Child->Kind == xkElement || Child->Kind == xkEmptyElement) Result.push_back(&*Child);
+  return Result;
+}
+
+std::vector<WideString> ChildNames(const TNode& Node) {
+  std::vector<WideString> Names;
+  for (int I = 0; I < Node.GetNodeCount(); ++I) Names.push_back(Node.GetNode(I)->GetNameField());
+  return Names;
+}
+
+void ExpectIndexesCurrent(const TNode& Node) {
+  for (int I = 0; I < Node.GetNodeCount(); ++I) EXPECT_EQ(Node.GetNode(I)->GetIndex(), I);
+}
+
+WideString MessageOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const Exception& E) {
+    return E.Message();
+  }
+  return u"(nothing raised)";
+}
+
+// The registered name the alias table maps the old "TWinStringNode" to, served by a test class.
+const TQlClass& AliasTargetClass() {
+  static const TQlClass Class{"TWinBinaryStringNode", &TNodesTestNode::StaticClass(),
+                              &TQlClass::Make<TNodesTestNode>};
+  return Class;
+}
+
+class Nodes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetClassRegistry();
+    RegisterLinkClasses();
+    for (const TQlClass* Class : {&TNodesTestNode::StaticClass(), &TNodesOtherNode::StaticClass(),
+                                  &TNodesTempNode::StaticClass(), &TNodesFolder::StaticClass(), &AliasTargetClass()})
+      ClassRegistry().Register(*Class);
+    Root = QlCreate<TNodesTestNode>();
+    Root->SetName(u"Root");
+  }
+  void TearDown() override {
+    Root.reset();
+    ResetClassRegistry();
+  }
+  TNode* Add(TNode& Parent, const WideString& Name, TNodeClass Class = &TNodesTestNode::StaticClass()) {
+    return Parent.FindOrCreateNode(Name, Class);
+  }
+  std::unique_ptr<TNodesTestNode> Root;
+};
+
+}  // namespace
+
+TEST_F(Nodes, ChildrenStaySortedWithoutRegardToCase) {
+  for (const char16_t* Name : {u"b", u"A", u"c"}) Add(*Root, Name);
+  EXPECT_EQ(ChildNames(*Root), (std::vector<WideString>{u"A", u"b", u"c"}));
+  ExpectIndexesCurrent(*Root);
+  EXPECT_EQ(Root->FindNode(u"B", nullptr, false), Root->GetNode(1));
+  EXPECT_EQ(Root->GetNode(1)->GetParent(), Root.get());
+
+  Root->GetNode(0)->SetName(u"d");  // "A" moves to the end
+  EXPECT_EQ(ChildNames(*Root), (std::vector<WideString>{u"b", u"c", u"d"}));
+  ExpectIndexesCurrent(*Root);
+
+  // A node freed on its own leaves its parent's list.
+  delete Root->GetNode(1);
+  EXPECT_EQ(ChildNames(*Root), (std::vector<WideString>{u"b", u"d"}));
+  ExpectIndexesCurrent(*Root);
+}
+
+TEST_F(Nodes, DuplicateNamesAreRefused) {
+  Add(*Root, u"b");
+  TNode* C = Add(*Root, u"c");
+  auto Stray = QlCreate<TNodesTestNode>();
+  Stray->SetName(u"B");
+  EXPECT_EQ(MessageOf([&] { Stray->SetParent(Root.get()); }), u"Node \"Root.B\" allready exists");
+  EXPECT_EQ(Stray->GetParent(), nullptr) << "the refused node stays with its caller";
+  EXPECT_EQ(Root->GetNodeCount(), 2);
+
+  EXPECT_EQ(MessageOf([&] { C->SetName(u"B"); }), u"Node \"Root.B\" allready exists");
+  EXPECT_EQ(C->GetNameField(), u"c") << "a refused rename keeps the old name and place";
+  EXPECT_EQ(Root->FindNode(u"c", nullptr, false), C);
+  EXPECT_EQ(MessageOf([&] { C->SetName(u""); }), u"TNodesTestNode.Name can not be null");
+
+  // A match of another class does not count as found, but the name is still taken.
+  EXPECT_EQ(MessageOf([&] { Root->FindOrCreateNode(u"C", &TNodesOtherNode::StaticClass()); }),
+            u"Node \"Root.C\" allready exists");
+  EXPECT_EQ(ChildNames(*Root), (std::vector<WideString>{u"b", u"c"})) << "nothing half-made is left";
+}
+
+TEST_F(Nodes, FindNodeByClassAndDepth) {
+  TNode* DirectX = Add(*Root, u"x");
+  TNode* Y = Add(*Root, u"y");
+  TNode* DeepX = Add(*Y, u"X", &TNodesOtherNode::StaticClass());
+  EXPECT_EQ(Root->FindNode(u"x", nullptr, false), DirectX);
+  EXPECT_EQ(Root->FindNode(u"x", &TNodesOtherNode::StaticClass(), false), nullptr);
+  EXPECT_EQ(Root->FindNode(u"x", &TNodesOtherNode::StaticClass(), true), DeepX);
+  EXPECT_EQ(Root->FindNode(u"x", &TNodesTestNode::StaticClass(), true), DirectX) << "a subclass matches its base";
+  EXPECT_EQ(Root->FindNode(u"z", nullptr, true), nullptr);
+  EXPECT_EQ(DeepX->GetPath(nullptr), u"Root.y.X");
+}
+
+TEST_F(Nodes, FindOrCreateNodeMarksAnExistingNodeUsed) {
+  TNode* A = Add(*Root, u"A");
+  A->SetStatus(rsUnused);
+  EXPECT_EQ(Add(*Root, u"a"), A);
+  EXPECT_EQ(A->GetStatus(), rsInUse);
+  EXPECT_EQ(Root->GetNodeCount(), 1);
+}
+
+TEST_F(Nodes, ReadsNodeElementsByClass) {
+  auto Xml = Parse(
+      "<node class=\"TNodesTestNode\" name=\"Root\">"
+      "<node class=\"TWinStringNode\" name=\"s\" caption=\"Strings of s\"/>"  // an old class name
+      "<node name=\"skipped\"><node class=\"TNodesTestNode\" name=\"inner\"/></node>"
+      "<node class=\"TNodesTestNode\" name=\"B\" enabled=\"0\" priority=\"2\" defaultmaxchars=\"40\""
+      " states=\"nsExport, nsValidate\" text=\"Older caption\"/>"
+      "<node class=\"TNodesFolder\"/>"  // no name: the class's default
+      "</node>");
+  Root->ReadFromTag(*Xml->Root());
+  EXPECT_EQ(ChildNames(*Root), (std::vector<WideString>{u"B", u"s", u"StringFolder"}));
+  ExpectIndexesCurrent(*Root);
+  EXPECT_EQ(Root->FindNode(u"inner", nullptr, true), nullptr) << "a node without class is skipped whole";
+
+  TNode* S = Root->FindNode(u"s", nullptr, false);
+  EXPECT_STREQ(S->ClassName(), "TNodesTestNode");
+  EXPECT_EQ(S->GetCaption(), u"Strings of s");
+  auto* B = static_cast<TNodesTestNode*>(Root->FindNode(u"B", nullptr, false));
+  EXPECT_FALSE(B->GetEnabled());
+  EXPECT_EQ(B->GetPriority(), tpHigh);
+  EXPECT_EQ(B->GetDefaultMaxChars(), 40);
+  EXPECT_TRUE(B->GetStates() == (TNodeStates{nsExport, nsValidate}));
+  EXPECT_EQ(B->Caption, u"Older caption");
+  EXPECT_STREQ(Root->FindNode(u"StringFolder", nullptr, false)->ClassName(), "TNodesFolder");
+}
+
+TEST_F(Nodes, StatesTextIsReadWordByWord) {
+  struct Row {
+    const char* Case;
+    const char* States;
+    TNodeStates Expected;
+  };
+  const Row Rows[] = {
+      {"comma and blank", "nsExport, nsValidate", TNodeStates{nsExport, nsValidate}},
+      {"unknown word ignored", "nsExport bogus", TNodeStates{nsExport}},
+      {"any letter case", "NSEXCHANGE", TNodeStates{nsExchange}},
+      {"separators only", " , ,", TNodeStates{}},
+  };
+  for (const Row& R : Rows) {
+    auto Node = QlCreate<TNodesTestNode>();
+    Node->SetStates(TNodeStates{nsExchange, nsExport, nsValidate});
+    Node->ReadFromTag(*Parse(AnsiString("<node name=\"n\" states=\"") + R.States + "\"></node>")->Root());
+    EXPECT_TRUE(Node->GetStates() == R.Expected) << R.Case;
+  }
+}
+
+TEST_F(Nodes, BadNodeElementsRaiseAndLeaveNoHalfNode) {
+  struct Row {
+    const char* Case;
+    const char* Children;
+    const char16_t* Message;
+    int Left;  // children the root keeps
+  };
+  const Row Rows[] = {
+      {"unknown class", "<node class=\"TNoSuchNode\" name=\"x\"/>", u"Class TNoSuchNode not found", 0},
+      {"registered class that is no node", "<node class=\"TStringLink\" name=\"x\"/>", u"Invalid class typecast", 0},
+      {"no name and no default name", "<node class=\"TNodesTestNode\"/>",
+       u"TNodesTestNode.Name must be given in ReadXml-procedure", 0},
+      {"same name twice", "<node class=\"TNodesTestNode\" name=\"a\"/><node class=\"TNodesTestNode\" name=\"A\"/>",
+       u"Node \"Root.A\" allready exists", 1},
+  };
+  for (const Row& R : Rows) {
+    auto Node = QlCreate<TNodesTestNode>();
+    auto Xml = Parse(AnsiString("<node name=\"Root\">") + R.Children + "</node>");
+    EXPECT_EQ(MessageOf([&] { Node->ReadFromTag(*Xml->Root()); }), R.Message) << R.Case;
+    EXPECT_EQ(Node->GetNodeCount(), R.Left) << R.Case;
+    if (R.Left) EXPECT_EQ(Node->GetNode(0)->GetNameField(), u"a");
+  }
+  // Callers can tell a missing class from other failures.
+  auto Xml = Parse(AnsiString("<node name=\"Root\">") + Rows[0].Children + "</node>");
+  EXPECT_THROW(Root->ReadFromTag(*Xml->Root()), EClassNotFound);
+}
+
+TEST_F(Nodes, WritesNodeAttributesOnlyWhenNotDefault) {
+  TNode* Plain = Add(*Root, u"Plain");
+  auto* Set = static_cast<TNodesTestNode*>(Add(*Root, u"Set"));
+  Set->SetEnabled(false);
+  Set->SetPriority(tpLow);
+  Set->SetDefaultMaxChars(12);
+  Set->SetStates(TNodeStates{nsExchange, nsValidate});
+  Set->Caption = u"Cap";
+  Add(*Root, u"Temp", &TNodesTempNode::StaticClass());
+
+  auto PlainXml = Parse(Write(*Plain));
+  for (const char16_t* Name : {u"enabled", u"priority", u"defaultmaxchars", u"states", u"caption"})
+    EXPECT_EQ(PlainXml->Root()->Attributes().Find(Name), nullptr) << WideToUtf8(Name);
+
+  auto Xml = Parse(Write(*Root));
+  const std::vector<const TQlXmlTag*> Written = Elements(*Xml->Root());
+  ASSERT_EQ(Written.size(), 2u) << "temporary nodes are not written";
+  const TQlXmlAttributes& A = Written[1]->Attributes();
+  EXPECT_EQ(A.ReadString(u"enabled"), u"0");
+  EXPECT_EQ(A.ReadString(u"priority"), u"0");
+  EXPECT_EQ(A.ReadString(u"defaultmaxchars"), u"12");
+  EXPECT_EQ(A.ReadString(u"states"), u"nsExchange,nsValidate");
+  EXPECT_EQ(A.ReadString(u"class"), u"TNodesTestNode");
+
+  auto Read = QlCreate<TNodesTestNode>();
+  Read->ReadFromTag(*Xml->Root());
+  EXPECT_EQ(ChildNames(*Read), (std::vector<WideString>{u"Plain", u"Set"}));
+  auto* ReadSet = static_cast<TNodesTestNode*>(Read->GetNode(1));
+  EXPECT_FALSE(ReadSet->GetEnabled());
+  EXPECT_EQ(ReadSet->GetPriority(), tpLow);
+  EXPECT_TRUE(ReadSet->GetStates() == Set->GetStates());
+  EXPECT_EQ(ReadSet->GetCaption(), u"Cap");
+}
+
+TEST_F(Nodes, ScanFreesTemporaryAndUnusedNodes) {
+  TNode* Kept = Add(*Root, u"Kept");
+  Add(*Kept, u"Temp", &TNodesTempNode::StaticClass());
+  Add(*Root, u"Gone");
+  EXPECT_EQ(Kept->GetNode(0)->GetStatus(), rsInUse) << "a temporary node starts in use";
+  EXPECT_EQ(Root->CountNodes(false), 4);
+  EXPECT_EQ(Root->CountNodes(true), 3) << "the temporary node is not stored";
+  int Steps = 0;
+  Root->CountBeginScanSteps(Steps);
+  EXPECT_EQ(Steps, 4);
+
+  Root->BeginScan();
+  EXPECT_EQ(Kept->GetNodeCount(), 0) << "temporary nodes are freed when a scan begins";
+  Root->MarkUsed();
+  Add(*Root, u"kept");  // the scan meets it again
+  Root->EndScan();
+  EXPECT_EQ(Root->FindNode(u"Gone", nullptr, false)->GetStatus(), rsUnused);
+  Root->RemoveUnused();
+  EXPECT_EQ(ChildNames(*Root), (std::vector<WideString>{u"Kept"}));
+  ExpectIndexesCurrent(*Root);
+}
+
+TEST_F(Nodes, PathUsesCaptions) {
+  TNode* Folder = Add(*Root, u"F", &TNodesFolder::StaticClass());
+  TNode* Leaf = Add(*Folder, u"N");
+  EXPECT_EQ(Leaf->GetName(), u"Root.Strings.N") << "without a document the path runs to the top";
+  EXPECT_EQ(Leaf->GetPath(Root.get()), u"Strings.N");
+  EXPECT_EQ(Folder->GetCaption(), u"Strings");
+  EXPECT_EQ(Folder->GetImage(), "FolderClose");
+  Folder->ExpandAll(true);
+  EXPECT_EQ(Folder->GetImage(), "FolderOpen");
+  EXPECT_FALSE(Leaf->GetExpanded()) << "a node without children cannot be expanded";
+  EXPECT_EQ(Root->GetTarget(), nullptr);
+}
+
+TEST_F(Nodes, DeepTreesLoadAndFree) {
+  constexpr int Depth = 4090;
+  AnsiString Xml = "<node name=\"Root\">";
+  for (int I = 0; I < Depth; ++I) Xml += "<node class=\"TNodesTestNode\" name=\"n\">";
+  for (int I = 0; I < Depth; ++I) Xml += "</node>";
+  Xml += "</node>";
+  Root->ReadFromTag(*Parse(Xml)->Root());
+  EXPECT_EQ(Root->CountNodes(true), Depth + 1);
+}
+
+TEST_F(Nodes, TreeBelowADocument) {
+  auto Document = QlCreate<TDocument>();
+  EXPECT_TRUE(Document->GetExpanded()) << "the document is always expanded";
+  int Changes = 0;
+  Document->OnChange = [&](TQlObject*) { ++Changes; };
+  TNode* Target = Add(*Document, u"Target", &TNodesTestTarget::StaticClass());
+  EXPECT_TRUE(Document->GetModified());
+  TNode* Folder = Add(*Target, u"F", &TNodesFolder::StaticClass());
+  TNode* Leaf = Add(*Folder, u"N");
+  EXPECT_EQ(Leaf->GetTarget(), Target);
+  EXPECT_EQ(Leaf->GetDocument(), Document.get());
+  EXPECT_EQ(Leaf->GetName(), u"Target.Strings.N") << "the document takes no part in paths";
+  EXPECT_EQ(Document->GetName(), u"");
+  EXPECT_GT(Changes, 0);
+
+  // While the document loads only the inserted node gets its index; the driver renumbers later.
+  Document->SetState(dsLoading);
+  Add(*Target, u"E");
+  EXPECT_EQ(Target->GetNode(0)->GetIndex(), 0);
+  EXPECT_EQ(Folder->GetIndex(), 0) << "stale until the tree is renumbered";
+  Document->SetState(dsIdle);
+  Document->Renumber();
+  ExpectIndexesCurrent(*Target);
+  TDocument::Close(std::move(Document));
+}
+
+TEST_F(Nodes, ValidationRunsEnabledTypesOverTheSubtree) {
+  ResetValidationFactory();
+  ValidationFactory().Register(&TNodesCountingValidation::StaticClass());
+  auto Validator = QlCreate<TValidator>();
+  TValidationType* Type = Validator->FindType(&TNodesCountingValidation::StaticClass());
+  ASSERT_NE(Type, nullptr);
+  TNode* B = Add(*Root, u"B");
+  Add(*B, u"B1");
+  Add(*B, u"Temp", &TNodesTempNode::StaticClass());
+  Add(*Root, u"A");
+
+  ValidatedNodes.clear();
+  Type->Enabled = false;
+  Root->Validate(*Validator);
+  EXPECT_TRUE(ValidatedNodes.empty());
+  Type->Enabled = true;
+  Root->Validate(*Validator);
+  EXPECT_EQ(ValidatedNodes, (std::vector<WideString>{u"Root", u"A", u"B", u"B1"})) << "temporary nodes are skipped";
+  Validator.reset();
+  ResetValidationFactory();
+}

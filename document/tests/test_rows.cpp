@@ -1,0 +1,567 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/pseudo_translation.h"
+#include "document/document.h"
+#include "document/items.h"
+#include "document/languages.h"
+#include "document/nodes.h"
+#include "document/rows.h"
+#include "document/targets.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
+#include "document/undo.h"
+
+using namespace ql;
+
+namespace {
+
+class TRowsTestNode : public TNode {
+  QL_CLASS(TRowsTestNode, TNode)
+
+ public:
+  AnsiString GetImage() const override { return "Test"; }
+  AnsiString GetXliffDataType() const override { return "test"; }
+};
+
+class TRowsTestTarget : public TTarget {
+  QL_CLASS(TRowsTestTarget, TTarget)
+
+ public:
+  AnsiString GetImage() const override { return "Test"; }
+  int GetFileDataCount() const override { return 0; }
+  TTargetFileData GetFileData(int) const override { return {}; }
+  AnsiString GetKindName() const override { return "Test file"; }
+  WideString GetFileName() const override { return u"test.txt"; }
+  bool PrepareScan(int, int&) override { return false; }
+  void Scan(int) override {}
+};
+
+// A document with the languages de and fi (de selected), the target App, its node Form1 and a
+// component Button1 of type TButton on that node.
+class Rows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetClassRegistry();
+    ResetFieldFactory();
+    ResetAllDataTypes();
+    RegisterFieldClasses();
+    FillAllDataTypes();
+    RegisterLinkClasses();
+    Document = QlCreate<TDocument>();
+    Document->AddLanguageById("de");
+    Document->AddLanguageById("fi");
+    Document->SwitchLanguage(0);
+    Target = QlCreate<TRowsTestTarget>().release();
+    Target->SetName(u"App");
+    Target->SetDocument(Document.get());
+    Node = QlCreate<TRowsTestNode>().release();
+    Node->SetName(u"Form1");
+    Node->SetParent(Target);
+    Button = QlCreate<TElement>();
+    Button->SetName(u"Button1");
+    Button->SetTypeName("TButton");
+    Button->SetNode(Node);
+  }
+
+  void TearDown() override {
+    Button.reset();
+    TDocument::Close(std::move(Document));
+    SetTranslationEditSettingsSource(nullptr);
+    ResetAllDataTypes();
+    ResetFieldFactory();
+    ResetClassRegistry();
+  }
+
+  // What a scan does with one string it finds.
+  TStringLink* Scan(TItem& Item, const WideString& Name, const WideString& Native) {
+    Document->SetState(dsProcessing);
+    TStringLink* Link = Item.SetStringLink(Name, Native);
+    Document->SetState(dsIdle);
+    return Link;
+  }
+
+  TRow* ScanRow(const WideString& Native, const WideString& Name = u"Caption") {
+    TStringLink* Link = Scan(*Node, Name, Native);
+    EXPECT_NE(Link->GetRow(), nullptr) << WideToUtf8(Native);
+    return Link->GetRow();
+  }
+
+  std::unique_ptr<TDocument> Document;
+  TRowsTestTarget* Target = nullptr;  // owned by the document
+  TRowsTestNode* Node = nullptr;      // owned by the target
+  std::unique_ptr<TElement> Button;
+};
+
+TEST_F(Rows, BindingGivesOneTranslationPerLanguage) {
+  TRow* Row = ScanRow(u"Hello");
+  EXPECT_EQ(Row->GetStatus(), rsNew);
+  EXPECT_EQ(Row->GetNative()->GetText(), u"Hello");
+  EXPECT_TRUE(Row->IsStringRow());
+  EXPECT_EQ(Row->GetDataTypeName(), u"String");
+  ASSERT_EQ(Row->GetTranslationCount(), 2);
+  for (int I = 0; I < 2; ++I) {
+    TTranslation* Translation = Row->GetTranslation(I);
+    EXPECT_EQ(Translation->GetLanguageIndex(), I);
+    EXPECT_EQ(Translation->GetValue()->GetTranslation(), Translation);
+    EXPECT_EQ(Translation->GetValue()->GetRow(), Row);
+    EXPECT_TRUE(Translation->IsEmpty());
+  }
+  EXPECT_EQ(Row->GetTranslation(1)->GetLanguage()->GetId(), "fi");
+  ASSERT_EQ(Node->GetRowCount(), 1);
+  EXPECT_EQ(Node->GetRow(0), Row);
+
+  Document->AddLanguageById("fr");
+  EXPECT_EQ(Row->GetTranslationCount(), 3) << "a new project language reaches every row";
+  EXPECT_THROW(Row->GetTranslation(3), EListError);
+
+  auto Unbound = QlCreate<TRow>();
+  try {
+    Unbound->SetData(nullptr);
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"Null value of Data in TRow");
+  }
+
+  Node->FindLink(u"Caption", nullptr)->FreeRow();
+  EXPECT_EQ(Node->GetRowCount(), 0) << "a freed row leaves its node";
+}
+
+TEST_F(Rows, TranslationStatusRules) {
+  TRow* Row = ScanRow(u"Hello");
+  TTranslation* Translation = Row->GetTranslation(0);
+  Translation->SetStatus(tsTranslated);
+  EXPECT_EQ(Translation->GetStatus(), tsNotReady) << "an empty translation stays not ready";
+  Translation->SetComment(u"check");
+  Translation->SetStatus(tsReady);
+  EXPECT_EQ(Translation->GetStatus(), tsReady);
+  Translation->CycleStatus();
+  EXPECT_EQ(Translation->GetStatus(), tsNotReady) << "cycling wraps after the last status";
+  Translation->CycleStatus();
+  EXPECT_EQ(Translation->GetStatus(), tsBestGuess);
+
+  Translation->GetValue()->SetText(u"Hallo");
+  Translation->SetPercent(80);
+  Translation->Reset();
+  EXPECT_TRUE(Translation->IsEmpty());
+  EXPECT_EQ(Translation->GetPercent(), 100);
+  EXPECT_EQ(Translation->GetStatus(), tsNotReady);
+
+  // Assign copies the settings and the value into the translation's own field.
+  TTranslation* Other = Row->GetTranslation(1);
+  Translation->GetValue()->SetText(u"Hallo");
+  Translation->SetStatus(tsQAed);
+  auto Copy = QlCreate<TTranslation>();
+  Copy->Assign(*Translation);
+  EXPECT_EQ(Copy->GetValue()->GetText(), u"Hallo");
+  Other->Assign(*Copy);
+  EXPECT_EQ(Other->GetValue()->GetText(), u"Hallo");
+  EXPECT_EQ(Other->GetValue()->GetTranslation(), Other) << "the value field stays the translation's own";
+  EXPECT_EQ(Other->GetStatus(), tsQAed);
+}
+
+TEST_F(Rows, NativeChangesKeepTheOldNative) {
+  TRow* Row = ScanRow(u"One");
+  Row->SetStatus(rsInUse);
+  Row->GetNative()->SetText(u"Two");
+  EXPECT_EQ(Row->GetStatus(), rsChanged);
+  ASSERT_NE(Row->GetOldNative(), nullptr);
+  EXPECT_EQ(Row->GetOldNative()->GetText(), u"One");
+
+  // A rescan that changes the native twice keeps the value before the latest change.
+  Document->SetState(dsProcessing);
+  Row->GetNative()->SetText(u"Three");
+  Row->GetNative()->SetText(u"Four");
+  Document->SetState(dsIdle);
+  EXPECT_EQ(Row->GetOldNative()->GetText(), u"Three");
+  EXPECT_EQ(Row->GetOldNative()->GetRow(), Row);
+
+  Row->SetStatus(rsInUse);
+  EXPECT_EQ(Row->GetOldNative(), nullptr) << "leaving rsChanged drops the old native";
+
+  Document->SetState(dsLoading);
+  Row->GetNative()->SetText(u"Five");
+  Document->SetState(dsIdle);
+  EXPECT_EQ(Row->GetStatus(), rsInUse) << "loading stores values as they are";
+  EXPECT_EQ(Row->GetOldNative(), nullptr);
+
+  Document->BeginUpdate(false);
+  Row->GetNative()->SetText(u"Six");
+  Document->EndUpdate();
+  EXPECT_EQ(Row->GetStatus(), rsInUse) << "nor does an update block";
+}
+
+TEST_F(Rows, ChangeNotificationOnlyForRealChanges) {
+  TStringLink* Link = Scan(*Node, u"Caption", u"Hello");
+  TStringLink* Sharing = Button->FindOrCreateStringLink(u"Text");
+  Sharing->ShareRow(Link->GetRow());
+  int Changes = 0, Changings = 0, Shared = 0;
+  Link->OnChange = [&](TQlObject* Sender) { Changes += Sender == Link; };
+  Link->OnChanging = [&](TQlObject*) { ++Changings; };
+  Sharing->OnChange = [&](TQlObject* Sender) { Shared += Sender == Sharing; };
+  Document->SetModified(false);
+
+  TField* Value = Link->GetRow()->GetTranslation(0)->GetValue();
+  Value->SetText(u"Hallo");
+  EXPECT_EQ(Changes, 1);
+  EXPECT_EQ(Changings, 1);
+  EXPECT_EQ(Shared, 1) << "sharing links hear of the change too";
+  EXPECT_TRUE(Document->GetModified());
+
+  Document->SetModified(false);
+  Value->SetText(u"Hallo");
+  Link->GetRow()->SetComment({});
+  EXPECT_EQ(Changes, 1) << "an equal value is no change";
+  EXPECT_FALSE(Document->GetModified());
+
+  Document->SetState(dsProcessing);
+  Value->SetText(u"Servus");
+  Document->SetState(dsIdle);
+  EXPECT_EQ(Changes, 1) << "a scan only marks the document modified";
+  EXPECT_TRUE(Document->GetModified());
+}
+
+TEST_F(Rows, TranslationOfANullNativeRaises) {
+  TRow* Row = ScanRow(u"Hello");
+  Row->GetNative()->SetToNull();
+  TField* Value = Row->GetTranslation(0)->GetValue();
+  try {
+    Value->SetText(u"x");
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"Native field of TStringField \"x\" has not been assigned");
+  }
+  EXPECT_EQ(Value->GetText(), u"x") << "the value is stored before the check";
+
+  Document->SetState(dsLoading);
+  EXPECT_NO_THROW(Value->SetText(u"y")) << "loading does not check";
+  Document->SetState(dsIdle);
+}
+
+TEST_F(Rows, StringLengthLimitFromRowOrNode) {
+  const WideString Long = u"abcdefghijklmnopqrstu";  // 21 characters
+  struct Case {
+    int32_t NodeDefault, RowMax;
+    size_t Length;
+  };
+  const Case Cases[] = {{10, 0, 10}, {10, 5, 5}, {0, 0, 21}, {0, 12, 12}};
+  TRow* Row = ScanRow(u"Hello");
+  for (const auto& C : Cases) {
+    Node->SetDefaultMaxChars(C.NodeDefault);
+    Row->SetMaxChars(C.RowMax);
+    TField* Value = Row->GetTranslation(1)->GetValue();
+    Value->SetToNull();
+    Value->SetText(Long);
+    EXPECT_EQ(Value->GetText(), Long.substr(0, C.Length)) << C.NodeDefault << "/" << C.RowMax;
+  }
+}
+
+TEST_F(Rows, EditRules) {
+  struct Case {
+    const char* Name;
+    std::function<void(TTranslationEditSettings&)> Settings;
+    TTranslationStatus Status;
+    const char16_t* Comment;
+    const char16_t* Value;  // nullptr: the user cleared the value
+    TTranslationStatus ExpectedStatus;
+    const char16_t* ExpectedComment;
+  };
+  const auto Defaults = [](TTranslationEditSettings&) {};
+  const Case Cases[] = {
+      {"entering raises to translated", Defaults, tsNotReady, u"", u"Hallo", tsTranslated, u""},
+      {"entering keeps a higher status", Defaults, tsQAed, u"", u"Hallo", tsQAed, u""},
+      {"clearing keeps the comment", Defaults, tsTranslated, u"note", nullptr, tsNotReady, u"note"},
+      {"clearing clears the comment", [](auto& S) { S.AutoClearComment = true; }, tsTranslated, u"note", nullptr,
+       tsNotReady, u""},
+      {"no automatic status", [](auto& S) { S.AutoModifyStatus = false; }, tsBestGuess, u"", u"Hallo", tsBestGuess,
+       u""},
+      {"another modify status", [](auto& S) { S.ModifyStatus = tsQAed; }, tsTranslated, u"", u"Hallo", tsQAed, u""},
+  };
+  TRow* Row = ScanRow(u"Hello");
+  for (const auto& C : Cases) {
+    TTranslationEditSettings Settings;
+    C.Settings(Settings);
+    SetTranslationEditSettingsSource([Settings] { return Settings; });
+    TTranslation* Translation = Row->GetTranslation(0);
+    Translation->Reset();
+    Translation->GetValue()->SetText(u"Old");
+    Translation->SetComment(C.Comment);
+    Translation->SetStatus(C.Status);
+    if (C.Value) Translation->GetValue()->SetText(C.Value);
+    else Translation->GetValue()->SetToNull();
+    Translation->GetValue()->Edited();
+    EXPECT_EQ(Translation->GetStatus(), C.ExpectedStatus) << C.Name;
+    EXPECT_EQ(Translation->GetComment(), C.ExpectedComment) << C.Name;
+  }
+
+  // Edited on a native or a field outside rows changes nothing.
+  SetTranslationEditSettingsSource(nullptr);
+  Row->GetNative()->Edited();
+  auto Loose = QlCreate<TStringField>();
+  Loose->Edited();
+  EXPECT_EQ(Row->GetStatus(), rsNew);
+
+  // Selecting a cell applies the select status when that option is on.
+  TTranslation* Translation = Row->GetTranslation(0);
+  Translation->SetStatus(tsTranslated);
+  Translation->ApplySelectStatus();
+  EXPECT_EQ(Translation->GetStatus(), tsTranslated);
+  SetTranslationEditSettingsSource([] {
+    TTranslationEditSettings S;
+    S.AutoSelectStatus = true;
+    S.SelectStatus = tsQAed;
+    return S;
+  });
+  Translation->ApplySelectStatus();
+  EXPECT_EQ(Translation->GetStatus(), tsQAed);
+}
+
+TEST_F(Rows, EditingTranslatesEqualNatives) {
+  TRow* First = ScanRow(u"OK", u"A");
+  TRow* Same = ScanRow(u"OK", u"B");
+  TRow* Other = ScanRow(u"Cancel", u"C");
+  TRow* Disabled = ScanRow(u"OK", u"D");
+  Disabled->SetEnabled(false);
+  TField* Value = First->GetTranslation(0)->GetValue();
+  Value->SetText(u"Gut");
+  Value->Edited();
+  EXPECT_EQ(Same->GetTranslation(0)->GetValue()->GetText(), u"Gut");
+  EXPECT_EQ(Same->GetTranslation(0)->GetStatus(), tsAutoTranslated);
+  EXPECT_TRUE(Same->GetTranslation(1)->IsEmpty()) << "only the selected language";
+  EXPECT_TRUE(Other->GetTranslation(0)->IsEmpty());
+  EXPECT_TRUE(Disabled->GetTranslation(0)->IsEmpty());
+  ASSERT_EQ(Document->GetUndoStack().GetCount(), 1);
+
+  SetTranslationEditSettingsSource([] {
+    TTranslationEditSettings S;
+    S.AutoTranslateDuplicates = false;
+    return S;
+  });
+  Same->GetTranslation(0)->Reset();
+  Value->SetText(u"Prima");
+  Value->Edited();
+  EXPECT_TRUE(Same->GetTranslation(0)->IsEmpty()) << "switched off";
+}
+
+TEST_F(Rows, DisplayAndLocalizedFields) {
+  Document->AddLanguageById("de_AT");  // de is its related language
+  TRow* Row = ScanRow(u"Hello");
+  TField* Native = Row->GetNative();
+  Row->GetTranslation(0)->GetValue()->SetText(u"Hallo");
+  Row->GetTranslation(1)->GetValue()->SetText(u"Hei");
+
+  EXPECT_EQ(Row->GetDisplayField()->GetText(), u"Hallo");
+  EXPECT_EQ(Row->GetLocalizedField()->GetText(), u"Hallo");
+  Document->SetShowNatives(true);
+  EXPECT_EQ(Row->GetDisplayField(), Native);
+  EXPECT_EQ(Row->GetLocalizedField(), Native);
+  Document->SetShowNatives(false);
+  Row->SetEnabled(false);
+  EXPECT_EQ(Row->GetDisplayField(), Native);
+  EXPECT_EQ(Row->GetLocalizedField(), Native);
+  EXPECT_FALSE(Row->NeedsTranslation());
+  Row->SetEnabled(true);
+
+  Document->SwitchLanguage(2);
+  EXPECT_EQ(Row->GetDisplayField(), Native) << "untranslated in the selected language";
+  EXPECT_TRUE(Row->NeedsTranslation());
+  EXPECT_EQ(Row->GetLocalizedField()->GetText(), u"Hallo") << "the related language fills in";
+  Row->GetTranslation(0)->Reset();
+  EXPECT_EQ(Row->GetLocalizedField(), Native);
+  Target->SetDefaultLanguage("fi");
+  EXPECT_EQ(Row->GetLocalizedField()->GetText(), u"Hei") << "then the target's default language";
+  EXPECT_TRUE(Row->IsTranslatedInDefault());
+  EXPECT_FALSE(Row->IsTranslatedInRelated());
+
+  Document->SwitchLanguage(-1);
+  EXPECT_EQ(Row->GetCurrentTranslation(), nullptr);
+  EXPECT_FALSE(Row->IsTranslated());
+}
+
+TEST_F(Rows, ContextPathsAndMenuCaptions) {
+  TRow* OnButton = Scan(*Button, u"Items[2].Text", u"Hello")->GetRow();
+  TRow* OnNode = ScanRow(u"Hello");
+  EXPECT_EQ(OnButton->GetContextPath(), u"App.Form1.Button1.Items[2].Text");
+  EXPECT_EQ(OnButton->GetRelativeContext(), u"Button1.Items[2].Text");
+  EXPECT_EQ(OnNode->GetContextPath(), u"App.Form1.Caption") << "a node's own link adds only its name";
+  OnNode->GetLink()->SetNameLeftOutOfContext(true);
+  EXPECT_EQ(OnNode->GetContextPath(), u"App.Form1.");
+
+  EXPECT_EQ(OnButton->GetTypeName(), "TButton");
+  EXPECT_EQ(OnButton->GetComponentPropertyName(), "Items[2].Text");
+  EXPECT_EQ(OnButton->GetPropertyNameWithoutIndexes(), "Items.Text");
+  EXPECT_EQ(OnNode->GetComponentPropertyName(), "") << "plain items have no component property";
+  EXPECT_EQ(OnButton->GetExcludeComponentCaption(), u"Exclude Component \"TButton\"");
+  EXPECT_EQ(OnButton->GetExcludePropertyCaption(), u"Exclude Property \"TButton.Items.Text\"");
+  EXPECT_EQ(OnButton->GetExcludeContextCaption(2), u"Exclude Contexts");
+  EXPECT_EQ(OnButton->GetExcludeNativeCaption(0), u"Exclude Natives");
+  EXPECT_FALSE(OnButton->CanExcludeComponent());
+
+  // "App.Form1." is 10 characters: names of 20 and 21 make contexts of 30 and 31.
+  const WideString Thirty = u"App.Form1.ABCDEFGHIJKLMNOPQRST";
+  const TRow* Exact = ScanRow(u"Hello", Thirty.substr(10));
+  const TRow* Longer = ScanRow(u"Hello", Thirty.substr(10) + u"U");
+  EXPECT_EQ(Exact->GetExcludeContextCaption(1), u"Exclude Context \"" + Thirty + u"\"");
+  EXPECT_EQ(Longer->GetExcludeContextCaption(1), u"Exclude Context \"..." + Thirty.substr(1) + u"U\"");
+  const TRow* LongNative = ScanRow(u"123456789012345678901234567890X", u"N");
+  EXPECT_EQ(LongNative->GetExcludeNativeCaption(1), u"Exclude Native \"123456789012345678901234567890...\"");
+  EXPECT_EQ(OnNode->GetExcludeNativeCaption(1), u"Exclude Native \"Hello\"");
+}
+
+TEST_F(Rows, ClearRowAndContentQueries) {
+  TRow* Row = ScanRow(u"Hello");
+  Row->SetStatus(rsInUse);
+  EXPECT_TRUE(Row->CanClear()) << "any status but new";
+  Row->SetStatus(rsNew);
+  EXPECT_FALSE(Row->CanClear());
+  Row->SetComment(u"c");
+  Row->SetMaxChars(5);
+  Row->SetMaxPixels(50);
+  Row->SetMessageString(msYes);
+  Row->SetEnabled(false);
+  Row->SetHidden(true);
+  Row->GetTranslation(1)->SetComment(u"t");
+  EXPECT_TRUE(Row->HasTranslationContent());
+  EXPECT_FALSE(Row->AllTranslationsHaveContent());
+  Row->ClearRow();
+  EXPECT_EQ(Row->GetComment(), u"");
+  EXPECT_EQ(Row->GetMaxChars(), 0);
+  EXPECT_EQ(Row->GetMaxPixels(), 0);
+  EXPECT_EQ(Row->GetMessageString(), msAutomatic);
+  EXPECT_TRUE(Row->GetEnabled());
+  EXPECT_TRUE(Row->GetHidden()) << "Clear leaves the hidden flag";
+  EXPECT_FALSE(Row->HasTranslationContent());
+  EXPECT_FALSE(Row->CanClear());
+
+  auto Unbound = QlCreate<TRow>();
+  EXPECT_TRUE(Unbound->AllTranslationsHaveContent()) << "a row without translations counts as complete";
+  EXPECT_EQ(Unbound->GetDisplayField(), nullptr);
+  EXPECT_EQ(Unbound->GetDataTypeName(), u"");
+
+  Row->ToggleNewStatus();
+  EXPECT_EQ(Row->GetStatus(), rsInUse);
+  Row->ToggleNewStatus();
+  EXPECT_EQ(Row->GetStatus(), rsNew);
+  Row->ClearStatus({rsChanged});
+  EXPECT_EQ(Row->GetStatus(), rsNew);
+  Row->ClearStatus({rsNew});
+  EXPECT_EQ(Row->GetStatus(), rsInUse);
+}
+
+TEST_F(Rows, ExcludedContextBecomesOwnValueOnRescan) {
+  TStringLink* Link = Scan(*Node, u"Caption", u"Hello");
+  TRow* Row = Link->GetRow();
+  Document->SetModified(false);
+  Row->ExcludeContext();
+  EXPECT_TRUE(Document->IsExcludedContext(u"app.form1.caption"));
+  EXPECT_TRUE(Document->GetModified());
+
+  Document->SetState(dsProcessing);
+  Link->BeginScan();
+  Node->SetStringLink(u"Caption", u"Hello");
+  Link->EndScan();
+  Document->SetState(dsIdle);
+  ASSERT_NE(Link->GetOwnValue(), nullptr);
+  EXPECT_EQ(Link->GetOwnValue()->GetText(), u"Hello");
+  EXPECT_EQ(Link->GetNativeField(), Link->GetOwnValue());
+  ASSERT_EQ(Link->GetRow(), Row) << "the former row stays until the unused ones are removed";
+  EXPECT_EQ(Row->GetStatus(), rsUnused);
+  Node->RemoveUnused();
+  EXPECT_EQ(Link->GetRow(), nullptr);
+  EXPECT_EQ(Node->GetRowCount(), 0);
+
+  TRow* Second = ScanRow(u"Bye", u"Other");
+  Second->ExcludeNative();
+  Second->ExcludeNative();
+  ASSERT_EQ(Document->GetExcludedNatives().GetCount(), 1) << "an equal native is listed once";
+  EXPECT_EQ(Document->GetExcludedNatives().GetField(0)->GetRow(), nullptr);
+  TStringLink* Third = Scan(*Button, u"Caption", u"Bye");
+  EXPECT_NE(Third->GetOwnValue(), nullptr) << "an excluded native is not translated";
+}
+
+TEST_F(Rows, RowListSortAndFind) {
+  TRow* B = ScanRow(u"b", u"B");
+  TRow* A = ScanRow(u"a", u"A");
+  TRow* C = ScanRow(u"C", u"C");
+  TRowList List;
+  for (TRow* Row : {B, A, C}) List.Add(Row);
+  EXPECT_FALSE(List.Sorted);
+  auto Key = QlCreate<TStringField>();
+  Key->SetText(u"a");
+  EXPECT_EQ(List.Find(*Key), A) << "linear search by Equals";
+  List.Sort();
+  EXPECT_TRUE(List.Sorted);
+  EXPECT_EQ(List.GetRow(0), A);
+  EXPECT_EQ(List.GetRow(2), C);
+  for (TRow* Row : {A, B, C}) EXPECT_EQ(List.Find(*Row->GetNative()), Row);
+  Key->SetText(u"A");
+  EXPECT_EQ(List.Find(*Key), nullptr) << "case-sensitive";
+  List.Clear();
+  EXPECT_EQ(List.GetCount(), 0);
+  EXPECT_EQ(List.Find(*Key), nullptr);
+}
+
+TEST_F(Rows, PseudoTranslations) {
+  TRow* Row = ScanRow(u"Hello");
+  TLanguage* Finnish = Document->GetLanguage(1);
+  Finnish->Test->TestType = ttPseudo;
+  TTranslation* Translation = Row->GetTranslation(1);
+  Translation->MakeTest();
+  EXPECT_TRUE(Translation->GetTest());
+  EXPECT_EQ(Translation->GetValue()->GetText(), Finnish->Test->MakeTestTranslation(u"Hello", Finnish->GetScript()));
+  EXPECT_NE(Translation->GetValue()->GetText(), u"Hello");
+  Translation->GetValue()->SetText(u"Hei");
+  EXPECT_FALSE(Translation->GetTest()) << "a real value ends the pseudo-translation";
+  Translation->MakeTest();
+  Translation->ClearTest();
+  EXPECT_FALSE(Translation->GetTest());
+  EXPECT_TRUE(Translation->GetValue()->IsNull());
+
+  // Only string rows get pseudo-translations; integers equal to the native are dropped.
+  Document->SetState(dsProcessing);
+  auto* Width = static_cast<TIntegerLink*>(Node->FindOrCreateLink(u"Width", &TIntegerLink::StaticClass()));
+  Width->SetNative(75);
+  Document->SetState(dsIdle);
+  TTranslation* Integer = Width->GetRow()->GetTranslation(1);
+  Integer->MakeTest();
+  EXPECT_FALSE(Integer->GetTest());
+  Integer->GetValue()->SetAsInteger(80);
+  Integer->DropIntegerSameAsNative();
+  EXPECT_FALSE(Integer->IsEmpty());
+  Integer->GetValue()->SetAsInteger(75);
+  Integer->DropIntegerSameAsNative();
+  EXPECT_TRUE(Integer->IsEmpty());
+}
+
+TEST_F(Rows, IntegerRowsReadThroughTheLinkHandler) {
+  Document->SetState(dsProcessing);
+  auto* Width = static_cast<TIntegerLink*>(Button->FindOrCreateLink(u"Width", &TIntegerLink::StaticClass()));
+  Width->OnGetValue = [](TQlObject*, int32_t& Value) { Value += 1000; };
+  Width->SetNative(75);
+  Document->SetState(dsIdle);
+  EXPECT_EQ(Width->GetRow()->GetNative()->GetAsInteger(), 1075);
+  EXPECT_EQ(Width->GetRow()->GetNative()->GetText(), u"1075");
+  EXPECT_FALSE(Width->GetRow()->IsStringRow());
+  EXPECT_EQ(Width->GetRow()->GetDataTypeName(), u"Integer number");
+}
+
+TEST_F(Rows, CurrentRowReachesItemsAndLinks) {
+  TStringLink* Owner = Scan(*Node, u"Caption", u"Hello");
+  TStringLink* Sharing = Button->FindOrCreateStringLink(u"Caption");
+  Sharing->ShareRow(Owner->GetRow());
+  std::vector<TQlObject*> Calls;
+  Owner->OnCurrentRow = [&](TQlObject* Sender) { Calls.push_back(Sender); };
+  Sharing->OnCurrentRow = [&](TQlObject* Sender) { Calls.push_back(Sender); };
+  Owner->GetRow()->CurrentRowChanged();
+  EXPECT_EQ(Calls, (std::vector<TQlObject*>{Owner, Sharing}));
+
+  // Destroying the row detaches the links that borrow it.
+  Owner->FreeRow();
+  EXPECT_FALSE(Sharing->IsShared());
+  EXPECT_EQ(Sharing->GetRow(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "document/undo.h"
+
+#include "core/core_strings.h"
+#include "core/format.h"
+#include "document/document.h"
+#include "document/document_strings.h"
+#include "document/fields.h"
+#include "document/languages.h"
+#include "document/rows.h"
+
+namespace ql {
+
+namespace {
+
+void RefreshGrid(TDocument* Document) {
+  if (Document) Document->RefreshGrid();
+}
+
+// The translation of Row at Index; nullptr for an index the row no longer has.
+TTranslation* TranslationAt(TRow* Row, int32_t Index) {
+  if (!Row || Index < 0 || Index >= Row->GetTranslationCount()) return nullptr;
+  return Row->GetTranslation(Index);
+}
+
+}  // namespace
+
+// --- TUndoEvent ---
+
+TDocument* TUndoEvent::GetDocument() const { return FStack ? FStack->GetDocument() : nullptr; }
+
+WideString TUndoEvent::ShortenText(const WideString& Text) {
+  if (Text.size() < 21) return Text;
+  return Text.substr(0, 20) + u"...";
+}
+
+// --- TUndoStack ---
+
+TUndoEvent* TUndoStack::GetEvent(int Index) const {
+  if (Index < 0 || Index >= GetCount()) throw EListError(res::SListIndexError);
+  return FEvents[static_cast<size_t>(Index)].get();
+}
+
+void TUndoStack::Push(std::unique_ptr<TUndoEvent> Event) {
+  if (!Event || Event->IsEmpty()) return;
+  while (GetCount() > FCurrentIndex + 1) FEvents.pop_back();
+  Event->SetStack(this);
+  FEvents.push_back(std::move(Event));
+  ++FCurrentIndex;
+  if (FDocument) FDocument->NotifyChange(false);
+}
+
+void TUndoStack::Clear() {
+  while (!FEvents.empty()) FEvents.pop_back();
+  FCurrentIndex = -1;
+}
+
+WideString TUndoStack::GetUndoCaption() const { return CanUndo() ? GetEvent(FCurrentIndex)->GetCaption() : WideString(); }
+
+WideString TUndoStack::GetRedoCaption() const {
+  return CanRedo() ? GetEvent(FCurrentIndex + 1)->GetCaption() : WideString();
+}
+
+void TUndoStack::Undo() {
+  if (!CanUndo()) return;
+  GetEvent(FCurrentIndex)->Undo();
+  --FCurrentIndex;
+}
+
+void TUndoStack::Redo() {
+  if (!CanRedo()) return;
+  GetEvent(FCurrentIndex + 1)->Redo();
+  ++FCurrentIndex;
+}
+
+// --- TSelectLanguageEvent ---
+
+WideString TSelectLanguageEvent::GetCaption() const {
+  return Format(res::SSelectLanguageEvent, {FNewLanguage ? FNewLanguage->LocalizedName : WideString()});
+}
+
+void TSelectLanguageEvent::Undo() {
+  TDocument* Document = GetDocument();
+  if (Document && FOldLanguage) Document->SwitchLanguage(FOldLanguage->GetIndex());
+}
+
+void TSelectLanguageEvent::Redo() {
+  TDocument* Document = GetDocument();
+  if (Document && FNewLanguage) Document->SwitchLanguage(FNewLanguage->GetIndex());
+}
+
+// --- translate duplicates ---
+
+TDuplicateTranslation::TDuplicateTranslation() = default;
+TDuplicateTranslation::~TDuplicateTranslation() = default;
+
+void TDuplicateTranslation::Revert() {
+  if (TTranslation* Translation = TranslationAt(Row, LanguageIndex)) Translation->Reset();
+}
+
+void TDuplicateTranslation::Restore() {
+  TTranslation* Translation = TranslationAt(Row, LanguageIndex);
+  if (Translation && Copy) Translation->Assign(*Copy);
+}
+
+void TDuplicateRow::Add(int32_t Index, const TTranslation& Translation) {
+  auto Record = std::make_unique<TDuplicateTranslation>();
+  Record->Row = Row;
+  Record->LanguageIndex = Index;
+  Record->Copy = QlCast<TTranslation>(Translation.Clone());
+  FTranslations.Add(std::move(Record));
+}
+
+void TDuplicateRow::Undo() {
+  for (int I = 0; I < FTranslations.Count(); ++I) FTranslations.ItemAs<TDuplicateTranslation>(I)->Revert();
+}
+
+void TDuplicateRow::Redo() {
+  for (int I = 0; I < FTranslations.Count(); ++I) FTranslations.ItemAs<TDuplicateTranslation>(I)->Restore();
+}
+
+WideString TTranslateDuplicatesEvent::GetCaption() const { return res::STranslateDuplicatesEvent; }
+
+void TTranslateDuplicatesEvent::Undo() {
+  for (int I = 0; I < FRows.Count(); ++I) FRows.ItemAs<TDuplicateRow>(I)->Undo();
+  RefreshGrid(GetDocument());
+}
+
+void TTranslateDuplicatesEvent::Redo() {
+  for (int I = 0; I < FRows.Count(); ++I) FRows.ItemAs<TDuplicateRow>(I)->Redo();
+  RefreshGrid(GetDocument());
+}
+
+void TTranslateDuplicatesEvent::AddRow(std::unique_ptr<TDuplicateRow> DuplicateRow) {
+  if (DuplicateRow) FRows.Add(std::move(DuplicateRow));
+}
+
+// --- TAutoTranslateEvent ---
+
+WideString TAutoTranslateEvent::GetCaption() const {
+  return Format(res::SAutoTranslateEvent, {FNativeText, FTranslationText});
+}
+
+void TAutoTranslateEvent::Undo() {
+  for (TRow* Row : FRows)
+    if (TTranslation* Translation = Row->GetCurrentTranslation()) Translation->Reset();
+  RefreshGrid(GetDocument());
+}
+
+void TAutoTranslateEvent::Redo() {
+  for (TRow* Row : FRows) {
+    TTranslation* Translation = Row->GetCurrentTranslation();
+    if (!Translation) continue;
+    if (!Translation->GetValue()) Translation->CreateValue();
+    Translation->GetValue()->SetText(FTranslationText);
+    Translation->SetStatus(tsAutoTranslated);
+  }
+  RefreshGrid(GetDocument());
+}
+
+}  // namespace ql

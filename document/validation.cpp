@@ -1,0 +1,386 @@
+#include "document/validation.h"
+
+#include <algorithm>
+
+#include "core/enum_names.h"
+#include "core/file_utils.h"
+#include "core/format.h"
+#include "core/small_utils.h"
+#include "core/task.h"
+#include "core/view_hooks.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/document_strings.h"
+#include "document/fields.h"
+#include "document/rows.h"
+#include "document/targets.h"
+
+namespace ql {
+
+namespace {
+std::unique_ptr<TValidationFactory>& FactoryHolder() {
+  static std::unique_ptr<TValidationFactory> Factory;
+  return Factory;
+}
+
+bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
+}  // namespace
+
+// ---- TValidation ----------------------------------------------------------------------------
+
+void TValidation::Assign(const TQlObject& Source) {
+  TQlObject::Assign(Source);
+  if (const auto* Validation = dynamic_cast<const TValidation*>(&Source)) {
+    Fixed = Validation->Fixed;
+    Validator = Validation->Validator;
+  }
+}
+
+bool TValidation::IsEnabledByDefault() const { return true; }
+bool TValidation::CanFix() const { return false; }
+void TValidation::ValidateRow(TRow&) {}
+void TValidation::ValidateNode(TNode&) {}
+void TValidation::Fix() {}
+void TValidation::Revert() {}
+void TValidation::Show() {}
+// "Fix", "Fix All" and "Exclude" join when the popup menu control exists.
+void TValidation::FillPopupMenu(TQlPopupMenu&) {}
+
+TDocument* TValidation::GetDocument() const { return Validator ? Validator->GetDocument() : nullptr; }
+
+void TValidation::InvalidateView() const {
+  if (Validator && Validator->GetDocument() && Validator->View) Validator->View->Repaint();
+}
+
+void TValidation::FixAllCommand() {
+  if (Validator && ConfirmDlg(res::SConfirmFixAll)) Validator->FixAll();
+}
+
+void TValidation::ExcludeCommand() {
+  TRow* Row = GetRow();
+  TDocument* Document = GetDocument();
+  if (!Row || !Document) return;
+  WideString Native;
+  if (Row->IsStringRow() && Row->GetNative()) Native = Row->GetNative()->GetText();
+  Document->GetExcludedValidations()->Add(&ClassType(), Row->GetRelativeContext(), Native);
+  Validator->RemoveResult(this);
+  Document->MarkModified();
+}
+
+// ---- TValidationType ------------------------------------------------------------------------
+
+int TValidationType::GetElementKind() const { return ekEmpty; }
+
+bool TValidationType::IsDefault() const {
+  if (!ValidationClass) return !Enabled;
+  const auto Fresh = QlCast<TValidation>(ValidationClass->Create());
+  return Enabled == Fresh->IsEnabledByDefault();
+}
+
+bool TValidationType::Equals(const TQlObject& Obj) const {
+  const auto* Type = dynamic_cast<const TValidationType*>(&Obj);
+  return Type && Type->Enabled == Enabled && Type->ValidationClass == ValidationClass;
+}
+
+void TValidationType::Assign(const TQlObject& Source) {
+  TQlXmlObject::Assign(Source);
+  if (const auto* Type = dynamic_cast<const TValidationType*>(&Source)) {
+    Enabled = Type->Enabled;
+    ValidationClass = Type->ValidationClass;
+  }
+}
+
+void TValidationType::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TQlXmlObject::WriteAttributes(Attributes);
+  Attributes.WriteString(u"class", ValidationClass ? Utf8ToWide(ValidationClass->Name) : WideString(), true, {});
+  Attributes.WriteBoolean(u"enabled", Enabled, true, false);
+}
+
+void TValidationType::ReadFromTag(const TQlXmlTag& Tag) {
+  TQlXmlObject::ReadFromTag(Tag);
+  SetEnabled(Tag.Attributes().ReadBoolean(u"enabled", false));
+}
+
+void TValidationType::SetEnabled(bool Value) {
+  if (Value == Enabled) return;
+  Enabled = Value;
+  if (Validator) Validator->Changed();
+}
+
+AnsiString TValidationType::GetName() const {
+  return ValidationClass ? TValidationFactory::GetName(ValidationClass) : AnsiString();
+}
+
+// ---- Excluded validations -------------------------------------------------------------------
+
+int TExcludedValidation::GetElementKind() const { return ekEmpty; }
+
+void TExcludedValidation::Assign(const TQlObject& Source) {
+  TQlXmlObject::Assign(Source);
+  if (const auto* Entry = dynamic_cast<const TExcludedValidation*>(&Source)) {
+    ValidationClass = Entry->ValidationClass;
+    ClassName = Entry->ClassName;
+    Context = Entry->Context;
+    Native = Entry->Native;
+  }
+}
+
+bool TExcludedValidation::Equals(const TQlObject& Obj) const {
+  const auto* Entry = dynamic_cast<const TExcludedValidation*>(&Obj);
+  return Entry && Entry->ValidationClass == ValidationClass && Entry->ClassName == ClassName &&
+         Entry->Context == Context && Entry->Native == Native;
+}
+
+void TExcludedValidation::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TQlXmlObject::WriteAttributes(Attributes);
+  const AnsiString Name = ValidationClass ? AnsiString(ValidationClass->Name) : ClassName;
+  Attributes.WriteString(u"class", Utf8ToWide(Name), true, {});
+  Attributes.WriteString(u"context", Context, true, {});
+  Attributes.WriteString(u"native", Native, true, {});
+}
+
+void TExcludedValidation::ReadFromTag(const TQlXmlTag& Tag) {
+  TQlXmlObject::ReadFromTag(Tag);
+  const TQlXmlAttributes& A = Tag.Attributes();
+  ClassName = WideToUtf8(A.ReadString(u"class"));
+  const TQlClass* Class = ClassName.empty() ? nullptr : ClassRegistry().Find(ClassName);
+  ValidationClass = Class && Class->InheritsFrom(TValidation::StaticClass()) ? Class : nullptr;
+  Context = A.ReadString(u"context");
+  Native = A.ReadString(u"native");
+}
+
+void TExcludedValidationList::Assign(const TQlObject& Source) {
+  TQlXmlObject::Assign(Source);
+  if (const auto* List = dynamic_cast<const TExcludedValidationList*>(&Source)) {
+    FItems.Clear();
+    for (int I = 0; I < List->GetCount(); ++I) FItems.Add(List->GetItem(I)->Clone());
+  }
+}
+
+bool TExcludedValidationList::Equals(const TQlObject& Obj) const {
+  const auto* List = dynamic_cast<const TExcludedValidationList*>(&Obj);
+  if (!List || List->GetCount() != GetCount()) return false;
+  for (int I = 0; I < GetCount(); ++I)
+    if (!GetItem(I)->Equals(*List->GetItem(I))) return false;
+  return true;
+}
+
+void TExcludedValidationList::WriteChildren(TQlXmlFile& XmlFile) const {
+  for (int I = 0; I < GetCount(); ++I) GetItem(I)->SaveToXml(XmlFile, u"item");
+}
+
+void TExcludedValidationList::ReadFromTag(const TQlXmlTag& Tag) {
+  for (const auto& Child : Tag.Children()) {
+    if (!IsElement(*Child) || Child->Name() != u"item") continue;
+    auto* Entry = new TExcludedValidation;
+    FItems.Add(Entry);
+    Entry->ReadFromTag(*Child);
+  }
+}
+
+TExcludedValidation* TExcludedValidationList::Find(TValidationClass ValidationClass,
+                                                   const WideString& Context) const {
+  if (!ValidationClass) return nullptr;
+  for (int I = 0; I < GetCount(); ++I) {
+    TExcludedValidation* Entry = GetItem(I);
+    if (Entry->ValidationClass == ValidationClass && Entry->Context == Context) return Entry;
+  }
+  return nullptr;
+}
+
+TExcludedValidation* TExcludedValidationList::Add(TValidationClass ValidationClass, const WideString& Context,
+                                                  const WideString& Native) {
+  auto* Entry = new TExcludedValidation;
+  Entry->ValidationClass = ValidationClass;
+  Entry->ClassName = ValidationClass ? AnsiString(ValidationClass->Name) : AnsiString();
+  Entry->Context = Context;
+  Entry->Native = Native;
+  FItems.Add(Entry);
+  return Entry;
+}
+
+// ---- TValidator -----------------------------------------------------------------------------
+
+const TEnumNames& ValidationReportFormatNames() {
+  static const TEnumNames Names{"vrfCompact", "vrfDetailed"};
+  return Names;
+}
+
+TValidator::TValidator() = default;
+TValidator::~TValidator() = default;
+
+void TValidator::Initialize() {
+  TQlXmlObject::Initialize();
+  InitTypes();
+}
+
+void TValidator::Assign(const TQlObject& Source) {
+  TQlXmlObject::Assign(Source);
+  const auto* Validator = dynamic_cast<const TValidator*>(&Source);
+  if (!Validator || Validator == this) return;
+  Generate = Validator->Generate;
+  Legend = Validator->Legend;
+  ViewReport = Validator->ViewReport;
+  FileName = Validator->FileName;
+  Format = Validator->Format;
+  FTypes.Clear();
+  for (int I = 0; I < Validator->GetTypeCount(); ++I) {
+    auto* Type = new TValidationType;
+    Type->Assign(*Validator->GetType(I));
+    Type->Validator = this;
+    FTypes.Add(Type);
+  }
+}
+
+bool TValidator::Equals(const TQlObject& Obj) const {
+  const auto* Validator = dynamic_cast<const TValidator*>(&Obj);
+  if (!Validator || Validator->Generate != Generate || Validator->Legend != Legend ||
+      Validator->ViewReport != ViewReport || Validator->FileName != FileName || Validator->Format != Format ||
+      Validator->GetTypeCount() != GetTypeCount())
+    return false;
+  for (int I = 0; I < GetTypeCount(); ++I)
+    if (!GetType(I)->Equals(*Validator->GetType(I))) return false;
+  return true;
+}
+
+void TValidator::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TQlXmlObject::WriteAttributes(Attributes);
+  Attributes.WriteBoolean(u"generate", Generate, true, false);
+  Attributes.WriteBoolean(u"legend", Legend, true, false);
+  Attributes.WriteBoolean(u"view", ViewReport, true, true);
+  const AnsiString Stored = FDocument ? FDocument->RelativePath(FileName) : FileName;
+  Attributes.WriteString(u"filename", Utf8ToWide(Stored), true, {});
+  Attributes.WriteInteger(u"format", Format, true, 0);
+}
+
+void TValidator::WriteChildren(TQlXmlFile& XmlFile) const {
+  bool AnyChanged = false;
+  for (int I = 0; I < GetTypeCount() && !AnyChanged; ++I) AnyChanged = !GetType(I)->IsDefault();
+  if (!AnyChanged) return;
+  XmlFile.WriteStartTag(u"types");
+  for (int I = 0; I < GetTypeCount(); ++I)
+    if (!GetType(I)->IsDefault()) GetType(I)->SaveToXml(XmlFile, u"type");
+  XmlFile.WriteEndTag(true);
+}
+
+void TValidator::ReadFromTag(const TQlXmlTag& Tag) {
+  const TQlXmlAttributes& A = Tag.Attributes();
+  Generate = A.ReadBoolean(u"generate", false);
+  Legend = A.ReadBoolean(u"legend", false);
+  ViewReport = A.ReadBoolean(u"view", true);
+  const AnsiString Stored = WideToUtf8(A.ReadString(u"filename"));
+  FileName = Stored.empty() ? AnsiString() : (FDocument ? FDocument->AbsolutePath(Stored) : Stored);
+  Format = A.ReadEnumValue(u"format", ValidationReportFormatNames(), vrfCompact);
+  const TQlXmlTag* Types = Tag.FindChild(u"types");
+  if (!Types) return;
+  for (const auto& Child : Types->Children()) {
+    if (!IsElement(*Child) || Child->Name() != u"type") continue;
+    const AnsiString ClassName = WideToUtf8(Child->Attributes().ReadString(u"class"));
+    if (ClassName.empty()) continue;
+    for (int I = 0; I < GetTypeCount(); ++I) {
+      TValidationType* Type = GetType(I);
+      if (Type->ValidationClass && ClassName == Type->ValidationClass->Name) {
+        Type->ReadFromTag(*Child);
+        break;
+      }
+    }
+  }
+}
+
+void TValidator::InitTypes() {
+  FTypes.Clear();
+  if (!FactoryHolder()) return;
+  for (int I = 0; I < ValidationFactory().GetCount(); ++I) {
+    const TValidationClass Class = ValidationFactory().GetClass(I);
+    const auto Fresh = QlCast<TValidation>(Class->Create());
+    auto* Type = new TValidationType;
+    Type->ValidationClass = Class;
+    Type->Validator = this;
+    Type->Enabled = Fresh->IsEnabledByDefault();
+    FTypes.Add(Type);
+  }
+}
+
+TValidationType* TValidator::FindType(TValidationClass ValidationClass) const {
+  for (int I = 0; I < GetTypeCount(); ++I)
+    if (GetType(I)->ValidationClass == ValidationClass) return GetType(I);
+  return nullptr;
+}
+
+void TValidator::RepaintView() const {
+  if (View) View->Repaint();
+}
+
+void TValidator::AddResult(const TValidation& Validation) {
+  if (const TRow* Row = Validation.GetRow(); Row && FDocument) {
+    if (FDocument->GetExcludedValidations()->Find(&Validation.ClassType(), Row->GetRelativeContext())) return;
+  }
+  auto Result = QlCast<TValidation>(Validation.Clone());
+  FResults.Add(Result.release());
+  RepaintView();
+}
+
+void TValidator::RemoveResult(TValidation* Validation) {
+  if (FResults.Remove(Validation) >= 0) FRemoved.Add(Validation);
+  RepaintView();
+}
+
+void TValidator::ClearResults() {
+  FResults.Clear();
+  FRemoved.Clear();
+  ResultsChanged();
+}
+
+void TValidator::ResultsChanged() {
+  if (FDocument) FDocument->NotifyChange(false);
+  if (View) View->UpdateList();
+}
+
+void TValidator::FixAll() {
+  for (int I = 0; I < GetResultCount(); ++I) GetResult(I)->Fix();
+  RepaintView();
+}
+
+void TValidator::RevertAll() {
+  for (int I = 0; I < GetResultCount(); ++I) GetResult(I)->Revert();
+  RepaintView();
+}
+
+void TValidator::OpenReport() {
+  if (StoredFileExists(FileName)) {
+    ShellOpen(Utf8ToWide(ToSystemPath(FileName).string()));
+    return;
+  }
+  const WideString Message = ql::Format(res::SValidationReportMissing, {FileName});
+  if (TTask* Task = GlobalTask()) Task->WriteWarning(Message);
+}
+
+void TValidator::Changed() {
+  if (FDocument) FDocument->MarkModified();
+}
+
+// ---- TValidationFactory ---------------------------------------------------------------------
+
+void TValidationFactory::Register(TValidationClass ValidationClass) {
+  if (!ValidationClass) return;
+  if (std::find(FClasses.begin(), FClasses.end(), ValidationClass) != FClasses.end())
+    throw Exception(Format(res::SValidationRegistered, {AnsiString(ValidationClass->Name)}));
+  FClasses.push_back(ValidationClass);
+  ClassRegistry().Register(*ValidationClass);
+}
+
+AnsiString TValidationFactory::GetName(TValidationClass ValidationClass) {
+  if (!ValidationClass) return {};
+  return QlCast<TValidation>(ValidationClass->Create())->GetName();
+}
+
+TValidationFactory& ValidationFactory() {
+  auto& Factory = FactoryHolder();
+  if (!Factory) Factory = std::make_unique<TValidationFactory>();
+  return *Factory;
+}
+
+void ResetValidationFactory() { FactoryHolder().reset(); }
+
+}  // namespace ql

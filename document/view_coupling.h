@@ -1,0 +1,70 @@
+// What the document asks of the editor views and of the translation-memory layer beyond
+// core/view_hooks.h, and the bookmark that keeps the tree and grid position across a scan or
+// build. Everything here is optional: with no view attached and no service installed (the
+// converter, the tests) the document's calls do nothing.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "core/ql_string.h"
+#include "core/view_hooks.h"
+#include "document/document_types.h"
+
+namespace ql {
+
+// The node tree of the document view.
+class INodeTreeView {
+ public:
+  virtual ~INodeTreeView() = default;
+  virtual TNode* GetSelectedNode() const = 0;
+  // Selects Node; nullptr clears the selection.
+  virtual void SelectNode(TNode* Node) = 0;
+  // The names of the nodes from the document down to the selected node.
+  virtual std::vector<WideString> GetSelectionPath() const = 0;
+  // Selects the deepest node still found along Path, starting below the document (the document
+  // itself when not even the first name is found).
+  virtual void SelectPath(const std::vector<WideString>& Path) = 0;
+  virtual void Repaint() = 0;
+  // Recomputes the content width and the scroll bars.
+  virtual void UpdateContentWidth() = 0;
+  virtual void SetEnabled(bool Value) = 0;
+};
+
+// What a document view offers besides IDocumentView; a view implements both.
+class IDocumentViewEx {
+ public:
+  virtual ~IDocumentViewEx() = default;
+  virtual INodeTreeView* GetNodeTreeView() = 0;
+  // The whole view repaints.
+  virtual void Repaint() = 0;
+  // The grid accepts input (the tree's switch is INodeTreeView::SetEnabled).
+  virtual void SetGridEnabled(bool Value) = 0;
+  // An information box with one OK button.
+  virtual void ShowInformation(WideStringView Text) = 0;
+};
+
+// The saved tree and grid position.
+class TDocumentBookmark {
+ public:
+  void Clear();
+  std::vector<WideString> Path;  // node names from the document down to the selected node
+  int32_t Column = 0;            // the grid's current column
+  int32_t Row = 0;               // the grid's current row index
+  WideString Context;            // the current row's context relative to the grid's node
+};
+
+// The translation-memory and database layer's part in the document's life.
+struct TDocumentServices {
+  // The database layer's working folder follows the project file's folder. The process's
+  // current folder is never changed: relative paths are resolved against the project's folder.
+  std::function<void(const AnsiString& Folder)> SetWorkingFolder;
+  // Stores the project's translations in the active memory (the save modes prompt and
+  // automatic of the memory settings).
+  std::function<void(TDocument& Document)> SaveToTranslationMemory;
+};
+
+TDocumentServices& DocumentServices();
+void ResetDocumentServices();
+
+}  // namespace ql

@@ -1,0 +1,152 @@
+// The user-visible texts of the form component model. Placeholders follow Format ("%s",
+// "%0:s"...). Each area keeps its texts in its own section.
+#pragma once
+
+namespace ql::res {
+
+// --- component model ---
+inline constexpr char16_t SAbstractError[] = u"Abstract Error";
+inline constexpr char16_t SComponentAlreadyRegistered[] = u"Component %s has allready been registered";
+inline constexpr char16_t STypeNotEnumeration[] = u"Type %s is not an enumeration type";
+inline constexpr char16_t STypeNotSet[] = u"Type %s is not an set type";
+inline constexpr char16_t STypeInfoUnassigned[] = u"TypeInfo property of %s is unassigned";
+inline constexpr char16_t SSizeUnassigned[] = u"Size property of %s is unassigned";
+inline constexpr char16_t SComponentsTooDeep[] = u"Components are nested deeper than %d levels";
+inline constexpr char16_t SImageListNotResolved[] = u"Couldn't resolve imagelist '%s' for menu.";
+inline constexpr char16_t SUnknownComponent[] = u"Unknown component %0:s in form %1:s";
+inline constexpr char16_t SHowToMapComponent[] =
+    u"To map a component:\r\n- Right click it and choose Mapping... or\r\n- Choose Project | Validate and include "
+    u"Unknown component. Right click a validation item and choose Mapping...";
+inline constexpr char16_t SUnknownComponentsFound[] =
+    u"Unknown components have been found.\r\nRead the log to get more information.";
+
+// Display names and descriptions of the component classes.
+inline constexpr char16_t SHiddenComponent[] = u"Hidden component";
+inline constexpr char16_t SHiddenComponentDescription[] = u"This is a invisible component.";
+inline constexpr char16_t SVisibleComponent[] = u"Visible component";
+inline constexpr char16_t SVisibleComponentDescription[] = u"This is a visible component.";
+inline constexpr char16_t SAction[] = u"Action";
+inline constexpr char16_t SActionList[] = u"Action list";
+inline constexpr char16_t SField[] = u"Field";
+inline constexpr char16_t SBorderControl[] = u"Border control";
+inline constexpr char16_t SBasicControl[] = u"Basic control";
+inline constexpr char16_t SBasicControlDescription[] =
+    u"This is a basic control. Use it if you are unsure what component to map. It draws only white box but you "
+    u"can move and resize the control even it is not rendered as in your application.";
+inline constexpr char16_t SDefaultControl[] = u"Default control";
+inline constexpr char16_t SForm[] = u"Form";
+inline constexpr char16_t SMenuItem[] = u"Menu item";
+inline constexpr char16_t SMainMenu[] = u"Main menu";
+inline constexpr char16_t SPopupMenu[] = u"Popup menu";
+inline constexpr char16_t SActionMainMenuBar[] = u"Action main menu bar";
+inline constexpr char16_t SActionToolBar[] = u"Action tool bar";
+inline constexpr char16_t SLabel[] = u"Label";
+inline constexpr char16_t SStaticText[] = u"Static text";
+inline constexpr char16_t SEdit[] = u"Edit";
+inline constexpr char16_t SMemo[] = u"Memo";
+inline constexpr char16_t SRichEdit[] = u"Rich edit";
+inline constexpr char16_t SButtonEdit[] = u"Button edit";
+inline constexpr char16_t SLabeledEdit[] = u"Labeled edit";
+inline constexpr char16_t SSpinEdit[] = u"Spin edit";
+inline constexpr char16_t SUpDownEdit[] = u"Up down edit";
+inline constexpr char16_t SIPAddress[] = u"IP address";
+inline constexpr char16_t SPanel[] = u"Panel";
+inline constexpr char16_t SPanelDescription[] =
+    u"This is a basic container control. Use this if you have a 3rd party container control to map.";
+inline constexpr char16_t SGrid[] = u"Grid";
+inline constexpr char16_t SShape[] = u"Shape";
+inline constexpr char16_t SLine[] = u"Line";
+inline constexpr char16_t SBevel[] = u"Bevel";
+inline constexpr char16_t SScrollBox[] = u"Scrollbox";
+inline constexpr char16_t SCheckListBox[] = u"Check listbox";
+inline constexpr char16_t SSplitter[] = u"Splitter";
+inline constexpr char16_t SControlBar[] = u"Control bar";
+inline constexpr char16_t SValueListEditor[] = u"Value list editor";
+inline constexpr char16_t SColorBox[] = u"Colorbox";
+inline constexpr char16_t SChart[] = u"Chart";
+inline constexpr char16_t SChartComponent[] = u"Chart component";
+inline constexpr char16_t SImage[] = u"Image";
+inline constexpr char16_t SButton[] = u"Button";
+inline constexpr char16_t SFlatButton[] = u"Flat button";
+inline constexpr char16_t SPictureButton[] = u"Picture button";
+inline constexpr char16_t SSpeedButton[] = u"Speed button";
+inline constexpr char16_t SGroupBox[] = u"Group box";
+inline constexpr char16_t SShade[] = u"Shade";
+inline constexpr char16_t SRadioGroup[] = u"Radio group";
+inline constexpr char16_t STabControl[] = u"Tab control";
+inline constexpr char16_t SPageControl[] = u"Page control";
+inline constexpr char16_t STabSheet[] = u"Tab sheet";
+inline constexpr char16_t SNotebook[] = u"Notebook";
+inline constexpr char16_t SNotebookPage[] = u"Notebook page";
+inline constexpr char16_t SUpDown[] = u"Up down";
+inline constexpr char16_t SAnimate[] = u"Animate";
+inline constexpr char16_t SDateTimePicker[] = u"Date time picker";
+inline constexpr char16_t SMonthCalendar[] = u"Month calendar";
+inline constexpr char16_t SCoolBar[] = u"Cool bar";
+inline constexpr char16_t SPageScroller[] = u"Page scroller";
+inline constexpr char16_t STimer[] = u"Timer";
+inline constexpr char16_t SPaintBox[] = u"Paint box";
+inline constexpr char16_t SMediaPlayer[] = u"Media player";
+inline constexpr char16_t SOleContainer[] = u"Ole container";
+inline constexpr char16_t STrackBar[] = u"Track bar";
+inline constexpr char16_t SOutline[] = u"Outline";
+inline constexpr char16_t SFileListBox[] = u"File list box";
+inline constexpr char16_t SDirectoryListBox[] = u"Directory list box";
+inline constexpr char16_t SDriveComboBox[] = u"Drive combo box";
+inline constexpr char16_t SFilterComboBox[] = u"Filter combo box";
+inline constexpr char16_t SProgressBar[] = u"Progress bar";
+inline constexpr char16_t SFramePicture[] = u"Frame picture";
+inline constexpr char16_t SRectanglePicture[] = u"Rectangle picture";
+inline constexpr char16_t SIconPicture[] = u"Icon picture";
+inline constexpr char16_t SBitmapPicture[] = u"Bitmap picture";
+inline constexpr char16_t SMetafilePicture[] = u"Metafile picture";
+inline constexpr char16_t SListView[] = u"List view";
+inline constexpr char16_t STreeView[] = u"TreeView";
+inline constexpr char16_t SToolButton[] = u"Tool button";
+inline constexpr char16_t SToolBar[] = u"Tool bar";
+inline constexpr char16_t SStatusBar[] = u"Status bar";
+inline constexpr char16_t SHeader[] = u"Header";
+inline constexpr char16_t SHeaderControl[] = u"Header control";
+inline constexpr char16_t SCheckBox[] = u"Check box";
+inline constexpr char16_t SRadioButton[] = u"Radio button";
+inline constexpr char16_t SListBox[] = u"List box";
+inline constexpr char16_t SComboBox[] = u"Combo box";
+inline constexpr char16_t SScrollBar[] = u"Scroll bar";
+inline constexpr char16_t SHorizontalScrollBar[] = u"Horizontal scroll bar";
+inline constexpr char16_t SVerticalScrollBar[] = u"Vertical scroll bar";
+inline constexpr char16_t SQuickRep[] = u"Report";
+inline constexpr char16_t SQRBand[] = u"Report Band";
+inline constexpr char16_t SQRLabel[] = u"Report Label";
+inline constexpr char16_t SQRMemo[] = u"Report Memo";
+inline constexpr char16_t SQRRichText[] = u"Report Rich text";
+inline constexpr char16_t SQRShape[] = u"Report Shape";
+inline constexpr char16_t SQRLine[] = u"Report Line";
+inline constexpr char16_t SQRVerticalDivider[] = u"Report Vertical divider";
+inline constexpr char16_t SQRImage[] = u"Report Image";
+inline constexpr char16_t SQRPreview[] = u"Report Preview";
+inline constexpr char16_t SImageList[] = u"Image list";
+inline constexpr char16_t SDataGrid[] = u"Data grid";
+inline constexpr char16_t SDataNavigator[] = u"Data navigator";
+inline constexpr char16_t SColorListBox[] = u"Color list box";
+inline constexpr char16_t SColorComboBox[] = u"Color combo box";
+inline constexpr char16_t SFontComboBox[] = u"Font combo box";
+inline constexpr char16_t SComboEdit[] = u"Combo edit";
+inline constexpr char16_t SWebBrowser[] = u"Web browser";
+inline constexpr char16_t SGauge[] = u"Gauge";
+inline constexpr char16_t SColorGrid[] = u"ColorGrid";
+inline constexpr char16_t SCalendar[] = u"Calendar";
+inline constexpr char16_t STabSet[] = u"Tab set";
+
+// Captions of the picture-button kinds.
+inline constexpr char16_t SKindOK[] = u"OK";
+inline constexpr char16_t SKindCancel[] = u"Cancel";
+inline constexpr char16_t SKindHelp[] = u"&Help";
+inline constexpr char16_t SKindYes[] = u"&Yes";
+inline constexpr char16_t SKindNo[] = u"&No";
+inline constexpr char16_t SKindClose[] = u"&Close";
+inline constexpr char16_t SKindAbort[] = u"Abort";
+inline constexpr char16_t SKindRetry[] = u"&Retry";
+inline constexpr char16_t SKindIgnore[] = u"&Ignore";
+inline constexpr char16_t SKindAll[] = u"&All";
+
+}  // namespace ql::res

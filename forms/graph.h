@@ -1,0 +1,215 @@
+// The two-dimensional element of a form picture: a node of a tree of graphs (children in
+// z-order) with bounds in the design units of its form, pixel insets around its client area,
+// and the layout editor view that shows it. Without a view every conversion is the identity
+// and, without a look, measuring answers 0 and the layout pass does nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/small_utils.h"
+#include "document/items.h"
+
+namespace ql {
+
+class TGraph;
+class TLook;
+
+// What a graph needs of the layout editor view that shows it (the view implements it).
+class IGraphView {
+ public:
+  virtual ~IGraphView() = default;
+  // Design units to view pixels and back.
+  virtual int32_t FormToScreenX(int32_t V) const = 0;
+  virtual int32_t FormToScreenY(int32_t V) const = 0;
+  virtual int32_t ScreenToFormX(int32_t V) const = 0;
+  virtual int32_t ScreenToFormY(int32_t V) const = 0;
+  virtual int32_t GetHorzScrollPos() const = 0;
+  virtual int32_t GetVertScrollPos() const = 0;
+  // The look the view draws with; nullptr while the view has no window.
+  virtual TLook* GetLook() const = 0;
+  // Text measured through the look in the font on its canvas (DrawText format flags).
+  virtual TSize MeasureText(WideStringView Text, int32_t Width, uint32_t Format, uint32_t CodePage) = 0;
+  // The look's frame width for a set of edge flags (1 border, 2 static, 4 client, 8 modal...).
+  virtual int32_t GetEdgeWidth(int32_t EdgeFlags) const = 0;
+  virtual bool IsSelected(const TGraph* Graph) const = 0;
+  // Replaces the selection by Graph without moving the translation grid.
+  virtual void SelectOnly(TGraph* Graph) = 0;
+  // A graph going away leaves the selection.
+  virtual void Deselect(TGraph* Graph) = 0;
+  virtual void InvalidateGraph(TGraph* Graph) = 0;
+};
+
+// DrawText format flags used for measuring.
+inline constexpr uint32_t DT_WORDBREAK = 0x10;
+inline constexpr uint32_t DT_CALCRECT = 0x400;
+
+class TGraph : public TElement {
+  QL_ABSTRACT_CLASS(TGraph, TElement)
+
+ public:
+  TGraph();
+  ~TGraph() override;
+
+  // Inherited slots.
+  void Assign(const TQlObject& Source) override;  // Index, StoredZOrder, Visible
+  int Compare(const TQlObject& Obj) const override;  // all graphs compare equal
+  WideString GetName() const override;  // the dotted path of names from the root
+  bool IsClassStored() const override { return true; }
+  int GetElementCount() const override { return GetChildCount(); }
+  TElement* GetElement(int Index) const override;
+  void Invalidate() override;
+  void Loaded() override;  // children ordered by their stored z-order
+  void ClearContent() override;
+
+  // New virtual operations, in slot order.
+  virtual bool IsContainer() const;
+  virtual bool CanSelect() const;
+  // Class of a child element read without a "class" attribute; nullptr for none.
+  virtual const TQlClass* GetChildClass() const;
+  virtual int32_t GetLeft() const = 0;
+  virtual int32_t GetTop() const = 0;
+  virtual int32_t GetWidth() const = 0;
+  virtual int32_t GetHeight() const = 0;
+  virtual int32_t GetClientWidth() const;
+  virtual int32_t GetClientHeight() const;
+  virtual bool CanResizeWidth() const;
+  virtual bool CanResizeHeight() const;
+  virtual int32_t GetInsetLeft() const;
+  virtual int32_t GetInsetTop() const;
+  virtual int32_t GetInsetRight() const;
+  virtual int32_t GetInsetBottom() const;
+  virtual int32_t GetInsetWidth() const;
+  virtual int32_t GetInsetHeight() const;
+  virtual TColor GetColor() const;
+  virtual TRect GetBoundsRect() const;
+  virtual bool IsVisible() const;
+  virtual void SetClientWidth(int32_t Value);
+  virtual void SetClientHeight(int32_t Value);
+  virtual void SetColor(TColor Value);
+  virtual void ParentChanged();
+  virtual void SelectInGrid();
+  virtual void MakeVisible();
+  virtual void RealignParent();
+  virtual void ResetCanvas();
+  virtual void ClearUnchangedBounds();
+  virtual void AlignControls();
+  virtual void UpdateChildren();
+  virtual void AdjustSize();
+  virtual void AfterUpdateLayout();
+  virtual void SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) = 0;
+  virtual void MoveBy(int32_t DX, int32_t DY);
+  virtual void ResizeBy(int32_t DW, int32_t DH);
+  virtual void ShrinkBy(int32_t DW, int32_t DH);
+  virtual void UpdateLayout();
+
+  // Tree.
+  int GetChildCount() const { return static_cast<int>(FChildren.size()); }
+  TGraph* GetChild(int Index) const;  // EListError outside the list
+  TGraph* GetParent() const { return FParent; }
+  TGraph* GetRoot();
+  int32_t GetIndex() const { return FIndex; }
+  bool GetOwnsChildren() const { return FOwnsChildren; }
+  void SetOwnsChildren(bool Value) { FOwnsChildren = Value; }
+  void SetParent(TGraph* Parent);
+  // Attaches a new child; the parent takes it over while it owns its children.
+  template <class T>
+  T* AddChild(std::unique_ptr<T> Child) {
+    T* Raw = Child.get();
+    Raw->SetParent(this);
+    if (FOwnsChildren) Child.release();
+    return Raw;
+  }
+  void SetIndex(int32_t Value);
+  void BringToFront();
+  void SendToBack();
+  IGraphView* GetView() const { return FView; }
+  void SetView(IGraphView* View);
+  bool GetVisible() const { return FVisible; }
+  void SetVisible(bool Value);
+  int32_t GetStoredZOrder() const { return FStoredZOrder; }
+  void SetStoredZOrder(int32_t Value) { FStoredZOrder = Value; }
+  // Exact, case-sensitive name; ClassFilter (descendants included) when given.
+  TGraph* FindChild(const WideString& Name, const TQlClass* ClassFilter = nullptr) const;
+  TGraph* FindDescendant(const WideString& Name, const TQlClass* ClassFilter = nullptr) const;
+  TGraph* FindInRoot(const WideString& Name, const TQlClass* ClassFilter = nullptr);
+  bool IsSelected() const;
+  // True replaces the view's selection by this graph; false does nothing.
+  void SetSelected(bool Value);
+  TLook* GetLook() const;
+
+  // Geometry in parent coordinates (design units).
+  void SetLeft(int32_t V) { SetBounds(V, GetTop(), GetWidth(), GetHeight()); }
+  void SetTop(int32_t V) { SetBounds(GetLeft(), V, GetWidth(), GetHeight()); }
+  void SetWidth(int32_t V) { SetBounds(GetLeft(), GetTop(), V, GetHeight()); }
+  void SetHeight(int32_t V) { SetBounds(GetLeft(), GetTop(), GetWidth(), V); }
+  int32_t GetRight() const { return GetLeft() + GetWidth(); }
+  int32_t GetBottom() const { return GetTop() + GetHeight(); }
+  TRect GetRect() const { return {GetLeft(), GetTop(), GetRight(), GetBottom()}; }
+  void SetRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
+  int32_t GetFormInsetLeft() const { return ScreenToFormX(GetInsetLeft()); }
+  int32_t GetFormInsetTop() const { return ScreenToFormY(GetInsetTop()); }
+  int32_t GetFormInsetWidth() const { return ScreenToFormX(GetInsetWidth()); }
+  int32_t GetFormInsetHeight() const { return ScreenToFormY(GetInsetHeight()); }
+  void Normalize();
+
+  // Absolute coordinates (design units, from the root's origin).
+  int32_t GetAbsLeft() const;
+  int32_t GetAbsTop() const;
+  int32_t GetClientAbsLeft() const { return GetAbsLeft() + GetFormInsetLeft(); }
+  int32_t GetClientAbsTop() const { return GetAbsTop() + GetFormInsetTop(); }
+  int32_t GetAbsRight() const { return GetAbsLeft() + GetWidth(); }
+  int32_t GetAbsBottom() const { return GetAbsTop() + GetHeight(); }
+  TRect GetAbsRect() const { return {GetAbsLeft(), GetAbsTop(), GetAbsRight(), GetAbsBottom()}; }
+  void SetAbsRect(const TRect& R);
+
+  // View coordinates (pixels of the view's client area, after scrolling).
+  int32_t GetViewLeft() const;
+  int32_t GetViewTop() const;
+  int32_t GetViewWidth() const { return FormToScreenX(GetWidth()); }
+  int32_t GetViewHeight() const { return FormToScreenY(GetHeight()); }
+  int32_t GetViewRight() const { return GetViewLeft() + GetViewWidth(); }
+  int32_t GetViewBottom() const { return GetViewTop() + GetViewHeight(); }
+  TRect GetViewRect() const { return {GetViewLeft(), GetViewTop(), GetViewRight(), GetViewBottom()}; }
+  int32_t GetViewClientLeft() const { return GetInsetLeft() + GetViewLeft(); }
+  int32_t GetViewClientTop() const { return GetInsetTop() + GetViewTop(); }
+  int32_t GetViewClientRight() const { return GetViewRight() - GetInsetRight(); }
+  int32_t GetViewClientBottom() const { return GetViewBottom() - GetInsetBottom(); }
+  int32_t GetViewClientWidth() const { return FormToScreenX(GetClientWidth()); }
+  int32_t GetViewClientHeight() const { return FormToScreenY(GetClientHeight()); }
+  TRect GetViewClientRect() const {
+    return {GetViewClientLeft(), GetViewClientTop(), GetViewClientRight(), GetViewClientBottom()};
+  }
+  int32_t GetViewCenterX() const { return GetViewLeft() + GetViewWidth() / 2; }
+  int32_t GetViewCenterY() const { return GetViewTop() + GetViewHeight() / 2; }
+
+  int32_t FormToScreenX(int32_t V) const { return FView ? FView->FormToScreenX(V) : V; }
+  int32_t FormToScreenY(int32_t V) const { return FView ? FView->FormToScreenY(V) : V; }
+  int32_t ScreenToFormX(int32_t V) const { return FView ? FView->ScreenToFormX(V) : V; }
+  int32_t ScreenToFormY(int32_t V) const { return FView ? FView->ScreenToFormY(V) : V; }
+
+  // Text measured through the look in the selected project language's code page; 0 without look.
+  int32_t TextHeightIn(int32_t Width, WideStringView Text, uint32_t Format) const;
+  TSize GetTextExtent(WideStringView Text, uint32_t Format) const;
+  int32_t GetTextWidth(WideStringView Text, uint32_t Format) const { return GetTextExtent(Text, Format).cx; }
+  int32_t GetTextHeight(WideStringView Text, uint32_t Format) const { return GetTextExtent(Text, Format).cy; }
+
+  // The document's update block is open (graphs then neither lay out nor invalidate).
+  bool IsDocumentUpdating() const;
+
+ private:
+  void RemoveChild(TGraph* Child);
+  void Renumber();
+  uint32_t GetCodePage() const;
+
+  int32_t FIndex = 0;
+  std::vector<TGraph*> FChildren;  // z-order; owned while FOwnsChildren
+  bool FOwnsChildren = true;
+  int32_t FStoredZOrder = -1;
+  TGraph* FParent = nullptr;      // not owned
+  IGraphView* FView = nullptr;    // not owned
+  bool FVisible = true;
+};
+
+}  // namespace ql

@@ -1,0 +1,101 @@
+#include "forms/list_controls.h"
+
+#include "core/core_strings.h"
+#include "core/ql_lists.h"
+#include "forms/forms_strings.h"
+
+namespace ql {
+
+// --- check and radio buttons ---
+
+TRadButtonControl::TRadButtonControl() {
+  FAlignment = AddEnumProperty(u"Alignment", TypeInfoLeftRight(), taRightJustify);
+  FChecked = AddBooleanProperty(u"Checked", false);
+  FPushLike = AddBooleanProperty(u"PushLike", false);
+  SetDefaultSize(97, 17);
+  GetTextLinkField()->Painted = true;
+}
+
+void TRadButtonControl::AdjustSize() {
+  TTextLink* Caption = GetTextLink();
+  if (GetWordWrap()) Caption->TextWidth = GetViewWidth() - CheckSize - 5;
+  TRadCaptionControl::AdjustSize();
+  if (IsAutoBounds() && !GetAutoSize() && !GetWordWrap() && Caption->HasTranslation()) FitWidthToText(CheckSize + 5);
+  if (IsRightToLeft())
+    Caption->TextLeft = GetViewWidth() - Caption->TextWidth - CheckSize - 5;
+  else
+    Caption->TextLeft = GetAlignment() == taRightJustify ? CheckSize + 5 : 0;
+  Caption->TextTop = (GetViewHeight() - Caption->TextHeight) / 2;
+}
+
+WideString TRadCheckBox::GetDisplayName() const { return res::SCheckBox; }
+WideString TRadRadioButton::GetDisplayName() const { return res::SRadioButton; }
+
+// --- list controls ---
+
+TRadListControl::TRadListControl() { FIntegralHeight = AddBooleanProperty(u"IntegralHeight", false); }
+
+void TRadListControl::WriteChildren(TQlXmlFile& XmlFile) const {
+  TRadWindowControl::WriteChildren(XmlFile);
+  WriteLinkList(XmlFile, u"items", FItems);
+}
+
+void TRadListControl::ReadFromTag(const TQlXmlTag& Tag) {
+  TRadWindowControl::ReadFromTag(Tag);
+  FItems.clear();
+  ReadLinkList(Tag, u"items", [this](const WideString& Name) { return ItemByName(Name); });
+}
+
+void TRadListControl::AdjustSize() {
+  TRadWindowControl::AdjustSize();
+  ItemHeight = GetTextHeight(u"0", 0);
+}
+
+TTextLink* TRadListControl::GetItem(int Index) const {
+  if (Index < 0 || Index >= GetItemCount()) throw EListError(res::SListIndexError);
+  return FItems[static_cast<size_t>(Index)];
+}
+
+TTextLink* TRadListControl::ItemByName(const WideString& Name) {
+  bool Known = FindLink(Name, &TTextLink::StaticClass()) != nullptr;
+  TTextLink* Link = ListLinkByName(*this, FItems, Name);
+  if (!Known) Link->Painted = PaintItems;
+  return Link;
+}
+
+void TRadListControl::SetItemText(const WideString& Name, const WideString& Text) { ItemByName(Name)->SetNative(Text); }
+
+TRadCustomListBox::TRadCustomListBox() {
+  SetDefaultSize(121, 97);
+  PaintItems = true;
+}
+
+WideString TRadListBox::GetDisplayName() const { return res::SListBox; }
+
+TRadCustomComboBox::TRadCustomComboBox() {
+  FStyle = AddEnumProperty(u"Style", TypeInfoComboBoxStyle(), csDropDown);
+  SetDefaultSize(145, 21);
+  PaintItems = false;
+}
+
+TRadComboBox::TRadComboBox() { GetTextLinkField()->Painted = true; }
+WideString TRadComboBox::GetDisplayName() const { return res::SComboBox; }
+
+// --- scroll bars ---
+
+TRadScrollBar::TRadScrollBar() {
+  FKind = AddEnumProperty(u"Kind", TypeInfoScrollBarKind(), sbHorizontal);
+  SetDefaultSize(121, 18);
+}
+
+WideString TRadScrollBar::GetDisplayName() const { return res::SScrollBar; }
+WideString TRadHorizontalScrollBar::GetDisplayName() const { return res::SHorizontalScrollBar; }
+
+TRadVerticalScrollBar::TRadVerticalScrollBar() {
+  SetDefaultKind(sbVertical);
+  SetDefaultSize(18, 121);
+}
+
+WideString TRadVerticalScrollBar::GetDisplayName() const { return res::SVerticalScrollBar; }
+
+}  // namespace ql

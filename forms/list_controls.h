@@ -1,0 +1,147 @@
+// Check boxes, radio buttons, list and combo boxes (whose items are text links, so
+// translatable rows) and scroll bars, with their abstract bases.
+#pragma once
+
+#include <vector>
+
+#include "forms/control_variants.h"
+
+namespace ql {
+
+// Check and radio buttons: the caption beside a check mark.
+class TRadButtonControl : public TRadCaptionControl {
+  QL_CLASS(TRadButtonControl, TRadCaptionControl)
+
+ public:
+  TRadButtonControl();
+  void AdjustSize() override;
+
+  TAlignment GetAlignment() const { return static_cast<TAlignment>(FAlignment->GetValue()); }
+  void SetAlignment(TAlignment Value) { FAlignment->SetValue(Value); }
+  bool GetChecked() const { return FChecked->GetValue(); }
+  bool GetPushLike() const { return FPushLike->GetValue(); }
+  void SetPushLike(bool Value) { FPushLike->SetValue(Value); }
+  int32_t CheckSize = 13;
+
+ private:
+  TEnumProperty* FAlignment;
+  TBooleanProperty* FChecked;
+  TBooleanProperty* FPushLike;
+};
+
+class TRadCheckBox : public TRadButtonControl {
+  QL_CLASS(TRadCheckBox, TRadButtonControl)
+
+ public:
+  WideString GetDisplayName() const override;
+  AnsiString GetResourceType() const override { return "checkbox"; }
+};
+
+class TRadRadioButton : public TRadButtonControl {
+  QL_CLASS(TRadRadioButton, TRadButtonControl)
+
+ public:
+  WideString GetDisplayName() const override;
+  AnsiString GetResourceType() const override { return "radio"; }
+};
+
+// List and combo boxes: items are text links of the component kept out of its ordinary links
+// and stored in an "items" element.
+class TRadListControl : public TRadWindowControl {
+  QL_CLASS(TRadListControl, TRadWindowControl)
+
+ public:
+  TRadListControl();
+  void WriteChildren(TQlXmlFile& XmlFile) const override;  // then "items"
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  void AdjustSize() override;
+  int GetDialogZOrder() const override { return 3; }
+
+  bool GetIntegralHeight() const { return FIntegralHeight->GetValue(); }
+  void SetIntegralHeight(bool Value) { FIntegralHeight->SetValue(Value); }
+  int GetItemCount() const { return static_cast<int>(FItems.size()); }
+  TTextLink* GetItem(int Index) const;  // EListError outside the list
+  TTextLink* ItemByName(const WideString& Name);
+  void SetItemText(const WideString& Name, const WideString& Text);
+  int32_t ItemHeight = 0;
+
+ protected:
+  bool PaintItems = true;
+
+ private:
+  TBooleanProperty* FIntegralHeight;
+  std::vector<TTextLink*> FItems;
+};
+
+class TRadCustomListBox : public TRadListControl {
+  QL_CLASS(TRadCustomListBox, TRadListControl)
+
+ public:
+  TRadCustomListBox();
+  AnsiString GetResourceType() const override { return "listbox"; }
+};
+
+class TRadListBox : public TRadCustomListBox {
+  QL_CLASS(TRadListBox, TRadCustomListBox)
+
+ public:
+  WideString GetDisplayName() const override;
+};
+
+class TRadCustomComboBox : public TRadListControl {
+  QL_CLASS(TRadCustomComboBox, TRadListControl)
+
+ public:
+  TRadCustomComboBox();
+  AnsiString GetResourceType() const override { return "combobox"; }
+
+  TComboBoxStyle GetStyle() const { return static_cast<TComboBoxStyle>(FStyle->GetValue()); }
+  void SetStyle(TComboBoxStyle Value) { FStyle->SetValue(Value); }
+
+ private:
+  TEnumProperty* FStyle;
+};
+
+class TRadComboBox : public TRadCustomComboBox {
+  QL_CLASS(TRadComboBox, TRadCustomComboBox)
+
+ public:
+  TRadComboBox();
+  WideString GetDisplayName() const override;
+};
+
+class TRadScrollBar : public TRadControl {
+  QL_CLASS(TRadScrollBar, TRadControl)
+
+ public:
+  TRadScrollBar();
+  WideString GetDisplayName() const override;
+  AnsiString GetResourceType() const override { return "hscrollbar"; }
+
+  TScrollBarKind GetKind() const { return static_cast<TScrollBarKind>(FKind->GetValue()); }
+  void SetKind(TScrollBarKind Value) { FKind->SetValue(Value); }
+  void SetDefaultKind(TScrollBarKind Value) { FKind->SetDefault(Value); }
+  int32_t ArrowSize = 16;
+
+ private:
+  TEnumProperty* FKind;
+};
+
+class TRadHorizontalScrollBar : public TRadScrollBar {
+  QL_CLASS(TRadHorizontalScrollBar, TRadScrollBar)
+
+ public:
+  TRadHorizontalScrollBar() { SetDefaultKind(sbHorizontal); }
+  WideString GetDisplayName() const override;
+};
+
+class TRadVerticalScrollBar : public TRadScrollBar {
+  QL_CLASS(TRadVerticalScrollBar, TRadScrollBar)
+
+ public:
+  TRadVerticalScrollBar();
+  WideString GetDisplayName() const override;
+  AnsiString GetResourceType() const override { return "vscrollbar"; }
+};
+
+}  // namespace ql

@@ -1,0 +1,246 @@
+// The form component: the design-time image of one component of a localized form, with typed
+// properties (remembered values), typed links (translated values), child components in
+// z-order and the prefix that tells how it came into the form. Also the text link that carries
+// a component's caption or text, and the registry of component classes.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/fonts.h"
+#include "document/links.h"
+#include "document/typed_links.h"
+#include "forms/graph.h"
+#include "forms/typed_properties.h"
+#include "forms/vcl_types.h"
+
+namespace ql {
+
+class TRadComponent;
+class TRadAction;
+class TRadForm;
+
+// The string link of a component's caption or text; knows where its text lies inside the
+// component (view pixels) and how it is drawn.
+class TTextLink : public TStringLink {
+  QL_CLASS(TTextLink, TStringLink)
+
+ public:
+  void Assign(const TQlObject& Source) override;  // then Alignment and Layout
+  // Fires the change event, then measures and repaints where the component is shown.
+  void Changed() override;
+
+  TRadComponent* GetComponent() const;
+  int32_t GetTextLeft() const;
+  int32_t GetTextTop() const;
+  int32_t GetTextRight() const { return GetTextLeft() + TextWidth; }
+  int32_t GetTextBottom() const { return GetTextTop() + TextHeight; }
+  // The font object may be shared by the Caption and Text links of a component.
+  const std::shared_ptr<TValueFont>& GetFont() const { return FFont; }
+  void SetFont(std::shared_ptr<TValueFont> Font) { FFont = std::move(Font); }
+  void SetFont(std::unique_ptr<TValueFont> Font) { FFont = std::move(Font); }
+  bool GetPainted() const { return Painted; }
+  void SetPainted(bool Value) { Painted = Value; }
+  // Width and height of the display text (height only, for word wrap); nothing without a look.
+  void Measure();
+
+  int32_t TextLeft = 0;
+  int32_t TextTop = 0;
+  int32_t TextWidth = 0;
+  int32_t TextHeight = 0;
+  uint8_t Alignment = 0;  // 0 left, 1 right, 2 centre
+  uint8_t Layout = 0;     // 0 top, 1 centre, 2 bottom
+  bool ShowAccelChar = true;
+  bool Painted = true;
+  bool WordWrap = false;
+  TBrushStyle BrushStyle = bsClear;
+
+ private:
+  std::shared_ptr<TValueFont> FFont;
+};
+
+class TRadComponent : public TGraph {
+  QL_CLASS(TRadComponent, TGraph)
+
+ public:
+  TRadComponent();
+  ~TRadComponent() override;
+  // After every constructor ran: the Caption link takes the Text link's brush style, font and
+  // painted flag, which subclass constructors set.
+  void Initialize() override;
+
+  // Inherited slots.
+  void Assign(const TQlObject& Source) override;  // then Excluded, Stale, Prefix
+  void AddAttributes(TQlXmlAttributes& Attributes) const override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  WideString GetName() const override;
+  bool IsDummy() const override { return Dummy; }
+  WideString MakeLinkName(const WideString& Id, const WideString& Name) const override;
+  void GetLinkClassName(AnsiString& ClassName, const WideString& Name) const override;
+  void RowChanged(TRow* Row) override;
+  void Loaded() override;
+  void AddXliffAttributes(TQlXmlAttributes& Attributes) const override;
+  void WriteXliffUnits(TXliffFile& Xliff) const override;
+  void WriteXliff(TXliffFile& Xliff) const override;
+  int32_t GetLeft() const override;
+  int32_t GetTop() const override;
+  int32_t GetWidth() const override { return 28; }
+  int32_t GetHeight() const override { return 28; }
+  bool IsVisible() const override;
+  void AdjustSize() override;
+  void SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) override;
+
+  // New virtual operations, in slot order.
+  virtual bool IsStored() const;
+  virtual bool IsGeneric() const;
+  // The class's name for the user; raises EAbstractError for a class that has none.
+  virtual WideString GetDisplayName() const;
+  virtual WideString GetDescription() const;
+  virtual bool IsNonVisual() const;
+  virtual bool IsForm() const;
+  virtual bool IsFrame() const;
+  virtual AnsiString GetResourceType() const;
+  virtual void SetExcluded(bool Value);
+  virtual void UpdateFromAction();
+  virtual void CaptionChanged();
+  virtual void TextChanged();
+
+  // Accessors.
+  int32_t GetTag() const { return FTag->GetValue(); }
+  void SetTag(int32_t Value) { FTag->SetValue(Value); }
+  bool GetEnabled() const { return FEnabled->GetValue(); }
+  void SetEnabled(bool Value) { FEnabled->SetValue(Value); }
+  void SetEnabledDefault(bool Value) { FEnabled->SetDefault(Value); }
+  const WideString& GetActionName() const { return FActionName->GetValue(); }
+  void SetActionName(const WideString& Value) { FActionName->SetValue(Value); }
+  bool GetExcluded() const { return FExcluded; }
+  bool GetStale() const { return FStale; }
+  void SetStale(bool Value) { FStale = Value; }
+  TRadComponentPrefix GetPrefix() const { return FPrefix; }
+  void SetPrefix(TRadComponentPrefix Value) { FPrefix = Value; }
+  TRadAction* GetAction() const { return FAction; }
+  void SetAction(TRadAction* Action);
+  TTextLink* GetCaptionLink() const { return FCaption; }
+  TTextLink* GetTextLinkField() const { return FText; }
+
+  WideString GetDisplayText() const;
+  WideString GetLocalizedText() const;
+  void SetNativeText(const WideString& Value);
+  void SetStoredText(const WideString& Value);
+  // The Caption link unless it has no value, else the Text link.
+  TTextLink* GetTextLink() const;
+  WideString GetVisibleText() const;
+  TRow* GetTextRow() const;
+  bool IsTextUnchanged() const;
+  // The character after the first single "&" of the visible text; 0 when there is none.
+  WideChar GetAccelChar() const;
+  TRadComponent* GetChildComponent(int Index) const;
+  TRadComponent* FindChildComponent(const WideString& Name, const AnsiString& TypeName) const;
+  TRadForm* GetForm();
+  void RevertText();
+  void RevertAll();
+  // Option bits of the owning VCL or .NET binary target; 3 for every other target.
+  uint8_t GetTargetFormOptions() const;
+  TRadForm* FindFormByName(const WideString& Name) const;
+
+  // Form inheritance.
+  void MergeAncestor(TRadComponent& Ancestor);
+  void MergeInlineFrames();
+  void CopyAncestor(TRadComponent& Source);
+  void UnmergeAncestor();
+
+  bool Dummy = false;
+
+ protected:
+  // Creates a typed property or link of the class, named and attached to the component.
+  template <class P>
+  P* AddProperty(const char16_t* Name) { return AddItemProperty<P>(*this, Name); }
+  TEnumProperty* AddEnumProperty(const char16_t* Name, const TTypeInfo& TypeInfo, int32_t Default) {
+    return AddItemEnumProperty(*this, Name, TypeInfo, Default);
+  }
+  TSetProperty* AddSetProperty(const char16_t* Name, const TTypeInfo& TypeInfo, uint64_t Default) {
+    return AddItemSetProperty(*this, Name, TypeInfo, Default);
+  }
+  TBooleanProperty* AddBooleanProperty(const char16_t* Name, bool Default) {
+    return AddItemBooleanProperty(*this, Name, Default);
+  }
+  TIntegerProperty* AddIntegerProperty(const char16_t* Name, int32_t Default) {
+    return AddItemIntegerProperty(*this, Name, Default);
+  }
+  template <class L>
+  L* AddLink(const char16_t* Name) { return AddItemLink<L>(*this, Name); }
+
+ private:
+  TRadAction* FAction = nullptr;  // not owned
+  bool FExcluded = false;
+  bool FStale = false;
+  TRadComponentPrefix FPrefix = cpObject;
+  TIntegerProperty* FLeft;
+  TStringProperty* FActionName;
+  TBooleanProperty* FEnabled;
+  TIntegerProperty* FTag;
+  TIntegerProperty* FTop;
+  TTextLink* FCaption;
+  TTextLink* FText;
+};
+
+// Writes Links, each as its own element, inside one element Name; nothing when there are none.
+// Components whose item links stay out of their ordinary links store them so.
+void WriteListStartTag(TQlXmlFile& XmlFile, WideStringView Name);
+void WriteListEndTag(TQlXmlFile& XmlFile);
+template <class L>
+void WriteLinkList(TQlXmlFile& XmlFile, WideStringView Name, const std::vector<L*>& Links) {
+  if (Links.empty()) return;
+  WriteListStartTag(XmlFile, Name);
+  for (const L* Link : Links) Link->SaveToXml(XmlFile);
+  WriteListEndTag(XmlFile);
+}
+
+// The item's link of class L named Name, marked used, or a new one that stays out of the
+// item's ordinary links; either way it ends up in List.
+template <class L>
+L* ListLinkByName(TItem& Item, std::vector<L*>& List, const WideString& Name) {
+  if (auto* Found = dynamic_cast<L*>(Item.FindLink(Name, &L::StaticClass()))) {
+    Found->MarkUsed();
+    if (std::find(List.begin(), List.end(), Found) == List.end()) List.push_back(Found);
+    return Found;
+  }
+  L* Link = AddItemLink<L>(Item, Name.c_str());
+  Link->SetStored(false);
+  List.push_back(Link);
+  return Link;
+}
+
+// Reads the children of Tag's first child element ListName that have a non-empty "name", each
+// into the link ByName gives for that name.
+void ReadLinkList(const TQlXmlTag& Tag, WideStringView ListName, const std::function<TLink*(const WideString&)>& ByName);
+
+// Creates a component of a known class the way creation by name does.
+template <class T>
+std::unique_ptr<T> CreateComponent() { return QlCreate<T>(); }
+
+// The registered component classes, in registration order (classes are not owned).
+class TRadComponentFactory {
+ public:
+  // Raises "Component %s has allready been registered" for a class listed already.
+  void Register(const TQlClass& ComponentClass);
+  int GetCount() const { return static_cast<int>(FClasses.size()); }
+  const TQlClass& GetClass(int Index) const { return *FClasses.at(static_cast<size_t>(Index)); }
+
+ private:
+  std::vector<const TQlClass*> FClasses;
+};
+
+// The process-wide registry, created by the first registration.
+TRadComponentFactory& RadComponentFactory();
+void ResetRadComponentFactory();
+// Enters the class in the component registry and in the class-by-name registry.
+void RegisterRadComponentClass(const TQlClass& ComponentClass);
+template <class T>
+void RegisterRadComponentClass() { RegisterRadComponentClass(T::StaticClass()); }
+
+}  // namespace ql

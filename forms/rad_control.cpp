@@ -1,0 +1,435 @@
+#include "forms/rad_control.h"
+
+#include <algorithm>
+
+#include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/languages.h"
+#include "forms/graph_settings.h"
+
+namespace ql {
+
+TRadControl::TRadControl() {
+  FAlign = AddEnumProperty(u"Align", TypeInfoAlign(), alNone);
+  FAutoSize = AddBooleanProperty(u"AutoSize", false);
+  FBackgroundImageMode = AddEnumProperty(u"BackgroundImageMode", TypeInfoBackgroundImageMode(), bimTile);
+  FBorderStyle = AddEnumProperty(u"BorderStyle", TypeInfoBorderStyle(), bsNone);
+  FBorderWidth = AddIntegerProperty(u"BorderWidth", 0);
+  FClientEdge = AddBooleanProperty(u"ClientEdge", false);
+  FCtl3D = AddBooleanProperty(u"Ctl3D", true);
+  FHelpContext = AddIntegerProperty(u"HelpContext", 0);
+  FModalFrame = AddBooleanProperty(u"ModalFrame", false);
+  FParentColor = AddBooleanProperty(u"ParentColor", false);
+  FParentFont = AddBooleanProperty(u"ParentFont", true);
+  FStaticEdge = AddBooleanProperty(u"StaticEdge", false);
+  FTabOrder = AddIntegerProperty(u"TabOrder", 0);
+  FTransparent = AddBooleanProperty(u"Transparent", false);
+
+  FLeft = AddLink<TIntegerLink>(u"Left");
+  FTop = AddLink<TIntegerLink>(u"Top");
+  FWidth = AddLink<TIntegerLink>(u"Width");
+  FHeight = AddLink<TIntegerLink>(u"Height");
+  FClientLeft = AddLink<TIntegerLink>(u"ClientLeft");
+  FClientTop = AddLink<TIntegerLink>(u"ClientTop");
+  FClientWidth = AddLink<TIntegerLink>(u"ClientWidth");
+  FClientHeight = AddLink<TIntegerLink>(u"ClientHeight");
+  FBackgroundImage = AddLink<TPictureLink>(u"BackgroundImage");
+  FColor = AddLink<TColorLink>(u"Color");
+  FColor->LocalValue = clBtnFace;
+  FFontLink = AddLink<TFontLink>(u"Font");
+  FFontColor = AddLink<TFontColorLink>(u"Font.Color");
+  FFontName = AddLink<TFontNameLink>(u"Font.Name");
+  FFontSize = AddLink<TFontSizeLink>(u"Font.Size");
+  FFontStyle = AddLink<TFontStyleLink>(u"Font.Style");
+  FPalmFont = AddLink<TPalmFontLink>(u"PalmFont");
+  FIme = AddLink<TImeLink>(u"Ime");
+  FReadingOrder = AddLink<TReadingOrderLink>(u"ReadingOrder");
+  FFont = std::make_unique<TValueFont>();
+
+  for (TIntegerLink* Link : {FLeft, FTop}) {
+    Link->OnChange = [this](TQlObject*) { RealignParent(); };
+    Link->OnChanging = [this](TQlObject*) { Invalidate(); };
+  }
+  for (TIntegerLink* Link : {FWidth, FHeight, FClientWidth, FClientHeight}) {
+    Link->OnChange = [this, Link](TQlObject*) { SizeChanged(Link); };
+    Link->OnChanging = [this](TQlObject*) { Invalidate(); };
+  }
+  FWidth->OnShare = [this](TQlObject*) { ShareRule(FWidth, FClientWidth); };
+  FClientWidth->OnShare = [this](TQlObject*) { ShareRule(FClientWidth, FWidth); };
+  FHeight->OnShare = [this](TQlObject*) { ShareRule(FHeight, FClientHeight); };
+  FClientHeight->OnShare = [this](TQlObject*) { ShareRule(FClientHeight, FHeight); };
+  for (TLink* Link : std::initializer_list<TLink*>{FFontLink, FFontColor, FFontName, FFontSize, FFontStyle, FPalmFont})
+    Link->OnChange = [this](TQlObject*) {
+      UpdateFont();
+      UpdateLayout();
+    };
+  FLeft->OnGetValue = [this](TQlObject*, int32_t& Value) { MirrorLeft(Value); };
+}
+
+TRadControl::~TRadControl() = default;
+
+void TRadControl::Assign(const TQlObject& Source) {
+  TRadComponent::Assign(Source);
+  if (const auto* Control = dynamic_cast<const TRadControl*>(&Source)) {
+    SetBrush(Control->FBrush.get());
+    SetPen(Control->FPen.get());
+    FFont->Assign(*Control->FFont);
+  }
+}
+
+void TRadControl::WriteChildren(TQlXmlFile& XmlFile) const {
+  TRadComponent::WriteChildren(XmlFile);
+  if (FPen) FPen->Write(XmlFile);
+  if (FBrush) FBrush->Write(XmlFile);
+}
+
+void TRadControl::ReadFromTag(const TQlXmlTag& Tag) {
+  TRadComponent::ReadFromTag(Tag);
+  if (FPen)
+    if (const TQlXmlTag* Element = Tag.FindChild(u"pen")) FPen->Read(*Element);
+  if (FBrush)
+    if (const TQlXmlTag* Element = Tag.FindChild(u"brush")) FBrush->Read(*Element);
+}
+
+void TRadControl::Loaded() {
+  TRadComponent::Loaded();
+  UpdateFont();
+}
+
+int32_t TRadControl::GetLeft() const { return FLeft->GetValue(); }
+int32_t TRadControl::GetTop() const { return FTop->GetValue(); }
+
+int32_t TRadControl::GetWidth() const {
+  return HasClientWidth() ? FClientWidth->GetValue() + GetFormInsetWidth() : FWidth->GetValue();
+}
+
+int32_t TRadControl::GetHeight() const {
+  return HasClientHeight() ? FClientHeight->GetValue() + GetFormInsetHeight() : FHeight->GetValue();
+}
+
+int32_t TRadControl::GetClientWidth() const {
+  return HasClientWidth() ? FClientWidth->GetValue() : FWidth->GetValue() - GetFormInsetWidth();
+}
+
+int32_t TRadControl::GetClientHeight() const {
+  return HasClientHeight() ? FClientHeight->GetValue() : FHeight->GetValue() - GetFormInsetHeight();
+}
+
+bool TRadControl::CanResizeWidth() const { return !FWidth->IsShared(); }
+bool TRadControl::CanResizeHeight() const { return !FHeight->IsShared(); }
+
+int32_t TRadControl::GetInsetLeft() const { return GetEdgeWidth() + GetEffectiveBorderWidth(); }
+int32_t TRadControl::GetInsetTop() const { return GetEdgeWidth() + GetEffectiveBorderWidth(); }
+int32_t TRadControl::GetInsetRight() const { return GetEdgeWidth() + GetEffectiveBorderWidth(); }
+int32_t TRadControl::GetInsetBottom() const { return GetEdgeWidth() + GetEffectiveBorderWidth(); }
+
+TColor TRadControl::GetColor() const {
+  if (GetParentColor() && GetParent()) return GetParent()->GetColor();
+  return FColor->GetValue();
+}
+
+void TRadControl::SetClientWidth(int32_t Value) {
+  if (!HasClientWidth())
+    SetWidth(Value + GetFormInsetWidth());
+  else if (Value != FClientWidth->GetValue())
+    FClientWidth->SetTranslation(Value);
+}
+
+void TRadControl::SetClientHeight(int32_t Value) {
+  if (!HasClientHeight())
+    SetHeight(Value + GetFormInsetHeight());
+  else if (Value != FClientHeight->GetValue())
+    FClientHeight->SetTranslation(Value);
+}
+
+void TRadControl::SetColor(TColor Value) { FColor->SetTranslation(Value); }
+
+void TRadControl::ClearUnchangedBounds() {
+  for (TIntegerLink* Link : {FLeft, FTop, FWidth, FHeight, FClientWidth, FClientHeight})
+    if (Link->IsTranslated() && Link->IsSameAsNative()) Link->ClearTranslation();
+}
+
+void TRadControl::AlignControls() {
+  TRadComponent::AlignControls();
+  int32_t FreeLeft = 0, FreeTop = 0, FreeRight = GetClientWidth(), FreeBottom = GetClientHeight();
+  auto Collect = [this](TAlign Align) {
+    std::vector<TRadControl*> List;
+    for (int I = 0; I < GetChildCount(); ++I) {
+      auto* Child = dynamic_cast<TRadControl*>(GetChild(I));
+      if (Child && Child->IsVisible() && Child->GetAlign() == Align) List.push_back(Child);
+    }
+    return List;
+  };
+  auto SortBy = [](std::vector<TRadControl*>& List, int32_t (TRadControl::*Key)() const) {
+    std::stable_sort(List.begin(), List.end(),
+                     [Key](const TRadControl* A, const TRadControl* B) { return (A->*Key)() < (B->*Key)(); });
+  };
+  auto Reset = [](TRadControl* C) {
+    C->FLeft->ClearOverride();
+    C->FTop->ClearOverride();
+    C->FWidth->ClearOverride();
+    C->FHeight->ClearOverride();
+  };
+
+  auto Tops = Collect(alTop);
+  SortBy(Tops, &TRadControl::GetNativeTop);
+  for (TRadControl* C : Tops) {
+    Reset(C);
+    C->OverrideLeft(FreeLeft);
+    C->OverrideTop(FreeTop);
+    C->OverrideWidth(FreeRight - FreeLeft);
+    FreeTop = C->GetBottom();
+  }
+  auto Bottoms = Collect(alBottom);
+  SortBy(Bottoms, &TRadControl::GetNativeBottom);
+  for (auto It = Bottoms.rbegin(); It != Bottoms.rend(); ++It) {
+    TRadControl* C = *It;
+    Reset(C);
+    C->OverrideLeft(FreeLeft);
+    C->OverrideTop(FreeBottom - C->GetHeight());
+    C->OverrideWidth(FreeRight - FreeLeft);
+    FreeBottom = C->GetTop();
+  }
+  auto Lefts = Collect(alLeft);
+  SortBy(Lefts, &TRadControl::GetNativeLeft);
+  for (TRadControl* C : Lefts) {
+    Reset(C);
+    C->OverrideLeft(FreeLeft);
+    C->OverrideTop(FreeTop);
+    C->OverrideHeight(FreeBottom - FreeTop);
+    FreeLeft = C->GetRight();
+  }
+  auto Rights = Collect(alRight);
+  SortBy(Rights, &TRadControl::GetNativeRight);
+  for (auto It = Rights.rbegin(); It != Rights.rend(); ++It) {
+    TRadControl* C = *It;
+    Reset(C);
+    C->OverrideLeft(FreeRight - C->GetWidth());
+    C->OverrideTop(FreeTop);
+    C->OverrideHeight(FreeBottom - FreeTop);
+    FreeRight = C->GetLeft();
+  }
+  for (TRadControl* C : Collect(alClient)) {
+    Reset(C);
+    C->OverrideLeft(FreeLeft);
+    C->OverrideTop(FreeTop);
+    C->OverrideWidth(FreeRight - FreeLeft);
+    C->OverrideHeight(FreeBottom - FreeTop);
+  }
+}
+
+void TRadControl::SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
+  if (Left == GetLeft() && Top == GetTop() && Width == GetWidth() && Height == GetHeight()) return;
+  auto Apply = [this](TIntegerLink* Link, int32_t Value) {
+    if (Value == Link->GetValue()) return;
+    if (!Link->IsNull())
+      Link->SetTranslation(Value);
+    else if (!GetOwnerNode())
+      Link->LocalValue = Value;
+  };
+  Apply(FLeft, Left);
+  Apply(FTop, Top);
+  if (HasClientWidth())
+    SetClientWidth(Width - GetFormInsetWidth());
+  else
+    Apply(FWidth, Width);
+  if (HasClientHeight())
+    SetClientHeight(Height - GetFormInsetHeight());
+  else
+    Apply(FHeight, Height);
+}
+
+void TRadControl::CaptionChanged() {
+  if (GetCaptionLink()->IsSameAsNative()) RevertBounds(false);
+}
+
+void TRadControl::TextChanged() {
+  if (GetTextLinkField()->IsSameAsNative()) RevertBounds(false);
+}
+
+int32_t TRadControl::GetDefaultBorderWidth() const { return 0; }
+int TRadControl::GetDialogZOrder() const { return IsContainer() ? 0 : 2; }
+bool TRadControl::GetParentColor() const { return FParentColor->GetValue(); }
+
+bool TRadControl::GetParentFont() const {
+  if (!FFontLink->IsNull() || !FFontName->IsNull()) return false;
+  return FParentFont->GetValue();
+}
+
+void TRadControl::SetParentColor(bool Value) { FParentColor->SetValue(Value); }
+void TRadControl::SetParentFont(bool Value) { FParentFont->SetValue(Value); }
+
+bool TRadControl::GetEffectiveFont(const AnsiString&, TValueFont& Font) const {
+  if (!FFontLink->IsNull()) {
+    if (TValueFont* Value = FFontLink->GetValue()) Font.Assign(*Value);
+  } else if (!FFontName->IsNull()) {
+    Font.SetName(Utf8ToWide(FFontName->GetValue()));
+    Font.SetColor(FFontColor->GetValue());
+    Font.SetSize(FFontSize->GetValue());
+    Font.SetStyle(FFontStyle->GetValue());
+  } else {
+    // Palm fonts come with the Palm OS support; until then they fall back to the default too.
+    Font.SetName(u"MS Sans Serif");
+    Font.SetColor(clBlack);
+    Font.SetSize(8);
+    Font.SetStyle({});
+  }
+  return true;
+}
+
+int32_t TRadControl::GetNativeWidth() const {
+  return HasClientWidth() ? FClientWidth->GetNative() + GetFormInsetWidth() : FWidth->GetNative();
+}
+
+int32_t TRadControl::GetNativeHeight() const {
+  return HasClientHeight() ? FClientHeight->GetNative() + GetFormInsetHeight() : FHeight->GetNative();
+}
+
+int32_t TRadControl::GetNativeClientWidth() const {
+  return HasClientWidth() ? FClientWidth->GetNative() : FWidth->GetNative() - GetFormInsetWidth();
+}
+
+int32_t TRadControl::GetNativeClientHeight() const {
+  return HasClientHeight() ? FClientHeight->GetNative() : FHeight->GetNative() - GetFormInsetHeight();
+}
+
+void TRadControl::SetBrush(const TBrush* Brush) {
+  if (!Brush) {
+    FBrush.reset();
+    return;
+  }
+  auto Copy = std::make_unique<TBrush>();
+  Copy->Assign(*Brush);
+  FBrush = std::move(Copy);
+}
+
+void TRadControl::SetPen(const TPen* Pen) {
+  if (!Pen) {
+    FPen.reset();
+    return;
+  }
+  auto Copy = std::make_unique<TPen>();
+  Copy->Assign(*Pen);
+  FPen = std::move(Copy);
+}
+
+bool TRadControl::AreBoundsUnchanged() const {
+  for (TIntegerLink* Link : {FLeft, FTop, FWidth, FHeight, FClientWidth, FClientHeight})
+    if (!Link->IsSameAsNative()) return false;
+  return true;
+}
+
+bool TRadControl::IsPositionChanged() const { return !FLeft->IsSameAsNative() || !FTop->IsSameAsNative(); }
+
+bool TRadControl::IsSizeChanged() const {
+  for (TIntegerLink* Link : {FWidth, FHeight, FClientWidth, FClientHeight})
+    if (!Link->IsSameAsNative()) return true;
+  return false;
+}
+
+bool TRadControl::IsOutsideParent() const {
+  TGraph* Parent = GetParent();
+  if (!Parent) return false;
+  return GetLeft() < 0 || GetTop() < 0 || Parent->GetClientWidth() < GetRight() ||
+         Parent->GetClientHeight() < GetBottom();
+}
+
+void TRadControl::Relayout() {
+  TDocument* Document = GetDocument();
+  if (Document && Document->IsLoading()) return;
+  RealignParent();
+}
+
+void TRadControl::RevertPosition() {
+  FLeft->ClearTranslation();
+  FTop->ClearTranslation();
+  Relayout();
+}
+
+void TRadControl::RevertSize() {
+  for (TIntegerLink* Link : {FWidth, FHeight, FClientWidth, FClientHeight}) Link->ClearTranslation();
+  Relayout();
+}
+
+void TRadControl::RevertBounds(bool Recursive) {
+  for (TIntegerLink* Link : {FLeft, FTop, FWidth, FHeight, FClientWidth, FClientHeight}) Link->ClearTranslation();
+  Relayout();
+  if (!Recursive) return;
+  for (int I = 0; I < GetChildCount(); ++I)
+    if (auto* Child = dynamic_cast<TRadControl*>(GetChild(I))) Child->RevertBounds(true);
+}
+
+void TRadControl::FitWidthToText(int32_t Extra) {
+  int32_t Needed = ScreenToFormX(Extra + GetTextLink()->TextWidth);
+  if (FWidth->GetNative() < Needed)
+    FWidth->SetTranslation(Needed);
+  else
+    FWidth->ClearTranslation();
+}
+
+bool TRadControl::IsAutoBounds() { return GraphSettings().Has(goAutoBounds); }
+
+bool TRadControl::IsRightToLeft() const {
+  TDocument* Document = GetDocument();
+  return Document && Document->IsRightToLeft();
+}
+
+TVclScaling TRadControl::GetTargetScaling() const {
+  // No target kind of this build keeps a scaling option (VCL and .NET binary targets do).
+  return vsSetScaledFalse;
+}
+
+void TRadControl::UpdateFont() {
+  if (!FFontLink->IsNull())
+    if (TValueFont* Value = FFontLink->GetValue()) FFont->Assign(*Value);
+  if (!FFontColor->IsNull()) FFont->SetColor(FFontColor->GetValue());
+  if (!FFontName->IsNull()) FFont->SetName(Utf8ToWide(FFontName->GetValue()));
+  if (!FFontSize->IsNull()) FFont->SetSize(FFontSize->GetValue());
+  if (!FFontStyle->IsNull()) FFont->SetStyle(FFontStyle->GetValue());
+}
+
+int32_t TRadControl::GetEdgeFlags() const {
+  int32_t Flags = 0;
+  if (GetBorderStyle() == bsSingle) Flags |= 1;
+  if (GetStaticEdge()) Flags |= 2;
+  if (GetClientEdge()) Flags |= 4;
+  if (GetModalFrame()) Flags |= 8;
+  if (GetTransparent()) Flags |= 16;
+  if (GetEnabled()) Flags |= 32;
+  return Flags;
+}
+
+int32_t TRadControl::GetEdgeWidth() const {
+  if (!GetLook()) return 0;
+  return GetView()->GetEdgeWidth(GetEdgeFlags());
+}
+
+int32_t TRadControl::GetEffectiveBorderWidth() const {
+  int32_t Width = GetBorderWidth();
+  return Width != 0 ? Width : GetDefaultBorderWidth();
+}
+
+void TRadControl::SizeChanged(TIntegerLink* Link) {
+  if (!GraphSettings().Has(goCanReduce) && Link->IsTranslated() && Link->GetValue() < Link->GetNative())
+    Link->ClearTranslation();
+  RealignParent();
+}
+
+void TRadControl::ShareRule(TIntegerLink* Link, TIntegerLink* Partner) {
+  if (Partner->IsNull() || Partner->IsShared())
+    Partner->Unshare();
+  else
+    Link->Unshare();
+}
+
+void TRadControl::MirrorLeft(int32_t& Value) const {
+  TDocument* Document = GetDocument();
+  if (!Document || Document->GetShowNatives()) return;
+  TLanguage* Language = Document->GetCurrentLanguage();
+  if (!Language || Language->GetBiDiMode() != 1) return;
+  auto* Parent = dynamic_cast<const TRadComponent*>(GetParent());
+  if (!Parent) return;
+  Value = Parent->GetClientWidth() - Value - GetNativeWidth();
+}
+
+}  // namespace ql

@@ -1,0 +1,208 @@
+// The visual control base: bounds and client size as translatable links, colour, font, IME mode
+// and reading order as links, the common window properties, the alignment of children, the
+// pen and brush of shapes, and the commands that drop translations.
+#pragma once
+
+#include <memory>
+
+#include "forms/rad_component.h"
+
+namespace ql {
+
+class TRadControl : public TRadComponent {
+  QL_CLASS(TRadControl, TRadComponent)
+
+ public:
+  TRadControl();
+  ~TRadControl() override;
+
+  // Inherited slots.
+  void Assign(const TQlObject& Source) override;  // then brush, pen and font
+  void WriteChildren(TQlXmlFile& XmlFile) const override;  // then "pen" and "brush"
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  void Loaded() override;  // then UpdateFont
+  int32_t GetLeft() const override;
+  int32_t GetTop() const override;
+  int32_t GetWidth() const override;
+  int32_t GetHeight() const override;
+  int32_t GetClientWidth() const override;
+  int32_t GetClientHeight() const override;
+  bool CanResizeWidth() const override;
+  bool CanResizeHeight() const override;
+  int32_t GetInsetLeft() const override;
+  int32_t GetInsetTop() const override;
+  int32_t GetInsetRight() const override;
+  int32_t GetInsetBottom() const override;
+  TColor GetColor() const override;
+  void SetClientWidth(int32_t Value) override;
+  void SetClientHeight(int32_t Value) override;
+  void SetColor(TColor Value) override;
+  void ClearUnchangedBounds() override;
+  void AlignControls() override;
+  void SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) override;
+  bool IsNonVisual() const override { return false; }
+  void CaptionChanged() override;
+  void TextChanged() override;
+
+  // New virtual operations, in slot order.
+  virtual int32_t GetDefaultBorderWidth() const;
+  virtual int GetDialogZOrder() const;
+  virtual bool GetParentColor() const;
+  virtual bool GetParentFont() const;
+  virtual void SetParentColor(bool Value);
+  virtual void SetParentFont(bool Value);
+  // Fills Font with the font this control gives itself and its children; true.
+  virtual bool GetEffectiveFont(const AnsiString& ChildTypeName, TValueFont& Font) const;
+
+  // Property accessors.
+  TAlign GetAlign() const { return static_cast<TAlign>(FAlign->GetValue()); }
+  void SetAlign(TAlign Value) { FAlign->SetValue(Value); }
+  void SetAlignDefault(TAlign Value) { FAlign->SetDefault(Value); }
+  bool GetAutoSize() const { return FAutoSize->GetValue(); }
+  void SetAutoSize(bool Value) { FAutoSize->SetValue(Value); }
+  void SetAutoSizeDefault(bool Value) { FAutoSize->SetDefault(Value); }
+  TBackgroundImageMode GetBackgroundImageMode() const {
+    return static_cast<TBackgroundImageMode>(FBackgroundImageMode->GetValue());
+  }
+  void SetBackgroundImageMode(TBackgroundImageMode Value) { FBackgroundImageMode->SetValue(Value); }
+  bool GetClientEdge() const { return FClientEdge->GetValue(); }
+  void SetClientEdge(bool Value) { FClientEdge->SetValue(Value); }
+  void SetClientEdgeDefault(bool Value) { FClientEdge->SetDefault(Value); }
+  bool GetStaticEdge() const { return FStaticEdge->GetValue(); }
+  void SetStaticEdge(bool Value) { FStaticEdge->SetValue(Value); }
+  bool GetModalFrame() const { return FModalFrame->GetValue(); }
+  void SetModalFrame(bool Value) { FModalFrame->SetValue(Value); }
+  int32_t GetBorderStyle() const { return FBorderStyle->GetValue(); }
+  int32_t GetBorderWidth() const { return FBorderWidth->GetValue(); }
+  void SetHelpContext(int32_t Value) { FHelpContext->SetValue(Value); }
+  bool GetTransparent() const { return FTransparent->GetValue(); }
+  void SetTransparent(bool Value) { FTransparent->SetValue(Value); }
+  void SetTransparentDefault(bool Value) { FTransparent->SetDefault(Value); }
+  void SetParentColorDefault(bool Value) { FParentColor->SetDefault(Value); }
+  void SetParentFontDefault(bool Value) { FParentFont->SetDefault(Value); }
+
+  // Link accessors (native values).
+  int32_t GetNativeLeft() const { return FLeft->GetNative(); }
+  void SetNativeLeft(int32_t Value) { FLeft->SetNative(Value); }
+  int32_t GetNativeTop() const { return FTop->GetNative(); }
+  void SetNativeTop(int32_t Value) { FTop->SetNative(Value); }
+  void SetNativeWidth(int32_t Value) { FWidth->SetNative(Value); }
+  void SetNativeHeight(int32_t Value) { FHeight->SetNative(Value); }
+  void SetNativeClientWidth(int32_t Value) { FClientWidth->SetNative(Value); }
+  void SetNativeClientHeight(int32_t Value) { FClientHeight->SetNative(Value); }
+  void SetNativeColor(TColor Value) { FColor->SetNative(Value); }
+  TValueFont* GetNativeFont() const { return FFontLink->GetNative(); }
+  void SetNativeFont(const TValueFont& Font) { FFontLink->SetNative(Font); }
+  void SetNativePalmFont(uint8_t Value) { FPalmFont->SetNative(Value); }
+  uint8_t GetPalmFont() const { return FPalmFont->GetValue(); }
+  bool HasClientWidth() const { return !FClientWidth->IsNull(); }
+  bool HasClientHeight() const { return !FClientHeight->IsNull(); }
+  int32_t GetNativeWidth() const;
+  int32_t GetNativeHeight() const;
+  int32_t GetNativeClientWidth() const;
+  int32_t GetNativeClientHeight() const;
+  int32_t GetNativeRight() const { return GetNativeLeft() + GetNativeWidth(); }
+  int32_t GetNativeBottom() const { return GetNativeTop() + GetNativeHeight(); }
+  void SetDefaultWidth(int32_t Value) { FWidth->LocalValue = Value; }
+  void SetDefaultHeight(int32_t Value) { FHeight->LocalValue = Value; }
+  void SetDefaultSize(int32_t Width, int32_t Height) {
+    SetDefaultWidth(Width);
+    SetDefaultHeight(Height);
+  }
+  void OverrideLeft(int32_t Value) { FLeft->SetOverride(Value); }
+  void OverrideTop(int32_t Value) { FTop->SetOverride(Value); }
+  void OverrideWidth(int32_t Value) { FWidth->SetOverride(Value); }
+  void OverrideHeight(int32_t Value) { FHeight->SetOverride(Value); }
+  bool IsWidthOverridden() const { return FWidth->Override; }
+  bool IsHeightOverridden() const { return FHeight->Override; }
+  void SetDefaultColor(TColor Value) { FColor->LocalValue = Value; }
+  TBrush* GetBrush() const { return FBrush.get(); }
+  TPen* GetPen() const { return FPen.get(); }
+  // Replace the own brush or pen by a copy of the argument (nullptr removes it).
+  void SetBrush(const TBrush* Brush);
+  void SetPen(const TPen* Pen);
+  TValueFont& GetFont() const { return *FFont; }
+  void SetFont(const TValueFont& Font) { FFont->Assign(Font); }
+
+  TIntegerLink* GetLeftLink() const { return FLeft; }
+  TIntegerLink* GetTopLink() const { return FTop; }
+  TIntegerLink* GetWidthLink() const { return FWidth; }
+  TIntegerLink* GetHeightLink() const { return FHeight; }
+  TIntegerLink* GetClientWidthLink() const { return FClientWidth; }
+  TIntegerLink* GetClientHeightLink() const { return FClientHeight; }
+  TColorLink* GetColorLink() const { return FColor; }
+  TFontLink* GetFontLink() const { return FFontLink; }
+  TPictureLink* GetBackgroundImageLink() const { return FBackgroundImage; }
+
+  // State tests and commands.
+  bool AreBoundsUnchanged() const;
+  bool IsPositionChanged() const;
+  bool IsSizeChanged() const;
+  bool IsColorUnchanged() const { return FColor->IsSameAsNative(); }
+  bool IsOutsideParent() const;
+  void Relayout();
+  void RevertPosition();
+  void RevertSize();
+  void RevertBounds(bool Recursive);
+  void RevertColor() { FColor->ClearTranslation(); }
+  void FitWidthToText(int32_t Extra);
+  static bool IsAutoBounds();
+  bool IsRightToLeft() const;
+  TVclScaling GetTargetScaling() const;
+  void UpdateFont();
+  // Edge flags: 1 single border, 2 static edge, 4 client edge, 8 modal frame, 16 transparent,
+  // 32 enabled.
+  int32_t GetEdgeFlags() const;
+  // The look's edge width for the edge flags; 0 without a look.
+  int32_t GetEdgeWidth() const;
+  int32_t GetEffectiveBorderWidth() const;
+
+ protected:
+  // Lets a subclass give the inherited BorderStyle property another type (forms, static texts).
+  TEnumProperty* GetBorderStyleProperty() const { return FBorderStyle; }
+  void CreateBrush() { FBrush = std::make_unique<TBrush>(); }
+  void CreatePen() { FPen = std::make_unique<TPen>(); }
+
+ private:
+  void SizeChanged(TIntegerLink* Link);
+  void ShareRule(TIntegerLink* Link, TIntegerLink* Partner);
+  void MirrorLeft(int32_t& Value) const;
+
+  std::unique_ptr<TBrush> FBrush;
+  std::unique_ptr<TValueFont> FFont;
+  std::unique_ptr<TPen> FPen;
+  TEnumProperty* FAlign;
+  TBooleanProperty* FAutoSize;
+  TEnumProperty* FBackgroundImageMode;
+  TEnumProperty* FBorderStyle;
+  TIntegerProperty* FBorderWidth;
+  TBooleanProperty* FClientEdge;
+  TBooleanProperty* FCtl3D;
+  TIntegerProperty* FHelpContext;
+  TBooleanProperty* FModalFrame;
+  TBooleanProperty* FParentColor;
+  TBooleanProperty* FParentFont;
+  TBooleanProperty* FStaticEdge;
+  TIntegerProperty* FTabOrder;
+  TBooleanProperty* FTransparent;
+  TIntegerLink* FLeft;
+  TIntegerLink* FTop;
+  TIntegerLink* FWidth;
+  TIntegerLink* FHeight;
+  TIntegerLink* FClientLeft;
+  TIntegerLink* FClientTop;
+  TIntegerLink* FClientWidth;
+  TIntegerLink* FClientHeight;
+  TPictureLink* FBackgroundImage;
+  TColorLink* FColor;
+  TFontLink* FFontLink;
+  TFontColorLink* FFontColor;
+  TFontNameLink* FFontName;
+  TFontSizeLink* FFontSize;
+  TFontStyleLink* FFontStyle;
+  TPalmFontLink* FPalmFont;
+  TImeLink* FIme;
+  TReadingOrderLink* FReadingOrder;
+};
+
+}  // namespace ql

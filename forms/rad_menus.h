@@ -1,0 +1,90 @@
+// Menus as component trees: a main or popup menu whose children are menu items nested to any
+// depth; each item carries its caption (with an optional shortcut after a tab), a shortcut
+// link and an image index into the menu's image list.
+#pragma once
+
+#include <cstdint>
+
+#include "forms/rad_component.h"
+
+namespace ql {
+
+class TRadMenu;
+class TRadImageList;
+
+// Splits a menu caption at its first tab (else its first backspace) into the caption and the
+// shortcut text; the shortcut is 0 when there is none or it is not understood.
+void SplitMenuCaption(const WideString& Text, WideString& Caption, uint16_t& ShortCut);
+// The platform's text-to-shortcut conversion ("Ctrl+O", "Shift+F1"...); 0 when not understood.
+uint16_t TextToShortCut(WideStringView Text);
+
+class TRadMenuItem : public TRadComponent {
+  QL_CLASS(TRadMenuItem, TRadComponent)
+
+ public:
+  TRadMenuItem();
+  const TQlClass* GetChildClass() const override;  // TRadMenuItem
+  WideString GetDisplayName() const override;
+  void UpdateFromAction() override;  // then the ShortCut link shares the action's
+
+  TRadMenu* GetMenu();
+  int GetItemCount() const;
+  // The Index-th child that is a menu item; nullptr when out of range.
+  TRadMenuItem* GetItem(int Index) const;
+  WideString GetCaptionText() const;
+  void ShareTextRow(TRow* Row);
+  uint16_t GetShortCut() const;
+  bool NeedsTranslation() const;
+  bool ShortCutNeedsTranslation() const;
+  int32_t GetImageIndex() const;
+  // The picture of the item's image in its menu's image list; nullptr when there is none.
+  TQlPicture* GetImage();
+  TShortCutLink* GetShortCutLink() const { return FShortCut; }
+
+  // The resource item this item mirrors (Windows menu resources); not owned.
+  TQlObject* SourceItem = nullptr;
+  // The item's rectangle in its form's menu bar (pixels, relative to the menu band).
+  int32_t BarX = 0;
+  int32_t BarY = 0;
+  int32_t BarWidth = 0;
+  int32_t BarHeight = 0;
+
+ private:
+  TIntegerProperty* FImageIndex;
+  TShortCutLink* FShortCut;
+};
+
+class TRadMenu : public TRadMenuItem {
+  QL_CLASS(TRadMenu, TRadMenuItem)
+
+ public:
+  TRadMenu();
+  WideString GetElementName() const override { return u"menu"; }
+  void Loaded() override;  // resolves the image list
+
+  const WideString& GetImagesName() const { return FImagesName->GetValue(); }
+  void SetImagesName(const WideString& Value) { FImagesName->SetValue(Value); }
+  TRadImageList* GetImageList() const { return FImageList; }
+  bool IsPopup = false;
+
+ private:
+  TStringProperty* FImagesName;
+  TRadImageList* FImageList = nullptr;  // not owned
+};
+
+class TRadMainMenu : public TRadMenu {
+  QL_CLASS(TRadMainMenu, TRadMenu)
+
+ public:
+  WideString GetDisplayName() const override;
+};
+
+class TRadPopupMenu : public TRadMenu {
+  QL_CLASS(TRadPopupMenu, TRadMenu)
+
+ public:
+  TRadPopupMenu() { IsPopup = true; }
+  WideString GetDisplayName() const override;
+};
+
+}  // namespace ql

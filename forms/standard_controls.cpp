@@ -1,0 +1,367 @@
+#include "forms/standard_controls.h"
+
+#include <algorithm>
+
+#include "core/core_strings.h"
+#include "core/ql_lists.h"
+#include "forms/forms_strings.h"
+
+namespace ql {
+
+// --- edge and action bars ---
+
+TRadEdgeBar::TRadEdgeBar() {
+  FEdgeBorders = AddSetProperty(u"EdgeBorders", TypeInfoEdgeBorders(), SetOf({ebTop}));
+  SetAlignDefault(alTop);
+}
+
+TRadActionBar::TRadActionBar() { SetDefaultSize(200, 29); }
+WideString TRadActionMainMenuBar::GetDisplayName() const { return res::SActionMainMenuBar; }
+WideString TRadActionToolBar::GetDisplayName() const { return res::SActionToolBar; }
+
+// --- labels ---
+
+TRadLabel::TRadLabel() {
+  SetAutoSizeDefault(true);
+  SetDefaultColor(clBtnFace);
+  SetDefaultHeight(13);
+  SetParentColorDefault(true);
+  SetDefaultWidth(32);
+  GetTextLinkField()->Painted = true;
+  FAlignment = AddEnumProperty(u"Alignment", TypeInfoAlignment(), taLeftJustify);
+  FLayout = AddEnumProperty(u"Layout", TypeInfoTextLayout(), tlTop);
+  FShowAccelChar = AddBooleanProperty(u"ShowAccelChar", true);
+}
+
+WideString TRadLabel::GetDisplayName() const { return res::SLabel; }
+
+void TRadLabel::Loaded() {
+  TRadCaptionControl::Loaded();
+  TTextLink* Link = GetTextLink();
+  Link->Alignment = static_cast<uint8_t>(GetAlignment());
+  Link->Layout = static_cast<uint8_t>(GetLayout());
+  Link->ShowAccelChar = GetShowAccelChar();
+}
+
+void TRadLabel::AdjustSize() {
+  TTextLink* Text = GetTextLink();
+  if (GetAutoSize()) Text->TextWidth = GetViewClientWidth();
+  TRadCaptionControl::AdjustSize();
+  if (IsAutoBounds() && !GetAutoSize() && !GetWordWrap() && Text->HasTranslation()) FitWidthToText(0);
+  if (GetAutoSize()) {
+    int32_t NewWidth = ScreenToFormX(Text->TextWidth);
+    OverrideWidth(NewWidth);
+    OverrideHeight(ScreenToFormY(Text->TextHeight));
+    // A right-justified label keeps its right edge.
+    if (GetAlignment() == taRightJustify && !GetLeftLink()->IsTranslated())
+      OverrideLeft(GetNativeLeft() + GetNativeWidth() - NewWidth);
+  } else {
+    GetLeftLink()->ClearOverride();
+    GetWidthLink()->ClearOverride();
+    GetHeightLink()->ClearOverride();
+  }
+  Text->TextWidth = GetViewWidth();
+  Text->TextHeight = GetViewHeight();
+}
+
+TRadStaticText::TRadStaticText() {
+  FBevelEdges = AddSetProperty(u"BevelEdges", TypeInfoBevelEdges(), SetOf({beLeft, beTop, beRight, beBottom}));
+  FBevelInner = AddEnumProperty(u"BevelInner", TypeInfoBevelCut(), bvRaised);
+  FBevelKind = AddEnumProperty(u"BevelKind", TypeInfoBevelKind(), bkNone);
+  FBevelOuter = AddEnumProperty(u"BevelOuter", TypeInfoBevelCut(), bvLowered);
+  SetWordWrapDefault(true);
+  GetBorderStyleProperty()->SetTypeInfo(TypeInfoStaticBorderStyle());
+  GetBorderStyleProperty()->SetDefault(sbsNone);
+  SetDefaultSize(58, 17);
+}
+
+WideString TRadStaticText::GetDisplayName() const { return res::SStaticText; }
+
+// --- edits ---
+
+TRadCustomEdit::TRadCustomEdit() {
+  FReadOnly = AddBooleanProperty(u"ReadOnly", false);
+  SetDefaultSize(121, 21);
+  GetTextLinkField()->Painted = true;
+}
+
+void TRadCustomEdit::AdjustSize() {
+  TRadWindowControl::AdjustSize();
+  TTextLink* Text = GetTextLinkField();
+  Text->TextTop = 1;
+  Text->TextLeft = IsRightToLeft() ? GetViewClientWidth() - Text->TextWidth - 1 : 1;
+}
+
+WideString TRadEdit::GetDisplayName() const { return res::SEdit; }
+
+TRadMemo::TRadMemo() {
+  FScrollBars = AddEnumProperty(u"ScrollBars", TypeInfoScrollStyle(), ssNone);
+  SetDefaultSize(185, 89);
+}
+
+WideString TRadMemo::GetDisplayName() const { return res::SMemo; }
+
+void TRadMemo::AdjustSize() {
+  TRadCustomEdit::AdjustSize();
+  TTextLink* Text = GetTextLinkField();
+  Text->TextHeight = std::min(Text->TextHeight, GetViewClientHeight() - 2);
+}
+
+WideString TRadRichEdit::GetDisplayName() const { return res::SRichEdit; }
+WideString TRadButtonEdit::GetDisplayName() const { return res::SButtonEdit; }
+
+TRadLabeledEdit::TRadLabeledEdit() {
+  FLabelTransparent = AddBooleanProperty(u"LabelTransparent", false);
+  FLabelCaption = AddLink<TStringLink>(u"LabelCaption");
+  FLabelColor = AddLink<TColorLink>(u"LabelColor");
+  FLabelColor->LocalValue = clBtnFace;
+}
+
+WideString TRadLabeledEdit::GetDisplayName() const { return res::SLabeledEdit; }
+WideString TRadSpinEdit::GetDisplayName() const { return res::SSpinEdit; }
+WideString TRadUpDownEdit::GetDisplayName() const { return res::SUpDownEdit; }
+WideString TRadIPAddress::GetDisplayName() const { return res::SIPAddress; }
+
+// --- panels ---
+
+TRadCustomPanel::TRadCustomPanel() {
+  FAlignment = AddEnumProperty(u"Alignment", TypeInfoAlignment(), taCenter);
+  FBevelInner = AddEnumProperty(u"BevelInner", TypeInfoBevelCut(), bvNone);
+  FBevelOuter = AddEnumProperty(u"BevelOuter", TypeInfoBevelCut(), bvRaised);
+  FBevelWidth = AddIntegerProperty(u"BevelWidth", 1);
+  SetDefaultSize(185, 41);
+}
+
+void TRadCustomPanel::AdjustSize() {
+  TRadControl::AdjustSize();
+  TTextLink* Text = GetTextLink();
+  int32_t W = GetWidth(), H = GetHeight();
+  switch (GetAlignment()) {
+    case taRightJustify: Text->TextLeft = W - Text->TextWidth; break;
+    case taCenter: Text->TextLeft = (W - Text->TextWidth) / 2; break;
+    default: Text->TextLeft = 0; break;
+  }
+  Text->TextTop = (H - Text->TextHeight) / 2;
+}
+
+TRadPanel::TRadPanel() { GetTextLinkField()->Painted = true; }
+WideString TRadPanel::GetDisplayName() const { return res::SPanel; }
+WideString TRadPanel::GetDescription() const { return res::SPanelDescription; }
+
+// --- additional controls ---
+
+TRadGrid::TRadGrid() {
+  FColCount = AddProperty<TIntegerProperty>(u"ColCount");
+  FRowCount = AddProperty<TIntegerProperty>(u"RowCount");
+  FScrollBars = AddEnumProperty(u"ScrollBars", TypeInfoScrollStyle(), ssBoth);
+  SetDefaultSize(320, 120);
+}
+
+WideString TRadGrid::GetDisplayName() const { return res::SGrid; }
+
+TRadShape::TRadShape() {
+  FShape = AddEnumProperty(u"Shape", TypeInfoShapeType(), stRectangle);
+  CreatePen();
+  CreateBrush();
+  SetDefaultSize(65, 65);
+}
+
+WideString TRadShape::GetDisplayName() const { return res::SShape; }
+
+TRadLine::TRadLine() {
+  CreatePen();
+  CreateBrush();
+  SetDefaultSize(65, 65);
+}
+
+WideString TRadLine::GetDisplayName() const { return res::SLine; }
+
+TRadBevel::TRadBevel() {
+  FStyle = AddEnumProperty(u"Style", TypeInfoBevelStyle(), bsLowered);
+  SetTransparentDefault(true);
+  SetDefaultSize(50, 50);
+}
+
+WideString TRadBevel::GetDisplayName() const { return res::SBevel; }
+
+TRadScrollBox::TRadScrollBox() {
+  SetDefaultColor(clBtnFace);
+  SetDefaultSize(185, 41);
+}
+
+WideString TRadScrollBox::GetDisplayName() const { return res::SScrollBox; }
+WideString TRadCheckListBox::GetDisplayName() const { return res::SCheckListBox; }
+
+TRadSplitter::TRadSplitter() {
+  SetAlignDefault(alLeft);
+  SetDefaultWidth(100);
+}
+
+WideString TRadSplitter::GetDisplayName() const { return res::SSplitter; }
+
+TRadControlBar::TRadControlBar() {
+  FBevelEdges = AddSetProperty(u"BevelEdges", TypeInfoBevelEdges(), SetOf({beLeft, beTop, beRight, beBottom}));
+  FRowSize = AddIntegerProperty(u"RowSize", 26);
+  FRowSnap = AddBooleanProperty(u"RowSnap", true);
+  SetDefaultSize(100, 50);
+}
+
+WideString TRadControlBar::GetDisplayName() const { return res::SControlBar; }
+WideString TRadValueListEditor::GetDisplayName() const { return res::SValueListEditor; }
+WideString TRadColorBox::GetDisplayName() const { return res::SColorBox; }
+WideString TRadChart::GetDisplayName() const { return res::SChart; }
+WideString TRadChartComponent::GetDisplayName() const { return res::SChartComponent; }
+
+TRadImage::TRadImage() {
+  FCenter = AddBooleanProperty(u"Center", false);
+  FStretch = AddBooleanProperty(u"Stretch", false);
+  FPicture = AddLink<TPictureLink>(u"Picture");
+  SetDefaultSize(105, 105);
+}
+
+WideString TRadImage::GetDisplayName() const { return res::SImage; }
+
+// --- buttons ---
+
+TRadButton::TRadButton() {
+  FDefault = AddBooleanProperty(u"Default", false);
+  FFlat = AddBooleanProperty(u"Flat", false);
+  FImage = AddBooleanProperty(u"Image", false);
+  SetDefaultSize(75, 25);
+}
+
+WideString TRadButton::GetDisplayName() const { return res::SButton; }
+
+void TRadButton::AdjustSize() {
+  TRadCaptionControl::AdjustSize();
+  TTextLink* Text = GetTextLink();
+  if (IsAutoBounds() && !GetAutoSize() && !GetWordWrap() && Text->HasTranslation()) FitWidthToText(16);
+  int32_t W = GetViewWidth(), H = GetViewHeight();
+  if (GetWordWrap()) {
+    Text->TextLeft = 8;
+    Text->TextTop = 4;
+    Text->TextWidth = W - 16;
+    Text->TextHeight = H - 8;
+  } else {
+    Text->TextLeft = (W - Text->TextWidth) / 2;
+    Text->TextTop = (H - Text->TextHeight) / 2;
+  }
+  GetCaptionLink()->SetPainted(!GetImage());
+  GetTextLinkField()->SetPainted(!GetImage());
+}
+
+TRadFlatButton::TRadFlatButton() {
+  SetFlatDefault(true);
+  SetDefaultSize(23, 22);
+}
+
+WideString TRadFlatButton::GetDisplayName() const { return res::SFlatButton; }
+
+TRadPictureButton::TRadPictureButton() {
+  FKind = AddEnumProperty(u"Kind", TypeInfoBitBtnKind(), bkCustom);
+  FLayout = AddEnumProperty(u"Layout", TypeInfoButtonLayout(), blGlyphLeft);
+  FNumGlyphs = AddIntegerProperty(u"NumGlyphs", 1);
+  FImageLink = AddLink<TPictureLink>(u"Image");
+  SetDefaultSize(75, 25);
+}
+
+WideString TRadPictureButton::GetDisplayName() const { return res::SPictureButton; }
+
+void TRadPictureButton::Loaded() {
+  TRadButton::Loaded();
+  static const char16_t* const KindCaptions[] = {nullptr,      res::SKindOK,    res::SKindCancel, res::SKindHelp,
+                                                 res::SKindYes, res::SKindNo,    res::SKindClose,  res::SKindAbort,
+                                                 res::SKindRetry, res::SKindIgnore, res::SKindAll};
+  FKindCaption.clear();
+  TBitBtnKind Kind = GetKind();
+  if (Kind == bkCustom || Kind > bkAll) return;
+  // The kind's glyphs are the platform's button bitmaps; the caption comes from the string table.
+  FKindCaption = KindCaptions[Kind];
+  FNumGlyphs->SetDefault(2);
+}
+
+WideString TRadSpeedButton::GetDisplayName() const { return res::SSpeedButton; }
+
+// --- group boxes, shades, radio groups ---
+
+TRadGroupBox::TRadGroupBox() {
+  SetParentColorDefault(true);
+  SetDefaultSize(185, 105);
+  GetTextLinkField()->Painted = true;
+  GetTextLinkField()->BrushStyle = bsSolid;
+}
+
+WideString TRadGroupBox::GetDisplayName() const { return res::SGroupBox; }
+
+void TRadGroupBox::AdjustSize() {
+  TRadControl::AdjustSize();
+  CaptionHeight = GetTextHeight(u"0", 0);
+  TTextLink* Text = GetTextLink();
+  Text->TextTop = 1;
+  Text->TextLeft = IsRightToLeft() ? GetViewWidth() - Text->TextWidth - 8 : 8;
+}
+
+TRadShade::TRadShade() {
+  SetParentColorDefault(true);
+  SetDefaultSize(185, 105);
+  GetTextLinkField()->Painted = true;
+  GetTextLinkField()->BrushStyle = bsSolid;
+}
+
+WideString TRadShade::GetDisplayName() const { return res::SShade; }
+
+void TRadShade::AdjustSize() {
+  TRadControl::AdjustSize();
+  TTextLink* Text = GetTextLink();
+  Text->TextTop = 1;
+  Text->TextLeft = IsRightToLeft() ? GetViewWidth() - Text->TextWidth - 8 : 8;
+}
+
+TRadRadioGroup::TRadRadioGroup() {
+  FColumns = AddIntegerProperty(u"Columns", 1);
+  FItemIndex = AddIntegerProperty(u"ItemIndex", -1);
+}
+
+WideString TRadRadioGroup::GetDisplayName() const { return res::SRadioGroup; }
+
+void TRadRadioGroup::WriteChildren(TQlXmlFile& XmlFile) const {
+  TRadGroupBox::WriteChildren(XmlFile);
+  WriteLinkList(XmlFile, u"items", FItems);
+}
+
+void TRadRadioGroup::ReadFromTag(const TQlXmlTag& Tag) {
+  TRadGroupBox::ReadFromTag(Tag);
+  FItems.clear();
+  ReadLinkList(Tag, u"items", [this](const WideString& Name) { return FindOrCreateItem(Name); });
+}
+
+TTextLink* TRadRadioGroup::GetItem(int Index) const {
+  if (Index < 0 || Index >= GetItemCount()) throw EListError(res::SListIndexError);
+  return FItems[static_cast<size_t>(Index)];
+}
+
+TTextLink* TRadRadioGroup::FindOrCreateItem(const WideString& Name) { return ListLinkByName(*this, FItems, Name); }
+
+void TRadRadioGroup::AdjustSize() {
+  TRadGroupBox::AdjustSize();
+  int N = GetItemCount();
+  // Columns below 1 would divide by zero; such a group lays its items out in one column.
+  int32_t Columns = std::max(GetColumns(), 1);
+  if (N == 0) return;
+  constexpr int32_t ButtonSize = 13;
+  TTextLink* Caption = GetTextLink();
+  int32_t W = GetViewWidth(), H = GetViewHeight();
+  int32_t Rows = (N + Columns - 1) / Columns;
+  int32_t ColumnWidth = (W - 8) / Columns;
+  int32_t CaptionBottom = Caption->TextTop + Caption->TextHeight;
+  int32_t RowHeight = (H - CaptionBottom - 8) / Rows;
+  for (int I = 0; I < N; ++I) {
+    TTextLink* Item = FItems[static_cast<size_t>(I)];
+    int32_t Column = I / Rows, Row = I % Rows;
+    Item->TextLeft = IsRightToLeft() ? W - Column * ColumnWidth - Item->TextWidth - 8 - ButtonSize - 6
+                                     : Column * ColumnWidth + 8 + ButtonSize + 6;
+    Item->TextTop = CaptionBottom + Row * RowHeight + 4 + (RowHeight - Caption->TextHeight) / 2;
+  }
+}
+
+}  // namespace ql

@@ -1,0 +1,458 @@
+// The standard family: edge and action bars, labels, edits, panels, the additional controls
+// (grid, shape, line, bevel, scroll box, check list box, splitter, control bar, value list
+// editor, colour box, chart), the image, buttons, group boxes, shades and radio groups.
+#pragma once
+
+#include <vector>
+
+#include "forms/list_controls.h"
+#include "forms/nonvisual_components.h"
+
+namespace ql {
+
+class TRadEdgeBar : public TRadControl {
+  QL_CLASS(TRadEdgeBar, TRadControl)
+
+ public:
+  TRadEdgeBar();
+  uint64_t GetEdgeBorders() const { return FEdgeBorders->GetBits(); }
+  void SetEdgeBorders(uint64_t Value) { FEdgeBorders->SetBits(Value); }
+  void SetDefaultEdgeBorders(uint64_t Value) { FEdgeBorders->SetDefaultBits(Value); }
+
+ private:
+  TSetProperty* FEdgeBorders;
+};
+
+class TRadActionBar : public TRadEdgeBar {
+  QL_CLASS(TRadActionBar, TRadEdgeBar)
+
+ public:
+  TRadActionBar();
+};
+
+class TRadActionMainMenuBar : public TRadActionBar {
+  QL_CLASS(TRadActionMainMenuBar, TRadActionBar)
+
+ public:
+  WideString GetDisplayName() const override;
+};
+
+class TRadActionToolBar : public TRadActionBar {
+  QL_CLASS(TRadActionToolBar, TRadActionBar)
+
+ public:
+  WideString GetDisplayName() const override;
+};
+
+class TRadLabel : public TRadCaptionControl {
+  QL_CLASS(TRadLabel, TRadCaptionControl)
+
+ public:
+  TRadLabel();
+  WideString GetDisplayName() const override;
+  AnsiString GetResourceType() const override { return "label"; }
+  // The text link draws with the label's alignment, layout and accelerator setting.
+  void Loaded() override;
+  void AdjustSize() override;
+
+  TAlignment GetAlignment() const { return static_cast<TAlignment>(FAlignment->GetValue()); }
+  void SetAlignment(TAlignment Value) { FAlignment->SetValue(Value); }
+  TTextLayout GetLayout() const { return static_cast<TTextLayout>(FLayout->GetValue()); }
+  void SetLayout(TTextLayout Value) { FLayout->SetValue(Value); }
+  bool GetShowAccelChar() const { return FShowAccelChar->GetValue(); }
+
+ private:
+  TEnumProperty* FAlignment;
+  TEnumProperty* FLayout;
+  TBooleanProperty* FShowAccelChar;
+};
+
+class TRadStaticText : public TRadLabel {
+  QL_CLASS(TRadStaticText, TRadLabel)
+
+ public:
+  TRadStaticText();
+  WideString GetDisplayName() const override;
+
+ private:
+  TSetProperty* FBevelEdges;
+  TEnumProperty* FBevelInner;
+  TEnumProperty* FBevelKind;
+  TEnumProperty* FBevelOuter;
+};
+
+class TRadCustomEdit : public TRadWindowControl {
+  QL_CLASS(TRadCustomEdit, TRadWindowControl)
+
+ public:
+  TRadCustomEdit();
+  AnsiString GetResourceType() const override { return "edit"; }
+  int GetDialogZOrder() const override { return 3; }
+  void AdjustSize() override;
+  // New virtual operation: the scroll bars the edit shows.
+  virtual TScrollStyle GetScrollBars() const { return ssNone; }
+
+  bool GetReadOnly() const { return FReadOnly->GetValue(); }
+  void SetReadOnly(bool Value) { FReadOnly->SetValue(Value); }
+
+ private:
+  TBooleanProperty* FReadOnly;
+};
+
+class TRadEdit : public TRadCustomEdit {
+  QL_CLASS(TRadEdit, TRadCustomEdit)
+
+ public:
+  WideString GetDisplayName() const override;
+};
+
+class TRadMemo : public TRadCustomEdit {
+  QL_CLASS(TRadMemo, TRadCustomEdit)
+
+ public:
+  TRadMemo();
+  WideString GetDisplayName() const override;
+  AnsiString GetResourceType() const override { return "memo"; }
+  TScrollStyle GetScrollBars() const override { return static_cast<TScrollStyle>(FScrollBars->GetValue()); }
+  void AdjustSize() override;
+
+ private:
+  TEnumProperty* FScrollBars;
+};
+
+class TRadRichEdit : public TRadMemo {
+  QL_CLASS(TRadRichEdit, TRadMemo)
+
+ public:
+  WideString GetDisplayName() const override;
+};
+
+class TRadButtonEdit : public TRadCustomEdit {
+  QL_CLASS(TRadButtonEdit, TRadCustomEdit)
+
+ public:
+  WideString GetDisplayName() const override;
+};
+
+class TRadLabeledEdit : public TRadCustomEdit {
+  QL_CLASS(TRadLabeledEdit, TRadCustomEdit)
+
+ public:
+  TRadLabeledEdit();
+  WideString GetDisplayName() const override;
+
+  bool GetLabelTransparent() const { return FLabelTransparent->GetValue(); }
+  TStringLink* GetLabelCaptionLink() const { return FLabelCaption; }
+  TColorLink* GetLabelColorLink() const { return FLabelColor; }
+
+ private:
+  TBooleanProperty* FLabelTransparent;
+  TStringLink* FLabelCaption;
+  TColorLink* FLabelColor;
+};
+
+class TRadSpinEdit : public TRadCustomEdit {
+  QL_CLASS(TRadSpinEdit, TRadCustomEdit)
+
+ public:
+  WideString GetDisplayName() const override;
+};
+
+class TRadUpDownEdit : public TRadCustomEdit {
+  QL_CLASS(TRadUpDownEdit, TRadCustomEdit)
+
+ public:
+  WideString GetDisplayName() const override;
+};
+
+class TRadIPAddress : public TRadCustomEdit {
+  QL_CLASS(TRadIPAddress, TRadCustomEdit)
+
+ public:
+  WideString GetDisplayName() const override;
+};
+
+class TRadCustomPanel : public TRadControl {
+  QL_CLASS(TRadCustomPanel, TRadControl)
+
+ public:
+  TRadCustomPanel();
+  AnsiString GetResourceType() const override { return "panel"; }
+  bool IsContainer() const override { return true; }
+  void AdjustSize() override;
+
+  TAlignment GetAlignment() const { return static_cast<TAlignment>(FAlignment->GetValue()); }
+  TBevelCut GetBevelInner() const { return static_cast<TBevelCut>(FBevelInner->GetValue()); }
+  TBevelCut GetBevelOuter() const { return static_cast<TBevelCut>(FBevelOuter->GetValue()); }
+  int32_t GetBevelWidth() const { return FBevelWidth->GetValue(); }
+
+ private:
+  TEnumProperty* FAlignment;
+  TEnumProperty* FBevelInner;
+  TEnumProperty* FBevelOuter;
+  TIntegerProperty* FBevelWidth;
+};
+
+class TRadPanel : public TRadCustomPanel {
+  QL_CLASS(TRadPanel, TRadCustomPanel)
+
+ public:
+  TRadPanel();
+  WideString GetDisplayName() const override;
+  WideString GetDescription() const override;
+};
+
+class TRadGrid : public TRadWindowControl {
+  QL_CLASS(TRadGrid, TRadWindowControl)
+
+ public:
+  TRadGrid();
+  WideString GetDisplayName() const override;
+
+  int32_t GetColCount() const { return FColCount->GetValue(); }
+  void SetColCount(int32_t Value) { FColCount->SetValue(Value); }
+  int32_t GetRowCount() const { return FRowCount->GetValue(); }
+  void SetRowCount(int32_t Value) { FRowCount->SetValue(Value); }
+  TScrollStyle GetScrollBars() const { return static_cast<TScrollStyle>(FScrollBars->GetValue()); }
+  void SetScrollBars(TScrollStyle Value) { FScrollBars->SetValue(Value); }
+  void SetDefaultScrollBars(TScrollStyle Value) { FScrollBars->SetDefault(Value); }
+
+ private:
+  TIntegerProperty* FColCount;
+  TIntegerProperty* FRowCount;
+  TEnumProperty* FScrollBars;
+};
+
+class TRadShape : public TRadControl {
+  QL_CLASS(TRadShape, TRadControl)
+
+ public:
+  TRadShape();
+  WideString GetDisplayName() const override;
+  TShapeType GetShape() const { return static_cast<TShapeType>(FShape->GetValue()); }
+
+ private:
+  TEnumProperty* FShape;
+};
+
+class TRadLine : public TRadControl {
+  QL_CLASS(TRadLine, TRadControl)
+
+ public:
+  TRadLine();
+  WideString GetDisplayName() const override;
+};
+
+class TRadBevel : public TRadControl {
+  QL_CLASS(TRadBevel, TRadControl)
+
+ public:
+  TRadBevel();
+  WideString GetDisplayName() const override;
+  TBevelStyle GetStyle() const { return static_cast<TBevelStyle>(FStyle->GetValue()); }
+
+ private:
+  TEnumProperty* FStyle;
+};
+
+class TRadScrollBox : public TRadWindowControl {
+  QL_CLASS(TRadScrollBox, TRadWindowControl)
+
+ public:
+  TRadScrollBox();
+  WideString GetDisplayName() const override;
+};
+
+class TRadCheckListBox : public TRadCustomListBox {
+  QL_CLASS(TRadCheckListBox, TRadCustomListBox)
+
+ public:
+  WideString GetDisplayName() const override;
+};
+
+class TRadSplitter : public TRadControl {
+  QL_CLASS(TRadSplitter, TRadControl)
+
+ public:
+  TRadSplitter();
+  WideString GetDisplayName() const override;
+};
+
+class TRadControlBar : public TRadControl {
+  QL_CLASS(TRadControlBar, TRadControl)
+
+ public:
+  TRadControlBar();
+  WideString GetDisplayName() const override;
+
+ private:
+  TSetProperty* FBevelEdges;
+  TIntegerProperty* FRowSize;
+  TBooleanProperty* FRowSnap;
+};
+
+class TRadValueListEditor : public TRadWindowControl {
+  QL_CLASS(TRadValueListEditor, TRadWindowControl)
+
+ public:
+  TRadValueListEditor() { SetDefaultSize(306, 300); }
+  WideString GetDisplayName() const override;
+};
+
+class TRadColorBox : public TRadCustomComboBox {
+  QL_CLASS(TRadColorBox, TRadCustomComboBox)
+
+ public:
+  TRadColorBox() { SetDefaultSize(145, 22); }
+  WideString GetDisplayName() const override;
+};
+
+class TRadChart : public TRadCustomPanel {
+  QL_CLASS(TRadChart, TRadCustomPanel)
+
+ public:
+  TRadChart() { SetDefaultSize(400, 250); }
+  WideString GetDisplayName() const override;
+};
+
+class TRadChartComponent : public TRadCustomHiddenComponent {
+  QL_CLASS(TRadChartComponent, TRadCustomHiddenComponent)
+
+ public:
+  WideString GetDisplayName() const override;
+};
+
+class TRadImage : public TRadControl {
+  QL_CLASS(TRadImage, TRadControl)
+
+ public:
+  TRadImage();
+  WideString GetDisplayName() const override;
+  AnsiString GetResourceType() const override { return "bitmap"; }
+
+  bool GetCenter() const { return FCenter->GetValue(); }
+  bool GetStretch() const { return FStretch->GetValue(); }
+  TPictureLink* GetPictureLink() const { return FPicture; }
+  // The native picture of the Picture link.
+  void SetPicture(const TQlPicture& Picture) { FPicture->SetNative(Picture); }
+
+ private:
+  TBooleanProperty* FCenter;
+  TBooleanProperty* FStretch;
+  TPictureLink* FPicture;
+};
+
+class TRadButton : public TRadCaptionControl {
+  QL_CLASS(TRadButton, TRadCaptionControl)
+
+ public:
+  TRadButton();
+  WideString GetDisplayName() const override;
+  AnsiString GetResourceType() const override { return "button"; }
+  int GetDialogZOrder() const override { return 3; }
+  void AdjustSize() override;
+
+  bool GetDefault() const { return FDefault->GetValue(); }
+  void SetDefault(bool Value) { FDefault->SetValue(Value); }
+  bool GetFlat() const { return FFlat->GetValue(); }
+  void SetFlatDefault(bool Value) { FFlat->SetDefault(Value); }
+  bool GetImage() const { return FImage->GetValue(); }
+  void SetImage(bool Value) { FImage->SetValue(Value); }
+
+ private:
+  TBooleanProperty* FDefault;
+  TBooleanProperty* FFlat;
+  TBooleanProperty* FImage;
+};
+
+class TRadFlatButton : public TRadButton {
+  QL_CLASS(TRadFlatButton, TRadButton)
+
+ public:
+  TRadFlatButton();
+  WideString GetDisplayName() const override;
+};
+
+class TRadPictureButton : public TRadButton {
+  QL_CLASS(TRadPictureButton, TRadButton)
+
+ public:
+  TRadPictureButton();
+  WideString GetDisplayName() const override;
+  // A kind other than bkCustom brings its caption and two glyphs.
+  void Loaded() override;
+
+  TBitBtnKind GetKind() const { return static_cast<TBitBtnKind>(FKind->GetValue()); }
+  TButtonLayout GetLayout() const { return static_cast<TButtonLayout>(FLayout->GetValue()); }
+  int32_t GetNumGlyphs() const { return FNumGlyphs->GetValue(); }
+  TPictureLink* GetImageLink() const { return FImageLink; }
+  // The native picture of the Image link.
+  void SetGlyph(const TQlPicture& Picture) { FImageLink->SetNative(Picture); }
+  // The caption the kind shows when the button has no text of its own; empty for bkCustom.
+  const WideString& GetKindCaption() const { return FKindCaption; }
+
+  int32_t GlyphLeft = 0;
+  int32_t GlyphTop = 0;
+
+ private:
+  TEnumProperty* FKind;
+  TEnumProperty* FLayout;
+  TIntegerProperty* FNumGlyphs;
+  TPictureLink* FImageLink;
+  WideString FKindCaption;
+};
+
+class TRadSpeedButton : public TRadPictureButton {
+  QL_CLASS(TRadSpeedButton, TRadPictureButton)
+
+ public:
+  TRadSpeedButton() { SetDefaultSize(23, 22); }
+  WideString GetDisplayName() const override;
+};
+
+class TRadGroupBox : public TRadControl {
+  QL_CLASS(TRadGroupBox, TRadControl)
+
+ public:
+  TRadGroupBox();
+  WideString GetDisplayName() const override;
+  AnsiString GetResourceType() const override { return "groupbox"; }
+  bool IsContainer() const override { return true; }
+  void AdjustSize() override;
+  int32_t CaptionHeight = 0;
+};
+
+class TRadShade : public TRadControl {
+  QL_CLASS(TRadShade, TRadControl)
+
+ public:
+  TRadShade();
+  WideString GetDisplayName() const override;
+  bool IsContainer() const override { return true; }
+  void AdjustSize() override;
+};
+
+// A group box of radio items; the items are text links kept in an "items" element.
+class TRadRadioGroup : public TRadGroupBox {
+  QL_CLASS(TRadRadioGroup, TRadGroupBox)
+
+ public:
+  TRadRadioGroup();
+  WideString GetDisplayName() const override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;  // then "items"
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  void AdjustSize() override;
+
+  int32_t GetColumns() const { return FColumns->GetValue(); }
+  int32_t GetItemIndex() const { return FItemIndex->GetValue(); }
+  int GetItemCount() const { return static_cast<int>(FItems.size()); }
+  TTextLink* GetItem(int Index) const;  // EListError outside the list
+  TTextLink* FindOrCreateItem(const WideString& Name);
+
+ private:
+  TIntegerProperty* FColumns;
+  TIntegerProperty* FItemIndex;
+  std::vector<TTextLink*> FItems;
+};
+
+}  // namespace ql

@@ -1,0 +1,177 @@
+// Controls that show one of several pages or a strip of tabs: the tab control (tabs only), the
+// page control with its tab sheets, and the notebook with its pages.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "forms/rad_control.h"
+
+namespace ql {
+
+class TRadCustomTabControl;
+
+// One tab of a strip; its rectangle is in view pixels relative to the control's view position.
+class TRadTab : public TQlObject {
+  QL_CLASS(TRadTab, TQlObject)
+
+ public:
+  TRadCustomTabControl* Control = nullptr;  // not owned
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  TLink* Link = nullptr;  // the link whose text the tab shows; not owned
+  int32_t Index = 0;
+  int32_t PadX = 8;
+  int32_t PadY = 3;
+  bool Shown = false;
+
+  bool IsActive() const;
+  // The display text of the link, or one space without a link.
+  WideString GetText() const;
+};
+
+class TRadCustomTabControl : public TRadControl {
+  QL_CLASS(TRadCustomTabControl, TRadControl)
+
+ public:
+  TRadCustomTabControl();
+  int32_t GetInsetLeft() const override;
+  int32_t GetInsetTop() const override;
+  int32_t GetInsetRight() const override;
+  int32_t GetInsetBottom() const override;
+  int32_t GetDefaultBorderWidth() const override { return 4; }
+  void AdjustSize() override;  // then ArrangeTabs
+
+  // New virtual operations, in slot order.
+  virtual int GetTabCount() const;
+  virtual TRadTab* GetTab(int Index) const;
+  virtual bool HasTabs() const;
+  // Lays the tabs out; the page control then shows only its active sheet.
+  virtual void ArrangeTabs();
+
+  bool IsHorizontal() const;
+  TRadTab* GetActiveTab() const;
+  bool GetMultiLine() const { return FMultiLine->GetValue(); }
+  TTabStyle GetStyle() const { return static_cast<TTabStyle>(FStyle->GetValue()); }
+  int32_t GetTabIndex() const { return FTabIndex->GetValue(); }
+  void SetTabIndex(int32_t Value) { FTabIndex->SetValue(Value); }
+  TTabPosition GetTabPosition() const { return static_cast<TTabPosition>(FTabPosition->GetValue()); }
+  void SetTabPosition(TTabPosition Value) { FTabPosition->SetValue(Value); }
+  void TabIndexChanged();
+
+  // The strip's thickness after the last layout; 0 while no tabs are shown.
+  int32_t TotalExtent = 0;
+  int32_t MaxExtent = 0;
+  int32_t Margin = 2;
+  int32_t FirstVisible = 0;
+
+ private:
+  int32_t StripInset(TTabPosition Side) const;
+  TBooleanProperty* FMultiLine;
+  TEnumProperty* FStyle;
+  TIntegerProperty* FTabHeight;
+  TIntegerProperty* FTabIndex;
+  TEnumProperty* FTabPosition;
+  TIntegerProperty* FTabWidth;
+};
+
+// Tabs of its own, each a string link "Tabs[%d]" stored in a "tabs" element.
+class TRadTabControl : public TRadCustomTabControl {
+  QL_CLASS(TRadTabControl, TRadCustomTabControl)
+
+ public:
+  WideString GetDisplayName() const override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;  // then "tabs"
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  int GetTabCount() const override { return static_cast<int>(FTabs.size()); }
+  TRadTab* GetTab(int Index) const override;
+  bool HasTabs() const override { return true; }
+
+  // Tab I: the existing one (its link marked used) or a new one with the next number.
+  TRadTab* FindOrCreateTab(int Index);
+
+ private:
+  std::vector<std::unique_ptr<TRadTab>> FTabs;
+};
+
+class TRadTabSheet;
+
+// Its tabs are those of its tab-sheet children.
+class TRadPageControl : public TRadCustomTabControl {
+  QL_CLASS(TRadPageControl, TRadCustomTabControl)
+
+ public:
+  WideString GetDisplayName() const override;
+  int GetTabCount() const override { return GetSheetCount(); }
+  TRadTab* GetTab(int Index) const override;
+  bool HasTabs() const override;
+  void ArrangeTabs() override;
+
+  int GetSheetCount() const;
+  TRadTabSheet* GetSheet(int Index) const;  // nullptr out of range
+  TRadTabSheet* GetActiveSheet() const;
+  void NextPage();
+  void PreviousPage();
+};
+
+class TRadTabSheet : public TRadControl {
+  QL_CLASS(TRadTabSheet, TRadControl)
+
+ public:
+  TRadTabSheet();
+  WideString GetDisplayName() const override;
+  void Loaded() override;  // the tab shows the visible text; its index is the sheet's
+  bool IsContainer() const override { return true; }
+  bool CanSelect() const override { return false; }
+  void ParentChanged() override;
+  void MakeVisible() override;
+  void CaptionChanged() override;
+
+  TRadPageControl* GetPageControl() const { return FPageControl; }
+  void SetPageControl(TRadPageControl* Control);
+  TRadTab& GetTab() const { return *FTab; }
+  int32_t GetImageIndex() const { return FImageIndex->GetValue(); }
+  bool GetTabVisible() const { return FTabVisible->GetValue(); }
+
+ private:
+  TIntegerProperty* FImageIndex;
+  TBooleanProperty* FTabVisible;
+  TRadPageControl* FPageControl = nullptr;  // not owned
+  std::unique_ptr<TRadTab> FTab;
+};
+
+class TRadNotebookPage;
+
+class TRadNotebook : public TRadControl {
+  QL_CLASS(TRadNotebook, TRadControl)
+
+ public:
+  TRadNotebook();
+  WideString GetDisplayName() const override;
+  void Loaded() override;  // refills the pages and shows the active one
+
+  int32_t GetPageIndex() const { return FPageIndex->GetValue(); }
+  int GetPageCount() const { return static_cast<int>(FPages.size()); }
+  TRadNotebookPage* GetPage(int Index) const;  // EListError outside the list
+  void NextPage();
+  void PreviousPage();
+  void ShowActivePage();
+
+ private:
+  TIntegerProperty* FPageIndex;
+  std::vector<TRadNotebookPage*> FPages;  // children, not owned here
+};
+
+class TRadNotebookPage : public TRadControl {
+  QL_CLASS(TRadNotebookPage, TRadControl)
+
+ public:
+  TRadNotebookPage() { SetVisible(false); }
+  WideString GetDisplayName() const override;
+  bool IsContainer() const override { return true; }
+  bool CanSelect() const override { return false; }
+};
+
+}  // namespace ql

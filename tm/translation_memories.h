@@ -1,0 +1,138 @@
+// The translation-memory settings of the options file (element "tms"): the memories the user has
+// set up, each naming a database, a source language and a login, and how the document uses
+// them (saving, look-up limits, statuses, imports). Opening a memory needs the memory engine,
+// which this build does not have yet: Open raises a clear TmException.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/ql_object.h"
+#include "core/ql_string.h"
+#include "core/translation_enums.h"
+#include "document/doc_common.h"
+#include "tm/tm_common.h"
+
+namespace ql {
+
+class TQlDatabase;
+class TTranslationMemories;
+
+// The login a new memory setting starts with. A setting rather than a constant so that an
+// installation can give its embedded memory its own login; the defaults are those of the
+// memories created so far. Never logged.
+struct TTmLoginDefaults {
+  WideString UserName = u"quillory";
+  WideString Password = u"parnovedik";
+};
+TTmLoginDefaults& TmLoginDefaults();
+void ResetTmLoginDefaults();
+
+// The memory status a pair of a row with Status is stored with: tsTranslated, tsQAed and
+// tsReady give tmsTranslated, tmsQA and tmsReady; lower statuses tmsInvalid.
+TTmStatus TmStatusOfTranslation(TTranslationStatus Status);
+
+// One memory: element "item" with a "database" child.
+class TTranslationMemory : public TQlXmlObject {
+  QL_CLASS(TTranslationMemory, TQlXmlObject)
+
+ public:
+  // The embedded memory: a DBISAM database in the program's folder + "TM".
+  TTranslationMemory();
+  ~TTranslationMemory() override;
+
+  // Database, Name, Options, Language, UserName and Password; Mapped, Index and Owner stay.
+  void Assign(const TQlObject& Source) override;
+  WideString GetElementName() const override { return u"item"; }
+  int GetElementKind() const override { return ekOneLine; }
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+
+  // Index 0, a DBISAM database, and its name the embedded folder (case ignored).
+  bool IsEmbedded() const;
+  static AnsiString GetEmbeddedFolder();
+  // The memory's logical map: program folder, "tm.maps", Name + ".tmm". Separators and drive
+  // colons in Name become "_", so a name cannot point outside that folder.
+  AnsiString GetMapFileName() const;
+  uint8_t GetDefaultOptions() const;
+
+  // No memory engine yet: never open; Open raises TmException.
+  bool IsOpen() const { return false; }
+  void Open(bool CreateIfMissing);
+  void Close() {}
+
+  // True without adding when a text is empty, longer than the owner's MaxImportLength, or (with
+  // DiscardEquals) equal to the other ignoring case; otherwise the pair goes to the open memory.
+  bool AddTranslation(WideStringView Native, std::string_view SourceLanguage, TTranslationStatus Status,
+                      std::string_view TargetLanguage, WideStringView Translation);
+  bool ImportTranslation(WideStringView Native, std::string_view SourceLanguage, std::string_view TargetLanguage,
+                         WideStringView Translation);
+
+  TQlDatabase& GetDatabase() const { return *FDatabase; }
+  TTranslationMemories* GetOwner() const { return FOwner; }
+  int32_t GetIndex() const { return FIndex; }
+
+  WideString Name;
+  uint8_t Options = 0;  // 1 multi-user, 2 fuzzy matching
+  AnsiString Language = "en";
+  WideString UserName;
+  WideString Password;  // plain in memory, enciphered when stored
+  bool Mapped = true;
+
+ private:
+  friend class TTranslationMemories;
+  int32_t FIndex = 0;
+  TTranslationMemories* FOwner = nullptr;
+  std::unique_ptr<TQlDatabase> FDatabase;
+};
+
+class TTranslationMemories : public TQlXmlObject {
+  QL_CLASS(TTranslationMemories, TQlXmlObject)
+
+ public:
+  TTranslationMemories();
+  ~TTranslationMemories() override;
+
+  int GetCount() const { return static_cast<int>(FItems.size()); }
+  TTranslationMemory* GetItem(int Position) const;  // EListError outside the list
+  // Sets the memory's owner and index and appends it.
+  TTranslationMemory* Add(std::unique_ptr<TTranslationMemory> Memory);
+  // nullptr when ActiveIndex is outside the list.
+  TTranslationMemory* GetActiveMemory() const;
+  int32_t GetActiveIndex() const { return FActiveIndex; }
+  void SetActiveIndex(int32_t Position) { FActiveIndex = Position; }
+  int32_t GetDefaultIndex() const { return FDefaultIndex; }
+  // Position when it names a memory of the list, else 0.
+  void SetDefaultIndex(int64_t Position);
+
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  // Memories read are appended to those already listed.
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+
+  TTaskActivation SaveMode = taManual;
+  TTranslationStatus SaveStatus = tsReady;
+  int32_t MaxTranslationCount = 5;
+  TTmFuzzyType MatchType = fmtPercentage;
+  double Match = 1.0;
+  bool StopOnPerfect = false;
+  TTranslationOverwrite Overwrite = toNever;
+  TTranslationStatus Status = tsAutoTranslated;
+  bool OverwriteLog = false;
+  int32_t Threshold = 200;
+  bool DiscardEquals = true;
+  bool StripAmpersands = true;
+  int32_t MaxImportLength = 150;
+  TTmStatus TmStatus = tmsQA;
+  TTranslationStatus ImportStatus = tsQAed;
+  bool Bidirectional = true;
+
+ private:
+  std::vector<std::unique_ptr<TTranslationMemory>> FItems;
+  int32_t FActiveIndex = 0;
+  int32_t FDefaultIndex = 0;
+};
+
+}  // namespace ql

@@ -1,0 +1,60 @@
+// Which rows of the selected node the translation grid lists: by data type, row status,
+// translation status, node priority, the row's enabled flag and text in the native value or the
+// current translation. The grid owns one; the project's desktop keeps one as "filter". This is
+// the stored form; the row test comes with the grid.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/ql_object.h"
+#include "core/ql_string.h"
+#include "core/translation_enums.h"
+
+namespace ql {
+
+class TDataTypes;
+class TEnumNames;
+
+enum TTextOption : uint8_t { toCaseSensitive, toWholeStringOnly };
+enum TCustomFilter : uint8_t { cfNone, cfDuplicate };
+using TTextOptions = TByteSet<TTextOption>;
+
+const TEnumNames& TextOptionNames();
+const TEnumNames& CustomFilterNames();
+
+inline constexpr TRowStatuses AllRowStatuses{rsNew, rsUnused, rsInUse, rsChanged};
+inline constexpr TTranslationPriorities AllTranslationPriorities{tpLow, tpNormal, tpHigh};
+
+class TGridFilter : public TQlXmlObject {
+  QL_CLASS(TGridFilter, TQlXmlObject)
+
+ public:
+  TGridFilter();  // every registered data type, every status and priority
+  ~TGridFilter() override;
+
+  void Assign(const TQlObject& Source) override;
+  bool Equals(const TQlObject& Obj) const override;
+  // All registered data types and every other field at its default.
+  bool IsDefault() const override;
+  void Clear() override;
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+
+  TDataTypes& GetDataTypes() const { return *FDataTypes; }
+
+  TBooleanFilter RowEnabled = bfBoth;
+  TRowStatuses RowStatuses = AllRowStatuses;
+  TTranslationStatuses TranslationStatuses = AllTranslationStatuses;
+  TTranslationPriorities Priorities = AllTranslationPriorities;
+  WideString NativeText;
+  WideString TranslationText;
+  TTextOptions TextOptions;
+  TCustomFilter Custom = cfNone;
+
+ private:
+  std::unique_ptr<TDataTypes> FDataTypes;
+};
+
+}  // namespace ql

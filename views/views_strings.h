@@ -1,0 +1,36 @@
+// The user-visible texts of the editor views. Placeholders follow Format ("%s", "%0:d"...).
+// Each area keeps its texts in its own section.
+#pragma once
+
+namespace ql::res {
+
+// --- environment settings ---
+inline constexpr char16_t STreeCaption[] = u"Tree";
+inline constexpr char16_t SGridCaption[] = u"Grid";
+inline constexpr char16_t SLogCaption[] = u"Log";
+inline constexpr char16_t SValidateCaption[] = u"Validate";
+inline constexpr char16_t SStatusCaption[] = u"Status";
+inline constexpr char16_t SNodeCaption[] = u"Node";
+
+// --- grid columns ---
+inline constexpr char16_t SGridColumnRegistered[] = u"Grid column %s has allready been registered";
+inline constexpr char16_t SColIndex[] = u"Index";
+inline constexpr char16_t SColDataType[] = u"Data type";
+inline constexpr char16_t SColComponent[] = u"Component";
+inline constexpr char16_t SColProperty[] = u"Property";
+inline constexpr char16_t SColContext[] = u"Context";
+inline constexpr char16_t SColNative[] = u"Native";
+inline constexpr char16_t SColOldNative[] = u"Old native";
+inline constexpr char16_t SColTranslationComment[] = u"Translation comment";
+inline constexpr char16_t SColTranslationStatus[] = u"Translation status";
+inline constexpr char16_t SColMaxChars[] = u"Max characters";
+inline constexpr char16_t SColMaxPixels[] = u"Max pixels";
+inline constexpr char16_t SColMessageString[] = u"Message string";
+inline constexpr char16_t SColRowComment[] = u"Row comment";
+inline constexpr char16_t SColRowStatus[] = u"Row status";
+
+// --- grid row filter ---
+
+// --- grid search parameters ---
+
+}  // namespace ql::res
