@@ -1,5 +1,7 @@
 #include "core/text_file.h"
 
+#include <exception>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -161,6 +163,15 @@ TQlTextFile::TQlTextFile(const std::filesystem::path& Name, TQlTextFileFormat Fo
 
 TQlTextFile::~TQlTextFile() {
   try {
+    // Freed while an exception unwinds: the text is incomplete and must not replace the target.
+    if (std::uncaught_exceptions() > 0 && FWriteByName && FOut != nullptr) {
+      Detach();
+      FWriteByName = false;
+      std::error_code Ec;
+      std::filesystem::remove(FTempFileName, Ec);
+      FTempFileName.clear();
+      return;
+    }
     Close();
   } catch (...) {
     // A destructor cannot report; the temporary file is kept when the target could not be replaced.

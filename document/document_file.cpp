@@ -105,6 +105,9 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   const int TagCount = XmlFile.NumberTags();
   if (Task) Task->BeginSubSteps(TagCount);
   const TQlXmlTag* Root = XmlFile.Root();
+  // A root without content ("<document/>") is an element too.
+  for (int I = 0; !Root && I < XmlFile.NodeCount(); ++I)
+    if (IsElement(*XmlFile.GetNode(I))) Root = XmlFile.GetNode(I);
   if (Root && Root->Name() == u"document") {
     LoadFromTag(Root);
   } else if (Root && Root->Name() == u"PROJECT") {

@@ -38,7 +38,7 @@ class TUndoEvent;
 class TClassList;
 class TDocumentClassList;
 
-// Owned by the document, specified with the validations, options, desktop and editor.
+// Owned by the document; declared with the validations, options, desktop and editor.
 class TValidator;
 class TValidation;
 class TExcludedValidationList;

@@ -186,8 +186,13 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
 void TLink::ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag) {
   const TQlXmlAttributes& A = Tag.Attributes();
   const bool Test = A.ReadBoolean(u"test", false);
-  if (Test && Translation.IsStringRow()) Translation.MakeTest();
-  else if (TField* Value = Translation.GetValue()) Value->ReadFromTag(Tag);
+  if (Test && Translation.IsStringRow()) {
+    Translation.MakeTest();
+  } else if (TField* Value = Translation.GetValue()) {
+    // The writer gives a translation without value (only a comment, or hidden) an empty element;
+    // reading that text would turn it into an empty translation that builds would write out.
+    if (!Tag.ReadChildText({}).empty()) Value->ReadFromTag(Tag);
+  }
   const int64_t Percent = std::clamp<int64_t>(A.ReadInteger(u"percent", 100), 0, 255);
   Translation.SetFields(A.ReadString(u"comment"), static_cast<uint8_t>(Percent), A.ReadBoolean(u"hidden", false),
                         A.ReadEnumValue(u"status", TranslationStatusNames(), tsReady), Test);

@@ -3,6 +3,7 @@
 // control, the fallback control of unmapped classes, and captioned controls with word wrap.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "forms/rad_control.h"
@@ -56,6 +57,28 @@ class TRadBlockControl : public TRadControl {
  private:
   std::vector<TRadBlock*> FBlocks;  // not owned
 };
+
+// Blocks kept by a control in an owning list: the block of that name, or nullptr.
+template <class T>
+T* FindNamedBlock(const std::vector<std::unique_ptr<T>>& List, const WideString& Name) {
+  for (const auto& Block : List)
+    if (Block->GetNameField() == Name) return Block.get();
+  return nullptr;
+}
+
+// The block of that name marked used, or a new one registered with Control.
+template <class T>
+T* AddNamedBlock(std::vector<std::unique_ptr<T>>& List, TRadBlockControl* Control, const WideString& Name) {
+  if (T* Found = FindNamedBlock(List, Name)) {
+    Found->MarkUsed();
+    return Found;
+  }
+  auto Block = QlCreate<T>();
+  Block->SetName(Name);
+  Block->SetControl(Control);
+  List.push_back(std::move(Block));
+  return List.back().get();
+}
 
 class TRadWindowControl : public TRadBlockControl {
   QL_CLASS(TRadWindowControl, TRadBlockControl)

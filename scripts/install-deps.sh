@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libxml2-dev libxml2-utils
   qt6-base-dev
-  libzip-dev libcurl4-openssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
+  libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
   xvfb xauth
 )
 

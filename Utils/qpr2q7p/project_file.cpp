@@ -7,7 +7,14 @@ namespace ql {
 
 namespace {
 
-WideString Quoted(WideStringView Text) { return u"\"" + WideString(Text) + u"\""; }
+WideString Quoted(WideStringView Text) {
+  WideString Result;
+  Result.reserve(Text.size() + 2);
+  Result.push_back(u'"');
+  Result.append(Text);
+  Result.push_back(u'"');
+  return Result;
+}
 
 }  // namespace
 

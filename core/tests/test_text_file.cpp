@@ -446,3 +446,24 @@ TEST_F(TextFileOnDisk, DiscardAndModes) {
   EXPECT_EQ(FileBytes(Target), "changed");
   EXPECT_EQ(fs::status(Target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
 }
+
+// A writer freed while an exception unwinds (the caller failed half-way) leaves the old file alone.
+TEST_F(TextFileOnDisk, UnwindingDiscardsAnUnfinishedWrite) {
+  const fs::path Target = Dir / "half.txt";
+  PutFile(Target, "precious");
+  try {
+    TQlTextFile W;
+    W.OpenWrite(Target);
+    W.WriteLine(u"first half");
+    throw Exception(u"caller failed");
+  } catch (const Exception&) {
+  }
+  EXPECT_EQ(FileBytes(Target), "precious");
+  EXPECT_EQ(Leftovers(), 0u);
+  {
+    TQlTextFile W;  // freed normally: the write completes as before
+    W.OpenWrite(Target);
+    W.WriteLine(u"whole");
+  }
+  EXPECT_EQ(FileBytes(Target), "whole\r\n");
+}

@@ -54,6 +54,12 @@ class TTestFileTarget : public TFileTarget {
   void Scan(int) override {}
   // Localized copies carry ".loc." in their names.
   bool IsLocalizedFileName(const WideString& Name) const override { return Name.find(u".loc.") != WideString::npos; }
+  // Lets a test make writing fail.
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override {
+    if (OnWrite) OnWrite();
+    TFileTarget::WriteAttributes(Attributes);
+  }
+  static inline std::function<void()> OnWrite;
 };
 
 // A binary target whose localized files follow the .NET row of the defaults.
@@ -89,6 +95,7 @@ class TTestFilesTarget : public TFilesTarget {
   int GetFileDataCount() const override { return 1; }
   TTargetFileData GetFileData(int) const override { return {u"Sources", u"src"}; }
   AnsiString GetKindName() const override { return "Test source files"; }
+  bool IsLocalizedFileName(const WideString& Name) const override { return Name.find(u".loc.") != WideString::npos; }
   void ProcessFile(const AnsiString& AFileName, int Mode) override {
     TFilesTarget::ProcessFile(AFileName, Mode);
     Processed.push_back(AFileName);
@@ -256,13 +263,26 @@ inline std::string ToXml(const TQlXmlObject& Object, WideStringView Name = {}) {
   return Stream.DataString();
 }
 
-// A parsed XML text; Root() is its root element.
-inline std::unique_ptr<TQlXmlFile> ParseXml(const std::string& Text) {
-  auto File = std::make_unique<TQlXmlFile>();
-  File->Options = 0;
+// A parsed XML text; Root() is its first top-level element (also an empty one).
+struct TParsedXml {
+  std::unique_ptr<TQlXmlFile> File;
+  const TQlXmlTag* Root() const {
+    for (int I = 0; I < File->NodeCount(); ++I) {
+      const TQlXmlTag* Node = File->GetNode(I);
+      if (Node->Kind == xkElement || Node->Kind == xkEmptyElement) return Node;
+    }
+    return nullptr;
+  }
+  const TQlXmlTag* operator->() const { return Root(); }
+};
+
+inline std::unique_ptr<TParsedXml> ParseXml(const std::string& Text) {
+  auto Parsed = std::make_unique<TParsedXml>();
+  Parsed->File = std::make_unique<TQlXmlFile>();
+  Parsed->File->Options = 0;
   TMemoryStream Stream("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + Text);
-  File->LoadFromStream(Stream);
-  return File;
+  Parsed->File->LoadFromStream(Stream);
+  return Parsed;
 }
 
 inline std::filesystem::path ProjectData(const char* Name) {

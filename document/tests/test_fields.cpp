@@ -123,6 +123,11 @@ TEST_F(Fields, TextFormsPerClass) {
       {"TPointField", u"3;4", u"3; 4", nullptr},
       {"TSizeField", u" -1 ; 20 ", u"-1; 20", nullptr},
       {"TPictureField", u"[Picture]", nullptr, nullptr},  // other text is ignored
+      {"TFontNameField", u"Tahoma", u"Tahoma", u"Tahoma"},
+      {"TFontField", u"Tahoma,8,clRed,style=Bold,Italic", u"Tahoma,8,clRed,style=Bold,Italic",
+       u"(Tahoma,8,clRed,style=Bold,Italic)"},
+      {"TFontField", u"", nullptr, nullptr},
+      {"TBinaryField", u"abc", u"abc", u"616263"},
   };
   for (const auto& R : Rows) {
     auto Field = Make(R.Class);

@@ -4,11 +4,17 @@
 #include <memory>
 
 #include "core/small_utils.h"
+#include "core/xliff_types.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
+#include "document/fields.h"
+#include "document/languages.h"
+#include "document/links.h"
 #include "document/nodes.h"
+#include "document/rows.h"
 #include "document/targets.h"
+#include "document/typed_fields.h"
 #include "document/typed_links.h"
 #include "document/validation.h"
 
@@ -270,7 +276,9 @@ TEST_F(Nodes, BadNodeElementsRaiseAndLeaveNoHalfNode) {
     auto Xml = Parse(AnsiString("<node name=\"Root\">") + R.Children + "</node>");
     EXPECT_EQ(MessageOf([&] { Node->ReadFromTag(*Xml->Root()); }), R.Message) << R.Case;
     EXPECT_EQ(Node->GetNodeCount(), R.Left) << R.Case;
-    if (R.Left) EXPECT_EQ(Node->GetNode(0)->GetNameField(), u"a");
+    if (R.Left) {
+      EXPECT_EQ(Node->GetNode(0)->GetNameField(), u"a");
+    }
   }
   // Callers can tell a missing class from other failures.
   auto Xml = Parse(AnsiString("<node name=\"Root\">") + Rows[0].Children + "</node>");
@@ -347,7 +355,7 @@ TEST_F(Nodes, PathUsesCaptions) {
 }
 
 TEST_F(Nodes, DeepTreesLoadAndFree) {
-  constexpr int Depth = 4090;
+  constexpr int Depth = XmlMaxDepth - 6;  // as deep as the reader accepts
   AnsiString Xml = "<node name=\"Root\">";
   for (int I = 0; I < Depth; ++I) Xml += "<node class=\"TNodesTestNode\" name=\"n\">";
   for (int I = 0; I < Depth; ++I) Xml += "</node>";
@@ -402,4 +410,53 @@ TEST_F(Nodes, ValidationRunsEnabledTypesOverTheSubtree) {
   EXPECT_EQ(ValidatedNodes, (std::vector<WideString>{u"Root", u"A", u"B", u"B1"})) << "temporary nodes are skipped";
   Validator.reset();
   ResetValidationFactory();
+}
+
+TEST_F(Nodes, XliffGroupsHoldTheStringLinksWithValues) {
+  ResetFieldFactory();
+  ResetAllDataTypes();
+  RegisterFieldClasses();
+  FillAllDataTypes();
+  auto Document = QlCreate<TDocument>();
+  Document->AddLanguageById("de");
+  TNode* Target = Add(*Document, u"Target", &TNodesTestTarget::StaticClass());
+  TNode* Form = Add(*Target, u"Form");
+  TNode* Sub = Add(*Form, u"Sub");
+  Document->SetState(dsLoading);  // rows are made while the document loads or scans
+  TRow* Caption = Form->SetStringLink(u"Caption", u"Hello")->GetRow();
+  static_cast<TIntegerLink*>(Form->FindOrCreateLink(u"Width", &TIntegerLink::StaticClass()))->SetNative(40);
+  Form->FindOrCreateLink(u"Empty", nullptr);  // no value: no unit
+  Sub->SetStringLink(u"Text", u"Inner");
+  Document->SetState(dsIdle);
+  Document->SwitchLanguage(0);
+  ASSERT_NE(Caption, nullptr);
+  Caption->SetComment(u"Greeting");
+  TTranslation* German = Caption->GetCurrentTranslation();
+  ASSERT_NE(German, nullptr);
+  if (!German->GetValue()) German->CreateValue();
+  German->GetValue()->SetText(u"Hallo");
+
+  TMemoryStream Out;
+  TXliffFile Xliff;
+  Xliff.Options = xfoWriteNote;
+  Xliff.Writer().BeginWriteStream(Out);
+  Form->WriteXliff(Xliff);
+  Xliff.Writer().EndWrite();
+  std::string Text = Out.DataString();
+  std::erase(Text, '\r');
+  std::erase(Text, '\n');
+  // Indentation runs become single blanks.
+  while (Text.find("  ") != std::string::npos) Text.erase(Text.find("  "), 1);
+  EXPECT_NE(Text.find("<group id=\"Form\" datatype=\"test\"> <trans-unit id=\"Caption\"> <source>Hello</source>"
+                      " <target>Hallo</target> <note>Greeting</note> </trans-unit>"),
+            std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("<group id=\"Sub\" datatype=\"test\"> <trans-unit id=\"Text\"> <source>Inner</source>"),
+            std::string::npos)
+      << "child nodes follow as nested groups";
+  EXPECT_EQ(Text.find("Width"), std::string::npos) << "only string links";
+  EXPECT_EQ(Text.find("Empty"), std::string::npos) << "only links with a value";
+  TDocument::Close(std::move(Document));
+  ResetAllDataTypes();
+  ResetFieldFactory();
 }

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "core/file_utils.h"
+#include "document/class_aliases.h"
+#include "document/document_strings.h"
+#include "document/undo.h"
+#include "test_document_classes.h"
+
+using namespace ql;
+using namespace ql::testdoc;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Printable(const WideString& Text) {
+  std::string S = WideToUtf8(Text);
+  std::string Out;
+  for (char C : S) {
+    if (C == '\r') Out += "\\r";
+    else if (C == '\n') Out += "\\n";
+    else Out += C;
+  }
+  return Out;
+}
+
+// The rows as the converter reads them: every target, every language selected in turn, child
+// nodes before the node's own rows, string rows only, contexts without the target's name.
+std::vector<std::string> WalkAsConverter(TDocument& Document) {
+  std::vector<std::string> Lines;
+  for (int T = 0; T < Document.GetNodeCount(); ++T) {
+    TTarget* Target = Document.GetTarget(T);
+    const WideString Prefix = Target->GetName() + u".";
+    for (int L = 0; L < Document.GetLanguageCount(); ++L) {
+      Document.SelectLanguage(L);
+      const std::string Code = Document.GetLanguageCode();
+      std::function<void(TNode&)> Visit = [&](TNode& Node) {
+        for (int I = 0; I < Node.GetNodeCount(); ++I) Visit(*Node.GetNode(I));
+        for (int I = 0; I < Node.GetRowCount(); ++I) {
+          TRow* Row = Node.GetRow(I);
+          if (!Row->IsStringRow()) continue;
+          WideString Context = Row->GetContextPath();
+          EXPECT_EQ(Context.rfind(Prefix, 0), 0u) << Printable(Context);
+          Context.erase(0, Prefix.size());
+          const TTranslation* Translation = Row->GetCurrentTranslation();
+          const TField* Value = Translation ? Translation->GetValue() : nullptr;
+          Lines.push_back(Target->GetKindName() + "|" + Code + "|" + Printable(Context) + "|" +
+                          Printable(Row->GetNative()->GetText()) + "|" +
+                          (Value && !Value->IsNull() ? Printable(Value->GetText()) : std::string("<null>")) + "|" +
+                          std::to_string(Translation ? Translation->GetStatus() : -1) + "|" +
+                          Printable(Translation ? Translation->GetComment() : WideString()) + "|" +
+                          std::to_string(Row->GetMaxChars()) + "|" + (Row->GetEnabled() ? "on" : "off") + "|" +
+                          std::to_string(Row->GetStatus()));
+        }
+      };
+      Visit(*Target);
+    }
+  }
+  return Lines;
+}
+
+bool Contains(const std::vector<std::string>& Lines, const std::string& Line) {
+  return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
+}
+
+class ProjectFiles : public DocumentTest {};
+
+}  // namespace
+
+TEST_F(ProjectFiles, BasicProjectLoadsWalksAndSavesBack) {
+  const AnsiString FileName = CopyProject("basic.qpr");
+  const std::string Original = ReadBytes(FileName);
+  auto Document = Load(FileName);
+
+  // Targets: the one without class is skipped; the others are held sorted by name.
+  ASSERT_EQ(Document->GetNodeCount(), 2);
+  EXPECT_EQ(Document->GetTarget(0)->GetNameField(), u"app.txt");
+  EXPECT_EQ(Document->GetTarget(1)->GetNameField(), u"bin\\tool.exe");
+  EXPECT_EQ(Document->GetVersion(), "6.2.21");
+  EXPECT_FALSE(Document->GetModified());
+  EXPECT_EQ(Document->GetState(), dsIdle);
+
+  // Languages: the first one is selected silently.
+  ASSERT_EQ(Document->GetLanguageCount(), 3);
+  EXPECT_EQ(Document->GetLanguage(1)->GetId(), "fr_FR");
+  EXPECT_TRUE(Document->GetLanguage(2)->GetPseudo());
+  EXPECT_EQ(Document->GetSelectedLanguageIndex(), 0);
+  EXPECT_EQ(Document->GetLanguageCode(), "de");
+  EXPECT_EQ(Document->GetUndoStack().GetCount(), 0);
+
+  EXPECT_EQ(Document->GetSummary().Author, "Ann Writer");
+  EXPECT_EQ(Document->SymbolChars, u"\u00a9\u00ae\u2122");
+  EXPECT_EQ(Document->GetExcludedContexts(),
+            (std::vector<WideString>{u"app.txt.Build", u"app.txt.Strings.Dialog.Version"}));
+  EXPECT_EQ(Document->GetExcludedNatives().GetCount(), 2);
+  TExcludedValidationList& Excluded = *Document->GetExcludedValidations();
+  ASSERT_EQ(Excluded.GetCount(), 2);
+  EXPECT_EQ(Excluded.GetItem(0)->ValidationClass, &TTestMissingValidation::StaticClass());
+  EXPECT_EQ(Excluded.GetItem(1)->ValidationClass, nullptr);
+
+  const TValidator& Validator = *Document->GetValidator();
+  EXPECT_TRUE(Validator.Generate);
+  EXPECT_FALSE(Validator.ViewReport);
+  EXPECT_EQ(Validator.Format, vrfDetailed);
+  EXPECT_EQ(Validator.FileName, (Folder / "reports" / "check.xml").string());
+  EXPECT_TRUE(Validator.FindType(&TTestMissingValidation::StaticClass())->Enabled);
+  EXPECT_FALSE(Validator.FindType(&TTestTabValidation::StaticClass())->Enabled);
+  EXPECT_EQ(Document->GetExchangeFiles(),
+            (std::vector<WideString>{Utf8ToWide((Folder / "exchange" / "de.qpr").string()),
+                                     Utf8ToWide((Folder.parent_path() / "shared" / "fr.qpr").string())}));
+
+  auto* App = dynamic_cast<TTestFileTarget*>(Document->GetTarget(0));
+  ASSERT_NE(App, nullptr);
+  EXPECT_EQ(App->FileName, (Folder / "app.txt").string());
+  EXPECT_EQ(App->GetCommentTags(), u"qlz;note");
+  EXPECT_EQ(App->GetLanguageEncoding("ja"), "utf-8");
+  auto* Tool = dynamic_cast<TTestBinaryTarget*>(Document->GetTarget(1));
+  ASSERT_NE(Tool, nullptr);
+  EXPECT_EQ(Tool->FileName, (Folder / "bin" / "tool.exe").string());
+  EXPECT_TRUE(Tool->GetOutputItems() == (TOutputItems{oiResourceFile, oiMultilingualFile}));
+  EXPECT_EQ(Tool->GetLocalizedFile().Coding, lfcIso);
+  EXPECT_EQ(Tool->GetLocalizedFile().OutputDir, (Folder / "bin" / "out").string());
+
+  TNode* Menu = App->FindNode(u"Menu", nullptr, false);
+  ASSERT_NE(Menu, nullptr);
+  EXPECT_TRUE(Menu->GetStates().Contains(nsExport) && Menu->GetStates().Contains(nsValidate));
+  ASSERT_NE(Menu->FindLink(u"Mirror", nullptr), nullptr);
+  EXPECT_TRUE(Menu->FindLink(u"Mirror", nullptr)->IsShared());
+  EXPECT_EQ(Menu->FindLink(u"Mirror", nullptr)->GetRow(), Menu->FindLink(u"Source", nullptr)->GetRow());
+  TNode* Dialog = App->FindNode(u"Dialog", nullptr, true);
+  ASSERT_NE(Dialog, nullptr);
+  EXPECT_EQ(Dialog->GetPriority(), tpHigh);
+  EXPECT_EQ(Dialog->GetDefaultMaxChars(), 80);
+
+  const std::vector<std::string> Walk = WalkAsConverter(*Document);
+  for (const std::string& Line : {
+           std::string("Test text file|de|Menu.Source|&File|&Datei|5||0|on|2"),
+           std::string("Test text file|fr_FR|Strings.Dialog.Cancel|Cancel|<null>|0||0|on|2"),
+           std::string("Test text file|de|Strings.Dialog.Greeting|Hello\\r\\nworld|Hallo\\r\\nWelt|0||0|on|3"),
+           std::string("Test text file|ja|Title|Example & Co.|\u4f8b|1|check length|40|on|2"),
+           std::string("Test text file|de|Empty|Nothing yet|<null>|0||0|on|0"),
+           std::string("Test binary|de|About|About|Info|5||0|on|2"),
+       })
+    EXPECT_TRUE(Contains(Walk, Line)) << Line;
+  // Children before rows: the menu, then the folder's dialog, then the target's own rows.
+  ASSERT_GE(Walk.size(), 7u);
+  EXPECT_EQ(Walk[0].substr(0, 30), "Test text file|de|Menu.Source|");
+  EXPECT_EQ(Walk[4].substr(0, 24), "Test text file|de|Title|");
+  EXPECT_EQ(Walk.size(), 3u * (1 + 3 + 2) + 3u * 1) << "each row once per language, the shared row once";
+
+  // Saving: a complete new file replaces the old one, which survives as the backup.
+  Document->SaveToFile(FileName);
+  EXPECT_FALSE(Document->GetModified());
+  EXPECT_EQ(ReadBytes(Folder / "basic.~qpr"), Original);
+  const std::string First = ReadBytes(FileName);
+  for (const char* Expected : {"date=\"20240506070809\"", "version=\"6.2.21\"", "filename=\"bin\\tool.exe\"",
+                               "<item>..\\shared\\fr.qpr</item>", "TNoLongerKnownValidation", "symbolchars=\""})
+    EXPECT_NE(First.find(Expected), std::string::npos) << Expected;
+  for (const char* Absent : {"excludechars=", "name=\"Mirror\"", "Ignored", "APP.TXT"})
+    EXPECT_EQ(First.find(Absent), std::string::npos) << Absent;
+
+  // The saved file loads into the same rows, and saving it again gives the same bytes.
+  auto Reloaded = Load(FileName);
+  EXPECT_EQ(WalkAsConverter(*Reloaded), Walk);
+  Reloaded->SaveToFile(FileName);
+  EXPECT_EQ(ReadBytes(FileName), First);
+}
+
+TEST_F(ProjectFiles, GroupsFilesAndDataTargetsRoundTrip) {
+  const AnsiString FileName = CopyProject("groups.qpr");
+  auto Document = Load(FileName);
+  ASSERT_EQ(Document->GetNodeCount(), 4);
+  std::vector<WideString> Names;
+  for (int I = 0; I < Document->GetNodeCount(); ++I) Names.push_back(Document->GetTarget(I)->GetNameField());
+  EXPECT_EQ(Names, (std::vector<WideString>{u"main.proj", u"settings.ini", u"src\\*.src", u"suite\\suite.sln"}));
+
+  auto* Group = dynamic_cast<TTestGroupTarget*>(Document->GetTarget(3));
+  ASSERT_NE(Group, nullptr);
+  ASSERT_EQ(Group->GetFolderCount(), 2);
+  TProjectFolder* App = Group->FindFolder((Folder / "suite" / "app" / "APP.proj").string());
+  ASSERT_NE(App, nullptr);
+  EXPECT_EQ(App->GetLocalizedFile().Kind, lfkBundle);
+  EXPECT_EQ(App->GetLocalizedFile().LocaleSeparator, "-");
+  EXPECT_EQ(App->GetLocalizedFile().OutputDir, "") << "an element without \"outputdir\" names files in place";
+  EXPECT_EQ(Group->GetFolder(1)->GetLocalizedFile().OutputDir, (Folder / "suite" / "out").string());
+
+  auto* Project = dynamic_cast<TTestProjectTarget*>(Document->GetTarget(0));
+  ASSERT_NE(Project, nullptr);
+  EXPECT_EQ(Project->InitializationFunction, u"K\u00e4ynnist\u00e4_\u521d\u671f\u5316");
+  EXPECT_EQ(Project->GetFilesLabel(), u"&Project files:");
+  auto* Files = dynamic_cast<TTestFilesTarget*>(Document->GetTarget(2));
+  ASSERT_NE(Files, nullptr);
+  EXPECT_TRUE(Files->Subdirs);
+  EXPECT_EQ(Files->GetCommentTags(), u"todo");
+  EXPECT_EQ(Files->GetExcludeTags(), u"skip;noqlz");
+  EXPECT_EQ(Files->ExcludeFiles, std::vector<AnsiString>{"*\\generated\\*"});
+  auto* Data = dynamic_cast<TTestDataNode*>(Document->GetTarget(1)->GetNode(0));
+  ASSERT_NE(Data, nullptr);
+  EXPECT_EQ(Data->FileName, "C:\\Data\\general.ini") << "kept as stored";
+  EXPECT_EQ(Data->FindStringLink(u"Caption")->GetNative(), u"Settings");
+
+  // Selecting the Serbian Latin language finds no related one; its culture id keeps the script.
+  Document->SelectLanguage(1);
+  EXPECT_EQ(Document->GetLanguageCode(), "sr_SP.lat");
+
+  const std::vector<std::string> Walk = WalkAsConverter(*Document);
+  EXPECT_TRUE(Contains(Walk, "Test ini file|sr_SP.lat|General.Caption|Settings|Podešavanja|5||0|on|2"));
+  EXPECT_TRUE(Contains(Walk, "Test solution|fi|App\\app.proj.Caption|Suite|Sarja|5||0|on|2"));
+
+  Document->SaveToFile(FileName);
+  const std::string First = ReadBytes(FileName);
+  for (const char* Expected : {"filename=\"App\\app.proj\"", "outputdir=\"..\\out\"", "subdirs=\"1\"",
+                               "commenttags=\"todo\"", "<file>*\\generated\\*</file>", "filename=\"C:\\Data\\general.ini\""})
+    EXPECT_NE(First.find(Expected), std::string::npos) << Expected;
+  EXPECT_EQ(First.find("includetags"), std::string::npos) << "the older name is read, never written";
+  auto Reloaded = Load(FileName);
+  EXPECT_EQ(WalkAsConverter(*Reloaded), Walk);
+  Reloaded->SaveToFile(FileName);
+  EXPECT_EQ(ReadBytes(FileName), First);
+}
+
+TEST_F(ProjectFiles, FailuresGiveTheSystemsMessages) {
+  struct Row {
+    const char* Case;
+    const char* Content;  // nullptr: no file at all
+    const char* Expected;  // "" for the bare "not valid" message; "+" for it followed by "\r"
+  } Rows[] = {
+      {"OtherRoot", "<?xml version=\"1.0\"?>\n<xml><target/></xml>\n", ""},
+      {"Truncated", "<?xml version=\"1.0\"?>\n<document>\n  <lang id=\"de\"/>\n  <target class=\"TTestFile", "+"},
+      {"NotXmlAtAll", "just text", "+"},
+      {"DuplicateLanguage", "<document><lang id=\"de\"/><lang id=\"de\"/></document>", ""},
+      {"DuplicateTargetName",
+       "<document><target class=\"TTestFileTarget\" filename=\"a.txt\"/><target class=\"TTestFileTarget\" "
+       "filename=\"A.TXT\"/></document>",
+       ""},
+      {"RegisteredClassOfAnotherKind", "<document><target class=\"TTestNode\" name=\"x\"/></document>", ""},
+      {"MissingFile", nullptr, ""},
+  };
+  for (const Row& R : Rows) {
+    const fs::path File = Folder / (std::string(R.Case) + ".qpr");
+    if (R.Content) WriteBytes(File, R.Content);
+    auto Document = QlCreate<TDocument>();
+    const WideString NotValid = Utf8ToWide(File.string()) + u" is not a valid Quillory project file or it is corrupted!";
+    try {
+      Document->LoadFromFile(File.string());
+      ADD_FAILURE() << R.Case << " loaded";
+    } catch (const EClassNotFound& E) {
+      ADD_FAILURE() << R.Case << ": " << E.what();
+    } catch (const Exception& E) {
+      if (std::string(R.Expected) == "+") {
+        EXPECT_EQ(E.Message().rfind(NotValid + u"\r", 0), 0u) << R.Case << ": " << E.what();
+        EXPECT_NE(E.Message().find(u"line"), WideString::npos) << R.Case << ": the reader's message follows";
+      } else {
+        EXPECT_EQ(E.Message(), NotValid) << R.Case;
+      }
+    }
+    EXPECT_EQ(Document->GetState(), dsIdle) << R.Case;
+    EXPECT_FALSE(Task->Running()) << R.Case;
+    if (std::string(R.Case) == "Truncated") {
+      EXPECT_EQ(Document->GetNodeCount(), 0) << "nothing of a broken file is kept";
+      EXPECT_EQ(Document->GetLanguageCount(), 0);
+    }
+  }
+}
+
+TEST_F(ProjectFiles, UnknownClassesAndOlderProjectsReachTheCaller) {
+  const fs::path Unknown = Folder / "unknown.qpr";
+  WriteBytes(Unknown, "<document><target class=\"TNoSuchTarget\" name=\"x\"/></document>");
+  auto Document = QlCreate<TDocument>();
+  EXPECT_THROW(Document->LoadFromFile(Unknown.string()), EClassNotFound);
+  Document.reset();  // the caller frees the document
+
+  struct Row {
+    const char* Content;
+    const char16_t* Version;
+  } Rows[] = {{"<PROJECT><TARGETS/></PROJECT>", u"5"}, {"<PROJECT><VERSION>4</VERSION></PROJECT>", u"4"},
+              {"<PROJECT><VERSION></VERSION></PROJECT>", u"5"}};
+  for (const Row& R : Rows) {
+    const fs::path Old = Folder / "old.qpr";
+    WriteBytes(Old, R.Content);
+    auto OldDocument = QlCreate<TDocument>();
+    try {
+      OldDocument->LoadFromFile(Old.string());
+      ADD_FAILURE() << R.Content;
+    } catch (const EUnsupportedProject& E) {
+      EXPECT_NE(E.Message().find(WideString(u"Projects of Quillory ") + R.Version + u" are not supported yet."),
+                WideString::npos)
+          << E.what();
+    }
+  }
+}
+
+TEST_F(ProjectFiles, EmptyDocumentLoadsWithoutLanguage) {
+  const fs::path File = Folder / "empty.qpr";
+  WriteBytes(File, "<?xml version=\"1.0\"?>\n<document/>\n");
+  auto Document = Load(File.string());
+  EXPECT_EQ(Document->GetNodeCount(), 0);
+  EXPECT_EQ(Document->GetCurrentLanguage(), nullptr);
+  EXPECT_EQ(Document->GetLanguageCode(), "");
+  EXPECT_EQ(Document->GetDesktop()->FileName, (Folder / "empty.qds").string());
+}
+
+TEST_F(ProjectFiles, ReadOnlyProjectsAreNotWritten) {
+  const AnsiString FileName = CopyProject("basic.qpr");
+  ::chmod(FileName.c_str(), 0444);
+  auto Document = Load(FileName);
+  EXPECT_TRUE(Document->GetReadOnly());
+  const std::string Before = ReadBytes(FileName);
+  Document->MarkModified();
+  EXPECT_NO_THROW(Document->SaveToFile(FileName));
+  EXPECT_EQ(ReadBytes(FileName), Before);
+  EXPECT_FALSE(fs::exists(Folder / "basic.~qpr"));
+  ::chmod(FileName.c_str(), 0644);
+}
+
+TEST_F(ProjectFiles, FailedAndCancelledSavesKeepTheOldFile) {
+  const AnsiString FileName = CopyProject("basic.qpr");
+  const std::string Before = ReadBytes(FileName);
+  auto Document = Load(FileName);
+  const auto CountFiles = [&] { return std::distance(fs::directory_iterator(Folder), fs::directory_iterator()); };
+  const auto FilesBefore = CountFiles();
+
+  struct Row {
+    const char* Case;
+    std::function<void()> Failure;
+    bool Raises;
+  } Rows[] = {
+      {"ErrorWhileWriting", [] { throw Exception(u"disk full"); }, true},
+      {"CancelWhileWriting", [] { throw ECancelException(); }, false},
+  };
+  for (const Row& R : Rows) {
+    Document->MarkModified();
+    TTestFileTarget::OnWrite = R.Failure;
+    if (R.Raises)
+      EXPECT_THROW(Document->SaveToFile(FileName), Exception) << R.Case;
+    else
+      EXPECT_NO_THROW(Document->SaveToFile(FileName)) << R.Case;
+    TTestFileTarget::OnWrite = nullptr;
+    EXPECT_EQ(ReadBytes(FileName), Before) << R.Case;
+    EXPECT_TRUE(Document->GetModified()) << R.Case << ": nothing was saved";
+    EXPECT_EQ(Document->GetState(), dsIdle) << R.Case;
+    EXPECT_EQ(CountFiles(), FilesBefore) << R.Case << ": no temporary file is left behind";
+  }
+  Document->SaveToFile(FileName);
+  EXPECT_FALSE(Document->GetModified());
+}
+
+TEST_F(ProjectFiles, LoadStatusQuestionGoesThroughTheTaskInterface) {
+  SetDocumentSettingsQuery([] {
+    TDocumentSettings Settings;
+    Settings.AutoLoadStatus = true;
+    Settings.LoadStatus = tsTranslated;
+    return Settings;
+  });
+  const AnsiString FileName = CopyProject("basic.qpr");
+  UI.Answer = false;
+  auto Kept = Load(FileName);
+  ASSERT_EQ(UI.Questions.size(), 1u);
+  EXPECT_EQ(UI.Questions[0], u"Do you want to change \"Not ready\" statuses to \"Translated\"?");
+  const int NotReady = Kept->CountTranslationsWithStatus(tsNotReady);
+  EXPECT_GT(NotReady, 0);
+
+  UI.Answer = true;
+  auto Changed = Load(FileName);
+  EXPECT_EQ(Changed->CountTranslationsWithStatus(tsNotReady), 0);
+  EXPECT_EQ(Changed->CountTranslationsWithStatus(tsTranslated), Kept->CountTranslationsWithStatus(tsTranslated) + NotReady);
+}

@@ -1,0 +1,787 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "core/fonts.h"
+#include "core/pictures.h"
+#include "core/pseudo_translation.h"
+#include "core/small_utils.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/items.h"
+#include "document/languages.h"
+#include "document/nodes.h"
+#include "document/rows.h"
+#include "document/targets.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
+
+using namespace ql;
+
+namespace {
+
+class TLinksTestNode : public TNode {
+  QL_CLASS(TLinksTestNode, TNode)
+
+ public:
+  AnsiString GetImage() const override { return "Test"; }
+  AnsiString GetXliffDataType() const override { return "test"; }
+};
+
+class TLinksTestTarget : public TTarget {
+  QL_CLASS(TLinksTestTarget, TTarget)
+
+ public:
+  AnsiString GetImage() const override { return "Test"; }
+  int GetFileDataCount() const override { return 0; }
+  TTargetFileData GetFileData(int) const override { return {}; }
+  AnsiString GetKindName() const override { return "Test file"; }
+  WideString GetFileName() const override { return u"test.txt"; }
+  bool PrepareScan(int, int&) override { return false; }
+  void Scan(int) override {}
+  bool ExcludesDataType(TFieldClass FieldClass) const override { return FieldClass == ExcludedClass; }
+  bool LocalizesPictures() const override { return Pictures; }
+
+  TFieldClass ExcludedClass = nullptr;
+  bool Pictures = true;
+};
+
+// A parameter whose picture cannot be read, recording what the build writes back.
+class TLinksTestParameter : public TParameter {
+  QL_CLASS(TLinksTestParameter, TParameter)
+
+ public:
+  TColor GetAsColor() override { return Color; }
+  int64_t GetAsInteger() override { return Integer; }
+  const TQlPicture* GetAsPicture() override { throw EInvalidGraphic(u"broken"); }
+  WideString GetAsText() override { return Text; }
+  void SetAsColor(TColor Value) override { Color = Value; }
+  void SetAsInteger(int64_t Value) override { Integer = Value; }
+  void SetAsPicture(const TQlPicture* Value) override {
+    PictureWritten = true;
+    Picture = Value;
+  }
+  void SetAsText(const WideString& Value) override { Text = Value; }
+  void SetHandled() override { Handled = true; }
+
+  TColor Color = 0;
+  int64_t Integer = 0;
+  WideString Text;
+  bool PictureWritten = false;
+  const TQlPicture* Picture = nullptr;
+  bool Handled = false;
+};
+
+std::unique_ptr<TQlXmlFile> Parse(const AnsiString& Xml) {
+  TMemoryStream Stream(Xml);
+  auto File = std::make_unique<TQlXmlFile>();
+  File->LoadFromStream(Stream);
+  return File;
+}
+
+// The element an object writes, without the XML declaration and with "\n" line ends.
+AnsiString Write(const TQlXmlObject& Object) {
+  TMemoryStream Stream;
+  TQlXmlFile Writer;
+  Writer.BeginWriteStream(Stream);
+  Object.SaveToXml(Writer);
+  Writer.EndWrite();
+  AnsiString Text = Stream.DataString();
+  Text.erase(0, Text.find("?>") + 2);
+  AnsiString Result;
+  for (char C : Text)
+    if (C != '\r') Result += C;
+  while (!Result.empty() && Result.front() == '\n') Result.erase(0, 1);
+  while (!Result.empty() && Result.back() == '\n') Result.pop_back();
+  return Result;
+}
+
+// A document with the languages de and fi (de selected), the target App and its node Form1.
+class Links : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetClassRegistry();
+    ResetFieldFactory();
+    ResetAllDataTypes();
+    RegisterFieldClasses();
+    FillAllDataTypes();
+    RegisterLinkClasses();
+    Document = QlCreate<TDocument>();
+    Document->AddLanguageById("de");
+    Document->AddLanguageById("fi");
+    Document->SwitchLanguage(0);
+    Target = QlCreate<TLinksTestTarget>().release();
+    Target->SetName(u"App");
+    Target->SetDocument(Document.get());
+    Node = NewNode(u"Form1");
+  }
+
+  void TearDown() override {
+    TDocument::Close(std::move(Document));
+    ResetAllDataTypes();
+    ResetFieldFactory();
+    ResetClassRegistry();
+  }
+
+  TLinksTestNode* NewNode(const WideString& Name) {
+    auto* Result = QlCreate<TLinksTestNode>().release();
+    Result->SetName(Name);
+    Result->SetParent(Target);
+    return Result;
+  }
+
+  template <class L = TStringLink>
+  L* Link(TItem& Item, const WideString& Name) {
+    return static_cast<L*>(Item.FindOrCreateLink(Name, &L::StaticClass()));
+  }
+
+  // What a scan does with one string it finds.
+  TStringLink* Scan(TItem& Item, const WideString& Name, const WideString& Native) {
+    Document->SetState(dsProcessing);
+    TStringLink* Result = Item.SetStringLink(Name, Native);
+    Document->SetState(dsIdle);
+    return Result;
+  }
+
+  // Reads the link elements into a fresh node, as loading a project does; the node's links.
+  TLinksTestNode* Load(const AnsiString& Elements) {
+    auto File = Parse("<node name=\"Loaded\">" + Elements + "</node>");
+    TLinksTestNode* Loaded = NewNode(u"Loaded");
+    Document->SetModified(false);
+    Document->SetState(dsLoading);
+    try {
+      Loaded->TItem::ReadFromTag(*File->Root());
+    } catch (...) {
+      Document->SetState(dsIdle);
+      delete Loaded;
+      throw;
+    }
+    Document->SetState(dsIdle);
+    return Loaded;
+  }
+
+  std::unique_ptr<TDocument> Document;
+  TLinksTestTarget* Target = nullptr;  // owned by the document
+  TLinksTestNode* Node = nullptr;      // owned by the target
+};
+
+// ---- writing ----------------------------------------------------------------------------------
+
+TEST_F(Links, GoldenRowElements) {
+  struct Case {
+    const char* Name;
+    std::function<TLink*()> Make;
+    const char* Xml;
+  };
+  const Case Cases[] = {
+      {"native only: the element's text", [&] { return Scan(*Node, u"Caption", u"Hello"); },
+       R"(<row name="Caption" status="0">Hello</row>)"},
+      {"line breaks and # of a native",
+       [&] { return Scan(*Node, u"Caption", u"a\r\nb#\tc"); },
+       "<row name=\"Caption\" status=\"0\">a#C#Lb##\tc</row>"},
+      {"translated: native and lang children",
+       [&] {
+         TStringLink* L = Scan(*Node, u"Caption", u"One\nTwo");
+         TTranslation* T = L->GetRow()->GetTranslation(0);
+         T->GetValue()->SetText(u"Eins\r\nZwei");
+         T->SetStatus(tsTranslated);
+         return L;
+       },
+       "<row name=\"Caption\" status=\"0\">\n"
+       "  <native>One#LTwo</native>\n"
+       "  <lang id=\"de\" status=\"3\">Eins#NZwei</lang>\n"
+       "</row>"},
+      {"ready status, percent and comment",
+       [&] {
+         TStringLink* L = Scan(*Node, u"Caption", u"Hello");
+         TTranslation* T = L->GetRow()->GetTranslation(1);
+         T->GetValue()->SetText(u"Hei");
+         T->SetStatus(tsReady);
+         T->SetPercent(80);
+         T->SetComment(u"fuzzy");
+         return L;
+       },
+       "<row name=\"Caption\" status=\"0\">\n"
+       "  <native>Hello</native>\n"
+       "  <lang id=\"fi\" comment=\"fuzzy\" percent=\"80\">Hei</lang>\n"
+       "</row>"},
+      {"hidden translation without value, comment without value",
+       [&] {
+         TStringLink* L = Scan(*Node, u"Caption", u"Hello");
+         L->GetRow()->GetTranslation(0)->SetComment(u"later");
+         L->GetRow()->GetTranslation(1)->SetHidden(true);
+         return L;
+       },
+       "<row name=\"Caption\" status=\"0\">\n"
+       "  <native>Hello</native>\n"
+       "  <lang id=\"de\" comment=\"later\" status=\"0\"></lang>\n"
+       "  <lang id=\"fi\" hidden=\"1\" status=\"0\"></lang>\n"
+       "</row>"},
+      {"pseudo-translation: empty element marked test",
+       [&] {
+         TStringLink* L = Scan(*Node, u"Caption", u"Hello");
+         L->GetRow()->GetTranslation(1)->MakeTest();
+         return L;
+       },
+       "<row name=\"Caption\" status=\"0\">\n"
+       "  <native>Hello</native>\n"
+       "  <lang id=\"fi\" status=\"0\" test=\"1\"/>\n"
+       "</row>"},
+      {"row attributes as numbers",
+       [&] {
+         TStringLink* L = Scan(*Node, u"Caption", u"Hello");
+         TRow* R = L->GetRow();
+         R->SetComment(u"note");
+         R->SetMaxChars(10);
+         R->SetMaxPixels(120);
+         R->SetMessageString(msNo);
+         R->SetEnabled(false);
+         R->SetHidden(true);
+         return L;
+       },
+       R"(<row name="Caption" comment="note" chars="10" pixels="120" messagestring="2" enabled="0" hidden="1" status="0">Hello</row>)"},
+      {"changed native keeps the old one",
+       [&] {
+         TStringLink* L = Scan(*Node, u"Caption", u"One");
+         L->GetRow()->GetNative()->SetText(u"Two");
+         return L;
+       },
+       "<row name=\"Caption\" status=\"3\">\n"
+       "  <native>Two</native>\n"
+       "  <old>One</old>\n"
+       "</row>"},
+      {"excluded value: field element",
+       [&] {
+         Document->AddExcludedContext(u"App.Form1.Caption");
+         return Scan(*Node, u"Caption", u"Hello");
+       },
+       R"(<field name="Caption">Hello</field>)"},
+      {"typed link created by class names its class",
+       [&] {
+         Document->SetState(dsProcessing);
+         auto* L = Link<TIntegerLink>(*Node, u"Width");
+         L->SetNative(75);
+         L->GetRow()->SetStatus(rsInUse);
+         Document->SetState(dsIdle);
+         return L;
+       },
+       R"(<row name="Width" class="TIntegerLink">75</row>)"},
+      {"renamed link keeps its first name as id",
+       [&] {
+         TStringLink* L = Scan(*Node, u"Old", u"Hello");
+         L->SetName(u"New");
+         L->GetRow()->SetStatus(rsInUse);
+         return L;
+       },
+       R"(<row name="New" id="Old">Hello</row>)"},
+      {"binary native: thumbnail, no data",
+       [&] {
+         Document->SetState(dsProcessing);
+         auto* L = Link<TBinaryLink>(*Node, u"Data");
+         L->SetNative(AnsiString("\x01\x02\xFF", 3));
+         L->GetRow()->SetStatus(rsInUse);
+         Document->SetState(dsIdle);
+         return L;
+       },
+       R"(<row name="Data" class="TBinaryLink" thumbnail="0102FF"></row>)"},
+  };
+  for (const auto& C : Cases) {
+    Document->ClearExcludedContexts();
+    TLink* L = C.Make();
+    ASSERT_NE(L, nullptr) << C.Name;
+    EXPECT_EQ(Write(*L), C.Xml) << C.Name;
+    // Reading the element back and writing it again gives the same text.
+    TLinksTestNode* Loaded = Load(Write(*L));
+    TLink* Read = Loaded->FindLink(L->GetName(), nullptr);
+    ASSERT_NE(Read, nullptr) << C.Name;
+    EXPECT_EQ(Read->ClassType().Name, L->ClassType().Name) << C.Name;
+    if (C.Name != std::string("renamed link keeps its first name as id"))
+      EXPECT_EQ(Write(*Read), C.Xml) << C.Name << " (read back)";
+    delete Loaded;
+    delete L;
+  }
+}
+
+TEST_F(Links, WritingChecksTheLink) {
+  TStringLink* Loose = QlCreate<TStringLink>().release();
+  std::unique_ptr<TStringLink> Owned(Loose);
+  struct Case {
+    const char* Name;
+    std::function<void()> Run;
+    const char16_t* Message;
+  };
+  const Case Cases[] = {
+      {"no parent", [&] { Loose->CheckNative(); }, u"TStringLink Parent is nil"},
+      {"parent without node",
+       [&] {
+         TElement Element;
+         Element.SetName(u"Lost");
+         Loose->SetName(u"Caption");
+         Loose->SetParent(&Element);
+         try {
+           Loose->CheckNative();
+         } catch (...) {
+           Loose->SetParent(nullptr);
+           throw;
+         }
+       },
+       u"Parent.Node is nil"},
+      {"no native",
+       [&] {
+         TStringLink* L = Link(*Node, u"Caption");
+         L->CheckNative();
+       },
+       u"Native \"Caption\" has not been assigned"},
+      {"empty name", [&] { Loose->SetName({}); }, u"TStringLink.Name can not be null"},
+  };
+  for (const auto& C : Cases) {
+    try {
+      C.Run();
+      ADD_FAILURE() << C.Name;
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message(), C.Message) << C.Name;
+    }
+  }
+  // A link without value writes nothing at all, and the item leaves it out.
+  EXPECT_EQ(Link(*Node, u"Caption")->GetElementKind(), ekNotWritten);
+  Scan(*Node, u"Title", u"Hello");
+  EXPECT_EQ(Write(*Node).find("Caption"), AnsiString::npos);
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+TEST_F(Links, ReadingRowElements) {
+  Document->GetLanguage(1)->Test->TestType = ttPseudo;
+  struct Case {
+    const char* Name;
+    const char* Xml;
+    std::function<void(TLinksTestNode&)> Check;
+  };
+  auto Row = [](TItem& Item, const char16_t* Name) -> TRow& {
+    TLink* L = Item.FindLink(Name, nullptr);
+    if (!L || !L->GetRow()) throw std::runtime_error("no row " + WideToUtf8(Name));
+    return *L->GetRow();
+  };
+  auto Value = [&](TItem& Item, int Index) { return Row(Item, u"Caption").GetTranslation(Index)->GetValue()->GetText(); };
+  const Case Cases[] = {
+      {"#N in a native reads as CR LF", R"(<row name="Caption">a#Nb</row>)",
+       [&](TLinksTestNode& N) { EXPECT_EQ(Row(N, u"Caption").GetNative()->GetText(), u"a\r\nb"); }},
+      {"#N in a translation follows the native's LF",
+       R"(<row name="Caption"><native>x#Ly</native><lang id="de">p#Nq</lang></row>)",
+       [&](TLinksTestNode& N) { EXPECT_EQ(Value(N, 0), u"p\nq"); }},
+      {"... CR LF", R"(<row name="Caption"><native>x#C#Ly#Lz</native><lang id="de">p#Nq</lang></row>)",
+       [&](TLinksTestNode& N) { EXPECT_EQ(Value(N, 0), u"p\r\nq"); }},
+      {"... LF CR", R"(<row name="Caption"><native>x#L#Cy</native><lang id="de">p#Nq</lang></row>)",
+       [&](TLinksTestNode& N) { EXPECT_EQ(Value(N, 0), u"p\n\rq"); }},
+      {"... CR", R"(<row name="Caption"><native>x#Cy</native><lang id="de">p#Nq</lang></row>)",
+       [&](TLinksTestNode& N) { EXPECT_EQ(Value(N, 0), u"p\rq"); }},
+      {"... a native without break gives LF", R"(<row name="Caption"><native>xy</native><lang id="de">p#Nq</lang></row>)",
+       [&](TLinksTestNode& N) { EXPECT_EQ(Value(N, 0), u"p\nq"); }},
+      {"lang without status is ready", R"(<row name="Caption"><native>x</native><lang id="de">p</lang></row>)",
+       [&](TLinksTestNode& N) {
+         const TTranslation* T = Row(N, u"Caption").GetTranslation(0);
+         EXPECT_EQ(T->GetStatus(), tsReady);
+         EXPECT_EQ(T->GetPercent(), 100);
+         EXPECT_TRUE(Row(N, u"Caption").GetTranslation(1)->IsEmpty());
+       }},
+      {"status by number or value name, out of range as default",
+       R"(<row name="Caption"><native>x</native><lang id="de" status="tsQAed">p</lang><lang id="fi" status="9">q</lang></row>)",
+       [&](TLinksTestNode& N) {
+         EXPECT_EQ(Row(N, u"Caption").GetTranslation(0)->GetStatus(), tsQAed);
+         EXPECT_EQ(Row(N, u"Caption").GetTranslation(1)->GetStatus(), tsReady);
+       }},
+      {"unknown and empty language ids are skipped",
+       R"(<row name="Caption"><native>x</native><lang id="xx">p</lang><lang>q</lang><lang id="DE">r</lang></row>)",
+       [&](TLinksTestNode& N) { EXPECT_FALSE(Row(N, u"Caption").HasTranslationContent()); }},
+      {"translation attributes",
+       R"(<row name="Caption"><native>x</native><lang id="fi" comment="c" percent="300" hidden="1" status="1"/></row>)",
+       [&](TLinksTestNode& N) {
+         const TTranslation* T = Row(N, u"Caption").GetTranslation(1);
+         EXPECT_EQ(T->GetComment(), u"c");
+         EXPECT_EQ(T->GetPercent(), 255) << "a percentage is one byte";
+         EXPECT_TRUE(T->GetHidden());
+         EXPECT_EQ(T->GetStatus(), tsBestGuess);
+         EXPECT_TRUE(T->GetValue()->GetText().empty());
+       }},
+      {"test translations are made again",
+       R"(<row name="Caption"><native>Hello</native><lang id="fi" status="0" test="1">stale</lang></row>)",
+       [&](TLinksTestNode& N) {
+         const TTranslation* T = Row(N, u"Caption").GetTranslation(1);
+         const TLanguage* Finnish = Document->GetLanguage(1);
+         EXPECT_TRUE(T->GetTest());
+         EXPECT_EQ(T->GetValue()->GetText(), Finnish->Test->MakeTestTranslation(u"Hello", Finnish->GetScript()));
+       }},
+      {"readonly 0 without enabled: disabled", R"(<row name="Caption" readonly="0">x</row>)",
+       [&](TLinksTestNode& N) { EXPECT_FALSE(Row(N, u"Caption").GetEnabled()); }},
+      {"readonly 1 without enabled: enabled", R"(<row name="Caption" readonly="1">x</row>)",
+       [&](TLinksTestNode& N) { EXPECT_TRUE(Row(N, u"Caption").GetEnabled()); }},
+      {"enabled wins over readonly", R"(<row name="Caption" enabled="0" readonly="1">x</row>)",
+       [&](TLinksTestNode& N) { EXPECT_FALSE(Row(N, u"Caption").GetEnabled()); }},
+      {"row attributes", R"(<row name="Caption" comment="n" chars="7" pixels="70" messagestring="1" hidden="1">x</row>)",
+       [&](TLinksTestNode& N) {
+         const TRow& R = Row(N, u"Caption");
+         EXPECT_EQ(R.GetComment(), u"n");
+         EXPECT_EQ(R.GetMaxChars(), 7);
+         EXPECT_EQ(R.GetMaxPixels(), 70);
+         EXPECT_EQ(R.GetMessageString(), msYes);
+         EXPECT_TRUE(R.GetHidden());
+         EXPECT_EQ(R.GetStatus(), rsInUse) << "a row without status is in use";
+       }},
+      {"changed row with old native", R"(<row name="Caption" status="3"><native>b</native><old>a</old></row>)",
+       [&](TLinksTestNode& N) {
+         const TRow& R = Row(N, u"Caption");
+         EXPECT_EQ(R.GetStatus(), rsChanged);
+         ASSERT_NE(R.GetOldNative(), nullptr);
+         EXPECT_EQ(R.GetOldNative()->GetText(), u"a");
+       }},
+      {"property names the value in older files", R"(<row property="Caption" name="Label1">x</row>)",
+       [&](TLinksTestNode& N) {
+         ASSERT_EQ(N.GetLinkCount(), 1);
+         EXPECT_EQ(N.GetLink(0)->GetName(), u"Caption");
+       }},
+      {"older layout: the id is the link's name", R"(<row id="X" name="Y">t</row><row class="TStringLink" id="Z">u</row>)",
+       [&](TLinksTestNode& N) {
+         ASSERT_EQ(N.GetLinkCount(), 2);
+         EXPECT_EQ(Row(N, u"X").GetNative()->GetText(), u"t");
+         EXPECT_EQ(Row(N, u"Z").GetNative()->GetText(), u"u");
+         EXPECT_EQ(N.FindLink(u"Y", nullptr), nullptr);
+       }},
+      {"excluded marks the context", R"(<row name="Caption" excluded="1">x</row>)",
+       [&](TLinksTestNode&) { EXPECT_TRUE(Document->IsExcludedContext(u"App.Loaded.Caption")); }},
+      {"own value of an excluded link", R"(<field name="Caption">a#Lb</field>)",
+       [&](TLinksTestNode& N) {
+         TLink* L = N.FindLink(u"Caption", nullptr);
+         ASSERT_NE(L->GetOwnValue(), nullptr);
+         EXPECT_EQ(L->GetRow(), nullptr);
+         EXPECT_EQ(L->GetOwnValue()->GetText(), u"a\nb");
+       }},
+      {"binary thumbnail without text", R"(<row name="Data" class="TBinaryLink" thumbnail="0102...FF"/>)",
+       [&](TLinksTestNode& N) {
+         const TField* Native = Row(N, u"Data").GetNative();
+         EXPECT_FALSE(Native->IsNull());
+         EXPECT_EQ(Native->GetDisplayText(), u"0102...FF");
+       }},
+      {"typed values", R"(<row name="Color" class="TColorLink">clRed</row><row name="Style" class="TFontStyleLink">[fsBold]</row>)",
+       [&](TLinksTestNode& N) {
+         EXPECT_EQ(static_cast<TColorLink*>(N.FindLink(u"Color", nullptr))->GetNative(), clRed);
+         EXPECT_EQ(static_cast<TFontStyleLink*>(N.FindLink(u"Style", nullptr))->GetValue(), TFontStyles{fsBold});
+       }},
+  };
+  for (const auto& C : Cases) {
+    Document->ClearExcludedContexts();
+    TLinksTestNode* Loaded = nullptr;
+    try {
+      Loaded = Load(C.Xml);
+      C.Check(*Loaded);
+    } catch (const std::exception& E) {
+      ADD_FAILURE() << C.Name << ": " << E.what();
+    }
+    EXPECT_FALSE(Document->GetModified()) << C.Name << ": loading stores values without notification";
+    delete Loaded;
+    Document->SetModified(false);
+  }
+}
+
+TEST_F(Links, ReadingBadInputFailsCleanly) {
+  EXPECT_THROW(Load(R"(<row name="X" class="TNoSuchLink">x</row>)"), EClassNotFound);
+  EXPECT_THROW(Load(R"(<row name="X" class="TStringField">x</row>)"), EInvalidCast);
+  EXPECT_THROW(Load(R"(<row name="X" class="TIntegerLink">12x</row>)"), EConvertError);
+  // Rows of hostile sizes are read within their types.
+  TLinksTestNode* Loaded = Load(R"(<row name="X" chars="99999999999" pixels="-99999999999">x</row>)");
+  EXPECT_EQ(Loaded->FindLink(u"X", nullptr)->GetRow()->GetMaxChars(), 2147483647);
+  EXPECT_EQ(Loaded->FindLink(u"X", nullptr)->GetRow()->GetMaxPixels(), -2147483647 - 1);
+}
+
+// ---- structure, scan marks and sharing --------------------------------------------------------
+
+TEST_F(Links, NamesOrderAndContext) {
+  for (const char16_t* Name : {u"b", u"A", u"c", u"B2"}) Link(*Node, Name);
+  std::vector<WideString> Names;
+  for (int I = 0; I < Node->GetLinkCount(); ++I) Names.push_back(Node->GetLink(I)->GetName());
+  EXPECT_EQ(Names, (std::vector<WideString>{u"A", u"b", u"B2", u"c"})) << "sorted without regard to case";
+  EXPECT_EQ(Node->FindLink(u"B2", nullptr)->GetAttributeName(), u"b2");
+  TLink* Renamed = Node->FindLink(u"A", nullptr);
+  Renamed->SetName(u"z");
+  EXPECT_EQ(Node->GetLink(Node->GetLinkCount() - 1), Renamed) << "renaming moves the link";
+  EXPECT_EQ(Renamed->GetId(), u"A");
+}
+
+TEST_F(Links, ScanMarks) {
+  TStringLink* Kept = Scan(*Node, u"Kept", u"One");
+  TStringLink* Gone = Scan(*Node, u"Gone", u"Two");
+  Gone->GetRow()->GetNative()->SetText(u"Three");  // rsChanged with an old native
+  Document->SetState(dsProcessing);
+  Kept->BeginScan();
+  Gone->BeginScan();
+  Node->SetStringLink(u"Kept", u"One");
+  Kept->EndScan();
+  Gone->EndScan();
+  Document->SetState(dsIdle);
+  EXPECT_EQ(Kept->GetRow()->GetStatus(), rsNew);
+  EXPECT_EQ(Gone->GetRow()->GetStatus(), rsUnused);
+  EXPECT_NE(Gone->GetRow()->GetOldNative(), nullptr) << "the unused mark keeps the old native";
+  EXPECT_FALSE(Gone->IsUnused());
+
+  // Met again: in use.
+  Gone->MarkUsed();
+  EXPECT_EQ(Gone->GetRow()->GetStatus(), rsInUse);
+  Gone->GetRow()->SetStatusField(rsUnused);
+  Gone->EndScan();
+  EXPECT_EQ(Gone->GetRow()->GetStatus(), rsInUse);
+
+  Gone->GetRow()->SetStatus(rsUnused);
+  Kept->RemoveIfUnused();
+  Gone->RemoveIfUnused();
+  EXPECT_NE(Kept->GetRow(), nullptr);
+  EXPECT_EQ(Gone->GetRow(), nullptr);
+  EXPECT_EQ(Node->GetRowCount(), 1);
+}
+
+TEST_F(Links, SharedRows) {
+  TStringLink* Owner = Scan(*Node, u"Caption", u"Hello");
+  TLinksTestNode* Other = NewNode(u"Form2");
+  TStringLink* Borrower = Link(*Other, u"Caption");
+  int Shares = 0;
+  Borrower->OnShare = [&](TQlObject*) { ++Shares; };
+  Borrower->ShareWith(Owner);
+  EXPECT_TRUE(Borrower->IsShared());
+  EXPECT_EQ(Borrower->GetRow(), Owner->GetRow());
+  EXPECT_EQ(Owner->GetRow()->GetSharingLinkCount(), 1);
+  EXPECT_EQ(Shares, 1);
+  Borrower->ShareWith(Scan(*Node, u"Other", u"x"));
+  EXPECT_EQ(Borrower->GetRow(), Owner->GetRow()) << "a link with a value shares nothing more";
+
+  EXPECT_EQ(Write(*Other).find("<row"), AnsiString::npos) << "a shared link is not written";
+  delete Other;  // destroying the borrower leaves the row intact
+  EXPECT_EQ(Owner->GetRow()->GetSharingLinkCount(), 0);
+  EXPECT_EQ(Owner->GetRow()->GetNative()->GetText(), u"Hello");
+
+  TStringLink* Scanned = Link(*NewNode(u"Form4"), u"Caption");
+  Scanned->ShareRow(Owner->GetRow());
+  Scanned->BeginScan();
+  EXPECT_FALSE(Scanned->IsShared()) << "a rescan unshares";
+  EXPECT_EQ(Owner->GetRow()->GetSharingLinkCount(), 0);
+}
+
+TEST_F(Links, TranslationState) {
+  TStringLink* L = Scan(*Node, u"Caption", u"Hello");
+  EXPECT_FALSE(L->IsTranslated());
+  EXPECT_TRUE(L->IsSameAsNative());
+  EXPECT_TRUE(L->NeedsTranslation());
+  EXPECT_FALSE(L->HasTranslationData());
+  TTranslation* German = L->GetRow()->GetTranslation(0);
+  German->GetValue()->SetText(u"Hello");
+  EXPECT_TRUE(L->IsTranslated());
+  EXPECT_TRUE(L->IsSameAsNative());
+  German->GetValue()->SetText(u"Hallo");
+  EXPECT_FALSE(L->IsSameAsNative());
+  EXPECT_EQ(L->GetDisplayText(), u"Hallo");
+  EXPECT_EQ(L->GetLocalizedText(), u"Hallo");
+  EXPECT_EQ(L->GetNative(), u"Hello");
+  EXPECT_FALSE(L->BuildsTranslation()) << "only while building";
+  Document->SetShowNatives(true);
+  EXPECT_FALSE(L->NeedsTranslation());
+  Document->SetShowNatives(false);
+  L->ClearTranslation();
+  EXPECT_TRUE(German->IsEmpty());
+  L->GetRow()->GetTranslation(1)->SetHidden(true);
+  EXPECT_TRUE(L->HasTranslationData()) << "a hidden translation is data";
+  EXPECT_EQ(L->GetEditOptions(), eoInline | eoEditCommand | eoLoadSave);
+}
+
+TEST_F(Links, StringLinkHandlesFormProperties) {
+  TStringLink* L = Link(*Node, u"Caption");
+  TLinksTestParameter Parameter;
+  Parameter.Text = u"Hello";
+  Document->SetState(dsProcessing);
+  L->HandleProperty(Parameter);
+  L->GetRow()->GetTranslation(0)->GetValue()->SetText(u"Hallo");
+  EXPECT_TRUE(Parameter.Handled);
+  EXPECT_EQ(Parameter.Text, u"Hello") << "a scan writes nothing back";
+  Document->SetProcessMode(pmBuild);
+  L->HandleProperty(Parameter);
+  Document->SetState(dsIdle);
+  EXPECT_EQ(Parameter.Text, u"Hallo") << "a build puts the localized value back";
+}
+
+// ---- typed links ------------------------------------------------------------------------------
+
+TEST_F(Links, Registration) {
+  const char* const Expected[] = {"TBinaryLink",    "TBooleanLink",   "TColorLink",        "TCurrencyLink",
+                                  "TFloatLink",     "TFontLink",      "TFontColorLink",    "TFontNameLink",
+                                  "TFontSizeLink",  "TFontStyleLink", "TImeLink",          "TIntegerLink",
+                                  "TPictureLink",   "TPalmFontLink",  "TPointLink",        "TReadingOrderLink",
+                                  "TShortCutLink",  "TSizeLink",      "TStringLink"};
+  for (const char* Name : Expected) {
+    auto Created = QlCast<TLink>(ClassRegistry().Create(Name));
+    const auto Field = QlCast<TField>(Created->GetFieldClass()->Create());
+    EXPECT_TRUE(Field) << Name;
+    EXPECT_EQ(Created->IsDataLink(), Name == std::string("TBinaryLink") || Name == std::string("TPictureLink"))
+        << Name;
+  }
+}
+
+TEST_F(Links, LocalValuesUntilAFieldExists) {
+  auto* Color = Link<TColorLink>(*Node, u"Color");
+  Color->LocalValue = clBtnFace;
+  EXPECT_EQ(Color->GetNative(), clBtnFace);
+  EXPECT_EQ(Color->GetValue(), clBtnFace);
+  TQlXmlAttributes Attributes;
+  Color->WriteValueAttribute(Attributes);
+  EXPECT_EQ(Attributes.Count(), 0) << "nothing differs from the local value";
+  Color->SetNative(clRed);
+  EXPECT_EQ(Color->GetRow(), nullptr) << "outside a scan no row is made";
+  EXPECT_EQ(Color->LocalValue, clRed);
+
+  Document->SetState(dsProcessing);
+  Color->LocalValue = clBtnFace;
+  Color->SetNative(clRed);
+  Document->SetState(dsIdle);
+  ASSERT_NE(Color->GetRow(), nullptr);
+  Color->WriteValueAttribute(Attributes);
+  EXPECT_EQ(Attributes.ReadString(u"color"), u"clRed");
+  Color->SetTranslation(clBlue);
+  EXPECT_EQ(Color->GetValue(), clBlue);
+
+  auto Copy = QlCreate<TColorLink>();
+  Copy->Assign(*Color);
+  EXPECT_EQ(Copy->LocalValue, clBtnFace);
+  EXPECT_EQ(Copy->GetRow(), nullptr) << "Assign copies settings, not values";
+
+  auto* Flag = Link<TBooleanLink>(*Node, u"Visible");
+  Flag->LocalValue = true;
+  Flag->ReadValueAttribute(u"0");
+  EXPECT_FALSE(Flag->GetNative());
+  Flag->ReadValueAttribute(u"yes");
+  EXPECT_TRUE(Flag->GetNative());
+}
+
+TEST_F(Links, IntegerOverridesAndTranslations) {
+  Document->SetState(dsProcessing);
+  auto* Width = Link<TIntegerLink>(*Node, u"Width");
+  Width->SetNative(75);
+  Document->SetState(dsIdle);
+  Width->SetTranslation(90);
+  EXPECT_EQ(Width->GetValue(), 90);
+  Width->SetOverride(120);
+  EXPECT_EQ(Width->GetValue(), 120);
+  EXPECT_FALSE(Width->IsTranslated()) << "an override clears the current translation";
+  Width->SetTranslation(95);
+  EXPECT_EQ(Width->GetValue(), 120) << "the override wins over a translation";
+  Width->ClearOverride();
+  EXPECT_EQ(Width->GetValue(), 95);
+
+  Width->SetReadOnly(true);
+  Width->SetTranslation(50);
+  EXPECT_EQ(Width->GetValue(), 95) << "read-only";
+  Width->SetReadOnly(false);
+  auto* Borrower = Link<TIntegerLink>(*NewNode(u"Form2"), u"Width");
+  Borrower->ShareRow(Width->GetRow());
+  Borrower->SetTranslation(50);
+  EXPECT_EQ(Width->GetValue(), 95) << "shared";
+
+  TLinksTestParameter Parameter;
+  Parameter.Integer = 80;
+  Document->SetState(dsProcessing);
+  Document->SetProcessMode(pmBuild);
+  Width->HandleProperty(Parameter);
+  Document->SetState(dsIdle);
+  EXPECT_EQ(Width->GetNative(), 80);
+  EXPECT_EQ(Parameter.Integer, 95);
+}
+
+TEST_F(Links, PicturesThatCannotBeRead) {
+  auto* Picture = Link<TPictureLink>(*Node, u"Picture");
+  Picture->Loaded = true;
+  TLinksTestParameter Parameter;
+  Document->SetState(dsProcessing);
+  Document->SetProcessMode(pmBuild);
+  EXPECT_NO_THROW(Picture->HandleProperty(Parameter));
+  Document->SetState(dsIdle);
+  EXPECT_FALSE(Picture->Loaded);
+  EXPECT_TRUE(Parameter.Handled);
+  EXPECT_FALSE(Parameter.PictureWritten) << "nothing translated, nothing to build";
+
+  // Targets that do not localize pictures keep them as own values.
+  Target->Pictures = false;
+  TQlPicture Tiny;
+  Document->SetState(dsProcessing);
+  auto* Icon = Link<TPictureLink>(*Node, u"Icon");
+  Icon->SetNative(Tiny);
+  Target->ExcludedClass = &TColorField::StaticClass();
+  auto* Color = Link<TColorLink>(*Node, u"Color");
+  Color->SetNative(clRed);
+  Document->SetState(dsIdle);
+  EXPECT_NE(Icon->GetOwnValue(), nullptr);
+  EXPECT_NE(Color->GetOwnValue(), nullptr) << "a data type the target excludes";
+  EXPECT_EQ(Color->GetNative(), clRed);
+}
+
+TEST_F(Links, FontParts) {
+  Document->SetState(dsProcessing);
+  auto* Font = Link<TFontLink>(*Node, u"Font");
+  TValueFont Native;
+  Native.SetValueText(u"Tahoma,8,clBlack");
+  Font->SetNative(Native);
+  auto* Color = Link<TFontColorLink>(*Node, u"Font.Color");
+  Color->SetNative(clBlack);
+  auto* Name = Link<TFontNameLink>(*Node, u"Font.Name");
+  Name->SetNative("Tahoma");
+  auto* Size = Link<TFontSizeLink>(*Node, u"Font.Size");
+  Size->SetNative(8);
+  auto* Style = Link<TFontStyleLink>(*Node, u"Font.Style");
+  Style->SetNativeFromNames({"fsUnderline", "Bogus", "fsBold"});
+  Document->SetState(dsIdle);
+
+  TValueFont German;
+  German.SetValueText(u"Arial,10.6,clRed,style=Italic");
+  Font->GetRow()->GetTranslation(0)->GetValue()->SetAsFont(&German);
+  Font->GetRow()->GetTranslation(1)->SetComment(u"only a comment");
+  Color->CopyFromFontLink(*Font);
+  Name->CopyFromFontLink(*Font);
+  Size->CopyFromFontLink(*Font);
+  Style->CopyFromFontLink(*Font);
+  EXPECT_EQ(Color->GetValue(), clRed);
+  EXPECT_EQ(Name->GetValue(), "Arial");
+  EXPECT_EQ(Size->GetValue(), 11) << "rounded";
+  EXPECT_EQ(Style->GetValue(), TFontStyles{fsItalic});
+  EXPECT_TRUE(Color->GetRow()->GetTranslation(1)->IsEmpty()) << "a comment holds no font";
+
+  std::vector<AnsiString> Names{"stale"};
+  Document->SwitchLanguage(-1);
+  Style->GetValueNames(Names);
+  EXPECT_EQ(Names, (std::vector<AnsiString>{"fsBold", "fsUnderline"}));
+  EXPECT_EQ(Font->GetValue()->GetName(), u"Tahoma");
+}
+
+TEST_F(Links, OtherTypedLinks) {
+  Document->SetState(dsProcessing);
+  auto* Ime = Link<TImeLink>(*Node, u"ImeMode");
+  Ime->SetNative(imHiragana);
+  auto* Order = Link<TReadingOrderLink>(*Node, u"ReadingOrder");
+  Order->SetNative(rorRightToLeft);
+  auto* Palm = Link<TPalmFontLink>(*Node, u"PalmFont");
+  Palm->SetNative(pfLED);
+  auto* Key = Link<TShortCutLink>(*Node, u"ShortCut");
+  Key->SetNative(0x4053);
+  auto* Data = Link<TBinaryLink>(*Node, u"Data");
+  Data->SetNative("abc");
+  Document->SetState(dsIdle);
+  EXPECT_EQ(Ime->GetValue(), imHiragana);
+  EXPECT_EQ(Ime->GetRow()->GetNative()->GetText(), u"imHiragana");
+  EXPECT_EQ(Order->GetNative(), rorRightToLeft);
+  EXPECT_EQ(Palm->GetValue(), pfLED);
+  EXPECT_EQ(Key->GetValue(), 0x4053);
+  EXPECT_EQ(Key->GetRow()->GetNative()->GetText(), u"Ctrl+S");
+  EXPECT_EQ(Data->GetNative(), "abc");
+  EXPECT_EQ(Data->GetValue(), "abc");
+
+  TLinksTestParameter Parameter;
+  Parameter.Integer = 0x2041;  // Shift+A
+  Key->HandleProperty(Parameter);
+  EXPECT_EQ(Key->GetRow()->GetNative()->GetText(), u"Shift+A");
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The picture kinds of Windows dialog static controls: black, grey and white rectangles and
+// frames, etched frames, icons, bitmaps and enhanced metafiles.
+#pragma once
+
+#include "forms/rad_control.h"
+
+namespace ql {
+
+class TGraphic;
+
+class TRadCustomPicture : public TRadControl {
+  QL_CLASS(TRadCustomPicture, TRadControl)
+
+ public:
+  TRadCustomPicture() { SetDefaultSize(75, 75); }
+};
+
+class TRadShapePicture : public TRadCustomPicture {
+  QL_CLASS(TRadShapePicture, TRadCustomPicture)
+
+ public:
+  TRadShapePicture();
+  TColor GetColor() const override;  // by Kind
+  int GetDialogZOrder() const override { return 1; }
+
+  TRadShapeKind GetKind() const { return static_cast<TRadShapeKind>(FKind->GetValue()); }
+  void SetKind(TRadShapeKind Value) { FKind->SetValue(Value); }
+
+ private:
+  TEnumProperty* FKind;
+};
+
+class TRadFramePicture : public TRadShapePicture {
+  QL_CLASS(TRadFramePicture, TRadShapePicture)
+
+ public:
+  TRadFramePicture() { SetTransparentDefault(true); }
+  WideString GetDisplayName() const override;
+};
+
+class TRadRectanglePicture : public TRadShapePicture {
+  QL_CLASS(TRadRectanglePicture, TRadShapePicture)
+
+ public:
+  TRadRectanglePicture() { SetTransparentDefault(false); }
+  WideString GetDisplayName() const override;
+};
+
+// Sizes itself to the graphic it shows.
+class TRadImagePicture : public TRadCustomPicture {
+  QL_CLASS(TRadImagePicture, TRadCustomPicture)
+
+ public:
+  int32_t GetWidth() const override;
+  int32_t GetHeight() const override;
+  // New virtual operation: the graphic to show; nullptr for none.
+  virtual TGraphic* GetGraphic() const;
+};
+
+class TRadIconPicture : public TRadImagePicture {
+  QL_CLASS(TRadIconPicture, TRadImagePicture)
+
+ public:
+  TRadIconPicture();
+  WideString GetDisplayName() const override;
+  TGraphic* GetGraphic() const override;  // the native icon
+  void Loaded() override;  // shares the row of the icon node named IconName
+
+  const WideString& GetIconName() const { return FIconName->GetValue(); }
+  void SetIconName(const WideString& Value) { FIconName->SetValue(Value); }
+  TPictureLink* GetIconLink() const { return FIcon; }
+
+ private:
+  TStringProperty* FIconName;
+  TPictureLink* FIcon;
+};
+
+class TRadBitmapPicture : public TRadImagePicture {
+  QL_CLASS(TRadBitmapPicture, TRadImagePicture)
+
+ public:
+  TRadBitmapPicture();
+  WideString GetDisplayName() const override;
+  TGraphic* GetGraphic() const override;  // the translated bitmap when shown
+  void Loaded() override;  // shares the row of the node named BitmapName
+
+  const WideString& GetBitmapName() const { return FBitmapName->GetValue(); }
+  void SetBitmapName(const WideString& Value) { FBitmapName->SetValue(Value); }
+  TPictureLink* GetBitmapLink() const { return FBitmap; }
+
+ private:
+  TStringProperty* FBitmapName;
+  TPictureLink* FBitmap;
+};
+
+class TRadMetafilePicture : public TRadImagePicture {
+  QL_CLASS(TRadMetafilePicture, TRadImagePicture)
+
+ public:
+  WideString GetDisplayName() const override;
+};
+
+}  // namespace ql
