@@ -283,7 +283,11 @@ struct TQlXmlFile::TReader {
   TQlXmlTag* Place(std::vector<TFrame>& Stack, std::unique_ptr<TQlXmlTag> Node) {
     if (!Stack.empty()) return AppendChild(&Stack.back(), std::move(Node));
     TQlXmlTag* N = Node.get();
-    if (!F.FRoot && N->Kind == xkElement && (F.RootName.empty() || N->Name() == F.RootName)) F.FRoot = N;
+    // An empty-element root is a whole document too (a project or options file with nothing in it);
+    // refusing it would call a well-formed file corrupted.
+    if (!F.FRoot && (N->Kind == xkElement || N->Kind == xkEmptyElement) &&
+        (F.RootName.empty() || N->Name() == F.RootName))
+      F.FRoot = N;
     F.FNodes.push_back(std::move(Node));
     return N;
   }

@@ -157,7 +157,7 @@ AnsiString TDocument::RelativePath(const AnsiString& FileName) const {
 }
 
 AnsiString TDocument::AbsolutePath(const AnsiString& FileName) const {
-  return ExpandPath(FileName, GetFileDir(), false);
+  return StoredAbsolutePath(FileName, GetFileDir());
 }
 
 WideString TDocument::RelativePath(const WideString& FileName) const {

@@ -16,6 +16,7 @@ inline constexpr char16_t SChangeLoadStatus[] = u"Do you want to change \"%0:s\"
 // The upgrade of older projects is not part of this build yet.
 inline constexpr char16_t SOldProjectNotSupported[] =
     u"%0:s was created with Quillory %1:s. Projects of Quillory %1:s are not supported yet.";
+inline constexpr char16_t SProjectCutOff[] = u"The file ends before the element \"%s\" is closed.";
 inline constexpr char16_t SSaveProjectFirst[] =
     u"You have to save the project first in order to run the localized target.";
 inline constexpr char16_t SConfirmRemoveTarget[] = u"Are you sure that you want to remove the target \"%s\"?";
@@ -102,5 +103,24 @@ inline constexpr char16_t SExcludeNative[] = u"Exclude Native \"%s\"";
 inline constexpr char16_t SSelectLanguageEvent[] = u"Select \"%s\"";
 inline constexpr char16_t STranslateDuplicatesEvent[] = u"Translate Duplicates";
 inline constexpr char16_t SAutoTranslateEvent[] = u"Auto Translate \"%0:s\" to \"%1:s\"";
+
+// --- options ---
+inline constexpr char16_t SMapPropertyExists[] = u"Property '%s' allready exists";
+inline constexpr char16_t SMapKeywordExists[] = u"Keyword %s allready exists";
+inline constexpr char16_t SMapComponentExists[] = u"Component %s allready exists";
+inline constexpr char16_t SFileHasNoProperties[] = u"The file does not contain properties";
+inline constexpr char16_t SFileHasNoKeywords[] = u"The file does not contain keywords";
+inline constexpr char16_t SFileHasNoComponents[] = u"The file does not contain components";
+inline constexpr char16_t SComponentsMenu[] = u"Components...";
+inline constexpr char16_t SSymbianVersionName[] = u"Version %s";
+inline constexpr char16_t SUnknownOptionsSection[] = u"Options have no section \"%s\"";
+// Debug-log lines of the start-up read of the options file.
+inline constexpr char16_t SOptionsFileRead[] = u"Options read from %s";
+inline constexpr char16_t SOptionsFileMissing[] = u"No options file (%s); default options are used";
+inline constexpr char16_t SOptionsFileNotXml[] = u"Options file %s is empty or not XML; default options are used";
+inline constexpr char16_t SOptionsFileWrongRoot[] = u"Options file %s has no \"options\" root; default options are used";
+inline constexpr char16_t SOptionsFileFailed[] = u"Options file %0:s could not be read (%1:s); default options are used";
+inline constexpr char16_t SOptionsFileKept[] =
+    u"Options file %s is kept as it is: options are not saved over it until it is repaired";
 
 }  // namespace ql::res

@@ -112,7 +112,7 @@ void TLocalizedFile::ReadFromTag(const TQlXmlTag& Tag) {
   TQlXmlObject::ReadFromTag(Tag);
   const TQlXmlAttributes& A = Tag.Attributes();
   if (const TQlXmlAttribute* Dir = A.Find(u"outputdir"))
-    OutputDir = ExpandPath(WideToUtf8(Dir->GetValue()), GetOwnerDir(), false);
+    OutputDir = StoredAbsolutePath(WideToUtf8(Dir->GetValue()), GetOwnerDir());
   else
     OutputDir.clear();
   if (A.Find(u"kind")) {
@@ -231,10 +231,12 @@ AnsiString TLocalizedFile::LanguageCodeForCoding(const TQlCulture* Language, TLo
 AnsiString TLocalizedFile::BuildLocalizedFileName(const AnsiString& FileName, const TQlCulture* Language,
                                                   const AnsiString& AllName, bool CreateDir,
                                                   const AnsiString& OutputDir, const AnsiString& SourceDir,
-                                                  AnsiString CountrySep, AnsiString LocaleSep,
-                                                  TLocalizedFileCoding Coding, TLocalizedFileKind Kind) {
-  if (LocaleSep.empty()) LocaleSep = DefaultLocaleSeparator(Coding);
-  if (CountrySep.empty()) CountrySep = DefaultCountrySeparator(Coding);
+                                                  const AnsiString& CountrySeparator,
+                                                  const AnsiString& LocaleSeparator, TLocalizedFileCoding Coding,
+                                                  TLocalizedFileKind Kind) {
+  const AnsiString LocaleSep = LocaleSeparator.empty() ? AnsiString(DefaultLocaleSeparator(Coding)) : LocaleSeparator;
+  const AnsiString CountrySep =
+      CountrySeparator.empty() ? AnsiString(DefaultCountrySeparator(Coding)) : CountrySeparator;
   const AnsiString Code = Language ? LanguageCodeForCoding(Language, Coding, CountrySep) : AllName;
 
   const AnsiString FileDir = StoredFileDir(FileName);

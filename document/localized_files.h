@@ -73,7 +73,8 @@ class TLocalizedFile : public TQlXmlObject {
                                           const AnsiString& CountrySep);
   static AnsiString BuildLocalizedFileName(const AnsiString& FileName, const TQlCulture* Language,
                                            const AnsiString& AllName, bool CreateDir, const AnsiString& OutputDir,
-                                           const AnsiString& SourceDir, AnsiString CountrySep, AnsiString LocaleSep,
+                                           const AnsiString& SourceDir, const AnsiString& CountrySep,
+                                           const AnsiString& LocaleSep,
                                            TLocalizedFileCoding Coding, TLocalizedFileKind Kind);
 
   TNode* Owner = nullptr;  // not owned

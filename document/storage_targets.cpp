@@ -91,7 +91,7 @@ AnsiString TStorageTarget::MakeRelativePath(const AnsiString& AFileName) const {
 }
 
 AnsiString TStorageTarget::MakeAbsolutePath(const AnsiString& AFileName) const {
-  return ExpandPath(AFileName, GetFileDir(), false);
+  return StoredAbsolutePath(AFileName, GetFileDir());
 }
 
 }  // namespace ql

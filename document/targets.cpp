@@ -92,6 +92,55 @@ AnsiString StoredRelativePath(std::string_view FileName, std::string_view BaseFo
   return Result;
 }
 
+AnsiString StoredAbsolutePath(std::string_view FileName, std::string_view BaseFolder) {
+  if (BaseFolder.empty()) return ExpandPath(FileName, BaseFolder, false);
+  if (FileName.empty()) return {};
+  if (FileNameStart(FileName) == 0) return AddTrailingBackslash(BaseFolder) + AnsiString(FileName);
+  if (!IsRelativePath(FileName)) return AnsiString(FileName);
+  // Joined and resolved as text in the folder's style.
+  const AnsiString Joined = AddTrailingBackslash(BaseFolder) + AnsiString(FileName);
+  const char Sep = Joined[0] == '/' || (Joined.find('/') != AnsiString::npos && Joined.find('\\') == AnsiString::npos)
+                       ? '/'
+                       : '\\';
+  size_t Start = 0;
+  AnsiString Root;
+  if (Joined.size() >= 2 && IsPathSep(Joined[0]) && IsPathSep(Joined[1])) {
+    Root = Joined.substr(0, 2);
+    Start = 2;
+  } else if (Joined.size() >= 2 && Joined[1] == ':') {
+    Root = Joined.substr(0, 2);
+    Start = 2;
+    if (Start < Joined.size() && IsPathSep(Joined[Start])) Root += Joined[Start++];
+  } else if (IsPathSep(Joined[0])) {
+    Root = AnsiString(1, Joined[0]);
+    Start = 1;
+  }
+  std::vector<AnsiString> Parts;
+  AnsiString Part;
+  const auto Flush = [&] {
+    if (Part.empty() || Part == ".") {
+    } else if (Part == ".." && !Parts.empty() && Parts.back() != "..") {
+      Parts.pop_back();
+    } else if (Part != ".." || Root.empty()) {
+      Parts.push_back(Part);
+    }
+    Part.clear();
+  };
+  for (size_t I = Start; I < Joined.size(); ++I) {
+    if (IsPathSep(Joined[I]))
+      Flush();
+    else
+      Part += Joined[I];
+  }
+  Flush();
+  AnsiString Result = Root;
+  for (size_t I = 0; I < Parts.size(); ++I) {
+    if (I) Result += Sep;
+    Result += Parts[I];
+  }
+  return Result;
+}
+
 bool StoredFileExists(std::string_view Path) {
   if (Path.empty()) return false;
   std::error_code Ec;
@@ -408,12 +457,12 @@ WideString TTarget::LocateFile(const WideString& Dir, const WideString& Extensio
     if (!Ext.empty()) Ext.erase(0, 1);
     for (const WideString& Candidate : SplitExtensions(Extensions)) {
       if (CompareFolded(Candidate, Ext) == 0) {
-        FileName = Utf8ToWide(ExpandPath(WideToUtf8(Name), Folder, false));
+        FileName = Utf8ToWide(StoredAbsolutePath(WideToUtf8(Name), Folder));
         break;
       }
     }
   } else {
-    FileName = Utf8ToWide(ExpandPath(WideToUtf8(Name), Folder, false));
+    FileName = Utf8ToWide(StoredAbsolutePath(WideToUtf8(Name), Folder));
     if (!StoredFileExists(WideToUtf8(FileName))) FileName.clear();
   }
   if (!FileName.empty() && !CompanionExtensions.empty() && FindFirstSourceFile(Dir, CompanionExtensions).empty())

@@ -161,6 +161,10 @@ AnsiString ChangeStoredFileExt(std::string_view Path, std::string_view Ext);
 // FileName relative to BaseFolder as the project file stores it: a relative result takes the
 // Windows separator "\" whatever folder the project sits in; an absolute one stays as it is.
 AnsiString StoredRelativePath(std::string_view FileName, std::string_view BaseFolder);
+// FileName made absolute against BaseFolder as text, whether the folder exists on this machine
+// or not ("." and ".." resolved); an absolute name stays as it is. An empty BaseFolder means
+// the current folder.
+AnsiString StoredAbsolutePath(std::string_view FileName, std::string_view BaseFolder);
 // The named file exists (looked up through ToSystemPath, case-insensitively).
 bool StoredFileExists(std::string_view Path);
 // Comparison of the case-folded texts, locale-independent (negative, 0, positive).

@@ -15,7 +15,7 @@ void ShareNodeRow(TRadImagePicture& Picture, const WideString& Name, const TQlCl
   TTarget* Target = Picture.GetTarget();
   if (!Target) return;
   TNode* Node = Target->FindNode(Name, NodeClass, true);
-  if (Node && Node->GetRowCount() > 0) Link.ShareRow(Node->GetRow(0));
+  if (Node && Node->GetRowCount() > 0 && Link.GetRow() != Node->GetRow(0)) Link.ShareRow(Node->GetRow(0));
 }
 }  // namespace
 

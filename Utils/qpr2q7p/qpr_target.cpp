@@ -51,12 +51,11 @@ TQPRRow::TQPRRow(WideString AName, WideString ANative, WideString AComment, uint
       MaxChars(AMaxChars) {}
 
 void TQPRRow::AddTranslation(const WideString& Value, const WideString& TranslationComment, uint8_t TranslationStatus,
-                             const AnsiString& LanguageCode, const TNameKeys& Keys) {
-  std::string Key = Keys.Key(Utf8ToWide(LanguageCode));
-  auto It = std::lower_bound(FTranslations.begin(), FTranslations.end(), Key,
+                             const AnsiString& LanguageCode, const std::string& LanguageKey) {
+  auto It = std::lower_bound(FTranslations.begin(), FTranslations.end(), LanguageKey,
                              [](const auto& Entry, const std::string& K) { return Entry.first < K; });
-  if (It != FTranslations.end() && It->first == Key) return;
-  FTranslations.emplace(It, std::move(Key),
+  if (It != FTranslations.end() && It->first == LanguageKey) return;
+  FTranslations.emplace(It, LanguageKey,
                         std::make_unique<TQPRTranslation>(LanguageCode, Value, TranslationComment, TranslationStatus));
 }
 
@@ -96,6 +95,7 @@ std::string TQPRTarget::GetScannerGuid() const { return FLutRow < 0 ? std::strin
 
 void TQPRTarget::CollectRows(const AnsiString& LanguageCode) {
   FLanguageCode = LanguageCode;
+  FLanguageKey = FKeys.Key(Utf8ToWide(LanguageCode));
   CollectNode(FTarget);
 }
 
@@ -107,26 +107,38 @@ void TQPRTarget::CollectNode(const TNode& Node) {
     if (const TRow* Row = Node.GetRow(I)) CollectRow(*Row);
 }
 
-void TQPRTarget::CollectRow(const TRow& Row) {
-  if (!Row.IsStringRow()) return;
-  const WideString Context = Row.GetContextPath();
-  QL_ASSERT(StartsWithText(FName, Context));
-  // The target's name and the one separator after it.
-  const WideStringView Relative =
-      Context.size() > FName.size() ? WideStringView(Context).substr(FName.size() + 1) : WideStringView();
-  WideString Name = TranslateContext(GetKind(), Relative, FName);
-  if (Name.empty()) return;
-
-  std::string Key = FKeys.Key(Name);
-  auto It = FRows.find(Key);
-  if (It == FRows.end()) {
-    auto Converted = std::make_unique<TQPRRow>(std::move(Name), FieldText(Row.GetNative()), Row.GetComment(),
-                                               uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars());
-    It = FRows.emplace(std::move(Key), std::move(Converted)).first;
+TQPRRow* TQPRTarget::ConvertedRow(const TRow& Row) {
+  if (auto Known = FConverted.find(&Row); Known != FConverted.end()) return Known->second;
+  TQPRRow* Result = nullptr;
+  if (Row.IsStringRow()) {
+    const WideString Context = Row.GetContextPath();
+    QL_ASSERT(StartsWithText(FName, Context));
+    // The target's name and the one separator after it.
+    const WideStringView Relative =
+        Context.size() > FName.size() ? WideStringView(Context).substr(FName.size() + 1) : WideStringView();
+    WideString Name = TranslateContext(GetKind(), Relative, FName);
+    if (!Name.empty()) {
+      std::string Key = FKeys.Key(Name);
+      auto It = FRows.find(Key);
+      if (It == FRows.end()) {
+        // The first old row of a name supplies the row's values.
+        auto Converted = std::make_unique<TQPRRow>(std::move(Name), FieldText(Row.GetNative()), Row.GetComment(),
+                                                   uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars());
+        It = FRows.emplace(std::move(Key), std::move(Converted)).first;
+      }
+      Result = It->second.get();
+    }
   }
+  FConverted.emplace(&Row, Result);
+  return Result;
+}
+
+void TQPRTarget::CollectRow(const TRow& Row) {
+  TQPRRow* Converted = ConvertedRow(Row);
+  if (!Converted) return;
   if (const TTranslation* Translation = Row.GetCurrentTranslation())
-    It->second->AddTranslation(FieldText(Translation->GetValue()), Translation->GetComment(),
-                               uint8_t(Translation->GetStatus()), FLanguageCode, FKeys);
+    Converted->AddTranslation(FieldText(Translation->GetValue()), Translation->GetComment(),
+                              uint8_t(Translation->GetStatus()), FLanguageCode, FLanguageKey);
 }
 
 std::vector<const TQPRRow*> TQPRTarget::GetRows() const {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Utils/qpr2q7p/name_keys.h"
@@ -42,9 +43,10 @@ class TQPRRow {
  public:
   TQPRRow(WideString Name, WideString Native, WideString Comment, uint8_t Status, bool ReadOnly, int32_t MaxChars);
 
-  // Adds the translation unless one for that language code is present.
+  // Adds the translation unless one for that language code is present; LanguageKey is the code's
+  // key (TNameKeys).
   void AddTranslation(const WideString& Value, const WideString& Comment, uint8_t Status,
-                      const AnsiString& LanguageCode, const TNameKeys& Keys);
+                      const AnsiString& LanguageCode, const std::string& LanguageKey);
   WideString GetStatusText() const;
   // A "row" element with its "native" and "lang" children; nothing for an absent parent.
   void WriteXml(TXmlNode* Parent) const;
@@ -100,13 +102,18 @@ class TQPRTarget {
  private:
   void CollectNode(const TNode& Node);
   void CollectRow(const TRow& Row);
+  // The converted row of an old row; nullptr for a row that is skipped.
+  TQPRRow* ConvertedRow(const TRow& Row);
 
   TTarget& FTarget;  // not owned
   WideString FName;
   int FLutRow;
   AnsiString FLanguageCode;
+  std::string FLanguageKey;
   TNameKeys FKeys;
   std::map<std::string, std::unique_ptr<TQPRRow>> FRows;
+  // Contexts do not change between the language passes: each old row is converted once.
+  std::unordered_map<const TRow*, TQPRRow*> FConverted;
 };
 
 }  // namespace ql

@@ -9,6 +9,9 @@
 #include "document/target_factory.h"
 #include "document/typed_fields.h"
 #include "document/typed_links.h"
+#ifdef QL_HAVE_FORMS
+#include "forms/forms_registration.h"
+#endif
 #ifdef QL_HAVE_TM
 #include "tm/machine_translation.h"
 #endif
@@ -36,7 +39,10 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   DocumentUnitInitialization();
 
   // The form components, then the target kinds (Windows; .NET, Java and data files; XML, source
-  // code and devices) and the validations register here, in this order, as their units are built.
+  // code and devices) and the validations, as their units are built.
+#ifdef QL_HAVE_FORMS
+  RegisterFormComponents();
+#endif
 
 #ifdef QL_HAVE_TM
   RegisterMachineTranslators();
@@ -51,6 +57,9 @@ void ShutDown() {
   if (!GStarted) return;
   GStarted = false;
   // Reverse order: the options would go first; then every registration of the subsystems.
+#ifdef QL_HAVE_FORMS
+  UnregisterFormComponents();
+#endif
   DocumentUnitFinalization();
   ResetFieldFactory();
   ResetClassRegistry();

@@ -73,11 +73,7 @@ TEST_P(TreeTest, Builds) {
 INSTANTIATE_TEST_SUITE_P(Xml, TreeTest, testing::ValuesIn(TreeRows),
                          [](const testing::TestParamInfo<TTreeRow>& I) { return std::string(I.param.Name); });
 
-TEST(XmlReader, RootNeedsStartAndEndTag) {
-  TQlXmlFile Empty(u"document");
-  ASSERT_TRUE(Parse(Empty, "<document/>", None));
-  EXPECT_EQ(Empty.Root(), nullptr);
-
+TEST(XmlReader, RootIsTheFirstElementOfTheExpectedName) {
   TQlXmlFile Full(u"document");
   ASSERT_TRUE(Parse(Full, "<!-- x --><other></other><document></document>", None));
   ASSERT_NE(Full.Root(), nullptr);
@@ -136,6 +132,14 @@ TEST(XmlReader, NumberTagsChildrenFirst) {
   TQlXmlFile NoRoot(u"x");
   ASSERT_TRUE(Parse(NoRoot, "<a/>", None));
   EXPECT_EQ(NoRoot.NumberTags(), 0);
+}
+
+TEST(XmlReader, EmptyElementRootIsTheRoot) {
+  TQlXmlFile F(u"document");
+  ASSERT_TRUE(Parse(F, "<?xml version=\"1.0\"?>\r\n<document name=\"p\"/>", None));
+  ASSERT_NE(F.Root(), nullptr);
+  EXPECT_EQ(F.Root()->Name(), u"document");
+  EXPECT_EQ(F.NumberTags(), 1);
 }
 
 // ---- failures ----

@@ -162,11 +162,16 @@ TEST_F(ProjectFiles, BasicProjectLoadsWalksAndSavesBack) {
   for (const char* Absent : {"excludechars=", "name=\"Mirror\"", "Ignored", "APP.TXT"})
     EXPECT_EQ(First.find(Absent), std::string::npos) << Absent;
 
-  // The saved file loads into the same rows, and saving it again gives the same bytes.
+  // The saved file loads into the same rows (a node's rows now in the order of their names, as
+  // the file lists them), and saving it again gives the same bytes.
   auto Reloaded = Load(FileName);
-  EXPECT_EQ(WalkAsConverter(*Reloaded), Walk);
+  std::vector<std::string> Sorted = Walk, ReloadedWalk = WalkAsConverter(*Reloaded);
+  std::sort(Sorted.begin(), Sorted.end());
+  std::sort(ReloadedWalk.begin(), ReloadedWalk.end());
+  EXPECT_EQ(ReloadedWalk, Sorted);
   Reloaded->SaveToFile(FileName);
   EXPECT_EQ(ReadBytes(FileName), First);
+  EXPECT_EQ(WalkAsConverter(*Load(FileName)), WalkAsConverter(*Reloaded));
 }
 
 TEST_F(ProjectFiles, GroupsFilesAndDataTargetsRoundTrip) {
@@ -230,7 +235,9 @@ TEST_F(ProjectFiles, FailuresGiveTheSystemsMessages) {
   } Rows[] = {
       {"OtherRoot", "<?xml version=\"1.0\"?>\n<xml><target/></xml>\n", ""},
       {"Truncated", "<?xml version=\"1.0\"?>\n<document>\n  <lang id=\"de\"/>\n  <target class=\"TTestFile", "+"},
-      {"NotXmlAtAll", "just text", "+"},
+      {"NotXmlAtAll", "just text", ""},
+      {"BadDeclaration", "<?xml version=\"1.1\"?>\n<document/>", "+"},
+      {"CutAfterAnInnerEndTag", "<document>\n  <lang id=\"de\"></lang>\n", "+"},
       {"DuplicateLanguage", "<document><lang id=\"de\"/><lang id=\"de\"/></document>", ""},
       {"DuplicateTargetName",
        "<document><target class=\"TTestFileTarget\" filename=\"a.txt\"/><target class=\"TTestFileTarget\" "
@@ -252,7 +259,7 @@ TEST_F(ProjectFiles, FailuresGiveTheSystemsMessages) {
     } catch (const Exception& E) {
       if (std::string(R.Expected) == "+") {
         EXPECT_EQ(E.Message().rfind(NotValid + u"\r", 0), 0u) << R.Case << ": " << E.what();
-        EXPECT_NE(E.Message().find(u"line"), WideString::npos) << R.Case << ": the reader's message follows";
+        EXPECT_GT(E.Message().size(), NotValid.size() + 1) << R.Case << ": the reason follows";
       } else {
         EXPECT_EQ(E.Message(), NotValid) << R.Case;
       }

@@ -297,8 +297,10 @@ TEST_F(Links, GoldenRowElements) {
     TLink* Read = Loaded->FindLink(L->GetName(), nullptr);
     ASSERT_NE(Read, nullptr) << C.Name;
     EXPECT_EQ(Read->ClassType().Name, L->ClassType().Name) << C.Name;
-    if (C.Name != std::string("renamed link keeps its first name as id"))
+    // (The id only finds a link at reading; a link read back takes the name as its id.)
+    if (C.Name != std::string("renamed link keeps its first name as id")) {
       EXPECT_EQ(Write(*Read), C.Xml) << C.Name << " (read back)";
+    }
     delete Loaded;
     delete L;
   }

@@ -175,5 +175,5 @@ TEST_F(LocalizedFileRules, ReadingTakesTheCodingsSeparatorsAndKeepsUnknownValues
   EXPECT_EQ(Rule.Coding, lfcNet);
   EXPECT_EQ(Rule.LocaleSeparator, ".");
   EXPECT_EQ(Rule.CountrySeparator, "-");
-  EXPECT_EQ(Rule.OutputDir, ExpandPath("..\\out", "C:\\F", false));
+  EXPECT_EQ(Rule.OutputDir, "C:\\out") << "resolved as text, also where the folder does not exist";
 }

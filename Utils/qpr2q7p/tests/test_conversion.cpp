@@ -56,6 +56,8 @@ struct TGoldenCase {
   const char* FileName;  // the old file's name in the test folder
 };
 
+void PrintTo(const TGoldenCase& Case, std::ostream* Out) { *Out << Case.Fixture; }
+
 class GoldenFile : public Conversion, public ::testing::WithParamInterface<TGoldenCase> {};
 
 }  // namespace

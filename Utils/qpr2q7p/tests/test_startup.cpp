@@ -1,0 +1,34 @@
+// The start-up that the test binary ran (the same that the program runs): the debug log first,
+// then every unit's classes.
+#include <gtest/gtest.h>
+
+#include "Utils/qpr2q7p/startup.h"
+#include "Utils/qpr2q7p/tests/convert_test_support.h"
+#include "core/debug_log.h"
+#include "core/exceptions.h"
+#include "core/ql_object.h"
+#include "core/task.h"
+#include "document/target_factory.h"
+
+using namespace ql;
+
+TEST(StartUp, EveryUnitIsRegistered) {
+  ASSERT_TRUE(IsStartedUp());
+  EXPECT_TRUE(DebugLogRunning());
+  EXPECT_NE(GlobalProgress(), nullptr);
+  // One class of each unit that registers by name.
+  for (const char* Name : {"TMyList", "TStringField", "TPictureField", "TStringLink", "TIntegerLink"})
+    EXPECT_NE(ClassRegistry().Find(Name), nullptr) << Name;
+#ifdef QL_HAVE_FORMS
+  EXPECT_NE(ClassRegistry().Find("TRadForm"), nullptr);
+#endif
+#ifdef QL_HAVE_TM
+  EXPECT_NE(ClassRegistry().Find("TPtMachineTranslator"), nullptr);
+#endif
+  EXPECT_TRUE(TargetFactory().Contains(&test::TTestPeTarget::StaticClass()));
+  // A second start-up without shut-down is an internal error, not a second registration.
+  EXPECT_THROW(StartUp(test::TestTempRoot() / "second.log"), EAssertionFailed);
+  EXPECT_TRUE(IsStartedUp());
+  const std::string Log = test::ReadBytes(DebugLogFileName());
+  EXPECT_NE(Log.find("Application started"), std::string::npos);
+}

@@ -1,0 +1,229 @@
+// Loading a generated project of 200,000 rows in 5 languages (about 100 MB) into the document
+// model, beside the XML reader alone on the same file (the tree the loader reads from).
+// Reported per run: the time, and, measured once in a fresh process of this program, the growth
+// of the resident peak while the file is read (peak_MB and peak_x_file against the file's size).
+// After the runs the ratios of the model to the reader are printed (the aim: at most 2x the
+// reader's time and 3x the file's size in memory).
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "core/xml_file.h"
+#include "document/document.h"
+#include "document/file_targets.h"
+#include "document/target_factory.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
+
+namespace {
+
+using namespace ql;
+
+class TBenchTarget : public TFileTarget {
+  QL_CLASS(TBenchTarget, TFileTarget)
+
+ public:
+  AnsiString GetImage() const override { return "String"; }
+  int GetFileDataCount() const override { return 1; }
+  TTargetFileData GetFileData(int) const override { return {u"Text files", u"txt"}; }
+  AnsiString GetKindName() const override { return "Bench text file"; }
+  bool PrepareScan(int, int&) override { return false; }
+  void Scan(int) override {}
+};
+
+class TBenchFolder : public TFolder {
+  QL_CLASS(TBenchFolder, TFolder)
+
+ public:
+  WideString GetFolderCaption() const override { return GetNameField(); }
+};
+
+class TBenchNode : public TNode {
+  QL_CLASS(TBenchNode, TNode)
+
+ public:
+  AnsiString GetImage() const override { return "String"; }
+  AnsiString GetXliffDataType() const override { return "x-bench"; }
+};
+
+constexpr int RowCount = 200000;
+const char* const Languages[] = {"de", "fr_FR", "es", "it", "ja"};
+
+// 20 folders of 10 nodes of 1,000 rows; each row with its native and five translations.
+std::filesystem::path ProjectFile() {
+  static const std::filesystem::path Path = [] {
+    const std::filesystem::path P = std::filesystem::temp_directory_path() / "ql_bench_document_v1.qpr";
+    if (std::filesystem::exists(P)) return P;
+    const std::filesystem::path Temp = P.string() + ".part";
+    std::ofstream Out(Temp, std::ios::binary);
+    Out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document version=\"6.2.21\">\n";
+    for (const char* Id : Languages) Out << "  <lang id=\"" << Id << "\"/>\n";
+    Out << "  <target class=\"TBenchTarget\" filename=\"app.txt\" date=\"20230101120000\" native=\"en\">\n";
+    char Line[1024];
+    int Row = 0;
+    for (int Folder = 0; Folder < 20; ++Folder) {
+      std::snprintf(Line, sizeof Line, "    <node name=\"Group%02d\" class=\"TBenchFolder\">\n", Folder);
+      Out << Line;
+      for (int Node = 0; Node < 10; ++Node) {
+        std::snprintf(Line, sizeof Line, "      <node name=\"Form%02d\" class=\"TBenchNode\">\n", Node);
+        Out << Line;
+        for (int R = 0; R < RowCount / 200; ++R, ++Row) {
+          std::snprintf(Line, sizeof Line,
+                        "        <row name=\"Label%04d.Caption\" comment=\"Shown on the form\" chars=\"%d\">\n"
+                        "          <native>Hello world &amp; welcome, number %d</native>\n"
+                        "          <lang id=\"de\" status=\"3\">Hallo Welt und willkommen, Nummer %d</lang>\n"
+                        "          <lang id=\"fr_FR\">Bonjour le monde et bienvenue, num\xC3\xA9ro %d</lang>\n"
+                        "          <lang id=\"es\" status=\"2\">Hola mundo y bienvenido, n\xC3\xBAmero %d</lang>\n"
+                        "          <lang id=\"it\" status=\"4\">Ciao mondo e benvenuto, numero %d</lang>\n"
+                        "          <lang id=\"ja\" status=\"1\">\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF"
+                        " %d</lang>\n"
+                        "        </row>\n",
+                        R, 40 + R % 20, Row, Row, Row, Row, Row, Row);
+          Out << Line;
+        }
+        Out << "      </node>\n";
+      }
+      Out << "    </node>\n";
+    }
+    Out << "  </target>\n</document>\n";
+    Out.close();
+    std::filesystem::rename(Temp, P);
+    return P;
+  }();
+  return Path;
+}
+
+void RegisterClasses() {
+  static bool Done = [] {
+    RegisterFieldClasses();
+    RegisterLinkClasses();
+    DocumentUnitInitialization();
+    RegisterTarget(&TBenchTarget::StaticClass());
+    RegisterNode(&TBenchFolder::StaticClass());
+    RegisterNode(&TBenchNode::StaticClass());
+    return true;
+  }();
+  (void)Done;
+}
+
+// Freed memory stays with the process, so later runs reuse touched pages.
+void KeepHeap() {
+  static bool Done = [] {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    return true;
+  }();
+  (void)Done;
+}
+
+long StatusKb(const char* Field) {
+  std::ifstream In("/proc/self/status");
+  std::string Line;
+  while (std::getline(In, Line))
+    if (Line.rfind(Field, 0) == 0) return std::atol(Line.c_str() + std::strlen(Field));
+  return 0;
+}
+
+// The reader as the loader runs it: tree mode, no options, a progress handler of its own.
+void ReadTree() {
+  TQlXmlFile F;
+  F.Options = 0;
+  F.OnProgress = [](TQlXmlFile&, int, bool&) {};
+  F.LoadFromFile(ProjectFile(), false);
+  benchmark::DoNotOptimize(F.Root());
+}
+
+void LoadDocument() {
+  auto Document = QlCreate<TDocument>();
+  Document->LoadFromFile(ProjectFile().string());
+  benchmark::DoNotOptimize(Document->GetNodeCount());
+  TDocument::Close(std::move(Document));
+}
+
+// In the fresh process: read once and print the growth of the resident peak in kB.
+int Measure(const std::string& Which) {
+  RegisterClasses();
+  { std::ofstream("/proc/self/clear_refs") << "5"; }  // peak := current
+  const long RssBefore = StatusKb("VmRSS:");
+  if (Which == "reader") {
+    TQlXmlFile F;
+    F.Options = 0;
+    F.OnProgress = [](TQlXmlFile&, int, bool&) {};
+    F.LoadFromFile(ProjectFile(), false);
+    std::printf("%ld\n", StatusKb("VmHWM:") - RssBefore);
+  } else {
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile(ProjectFile().string());
+    std::printf("%ld\n", StatusKb("VmHWM:") - RssBefore);
+  }
+  return 0;
+}
+
+std::map<std::string, double>& Results() {
+  static std::map<std::string, double> R;
+  return R;
+}
+
+void MeasureInFreshProcess(benchmark::State& State, const char* Which) {
+  const std::string Cmd = "/proc/" + std::to_string(getpid()) + "/exe --measure=" + Which;
+  long PeakKb = 0;
+  if (std::FILE* P = popen(Cmd.c_str(), "r")) {
+    if (std::fscanf(P, "%ld", &PeakKb) != 1) PeakKb = 0;
+    pclose(P);
+  }
+  const double FileBytes = double(std::filesystem::file_size(ProjectFile()));
+  State.counters["file_MB"] = FileBytes / 1048576.0;
+  State.counters["peak_MB"] = PeakKb / 1024.0;
+  State.counters["peak_x_file"] = PeakKb * 1024.0 / FileBytes;
+  Results()[std::string(Which) + "_peak_x_file"] = PeakKb * 1024.0 / FileBytes;
+}
+
+template <class F>
+void Run(benchmark::State& State, const char* Which, F&& Once) {
+  KeepHeap();
+  RegisterClasses();
+  Once();  // warm the heap and the file cache
+  double Seconds = 0;
+  for (auto _ : State) {
+    const auto Start = std::chrono::steady_clock::now();
+    Once();
+    Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(std::filesystem::file_size(ProjectFile())));
+  Results()[std::string(Which) + "_seconds"] = Seconds / double(State.iterations());
+  MeasureInFreshProcess(State, Which);
+}
+
+void BM_XmlReaderAlone(benchmark::State& State) { Run(State, "reader", ReadTree); }
+BENCHMARK(BM_XmlReaderAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DocumentLoad(benchmark::State& State) { Run(State, "document", LoadDocument); }
+BENCHMARK(BM_DocumentLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  KeepHeap();
+  if (argc == 2 && std::strncmp(argv[1], "--measure=", 10) == 0) return Measure(argv[1] + 10);
+  ProjectFile();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  auto& R = Results();
+  if (R.count("reader_seconds") && R.count("document_seconds")) {
+    std::printf("document load / reader time: %.2fx (aim: at most 2x)\n", R["document_seconds"] / R["reader_seconds"]);
+    std::printf("document peak: %.2fx the file size, reader peak: %.2fx (aim: model at most 3x)\n",
+                R["document_peak_x_file"], R["reader_peak_x_file"]);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,157 @@
+// A target and a form node that stand in for the form target kinds, and the fixture that
+// registers the document model, the component classes and those two.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/small_utils.h"
+#include "core/task.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/desktop.h"
+#include "document/document.h"
+#include "document/file_targets.h"
+#include "document/links.h"
+#include "document/target_factory.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
+#include "document/view_coupling.h"
+#include "forms/forms_registration.h"
+#include "forms/graph_settings.h"
+#include "forms/rad_component.h"
+#include "forms/rad_form.h"
+
+namespace ql::testforms {
+
+class TFormTestTarget : public TFileTarget {
+  QL_CLASS(TFormTestTarget, TFileTarget)
+
+ public:
+  AnsiString GetImage() const override { return "Form"; }
+  int GetFileDataCount() const override { return 1; }
+  TTargetFileData GetFileData(int) const override { return {u"Forms", u"frm"}; }
+  AnsiString GetKindName() const override { return "Test form file"; }
+  bool PrepareScan(int, int& StepCount) override {
+    StepCount = 1;
+    return true;
+  }
+  void Scan(int) override {}
+};
+
+// A node whose content is one form, stored as its "form" element.
+class TFormTestNode : public TNode {
+  QL_CLASS(TFormTestNode, TNode)
+
+ public:
+  ~TFormTestNode() override { FForm.reset(); }
+  void Initialize() override {
+    TNode::Initialize();
+    FForm = QlCreate<TRadForm>();
+    FForm->SetNode(this);
+  }
+  TElement* GetRootElement() const override { return FForm.get(); }
+  AnsiString GetImage() const override { return "Form"; }
+  AnsiString GetXliffDataType() const override { return "x-form"; }
+  TRadForm& Form() const { return *FForm; }
+
+ private:
+  std::unique_ptr<TRadForm> FForm;
+};
+
+// The element an object writes, as UTF-8 text without the XML declaration.
+inline std::string ToXml(const TQlXmlObject& Object, WideStringView Name = {}) {
+  TMemoryStream Stream;
+  TQlXmlFile Xml;
+  Xml.WriteEncoding = false;
+  Xml.BeginWriteStream(Stream);
+  Object.SaveToXml(Xml, Name);
+  Xml.EndWrite();
+  std::string Text = Stream.DataString();
+  size_t Start = Text.find("?>");
+  if (Start != std::string::npos) Text.erase(0, Text.find('<', Start));
+  return Text;
+}
+
+// A parsed XML text and its first element.
+struct TParsedXml {
+  std::unique_ptr<TQlXmlFile> File;
+  const TQlXmlTag& Root() const {
+    for (int I = 0; I < File->NodeCount(); ++I) {
+      const TQlXmlTag* Node = File->GetNode(I);
+      if (Node->Kind == xkElement || Node->Kind == xkEmptyElement) return *Node;
+    }
+    throw std::runtime_error("no element");
+  }
+};
+
+inline TParsedXml ParseXml(const std::string& Text) {
+  TParsedXml Parsed{std::make_unique<TQlXmlFile>()};
+  TMemoryStream Stream("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + Text);
+  Parsed.File->LoadFromStream(Stream);
+  return Parsed;
+}
+
+class FormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAll();
+    RegisterFieldClasses();
+    RegisterLinkClasses();
+    RegisterListClasses();
+    DocumentUnitInitialization();
+    RegisterFormComponents();
+    RegisterTarget(&TFormTestTarget::StaticClass());
+    RegisterNode(&TFormTestNode::StaticClass());
+    Task = std::make_unique<TTask>();
+    Task->Verbose = false;
+    SetGlobalTask(Task.get());
+  }
+
+  void TearDown() override {
+    SetGlobalTask(nullptr);
+    Task.reset();
+    ResetAll();
+  }
+
+  static void ResetAll() {
+    ResetDocumentServices();
+    ResetDesktopViewServices();
+    DocumentUnitFinalization();
+    ResetFieldFactory();
+    ResetRadComponentFactory();
+    ResetClassRegistry();
+    ResetGraphSettings();
+  }
+
+  // A document in the loading state with one target and one form node below it, as a project
+  // load leaves them while the node reads its element.
+  struct TFormFixture {
+    std::unique_ptr<TDocument> Document;
+    TFormTestTarget* Target = nullptr;
+    TFormTestNode* Node = nullptr;
+    TRadForm& Form() const { return Node->Form(); }
+  };
+
+  static TFormFixture MakeFormDocument(const char* NodeName = "Form1") {
+    TFormFixture F;
+    F.Document = QlCreate<TDocument>();
+    auto Target = QlCreate<TFormTestTarget>();
+    F.Target = Target.get();
+    Target->SetName(u"app.frm");
+    Target->SetParent(F.Document.get());
+    Target.release();
+    auto Node = QlCreate<TFormTestNode>();
+    F.Node = Node.get();
+    Node->SetName(Utf8ToWide(NodeName));
+    Node->SetParent(F.Target);
+    Node.release();
+    return F;
+  }
+
+  std::unique_ptr<TTask> Task;
+};
+
+}  // namespace ql::testforms

@@ -1,0 +1,175 @@
+#include "platform/settings_store.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace ql {
+
+namespace {
+
+char FoldAscii(char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; }
+
+bool SameAsciiText(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I)
+    if (FoldAscii(A[I]) != FoldAscii(B[I])) return false;
+  return true;
+}
+
+std::string_view TrimSpaces(std::string_view S) {
+  while (!S.empty() && (S.front() == ' ' || S.front() == '\t')) S.remove_prefix(1);
+  while (!S.empty() && (S.back() == ' ' || S.back() == '\t' || S.back() == '\r')) S.remove_suffix(1);
+  return S;
+}
+
+std::string ValueName(std::string_view Name) { return Name == "@" ? std::string() : std::string(Name); }
+
+}  // namespace
+
+std::filesystem::path UserConfigFolder() {
+  if (const char* Xdg = std::getenv("XDG_CONFIG_HOME"); Xdg && *Xdg) {
+    std::filesystem::path P(Xdg);
+    if (P.is_absolute()) return P / "quillory";
+  }
+  if (const char* Home = std::getenv("HOME"); Home && *Home) return std::filesystem::path(Home) / ".config" / "quillory";
+  return {};
+}
+
+std::string TSettingsStore::NormalizeKey(std::string_view Key) {
+  std::string Result;
+  Result.reserve(Key.size());
+  for (char C : Key) {
+    if (C == '/') C = '\\';
+    // Runs of separators count as one.
+    if (C == '\\' && (Result.empty() || Result.back() == '\\')) continue;
+    Result += C;
+  }
+  while (!Result.empty() && Result.back() == '\\') Result.pop_back();
+  return Result;
+}
+
+const TSettingsStore::TKey* TSettingsStore::FindKey(std::string_view NormalizedKey) const {
+  for (const TKey& K : FKeys)
+    if (SameAsciiText(K.Path, NormalizedKey)) return &K;
+  return nullptr;
+}
+
+TSettingsStore::TKey& TSettingsStore::AddKey(const std::string& NormalizedKey) {
+  for (TKey& K : FKeys)
+    if (SameAsciiText(K.Path, NormalizedKey)) return K;
+  FKeys.push_back(TKey{NormalizedKey, {}});
+  return FKeys.back();
+}
+
+void TSettingsStore::Clear() { FKeys.clear(); }
+
+bool TSettingsStore::LoadFromFile(const std::filesystem::path& FileName) {
+  Clear();
+  std::error_code Error;
+  if (FileName.empty() || !std::filesystem::exists(FileName, Error)) return true;
+  const auto Size = std::filesystem::file_size(FileName, Error);
+  if (Error || Size > MaxFileSize) return false;
+  std::ifstream In(FileName, std::ios::binary);
+  if (!In) return false;
+  std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  if (In.bad()) return false;
+  LoadFromText(Text);
+  return true;
+}
+
+void TSettingsStore::LoadFromText(std::string_view Text) {
+  Clear();
+  // A UTF-8 byte-order mark is not part of the first line.
+  if (Text.substr(0, 3) == "\xEF\xBB\xBF") Text.remove_prefix(3);
+  TKey* Current = nullptr;
+  while (!Text.empty()) {
+    const size_t End = Text.find('\n');
+    std::string_view Line = TrimSpaces(Text.substr(0, End));
+    Text = End == std::string_view::npos ? std::string_view() : Text.substr(End + 1);
+    if (Line.empty() || Line.front() == ';' || Line.front() == '#') continue;
+    if (Line.front() == '[') {
+      Current = nullptr;
+      if (Line.back() != ']') continue;
+      const std::string Path = NormalizeKey(Line.substr(1, Line.size() - 2));
+      if (!Path.empty()) Current = &AddKey(Path);
+      continue;
+    }
+    const size_t Equals = Line.find('=');
+    if (!Current || Equals == std::string_view::npos) continue;
+    const std::string Name = ValueName(TrimSpaces(Line.substr(0, Equals)));
+    const std::string_view Data = TrimSpaces(Line.substr(Equals + 1));
+    bool Replaced = false;
+    for (TValue& V : Current->Values)
+      if (SameAsciiText(V.Name, Name)) {
+        V.Data = std::string(Data);
+        Replaced = true;
+      }
+    if (!Replaced) Current->Values.push_back(TValue{Name, std::string(Data)});
+  }
+}
+
+std::optional<std::string> TSettingsStore::ReadString(std::string_view Key, std::string_view Name) const {
+  const TKey* K = FindKey(NormalizeKey(Key));
+  if (!K) return std::nullopt;
+  const std::string Wanted = ValueName(Name);
+  for (const TValue& V : K->Values)
+    if (SameAsciiText(V.Name, Wanted)) return V.Data;
+  return std::nullopt;
+}
+
+bool TSettingsStore::KeyExists(std::string_view Key) const {
+  const std::string Path = NormalizeKey(Key);
+  if (FindKey(Path)) return true;
+  // A key that only has subkeys in the file exists too.
+  return !GetSubKeys(Path).empty();
+}
+
+std::vector<std::string> TSettingsStore::GetSubKeys(std::string_view Key) const {
+  const std::string Parent = NormalizeKey(Key);
+  std::vector<std::string> Result;
+  for (const TKey& K : FKeys) {
+    if (K.Path.size() <= Parent.size() + 1 || K.Path[Parent.size()] != '\\') continue;
+    if (!SameAsciiText(std::string_view(K.Path).substr(0, Parent.size()), Parent)) continue;
+    std::string_view Rest = std::string_view(K.Path).substr(Parent.size() + 1);
+    const std::string Child(Rest.substr(0, Rest.find('\\')));
+    bool Known = false;
+    for (const std::string& S : Result) Known = Known || SameAsciiText(S, Child);
+    if (!Known) Result.push_back(Child);
+  }
+  return Result;
+}
+
+void TSettingsStore::WriteString(std::string_view Key, std::string_view Name, std::string_view Value) {
+  const std::string Path = NormalizeKey(Key);
+  if (Path.empty()) return;
+  TKey& K = AddKey(Path);
+  const std::string N = ValueName(Name);
+  for (TValue& V : K.Values)
+    if (SameAsciiText(V.Name, N)) {
+      V.Data = std::string(Value);
+      return;
+    }
+  K.Values.push_back(TValue{N, std::string(Value)});
+}
+
+namespace {
+TSettingsStore& StoreInstance() {
+  static TSettingsStore Store;
+  return Store;
+}
+}  // namespace
+
+TSettingsStore& SettingsStore() { return StoreInstance(); }
+
+std::filesystem::path SettingsStoreFileName() {
+  const std::filesystem::path Folder = UserConfigFolder();
+  return Folder.empty() ? Folder : Folder / "registry.ini";
+}
+
+bool LoadSettingsStore() { return StoreInstance().LoadFromFile(SettingsStoreFileName()); }
+
+void ResetSettingsStore() { StoreInstance().Clear(); }
+
+}  // namespace ql

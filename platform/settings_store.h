@@ -1,0 +1,69 @@
+// The settings store: the registry keys the engine reads (tool locations, locales), kept in a small
+// text file of our own in the user's configuration folder. Keys and value names are compared
+// without regard to case, as the registry compares them; what the file does not hold reads as
+// absent. The file is read, never written, by the program.
+//
+// File form, one entry a line:
+//   ; comment (also "#")
+//   [HKEY_LOCAL_MACHINE\SOFTWARE\AppForge]
+//   ROOTDIR=/opt/appforge
+//   @=the key's default value
+// A key path may use "\" or "/" and may begin with a separator. Lines that fit none of these
+// forms are ignored.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ql {
+
+// $XDG_CONFIG_HOME (when absolute) or ~/.config, then "quillory"; empty when neither is known.
+std::filesystem::path UserConfigFolder();
+
+class TSettingsStore {
+ public:
+  // Larger files are refused whole: the store stays empty.
+  static constexpr size_t MaxFileSize = size_t(1) << 20;
+
+  // A missing file leaves the store empty and answers true; an unreadable or oversized one
+  // leaves it empty and answers false.
+  bool LoadFromFile(const std::filesystem::path& FileName);
+  void LoadFromText(std::string_view Text);
+  void Clear();
+
+  // Name empty or "@": the key's default value.
+  std::optional<std::string> ReadString(std::string_view Key, std::string_view Name) const;
+  bool KeyExists(std::string_view Key) const;
+  // The names of the key's direct subkeys, in the order the file first names them.
+  std::vector<std::string> GetSubKeys(std::string_view Key) const;
+  // In memory only (set-ups and tests).
+  void WriteString(std::string_view Key, std::string_view Name, std::string_view Value);
+
+ private:
+  struct TValue {
+    std::string Name;  // "" for the default value
+    std::string Data;
+  };
+  struct TKey {
+    std::string Path;  // normalized: "\" separators, no leading or trailing one
+    std::vector<TValue> Values;
+  };
+  static std::string NormalizeKey(std::string_view Key);
+  const TKey* FindKey(std::string_view NormalizedKey) const;
+  TKey& AddKey(const std::string& NormalizedKey);
+
+  std::vector<TKey> FKeys;
+};
+
+// The process-wide store; empty until LoadSettingsStore.
+TSettingsStore& SettingsStore();
+// UserConfigFolder() / "registry.ini".
+std::filesystem::path SettingsStoreFileName();
+// Start-up: reads SettingsStoreFileName() into the store (see LoadFromFile).
+bool LoadSettingsStore();
+void ResetSettingsStore();
+
+}  // namespace ql
