@@ -134,8 +134,11 @@ int Measure(const std::string& Which, const std::filesystem::path& FileName) {
 }
 
 void Report(benchmark::State& State, const char* Which) {
+  // The path is quoted for the shell (a quote inside it closes, escapes and reopens).
+  std::string Path;
+  for (char C : ProjectFile().string()) Path += C == '\'' ? std::string("'\\''") : std::string(1, C);
   const std::string Cmd =
-      "/proc/" + std::to_string(getpid()) + "/exe --measure=" + Which + ":" + ProjectFile().string();
+      "/proc/" + std::to_string(getpid()) + "/exe '--measure=" + Which + ":" + Path + "'";
   long PeakKb = 0;
   if (std::FILE* P = popen(Cmd.c_str(), "r")) {
     if (std::fscanf(P, "%ld", &PeakKb) != 1) PeakKb = 0;
@@ -171,9 +174,9 @@ int main(int argc, char** argv) {
     RegisterTarget(&TBenchPeTarget::StaticClass());
     RegisterNode(&TBenchNode::StaticClass());
     if (argc == 2 && std::strncmp(argv[1], "--measure=", 10) == 0) {
-      const std::string Spec = argv[1] + 10;
-      const size_t Colon = Spec.find(':');
-      Status = Measure(Spec.substr(0, Colon), Spec.substr(Colon + 1));
+      const std::string Request = argv[1] + 10;
+      const size_t Colon = Request.find(':');
+      Status = Measure(Request.substr(0, Colon), Request.substr(Colon + 1));
     } else {
       benchmark::Initialize(&argc, argv);
       if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -133,7 +133,8 @@ std::basic_string<CharT> FormatImpl(std::basic_string_view<CharT> Pattern, TVarR
       if (I < N && Pattern[I] == '*') {
         ++I;
         const auto* V = std::get_if<int64_t>(&NextArg().Get());
-        if (!V) Fail<CharT>("Format ", SpecText());
+        // Same bound as written digits: a huge width or precision would pad out of memory.
+        if (!V || *V > 100000) Fail<CharT>("Format ", SpecText());
         return *V;
       }
       if (I >= N || Pattern[I] < '0' || Pattern[I] > '9') return -1;

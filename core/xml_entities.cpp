@@ -35,6 +35,19 @@ void SkipSpaces(WideStringView S, size_t& Pos) {
   while (Pos < S.size() && IsXmlSpace(S[Pos])) ++Pos;
 }
 
+// A quoted literal at Pos (white space before and after it skipped), as ReadLiteral reads it,
+// moving Pos past it instead of cutting the text; empty when no quote stands there.
+WideString LiteralAt(WideStringView S, size_t& Pos) {
+  SkipSpaces(S, Pos);
+  if (Pos >= S.size() || (S[Pos] != u'"' && S[Pos] != u'\'')) return {};
+  const WideChar Quote = S[Pos++];
+  const size_t End = S.find(Quote, Pos);
+  WideString Literal(S.substr(Pos, End == WideStringView::npos ? WideStringView::npos : End - Pos));
+  Pos = End == WideStringView::npos ? S.size() : End + 1;
+  SkipSpaces(S, Pos);
+  return Literal;
+}
+
 bool SameAsciiNoCase(WideStringView A, std::u16string_view B) {
   if (A.size() != B.size()) return false;
   for (size_t I = 0; I < A.size(); ++I) {
@@ -181,14 +194,14 @@ TQlXmlEntities::~TQlXmlEntities() = default;
 
 void TQlXmlEntities::AddPredefined() {
   for (int I = 0; I < XmlSpecialCount; ++I)
-    FItems.push_back(std::make_unique<TQlXmlEntity>(XmlSpecialNames[I], WideString(1, XmlSpecialChars[I]),
-                                                    xekPredefined));
-  Sorted = false;
+    Add(std::make_unique<TQlXmlEntity>(XmlSpecialNames[I], WideString(1, XmlSpecialChars[I]), xekPredefined));
 }
 
 void TQlXmlEntities::Clear() {
   FItems.clear();
   FParameterEntities.clear();
+  FIndex.clear();
+  FParameterIndex.clear();
   AddPredefined();
   OutputForms = {xfNamed, xfPlain, xfPlain, xfNamed, xfNamed};
   FormsSeen = {};
@@ -203,6 +216,8 @@ TQlXmlEntity* TQlXmlEntities::GetItem(int Index) const {
 }
 
 void TQlXmlEntities::Add(std::unique_ptr<TQlXmlEntity> Entity) {
+  // Of two declarations of one name the first counts, as XML wants.
+  FIndex.try_emplace(Entity->Name, Entity.get());
   FItems.push_back(std::move(Entity));
   Sorted = false;
 }
@@ -215,21 +230,13 @@ TQlXmlEntity* TQlXmlEntities::AddNew(WideStringView Name, WideStringView Value, 
 }
 
 TQlXmlEntity* TQlXmlEntities::Find(WideStringView Name) {
-  if (!Sorted) {
-    // Stable, so of two declarations of one name the first is found, as XML wants.
-    std::stable_sort(FItems.begin(), FItems.end(),
-                     [](const auto& A, const auto& B) { return A->Name < B->Name; });
-    Sorted = true;
-  }
-  auto It = std::lower_bound(FItems.begin(), FItems.end(), Name,
-                             [](const auto& E, WideStringView N) { return WideStringView(E->Name) < N; });
-  return It != FItems.end() && WideStringView((*It)->Name) == Name ? It->get() : nullptr;
+  const auto It = FIndex.find(Name);
+  return It != FIndex.end() ? It->second : nullptr;
 }
 
 TQlXmlEntity* TQlXmlEntities::FindParameterEntity(WideStringView Name) const {
-  for (const auto& E : FParameterEntities)
-    if (WideStringView(E->Name) == Name) return E.get();
-  return nullptr;
+  const auto It = FParameterIndex.find(Name);
+  return It != FParameterIndex.end() ? It->second : nullptr;
 }
 
 void TQlXmlEntities::CountExpansion(size_t Chars) {
@@ -405,26 +412,22 @@ void TQlXmlEntities::ParseDtd(WideStringView Source) {
       Skip();
       WideString Value;
       uint8_t Kind;
+      // Positions, not copies of the rest: a DTD of many declarations stays linear.
       if (StartsWith(T, Pos, u"SYSTEM") || StartsWith(T, Pos, u"PUBLIC")) {
         const bool Public = T[Pos] == u'P';
-        WideString Rest = T.substr(Pos + 6);
-        if (Public) ReadLiteral(Rest, false);
-        const WideString System = ResolveSystemLiteral(ReadLiteral(Rest, true), BaseFolder);
-        T = std::move(Rest);
-        Pos = 0;
+        Pos += 6;
+        if (Public) LiteralAt(T, Pos);
+        const WideString System = ResolveSystemLiteral(LiteralAt(T, Pos), BaseFolder);
         Value = LoadExternalEntity(System);
         Kind = xekExternal;
       } else {
-        WideString Rest = T.substr(Pos);
-        size_t P = 0;
         WideString Raw;
-        if (P < Rest.size() && (Rest[P] == u'"' || Rest[P] == u'\'')) {
-          const WideChar Quote = Rest[P++];
-          const size_t End = Rest.find(Quote, P);
-          Raw = Rest.substr(P, End == WideString::npos ? WideString::npos : End - P);
-          P = End == WideString::npos ? Rest.size() : End + 1;
+        if (Pos < T.size() && (T[Pos] == u'"' || T[Pos] == u'\'')) {
+          const WideChar Quote = T[Pos++];
+          const size_t End = T.find(Quote, Pos);
+          Raw = T.substr(Pos, End == WideString::npos ? WideString::npos : End - Pos);
+          Pos = End == WideString::npos ? T.size() : End + 1;
         }
-        Pos += P;
         // Predefined references stay as written: the value is read again where it is used,
         // and "&amp;" expanded twice would become a stray "&".
         Value = Decode(Raw, XmlExpandCharRefs | XmlExpandInternal);
@@ -433,10 +436,12 @@ void TQlXmlEntities::ParseDtd(WideStringView Source) {
       }
       SkipPast(u">");
       auto E = std::make_unique<TQlXmlEntity>(std::move(Name), std::move(Value), Kind);
-      if (Parameter)
+      if (Parameter) {
+        FParameterIndex.try_emplace(E->Name, E.get());
         FParameterEntities.push_back(std::move(E));
-      else
+      } else {
         Add(std::move(E));
+      }
     } else if (StartsWith(T, Pos, u"<!")) {
       Pos += 2;
       SkipPast(u">");
@@ -444,18 +449,26 @@ void TQlXmlEntities::ParseDtd(WideStringView Source) {
       const size_t NameStart = Pos + 1;
       const size_t Semi = T.find(u';', NameStart);
       const size_t NameEnd = Semi == WideString::npos ? T.size() : Semi;
-      const WideString Name = T.substr(NameStart, NameEnd - NameStart);
+      const TQlXmlEntity* E = FindParameterEntity(WideStringView(T).substr(NameStart, NameEnd - NameStart));
       Pos = Semi == WideString::npos ? T.size() : Semi + 1;
-      if (const TQlXmlEntity* E = FindParameterEntity(Name)) {
+      if (E) {
         // The value is parsed next: it takes the place of the text already consumed.
-        const WideString Value = E->Value;
+        const WideString& Value = E->Value;  // the table's own text, never a part of T
         CountExpansion(Value.size());
         if (Value.size() <= Pos) {
           Pos -= Value.size();
           T.replace(Pos, Value.size(), Value);
         } else {
-          T = Value + T.substr(Pos);
-          Pos = 0;
+          // Unused room in front as large as what follows, so a chain of references (a value
+          // that refers to itself) moves the rest only now and then instead of every time.
+          const size_t Room = T.size() - Pos + Value.size();
+          WideString Next;
+          Next.reserve(Room + Value.size() + (T.size() - Pos));
+          Next.append(Room, u' ');
+          Next += Value;
+          Next.append(T, Pos, WideString::npos);
+          T = std::move(Next);
+          Pos = Room;
         }
       }
     } else {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,7 +96,8 @@ class TQlXmlEntities : public TQlObject {
   TQlXmlEntity* GetItem(int Index) const;  // EListError outside the list
   void Add(std::unique_ptr<TQlXmlEntity> Entity);
   TQlXmlEntity* AddNew(WideStringView Name, WideStringView Value, uint8_t Kind);
-  // Sorts the list first when needed, then a binary search by name.
+  // The first entity added under Name (nullptr when none), through an index by name, so a
+  // document declaring many entities does not re-sort the list on every look-up.
   TQlXmlEntity* Find(WideStringView Name);
   void Clear() override;  // back to the five predefined entities, forms and limits reset
 
@@ -122,7 +124,7 @@ class TQlXmlEntities : public TQlObject {
   WideString LoadExternalEntity(const WideString& FileName);
   static bool IsWebAddress(WideStringView Name);
 
-  bool Sorted = false;
+  bool Sorted = false;  // cleared by Add; look-ups no longer depend on the order of the list
   TQlXmlEntityForms OutputForms{xfNamed, xfPlain, xfPlain, xfNamed, xfNamed};  // form numbers
   TQlXmlEntityForms FormsSeen{};  // sets of forms
   WideString BaseFolder;
@@ -146,6 +148,9 @@ class TQlXmlEntities : public TQlObject {
 
   std::vector<std::unique_ptr<TQlXmlEntity>> FItems;
   std::vector<std::unique_ptr<TQlXmlEntity>> FParameterEntities;
+  // The first entity of each name in the two lists.
+  std::map<WideString, TQlXmlEntity*, std::less<>> FIndex;
+  std::map<WideString, TQlXmlEntity*, std::less<>> FParameterIndex;
   int FLoadDepth = 0;  // nesting of external documents being loaded
 };
 

@@ -600,6 +600,7 @@ bool TQlXmlFile::LoadFromStream(TStream& Input, bool AllowEscape) {
 
 bool TQlXmlFile::ParseDocument(bool AllowEscape) {
   Cancelled = false;
+  Truncated = false;
   FEntities->ExpandedChars = 0;
   TQlProgress* Progress = OnProgress ? nullptr : GlobalProgress();
   struct TRestore {
@@ -691,6 +692,7 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
       }
       if (R.PendingSpace && !Preserve) R.PendingSpace.reset();
     }
+    if (!Stop && !DeclarationOnly && !R.IsCancelled() && !Stack.empty()) Truncated = true;
     if (R.PendingSpace) {
       if (Preserve)
         R.Place(Stack, std::move(R.PendingSpace));

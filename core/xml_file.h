@@ -46,6 +46,9 @@ class TQlXmlFile {
   // --- settings (set after construction) ---
   bool DeclarationOnly = false;  // stop after the XML declaration
   bool Cancelled = false;
+  // The input ended inside an open element: the file was cut short. Reading stays lenient (the
+  // tree holds what was there); loaders of whole documents refuse such a file.
+  bool Truncated = false;
   WideString Version = u"1.0";
   bool WriteEncoding = true;
   uint8_t EntityMode = XmlEscapeNbsp;

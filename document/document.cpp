@@ -327,8 +327,22 @@ void TDocument::SetLanguageIndex(int Index) {
 }
 
 int TDocument::IndexOfLanguage(const AnsiString& Id) const {
-  for (int I = 0; I < GetLanguageCount(); ++I)
-    if (GetLanguage(I)->GetId() == Id) return I;
+  if (FLanguageIds.size() != static_cast<size_t>(GetLanguageCount())) FLanguageIds.resize(GetLanguageCount());
+  for (int I = 0; I < GetLanguageCount(); ++I) {
+    const TLanguage* Language = GetLanguage(I);
+    TLanguageIdCache& Cache = FLanguageIds[static_cast<size_t>(I)];
+    AnsiString Code = Language->GetLanguage(), Country = Language->GetCountry(), Variant = Language->GetVariant();
+    const uint8_t Script = Language->GetScript();
+    if (Cache.Id.empty() || Cache.Language != Code || Cache.Country != Country || Cache.Variant != Variant ||
+        Cache.Script != Script) {
+      Cache.Language = std::move(Code);
+      Cache.Country = std::move(Country);
+      Cache.Variant = std::move(Variant);
+      Cache.Script = Script;
+      Cache.Id = Language->GetId();
+    }
+    if (Cache.Id == Id) return I;
+  }
   return -1;
 }
 

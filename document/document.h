@@ -248,6 +248,14 @@ class TDocument : public TNode {
   std::unique_ptr<TValidator> FValidator;
   bool FShowNatives = false;
   std::vector<WideString> FExchangeFiles;
+  // Culture ids of the languages with the parts they were made of: every "lang" element of a
+  // row looks its language up, and making an id consults the locale table.
+  struct TLanguageIdCache {
+    AnsiString Language, Country, Variant;
+    uint8_t Script = 0;
+    AnsiString Id;
+  };
+  mutable std::vector<TLanguageIdCache> FLanguageIds;
 };
 
 }  // namespace ql

@@ -104,6 +104,19 @@ inline constexpr char16_t SSelectLanguageEvent[] = u"Select \"%s\"";
 inline constexpr char16_t STranslateDuplicatesEvent[] = u"Translate Duplicates";
 inline constexpr char16_t SAutoTranslateEvent[] = u"Auto Translate \"%0:s\" to \"%1:s\"";
 
+// --- scanning ---
+inline constexpr char16_t SScan[] = u"Scan";
+inline constexpr char16_t SBuild[] = u"Build";
+inline constexpr char16_t SScanningCancelled[] = u"Scanning cancelled";
+inline constexpr char16_t SNotInScanMode[] = u"Document is not in a scan mode";
+inline constexpr char16_t SNewItems[] = u"New items: %d";
+inline constexpr char16_t SUnusedItems[] = u"Unused items: %d";
+inline constexpr char16_t SChangedItems[] = u"Changed items: %d";
+inline constexpr char16_t SAskRescan[] =
+    u"The project needs to be rescanned to take the changes into use.\r\nDo you want to rescan the project?";
+inline constexpr char16_t SDoScanNotImplemented[] = u"TScanner.DoScan not implemented";
+inline constexpr char16_t SAbstractError[] = u"Abstract error";
+
 // --- options ---
 inline constexpr char16_t SMapPropertyExists[] = u"Property '%s' allready exists";
 inline constexpr char16_t SMapKeywordExists[] = u"Keyword %s allready exists";

@@ -7,8 +7,69 @@
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/file_targets.h"
+#include "document/mappings.h"
+#include "document/options.h"
 
 namespace ql {
+
+// ---- TRadTarget -----------------------------------------------------------------------------
+
+TRadTarget::TRadTarget() = default;
+TRadTarget::~TRadTarget() = default;
+
+void TRadTarget::Initialize() {
+  TTarget::Initialize();
+  if (GetRadOptions()) FComponents = QlCreate<TMapComponents>();
+}
+
+TRadOptions* TRadTarget::GetRadOptions() const {
+  const TOptions* Options = GlobalOptions();
+  return Options ? Options->GetRadOptions(GetMappingPlatform()) : nullptr;
+}
+
+void TRadTarget::BeginScan() {
+  TTarget::BeginScan();
+  if (FComponents) MarkComponentsUnused(*FComponents);
+}
+
+void TRadTarget::WriteChildren(TQlXmlFile& XmlFile) const {
+  if (FComponents) WriteTargetComponents(*FComponents, XmlFile);
+  TTarget::WriteChildren(XmlFile);
+}
+
+void TRadTarget::ReadFromTag(const TQlXmlTag& Tag) {
+  if (FComponents) ReadTargetComponents(*FComponents, Tag);
+  TTarget::ReadFromTag(Tag);
+}
+
+const TQlClass* TRadTarget::MapComponentClass(const TQlObject* Parent, std::string_view ClassName, bool& Excluded,
+                                              const TQlClass* ForcedClass) {
+  Excluded = false;
+  if (!FComponents) return ForcedClass ? ForcedClass : ClassRegistry().Find("TRadDefaultControl");
+  const TComponentMapping Mapping = ql::MapComponentClass(*FComponents, GetRadOptions(), Parent, ClassName, ForcedClass);
+  if (Mapping.Changed) Changed();
+  Excluded = Mapping.Excluded;
+  return Mapping.ComponentClass;
+}
+
+const TQlClass* TRadTarget::MapControlClass(const TQlObject* Parent, std::string_view ClassName, bool& Excluded) {
+  Excluded = false;
+  if (!FComponents) return ClassRegistry().Find("TRadDefaultControl");
+  const TComponentMapping Mapping = ql::MapControlClass(*FComponents, GetRadOptions(), Parent, ClassName);
+  if (Mapping.Changed) Changed();
+  Excluded = Mapping.Excluded;
+  return Mapping.ComponentClass;
+}
+
+bool TRadTarget::AcceptsProperty(std::string_view ClassName, std::string_view PropertyName) const {
+  return ql::AcceptsProperty(FComponents.get(), ClassName, PropertyName);
+}
+
+bool TRadTarget::IsPropertyIncluded(std::string_view ClassName, std::string_view PropertyName) const {
+  return ql::IsPropertyIncluded(FComponents.get(), ClassName, PropertyName);
+}
+
+// ---- TStorageTarget -------------------------------------------------------------------------
 
 void TStorageTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
   TRadTarget::WriteAttributes(Attributes);

@@ -3,17 +3,46 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
 #include "core/time_stamp.h"
 #include "document/targets.h"
 
 namespace ql {
 
-// The base of targets whose forms map control classes to component classes. The mapping list
-// joins here with the application options' mapping sections; until then no platform has one,
-// so a target keeps no list and reads and writes nothing of its own.
+class TMapComponents;
+class TRadOptions;
+
+// The base of targets whose forms map control classes to component classes: the mappings of the
+// classes met in the target's files, kept when the target's platform has a mapping section in
+// the application options.
 class TRadTarget : public TTarget {
   QL_ABSTRACT_CLASS(TRadTarget, TTarget)
+
+ public:
+  TRadTarget();
+  ~TRadTarget() override;
+  // The list exists when the platform (a virtual query) has a section.
+  void Initialize() override;
+  void BeginScan() override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+
+  // The options' mapping section of the target's platform; nullptr without options or section.
+  TRadOptions* GetRadOptions() const;
+  TMapComponents* GetComponents() const { return FComponents.get(); }
+  // The component class for ClassName found below Parent; a new entry marks the target changed.
+  // Without a list: the default control class, not excluded.
+  const TQlClass* MapComponentClass(const TQlObject* Parent, std::string_view ClassName, bool& Excluded,
+                                    const TQlClass* ForcedClass = nullptr);
+  const TQlClass* MapControlClass(const TQlObject* Parent, std::string_view ClassName, bool& Excluded);
+  bool AcceptsProperty(std::string_view ClassName, std::string_view PropertyName) const;
+  bool IsPropertyIncluded(std::string_view ClassName, std::string_view PropertyName) const;
+  void NoteComponentType(std::string_view) {}
+
+ private:
+  std::unique_ptr<TMapComponents> FComponents;
 };
 
 class TStorageTarget : public TRadTarget {

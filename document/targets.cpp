@@ -20,6 +20,7 @@
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/languages.h"
+#include "document/scan_build.h"
 
 namespace ql {
 
@@ -481,8 +482,7 @@ void TTarget::SetDocument(TDocument* Document) {
   if (Document) Document->TargetAdded(this);
 }
 
-// The scan and build driver of the document runs these; until it exists they do nothing.
-void TTarget::ScanCommand() {}
-void TTarget::BuildCommand() {}
+void TTarget::ScanCommand() { ScanTargetCommand(*this); }
+void TTarget::BuildCommand() { BuildTargetCommand(*this); }
 
 }  // namespace ql

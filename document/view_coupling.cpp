@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/rows.h"
+#include "document/scan_build.h"
 #include "document/targets.h"
 
 namespace ql {
@@ -195,7 +196,8 @@ void TDocument::RunActiveTarget() {
   }
   const TDocumentSettings Settings = GetDocumentSettings();
   if (FModified && Settings.AutoSave) Save();
-  // Building comes with the scan and build driver; until then the output is run as it is.
+  if (Settings.AutoBuild && Target->GetBuildTime() < GetFileDateTime(FFileName, true))
+    BuildDocument(*this, Target, FSelectedLanguageIndex);
   Target->Run();
 }
 

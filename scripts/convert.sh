@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and converts a project (the sample one by default).
+# Installs what is missing, builds everything and converts a project (the sample project by default).
+# Without a display the converter runs on the console; with one it opens its window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-if [ ! -x build/Utils/qpr2q7p/qpr2q7p ]; then
-  echo "The converter (qpr2q7p) is not built yet: this build holds the core library only."
-  echo "Everything else built; run scripts/test.sh for the tests."
-  exit 0
-fi
 project="${1:-examples/sample.qpr}"
 build/Utils/qpr2q7p/qpr2q7p "$project"
+echo "New project file: ${project}.q7p"

@@ -38,5 +38,6 @@ if [ -e "$project.q7p" ]; then
   cp "$project" "$work/" && project="$work/$(basename "$project")"
 fi
 
-QPR2Q7P_SCREENSHOT="$picture" xvfb-run -a -s "-screen 0 1024x768x24" "$build/Utils/qpr2q7p/qpr2q7p" "$project"
+# A message box (a failed conversion) would wait for a user: give up after a minute.
+QPR2Q7P_SCREENSHOT="$picture" timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" "$build/Utils/qpr2q7p/qpr2q7p" "$project"
 echo "$picture"

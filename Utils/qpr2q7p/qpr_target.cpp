@@ -53,9 +53,9 @@ TQPRRow::TQPRRow(WideString AName, WideString ANative, WideString AComment, uint
 void TQPRRow::AddTranslation(const WideString& Value, const WideString& TranslationComment, uint8_t TranslationStatus,
                              const AnsiString& LanguageCode, const std::string& LanguageKey) {
   auto It = std::lower_bound(FTranslations.begin(), FTranslations.end(), LanguageKey,
-                             [](const auto& Entry, const std::string& K) { return Entry.first < K; });
-  if (It != FTranslations.end() && It->first == LanguageKey) return;
-  FTranslations.emplace(It, LanguageKey,
+                             [](const auto& Entry, const std::string& K) { return *Entry.first < K; });
+  if (It != FTranslations.end() && *It->first == LanguageKey) return;
+  FTranslations.emplace(It, &LanguageKey,
                         std::make_unique<TQPRTranslation>(LanguageCode, Value, TranslationComment, TranslationStatus));
 }
 
@@ -95,7 +95,7 @@ std::string TQPRTarget::GetScannerGuid() const { return FLutRow < 0 ? std::strin
 
 void TQPRTarget::CollectRows(const AnsiString& LanguageCode) {
   FLanguageCode = LanguageCode;
-  FLanguageKey = FKeys.Key(Utf8ToWide(LanguageCode));
+  FLanguageKey = &FLanguageKeys.emplace_back(FKeys.Key(Utf8ToWide(LanguageCode)));
   CollectNode(FTarget);
 }
 
@@ -138,14 +138,7 @@ void TQPRTarget::CollectRow(const TRow& Row) {
   if (!Converted) return;
   if (const TTranslation* Translation = Row.GetCurrentTranslation())
     Converted->AddTranslation(FieldText(Translation->GetValue()), Translation->GetComment(),
-                              uint8_t(Translation->GetStatus()), FLanguageCode, FLanguageKey);
-}
-
-std::vector<const TQPRRow*> TQPRTarget::GetRows() const {
-  std::vector<const TQPRRow*> Result;
-  Result.reserve(FRows.size());
-  for (const auto& Entry : FRows) Result.push_back(Entry.second.get());
-  return Result;
+                              uint8_t(Translation->GetStatus()), FLanguageCode, *FLanguageKey);
 }
 
 void TQPRTarget::WriteTargetXml(TXmlNode* Targets) const {

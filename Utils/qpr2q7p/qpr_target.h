@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,16 +44,13 @@ class TQPRRow {
  public:
   TQPRRow(WideString Name, WideString Native, WideString Comment, uint8_t Status, bool ReadOnly, int32_t MaxChars);
 
-  // Adds the translation unless one for that language code is present; LanguageKey is the code's
-  // key (TNameKeys).
+  // Adds the translation unless one for that language code is present. LanguageKey is the code's
+  // key (TNameKeys); it must outlive the row (the target keeps one per language).
   void AddTranslation(const WideString& Value, const WideString& Comment, uint8_t Status,
                       const AnsiString& LanguageCode, const std::string& LanguageKey);
   WideString GetStatusText() const;
   // A "row" element with its "native" and "lang" children; nothing for an absent parent.
   void WriteXml(TXmlNode* Parent) const;
-
-  int GetTranslationCount() const { return static_cast<int>(FTranslations.size()); }
-  const TQPRTranslation& GetTranslation(int Index) const { return *FTranslations.at(size_t(Index)).second; }
 
   WideString Name;
   WideString Native;
@@ -63,7 +61,7 @@ class TQPRRow {
 
  private:
   // Key order; few entries, so a sorted vector.
-  std::vector<std::pair<std::string, std::unique_ptr<TQPRTranslation>>> FTranslations;
+  std::vector<std::pair<const std::string*, std::unique_ptr<TQPRTranslation>>> FTranslations;
 };
 
 // How the text-file options of an old key-file target are read; the unit of that target kind
@@ -94,8 +92,6 @@ class TQPRTarget {
   // The document's excluded contexts that belong to this target, converted, under Excludes.
   void WriteContextExcludes(TXmlNode* Excludes) const;
   int GetRowCount() const { return static_cast<int>(FRows.size()); }
-  // Rows in key order.
-  std::vector<const TQPRRow*> GetRows() const;
 
   const WideString& GetName() const { return FName; }
 
@@ -109,7 +105,8 @@ class TQPRTarget {
   WideString FName;
   int FLutRow;
   AnsiString FLanguageCode;
-  std::string FLanguageKey;
+  const std::string* FLanguageKey = nullptr;
+  std::deque<std::string> FLanguageKeys;  // stable addresses for the rows' translations
   TNameKeys FKeys;
   std::map<std::string, std::unique_ptr<TQPRRow>> FRows;
   // Contexts do not change between the language passes: each old row is converted once.

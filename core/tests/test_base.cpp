@@ -47,10 +47,15 @@ TEST(Format, BadPatternsRaise) {
       {"dangling_percent", u"abc%"},
       {"string_for_int", u"%d"},
       {"int_for_string", u"%1:s"},
+      {"huge_width", u"%999999999d"},
+      {"huge_index", u"%99999999999999999999:s"},
   };
   for (const auto& R : Rows) {
     EXPECT_THROW(Format(R.Pattern, {u"x", 1}), EConvertError) << R.Name;
   }
+  // Widths and precisions taken from the arguments are bounded like written ones.
+  EXPECT_THROW(Format(u"%*d", {2000000000LL, 1}), EConvertError);
+  EXPECT_THROW(Format(u"%.*d", {2000000000LL, 1}), EConvertError);
   try {
     Format(u"%s %s", {u"x"});
     FAIL();

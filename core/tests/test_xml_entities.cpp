@@ -92,6 +92,23 @@ TEST(XmlEntities, InternalSubset) {
 
 // ---- limits against hostile documents ----
 
+// Many declarations, each referring to an earlier one, and many parameter references: every
+// look-up and declaration costs the same however many came before.
+TEST(XmlEntities, ManyDeclarationsStayFast) {
+  const int N = 20000;
+  std::string Doc = "<!DOCTYPE r [<!ENTITY e0 \"x\">";
+  for (int I = 1; I < N; ++I) Doc += "<!ENTITY e" + std::to_string(I) + " \"&e" + std::to_string(I - 1) + ";\">";
+  for (int I = 0; I < N; ++I) Doc += "<!ENTITY % p" + std::to_string(I) + " \"\">";
+  for (int I = 0; I < N; ++I) Doc += "%p" + std::to_string(I) + ";";
+  Doc += "<!ENTITY e0 \"second declaration loses\">]><r>&e" + std::to_string(N - 1) + ";</r>";
+  const auto Start = std::chrono::steady_clock::now();
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, Doc, 0));
+  EXPECT_EQ(F.Root()->Text(), u"x");
+  EXPECT_EQ(F.Entities().ParameterEntityCount(), N);
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(10));
+}
+
 TEST(XmlEntities, AmplificationFailsQuickly) {
   std::string Laughs = "<!DOCTYPE lolz [<!ENTITY lol \"lol\">";
   Laughs += "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">";
@@ -103,6 +120,7 @@ TEST(XmlEntities, AmplificationFailsQuickly) {
   Laughs += "]><lolz>&lol9;</lolz>";
   const std::string Recursive = "<!DOCTYPE r [<!ENTITY e \"<x/>&#38;e;\">]><r>&e;</r>";
   const std::string ParamLoop = "<!DOCTYPE r [<!ENTITY % a \"%a;\"> %a;]><r/>";
+  const std::string ParamDoubling = "<!DOCTYPE r [<!ENTITY % a \"%a;%a;\"> %a;]><r/>";
   std::string Repeated = "<!DOCTYPE r [<!ENTITY big \"" + std::string(100000, 'x') + "\">]><r>";
   for (int I = 0; I < 200; ++I) Repeated += "&big;";
   Repeated += "</r>";
@@ -112,6 +130,7 @@ TEST(XmlEntities, AmplificationFailsQuickly) {
   } Rows[] = {
       {Laughs, u"entity expansion produces more than 10000000 characters"},
       {ParamLoop, u"entity expansion produces more than 10000000 characters"},
+      {ParamDoubling, u"entity expansion produces more than 10000000 characters"},
       {Repeated, u"entity expansion produces more than 10000000 characters"},
       {Recursive, u"entity references nest deeper than 64 levels"},
   };

@@ -134,6 +134,22 @@ TEST(XmlReader, NumberTagsChildrenFirst) {
   EXPECT_EQ(NoRoot.NumberTags(), 0);
 }
 
+TEST(XmlReader, InputEndingInsideAnElementIsMarkedTruncated) {
+  struct Row { const char* Name; const char* Input; bool Truncated; };
+  const Row Rows[] = {
+      {"whole", "<document><target name=\"t\"/></document>", false},
+      {"inside_element", "<document><target name=\"t\"><node>x", true},
+      {"inside_start_tag", "<document><target", true},
+      {"inside_comment", "<a><!-- x", true},
+      {"after_root", "<a></a><!-- x", false},
+  };
+  for (const Row& R : Rows) {
+    TQlXmlFile F;
+    ASSERT_TRUE(Parse(F, R.Input, None)) << R.Name;
+    EXPECT_EQ(F.Truncated, R.Truncated) << R.Name;
+  }
+}
+
 TEST(XmlReader, EmptyElementRootIsTheRoot) {
   TQlXmlFile F(u"document");
   ASSERT_TRUE(Parse(F, "<?xml version=\"1.0\"?>\r\n<document name=\"p\"/>", None));

@@ -6,6 +6,8 @@
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "document/document_strings.h"
+#include "document/mappings.h"
+#include "document/options.h"
 #include "test_document_classes.h"
 
 using namespace ql;
@@ -359,4 +361,34 @@ TEST_F(Targets, ExcludedResultsMatchByClassAndContext) {
   EXPECT_EQ(Validator.GetResultCount(), 1);
   Validator.ClearResults();
   EXPECT_EQ(Validator.GetResultCount(), 0);
+}
+
+// ---- Component mappings of a target ------------------------------------------------------------
+
+namespace {
+class TTestWindowsTarget : public TTestFileTarget {
+  QL_CLASS(TTestWindowsTarget, TTestFileTarget)
+
+ public:
+  int GetMappingPlatform() const override { return 4; }  // Windows: its section always exists
+};
+}  // namespace
+
+TEST_F(Targets, MappingListFollowsThePlatformSection) {
+  auto Plain = QlCreate<TTestWindowsTarget>();
+  EXPECT_EQ(Plain->GetComponents(), nullptr) << "no options, no list";
+  bool Excluded = true;
+  EXPECT_EQ(Plain->MapControlClass(nullptr, "TFoo", Excluded), nullptr);
+  EXPECT_FALSE(Excluded);
+  EXPECT_TRUE(Plain->AcceptsProperty("TFoo", "Caption"));
+
+  SetGlobalOptions(std::make_unique<TOptions>());
+  auto* Target = ReadTarget<TTestWindowsTarget>(
+      R"(<target name="f"><components><item name="TFoo" excluded="1"/></components></target>)");
+  ASSERT_NE(Target->GetComponents(), nullptr);
+  Target->MapComponentClass(nullptr, "TFoo", Excluded);
+  EXPECT_TRUE(Excluded);
+  const std::string Text = ToXml(*Target);
+  EXPECT_NE(Text.find("<components>"), std::string::npos) << Text;
+  SetGlobalOptions(nullptr);
 }

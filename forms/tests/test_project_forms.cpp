@@ -9,6 +9,8 @@
 #include "document/rows.h"
 #include "forms/header_controls.h"
 #include "forms/image_list.h"
+#include "forms/nonvisual_components.h"
+#include "forms/standard_controls.h"
 #include "forms/list_view.h"
 #include "forms/rad_menus.h"
 #include "forms/tab_controls.h"
@@ -43,7 +45,7 @@ const char* const TargetElement = R"(<target name="app.frm" class="TFormTestTarg
         <component name="File1" class="TRadMenuItem" type="TMenuItem">
           <row name="Caption">&amp;File</row>
           <component name="Open1" class="TRadMenuItem" type="TMenuItem" imageindex="2">
-            <row name="Caption">&amp;Open	Ctrl+O</row>
+            <row name="Text">&amp;Open	Ctrl+O</row>
           </component>
         </component>
       </component>
@@ -176,7 +178,7 @@ TEST_F(ProjectForms, RowsTakeTheContextsOfComponentsAndSubItems) {
       "app.frm.Form1.ListView1.Items[0].Caption",
       "app.frm.Form1.ListView1.Items[0].SubItems[0]",
       "app.frm.Form1.MainMenu1.File1.Caption",
-      "app.frm.Form1.MainMenu1.File1.Open1.Caption",
+      "app.frm.Form1.MainMenu1.File1.Open1.Text",
       "app.frm.Form1.Panel1.Button1.Caption",
       "app.frm.Form1.Panel1.Button1.Left",
       "app.frm.Form1.Panel1.Caption",
@@ -218,7 +220,8 @@ TEST_F(ProjectForms, LoadedFormResolvesItsReferencesAndKeepsItsValues) {
   ASSERT_NE(Button, nullptr);
   EXPECT_EQ(Button->GetName(), u"Panel1.Button1");
   EXPECT_EQ(Button->GetTextRow()->GetNative()->GetText(), u"&OK");
-  EXPECT_EQ(Button->GetAccelChar(), u'O');
+  // The editor shows the selected language (the first one after loading): "&Ja".
+  EXPECT_EQ(Button->GetAccelChar(), u'J');
   EXPECT_EQ(Button->GetLeft(), 8);
 
   auto* List = dynamic_cast<TRadListView*>(Form.FindChild(u"ListView1"));
@@ -367,6 +370,74 @@ TEST_F(FormElements, OmittedAttributesReadAsTheDefaults) {
     TParsedXml Written = ParseXml(ToXml(*Control, u"component"));
     EXPECT_EQ(Written.Root().Attributes().Count(), 2) << R.Class;
   }
+}
+
+TEST_F(FormElements, OlderRowLayoutsAndFontRowsFindTheirLinks) {
+  Read(R"(<form name="Form1" class="TRadForm">
+      <component name="Label1" class="TRadLabel">
+        <row id="Text" name="Caption">Old caption</row>
+      </component>
+      <component name="Timer1" class="TRadTimer">
+        <row name="Font">Tahoma,8</row>
+      </component>
+    </form>)");
+  auto* Label = dynamic_cast<TRadComponent*>(F.Form().FindChild(u"Label1"));
+  EXPECT_EQ(Label->GetCaptionLink()->GetNative(), u"Old caption");
+  EXPECT_EQ(Label->GetLinkCount(), CreateComponent<TRadLabel>()->GetLinkCount());  // no link added
+  auto* Timer = dynamic_cast<TRadComponent*>(F.Form().FindChild(u"Timer1"));
+  EXPECT_NE(Timer->FindLink(u"Font", &TFontLink::StaticClass()), nullptr);
+}
+
+TEST_F(FormElements, LoadedResolvesActionsPagesAndKinds) {
+  Read(R"(<form name="Form1" class="TRadForm">
+      <component name="ActionList1" class="TRadActionList">
+        <component name="Action1" class="TRadAction">
+          <row name="Caption">Do it</row>
+        </component>
+      </component>
+      <component name="Button1" class="TRadButton" action="Action1"/>
+      <component name="OK1" class="TRadPictureButton" kind="bkOK"/>
+      <component name="Label1" class="TRadLabel" alignment="taRightJustify" showaccelchar="0"/>
+      <component name="Pages1" class="TRadPageControl" tabindex="1">
+        <component name="Sheet1" class="TRadTabSheet"><row name="Caption">One</row></component>
+        <component name="Sheet2" class="TRadTabSheet"><row name="Caption">Two</row></component>
+      </component>
+      <component name="Book1" class="TRadNotebook" pageindex="1">
+        <component name="P0" class="TRadNotebookPage"/>
+        <component name="P1" class="TRadNotebookPage"/>
+      </component>
+    </form>)");
+  F.Form().Loaded();
+  auto* Button = dynamic_cast<TRadComponent*>(F.Form().FindChild(u"Button1"));
+  ASSERT_NE(Button->GetAction(), nullptr);
+  EXPECT_EQ(Button->GetVisibleText(), u"Do it");
+  EXPECT_EQ(Button->GetAction()->GetActionList(), F.Form().FindChild(u"ActionList1"));
+
+  auto* OK = dynamic_cast<TRadPictureButton*>(F.Form().FindChild(u"OK1"));
+  EXPECT_EQ(OK->GetKindCaption(), u"OK");
+  EXPECT_EQ(OK->GetNumGlyphs(), 2);
+
+  auto* Label = dynamic_cast<TRadLabel*>(F.Form().FindChild(u"Label1"));
+  EXPECT_EQ(Label->GetTextLink()->Alignment, taRightJustify);
+  EXPECT_FALSE(Label->GetTextLink()->ShowAccelChar);
+
+  auto* Pages = dynamic_cast<TRadPageControl*>(F.Form().FindChild(u"Pages1"));
+  ASSERT_EQ(Pages->GetTabCount(), 2);
+  EXPECT_EQ(Pages->GetActiveSheet()->GetNameField(), u"Sheet2");
+  EXPECT_EQ(Pages->GetTab(1)->GetText(), u"Two");
+  EXPECT_TRUE(Pages->GetTab(1)->IsActive());
+  Pages->NextPage();
+  EXPECT_EQ(Pages->GetTabIndex(), 0);
+  EXPECT_TRUE(Pages->GetSheet(0)->GetVisible());
+  EXPECT_FALSE(Pages->GetSheet(1)->GetVisible());
+  Pages->PreviousPage();
+  EXPECT_EQ(Pages->GetTabIndex(), 1);
+
+  auto* Book = dynamic_cast<TRadNotebook*>(F.Form().FindChild(u"Book1"));
+  EXPECT_FALSE(Book->GetPage(0)->GetVisible());
+  EXPECT_TRUE(Book->GetPage(1)->GetVisible());
+  Book->NextPage();
+  EXPECT_EQ(Book->GetPageIndex(), 0);
 }
 
 TEST_F(FormElements, FormDefaults) {

@@ -15,6 +15,9 @@
 
 using namespace ql;
 
+// Under LeakSanitizer: fontconfig keeps its caches to the end of the process; those are not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 // One offscreen application for the whole binary, and the renderer as the engine's catalogue.

@@ -135,13 +135,22 @@ TEST_F(MainForm, ClosingIsRefusedWhileAConversionRuns) {
 TEST_F(MainForm, FailureIsShownAndTheWindowGoesOn) {
   const std::filesystem::path OldFile = Place("bad_root");
   test::WriteBytes(Dir / "bad_root.qpr.q7p", "kept");
-  // The overwrite question is answered by the test: Yes.
-  QTimer::singleShot(0, [] {
-    for (QWidget* Widget : QApplication::topLevelWidgets())
-      if (auto* Box = qobject_cast<QMessageBox*>(Widget)) Box->button(QMessageBox::Yes)->click();
+  // The overwrite question is answered by the test: Yes, once the box is up.
+  QTimer Answer;
+  int Asked = 0;
+  QObject::connect(&Answer, &QTimer::timeout, [&] {
+    for (QWidget* Widget : QApplication::topLevelWidgets()) {
+      auto* Box = qobject_cast<QMessageBox*>(Widget);
+      if (!Box || !Box->isVisible()) continue;
+      ++Asked;
+      Answer.stop();
+      Box->button(QMessageBox::Yes)->click();
+    }
   });
+  Answer.start(10);
   TTestForm Form;
   Form.FormCreate({Utf8ToWide(OldFile.string())});
+  EXPECT_EQ(Asked, 1);
   ASSERT_EQ(Form.Errors.size(), 1u);
   EXPECT_EQ(Form.Errors[0], OldFile.string() + " is not a valid Quillory project file or it is corrupted!");
   EXPECT_EQ(LogLines(*Form.LogMemo()), std::vector<std::string>{"Reading project:\t" + OldFile.string()});

@@ -1,0 +1,142 @@
+// The line scanners of text-based targets: an input text file read line by line into a buffer
+// that the scanner takes characters from, and, while the document builds, an output buffer that
+// receives everything taken with echo and goes to the localized file line by line. The base also
+// reads the comment directives ("maxlen=", "maxpixels=") and exclude tags of file targets.
+// TCommentScanner adds comment skipping; TResourceScanner reads C-style resource texts.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+
+#include "core/format.h"
+#include "core/ql_object.h"
+#include "core/ql_string.h"
+#include "core/str_utils.h"
+#include "core/text_file.h"
+#include "document/document_types.h"
+
+namespace ql {
+
+class TStream;
+
+class TScanner : public TQlObject {
+  QL_CLASS(TScanner, TQlObject)
+
+ public:
+  TScanner();
+  ~TScanner() override;
+
+  // Virtual operations, in slot order.
+  virtual void WriteOutput(const WideString& Text, bool NewLine);
+  virtual void DoScan();  // raises "TScanner.DoScan not implemented"
+  // Opens the input and, for a non-empty OutputFileName, the output in the target's encodings.
+  virtual void OpenFile(TTarget* ATarget, const AnsiString& InputFileName, const AnsiString& OutputFileName,
+                        uint8_t ByteOrderMark);
+  // The same over streams (not owned); the output only while the document builds.
+  virtual void OpenStream(TTarget* ATarget, TStream& InputStream, TQlTextFileFormat InputFormat,
+                          TStream* OutputStream, TQlTextFileFormat OutputFormat, uint8_t ByteOrderMark);
+  virtual void NextLine();
+  virtual WideString EncodeText(const WideString& Text);
+
+  void Scan() { DoScan(); }
+  // Finishes both files: an output written by name reaches its name here (its errors raise).
+  void CloseFiles();
+
+  // ---- input ----
+  WideString ReadNextLine();
+  WideString ReadInputLine();
+  void ReadLine();  // appends the next input line to the buffer (nothing at the end of the input)
+  void AppendBuffer(const WideString& Text) { Buffer += Text; }
+  WideString GetBuffer();
+  WideChar PeekChar(int Index);  // 1-based; #0 past the end
+  WideString ReadChars(int Count, bool Echo);  // -1: the whole buffer
+  WideChar ReadChar(bool Echo);
+  WideString ReadRest(bool Echo) { return ReadChars(-1, Echo); }
+  WideChar ReadLastChar();
+  WideChar RemoveLastChar() { return ReadLastChar(); }
+  WideString ReadWhile(const WideString& Chars, bool Echo);
+  WideString SkipWhiteSpace(bool Echo) { return ReadWhile(WhiteSpace, Echo); }
+  WideString ReadToWhiteSpace();
+  bool IsWhiteSpaceChar(WideChar Ch) const;
+  bool AtWhiteSpace();
+  bool Eof() const;
+  void ClearBuffer() { Buffer.clear(); }
+  void ClearBuffers();
+  void ClearConsumed() { Consumed.clear(); }
+
+  // ---- output ----
+  bool IsBuilding() const;
+  void WriteText(const WideString& Text);
+  void FlushOutput(bool NewLine);
+  void CopyLine(bool NewLine);
+  void ClearOutput() { Output.clear(); }
+  void DiscardLine() { ClearBuffers(); }
+  // Holds the output back with a "%s" where a value is to go; FormatOutput fills it in. Text
+  // written while held keeps its own "%" characters.
+  void HoldOutput();
+  void FormatOutput(std::initializer_list<TVarRec> Args);
+  WideString GetOutputLineBreak() const;
+  WideString QuoteText(const WideString& Text, TQlQuoteType QuoteType);
+  static WideString IndexedName(const WideString& Name, int Index);
+
+  // ---- comment directives and exclude tags ----
+  void ReadCommentDirective();
+  void ReadDirective() { ReadCommentDirective(); }
+  bool ParseCommentDirective(const WideString& Tag);
+  void ClearCommentDirective();
+  void ClearDirective() { ClearCommentDirective(); }
+  bool HasExcludeTag() const;
+
+  TTarget* Target = nullptr;  // not owned
+  int32_t LineCount = 0;
+  WideString WhiteSpace = u" \t\n\r";
+  bool Started = false;
+  bool OutputHeld = false;
+  WideString Output;
+  WideString Consumed;
+  std::unique_ptr<TQlTextFile> InputFile;
+  std::unique_ptr<TQlTextFile> OutputFile;
+  WideString CommentText;
+  int32_t MaxChars = 0;
+  int32_t MaxPixels = 0;
+  bool IncludeLine = false;
+  WideString Buffer;
+
+ private:
+  bool KeepsLineBreaks() const;
+  void FreeFiles();
+};
+
+class TCommentScanner : public TScanner {
+  QL_CLASS(TCommentScanner, TScanner)
+
+ public:
+  // Skips a comment at the front of the buffer; true when it did. The base raises the
+  // abstract-call error.
+  virtual bool SkipComment();
+
+  void SkipBlanks();
+  bool NextContent();
+};
+
+class TResourceScanner : public TCommentScanner {
+  QL_CLASS(TResourceScanner, TCommentScanner)
+
+ public:
+  bool SkipComment() override;
+  virtual void ReadValue(WideString& Value, TQlQuoteType& QuoteType);
+  virtual WideString ReadQuoted();
+
+  WideChar SkipDelimiters();
+  WideString ReadWord(bool Echo, bool FetchLine, bool StopAtSpace);
+  void SkipPast(WideChar Ch);
+
+  WideString Separators = u",=:;";
+  WideString StopChars;
+
+ private:
+  WideChar ReadEscape();
+};
+
+}  // namespace ql

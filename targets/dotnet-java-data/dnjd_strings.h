@@ -1,0 +1,28 @@
+// User-visible texts of the .NET, Java and data-file targets. Placeholders follow Format.
+#pragma once
+
+namespace ql::res {
+
+// --- file types ---
+inline constexpr char16_t SIniFiles[] = u"Ini files";
+inline constexpr char16_t SInstallShieldFiles[] = u"Install Shield string table files";
+inline constexpr char16_t STextFiles[] = u"Text files";
+inline constexpr char16_t SPropertyFiles[] = u"Property files";
+inline constexpr char16_t SJavaFiles[] = u"Java files";
+inline constexpr char16_t SJavaArchiveFiles[] = u"Java archive files";
+inline constexpr char16_t SJBuilderProjectFiles[] = u"JBuilder projects files";
+
+// --- ini files ---
+inline constexpr char16_t SInvalidIniFile[] = u"Invalid ini file: Missing ] character at line %d";
+
+// --- Java archives ---
+inline constexpr char16_t SArchiveOpenError[] = u"Cannot open archive \"%0:s\": %1:s";
+inline constexpr char16_t SArchiveEntryOutside[] =
+    u"Archive entry \"%s\" is refused: it would be written outside the extraction folder";
+inline constexpr char16_t SArchiveEntryLink[] = u"Archive entry \"%s\" is refused: links are not extracted";
+inline constexpr char16_t SArchiveReadError[] = u"Cannot read archive entry \"%0:s\": %1:s";
+inline constexpr char16_t SArchiveTooLarge[] = u"Archive \"%s\" unpacks to more data than allowed";
+inline constexpr char16_t SArchiveWriteError[] = u"Cannot write archive \"%0:s\": %1:s";
+inline constexpr char16_t STempFolderError[] = u"Cannot create a temporary folder: %s";
+
+}  // namespace ql::res

@@ -1,0 +1,195 @@
+// The fixture of the target tests: registrations, a task, a folder per test, documents with
+// project languages, targets, translations, and a text dump of a target's nodes and rows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/ql_lists.h"
+#include "core/task.h"
+#include "core/task_ui.h"
+#include "document/desktop.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/languages.h"
+#include "document/links.h"
+#include "document/rows.h"
+#include "document/scan_build.h"
+#include "document/target_factory.h"
+#include "document/targets.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
+#include "document/validation.h"
+#include "document/view_coupling.h"
+#include "platform/process.h"
+#include "targets/dotnet-java-data/dnjd_registration.h"
+
+namespace ql::dnjdtest {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadBytes(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Out;
+  Out << In.rdbuf();
+  return Out.str();
+}
+
+inline void WriteBytes(const fs::path& Path, const std::string& Bytes) {
+  fs::create_directories(Path.parent_path());
+  std::ofstream Out(Path, std::ios::binary);
+  Out << Bytes;
+}
+
+inline fs::path DataPath(const std::string& Name) { return fs::path(QL_TEST_DATA) / Name; }
+
+// Control characters and the separators of the dump written as escapes.
+inline std::string DumpText(const WideString& Text) {
+  std::string Result;
+  for (const WideChar C : Text) {
+    switch (C) {
+      case u'\t': Result += "\\t"; break;
+      case u'\n': Result += "\\n"; break;
+      case u'\r': Result += "\\r"; break;
+      case u'\\': Result += "\\\\"; break;
+      case u'|': Result += "\\|"; break;
+      default: Result += WideToUtf8(WideString(1, C));
+    }
+  }
+  return Result;
+}
+
+// One line per row, nodes depth first: node path below the target | link name | native text,
+// followed by " | <translation>" for each project language that has a translation.
+inline void DumpNode(const TNode& Node, const TNode& Root, std::string& Out) {
+  const std::string Path = &Node == &Root ? "" : WideToUtf8(Node.GetPath(&Root));
+  for (int I = 0; I < Node.GetRowCount(); ++I) {
+    const TRow* Row = Node.GetRow(I);
+    Out += Path + "|" + DumpText(Row->GetLink()->GetName()) + "|" + DumpText(Row->GetNative()->GetText());
+    for (int L = 0; L < Row->GetTranslationCount(); ++L) {
+      const TField* Value = Row->GetTranslation(L)->GetValue();
+      if (Value && !Value->IsNull()) Out += "|" + DumpText(Value->GetText());
+    }
+    Out += "\n";
+  }
+  for (int I = 0; I < Node.GetNodeCount(); ++I) DumpNode(*Node.GetNode(I), Root, Out);
+}
+
+inline std::string Dump(const TNode& Target) {
+  std::string Out;
+  DumpNode(Target, Target, Out);
+  return Out;
+}
+
+inline TRow* FindRow(const TNode& Node, const WideString& Name) {
+  for (int I = 0; I < Node.GetRowCount(); ++I)
+    if (Node.GetRow(I)->GetLink()->GetName() == Name) return Node.GetRow(I);
+  for (int I = 0; I < Node.GetNodeCount(); ++I)
+    if (TRow* Row = FindRow(*Node.GetNode(I), Name)) return Row;
+  return nullptr;
+}
+
+inline void Translate(TRow* Row, int LanguageIndex, const WideString& Text) {
+  ASSERT_NE(Row, nullptr);
+  TTranslation* Translation = Row->GetTranslation(LanguageIndex);
+  if (!Translation->GetValue()) Translation->CreateValue();
+  Translation->GetValue()->SetText(Text);
+  Translation->SetStatus(tsTranslated);
+}
+
+inline bool HaveProgram(const char* Name) {
+  TProcessOptions Options;
+  Options.Program = "sh";
+  Options.Arguments = {"-c", std::string("command -v ") + Name};
+  Options.Capture = true;
+  const TProcessResult Result = RunProcess(Options);
+  return Result.StartError == 0 && Result.ExitCode == 0;
+}
+
+class DnjdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAll();
+    RegisterFieldClasses();
+    RegisterLinkClasses();
+    RegisterListClasses();
+    DocumentUnitInitialization();
+    RegisterDnjdTargets();
+    Task = std::make_unique<TTask>();
+    Task->Verbose = false;
+    SetGlobalTask(Task.get());
+    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string Name = std::string(Info->test_suite_name()) + "." + Info->name();
+    for (char& C : Name)
+      if (C == '/') C = '_';
+    Folder = fs::path(::testing::TempDir()) / "ql_dnjd_tests" / Name;
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+  }
+
+  void TearDown() override {
+    SetGlobalTask(nullptr);
+    Task.reset();
+    ResetAll();
+    std::error_code Ec;
+    fs::remove_all(Folder, Ec);
+  }
+
+  static void ResetAll() {
+    ResetDocumentServices();
+    ResetDesktopViewServices();
+    SetDocumentSettingsQuery(nullptr);
+    SetScanSettingsQuery(nullptr);
+    ResetValidationFactory();
+    DocumentUnitFinalization();
+    ResetFieldFactory();
+    ResetClassRegistry();
+  }
+
+  // Copies a file of the test data into the test's folder (under Name, or its own name).
+  AnsiString CopyData(const std::string& Source, const std::string& Name = {}) {
+    const fs::path Target = Folder / (Name.empty() ? fs::path(Source).filename() : fs::path(Name));
+    fs::create_directories(Target.parent_path());
+    fs::copy_file(DataPath(Source), Target, fs::copy_options::overwrite_existing);
+    return Target.string();
+  }
+
+  AnsiString InFolder(const std::string& Name) const { return (Folder / Name).string(); }
+
+  // A document whose project file would lie in the test's folder, with these languages.
+  std::unique_ptr<TDocument> NewDocument(std::initializer_list<const char*> Languages) {
+    auto Document = QlCreate<TDocument>();
+    Document->SetFileName(InFolder("project.qpr"));
+    for (const char* Id : Languages) Document->AddLanguageById(Id);
+    return Document;
+  }
+
+  template <class T>
+  T* AddTarget(TDocument& Document, const AnsiString& FileName) {
+    auto Target = QlCreate<T>();
+    Target->SetFileName(FileName);
+    T* Raw = Target.get();
+    Raw->SetDocument(&Document);
+    Target.release();  // the document owns it now
+    return Raw;
+  }
+
+  // Log lines of the task that are errors.
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> Lines;
+    for (int I = 0; I < Task->Log().Count(); ++I)
+      if (Task->Log().GetValue(I) == lkError) Lines.push_back(WideToUtf8(Task->Log().GetString(I)));
+    return Lines;
+  }
+
+  std::unique_ptr<TTask> Task;
+  fs::path Folder;
+};
+
+}  // namespace ql::dnjdtest
