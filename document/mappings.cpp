@@ -1,5 +1,7 @@
 #include "document/mappings.h"
 
+#include <algorithm>
+
 #include "core/enum_names.h"
 #include "core/format.h"
 #include "core/str_utils.h"

@@ -677,8 +677,10 @@ std::vector<std::string> TPalmSimulator::RunArguments(const TQlCulture* Language
 }
 
 int TPalmSimulator::Run(std::string_view AppFile, std::string_view, const TQlCulture* Language) {
-  const AnsiString Folder = StoredPathFolder(ProgramFile);
-  const std::filesystem::path Base = ToSystemPath(Folder.empty() ? AnsiString(".") : Folder);
+  // The auto-run folders are cleared only beside a simulator that is there: never in whatever
+  // folder an empty or stale setting would point at.
+  if (!ProgramExists()) return RunToolProgram(ProgramFile, {}, false);
+  const std::filesystem::path Base = ToSystemPath(StoredPathFolder(ProgramFile));
   DeleteFolderTree((Base / "AutoRunAndQuit").string());
   DeleteFolderTree((Base / "AutoRun").string());
   const std::filesystem::path AutoRun = Base / (Close ? "AutoRunAndQuit" : "AutoRun");

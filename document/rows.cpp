@@ -586,3 +586,22 @@ TRow* TRowList::Find(const TField& Field) const {
 }
 
 }  // namespace ql
+
+namespace ql {
+
+void TRow::Assign(const TQlObject& Source) {
+  const auto* Other = dynamic_cast<const TRow*>(&Source);
+  if (!Other || Other == this) return;
+  FComment = Other->FComment;
+  FEnabled = Other->FEnabled;
+  FHidden = Other->FHidden;
+  FMaxChars = Other->FMaxChars;
+  FMaxPixels = Other->FMaxPixels;
+  FMessageString = Other->FMessageString;
+  for (int I = 0; I < Other->GetTranslationCount(); ++I) {
+    while (GetTranslationCount() <= I) AddTranslation();
+    GetTranslation(I)->Assign(*Other->GetTranslation(I));
+  }
+}
+
+}  // namespace ql

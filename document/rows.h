@@ -95,6 +95,9 @@ class TRow : public TQlObject {
  public:
   TRow();
   ~TRow() override;
+  // Takes over another row's user data: comment, enabled and hidden flags, limits, message-string
+  // kind and the translations by language index. The native, status and links stay this row's own.
+  void Assign(const TQlObject& Source) override;
 
   // Binding and structure. SetData raises "Null value of Data in %s" for a nil link.
   void SetData(TLink* Link);

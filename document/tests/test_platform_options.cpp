@@ -237,12 +237,17 @@ TEST_F(PlatformOptionsTest, PalmSkinOfALanguage) {
 
 TEST_F(PlatformOptionsTest, PalmSimulatorPreparesAFreshAutoRunFolder) {
   TPalmSimulator Simulator;
-  Simulator.ProgramFile = (Folder / "sim/Simulator.exe").string();  // not there: the run fails
+  Simulator.ProgramFile = (Folder / "sim/Simulator.exe").string();
   Touch("sim/AutoRun/old.prc");
   Touch("sim/AutoRunAndQuit/older.prc");
   const std::string App = Touch("build/My App.prc", "program");
   Simulator.Close = true;
   EXPECT_NE(Simulator.Run(App, "My App", nullptr), 0) << "the start error of a missing program";
+  EXPECT_TRUE(fs::exists(Folder / "sim/AutoRun/old.prc")) << "nothing is cleared beside a missing simulator";
+
+  Touch("sim/Simulator.exe", "#!/bin/sh\nexit 0\n");
+  fs::permissions(Folder / "sim/Simulator.exe", fs::perms::owner_all);
+  EXPECT_EQ(Simulator.Run(App, "My App", nullptr), 0);
   EXPECT_FALSE(fs::exists(Folder / "sim/AutoRun"));
   EXPECT_FALSE(fs::exists(Folder / "sim/AutoRunAndQuit/older.prc"));
   EXPECT_EQ(ReadBytes(Folder / "sim/AutoRunAndQuit/My App.prc"), "program");

@@ -392,3 +392,14 @@ TEST_F(Targets, MappingListFollowsThePlatformSection) {
   EXPECT_NE(Text.find("<components>"), std::string::npos) << Text;
   SetGlobalOptions(nullptr);
 }
+
+TEST_F(Targets, CopyFileMakesTheFoldersAndLogsTheOutcome) {
+  Touch(Folder / "in.txt", "content");
+  auto Target = QlCreate<TTestFileTarget>();
+  Task->Start(u"copy", 1, false);
+  EXPECT_TRUE(Target->CopyFile((Folder / "in.txt").string(), (Folder / "out" / "de" / "in.txt").string()));
+  EXPECT_EQ(ReadBytes(Folder / "out" / "de" / "in.txt"), "content");
+  EXPECT_FALSE(Target->CopyFile((Folder / "missing.txt").string(), (Folder / "out" / "x.txt").string()));
+  EXPECT_FALSE(fs::exists(Folder / "out" / "x.txt"));
+  Task->Stop();
+}
