@@ -57,73 +57,6 @@ class TStateGuard {
   TDocument& FDocument;
 };
 
-// The reader takes what is there when the input ends inside an element. A project file that
-// does not end with the end of its root element was cut off: loading it would silently drop
-// its tail. The last bytes are read in the file's encoding (ASCII is all that counts here).
-bool EndsWithClosedRoot(const std::filesystem::path& Path, const TQlXmlTag& Root) {
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) return true;  // the reader read it; nothing more to say
-  char Head[4] = {0, 0, 0, 0};
-  In.read(Head, 4);
-  const auto HeadCount = In.gcount();
-  In.clear();
-  In.seekg(0, std::ios::end);
-  const std::streamoff Size = In.tellg();
-  int Unit = 1;
-  bool BigEndian = false;
-  if (HeadCount >= 2 && uint8_t(Head[0]) == 0xFF && uint8_t(Head[1]) == 0xFE) {
-    Unit = 2;
-  } else if (HeadCount >= 2 && uint8_t(Head[0]) == 0xFE && uint8_t(Head[1]) == 0xFF) {
-    Unit = 2;
-    BigEndian = true;
-  } else if (HeadCount >= 2 && Head[0] == '<' && Head[1] == 0) {
-    Unit = 2;
-  } else if (HeadCount >= 2 && Head[0] == 0 && Head[1] == '<') {
-    Unit = 2;
-    BigEndian = true;
-  }
-  std::streamoff Start = std::max<std::streamoff>(0, Size - 4096);
-  if (Unit == 2) Start -= Start % 2;
-  In.seekg(Start);
-  std::string Bytes(static_cast<size_t>(Size - Start), '\0');
-  In.read(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-  Bytes.resize(static_cast<size_t>(In.gcount()));
-  std::string Tail;
-  if (Unit == 1) {
-    Tail = Bytes;
-  } else {
-    for (size_t I = 0; I + 1 < Bytes.size(); I += 2) {
-      const uint16_t C = BigEndian ? uint16_t((uint8_t(Bytes[I]) << 8) | uint8_t(Bytes[I + 1]))
-                                   : uint16_t(uint8_t(Bytes[I]) | (uint8_t(Bytes[I + 1]) << 8));
-      Tail += C < 128 ? char(C) : '?';
-    }
-  }
-  const auto TrimEnd = [&] {
-    while (!Tail.empty() && (Tail.back() == ' ' || Tail.back() == '\t' || Tail.back() == '\r' ||
-                             Tail.back() == '\n' || Tail.back() == '\0'))
-      Tail.pop_back();
-  };
-  TrimEnd();
-  // Comments and processing instructions may follow the root.
-  for (;;) {
-    const bool Comment = Tail.size() >= 3 && Tail.compare(Tail.size() - 3, 3, "-->") == 0;
-    const bool Instruction = Tail.size() >= 2 && Tail.compare(Tail.size() - 2, 2, "?>") == 0;
-    if (!Comment && !Instruction) break;
-    const size_t Open = Tail.rfind(Comment ? "<!--" : "<?");
-    if (Open == std::string::npos) break;
-    Tail.resize(Open);
-    TrimEnd();
-  }
-  if (Root.Kind == xkEmptyElement) return Tail.size() >= 2 && Tail.compare(Tail.size() - 2, 2, "/>") == 0;
-  if (Tail.empty() || Tail.back() != '>') return false;
-  const size_t Open = Tail.rfind("</");
-  if (Open == std::string::npos) return false;
-  std::string Name = Tail.substr(Open + 2, Tail.size() - Open - 3);
-  while (!Name.empty() && (Name.back() == ' ' || Name.back() == '\t' || Name.back() == '\r' || Name.back() == '\n'))
-    Name.pop_back();
-  return Name == WideToUtf8(Root.Name());
-}
-
 }  // namespace
 
 // ---- Loading --------------------------------------------------------------------------------
@@ -174,12 +107,10 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   const int TagCount = XmlFile.NumberTags();
   if (Task) Task->BeginSubSteps(TagCount);
   const TQlXmlTag* Root = XmlFile.Root();
-  // A root without content ("<document/>") is an element too.
-  for (int I = 0; !Root && I < XmlFile.NodeCount(); ++I)
-    if (IsElement(*XmlFile.GetNode(I))) Root = XmlFile.GetNode(I);
+  // The reader takes what is there when the input ends inside an element; a project cut off
+  // that way would silently lose its tail.
+  if (XmlFile.Truncated && Root) throw XMLException(Format(res::SProjectCutOff, {Root->Name()}));
   if (Root && Root->Name() == u"document") {
-    if (!EndsWithClosedRoot(ToSystemPath(FileName), *Root))
-      throw XMLException(Format(res::SProjectCutOff, {WideString(u"document")}));
     LoadFromTag(Root);
   } else if (Root && Root->Name() == u"PROJECT") {
     const WideString Stored = Root->ReadChildText(u"VERSION");

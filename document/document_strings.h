@@ -133,6 +133,7 @@ inline constexpr char16_t SOptionsFileMissing[] = u"No options file (%s); defaul
 inline constexpr char16_t SOptionsFileNotXml[] = u"Options file %s is empty or not XML; default options are used";
 inline constexpr char16_t SOptionsFileWrongRoot[] = u"Options file %s has no \"options\" root; default options are used";
 inline constexpr char16_t SOptionsFileFailed[] = u"Options file %0:s could not be read (%1:s); default options are used";
+inline constexpr char16_t SOptionsFileCutShort[] = u"%s ends inside an element: the file was cut short";
 inline constexpr char16_t SOptionsFileKept[] =
     u"Options file %s is kept as it is: options are not saved over it until it is repaired";
 

@@ -470,6 +470,8 @@ TOptionsLoadResult TOptions::Load() {
   {
     TQlXmlFile XmlFile;
     XmlFile.LoadFromFile(Path);
+    // Half a file is not read as if it were all of it.
+    if (XmlFile.Truncated) throw XMLException(Format(res::SOptionsFileCutShort, {Text(FileName)}));
     const TQlXmlTag* Root = RootElementOf(XmlFile);
     if (Root && Root->Name() == u"options") {
       LoadFromTag(Root);

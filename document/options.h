@@ -199,8 +199,8 @@ class TOptions : public TQlXmlObject {
 
   // Every platform section looks its tool defaults up on this machine.
   void DetectPlatformDefaults();
-  // Reads FileName. A file that begins like XML but is malformed raises the XML reader's error
-  // (sections are then partly read: start-up replaces such options). After a file that looked
+  // Reads FileName. A file that begins like XML but is malformed or cut short raises
+  // XMLException (sections may then be partly read: start-up replaces such options). After a file that looked
   // like XML, an empty folder list gets the program's folder.
   TOptionsLoadResult Load();
   // Writes the options through a temporary file that replaces FileName only when complete.

@@ -9,12 +9,18 @@
 #include "document/target_factory.h"
 #include "document/typed_fields.h"
 #include "document/typed_links.h"
-#ifdef QL_HAVE_FORMS
+#include "core/file_utils.h"
+#include "document/desktop.h"
+#include "document/options.h"
+#include "document/symbian_options.h"
 #include "forms/forms_registration.h"
-#endif
-#ifdef QL_HAVE_TM
+#include "platform/settings_store.h"
+#include "targets/dotnet-java-data/dnjd_registration.h"
 #include "tm/machine_translation.h"
-#endif
+#include "tm/translation_memories.h"
+#include "views/environment.h"
+#include "views/grid_col_factory.h"
+#include "views/grid_columns.h"
 
 namespace ql {
 
@@ -26,6 +32,8 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   QL_ASSERT(!GStarted);
   // The debug log first, so that every later step can write to it.
   InitializeDebugLog(DebugLogFile);
+  // The registry stand-in: tool locations and locales the options read.
+  LoadSettingsStore();
 
   // Core library: the code-page converter, the stored list classes, the progress object.
   MLangConverter();
@@ -38,32 +46,38 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterLinkClasses();
   DocumentUnitInitialization();
 
-  // The form components, then the target kinds (Windows; .NET, Java and data files; XML, source
-  // code and devices) and the validations, as their units are built.
-#ifdef QL_HAVE_FORMS
+  // The form components, then the target kinds (.NET, Java and data files), the translators and
+  // the editor's grid classes, which also give every new desktop its filter and columns.
   RegisterFormComponents();
-#endif
-
-#ifdef QL_HAVE_TM
+  RegisterDnjdTargets();
   RegisterMachineTranslators();
-#endif
+  RegisterGridClasses();
 
-  // The options object ("Quillory.qlo" in the program's folder) is created and loaded here once
-  // the options unit exists.
+  // The options object: "Quillory.qlo" from the program's folder (a user's copy first). Sections
+  // whose classes live above the document model are named before it is read. A bad file never
+  // stops start-up: the options log why and go on with their defaults.
+  SetOptionsSectionClass("tms", TTranslationMemories::StaticClass());
+  SetOptionsSectionClass("mts", TMachineTranslators::StaticClass());
+  SetOptionsSectionClass("environment", TEnvironment::StaticClass());
+  CreateOptions(ProgramFolder());
   GStarted = true;
 }
 
 void ShutDown() {
   if (!GStarted) return;
   GStarted = false;
-  // Reverse order: the options would go first; then every registration of the subsystems.
-#ifdef QL_HAVE_FORMS
+  // Reverse order: the options first, then every registration of the subsystems.
+  FreeOptions();
+  ResetOptionsSectionClasses();
+  ResetSymbianEnvironment();
+  ResetDesktopViewServices();
+  ResetGridColFactory();
   UnregisterFormComponents();
-#endif
   DocumentUnitFinalization();
   ResetFieldFactory();
   ResetClassRegistry();
   FreeGlobalProgress();
+  ResetSettingsStore();
   FinalizeDebugLog();
 }
 

@@ -286,6 +286,8 @@ TEST_F(OptionsTest, BrokenFilesLeaveTheDefaultsAndSayWhy) {
        "could not be read", false},
       {"UnknownEntity", std::string("<?xml version=\"1.0\"?>\n<options><languages native=\"&nosuch;\"/></options>"),
        "could not be read", false},
+      {"CutShort", std::string("<?xml version=\"1.0\"?>\n<options><languages native=\"de\"><item id="),
+       "the file was cut short", false},
       {"OtherXmlVersion", std::string("<?xml version=\"2.0\"?>\n<options><languages native=\"de\"/></options>"),
        "could not be read", false},
       {"UnknownClass",

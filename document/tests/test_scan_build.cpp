@@ -1,0 +1,203 @@
+#include "document/document_strings.h"
+#include "document/scan_build.h"
+#include "test_document_classes.h"
+
+namespace ql::testdoc {
+
+namespace {
+
+// A target that records every scan it is asked for: mode, language and output item.
+class TRecordingTarget : public TTarget {
+  QL_CLASS(TRecordingTarget, TTarget)
+
+ public:
+  AnsiString GetImage() const override { return "String"; }
+  int GetFileDataCount() const override { return 0; }
+  TTargetFileData GetFileData(int) const override { return {}; }
+  AnsiString GetKindName() const override { return "Recording"; }
+  WideString GetFileName() const override { return GetNameField(); }
+  TOutputItems GetOutputItems() const override { return Items; }
+  bool BuildsWholeMultilingualFile() const override { return WholeMultilingual; }
+  bool PrepareScan(int, int& StepCount) override {
+    StepCount = 3;
+    return Prepare;
+  }
+  void Scan(int Mode) override {
+    const TDocument* Document = GetDocument();
+    Calls.push_back(std::to_string(Mode) + ":" + std::to_string(Document->GetSelectedLanguageIndex()) + ":" +
+                    std::to_string(Document->GetOutputItem()));
+    if (Fail) throw Exception(u"scan failed");
+    if (MakeRow) FindOrCreateNode(u"Strings", &TTestNode::StaticClass())->SetStringLink(u"Text", u"Hello");
+  }
+
+  TOutputItems Items{oiLocalizedFile};
+  bool WholeMultilingual = false;
+  bool Prepare = true;
+  bool Fail = false;
+  bool MakeRow = false;
+  std::vector<std::string> Calls;
+};
+
+// The lines the run wrote between the task's own opening ("Scan" or "Build" and an empty line)
+// and its closing empty lines.
+std::vector<std::string> LogLines(const TTask& Task) {
+  std::vector<std::string> Lines;
+  for (int I = 0; I < Task.Log().Count(); ++I) Lines.push_back(WideToUtf8(Task.Log().GetString(I)));
+  if (Lines.size() >= 2 && (Lines[0] == "Scan" || Lines[0] == "Build") && Lines[1].empty())
+    Lines.erase(Lines.begin(), Lines.begin() + 2);
+  while (!Lines.empty() && Lines.back().empty()) Lines.pop_back();
+  return Lines;
+}
+
+}  // namespace
+
+class ScanBuild : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    RegisterTarget(&TRecordingTarget::StaticClass());
+    Document = QlCreate<TDocument>();
+  }
+  void TearDown() override {
+    SetScanSettingsQuery(nullptr);
+    SetScanHooks({});
+    Document.reset();
+    DocumentTest::TearDown();
+  }
+
+  TRecordingTarget* Add(const char16_t* Name) {
+    auto Target = QlCreate<TRecordingTarget>();
+    Target->SetName(Name);
+    TRecordingTarget* Raw = Target.get();
+    Raw->SetDocument(Document.get());
+    Target.release();
+    return Raw;
+  }
+
+  std::unique_ptr<TDocument> Document;
+};
+
+TEST_F(ScanBuild, BuildingEveryLanguageRunsOnePassEach) {
+  for (const char* Id : {"de", "fi", "sv"}) Document->AddLanguageById(Id);
+  Document->SelectLanguage(1);
+  TRecordingTarget* Target = Add(u"one");
+  BuildDocument(*Document, nullptr, -1);
+  EXPECT_EQ(Target->Calls, (std::vector<std::string>{"1:0:0", "1:1:0", "1:2:0"}));
+  EXPECT_EQ(LogLines(*Task), (std::vector<std::string>{"Building target \"one\"", "", "Building target \"one\"", "",
+                                                        "Building target \"one\""}));
+  EXPECT_EQ(Document->GetSelectedLanguageIndex(), 1) << "the selection is restored";
+  EXPECT_EQ(Document->GetState(), dsIdle);
+  EXPECT_FALSE(Task->Running());
+}
+
+TEST_F(ScanBuild, WholeMultilingualFilesAreBuiltInTheFirstPassOnly) {
+  for (const char* Id : {"de", "fi"}) Document->AddLanguageById(Id);
+  TRecordingTarget* Whole = Add(u"whole");
+  Whole->Items = TOutputItems{oiLocalizedFile, oiMultilingualFile};
+  Whole->WholeMultilingual = true;
+  TRecordingTarget* Parts = Add(u"parts");
+  Parts->Items = TOutputItems{oiMultilingualFile};
+  BuildDocument(*Document, nullptr, -1);
+  EXPECT_EQ(Whole->Calls, (std::vector<std::string>{"1:0:0", "1:0:2", "1:1:0"}));
+  EXPECT_EQ(Parts->Calls, (std::vector<std::string>{"1:0:2", "1:1:2"}));
+}
+
+TEST_F(ScanBuild, BuildAllBuildsEveryLanguageForAMultilingualOnlyTarget) {
+  for (const char* Id : {"de", "fi"}) Document->AddLanguageById(Id);
+  Document->SelectLanguage(1);
+  TRecordingTarget* Target = Add(u"only");
+  BuildAll(*Document);
+  EXPECT_EQ(Target->Calls, (std::vector<std::string>{"1:1:0"}));
+  Target->Calls.clear();
+  Target->Items = TOutputItems{oiMultilingualFile};
+  BuildAll(*Document);
+  EXPECT_EQ(Target->Calls, (std::vector<std::string>{"1:0:2", "1:1:2"}));
+}
+
+TEST_F(ScanBuild, BuildCommandWithoutSelectionBuildsEveryLanguage) {
+  TRecordingTarget* Target = Add(u"t");
+  BuildTargetCommand(*Target);
+  EXPECT_TRUE(Target->Calls.empty());
+  EXPECT_TRUE(LogLines(*Task).empty()) << "no languages: no caption at all";
+  Document->AddLanguageById("de");
+  Document->AddLanguageById("fi");
+  BuildTargetCommand(*Target);
+  EXPECT_EQ(Target->Calls, (std::vector<std::string>{"1:0:0", "1:1:0"}));
+}
+
+TEST_F(ScanBuild, FailuresAreLoggedAndTheRunGoesOn) {
+  TRecordingTarget* First = Add(u"a");
+  First->Fail = true;
+  TRecordingTarget* Second = Add(u"b");
+  Second->Prepare = false;
+  TRecordingTarget* Third = Add(u"c");
+  ScanAll(*Document);
+  EXPECT_EQ(Third->Calls, (std::vector<std::string>{"0:-1:0"}));
+  EXPECT_TRUE(Second->Calls.empty());
+  EXPECT_EQ(LogLines(*Task), (std::vector<std::string>{"Scanning target \"a\"", "Exception: scan failed", "",
+                                                        "Scanning target \"b\"", "Scanning cancelled", "",
+                                                        "Scanning target \"c\""}));
+  EXPECT_EQ(Task->Errors(), 1);
+  EXPECT_THROW(ScanOrBuildTarget(*Third, 0), Exception) << "outside a run";
+}
+
+TEST_F(ScanBuild, StatusClearingAndSummary) {
+  SetScanSettingsQuery([] {
+    TScanSettings Settings;
+    Settings.AutoClearNewStatus = true;
+    return Settings;
+  });
+  TRecordingTarget* Target = Add(u"t");
+  Target->MakeRow = true;
+  ScanAll(*Document);
+  EXPECT_EQ(LogLines(*Task), (std::vector<std::string>{"Scanning target \"t\"", "", "New items: 1"}));
+  // The second scan clears the new status first (the target now has a child node): no summary.
+  Task->ClearLog();
+  ScanAll(*Document);
+  EXPECT_EQ(LogLines(*Task), (std::vector<std::string>{"Scanning target \"t\""}));
+}
+
+TEST_F(ScanBuild, NativeLanguageComesFromTheOptionsWhenMissing) {
+  SetDocumentSettingsQuery([] {
+    TDocumentSettings Settings;
+    Settings.NativeLanguage = "en_GB";
+    return Settings;
+  });
+  TRecordingTarget* Target = Add(u"t");
+  Target->GetNativeLanguage()->SetId("");
+  ScanAll(*Document);
+  EXPECT_EQ(Target->GetNativeLanguage()->GetId(), "en_GB");
+}
+
+TEST_F(ScanBuild, HooksAndTheRescanQuestion) {
+  int Reported = 0, Translated = 0;
+  std::vector<int> Commands;
+  SetScanHooks({[&](TDocument&) { ++Reported; }, [&](TDocument&, int Index, TRowStatuses Statuses) {
+                  EXPECT_EQ(Index, -1);
+                  EXPECT_TRUE(Statuses == TRowStatuses{rsNew});
+                  ++Translated;
+                },
+                [&](uint16_t Id) { Commands.push_back(Id); }});
+  Add(u"t");
+  ScanAll(*Document);
+  EXPECT_EQ(Reported, 1);
+  EXPECT_EQ(Translated, 1);
+
+  UI.Answer = true;
+  AskRescan();
+  EXPECT_EQ(Commands, (std::vector<int>{0}));
+  ASSERT_EQ(UI.Questions.size(), 1u);
+  EXPECT_EQ(UI.Questions[0], res::SAskRescan);
+  SetScanSettingsQuery([] {
+    TScanSettings Settings;
+    Settings.AutoRescan = false;
+    Settings.AutoTranslateDuplicates = false;
+    return Settings;
+  });
+  AskRescan();
+  ScanAll(*Document);
+  EXPECT_EQ(UI.Questions.size(), 1u) << "not asked with the setting off";
+  EXPECT_EQ(Translated, 1);
+}
+
+}  // namespace ql::testdoc
