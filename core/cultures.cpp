@@ -243,7 +243,10 @@ AnsiString TQlCulture::GetJoinedName(char Separator) const {
 AnsiString TQlCulture::GetId() const {
   AnsiString Result = GetJoinedName('_');
   uint8_t Script = GetScript();
-  if (Script != 0 && Script != DefaultScriptOfCultureName(Result)) Result += "." + GetScriptCode(Script);
+  if (Script != 0 && Script != DefaultScriptOfCultureName(Result)) {
+    Result += '.';
+    Result += GetScriptCode(Script);
+  }
   return Result;
 }
 

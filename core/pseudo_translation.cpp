@@ -339,6 +339,13 @@ WideString AddLatinDiacritics(WideStringView Text, const TQlFormatItems* Items) 
   return Result;
 }
 
-WideString EncloseText(WideStringView Text) { return u"{" + WideString(Text) + u"}"; }
+WideString EncloseText(WideStringView Text) {
+  WideString Result;
+  Result.reserve(Text.size() + 2);
+  Result += u'{';
+  Result += Text;
+  Result += u'}';
+  return Result;
+}
 
 }  // namespace ql

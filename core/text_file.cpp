@@ -237,10 +237,10 @@ void TQlTextFile::SetBackupExtension(const std::filesystem::path& Name, std::str
   const std::string Base = RemoveFileExt(Name.string());
   const std::string Full = Name.string();
   if (Base.size() < Full.size() && Full.size() - Base.size() > 1) {
-    FBackupExtension = "~" + Full.substr(Base.size() + 1);
+    FBackupExtension.assign(1, '~').append(Full, Base.size() + 1);
   } else {
     if (!DefaultExt.empty() && DefaultExt.front() == '.') DefaultExt.remove_prefix(1);
-    FBackupExtension = "~" + std::string(DefaultExt);
+    FBackupExtension.assign(1, '~').append(DefaultExt);
   }
 }
 

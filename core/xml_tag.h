@@ -4,6 +4,7 @@
 // quote characters, the form of special characters) to write a parsed file back in its shape.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -129,8 +130,10 @@ class TQlXmlPtrArray {
   T* back() const { return Items()[FHead->Count - 1]; }
   std::span<T* const> Span() const { return std::span<T* const>(data(), size()); }
 
+  // Grows by half at least, as insert does: callers reserve one more before each insert (so the
+  // insert cannot throw), and exact steps would copy the whole array every time.
   void reserve(size_t N) {
-    if (N > capacity()) Reallocate(N);
+    if (N > capacity()) Reallocate(std::max(N, capacity() + capacity() / 2));
   }
   void shrink_to_fit() {
     if (capacity() > size()) Reallocate(size());

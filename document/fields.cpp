@@ -14,6 +14,62 @@ namespace ql {
 
 // ---- TField -----------------------------------------------------------------------------------
 
+TField::~TField() {
+  if (FOwnerKind == okMixed) delete static_cast<TOwners*>(FOwner);
+}
+
+TField::TOwners TField::GetOwners() const {
+  switch (FOwnerKind) {
+    case okLink: return {static_cast<TLink*>(FOwner), nullptr, nullptr};
+    case okRow: return {nullptr, static_cast<TRow*>(FOwner), nullptr};
+    case okTranslation: {
+      auto* Translation = static_cast<TTranslation*>(FOwner);
+      return {nullptr, Translation->GetRow(), Translation};
+    }
+    case okMixed: return *static_cast<const TOwners*>(FOwner);
+    default: return {};
+  }
+}
+
+void TField::SetOwners(const TOwners& Owners) {
+  if (FOwnerKind == okMixed) delete static_cast<TOwners*>(FOwner);
+  FOwner = nullptr;
+  FOwnerKind = okNone;
+  const int Count = (Owners.Link != nullptr) + (Owners.Row != nullptr) + (Owners.Translation != nullptr);
+  if (Count == 0) return;
+  if (Owners.Translation && !Owners.Link && Owners.Row == Owners.Translation->GetRow()) {
+    FOwner = Owners.Translation;
+    FOwnerKind = okTranslation;
+  } else if (Count == 1 && Owners.Link) {
+    FOwner = Owners.Link;
+    FOwnerKind = okLink;
+  } else if (Count == 1 && Owners.Row) {
+    FOwner = Owners.Row;
+    FOwnerKind = okRow;
+  } else {
+    FOwner = new TOwners(Owners);
+    FOwnerKind = okMixed;
+  }
+}
+
+void TField::SetLink(TLink* Link) {
+  TOwners Owners = GetOwners();
+  Owners.Link = Link;
+  SetOwners(Owners);
+}
+
+void TField::SetRow(TRow* Row) {
+  TOwners Owners = GetOwners();
+  Owners.Row = Row;
+  SetOwners(Owners);
+}
+
+void TField::SetTranslation(TTranslation* Translation) {
+  TOwners Owners = GetOwners();
+  Owners.Translation = Translation;
+  SetOwners(Owners);
+}
+
 void TField::Assign(const TQlObject& Source) {
   TQlObject::Assign(Source);
   if (const auto* Field = dynamic_cast<const TField*>(&Source)) FNull = Field->FNull;
@@ -90,20 +146,28 @@ void TField::WriteToXml(TQlXmlFile& File, WideStringView ElementName, const TQlX
 
 void TField::ReadFromTag(const TQlXmlTag& Tag) { SetText(DecodeXmlText(Tag.ReadChildText({}))); }
 
-bool TField::IsNative() const { return !FRow || FRow->GetNative() == this; }
+bool TField::IsNative() const {
+  const TRow* Row = GetRow();
+  return !Row || Row->GetNative() == this;
+}
 
-TField* TField::GetNative() const { return FRow ? FRow->GetNative() : nullptr; }
+TField* TField::GetNative() const {
+  const TRow* Row = GetRow();
+  return Row ? Row->GetNative() : nullptr;
+}
 
 TDocument* TField::GetDocument() const {
-  if (FLink) return FLink->GetDocument();
-  if (FRow) return FRow->GetDocument();
+  const TOwners Owners = GetOwners();
+  if (Owners.Link) return Owners.Link->GetDocument();
+  if (Owners.Row) return Owners.Row->GetDocument();
   return nullptr;
 }
 
 int32_t TField::GetMaxLength() const {
-  if (!FRow) return 0;
-  if (FRow->GetMaxChars() > 0) return FRow->GetMaxChars();
-  const TNode* Node = FRow->GetNode();
+  const TRow* Row = GetRow();
+  if (!Row) return 0;
+  if (Row->GetMaxChars() > 0) return Row->GetMaxChars();
+  const TNode* Node = Row->GetNode();
   return Node ? Node->GetDefaultMaxChars() : 0;
 }
 
@@ -116,11 +180,12 @@ void TField::SetToNull() {
 }
 
 void TField::BeforeChange() {
-  if (!FRow) return;
+  TRow* Row = GetRow();
+  if (!Row) return;
   const TDocument* Document = GetDocument();
   if (Document && (Document->IsLoading() || Document->GetUpdating())) return;
-  if (FRow->GetNative() == this) FRow->NativeChanging();
-  FRow->Changing();
+  if (Row->GetNative() == this) Row->NativeChanging();
+  Row->Changing();
 }
 
 void TField::AfterChange() {
@@ -128,17 +193,20 @@ void TField::AfterChange() {
   if (!Document || Document->IsLoading()) return;
   Document->MarkModified();
   if (Document->GetUpdating()) return;
-  if (FTranslation) {
-    const TField* Native = FRow ? FRow->GetNative() : nullptr;
+  const TOwners Owners = GetOwners();
+  TRow* Row = Owners.Row;
+  if (TTranslation* Translation = Owners.Translation) {
+    const TField* Native = Row ? Row->GetNative() : nullptr;
     if (!Native || Native->IsNull())
       throw Exception(Format(res::SNativeFieldNotAssigned, {AnsiString(ClassName()), GetText()}));
-    FTranslation->SetTest(false);
+    Translation->SetTest(false);
   }
-  if (FRow) FRow->Changed();
+  if (Row) Row->Changed();
 }
 
 void TField::Edited() {
-  if (FTranslation && FTranslation->GetValue() == this) FTranslation->ApplyEditRules();
+  TTranslation* Translation = GetTranslation();
+  if (Translation && Translation->GetValue() == this) Translation->ApplyEditRules();
 }
 
 // ---- TFieldList -------------------------------------------------------------------------------

@@ -30,6 +30,9 @@ class TField : public TQlObject {
   QL_ABSTRACT_CLASS(TField, TQlObject)
 
  public:
+  TField() = default;
+  ~TField() override;
+
   // Inherited slots.
   void Assign(const TQlObject& Source) override;  // the null flag; subclasses copy their value
   bool Equals(const TQlObject& Obj) const override;  // Compare = 0
@@ -108,12 +111,12 @@ class TField : public TQlObject {
   void Edited();
 
   // Owners, set once by the owner that creates the field.
-  TLink* GetLink() const { return FLink; }
-  void SetLink(TLink* Link) { FLink = Link; }
-  TRow* GetRow() const { return FRow; }
-  void SetRow(TRow* Row) { FRow = Row; }
-  TTranslation* GetTranslation() const { return FTranslation; }
-  void SetTranslation(TTranslation* Translation) { FTranslation = Translation; }
+  TLink* GetLink() const { return GetOwners().Link; }
+  void SetLink(TLink* Link);
+  TRow* GetRow() const { return GetOwners().Row; }
+  void SetRow(TRow* Row);
+  TTranslation* GetTranslation() const { return GetOwners().Translation; }
+  void SetTranslation(TTranslation* Translation);
 
  protected:
   // The setter protocol: Differs tells whether the new value differs from the stored one.
@@ -127,10 +130,21 @@ class TField : public TQlObject {
   }
 
  private:
-  TLink* FLink = nullptr;  // not owned
+  struct TOwners {
+    TLink* Link = nullptr;                 // not owned
+    TRow* Row = nullptr;                   // not owned
+    TTranslation* Translation = nullptr;  // not owned
+  };
+  // A project holds several fields per row, each with one owner: a link (own value), a row
+  // (native, old native) or a translation of a row (its value). One pointer names it; any
+  // other combination is kept in a block of its own.
+  enum TOwnerKind : uint8_t { okNone, okLink, okRow, okTranslation, okMixed };
+  TOwners GetOwners() const;
+  void SetOwners(const TOwners& Owners);
+
+  void* FOwner = nullptr;
+  TOwnerKind FOwnerKind = okNone;
   bool FNull = true;
-  TRow* FRow = nullptr;                  // not owned
-  TTranslation* FTranslation = nullptr;  // not owned
 };
 
 // An owning list of fields, stored as element "fields" with one "item" per field.

@@ -85,7 +85,7 @@ void TLink::WriteAttributes(TQlXmlAttributes& Attributes) const {
   // A link the item creates by default needs no class to be read back.
   if (FClassStored && !(FParent && FParent->GetLinkClass() == &ClassType()))
     Attributes.WriteString(u"class", AsciiToWide(ClassName()), true, {});
-  if (FId != FName) Attributes.WriteString(u"id", FId, true, {});
+  if (!FIdIsName && GetId() != FName) Attributes.WriteString(u"id", GetId(), true, {});
   if (!FRow) return;
   Attributes.WriteString(u"comment", FRow->GetComment(), true, {});
   Attributes.WriteInteger(u"chars", FRow->GetMaxChars(), true, 0);
@@ -139,7 +139,7 @@ void TLink::ReadFromTag(const TQlXmlTag& Tag) {
   // the item's sorted link list. A link read on its own takes the name from the element.
   if (FName.empty()) {
     const WideString Property = A.ReadString(u"property");
-    FName = Property.empty() ? A.ReadString(u"name") : Property;
+    StoreName(Property.empty() ? A.ReadString(u"name") : Property);
   }
   if (Tag.Name() == u"field") CreateOwnField();
   else CreateRow();
@@ -227,11 +227,33 @@ void TLink::SetName(const WideString& Value) {
   if (Value.empty()) throw Exception(Format(res::SNameCanNotBeNull, {AnsiString(ClassName())}));
   if (Value == FName) return;
   if (FParent) FParent->RemoveLink(this);
-  FName = Value;
-  if (FId.empty()) FId = Value;
+  StoreName(Value);
+  if (GetId().empty()) {
+    FOtherId.reset();
+    FIdIsName = true;
+  }
   if (FParent) {
     FParent->AddLink(this);
     FParent->Changed();
+  }
+}
+
+const WideString& TLink::GetId() const {
+  static const WideString Empty;
+  if (FIdIsName) return FName;
+  return FOtherId ? *FOtherId : Empty;
+}
+
+void TLink::StoreName(const WideString& Value) {
+  // An id that follows the name keeps the name it had.
+  if (FIdIsName && Value != FName) {
+    FOtherId = std::make_unique<WideString>(FName);
+    FIdIsName = false;
+  }
+  FName = Value;
+  if (FOtherId && *FOtherId == FName) {
+    FOtherId.reset();
+    FIdIsName = true;
   }
 }
 

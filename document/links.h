@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "core/colors.h"
 #include "core/ql_object.h"
@@ -26,6 +28,45 @@ class TParameter : public TQlObject {
   virtual void SetAsPicture(const TQlPicture* Value) = 0;
   virtual void SetAsText(const WideString& Value) = 0;
   virtual void SetHandled() = 0;
+};
+
+// An event that is almost never set: one pointer in the object, the function in a block of its
+// own only while one is assigned. Assigned, tested and called like the std::function it holds.
+template <class Fn>
+class TRareEvent;
+
+template <class R, class... Args>
+class TRareEvent<std::function<R(Args...)>> {
+ public:
+  using TFunction = std::function<R(Args...)>;
+
+  TRareEvent() = default;
+  TRareEvent(const TRareEvent& Other) { *this = Other; }
+  TRareEvent& operator=(const TRareEvent& Other) {
+    if (this != &Other) *this = Other.Get();
+    return *this;
+  }
+  TRareEvent& operator=(TFunction Function) {
+    if (!Function) FFunction.reset();
+    else if (FFunction) *FFunction = std::move(Function);
+    else FFunction = std::make_unique<TFunction>(std::move(Function));
+    return *this;
+  }
+  TRareEvent& operator=(std::nullptr_t) {
+    FFunction.reset();
+    return *this;
+  }
+  explicit operator bool() const { return FFunction && *FFunction; }
+  // std::bad_function_call while none is assigned.
+  R operator()(Args... A) const {
+    if (!FFunction) throw std::bad_function_call();
+    return (*FFunction)(std::forward<Args>(A)...);
+  }
+  TFunction Get() const { return FFunction ? *FFunction : TFunction(); }
+  operator TFunction() const { return Get(); }
+
+ private:
+  std::unique_ptr<TFunction> FFunction;
 };
 
 class TLink : public TQlXmlObject {
@@ -59,8 +100,9 @@ class TLink : public TQlXmlObject {
   const WideString& GetName() const { return FName; }
   void SetName(const WideString& Value);
   // Stores the name without moving the link in its parent's list (readers).
-  void SetNameField(const WideString& Value) { FName = Value; }
-  const WideString& GetId() const { return FId; }
+  void SetNameField(const WideString& Value) { StoreName(Value); }
+  // The first name the link was given through SetName.
+  const WideString& GetId() const;
   TItem* GetParent() const { return FParent; }
   void SetParent(TItem* Item);
   TNode* GetNode() const;
@@ -123,21 +165,26 @@ class TLink : public TQlXmlObject {
   void CheckName() const;
   void CheckNative() const;
 
-  TNotifyEvent OnChange;
-  TNotifyEvent OnShare;
-  TNotifyEvent OnChanging;
-  TNotifyEvent OnCurrentRow;
+  TRareEvent<TNotifyEvent> OnChange;
+  TRareEvent<TNotifyEvent> OnShare;
+  TRareEvent<TNotifyEvent> OnChanging;
+  TRareEvent<TNotifyEvent> OnCurrentRow;
 
  private:
+  void StoreName(const WideString& Value);
+
+  // Ordered by size: a project holds one link per row. The id is nearly always the name, so
+  // only an id that differs from the current name is kept apart.
+  WideString FName;
+  std::unique_ptr<WideString> FOtherId;  // the id while it differs from FName (none: empty id)
+  TField* FOwnValue = nullptr;  // owned unless shared
+  TItem* FParent = nullptr;  // not owned
+  TRow* FRow = nullptr;  // owned unless shared
+  bool FIdIsName = false;
   bool FStored = true;
   bool FClassStored = false;
-  TField* FOwnValue = nullptr;  // owned unless shared
-  WideString FId;
   bool FShared = false;
-  WideString FName;
-  TItem* FParent = nullptr;  // not owned
   bool FReadOnly = false;
-  TRow* FRow = nullptr;  // owned unless shared
   bool FNameLeftOutOfContext = false;
   bool FUnused = false;
 

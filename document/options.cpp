@@ -334,10 +334,21 @@ std::unique_ptr<TQlXmlObject> CreateSection(std::string_view Element) {
   return Kept;
 }
 
+// The classes of the library sections are known here by their layouts only; their type information
+// is in the libraries above, which a program using the options without those sections does not
+// link. The class is checked by name instead of by the sanitizer's vptr check.
+#define QL_SECTION_ACCESS __attribute__((no_sanitize("vptr")))
+
 template <class T>
-T* SectionAs(TQlXmlObject* Section, const char* ClassName) {
+QL_SECTION_ACCESS T* SectionAs(TQlXmlObject* Section, const char* ClassName) {
   return Section && ClassIsNamed(&Section->ClassType(), ClassName) ? static_cast<T*>(Section) : nullptr;
 }
+
+QL_SECTION_ACCESS void SetEnvironmentVersion(TEnvironment& Environment, const WideString& Version) {
+  Environment.Version = Version;
+}
+
+QL_SECTION_ACCESS TTaskActivation SaveModeOf(const TTranslationMemories& Memories) { return Memories.SaveMode; }
 
 }  // namespace
 
@@ -364,7 +375,7 @@ TOptions::TOptions() {
   FSettings = QlCreate<TSettingsOptions>();
   FDatabase = QlCreate<TDatabaseOptions>();
   FEnvironment = CreateSection("environment");
-  if (TEnvironment* Environment = GetEnvironment()) Environment->Version = Text(GetVersion());
+  if (TEnvironment* Environment = GetEnvironment()) SetEnvironmentVersion(*Environment, Text(GetVersion()));
   FProjects = QlCreate<TProjectsOptions>();
   FLanguages = QlCreate<TLanguagesOptions>();
   FLanguages->Add("en");
@@ -556,7 +567,7 @@ void InstallSettingsReaders() {
       S.LoadStatus = Settings.LoadStatus;
       S.DocumentStyleSheet = Settings.DocumentStyleSheet;
       S.NativeLanguage = O->GetLanguages().Native;
-      if (const TTranslationMemories* Memories = O->GetTranslationMemories()) S.TmSaveMode = Memories->SaveMode;
+      if (const TTranslationMemories* Memories = O->GetTranslationMemories()) S.TmSaveMode = SaveModeOf(*Memories);
     }
     return S;
   });

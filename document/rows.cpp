@@ -46,6 +46,19 @@ TTranslationEditSettings GetTranslationEditSettings() {
   return Source ? Source() : TTranslationEditSettings{};
 }
 
+// ---- TRareText --------------------------------------------------------------------------------
+
+const WideString& TRareText::Get() const {
+  static const WideString Empty;
+  return FText ? *FText : Empty;
+}
+
+void TRareText::Set(const WideString& Text) {
+  if (Text.empty()) FText.reset();
+  else if (FText) *FText = Text;
+  else FText = std::make_unique<WideString>(Text);
+}
+
 // ---- TTranslation -----------------------------------------------------------------------------
 
 TTranslation::TTranslation() = default;
@@ -88,8 +101,8 @@ bool TTranslation::IsStringRow() const { return FRow && FRow->IsStringRow(); }
 bool TTranslation::IsEmpty() const { return (!FValue || FValue->IsNull()) && FComment.empty(); }
 
 void TTranslation::SetComment(const WideString& Text) {
-  if (Text == FComment) return;
-  FComment = Text;
+  if (Text == FComment.Get()) return;
+  FComment.Set(Text);
   if (FRow) FRow->Changed();
 }
 
@@ -166,7 +179,7 @@ void TTranslation::ApplyEditRules() {
 
 void TTranslation::SetFields(const WideString& Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status,
                              bool Test) {
-  FComment = Comment;
+  FComment.Set(Comment);
   FPercent = Percent;
   FHidden = Hidden;
   FStatus = Status;
@@ -179,7 +192,7 @@ TRow::TRow() = default;
 
 TRow::~TRow() {
   if (!IsDocumentClosing(GetDocument()) && FLink && FNative) {
-    while (!FSharingLinks.empty()) FSharingLinks.back()->Unshare();
+    while (FSharingLinks && !FSharingLinks->empty()) FSharingLinks->back()->Unshare();
     if (TNode* Node = GetNode()) Node->RemoveRow(this);
   }
 }
@@ -189,9 +202,11 @@ void TRow::SetData(TLink* Link) {
   FLink = Link;
   FNative = CreateField(Link->GetFieldClass());
   if (FNative) FNative->SetRow(this);
-  FTranslations.Clear();
-  if (const TDocument* Document = GetDocument())
+  ClearTranslations();
+  if (const TDocument* Document = GetDocument()) {
+    FTranslations.reserve(static_cast<size_t>(std::max(Document->GetLanguageCount(), 0)));
     for (int I = 0; I < Document->GetLanguageCount(); ++I) AddTranslation();
+  }
   auto* IntegerField = dynamic_cast<TIntegerField*>(FNative.get());
   const auto* IntegerLink = dynamic_cast<const TIntegerLink*>(Link);
   if (IntegerField && IntegerLink) IntegerField->OnGetValue = IntegerLink->OnGetValue;
@@ -250,26 +265,43 @@ WideString TRow::GetRelativeContext() const { return FLink ? FLink->GetRelativeC
 
 WideString TRow::GetContextPath() const { return FLink ? FLink->GetContextPath() : WideString(); }
 
-TTranslation* TRow::GetTranslation(int Index) const { return FTranslations.ItemAs<TTranslation>(Index); }
+TTranslation* TRow::GetTranslation(int Index) const {
+  if (Index < 0 || Index >= GetTranslationCount()) throw EListError(res::SListIndexError);
+  return FTranslations[static_cast<size_t>(Index)].get();
+}
 
 TTranslation* TRow::AddTranslation() {
   auto Translation = std::make_unique<TTranslation>();
   Translation->Initialize();
-  Translation->Bind(this, FTranslations.Count());
+  Translation->Bind(this, GetTranslationCount());
   TTranslation* Result = Translation.get();
-  FTranslations.Add(Translation.release());
+  FTranslations.push_back(std::move(Translation));
   Result->CreateValue();
   return Result;
 }
 
+// Last first, as owning lists free their items.
+void TRow::ClearTranslations() {
+  while (!FTranslations.empty()) FTranslations.pop_back();
+}
+
+TLink* TRow::GetSharingLink(int Index) const {
+  if (!FSharingLinks) throw std::out_of_range("TRow::GetSharingLink");
+  return FSharingLinks->at(static_cast<size_t>(Index));
+}
+
 void TRow::AddSharingLink(TLink* Link) {
-  if (Link && std::find(FSharingLinks.begin(), FSharingLinks.end(), Link) == FSharingLinks.end())
-    FSharingLinks.push_back(Link);
+  if (!Link) return;
+  if (!FSharingLinks) FSharingLinks = std::make_unique<std::vector<TLink*>>();
+  if (std::find(FSharingLinks->begin(), FSharingLinks->end(), Link) == FSharingLinks->end())
+    FSharingLinks->push_back(Link);
 }
 
 void TRow::RemoveSharingLink(TLink* Link) {
-  const auto It = std::find(FSharingLinks.begin(), FSharingLinks.end(), Link);
-  if (It != FSharingLinks.end()) FSharingLinks.erase(It);
+  if (!FSharingLinks) return;
+  const auto It = std::find(FSharingLinks->begin(), FSharingLinks->end(), Link);
+  if (It != FSharingLinks->end()) FSharingLinks->erase(It);
+  if (FSharingLinks->empty()) FSharingLinks.reset();
 }
 
 // ---- values
@@ -358,8 +390,8 @@ bool TRow::CanClear() const {
 // ---- settings
 
 void TRow::SetComment(const WideString& Text) {
-  if (Text == FComment) return;
-  FComment = Text;
+  if (Text == FComment.Get()) return;
+  FComment.Set(Text);
   Changed();
 }
 
@@ -398,7 +430,7 @@ void TRow::SetStatus(TRowStatus Value) {
 
 void TRow::SetFieldsFromFile(const WideString& Comment, int32_t MaxChars, int32_t MaxPixels,
                              TMessageString MessageString, bool Enabled, bool Hidden, TRowStatus Status) {
-  FComment = Comment;
+  FComment.Set(Comment);
   FMaxChars = MaxChars;
   FMaxPixels = MaxPixels;
   FMessageString = MessageString;
@@ -509,7 +541,7 @@ void TRow::Changed() {
   }
   if (FLink) FLink->Changed();
   // A handler may unshare a link; walk a copy.
-  const std::vector<TLink*> Sharing = FSharingLinks;
+  const std::vector<TLink*> Sharing = FSharingLinks ? *FSharingLinks : std::vector<TLink*>();
   for (TLink* Link : Sharing) Link->Changed();
   if (Document && !Document->GetUpdating()) Document->RefreshRow(this);
 }
@@ -519,7 +551,7 @@ void TRow::CurrentRowChanged() {
     if (TItem* Item = FLink->GetParent()) Item->RowChanged(this);
     FLink->CurrentRowChanged();
   }
-  const std::vector<TLink*> Sharing = FSharingLinks;
+  const std::vector<TLink*> Sharing = FSharingLinks ? *FSharingLinks : std::vector<TLink*>();
   for (TLink* Link : Sharing) {
     if (TItem* Item = Link->GetParent()) Item->RowChanged(this);
     Link->CurrentRowChanged();

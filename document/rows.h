@@ -29,6 +29,25 @@ using TTranslationEditSettingsSource = std::function<TTranslationEditSettings()>
 void SetTranslationEditSettingsSource(TTranslationEditSettingsSource Source);
 TTranslationEditSettings GetTranslationEditSettings();
 
+// A text that is empty for nearly every object (comments): one pointer in the object, the text
+// in a block of its own only while it is not empty.
+class TRareText {
+ public:
+  TRareText() = default;
+  TRareText(const TRareText& Other) { *this = Other; }
+  TRareText& operator=(const TRareText& Other) {
+    if (this != &Other) Set(Other.Get());
+    return *this;
+  }
+  const WideString& Get() const;
+  void Set(const WideString& Text);
+  bool empty() const { return !FText; }
+  void clear() { FText.reset(); }
+
+ private:
+  std::unique_ptr<WideString> FText;  // never holds an empty text
+};
+
 class TTranslation : public TQlXmlObject {
   QL_CLASS(TTranslation, TQlXmlObject)
 
@@ -49,7 +68,7 @@ class TTranslation : public TQlXmlObject {
   bool IsEmpty() const;  // null value and empty comment
   bool HasContent() const { return !IsEmpty(); }
 
-  const WideString& GetComment() const { return FComment; }
+  const WideString& GetComment() const { return FComment.Get(); }
   void SetComment(const WideString& Text);
   bool GetHidden() const { return FHidden; }
   void SetHidden(bool Value) { FHidden = Value; }
@@ -79,13 +98,14 @@ class TTranslation : public TQlXmlObject {
   void SetFields(const WideString& Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status, bool Test);
 
  private:
-  WideString FComment;
-  bool FHidden = false;
-  int32_t FLanguageIndex = 0;
+  // Ordered by size: a project holds one translation per row and language.
+  TRareText FComment;
   std::unique_ptr<TField> FValue;
-  uint8_t FPercent = 100;
   TRow* FRow = nullptr;  // not owned
+  int32_t FLanguageIndex = 0;
+  uint8_t FPercent = 100;
   TTranslationStatus FStatus = tsNotReady;
+  bool FHidden = false;
   bool FTest = false;
 };
 
@@ -117,11 +137,11 @@ class TRow : public TQlObject {
   TLanguage* GetNativeLanguage() const;
   WideString GetRelativeContext() const;
   WideString GetContextPath() const;
-  int GetTranslationCount() const { return FTranslations.Count(); }
+  int GetTranslationCount() const { return static_cast<int>(FTranslations.size()); }
   TTranslation* GetTranslation(int Index) const;  // EListError outside the list
   TTranslation* AddTranslation();
-  int GetSharingLinkCount() const { return static_cast<int>(FSharingLinks.size()); }
-  TLink* GetSharingLink(int Index) const { return FSharingLinks.at(static_cast<size_t>(Index)); }
+  int GetSharingLinkCount() const { return FSharingLinks ? static_cast<int>(FSharingLinks->size()) : 0; }
+  TLink* GetSharingLink(int Index) const;  // std::out_of_range outside the list
   void AddSharingLink(TLink* Link);
   void RemoveSharingLink(TLink* Link);
 
@@ -146,7 +166,7 @@ class TRow : public TQlObject {
   bool IsSelectable() const { return true; }
 
   // Settings; each setter stores and calls Changed only when the value differs.
-  const WideString& GetComment() const { return FComment; }
+  const WideString& GetComment() const { return FComment.Get(); }
   void SetComment(const WideString& Text);
   bool GetEnabled() const { return FEnabled; }
   void SetEnabled(bool Value);
@@ -198,18 +218,21 @@ class TRow : public TQlObject {
   void AutoTranslateDuplicates();
 
  private:
-  WideString FComment;
-  bool FEnabled = true;
-  bool FHidden = false;
-  TMyList FTranslations;  // owning TTranslation, one per project language
+  void ClearTranslations();
+
+  // Ordered by size, and what few rows have lives out of line: a project holds many rows.
+  TRareText FComment;
+  std::vector<std::unique_ptr<TTranslation>> FTranslations;  // one per project language
   TLink* FLink = nullptr;  // not owned
-  std::vector<TLink*> FSharingLinks;
+  std::unique_ptr<std::vector<TLink*>> FSharingLinks;  // only while links share the row
+  std::unique_ptr<TField> FNative;
+  std::unique_ptr<TField> FOldNative;
   int32_t FMaxChars = 0;
   int32_t FMaxPixels = 0;
   TMessageString FMessageString = msAutomatic;
-  std::unique_ptr<TField> FNative;
-  std::unique_ptr<TField> FOldNative;
   TRowStatus FStatus = rsNew;
+  bool FEnabled = true;
+  bool FHidden = false;
 };
 
 // Rows it does not own.

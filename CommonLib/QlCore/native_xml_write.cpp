@@ -1,4 +1,11 @@
 // Writing the XML document: nodes into text builders, the document into streams and files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
 #include "CommonLib/QlCore/native_xml_internal.h"
@@ -31,6 +38,97 @@ const char16_t* DeclarationPrefix(TXmlNodeKind Kind) {
     default: return u"<!NOTATION ";
   }
 }
+
+// The bits a new file gets: 0666 less the process's file-creation mask.
+mode_t NewFileMode() {
+  if (std::FILE* F = std::fopen("/proc/self/status", "re")) {
+    char Line[256];
+    while (std::fgets(Line, sizeof Line, F)) {
+      unsigned Mask = 0;
+      if (std::sscanf(Line, "Umask: %o", &Mask) == 1) {
+        std::fclose(F);
+        return static_cast<mode_t>(0666 & ~Mask);
+      }
+    }
+    std::fclose(F);
+  }
+  return 0644;
+}
+
+// A temporary file beside the target that takes the target's place only on Commit, so the
+// document goes to disk as it is written and a failure at any point leaves an existing file as
+// it was. Failures raise "Cannot create file" for the target's name, as whole-file writes do.
+class TReplacingFileStream : public TStream {
+ public:
+  explicit TReplacingFileStream(const std::filesystem::path& FileName) : FFileName(FileName) {
+    FTarget = ToSystemPath(FileName);
+    std::error_code Ec;
+    if (std::filesystem::is_symlink(FTarget, Ec)) {  // replace the file a link points to
+      std::filesystem::path Real = std::filesystem::weakly_canonical(FTarget, Ec);
+      if (!Ec) FTarget = Real;
+    }
+    struct stat St;
+    FMode = ::stat(FTarget.c_str(), &St) == 0 ? (St.st_mode & 07777) : NewFileMode();
+    std::filesystem::path Folder = FTarget.parent_path();
+    if (Folder.empty()) Folder = ".";
+    std::string Template = (Folder / ".qlXXXXXX.tmp").string();
+    FFd = ::mkostemps(Template.data(), 4, O_CLOEXEC);
+    if (FFd < 0) Fail(errno);
+    FTemp = Template;
+  }
+  ~TReplacingFileStream() override {
+    if (FFd >= 0) ::close(FFd);
+    if (!FTemp.empty()) ::unlink(FTemp.c_str());
+  }
+  TReplacingFileStream(const TReplacingFileStream&) = delete;
+  TReplacingFileStream& operator=(const TReplacingFileStream&) = delete;
+
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    const char* Data = static_cast<const char*>(Buffer);
+    int64_t Left = Count;
+    while (Left > 0) {
+      const ssize_t N = ::write(FFd, Data, static_cast<size_t>(Left));
+      if (N > 0) {
+        Data += N;
+        Left -= N;
+      } else if (N < 0 && errno == EINTR) {
+        continue;
+      } else {
+        Fail(N < 0 ? errno : EIO);
+      }
+    }
+    FPosition += Count > 0 ? Count : 0;
+    return Count > 0 ? Count : 0;
+  }
+  // Only the position can be asked for: the file is written front to back.
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    if (Offset == 0 && Origin != TSeekOrigin::soBeginning) return FPosition;
+    if (Offset == FPosition && Origin == TSeekOrigin::soBeginning) return FPosition;
+    throw EStreamError(res::SInvalidStreamPosition);
+  }
+
+  void Commit() {
+    if (::fchmod(FFd, FMode) != 0 || ::fsync(FFd) != 0) Fail(errno);
+    const int Fd = FFd;
+    FFd = -1;
+    if (::close(Fd) != 0) Fail(errno);
+    if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) Fail(errno);
+    FTemp.clear();
+  }
+
+ private:
+  [[noreturn]] void Fail(int Error) {
+    throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(FFileName.string()), Utf8ToWide(SystemErrorText(Error))}));
+  }
+
+  std::filesystem::path FFileName;  // as the caller named it, for messages
+  std::filesystem::path FTarget;
+  std::filesystem::path FTemp;
+  mode_t FMode = 0644;
+  int FFd = -1;
+  int64_t FPosition = 0;
+};
 
 }  // namespace
 
@@ -166,10 +264,13 @@ void TNativeXml::SaveToStream(TStream& Stream, bool KeepEncoding) {
 }
 
 void TNativeXml::SaveToFile(const std::filesystem::path& FileName, bool KeepEncoding) {
-  // The whole content is made first; an existing file is replaced only once it is complete.
-  TMemoryStream Content;
-  SaveToStream(Content, KeepEncoding);
-  WriteFileReplacing(FileName, Content.DataString());
+  // Refused before a file is made.
+  if (StrictChecks && !GetRoot()) throw ENativeXmlError(res::SRootNotDefined);
+  // Written as it is made, into a temporary file that replaces an existing one only once it is
+  // complete: a large document is never held a second time as text.
+  TReplacingFileStream File(FileName);
+  SaveToStream(File, KeepEncoding);
+  File.Commit();
 }
 
 }  // namespace ql

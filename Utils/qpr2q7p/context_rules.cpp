@@ -135,7 +135,7 @@ WideString TranslatePeContext(WideStringView Name) {
 }
 
 WideString TranslateTextFileContext(WideStringView Name, WideStringView TargetName) {
-  const size_t Sep = TargetName.find_last_of(u"\\:");
+  const size_t Sep = TargetName.find_last_of(u"\\:/");
   WideString Result(Sep == WideStringView::npos ? TargetName : TargetName.substr(Sep + 1));
   Result.push_back(u'.');
   Result.append(Name);

@@ -15,7 +15,8 @@ namespace ql {
 WideString TranslateContext(ConverterKind Kind, WideStringView Name, WideStringView TargetName);
 WideString TranslateVclContext(WideStringView Name);
 WideString TranslatePeContext(WideStringView Name);
-// The file name of TargetName (after its last "\" or ":"), ".", Name.
+// The file name of TargetName (after its last "\", ":" or "/": loaded file targets carry the
+// platform's absolute path), ".", Name.
 WideString TranslateTextFileContext(WideStringView Name, WideStringView TargetName);
 
 // "Strings.<block>.<id>" loses its block number when both are integers.

@@ -32,6 +32,14 @@ WideString MessageOf(const std::exception& E) {
   return Utf8ToWide(E.what());
 }
 
+// The file's full path: a relative one would leave the loaded document without a folder, and its
+// file targets would then be named by absolute paths instead of paths relative to the project.
+WideString FullFileName(const WideString& FileName) {
+  std::error_code Error;
+  const std::filesystem::path Full = std::filesystem::absolute(std::filesystem::path(WideToUtf8(FileName)), Error);
+  return Error ? FileName : Utf8ToWide(Full.lexically_normal().string());
+}
+
 }  // namespace
 
 bool IsExistingFile(const WideString& FileName) {
@@ -51,14 +59,16 @@ bool TConverterController::ConfirmOverwrite(const WideString& NewFileName) {
 
 TConverterController::TResult TConverterController::ConvertCommandLine(const std::vector<WideString>& Arguments) {
   if (Arguments.empty() || !IsExistingFile(Arguments[0])) return crNothing;
-  if (!ConfirmOverwrite(NewProjectFileName(Arguments[0]))) return crDeclined;
-  return ConvertGuarded(Arguments[0]);
+  const WideString FileName = FullFileName(Arguments[0]);
+  if (!ConfirmOverwrite(NewProjectFileName(FileName))) return crDeclined;
+  return ConvertGuarded(FileName);
 }
 
 TConverterController::TResult TConverterController::ConvertClick() {
   if (FConverting) return crNothing;
   WideString FileName;
   if (!FView.AskProjectFile(FileName)) return crNothing;
+  FileName = FullFileName(FileName);
   if (!ConfirmOverwrite(NewProjectFileName(FileName))) return crDeclined;
   return ConvertGuarded(FileName);
 }

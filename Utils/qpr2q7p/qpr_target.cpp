@@ -11,6 +11,7 @@
 #include "document/fields.h"
 #include "document/rows.h"
 #include "document/targets.h"
+#include "targets/dotnet-java-data/key_target.h"
 
 namespace ql {
 
@@ -22,6 +23,15 @@ TKeyFileSyntaxReader& KeyFileSyntaxReader() {
 }
 
 WideString FieldText(const TField* Field) { return Field ? Field->GetText() : WideString(); }
+
+// The installed reader, else the key-file target's own options (the defaults for a target of
+// another class).
+TKeyFileSyntax KeyFileSyntaxOf(const TTarget& Target) {
+  if (const TKeyFileSyntaxReader& Reader = KeyFileSyntaxReader()) return Reader(Target);
+  TKeyFileSyntax Syntax;
+  GetKeyFileSyntax(Target, Syntax.Delimiter, Syntax.Quote);  // leaves the defaults for another class
+  return Syntax;
+}
 
 }  // namespace
 
@@ -148,11 +158,7 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets) const {
   TXmlNode& Options = *Element->NewChild(u"options");
   switch (GetKind()) {
     case ckIniFile: AddIniOptions(Options, FName); break;
-    case ckKeyFile: {
-      const TKeyFileSyntaxReader& Reader = KeyFileSyntaxReader();
-      AddKeyFileOptions(Options, FName, Reader ? Reader(FTarget) : TKeyFileSyntax());
-      break;
-    }
+    case ckKeyFile: AddKeyFileOptions(Options, FName, KeyFileSyntaxOf(FTarget)); break;
     default: AddFileNameOption(Options, FName);
   }
   TXmlNode* StringData = Element->FindOrNewChild(u"stringdata");

@@ -64,8 +64,9 @@ class TQPRRow {
   std::vector<std::pair<const std::string*, std::unique_ptr<TQPRTranslation>>> FTranslations;
 };
 
-// How the text-file options of an old key-file target are read; the unit of that target kind
-// installs it at start-up. Without one, the defaults (TAB delimiter, no quotes) apply.
+// How the text-file options of an old key-file target are read. Without an installed reader the
+// key-file target's own options are read (TAB delimiter and no quotes for another class); tests
+// install one to supply other values.
 using TKeyFileSyntaxReader = std::function<TKeyFileSyntax(const TTarget& Target)>;
 void SetKeyFileSyntaxReader(TKeyFileSyntaxReader Reader);
 

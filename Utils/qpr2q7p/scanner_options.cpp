@@ -34,7 +34,8 @@ void AddStringItem(TXmlNode& Rule, WideStringView Begin, WideStringView End) {
 }  // namespace
 
 WideString ScannerFileName(WideStringView FileName) {
-  if (!FileName.empty() && (FileName[0] == u'.' || FileName[0] == u'\\')) return WideString(FileName);
+  if (!FileName.empty() && (FileName[0] == u'.' || FileName[0] == u'\\' || FileName[0] == u'/'))
+    return WideString(FileName);
   return u".\\" + WideString(FileName);
 }
 

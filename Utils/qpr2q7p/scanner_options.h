@@ -15,7 +15,7 @@ struct TKeyFileSyntax {
   TQlQuoteType Quote = qtNone;
 };
 
-// FileName with ".\" in front unless it begins with "." or "\".
+// FileName with ".\" in front unless it begins with ".", "\" or "/" (a rooted path here).
 WideString ScannerFileName(WideStringView FileName);
 // The Begin and End patterns of the key-file string item.
 void KeyFilePatterns(const TKeyFileSyntax& Syntax, WideString& Begin, WideString& End);

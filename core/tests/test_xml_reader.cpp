@@ -256,6 +256,17 @@ TEST(XmlReader, ManyLtInsideOneValueStaysLinear) {
   EXPECT_EQ(F.Root()->Attributes().ReadString(u"k", u"").size(), 200000u);
 }
 
+// A wide element: each child is appended without copying the list of its siblings.
+TEST(XmlReader, WideElementsStayLinear) {
+  std::string Xml = "<r>";
+  for (int I = 0; I < 100000; ++I) Xml += "<c/><!--n--><?p?><![CDATA[d]]>";
+  Xml += "</r>";
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, Xml, None));
+  ASSERT_EQ(F.Root()->GetChildCount(), 400000);
+  EXPECT_EQ(F.Root()->GetChild(399996)->Occurrence, 99999);
+}
+
 TEST(XmlReader, TruncatedAndMalformedInputDoesNotCrash) {
   const std::vector<std::string> Inputs = {
       "", "<", "<a", "<a b", "<a b=", "<a b=\"", "<a b=\"1", "</", "<?", "<?xml", "<?xml version=", "<!", "<!DOCTYPE",

@@ -137,6 +137,15 @@ TEST(XmlTag, ChildAddersAndTextReaders) {
   EXPECT_EQ(T.GetTextWithoutWhitespace(), u"ab");
 }
 
+// Adding children one by one grows the list by half, not by one: a wide tree is built in
+// linear time.
+TEST(XmlTag, ManyChildrenAddedOneByOne) {
+  TQlXmlTag T;
+  for (int I = 0; I < 200000; ++I) T.AddChild(I % 2 ? u"a" : u"b");
+  ASSERT_EQ(T.GetChildCount(), 200000);
+  EXPECT_EQ(T.GetChild(199999)->Occurrence, 99999);
+}
+
 TEST(XmlTag, EmptyElementBecomesElementWhenGivenText) {
   TQlXmlFile F;
   ASSERT_TRUE(Parse(F, "<a />", xoPreserveWhiteSpace));

@@ -232,12 +232,17 @@ TEST_F(ProjectFiles, FailuresGiveTheSystemsMessages) {
     const char* Case;
     const char* Content;  // nullptr: no file at all
     const char* Expected;  // "" for the bare "not valid" message; "+" for it followed by "\r"
+    bool CutShort = false;  // nothing of the file may be kept
   } Rows[] = {
       {"OtherRoot", "<?xml version=\"1.0\"?>\n<xml><target/></xml>\n", ""},
-      {"Truncated", "<?xml version=\"1.0\"?>\n<document>\n  <lang id=\"de\"/>\n  <target class=\"TTestFile", "+"},
+      {"Truncated", "<?xml version=\"1.0\"?>\n<document>\n  <lang id=\"de\"/>\n  <target class=\"TTestFile", "+", true},
       {"NotXmlAtAll", "just text", ""},
       {"BadDeclaration", "<?xml version=\"1.1\"?>\n<document/>", "+"},
-      {"CutAfterAnInnerEndTag", "<document>\n  <lang id=\"de\"></lang>\n", "+"},
+      {"CutAfterAnInnerEndTag", "<document>\n  <lang id=\"de\"></lang>\n", "+", true},
+      {"CutAfterACompleteTarget",
+       "<document><lang id=\"de\"/><target class=\"TTestFileTarget\" filename=\"a.txt\"><row name=\"x\">"
+       "<native>a</native><lang id=\"de\">b</lang></row></target></docu",
+       "+", true},
       {"DuplicateLanguage", "<document><lang id=\"de\"/><lang id=\"de\"/></document>", ""},
       {"DuplicateTargetName",
        "<document><target class=\"TTestFileTarget\" filename=\"a.txt\"/><target class=\"TTestFileTarget\" "
@@ -266,9 +271,9 @@ TEST_F(ProjectFiles, FailuresGiveTheSystemsMessages) {
     }
     EXPECT_EQ(Document->GetState(), dsIdle) << R.Case;
     EXPECT_FALSE(Task->Running()) << R.Case;
-    if (std::string(R.Case) == "Truncated") {
-      EXPECT_EQ(Document->GetNodeCount(), 0) << "nothing of a broken file is kept";
-      EXPECT_EQ(Document->GetLanguageCount(), 0);
+    if (R.CutShort) {
+      EXPECT_EQ(Document->GetNodeCount(), 0) << R.Case << ": nothing of a broken file is kept";
+      EXPECT_EQ(Document->GetLanguageCount(), 0) << R.Case;
     }
   }
 }

@@ -327,14 +327,32 @@ TEST_F(OptionsTest, TheUserCopyIsReadFirstAndNeverSavedOverWhenBroken) {
   EXPECT_EQ(Again.GetLanguages().Native, "de");
   EXPECT_EQ(Again.FileName, UserFile().string());
 
-  // A broken user copy: the installation's file is used, and the user's file is kept.
-  const std::string Broken = "<?xml version=\"1.0\"?>\n<options><languages native=\"it&nosuch;\"/></options>";
-  WriteBytes(UserFile(), Broken);
-  TOptions& Fallback = CreateOptions(ProgramFolder);
-  EXPECT_EQ(Fallback.GetLanguages().Native, "fr");
-  EXPECT_TRUE(Fallback.UserFileProtected);
-  EXPECT_FALSE(SaveUserOptions());
-  EXPECT_EQ(ReadBytes(UserFile()), Broken);
+  // A user copy that cannot be used: the installation's file is read, the reason is logged, and
+  // the user's file is kept as it is.
+  const struct {
+    const char* Name;
+    std::string Text;
+    const char* Logged;
+  } Broken[] = {
+      {"Empty", "", "is empty or not XML"},
+      {"NotXml", "native=it", "is empty or not XML"},
+      {"WrongRoot", "<?xml version=\"1.0\"?>\n<Options><languages native=\"it\"/></Options>", "has no \"options\" root"},
+      {"Malformed", "<?xml version=\"1.0\"?>\n<options><languages native=\"it&nosuch;\"/></options>", "could not be read"},
+      {"CutShort", "<?xml version=\"1.0\"?>\n<options><languages native=\"it\"><item id=", "cut short"},
+  };
+  const fs::path Log = Folder / "debug.log";
+  for (const auto& B : Broken) {
+    WriteBytes(UserFile(), B.Text);
+    fs::remove(Log);
+    InitializeDebugLog(Log);
+    TOptions& Fallback = CreateOptions(ProgramFolder);
+    FinalizeDebugLog();
+    EXPECT_EQ(Fallback.GetLanguages().Native, "fr") << B.Name;
+    EXPECT_TRUE(Fallback.UserFileProtected) << B.Name;
+    EXPECT_NE(ReadBytes(Log).find(B.Logged), std::string::npos) << B.Name << ": " << ReadBytes(Log);
+    EXPECT_FALSE(SaveUserOptions()) << B.Name;
+    EXPECT_EQ(ReadBytes(UserFile()), B.Text) << B.Name;
+  }
   EXPECT_TRUE(SaveUserOptions(true)) << "an explicit save may replace it";
   EXPECT_EQ(CreateOptions(ProgramFolder).GetLanguages().Native, "fr");
   EXPECT_FALSE(GlobalOptions()->UserFileProtected);

@@ -32,6 +32,7 @@ TEST(ContextRules, TranslateContextExamples) {
       {"key_file_name", 11, u"Key1", u"D:lang.key", u"lang.key.Key1"},
       {"ini_empty_relative", 10, u"", u"C:\\App\\lang.ini", u"lang.ini."},
       {"ini_bare_name", 10, u"S.K", u"lang.ini", u"lang.ini.S.K"},
+      {"key_absolute_path_here", 11, u"K1", u"/home/p/app/strings.key", u"strings.key.K1"},
       {"xml_unchanged", 14, u"Root.My Item.Text", u"a.xml", u"Root.My Item.Text"},
       {"database_unchanged", 1, u"Strings.1.2", u"db", u"Strings.1.2"},
   };

@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenFile,
                                            TGoldenCase{"no_languages", "no_languages.qpr"},
                                            TGoldenCase{"excludes", "excludes.qpr"},
                                            TGoldenCase{"not_convertible", "not_convertible.qpr"},
-                                           TGoldenCase{"mixed", "mixed.qpr"}),
+                                           TGoldenCase{"mixed", "mixed.qpr"},
+                                           TGoldenCase{"text_files", "text_files.qpr"}),
                          [](const ::testing::TestParamInfo<TGoldenCase>& Info) { return std::string(Info.param.Fixture); });
 
 TEST_F(Conversion, LogLinesInOrder) {

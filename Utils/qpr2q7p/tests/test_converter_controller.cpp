@@ -139,6 +139,19 @@ TEST_F(ConverterController, CommandLineStart) {
   }
 }
 
+// A relative argument is converted by its full path, and the new file lies beside the old one.
+TEST_F(ConverterController, RelativeArgumentBecomesTheFullPath) {
+  test::WriteBytes(Dir / "p.qpr", "<document/>");
+  const std::filesystem::path Saved = std::filesystem::current_path();
+  std::filesystem::current_path(Dir / "..");
+  const WideString Relative = Utf8ToWide((Dir.filename() / "." / "p.qpr").string());
+  const TConverterController::TResult Result = Controller.ConvertCommandLine({Relative});
+  std::filesystem::current_path(Saved);
+  EXPECT_EQ(Result, TConverterController::crConverted);
+  const std::string Full = (Dir / "p.qpr").string();
+  EXPECT_EQ(Runs, std::vector<std::string>{Full + " -> " + Full + ".q7p"});
+}
+
 TEST_F(ConverterController, TimedRunLogsAndListsThenReportsTheTime) {
   Script = [](const TQPRProject::TLogEvent& OnLog, const TQPRProject::TTargetEvent& OnTarget) {
     OnLog(u"Reading project:", u"p.qpr");

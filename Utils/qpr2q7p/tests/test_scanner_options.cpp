@@ -81,6 +81,7 @@ TEST(ScannerOptions, FileNames) {
       {u"lang.ini", u".\\lang.ini"},
       {u"..\\lang.ini", u"..\\lang.ini"},
       {u"\\data\\lang.ini", u"\\data\\lang.ini"},
+      {u"/home/p/lang.ini", u"/home/p/lang.ini"},
       {u".\\strings.key", u".\\strings.key"},
       {u"strings.key", u".\\strings.key"},
       {u"", u".\\"},

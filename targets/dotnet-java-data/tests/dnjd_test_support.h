@@ -173,10 +173,10 @@ class DnjdTest : public ::testing::Test {
   template <class T>
   T* AddTarget(TDocument& Document, const AnsiString& FileName) {
     auto Target = QlCreate<T>();
-    Target->SetFileName(FileName);
     T* Raw = Target.get();
     Raw->SetDocument(&Document);
     Target.release();  // the document owns it now
+    Raw->SetFileName(FileName);  // named relative to the project's folder
     return Raw;
   }
 

@@ -1,0 +1,318 @@
+// libFuzzer target: arbitrary bytes loaded as a project file into the document model, through
+// TDocument::LoadFromFile as the converter calls it, with small target and node classes standing in
+// for the real target kinds (same class names as the document tests, so their projects seed the
+// corpus). A loaded project is walked as the converter walks it, saved, loaded again and saved
+// again: the saved file must load, and the two saves must be the same bytes.
+// Only the system's exceptions may leave a load; anything else, a crash or a hang is a fault.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "core/exceptions.h"
+#include "core/ql_lists.h"
+#include "core/task.h"
+#include "core/task_ui.h"
+#include "core/time_stamp.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/file_targets.h"
+#include "document/languages.h"
+#include "document/links.h"
+#include "document/project_targets.h"
+#include "document/rows.h"
+#include "document/target_factory.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
+#include "document/validation.h"
+
+using namespace ql;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TTestFileTarget : public TFileTarget {
+  QL_CLASS(TTestFileTarget, TFileTarget)
+
+ public:
+  AnsiString GetImage() const override { return "String"; }
+  int GetFileDataCount() const override { return 1; }
+  TTargetFileData GetFileData(int) const override { return {u"Text files", u"txt"}; }
+  AnsiString GetKindName() const override { return "Test text file"; }
+  bool PrepareScan(int, int&) override { return false; }
+  void Scan(int) override {}
+};
+
+class TTestBinaryTarget : public TFileTarget {
+  QL_CLASS(TTestBinaryTarget, TFileTarget)
+
+ public:
+  AnsiString GetImage() const override { return "Custom"; }
+  int GetFileDataCount() const override { return 1; }
+  TTargetFileData GetFileData(int) const override { return {u"Programs", u"exe"}; }
+  AnsiString GetKindName() const override { return "Test binary"; }
+  bool PrepareScan(int, int&) override { return false; }
+  void Scan(int) override {}
+  int GetLocalizedFileDefaults() const override { return 2; }
+  TOutputItems GetDefaultOutputItems() const override { return TOutputItems{oiLocalizedFile}; }
+  TOutputItems GetOutputItems() const override { return FItems; }
+  void SetOutputItems(TOutputItems Value) override { FItems = Value; }
+
+ private:
+  TOutputItems FItems{oiLocalizedFile};
+};
+
+class TTestFilesTarget : public TFilesTarget {
+  QL_CLASS(TTestFilesTarget, TFilesTarget)
+
+ public:
+  AnsiString GetImage() const override { return "FolderOpen"; }
+  int GetFileDataCount() const override { return 1; }
+  TTargetFileData GetFileData(int) const override { return {u"Sources", u"src"}; }
+  AnsiString GetKindName() const override { return "Test source files"; }
+};
+
+class TTestProjectTarget : public TProjectTarget {
+  QL_CLASS(TTestProjectTarget, TProjectTarget)
+
+ public:
+  AnsiString GetImage() const override { return "Custom"; }
+  int GetFileDataCount() const override { return 1; }
+  TTargetFileData GetFileData(int) const override { return {u"Projects", u"proj"}; }
+  AnsiString GetKindName() const override { return "Test project"; }
+  bool PrepareScan(int, int&) override { return false; }
+  void Scan(int) override {}
+};
+
+class TTestGroupTarget : public TProjectGroupTarget {
+  QL_CLASS(TTestGroupTarget, TProjectGroupTarget)
+
+ public:
+  AnsiString GetImage() const override { return "Custom"; }
+  int GetFileDataCount() const override { return 1; }
+  TTargetFileData GetFileData(int) const override { return {u"Solutions", u"sln"}; }
+  AnsiString GetKindName() const override { return "Test solution"; }
+  bool PrepareScan(int, int&) override { return false; }
+  void Scan(int) override {}
+  AnsiString GetMainFileName() const override { return {}; }
+};
+
+class TTestProjectFolder : public TProjectFolder {
+  QL_CLASS(TTestProjectFolder, TProjectFolder)
+
+ public:
+  WideString GetFolderCaption() const override { return GetNameField(); }
+  void ProcessProject() override {}
+};
+
+class TTestDataTarget : public TFileTarget {
+  QL_CLASS(TTestDataTarget, TFileTarget)
+
+ public:
+  AnsiString GetImage() const override { return "String"; }
+  int GetFileDataCount() const override { return 1; }
+  TTargetFileData GetFileData(int) const override { return {u"Ini files", u"ini"}; }
+  AnsiString GetKindName() const override { return "Test ini file"; }
+  bool PrepareScan(int, int&) override { return false; }
+  void Scan(int) override {}
+};
+
+class TTestDataNode : public TDataNode {
+  QL_CLASS(TTestDataNode, TDataNode)
+
+ public:
+  AnsiString GetImage() const override { return "String"; }
+  AnsiString GetXliffDataType() const override { return "x-ini"; }
+};
+
+class TTestNode : public TNode {
+  QL_CLASS(TTestNode, TNode)
+
+ public:
+  AnsiString GetImage() const override { return "String"; }
+  AnsiString GetXliffDataType() const override { return "x-test"; }
+};
+
+class TTestFolder : public TFolder {
+  QL_CLASS(TTestFolder, TFolder)
+
+ public:
+  WideString GetDefaultName() const override { return u"Strings"; }
+  WideString GetFolderCaption() const override { return u"Strings"; }
+};
+
+// Shares the row of its link "Source" with a link "Mirror" once loaded, as a scanner does.
+class TTestMirrorNode : public TNode {
+  QL_CLASS(TTestMirrorNode, TNode)
+
+ public:
+  AnsiString GetImage() const override { return "String"; }
+  AnsiString GetXliffDataType() const override { return "x-test"; }
+  void Loaded() override {
+    TNode::Loaded();
+    TLink* Source = FindLink(u"Source", nullptr);
+    if (!Source || FindLink(u"Mirror", nullptr)) return;
+    FindOrCreateLink(u"Mirror", &TStringLink::StaticClass())->ShareWith(Source);
+  }
+};
+
+class TTestMissingValidation : public TValidation {
+  QL_CLASS(TTestMissingValidation, TValidation)
+
+ public:
+  TTarget* GetTarget() const override { return nullptr; }
+  AnsiString GetName() const override { return "Missing translation"; }
+  TRow* GetRow() const override { return nullptr; }
+  WideString GetMessage() const override { return u"missing"; }
+  bool IsEnabledByDefault() const override { return false; }
+  uint8_t GetKind() const override { return 0; }
+};
+
+class TTestTabValidation : public TValidation {
+  QL_CLASS(TTestTabValidation, TValidation)
+
+ public:
+  TTarget* GetTarget() const override { return nullptr; }
+  AnsiString GetName() const override { return "Missing tab"; }
+  TRow* GetRow() const override { return nullptr; }
+  WideString GetMessage() const override { return u"tab"; }
+  uint8_t GetKind() const override { return 1; }
+};
+
+// Answers every question with no; never waits.
+class TQuietTaskUI : public ITaskUI {
+ public:
+  bool TakeMessage(bool& IsEscapeKeyDown) override {
+    IsEscapeKeyDown = false;
+    return false;
+  }
+  void DispatchTaken() override {}
+  bool Confirm(WideStringView, bool) override { return false; }
+  void ShowHourglass() override {}
+  void RestoreCursor() override {}
+  std::unique_ptr<ITaskTimer> CreateTimer(int, std::function<void()>) override { return nullptr; }
+};
+
+fs::path WorkFolder;
+
+void SetUpOnce() {
+  RegisterFieldClasses();
+  RegisterLinkClasses();
+  RegisterListClasses();
+  DocumentUnitInitialization();
+  for (const TQlClass* Class :
+       {&TTestFileTarget::StaticClass(), &TTestBinaryTarget::StaticClass(), &TTestFilesTarget::StaticClass(),
+        &TTestProjectTarget::StaticClass(), &TTestGroupTarget::StaticClass(), &TTestDataTarget::StaticClass()})
+    RegisterTarget(Class);
+  for (const TQlClass* Class : {&TTestNode::StaticClass(), &TTestFolder::StaticClass(), &TTestMirrorNode::StaticClass(),
+                                &TTestProjectFolder::StaticClass(), &TTestDataNode::StaticClass()})
+    RegisterNode(Class);
+  ValidationFactory().Register(&TTestMissingValidation::StaticClass());
+  ValidationFactory().Register(&TTestTabValidation::StaticClass());
+
+  static TTask Task;
+  Task.Verbose = false;
+  Task.OnNow = [] { return EncodeDateTime(2024, 5, 6, 7, 8, 9, 0); };
+  SetGlobalTask(&Task);
+  static TQuietTaskUI UI;
+  SetTaskUI(&UI);
+  // No backup copies: every save writes one fresh file.
+  SetDocumentSettingsQuery([] {
+    TDocumentSettings Settings;
+    Settings.UseBackup = false;
+    return Settings;
+  });
+
+  WorkFolder = fs::temp_directory_path() / ("fuzz_project_load." + std::to_string(::getpid()));
+  fs::create_directories(WorkFolder);
+  std::atexit([] {
+    std::error_code Ec;
+    fs::remove_all(WorkFolder, Ec);
+  });
+}
+
+std::string ReadBytes(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+// What the converter reads: every language selected in turn, every row of every target.
+void Walk(TDocument& Document) {
+  size_t Sum = 0;
+  std::function<void(TNode&)> Visit = [&](TNode& Node) {
+    Sum += Node.GetPath(nullptr).size();
+    for (int I = 0; I < Node.GetNodeCount(); ++I) Visit(*Node.GetNode(I));
+    for (int I = 0; I < Node.GetRowCount(); ++I) {
+      const TRow* Row = Node.GetRow(I);
+      Sum += Row->GetContextPath().size() + Row->IsStringRow();
+      if (const TField* Native = Row->GetNative()) Sum += Native->GetText().size();
+      if (const TTranslation* Translation = Row->GetCurrentTranslation()) {
+        Sum += Translation->GetStatus() + Translation->GetComment().size();
+        if (const TField* Value = Translation->GetValue(); Value && !Value->IsNull()) Sum += Value->GetText().size();
+      }
+    }
+  };
+  for (int L = 0; L < Document.GetLanguageCount(); ++L) {
+    Document.SelectLanguage(L);
+    Sum += Document.GetLanguageCode().size();
+    for (int T = 0; T < Document.GetNodeCount(); ++T) Visit(*Document.GetTarget(T));
+  }
+  if (Document.GetLanguageCount() == 0)
+    for (int T = 0; T < Document.GetNodeCount(); ++T) Visit(*Document.GetTarget(T));
+  Sum += Document.CountNodes(true) + Document.CountRows();
+  Sum += Document.IsExcludedText(u"x");
+  volatile size_t Sink = Sum;
+  (void)Sink;
+}
+
+void Fail(const char* What, const std::string& Detail) {
+  std::fprintf(stderr, "fuzz_project_load: %s\n%s\n", What, Detail.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool Ready = (SetUpOnce(), true);
+  (void)Ready;
+  if (Size > (1u << 20)) return 0;
+
+  const fs::path Input = WorkFolder / "input.qpr";
+  {
+    std::ofstream Out(Input, std::ios::binary | std::ios::trunc);
+    Out.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size));
+  }
+  auto Document = QlCreate<TDocument>();
+  try {
+    Document->LoadFromFile(Input.string());
+  } catch (const Exception&) {
+    return 0;  // the caller frees a document that failed to load
+  }
+  Walk(*Document);
+
+  // What was loaded saves, loads again, and saves to the same bytes.
+  const fs::path First = WorkFolder / "first.qpr";
+  const fs::path Second = WorkFolder / "second.qpr";
+  Document->SaveToFile(First.string());
+  Document.reset();
+  const std::string FirstBytes = ReadBytes(First);
+  auto Again = QlCreate<TDocument>();
+  try {
+    Again->LoadFromFile(First.string());
+  } catch (const Exception& E) {
+    Fail("a saved project does not load again", std::string(E.what()) + "\n" + FirstBytes);
+  }
+  Walk(*Again);
+  Again->SaveToFile(Second.string());
+  const std::string SecondBytes = ReadBytes(Second);
+  if (SecondBytes != FirstBytes) Fail("the second save differs from the first", FirstBytes + "\n----\n" + SecondBytes);
+  return 0;
+}
