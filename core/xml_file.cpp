@@ -405,6 +405,7 @@ struct TQlXmlFile::TReader {
     if (Lt != NPos && (Gt == NPos || Lt < Gt)) throw Exception(u"'<' in an end tag");
     TakeName(false);
     const WideStringView Space = TakeSpace();
+    if (Gt == NPos) F.Truncated = true;  // the input ended inside this end tag
     Pos = Gt == NPos ? Buf.size() : Gt + 1;
     if (!Stack.empty()) {
       TQlXmlTag& Parent = *Stack.back().Tag;

@@ -141,6 +141,7 @@ TEST(XmlReader, InputEndingInsideAnElementIsMarkedTruncated) {
       {"inside_element", "<document><target name=\"t\"><node>x", true},
       {"inside_start_tag", "<document><target", true},
       {"inside_comment", "<a><!-- x", true},
+      {"inside_root_end_tag", "<a><b/></a", true},
       {"after_root", "<a></a><!-- x", false},
   };
   for (const Row& R : Rows) {
