@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,9 +25,14 @@ namespace {
 
 using namespace ql;
 
-constexpr int kNodes = 400;
 constexpr int kRowsPerNode = 500;
-constexpr int kRows = kNodes * kRowsPerNode;
+// QL_BENCH_CONVERT_NODES picks a smaller project for profiling runs (default 400 nodes).
+const int kNodes = [] {
+  const char* Text = std::getenv("QL_BENCH_CONVERT_NODES");
+  const int Value = Text ? std::atoi(Text) : 0;
+  return Value > 0 && Value <= 400 ? Value : 400;
+}();
+const int kRows = kNodes * kRowsPerNode;
 const char* const kLanguages[] = {"de_DE", "fr_FR", "fi_FI", "ja_JP", "sv_SE"};
 
 // The target and node classes of the generated project.

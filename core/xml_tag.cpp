@@ -9,6 +9,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "core/code_pages.h"
 #include "core/core_strings.h"
@@ -106,6 +107,8 @@ struct TPool {
   std::atomic_flag Lock = ATOMIC_FLAG_INIT;
   void* Free[PoolClasses + 1] = {};
   uint8_t Chunks[PoolClasses + 1] = {};
+  size_t Live = 0;                 // blocks handed out and not yet given back
+  std::vector<void*> ChunkList;    // every chunk, for XmlReleasePool
 
   void Acquire() {
     while (Lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
@@ -117,7 +120,9 @@ struct TPool {
   void Refill(size_t Class) {
     const size_t Size = Class * PoolGranule;
     const size_t Bytes = std::min(PoolChunk, size_t(4096) << std::min<size_t>(Chunks[Class], 6));
+    ChunkList.reserve(ChunkList.size() + 1);
     char* Chunk = static_cast<char*>(::operator new(Bytes));
+    ChunkList.push_back(Chunk);
     ++Chunks[Class];
     const size_t Count = Bytes / Size;
     for (size_t I = Count; I-- > 0;) {
@@ -166,8 +171,24 @@ void* XmlAllocate(size_t Bytes) {
   }
   void* Block = P.Free[Class];
   P.Free[Class] = *static_cast<void**>(Block);
+  ++P.Live;
   P.ReleaseLock();
   return Block;
+}
+
+bool XmlReleasePool() noexcept {
+  TPool& P = Pool();
+  P.Acquire();
+  const bool Idle = P.Live == 0;
+  if (Idle) {
+    // No block is in use: every block on the free lists lies in one of the chunks.
+    for (void* Chunk : P.ChunkList) ::operator delete(Chunk);
+    std::vector<void*>().swap(P.ChunkList);
+    std::fill(std::begin(P.Free), std::end(P.Free), nullptr);
+    std::fill(std::begin(P.Chunks), std::end(P.Chunks), uint8_t(0));
+  }
+  P.ReleaseLock();
+  return Idle;
 }
 
 void XmlDeallocate(void* Block, size_t Bytes) noexcept {
@@ -182,6 +203,7 @@ void XmlDeallocate(void* Block, size_t Bytes) noexcept {
   P.Acquire();
   *static_cast<void**>(Block) = P.Free[Class];
   P.Free[Class] = Block;
+  --P.Live;
   P.ReleaseLock();
 }
 

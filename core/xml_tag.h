@@ -50,6 +50,9 @@ void SetXmlOmitDefaults(bool Value);
 // keeps what is freed for the next tree.
 void* XmlAllocate(size_t Bytes);
 void XmlDeallocate(void* Block, size_t Bytes) noexcept;
+// Gives the pool's memory back to the general heap when no block of it is in use (after the
+// last tree is freed); false, and nothing changes, while a block is still in use.
+bool XmlReleasePool() noexcept;
 
 // The text of an element or attribute: up to 7 UTF-16 units in place, a longer text in one block
 // of the pool.

@@ -1,6 +1,7 @@
 #include "document/document.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/file_utils.h"
 #include "core/fonts.h"
@@ -146,8 +147,11 @@ void TDocument::SetFileName(const AnsiString& FileName) {
   FFileName = FileName;
   FDesktop->FileName = FileName.empty() ? AnsiString() : ChangeStoredFileExt(FileName, ".qds");
   if (const auto& SetWorkingFolder = DocumentServices().SetWorkingFolder) SetWorkingFolder(GetFileDir());
+  // A renamed target moves in the sorted list: walk a copy of it.
+  std::vector<TTarget*> Targets;
   for (int I = 0; I < GetNodeCount(); ++I)
-    if (auto* Target = dynamic_cast<TTarget*>(GetNode(I))) Target->DocumentRenamed();
+    if (auto* Target = dynamic_cast<TTarget*>(GetNode(I))) Targets.push_back(Target);
+  for (TTarget* Target : Targets) Target->DocumentRenamed();
 }
 
 AnsiString TDocument::GetFileDir() const { return StoredFileDir(FFileName); }

@@ -153,6 +153,9 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
       if (Child->Attributes().ReadString(u"id").empty()) continue;
       auto Language = QlCreate<TLanguage>();
       Language->LoadFromTag(&*Child);
+      // An id that names no culture (blanks only) would be written without "id" and then dropped
+      // with its translations on the next load: such a "lang" is skipped like one without "id".
+      if (Language->GetId().empty()) continue;
       AddLanguage(*Language);
     } else if (Child->Name() == u"target") {
       AnsiString ClassName = WideToUtf8(Child->Attributes().ReadString(u"class"));

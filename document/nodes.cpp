@@ -148,9 +148,19 @@ void TNode::WriteChildren(TQlXmlFile& XmlFile) const {
   TaskStep();
 }
 
+// The item reader takes "name" as it stands. A node in a list keeps the name it is filed under:
+// the reader that made it named it from the same attribute, unless the node's own reader has
+// renamed it since (a storage target names itself after its file, as saving does again). A raw
+// change would leave the parent's list out of order.
+void TNode::ReadItemPart(const TQlXmlTag& Tag) {
+  const WideString Filed = GetNameField();
+  TItem::ReadFromTag(Tag);
+  if (FParent && !Filed.empty()) SetNameField(Filed);
+}
+
 void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   ClearContent();
-  TItem::ReadFromTag(Tag);
+  ReadItemPart(Tag);
   const TQlXmlAttributes& Attributes = Tag.Attributes();
   FEnabled = Attributes.ReadBoolean(u"enabled", true);
   FPriority = Attributes.ReadEnumValue(u"priority", TranslationPriorityNames(), tpNormal);
@@ -167,6 +177,9 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
     ClassName = ClassAliasesOf(*this).Map(ClassName);
     MapChildClassName(ClassName, Name, ChildTag);
     std::unique_ptr<TNode> Owned = QlCast<TNode>(CreateByClassName(ClassName));
+    // Targets belong to the document only: one below a node would be written as a "target"
+    // element, which no node reads back, and would take the rows below it from their target.
+    if (dynamic_cast<TTarget*>(Owned.get())) throw EInvalidCast(res::SInvalidCast);
     Owned->SetParent(this);
     TNode* Child = Owned.release();  // the child list holds it now
     try {

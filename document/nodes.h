@@ -113,6 +113,8 @@ class TNode : public TItem {
   void FreeChildAt(int Index);
   // Frees a child that failed half-way through being made, listed or not.
   void DiscardChild(TNode* Child);
+  // The item's reader; out of line to keep the recursive reader's frame small.
+  [[gnu::noinline]] void ReadItemPart(const TQlXmlTag& Tag);
   void RenumberChildren();
   void RenumberUnlessBusy();
   void SetEnabledTree(bool Value);

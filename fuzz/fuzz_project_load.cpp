@@ -301,7 +301,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // What was loaded saves, loads again, and saves to the same bytes.
   const fs::path First = WorkFolder / "first.qpr";
   const fs::path Second = WorkFolder / "second.qpr";
-  Document->SaveToFile(First.string());
+  std::error_code Ec;
+  fs::remove(First, Ec);
+  fs::remove(Second, Ec);
+  try {
+    Document->SaveToFile(First.string());
+  } catch (const Exception&) {
+    // Saving renames targets after their files; names a hand-edited file gave them may collide.
+    // The save is refused with the system's message and nothing is written.
+    return 0;
+  }
   Document.reset();
   const std::string FirstBytes = ReadBytes(First);
   auto Again = QlCreate<TDocument>();
@@ -311,7 +320,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Fail("a saved project does not load again", std::string(E.what()) + "\n" + FirstBytes);
   }
   Walk(*Again);
-  Again->SaveToFile(Second.string());
+  try {
+    Again->SaveToFile(Second.string());
+  } catch (const Exception& E) {
+    Fail("a project as saved does not save again", std::string(E.what()) + "\n" + FirstBytes);
+  }
   const std::string SecondBytes = ReadBytes(Second);
   if (SecondBytes != FirstBytes) Fail("the second save differs from the first", FirstBytes + "\n----\n" + SecondBytes);
   return 0;

@@ -4,12 +4,19 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <unordered_set>
 
 namespace ql {
 
 namespace {
 
 char FoldAscii(char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; }
+
+std::string Folded(std::string_view S) {
+  std::string Result(S);
+  for (char& C : Result) C = FoldAscii(C);
+  return Result;
+}
 
 bool SameAsciiText(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
@@ -51,19 +58,28 @@ std::string TSettingsStore::NormalizeKey(std::string_view Key) {
 }
 
 const TSettingsStore::TKey* TSettingsStore::FindKey(std::string_view NormalizedKey) const {
-  for (const TKey& K : FKeys)
-    if (SameAsciiText(K.Path, NormalizedKey)) return &K;
-  return nullptr;
+  const auto It = FKeyIndex.find(Folded(NormalizedKey));
+  return It == FKeyIndex.end() ? nullptr : &FKeys[It->second];
 }
 
 TSettingsStore::TKey& TSettingsStore::AddKey(const std::string& NormalizedKey) {
-  for (TKey& K : FKeys)
-    if (SameAsciiText(K.Path, NormalizedKey)) return K;
-  FKeys.push_back(TKey{NormalizedKey, {}});
-  return FKeys.back();
+  const auto [It, Added] = FKeyIndex.try_emplace(Folded(NormalizedKey), FKeys.size());
+  if (Added) FKeys.push_back(TKey{NormalizedKey, {}, {}});
+  return FKeys[It->second];
 }
 
-void TSettingsStore::Clear() { FKeys.clear(); }
+void TSettingsStore::SetValue(TKey& Key, std::string_view Name, std::string_view Data) {
+  const auto [It, Added] = Key.ValueIndex.try_emplace(Folded(Name), Key.Values.size());
+  if (Added)
+    Key.Values.push_back(TValue{std::string(Name), std::string(Data)});
+  else
+    Key.Values[It->second].Data = std::string(Data);
+}
+
+void TSettingsStore::Clear() {
+  FKeys.clear();
+  FKeyIndex.clear();
+}
 
 bool TSettingsStore::LoadFromFile(const std::filesystem::path& FileName) {
   Clear();
@@ -98,25 +114,16 @@ void TSettingsStore::LoadFromText(std::string_view Text) {
     }
     const size_t Equals = Line.find('=');
     if (!Current || Equals == std::string_view::npos) continue;
-    const std::string Name = ValueName(TrimSpaces(Line.substr(0, Equals)));
-    const std::string_view Data = TrimSpaces(Line.substr(Equals + 1));
-    bool Replaced = false;
-    for (TValue& V : Current->Values)
-      if (SameAsciiText(V.Name, Name)) {
-        V.Data = std::string(Data);
-        Replaced = true;
-      }
-    if (!Replaced) Current->Values.push_back(TValue{Name, std::string(Data)});
+    SetValue(*Current, ValueName(TrimSpaces(Line.substr(0, Equals))), TrimSpaces(Line.substr(Equals + 1)));
   }
 }
 
 std::optional<std::string> TSettingsStore::ReadString(std::string_view Key, std::string_view Name) const {
   const TKey* K = FindKey(NormalizeKey(Key));
   if (!K) return std::nullopt;
-  const std::string Wanted = ValueName(Name);
-  for (const TValue& V : K->Values)
-    if (SameAsciiText(V.Name, Wanted)) return V.Data;
-  return std::nullopt;
+  const auto It = K->ValueIndex.find(Folded(ValueName(Name)));
+  if (It == K->ValueIndex.end()) return std::nullopt;
+  return K->Values[It->second].Data;
 }
 
 bool TSettingsStore::KeyExists(std::string_view Key) const {
@@ -129,14 +136,13 @@ bool TSettingsStore::KeyExists(std::string_view Key) const {
 std::vector<std::string> TSettingsStore::GetSubKeys(std::string_view Key) const {
   const std::string Parent = NormalizeKey(Key);
   std::vector<std::string> Result;
+  std::unordered_set<std::string> Known;  // folded
   for (const TKey& K : FKeys) {
     if (K.Path.size() <= Parent.size() + 1 || K.Path[Parent.size()] != '\\') continue;
     if (!SameAsciiText(std::string_view(K.Path).substr(0, Parent.size()), Parent)) continue;
     std::string_view Rest = std::string_view(K.Path).substr(Parent.size() + 1);
-    const std::string Child(Rest.substr(0, Rest.find('\\')));
-    bool Known = false;
-    for (const std::string& S : Result) Known = Known || SameAsciiText(S, Child);
-    if (!Known) Result.push_back(Child);
+    std::string Child(Rest.substr(0, Rest.find('\\')));
+    if (Known.insert(Folded(Child)).second) Result.push_back(std::move(Child));
   }
   return Result;
 }
@@ -144,14 +150,7 @@ std::vector<std::string> TSettingsStore::GetSubKeys(std::string_view Key) const 
 void TSettingsStore::WriteString(std::string_view Key, std::string_view Name, std::string_view Value) {
   const std::string Path = NormalizeKey(Key);
   if (Path.empty()) return;
-  TKey& K = AddKey(Path);
-  const std::string N = ValueName(Name);
-  for (TValue& V : K.Values)
-    if (SameAsciiText(V.Name, N)) {
-      V.Data = std::string(Value);
-      return;
-    }
-  K.Values.push_back(TValue{N, std::string(Value)});
+  SetValue(AddKey(Path), ValueName(Name), Value);
 }
 
 namespace {

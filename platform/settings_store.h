@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ql {
@@ -50,12 +51,16 @@ class TSettingsStore {
   struct TKey {
     std::string Path;  // normalized: "\" separators, no leading or trailing one
     std::vector<TValue> Values;
+    std::unordered_map<std::string, size_t> ValueIndex;  // folded name -> index in Values
   };
   static std::string NormalizeKey(std::string_view Key);
   const TKey* FindKey(std::string_view NormalizedKey) const;
   TKey& AddKey(const std::string& NormalizedKey);
+  static void SetValue(TKey& Key, std::string_view Name, std::string_view Data);
 
-  std::vector<TKey> FKeys;
+  std::vector<TKey> FKeys;  // in the order the file first names them
+  // Folded path -> index in FKeys: large files load in linear time.
+  std::unordered_map<std::string, size_t> FKeyIndex;
 };
 
 // The process-wide store; empty until LoadSettingsStore.

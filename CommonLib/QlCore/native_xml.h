@@ -208,15 +208,20 @@ class TXmlNode {
   friend class TXmlReader;
   void SetDocumentDeep(TNativeXml* Document);
   bool StoresValue(bool IsDefault) const;
-  void InsertAttributeEntry(WideString Entry);
+  void InsertAttributeEntry(WideStringView Entry);
+  // Offset of entry Index's header in FAttributes; npos when there is no such entry.
+  size_t AttributeOffset(int Index) const;
+  WideStringView AttributeEntry(int Index) const;
 
-  std::unique_ptr<std::vector<WideString>> FAttributes;
   TNativeXml* FDocument = nullptr;
-  TXmlNodeKind FNodeKind = xeElement;
-  WideString FName;
-  std::unique_ptr<TXmlNodeList> FChildren;
   TXmlNode* FParent = nullptr;
+  std::unique_ptr<TXmlNodeList> FChildren;
+  WideString FName;
   WideString FValue;
+  // The entries back to back, each after two units holding its length (high, low half): one
+  // block for all of a node's attributes.
+  WideString FAttributes;
+  TXmlNodeKind FNodeKind = xeElement;
 };
 
 class TNativeXml {

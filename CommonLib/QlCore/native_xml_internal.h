@@ -13,6 +13,13 @@ WideStringView TrimBlanks(WideStringView Text);
 bool SameTextFold(WideStringView A, WideStringView B);
 int CompareTextFold(WideStringView A, WideStringView B);
 
+// A node's attribute entries are packed in one string, each after two units holding its length
+// (high and low half).
+constexpr size_t kEntryHeader = 2;
+inline size_t EntryLength(const WideString& Packed, size_t Offset) {
+  return (size_t(Packed[Offset]) << 16) | size_t(Packed[Offset + 1]);
+}
+
 // The settings a node works with: its document's, or the defaults for a node without one.
 const TNativeXml& SettingsOf(const TXmlNode& Node);
 

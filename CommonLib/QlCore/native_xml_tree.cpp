@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
@@ -221,7 +222,7 @@ void TXmlNode::Assign(const TXmlNode& Source) {
   Copy->FName = Source.FName;
   Copy->UserData = Source.UserData;
   Copy->FValue = Source.FValue;
-  if (Source.FAttributes) Copy->FAttributes = std::make_unique<std::vector<WideString>>(*Source.FAttributes);
+  Copy->FAttributes = Source.FAttributes;
   for (int I = 0; I < Source.GetChildCount(); ++I) {
     auto Child = std::make_unique<TXmlNode>(FDocument);
     Child->Assign(*Source.GetChild(I));
@@ -333,7 +334,7 @@ std::unique_ptr<TXmlNode> TXmlNode::Remove() { return FParent ? FParent->Extract
 
 void TXmlNode::ClearChildren() { FChildren.reset(); }
 
-void TXmlNode::ClearAttributes() { FAttributes.reset(); }
+void TXmlNode::ClearAttributes() { WideString().swap(FAttributes); }
 
 void TXmlNode::ClearNode() {
   FName.clear();
@@ -371,28 +372,97 @@ void TXmlNode::SetValueUtf8(std::string_view Text) { SetValue(Utf8ToWide(Text));
 
 // ---- Attributes -----------------------------------------------------------------------------
 
-void TXmlNode::InsertAttributeEntry(WideString Entry) {
-  if (!FAttributes) FAttributes = std::make_unique<std::vector<WideString>>();
-  auto& List = *FAttributes;
+namespace {
+
+// Header and text of one packed entry.
+WideString PackedEntry(WideStringView Entry) {
+  if (Entry.size() > 0xFFFFFFFFu) throw std::length_error("XML attribute too long");
+  WideString Result;
+  Result.reserve(kEntryHeader + Entry.size());
+  Result.push_back(WideChar(Entry.size() >> 16));
+  Result.push_back(WideChar(Entry.size() & 0xFFFF));
+  Result.append(Entry);
+  return Result;
+}
+
+}  // namespace
+
+size_t TXmlNode::AttributeOffset(int Index) const {
+  if (Index < 0) return WideString::npos;
+  size_t Offset = 0;
+  for (; Offset < FAttributes.size() && Index > 0; --Index)
+    Offset += kEntryHeader + EntryLength(FAttributes, Offset);
+  return Offset < FAttributes.size() ? Offset : WideString::npos;
+}
+
+WideStringView TXmlNode::AttributeEntry(int Index) const {
+  const size_t Offset = AttributeOffset(Index);
+  if (Offset == WideString::npos) return {};
+  return WideStringView(FAttributes).substr(Offset + kEntryHeader, EntryLength(FAttributes, Offset));
+}
+
+void TXmlNode::InsertAttributeEntry(WideStringView Entry) {
   if (SettingsOf(*this).SortedAttributes) {
-    auto Pos = std::lower_bound(List.begin(), List.end(), Entry,
-                                [](const WideString& A, const WideString& B) { return CompareTextFold(A, B) < 0; });
-    List.insert(Pos, std::move(Entry));
+    // The same binary search as over a list of entries, so that the place is the same also
+    // for entries that were added unsorted.
+    std::vector<std::pair<size_t, WideStringView>> List;
+    for (size_t Offset = 0; Offset < FAttributes.size();) {
+      const size_t Length = EntryLength(FAttributes, Offset);
+      List.emplace_back(Offset, WideStringView(FAttributes).substr(Offset + kEntryHeader, Length));
+      Offset += kEntryHeader + Length;
+    }
+    auto Pos = std::lower_bound(List.begin(), List.end(), Entry, [](const auto& A, WideStringView B) {
+      return CompareTextFold(A.second, B) < 0;
+    });
+    const size_t At = Pos == List.end() ? FAttributes.size() : Pos->first;
+    FAttributes.insert(At, PackedEntry(Entry));
   } else {
-    List.push_back(std::move(Entry));
+    if (Entry.size() > 0xFFFFFFFFu) throw std::length_error("XML attribute too long");
+    FAttributes.push_back(WideChar(Entry.size() >> 16));
+    FAttributes.push_back(WideChar(Entry.size() & 0xFFFF));
+    FAttributes.append(Entry);
   }
 }
 
 void TXmlNode::AddAttribute(WideStringView Name, WideStringView Value) {
-  InsertAttributeEntry(MakeEntry(Name, u"\"" + EscapeXml(Value) + u"\""));
+  if (SettingsOf(*this).SortedAttributes) {
+    InsertAttributeEntry(MakeEntry(Name, u"\"" + EscapeXml(Value) + u"\""));
+    return;
+  }
+  // Built in place behind the other entries.
+  const size_t Header = FAttributes.size();
+  try {
+    FAttributes.reserve(Header + kEntryHeader + Name.size() + Value.size() + 3);
+    FAttributes.append(kEntryHeader, u'\0');
+    FAttributes.append(Name);
+    FAttributes.append(u"=\"");
+    AppendEscapedXml(FAttributes, Value);
+    FAttributes.push_back(u'"');
+    const size_t Length = FAttributes.size() - Header - kEntryHeader;
+    if (Length > 0xFFFFFFFFu) throw std::length_error("XML attribute too long");
+    FAttributes[Header] = WideChar(Length >> 16);
+    FAttributes[Header + 1] = WideChar(Length & 0xFFFF);
+  } catch (...) {
+    FAttributes.resize(Header);
+    throw;
+  }
 }
 
-int TXmlNode::GetAttributeCount() const { return FAttributes ? static_cast<int>(FAttributes->size()) : 0; }
+int TXmlNode::GetAttributeCount() const {
+  int Count = 0;
+  for (size_t Offset = 0; Offset < FAttributes.size(); ++Count) Offset += kEntryHeader + EntryLength(FAttributes, Offset);
+  return Count;
+}
 
 int TXmlNode::IndexOfAttribute(WideStringView Name) const {
-  for (int I = 0; I < GetAttributeCount(); ++I) {
+  int Index = 0;
+  for (size_t Offset = 0; Offset < FAttributes.size(); ++Index) {
+    const size_t Length = EntryLength(FAttributes, Offset);
     WideStringView EntryNameText;
-    if (EntryName((*FAttributes)[static_cast<size_t>(I)], EntryNameText) && SameTextFold(EntryNameText, Name)) return I;
+    if (EntryName(WideStringView(FAttributes).substr(Offset + kEntryHeader, Length), EntryNameText) &&
+        SameTextFold(EntryNameText, Name))
+      return Index;
+    Offset += kEntryHeader + Length;
   }
   return -1;
 }
@@ -402,45 +472,46 @@ bool TXmlNode::HasAttribute(WideStringView Name) const { return IndexOfAttribute
 WideString TXmlNode::GetAttribute(WideStringView Name) const {
   const int Index = IndexOfAttribute(Name);
   if (Index < 0) return {};
-  const WideString& Entry = (*FAttributes)[static_cast<size_t>(Index)];
-  const WideStringView Quoted = WideStringView(Entry).substr(Entry.find(u'=') + 1);
+  const WideStringView Entry = AttributeEntry(Index);
+  const WideStringView Quoted = Entry.substr(Entry.find(u'=') + 1);
   if (Quoted.size() < 2) return {};
   return UnescapeXml(Quoted.substr(1, Quoted.size() - 2));
 }
 
 WideString TXmlNode::GetAttributeName(int Index) const {
-  if (Index < 0 || Index >= GetAttributeCount()) return {};
+  if (AttributeOffset(Index) == WideString::npos) return {};
   WideStringView Name;
-  return EntryName((*FAttributes)[static_cast<size_t>(Index)], Name) ? WideString(Name) : WideString();
+  return EntryName(AttributeEntry(Index), Name) ? WideString(Name) : WideString();
 }
 
-WideString TXmlNode::GetAttributePair(int Index) const {
-  if (Index < 0 || Index >= GetAttributeCount()) return {};
-  return (*FAttributes)[static_cast<size_t>(Index)];
-}
+WideString TXmlNode::GetAttributePair(int Index) const { return WideString(AttributeEntry(Index)); }
 
 void TXmlNode::SetAttribute(WideStringView Name, WideStringView Value) {
-  WideString Entry = MakeEntry(Name, QuoteValue(EscapeXml(Value)));
-  const int Index = IndexOfAttribute(Name);
-  if (Index < 0)
-    InsertAttributeEntry(std::move(Entry));
+  const WideString Entry = MakeEntry(Name, QuoteValue(EscapeXml(Value)));
+  const size_t Offset = AttributeOffset(IndexOfAttribute(Name));
+  if (Offset == WideString::npos)
+    InsertAttributeEntry(Entry);
   else
-    (*FAttributes)[static_cast<size_t>(Index)] = std::move(Entry);
+    FAttributes.replace(Offset, kEntryHeader + EntryLength(FAttributes, Offset), PackedEntry(Entry));
 }
 
 void TXmlNode::SetAttributeAt(int Index, WideStringView Value) {
-  if (Index < 0 || Index >= GetAttributeCount()) return;
-  WideString& Entry = (*FAttributes)[static_cast<size_t>(Index)];
+  const size_t Offset = AttributeOffset(Index);
+  if (Offset == WideString::npos) return;
+  const WideStringView Entry = AttributeEntry(Index);
   WideStringView Name;
   if (!EntryName(Entry, Name)) Name = Entry;
-  Entry = MakeEntry(Name, QuoteValue(EscapeXml(Value)));
+  const WideString NewEntry = MakeEntry(Name, QuoteValue(EscapeXml(Value)));
+  FAttributes.replace(Offset, kEntryHeader + EntryLength(FAttributes, Offset), PackedEntry(NewEntry));
 }
 
 WideString TXmlNode::GetAttributeText() const {
   WideString Result;
-  for (int I = 0; I < GetAttributeCount(); ++I) {
+  for (size_t Offset = 0; Offset < FAttributes.size();) {
+    const size_t Length = EntryLength(FAttributes, Offset);
     Result.push_back(u' ');
-    Result += (*FAttributes)[static_cast<size_t>(I)];
+    Result.append(FAttributes, Offset + kEntryHeader, Length);
+    Offset += kEntryHeader + Length;
   }
   if (IsSelfClosing()) Result.push_back(u'/');
   return Result;

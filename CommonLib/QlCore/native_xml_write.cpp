@@ -138,14 +138,29 @@ bool TXmlNode::IsSelfClosing() const {
 }
 
 void TXmlNode::WriteToBuilder(TsdStringBuilder& Builder) const {
-  const WideString Indent = IndentOf(*this);
-  const WideString Break = SettingsOf(*this).GetLineBreakText();
+  // Elements write their indentation piece by piece (no text built per element).
+  const WideString Indent = FNodeKind == xeElement ? WideString() : IndentOf(*this);
+  const TNativeXml& Settings = SettingsOf(*this);
+  const WideString Break = Settings.GetLineBreakText();
   switch (FNodeKind) {
     case xeElement: {
-      Builder.AddText(Indent);
+      const int Levels = Settings.LineBreak == xlbCompact ? 0 : GetLevel();
+      const WideString IndentText = Settings.IndentText;  // as it is now, also for the end tag
+      const auto WriteIndent = [&] {
+        for (int I = Levels; I > 0; --I) Builder.AddText(IndentText);
+      };
+      WriteIndent();
       Builder.AddChar(u'<');
       Builder.AddText(FName);
-      Builder.AddText(GetAttributeText());
+      // GetAttributeText, written piece by piece.
+      for (size_t Offset = 0; Offset < FAttributes.size();) {
+        const size_t Length = EntryLength(FAttributes, Offset);
+        Builder.AddChar(u' ');
+        Builder.AddText(WideStringView(FAttributes).substr(Offset + kEntryHeader, Length));
+        Offset += kEntryHeader + Length;
+      }
+      const bool SelfClosing = IsSelfClosing();
+      if (SelfClosing) Builder.AddChar(u'/');
       Builder.AddChar(u'>');
       Builder.AddText(FValue);
       const int Count = GetChildCount();
@@ -156,8 +171,8 @@ void TXmlNode::WriteToBuilder(TsdStringBuilder& Builder) const {
         const TXmlNode* Next = GetChild(I + 1);
         if (Child->FNodeKind != xeCharData && !(Next && Next->FNodeKind == xeCharData)) Builder.AddText(Break);
       }
-      if (!IsSelfClosing()) {
-        if (Count > 0) Builder.AddText(Indent);
+      if (!SelfClosing) {
+        if (Count > 0) WriteIndent();
         Builder.AddText(u"</");
         Builder.AddText(FName);
         Builder.AddChar(u'>');

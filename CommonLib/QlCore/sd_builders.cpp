@@ -92,7 +92,34 @@ void TsdStreamBuilder::AddChar(WideChar Ch) {
 }
 
 void TsdStreamBuilder::AddText(WideStringView Text) {
-  for (WideChar Ch : Text) AddChar(Ch);
+  const size_t N = Text.size();
+  size_t I = 0;
+  while (I < N) {
+    const WideChar First = Text[I];
+    if (!FUtf8 || FPendingHigh || (First >= 0xD800 && First <= 0xDFFF)) {
+      AddChar(Text[I++]);
+      continue;
+    }
+    // A run without surrogates, encoded straight into the buffer.
+    const size_t Limit = std::min(N, I + kFlushSize);
+    FBuffer.reserve(FBuffer.size() + (Limit - I) * 3);
+    for (; I < Limit; ++I) {
+      const uint32_t Code = Text[I];
+      if (Code < 0x80) {
+        FBuffer.push_back(static_cast<char>(Code));
+      } else if (Code < 0x800) {
+        FBuffer.push_back(static_cast<char>(0xC0 | (Code >> 6)));
+        FBuffer.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
+      } else if (Code >= 0xD800 && Code <= 0xDFFF) {
+        break;
+      } else {
+        FBuffer.push_back(static_cast<char>(0xE0 | (Code >> 12)));
+        FBuffer.push_back(static_cast<char>(0x80 | ((Code >> 6) & 0x3F)));
+        FBuffer.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
+      }
+    }
+    if (FBuffer.size() >= kFlushSize) Flush();
+  }
 }
 
 void TsdStreamBuilder::Flush() {

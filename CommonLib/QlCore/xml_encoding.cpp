@@ -106,20 +106,30 @@ bool ReadCharReference(WideStringView Body, WideChar& Ch) {
 
 }  // namespace
 
+void AppendEscapedXml(WideString& Out, WideStringView Text) {
+  size_t Run = 0;  // start of the characters not yet copied
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t* Entity;
+    switch (Text[I]) {
+      case u'&': Entity = u"&amp;"; break;
+      case u'<': Entity = u"&lt;"; break;
+      case u'>': Entity = u"&gt;"; break;
+      case u'\'': Entity = u"&apos;"; break;
+      case u'"': Entity = u"&quot;"; break;
+      case u'\0': Entity = u"&null;"; break;
+      default: continue;
+    }
+    Out.append(Text.substr(Run, I - Run));
+    Out += Entity;
+    Run = I + 1;
+  }
+  Out.append(Text.substr(Run));
+}
+
 WideString EscapeXml(WideStringView Text) {
   WideString Result;
   Result.reserve(Text.size());
-  for (WideChar Ch : Text) {
-    switch (Ch) {
-      case u'&': Result += u"&amp;"; break;
-      case u'<': Result += u"&lt;"; break;
-      case u'>': Result += u"&gt;"; break;
-      case u'\'': Result += u"&apos;"; break;
-      case u'"': Result += u"&quot;"; break;
-      case u'\0': Result += u"&null;"; break;
-      default: Result.push_back(Ch);
-    }
-  }
+  AppendEscapedXml(Result, Text);
   return Result;
 }
 

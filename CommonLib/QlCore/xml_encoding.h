@@ -17,6 +17,8 @@ QL_EXCEPTION_CLASS(ENativeXmlError, Exception);
 
 // "&" "<" ">" "'" '"' and U+0000 as "&amp;" "&lt;" "&gt;" "&apos;" "&quot;" "&null;"; nothing else.
 WideString EscapeXml(WideStringView Text);
+// EscapeXml(Text) appended to Out.
+void AppendEscapedXml(WideString& Out, WideStringView Text);
 // The six names above and "&#n;" / "&#xh;" (codes 0 to 65534) back to characters; any other
 // entity, and an "&" without ";", is copied as it stands.
 WideString UnescapeXml(WideStringView Text);

@@ -110,7 +110,16 @@ WideString JoinContext(const std::vector<WideString>& Parts) {
   return Result;
 }
 
+// No blanks, controls or quotes: SplitContext cuts only at the delimiters and JoinContext gives
+// the name back as it was.
+static bool IsPlainContext(WideStringView Name) {
+  for (WideChar C : Name)
+    if (C <= u' ' || C == kQuote) return false;
+  return true;
+}
+
 WideString FixStringsContext(WideStringView Name) {
+  if (IsPlainContext(Name) && !StartsWithText(u"Strings.", Name)) return WideString(Name);
   std::vector<WideString> Parts = SplitContext(Name);
   if (Parts.size() != 3) return WideString(Name);
   if (Parts[0] == u"Strings" && IsInteger(Parts[1]) && IsInteger(Parts[2])) Parts.erase(Parts.begin() + 1);
@@ -118,6 +127,7 @@ WideString FixStringsContext(WideStringView Name) {
 }
 
 WideString FixDialogsContext(WideStringView Name) {
+  if (IsPlainContext(Name) && !StartsWithText(u"Dialogs", Name)) return WideString(Name);
   std::vector<WideString> Parts = SplitContext(Name);
   if (Parts.empty() || Parts[0] != u"Dialogs") return WideString(Name);
   if (Parts.size() == 3 && Parts[2] == u"Text") Parts[2] = u"Caption";

@@ -16,6 +16,17 @@ WideString Quoted(WideStringView Text) {
   return Result;
 }
 
+// The status texts, without a string of their own for each element written.
+WideStringView TranslationStatusView(uint8_t Status) {
+  switch (Status) {
+    case 1: return u"fuzzy";
+    case 2: return u"auto";
+    case 4: return u"qaed";
+    case 5: return u"ready";
+    default: return u"translated";  // tsNotReady has no text of its own
+  }
+}
+
 }  // namespace
 
 WideString NewProjectFileName(WideStringView OldFileName) { return WideString(OldFileName) + u".q7p"; }
@@ -31,15 +42,7 @@ void SaveProjectDocument(TNativeXml& Document, const std::filesystem::path& File
   Document.SaveToFile(FileName, false);
 }
 
-WideString TranslationStatusText(uint8_t Status) {
-  switch (Status) {
-    case 1: return u"fuzzy";
-    case 2: return u"auto";
-    case 4: return u"qaed";
-    case 5: return u"ready";
-    default: return u"translated";  // tsNotReady has no text of its own
-  }
-}
+WideString TranslationStatusText(uint8_t Status) { return WideString(TranslationStatusView(Status)); }
 
 WideString RowStatusText(uint8_t Status) {
   switch (Status) {
@@ -81,7 +84,7 @@ TXmlNode* AddLangElement(TXmlNode& Row, std::string_view LanguageCode, WideStrin
   if (Value.empty()) return nullptr;
   TXmlNode* Lang = Row.NewChild(u"lang");
   Lang->AddAttribute(u"id", Utf8ToWide(LanguageCode));
-  const WideString StatusText = TranslationStatusText(Status);
+  const WideStringView StatusText = TranslationStatusView(Status);
   if (!StatusText.empty()) Lang->AddAttribute(u"status", StatusText);
   if (!Comment.empty()) Lang->AddAttribute(u"comment", Comment);
   Lang->SetValue(Quoted(Value));

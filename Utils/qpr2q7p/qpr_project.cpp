@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "core/task.h"
 #include "core/time_stamp.h"
+#include "core/xml_tag.h"
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/languages.h"
@@ -50,6 +51,8 @@ void TQPRProject::ConvertDocument(TXmlNode* Root) {
   std::unique_ptr<TDocument, TDocumentCloser> Document(QlCreate<TDocument>().release());
   Log(res::SReadingProject, FileName);
   Document->LoadFromFile(WideToUtf8(FileName));
+  // The reader's tag tree is gone: its memory goes back to the heap for the new tree.
+  XmlReleasePool();
   Log(res::SFound, Format(res::STargetsFound, {Document->GetNodeCount()}));
   Log(res::SFound, Format(res::SLanguagesFound, {Document->GetLanguageCount()}));
   if (FTask->Warnings() > 0) Log(res::SWarningCaption, Format(res::SOpenWarnings, {FTask->Warnings()}));
@@ -86,7 +89,7 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root) {
     }
   }
   if (Root) {
-    Converter.WriteTargetXml(Root->FindOrNewChild(u"targets"));
+    Converter.MoveTargetXml(Root->FindOrNewChild(u"targets"));
     Converter.WriteContextExcludes(Root->FindOrNewChild(u"excludes"));
   }
   if (OnTarget) {

@@ -1,6 +1,8 @@
 #include "Utils/qpr2q7p/qpr_target.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <tuple>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
@@ -60,13 +62,14 @@ TQPRRow::TQPRRow(WideString AName, WideString ANative, WideString AComment, uint
       ReadOnly(AReadOnly),
       MaxChars(AMaxChars) {}
 
-void TQPRRow::AddTranslation(const WideString& Value, const WideString& TranslationComment, uint8_t TranslationStatus,
+void TQPRRow::AddTranslation(WideString Value, WideString TranslationComment, uint8_t TranslationStatus,
                              const AnsiString& LanguageCode, const std::string& LanguageKey) {
   auto It = std::lower_bound(FTranslations.begin(), FTranslations.end(), LanguageKey,
                              [](const auto& Entry, const std::string& K) { return *Entry.first < K; });
   if (It != FTranslations.end() && *It->first == LanguageKey) return;
-  FTranslations.emplace(It, &LanguageKey,
-                        std::make_unique<TQPRTranslation>(LanguageCode, Value, TranslationComment, TranslationStatus));
+  FTranslations.emplace(It, std::piecewise_construct, std::forward_as_tuple(&LanguageKey),
+                        std::forward_as_tuple(LanguageCode, std::move(Value), std::move(TranslationComment),
+                                              TranslationStatus));
 }
 
 WideString TQPRRow::GetStatusText() const { return RowStatusText(Status); }
@@ -81,7 +84,7 @@ void TQPRRow::WriteXml(TXmlNode* Parent) const {
   Row.ReadOnly = ReadOnly;
   Row.MaxChars = MaxChars;
   TXmlNode* Element = AddRowElement(*Parent, Row);
-  for (const auto& Entry : FTranslations) Entry.second->WriteXml(Element);
+  for (const auto& Entry : FTranslations) Entry.second.WriteXml(Element);
 }
 
 // ---- TQPRTarget ----
@@ -104,6 +107,7 @@ WideString TQPRTarget::GetNewKind() const {
 std::string TQPRTarget::GetScannerGuid() const { return FLutRow < 0 ? std::string() : TargetRowScannerGuid(FLutRow); }
 
 void TQPRTarget::CollectRows(const AnsiString& LanguageCode) {
+  FNext = 0;
   FLanguageCode = LanguageCode;
   FLanguageKey = &FLanguageKeys.emplace_back(FKeys.Key(Utf8ToWide(LanguageCode)));
   CollectNode(FTarget);
@@ -118,6 +122,10 @@ void TQPRTarget::CollectNode(const TNode& Node) {
 }
 
 TQPRRow* TQPRTarget::ConvertedRow(const TRow& Row) {
+  if (FNext < FOrder.size()) {
+    if (FOrder[FNext].first == &Row) return FOrder[FNext++].second;
+    FNext = SIZE_MAX;  // out of step: look-ups for the rest of this pass
+  }
   if (auto Known = FConverted.find(&Row); Known != FConverted.end()) return Known->second;
   TQPRRow* Result = nullptr;
   if (Row.IsStringRow()) {
@@ -134,12 +142,18 @@ TQPRRow* TQPRTarget::ConvertedRow(const TRow& Row) {
         // The first old row of a name supplies the row's values.
         auto Converted = std::make_unique<TQPRRow>(std::move(Name), FieldText(Row.GetNative()), Row.GetComment(),
                                                    uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars());
+        if (const TDocument* Document = FTarget.GetDocument())
+          Converted->ReserveTranslations(size_t(std::max(Document->GetLanguageCount(), 0)));
         It = FRows.emplace(std::move(Key), std::move(Converted)).first;
       }
       Result = It->second.get();
     }
   }
   FConverted.emplace(&Row, Result);
+  if (FNext == FOrder.size()) {
+    FOrder.emplace_back(&Row, Result);
+    FNext = FOrder.size();
+  }
   return Result;
 }
 
@@ -151,9 +165,9 @@ void TQPRTarget::CollectRow(const TRow& Row) {
                               uint8_t(Translation->GetStatus()), FLanguageCode, *FLanguageKey);
 }
 
-void TQPRTarget::WriteTargetXml(TXmlNode* Targets) const {
+TXmlNode* TQPRTarget::WriteTargetElement(TXmlNode* Targets) const {
   const std::string Guid = GetScannerGuid();
-  if (!Targets || Guid.empty()) return;
+  if (!Targets || Guid.empty()) return nullptr;
   TXmlNode* Element = AddTargetElement(*Targets, Guid);
   TXmlNode& Options = *Element->NewChild(u"options");
   switch (GetKind()) {
@@ -161,8 +175,25 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets) const {
     case ckKeyFile: AddKeyFileOptions(Options, FName, KeyFileSyntaxOf(FTarget)); break;
     default: AddFileNameOption(Options, FName);
   }
-  TXmlNode* StringData = Element->FindOrNewChild(u"stringdata");
+  return Element->FindOrNewChild(u"stringdata");
+}
+
+void TQPRTarget::WriteTargetXml(TXmlNode* Targets) const {
+  TXmlNode* StringData = WriteTargetElement(Targets);
+  if (!StringData) return;
   for (const auto& Entry : FRows) Entry.second->WriteXml(StringData);
+}
+
+void TQPRTarget::MoveTargetXml(TXmlNode* Targets) {
+  TXmlNode* StringData = WriteTargetElement(Targets);
+  if (!StringData) return;
+  FConverted = {};  // points into the rows
+  FOrder = {};
+  for (auto It = FRows.begin(); It != FRows.end();) {
+    It->second->WriteXml(StringData);
+    It = FRows.erase(It);
+    ++FMovedRows;
+  }
 }
 
 void TQPRTarget::WriteContextExcludes(TXmlNode* Excludes) const {

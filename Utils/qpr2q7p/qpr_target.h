@@ -46,11 +46,13 @@ class TQPRRow {
 
   // Adds the translation unless one for that language code is present. LanguageKey is the code's
   // key (TNameKeys); it must outlive the row (the target keeps one per language).
-  void AddTranslation(const WideString& Value, const WideString& Comment, uint8_t Status,
-                      const AnsiString& LanguageCode, const std::string& LanguageKey);
+  void AddTranslation(WideString Value, WideString Comment, uint8_t Status, const AnsiString& LanguageCode,
+                      const std::string& LanguageKey);
   WideString GetStatusText() const;
   // A "row" element with its "native" and "lang" children; nothing for an absent parent.
   void WriteXml(TXmlNode* Parent) const;
+  // Room for Count translations, so that adding them one by one does not move them again.
+  void ReserveTranslations(size_t Count) { FTranslations.reserve(Count); }
 
   WideString Name;
   WideString Native;
@@ -61,7 +63,7 @@ class TQPRRow {
 
  private:
   // Key order; few entries, so a sorted vector.
-  std::vector<std::pair<const std::string*, std::unique_ptr<TQPRTranslation>>> FTranslations;
+  std::vector<std::pair<const std::string*, TQPRTranslation>> FTranslations;
 };
 
 // How the text-file options of an old key-file target are read. Without an installed reader the
@@ -90,9 +92,13 @@ class TQPRTarget {
   void CollectRows(const AnsiString& LanguageCode);
   // The "target" element under Targets; nothing without Targets or scanner identifier.
   void WriteTargetXml(TXmlNode* Targets) const;
+  // The same element, each converted row freed as soon as it is written, so that the rows and
+  // the new tree are not held side by side. The rows stay counted; collecting afterwards
+  // starts from no rows.
+  void MoveTargetXml(TXmlNode* Targets);
   // The document's excluded contexts that belong to this target, converted, under Excludes.
   void WriteContextExcludes(TXmlNode* Excludes) const;
-  int GetRowCount() const { return static_cast<int>(FRows.size()); }
+  int GetRowCount() const { return static_cast<int>(FRows.size() + FMovedRows); }
 
   const WideString& GetName() const { return FName; }
 
@@ -101,6 +107,9 @@ class TQPRTarget {
   void CollectRow(const TRow& Row);
   // The converted row of an old row; nullptr for a row that is skipped.
   TQPRRow* ConvertedRow(const TRow& Row);
+  // The "target" element with its options and an empty "stringdata"; nullptr without Targets
+  // or scanner identifier.
+  TXmlNode* WriteTargetElement(TXmlNode* Targets) const;
 
   TTarget& FTarget;  // not owned
   WideString FName;
@@ -112,6 +121,11 @@ class TQPRTarget {
   std::map<std::string, std::unique_ptr<TQPRRow>> FRows;
   // Contexts do not change between the language passes: each old row is converted once.
   std::unordered_map<const TRow*, TQPRRow*> FConverted;
+  // The rows of the first pass in the order met; a later pass that meets them in the same order
+  // finds each at FNext without a look-up.
+  std::vector<std::pair<const TRow*, TQPRRow*>> FOrder;
+  size_t FNext = 0;
+  size_t FMovedRows = 0;  // rows written and freed by MoveTargetXml
 };
 
 }  // namespace ql

@@ -278,6 +278,65 @@ TEST_F(ProjectFiles, FailuresGiveTheSystemsMessages) {
   }
 }
 
+// Files edited by hand: what loads keeps its lists in order, saves, and saves again the same.
+TEST_F(ProjectFiles, HandEditedNamesAndIdsSaveAsTheyLoad) {
+  struct Row {
+    const char* Case;
+    const char* Content;
+    std::vector<WideString> Targets;    // after loading, in list order
+    std::vector<AnsiString> Languages;  // after loading
+    const char* SaveAs;                 // relative to the test's folder
+    std::vector<const char*> Saved;     // in the saved file
+  } Rows[] = {
+      {"BlankLanguageIdIsSkipped",
+       "<document><lang id=\" \"/><lang id=\"de\"/><target class=\"TTestFileTarget\" filename=\"a.txt\">"
+       "<row name=\"r\"><native>n</native><lang id=\"de\">d</lang></row></target></document>",
+       {u"a.txt"},
+       {"de"},
+       "blank.qpr",
+       {"<lang id=\"de\"/>"}},
+      {"StorageTargetsAreNamedAfterTheirFiles",
+       "<document><target class=\"TTestFileTarget\" filename=\"m.txt\"/>"
+       "<target class=\"TTestFileTarget\" name=\"a\" filename=\"z.txt\"/>"
+       "<target class=\"TTestFileTarget\" name=\".\\b.txt\" filename=\".\\b.txt\"/></document>",
+       {u"b.txt", u"m.txt", u"z.txt"},
+       {},
+       "named.qpr",
+       {" name=\"b.txt\"", " name=\"m.txt\"", " name=\"z.txt\""}},
+      {"EveryTargetIsRenamedWhenSavedElsewhere",
+       "<document><target class=\"TTestFileTarget\" filename=\"a\\x.txt\"/>"
+       "<target class=\"TTestFileTarget\" filename=\"b.txt\"/></document>",
+       {u"a\\x.txt", u"b.txt"},
+       {},
+       "a/moved.qpr",
+       {" name=\"..\\b.txt\" class=\"TTestFileTarget\" filename=\"..\\b.txt\"",
+        " name=\"x.txt\" class=\"TTestFileTarget\" filename=\"x.txt\""}},
+  };
+  for (const Row& R : Rows) {
+    const fs::path File = Folder / (std::string(R.Case) + ".qpr");
+    WriteBytes(File, R.Content);
+    auto Document = Load(File.string());
+    std::vector<WideString> Targets;
+    for (int I = 0; I < Document->GetNodeCount(); ++I) {
+      TTarget* Target = Document->GetTarget(I);
+      Targets.push_back(Target->GetNameField());
+      EXPECT_EQ(Document->FindNode(Target->GetNameField(), nullptr, false), Target) << R.Case;
+    }
+    EXPECT_EQ(Targets, R.Targets) << R.Case;
+    std::vector<AnsiString> Languages;
+    for (int I = 0; I < Document->GetLanguageCount(); ++I) Languages.push_back(Document->GetLanguage(I)->GetId());
+    EXPECT_EQ(Languages, R.Languages) << R.Case;
+
+    const fs::path Saved = Folder / R.SaveAs;
+    fs::create_directories(Saved.parent_path());
+    Document->SaveToFile(Saved.string());
+    const std::string First = ReadBytes(Saved);
+    for (const char* Expected : R.Saved) EXPECT_NE(First.find(Expected), std::string::npos) << R.Case << ": " << Expected;
+    Load(Saved.string())->SaveToFile(Saved.string());
+    EXPECT_EQ(ReadBytes(Saved), First) << R.Case;
+  }
+}
+
 TEST_F(ProjectFiles, UnknownClassesAndOlderProjectsReachTheCaller) {
   const fs::path Unknown = Folder / "unknown.qpr";
   WriteBytes(Unknown, "<document><target class=\"TNoSuchTarget\" name=\"x\"/></document>");

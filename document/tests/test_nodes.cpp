@@ -136,7 +136,8 @@ class Nodes : public ::testing::Test {
     ResetClassRegistry();
     RegisterLinkClasses();
     for (const TQlClass* Class : {&TNodesTestNode::StaticClass(), &TNodesOtherNode::StaticClass(),
-                                  &TNodesTempNode::StaticClass(), &TNodesFolder::StaticClass(), &AliasTargetClass()})
+                                  &TNodesTempNode::StaticClass(), &TNodesFolder::StaticClass(), &AliasTargetClass(),
+                                  &TNodesTestTarget::StaticClass()})
       ClassRegistry().Register(*Class);
     Root = QlCreate<TNodesTestNode>();
     Root->SetName(u"Root");
@@ -266,6 +267,7 @@ TEST_F(Nodes, BadNodeElementsRaiseAndLeaveNoHalfNode) {
   const Row Rows[] = {
       {"unknown class", "<node class=\"TNoSuchNode\" name=\"x\"/>", u"Class TNoSuchNode not found", 0},
       {"registered class that is no node", "<node class=\"TStringLink\" name=\"x\"/>", u"Invalid class typecast", 0},
+      {"target class below a node", "<node class=\"TNodesTestTarget\" name=\"x\"/>", u"Invalid class typecast", 0},
       {"no name and no default name", "<node class=\"TNodesTestNode\"/>",
        u"TNodesTestNode.Name must be given in ReadXml-procedure", 0},
       {"same name twice", "<node class=\"TNodesTestNode\" name=\"a\"/><node class=\"TNodesTestNode\" name=\"A\"/>",

@@ -96,6 +96,7 @@ TEST_F(PlatformOptionsTest, SettingsStoreReadsKeysWithoutRegardToCase) {
       "[HKEY_LOCAL_MACHINE/Software/Uninstall/First]\n"
       "DisplayName=one\n"
       "[\\HKEY_LOCAL_MACHINE\\Software\\Uninstall\\Second\\Deeper]\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Uninstall\\FIRST\\Deeper]\n"
       "[broken\n"
       "Orphan=dropped with its broken section\n"
       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\APPFORGE]\n"
@@ -118,6 +119,8 @@ TEST_F(PlatformOptionsTest, SettingsStoreReadsKeysWithoutRegardToCase) {
   for (const TCase& C : Cases) EXPECT_EQ(Store.ReadString(C.Key, C.Name), C.Expected) << C.Key << " " << C.Name;
   EXPECT_EQ(Store.GetSubKeys("HKEY_LOCAL_MACHINE\\SOFTWARE\\Uninstall"), (std::vector<std::string>{"First", "Second"}));
   EXPECT_TRUE(Store.KeyExists("HKEY_LOCAL_MACHINE\\Software\\Uninstall"));
+  Store.WriteString("hkey_local_machine\\software\\appforge", "RootDir", "E:\\Set");
+  EXPECT_EQ(Store.ReadString("HKEY_LOCAL_MACHINE\\SOFTWARE\\AppForge", "ROOTDIR"), "E:\\Set") << "one value, any case";
   EXPECT_FALSE(Store.KeyExists("HKEY_LOCAL_MACHINE\\Software\\Nothing"));
 
   EXPECT_TRUE(Store.LoadFromFile(Folder / "absent.ini"));

@@ -134,6 +134,27 @@ TEST(XmlTree, Attributes) {
   EXPECT_EQ(Sorted.GetAttributeText(), u" a=\"1\" b=\"1\" C=\"1\"/");
 }
 
+// Entries longer than 65535 units and replacements of different lengths keep their neighbours.
+TEST(XmlTree, LongAttributesKeepTheirNeighbours) {
+  TNativeXml Doc(u"xml");
+  TXmlNode& Node = *Doc.GetRoot()->NewChild(u"n");
+  const WideString Long(70000, u'x');
+  Node.AddAttribute(u"a", u"1");
+  Node.AddAttribute(u"long", Long);
+  Node.AddAttribute(u"c", u"3");
+  EXPECT_EQ(Node.GetAttributeCount(), 3);
+  EXPECT_EQ(Node.GetAttribute(u"long"), Long);
+  EXPECT_EQ(Node.GetAttributePair(2), u"c=\"3\"");
+  Node.SetAttribute(u"long", u"short");
+  Node.SetAttributeAt(0, Long + u"&");
+  EXPECT_EQ(Node.GetAttribute(u"a"), Long + u"&");
+  EXPECT_EQ(Node.GetAttributeText(), u" a=\"" + Long + u"&amp;\" long=\"short\" c=\"3\"/");
+  TXmlNode Copy;
+  Copy.Assign(Node);
+  EXPECT_EQ(Copy.GetAttributeName(2), u"c");
+  EXPECT_EQ(Copy.GetAttribute(u"A"), Long + u"&");
+}
+
 TEST(XmlTree, TypedReaders) {
   struct Row { const char* Name; const char16_t* Text; bool Bool; int32_t Int; int64_t Int64; double Float; };
   // Defaults: false, -7, -7, -1.5.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "CommonLib/QlCore/native_xml.h"
 #include "CommonLib/QlCore/sd_builders.h"
@@ -174,6 +175,34 @@ TEST(XmlWrite, OutputEncodings) {
   ASSERT_GE(Utf16.size(), 4u);
   EXPECT_EQ(Utf16.substr(0, 4), std::string("\xFF\xFE<\x00", 4));
   EXPECT_EQ(Utf16.size(), 2 * (1 + std::string("<?xml version=\"1.0\" encoding=\"utf-16\"?><r></r>").size()));
+}
+
+// Whole texts give the same bytes as the same characters added one by one.
+TEST(XmlWrite, StreamBuilderTextsMatchCharacters) {
+  const WideString Long = WideString(70000, u'a') + u"\u00e9\u20ac";
+  const std::vector<std::vector<WideString>> Cases = {
+      {u"plain", u"", u"\u00e9\u20ac\u0800\u07ff"},
+      {u"x\xD83D", u"\xDE00y"},          // a pair split over two texts
+      {u"\xDC00a\xD800", u"\xD800\xDC01"},  // unpaired halves
+      {u"\xD800"},                        // high half at the end
+      {Long, Long},
+  };
+  for (const bool Utf8 : {true, false}) {
+    for (size_t Case = 0; Case < Cases.size(); ++Case) {
+      const std::vector<WideString>& Texts = Cases[Case];
+      TMemoryStream ByText, ByChar;
+      {
+        TsdStreamBuilder Builder(ByText, Utf8);
+        for (const WideString& Text : Texts) Builder.AddText(Text);
+      }
+      {
+        TsdStreamBuilder Builder(ByChar, Utf8);
+        for (const WideString& Text : Texts)
+          for (WideChar C : Text) Builder.AddChar(C);
+      }
+      EXPECT_EQ(ByText.DataString(), ByChar.DataString()) << "case " << Case << " utf8=" << Utf8;
+    }
+  }
 }
 
 TEST(XmlWrite, StreamBuilderJoinsSurrogatesAcrossCalls) {
