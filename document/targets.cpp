@@ -87,19 +87,11 @@ AnsiString ChangeStoredFileExt(std::string_view Path, std::string_view Ext) {
   return RemoveFileExt(Path) + AnsiString(Ext);
 }
 
-AnsiString StoredRelativePath(std::string_view FileName, std::string_view BaseFolder) {
-  AnsiString Result = MakeRelativePath(FileName, BaseFolder);
-  if (IsRelativePath(Result)) std::replace(Result.begin(), Result.end(), '/', '\\');
-  return Result;
-}
+namespace {
 
-AnsiString StoredAbsolutePath(std::string_view FileName, std::string_view BaseFolder) {
-  if (BaseFolder.empty()) return ExpandPath(FileName, BaseFolder, false);
-  if (FileName.empty()) return {};
-  if (FileNameStart(FileName) == 0) return AddTrailingBackslash(BaseFolder) + AnsiString(FileName);
-  if (!IsRelativePath(FileName)) return AnsiString(FileName);
-  // Joined and resolved as text in the folder's style.
-  const AnsiString Joined = AddTrailingBackslash(BaseFolder) + AnsiString(FileName);
+// An absolute path with its "." and ".." parts resolved as text, in the separator style of the
+// path.
+AnsiString ResolveDots(const AnsiString& Joined) {
   const char Sep = Joined[0] == '/' || (Joined.find('/') != AnsiString::npos && Joined.find('\\') == AnsiString::npos)
                        ? '/'
                        : '\\';
@@ -140,6 +132,26 @@ AnsiString StoredAbsolutePath(std::string_view FileName, std::string_view BaseFo
     Result += Parts[I];
   }
   return Result;
+}
+
+}  // namespace
+
+AnsiString StoredRelativePath(std::string_view FileName, std::string_view BaseFolder) {
+  // "." and ".." inside an absolute name would pass into the relative one, and the name would
+  // change again once it is read back and resolved.
+  const bool Absolute = !FileName.empty() && !IsRelativePath(FileName);
+  AnsiString Result = MakeRelativePath(Absolute ? ResolveDots(AnsiString(FileName)) : AnsiString(FileName), BaseFolder);
+  if (IsRelativePath(Result)) std::replace(Result.begin(), Result.end(), '/', '\\');
+  return Result;
+}
+
+AnsiString StoredAbsolutePath(std::string_view FileName, std::string_view BaseFolder) {
+  if (BaseFolder.empty()) return ExpandPath(FileName, BaseFolder, false);
+  if (FileName.empty()) return {};
+  if (FileNameStart(FileName) == 0) return AddTrailingBackslash(BaseFolder) + AnsiString(FileName);
+  if (!IsRelativePath(FileName)) return AnsiString(FileName);
+  // Joined and resolved as text in the folder's style.
+  return ResolveDots(AddTrailingBackslash(BaseFolder) + AnsiString(FileName));
 }
 
 bool StoredFileExists(std::string_view Path) {

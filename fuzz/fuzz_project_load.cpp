@@ -2,7 +2,8 @@
 // TDocument::LoadFromFile as the converter calls it, with small target and node classes standing in
 // for the real target kinds (same class names as the document tests, so their projects seed the
 // corpus). A loaded project is walked as the converter walks it, saved, loaded again and saved
-// again: the saved file must load, and the two saves must be the same bytes.
+// again: the saved file must load, and the two saves must be the same bytes (after one more
+// round when the project held two links of one name).
 // Only the system's exceptions may leave a load; anything else, a crash or a hang is a fault.
 #include <unistd.h>
 
@@ -273,6 +274,16 @@ void Walk(TDocument& Document) {
   (void)Sink;
 }
 
+// Two links of one name in one item: the model allows them (and logs that they may corrupt the
+// project); the next load merges a classless one into the other, so such a file changes once.
+bool HasDuplicateLinks(const TNode& Node) {
+  for (int I = 1; I < Node.GetLinkCount(); ++I)
+    if (Node.CompareNames(Node.GetLink(I - 1)->GetName(), Node.GetLink(I)->GetName()) == 0) return true;
+  for (int I = 0; I < Node.GetNodeCount(); ++I)
+    if (HasDuplicateLinks(*Node.GetNode(I))) return true;
+  return false;
+}
+
 void Fail(const char* What, const std::string& Detail) {
   std::fprintf(stderr, "fuzz_project_load: %s\n%s\n", What, Detail.c_str());
   std::abort();
@@ -311,21 +322,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     // The save is refused with the system's message and nothing is written.
     return 0;
   }
+  const bool Duplicates = HasDuplicateLinks(*Document);
   Document.reset();
+  // Loads what Source holds and saves it to Target; answers the bytes written.
+  const auto Resave = [](const fs::path& Source, const fs::path& Target) {
+    const std::string Bytes = ReadBytes(Source);
+    auto Again = QlCreate<TDocument>();
+    try {
+      Again->LoadFromFile(Source.string());
+    } catch (const Exception& E) {
+      Fail("a saved project does not load again", std::string(E.what()) + "\n" + Bytes);
+    }
+    Walk(*Again);
+    try {
+      Again->SaveToFile(Target.string());
+    } catch (const Exception& E) {
+      Fail("a project as saved does not save again", std::string(E.what()) + "\n" + Bytes);
+    }
+    return ReadBytes(Target);
+  };
   const std::string FirstBytes = ReadBytes(First);
-  auto Again = QlCreate<TDocument>();
-  try {
-    Again->LoadFromFile(First.string());
-  } catch (const Exception& E) {
-    Fail("a saved project does not load again", std::string(E.what()) + "\n" + FirstBytes);
-  }
-  Walk(*Again);
-  try {
-    Again->SaveToFile(Second.string());
-  } catch (const Exception& E) {
-    Fail("a project as saved does not save again", std::string(E.what()) + "\n" + FirstBytes);
-  }
-  const std::string SecondBytes = ReadBytes(Second);
-  if (SecondBytes != FirstBytes) Fail("the second save differs from the first", FirstBytes + "\n----\n" + SecondBytes);
+  const std::string SecondBytes = Resave(First, Second);
+  if (SecondBytes == FirstBytes) return 0;
+  if (!Duplicates) Fail("the second save differs from the first", FirstBytes + "\n----\n" + SecondBytes);
+  const std::string ThirdBytes = Resave(Second, First);
+  if (ThirdBytes != SecondBytes) Fail("the third save differs from the second", SecondBytes + "\n----\n" + ThirdBytes);
   return 0;
 }

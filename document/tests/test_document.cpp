@@ -277,6 +277,19 @@ TEST_F(Documents, PathsRelativeToTheProjectFolder) {
     EXPECT_EQ(Document->AbsolutePath(AnsiString(R.Stored)), R.Absolute) << R.Case;
     EXPECT_EQ(Document->RelativePath(AnsiString(R.Absolute)), R.Stored) << R.Case;
   }
+  // "." and ".." of an absolute name are resolved first, so the stored name is read back to the
+  // same file and stored the same way again.
+  const Row Dotted[] = {
+      {"DotInWindowsName", "C:\\proj\\p.qpr", "sub\\a.exe", "C:\\proj\\.\\sub\\a.exe"},
+      {"DotsInThisSystemsName", "/home/u/p/p.qpr", "a.exe", "/home/u/./p/sub/../a.exe"},
+      {"MixedSeparators", "/tmp/x/p.qpr", "..\\..\\shared\\fr.qpr", "/.\\shared\\fr.qpr"},
+  };
+  for (const Row& R : Dotted) {
+    Document->SetFileName(R.Project);
+    EXPECT_EQ(Document->RelativePath(AnsiString(R.Absolute)), R.Stored) << R.Case;
+    const AnsiString Again = Document->AbsolutePath(AnsiString(R.Stored));
+    EXPECT_EQ(Document->RelativePath(Again), R.Stored) << R.Case;
+  }
   Document->SetFileName("C:\\proj\\p.qpr");
   EXPECT_EQ(Document->RelativePath(AnsiString("C:\\PROJ")), "") << "the folder itself";
   EXPECT_EQ(Document->AbsolutePath(AnsiString()), "");
