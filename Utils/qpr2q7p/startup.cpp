@@ -16,6 +16,8 @@
 #include "forms/forms_registration.h"
 #include "platform/settings_store.h"
 #include "targets/dotnet-java-data/dnjd_registration.h"
+#include "targets/windows/windows_registration.h"
+#include "targets/xml-source-device/xsd_registration.h"
 #include "tm/machine_translation.h"
 #include "tm/translation_memories.h"
 #include "views/environment.h"
@@ -46,10 +48,13 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterLinkClasses();
   DocumentUnitInitialization();
 
-  // The form components, then the target kinds (.NET, Java and data files), the translators and
-  // the editor's grid classes, which also give every new desktop its filter and columns.
+  // The form components, then the target kinds (Windows; .NET, Java and data files; XML, source
+  // code and devices), the translators and the editor's grid classes, which also give every new
+  // desktop its filter and columns.
   RegisterFormComponents();
+  RegisterWindowsTargets();
   RegisterDnjdTargets();
+  RegisterXsdTargets();
   RegisterMachineTranslators();
   RegisterGridClasses();
 

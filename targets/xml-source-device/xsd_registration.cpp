@@ -1,0 +1,7 @@
+#include "targets/xml-source-device/xsd_registration.h"
+
+namespace ql {
+
+void RegisterXsdTargets() {}
+
+}  // namespace ql
