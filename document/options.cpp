@@ -22,10 +22,6 @@
 #include "document/rows.h"
 #include "document/symbian_options.h"
 #include "platform/settings_store.h"
-// Only the class layouts: the sections are created from the classes start-up names.
-#include "tm/machine_translation.h"
-#include "tm/translation_memories.h"
-#include "views/environment.h"
 
 namespace ql {
 
@@ -334,22 +330,6 @@ std::unique_ptr<TQlXmlObject> CreateSection(std::string_view Element) {
   return Kept;
 }
 
-// The classes of the library sections are known here by their layouts only; their type information
-// is in the libraries above, which a program using the options without those sections does not
-// link. The class is checked by name instead of by the sanitizer's vptr check.
-#define QL_SECTION_ACCESS __attribute__((no_sanitize("vptr")))
-
-template <class T>
-QL_SECTION_ACCESS T* SectionAs(TQlXmlObject* Section, const char* ClassName) {
-  return Section && ClassIsNamed(&Section->ClassType(), ClassName) ? static_cast<T*>(Section) : nullptr;
-}
-
-QL_SECTION_ACCESS void SetEnvironmentVersion(TEnvironment& Environment, const WideString& Version) {
-  Environment.Version = Version;
-}
-
-QL_SECTION_ACCESS TTaskActivation SaveModeOf(const TTranslationMemories& Memories) { return Memories.SaveMode; }
-
 }  // namespace
 
 void SetOptionsSectionClass(std::string_view ElementName, const TQlClass& Class) {
@@ -375,7 +355,6 @@ TOptions::TOptions() {
   FSettings = QlCreate<TSettingsOptions>();
   FDatabase = QlCreate<TDatabaseOptions>();
   FEnvironment = CreateSection("environment");
-  if (TEnvironment* Environment = GetEnvironment()) SetEnvironmentVersion(*Environment, Text(GetVersion()));
   FProjects = QlCreate<TProjectsOptions>();
   FLanguages = QlCreate<TLanguagesOptions>();
   FLanguages->Add("en");
@@ -389,6 +368,9 @@ TOptions::TOptions() {
   FPalm = QlCreate<TPalmOptions>();
   FSymbian = QlCreate<TSymbianOptions>();
   FMobileVb = QlCreate<TMobileVbOptions>();
+  const WideString Version = Text(GetVersion());
+  for (const TSectionKind& Kind : SectionKinds)
+    if (auto* Hooks = dynamic_cast<IOptionsSection*>(GetSection(Kind.Element))) Hooks->SetProgramVersion(Version);
 }
 
 TOptions::~TOptions() {
@@ -519,16 +501,6 @@ TRadOptions* TOptions::GetRadOptions(int Platform) const {
   return dynamic_cast<TRadOptions*>(Section);
 }
 
-TTranslationMemories* TOptions::GetTranslationMemories() const {
-  return SectionAs<TTranslationMemories>(FTranslationMemories.get(), "TTranslationMemories");
-}
-
-TMachineTranslators* TOptions::GetMachineTranslators() const {
-  return SectionAs<TMachineTranslators>(FMachineTranslators.get(), "TMachineTranslators");
-}
-
-TEnvironment* TOptions::GetEnvironment() const { return SectionAs<TEnvironment>(FEnvironment.get(), "TEnvironment"); }
-
 TQlXmlObject* TOptions::GetSection(std::string_view ElementName) const {
   const std::pair<const char*, TQlXmlObject*> Sections[] = {
       {"settings", FSettings.get()}, {"database", FDatabase.get()},   {"environment", FEnvironment.get()},
@@ -567,7 +539,9 @@ void InstallSettingsReaders() {
       S.LoadStatus = Settings.LoadStatus;
       S.DocumentStyleSheet = Settings.DocumentStyleSheet;
       S.NativeLanguage = O->GetLanguages().Native;
-      if (const TTranslationMemories* Memories = O->GetTranslationMemories()) S.TmSaveMode = SaveModeOf(*Memories);
+      for (const TSectionKind& Kind : SectionKinds)
+        if (auto* Hooks = dynamic_cast<const IOptionsSection*>(O->GetSection(Kind.Element)))
+          Hooks->GetDocumentSettings(S);
     }
     return S;
   });

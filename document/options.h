@@ -8,9 +8,10 @@
 //
 // Sections whose classes belong to libraries above the document model (translation memories,
 // machine translators, the editor's environment, import settings, and the mapping sections of
-// the VCL, .NET, Visual Basic and XLIFF targets) are created from the classes start-up names with
-// SetOptionsSectionClass. A section without a class keeps its element as read and writes it back
-// unchanged, so nothing of the user's file is lost.
+// the VCL, .NET, Visual Basic and XLIFF targets) are created from the classes their libraries
+// register with SetOptionsSectionClass. The options know them only by element, class name and
+// IOptionsSection; each owning library has the typed accessor. A section without a class keeps
+// its element as read and writes it back unchanged, so nothing of the user's file is lost.
 #pragma once
 
 #include <cstdint>
@@ -27,16 +28,14 @@
 namespace ql {
 
 class TEnumNames;
-class TEnvironment;
 class TJavaOptions;
-class TMachineTranslators;
 class TMobileVbOptions;
 class TPalmOptions;
 class TRadOptions;
 class TSymbianOptions;
-class TTranslationMemories;
 class TWindowsOptions;
 class TDatabaseOptions;
+struct TDocumentSettings;
 
 inline constexpr char OptionsFileName[] = "Quillory.qlo";
 
@@ -168,10 +167,22 @@ class TKeptSection : public TQlXmlObject {
 
 // ---- Section classes from other libraries --------------------------------------------------------
 
+// What the options ask of a section whose class another library owns, beyond its stored form. A
+// section class may also derive from this; the options find it by cross-cast.
+class IOptionsSection {
+ public:
+  virtual ~IOptionsSection() = default;
+  // The program's version, handed to each section when the options are made.
+  virtual void SetProgramVersion(const WideString& Version) { (void)Version; }
+  // The section's part of what the document reads of the options.
+  virtual void GetDocumentSettings(TDocumentSettings& Settings) const { (void)Settings; }
+};
+
 // Names the class of the section ElementName: "import" (a TImportOptions), "tms"
 // (TTranslationMemories), "mts" (TMachineTranslators), "environment" (TEnvironment), or one of
-// "net", "vb", "vcl", "xliff" (a TRadOptions). Another name raises Exception; a class of the wrong
-// kind raises EInvalidCast. Options created afterwards use it.
+// "net", "vb", "vcl", "xliff" (a TRadOptions); the kind is checked by class name. The library that
+// owns the class calls this from its registration. Another name raises Exception; a class of the
+// wrong kind raises EInvalidCast. Options created afterwards use it.
 void SetOptionsSectionClass(std::string_view ElementName, const TQlClass& Class);
 void ResetOptionsSectionClasses();
 
@@ -221,11 +232,8 @@ class TOptions : public TQlXmlObject {
   TPalmOptions& GetPalm() const { return *FPalm; }
   TSymbianOptions& GetSymbian() const { return *FSymbian; }
   TMobileVbOptions& GetMobileVb() const { return *FMobileVb; }
-  // Sections of other libraries; nullptr while their class is not named.
-  TTranslationMemories* GetTranslationMemories() const;
-  TMachineTranslators* GetMachineTranslators() const;
-  TEnvironment* GetEnvironment() const;
-  // Any section by element name ("tms", "vcl"...); nullptr for an unknown name.
+  // Any section by element name ("tms", "vcl"...); nullptr for an unknown name. The typed sections
+  // of other libraries come through their own accessors (GetTranslationMemories(Options)...).
   TQlXmlObject* GetSection(std::string_view ElementName) const;
 
   AnsiString FileName;       // the file read (or to read)

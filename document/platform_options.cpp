@@ -15,10 +15,10 @@
 #include "core/tokenizers.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "document/database_types.h"
 #include "document/mappings.h"
 #include "platform/process.h"
 #include "platform/settings_store.h"
-#include "tm/ql_database.h"
 
 namespace ql {
 

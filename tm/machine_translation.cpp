@@ -13,6 +13,7 @@
 #include "core/str_utils.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "document/options.h"
 #include "tm/tm_strings.h"
 
 namespace ql {
@@ -287,5 +288,9 @@ void TMachineTranslators::ReadFromTag(const TQlXmlTag& Tag) {
 }
 
 void RegisterMachineTranslators() { ClassRegistry().Register<TPtMachineTranslator>(); }
+
+TMachineTranslators* GetMachineTranslators(const TOptions& Options) {
+  return dynamic_cast<TMachineTranslators*>(Options.GetSection("mts"));
+}
 
 }  // namespace ql

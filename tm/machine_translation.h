@@ -136,4 +136,8 @@ class TMachineTranslators : public TQlXmlObject {
 // Start-up registration of the translator classes with the class-by-name registry.
 void RegisterMachineTranslators();
 
+class TOptions;
+// The options' "mts" section; nullptr while its class is not registered.
+TMachineTranslators* GetMachineTranslators(const TOptions& Options);
+
 }  // namespace ql

@@ -12,6 +12,7 @@
 #include "core/exceptions.h"
 #include "core/ql_object.h"
 #include "core/ql_string.h"
+#include "document/database_types.h"
 
 namespace ql {
 
@@ -19,10 +20,6 @@ class TEnumNames;
 
 QL_EXCEPTION_CLASS(QlDBException, Exception);
 
-enum TQlDatabaseType : uint8_t {
-  dtDbisam, dtInterbase, dtMySql322, dtMySql323, dtOracle, dtDb2, dtAccess, dtAdo, dtParadox, dtDbase,
-  dtBde, dtMySQL, dtZeosDriver, dtTradOS, dtQlTMServer
-};
 enum TQlProviderKind : uint8_t { pkDbisam, pkDbExpress, pkAdo, pkBde, pkMySql, pkNone, pkTrados, pkExternal };
 
 // Login flags of a back-end.

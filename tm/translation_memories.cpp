@@ -9,6 +9,9 @@
 #include "core/ql_lists.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/options.h"
+#include "tm/machine_translation.h"
 #include "tm/password_cipher.h"
 #include "tm/ql_database.h"
 #include "tm/tm_strings.h"
@@ -243,6 +246,17 @@ void TTranslationMemories::ReadFromTag(const TQlXmlTag& Tag) {
   }
   SetDefaultIndex(A.ReadInteger(u"default", 0));
   FActiveIndex = FDefaultIndex;
+}
+
+void TTranslationMemories::GetDocumentSettings(TDocumentSettings& Settings) const { Settings.TmSaveMode = SaveMode; }
+
+TTranslationMemories* GetTranslationMemories(const TOptions& Options) {
+  return dynamic_cast<TTranslationMemories*>(Options.GetSection("tms"));
+}
+
+void RegisterTmOptionsSections() {
+  SetOptionsSectionClass("tms", TTranslationMemories::StaticClass());
+  SetOptionsSectionClass("mts", TMachineTranslators::StaticClass());
 }
 
 }  // namespace ql

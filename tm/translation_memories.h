@@ -12,6 +12,7 @@
 #include "core/ql_string.h"
 #include "core/translation_enums.h"
 #include "document/doc_common.h"
+#include "document/options.h"
 #include "tm/tm_common.h"
 
 namespace ql {
@@ -88,7 +89,8 @@ class TTranslationMemory : public TQlXmlObject {
   std::unique_ptr<TQlDatabase> FDatabase;
 };
 
-class TTranslationMemories : public TQlXmlObject {
+// The options' "tms" section.
+class TTranslationMemories : public TQlXmlObject, public IOptionsSection {
   QL_CLASS(TTranslationMemories, TQlXmlObject)
 
  public:
@@ -111,6 +113,8 @@ class TTranslationMemories : public TQlXmlObject {
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   // Memories read are appended to those already listed.
   void ReadFromTag(const TQlXmlTag& Tag) override;
+  // Saving a project asks about the memories as SaveMode says.
+  void GetDocumentSettings(TDocumentSettings& Settings) const override;
 
   TTaskActivation SaveMode = taManual;
   TTranslationStatus SaveStatus = tsReady;
@@ -134,5 +138,9 @@ class TTranslationMemories : public TQlXmlObject {
   int32_t FActiveIndex = 0;
   int32_t FDefaultIndex = 0;
 };
+
+// The options' sections of this library, and their classes named for the options start-up makes.
+TTranslationMemories* GetTranslationMemories(const TOptions& Options);  // nullptr while not registered
+void RegisterTmOptionsSections();  // "tms" and "mts"
 
 }  // namespace ql

@@ -479,4 +479,10 @@ void TEnvironment::ReadFromTag(const TQlXmlTag& Tag) {
   StatusBar = A.ReadBoolean(u"statusbar", true);
 }
 
+TEnvironment* GetEnvironment(const TOptions& Options) {
+  return dynamic_cast<TEnvironment*>(Options.GetSection("environment"));
+}
+
+void RegisterViewsOptionsSections() { SetOptionsSectionClass("environment", TEnvironment::StaticClass()); }
+
 }  // namespace ql

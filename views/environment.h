@@ -13,6 +13,7 @@
 #include "core/ql_object.h"
 #include "core/ql_string.h"
 #include "core/view_hooks.h"
+#include "document/options.h"
 
 namespace ql {
 
@@ -274,7 +275,8 @@ class TEnvironmentGraph : public TQlXmlObject {
   std::unique_ptr<TGraphGrid> FGrid;
 };
 
-class TEnvironment : public TQlXmlObject {
+// The options' "environment" section.
+class TEnvironment : public TQlXmlObject, public IOptionsSection {
   QL_CLASS(TEnvironment, TQlXmlObject)
 
  public:
@@ -283,6 +285,7 @@ class TEnvironment : public TQlXmlObject {
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
+  void SetProgramVersion(const WideString& AVersion) override { Version = AVersion; }
 
   TEnvironmentTree& GetTree() const { return *FTree; }
   TEnvironmentEdit& GetEdit() const { return *FEdit; }
@@ -312,5 +315,10 @@ class TEnvironment : public TQlXmlObject {
   std::unique_ptr<TEnvironmentGraph> FGraph;
   std::vector<TEnvironmentFontControl*> FFontControls;
 };
+
+// The options' "environment" section; nullptr while its class is not registered.
+TEnvironment* GetEnvironment(const TOptions& Options);
+// Names the section's class for the options start-up makes.
+void RegisterViewsOptionsSections();
 
 }  // namespace ql

@@ -59,11 +59,10 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterGridClasses();
 
   // The options object: "Quillory.qlo" from the program's folder (a user's copy first). Sections
-  // whose classes live above the document model are named before it is read. A bad file never
-  // stops start-up: the options log why and go on with their defaults.
-  SetOptionsSectionClass("tms", TTranslationMemories::StaticClass());
-  SetOptionsSectionClass("mts", TMachineTranslators::StaticClass());
-  SetOptionsSectionClass("environment", TEnvironment::StaticClass());
+  // whose classes live above the document model are named by their libraries before it is read.
+  // A bad file never stops start-up: the options log why and go on with their defaults.
+  RegisterTmOptionsSections();
+  RegisterViewsOptionsSections();
   CreateOptions(ProgramFolder());
   GStarted = true;
 }

@@ -19,12 +19,6 @@
 #include "document/symbian_options.h"
 #include "document/tests/test_document_classes.h"
 #include "platform/settings_store.h"
-#ifdef QL_OPTIONS_WITH_SECTIONS
-#include "tm/machine_translation.h"
-#include "tm/translation_memories.h"
-#include "views/environment.h"
-#include "views/grid_search_params.h"
-#endif
 
 namespace ql {
 namespace {
@@ -143,7 +137,7 @@ TEST_F(OptionsTest, WithoutAFileEverySectionHasItsDefaults) {
   EXPECT_EQ(Options.FileName, ProgramFile().string());
   EXPECT_FALSE(Options.UserFileProtected);
   EXPECT_EQ(TOptions::GetVersion(), "6.2.21");
-  EXPECT_EQ(Options.GetTranslationMemories(), nullptr) << "no class named for it";
+  EXPECT_NE(dynamic_cast<TKeptSection*>(Options.GetSection("tms")), nullptr) << "no class named for it";
   EXPECT_EQ(Options.GetRadOptions(1), nullptr) << "the VCL section is not in this build";
   EXPECT_EQ(Options.GetRadOptions(4), &static_cast<TRadOptions&>(Options.GetWindows()));
   EXPECT_EQ(Options.GetRadOptions(0x84), Options.GetRadOptions(4)) << "the low seven bits count";
@@ -432,52 +426,6 @@ TEST(ParseVersionTest, SplitsAtDotsIntoSixteenBitParts) {
     EXPECT_EQ(Release, C.Release) << C.Text;
   }
 }
-
-#ifdef QL_OPTIONS_WITH_SECTIONS
-// With the translation-memory, machine-translation and environment classes of their libraries.
-TEST_F(OptionsTest, LibrarySectionsLoadAndSaveBack) {
-  SetOptionsSectionClass("tms", TTranslationMemories::StaticClass());
-  SetOptionsSectionClass("mts", TMachineTranslators::StaticClass());
-  SetOptionsSectionClass("environment", TEnvironment::StaticClass());
-  RegisterMachineTranslators();
-  fs::copy_file(OptionsData("sections.qlo"), ProgramFile());
-  const auto Check = [](const TOptions& Options) {
-    ASSERT_NE(Options.GetTranslationMemories(), nullptr);
-    ASSERT_NE(Options.GetMachineTranslators(), nullptr);
-    ASSERT_NE(Options.GetEnvironment(), nullptr);
-    const TTranslationMemories& Memories = *Options.GetTranslationMemories();
-    EXPECT_EQ(Memories.MaxTranslationCount, 7);
-    EXPECT_EQ(Memories.SaveMode, taAutomatic);
-    EXPECT_EQ(Memories.Overwrite, toAlways);
-    ASSERT_EQ(Memories.GetCount(), 1);
-    EXPECT_EQ(Memories.GetItem(0)->UserName, u"ann");
-    EXPECT_EQ(Memories.GetItem(0)->Language, "de");
-    ASSERT_EQ(Options.GetMachineTranslators()->GetCount(), 1);
-    EXPECT_FALSE(Options.GetMachineTranslators()->GetItem(0)->Enabled);
-    const TEnvironment& Environment = *Options.GetEnvironment();
-    EXPECT_FALSE(Environment.Restore);
-    EXPECT_EQ(Environment.Width, 800);
-    EXPECT_EQ(Environment.GetGrid().LongTextThreshold, 40);
-    EXPECT_EQ(Environment.GetGrid().GetSearchParams().FindText, u"Cancel");
-    EXPECT_EQ(Environment.GetGrid().GetSearchParams().Direction, sdUp);
-    EXPECT_EQ(Environment.Version, u"6.2.21") << "the options give the environment the program's version";
-  };
-  TOptions& Options = CreateOptions(ProgramFolder);
-  Check(Options);
-  EXPECT_EQ(GetDocumentSettings().TmSaveMode, taAutomatic);
-
-  // Saved and read again, nothing changes.
-  fs::create_directories(UserFile().parent_path());
-  Options.SaveToFile(UserFile());
-  const std::string First = ReadBytes(UserFile());
-  TOptions& Again = CreateOptions(ProgramFolder);
-  ASSERT_EQ(Again.FileName, UserFile().string());
-  Check(Again);
-  Again.SaveToFile(Folder / "second.qlo");
-  EXPECT_EQ(ReadBytes(Folder / "second.qlo"), First);
-  EXPECT_EQ(ChildNames(Folder / "second.qlo"), ChildNames(OptionsData("sections.qlo")));
-}
-#endif
 
 }  // namespace
 }  // namespace ql

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The layer check on a tree of two libraries, low below high: it passes on the tree as it is and
+# fails, naming the fault, on each change that breaks the layering.
+set -uo pipefail
+HERE="$(cd "$(dirname "$0")" && pwd)"
+CHECK="$HERE/../check-layers.sh"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+
+# name | change made in the tree | what the check must print (empty: it passes)
+CASES=(
+  "as_it_is||"
+  "upward_include|echo '#include \"high/high.h\"' >> low/low.cpp|low/low.cpp:4: includes high/high.h of lib_high, a library above lib_low"
+  "upward_include_in_a_test|mkdir low/tests && echo '#include \"high/high.h\"' > low/tests/test_low.cpp|low/tests/test_low.cpp:1: includes high/high.h of lib_high"
+  "include_without_link|sed -i '/target_link_libraries/d' high/CMakeLists.txt|high/high.h:2: includes low/low.h of lib_low, which lib_high does not link"
+  "upward_link|echo 'target_link_libraries(lib_low PUBLIC lib_high)' >> low/CMakeLists.txt|CMake: lib_low links lib_high, a library above or beside lib_low"
+  "library_not_in_the_table|mkdir extra && echo 'add_library(lib_extra STATIC x.cpp)' > extra/CMakeLists.txt|extra/CMakeLists.txt: library lib_extra is not in the layer table"
+  "folder_not_in_the_table|mkdir extra && echo 'int X();' > extra/x.h|extra/x.h: its folder is not in the layer table"
+)
+
+failures=0
+for row in "${CASES[@]}"; do
+  IFS='|' read -r name change expected <<<"$row"
+  tree="$WORK/$name"
+  cp -r "$HERE/layers" "$tree"
+  (cd "$tree" && eval "$change")
+  output="$(bash "$CHECK" "$tree" "$tree/layers.txt" 2>&1)"
+  status=$?
+  if [[ -z "$expected" ]]; then
+    if [[ $status -ne 0 ]]; then echo "FAIL $name: the check failed: $output"; failures=$((failures + 1))
+    else echo "ok   $name"; fi
+  elif [[ $status -eq 0 ]]; then
+    echo "FAIL $name: the check passed"; failures=$((failures + 1))
+  elif [[ "$output" != *"$expected"* ]]; then
+    echo "FAIL $name: expected '$expected' in: $output"; failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+done
+exit $((failures > 0))
