@@ -541,7 +541,7 @@ void InstallSettingsReaders() {
       S.NativeLanguage = O->GetLanguages().Native;
       for (const TSectionKind& Kind : SectionKinds)
         if (auto* Hooks = dynamic_cast<const IOptionsSection*>(O->GetSection(Kind.Element)))
-          Hooks->GetDocumentSettings(S);
+          Hooks->ApplyToDocumentSettings(S);
     }
     return S;
   });

@@ -175,7 +175,7 @@ class IOptionsSection {
   // The program's version, handed to each section when the options are made.
   virtual void SetProgramVersion(const WideString& Version) { (void)Version; }
   // The section's part of what the document reads of the options.
-  virtual void GetDocumentSettings(TDocumentSettings& Settings) const { (void)Settings; }
+  virtual void ApplyToDocumentSettings(TDocumentSettings& Settings) const { (void)Settings; }
 };
 
 // Names the class of the section ElementName: "import" (a TImportOptions), "tms"

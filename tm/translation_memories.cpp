@@ -248,7 +248,7 @@ void TTranslationMemories::ReadFromTag(const TQlXmlTag& Tag) {
   FActiveIndex = FDefaultIndex;
 }
 
-void TTranslationMemories::GetDocumentSettings(TDocumentSettings& Settings) const { Settings.TmSaveMode = SaveMode; }
+void TTranslationMemories::ApplyToDocumentSettings(TDocumentSettings& Settings) const { Settings.TmSaveMode = SaveMode; }
 
 TTranslationMemories* GetTranslationMemories(const TOptions& Options) {
   return dynamic_cast<TTranslationMemories*>(Options.GetSection("tms"));

@@ -46,7 +46,8 @@ class TTranslationMemory : public TQlXmlObject {
   // Database, Name, Options, Language, UserName and Password; Mapped, Index and Owner stay.
   void Assign(const TQlObject& Source) override;
   WideString GetElementName() const override { return u"item"; }
-  int GetElementKind() const override { return ekOneLine; }
+  // The "database" child on a line of its own.
+  int GetElementKind() const override { return ekMultiLine; }
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
@@ -114,7 +115,7 @@ class TTranslationMemories : public TQlXmlObject, public IOptionsSection {
   // Memories read are appended to those already listed.
   void ReadFromTag(const TQlXmlTag& Tag) override;
   // Saving a project asks about the memories as SaveMode says.
-  void GetDocumentSettings(TDocumentSettings& Settings) const override;
+  void ApplyToDocumentSettings(TDocumentSettings& Settings) const override;
 
   TTaskActivation SaveMode = taManual;
   TTranslationStatus SaveStatus = tsReady;
