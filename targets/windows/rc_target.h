@@ -10,13 +10,13 @@
 #include "document/nodes.h"
 #include "forms/rad_menus.h"
 #include "targets/windows/win_form.h"
+#include "targets/windows/win_nodes.h"
 #include "targets/windows/win_target.h"
 
 namespace ql {
 
 class TPictureLink;
 class TRcStream;
-class TWinAccelerators;
 
 // The base of every statement node.
 class TWinRcNode : public TCustomNode {

@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t WS_CAPTION = 0x00C00000;
 constexpr uint32_t WS_THICKFRAME = 0x00040000;
 constexpr uint32_t WS_BORDER = 0x00800000;
+constexpr uint32_t WS_DLGFRAME = 0x00400000;
 constexpr uint32_t WS_SYSMENU = 0x00080000;
 constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
 constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
@@ -22,8 +23,9 @@ constexpr uint32_t WS_EX_CONTEXTHELP = 0x00000400;
 
 void TWinForm::WriteAttributes(TQlXmlAttributes& Attributes) const {
   TRadForm::WriteAttributes(Attributes);
-  Attributes.WriteInteger(u"style", Style, true, 0);
-  Attributes.WriteInteger(u"exstyle", ExStyle, true, 0);
+  // Stored as signed 32-bit integers, as the project format keeps them.
+  Attributes.WriteInteger(u"style", static_cast<int32_t>(Style), true, 0);
+  Attributes.WriteInteger(u"exstyle", static_cast<int32_t>(ExStyle), true, 0);
 }
 
 void TWinForm::ReadFromTag(const TQlXmlTag& Tag) {
@@ -46,10 +48,11 @@ void TWinForm::Loaded() {
 void TWinForm::SetStyles(uint32_t AStyle, uint32_t AExStyle) {
   Style = AStyle;
   ExStyle = AExStyle;
-  SetShowCaption((Style & WS_CAPTION) != 0);
+  // WS_CAPTION is WS_BORDER with WS_DLGFRAME: a caption needs both bits, a border alone is none.
+  SetShowCaption((Style & WS_CAPTION) == WS_CAPTION);
   if (Style & WS_THICKFRAME)
     SetBorderStyle(bsSizeable);
-  else if (Style & WS_CAPTION)
+  else if (Style & WS_DLGFRAME)
     SetBorderStyle(bsDialog);
   else if (Style & WS_BORDER)
     SetBorderStyle(bsSingle);

@@ -53,6 +53,7 @@ inline constexpr char16_t SWindowsResourceFiles[] = u"Windows resource files";
 
 // --- binaries ---
 inline constexpr char16_t SNotValidPeFile[] = u"\"%s\" is not a valid PE file.";
+inline constexpr char16_t SNotValidPe[] = u"This is not a valid PE file";
 inline constexpr char16_t SCannotOpenFile[] = u"Cannot open file \"%s\".";
 // Scanning and building these kinds comes with a later version; projects holding them load,
 // save and convert meanwhile.

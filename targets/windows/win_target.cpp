@@ -13,6 +13,7 @@
 #include "document/fields.h"
 #include "document/options.h"
 #include "document/platform_options.h"
+#include "targets/windows/win_pe_checks.h"
 #include "targets/windows/win_strings.h"
 
 namespace ql {
@@ -199,8 +200,15 @@ bool TWindowsBinaryTarget::PrepareScan(int, int& StepCount) {
 
 void TWindowsBinaryTarget::Scan(int) {}
 
-void TWindowsBinaryTarget::ListResourceTypes(TWinResourceItems&) {
-  throw Exception(Format(res::SScanNotAvailable, {Utf8ToWide(FileName)}));
+void TWindowsBinaryTarget::ListResourceTypes(TWinResourceItems& Types) {
+  if (!StoredFileExists(FileName)) return;
+  std::vector<TResourceValue> Found;
+  try {
+    Found = ListPeResourceTypes(FileName);
+  } catch (const Exception&) {
+    throw Exception(Format(res::SNotValidPeFile, {Utf8ToWide(FileName)}));
+  }
+  for (const TResourceValue& Type : Found) Types.AddValue(Type);
 }
 
 // ---- TPlatformBinaryTarget ---------------------------------------------------------------------
@@ -280,10 +288,17 @@ std::unique_ptr<TChangeFonts> TWindowsResourceBinaryTarget::CreateFonts() const 
   return std::make_unique<TChangeFonts>(fpWindows);
 }
 
-// A located binary counts only when it imports the Visual Basic 6 run-time, which the PE import
-// check of a later version tells; until then none is offered.
-WideString TVisualBasicBinaryTarget::GetLocalizedFileName(const WideString&, const WideString&, bool) const {
-  return {};
+// A located binary counts only when it imports the Visual Basic 6 run-time.
+WideString TVisualBasicBinaryTarget::GetLocalizedFileName(const WideString& Dir, const WideString& Name,
+                                                          bool Skip) const {
+  if (Skip) return {};
+  const WideString Found = LocateFile(Dir, GetFileExtensions(), {}, Name);
+  if (Found.empty()) return {};
+  try {
+    return IsVb6Binary(WideToUtf8(Found)) ? Found : WideString();
+  } catch (const Exception&) {
+    return {};  // no PE file, or unreadable: not a Visual Basic binary
+  }
 }
 
 }  // namespace ql

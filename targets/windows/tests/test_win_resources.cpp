@@ -51,10 +51,10 @@ TEST(ResourceKinds, TypesKindsAndTexts) {
 TEST(ResourceItems, StoredFormAndComparison) {
   auto Named = QlCreate<TWinResourceItem>();
   Named->SetFromValue(Text("AVI"));
-  EXPECT_EQ(ToXml(*Named, u"disabled"), "<disabled name=\"AVI\"/>\n");
+  EXPECT_EQ(ToXml(*Named, u"disabled"), "<disabled name=\"AVI\"/>\r\n");
   auto Numbered = QlCreate<TWinResourceItem>();
   Numbered->SetFromValue(Num(0));
-  EXPECT_EQ(ToXml(*Numbered, u"disabled"), "<disabled id=\"0\"/>\n");
+  EXPECT_EQ(ToXml(*Numbered, u"disabled"), "<disabled id=\"0\"/>\r\n");
 
   auto Read = QlCreate<TWinResourceItem>();
   Read->ReadFromTag(ParseXml("<disabled id=\"0\"/>").Root());
@@ -146,17 +146,24 @@ TEST_F(DialogStyles, CaptionBorderAndIcons) {
 }
 
 TEST_F(DialogStyles, DialogUnitsFollowTheFont) {
-  auto Form = QlCreate<TWinForm>();
-  Form->MeasureDialogUnits();
-  EXPECT_FLOAT_EQ(Form->UnitsPerPixelX, 0.5f);  // the system font
-  EXPECT_FLOAT_EQ(Form->UnitsPerPixelY, 0.5f);
+  auto Document = QlCreate<TDocument>();
+  Document->SetState(dsProcessing);  // a scan gives the font its row
+  auto Target = QlCreate<TWindowsResourceBinaryTarget>();
+  TTarget* RawTarget = Target.get();
+  RawTarget->SetDocument(Document.get());
+  Target.release();  // the document owns it now
+  auto* Node = static_cast<TWinBinaryDialogNode*>(RawTarget->FindOrCreateNode(u"100", &TWinBinaryDialogNode::StaticClass()));
+  TWinForm& Form = Node->GetForm();
+  Form.MeasureDialogUnits();
+  EXPECT_FLOAT_EQ(Form.UnitsPerPixelX, 0.5f);  // the system font
+  EXPECT_FLOAT_EQ(Form.UnitsPerPixelY, 0.5f);
   TValueFont Font;
   Font.SetName(u"MS Shell Dlg");
   Font.SetSize(8);
-  Form->GetFontLink()->SetNative(Font);
-  Form->MeasureDialogUnits();
-  EXPECT_FLOAT_EQ(Form->UnitsPerPixelX, 4.0f / 6);
-  EXPECT_FLOAT_EQ(Form->UnitsPerPixelY, 8.0f / 13);
+  Form.GetFontLink()->SetNative(Font);
+  Form.MeasureDialogUnits();
+  EXPECT_FLOAT_EQ(Form.UnitsPerPixelX, 4.0f / 6);
+  EXPECT_FLOAT_EQ(Form.UnitsPerPixelY, 8.0f / 13);
 }
 
 }  // namespace ql::wintest

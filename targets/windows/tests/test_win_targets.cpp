@@ -100,11 +100,12 @@ TEST_F(WindowsProjects, DisabledResourceForms) {
 }
 
 TEST_F(WindowsProjects, CompatibilityComparesTheSettings) {
-  auto Document = LoadProject(Project(
-      "  <target name=\"a.exe\" class=\"TWindowsResourceBinaryTarget\" filename=\"a.exe\"/>\n"
-      "  <target name=\"b.exe\" class=\"TWindowsResourceBinaryTarget\" filename=\"b.exe\"/>\n"));
-  auto& A = TargetAt<TWindowsResourceBinaryTarget>(*Document, 0);
-  auto& B = TargetAt<TWindowsResourceBinaryTarget>(*Document, 1);
+  auto OwnedA = QlCreate<TWindowsResourceBinaryTarget>();
+  auto OwnedB = QlCreate<TWindowsResourceBinaryTarget>();
+  TWindowsResourceBinaryTarget& A = *OwnedA;
+  TWindowsResourceBinaryTarget& B = *OwnedB;
+  A.SetFileName(InFolder("a.exe"));
+  B.SetFileName(InFolder("a.exe"));
   EXPECT_TRUE(A.IsCompatible(B));
   B.GetDisabledResources().AddValue(TResourceValue::Number(6));
   EXPECT_FALSE(A.IsCompatible(B));

@@ -127,6 +127,8 @@ class WinTest : public ::testing::Test {
     ResetGraphSettings();
   }
 
+  AnsiString InFolder(const std::string& Name) const { return (Folder / Name).string(); }
+
   // Loads the project text Xml (saved as Name in the test's folder).
   std::unique_ptr<TDocument> LoadProject(const std::string& Xml, const std::string& Name = "project.qpr") {
     WriteBytes(Folder / Name, Xml);
