@@ -3,16 +3,22 @@
 #include "forms/rad_menus.h"
 #include "targets/windows/mvb_nodes.h"
 #include "targets/windows/mvb_target.h"
+#include "targets/windows/rb_target.h"
 #include "targets/windows/vb_forms.h"
 #include "targets/windows/vb_options.h"
 #include "targets/windows/vb_targets.h"
+#include "targets/windows/vcl_form.h"
 #include "targets/windows/vcl_options.h"
 #include "targets/windows/windows_registration.h"
 
 namespace ql {
 
 void RegisterVclVbClasses() {
+  // Delphi and C++Builder forms, ReportBuilder reports.
   SetOptionsSectionClass("vcl", TVclOptions::StaticClass());
+  RegisterQlClass<TVclForm>();
+  RegisterTarget(&TReportBuilderTarget::StaticClass());
+  RegisterNode(&TReportBuilderNode::StaticClass());
 
   // Visual Basic. Its forms are created by name; their menu items sit in a plain menu component.
   RegisterQlClass<TVbForm>();

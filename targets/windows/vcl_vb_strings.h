@@ -8,6 +8,7 @@ inline constexpr char16_t SEmbeddedVisualBasicProjectFiles[] = u"Embedded Visual
 inline constexpr char16_t SVisualBasicFormFiles[] = u"Visual Basic form files";
 inline constexpr char16_t SVisualBasicCtlFiles[] = u"Visual Basic CTL files";
 inline constexpr char16_t SVisualBasicPagFiles[] = u"Visual Basic PAG files";
+inline constexpr char16_t SReportBuilderFiles[] = u"ReportBuilder files";
 inline constexpr char16_t SStrings[] = u"Strings";
 inline constexpr char16_t SForms[] = u"Forms";
 
