@@ -47,6 +47,8 @@ class VclVbKinds : public test::TTempDirTest {};
 // converts.
 TEST_F(VclVbKinds, EachKindHasItsLookUpRow) {
   const TKindCase Cases[] = {
+      {"TDelphiBinaryTarget", "Delphi binary file", true},
+      {"TCBuilderBinaryTarget", "C++Builder binary file", true},
       {"TReportBuilderTarget", "ReportBuilder file", true},
       {"TVisualBasicProjectTarget", "Visual Basic project file", false},
       {"TEmbeddedVisualBasicProjectTarget", "Embedded Visual Basic project file", false},
@@ -74,8 +76,10 @@ TEST_F(VclVbKinds, ConvertsWithTheirContextsAndLogsTheOthers) {
   const std::vector<std::string> Lines = ConvertAndLog(OldFile, NewFile);
   const std::vector<std::string> Expected = {
       "Reading project:\t" + OldFile.string(),
-      "Found: \t5 targets.",
+      "Found: \t7 targets.",
       "Found: \t2 languages.",
+      "#1\tDelphi binary file\tVCL\t6",
+      "#1\tC++Builder binary file\tVCL\t1",
       "Error: Can't convert target.\tMobileVB project file",
       "#1\tReportBuilder file\tVCL\t3",
       "Error: Can't convert target.\tVisual Basic form file",
