@@ -204,3 +204,42 @@ TEST_F(NetTargets, VersionTextWritesMissingNumbersAsZero) {
 }
 
 }  // namespace ql::dnjdtest
+
+namespace ql::dnjdtest {
+
+// A project runs the program of its assembly's name, the newest of those in its folder and in
+// "bin", "bin\Debug" and "bin\Release".
+TEST_F(NetTargets, RunFileIsTheNewestProgramOfTheAssembly) {
+  auto Document = NewDocument({"de_DE"});
+  auto* Target = AddTarget<TVisualStudioNetProjectTarget>(*Document, InFolder("app/App.csproj"));
+  EXPECT_EQ(Target->GetRunFileName(), "");
+  EXPECT_FALSE(Target->CanRun());
+  EXPECT_FALSE(Target->CanOpenOriginal());
+
+  WriteBytes(Folder / "app/bin/Debug/App.exe", "MZ");
+  WriteBytes(Folder / "app/bin/Release/App.exe", "MZ");
+  fs::last_write_time(Folder / "app/bin/Debug/App.exe", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  EXPECT_EQ(fs::path(Target->GetRunFileName()), Folder / "app" / "bin" / "Release" / "App.exe");
+  EXPECT_TRUE(Target->CanRun());
+  Target->AssemblyName = "Other";
+  EXPECT_EQ(Target->GetRunFileName(), "") << "named by the assembly, not by the project file";
+}
+
+TEST_F(NetTargets, LanguageParameterTakesTheDotNetCulture) {
+  auto Document = NewDocument({"de_DE"});
+  const TQlCulture* German = Document->GetLanguage(0);
+  const struct {
+    const char* Name;
+    const char* Parameter;
+    const TQlCulture* Language;
+    std::vector<std::string> Arguments;
+  } Cases[] = {
+      {"NoPercent", "/lang", German, {}},
+      {"Empty", "", German, {}},
+      {"Culture", "/lang:%", German, {"/lang:de-DE"}},
+      {"NoLanguage", "/lang:%", nullptr, {"/lang:"}},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(NetRunArguments(Case.Parameter, Case.Language), Case.Arguments) << Case.Name;
+}
+
+}  // namespace ql::dnjdtest
