@@ -141,6 +141,43 @@ const TKindCase KindCases[] = {
 )",
      {"#1\tXML Localization Interchange File Format file\tXlf\t3"},
      {"app.rc.IDD_ABOUT.Caption", "app.rc.IDD_ABOUT.IDOK.Caption", "app.rc.Strings.1001"}},
+    {"Palm",
+     R"(  <target name="app.prc" class="TPalmPRCTarget" filename="app.prc">
+    <node name="Bitmaps" class="TPalmIconBitmapFolder">
+      <node name="2000" class="TPalmIconBitmapNode"/>
+    </node>
+    <node name="Forms" class="TPalmFormFolder">
+      <node name="1000" class="TPalmFormNode">
+        <form name="1000" class="TPalmForm">
+          <row name="Caption">Main</row>
+          <component name="Label.1001" class="TRadLabel" type="Label">
+            <row name="Caption">
+              <native>Name:</native>
+              <lang id="de" status="3">Name:</lang>
+            </row>
+          </component>
+          <component name="PushGraphicButton.1002" class="TRadPictureButton" type="PushGraphicButton" tag="2000"/>
+        </form>
+      </node>
+    </node>
+    <node name="Strings" class="TPalmStringFolder">
+      <node name="1400" class="TPalmStringNode">
+        <row name="Text">Hello</row>
+      </node>
+    </node>
+  </target>
+)",
+     {"#1\tPalm file\tPalm\t3"},
+     {"Forms.1000.Caption", "Forms.1000.Label.1001.Caption", "Strings.1400.Text"}},
+    {"Symbian",
+     R"(  <target name="app.mmp" class="TSymbianTarget" filename="app.mmp">
+    <node name="data\app.rss" class="TSymbianResourceFileNode">
+      <row name="r_app_name">Demo</row>
+    </node>
+  </target>
+)",
+     {"Error: Can't convert target.\tSymbian project file"},
+     {}},
 };
 
 class XsdKindConversion : public test::TTempDirTest, public ::testing::WithParamInterface<TKindCase> {};
