@@ -180,6 +180,8 @@ const TKindCase KindCases[] = {
      {}},
 };
 
+class XsdSample : public test::TTempDirTest {};
+
 class XsdKindConversion : public test::TTempDirTest, public ::testing::WithParamInterface<TKindCase> {};
 
 TEST_P(XsdKindConversion, RowsKeepTheirContexts) {
@@ -203,5 +205,24 @@ TEST_P(XsdKindConversion, RowsKeepTheirContexts) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, XsdKindConversion, ::testing::ValuesIn(KindCases),
                          [](const ::testing::TestParamInfo<TKindCase>& Info) { return std::string(Info.param.Name); });
+
+// The sample of these kinds: every convertible target converts, the Symbian project is logged.
+TEST_F(XsdSample, ConvertsEveryConvertibleKind) {
+  const std::filesystem::path Sample = std::filesystem::path(QL_TEST_DATA) / ".." / ".." / ".." / ".." / "examples";
+  std::filesystem::copy(Sample / "xml_src_device.qpr", Dir / "xml_src_device.qpr");
+  std::vector<std::string> Lines;
+  TQPRProject Project(Utf8ToWide((Dir / "xml_src_device.qpr").string()));
+  Project.OnTarget = [&Lines](TTargetInfo& Info) {
+    Lines.push_back(WideToUtf8(Info.OldKind) + "\t" + WideToUtf8(Info.NewKind) + "\t" + std::to_string(Info.Rows));
+  };
+  Project.OnLog = [&Lines](const WideString& Caption, const WideString& Text) {
+    if (WideToUtf8(Caption).rfind("Error", 0) == 0) Lines.push_back(WideToUtf8(Caption) + "\t" + WideToUtf8(Text));
+  };
+  Project.Save(Utf8ToWide((Dir / "xml_src_device.qpr.q7p").string()));
+  EXPECT_EQ(Lines, (std::vector<std::string>{"Error: Can't convert target.\tSymbian project file",
+                                             "Palm file\tPalm\t3",
+                                             "XML Localization Interchange File Format file\tXlf\t3",
+                                             "XML file\tMSXML\t5", "Source code file\tSource\t2"}));
+}
 
 }  // namespace

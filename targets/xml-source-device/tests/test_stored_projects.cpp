@@ -34,9 +34,10 @@ std::vector<std::string> Contexts(const TNode& Node) {
 class StoredProjects : public XsdTest {};
 
 TEST_F(StoredProjects, EveryKindLoadsAndSavesBackUnchanged) {
-  for (const char* Name : {"projects/xsd_kinds.qpr", "projects/device_kinds.qpr"}) {
+  for (const char* Name : {"projects/xsd_kinds.qpr", "projects/device_kinds.qpr", "../../../../examples/xml_src_device.qpr"}) {
     SCOPED_TRACE(Name);
     const std::string Original = ReadBytes(DataPath(Name));
+    ASSERT_FALSE(Original.empty());
     auto Document = Load(Original);
     EXPECT_EQ(Task->Errors(), 0);
     EXPECT_EQ(WithoutDocumentDate(Save(*Document)), WithoutDocumentDate(Original));
