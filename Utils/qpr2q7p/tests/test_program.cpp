@@ -92,7 +92,7 @@ TEST_F(ConverterProgram, CommandLines) {
       {"wayland_without_plugin_or_compositor", "WAYLAND_DISPLAY=wayland-97", "a.qpr", "", ceDone,
        {"Writing project:\t"}, {"The window cannot open (the "}, {"a.qpr.q7p"}},
       {"message_parts_on_lines", "", "broken.qpr", "", ceFailed, {"Reading project:\t"},
-       {"is not a valid Quillory project file or it is corrupted!\nXML error in line"}, {}},
+       {"is not a valid Quillory project file or it is corrupted!\nThe file ends before the element \"document\" is closed.\n"}, {}},
       {"control_characters_escaped", "", "\"$(printf 'e\\033[2Jx.qpr')\"", "", ceDone, {"e\\x1B[2Jx.qpr"}, {""},
        {"e\x1b[2Jx.qpr.q7p"}},
       {"file_size_limit", "", "a.qpr", "ulimit -f 1 &&", ceFailed, {"Writing project:\t"}, {"Cannot create file"}, {}},
