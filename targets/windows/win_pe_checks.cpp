@@ -91,16 +91,18 @@ TPeHeaders CheckPeHeader(std::string_view Image) {
   return Headers;
 }
 
-bool IsDotNetAssembly(const AnsiString& FileName) {
-  const std::string Image = ReadFile(FileName, 4096);
+bool IsDotNetAssembly(const AnsiString& FileName) { return IsDotNetImage(ReadFile(FileName, 4096)); }
+
+bool IsDotNetImage(std::string_view Image) {
   const TPeHeaders Headers = CheckPeHeader(Image);
   const uint64_t Entry = DirectoryEntry(Image, Headers, 14);
   if (Entry == 0 || !Fits(Image, Entry, 8)) return false;  // headers beyond the bytes read: no assembly
   return U32(Image, Entry) != 0 && U32(Image, Entry + 4) != 0;
 }
 
-std::vector<AnsiString> ListImportedDlls(const AnsiString& FileName) {
-  const std::string Image = ReadFile(FileName, -1);
+std::vector<AnsiString> ListImportedDlls(const AnsiString& FileName) { return ImportedDllsOfImage(ReadFile(FileName, -1)); }
+
+std::vector<AnsiString> ImportedDllsOfImage(std::string_view Image) {
   const TPeHeaders Headers = CheckPeHeader(Image);
   std::vector<AnsiString> List;
   const uint64_t Entry = DirectoryEntry(Image, Headers, 1);
@@ -112,8 +114,8 @@ std::vector<AnsiString> ListImportedDlls(const AnsiString& FileName) {
     const uint64_t Name = RvaToOffset(Image, Headers, U32(Image, Descriptor + 12));
     if (Name >= Image.size()) continue;
     const size_t End = Image.find('\0', Name);
-    if (End == std::string::npos) continue;  // a name that runs off the file is no name
-    AnsiString Dll = Image.substr(Name, End - Name);
+    if (End == std::string_view::npos) continue;  // a name that runs off the file is no name
+    AnsiString Dll(Image.substr(Name, End - Name));
     const auto At = std::lower_bound(List.begin(), List.end(), Dll, LessFolded);
     if (At == List.end() || !SameFolded(*At, Dll)) List.insert(At, std::move(Dll));
   }
@@ -127,7 +129,10 @@ bool IsVb6Binary(const AnsiString& FileName) {
 }
 
 std::vector<TResourceValue> ListPeResourceTypes(const AnsiString& FileName) {
-  const std::string Image = ReadFile(FileName, -1);
+  return ResourceTypesOfImage(ReadFile(FileName, -1));
+}
+
+std::vector<TResourceValue> ResourceTypesOfImage(std::string_view Image) {
   const TPeHeaders Headers = CheckPeHeader(Image);
   std::vector<TResourceValue> Types;
   const uint64_t Entry = DirectoryEntry(Image, Headers, 2);

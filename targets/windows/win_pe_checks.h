@@ -30,4 +30,9 @@ bool IsVb6Binary(const AnsiString& FileName);
 // The resource types at the top of the file's resource directory, in directory order.
 std::vector<TResourceValue> ListPeResourceTypes(const AnsiString& FileName);
 
+// The same on an image in memory (the whole file, or its first bytes for IsDotNetImage).
+bool IsDotNetImage(std::string_view Image);
+std::vector<AnsiString> ImportedDllsOfImage(std::string_view Image);
+std::vector<TResourceValue> ResourceTypesOfImage(std::string_view Image);
+
 }  // namespace ql

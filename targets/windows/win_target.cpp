@@ -11,6 +11,7 @@
 #include "core/xml_tag.h"
 #include "document/document.h"
 #include "document/fields.h"
+#include "document/languages.h"
 #include "document/options.h"
 #include "document/platform_options.h"
 #include "targets/windows/win_pe_checks.h"
@@ -164,6 +165,32 @@ TTargetFileData TWindowsBinaryTarget::GetFileData(int Index) const {
     case 2: return {res::SWindowsComponentFiles, u"ocx"};
     default: return {res::SBorlandPackageFiles, u"bpl"};
   }
+}
+
+AnsiString TWindowsBinaryTarget::OutputFileName(uint8_t BuildMode, const TQlCulture* Language) const {
+  const TLocalizedFile& Rule = GetLocalizedFile();
+  switch (BuildMode) {
+    case oiResourceFile: {
+      const AnsiString Source = FRootResources ? FileName : Rule.GetLocalizedFileName(FileName, Language, false);
+      return TLocalizedFile::BuildLocalizedFileName(Source, Language, "all", false, {}, {}, {}, {}, lfcWindows,
+                                                    lfkExtension);
+    }
+    case oiMultilingualFile: return Rule.GetLocalizedFileName(FileName, nullptr, false);
+    default: return Rule.GetLocalizedFileName(FileName, Language, false);
+  }
+}
+
+AnsiString TWindowsBinaryTarget::GetOutputFileName() const {
+  const TDocument* Document = GetDocument();
+  if (!Document) return TWindowsTarget::GetOutputFileName();
+  return OutputFileName(Document->GetOutputItem(), Document->GetCurrentLanguage());
+}
+
+AnsiString TWindowsBinaryTarget::EmbeddedFileName() const {
+  const TLocalizedFile& Rule = GetLocalizedFile();
+  return TLocalizedFile::BuildLocalizedFileName(FileName, nullptr, "emb", false, Rule.OutputDir, Rule.GetOwnerDir(),
+                                                Rule.CountrySeparator, Rule.LocaleSeparator, Rule.Coding,
+                                                lfkDirectory);
 }
 
 void TWindowsBinaryTarget::SetOutputItems(TOutputItems Value) {

@@ -14,6 +14,7 @@ namespace ql {
 
 class TChangeFonts;
 class TDataTypes;
+class TQlCulture;
 class TWinBinaryStream;
 
 class TWindowsTarget : public TFileTarget {
@@ -100,12 +101,22 @@ class TWindowsBinaryTarget : public TWindowsTarget {
   void SetOutputItems(TOutputItems Value) override;
   bool PrepareScan(int Mode, int& StepCount) override;
   void Scan(int Mode) override;
+  // OutputFileName for the document's build mode and current language.
+  AnsiString GetOutputFileName() const override;
   void ListResourceTypes(TWinResourceItems& Types) override;
 
   // New virtual operations, in slot order.
   virtual bool GetDefaultCopyAllResources() const { return true; }
   virtual void BeginResourceType() {}
   virtual void EndResourceType() {}
+
+  // The file a build writes: the localized copy (oiLocalizedFile), the resource DLL named with the
+  // language's Windows abbreviation next to the source file or its localized copy
+  // (oiResourceFile), or the multilingual file (oiMultilingualFile).
+  AnsiString OutputFileName(uint8_t BuildMode, const TQlCulture* Language) const;
+  // The "emb" copy that carries every resource DLL: a file of the source's name in the folder
+  // "emb" of the output folder.
+  AnsiString EmbeddedFileName() const;
 
   bool GetCopyAllResources() const { return FCopyAllResources; }
   void SetCopyAllResources(bool Value);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/fonts.h"
+#include "document/languages.h"
 #include "forms/rad_menus.h"
 #include "targets/windows/rc_target.h"
 #include "targets/windows/win_nodes.h"
@@ -171,6 +172,41 @@ TEST_F(WindowsProjects, MenuPreviewFollowsTheLevels) {
   ASSERT_EQ(Menu->GetMenu()->GetItemCount(), 2);
   EXPECT_EQ(Menu->GetMenu()->GetItem(0)->GetItemCount(), 3);
   EXPECT_EQ(Menu->GetMenu()->GetItem(1)->GetItemCount(), 1);
+}
+
+TEST_F(WindowsProjects, OutputFileNames) {
+  auto Document = QlCreate<TDocument>();
+  Document->SetFileName(InFolder("project.qpr"));
+  Document->AddLanguageById("de_DE");
+  auto Owned = QlCreate<TWindowsResourceBinaryTarget>();
+  TWindowsResourceBinaryTarget* Target = Owned.get();
+  Target->SetDocument(Document.get());
+  Owned.release();  // the document owns it now
+  Target->SetFileName(InFolder("Project1.exe"));
+  const TLanguage* German = Document->GetLanguage(0);
+  const AnsiString Folder = StoredFileDir(Target->FileName);
+  const AnsiString Copy = Target->OutputFileName(oiLocalizedFile, German);
+  // The last folder and the file name of a stored path.
+  auto Tail = [](const AnsiString& Path) { return StoredFileName(StoredFileDir(Path)) + "|" + StoredFileName(Path); };
+  EXPECT_EQ(StoredFileDir(StoredFileDir(Copy)), Folder);
+  EXPECT_EQ(StoredFileName(Copy), "Project1.exe");
+  struct Row {
+    const char* Case;
+    uint8_t Mode;
+    bool Root;
+    AnsiString Expected;
+  } Rows[] = {
+      {"resource DLL next to the source", oiResourceFile, true, StoredFileName(Folder) + "|Project1.DEU"},
+      {"resource DLL next to the localized copy", oiResourceFile, false,
+       StoredFileName(StoredFileDir(Copy)) + "|Project1.DEU"},
+      {"multilingual file", oiMultilingualFile, true, "all|Project1.exe"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Case);
+    Target->SetRootResources(R.Root);
+    EXPECT_EQ(Tail(Target->OutputFileName(R.Mode, German)), R.Expected);
+  }
+  EXPECT_EQ(Tail(Target->EmbeddedFileName()), "emb|Project1.exe");
 }
 
 }  // namespace ql::wintest
