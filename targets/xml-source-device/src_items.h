@@ -115,6 +115,9 @@ class TSourceTarget : public TFilesTarget {
   TTargetFileData GetFileData(int Index) const override;
   TQlEncodingFamilies GetEncodingFamilies() const override { return 0; }
   TElement* GetRootElement() const override;
+  // Placeholders in the style of the language: printf for C++, .NET for C#, Java for Java and
+  // JavaScript, Delphi for Pascal; none for the others.
+  int CountFormatItems(const WideString& Text) const override;
   void StartScanTask() override;
   void ProcessFile(const AnsiString& AFileName, int Mode) override;
 

@@ -1,3 +1,4 @@
+#include "core/enum_names.h"
 #include "core/exceptions.h"
 #include "core/source_code.h"
 #include "document/mappings.h"
@@ -162,6 +163,23 @@ TEST_F(StoredProjects, SourceSettingsAreStoredOnlyWhenTheExtensionDoesNotTellThe
   EXPECT_NE(Saved.find("<sourcecode language=\"sclCustom\" stringchar=\"`\"/>"), std::string::npos) << Saved;
   // The piece keeps its own quote, which now differs from the language's.
   EXPECT_NE(Saved.find("<segment string=\"Hi\" separator=\"&quot;\"/>"), std::string::npos) << Saved;
+}
+
+TEST_F(StoredProjects, SourcePlaceholdersFollowTheLanguage) {
+  struct Row {
+    TSourceCodeLanguage Language;
+    const char16_t* Text;
+    int Count;
+  } Rows[] = {{sclCpp, u"%d of %s", 2},   {sclCSharp, u"{0} of {1}", 2}, {sclJava, u"{0} files", 1},
+              {sclPascal, u"%s: %d", 2},  {sclBasic, u"%d of %s", 0},    {sclPerl, u"%s", 0},
+              {sclCustom, u"{0} %d", 0}};
+  auto Target = QlCreate<TSourceTarget>();
+  for (const Row& R : Rows) {
+    TSourceCode Code;
+    Code.Language = R.Language;
+    Target->SetSourceCode(Code);
+    EXPECT_EQ(Target->CountFormatItems(R.Text), R.Count) << SourceCodeLanguageNames().NameOf(R.Language);
+  }
 }
 
 // Older projects kept a string's link on its piece: the link moves to the root, equal strings
