@@ -61,6 +61,14 @@ for p in "TBitmap:tiny8.bmp" "TPngObject:tiny.png" "TGifImage:tiny.gif"; do
   mv "$out/stored.tmp" "$out/fuzz_pictures/stored_$cls"
 done
 
+# Mapping files: the first byte picks components, properties or keywords.
+mkdir -p "$out/fuzz_mappings"
+printf '\000<components><item name="TMyLabel" class="TRadLabel"><properties><item name="Caption"/></properties></item></components>' \
+  > "$out/fuzz_mappings/components"
+printf '\000<mappings><component name="TOld" class="TRadLabel"/></mappings>' > "$out/fuzz_mappings/old_mappings"
+printf '\001<properties><item name="Hint*"/><delete name="Caption"/></properties>' > "$out/fuzz_mappings/properties"
+printf '\002<keywords><item name="Label" class="TRadLabel"/></keywords>' > "$out/fuzz_mappings/keywords"
+
 # Options: the options files the tests read.
 for f in $(find "$root" -name '*.qlo' -not -path '*/build*' -size -64k); do seed fuzz_options "" "$f"; done
 echo "seeds in $out"
