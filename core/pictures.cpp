@@ -310,6 +310,12 @@ TRgbaImage DecodePngBytes(std::string_view Data, const char* Kind) {
     png_image_free(&Png);
     Fail(Kind, res::SPictureTooLarge);
   }
+  // Deflate expands at most 1032 times and a row byte holds at most 8 pixels: more pixels than
+  // that cannot come from these bytes, so the pixel array is not reserved for them.
+  if (uint64_t(Png.width) * Png.height > uint64_t(Data.size()) * 1032 * 8) {
+    png_image_free(&Png);
+    Fail(Kind, res::SPictureTruncated);
+  }
   Png.format = PNG_FORMAT_BGRA;  // little-endian words 0xAARRGGBB
   TRgbaImage Image;
   Image.Width = static_cast<int32_t>(Png.width);

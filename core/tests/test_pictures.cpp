@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -292,6 +293,23 @@ TEST(Pictures, ShortDataIsRefusedBeforeThePixelsAreReserved) {
     }
     EXPECT_LT(LargestRequest.load(), size_t(1) << 20) << R.Name << ": the pixel array was reserved";
   }
+  // A PNG whose header claims the largest allowed picture over a few hundred bytes.
+  AnsiString Png = ReadFixture("tiny.png");
+  const unsigned char Size[8] = {0, 0, 0x20, 0, 0, 0, 0x10, 0};  // 8192 x 4096, big-endian
+  std::memcpy(&Png[16], Size, 8);
+  const uLong Crc = crc32(0, reinterpret_cast<const Bytef*>(&Png[12]), 17);
+  for (int I = 0; I < 4; ++I) Png[29 + I] = static_cast<char>(Crc >> (24 - 8 * I));
+  TPNGObject Forged;
+  TMemoryStream PngStream(Png);
+  LargestRequest = 0;
+  try {
+    Forged.LoadFromStream(PngStream);
+    ADD_FAILURE() << "PNG: loaded";
+  } catch (const EInvalidGraphic& E) {
+    EXPECT_EQ(E.Message(), u"Invalid PNG picture: data truncated");
+  }
+  EXPECT_LT(LargestRequest.load(), size_t(1) << 20) << "PNG: the pixel array was reserved";
+
   // A small run-length picture may still leave its pixels to the end-of-picture code.
   AnsiString Blank = ReadFixture("tiny8.bmp").substr(0, 14 + 40 + 1024);
   const uint32_t Rle8 = 1;
