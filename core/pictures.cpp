@@ -21,6 +21,8 @@ namespace {
 // Pictures in projects are small; anything above this many pixels is refused before any
 // allocation, so a forged header cannot make us reserve gigabytes.
 constexpr int64_t MaxPixels = int64_t(1) << 25;
+// Run-length pictures up to this many pixels may be any size on disk (a blank one is a few bytes).
+constexpr uint64_t RleFreePixels = uint64_t(1) << 20;
 
 [[noreturn]] void Fail(const char* Kind, WideStringView Reason) {
   throw EInvalidGraphic(Format(res::SInvalidPicture, {AsciiToWide(Kind), Reason}));
@@ -170,13 +172,23 @@ TRgbaImage DecodeDib(const TBytes& B, size_t Header, uint64_t PixelOffset, bool 
   }
   if (PixelOffset >= Pos && PixelOffset < B.Size()) Pos = PixelOffset;
 
+  // The data must hold the pixels before the pixel array is reserved: a forged header on a few
+  // bytes would otherwise cost the full allocation. An encoded run of two bytes paints at most
+  // 255 pixels; large run-length pictures that leave most of their area to skips are refused.
+  const uint64_t Stride = ((uint64_t(Width) * Bpp + 31) / 32) * 4;
+  if (Compression == BI_RLE8 || Compression == BI_RLE4) {
+    if (uint64_t(Width * Height) > RleFreePixels && (B.Size() - Pos) * 128 < uint64_t(Width * Height))
+      Fail(Kind, res::SPictureTruncated);
+  } else {
+    B.Need(Pos, Stride * Height);
+  }
+
   TRgbaImage Image;
   Image.Width = static_cast<int32_t>(Width);
   Image.Height = static_cast<int32_t>(Height);
   Image.Pixels.assign(static_cast<size_t>(Width * Height), 0);
   auto PaletteColor = [&](uint32_t Index) { return Index < Palette.size() ? Palette[Index] : Argb(255, 0, 0, 0); };
   auto OutRow = [&](int64_t FileRow) { return TopDown ? FileRow : Height - 1 - FileRow; };
-  const uint64_t Stride = ((uint64_t(Width) * Bpp + 31) / 32) * 4;
   bool AnyAlpha = false;
 
   if (Compression == BI_RLE8 || Compression == BI_RLE4) {
@@ -219,7 +231,6 @@ TRgbaImage DecodeDib(const TBytes& B, size_t Header, uint64_t PixelOffset, bool 
     return Image;
   }
 
-  B.Need(Pos, Stride * Height);
   for (int64_t Row = 0; Row < Height; ++Row) {
     const uint8_t* Src = B.At(static_cast<size_t>(Pos + Row * Stride));
     uint32_t* Dst = &Image.Pixels[static_cast<size_t>(OutRow(Row) * Width)];
@@ -298,6 +309,12 @@ TRgbaImage DecodePngBytes(std::string_view Data, const char* Kind) {
   if (int64_t(Png.width) * int64_t(Png.height) > MaxPixels) {
     png_image_free(&Png);
     Fail(Kind, res::SPictureTooLarge);
+  }
+  // Deflate expands at most 1032 times and a row byte holds at most 8 pixels: more pixels than
+  // that cannot come from these bytes, so the pixel array is not reserved for them.
+  if (uint64_t(Png.width) * Png.height > uint64_t(Data.size()) * 1032 * 8) {
+    png_image_free(&Png);
+    Fail(Kind, res::SPictureTruncated);
   }
   Png.format = PNG_FORMAT_BGRA;  // little-endian words 0xAARRGGBB
   TRgbaImage Image;

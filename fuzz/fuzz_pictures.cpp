@@ -1,4 +1,6 @@
-// Picture decoding from untrusted bytes: the stored form and the three resource forms.
+// Picture decoding from untrusted bytes: the stored form of a picture property, each graphic
+// class on raw bytes, and the three resource forms. Decoder errors surface as exceptions here;
+// nothing swallows them before the target sees them.
 #include <cstdint>
 #include <string>
 
@@ -16,14 +18,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TQlPicture Picture;
     TMemoryStream Stream(Bytes);
     int X = 0, Y = 0;
-    switch (Mode & 3) {
-      case 0: Picture.TryLoadFromStream(Stream); break;
+    switch (Mode & 7) {
+      case 0: Picture.ReadData(Stream); break;
       case 1: Picture.LoadBitmapResource(Stream); break;
       case 2: Picture.LoadIconResource(Stream); break;
-      default: Picture.LoadCursorResource(Stream, X, Y); break;
+      case 3: Picture.LoadCursorResource(Stream, X, Y); break;
+      default: {
+        TBitmap Bitmap;
+        TIcon Icon;
+        TJPEGImage Jpeg;
+        TGIFImage Gif;
+        TPNGObject Png;
+        TGraphic* Graphics[] = {&Bitmap, &Icon, &Jpeg, &Gif, &Png};
+        TGraphic& Graphic = *Graphics[((Mode >> 3) & 7) % 5];
+        Graphic.LoadFromStream(Stream);
+        Picture.SetGraphic(&Graphic);
+        break;
+      }
     }
+    // What was read is stored again, and the stored form reads back.
     TMemoryStream Out;
     Picture.WriteData(Out);
+    if (Picture.GetGraphic()) {
+      Out.SetPosition(0);
+      TQlPicture Again;
+      Again.ReadData(Out);
+      if (Again.Compare(Picture) != 0) __builtin_trap();
+    }
   } catch (const Exception&) {
   }
   return 0;

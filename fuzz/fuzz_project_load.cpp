@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes loaded as a project file into the document model, through
-// TDocument::LoadFromFile as the converter calls it, with small target and node classes standing in
-// for the real target kinds (same class names as the document tests, so their projects seed the
-// corpus). A loaded project is walked as the converter walks it, saved, loaded again and saved
+// TDocument::LoadFromFile as the converter calls it, after the program's own start-up: the real
+// target kinds, forms, typed links and fields are what a project names (the hand-written projects
+// of the tests and examples seed the corpus). A loaded project is walked as the converter walks it, saved, loaded again and saved
 // again: the saved file must load, and the two saves must be the same bytes (after one more
 // round when the project held two links of one name).
 // Only the system's exceptions may leave a load; anything else, a crash or a hang is a fault.
@@ -34,216 +34,14 @@
 #include "document/typed_fields.h"
 #include "document/typed_links.h"
 #include "document/validation.h"
+#include "fuzz_support.h"
 
 using namespace ql;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TTestFileTarget : public TFileTarget {
-  QL_CLASS(TTestFileTarget, TFileTarget)
-
- public:
-  AnsiString GetImage() const override { return "String"; }
-  int GetFileDataCount() const override { return 1; }
-  TTargetFileData GetFileData(int) const override { return {u"Text files", u"txt"}; }
-  AnsiString GetKindName() const override { return "Test text file"; }
-  bool PrepareScan(int, int&) override { return false; }
-  void Scan(int) override {}
-};
-
-class TTestBinaryTarget : public TFileTarget {
-  QL_CLASS(TTestBinaryTarget, TFileTarget)
-
- public:
-  AnsiString GetImage() const override { return "Custom"; }
-  int GetFileDataCount() const override { return 1; }
-  TTargetFileData GetFileData(int) const override { return {u"Programs", u"exe"}; }
-  AnsiString GetKindName() const override { return "Test binary"; }
-  bool PrepareScan(int, int&) override { return false; }
-  void Scan(int) override {}
-  int GetLocalizedFileDefaults() const override { return 2; }
-  TOutputItems GetDefaultOutputItems() const override { return TOutputItems{oiLocalizedFile}; }
-  TOutputItems GetOutputItems() const override { return FItems; }
-  void SetOutputItems(TOutputItems Value) override { FItems = Value; }
-
- private:
-  TOutputItems FItems{oiLocalizedFile};
-};
-
-class TTestFilesTarget : public TFilesTarget {
-  QL_CLASS(TTestFilesTarget, TFilesTarget)
-
- public:
-  AnsiString GetImage() const override { return "FolderOpen"; }
-  int GetFileDataCount() const override { return 1; }
-  TTargetFileData GetFileData(int) const override { return {u"Sources", u"src"}; }
-  AnsiString GetKindName() const override { return "Test source files"; }
-};
-
-class TTestProjectTarget : public TProjectTarget {
-  QL_CLASS(TTestProjectTarget, TProjectTarget)
-
- public:
-  AnsiString GetImage() const override { return "Custom"; }
-  int GetFileDataCount() const override { return 1; }
-  TTargetFileData GetFileData(int) const override { return {u"Projects", u"proj"}; }
-  AnsiString GetKindName() const override { return "Test project"; }
-  bool PrepareScan(int, int&) override { return false; }
-  void Scan(int) override {}
-};
-
-class TTestGroupTarget : public TProjectGroupTarget {
-  QL_CLASS(TTestGroupTarget, TProjectGroupTarget)
-
- public:
-  AnsiString GetImage() const override { return "Custom"; }
-  int GetFileDataCount() const override { return 1; }
-  TTargetFileData GetFileData(int) const override { return {u"Solutions", u"sln"}; }
-  AnsiString GetKindName() const override { return "Test solution"; }
-  bool PrepareScan(int, int&) override { return false; }
-  void Scan(int) override {}
-  AnsiString GetMainFileName() const override { return {}; }
-};
-
-class TTestProjectFolder : public TProjectFolder {
-  QL_CLASS(TTestProjectFolder, TProjectFolder)
-
- public:
-  WideString GetFolderCaption() const override { return GetNameField(); }
-  void ProcessProject() override {}
-};
-
-class TTestDataTarget : public TFileTarget {
-  QL_CLASS(TTestDataTarget, TFileTarget)
-
- public:
-  AnsiString GetImage() const override { return "String"; }
-  int GetFileDataCount() const override { return 1; }
-  TTargetFileData GetFileData(int) const override { return {u"Ini files", u"ini"}; }
-  AnsiString GetKindName() const override { return "Test ini file"; }
-  bool PrepareScan(int, int&) override { return false; }
-  void Scan(int) override {}
-};
-
-class TTestDataNode : public TDataNode {
-  QL_CLASS(TTestDataNode, TDataNode)
-
- public:
-  AnsiString GetImage() const override { return "String"; }
-  AnsiString GetXliffDataType() const override { return "x-ini"; }
-};
-
-class TTestNode : public TNode {
-  QL_CLASS(TTestNode, TNode)
-
- public:
-  AnsiString GetImage() const override { return "String"; }
-  AnsiString GetXliffDataType() const override { return "x-test"; }
-};
-
-class TTestFolder : public TFolder {
-  QL_CLASS(TTestFolder, TFolder)
-
- public:
-  WideString GetDefaultName() const override { return u"Strings"; }
-  WideString GetFolderCaption() const override { return u"Strings"; }
-};
-
-// Shares the row of its link "Source" with a link "Mirror" once loaded, as a scanner does.
-class TTestMirrorNode : public TNode {
-  QL_CLASS(TTestMirrorNode, TNode)
-
- public:
-  AnsiString GetImage() const override { return "String"; }
-  AnsiString GetXliffDataType() const override { return "x-test"; }
-  void Loaded() override {
-    TNode::Loaded();
-    TLink* Source = FindLink(u"Source", nullptr);
-    if (!Source || FindLink(u"Mirror", nullptr)) return;
-    FindOrCreateLink(u"Mirror", &TStringLink::StaticClass())->ShareWith(Source);
-  }
-};
-
-class TTestMissingValidation : public TValidation {
-  QL_CLASS(TTestMissingValidation, TValidation)
-
- public:
-  TTarget* GetTarget() const override { return nullptr; }
-  AnsiString GetName() const override { return "Missing translation"; }
-  TRow* GetRow() const override { return nullptr; }
-  WideString GetMessage() const override { return u"missing"; }
-  bool IsEnabledByDefault() const override { return false; }
-  uint8_t GetKind() const override { return 0; }
-};
-
-class TTestTabValidation : public TValidation {
-  QL_CLASS(TTestTabValidation, TValidation)
-
- public:
-  TTarget* GetTarget() const override { return nullptr; }
-  AnsiString GetName() const override { return "Missing tab"; }
-  TRow* GetRow() const override { return nullptr; }
-  WideString GetMessage() const override { return u"tab"; }
-  uint8_t GetKind() const override { return 1; }
-};
-
-// Answers every question with no; never waits.
-class TQuietTaskUI : public ITaskUI {
- public:
-  bool TakeMessage(bool& IsEscapeKeyDown) override {
-    IsEscapeKeyDown = false;
-    return false;
-  }
-  void DispatchTaken() override {}
-  bool Confirm(WideStringView, bool) override { return false; }
-  void ShowHourglass() override {}
-  void RestoreCursor() override {}
-  std::unique_ptr<ITaskTimer> CreateTimer(int, std::function<void()>) override { return nullptr; }
-};
-
-fs::path WorkFolder;
-
-void SetUpOnce() {
-  RegisterFieldClasses();
-  RegisterLinkClasses();
-  RegisterListClasses();
-  DocumentUnitInitialization();
-  for (const TQlClass* Class :
-       {&TTestFileTarget::StaticClass(), &TTestBinaryTarget::StaticClass(), &TTestFilesTarget::StaticClass(),
-        &TTestProjectTarget::StaticClass(), &TTestGroupTarget::StaticClass(), &TTestDataTarget::StaticClass()})
-    RegisterTarget(Class);
-  for (const TQlClass* Class : {&TTestNode::StaticClass(), &TTestFolder::StaticClass(), &TTestMirrorNode::StaticClass(),
-                                &TTestProjectFolder::StaticClass(), &TTestDataNode::StaticClass()})
-    RegisterNode(Class);
-  ValidationFactory().Register(&TTestMissingValidation::StaticClass());
-  ValidationFactory().Register(&TTestTabValidation::StaticClass());
-
-  static TTask Task;
-  Task.Verbose = false;
-  Task.OnNow = [] { return EncodeDateTime(2024, 5, 6, 7, 8, 9, 0); };
-  SetGlobalTask(&Task);
-  static TQuietTaskUI UI;
-  SetTaskUI(&UI);
-  // No backup copies: every save writes one fresh file.
-  SetDocumentSettingsQuery([] {
-    TDocumentSettings Settings;
-    Settings.UseBackup = false;
-    return Settings;
-  });
-
-  WorkFolder = fs::temp_directory_path() / ("fuzz_project_load." + std::to_string(::getpid()));
-  fs::create_directories(WorkFolder);
-  std::atexit([] {
-    std::error_code Ec;
-    fs::remove_all(WorkFolder, Ec);
-  });
-}
-
-std::string ReadBytes(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
+using fuzz::ReadBytes;
 
 // What the converter reads: every language selected in turn, every row of every target.
 void Walk(TDocument& Document) {
@@ -292,8 +90,7 @@ void Fail(const char* What, const std::string& Detail) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool Ready = (SetUpOnce(), true);
-  (void)Ready;
+  const fs::path& WorkFolder = fuzz::StartOnce("fuzz_project_load");
   if (Size > (1u << 20)) return 0;
 
   const fs::path Input = WorkFolder / "input.qpr";

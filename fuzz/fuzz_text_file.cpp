@@ -1,4 +1,4 @@
-// Text-file decoding in every format, line and stop-character reading, and the UTF-8 round trip;
+// Text-file decoding in every format and many code pages, line and stop-character reading, and the UTF-8 round trip;
 // also the length-prefixed stream strings and the module-resource look-up on the same bytes.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,7 +20,13 @@ void ReadAllLines(const std::string& Bytes, uint8_t Mode) {
   TMemoryStream S(Bytes);
   TQlTextFile F;
   switch (Mode & 3) {
-    case 0: F.SetCodePage((Mode & 4) ? 932 : 1252); break;
+    case 0: {
+      // Single-byte, double-byte and the odd ones (EBCDIC, UTF-7, a page nothing knows).
+      static const uint32_t Pages[] = {1252, 932, 936, 949, 950, 1250, 1251, 1253,
+                                       1255, 1256, 874, 437, 20866, 37, 65000, 12345};
+      F.SetCodePage(Pages[((Mode >> 2) & 1) | ((Mode >> 4) & 0xE)]);
+      break;
+    }
     case 1: F.SetFormat(tffUtf8); break;
     case 2: F.SetFormat(tffUtf16Le); break;
     default: F.SetFormat(tffUtf16Be); break;

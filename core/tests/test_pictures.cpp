@@ -1,13 +1,36 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "core/pictures.h"
 #include "core/small_utils.h"
 
 using namespace ql;
+
+// The largest single request this program made of operator new since the last reset: lets a test
+// see that a forged picture was refused before its pixel array was reserved.
+static std::atomic<size_t> LargestRequest{0};
+
+static void* Allocate(size_t Size) {
+  size_t Seen = LargestRequest.load(std::memory_order_relaxed);
+  while (Size > Seen && !LargestRequest.compare_exchange_weak(Seen, Size, std::memory_order_relaxed)) {
+  }
+  if (void* P = std::malloc(Size ? Size : 1)) return P;
+  throw std::bad_alloc();
+}
+void* operator new(size_t Size) { return Allocate(Size); }
+void* operator new[](size_t Size) { return Allocate(Size); }
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete(void* P, size_t) noexcept { std::free(P); }
+void operator delete[](void* P, size_t) noexcept { std::free(P); }
 
 namespace {
 
@@ -237,6 +260,67 @@ TEST(Pictures, ForgedDimensionsAreRefusedBeforeAllocation) {
     EXPECT_EQ(E.Message(), u"Invalid bitmap picture: picture dimensions too large");
   }
   EXPECT_TRUE(Bitmap.Empty());
+}
+
+// Headers that claim the largest allowed picture over a few bytes of pixels: refused as truncated
+// without reserving the pixel array (32 Mpixels, 128 MB).
+TEST(Pictures, ShortDataIsRefusedBeforeThePixelsAreReserved) {
+  struct Row {
+    const char* Name;
+    uint16_t Bpp;
+    uint32_t Compression;
+  };
+  const Row Rows[] = {{"24-bit", 24, 0}, {"8-bit palette", 8, 0}, {"1-bit", 1, 0}, {"run-length 8", 8, 1},
+                      {"run-length 4", 4, 2}};
+  for (const Row& R : Rows) {
+    AnsiString Bmp = ReadFixture("tiny8.bmp");
+    Bmp.resize(std::min<size_t>(Bmp.size(), 14 + 40 + 1024));
+    const int32_t Width = 8192, Height = 4096;
+    std::memcpy(&Bmp[18], &Width, 4);
+    std::memcpy(&Bmp[22], &Height, 4);
+    std::memcpy(&Bmp[28], &R.Bpp, 2);
+    std::memcpy(&Bmp[30], &R.Compression, 4);
+    const uint32_t NoColorsUsed = 0;
+    std::memcpy(&Bmp[46], &NoColorsUsed, 4);
+    Bmp += AnsiString(1000, '\x01');
+    TBitmap Bitmap;
+    TMemoryStream S(Bmp);
+    LargestRequest = 0;
+    try {
+      Bitmap.LoadFromStream(S);
+      ADD_FAILURE() << R.Name << ": loaded";
+    } catch (const EInvalidGraphic& E) {
+      EXPECT_EQ(E.Message(), u"Invalid bitmap picture: data truncated") << R.Name;
+    }
+    EXPECT_LT(LargestRequest.load(), size_t(1) << 20) << R.Name << ": the pixel array was reserved";
+  }
+  // A PNG whose header claims the largest allowed picture over a few hundred bytes.
+  AnsiString Png = ReadFixture("tiny.png");
+  const unsigned char Size[8] = {0, 0, 0x20, 0, 0, 0, 0x10, 0};  // 8192 x 4096, big-endian
+  std::memcpy(&Png[16], Size, 8);
+  const uLong Crc = crc32(0, reinterpret_cast<const Bytef*>(&Png[12]), 17);
+  for (int I = 0; I < 4; ++I) Png[29 + I] = static_cast<char>(Crc >> (24 - 8 * I));
+  TPNGObject Forged;
+  TMemoryStream PngStream(Png);
+  LargestRequest = 0;
+  try {
+    Forged.LoadFromStream(PngStream);
+    ADD_FAILURE() << "PNG: loaded";
+  } catch (const EInvalidGraphic& E) {
+    EXPECT_EQ(E.Message(), u"Invalid PNG picture: data truncated");
+  }
+  EXPECT_LT(LargestRequest.load(), size_t(1) << 20) << "PNG: the pixel array was reserved";
+
+  // A small run-length picture may still leave its pixels to the end-of-picture code.
+  AnsiString Blank = ReadFixture("tiny8.bmp").substr(0, 14 + 40 + 1024);
+  const uint32_t Rle8 = 1;
+  std::memcpy(&Blank[30], &Rle8, 4);
+  const uint32_t NoColorsUsed = 0;
+  std::memcpy(&Blank[46], &NoColorsUsed, 4);
+  Blank += AnsiString("\0\x01", 2);
+  TBitmap Bitmap;
+  TMemoryStream S(Blank);
+  EXPECT_NO_THROW(Bitmap.LoadFromStream(S));
 }
 
 TEST(Pictures, BitmapResourceRoundTrip) {

@@ -1,0 +1,74 @@
+#!/bin/sh
+# Fills corpus/<target>/ under the given folder (default: build-fuzz) with small seeds taken from
+# the hand-written files of the tests and examples. Targets that read a first "mode" byte get
+# each seed once per mode that fits it.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build-fuzz}/corpus
+mkdir -p "$out"
+
+seed() {  # seed <target> <mode byte as octal or ""> <file>
+  dir="$out/$1"
+  mkdir -p "$dir"
+  name=$(printf '%s_%s' "$2" "$(basename "$3")" | tr -c 'A-Za-z0-9._\n' '_')
+  if [ -n "$2" ]; then
+    { printf "\\$2"; cat "$3"; } > "$dir/$name"
+  else
+    cp "$3" "$dir/$name"
+  fi
+}
+
+# Projects: every hand-written old project.
+for f in $(find "$root" -name '*.qpr' -not -path '*/build*' -size -64k); do
+  seed fuzz_project_load "" "$f"
+  seed fuzz_convert "" "$f"
+done
+
+# Scans: the first byte picks the kind (see fuzz_target_scan.cpp).
+data=$root/targets/dotnet-java-data/tests/data
+for f in "$data"/ini/*.ini; do seed fuzz_target_scan 000 "$f"; done
+for f in "$data"/key/*.txt; do seed fuzz_target_scan 001 "$f"; done
+for f in "$data"/properties/*.properties; do seed fuzz_target_scan 002 "$f"; done
+for f in $(find "$data"/java -name '*.java'); do seed fuzz_target_scan 003 "$f"; done
+for f in "$data"/jar/*.jar; do seed fuzz_target_scan 006 "$f"; seed fuzz_target_scan 016 "$f"; done
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<project>\n  <file path="src/Messages.properties"/>\n</project>\n' \
+  > "$out/jpx.tmp"
+seed fuzz_target_scan 004 "$out/jpx.tmp"
+printf '[sys]\nSourcePath=src\n' > "$out/jpr.tmp"
+seed fuzz_target_scan 005 "$out/jpr.tmp"
+rm -f "$out/jpx.tmp" "$out/jpr.tmp"
+
+# Pictures: each fixture through its own class (modes 4 + 8*class) and the stored form (mode 0).
+pics=$root/core/tests/data/pictures
+seed fuzz_pictures 004 "$pics/tiny24.bmp"
+seed fuzz_pictures 014 "$pics/tiny8.ico"
+seed fuzz_pictures 024 "$pics/tiny.jpg"
+seed fuzz_pictures 034 "$pics/tiny.gif"
+seed fuzz_pictures 044 "$pics/tiny.png"
+for p in "TBitmap:tiny8.bmp" "TPngObject:tiny.png" "TGifImage:tiny.gif"; do
+  cls=${p%%:*}
+  file=$pics/${p#*:}
+  size=$(wc -c < "$file")
+  {
+    printf '\000'
+    printf "\\$(printf '%03o' ${#cls})"
+    printf '%s' "$cls"
+    # The size field: all but PNG.
+    [ "$cls" = TPngObject ] || printf "\\$(printf '%03o' $((size & 255)))\\$(printf '%03o' $(((size >> 8) & 255)))\\000\\000"
+    cat "$file"
+  } > "$out/stored.tmp"
+  mkdir -p "$out/fuzz_pictures"
+  mv "$out/stored.tmp" "$out/fuzz_pictures/stored_$cls"
+done
+
+# Mapping files: the first byte picks components, properties or keywords.
+mkdir -p "$out/fuzz_mappings"
+printf '\000<components><item name="TMyLabel" class="TRadLabel"><properties><item name="Caption"/></properties></item></components>' \
+  > "$out/fuzz_mappings/components"
+printf '\000<mappings><component name="TOld" class="TRadLabel"/></mappings>' > "$out/fuzz_mappings/old_mappings"
+printf '\001<properties><item name="Hint*"/><delete name="Caption"/></properties>' > "$out/fuzz_mappings/properties"
+printf '\002<keywords><item name="Label" class="TRadLabel"/></keywords>' > "$out/fuzz_mappings/keywords"
+
+# Options: the options files the tests read.
+for f in $(find "$root" -name '*.qlo' -not -path '*/build*' -size -64k); do seed fuzz_options "" "$f"; done
+echo "seeds in $out"
