@@ -257,7 +257,7 @@ bool IcuFromUnicode(UConverter* Cnv, std::u16string_view Text, std::string& Out)
 
 // --- iconv, for the pages ICU lacks ---
 
-constexpr iconv_t NoIconv = reinterpret_cast<iconv_t>(-1);
+const iconv_t NoIconv = reinterpret_cast<iconv_t>(-1);  // what iconv_open gives on failure
 
 // Whether glibc has each iconv page (its gconv module may be missing), found once.
 const std::vector<bool>& OpenableIconvPages() {
@@ -381,8 +381,9 @@ bool IconvFromUnicode(const TPageMap* Page, std::u16string_view Text, std::strin
   if (Cd == NoIconv) return false;
   std::string Units(Text.size() * 2, '\0');
   for (size_t I = 0; I < Text.size(); ++I) {
-    Units[2 * I] = char(Text[I] & 0xFF);
-    Units[2 * I + 1] = char(Text[I] >> 8);
+    const char16_t C = Page->CodePage == 1361 && Text[I] == u'\\' ? u'\u20A9' : Text[I];  // see IconvToUnicode
+    Units[2 * I] = char(C & 0xFF);
+    Units[2 * I + 1] = char(C >> 8);
   }
   return IconvRun(Cd, Units, Out, "?", SkipOneCharacter);
 }

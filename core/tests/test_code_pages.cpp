@@ -336,7 +336,9 @@ TEST(CodePageConversion, IconvPagesConvertBothWays) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     EXPECT_EQ(ToHex(WideToAnsi(C.Text, C.Cp)), ToHex(C.Bytes));
-    if (C.Exact) EXPECT_TRUE(AnsiToWide(C.Bytes, C.Cp) == C.Text);
+    if (C.Exact) {
+      EXPECT_TRUE(AnsiToWide(C.Bytes, C.Cp) == C.Text);
+    }
   }
   // A lead byte without its trail byte reads as one replacement character.
   EXPECT_TRUE(AnsiToWide("a\x88", 1361) == u"a\xFFFD");
@@ -393,7 +395,8 @@ TEST(MLangConverter, PagesOnlyItHandles) {
   EXPECT_TRUE(IsMLangOnlyCodePage(1200));
   EXPECT_FALSE(IsMLangOnlyCodePage(1252));
   EXPECT_EQ(CodePageSupport(1252), CodePageSupportWindows | CodePageSupportMLang);
-  EXPECT_EQ(CodePageSupport(20269), 0);
+  EXPECT_EQ(CodePageSupport(20269), CodePageSupportWindows) << "iconv stands in the system layer";
+  EXPECT_EQ(CodePageSupport(10001), 0);
   EXPECT_TRUE(IsCodePageInstalled(1252));
   EXPECT_FALSE(IsCodePageInstalled(51932));  // the system layer does not list it
 }

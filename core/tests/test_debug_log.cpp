@@ -48,7 +48,7 @@ class DebugLogTest : public ::testing::Test {
     fs::remove_all(Dir);
     fs::create_directories(Dir);
     Log = Dir / "prog_debug.log";
-    DebugLogRetry() = TDebugLogRetry{10, std::chrono::milliseconds(1)};
+    DebugLogRetry() = TDebugLogRetry{10, std::chrono::milliseconds(1), nullptr};
   }
   void TearDown() override {
     if (DebugLogRunning()) FinalizeDebugLog();

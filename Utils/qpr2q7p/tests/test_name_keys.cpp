@@ -25,7 +25,7 @@ TEST(NameKeys, OrderAndEquality) {
       // The collation alone would call these equal; they stay two rows.
       {"ignorable_soft_hyphen", u"Label1", u"Label\u00AD1", 2},
       {"ignorable_control", u"a\u0001b", u"ab", 2},
-      {"compatibility_ligature", u"\uFB01le", u"file", 2},
+      {"fullwidth_letter", u"\uFF21", u"A", 2},
       // Names that differ only in normal form (and case) are one row.
       {"composed_and_decomposed", u"caf\u00E9", u"cafe\u0301", 0},
       {"composed_upper_and_decomposed", u"CAF\u00C9", u"cafe\u0301", 0},
