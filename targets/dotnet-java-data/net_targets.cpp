@@ -9,6 +9,8 @@
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
+#include "document/languages.h"
+#include "document/localized_files.h"
 #include "document/options.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
 #include "targets/dotnet-java-data/net_options.h"
@@ -94,6 +96,31 @@ AnsiString TNetVersion::GetText() const {
     Text += std::to_string(Numbers[I] < 0 ? 0 : Numbers[I]);
   }
   return Text;
+}
+
+AnsiString FindNetRunFile(const AnsiString& ProjectFile, const AnsiString& AssemblyName) {
+  const AnsiString Folder = StoredFileDir(ProjectFile);
+  const AnsiString Name = AssemblyName + ".exe";
+  AnsiString Newest;
+  double NewestTime = 0;
+  const AnsiString Bin = JoinStoredPath(Folder, "bin");
+  for (const AnsiString& Dir : {Folder, Bin, JoinStoredPath(Bin, "Debug"), JoinStoredPath(Bin, "Release")}) {
+    const AnsiString Candidate = JoinStoredPath(Dir, Name);
+    if (!StoredFileExists(Candidate)) continue;
+    const double Time = GetFileDateTime(ToSystemPath(Candidate).string(), false);
+    if (Newest.empty() || Time > NewestTime) {
+      Newest = Candidate;
+      NewestTime = Time;
+    }
+  }
+  return Newest;
+}
+
+std::vector<std::string> NetRunArguments(const AnsiString& Parameter, const TQlCulture* Language) {
+  const size_t Percent = Parameter.find('%');
+  if (Percent == AnsiString::npos) return {};
+  const AnsiString Code = Language ? TLocalizedFile::LanguageCodeForCoding(Language, lfcNet, "-") : AnsiString();
+  return {Parameter.substr(0, Percent) + Code + Parameter.substr(Percent + 1)};
 }
 
 int CountNetFormatItems(const WideString& Text) {
@@ -241,6 +268,20 @@ TQlEncodingFamilies TNetProjectTarget::GetEncodingFamilies() const { return Enco
 int TNetProjectTarget::CountFormatItems(const WideString& Text) const { return CountNetFormatItems(Text); }
 void TNetProjectTarget::GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const {
   GetNetFormatItems(Text, Items);
+}
+
+AnsiString TNetProjectTarget::GetRunFileName() const { return FindNetRunFile(FileName, GetEffectiveAssemblyName()); }
+
+// Started without waiting; no working folder.
+void TNetProjectTarget::OpenOriginal() {
+  const AnsiString Program = GetRunFileName();
+  if (!Program.empty()) RunToolProgram(ToSystemPath(Program).string(), NetRunArguments(Settings.LanguageParameter, nullptr), false);
+}
+
+void TNetProjectTarget::Run() {
+  const AnsiString Program = GetRunFileName();
+  if (!Program.empty())
+    RunToolProgram(ToSystemPath(Program).string(), NetRunArguments(Settings.LanguageParameter, GetCurrentLanguage()), false);
 }
 
 // Reading .NET projects and resource files is not part of this build: a scan finds nothing.

@@ -17,6 +17,7 @@
 namespace ql {
 
 class TEnumNames;
+class TQlCulture;
 
 // The eight build flags every .NET target keeps, bit 0 first.
 enum TNetBuildOption : uint8_t {
@@ -97,6 +98,13 @@ class TNetProjectTarget : public TProjectTarget {
   void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const override;
   bool PrepareScan(int Mode, int& StepCount) override;
   void Scan(int Mode) override;
+
+  // The program the project builds, in its folder or in "bin", "bin\Debug" or "bin\Release".
+  AnsiString GetRunFileName() const override;
+  bool CanOpenOriginal() const override { return !GetRunFileName().empty(); }
+  bool CanRun() const override { return !GetRunFileName().empty(); }
+  void OpenOriginal() override;
+  void Run() override;
 
   // New virtual operations, in slot order.
   virtual int GetSourceLanguage() const = 0;  // 0 none, 1 C#, 2 Visual Basic, 3 J#, 4 Delphi
@@ -310,6 +318,13 @@ class TNetBinaryTarget : public TFileTarget {
   TVclScaling VclScaling = vsSetScaledFalse;
   TNetVersion Version;  // never read: always 1.0.0.0
 };
+
+// The newest of the programs named AssemblyName + ".exe" in the project file's folder and in its
+// subfolders "bin", "bin\Debug" and "bin\Release"; '' when none exists.
+AnsiString FindNetRunFile(const AnsiString& ProjectFile, const AnsiString& AssemblyName);
+// The arguments a .NET program runs with for Language (nullptr: none): nothing unless Parameter
+// holds a "%", which then stands for the language's .NET culture code ("de-DE").
+std::vector<std::string> NetRunArguments(const AnsiString& Parameter, const TQlCulture* Language);
 
 // The .NET composite-format placeholders ("{0}", "{1,-8:N2}") of a text.
 int CountNetFormatItems(const WideString& Text);

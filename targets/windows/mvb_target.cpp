@@ -1,10 +1,8 @@
 #include "targets/windows/mvb_target.h"
 
-#include "core/exceptions.h"
-#include "core/file_utils.h"
-#include "core/text_file.h"
 #include "core/xml_tag.h"
 #include "document/mappings.h"
+#include "targets/windows/vcl_ini.h"
 #include "targets/windows/vcl_vb_strings.h"
 
 namespace ql {
@@ -24,53 +22,18 @@ int FindDevice(std::string_view Name) {
   return 0;
 }
 
-namespace {
-
-AnsiString Trimmed(std::string_view S) {
-  size_t B = 0, E = S.size();
-  while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-  while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
-  return AnsiString(S.substr(B, E - B));
-}
-
-// Walks the ini file's section Section: true when it exists; Value gets the value of Key in it.
-bool ReadIniValue(const AnsiString& FileName, std::string_view Section, std::string_view Key, AnsiString* Value) {
-  if (!StoredFileExists(FileName)) return false;
-  bool Found = false, Inside = false;
-  try {
-    TQlTextFile File(ToSystemPath(FileName));
-    while (!File.Eof()) {
-      const AnsiString Line = Trimmed(WideToUtf8(File.ReadLine()));
-      if (!Line.empty() && Line.front() == '[') {
-        const size_t Close = Line.find(']');
-        Inside = Close != AnsiString::npos && SameText(Trimmed(std::string_view(Line).substr(1, Close - 1)), Section);
-        Found = Found || Inside;
-        continue;
-      }
-      if (!Inside || !Value) continue;
-      const size_t Eq = Line.find('=');
-      if (Eq != AnsiString::npos && SameText(Trimmed(std::string_view(Line).substr(0, Eq)), Key)) {
-        *Value = Trimmed(std::string_view(Line).substr(Eq + 1));
-        return true;
-      }
-    }
-  } catch (const Exception&) {
-    return false;  // an unreadable project is no MobileVB project
-  }
-  return Found;
-}
-
-}  // namespace
 
 bool TMobileVbTarget::IsMobileVbProject(const AnsiString& FileName) {
-  return ReadIniValue(FileName, "AppForge Global", "", nullptr);
+  TIniText Ini;
+  return Ini.LoadFromFile(FileName) && Ini.HasSection("AppForge Global");
 }
 
 void TMobileVbTarget::ReadProjectDevice(const AnsiString& FileName, AnsiString& ADevice, AnsiString& ACpu) {
   ADevice.clear();
   ACpu.clear();
+  TIniText Ini;
   AnsiString Value;
-  if (!ReadIniValue(FileName, "AppForge Global", "TargetDevice", &Value)) return;
+  if (!Ini.LoadFromFile(FileName) || !Ini.Read("AppForge Global", "TargetDevice", Value)) return;
   const size_t Dash = Value.find('-');
   ADevice = Value.substr(0, Dash);
   if (Dash != AnsiString::npos) ACpu = Value.substr(Dash + 1);

@@ -4,19 +4,11 @@
 #include "core/task.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
-#include "document/options.h"
 #include "targets/windows/vcl_form.h"
 #include "targets/windows/vcl_options.h"
 #include "targets/windows/vcl_vb_strings.h"
 
 namespace ql {
-
-std::unique_ptr<TChangeFonts> CreateVclFonts() {
-  if (const TOptions* Options = GlobalOptions())
-    if (const auto* Vcl = dynamic_cast<const TVclOptions*>(Options->GetSection("vcl")))
-      return std::make_unique<TChangeFonts>(Vcl->GetFonts());
-  return std::make_unique<TChangeFonts>(fpVcl);
-}
 
 // ---- TReportBuilderTarget ---------------------------------------------------------------------
 

@@ -62,7 +62,4 @@ class TReportBuilderNode : public TCustomNode {
   std::unique_ptr<TVclForm> FForm;
 };
 
-// A new font set copied from the VCL options' fonts (the purpose's defaults without options).
-std::unique_ptr<TChangeFonts> CreateVclFonts();
-
 }  // namespace ql

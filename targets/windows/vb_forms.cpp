@@ -98,7 +98,8 @@ void TVbFormNode::Loaded() {
     if (Menu->GetNameField().empty() || FindNode(Menu->GetNameField(), nullptr, false)) continue;
     std::unique_ptr<TVbMenuNode> Node = QlCreate<TVbMenuNode>();
     Node->SetMenu(Menu);
-    Node.release()->SetParent(this);
+    Node->SetParent(this);
+    Node.release();
   }
 }
 

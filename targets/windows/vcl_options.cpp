@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "core/fonts.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/mappings.h"
+#include "document/options.h"
 #include "document/targets.h"
 #include "targets/windows/vcl_default_mappings.h"
 
@@ -19,6 +21,13 @@ bool Contains(const std::vector<WideString>& List, const WideString& Name) {
 }
 
 }  // namespace
+
+std::unique_ptr<TChangeFonts> CreateVclFonts() {
+  if (const TOptions* Options = GlobalOptions())
+    if (const auto* Vcl = dynamic_cast<const TVclOptions*>(Options->GetSection("vcl")))
+      return std::make_unique<TChangeFonts>(Vcl->GetFonts());
+  return std::make_unique<TChangeFonts>(fpVcl);
+}
 
 TVclOptions::TVclOptions() : FixedCharsetFonts(DefaultFixedCharsetFonts()), FNetFonts(std::make_unique<TPurposeFonts>(fpNetVcl)) {}
 

@@ -10,6 +10,8 @@
 
 namespace ql {
 
+class TChangeFonts;
+
 class TVclOptions : public TRadOptions {
   QL_CLASS(TVclOptions, TRadOptions)
 
@@ -38,5 +40,8 @@ class TVclOptions : public TRadOptions {
   bool NetFontsChanged() const;
   std::unique_ptr<TPurposeFonts> FNetFonts;
 };
+
+// A new font set copied from the VCL options' fonts (the purpose's defaults without options).
+std::unique_ptr<TChangeFonts> CreateVclFonts();
 
 }  // namespace ql

@@ -8,7 +8,9 @@
 #include "targets/windows/vb_options.h"
 #include "targets/windows/vb_targets.h"
 #include "targets/windows/vcl_form.h"
+#include "targets/windows/vcl_nodes.h"
 #include "targets/windows/vcl_options.h"
+#include "targets/windows/vcl_target.h"
 #include "targets/windows/windows_registration.h"
 
 namespace ql {
@@ -17,6 +19,10 @@ void RegisterVclVbClasses() {
   // Delphi and C++Builder forms, ReportBuilder reports.
   SetOptionsSectionClass("vcl", TVclOptions::StaticClass());
   RegisterQlClass<TVclForm>();
+  RegisterTarget(&TDelphiBinaryTarget::StaticClass());
+  RegisterTarget(&TCBuilderBinaryTarget::StaticClass());
+  RegisterNode(&TVclFormFolder::StaticClass());
+  RegisterNode(&TVclFormNode::StaticClass());
   RegisterTarget(&TReportBuilderTarget::StaticClass());
   RegisterNode(&TReportBuilderNode::StaticClass());
 

@@ -1,5 +1,8 @@
-// User-visible texts of the VCL, ReportBuilder, Visual Basic and MobileVB targets.
+// User-visible texts of the VCL, ReportBuilder, Visual Basic and MobileVB targets, beside those
+// of the Windows binaries they share.
 #pragma once
+
+#include "targets/windows/win_strings.h"
 
 namespace ql::res {
 
@@ -9,7 +12,6 @@ inline constexpr char16_t SVisualBasicFormFiles[] = u"Visual Basic form files";
 inline constexpr char16_t SVisualBasicCtlFiles[] = u"Visual Basic CTL files";
 inline constexpr char16_t SVisualBasicPagFiles[] = u"Visual Basic PAG files";
 inline constexpr char16_t SReportBuilderFiles[] = u"ReportBuilder files";
-inline constexpr char16_t SStrings[] = u"Strings";
 inline constexpr char16_t SForms[] = u"Forms";
 
 }  // namespace ql::res

@@ -2,7 +2,7 @@
 // look-up table converts, the contexts their rows get, and the log of those it cannot convert.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,6 +47,9 @@ class VclVbKinds : public test::TTempDirTest {};
 // converts.
 TEST_F(VclVbKinds, EachKindHasItsLookUpRow) {
   const TKindCase Cases[] = {
+      {"TDelphiBinaryTarget", "Delphi binary file", true},
+      {"TCBuilderBinaryTarget", "C++Builder binary file", true},
+      {"TReportBuilderTarget", "ReportBuilder file", true},
       {"TVisualBasicProjectTarget", "Visual Basic project file", false},
       {"TEmbeddedVisualBasicProjectTarget", "Embedded Visual Basic project file", false},
       {"TVisualBasicFormTarget", "Visual Basic form file", false},
@@ -65,20 +68,55 @@ TEST_F(VclVbKinds, EachKindHasItsLookUpRow) {
   }
 }
 
-TEST_F(VclVbKinds, KindsWithoutCounterpartAreLoggedAsNotConvertible) {
+// QL_UPDATE_GOLDEN=1 writes the golden file from the current output; review it before use.
+TEST_F(VclVbKinds, ConvertsWithTheirContextsAndLogsTheOthers) {
   const std::filesystem::path OldFile = Dir / "vcl_vb_kinds.qpr";
   std::filesystem::copy_file(DataDir / "vcl_vb_kinds.qpr", OldFile);
   const std::filesystem::path NewFile = Dir / "vcl_vb_kinds.qpr.q7p";
   const std::vector<std::string> Lines = ConvertAndLog(OldFile, NewFile);
   const std::vector<std::string> Expected = {
       "Reading project:\t" + OldFile.string(),
-      "Found: \t4 targets.",
-      "Found: \t1 languages.",
+      "Found: \t7 targets.",
+      "Found: \t2 languages.",
+      "#1\tDelphi binary file\tVCL\t6",
+      "#1\tC++Builder binary file\tVCL\t1",
       "Error: Can't convert target.\tMobileVB project file",
+      "#1\tReportBuilder file\tVCL\t3",
       "Error: Can't convert target.\tVisual Basic form file",
       "Error: Can't convert target.\tVisual Basic project file",
       "Error: Can't convert target.\tEmbedded Visual Basic project file",
       "Writing project:\t" + NewFile.string(),
   };
   EXPECT_EQ(Lines, Expected);
+
+  const std::string Actual = test::NormalizeProjectFile(test::ReadBytes(NewFile), OldFile);
+  const std::filesystem::path Golden = DataDir / "vcl_vb_kinds.q7p";
+  const char* Update = std::getenv("QL_UPDATE_GOLDEN");
+  if (Update && *Update == '1') test::WriteBytes(Golden, Actual);
+  EXPECT_EQ(Actual, test::ReadBytes(Golden));
+}
+
+TEST_F(VclVbKinds, SampleProjectConvertsItsVclKinds) {
+  const std::filesystem::path OldFile = Dir / "vcl_vb.qpr";
+  std::filesystem::copy_file(DataDir / ".." / ".." / ".." / ".." / "examples" / "vcl_vb.qpr", OldFile);
+  const std::filesystem::path NewFile = Dir / "vcl_vb.qpr.q7p";
+  const std::vector<std::string> Lines = ConvertAndLog(OldFile, NewFile);
+  const std::vector<std::string> Expected = {
+      "Reading project:\t" + OldFile.string(),
+      "Found: \t7 targets.",
+      "Found: \t2 languages.",
+      "#1\tDelphi binary file\tVCL\t8",
+      "#1\tC++Builder binary file\tVCL\t1",
+      "Error: Can't convert target.\tMobileVB project file",
+      "#1\tReportBuilder file\tVCL\t2",
+      "Error: Can't convert target.\tVisual Basic form file",
+      "Error: Can't convert target.\tVisual Basic project file",
+      "Error: Can't convert target.\tEmbedded Visual Basic project file",
+      "Writing project:\t" + NewFile.string(),
+  };
+  EXPECT_EQ(Lines, Expected);
+  const std::string Written = test::ReadBytes(NewFile);
+  for (const char* Context : {"Forms.TForm1.Panel1.Button1.Caption", "Forms.TForm1.MainMenu1.File1.Exit1.Caption",
+                              "Forms.TForm2.Panel1.Edit1.Text", "String.65000", "Letter.rtm.ppTitleBand1.ppLabel1.Caption"})
+    EXPECT_NE(Written.find(std::string("<row name=\"") + Context + "\""), std::string::npos) << Context;
 }
