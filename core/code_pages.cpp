@@ -5,6 +5,7 @@
 
 #include "core/core_strings.h"
 #include "core/exceptions.h"
+#include "core/format.h"
 #include "platform/icu_codepage.h"
 #include "platform/locale_services.h"
 #include "platform/system_settings.h"
@@ -103,11 +104,20 @@ uint32_t ResolveCodePage(uint32_t CodePage) { return CodePage == 0 ? SystemSetti
 // UTF-16 in bytes holds #0 units as two zero bytes, so it is converted whole, never split.
 bool IsUtf16CodePage(uint32_t CodePage) { return CodePage == 1200 || CodePage == 1201; }
 
+// A page of the table that no converter here handles would lose every character: say so instead.
+// (Pages outside the table give nothing, as the system's conversion does.) Asked only when a
+// conversion gave nothing, so converted text pays nothing for it.
+void CheckConvertible(uint32_t CodePage) {
+  const TQlCodePageData* Row = FindCodePage(CodePage);
+  if (Row && Row->Support == 0)
+    throw Exception(Format(res::SNoCodePageConverter, {int64_t(CodePage), AsciiToWide(Row->Name)}));
+}
+
 AnsiString WidePieceToAnsi(WideStringView Piece, uint32_t CodePage) {
   if (Piece.empty()) return {};
   if (IsMLangOnlyCodePage(CodePage) && MLangConverter().Available) return MLangConverter().FromUnicode(Piece, CodePage);
   AnsiString Out;
-  PlatformWideToMultiByte(CodePage, Piece, Out);
+  if (!PlatformWideToMultiByte(CodePage, Piece, Out)) CheckConvertible(CodePage);
   return Out;
 }
 
@@ -115,7 +125,7 @@ WideString AnsiPieceToWide(std::string_view Piece, uint32_t CodePage) {
   if (Piece.empty()) return {};
   if (IsMLangOnlyCodePage(CodePage) && MLangConverter().Available) return MLangConverter().ToUnicode(Piece, CodePage);
   WideString Out;
-  PlatformMultiByteToWide(CodePage, Piece, Out);
+  if (!PlatformMultiByteToWide(CodePage, Piece, Out)) CheckConvertible(CodePage);
   return Out;
 }
 

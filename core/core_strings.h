@@ -11,6 +11,8 @@ inline constexpr char16_t SFormatInvalid[] = u"Format '%s' invalid or incompatib
 inline constexpr char16_t SCouldNotInitializeConverter[] = u"Could not initialize converter";
 inline constexpr char16_t SCouldConvertTheString[] = u"Could convert the string";
 inline constexpr char16_t SUnknownCodePage[] = u"Unknown code page";
+inline constexpr char16_t SNoCodePageConverter[] =
+    u"Code page %0:d (%1:s) cannot be converted: this system has no converter for it";
 
 // --- string utilities, tokenizers, time stamps ---
 inline constexpr char16_t SLocaleSortFailed[] = u"Locale (%0:d) based sorting of \"%1:s\" and \"%2:s\" failed";

@@ -157,10 +157,14 @@ std::string IndentContinuationLines(std::string_view Text, size_t Width) {
 
 bool AppendLogLine(const fs::path& FileName, std::string_view Line, int Attempts) {
   if (FileName.empty()) return false;
-  if (Attempts < 1) Attempts = 1;
+  const TDebugLogRetry& Retry = DebugLogRetry();
+  if (Attempts < 1) Attempts = Retry.Attempts < 1 ? 1 : Retry.Attempts;
   for (int I = 0; I < Attempts; ++I) {
     if (WriteLineOnce(FileName, Line)) return true;
-    if (I + 1 < Attempts) std::this_thread::sleep_for(DebugLogRetry().Delay);
+    if (I + 1 < Attempts) {
+      if (Retry.BeforeWait) Retry.BeforeWait(I + 1);
+      std::this_thread::sleep_for(Retry.Delay);
+    }
   }
   return false;
 }
@@ -185,11 +189,11 @@ void RotateLog(const fs::path& FileName, int64_t Limit) {
 
 void WriteLogLine(const fs::path& FileName, std::string_view Text, bool WithTimeStamp) {
   if (!WithTimeStamp) {
-    AppendLogLine(FileName, Text, 1);
+    AppendLogLine(FileName, Text);
     return;
   }
   const std::string Prefix = LogTimeStamp(std::chrono::system_clock::now());
-  AppendLogLine(FileName, Prefix + IndentContinuationLines(Text, Prefix.size()), 1);
+  AppendLogLine(FileName, Prefix + IndentContinuationLines(Text, Prefix.size()));
 }
 
 const char* ProgramVersion() { return QL_PROGRAM_VERSION; }
@@ -276,7 +280,7 @@ void TLogEventWriter::Post(const fs::path& FileName, std::string Text, int Level
       return;
     }
   }
-  WriteEvent(*Event, 1);
+  WriteEvent(*Event, DebugLogRetry().Attempts);
 }
 
 size_t TLogEventWriter::QueueLength() {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,10 +33,11 @@ void DebugLog(WideStringView Text, int Level);
 // The writer exists: between InitializeDebugLog and FinalizeDebugLog.
 bool DebugLogRunning();
 
-// Retry policy of AppendLogLine; tests shorten the delay.
+// Retry policy of AppendLogLine; tests shorten the delay and may watch the waits.
 struct TDebugLogRetry {
   int Attempts = 10;
   std::chrono::milliseconds Delay{500};
+  std::function<void(int FailedAttempts)> BeforeWait;
 };
 TDebugLogRetry& DebugLogRetry();
 
@@ -65,7 +67,7 @@ class TLogEventWriter {
   TLogEventWriter& operator=(const TLogEventWriter&) = delete;
 
   void Start();
-  // Written at once (one attempt) while stopping or after ImmediateLogging is set; queued else.
+  // Written at once while stopping or after ImmediateLogging is set; queued else.
   void Post(const std::filesystem::path& FileName, std::string Text, int Level);
   // Tells the thread to stop; it writes every queued line first. Waits for it.
   void Stop();
@@ -83,12 +85,13 @@ class TLogEventWriter {
 // Set when shut-down begins: later lines are written at once.
 extern std::atomic<bool> ImmediateLogging;
 
-// Appends Line and CR LF; up to Attempts tries, Delay apart. False when the line was dropped.
-bool AppendLogLine(const std::filesystem::path& FileName, std::string_view Line, int Attempts = 1);
+// Appends Line and CR LF; up to Attempts tries (0: the retry policy's), Delay apart. False when
+// the line was dropped.
+bool AppendLogLine(const std::filesystem::path& FileName, std::string_view Line, int Attempts = 0);
 // Moves a file larger than Limit (when Limit != 0) to its "_old" name, replacing an older one.
 void RotateLog(const std::filesystem::path& FileName, int64_t Limit);
 int64_t LogFileSize(const std::filesystem::path& FileName);
-// A direct line, written by the calling thread at once (one attempt: never stalls).
+// A direct line, written by the calling thread at once, with the retry policy's attempts.
 void WriteLogLine(const std::filesystem::path& FileName, std::string_view Text, bool WithTimeStamp);
 std::string GetVersionText();
 // The program's version ("1.0.0.0").

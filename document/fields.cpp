@@ -139,7 +139,7 @@ void TField::SaveToFile(const std::filesystem::path& FileName) const {
 }
 
 void TField::WriteToXml(TQlXmlFile& File, WideStringView ElementName, const TQlXmlAttributes* Attributes) const {
-  const WideString Text = EncodeXmlText(GetText());
+  const WideString Text = EncodeXmlText(GetStoredText());
   if (ElementName.empty()) File.WriteText(Text);
   else File.WriteStringElementWithAttributes(ElementName, Text, Attributes, true, {}, false);
 }
@@ -256,6 +256,11 @@ void TFieldList::RemoveAll() {
   if (OnChange) OnChange(this);
 }
 
+namespace {
+// "<item/>" is an item as much as "<item></item>".
+bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
+}  // namespace
+
 void TFieldList::WriteChildren(TQlXmlFile& XmlFile) const {
   for (int I = 0; I < GetCount(); ++I) {
     const TField* Field = GetField(I);
@@ -269,7 +274,7 @@ void TFieldList::WriteChildren(TQlXmlFile& XmlFile) const {
 void TFieldList::ReadFromTag(const TQlXmlTag& Tag) {
   TQlXmlObject::ReadFromTag(Tag);
   for (const auto& Child : Tag.Children()) {
-    if (Child->Kind != xkElement || Child->Name() != u"item") continue;
+    if (!IsElement(*Child) || Child->Name() != u"item") continue;
     AnsiString ClassName = WideToAscii(Child->Attributes().ReadString(u"class"));
     if (ClassName.empty()) ClassName = TStringField::StaticClass().Name;
     std::unique_ptr<TField> Field = QlCast<TField>(ClassRegistry().Create(ClassName));
@@ -319,7 +324,7 @@ void TDataTypes::ReadFromTag(const TQlXmlTag& Tag) {
   TQlXmlObject::ReadFromTag(Tag);
   RemoveAll();
   for (const auto& Child : Tag.Children()) {
-    if (Child->Kind != xkElement || Child->Name() != u"class") continue;
+    if (!IsElement(*Child) || Child->Name() != u"class") continue;
     const TQlClass& Class = ClassRegistry().Get(WideToAscii(Child->ReadChildText({})));
     if (!Class.InheritsFrom(TField::StaticClass())) throw EInvalidCast(res::SInvalidCast);
     Add(&Class);

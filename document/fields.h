@@ -89,6 +89,9 @@ class TField : public TQlObject {
   // as content of the element the caller has open.
   virtual void WriteToXml(TQlXmlFile& File, WideStringView ElementName, const TQlXmlAttributes* Attributes) const;
   virtual void ReadFromTag(const TQlXmlTag& Tag);
+  // The text a project file stores: GetText without what a display handler (a right-to-left
+  // mirrored position) makes of the value, so that saving never changes what was read.
+  virtual WideString GetStoredText() const { return GetText(); }
   virtual void GetValueList(TFieldList& List) const;
   // The edit dialog of the user interface; false (nothing changed) in the engine.
   virtual bool Edit();

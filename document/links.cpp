@@ -190,8 +190,10 @@ void TLink::ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag) {
     Translation.MakeTest();
   } else if (TField* Value = Translation.GetValue()) {
     // The writer gives a translation without value (only a comment, or hidden) an empty element;
-    // reading that text would turn it into an empty translation that builds would write out.
-    if (!Tag.ReadChildText({}).empty()) Value->ReadFromTag(Tag);
+    // reading that text would turn it into an empty translation that builds would write out. An
+    // empty element with neither is an empty translation.
+    const bool ValueLess = !A.ReadString(u"comment").empty() || A.ReadBoolean(u"hidden", false);
+    if (!ValueLess || !Tag.ReadChildText({}).empty()) Value->ReadFromTag(Tag);
   }
   const int64_t Percent = std::clamp<int64_t>(A.ReadInteger(u"percent", 100), 0, 255);
   Translation.SetFields(A.ReadString(u"comment"), static_cast<uint8_t>(Percent), A.ReadBoolean(u"hidden", false),

@@ -159,16 +159,6 @@ WideString KeyName(uint8_t Key) {
   }
 }
 
-WideString ShortCutToText(uint16_t ShortCut) {
-  const WideString Name = KeyName(static_cast<uint8_t>(ShortCut & 0xFF));
-  if (Name.empty()) return {};
-  WideString Result;
-  if (ShortCut & scShift) Result += u"Shift+";
-  if (ShortCut & scCtrl) Result += u"Ctrl+";
-  if (ShortCut & scAlt) Result += u"Alt+";
-  return Result + Name;
-}
-
 bool SameTextAscii(WideStringView A, WideStringView B) {
   if (A.size() != B.size()) return false;
   auto Fold = [](WideChar C) { return C >= u'a' && C <= u'z' ? WideChar(C - 32) : C; };
@@ -179,6 +169,21 @@ bool SameTextAscii(WideStringView A, WideStringView B) {
 
 bool StartsWithNoCase(WideStringView S, WideStringView Prefix) {
   return S.size() >= Prefix.size() && SameTextAscii(S.substr(0, Prefix.size()), Prefix);
+}
+
+const char16_t* const PalmFontTexts[] = {res::SPalmStandard, res::SPalmBold,    res::SPalmLarge, res::SPalmSymbol,
+                                         res::SPalmSymbol11,  res::SPalmSymbol7, res::SPalmLed,   res::SPalmBold12};
+
+}  // namespace
+
+WideString ShortCutToText(uint16_t ShortCut) {
+  const WideString Name = KeyName(static_cast<uint8_t>(ShortCut & 0xFF));
+  if (Name.empty()) return {};
+  WideString Result;
+  if (ShortCut & scShift) Result += u"Shift+";
+  if (ShortCut & scCtrl) Result += u"Ctrl+";
+  if (ShortCut & scAlt) Result += u"Alt+";
+  return Result + Name;
 }
 
 uint16_t TextToShortCut(WideStringView Text) {
@@ -196,11 +201,6 @@ uint16_t TextToShortCut(WideStringView Text) {
   }
   return 0;
 }
-
-const char16_t* const PalmFontTexts[] = {res::SPalmStandard, res::SPalmBold,    res::SPalmLarge, res::SPalmSymbol,
-                                         res::SPalmSymbol11,  res::SPalmSymbol7, res::SPalmLed,   res::SPalmBold12};
-
-}  // namespace
 
 const TEnumNames& PRCFontNames() {
   static const TEnumNames Names{"pfStandard", "pfBold", "pfLarge", "pfSymbol", "pfSymbol11", "pfSymbol7", "pfLED",
@@ -329,6 +329,7 @@ void TIntegerField::SetAsInteger(int32_t Value) {
   ChangeValue(Value != FValue, [&] { FValue = Value; });
 }
 WideString TIntegerField::GetText() const { return IsNull() ? WideString() : IntToWide(GetAsInteger()); }
+WideString TIntegerField::GetStoredText() const { return IsNull() ? WideString() : IntToWide(FValue); }
 void TIntegerField::SetText(const WideString& Text) {
   if (Text.empty()) SetToNull();
   else SetAsInteger(StrToInt(Text));

@@ -21,6 +21,11 @@ class TEnumNames;
 enum TPRCFonts : uint8_t { pfStandard, pfBold, pfLarge, pfSymbol, pfSymbol11, pfSymbol7, pfLED, pfBold12 };
 const TEnumNames& PRCFontNames();
 
+// Menu short-cuts as the platform writes them ("Ctrl+O", "Shift+F1", "Num +", "Ctrl+="): the virtual
+// key in the low byte, Shift 0x2000, Ctrl 0x4000, Alt 0x8000. 0 and empty when not understood.
+uint16_t TextToShortCut(WideStringView Text);
+WideString ShortCutToText(uint16_t ShortCut);
+
 class TBooleanField : public TField {
   QL_CLASS(TBooleanField, TField)
 
@@ -115,6 +120,7 @@ class TIntegerField : public TField {
   WideString GetDisplayName() const override;
   int CompareValue(const TField& Other) const override;
   void ClearValue() override { FValue = 0; }
+  WideString GetStoredText() const override;  // the value as set, OnGetValue left out
 
   TIntegerValueEvent OnGetValue;
 

@@ -80,7 +80,8 @@ bool TValidationType::IsDefault() const {
 
 bool TValidationType::Equals(const TQlObject& Obj) const {
   const auto* Type = dynamic_cast<const TValidationType*>(&Obj);
-  return Type && Type->Enabled == Enabled && Type->ValidationClass == ValidationClass;
+  return Type && Type->Enabled == Enabled && Type->ValidationClass == ValidationClass &&
+         (ValidationClass || Type->ClassName == ClassName);
 }
 
 void TValidationType::Assign(const TQlObject& Source) {
@@ -88,12 +89,13 @@ void TValidationType::Assign(const TQlObject& Source) {
   if (const auto* Type = dynamic_cast<const TValidationType*>(&Source)) {
     Enabled = Type->Enabled;
     ValidationClass = Type->ValidationClass;
+    ClassName = Type->ClassName;
   }
 }
 
 void TValidationType::WriteAttributes(TQlXmlAttributes& Attributes) const {
   TQlXmlObject::WriteAttributes(Attributes);
-  Attributes.WriteString(u"class", ValidationClass ? Utf8ToWide(ValidationClass->Name) : WideString(), true, {});
+  Attributes.WriteString(u"class", Utf8ToWide(ValidationClass ? AnsiString(ValidationClass->Name) : ClassName), true, {});
   Attributes.WriteBoolean(u"enabled", Enabled, true, false);
 }
 
@@ -231,16 +233,25 @@ void TValidator::Assign(const TQlObject& Source) {
     Type->Validator = this;
     FTypes.Add(Type);
   }
+  FUnknownTypes.Clear();
+  for (int I = 0; I < Validator->GetUnknownTypeCount(); ++I) {
+    auto* Type = new TValidationType;
+    Type->Assign(*Validator->GetUnknownType(I));
+    Type->Validator = this;
+    FUnknownTypes.Add(Type);
+  }
 }
 
 bool TValidator::Equals(const TQlObject& Obj) const {
   const auto* Validator = dynamic_cast<const TValidator*>(&Obj);
   if (!Validator || Validator->Generate != Generate || Validator->Legend != Legend ||
       Validator->ViewReport != ViewReport || Validator->FileName != FileName || Validator->Format != Format ||
-      Validator->GetTypeCount() != GetTypeCount())
+      Validator->GetTypeCount() != GetTypeCount() || Validator->GetUnknownTypeCount() != GetUnknownTypeCount())
     return false;
   for (int I = 0; I < GetTypeCount(); ++I)
     if (!GetType(I)->Equals(*Validator->GetType(I))) return false;
+  for (int I = 0; I < GetUnknownTypeCount(); ++I)
+    if (!GetUnknownType(I)->Equals(*Validator->GetUnknownType(I))) return false;
   return true;
 }
 
@@ -255,12 +266,13 @@ void TValidator::WriteAttributes(TQlXmlAttributes& Attributes) const {
 }
 
 void TValidator::WriteChildren(TQlXmlFile& XmlFile) const {
-  bool AnyChanged = false;
+  bool AnyChanged = GetUnknownTypeCount() > 0;
   for (int I = 0; I < GetTypeCount() && !AnyChanged; ++I) AnyChanged = !GetType(I)->IsDefault();
   if (!AnyChanged) return;
   XmlFile.WriteStartTag(u"types");
   for (int I = 0; I < GetTypeCount(); ++I)
     if (!GetType(I)->IsDefault()) GetType(I)->SaveToXml(XmlFile, u"type");
+  for (int I = 0; I < GetUnknownTypeCount(); ++I) GetUnknownType(I)->SaveToXml(XmlFile, u"type");
   XmlFile.WriteEndTag(true);
 }
 
@@ -272,19 +284,28 @@ void TValidator::ReadFromTag(const TQlXmlTag& Tag) {
   const AnsiString Stored = WideToUtf8(A.ReadString(u"filename"));
   FileName = Stored.empty() ? AnsiString() : (FDocument ? FDocument->AbsolutePath(Stored) : Stored);
   Format = A.ReadEnumValue(u"format", ValidationReportFormatNames(), vrfCompact);
+  FUnknownTypes.Clear();
   const TQlXmlTag* Types = Tag.FindChild(u"types");
   if (!Types) return;
   for (const auto& Child : Types->Children()) {
     if (!IsElement(*Child) || Child->Name() != u"type") continue;
     const AnsiString ClassName = WideToUtf8(Child->Attributes().ReadString(u"class"));
     if (ClassName.empty()) continue;
-    for (int I = 0; I < GetTypeCount(); ++I) {
+    bool Known = false;
+    for (int I = 0; I < GetTypeCount() && !Known; ++I) {
       TValidationType* Type = GetType(I);
       if (Type->ValidationClass && ClassName == Type->ValidationClass->Name) {
         Type->ReadFromTag(*Child);
-        break;
+        Known = true;
       }
     }
+    if (Known) continue;
+    // A validation this build does not have: the next save must not lose the user's choice.
+    auto* Unknown = new TValidationType;
+    Unknown->ClassName = ClassName;
+    Unknown->Enabled = Child->Attributes().ReadBoolean(u"enabled", false);
+    Unknown->Validator = this;
+    FUnknownTypes.Add(Unknown);
   }
 }
 

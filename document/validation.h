@@ -72,6 +72,7 @@ class TValidationType : public TQlXmlObject {
 
   bool Enabled = false;
   TValidationClass ValidationClass = nullptr;
+  AnsiString ClassName;  // as read, for a class that is not registered here
   TValidator* Validator = nullptr;  // not owned
 };
 
@@ -139,6 +140,9 @@ class TValidator : public TQlXmlObject {
   int GetTypeCount() const { return FTypes.Count(); }
   TValidationType* GetType(int Index) const { return FTypes.ItemAs<TValidationType>(Index); }
   TValidationType* FindType(TValidationClass ValidationClass) const;
+  // Stored types whose class is not registered here: kept as read and written back.
+  int GetUnknownTypeCount() const { return FUnknownTypes.Count(); }
+  TValidationType* GetUnknownType(int Index) const { return FUnknownTypes.ItemAs<TValidationType>(Index); }
 
   int GetResultCount() const { return FResults.Count(); }
   TValidation* GetResult(int Index) const { return FResults.ItemAs<TValidation>(Index); }
@@ -166,6 +170,7 @@ class TValidator : public TQlXmlObject {
 
   TDocument* FDocument = nullptr;  // not owned
   TMyList FTypes;                  // owning TValidationType
+  TMyList FUnknownTypes;           // owning TValidationType without class
   TMyList FResults;                // owning TValidation
   TMyList FRemoved;                // results taken out of the list, freed later
 };

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "document/scan_build.h"
 #include "forms/common_controls.h"
 #include "forms/data_components.h"
 #include "forms/dialog_pictures.h"
@@ -78,9 +79,16 @@ void RegisterFormComponents() {
   RegisterQlClass<TTextLink>();
   RegisterQlClass<TRadForm>();
   for (const TQlClass* Class : ComponentClasses()) RegisterRadComponentClass(*Class);
+  // Every scan ends with the report of the components no class could be mapped to.
+  TScanHooks Hooks = GetScanHooks();
+  Hooks.ReportUnknownComponents = &TRadForm::ReportUnknownComponents;
+  SetScanHooks(std::move(Hooks));
 }
 
 void UnregisterFormComponents() {
+  TScanHooks Hooks = GetScanHooks();
+  Hooks.ReportUnknownComponents = nullptr;
+  SetScanHooks(std::move(Hooks));
   const auto& List = ComponentClasses();
   for (auto It = List.rbegin(); It != List.rend(); ++It) ClassRegistry().Unregister((*It)->Name);
   ClassRegistry().Unregister(TRadForm::StaticClass().Name);

@@ -9,6 +9,7 @@
 namespace ql {
 
 // Raises "Component %s has allready been registered" when called twice without finalization.
+// Also installs the unknown-component report that ends every scan.
 void RegisterFormComponents();
 // Takes the classes out of both registries again, last registered first.
 void UnregisterFormComponents();

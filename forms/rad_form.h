@@ -37,9 +37,11 @@ class TRadForm : public TRadControl {
   uint64_t GetBorderIcons() const { return FBorderIcons->GetBits(); }
   void SetBorderIcons(uint64_t Value) { FBorderIcons->SetBits(Value); }
   void SetDefaultBorderIcons(uint64_t Value) { FBorderIcons->SetDefaultBits(Value); }
-  TFormBorderStyle GetFormBorderStyle() const { return static_cast<TFormBorderStyle>(GetBorderStyle()); }
-  void SetBorderStyle(TFormBorderStyle Value) { GetBorderStyleProperty()->SetValue(Value); }
-  void SetDefaultBorderStyle(TFormBorderStyle Value) { GetBorderStyleProperty()->SetDefault(Value); }
+  // Form files may carry the top bit in the style byte; only the low seven bits are the style.
+  static constexpr int32_t BorderStyleMask = 0x7F;
+  TFormBorderStyle GetFormBorderStyle() const { return static_cast<TFormBorderStyle>(GetBorderStyle() & BorderStyleMask); }
+  void SetBorderStyle(TFormBorderStyle Value) { GetBorderStyleProperty()->SetValue(Value & BorderStyleMask); }
+  void SetDefaultBorderStyle(TFormBorderStyle Value) { GetBorderStyleProperty()->SetDefault(Value & BorderStyleMask); }
   TFormKind GetKind() const { return static_cast<TFormKind>(FKind->GetValue()); }
   void SetKind(TFormKind Value) { FKind->SetValue(Value); }
   bool GetShowCaption() const { return FShowCaption->GetValue(); }

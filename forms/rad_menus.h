@@ -13,10 +13,9 @@ class TRadMenu;
 class TRadImageList;
 
 // Splits a menu caption at its first tab (else its first backspace) into the caption and the
-// shortcut text; the shortcut is 0 when there is none or it is not understood.
+// shortcut text; the shortcut (the document model's TextToShortCut) is 0 when there is none or it
+// is not understood.
 void SplitMenuCaption(const WideString& Text, WideString& Caption, uint16_t& ShortCut);
-// The platform's text-to-shortcut conversion ("Ctrl+O", "Shift+F1"...); 0 when not understood.
-uint16_t TextToShortCut(WideStringView Text);
 
 class TRadMenuItem : public TRadComponent {
   QL_CLASS(TRadMenuItem, TRadComponent)

@@ -1,5 +1,7 @@
 #include "platform/icu_codepage.h"
 
+#include <errno.h>
+#include <iconv.h>
 #include <unicode/ucnv.h>
 
 #include <algorithm>
@@ -132,11 +134,22 @@ constexpr TPageMap GPages[] = {
     {65001, "UTF-8"},
 };
 
-const TPageMap* FindPage(uint32_t CodePage) {
-  auto It = std::lower_bound(std::begin(GPages), std::end(GPages), CodePage,
+// Pages ICU has no converter for but glibc's iconv has, ascending. Only pages whose glibc table
+// is the Windows table are listed; the other pages of the table have no converter here.
+// (glibc's "MAC-IS" is not the Mac Icelandic of the table: 12 bytes differ.)
+constexpr TPageMap GIconvPages[] = {
+    {1361, "JOHAB"},      {20106, "ISO646-DE"}, {20107, "ISO646-SE2"}, {20108, "ISO646-NO"}, {20261, "T.61-8BIT"},
+    {20269, "ISO_6937"},  {20423, "IBM423"},    {20880, "IBM880"},     {20905, "IBM905"},
+};
+
+template <size_t N>
+const TPageMap* FindIn(const TPageMap (&Pages)[N], uint32_t CodePage) {
+  auto It = std::lower_bound(std::begin(Pages), std::end(Pages), CodePage,
                              [](const TPageMap& P, uint32_t Cp) { return P.CodePage < Cp; });
-  return It != std::end(GPages) && It->CodePage == CodePage ? It : nullptr;
+  return It != std::end(Pages) && It->CodePage == CodePage ? It : nullptr;
 }
+
+const TPageMap* FindPage(uint32_t CodePage) { return FindIn(GPages, CodePage); }
 
 // Pages the system's own conversion functions do not take: UTF-16 in bytes and EUC-JP.
 bool IsLayerOnly(uint32_t CodePage) { return CodePage == 1200 || CodePage == 1201 || CodePage == 51932; }
@@ -242,6 +255,139 @@ bool IcuFromUnicode(UConverter* Cnv, std::u16string_view Text, std::string& Out)
   }
 }
 
+// --- iconv, for the pages ICU lacks ---
+
+const iconv_t NoIconv = reinterpret_cast<iconv_t>(-1);  // what iconv_open gives on failure
+
+// Whether glibc has each iconv page (its gconv module may be missing), found once.
+const std::vector<bool>& OpenableIconvPages() {
+  static const std::vector<bool> Result = [] {
+    std::vector<bool> R;
+    for (const TPageMap& P : GIconvPages) {
+      iconv_t Cd = iconv_open("UTF-16LE", P.IcuName);
+      R.push_back(Cd != NoIconv);
+      if (Cd != NoIconv) iconv_close(Cd);
+    }
+    return R;
+  }();
+  return Result;
+}
+
+// The iconv page that serves CodePage where ICU does not; nullptr when there is none.
+const TPageMap* IconvPage(uint32_t CodePage) {
+  if (IsOpenable(FindPage(CodePage))) return nullptr;
+  const TPageMap* Page = FindIn(GIconvPages, CodePage);
+  return Page && OpenableIconvPages()[Page - GIconvPages] ? Page : nullptr;
+}
+
+// iconv descriptors are not for two threads at once either: one pair per page and thread.
+class TThreadIconvs {
+ public:
+  ~TThreadIconvs() {
+    for (auto& E : FEntries) {
+      if (E.ToUnicode != NoIconv) iconv_close(E.ToUnicode);
+      if (E.FromUnicode != NoIconv) iconv_close(E.FromUnicode);
+    }
+  }
+  iconv_t Get(const TPageMap* Page, bool ToUnicode) {
+    TEntry* Entry = nullptr;
+    for (auto& E : FEntries)
+      if (E.Page == Page) Entry = &E;
+    if (!Entry) {
+      FEntries.push_back({Page, iconv_open("UTF-16LE", Page->IcuName), iconv_open(Page->IcuName, "UTF-16LE")});
+      Entry = &FEntries.back();
+    }
+    iconv_t Cd = ToUnicode ? Entry->ToUnicode : Entry->FromUnicode;
+    if (Cd != NoIconv) iconv(Cd, nullptr, nullptr, nullptr, nullptr);  // initial shift state
+    return Cd;
+  }
+
+ private:
+  struct TEntry {
+    const TPageMap* Page;
+    iconv_t ToUnicode, FromUnicode;
+  };
+  std::vector<TEntry> FEntries;
+};
+
+iconv_t ThreadIconv(const TPageMap* Page, bool ToUnicode) {
+  thread_local TThreadIconvs Iconvs;
+  return Iconvs.Get(Page, ToUnicode);
+}
+
+// Runs Cd over In. A sequence the page cannot take is skipped by Skip(bytes left) bytes and
+// Replacement is written in its place, as the system's conversion does.
+bool IconvRun(iconv_t Cd, std::string_view In, std::string& Out, std::string_view Replacement,
+              size_t (*Skip)(const char* P, size_t Left)) {
+  Out.resize(In.size() * 2 + 16);
+  char* Src = const_cast<char*>(In.data());
+  size_t SrcLeft = In.size();
+  size_t Done = 0;
+  bool Flushing = false;  // after the input: what a stateful page still holds
+  for (;;) {
+    char* Dst = Out.data() + Done;
+    size_t DstLeft = Out.size() - Done;
+    const size_t R = Flushing ? iconv(Cd, nullptr, nullptr, &Dst, &DstLeft) : iconv(Cd, &Src, &SrcLeft, &Dst, &DstLeft);
+    const int Error = errno;
+    Done = size_t(Dst - Out.data());
+    if (R != size_t(-1)) {
+      if (Flushing) break;
+      Flushing = true;
+      continue;
+    }
+    if (Error == E2BIG) {
+      Out.resize(Out.size() * 2 + 16);
+    } else if (!Flushing && (Error == EILSEQ || Error == EINVAL)) {
+      // EINVAL: the input ends inside a sequence, which is then one malformed sequence.
+      const size_t Step = Error == EINVAL ? SrcLeft : std::max<size_t>(1, std::min(SrcLeft, Skip(Src, SrcLeft)));
+      Src += Step;
+      SrcLeft -= Step;
+      if (Out.size() - Done < Replacement.size()) Out.resize(Out.size() * 2 + Replacement.size());
+      std::copy(Replacement.begin(), Replacement.end(), Out.begin() + std::ptrdiff_t(Done));
+      Done += Replacement.size();
+    } else {
+      return false;
+    }
+  }
+  Out.resize(Done);
+  return true;
+}
+
+size_t SkipOneByte(const char*, size_t) { return 1; }
+
+// One UTF-16LE unit, or two for a surrogate pair.
+size_t SkipOneCharacter(const char* P, size_t Left) {
+  if (Left >= 4) {
+    const unsigned Hi = uint8_t(P[0]) | uint8_t(P[1]) << 8, Lo = uint8_t(P[2]) | uint8_t(P[3]) << 8;
+    if (Hi >= 0xD800 && Hi < 0xDC00 && Lo >= 0xDC00 && Lo < 0xE000) return 4;
+  }
+  return 2;
+}
+
+bool IconvToUnicode(const TPageMap* Page, std::string_view Bytes, std::u16string& Out) {
+  iconv_t Cd = ThreadIconv(Page, true);
+  if (Cd == NoIconv) return false;
+  std::string Units;
+  if (!IconvRun(Cd, Bytes, Units, std::string_view("\xFD\xFF", 2), SkipOneByte)) return false;
+  Out.resize(Units.size() / 2);
+  for (size_t I = 0; I < Out.size(); ++I) Out[I] = char16_t(uint8_t(Units[2 * I]) | uint8_t(Units[2 * I + 1]) << 8);
+  // Johab's byte 5C is the backslash (it writes it back so); glibc reads it as the won sign.
+  if (Page->CodePage == 1361) std::replace(Out.begin(), Out.end(), u'\u20A9', u'\\');
+  return true;
+}
+
+bool IconvFromUnicode(const TPageMap* Page, std::u16string_view Text, std::string& Out) {
+  iconv_t Cd = ThreadIconv(Page, false);
+  if (Cd == NoIconv) return false;
+  std::string Units(Text.size() * 2, '\0');
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t C = Page->CodePage == 1361 && Text[I] == u'\\' ? u'\u20A9' : Text[I];  // see IconvToUnicode
+    Units[2 * I] = char(C & 0xFF);
+    Units[2 * I + 1] = char(C >> 8);
+  }
+  return IconvRun(Cd, Units, Out, "?", SkipOneCharacter);
+}
+
 // UTF-16 in bytes is copied unit by unit, so unpaired surrogates survive as they are.
 void Utf16BytesToUnicode(std::string_view Bytes, bool BigEndian, std::u16string& Out) {
   size_t Units = Bytes.size() / 2;
@@ -272,15 +418,25 @@ bool IsMultiLanguageOnlyCodePage(uint32_t CodePage) {
   return IsLayerOnly(CodePage) && IsOpenable(FindPage(CodePage));
 }
 
+const char* CodePageBackEnd(uint32_t CodePage) {
+  if (CodePage == 1200 || CodePage == 1201) return "UTF-16";
+  if (IsOpenable(FindPage(CodePage))) return "ICU";
+  if (IconvPage(CodePage)) return "iconv";
+  return nullptr;
+}
+
 std::vector<uint32_t> PlatformEnumSystemCodePages() {
   std::vector<uint32_t> Result;
   for (const TPageMap& P : GPages)
     if (!IsLayerOnly(P.CodePage) && IsOpenable(&P)) Result.push_back(P.CodePage);
+  for (const TPageMap& P : GIconvPages)
+    if (IconvPage(P.CodePage)) Result.push_back(P.CodePage);
+  std::sort(Result.begin(), Result.end());
   return Result;
 }
 
 bool PlatformIsValidCodePage(uint32_t CodePage) {
-  return !IsLayerOnly(CodePage) && IsOpenable(FindPage(CodePage));
+  return !IsLayerOnly(CodePage) && (IsOpenable(FindPage(CodePage)) || IconvPage(CodePage));
 }
 
 bool PlatformMultiByteToWide(uint32_t CodePage, std::string_view Bytes, std::u16string& Out) {
@@ -288,7 +444,9 @@ bool PlatformMultiByteToWide(uint32_t CodePage, std::string_view Bytes, std::u16
   if (Bytes.empty() || IsLayerOnly(CodePage)) return false;
   const TPageMap* Page = FindPage(CodePage);
   UConverter* Cnv = Page ? ThreadConverter(Page) : nullptr;
-  if (!Cnv || !IcuToUnicode(Cnv, Bytes, Out)) {
+  const TPageMap* Iconv = Cnv ? nullptr : IconvPage(CodePage);
+  const bool Ok = Cnv ? IcuToUnicode(Cnv, Bytes, Out) : Iconv && IconvToUnicode(Iconv, Bytes, Out);
+  if (!Ok) {
     Out.clear();
     return false;
   }
@@ -300,7 +458,9 @@ bool PlatformWideToMultiByte(uint32_t CodePage, std::u16string_view Text, std::s
   if (Text.empty() || IsLayerOnly(CodePage)) return false;
   const TPageMap* Page = FindPage(CodePage);
   UConverter* Cnv = Page ? ThreadConverter(Page) : nullptr;
-  if (!Cnv || !IcuFromUnicode(Cnv, Text, Out)) {
+  const TPageMap* Iconv = Cnv ? nullptr : IconvPage(CodePage);
+  const bool Ok = Cnv ? IcuFromUnicode(Cnv, Text, Out) : Iconv && IconvFromUnicode(Iconv, Text, Out);
+  if (!Ok) {
     Out.clear();
     return false;
   }

@@ -1,6 +1,7 @@
-// Code-page conversion of the machine, over ICU converters: a layer that stands where the
-// system's own multi-byte conversion functions stand, and a multi-language layer that converts
-// the few pages only it handles and enumerates the pages it knows.
+// Code-page conversion of the machine, over ICU converters (glibc's iconv for the few pages ICU
+// lacks): a layer that stands where the system's own multi-byte conversion functions stand, and a
+// multi-language layer that converts the few pages only it handles and enumerates the pages it
+// knows.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,12 @@ namespace ql {
 
 // ICU converter name of a Windows code page; nullptr when ICU has none for it.
 const char* IcuConverterNameOfCodePage(uint32_t CodePage);
+// What converts a page on this machine: "ICU", "iconv", "UTF-16" (bytes copied unit by unit);
+// nullptr when nothing does.
+const char* CodePageBackEnd(uint32_t CodePage);
 
 // --- system layer ---
-// The code pages it converts (those whose ICU converter opens), ascending.
+// The code pages it converts (those whose ICU converter or iconv page opens), ascending.
 std::vector<uint32_t> PlatformEnumSystemCodePages();
 bool PlatformIsValidCodePage(uint32_t CodePage);
 // False (and Out empty) when the page is unknown to this layer or the input is empty.

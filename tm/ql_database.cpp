@@ -11,6 +11,7 @@
 #include "core/enum_names.h"
 #include "core/file_utils.h"
 #include "core/xml_tag.h"
+#include "document/view_coupling.h"
 #include "tm/password_cipher.h"
 
 namespace ql {
@@ -109,6 +110,13 @@ AnsiString GetStartFolder(bool WithBackslash) {
   if (!StartFolderSet()) SetStartFolder({});
   return WithBackslash ? AddTrailingBackslash(StartFolder()) : StartFolder();
 }
+
+void DatabaseUnitInitialization() {
+  SetStartFolder({});
+  DocumentServices().SetWorkingFolder = [](const AnsiString& Folder) { SetStartFolder(Folder); };
+}
+
+void DatabaseUnitFinalization() { DocumentServices().SetWorkingFolder = nullptr; }
 
 bool WideSameText(WideStringView A, WideStringView B) {
   if (A.empty() || B.empty()) return A.empty() && B.empty();

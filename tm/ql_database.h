@@ -59,6 +59,10 @@ const TEnumNames& DatabaseTypeNames();
 // current directory: nothing here resolves paths against it.
 void SetStartFolder(std::string_view Folder);
 AnsiString GetStartFolder(bool WithBackslash);
+// Start-up of the database layer: the start folder is the current one, and from now on every
+// document's file name moves it to the project's folder. Finalization takes the hook out again.
+void DatabaseUnitInitialization();
+void DatabaseUnitFinalization();
 
 class TQlDatabase : public TQlObject {
   QL_CLASS(TQlDatabase, TQlObject)

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
 #include <climits>
@@ -10,6 +11,47 @@
 #include "platform/system_settings.h"
 
 namespace ql {
+
+namespace {
+
+// One ICU string operation into a buffer that grows once when too small; Text itself on failure.
+template <class TOperation>
+std::u16string Apply(std::u16string_view Text, TOperation Operation) {
+  std::u16string Out(Text.size() + 16, u'\0');
+  UErrorCode Err = U_ZERO_ERROR;
+  int32_t Length = Operation(reinterpret_cast<UChar*>(Out.data()), int32_t(Out.size()), &Err);
+  if (Err == U_BUFFER_OVERFLOW_ERROR) {
+    Out.assign(size_t(Length), u'\0');
+    Err = U_ZERO_ERROR;
+    Length = Operation(reinterpret_cast<UChar*>(Out.data()), int32_t(Out.size()), &Err);
+  }
+  if (U_FAILURE(Err)) return std::u16string(Text);
+  Out.resize(size_t(Length));
+  return Out;
+}
+
+// Case folded in canonical form (NFC of the folded NFD): names that differ only in case or in
+// Unicode normal form ("caf\u00e9" composed and decomposed) get the same text.
+std::u16string CanonicalFold(WideStringView Name) {
+  UErrorCode Err = U_ZERO_ERROR;
+  const UNormalizer2* Nfd = unorm2_getNFDInstance(&Err);
+  const UNormalizer2* Nfc = unorm2_getNFCInstance(&Err);
+  if (U_FAILURE(Err)) Nfd = Nfc = nullptr;
+  auto Normalize = [](const UNormalizer2* Form, const std::u16string& Text) {
+    if (!Form) return Text;
+    return Apply(Text, [&](UChar* Dest, int32_t Capacity, UErrorCode* E) {
+      return unorm2_normalize(Form, reinterpret_cast<const UChar*>(Text.data()), int32_t(Text.size()), Dest, Capacity, E);
+    });
+  };
+  const std::u16string Decomposed = Normalize(Nfd, std::u16string(Name));
+  const std::u16string Folded = Apply(Decomposed, [&](UChar* Dest, int32_t Capacity, UErrorCode* E) {
+    return u_strFoldCase(Dest, Capacity, reinterpret_cast<const UChar*>(Decomposed.data()), int32_t(Decomposed.size()),
+                         U_FOLD_CASE_DEFAULT, E);
+  });
+  return Normalize(Nfc, Folded);
+}
+
+}  // namespace
 
 TNameKeys::TNameKeys() {
   const std::string Locale = PlatformLocaleName(SystemSettings().UserDefaultLcid);
@@ -46,21 +88,7 @@ std::string TNameKeys::Key(WideStringView Name) const {
     // The key ends in its only zero byte, so what follows orders only keys that are equal.
     Result.resize(size_t(Size));
   }
-  std::u16string Folded(size_t(Length), u'\0');
-  UErrorCode Err = U_ZERO_ERROR;
-  int32_t FoldedLength =
-      u_strFoldCase(reinterpret_cast<UChar*>(Folded.data()), Length, Text, Length, U_FOLD_CASE_DEFAULT, &Err);
-  if (Err == U_BUFFER_OVERFLOW_ERROR) {
-    Folded.resize(size_t(FoldedLength));
-    Err = U_ZERO_ERROR;
-    FoldedLength = u_strFoldCase(reinterpret_cast<UChar*>(Folded.data()), FoldedLength, Text, Length,
-                                 U_FOLD_CASE_DEFAULT, &Err);
-  }
-  if (U_FAILURE(Err) && Err != U_STRING_NOT_TERMINATED_WARNING) {
-    Folded.assign(Name.substr(0, size_t(Length)));
-    FoldedLength = Length;
-  }
-  Folded.resize(size_t(FoldedLength));
+  const std::u16string Folded = CanonicalFold(WideStringView(Name.data(), size_t(Length)));
   // Big-endian code units keep the order of the code units.
   Result.reserve(Result.size() + Folded.size() * 2);
   for (char16_t C : Folded) {

@@ -18,9 +18,10 @@ class TNameKeys {
   TNameKeys(const TNameKeys&) = delete;
   TNameKeys& operator=(const TNameKeys&) = delete;
 
-  // The collation sort key, then the case-folded text as tie-break: names that the collation
-  // alone would merge although they differ in more than case (ignorable characters, other
-  // normal forms) stay apart, so no row is lost to a merge.
+  // The collation sort key, then the case-folded text in canonical form (NFC) as tie-break:
+  // names that differ only in case or normal form share a key, while names that the collation
+  // alone would merge although they differ in more (ignorable characters, compatibility forms)
+  // stay apart, so no row is lost to a merge.
   std::string Key(WideStringView Name) const;
 
  private:

@@ -24,7 +24,7 @@ TKeyFileSyntaxReader& KeyFileSyntaxReader() {
   return Reader;
 }
 
-WideString FieldText(const TField* Field) { return Field ? Field->GetText() : WideString(); }
+WideString FieldText(const TField* Field) { return Field ? Field->GetStoredText() : WideString(); }
 
 // The installed reader, else the key-file target's own options (the defaults for a target of
 // another class).

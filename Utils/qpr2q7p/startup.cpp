@@ -20,6 +20,7 @@
 #include "targets/windows/windows_registration.h"
 #include "targets/xml-source-device/xsd_registration.h"
 #include "tm/machine_translation.h"
+#include "tm/ql_database.h"
 #include "tm/translation_memories.h"
 #include "views/environment.h"
 #include "views/grid_col_factory.h"
@@ -59,6 +60,7 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterDnjdTargets();
   RegisterXsdTargets();
   RegisterMachineTranslators();
+  DatabaseUnitInitialization();
   RegisterGridClasses();
 
   // The options object: "Quillory.qlo" from the program's folder (a user's copy first). Sections
@@ -80,6 +82,7 @@ void ShutDown() {
   ResetDesktopViewServices();
   ResetGridColFactory();
   UnregisterFormComponents();
+  DatabaseUnitFinalization();
   DocumentUnitFinalization();
   ResetFieldFactory();
   ResetClassRegistry();

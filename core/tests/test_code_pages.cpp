@@ -11,6 +11,7 @@
 #include "core/code_pages.h"
 #include "core/exceptions.h"
 #include "core/locale_tables.h"
+#include "platform/icu_codepage.h"
 #include "platform/system_settings.h"
 
 using namespace ql;
@@ -177,11 +178,7 @@ TEST(CodePageConversion, EveryConvertiblePageRoundTrips) {
   int Convertible = 0;
   for (const TQlCodePageData& Row : CodePageTable()) {
     SCOPED_TRACE(Row.CodePage);
-    if (Row.Support == 0) {
-      EXPECT_EQ(WideToAnsi(Sample, Row.CodePage), "");
-      EXPECT_EQ(AnsiToWide("abc", Row.CodePage), u"");
-      continue;
-    }
+    if (Row.Support == 0) continue;  // raises, see EveryTablePageNamesItsConverter
     ++Convertible;
     AnsiString Bytes = WideToAnsi(Sample, Row.CodePage);
     ASSERT_FALSE(Bytes.empty());
@@ -240,8 +237,8 @@ TEST(CodePageConversion, CodePageZeroIsTheSystemAnsiCodePage) {
   EXPECT_EQ(WideToAnsi(u"\x20AC"), "\x80");  // 1252 by default
 }
 
-TEST(CodePageConversion, UnknownAndUnconvertiblePagesGiveNothing) {
-  for (uint32_t Cp : {12345u, 1u << 31, 20269u /* in the table, no converter */, 1361u, 10001u}) {
+TEST(CodePageConversion, UnknownPagesGiveNothing) {
+  for (uint32_t Cp : {12345u, 1u << 31}) {
     SCOPED_TRACE(Cp);
     EXPECT_EQ(WideToAnsi(u"abc", Cp), "");
     EXPECT_EQ(AnsiToWide("abc", Cp), u"");
@@ -249,6 +246,102 @@ TEST(CodePageConversion, UnknownAndUnconvertiblePagesGiveNothing) {
   }
   EXPECT_EQ(WideToAnsi(u"", 1252), "");
   EXPECT_EQ(AnsiToWide("", 1252), u"");
+}
+
+// Which converter serves each row of the table on this machine. A row that none serves raises an
+// error naming the page instead of converting to nothing.
+TEST(CodePageConversion, EveryTablePageNamesItsConverter) {
+  struct TRow {
+    uint32_t CodePage;
+    const char* BackEnd;
+  };
+  const TRow Rows[] = {
+      {1252, "ICU"}, {1250, "ICU"}, {1251, "ICU"}, {1253, "ICU"}, {1254, "ICU"}, {1255, "ICU"},
+      {1256, "ICU"}, {1257, "ICU"}, {1258, "ICU"}, {874, "ICU"}, {932, "ICU"}, {936, "ICU"},
+      {949, "ICU"}, {950, "ICU"}, {28591, "ICU"}, {28592, "ICU"}, {28593, "ICU"}, {28594, "ICU"},
+      {28595, "ICU"}, {28596, "ICU"}, {28597, "ICU"}, {28598, "ICU"}, {28599, "ICU"}, {28605, "ICU"},
+      {38598, "ICU"}, {50220, "ICU"}, {50221, "ICU"}, {50222, "ICU"}, {50225, "ICU"}, {50227, "ICU"},
+      {50229, "ICU"}, {20269, "iconv"}, {10000, "ICU"}, {10001, "none"}, {10002, "none"}, {10003, "none"},
+      {10004, "none"}, {10005, "none"}, {10006, "ICU"}, {10007, "ICU"}, {10008, "none"}, {10010, "none"},
+      {10017, "ICU"}, {10021, "none"}, {10029, "ICU"}, {10079, "none"}, {10081, "ICU"}, {10082, "none"},
+      {708, "ICU"}, {720, "ICU"}, {737, "ICU"}, {775, "ICU"}, {850, "ICU"}, {852, "ICU"},
+      {855, "ICU"}, {857, "ICU"}, {858, "ICU"}, {860, "ICU"}, {861, "ICU"}, {862, "ICU"},
+      {863, "ICU"}, {864, "ICU"}, {865, "ICU"}, {866, "ICU"}, {869, "ICU"}, {870, "ICU"},
+      {875, "ICU"}, {1026, "ICU"}, {1047, "ICU"}, {1140, "ICU"}, {1141, "ICU"}, {1142, "ICU"},
+      {1143, "ICU"}, {1144, "ICU"}, {1145, "ICU"}, {1146, "ICU"}, {1147, "ICU"}, {1148, "ICU"},
+      {1149, "ICU"}, {20273, "ICU"}, {20277, "ICU"}, {20278, "ICU"}, {20280, "ICU"}, {20284, "ICU"},
+      {20285, "ICU"}, {20290, "ICU"}, {20297, "ICU"}, {20420, "ICU"}, {20423, "iconv"}, {20424, "ICU"},
+      {20833, "none"}, {20838, "ICU"}, {20871, "ICU"}, {20880, "iconv"}, {20905, "iconv"}, {20924, "none"},
+      {21025, "ICU"}, {50930, "ICU"}, {50931, "ICU"}, {50933, "ICU"}, {50935, "ICU"}, {50937, "ICU"},
+      {50939, "ICU"}, {65000, "ICU"}, {65001, "ICU"}, {1200, "UTF-16"}, {1201, "UTF-16"}, {1361, "iconv"},
+      {20000, "none"}, {20001, "none"}, {20002, "none"}, {20003, "none"}, {20004, "none"}, {20005, "none"},
+      {20105, "none"}, {20106, "iconv"}, {20107, "iconv"}, {20108, "iconv"}, {20127, "ICU"}, {20261, "iconv"},
+      {20866, "ICU"}, {20932, "ICU"}, {20936, "ICU"}, {20949, "ICU"}, {21027, "none"}, {21866, "ICU"},
+      {51932, "ICU"}, {51936, "ICU"}, {51949, "ICU"}, {51950, "ICU"}, {52936, "ICU"}, {54936, "ICU"},
+      {57002, "ICU"}, {57003, "ICU"}, {57004, "ICU"}, {57005, "ICU"}, {57006, "ICU"}, {57007, "ICU"},
+      {57008, "ICU"}, {57009, "ICU"}, {57010, "ICU"}, {57011, "ICU"},
+  };
+  ASSERT_EQ(std::size(Rows), CodePageTable().size());
+  int None = 0;
+  for (size_t I = 0; I < std::size(Rows); ++I) {
+    const TQlCodePageData& Row = CodePageTable()[I];
+    SCOPED_TRACE(std::to_string(Row.CodePage) + " " + Row.Name);
+    ASSERT_EQ(Row.CodePage, Rows[I].CodePage);
+    const char* BackEnd = CodePageBackEnd(Row.CodePage);
+    EXPECT_STREQ(BackEnd ? BackEnd : "none", Rows[I].BackEnd);
+    if (std::string(Rows[I].BackEnd) != "none") {
+      EXPECT_NE(Row.Support, 0);
+      continue;
+    }
+    ++None;
+    EXPECT_EQ(Row.Support, 0);
+    const WideString Expected = u"Code page " + AsciiToWide(std::to_string(Row.CodePage)) + u" (" +
+                                AsciiToWide(Row.Name) + u") cannot be converted: this system has no converter for it";
+    for (int Direction = 0; Direction < 2; ++Direction) {
+      try {
+        if (Direction == 0) WideToAnsi(u"abc", Row.CodePage);
+        else AnsiToWide("abc", Row.CodePage);
+        ADD_FAILURE() << "no error, direction " << Direction;
+      } catch (const Exception& E) {
+        EXPECT_TRUE(E.Message() == Expected) << WideToUtf8(E.Message());
+      }
+    }
+    EXPECT_EQ(WideToAnsi(u"", Row.CodePage), "") << "nothing to convert, nothing to refuse";
+  }
+  EXPECT_EQ(None, 20);
+}
+
+// The pages glibc's iconv serves convert as their tables say, with the system's replacements.
+TEST(CodePageConversion, IconvPagesConvertBothWays) {
+  struct TCase {
+    const char* Name;
+    uint32_t Cp;
+    WideString Text;
+    std::string Bytes;
+    bool Exact;  // bytes read back to the text
+  };
+  const TCase Cases[] = {
+      {"IA5 German has no braces", 20106, u"\u00c4\u00df{", "\x5b\x7e?", false},
+      {"IA5 German letters", 20106, u"\u00c4\u00f6\u00df", "\x5b\x7c\x7e", true},
+      {"IA5 Swedish", 20107, u"\u00c9\u00c5\u00fc", "\x40\x5d\x7e", true},
+      {"IA5 Norwegian", 20108, u"\u00d8\u00e6", "\x5c\x7b", true},
+      {"Johab syllable and backslash", 1361, u"\uac00\\", "\x88\x61\x5c", true},
+      {"ISO 6937 accent before its letter", 20269, u"\u00e9", "\xc2\x65", true},
+      {"T.61 accent before its letter", 20261, u"\u00e9", "\xc2\x65", true},
+      {"EBCDIC Greek", 20423, u"\u03a9", "\x67", true},
+      {"EBCDIC Cyrillic", 20880, u"1\u0416", "\xf1\xec", true},
+      {"EBCDIC Turkish", 20905, u"\u015e", "\x7c", true},
+      {"character the page lacks", 20106, u"a\u4e2d\U0001F600b", "a??b", false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(ToHex(WideToAnsi(C.Text, C.Cp)), ToHex(C.Bytes));
+    if (C.Exact) {
+      EXPECT_TRUE(AnsiToWide(C.Bytes, C.Cp) == C.Text);
+    }
+  }
+  // A lead byte without its trail byte reads as one replacement character.
+  EXPECT_TRUE(AnsiToWide("a\x88", 1361) == u"a\xFFFD");
 }
 
 TEST(CodePageConversion, MalformedInputNeverBreaksConversion) {
@@ -302,7 +395,8 @@ TEST(MLangConverter, PagesOnlyItHandles) {
   EXPECT_TRUE(IsMLangOnlyCodePage(1200));
   EXPECT_FALSE(IsMLangOnlyCodePage(1252));
   EXPECT_EQ(CodePageSupport(1252), CodePageSupportWindows | CodePageSupportMLang);
-  EXPECT_EQ(CodePageSupport(20269), 0);
+  EXPECT_EQ(CodePageSupport(20269), CodePageSupportWindows) << "iconv stands in the system layer";
+  EXPECT_EQ(CodePageSupport(10001), 0);
   EXPECT_TRUE(IsCodePageInstalled(1252));
   EXPECT_FALSE(IsCodePageInstalled(51932));  // the system layer does not list it
 }

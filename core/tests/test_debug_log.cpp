@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -47,7 +48,7 @@ class DebugLogTest : public ::testing::Test {
     fs::remove_all(Dir);
     fs::create_directories(Dir);
     Log = Dir / "prog_debug.log";
-    DebugLogRetry() = TDebugLogRetry{10, std::chrono::milliseconds(1)};
+    DebugLogRetry() = TDebugLogRetry{10, std::chrono::milliseconds(1), nullptr};
   }
   void TearDown() override {
     if (DebugLogRunning()) FinalizeDebugLog();
@@ -152,6 +153,41 @@ TEST_F(DebugLogTest, UnwritableLogDropsLines) {
   FinalizeDebugLog();
   EXPECT_TRUE(fs::is_directory(Blocked));
   EXPECT_EQ(LogFileSize(Blocked), 0);
+}
+
+// Lines written at once get the same ten attempts as queued ones: a log that is blocked for a
+// moment (here for the first three attempts) still receives them.
+TEST_F(DebugLogTest, DirectLinesRetryUntilTheLogIsFree) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const fs::path&)> Write;
+  };
+  const std::vector<TCase> Cases = {
+      {"direct line with time stamp", [](const fs::path& P) { WriteLogLine(P, "direct", true); }},
+      {"direct line without time stamp", [](const fs::path& P) { WriteLogLine(P, "direct", false); }},
+      {"line posted during shut-down",
+       [](const fs::path& P) {
+         TLogEventWriter Writer;
+         ImmediateLogging = true;
+         Writer.Post(P, "direct", 1);
+         ImmediateLogging = false;
+       }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const fs::path Blocked = Dir / "blocked.log";
+    fs::create_directories(Blocked);
+    int Waits = 0;
+    DebugLogRetry().BeforeWait = [&](int Failed) {
+      ++Waits;
+      if (Failed == 3) fs::remove(Blocked);
+    };
+    Case.Write(Blocked);
+    DebugLogRetry().BeforeWait = nullptr;
+    EXPECT_EQ(Waits, 3);
+    EXPECT_NE(FileText(Blocked).find("direct\r\n"), std::string::npos);
+    fs::remove_all(Blocked);
+  }
 }
 
 TEST_F(DebugLogTest, PlaceOfTheLog) {

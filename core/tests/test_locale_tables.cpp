@@ -334,7 +334,8 @@ TEST(WindowsLocales, InstalledCodePagesAndKeyboards) {
   EXPECT_TRUE(IsCodePageInstalled(1252));
   EXPECT_TRUE(IsCodePageInstalled(932));
   EXPECT_FALSE(IsCodePageInstalled(12345));
-  EXPECT_FALSE(IsCodePageInstalled(20269));
+  EXPECT_TRUE(IsCodePageInstalled(20269));  // through iconv
+  EXPECT_FALSE(IsCodePageInstalled(10001));  // no converter at all
   // No keyboard layouts can be switched here: both calls keep their contract and do nothing.
   ActivateKeyboardLayoutFor(0x0407);
   RestoreKeyboardLayout();

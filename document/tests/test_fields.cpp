@@ -47,6 +47,13 @@ std::unique_ptr<TQlXmlFile> RoundTrip(const TQlXmlObject& Object, WideStringView
   return Reader;
 }
 
+std::unique_ptr<TQlXmlFile> Parse(const std::string& Text) {
+  TMemoryStream Stream(Text);
+  auto Reader = std::make_unique<TQlXmlFile>();
+  Reader->LoadFromStream(Stream);
+  return Reader;
+}
+
 }  // namespace
 
 TEST_F(Fields, RegistrationAndDataTypes) {
@@ -363,6 +370,36 @@ TEST_F(Fields, FieldListAddFindAndXml) {
   TQlXmlTag Bad;
   Bad.AddChild(u"item")->Attributes().WriteString(u"class", u"TNoSuchField", false, {});
   EXPECT_THROW(Read->ReadFromTag(Bad), EClassNotFound);
+}
+
+// An element written as an empty-element tag is read like the same element with no text.
+TEST_F(Fields, EmptyElementTagsReadLikeEmptyElements) {
+  struct TCase {
+    const char* Name;
+    const char* Short;
+    const char* Long;
+  };
+  const TCase Lists[] = {
+      {"empty string item", "<l><item/></l>", "<l><item></item></l>"},
+      {"empty colour item beside a string", R"(<l><item>x</item><item class="TColorField"/></l>)",
+       R"(<l><item>x</item><item class="TColorField"></item></l>)"},
+  };
+  for (const TCase& Case : Lists) {
+    SCOPED_TRACE(Case.Name);
+    auto Short = QlCreate<TFieldList>();
+    auto Long = QlCreate<TFieldList>();
+    Short->ReadFromTag(*Parse(Case.Short)->Root());
+    Long->ReadFromTag(*Parse(Case.Long)->Root());
+    EXPECT_GT(Long->GetCount(), 0);
+    EXPECT_EQ(Short->GetCount(), Long->GetCount());
+    EXPECT_TRUE(Short->Equals(*Long));
+  }
+  // A class element names its class by its text: without one both forms fail alike.
+  for (const char* Types : {"<t><class>TStringField</class><class/></t>", "<t><class>TStringField</class><class></class></t>"}) {
+    auto Read = QlCreate<TDataTypes>();
+    EXPECT_THROW(Read->ReadFromTag(*Parse(Types)->Root()), EClassNotFound) << Types;
+    EXPECT_EQ(Read->GetCount(), 1) << Types;
+  }
 }
 
 TEST_F(Fields, ValueLists) {

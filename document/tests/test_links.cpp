@@ -207,6 +207,18 @@ TEST_F(Links, GoldenRowElements) {
        "  <native>Hello</native>\n"
        "  <lang id=\"fi\" comment=\"fuzzy\" percent=\"80\">Hei</lang>\n"
        "</row>"},
+      {"empty translation: an element with no text",
+       [&] {
+         TStringLink* L = Scan(*Node, u"Caption", u"Hello");
+         TTranslation* T = L->GetRow()->GetTranslation(0);
+         T->GetValue()->SetText(u"");
+         T->SetStatus(tsTranslated);
+         return L;
+       },
+       "<row name=\"Caption\" status=\"0\">\n"
+       "  <native>Hello</native>\n"
+       "  <lang id=\"de\" status=\"3\"></lang>\n"
+       "</row>"},
       {"hidden translation without value, comment without value",
        [&] {
          TStringLink* L = Scan(*Node, u"Caption", u"Hello");

@@ -337,6 +337,36 @@ TEST_F(Targets, ValidatorTypesAndTheirStoredForm) {
   }
 }
 
+// Types of validations this build does not register are kept as read, as exclusions are.
+TEST_F(Targets, ValidatorKeepsTypesOfUnknownValidations) {
+  struct TCase {
+    const char* Name;
+    const char* Stored;
+    std::vector<std::string> Written;
+  };
+  const TCase Cases[] = {
+      {"unknown switched on", R"(<validator><types><type class="TSpellingValidation" enabled="1"/></types></validator>)",
+       {R"(<type class="TSpellingValidation" enabled="1"/>)"}},
+      {"unknown switched off", R"(<validator><types><type class="TSpellingValidation"/></types></validator>)",
+       {R"(<type class="TSpellingValidation"/>)"}},
+      {"unknown beside a known one",
+       R"(<validator><types><type class="TOldValidation" enabled="1"/><type class="TTestTabValidation"/></types></validator>)",
+       {R"(<type class="TTestTabValidation"/>)", R"(<type class="TOldValidation" enabled="1"/>)"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto Read = QlCreate<TValidator>();
+    Read->ReadFromTag(*ParseXml(Case.Stored)->Root());
+    EXPECT_EQ(Read->GetTypeCount(), 2) << "one type per registered class, no more";
+    const std::string Text = ToXml(*Read, u"validator");
+    for (const std::string& Element : Case.Written) EXPECT_NE(Text.find(Element), std::string::npos) << Text;
+    auto Copy = QlCreate<TValidator>();
+    Copy->Assign(*Read);
+    EXPECT_TRUE(Copy->Equals(*Read));
+    EXPECT_EQ(ToXml(*Copy, u"validator"), Text);
+  }
+}
+
 TEST_F(Targets, ExcludedResultsMatchByClassAndContext) {
   Document->AddLanguageById("de");
   auto* Target = ReadTarget<TTestFileTarget>(

@@ -3,6 +3,7 @@
 
 #include "document/languages.h"
 #include "document/rows.h"
+#include "document/scan_build.h"
 #include "forms/common_controls.h"
 #include "forms/rad_menus.h"
 #include "forms/standard_controls.h"
@@ -174,6 +175,10 @@ TEST(Menus, SplitCaptionAtTabOrBackspace) {
       {u"Odd\tCtrl+", u"Odd", 0},
       {u"Odd\tNonsense", u"Odd", 0},
       {u"Tab at end\t", u"Tab at end", 0},
+      // Keys named through the keyboard layout, as the document model's fields read them.
+      {u"Equals\tCtrl+=", u"Equals", 0x4000 + 0xBB},
+      {u"Plus\tNum +", u"Plus", 0x6B},
+      {u"Bracket\tShift+[", u"Bracket", 0x2000 + 0xDB},
   };
   for (const Row& R : Rows) {
     WideString Caption;
@@ -283,6 +288,13 @@ TEST_F(FormDocuments, RightToLeftLanguageMirrorsNativeLeft) {
   F.Document->SelectLanguage(0);
   ASSERT_TRUE(F.Document->GetCurrentLanguage() && F.Document->GetCurrentLanguage()->GetBiDiMode() == 1);
   EXPECT_EQ(Button->GetNativeLeft(), 240);
+  // Mirroring is for display: the project stores the value it read, save after save.
+  const TRow* LeftRow = Button->GetLeftLink()->GetRow();
+  ASSERT_NE(LeftRow, nullptr);
+  EXPECT_EQ(LeftRow->GetNative()->GetStoredText(), u"10");
+  const std::string Saved = ToXml(F.Form());
+  EXPECT_NE(Saved.find(">10<"), std::string::npos) << Saved;
+  EXPECT_EQ(Saved.find(">240<"), std::string::npos) << Saved;
   F.Document->SetShowNatives(true);
   EXPECT_EQ(Button->GetNativeLeft(), 10);
 }
@@ -392,6 +404,22 @@ TEST_F(FormDocuments, UnknownComponentsAreReportedOncePerTypeName) {
                          WideString::npos;
   EXPECT_TRUE(Found);
   EXPECT_EQ(Task->Messages().Count(), 1);
+}
+
+// The registration of the form components installs the report at the end of every scan.
+TEST_F(FormDocuments, ScanEndsWithTheUnknownComponentReport) {
+  ReadForm(F.Form(), R"(<form name="Derived" class="TRadForm" type="TDerivedForm">
+      <component name="A1" class="TRadDefaultControl" type="TFancyGrid"/>
+    </form>)");
+  ASSERT_TRUE(GetScanHooks().ReportUnknownComponents);
+  ScanAll(*F.Document);
+  EXPECT_EQ(Task->Messages().Count(), 1);
+  bool Found = false;
+  for (int I = 0; I < Task->Log().Count(); ++I)
+    Found = Found || Task->Log().GetString(I).find(u"Unknown component TFancyGrid") != WideString::npos;
+  EXPECT_TRUE(Found);
+  UnregisterFormComponents();
+  EXPECT_FALSE(GetScanHooks().ReportUnknownComponents);
 }
 
 TEST_F(FormDocuments, NoUnknownComponentsNoReport) {

@@ -456,5 +456,32 @@ TEST_F(FormElements, FormDefaults) {
   EXPECT_EQ(Form.GetDefaultBorderWidth(), 1);
 }
 
+// The style byte of a form file may carry the top bit: the style is its low seven bits.
+TEST_F(FormElements, BorderStyleDropsTheTopBit) {
+  struct TCase {
+    const char* Name;
+    int Raw;
+    TFormBorderStyle Style;
+    int32_t BorderWidth;
+  };
+  const TCase Cases[] = {
+      {"plain dialog", bsDialog, bsDialog, 3},
+      {"dialog with top bit", 0x80 | bsDialog, bsDialog, 3},
+      {"none with top bit", 0x80 | bsNone, bsNone, 0},
+      {"size tool window with top bit", 0x80 | bsSizeToolWin, bsSizeToolWin, 4},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Read(R"(<form name="Form1" class="TRadForm"/>)");
+    TRadForm& Form = F.Form();
+    Form.SetBorderStyle(static_cast<TFormBorderStyle>(Case.Raw));
+    EXPECT_EQ(Form.GetBorderStyle(), Case.Style);
+    EXPECT_EQ(Form.GetFormBorderStyle(), Case.Style);
+    EXPECT_EQ(Form.GetDefaultBorderWidth(), Case.BorderWidth);
+    Form.SetDefaultBorderStyle(static_cast<TFormBorderStyle>(Case.Raw));  // default and value
+    EXPECT_EQ(Form.GetBorderStyle(), Case.Style);
+  }
+}
+
 }  // namespace
 }  // namespace ql::testforms

@@ -183,7 +183,7 @@ TEST(XmlWrite, StreamBuilderTextsMatchCharacters) {
   const std::vector<std::vector<WideString>> Cases = {
       {u"plain", u"", u"\u00e9\u20ac\u0800\u07ff"},
       {u"x\xD83D", u"\xDE00y"},          // a pair split over two texts
-      {u"\xDC00a\xD800", u"\xD800\xDC01"},  // unpaired halves
+      {u"\xDC00" u"a\xD800", u"\xD800\xDC01"},  // unpaired halves (split literal: a hex escape is greedy)
       {u"\xD800"},                        // high half at the end
       {Long, Long},
   };

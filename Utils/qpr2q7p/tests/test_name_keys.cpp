@@ -25,7 +25,11 @@ TEST(NameKeys, OrderAndEquality) {
       // The collation alone would call these equal; they stay two rows.
       {"ignorable_soft_hyphen", u"Label1", u"Label\u00AD1", 2},
       {"ignorable_control", u"a\u0001b", u"ab", 2},
-      {"composed_and_decomposed", u"\u00E9", u"e\u0301", 2},
+      {"fullwidth_letter", u"\uFF21", u"A", 2},
+      // Names that differ only in normal form (and case) are one row.
+      {"composed_and_decomposed", u"caf\u00E9", u"cafe\u0301", 0},
+      {"composed_upper_and_decomposed", u"CAF\u00C9", u"cafe\u0301", 0},
+      {"two_marks_in_either_order", u"a\u0323\u0301", u"a\u0301\u0323", 0},
       {"unpaired_surrogate", u"a\xD800", u"a", 2},
   };
   const TNameKeys Keys;
@@ -46,6 +50,7 @@ TEST(NameKeys, LocaleWithoutCollationFallsBackToFoldedText) {
   {
     const TNameKeys Keys;
     EXPECT_EQ(Keys.Key(u"ABC"), Keys.Key(u"abc"));
+    EXPECT_EQ(Keys.Key(u"CAF\u00C9"), Keys.Key(u"cafe\u0301"));
     EXPECT_LT(Keys.Key(u"abc"), Keys.Key(u"abd"));
   }
   SystemSettings().UserDefaultLcid = Saved;

@@ -8,7 +8,11 @@
 #include "core/exceptions.h"
 #include "core/ql_object.h"
 #include "core/task.h"
+#include "document/document.h"
+#include "document/scan_build.h"
 #include "document/target_factory.h"
+#include "document/view_coupling.h"
+#include "tm/ql_database.h"
 
 using namespace ql;
 
@@ -31,4 +35,18 @@ TEST(StartUp, EveryUnitIsRegistered) {
   EXPECT_TRUE(IsStartedUp());
   const std::string Log = test::ReadBytes(DebugLogFileName());
   EXPECT_NE(Log.find("Application started"), std::string::npos);
+}
+
+// The hooks through which the document model reaches the units above it are installed.
+TEST(StartUp, DocumentHooksOfHigherUnitsAreInstalled) {
+  ASSERT_TRUE(IsStartedUp());
+  EXPECT_TRUE(GetScanHooks().ReportUnknownComponents) << "unknown-component report after a scan";
+  ASSERT_TRUE(DocumentServices().SetWorkingFolder) << "database working folder";
+  const AnsiString Before = GetStartFolder(false);
+  {
+    auto Document = QlCreate<TDocument>();
+    Document->SetFileName("/data/projects/app.qpr");
+    EXPECT_EQ(GetStartFolder(false), "/data/projects");
+  }
+  SetStartFolder(Before);
 }
