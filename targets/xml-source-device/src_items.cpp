@@ -136,7 +136,8 @@ void TSourceItem::ReadFromTag(const TQlXmlTag& Tag) {
       const auto* StringLink = dynamic_cast<TStringLink*>(Link);
       if (StringLink) Raw->Text = StringLink->GetNative();
       const WideString Name = EscapedText(Raw->Text);
-      if (FindLink(Name, nullptr)) {
+      // A link that gives no text names no string: it has nothing to keep.
+      if (Name.empty() || FindLink(Name, nullptr)) {
         delete Link;
       } else {
         Link->SetParent(this);

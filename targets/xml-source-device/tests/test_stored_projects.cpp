@@ -346,6 +346,50 @@ TEST_F(StoredProjects, PalmAndSymbianSettings) {
   EXPECT_EQ(Folder->GetNodeClass(), &TSymbianResourceNode::StaticClass());
 }
 
+// Damaged stored forms load with defaults where a value is out of range, or fail with the
+// project's own message; none crashes.
+TEST_F(StoredProjects, DamagedStoredFormsLoadOrFailCleanly) {
+  struct Row {
+    const char* Name;
+    const char* Target;
+    bool Loads;
+  } Rows[] = {
+      {"XLIFF data type out of range",
+       R"(<target name="a.xlf" class="TXliffTarget" filename="a.xlf"><node name="f" class="TXliffFileNode" datatype="999"/></target>)",
+       true},
+      {"XML rule type out of range", R"(<target name="a.xml" class="TXmlTarget" filename="a.xml"><key name="r" type="77"/></target>)",
+       true},
+      {"source piece whose link is a picture",
+       R"(<target name="m.cpp" class="TSourceTarget" filename="m.cpp"><segments><segment><row name="x" class="TPictureLink"/></segment></segments></target>)",
+       true},
+      {"source piece whose link has no text",
+       R"(<target name="m.cpp" class="TSourceTarget" filename="m.cpp"><segments><segment><row name="x"></row></segment></segments></target>)",
+       true},
+      {"unnamed XML tags and attributes",
+       R"(<target name="a.xml" class="TXmlTarget" filename="a.xml"><tag><tag><attribute/></tag><tag/></tag></target>)",
+       true},
+      {"Palm overlay options out of range",
+       R"(<target name="a.prc" class="TPalmPRCTarget" filename="a.prc" overlayoptions="-1"/>)", true},
+      {"XML node below a source target",
+       R"(<target name="m.cpp" class="TSourceTarget" filename="m.cpp"><node name="n" class="TXliffFileNode"/></target>)",
+       true},
+      {"target below a node",
+       R"(<target name="a.xlf" class="TXliffTarget" filename="a.xlf"><node name="n" class="TXmlTarget"/></target>)",
+       false},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    try {
+      auto Document = Load(Project(std::string("  ") + R.Target + "\n"));
+      EXPECT_TRUE(R.Loads);
+      Save(*Document);
+    } catch (const Exception& E) {
+      EXPECT_FALSE(R.Loads) << E.what();
+      EXPECT_NE(std::string(E.what()).find("is not a valid Quillory project file"), std::string::npos) << E.what();
+    }
+  }
+}
+
 TEST(PalmTexts, QuotingOfResourceDescriptions) {
   struct Row {
     const char* Name;
