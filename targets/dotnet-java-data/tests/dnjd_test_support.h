@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/ql_lists.h"
 #include "core/task.h"
 #include "core/task_ui.h"
@@ -128,7 +130,8 @@ class DnjdTest : public ::testing::Test {
     std::string Name = std::string(Info->test_suite_name()) + "." + Info->name();
     for (char& C : Name)
       if (C == '/') C = '_';
-    Folder = fs::path(::testing::TempDir()) / "ql_dnjd_tests" / Name;
+    // One folder per process: several checkouts may run their tests at once.
+    Folder = fs::path(::testing::TempDir()) / ("ql_dnjd_tests_" + std::to_string(::getpid())) / Name;
     fs::remove_all(Folder);
     fs::create_directories(Folder);
   }
@@ -139,6 +142,7 @@ class DnjdTest : public ::testing::Test {
     ResetAll();
     std::error_code Ec;
     fs::remove_all(Folder, Ec);
+    fs::remove(Folder.parent_path(), Ec);
   }
 
   static void ResetAll() {
