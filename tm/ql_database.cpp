@@ -83,6 +83,17 @@ const TEnumNames& DatabaseTypeNames() {
   return Names;
 }
 
+const TEnumNames& FieldTypeNames() {
+  static const TEnumNames Names{
+      "ftUnknown",   "ftString",    "ftSmallint",    "ftInteger",  "ftWord",      "ftBoolean",  "ftFloat",
+      "ftCurrency",  "ftBCD",       "ftDate",        "ftTime",     "ftDateTime",  "ftBytes",    "ftVarBytes",
+      "ftAutoInc",   "ftBlob",      "ftMemo",        "ftGraphic",  "ftFmtMemo",   "ftParadoxOle", "ftDBaseOle",
+      "ftTypedBinary", "ftCursor",  "ftFixedChar",   "ftWideString", "ftLargeint", "ftADT",     "ftArray",
+      "ftReference", "ftDataSet",   "ftOraBlob",     "ftOraClob",  "ftVariant",   "ftInterface", "ftIDispatch",
+      "ftGuid",      "ftTimeStamp", "ftFMTBcd"};
+  return Names;
+}
+
 void SetStartFolder(std::string_view Folder) {
   AnsiString Value(Folder);
   if (Value.empty()) {
@@ -220,5 +231,19 @@ void TQlDatabase::ReadAttributes(const TQlXmlAttributes& A) {
   CreateConnection(Type, Protocol, Name, Address, User, AnsiToWide(Password, 0), Schema, !Password.empty());
   SetParamsText(A.ReadString(u"params"));
 }
+
+void TQlDatabase::ReadOldTag(const TQlXmlTag& Tag) {
+  const TQlDatabaseType Type = DatabaseTypeFromName(WideToUtf8(Tag.ReadChildText(u"TYPE")));
+  WideString Name = Tag.ReadChildText(u"NAME");
+  if (Type == dtParadox) Name = Utf8ToWide(ExpandPath(WideToUtf8(Name), GetStartFolder(false), true));
+  const WideString Address = Tag.ReadChildText(u"ADDRESS");
+  const AnsiString User = DescrambleSetting(WideToAscii(Tag.ReadChildText(u"USER")));
+  const AnsiString Password = DescrambleSetting(WideToAscii(Tag.ReadChildText(u"PASSWORD")));
+  const WideString Schema = Tag.ReadChildText(u"SCHEMA");
+  CreateConnection(Type, {}, Name, Address, AnsiToWide(User, 0), AnsiToWide(Password, 0), Schema, SavePassword);
+  SetParamsText(Tag.ReadChildText(u"PARAMS"));
+}
+
+WideString TQlDatabase::GetDisplayName() const { return FDatabaseName; }
 
 }  // namespace ql

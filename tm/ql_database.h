@@ -16,6 +16,7 @@
 namespace ql {
 
 class TEnumNames;
+class TQlXmlTag;
 
 QL_EXCEPTION_CLASS(QlDBException, Exception);
 
@@ -29,6 +30,15 @@ enum TQlProviderKind : uint8_t { pkDbisam, pkDbExpress, pkAdo, pkBde, pkMySql, p
 inline constexpr uint8_t lfLogin = 1;          // the back-end takes a login
 inline constexpr uint8_t lfEmptyUser = 2;      // the user name may be empty
 inline constexpr uint8_t lfEmptyPassword = 4;  // the password may be empty
+
+// The data-access layer's field types, in their order.
+enum TFieldType : uint8_t {
+  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate, ftTime,
+  ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle,
+  ftTypedBinary, ftCursor, ftFixedChar, ftWideString, ftLargeint, ftADT, ftArray, ftReference, ftDataSet,
+  ftOraBlob, ftOraClob, ftVariant, ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd
+};
+const TEnumNames& FieldTypeNames();
 
 struct TQlDatabaseData {
   const char16_t* DisplayName;
@@ -75,6 +85,12 @@ class TQlDatabase : public TQlObject {
   // only with SavePassword), "schema", "params"; empty values are left out.
   void WriteAttributes(TQlXmlAttributes& Attributes) const;
   void ReadAttributes(const TQlXmlAttributes& Attributes);
+  // The child-element form of older projects: "TYPE", "NAME", "ADDRESS", "USER", "PASSWORD",
+  // "SCHEMA", "PARAMS" (user and password scrambled); SavePassword keeps its value.
+  void ReadOldTag(const TQlXmlTag& Tag);
+  // The name of the database. Without a live back-end this is the stored database name (the
+  // back-end's own name for it comes with connecting).
+  WideString GetDisplayName() const;
 
   TQlDatabaseType GetDatabaseType() const { return FDatabaseType; }
   void SetDatabaseType(TQlDatabaseType Value) { FDatabaseType = Value; }

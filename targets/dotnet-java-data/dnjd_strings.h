@@ -11,6 +11,27 @@ inline constexpr char16_t SPropertyFiles[] = u"Property files";
 inline constexpr char16_t SJavaFiles[] = u"Java files";
 inline constexpr char16_t SJavaArchiveFiles[] = u"Java archive files";
 inline constexpr char16_t SJBuilderProjectFiles[] = u"JBuilder projects files";
+inline constexpr char16_t SNetCSharpProjectFiles[] = u"Visual C# .NET project files";
+inline constexpr char16_t SNetVisualBasicProjectFiles[] = u"Visual Basic .NET project files";
+inline constexpr char16_t SNetJSharpProjectFiles[] = u"Visual J# .NET project files";
+inline constexpr char16_t SNetBorlandProjectFiles[] = u"Delphi .NET and C#Builder project files";
+inline constexpr char16_t SNetSolutionFiles[] = u"Visual Studio .NET solution files";
+inline constexpr char16_t SNetProjectGroupFiles[] = u"Delphi .NET and C#Builder project group files";
+inline constexpr char16_t SNetResxFiles[] = u".NET resource files";
+inline constexpr char16_t SNetTextResourceFiles[] = u".NET text resource files";
+inline constexpr char16_t SNetProgramFiles[] = u".NET program files";
+inline constexpr char16_t SNetLibraryFiles[] = u".NET library files";
+
+// --- .NET nodes ---
+inline constexpr char16_t SNetForms[] = u"Forms";
+inline constexpr char16_t SNetStrings[] = u"Strings";
+inline constexpr char16_t SNetTexts[] = u"Texts";
+inline constexpr char16_t SNetUnknownMenu[] = u"Unknown";
+inline constexpr char16_t SNetListViewColumn[] = u".NET list view column";
+inline constexpr char16_t SNetForm[] = u".NET form";
+
+// --- databases ---
+inline constexpr char16_t SDatabase[] = u"Database";
 
 // --- ini files ---
 inline constexpr char16_t SInvalidIniFile[] = u"Invalid ini file: Missing ] character at line %d";

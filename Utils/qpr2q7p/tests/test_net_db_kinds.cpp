@@ -1,0 +1,96 @@
+// The .NET and database kinds in conversions: which of them the look-up table converts, the rows
+// and contexts the converted ones write (menus shared by form and menu nodes counted once), and
+// the log of those it cannot convert.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Utils/qpr2q7p/qpr_project.h"
+#include "Utils/qpr2q7p/qpr_target.h"
+#include "Utils/qpr2q7p/target_tables.h"
+#include "Utils/qpr2q7p/tests/convert_test_support.h"
+#include "document/target_factory.h"
+#include "document/targets.h"
+
+using namespace ql;
+
+namespace {
+
+const std::filesystem::path DataDir = QL_TEST_DATA;
+const std::filesystem::path Examples = DataDir / ".." / ".." / ".." / ".." / "examples";
+
+std::vector<std::string> ConvertAndLog(const std::filesystem::path& OldFile, const std::filesystem::path& NewFile) {
+  std::vector<std::string> Lines;
+  TQPRProject Project(Utf8ToWide(OldFile.string()));
+  Project.OnLog = [&](const WideString& Caption, const WideString& Text) {
+    Lines.push_back(WideToUtf8(Caption) + "\t" + WideToUtf8(Text));
+  };
+  Project.OnTarget = [&](TTargetInfo& Info) {
+    Lines.push_back("#" + std::to_string(Info.Converted) + "\t" + WideToUtf8(Info.OldKind) + "\t" +
+                    WideToUtf8(Info.NewKind) + "\t" + std::to_string(Info.Rows));
+  };
+  Project.Save(Utf8ToWide(NewFile.string()));
+  return Lines;
+}
+
+class NetDbKinds : public test::TTempDirTest {};
+
+}  // namespace
+
+TEST_F(NetDbKinds, EachKindHasItsLookUpRow) {
+  const struct {
+    const char* ClassName;
+    const char* Kind;
+    bool Convertible;
+  } Cases[] = {
+      {"TNetResourceTarget", ".NET resource file", true},
+      {"TVisualStudioNetProjectTarget", "Visual Studio .NET project file", true},
+      {"TBorlandNetProjectTarget", "Delphi .NET and C#Builder project file", true},
+      {"TVisualStudioNetSolutionTarget", "Visual Studio .NET solution file", true},
+      {"TBorlandNetProjectGroupTarget", "Delphi .NET and C#Builder project group file", false},
+      {"TNetBinaryTarget", ".NET assembly file", true},
+      {"TDatabaseTarget", "Database", true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.ClassName);
+    const TQlClass* Class = ClassRegistry().Find(C.ClassName);
+    ASSERT_NE(Class, nullptr);
+    EXPECT_TRUE(TargetFactory().Contains(Class));
+    std::unique_ptr<TTarget> Target = QlCast<TTarget>(Class->Create());
+    EXPECT_EQ(Target->GetKindName(), C.Kind);
+    const int Row = FindTargetRow(Utf8ToWide(Target->GetKindName()));
+    ASSERT_GE(Row, 0);
+    EXPECT_EQ(!TargetRowScannerGuid(Row).empty(), C.Convertible);
+  }
+}
+
+// The sample project: every convertible kind becomes a target of the new file with its rows;
+// the project group is logged. Menu rows belong to the form and to its menu node, and count once.
+TEST_F(NetDbKinds, SampleConvertsWithItsContexts) {
+  const std::filesystem::path OldFile = Dir / "net_db.qpr";
+  std::filesystem::copy_file(Examples / "net_db.qpr", OldFile);
+  const std::filesystem::path NewFile = Dir / "net_db.qpr.q7p";
+  const std::vector<std::string> Lines = ConvertAndLog(OldFile, NewFile);
+  const std::vector<std::string> Expected = {
+      "Reading project:\t" + OldFile.string(),
+      "Found: \t7 targets.",
+      "Found: \t2 languages.",
+      "#1\tVisual Studio .NET solution file\tNet\t1",
+      "#1\tVisual Studio .NET project file\tNet\t6",
+      "#1\t.NET assembly file\tNetAssembly\t1",
+      "#1\tDelphi .NET and C#Builder project file\tNet\t0",
+      "Error: Can't convert target.\tDelphi .NET and C#Builder project group file",
+      "#1\t.NET resource file\tNet\t1",
+      "#1\tDatabase\tDb\t1",
+      "Writing project:\t" + NewFile.string(),
+  };
+  EXPECT_EQ(Lines, Expected);
+
+  const std::string Actual = test::NormalizeProjectFile(test::ReadBytes(NewFile), OldFile);
+  const std::filesystem::path Golden = DataDir / "net_db_kinds.q7p";
+  const char* Update = std::getenv("QL_UPDATE_GOLDEN");
+  if (Update && *Update == '1') test::WriteBytes(Golden, Actual);
+  EXPECT_EQ(Actual, test::ReadBytes(Golden));
+}

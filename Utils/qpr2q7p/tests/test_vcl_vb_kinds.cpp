@@ -1,0 +1,97 @@
+// The VCL, ReportBuilder, Visual Basic and MobileVB kinds in conversions: which of them the
+// look-up table converts, the contexts their rows get, and the log of those it cannot convert.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Utils/qpr2q7p/qpr_project.h"
+#include "Utils/qpr2q7p/qpr_target.h"
+#include "Utils/qpr2q7p/target_tables.h"
+#include "Utils/qpr2q7p/tests/convert_test_support.h"
+#include "document/target_factory.h"
+#include "document/targets.h"
+
+using namespace ql;
+
+namespace {
+
+const std::filesystem::path DataDir = QL_TEST_DATA;
+
+struct TKindCase {
+  const char* ClassName;
+  const char* Kind;
+  bool Convertible;
+};
+
+std::vector<std::string> ConvertAndLog(const std::filesystem::path& OldFile, const std::filesystem::path& NewFile) {
+  std::vector<std::string> Lines;
+  TQPRProject Project(Utf8ToWide(OldFile.string()));
+  Project.OnLog = [&](const WideString& Caption, const WideString& Text) {
+    Lines.push_back(WideToUtf8(Caption) + "\t" + WideToUtf8(Text));
+  };
+  Project.OnTarget = [&](TTargetInfo& Info) {
+    Lines.push_back("#" + std::to_string(Info.Converted) + "\t" + WideToUtf8(Info.OldKind) + "\t" +
+                    WideToUtf8(Info.NewKind) + "\t" + std::to_string(Info.Rows));
+  };
+  Project.Save(Utf8ToWide(NewFile.string()));
+  return Lines;
+}
+
+class VclVbKinds : public test::TTempDirTest {};
+
+}  // namespace
+
+// Every kind of these target classes has its row in the look-up table; the row says whether it
+// converts.
+TEST_F(VclVbKinds, EachKindHasItsLookUpRow) {
+  const TKindCase Cases[] = {
+      {"TDelphiBinaryTarget", "Delphi binary file", true},
+      {"TCBuilderBinaryTarget", "C++Builder binary file", true},
+      {"TReportBuilderTarget", "ReportBuilder file", true},
+      {"TVisualBasicProjectTarget", "Visual Basic project file", false},
+      {"TEmbeddedVisualBasicProjectTarget", "Embedded Visual Basic project file", false},
+      {"TVisualBasicFormTarget", "Visual Basic form file", false},
+      {"TMobileVbTarget", "MobileVB project file", false},
+  };
+  for (const TKindCase& C : Cases) {
+    SCOPED_TRACE(C.ClassName);
+    const TQlClass* Class = ClassRegistry().Find(C.ClassName);
+    ASSERT_NE(Class, nullptr);
+    EXPECT_TRUE(TargetFactory().Contains(Class));
+    std::unique_ptr<TTarget> Target = QlCast<TTarget>(Class->Create());
+    EXPECT_EQ(Target->GetKindName(), C.Kind);
+    const int Row = FindTargetRow(Utf8ToWide(Target->GetKindName()));
+    ASSERT_GE(Row, 0);
+    EXPECT_EQ(!TargetRowScannerGuid(Row).empty(), C.Convertible);
+  }
+}
+
+// QL_UPDATE_GOLDEN=1 writes the golden file from the current output; review it before use.
+TEST_F(VclVbKinds, ConvertsWithTheirContextsAndLogsTheOthers) {
+  const std::filesystem::path OldFile = Dir / "vcl_vb_kinds.qpr";
+  std::filesystem::copy_file(DataDir / "vcl_vb_kinds.qpr", OldFile);
+  const std::filesystem::path NewFile = Dir / "vcl_vb_kinds.qpr.q7p";
+  const std::vector<std::string> Lines = ConvertAndLog(OldFile, NewFile);
+  const std::vector<std::string> Expected = {
+      "Reading project:\t" + OldFile.string(),
+      "Found: \t7 targets.",
+      "Found: \t2 languages.",
+      "#1\tDelphi binary file\tVCL\t6",
+      "#1\tC++Builder binary file\tVCL\t1",
+      "Error: Can't convert target.\tMobileVB project file",
+      "#1\tReportBuilder file\tVCL\t3",
+      "Error: Can't convert target.\tVisual Basic form file",
+      "Error: Can't convert target.\tVisual Basic project file",
+      "Error: Can't convert target.\tEmbedded Visual Basic project file",
+      "Writing project:\t" + NewFile.string(),
+  };
+  EXPECT_EQ(Lines, Expected);
+
+  const std::string Actual = test::NormalizeProjectFile(test::ReadBytes(NewFile), OldFile);
+  const std::filesystem::path Golden = DataDir / "vcl_vb_kinds.q7p";
+  const char* Update = std::getenv("QL_UPDATE_GOLDEN");
+  if (Update && *Update == '1') test::WriteBytes(Golden, Actual);
+  EXPECT_EQ(Actual, test::ReadBytes(Golden));
+}

@@ -1,0 +1,609 @@
+#include "targets/dotnet-java-data/net_targets.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "core/enum_names.h"
+#include "core/file_utils.h"
+#include "core/format_items.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/languages.h"
+#include "document/localized_files.h"
+#include "document/options.h"
+#include "targets/dotnet-java-data/dnjd_strings.h"
+#include "targets/dotnet-java-data/net_options.h"
+
+namespace ql {
+
+namespace {
+
+constexpr const char16_t* BuildOptionNames[] = {u"scanimages",       u"setrighttoleft", u"mirrorforms",
+                                                u"compileresource",  u"createassemblies", u"privateresource",
+                                                u"deleteresx",       u"deleteresources"};
+
+constexpr TOutputItems NetOutputItems = TOutputItems::FromBits(2);
+
+// The project file's name without folder and extension.
+AnsiString BaseNameOf(const AnsiString& FileName) { return ChangeStoredFileExt(StoredFileName(FileName), ""); }
+
+bool SameFolded(const AnsiString& A, const AnsiString& B) { return CompareFolded(Utf8ToWide(A), Utf8ToWide(B)) == 0; }
+
+int SourceLanguageOfKind(TVisualStudioNetProject Kind) {
+  switch (Kind) {
+    case vsnpVisualBasic:
+    case vsnpEmbeddedVisualBasic: return 2;
+    case vsnpJSharp: return 3;
+    default: return 1;
+  }
+}
+
+int SourceLanguageOfPersonality(const AnsiString& Personality) {
+  if (Personality == "DelphiDotNet.Personality") return 4;
+  if (Personality == "CSharp.Personality") return 1;
+  return 0;
+}
+
+}  // namespace
+
+void WriteNetBuildOptions(TQlXmlAttributes& Attributes, TNetBuildOptions Options) {
+  for (int Bit = 0; Bit < 8; ++Bit)
+    Attributes.WriteBoolean(BuildOptionNames[Bit], (Options >> Bit) & 1, true, (DefaultNetBuildOptions >> Bit) & 1);
+}
+
+TNetBuildOptions ReadNetBuildOptions(const TQlXmlAttributes& Attributes) {
+  TNetBuildOptions Options = 0;
+  for (int Bit = 0; Bit < 8; ++Bit)
+    if (Attributes.ReadBoolean(BuildOptionNames[Bit], (DefaultNetBuildOptions >> Bit) & 1))
+      Options = static_cast<TNetBuildOptions>(Options | (1u << Bit));
+  return Options;
+}
+
+const TEnumNames& VisualStudioNetProjectNames() {
+  static const TEnumNames Names{"vsnpCSharp", "vsnpVisualBasic", "vsnpJSharp", "vsnpEmbeddedCSharp",
+                                "vsnpEmbeddedVisualBasic"};
+  return Names;
+}
+
+TVisualStudioNetProject VisualStudioNetProjectOfFile(std::string_view FileName) {
+  const AnsiString Name(FileName);
+  if (HasFileExt(Name, ".vbproj")) return vsnpVisualBasic;
+  if (HasFileExt(Name, ".vjsproj")) return vsnpJSharp;
+  if (HasFileExt(Name, ".csdproj")) return vsnpEmbeddedCSharp;
+  if (HasFileExt(Name, ".vbdproj")) return vsnpEmbeddedVisualBasic;
+  return vsnpCSharp;
+}
+
+const TEnumNames& NetResourceKindNames() {
+  static const TEnumNames Names{"nrkText", "nrkString", "nrkForm"};
+  return Names;
+}
+
+void MapNetResourceFolderClass(AnsiString& ClassName, const TQlXmlTag& Tag) {
+  if (ClassName != "TNetResourceFolder") return;
+  switch (Tag.Attributes().ReadEnumValue(u"kind", NetResourceKindNames(), nrkText)) {
+    case nrkString: ClassName = "TNetStringFolder"; break;
+    case nrkForm: ClassName = "TNetFormFolder"; break;
+    default: ClassName = "TNetTextFolder";
+  }
+}
+
+AnsiString TNetVersion::GetText() const {
+  AnsiString Text;
+  for (int I = 0; I < 4; ++I) {
+    if (I > 0) Text += '.';
+    Text += std::to_string(Numbers[I] < 0 ? 0 : Numbers[I]);
+  }
+  return Text;
+}
+
+AnsiString FindNetRunFile(const AnsiString& ProjectFile, const AnsiString& AssemblyName) {
+  const AnsiString Folder = StoredFileDir(ProjectFile);
+  const AnsiString Name = AssemblyName + ".exe";
+  AnsiString Newest;
+  double NewestTime = 0;
+  const AnsiString Bin = JoinStoredPath(Folder, "bin");
+  for (const AnsiString& Dir : {Folder, Bin, JoinStoredPath(Bin, "Debug"), JoinStoredPath(Bin, "Release")}) {
+    const AnsiString Candidate = JoinStoredPath(Dir, Name);
+    if (!StoredFileExists(Candidate)) continue;
+    const double Time = GetFileDateTime(ToSystemPath(Candidate).string(), false);
+    if (Newest.empty() || Time > NewestTime) {
+      Newest = Candidate;
+      NewestTime = Time;
+    }
+  }
+  return Newest;
+}
+
+std::vector<std::string> NetRunArguments(const AnsiString& Parameter, const TQlCulture* Language) {
+  const size_t Percent = Parameter.find('%');
+  if (Percent == AnsiString::npos) return {};
+  const AnsiString Code = Language ? TLocalizedFile::LanguageCodeForCoding(Language, lfcNet, "-") : AnsiString();
+  return {Parameter.substr(0, Percent) + Code + Parameter.substr(Percent + 1)};
+}
+
+int CountNetFormatItems(const WideString& Text) {
+  if (!TQlFormatItems::HasNetItems(Text)) return 0;
+  TQlFormatItems Items;
+  try {
+    TQlFormatItems::ParseNet(Items, Text);
+  } catch (const Exception&) {
+    return 0;  // braces that hold no placeholder
+  }
+  return Items.Count();
+}
+
+void GetNetFormatItems(const WideString& Text, std::vector<WideString>& Items) {
+  if (!TQlFormatItems::HasNetItems(Text)) return;
+  TQlFormatItems Parsed;
+  try {
+    TQlFormatItems::ParseNet(Parsed, Text);
+  } catch (const Exception&) {
+    return;
+  }
+  for (int I = 0; I < Parsed.Count(); ++I) {
+    const TQlFormatItem* Item = Parsed.GetItem(I);
+    WideString Piece = u"{" + Utf8ToWide(std::to_string(Item->Index));
+    if (!Item->TypeText.empty()) Piece += u"," + Utf8ToWide(Item->TypeText);
+    Items.push_back(Piece + u"}");
+  }
+}
+
+std::unique_ptr<TChangeFonts> CreateNetFonts(TFontPurpose Purpose) {
+  const TOptions* Options = GlobalOptions();
+  const auto* Net = Options ? dynamic_cast<const TNetOptions*>(Options->GetSection("net")) : nullptr;
+  if (Net && Purpose == fpNet) return std::make_unique<TChangeFonts>(Net->GetFonts());
+  return std::make_unique<TChangeFonts>(Purpose);
+}
+
+// ---- TNetTargetSettings -------------------------------------------------------------------------
+
+TNetTargetSettings::TNetTargetSettings()
+    : Fonts(CreateNetFonts()), ImeModes(QlCreate<TImeModes>()), ExcludedProperties(QlCreate<TTargetExcludeProperties>()) {}
+
+TNetTargetSettings::TNetTargetSettings(const TNetTargetSettings& Source) : TNetTargetSettings() { *this = Source; }
+
+TNetTargetSettings& TNetTargetSettings::operator=(const TNetTargetSettings& Source) {
+  if (this == &Source) return *this;
+  Options = Source.Options;
+  AlParameters = Source.AlParameters;
+  LanguageParameter = Source.LanguageParameter;
+  Fonts->Assign(*Source.Fonts);
+  ImeModes->Assign(*Source.ImeModes);
+  ExcludedProperties->Assign(*Source.ExcludedProperties);
+  return *this;
+}
+
+TNetTargetSettings::~TNetTargetSettings() = default;
+
+void TNetTargetSettings::WriteAttributes(TQlXmlAttributes& Attributes, bool WithParameters) const {
+  WriteNetBuildOptions(Attributes, Options);
+  if (!WithParameters) return;
+  Attributes.WriteString(u"alparameters", Utf8ToWide(AlParameters), true, {});
+  Attributes.WriteString(u"languageparameter", Utf8ToWide(LanguageParameter), true, {});
+}
+
+void TNetTargetSettings::ReadAttributes(const TQlXmlAttributes& Attributes, bool WithParameters) {
+  Options = ReadNetBuildOptions(Attributes);
+  if (!WithParameters) return;
+  AlParameters = WideToUtf8(Attributes.ReadString(u"alparameters"));
+  LanguageParameter = WideToUtf8(Attributes.ReadString(u"languageparameter"));
+}
+
+void TNetTargetSettings::WriteChildren(TQlXmlFile& XmlFile, const TNode& Owner, bool WithFonts) const {
+  if (WithFonts) {
+    // Only the fonts of the project's languages that differ are kept.
+    if (TDocument* Document = Owner.GetDocument()) Document->MarkChangedFonts(*Fonts);
+    Fonts->SaveToXml(XmlFile, u"fonts");
+    if (!ImeModes->Equals(TImeModes())) ImeModes->SaveToXml(XmlFile, u"ime");
+  }
+  ExcludedProperties->SaveToXml(XmlFile, u"excludes");
+}
+
+void TNetTargetSettings::ReadChildren(const TQlXmlTag& Tag, bool WithFonts) {
+  if (WithFonts) {
+    if (const TQlXmlTag* Child = Tag.FindChild(u"fonts")) Fonts->ReadFromTag(*Child);
+    if (const TQlXmlTag* Child = Tag.FindChild(u"ime")) ImeModes->ReadFromTag(*Child);
+  }
+  ExcludedProperties->Clear();
+  if (const TQlXmlTag* Child = Tag.FindChild(u"excludes")) ExcludedProperties->ReadFromTag(*Child);
+}
+
+bool TNetTargetSettings::Equals(const TNetTargetSettings& Other, bool WithExcludes) const {
+  return Options == Other.Options && AlParameters == Other.AlParameters &&
+         LanguageParameter == Other.LanguageParameter && Fonts->Equals(*Other.Fonts) &&
+         ImeModes->Equals(*Other.ImeModes) &&
+         (!WithExcludes || ExcludedProperties->Equals(*Other.ExcludedProperties));
+}
+
+// ---- TNetProjectTarget --------------------------------------------------------------------------
+
+void TNetProjectTarget::Assign(const TQlObject& Source) {
+  TProjectTarget::Assign(Source);
+  if (const auto* Other = dynamic_cast<const TNetProjectTarget*>(&Source)) Settings = Other->Settings;
+}
+
+bool TNetProjectTarget::IsCompatible(const TNode& Other) const {
+  if (!TProjectTarget::IsCompatible(Other)) return false;
+  const auto* Target = dynamic_cast<const TNetProjectTarget*>(&Other);
+  return Target && &Target->ClassType() == &ClassType() && Settings.Equals(Target->Settings, true);
+}
+
+AnsiString TNetProjectTarget::GetDefaultAssemblyName() const { return BaseNameOf(FileName); }
+
+AnsiString TNetProjectTarget::GetEffectiveAssemblyName() const {
+  return AssemblyName.empty() ? GetDefaultAssemblyName() : AssemblyName;
+}
+
+void TNetProjectTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TProjectTarget::WriteAttributes(Attributes);
+  Settings.WriteAttributes(Attributes, true);
+  Attributes.WriteString(u"assemblyname", Utf8ToWide(AssemblyName), true, Utf8ToWide(GetDefaultAssemblyName()));
+  Attributes.WriteString(u"rootnamespace", Utf8ToWide(RootNamespace), true, {});
+}
+
+void TNetProjectTarget::WriteChildren(TQlXmlFile& XmlFile) const {
+  Settings.WriteChildren(XmlFile, *this, true);
+  TProjectTarget::WriteChildren(XmlFile);
+}
+
+void TNetProjectTarget::ReadFromTag(const TQlXmlTag& Tag) {
+  TProjectTarget::ReadFromTag(Tag);  // the file name first: the assembly's name defaults to it
+  const TQlXmlAttributes& A = Tag.Attributes();
+  Settings.ReadAttributes(A, true);
+  AssemblyName = WideToUtf8(A.ReadString(u"assemblyname", Utf8ToWide(GetDefaultAssemblyName())));
+  RootNamespace = WideToUtf8(A.ReadString(u"rootnamespace"));
+  Settings.ReadChildren(Tag, true);
+}
+
+void TNetProjectTarget::MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) {
+  TProjectTarget::MapChildClassName(ClassName, Name, Tag);
+  MapNetResourceFolderClass(ClassName, Tag);
+}
+
+TOutputItems TNetProjectTarget::GetOutputItems() const { return NetOutputItems; }
+TOutputItems TNetProjectTarget::GetDefaultOutputItems() const { return NetOutputItems; }
+TQlEncodingFamilies TNetProjectTarget::GetEncodingFamilies() const { return EncodingFamilies({efUtf8}); }
+int TNetProjectTarget::CountFormatItems(const WideString& Text) const { return CountNetFormatItems(Text); }
+void TNetProjectTarget::GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const {
+  GetNetFormatItems(Text, Items);
+}
+
+AnsiString TNetProjectTarget::GetRunFileName() const { return FindNetRunFile(FileName, GetEffectiveAssemblyName()); }
+
+// Started without waiting; no working folder.
+void TNetProjectTarget::OpenOriginal() {
+  const AnsiString Program = GetRunFileName();
+  if (!Program.empty()) RunToolProgram(ToSystemPath(Program).string(), NetRunArguments(Settings.LanguageParameter, nullptr), false);
+}
+
+void TNetProjectTarget::Run() {
+  const AnsiString Program = GetRunFileName();
+  if (!Program.empty())
+    RunToolProgram(ToSystemPath(Program).string(), NetRunArguments(Settings.LanguageParameter, GetCurrentLanguage()), false);
+}
+
+// Reading .NET projects and resource files is not part of this build: a scan finds nothing.
+bool TNetProjectTarget::PrepareScan(int, int& StepCount) {
+  StepCount = 0;
+  return false;
+}
+
+void TNetProjectTarget::Scan(int) {}
+
+// ---- TVisualStudioNetProjectTarget ---------------------------------------------------------------
+
+TTargetFileData TVisualStudioNetProjectTarget::GetFileData(int Index) const {
+  switch (Index) {
+    case 0: return {res::SNetCSharpProjectFiles, u"csproj;csdproj"};
+    case 1: return {res::SNetVisualBasicProjectFiles, u"vbproj;vbdproj"};
+    default: return {res::SNetJSharpProjectFiles, u"vjsproj"};
+  }
+}
+
+void TVisualStudioNetProjectTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TNetProjectTarget::WriteAttributes(Attributes);
+  Attributes.WriteEnum(u"projecttype", &VisualStudioNetProjectNames(), ProjectKind, true,
+                       VisualStudioNetProjectOfFile(FileName));
+}
+
+void TVisualStudioNetProjectTarget::ReadFromTag(const TQlXmlTag& Tag) {
+  TNetProjectTarget::ReadFromTag(Tag);
+  ProjectKind = Tag.Attributes().ReadEnumValue(u"projecttype", VisualStudioNetProjectNames(),
+                                               VisualStudioNetProjectOfFile(FileName));
+}
+
+int TVisualStudioNetProjectTarget::GetSourceLanguage() const { return SourceLanguageOfKind(ProjectKind); }
+
+// ---- TBorlandNetProjectTarget ---------------------------------------------------------------------
+
+TTargetFileData TBorlandNetProjectTarget::GetFileData(int) const { return {res::SNetBorlandProjectFiles, u"bdsproj"}; }
+
+int TBorlandNetProjectTarget::GetSourceLanguage() const { return SourceLanguageOfPersonality(Personality); }
+
+// ---- TNetProjectGroupTarget ---------------------------------------------------------------------
+
+void TNetProjectGroupTarget::Assign(const TQlObject& Source) {
+  TProjectGroupTarget::Assign(Source);
+  if (const auto* Other = dynamic_cast<const TNetProjectGroupTarget*>(&Source)) Settings = Other->Settings;
+}
+
+bool TNetProjectGroupTarget::IsCompatible(const TNode& Other) const {
+  if (!TProjectGroupTarget::IsCompatible(Other)) return false;
+  const auto* Target = dynamic_cast<const TNetProjectGroupTarget*>(&Other);
+  return Target && &Target->ClassType() == &ClassType() && Settings.Equals(Target->Settings, false);
+}
+
+void TNetProjectGroupTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TProjectGroupTarget::WriteAttributes(Attributes);
+  Settings.WriteAttributes(Attributes, true);
+}
+
+void TNetProjectGroupTarget::WriteChildren(TQlXmlFile& XmlFile) const {
+  Settings.WriteChildren(XmlFile, *this, true);
+  TProjectGroupTarget::WriteChildren(XmlFile);
+}
+
+void TNetProjectGroupTarget::ReadFromTag(const TQlXmlTag& Tag) {
+  TProjectGroupTarget::ReadFromTag(Tag);
+  Settings.ReadAttributes(Tag.Attributes(), true);
+  Settings.ReadChildren(Tag, true);
+}
+
+TOutputItems TNetProjectGroupTarget::GetOutputItems() const { return NetOutputItems; }
+TOutputItems TNetProjectGroupTarget::GetDefaultOutputItems() const { return NetOutputItems; }
+TQlEncodingFamilies TNetProjectGroupTarget::GetEncodingFamilies() const { return EncodingFamilies({efUtf8}); }
+int TNetProjectGroupTarget::CountFormatItems(const WideString& Text) const { return CountNetFormatItems(Text); }
+void TNetProjectGroupTarget::GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const {
+  GetNetFormatItems(Text, Items);
+}
+
+bool TNetProjectGroupTarget::PrepareScan(int, int& StepCount) {
+  StepCount = 0;
+  return false;
+}
+
+void TNetProjectGroupTarget::Scan(int) {}
+
+TTargetFileData TVisualStudioNetSolutionTarget::GetFileData(int) const { return {res::SNetSolutionFiles, u"sln"}; }
+
+std::unique_ptr<TNetProjectFolder> TVisualStudioNetSolutionTarget::CreateProjectFolder() const {
+  return QlCreate<TVisualStudioNetProjectFolder>();
+}
+
+TTargetFileData TBorlandNetProjectGroupTarget::GetFileData(int) const { return {res::SNetProjectGroupFiles, u"bdsgroup"}; }
+
+std::unique_ptr<TNetProjectFolder> TBorlandNetProjectGroupTarget::CreateProjectFolder() const {
+  return QlCreate<TBorlandNetProjectFolder>();
+}
+
+// ---- TNetProjectFolder ----------------------------------------------------------------------------
+
+TNetProjectFolder::TNetProjectFolder() { Version.Numbers[0] = Version.Numbers[1] = Version.Numbers[2] = Version.Numbers[3] = 0; }
+
+AnsiString TNetProjectFolder::GetDefaultAssemblyName() const { return BaseNameOf(FileName); }
+
+void TNetProjectFolder::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TProjectFolder::WriteAttributes(Attributes);
+  Attributes.WriteString(u"assemblyname", Utf8ToWide(AssemblyName), true, Utf8ToWide(GetDefaultAssemblyName()));
+  Attributes.WriteString(u"rootnamespace", Utf8ToWide(RootNamespace), true, {});
+}
+
+void TNetProjectFolder::ReadFromTag(const TQlXmlTag& Tag) {
+  TProjectFolder::ReadFromTag(Tag);
+  const TQlXmlAttributes& A = Tag.Attributes();
+  AssemblyName = WideToUtf8(A.ReadString(u"assemblyname", Utf8ToWide(GetDefaultAssemblyName())));
+  RootNamespace = WideToUtf8(A.ReadString(u"rootnamespace"));
+}
+
+void TNetProjectFolder::MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) {
+  TProjectFolder::MapChildClassName(ClassName, Name, Tag);
+  MapNetResourceFolderClass(ClassName, Tag);
+}
+
+void TVisualStudioNetProjectFolder::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TNetProjectFolder::WriteAttributes(Attributes);
+  Attributes.WriteEnum(u"projecttype", &VisualStudioNetProjectNames(), ProjectKind, true,
+                       VisualStudioNetProjectOfFile(FileName));
+}
+
+void TVisualStudioNetProjectFolder::ReadFromTag(const TQlXmlTag& Tag) {
+  TNetProjectFolder::ReadFromTag(Tag);
+  ProjectKind = Tag.Attributes().ReadEnumValue(u"projecttype", VisualStudioNetProjectNames(),
+                                               VisualStudioNetProjectOfFile(FileName));
+}
+
+int TVisualStudioNetProjectFolder::GetSourceLanguage() const { return SourceLanguageOfKind(ProjectKind); }
+
+int TBorlandNetProjectFolder::GetSourceLanguage() const { return SourceLanguageOfPersonality(Personality); }
+
+// ---- TNetResourceTarget ------------------------------------------------------------------------------
+
+void TNetResourceTarget::Assign(const TQlObject& Source) {
+  TBundleTarget::Assign(Source);
+  if (const auto* Other = dynamic_cast<const TNetResourceTarget*>(&Source)) Settings = Other->Settings;
+}
+
+bool TNetResourceTarget::IsCompatible(const TNode& Other) const {
+  if (!TBundleTarget::IsCompatible(Other)) return false;
+  const auto* Target = dynamic_cast<const TNetResourceTarget*>(&Other);
+  return Target && Settings.Equals(Target->Settings, true);
+}
+
+void TNetResourceTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TBundleTarget::WriteAttributes(Attributes);
+  Settings.WriteAttributes(Attributes, false);
+}
+
+void TNetResourceTarget::WriteChildren(TQlXmlFile& XmlFile) const {
+  Settings.WriteChildren(XmlFile, *this, false);
+  TBundleTarget::WriteChildren(XmlFile);
+}
+
+void TNetResourceTarget::ReadFromTag(const TQlXmlTag& Tag) {
+  TBundleTarget::ReadFromTag(Tag);
+  Settings.ReadAttributes(Tag.Attributes(), false);
+  Settings.ReadChildren(Tag, false);
+}
+
+void TNetResourceTarget::MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) {
+  TBundleTarget::MapChildClassName(ClassName, Name, Tag);
+  MapNetResourceFolderClass(ClassName, Tag);
+}
+
+TTargetFileData TNetResourceTarget::GetFileData(int Index) const {
+  return Index == 0 ? TTargetFileData{res::SNetResxFiles, u"resx"} : TTargetFileData{res::SNetTextResourceFiles, u"txt"};
+}
+
+TQlEncodingFamilies TNetResourceTarget::GetEncodingFamilies() const { return EncodingFamilies({efUtf8}); }
+int TNetResourceTarget::CountFormatItems(const WideString& Text) const { return CountNetFormatItems(Text); }
+void TNetResourceTarget::GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const {
+  GetNetFormatItems(Text, Items);
+}
+
+bool TNetResourceTarget::IsLocalizedFileName(const WideString& AFileName) const {
+  AnsiString Base, Language, Country, Variant;
+  if (!ql::SplitBundleFileName(StoredFileName(WideToUtf8(AFileName)), Base, Language, Country, Variant, '.', '-'))
+    return false;
+  return !Language.empty();
+}
+
+// ---- TNetBinaryTarget ------------------------------------------------------------------------------------
+
+const TEnumNames& NetVclScalingNames() {
+  static const TEnumNames Names{"vsSetScaledFalse", "vsScaleForm", "vsNone"};
+  return Names;
+}
+
+void TNetBinaryTarget::Assign(const TQlObject& Source) {
+  TFileTarget::Assign(Source);
+  if (const auto* Other = dynamic_cast<const TNetBinaryTarget*>(&Source)) {
+    ProjectFile = Other->ProjectFile;
+    Settings = Other->Settings;
+    VclProject = Other->VclProject;
+    VclOptions = Other->VclOptions;
+    VclScaling = Other->VclScaling;
+  }
+}
+
+bool TNetBinaryTarget::IsCompatible(const TNode& Other) const {
+  if (!TFileTarget::IsCompatible(Other)) return false;
+  const auto* Target = dynamic_cast<const TNetBinaryTarget*>(&Other);
+  return Target && ProjectFile == Target->ProjectFile && Settings.Equals(Target->Settings, false) &&
+         VclProject == Target->VclProject && VclOptions == Target->VclOptions && VclScaling == Target->VclScaling;
+}
+
+AnsiString TNetBinaryTarget::FindProjectFile() const {
+  if (FileName.empty()) return {};
+  std::vector<AnsiString> Bases{FileName};
+  const AnsiString Name = StoredFileName(FileName);
+  for (const char* Sub : {"\\bin\\Release", "\\bin\\Debug", "\\bin"}) {
+    // Stored names may use either separator.
+    AnsiString Slashed(Sub);
+    for (char& C : Slashed)
+      if (C == '\\') C = '/';
+    size_t Pos = FileName.find(Sub);
+    if (Pos == AnsiString::npos) Pos = FileName.find(Slashed);
+    if (Pos != AnsiString::npos) Bases.push_back(FileName.substr(0, Pos + 1) + Name);
+  }
+  for (const AnsiString& Base : Bases)
+    for (const char* Extensions : {"csproj;csdproj", "vbproj;vbdproj", "vjsproj", "bdsproj"}) {
+      std::string_view List(Extensions);
+      while (!List.empty()) {
+        const size_t Semicolon = List.find(';');
+        const std::string_view Ext = List.substr(0, Semicolon);
+        const AnsiString Candidate = ChangeStoredFileExt(Base, "." + AnsiString(Ext));
+        if (StoredFileExists(Candidate)) return Candidate;
+        List = Semicolon == std::string_view::npos ? std::string_view() : List.substr(Semicolon + 1);
+      }
+    }
+  return {};
+}
+
+TFontPurpose TNetBinaryTarget::GetFontPurpose() const {
+  if (!HasFileExt(ProjectFile, ".bdsproj") || !StoredFileExists(ProjectFile)) return fpNet;
+  std::ifstream In(ToSystemPath(ProjectFile), std::ios::binary);
+  std::ostringstream Text;
+  Text << In.rdbuf();
+  AnsiString Lower = Text.str();
+  for (char& C : Lower) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  return Lower.find(".resx") == AnsiString::npos ? fpNetVcl : fpNet;
+}
+
+void TNetBinaryTarget::SetProjectFile(const AnsiString& Value) {
+  if (Value == ProjectFile) return;
+  ProjectFile = Value;
+  Changed();
+  Settings.Fonts = CreateNetFonts(GetFontPurpose());
+}
+
+void TNetBinaryTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TFileTarget::WriteAttributes(Attributes);
+  Attributes.WriteBoolean(u"vclproject", VclProject, true, false);
+  if (!SameFolded(ProjectFile, FindProjectFile()))
+    Attributes.WriteString(u"projectfile", Utf8ToWide(StoredRelativePath(ProjectFile, GetFileDir())), false, {});
+  Settings.WriteAttributes(Attributes, true);
+}
+
+void TNetBinaryTarget::WriteChildren(TQlXmlFile& XmlFile) const {
+  Settings.WriteChildren(XmlFile, *this, true);
+  if (VclOptions != DefaultNetVclOptions || VclScaling != vsSetScaledFalse) {
+    TQlXmlAttributes A;
+    A.WriteBoolean(u"scanimages", VclOptions & 1, true, true);
+    A.WriteBoolean(u"setbidi", (VclOptions >> 1) & 1, true, true);
+    A.WriteBoolean(u"mirrorforms", (VclOptions >> 2) & 1, true, false);
+    A.WriteEnum(u"scaling", &NetVclScalingNames(), VclScaling, true, vsSetScaledFalse);
+    XmlFile.WriteEmptyElement(u"vcloptions", &A);
+  }
+  TFileTarget::WriteChildren(XmlFile);
+}
+
+void TNetBinaryTarget::ReadFromTag(const TQlXmlTag& Tag) {
+  const TQlXmlAttributes& A = Tag.Attributes();
+  VclProject = A.ReadBoolean(u"vclproject", false);
+  TFileTarget::ReadFromTag(Tag);
+  const AnsiString Found = FindProjectFile();
+  const WideString Stored = A.ReadString(u"projectfile", Utf8ToWide(Found));
+  ProjectFile = Stored.empty() ? AnsiString() : StoredAbsolutePath(WideToUtf8(Stored), GetFileDir());
+  Settings.Fonts = CreateNetFonts(GetFontPurpose());
+  Settings.ReadChildren(Tag, true);
+  Settings.ReadAttributes(A, true);
+  if (const TQlXmlTag* Vcl = Tag.FindChild(u"vcloptions")) {
+    const TQlXmlAttributes& V = Vcl->Attributes();
+    VclOptions = static_cast<uint8_t>((V.ReadBoolean(u"scanimages", true) ? 1 : 0) |
+                                      (V.ReadBoolean(u"setbidi", true) ? 2 : 0) |
+                                      (V.ReadBoolean(u"mirrorforms", false) ? 4 : 0));
+    const int Scaling = NetVclScalingNames().OrdinalOf(WideToUtf8(V.ReadString(u"scaling")));
+    if (Scaling >= 0)
+      VclScaling = static_cast<TVclScaling>(Scaling);
+    else if (V.ReadBoolean(u"checkscaled", false))
+      VclScaling = vsSetScaledFalse;
+  }
+}
+
+void TNetBinaryTarget::MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) {
+  TFileTarget::MapChildClassName(ClassName, Name, Tag);
+  MapNetResourceFolderClass(ClassName, Tag);
+}
+
+TTargetFileData TNetBinaryTarget::GetFileData(int Index) const {
+  return Index == 0 ? TTargetFileData{res::SNetProgramFiles, u"exe"} : TTargetFileData{res::SNetLibraryFiles, u"dll"};
+}
+
+TOutputItems TNetBinaryTarget::GetOutputItems() const { return NetOutputItems; }
+TOutputItems TNetBinaryTarget::GetDefaultOutputItems() const { return NetOutputItems; }
+TQlEncodingFamilies TNetBinaryTarget::GetEncodingFamilies() const { return EncodingFamilies({efUtf8}); }
+int TNetBinaryTarget::CountFormatItems(const WideString& Text) const { return CountNetFormatItems(Text); }
+void TNetBinaryTarget::GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const {
+  GetNetFormatItems(Text, Items);
+}
+
+bool TNetBinaryTarget::PrepareScan(int, int& StepCount) {
+  StepCount = 0;
+  return false;
+}
+
+void TNetBinaryTarget::Scan(int) {}
+
+}  // namespace ql

@@ -1,0 +1,333 @@
+// .NET targets: Visual Studio .NET and Delphi for .NET / C#Builder projects, solutions and project
+// groups with one project folder per member project, single resource files (".resx", ".txt") and
+// compiled assemblies. This is their stored side: settings, defaults and the XML they keep in a
+// project; reading project files, scanning resources and linking satellite assemblies come later.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/fonts.h"
+#include "core/translation_enums.h"
+#include "document/platform_options.h"
+#include "document/project_targets.h"
+#include "forms/vcl_types.h"
+#include "targets/dotnet-java-data/bundle_targets.h"
+
+namespace ql {
+
+class TEnumNames;
+class TQlCulture;
+
+// The eight build flags every .NET target keeps, bit 0 first.
+enum TNetBuildOption : uint8_t {
+  nboScanImages, nboSetRightToLeft, nboMirrorForms, nboCompileResource, nboCreateAssemblies,
+  nboPrivateResource, nboDeleteResx, nboDeleteResources
+};
+using TNetBuildOptions = uint8_t;
+inline constexpr TNetBuildOptions DefaultNetBuildOptions = 155;  // scan images, right to left, compile, link, delete resources
+inline bool HasNetOption(TNetBuildOptions Options, TNetBuildOption Option) { return (Options >> Option) & 1; }
+// Each flag as a boolean attribute, written only when it differs from its default.
+void WriteNetBuildOptions(TQlXmlAttributes& Attributes, TNetBuildOptions Options);
+TNetBuildOptions ReadNetBuildOptions(const TQlXmlAttributes& Attributes);
+
+enum TVisualStudioNetProject : uint8_t {
+  vsnpCSharp, vsnpVisualBasic, vsnpJSharp, vsnpEmbeddedCSharp, vsnpEmbeddedVisualBasic
+};
+const TEnumNames& VisualStudioNetProjectNames();
+// The kind of a project file's extension; vsnpCSharp for any other.
+TVisualStudioNetProject VisualStudioNetProjectOfFile(std::string_view FileName);
+
+enum TNetResourceKind : uint8_t { nrkText, nrkString, nrkForm };
+const TEnumNames& NetResourceKindNames();
+// The older folder class "TNetResourceFolder" becomes the folder class of its "kind".
+void MapNetResourceFolderClass(AnsiString& ClassName, const TQlXmlTag& Tag);
+
+// An assembly version: -1 for a number not given; the text writes those as 0.
+struct TNetVersion {
+  int32_t Numbers[4] = {1, -1, -1, -1};
+  AnsiString GetText() const;
+};
+
+// The settings .NET targets share: build flags, linker and run parameters, font replacements,
+// IME settings and excluded component properties.
+struct TNetTargetSettings {
+  TNetTargetSettings();
+  TNetTargetSettings(const TNetTargetSettings& Source);
+  TNetTargetSettings& operator=(const TNetTargetSettings& Source);
+  ~TNetTargetSettings();
+
+  // Flags, then "alparameters" and "languageparameter" when not empty.
+  void WriteAttributes(TQlXmlAttributes& Attributes, bool WithParameters) const;
+  void ReadAttributes(const TQlXmlAttributes& Attributes, bool WithParameters);
+  // "fonts" (only the changed fonts of the project's languages), "ime", "excludes".
+  void WriteChildren(TQlXmlFile& XmlFile, const TNode& Owner, bool WithFonts) const;
+  void ReadChildren(const TQlXmlTag& Tag, bool WithFonts);
+  bool Equals(const TNetTargetSettings& Other, bool WithExcludes) const;
+
+  TNetBuildOptions Options = DefaultNetBuildOptions;
+  AnsiString AlParameters;
+  AnsiString LanguageParameter;
+  std::unique_ptr<TChangeFonts> Fonts;
+  std::unique_ptr<TImeModes> ImeModes;
+  std::unique_ptr<TTargetExcludeProperties> ExcludedProperties;
+};
+
+// The fonts .NET forms start with: those of the options' "net" section when it exists.
+std::unique_ptr<TChangeFonts> CreateNetFonts(TFontPurpose Purpose = fpNet);
+
+// ---- Projects ------------------------------------------------------------------------------------
+
+class TNetProjectTarget : public TProjectTarget {
+  QL_ABSTRACT_CLASS(TNetProjectTarget, TProjectTarget)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  bool IsCompatible(const TNode& Other) const override;
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  void MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) override;
+  int GetMappingPlatform() const override { return 2; }
+  TOutputItems GetOutputItems() const override;
+  TOutputItems GetDefaultOutputItems() const override;
+  TQlEncodingFamilies GetEncodingFamilies() const override;
+  int GetLocalizedFileDefaults() const override { return 2; }
+  int GetFileTypeCount() const override { return 2; }  // "resx", "txt"
+  int CountFormatItems(const WideString& Text) const override;
+  void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const override;
+  bool PrepareScan(int Mode, int& StepCount) override;
+  void Scan(int Mode) override;
+
+  // The program the project builds, in its folder or in "bin", "bin\Debug" or "bin\Release".
+  AnsiString GetRunFileName() const override;
+  bool CanOpenOriginal() const override { return !GetRunFileName().empty(); }
+  bool CanRun() const override { return !GetRunFileName().empty(); }
+  void OpenOriginal() override;
+  void Run() override;
+
+  // New virtual operations, in slot order.
+  virtual int GetSourceLanguage() const = 0;  // 0 none, 1 C#, 2 Visual Basic, 3 J#, 4 Delphi
+
+  // AssemblyName, or the project file's name without folder and extension.
+  AnsiString GetEffectiveAssemblyName() const;
+  AnsiString GetDefaultAssemblyName() const;
+
+  TNetTargetSettings Settings;
+  AnsiString AssemblyName;
+  AnsiString RootNamespace;
+  TNetVersion Version;
+};
+
+class TVisualStudioNetProjectTarget : public TNetProjectTarget {
+  QL_CLASS(TVisualStudioNetProjectTarget, TNetProjectTarget)
+
+ public:
+  AnsiString GetImage() const override { return "VisulStudioNet"; }
+  AnsiString GetKindName() const override { return "Visual Studio .NET project file"; }
+  int GetFileDataCount() const override { return 3; }
+  TTargetFileData GetFileData(int Index) const override;
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  int GetSourceLanguage() const override;
+
+  TVisualStudioNetProject ProjectKind = vsnpCSharp;
+};
+
+class TBorlandNetProjectTarget : public TNetProjectTarget {
+  QL_CLASS(TBorlandNetProjectTarget, TNetProjectTarget)
+
+ public:
+  AnsiString GetImage() const override { return "CSharpBuilder"; }
+  AnsiString GetKindName() const override { return "Delphi .NET and C#Builder project file"; }
+  int GetFileDataCount() const override { return 1; }
+  TTargetFileData GetFileData(int Index) const override;
+  int GetSourceLanguage() const override;
+
+  // Read from the project file on first use and kept ('' until then).
+  AnsiString Personality;
+};
+
+// ---- Project groups and their project folders ------------------------------------------------------
+
+class TNetProjectFolder;
+
+class TNetProjectGroupTarget : public TProjectGroupTarget {
+  QL_ABSTRACT_CLASS(TNetProjectGroupTarget, TProjectGroupTarget)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  bool IsCompatible(const TNode& Other) const override;
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  int GetMappingPlatform() const override { return 2; }
+  TOutputItems GetOutputItems() const override;
+  TOutputItems GetDefaultOutputItems() const override;
+  TQlEncodingFamilies GetEncodingFamilies() const override;
+  int CountFormatItems(const WideString& Text) const override;
+  void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const override;
+  bool PrepareScan(int Mode, int& StepCount) override;
+  void Scan(int Mode) override;
+  AnsiString GetMainFileName() const override { return {}; }
+
+  // New virtual operation: a new project folder of the group's kind.
+  virtual std::unique_ptr<TNetProjectFolder> CreateProjectFolder() const = 0;
+
+  TNetTargetSettings Settings;
+};
+
+class TVisualStudioNetSolutionTarget : public TNetProjectGroupTarget {
+  QL_CLASS(TVisualStudioNetSolutionTarget, TNetProjectGroupTarget)
+
+ public:
+  AnsiString GetImage() const override { return "VisulStudioNet"; }
+  AnsiString GetKindName() const override { return "Visual Studio .NET solution file"; }
+  int GetFileDataCount() const override { return 1; }
+  TTargetFileData GetFileData(int Index) const override;
+  std::unique_ptr<TNetProjectFolder> CreateProjectFolder() const override;
+};
+
+class TBorlandNetProjectGroupTarget : public TNetProjectGroupTarget {
+  QL_CLASS(TBorlandNetProjectGroupTarget, TNetProjectGroupTarget)
+
+ public:
+  AnsiString GetImage() const override { return "CSharpBuilder"; }
+  AnsiString GetKindName() const override { return "Delphi .NET and C#Builder project group file"; }
+  int GetFileDataCount() const override { return 1; }
+  TTargetFileData GetFileData(int Index) const override;
+  std::unique_ptr<TNetProjectFolder> CreateProjectFolder() const override;
+};
+
+class TNetProjectFolder : public TProjectFolder {
+  QL_ABSTRACT_CLASS(TNetProjectFolder, TProjectFolder)
+
+ public:
+  TNetProjectFolder();
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  void MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) override;
+  WideString GetFolderCaption() const override { return GetNameField(); }
+  int GetLocalizedFileDefaults() const override { return 2; }
+  void ProcessProject() override {}
+
+  virtual int GetSourceLanguage() const = 0;
+
+  AnsiString GetDefaultAssemblyName() const;
+
+  AnsiString AssemblyName;
+  AnsiString RootNamespace;
+  TNetVersion Version;  // a folder starts at 0.0.0.0
+};
+
+class TVisualStudioNetProjectFolder : public TNetProjectFolder {
+  QL_CLASS(TVisualStudioNetProjectFolder, TNetProjectFolder)
+
+ public:
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  int GetSourceLanguage() const override;
+
+  TVisualStudioNetProject ProjectKind = vsnpCSharp;
+};
+
+class TBorlandNetProjectFolder : public TNetProjectFolder {
+  QL_CLASS(TBorlandNetProjectFolder, TNetProjectFolder)
+
+ public:
+  int GetSourceLanguage() const override;
+
+  AnsiString Personality;
+};
+
+// ---- Resource files ---------------------------------------------------------------------------------
+
+class TNetResourceTarget : public TBundleTarget {
+  QL_CLASS(TNetResourceTarget, TBundleTarget)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  bool IsCompatible(const TNode& Other) const override;
+  // Flags only: the linker and run parameters, fonts and IME settings are not kept here.
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  void MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) override;
+  AnsiString GetImage() const override { return "Net"; }
+  AnsiString GetKindName() const override { return ".NET resource file"; }
+  int GetFileDataCount() const override { return 2; }
+  TTargetFileData GetFileData(int Index) const override;
+  int GetMappingPlatform() const override { return 2; }
+  TQlEncodingFamilies GetEncodingFamilies() const override;
+  bool IsSingleFileResourceKind() const override { return true; }
+  int GetLocalizedFileDefaults() const override { return 3; }
+  int CountFormatItems(const WideString& Text) const override;
+  void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const override;
+  // A .NET culture suffix: Form1.de-DE.resx.
+  bool IsLocalizedFileName(const WideString& FileName) const override;
+
+  TNetTargetSettings Settings;
+};
+
+// ---- Assemblies ----------------------------------------------------------------------------------------
+
+
+const TEnumNames& NetVclScalingNames();
+
+// VCL form options of an assembly made with Delphi for .NET.
+enum TNetVclOption : uint8_t { nvoScanImages, nvoSetBiDi, nvoMirrorForms };
+inline constexpr uint8_t DefaultNetVclOptions = 3;
+
+class TNetBinaryTarget : public TFileTarget {
+  QL_CLASS(TNetBinaryTarget, TFileTarget)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  bool IsCompatible(const TNode& Other) const override;
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  void MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) override;
+  AnsiString GetImage() const override { return "Net"; }
+  AnsiString GetKindName() const override { return ".NET assembly file"; }
+  int GetFileDataCount() const override { return 2; }
+  TTargetFileData GetFileData(int Index) const override;
+  int GetMappingPlatform() const override { return VclProject ? 1 : 2; }
+  TOutputItems GetOutputItems() const override;
+  TOutputItems GetDefaultOutputItems() const override;
+  TQlEncodingFamilies GetEncodingFamilies() const override;
+  int GetLocalizedFileDefaults() const override { return 2; }
+  void StartScanTask() override {}
+  int CountFormatItems(const WideString& Text) const override;
+  void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const override;
+  bool PrepareScan(int Mode, int& StepCount) override;
+  void Scan(int Mode) override;
+
+  // The first project file of the assembly's name in its folder, then in the project folder
+  // above "\bin\Release", "\bin\Debug" or "\bin"; '' when none exists.
+  AnsiString FindProjectFile() const;
+  // Marks the target changed and resets the fonts to the purpose of the project kind.
+  void SetProjectFile(const AnsiString& Value);
+  // A ".bdsproj" whose Delphi file list names no ".resx": VCL.NET forms.
+  TFontPurpose GetFontPurpose() const;
+
+  AnsiString ProjectFile;  // absolute
+  TNetTargetSettings Settings;
+  bool VclProject = false;
+  uint8_t VclOptions = DefaultNetVclOptions;
+  TVclScaling VclScaling = vsSetScaledFalse;
+  TNetVersion Version;  // never read: always 1.0.0.0
+};
+
+// The newest of the programs named AssemblyName + ".exe" in the project file's folder and in its
+// subfolders "bin", "bin\Debug" and "bin\Release"; '' when none exists.
+AnsiString FindNetRunFile(const AnsiString& ProjectFile, const AnsiString& AssemblyName);
+// The arguments a .NET program runs with for Language (nullptr: none): nothing unless Parameter
+// holds a "%", which then stands for the language's .NET culture code ("de-DE").
+std::vector<std::string> NetRunArguments(const AnsiString& Parameter, const TQlCulture* Language);
+
+// The .NET composite-format placeholders ("{0}", "{1,-8:N2}") of a text.
+int CountNetFormatItems(const WideString& Text);
+void GetNetFormatItems(const WideString& Text, std::vector<WideString>& Items);
+
+}  // namespace ql

@@ -1,0 +1,65 @@
+// The fixture of the .NET and database target tests: the form components join the registries
+// too, and stored objects are compared as the XML text they write.
+#pragma once
+
+#include "dnjd_test_support.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/options.h"
+#include "forms/forms_registration.h"
+
+namespace ql::dnjdtest {
+
+class NetDbTest : public DnjdTest {
+ protected:
+  void SetUp() override {
+    DnjdTest::SetUp();
+    RegisterFormComponents();
+  }
+  void TearDown() override {
+    UnregisterFormComponents();
+    ResetOptionsSectionClasses();
+    DnjdTest::TearDown();
+  }
+
+  // Loads a project text written into the test's folder.
+  std::unique_ptr<TDocument> LoadText(const std::string& Text, const std::string& Name = "project.qpr") {
+    WriteBytes(Folder / Name, Text);
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile(InFolder(Name));
+    return Document;
+  }
+
+  // The bytes a document writes.
+  std::string Saved(TDocument& Document, const std::string& Name = "saved.qpr") {
+    Document.SaveToFile(InFolder(Name));
+    return ReadBytes(Folder / Name);
+  }
+};
+
+// The element an object writes, as UTF-8 text with LF line ends and without the declaration.
+inline std::string ToXml(const TQlXmlObject& Object, WideStringView Name = {}) {
+  TMemoryStream Stream;
+  TQlXmlFile Xml;
+  Xml.WriteEncoding = false;
+  Xml.BeginWriteStream(Stream);
+  Object.SaveToXml(Xml, Name);
+  Xml.EndWrite();
+  std::string Text = Stream.DataString();
+  const size_t Start = Text.find("?>");
+  if (Start != std::string::npos) Text.erase(0, Text.find('<', Start));
+  for (size_t Pos = 0; (Pos = Text.find("\r\n", Pos)) != std::string::npos;) Text.erase(Pos, 1);
+  return Text;
+}
+
+// A parsed XML text; Root() is its first element.
+struct TParsed {
+  explicit TParsed(const std::string& Text) {
+    TMemoryStream Stream(Text);
+    File.LoadFromStream(Stream);
+  }
+  const TQlXmlTag& Root() const { return *File.Root(); }
+  TQlXmlFile File;
+};
+
+}  // namespace ql::dnjdtest

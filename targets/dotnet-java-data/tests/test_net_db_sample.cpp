@@ -1,0 +1,137 @@
+// The sample project of the .NET and database kinds: written by hand, it loads and saves back
+// unchanged; every kind answers its type name, menus come back as nodes, and the connection's
+// password is kept enciphered.
+#include <regex>
+
+#include "net_db_test_support.h"
+#include "forms/rad_menus.h"
+#include "targets/dotnet-java-data/db_target.h"
+#include "targets/dotnet-java-data/net_nodes.h"
+#include "targets/dotnet-java-data/net_targets.h"
+
+namespace ql::dnjdtest {
+
+namespace {
+
+const fs::path Examples = fs::path(QL_TEST_DATA) / ".." / ".." / ".." / ".." / "examples";
+
+std::string WithoutDocumentDate(std::string Text) {
+  return std::regex_replace(Text, std::regex("(<document [^>]*) date=\"[0-9]+\""), "$1");
+}
+
+}  // namespace
+
+class NetDbSample : public NetDbTest {
+ protected:
+  void SetUp() override {
+    NetDbTest::SetUp();
+    Original = ReadBytes(Examples / "net_db.qpr");
+    Document = LoadText(Original);
+  }
+  void TearDown() override {
+    Document.reset();
+    NetDbTest::TearDown();
+  }
+  TTarget* Target(const char16_t* Name) const {
+    auto* Found = dynamic_cast<TTarget*>(Document->FindNode(Name, nullptr, false));
+    EXPECT_NE(Found, nullptr) << WideToUtf8(Name);
+    return Found;
+  }
+
+  std::string Original;
+  std::unique_ptr<TDocument> Document;
+};
+
+TEST_F(NetDbSample, LoadsAndSavesBackUnchanged) {
+  EXPECT_EQ(Task->Errors(), 0);
+  EXPECT_EQ(Task->Warnings(), 0);
+  EXPECT_EQ(WithoutDocumentDate(Saved(*Document)), WithoutDocumentDate(Original));
+}
+
+TEST_F(NetDbSample, EveryKindAnswersItsTypeName) {
+  const struct {
+    const char16_t* Target;
+    const char* Class;
+    const char* TypeName;
+  } Cases[] = {
+      {u"net\\All.sln", "TVisualStudioNetSolutionTarget", "Visual Studio .NET solution file"},
+      {u"net\\App.vbproj", "TVisualStudioNetProjectTarget", "Visual Studio .NET project file"},
+      {u"net\\bin\\Release\\App.exe", "TNetBinaryTarget", ".NET assembly file"},
+      {u"net\\Delphi.bdsproj", "TBorlandNetProjectTarget", "Delphi .NET and C#Builder project file"},
+      {u"net\\Group.bdsgroup", "TBorlandNetProjectGroupTarget", "Delphi .NET and C#Builder project group file"},
+      {u"net\\Resources.resx", "TNetResourceTarget", ".NET resource file"},
+      {u"Products", "TDatabaseTarget", "Database"},
+  };
+  ASSERT_EQ(Document->GetNodeCount(), static_cast<int>(std::size(Cases)));
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Class);
+    const TTarget* Found = Target(Case.Target);
+    ASSERT_NE(Found, nullptr);
+    EXPECT_EQ(Found->ClassType().Name, std::string(Case.Class));
+    EXPECT_EQ(Found->GetKindName(), Case.TypeName);
+  }
+}
+
+TEST_F(NetDbSample, StoredSettingsReadBack) {
+  auto* App = dynamic_cast<TVisualStudioNetProjectTarget*>(Target(u"net\\App.vbproj"));
+  ASSERT_NE(App, nullptr);
+  EXPECT_EQ(App->ProjectKind, vsnpJSharp) << "kept whatever the extension";
+  EXPECT_EQ(App->GetSourceLanguage(), 3);
+  EXPECT_EQ(App->Settings.Options, DefaultNetBuildOptions ^ (1 << nboMirrorForms) ^ (1 << nboDeleteResources));
+  EXPECT_EQ(App->GetEffectiveAssemblyName(), "ExampleApp");
+  EXPECT_EQ(App->Version.GetText(), "1.0.0.0");
+  EXPECT_EQ(App->Settings.ImeModes->Japanese, jiOn);
+  EXPECT_EQ(App->Settings.ExcludedProperties->GetCount(), 1);
+
+  auto* Delphi = dynamic_cast<TBorlandNetProjectTarget*>(Target(u"net\\Delphi.bdsproj"));
+  ASSERT_NE(Delphi, nullptr);
+  EXPECT_EQ(Delphi->GetEffectiveAssemblyName(), "Delphi") << "the project file's base name";
+  EXPECT_EQ(Delphi->Settings.Options, 155);
+
+  auto* Solution = Target(u"net\\All.sln");
+  auto* Mobile = dynamic_cast<TVisualStudioNetProjectFolder*>(Solution->FindNode(u"Mobile.vbdproj", nullptr, false));
+  ASSERT_NE(Mobile, nullptr);
+  EXPECT_EQ(Mobile->ProjectKind, vsnpEmbeddedCSharp);
+  EXPECT_EQ(Mobile->GetDefaultAssemblyName(), "Mobile");
+  EXPECT_EQ(Mobile->Version.GetText(), "0.0.0.0") << "a folder starts at zero";
+
+  auto* Assembly = dynamic_cast<TNetBinaryTarget*>(Target(u"net\\bin\\Release\\App.exe"));
+  ASSERT_NE(Assembly, nullptr);
+  EXPECT_EQ(Assembly->GetMappingPlatform(), 1) << "VCL.NET forms map through the VCL options";
+  EXPECT_EQ(Assembly->VclOptions, 5);
+  EXPECT_EQ(Assembly->VclScaling, vsNone);
+  EXPECT_EQ(StoredFileName(Assembly->ProjectFile), "App.vbproj");
+
+  auto* Database = dynamic_cast<TDatabaseTarget*>(Target(u"Products"));
+  ASSERT_NE(Database, nullptr);
+  EXPECT_EQ(Database->GetDatabase().GetDatabaseType(), dtAccess);
+  EXPECT_EQ(Database->GetDatabase().GetPassword(), u"s3cret") << "deciphered with the user name";
+  EXPECT_TRUE(Database->GetDatabase().SavePassword);
+  EXPECT_EQ(Database->GetDatabase().GetParams(), (std::vector<WideString>{u"Mode=Read", u"Locale Identifier=1033"}));
+  EXPECT_EQ(Original.find("s3cret"), std::string::npos) << "never in the clear";
+  ASSERT_EQ(Database->GetTableCount(), 3);
+  EXPECT_EQ(Database->GetTable(2)->GetKeyFields(), (std::vector<AnsiString>{"ID", "VARIANT"}));
+  EXPECT_EQ(Database->GetDefaultProjectFileName(), u"data\\products.qpr");
+}
+
+// Menu nodes are not stored: each form node makes one per menu when it loads, holding the rows
+// of the menu items' texts.
+TEST_F(NetDbSample, FormNodesRebuildTheirMenuNodes) {
+  TNode* Form = Target(u"net\\App.vbproj")->FindNode(u"Forms", nullptr, false)->FindNode(u"MainForm", nullptr, false);
+  ASSERT_NE(Form, nullptr);
+  ASSERT_EQ(Form->GetNodeCount(), 1);
+  auto* Menu = dynamic_cast<TNetWysiwygMenuNode*>(Form->GetNode(0));
+  ASSERT_NE(Menu, nullptr) << "forms outside assemblies edit their menus in place";
+  EXPECT_EQ(Menu->GetNameField(), u"mainMenu1");
+  EXPECT_EQ(Menu->GetCaption(), u"mainMenu1");
+  EXPECT_FALSE(Menu->GetMenu()->GetVisible());
+  std::vector<std::string> Texts;
+  for (int I = 0; I < Menu->GetRowCount(); ++I) Texts.push_back(WideToUtf8(Menu->GetRow(I)->GetNative()->GetText()));
+  EXPECT_EQ(Texts, (std::vector<std::string>{"&File", "E&xit"}));
+  // Saving leaves them out, and a second load makes them again.
+  auto Again = LoadText(Saved(*Document), "again.qpr");
+  TNode* FormAgain = Again->FindNode(u"net\\App.vbproj", nullptr, false)->FindNode(u"Forms", nullptr, false)->GetNode(0);
+  EXPECT_EQ(FormAgain->GetNodeCount(), 1);
+}
+
+}  // namespace ql::dnjdtest

@@ -1,0 +1,125 @@
+// The fixture of the VCL, ReportBuilder, Visual Basic and MobileVB tests: the document model, the
+// form components and the Windows target classes registered, a task, and a folder per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "core/ql_lists.h"
+#include "core/task.h"
+#include "document/desktop.h"
+#include "document/document.h"
+#include "document/options.h"
+#include "document/scan_build.h"
+#include "document/target_factory.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
+#include "document/validation.h"
+#include "document/view_coupling.h"
+#include "forms/forms_registration.h"
+#include "forms/graph_settings.h"
+#include "forms/rad_component.h"
+#include "targets/windows/windows_registration.h"
+
+namespace ql::vclvbtest {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadBytes(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Out;
+  Out << In.rdbuf();
+  return Out.str();
+}
+
+inline void WriteBytes(const fs::path& Path, const std::string& Bytes) {
+  fs::create_directories(Path.parent_path());
+  std::ofstream Out(Path, std::ios::binary);
+  Out << Bytes;
+}
+
+inline fs::path DataPath(const std::string& Name) { return fs::path(QL_TEST_DATA) / Name; }
+
+// The document's own date is the time of saving; everything else must come back as it was.
+inline std::string WithoutDocumentDate(const std::string& Text) {
+  return std::regex_replace(Text, std::regex("(<document [^>]*) date=\"[0-9]+\""), "$1");
+}
+
+class VclVbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAll();
+    RegisterFieldClasses();
+    RegisterLinkClasses();
+    RegisterListClasses();
+    DocumentUnitInitialization();
+    RegisterFormComponents();
+    RegisterWindowsTargets();
+    Task = std::make_unique<TTask>();
+    Task->Verbose = false;
+    SetGlobalTask(Task.get());
+    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string Name = std::string(Info->test_suite_name()) + "." + Info->name();
+    for (char& C : Name)
+      if (C == '/') C = '_';
+    Folder = fs::path(::testing::TempDir()) / "ql_vcl_vb_tests" / Name;
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+  }
+
+  void TearDown() override {
+    SetGlobalTask(nullptr);
+    Task.reset();
+    ResetAll();
+    std::error_code Ec;
+    fs::remove_all(Folder, Ec);
+  }
+
+  static void ResetAll() {
+    SetGlobalOptions(nullptr);
+    ResetOptionsSectionClasses();
+    ResetDocumentServices();
+    ResetDesktopViewServices();
+    SetDocumentSettingsQuery(nullptr);
+    SetScanSettingsQuery(nullptr);
+    ResetValidationFactory();
+    DocumentUnitFinalization();
+    ResetFieldFactory();
+    ResetRadComponentFactory();
+    ResetClassRegistry();
+    ResetGraphSettings();
+  }
+
+  // Copies a project of the test data into the test's folder, loads it and saves it under
+  // another name; the bytes of both files and the loaded document.
+  struct TRoundTrip {
+    std::string Original;
+    std::string Saved;
+    std::unique_ptr<TDocument> Document;
+  };
+  TRoundTrip LoadAndSave(const fs::path& Source) {
+    TRoundTrip Result;
+    const fs::path Copy = Folder / Source.filename();
+    fs::copy_file(Source, Copy, fs::copy_options::overwrite_existing);
+    Result.Document = QlCreate<TDocument>();
+    Result.Document->LoadFromFile(Copy.string());
+    EXPECT_EQ(Task->Errors(), 0);
+    EXPECT_EQ(Task->Warnings(), 0);
+    const fs::path Saved = Folder / ("saved_" + Source.filename().string());
+    Result.Document->SaveToFile(Saved.string());
+    Result.Original = WithoutDocumentDate(ReadBytes(Copy));
+    Result.Saved = WithoutDocumentDate(ReadBytes(Saved));
+    return Result;
+  }
+
+  std::unique_ptr<TTask> Task;
+  fs::path Folder;
+};
+
+}  // namespace ql::vclvbtest

@@ -1,0 +1,157 @@
+// The fixture of the Windows target tests: the document model, the form components and the
+// Windows classes registered, a task, a folder per test, and XML helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "core/small_utils.h"
+#include "core/task.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/desktop.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/links.h"
+#include "document/rows.h"
+#include "document/target_factory.h"
+#include "document/targets.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
+#include "document/view_coupling.h"
+#include "forms/forms_registration.h"
+#include "forms/graph_settings.h"
+#include "forms/rad_component.h"
+#include "targets/windows/windows_registration.h"
+
+namespace ql::wintest {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadBytes(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Out;
+  Out << In.rdbuf();
+  return Out.str();
+}
+
+inline void WriteBytes(const fs::path& Path, const std::string& Bytes) {
+  fs::create_directories(Path.parent_path());
+  std::ofstream Out(Path, std::ios::binary);
+  Out << Bytes;
+}
+
+inline fs::path DataPath(const std::string& Name) { return fs::path(QL_TEST_DATA) / Name; }
+
+// The element an object writes, as UTF-8 text without the XML declaration.
+inline std::string ToXml(const TQlXmlObject& Object, WideStringView Name = {}) {
+  TMemoryStream Stream;
+  TQlXmlFile Xml;
+  Xml.WriteEncoding = false;
+  Xml.BeginWriteStream(Stream);
+  Object.SaveToXml(Xml, Name);
+  Xml.EndWrite();
+  std::string Text = Stream.DataString();
+  size_t Start = Text.find("?>");
+  if (Start != std::string::npos) Text.erase(0, Text.find('<', Start));
+  return Text;
+}
+
+// A parsed XML text and its first element.
+struct TParsedXml {
+  std::unique_ptr<TQlXmlFile> File;
+  const TQlXmlTag& Root() const {
+    for (int I = 0; I < File->NodeCount(); ++I) {
+      const TQlXmlTag* Node = File->GetNode(I);
+      if (Node->Kind == xkElement || Node->Kind == xkEmptyElement) return *Node;
+    }
+    throw std::runtime_error("no element");
+  }
+};
+
+inline TParsedXml ParseXml(const std::string& Text) {
+  TParsedXml Parsed{std::make_unique<TQlXmlFile>()};
+  TMemoryStream Stream("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + Text);
+  Parsed.File->LoadFromStream(Stream);
+  return Parsed;
+}
+
+// The document's own date is the time of saving; everything else must come back as it was.
+inline std::string WithoutDocumentDate(std::string Text) {
+  return std::regex_replace(Text, std::regex("(<document [^>]*) date=\"[0-9]+\""), "$1");
+}
+
+class WinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAll();
+    RegisterFieldClasses();
+    RegisterLinkClasses();
+    RegisterListClasses();
+    DocumentUnitInitialization();
+    RegisterFormComponents();
+    RegisterWindowsTargets();
+    Task = std::make_unique<TTask>();
+    Task->Verbose = false;
+    SetGlobalTask(Task.get());
+    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string Name = std::string(Info->test_suite_name()) + "." + Info->name();
+    for (char& C : Name)
+      if (C == '/') C = '_';
+    Folder = fs::path(::testing::TempDir()) / "ql_win_tests" / Name;
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+  }
+
+  void TearDown() override {
+    SetGlobalTask(nullptr);
+    Task.reset();
+    ResetAll();
+    std::error_code Ec;
+    fs::remove_all(Folder, Ec);
+  }
+
+  static void ResetAll() {
+    ResetDocumentServices();
+    ResetDesktopViewServices();
+    DocumentUnitFinalization();
+    ResetFieldFactory();
+    ResetRadComponentFactory();
+    ResetClassRegistry();
+    ResetGraphSettings();
+  }
+
+  AnsiString InFolder(const std::string& Name) const { return (Folder / Name).string(); }
+
+  // Loads the project text Xml (saved as Name in the test's folder).
+  std::unique_ptr<TDocument> LoadProject(const std::string& Xml, const std::string& Name = "project.qpr") {
+    WriteBytes(Folder / Name, Xml);
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile((Folder / Name).string());
+    return Document;
+  }
+
+  // Loads the file Source and saves it under another name; the bytes of both files.
+  std::pair<std::string, std::string> LoadAndSave(const fs::path& Source) {
+    const fs::path Copy = Folder / Source.filename();
+    fs::copy_file(Source, Copy, fs::copy_options::overwrite_existing);
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile(Copy.string());
+    EXPECT_EQ(Task->Errors(), 0);
+    EXPECT_EQ(Task->Warnings(), 0);
+    const fs::path Saved = Folder / ("saved_" + Source.filename().string());
+    Document->SaveToFile(Saved.string());
+    return {ReadBytes(Copy), ReadBytes(Saved)};
+  }
+
+  std::unique_ptr<TTask> Task;
+  fs::path Folder;
+};
+
+}  // namespace ql::wintest

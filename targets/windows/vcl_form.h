@@ -1,0 +1,29 @@
+// The form model of a Delphi or C++Builder form stream (also of ReportBuilder reports and
+// VCL.NET forms): a form whose project element keeps whether the stream had a "Scaled" property
+// and the text height its root declared.
+#pragma once
+
+#include <cstdint>
+
+#include "forms/rad_form.h"
+
+namespace ql {
+
+class TVclForm : public TRadForm {
+  QL_CLASS(TVclForm, TRadForm)
+
+ public:
+  TVclForm();
+  void Assign(const TQlObject& Source) override;
+  // Then "doesscaledexist" (default false) and "textheight" (default 0).
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+
+  bool ScaledMet = false;
+  bool BiDiModeMet = false;
+  int32_t TextHeight = 0;
+  // The value tags met in the streams read (bits 0 to 20); never cleared.
+  uint32_t ValueTypesMet = 0;
+};
+
+}  // namespace ql

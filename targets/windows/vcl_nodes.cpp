@@ -1,0 +1,148 @@
+#include "targets/windows/vcl_nodes.h"
+
+#include <algorithm>
+
+#include "document/links.h"
+#include "document/rows.h"
+#include "forms/rad_menus.h"
+#include "targets/windows/vcl_form.h"
+#include "targets/windows/vcl_vb_strings.h"
+
+namespace ql {
+
+namespace {
+
+void AddLinkRow(TNode& Node, const TLink* Link) {
+  if (Link && Link->GetRow()) Node.AddRow(Link->GetRow());
+}
+
+void AddItemRows(TNode& Node, const TRadMenuItem& Item) {
+  AddLinkRow(Node, Item.GetCaptionLink());
+  AddLinkRow(Node, Item.GetShortCutLink());
+  for (int I = 0; I < Item.GetItemCount(); ++I) AddItemRows(Node, *Item.GetItem(I));
+}
+
+void CollectMenus(TGraph& Graph, std::vector<TRadMenu*>& Menus) {
+  for (int I = 0; I < Graph.GetChildCount(); ++I) {
+    TGraph* Child = Graph.GetChild(I);
+    if (auto* Menu = dynamic_cast<TRadMenu*>(Child)) Menus.push_back(Menu);
+    CollectMenus(*Child, Menus);
+  }
+}
+
+}  // namespace
+
+// ---- TVclFormNode -----------------------------------------------------------------------------
+
+TVclFormNode::TVclFormNode() = default;
+
+TVclFormNode::~TVclFormNode() {
+  SetAncestorNode(nullptr);
+  for (TVclFormNode* Descendant : FDescendants) Descendant->FAncestorNode = nullptr;
+  FDescendants.clear();
+  FForm.reset();
+}
+
+void TVclFormNode::Initialize() {
+  TWinBinaryFormNode::Initialize();
+  FForm = QlCreate<TVclForm>();
+  FForm->SetNode(this);
+}
+
+WideString TVclFormNode::GetDefaultName() const { return Utf8ToWide(FForm->GetTypeName()); }
+
+void TVclFormNode::BeginScan() {
+  SetMerged(false);
+  TWinBinaryFormNode::BeginScan();
+}
+
+bool TVclFormNode::IsInherited() const { return FForm->GetPrefix() == cpInherited; }
+
+void TVclFormNode::Loaded() {
+  TWinBinaryFormNode::Loaded();
+  if (!IsInherited()) return;
+  TNode* Parent = GetParent();
+  TNode* Found = Parent ? Parent->FindNode(FForm->GetAncestorName(), nullptr, false) : nullptr;
+  SetAncestorNode(Found == this ? nullptr : dynamic_cast<TVclFormNode*>(Found));
+}
+
+AnsiString TVclFormNode::GetImage() const { return IsInherited() ? "FormInherited" : TWinBinaryFormNode::GetImage(); }
+
+WideString TVclFormNode::GetCaption() const {
+  return Caption.empty() ? Utf8ToWide(FForm->GetTypeName()) : Caption;
+}
+
+TElement* TVclFormNode::GetRootElement() const { return FForm.get(); }
+
+int32_t TVclFormNode::GetTextColor() const { return IsInherited() && !FForm->GetAncestor() ? 255 : 0; }
+
+bool TVclFormNode::UsesInPath(const TNode* Node) const {
+  return Node == this || !dynamic_cast<const TVclFormNode*>(Node);
+}
+
+void TVclFormNode::Activate() {
+  TWinBinaryFormNode::Activate();
+  SetMerged(true);
+}
+
+void TVclFormNode::SetMerged(bool Value) {
+  if (Value == FMerged) return;
+  if (Value) {
+    FForm->MergeAncestors();
+    AddMenuNodes();
+    Renumber();
+  } else {
+    RemoveMenuNodes();
+    FForm->UnmergeAncestors();
+  }
+  FMerged = Value;
+}
+
+void TVclFormNode::SetAncestorNode(TVclFormNode* Node) {
+  if (Node == FAncestorNode) return;
+  if (FAncestorNode) std::erase(FAncestorNode->FDescendants, this);
+  FAncestorNode = Node;
+  if (Node) Node->FDescendants.push_back(this);
+}
+
+void TVclFormNode::AddMenuNodes() {
+  std::vector<TRadMenu*> Menus;
+  CollectMenus(*FForm, Menus);
+  for (TRadMenu* Menu : Menus) {
+    // Node names are unique: a menu without a name, or a second one of a name, gets no node.
+    if (Menu->GetNameField().empty() || FindNode(Menu->GetNameField(), nullptr, false)) continue;
+    std::unique_ptr<TVclMenuNode> Node = QlCreate<TVclMenuNode>();
+    Node->SetMenu(Menu);
+    Node->SetParent(this);
+    Node.release()->SetEnabled(GetEnabled());
+  }
+}
+
+void TVclFormNode::RemoveMenuNodes() {
+  for (int I = GetNodeCount() - 1; I >= 0; --I) {
+    TNode* Child = GetNode(I);
+    if (!dynamic_cast<TVclMenuNode*>(Child)) continue;
+    Child->SetParent(nullptr);
+    delete Child;
+  }
+}
+
+// ---- TVclMenuNode -----------------------------------------------------------------------------
+
+void TVclMenuNode::SetMenu(TRadMenu* Menu) {
+  if (Menu == FMenu) return;
+  FMenu = Menu;
+  if (!Menu) return;
+  AddItemRows(*this, *Menu);
+  SetName(Menu->GetNameField());
+}
+
+// ---- TVclFormFolder ---------------------------------------------------------------------------
+
+WideString TVclFormFolder::GetDefaultName() const { return res::SForms; }
+
+WideString TVclFormFolder::GetFolderCaption() const { return res::SForms; }
+
+TNodeClass TVclFormFolder::GetNodeClass() const { return &TVclFormNode::StaticClass(); }
+
+}  // namespace ql

@@ -1,0 +1,121 @@
+// Delphi and C++Builder binaries: Windows binaries whose RCDATA resources that begin with "TPF0"
+// are forms. They add the form options the form writer consults, resource DLLs as their default
+// output, and (Delphi) the resource-string map file that names the strings of the binary.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/ql_lists.h"
+#include "forms/vcl_types.h"
+#include "targets/windows/win_target.h"
+
+namespace ql {
+
+class TEnumNames;
+class TIniText;
+
+const TEnumNames& VclScalingNames();
+
+// Form option bits.
+inline constexpr uint8_t foScanImages = 1;
+inline constexpr uint8_t foSetBiDi = 2;
+inline constexpr uint8_t foMirrorForms = 4;
+inline constexpr uint8_t DefaultVclFormOptions = foScanImages | foSetBiDi;
+
+// One entry of the resource DLL projects of a Delphi or C++Builder project.
+class TIteLanguage : public TQlObject {
+  QL_CLASS(TIteLanguage, TQlObject)
+
+ public:
+  AnsiString Name;
+  int32_t LocaleId = 0;
+  AnsiString Text1;  // kept as they stand
+  AnsiString Text2;
+};
+
+class TVclBinaryTarget : public TWindowsBinaryTarget {
+  QL_ABSTRACT_CLASS(TVclBinaryTarget, TWindowsBinaryTarget)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  // The base attributes, then the form options.
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  // The form options first, then the base.
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  bool IsCompatible(const TNode& Other) const override;
+  int GetMappingPlatform() const override { return 1; }
+  TOutputItems GetDefaultOutputItems() const override { return TOutputItems{oiResourceFile}; }
+  TQlEncodingFamily GetEncodingFamily() const override { return efAnsi; }
+  TQlEncodingFamilies GetEncodingFamilies() const override;  // UTF-8, UTF-16LE, Ansi
+  bool LocalizesPictures() const override { return (FFormOptions & foScanImages) != 0; }
+  // 1 when the text holds "%", else 0; the items are Delphi Format placeholders.
+  int CountFormatItems(const WideString& Text) const override;
+  void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const override;
+  bool HasVclForms() const override { return true; }
+  std::unique_ptr<TChangeFonts> CreateFonts() const override;  // the VCL options' fonts
+
+  // New virtual operation: the resource DLL projects of the binary's development project.
+  virtual void ReadResourceDllProjects(TMyList& List) const = 0;
+
+  uint8_t GetFormOptions() const { return FFormOptions; }
+  void SetFormOptions(uint8_t Value);
+  TVclScaling GetScaling() const { return FScaling; }
+  void SetScaling(TVclScaling Value);
+
+  // "scanimages", "setbidi", "mirrorforms" (each at its default omitted) and "scaling" (by value
+  // name, omitted at vsSetScaledFalse). The .NET binary target writes its "vcloptions" with them.
+  static void WriteFormOptions(TQlXmlAttributes& Attributes, uint8_t Options, TVclScaling Scaling);
+  // Missing flags read as their defaults; a missing or unknown "scaling" keeps Scaling, or gives
+  // vsSetScaledFalse when the older "checkscaled" is set.
+  static void ReadFormOptions(const TQlXmlAttributes& Attributes, uint8_t& Options, TVclScaling& Scaling);
+  // The section "Resource DLL Projects": one TIteLanguage per key, in section order. A locale id
+  // that is no number raises EConvertError.
+  static void ReadDllProjectSection(const TIniText& Ini, TMyList& List);
+
+ private:
+  uint8_t FFormOptions = DefaultVclFormOptions;
+  TVclScaling FScaling = vsSetScaledFalse;
+};
+
+class TDelphiBinaryTarget : public TVclBinaryTarget {
+  QL_CLASS(TDelphiBinaryTarget, TVclBinaryTarget)
+
+ public:
+  void Assign(const TQlObject& Source) override;
+  // Then "drcfile": relative to the target's folder when the file exists and is not the default
+  // one; the stored name as read when the file does not exist.
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  AnsiString GetImage() const override { return "Delphi"; }
+  AnsiString GetXliffDataType() const override { return "delphi"; }
+  bool IsCompatible(const TNode& Other) const override;
+  AnsiString GetKindName() const override { return "Delphi binary file"; }
+  void FileNameChanged() override;
+  std::unique_ptr<TStorageTarget> CreateCopy(const AnsiString& AFileName) const override;
+  void ReadResourceDllProjects(TMyList& List) const override;  // from the ".dof" file
+
+  const WideString& GetDrcFileName() const { return FDrcFileName; }
+  void SetDrcFileName(const WideString& Value);
+  // The target's file with the extension ".drc" when that file exists, else empty.
+  WideString GetDefaultDrcFileName() const;
+  // The digits of the first line of the drc file when it holds "VER" (VER150: 150); else 0.
+  int GetCompilerVersion() const;
+
+ private:
+  WideString FStoredDrcName;
+  WideString FDrcFileName;
+};
+
+class TCBuilderBinaryTarget : public TVclBinaryTarget {
+  QL_CLASS(TCBuilderBinaryTarget, TVclBinaryTarget)
+
+ public:
+  AnsiString GetImage() const override { return "CBuilder"; }
+  AnsiString GetXliffDataType() const override { return "cbuilder"; }
+  AnsiString GetKindName() const override { return "C++Builder binary file"; }
+  // From the "IDEOPTIONS" of the ".bpr" project (XML).
+  void ReadResourceDllProjects(TMyList& List) const override;
+};
+
+}  // namespace ql

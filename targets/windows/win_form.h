@@ -1,0 +1,41 @@
+// A Win32 dialog as a form of components: the dialog's window styles, its dialog units per
+// screen pixel and the names it generates for controls without a usable id.
+#pragma once
+
+#include <cstdint>
+
+#include "forms/control_counter.h"
+#include "forms/rad_form.h"
+
+namespace ql {
+
+class TWinForm : public TRadForm {
+  QL_CLASS(TWinForm, TRadForm)
+
+ public:
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;  // then "style", "exstyle"
+  // The form properties are not recomputed from the styles read.
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  void BeginScan() override;  // a rescan generates the same names again
+  void Loaded() override;     // then the dialog units are measured
+  double GetUnitsPerPixelX() const override { return UnitsPerPixelX; }
+  double GetUnitsPerPixelY() const override { return UnitsPerPixelY; }
+
+  // Stores both and sets the caption, border style and border icons they imply.
+  void SetStyles(uint32_t AStyle, uint32_t AExStyle);
+  // Dialog units per pixel of the dialog's font: its point size sets the base units the way the
+  // dialog manager derives them (8-point "MS Shell Dlg": 6 x 13 pixels at 96 dpi); without a
+  // font the system font's 8 x 16.
+  void MeasureDialogUnits();
+  TControlCounter& GetCounter() { return FCounter; }
+
+  uint32_t Style = 0;
+  uint32_t ExStyle = 0;
+  float UnitsPerPixelX = 0;
+  float UnitsPerPixelY = 0;
+
+ private:
+  TControlCounter FCounter;
+};
+
+}  // namespace ql

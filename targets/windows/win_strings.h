@@ -1,0 +1,66 @@
+// User-visible texts of the Windows binary and resource-script targets. Placeholders follow Format.
+#pragma once
+
+namespace ql::res {
+
+// --- resource kinds ---
+inline constexpr char16_t SResCustom[] = u"Custom";
+inline constexpr char16_t SResAccelerator[] = u"Accelerator";
+inline constexpr char16_t SResAniCursor[] = u"Animated cursor";
+inline constexpr char16_t SResAniIcon[] = u"Animated icon";
+inline constexpr char16_t SResBitmap[] = u"Bitmap";
+inline constexpr char16_t SResCursor[] = u"Cursor";
+inline constexpr char16_t SResDialog[] = u"Dialog";
+inline constexpr char16_t SResDlgInclude[] = u"Dialog include";
+inline constexpr char16_t SResFont[] = u"Font";
+inline constexpr char16_t SResFontDir[] = u"Font directory";
+inline constexpr char16_t SResGroupCursor[] = u"Group cursor";
+inline constexpr char16_t SResGroupIcon[] = u"Group icon";
+inline constexpr char16_t SResHtml[] = u"HTML";
+inline constexpr char16_t SResIcon[] = u"Icon";
+inline constexpr char16_t SResManifest[] = u"Manifest";
+inline constexpr char16_t SResMenu[] = u"Menu";
+inline constexpr char16_t SResMessageTable[] = u"Message table";
+inline constexpr char16_t SResPlugPlay[] = u"Plug and Play";
+inline constexpr char16_t SResRcData[] = u"Data";
+inline constexpr char16_t SResString[] = u"String";
+inline constexpr char16_t SResVersion[] = u"Version";
+inline constexpr char16_t SResVxd[] = u"VXD";
+inline constexpr char16_t SResUnknown[] = u"Unknown";
+inline constexpr char16_t SResForm[] = u"Form";
+inline constexpr char16_t SResCustomDescription[] = u"\"%0:s\" resource (Custom)";
+inline constexpr char16_t SResUnknownDescription[] = u"%0:s resource (Unknown)";
+inline constexpr char16_t SResDescription[] = u"%0:s resource (%1:s)";
+
+// --- folder captions ---
+inline constexpr char16_t SAccelerators[] = u"Accelerators";
+inline constexpr char16_t SBitmaps[] = u"Bitmaps";
+inline constexpr char16_t SCursors[] = u"Cursors";
+inline constexpr char16_t SDialogs[] = u"Dialogs";
+inline constexpr char16_t SIcons[] = u"Icons";
+inline constexpr char16_t SMenus[] = u"Menus";
+inline constexpr char16_t SMessages[] = u"Messages";
+inline constexpr char16_t SStrings[] = u"Strings";
+inline constexpr char16_t SVersions[] = u"Versions";
+inline constexpr char16_t SManifests[] = u"Manifests";
+
+// --- file types ---
+inline constexpr char16_t SWindowsExecutableFiles[] = u"Windows executable files";
+inline constexpr char16_t SWindowsLibraryFiles[] = u"Windows dynamic library files";
+inline constexpr char16_t SWindowsComponentFiles[] = u"Windows component files";
+inline constexpr char16_t SBorlandPackageFiles[] = u"Borland package files";
+inline constexpr char16_t SWindowsResourceFiles[] = u"Windows resource files";
+
+// --- binaries ---
+inline constexpr char16_t SNotValidPeFile[] = u"\"%s\" is not a valid PE file.";
+inline constexpr char16_t SNotValidPe[] = u"This is not a valid PE file";
+inline constexpr char16_t SCannotOpenFile[] = u"Cannot open file \"%s\".";
+// Scanning and building these kinds comes with a later version; projects holding them load,
+// save and convert meanwhile.
+inline constexpr char16_t SScanNotAvailable[] = u"Scanning \"%s\" is not available in this version.";
+
+// --- resource scripts ---
+inline constexpr char16_t SUnknownControl[] = u"Unknown control %s";
+inline constexpr char16_t SUnknownStyle[] = u"Unknown style %s";
+
+}  // namespace ql::res
