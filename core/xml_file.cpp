@@ -209,7 +209,12 @@ struct TQlXmlFile::TReader {
   // Declared entities are replaced in attribute values as in text; then the predefined ones
   // and character references.
   WideString DecodeAttributeValue(WideStringView Raw) {
-    if (!NeedsPredefinedDecode(Raw)) return WideString(Raw);  // most values: one scan
+    if (!NeedsPredefinedDecode(Raw)) [[likely]]
+      return WideString(Raw);  // most values: one scan
+    return DecodeReferencesInValue(Raw);
+  }
+
+  [[gnu::noinline]] WideString DecodeReferencesInValue(WideStringView Raw) {
     const TQlXmlEntityKinds Kinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
     if (Kinds && Raw.find(u'&') != WideStringView::npos)
       return DecodePredefined(F.FEntities->ExpandReferences(Raw, Kinds, MaxEntityNesting));
