@@ -1,11 +1,17 @@
 #include "targets/windows/win_form.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/enum_names.h"
 #include "core/fonts.h"
 #include "core/xml_tag.h"
+#include "core/str_utils.h"
+#include "document/storage_targets.h"
 #include "document/typed_links.h"
+#include "forms/control_variants.h"
 #include "forms/vcl_types.h"
 
 namespace ql {
@@ -19,6 +25,35 @@ constexpr uint32_t WS_SYSMENU = 0x00080000;
 constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
 constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
 constexpr uint32_t WS_EX_CONTEXTHELP = 0x00000400;
+constexpr uint32_t WS_DISABLED = 0x08000000;
+
+// A property of the component by name; a class without it takes nothing.
+void SetProp(TItem& Item, const char16_t* Name, const WideString& Text) {
+  if (TProperty* Property = Item.FindProperty(Name, nullptr)) Property->SetText(Text);
+}
+
+void SetFlag(TItem& Item, const char16_t* Name, bool Value) { SetProp(Item, Name, Value ? u"1" : u"0"); }
+
+WideString Decimal(int64_t Value) { return Utf8ToWide(std::to_string(Value)); }
+
+bool SameText(const AnsiString& A, const char* B) {
+  const std::string_view Other(B);
+  if (A.size() != Other.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I) {
+    auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; };
+    if (Lower(A[I]) != Lower(Other[I])) return false;
+  }
+  return true;
+}
+
+bool OneOf(const AnsiString& ClassName, std::initializer_list<const char*> Names) {
+  for (const char* Name : Names)
+    if (SameText(ClassName, Name)) return true;
+  return false;
+}
+
+enum TControlKind { ckMapped, ckButton, ckCheckBox, ckRadio, ckGroup, ckEdit, ckStatic, ckIcon, ckOther };
+
 }  // namespace
 
 void TWinForm::WriteAttributes(TQlXmlAttributes& Attributes) const {
@@ -64,6 +99,230 @@ void TWinForm::SetStyles(uint32_t AStyle, uint32_t AExStyle) {
   if (Style & WS_MAXIMIZEBOX) Icons |= SetBit(biMaximize);
   if (ExStyle & WS_EX_CONTEXTHELP) Icons |= SetBit(biHelp);
   SetBorderIcons(Icons);
+}
+
+TRadControl* TWinForm::GetControl(int Index) const { return dynamic_cast<TRadControl*>(GetChild(Index)); }
+
+TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_t cy, int32_t cx, int32_t y,
+                                  int32_t x, uint32_t AExStyle, uint32_t AStyle, int32_t TitleOrdinal,
+                                  const WideString& Title, uint32_t Id, const WideString& Name) {
+  // 1. The component class.
+  TControlKind Kind = ckOther;
+  const char* Class = nullptr;
+  const uint32_t StaticType = AStyle & 0x7F;
+  if (OneOf(ClassName, {"button", "DEFPUSHBUTTON", "PUSHBOX", "PUSHBUTTON", "BorBtn"})) {
+    switch (AStyle & 0x1F) {
+      case 4: case 9: Kind = ckRadio; break;
+      case 7: Kind = ckGroup; break;
+      case 2: case 3: case 5: case 6: Kind = ckCheckBox; break;
+      default: Kind = ckButton;
+    }
+  } else if (OneOf(ClassName, {"CHECKBOX", "STATE3", "BorCheck"})) {
+    Kind = ckCheckBox;
+  } else if (OneOf(ClassName, {"RADIOBUTTON", "BorRadio"})) {
+    Kind = ckRadio;
+  } else if (OneOf(ClassName, {"GROUPBOX"})) {
+    Kind = ckGroup;
+  } else if (OneOf(ClassName, {"edit", "EDITTEXT", "RICHEDIT", "msctls_hotkey32"})) {
+    Kind = ckEdit;
+  } else if (OneOf(ClassName, {"static", "CTEXT", "LTEXT", "RTEXT", "BorStatic"})) {
+    Kind = ckStatic;
+    switch (StaticType) {
+      case 3: Class = "TRadIconPicture"; break;
+      case 4: case 5: case 6: Class = "TRadRectanglePicture"; break;
+      case 7: case 8: case 9: case 16: case 17: case 18: Class = "TRadFramePicture"; break;
+      case 14: Class = "TRadBitmapPicture"; break;
+      case 15: Class = "TRadMetafilePicture"; break;
+      default: Class = "TRadLabel";
+    }
+  } else if (OneOf(ClassName, {"ICON"})) {
+    Kind = ckIcon;
+    Class = "TRadIconPicture";
+  } else {
+    static const struct {
+      const char* Name;
+      const char* Class;
+    } Plain[] = {{"listbox", "TRadListBox"},
+                 {"combobox", "TRadComboBox"},
+                 {"ComboBoxEx32", "TRadComboBox"},
+                 {"scrollbar", "TRadScrollBar"},
+                 {"msctls_progress32", "TRadProgressBar"},
+                 {"msctls_trackbar32", "TRadTrackBar"},
+                 {"msctls_updown32", "TRadUpDown"},
+                 {"SysAnimate32", "TRadAnimate"},
+                 {"SysDateTimePick32", "TRadDateTimePicker"},
+                 {"SysIPAddress32", "TRadIPAddress"},
+                 {"SysListView32", "TRadListView"},
+                 {"SysTabControl32", "TRadTabControl"},
+                 {"SysTreeView32", "TRadTreeView"},
+                 {"BorShade", "TRadShade"}};
+    for (const auto& Row : Plain)
+      if (SameText(ClassName, Row.Name)) Class = Row.Class;
+    if (!Class) Kind = ckMapped;
+  }
+  switch (Kind) {
+    case ckButton: Class = "TRadButton"; break;
+    case ckCheckBox: Class = "TRadCheckBox"; break;
+    case ckRadio: Class = "TRadRadioButton"; break;
+    case ckGroup: Class = "TRadGroupBox"; break;
+    case ckEdit: Class = "TRadEdit"; break;
+    default: break;
+  }
+  const TQlClass* ComponentClass = Class ? ClassRegistry().Find(Class) : nullptr;
+  if (Kind == ckMapped) {
+    bool Excluded = false;
+    if (auto* Target = dynamic_cast<TRadTarget*>(GetTarget()))
+      ComponentClass = Target->MapComponentClass(this, ClassName, Excluded);
+  }
+  if (!ComponentClass || !ComponentClass->InheritsFrom(TRadControl::StaticClass()))
+    ComponentClass = ClassRegistry().Find("TRadDefaultControl");
+  if (!ComponentClass) ComponentClass = &TRadDefaultControl::StaticClass();
+
+  // 2. The name.
+  WideString ComponentName;
+  if (!Name.empty())
+    ComponentName = Name == u"-1" ? FCounter.GenerateName(Utf8ToWide(ClassName)) : Name;
+  else if (Id == 0 || Id == 0xFFFF || Id == 0xFFFFFFFFu)
+    ComponentName = FCounter.GenerateName(Utf8ToWide(ClassName));
+  else
+    ComponentName = Decimal(Id);
+  const bool Bitmap = ComponentClass->Name == std::string_view("TRadBitmapPicture");
+  if (Bitmap && TitleOrdinal != 0) ComponentName += u"<bitmap#" + Decimal(TitleOrdinal) + u">";
+
+  // 3, 4. The component met before, unless this pass has met it already or its class changed.
+  auto Find = [&](const WideString& Wanted) {
+    TRadComponent* Found = FindChildComponent(Wanted, ClassName);
+    // A control whose window class changed keeps its name: found so, it turns stale below and
+    // hands its rows to the new component.
+    if (!Found)
+      if (TRadComponent* Other = FindChildComponent(Wanted, {}); Other && Other->IsUnused()) Found = Other;
+    return Found;
+  };
+  TRadComponent* Existing = Find(ComponentName);
+  if (Existing && !Existing->IsUnused()) {
+    ComponentName = FCounter.GenerateName(ComponentName);
+    Existing = Find(ComponentName);
+  }
+  if (Existing && &Existing->ClassType() != ComponentClass) {
+    Existing->SetStale(true);
+    Existing = nullptr;
+  }
+
+  // 5. Found again, or made.
+  TRadControl* Control = dynamic_cast<TRadControl*>(Existing);
+  if (Control) {
+    Control->MarkUsed();
+  } else {
+    std::unique_ptr<TRadControl> Made = QlCast<TRadControl>(ComponentClass->Create());
+    Made->SetNode(GetNode());
+    Control = AddChild(std::move(Made));
+    Control->SetName(ComponentName);
+  }
+
+  // 6. Common values.
+  Control->SetTypeName(ClassName);
+  Control->SetNativeLeft(x);
+  Control->SetNativeTop(y);
+  Control->SetNativeWidth(cx);
+  Control->SetNativeHeight(cy);
+  Control->SetNativeText(Title);
+  Control->SetEnabled((AStyle & WS_DISABLED) == 0);
+
+  // 7. Values of the class.
+  const WideString Shade[3] = {u"skBlack", u"skGray", u"skWhite"};
+  switch (Kind) {
+    case ckButton:
+      SetFlag(*Control, u"Default", (AStyle & 0x1F) == 1);
+      SetFlag(*Control, u"Image", (AStyle & (0x80 | 0x40)) != 0);
+      SetFlag(*Control, u"WordWrap", (AStyle & 0x2000) != 0);
+      break;
+    case ckCheckBox:
+    case ckRadio:
+      if (AStyle & 0x20) SetProp(*Control, u"Alignment", u"taLeftJustify");
+      SetFlag(*Control, u"WordWrap", (AStyle & 0x2000) != 0);
+      SetFlag(*Control, u"PushLike", (AStyle & 0x1000) != 0);
+      break;
+    case ckEdit:
+      SetFlag(*Control, u"ClientEdge", (AStyle & 0x00800000) != 0);
+      SetFlag(*Control, u"ReadOnly", (AStyle & 0x800) != 0);
+      break;
+    case ckIcon:
+      if (TitleOrdinal != 0) SetProp(*Control, u"IconName", Decimal(TitleOrdinal));
+      break;
+    case ckStatic:
+      switch (StaticType) {
+        case 3:
+          if (TitleOrdinal != 0) SetProp(*Control, u"IconName", Decimal(TitleOrdinal));
+          break;
+        case 4: case 5: case 6: SetProp(*Control, u"Kind", Shade[StaticType - 4]); break;
+        case 7: case 8: case 9: SetProp(*Control, u"Kind", Shade[StaticType - 7]); break;
+        case 16: case 17: case 18: SetProp(*Control, u"Kind", u"skEtched"); break;
+        case 14:
+          if (TitleOrdinal != 0) SetProp(*Control, u"BitmapName", Decimal(TitleOrdinal));
+          break;
+        case 15: break;
+        default:
+          SetFlag(*Control, u"AutoSize", false);
+          SetProp(*Control, u"Alignment",
+                  StaticType == 1 ? u"taCenter" : StaticType == 2 ? u"taRightJustify" : u"taLeftJustify");
+          SetFlag(*Control, u"WordWrap", StaticType != 12);
+          if (AStyle & 0x200) SetProp(*Control, u"Layout", u"tlCenter");
+      }
+      if (AStyle & 0x1000) SetFlag(*Control, u"StaticEdge", true);
+      break;
+    default:
+      if (ComponentClass->Name == std::string_view("TRadComboBox")) {
+        SetFlag(*Control, u"AutoSize", true);
+        static const char16_t* const Styles[4] = {nullptr, u"csSimple", u"csDropDown", u"csDropDownList"};
+        if (const uint32_t Style = AStyle & 0xF; Style >= 1 && Style <= 3) SetProp(*Control, u"Style", Styles[Style]);
+        SetFlag(*Control, u"IntegralHeight", (AStyle & 0x400) == 0);
+      } else if (ComponentClass->Name == std::string_view("TRadListBox")) {
+        SetFlag(*Control, u"IntegralHeight", (AStyle & 0x100) == 0);
+      } else if (ComponentClass->Name == std::string_view("TRadScrollBar")) {
+        if ((AStyle & 0xF) <= 1) SetProp(*Control, u"Kind", (AStyle & 0xF) == 0 ? u"sbHorizontal" : u"sbVertical");
+      } else if (ComponentClass->Name == std::string_view("TRadProgressBar")) {
+        SetProp(*Control, u"Position", u"70");
+      } else if (ComponentClass->Name == std::string_view("TRadTrackBar")) {
+        if (AStyle & 0x2) SetProp(*Control, u"Orientation", u"trVertical");
+        if (AStyle & 0x4)
+          SetProp(*Control, u"TickMarks", u"tmTopLeft");
+        else if (AStyle & 0x8)
+          SetProp(*Control, u"TickMarks", u"tmBoth");
+        SetProp(*Control, u"TickStyle", (AStyle & 0x1) ? u"tsAuto" : (AStyle & 0x10) ? u"tsNone" : u"tsManual");
+        SetFlag(*Control, u"EnableSelection", (AStyle & 0x20) != 0);
+      } else if (ComponentClass->Name == std::string_view("TRadDateTimePicker")) {
+        if (AStyle & 0x2) SetFlag(*Control, u"ShowCheckbox", true);
+      }
+  }
+
+  // 8. Edges from the extended styles.
+  if (AExStyle & 0x200) SetFlag(*Control, u"ClientEdge", true);
+  if (AExStyle & 0x20000) SetFlag(*Control, u"StaticEdge", true);
+  if (AExStyle & 0x1) SetFlag(*Control, u"ModalFrame", true);
+  if (AExStyle & 0x20) SetFlag(*Control, u"Transparent", true);
+
+  // 9. The item's place among the form's children.
+  Control->SetIndex(std::clamp(Index, 0, GetChildCount() - 1));
+  return Control;
+}
+
+void TWinForm::FinishControls() {
+  RemoveStaleComponents();
+  ArrangeZOrder();
+}
+
+void TWinForm::ArrangeZOrder() {
+  for (const int Order : {1, 0, 3, 4}) {
+    std::vector<TRadControl*> Controls;
+    for (int I = 0; I < GetChildCount(); ++I)
+      if (TRadControl* Control = GetControl(I); Control && Control->GetDialogZOrder() == Order) Controls.push_back(Control);
+    for (TRadControl* Control : Controls) {
+      if (Order <= 1)
+        Control->SendToBack();
+      else
+        Control->BringToFront();
+    }
+  }
 }
 
 void TWinForm::MeasureDialogUnits() {

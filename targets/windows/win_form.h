@@ -23,6 +23,17 @@ class TWinForm : public TRadForm {
 
   // Stores both and sets the caption, border style and border icons they imply.
   void SetStyles(uint32_t AStyle, uint32_t AExStyle);
+  // The component of one dialog control, found again by name or made; sizes and positions in
+  // dialog units. Name comes from a resource script ("-1" for none), empty from a binary.
+  TRadControl* AddControl(int Index, const AnsiString& ClassName, int32_t cy, int32_t cx, int32_t y, int32_t x,
+                          uint32_t AExStyle, uint32_t AStyle, int32_t TitleOrdinal, const WideString& Title,
+                          uint32_t Id, const WideString& Name);
+  // After the last control: stale components hand their rows on and go, then the z-order.
+  void FinishControls();
+  // Group boxes and pictures behind, list and edit controls in front, as the dialog manager
+  // draws them.
+  void ArrangeZOrder();
+  TRadControl* GetControl(int Index) const;
   // Dialog units per pixel of the dialog's font: its point size sets the base units the way the
   // dialog manager derives them (8-point "MS Shell Dlg": 6 x 13 pixels at 96 dpi); without a
   // font the system font's 8 x 16.

@@ -321,6 +321,21 @@ TVirtualKeys::TVirtualKeys() {
   for (uint16_t Code = 112; Code <= 135; ++Code) Add(Code, u"VK_F" + Decimal(Code - 111));
 }
 
+WideString AcceleratorTypeText(int32_t Flags) {
+  return TWinAcceleratorItem::IsVirtKey(Flags) ? res::SVirtKey : res::SAsciiKey;
+}
+
+WideString AcceleratorKeyText(int32_t Flags, int32_t Key, const TAsciiKeys& AsciiKeys, const TVirtualKeys& VirtualKeys) {
+  const uint16_t Code = static_cast<uint16_t>(Key);
+  const bool Alt = (Flags & 0x10) != 0;
+  if (!TWinAcceleratorItem::IsVirtKey(Flags)) return (Alt ? WideString(res::SAltKey) : WideString()) + AsciiKeys.GetName(Code);
+  WideString Text = VirtualKeys.GetName(Code);
+  if (Flags & 0x04) Text = res::SShiftKey + Text;
+  if (Flags & 0x08) Text = res::SCtrlKey + Text;
+  if (Alt) Text = res::SAltKey + Text;
+  return Text;
+}
+
 // ---- pictures, custom resources ----------------------------------------------------------------
 
 TLinkClass TWinBinaryPictureNode::GetLinkClass() const { return &TPictureLink::StaticClass(); }

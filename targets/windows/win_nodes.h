@@ -235,6 +235,11 @@ class TVirtualKeys : public TKeys {
   TVirtualKeys();
 };
 
+// What the accelerator editor shows of an entry: its type ("ASCII" or "VIRTKEY") and its key
+// with the modifiers in front ("Ctrl + Shift + VK_F1"; an ASCII key takes only "Alt + ").
+WideString AcceleratorTypeText(int32_t Flags);
+WideString AcceleratorKeyText(int32_t Flags, int32_t Key, const TAsciiKeys& AsciiKeys, const TVirtualKeys& VirtualKeys);
+
 // ---- Pictures, custom resources, manifests -----------------------------------------------------
 
 class TWinBinaryPictureNode : public TWinBinaryNode {

@@ -109,7 +109,9 @@ std::vector<AnsiString> ImportedDllsOfImage(std::string_view Image) {
   if (Entry == 0) return List;
   uint64_t Descriptor = RvaToOffset(Image, Headers, U32(Image, Entry));
   if (Descriptor == UINT64_MAX) return List;
-  for (; Fits(Image, Descriptor, 20); Descriptor += 20) {
+  // No real binary imports from this many DLLs; the cap keeps a crafted file from walking long.
+  constexpr int MaxDescriptors = 4096;
+  for (int Count = 0; Count < MaxDescriptors && Fits(Image, Descriptor, 20); ++Count, Descriptor += 20) {
     if (Image.substr(Descriptor, 20).find_first_not_of('\0') == std::string_view::npos) break;
     const uint64_t Name = RvaToOffset(Image, Headers, U32(Image, Descriptor + 12));
     if (Name >= Image.size()) continue;

@@ -59,6 +59,13 @@ inline constexpr char16_t SCannotOpenFile[] = u"Cannot open file \"%s\".";
 // save and convert meanwhile.
 inline constexpr char16_t SScanNotAvailable[] = u"Scanning \"%s\" is not available in this version.";
 
+// --- accelerator editor ---
+inline constexpr char16_t SAsciiKey[] = u"ASCII";
+inline constexpr char16_t SVirtKey[] = u"VIRTKEY";
+inline constexpr char16_t SAltKey[] = u"Alt + ";
+inline constexpr char16_t SCtrlKey[] = u"Ctrl + ";
+inline constexpr char16_t SShiftKey[] = u"Shift + ";
+
 // --- resource scripts ---
 inline constexpr char16_t SUnknownControl[] = u"Unknown control %s";
 inline constexpr char16_t SUnknownStyle[] = u"Unknown style %s";

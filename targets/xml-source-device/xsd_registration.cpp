@@ -1,7 +1,55 @@
 #include "targets/xml-source-device/xsd_registration.h"
 
+#include "core/ql_object.h"
+#include "document/options.h"
+#include "document/target_factory.h"
+#include "forms/rad_component.h"
+#include "targets/xml-source-device/palm_forms.h"
+#include "targets/xml-source-device/palm_nodes.h"
+#include "targets/xml-source-device/palm_target.h"
+#include "targets/xml-source-device/src_items.h"
+#include "targets/xml-source-device/symbian_nodes.h"
+#include "targets/xml-source-device/symbian_target.h"
+#include "targets/xml-source-device/xliff_options.h"
+#include "targets/xml-source-device/xliff_target.h"
+#include "targets/xml-source-device/xml_target.h"
+
 namespace ql {
 
-void RegisterXsdTargets() {}
+void RegisterXsdTargets() {
+  RegisterTarget(&TXmlTarget::StaticClass());
+  RegisterTarget(&TSourceTarget::StaticClass());
+  RegisterNode(&TSourceNode::StaticClass());
+
+  RegisterTarget(&TXliffTarget::StaticClass());
+  RegisterNode(&TXliffGroupNode::StaticClass());
+  RegisterNode(&TXliffFileNode::StaticClass());
+  RegisterNode(&TXliffFormNode::StaticClass());
+  RegisterNode(&TXliffMenuNode::StaticClass());
+  RegisterNode(&TXliffStringNode::StaticClass());
+  ClassRegistry().Register(TXliffLink::StaticClass());
+  SetOptionsSectionClass("xliff", TXliffOptions::StaticClass());
+
+  RegisterRadComponentClass(TRadPalmTable::StaticClass());
+  for (TNodeClass Class :
+       {&TPalmAlertNode::StaticClass(), &TPalmFormNode::StaticClass(), &TPalmAppIconBitmapNode::StaticClass(),
+        &TPalmIconBitmapNode::StaticClass(), &TPalmIconNameNode::StaticClass(), &TPalmMenuNode::StaticClass(),
+        &TPalmAppInfoStringsNode::StaticClass(), &TPalmAppDefCatNode::StaticClass(), &TPalmStringNode::StaticClass(),
+        &TPalmStringListNode::StaticClass(), &TPalmVersionNode::StaticClass(), &TPalmAlertFolder::StaticClass(),
+        &TPalmFormFolder::StaticClass(), &TPalmAppIconBitmapFolder::StaticClass(),
+        &TPalmIconBitmapFolder::StaticClass(), &TPalmIconNameFolder::StaticClass(), &TPalmMenuFolder::StaticClass(),
+        &TPalmAppDefCatFolder::StaticClass(), &TPalmAppInfoStringsFolder::StaticClass(),
+        &TPalmStringFolder::StaticClass(), &TPalmStringListFolder::StaticClass(), &TPalmVersionFolder::StaticClass()})
+    RegisterNode(Class);
+  RegisterTarget(&TPalmPRCTarget::StaticClass());
+
+  for (TNodeClass Class :
+       {&TSymbianMenuNode::StaticClass(), &TSymbianMenuFolder::StaticClass(), &TSymbianArrayNode::StaticClass(),
+        &TSymbianArrayFolder::StaticClass(), &TSymbianHotkeyNode::StaticClass(),
+        &TSymbianHotkeyFolder::StaticClass(), &TSymbianResourceNode::StaticClass(),
+        &TSymbianResourceFolder::StaticClass(), &TSymbianResourceFileNode::StaticClass()})
+    RegisterNode(Class);
+  RegisterTarget(&TSymbianTarget::StaticClass());
+}
 
 }  // namespace ql

@@ -95,3 +95,28 @@ TEST_F(VclVbKinds, ConvertsWithTheirContextsAndLogsTheOthers) {
   if (Update && *Update == '1') test::WriteBytes(Golden, Actual);
   EXPECT_EQ(Actual, test::ReadBytes(Golden));
 }
+
+TEST_F(VclVbKinds, SampleProjectConvertsItsVclKinds) {
+  const std::filesystem::path OldFile = Dir / "vcl_vb.qpr";
+  std::filesystem::copy_file(DataDir / ".." / ".." / ".." / ".." / "examples" / "vcl_vb.qpr", OldFile);
+  const std::filesystem::path NewFile = Dir / "vcl_vb.qpr.q7p";
+  const std::vector<std::string> Lines = ConvertAndLog(OldFile, NewFile);
+  const std::vector<std::string> Expected = {
+      "Reading project:\t" + OldFile.string(),
+      "Found: \t7 targets.",
+      "Found: \t2 languages.",
+      "#1\tDelphi binary file\tVCL\t8",
+      "#1\tC++Builder binary file\tVCL\t1",
+      "Error: Can't convert target.\tMobileVB project file",
+      "#1\tReportBuilder file\tVCL\t2",
+      "Error: Can't convert target.\tVisual Basic form file",
+      "Error: Can't convert target.\tVisual Basic project file",
+      "Error: Can't convert target.\tEmbedded Visual Basic project file",
+      "Writing project:\t" + NewFile.string(),
+  };
+  EXPECT_EQ(Lines, Expected);
+  const std::string Written = test::ReadBytes(NewFile);
+  for (const char* Context : {"Forms.TForm1.Panel1.Button1.Caption", "Forms.TForm1.MainMenu1.File1.Exit1.Caption",
+                              "Forms.TForm2.Panel1.Edit1.Text", "String.65000", "Letter.rtm.ppTitleBand1.ppLabel1.Caption"})
+    EXPECT_NE(Written.find(std::string("<row name=\"") + Context + "\""), std::string::npos) << Context;
+}

@@ -187,6 +187,17 @@ TEST_F(DatabaseTarget, OlderFormReadsConnectionAndTables) {
   EXPECT_TRUE(dynamic_cast<const TQlDatabaseField*>(Items->GetItem(1))->Tagged);
   EXPECT_EQ(Items->GetItem(2)->Name, "CODE");
   EXPECT_EQ(Target->FindTable("PLAIN")->Method, 0);
+
+  // Saved, the target takes today's form; the password was not asked to be kept.
+  const std::string Xml = ToXml(*Target);
+  EXPECT_EQ(Xml.find("password"), std::string::npos);
+  EXPECT_NE(Xml.find("<table name=\"CATS\" method=\"2\">\n    <field name=\"T\" tagged=\"1\"/>\n"
+                     "    <field name=\"T2\"/>\n    <table name=\"CATS_DE\" method=\"3\">"),
+            std::string::npos)
+      << Xml;
+  EXPECT_NE(Xml.find("<table name=\"ITEMS\" method=\"3\" key=\"ID;SUB\" comment=\"REMARK\" langid=\"LANG\">"),
+            std::string::npos)
+      << Xml;
 }
 
 }  // namespace ql::dnjdtest

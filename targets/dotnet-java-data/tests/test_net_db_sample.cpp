@@ -135,3 +135,30 @@ TEST_F(NetDbSample, FormNodesRebuildTheirMenuNodes) {
 }
 
 }  // namespace ql::dnjdtest
+
+namespace ql::dnjdtest {
+
+// Every attribute of the sample replaced by a value of the wrong kind: the project loads, or
+// fails with the system's own exception, and whatever loads saves again.
+TEST_F(NetDbSample, WrongAttributeValuesNeverCrash) {
+  const std::regex Value("=\"[^\"]*\"");
+  std::vector<std::pair<size_t, size_t>> Spans;
+  for (auto It = std::sregex_iterator(Original.begin(), Original.end(), Value); It != std::sregex_iterator(); ++It)
+    Spans.emplace_back(It->position() + 2, It->length() - 3);
+  ASSERT_GT(Spans.size(), 100u);
+  for (const auto& [Start, Length] : Spans) {
+    for (const char* Wrong : {"-1", "\xC3\xBF;\\..\\zz"}) {
+      std::string Text = Original;
+      Text.replace(Start, Length, Wrong);
+      SCOPED_TRACE(Text.substr(Original.rfind('\n', Start) + 1, 80));
+      try {
+        auto Loaded = LoadText(Text, "wrong.qpr");
+        Saved(*Loaded, "wrong_saved.qpr");
+      } catch (const Exception&) {
+        // The system's own message: acceptable for a damaged project.
+      }
+    }
+  }
+}
+
+}  // namespace ql::dnjdtest

@@ -243,3 +243,32 @@ TEST_F(NetTargets, LanguageParameterTakesTheDotNetCulture) {
 }
 
 }  // namespace ql::dnjdtest
+
+namespace ql::dnjdtest {
+
+// Forms of an assembly get plain menu nodes; each menu of the form, at any depth, gets one.
+TEST_F(NetTargets, AssemblyFormsGetPlainMenuNodes) {
+  TTarget* Target = LoadOne(
+      "<target name=\"A.exe\" class=\"TNetBinaryTarget\" filename=\"A.exe\">"
+      "<node name=\"Forms\" class=\"TNetFormFolder\"><node name=\"Main\" class=\"TNetFormNode\">"
+      "<form name=\"Main\" class=\"TNetForm\">"
+      "<component name=\"panel1\" class=\"TRadPanel\"><component name=\"popup1\" class=\"TRadPopupMenu\">"
+      "<component name=\"copyItem\" class=\"TRadMenuItem\"><row name=\"Text\">Copy</row></component>"
+      "</component></component>"
+      "<component name=\"mainMenu1\" class=\"TRadMainMenu\"/>"
+      "</form></node></node></target>");
+  ASSERT_NE(Target, nullptr);
+  TNode* Form = Target->FindNode(u"Forms", nullptr, false)->FindNode(u"Main", nullptr, false);
+  ASSERT_EQ(Form->GetNodeCount(), 2);
+  for (int I = 0; I < Form->GetNodeCount(); ++I) {
+    EXPECT_EQ(&Form->GetNode(I)->ClassType(), &TNetMenuNode::StaticClass());
+    EXPECT_TRUE(Form->GetNode(I)->IsTemporary());
+  }
+  const TNode* Popup = Form->FindNode(u"popup1", nullptr, false);
+  ASSERT_NE(Popup, nullptr);
+  ASSERT_EQ(Popup->GetRowCount(), 1);
+  EXPECT_EQ(Popup->GetRow(0)->GetNative()->GetText(), u"Copy");
+  EXPECT_EQ(TargetsOf(Saved(*Document)).find("TNetMenuNode"), std::string::npos);
+}
+
+}  // namespace ql::dnjdtest

@@ -36,6 +36,13 @@ TEST_F(VclProjects, EveryKindLoadsAndSavesBackUnchanged) {
     EXPECT_NE(FindTarget(*R.Document, Kind), nullptr) << Kind;
 }
 
+TEST_F(VclProjects, SampleProjectLoadsAndSavesBackUnchanged) {
+  const fs::path Examples = (fs::path(QL_TEST_DATA) / ".." / ".." / ".." / ".." / "examples").lexically_normal();
+  const TRoundTrip R = LoadAndSave(Examples / "vcl_vb.qpr");
+  EXPECT_EQ(R.Saved, R.Original);
+  EXPECT_EQ(R.Document->GetNodeCount(), 7);
+}
+
 TEST_F(VclProjects, StoredAttributesAndDefaults) {
   const TRoundTrip R = LoadAndSave(DataPath("projects/vcl_kinds.qpr"));
   auto* Delphi = dynamic_cast<TDelphiBinaryTarget*>(FindTarget(*R.Document, "Delphi binary file"));

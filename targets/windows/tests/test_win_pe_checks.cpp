@@ -192,6 +192,26 @@ TEST_F(PeChecks, ResourceTypesOfABinaryAndAScript) {
   EXPECT_TRUE(ScriptTypes.Items(2)->Matches(TResourceValue::Number(6)));
 }
 
+// Binaries linked by binutils-mingw-w64 (data/pe/make_fixtures.sh).
+TEST_F(PeChecks, LinkedBinaries) {
+  const AnsiString Vb = DataPath("pe/vb6app.exe").string();
+  const AnsiString Dll = DataPath("pe/resources.dll").string();
+  EXPECT_EQ(ListImportedDlls(Vb), (std::vector<AnsiString>{"KERNEL32.dll", "msvbvm60.dll"}));
+  EXPECT_TRUE(IsVb6Binary(Vb));
+  EXPECT_FALSE(IsVb6Binary(Dll));
+  EXPECT_FALSE(IsDotNetAssembly(Vb));
+  EXPECT_FALSE(IsDotNetAssembly(Dll));
+  for (const AnsiString& File : {Vb, Dll}) {
+    SCOPED_TRACE(File);
+    const std::vector<TResourceValue> Types = ListPeResourceTypes(File);
+    ASSERT_EQ(Types.size(), 3u);
+    EXPECT_TRUE(Types[0].Named);
+    EXPECT_EQ(Types[0].Name, "AVI");
+    EXPECT_EQ(Types[1].Id, 4);
+    EXPECT_EQ(Types[2].Id, 6);
+  }
+}
+
 TEST_F(PeChecks, VisualBasicTargetAcceptsOnlyItsOwnBinaries) {
   Place("vb.exe", MakePe({false, 0, 0, {"msvbvm60.dll"}, {}}));
   auto Target = QlCreate<TVisualBasicBinaryTarget>();

@@ -102,6 +102,30 @@ TEST(KeyNames, AsciiAndVirtualKeys) {
   EXPECT_EQ(TWinAcceleratorItem::Modifiers(0x01 | 0x08 | 0x04), 6);
 }
 
+TEST(KeyNames, AcceleratorEntriesAsTheEditorShowsThem) {
+  const TAsciiKeys Ascii;
+  const TVirtualKeys Virtual;
+  struct Row {
+    const char* Case;
+    int32_t Flags, Key;
+    const char16_t* Type;
+    const char16_t* Text;
+  } Rows[] = {
+      {"ctrl virtual key", 0x01 | 0x08, 0x46, u"VIRTKEY", u"Ctrl + VK_F"},
+      {"translated key", 0x01 | 0x08, 0x42, u"VIRTKEY", u"Ctrl + VK_B"},
+      {"every modifier", 0x01 | 0x04 | 0x08 | 0x10, 112, u"VIRTKEY", u"Alt + Ctrl + Shift + VK_F1"},
+      {"control character", 0, 7, u"ASCII", u"^G"},
+      {"beyond the names", 0, 200, u"ASCII", u"200"},
+      {"alt character", 0x10 | 0x08, 'a', u"ASCII", u"Alt + a"},
+      {"last entry flag", 0x01 | 0x80, 13, u"VIRTKEY", u"VK_RETURN"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Case);
+    EXPECT_EQ(AcceleratorTypeText(R.Flags), R.Type);
+    EXPECT_EQ(AcceleratorKeyText(R.Flags, R.Key, Ascii, Virtual), R.Text);
+  }
+}
+
 TEST(ControlNames, CountedPerKindCaseSensitive) {
   TControlCounter Counter;
   EXPECT_EQ(Counter.GenerateName(u"static"), u"#static1");

@@ -142,6 +142,25 @@ TEST_F(WindowsProjects, FolderNamesFromTheirTypes) {
   EXPECT_STREQ(Script->GetNode(1)->ClassName(), "TWinRcStringFolder");
 }
 
+TEST_F(WindowsProjects, OlderClassNamesLoadAsTheirSuccessors) {
+  auto Document = LoadProject(Project(
+      "  <target name=\"a.exe\" class=\"TWindowsResourceBinaryTarget\" filename=\"a.exe\">\n"
+      "    <node name=\"Dialogs\" class=\"TWinCppFormFolder\">\n"
+      "      <node name=\"100\" class=\"TWinCppFormNode\"/>\n"
+      "    </node>\n"
+      "    <node name=\"Strings\" class=\"TWinStringFolder\">\n"
+      "      <node name=\"7\" class=\"TWinStringNode\"><row name=\"96\">Hello</row></node>\n"
+      "    </node>\n"
+      "  </target>\n"));
+  const TTarget* Target = Document->GetTarget(0);
+  ASSERT_EQ(Target->GetNodeCount(), 2);
+  EXPECT_STREQ(Target->GetNode(0)->ClassName(), "TWinBinaryDialogFolder");
+  EXPECT_STREQ(Target->GetNode(0)->GetNode(0)->ClassName(), "TWinBinaryDialogNode");
+  EXPECT_STREQ(Target->GetNode(1)->ClassName(), "TWinBinaryStringFolder");
+  EXPECT_STREQ(Target->GetNode(1)->GetNode(0)->ClassName(), "TWinBinaryStringNode");
+  EXPECT_EQ(Target->GetNode(1)->GetNode(0)->GetRowCount(), 1);
+}
+
 TEST_F(WindowsProjects, RowContextsOfResourceNodes) {
   auto Document = QlCreate<TDocument>();
   Document->LoadFromFile((Examples / "windows.qpr").string());

@@ -1,0 +1,7 @@
+#include <stdio.h>
+
+int main() {
+  puts("Hello");
+  puts("Goodbye");
+  return 0;
+}

@@ -1,0 +1,51 @@
+// The Palm target: one Palm OS application (".prc"), localized as copies or as overlay databases.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "document/file_targets.h"
+#include "document/platform_options.h"
+
+namespace ql {
+
+// A file target with Palm fonts; not registered by itself.
+class TPalmTarget : public TFileTarget {
+  QL_ABSTRACT_CLASS(TPalmTarget, TFileTarget)
+
+ public:
+  AnsiString GetImage() const override { return "Palm"; }
+  int GetFileDataCount() const override { return 1; }
+  bool PrepareScan(int Mode, int& StepCount) override;
+};
+
+class TPalmPRCTarget : public TPalmTarget {
+  QL_CLASS(TPalmPRCTarget, TPalmTarget)
+
+ public:
+  static constexpr uint8_t poStrippedBase = 1;   // also write the stripped base version
+  static constexpr uint8_t poAllCountries = 2;   // overlays for every country of the language
+
+  TPalmPRCTarget();
+  ~TPalmPRCTarget() override;
+  void Assign(const TQlObject& Source) override;
+  void WriteAttributes(TQlXmlAttributes& Attributes) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+  AnsiString GetKindName() const override { return "Palm file"; }
+  AnsiString GetXliffDataType() const override { return "folder"; }
+  int GetFileDataCount() const override { return 2; }
+  TTargetFileData GetFileData(int Index) const override;
+  void Scan(int Mode) override;
+
+  TPalmEmulator& GetEmulator() const { return *FEmulator; }
+  TPalmSimulator& GetSimulator() const { return *FSimulator; }
+
+  bool UseEmulator = false;
+  uint8_t OverlayOptions = 0;
+
+ private:
+  std::unique_ptr<TPalmEmulator> FEmulator;
+  std::unique_ptr<TPalmSimulator> FSimulator;
+};
+
+}  // namespace ql

@@ -1,0 +1,328 @@
+#include "targets/xml-source-device/src_items.h"
+
+#include <algorithm>
+
+#include "core/format.h"
+#include "core/format_items.h"
+#include "core/source_code.h"
+#include "core/str_utils.h"
+#include "core/task.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/doc_common.h"
+#include "document/links.h"
+#include "document/rows.h"
+#include "targets/xml-source-device/xml_items.h"
+#include "targets/xml-source-device/xsd_strings.h"
+
+namespace ql {
+
+namespace {
+
+bool IsElementTag(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
+
+WideString EscapedText(WideStringView Text) { return EscapeControlChars(Text, u"\t"); }
+
+WideString DecodedText(WideStringView Text) { return WideDecodeHashCodes(Text, nlCrLf); }
+
+}  // namespace
+
+// ---- TParentItem ----------------------------------------------------------------------------
+
+TParentItem::~TParentItem() {
+  if (FParent) FParent->DetachChild(this);
+  FParent = nullptr;
+  FreeChildren(FChildren);
+}
+
+void TParentItem::FreeChildren(std::vector<TParentItem*>& List) {
+  std::vector<TParentItem*> Children;
+  Children.swap(List);
+  for (TParentItem* Child : Children) {
+    Child->FParent = nullptr;
+    delete Child;
+  }
+}
+
+WideString TParentItem::GetName() const {
+  const WideString Own = GetPathName();
+  const WideString ParentName = FParent ? FParent->GetName() : WideString();
+  if (ParentName.empty()) return Own;
+  return Own.empty() ? ParentName : ParentName + u"." + Own;
+}
+
+int TParentItem::GetElementCount() const { return GetChildCount(); }
+TElement* TParentItem::GetElement(int Index) const { return GetChild(Index); }
+
+void TParentItem::SetEditor(void* Editor) {
+  FEditor = Editor;
+  for (TParentItem* Child : FChildren) Child->SetEditor(Editor);
+}
+
+void TParentItem::SetParent(TParentItem* Item) {
+  if (Item == FParent) return;
+  if (FParent) FParent->DetachChild(this);
+  FParent = nullptr;
+  if (Item) {
+    Item->BeforeAddChild(this);
+    Item->AttachChild(this);
+    FParent = Item;
+    Item->AfterAddChild(this);
+  }
+  ParentChanged();
+}
+
+void TParentItem::AttachChild(TParentItem* Child) { FChildren.push_back(Child); }
+
+void TParentItem::DetachChild(TParentItem* Child) {
+  auto It = std::find(FChildren.begin(), FChildren.end(), Child);
+  if (It != FChildren.end()) FChildren.erase(It);
+}
+
+// ---- TSourceItem ----------------------------------------------------------------------------
+
+WideString TSourceItem::GetElementName() const { return GetParent() ? u"segment" : u"segments"; }
+
+int TSourceItem::GetElementKind() const {
+  if (GetChildCount() > 0 || GetLinkCount() > 0) return ekMultiLine;
+  return Text.empty() ? ekNotWritten : ekEmpty;
+}
+
+void TSourceItem::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TParentItem::WriteAttributes(Attributes);
+  if (IsCode)
+    Attributes.WriteString(u"code", EscapedText(Text), false, {});
+  else if (GetLinkCount() == 0 && !Text.empty())
+    Attributes.WriteString(u"string", EscapedText(Text), false, {});
+  if (GetChildCount() == 0 && Separator != 0 && Separator != GetDefaultSeparator())
+    Attributes.WriteWideChar(u"separator", Separator, false, 0);
+}
+
+void TSourceItem::WriteChildren(TQlXmlFile& XmlFile) const {
+  TParentItem::WriteChildren(XmlFile);
+  for (int I = 0; I < GetChildCount(); ++I) GetChild(I)->SaveToXml(XmlFile, u"segment");
+}
+
+void TSourceItem::ReadFromTag(const TQlXmlTag& Tag) {
+  TParentItem::ReadFromTag(Tag);
+  const TQlXmlAttributes& A = Tag.Attributes();
+  if (const TQlXmlAttribute* Code = A.Find(u"code")) {
+    IsCode = true;
+    Text = DecodedText(Code->GetValueView());
+  } else if (const TQlXmlAttribute* String = A.Find(u"string")) {
+    IsCode = false;
+    Text = DecodedText(String->GetValueView());
+  }
+  if (const TQlXmlAttribute* Sep = A.Find(u"separator")) {
+    const WideString Value = Sep->GetValue();
+    Separator = Value.empty() ? WideChar(0) : Value[0];
+  } else if (const WideChar Default = GetDefaultSeparator()) {
+    Separator = Default;
+  }
+  int Position = 0;
+  for (const TQlXmlTag* Child : Tag.Children()) {
+    if (!IsElementTag(*Child) || Child->Name() != u"segment") continue;
+    auto Piece = QlCreate<TSourceItem>();
+    TSourceItem* Raw = Piece.get();
+    Raw->SetNameField(Utf8ToWide(std::to_string(Position++)));
+    Raw->SetNode(GetNode());
+    Raw->SetParent(this);
+    Piece.release();  // this item owns it now
+    Raw->ReadFromTag(*Child);
+    // Older projects kept a piece's link on the piece: the text goes to the piece, the link to
+    // the item that holds the strings.
+    while (Raw->GetLinkCount() > 0) {
+      TLink* Link = Raw->GetLink(Raw->GetLinkCount() - 1);
+      const auto* StringLink = dynamic_cast<TStringLink*>(Link);
+      if (StringLink) Raw->Text = StringLink->GetNative();
+      const WideString Name = EscapedText(Raw->Text);
+      if (FindLink(Name, nullptr)) {
+        delete Link;
+      } else {
+        Link->SetParent(this);
+        Link->SetName(Name);
+      }
+    }
+  }
+}
+
+WideString TSourceItem::GetPathName() const { return GetChildCount() > 0 ? WideString() : GetNameField(); }
+
+const TSourceCode* TSourceItem::GetSourceCode() const {
+  for (const TParentItem* Item = GetParent(); Item; Item = Item->GetParent())
+    if (const auto* Xml = dynamic_cast<const TXmlItem*>(Item)) return Xml->Data ? &Xml->Data->GetSourceCode() : nullptr;
+  if (const auto* Target = dynamic_cast<const TSourceTarget*>(GetTarget())) return &Target->GetSourceCode();
+  return nullptr;
+}
+
+WideChar TSourceItem::GetDefaultSeparator() const {
+  const TSourceCode* Code = GetSourceCode();
+  return Code ? Code->GetStringChar() : WideChar(0);
+}
+
+TSourceItem* TSourceItem::GetRoot() {
+  TSourceItem* Item = this;
+  while (auto* Parent = dynamic_cast<TSourceItem*>(Item->GetParent())) Item = Parent;
+  return Item;
+}
+
+TStringLink* TSourceItem::FindStringLink() const {
+  if (IsCode) return nullptr;
+  if (GetLinkCount() > 0) return dynamic_cast<TStringLink*>(GetLink(0));
+  const TSourceItem* Root = this;
+  while (auto* Parent = dynamic_cast<const TSourceItem*>(Root->GetParent())) Root = Parent;
+  return dynamic_cast<TStringLink*>(Root->FindLink(EscapedText(Text), nullptr));
+}
+
+WideString TSourceItem::GetLocalizedText() const {
+  if (IsCode) return {};
+  const TStringLink* Link = FindStringLink();
+  return Link ? Link->GetDisplayText() : Text;
+}
+
+// ---- TSourceNode ----------------------------------------------------------------------------
+
+TSourceNode::TSourceNode() : FRoot(QlCreate<TSourceItem>()) { FRoot->SetNode(this); }
+
+TSourceNode::~TSourceNode() {
+  // The root's links leave while this node's row list still lives.
+  FRoot.reset();
+}
+
+// ---- TSourceTarget --------------------------------------------------------------------------
+
+namespace {
+
+struct TSourceFileType {
+  const char16_t* Description;
+  const char16_t* Extension;
+};
+
+constexpr TSourceFileType SourceFileTypes[] = {
+    {u"C++ source files", u"cpp"},          {u"C source files", u"c"},
+    {u"C++ header files", u"hpp"},          {u"C header files", u"h"},
+    {u"Visual Basic source files", u"bas"}, {u"VBScript files", u"vbs"},
+    {u"Visual Basic .NET files", u"vb"},    {u"Visual Basic CLS files", u"cls"},
+    {u"Delphi source files", u"pas"},       {u"C# files", u"cs"},
+    {u"Java files", u"java"},               {u"JavaScript files", u"js"},
+    {u"Perl files", u"pl"}};
+
+}  // namespace
+
+TSourceTarget::TSourceTarget() : FSourceCode(QlCreate<TSourceCode>()), FRoot(QlCreate<TSourceItem>()) {
+  FRoot->SetNode(this);
+}
+
+TSourceTarget::~TSourceTarget() { FRoot.reset(); }
+
+void TSourceTarget::Assign(const TQlObject& Source) {
+  TFilesTarget::Assign(Source);
+  if (const auto* Other = dynamic_cast<const TSourceTarget*>(&Source)) {
+    SetSourceCode(*Other->FSourceCode);
+    SetShowWysiwyg(Other->FShowWysiwyg);
+  }
+}
+
+bool TSourceTarget::IsCompatible(const TNode& Other) const {
+  if (!TFilesTarget::IsCompatible(Other)) return false;
+  const auto* Target = dynamic_cast<const TSourceTarget*>(&Other);
+  return Target && Target->FSourceCode->Equals(*FSourceCode) && Target->FShowWysiwyg == FShowWysiwyg;
+}
+
+void TSourceTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TFilesTarget::WriteAttributes(Attributes);
+  Attributes.WriteBoolean(u"showwysiwyg", FShowWysiwyg, true, true);
+}
+
+void TSourceTarget::WriteChildren(TQlXmlFile& XmlFile) const {
+  if (FSourceCode->IsStored(FileName)) FSourceCode->SaveToXml(XmlFile, u"sourcecode");
+  TFilesTarget::WriteChildren(XmlFile);
+}
+
+void TSourceTarget::ReadFromTag(const TQlXmlTag& Tag) {
+  FShowWysiwyg = Tag.Attributes().ReadBoolean(u"showwysiwyg", true);
+  // The language is settled before the pieces read their separators against it.
+  if (const TQlXmlTag* Code = Tag.FindChild(u"sourcecode")) {
+    FSourceCode->Assign(*QlCreate<TSourceCode>());
+    FSourceCode->ReadFromTag(*Code);
+  } else {
+    FSourceCode->SetLanguageOfFile(WideToUtf8(Tag.Attributes().ReadString(u"filename")));
+  }
+  FReading = true;
+  try {
+    TFilesTarget::ReadFromTag(Tag);
+  } catch (...) {
+    FReading = false;
+    throw;
+  }
+  FReading = false;
+}
+
+void TSourceTarget::FileNameChanged() {
+  TFilesTarget::FileNameChanged();
+  if (!FReading) FSourceCode->SetLanguageOfFile(FileName);
+}
+
+AnsiString TSourceTarget::GetXliffDataType() const {
+  switch (FSourceCode->Language) {
+    case sclBasic: return "vbscript";
+    case sclCpp: return "cpp";
+    case sclCSharp: return "csharp";
+    case sclJava: return "javaclass";
+    case sclJavaScript: return "javascript";
+    case sclPascal: return "pascal";
+    default: return "sourcecode";
+  }
+}
+
+int TSourceTarget::GetFileDataCount() const { return static_cast<int>(std::size(SourceFileTypes)); }
+
+TTargetFileData TSourceTarget::GetFileData(int Index) const {
+  const TSourceFileType& Row = SourceFileTypes[std::clamp(Index, 0, GetFileDataCount() - 1)];
+  return {Row.Description, Row.Extension};
+}
+
+TElement* TSourceTarget::GetRootElement() const { return GetNodeCount() > 0 ? nullptr : FRoot.get(); }
+
+int TSourceTarget::CountFormatItems(const WideString& Text) const {
+  TFormatItemsTest Has = nullptr;
+  TFormatItemsParser Parse = nullptr;
+  switch (FSourceCode->Language) {
+    case sclCpp: Has = &TQlFormatItems::HasCItems; Parse = &TQlFormatItems::ParseC; break;
+    case sclCSharp: Has = &TQlFormatItems::HasNetItems; Parse = &TQlFormatItems::ParseNet; break;
+    case sclJava:
+    case sclJavaScript: Has = &TQlFormatItems::HasJavaItems; Parse = &TQlFormatItems::ParseJava; break;
+    case sclPascal: Has = &TQlFormatItems::HasDelphiItems; Parse = &TQlFormatItems::ParseDelphi; break;
+    default: return 0;
+  }
+  if (!Has(Text)) return 0;
+  TQlFormatItems Items;
+  try {
+    Parse(Items, Text);
+  } catch (const Exception&) {
+    return 0;  // braces that hold no placeholder
+  }
+  return Items.Count();
+}
+
+void TSourceTarget::StartScanTask() {
+  if (TTask* Task = GlobalTask()) Task->WriteLn();
+}
+
+void TSourceTarget::ProcessFile(const AnsiString&, int) {
+  throw Exception(Format(res::SScanNotAvailable, {WideString(u"Source code file")}));
+}
+
+void TSourceTarget::SetSourceCode(const TSourceCode& Value) {
+  if (Value.Equals(*FSourceCode)) return;
+  FSourceCode->Assign(Value);
+  Changed();
+}
+
+void TSourceTarget::SetShowWysiwyg(bool Value) {
+  if (Value == FShowWysiwyg) return;
+  FShowWysiwyg = Value;
+  Changed();
+}
+
+}  // namespace ql

@@ -1,0 +1,124 @@
+// The fixture of the XML, source-code and device target tests: the registrations of the engine,
+// a task, a folder per test, loading and saving projects.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "core/task.h"
+#include "document/desktop.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/links.h"
+#include "document/options.h"
+#include "document/rows.h"
+#include "document/scan_build.h"
+#include "document/target_factory.h"
+#include "document/targets.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
+#include "document/validation.h"
+#include "document/view_coupling.h"
+#include "forms/forms_registration.h"
+#include "targets/xml-source-device/xsd_registration.h"
+
+namespace ql::xsdtest {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadBytes(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Out;
+  Out << In.rdbuf();
+  return Out.str();
+}
+
+inline void WriteBytes(const fs::path& Path, const std::string& Bytes) {
+  fs::create_directories(Path.parent_path());
+  std::ofstream Out(Path, std::ios::binary);
+  Out << Bytes;
+}
+
+inline fs::path DataPath(const std::string& Name) { return fs::path(QL_TEST_DATA) / Name; }
+
+// The document's own date is the time of saving; everything else must come back as it was.
+inline std::string WithoutDocumentDate(const std::string& Text) {
+  return std::regex_replace(Text, std::regex("(<document [^>]*) date=\"[0-9]+\""), "$1");
+}
+
+// A project of the old format around the given target elements.
+inline std::string Project(const std::string& Targets) {
+  return "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"All\" class=\"TDocument\" "
+         "version=\"6.2.21\">\n  <lang id=\"de\"/>\n" +
+         Targets + "</document>\n";
+}
+
+class XsdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAll();
+    RegisterFieldClasses();
+    RegisterLinkClasses();
+    RegisterListClasses();
+    DocumentUnitInitialization();
+    RegisterFormComponents();
+    RegisterXsdTargets();
+    Task = std::make_unique<TTask>();
+    Task->Verbose = false;
+    SetGlobalTask(Task.get());
+    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string Name = std::string(Info->test_suite_name()) + "." + Info->name();
+    for (char& C : Name)
+      if (C == '/') C = '_';
+    Folder = fs::path(::testing::TempDir()) / "ql_xsd_tests" / Name;
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+  }
+
+  void TearDown() override {
+    SetGlobalTask(nullptr);
+    Task.reset();
+    ResetAll();
+    std::error_code Ec;
+    fs::remove_all(Folder, Ec);
+  }
+
+  static void ResetAll() {
+    ResetDocumentServices();
+    ResetDesktopViewServices();
+    SetDocumentSettingsQuery(nullptr);
+    SetScanSettingsQuery(nullptr);
+    ResetValidationFactory();
+    UnregisterFormComponents();
+    ResetOptionsSectionClasses();
+    DocumentUnitFinalization();
+    ResetFieldFactory();
+    ResetClassRegistry();
+  }
+
+  // Loads the project text from the test's folder.
+  std::unique_ptr<TDocument> Load(const std::string& Text, const std::string& Name = "project.qpr") {
+    WriteBytes(Folder / Name, Text);
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile((Folder / Name).string());
+    return Document;
+  }
+
+  // Saves the document beside the loaded file; the saved bytes.
+  std::string Save(TDocument& Document) {
+    const fs::path Saved = Folder / "saved.qpr";
+    Document.SaveToFile(Saved.string());
+    return ReadBytes(Saved);
+  }
+
+  std::unique_ptr<TTask> Task;
+  fs::path Folder;
+};
+
+}  // namespace ql::xsdtest

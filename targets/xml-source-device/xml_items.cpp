@@ -1,0 +1,227 @@
+#include "targets/xml-source-device/xml_items.h"
+
+#include <algorithm>
+
+#include "core/str_utils.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/doc_common.h"
+#include "document/links.h"
+#include "document/typed_links.h"
+#include "targets/xml-source-device/xml_target.h"
+
+namespace ql {
+
+namespace {
+
+bool IsElementTag(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
+
+}  // namespace
+
+// ---- TXmlItem -------------------------------------------------------------------------------
+
+TLinkClass TXmlItem::GetLinkClass() const {
+  switch (DataType) {
+    case TXmlDataType::xdtBinary: return &TBinaryLink::StaticClass();
+    case TXmlDataType::xdtImage: return &TPictureLink::StaticClass();
+    default: return &TStringLink::StaticClass();
+  }
+}
+
+int TXmlItem::GetElementKind() const { return GetLinkCount() > 0 || GetChildCount() > 0 ? ekMultiLine : ekEmpty; }
+
+void TXmlItem::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TParentItem::WriteAttributes(Attributes);
+  Attributes.WriteString(u"value", EscapeControlChars(PlainText, u"\t"), true, {});
+}
+
+void TXmlItem::WriteChildren(TQlXmlFile& XmlFile) const {
+  TParentItem::WriteChildren(XmlFile);
+  if (const TSourceItem* Source = GetSourceItem()) Source->SaveToXml(XmlFile, u"segments");
+}
+
+void TXmlItem::ReadFromTag(const TQlXmlTag& Tag) {
+  TParentItem::ReadFromTag(Tag);
+  PlainText = WideDecodeHashCodes(Tag.Attributes().ReadString(u"value"), nlCrLf);
+  if (const TQlXmlTag* Segments = Tag.FindChild(u"segments")) {
+    auto Source = QlCreate<TSourceItem>();
+    TSourceItem* Raw = Source.get();
+    Raw->SetNode(GetNode());
+    Raw->SetParent(this);
+    Source.release();  // this item owns it now
+    Raw->ReadFromTag(*Segments);
+  }
+  HideLoneLinkName();
+}
+
+void TXmlItem::ApplyKeys() {
+  if (!GetParent()) return;
+  const TXmlTarget* Target = GetXmlTarget();
+  if (!Target) return;
+  const TXmlKey* Key = Target->GetKeys().FindKeyByPath(GetKeyPath());
+  if (!Key) return;
+  Data = &Key->GetData();
+  DataType = Data->GetDataType();
+  // The string pieces follow the rule's source settings through GetSourceCode.
+}
+
+WideString TXmlItem::GetKeyPath() const {
+  const auto* Parent = dynamic_cast<const TXmlItem*>(GetParent());
+  const WideString Own = GetKeyName();
+  if (!Parent) return Own;
+  const WideString ParentPath = Parent->GetKeyPath();
+  return Own.empty() ? ParentPath : ParentPath + u"." + Own;
+}
+
+TXmlTarget* TXmlItem::GetXmlTarget() const { return dynamic_cast<TXmlTarget*>(GetNode()); }
+
+TSourceItem* TXmlItem::GetSourceItem() const {
+  for (int I = 0; I < GetChildCount(); ++I)
+    if (auto* Source = dynamic_cast<TSourceItem*>(GetChild(I))) return Source;
+  return nullptr;
+}
+
+void TXmlItem::PrepareChild(TXmlItem& Child, const TQlXmlTag& Element) {
+  Child.SetNode(GetNode());
+  const WideString Name = Element.Attributes().ReadString(u"name");
+  if (Name.empty()) return;
+  Child.SetNameField(Name);
+  Child.ApplyKeys();
+}
+
+void TXmlItem::HideLoneLinkName() {
+  if (GetLinkCount() != 1) return;
+  const TXmlTarget* Target = GetXmlTarget();
+  if (Target && Target->GetSegmentation().Enabled) return;
+  GetLink(0)->SetNameLeftOutOfContext(true);
+}
+
+// ---- TXmlTag --------------------------------------------------------------------------------
+
+TXmlTag::~TXmlTag() {
+  FreeChildren(FTags);
+  FreeChildren(FAttributes);
+}
+
+int TXmlTag::GetElementKind() const {
+  return FTags.empty() && FAttributes.empty() ? TXmlItem::GetElementKind() : ekMultiLine;
+}
+
+void TXmlTag::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TXmlItem::WriteAttributes(Attributes);
+  Attributes.WriteBoolean(u"expanded", FExpanded, true, true);
+}
+
+void TXmlTag::WriteChildren(TQlXmlFile& XmlFile) const {
+  TXmlItem::WriteChildren(XmlFile);
+  for (TParentItem* Attribute : FAttributes) Attribute->SaveToXml(XmlFile);
+  for (TParentItem* Tag : FTags) Tag->SaveToXml(XmlFile);
+}
+
+void TXmlTag::ReadFromTag(const TQlXmlTag& Tag) {
+  // A root read from the project is the file's root element: its only occurrence.
+  if (!GetParent() && Occurrence < 0) Occurrence = 0;
+  for (const TQlXmlTag* Child : Tag.Children()) {
+    if (!IsElementTag(*Child) || Child->Name() != u"attribute") continue;
+    auto Item = QlCreate<TXmlAttribute>();
+    TXmlAttribute* Raw = Item.get();
+    Raw->SetParent(this);
+    Item.release();  // the attribute list owns it now
+    PrepareChild(*Raw, *Child);
+    Raw->LoadFromTag(Child);
+  }
+  TXmlItem::ReadFromTag(Tag);
+  FExpanded = Tag.Attributes().ReadBoolean(u"expanded", true);
+  for (const TQlXmlTag* Child : Tag.Children()) {
+    if (!IsElementTag(*Child) || Child->Name() != u"tag") continue;
+    auto Item = QlCreate<TXmlTag>();
+    TXmlTag* Raw = Item.get();
+    Raw->SetNameField(Child->Attributes().ReadString(u"name"));
+    for (auto It = FTags.rbegin(); It != FTags.rend(); ++It) {
+      const auto* Sibling = static_cast<const TXmlTag*>(*It);
+      if (Sibling->GetNameField() == Raw->GetNameField()) {
+        Raw->Occurrence = Sibling->Occurrence + 1;
+        break;
+      }
+    }
+    if (Raw->Occurrence < 0) Raw->Occurrence = 0;
+    Raw->SetParent(this);
+    Item.release();  // the tag list owns it now
+    PrepareChild(*Raw, *Child);
+    Raw->LoadFromTag(Child);
+  }
+}
+
+WideString TXmlTag::GetPathName() const {
+  const WideString& Name = GetNameField();
+  if ((!Name.empty() && Name[0] == u'#') || Occurrence < 0) return Name;
+  return Name + u"[" + Utf8ToWide(std::to_string(Occurrence)) + u"]";
+}
+
+void TXmlTag::ApplyKeys() {
+  TXmlItem::ApplyKeys();
+  for (TParentItem* Attribute : FAttributes) static_cast<TXmlItem*>(Attribute)->ApplyKeys();
+  for (TParentItem* Tag : FTags) static_cast<TXmlItem*>(Tag)->ApplyKeys();
+}
+
+void TXmlTag::SetEditor(void* Editor) {
+  TXmlItem::SetEditor(Editor);
+  for (TParentItem* Attribute : FAttributes) Attribute->SetEditor(Editor);
+  for (TParentItem* Tag : FTags) Tag->SetEditor(Editor);
+}
+
+int TXmlTag::GetElementCount() const {
+  return GetChildCount() + static_cast<int>(FAttributes.size() + FTags.size());
+}
+
+TElement* TXmlTag::GetElement(int Index) const {
+  if (Index < GetChildCount()) return GetChild(Index);
+  Index -= GetChildCount();
+  if (Index < GetAttributeCount()) return FAttributes[static_cast<size_t>(Index)];
+  return FTags.at(static_cast<size_t>(Index - GetAttributeCount()));
+}
+
+TXmlAttribute* TXmlTag::GetAttribute(int Index) const {
+  return static_cast<TXmlAttribute*>(FAttributes.at(static_cast<size_t>(Index)));
+}
+
+TXmlTag* TXmlTag::GetTag(int Index) const { return static_cast<TXmlTag*>(FTags.at(static_cast<size_t>(Index))); }
+
+TXmlTag* TXmlTag::FindChildByPathName(WideStringView PathName) const {
+  for (TParentItem* Tag : FTags)
+    if (Tag->GetPathName() == PathName) return static_cast<TXmlTag*>(Tag);
+  return nullptr;
+}
+
+TXmlAttribute* TXmlTag::FindAttribute(WideStringView AttributeName) const {
+  for (TParentItem* Attribute : FAttributes)
+    if (Attribute->GetNameField() == AttributeName) return static_cast<TXmlAttribute*>(Attribute);
+  return nullptr;
+}
+
+void TXmlTag::SetExpanded(bool Value) {
+  if (Value == FExpanded) return;
+  FExpanded = Value;
+}
+
+void TXmlTag::AttachChild(TParentItem* Child) {
+  if (dynamic_cast<TXmlTag*>(Child))
+    FTags.push_back(Child);
+  else if (dynamic_cast<TXmlAttribute*>(Child))
+    FAttributes.push_back(Child);
+  else
+    TXmlItem::AttachChild(Child);
+}
+
+void TXmlTag::DetachChild(TParentItem* Child) {
+  for (auto* List : {&FTags, &FAttributes}) {
+    auto It = std::find(List->begin(), List->end(), Child);
+    if (It != List->end()) {
+      List->erase(It);
+      return;
+    }
+  }
+  TXmlItem::DetachChild(Child);
+}
+
+}  // namespace ql

@@ -1,0 +1,141 @@
+#include "targets/xml-source-device/xml_target.h"
+
+#include "core/enum_names.h"
+#include "core/format.h"
+#include "core/task.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "targets/xml-source-device/xsd_strings.h"
+
+namespace ql {
+
+const TEnumNames& XmlEncodingFamilyNames() {
+  static const TEnumNames Names{"efUtf8", "efUtf16Le", "efUtf16Be", "efUnicodeEscape", "efAnsi",
+                                "efIso",  "efMac",     "efOem",     "efEbcdic",        "efOther"};
+  return Names;
+}
+
+namespace {
+
+void ReadBit(uint8_t& Set, int Bit, const TQlXmlAttributes& A, WideStringView Name, bool Default) {
+  if (A.ReadBoolean(Name, Default))
+    Set |= static_cast<uint8_t>(1 << Bit);
+  else
+    Set &= static_cast<uint8_t>(~(1 << Bit));
+}
+
+bool HasBit(uint8_t Set, int Bit) { return (Set >> Bit) & 1; }
+
+}  // namespace
+
+TXmlTarget::TXmlTarget()
+    : FKeys(QlCreate<TXmlTagKey>()), FSegmentation(QlCreate<TXmlSegmentation>()), FRoot(QlCreate<TXmlTag>()) {
+  FRoot->SetNode(this);
+}
+
+TXmlTarget::~TXmlTarget() {
+  // The items' links leave while the target's row list still lives.
+  FRoot.reset();
+}
+
+void TXmlTarget::Assign(const TQlObject& Source) {
+  TFileTarget::Assign(Source);
+  if (const auto* Other = dynamic_cast<const TXmlTarget*>(&Source)) {
+    SetKeys(*Other->FKeys);
+    SetSegmentation(*Other->FSegmentation);
+    XmlOptions = Other->XmlOptions;
+    EntityOptions = Other->EntityOptions;
+    EncodingFamily = Other->EncodingFamily;
+    Multilingual = Other->Multilingual;
+  }
+}
+
+bool TXmlTarget::IsCompatible(const TNode& Other) const {
+  if (!TFileTarget::IsCompatible(Other)) return false;
+  const auto* Target = dynamic_cast<const TXmlTarget*>(&Other);
+  return Target && Target->FKeys->Equals(*FKeys) && Target->FSegmentation->Equals(*FSegmentation) &&
+         Target->XmlOptions == XmlOptions && Target->EntityOptions == EntityOptions &&
+         Target->EncodingFamily == EncodingFamily && Target->Multilingual == Multilingual;
+}
+
+void TXmlTarget::WriteAttributes(TQlXmlAttributes& Attributes) const {
+  TFileTarget::WriteAttributes(Attributes);
+  Attributes.WriteBoolean(u"keepformat", HasBit(XmlOptions, xoKeepFormat), true, true);
+  Attributes.WriteBoolean(u"removewhitespaces", HasBit(XmlOptions, xoRemoveWhiteSpaces), true, false);
+  Attributes.WriteBoolean(u"predefined", HasBit(EntityOptions, eoPredefined), true, true);
+  Attributes.WriteBoolean(u"string", HasBit(EntityOptions, eoString), true, true);
+  Attributes.WriteBoolean(u"file", HasBit(EntityOptions, eoFile), true, false);
+  Attributes.WriteEnum(u"encodingfamily", &XmlEncodingFamilyNames(), EncodingFamily, true, efUtf8);
+  Attributes.WriteBoolean(u"multilingual", Multilingual, true, false);
+}
+
+void TXmlTarget::WriteChildren(TQlXmlFile& XmlFile) const {
+  FKeys->SaveToXml(XmlFile, u"key");
+  FSegmentation->SaveToXml(XmlFile, u"segmentation");
+  TFileTarget::WriteChildren(XmlFile);
+}
+
+void TXmlTarget::ReadFromTag(const TQlXmlTag& Tag) {
+  const TQlXmlAttributes& A = Tag.Attributes();
+  Multilingual = A.ReadBoolean(u"multilingual", false);
+  // Older projects name the Ansi family "efWindows".
+  if (A.ReadString(u"encodingfamily") == u"efWindows")
+    EncodingFamily = efAnsi;
+  else
+    EncodingFamily = A.ReadEnumValue(u"encodingfamily", XmlEncodingFamilyNames(), EncodingFamily);
+  XmlOptions = 0;
+  ReadBit(XmlOptions, xoKeepFormat, A, u"keepformat", true);
+  ReadBit(XmlOptions, xoRemoveWhiteSpaces, A, u"removewhitespaces", false);
+  EntityOptions = 0;
+  ReadBit(EntityOptions, eoPredefined, A, u"predefined", true);
+  ReadBit(EntityOptions, eoString, A, u"string", true);
+  ReadBit(EntityOptions, eoFile, A, u"file", false);
+  // The rules come first: every item reads its links by its rule's data type.
+  if (const TQlXmlTag* Keys = Tag.FindChild(u"key")) {
+    auto Read = QlCreate<TXmlTagKey>();
+    Read->ReadFromTag(*Keys);
+    FKeys = std::move(Read);
+  }
+  if (const TQlXmlTag* Segmentation = Tag.FindChild(u"segmentation")) {
+    auto Read = QlCreate<TXmlSegmentation>();
+    Read->ReadFromTag(*Segmentation);
+    FSegmentation = std::move(Read);
+  }
+  TFileTarget::ReadFromTag(Tag);
+  FRoot->ApplyKeys();
+}
+
+TTargetFileData TXmlTarget::GetFileData(int) const { return {res::SXmlFiles, u"xml"}; }
+
+TQlEncodingFamilies TXmlTarget::GetEncodingFamilies() const {
+  TQlEncodingFamilies All = 0;
+  for (int F = 0; F < EncodingFamilyCount; ++F)
+    if (F != efUnicodeEscape) All |= TQlEncodingFamilies(1) << F;
+  return All;
+}
+
+void TXmlTarget::StartScanTask() {
+  if (TTask* Task = GlobalTask()) Task->WriteLn();
+}
+
+bool TXmlTarget::PrepareScan(int, int& StepCount) {
+  StepCount = 200;
+  return true;
+}
+
+void TXmlTarget::Scan(int) { throw Exception(Format(res::SScanNotAvailable, {WideString(res::SXmlFile)})); }
+
+void TXmlTarget::SetKeys(const TXmlTagKey& Value) {
+  if (Value.Equals(*FKeys)) return;
+  FKeys->Assign(Value);
+  FRoot->ApplyKeys();
+  Changed();
+}
+
+void TXmlTarget::SetSegmentation(const TXmlSegmentation& Value) {
+  if (Value.Equals(*FSegmentation)) return;
+  FSegmentation->Assign(Value);
+  Changed();
+}
+
+}  // namespace ql

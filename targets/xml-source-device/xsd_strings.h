@@ -1,0 +1,54 @@
+// User-visible texts of the XML, source-code, XLIFF and device targets. Placeholders follow Format.
+#pragma once
+
+namespace ql::res {
+
+// --- kind descriptions ---
+inline constexpr char16_t SXmlFile[] = u"XML file";
+inline constexpr char16_t SSourceCodeFile[] = u"Source code file";
+inline constexpr char16_t SXliffFile[] = u"XML Localization Interchange File Format file";
+inline constexpr char16_t SPalmFile[] = u"Palm file";
+inline constexpr char16_t SSymbianProjectFile[] = u"Symbian project file";
+
+// --- file types ---
+inline constexpr char16_t SXmlFiles[] = u"XML files";
+inline constexpr char16_t SXliffFiles[] = u"XLIFF files";
+inline constexpr char16_t SPalmFiles[] = u"Palm application files";
+inline constexpr char16_t SPalmOverlayFiles[] = u"Palm overlay files";
+inline constexpr char16_t SSymbianProjectFiles[] = u"Symbian project files";
+inline constexpr char16_t SSymbianResourceFiles[] = u"Symbian resource files";
+
+// --- XML rules ---
+inline constexpr char16_t SXmlText[] = u"Text";
+inline constexpr char16_t SXmlBinary[] = u"Binary";
+inline constexpr char16_t SXmlImage[] = u"Image";
+inline constexpr char16_t SXmlSourceCode[] = u"Source code";
+inline constexpr char16_t SInvalidDataEncoding[] = u"Invalid data tpe/encoding combination";
+inline constexpr char16_t SXmlScanNotImplemented[] = u"XML scanning not implemented for this data type";
+
+// --- Palm folders ---
+inline constexpr char16_t SPalmAlerts[] = u"Alerts";
+inline constexpr char16_t SPalmForms[] = u"Forms";
+inline constexpr char16_t SPalmMenus[] = u"Menus";
+inline constexpr char16_t SPalmBitmaps[] = u"Bitmaps";
+inline constexpr char16_t SPalmAppIconBitmaps[] = u"App Icon Bitmaps";
+inline constexpr char16_t SPalmIconNames[] = u"Icon names";
+inline constexpr char16_t SPalmAppDefCat[] = u"App Default Category String";
+inline constexpr char16_t SPalmAppInfoStrings[] = u"App Info Strings";
+inline constexpr char16_t SPalmStrings[] = u"Strings";
+inline constexpr char16_t SPalmStringLists[] = u"String lists";
+inline constexpr char16_t SPalmVersions[] = u"Versions";
+
+// --- Symbian folders ---
+inline constexpr char16_t SSymbianMenus[] = u"Menus";
+inline constexpr char16_t SSymbianArrays[] = u"Arrays";
+inline constexpr char16_t SSymbianHotkeys[] = u"Hotkeys";
+inline constexpr char16_t SSymbianUnknown[] = u"Unknown";
+
+}  // namespace ql::res
+
+namespace ql::res {
+// --- not built yet ---
+inline constexpr char16_t SScanNotAvailable[] =
+    u"Scanning and building targets of the kind \"%s\" is not available in this version";
+}  // namespace ql::res
