@@ -1,5 +1,6 @@
 // The XML reader on a generated 50 MB project-shaped file (document, target, node, row and lang
-// elements with attributes and texts), beside libxml2's xmlReadMemory on the same bytes.
+// elements with attributes and texts), beside libxml2's xmlReadMemory on the same bytes; and on
+// worst-case shapes of hostile input.
 // Reported per run: MB/s (bytes_per_second); and, measured once in a fresh process of this
 // program (so neither reader finds memory the other left behind), the heap the finished tree
 // holds (tree_MB, and tree_x_file against the file's size) and the growth of the resident peak
@@ -142,6 +143,39 @@ void BM_QlXmlReader(benchmark::State& State) {
   MeasureInFreshProcess(State, "ql", Bytes.size());
 }
 BENCHMARK(BM_QlXmlReader)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Worst cases of hostile shapes; each must stay linear in the size of the file.
+std::string RepeatedBody(const std::string& Head, const std::string& Piece, size_t Bytes) {
+  std::string S = Head + "<r>";
+  while (S.size() < Bytes) S += Piece;
+  return S + "</r>";
+}
+
+void BM_QlXmlReaderWorstCase(benchmark::State& State, std::string Bytes) {
+  TMemoryStream Input(Bytes);
+  for (auto _ : State) {
+    TQlXmlFile F;
+    Input.SetPosition(0);
+    try {
+      F.LoadFromStream(Input, false);
+    } catch (const XMLException&) {
+      // the malformed references fail, once the whole text is read
+    }
+    benchmark::DoNotOptimize(F.Root());
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Bytes.size()));
+}
+// "&#1" repeated without ";": each "&" looked for a ";" to the end of the text.
+BENCHMARK_CAPTURE(BM_QlXmlReaderWorstCase, char_refs_without_semicolon, RepeatedBody("", "&#1", 600 << 10))
+    ->Unit(benchmark::kMillisecond);
+// An entity of text and markup used many times: each piece of its replacement scanned the rest.
+BENCHMARK_CAPTURE(BM_QlXmlReaderWorstCase, markup_entity_used_often,
+                  RepeatedBody("<!DOCTYPE r [<!ENTITY e \"a<b/>c\">]>", "&e;", 300 << 10))
+    ->Unit(benchmark::kMillisecond);
+// The same with a shorter entity inside: each inner replacement moved the rest of the buffer.
+BENCHMARK_CAPTURE(BM_QlXmlReaderWorstCase, nested_entity_used_often,
+                  RepeatedBody("<!DOCTYPE r [<!ENTITY f \"t\"><!ENTITY e \"<b/>&f;\">]>", "&e;", 300 << 10))
+    ->Unit(benchmark::kMillisecond);
 
 #if QL_HAVE_LIBXML2
 void BM_LibXml2ReadMemory(benchmark::State& State) {

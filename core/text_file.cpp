@@ -119,6 +119,19 @@ void AppendUtf8(std::string& Out, uint32_t Cp) {
   }
 }
 
+// Code pages whose bytes mean different characters after a shift sequence.
+bool IsStatefulCodePage(uint32_t CodePage) {
+  switch (CodePage) {
+    case 50220: case 50221: case 50222: case 50225: case 50227: case 50229:  // ISO-2022
+    case 52936:                                                              // HZ
+    case 65000:                                                              // UTF-7
+    case 50930: case 50931: case 50933: case 50935: case 50937: case 50939:  // EBCDIC shift-out/in
+      return true;
+    default:
+      return CodePage >= 57002 && CodePage <= 57011;  // ISCII script switches
+  }
+}
+
 std::filesystem::path BackupNameOf(const std::filesystem::path& Target, const std::string& BackupExtension) {
   std::filesystem::path Result = Target;
   Result.replace_extension("." + BackupExtension);
@@ -326,6 +339,7 @@ int TQlTextFile::FillBuffer() {
 }
 
 bool TQlTextFile::Eof() {
+  if (FDecodedAll) return FDecodedPos >= FDecoded.size() && !FOwesLine;
   if (!FIn) return true;
   if (FBufferPos >= FBufferCount && (FSize < 0 || FStreamPos < FSize)) FillBuffer();
   if (FBufferPos < FBufferCount) return false;
@@ -347,6 +361,11 @@ bool TQlTextFile::PeekByte(uint8_t& B) {
 // A unit of two bytes in the file's byte order; a single byte left at the very end of the stream
 // reads as U+FFFD (taking one byte).
 bool TQlTextFile::PeekUnit(WideChar& U) {
+  if (FDecodedAll) {
+    if (FDecodedPos >= FDecoded.size()) return false;
+    U = FDecoded[FDecodedPos];
+    return true;
+  }
   if (FBufferCount - FBufferPos < 2) FillBuffer();
   const int Left = FBufferCount - FBufferPos;
   if (Left <= 0) return false;
@@ -362,6 +381,11 @@ bool TQlTextFile::PeekUnit(WideChar& U) {
 
 bool TQlTextFile::NextUnit(WideChar& U) {
   if (!PeekUnit(U)) return false;
+  if (FDecodedAll) {
+    ++FDecodedPos;
+    FLastUnitSize = 1;
+    return true;
+  }
   FLastUnitSize = std::min(2, FBufferCount - FBufferPos);
   FBufferPos += FLastUnitSize;
   return true;
@@ -422,7 +446,11 @@ WideString TQlTextFile::ReadWideLine(WideChar StopChar) {
         return Result;
       }
     } else if (U == StopChar && !Result.empty()) {
-      FBufferPos -= FLastUnitSize;  // the stop character begins the next read
+      // The stop character begins the next read.
+      if (FDecodedAll)
+        FDecodedPos -= size_t(FLastUnitSize);
+      else
+        FBufferPos -= FLastUnitSize;
       return Result;
     }
     Result += U;
@@ -432,6 +460,10 @@ WideString TQlTextFile::ReadWideLine(WideChar StopChar) {
 
 WideString TQlTextFile::ReadLine(WideChar StopChar) {
   if (FAtStart) FillBuffer();  // a byte-order mark sets the format before anything is decoded
+  if (FDecodedAll || (FFormat == tffAnsi && IsStatefulCodePage(FCodePage))) {
+    if (!FDecodedAll) DecodeRest();
+    return ReadWideLine(StopChar);
+  }
   switch (FFormat) {
     case tffUtf16Le:
     case tffUtf16Be: return ReadWideLine(StopChar);
@@ -445,6 +477,27 @@ WideString TQlTextFile::ReadLine(WideChar StopChar) {
     if (TryUtf8Decode(Bytes, Result)) return Result;
   }
   return AnsiToWide(Bytes, FCodePage);
+}
+
+void TQlTextFile::DecodeRest() {
+  std::string Bytes(reinterpret_cast<const char*>(FBuffer.data()) + FBufferPos,
+                    static_cast<size_t>(std::max(0, FBufferCount - FBufferPos)));
+  FBufferPos = FBufferCount = 0;
+  if (FIn) {
+    char Block[65536];
+    for (;;) {
+      int64_t Want = sizeof Block;
+      if (FSize >= 0) Want = std::min<int64_t>(Want, FSize - FStreamPos);
+      if (Want <= 0) break;
+      const int64_t Got = FIn->Read(Block, Want);
+      if (Got <= 0) break;
+      FStreamPos += std::min(Got, Want);
+      Bytes.append(Block, static_cast<size_t>(std::min(Got, Want)));
+    }
+  }
+  FDecoded = AnsiToWide(Bytes, FCodePage);
+  FDecodedPos = 0;
+  FDecodedAll = true;
 }
 
 bool TQlTextFile::TryUtf8Decode(std::string_view Bytes, WideString& Result) {
@@ -609,6 +662,10 @@ void TQlTextFile::Detach() {
   FByteOrderMarkFound = false;
   FAtStart = false;
   FOwesLine = false;
+  FDecoded.clear();
+  FDecoded.shrink_to_fit();
+  FDecodedPos = 0;
+  FDecodedAll = false;
 }
 
 void TQlTextFile::Close() {

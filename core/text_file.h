@@ -127,6 +127,7 @@ class TQlTextFile {
   bool PeekByte(uint8_t& B);
   bool NextUnit(WideChar& U);
   bool PeekUnit(WideChar& U);
+  void DecodeRest();
   void WriteBytes(const char* Data, size_t Count);
   void WriteByteOrderMark();
   void Detach();
@@ -148,6 +149,12 @@ class TQlTextFile {
   bool FWriteByName = false;  // OpenWrite: Close replaces FileName with the temporary file
   bool FWriteFailed = false;
   int FLastUnitSize = 0;
+  // Input in a stateful code page (ISO-2022, HZ, UTF-7): decoded as a whole before it is split
+  // into lines or chunks, since its shift sequences hold the bytes of the stop characters and
+  // their state runs on across lines.
+  WideString FDecoded;
+  size_t FDecodedPos = 0;
+  bool FDecodedAll = false;
   std::array<uint8_t, BufferSize> FBuffer{};
   int FBufferCount = 0;
   int FBufferPos = 0;

@@ -129,6 +129,25 @@ void AppendForm(WideString& Out, int Index, uint8_t Form) {
   }
 }
 
+// The next ";" at or after a position, each part of the text searched once: a text of many
+// "&" and no ";" would otherwise be searched to its end at every "&".
+class TSemicolons {
+ public:
+  explicit TSemicolons(WideStringView Text) : FText(Text) {}
+  size_t Next(size_t From) {
+    if (!FKnown || (FNext != WideStringView::npos && FNext < From)) {
+      FNext = FText.find(u';', From);
+      FKnown = true;
+    }
+    return FNext;
+  }
+
+ private:
+  WideStringView FText;
+  size_t FNext = WideStringView::npos;
+  bool FKnown = false;
+};
+
 // Digits of a character reference; EConvertError as the number parser gives it.
 uint32_t ParseCharCode(WideStringView Digits, bool Hex) {
   auto Fail = [&]() -> uint32_t {
@@ -249,6 +268,10 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
   if (Kinds == 0) return WideString(Text);
   const bool Predefined = Kinds & XmlExpandPredefined;
   const bool CharRefs = Kinds & (XmlExpandPredefined | XmlExpandCharRefs);
+  // Character references alone (an entity value being declared): names are not looked up, so a
+  // value may refer to an entity declared after it.
+  const bool Names = Kinds & XmlExpandAll;
+  TSemicolons Semis(Text);
   WideString Out;
   Out.reserve(Text.size());
   size_t I = 0;
@@ -273,7 +296,7 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
     }
     // A reference: the name runs to the next ";" (consumed) or to the end of the text.
     const size_t NameStart = I + 1;
-    size_t Semi = Text.find(u';', NameStart);
+    const size_t Semi = Semis.Next(NameStart);
     const size_t NameEnd = Semi == WideStringView::npos ? N : Semi;
     const WideStringView Name = Text.substr(NameStart, NameEnd - NameStart);
     const size_t After = Semi == WideStringView::npos ? N : Semi + 1;
@@ -297,9 +320,9 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
       I = After;
       continue;
     }
-    TQlXmlEntity* E = Find(Name);
-    if (!E) throw XMLException(Format(res::SXmlUnknownEntity, {Name}));
-    if (!(Kinds & (1u << E->Kind))) {
+    TQlXmlEntity* E = Names ? Find(Name) : nullptr;
+    if (!E && Names) throw XMLException(Format(res::SXmlUnknownEntity, {Name}));
+    if (!E || !(Kinds & (1u << E->Kind))) {
       Out += u'&';
       ++I;
       continue;
@@ -314,6 +337,44 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
     I = After;
   }
   return Out;
+}
+
+WideString TQlXmlEntities::ExpandReferences(WideStringView Text, TQlXmlEntityKinds Kinds, int MaxDepth) {
+  WideString Out;
+  Out.reserve(Text.size());
+  AppendExpanded(Out, Text, Kinds & (XmlExpandInternal | XmlExpandExternal), MaxDepth, MaxDepth);
+  return Out;
+}
+
+void TQlXmlEntities::AppendExpanded(WideString& Out, WideStringView Text, TQlXmlEntityKinds Kinds, int DepthLeft,
+                                    int MaxDepth) {
+  TSemicolons Semis(Text);
+  size_t I = 0;
+  const size_t N = Text.size();
+  while (I < N) {
+    const size_t Amp = Text.find(u'&', I);
+    if (Amp == WideStringView::npos) {
+      Out.append(Text.data() + I, N - I);
+      break;
+    }
+    Out.append(Text.data() + I, Amp - I);
+    const size_t NameStart = Amp + 1;
+    const size_t Semi = Semis.Next(NameStart);
+    const size_t NameEnd = Semi == WideStringView::npos ? N : Semi;
+    const WideStringView Name = Text.substr(NameStart, NameEnd - NameStart);
+    TQlXmlEntity* E = Name.size() >= 2 && Name[0] == u'#' ? nullptr : Find(Name);
+    if (!E && !(Name.size() >= 2 && Name[0] == u'#')) throw XMLException(Format(res::SXmlUnknownEntity, {Name}));
+    if (!E || !(Kinds & (1u << E->Kind))) {
+      Out += u'&';  // a character reference or a predefined entity, read later
+      I = NameStart;
+      continue;
+    }
+    if (DepthLeft <= 0) throw XMLException(Format(res::SXmlEntityNesting, {MaxDepth}));
+    CountExpansion(E->Value.size());
+    E->Used = true;
+    AppendExpanded(Out, E->Value, Kinds, DepthLeft - 1, MaxDepth);
+    I = Semi == WideStringView::npos ? N : Semi + 1;
+  }
 }
 
 WideString TQlXmlEntities::Encode(WideStringView Text, uint8_t Mode) const {
@@ -418,6 +479,12 @@ void TQlXmlEntities::ParseDtd(WideStringView Source) {
         Pos += 6;
         if (Public) LiteralAt(T, Pos);
         const WideString System = ResolveSystemLiteral(LiteralAt(T, Pos), BaseFolder);
+        if (!Parameter && StartsWith(T, Pos, u"NDATA")) {
+          // An unparsed entity (a picture, say) is never read as text: it is only named by
+          // attributes, and a reference to it is no reference to a declared text.
+          SkipPast(u">");
+          continue;
+        }
         Value = LoadExternalEntity(System);
         Kind = xekExternal;
       } else {
@@ -428,9 +495,11 @@ void TQlXmlEntities::ParseDtd(WideStringView Source) {
           Raw = T.substr(Pos, End == WideString::npos ? WideString::npos : End - Pos);
           Pos = End == WideString::npos ? T.size() : End + 1;
         }
-        // Predefined references stay as written: the value is read again where it is used,
-        // and "&amp;" expanded twice would become a stray "&".
-        Value = Decode(Raw, XmlExpandCharRefs | XmlExpandInternal);
+        // Only character references are replaced now; references to entities are replaced
+        // where the value is used (so a value may name an entity declared after it, and a
+        // reference inside a CDATA section of the value stays text), and "&amp;" expanded
+        // twice would become a stray "&".
+        Value = Decode(Raw, XmlExpandCharRefs);
         CountExpansion(Value.size());
         Kind = xekInternal;
       }
@@ -496,17 +565,23 @@ void TQlXmlEntities::ProcessDocType(TQlXmlFile& XmlFile, WideStringView Text) {
   T.erase(0, Pos);
   WideString Folder = FolderOf(Utf8ToWide(XmlFile.TextFile().FileName.string()));
   if (Folder.empty()) Folder = BaseFolder;
+  WideString System;
+  bool External = false;
   if (StartsWith(T, 0, u"SYSTEM") || StartsWith(T, 0, u"PUBLIC")) {
     const bool Public = T[0] == u'P';
     T.erase(0, 6);
     if (Public) ReadLiteral(T, false);
-    const WideString System = ResolveSystemLiteral(ReadLiteral(T, true), Folder);
-    if (!XmlFile.NoExternalDtd) LoadExternalDtd(System);
-  } else if (StartsWith(T, 0, u"[")) {
+    System = ResolveSystemLiteral(ReadLiteral(T, true), Folder);
+    External = !XmlFile.NoExternalDtd;
+  }
+  // The internal subset is read before the external DTD, so that its declarations win, as XML
+  // wants; it counts also when the declaration names an external DTD.
+  if (StartsWith(T, 0, u"[")) {
     const size_t Close = T.rfind(u']');  // the subset's own; literals inside it may hold "]"
     if (Close != WideString::npos) T.erase(Close);
-    ParseDtd(T);
+    ParseDtd(WideStringView(T).substr(1));
   }
+  if (External) LoadExternalDtd(System);
 }
 
 bool TQlXmlEntities::IsWebAddress(WideStringView Name) {

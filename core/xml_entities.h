@@ -110,6 +110,11 @@ class TQlXmlEntities : public TQlObject {
   // EConvertError for a malformed character reference, XMLException when the expansion limit
   // is passed.
   WideString Decode(WideStringView Text, TQlXmlEntityKinds Kinds);
+  // Replaces the references to entities of the kinds in Kinds (internal, external) by their
+  // values, the references inside those values in turn, at most MaxDepth levels deep;
+  // predefined entities and character references stay as written. For attribute values, where
+  // replacement text holds no markup to be read.
+  WideString ExpandReferences(WideStringView Text, TQlXmlEntityKinds Kinds, int MaxDepth);
   // Escapes Text with OutputForms (or the given forms) in Mode.
   WideString Encode(WideStringView Text, uint8_t Mode) const;
   void AppendEncoded(WideString& Out, WideStringView Text, uint8_t Mode) const;
@@ -141,6 +146,7 @@ class TQlXmlEntities : public TQlObject {
 
  private:
   void AddPredefined();
+  void AppendExpanded(WideString& Out, WideStringView Text, TQlXmlEntityKinds Kinds, int DepthLeft, int MaxDepth);
   void CountExpansion(size_t Chars);
   WideString ReadLiteral(WideString& Text, bool Resolve) const;
   WideString ResolveSystemLiteral(const WideString& Literal, const WideString& Folder) const;

@@ -52,6 +52,23 @@ bool NeedsPredefinedDecode(WideStringView Text) {
   return false;
 }
 
+// Encoding names in XML are case-insensitive ("Shift_JIS", "ISO-8859-2"): the table's own
+// spelling of a name that differs from one of its rows only in case, else the name as declared.
+std::string XmlEncodingName(WideStringView Declared) {
+  std::string Name;
+  Name.reserve(Declared.size());
+  for (WideChar C : Declared) Name += C < 0x80 ? char(C) : '\x7F';  // no name holds other characters
+  if (FindCodePageByName(std::string_view(Name))) return Name;
+  auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C + 32) : C; };
+  for (const TQlCodePageData& Row : CodePageTable()) {
+    const std::string_view RowName = Row.Name;
+    if (RowName.size() == Name.size() &&
+        std::equal(RowName.begin(), RowName.end(), Name.begin(), [&](char X, char Y) { return Lower(X) == Lower(Y); }))
+      return std::string(RowName);
+  }
+  return Name;
+}
+
 WideString FolderOfPath(const std::filesystem::path& FileName) {
   const WideString S = Utf8ToWide(FileName.string());
   const size_t P = S.find_last_of(u"\\/");
@@ -189,6 +206,21 @@ struct TQlXmlFile::TReader {
     return F.FEntities->Decode(Raw, XmlExpandPredefined);
   }
 
+  // Declared entities are replaced in attribute values as in text; then the predefined ones
+  // and character references.
+  WideString DecodeAttributeValue(WideStringView Raw) {
+    if (!NeedsPredefinedDecode(Raw)) [[likely]]
+      return WideString(Raw);  // most values: one scan
+    return DecodeReferencesInValue(Raw);
+  }
+
+  [[gnu::noinline]] WideString DecodeReferencesInValue(WideStringView Raw) {
+    const TQlXmlEntityKinds Kinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
+    if (Kinds && Raw.find(u'&') != WideStringView::npos)
+      return DecodePredefined(F.FEntities->ExpandReferences(Raw, Kinds, MaxEntityNesting));
+    return DecodePredefined(Raw);
+  }
+
   std::unique_ptr<TQlXmlAttribute> ReadAttribute() {
     EnsureGt();
     if (BufferEmpty()) return nullptr;
@@ -209,7 +241,7 @@ struct TQlXmlFile::TReader {
         size_t End = Buf.find(Quote, Pos);
         if (End == NPos) End = Ensure(WideStringView(&Quote, 1));
         if (End != NPos) {
-          Value = DecodePredefined(WideStringView(Buf).substr(Pos, End - Pos));
+          Value = DecodeAttributeValue(WideStringView(Buf).substr(Pos, End - Pos));
           Pos = End + 1;
         }
       }
@@ -293,26 +325,56 @@ struct TQlXmlFile::TReader {
   }
 
   // Internal and external entities in the text before the next "<" are expanded in the buffer,
-  // so that markup inside a value is read as markup.
+  // so that markup inside a value is read as markup; true when something was replaced. The
+  // references inside replacement text before its first "<" are expanded by the next call.
   // Text that replaced references is remembered as a region of the buffer; a reference met
   // inside such a region is one level deeper. An entity that brings back its own reference
   // ("<x/>&#38;e;") would otherwise produce elements without end.
-  void ExpandTextEntities(TQlXmlEntityKinds Kinds) {
+  // The replacement is put in place of the consumed input in front of it (the rest of the
+  // buffer never moves), so an entity of text and markup used many times stays linear.
+  bool ExpandTextEntities(TQlXmlEntityKinds Kinds) {
     size_t Lt = Buf.find(u'<', Pos);
     if (Lt == NPos) Lt = Buf.size();
-    const size_t Amp = Buf.find(u'&', Pos);
-    if (Amp == NPos || Amp >= Lt) return;
-    const WideStringView Raw = WideStringView(Buf).substr(Pos, Lt - Pos);
+    const WideChar* const Begin = Buf.data();
+    const WideChar* const AmpAt = std::char_traits<WideChar>::find(Begin + Pos, Lt - Pos, u'&');
+    if (!AmpAt) return false;
+    const size_t Amp = static_cast<size_t>(AmpAt - Begin);
+    const WideStringView Raw = WideStringView(Buf).substr(Amp, Lt - Amp);
     WideString Expanded = F.FEntities->Decode(Raw, Kinds);
-    if (WideStringView(Expanded) == Raw) return;
-    while (!Regions.empty() && Regions.back().first <= Pos) Regions.pop_back();
+    if (WideStringView(Expanded) == Raw) return false;
+    while (!Regions.empty() && Regions.back().first <= Amp) Regions.pop_back();
     const int Depth = Regions.empty() ? 1 : Regions.back().second + 1;
     if (Depth > MaxEntityNesting) throw XMLException(Format(res::SXmlEntityNesting, {MaxEntityNesting}));
-    const size_t NewEnd = Pos + Expanded.size();
-    for (auto& R : Regions) R.first = R.first >= Lt ? R.first - Lt + NewEnd : std::max(R.first, NewEnd);
-    Buf.replace(Pos, Lt - Pos, Expanded);
-    Regions.push_back({NewEnd, Depth});
+    const size_t Prefix = Amp - Pos;  // text before the first reference, kept in front
+    const size_t Need = Prefix + Expanded.size();
+    size_t NewLt = Lt;
+    if (Need <= Lt) {
+      const size_t NewPos = Lt - Need;
+      WideChar* const Data = Buf.data();
+      std::char_traits<WideChar>::move(Data + NewPos, Data + Pos, Prefix);  // the ranges may overlap
+      std::char_traits<WideChar>::copy(Data + NewPos + Prefix, Expanded.data(), Expanded.size());
+      Pos = NewPos;
+    } else {
+      // Not enough room in front: make room for as much again as the buffer holds.
+      const size_t Rest = Buf.size() - Lt;
+      const size_t Room = Need + Rest;
+      WideString Next;
+      Next.reserve(Room + Need + Rest);
+      Next.append(Room, u' ');
+      Next.append(Buf, Pos, Prefix);
+      Next += Expanded;
+      Next.append(Buf, Lt, Rest);
+      NewLt = Room + Need;
+      for (auto& R : Regions)
+        if (R.first >= Lt) R.first = R.first - Lt + NewLt;
+      Buf.swap(Next);
+      Pos = Room;
+    }
+    // Regions that ended inside the replaced text end with the replacement now.
+    for (auto& R : Regions) R.first = std::max(R.first, NewLt);
+    Regions.push_back({NewLt, Depth});
     GtCache = NPos;
+    return true;
   }
 
   void ReadText(std::vector<TFrame>& Stack) {
@@ -325,7 +387,9 @@ struct TQlXmlFile::TReader {
         continue;
       }
       if (Buf[Pos] == u'<') break;
-      if (TextKinds) ExpandTextEntities(TextKinds);
+      if (TextKinds)
+        while (ExpandTextEntities(TextKinds)) {
+        }
       if (Collected.empty() && Split) Lead += TakeSpace();
       const size_t Lt = Buf.find(u'<', Pos);
       const size_t End = Lt == NPos ? Buf.size() : Lt;
@@ -447,7 +511,7 @@ struct TQlXmlFile::TReader {
       } else if (SameNoCase(A->Name(), u"encoding")) {
         // A byte-order mark has already told the encoding; a contrary declaration would turn the
         // rest of the file into garbage.
-        if (!TF.GetByteOrderMarkFound()) TF.SetEncoding(A->GetValueView());
+        if (!TF.GetByteOrderMarkFound()) TF.SetEncoding(XmlEncodingName(A->GetValueView()));
       }
       Node->AddAttribute(std::move(A));
     }

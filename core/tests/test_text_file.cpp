@@ -173,6 +173,31 @@ TEST(TextFileRead, KeepLineBreaksAndStopChar) {
   }
 }
 
+// Stateful code pages: shift sequences hold the bytes of "<" (U+5BA4 is "<<" in JIS, U+808C is
+// "<!" in HZ) and their state runs on across pieces, so the text is decoded before it is split.
+TEST(TextFileRead, StatefulCodePagesSplitAfterDecoding) {
+  const struct {
+    const char* Name;
+    uint32_t CodePage;
+    const char* Bytes;
+    WideChar Stop;
+    std::vector<WideString> Expected;
+  } Rows[] = {
+      {"iso_2022_jp_pieces", 50220, "\x1B$B<<\x1B(B<a>\x1B$B<<\x1B(B\r\n<b>", u'<',
+       {u"\u5BA4", u"<a>\u5BA4\r\n", u"<b>"}},
+      {"iso_2022_jp_lines", 50220, "\x1B$B<<\x1B(B\r\nx", 0, {u"\u5BA4", u"x"}},
+      {"hz_pieces", 52936, "~{<!~}<a>", u'<', {u"\u808C", u"<a>"}},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TMemoryStream S{std::string(Row.Bytes)};
+    TQlTextFile F;
+    F.SetCodePage(Row.CodePage);
+    F.AttachReadStream(S);
+    EXPECT_EQ(ReadAll(F, Row.Stop), Row.Expected);
+  }
+}
+
 TEST(TextFileRead, Utf8Decoding) {
   struct Row { const char* Name; std::string Bytes; WideString Expected; };
   const Row Rows[] = {

@@ -90,23 +90,103 @@ TEST(XmlEntities, InternalSubset) {
   EXPECT_EQ(F.Entities().ParameterEntityCount(), 1);
 }
 
+// ---- where declared entities are replaced ----
+
+struct TUseRow {
+  const char* Name;
+  const char* Subset;  // the declarations of the document type
+  const char* Body;
+  const char* Expected;  // DumpNodes of the nodes after the document type
+};
+
+const TUseRow UseRows[] = {
+    {"forward_reference", "<!ENTITY a \"&b;\"><!ENTITY b \"v\">", "<r>&a;</r>", "r\"v\""},
+    {"reference_in_cdata_of_value_stays_text", "<!ENTITY b \"v\"><!ENTITY c \"<![CDATA[&b;]]>\">",
+     "<r>&c;</r>", "r{C\"&b;\"}"},
+    {"reference_inside_markup_of_value", "<!ENTITY b \"v\"><!ENTITY e \"<i>&b;</i>&b;\">", "<r>&e;</r>",
+     "r{i\"v\" #\"v\"}"},
+    {"predefined_in_value_read_once", "<!ENTITY e \"a&amp;b\">", "<r k=\"&e;\">&e;</r>", "r(k=a&b)\"a&b\""},
+    {"character_reference_read_again", "<!ENTITY e \"&#38;#60;\">", "<r k=\"&e;\">&e;</r>", "r(k=<)\"<\""},
+    {"attribute_nested_and_forward", "<!ENTITY a \"[&b;]\"><!ENTITY b \"v&amp;w\">",
+     "<r k=\"&a;|&amp;|&#65;\" j='&b;'/>", "r/(k=[v&w]|&|A,j=v&w)"},
+    {"internal_subset_beside_external_dtd", nullptr, "<r k=\"&e;\">&e;</r>", "r(k=v)\"v\""},
+};
+
+class EntityUseTest : public testing::TestWithParam<TUseRow> {};
+
+TEST_P(EntityUseTest, ReplacedWhereUsed) {
+  const TUseRow& Row = GetParam();
+  // Without declarations of its own, the row's document names an external DTD (not read: external
+  // documents are off) beside its internal subset.
+  const std::string DocType = Row.Subset ? std::string("<!DOCTYPE r [") + Row.Subset + "]>"
+                                         : "<!DOCTYPE r SYSTEM \"r.dtd\" [<!ENTITY e \"v\">]>";
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, DocType + Row.Body, 0));
+  ASSERT_GE(F.NodeCount(), 2);
+  std::string After;
+  for (int I = 1; I < F.NodeCount(); ++I) After += (I > 1 ? " " : "") + Dump(*F.GetNode(I));
+  EXPECT_EQ(After, Row.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Xml, EntityUseTest, testing::ValuesIn(UseRows),
+                         [](const testing::TestParamInfo<TUseRow>& I) { return std::string(I.param.Name); });
+
+TEST(XmlEntities, ReferenceLoopsAndUnknownNamesFail) {
+  const struct {
+    const char* Name;
+    const char* Input;
+    const char16_t* Message;
+  } Rows[] = {
+      {"loop_in_text", "<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"x&a;\">]><r>&a;</r>",
+       u"entity references nest deeper than 64 levels"},
+      {"loop_in_attribute", "<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"x&a;\">]><r k=\"&a;\"/>",
+       u"entity references nest deeper than 64 levels"},
+      {"unknown_in_value_used_in_attribute", "<!DOCTYPE r [<!ENTITY a \"&nope;\">]><r k=\"&a;\"/>",
+       u"Entity \"&nope;\" is unknown."},
+      {"unknown_in_value_used_in_text", "<!DOCTYPE r [<!ENTITY a \"&nope;\">]><r>&a;</r>",
+       u"Entity \"&nope;\" is unknown."},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TQlXmlFile F;
+    try {
+      Parse(F, Row.Input, 0);
+      ADD_FAILURE() << "no failure";
+    } catch (const XMLException& E) {
+      EXPECT_NE(E.Message().find(Row.Message), WideString::npos) << WideToUtf8(E.Message());
+    }
+  }
+  // A value that refers to an unknown name is no failure while it is not used.
+  TQlXmlFile G;
+  EXPECT_TRUE(Parse(G, "<!DOCTYPE r [<!ENTITY a \"&nope;\">]><r/>", 0));
+}
+
 // ---- limits against hostile documents ----
 
 // Many declarations, each referring to an earlier one, and many parameter references: every
-// look-up and declaration costs the same however many came before.
+// look-up and declaration costs the same however many came before. References are replaced
+// where they are used, so the chain is followed there only as deep as the nesting limit.
 TEST(XmlEntities, ManyDeclarationsStayFast) {
   const int N = 20000;
   std::string Doc = "<!DOCTYPE r [<!ENTITY e0 \"x\">";
   for (int I = 1; I < N; ++I) Doc += "<!ENTITY e" + std::to_string(I) + " \"&e" + std::to_string(I - 1) + ";\">";
   for (int I = 0; I < N; ++I) Doc += "<!ENTITY % p" + std::to_string(I) + " \"\">";
   for (int I = 0; I < N; ++I) Doc += "%p" + std::to_string(I) + ";";
-  Doc += "<!ENTITY e0 \"second declaration loses\">]><r>&e" + std::to_string(N - 1) + ";</r>";
+  Doc += "<!ENTITY e0 \"second declaration loses\">]>";
   const auto Start = std::chrono::steady_clock::now();
   TQlXmlFile F;
-  ASSERT_TRUE(Parse(F, Doc, 0));
+  ASSERT_TRUE(Parse(F, Doc + "<r>&e40;</r>", 0));
   EXPECT_EQ(F.Root()->Text(), u"x");
   EXPECT_EQ(F.Entities().ParameterEntityCount(), N);
   EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(10));
+  // The whole chain nests deeper than the limit (xmllint refuses it as well).
+  TQlXmlFile Deep;
+  try {
+    Parse(Deep, Doc + "<r>&e" + std::to_string(N - 1) + ";</r>", 0);
+    FAIL() << "no limit met";
+  } catch (const XMLException& E) {
+    EXPECT_NE(E.Message().find(u"nest deeper than 64 levels"), WideString::npos) << WideToUtf8(E.Message());
+  }
 }
 
 TEST(XmlEntities, AmplificationFailsQuickly) {
@@ -227,6 +307,36 @@ TEST_F(XmlExternal, MissingDocuments) {
   TQlXmlFile H;
   ASSERT_TRUE(H.LoadFromFile(Web));
   EXPECT_EQ(H.Root()->Text(), u"ok");
+}
+
+TEST_F(XmlExternal, InternalSubsetWinsOverTheExternalDtd) {
+  SetXmlExternalDocumentsAllowed(true);
+  Write("r.dtd", "<!ENTITY ext \"from dtd\"><!ENTITY e \"external loses\">");
+  const auto Doc = Write("doc.xml", "<!DOCTYPE r SYSTEM \"r.dtd\" [<!ENTITY e \"v\">]>\n<r>&e; &ext;</r>");
+  TQlXmlFile F;
+  ASSERT_TRUE(F.LoadFromFile(Doc));
+  EXPECT_EQ(F.Root()->Text(), u"v from dtd");  // as xmllint --noent reads it
+}
+
+// Unparsed entities are named by attributes and never read as text; a missing one is no failure.
+TEST_F(XmlExternal, UnparsedEntitiesAreNotRead) {
+  SetXmlExternalDocumentsAllowed(true);
+  Write("pic.gif", "GIF89a<b>not text</b>");
+  const std::string Subset =
+      "<!DOCTYPE r [<!NOTATION gif SYSTEM \"image/gif\">"
+      "<!ENTITY missing SYSTEM \"missing.gif\" NDATA gif>"
+      "<!ENTITY pic PUBLIC \"-//X//EN\" \"pic.gif\" NDATA gif>"
+      "<!ATTLIST r p ENTITY #IMPLIED>]>";
+  const auto Doc = Write("doc.xml", Subset + "<r p=\"pic\">x</r>");
+  TQlXmlFile F;
+  ASSERT_TRUE(F.LoadFromFile(Doc));
+  EXPECT_EQ(Dump(*F.Root()), "r(p=pic)\"x\"");
+  EXPECT_EQ(F.Entities().Find(u"pic"), nullptr);
+  EXPECT_EQ(F.Entities().Find(u"missing"), nullptr);
+  // A reference to one is no reference to text.
+  const auto Ref = Write("ref.xml", Subset + "<r>&pic;</r>");
+  TQlXmlFile G;
+  EXPECT_THROW(G.LoadFromFile(Ref), XMLException);
 }
 
 TEST_F(XmlExternal, SelfIncludingDtdStops) {

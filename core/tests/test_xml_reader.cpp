@@ -300,6 +300,52 @@ TEST(XmlReader, DeclaredEncodingSwitchesAfterTheDeclaration) {
   EXPECT_EQ(F.GetEncoding(), "windows-1252");
 }
 
+// Encoding names in a declaration are case-insensitive; bytes made with iconv.
+struct TEncodingRow {
+  const char* Name;
+  const char* Declared;
+  const char* Bytes;
+  const char16_t* Text;
+  const char* Encoding;  // the table's name of it, what the file reports afterwards
+};
+
+const TEncodingRow EncodingRows[] = {
+    {"iso_8859_2_upper", "ISO-8859-2", "\xB1", u"\u0105", "iso-8859-2"},
+    {"shift_jis_mixed", "Shift_JIS", "\x93\xFA\x96\x7B", u"\u65E5\u672C", "shift_jis"},
+    {"euc_jp_upper", "EUC-JP", "\xC6\xFC\xCB\xDC", u"\u65E5\u672C", "euc-jp"},
+    {"windows_1250_capital", "Windows-1250", "\x8A", u"\u0160", "windows-1250"},
+    {"koi8_r_upper", "KOI8-R", "\xF0\xD2\xC9", u"\u041F\u0440\u0438", "koi8-r"},
+    {"big5_mixed", "Big5", "\xA4\xA4", u"\u4E2D", "big5"},
+    {"exact_table_name", "gb2312", "\xD6\xD0", u"\u4E2D", "gb2312"},
+};
+
+class EncodingTest : public testing::TestWithParam<TEncodingRow> {};
+
+TEST_P(EncodingTest, DeclaredNameDecodesTheRest) {
+  const TEncodingRow& Row = GetParam();
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, std::string("<?xml version=\"1.0\" encoding=\"") + Row.Declared + "\"?><a k=\"" + Row.Bytes +
+                           "\">" + Row.Bytes + "</a>",
+                    None));
+  EXPECT_EQ(F.Root()->Text(), Row.Text);
+  EXPECT_EQ(F.Root()->Attributes().ReadString(u"k"), Row.Text);
+  EXPECT_EQ(F.GetEncoding(), Row.Encoding);
+}
+
+INSTANTIATE_TEST_SUITE_P(Xml, EncodingTest, testing::ValuesIn(EncodingRows),
+                         [](const testing::TestParamInfo<TEncodingRow>& I) { return std::string(I.param.Name); });
+
+// Stateful encodings: the JIS bytes of U+5BA4 are two "<"; the shift state runs across elements.
+TEST(XmlReader, Iso2022JpIsDecodedBeforeSplittingAtMarkup) {
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F,
+                    "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>\n"
+                    "<r>\x1B$B$3$s$K$A$O\x1B(B &lt; <b k=\"\x1B$B<<\x1B(B\">\x1B$B<<\x1B(B</b>\x1B$B<<\x1B(B</r>",
+                    None));
+  EXPECT_EQ(Dump(*F.Root()), "r{#\"\u3053\u3093\u306B\u3061\u306F < \" b(k=\u5BA4)\"\u5BA4\" #\"\u5BA4\"}");
+  EXPECT_EQ(F.GetEncoding(), "iso-2022-jp");
+}
+
 TEST(XmlReader, ByteOrderMarkWinsOverDeclaration) {
   // A UTF-16 file that claims to be UTF-8 stays UTF-16.
   const std::u16string Text = u"\uFEFF<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\u00E9\u4E2D</a>";
