@@ -192,6 +192,8 @@ void WriteLogLine(const fs::path& FileName, std::string_view Text, bool WithTime
   AppendLogLine(FileName, Prefix + IndentContinuationLines(Text, Prefix.size()), 1);
 }
 
+const char* ProgramVersion() { return QL_PROGRAM_VERSION; }
+
 std::string GetVersionText() {
   const fs::path Program = ProgramFileName();
   Dl_info Info{};

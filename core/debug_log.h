@@ -91,6 +91,8 @@ int64_t LogFileSize(const std::filesystem::path& FileName);
 // A direct line, written by the calling thread at once (one attempt: never stalls).
 void WriteLogLine(const std::filesystem::path& FileName, std::string_view Text, bool WithTimeStamp);
 std::string GetVersionText();
+// The program's version ("1.0.0.0").
+const char* ProgramVersion();
 // "c.zzz: " in the user's date and time formats.
 std::string LogTimeStamp(std::chrono::system_clock::time_point Time);
 // Every CR LF of Text followed by Width blanks.

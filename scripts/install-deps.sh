@@ -9,7 +9,8 @@ PACKAGES=(
   libicu-dev libxml2-dev libxml2-utils
   qt6-base-dev
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
-  xvfb xauth
+  xvfb xauth libxcb1-dev
+  default-jdk-headless
 )
 
 missing=()

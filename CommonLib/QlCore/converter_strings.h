@@ -57,7 +57,30 @@ inline constexpr char16_t SOpenFilter[] = u"Quillory Project|*.qpr";
 inline constexpr char16_t SOpenTitle[] = u"Select File to Convert";
 inline constexpr char16_t SOverwriteQuestion[] = u"Converted project file \"%s\" already exists.\r\nOverwrite?";
 inline constexpr char16_t STotalTime[] = u"Total processing time: %dms";
-inline constexpr char16_t SConsoleUsage[] = u"Usage: qpr2q7p PROJECT.qpr (converts it into PROJECT.qpr.q7p)";
+inline constexpr char16_t SConsoleUsage[] =
+    u"Usage: qpr2q7p [OPTION] PROJECT.qpr...\n"
+    u"Converts each old project file into a new one beside it: PROJECT.qpr becomes PROJECT.qpr.q7p.\n"
+    u"With a display the window opens and converts the first project; without one every project is\n"
+    u"converted in turn on the console.\n"
+    u"\n"
+    u"Options:\n"
+    u"  -h, --help   show this text and exit\n"
+    u"  --version    show the version and exit\n"
+    u"  --           every later argument is a project file, also when it begins with \"-\"\n"
+    u"\n"
+    u"Exit statuses:\n"
+    u"  0    every project was converted\n"
+    u"  1    a conversion failed (its message is on the standard error)\n"
+    u"  2    no project named, an unknown option, or no such project file\n"
+    u"  3    the new project file exists and was not overwritten\n"
+    u"  130  interrupted (Ctrl-C); 143 terminated: no temporary file is left behind\n"
+    u"With several projects the status is that of the first one that was not converted.";
 inline constexpr char16_t SConsoleNoFile[] = u"No such project file: %s";
+inline constexpr char16_t SConsoleUnknownOption[] = u"Unknown option: %s (try --help)";
+inline constexpr char16_t SConsoleVersion[] = u"qpr2q7p %s";
+inline constexpr char16_t SConsoleNoDisplay[] = u"The window cannot open (%s): converting on the console.";
+inline constexpr char16_t SWindowOneProject[] = u"The window converts the first project only; not converted:";
+inline constexpr char16_t SErrorCaption[] = u"Error:";
+inline constexpr char16_t SHelpAddress[] = u"No web browser could be started; the help is at:";
 
 }  // namespace ql::res

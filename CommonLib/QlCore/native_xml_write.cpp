@@ -13,6 +13,7 @@
 #include "core/code_pages.h"
 #include "core/file_utils.h"
 #include "core/format.h"
+#include "core/pending_files.h"
 #include "core/small_utils.h"
 
 namespace ql {
@@ -75,10 +76,13 @@ class TReplacingFileStream : public TStream {
     FFd = ::mkostemps(Template.data(), 4, O_CLOEXEC);
     if (FFd < 0) Fail(errno);
     FTemp = Template;
+    // Ctrl-C or SIGTERM while writing removes it too.
+    FPendingSlot = RegisterPendingFile(FTemp);
   }
   ~TReplacingFileStream() override {
     if (FFd >= 0) ::close(FFd);
     if (!FTemp.empty()) ::unlink(FTemp.c_str());
+    UnregisterPendingFile(FPendingSlot);
   }
   TReplacingFileStream(const TReplacingFileStream&) = delete;
   TReplacingFileStream& operator=(const TReplacingFileStream&) = delete;
@@ -115,6 +119,8 @@ class TReplacingFileStream : public TStream {
     if (::close(Fd) != 0) Fail(errno);
     if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) Fail(errno);
     FTemp.clear();
+    UnregisterPendingFile(FPendingSlot);
+    FPendingSlot = -1;
   }
 
  private:
@@ -127,6 +133,7 @@ class TReplacingFileStream : public TStream {
   std::filesystem::path FTemp;
   mode_t FMode = 0644;
   int FFd = -1;
+  int FPendingSlot = -1;
   int64_t FPosition = 0;
 };
 

@@ -3,7 +3,9 @@
 // the standard error.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Utils/qpr2q7p/converter_controller.h"
@@ -30,12 +32,31 @@ class TConsoleConverterView : public IConverterView {
   std::FILE* FErr;
 };
 
-// Exit statuses of the console converter.
-inline constexpr int ceDone = 0;       // converted, or the overwrite question answered No
-inline constexpr int ceFailed = 1;     // the conversion raised
-inline constexpr int ceNoProject = 2;  // no argument, or it names no existing file
+// Exit statuses of the program (the usage text documents them).
+inline constexpr int ceDone = 0;       // every project converted; also --help and --version
+inline constexpr int ceFailed = 1;     // a conversion raised
+inline constexpr int ceNoProject = 2;  // no argument, an unknown option, or no such project file
+inline constexpr int ceDeclined = 3;   // the new file exists and the overwrite question was answered No
 
-// Converts the project that the first argument names, as the window does at start-up.
+// What the command line asks for.
+struct TCommandLine {
+  enum TKind : uint8_t { ckConvert, ckHelp, ckVersion, ckBadOption };
+  TKind Kind = ckConvert;
+  std::vector<WideString> Projects;
+  WideString BadOption;
+};
+// "-h"/"--help" and "--version" anywhere before "--" win; any other argument beginning with "-"
+// (but "-" itself) is an unknown option; after "--" every argument is a project.
+TCommandLine ParseCommandLine(const std::vector<WideString>& Arguments);
+// Prints the help, the version or the unknown option's message; the exit status.
+int AnswerCommandLine(const TCommandLine& CommandLine, std::FILE* Out = stdout, std::FILE* Err = stderr);
+
+// Converts each project the arguments name, in turn, as the window does at start-up; the status
+// is that of the first project that was not converted.
 int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out = stdout, std::FILE* Err = stderr);
+
+// Text as a terminal may show it (UTF-8): a CR, alone or before LF, becomes a line break; LF and
+// TAB stay; other control characters come out escaped ("\x1B"), never raw.
+std::string ConsoleText(WideStringView Text);
 
 }  // namespace ql

@@ -1,5 +1,7 @@
 #include "Utils/qpr2q7p/converter_controller.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -15,11 +17,19 @@ namespace ql {
 namespace {
 
 void RunProject(const WideString& FileName, const WideString& NewFileName, const TQPRProject::TLogEvent& OnLog,
-                const TQPRProject::TTargetEvent& OnTarget) {
+                const TQPRProject::TTargetEvent& OnTarget, const TQPRProject::TProgressEvent& OnProgress) {
   TQPRProject Project(FileName);
   Project.OnLog = OnLog;
   Project.OnTarget = OnTarget;
+  Project.OnProgress = OnProgress;
   Project.Save(NewFileName);
+}
+
+// The heap keeps what a large project freed; the idle window gives it back to the system.
+void ReleaseFreedMemory() {
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
 }
 
 int64_t SteadyMilliseconds() {
@@ -48,8 +58,12 @@ bool IsExistingFile(const WideString& FileName) {
   return std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(FileName)), Error);
 }
 
-TConverterController::TConverterController(IConverterView& View)
-    : Runner(RunProject), TickCount(SteadyMilliseconds), FView(View) {}
+TConverterController::TConverterController(IConverterView& View) : TickCount(SteadyMilliseconds), FView(View) {
+  Runner = [this](const WideString& FileName, const WideString& NewFileName, const TQPRProject::TLogEvent& OnLog,
+                  const TQPRProject::TTargetEvent& OnTarget) {
+    RunProject(FileName, NewFileName, OnLog, OnTarget, [this](int Percent) { FView.ShowProgress(Percent); });
+  };
+}
 
 bool TConverterController::ConfirmOverwrite(const WideString& NewFileName) {
   if (!IsExistingFile(NewFileName)) return true;
@@ -60,6 +74,7 @@ bool TConverterController::ConfirmOverwrite(const WideString& NewFileName) {
 TConverterController::TResult TConverterController::ConvertCommandLine(const std::vector<WideString>& Arguments) {
   if (Arguments.empty() || !IsExistingFile(Arguments[0])) return crNothing;
   const WideString FileName = FullFileName(Arguments[0]);
+  FLastFileName = FileName;
   if (!ConfirmOverwrite(NewProjectFileName(FileName))) return crDeclined;
   return ConvertGuarded(FileName);
 }
@@ -69,6 +84,7 @@ TConverterController::TResult TConverterController::ConvertClick() {
   WideString FileName;
   if (!FView.AskProjectFile(FileName)) return crNothing;
   FileName = FullFileName(FileName);
+  FLastFileName = FileName;
   if (!ConfirmOverwrite(NewProjectFileName(FileName))) return crDeclined;
   return ConvertGuarded(FileName);
 }
@@ -77,14 +93,19 @@ void TConverterController::HelpClick() { FView.OpenUrl(res::SHelpUrl); }
 
 TConverterController::TResult TConverterController::ConvertGuarded(const WideString& FileName) {
   // The application's error handler: the message in a message box, the window goes on.
+  WideString Message;
   try {
     ConvertFile(FileName);
-    return crConverted;
   } catch (const std::exception& E) {
-    FView.ShowError(MessageOf(E));
+    Message = MessageOf(E);
   } catch (...) {
-    FView.ShowError(u"Unknown error");
+    Message = u"Unknown error";
   }
+  FView.ShowProgress(-1);
+  ReleaseFreedMemory();
+  if (Message.empty()) return crConverted;
+  FView.LogError(Message);
+  FView.ShowError(Message);
   return crFailed;
 }
 

@@ -28,6 +28,10 @@ class IConverterView {
   // The open dialog; false when the user cancels.
   virtual bool AskProjectFile(WideString& FileName) = 0;
   virtual void OpenUrl(const WideString& Url) = 0;
+  // The conversion's progress in percent; -1 when it has ended.
+  virtual void ShowProgress(int /*Percent*/) {}
+  // A failed conversion's message, before ShowError, for front ends that keep it in their log.
+  virtual void LogError(const WideString& /*Message*/) {}
 };
 
 class TConverterController {
@@ -59,7 +63,10 @@ class TConverterController {
   void LogLine(const WideString& Caption, const WideString& Text);
   void AddTargetRow(const TTargetInfo& Info);
 
-  // Replaces the conversion (tests); the default runs a TQPRProject.
+  // The full name of the project converted last (or being converted); empty before the first.
+  const WideString& LastFileName() const { return FLastFileName; }
+
+  // Replaces the conversion (tests); the default runs a TQPRProject that reports its progress.
   TRunner Runner;
   // Milliseconds of a monotonic clock (tests replace it).
   std::function<int64_t()> TickCount;
@@ -68,6 +75,7 @@ class TConverterController {
   TResult ConvertGuarded(const WideString& FileName);
 
   IConverterView& FView;
+  WideString FLastFileName;
   bool FConverting = false;
 };
 

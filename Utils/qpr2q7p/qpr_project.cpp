@@ -40,6 +40,7 @@ void TQPRProject::Log(const WideString& Caption, const WideString& Text) const {
 }
 
 void TQPRProject::Save(const WideString& NewFileName) {
+  if (OnProgress) FTask->OnProgress = [this](TTask& Task) { OnProgress(Task.Percent()); };
   std::unique_ptr<TNativeXml> Xml = CreateProjectDocument();
   ConvertDocument(Xml->GetRoot());
   Log(res::SWritingProject, NewFileName);

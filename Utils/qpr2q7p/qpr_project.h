@@ -28,6 +28,7 @@ class TQPRProject {
  public:
   using TLogEvent = std::function<void(const WideString& Caption, const WideString& Text)>;
   using TTargetEvent = std::function<void(TTargetInfo& Info)>;
+  using TProgressEvent = std::function<void(int Percent)>;
 
   // Creates the process-wide task object, which the document model reports loading problems to.
   explicit TQPRProject(WideString FileName);
@@ -48,6 +49,7 @@ class TQPRProject {
   WideString FileName;
   TLogEvent OnLog;        // optional
   TTargetEvent OnTarget;  // optional
+  TProgressEvent OnProgress;  // optional: the task's percent while loading
 
  private:
   void Log(const WideString& Caption, const WideString& Text) const;

@@ -6,6 +6,7 @@
 #include "core/ql_lists.h"
 #include "core/ql_object.h"
 #include "core/task.h"
+#include "core/ui_locale.h"
 #include "document/target_factory.h"
 #include "document/typed_fields.h"
 #include "document/typed_links.h"
@@ -41,6 +42,8 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   MLangConverter();
   RegisterListClasses();
   CreateGlobalProgress();
+  // The language of the user interface, from the localized files next to the program.
+  InitializeUILocale();
 
   // Document model: the field and link classes, then the unit itself (its data types are made
   // from the registered field classes), before any target unit registers.
@@ -82,6 +85,7 @@ void ShutDown() {
   ResetFieldFactory();
   ResetClassRegistry();
   FreeGlobalProgress();
+  ResetUILocale();
   ResetSettingsStore();
   FinalizeDebugLog();
 }

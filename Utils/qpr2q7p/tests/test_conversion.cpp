@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
 #include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/qpr_project.h"
@@ -240,7 +241,7 @@ TEST_F(Conversion, ConsoleFrontEnd) {
        ""},
       {"raises", "bad_root", true, ceFailed, {"Reading project:\t@QPR@"},
        "@QPR@ is not a valid Quillory project file or it is corrupted!\n"},
-      {"no_argument", "", false, ceNoProject, {}, "Usage: qpr2q7p PROJECT.qpr (converts it into PROJECT.qpr.q7p)\n"},
+      {"no_argument", "", false, ceNoProject, {}, ConsoleText(res::SConsoleUsage) + "\n"},
       {"missing_file", "", true, ceNoProject, {}, "No such project file: @QPR@\n"},
   };
   for (const Row& R : Rows) {

@@ -1,16 +1,21 @@
 #include "Utils/qpr2q7p/ui/main_form.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -63,7 +68,10 @@ QString DialogFilter(WideStringView Filter) {
 TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent), FController(*this) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(ToQString(res::SMainCaption));
-  setGeometry(287, 120, 570, 527);
+  // Wide enough for the whole title beside the title bar's buttons.
+  const int TitleWidth = fontMetrics().horizontalAdvance(windowTitle()) * 5 / 4 + 160;
+  setGeometry(287, 120, std::max(570, TitleWidth), 527);
+  UrlOpener = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
 
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(0, 0, 0, 0);
@@ -98,6 +106,13 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent), FController(*this) {
   btnHelp->setIconSize(QSize(24, 24));
   connect(btnHelp, &QPushButton::clicked, this, [this] { FController.HelpClick(); });
 
+  // The loading's progress, beside the buttons while a conversion runs.
+  prbProgress = new QProgressBar(pnlTop);
+  prbProgress->setObjectName(QStringLiteral("prbProgress"));
+  prbProgress->setGeometry(288, 22, 200, 22);
+  prbProgress->setRange(0, 100);
+  prbProgress->hide();
+
   pgcMain = new QTabWidget(this);
   pgcMain->setObjectName(QStringLiteral("pgcMain"));
   pgcMain->tabBar()->setAttribute(Qt::WA_Hover);  // hot track
@@ -125,15 +140,24 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent), FController(*this) {
   lstTargets->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Fixed);
   lstTargets->horizontalHeader()->resizeSection(3, 64);
   if (QTableWidgetItem* Header = lstTargets->horizontalHeaderItem(3)) Header->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  PageLayout->addWidget(lstTargets, 1);
+  // The list and the log share the page; both grow with the window, and the user may move the
+  // border between them.
+  auto* Splitter = new QSplitter(Qt::Vertical, shtLog);
+  Splitter->setObjectName(QStringLiteral("splLog"));
+  Splitter->setChildrenCollapsible(false);
+  PageLayout->addWidget(Splitter, 1);
+  lstTargets->setParent(Splitter);
+  Splitter->addWidget(lstTargets);
 
-  memLog = new QPlainTextEdit(shtLog);
+  memLog = new QPlainTextEdit(Splitter);
   memLog->setObjectName(QStringLiteral("memLog"));
-  memLog->setFixedHeight(95);
+  memLog->setMinimumHeight(60);
   memLog->setReadOnly(true);
   memLog->setLineWrapMode(QPlainTextEdit::NoWrap);
   memLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  PageLayout->addWidget(memLog);
+  Splitter->addWidget(memLog);
+  Splitter->setStretchFactor(0, 3);
+  Splitter->setStretchFactor(1, 2);
 
   pgcMain->addTab(shtLog, ToQString(res::SLogPage));
   pgcMain->setCurrentWidget(shtLog);
@@ -141,7 +165,15 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent), FController(*this) {
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::FormCreate(const std::vector<WideString>& Arguments) { FController.ConvertCommandLine(Arguments); }
+void TMainForm::FormCreate(const std::vector<WideString>& Arguments) {
+  FController.ConvertCommandLine(Arguments);
+  for (size_t I = 1; I < Arguments.size(); ++I) AppendLogLine(WideString(res::SWindowOneProject) + u"\t" + Arguments[I]);
+}
+
+QString TMainForm::DialogFolder() const {
+  const WideString& Last = FController.LastFileName();
+  return Last.empty() ? QString() : QFileInfo(ToQString(Last)).absolutePath();
+}
 
 void TMainForm::ClearResults() {
   lstTargets->setRowCount(0);
@@ -179,13 +211,32 @@ void TMainForm::ShowError(const WideString& Message) {
 
 bool TMainForm::AskProjectFile(WideString& FileName) {
   const QString Chosen =
-      QFileDialog::getOpenFileName(this, ToQString(res::SOpenTitle), QString(), DialogFilter(res::SOpenFilter));
+      QFileDialog::getOpenFileName(this, ToQString(res::SOpenTitle), DialogFolder(), DialogFilter(res::SOpenFilter));
   if (Chosen.isEmpty()) return false;
   FileName = FromQString(Chosen);
   return true;
 }
 
-void TMainForm::OpenUrl(const WideString& Url) { QDesktopServices::openUrl(QUrl(ToQString(Url))); }
+void TMainForm::OpenUrl(const WideString& Url) {
+  // Without a browser the address is in the log, to be opened by hand.
+  if (!UrlOpener || !UrlOpener(QUrl(ToQString(Url)))) AppendLogLine(WideString(res::SHelpAddress) + u"\t" + Url);
+}
+
+void TMainForm::ShowProgress(int Percent) {
+  if (Percent < 0) {
+    prbProgress->hide();
+    return;
+  }
+  prbProgress->setValue(std::min(Percent, 100));
+  prbProgress->show();
+}
+
+void TMainForm::LogError(const WideString& Message) {
+  // Kept in the log after the message box closes; its "\r"-joined parts as lines of their own.
+  QString Text = ToQString(Message);
+  Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  memLog->appendPlainText(ToQString(res::SErrorCaption) + QLatin1Char('\t') + Text);
+}
 
 void TMainForm::closeEvent(QCloseEvent* Event) {
   // While a conversion runs the window stays.

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "Utils/qpr2q7p/converter_controller.h"
 
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
+class QUrl;
 class QTabWidget;
 class QTableWidget;
 
@@ -19,15 +22,20 @@ class TMainForm : public QWidget, public IConverterView {
   explicit TMainForm(QWidget* Parent = nullptr);
   ~TMainForm() override;
 
-  // The window's creation step: converts the project the first argument names, before the
-  // window is first shown.
+  // Converts the project the first argument names (the program calls it once the window is
+  // shown); further arguments are logged as not converted.
   void FormCreate(const std::vector<WideString>& Arguments);
+  // Where the open dialog starts: the folder of the project converted last, else empty.
+  QString DialogFolder() const;
 
   TConverterController& Controller() { return FController; }
   QPushButton* ConvertButton() const { return btnConvert; }
   QPushButton* HelpButton() const { return btnHelp; }
   QTableWidget* TargetList() const { return lstTargets; }
   QPlainTextEdit* LogMemo() const { return memLog; }
+  QProgressBar* ProgressBar() const { return prbProgress; }
+  // Opens a web address; false when no browser could be started (tests replace it).
+  std::function<bool(const QUrl&)> UrlOpener;
 
   // IConverterView.
   void ClearResults() override;
@@ -38,6 +46,8 @@ class TMainForm : public QWidget, public IConverterView {
   void ShowError(const WideString& Message) override;
   bool AskProjectFile(WideString& FileName) override;
   void OpenUrl(const WideString& Url) override;
+  void ShowProgress(int Percent) override;
+  void LogError(const WideString& Message) override;
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -47,6 +57,7 @@ class TMainForm : public QWidget, public IConverterView {
   QWidget* pnlTop = nullptr;
   QPushButton* btnConvert = nullptr;
   QPushButton* btnHelp = nullptr;
+  QProgressBar* prbProgress = nullptr;
   QTabWidget* pgcMain = nullptr;
   QWidget* shtLog = nullptr;
   QPlainTextEdit* memLog = nullptr;

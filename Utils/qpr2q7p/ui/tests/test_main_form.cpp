@@ -7,12 +7,15 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTimer>
+#include <QUrl>
+#include <algorithm>
 
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
 #include "Utils/qpr2q7p/ui/main_form.h"
@@ -28,7 +31,12 @@ const std::filesystem::path DataDir = QL_CONVERT_TEST_DATA;
 class TTestForm : public TMainForm {
  public:
   void ShowError(const WideString& Message) override { Errors.push_back(WideToUtf8(Message)); }
+  void ShowProgress(int Percent) override {
+    Progress.push_back(Percent);
+    TMainForm::ShowProgress(Percent);
+  }
   std::vector<std::string> Errors;
+  std::vector<int> Progress;
 };
 
 std::vector<std::string> LogLines(const QPlainTextEdit& Memo) {
@@ -53,7 +61,9 @@ class MainForm : public test::TTempDirTest {
 TEST_F(MainForm, LaidOutAsDeclared) {
   TTestForm Form;
   EXPECT_EQ(Form.windowTitle().toStdString(), "Convert QPR (Quillory 6 project) to Q7P (Quillory 2010 project)");
-  EXPECT_EQ(Form.size(), QSize(570, 527));
+  EXPECT_EQ(Form.height(), 527);
+  // The whole title fits beside the title bar's buttons.
+  EXPECT_GE(Form.width(), std::max(570, Form.fontMetrics().horizontalAdvance(Form.windowTitle()) + 100));
   struct Row { QWidget* Widget; QRect Geometry; const char* Text; };
   const Row Rows[] = {
       {Form.ConvertButton(), QRect(8, 8, 129, 49), "&Convert..."},
@@ -64,7 +74,6 @@ TEST_F(MainForm, LaidOutAsDeclared) {
     EXPECT_EQ(static_cast<QPushButton*>(R.Widget)->text().toStdString(), R.Text);
   }
   EXPECT_EQ(Form.ConvertButton()->toolTip().toStdString(), "Open the file and convert it!");
-  EXPECT_EQ(Form.LogMemo()->height(), 95);
   EXPECT_EQ(Form.LogMemo()->lineWrapMode(), QPlainTextEdit::NoWrap);
   QTableWidget& List = *Form.TargetList();
   ASSERT_EQ(List.columnCount(), 4);
@@ -153,7 +162,11 @@ TEST_F(MainForm, FailureIsShownAndTheWindowGoesOn) {
   EXPECT_EQ(Asked, 1);
   ASSERT_EQ(Form.Errors.size(), 1u);
   EXPECT_EQ(Form.Errors[0], OldFile.string() + " is not a valid Quillory project file or it is corrupted!");
-  EXPECT_EQ(LogLines(*Form.LogMemo()), std::vector<std::string>{"Reading project:\t" + OldFile.string()});
+  // The message stays in the log once its box is closed.
+  EXPECT_EQ(LogLines(*Form.LogMemo()),
+            (std::vector<std::string>{"Reading project:\t" + OldFile.string(),
+                                      "Error:\t" + OldFile.string() +
+                                          " is not a valid Quillory project file or it is corrupted!"}));
   EXPECT_EQ(Form.TargetList()->rowCount(), 0);
   EXPECT_TRUE(Form.ConvertButton()->isEnabled());
   EXPECT_EQ(test::ReadBytes(Dir / "bad_root.qpr.q7p"), "kept");
@@ -170,4 +183,52 @@ TEST_F(MainForm, EscapeWhilePumpingIsACancelRequest) {
   EXPECT_TRUE(IsEscape);
   EXPECT_FALSE(UI.TakeMessage(IsEscape));
   EXPECT_FALSE(IsEscape);
+}
+
+TEST_F(MainForm, LogPaneGrowsWithTheWindow) {
+  TTestForm Form;
+  Form.show();
+  QCoreApplication::processEvents();
+  const int Before = Form.LogMemo()->height();
+  const int ListBefore = Form.TargetList()->height();
+  Form.resize(Form.width(), Form.height() + 300);
+  QCoreApplication::processEvents();
+  EXPECT_GT(Form.LogMemo()->height(), Before + 50);
+  EXPECT_GT(Form.TargetList()->height(), ListBefore + 50);
+}
+
+TEST_F(MainForm, ConversionShowsProgressAndRemembersTheFolder) {
+  const std::filesystem::path OldFile = Place("mixed");
+  TTestForm Form;
+  EXPECT_TRUE(Form.DialogFolder().isEmpty());
+  Form.FormCreate({Utf8ToWide(OldFile.string()), u"second.qpr"});
+  ASSERT_FALSE(Form.Progress.empty());
+  EXPECT_TRUE(std::any_of(Form.Progress.begin(), Form.Progress.end(), [](int P) { return P > 0 && P <= 100; }));
+  EXPECT_EQ(Form.Progress.back(), -1);  // hidden once done
+  EXPECT_TRUE(Form.ProgressBar()->isHidden());
+  EXPECT_EQ(Form.DialogFolder().toStdString(), Dir.string());
+  // Only the first project is converted; the others are named in the log.
+  EXPECT_EQ(LogLines(*Form.LogMemo()).back(), "The window converts the first project only; not converted:\tsecond.qpr");
+  EXPECT_FALSE(std::filesystem::exists(Dir / "second.qpr.q7p"));
+}
+
+TEST_F(MainForm, HelpWithoutBrowserLogsTheAddress) {
+  struct Row { const char* Name; bool Opens; size_t Lines; };
+  for (const Row& R : {Row{"browser_opens", true, 0}, Row{"no_browser", false, 1}}) {
+    SCOPED_TRACE(R.Name);
+    TTestForm Form;
+    std::vector<std::string> Opened;
+    Form.UrlOpener = [&](const QUrl& Url) {
+      Opened.push_back(Url.toString().toStdString());
+      return R.Opens;
+    };
+    Form.HelpButton()->click();
+    EXPECT_EQ(Opened, std::vector<std::string>{"https://help.quillory.com/qpr2q7p"});
+    const std::vector<std::string> Lines = LogLines(*Form.LogMemo());
+    const size_t Written = Lines.size() == 1 && Lines[0].empty() ? 0 : Lines.size();
+    ASSERT_EQ(Written, R.Lines);
+    if (R.Lines) {
+      EXPECT_EQ(Lines[0], "No web browser could be started; the help is at:\thttps://help.quillory.com/qpr2q7p");
+    }
+  }
 }
