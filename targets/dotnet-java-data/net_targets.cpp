@@ -1,5 +1,6 @@
 #include "targets/dotnet-java-data/net_targets.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -24,6 +25,7 @@ constexpr const char16_t* BuildOptionNames[] = {u"scanimages",       u"setrightt
                                                 u"deleteresx",       u"deleteresources"};
 
 constexpr TOutputItems NetOutputItems = TOutputItems::FromBits(2);
+constexpr uintmax_t MaxProjectFileSize = uintmax_t(16) << 20;
 
 // The project file's name without folder and extension.
 AnsiString BaseNameOf(const AnsiString& FileName) { return ChangeStoredFileExt(StoredFileName(FileName), ""); }
@@ -523,6 +525,10 @@ AnsiString TNetBinaryTarget::FindProjectFile() const {
 
 TFontPurpose TNetBinaryTarget::GetFontPurpose() const {
   if (!HasFileExt(ProjectFile, ".bdsproj") || !StoredFileExists(ProjectFile)) return fpNet;
+  // A project file is small; a huge one is no Delphi project to read whole.
+  std::error_code Ec;
+  const auto Size = std::filesystem::file_size(ToSystemPath(ProjectFile), Ec);
+  if (Ec || Size > MaxProjectFileSize) return fpNet;
   std::ifstream In(ToSystemPath(ProjectFile), std::ios::binary);
   std::ostringstream Text;
   Text << In.rdbuf();

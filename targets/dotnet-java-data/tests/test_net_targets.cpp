@@ -188,7 +188,9 @@ TEST_F(NetTargets, AssemblyVclOptions) {
     EXPECT_EQ(Target->VclOptions, Case.Options);
     EXPECT_EQ(Target->VclScaling, Case.Scaling);
     const std::string Out = TargetsOf(Saved(*Document));
-    if (Case.WrittenBack) EXPECT_EQ(Out.find("<vcloptions") != std::string::npos, *Case.Element != '\0') << Out;
+    if (Case.WrittenBack) {
+      EXPECT_EQ(Out.find("<vcloptions") != std::string::npos, *Case.Element != '\0') << Out;
+    }
     EXPECT_EQ(Out.find("checkscaled"), std::string::npos) << "the older attribute is not written";
   }
 }
