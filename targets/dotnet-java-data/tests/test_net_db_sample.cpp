@@ -15,10 +15,6 @@ namespace {
 
 const fs::path Examples = fs::path(QL_TEST_DATA) / ".." / ".." / ".." / ".." / "examples";
 
-std::string WithoutDocumentDate(std::string Text) {
-  return std::regex_replace(Text, std::regex("(<document [^>]*) date=\"[0-9]+\""), "$1");
-}
-
 }  // namespace
 
 class NetDbSample : public NetDbTest {

@@ -13,11 +13,6 @@ namespace {
 
 const fs::path Examples = fs::path(QL_TEST_DATA) / ".." / ".." / ".." / ".." / "examples";
 
-// The document's own date is the time of saving; everything else must come back as it was.
-std::string WithoutDocumentDate(std::string Text) {
-  return std::regex_replace(Text, std::regex("(<document [^>]*) date=\"[0-9]+\""), "$1");
-}
-
 void CopyTree(const fs::path& From, const fs::path& To) {
   fs::create_directories(To);
   fs::copy(From, To, fs::copy_options::recursive | fs::copy_options::overwrite_existing);

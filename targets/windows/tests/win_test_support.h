@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/tests/test_file_bytes.h"
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -34,18 +36,9 @@ namespace ql::wintest {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadBytes(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::ostringstream Out;
-  Out << In.rdbuf();
-  return Out.str();
-}
-
-inline void WriteBytes(const fs::path& Path, const std::string& Bytes) {
-  fs::create_directories(Path.parent_path());
-  std::ofstream Out(Path, std::ios::binary);
-  Out << Bytes;
-}
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
+using testfiles::WithoutDocumentDate;
 
 inline fs::path DataPath(const std::string& Name) { return fs::path(QL_TEST_DATA) / Name; }
 
@@ -80,11 +73,6 @@ inline TParsedXml ParseXml(const std::string& Text) {
   TMemoryStream Stream("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + Text);
   Parsed.File->LoadFromStream(Stream);
   return Parsed;
-}
-
-// The document's own date is the time of saving; everything else must come back as it was.
-inline std::string WithoutDocumentDate(std::string Text) {
-  return std::regex_replace(Text, std::regex("(<document [^>]*) date=\"[0-9]+\""), "$1");
 }
 
 class WinTest : public ::testing::Test {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/tests/test_file_bytes.h"
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,25 +34,11 @@ namespace ql::xsdtest {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadBytes(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::ostringstream Out;
-  Out << In.rdbuf();
-  return Out.str();
-}
-
-inline void WriteBytes(const fs::path& Path, const std::string& Bytes) {
-  fs::create_directories(Path.parent_path());
-  std::ofstream Out(Path, std::ios::binary);
-  Out << Bytes;
-}
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
+using testfiles::WithoutDocumentDate;
 
 inline fs::path DataPath(const std::string& Name) { return fs::path(QL_TEST_DATA) / Name; }
-
-// The document's own date is the time of saving; everything else must come back as it was.
-inline std::string WithoutDocumentDate(const std::string& Text) {
-  return std::regex_replace(Text, std::regex("(<document [^>]*) date=\"[0-9]+\""), "$1");
-}
 
 // A project of the old format around the given target elements.
 inline std::string Project(const std::string& Targets) {
