@@ -891,7 +891,8 @@ AnsiString DescrambleHex(std::string_view HexText, uint16_t StartKey) {
     const int Hi = HexValue(HexText[I]), Lo = HexValue(HexText[I + 1]);
     const uint8_t Scrambled = Hi < 0 || Lo < 0 ? 0 : uint8_t(Hi * 16 + Lo);
     R += char(Scrambled ^ uint8_t(Key >> 8));
-    Key = uint16_t(ScrambleC2 - uint16_t(Scrambled + Key) * ScrambleC1);
+    // Unsigned arithmetic: the key wraps at 16 bits, and int products would overflow.
+    Key = uint16_t(uint32_t(ScrambleC2) - uint32_t(uint16_t(Scrambled + Key)) * uint32_t(ScrambleC1));
   }
   return R;
 }
