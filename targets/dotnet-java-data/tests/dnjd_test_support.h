@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/ql_lists.h"
 #include "core/task.h"
 #include "core/task_ui.h"
@@ -119,23 +117,14 @@ class DnjdTest : public ::testing::Test {
     Task = std::make_unique<TTask>();
     Task->Verbose = false;
     SetGlobalTask(Task.get());
-    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string Name = std::string(Info->test_suite_name()) + "." + Info->name();
-    for (char& C : Name)
-      if (C == '/') C = '_';
-    // One folder per process: several checkouts may run their tests at once.
-    Folder = fs::path(::testing::TempDir()) / ("ql_dnjd_tests_" + std::to_string(::getpid())) / Name;
-    fs::remove_all(Folder);
-    fs::create_directories(Folder);
+    Folder = testfiles::MakeTestFolder("ql_dnjd_tests");
   }
 
   void TearDown() override {
     SetGlobalTask(nullptr);
     Task.reset();
     ResetAll();
-    std::error_code Ec;
-    fs::remove_all(Folder, Ec);
-    fs::remove(Folder.parent_path(), Ec);
+    testfiles::RemoveTestFolder(Folder);
   }
 
   static void ResetAll() {

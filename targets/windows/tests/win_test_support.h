@@ -88,21 +88,14 @@ class WinTest : public ::testing::Test {
     Task = std::make_unique<TTask>();
     Task->Verbose = false;
     SetGlobalTask(Task.get());
-    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string Name = std::string(Info->test_suite_name()) + "." + Info->name();
-    for (char& C : Name)
-      if (C == '/') C = '_';
-    Folder = fs::path(::testing::TempDir()) / "ql_win_tests" / Name;
-    fs::remove_all(Folder);
-    fs::create_directories(Folder);
+    Folder = testfiles::MakeTestFolder("ql_win_tests");
   }
 
   void TearDown() override {
     SetGlobalTask(nullptr);
     Task.reset();
     ResetAll();
-    std::error_code Ec;
-    fs::remove_all(Folder, Ec);
+    testfiles::RemoveTestFolder(Folder);
   }
 
   static void ResetAll() {
