@@ -40,6 +40,8 @@ class TXmlTarget : public TFileTarget {
   void StartScanTask() override;
   bool PrepareScan(int Mode, int& StepCount) override;
   void Scan(int Mode) override;
+  AnsiString GetOutputFileName() const override;
+  AnsiString GetRunFileName() const override;
 
   TXmlTagKey& GetKeys() const { return *FKeys; }
   // Takes a copy of Value when it differs and gives every item its rule's data again.
