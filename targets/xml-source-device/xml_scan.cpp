@@ -109,7 +109,49 @@ TXmlScan::TXmlScan(TXmlTarget& Target) : FTarget(Target), FDocument(Target.GetDo
 int TXmlScan::LanguageCount() const { return FDocument ? FDocument->GetLanguageCount() : 0; }
 TLanguage* TXmlScan::Language(int Index) const { return FDocument->GetLanguage(Index); }
 
+TQlXmlTag* TXmlScan::FindLanguageSibling(TQlXmlTag& Tag, const WideString& Lang) {
+  // The sibling that belongs to this element: after it, before the next element of its name in
+  // the native language, so that elements sharing a name keep their own translations.
+  TQlXmlTag* Parent = Tag.Owner();
+  if (!Parent) return nullptr;
+  const auto Children = Parent->Children();
+  auto It = std::find(Children.begin(), Children.end(), &Tag);
+  if (It == Children.end()) return nullptr;
+  for (++It; It != Children.end(); ++It) {
+    TQlXmlTag* Sibling = *It;
+    if ((Sibling->Kind != xkElement && Sibling->Kind != xkEmptyElement) || Sibling->Name() != Tag.Name()) continue;
+    const WideString SiblingLang = Sibling->GetLang();
+    if (SiblingLang == Lang) return Sibling;
+    bool Case = false;
+    if (SiblingLang.empty() || MatchesNativeLanguage(SiblingLang, Case)) return nullptr;
+  }
+  return nullptr;
+}
+
+int TXmlScan::GroupEnd(TQlXmlTag& Tag) const {
+  TQlXmlTag* Parent = Tag.Owner();
+  const auto Children = Parent->Children();
+  size_t I = static_cast<size_t>(std::find(Children.begin(), Children.end(), &Tag) - Children.begin());
+  size_t End = I + 1;
+  for (size_t J = I + 1; J < Children.size(); ++J) {
+    const TQlXmlTag* Sibling = Children[J];
+    if ((Sibling->Kind != xkElement && Sibling->Kind != xkEmptyElement) || Sibling->Name() != Tag.Name()) continue;
+    bool Case = false;
+    const WideString Lang = Sibling->GetLang();
+    if (Lang.empty() || MatchesNativeLanguage(Lang, Case)) break;
+    End = J + 1;
+  }
+  return static_cast<int>(End);
+}
+
 bool TXmlScan::MatchesNativeLanguage(const WideString& Lang) {
+  bool Case = false;
+  const bool Matches = MatchesNativeLanguage(Lang, Case);
+  if (Case) CaseMismatch = true;
+  return Matches;
+}
+
+bool TXmlScan::MatchesNativeLanguage(const WideString& Lang, bool& CaseOnly) const {
   const TLanguage* Native = FTarget.GetNativeLanguage();
   if ((!Native || Native->IsEmpty()) && FDocument) Native = FDocument->GetNativeLanguage();
   if (!Native) return true;
@@ -120,7 +162,7 @@ bool TXmlScan::MatchesNativeLanguage(const WideString& Lang) {
     bool Same = true;
     for (size_t I = 0; I < 3; ++I) Same = Same && SameNoCase(Parts[I], Own[I]);
     if (Same) {
-      CaseMismatch = true;
+      CaseOnly = true;
       return true;
     }
   }
@@ -252,10 +294,9 @@ void TXmlScan::ScanText(TXmlItem& Item, TQlXmlItem& Node, const TXmlKey* Rule, T
 
   if (IsElement(Node) && FTarget.Multilingual && !Building) {
     auto& Tag = static_cast<TQlXmlTag&>(Node);
-    TQlXmlTag* Parent = Tag.Owner();
     TRow* Row = Link->GetRow();
-    for (int L = 0; Parent && Row && L < LanguageCount() && L < Row->GetTranslationCount(); ++L) {
-      const TQlXmlTag* Sibling = Parent->FindChild(Tag.Name(), -1, Utf8ToWide(Language(L)->GetName()));
+    for (int L = 0; Row && L < LanguageCount() && L < Row->GetTranslationCount(); ++L) {
+      const TQlXmlTag* Sibling = FindLanguageSibling(Tag, Utf8ToWide(Language(L)->GetName()));
       TTranslation* Translation = Row->GetTranslation(L);
       const TField* Value = Translation->GetValue();
       if (!Sibling || (Value && !Value->IsNull() && !Value->GetText().empty())) continue;
@@ -339,16 +380,23 @@ TQlXmlItem* TXmlScan::GetLanguageCopy(const TXmlItem& Item, TQlXmlItem& Node, TQ
   TQlXmlTag* Parent = Tag.Owner();
   if (!Parent) return nullptr;  // the root element has no place for a sibling
   TQlXmlTag* Copy = nullptr;
-  if (FTarget.Multilingual) Copy = Parent->FindChild(Tag.Name(), -1, Utf8ToWide(L->GetName()));
+  if (FTarget.Multilingual) Copy = FindLanguageSibling(Tag, Utf8ToWide(L->GetName()));
   if (!Copy) {
+    // In a multilingual file the copy joins the element's own group of languages, where the
+    // next scan finds it again; otherwise it goes to the end of the parent.
+    int At = FTarget.Multilingual ? GroupEnd(Tag) : -1;
+    auto Add = [&](std::unique_ptr<TQlXmlTag> Child) {
+      if (At < 0) return Parent->AddChildBeforeSpace(std::move(Child));
+      return Parent->AddChildAt(std::move(Child), At++);
+    };
     if (PreviousNode && PreviousNode->Kind == xkWhiteSpace) {
       auto Space = std::make_unique<TQlXmlTag>();
       Space->Assign(*PreviousNode);
-      Parent->AddChildBeforeSpace(std::move(Space));
+      Add(std::move(Space));
     }
     auto Made = std::make_unique<TQlXmlTag>();
     Made->Assign(Tag);
-    Copy = Parent->AddChildBeforeSpace(std::move(Made));
+    Copy = Add(std::move(Made));
   }
   // The copy's attributes that are rows take that language's text.
   if (const auto* TagItem = dynamic_cast<const TXmlTag*>(&Item))

@@ -37,6 +37,9 @@ class TXmlScan {
 
  private:
   bool MatchesNativeLanguage(const WideString& Lang);
+  bool MatchesNativeLanguage(const WideString& Lang, bool& CaseOnly) const;
+  TQlXmlTag* FindLanguageSibling(TQlXmlTag& Tag, const WideString& Lang);
+  int GroupEnd(TQlXmlTag& Tag) const;
   void ScanText(TXmlItem& Item, TQlXmlItem& Node, const TXmlKey* Rule, TQlXmlTag* PreviousNode);
   void ScanSegments(TXmlItem& Item, TQlXmlItem& Node, TQlXmlTag* PreviousNode);
   void ScanBinary(TXmlItem& Item, TQlXmlItem& Node, bool Image, TQlXmlTag* PreviousNode);

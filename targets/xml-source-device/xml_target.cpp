@@ -139,6 +139,12 @@ bool TXmlTarget::PrepareScan(int, int& StepCount) {
   return true;
 }
 
+void TXmlTarget::SetOutputItems(TOutputItems Value) {
+  if (Value == FOutputItems) return;
+  FOutputItems = Value;
+  Changed();
+}
+
 AnsiString TXmlTarget::GetOutputFileName() const {
   const TDocument* Document = GetDocument();
   // The all-languages file is the file of no language.
