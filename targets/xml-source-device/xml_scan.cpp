@@ -355,9 +355,26 @@ void TXmlScan::ScanBinary(TXmlItem& Item, TQlXmlItem& Node, bool Image, TQlXmlTa
   Item.PlainText.clear();
 }
 
-void TXmlScan::ScanSource(TXmlItem& Item, TQlXmlItem& Node, TQlXmlTag*) {
-  // Embedded program source keeps its text until the source scanner reads it.
-  Item.PlainText = NodeText(Node);
+void TXmlScan::ScanSource(TXmlItem& Item, TQlXmlItem& Node, TQlXmlTag* PreviousNode) {
+  TSourceItem* Source = Item.GetSourceItem();
+  if (Source) {
+    Source->MarkUsed();
+  } else {
+    auto Created = QlCreate<TSourceItem>();
+    Source = Created.get();
+    Source->SetNode(Item.GetNode());
+    Source->SetParent(&Item);
+    Created.release();  // the item owns it now
+  }
+  const TSourceCode& Code = Item.Data->GetSourceCode();
+  const WideString Text = NodeText(Node);
+  const WideString Output = ScanSourceText(FTarget, *Source, Code, Text, -1);
+  if (Building && !AllLanguages) SetNodeText(Node, Output);
+  if (Building && AllLanguages && IsLeaf(Node))
+    for (int L = 0; L < LanguageCount(); ++L)
+      if (TQlXmlItem* Copy = GetLanguageCopy(Item, Node, PreviousNode, L))
+        SetNodeText(*Copy, ScanSourceText(FTarget, *Source, Code, Text, L));
+  Item.PlainText.clear();
 }
 
 bool TXmlScan::IsLeaf(const TQlXmlItem& Node) const {
