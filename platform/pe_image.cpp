@@ -77,6 +77,7 @@ uint64_t TPeImage::RvaToOffset(uint32_t Rva) const {
 
 bool TPeImage::BytesAtRva(uint32_t Rva, uint32_t Size, std::string_view& Bytes) const {
   Bytes = {};
+  if (Size == 0) return true;  // nothing to read, wherever it points
   const uint64_t Offset = RvaToOffset(Rva);
   if (Offset == UINT64_MAX || !Fits(FData, Offset, Size)) return false;
   const int Index = SectionOfRva(Rva);

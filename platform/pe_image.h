@@ -56,7 +56,7 @@ class TPeImage {
   // Index of the section whose virtual range holds Rva, or -1.
   int SectionOfRva(uint32_t Rva) const;
   // The Size bytes at Rva, when they all lie in the file (in one section's raw data, or in the
-  // headers); an empty view with Ok false otherwise.
+  // headers); false with an empty view otherwise. Zero bytes are always there.
   bool BytesAtRva(uint32_t Rva, uint32_t Size, std::string_view& Bytes) const;
   // File position of Rva, or UINT64_MAX when no section's raw data (nor the headers) holds it.
   uint64_t RvaToOffset(uint32_t Rva) const;

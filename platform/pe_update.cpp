@@ -70,7 +70,16 @@ std::string ReplaceImageResources(std::string_view Data, const std::vector<TPeRe
   if (!PowerOfTwo(Image.FileAlignment) || !PowerOfTwo(Image.SectionAlignment))
     throw EPeError("section or file alignment is no power of two");
   const uint32_t FA = Image.FileAlignment, SA = Image.SectionAlignment;
+  if (FA > 0x10000) throw EPeError("file alignment larger than 64 KB");
   const std::vector<TPeSection>& Sections = Image.Sections();
+  // As the loader wants them: sections in ascending, non-overlapping virtual ranges after the
+  // headers. Anything else could map the new resources through another section.
+  uint64_t Previous = Image.SizeOfHeaders;
+  for (const TPeSection& S : Sections) {
+    if (S.VirtualAddress < Previous) throw EPeError("sections overlap or are out of order");
+    Previous = uint64_t{S.VirtualAddress} + AlignUp(VirtualExtent(S), SA);
+  }
+  if (Previous > UINT32_MAX) throw EPeError("image too large");
 
   // Where the sections' raw data and virtual ranges end.
   uint64_t RawEnd = std::min<uint64_t>(Image.SizeOfHeaders, Data.size());
@@ -212,6 +221,15 @@ std::string ReplaceImageResources(std::string_view Data, const std::vector<TPeRe
     Put32(Out, Image.DirectoryEntryOffset(DirSecurity) + 4ull, 0);
   }
   Put32(Out, CheckSumOffset(Image), PeChecksum(Out, CheckSumOffset(Image)));
+
+  // What was written must read back whole.
+  const TPeResourceTree Check = ReadResourceTree(TPeImage(Out));
+  size_t Count = 0;
+  for (const TPeResType& T : Check.Types) {
+    if (T.Broken) throw EPeError("the rewritten resources do not read back: " + T.Error);
+    for (const TPeResName& N : T.Names) Count += N.Languages.size();
+  }
+  if (Count > Entries.size()) throw EPeError("the rewritten resources do not read back");
   return Out;
 }
 
