@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth libxcb1-dev
   default-jdk-headless
   python3-pefile llvm
+  netpbm
 )
 
 missing=()
