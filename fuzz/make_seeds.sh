@@ -71,4 +71,8 @@ printf '\002<keywords><item name="Label" class="TRadLabel"/></keywords>' > "$out
 
 # Options: the options files the tests read.
 for f in $(find "$root" -name '*.qlo' -not -path '*/build*' -size -64k); do seed fuzz_options "" "$f"; done
+# Palm databases and bitmaps (mode byte 000: a bitmap family).
+palm=$root/targets/xml-source-device/tests/data/palm
+for f in "$palm"/*.prc; do seed fuzz_palm_database "" "$f"; done
+for f in "$palm"/*.palm; do seed fuzz_palm_bitmap 000 "$f"; done
 echo "seeds in $out"
