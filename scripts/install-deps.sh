@@ -11,6 +11,7 @@ PACKAGES=(
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
   xvfb xauth libxcb1-dev
   default-jdk-headless
+  python3-pefile llvm
   netpbm
   libexpat1-dev libpugixml-dev valgrind
 )
