@@ -11,6 +11,7 @@ PACKAGES=(
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
   xvfb xauth libxcb1-dev
   default-jdk-headless
+  libsqlite3-dev libmariadb-dev mariadb-server unixodbc unixodbc-dev libsqliteodbc odbc-mariadb
 )
 
 missing=()
