@@ -71,4 +71,10 @@ printf '\002<keywords><item name="Label" class="TRadLabel"/></keywords>' > "$out
 
 # Options: the options files the tests read.
 for f in $(find "$root" -name '*.qlo' -not -path '*/build*' -size -64k); do seed fuzz_options "" "$f"; done
+
+# PE images: the MinGW fixtures of the PE reader tests.
+for f in "$root"/platform/tests/data/pe/*.exe "$root"/platform/tests/data/pe/*.dll "$root"/targets/windows/tests/data/pe/*.exe "$root"/targets/windows/tests/data/pe/*.dll; do
+  seed fuzz_pe_reader "" "$f"
+  seed fuzz_pe_checks "" "$f"
+done
 echo "seeds in $out"
