@@ -13,6 +13,7 @@ PACKAGES=(
   default-jdk-headless
   python3-pefile llvm
   netpbm
+  libexpat1-dev libpugixml-dev valgrind
   libsqlite3-dev libmariadb-dev mariadb-server unixodbc unixodbc-dev libsqliteodbc odbc-mariadb
 )
 
