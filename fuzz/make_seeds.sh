@@ -77,4 +77,9 @@ for f in "$root"/platform/tests/data/pe/*.exe "$root"/platform/tests/data/pe/*.d
   seed fuzz_pe_reader "" "$f"
   seed fuzz_pe_checks "" "$f"
 done
+
+# Palm databases and bitmaps (mode byte 000: a bitmap family).
+palm=$root/targets/xml-source-device/tests/data/palm
+for f in "$palm"/*.prc; do seed fuzz_palm_database "" "$f"; done
+for f in "$palm"/*.palm; do seed fuzz_palm_bitmap 000 "$f"; done
 echo "seeds in $out"

@@ -29,4 +29,10 @@ std::string CompressBitmapRows(std::string_view Pixels, TPalmCompression Method,
 TRgbaImage UnpackPalmPixels(std::string_view Data, int Width, int Height, size_t RowBytes, int PixelSize);
 std::string PackPalmPixels(const TRgbaImage& Image, int Width, int Height, size_t RowBytes, int PixelSize);
 
+// A picture holding Image as a 24-bit Windows bitmap, and the pixels of any picture (an empty
+// image when it has none or they do not decode).
+class TQlPicture;
+void PalmImageToPicture(const TRgbaImage& Image, TQlPicture& Picture);
+TRgbaImage PalmPictureToImage(const TQlPicture* Picture);
+
 }  // namespace ql
