@@ -135,6 +135,9 @@ class TQlXmlEntities : public TQlObject {
   WideString BaseFolder;
   // Taken from XmlExternalDocumentsAllowed() at creation.
   bool AllowExternalDocuments;
+  // A folder whose tree the document's own local DTDs and entities come from: files inside it
+  // load even while external documents are refused (empty: none).
+  WideString LocalFolder;
   uint64_t ExpansionLimit = XmlDefaultExpansionLimit;
   uint64_t ExpandedChars = 0;  // characters produced by entity replacement so far
 
@@ -151,6 +154,7 @@ class TQlXmlEntities : public TQlObject {
   WideString ReadLiteral(WideString& Text, bool Resolve) const;
   WideString ResolveSystemLiteral(const WideString& Literal, const WideString& Folder) const;
   void NoteSkipped(const WideString& What) const;
+  bool IsInLocalFolder(const WideString& FileName) const;
 
   std::vector<std::unique_ptr<TQlXmlEntity>> FItems;
   std::vector<std::unique_ptr<TQlXmlEntity>> FParameterEntities;
