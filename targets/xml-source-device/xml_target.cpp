@@ -178,6 +178,9 @@ void TXmlTarget::Scan(int) {
                 : HasBit(XmlOptions, xoRemoveWhiteSpaces) ? xoSplitWhiteSpace
                                                           : TQlXmlOptions(0);
   Xml.ExpandEntities = EntityOptions & XmlExpandAll;
+  // The file's own DTDs and entities, in its folder tree, load; others only when the setting
+  // allows external documents.
+  Xml.Entities().LocalFolder = Utf8ToWide(ToSystemPath(FileName).parent_path().string());
   Xml.LoadFromFile(ToSystemPath(FileName));
   if (Xml.Truncated || !Xml.Root()) throw XMLException(Format(res::SXmlFileTruncated, {Utf8ToWide(FileName)}));
   Xml.NumberTags();

@@ -199,6 +199,44 @@ TEST_F(XmlTarget, OneLanguageBuildRenamesTheLanguageTags) {
   EXPECT_EQ(ReadBytes(Output), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r><t xml:lang=\"fi_FI\">Text</t></r>\n");
 }
 
+TEST_F(XmlTarget, EntitiesOfTheFilesOwnDtdLoadOthersAreRefused) {
+  fs::create_directories(Folder / "doc" / "dtd");
+  fs::create_directories(Folder / "outside");
+  WriteBytes(Folder / "doc" / "dtd" / "names.dtd", "<!ENTITY product \"Widget\">\n<!ENTITY % more SYSTEM \"more.ent\">\n%more;\n");
+  WriteBytes(Folder / "doc" / "dtd" / "more.ent", "<!ENTITY maker \"Acme\">\n");
+  WriteBytes(Folder / "outside" / "secret.dtd", "<!ENTITY product \"Secret\">\n");
+  struct Row {
+    const char* Name;
+    std::string System;
+    const char* Rows;  // nullptr: the scan fails
+  } Rows[] = {
+      {"relative path in the file's tree", "dtd/names.dtd", "|r[0].t[0]|Widget by Acme\n"},
+      {"absolute path in the file's tree", (Folder / "doc" / "dtd" / "names.dtd").string(), "|r[0].t[0]|Widget by Acme\n"},
+      {"relative path that climbs out", "../outside/secret.dtd", nullptr},
+      {"absolute path outside", (Folder / "outside" / "secret.dtd").string(), nullptr},
+      {"web address", "http://127.0.0.1:9/names.dtd", nullptr},
+      {"missing local entity file", "dtd/missing.ent", nullptr},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    WriteBytes(Folder / "doc" / "t.xml",
+               "<!DOCTYPE r SYSTEM \"" + R.System + "\">\n<r><t>&product; by &maker;</t></r>\n");
+    const size_t Before = Errors().size();
+    auto Document = NewDocument({"fi"});
+    auto* Target = AddTarget<TXmlTarget>(*Document, "doc/t.xml");
+    Target->SetKeys(*Rules(R"(<key name="r"><key name="t"/></key>)"));
+    ScanAll(*Document);
+    if (R.Rows) {
+      EXPECT_EQ(Errors().size(), Before);
+      EXPECT_EQ(Dump(*Target), R.Rows);
+    } else {
+      EXPECT_EQ(Errors().size(), Before + 1) << "the entities stay unknown";
+      EXPECT_EQ(Target->GetRowCount(), 0);
+    }
+  }
+  EXPECT_FALSE(LogLines(lkWarning).empty()) << "refused documents are noted";
+}
+
 TEST_F(XmlTarget, MalformedFileIsAnErrorOfTheTarget) {
   WriteBytes(Folder / "bad.xml", "<r><t>Text</r>\n");
   auto Document = NewDocument({"fi"});
