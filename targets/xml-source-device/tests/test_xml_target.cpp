@@ -237,6 +237,33 @@ TEST_F(XmlTarget, EntitiesOfTheFilesOwnDtdLoadOthersAreRefused) {
   EXPECT_FALSE(LogLines(lkWarning).empty()) << "refused documents are noted";
 }
 
+TEST_F(XmlTarget, EmbeddedSourceCodeMakesRowsOfItsStrings) {
+  WriteBytes(Folder / "page.xml",
+             "<page><script>alert(\"Hello\"); // \"not this\"\nvar s = 'Bye' + \"!\";</script></page>\n");
+  auto Document = NewDocument({"fi", "de"});
+  auto* Target = AddTarget<TXmlTarget>(*Document, "page.xml");
+  Target->SetKeys(*Rules(R"(<key name="page"><key name="script" language="sclJavaScript"/></key>)"));
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(Dump(*Target), "|page[0].script[0].Hello|Hello\n|page[0].script[0].Bye!|Bye!\n");
+  Translate(FindRowByNative(*Target, u"Hello"), 0, u"Hei \"sinä\"");
+  Translate(FindRowByNative(*Target, u"Hello"), 1, u"Hallo");
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  const AnsiString Output = Target->GetLocalizedFile().GetLocalizedFileName(Target->FileName, Document->GetLanguage(0), false);
+  EXPECT_NE(ReadBytes(Output).find("<script>alert(\"Hei \\\"sin\xC3\xA4\\\"\"); // \"not this\"\nvar s = \"Bye!\";</script>"),
+            std::string::npos)
+      << ReadBytes(Output);
+
+  // A joined literal takes the quote of its last part. All languages in one file: one copy of the
+  // element per language.
+  Target->SetOutputItems(TOutputItems{oiMultilingualFile});
+  BuildDocument(*Document, Target, -1);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  const std::string All = ReadBytes(Target->GetLocalizedFile().GetLocalizedFileName(Target->FileName, nullptr, false));
+  EXPECT_NE(All.find("<script xml:lang=\"de\">alert(\"Hallo\");"), std::string::npos) << All;
+}
+
 TEST_F(XmlTarget, MalformedFileIsAnErrorOfTheTarget) {
   WriteBytes(Folder / "bad.xml", "<r><t>Text</r>\n");
   auto Document = NewDocument({"fi"});
