@@ -1,15 +1,27 @@
 // libFuzzer target: the source-code scanner of every language, the XLIFF reader and the XML
 // target's key-rule scan, on arbitrary file bytes. The first byte picks the kind; each file is
-// scanned and then built, as the program does it, after the program's own start-up.
+// scanned and then built. Only the registrations these targets need run, so the target links the
+// libraries up to its own subsystem and no more.
+#include <unistd.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/exceptions.h"
+#include "core/ql_lists.h"
 #include "core/source_code.h"
+#include "core/task.h"
 #include "document/document.h"
 #include "document/scan_build.h"
-#include "fuzz_support.h"
+#include "document/target_factory.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
+#include "forms/forms_registration.h"
+#include "targets/xml-source-device/xsd_registration.h"
 #include "targets/xml-source-device/src_items.h"
 #include "targets/xml-source-device/xliff_target.h"
 #include "targets/xml-source-device/xml_target.h"
@@ -29,12 +41,35 @@ T* AddTarget(TDocument& Document, const fs::path& File) {
   return Raw;
 }
 
+const fs::path& StartOnce() {
+  static const fs::path Folder = [] {
+    RegisterFieldClasses();
+    RegisterLinkClasses();
+    RegisterListClasses();
+    DocumentUnitInitialization();
+    RegisterFormComponents();
+    RegisterXsdTargets();
+    static TTask Task;
+    Task.Verbose = false;
+    SetGlobalTask(&Task);
+    const fs::path Work = fs::temp_directory_path() / ("fuzz_source_xliff_scan." + std::to_string(::getpid()));
+    fs::create_directories(Work);
+    return Work;
+  }();
+  return Folder;
+}
+
+void WriteBytes(const fs::path& File, const uint8_t* Data, size_t Size) {
+  std::ofstream Out(File, std::ios::binary);
+  Out.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size));
+}
+
 const char* const kExtensions[] = {"txt", "bas", "cpp", "cs", "java", "js", "pas", "pl"};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  const fs::path& Folder = fuzz::StartOnce("fuzz_source_xliff_scan");
+  const fs::path& Folder = StartOnce();
   if (Size == 0 || Size > (1u << 18)) return 0;
   const uint8_t Mode = Data[0];
   ++Data;
@@ -50,12 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   try {
     switch (Mode % 10) {
       case 8: {
-        fuzz::WriteBytes(Case / "file.xlf", Data, Size);
+        WriteBytes(Case / "file.xlf", Data, Size);
         AddTarget<TXliffTarget>(*Document, Case / "file.xlf");
         break;
       }
       case 9: {
-        fuzz::WriteBytes(Case / "file.xml", Data, Size);
+        WriteBytes(Case / "file.xml", Data, Size);
         auto* Xml = AddTarget<TXmlTarget>(*Document, Case / "file.xml");
         // Every element and attribute of a few common names is a row; segmentation by the bit.
         TXmlTagKey Keys;
@@ -72,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       }
       default: {
         const fs::path File = Case / (std::string("file.") + kExtensions[Mode % 8]);
-        fuzz::WriteBytes(File, Data, Size);
+        WriteBytes(File, Data, Size);
         auto* Source = AddTarget<TSourceTarget>(*Document, File);
         if (Mode % 8 == 0) {
           TSourceCode Code;
