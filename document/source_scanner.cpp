@@ -1,6 +1,6 @@
 #include "document/source_scanner.h"
 
-#include <cwctype>
+#include <algorithm>
 #include <string>
 
 #include "core/code_pages.h"
@@ -288,8 +288,14 @@ bool TSourceScanner::SkipComment() {
   if (Start.empty() || !Buffer.starts_with(Start)) return false;
   const WideString EndMark = Code->GetEndComment();
   size_t Found = WideString::npos;
-  if (!EndMark.empty())
-    while ((Found = Buffer.find(EndMark, Start.size())) == WideString::npos && !Eof()) ReadLine();
+  if (!EndMark.empty()) {
+    // Each line read is searched once, with the marker's length before it.
+    size_t From = Start.size();
+    while ((Found = Buffer.find(EndMark, From)) == WideString::npos && !Eof()) {
+      From = std::max(From, Buffer.size() >= EndMark.size() ? Buffer.size() - EndMark.size() + 1 : size_t(0));
+      ReadLine();
+    }
+  }
   // A comment never closed runs to the end of the input and stays code.
   const size_t Length = Found == WideString::npos ? Buffer.size() : Found + EndMark.size();
   const WideString Comment = ReadChars(static_cast<int>(Length), true);
