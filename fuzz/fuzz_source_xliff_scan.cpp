@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         Keys.Name = u"a";
         auto Child = QlCreate<TXmlTagKey>();
         Child->Name = u"b";
-        Keys.AddKey(Child.release());
+        Keys.AddKey(std::move(Child));
         Xml->SetKeys(Keys);
         TXmlSegmentation Segmentation;
         Segmentation.Enabled = Mode & 16;
