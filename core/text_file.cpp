@@ -561,7 +561,9 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
   bool HasStop = FBlock.size() > FBlockPos + 1 &&
                  std::memchr(FBlock.data() + FBlockPos + 1, StopChar, FBlock.size() - FBlockPos - 1);
   while (!AtEnd && (!HasStop || FBlock.size() - FBlockPos < MinBytes)) {
-    if (FBlockPos > 0) {
+    // What was taken goes once it is the larger part, so that short blocks (a declaration
+    // ends one) do not move the rest again and again.
+    if (FBlockPos > 0 && FBlockPos >= FBlock.size() - FBlockPos) {
       FBlock.erase(0, FBlockPos);
       FBlockPos = 0;
     }
