@@ -2,6 +2,8 @@
 
 #include "core/cultures.h"
 #include "document/symbian_options.h"
+#include "document/languages.h"
+#include "targets/xml-source-device/symbian_nodes.h"
 #include "targets/xml-source-device/symbian_target.h"
 #include "targets/xml-source-device/tests/xsd_test_support.h"
 
@@ -193,5 +195,188 @@ INSTANTIATE_TEST_SUITE_P(Cases, SymbianCompile,
                                            TCompileCase{"FailsSilently", 4, "",
                                                         "Could not compile the resource file. Error code 4"}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ---- scanning and building resource scripts through GCC's preprocessor -----------------------
+
+namespace {
+
+void AllRows(const TNode& Node, std::vector<TRow*>& Out) {
+  for (int I = 0; I < Node.GetRowCount(); ++I) Out.push_back(Node.GetRow(I));
+  for (int I = 0; I < Node.GetNodeCount(); ++I) AllRows(*Node.GetNode(I), Out);
+}
+
+TRow* RowOf(const TNode& Node, const WideString& Native) {
+  std::vector<TRow*> Rows;
+  AllRows(Node, Rows);
+  for (TRow* Row : Rows)
+    if (Row->GetNative() && Row->GetNative()->GetText() == Native) return Row;
+  return nullptr;
+}
+
+const char* const DemoRss = R"(#include "demo.hrh"
+NAME DEMO
+rls_string STRING_r_ok "OK"
+RESOURCE RSS_SIGNATURE { }
+RESOURCE TBUF32 r_title { buf = TITLE; }
+RESOURCE TBUF { buf = "Demo App"; }
+RESOURCE DIALOG r_x
+    {
+    flags = 0;
+    title = TITLE_STRUCT { txt = "Open"; };
+    items =
+        {
+        DLG_LINE { txt = "First"; },
+        DLG_LINE { txt = STRING_r_ok; }
+        };
+    }
+RESOURCE MENU_BAR r_menubar
+    {
+    titles =
+        {
+        MENU_TITLE { menu_pane = r_pane; txt = "File"; }
+        };
+    }
+RESOURCE MENU_PANE r_pane
+    {
+    items =
+        {
+        MENU_ITEM { command = ECmdOpen; txt = "Open file"; },
+        MENU_ITEM { command = ECmdExit; txt = "Exit"; }
+        };
+    }
+RESOURCE ARRAY r_array
+    {
+    items =
+        {
+        LBUF { txt = "One"; },
+        LBUF { txt = "Two"; }
+        };
+    }
+)";
+
+}  // namespace
+
+class SymbianScan : public SymbianTools {
+ protected:
+  void SetUp() override {
+    SymbianTools::SetUp();
+    Sdk().Preprocessor.clear();  // GCC's cpp from the path
+    WriteBytes(Folder / "data" / "demo.rss", DemoRss);
+    Document = QlCreate<TDocument>();
+    Document->SetFileName((Folder / "project.qpr").string());
+    Document->AddLanguageById("de");
+    auto Owned = QlCreate<TSymbianTarget>();
+    Owned->SdkName = "S60";
+    Owned->SetDocument(Document.get());
+    Doc = Owned.release();  // the document owns it now
+    Doc->SetFileName((Folder / "group" / "demo.mmp").string());
+  }
+  void TearDown() override {
+    Document.reset();
+    SymbianTools::TearDown();
+  }
+  std::string Errors() const {
+    std::string Out;
+    for (int I = 0; I < Task->Log().Count(); ++I)
+      if (Task->Log().GetValue(I) == lkError) Out += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    return Out;
+  }
+  TNode* Child(const TNode& Parent, const char16_t* Name) { return Parent.FindNode(Name, nullptr, false); }
+
+  std::unique_ptr<TDocument> Document;
+  TSymbianTarget* Doc = nullptr;
+};
+
+TEST_F(SymbianScan, BindsTextsToDottedFieldPaths) {
+  ScanAll(*Document);
+  ASSERT_EQ(Errors(), "");
+  ASSERT_EQ(Doc->GetNodeCount(), 1);
+  const TNode& File = *Doc->GetNode(0);
+  struct TExpected {
+    const char16_t* Folder;
+    const char16_t* Node;
+    const char16_t* Link;
+    const char16_t* Native;
+  };
+  const TExpected Rows[] = {
+      {nullptr, nullptr, u"r_title", u"Hello"},
+      {nullptr, nullptr, u"QlApplicationName", u"Demo App"},
+      {u"DIALOG", u"r_x", u"title.txt", u"Open"},
+      {u"DIALOG", u"r_x", u"items[0].txt", u"First"},
+      {u"DIALOG", u"r_x", u"items[1].txt", u"OK"},
+      {u"Arrays", u"r_array", u"items[1].txt", u"Two"},
+  };
+  for (const TExpected& E : Rows) {
+    SCOPED_TRACE(WideToUtf8(E.Link));
+    const TNode* Node = &File;
+    if (E.Folder) {
+      Node = Child(File, E.Folder);
+      ASSERT_NE(Node, nullptr);
+      Node = Child(*Node, E.Node);
+      ASSERT_NE(Node, nullptr);
+    }
+    TRow* Row = RowOf(*Node, E.Native);
+    ASSERT_NE(Row, nullptr);
+    EXPECT_EQ(Row->GetLink()->GetName(), E.Link);
+  }
+  EXPECT_EQ(RowOf(File, u"Hello")->GetMaxChars(), 32);
+  EXPECT_EQ(RowOf(File, u"Demo App")->GetMaxChars(), 518);
+  // The menu bar's title holds the pane's items.
+  auto* Menus = Child(File, u"Menus");
+  ASSERT_NE(Menus, nullptr);
+  auto* Bar = dynamic_cast<TSymbianMenuNode*>(Child(*Menus, u"r_menubar"));
+  ASSERT_NE(Bar, nullptr);
+  ASSERT_EQ(Bar->GetMenu().GetItemCount(), 1);
+  TRadMenuItem* Pane = Bar->GetMenu().GetItem(0);
+  EXPECT_EQ(Pane->GetName(), u"r_pane");
+  ASSERT_EQ(Pane->GetItemCount(), 2);
+  EXPECT_EQ(Pane->GetItem(0)->GetName(), u"r_pane.ECmdOpen");
+  EXPECT_EQ(Pane->GetItem(0)->GetDisplayText(), u"Open file");
+  EXPECT_NE(RowOf(*Doc, u"demo application"), nullptr);
+}
+
+TEST_F(SymbianScan, BuildWritesTranslationsAndCompilesThem) {
+  ScanAll(*Document);
+  ASSERT_EQ(Errors(), "");
+  const std::map<std::u16string, std::u16string> Translations = {
+      {u"Hello", u"Hallo"}, {u"Open file", u"Datei \u00f6ffnen"}, {u"OK", u"Gut"}, {u"First", u"Erste \"eins\""},
+      {u"Two", u"Zwei"}};
+  for (const auto& [Native, Text] : Translations) {
+    TRow* Row = RowOf(*Doc, Native);
+    ASSERT_NE(Row, nullptr) << WideToUtf8(Native);
+    TTranslation* T = Row->GetTranslation(0);
+    if (!T->GetValue()) T->CreateValue();
+    T->GetValue()->SetText(Text);
+    T->SetStatus(tsTranslated);
+  }
+  BuildDocument(*Document, Doc, 0);
+  ASSERT_EQ(Errors(), "");
+  std::vector<fs::path> Rpps;
+  for (const auto& E : fs::recursive_directory_iterator(Folder))
+    if (E.path().extension() == ".rpp") Rpps.push_back(E.path());
+  ASSERT_EQ(Rpps.size(), 1u);
+  const std::string Out = ReadBytes(Rpps[0]);
+  // Texts are written in the target's code page.
+  for (const char* Expected : {"buf = \"Hallo\"", "txt = \"Datei \xf6""ffnen\"", "txt = \"Gut\"",
+                               "txt = \"Erste \\\"eins\\\"\"", "txt = \"Zwei\"", "txt = \"Exit\"",
+                               "buf = \"Demo App\"", "RESOURCE RSS_SIGNATURE { }"})
+    EXPECT_NE(Out.find(Expected), std::string::npos) << Expected << "\n" << Out;
+  EXPECT_EQ(Out.find("rls_string"), std::string::npos) << Out;
+  // The resource compiler compiled the localized script.
+  const std::string Log = ReadBytes(Folder / "rcomp.log");
+  EXPECT_NE(Log.find("-s" + Rpps[0].string()), std::string::npos) << Log;
+}
+
+TEST_F(SymbianScan, MissingBraceIsAnInvalidScript) {
+  WriteBytes(Folder / "data" / "demo.rss", "RESOURCE DIALOG r_x\n  {\n  title = TITLE_STRUCT { txt = \"Open\"; };\n");
+  ScanAll(*Document);
+  EXPECT_NE(Errors().find("Invalid RSS file!"), std::string::npos) << Errors();
+}
+
+TEST_F(SymbianScan, NoSdkNoScan) {
+  Doc->SdkName = "other";
+  ScanAll(*Document);
+  EXPECT_NE(Errors().find("No Symbian SDK defined. Can not scan resource files."), std::string::npos) << Errors();
+}
 
 }  // namespace ql::xsdtest
