@@ -14,6 +14,7 @@ PACKAGES=(
   python3-pefile llvm
   netpbm
   libexpat1-dev libpugixml-dev valgrind
+  libsqlite3-dev libmariadb-dev mariadb-server unixodbc unixodbc-dev libsqliteodbc odbc-mariadb
 )
 
 missing=()
