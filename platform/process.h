@@ -24,7 +24,7 @@ struct TProcessOptions {
   bool NewSession = false;     // detached from our terminal and process group
   // Variables set in the child's environment only (an empty value removes the variable there);
   // this process's environment stays as it is.
-  std::vector<std::pair<std::string, std::string>> Environment;
+  std::vector<std::pair<std::string, std::string>> Environment = {};
   // Bytes kept of each captured stream; the rest is read and dropped so the child never blocks.
   size_t MaxCapture = size_t(64) << 20;
 };
