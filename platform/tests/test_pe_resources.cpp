@@ -110,7 +110,7 @@ TPeerDump PeerDump(const std::string& Mode, const fs::path& File) {
   if (PefileMissing()) GTEST_SKIP() << "python3-pefile is not installed (scripts/install-deps.sh installs it)"
 
 const char* const AllFixtures[] = {"app32.exe",    "app64.dll",    "nores64.exe",  "signed32.exe",
-                                   "delphi32.exe", "dotnet32.exe", "dotnet64.dll"};
+                                   "delphi32.exe", "dotnet32.exe", "dotnet64.dll", "wince.exe"};
 
 class PeFixture : public ::testing::TestWithParam<const char*> {};
 
