@@ -249,6 +249,18 @@ TEST(PeWrite, CertificateIsDroppedAndOverlayKept) {
   EXPECT_EQ(After.find("CERTBYTES"), std::string::npos);
 }
 
+TEST(PeWrite, OverlayFollowsTheSectionsOnce) {
+  for (const char* Name : {"app32.exe", "app64.dll"}) {  // resources last; resources followed by relocations
+    const std::string Before = ReadAll(Fixture(Name)) + "OVERLAY-TAIL";
+    std::vector<TPeResourceEntry> Entries = EntriesOf(Fixture(Name));
+    Entries.push_back({Num(10), Num(999), 0, 0, std::string(20000, 'g')});
+    const std::string After = ReplaceImageResources(Before, Entries);
+    EXPECT_EQ(After.substr(After.size() - 12), "OVERLAY-TAIL") << Name;
+    EXPECT_EQ(After.find("OVERLAY-TAIL"), After.size() - 12) << Name;
+    EXPECT_EQ(ReadResourceTree(TPeImage(After)).Types.size(), ReadResourceTree(TPeImage(Before)).Types.size()) << Name;
+  }
+}
+
 TEST(PeWrite, FailedWriteLeavesTheFileAndNoTemporary) {
   TempFolder Temp;
   EXPECT_THROW(WriteFileReplacing(Temp.Path() / "missing" / "out.exe", "x"), EPeError);
