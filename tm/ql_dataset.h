@@ -105,6 +105,8 @@ class TQlDataSet {
   void Post();
   void Cancel();
 
+  // The table's name as the catalogue spells it, once the dataset was opened.
+  const AnsiString& CatalogTableName() const { return FCatalogTable; }
   // The key columns of the table from the catalogue (table datasets).
   std::vector<AnsiString> KeyFields();
 
