@@ -823,7 +823,10 @@ void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlData
       TQlVariant Value;
       if (!Native.empty()) {
         const int Length = Db.GetFieldLength(Source->FieldByName(Column));
-        Value = Run.ValueFor(*CopyTable, Column, Run.TranslationToWrite(Link, Native, Length, Column, Key));
+        // An untranslated column keeps its native text in the copy rather than going blank.
+        WideString Text = Run.TranslationToWrite(Link, Native, Length, Column, Key);
+        if (Text.empty()) Text = Native;
+        Value = Run.ValueFor(*CopyTable, Column, Text);
       } else if (!Source->FieldByName(Column).IsNull()) {
         Value = TQlVariant(Native);
       }
