@@ -132,7 +132,7 @@ TEST_F(SymbianTools, PreprocessorFailureWritesItsCommandAndRaises) {
   const std::string Bat = ReadBytes(Folder / "data" / "qlpre.bat");
   EXPECT_EQ(Bat.rfind("rem QL version 6.2.21\r\n", 0), 0u);
   EXPECT_NE(Bat.find("\"-undef\""), std::string::npos);
-  fs::remove(Rpp);
+  EXPECT_FALSE(fs::exists(Rpp));  // the temporary file is gone
 }
 
 TEST_F(SymbianTools, RealPreprocessorExpandsTheScript) {
