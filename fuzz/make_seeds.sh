@@ -71,4 +71,15 @@ printf '\002<keywords><item name="Label" class="TRadLabel"/></keywords>' > "$out
 
 # Options: the options files the tests read.
 for f in $(find "$root" -name '*.qlo' -not -path '*/build*' -size -64k); do seed fuzz_options "" "$f"; done
+
+# PE images: the MinGW fixtures of the PE reader tests.
+for f in "$root"/platform/tests/data/pe/*.exe "$root"/platform/tests/data/pe/*.dll "$root"/targets/windows/tests/data/pe/*.exe "$root"/targets/windows/tests/data/pe/*.dll; do
+  seed fuzz_pe_reader "" "$f"
+  seed fuzz_pe_checks "" "$f"
+done
+
+# Palm databases and bitmaps (mode byte 000: a bitmap family).
+palm=$root/targets/xml-source-device/tests/data/palm
+for f in "$palm"/*.prc; do seed fuzz_palm_database "" "$f"; done
+for f in "$palm"/*.palm; do seed fuzz_palm_bitmap 000 "$f"; done
 echo "seeds in $out"

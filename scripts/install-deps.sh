@@ -11,6 +11,8 @@ PACKAGES=(
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
   xvfb xauth libxcb1-dev
   default-jdk-headless
+  python3-pefile llvm
+  netpbm
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "core/file_utils.h"
 #include "core/small_utils.h"
 #include "core/format.h"
+#include "targets/windows/win_resource_writer.h"
 #include "targets/windows/win_strings.h"
 
 namespace ql {
@@ -128,6 +129,19 @@ bool IsVb6Binary(const AnsiString& FileName) {
   for (const AnsiString& Dll : ListImportedDlls(FileName))
     if (SameFolded(Dll, "msvbvm60.dll")) return true;
   return false;
+}
+
+void ReplaceResourceFromFile(const AnsiString& PeFile, const AnsiString& DataFile, const TResourceValue& ResType,
+                             const TResourceValue& ResName) {
+  const std::string Bytes = ReadFile(DataFile, -1);
+  WideString Error;
+  auto Handle = BeginUpdate(PeFile, false, &Error);
+  if (!Handle) throw EInOutError(Error);
+  if (!UpdateResource(*Handle, ResType, ResName, 0, Bytes.data(), static_cast<int64_t>(Bytes.size()))) {
+    EndUpdate(*Handle, true);  // nothing changed: the file is not rewritten
+    throw EInOutError(res::SResourceUpdateError);
+  }
+  if (!EndUpdate(*Handle, false)) throw EInOutError(Handle->LastError);
 }
 
 std::vector<TResourceValue> ListPeResourceTypes(const AnsiString& FileName) {

@@ -27,6 +27,11 @@ bool IsDotNetAssembly(const AnsiString& FileName);
 std::vector<AnsiString> ListImportedDlls(const AnsiString& FileName);
 // The file imports "msvbvm60.dll" (case ignored).
 bool IsVb6Binary(const AnsiString& FileName);
+// Writes the bytes of DataFile as the resource (ResType, ResName) in language 0 of PeFile, through
+// a temporary file beside it. Raises EFOpenError when DataFile cannot be read, EInOutError ("Error",
+// or the reason naming the file) when PeFile cannot be updated; PeFile is unchanged then.
+void ReplaceResourceFromFile(const AnsiString& PeFile, const AnsiString& DataFile, const TResourceValue& ResType,
+                             const TResourceValue& ResName);
 // The resource types at the top of the file's resource directory, in directory order.
 std::vector<TResourceValue> ListPeResourceTypes(const AnsiString& FileName);
 

@@ -55,6 +55,10 @@ inline constexpr char16_t SWindowsResourceFiles[] = u"Windows resource files";
 inline constexpr char16_t SNotValidPeFile[] = u"\"%s\" is not a valid PE file.";
 inline constexpr char16_t SNotValidPe[] = u"This is not a valid PE file";
 inline constexpr char16_t SCannotOpenFile[] = u"Cannot open file \"%s\".";
+inline constexpr char16_t SCannotEnumerateType[] = u"Cannot enumerate \"%0:s\".\r\nUncheck \"%0:s\" from target properties.";
+inline constexpr char16_t SCannotEnumerateResources[] =
+    u"Cannot enumerate resources.\r\nThe file \"%s\" may be corrupted.\r\n\r\nRead the log to get more information.";
+inline constexpr char16_t SResourceUpdateError[] = u"Error";
 // Scanning and building these kinds comes with a later version; projects holding them load,
 // save and convert meanwhile.
 inline constexpr char16_t SScanNotAvailable[] = u"Scanning \"%s\" is not available in this version.";

@@ -5,8 +5,11 @@
 #include "document/rows.h"
 #include "document/targets.h"
 #include "document/typed_links.h"
+#include "forms/common_controls.h"
 #include "forms/dialog_pictures.h"
+#include "forms/list_controls.h"
 #include "targets/xml-source-device/palm_nodes.h"
+#include "targets/xml-source-device/palm_prc.h"
 
 namespace ql {
 
@@ -59,5 +62,146 @@ void TPalmForm::Loaded() {
 }
 
 TPalmAlert::TPalmAlert() { SetDefaultBorderStyle(bsDialog); }
+
+void TPalmForm::BindText(TRadComponent& Component, TPRCResource& Unit) {
+  Component.SetNativeText(UnquoteXrdText(Unit.Text, false));
+  const WideString Display = Component.GetDisplayText();
+  if (!Display.empty() && Component.GetTextLink() && Component.GetTextLink()->HasTranslation()) Unit.Text = Display;
+}
+
+TRadControl* TPalmForm::PalmComponent(TPRCResource& Unit, const TQlClass& C, bool UsesFont) {
+  const WideString Name = Unit.Kind + u"." + Unit.Index;
+  const AnsiString TypeName = WideToUtf8(Unit.Kind);
+  TRadControl* Control = dynamic_cast<TRadControl*>(FindChildComponent(Name, TypeName));
+  if (Control && &Control->ClassType() != &C) {
+    Control->SetStale(true);
+    Control = nullptr;
+  }
+  if (Control) {
+    Control->MarkUsed();
+  } else {
+    std::unique_ptr<TRadControl> Made = QlCast<TRadControl>(C.Create());
+    Made->SetNode(GetNode());
+    Control = AddChild(std::move(Made));
+    Control->SetName(Name);
+  }
+  Control->SetTypeName(TypeName);
+  Control->SetNativeLeft(Unit.Bounds[0]);
+  Control->SetNativeTop(Unit.Bounds[1]);
+  if (Unit.BoundsKind == 0) {
+    Control->SetNativeWidth(Unit.Bounds[2]);
+    Control->SetNativeHeight(Unit.Bounds[3]);
+  }
+  if (UsesFont) {
+    Control->SetParentFont(false);
+    Control->SetNativePalmFont(static_cast<uint8_t>(Unit.Value & 0xFF));
+  }
+  return Control;
+}
+
+// Positions and fonts are shown as read; the units keep them, so only texts change.
+void TPalmForm::ProcessUnit(TPRCResource& Unit) {
+  const WideString& Kind = Unit.Kind;
+  if (Kind == u"tFRM") {
+    if (Unit.Value & 0x20) SetBorderStyle(bsDialog);
+    if (Unit.Value & 0x1000) SetBorderIcons(GetBorderIcons() | (uint64_t(1) << biHelp));
+    SetNativeLeft(Unit.Bounds[0]);
+    SetNativeTop(Unit.Bounds[1]);
+    SetNativeWidth(Unit.Bounds[2]);
+    SetNativeHeight(Unit.Bounds[3]);
+    return;
+  }
+  if (Kind == u"Title") {
+    BindText(*this, Unit);
+    return;
+  }
+  TRadControl* Control = nullptr;
+  if (Kind == u"Label") {
+    Control = PalmComponent(Unit, TRadLabel::StaticClass(), true);
+    Control->SetAutoSize(true);
+  } else if (Kind == u"Field" || Kind == u"SelectorTrigger") {
+    Control = PalmComponent(Unit, TRadEdit::StaticClass(), true);
+  } else if (Kind == u"Bitmap") {
+    Control = PalmComponent(Unit, TRadBitmapPicture::StaticClass(), false);
+    static_cast<TRadBitmapPicture*>(Control)->SetBitmapName(IntToWide(Unit.Number));
+    return;
+  } else if (Kind == u"List") {
+    const size_t Dot = Unit.Index.find(u'.');
+    if (Unit.Text.empty() || Dot == WideString::npos) {
+      PalmComponent(Unit, TRadListBox::StaticClass(), true);
+      return;
+    }
+    auto* List = dynamic_cast<TRadListBox*>(FindChildComponent(u"List." + Unit.Index.substr(0, Dot), "List"));
+    if (!List) return;
+    List->SetItemText(Unit.Index, UnquoteXrdText(Unit.Text, false));
+    if (TTextLink* Item = List->ItemByName(Unit.Index); Item && Item->HasTranslation()) {
+      const WideString Display = Item->GetDisplayText();
+      if (!Display.empty()) Unit.Text = Display;
+    }
+    return;
+  } else if (Kind == u"Table") {
+    PalmComponent(Unit, TRadPalmTable::StaticClass(), false);
+    return;
+  } else if (Kind == u"GraffitiState") {
+    PalmComponent(Unit, TRadControl::StaticClass(), false)->SetTag(0xB0000);
+    return;
+  } else if (Kind == u"ScrollBar") {
+    static_cast<TRadScrollBar*>(PalmComponent(Unit, TRadScrollBar::StaticClass(), false))->SetKind(sbVertical);
+    return;
+  } else if (Kind == u"Button" || Kind == u"PushButton" || Kind == u"RepeatingButton") {
+    if (Unit.Number != 0) {
+      if (Kind == u"PushButton") Unit.Kind = u"PushGraphicButton";
+      if (Kind == u"RepeatingButton") Unit.Kind = u"RepeatingGraphicButton";
+      PalmComponent(Unit, TRadPictureButton::StaticClass(), false)->SetTag(Unit.Number);
+      return;
+    }
+    Control = PalmComponent(Unit, Kind == u"Button" ? TRadButton::StaticClass() : TRadSpeedButton::StaticClass(), true);
+  } else if (Kind == u"Checkbox") {
+    Control = PalmComponent(Unit, TRadCheckBox::StaticClass(), true);
+  } else if (Kind == u"PopupTrigger") {
+    Control = PalmComponent(Unit, TRadComboBox::StaticClass(), true);
+  } else if (Kind == u"Slider" || Kind == u"FeedbackSlider") {
+    PalmComponent(Unit, TRadTrackBar::StaticClass(), false);
+    return;
+  } else {
+    return;
+  }
+  BindText(*Control, Unit);
+}
+
+void TPalmAlert::ProcessUnit(TPRCResource& Unit) {
+  if (Unit.Kind == u"Title") {
+    AlertType = static_cast<uint8_t>(Unit.Value & 0xFF);
+    SetNativeTop(0);
+    SetNativeWidth(160);
+    BindText(*this, Unit);
+    return;
+  }
+  const bool Message = Unit.Kind == u"Message";
+  if (!Message && Unit.Kind != u"Button") return;
+  const WideString Name = Message ? WideString(u"Message") : u"Buttons[" + Unit.Index + u"]";
+  const AnsiString TypeName = Message ? "Message" : "Button";
+  const TQlClass& C = Message ? TRadLabel::StaticClass() : TRadButton::StaticClass();
+  TRadControl* Control = dynamic_cast<TRadControl*>(FindChildComponent(Name, TypeName));
+  if (Control) {
+    Control->MarkUsed();
+  } else {
+    std::unique_ptr<TRadControl> Made = QlCast<TRadControl>(C.Create());
+    Made->SetNode(GetNode());
+    Control = AddChild(std::move(Made));
+    Control->SetName(Name);
+  }
+  Control->SetTypeName(TypeName);
+  if (Message) {
+    Control->SetNativeLeft(34);
+    Control->SetNativeTop(18);
+    Control->SetNativeWidth(GetNativeWidth() - 34 - 4);
+  } else {
+    Control->SetNativeHeight(13);
+    Control->SetNativeWidth(39);
+  }
+  Control->SetAutoSize(true);
+  BindText(*Control, Unit);
+}
 
 }  // namespace ql

@@ -8,6 +8,8 @@
 
 namespace ql {
 
+struct TPRCResource;
+
 // The bitmap depth whose row form pictures show when a bitmap family has it.
 inline constexpr int PalmPreferredBitmapDepth = 8;
 
@@ -19,6 +21,14 @@ class TPalmForm : public TRadForm {
   int32_t GetDefaultBorderWidth() const override;  // 2 for a modal (dialog-style) form
   // Picture buttons and bitmap pictures show the rows of the target's bitmap nodes.
   void Loaded() override;
+  // Binds one unit of a form resource to the form or one of its components; a translated text
+  // comes back in the unit.
+  virtual void ProcessUnit(TPRCResource& Unit);
+
+ protected:
+  // The component named Kind.Index with the type name Kind, found again or made of class C.
+  TRadControl* PalmComponent(TPRCResource& Unit, const TQlClass& C, bool UsesFont);
+  void BindText(TRadComponent& Component, TPRCResource& Unit);
 };
 
 class TPalmAlert : public TPalmForm {
@@ -26,6 +36,7 @@ class TPalmAlert : public TPalmForm {
 
  public:
   TPalmAlert();
+  void ProcessUnit(TPRCResource& Unit) override;
 
   uint8_t AlertType = 0;  // 0 information, 1 confirmation, 2 warning, 3 error
 };

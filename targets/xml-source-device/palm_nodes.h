@@ -11,12 +11,20 @@
 
 namespace ql {
 
+class TPRC;
+struct TPRCResource;
 
 class TPalmNode : public TCustomNode {
   QL_ABSTRACT_CLASS(TPalmNode, TCustomNode)
 
  public:
   AnsiString GetXliffDataType() const override { return {}; }
+  // Binds one unit of the node's resource to a link or component and, when that has a
+  // translation, puts the translation into the unit. Prc holds the unit's pictures.
+  void ProcessUnit(TPRC& Prc, TPRCResource& Unit);
+
+ private:
+  void ProcessMenuUnit(TPRCResource& Unit);
 };
 
 class TPalmFolder : public TFolder {

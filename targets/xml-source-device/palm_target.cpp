@@ -1,8 +1,20 @@
 #include "targets/xml-source-device/palm_target.h"
 
+#include <filesystem>
+
+#include "core/file_utils.h"
 #include "core/format.h"
+#include "core/locale_tables.h"
+#include "core/small_utils.h"
+#include "core/task.h"
 #include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/languages.h"
+#include "document/localized_files.h"
 #include "document/options.h"
+#include "targets/xml-source-device/palm_nodes.h"
+#include "targets/xml-source-device/palm_overlay.h"
+#include "targets/xml-source-device/palm_prc.h"
 #include "targets/xml-source-device/xsd_strings.h"
 
 namespace ql {
@@ -80,6 +92,172 @@ TTargetFileData TPalmPRCTarget::GetFileData(int Index) const {
   return Index == 0 ? TTargetFileData{res::SPalmFiles, u"prc"} : TTargetFileData{res::SPalmOverlayFiles, u"oprc"};
 }
 
-void TPalmPRCTarget::Scan(int) { throw Exception(Format(res::SScanNotAvailable, {WideString(res::SPalmFile)})); }
+namespace {
+
+struct TPalmKind {
+  const char* Type;
+  const TQlClass& FolderClass;
+  const char16_t* FolderName;
+  const TQlClass& NodeClass;
+};
+
+const TPalmKind* FindPalmKind(const WideString& Type) {
+  static const TPalmKind Kinds[] = {
+      {"Talt", TPalmAlertFolder::StaticClass(), u"Alerts", TPalmAlertNode::StaticClass()},
+      {"tFRM", TPalmFormFolder::StaticClass(), u"Forms", TPalmFormNode::StaticClass()},
+      {"tAIB", TPalmAppIconBitmapFolder::StaticClass(), u"AppIconBitmaps", TPalmAppIconBitmapNode::StaticClass()},
+      {"Tbmp", TPalmIconBitmapFolder::StaticClass(), u"Bitmaps", TPalmIconBitmapNode::StaticClass()},
+      {"tAIN", TPalmIconNameFolder::StaticClass(), u"IconNames", TPalmIconNameNode::StaticClass()},
+      {"taic", TPalmAppDefCatFolder::StaticClass(), u"AppDefaultCategoryString", TPalmAppDefCatNode::StaticClass()},
+      {"tAIS", TPalmAppInfoStringsFolder::StaticClass(), u"AppInfoStrings", TPalmAppInfoStringsNode::StaticClass()},
+      {"MBAR", TPalmMenuFolder::StaticClass(), u"Menus", TPalmMenuNode::StaticClass()},
+      {"tSTR", TPalmStringFolder::StaticClass(), u"Strings", TPalmStringNode::StaticClass()},
+      {"tSTL", TPalmStringListFolder::StaticClass(), u"StringLists", TPalmStringListNode::StaticClass()},
+      {"tver", TPalmVersionFolder::StaticClass(), u"Versions", TPalmVersionNode::StaticClass()},
+  };
+  for (const TPalmKind& K : Kinds)
+    if (Type == AsciiToWide(K.Type)) return &K;
+  return nullptr;
+}
+
+std::string ReadAll(const std::filesystem::path& FileName) {
+  TMemoryStream S;
+  S.LoadFromFile(FileName);
+  return S.DataString();
+}
+
+// One pass over the twelve types; with Output the database is rewritten there.
+void RunPass(TPRC& Prc, const std::string& Database, bool Localize, std::string* Output) {
+  Prc.StartBlocks();
+  for (const TPalmResName& R : PalmResNames) Prc.ProcessResourceType(R.Code, Database, Localize);
+  Prc.FinishBlocks(Database, Output);
+}
+
+}  // namespace
+
+void TPalmPRCTarget::SetOutputItems(TOutputItems Value) {
+  if (Value == FOutputItems) return;
+  FOutputItems = Value;
+  Changed();
+}
+
+bool TPalmPRCTarget::ScanPrcResource(TPRCResource& Unit) {
+  TTask* Task = GlobalTask();
+  if (Task) Task->WriteFmt(res::SPalmScanResource, {Unit.ResType, Unit.ResName});
+  if (const TPalmKind* Kind = FindPalmKind(Unit.ResType)) {
+    TNode* Folder = FindOrCreateNode(Kind->FolderName, &Kind->FolderClass);
+    Folder->FindOrCreateNode(Unit.ResName, &Kind->NodeClass);
+  }
+  if (Task) Task->WriteOK();
+  return true;
+}
+
+void TPalmPRCTarget::ProcessPrcUnit(TPRC& Prc, TPRCResource& Unit) {
+  const TPalmKind* Kind = FindPalmKind(Unit.ResType);
+  if (!Kind) return;
+  // Looked up in the type's own folder: a search of the whole tree by class would take an
+  // application icon (a bitmap node's subclass) for a bitmap of the same id.
+  TNode* Folder = FindNode(Kind->FolderName, &Kind->FolderClass, false);
+  TNode* Node = Folder ? Folder->FindNode(Unit.ResName, &Kind->NodeClass, false) : nullptr;
+  if (auto* Palm = dynamic_cast<TPalmNode*>(Node)) Palm->ProcessUnit(Prc, Unit);
+}
+
+AnsiString TPalmPRCTarget::GetOverlayFileName(const std::string& Country) const {
+  const TDocument* Document = GetDocument();
+  const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
+  std::filesystem::path Name(TFileTarget::GetOutputFileName());
+  Name.replace_extension();
+  AnsiString Result = Name.string();
+  if (Language && !Language->GetLanguage().empty()) {
+    std::string C = Country;
+    if (C.empty()) C = Language->GetCountry();
+    if (C.empty()) C = GetDefaultCountry(Language->GetLanguage(), Language->GetScript());
+    Result += "_" + Language->GetLanguage() + C;
+  }
+  return Result + ".oprc";
+}
+
+AnsiString TPalmPRCTarget::GetOutputFileName() const {
+  const TDocument* Document = GetDocument();
+  if (Document && Document->GetOutputItem() == oiResourceFile)
+    return GetOverlayFileName((OverlayOptions & poAllCountries) ? "XX" : "");
+  return TFileTarget::GetOutputFileName();
+}
+
+std::vector<std::string> TPalmPRCTarget::OverlayCountries() const {
+  const TDocument* Document = GetDocument();
+  const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
+  if (!Language) return {""};
+  if (!Language->GetCountry().empty()) return {Language->GetCountry()};
+  if (!(OverlayOptions & poAllCountries)) return {GetDefaultCountry(Language->GetLanguage(), Language->GetScript())};
+  // Every country the culture table knows for the language.
+  std::vector<std::string> Countries;
+  for (const TQlLocaleData& Row : LocaleTable())
+    if (Row.Language == Language->GetLanguage() && Row.Script == Language->GetScript() && *Row.Country &&
+        !*Row.Variant)
+      Countries.push_back(Row.Country);
+  return Countries;
+}
+
+void TPalmPRCTarget::Scan(int) {
+  TDocument* Document = GetDocument();
+  TTask* Task = GlobalTask();
+  const bool Building = Document && Document->GetProcessMode() == pmBuild;
+  const uint32_t NativeCp = GetNativeCodePage();
+  TPRC Prc(NativeCp, Document && Document->GetCurrentLanguage() ? GetCurrentCodePage() : NativeCp);
+  Prc.OnResource = [this](TPRC&, TPRCResource& Unit) { return ScanPrcResource(Unit); };
+  Prc.OnResourceItem = [this](TPRC& Sender, TPRCResource& Unit, bool) {
+    ProcessPrcUnit(Sender, Unit);
+    return true;
+  };
+  const std::filesystem::path Original = ToSystemPath(FileName);
+  const std::string Bytes = ReadAll(Original);
+  if (!Building) {
+    RunPass(Prc, Bytes, false, nullptr);
+    return;
+  }
+  const TLanguage* Language = Document->GetCurrentLanguage();
+  const WideString LanguageName = Language ? Language->GetEnglishName() : WideString();
+  std::vector<AnsiString> Outputs;
+  if (Document->GetOutputItem() == oiResourceFile) {
+    for (const std::string& Country : OverlayCountries()) {
+      const AnsiString File = GetOverlayFileName(Country);
+      const TQlLocaleData* Row =
+          Language ? FindLocaleData(Language->GetLanguage(), Country, Language->GetVariant(), Language->GetScript())
+                   : nullptr;
+      const uint32_t Locale = Row ? (uint32_t(Row->PalmCountry) << 16) | Row->PalmLanguage : 0;
+      const std::string Suffix = Row ? std::string(Row->Language) + Row->Country : std::string();
+      if (Task)
+        Task->WriteFmt(res::SPalmGeneratingOverlay,
+                       {Utf8ToWide(File), LanguageName, Utf8ToWide(FileName)});
+      CreateFolderPath(ToSystemPath(File).parent_path().string());
+      WritePalmOverlay(Original, ToSystemPath(File), Locale, Suffix);
+      if (Task) Task->WriteOK();
+      Outputs.push_back(File);
+    }
+    if ((OverlayOptions & poStrippedBase) && Document->GetSelectedLanguageIndex() <= 0) {
+      const AnsiString Base = GetLocalizedFile().GetLocalizedFileName(FileName, nullptr, false);
+      if (Task)
+        Task->WriteFmt(res::SPalmCreatingStrippedBase,
+                       {Utf8ToWide(Base), Utf8ToWide(FileName)});
+      CreateFolderPath(ToSystemPath(Base).parent_path().string());
+      WriteStrippedBase(Original, ToSystemPath(Base));
+      if (Task) Task->WriteOK();
+    }
+  } else {
+    const AnsiString Output = GetOutputFileName();
+    CreateFolderPath(ToSystemPath(Output).parent_path().string());
+    WriteFileReplacing(ToSystemPath(Output), Bytes);
+    Outputs.push_back(Output);
+  }
+  for (const AnsiString& File : Outputs) {
+    const std::filesystem::path Path = ToSystemPath(File);
+    if (!std::filesystem::exists(Path)) continue;  // an overlay that was not written
+    const std::string Current = ReadAll(Path);
+    std::string Localized;
+    RunPass(Prc, Current, true, &Localized);
+    WriteFileReplacing(Path, Localized);
+  }
+}
 
 }  // namespace ql

@@ -3,11 +3,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "document/file_targets.h"
 #include "document/platform_options.h"
 
 namespace ql {
+
+class TPRC;
+struct TPRCResource;
 
 // A file target with Palm fonts; not registered by itself.
 class TPalmTarget : public TFileTarget {
@@ -36,6 +40,11 @@ class TPalmPRCTarget : public TPalmTarget {
   int GetFileDataCount() const override { return 2; }
   TTargetFileData GetFileData(int Index) const override;
   void Scan(int Mode) override;
+  TOutputItems GetOutputItems() const override { return FOutputItems; }
+  void SetOutputItems(TOutputItems Value) override;
+  AnsiString GetOutputFileName() const override;
+  // The overlay file of the current language for Country ("" for its own or default country).
+  AnsiString GetOverlayFileName(const std::string& Country) const;
 
   TPalmEmulator& GetEmulator() const { return *FEmulator; }
   TPalmSimulator& GetSimulator() const { return *FSimulator; }
@@ -44,6 +53,12 @@ class TPalmPRCTarget : public TPalmTarget {
   uint8_t OverlayOptions = 0;
 
  private:
+  bool ScanPrcResource(TPRCResource& Unit);
+  void ProcessPrcUnit(TPRC& Prc, TPRCResource& Unit);
+  // The countries of the current language that get an overlay.
+  std::vector<std::string> OverlayCountries() const;
+
+  TOutputItems FOutputItems{oiLocalizedFile};
   std::unique_ptr<TPalmEmulator> FEmulator;
   std::unique_ptr<TPalmSimulator> FSimulator;
 };

@@ -39,6 +39,16 @@ inline constexpr char16_t SPalmStrings[] = u"Strings";
 inline constexpr char16_t SPalmStringLists[] = u"String lists";
 inline constexpr char16_t SPalmVersions[] = u"Versions";
 
+// --- Palm databases and bitmaps ---
+inline constexpr char16_t SPalmInvalidDatabase[] = u"Invalid Palm database: %s";
+inline constexpr char16_t SPalmTruncatedHeader[] = u"the file is shorter than its header";
+inline constexpr char16_t SPalmTruncatedEntries[] = u"the resource list runs past the end of the file";
+inline constexpr char16_t SPalmBadOffset[] = u"resource %s %d starts outside the file or before the previous one";
+inline constexpr char16_t SPalmBadResource[] = u"resource %s %d is damaged";
+inline constexpr char16_t SPalmScanResource[] = u"%s %s...";
+inline constexpr char16_t SPalmGeneratingOverlay[] = u"Generating \"%0:s\", the %1:s overlay of \"%2:s\"...";
+inline constexpr char16_t SPalmCreatingStrippedBase[] = u"Creating \"%0:s\", the stripped base version of \"%1:s\"...";
+
 // --- Symbian folders ---
 inline constexpr char16_t SSymbianMenus[] = u"Menus";
 inline constexpr char16_t SSymbianArrays[] = u"Arrays";

@@ -1,0 +1,74 @@
+// PE files as modules loaded for their data (mapped read-only, resources looked up by type and
+// name) and resource updates: every resource of a file added, replaced or deleted by type, name
+// and language, then the file written again with its resource section laid out anew.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pe_file_map.h"
+#include "platform/pe_image.h"
+#include "platform/pe_resources.h"
+
+namespace ql::pe {
+
+// A PE file loaded as data: nothing in it runs. Raises EPeError naming the file when it cannot
+// be mapped or is no PE image.
+class TPeModule {
+ public:
+  explicit TPeModule(const std::filesystem::path& FileName);
+
+  const std::filesystem::path& FileName() const { return FFileName; }
+  const TPeImage& Image() const { return *FImage; }
+  const TPeResourceTree& Tree() const { return FTree; }
+  // Why the root resource directory could not be read (the tree is empty then); empty when it
+  // could.
+  const std::string& TreeError() const { return FTreeError; }
+
+  // The resource (Type, Name), nullptr when there is none. Of its languages the neutral one (0)
+  // is taken when present, else the first listed. Names and types given by text are compared
+  // exactly first, then without regard to ASCII case, as the loader does.
+  const TPeResLanguage* Find(const TPeResId& Type, const TPeResId& Name) const;
+
+ private:
+  std::filesystem::path FFileName;
+  TMappedFile FFile;
+  std::unique_ptr<TPeImage> FImage;
+  TPeResourceTree FTree;
+  std::string FTreeError;
+};
+
+// The image with its resources replaced by Entries. A resource section that the new resources
+// fit into is rewritten in place; one that is the last section grows or shrinks; otherwise the
+// resources go into a new last section. Bytes after the last section (an overlay) are kept, but an
+// Authenticode certificate at the end of the file is dropped (its signature no longer matches) and
+// the security directory cleared. The image size and checksum are computed again. Raises
+// EPeError when the image cannot take the new resources (no room for another section header,
+// alignments that are no powers of two).
+std::string ReplaceImageResources(std::string_view Image, const std::vector<TPeResourceEntry>& Entries);
+
+// One update of a file's resources: read at the start, written only by Commit.
+class TPeResourceUpdate {
+ public:
+  // Reads FileName and, unless DeleteExisting, every resource in it. Raises EPeError naming the
+  // file when it is no PE image or its resource tree is damaged (a damaged tree is not rewritten).
+  TPeResourceUpdate(std::filesystem::path FileName, bool DeleteExisting);
+
+  // Adds or replaces (Type, Name, Language) with Data; with Delete removes it (nothing happens
+  // when there is no such resource).
+  void Update(const TPeResId& Type, const TPeResId& Name, uint16_t Language, std::string_view Data, bool Delete);
+  // Writes the updated file through a temporary file beside it. Raises EPeError.
+  void Commit();
+
+  const std::vector<TPeResourceEntry>& Entries() const { return FEntries; }
+
+ private:
+  std::filesystem::path FFileName;
+  std::string FImage;
+  std::vector<TPeResourceEntry> FEntries;
+};
+
+}  // namespace ql::pe
