@@ -1,18 +1,25 @@
 // The XML reader on a generated 50 MB project-shaped file (document, target, node, row and lang
-// elements with attributes and texts), beside libxml2's xmlReadMemory on the same bytes; and on
-// worst-case shapes of hostile input.
+// elements with attributes and texts), beside libxml2's xmlReadMemory, expat and pugixml on the
+// same bytes; and on worst-case shapes of hostile input.
 // Reported per run: MB/s (bytes_per_second); and, measured once in a fresh process of this
 // program (so neither reader finds memory the other left behind), the heap the finished tree
 // holds (tree_MB, and tree_x_file against the file's size) and the growth of the resident peak
 // during that parse (peak_MB).
+// BM_InstructionsPerByte runs one parse of a 2 MB file of each shape under callgrind (when
+// valgrind is installed) and reports instructions per input byte (instr_per_byte), which do not
+// vary with the load of the machine; the worst-case shapes also report their count against the
+// plain project shape (x_plain) and against the same shape at a quarter of the size (x_quarter,
+// 1.0 for a linear reader).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "core/small_utils.h"
@@ -22,44 +29,56 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #endif
+#if QL_HAVE_EXPAT
+#include <expat.h>
+#endif
+#if QL_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QL_HAVE_CALLGRIND 1
+#endif
 
 namespace {
 
 using namespace ql;
 
-const std::string& ProjectBytes() {
-  static const std::string Bytes = [] {
-    std::string S;
-    S.reserve(51 << 20);
-    S += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<document version=\"6\" name=\"Bench project\">\r\n";
-    S += "  <lang id=\"de_DE\" codepage=\"1252\"/>\r\n  <lang id=\"fr_FR\" codepage=\"1252\"/>\r\n";
-    char Line[512];
-    int Row = 0;
-    for (int Target = 0; S.size() < (50u << 20); ++Target) {
-      std::snprintf(Line, sizeof Line,
-                    "  <target class=\"TWin32Target\" name=\"App%d.exe\" file=\"C:\\Projects\\App%d\\App%d.exe\">\r\n",
-                    Target, Target, Target);
+std::string MakeProject(size_t Size) {
+  std::string S;
+  S.reserve(Size + (1 << 20));
+  S += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<document version=\"6\" name=\"Bench project\">\r\n";
+  S += "  <lang id=\"de_DE\" codepage=\"1252\"/>\r\n  <lang id=\"fr_FR\" codepage=\"1252\"/>\r\n";
+  char Line[512];
+  int Row = 0;
+  for (int Target = 0; S.size() < Size; ++Target) {
+    std::snprintf(Line, sizeof Line,
+                  "  <target class=\"TWin32Target\" name=\"App%d.exe\" file=\"C:\\Projects\\App%d\\App%d.exe\">\r\n",
+                  Target, Target, Target);
+    S += Line;
+    for (int Node = 0; Node < 20; ++Node) {
+      std::snprintf(Line, sizeof Line, "    <node name=\"Form%d\" class=\"TFormNode\">\r\n", Node);
       S += Line;
-      for (int Node = 0; Node < 20; ++Node) {
-        std::snprintf(Line, sizeof Line, "    <node name=\"Form%d\" class=\"TFormNode\">\r\n", Node);
+      for (int R = 0; R < 25; ++R, ++Row) {
+        std::snprintf(Line, sizeof Line,
+                      "      <row name=\"Label%d.Caption\" status=\"2\" maxlen=\"%d\">\r\n"
+                      "        <native>Hello world &amp; number %d</native>\r\n"
+                      "        <lang id=\"de_DE\" status=\"4\">Hallo Welt Nummer %d</lang>\r\n"
+                      "        <lang id=\"fr_FR\" status=\"3\">Bonjour le monde num\xC3\xA9ro %d</lang>\r\n"
+                      "      </row>\r\n",
+                      R, 40 + R, Row, Row, Row);
         S += Line;
-        for (int R = 0; R < 25; ++R, ++Row) {
-          std::snprintf(Line, sizeof Line,
-                        "      <row name=\"Label%d.Caption\" status=\"2\" maxlen=\"%d\">\r\n"
-                        "        <native>Hello world &amp; number %d</native>\r\n"
-                        "        <lang id=\"de_DE\" status=\"4\">Hallo Welt Nummer %d</lang>\r\n"
-                        "        <lang id=\"fr_FR\" status=\"3\">Bonjour le monde num\xC3\xA9ro %d</lang>\r\n"
-                        "      </row>\r\n",
-                        R, 40 + R, Row, Row, Row);
-          S += Line;
-        }
-        S += "    </node>\r\n";
       }
-      S += "  </target>\r\n";
+      S += "    </node>\r\n";
     }
-    S += "</document>\r\n";
-    return S;
-  }();
+    S += "  </target>\r\n";
+  }
+  S += "</document>\r\n";
+  return S;
+}
+
+const std::string& ProjectBytes() {
+  static const std::string Bytes = MakeProject(50u << 20);
   return Bytes;
 }
 
@@ -151,55 +170,218 @@ std::string RepeatedBody(const std::string& Head, const std::string& Piece, size
   return S + "</r>";
 }
 
-void BM_QlXmlReaderWorstCase(benchmark::State& State, std::string Bytes) {
+// The shapes by name, about Bytes long.
+std::string ShapeBytes(const std::string& Shape, size_t Bytes) {
+  if (Shape == "project") return MakeProject(Bytes);
+  // Texts of 64 KB each.
+  if (Shape == "long_texts")
+    return RepeatedBody("", "<t>" + std::string(64 << 10, 'x').replace(0, 1, "y") + "</t>\r\n", Bytes);
+  // Texts full of predefined entities and character references.
+  if (Shape == "many_entities") return RepeatedBody("", "<t>a &amp; b &lt; c &#233; d &#x20AC; &gt;&quot;</t>\r\n", Bytes);
+  // "&#1" repeated without ";": each "&" looked for a ";" to the end of the text.
+  if (Shape == "char_refs_without_semicolon") return RepeatedBody("", "&#1", Bytes);
+  // An entity of text and markup used many times (100,000 times in 300 KB): each piece of its
+  // replacement scanned the rest.
+  if (Shape == "markup_entity_used_often")
+    return RepeatedBody("<!DOCTYPE r [<!ENTITY e \"a<b/>c\">]>", "&e;", Bytes);
+  // The same with a shorter entity inside: each inner replacement moved the rest of the buffer.
+  if (Shape == "nested_entity_used_often")
+    return RepeatedBody("<!DOCTYPE r [<!ENTITY f \"t\"><!ENTITY e \"<b/>&f;\">]>", "&e;", Bytes);
+  return {};
+}
+
+const char* const WorstShapes[] = {"long_texts", "many_entities", "char_refs_without_semicolon",
+                                   "markup_entity_used_often", "nested_entity_used_often"};
+
+void ParseQlOnce(const std::string& Bytes) {
   TMemoryStream Input(Bytes);
-  for (auto _ : State) {
-    TQlXmlFile F;
-    Input.SetPosition(0);
-    try {
-      F.LoadFromStream(Input, false);
-    } catch (const XMLException&) {
-      // the malformed references fail, once the whole text is read
-    }
-    benchmark::DoNotOptimize(F.Root());
+  TQlXmlFile F;
+  F.Options = 0;
+  try {
+    F.LoadFromStream(Input, false);
+  } catch (const XMLException&) {
+    // the malformed references fail, once the whole text is read
   }
+  benchmark::DoNotOptimize(F.Root());
+}
+
+void BM_QlXmlReaderWorstCase(benchmark::State& State, const char* Shape, size_t Size) {
+  const std::string Bytes = ShapeBytes(Shape, Size);
+  for (auto _ : State) ParseQlOnce(Bytes);
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Bytes.size()));
 }
-// "&#1" repeated without ";": each "&" looked for a ";" to the end of the text.
-BENCHMARK_CAPTURE(BM_QlXmlReaderWorstCase, char_refs_without_semicolon, RepeatedBody("", "&#1", 600 << 10))
+BENCHMARK_CAPTURE(BM_QlXmlReaderWorstCase, long_texts, "long_texts", 8 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QlXmlReaderWorstCase, many_entities, "many_entities", 8 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QlXmlReaderWorstCase, char_refs_without_semicolon, "char_refs_without_semicolon", 600 << 10)
     ->Unit(benchmark::kMillisecond);
-// An entity of text and markup used many times: each piece of its replacement scanned the rest.
-BENCHMARK_CAPTURE(BM_QlXmlReaderWorstCase, markup_entity_used_often,
-                  RepeatedBody("<!DOCTYPE r [<!ENTITY e \"a<b/>c\">]>", "&e;", 300 << 10))
+BENCHMARK_CAPTURE(BM_QlXmlReaderWorstCase, markup_entity_used_often, "markup_entity_used_often", 300 << 10)
     ->Unit(benchmark::kMillisecond);
-// The same with a shorter entity inside: each inner replacement moved the rest of the buffer.
-BENCHMARK_CAPTURE(BM_QlXmlReaderWorstCase, nested_entity_used_often,
-                  RepeatedBody("<!DOCTYPE r [<!ENTITY f \"t\"><!ENTITY e \"<b/>&f;\">]>", "&e;", 300 << 10))
+BENCHMARK_CAPTURE(BM_QlXmlReaderWorstCase, nested_entity_used_often, "nested_entity_used_often", 300 << 10)
     ->Unit(benchmark::kMillisecond);
 
 #if QL_HAVE_LIBXML2
+void ParseLibXml2(const std::string& Bytes) {
+  xmlDocPtr Doc = xmlReadMemory(Bytes.data(), int(Bytes.size()), "bench.xml", nullptr, XML_PARSE_HUGE);
+  benchmark::DoNotOptimize(Doc);
+  xmlFreeDoc(Doc);
+}
+
 void BM_LibXml2ReadMemory(benchmark::State& State) {
   KeepHeap();
   const std::string& Bytes = ProjectBytes();
   xmlInitParser();
-  auto ParseOnce = [&] {
-    xmlDocPtr Doc = xmlReadMemory(Bytes.data(), int(Bytes.size()), "bench.xml", nullptr, XML_PARSE_HUGE);
-    benchmark::DoNotOptimize(Doc);
-    xmlFreeDoc(Doc);
-  };
-  ParseOnce();
-  for (auto _ : State) ParseOnce();
+  ParseLibXml2(Bytes);
+  for (auto _ : State) ParseLibXml2(Bytes);
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Bytes.size()));
   MeasureInFreshProcess(State, "libxml2", Bytes.size());
 }
 BENCHMARK(BM_LibXml2ReadMemory)->Unit(benchmark::kMillisecond)->MinTime(3);
 #endif
 
+#if QL_HAVE_EXPAT
+// Expat builds no tree: its handlers count what it reports.
+void ParseExpat(const std::string& Bytes) {
+  struct TCounts {
+    size_t Elements = 0, Chars = 0;
+  } Counts;
+  XML_Parser P = XML_ParserCreate(nullptr);
+  XML_SetUserData(P, &Counts);
+  XML_SetElementHandler(
+      P, [](void* U, const XML_Char*, const XML_Char**) { ++static_cast<TCounts*>(U)->Elements; },
+      [](void*, const XML_Char*) {});
+  XML_SetCharacterDataHandler(P, [](void* U, const XML_Char*, int N) { static_cast<TCounts*>(U)->Chars += size_t(N); });
+  XML_Parse(P, Bytes.data(), int(Bytes.size()), 1);
+  XML_ParserFree(P);
+  benchmark::DoNotOptimize(Counts);
+}
+
+void BM_ExpatParse(benchmark::State& State) {
+  const std::string& Bytes = ProjectBytes();
+  ParseExpat(Bytes);
+  for (auto _ : State) ParseExpat(Bytes);
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Bytes.size()));
+}
+BENCHMARK(BM_ExpatParse)->Unit(benchmark::kMillisecond)->MinTime(3);
+#endif
+
+#if QL_HAVE_PUGIXML
+void ParsePugixml(const std::string& Bytes) {
+  pugi::xml_document Doc;
+  benchmark::DoNotOptimize(Doc.load_buffer(Bytes.data(), Bytes.size()));
+}
+
+void BM_PugixmlLoad(benchmark::State& State) {
+  const std::string& Bytes = ProjectBytes();
+  ParsePugixml(Bytes);
+  for (auto _ : State) ParsePugixml(Bytes);
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Bytes.size()));
+}
+BENCHMARK(BM_PugixmlLoad)->Unit(benchmark::kMillisecond)->MinTime(3);
+#endif
+
+// ---- instructions per byte under callgrind ----
+
+constexpr size_t CountedBytes = 2 << 20;
+
+// In the process run by callgrind: one parse of Shape (at Size bytes) by the named reader, with
+// collection on only around it.
+int CountOnce(const std::string& Which, const std::string& Shape, size_t Size) {
+  const std::string Bytes = ShapeBytes(Shape, Size);
+  if (Which == "ql") ParseQlOnce(Bytes);  // the first parse fills the pools, as in a long run
+#if QL_HAVE_CALLGRIND
+  CALLGRIND_TOGGLE_COLLECT;
+#endif
+  if (Which == "ql") ParseQlOnce(Bytes);
+#if QL_HAVE_LIBXML2
+  if (Which == "libxml2") ParseLibXml2(Bytes);
+#endif
+#if QL_HAVE_EXPAT
+  if (Which == "expat") ParseExpat(Bytes);
+#endif
+#if QL_HAVE_PUGIXML
+  if (Which == "pugixml") ParsePugixml(Bytes);
+#endif
+#if QL_HAVE_CALLGRIND
+  CALLGRIND_TOGGLE_COLLECT;
+#endif
+  std::printf("%zu\n", Bytes.size());
+  return 0;
+}
+
+// Instructions per byte of one parse, from a callgrind run of this program; 0 when it failed.
+double InstructionsPerByte(const std::string& Which, const std::string& Shape, size_t Size) {
+  static std::map<std::string, double> Known;
+  const std::string Key = Which + ":" + Shape + ":" + std::to_string(Size);
+  if (auto It = Known.find(Key); It != Known.end()) return It->second;
+  char Out[] = "/tmp/qlcgXXXXXX";
+  const int Fd = mkstemp(Out);
+  if (Fd < 0) return 0;
+  close(Fd);
+  const std::string Cmd = "valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=" + std::string(Out) +
+                          " /proc/" + std::to_string(getpid()) + "/exe --count=" + Key + " 2>/dev/null";
+  size_t Bytes = 0;
+  if (std::FILE* P = popen(Cmd.c_str(), "r")) {
+    if (std::fscanf(P, "%zu", &Bytes) != 1) Bytes = 0;
+    pclose(P);
+  }
+  unsigned long long Instructions = 0;
+  std::ifstream In(Out);
+  std::string Line;
+  while (std::getline(In, Line))
+    if (Line.rfind("totals:", 0) == 0 || Line.rfind("summary:", 0) == 0) Instructions = std::strtoull(Line.c_str() + Line.find(':') + 1, nullptr, 10);
+  std::remove(Out);
+  const double Result = Bytes && Instructions ? double(Instructions) / double(Bytes) : 0;
+  Known[Key] = Result;
+  return Result;
+}
+
+void BM_InstructionsPerByte(benchmark::State& State, const char* Which, const char* Shape) {
+  for (auto _ : State) {
+  }
+  const double Ipb = InstructionsPerByte(Which, Shape, CountedBytes);
+  if (Ipb == 0) {
+    State.SkipWithError("callgrind run failed (is valgrind installed?)");
+    return;
+  }
+  State.counters["instr_per_byte"] = Ipb;
+  if (std::string(Shape) != "project") {
+    const double Plain = InstructionsPerByte(Which, "project", CountedBytes);
+    const double Quarter = InstructionsPerByte(Which, Shape, CountedBytes / 4);
+    if (Plain > 0) State.counters["x_plain"] = Ipb / Plain;
+    if (Quarter > 0) State.counters["x_quarter"] = Ipb / Quarter;
+  }
+}
+BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql, "ql", "project")->Iterations(1);
+#if QL_HAVE_LIBXML2
+BENCHMARK_CAPTURE(BM_InstructionsPerByte, libxml2, "libxml2", "project")->Iterations(1);
+#endif
+#if QL_HAVE_EXPAT
+BENCHMARK_CAPTURE(BM_InstructionsPerByte, expat, "expat", "project")->Iterations(1);
+#endif
+#if QL_HAVE_PUGIXML
+BENCHMARK_CAPTURE(BM_InstructionsPerByte, pugixml, "pugixml", "project")->Iterations(1);
+#endif
+BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_long_texts, "ql", "long_texts")->Iterations(1);
+BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_many_entities, "ql", "many_entities")->Iterations(1);
+BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_char_refs_without_semicolon, "ql", "char_refs_without_semicolon")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_markup_entity_used_often, "ql", "markup_entity_used_often")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_nested_entity_used_often, "ql", "nested_entity_used_often")
+    ->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   KeepHeap();
   if (argc == 2 && std::strncmp(argv[1], "--measure=", 10) == 0) return Measure(argv[1] + 10);
+  if (argc == 2 && std::strncmp(argv[1], "--count=", 8) == 0) {
+    // reader:shape:size
+    const std::string Spec = argv[1] + 8;
+    const size_t A = Spec.find(':'), B = Spec.rfind(':');
+    if (A == std::string::npos || B == A) return 1;
+    return CountOnce(Spec.substr(0, A), Spec.substr(A + 1, B - A - 1), std::strtoull(Spec.c_str() + B + 1, nullptr, 10));
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -308,6 +308,13 @@ int TQlTextFile::FillBuffer() {
   if (Tail > 0 && FBufferPos > 0) std::memmove(FBuffer.data(), FBuffer.data() + FBufferPos, static_cast<size_t>(Tail));
   FBufferPos = 0;
   FBufferCount = Tail;
+  if (FBlockPos < FBlock.size()) {
+    const size_t Take = std::min(FBlock.size() - FBlockPos, static_cast<size_t>(BufferSize - Tail));
+    std::memcpy(FBuffer.data() + Tail, FBlock.data() + FBlockPos, Take);
+    FBlockPos += Take;
+    FBufferCount += static_cast<int>(Take);
+    return FBufferCount;
+  }
   if (!FIn) return Tail;
   int64_t Want = BufferSize - Tail;
   if (FSize >= 0) Want = std::min<int64_t>(Want, std::max<int64_t>(0, FSize - FStreamPos));
@@ -341,7 +348,7 @@ int TQlTextFile::FillBuffer() {
 bool TQlTextFile::Eof() {
   if (FDecodedAll) return FDecodedPos >= FDecoded.size() && !FOwesLine;
   if (!FIn) return true;
-  if (FBufferPos >= FBufferCount && (FSize < 0 || FStreamPos < FSize)) FillBuffer();
+  if (FBufferPos >= FBufferCount && (FBlockPos < FBlock.size() || FSize < 0 || FStreamPos < FSize)) FillBuffer();
   if (FBufferPos < FBufferCount) return false;
   return !FOwesLine;
 }
@@ -479,10 +486,141 @@ WideString TQlTextFile::ReadLine(WideChar StopChar) {
   return AnsiToWide(Bytes, FCodePage);
 }
 
+namespace {
+
+// UTF-8 to UTF-16 appended to Out, ASCII eight bytes at a time; false (Out unspecified) where
+// TryUtf8Decode would refuse the bytes.
+bool AppendUtf8(const uint8_t* P, size_t N, WideString& Out) {
+  const size_t Start = Out.size();
+  Out.resize(Start + N);  // never more units than bytes
+  WideChar* D = Out.data() + Start;
+  size_t I = 0;
+  while (I < N) {
+    if (I + 8 <= N) {
+      uint64_t W;
+      std::memcpy(&W, P + I, 8);
+      if (!(W & 0x8080808080808080ull)) {
+        for (int K = 0; K < 8; ++K) D[K] = WideChar(P[I + K]);
+        D += 8;
+        I += 8;
+        continue;
+      }
+    }
+    const uint8_t C = P[I];
+    auto Cont = [&](size_t K) { return I + K < N && (P[I + K] & 0xC0) == 0x80; };
+    if (C < 0x80) {
+      *D++ = WideChar(C);
+      ++I;
+    } else if (C >= 0xC2 && C <= 0xDF) {
+      if (!Cont(1)) return false;
+      *D++ = WideChar(((C & 0x1F) << 6) | (P[I + 1] & 0x3F));
+      I += 2;
+    } else if (C >= 0xE0 && C <= 0xEF) {
+      if (!Cont(1) || !Cont(2)) return false;
+      const uint32_t Cp = ((C & 0x0F) << 12) | ((P[I + 1] & 0x3F) << 6) | (P[I + 2] & 0x3F);
+      if (Cp < 0x800) return false;
+      *D++ = WideChar(Cp);
+      I += 3;
+    } else if (C >= 0xF0 && C <= 0xF4) {
+      if (!Cont(1) || !Cont(2) || !Cont(3)) return false;
+      const uint32_t Cp =
+          ((C & 0x07) << 18) | ((P[I + 1] & 0x3F) << 12) | ((P[I + 2] & 0x3F) << 6) | (P[I + 3] & 0x3F);
+      if (Cp < 0x10000 || Cp > 0x10FFFF) return false;
+      *D++ = WideChar(0xD800 + ((Cp - 0x10000) >> 10));
+      *D++ = WideChar(0xDC00 + ((Cp - 0x10000) & 0x3FF));
+      I += 4;
+    } else {
+      return false;
+    }
+  }
+  Out.resize(static_cast<size_t>(D - Out.data()));
+  return true;
+}
+
+}  // namespace
+
+bool TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view Marker, WideString& Out) {
+  if (FAtStart) FillBuffer();  // a byte-order mark sets the format first
+  if (FDecodedAll || FFormat != tffUtf8 || !FIn) return false;
+  // The bytes of the small buffer not yet taken go back in front of the block: they came from
+  // it, unless it was used up.
+  const size_t Rem = static_cast<size_t>(std::max(0, FBufferCount - FBufferPos));
+  if (FBlockPos < FBlock.size()) {
+    FBlockPos -= Rem;
+  } else {
+    FBlock.assign(reinterpret_cast<const char*>(FBuffer.data()) + FBufferPos, Rem);
+    FBlockPos = 0;
+  }
+  FBufferPos = FBufferCount = 0;
+  // Whole chunks only: the last one taken ends before a StopChar, or with the input.
+  bool AtEnd = FSize >= 0 && FStreamPos >= FSize;
+  bool HasStop = FBlock.size() > FBlockPos + 1 &&
+                 std::memchr(FBlock.data() + FBlockPos + 1, StopChar, FBlock.size() - FBlockPos - 1);
+  while (!AtEnd && (!HasStop || FBlock.size() - FBlockPos < MinBytes)) {
+    if (FBlockPos > 0) {
+      FBlock.erase(0, FBlockPos);
+      FBlockPos = 0;
+    }
+    const size_t From = FBlock.size();
+    int64_t Want = static_cast<int64_t>(MinBytes);
+    if (FSize >= 0) Want = std::min<int64_t>(Want, std::max<int64_t>(0, FSize - FStreamPos));
+    int64_t Got = 0;
+    if (Want > 0) {
+      FBlock.resize(From + static_cast<size_t>(Want));
+      Got = FIn->Read(FBlock.data() + From, Want);
+      if (Got < 0) Got = 0;
+      if (Got > Want) Got = Want;
+      FStreamPos += Got;
+      FBlock.resize(From + static_cast<size_t>(Got));
+    }
+    AtEnd = Got == 0 || (FSize >= 0 && FStreamPos >= FSize);
+    const size_t Scan = std::max<size_t>(From, 1);
+    if (!HasStop && FBlock.size() > Scan) HasStop = std::memchr(FBlock.data() + Scan, StopChar, FBlock.size() - Scan);
+  }
+  if (FBlockPos >= FBlock.size()) return false;
+  const char* const Base = FBlock.data();
+  size_t End = FBlock.size();
+  if (!AtEnd) End = static_cast<size_t>(static_cast<const char*>(memrchr(Base + FBlockPos + 1, StopChar, End - FBlockPos - 1)) - Base);
+  // No further than the chunk that begins with Marker.
+  if (!Marker.empty()) {
+    const size_t M = std::string_view(Base, End).find(Marker, FBlockPos);
+    if (M != std::string_view::npos && M + 1 < End) {
+      if (const void* Next = std::memchr(Base + M + 1, StopChar, End - M - 1))
+        End = static_cast<size_t>(static_cast<const char*>(Next) - Base);
+    }
+  }
+  const auto* Bytes = reinterpret_cast<const uint8_t*>(Base);
+  const size_t Start = FBlockPos;
+  if (std::memchr(Bytes + Start, '\r', End - Start)) LineBreaks |= lbCr;
+  if (std::memchr(Bytes + Start, '\n', End - Start)) LineBreaks |= lbLf;
+  FOwesLine = false;
+  const size_t OutStart = Out.size();
+  if (!AppendUtf8(Bytes + Start, End - Start, Out)) {
+    // Some chunk is not UTF-8: each chunk on its own, as ReadLine decodes it.
+    Out.resize(OutStart);
+    size_t S = Start;
+    while (S < End) {
+      const void* Next = S + 1 < End ? std::memchr(Bytes + S + 1, StopChar, End - S - 1) : nullptr;
+      const size_t E = Next ? static_cast<size_t>(static_cast<const uint8_t*>(Next) - Bytes) : End;
+      const size_t Before = Out.size();
+      if (!AppendUtf8(Bytes + S, E - S, Out)) {
+        Out.resize(Before);
+        Out += AnsiToWide(std::string_view(Base + S, E - S), FCodePage);
+      }
+      S = E;
+    }
+  }
+  FBlockPos = End;
+  return true;
+}
+
 void TQlTextFile::DecodeRest() {
   std::string Bytes(reinterpret_cast<const char*>(FBuffer.data()) + FBufferPos,
                     static_cast<size_t>(std::max(0, FBufferCount - FBufferPos)));
   FBufferPos = FBufferCount = 0;
+  Bytes.append(FBlock, std::min(FBlockPos, FBlock.size()));
+  FBlock.clear();
+  FBlockPos = 0;
   if (FIn) {
     char Block[65536];
     for (;;) {
@@ -666,6 +804,9 @@ void TQlTextFile::Detach() {
   FDecoded.shrink_to_fit();
   FDecodedPos = 0;
   FDecodedAll = false;
+  FBlock.clear();
+  FBlock.shrink_to_fit();
+  FBlockPos = 0;
 }
 
 void TQlTextFile::Close() {

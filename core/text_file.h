@@ -88,6 +88,12 @@ class TQlTextFile {
   WideString ReadLine(WideChar StopChar = 0);
   AnsiString ReadAnsiLine(char StopChar = 0);
   WideString ReadWideLine(WideChar StopChar = 0);
+  // Bulk form of ReadLine(StopChar) for UTF-8 input: appends to Out, in one piece, the chunks
+  // that ReadLine would return one after the other (each a StopChar and the text up to the next
+  // one), decoding about MinBytes of input at a time. It stops after a chunk that begins with
+  // Marker (a declaration may switch the encoding). False, nothing read, where ReadLine must be
+  // used (another format, or the input already decoded as a whole).
+  bool ReadChunks(char StopChar, size_t MinBytes, std::string_view Marker, WideString& Out);
 
   // --- writing ---
   // Empty Name keeps the previous FileName.
@@ -155,6 +161,9 @@ class TQlTextFile {
   WideString FDecoded;
   size_t FDecodedPos = 0;
   bool FDecodedAll = false;
+  // Input read ahead by ReadChunks and not yet decoded; FillBuffer takes from it first.
+  std::string FBlock;
+  size_t FBlockPos = 0;
   std::array<uint8_t, BufferSize> FBuffer{};
   int FBufferCount = 0;
   int FBufferPos = 0;

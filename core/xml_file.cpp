@@ -23,6 +23,8 @@ constexpr size_t MaxErrorContext = 256;
 constexpr size_t OccurrenceMapThreshold = 48;
 // References inside the text of references, the levels allowed.
 constexpr int MaxEntityNesting = 64;
+// Input decoded at a time.
+constexpr size_t ChunkBlockBytes = 64 << 10;
 
 inline bool StartsAt(const WideString& S, size_t Pos, WideStringView Prefix) {
   return S.size() - std::min(Pos, S.size()) >= Prefix.size() && S.compare(Pos, Prefix.size(), Prefix) == 0;
@@ -95,6 +97,8 @@ struct TQlXmlFile::TReader {
   TQlXmlFile& F;
   TQlTextFile& TF;
   WideString Buf;  // input read and not consumed: Buf[Pos..]
+  WideString Ahead;  // chunks decoded and not yet read: Ahead[AheadPos..]
+  size_t AheadPos = 0;
   size_t Pos = 0;
   size_t GtCache = NPos;  // a ">" known to stand at or after Pos
   bool InputEnded = false;
@@ -126,19 +130,40 @@ struct TQlXmlFile::TReader {
   }
 
   // Appends the next chunk (the text up to the next "<"); false when the input brought nothing.
-  bool ReadChunk(WideString* Chunk = nullptr) {
+  // With Context set, the chunk is remembered as the error context of the run.
+  bool ReadChunk(bool Context = false) {
     if (InputEnded) return false;
-    if (TF.Eof()) {
-      InputEnded = true;
-      return false;
+    if (AheadPos >= Ahead.size()) {
+      // UTF-8 input is decoded a block of chunks at a time; a declaration ends a block, since
+      // it may switch the encoding of what follows.
+      Ahead.clear();
+      AheadPos = 0;
+      if (!F.DeclarationOnly) TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
     }
-    WideString Text = TF.ReadLine(u'<');
+    WideStringView Text;
+    WideString Single;
+    if (AheadPos < Ahead.size()) {
+      const WideChar* const B = Ahead.data();
+      const size_t N = Ahead.size();
+      const WideChar* const Next =
+          AheadPos + 1 < N ? std::char_traits<WideChar>::find(B + AheadPos + 1, N - AheadPos - 1, u'<') : nullptr;
+      const size_t E = Next ? static_cast<size_t>(Next - B) : N;
+      Text = WideStringView(B + AheadPos, E - AheadPos);
+      AheadPos = E;
+    } else {
+      if (TF.Eof()) {
+        InputEnded = true;
+        return false;
+      }
+      Single = TF.ReadLine(u'<');
+      Text = Single;
+    }
     ReportProgress();
     if (Text.empty()) {
       if (TF.Eof()) InputEnded = true;
       return false;
     }
-    if (Chunk) *Chunk = Text;
+    if (Context) Run->Context.assign(Text.substr(0, MaxErrorContext));
     // Drop what was consumed before the buffer grows.
     if (Pos > 0 && (Pos >= Buf.size() || (Pos >= 4096 && Pos * 2 >= Buf.size()))) {
       Buf.erase(0, std::min(Pos, Buf.size()));
@@ -146,8 +171,8 @@ struct TQlXmlFile::TReader {
       for (auto& R : Regions) R.first = R.first > Pos ? R.first - Pos : 0;
       Pos = 0;
     }
-    if (Buf.empty())
-      Buf.swap(Text);
+    if (Buf.empty() && !Single.empty())
+      Buf.swap(Single);
     else
       Buf += Text;
     return true;
@@ -404,9 +429,7 @@ struct TQlXmlFile::TReader {
         break;
       }
       Pos = Buf.size();
-      WideString Chunk;
-      if (!ReadChunk(&Chunk)) break;
-      Run->Context = Chunk.size() > MaxErrorContext ? Chunk.substr(0, MaxErrorContext) : Chunk;
+      if (!ReadChunk(true)) break;
       ++Run->Line;
     }
     if (Collected.empty() && !Lead.empty()) {
@@ -799,13 +822,13 @@ WideString TQlXmlFile::RemainingText() {
 // ---- writing ----
 
 WideString TQlXmlFile::Indent(int Extra) const {
-  if (PreserveWhiteSpace()) return {};
+  if (Compact()) return {};
   const int N = std::max(0, Depth() + Extra);
   return WideString(static_cast<size_t>(N) * 2, u' ');
 }
 
 void TQlXmlFile::AppendIndent(WideString& Out, int Extra) const {
-  if (PreserveWhiteSpace()) return;
+  if (Compact()) return;
   Out.append(static_cast<size_t>(std::max(0, Depth() + Extra)) * 2, u' ');
 }
 
@@ -906,7 +929,7 @@ void TQlXmlFile::WriteEndTag(bool AIndent, WideStringView Suffix) {
   S += Name;
   if (PreserveWhiteSpace()) S += Suffix;
   S += u'>';
-  Write(S, !PreserveWhiteSpace());
+  Write(S, !Compact());
 }
 
 void TQlXmlFile::WriteEmptyElement(WideStringView Name, const TQlXmlAttributes* Attributes, WideStringView Suffix,
@@ -918,14 +941,14 @@ void TQlXmlFile::WriteEmptyElement(WideStringView Name, const TQlXmlAttributes* 
   WriteAttributesOf(S, Attributes, Prefix, Options, Attributes ? Attributes->EntityMode : EntityMode);
   S += Suffix;
   S += u"/>";
-  Write(S, !PreserveWhiteSpace());
+  Write(S, !Compact());
 }
 
 void TQlXmlFile::WriteStringElementWithAttributes(WideStringView Name, WideStringView Value,
                                                   const TQlXmlAttributes* Attributes, bool NewLine,
                                                   WideStringView Default, bool OmitDefault) {
   if (OmitDefault && Value == Default) return;
-  const bool Line = NewLine && !PreserveWhiteSpace();
+  const bool Line = NewLine && !Compact();
   WideString S;
   if (Line) AppendIndent(S, 0);
   S += u'<';
@@ -994,10 +1017,16 @@ void TQlXmlFile::WriteProcessingInstruction(WideStringView Name, const TQlXmlAtt
   S += Name;
   WriteAttributesOf(S, Attributes, {}, Options, Attributes ? Attributes->EntityMode : EntityMode);
   S += u"?>";
-  Write(S, !PreserveWhiteSpace());
+  Write(S, !Compact());
 }
 
 namespace {
+bool IsMixedContent(const TQlXmlTag& Tag) {
+  for (const TQlXmlTag* C : Tag.Children())
+    if (C->Kind == xkText) return true;
+  return false;
+}
+
 WideString Declaration(WideStringView Keyword, WideStringView Text) {
   WideString S(Keyword);
   if (Text.empty() || Text[0] != u' ') S += u' ';
@@ -1007,9 +1036,9 @@ WideString Declaration(WideStringView Keyword, WideStringView Text) {
 }
 }  // namespace
 
-void TQlXmlFile::WriteDocType(WideStringView Text) { Write(Indent(0) + Declaration(u"<!DOCTYPE", Text), !PreserveWhiteSpace()); }
+void TQlXmlFile::WriteDocType(WideStringView Text) { Write(Indent(0) + Declaration(u"<!DOCTYPE", Text), !Compact()); }
 void TQlXmlFile::WriteElementDecl(WideStringView Text) {
-  Write(Indent(0) + Declaration(u"<!ELEMENT", Text), !PreserveWhiteSpace());
+  Write(Indent(0) + Declaration(u"<!ELEMENT", Text), !Compact());
 }
 
 void TQlXmlFile::WriteCData(WideStringView Text) {
@@ -1017,7 +1046,7 @@ void TQlXmlFile::WriteCData(WideStringView Text) {
   S += u"<![CDATA[";
   S += Text;
   S += u"]]>";
-  Write(S, !PreserveWhiteSpace());
+  Write(S, !Compact());
 }
 
 // While white space is preserved the file's own line breaks follow these nodes; one of ours
@@ -1027,21 +1056,21 @@ void TQlXmlFile::WriteComment(WideStringView Text) {
   S += u"<!--";
   S += Text;
   S += u"-->";
-  Write(S, !PreserveWhiteSpace());
+  Write(S, !Compact());
 }
 
 void TQlXmlFile::WriteScript(WideStringView Text) {
   WideString S = u"<%";
   S += Text;
   S += u"%>";
-  Write(S, !PreserveWhiteSpace());
+  Write(S, !Compact());
 }
 
 void TQlXmlFile::WriteInstruction(WideStringView Text) {
   WideString S = u"<?";
   S += Text;
   S += u"?>";
-  Write(S, !PreserveWhiteSpace());
+  Write(S, !Compact());
 }
 
 void TQlXmlFile::WriteElementNode(const TQlXmlTag& Tag, bool EndLine) {
@@ -1052,8 +1081,21 @@ void TQlXmlFile::WriteElementNode(const TQlXmlTag& Tag, bool EndLine) {
       WriteStartTag(Tag.Name(), &Tag.Attributes(), Prefix, false);
       WriteNode(*Tag.Children()[0], false);
       WriteEndTag(false, {});
+    } else if (IsMixedContent(Tag)) {
+      // Mixed content goes out as it stands: white space of ours around its texts would be read
+      // back as part of them and grow with every save.
+      WriteStartTag(Tag.Name(), &Tag.Attributes(), Prefix, false);
+      ++FCompact;
+      try {
+        for (const auto& Child : Tag.Children()) WriteNode(*Child, false);
+      } catch (...) {
+        --FCompact;
+        throw;
+      }
+      --FCompact;
+      WriteEndTag(false, Preserve ? WideStringView(Tag.SpaceInEndTag()) : WideStringView());
     } else {
-      WriteStartTag(Tag.Name(), &Tag.Attributes(), Prefix, !Preserve);
+      WriteStartTag(Tag.Name(), &Tag.Attributes(), Prefix, !Compact());
       for (const auto& Child : Tag.Children()) WriteNode(*Child, true);
       WriteEndTag(true, Tag.SpaceInEndTag());
     }
@@ -1063,7 +1105,7 @@ void TQlXmlFile::WriteElementNode(const TQlXmlTag& Tag, bool EndLine) {
     WriteEmptyNode(Tag);
     return;
   }
-  const bool Line = EndLine && !Preserve;
+  const bool Line = EndLine && !Compact();
   WideString S;
   if (Line) AppendIndent(S, 0);
   S += u'<';
@@ -1089,7 +1131,7 @@ void TQlXmlFile::WriteEmptyNode(const TQlXmlTag& Tag) {
   Tag.Attributes().AppendAttributesText(S, Tag.SpaceAfterName(), Options, *FEntities, EntityMode);
   S += Tag.SpaceInEndTag();
   S += u"/>";
-  Write(S, !PreserveWhiteSpace());
+  Write(S, !Compact());
 }
 
 void TQlXmlFile::WriteNode(const TQlXmlTag& Tag, bool EndLine) {
@@ -1125,7 +1167,7 @@ void TQlXmlFile::WriteNode(const TQlXmlTag& Tag, bool EndLine) {
           S += u' ';
       }
       S += u"?>";
-      Write(S, !Preserve);
+      Write(S, !Compact());
       break;
     }
     case xkDocType: WriteDocType(Tag.Text()); break;
@@ -1135,7 +1177,7 @@ void TQlXmlFile::WriteNode(const TQlXmlTag& Tag, bool EndLine) {
     case xkEmptyElement: WriteEmptyNode(Tag); break;
     case xkText: {
       const TQlXmlTag* Owner = Tag.Owner();
-      if (!Preserve && Owner && Owner->GetChildCount() > 1) {
+      if (!Compact() && Owner && Owner->GetChildCount() > 1) {
         Write(Indent(0) + Escape(Tag.Text()), true);
       } else if (Preserve && (!Tag.LeadingSpace().empty() || !Tag.TrailingSpace().empty())) {
         // The white space cut off a text in mixed content goes back around it.

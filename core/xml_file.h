@@ -139,6 +139,9 @@ class TQlXmlFile {
   struct TReader;
   friend struct TReader;
 
+  // Layout of our own (indentation, line breaks) is off: white space is preserved, or mixed
+  // content is being written.
+  bool Compact() const { return PreserveWhiteSpace() || FCompact > 0; }
   void WriteDeclaration();
   void AppendIndent(WideString& Out, int Extra) const;
   void WriteAttributesOf(WideString& Out, const TQlXmlAttributes* Attributes, WideStringView Prefix,
@@ -157,6 +160,7 @@ class TQlXmlFile {
   std::vector<WideString> FElementStack;
   WideString FLine;
   bool FWritingByName = false;
+  int FCompact = 0;  // depth of mixed-content elements being written
 };
 
 // Base of format readers that keep an XML file of their own (created with an empty root name).

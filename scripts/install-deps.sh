@@ -13,6 +13,7 @@ PACKAGES=(
   default-jdk-headless
   python3-pefile llvm
   netpbm
+  libexpat1-dev libpugixml-dev valgrind
 )
 
 missing=()

@@ -150,11 +150,7 @@ TEST(XmlWriter, IndentedTreeFromPlainRead) {
                                 "<a>\r\n"
                                 "  <b>1</b>\r\n"
                                 "  <c k=\"v\"/>\r\n"
-                                "  <d>\r\n"
-                                "    x\r\n"
-                                "    <e/>\r\n"
-                                "    y\r\n"
-                                "  </d>\r\n"
+                                "  <d>x<e/>y</d>\r\n"
                                 "  <f></f>\r\n"
                                 "</a>\r\n");
   TQlXmlFile G;
@@ -165,6 +161,76 @@ TEST(XmlWriter, IndentedTreeFromPlainRead) {
   G.WriteNode(*G.Root(), false);
   G.EndWrite();
   EXPECT_EQ(T.DataString(), Bom + Decl + "<a>\r\n  <f/>\r\n</a>\r\n");
+}
+
+// Every top-level node of F through WriteNode, into bytes.
+std::string SaveTree(TQlXmlFile& F) {
+  TMemoryStream S;
+  F.BeginWriteStream(S);
+  for (int I = 0; I < F.NodeCount(); ++I) F.WriteNode(*F.GetNode(I), false);
+  F.EndWrite();
+  return S.DataString();
+}
+
+struct TMixedRow {
+  const char* Name;
+  std::string Xml;
+};
+
+const TMixedRow MixedRows[] = {
+    {"TextElementText", "<a><d>x<e/>y</d></a>"},
+    {"ElementThenText", "<a><d><e/>tail</d></a>"},
+    {"TextThenElement", "<a><d>head<e k=\"v\"/></d></a>"},
+    {"EscapedText", "<a><d>1 &lt; 2 &amp; 3<e/>&#62;</d></a>"},
+    {"ElementOnlyChildInside", "<a><d>x<s><p>1</p><q>2</q></s>y</d></a>"},
+    {"CommentBetweenTexts", "<a><d>x<!--c-->y</d></a>"},
+    {"MixedInsideMixed", "<a><d>x<b>y<i/>z</b>w</d></a>"},
+    {"TextOnlyChildInside", "<a><d k=\"v\">x <b>bold</b> y</d><n>plain</n></a>"},
+    {"MixedRoot", "<d>x<e/>y</d>"},
+    {"BlanksInsideTexts", "<a>\r\n  <d> x  <e/>\r\n  y </d>\r\n</a>"},
+    // A file written with texts on indented lines of their own.
+    {"OldIndentedShape", "<a>\r\n  <d>\r\n    x\r\n    <e/>\r\n    y\r\n  </d>\r\n</a>\r\n"},
+};
+
+class MixedContentTest : public testing::TestWithParam<std::tuple<TMixedRow, TQlXmlOptions>> {};
+
+// Load and save again and again: the texts keep their values and the file stops changing after
+// the first save.
+TEST_P(MixedContentTest, LoadSaveCyclesAreStable) {
+  const auto& [Row, Options] = GetParam();
+  TQlXmlFile First;
+  ASSERT_TRUE(Parse(First, Row.Xml, Options));
+  const std::string Tree = Dump(*First.Root());
+  const std::string Saved = SaveTree(First);
+  std::string Again = Saved;
+  for (int Cycle = 0; Cycle < 3; ++Cycle) {
+    TQlXmlFile Next;
+    ASSERT_TRUE(Parse(Next, Again, Options));
+    ASSERT_NE(Next.Root(), nullptr);
+    EXPECT_EQ(Dump(*Next.Root()), Tree) << "cycle " << Cycle;
+    Again = SaveTree(Next);
+    EXPECT_EQ(Again, Saved) << "cycle " << Cycle;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Xml, MixedContentTest,
+    testing::Combine(testing::ValuesIn(MixedRows), testing::Values(TQlXmlOptions(0), xoSplitWhiteSpace,
+                                                                   xoPreserveWhiteSpace | xoSplitWhiteSpace)),
+    [](const testing::TestParamInfo<std::tuple<TMixedRow, TQlXmlOptions>>& I) {
+      const TQlXmlOptions O = std::get<1>(I.param);
+      return std::string(std::get<0>(I.param).Name) + (O == 0 ? "_Plain" : O == xoSplitWhiteSpace ? "_Split" : "_Preserve");
+    });
+
+TEST(XmlWriter, MixedContentStandsInItsParentsLayout) {
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, "<a><b>1</b><d>x<e><f>2</f><g/></e>y</d><c/></a>", 0));
+  EXPECT_EQ(SaveTree(F), Bom + Decl +
+                             "<a>\r\n"
+                             "  <b>1</b>\r\n"
+                             "  <d>x<e><f>2</f><g/></e>y</d>\r\n"
+                             "  <c/>\r\n"
+                             "</a>\r\n");
 }
 
 TEST(XmlWriter, DeclarationNamesTheEncodingWritten) {
