@@ -1,5 +1,7 @@
 #include "core/source_code.h"
 
+#include <string>
+
 #include <algorithm>
 
 #include "core/enum_names.h"
@@ -130,6 +132,87 @@ WideString TSourceCode::GetStartComment() const {
 }
 WideString TSourceCode::GetEndComment() const {
   return Language == sclCustom ? EndComment : WideString(SyntaxOf(Language).EndComment);
+}
+
+namespace {
+
+bool IsCLike(TSourceCodeLanguage Language) {
+  return Language == sclCpp || Language == sclCSharp || Language == sclJava || Language == sclJavaScript ||
+         Language == sclPerl;
+}
+
+WideString DecimalCode(WideChar C) { return Utf8ToWide(std::to_string(static_cast<unsigned>(C))); }
+
+}  // namespace
+
+WideString TSourceCode::QuoteString(const WideString& Text, WideChar Quote) const {
+  WideString Literal;
+  if (Language == sclCustom) {
+    const WideChar Q = Quote ? Quote : GetStringChar();
+    Literal += Q;
+    for (const WideChar C : Text) {
+      if (EscapeChar && (C == Q || C == EscapeChar))
+        Literal += EscapeChar;
+      else if (!EscapeChar && C == Q)
+        Literal += Q;
+      Literal += C;
+    }
+    Literal += Q;
+    return Literal;
+  }
+  if (IsCLike(Language)) {
+    const WideChar Q = Quote ? Quote : u'"';
+    Literal += Q;
+    for (const WideChar C : Text) {
+      switch (C) {
+        case 0: Literal += u"\\0"; break;
+        case 7: Literal += u"\\a"; break;
+        case 8: Literal += u"\\b"; break;
+        case 9: Literal += u"\\t"; break;
+        case 10: Literal += u"\\n"; break;
+        case 11: Literal += u"\\v"; break;
+        case 12: Literal += u"\\f"; break;
+        case 13: Literal += u"\\r"; break;
+        case u'\\': Literal += u"\\\\"; break;
+        default:
+          if (C == Q) Literal += u'\\';
+          Literal += C;
+      }
+    }
+    Literal += Q;
+    return Literal;
+  }
+  // Basic and Pascal write tab, LF and CR as character codes between quoted runs.
+  const bool Basic = Language == sclBasic;
+  const WideChar Q = Basic ? u'"' : u'\'';
+  if (Text.empty()) return WideString(2, Q);
+  WideString Run;
+  bool InRun = false;
+  auto Join = [&] {
+    if (Basic && !Literal.empty()) Literal += u" & ";
+  };
+  auto EndRun = [&] {
+    if (!InRun) return;
+    Join();
+    Literal += Q;
+    Literal += Run;
+    Literal += Q;
+    Run.clear();
+    InRun = false;
+  };
+  for (const WideChar C : Text) {
+    if (C == 9 || C == 10 || C == 13) {
+      EndRun();
+      Join();
+      Literal += Basic ? u"Chr(" + DecimalCode(C) + u")" : u"#" + DecimalCode(C);
+      continue;
+    }
+    InRun = true;
+    Run += C;
+    if (C == Q) Run += Q;
+  }
+  EndRun();
+  return Literal;
 }
 
 }  // namespace ql

@@ -34,6 +34,8 @@ class TSourceCode : public TQlXmlObject {
   void SetLanguageOfFile(std::string_view FileName) { Language = LanguageOfFile(FileName); }
   // False when the language is a fixed one and the one the file's extension selects.
   bool IsStored(std::string_view FileName) const;
+  // The literal that stands for Text in the language (Quote #0: the language's own quote).
+  WideString QuoteString(const WideString& Text, WideChar Quote) const;
 
   // The syntax of the object's language (0 or empty for none).
   WideChar GetStringChar() const;

@@ -20,9 +20,21 @@ bool SameFolded(const std::u16string& A, const std::u16string& B) {
 }
 
 template <class T>
-const T* FindId(const std::vector<T>& Items, const TPeResId& Id) {
-  for (const T& Item : Items)
-    if (Item.Id == Id) return &Item;
+bool SortedById(const std::vector<T>& Items) {
+  return std::is_sorted(Items.begin(), Items.end(), [](const T& A, const T& B) { return ResIdLess(A.Id, B.Id); });
+}
+
+// Directories come sorted from every linker: searched by halves then, else one by one.
+template <class T>
+const T* FindId(const std::vector<T>& Items, const TPeResId& Id, bool Sorted) {
+  if (Sorted) {
+    const auto At = std::lower_bound(Items.begin(), Items.end(), Id,
+                                     [](const T& Item, const TPeResId& Key) { return ResIdLess(Item.Id, Key); });
+    if (At != Items.end() && At->Id == Id) return &*At;
+  } else {
+    for (const T& Item : Items)
+      if (Item.Id == Id) return &Item;
+  }
   if (!Id.Named) return nullptr;
   for (const T& Item : Items)
     if (Item.Id.Named && SameFolded(Item.Id.Name, Id.Name)) return &Item;
@@ -50,12 +62,14 @@ TPeModule::TPeModule(const std::filesystem::path& FileName) : FFileName(FileName
   } catch (const EPeError& E) {
     FTreeError = E.what();
   }
+  FTypesSorted = SortedById(FTree.Types);
+  for (const TPeResType& Type : FTree.Types) FNamesSorted.push_back(SortedById(Type.Names));
 }
 
 const TPeResLanguage* TPeModule::Find(const TPeResId& Type, const TPeResId& Name) const {
-  const TPeResType* T = FindId(FTree.Types, Type);
+  const TPeResType* T = FindId(FTree.Types, Type, FTypesSorted);
   if (!T) return nullptr;
-  const TPeResName* N = FindId(T->Names, Name);
+  const TPeResName* N = FindId(T->Names, Name, FNamesSorted[static_cast<size_t>(T - FTree.Types.data())]);
   if (!N || N->Languages.empty()) return nullptr;
   for (const TPeResLanguage& L : N->Languages)
     if (L.Language == 0) return &L;
@@ -65,6 +79,13 @@ const TPeResLanguage* TPeModule::Find(const TPeResId& Type, const TPeResId& Name
 // ---- ReplaceImageResources ---------------------------------------------------------------------
 
 std::string ReplaceImageResources(std::string_view Data, const std::vector<TPeResourceEntry>& Entries) {
+  std::vector<const TPeResourceEntry*> Pointers;
+  Pointers.reserve(Entries.size());
+  for (const TPeResourceEntry& E : Entries) Pointers.push_back(&E);
+  return ReplaceImageResources(Data, Pointers);
+}
+
+std::string ReplaceImageResources(std::string_view Data, const std::vector<const TPeResourceEntry*>& Entries) {
   const TPeImage Image(Data);
   if (Image.DirectoryCount <= DirResource) throw EPeError("the header has no resource directory entry");
   if (!PowerOfTwo(Image.FileAlignment) || !PowerOfTwo(Image.SectionAlignment))
@@ -109,9 +130,7 @@ std::string ReplaceImageResources(std::string_view Data, const std::vector<TPeRe
       Rs = I;
   }
 
-  std::vector<const TPeResourceEntry*> Pointers;
-  Pointers.reserve(Entries.size());
-  for (const TPeResourceEntry& E : Entries) Pointers.push_back(&E);
+  const std::vector<const TPeResourceEntry*>& Pointers = Entries;
 
   std::string Out;
   uint32_t NewRva = 0, NewSize = 0;
@@ -235,6 +254,12 @@ std::string ReplaceImageResources(std::string_view Data, const std::vector<TPeRe
 
 // ---- TPeResourceUpdate -------------------------------------------------------------------------
 
+bool TPeResourceUpdate::TKeyLess::operator()(const TPeResourceEntry* A, const TPeResourceEntry* B) const {
+  if (!(A->Type == B->Type)) return ResIdLess(A->Type, B->Type);
+  if (!(A->Name == B->Name)) return ResIdLess(A->Name, B->Name);
+  return A->Language < B->Language;
+}
+
 TPeResourceUpdate::TPeResourceUpdate(std::filesystem::path FileName, bool DeleteExisting)
     : FFileName(std::move(FileName)) {
   std::ifstream In(FFileName, std::ios::binary);
@@ -248,35 +273,50 @@ TPeResourceUpdate::TPeResourceUpdate(std::filesystem::path FileName, bool Delete
       if (Type.Broken) throw EPeError("damaged resource tree: " + Type.Error);
       for (const TPeResName& Name : Type.Names)
         for (const TPeResLanguage& L : Name.Languages)
-          FEntries.push_back({Type.Id, Name.Id, L.Language, L.CodePage, std::string(L.Data)});
+          Put(Type.Id, Name.Id, L.Language, L.Data).CodePage = L.CodePage;
     }
   } catch (const EPeError& E) {
     throw EPeError(FileError(FFileName, E.what()));
   }
 }
 
+TPeResourceEntry& TPeResourceUpdate::Put(const TPeResId& Type, const TPeResId& Name, uint16_t Language,
+                                         std::string_view Data) {
+  auto Entry = std::make_unique<TPeResourceEntry>(TPeResourceEntry{Type, Name, Language, 0, std::string(Data)});
+  const auto At = FEntries.find(Entry.get());
+  if (At != FEntries.end()) {
+    At->second->Data.assign(Data);
+    At->second->CodePage = 0;
+    return *At->second;
+  }
+  const TPeResourceEntry* Key = Entry.get();
+  return *FEntries.emplace(Key, std::move(Entry)).first->second;
+}
+
 void TPeResourceUpdate::Update(const TPeResId& Type, const TPeResId& Name, uint16_t Language, std::string_view Data,
                                bool Delete) {
-  const auto Same = [&](const TPeResourceEntry& E) {
-    return E.Type == Type && E.Name == Name && E.Language == Language;
-  };
-  if (Delete) {
-    FEntries.erase(std::remove_if(FEntries.begin(), FEntries.end(), Same), FEntries.end());
+  if (!Delete) {
+    Put(Type, Name, Language, Data);
     return;
   }
-  const auto At = std::find_if(FEntries.begin(), FEntries.end(), Same);
-  if (At != FEntries.end()) {
-    At->Data.assign(Data);
-    At->CodePage = 0;
-  } else {
-    FEntries.push_back({Type, Name, Language, 0, std::string(Data)});
-  }
+  const TPeResourceEntry Key{Type, Name, Language, 0, {}};
+  if (const auto At = FEntries.find(&Key); At != FEntries.end()) FEntries.erase(At);
+}
+
+std::vector<TPeResourceEntry> TPeResourceUpdate::Entries() const {
+  std::vector<TPeResourceEntry> List;
+  List.reserve(FEntries.size());
+  for (const auto& [Key, Entry] : FEntries) List.push_back(*Entry);
+  return List;
 }
 
 void TPeResourceUpdate::Commit() {
+  std::vector<const TPeResourceEntry*> List;
+  List.reserve(FEntries.size());
+  for (const auto& [Key, Entry] : FEntries) List.push_back(Entry.get());
   std::string Bytes;
   try {
-    Bytes = ReplaceImageResources(FImage, FEntries);
+    Bytes = ReplaceImageResources(FImage, List);
   } catch (const EPeError& E) {
     throw EPeError(FileError(FFileName, E.what()));
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ class TPeModule {
   std::unique_ptr<TPeImage> FImage;
   TPeResourceTree FTree;
   std::string FTreeError;
+  bool FTypesSorted = false;
+  std::vector<bool> FNamesSorted;  // per type
 };
 
 // The image with its resources replaced by Entries. A resource section that the new resources
@@ -49,6 +52,7 @@ class TPeModule {
 // EPeError when the image cannot take the new resources (no room for another section header,
 // alignments that are no powers of two).
 std::string ReplaceImageResources(std::string_view Image, const std::vector<TPeResourceEntry>& Entries);
+std::string ReplaceImageResources(std::string_view Image, const std::vector<const TPeResourceEntry*>& Entries);
 
 // One update of a file's resources: read at the start, written only by Commit.
 class TPeResourceUpdate {
@@ -63,12 +67,21 @@ class TPeResourceUpdate {
   // Writes the updated file through a temporary file beside it. Raises EPeError.
   void Commit();
 
-  const std::vector<TPeResourceEntry>& Entries() const { return FEntries; }
+  // The resources the file will hold, in directory order.
+  std::vector<TPeResourceEntry> Entries() const;
 
  private:
+  // Adds or replaces the entry (its code page 0).
+  TPeResourceEntry& Put(const TPeResId& Type, const TPeResId& Name, uint16_t Language, std::string_view Data);
+
+  struct TKeyLess {
+    bool operator()(const TPeResourceEntry* A, const TPeResourceEntry* B) const;
+  };
+
   std::filesystem::path FFileName;
   std::string FImage;
-  std::vector<TPeResourceEntry> FEntries;
+  // Keyed by type, name and language (pointers into the owned entries' own fields).
+  std::map<const TPeResourceEntry*, std::unique_ptr<TPeResourceEntry>, TKeyLess> FEntries;
 };
 
 }  // namespace ql::pe

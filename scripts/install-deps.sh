@@ -14,6 +14,8 @@ PACKAGES=(
   python3-pefile llvm
   netpbm
   libexpat1-dev libpugixml-dev valgrind
+  libsqlite3-dev libmariadb-dev mariadb-server unixodbc unixodbc-dev libsqliteodbc odbc-mariadb
+  translate-toolkit fp-compiler perl
 )
 
 missing=()

@@ -12,7 +12,11 @@
 #include "core/file_utils.h"
 #include "core/xml_tag.h"
 #include "document/view_coupling.h"
+#include "core/format.h"
 #include "tm/password_cipher.h"
+#include "tm/ql_dataset.h"
+#include "tm/ql_provider.h"
+#include "tm/tm_strings.h"
 
 namespace ql {
 
@@ -126,9 +130,24 @@ bool WideSameText(WideStringView A, WideStringView B) {
   return U_SUCCESS(Error) && Result == 0;
 }
 
+TQlDatabase::TQlDatabase() = default;
+
+TQlDatabase::~TQlDatabase() { ResetProvider(); }
+
+void TQlDatabase::ResetProvider() {
+  if (FProvider) {
+    try {
+      FProvider->Disconnect();
+    } catch (...) {
+    }
+  }
+  FProvider.reset();
+}
+
 void TQlDatabase::CreateConnection(TQlDatabaseType DatabaseType, std::string_view Protocol, WideStringView Name,
                                    WideStringView Address, WideStringView UserName, WideStringView Password,
                                    WideStringView Schema, bool ASavePassword) {
+  ResetProvider();
   FDatabaseType = DatabaseType;
   FProtocol = AnsiString(Protocol);
   FDatabaseName = WideString(Name);
@@ -144,6 +163,8 @@ void TQlDatabase::Assign(const TQlObject& Source) {
   TQlObject::Assign(Source);
   const auto* S = dynamic_cast<const TQlDatabase*>(&Source);
   if (!S) throw EInvalidCast(res::SInvalidCast);
+  if (S == this) return;
+  ResetProvider();
   SavePassword = S->SavePassword;
   AfterConnectSQL = S->AfterConnectSQL;
   FDatabaseType = S->FDatabaseType;
@@ -252,6 +273,223 @@ void TQlDatabase::ReadOldTag(const TQlXmlTag& Tag) {
   SetParamsText(Tag.ReadChildText(u"PARAMS"));
 }
 
-WideString TQlDatabase::GetDisplayName() const { return FDatabaseName; }
+WideString TQlDatabase::GetDisplayName() const {
+  if (FProvider && FProvider->IsConnected()) return FProvider->GetDisplayName();
+  return FDatabaseName;
+}
+
+WideString TQlDatabase::GetFileName() const {
+  switch (FDatabaseType) {
+    case dtInterbase: return FDatabaseName;
+    case dtDbisam:
+      return FDatabaseName.empty() ? WideString()
+                                   : Utf8ToWide((ToSystemPath(WideToUtf8(FDatabaseName)) / DbisamFileName).string());
+    case dtAdo: {
+      // "Data Source" of the connection string, or the SQLite ODBC driver's "Database".
+      const AnsiString Text = WideToUtf8(FDatabaseName);
+      for (const char* Key : {"Data Source", "Database"}) {
+        size_t Start = 0;
+        while (Start <= Text.size()) {
+          const size_t End = std::min(Text.find(';', Start), Text.size());
+          AnsiString Item = Text.substr(Start, End - Start);
+          const size_t Eq = Item.find('=');
+          if (Eq != AnsiString::npos) {
+            AnsiString Name = Item.substr(0, Eq);
+            while (!Name.empty() && Name.front() == ' ') Name.erase(0, 1);
+            while (!Name.empty() && Name.back() == ' ') Name.pop_back();
+            if (SameAscii(Name, Key)) return Utf8ToWide(Item.substr(Eq + 1));
+          }
+          Start = End + 1;
+        }
+      }
+      return {};
+    }
+    default: return {};
+  }
+}
+
+IQlProvider& TQlDatabase::GetProvider() {
+  if (!FProvider) {
+    FProvider = CreateProvider(FDatabaseType, FProtocol, FDatabaseName, FAddress, FUserName, FPassword, FSchema);
+    for (const WideString& Line : FParams) FProvider->AddParam(Line, FProvider->GetParams());
+    FProvider->AdjustParams(FProvider->GetParams());
+  }
+  return *FProvider;
+}
+
+bool TQlDatabase::IsConnected() const { return FProvider && FProvider->IsConnected(); }
+
+bool TQlDatabase::Connect() {
+  if (IsConnected()) return true;
+  const uint8_t Flags = DatabaseDataOf(FDatabaseType).LoginFlags;
+  if ((Flags & lfLogin) && !(Flags & lfEmptyUser) && FUserName.empty()) throw QlDBException(res::SNoUserName);
+  if ((Flags & lfLogin) && !(Flags & lfEmptyPassword) && FPassword.empty()) throw QlDBException(res::SNoPassword);
+  ConnectWithParams(FParams);
+  // Every provider connects or raises; one that does neither must not send callers into a loop.
+  if (!IsConnected()) throw QlDBException(Format(res::SNotConnectedAfterConnect, {GetDisplayName()}));
+  if (!AfterConnectSQL.empty()) ExecSQL(AfterConnectSQL);
+  return true;
+}
+
+bool TQlDatabase::ConnectWithParams(const std::vector<WideString>& Lines) {
+  IQlProvider& Provider = GetProvider();
+  try {
+    Provider.Disconnect();
+    for (const WideString& Line : Lines) Provider.AddParam(Line, Provider.GetParams());
+    Provider.Connect();
+  } catch (...) {
+    Provider.Disconnect();
+    throw;
+  }
+  return Provider.IsConnected();
+}
+
+void TQlDatabase::Disconnect() {
+  if (FProvider) FProvider->Disconnect();
+}
+
+AnsiString TQlDatabase::GetDBMSName() { return GetProvider().GetDBMSName(); }
+bool TQlDatabase::UsesTables() { return GetProvider().UsesTables(); }
+void TQlDatabase::GetTableNames(std::vector<AnsiString>& List) { GetProvider().GetTableNames(List); }
+
+bool TQlDatabase::TableExists(const AnsiString& Name) {
+  const bool WasConnected = IsConnected();
+  if (!WasConnected) Connect();
+  bool Found = false;
+  try {
+    std::vector<AnsiString> List;
+    GetTableNames(List);
+    for (const AnsiString& Table : List)
+      if (SameAscii(Table, Name)) Found = true;
+  } catch (...) {
+    if (!WasConnected) Disconnect();
+    throw;
+  }
+  if (!WasConnected) Disconnect();
+  return Found;
+}
+
+AnsiString TQlDatabase::GetKeyFields(const AnsiString& ATableName) {
+  auto Table = CreateTable(ATableName, true);
+  OpenDataSet(*Table);
+  return GetProvider().GetKeyFields(*Table);
+}
+
+std::unique_ptr<TQlDataSet> TQlDatabase::CreateTable(const AnsiString& ATableName, bool ReadOnly) {
+  return GetProvider().CreateTable(ATableName, ReadOnly);
+}
+void TQlDatabase::DropTable(TQlDataSet& Table) { GetProvider().DropTable(Table); }
+std::unique_ptr<TQlDataSet> TQlDatabase::CreateQuery(const AnsiString& Sql, bool Prepared) {
+  return GetProvider().CreateQuery(Sql, Prepared);
+}
+void TQlDatabase::ExecSQL(const AnsiString& Sql) { GetProvider().ExecSQL(Sql); }
+void TQlDatabase::SetSQL(TQlDataSet& Query, const AnsiString& Sql) { GetProvider().SetSQL(Query, Sql); }
+void TQlDatabase::Prepare(TQlDataSet& Query, const AnsiString& Sql) { GetProvider().Prepare(Query, Sql); }
+void TQlDatabase::Unprepare(TQlDataSet& Query) { GetProvider().Unprepare(Query); }
+void TQlDatabase::OpenDataSet(TQlDataSet& DataSet) { GetProvider().OpenDataSet(DataSet); }
+void TQlDatabase::ExecQuery(TQlDataSet& Query) { GetProvider().ExecQuery(Query); }
+void TQlDatabase::Post(TQlDataSet& DataSet) { GetProvider().Post(DataSet); }
+void TQlDatabase::SetParams(TQlDataSet& Query, const std::vector<TQlVariant>& Values) {
+  GetProvider().SetParams(Query, Values);
+}
+void TQlDatabase::SetParamByName(TQlDataSet& Query, const AnsiString& Names, const std::vector<TQlVariant>& Values) {
+  GetProvider().SetParamByName(Query, Names, Values);
+}
+void TQlDatabase::SetParamType(TQlDataSet& Query, const AnsiString& Name, TFieldType FieldType) {
+  GetProvider().SetParamType(Query, Name, FieldType);
+}
+int TQlDatabase::GetFieldLength(const TQlField& Field) { return GetProvider().GetFieldLength(Field); }
+void* TQlDatabase::StartTransaction() { return GetProvider().StartTransaction(); }
+void TQlDatabase::Commit(void* Handle) { GetProvider().Commit(Handle); }
+void TQlDatabase::Rollback(void* Handle) { GetProvider().Rollback(Handle); }
+
+namespace {
+
+void RequirePlainName(std::string_view Name) {
+  if (!IsPlainSqlName(Name)) throw QlDBException(Format(res::SNotPlainSqlName, {Utf8ToWide(Name)}));
+}
+
+AnsiString JoinWith(const std::vector<AnsiString>& Fields, const char* Separator) {
+  AnsiString Text;
+  for (size_t I = 0; I < Fields.size(); ++I) {
+    RequirePlainName(Fields[I]);
+    Text += (I ? Separator : "") + Fields[I];
+  }
+  return Text;
+}
+
+void AddSeparator(AnsiString& Sql) {
+  if (!Sql.empty() && Sql.back() != '(') Sql += ", ";
+}
+
+}  // namespace
+
+void TQlDatabase::BeginCreateTable(const AnsiString& ATableName, TQlDataSet* ATableDataSet) {
+  RequirePlainName(ATableName);
+  TableName = ATableName;
+  TableDataSet = ATableDataSet;
+  CreateSQL = "CREATE TABLE " + ATableName + " (";
+  IndexStatements.clear();
+}
+
+void TQlDatabase::AddField(const AnsiString& Name, TFieldType FieldType, bool Required, int Size) {
+  RequirePlainName(Name);
+  AnsiString Type = GetProvider().GetFieldTypeSQL(FieldType);
+  if (Type.empty()) throw EAssertionFailed("AddField got an unsupported data type", __FILE__, __LINE__);
+  AddSeparator(CreateSQL);
+  const size_t At = Type.find("%d");
+  if (At != AnsiString::npos) Type.replace(At, 2, std::to_string(Size));
+  CreateSQL += Name + " " + Type;
+  if (Required) CreateSQL += " NOT NULL";
+}
+
+void TQlDatabase::AddPrimaryKey(const std::vector<AnsiString>& Fields) {
+  AddSeparator(CreateSQL);
+  CreateSQL += "PRIMARY KEY(" + JoinWith(Fields, ", ") + ")";
+}
+
+void TQlDatabase::AddForeignKey(const std::vector<AnsiString>& Fields, const AnsiString& RefTable,
+                                const std::vector<AnsiString>& RefFields) {
+  if (FDatabaseType == dtDbisam) return;
+  RequirePlainName(RefTable);
+  AddSeparator(CreateSQL);
+  CreateSQL += "FOREIGN KEY(" + JoinWith(Fields, ", ") + ") REFERENCES " + RefTable + "(" + JoinWith(RefFields, ", ") +
+               ")";
+}
+
+void TQlDatabase::AddIndex(const AnsiString& ATableName, const std::vector<AnsiString>& Fields, int Options) {
+  const AnsiString IndexName = MakeIndexName(ATableName, static_cast<int>(IndexStatements.size()) + 1);
+  RequirePlainName(IndexName);
+  AnsiString Sql = "CREATE ";
+  if (Options & ixUnique) Sql += "UNIQUE ";
+  if (GetProviderKind() == pkDbisam && (Options & ixCaseInsensitive)) Sql += "NOCASE ";
+  Sql += "INDEX " + IndexName + " ON " + TableName + "(" + JoinWith(Fields, ", ") +
+         (FDatabaseType == dtOracle ? ")" : ");");
+  IndexStatements.push_back(Utf8ToWide(Sql));
+}
+
+void TQlDatabase::EndFieldList() { CreateSQL += FDatabaseType == dtOracle || FDatabaseType == dtDb2 ? ")" : ");"; }
+
+void TQlDatabase::ExecuteCreateTable() {
+  GetProvider().CreateTableFromSQL(CreateSQL, TableName, TableDataSet, IndexStatements);
+}
+
+AnsiString TQlDatabase::JoinFields(const std::vector<AnsiString>& Fields) {
+  AnsiString Text;
+  for (size_t I = 0; I < Fields.size(); ++I) Text += (I ? ";" : "") + Fields[I];
+  return Text;
+}
+
+AnsiString TQlDatabase::JoinIndexFields(const std::vector<AnsiString>& Fields) const {
+  AnsiString Text;
+  for (size_t I = 0; I < Fields.size(); ++I) Text += (I ? (FDatabaseType == dtDbase ? " + " : ";") : "") + Fields[I];
+  return Text;
+}
+
+AnsiString TQlDatabase::MakeIndexName(const AnsiString& ATableName, int Number) {
+  AnsiString Name = ATableName + std::to_string(Number) + "Idx";
+  std::erase(Name, ';');
+  return Name;
+}
 
 }  // namespace ql

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ namespace ql {
 
 class TEnumNames;
 class TQlXmlTag;
+class IQlProvider;
+class TQlDataSet;
+class TQlField;
+class TQlVariant;
 
 QL_EXCEPTION_CLASS(QlDBException, Exception);
 
@@ -36,6 +41,12 @@ enum TFieldType : uint8_t {
   ftOraBlob, ftOraClob, ftVariant, ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd
 };
 const TEnumNames& FieldTypeNames();
+
+// Index options of the statement builder.
+inline constexpr int ixPrimary = 1;
+inline constexpr int ixUnique = 2;
+inline constexpr int ixDescending = 4;
+inline constexpr int ixCaseInsensitive = 8;
 
 struct TQlDatabaseData {
   const char16_t* DisplayName;
@@ -68,7 +79,8 @@ class TQlDatabase : public TQlObject {
   QL_CLASS(TQlDatabase, TQlObject)
 
  public:
-  TQlDatabase() = default;
+  TQlDatabase();
+  ~TQlDatabase() override;
   // The parameters of a new connection (no provider is made here).
   void CreateConnection(TQlDatabaseType DatabaseType, std::string_view Protocol, WideStringView Name,
                         WideStringView Address, WideStringView UserName, WideStringView Password,
@@ -94,16 +106,28 @@ class TQlDatabase : public TQlObject {
   WideString GetDisplayName() const;
 
   TQlDatabaseType GetDatabaseType() const { return FDatabaseType; }
-  void SetDatabaseType(TQlDatabaseType Value) { FDatabaseType = Value; }
+  void SetDatabaseType(TQlDatabaseType Value) {
+    FDatabaseType = Value;
+    ResetProvider();
+  }
   TQlProviderKind GetProviderKind() const { return GetProviderKindOf(FDatabaseType); }
   const AnsiString& GetProtocol() const { return FProtocol; }
   const WideString& GetDatabaseName() const { return FDatabaseName; }
-  void SetDatabaseName(WideStringView Value) { FDatabaseName = WideString(Value); }
+  void SetDatabaseName(WideStringView Value) {
+    FDatabaseName = WideString(Value);
+    ResetProvider();
+  }
   const WideString& GetAddress() const { return FAddress; }
   const WideString& GetUserName() const { return FUserName; }
-  void SetUserName(WideStringView Value) { FUserName = WideString(Value); }
+  void SetUserName(WideStringView Value) {
+    FUserName = WideString(Value);
+    ResetProvider();
+  }
   const WideString& GetPassword() const { return FPassword; }
-  void SetPassword(WideStringView Value) { FPassword = WideString(Value); }
+  void SetPassword(WideStringView Value) {
+    FPassword = WideString(Value);
+    ResetProvider();
+  }
   const WideString& GetSchema() const { return FSchema; }
   // The extra parameters, one "name=value" line each; callers may change them.
   std::vector<WideString>& GetParams() { return FParams; }
@@ -113,10 +137,74 @@ class TQlDatabase : public TQlObject {
   // Every ";" starts a new line.
   void SetParamsText(WideStringView Text);
 
+  // The database file of a file database: the name for Interbase, "Data Source" of the
+  // connection string for ADO, the SQLite file for DBISAM; empty for the others.
+  WideString GetFileName() const;
+
+  // ---- the live connection, through the back-end provider ----
+  // The provider of the current parameters, made on first use; replaced (and its connection
+  // closed) whenever a parameter changes.
+  IQlProvider& GetProvider();
+  bool IsConnected() const;
+  // Checks the login data, connects, runs AfterConnectSQL. A provider that answers without a live
+  // connection gives one clear error; a failing connect leaves nothing open.
+  bool Connect();
+  bool ConnectWithParams(const std::vector<WideString>& Lines);
+  void Disconnect();
+  AnsiString GetDBMSName();
+  bool UsesTables();
+  bool SupportsPrimaryKey() const { return GetProviderKind() != pkBde; }
+
+  void GetTableNames(std::vector<AnsiString>& List);
+  bool TableExists(const AnsiString& Name);
+  AnsiString GetKeyFields(const AnsiString& TableName);
+  std::unique_ptr<TQlDataSet> CreateTable(const AnsiString& TableName, bool ReadOnly);
+  void DropTable(TQlDataSet& TableDataSet);
+  std::unique_ptr<TQlDataSet> CreateQuery(const AnsiString& Sql, bool Prepared);
+  void ExecSQL(const AnsiString& Sql);
+  void SetSQL(TQlDataSet& Query, const AnsiString& Sql);
+  void Prepare(TQlDataSet& Query, const AnsiString& Sql);
+  void Unprepare(TQlDataSet& Query);
+  void OpenDataSet(TQlDataSet& DataSet);
+  void ExecQuery(TQlDataSet& Query);
+  void Post(TQlDataSet& DataSet);
+  void SetParams(TQlDataSet& Query, const std::vector<TQlVariant>& Values);
+  void SetParamByName(TQlDataSet& Query, const AnsiString& Names, const std::vector<TQlVariant>& Values);
+  void SetParamType(TQlDataSet& Query, const AnsiString& Name, TFieldType FieldType);
+  int GetFieldLength(const TQlField& Field);
+  void* StartTransaction();
+  void Commit(void* Handle);
+  void Rollback(void* Handle);
+
+  // ---- CREATE TABLE and CREATE INDEX statements every back-end accepts ----
+  // Table, field and index names must be plain names (QlDBException otherwise): they stand in the
+  // statement unquoted, as the stored schemas expect.
+  void BeginCreateTable(const AnsiString& ATableName, TQlDataSet* ATableDataSet);
+  void AddField(const AnsiString& Name, TFieldType FieldType, bool Required, int Size = 0);
+  void AddPrimaryKey(const std::vector<AnsiString>& Fields);
+  void AddForeignKey(const std::vector<AnsiString>& Fields, const AnsiString& RefTable,
+                     const std::vector<AnsiString>& RefFields);
+  // Options: the index options of the class library (1 primary, 2 unique, 4 descending, 8
+  // case-insensitive).
+  void AddIndex(const AnsiString& ATableName, const std::vector<AnsiString>& Fields, int Options);
+  void AppendSQL(const AnsiString& Text) { CreateSQL += Text; }
+  void EndFieldList();
+  void ExecuteCreateTable();
+  static AnsiString JoinFields(const std::vector<AnsiString>& Fields);
+  AnsiString JoinIndexFields(const std::vector<AnsiString>& Fields) const;
+  static AnsiString MakeIndexName(const AnsiString& ATableName, int Number);
+
   bool SavePassword = false;
   AnsiString AfterConnectSQL;
+  AnsiString TableName;
+  TQlDataSet* TableDataSet = nullptr;
+  AnsiString CreateSQL;
+  std::vector<WideString> IndexStatements;
 
  private:
+  void ResetProvider();
+  std::shared_ptr<IQlProvider> FProvider;
+
   TQlDatabaseType FDatabaseType = dtDbisam;
   AnsiString FProtocol;
   WideString FDatabaseName;

@@ -20,6 +20,7 @@
 #include "targets/windows/windows_registration.h"
 #include "targets/xml-source-device/xsd_registration.h"
 #include "tm/machine_translation.h"
+#include "core/odbc_data_sources.h"
 #include "tm/ql_database.h"
 #include "tm/translation_memories.h"
 #include "views/environment.h"
@@ -43,6 +44,7 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   MLangConverter();
   RegisterListClasses();
   CreateGlobalProgress();
+  ODBCUnitInitialization();
   // The language of the user interface, from the localized files next to the program.
   InitializeUILocale();
 
@@ -86,6 +88,7 @@ void ShutDown() {
   DocumentUnitFinalization();
   ResetFieldFactory();
   ResetClassRegistry();
+  ODBCUnitFinalization();
   FreeGlobalProgress();
   ResetUILocale();
   ResetSettingsStore();

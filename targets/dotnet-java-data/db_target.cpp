@@ -388,14 +388,6 @@ TNode* TDatabaseTarget::GetTableNode(const WideString& Name) {
   return Result;
 }
 
-// Reading and writing the tables need the database providers: a scan finds nothing here.
-bool TDatabaseTarget::PrepareScan(int, int& StepCount) {
-  StepCount = 0;
-  return false;
-}
-
-void TDatabaseTarget::Scan(int) {}
-
 // ---- Nodes -------------------------------------------------------------------------------------------------
 
 TLink* TDatabaseNode::GetLink(const WideString& Key) { return FindOrCreateStringLink(Key); }

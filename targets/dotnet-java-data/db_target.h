@@ -128,6 +128,9 @@ class TDatabaseTarget : public TTarget {
   bool PrepareScan(int Mode, int& StepCount) override;
   void Scan(int Mode) override;
 
+  // The connection of the localized copy of a file database (its file copied from the
+  // database's), for method-4 tables.
+  std::unique_ptr<TQlDatabase> CreateLocalizedDatabase();
   // The 5.x target element: "DATABASE" and "TABLES".
   void ReadOldTag(const TQlXmlTag& Tag);
 
@@ -152,6 +155,9 @@ class TDatabaseTarget : public TTarget {
   std::unique_ptr<TQlDatabase> FDatabase;
 };
 
+class TDatabaseFieldNode;
+class TTask;
+
 class TDatabaseNode : public TNode {
   QL_ABSTRACT_CLASS(TDatabaseNode, TNode)
 
@@ -168,6 +174,22 @@ class TDatabaseTableNode : public TDatabaseNode {
  public:
   AnsiString GetImage() const override { return "Table"; }
   TQlDatabaseTable* GetTable() const;
+
+  // Method 1: one translation column per language.
+  void ProcessColumnsPerLanguage(int Mode, TQlDatabase& Database, int RescanAction, TQlDatabaseTable& Table);
+  // Method 2: one translation table per language, and reading its translations back.
+  void ProcessTablePerLanguage(int Mode, TQlDatabase& Database, TQlDatabaseTable& Table);
+  void ReadLanguageTables(TQlDatabase& Database, TQlDatabaseTable& Table, int RescanAction);
+  // Method 3: one row per language, told apart by the language-id column.
+  void ProcessRowsPerLanguage(int Mode, TQlDatabase& Database, TQlDatabaseTable& Table);
+  void ReadLanguageRows(TQlDatabase& Database, TQlDatabaseTable& Table, int RescanAction);
+  // Method 4: every column of a file database, written into its localized copy.
+  void ProcessLocalizedCopy(int Mode, TQlDatabase& Database, TQlDatabaseTable& Table, TQlDatabase* Copy);
+
+  // The child node of a column, marked used, or a new one.
+  TDatabaseFieldNode* GetFieldNode(const WideString& Name);
+  // Every field node and every link below the table marked used.
+  void MarkAllUsed();
 
   bool UsesTableDataset = false;  // not stored
 };

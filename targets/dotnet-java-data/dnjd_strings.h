@@ -46,4 +46,25 @@ inline constexpr char16_t SArchiveTooLarge[] = u"Archive \"%s\" unpacks to more 
 inline constexpr char16_t SArchiveWriteError[] = u"Cannot write archive \"%0:s\": %1:s";
 inline constexpr char16_t STempFolderError[] = u"Cannot create a temporary folder: %s";
 
+// --- database targets ---
+inline constexpr char16_t SDbUpdatingVersion[] = u"Updating the %0:s version of \"%1:s\"";
+inline constexpr char16_t SDbInterrupted[] = u"Interrupted due to fatal errors";
+inline constexpr char16_t SDbProcessedRows[] = u"Processed successfully %d rows ";
+inline constexpr char16_t SDbSkippedRows[] = u"%d rows skipped because incomplete";
+inline constexpr char16_t SDbAddedRows[] = u"%d rows where not found: added ";
+inline constexpr char16_t SDbUpdatingColumns[] = u"Updating localized columns in table '%s'";
+inline constexpr char16_t SDbNoLanguageColumn[] =
+    u"There is no column associated with language '%0:s' for the native column '%1:s' in table '%2:s'. Ignored";
+inline constexpr char16_t SDbTooLong[] =
+    u"The translation for column '%0:s(%1:s)' with id '%2:s' is too long. Using native instead";
+inline constexpr char16_t SDbNoLanguageTable[] = u"There is no table associated with language '%0:s' for table '%1:s'. Ignored";
+inline constexpr char16_t SDbUpdatingTable[] = u"Updating table '%0:s', localized version of '%1:s'";
+inline constexpr char16_t SDbScanningTable[] = u"Scanning table '%s' for existing data";
+inline constexpr char16_t SDbUpdatingRows[] = u"Updating localized rows in table '%s'";
+inline constexpr char16_t SDbScanningRows[] = u"Scanning localized rows in table '%0:s' for existing %1:s data";
+inline constexpr char16_t SDbUpdatingCopy[] = u"Updating table '%s'";
+inline constexpr char16_t SDbCopyFailed[] = u"There was an unknown error when creating the localized file";
+inline constexpr char16_t SDbNoKey[] = u"Table '%s' has no primary key or unique index to identify its rows";
+inline constexpr char16_t SDbUnknownColumn[] = u"Table '%0:s' has no column '%1:s'";
+
 }  // namespace ql::res

@@ -12,6 +12,14 @@
 #include "document/doc_common.h"
 #include "document/links.h"
 #include "document/rows.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/languages.h"
+#include "document/localized_files.h"
+#include "document/source_scanner.h"
+#include "core/small_utils.h"
+#include "core/text_file.h"
+#include "core/file_utils.h"
 #include "targets/xml-source-device/xml_items.h"
 #include "targets/xml-source-device/xsd_strings.h"
 
@@ -181,6 +189,113 @@ WideString TSourceItem::GetLocalizedText() const {
   return Link ? Link->GetDisplayText() : Text;
 }
 
+TSourceItem* TSourceItem::FindPiece(const WideString& Name) const {
+  for (int I = 0; I < GetChildCount(); ++I)
+    if (GetChild(I)->GetNameField() == Name) return static_cast<TSourceItem*>(GetChild(I));
+  return nullptr;
+}
+
+TSourceItem* TSourceItem::FindOrCreatePiece(const WideString& Name) {
+  if (TSourceItem* Piece = FindPiece(Name)) {
+    Piece->MarkUsed();
+    return Piece;
+  }
+  auto Created = QlCreate<TSourceItem>();
+  TSourceItem* Piece = Created.get();
+  Piece->SetNameField(Name);
+  Piece->SetNode(GetNode());
+  Piece->SetParent(this);
+  Created.release();  // this item owns it now
+  return Piece;
+}
+
+void TSourceItem::AddCode(const WideString& Name, const WideString& Code) {
+  TSourceItem* Piece = FindOrCreatePiece(Name);
+  if (Piece->IsCode && Piece->Text == Code) return;
+  Piece->IsCode = true;
+  Piece->Text = Code;
+  Changed();
+}
+
+TStringLink* TSourceItem::AddString(const WideString& Name, const WideString& Value, int MaxPixels, int MaxChars,
+                                    WideChar Quote, const WideString& Comment) {
+  TSourceItem* Piece = FindOrCreatePiece(Name);
+  Piece->IsCode = false;
+  Piece->Text = Value;
+  Piece->Separator = Quote;
+  TStringLink* Link = SetStringLink(EscapedText(Value), Value);
+  if (TRow* Row = Link->GetRow()) {
+    if (Row->GetComment() != Comment) Row->SetComment(Comment);
+    if (Row->GetMaxChars() != MaxChars) Row->SetMaxChars(MaxChars);
+    if (Row->GetMaxPixels() != MaxPixels) Row->SetMaxPixels(MaxPixels);
+  }
+  return Link;
+}
+
+WideString TSourceItem::GetTextForLanguage(int LanguageIndex) const {
+  if (IsCode) return {};
+  const TStringLink* Link = FindStringLink();
+  if (!Link) return Text;
+  const TRow* Row = Link->GetRow();
+  if (Row && LanguageIndex >= 0 && LanguageIndex < Row->GetTranslationCount())
+    if (const TField* Value = Row->GetTranslation(LanguageIndex)->GetValue(); Value && !Value->IsNull())
+      if (WideString Translation = Value->GetText(); !Translation.empty()) return Translation;
+  return Link->GetNative();
+}
+
+// ---- scanning ---------------------------------------------------------------------------------
+
+namespace {
+
+WideString CurrentLanguageText(const TNode& Node) {
+  const TDocument* Document = Node.GetDocument();
+  const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
+  if (!Language) return {};
+  return Language->LocalizedName.empty() ? Language->GetEnglishName() : Language->LocalizedName;
+}
+
+void SetEvents(TSourceScanner& Scanner, TSourceItem& Root, int LanguageIndex) {
+  Scanner.OnCode = [&Root](TSourceScanner&, const WideString& Name, const WideString& Code) { Root.AddCode(Name, Code); };
+  Scanner.OnString = [&Root, LanguageIndex](TSourceScanner& Sender, const WideString& Name, const WideString& Value,
+                                            const WideString& Comment, WideChar Quote, int MaxChars, int MaxPixels,
+                                            WideString& Translation) {
+    Root.AddString(Name, Value, MaxPixels, MaxChars, Quote, Comment);
+    if (!Sender.IsBuilding()) return;
+    const TSourceItem* Piece = Root.FindPiece(Name);
+    Translation = LanguageIndex >= 0 ? Piece->GetTextForLanguage(LanguageIndex) : Piece->GetLocalizedText();
+  };
+}
+
+}  // namespace
+
+void ScanSourceFile(TTarget& Target, TSourceItem& Root, const TSourceCode& Code, const AnsiString& Input,
+                    const AnsiString& Output) {
+  auto Scanner = QlCreate<TSourceScanner>();
+  Scanner->SetSourceCode(Code);
+  SetEvents(*Scanner, Root, -1);
+  if (Code.Language == sclBasic)
+    Scanner->OnSkipLine = [](const WideString& Line) { return Line.starts_with(u"Attribute "); };
+  Scanner->OpenFile(&Target, Input, Output, bomUtf8AndUtf16);
+  Scanner->Scan();
+  Scanner->CloseFiles();
+}
+
+WideString ScanSourceText(TTarget& Target, TSourceItem& Root, const TSourceCode& Code, const WideString& Text,
+                          int LanguageIndex) {
+  auto Scanner = QlCreate<TSourceScanner>();
+  Scanner->SetSourceCode(Code);
+  SetEvents(*Scanner, Root, LanguageIndex);
+  AnsiString Bytes(reinterpret_cast<const char*>(Text.data()), Text.size() * sizeof(WideChar));
+  TMemoryStream Input(std::move(Bytes));
+  TMemoryStream Output;
+  Scanner->OpenStream(&Target, Input, tffUtf16Le, &Output, tffUtf16Le, bomNever);
+  Scanner->Scan();
+  Scanner->CloseFiles();
+  if (!Scanner->IsBuilding()) return {};
+  const AnsiString& Written = Output.DataString();
+  return WideString(reinterpret_cast<const char16_t*>(Written.data()), Written.size() / sizeof(WideChar));
+}
+
 // ---- TSourceNode ----------------------------------------------------------------------------
 
 TSourceNode::TSourceNode() : FRoot(QlCreate<TSourceItem>()) { FRoot->SetNode(this); }
@@ -310,8 +425,29 @@ void TSourceTarget::StartScanTask() {
   if (TTask* Task = GlobalTask()) Task->WriteLn();
 }
 
-void TSourceTarget::ProcessFile(const AnsiString&, int) {
-  throw Exception(Format(res::SScanNotAvailable, {WideString(u"Source code file")}));
+void TSourceTarget::ProcessFile(const AnsiString& AFileName, int Mode) {
+  TFilesTarget::ProcessFile(AFileName, Mode);
+  TTask* Task = GlobalTask();
+  const TDocument* Document = GetDocument();
+  const bool Building = Document && Document->GetProcessMode() == pmBuild;
+  const AnsiString Output = Building ? GetLocalizedFile().GetCurrentLocalizedFileName(AFileName, false) : AnsiString();
+  if (Task) {
+    if (Building)
+      Task->WriteCreating(Utf8ToWide(AFileName), Utf8ToWide(Output), false, CurrentLanguageText(*this));
+    else
+      Task->WriteScanning(Utf8ToWide(AFileName), false);
+  }
+
+  TSourceItem* Root = FRoot.get();
+  const AnsiString Relative = MakeRelativePath(AFileName);
+  if (Relative != MakeRelativePath(StoredFileName(FileName))) {
+    auto* Node = dynamic_cast<TSourceNode*>(FindOrCreateNode(Utf8ToWide(Relative), &TSourceNode::StaticClass()));
+    if (!Node) throw EInvalidCast(u"Invalid class typecast");
+    Root = static_cast<TSourceItem*>(Node->GetRootElement());
+  }
+  Root->MarkUsed();
+  ScanSourceFile(*this, *Root, *FSourceCode, AFileName, Output);
+  if (Task) Task->WriteOK();
 }
 
 void TSourceTarget::SetSourceCode(const TSourceCode& Value) {

@@ -12,6 +12,16 @@
 namespace ql {
 
 class TSourceCode;
+class TTarget;
+class TSourceItem;
+
+// Scans a source file into Root's pieces; while building writes Output with the translations.
+void ScanSourceFile(TTarget& Target, TSourceItem& Root, const TSourceCode& Code, const AnsiString& Input,
+                    const AnsiString& Output);
+// The same over a text in memory: the text with its strings in LanguageIndex (-1: the current
+// display text) while building, else ''.
+WideString ScanSourceText(TTarget& Target, TSourceItem& Root, const TSourceCode& Code, const WideString& Text,
+                          int LanguageIndex);
 
 // An item with child items in insertion order; its name is the dotted path of its components.
 class TParentItem : public TElement {
@@ -75,6 +85,16 @@ class TSourceItem : public TParentItem {
   // '' for code; the string's display text (its own text without link).
   WideString GetLocalizedText() const;
   TStringLink* FindStringLink() const;
+
+  // Operations of a root used by the scanners: the piece of that name found (and marked used)
+  // or made; a string's link is the root's link of its escaped text.
+  TSourceItem* FindPiece(const WideString& Name) const;
+  TSourceItem* FindOrCreatePiece(const WideString& Name);
+  void AddCode(const WideString& Name, const WideString& Code);
+  TStringLink* AddString(const WideString& Name, const WideString& Value, int MaxPixels, int MaxChars, WideChar Quote,
+                         const WideString& Comment);
+  // '' for code; the translation in that language, or the native when it is empty.
+  WideString GetTextForLanguage(int LanguageIndex) const;
 
   bool IsCode = false;
   WideString Text;

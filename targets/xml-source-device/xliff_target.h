@@ -41,7 +41,9 @@ class TXliffNode : public TCustomNode {
   AnsiString GetXliffDataType() const override { return "xliff"; }
 
   // New virtual operation.
-  virtual void ScanGroup(const TQlXmlTag& Tag);
+  virtual void ScanGroup(TQlXmlTag& Tag);
+  // The units and groups below Tag (nothing without Tag).
+  void ScanUnits(TQlXmlTag* Tag);
 
   // A new text also sets the data type it names (xdtUnknown for none of the known names).
   void SetDataTypeValue(const WideString& Text);
@@ -59,6 +61,7 @@ class TXliffGroupNode : public TXliffNode {
   QL_CLASS(TXliffGroupNode, TXliffNode)
 
  public:
+  void ScanGroup(TQlXmlTag& Tag) override;
   AnsiString GetImage() const override { return "Node"; }
 };
 
@@ -78,6 +81,7 @@ class TXliffFormNode : public TXliffGroupNode {
  public:
   ~TXliffFormNode() override;
   void Initialize() override;
+  void ScanGroup(TQlXmlTag& Tag) override;
   AnsiString GetImage() const override { return "Form"; }
   TElement* GetRootElement() const override { return FForm.get(); }
   TXliffForm& GetForm() const { return *FForm; }
@@ -117,6 +121,7 @@ class TXliffFileNode : public TXliffNode {
   void Assign(const TQlObject& Source) override;
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;  // then "language"
   void ReadFromTag(const TQlXmlTag& Tag) override;
+  void ScanGroup(TQlXmlTag& Tag) override;
   AnsiString GetImage() const override { return DataType == xdtWinRes ? "VisualCpp" : "String"; }
 
   WideString Language;

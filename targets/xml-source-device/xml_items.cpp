@@ -199,6 +199,21 @@ TXmlAttribute* TXmlTag::FindAttribute(WideStringView AttributeName) const {
   return nullptr;
 }
 
+namespace {
+
+void MoveInList(std::vector<TParentItem*>& List, TParentItem* Item, int Index) {
+  auto It = std::find(List.begin(), List.end(), Item);
+  if (It == List.end() || Index < 0) return;
+  List.erase(It);
+  List.insert(List.begin() + std::min<ptrdiff_t>(Index, static_cast<ptrdiff_t>(List.size())), Item);
+}
+
+}  // namespace
+
+void TXmlTag::MoveTag(TXmlTag* Tag, int Index) { MoveInList(FTags, Tag, Index); }
+
+void TXmlTag::MoveAttribute(TXmlAttribute* Attribute, int Index) { MoveInList(FAttributes, Attribute, Index); }
+
 void TXmlTag::SetExpanded(bool Value) {
   if (Value == FExpanded) return;
   FExpanded = Value;

@@ -33,6 +33,9 @@ class TXmlItem : public TParentItem {
   TXmlTarget* GetXmlTarget() const;
   TSourceItem* GetSourceItem() const;
 
+  // A lone link's name stays out of its row context unless the target splits texts.
+  void HideLoneLinkName();
+
   TXmlData* Data = nullptr;  // the rule's data; not owned
   TXmlDataType DataType = TXmlDataType::xdtText;
   WideString PlainText;
@@ -40,8 +43,6 @@ class TXmlItem : public TParentItem {
  protected:
   // Rule data for a child about to read its element.
   void PrepareChild(TXmlItem& Child, const TQlXmlTag& Element);
-  // A lone link's name stays out of its row context unless the target splits texts.
-  void HideLoneLinkName();
 };
 
 class TXmlAttribute : public TXmlItem {
@@ -76,6 +77,9 @@ class TXmlTag : public TXmlItem {
   TXmlTag* GetTag(int Index) const;
   TXmlTag* FindChildByPathName(WideStringView PathName) const;
   TXmlAttribute* FindAttribute(WideStringView AttributeName) const;
+  // Moves a child tag or attribute item to Index of its list (kept in file order by the scan).
+  void MoveTag(TXmlTag* Tag, int Index);
+  void MoveAttribute(TXmlAttribute* Attribute, int Index);
   void SetExpanded(bool Value);
   bool GetExpanded() const { return FExpanded; }
 

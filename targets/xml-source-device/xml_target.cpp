@@ -1,10 +1,20 @@
 #include "targets/xml-source-device/xml_target.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "core/enum_names.h"
 #include "core/format.h"
 #include "core/task.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "core/code_pages.h"
+#include "core/file_utils.h"
+#include "core/text_file.h"
+#include "document/document.h"
+#include "document/languages.h"
+#include "document/localized_files.h"
+#include "targets/xml-source-device/xml_scan.h"
 #include "targets/xml-source-device/xsd_strings.h"
 
 namespace ql {
@@ -25,6 +35,12 @@ void ReadBit(uint8_t& Set, int Bit, const TQlXmlAttributes& A, WideStringView Na
 }
 
 bool HasBit(uint8_t Set, int Bit) { return (Set >> Bit) & 1; }
+
+bool SameAscii(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+           return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
+         });
+}
 
 }  // namespace
 
@@ -123,7 +139,73 @@ bool TXmlTarget::PrepareScan(int, int& StepCount) {
   return true;
 }
 
-void TXmlTarget::Scan(int) { throw Exception(Format(res::SScanNotAvailable, {WideString(res::SXmlFile)})); }
+void TXmlTarget::SetOutputItems(TOutputItems Value) {
+  if (Value == FOutputItems) return;
+  FOutputItems = Value;
+  Changed();
+}
+
+AnsiString TXmlTarget::GetOutputFileName() const {
+  const TDocument* Document = GetDocument();
+  // The all-languages file is the file of no language.
+  if (Document && Document->GetOutputItem() == oiMultilingualFile)
+    return GetLocalizedFile().GetLocalizedFileName(FileName, nullptr, false);
+  return TFileTarget::GetOutputFileName();
+}
+
+AnsiString TXmlTarget::GetRunFileName() const {
+  const TOutputItems Items = GetOutputItems();
+  const TDocument* Document = GetDocument();
+  if (Items.Contains(oiLocalizedFile))
+    return GetLocalizedFile().GetLocalizedFileName(FileName, Document ? Document->GetCurrentLanguage() : nullptr, false);
+  if (Items.Contains(oiMultilingualFile)) return GetLocalizedFile().GetLocalizedFileName(FileName, nullptr, false);
+  return {};
+}
+
+void TXmlTarget::Scan(int) {
+  TTask* Task = GlobalTask();
+  const TDocument* Document = GetDocument();
+  const bool Building = Document && Document->GetProcessMode() == pmBuild;
+  const bool AllLanguages = Building && Document->GetOutputItem() == oiMultilingualFile;
+  if (Task) {
+    Task->Write(GetScanCaption());
+    Task->Write(u" ... ");
+  }
+  const AnsiString Output = Building ? GetOutputFileName() : AnsiString();
+
+  TQlXmlFile Xml;
+  Xml.Options = HasBit(XmlOptions, xoKeepFormat) ? TQlXmlOptions(xoSplitWhiteSpace | xoPreserveWhiteSpace)
+                : HasBit(XmlOptions, xoRemoveWhiteSpaces) ? xoSplitWhiteSpace
+                                                          : TQlXmlOptions(0);
+  Xml.ExpandEntities = EntityOptions & XmlExpandAll;
+  Xml.LoadFromFile(ToSystemPath(FileName));
+  if (Xml.Truncated || !Xml.Root()) throw XMLException(Format(res::SXmlFileTruncated, {Utf8ToWide(FileName)}));
+  Xml.NumberTags();
+  const std::string Encoding = Xml.GetEncoding();
+  if (!Encoding.empty()) {
+    SetEncoding(Encoding);
+    EncodingFamily = EncodingFamilyOfName(Encoding);
+  }
+
+  TXmlScan Scan(*this);
+  Scan.Building = Building;
+  Scan.AllLanguages = AllLanguages;
+  Scan.ScanTag(*Xml.Root(), nullptr, 0, nullptr);
+  if (Scan.LanguagesMet.size() > 1) SetOutputItems(TOutputItems{oiMultilingualFile});
+
+  if (Building) {
+    // The copy keeps the file's own spelling of its encoding and its want of a byte-order mark.
+    const AnsiString Current = GetCurrentEncoding();
+    if (!Current.empty() && !SameAscii(Current, Encoding)) Xml.SetEncoding(Current);
+    if (!Xml.TextFile().GetByteOrderMarkFound()) Xml.TextFile().ByteOrderMark = bomUtf16Only;
+    Xml.SaveToFile(ToSystemPath(Output));
+  }
+  if (Task) {
+    Task->WriteOK();
+    if (Scan.LanguageSkipped) Task->WriteWarning(res::SXmlLanguageSkipped);
+    if (Scan.CaseMismatch) Task->WriteWarning(res::SXmlLanguageCase);
+  }
+}
 
 void TXmlTarget::SetKeys(const TXmlTagKey& Value) {
   if (Value.Equals(*FKeys)) return;

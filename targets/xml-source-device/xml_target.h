@@ -40,6 +40,10 @@ class TXmlTarget : public TFileTarget {
   void StartScanTask() override;
   bool PrepareScan(int Mode, int& StepCount) override;
   void Scan(int Mode) override;
+  AnsiString GetOutputFileName() const override;
+  TOutputItems GetOutputItems() const override { return FOutputItems; }
+  void SetOutputItems(TOutputItems Value) override;
+  AnsiString GetRunFileName() const override;
 
   TXmlTagKey& GetKeys() const { return *FKeys; }
   // Takes a copy of Value when it differs and gives every item its rule's data again.
@@ -57,6 +61,7 @@ class TXmlTarget : public TFileTarget {
   std::unique_ptr<TXmlTagKey> FKeys;
   std::unique_ptr<TXmlSegmentation> FSegmentation;
   std::unique_ptr<TXmlTag> FRoot;
+  TOutputItems FOutputItems{oiLocalizedFile};
 };
 
 }  // namespace ql

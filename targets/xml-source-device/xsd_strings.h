@@ -25,6 +25,13 @@ inline constexpr char16_t SXmlImage[] = u"Image";
 inline constexpr char16_t SXmlSourceCode[] = u"Source code";
 inline constexpr char16_t SInvalidDataEncoding[] = u"Invalid data tpe/encoding combination";
 inline constexpr char16_t SXmlScanNotImplemented[] = u"XML scanning not implemented for this data type";
+inline constexpr char16_t SXmlLanguageSkipped[] =
+    u"One or more tags were not scanned, because tag's language didn't match native language (specified in target "
+    u"options).";
+inline constexpr char16_t SXmlLanguageCase[] =
+    u"Some language identifiers were not specified in correct case: language in lower case, country in upper case "
+    u"(see http://www.w3.org/International/articles/language-tags/)";
+inline constexpr char16_t SXmlFileTruncated[] = u"The XML file %s ends before its root element is closed";
 
 // --- Palm folders ---
 inline constexpr char16_t SPalmAlerts[] = u"Alerts";

@@ -1,0 +1,370 @@
+#include "document/source_scanner.h"
+
+#include <cwctype>
+#include <string>
+
+#include "core/code_pages.h"
+#include "core/exceptions.h"
+#include "core/text_file.h"
+
+namespace ql {
+
+namespace {
+
+bool IsCLike(TSourceCodeLanguage Language) {
+  return Language == sclCpp || Language == sclCSharp || Language == sclJava || Language == sclJavaScript ||
+         Language == sclPerl;
+}
+
+bool IsSourceSpace(WideChar C) { return C == 9 || C == 10 || C == 13 || C == 32 || C == 0xA0; }
+bool IsDigit(WideChar C) { return C >= u'0' && C <= u'9'; }
+bool IsOctal(WideChar C) { return C >= u'0' && C <= u'7'; }
+bool IsHex(WideChar C) { return IsDigit(C) || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F'); }
+int HexValue(WideChar C) { return IsDigit(C) ? C - u'0' : (C | 0x20) - u'a' + 10; }
+bool EndsLine(const WideString& Text) { return !Text.empty() && (Text.back() == 10 || Text.back() == 13); }
+WideChar Lower(WideChar C) { return C >= u'A' && C <= u'Z' ? static_cast<WideChar>(C + 32) : C; }
+
+// A character given by its code: the code modulo 256 in the system's ANSI code page.
+WideString AnsiChar256(long Code) {
+  const char Byte = static_cast<char>(static_cast<unsigned char>(Code % 256));
+  return AnsiToWide(std::string_view(&Byte, 1));
+}
+
+}  // namespace
+
+TSourceScanner::TSourceScanner() : Code(QlCreate<TSourceCode>()) {}
+TSourceScanner::~TSourceScanner() = default;
+
+WideString TSourceScanner::NextIndexName() { return Utf8ToWide(std::to_string(Counter++)); }
+
+void TSourceScanner::FlushCode() {
+  if (CodeText.empty()) return;
+  const WideString Text = std::move(CodeText);
+  CodeText.clear();
+  OnCode(*this, NextIndexName(), Text);
+}
+
+WideChar TSourceScanner::PeekSourceChar(size_t Index) {
+  while (Buffer.size() < Index && !Eof()) ReadLine();
+  return Index >= 1 && Index <= Buffer.size() ? Buffer[Index - 1] : WideChar(0);
+}
+
+bool TSourceScanner::StartsWith(size_t Index, WideStringView Text) {
+  if (Text.empty()) return false;
+  for (size_t I = 0; I < Text.size(); ++I)
+    if (PeekSourceChar(Index + I) != Text[I]) return false;
+  return true;
+}
+
+bool TSourceScanner::AtEnd() {
+  if (!Eof()) return false;
+  if (Buffer.empty()) ReadLine();
+  return Buffer.empty();
+}
+
+size_t TSourceScanner::CharCodeCall(size_t Index, long& Number, bool& IsNumber) {
+  if (Lower(PeekSourceChar(Index)) != u'c' || Lower(PeekSourceChar(Index + 1)) != u'h' ||
+      Lower(PeekSourceChar(Index + 2)) != u'r')
+    return 0;
+  size_t P = Index + 3;
+  if (PeekSourceChar(P) == u'$') ++P;
+  if (PeekSourceChar(P) != u'(') return 0;
+  ++P;
+  WideString Digits;
+  for (WideChar C; (C = PeekSourceChar(P)) != u')'; ++P) {
+    if (C == 0 || C == 10 || C == 13) return 0;  // no closing parenthesis on the line
+    Digits += C;
+  }
+  IsNumber = !Digits.empty() && Digits.size() <= 9;
+  Number = 0;
+  for (const WideChar C : Digits) {
+    if (!IsDigit(C)) {
+      IsNumber = false;
+      break;
+    }
+    if (IsNumber) Number = Number * 10 + (C - u'0');
+  }
+  return P + 1 - Index;
+}
+
+size_t TSourceScanner::PascalCharCode(size_t Index, long& Number) {
+  if (PeekSourceChar(Index) != u'#') return 0;
+  Number = 0;
+  size_t P = Index + 1;
+  if (PeekSourceChar(P) == u'$') {
+    ++P;
+    size_t Count = 0;
+    for (; Count < 2 && IsHex(PeekSourceChar(P)); ++Count, ++P) Number = Number * 16 + HexValue(PeekSourceChar(P));
+    return Count == 0 ? 0 : P - Index;
+  }
+  size_t Count = 0;
+  for (; Count < 3 && IsDigit(PeekSourceChar(P)); ++Count, ++P) Number = Number * 10 + (PeekSourceChar(P) - u'0');
+  return Count == 0 ? 0 : P - Index;
+}
+
+bool TSourceScanner::IsStringStart(size_t Index) {
+  const WideChar C = PeekSourceChar(Index);
+  if (C == 0) return false;
+  switch (Code->Language) {
+    case sclBasic: {
+      if (C == u'"') return true;
+      long Number = 0;
+      bool IsNumber = false;
+      return CharCodeCall(Index, Number, IsNumber) > 0 && IsNumber && Number != 0;
+    }
+    case sclPascal: {
+      if (C == u'\'') return true;
+      long Number = 0;
+      return PascalCharCode(Index, Number) > 0 && Number > 0;
+    }
+    default: {
+      const WideChar S = Code->GetStringChar(), Ch = Code->GetCharChar();
+      return (S && C == S) || (Ch && C == Ch);
+    }
+  }
+}
+
+size_t TSourceScanner::ReadCEscape(size_t P, WideString& Value) {
+  // P is the index of the backslash; the result is the index after the sequence.
+  const WideChar C = PeekSourceChar(P + 1);
+  switch (C) {
+    case u'"': case u'\'': case u'?': case u'\\': Value += C; return P + 2;
+    case u'a': Value += WideChar(7); return P + 2;
+    case u'b': Value += WideChar(8); return P + 2;
+    case u'f': Value += WideChar(12); return P + 2;
+    case u'n': Value += WideChar(10); return P + 2;
+    case u'r': Value += WideChar(13); return P + 2;
+    case u't': Value += WideChar(9); return P + 2;
+    case u'v': Value += WideChar(11); return P + 2;
+    case u'u': {
+      unsigned Code = 0;
+      for (size_t I = 0; I < 4; ++I) {
+        const WideChar H = PeekSourceChar(P + 2 + I);
+        if (!IsHex(H)) {
+          Value += u"\\u";
+          return P + 2;
+        }
+        Code = Code * 16 + static_cast<unsigned>(HexValue(H));
+      }
+      Value += static_cast<WideChar>(Code);
+      return P + 6;
+    }
+    case u'x': {
+      size_t Q = P + 2;
+      unsigned Code = 0;
+      for (size_t I = 0; I < 4 && IsHex(PeekSourceChar(Q)); ++I, ++Q) Code = Code * 16 + HexValue(PeekSourceChar(Q));
+      if (Q == P + 2) {
+        Value += u"\\x";
+        return P + 2;
+      }
+      Value += static_cast<WideChar>(Code);
+      return Q;
+    }
+    default:
+      if (IsOctal(C)) {
+        size_t Q = P + 1;
+        unsigned Code = 0;
+        for (size_t I = 0; I < 3 && IsOctal(PeekSourceChar(Q)); ++I, ++Q) Code = Code * 8 + (PeekSourceChar(Q) - u'0');
+        Value += static_cast<WideChar>(Code);
+        return Q;
+      }
+      Value += u'\\';
+      Value += C;
+      return P + 2;
+  }
+}
+
+size_t TSourceScanner::ReadPart(size_t P, WideString& Value, WideChar& Quote) {
+  const TSourceCodeLanguage Language = Code->Language;
+  const WideChar First = PeekSourceChar(P);
+  if (Language == sclBasic && First != u'"') {
+    long Number = 0;
+    bool IsNumber = false;
+    const size_t Length = CharCodeCall(P, Number, IsNumber);
+    if (IsNumber) Value += AnsiChar256(Number);
+    return P + Length;
+  }
+  if (Language == sclPascal && First == u'#') {
+    long Number = 0;
+    const size_t Length = PascalCharCode(P, Number);
+    Value += AnsiChar256(Number);
+    return P + Length;
+  }
+  const WideChar Q = First;
+  Quote = Q;
+  ++P;
+  const bool Doubling = Language == sclBasic || Language == sclPascal || Language == sclCustom;
+  const WideChar Escape = Language == sclCustom ? Code->EscapeChar : WideChar(IsCLike(Language) ? u'\\' : 0);
+  auto AtInputEnd = [this](size_t I) {
+    PeekSourceChar(I);
+    return I > Buffer.size();
+  };
+  for (;;) {
+    if (AtInputEnd(P)) return P;  // the input ends inside the literal
+    const WideChar C = Buffer[P - 1];
+    if (Escape && C == Escape) {
+      if (AtInputEnd(P + 1)) return P + 1;  // an escape character as the last character ends it
+      if (Language == sclCustom) {
+        Value += PeekSourceChar(P + 1);
+        P += 2;
+      } else {
+        P = ReadCEscape(P, Value);
+      }
+      continue;
+    }
+    if (C == Q) {
+      if (Doubling && PeekSourceChar(P + 1) == Q) {
+        Value += Q;
+        P += 2;
+        continue;
+      }
+      return P + 1;
+    }
+    Value += C;
+    ++P;
+  }
+}
+
+void TSourceScanner::ReadString() {
+  FlushCode();
+  ClearConsumed();
+  WideChar Quote = Code->GetStringChar();
+  const TSourceCodeLanguage Language = Code->Language;
+  WideString Joining;
+  if (Language == sclBasic)
+    Joining = u"&+_";
+  else if (Language != sclCustom)
+    Joining = u"+";
+
+  WideString Value;
+  WideChar PartQuote = 0;
+  size_t End = ReadPart(1, Value, PartQuote);
+  for (;;) {
+    // The run of white space and joining characters after the part.
+    size_t P = End;
+    WideString Operators;
+    for (WideChar C; (C = PeekSourceChar(P)) != 0; ++P) {
+      if (IsSourceSpace(C)) continue;
+      if (Joining.find(C) == WideString::npos) break;
+      if (C != u'_') Operators += C;
+    }
+    if (P > Buffer.size()) P = Buffer.size() + 1;
+    if (Language == sclCustom && P != End) break;
+    if (Operators.size() > 1 || !IsStringStart(P)) break;
+    End = ReadPart(P, Value, PartQuote);
+  }
+  if (Language == sclCustom || IsCLike(Language)) Quote = PartQuote ? PartQuote : Quote;
+  const WideString Source = ReadChars(static_cast<int>(std::min(End - 1, Buffer.size())), false);
+  Consumed += Source;
+  FLineStart = EndsLine(Source);
+
+  if (Value.empty() || HasExcludeTag()) {
+    CodeText = Source;
+    FlushCode();
+    WriteText(Source);
+    return;
+  }
+  ReadCommentDirective();
+  WideString Translation;
+  OnString(*this, NextIndexName(), Value, CommentText, Quote, MaxChars, MaxPixels, Translation);
+  WriteText(Code->QuoteString(Translation, Quote));
+}
+
+bool TSourceScanner::SkipComment() {
+  const WideString Line = Code->GetLineComment();
+  if (!Line.empty() && Buffer.starts_with(Line)) {
+    // The rest of the line with its line break.
+    size_t End = Buffer.find_first_of(u"\r\n");
+    if (End == WideString::npos)
+      End = Buffer.size();
+    else
+      End += Buffer[End] == u'\r' && End + 1 < Buffer.size() && Buffer[End + 1] == u'\n' ? 2 : 1;
+    CodeText += ReadChars(static_cast<int>(End), true);
+    IncludeLine = false;
+    FLineStart = true;
+    return true;
+  }
+  const WideString Start = Code->GetStartComment();
+  if (Start.empty() || !Buffer.starts_with(Start)) return false;
+  const WideString EndMark = Code->GetEndComment();
+  size_t Found = WideString::npos;
+  if (!EndMark.empty())
+    while ((Found = Buffer.find(EndMark, Start.size())) == WideString::npos && !Eof()) ReadLine();
+  // A comment never closed runs to the end of the input and stays code.
+  const size_t Length = Found == WideString::npos ? Buffer.size() : Found + EndMark.size();
+  const WideString Comment = ReadChars(static_cast<int>(Length), true);
+  if (Comment.find_first_of(u"\r\n") != WideString::npos) IncludeLine = false;
+  FLineStart = EndsLine(Comment);
+  CodeText += Comment;
+  return true;
+}
+
+void TSourceScanner::ReadCode() {
+  if (Buffer.empty()) return;
+  const TSourceCodeLanguage Language = Code->Language;
+  if (Language == sclCpp && Buffer.starts_with(u"#include")) IncludeLine = true;
+  size_t N = 1;
+  if (Buffer[0] == 10 || Buffer[0] == 13) {
+    IncludeLine = false;
+    if (Buffer[0] == 13 && Buffer.size() > 1 && Buffer[1] == 10) N = 2;
+  } else {
+    // A run of characters that cannot begin a comment or a literal goes at once.
+    const WideString Line = Code->GetLineComment(), Start = Code->GetStartComment();
+    const WideChar S = Code->GetStringChar(), Ch = Code->GetCharChar();
+    while (N < Buffer.size()) {
+      const WideChar C = Buffer[N];
+      if (C == 10 || C == 13 || (S && C == S) || (Ch && C == Ch) || (!Line.empty() && C == Line[0]) ||
+          (!Start.empty() && C == Start[0]) || (Language == sclBasic && (C == u'"' || C == u'c' || C == u'C')) ||
+          ((Language == sclPascal || Language == sclCpp) && C == u'#'))
+        break;
+      ++N;
+    }
+  }
+  const WideString Text = ReadChars(static_cast<int>(N), true);
+  FLineStart = EndsLine(Text);
+  CodeText += Text;
+}
+
+void TSourceScanner::DoScan() {
+  if (!OnCode) throw Exception(u"TSourceScanner.OnCode has not been assigned");
+  if (!OnString) throw Exception(u"TSourceScanner.OnString has not been assigned");
+  if (InputFile) InputFile->KeepLineBreaks = true;
+  Counter = 0;
+  CodeText.clear();
+  if (OnHeaderLine)
+    while (!Eof()) {
+      const WideString Line = ReadInputLine();
+      Buffer += Line;
+      if (!OnHeaderLine(*this, Line)) break;
+    }
+  FLineStart = true;
+  while (!AtEnd()) {
+    if (Buffer.empty()) ReadLine();
+    if (Buffer.empty()) continue;
+    const WideString Line = Code->GetLineComment(), Start = Code->GetStartComment();
+    if (FLineStart && OnSkipLine) {
+      size_t End = Buffer.find_first_of(u"\r\n");
+      while (End == WideString::npos && !Eof()) {
+        ReadLine();
+        End = Buffer.find_first_of(u"\r\n");
+      }
+      End = End == WideString::npos ? Buffer.size()
+                                    : End + (Buffer[End] == u'\r' && End + 1 < Buffer.size() && Buffer[End + 1] == u'\n' ? 2 : 1);
+      if (OnSkipLine(Buffer.substr(0, End))) {
+        CodeText += ReadChars(static_cast<int>(End), true);
+        continue;
+      }
+      FLineStart = false;
+    }
+    if ((!Line.empty() && Buffer.starts_with(Line)) || (!Start.empty() && Buffer.starts_with(Start)))
+      SkipComment();
+    else if (!IncludeLine && IsStringStart(1))
+      ReadString();
+    else
+      ReadCode();
+  }
+  FlushCode();
+  FlushOutput(false);
+}
+
+}  // namespace ql

@@ -1,0 +1,60 @@
+// The source-code scanner: program source cut into code stretches and string literals, each
+// reported in order to its owner; while the document builds, the source is written back with
+// every reported literal replaced by its translation in the language's own literal syntax.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/source_code.h"
+#include "document/text_scanner.h"
+
+namespace ql {
+
+class TSourceScanner : public TScanner {
+  QL_CLASS(TSourceScanner, TScanner)
+
+ public:
+  using TCodeEvent = std::function<void(TSourceScanner& Sender, const WideString& IndexName, const WideString& Code)>;
+  using TStringEvent =
+      std::function<void(TSourceScanner& Sender, const WideString& IndexName, const WideString& Value,
+                         const WideString& Comment, WideChar Quote, int MaxChars, int MaxPixels, WideString& Translation)>;
+  using THeaderLineEvent = std::function<bool(TSourceScanner& Sender, const WideString& Line)>;
+
+  TSourceScanner();
+  ~TSourceScanner() override;
+  void DoScan() override;
+
+  void SetSourceCode(const TSourceCode& Value) { Code->Assign(Value); }
+  WideString NextIndexName();
+  void FlushCode();
+
+  std::unique_ptr<TSourceCode> Code;
+  WideString CodeText;
+  int32_t Counter = 0;
+  TCodeEvent OnCode;
+  TStringEvent OnString;
+  THeaderLineEvent OnHeaderLine;
+  // Lines (with their line break) that are copied as code, unscanned, when it answers true.
+  std::function<bool(const WideString& Line)> OnSkipLine;
+
+ private:
+  bool AtEnd();
+  WideChar PeekSourceChar(size_t Index);  // 1-based; reads further lines as needed; #0 past the end
+  bool IsStringStart(size_t Index);
+  bool StartsWith(size_t Index, WideStringView Text);
+  bool SkipComment();
+  void ReadCode();
+  void ReadString();
+  // Reads one part at Index; its end (the index after it) and the characters it gives.
+  size_t ReadPart(size_t Index, WideString& Value, WideChar& Quote);
+  size_t ReadCEscape(size_t Index, WideString& Value);
+  // The Basic character-code call at Index: its length (0 when none) and its number.
+  size_t CharCodeCall(size_t Index, long& Number, bool& IsNumber);
+  size_t PascalCharCode(size_t Index, long& Number);
+
+  bool FLineStart = true;
+};
+
+}  // namespace ql

@@ -1,0 +1,824 @@
+// Scanning database tables into the project and writing translations back, by the four
+// localization methods. Table and column names come from project settings, so each is checked
+// against the catalogue (the opened table) and quoted; values always travel as parameters.
+#include <algorithm>
+#include <filesystem>
+
+#include "core/code_pages.h"
+#include "core/file_utils.h"
+#include "core/format.h"
+#include "core/task.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/languages.h"
+#include "document/links.h"
+#include "document/localized_files.h"
+#include "document/rows.h"
+#include "targets/dotnet-java-data/db_target.h"
+#include "targets/dotnet-java-data/dnjd_strings.h"
+#include "tm/ql_dataset.h"
+#include "tm/ql_provider.h"
+#include "tm/sql_engine.h"
+
+namespace ql {
+
+namespace {
+
+bool SameName(const AnsiString& A, const AnsiString& B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+           auto L = [](char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; };
+           return L(X) == L(Y);
+         });
+}
+
+AnsiString Quote(TQlDatabase& Db, const AnsiString& Name) { return Db.GetProvider().GetConnection()->QuoteName(Name); }
+
+std::unique_ptr<TQlDataSet> OpenTable(TQlDatabase& Db, const AnsiString& Name, bool ReadOnly) {
+  auto DataSet = Db.CreateTable(Name, ReadOnly);
+  Db.OpenDataSet(*DataSet);
+  return DataSet;
+}
+
+// The column as the table spells it; a column the table lacks is an error of the settings.
+AnsiString ColumnOf(TQlDataSet& DataSet, const AnsiString& Name) {
+  if (TQlField* Field = DataSet.FindField(Name)) return Field->FieldName;
+  throw QlDBException(Format(res::SDbUnknownColumn, {Utf8ToWide(DataSet.TableName), Utf8ToWide(Name)}));
+}
+
+std::vector<AnsiString> ColumnsOf(TQlDataSet& DataSet, const std::vector<AnsiString>& Names) {
+  std::vector<AnsiString> Result;
+  for (const AnsiString& Name : Names) Result.push_back(ColumnOf(DataSet, Name));
+  return Result;
+}
+
+WideString KeyToText(const std::vector<TQlVariant>& Values) {
+  WideString Text;
+  for (size_t I = 0; I < Values.size(); ++I) {
+    if (I) Text += u';';
+    Text += Values[I].AsWide();
+  }
+  return Text;
+}
+
+AnsiString JoinKey(const std::vector<AnsiString>& Names) {
+  AnsiString Text;
+  for (size_t I = 0; I < Names.size(); ++I) Text += (I ? ";" : "") + Names[I];
+  return Text;
+}
+
+std::vector<TQlDatabaseField*> Columns(const TQlDatabaseTable& Table, bool TaggedOnly, bool WithLanguageColumns) {
+  std::vector<TQlDatabaseField*> Result;
+  for (int I = 0; I < Table.GetItemCount(); ++I) {
+    auto* Field = dynamic_cast<TQlDatabaseField*>(Table.GetItem(I));
+    if (!Field) continue;
+    if (TaggedOnly && !Field->Tagged) continue;
+    if (WithLanguageColumns && Field->GetItemCount() == 0) continue;
+    Result.push_back(Field);
+  }
+  return Result;
+}
+
+bool AnyBlob(TQlDataSet& DataSet, const std::vector<TQlDatabaseField*>& Fields) {
+  for (const TQlDatabaseField* F : Fields)
+    if (const TQlField* Field = DataSet.FindField(F->Name); Field && Field->IsBlob()) return true;
+  return false;
+}
+
+void SetTranslationText(TTranslation& Translation, const WideString& Text) {
+  if (!Translation.GetValue()) Translation.CreateValue();
+  Translation.GetValue()->SetText(Text);
+}
+
+bool TranslationEmpty(const TTranslation& Translation) {
+  return !Translation.GetValue() || Translation.GetValue()->IsNull() || Translation.GetValue()->GetText().empty();
+}
+
+// "SELECT * FROM t WHERE k1=:k0 AND UPPER(lang)=UPPER(:k1)": the language id is found without
+// regard to case.
+AnsiString BuildSelectSql(TQlDatabase& Db, const AnsiString& Table, const std::vector<AnsiString>& Keys,
+                          const AnsiString& LangId) {
+  AnsiString Sql = "SELECT * FROM " + Quote(Db, Table) + " WHERE ";
+  for (size_t I = 0; I < Keys.size(); ++I) {
+    if (I) Sql += " AND ";
+    const AnsiString Param = ":k" + std::to_string(I);
+    if (!LangId.empty() && Keys[I] == LangId) Sql += "UPPER(" + Quote(Db, Keys[I]) + ")=UPPER(" + Param + ")";
+    else Sql += Quote(Db, Keys[I]) + "=" + Param;
+  }
+  return Sql;
+}
+
+AnsiString BuildUpdateSql(TQlDatabase& Db, const AnsiString& Table, const std::vector<AnsiString>& Columns,
+                          const std::vector<AnsiString>& Keys) {
+  AnsiString Sql = "UPDATE " + Quote(Db, Table) + " SET ";
+  for (size_t I = 0; I < Columns.size(); ++I) Sql += (I ? ", " : "") + Quote(Db, Columns[I]) + "=:p" + std::to_string(I);
+  for (size_t I = 0; I < Keys.size(); ++I)
+    Sql += (I ? " AND " : " WHERE ") + Quote(Db, Keys[I]) + "=:k" + std::to_string(I);
+  return Sql;
+}
+
+AnsiString BuildInsertSql(TQlDatabase& Db, const AnsiString& Table, const std::vector<AnsiString>& Fields) {
+  AnsiString Names, Values;
+  for (size_t I = 0; I < Fields.size(); ++I) {
+    Names += (I ? ", " : "") + Quote(Db, Fields[I]);
+    Values += (I ? ", :p" : ":p") + std::to_string(I);
+  }
+  return "INSERT INTO " + Quote(Db, Table) + " (" + Names + ") VALUES (" + Values + ")";
+}
+
+// Where a row's values go: a table dataset being edited or appended (the table path), or a
+// prepared statement whose parameters ":pN" stand for Columns[N] and ":kN" for the key values.
+struct TWriter {
+  TQlDatabase* Db = nullptr;
+  TQlDataSet* Table = nullptr;
+  TQlDataSet* Query = nullptr;
+  std::vector<AnsiString> Columns;
+
+  explicit operator bool() const { return Table || Query; }
+
+  void Write(const AnsiString& Column, const TQlVariant& Value) {
+    if (Table) {
+      if (Table->State() != dsEdit && Table->State() != dsInsert) Table->Edit();
+      Table->FieldByName(Column).SetValue(Value);
+      return;
+    }
+    for (size_t I = 0; I < Columns.size(); ++I)
+      if (SameName(Columns[I], Column)) Query->ParamByName("p" + std::to_string(I)).Value = Value;
+  }
+  void SetKeys(const std::vector<TQlVariant>& Values) {
+    if (!Query) return;
+    for (size_t I = 0; I < Values.size(); ++I)
+      if (TQlParam* P = Query->FindParam("k" + std::to_string(I))) P->Value = Values[I];
+  }
+  void Apply() {
+    if (Table) Db->Post(*Table);
+    else if (Query) Db->ExecQuery(*Query);
+  }
+  void Cancel() {
+    if (Table) Table->Cancel();
+  }
+};
+
+// The state of one table run.
+struct TRun {
+  TRun(TDatabaseTableNode& ANode, TQlDatabase& ADb, TQlDatabaseTable& ATable, int AMode)
+      : Node(ANode), Db(ADb), Table(ATable), Mode(AMode), Task(GlobalTask()) {
+    Target = dynamic_cast<TDatabaseTarget*>(Node.GetTarget());
+    if (TDocument* Document = Node.GetDocument()) Selected = Document->GetCurrentLanguage();
+    if (Target && Target->GetNativeLanguage()) NativeCodePage = static_cast<uint32_t>(Target->GetNativeLanguage()->GetCodePage());
+    if (Selected) SelectedCodePage = static_cast<uint32_t>(Selected->GetCodePage());
+  }
+
+  WideString SelectedName() const { return Selected ? Utf8ToWide(Selected->GetDisplayName()) : WideString(); }
+  AnsiString SelectedId() const { return Selected ? Selected->GetId() : AnsiString(); }
+  AnsiString NativeId() const {
+    return Target && Target->GetNativeLanguage() ? Target->GetNativeLanguage()->GetId() : AnsiString();
+  }
+
+  void Step() {
+    ++Rows;
+    if (Task) Task->Step();
+  }
+  void Summary() {
+    if (!Task) return;
+    Task->WriteFmt(res::SDbProcessedRows, {Rows});
+    if (Skipped) Task->WriteFmt(res::SDbSkippedRows, {Skipped});
+    if (Added) Task->WriteFmt(res::SDbAddedRows, {Added});
+    Task->WriteLn();
+  }
+
+  // The text of a column in the current row: byte columns through the native code page.
+  WideString Text(TQlDataSet& DataSet, const AnsiString& Column) const {
+    return GetFieldWideText(DataSet, Column, NativeCodePage);
+  }
+
+  // A value ready for a column of the writer's table: byte columns take the selected language's
+  // code page, every other text column Unicode.
+  TQlVariant ValueFor(TQlDataSet& Shape, const AnsiString& Column, const WideString& Text) const {
+    if (const TQlField* Field = Shape.FindField(Column); Field && IsByteField(Field->DataType))
+      return TQlVariant(TQlBytes{WideToAnsi(Text, SelectedCodePage)});
+    return TQlVariant(Text);
+  }
+
+  // The link of a column in mode 0, with its native text, the column's length and the comment.
+  TStringLink* ScanColumn(TQlDataSet& Source, const AnsiString& Column, const WideString& Key, WideString& Native) {
+    Native = Text(Source, Column);
+    TDatabaseFieldNode* FieldNode = Node.GetFieldNode(Utf8ToWide(Column));
+    if (Native.empty()) return nullptr;
+    if (Mode != 0) return dynamic_cast<TStringLink*>(FieldNode->FindLink(Key, &TStringLink::StaticClass()));
+    TStringLink* Link = FieldNode->FindOrCreateStringLink(Key);
+    Link->MarkUsed();
+    Link->SetNative(Native);
+    FieldNode->SetDefaultMaxChars(Db.GetFieldLength(Source.FieldByName(Column)));
+    if (!Table.Comment.empty() && Link->GetRow()) {
+      const WideString Comment = Text(Source, ColumnOf(Source, Table.Comment));
+      if (!Comment.empty()) Link->GetRow()->SetComment(Comment);
+    }
+    return Link;
+  }
+
+  // The text to write for a column: the translation, or the native text when the translation is
+  // longer than the column.
+  WideString TranslationToWrite(TStringLink* Link, const WideString& Native, int Length, const AnsiString& Column,
+                                const WideString& Key) {
+    const TField* Value = Link ? Link->GetTranslationValue() : nullptr;
+    const WideString Text = Value && !Value->IsNull() ? Value->GetDisplayText() : WideString();
+    if (Length > 0 && static_cast<int>(Text.size()) > Length) {
+      if (Task) Task->WriteWarningFmt(res::SDbTooLong, {Utf8ToWide(Column), Key, SelectedName()});
+      return Native;
+    }
+    return Text;
+  }
+
+  bool CanInsertRow(TStringLink* Link) const {
+    const TField* Value = Link ? Link->GetTranslationValue() : nullptr;
+    if (!Value) return false;
+    return !Value->GetDisplayText().empty() || Target->IncompleteRowAction != 2;
+  }
+
+  // Writes Value (or, when it is empty, what the incomplete-row setting says); false skips the row.
+  bool WriteValue(TWriter& Writer, TQlDataSet& Shape, const WideString& Value, const WideString& Native,
+                  const AnsiString& Column) {
+    WideString Text = Value;
+    if (Text.empty()) {
+      switch (Target->IncompleteRowAction) {
+        case 1: break;
+        case 2: return false;
+        default: Text = Native; break;
+      }
+    }
+    Writer.Write(Column, ValueFor(Shape, Column, Text));
+    return true;
+  }
+
+  // Mode 0 with a rescan: the value of Column becomes each translation of the link whose language
+  // code is Code, by the rescan rule.
+  void ReadBack(TStringLink* Link, TQlDataSet& DataSet, const AnsiString& Column, const AnsiString& Code,
+                int RescanAction) const {
+    if (!Link || !Link->GetRow() || Link->GetNative().empty()) return;
+    const TQlField* Field = DataSet.FindField(Column);
+    if (!Field || Field->IsNull()) return;
+    TRow* Row = Link->GetRow();
+    for (int I = 0; I < Row->GetTranslationCount(); ++I) {
+      TTranslation* Translation = Row->GetTranslation(I);
+      if (!Translation->GetLanguage() || Translation->GetLanguage()->GetLanguageCode() != Code) continue;
+      if (RescanAction == 1 || (RescanAction == 2 && TranslationEmpty(*Translation)))
+        SetTranslationText(*Translation,
+                           GetFieldWideText(DataSet, Column, static_cast<uint32_t>(Translation->GetLanguage()->GetCodePage())));
+    }
+  }
+
+  TDatabaseTarget* Target = nullptr;
+  TDatabaseTableNode& Node;
+  TQlDatabase& Db;
+  TQlDatabaseTable& Table;
+  int Mode;
+  TTask* Task;
+  TLanguage* Selected = nullptr;
+  uint32_t NativeCodePage = 0;
+  uint32_t SelectedCodePage = 0;
+  int Rows = 0, Skipped = 0, Added = 0;
+};
+
+void SetKeyFromDatabase(TQlDatabase& Db, TQlDatabaseTable& Table) {
+  const AnsiString Key = Db.GetKeyFields(Table.Name);
+  if (Key.empty()) throw QlDBException(Format(res::SDbNoKey, {Utf8ToWide(Table.Name)}));
+  Table.SetKey(Key);
+}
+
+bool TablePath(TQlDatabase& Db, TDatabaseTableNode& Node) { return Db.UsesTables() || Node.UsesTableDataset; }
+
+// Does a row with these key values exist in the finder (a table dataset, or a prepared query)?
+bool RowExists(TQlDatabase& Db, TQlDataSet& Finder, const std::vector<TQlVariant>& Keys, const AnsiString& KeyList) {
+  if (Finder.Kind() == TQlDataSet::dkTable) return Finder.Locate(KeyList, Keys, true);
+  Finder.Close();
+  Db.SetParams(Finder, Keys);
+  Db.OpenDataSet(Finder);
+  const bool Found = !Finder.IsEmpty();
+  Finder.Close();
+  return Found;
+}
+
+// A new row in the inserter holding the source row's values of the inserter's columns.
+void InsertCopiedRow(TQlDataSet& Source, TWriter& Inserter) {
+  if (Inserter.Table) {
+    Inserter.Table->Append();
+    for (const AnsiString& Name : Inserter.Table->FieldNames())
+      if (const TQlField* Field = Source.FindField(Name)) Inserter.Table->FieldByName(Name).SetValue(Field->Value());
+    return;
+  }
+  for (size_t I = 0; I < Inserter.Columns.size(); ++I) {
+    const TQlField* Field = Source.FindField(Inserter.Columns[I]);
+    Inserter.Query->ParamByName("p" + std::to_string(I)).Value = Field ? Field->Value() : TQlVariant();
+  }
+}
+
+}  // namespace
+
+// ---- the target ------------------------------------------------------------------------------------
+
+bool TDatabaseTarget::PrepareScan(int, int& StepCount) {
+  StepCount = 0;
+  TQlDatabase& Db = GetDatabase();
+  try {
+    Db.Connect();
+    if (!Db.IsConnected()) {
+      Db.Disconnect();
+      return false;
+    }
+    for (int I = 0; I < GetTableCount(); ++I) {
+      const TQlDatabaseTable* Table = GetTable(I);
+      if (Table->Method != 1 && Table->Method != 2 && Table->Method != 4) continue;
+      // A table that cannot be read is reported by its own run; the others still scan.
+      try {
+        StepCount += OpenTable(Db, Table->Name, true)->RecordCount();
+      } catch (const Exception&) {
+      }
+    }
+  } catch (...) {
+    Db.Disconnect();
+    throw;
+  }
+  Db.Disconnect();
+  return true;
+}
+
+void TDatabaseTarget::Scan(int Mode) {
+  if (GetTableCount() == 0) return;
+  TTask* Task = GlobalTask();
+  TQlDatabase& Db = GetDatabase();
+  TDocument* Document = GetDocument();
+  TLanguage* Selected = Document ? Document->GetCurrentLanguage() : nullptr;
+  std::unique_ptr<TQlDatabase> Copy;
+  auto Finish = [&] {
+    Db.Disconnect();
+    if (Copy) Copy->Disconnect();
+  };
+  try {
+    if (Mode == 1 && HasLocalizedCopyTables()) {
+      Copy = CreateLocalizedDatabase();
+      std::error_code Error;
+      if (Copy->GetFileName().empty() || !std::filesystem::exists(ToSystemPath(WideToUtf8(Copy->GetFileName())), Error))
+        throw Exception(res::SDbCopyFailed);
+      Copy->Connect();
+    }
+    Db.Connect();
+    if (Db.IsConnected()) {
+      if (Mode == 1 && Task) {
+        const WideString Language = Selected ? Utf8ToWide(Selected->GetDisplayName()) : WideString();
+        if (Copy) Task->WriteCreating(Db.GetDisplayName(), Copy->GetDisplayName(), false, Language);
+        else Task->WriteLnFmt(res::SDbUpdatingVersion, {Language, Db.GetDisplayName()});
+      }
+      for (int I = 0; I < GetTableCount(); ++I) {
+        TQlDatabaseTable& Table = *GetTable(I);
+        auto* Node = dynamic_cast<TDatabaseTableNode*>(GetTableNode(Utf8ToWide(Table.Name)));
+        if (!Node) continue;
+        if (Mode == 0 && Task) Task->WriteScanning(Utf8ToWide(Table.Name), true);
+        try {
+          switch (Table.Method) {
+            case 1: Node->ProcessColumnsPerLanguage(Mode, Db, RescanAction, Table); break;
+            case 2:
+              Node->ProcessTablePerLanguage(Mode, Db, Table);
+              if (Mode == 0 && RescanAction != 0) Node->ReadLanguageTables(Db, Table, RescanAction);
+              break;
+            case 3:
+              Node->ProcessRowsPerLanguage(Mode, Db, Table);
+              if (Mode == 0 && RescanAction != 0) Node->ReadLanguageRows(Db, Table, RescanAction);
+              break;
+            case 4: Node->ProcessLocalizedCopy(Mode, Db, Table, Mode == 1 ? Copy.get() : nullptr); break;
+            default: break;
+          }
+        } catch (const Exception& E) {
+          if (Task) {
+            Task->WriteException(E);
+            Task->WriteLn(res::SDbInterrupted);
+          }
+        }
+      }
+    }
+  } catch (...) {
+    Finish();
+    throw;
+  }
+  Finish();
+}
+
+std::unique_ptr<TQlDatabase> TDatabaseTarget::CreateLocalizedDatabase() {
+  TQlDatabase& Db = GetDatabase();
+  TDocument* Document = GetDocument();
+  TLanguage* Selected = Document ? Document->GetCurrentLanguage() : nullptr;
+  const AnsiString Source = WideToUtf8(Db.GetDatabaseName());
+  const AnsiString Localized = TLocalizedFile::BuildLocalizedFileName(Source, Selected, "all", true, {}, {}, {}, {},
+                                                                      lfcQuillory, lfkDirectory);
+  auto Copy = QlCreate<TQlDatabase>();
+  Copy->CreateConnection(Db.GetDatabaseType(), Db.GetProtocol(), Utf8ToWide(Localized), Db.GetAddress(),
+                         Db.GetUserName(), Db.GetPassword(), Db.GetSchema(), false);
+  const WideString From = Db.GetFileName();
+  const WideString To = Copy->GetFileName();
+  if (From.empty() || To.empty()) return Copy;
+  const std::filesystem::path Target = ToSystemPath(WideToUtf8(To));
+  std::error_code Error;
+  std::filesystem::create_directories(Target.parent_path(), Error);
+  std::filesystem::copy_file(ToSystemPath(WideToUtf8(From)), Target, std::filesystem::copy_options::overwrite_existing,
+                             Error);
+  return Copy;
+}
+
+// ---- the table node --------------------------------------------------------------------------------
+
+TDatabaseFieldNode* TDatabaseTableNode::GetFieldNode(const WideString& Name) {
+  if (TNode* Node = FindNode(Name, &TDatabaseFieldNode::StaticClass(), false)) {
+    Node->MarkUsed();
+    return static_cast<TDatabaseFieldNode*>(Node);
+  }
+  auto Node = QlCreate<TDatabaseFieldNode>();
+  Node->SetName(Name);
+  TDatabaseFieldNode* Result = Node.get();
+  Node->SetParent(this);
+  Node.release();  // owned by the table node now
+  return Result;
+}
+
+void TDatabaseTableNode::MarkAllUsed() {
+  MarkUsed();
+  for (int I = 0; I < GetNodeCount(); ++I) {
+    TNode* Field = GetNode(I);
+    Field->MarkUsed();
+    for (int L = 0; L < Field->GetLinkCount(); ++L) Field->GetLink(L)->MarkUsed();
+  }
+}
+
+void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, int RescanAction,
+                                                   TQlDatabaseTable& Table) {
+  TRun Run(*this, Db, Table, Mode);
+  SetKeyFromDatabase(Db, Table);
+  std::unique_ptr<TQlDataSet> Source = OpenTable(Db, Table.Name, true);
+  const std::vector<TQlDatabaseField*> Localizable = Columns(Table, false, true);
+  const std::vector<AnsiString> Keys = ColumnsOf(*Source, Table.GetKeyFields());
+  TWriter Writer;
+  Writer.Db = &Db;
+  std::unique_ptr<TQlDataSet> Update;
+  std::vector<const TQlDatabaseObject*> LanguageColumns;
+  if (Mode == 1) {
+    for (TQlDatabaseField* Column : Localizable) {
+      const TQlDatabaseObject* LanguageColumn = Column->FindByLang(Run.SelectedId());
+      if (!LanguageColumn) {
+        if (Run.Task)
+          Run.Task->WriteWarningFmt(res::SDbNoLanguageColumn,
+                                    {Run.SelectedName(), Utf8ToWide(Column->Name), Utf8ToWide(Table.Name)});
+        MarkAllUsed();
+        return;
+      }
+      LanguageColumns.push_back(LanguageColumn);
+    }
+    UsesTableDataset = AnyBlob(*Source, Localizable);
+    if (TablePath(Db, *this)) {
+      Source = OpenTable(Db, Table.Name, false);
+      Writer.Table = Source.get();
+    } else {
+      for (const TQlDatabaseObject* Column : LanguageColumns) Writer.Columns.push_back(ColumnOf(*Source, Column->Name));
+      if (!Writer.Columns.empty()) {
+        Update = Db.CreateQuery(BuildUpdateSql(Db, Source->CatalogTableName(), Writer.Columns, Keys), true);
+        Writer.Query = Update.get();
+      }
+    }
+    if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingColumns, {Utf8ToWide(Table.Name)});
+  }
+  for (Source->First(); !Source->Eof(); Source->Next()) {
+    Run.Step();
+    const std::vector<TQlVariant> KeyValues = Source->FieldValues(Keys);
+    const WideString Key = KeyToText(KeyValues);
+    bool Skip = false;
+    for (size_t C = 0; C < Localizable.size() && !Skip; ++C) {
+      const AnsiString Column = ColumnOf(*Source, Localizable[C]->Name);
+      WideString Native;
+      TStringLink* Link = Run.ScanColumn(*Source, Column, Key, Native);
+      if (Mode == 0) {
+        if (RescanAction != 0 && Link && Link->GetRow()) {
+          TRow* Row = Link->GetRow();
+          for (int T = 0; T < Row->GetTranslationCount(); ++T) {
+            TLanguage* Language = Row->GetTranslation(T)->GetLanguage();
+            if (!Language) continue;
+            const TQlDatabaseObject* LanguageColumn = Localizable[C]->FindByLang(Language->GetLanguageCode());
+            if (LanguageColumn)
+              Run.ReadBack(Link, *Source, ColumnOf(*Source, LanguageColumn->Name), Language->GetLanguageCode(),
+                           RescanAction);
+          }
+        }
+        continue;
+      }
+      const AnsiString Target = ColumnOf(*Source, LanguageColumns[C]->Name);
+      const int Length = Db.GetFieldLength(Source->FieldByName(Column));
+      const WideString Value = Native.empty() ? Native : Run.TranslationToWrite(Link, Native, Length, Column, Key);
+      if (!Run.WriteValue(Writer, *Source, Value, Native, Target)) {
+        Skip = true;
+        ++Run.Skipped;
+      }
+    }
+    if (Mode != 1 || !Writer) continue;
+    if (Skip) {
+      Writer.Cancel();
+      continue;
+    }
+    Writer.SetKeys(KeyValues);
+    Writer.Apply();
+  }
+  Run.Summary();
+}
+
+namespace {
+
+// Methods 2 and 3 write through a finder, an inserter and an updater of one table.
+struct TRowWriters {
+  std::unique_ptr<TQlDataSet> Table, Finder, Insert, Update;
+  TWriter Inserter, Updater;
+  AnsiString KeyList;
+};
+
+void PrepareRowWriters(TQlDatabase& Db, TRowWriters& W, bool UseTable, const AnsiString& TableName,
+                       const std::vector<AnsiString>& Keys, const std::vector<AnsiString>& Tagged,
+                       const AnsiString& LangId) {
+  W.Table = OpenTable(Db, TableName, !UseTable);
+  const AnsiString Catalog = W.Table->CatalogTableName();
+  const std::vector<AnsiString> KeyColumns = ColumnsOf(*W.Table, Keys);
+  W.KeyList = JoinKey(KeyColumns);
+  W.Inserter.Db = W.Updater.Db = &Db;
+  if (UseTable) {
+    W.Inserter.Table = W.Updater.Table = W.Table.get();
+    return;
+  }
+  const std::vector<AnsiString> Fields = W.Table->FieldNames();
+  W.Finder = Db.CreateQuery(BuildSelectSql(Db, Catalog, KeyColumns, LangId), true);
+  W.Insert = Db.CreateQuery(BuildInsertSql(Db, Catalog, Fields), true);
+  W.Inserter.Query = W.Insert.get();
+  W.Inserter.Columns = Fields;
+  const std::vector<AnsiString> Columns = ColumnsOf(*W.Table, Tagged);
+  if (!Columns.empty()) {
+    W.Update = Db.CreateQuery(BuildUpdateSql(Db, Catalog, Columns, KeyColumns), true);
+    W.Updater.Query = W.Update.get();
+    W.Updater.Columns = Columns;
+  }
+}
+
+// One source row written into the row writers: the tagged columns into the existing row, or into
+// a copy of the source row when none exists. WrittenKeys are the key values of the written row.
+void WriteRow(TRun& Run, TRowWriters& W, TQlDataSet& Source, const std::vector<TQlDatabaseField*>& Tagged,
+              const std::vector<TQlVariant>& FindKeys, const std::vector<TQlVariant>& WrittenKeys,
+              const std::vector<AnsiString>& KeyColumns, const WideString& Key) {
+  TQlDatabase& Db = Run.Db;
+  bool Exists = RowExists(Db, W.Inserter.Table ? *W.Table : *W.Finder, FindKeys, W.KeyList);
+  TWriter* Writer = nullptr;
+  bool Inserted = false;
+  for (TQlDatabaseField* Column : Tagged) {
+    const AnsiString Name = ColumnOf(Source, Column->Name);
+    WideString Native;
+    TStringLink* Link = Run.ScanColumn(Source, Name, Key, Native);
+    if (!Writer) {
+      if (Exists) {
+        Writer = &W.Updater;
+      } else if (Run.CanInsertRow(Link)) {
+        InsertCopiedRow(Source, W.Inserter);
+        Writer = &W.Inserter;
+        Inserted = Exists = true;
+        ++Run.Added;
+      } else {
+        ++Run.Skipped;
+        return;
+      }
+    }
+    const int Length = Db.GetFieldLength(Source.FieldByName(Name));
+    const WideString Value = Native.empty() ? Native : Run.TranslationToWrite(Link, Native, Length, Name, Key);
+    if (!Run.WriteValue(*Writer, *W.Table, Value, Native, ColumnOf(*W.Table, Column->Name))) {
+      Writer->Cancel();
+      ++Run.Skipped;
+      if (Inserted) --Run.Added;
+      return;
+    }
+  }
+  if (!Writer || !*Writer) return;
+  if (Inserted) {
+    // The copied row takes the key of the written row.
+    for (size_t I = 0; I < KeyColumns.size(); ++I) Writer->Write(KeyColumns[I], WrittenKeys[I]);
+  } else {
+    Writer->SetKeys(WrittenKeys);
+  }
+  Writer->Apply();
+}
+
+}  // namespace
+
+void TDatabaseTableNode::ProcessTablePerLanguage(int Mode, TQlDatabase& Db, TQlDatabaseTable& Table) {
+  TRun Run(*this, Db, Table, Mode);
+  const TQlDatabaseObject* LanguageTable = nullptr;
+  if (Mode == 1) {
+    LanguageTable = Table.FindByLang(Run.SelectedId());
+    if (!dynamic_cast<const TQlDatabaseTable*>(LanguageTable)) {
+      if (Run.Task)
+        Run.Task->WriteWarningFmt(res::SDbNoLanguageTable, {Run.SelectedName(), Utf8ToWide(Table.Name)});
+      MarkAllUsed();
+      return;
+    }
+  }
+  std::unique_ptr<TQlDataSet> Source = OpenTable(Db, Table.Name, true);
+  SetKeyFromDatabase(Db, Table);
+  const std::vector<AnsiString> Keys = ColumnsOf(*Source, Table.GetKeyFields());
+  const std::vector<TQlDatabaseField*> Tagged = Columns(Table, true, false);
+  TRowWriters W;
+  if (Mode == 1) {
+    UsesTableDataset = AnyBlob(*Source, Tagged);
+    std::vector<AnsiString> Names;
+    for (const TQlDatabaseField* F : Tagged) Names.push_back(F->Name);
+    PrepareRowWriters(Db, W, TablePath(Db, *this), LanguageTable->Name, Keys, Names, {});
+    if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingTable, {Utf8ToWide(LanguageTable->Name), Utf8ToWide(Table.Name)});
+  }
+  for (Source->First(); !Source->Eof(); Source->Next()) {
+    Run.Step();
+    const std::vector<TQlVariant> KeyValues = Source->FieldValues(Keys);
+    const WideString Key = KeyToText(KeyValues);
+    if (Mode == 1) {
+      WriteRow(Run, W, *Source, Tagged, KeyValues, KeyValues, ColumnsOf(*W.Table, Keys), Key);
+      continue;
+    }
+    for (TQlDatabaseField* Column : Tagged) {
+      WideString Native;
+      Run.ScanColumn(*Source, ColumnOf(*Source, Column->Name), Key, Native);
+    }
+  }
+  Run.Summary();
+}
+
+void TDatabaseTableNode::ReadLanguageTables(TQlDatabase& Db, TQlDatabaseTable& Table, int RescanAction) {
+  TDocument* Document = GetDocument();
+  if (!Document) return;
+  const std::vector<TQlDatabaseField*> Tagged = Columns(Table, true, false);
+  for (int L = 0; L < Document->GetLanguageCount(); ++L) {
+    const AnsiString Code = Document->GetLanguage(L)->GetLanguageCode();
+    const auto* LanguageTable = dynamic_cast<const TQlDatabaseTable*>(Table.FindByLang(Code));
+    if (!LanguageTable) continue;
+    TRun Run(*this, Db, Table, 0);
+    if (Run.Task) Run.Task->WriteLnFmt(res::SDbScanningTable, {Utf8ToWide(LanguageTable->Name)});
+    std::unique_ptr<TQlDataSet> Rows = OpenTable(Db, LanguageTable->Name, true);
+    const std::vector<AnsiString> Keys = ColumnsOf(*Rows, Table.GetKeyFields());
+    for (Rows->First(); !Rows->Eof(); Rows->Next()) {
+      Run.Step();
+      const WideString Key = KeyToText(Rows->FieldValues(Keys));
+      for (TQlDatabaseField* Column : Tagged) {
+        TDatabaseFieldNode* FieldNode = GetFieldNode(Utf8ToWide(Column->Name));
+        auto* Link = dynamic_cast<TStringLink*>(FieldNode->FindLink(Key, &TStringLink::StaticClass()));
+        if (const TQlField* Field = Rows->FindField(Column->Name))
+          Run.ReadBack(Link, *Rows, Field->FieldName, LanguageTable->Lang, RescanAction);
+      }
+    }
+    Run.Summary();
+  }
+}
+
+namespace {
+
+// The key columns of a method-3 table with the language-id column among them: rows of the
+// languages share every other key value, so without it a write would hit the native row.
+std::vector<AnsiString> LanguageRowKeys(TQlDataSet& Source, TQlDatabaseTable& Table, size_t& LangIndex) {
+  std::vector<AnsiString> Keys = ColumnsOf(Source, Table.GetKeyFields());
+  const AnsiString LangId = ColumnOf(Source, Table.LangId);
+  auto It = std::find_if(Keys.begin(), Keys.end(), [&](const AnsiString& K) { return SameName(K, LangId); });
+  if (It == Keys.end()) It = Keys.insert(Keys.end(), LangId);
+  LangIndex = static_cast<size_t>(It - Keys.begin());
+  return Keys;
+}
+
+// The rows of one language: the language-id column equal to Id without regard to case.
+std::unique_ptr<TQlDataSet> LanguageRows(TQlDatabase& Db, TQlDataSet& Shape, const AnsiString& LangId,
+                                         const AnsiString& Id) {
+  auto Query = Db.CreateQuery("SELECT * FROM " + Quote(Db, Shape.CatalogTableName()) + " WHERE UPPER(" +
+                                  Quote(Db, LangId) + ")=UPPER(:id)",
+                              false);
+  Db.SetParamByName(*Query, "id", {TQlVariant(Id)});
+  Db.OpenDataSet(*Query);
+  return Query;
+}
+
+}  // namespace
+
+void TDatabaseTableNode::ProcessRowsPerLanguage(int Mode, TQlDatabase& Db, TQlDatabaseTable& Table) {
+  TRun Run(*this, Db, Table, Mode);
+  const AnsiString NativeId = Run.NativeId();
+  const AnsiString TargetId = Run.SelectedId();
+  std::unique_ptr<TQlDataSet> Shape = OpenTable(Db, Table.Name, true);
+  SetKeyFromDatabase(Db, Table);
+  size_t LangIndex = 0;
+  const std::vector<AnsiString> Keys = LanguageRowKeys(*Shape, Table, LangIndex);
+  const AnsiString LangId = Keys[LangIndex];
+  std::unique_ptr<TQlDataSet> Source = LanguageRows(Db, *Shape, LangId, NativeId);
+  const std::vector<TQlDatabaseField*> Tagged = Columns(Table, true, false);
+  TRowWriters W;
+  if (Mode == 1) {
+    UsesTableDataset = AnyBlob(*Shape, Tagged);
+    std::vector<AnsiString> Names;
+    for (const TQlDatabaseField* F : Tagged) Names.push_back(F->Name);
+    PrepareRowWriters(Db, W, TablePath(Db, *this), Table.Name, Keys, Names, LangId);
+    if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingRows, {Utf8ToWide(Table.Name)});
+  }
+  for (Source->First(); !Source->Eof(); Source->Next()) {
+    Run.Step();
+    const std::vector<TQlVariant> KeyValues = Source->FieldValues(Keys);
+    const WideString Key = KeyToText(KeyValues);
+    if (Mode == 1) {
+      std::vector<TQlVariant> Written = KeyValues;
+      Written[LangIndex] = TQlVariant(TargetId);
+      const int Position = Source->RecNo();
+      WriteRow(Run, W, *Source, Tagged, Written, Written, Keys, Key);
+      Source->SetRecNo(Position);
+      continue;
+    }
+    for (TQlDatabaseField* Column : Tagged) {
+      WideString Native;
+      Run.ScanColumn(*Source, ColumnOf(*Source, Column->Name), Key, Native);
+    }
+  }
+  Run.Summary();
+}
+
+void TDatabaseTableNode::ReadLanguageRows(TQlDatabase& Db, TQlDatabaseTable& Table, int RescanAction) {
+  TDocument* Document = GetDocument();
+  if (!Document) return;
+  TRun Native(*this, Db, Table, 0);
+  std::unique_ptr<TQlDataSet> Shape = OpenTable(Db, Table.Name, true);
+  size_t LangIndex = 0;
+  const std::vector<AnsiString> Keys = LanguageRowKeys(*Shape, Table, LangIndex);
+  // The native id as the table stores it, whatever its letter case.
+  TQlVariant StoredNativeId(Native.NativeId());
+  if (!Native.NativeId().empty()) {
+    auto Stored = LanguageRows(Db, *Shape, Keys[LangIndex], Native.NativeId());
+    if (!Stored->IsEmpty()) StoredNativeId = Stored->FieldByName(Keys[LangIndex]).Value();
+  }
+  const std::vector<TQlDatabaseField*> Tagged = Columns(Table, true, false);
+  for (int L = 0; L < Document->GetLanguageCount(); ++L) {
+    TLanguage* Language = Document->GetLanguage(L);
+    const AnsiString Id = Language->GetId();
+    if (Id.empty()) continue;
+    TRun Run(*this, Db, Table, 0);
+    if (Run.Task)
+      Run.Task->WriteLnFmt(res::SDbScanningRows, {Utf8ToWide(Table.Name), Utf8ToWide(Language->GetDisplayName())});
+    auto Rows = LanguageRows(Db, *Shape, Keys[LangIndex], Id);
+    for (Rows->First(); !Rows->Eof(); Rows->Next()) {
+      Run.Step();
+      std::vector<TQlVariant> KeyValues = Rows->FieldValues(Keys);
+      KeyValues[LangIndex] = StoredNativeId;
+      const WideString Key = KeyToText(KeyValues);
+      for (TQlDatabaseField* Column : Tagged) {
+        TDatabaseFieldNode* FieldNode = GetFieldNode(Utf8ToWide(Column->Name));
+        auto* Link = dynamic_cast<TStringLink*>(FieldNode->FindLink(Key, &TStringLink::StaticClass()));
+        Run.ReadBack(Link, *Rows, ColumnOf(*Rows, Column->Name), Language->GetLanguageCode(), RescanAction);
+      }
+    }
+    Run.Summary();
+  }
+}
+
+void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlDatabaseTable& Table, TQlDatabase* Copy) {
+  TRun Run(*this, Db, Table, Mode);
+  std::unique_ptr<TQlDataSet> Source = OpenTable(Db, Table.Name, true);
+  SetKeyFromDatabase(Db, Table);
+  const std::vector<AnsiString> Keys = ColumnsOf(*Source, Table.GetKeyFields());
+  std::vector<AnsiString> Items;
+  for (int I = 0; I < Table.GetItemCount(); ++I) Items.push_back(ColumnOf(*Source, Table.GetItem(I)->Name));
+  std::unique_ptr<TQlDataSet> CopyTable;
+  if (Mode == 1) {
+    if (!Copy) return;
+    std::vector<TQlDatabaseField*> Fields = Columns(Table, false, false);
+    UsesTableDataset = AnyBlob(*Source, Fields);
+    CopyTable = OpenTable(*Copy, Table.Name, false);
+    if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingCopy, {Utf8ToWide(Table.Name)});
+  }
+  const AnsiString KeyList = JoinKey(Keys);
+  for (Source->First(); !Source->Eof(); Source->Next()) {
+    Run.Step();
+    const std::vector<TQlVariant> KeyValues = Source->FieldValues(Keys);
+    const WideString Key = KeyToText(KeyValues);
+    if (Mode == 1 && !CopyTable->Locate(KeyList, KeyValues, false)) continue;
+    for (const AnsiString& Column : Items) {
+      WideString Native;
+      TStringLink* Link = Run.ScanColumn(*Source, Column, Key, Native);
+      if (Mode != 1) continue;
+      TQlVariant Value;
+      if (!Native.empty()) {
+        const int Length = Db.GetFieldLength(Source->FieldByName(Column));
+        Value = Run.ValueFor(*CopyTable, Column, Run.TranslationToWrite(Link, Native, Length, Column, Key));
+      } else if (!Source->FieldByName(Column).IsNull()) {
+        Value = TQlVariant(Native);
+      }
+      if (CopyTable->State() != dsEdit) CopyTable->Edit();
+      CopyTable->FieldByName(Column).SetValue(Value);
+    }
+    if (Mode == 1) {
+      try {
+        Copy->Post(*CopyTable);
+      } catch (...) {
+        CopyTable->Cancel();
+        throw;
+      }
+    }
+  }
+  Run.Summary();
+}
+
+}  // namespace ql

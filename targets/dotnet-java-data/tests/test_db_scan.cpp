@@ -1,0 +1,281 @@
+// Database targets scanned and written on real back-ends: SQLite in a database folder and the
+// MariaDB client through the table path, dbExpress MySQL and ODBC SQLite through the statement
+// path. The tests make their tables themselves.
+#include <gtest/gtest.h>
+
+#include "dnjd_test_support.h"
+#include "document/scan_build.h"
+#include "targets/dotnet-java-data/db_target.h"
+#include "tm/ql_dataset.h"
+#include "tm/tests/db_test_servers.h"
+
+namespace ql::dnjdtest {
+namespace {
+
+using dbtest::TMariaDbTestServer;
+using dbtest::TOdbcTestConfig;
+
+const bool OdbcConfigured = (TOdbcTestConfig::Instance(), true);
+
+enum TBackend { bSqlite, bMariaDb, bDbExpress, bOdbcSqlite };
+
+struct TBackendRow {
+  const char* Name;
+  TBackend Backend;
+};
+
+const TBackendRow Backends[] = {
+    {"SQLite", bSqlite}, {"MariaDbNative", bMariaDb}, {"DbExpressMySql", bDbExpress}, {"OdbcSqlite", bOdbcSqlite}};
+
+class DbScanTest : public DnjdTest, public ::testing::WithParamInterface<TBackendRow> {
+ protected:
+  void SetUp() override {
+    DnjdTest::SetUp();
+    const TBackend B = GetParam().Backend;
+    if (B == bMariaDb || B == bDbExpress) {
+      TMariaDbTestServer& Server = TMariaDbTestServer::Instance();
+      if (!Server.Available()) {
+        ASSERT_TRUE(Server.Error().empty()) << Server.Error();
+        GTEST_SKIP() << Server.SkipReason();
+      }
+    }
+    if (B == bOdbcSqlite && TOdbcTestConfig::Instance().SqliteDriver().empty())
+      GTEST_SKIP() << "the SQLite ODBC driver (package libsqliteodbc) is not installed";
+    DbFolder = Folder / "db";
+    fs::create_directories(DbFolder);
+    TMariaDbTestServer& Server = TMariaDbTestServer::Instance();
+    switch (B) {
+      case bSqlite: Connection.CreateConnection(dtDbisam, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false); break;
+      case bMariaDb:
+        Connection.CreateConnection(dtMySQL, {}, Utf8ToWide(Server.CreateDatabase()), {}, Utf8ToWide(Server.User),
+                                    Utf8ToWide(Server.Password), {}, true);
+        Connection.SetParamsText(Utf8ToWide("Socket=" + Server.Socket));
+        break;
+      case bDbExpress:
+        Connection.CreateConnection(dtMySql323, {}, Utf8ToWide(Server.CreateDatabase()),
+                                    Utf8ToWide("127.0.0.1:" + std::to_string(Server.Port)), Utf8ToWide(Server.User),
+                                    Utf8ToWide(Server.Password), {}, true);
+        break;
+      case bOdbcSqlite:
+        Connection.CreateConnection(dtAdo, {}, Utf8ToWide("Driver=QlSQLite3;Database=" + (DbFolder / "t.db").string()),
+                                    {}, {}, {}, {}, false);
+        break;
+    }
+    Connection.Connect();
+  }
+  void TearDown() override {
+    Connection.Disconnect();
+    DnjdTest::TearDown();
+  }
+
+  void Exec(const AnsiString& Sql, const std::vector<TQlVariant>& Values = {}) {
+    auto Query = Connection.CreateQuery(Sql, false);
+    Connection.SetParams(*Query, Values);
+    Connection.ExecQuery(*Query);
+  }
+
+  // "ID|COLUMN..." lines of a table ordered by its key, nulls as "-".
+  std::string Rows(const AnsiString& Sql) {
+    auto Query = Connection.CreateQuery(Sql, false);
+    Connection.OpenDataSet(*Query);
+    std::string Text;
+    for (Query->First(); !Query->Eof(); Query->Next()) {
+      for (int I = 0; I < Query->FieldCount(); ++I)
+        Text += (I ? "|" : "") + (Query->Field(I).IsNull() ? std::string("-") : WideToUtf8(Query->Field(I).Value().AsWide()));
+      Text += "\n";
+    }
+    return Text;
+  }
+
+  TDatabaseTarget* NewTarget(TDocument& Document, std::initializer_list<TQlDatabaseTable*> Tables) {
+    auto Target = QlCreate<TDatabaseTarget>();
+    TDatabaseTarget* Raw = Target.get();
+    Raw->SetDocument(&Document);
+    Target.release();
+    Raw->SetName(u"db");
+    TLanguage Native;
+    Native.SetId("en");
+    Raw->SetNativeLanguage(Native);
+    Raw->SetDatabase(Connection);
+    for (TQlDatabaseTable* Table : Tables) Raw->GetTables().Add(std::unique_ptr<TQlDatabaseTable>(Table));
+    return Raw;
+  }
+
+  static TQlDatabaseField* Field(const char* Name, bool Tagged = false, const char* Lang = "") {
+    auto* F = QlCreate<TQlDatabaseField>().release();
+    F->Name = Name;
+    F->Tagged = Tagged;
+    F->Lang = Lang;
+    return F;
+  }
+
+  std::string Log() const {
+    std::string Text;
+    for (int I = 0; I < Task->Log().Count(); ++I) Text += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    return Text;
+  }
+
+  // Method 1: NAME with the language columns NAME_DE and NAME_FI, NOTE as the comment.
+  TQlDatabaseTable* ProductsTable() {
+    auto* Table = QlCreate<TQlDatabaseTable>().release();
+    Table->Name = "PRODUCTS";
+    Table->Method = 1;
+    Table->Comment = "NOTE";
+    TQlDatabaseField* Name = Field("NAME");
+    Name->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("NAME_DE", false, "de")));
+    Name->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("NAME_FI", false, "fi")));
+    Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Name));
+    return Table;
+  }
+
+  void MakeProducts(int NameLength = 20) {
+    const std::string Length = std::to_string(NameLength);
+    Exec("CREATE TABLE PRODUCTS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(" + Length +
+         "), NAME_DE VARCHAR(20), NAME_FI VARCHAR(20), NOTE VARCHAR(40))");
+    Exec("INSERT INTO PRODUCTS (ID, NAME, NAME_DE, NOTE) VALUES (:a, :b, :c, :d)",
+         {TQlVariant(1), TQlVariant("Apple"), TQlVariant(), TQlVariant("fruit")});
+    Exec("INSERT INTO PRODUCTS (ID, NAME, NAME_DE, NOTE) VALUES (:a, :b, :c, :d)",
+         {TQlVariant(2), TQlVariant(u"P\u00e9ar"), TQlVariant(), TQlVariant()});
+    Exec("INSERT INTO PRODUCTS (ID, NAME, NAME_DE, NOTE) VALUES (:a, :b, :c, :d)",
+         {TQlVariant(3), TQlVariant("Plum"), TQlVariant("Pflaume"), TQlVariant()});
+  }
+
+  fs::path DbFolder;
+  TQlDatabase Connection;
+};
+
+TEST_P(DbScanTest, ColumnsPerLanguageScanWriteAndRescan) {
+  MakeProducts();
+  auto Document = NewDocument({"de", "fi"});
+  TDatabaseTarget* Target = NewTarget(*Document, {ProductsTable()});
+  ScanAll(*Document);
+  EXPECT_EQ(Dump(*Target), "PRODUCTS.NAME|1|Apple\nPRODUCTS.NAME|2|P\u00e9ar\nPRODUCTS.NAME|3|Plum\n") << Log();
+  EXPECT_EQ(FindRow(*Target, u"1")->GetComment(), u"fruit");
+  Translate(FindRow(*Target, u"1"), 0, u"Apfel");
+  Translate(FindRow(*Target, u"2"), 0, u"Birne \u00fc");
+  BuildDocument(*Document, Target, 0);
+  EXPECT_TRUE(Errors().empty()) << Log();
+  // Row 3 has no translation: its native text is written.
+  EXPECT_EQ(Rows("SELECT ID, NAME_DE, NAME_FI FROM PRODUCTS ORDER BY ID"), "1|Apfel|-\n2|Birne \u00fc|-\n3|Plum|-\n");
+  EXPECT_NE(Log().find("Processed successfully 3 rows"), std::string::npos) << Log();
+
+  // A rescan that reads translations back fills the new project's "de" column.
+  auto Second = NewDocument({"de", "fi"});
+  TDatabaseTarget* Reread = NewTarget(*Second, {ProductsTable()});
+  Reread->RescanAction = 1;
+  ScanAll(*Second);
+  EXPECT_EQ(Dump(*Reread), "PRODUCTS.NAME|1|Apple|Apfel\nPRODUCTS.NAME|2|P\u00e9ar|Birne \u00fc\nPRODUCTS.NAME|3|Plum|Plum\n");
+}
+
+TEST_P(DbScanTest, IncompleteRowsTooLongTranslationsAndMissingColumns) {
+  MakeProducts();
+  auto Document = NewDocument({"de", "fi", "sv"});
+  TDatabaseTarget* Target = NewTarget(*Document, {ProductsTable()});
+  Target->IncompleteRowAction = 2;
+  ScanAll(*Document);
+  Translate(FindRow(*Target, u"1"), 0, u"Apfel");   // exactly the native column's length
+  Translate(FindRow(*Target, u"2"), 0, u"Birnen");  // one too many: the native text
+  // The columns are narrower by the time the translations are written.
+  Exec("DROP TABLE PRODUCTS");
+  MakeProducts(5);
+  BuildDocument(*Document, Target, 0);
+  EXPECT_EQ(Rows("SELECT ID, NAME_DE FROM PRODUCTS ORDER BY ID"), "1|Apfel\n2|P\u00e9ar\n3|Pflaume\n");
+  EXPECT_NE(Log().find("is too long. Using native instead"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("1 rows skipped because incomplete"), std::string::npos) << Log();
+  // No column for "sv": one warning, nothing written, nothing dropped from the project.
+  BuildDocument(*Document, Target, 2);
+  EXPECT_NE(Log().find("There is no column associated with language"), std::string::npos) << Log();
+  EXPECT_EQ(Rows("SELECT ID, NAME_FI FROM PRODUCTS ORDER BY ID"), "1|-\n2|-\n3|-\n");
+  EXPECT_NE(FindRow(*Target, u"3"), nullptr);
+}
+
+TEST_P(DbScanTest, TablePerLanguageInsertsMissingRows) {
+  Exec("CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, TITLE VARCHAR(30), CODE VARCHAR(10))");
+  Exec("CREATE TABLE ITEMS_DE (ID INTEGER NOT NULL PRIMARY KEY, TITLE VARCHAR(30), CODE VARCHAR(10))");
+  for (int Id = 1; Id <= 2; ++Id)
+    Exec("INSERT INTO ITEMS (ID, TITLE, CODE) VALUES (:a, :b, :c)",
+         {TQlVariant(Id), TQlVariant("Title " + std::to_string(Id)), TQlVariant("C" + std::to_string(Id))});
+  Exec("INSERT INTO ITEMS_DE (ID, TITLE, CODE) VALUES (1, 'alt', 'C1')");
+  auto* Table = QlCreate<TQlDatabaseTable>().release();
+  Table->Name = "ITEMS";
+  Table->Method = 2;
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("TITLE", true)));
+  auto* German = QlCreate<TQlDatabaseTable>().release();
+  German->Name = "ITEMS_DE";
+  German->Lang = "de";
+  German->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("TITLE", true)));
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Target = NewTarget(*Document, {Table});
+  ScanAll(*Document);
+  ASSERT_EQ(Dump(*Target), "ITEMS.TITLE|1|Title 1\nITEMS.TITLE|2|Title 2\n") << Log();
+  Translate(FindRow(*Target, u"1"), 0, u"Titel eins");
+  Translate(FindRow(*Target, u"2"), 0, u"Titel zwei");
+  BuildDocument(*Document, Target, 0);
+  EXPECT_TRUE(Errors().empty()) << Log();
+  EXPECT_EQ(Rows("SELECT ID, TITLE, CODE FROM ITEMS_DE ORDER BY ID"), "1|Titel eins|C1\n2|Titel zwei|C2\n");
+  EXPECT_NE(Log().find("1 rows where not found: added"), std::string::npos) << Log();
+
+  // A rescan keeps the translations: empty ones are filled from the language table.
+  Translate(FindRow(*Target, u"2"), 0, u"");
+  Target->RescanAction = 2;
+  ScanAll(*Document);
+  EXPECT_EQ(Dump(*Target), "ITEMS.TITLE|1|Title 1|Titel eins\nITEMS.TITLE|2|Title 2|Titel zwei\n");
+}
+
+TEST_P(DbScanTest, RowsPerLanguageInsertUpdateAndReadBack) {
+  Exec("CREATE TABLE TEXTS (ID INTEGER NOT NULL, LANG VARCHAR(10) NOT NULL, TXT VARCHAR(40), PRIMARY KEY (ID, LANG))");
+  Exec("INSERT INTO TEXTS (ID, LANG, TXT) VALUES (1, 'en', 'Hello')");
+  Exec("INSERT INTO TEXTS (ID, LANG, TXT) VALUES (2, 'EN', 'Bye')");
+  auto MakeTable = [] {
+    auto* Table = QlCreate<TQlDatabaseTable>().release();
+    Table->Name = "TEXTS";
+    Table->Method = 3;
+    Table->LangId = "LANG";
+    Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("TXT", true)));
+    return Table;
+  };
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Target = NewTarget(*Document, {MakeTable()});
+  ScanAll(*Document);
+  ASSERT_EQ(Dump(*Target), "TEXTS.TXT|1;en|Hello\nTEXTS.TXT|2;EN|Bye\n") << Log();
+  Translate(FindRow(*Target, u"1;en"), 0, u"Hallo");
+  Translate(FindRow(*Target, u"2;EN"), 0, u"Tsch\u00fcss");
+  BuildDocument(*Document, Target, 0);
+  EXPECT_TRUE(Errors().empty()) << Log();
+  EXPECT_EQ(Rows("SELECT ID, LANG, TXT FROM TEXTS ORDER BY ID, TXT"),
+            "1|de|Hallo\n1|en|Hello\n2|EN|Bye\n2|de|Tsch\u00fcss\n");
+  // A second write updates the rows it inserted.
+  Translate(FindRow(*Target, u"1;en"), 0, u"Guten Tag");
+  BuildDocument(*Document, Target, 0);
+  EXPECT_EQ(Rows("SELECT ID, LANG, TXT FROM TEXTS WHERE LANG = 'de' ORDER BY ID"), "1|de|Guten Tag\n2|de|Tsch\u00fcss\n");
+
+  auto Second = NewDocument({"de"});
+  TDatabaseTarget* Reread = NewTarget(*Second, {MakeTable()});
+  Reread->RescanAction = 1;
+  ScanAll(*Second);
+  EXPECT_EQ(Dump(*Reread), "TEXTS.TXT|1;en|Hello|Guten Tag\nTEXTS.TXT|2;EN|Bye|Tsch\u00fcss\n") << Log();
+}
+
+TEST_P(DbScanTest, UnsafeNamesInSettingsChangeNoStatement) {
+  MakeProducts();
+  auto* Table = ProductsTable();
+  Table->Name = "PRODUCTS; DROP TABLE PRODUCTS";
+  auto* Other = ProductsTable();
+  Other->Name = "PRODUCTS";
+  Other->GetItem(0)->Name = "NAME = NAME_DE --";
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Target = NewTarget(*Document, {Table, Other});
+  ScanAll(*Document);
+  EXPECT_NE(Log().find("does not exist"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("has no column"), std::string::npos) << Log();
+
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
+  (void)Target;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DbScanTest, ::testing::ValuesIn(Backends),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+}  // namespace
+}  // namespace ql::dnjdtest

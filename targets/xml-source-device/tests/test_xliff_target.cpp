@@ -1,0 +1,107 @@
+#include "document/localized_files.h"
+#include "forms/rad_control.h"
+#include "targets/xml-source-device/tests/xml_src_test_support.h"
+#include "targets/xml-source-device/xliff_target.h"
+
+namespace ql::xsdtest {
+
+namespace {
+
+bool HaveTranslateToolkit() {
+  return RunTool("/usr/bin/python3", {"-c", "import translate.storage.xliff"}).ExitCode == 0;
+}
+
+}  // namespace
+
+class XliffTarget : public TargetTest {
+ protected:
+  TXliffTarget* AddXliff(TDocument& Document, const std::string& Name) {
+    fs::copy_file(DataPath("xliff/" + Name), Folder / Name, fs::copy_options::overwrite_existing);
+    return AddTarget<TXliffTarget>(Document, Name);
+  }
+  fs::path Built(const TXliffTarget& Target, const TDocument& Document) const {
+    return fs::path(Target.GetLocalizedFile().GetLocalizedFileName(Target.FileName, Document.GetLanguage(0), false));
+  }
+};
+
+TEST_F(XliffTarget, ScansAFileOfTranslateToolkitAndItReadsOurBuildBack) {
+  auto Document = NewDocument({"fi"});
+  TXliffTarget* Target = AddXliff(*Document, "messages.xlf");
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(Dump(*Target),
+            "messages.po|2|Content-Type: text/plain; charset=UTF-8\n"
+            "messages.po|3|Open file\nmessages.po|4|Save & quit\nmessages.po|5|Close <all>\n");
+  Translate(FindRowByNative(*Target, u"Open file"), 0, u"Avaa tiedosto");
+  Translate(FindRowByNative(*Target, u"Save & quit"), 0, u"Tallenna & lopeta");
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  if (!HaveTranslateToolkit()) GTEST_SKIP() << "translate-toolkit is not installed (Debian translate-toolkit)";
+  const TProcessResult Read = RunTool("/usr/bin/python3", {DataPath("xliff/read_units.py").string(), Built(*Target, *Document).string()});
+  ASSERT_EQ(Read.ExitCode, 0) << Read.ErrorOutput;
+  EXPECT_EQ(Read.Output,
+            "target-language=fi\n3|Open file|Avaa tiedosto\n4|Save & quit|Tallenna & lopeta\n"
+            "5|Close <all>|Close <all>\n");
+}
+
+TEST_F(XliffTarget, DialogGroupsBecomeFormsWhoseGeometryRoundTrips) {
+  auto Document = NewDocument({"fi"});
+  TXliffTarget* Target = AddXliff(*Document, "dialog.xlf");
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  ASSERT_EQ(Target->GetNodeCount(), 2) << "two file nodes";
+  auto* File = dynamic_cast<TXliffFileNode*>(Target->GetNode(0));
+  ASSERT_NE(File, nullptr);
+  EXPECT_EQ(File->Language, u"en-US");
+  EXPECT_EQ(File->DataType, xdtWinRes);
+  auto* Dialog = dynamic_cast<TXliffFormNode*>(File->FindNode(u"100", nullptr, false));
+  ASSERT_NE(Dialog, nullptr);
+  EXPECT_NE(dynamic_cast<TXliffMenuNode*>(File->FindNode(u"200", nullptr, false)), nullptr);
+  EXPECT_NE(dynamic_cast<TXliffGroupNode*>(File->FindNode(u"strings", nullptr, false)), nullptr) << "resname names a plain group";
+  EXPECT_EQ(Target->GetNode(1)->GetRowCount(), 0) << "a file without body";
+
+  TXliffForm& Form = Dialog->GetForm();
+  EXPECT_EQ(Form.GetDisplayText(), u"About");
+  EXPECT_FLOAT_EQ(static_cast<float>(Form.GetUnitsPerPixelX()), 0.6666667f);
+  auto* Ok = dynamic_cast<TRadControl*>(Form.FindChildComponent(u"1", "pushbutton"));
+  ASSERT_NE(Ok, nullptr);
+  EXPECT_EQ(Ok->GetNativeLeft(), 140);
+  auto* Text = dynamic_cast<TRadControl*>(Form.FindChildComponent(u"IDC_TEXT", "ltext"));
+  ASSERT_NE(Text, nullptr) << "an empty id takes the resname";
+  EXPECT_EQ(Text->GetNativeLeft(), 7);
+
+  Translate(FindRowByNative(*Target, u"OK"), 0, u"Selvä");
+  Translate(FindRowByNative(*Target, u"Ready"), 0, u"Valmis");
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  const std::string Out = ReadBytes(Built(*Target, *Document));
+  EXPECT_NE(Out.find("target-language=\"fi\""), std::string::npos) << Out;
+  EXPECT_NE(Out.find("coord=\"10;20;200;100\" font=\"MS Shell Dlg;8\""), std::string::npos) << Out;
+  EXPECT_NE(Out.find("coord=\"140;80;50;14\""), std::string::npos) << Out;
+  EXPECT_NE(Out.find("coord=\"7;7;0;0\""), std::string::npos) << "negative and malformed fields read as 0\n" << Out;
+  EXPECT_NE(Out.find("<target xml:lang=\"fi\">Selvä</target>"), std::string::npos) << Out;
+  EXPECT_NE(Out.find("<note>status bar</note>\n          <target>Valmis</target>"), std::string::npos) << Out;
+  EXPECT_EQ(Canonical(Built(*Target, *Document)).empty(), false);
+}
+
+TEST_F(XliffTarget, MalformedFilesAreLoggedAndEndTheScan) {
+  struct Row {
+    const char* Name;
+    const char* Text;
+  } Rows[] = {
+      {"not well-formed", "<xliff><file original=\"a\"><body></file></xliff>"},
+      {"font size not a number",
+       "<xliff><file original=\"a\"><body><group id=\"d\" restype=\"dialog\" font=\"Arial;x\"/></body></file></xliff>"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const size_t Before = Errors().size();
+    WriteBytes(Folder / "bad.xlf", R.Text);
+    auto Document = NewDocument({"fi"});
+    AddTarget<TXliffTarget>(*Document, "bad.xlf");
+    ScanAll(*Document);
+    EXPECT_EQ(Errors().size(), Before + 1);
+  }
+}
+
+}  // namespace ql::xsdtest

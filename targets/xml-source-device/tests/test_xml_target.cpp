@@ -1,0 +1,211 @@
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/localized_files.h"
+#include "targets/xml-source-device/tests/xml_src_test_support.h"
+#include "targets/xml-source-device/xml_target.h"
+
+namespace ql::xsdtest {
+
+namespace {
+
+std::unique_ptr<TXmlTagKey> Rules(const std::string& Xml) {
+  TQlXmlFile File;
+  File.Options = 0;
+  TMemoryStream Stream(Xml);
+  File.LoadFromStream(Stream);
+  auto Key = QlCreate<TXmlTagKey>();
+  Key->ReadFromTag(*File.Root());
+  return Key;
+}
+
+const char* kCatalogRules = R"(<key name="catalog">
+  <key name="item">
+    <attribute name="title"/>
+    <key name="name"/>
+    <key name="desc"/>
+    <key name="x:note"/>
+    <key name="data" type="xdtBinary"/>
+    <key name="blob" type="xdtBinary" encoding="xdeBase64"/>
+    <key name="empty"/>
+  </key>
+  <key name="group" checked="1"><key name="sub"/></key>
+</key>)";
+
+}  // namespace
+
+class XmlTarget : public TargetTest {
+ protected:
+  TXmlTarget* AddXml(TDocument& Document, const std::string& Data, const char* RulesXml) {
+    fs::copy_file(DataPath("xml/" + Data), Folder / Data, fs::copy_options::overwrite_existing);
+    auto* Target = AddTarget<TXmlTarget>(Document, Data);
+    Target->SetKeys(*Rules(RulesXml));
+    return Target;
+  }
+};
+
+TEST_F(XmlTarget, ScansTheValuesItsRulesName) {
+  auto Document = NewDocument({"fi"});
+  TXmlTarget* Target = AddXml(*Document, "catalog.xml", kCatalogRules);
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  // Attribute, nested, namespaced and mixed-content values; binary values decoded from
+  // hexadecimal and Base64; the CDATA, the empty element and the values without rules make none.
+  EXPECT_EQ(Dump(*Target),
+            "|catalog[0].item[0].=title|First item\n"
+            "|catalog[0].item[0].name[0]|Hammer\n"
+            "|catalog[0].item[0].desc[0]|A Acme & Sons tool. Hits nails hard! Ask why? Fine.\n"
+            "|catalog[0].item[0].x:note[0]|Namespaced note\n"
+            "|catalog[0].item[0].data[0]|Hello\n"
+            "|catalog[0].item[0].blob[0]|Hello\n"
+            "|catalog[0].item[1].=title|Second \"item\"\n"
+            "|catalog[0].item[1].name[0]|Saw\n"
+            "|catalog[0].item[1].desc[0].#24|Cuts\n"
+            "|catalog[0].item[1].desc[0].#26|fast.\n"
+            "|catalog[0].group[0].#31|Group text\n"
+            "|catalog[0].group[0].sub[0]|Inner\n");
+  EXPECT_EQ(Target->GetRoot().FindChildByPathName(u"item[0]")->FindChildByPathName(u"empty[0]")->GetLinkCount(), 0);
+
+  // A rescan of the same file reuses every item and row.
+  const int Rows = Target->GetRowCount();
+  TRow* First = FindRowByNative(*Target, u"Hammer");
+  ScanAll(*Document);
+  EXPECT_EQ(Target->GetRowCount(), Rows);
+  EXPECT_EQ(FindRowByNative(*Target, u"Hammer"), First);
+}
+
+TEST_F(XmlTarget, UncheckedParentRuleKeepsItsOwnTextPlain) {
+  auto Document = NewDocument({"fi"});
+  TXmlTarget* Target = AddXml(*Document, "catalog.xml", R"(<key name="catalog"><key name="group"><key name="sub"/></key></key>)");
+  ScanAll(*Document);
+  EXPECT_EQ(Dump(*Target), "|catalog[0].group[0].sub[0]|Inner\n");
+  EXPECT_EQ(Target->GetRoot().FindChildByPathName(u"group[0]")->GetTag(0)->PlainText, u"Group text");
+}
+
+TEST_F(XmlTarget, UntranslatedBuildKeepsTheContentAndLayout) {
+  auto Document = NewDocument({"fi"});
+  TXmlTarget* Target = AddXml(*Document, "catalog.xml", kCatalogRules);
+  ScanAll(*Document);
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(Canonical(Folder / "fi" / "catalog.xml"), Canonical(Folder / "catalog.xml"));
+  // The layout stays; the reader expands the entity, and names the encoding its own way.
+  std::string Expected = ReadBytes(Folder / "catalog.xml");
+  Expected.replace(Expected.find("UTF-8"), 5, "utf-8");
+  Expected.replace(Expected.find("&company;"), 9, "Acme &amp; Sons");
+  EXPECT_EQ(ReadBytes(Folder / "fi" / "catalog.xml"), Expected);
+}
+
+TEST_F(XmlTarget, BuildsTranslationsThatXmllintReadsBack) {
+  auto Document = NewDocument({"fi"});
+  TXmlTarget* Target = AddXml(*Document, "catalog.xml", kCatalogRules);
+  ScanAll(*Document);
+  Translate(FindRowByNative(*Target, u"Hammer"), 0, u"Vasara <iso> & \"kova\"");
+  Translate(FindRowByNative(*Target, u"First item"), 0, u"Ensimmäinen \"nimike\" & <muu>");
+  Translate(FindRowByNative(*Target, u"Cuts"), 0, u"Leikkaa");
+  Translate(FindRowByNative(*Target, u"Group text"), 0, u"Ryhmä");
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  WriteBytes(Folder / "expected.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<catalog xmlns:x=\"urn:example:x\" version=\"2\">\n"
+             "  <!-- the catalog of one shop -->\n"
+             "  <item id=\"1\" title=\"Ensimmäinen &quot;nimike&quot; &amp; &lt;muu&gt;\">\n"
+             "    <name>Vasara &lt;iso&gt; &amp; \"kova\"</name>\n"
+             "    <desc>A Acme &amp; Sons tool. Hits nails hard! Ask why? Fine.</desc>\n"
+             "    <x:note>Namespaced note</x:note>\n"
+             "    <code><![CDATA[if (a < b) return;]]></code>\n"
+             "    <data>48656C6C6F</data>\n"
+             "    <blob>SGVsbG8=</blob>\n"
+             "    <empty></empty>\n"
+             "  </item>\n"
+             "  <item id=\"2\" title=\"Second &quot;item&quot;\">\n"
+             "    <name>Saw</name>\n"
+             "    <desc>Leikkaa <b>wood</b> fast.</desc>\n"
+             "  </item>\n"
+             "  <group>Ryhmä<sub>Inner</sub></group>\n"
+             "</catalog>\n");
+  EXPECT_EQ(Canonical(Folder / "fi" / "catalog.xml"), Canonical(Folder / "expected.xml"));
+}
+
+TEST_F(XmlTarget, SegmentationSplitsTextsIntoSentenceRows) {
+  auto Document = NewDocument({"fi"});
+  TXmlTarget* Target = AddXml(*Document, "catalog.xml", R"(<key name="catalog"><key name="item"><key name="desc"/></key></key>)");
+  TXmlSegmentation Segmentation;
+  Segmentation.Enabled = true;
+  Target->SetSegmentation(Segmentation);
+  ScanAll(*Document);
+  EXPECT_EQ(Dump(*Target),
+            "|catalog[0].item[0].desc[0].0|A Acme & Sons tool. \n"
+            "|catalog[0].item[0].desc[0].1|Hits nails hard! \n"
+            "|catalog[0].item[0].desc[0].2|Ask why? \n"
+            "|catalog[0].item[0].desc[0].3|Fine.\n"
+            "|catalog[0].item[1].desc[0].#24.0|Cuts\n"
+            "|catalog[0].item[1].desc[0].#26.0|fast.\n");
+  Translate(FindRowByNative(*Target, u"Hits nails hard! "), 0, u"Lyö lujaa!");
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_NE(ReadBytes(Folder / "fi" / "catalog.xml").find("<desc>A Acme &amp; Sons tool. Lyö lujaa!Ask why? Fine.</desc>"),
+            std::string::npos);
+}
+
+TEST_F(XmlTarget, LanguageTaggedElementsOfOtherLanguagesAreSkipped) {
+  auto Document = NewDocument({"fi_FI", "de_DE"});
+  TXmlTarget* Target = AddXml(*Document, "messages.xml", R"(<key name="messages"><key name="msg"><attribute name="hint"/></key></key>)");
+  Target->GetNativeLanguage()->SetId("en_US");
+  Target->Multilingual = true;
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(Dump(*Target),
+            "|messages[0].msg[0].=hint|Greeting\n|messages[0].msg[0]|Hello\n"
+            "|messages[0].msg[2].=hint|Farewell\n|messages[0].msg[2]|Bye\n");
+  const std::vector<std::string> Warnings = LogLines(lkWarning);
+  ASSERT_EQ(Warnings.size(), 2u);
+  EXPECT_NE(Warnings[0].find("didn't match native language"), std::string::npos);
+  EXPECT_NE(Warnings[1].find("not specified in correct case"), std::string::npos);
+  EXPECT_EQ(Target->GetOutputItems(), TOutputItems{oiMultilingualFile});
+  // The Finnish sibling fills the empty Finnish translation.
+  const TRow* Hello = FindRowByNative(*Target, u"Hello");
+  ASSERT_NE(Hello->GetTranslation(0)->GetValue(), nullptr);
+  EXPECT_EQ(Hello->GetTranslation(0)->GetValue()->GetText(), u"Hei");
+  EXPECT_EQ(Hello->GetTranslation(0)->GetStatus(), tsAutoTranslated);
+
+  Translate(FindRowByNative(*Target, u"Bye"), 1, u"Tschüss");
+  Translate(FindRowByNative(*Target, u"Farewell"), 1, u"Abschied");
+  BuildDocument(*Document, nullptr, -1);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  const fs::path All = Folder / "all" / "messages.xml";
+  ASSERT_TRUE(fs::exists(All)) << "no multilingual file";
+  WriteBytes(Folder / "expected.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<messages>\n"
+             "  <msg xml:lang=\"en-US\" id=\"hello\" hint=\"Greeting\">Hello</msg>\n"
+             "  <msg xml:lang=\"fi_FI\" id=\"hello\" hint=\"Greeting\">Hei</msg>\n"
+             "  <msg xml:lang=\"de_DE\" id=\"hello\" hint=\"Greeting\">Hello</msg>\n"
+             "  <msg xml:lang=\"EN-us\" id=\"bye\" hint=\"Farewell\">Bye</msg>\n"
+             "  <msg xml:lang=\"fi_FI\" id=\"bye\" hint=\"Farewell\">Bye</msg>\n"
+             "  <msg xml:lang=\"de_DE\" id=\"bye\" hint=\"Abschied\">Tschüss</msg>\n"
+             "</messages>\n");
+  EXPECT_EQ(Canonical(All), Canonical(Folder / "expected.xml"));
+}
+
+TEST_F(XmlTarget, OneLanguageBuildRenamesTheLanguageTags) {
+  WriteBytes(Folder / "one.xml", "<r><t xml:lang=\"en\">Text</t></r>\n");
+  auto Document = NewDocument({"fi_FI"});
+  auto* Target = AddTarget<TXmlTarget>(*Document, "one.xml");
+  Target->SetKeys(*Rules(R"(<key name="r"><key name="t"/></key>)"));
+  ScanAll(*Document);
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  const AnsiString Output = Target->GetLocalizedFile().GetLocalizedFileName(Target->FileName, Document->GetLanguage(0), false);
+  EXPECT_EQ(ReadBytes(Output), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r><t xml:lang=\"fi_FI\">Text</t></r>\n");
+}
+
+TEST_F(XmlTarget, MalformedFileIsAnErrorOfTheTarget) {
+  WriteBytes(Folder / "bad.xml", "<r><t>Text</r>\n");
+  auto Document = NewDocument({"fi"});
+  auto* Target = AddTarget<TXmlTarget>(*Document, "bad.xml");
+  Target->SetKeys(*Rules(R"(<key name="r"><key name="t"/></key>)"));
+  ScanAll(*Document);
+  EXPECT_FALSE(Errors().empty());
+}
+
+}  // namespace ql::xsdtest

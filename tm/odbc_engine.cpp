@@ -1,0 +1,397 @@
+// The ODBC engine: unixODBC's driver manager with the SQLite and MariaDB ODBC drivers. Texts travel
+// as UTF-16 (SQL_C_WCHAR) so no driver code page stands between the caller and the column.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/format.h"
+#include "tm/sql_engine.h"
+
+namespace ql {
+
+namespace {
+
+AnsiString Diagnostics(SQLSMALLINT Type, SQLHANDLE Handle) {
+  AnsiString Text;
+  SQLCHAR State[8];
+  SQLCHAR Message[1024];
+  SQLINTEGER Native = 0;
+  SQLSMALLINT Length = 0;
+  for (SQLSMALLINT I = 1; SQLGetDiagRec(Type, Handle, I, State, &Native, Message, sizeof Message, &Length) ==
+                          SQL_SUCCESS;
+       ++I) {
+    if (!Text.empty()) Text += "; ";
+    Text += reinterpret_cast<const char*>(Message);
+  }
+  return Text.empty() ? AnsiString("ODBC error") : Text;
+}
+
+void Check(SQLRETURN Rc, SQLSMALLINT Type, SQLHANDLE Handle) {
+  if (Rc == SQL_SUCCESS || Rc == SQL_SUCCESS_WITH_INFO || Rc == SQL_NO_DATA) return;
+  throw QlDBException(Utf8ToWide(Diagnostics(Type, Handle)));
+}
+
+TFieldType FieldTypeOfSql(SQLSMALLINT Type) {
+  switch (Type) {
+    case SQL_CHAR: case SQL_VARCHAR: return ftString;
+    case SQL_WCHAR: case SQL_WVARCHAR: return ftWideString;
+    case SQL_LONGVARCHAR: case SQL_WLONGVARCHAR: return ftMemo;
+    case SQL_BINARY: case SQL_VARBINARY: return ftVarBytes;
+    case SQL_LONGVARBINARY: return ftBlob;
+    case SQL_SMALLINT: return ftSmallint;
+    case SQL_BIGINT: return ftLargeint;
+    case SQL_INTEGER: case SQL_TINYINT: case SQL_BIT: return ftInteger;
+    case SQL_DECIMAL: case SQL_NUMERIC: case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: return ftFloat;
+    case SQL_TYPE_DATE: case SQL_DATE: return ftDate;
+    case SQL_TYPE_TIME: case SQL_TIME: return ftTime;
+    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return ftDateTime;
+    default: return ftUnknown;
+  }
+}
+
+bool IsIntegral(TFieldType T) { return T == ftInteger || T == ftSmallint || T == ftLargeint; }
+bool IsBinary(TFieldType T) { return T == ftBlob || T == ftVarBytes || T == ftBytes; }
+
+std::u16string ToUtf16(const AnsiString& Utf8) { return Utf8ToWide(Utf8); }
+
+class TOdbcStatement : public TQlSqlStatement {
+ public:
+  // Without a statement the handle serves a catalogue function.
+  TOdbcStatement(SQLHDBC Dbc, const AnsiString& Sql) {
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &FStmt), SQL_HANDLE_DBC, Dbc);
+    if (Sql.empty()) return;
+    const std::u16string Text = ToUtf16(Sql);
+    const SQLRETURN Rc = SQLPrepareW(FStmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(Text.c_str())),
+                                     static_cast<SQLINTEGER>(Text.size()));
+    if (Rc != SQL_SUCCESS && Rc != SQL_SUCCESS_WITH_INFO) {
+      const AnsiString Message = Diagnostics(SQL_HANDLE_STMT, FStmt);
+      SQLFreeHandle(SQL_HANDLE_STMT, FStmt);
+      throw QlDBException(Utf8ToWide(Message));
+    }
+    SQLSMALLINT Count = 0;
+    if (SQLNumParams(FStmt, &Count) == SQL_SUCCESS) FParams.resize(static_cast<size_t>(Count));
+  }
+  ~TOdbcStatement() override { SQLFreeHandle(SQL_HANDLE_STMT, FStmt); }
+
+  int ParamCount() const override { return static_cast<int>(FParams.size()); }
+  void Bind(int Index, const TQlVariant& Value) override {
+    if (Index < 0) return;
+    if (static_cast<size_t>(Index) >= FParams.size()) FParams.resize(static_cast<size_t>(Index) + 1);
+    FParams[static_cast<size_t>(Index)] = Value;
+  }
+
+  void Execute() override {
+    SQLFreeStmt(FStmt, SQL_CLOSE);
+    SQLFreeStmt(FStmt, SQL_RESET_PARAMS);
+    const size_t N = FParams.size();
+    FInts.assign(N, 0);
+    FFloats.assign(N, 0);
+    FWide.assign(N, {});
+    FBytes.assign(N, {});
+    FIndicators.assign(N, 0);
+    for (size_t I = 0; I < N; ++I) {
+      const TQlVariant& V = FParams[I];
+      const auto P = static_cast<SQLUSMALLINT>(I + 1);
+      SQLRETURN Rc;
+      if (V.IsNull()) {
+        FIndicators[I] = SQL_NULL_DATA;
+        Rc = SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &FIndicators[I]);
+      } else if (V.IsInteger()) {
+        FInts[I] = V.AsInteger();
+        Rc = SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &FInts[I], 0, nullptr);
+      } else if (V.IsFloat()) {
+        FFloats[I] = V.AsFloat();
+        Rc = SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &FFloats[I], 0, nullptr);
+      } else if (V.IsBytes()) {
+        FBytes[I] = V.AsString();
+        FIndicators[I] = static_cast<SQLLEN>(FBytes[I].size());
+        Rc = SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
+                              std::max<SQLULEN>(1, FBytes[I].size()), 0, FBytes[I].data(),
+                              static_cast<SQLLEN>(FBytes[I].size()), &FIndicators[I]);
+      } else {
+        FWide[I] = V.AsWide();
+        FIndicators[I] = static_cast<SQLLEN>(FWide[I].size() * sizeof(char16_t));
+        Rc = SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                              std::max<SQLULEN>(1, FWide[I].size()), 0, FWide[I].data(),
+                              static_cast<SQLLEN>(FWide[I].size() * sizeof(char16_t)), &FIndicators[I]);
+      }
+      Check(Rc, SQL_HANDLE_STMT, FStmt);
+    }
+    Check(SQLExecute(FStmt), SQL_HANDLE_STMT, FStmt);
+    SQLLEN Count = 0;
+    FAffected = SQLRowCount(FStmt, &Count) == SQL_SUCCESS ? Count : 0;
+    Describe();
+  }
+
+  const std::vector<TQlColumnInfo>& Columns() const override { return FColumns; }
+
+  bool Fetch(std::vector<TQlVariant>& Row) override {
+    if (FColumns.empty()) return false;
+    const SQLRETURN Rc = SQLFetch(FStmt);
+    if (Rc == SQL_NO_DATA) return false;
+    Check(Rc, SQL_HANDLE_STMT, FStmt);
+    Row.resize(FColumns.size());
+    for (size_t I = 0; I < FColumns.size(); ++I) Row[I] = GetData(static_cast<SQLUSMALLINT>(I + 1), FColumns[I].DataType);
+    return true;
+  }
+
+  int64_t RowsAffected() const override { return FAffected; }
+  SQLHSTMT Handle() const { return FStmt; }
+
+  // Runs a catalogue function on this statement handle (it then fetches like a query).
+  void Described() { Describe(); }
+
+ private:
+  void Describe() {
+    FColumns.clear();
+    SQLSMALLINT Count = 0;
+    if (SQLNumResultCols(FStmt, &Count) != SQL_SUCCESS) return;
+    for (SQLSMALLINT C = 1; C <= Count; ++C) {
+      SQLWCHAR Name[256];
+      SQLSMALLINT NameLength = 0, Type = 0, Digits = 0, Nullable = 0;
+      SQLULEN Size = 0;
+      SQLDescribeColW(FStmt, static_cast<SQLUSMALLINT>(C), Name, 256, &NameLength, &Type, &Size, &Digits, &Nullable);
+      TQlColumnInfo Info;
+      Info.Name = WideToUtf8(WideStringView(reinterpret_cast<const char16_t*>(Name),
+                                            static_cast<size_t>(std::min<SQLSMALLINT>(NameLength, 255))));
+      Info.DataType = FieldTypeOfSql(Type);
+      if (Info.DataType == ftString || Info.DataType == ftWideString) Info.Size = static_cast<int>(Size);
+      FColumns.push_back(Info);
+    }
+  }
+
+  TQlVariant GetData(SQLUSMALLINT Column, TFieldType Type) {
+    SQLLEN Indicator = 0;
+    if (IsIntegral(Type)) {
+      SQLBIGINT Value = 0;
+      Check(SQLGetData(FStmt, Column, SQL_C_SBIGINT, &Value, 0, &Indicator), SQL_HANDLE_STMT, FStmt);
+      return Indicator == SQL_NULL_DATA ? TQlVariant() : TQlVariant(static_cast<int64_t>(Value));
+    }
+    if (Type == ftFloat) {
+      double Value = 0;
+      Check(SQLGetData(FStmt, Column, SQL_C_DOUBLE, &Value, 0, &Indicator), SQL_HANDLE_STMT, FStmt);
+      return Indicator == SQL_NULL_DATA ? TQlVariant() : TQlVariant(Value);
+    }
+    const bool Binary = IsBinary(Type);
+    const SQLSMALLINT CType = Binary ? SQL_C_BINARY : SQL_C_WCHAR;
+    std::string Data;
+    char Buffer[4096];
+    for (;;) {
+      const SQLRETURN Rc = SQLGetData(FStmt, Column, CType, Buffer, sizeof Buffer, &Indicator);
+      if (Rc == SQL_NO_DATA) break;
+      Check(Rc, SQL_HANDLE_STMT, FStmt);
+      if (Indicator == SQL_NULL_DATA) return TQlVariant();
+      // The part that came: the whole buffer (less the terminator) while more is pending.
+      size_t Got;
+      if (Rc == SQL_SUCCESS_WITH_INFO && (Indicator == SQL_NO_TOTAL || Indicator >= static_cast<SQLLEN>(sizeof Buffer)))
+        Got = Binary ? sizeof Buffer : sizeof Buffer - sizeof(char16_t);
+      else
+        Got = static_cast<size_t>(Indicator);
+      Data.append(Buffer, Got);
+      if (Rc == SQL_SUCCESS) break;
+    }
+    if (Binary) return TQlVariant(TQlBytes{std::move(Data)});
+    WideString Wide(Data.size() / 2, u'\0');
+    std::memcpy(Wide.data(), Data.data(), Wide.size() * 2);
+    return TQlVariant(WideToUtf8(Wide));
+  }
+
+  SQLHSTMT FStmt = SQL_NULL_HSTMT;
+  std::vector<TQlVariant> FParams;
+  std::vector<SQLBIGINT> FInts;
+  std::vector<double> FFloats;
+  std::vector<WideString> FWide;
+  std::vector<std::string> FBytes;
+  std::vector<SQLLEN> FIndicators;
+  std::vector<TQlColumnInfo> FColumns;
+  int64_t FAffected = 0;
+};
+
+class TOdbcEngine : public TQlSqlEngine {
+ public:
+  explicit TOdbcEngine(const AnsiString& ConnectionString) {
+    Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &FEnv), SQL_HANDLE_ENV, FEnv);
+    SQLSetEnvAttr(FEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    Check(SQLAllocHandle(SQL_HANDLE_DBC, FEnv, &FDbc), SQL_HANDLE_ENV, FEnv);
+    SQLSetConnectAttr(FDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
+    const std::u16string Text = ToUtf16(ConnectionString);
+    SQLWCHAR Out[1024];
+    SQLSMALLINT OutLength = 0;
+    const SQLRETURN Rc =
+        SQLDriverConnectW(FDbc, nullptr, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(Text.c_str())),
+                          static_cast<SQLSMALLINT>(Text.size()), Out, 1024, &OutLength, SQL_DRIVER_NOPROMPT);
+    if (Rc != SQL_SUCCESS && Rc != SQL_SUCCESS_WITH_INFO) {
+      const AnsiString Message = Diagnostics(SQL_HANDLE_DBC, FDbc);
+      SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
+      SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
+      throw QlDBException(Utf8ToWide(Message));
+    }
+    FConnected = true;
+  }
+  ~TOdbcEngine() override {
+    if (FConnected) SQLDisconnect(FDbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
+  }
+
+  std::unique_ptr<TQlSqlStatement> Prepare(const AnsiString& Sql) override {
+    return std::make_unique<TOdbcStatement>(FDbc, Sql);
+  }
+
+  std::vector<AnsiString> TableNames() override {
+    auto S = Catalogue();
+    const AnsiString Catalog = CurrentCatalog();
+    Check(SQLTables(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0, nullptr, 0,
+                    Sq("TABLE"), SQL_NTS),
+          SQL_HANDLE_STMT, S->Handle());
+    S->Described();
+    std::vector<AnsiString> Names;
+    std::vector<TQlVariant> Row;
+    while (S->Fetch(Row)) Names.push_back(Row[2].AsString());
+    return Names;
+  }
+
+  std::vector<TQlColumnInfo> TableColumns(const AnsiString& Table) override {
+    auto S = Catalogue();
+    const AnsiString Catalog = CurrentCatalog();
+    Check(SQLColumns(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0, Sq(Table), SQL_NTS,
+                     nullptr, 0),
+          SQL_HANDLE_STMT, S->Handle());
+    S->Described();
+    std::vector<TQlColumnInfo> Columns;
+    std::vector<TQlVariant> Row;
+    while (S->Fetch(Row)) {
+      TQlColumnInfo Info;
+      Info.Name = Row[3].AsString();
+      Info.DataType = FieldTypeOfSql(static_cast<SQLSMALLINT>(Row[4].AsInteger()));
+      if (Info.DataType == ftString || Info.DataType == ftWideString) Info.Size = static_cast<int>(Row[6].AsInteger());
+      Columns.push_back(Info);
+    }
+    return Columns;
+  }
+
+  std::vector<AnsiString> KeyFields(const AnsiString& Table) override {
+    const AnsiString Catalog = CurrentCatalog();
+    std::vector<std::pair<int64_t, AnsiString>> Primary;
+    {
+      auto S = Catalogue();
+      if (SQL_SUCCEEDED(SQLPrimaryKeys(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0,
+                                       Sq(Table), SQL_NTS))) {
+        S->Described();
+        std::vector<TQlVariant> Row;
+        while (S->Fetch(Row)) Primary.emplace_back(Row[4].AsInteger(), Row[3].AsString());
+      }
+    }
+    std::sort(Primary.begin(), Primary.end());
+    std::vector<AnsiString> Names;
+    for (auto& [Seq, Name] : Primary) Names.push_back(Name);
+    if (!Names.empty()) return Names;
+    auto S = Catalogue();
+    if (!SQL_SUCCEEDED(SQLStatistics(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0,
+                                     Sq(Table), SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK)))
+      return Names;
+    S->Described();
+    AnsiString Current;
+    std::vector<TQlVariant> Row;
+    while (S->Fetch(Row)) {
+      if (Row[5].IsNull() || Row[8].IsNull() || Row[3].AsInteger() != 0) continue;
+      if (Row[5].AsString() != Current) {
+        Current = Row[5].AsString();
+        Names.clear();
+      }
+      Names.push_back(Row[8].AsString());
+    }
+    return Names;
+  }
+
+  AnsiString QuoteName(const AnsiString& Name) const override {
+    const char Quote = FQuote;
+    if (Quote == ' ') return Name;
+    AnsiString Result(1, Quote);
+    for (char C : Name) {
+      if (C == Quote) Result += Quote;
+      Result += C;
+    }
+    return Result + Quote;
+  }
+
+  AnsiString DBMSName() override { return Info(SQL_DBMS_NAME); }
+  AnsiString DatabaseName() override { return Info(SQL_DATABASE_NAME); }
+
+  void StartTransaction() override {
+    Check(SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+          SQL_HANDLE_DBC, FDbc);
+  }
+  void Commit() override { EndTransaction(SQL_COMMIT); }
+  void Rollback() override { EndTransaction(SQL_ROLLBACK); }
+
+  void InitQuote() {
+    const AnsiString Q = Info(SQL_IDENTIFIER_QUOTE_CHAR);
+    FQuote = Q.empty() ? ' ' : Q[0];
+  }
+
+ private:
+  static SQLCHAR* Sq(const AnsiString& Text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(Text.c_str())); }
+  static SQLCHAR* Sq(const char* Text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(Text)); }
+
+  std::unique_ptr<TOdbcStatement> Catalogue() { return std::make_unique<TOdbcStatement>(FDbc, AnsiString()); }
+
+  AnsiString Info(SQLUSMALLINT Type) {
+    char Buffer[512] = {};
+    SQLSMALLINT Length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(FDbc, Type, Buffer, sizeof Buffer, &Length))) return {};
+    return AnsiString(Buffer, static_cast<size_t>(std::min<SQLSMALLINT>(Length, sizeof Buffer - 1)));
+  }
+
+  AnsiString CurrentCatalog() {
+    char Buffer[512] = {};
+    SQLINTEGER Length = 0;
+    if (!SQL_SUCCEEDED(SQLGetConnectAttr(FDbc, SQL_ATTR_CURRENT_CATALOG, Buffer, sizeof Buffer, &Length))) return {};
+    return AnsiString(Buffer, static_cast<size_t>(std::max<SQLINTEGER>(0, std::min<SQLINTEGER>(Length, 511))));
+  }
+
+  void EndTransaction(SQLSMALLINT Kind) {
+    const SQLRETURN Rc = SQLEndTran(SQL_HANDLE_DBC, FDbc, Kind);
+    SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    Check(Rc, SQL_HANDLE_DBC, FDbc);
+  }
+
+  SQLHENV FEnv = SQL_NULL_HENV;
+  SQLHDBC FDbc = SQL_NULL_HDBC;
+  bool FConnected = false;
+  char FQuote = '"';
+};
+
+}  // namespace
+
+std::unique_ptr<TQlSqlEngine> OpenOdbcEngine(const AnsiString& ConnectionString) {
+  auto Engine = std::make_unique<TOdbcEngine>(ConnectionString);
+  Engine->InitQuote();
+  return Engine;
+}
+
+AnsiString OdbcDataSourceDriver(const AnsiString& DataSourceName) {
+  SQLHENV Env = SQL_NULL_HENV;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &Env))) return {};
+  SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  AnsiString Driver;
+  SQLCHAR Name[256], Description[256];
+  SQLSMALLINT NameLength = 0, DescriptionLength = 0;
+  SQLUSMALLINT Direction = SQL_FETCH_FIRST;
+  while (SQLDataSources(Env, Direction, Name, sizeof Name, &NameLength, Description, sizeof Description,
+                        &DescriptionLength) == SQL_SUCCESS) {
+    Direction = SQL_FETCH_NEXT;
+    if (strcasecmp(reinterpret_cast<const char*>(Name), DataSourceName.c_str()) == 0) {
+      Driver = reinterpret_cast<const char*>(Description);
+      break;
+    }
+  }
+  SQLFreeHandle(SQL_HANDLE_ENV, Env);
+  return Driver;
+}
+
+}  // namespace ql

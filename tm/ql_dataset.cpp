@@ -1,0 +1,390 @@
+#include "tm/ql_dataset.h"
+
+#include <algorithm>
+
+#include "core/code_pages.h"
+#include "core/format.h"
+#include "tm/sql_engine.h"
+#include "tm/tm_strings.h"
+
+namespace ql {
+
+namespace {
+
+bool SameName(const AnsiString& A, const AnsiString& B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+           auto L = [](char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; };
+           return L(X) == L(Y);
+         });
+}
+
+std::vector<AnsiString> SplitNames(const AnsiString& Text) {
+  std::vector<AnsiString> Names;
+  size_t Start = 0;
+  while (Start <= Text.size()) {
+    const size_t End = std::min(Text.find(';', Start), Text.size());
+    AnsiString Name = Text.substr(Start, End - Start);
+    while (!Name.empty() && Name.front() == ' ') Name.erase(0, 1);
+    while (!Name.empty() && Name.back() == ' ') Name.pop_back();
+    if (!Name.empty()) Names.push_back(Name);
+    Start = End + 1;
+  }
+  return Names;
+}
+
+bool SameValue(const TQlVariant& A, const TQlVariant& B, bool CaseInsensitive) {
+  if (A.IsNull() || B.IsNull()) return A.IsNull() && B.IsNull();
+  if ((A.IsInteger() || A.IsFloat()) && (B.IsInteger() || B.IsFloat())) return A.AsFloat() == B.AsFloat();
+  if ((A.IsInteger() || A.IsFloat()) != (B.IsInteger() || B.IsFloat())) {
+    // A number against text: compare as the number's text.
+  }
+  if (CaseInsensitive) return WideSameText(A.AsWide(), B.AsWide());
+  return A.AsString() == B.AsString();
+}
+
+}  // namespace
+
+AnsiString ParseParamMarkers(const AnsiString& Sql, std::vector<AnsiString>& Names) {
+  AnsiString Result;
+  Result.reserve(Sql.size());
+  Names.clear();
+  const size_t N = Sql.size();
+  for (size_t I = 0; I < N; ++I) {
+    const char C = Sql[I];
+    if (C == '\'' || C == '"' || C == '`') {
+      // Copy the quoted text or name as it stands; a doubled quote stays inside it.
+      Result += C;
+      size_t J = I + 1;
+      while (J < N) {
+        Result += Sql[J];
+        if (Sql[J] == C) {
+          if (J + 1 < N && Sql[J + 1] == C) {
+            Result += Sql[++J];
+          } else {
+            break;
+          }
+        } else if (Sql[J] == '\\' && C != '"' && J + 1 < N) {
+          Result += Sql[++J];
+        }
+        ++J;
+      }
+      I = J;
+      continue;
+    }
+    if (C == ':' && I + 1 < N && Sql[I + 1] == ':') {
+      Result += ':';
+      ++I;
+      continue;
+    }
+    if (C == ':' && I + 1 < N) {
+      size_t J = I + 1;
+      while (J < N && (std::isalnum(static_cast<unsigned char>(Sql[J])) || Sql[J] == '_' || Sql[J] == '$' ||
+                       static_cast<unsigned char>(Sql[J]) >= 0x80))
+        ++J;
+      if (J > I + 1) {
+        Names.push_back(Sql.substr(I + 1, J - I - 1));
+        Result += '?';
+        I = J - 1;
+        continue;
+      }
+    }
+    Result += C;
+  }
+  return Result;
+}
+
+// ---- TQlField ---------------------------------------------------------------------------------------
+
+const TQlVariant& TQlField::Value() const { return FDataSet->CurrentValue(FIndex); }
+void TQlField::SetValue(TQlVariant Value) { FDataSet->SetCurrentValue(FIndex, std::move(Value)); }
+
+// ---- TQlDataSet -------------------------------------------------------------------------------------
+
+TQlDataSet::TQlDataSet(TKind Kind) : FKind(Kind) {}
+TQlDataSet::~TQlDataSet() = default;
+
+void TQlDataSet::Attach(TQlSqlEngine* Engine) {
+  if (Engine != FEngine) FStatement.reset();
+  FEngine = Engine;
+}
+
+void TQlDataSet::RequireEngine() const {
+  if (!FEngine) throw QlDBException(res::SDataSetNotConnected);
+}
+
+void TQlDataSet::SetSQL(const AnsiString& Sql) {
+  if (Active()) Close();
+  FSql = Sql;
+  FStatement.reset();
+  std::vector<AnsiString> Names;
+  FEngineSql = ParseParamMarkers(Sql, Names);
+  std::vector<TQlParam> Old = std::move(FParams);
+  FParams.clear();
+  FMarkerParams.clear();
+  for (const AnsiString& Name : Names) {
+    auto It = std::find_if(FParams.begin(), FParams.end(), [&](const TQlParam& P) { return SameName(P.Name, Name); });
+    if (It == FParams.end()) {
+      TQlParam Param;
+      Param.Name = Name;
+      FParams.push_back(Param);
+      It = FParams.end() - 1;
+    }
+    FMarkerParams.push_back(static_cast<int>(It - FParams.begin()));
+  }
+}
+
+TQlParam* TQlDataSet::FindParam(const AnsiString& Name) {
+  for (TQlParam& P : FParams)
+    if (SameName(P.Name, Name)) return &P;
+  return nullptr;
+}
+
+TQlParam& TQlDataSet::ParamByName(const AnsiString& Name) {
+  if (TQlParam* P = FindParam(Name)) return *P;
+  throw QlDBException(Format(res::SParameterNotFound, {Utf8ToWide(Name)}));
+}
+
+void TQlDataSet::SetPrepared(bool Value) {
+  FPrepared = Value;
+  if (!Value) FStatement.reset();
+}
+
+void TQlDataSet::Open() {
+  if (Active()) return;
+  RequireEngine();
+  if (FKind == dkTable) OpenTable();
+  else RunQuery(true);
+  FRecNo = 0;
+  FState = dsBrowse;
+}
+
+void TQlDataSet::Close() {
+  FRows.clear();
+  FFields.clear();
+  FBuffer.clear();
+  FRecNo = 0;
+  FState = dsInactive;
+  if (!FPrepared) FStatement.reset();
+}
+
+void TQlDataSet::ExecSQL() {
+  RequireEngine();
+  RunQuery(false);
+}
+
+void TQlDataSet::OpenTable() {
+  // The name must be a table of the catalogue; the statement then uses the catalogue's spelling.
+  FCatalogTable.clear();
+  for (const AnsiString& Name : FEngine->TableNames())
+    if (SameName(Name, TableName)) FCatalogTable = Name;
+  if (FCatalogTable.empty()) throw QlDBException(Format(res::STableNotFound, {Utf8ToWide(TableName)}));
+  const std::vector<TQlColumnInfo> Columns = FEngine->TableColumns(FCatalogTable);
+  AnsiString Sql = "SELECT ";
+  for (size_t I = 0; I < Columns.size(); ++I) Sql += (I ? ", " : "") + FEngine->QuoteName(Columns[I].Name);
+  Sql += " FROM " + FEngine->QuoteName(FCatalogTable);
+  auto Statement = FEngine->Prepare(Sql);
+  Statement->Execute();
+  FFields.clear();
+  for (size_t I = 0; I < Columns.size(); ++I)
+    FFields.push_back(std::make_unique<TQlField>(*this, static_cast<int>(I), Columns[I].Name, Columns[I].DataType,
+                                                 Columns[I].Size));
+  FRows.clear();
+  std::vector<TQlVariant> Row;
+  while (Statement->Fetch(Row)) FRows.push_back(std::move(Row));
+}
+
+void TQlDataSet::BindParams() {
+  for (size_t I = 0; I < FMarkerParams.size(); ++I) {
+    const TQlParam& P = FParams[static_cast<size_t>(FMarkerParams[I])];
+    TQlVariant Value = P.Value;
+    // A text parameter declared as blob goes as bytes.
+    if ((P.DataType == ftBlob || P.DataType == ftBytes || P.DataType == ftVarBytes || P.DataType == ftTypedBinary) &&
+        Value.IsText())
+      Value = TQlVariant(TQlBytes{Value.AsString()});
+    FStatement->Bind(static_cast<int>(I), Value);
+  }
+}
+
+void TQlDataSet::RunQuery(bool WantRows) {
+  if (!FStatement) FStatement = FEngine->Prepare(FEngineSql);
+  BindParams();
+  FStatement->Execute();
+  if (WantRows) ReadResult(*FStatement);
+  if (!FPrepared) FStatement.reset();
+}
+
+void TQlDataSet::ReadResult(TQlSqlStatement& Statement) {
+  FFields.clear();
+  const auto& Columns = Statement.Columns();
+  for (size_t I = 0; I < Columns.size(); ++I)
+    FFields.push_back(std::make_unique<TQlField>(*this, static_cast<int>(I), Columns[I].Name, Columns[I].DataType,
+                                                 Columns[I].Size));
+  FRows.clear();
+  std::vector<TQlVariant> Row;
+  while (Statement.Fetch(Row)) FRows.push_back(std::move(Row));
+}
+
+TQlField* TQlDataSet::FindField(const AnsiString& Name) {
+  for (auto& F : FFields)
+    if (SameName(F->FieldName, Name)) return F.get();
+  return nullptr;
+}
+
+TQlField& TQlDataSet::FieldByName(const AnsiString& Name) {
+  if (TQlField* F = FindField(Name)) return *F;
+  throw QlDBException(Format(res::SFieldNotFound, {Utf8ToWide(Name)}));
+}
+
+std::vector<AnsiString> TQlDataSet::FieldNames() const {
+  std::vector<AnsiString> Names;
+  for (const auto& F : FFields) Names.push_back(F->FieldName);
+  return Names;
+}
+
+const TQlVariant& TQlDataSet::CurrentValue(int Index) const {
+  static const TQlVariant Null;
+  if (FState == dsEdit || FState == dsInsert) return FBuffer.at(static_cast<size_t>(Index));
+  if (FRecNo >= FRows.size()) return Null;
+  return FRows[FRecNo].at(static_cast<size_t>(Index));
+}
+
+void TQlDataSet::SetCurrentValue(int Index, TQlVariant Value) {
+  if (FState != dsEdit && FState != dsInsert) throw QlDBException(res::SDataSetNotEditing);
+  FBuffer.at(static_cast<size_t>(Index)) = std::move(Value);
+  FChanged.at(static_cast<size_t>(Index)) = true;
+}
+
+bool TQlDataSet::Locate(const AnsiString& KeyFields, std::span<const TQlVariant> Values, bool CaseInsensitive) {
+  const std::vector<AnsiString> Names = SplitNames(KeyFields);
+  std::vector<int> Indexes;
+  for (const AnsiString& Name : Names) Indexes.push_back(FieldByName(Name).FieldName.empty() ? -1 : 0);
+  for (size_t K = 0; K < Names.size(); ++K)
+    for (size_t F = 0; F < FFields.size(); ++F)
+      if (SameName(FFields[F]->FieldName, Names[K])) Indexes[K] = static_cast<int>(F);
+  if (Values.size() < Names.size()) return false;
+  for (size_t R = 0; R < FRows.size(); ++R) {
+    bool Match = true;
+    for (size_t K = 0; K < Indexes.size() && Match; ++K)
+      Match = SameValue(FRows[R][static_cast<size_t>(Indexes[K])], Values[K], CaseInsensitive);
+    if (Match) {
+      FRecNo = R;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<TQlVariant> TQlDataSet::FieldValues(const std::vector<AnsiString>& Names) {
+  std::vector<TQlVariant> Values;
+  for (const AnsiString& Name : Names) Values.push_back(FieldByName(Name).Value());
+  return Values;
+}
+
+std::vector<AnsiString> TQlDataSet::KeyFields() {
+  RequireEngine();
+  const AnsiString Table = FCatalogTable.empty() ? TableName : FCatalogTable;
+  for (const AnsiString& Name : FEngine->TableNames())
+    if (SameName(Name, Table)) return FEngine->KeyFields(Name);
+  throw QlDBException(Format(res::STableNotFound, {Utf8ToWide(TableName)}));
+}
+
+void TQlDataSet::Edit() {
+  if (FState == dsEdit || FState == dsInsert) return;
+  if (FKind != dkTable || ReadOnly) throw QlDBException(res::SDataSetReadOnly);
+  if (FState != dsBrowse || FRecNo >= FRows.size()) throw QlDBException(res::SDataSetNotEditing);
+  FBuffer = FRows[FRecNo];
+  FChanged.assign(FFields.size(), false);
+  FState = dsEdit;
+}
+
+void TQlDataSet::Append() {
+  if (FKind != dkTable || ReadOnly) throw QlDBException(res::SDataSetReadOnly);
+  if (FState == dsInactive) throw QlDBException(res::SDataSetNotEditing);
+  if (FState == dsEdit || FState == dsInsert) Post();
+  FBuffer.assign(FFields.size(), TQlVariant());
+  FChanged.assign(FFields.size(), false);
+  FState = dsInsert;
+}
+
+void TQlDataSet::Cancel() {
+  if (FState == dsEdit || FState == dsInsert) FState = dsBrowse;
+  FBuffer.clear();
+}
+
+void TQlDataSet::Post() {
+  if (FState != dsEdit && FState != dsInsert) return;
+  RequireEngine();
+  std::vector<size_t> Columns;
+  for (size_t I = 0; I < FFields.size(); ++I)
+    if (FChanged[I]) Columns.push_back(I);
+  if (FState == dsInsert) {
+    AnsiString Sql = "INSERT INTO " + FEngine->QuoteName(FCatalogTable);
+    AnsiString Names, Markers;
+    for (size_t I : Columns) {
+      Names += (Names.empty() ? "" : ", ") + FEngine->QuoteName(FFields[I]->FieldName);
+      Markers += Markers.empty() ? "?" : ", ?";
+    }
+    Sql += Columns.empty() ? AnsiString(" DEFAULT VALUES") : " (" + Names + ") VALUES (" + Markers + ")";
+    auto Statement = FEngine->Prepare(Sql);
+    int P = 0;
+    for (size_t I : Columns) Statement->Bind(P++, FBuffer[I]);
+    Statement->Execute();
+    FRows.push_back(FBuffer);
+    FRecNo = FRows.size() - 1;
+  } else if (!Columns.empty()) {
+    const std::vector<AnsiString> Key = KeyFields();
+    if (Key.empty()) throw QlDBException(Format(res::STableHasNoKey, {Utf8ToWide(FCatalogTable)}));
+    AnsiString Sql = "UPDATE " + FEngine->QuoteName(FCatalogTable) + " SET ";
+    for (size_t K = 0; K < Columns.size(); ++K)
+      Sql += (K ? ", " : "") + FEngine->QuoteName(FFields[Columns[K]]->FieldName) + " = ?";
+    std::vector<size_t> KeyIndexes;
+    for (size_t K = 0; K < Key.size(); ++K) {
+      Sql += (K ? " AND " : " WHERE ") + FEngine->QuoteName(Key[K]) + " = ?";
+      KeyIndexes.push_back(static_cast<size_t>(FieldByName(Key[K]).FieldName.empty() ? 0 : 0));
+      for (size_t F = 0; F < FFields.size(); ++F)
+        if (SameName(FFields[F]->FieldName, Key[K])) KeyIndexes.back() = F;
+    }
+    auto Statement = FEngine->Prepare(Sql);
+    int P = 0;
+    for (size_t I : Columns) Statement->Bind(P++, FBuffer[I]);
+    for (size_t I : KeyIndexes) Statement->Bind(P++, FRows[FRecNo][I]);
+    Statement->Execute();
+    FRows[FRecNo] = FBuffer;
+  }
+  FBuffer.clear();
+  FState = dsBrowse;
+}
+
+// ---- field helpers -----------------------------------------------------------------------------------
+
+WideString GetFieldUtf8Text(TQlDataSet& DataSet, const AnsiString& FieldName) {
+  const TQlField& Field = DataSet.FieldByName(FieldName);
+  if (Field.IsNull()) return {};
+  return Utf8ToWide(Field.AsString());
+}
+
+void SetFieldUtf8Text(TQlDataSet& DataSet, const AnsiString& FieldName, WideStringView Text) {
+  DataSet.FieldByName(FieldName).SetValue(TQlVariant(WideToUtf8(Text)));
+}
+
+bool IsByteField(TFieldType DataType) {
+  return DataType == ftBlob || DataType == ftBytes || DataType == ftVarBytes || DataType == ftTypedBinary ||
+         DataType == ftGraphic;
+}
+
+// Text columns of our back-ends are Unicode (UTF-8 on the wire), so only byte columns hold text in
+// a code page; converting Unicode columns through a code page would corrupt them.
+WideString GetFieldWideText(TQlDataSet& DataSet, const AnsiString& FieldName, uint32_t CodePage) {
+  const TQlField& Field = DataSet.FieldByName(FieldName);
+  if (Field.IsNull()) return {};
+  if (IsByteField(Field.DataType) || Field.Value().IsBytes()) return AnsiToWide(Field.AsString(), CodePage);
+  return Field.Value().AsWide();
+}
+
+void SetFieldWideText(TQlDataSet& DataSet, const AnsiString& FieldName, WideStringView Text, uint32_t CodePage) {
+  TQlField& Field = DataSet.FieldByName(FieldName);
+  if (IsByteField(Field.DataType)) Field.SetValue(TQlVariant(TQlBytes{WideToAnsi(Text, CodePage)}));
+  else Field.SetValue(TQlVariant(WideString(Text)));
+}
+
+}  // namespace ql

@@ -1,0 +1,152 @@
+// A small dataset layer of our own over the engines: table datasets (every row of one table, found
+// with Locate, changed with Edit/Append/Post) and query datasets (a statement with ":name"
+// parameters, prepared once and run with new values). Table and column names always come from
+// the catalogue and are quoted as identifiers; values always travel as bound parameters.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "core/ql_string.h"
+#include "tm/ql_database.h"
+#include "tm/ql_variant.h"
+
+namespace ql {
+
+class TQlSqlEngine;
+class TQlSqlStatement;
+class TQlDataSet;
+
+enum TDataSetState : uint8_t { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+class TQlField {
+ public:
+  TQlField(TQlDataSet& DataSet, int Index, AnsiString Name, TFieldType DataType, int Size)
+      : FieldName(std::move(Name)), DataType(DataType), Size(Size), FDataSet(&DataSet), FIndex(Index) {}
+  const TQlVariant& Value() const;
+  void SetValue(TQlVariant Value);
+  bool IsNull() const { return Value().IsNull(); }
+  AnsiString AsString() const { return Value().AsString(); }
+  bool IsBlob() const { return DataType == ftBlob || DataType == ftMemo || DataType == ftGraphic || DataType == ftFmtMemo; }
+
+  AnsiString FieldName;
+  TFieldType DataType;
+  int Size;
+
+ private:
+  TQlDataSet* FDataSet;
+  int FIndex;
+};
+
+struct TQlParam {
+  AnsiString Name;
+  TFieldType DataType = ftUnknown;
+  TQlVariant Value;
+};
+
+class TQlDataSet {
+ public:
+  enum TKind : uint8_t { dkTable, dkQuery };
+  explicit TQlDataSet(TKind Kind);
+  ~TQlDataSet();
+  TQlDataSet(const TQlDataSet&) = delete;
+  TQlDataSet& operator=(const TQlDataSet&) = delete;
+
+  TKind Kind() const { return FKind; }
+  // Binds the dataset to a live engine; a new engine drops a prepared statement.
+  void Attach(TQlSqlEngine* Engine);
+  TQlSqlEngine* Engine() const { return FEngine; }
+
+  // Table datasets.
+  AnsiString TableName;
+  bool ReadOnly = false;
+  // Query datasets: the statement and its parameters, one per distinct ":name".
+  const AnsiString& SQL() const { return FSql; }
+  void SetSQL(const AnsiString& Sql);
+  std::vector<TQlParam>& Params() { return FParams; }
+  TQlParam* FindParam(const AnsiString& Name);
+  TQlParam& ParamByName(const AnsiString& Name);
+  bool Prepared() const { return FPrepared; }
+  void SetPrepared(bool Value);
+
+  void Open();
+  void Close();
+  // Runs a query that returns no rows.
+  void ExecSQL();
+  bool Active() const { return FState != dsInactive; }
+  TDataSetState State() const { return FState; }
+
+  int FieldCount() const { return static_cast<int>(FFields.size()); }
+  TQlField& Field(int Index) { return *FFields.at(static_cast<size_t>(Index)); }
+  // Case-insensitive; nullptr when absent.
+  TQlField* FindField(const AnsiString& Name);
+  TQlField& FieldByName(const AnsiString& Name);
+  std::vector<AnsiString> FieldNames() const;
+
+  int RecordCount() const { return static_cast<int>(FRows.size()); }
+  bool IsEmpty() const { return FRows.empty(); }
+  bool Eof() const { return FRecNo >= FRows.size(); }
+  void First() { FRecNo = 0; }
+  void Next() { if (FRecNo < FRows.size()) ++FRecNo; }
+  int RecNo() const { return static_cast<int>(FRecNo); }
+  void SetRecNo(int Value) { FRecNo = static_cast<size_t>(Value); }
+
+  // Moves to the first row whose KeyFields (";"-separated) equal Values; text compared without
+  // regard to case when CaseInsensitive. False (position kept) when there is none.
+  bool Locate(const AnsiString& KeyFields, std::span<const TQlVariant> Values, bool CaseInsensitive);
+  // Values of several fields (";"-separated) of the current row.
+  std::vector<TQlVariant> FieldValues(const std::vector<AnsiString>& Names);
+
+  void Edit();
+  void Append();
+  // Writes the pending edit (UPDATE by the table's key) or insert (INSERT) back to the table.
+  void Post();
+  void Cancel();
+
+  // The table's name as the catalogue spells it, once the dataset was opened.
+  const AnsiString& CatalogTableName() const { return FCatalogTable; }
+  // The key columns of the table from the catalogue (table datasets).
+  std::vector<AnsiString> KeyFields();
+
+ private:
+  friend class TQlField;
+  const TQlVariant& CurrentValue(int Index) const;
+  void SetCurrentValue(int Index, TQlVariant Value);
+  void OpenTable();
+  void RunQuery(bool WantRows);
+  void BindParams();
+  void ReadResult(TQlSqlStatement& Statement);
+  void RequireEngine() const;
+
+  TKind FKind;
+  TQlSqlEngine* FEngine = nullptr;
+  AnsiString FSql;
+  AnsiString FEngineSql;                 // the statement with "?" markers
+  std::vector<int> FMarkerParams;        // for each marker, its parameter
+  std::vector<TQlParam> FParams;
+  bool FPrepared = false;
+  std::unique_ptr<TQlSqlStatement> FStatement;
+  AnsiString FCatalogTable;              // the table's name as the catalogue spells it
+  std::vector<std::unique_ptr<TQlField>> FFields;
+  std::vector<std::vector<TQlVariant>> FRows;
+  size_t FRecNo = 0;
+  TDataSetState FState = dsInactive;
+  std::vector<TQlVariant> FBuffer;       // the row being edited or inserted
+  std::vector<bool> FChanged;
+};
+
+// Turns ":name" markers into "?" outside quoted texts and names; Names gets each marker's name in
+// order. "::" stays a literal ":".
+AnsiString ParseParamMarkers(const AnsiString& Sql, std::vector<AnsiString>& Names);
+
+// The field helpers of the database layer.
+WideString GetFieldUtf8Text(TQlDataSet& DataSet, const AnsiString& FieldName);
+void SetFieldUtf8Text(TQlDataSet& DataSet, const AnsiString& FieldName, WideStringView Text);
+// Byte columns (blobs, binary) hold text in a code page; every other text column is Unicode here.
+bool IsByteField(TFieldType DataType);
+WideString GetFieldWideText(TQlDataSet& DataSet, const AnsiString& FieldName, uint32_t CodePage);
+void SetFieldWideText(TQlDataSet& DataSet, const AnsiString& FieldName, WideStringView Text, uint32_t CodePage);
+
+}  // namespace ql

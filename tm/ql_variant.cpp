@@ -1,0 +1,105 @@
+#include "tm/ql_variant.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "core/code_pages.h"
+
+namespace ql {
+
+namespace {
+
+// Days from 1899-12-30 to a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t Y, unsigned M, unsigned D) {
+  Y -= M <= 2;
+  const int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
+  const unsigned Yoe = static_cast<unsigned>(Y - Era * 400);
+  const unsigned Doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
+  const unsigned Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
+  return Era * 146097 + static_cast<int64_t>(Doe) - 719468 + 25569;  // 25569: 1899-12-30 to 1970-01-01
+}
+
+void CivilFromDays(int64_t Z, int64_t& Y, unsigned& M, unsigned& D) {
+  Z += 719468 - 25569;
+  const int64_t Era = (Z >= 0 ? Z : Z - 146096) / 146097;
+  const unsigned Doe = static_cast<unsigned>(Z - Era * 146097);
+  const unsigned Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
+  Y = static_cast<int64_t>(Yoe) + Era * 400;
+  const unsigned Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
+  const unsigned Mp = (5 * Doy + 2) / 153;
+  D = Doy - (153 * Mp + 2) / 5 + 1;
+  M = Mp < 10 ? Mp + 3 : Mp - 9;
+  Y += M <= 2;
+}
+
+}  // namespace
+
+AnsiString DateTimeToSqlText(TQlDateTime Value) {
+  const double Days = std::floor(Value.Value);
+  int64_t Seconds = std::llround((Value.Value - Days) * 86400.0);
+  int64_t Day = static_cast<int64_t>(Days);
+  if (Seconds >= 86400) {
+    Seconds -= 86400;
+    ++Day;
+  }
+  int64_t Y;
+  unsigned M, D;
+  CivilFromDays(Day, Y, M, D);
+  char Buffer[80];
+  std::snprintf(Buffer, sizeof Buffer, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(Y), M, D,
+                static_cast<int>(Seconds / 3600), static_cast<int>(Seconds / 60 % 60), static_cast<int>(Seconds % 60));
+  return Buffer;
+}
+
+bool SqlTextToDateTime(std::string_view Text, TQlDateTime& Value) {
+  int Y = 0, Mo = 0, D = 0, H = 0, Mi = 0, S = 0;
+  char Sep = ' ';
+  const AnsiString Copy(Text);
+  const int Got = std::sscanf(Copy.c_str(), "%d-%d-%d%c%d:%d:%d", &Y, &Mo, &D, &Sep, &H, &Mi, &S);
+  if (Got != 3 && Got != 7) return false;
+  if (Mo < 1 || Mo > 12 || D < 1 || D > 31 || H < 0 || H > 23 || Mi < 0 || Mi > 59 || S < 0 || S > 60) return false;
+  Value.Value = static_cast<double>(DaysFromCivil(Y, static_cast<unsigned>(Mo), static_cast<unsigned>(D))) +
+                (H * 3600 + Mi * 60 + S) / 86400.0;
+  return true;
+}
+
+int64_t TQlVariant::AsInteger() const {
+  if (const auto* I = std::get_if<int64_t>(&FValue)) return *I;
+  if (const auto* F = std::get_if<double>(&FValue)) return static_cast<int64_t>(*F);
+  const AnsiString Text = AsString();
+  int64_t Result = 0;
+  std::from_chars(Text.data(), Text.data() + Text.size(), Result);
+  return Result;
+}
+
+double TQlVariant::AsFloat() const {
+  if (const auto* F = std::get_if<double>(&FValue)) return *F;
+  if (const auto* I = std::get_if<int64_t>(&FValue)) return static_cast<double>(*I);
+  if (const auto* T = std::get_if<TQlDateTime>(&FValue)) return T->Value;
+  return std::strtod(AsString().c_str(), nullptr);
+}
+
+AnsiString TQlVariant::AsString() const {
+  struct {
+    AnsiString operator()(std::monostate) const { return {}; }
+    AnsiString operator()(int64_t V) const { return std::to_string(V); }
+    AnsiString operator()(double V) const {
+      char Buffer[64];
+      const auto R = std::to_chars(Buffer, Buffer + sizeof Buffer, V);
+      return AnsiString(Buffer, R.ptr);
+    }
+    AnsiString operator()(const AnsiString& V) const { return V; }
+    AnsiString operator()(const WideString& V) const { return WideToUtf8(V); }
+    AnsiString operator()(const TQlBytes& V) const { return V.Data; }
+    AnsiString operator()(TQlDateTime V) const { return DateTimeToSqlText(V); }
+  } Visitor;
+  return std::visit(Visitor, FValue);
+}
+
+WideString TQlVariant::AsWide() const {
+  if (const auto* W = std::get_if<WideString>(&FValue)) return *W;
+  return Utf8ToWide(AsString());
+}
+
+}  // namespace ql

@@ -1,0 +1,68 @@
+// The values that cross the database layer: null, integers, floating point, 8-bit text (bytes in
+// whatever encoding the column holds, UTF-8 on our back-ends), wide text, binary data and time
+// stamps. Rows of datasets and query parameters hold them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "core/ql_string.h"
+
+namespace ql {
+
+// Binary data, kept apart from text so that back-ends bind it as bytes.
+struct TQlBytes {
+  std::string Data;
+  bool operator==(const TQlBytes&) const = default;
+};
+
+// A time stamp as the class library keeps it: days since 1899-12-30, the day fraction the time.
+struct TQlDateTime {
+  double Value = 0;
+  bool operator==(const TQlDateTime&) const = default;
+};
+
+class TQlVariant {
+ public:
+  using TValue = std::variant<std::monostate, int64_t, double, AnsiString, WideString, TQlBytes, TQlDateTime>;
+
+  TQlVariant() = default;
+  TQlVariant(int Value) : FValue(int64_t{Value}) {}
+  TQlVariant(int64_t Value) : FValue(Value) {}
+  TQlVariant(double Value) : FValue(Value) {}
+  TQlVariant(AnsiString Value) : FValue(std::move(Value)) {}
+  TQlVariant(const char* Value) : FValue(AnsiString(Value)) {}
+  TQlVariant(WideString Value) : FValue(std::move(Value)) {}
+  TQlVariant(const char16_t* Value) : FValue(WideString(Value)) {}
+  TQlVariant(TQlBytes Value) : FValue(std::move(Value)) {}
+  TQlVariant(TQlDateTime Value) : FValue(Value) {}
+
+  bool IsNull() const { return std::holds_alternative<std::monostate>(FValue); }
+  bool IsInteger() const { return std::holds_alternative<int64_t>(FValue); }
+  bool IsFloat() const { return std::holds_alternative<double>(FValue); }
+  bool IsText() const { return std::holds_alternative<AnsiString>(FValue); }
+  bool IsWide() const { return std::holds_alternative<WideString>(FValue); }
+  bool IsBytes() const { return std::holds_alternative<TQlBytes>(FValue); }
+  bool IsDateTime() const { return std::holds_alternative<TQlDateTime>(FValue); }
+  const TValue& Value() const { return FValue; }
+
+  int64_t AsInteger() const;
+  double AsFloat() const;
+  // 8-bit text: text and bytes as they are, wide text as UTF-8, numbers in decimal, time stamps
+  // as "YYYY-MM-DD hh:mm:ss"; empty for null.
+  AnsiString AsString() const;
+  // Wide text: 8-bit text and bytes read as UTF-8.
+  WideString AsWide() const;
+
+  bool operator==(const TQlVariant& Other) const = default;
+
+ private:
+  TValue FValue;
+};
+
+// "YYYY-MM-DD hh:mm:ss" and back; the reader accepts a date alone and "T" for the blank.
+AnsiString DateTimeToSqlText(TQlDateTime Value);
+bool SqlTextToDateTime(std::string_view Text, TQlDateTime& Value);
+
+}  // namespace ql

@@ -1,0 +1,73 @@
+// Our own thin layer over the client libraries of the real back-ends (SQLite, the MariaDB client,
+// unixODBC): prepared statements with positional "?" parameters, result rows of variants and the
+// catalogue questions the providers need. The providers and datasets stand on it; nothing else
+// talks to a client library.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/ql_string.h"
+#include "tm/ql_database.h"
+#include "tm/ql_variant.h"
+
+namespace ql {
+
+struct TQlColumnInfo {
+  AnsiString Name;
+  TFieldType DataType = ftUnknown;
+  int Size = 0;  // declared length in characters of text columns, else 0
+};
+
+class TQlSqlStatement {
+ public:
+  virtual ~TQlSqlStatement() = default;
+  virtual int ParamCount() const = 0;
+  // Index from 0; values stay until the next Bind of that index.
+  virtual void Bind(int Index, const TQlVariant& Value) = 0;
+  // Runs the statement; a statement with a result can then be fetched row by row.
+  virtual void Execute() = 0;
+  virtual const std::vector<TQlColumnInfo>& Columns() const = 0;
+  // False after the last row.
+  virtual bool Fetch(std::vector<TQlVariant>& Row) = 0;
+  virtual int64_t RowsAffected() const = 0;
+};
+
+class TQlSqlEngine {
+ public:
+  virtual ~TQlSqlEngine() = default;
+  virtual std::unique_ptr<TQlSqlStatement> Prepare(const AnsiString& Sql) = 0;
+  // A statement without parameters and without a result.
+  virtual void ExecDirect(const AnsiString& Sql);
+  // The user tables.
+  virtual std::vector<AnsiString> TableNames() = 0;
+  // The columns of a table, in order.
+  virtual std::vector<TQlColumnInfo> TableColumns(const AnsiString& Table) = 0;
+  // The primary key's columns, else those of a unique index; empty when there is neither.
+  virtual std::vector<AnsiString> KeyFields(const AnsiString& Table) = 0;
+  virtual AnsiString QuoteName(const AnsiString& Name) const = 0;
+  virtual AnsiString DBMSName() = 0;
+  // The engine's own name of the database it is connected to.
+  virtual AnsiString DatabaseName() = 0;
+  virtual void StartTransaction() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+};
+
+// The engines. Each raises QlDBException with the client library's message when it fails.
+std::unique_ptr<TQlSqlEngine> OpenSqliteEngine(const AnsiString& FileName, bool Create);
+struct TQlMariaDbLogin {
+  AnsiString Host, User, Password, Database, Socket;
+  unsigned Port = 0;
+  int TimeoutSeconds = 10;
+};
+std::unique_ptr<TQlSqlEngine> OpenMariaDbEngine(const TQlMariaDbLogin& Login);
+std::unique_ptr<TQlSqlEngine> OpenOdbcEngine(const AnsiString& ConnectionString);
+// The driver description of an ODBC data source name; empty when it is not defined.
+AnsiString OdbcDataSourceDriver(const AnsiString& DataSourceName);
+
+// Type names of column declarations ("VARCHAR(40)", "TEXT", "BLOB"...) to field types.
+TQlColumnInfo ColumnFromDeclaration(const AnsiString& Name, const AnsiString& Declaration);
+
+}  // namespace ql

@@ -1,0 +1,235 @@
+// The connection front without a server: the statement builder, login checks, the factory, the
+// parameter rules of providers, and the back-ends that have no engine on this platform.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/exceptions.h"
+#include "tm/ql_database.h"
+#include "tm/ql_dataset.h"
+#include "tm/ql_provider.h"
+
+namespace ql {
+namespace {
+
+struct TBuilderRow {
+  const char* Name;
+  TQlDatabaseType Type;
+  const char* Table;
+  const char* Index;
+};
+
+const TBuilderRow BuilderRows[] = {
+    {"Dbisam", dtDbisam,
+     "CREATE TABLE T1 (ID INTEGER NOT NULL, NAME VARCHAR(100) NOT NULL, PRIMARY KEY(ID));",
+     "CREATE UNIQUE NOCASE INDEX T11Idx ON T1(NAME);"},
+    {"Oracle", dtOracle,
+     "CREATE TABLE T1 (ID INTEGER NOT NULL, NAME VARCHAR2(100) NOT NULL, PRIMARY KEY(ID))",
+     "CREATE UNIQUE INDEX T11Idx ON T1(NAME)"},
+    {"Db2", dtDb2, "CREATE TABLE T1 (ID INTEGER NOT NULL, NAME VARCHAR(100) NOT NULL, PRIMARY KEY(ID))",
+     "CREATE UNIQUE INDEX T11Idx ON T1(NAME);"},
+    {"MySql", dtMySQL, "CREATE TABLE T1 (ID INTEGER NOT NULL, NAME VARCHAR(100) NOT NULL, PRIMARY KEY(ID));",
+     "CREATE UNIQUE INDEX T11Idx ON T1(NAME);"},
+};
+
+class StatementBuilderTest : public ::testing::TestWithParam<TBuilderRow> {};
+
+TEST_P(StatementBuilderTest, BuildsTableAndIndexStatements) {
+  TQlDatabase Db;
+  Db.CreateConnection(GetParam().Type, {}, u"db", {}, u"u", u"p", {}, false);
+  Db.BeginCreateTable("T1", nullptr);
+  Db.AddField("ID", ftInteger, true);
+  Db.AddField("NAME", ftString, true, 100);
+  Db.AddPrimaryKey({"ID"});
+  Db.AddIndex("T1", {"NAME"}, ixUnique | ixCaseInsensitive);
+  Db.EndFieldList();
+  EXPECT_EQ(Db.CreateSQL, GetParam().Table);
+  ASSERT_EQ(Db.IndexStatements.size(), 1u);
+  EXPECT_EQ(WideToUtf8(Db.IndexStatements[0]), GetParam().Index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, StatementBuilderTest, ::testing::ValuesIn(BuilderRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(StatementBuilder, RefusesNamesThatAreNoPlainNames) {
+  TQlDatabase Db;
+  for (const char* Name : {"T1; DROP TABLE T2", "T 1", "T'1", "1T", "", "T1--"}) {
+    SCOPED_TRACE(Name);
+    EXPECT_THROW(Db.BeginCreateTable(Name, nullptr), QlDBException);
+    Db.BeginCreateTable("T1", nullptr);
+    EXPECT_THROW(Db.AddField(Name, ftInteger, false), QlDBException);
+    EXPECT_THROW(Db.AddPrimaryKey({"ID", Name}), QlDBException);
+  }
+  // A field type no back-end column stores is an assertion, not a statement.
+  EXPECT_THROW(Db.AddField("F", ftGraphic, false), EAssertionFailed);
+  // Foreign keys are left out on DBISAM; the index name has no ";".
+  Db.BeginCreateTable("T1", nullptr);
+  Db.AddForeignKey({"A"}, "T2", {"B"});
+  EXPECT_EQ(Db.CreateSQL, "CREATE TABLE T1 (");
+  EXPECT_EQ(TQlDatabase::MakeIndexName("A;B", 3), "AB3Idx");
+}
+
+struct TLoginRow {
+  const char* Name;
+  TQlDatabaseType Type;
+  const char16_t* User;
+  const char16_t* Password;
+  const char16_t* Message;  // the login check's message; empty when the check passes
+};
+
+const TLoginRow LoginRows[] = {
+    {"OracleWithoutUser", dtOracle, u"", u"p", u"No user name given"},
+    {"OracleWithoutPassword", dtOracle, u"u", u"", u"No password given"},
+    {"MySqlWithoutPassword", dtMySQL, u"u", u"", u"No password given"},
+    {"MySql323PasswordOptional", dtMySql323, u"u", u"", u""},
+    {"AccessBothOptional", dtAccess, u"", u"", u""},
+    {"DbisamNoLogin", dtDbisam, u"", u"", u""},
+};
+
+class LoginCheckTest : public ::testing::TestWithParam<TLoginRow> {};
+
+TEST_P(LoginCheckTest, ChecksTheLoginBeforeConnecting) {
+  TQlDatabase Db;
+  Db.CreateConnection(GetParam().Type, {}, u"/nonexistent/qpr2q7p", u"127.0.0.1:1", GetParam().User,
+                      GetParam().Password, {}, false);
+  try {
+    Db.Connect();
+    FAIL() << "connected";
+  } catch (const Exception& E) {
+    if (*GetParam().Message) EXPECT_EQ(E.Message(), GetParam().Message);
+    else EXPECT_NE(E.Message(), u"No user name given");
+  }
+  EXPECT_FALSE(Db.IsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LoginCheckTest, ::testing::ValuesIn(LoginRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(Providers, BackEndsWithoutAnEngineSayItClearly) {
+  for (TQlDatabaseType Type : {dtParadox, dtDbase, dtBde, dtInterbase, dtOracle, dtDb2}) {
+    SCOPED_TRACE(static_cast<int>(Type));
+    TQlDatabase Db;
+    Db.CreateConnection(Type, {}, u"alias", {}, u"u", u"p", {}, false);
+    try {
+      Db.Connect();
+      FAIL() << "connected";
+    } catch (const QlDBException& E) {
+      EXPECT_NE(E.Message().find(u"is not supported on this platform"), WideString::npos);
+    }
+    EXPECT_FALSE(Db.IsConnected());
+  }
+  EXPECT_THROW(CreateProvider(dtZeosDriver, {}, {}, {}, {}, {}, {}), EAssertionFailed);
+}
+
+TEST(Providers, ParameterRules) {
+  IQlProviderRef P = CreateProvider(dtDbisam, "proto", u"name", u"addr", u"user", u"pw", u"Schema");
+  std::vector<WideString> List;
+  P->AddParam(u"a=1", List);
+  P->AddParam(u"noequals", List);
+  P->AddParam(u"A=2", List);
+  EXPECT_EQ(List, (std::vector<WideString>{u"A=2", u"=noequals"}));
+  P->AddParam(u"a=", List);
+  EXPECT_EQ(List, (std::vector<WideString>{u"=noequals"}));
+  EXPECT_EQ(P->GetParam("databasename"), u"name");
+  EXPECT_EQ(P->GetParam(""), u"");
+  EXPECT_THROW(P->GetParam("Host"), EAssertionFailed);
+  // Same database: user, password and extra parameters do not count; the schema's case does.
+  IQlProviderRef Q = CreateProvider(dtDbisam, "proto", u"name", u"addr", u"other", u"", u"Schema");
+  Q->AddParam(u"x=1", Q->GetParams());
+  EXPECT_TRUE(P->SameDatabase(*Q));
+  IQlProviderRef R = CreateProvider(dtDbisam, "proto", u"name", u"addr", u"user", u"pw", u"SCHEMA");
+  EXPECT_FALSE(P->SameDatabase(*R));
+  IQlProviderRef Copy = Q->Clone();
+  EXPECT_TRUE(Copy->SameDatabase(*Q));
+  EXPECT_EQ(Copy->GetParams(), Q->GetParams());
+  EXPECT_FALSE(Copy->IsConnected());
+  // The display name connects for the question: a missing folder says so.
+  EXPECT_THROW(P->GetDisplayName(), QlDBException);
+  IQlProviderRef External = CreateProvider(dtQlTMServer, {}, u"tm", u"", u"u", u"p", {});
+  EXPECT_EQ(External->GetDisplayName(), u":tm");
+  EXPECT_TRUE(External->IsConnected());
+}
+
+TEST(Providers, InterbaseDialect) {
+  IQlProviderRef P = CreateProvider(dtInterbase, {}, u"db", {}, u"u", u"p", {});
+  EXPECT_EQ(P->GetParams(), (std::vector<WideString>{u"SQLDialect=1"}));
+  EXPECT_TRUE(P->AdjustParams(P->GetParams()));
+  std::vector<WideString> List{u"SQLDialect=3"};
+  EXPECT_FALSE(P->AdjustParams(List));
+  EXPECT_EQ(List, (std::vector<WideString>{u"SQLDialect=3", u"Interbase TransIsolation=readcommited"}));
+}
+
+TEST(Providers, OdbcDriverCheck) {
+  struct TRow {
+    const char* Name;
+    const char16_t* Connection;
+    const char16_t* Message;
+  } Rows[] = {
+      {"UnknownDsn", u"DSN=QlNoSuchSource", u"Could not find the data source name 'QlNoSuchSource'"},
+      {"SpreadsheetDriver", u"Driver=Spreadsheet Driver;DBQ=x",
+       u"The ODBC driver 'Spreadsheet Driver' is currently not supported. Please use the native drivers."},
+      {"NoDriver", u"Database=x", u"The ODBC driver '' is currently not supported. Please use the native drivers."},
+  };
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TQlDatabase Db;
+    Db.CreateConnection(dtAdo, {}, Row.Connection, {}, {}, {}, {}, false);
+    try {
+      Db.Connect();
+      FAIL() << "connected";
+    } catch (const QlDBException& E) {
+      EXPECT_EQ(E.Message(), Row.Message);
+    }
+  }
+}
+
+TEST(Connection, ChangedParametersCloseTheConnection) {
+  char Pattern[] = "/tmp/qpr2q7p-conn-XXXXXX";
+  ASSERT_NE(mkdtemp(Pattern), nullptr);
+  TQlDatabase Db;
+  Db.CreateConnection(dtDbisam, {}, Utf8ToWide(Pattern), u"host", {}, {}, {}, false);
+  Db.AfterConnectSQL = "CREATE TABLE AFTER_CONNECT (ID INTEGER)";
+  ASSERT_TRUE(Db.Connect());
+  EXPECT_TRUE(Db.TableExists("AFTER_CONNECT"));
+  EXPECT_EQ(Db.GetDisplayName(), u"host:" + Utf8ToWide(Pattern));
+  EXPECT_EQ(Db.GetFileName(), Utf8ToWide(std::string(Pattern) + "/" + DbisamFileName));
+  TQlDatabase Copy;
+  Copy.Assign(Db);
+  EXPECT_FALSE(Copy.IsConnected());
+  Db.SetUserName(u"someone");
+  EXPECT_FALSE(Db.IsConnected());
+  std::filesystem::remove_all(Pattern);
+}
+
+struct TMarkerRow {
+  const char* Name;
+  const char* Sql;
+  const char* Result;
+  const char* Names;
+};
+
+const TMarkerRow MarkerRows[] = {
+    {"TwoNames", "UPDATE T SET A=:A WHERE ID=:ID", "UPDATE T SET A=? WHERE ID=?", "A,ID"},
+    {"InQuotedText", "SELECT ':x' FROM T WHERE B=:B", "SELECT ':x' FROM T WHERE B=?", "B"},
+    {"InQuotedName", "SELECT \"a:b\" FROM T", "SELECT \"a:b\" FROM T", ""},
+    {"DoubledQuote", "SELECT 'it''s :x' WHERE C=:C", "SELECT 'it''s :x' WHERE C=?", "C"},
+    {"DoubleColon", "SELECT a::int", "SELECT a:int", ""},
+    {"AtTheEnd", "WHERE X=:LAST", "WHERE X=?", "LAST"},
+    {"LoneColon", "a : b", "a : b", ""},
+};
+
+class ParamMarkerTest : public ::testing::TestWithParam<TMarkerRow> {};
+
+TEST_P(ParamMarkerTest, TurnsNamedMarkersIntoPositionalOnes) {
+  std::vector<AnsiString> Names;
+  EXPECT_EQ(ParseParamMarkers(GetParam().Sql, Names), GetParam().Result);
+  AnsiString Joined;
+  for (const AnsiString& N : Names) Joined += (Joined.empty() ? "" : ",") + N;
+  EXPECT_EQ(Joined, GetParam().Names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, ParamMarkerTest, ::testing::ValuesIn(MarkerRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+}  // namespace
+}  // namespace ql

@@ -1,0 +1,357 @@
+// The same provider table against every real back-end: SQLite in a database folder, the MariaDB
+// client on a private server, dbExpress MySQL over the loopback port, and both through ODBC.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/code_pages.h"
+#include "core/exceptions.h"
+#include "tm/ql_database.h"
+#include "tm/ql_dataset.h"
+#include "tm/ql_provider.h"
+#include "tm/tests/db_test_servers.h"
+
+namespace ql {
+namespace {
+
+namespace fs = std::filesystem;
+using dbtest::TMariaDbTestServer;
+using dbtest::TOdbcTestConfig;
+
+// The driver manager keeps the configuration it read first: point it at ours before any test runs.
+const bool OdbcConfigured = (TOdbcTestConfig::Instance(), true);
+
+enum TBackend { bSqlite, bMariaDb, bDbExpress, bOdbcSqlite, bOdbcMariaDb };
+
+struct TBackendRow {
+  const char* Name;
+  TBackend Backend;
+  const char* LoginError;  // part of the message of a refused login
+};
+
+const TBackendRow Backends[] = {
+    {"SQLite", bSqlite, "does not exist"},
+    {"MariaDbNative", bMariaDb, "Access denied"},
+    {"DbExpressMySql", bDbExpress, "Access denied"},
+    {"OdbcSqlite", bOdbcSqlite, "connect failed"},
+    {"OdbcMariaDb", bOdbcMariaDb, "Access denied"},
+};
+
+class ProviderTest : public ::testing::TestWithParam<TBackendRow> {
+ protected:
+  void SetUp() override {
+    char Pattern[] = "/tmp/qpr2q7p-dbtest-XXXXXX";
+    ASSERT_NE(mkdtemp(Pattern), nullptr);
+    Folder = Pattern;
+    const TBackend B = GetParam().Backend;
+    if (B == bMariaDb || B == bDbExpress || B == bOdbcMariaDb) {
+      TMariaDbTestServer& Server = TMariaDbTestServer::Instance();
+      if (!Server.Available()) {
+        ASSERT_TRUE(Server.Error().empty()) << Server.Error();
+        GTEST_SKIP() << Server.SkipReason();
+      }
+    }
+    if ((B == bOdbcSqlite && TOdbcTestConfig::Instance().SqliteDriver().empty()) ||
+        (B == bOdbcMariaDb && TOdbcTestConfig::Instance().MariaDbDriver().empty()))
+      GTEST_SKIP() << "the ODBC driver (package libsqliteodbc or odbc-mariadb) is not installed";
+    Configure(Db, true);
+  }
+  void TearDown() override {
+    Db.Disconnect();
+    std::error_code E;
+    fs::remove_all(Folder, E);
+  }
+
+  // The connection of the row; with Good false the login or the database is wrong.
+  void Configure(TQlDatabase& D, bool Good) {
+    TMariaDbTestServer& Server = TMariaDbTestServer::Instance();
+    const WideString User = Utf8ToWide(Server.User);
+    const WideString Password = Utf8ToWide(Good ? Server.Password : "wrong" + Server.Password);
+    switch (GetParam().Backend) {
+      case bSqlite:
+        D.CreateConnection(dtDbisam, {}, Utf8ToWide((Good ? Folder : Folder / "missing").string()), {}, {}, {}, {},
+                           false);
+        break;
+      case bMariaDb:
+        if (DatabaseName.empty()) DatabaseName = Server.CreateDatabase();
+        D.CreateConnection(dtMySQL, {}, Utf8ToWide(DatabaseName), {}, User, Password, {}, false);
+        D.SetParamsText(Utf8ToWide("Socket=" + Server.Socket));
+        break;
+      case bDbExpress:
+        if (DatabaseName.empty()) DatabaseName = Server.CreateDatabase();
+        D.CreateConnection(dtMySql323, {}, Utf8ToWide(DatabaseName), Utf8ToWide("127.0.0.1:" + std::to_string(Server.Port)),
+                           User, Password, {}, false);
+        break;
+      case bOdbcSqlite: {
+        TOdbcTestConfig::Instance();
+        const fs::path File = (Good ? Folder : Folder / "missing") / "test.db";
+        D.CreateConnection(dtAdo, {}, Utf8ToWide("Driver=QlSQLite3;Database=" + File.string() + ";NoCreat=" + (Good ? "0" : "1")),
+                           {}, {}, {}, {}, false);
+        break;
+      }
+      case bOdbcMariaDb: {
+        if (DatabaseName.empty()) DatabaseName = Server.CreateDatabase();
+        // The driver manager reads odbc.ini once per process: the database goes into the connection string.
+        TOdbcTestConfig::Instance().WriteDataSources("[QlMariaDbDsn]\nDriver=QlMariaDB\nServer=127.0.0.1\nPort=" +
+                                                     std::to_string(Server.Port) + "\nCHARSET=utf8mb4\n");
+        D.CreateConnection(dtAdo, {}, Utf8ToWide("DSN=QlMariaDbDsn;DATABASE=" + DatabaseName), {}, User, Password, {},
+                           false);
+        break;
+      }
+    }
+  }
+
+  // QLTEST (ID integer key, NAME text 100 with a unique case-insensitive index, NOTE memo, DATA
+  // blob, STAMP date and time), made by the statement builder.
+  void CreateTestTable() {
+    Db.Connect();
+    Db.BeginCreateTable("QLTEST", nullptr);
+    Db.AddField("ID", ftInteger, true);
+    Db.AddField("NAME", ftString, true, 100);
+    Db.AddField("NOTE", ftMemo, false, 2000);
+    Db.AddField("DATA", ftBlob, false, 400);
+    Db.AddField("STAMP", ftDateTime, false);
+    Db.AddPrimaryKey({"ID"});
+    Db.AddIndex("QLTEST", {"NAME"}, ixUnique | ixCaseInsensitive);
+    Db.EndFieldList();
+    Db.ExecuteCreateTable();
+  }
+
+  void InsertRow(int Id, const TQlVariant& Name) {
+    auto Query = Db.CreateQuery("INSERT INTO QLTEST (ID, NAME) VALUES (:ID, :NAME)", false);
+    Db.SetParamByName(*Query, "ID;NAME", {TQlVariant(Id), Name});
+    Db.ExecQuery(*Query);
+  }
+
+  int CountRows() {
+    auto Query = Db.CreateQuery("SELECT COUNT(*) AS N FROM QLTEST", false);
+    Db.OpenDataSet(*Query);
+    return static_cast<int>(Query->Field(0).Value().AsInteger());
+  }
+
+  fs::path Folder;
+  std::string DatabaseName;
+  TQlDatabase Db;
+};
+
+TEST_P(ProviderTest, CreatesListsAndDescribesTables) {
+  CreateTestTable();
+  std::vector<AnsiString> Tables;
+  Db.GetTableNames(Tables);
+  EXPECT_NE(std::find_if(Tables.begin(), Tables.end(), [](const AnsiString& T) { return T == "QLTEST" || T == "qltest"; }),
+            Tables.end());
+  EXPECT_TRUE(Db.TableExists("qltest"));
+  EXPECT_FALSE(Db.TableExists("QLOTHER"));
+  EXPECT_EQ(Db.GetKeyFields("QLTEST"), "ID");
+  auto Table = Db.CreateTable("QLTEST", true);
+  Db.OpenDataSet(*Table);
+  ASSERT_EQ(Table->FieldCount(), 5);
+  std::vector<AnsiString> Names = Table->FieldNames();
+  for (AnsiString& N : Names) std::transform(N.begin(), N.end(), N.begin(), ::toupper);
+  EXPECT_EQ(Names, (std::vector<AnsiString>{"ID", "NAME", "NOTE", "DATA", "STAMP"}));
+  EXPECT_EQ(Db.GetFieldLength(Table->FieldByName("NAME")), 100);
+  EXPECT_EQ(Db.GetFieldLength(Table->FieldByName("DATA")), 0);
+  // The unique case-insensitive index refuses a second name that differs only in case.
+  InsertRow(1, "Alpha");
+  EXPECT_THROW(InsertRow(2, GetParam().Backend == bSqlite ? "ALPHA" : "Alpha"), Exception);
+  auto Dropped = Db.CreateTable("QLTEST", false);
+  Db.DropTable(*Dropped);
+  EXPECT_FALSE(Db.TableExists("QLTEST"));
+}
+
+TEST_P(ProviderTest, InsertLocateEditPost) {
+  CreateTestTable();
+  auto Table = Db.CreateTable("QLTEST", false);
+  Db.OpenDataSet(*Table);
+  for (int Id = 1; Id <= 3; ++Id) {
+    Table->Append();
+    Table->FieldByName("ID").SetValue(TQlVariant(Id));
+    Table->FieldByName("NAME").SetValue(TQlVariant("Row " + std::to_string(Id)));
+    Db.Post(*Table);
+  }
+  const TQlVariant Key[] = {TQlVariant("ROW 2")};
+  ASSERT_TRUE(Table->Locate("NAME", Key, true));
+  EXPECT_EQ(Table->FieldByName("ID").Value().AsInteger(), 2);
+  EXPECT_FALSE(Table->Locate("NAME", Key, false));
+  Table->Edit();
+  Table->FieldByName("NOTE").SetValue(TQlVariant("edited"));
+  Db.Post(*Table);
+
+  auto Reread = Db.CreateTable("qltest", true);
+  Db.OpenDataSet(*Reread);
+  EXPECT_EQ(Reread->RecordCount(), 3);
+  const TQlVariant Id2[] = {TQlVariant(2)};
+  ASSERT_TRUE(Reread->Locate("ID", Id2, false));
+  EXPECT_EQ(Reread->FieldByName("NOTE").AsString(), "edited");
+  const TQlVariant Id1[] = {TQlVariant(1)};
+  ASSERT_TRUE(Reread->Locate("ID", Id1, false));
+  EXPECT_TRUE(Reread->FieldByName("NOTE").IsNull());
+  EXPECT_THROW(Reread->Edit(), QlDBException);
+}
+
+TEST_P(ProviderTest, ParametersOfEveryType) {
+  CreateTestTable();
+  TQlDateTime Day;
+  ASSERT_TRUE(SqlTextToDateTime("2024-02-29", Day));
+  const std::string Bytes("\x00\x01\xFF'\\;", 6);
+  auto Insert =
+      Db.CreateQuery("INSERT INTO QLTEST (ID, NAME, NOTE, DATA, STAMP) VALUES (:ID, :NAME, :NOTE, :DATA, :STAMP)", true);
+  Db.SetParams(*Insert, {TQlVariant(int64_t{7}), TQlVariant("eight-bit"), TQlVariant(u"wide \u00e9"),
+                         TQlVariant(TQlBytes{Bytes}), TQlVariant(Day)});
+  Db.ExecQuery(*Insert);
+  Db.SetParams(*Insert, {TQlVariant(8), TQlVariant("nulls"), TQlVariant(), TQlVariant(), TQlVariant()});
+  Db.ExecQuery(*Insert);
+
+  auto Select = Db.CreateQuery("SELECT ID, NAME, NOTE, DATA, STAMP FROM QLTEST WHERE ID = :ID", true);
+  Db.SetParamByName(*Select, "ID", {TQlVariant(7)});
+  Db.OpenDataSet(*Select);
+  ASSERT_EQ(Select->RecordCount(), 1);
+  EXPECT_EQ(Select->FieldByName("ID").Value().AsInteger(), 7);
+  EXPECT_EQ(Select->FieldByName("NAME").AsString(), "eight-bit");
+  EXPECT_EQ(GetFieldUtf8Text(*Select, "NOTE"), u"wide \u00e9");
+  EXPECT_EQ(Select->FieldByName("DATA").AsString(), Bytes);
+  EXPECT_EQ(Select->FieldByName("STAMP").AsString().substr(0, 10), "2024-02-29");
+  Select->Close();
+  Db.SetParamByName(*Select, "ID", {TQlVariant(8)});
+  Db.OpenDataSet(*Select);
+  ASSERT_EQ(Select->RecordCount(), 1);
+  EXPECT_TRUE(Select->FieldByName("NOTE").IsNull());
+  EXPECT_TRUE(Select->FieldByName("DATA").IsNull());
+  EXPECT_TRUE(Select->FieldByName("STAMP").IsNull());
+}
+
+TEST_P(ProviderTest, UnicodeAndCodePageRoundTrip) {
+  CreateTestTable();
+  const WideString Unicode = u"Gr\u00fc\u00dfe \u65e5\u672c\u8a9e \U0001F600 \u0645\u0631\u062d\u0628\u0627";
+  const WideString Western = u"Gr\u00fc\u00dfe \u00e0 \u20ac";
+  auto Table = Db.CreateTable("QLTEST", false);
+  Db.OpenDataSet(*Table);
+  Table->Append();
+  Table->FieldByName("ID").SetValue(TQlVariant(1));
+  SetFieldUtf8Text(*Table, "NAME", Unicode);
+  // A memo is a byte column on some back-ends (MySQL keeps it as BLOB): those take UTF-8 here.
+  const bool NoteIsBytes = IsByteField(Table->FieldByName("NOTE").DataType);
+  if (NoteIsBytes) SetFieldUtf8Text(*Table, "NOTE", Unicode);
+  else SetFieldWideText(*Table, "NOTE", Unicode, 1252);
+  SetFieldWideText(*Table, "DATA", Western, 1252);
+  Db.Post(*Table);
+
+  auto Reread = Db.CreateTable("QLTEST", true);
+  Db.OpenDataSet(*Reread);
+  ASSERT_EQ(Reread->RecordCount(), 1);
+  EXPECT_EQ(GetFieldUtf8Text(*Reread, "NAME"), Unicode);
+  EXPECT_EQ(GetFieldWideText(*Reread, "NAME", 1252), Unicode);
+  // The byte column holds the text in the code page, one byte a character.
+  EXPECT_EQ(Reread->FieldByName("DATA").AsString(), WideToAnsi(Western, 1252));
+  EXPECT_EQ(Reread->FieldByName("DATA").AsString().size(), Western.size());
+  EXPECT_EQ(GetFieldWideText(*Reread, "DATA", 1252), Western);
+  if (!NoteIsBytes) {
+    EXPECT_EQ(GetFieldWideText(*Reread, "NOTE", 1252), Unicode);
+  }
+  EXPECT_EQ(GetFieldUtf8Text(*Reread, "NOTE"), Unicode);
+}
+
+TEST_P(ProviderTest, RefusedLoginGivesTheBackEndsMessage) {
+  TQlDatabase Bad;
+  Configure(Bad, false);
+  try {
+    Bad.Connect();
+    FAIL() << "connected with a wrong login";
+  } catch (const QlDBException& E) {
+    EXPECT_NE(std::string(E.what()).find(GetParam().LoginError), std::string::npos) << E.what();
+  }
+  EXPECT_FALSE(Bad.IsConnected());
+  // The password never shows in the message.
+  if (!TMariaDbTestServer::Instance().Password.empty()) {
+    try {
+      Bad.Connect();
+    } catch (const Exception& E) {
+      EXPECT_EQ(std::string(E.what()).find(TMariaDbTestServer::Instance().Password), std::string::npos);
+    }
+  }
+}
+
+struct TInjection {
+  const char* Name;
+  const char* Text;
+};
+
+const TInjection Injections[] = {
+    {"SingleQuote", "O'Brien"},
+    {"DoubleQuote", "say \"hi\""},
+    {"Backslash", "C:\\path\\"},
+    {"BackslashQuote", "\\' OR 1=1 -- "},
+    {"Semicolon", "x'); DROP TABLE QLTEST; --"},
+    {"Comment", "-- comment"},
+    {"OrTrue", "' OR '1'='1"},
+    {"Backtick", "`QLTEST`"},
+    {"ColonName", ":ID"},
+};
+
+TEST_P(ProviderTest, InjectionPayloadsStayData) {
+  CreateTestTable();
+  int Id = 0;
+  for (const TInjection& Row : Injections) {
+    SCOPED_TRACE(Row.Name);
+    InsertRow(++Id, TQlVariant(AnsiString(Row.Text)));
+    // Found as the one row it is, never as every row.
+    auto Query = Db.CreateQuery("SELECT ID, NAME FROM QLTEST WHERE NAME = :NAME", false);
+    Db.SetParamByName(*Query, "NAME", {TQlVariant(AnsiString(Row.Text))});
+    Db.OpenDataSet(*Query);
+    ASSERT_EQ(Query->RecordCount(), 1);
+    EXPECT_EQ(Query->FieldByName("NAME").AsString(), Row.Text);
+    EXPECT_EQ(Query->FieldByName("ID").Value().AsInteger(), Id);
+    // As a table or field name it names nothing and changes no statement.
+    auto Table = Db.CreateTable(Row.Text, false);
+    EXPECT_THROW(Db.OpenDataSet(*Table), QlDBException);
+    auto Named = Db.CreateTable(AnsiString("QLTEST") + Row.Text, false);
+    EXPECT_THROW(Db.OpenDataSet(*Named), QlDBException);
+    EXPECT_THROW(Db.BeginCreateTable(Row.Text, nullptr), QlDBException);
+    auto Valid = Db.CreateTable("QLTEST", false);
+    Db.OpenDataSet(*Valid);
+    EXPECT_EQ(Valid->FindField(Row.Text), nullptr);
+    const TQlVariant Key[] = {TQlVariant(AnsiString(Row.Text))};
+    ASSERT_TRUE(Valid->Locate("NAME", Key, false));
+    EXPECT_EQ(Valid->FieldByName("ID").Value().AsInteger(), Id);
+    // Edited through the table dataset, the text still is data.
+    Valid->Edit();
+    Valid->FieldByName("NOTE").SetValue(TQlVariant(AnsiString(Row.Text)));
+    Db.Post(*Valid);
+    EXPECT_EQ(CountRows(), Id);
+  }
+  EXPECT_TRUE(Db.TableExists("QLTEST"));
+}
+
+TEST(DbExpressProvider, TransactionsOnMariaDb) {
+  TMariaDbTestServer& Server = TMariaDbTestServer::Instance();
+  if (!Server.Available()) {
+    ASSERT_TRUE(Server.Error().empty()) << Server.Error();
+    GTEST_SKIP() << Server.SkipReason();
+  }
+  TQlDatabase Db;
+  Db.CreateConnection(dtMySql323, {}, Utf8ToWide(Server.CreateDatabase()), Utf8ToWide("127.0.0.1:" + std::to_string(Server.Port)),
+                      Utf8ToWide(Server.User), Utf8ToWide(Server.Password), {}, false);
+  ASSERT_TRUE(Db.Connect());
+  EXPECT_FALSE(Db.UsesTables());
+  Db.ExecSQL("CREATE TABLE T (ID INTEGER) ENGINE=InnoDB");
+  void* Handle = Db.StartTransaction();
+  ASSERT_NE(Handle, nullptr);
+  EXPECT_EQ(Db.StartTransaction(), nullptr);  // one at a time
+  Db.Commit(nullptr);                          // nothing
+  Db.ExecSQL("INSERT INTO T VALUES (1)");
+  Db.Rollback(Handle);
+  Handle = Db.StartTransaction();
+  Db.ExecSQL("INSERT INTO T VALUES (2)");
+  Db.Commit(Handle);
+  auto Query = Db.CreateQuery("SELECT ID FROM T", false);
+  Db.OpenDataSet(*Query);
+  ASSERT_EQ(Query->RecordCount(), 1);
+  EXPECT_EQ(Query->Field(0).Value().AsInteger(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ProviderTest, ::testing::ValuesIn(Backends),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+}  // namespace
+}  // namespace ql
