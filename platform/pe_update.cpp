@@ -147,7 +147,7 @@ std::string ReplaceImageResources(std::string_view Data, const std::vector<const
       std::fill(Out.begin() + static_cast<std::ptrdiff_t>(RawPointer + Bytes.size()),
                 Out.begin() + static_cast<std::ptrdiff_t>(RawPointer + Header.SizeOfRawData), '\0');
     } else {
-      Out.assign(Data.substr(0, std::min<uint64_t>(RawPointer, Data.size())));
+      Out.assign(Data.substr(0, std::min<uint64_t>(RawPointer, RawEnd)));  // the overlay follows later
       Out.resize(RawPointer, '\0');
       Out += Bytes;
       Out.resize(RawPointer + RawSize, '\0');

@@ -110,7 +110,7 @@ TPeerDump PeerDump(const std::string& Mode, const fs::path& File) {
   if (PefileMissing()) GTEST_SKIP() << "python3-pefile is not installed (scripts/install-deps.sh installs it)"
 
 const char* const AllFixtures[] = {"app32.exe",    "app64.dll",    "nores64.exe",  "signed32.exe",
-                                   "delphi32.exe", "dotnet32.exe", "dotnet64.dll"};
+                                   "delphi32.exe", "dotnet32.exe", "dotnet64.dll", "wince.exe"};
 
 class PeFixture : public ::testing::TestWithParam<const char*> {};
 
@@ -247,6 +247,18 @@ TEST(PeWrite, CertificateIsDroppedAndOverlayKept) {
   EXPECT_EQ(Image.Directory(DirSecurity).Rva, 0u);
   EXPECT_NE(After.find("OVERLAY-DATA"), std::string::npos);
   EXPECT_EQ(After.find("CERTBYTES"), std::string::npos);
+}
+
+TEST(PeWrite, OverlayFollowsTheSectionsOnce) {
+  for (const char* Name : {"app32.exe", "app64.dll"}) {  // resources last; resources followed by relocations
+    const std::string Before = ReadAll(Fixture(Name)) + "OVERLAY-TAIL";
+    std::vector<TPeResourceEntry> Entries = EntriesOf(Fixture(Name));
+    Entries.push_back({Num(10), Num(999), 0, 0, std::string(20000, 'g')});
+    const std::string After = ReplaceImageResources(Before, Entries);
+    EXPECT_EQ(After.substr(After.size() - 12), "OVERLAY-TAIL") << Name;
+    EXPECT_EQ(After.find("OVERLAY-TAIL"), After.size() - 12) << Name;
+    EXPECT_EQ(ReadResourceTree(TPeImage(After)).Types.size(), ReadResourceTree(TPeImage(Before)).Types.size()) << Name;
+  }
 }
 
 TEST(PeWrite, FailedWriteLeavesTheFileAndNoTemporary) {

@@ -324,7 +324,7 @@ TEST_P(WriterModeCase, OutputHoldsTheExpectedResources) {
 }
 
 const TModeCase ModeCases[] = {{"DeleteExisting", 0}, {"RemoveOtherLanguages", 1}, {"KeepOtherLanguages", 2}};
-const char* const WriterFixtures[] = {"app32.exe", "app64.dll", "signed32.exe", "delphi32.exe"};
+const char* const WriterFixtures[] = {"app32.exe", "app64.dll", "signed32.exe", "delphi32.exe", "wince.exe"};
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WriterModeCase,
                          ::testing::Combine(::testing::ValuesIn(WriterFixtures), ::testing::ValuesIn(ModeCases)),

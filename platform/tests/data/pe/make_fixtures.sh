@@ -9,6 +9,7 @@
 #   delphi32.exe i686 program with "TPF0" form streams, the package information resource and class
 #                type information in its first section (kind 7, name, class and parent addresses)
 #   dotnet32.exe, dotnet64.dll  the programs above with a CLI header and its directory entry set
+#   wince.exe    app32.exe marked as a Windows CE program for ARM Thumb (machine 0x1C2, subsystem 9)
 set -e
 cd "$(dirname "$0")"
 T=$(mktemp -d)
@@ -198,6 +199,12 @@ struct.pack_into('<II', d, dirs + 8 * 4, len(d), len(cert))
 d += cert
 struct.pack_into('<I', d, opt + 64, checksum(bytes(d), opt + 64))
 open('signed32.exe', 'wb').write(d)
+d = bytearray(open('app32.exe', 'rb').read())
+nt, opt, dirs, secs = headers(d)
+struct.pack_into('<H', d, nt + 4, 0x1C2)
+struct.pack_into('<H', d, opt + 68, 9)
+struct.pack_into('<I', d, opt + 64, checksum(bytes(d), opt + 64))
+open('wince.exe', 'wb').write(d)
 for name in ('app32.exe', 'app64.dll', 'nores64.exe', 'delphi32.exe'):
     d = bytearray(open(name, 'rb').read())
     nt, opt, dirs, secs = headers(d)
