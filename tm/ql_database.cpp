@@ -369,9 +369,9 @@ bool TQlDatabase::TableExists(const AnsiString& Name) {
   return Found;
 }
 
+// The key comes from the catalogue: the table's rows need not be read for it.
 AnsiString TQlDatabase::GetKeyFields(const AnsiString& ATableName) {
   auto Table = CreateTable(ATableName, true);
-  OpenDataSet(*Table);
   return GetProvider().GetKeyFields(*Table);
 }
 

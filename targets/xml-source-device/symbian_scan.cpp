@@ -460,6 +460,50 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
           P.ParseList(*Node, Field, [&](const WideString& Path, int I) { P.ParseStructValue(*Node, Path, I); });
         }
         P.CloseBrace();
+      } else if (Type == u"HOTKEYS") {
+        auto* Node = static_cast<TSymbianHotkeyNode*>(
+            FindOrCreateNode(u"Hotkeys", &TSymbianHotkeyFolder::StaticClass())
+                ->FindOrCreateNode(Name, &TSymbianHotkeyNode::StaticClass()));
+        P.OpenBrace();
+        while (true) {
+          P.SkipSeparators();
+          if (P.Peek() == u'}' || P.Peek() == 0) break;
+          const WideString Field = S.ReadWord(true, true, true);
+          Node->ListKind = Field == u"plain" ? 0 : Field == u"control" ? 1 : 2;
+          P.SkipSeparators();
+          P.ParseList(*Node, Field, [&](const WideString& Path, int Index) {
+            P.Skip();
+            const WideString Struct = S.ReadWord(true, true, true);
+            P.Skip();
+            if (Struct != u"HOTKEY") {
+              if (P.Peek() == u'{') P.ParseBlock(*Node, {});
+              return;
+            }
+            P.OpenBrace();
+            WideString Prop, Value, Command, Key;
+            TQlQuoteType Quote = qtNone, KeyQuote = qtNone;
+            bool HasKey = false;
+            while (P.ReadResourceProperty(Prop, Value, u"key", Quote)) {
+              if (Prop == u"command") {
+                Command = Value;
+                P.WriteQuotedValue(Value, Quote);
+              } else if (Prop == u"key" && Quote != qtNone && !HasKey) {
+                HasKey = true;
+                Key = Value;
+                KeyQuote = Quote;
+                if (S.IsBuilding()) S.HoldOutput();
+              } else {
+                P.WriteQuotedValue(Value, Quote);
+              }
+              S.SkipWhiteSpace(true);
+            }
+            const WideString Row = Command.empty() ? Path + u"[" + IntToWide(Index) + u"]" : JoinDottedName(Path, Command, {});
+            TStringLink* Link = Key.empty() ? nullptr : Node->SetStringLink(Row, Key);
+            if (HasKey) P.FormatHeld({S.QuoteText(Link ? Link->GetDisplayText() : Key, KeyQuote)});
+            P.CloseBrace();
+          });
+        }
+        P.CloseBrace();
       } else if (!Name.empty()) {
         auto* Folder = static_cast<TSymbianResourceFolder*>(
             FindOrCreateNode(Type, &TSymbianResourceFolder::StaticClass()));

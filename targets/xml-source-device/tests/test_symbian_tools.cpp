@@ -132,7 +132,7 @@ TEST_F(SymbianTools, PreprocessorFailureWritesItsCommandAndRaises) {
   const std::string Bat = ReadBytes(Folder / "data" / "qlpre.bat");
   EXPECT_EQ(Bat.rfind("rem QL version 6.2.21\r\n", 0), 0u);
   EXPECT_NE(Bat.find("\"-undef\""), std::string::npos);
-  fs::remove(Rpp);
+  EXPECT_FALSE(fs::exists(Rpp));  // the temporary file is gone
 }
 
 TEST_F(SymbianTools, RealPreprocessorExpandsTheScript) {
@@ -244,6 +244,15 @@ RESOURCE MENU_PANE r_pane
         MENU_ITEM { command = ECmdExit; txt = "Exit"; }
         };
     }
+RESOURCE HOTKEYS r_keys
+    {
+    control =
+        {
+        HOTKEY { command = ECmdOpen; key = 'o'; },
+        HOTKEY { key = "x"; }
+        };
+    plain = { HOTKEY { key = 'q'; } };
+    }
 RESOURCE ARRAY r_array
     {
     items =
@@ -305,6 +314,9 @@ TEST_F(SymbianScan, BindsTextsToDottedFieldPaths) {
       {u"DIALOG", u"r_x", u"items[0].txt", u"First"},
       {u"DIALOG", u"r_x", u"items[1].txt", u"OK"},
       {u"Arrays", u"r_array", u"items[1].txt", u"Two"},
+      {u"Hotkeys", u"r_keys", u"control.ECmdOpen", u"o"},
+      {u"Hotkeys", u"r_keys", u"control[1]", u"x"},
+      {u"Hotkeys", u"r_keys", u"plain[0]", u"q"},
   };
   for (const TExpected& E : Rows) {
     SCOPED_TRACE(WideToUtf8(E.Link));
@@ -340,7 +352,7 @@ TEST_F(SymbianScan, BuildWritesTranslationsAndCompilesThem) {
   ASSERT_EQ(Errors(), "");
   const std::map<std::u16string, std::u16string> Translations = {
       {u"Hello", u"Hallo"}, {u"Open file", u"Datei \u00f6ffnen"}, {u"OK", u"Gut"}, {u"First", u"Erste \"eins\""},
-      {u"Two", u"Zwei"}};
+      {u"Two", u"Zwei"}, {u"o", u"f"}};
   for (const auto& [Native, Text] : Translations) {
     TRow* Row = RowOf(*Doc, Native);
     ASSERT_NE(Row, nullptr) << WideToUtf8(Native);
@@ -359,7 +371,8 @@ TEST_F(SymbianScan, BuildWritesTranslationsAndCompilesThem) {
   // Texts are written in the target's code page.
   for (const char* Expected : {"buf = \"Hallo\"", "txt = \"Datei \xf6""ffnen\"", "txt = \"Gut\"",
                                "txt = \"Erste \\\"eins\\\"\"", "txt = \"Zwei\"", "txt = \"Exit\"",
-                               "buf = \"Demo App\"", "RESOURCE RSS_SIGNATURE { }"})
+                               "buf = \"Demo App\"", "RESOURCE RSS_SIGNATURE { }",
+                               "HOTKEY { command = ECmdOpen; key = 'f'; }", "HOTKEY { key = \"x\"; }"})
     EXPECT_NE(Out.find(Expected), std::string::npos) << Expected << "\n" << Out;
   EXPECT_EQ(Out.find("rls_string"), std::string::npos) << Out;
   // The resource compiler compiled the localized script.
