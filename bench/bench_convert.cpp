@@ -4,14 +4,14 @@
 // Reported per benchmark: wall time per run, rows per second, the project file's size and,
 // measured once in a fresh process of this program (so that neither finds memory the other left
 // behind), the growth of the resident peak during one run (peak_MB). After the runs the ratios
-// are printed: the conversion against the load (aim: at most 1.3x) and against libxml2's parse
-// (aim: at most 1x), and its peak memory against the loaded document's plus the output file
-// (aim: at most that).
+// of CPU times are printed: the conversion against the load (aim: at most 1.3x) and against
+// libxml2's parse (aim: at most 1x), and its peak memory against the loaded document's plus the
+// output file (aim: at most that).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 
 #include <cstdio>
 #include <cstdlib>
@@ -175,14 +175,22 @@ void Report(benchmark::State& State, const char* Which) {
   Results()[std::string(Which) + "_peak_kb"] = double(PeakKb);
 }
 
-// Wall time per run, also kept for the ratios.
+// The process's CPU time: the ratios compare work, which other load on the machine does not
+// stretch as it stretches wall time.
+double CpuSeconds() {
+  timespec T{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+}
+
+// Runs and keeps the CPU time per run for the ratios.
 template <class F>
 void TimeRuns(benchmark::State& State, const char* Which, F&& Once) {
   double Seconds = 0;
   for (auto _ : State) {
-    const auto Start = std::chrono::steady_clock::now();
+    const double Start = CpuSeconds();
     Once();
-    Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    Seconds += CpuSeconds() - Start;
   }
   Results()[std::string(Which) + "_seconds"] = Seconds / double(State.iterations());
 }

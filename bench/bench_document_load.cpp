@@ -1,8 +1,8 @@
 // Loading a generated project of 200,000 rows in 5 languages (about 100 MB) into the document
 // model, beside the XML reader alone on the same file (the tree the loader reads from).
-// Reported per run: the time (and the closing's), and, measured once in a fresh process of this
+// Reported per run: the time (and the closing's CPU time), and, measured once in a fresh process of this
 // program, the growth of the resident peak while the file is read (peak_MB and peak_x_file against
-// the file's size). After the runs the ratios are printed: the model's load against the reader
+// the file's size). After the runs the ratios of CPU times are printed: the model's load against the reader
 // (aim: at most 1.5x), its memory beyond the reader's against the file (aim: at most 2.5x), and
 // the worst-case shapes (shuffled names, many small nodes) against the plain one per byte (aim:
 // at most 1.2x, that is linear).
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <chrono>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -171,8 +171,12 @@ std::map<std::string, double>& Results() {
   return R;
 }
 
-double Since(std::chrono::steady_clock::time_point Start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+// The process's CPU time: the ratios compare work, which other load on the machine does not
+// stretch as it stretches wall time.
+double CpuSeconds() {
+  timespec T{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
 }
 
 // Loads and closes the project of Shape; the closing time goes to CloseSeconds.
@@ -180,9 +184,9 @@ void LoadDocument(TShape Shape, double& CloseSeconds) {
   auto Document = QlCreate<TDocument>();
   Document->LoadFromFile(ProjectFile(Shape).string());
   benchmark::DoNotOptimize(Document->GetNodeCount());
-  const auto Start = std::chrono::steady_clock::now();
+  const double Start = CpuSeconds();
   TDocument::Close(std::move(Document));
-  CloseSeconds += Since(Start);
+  CloseSeconds += CpuSeconds() - Start;
 }
 
 // In the fresh process: read once and print the growth of the resident peak in kB.
@@ -225,9 +229,9 @@ double TimeRuns(benchmark::State& State, F&& Once) {
   Once();  // warm the heap and the file cache
   double Seconds = 0;
   for (auto _ : State) {
-    const auto Start = std::chrono::steady_clock::now();
+    const double Start = CpuSeconds();
     Once();
-    Seconds += Since(Start);
+    Seconds += CpuSeconds() - Start;
   }
   return Seconds / double(State.iterations());
 }
