@@ -308,6 +308,17 @@ WideString TQlDatabase::GetFileName() const {
   }
 }
 
+void TQlDatabase::SaveToStream(TStream& Stream) { GetProvider().SaveToStream(Stream); }
+
+void TQlDatabase::LoadFromStream(TStream& Stream) {
+  IQlProviderRef Provider = CreateProvider(FDatabaseType, {}, {}, {}, {}, {}, {});
+  Provider->LoadFromStream(Stream);
+  CreateConnection(FDatabaseType, WideToAnsi(Provider->GetParam("Protocol"), 0), Provider->GetParam("DatabaseName"),
+                   Provider->GetParam("DatabaseAddress"), Provider->GetParam("UserName"),
+                   Provider->GetParam("Password"), Provider->GetParam("Schema"), SavePassword);
+  FParams = Provider->GetParams();
+}
+
 IQlProvider& TQlDatabase::GetProvider() {
   if (!FProvider) {
     FProvider = CreateProvider(FDatabaseType, FProtocol, FDatabaseName, FAddress, FUserName, FPassword, FSchema);
