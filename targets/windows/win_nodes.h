@@ -311,7 +311,6 @@ QL_WIN_FOLDER(TWinBinaryCursorFolder, res::SCursors, TWinBinaryCursorNode)
 QL_WIN_FOLDER(TWinBinaryIconFolder, res::SIcons, TWinBinaryIconNode)
 QL_WIN_FOLDER(TWinBinaryMenuFolder, res::SMenus, TWinBinaryMenuNode)
 QL_WIN_FOLDER(TWinBinaryMessageFolder, res::SMessages, TWinBinaryMessageNode)
-QL_WIN_FOLDER(TWinBinaryStringFolder, res::SStrings, TWinBinaryStringNode)
 QL_WIN_FOLDER(TWinBinaryVersionFolder, res::SVersions, TWinBinaryVersionNode)
 
 class TWinBinaryDialogFolder : public TWinBinaryFolder {
@@ -322,6 +321,17 @@ class TWinBinaryDialogFolder : public TWinBinaryFolder {
   WideString GetDefaultName() const override { return GetFolderCaption(); }
   TNodeClass GetNodeClass() const override;
   bool HasBounds() const override { return true; }
+};
+
+// Reads each string block itself: every string goes to the node of its block.
+class TWinBinaryStringFolder : public TWinBinaryFolder {
+  QL_CLASS(TWinBinaryStringFolder, TWinBinaryFolder)
+
+ public:
+  WideString GetFolderCaption() const override { return res::SStrings; }
+  WideString GetDefaultName() const override { return res::SStrings; }
+  TNodeClass GetNodeClass() const override;
+  void ProcessResource(TWinBinaryStream& Stream) override;
 };
 
 #undef QL_WIN_FOLDER
