@@ -82,4 +82,8 @@ done
 palm=$root/targets/xml-source-device/tests/data/palm
 for f in "$palm"/*.prc; do seed fuzz_palm_database "" "$f"; done
 for f in "$palm"/*.palm; do seed fuzz_palm_bitmap 000 "$f"; done
+# Symbian resource scripts as the preprocessor leaves them.
+for f in $(find "$root/targets/xml-source-device/tests/data" -name '*.rpp' 2>/dev/null); do
+  seed fuzz_symbian_statements "" "$f"
+done
 echo "seeds in $out"

@@ -133,10 +133,29 @@ TProcessResult RunProcess(const TProcessOptions& Options) {
   for (const std::string& A : Options.Arguments) Argv.push_back(const_cast<char*>(A.c_str()));
   Argv.push_back(nullptr);
 
+  // The child's environment: ours with the options' variables replaced, added or removed.
+  std::vector<std::string> EnvStrings;
+  std::vector<char*> Envp;
+  char** ChildEnv = environ;
+  if (!Options.Environment.empty()) {
+    for (char** E = environ; E && *E; ++E) {
+      const std::string_view Entry(*E);
+      const std::string_view Name = Entry.substr(0, Entry.find('='));
+      bool Replaced = false;
+      for (const auto& [N, V] : Options.Environment) Replaced = Replaced || N == Name;
+      if (!Replaced) EnvStrings.emplace_back(Entry);
+    }
+    for (const auto& [N, V] : Options.Environment)
+      if (!V.empty()) EnvStrings.push_back(N + "=" + V);
+    for (std::string& E : EnvStrings) Envp.push_back(E.data());
+    Envp.push_back(nullptr);
+    ChildEnv = Envp.data();
+  }
+
   pid_t Pid = 0;
   const bool Search = Program.find('/') == std::string::npos;
-  const int Rc = Search ? ::posix_spawnp(&Pid, Program.c_str(), &Actions.A, &Attr.A, Argv.data(), environ)
-                        : ::posix_spawn(&Pid, Program.c_str(), &Actions.A, &Attr.A, Argv.data(), environ);
+  const int Rc = Search ? ::posix_spawnp(&Pid, Program.c_str(), &Actions.A, &Attr.A, Argv.data(), ChildEnv)
+                        : ::posix_spawn(&Pid, Program.c_str(), &Actions.A, &Attr.A, Argv.data(), ChildEnv);
   if (Rc != 0) {
     Result.StartError = Rc;
     return Result;

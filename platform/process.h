@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ql {
@@ -21,6 +22,9 @@ struct TProcessOptions {
   bool Capture = false;
   bool DiscardOutput = false;  // standard output and error to /dev/null (when not captured)
   bool NewSession = false;     // detached from our terminal and process group
+  // Variables set in the child's environment only (an empty value removes the variable there);
+  // this process's environment stays as it is.
+  std::vector<std::pair<std::string, std::string>> Environment = {};
   // Bytes kept of each captured stream; the rest is read and dropped so the child never blocks.
   size_t MaxCapture = size_t(64) << 20;
 };

@@ -264,7 +264,7 @@ struct TBitmapHeader {
   int PixelSize;
   int Version;
   size_t HeaderSize;
-  TPalmCompression Method;
+  int Method;  // a TPalmCompression when the bitmap is compressed
   size_t Next;  // bytes from the header's start to the next depth, 0 for none
 
   static TBitmapHeader Read(std::string_view D, size_t Start) {
@@ -281,7 +281,7 @@ struct TBitmapHeader {
     // Version 2 bitmaps name their compression as version 3 ones do; earlier ones only know
     // scan-line compression.
     const uint8_t Type = Get8(D, Start + 13);
-    H.Method = H.Version < 2 ? pcScanLine : static_cast<TPalmCompression>(Type);
+    H.Method = H.Version < 2 ? int(pcScanLine) : int(Type);
     H.Next = H.Version < 3 ? size_t(Get16(D, Start + 10)) * 4 : size_t(Get32(D, Start + 20));
     if (H.PixelSize == 0 && H.Version == 0) H.PixelSize = 1;  // the first version had no depth field
     return H;
@@ -359,7 +359,7 @@ void TPRC::WriteBitmap(AnsiString& Data, size_t Position, std::string_view Heade
   std::string New;
   size_t OldLength = static_cast<size_t>(std::max(SizeDelta, 0));
   if (H.Compressed) {
-    const std::string Compressed = CompressBitmapRows(Packed, H.Method, H.RowBytes);
+    const std::string Compressed = CompressBitmapRows(Packed, static_cast<TPalmCompression>(H.Method), H.RowBytes);
     if (Old) {
       if (Compressed.size() + 2 > 0xFFFF) throw EAssertionFailed("Bitmap buffer failed", __FILE__, __LINE__);
       palmbytes::Append16(New, static_cast<uint16_t>(Compressed.size() + 2));

@@ -70,6 +70,9 @@ class TSymbianResourceFileNode : public TSymbianNode {
   AnsiString GetImage() const override { return "Key"; }
   // The name made absolute against the target's folder.
   AnsiString GetFileName() const;
+  // Reads one preprocessed script (RppFile, deleted afterwards); while the document builds,
+  // writes the localized ".rpp" beside the script's localized name and compiles it.
+  void ScanFile(const AnsiString& RssFile, const AnsiString& RppFile);
 
   WideString ResourceName;  // the script's "NAME"
 };

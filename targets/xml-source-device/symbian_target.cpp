@@ -4,6 +4,7 @@
 #include "core/xml_tag.h"
 #include "document/options.h"
 #include "document/symbian_options.h"
+#include "targets/xml-source-device/symbian_nodes.h"
 #include "targets/xml-source-device/xsd_strings.h"
 
 namespace ql {
@@ -58,7 +59,19 @@ bool TSymbianTarget::PrepareScan(int, int& StepCount) {
 }
 
 void TSymbianTarget::Scan(int) {
-  throw Exception(Format(res::SScanNotAvailable, {WideString(res::SSymbianProjectFile)}));
+  if (!GetSdk()) throw Exception(res::SSymbianNoSdkScan);
+  ReadProjectFile();
+  for (size_t I = 0; I < ResourceFiles.size(); ++I) {
+    const AnsiString& Rss = ResourceFiles[I];
+    if (IsExcluded(Rss)) continue;
+    AnsiString Rpp;
+    PreprocessResourceFile(Rss, Rpp);
+    auto* Node = static_cast<TSymbianResourceFileNode*>(
+        FindOrCreateNode(Utf8ToWide(MakeRelativePath(Rss)), &TSymbianResourceFileNode::StaticClass()));
+    Node->ScanFile(Rss, Rpp);
+  }
+  SetStringLink(u"QlInstallationName", Utf8ToWide(GetApplicationName()) + u" application");
+  SetStringLink(u"QlApplicationName", Utf8ToWide(GetApplicationName()));
 }
 
 }  // namespace ql

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "document/project_targets.h"
 
 namespace ql {
+
+class TQlCulture;
+class TSymbianSdk;
 
 class TSymbianTarget : public TProjectTarget {
   QL_CLASS(TSymbianTarget, TProjectTarget)
@@ -35,6 +40,19 @@ class TSymbianTarget : public TProjectTarget {
   // Read from the ".mmp" when the target scans.
   AnsiString Uid2, Uid3, TargetName, TargetPath;
   std::vector<AnsiString> ResourceFiles;
+  std::vector<std::pair<AnsiString, bool>> IncludeDirs;  // folder, system
+  std::vector<AnsiString> PreprocessedFiles;              // one per resource file
+
+  // The options' SDK named SdkName (case ignored), or none.
+  const TSymbianSdk* GetSdk() const;
+  // Reads the ".mmp" once: its target, uids, resource scripts and include folders.
+  void ReadProjectFile();
+  // Runs the SDK's C preprocessor on RssFile into a new temporary ".rpp" file (RppFile).
+  void PreprocessResourceFile(const AnsiString& RssFile, AnsiString& RppFile);
+  // Compiles a localized resource file with the SDK's resource compiler and copies the result to
+  // the language-numbered name.
+  void CompileResourceFile(const AnsiString& File, const TQlCulture* Language, bool Quiet);
+  AnsiString GetApplicationName() const;
 };
 
 }  // namespace ql

@@ -61,6 +61,18 @@ inline constexpr char16_t SSymbianMenus[] = u"Menus";
 inline constexpr char16_t SSymbianArrays[] = u"Arrays";
 inline constexpr char16_t SSymbianHotkeys[] = u"Hotkeys";
 inline constexpr char16_t SSymbianUnknown[] = u"Unknown";
+inline constexpr char16_t SSymbianNoSdkScan[] = u"No Symbian SDK defined. Can not scan resource files.";
+inline constexpr char16_t SSymbianNoWorkingDir[] = u"Could not set the working directory %s";
+inline constexpr char16_t SSymbianPreprocessText[] = u"Could not preprocess %0:s resource file: %1:s.";
+inline constexpr char16_t SSymbianPreprocessCode[] = u"Could not preprocess %0:s resource file: %1:d.";
+inline constexpr char16_t SSymbianNoSdkCompile[] = u"Can not compile the localized resource file: No Symbian SDK specified.";
+inline constexpr char16_t SSymbianNoDirectory[] = u"Could not set the directory";
+inline constexpr char16_t SSymbianPreprocessBuild[] = u"Could not preprocess the resource file. Error code %0:d: %1:s";
+inline constexpr char16_t SSymbianCompiling[] = u"-> Compiling '%0:s' to '%1:s' ... ";
+inline constexpr char16_t SSymbianCompileText[] = u"Could not compile the resource file: %s";
+inline constexpr char16_t SSymbianCompileCode[] = u"Could not compile the resource file. Error code %d";
+inline constexpr char16_t SSymbianCopying[] =
+    u"-> Copying the resource file to \"%0:s\" that uses the %1:s language extension ... ";
 
 }  // namespace ql::res
 

@@ -1,0 +1,395 @@
+#include <cstdlib>
+
+#include "core/cultures.h"
+#include "document/symbian_options.h"
+#include "document/languages.h"
+#include "targets/xml-source-device/symbian_nodes.h"
+#include "targets/xml-source-device/symbian_target.h"
+#include "targets/xml-source-device/tests/xsd_test_support.h"
+
+namespace ql::xsdtest {
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> Out;
+  std::istringstream In(Text);
+  std::string Line;
+  while (std::getline(In, Line)) Out.push_back(Line);
+  return Out;
+}
+
+}  // namespace
+
+// The SDK's tools are small shell scripts written by the test: each logs its arguments, the two
+// SDK variables and its working folder, then ends with the exit code the test chose.
+class SymbianTools : public XsdTest {
+ protected:
+  void SetUp() override {
+    XsdTest::SetUp();
+    SetGlobalOptions(QlCreate<TOptions>());
+    fs::create_directories(Folder / "sdk" / "epoc32" / "include");
+    fs::create_directories(Folder / "group");
+    fs::create_directories(Folder / "data");
+    fs::create_directories(Folder / "inc");
+    auto Sdk = QlCreate<TSymbianSdk>();
+    Sdk->Name = "S60";
+    Sdk->Version = 1;
+    Sdk->IncludeDir = (Folder / "sdk" / "epoc32" / "include").string();
+    Sdk->Preprocessor = FakeTool("cpp", 0, "");
+    Sdk->ResourceCompiler = FakeTool("rcomp", 0, "");
+    Sdk->Device = "S60_2nd:com.nokia.series60";
+    GlobalOptions()->GetSymbian().GetSdks().Add(std::move(Sdk));
+    WriteBytes(Folder / "group" / "demo.mmp",
+               "TARGET        demo.app\r\nTARGETPATH    \\system\\apps\\demo\r\nUID  0x100039CE 0x10005B91\r\n"
+               "SOURCEPATH    ..\\data\r\nRESOURCE      demo.rss\r\nUSERINCLUDE   ..\\inc . // ours\r\n"
+               "SYSTEMINCLUDE \\epoc32\\include\r\n");
+    WriteBytes(Folder / "data" / "demo.rss", "#include \"demo.hrh\"\nNAME DEMO\nRESOURCE TBUF r_t { buf = TITLE; }\n");
+    WriteBytes(Folder / "inc" / "demo.hrh", "#define TITLE \"Hello\"\n");
+    Target = QlCreate<TSymbianTarget>();
+    Target->SdkName = "s60";
+    Target->FileName = (Folder / "group" / "demo.mmp").string();
+  }
+  void TearDown() override {
+    Target.reset();
+    SetGlobalOptions(nullptr);
+    XsdTest::TearDown();
+  }
+
+  // Returns the tool's path; its log goes to <name>.log in the test's folder.
+  std::string FakeTool(const std::string& Name, int ExitCode, const std::string& ErrorText) {
+    const fs::path Script = Folder / ("fake" + Name + ".sh");
+    const fs::path Log = Folder / (Name + ".log");
+    WriteBytes(Script, "#!/bin/sh\n{ for a in \"$@\"; do echo \"$a\"; done; echo \"EPOCROOT=$EPOCROOT\"; "
+                       "echo \"EPOCDEVICE=$EPOCDEVICE\"; pwd; } > '" + Log.string() + "'\n"
+                       "for a in \"$@\"; do case \"$a\" in -o*) echo rsc > \"${a#-o}\";; esac; done\n" +
+                           (ErrorText.empty() ? "" : "echo '" + ErrorText + "' >&2\n") +
+                           "exit " + std::to_string(ExitCode) + "\n");
+    fs::permissions(Script, fs::perms::owner_all);
+    return Script.string();
+  }
+  TSymbianSdk& Sdk() { return *GlobalOptions()->GetSymbian().GetSdks().GetItem(0); }
+
+  std::unique_ptr<TSymbianTarget> Target;
+};
+
+TEST_F(SymbianTools, ReadsTheProjectFile) {
+  Target->ReadProjectFile();
+  EXPECT_EQ(Target->TargetName, "demo.app");
+  EXPECT_EQ(Target->TargetPath, "demo");
+  EXPECT_EQ(Target->Uid2, "0x100039CE");
+  EXPECT_EQ(Target->Uid3, "0x10005B91");
+  ASSERT_EQ(Target->ResourceFiles.size(), 1u);
+  EXPECT_EQ(fs::path(Target->ResourceFiles[0]), Folder / "data" / "demo.rss");
+  EXPECT_EQ(Target->PreprocessedFiles.size(), 1u);
+  ASSERT_GE(Target->IncludeDirs.size(), 1u);
+  EXPECT_EQ(fs::path(Target->IncludeDirs[0].first), Folder / "inc");
+  EXPECT_FALSE(Target->IncludeDirs[0].second);
+  // Read once: a second call changes nothing.
+  Target->ReadProjectFile();
+  EXPECT_EQ(Target->ResourceFiles.size(), 1u);
+}
+
+TEST_F(SymbianTools, PreprocessorGetsArgumentsAndTheSdkRootInItsEnvironmentOnly) {
+  ASSERT_EQ(std::getenv("EPOCROOT"), nullptr);
+  Target->ReadProjectFile();
+  AnsiString Rpp;
+  Target->PreprocessResourceFile(Target->ResourceFiles[0], Rpp);
+  EXPECT_EQ(std::getenv("EPOCROOT"), nullptr);
+  const std::vector<std::string> Log = Lines(ReadBytes(Folder / "cpp.log"));
+  ASSERT_GE(Log.size(), 12u);
+  const std::vector<std::string> Start(Log.begin(), Log.begin() + 7);
+  EXPECT_EQ(Start, (std::vector<std::string>{"-undef", "-I", ".", "-I", "..", "-I", "../inc"}));
+  auto Has = [&](const std::string& A) { return std::find(Log.begin(), Log.end(), A) != Log.end(); };
+  EXPECT_TRUE(Has("-I-"));
+  EXPECT_TRUE(Has("-D_UNICODE"));
+  EXPECT_TRUE(Has("-DLANGUAGE_SC"));
+  EXPECT_TRUE(Has("-C"));
+  EXPECT_TRUE(Has("demo.rss"));
+  EXPECT_TRUE(Has(Rpp));
+  EXPECT_TRUE(Has("EPOCROOT=" + Sdk().GetEpocRoot()));
+  EXPECT_EQ(fs::path(Log.back()), Folder / "data");
+  fs::remove(Rpp);
+
+  // A define of the target replaces the language symbol.
+  Target->Define = "LANGUAGE_01";
+  Target->PreprocessResourceFile(Target->ResourceFiles[0], Rpp);
+  EXPECT_NE(ReadBytes(Folder / "cpp.log").find("-DLANGUAGE_01\n"), std::string::npos);
+  fs::remove(Rpp);
+}
+
+TEST_F(SymbianTools, PreprocessorFailureWritesItsCommandAndRaises) {
+  Sdk().Preprocessor = FakeTool("cpp", 2, "demo.rss:1: no such file");
+  Target->ReadProjectFile();
+  AnsiString Rpp;
+  try {
+    Target->PreprocessResourceFile(Target->ResourceFiles[0], Rpp);
+    FAIL() << "no exception";
+  } catch (const Exception& E) {
+    EXPECT_NE(std::string(E.what()).find("Could not preprocess"), std::string::npos);
+    EXPECT_NE(std::string(E.what()).find("resource file: demo.rss:1: no such file."), std::string::npos);
+  }
+  const std::string Bat = ReadBytes(Folder / "data" / "qlpre.bat");
+  EXPECT_EQ(Bat.rfind("rem QL version 6.2.21\r\n", 0), 0u);
+  EXPECT_NE(Bat.find("\"-undef\""), std::string::npos);
+  fs::remove(Rpp);
+}
+
+TEST_F(SymbianTools, RealPreprocessorExpandsTheScript) {
+  Sdk().Preprocessor.clear();  // GCC's cpp from the path
+  Target->ReadProjectFile();
+  AnsiString Rpp;
+  try {
+    Target->PreprocessResourceFile(Target->ResourceFiles[0], Rpp);
+  } catch (const Exception& E) {
+    if (std::string(E.what()).find(": 2.") != std::string::npos) GTEST_SKIP() << "GCC's cpp is not installed";
+    throw;
+  }
+  const std::string Out = ReadBytes(Rpp);
+  EXPECT_NE(Out.find("buf = \"Hello\";"), std::string::npos) << Out;
+  fs::remove(Rpp);
+}
+
+struct TCompileCase {
+  const char* Name;
+  int ExitCode;
+  const char* ErrorText;
+  const char* LogLine;  // the task's error line, "" for none
+};
+
+class SymbianCompile : public SymbianTools, public ::testing::WithParamInterface<TCompileCase> {};
+
+TEST_P(SymbianCompile, ResourceCompilerGetsItsArguments) {
+  const TCompileCase& C = GetParam();
+  Sdk().ResourceCompiler = FakeTool("rcomp", C.ExitCode, C.ErrorText);
+  const fs::path Rpp = Folder / "data" / "demo.rpp";
+  WriteBytes(Rpp, "RESOURCE TBUF r_t { buf = \"Hallo\"; }\n");
+  TQlLanguage German("de");
+  Target->CompileResourceFile(Rpp.string(), &German, false);
+  const std::vector<std::string> Log = Lines(ReadBytes(Folder / "rcomp.log"));
+  ASSERT_EQ(Log.size(), 8u);
+  const std::string Base = (Folder / "data" / "demo").string();
+  EXPECT_EQ(std::vector<std::string>(Log.begin(), Log.begin() + 5),
+            (std::vector<std::string>{"-u", "-o" + Base + ".rsc", "-hquillory.tmp", "-i" + Base + ".rss",
+                                      "-s" + Base + ".rpp"}));
+  EXPECT_EQ(Log[5], "EPOCROOT=" + Sdk().GetEpocRoot());
+  EXPECT_EQ(Log[6], "EPOCDEVICE=S60_2nd:com.nokia.series60");
+  EXPECT_EQ(std::getenv("EPOCDEVICE"), nullptr);
+  std::string Errors;
+  for (int I = 0; I < Task->Log().Count(); ++I)
+    if (Task->Log().GetValue(I) == lkError) Errors += WideToUtf8(Task->Log().GetString(I));
+  if (C.ExitCode == 0) {
+    EXPECT_TRUE(fs::exists(Base + ".r03"));  // German
+    EXPECT_TRUE(Errors.empty()) << Errors;
+  } else {
+    EXPECT_FALSE(fs::exists(Base + ".r03"));
+    EXPECT_NE(Errors.find(C.LogLine), std::string::npos) << Errors;
+    EXPECT_NE(ReadBytes(Folder / "data" / "qlbuild.bat").find("\"-hquillory.tmp\""), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SymbianCompile,
+                         ::testing::Values(TCompileCase{"Compiles", 0, "", ""},
+                                           TCompileCase{"FailsWithText", 3, "bad resource",
+                                                        "Could not compile the resource file: bad resource"},
+                                           TCompileCase{"FailsSilently", 4, "",
+                                                        "Could not compile the resource file. Error code 4"}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ---- scanning and building resource scripts through GCC's preprocessor -----------------------
+
+namespace {
+
+void AllRows(const TNode& Node, std::vector<TRow*>& Out) {
+  for (int I = 0; I < Node.GetRowCount(); ++I) Out.push_back(Node.GetRow(I));
+  for (int I = 0; I < Node.GetNodeCount(); ++I) AllRows(*Node.GetNode(I), Out);
+}
+
+TRow* RowOf(const TNode& Node, const WideString& Native) {
+  std::vector<TRow*> Rows;
+  AllRows(Node, Rows);
+  for (TRow* Row : Rows)
+    if (Row->GetNative() && Row->GetNative()->GetText() == Native) return Row;
+  return nullptr;
+}
+
+const char* const DemoRss = R"(#include "demo.hrh"
+NAME DEMO
+rls_string STRING_r_ok "OK"
+RESOURCE RSS_SIGNATURE { }
+RESOURCE TBUF32 r_title { buf = TITLE; }
+RESOURCE TBUF { buf = "Demo App"; }
+RESOURCE DIALOG r_x
+    {
+    flags = 0;
+    title = TITLE_STRUCT { txt = "Open"; };
+    items =
+        {
+        DLG_LINE { txt = "First"; },
+        DLG_LINE { txt = STRING_r_ok; }
+        };
+    }
+RESOURCE MENU_BAR r_menubar
+    {
+    titles =
+        {
+        MENU_TITLE { menu_pane = r_pane; txt = "File"; }
+        };
+    }
+RESOURCE MENU_PANE r_pane
+    {
+    items =
+        {
+        MENU_ITEM { command = ECmdOpen; txt = "Open file"; },
+        MENU_ITEM { command = ECmdExit; txt = "Exit"; }
+        };
+    }
+RESOURCE HOTKEYS r_keys
+    {
+    control =
+        {
+        HOTKEY { command = ECmdOpen; key = 'o'; },
+        HOTKEY { key = "x"; }
+        };
+    plain = { HOTKEY { key = 'q'; } };
+    }
+RESOURCE ARRAY r_array
+    {
+    items =
+        {
+        LBUF { txt = "One"; },
+        LBUF { txt = "Two"; }
+        };
+    }
+)";
+
+}  // namespace
+
+class SymbianScan : public SymbianTools {
+ protected:
+  void SetUp() override {
+    SymbianTools::SetUp();
+    Sdk().Preprocessor.clear();  // GCC's cpp from the path
+    WriteBytes(Folder / "data" / "demo.rss", DemoRss);
+    Document = QlCreate<TDocument>();
+    Document->SetFileName((Folder / "project.qpr").string());
+    Document->AddLanguageById("de");
+    auto Owned = QlCreate<TSymbianTarget>();
+    Owned->SdkName = "S60";
+    Owned->SetDocument(Document.get());
+    Doc = Owned.release();  // the document owns it now
+    Doc->SetFileName((Folder / "group" / "demo.mmp").string());
+  }
+  void TearDown() override {
+    Document.reset();
+    SymbianTools::TearDown();
+  }
+  std::string Errors() const {
+    std::string Out;
+    for (int I = 0; I < Task->Log().Count(); ++I)
+      if (Task->Log().GetValue(I) == lkError) Out += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    return Out;
+  }
+  TNode* Child(const TNode& Parent, const char16_t* Name) { return Parent.FindNode(Name, nullptr, false); }
+
+  std::unique_ptr<TDocument> Document;
+  TSymbianTarget* Doc = nullptr;
+};
+
+TEST_F(SymbianScan, BindsTextsToDottedFieldPaths) {
+  ScanAll(*Document);
+  ASSERT_EQ(Errors(), "");
+  ASSERT_EQ(Doc->GetNodeCount(), 1);
+  const TNode& File = *Doc->GetNode(0);
+  struct TExpected {
+    const char16_t* Folder;
+    const char16_t* Node;
+    const char16_t* Link;
+    const char16_t* Native;
+  };
+  const TExpected Rows[] = {
+      {nullptr, nullptr, u"r_title", u"Hello"},
+      {nullptr, nullptr, u"QlApplicationName", u"Demo App"},
+      {u"DIALOG", u"r_x", u"title.txt", u"Open"},
+      {u"DIALOG", u"r_x", u"items[0].txt", u"First"},
+      {u"DIALOG", u"r_x", u"items[1].txt", u"OK"},
+      {u"Arrays", u"r_array", u"items[1].txt", u"Two"},
+      {u"Hotkeys", u"r_keys", u"control.ECmdOpen", u"o"},
+      {u"Hotkeys", u"r_keys", u"control[1]", u"x"},
+      {u"Hotkeys", u"r_keys", u"plain[0]", u"q"},
+  };
+  for (const TExpected& E : Rows) {
+    SCOPED_TRACE(WideToUtf8(E.Link));
+    const TNode* Node = &File;
+    if (E.Folder) {
+      Node = Child(File, E.Folder);
+      ASSERT_NE(Node, nullptr);
+      Node = Child(*Node, E.Node);
+      ASSERT_NE(Node, nullptr);
+    }
+    TRow* Row = RowOf(*Node, E.Native);
+    ASSERT_NE(Row, nullptr);
+    EXPECT_EQ(Row->GetLink()->GetName(), E.Link);
+  }
+  EXPECT_EQ(RowOf(File, u"Hello")->GetMaxChars(), 32);
+  EXPECT_EQ(RowOf(File, u"Demo App")->GetMaxChars(), 518);
+  // The menu bar's title holds the pane's items.
+  auto* Menus = Child(File, u"Menus");
+  ASSERT_NE(Menus, nullptr);
+  auto* Bar = dynamic_cast<TSymbianMenuNode*>(Child(*Menus, u"r_menubar"));
+  ASSERT_NE(Bar, nullptr);
+  ASSERT_EQ(Bar->GetMenu().GetItemCount(), 1);
+  TRadMenuItem* Pane = Bar->GetMenu().GetItem(0);
+  EXPECT_EQ(Pane->GetName(), u"r_pane");
+  ASSERT_EQ(Pane->GetItemCount(), 2);
+  EXPECT_EQ(Pane->GetItem(0)->GetName(), u"r_pane.ECmdOpen");
+  EXPECT_EQ(Pane->GetItem(0)->GetDisplayText(), u"Open file");
+  EXPECT_NE(RowOf(*Doc, u"demo application"), nullptr);
+}
+
+TEST_F(SymbianScan, BuildWritesTranslationsAndCompilesThem) {
+  ScanAll(*Document);
+  ASSERT_EQ(Errors(), "");
+  const std::map<std::u16string, std::u16string> Translations = {
+      {u"Hello", u"Hallo"}, {u"Open file", u"Datei \u00f6ffnen"}, {u"OK", u"Gut"}, {u"First", u"Erste \"eins\""},
+      {u"Two", u"Zwei"}, {u"o", u"f"}};
+  for (const auto& [Native, Text] : Translations) {
+    TRow* Row = RowOf(*Doc, Native);
+    ASSERT_NE(Row, nullptr) << WideToUtf8(Native);
+    TTranslation* T = Row->GetTranslation(0);
+    if (!T->GetValue()) T->CreateValue();
+    T->GetValue()->SetText(Text);
+    T->SetStatus(tsTranslated);
+  }
+  BuildDocument(*Document, Doc, 0);
+  ASSERT_EQ(Errors(), "");
+  std::vector<fs::path> Rpps;
+  for (const auto& E : fs::recursive_directory_iterator(Folder))
+    if (E.path().extension() == ".rpp") Rpps.push_back(E.path());
+  ASSERT_EQ(Rpps.size(), 1u);
+  const std::string Out = ReadBytes(Rpps[0]);
+  // Texts are written in the target's code page.
+  for (const char* Expected : {"buf = \"Hallo\"", "txt = \"Datei \xf6""ffnen\"", "txt = \"Gut\"",
+                               "txt = \"Erste \\\"eins\\\"\"", "txt = \"Zwei\"", "txt = \"Exit\"",
+                               "buf = \"Demo App\"", "RESOURCE RSS_SIGNATURE { }",
+                               "HOTKEY { command = ECmdOpen; key = 'f'; }", "HOTKEY { key = \"x\"; }"})
+    EXPECT_NE(Out.find(Expected), std::string::npos) << Expected << "\n" << Out;
+  EXPECT_EQ(Out.find("rls_string"), std::string::npos) << Out;
+  // The resource compiler compiled the localized script.
+  const std::string Log = ReadBytes(Folder / "rcomp.log");
+  EXPECT_NE(Log.find("-s" + Rpps[0].string()), std::string::npos) << Log;
+}
+
+TEST_F(SymbianScan, MissingBraceIsAnInvalidScript) {
+  WriteBytes(Folder / "data" / "demo.rss", "RESOURCE DIALOG r_x\n  {\n  title = TITLE_STRUCT { txt = \"Open\"; };\n");
+  ScanAll(*Document);
+  EXPECT_NE(Errors().find("Invalid RSS file!"), std::string::npos) << Errors();
+}
+
+TEST_F(SymbianScan, NoSdkNoScan) {
+  Doc->SdkName = "other";
+  ScanAll(*Document);
+  EXPECT_NE(Errors().find("No Symbian SDK defined. Can not scan resource files."), std::string::npos) << Errors();
+}
+
+}  // namespace ql::xsdtest
