@@ -8,8 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/core_strings.h"
 #include "core/file_utils.h"
@@ -488,60 +492,60 @@ WideString TQlTextFile::ReadLine(WideChar StopChar) {
 
 namespace {
 
-// UTF-8 to UTF-16 appended to Out, ASCII eight bytes at a time; false (Out unspecified) where
-// TryUtf8Decode would refuse the bytes.
-bool AppendUtf8(const uint8_t* P, size_t N, WideString& Out) {
-  const size_t Start = Out.size();
-  Out.resize(Start + N);  // never more units than bytes
-  WideChar* D = Out.data() + Start;
+// UTF-8 to UTF-16 written to D (room for N units); the units written, or -1 where TryUtf8Decode
+// would refuse the bytes. ASCII goes sixteen bytes at a time where the machine allows.
+ptrdiff_t DecodeUtf8(const uint8_t* P, size_t N, WideChar* const Out) {
+  WideChar* D = Out;
   size_t I = 0;
   while (I < N) {
-    if (I + 8 <= N) {
-      uint64_t W;
-      std::memcpy(&W, P + I, 8);
-      if (!(W & 0x8080808080808080ull)) {
-        for (int K = 0; K < 8; ++K) D[K] = WideChar(P[I + K]);
-        D += 8;
-        I += 8;
+#if defined(__SSE2__)
+    if (I + 16 <= N) {
+      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+      if (!_mm_movemask_epi8(X)) {
+        const __m128i Zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(D), _mm_unpacklo_epi8(X, Zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(D + 8), _mm_unpackhi_epi8(X, Zero));
+        D += 16;
+        I += 16;
         continue;
       }
     }
+#endif
     const uint8_t C = P[I];
     auto Cont = [&](size_t K) { return I + K < N && (P[I + K] & 0xC0) == 0x80; };
     if (C < 0x80) {
       *D++ = WideChar(C);
       ++I;
     } else if (C >= 0xC2 && C <= 0xDF) {
-      if (!Cont(1)) return false;
+      if (!Cont(1)) return -1;
       *D++ = WideChar(((C & 0x1F) << 6) | (P[I + 1] & 0x3F));
       I += 2;
     } else if (C >= 0xE0 && C <= 0xEF) {
-      if (!Cont(1) || !Cont(2)) return false;
+      if (!Cont(1) || !Cont(2)) return -1;
       const uint32_t Cp = ((C & 0x0F) << 12) | ((P[I + 1] & 0x3F) << 6) | (P[I + 2] & 0x3F);
-      if (Cp < 0x800) return false;
+      if (Cp < 0x800) return -1;  // overlong
       *D++ = WideChar(Cp);
       I += 3;
     } else if (C >= 0xF0 && C <= 0xF4) {
-      if (!Cont(1) || !Cont(2) || !Cont(3)) return false;
+      if (!Cont(1) || !Cont(2) || !Cont(3)) return -1;
       const uint32_t Cp =
           ((C & 0x07) << 18) | ((P[I + 1] & 0x3F) << 12) | ((P[I + 2] & 0x3F) << 6) | (P[I + 3] & 0x3F);
-      if (Cp < 0x10000 || Cp > 0x10FFFF) return false;
+      if (Cp < 0x10000 || Cp > 0x10FFFF) return -1;
       *D++ = WideChar(0xD800 + ((Cp - 0x10000) >> 10));
       *D++ = WideChar(0xDC00 + ((Cp - 0x10000) & 0x3FF));
       I += 4;
     } else {
-      return false;
+      return -1;
     }
   }
-  Out.resize(static_cast<size_t>(D - Out.data()));
-  return true;
+  return D - Out;
 }
 
 }  // namespace
 
-bool TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view Marker, WideString& Out) {
+size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view Marker, WideString& Out) {
   if (FAtStart) FillBuffer();  // a byte-order mark sets the format first
-  if (FDecodedAll || FFormat != tffUtf8 || !FIn) return false;
+  if (FDecodedAll || FFormat != tffUtf8 || !FIn) return 0;
   // The bytes of the small buffer not yet taken go back in front of the block: they came from
   // it, unless it was used up.
   const size_t Rem = static_cast<size_t>(std::max(0, FBufferCount - FBufferPos));
@@ -557,7 +561,9 @@ bool TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view Ma
   bool HasStop = FBlock.size() > FBlockPos + 1 &&
                  std::memchr(FBlock.data() + FBlockPos + 1, StopChar, FBlock.size() - FBlockPos - 1);
   while (!AtEnd && (!HasStop || FBlock.size() - FBlockPos < MinBytes)) {
-    if (FBlockPos > 0) {
+    // What was taken goes once it is the larger part, so that short blocks (a declaration
+    // ends one) do not move the rest again and again.
+    if (FBlockPos > 0 && FBlockPos >= FBlock.size() - FBlockPos) {
       FBlock.erase(0, FBlockPos);
       FBlockPos = 0;
     }
@@ -577,7 +583,7 @@ bool TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view Ma
     const size_t Scan = std::max<size_t>(From, 1);
     if (!HasStop && FBlock.size() > Scan) HasStop = std::memchr(FBlock.data() + Scan, StopChar, FBlock.size() - Scan);
   }
-  if (FBlockPos >= FBlock.size()) return false;
+  if (FBlockPos >= FBlock.size()) return 0;
   const char* const Base = FBlock.data();
   size_t End = FBlock.size();
   if (!AtEnd) End = static_cast<size_t>(static_cast<const char*>(memrchr(Base + FBlockPos + 1, StopChar, End - FBlockPos - 1)) - Base);
@@ -594,24 +600,32 @@ bool TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view Ma
   if (std::memchr(Bytes + Start, '\r', End - Start)) LineBreaks |= lbCr;
   if (std::memchr(Bytes + Start, '\n', End - Start)) LineBreaks |= lbLf;
   FOwesLine = false;
-  const size_t OutStart = Out.size();
-  if (!AppendUtf8(Bytes + Start, End - Start, Out)) {
+  // Never more units than bytes; growing only, Out is filled in place from the second block on.
+  if (Out.size() < End - Start) Out.resize(End - Start);
+  ptrdiff_t Length = DecodeUtf8(Bytes + Start, End - Start, Out.data());
+  if (Length < 0) {
     // Some chunk is not UTF-8: each chunk on its own, as ReadLine decodes it.
-    Out.resize(OutStart);
+    size_t Units = 0;
     size_t S = Start;
     while (S < End) {
       const void* Next = S + 1 < End ? std::memchr(Bytes + S + 1, StopChar, End - S - 1) : nullptr;
       const size_t E = Next ? static_cast<size_t>(static_cast<const uint8_t*>(Next) - Bytes) : End;
-      const size_t Before = Out.size();
-      if (!AppendUtf8(Bytes + S, E - S, Out)) {
-        Out.resize(Before);
-        Out += AnsiToWide(std::string_view(Base + S, E - S), FCodePage);
+      if (Out.size() < Units + (E - S)) Out.resize(Units + (E - S));
+      const ptrdiff_t N = DecodeUtf8(Bytes + S, E - S, Out.data() + Units);
+      if (N >= 0) {
+        Units += static_cast<size_t>(N);
+      } else {
+        const WideString Chunk = AnsiToWide(std::string_view(Base + S, E - S), FCodePage);
+        if (Out.size() < Units + Chunk.size()) Out.resize(Units + Chunk.size());
+        std::char_traits<WideChar>::copy(Out.data() + Units, Chunk.data(), Chunk.size());
+        Units += Chunk.size();
       }
       S = E;
     }
+    Length = static_cast<ptrdiff_t>(Units);
   }
   FBlockPos = End;
-  return true;
+  return static_cast<size_t>(Length);
 }
 
 void TQlTextFile::DecodeRest() {

@@ -88,12 +88,13 @@ class TQlTextFile {
   WideString ReadLine(WideChar StopChar = 0);
   AnsiString ReadAnsiLine(char StopChar = 0);
   WideString ReadWideLine(WideChar StopChar = 0);
-  // Bulk form of ReadLine(StopChar) for UTF-8 input: appends to Out, in one piece, the chunks
-  // that ReadLine would return one after the other (each a StopChar and the text up to the next
-  // one), decoding about MinBytes of input at a time. It stops after a chunk that begins with
-  // Marker (a declaration may switch the encoding). False, nothing read, where ReadLine must be
+  // Bulk form of ReadLine(StopChar) for UTF-8 input: puts at the start of Out, in one piece, the
+  // chunks that ReadLine would return one after the other (each a StopChar and the text up to
+  // the next one), decoding about MinBytes of input at a time, and returns their length. Out
+  // only grows (what stands after that length is left over). It stops after a chunk that begins
+  // with Marker (a declaration may switch the encoding). 0, nothing read, where ReadLine must be
   // used (another format, or the input already decoded as a whole).
-  bool ReadChunks(char StopChar, size_t MinBytes, std::string_view Marker, WideString& Out);
+  size_t ReadChunks(char StopChar, size_t MinBytes, std::string_view Marker, WideString& Out);
 
   // --- writing ---
   // Empty Name keeps the previous FileName.

@@ -339,6 +339,26 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
   return Out;
 }
 
+bool TQlXmlEntities::WouldReplace(WideStringView Text, TQlXmlEntityKinds Kinds) {
+  if (Kinds == 0) return false;
+  // Predefined entities and character references change the text as soon as one stands there.
+  if (Kinds & (XmlExpandPredefined | XmlExpandCharRefs)) return true;
+  // Internal and external ones only: every "&" in turn, as Decode meets them.
+  const bool Names = Kinds & XmlExpandAll;
+  TSemicolons Semis(Text);
+  const size_t N = Text.size();
+  for (size_t I = Text.find(u'&'); I != WideStringView::npos; I = Text.find(u'&', I + 1)) {
+    const size_t NameStart = I + 1;
+    const size_t Semi = Semis.Next(NameStart);
+    const WideStringView Name = Text.substr(NameStart, (Semi == WideStringView::npos ? N : Semi) - NameStart);
+    if (Name.size() >= 2 && Name[0] == u'#') continue;
+    TQlXmlEntity* E = Names ? Find(Name) : nullptr;
+    if (!E && Names) throw XMLException(Format(res::SXmlUnknownEntity, {Name}));
+    if (E && (Kinds & (1u << E->Kind))) return true;
+  }
+  return false;
+}
+
 WideString TQlXmlEntities::ExpandReferences(WideStringView Text, TQlXmlEntityKinds Kinds, int MaxDepth) {
   WideString Out;
   Out.reserve(Text.size());

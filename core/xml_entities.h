@@ -110,6 +110,9 @@ class TQlXmlEntities : public TQlObject {
   // EConvertError for a malformed character reference, XMLException when the expansion limit
   // is passed.
   WideString Decode(WideStringView Text, TQlXmlEntityKinds Kinds);
+  // True when Decode (Text, Kinds) would replace a reference; raises what Decode raises for
+  // the references before it. Spares building a copy of a text that stays as it is.
+  bool WouldReplace(WideStringView Text, TQlXmlEntityKinds Kinds);
   // Replaces the references to entities of the kinds in Kinds (internal, external) by their
   // values, the references inside those values in turn, at most MaxDepth levels deep;
   // predefined entities and character references stay as written. For attribute values, where

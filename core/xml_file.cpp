@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/code_pages.h"
 #include "core/core_strings.h"
@@ -25,6 +28,41 @@ constexpr size_t OccurrenceMapThreshold = 48;
 constexpr int MaxEntityNesting = 64;
 // Input decoded at a time.
 constexpr size_t ChunkBlockBytes = 64 << 10;
+
+// The first C in [P, P + N), or nullptr; eight units at a time where the machine allows.
+inline const WideChar* FindUnit(const WideChar* P, size_t N, WideChar C) {
+  const WideChar* const E = P + N;
+#if defined(__SSE2__)
+  const __m128i V = _mm_set1_epi16(static_cast<short>(C));
+  while (E - P >= 8) {
+    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const int M = _mm_movemask_epi8(_mm_cmpeq_epi16(X, V));
+    if (M) return P + (__builtin_ctz(static_cast<unsigned>(M)) >> 1);
+    P += 8;
+  }
+#endif
+  for (; P < E; ++P)
+    if (*P == C) return P;
+  return nullptr;
+}
+
+// S.find(C, From) through FindUnit.
+inline size_t FindIn(const WideString& S, WideChar C, size_t From) {
+  if (From >= S.size()) return WideString::npos;
+  const WideChar* const Hit = FindUnit(S.data() + From, S.size() - From, C);
+  return Hit ? static_cast<size_t>(Hit - S.data()) : WideString::npos;
+}
+
+// S.find(T, From), its first unit looked for through FindUnit.
+inline size_t FindIn(const WideString& S, WideStringView T, size_t From) {
+  if (T.empty()) return From <= S.size() ? From : WideString::npos;
+  for (;;) {
+    const size_t P = FindIn(S, T[0], From);
+    if (P == WideString::npos || S.size() - P < T.size()) return WideString::npos;
+    if (WideStringView(S).substr(P, T.size()) == T) return P;
+    From = P + 1;
+  }
+}
 
 inline bool StartsAt(const WideString& S, size_t Pos, WideStringView Prefix) {
   return S.size() - std::min(Pos, S.size()) >= Prefix.size() && S.compare(Pos, Prefix.size(), Prefix) == 0;
@@ -49,8 +87,9 @@ bool SameNoCase(WideStringView A, WideStringView B) {
 
 // True when decoding with predefined entities would change Text or record a form.
 bool NeedsPredefinedDecode(WideStringView Text) {
+  constexpr uint64_t Special = (1ull << '&') | (1ull << '\'') | (1ull << '"') | (1ull << '>') | (1ull << '<');
   for (WideChar C : Text)
-    if (C == u'&' || C == u'\'' || C == u'"' || C == u'>' || C == u'<') return true;
+    if (C < 64 && ((Special >> C) & 1)) return true;
   return false;
 }
 
@@ -97,17 +136,37 @@ struct TQlXmlFile::TReader {
   TQlXmlFile& F;
   TQlTextFile& TF;
   WideString Buf;  // input read and not consumed: Buf[Pos..]
-  WideString Ahead;  // chunks decoded and not yet read: Ahead[AheadPos..]
+  // Chunks decoded and not yet read: Ahead[AheadPos..AheadEnd); the string keeps its size, so
+  // that refilling it writes over what is there.
+  WideString Ahead;
   size_t AheadPos = 0;
+  size_t AheadEnd = 0;
   size_t Pos = 0;
   size_t GtCache = NPos;  // a ">" known to stand at or after Pos
   bool InputEnded = false;
   TRun* Run = nullptr;
-  std::unique_ptr<TQlXmlTag> PendingSpace;
+  // A white-space run read and not yet placed. Kept as text: without preserved white space it
+  // is mostly dropped at the next tag, and a node for it would be made for nothing.
+  struct TPendingSpace {
+    bool Set = false;
+    WideString Text;
+    explicit operator bool() const { return Set; }
+    void Assign(WideStringView Value) {
+      Text.assign(Value);
+      Set = true;
+    }
+    void reset() { Set = false; }
+  } PendingSpace;
+
+  std::unique_ptr<TQlXmlTag> TakePendingSpace() {
+    PendingSpace.reset();
+    return TQlXmlTag::CreateWhiteSpace(PendingSpace.Text);
+  }
   std::vector<TQlXmlName> NameStack;
   std::array<const WideString*, 256> Names;  // recently used shared names
   std::vector<std::pair<size_t, int>> Regions;  // end of replacement text in Buf, nesting depth
   std::vector<TQlXmlAttribute*> Scratch;
+  WideString TextScratch, LeadScratch, TrailScratch;
 
   bool BufferEmpty() const { return Pos >= Buf.size(); }
 
@@ -133,20 +192,18 @@ struct TQlXmlFile::TReader {
   // With Context set, the chunk is remembered as the error context of the run.
   bool ReadChunk(bool Context = false) {
     if (InputEnded) return false;
-    if (AheadPos >= Ahead.size()) {
+    if (AheadPos >= AheadEnd) {
       // UTF-8 input is decoded a block of chunks at a time; a declaration ends a block, since
       // it may switch the encoding of what follows.
-      Ahead.clear();
-      AheadPos = 0;
-      if (!F.DeclarationOnly) TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
+      AheadPos = AheadEnd = 0;
+      if (!F.DeclarationOnly) AheadEnd = TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
     }
     WideStringView Text;
     WideString Single;
-    if (AheadPos < Ahead.size()) {
+    if (AheadPos < AheadEnd) {
       const WideChar* const B = Ahead.data();
-      const size_t N = Ahead.size();
-      const WideChar* const Next =
-          AheadPos + 1 < N ? std::char_traits<WideChar>::find(B + AheadPos + 1, N - AheadPos - 1, u'<') : nullptr;
+      const size_t N = AheadEnd;
+      const WideChar* const Next = AheadPos + 1 < N ? FindUnit(B + AheadPos + 1, N - AheadPos - 1, u'<') : nullptr;
       const size_t E = Next ? static_cast<size_t>(Next - B) : N;
       Text = WideStringView(B + AheadPos, E - AheadPos);
       AheadPos = E;
@@ -182,7 +239,7 @@ struct TQlXmlFile::TReader {
   size_t Ensure(WideStringView T) {
     size_t From = Pos;
     for (;;) {
-      const size_t P = Buf.find(T.data(), From, T.size());
+      const size_t P = FindIn(Buf, T, From);
       if (P != NPos) return P;
       size_t Rel = Buf.size() - Pos;
       Rel = Rel >= T.size() ? Rel - (T.size() - 1) : 0;
@@ -207,9 +264,12 @@ struct TQlXmlFile::TReader {
   WideStringView TakeName(bool StopAtEquals) {
     const size_t S = Pos;
     const size_t N = Buf.size();
+    constexpr uint64_t Stops = (1ull << '>') | (1ull << '/') | (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t');
+    const uint64_t Mask = StopAtEquals ? Stops | (1ull << '=') : Stops;
+    const WideChar* const B = Buf.data();
     while (Pos < N) {
-      const WideChar C = Buf[Pos];
-      if (C == u'>' || C == u'/' || IsXmlSpace(C) || (StopAtEquals && C == u'=')) break;
+      const WideChar C = B[Pos];
+      if (C < 64 ? (Mask >> C) & 1 : C == u'\u00A0') break;
       ++Pos;
     }
     return WideStringView(Buf).substr(S, Pos - S);
@@ -233,12 +293,6 @@ struct TQlXmlFile::TReader {
 
   // Declared entities are replaced in attribute values as in text; then the predefined ones
   // and character references.
-  WideString DecodeAttributeValue(WideStringView Raw) {
-    if (!NeedsPredefinedDecode(Raw)) [[likely]]
-      return WideString(Raw);  // most values: one scan
-    return DecodeReferencesInValue(Raw);
-  }
-
   [[gnu::noinline]] WideString DecodeReferencesInValue(WideStringView Raw) {
     const TQlXmlEntityKinds Kinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
     if (Kinds && Raw.find(u'&') != WideStringView::npos)
@@ -253,20 +307,29 @@ struct TQlXmlFile::TReader {
     if (First == u'>' || First == u'/' || First == u'?') return nullptr;
     auto A = std::make_unique<TQlXmlAttribute>();
     A->SetName(MakeName(TakeName(true)));
-    A->SetSpaceBeforeEquals(TakeSpace());
-    WideString Value;
+    // A new attribute holds no white space: only what is there is stored.
+    if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceBeforeEquals(S);
+    // Most values are taken straight from the buffer, which does not change before they are stored.
+    WideString Decoded;
+    WideStringView Value;
     if (!BufferEmpty() && Buf[Pos] == u'=') {
       ++Pos;
-      A->SetSpaceAfterEquals(TakeSpace());
+      if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceAfterEquals(S);
       if (BufferEmpty()) Ensure(u">");
       if (!BufferEmpty()) {
         const WideChar Quote = Buf[Pos];
         A->QuoteKind = Quote == u'"' ? 0 : 1;
         ++Pos;
-        size_t End = Buf.find(Quote, Pos);
+        size_t End = FindIn(Buf, Quote, Pos);
         if (End == NPos) End = Ensure(WideStringView(&Quote, 1));
         if (End != NPos) {
-          Value = DecodeAttributeValue(WideStringView(Buf).substr(Pos, End - Pos));
+          const WideStringView Raw = WideStringView(Buf).substr(Pos, End - Pos);
+          if (NeedsPredefinedDecode(Raw)) {
+            Decoded = DecodeReferencesInValue(Raw);
+            Value = Decoded;
+          } else {
+            Value = Raw;
+          }
           Pos = End + 1;
         }
       }
@@ -276,14 +339,14 @@ struct TQlXmlFile::TReader {
       while (B < E && IsXmlSpace(Value[B])) ++B;
       while (E > B && IsXmlSpace(Value[E - 1])) --E;
       if (F.PreserveWhiteSpace()) {
-        A->SetLeadingSpace(WideStringView(Value).substr(0, B));
-        A->SetTrailingSpace(WideStringView(Value).substr(E));
+        A->SetLeadingSpace(Value.substr(0, B));
+        A->SetTrailingSpace(Value.substr(E));
       }
       Value = Value.substr(B, E - B);
     }
     A->SetValue(Value);
     A->EntityForms = F.FEntities->FormsSeen;
-    A->SetSpaceAfter(TakeSpace());
+    if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceAfter(S);
     return A;
   }
 
@@ -358,13 +421,16 @@ struct TQlXmlFile::TReader {
   // The replacement is put in place of the consumed input in front of it (the rest of the
   // buffer never moves), so an entity of text and markup used many times stays linear.
   bool ExpandTextEntities(TQlXmlEntityKinds Kinds) {
-    size_t Lt = Buf.find(u'<', Pos);
+    size_t Lt = FindIn(Buf, u'<', Pos);
     if (Lt == NPos) Lt = Buf.size();
     const WideChar* const Begin = Buf.data();
-    const WideChar* const AmpAt = std::char_traits<WideChar>::find(Begin + Pos, Lt - Pos, u'&');
+    const WideChar* const AmpAt = FindUnit(Begin + Pos, Lt - Pos, u'&');
     if (!AmpAt) return false;
     const size_t Amp = static_cast<size_t>(AmpAt - Begin);
     const WideStringView Raw = WideStringView(Buf).substr(Amp, Lt - Amp);
+    // Without a reference to replace (no entity of these kinds declared, the usual case) the
+    // text stays where it is.
+    if (!F.FEntities->WouldReplace(Raw, Kinds)) return false;
     WideString Expanded = F.FEntities->Decode(Raw, Kinds);
     if (WideStringView(Expanded) == Raw) return false;
     while (!Regions.empty() && Regions.back().first <= Amp) Regions.pop_back();
@@ -405,7 +471,13 @@ struct TQlXmlFile::TReader {
   void ReadText(std::vector<TFrame>& Stack) {
     const bool Split = F.SplitWhiteSpace();
     const TQlXmlEntityKinds TextKinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
-    WideString Collected, Lead, Trail;
+    // The reader's own strings, so that a text costs no allocation of its own.
+    WideString& Collected = TextScratch;
+    WideString& Lead = LeadScratch;
+    WideString& Trail = TrailScratch;
+    Collected.clear();
+    Lead.clear();
+    Trail.clear();
     while (!BufferEmpty() || !InputEnded) {
       if (BufferEmpty()) {
         if (!ReadChunk()) break;
@@ -416,7 +488,7 @@ struct TQlXmlFile::TReader {
         while (ExpandTextEntities(TextKinds)) {
         }
       if (Collected.empty() && Split) Lead += TakeSpace();
-      const size_t Lt = Buf.find(u'<', Pos);
+      const size_t Lt = FindIn(Buf, u'<', Pos);
       const size_t End = Lt == NPos ? Buf.size() : Lt;
       size_t TextEnd = End;
       if (Lt != NPos && Split) {
@@ -433,13 +505,18 @@ struct TQlXmlFile::TReader {
       ++Run->Line;
     }
     if (Collected.empty() && !Lead.empty()) {
-      PendingSpace = TQlXmlTag::CreateWhiteSpace(std::move(Lead));
+      PendingSpace.Assign(Lead);
     } else if (IsSpaceOnly(Collected)) {
-      PendingSpace = TQlXmlTag::CreateWhiteSpace(std::move(Collected));
+      PendingSpace.Assign(Collected);
     } else {
-      WideString Text = DecodePredefined(Collected);
+      WideStringView Text = Collected;
+      WideString Decoded;
+      if ((F.ExpandEntities & XmlExpandPredefined) && NeedsPredefinedDecode(Text)) {
+        Decoded = F.FEntities->Decode(Text, XmlExpandPredefined);
+        Text = Decoded;
+      }
       if (Text.empty()) return;
-      auto Node = TQlXmlTag::CreateText(std::move(Text), F.Options);
+      auto Node = TQlXmlTag::CreateText(Text, F.Options);
       // Around what CreateText cut off (kept only with preserved white space) goes what was cut
       // while the text was collected.
       if (!Lead.empty()) Node->SetLeadingSpace(Lead + Node->LeadingSpace());
@@ -488,7 +565,7 @@ struct TQlXmlFile::TReader {
 
   void EndTag(std::vector<TFrame>& Stack) {
     const size_t Gt = Ensure(u">");
-    const size_t Lt = Buf.find(u'<', Pos);
+    const size_t Lt = FindIn(Buf, u'<', Pos);
     if (Lt != NPos && (Gt == NPos || Lt < Gt)) throw Exception(u"'<' in an end tag");
     TakeName(false);
     const WideStringView Space = TakeSpace();
@@ -496,7 +573,7 @@ struct TQlXmlFile::TReader {
     Pos = Gt == NPos ? Buf.size() : Gt + 1;
     if (!Stack.empty()) {
       TQlXmlTag& Parent = *Stack.back().Tag;
-      Parent.SetSpaceInEndTag(Space);
+      if (!Space.empty() || !Parent.SpaceInEndTag().empty()) Parent.SetSpaceInEndTag(Space);
       if (Parent.FChildren.size() == 1) {
         TQlXmlTag& Child = *Parent.FChildren[0];
         if (Child.Kind == xkWhiteSpace) {
@@ -514,7 +591,7 @@ struct TQlXmlFile::TReader {
           Parent.FChildren.clear();
         }
       } else if (Parent.FChildren.empty() && Parent.Text().empty() && PendingSpace) {
-        Parent.SetText(PendingSpace->Text());
+        Parent.SetText(PendingSpace.Text);
         PendingSpace.reset();
       }
       Parent.FChildren.shrink_to_fit();
@@ -549,7 +626,7 @@ struct TQlXmlFile::TReader {
   bool StartTag(std::vector<TFrame>& Stack, TQlXmlTag* StartElement) {
     auto Node = std::make_unique<TQlXmlTag>();
     Node->SetName(MakeName(TakeName(false)));
-    Node->SetSpaceAfterName(TakeSpace());
+    if (const WideStringView S = TakeSpace(); !S.empty()) Node->SetSpaceAfterName(S);
     ReadAttributes(*Node);
     if (!BufferEmpty() && Buf[Pos] == u'/') {
       Node->Kind = xkEmptyElement;
@@ -731,11 +808,12 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
         continue;
       }
       if (DeclarationOnly && !StartsAt(R.Buf, R.Pos, u"<?xml")) break;  // the rest is the caller's
-      if (R.PendingSpace && Preserve) R.Place(Stack, std::move(R.PendingSpace));
+      if (R.PendingSpace && Preserve) R.Place(Stack, R.TakePendingSpace());
       ++R.Pos;
       const WideString& B = R.Buf;
       const size_t P = R.Pos;
-      if (StartsAt(B, P, u"?")) {
+      const WideChar First = P < B.size() ? B[P] : 0;
+      if (First == u'?') {
         ++R.Pos;
         const size_t NameStart = R.Pos;
         while (R.Pos < B.size() && !IsXmlSpace(B[R.Pos]) && B[R.Pos] != u'?' && B[R.Pos] != u'>') ++R.Pos;
@@ -746,10 +824,10 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
           R.Pos = NameStart;
           R.Place(Stack, TQlXmlTag::CreateProcessingInstruction(R.TakeUpTo(u"?>")));
         }
-      } else if (StartsAt(B, P, u"![CDATA[")) {
+      } else if (First == u'!' && StartsAt(B, P, u"![CDATA[")) {
         R.Pos += 8;
         R.Place(Stack, TQlXmlTag::CreateCData(R.TakeUpTo(u"]]>")));
-      } else if (StartsAt(B, P, u"!DOCTYPE")) {
+      } else if (First == u'!' && StartsAt(B, P, u"!DOCTYPE")) {
         R.Pos = std::min(R.Pos + 9, R.Buf.size());
         const size_t Gt = R.Ensure(u">");
         const size_t Open = R.Buf.find(u'[', R.Pos);
@@ -763,15 +841,15 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
         Text += R.TakeUpTo(u">");
         FEntities->ProcessDocType(*this, Text);
         R.Place(Stack, TQlXmlTag::CreateDocType(std::move(Text)));
-      } else if (StartsAt(B, P, u"%")) {
+      } else if (First == u'%') {
         ++R.Pos;
         R.Place(Stack, TQlXmlTag::CreateScript(R.TakeUpTo(u"%>")));
-      } else if (StartsAt(B, P, u"!--")) {
+      } else if (First == u'!' && StartsAt(B, P, u"!--")) {
         R.Pos += 3;
         R.Place(Stack, TQlXmlTag::CreateComment(R.TakeUpTo(u"-->")));
-      } else if (StartsAt(B, P, u"!")) {
+      } else if (First == u'!') {
         R.TakeUpTo(u">");
-      } else if (StartsAt(B, P, u"/")) {
+      } else if (First == u'/') {
         ++R.Pos;
         R.EndTag(Stack);
         if (StartElement && Stack.empty()) Stop = true;
@@ -783,7 +861,7 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
     if (!Stop && !DeclarationOnly && !R.IsCancelled() && !Stack.empty()) Truncated = true;
     if (R.PendingSpace) {
       if (Preserve)
-        R.Place(Stack, std::move(R.PendingSpace));
+        R.Place(Stack, R.TakePendingSpace());
       else
         R.PendingSpace.reset();
     }

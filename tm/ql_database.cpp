@@ -308,6 +308,17 @@ WideString TQlDatabase::GetFileName() const {
   }
 }
 
+void TQlDatabase::SaveToStream(TStream& Stream) { GetProvider().SaveToStream(Stream); }
+
+void TQlDatabase::LoadFromStream(TStream& Stream) {
+  IQlProviderRef Provider = CreateProvider(FDatabaseType, {}, {}, {}, {}, {}, {});
+  Provider->LoadFromStream(Stream);
+  CreateConnection(FDatabaseType, WideToAnsi(Provider->GetParam("Protocol"), 0), Provider->GetParam("DatabaseName"),
+                   Provider->GetParam("DatabaseAddress"), Provider->GetParam("UserName"),
+                   Provider->GetParam("Password"), Provider->GetParam("Schema"), SavePassword);
+  FParams = Provider->GetParams();
+}
+
 IQlProvider& TQlDatabase::GetProvider() {
   if (!FProvider) {
     FProvider = CreateProvider(FDatabaseType, FProtocol, FDatabaseName, FAddress, FUserName, FPassword, FSchema);
@@ -369,9 +380,9 @@ bool TQlDatabase::TableExists(const AnsiString& Name) {
   return Found;
 }
 
+// The key comes from the catalogue: the table's rows need not be read for it.
 AnsiString TQlDatabase::GetKeyFields(const AnsiString& ATableName) {
   auto Table = CreateTable(ATableName, true);
-  OpenDataSet(*Table);
   return GetProvider().GetKeyFields(*Table);
 }
 

@@ -20,6 +20,7 @@ namespace ql {
 class TEnumNames;
 class TQlXmlTag;
 class IQlProvider;
+class TStream;
 class TQlDataSet;
 class TQlField;
 class TQlVariant;
@@ -93,6 +94,11 @@ class TQlDatabase : public TQlObject {
   bool Equals(const TQlObject& Obj) const override;
   // A DBISAM connection with empty parameters; SavePassword off.
   void Clear() override;
+
+  // The provider's binary form (the type is not part of it: loading reads into a provider of the
+  // current type).
+  void SaveToStream(TStream& Stream);
+  void LoadFromStream(TStream& Stream);
 
   // The attribute form: "type", "protocol", "name", "address", "user", "password" (enciphered,
   // only with SavePassword), "schema", "params"; empty values are left out.

@@ -7,6 +7,8 @@
 #include "core/exceptions.h"
 #include "core/file_utils.h"
 #include "core/format.h"
+#include "core/small_utils.h"
+#include "tm/password_cipher.h"
 #include "tm/ql_dataset.h"
 #include "tm/sql_engine.h"
 #include "tm/tm_strings.h"
@@ -51,6 +53,35 @@ WideString ParamValue(const std::vector<WideString>& Lines, WideStringView Name)
   return {};
 }
 
+// The stream form: 32-bit little-endian lengths, then UTF-16 code units or bytes. Lengths are
+// checked against the bytes that remain before anything is read.
+uint32_t ReadLength(TStream& Stream, uint32_t UnitSize) {
+  const uint32_t Length = Stream.ReadUInt32();
+  if (static_cast<int64_t>(Length) * UnitSize > Stream.GetSize() - Stream.GetPosition())
+    throw EReadError(u"Stream read error");
+  return Length;
+}
+
+void WriteWide(TStream& Stream, const WideString& Text) {
+  Stream.WriteUInt32(static_cast<uint32_t>(Text.size()));
+  for (WideChar C : Text) Stream.WriteUInt16(static_cast<uint16_t>(C));
+}
+
+WideString ReadWide(TStream& Stream) {
+  const uint32_t Length = ReadLength(Stream, 2);
+  WideString Text;
+  Text.reserve(Length);
+  for (uint32_t I = 0; I < Length; ++I) Text += static_cast<WideChar>(Stream.ReadUInt16());
+  return Text;
+}
+
+void WriteAnsi(TStream& Stream, const AnsiString& Text) {
+  Stream.WriteUInt32(static_cast<uint32_t>(Text.size()));
+  Stream.WriteBytes(Text);
+}
+
+AnsiString ReadAnsi(TStream& Stream) { return Stream.ReadBytes(ReadLength(Stream, 1)); }
+
 // The generic provider: parameters, statements, datasets and parameters of queries over one engine.
 class TQlBaseProvider : public IQlProvider, public std::enable_shared_from_this<TQlBaseProvider> {
  public:
@@ -64,8 +95,28 @@ class TQlBaseProvider : public IQlProvider, public std::enable_shared_from_this<
     for (const WideString& Line : Params) Copy->AddParam(Line, Copy->GetParams());
     return Copy;
   }
-  void SaveToStream(TStream&) const override {}
-  void LoadFromStream(TStream&) override {}
+  void SaveToStream(TStream& Stream) const override {
+    WriteWide(Stream, Name);
+    WriteAnsi(Stream, Protocol);
+    WriteWide(Stream, Address);
+    WriteWide(Stream, User);
+    WriteWide(Stream, Schema);
+    const AnsiString Plain = WideToUtf8(Password);
+    WriteAnsi(Stream, EncipherString(Plain, WideToAnsi(User, 0), std::max<int>(48, static_cast<int>(Plain.size())), false));
+    Stream.WriteUInt32(static_cast<uint32_t>(Params.size()));
+    for (const WideString& Line : Params) WriteWide(Stream, Line);
+  }
+  void LoadFromStream(TStream& Stream) override {
+    Name = ReadWide(Stream);
+    Protocol = ReadAnsi(Stream);
+    Address = ReadWide(Stream);
+    User = ReadWide(Stream);
+    Schema = ReadWide(Stream);
+    Password = Utf8ToWide(DecipherString(ReadAnsi(Stream), WideToAnsi(User, 0), false));
+    const uint32_t Count = Stream.ReadUInt32();
+    Params.clear();
+    for (uint32_t I = 0; I < Count && Stream.GetPosition() < Stream.GetSize(); ++I) AddParam(ReadWide(Stream), Params);
+  }
   void AssignFrom(const IQlProvider& Other) override {
     Name = Other.GetParam("DatabaseName");
     Address = Other.GetParam("DatabaseAddress");

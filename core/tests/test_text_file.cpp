@@ -223,6 +223,84 @@ TEST(TextFileRead, Utf8Decoding) {
   EXPECT_EQ(Out, u"\U0010FFFF");
 }
 
+// The chunks ReadChunks delivers, split at "<" again, with a ReadLine between blocks when Mixed.
+std::vector<WideString> ReadInChunks(const std::string& Bytes, size_t MinBytes, bool Mixed, bool& UsedBlocks) {
+  TMemoryStream S(Bytes);
+  TQlTextFile F;
+  F.SetFormat(tffUtf8);
+  F.KeepLineBreaks = true;
+  F.AttachReadStream(S);
+  std::vector<WideString> Chunks;
+  WideString Block;
+  UsedBlocks = false;
+  for (int Round = 0; Round < 100000; ++Round) {
+    if (Mixed && Round % 2 == 1) {
+      if (F.Eof()) break;
+      Chunks.push_back(F.ReadLine(u'<'));
+      continue;
+    }
+    const size_t N = F.ReadChunks('<', MinBytes, "<?xml", Block);
+    if (N == 0) {
+      if (F.Eof()) break;
+      Chunks.push_back(F.ReadLine(u'<'));
+      continue;
+    }
+    UsedBlocks = true;
+    const WideStringView V(Block.data(), N);
+    for (size_t P = 0; P < N;) {
+      size_t E = V.find(u'<', P + 1);
+      if (E == WideStringView::npos) E = N;
+      Chunks.push_back(WideString(V.substr(P, E - P)));
+      P = E;
+    }
+  }
+  return Chunks;
+}
+
+// ReadChunks delivers what ReadLine with "<" would, chunk for chunk: block sizes that cut
+// sequences and chunks, chunks that are not UTF-8, a declaration, and ReadLine in between.
+TEST(TextFileRead, ReadChunksMatchesReadLine) {
+  std::string Long = "<t>";
+  for (int I = 0; I < 3000; ++I) Long += "caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80 ";
+  Long += "</t>";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+  } Rows[] = {
+      {"ascii", "<a k=\"v\">text</a>\r\n<b/>"},
+      {"text_before_markup", "  lead\r\n<a>x</a>tail"},
+      {"multibyte", "<a>caf\xC3\xA9</a><b>\xE2\x82\xAC\xF0\x9F\x98\x80</b>"},
+      {"one_chunk_not_utf8", "<a>caf\xC3\xA9</a><b>caf\xE9</b><c>\xE2\x82\xAC</c>"},
+      {"byte_order_mark", "\xEF\xBB\xBF<a>\xC3\xA9</a>"},
+      {"declaration_ends_a_block", "<?xml version=\"1.0\"?>\r\n<a>\xC3\xA9</a><?xml x?><b/>"},
+      {"chunk_longer_than_blocks", Long + "<z/>"},
+      {"no_markup", "just text \xC3\xA9"},
+      {"stop_char_last", "<a><"},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TMemoryStream S(Row.Bytes);
+    TQlTextFile F;
+    F.SetFormat(tffUtf8);
+    F.KeepLineBreaks = true;
+    F.AttachReadStream(S);
+    const std::vector<WideString> Expected = ReadAll(F, u'<');
+    for (size_t MinBytes : {size_t(1), size_t(5), size_t(64 << 10)}) {
+      for (bool Mixed : {false, true}) {
+        SCOPED_TRACE(std::to_string(MinBytes) + (Mixed ? " mixed" : ""));
+        bool UsedBlocks = false;
+        EXPECT_EQ(ReadInChunks(Row.Bytes, MinBytes, Mixed, UsedBlocks), Expected);
+        EXPECT_TRUE(UsedBlocks);
+      }
+    }
+  }
+  // Other formats stay with ReadLine.
+  bool UsedBlocks = true;
+  EXPECT_EQ(ReadInChunks(std::string("\xFF\xFE<\0a\0>\0", 8), 16, false, UsedBlocks),
+            (std::vector<WideString>{u"<a>"}));
+  EXPECT_FALSE(UsedBlocks);
+}
+
 TEST_F(TextFileOnDisk, RoundTripAllFormats) {
   // Non-ASCII, a pair beyond U+FFFF, and an unpaired half that UTF-16 and UTF-8 must both keep.
   const WideString Lone(1, WideChar(0xDC00));

@@ -291,6 +291,33 @@ TEST(XmlReader, InvalidUtf8FallsBackToSystemCodePage) {
   EXPECT_EQ(F.Root()->Text(), u"caf\u00E9");
 }
 
+// Input far larger than the blocks the reader decodes at a time: characters of every UTF-8
+// length, and chunks that are not UTF-8, on both sides of every block boundary.
+TEST(XmlReader, LargeInputAcrossDecodingBlocks) {
+  std::string Xml = "<r>";
+  for (int I = 0; I < 20000; ++I) {
+    Xml += "<e n=\"" + std::to_string(I) + "\">caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80 &amp; ";
+    Xml += I % 1000 == 7 ? "\xE9" : "x";  // a Latin-1 byte: this chunk alone falls back
+    Xml += "</e>\r\n";
+  }
+  Xml += "</r>";
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, Xml, None));
+  ASSERT_EQ(F.Root()->GetChildCount(), 20000);
+  int Elements = 0;
+  for (const TQlXmlTag* C : F.Root()->Children()) {
+    if (C->Kind != xkElement) continue;
+    const int I = Elements++;
+    SCOPED_TRACE(I);
+    ASSERT_EQ(C->Attributes().ReadInteger(u"n", -1), I);
+    const WideString Expected =
+        I % 1000 == 7 ? WideString(u"caf\u00C3\u00A9 \u00E2\u201A\u00AC\u00F0\u0178\u02DC\u20AC & \u00E9")
+                      : WideString(u"caf\u00E9 \u20AC\U0001F600 & x");
+    ASSERT_EQ(C->Text(), Expected);
+  }
+  EXPECT_EQ(Elements, 20000);
+}
+
 TEST(XmlReader, DeclaredEncodingSwitchesAfterTheDeclaration) {
   // The declaration itself is read as UTF-8; what follows in windows-1252.
   TQlXmlFile F;

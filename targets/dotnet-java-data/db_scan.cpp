@@ -3,6 +3,7 @@
 // against the catalogue (the opened table) and quoted; values always travel as parameters.
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "core/code_pages.h"
 #include "core/file_utils.h"
@@ -19,6 +20,7 @@
 #include "tm/ql_dataset.h"
 #include "tm/ql_provider.h"
 #include "tm/sql_engine.h"
+#include "tm/tm_strings.h"
 
 namespace ql {
 
@@ -37,6 +39,19 @@ std::unique_ptr<TQlDataSet> OpenTable(TQlDatabase& Db, const AnsiString& Name, b
   auto DataSet = Db.CreateTable(Name, ReadOnly);
   Db.OpenDataSet(*DataSet);
   return DataSet;
+}
+
+// The number of rows of a table of the catalogue, counted by the back-end.
+int CountTableRows(TQlDatabase& Db, const AnsiString& Name) {
+  std::vector<AnsiString> Tables;
+  Db.GetTableNames(Tables);
+  for (const AnsiString& Table : Tables)
+    if (SameName(Table, Name)) {
+      auto Query = Db.CreateQuery("SELECT COUNT(*) FROM " + Quote(Db, Table), false);
+      Db.OpenDataSet(*Query);
+      return Query->IsEmpty() ? 0 : static_cast<int>(Query->Field(0).Value().AsInteger());
+    }
+  throw QlDBException(Format(res::STableNotFound, {Utf8ToWide(Name)}));
 }
 
 // The column as the table spells it; a column the table lacks is an error of the settings.
@@ -202,13 +217,18 @@ struct TRun {
   // The link of a column in mode 0, with its native text, the column's length and the comment.
   TStringLink* ScanColumn(TQlDataSet& Source, const AnsiString& Column, const WideString& Key, WideString& Native) {
     Native = Text(Source, Column);
-    TDatabaseFieldNode* FieldNode = Node.GetFieldNode(Utf8ToWide(Column));
+    // One field node per column and run: looked up (and sized) once.
+    auto& [FieldNode, Length] = FieldNodes[Column];
+    if (!FieldNode) {
+      FieldNode = Node.GetFieldNode(Utf8ToWide(Column));
+      Length = Db.GetFieldLength(Source.FieldByName(Column));
+    }
     if (Native.empty()) return nullptr;
     if (Mode != 0) return dynamic_cast<TStringLink*>(FieldNode->FindLink(Key, &TStringLink::StaticClass()));
     TStringLink* Link = FieldNode->FindOrCreateStringLink(Key);
     Link->MarkUsed();
     Link->SetNative(Native);
-    FieldNode->SetDefaultMaxChars(Db.GetFieldLength(Source.FieldByName(Column)));
+    FieldNode->SetDefaultMaxChars(Length);
     if (!Table.Comment.empty() && Link->GetRow()) {
       const WideString Comment = Text(Source, ColumnOf(Source, Table.Comment));
       if (!Comment.empty()) Link->GetRow()->SetComment(Comment);
@@ -277,6 +297,7 @@ struct TRun {
   uint32_t NativeCodePage = 0;
   uint32_t SelectedCodePage = 0;
   int Rows = 0, Skipped = 0, Added = 0;
+  std::map<AnsiString, std::pair<TDatabaseFieldNode*, int>> FieldNodes;
 };
 
 void SetKeyFromDatabase(TQlDatabase& Db, TQlDatabaseTable& Table) {
@@ -330,7 +351,7 @@ bool TDatabaseTarget::PrepareScan(int, int& StepCount) {
       if (Table->Method != 1 && Table->Method != 2 && Table->Method != 4) continue;
       // A table that cannot be read is reported by its own run; the others still scan.
       try {
-        StepCount += OpenTable(Db, Table->Name, true)->RecordCount();
+        StepCount += CountTableRows(Db, Table->Name);
       } catch (const Exception&) {
       }
     }
@@ -802,7 +823,10 @@ void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlData
       TQlVariant Value;
       if (!Native.empty()) {
         const int Length = Db.GetFieldLength(Source->FieldByName(Column));
-        Value = Run.ValueFor(*CopyTable, Column, Run.TranslationToWrite(Link, Native, Length, Column, Key));
+        // An untranslated column keeps its native text in the copy rather than going blank.
+        WideString Text = Run.TranslationToWrite(Link, Native, Length, Column, Key);
+        if (Text.empty()) Text = Native;
+        Value = Run.ValueFor(*CopyTable, Column, Text);
       } else if (!Source->FieldByName(Column).IsNull()) {
         Value = TQlVariant(Native);
       }

@@ -73,6 +73,17 @@ class TStatementParser {
  public:
   TStatementParser(TSymbianScanner& AScanner, TSymbianResourceFileNode& AFile) : S(AScanner), File(AFile) {}
 
+  // Where the scanner stands; a loop whose round read nothing faces text the grammar does not
+  // know, which would otherwise be met again forever.
+  struct TMark {
+    int32_t Line;
+    size_t Size;
+  };
+  TMark Mark() const { return {S.LineCount, S.Buffer.size()}; }
+  void EnsureProgress(const TMark& Before) const {
+    if (S.LineCount == Before.Line && S.Buffer.size() == Before.Size) throw Exception(SInvalidRss);
+  }
+
   // Blanks, comments and line ends up to the next content (or the end of the input).
   void Skip() {
     for (;;) {
@@ -126,10 +137,12 @@ class TStatementParser {
   bool ReadResourceProperty(WideString& Name, WideString& Value, const WideString& KeyName, TQlQuoteType& Quote) {
     SkipSeparators();
     if (Peek() == u'}' || Peek() == 0) return false;
+    const TMark Before = Mark();
     Name = S.ReadWord(true, true, true);
     SkipSeparators();
     if ((KeyName.empty() || KeyName == Name) && !S.OutputHeld) S.FlushOutput(false);
     ReadValue(Value, Quote);
+    EnsureProgress(Before);
     return true;
   }
 
@@ -187,7 +200,7 @@ class TStatementParser {
     OpenBrace();
     WideString Name;
     int Kind = 0;
-    while (ClassifyStatement(Name, Kind)) {
+    for (TMark Before = Mark(); ClassifyStatement(Name, Kind); EnsureProgress(Before), Before = Mark()) {
       const WideString Path = JoinDottedName(Prefix, Name, {});
       if (Kind == 1)
         ReadStringProperty(Node, Path);
@@ -207,9 +220,11 @@ class TStatementParser {
     for (int I = 0;; ++I) {
       Skip();
       if (Peek() == u'}' || Peek() == 0) break;
+      const TMark Before = Mark();
       ItemParser(Path, I);
       Skip();
       if (Peek() == u',') S.ReadChar(true);
+      EnsureProgress(Before);
     }
     CloseBrace();
   }
@@ -413,6 +428,7 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
         while (true) {
           P.SkipSeparators();
           if (P.Peek() == u'}' || P.Peek() == 0) break;
+          const auto Before = P.Mark();
           const WideString Field = S.ReadWord(true, true, true);
           P.SkipSeparators();
           P.ParseList(*Node, Field, [&](const WideString&, int) {
@@ -420,6 +436,7 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
               P.CreateMenuItem(*Node, Props, Node->GetMenu(), Plain[u"menu_pane"]);
             });
           });
+          P.EnsureProgress(Before);
         }
         P.CloseBrace();
       } else if (Type == u"MENU_PANE") {
@@ -436,6 +453,7 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
         while (true) {
           P.SkipSeparators();
           if (P.Peek() == u'}' || P.Peek() == 0) break;
+          const auto Before = P.Mark();
           const WideString Field = S.ReadWord(true, true, true);
           P.SkipSeparators();
           P.ParseList(*Owner, Field, [&](const WideString&, int Index) {
@@ -445,6 +463,7 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
                                Command.empty() ? u"unnamed" + IntToWide(Index) : Command);
             });
           });
+          P.EnsureProgress(Before);
         }
         P.CloseBrace();
       } else if (Type == u"ARRAY") {
@@ -455,9 +474,11 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
         while (true) {
           P.SkipSeparators();
           if (P.Peek() == u'}' || P.Peek() == 0) break;
+          const auto Before = P.Mark();
           const WideString Field = S.ReadWord(true, true, true);
           P.SkipSeparators();
           P.ParseList(*Node, Field, [&](const WideString& Path, int I) { P.ParseStructValue(*Node, Path, I); });
+          P.EnsureProgress(Before);
         }
         P.CloseBrace();
       } else if (Type == u"HOTKEYS") {
@@ -468,6 +489,7 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
         while (true) {
           P.SkipSeparators();
           if (P.Peek() == u'}' || P.Peek() == 0) break;
+          const auto Before = P.Mark();
           const WideString Field = S.ReadWord(true, true, true);
           Node->ListKind = Field == u"plain" ? 0 : Field == u"control" ? 1 : 2;
           P.SkipSeparators();
@@ -502,6 +524,7 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
             if (HasKey) P.FormatHeld({S.QuoteText(Link ? Link->GetDisplayText() : Key, KeyQuote)});
             P.CloseBrace();
           });
+          P.EnsureProgress(Before);
         }
         P.CloseBrace();
       } else if (!Name.empty()) {

@@ -160,6 +160,8 @@ void TSymbianTarget::PreprocessResourceFile(const AnsiString& RssFile, AnsiStrin
   const TProcessResult R = RunProcess(P);
   const int Code = R.StartError != 0 ? R.StartError : R.ExitCode;
   if (Code == 0) return;
+  std::error_code Ec;
+  fs::remove(RppFile, Ec);  // nothing is left behind in the temporary folder
   {
     std::ofstream Bat(Folder / "qlpre.bat", std::ios::binary);
     Bat << "rem QL version 6.2.21\r\n" << CommandLineOf(P.Program.string(), Args) << "\r\n";

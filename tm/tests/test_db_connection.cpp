@@ -8,6 +8,7 @@
 #include "tm/ql_database.h"
 #include "tm/ql_dataset.h"
 #include "tm/ql_provider.h"
+#include "core/small_utils.h"
 
 namespace ql {
 namespace {
@@ -230,6 +231,69 @@ TEST_P(ParamMarkerTest, TurnsNamedMarkersIntoPositionalOnes) {
 
 INSTANTIATE_TEST_SUITE_P(Statements, ParamMarkerTest, ::testing::ValuesIn(MarkerRows),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+}  // namespace
+}  // namespace ql
+
+namespace ql {
+namespace {
+
+struct TStreamRow {
+  const char* Name;
+  const char16_t* Password;
+};
+
+const TStreamRow StreamRows[] = {
+    {"EmptyPassword", u""},
+    {"Exactly48Utf8Bytes", u"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
+                           u"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"},
+    {"LongerThan48", u"a password that is longer than forty-eight bytes in all"},
+};
+
+class ProviderStreamTest : public ::testing::TestWithParam<TStreamRow> {};
+
+TEST_P(ProviderStreamTest, RoundTripsParametersAndPassword) {
+  TQlDatabase Db;
+  Db.CreateConnection(dtMySQL, "proto", u"db", u"host", u"us\u00e9r", GetParam().Password, u"sch", false);
+  Db.SetParamsText(u"a=1;b=2");
+  TMemoryStream Stream;
+  Db.SaveToStream(Stream);
+  // The password never stands in the stream in the clear.
+  if (*GetParam().Password) {
+    EXPECT_EQ(Stream.DataString().find(WideToUtf8(GetParam().Password)), std::string::npos);
+  }
+  Stream.SetPosition(0);
+  TQlDatabase Read;
+  Read.SetDatabaseType(dtMySQL);
+  Read.LoadFromStream(Stream);
+  EXPECT_EQ(Read.GetPassword(), GetParam().Password);
+  EXPECT_EQ(Read.GetUserName(), u"us\u00e9r");
+  EXPECT_EQ(Read.GetParamsText(), u"a=1;b=2");
+  EXPECT_TRUE(Read.Equals(Db));
+}
+
+INSTANTIATE_TEST_SUITE_P(Passwords, ProviderStreamTest, ::testing::ValuesIn(StreamRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(ProviderStream, TruncatedStreams) {
+  TQlDatabase Db;
+  Db.CreateConnection(dtDbisam, {}, u"folder", {}, {}, {}, {}, false);
+  Db.SetParamsText(u"a=1;b=2");
+  TMemoryStream Stream;
+  Db.SaveToStream(Stream);
+  // Cut inside the second extra parameter: an error of the stream, not a crash.
+  const AnsiString Whole = Stream.DataString();
+  TMemoryStream Cut(Whole.substr(0, Whole.size() - 2));
+  TQlDatabase Read;
+  EXPECT_THROW(Read.LoadFromStream(Cut), Exception);
+  // A stream that ends right after the first line keeps the lines read.
+  TMemoryStream Short(Whole.substr(0, Whole.size() - (4 + 2 * 3)));
+  Read.LoadFromStream(Short);
+  EXPECT_EQ(Read.GetParamsText(), u"a=1");
+  // A length larger than the stream is refused before anything is allocated.
+  TMemoryStream Huge(AnsiString("\xff\xff\xff\x7f", 4));
+  EXPECT_THROW(Read.LoadFromStream(Huge), Exception);
+}
 
 }  // namespace
 }  // namespace ql

@@ -7,6 +7,7 @@
 #include "document/scan_build.h"
 #include "targets/dotnet-java-data/db_target.h"
 #include "tm/ql_dataset.h"
+#include "tm/ql_provider.h"
 #include "tm/tests/db_test_servers.h"
 
 namespace ql::dnjdtest {
@@ -273,6 +274,48 @@ TEST_P(DbScanTest, UnsafeNamesInSettingsChangeNoStatement) {
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
   (void)Target;
 }
+
+// Method 4 needs a database that is a file: the copy is made beside it for each language.
+class DbCopyTest : public DbScanTest {};
+
+TEST_P(DbCopyTest, LocalizedCopyGetsEveryColumn) {
+  MakeProducts();
+  auto* Table = QlCreate<TQlDatabaseTable>().release();
+  Table->Name = "PRODUCTS";
+  Table->Method = 4;
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("NAME")));
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("NOTE")));
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Target = NewTarget(*Document, {Table});
+  ScanAll(*Document);
+  // Every column is read; empty ones are left out.
+  EXPECT_EQ(Dump(*Target), "PRODUCTS.NAME|1|Apple\nPRODUCTS.NAME|2|P\u00e9ar\nPRODUCTS.NAME|3|Plum\nPRODUCTS.NOTE|1|fruit\n")
+      << Log();
+  Translate(FindRow(*Target, u"1"), 0, u"Apfel");
+  TDatabaseFieldNode* Note = static_cast<TDatabaseTableNode*>(Target->GetNode(0))->GetFieldNode(u"NOTE");
+  Translate(Note->GetRow(0), 0, u"Obst");
+  BuildDocument(*Document, Target, 0);
+  EXPECT_TRUE(Errors().empty()) << Log();
+  fs::path CopyFile;
+  for (const auto& Entry : fs::recursive_directory_iterator(Folder))
+    if (Entry.path().filename() == DbisamFileName && Entry.path().parent_path() != DbFolder) CopyFile = Entry.path();
+  ASSERT_FALSE(CopyFile.empty()) << Log();
+  TQlDatabase Copy;
+  Copy.CreateConnection(dtDbisam, {}, Utf8ToWide(CopyFile.parent_path().string()), {}, {}, {}, {}, false);
+  Copy.Connect();
+  auto Query = Copy.CreateQuery("SELECT ID, NAME, NOTE FROM PRODUCTS ORDER BY ID", false);
+  Copy.OpenDataSet(*Query);
+  std::string Text;
+  for (Query->First(); !Query->Eof(); Query->Next())
+    Text += Query->Field(0).AsString() + "|" + WideToUtf8(Query->Field(1).Value().AsWide()) + "|" +
+            (Query->Field(2).IsNull() ? std::string("-") : Query->Field(2).AsString()) + "\n";
+  EXPECT_EQ(Text, "1|Apfel|Obst\n2|P\u00e9ar|-\n3|Plum|-\n");
+  // The original keeps its texts.
+  EXPECT_EQ(Rows("SELECT ID, NAME, NOTE FROM PRODUCTS ORDER BY ID"), "1|Apple|fruit\n2|P\u00e9ar|-\n3|Plum|-\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileDatabase, DbCopyTest, ::testing::Values(Backends[0]),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(Backends, DbScanTest, ::testing::ValuesIn(Backends),
                          [](const auto& Info) { return std::string(Info.param.Name); });

@@ -525,6 +525,16 @@ TEST(PalmDatabase, MalformedInputGivesClearErrors) {
     } catch (const EConvertError&) {
     }
   }
+  // Bitmaps cut at every offset: read as far as they go or refused, never read past their end.
+  for (const char* Name : {"v2_8bit_packbits", "v3_8bit_rle", "family_compressed"}) {
+    const std::string Bitmap = ReadFile(PalmData(std::string(Name) + ".palm"));
+    for (size_t Cut = 0; Cut < Bitmap.size(); ++Cut) {
+      try {
+        TPass().Run(Database({{"Tbmp", Bitmap.substr(0, Cut)}}), false);
+      } catch (const EPalmDatabase&) {
+      }
+    }
+  }
   struct TForged {
     const char* Name;
     size_t At;

@@ -132,7 +132,7 @@ TEST_F(SymbianTools, PreprocessorFailureWritesItsCommandAndRaises) {
   const std::string Bat = ReadBytes(Folder / "data" / "qlpre.bat");
   EXPECT_EQ(Bat.rfind("rem QL version 6.2.21\r\n", 0), 0u);
   EXPECT_NE(Bat.find("\"-undef\""), std::string::npos);
-  fs::remove(Rpp);
+  EXPECT_FALSE(fs::exists(Rpp));  // the temporary file is gone
 }
 
 TEST_F(SymbianTools, RealPreprocessorExpandsTheScript) {
@@ -380,10 +380,24 @@ TEST_F(SymbianScan, BuildWritesTranslationsAndCompilesThem) {
   EXPECT_NE(Log.find("-s" + Rpps[0].string()), std::string::npos) << Log;
 }
 
-TEST_F(SymbianScan, MissingBraceIsAnInvalidScript) {
-  WriteBytes(Folder / "data" / "demo.rss", "RESOURCE DIALOG r_x\n  {\n  title = TITLE_STRUCT { txt = \"Open\"; };\n");
-  ScanAll(*Document);
-  EXPECT_NE(Errors().find("Invalid RSS file!"), std::string::npos) << Errors();
+TEST_F(SymbianScan, MalformedScriptsAreInvalid) {
+  struct TCase {
+    const char* Name;
+    const char* Script;
+  };
+  const TCase Cases[] = {
+      {"MissingClosingBrace", "RESOURCE DIALOG r_x\n  {\n  title = TITLE_STRUCT { txt = \"Open\"; };\n"},
+      {"StraySlashAsValue", "RESOURCE DIALOG r_x\n{\n title = / ;\n}\n"},
+      {"StraySlashAfterValue", "RESOURCE TBUF { buf = \"Demo\"/x }\n"},
+      {"StraySlashInList", "RESOURCE ARRAY r_a { items = { / }; }\n"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Task->ClearLog();
+    WriteBytes(Folder / "data" / "demo.rss", C.Script);
+    ScanAll(*Document);
+    EXPECT_NE(Errors().find("Invalid RSS file!"), std::string::npos) << Errors();
+  }
 }
 
 TEST_F(SymbianScan, NoSdkNoScan) {

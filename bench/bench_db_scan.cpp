@@ -1,0 +1,181 @@
+// Scanning a database table of 100,000 rows into a project (method 1: one native column with a
+// language column) beside a plain SELECT of the same rows through the same client, on SQLite and
+// on a private MariaDB server started for the run. Reported per scan: rows per second and
+// select_ratio, the scan's time over the plain SELECT's measured in the same iterations (aim: 2
+// or less).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "core/ql_lists.h"
+#include "core/task.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/languages.h"
+#include "document/links.h"
+#include "document/scan_build.h"
+#include "document/target_factory.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
+#include "targets/dotnet-java-data/db_target.h"
+#include "targets/dotnet-java-data/dnjd_registration.h"
+#include "tm/ql_dataset.h"
+#include "tm/ql_provider.h"
+#include "tm/sql_engine.h"
+#include "tm/tests/db_test_servers.h"
+
+namespace {
+
+using namespace ql;
+namespace fs = std::filesystem;
+
+constexpr int kRows = 100000;
+
+struct TSetup {
+  TSetup() {
+    RegisterFieldClasses();
+    RegisterLinkClasses();
+    RegisterListClasses();
+    DocumentUnitInitialization();
+    RegisterDnjdTargets();
+    Task = std::make_unique<TTask>();
+    Task->Verbose = false;
+    SetGlobalTask(Task.get());
+  }
+  std::unique_ptr<TTask> Task;
+};
+
+TSetup& Setup() {
+  static TSetup Instance;
+  return Instance;
+}
+
+// The table BENCH (ID, NAME, NAME_DE) filled with kRows rows.
+void FillTable(TQlDatabase& Db, bool MariaDb) {
+  Db.Connect();
+  TQlSqlEngine* Engine = Db.GetProvider().GetConnection();
+  Engine->ExecDirect("DROP TABLE IF EXISTS BENCH");
+  Engine->ExecDirect("CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(100), NAME_DE VARCHAR(100))");
+  if (MariaDb) {
+    Engine->ExecDirect("INSERT INTO BENCH SELECT seq, CONCAT('Native text of row ', seq), NULL FROM seq_1_to_" +
+                       std::to_string(kRows));
+  } else {
+    Engine->StartTransaction();
+    auto Insert = Engine->Prepare("INSERT INTO BENCH (ID, NAME) VALUES (?, ?)");
+    for (int I = 1; I <= kRows; ++I) {
+      Insert->Bind(0, TQlVariant(I));
+      Insert->Bind(1, TQlVariant("Native text of row " + std::to_string(I)));
+      Insert->Execute();
+    }
+    Engine->Commit();
+  }
+  Db.Disconnect();
+}
+
+double PlainSelectSeconds(TQlDatabase& Db) {
+  Db.Connect();
+  const auto Start = std::chrono::steady_clock::now();
+  auto Statement = Db.GetProvider().GetConnection()->Prepare("SELECT ID, NAME, NAME_DE FROM BENCH");
+  Statement->Execute();
+  std::vector<TQlVariant> Row;
+  int64_t Count = 0;
+  while (Statement->Fetch(Row)) ++Count;
+  benchmark::DoNotOptimize(Count);
+  const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  Db.Disconnect();
+  return Seconds;
+}
+
+std::unique_ptr<TDocument> NewDocument(TQlDatabase& Db, const fs::path& Folder) {
+  auto Document = QlCreate<TDocument>();
+  Document->SetFileName((Folder / "bench.qpr").string());
+  Document->AddLanguageById("de");
+  auto Target = QlCreate<TDatabaseTarget>();
+  TDatabaseTarget* Raw = Target.get();
+  Raw->SetDocument(Document.get());
+  Target.release();
+  Raw->SetName(u"db");
+  TLanguage Native;
+  Native.SetId("en");
+  Raw->SetNativeLanguage(Native);
+  Raw->SetDatabase(Db);
+  auto Table = QlCreate<TQlDatabaseTable>();
+  Table->Name = "BENCH";
+  Table->Method = 1;
+  auto Name = QlCreate<TQlDatabaseField>();
+  Name->Name = "NAME";
+  auto German = QlCreate<TQlDatabaseField>();
+  German->Name = "NAME_DE";
+  German->Lang = "de";
+  Name->AddItem(std::move(German));
+  Table->AddItem(std::move(Name));
+  Raw->GetTables().Add(std::move(Table));
+  return Document;
+}
+
+void RunScan(benchmark::State& State, TQlDatabase& Db, const fs::path& Folder) {
+  double ScanSeconds = 0, SelectSeconds = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto Document = NewDocument(Db, Folder);
+    SelectSeconds += PlainSelectSeconds(Db);
+    State.ResumeTiming();
+    const auto Start = std::chrono::steady_clock::now();
+    ScanAll(*Document);
+    ScanSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    State.PauseTiming();
+    Document.reset();
+    State.ResumeTiming();
+  }
+  State.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kRows) * State.iterations(),
+                                                    benchmark::Counter::kIsRate);
+  State.counters["select_ratio"] = SelectSeconds > 0 ? ScanSeconds / SelectSeconds : 0;
+}
+
+void BM_ScanSqlite(benchmark::State& State) {
+  Setup();
+  static const fs::path Folder = [] {
+    char Pattern[] = "/tmp/qpr2q7p-bench-XXXXXX";
+    return fs::path(mkdtemp(Pattern));
+  }();
+  static TQlDatabase Db;
+  static bool Filled = false;
+  if (!Filled) {
+    Db.CreateConnection(dtDbisam, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+    FillTable(Db, false);
+    Filled = true;
+  }
+  RunScan(State, Db, Folder);
+}
+
+void BM_ScanMariaDb(benchmark::State& State) {
+  Setup();
+  dbtest::TMariaDbTestServer& Server = dbtest::TMariaDbTestServer::Instance();
+  if (!Server.Available()) {
+    State.SkipWithError((Server.Error().empty() ? Server.SkipReason() : Server.Error()).c_str());
+    return;
+  }
+  static TQlDatabase Db;
+  static bool Filled = false;
+  static const fs::path Folder = [] {
+    char Pattern[] = "/tmp/qpr2q7p-bench-XXXXXX";
+    return fs::path(mkdtemp(Pattern));
+  }();
+  if (!Filled) {
+    Db.CreateConnection(dtMySQL, {}, Utf8ToWide(Server.CreateDatabase()), {}, Utf8ToWide(Server.User),
+                        Utf8ToWide(Server.Password), {}, false);
+    Db.SetParamsText(Utf8ToWide("Socket=" + Server.Socket));
+    FillTable(Db, true);
+    Filled = true;
+  }
+  RunScan(State, Db, Folder);
+}
+
+BENCHMARK(BM_ScanSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScanMariaDb)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
