@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/file_utils.h"
 #include "core/format.h"
@@ -12,6 +13,8 @@
 #include "document/languages.h"
 #include "document/links.h"
 #include "document/options.h"
+#include "document/typed_links.h"
+#include "core/pictures.h"
 #include "platform/pe_update.h"
 #include "targets/windows/win_binary_stream.h"
 #include "targets/windows/win_nodes.h"
@@ -72,6 +75,162 @@ void TWinBinaryStringFolder::ProcessResource(TWinBinaryStream& Stream) {
       Stream.WriteFixedWide(Text, static_cast<int64_t>(Text.size()));
     }
   }
+}
+
+// ---- accelerators --------------------------------------------------------------------------------
+
+// Entries of 8 bytes until the data ends; an id met twice in one table is named "#<id>_<n>".
+void TWinBinaryAcceleratorNode::ProcessResource(TWinBinaryStream& Stream) {
+  std::vector<TWinAcceleratorItem*> Met;
+  int Duplicates = 0;
+  while (!Stream.Eof()) {
+    uint16_t Flags = Stream.ReadWord();
+    uint16_t Key = Stream.ReadWord();
+    const uint16_t Id = Stream.ReadWord();
+    const uint16_t Padding = Stream.ReadWord();
+    WideString Name = Utf8ToWide(std::to_string(Id));
+    for (const TWinAcceleratorItem* Item : Met)
+      if (Item->GetNameField() == Name) {
+        Name = Format(u"#%s_%d", {Name, Duplicates++});
+        break;
+      }
+    TWinAcceleratorItem* Item = FAccelerators->FindItem(Name);
+    if (Item) {
+      Item->MarkUsed();
+    } else {
+      auto Owned = QlCreate<TWinAcceleratorItem>();
+      Owned->SetNode(this);
+      Owned->SetName(Name);
+      Item = Owned.get();
+      FAccelerators->AddItem(Owned.release());
+    }
+    Met.push_back(Item);
+    Item->Id = Id;
+    Item->Padding = Padding;
+    Item->SetNativeFlags(Flags);
+    Item->SetNativeKey(Key);
+    if (Stream.IsLocalizing()) {
+      Flags = static_cast<uint16_t>(Item->GetFlags());
+      Key = static_cast<uint16_t>(Item->GetKey());
+      Stream.WriteWord(Flags);
+      Stream.WriteWord(Key);
+      Stream.WriteWord(Id);
+      Stream.WriteWord(Padding);
+    }
+  }
+}
+
+// ---- pictures and custom resources ---------------------------------------------------------------
+
+namespace {
+
+void WriteInputUnchanged(TWinBinaryStream& Stream) {
+  const std::string_view Data = Stream.Input->Data();
+  Stream.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
+}
+
+// Writes the translated picture through Save, or the resource as it stands when the picture is
+// not translated (loading and saving again need not give the same bytes).
+template <class TSave>
+void WritePicture(TWinBinaryStream& Stream, const TPictureLink& Link, TSave Save) {
+  if (!Stream.IsLocalizing()) return;
+  const TQlPicture* Value = Link.IsTranslated() ? Link.GetValue() : nullptr;
+  if (Value && !HasNoGraphic(Value)) Save(*Value, *Stream.Output);
+  else WriteInputUnchanged(Stream);
+}
+
+// The group of an icon or cursor: copied entry by entry, one picture link per image.
+void ProcessPictureGroup(TWinBinaryNode& Node, TWinBinaryStream& Stream) {
+  for (int I = 0; I < 2; ++I) {
+    const uint16_t Word = Stream.ReadWord();
+    if (Stream.IsLocalizing()) Stream.WriteWord(Word);
+  }
+  const uint16_t Count = Stream.ReadWord();
+  if (Stream.IsLocalizing()) Stream.WriteWord(Count);
+  for (int I = 0; I < Count && !Stream.Eof(); ++I) {
+    const AnsiString Entry = Stream.ReadFixedAnsi(14);
+    if (Stream.IsLocalizing()) Stream.WriteFixedAnsi(Entry, 14);
+    const uint16_t Id = static_cast<uint16_t>(static_cast<uint8_t>(Entry[12]) | static_cast<uint8_t>(Entry[13]) << 8);
+    if (TLink* Link = Node.FindOrCreateLink(Utf8ToWide(std::to_string(Id)), &TPictureLink::StaticClass()))
+      Link->ApplyExclusion({});
+  }
+}
+
+// The picture link of an image: the first child node with a link of the image's name.
+TPictureLink* ImageLink(const TNode& Folder, const TWinBinaryStream& Stream) {
+  const WideString Name = Utf8ToWide(Stream.GetResNameText());
+  for (int I = 0; I < Folder.GetNodeCount(); ++I)
+    if (auto* Link = dynamic_cast<TPictureLink*>(Folder.GetNode(I)->FindLink(Name, &TPictureLink::StaticClass())))
+      return Link;
+  return nullptr;
+}
+
+}  // namespace
+
+void TWinBinaryBitmapNode::ProcessResource(TWinBinaryStream& Stream) {
+  auto* Link = dynamic_cast<TPictureLink*>(FindOrCreateLink(u"Bitmap", &TPictureLink::StaticClass()));
+  if (!Link) return;
+  TMemoryStream Input{AnsiString(Stream.Input->Data())};
+  TQlPicture Picture;
+  Picture.LoadBitmapResource(Input);
+  Link->SetNative(Picture);
+  WritePicture(Stream, *Link, [](const TQlPicture& P, TStream& Out) { P.SaveBitmapResource(Out); });
+}
+
+void TWinBinaryIconNode::ProcessResource(TWinBinaryStream& Stream) { ProcessPictureGroup(*this, Stream); }
+void TWinBinaryCursorNode::ProcessResource(TWinBinaryStream& Stream) { ProcessPictureGroup(*this, Stream); }
+
+void TWinBinaryIconFolder::ProcessResource(TWinBinaryStream& Stream) {
+  if (Stream.ResType.Named || Stream.ResType.Id != 3) {
+    TWinBinaryFolder::ProcessResource(Stream);
+    return;
+  }
+  TPictureLink* Link = ImageLink(*this, Stream);
+  if (!Link) {
+    // An image no group names stays as it is.
+    if (Stream.IsLocalizing()) WriteInputUnchanged(Stream);
+    return;
+  }
+  TMemoryStream Input{AnsiString(Stream.Input->Data())};
+  TQlPicture Picture;
+  Picture.LoadIconResource(Input);
+  Link->SetNative(Picture);
+  WritePicture(Stream, *Link, [](const TQlPicture& P, TStream& Out) { P.SaveIconResource(Out); });
+}
+
+void TWinBinaryCursorFolder::ProcessResource(TWinBinaryStream& Stream) {
+  if (Stream.ResType.Named || Stream.ResType.Id != 1) {
+    TWinBinaryFolder::ProcessResource(Stream);
+    return;
+  }
+  TPictureLink* Link = ImageLink(*this, Stream);
+  if (!Link) {
+    if (Stream.IsLocalizing()) WriteInputUnchanged(Stream);
+    return;
+  }
+  TMemoryStream Input{AnsiString(Stream.Input->Data())};
+  TQlPicture Picture;
+  int HotSpotX = 0, HotSpotY = 0;
+  Picture.LoadCursorResource(Input, HotSpotX, HotSpotY);
+  Link->SetNative(Picture);
+  WritePicture(Stream, *Link, [HotSpotX, HotSpotY](const TQlPicture& P, TStream& Out) {
+    P.SaveCursorResource(Out, HotSpotX, HotSpotY);
+  });
+}
+
+void TWinBinaryCustomNode::ProcessResource(TWinBinaryStream& Stream) {
+  auto* Link = dynamic_cast<TBinaryLink*>(FindOrCreateLink(u"Item", &TBinaryLink::StaticClass()));
+  if (!Link) return;
+  Link->SetNative(AnsiString(Stream.Input->Data()));
+  if (!Stream.IsLocalizing()) return;
+  const AnsiString Value = Link->GetValue();
+  Stream.WriteBuffer(Value.data(), static_cast<int64_t>(Value.size()));
+}
+
+uint32_t AnsiCodePageOf(const TQlProjectLanguage* Language) {
+  int CodePage = Language ? Language->GetCodePage() : 0;
+  if (CodePage == 0 && Language) CodePage = Language->GetDefaultCodePage();
+  return CodePage > 0 ? static_cast<uint32_t>(CodePage) : 1252;
 }
 
 // ---- the target ----------------------------------------------------------------------------------

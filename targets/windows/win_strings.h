@@ -66,6 +66,8 @@ inline constexpr char16_t SScanningResource[] = u"%s %s...";
 inline constexpr char16_t SUpdatingFile[] = u"Update %s...";
 inline constexpr char16_t SEmbedCopying[] = u"[Embed] Copying \"%s\" to \"%s\"";
 inline constexpr char16_t SEmbedEmbedding[] = u"[Embed] Embedding \"%s\" as locale '%s' to resources.";
+inline constexpr char16_t SMessageNotInCodePage[] =
+    u"Message %0:d holds characters that code page %1:d cannot represent.";
 inline constexpr char16_t SEmbedFailed[] = u"[Embed] Embed failed.";
 
 // --- accelerator editor ---
