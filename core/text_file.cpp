@@ -105,24 +105,6 @@ std::string NarrowName(WideStringView Name) {
   return Result;
 }
 
-void AppendUtf8(std::string& Out, uint32_t Cp) {
-  if (Cp < 0x80) {
-    Out += char(Cp);
-  } else if (Cp < 0x800) {
-    Out += char(0xC0 | (Cp >> 6));
-    Out += char(0x80 | (Cp & 0x3F));
-  } else if (Cp < 0x10000) {
-    Out += char(0xE0 | (Cp >> 12));
-    Out += char(0x80 | ((Cp >> 6) & 0x3F));
-    Out += char(0x80 | (Cp & 0x3F));
-  } else {
-    Out += char(0xF0 | (Cp >> 18));
-    Out += char(0x80 | ((Cp >> 12) & 0x3F));
-    Out += char(0x80 | ((Cp >> 6) & 0x3F));
-    Out += char(0x80 | (Cp & 0x3F));
-  }
-}
-
 // Code pages whose bytes mean different characters after a shift sequence.
 bool IsStatefulCodePage(uint32_t CodePage) {
   switch (CodePage) {
@@ -759,18 +741,54 @@ void TQlTextFile::WriteText(WideStringView S) {
     case tffAnsi:
       Bytes = UnicodeEscape ? EscapeUnicodeText(S, {}) : WideToAnsi(S, FCodePage);
       break;
-    case tffUtf8:
-      Bytes.reserve(S.size() + S.size() / 2);
-      for (size_t I = 0; I < S.size(); ++I) {
-        const WideChar U = S[I];
-        if (IsHighSurrogate(U) && I + 1 < S.size() && IsLowSurrogate(S[I + 1])) {
-          AppendUtf8(Bytes, 0x10000 + ((uint32_t(U) - 0xD800) << 10) + (uint32_t(S[I + 1]) - 0xDC00));
-          ++I;
-        } else {
-          AppendUtf8(Bytes, U);  // an unpaired half as three bytes, so it survives a round trip
+    case tffUtf8: {
+      // Narrowed in place into a buffer kept for the next call: at most three bytes a unit
+      // (a pair of halves makes four), ASCII eight units at a time where the machine allows.
+      std::string& Out = FWriteScratch;
+      if (Out.size() < S.size() * 3) Out.resize(S.size() * 3);
+      char* D = Out.data();
+      const size_t N = S.size();
+      size_t I = 0;
+      while (I < N) {
+#if defined(__SSE2__)
+        if (I + 8 <= N) {
+          const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.data() + I));
+          const __m128i High = _mm_and_si128(X, _mm_set1_epi16(static_cast<short>(0xFF80)));
+          if (_mm_movemask_epi8(_mm_cmpeq_epi16(High, _mm_setzero_si128())) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(D), _mm_packus_epi16(X, X));
+            D += 8;
+            I += 8;
+            continue;
+          }
         }
+#endif
+        const WideChar U = S[I];
+        uint32_t Cp = U;
+        if (IsHighSurrogate(U) && I + 1 < N && IsLowSurrogate(S[I + 1])) {
+          Cp = 0x10000 + ((uint32_t(U) - 0xD800) << 10) + (uint32_t(S[I + 1]) - 0xDC00);
+          ++I;
+        }
+        // An unpaired half goes out as three bytes, so it survives a round trip.
+        if (Cp < 0x80) {
+          *D++ = char(Cp);
+        } else if (Cp < 0x800) {
+          *D++ = char(0xC0 | (Cp >> 6));
+          *D++ = char(0x80 | (Cp & 0x3F));
+        } else if (Cp < 0x10000) {
+          *D++ = char(0xE0 | (Cp >> 12));
+          *D++ = char(0x80 | ((Cp >> 6) & 0x3F));
+          *D++ = char(0x80 | (Cp & 0x3F));
+        } else {
+          *D++ = char(0xF0 | (Cp >> 18));
+          *D++ = char(0x80 | ((Cp >> 12) & 0x3F));
+          *D++ = char(0x80 | ((Cp >> 6) & 0x3F));
+          *D++ = char(0x80 | (Cp & 0x3F));
+        }
+        ++I;
       }
-      break;
+      WriteBytes(Out.data(), static_cast<size_t>(D - Out.data()));
+      return;
+    }
     case tffUtf16Le:
     case tffUtf16Be:
       Bytes.resize(S.size() * 2);

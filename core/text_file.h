@@ -162,6 +162,7 @@ class TQlTextFile {
   WideString FDecoded;
   size_t FDecodedPos = 0;
   bool FDecodedAll = false;
+  std::string FWriteScratch;  // UTF-8 output of WriteText before it goes to the stream
   // Input read ahead by ReadChunks and not yet decoded; FillBuffer takes from it first.
   std::string FBlock;
   size_t FBlockPos = 0;

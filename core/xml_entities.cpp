@@ -249,6 +249,11 @@ TQlXmlEntity* TQlXmlEntities::AddNew(WideStringView Name, WideStringView Value, 
 }
 
 TQlXmlEntity* TQlXmlEntities::Find(WideStringView Name) {
+  // The first entities of the list are the predefined ones, which texts use most: looked at
+  // first, in the order they were added, they give what the index gives.
+  const size_t Head = std::min<size_t>(FItems.size(), XmlSpecialCount);
+  for (size_t I = 0; I < Head; ++I)
+    if (WideStringView(FItems[I]->Name) == Name) return FItems[I].get();
   const auto It = FIndex.find(Name);
   return It != FIndex.end() ? It->second : nullptr;
 }

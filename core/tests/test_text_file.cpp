@@ -301,6 +301,37 @@ TEST(TextFileRead, ReadChunksMatchesReadLine) {
   EXPECT_FALSE(UsedBlocks);
 }
 
+// UTF-8 output, ASCII runs and other characters at every place of an eight-unit step.
+TEST(TextFileWrite, Utf8NarrowingAtEveryAlignment) {
+  const WideString Lone(1, WideChar(0xDC00));
+  const struct {
+    const char* Name;
+    WideString Piece;
+    std::string Bytes;
+  } Pieces[] = {
+      {"latin", u"\u00E9", "\xC3\xA9"},
+      {"bmp", u"\u20AC", "\xE2\x82\xAC"},
+      {"pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {"lone_half", Lone, "\xED\xB0\x80"},
+      {"del_and_nul", WideString(u"\x7F") + WideChar(0), std::string("\x7F\0", 2)},
+  };
+  for (const auto& P : Pieces) {
+    for (size_t Before = 0; Before < 17; ++Before) {
+      SCOPED_TRACE(std::string(P.Name) + " after " + std::to_string(Before));
+      const WideString Text = WideString(Before, u'a') + P.Piece + u"0123456789";
+      TMemoryStream S;
+      TQlTextFile F;
+      F.SetFormat(tffUtf8);
+      F.ByteOrderMark = bomNever;
+      F.AttachWriteStream(S);
+      F.WriteText(Text);
+      F.WriteText(u"z");
+      F.Close();
+      EXPECT_EQ(S.DataString(), std::string(Before, 'a') + P.Bytes + "0123456789z");
+    }
+  }
+}
+
 TEST_F(TextFileOnDisk, RoundTripAllFormats) {
   // Non-ASCII, a pair beyond U+FFFF, and an unpaired half that UTF-16 and UTF-8 must both keep.
   const WideString Lone(1, WideChar(0xDC00));
