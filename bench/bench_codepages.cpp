@@ -148,7 +148,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     for (auto& [Name, Time] : Medians) Times[Name] = Time;
   }
   void PrintRatios() const {
-    std::printf("\nour time / ICU's time (limit 1.5):\n");
+    std::printf("\nour time / ICU's time (aim: at most 1.2):\n");
     for (const char* Direction : {"WideToAnsi", "AnsiToWide"})
       for (const char* Page : {"1252", "932", "65001"}) {
         auto Ours = Times.find(std::string("BM_Ours_") + Direction + "/" + Page);

@@ -1,18 +1,30 @@
 // The converter on a generated old project of 200,000 string rows in 5 languages: the whole
-// conversion (load, collect, write the new file) beside loading the project alone, in one run.
+// conversion (load, collect, write the new file) beside loading the project alone and beside
+// libxml2 merely parsing the same file (as "xmllint --noout" does), in one run.
 // Reported per benchmark: wall time per run, rows per second, the project file's size and,
 // measured once in a fresh process of this program (so that neither finds memory the other left
-// behind), the growth of the resident peak during one run (peak_MB).
+// behind), the growth of the resident peak during one run (peak_MB). After the runs the ratios
+// of CPU times are printed: the conversion against the load (aim: at most 1.3x) and against
+// libxml2's parse (aim: at most 1x), and its peak memory against the loaded document's plus the
+// output file (aim: at most that).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+
+#include <ctime>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+
+#ifdef QL_HAVE_LIBXML2
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#endif
 
 #include "Utils/qpr2q7p/qpr_project.h"
 #include "Utils/qpr2q7p/startup.h"
@@ -119,6 +131,11 @@ void ConvertWhole(const std::filesystem::path& FileName) {
   Project.Save(Utf8ToWide(FileName.string() + ".q7p"));
 }
 
+std::map<std::string, double>& Results() {
+  static std::map<std::string, double> R;
+  return R;
+}
+
 long StatusKb(const char* Field) {
   std::ifstream In("/proc/self/status");
   std::string Line;
@@ -155,19 +172,67 @@ void Report(benchmark::State& State, const char* Which) {
   State.counters["file_MB"] = double(std::filesystem::file_size(ProjectFile())) / 1048576.0;
   State.counters["rows_per_s"] = benchmark::Counter(double(kRows), benchmark::Counter::kIsIterationInvariantRate);
   State.counters["peak_MB"] = PeakKb / 1024.0;
+  Results()[std::string(Which) + "_peak_kb"] = double(PeakKb);
+}
+
+// The process's CPU time: the ratios compare work, which other load on the machine does not
+// stretch as it stretches wall time.
+double CpuSeconds() {
+  timespec T{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+}
+
+// Runs and keeps the CPU time per run for the ratios.
+template <class F>
+void TimeRuns(benchmark::State& State, const char* Which, F&& Once) {
+  double Seconds = 0;
+  for (auto _ : State) {
+    const double Start = CpuSeconds();
+    Once();
+    Seconds += CpuSeconds() - Start;
+  }
+  Results()[std::string(Which) + "_seconds"] = Seconds / double(State.iterations());
 }
 
 void BM_LoadProjectOnly(benchmark::State& State) {
-  for (auto _ : State) LoadOnly(ProjectFile());
+  TimeRuns(State, "load", [] { LoadOnly(ProjectFile()); });
   Report(State, "load");
 }
 BENCHMARK(BM_LoadProjectOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_ConvertProject(benchmark::State& State) {
-  for (auto _ : State) ConvertWhole(ProjectFile());
+  TimeRuns(State, "convert", [] { ConvertWhole(ProjectFile()); });
   Report(State, "convert");
+  Results()["output_kb"] = double(std::filesystem::file_size(ProjectFile().string() + ".q7p")) / 1024.0;
 }
 BENCHMARK(BM_ConvertProject)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+#ifdef QL_HAVE_LIBXML2
+// libxml2 parsing the same file into its tree and freeing it, as "xmllint --noout" does.
+void BM_LibXml2ParseOnly(benchmark::State& State) {
+  const std::string Path = ProjectFile().string();
+  TimeRuns(State, "libxml2", [&] {
+    xmlDocPtr Doc = xmlReadFile(Path.c_str(), nullptr, XML_PARSE_HUGE);
+    benchmark::DoNotOptimize(Doc);
+    xmlFreeDoc(Doc);
+  });
+  State.counters["file_MB"] = double(std::filesystem::file_size(ProjectFile())) / 1048576.0;
+}
+BENCHMARK(BM_LibXml2ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+#endif
+
+void PrintRatios() {
+  auto& R = Results();
+  if (R["load_seconds"] > 0 && R.count("convert_seconds"))
+    std::printf("conversion / load time: %.2fx (aim: at most 1.3x)\n", R["convert_seconds"] / R["load_seconds"]);
+  if (R["libxml2_seconds"] > 0 && R.count("convert_seconds"))
+    std::printf("conversion / libxml2 parse time: %.2fx (aim: at most 1x)\n", R["convert_seconds"] / R["libxml2_seconds"]);
+  if (R.count("convert_peak_kb") && R.count("load_peak_kb") && R.count("output_kb"))
+    std::printf("conversion peak: %.0f MB; loaded document %.0f MB + output file %.0f MB = %.0f MB (aim: at most that)\n",
+                R["convert_peak_kb"] / 1024, R["load_peak_kb"] / 1024, R["output_kb"] / 1024,
+                (R["load_peak_kb"] + R["output_kb"]) / 1024);
+}
 
 }  // namespace
 
@@ -187,6 +252,7 @@ int main(int argc, char** argv) {
       benchmark::Initialize(&argc, argv);
       if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
       benchmark::RunSpecifiedBenchmarks();
+      PrintRatios();
       benchmark::Shutdown();
     }
   }

@@ -1,9 +1,11 @@
 // Loading a generated project of 200,000 rows in 5 languages (about 100 MB) into the document
 // model, beside the XML reader alone on the same file (the tree the loader reads from).
-// Reported per run: the time, and, measured once in a fresh process of this program, the growth
-// of the resident peak while the file is read (peak_MB and peak_x_file against the file's size).
-// After the runs the ratios of the model to the reader are printed (the aim: at most 2x the
-// reader's time and 3x the file's size in memory).
+// Reported per run: the time (and the closing's CPU time), and, measured once in a fresh process of this
+// program, the growth of the resident peak while the file is read (peak_MB and peak_x_file against
+// the file's size). After the runs the ratios of CPU times are printed: the model's load against the reader
+// (aim: at most 1.5x), its memory beyond the reader's against the file (aim: at most 2.5x), and
+// the worst-case shapes (shuffled names, many small nodes) against the plain one per byte (aim:
+// at most 1.2x, that is linear).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -13,8 +15,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/xml_file.h"
 #include "document/document.h"
@@ -57,48 +61,68 @@ class TBenchNode : public TNode {
 constexpr int RowCount = 200000;
 const char* const Languages[] = {"de", "fr_FR", "es", "it", "ja"};
 
-// 20 folders of 10 nodes of 1,000 rows; each row with its native and five translations.
-std::filesystem::path ProjectFile() {
-  static const std::filesystem::path Path = [] {
-    const std::filesystem::path P = std::filesystem::temp_directory_path() / "ql_bench_document_v1.qpr";
-    if (std::filesystem::exists(P)) return P;
-    const std::filesystem::path Temp = P.string() + ".part";
-    std::ofstream Out(Temp, std::ios::binary);
-    Out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document version=\"6.2.21\">\n";
-    for (const char* Id : Languages) Out << "  <lang id=\"" << Id << "\"/>\n";
-    Out << "  <target class=\"TBenchTarget\" filename=\"app.txt\" date=\"20230101120000\" native=\"en\">\n";
-    char Line[1024];
-    int Row = 0;
-    for (int Folder = 0; Folder < 20; ++Folder) {
-      std::snprintf(Line, sizeof Line, "    <node name=\"Group%02d\" class=\"TBenchFolder\">\n", Folder);
-      Out << Line;
-      for (int Node = 0; Node < 10; ++Node) {
-        std::snprintf(Line, sizeof Line, "      <node name=\"Form%02d\" class=\"TBenchNode\">\n", Node);
-        Out << Line;
-        for (int R = 0; R < RowCount / 200; ++R, ++Row) {
-          std::snprintf(Line, sizeof Line,
-                        "        <row name=\"Label%04d.Caption\" comment=\"Shown on the form\" chars=\"%d\">\n"
-                        "          <native>Hello world &amp; welcome, number %d</native>\n"
-                        "          <lang id=\"de\" status=\"3\">Hallo Welt und willkommen, Nummer %d</lang>\n"
-                        "          <lang id=\"fr_FR\">Bonjour le monde et bienvenue, num\xC3\xA9ro %d</lang>\n"
-                        "          <lang id=\"es\" status=\"2\">Hola mundo y bienvenido, n\xC3\xBAmero %d</lang>\n"
-                        "          <lang id=\"it\" status=\"4\">Ciao mondo e benvenuto, numero %d</lang>\n"
-                        "          <lang id=\"ja\" status=\"1\">\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF"
-                        " %d</lang>\n"
-                        "        </row>\n",
-                        R, 40 + R % 20, Row, Row, Row, Row, Row, Row);
-          Out << Line;
-        }
-        Out << "      </node>\n";
-      }
-      Out << "    </node>\n";
+// The shapes of the same 200,000 rows: "plain" is 20 folders of 10 nodes of 1,000 rows in name
+// order; "shuffled" the same rows with the names of each node in a shuffled order; "small_nodes"
+// 20 folders of 2,000 nodes of 5 rows each.
+enum TShape { shPlain, shShuffled, shSmallNodes };
+const char* const ShapeNames[] = {"plain", "shuffled", "small_nodes"};
+
+std::filesystem::path ProjectFile(TShape Shape = shPlain) {
+  static std::filesystem::path Paths[3];
+  std::filesystem::path& Path = Paths[Shape];
+  if (!Path.empty()) return Path;
+  const std::filesystem::path P =
+      std::filesystem::temp_directory_path() / ("ql_bench_document_v2_" + std::string(ShapeNames[Shape]) + ".qpr");
+  Path = P;
+  if (std::filesystem::exists(P)) return P;
+  const int NodesPerFolder = Shape == shSmallNodes ? 2000 : 10;
+  const int RowsPerNode = RowCount / 20 / NodesPerFolder;
+  // Names of one node in file order: a fixed shuffle (the same every run).
+  std::vector<int> Order(static_cast<size_t>(RowsPerNode));
+  for (int I = 0; I < RowsPerNode; ++I) Order[static_cast<size_t>(I)] = I;
+  if (Shape == shShuffled) {
+    uint32_t Seed = 12345;
+    for (size_t I = Order.size(); I > 1; --I) {
+      Seed = Seed * 1103515245u + 12345u;
+      std::swap(Order[I - 1], Order[(Seed >> 8) % I]);
     }
-    Out << "  </target>\n</document>\n";
-    Out.close();
-    std::filesystem::rename(Temp, P);
-    return P;
-  }();
-  return Path;
+  }
+  const std::filesystem::path Temp = P.string() + ".part";
+  std::ofstream Out(Temp, std::ios::binary);
+  Out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document version=\"6.2.21\">\n";
+  for (const char* Id : Languages) Out << "  <lang id=\"" << Id << "\"/>\n";
+  Out << "  <target class=\"TBenchTarget\" filename=\"app.txt\" date=\"20230101120000\" native=\"en\">\n";
+  char Line[1024];
+  int Row = 0;
+  for (int Folder = 0; Folder < 20; ++Folder) {
+    std::snprintf(Line, sizeof Line, "    <node name=\"Group%02d\" class=\"TBenchFolder\">\n", Folder);
+    Out << Line;
+    for (int Node = 0; Node < NodesPerFolder; ++Node) {
+      std::snprintf(Line, sizeof Line, "      <node name=\"Form%04d\" class=\"TBenchNode\">\n", Node);
+      Out << Line;
+      for (int I = 0; I < RowsPerNode; ++I, ++Row) {
+        const int R = Order[static_cast<size_t>(I)];
+        std::snprintf(Line, sizeof Line,
+                      "        <row name=\"Label%04d.Caption\" comment=\"Shown on the form\" chars=\"%d\">\n"
+                      "          <native>Hello world &amp; welcome, number %d</native>\n"
+                      "          <lang id=\"de\" status=\"3\">Hallo Welt und willkommen, Nummer %d</lang>\n"
+                      "          <lang id=\"fr_FR\">Bonjour le monde et bienvenue, num\xC3\xA9ro %d</lang>\n"
+                      "          <lang id=\"es\" status=\"2\">Hola mundo y bienvenido, n\xC3\xBAmero %d</lang>\n"
+                      "          <lang id=\"it\" status=\"4\">Ciao mondo e benvenuto, numero %d</lang>\n"
+                      "          <lang id=\"ja\" status=\"1\">\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF"
+                      " %d</lang>\n"
+                      "        </row>\n",
+                      R, 40 + R % 20, Row, Row, Row, Row, Row, Row);
+        Out << Line;
+      }
+      Out << "      </node>\n";
+    }
+    Out << "    </node>\n";
+  }
+  Out << "  </target>\n</document>\n";
+  Out.close();
+  std::filesystem::rename(Temp, P);
+  return P;
 }
 
 void RegisterClasses() {
@@ -142,11 +166,27 @@ void ReadTree() {
   benchmark::DoNotOptimize(F.Root());
 }
 
-void LoadDocument() {
+std::map<std::string, double>& Results() {
+  static std::map<std::string, double> R;
+  return R;
+}
+
+// The process's CPU time: the ratios compare work, which other load on the machine does not
+// stretch as it stretches wall time.
+double CpuSeconds() {
+  timespec T{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+}
+
+// Loads and closes the project of Shape; the closing time goes to CloseSeconds.
+void LoadDocument(TShape Shape, double& CloseSeconds) {
   auto Document = QlCreate<TDocument>();
-  Document->LoadFromFile(ProjectFile().string());
+  Document->LoadFromFile(ProjectFile(Shape).string());
   benchmark::DoNotOptimize(Document->GetNodeCount());
+  const double Start = CpuSeconds();
   TDocument::Close(std::move(Document));
+  CloseSeconds += CpuSeconds() - Start;
 }
 
 // In the fresh process: read once and print the growth of the resident peak in kB.
@@ -168,11 +208,6 @@ int Measure(const std::string& Which) {
   return 0;
 }
 
-std::map<std::string, double>& Results() {
-  static std::map<std::string, double> R;
-  return R;
-}
-
 void MeasureInFreshProcess(benchmark::State& State, const char* Which) {
   const std::string Cmd = "/proc/" + std::to_string(getpid()) + "/exe --measure=" + Which;
   long PeakKb = 0;
@@ -188,41 +223,71 @@ void MeasureInFreshProcess(benchmark::State& State, const char* Which) {
 }
 
 template <class F>
-void Run(benchmark::State& State, const char* Which, F&& Once) {
+double TimeRuns(benchmark::State& State, F&& Once) {
   KeepHeap();
   RegisterClasses();
   Once();  // warm the heap and the file cache
   double Seconds = 0;
   for (auto _ : State) {
-    const auto Start = std::chrono::steady_clock::now();
+    const double Start = CpuSeconds();
     Once();
-    Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    Seconds += CpuSeconds() - Start;
   }
-  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(std::filesystem::file_size(ProjectFile())));
-  Results()[std::string(Which) + "_seconds"] = Seconds / double(State.iterations());
-  MeasureInFreshProcess(State, Which);
+  return Seconds / double(State.iterations());
 }
 
-void BM_XmlReaderAlone(benchmark::State& State) { Run(State, "reader", ReadTree); }
+void BM_XmlReaderAlone(benchmark::State& State) {
+  Results()["reader_seconds"] = TimeRuns(State, ReadTree);
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(std::filesystem::file_size(ProjectFile())));
+  MeasureInFreshProcess(State, "reader");
+}
 BENCHMARK(BM_XmlReaderAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_DocumentLoad(benchmark::State& State) { Run(State, "document", LoadDocument); }
-BENCHMARK(BM_DocumentLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Load and close of one shape; the plain shape also measures the memory.
+void BM_DocumentLoad(benchmark::State& State) {
+  const auto Shape = static_cast<TShape>(State.range(0));
+  State.SetLabel(ShapeNames[Shape]);
+  double CloseSeconds = 0;
+  const double Seconds = TimeRuns(State, [&] { LoadDocument(Shape, CloseSeconds); });
+  const double FileBytes = double(std::filesystem::file_size(ProjectFile(Shape)));
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(FileBytes));
+  const std::string Name = ShapeNames[Shape];
+  const double Close = CloseSeconds / double(State.iterations() + 1);
+  State.counters["close_ms"] = Close * 1000;
+  Results()[Name + "_seconds_per_byte"] = Seconds / FileBytes;
+  Results()[Name + "_close_seconds"] = Close;
+  if (Shape == shPlain) {
+    Results()["document_seconds"] = Seconds;
+    MeasureInFreshProcess(State, "document");
+  }
+}
+BENCHMARK(BM_DocumentLoad)->Arg(shPlain)->Arg(shShuffled)->Arg(shSmallNodes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   KeepHeap();
   if (argc == 2 && std::strncmp(argv[1], "--measure=", 10) == 0) return Measure(argv[1] + 10);
-  ProjectFile();
+  for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) ProjectFile(Shape);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   auto& R = Results();
   if (R.count("reader_seconds") && R.count("document_seconds")) {
-    std::printf("document load / reader time: %.2fx (aim: at most 2x)\n", R["document_seconds"] / R["reader_seconds"]);
-    std::printf("document peak: %.2fx the file size, reader peak: %.2fx (aim: model at most 3x)\n",
-                R["document_peak_x_file"], R["reader_peak_x_file"]);
+    std::printf("document load / reader time: %.2fx (aim: at most 1.5x)\n", R["document_seconds"] / R["reader_seconds"]);
+    std::printf("document peak: %.2fx the file size, reader peak: %.2fx; memory beyond the reader: %.2fx the file"
+                " (aim: at most 2.5x)\n",
+                R["document_peak_x_file"], R["reader_peak_x_file"],
+                R["document_peak_x_file"] - R["reader_peak_x_file"]);
+  }
+  if (R.count("plain_seconds_per_byte") && R["plain_seconds_per_byte"] > 0) {
+    for (const char* Shape : {"shuffled", "small_nodes"}) {
+      const std::string Name = Shape;
+      if (!R.count(Name + "_seconds_per_byte")) continue;
+      std::printf("%s / plain load per byte: %.2fx (aim: at most 1.2x); close: %.0f ms against %.0f ms\n", Shape,
+                  R[Name + "_seconds_per_byte"] / R["plain_seconds_per_byte"], R[Name + "_close_seconds"] * 1000,
+                  R["plain_close_seconds"] * 1000);
+    }
   }
   benchmark::Shutdown();
   return 0;

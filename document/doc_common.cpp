@@ -58,6 +58,10 @@ int WideCompareStr(WideStringView S1, WideStringView S2) { return LocaleCompare(
 
 int WideCompareText(WideStringView S1, WideStringView S2) { return LocaleCompare(S1, S2, LOCALE_USER_DEFAULT, true); }
 
+bool WideSortKey(WideStringView S, bool CaseSensitive, std::string& Key) {
+  return PlatformSortKey(LOCALE_USER_DEFAULT, CaseSensitive ? 0u : 1u, S, Key);
+}
+
 AnsiString ExistingFileName(const AnsiString& FileName) {
   std::error_code Error;
   return !FileName.empty() && std::filesystem::is_regular_file(FileName, Error) ? FileName : AnsiString();

@@ -53,6 +53,9 @@ AnsiString& ApplicationFolder();
 // with and without regard to case.
 int WideCompareStr(WideStringView S1, WideStringView S2);
 int WideCompareText(WideStringView S1, WideStringView S2);
+// The collation key of S for WideCompareStr (CaseSensitive) or WideCompareText: keys compare
+// bytewise as those compare the texts. False when the locale has no collation.
+bool WideSortKey(WideStringView S, bool CaseSensitive, std::string& Key);
 
 AnsiString ExistingFileName(const AnsiString& FileName);
 AnsiString ExistingFolderName(const AnsiString& FolderName);

@@ -19,6 +19,14 @@
 
 namespace ql {
 
+// Puts Item at Index of the sorted List, the place its caller has searched for.
+void InsertSorted(TMyList& List, int Index, TQlObject* Item) {
+  List.Sorted = false;
+  const int Last = List.Add(Item);
+  List.Move(Last, Index);
+  List.Sorted = true;
+}
+
 namespace {
 
 AnsiString ClassNameText(const WideString& Text) { return WideToUtf8(Text); }
@@ -106,8 +114,32 @@ void TItem::WriteChildren(TQlXmlFile& XmlFile) const {
   }
 }
 
+// Keys for the links while an item reads its "row" and "field" children; every link that enters
+// or leaves the list meanwhile goes through AddLink or ExtractLinkAt, which keep them in step.
+class TItem::TLinkKeyScope {
+ public:
+  explicit TLinkKeyScope(TItem& Item) : FItem(Item) {
+    if (FItem.FLinkKeys) return;  // an outer read keeps them
+    auto Keys = std::make_unique<std::vector<std::string>>(static_cast<size_t>(FItem.FLinks.Count()));
+    for (int I = 0; I < FItem.FLinks.Count(); ++I)
+      if (!WideSortKey(FItem.FLinks.ItemAs<TLink>(I)->GetName(), FItem.IsCaseSensitive(), (*Keys)[size_t(I)])) return;
+    FItem.FLinkKeys = std::move(Keys);
+    FOwns = true;
+  }
+  ~TLinkKeyScope() {
+    if (FOwns) FItem.FLinkKeys.reset();
+  }
+  TLinkKeyScope(const TLinkKeyScope&) = delete;
+  TLinkKeyScope& operator=(const TLinkKeyScope&) = delete;
+
+ private:
+  TItem& FItem;
+  bool FOwns = false;
+};
+
 void TItem::ReadFromTag(const TQlXmlTag& Tag) {
   TQlXmlObject::ReadFromTag(Tag);
+  TLinkKeyScope LinkKeys(*this);
   const TQlXmlAttributes& Attributes = Tag.Attributes();
   // The reader that created the item has already filed it under this name.
   FName = Attributes.ReadString(u"name", FName);
@@ -306,25 +338,67 @@ void TItem::RemoveProperty(TProperty* Property) { FProperties.Remove(Property); 
 
 TLink* TItem::GetLink(int Index) const { return FLinks.ItemAs<TLink>(Index); }
 
-TLink* TItem::FindLink(const WideString& Name, TLinkClass LinkClass) const {
-  int Low = 0, High = FLinks.Count() - 1;
+int TItem::SearchLinks(const WideString& Name, bool& Found) const {
+  Found = false;
+  const int Count = FLinks.Count();
+  if (Count == 0) return 0;
+  thread_local std::string Key;
+  if (FLinkKeys && FLinkKeys->size() == static_cast<size_t>(Count) && WideSortKey(Name, IsCaseSensitive(), Key)) {
+    const std::vector<std::string>& Keys = *FLinkKeys;
+    int Low = 0, High = Count - 1;
+    while (Low <= High) {
+      const int Middle = Low + (High - Low) / 2;
+      const int C = Key.compare(Keys[static_cast<size_t>(Middle)]);
+      if (C == 0) {
+        Found = true;
+        return Middle;
+      }
+      if (C < 0)
+        High = Middle - 1;
+      else
+        Low = Middle + 1;
+    }
+    return Low;
+  }
+  // Names mostly come in order: past the last link the search would end at the end.
+  if (CompareNames(Name, FLinks.ItemAs<TLink>(Count - 1)->GetName()) > 0) return Count;
+  int Low = 0, High = Count - 1;
   while (Low <= High) {
     const int Middle = Low + (High - Low) / 2;
-    auto* Link = FLinks.ItemAs<TLink>(Middle);
-    const int C = CompareNames(Name, Link->GetName());
-    if (C == 0) return !LinkClass || Link->InheritsFrom(*LinkClass) ? Link : nullptr;
+    const int C = CompareNames(Name, FLinks.ItemAs<TLink>(Middle)->GetName());
+    if (C == 0) {
+      Found = true;
+      return Middle;
+    }
     if (C < 0)
       High = Middle - 1;
     else
       Low = Middle + 1;
   }
-  return nullptr;
+  return Low;
 }
 
+TLink* TItem::FindLink(const WideString& Name, TLinkClass LinkClass) const {
+  bool Found;
+  const int Index = SearchLinks(Name, Found);
+  if (!Found) return nullptr;
+  auto* Link = FLinks.ItemAs<TLink>(Index);
+  return !LinkClass || Link->InheritsFrom(*LinkClass) ? Link : nullptr;
+}
+
+// One search finds both a duplicate and the place: a new link goes before an equal one.
 void TItem::AddLink(TLink* Link) {
-  if (FindLink(Link->GetName(), nullptr) && DebugLogRunning())
-    DebugLog(Format(res::SDuplicateLink, {Link->GetName()}), 3);
-  FLinks.Add(Link);
+  bool Found;
+  const int Index = SearchLinks(Link->GetName(), Found);
+  if (Found && DebugLogRunning()) DebugLog(Format(res::SDuplicateLink, {Link->GetName()}), 3);
+  if (FLinkKeys && FLinkKeys->size() == static_cast<size_t>(FLinks.Count())) {
+    std::string Key;
+    if (WideSortKey(Link->GetName(), IsCaseSensitive(), Key))
+      FLinkKeys->insert(FLinkKeys->begin() + Index, std::move(Key));
+    else
+      FLinkKeys.reset();
+  }
+  InsertSorted(FLinks, Index, Link);
 }
 
 void TItem::RemoveLink(TLink* Link) {
@@ -339,6 +413,12 @@ void TItem::RemoveLink(TLink* Link) {
 
 TLink* TItem::ExtractLinkAt(int Index) {
   auto* Link = FLinks.ItemAs<TLink>(Index);
+  if (FLinkKeys) {
+    if (FLinkKeys->size() == static_cast<size_t>(FLinks.Count()))
+      FLinkKeys->erase(FLinkKeys->begin() + Index);
+    else
+      FLinkKeys.reset();
+  }
   const bool Owns = FLinks.Owns;
   FLinks.Owns = false;
   FLinks.Delete(Index);

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/ql_lists.h"
 #include "core/ql_object.h"
@@ -102,6 +105,12 @@ class TItem : public TQlXmlObject {
  private:
   // Takes the link at Index out of the list without freeing it.
   TLink* ExtractLinkAt(int Index);
+  // The binary search of the sorted link list for Name: the index of a link of that name (Found),
+  // else the place where one would go.
+  int SearchLinks(const WideString& Name, bool& Found) const;
+  // While the item reads its children: the collation key of every link, in list order, so that
+  // the searches compare bytes instead of collating at every step.
+  class TLinkKeyScope;
 
  private:
   TMyList FProperties;  // owning, sorted
@@ -110,7 +119,11 @@ class TItem : public TQlXmlObject {
   TRowStatus FStatus = rsNew;
   bool FUnused = false;
   TLink* FLeavingLink = nullptr;  // being freed by this item, already out of the list
+  std::unique_ptr<std::vector<std::string>> FLinkKeys;  // only while reading (TLinkKeyScope)
 };
+
+// Puts Item at Index of the sorted List (0..Count), the place the caller has searched for.
+void InsertSorted(TMyList& List, int Index, TQlObject* Item);
 
 // The class-alias table the readers of Item's children map "class" attributes through: its
 // document's, or the same fixed table for an item outside a document.

@@ -109,6 +109,7 @@ TNode::~TNode() {
   if (FParent && !FLeavingParent) FParent->RemoveNode(this);
   FParent = nullptr;
   FRows.clear();
+  FRowHoles = 0;
 }
 
 // --- inherited slots ---
@@ -280,7 +281,8 @@ void TNode::WriteXliffUnits(TXliffFile& Xliff) const {
 
 void TNode::ClearStatus(TRowStatuses Statuses) {
   TItem::ClearStatus(Statuses);
-  for (TRow* Row : FRows) Row->ClearStatus(Statuses);
+  for (size_t I = 0; I < FRows.size(); ++I)
+    if (TRow* Row = FRows[I]) Row->ClearStatus(Statuses);
   for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->ClearStatus(Statuses);
   if (TElement* Root = GetRootElement()) Root->ClearStatus(Statuses);
 }
@@ -304,6 +306,7 @@ void TNode::RemoveUnused() {
 void TNode::ClearContent() {
   TItem::ClearContent();
   FRows.clear();
+  FRowHoles = 0;
   ClearNodes();
 }
 
@@ -313,6 +316,7 @@ void TNode::Validate(TValidator& Validator) {
   ForEachEnabledValidation(Validator, [this](TValidation& Validation) { Validation.ValidateNode(*this); });
   for (size_t I = 0; I < FRows.size(); ++I) {
     TRow* Row = FRows[I];
+    if (!Row) continue;
     ForEachEnabledValidation(Validator, [Row](TValidation& Validation) { Validation.ValidateRow(*Row); });
   }
   for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->Validate(Validator);
@@ -389,6 +393,8 @@ void TNode::SetParent(TNode* Node) {
 
 TNode* TNode::FindNode(const WideString& Name, TNodeClass NodeClass, bool Recursive) const {
   int Low = 0, High = FNodes.Count() - 1;
+  // Names mostly come in order: past the last child the search would find none.
+  if (High >= 0 && CompareNames(Name, FNodes.ItemAs<TNode>(High)->GetNameField()) > 0) Low = High + 1;
   while (Low <= High) {
     const int Middle = Low + (High - Low) / 2;
     auto* Child = FNodes.ItemAs<TNode>(Middle);
@@ -430,7 +436,14 @@ TNode* TNode::FindOrCreateNode(const WideString& Name, TNodeClass NodeClass) {
 void TNode::AddNode(TNode* Node) {
   if (FindNode(Node->GetNameField(), nullptr, false))
     throw Exception(Format(res::SNodeExists, {GetNameField(), Node->GetNameField()}));
-  Node->FIndex = FNodes.Add(Node);
+  // A name past the last child's goes to the end, where the sorted insertion would put it.
+  const int Count = FNodes.Count();
+  if (Count == 0 || Node->Compare(*FNodes.GetItem(Count - 1)) > 0) {
+    InsertSorted(FNodes, Count, Node);
+    Node->FIndex = Count;
+  } else {
+    Node->FIndex = FNodes.Add(Node);
+  }
   RenumberUnlessBusy();
 }
 
@@ -509,14 +522,36 @@ TRow* TNode::GetRow(int Index) const {
 }
 
 int TNode::AddRow(TRow* Row) {
+  PackRows();
+  const int Index = static_cast<int>(FRows.size());
   FRows.push_back(Row);
-  return GetRowCount() - 1;
+  if (Row) Row->SetNodeIndex(Index);
+  return Index;
 }
 
 void TNode::RemoveRow(TRow* Row) {
-  // Rows mostly leave in the reverse order of their binding.
-  auto It = std::find(FRows.rbegin(), FRows.rend(), Row);
-  if (It != FRows.rend()) FRows.erase(std::next(It).base());
+  if (!Row) return;
+  // The row knows its slot; a row listed twice (bound again) is searched for, from the end.
+  size_t Slot = static_cast<size_t>(Row->GetNodeIndex());
+  if (Row->GetNodeIndex() < 0 || Slot >= FRows.size() || FRows[Slot] != Row) {
+    auto It = std::find(FRows.rbegin(), FRows.rend(), Row);
+    if (It == FRows.rend()) return;
+    Slot = static_cast<size_t>(std::distance(FRows.begin(), std::next(It).base()));
+  }
+  FRows[Slot] = nullptr;
+  ++FRowHoles;
+  Row->SetNodeIndex(-1);
+}
+
+void TNode::PackRowsNow() const {
+  size_t Kept = 0;
+  for (TRow* Row : FRows) {
+    if (!Row) continue;
+    Row->SetNodeIndex(static_cast<int32_t>(Kept));
+    FRows[Kept++] = Row;
+  }
+  FRows.resize(Kept);
+  FRowHoles = 0;
 }
 
 // --- settings ---
@@ -559,7 +594,8 @@ void TNode::SetEnabledAll(bool Value) {
 
 void TNode::SetEnabledTree(bool Value) {
   SetEnabled(Value);
-  for (TRow* Row : FRows) Row->SetEnabled(Value);
+  for (size_t I = 0; I < FRows.size(); ++I)
+    if (TRow* Row = FRows[I]) Row->SetEnabled(Value);
   for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->SetEnabledTree(Value);
 }
 
@@ -570,7 +606,8 @@ void TNode::SetStatusAll(TRowStatus Value) {
 
 void TNode::SetStatusTree(TRowStatus Value) {
   SetStatus(Value);
-  for (TRow* Row : FRows) Row->SetStatus(Value);
+  for (size_t I = 0; I < FRows.size(); ++I)
+    if (TRow* Row = FRows[I]) Row->SetStatus(Value);
   for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->SetStatusTree(Value);
 }
 
@@ -592,8 +629,9 @@ void TNode::CollapseAll(bool Recursive) {
 }
 
 void TNode::TrimTranslations() {
-  for (TRow* Row : FRows)
-    for (int I = 0; I < Row->GetTranslationCount(); ++I) Row->GetTranslation(I)->DropIntegerSameAsNative();
+  for (size_t R = 0; R < FRows.size(); ++R)
+    if (TRow* Row = FRows[R])
+      for (int I = 0; I < Row->GetTranslationCount(); ++I) Row->GetTranslation(I)->DropIntegerSameAsNative();
   for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->TrimTranslations();
 }
 
@@ -605,8 +643,9 @@ void TNode::RevertBounds() {
 void TNode::ClearPseudoTranslations() {
   TaskStep();
   if (GetCurrentLanguage()) {
-    for (TRow* Row : FRows) {
-      if (!Row->IsStringRow()) continue;
+    for (size_t I = 0; I < FRows.size(); ++I) {
+      TRow* Row = FRows[I];
+      if (!Row || !Row->IsStringRow()) continue;
       TTranslation* Translation = Row->GetCurrentTranslation();
       if (Translation && Translation->GetTest()) Translation->ClearTest();
     }

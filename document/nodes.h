@@ -82,7 +82,10 @@ class TNode : public TItem {
   int CountRows() const;
 
   // Rows bound to the links of the node's items (not owned).
-  int GetRowCount() const { return static_cast<int>(FRows.size()); }
+  int GetRowCount() const {
+    PackRows();
+    return static_cast<int>(FRows.size());
+  }
   TRow* GetRow(int Index) const;
   int AddRow(TRow* Row);
   void RemoveRow(TRow* Row);
@@ -119,6 +122,11 @@ class TNode : public TItem {
   void RenumberUnlessBusy();
   void SetEnabledTree(bool Value);
   void SetStatusTree(TRowStatus Value);
+  // A row that leaves only empties its slot; the list closes up before it is next read.
+  void PackRows() const {
+    if (FRowHoles > 0) PackRowsNow();
+  }
+  void PackRowsNow() const;
 
   bool FEnabled = true;
   bool FExpanded = false;
@@ -129,7 +137,8 @@ class TNode : public TItem {
   int32_t FDefaultMaxChars = 0;
   bool FLeavingParent = false;  // freed by its parent, which has already taken it out
   TMyList FNodes;             // owning, sorted by name
-  std::vector<TRow*> FRows;   // not owned
+  mutable std::vector<TRow*> FRows;  // not owned; nullptr for a row that left (FRowHoles)
+  mutable int32_t FRowHoles = 0;
 };
 
 // A node with a caption and a description of its own.

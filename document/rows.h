@@ -184,6 +184,9 @@ class TRow : public TQlObject {
   void SetFieldsFromFile(const WideString& Comment, int32_t MaxChars, int32_t MaxPixels, TMessageString MessageString,
                          bool Enabled, bool Hidden, TRowStatus Status);
   void SetStatusField(TRowStatus Value) { FStatus = Value; }
+  // The row's place in its node's row list (kept by the node, so that leaving it needs no search).
+  int32_t GetNodeIndex() const { return FNodeIndex; }
+  void SetNodeIndex(int32_t Index) { FNodeIndex = Index; }
   // A new null old native of the field class (reader).
   TField* CreateOldNative();
 
@@ -229,6 +232,7 @@ class TRow : public TQlObject {
   std::unique_ptr<TField> FOldNative;
   int32_t FMaxChars = 0;
   int32_t FMaxPixels = 0;
+  int32_t FNodeIndex = -1;
   TMessageString FMessageString = msAutomatic;
   TRowStatus FStatus = rsNew;
   bool FEnabled = true;

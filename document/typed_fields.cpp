@@ -363,8 +363,25 @@ void TStringField::Assign(const TQlObject& Source) {
 }
 void TStringField::SetText(const WideString& Text) {
   const int32_t MaxLength = GetMaxLength();
-  const WideString Value = MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength) ? Text.substr(0, MaxLength) : Text;
-  ChangeValue(Value != FValue, [&] { FValue = Value; });
+  if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) {
+    const WideString Value = Text.substr(0, static_cast<size_t>(MaxLength));
+    ChangeValue(Value != FValue, [&] { FValue = Value; });
+    return;
+  }
+  ChangeValue(Text != FValue, [&] { FValue = Text; });
+}
+
+void TStringField::StoreText(WideString&& Text) {
+  const int32_t MaxLength = GetMaxLength();
+  if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) Text.resize(static_cast<size_t>(MaxLength));
+  ChangeValue(Text != FValue, [&] { FValue = std::move(Text); });
+}
+
+void TStringField::ReadFromTag(const TQlXmlTag& Tag) {
+  WideString Text = Tag.ReadChildText({});
+  // Only "#" begins a code: a text without one decodes to itself.
+  if (Text.find(u'#') != WideString::npos) Text = DecodeXmlText(Text);
+  StoreText(std::move(Text));
 }
 WideString TStringField::GetDisplayName() const { return res::SString; }
 WideString TStringField::EncodeXmlText(const WideString& Text) const {
@@ -372,7 +389,10 @@ WideString TStringField::EncodeXmlText(const WideString& Text) const {
 }
 WideString TStringField::DecodeXmlText(const WideString& Text) const {
   const TField* Native = GetNative();
-  const TQlNewLine NewLine = !Native || Native->IsNull() ? nlCrLf : DetectNewLine(Native->GetText());
+  const auto* StringNative = dynamic_cast<const TStringField*>(Native);
+  const TQlNewLine NewLine = !Native || Native->IsNull() ? nlCrLf
+                             : StringNative          ? DetectNewLine(StringNative->FValue)
+                                                     : DetectNewLine(Native->GetText());
   return WideDecodeHashCodes(Text, NewLine);
 }
 int TStringField::CompareValue(const TField& Other) const { return CompareTexts(FValue, As<TStringField>(Other).FValue); }

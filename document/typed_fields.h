@@ -163,8 +163,12 @@ class TStringField : public TField {
  public:
   void Assign(const TQlObject& Source) override;
   WideString GetText() const override { return FValue; }
+  // The text without a copy (GetText and GetStoredText give the same).
+  const WideString& GetTextRef() const { return FValue; }
   // Cut to the maximum length, then the change protocol.
   void SetText(const WideString& Text) override;
+  // As the field's own reader does (the text decoded, then SetText), without copying the text.
+  void ReadFromTag(const TQlXmlTag& Tag) override;
   WideString GetDisplayName() const override;
   bool IsDataType() const override { return true; }
   bool IsString() const override { return true; }
@@ -175,6 +179,7 @@ class TStringField : public TField {
   void ClearValue() override { FValue.clear(); }
 
  private:
+  void StoreText(WideString&& Text);
   WideString FValue;
 };
 

@@ -116,9 +116,15 @@ uint32_t AnsiCodePageOfLocale(const std::string& Name) {
 
 }  // namespace
 
-int PlatformCompareString(uint32_t Lcid, uint32_t Flags, std::u16string_view A, std::u16string_view B) {
+namespace {
+TThreadCollators& ThreadCollators() {
   thread_local TThreadCollators Collators;
-  UCollator* Coll = Collators.Get(ResolveLcid(Lcid), Flags);
+  return Collators;
+}
+}  // namespace
+
+int PlatformCompareString(uint32_t Lcid, uint32_t Flags, std::u16string_view A, std::u16string_view B) {
+  UCollator* Coll = ThreadCollators().Get(ResolveLcid(Lcid), Flags);
   if (!Coll) return 0;
   switch (ucol_strcoll(Coll, reinterpret_cast<const UChar*>(A.data()), int32_t(A.size()),
                        reinterpret_cast<const UChar*>(B.data()), int32_t(B.size()))) {
@@ -128,6 +134,28 @@ int PlatformCompareString(uint32_t Lcid, uint32_t Flags, std::u16string_view A, 
       return CSTR_GREATER_THAN;
     default:
       return CSTR_EQUAL;
+  }
+}
+
+bool PlatformSortKey(uint32_t Lcid, uint32_t Flags, std::u16string_view Text, std::string& Key) {
+  Key.clear();
+  UCollator* Coll = ThreadCollators().Get(ResolveLcid(Lcid), Flags);
+  if (!Coll) return false;
+  const auto* Source = reinterpret_cast<const UChar*>(Text.data());
+  Key.resize(Text.size() * 4 + 16);
+  for (;;) {
+    const int32_t Length = ucol_getSortKey(Coll, Source, int32_t(Text.size()),
+                                           reinterpret_cast<uint8_t*>(Key.data()), int32_t(Key.size()));
+    if (Length <= 0) {
+      Key.clear();
+      return false;
+    }
+    // The length counts the closing zero byte, which every key has: it need not be kept.
+    if (size_t(Length) <= Key.size()) {
+      Key.resize(size_t(Length) - 1);
+      return true;
+    }
+    Key.resize(size_t(Length));
   }
 }
 

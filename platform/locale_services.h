@@ -29,6 +29,10 @@ inline constexpr int CSTR_GREATER_THAN = 3;
 // locale id is unknown. LOCALE_USER_DEFAULT / LOCALE_SYSTEM_DEFAULT stand for
 // SystemSettings().UserDefaultLcid, LOCALE_INVARIANT for the root collation.
 int PlatformCompareString(uint32_t Lcid, uint32_t Flags, std::u16string_view A, std::u16string_view B);
+// The collation key of Text under the same locale and flags: comparing two keys bytewise
+// (std::string::compare) orders and equates as PlatformCompareString does. False, with Key
+// empty, when the locale id is unknown.
+bool PlatformSortKey(uint32_t Lcid, uint32_t Flags, std::u16string_view Text, std::string& Key);
 
 // Kinds of locale information.
 inline constexpr uint32_t LOCALE_SABBREVLANGNAME = 0x0003;

@@ -60,6 +60,17 @@ struct TXmlBrush {
   int32_t Style = 0;  // solid
 };
 
+// Children made only while the document is written, so that a long list of them is never held
+// as a tree: for each index the writer has the source append that child (an element) to the
+// node, writes it and frees it again. They follow the node's own children.
+class TXmlChildSource {
+ public:
+  virtual ~TXmlChildSource() = default;
+  virtual size_t Count() const = 0;
+  // Appends child Index (0 <= Index < Count) to Parent, as one element with its subtree.
+  virtual void AppendChild(size_t Index, TXmlNode& Parent) const = 0;
+};
+
 // The owned children of a node, in document order.
 class TXmlNodeList {
  public:
@@ -114,6 +125,7 @@ class TXmlNode {
   void RemoveNode(TXmlNode* Node);
   // Takes this node out of its parent and hands it to the caller (nothing without a parent).
   std::unique_ptr<TXmlNode> Remove();
+  // Also drops the child source.
   void ClearChildren();
   void ClearAttributes();
   void ClearNode();
@@ -121,6 +133,11 @@ class TXmlNode {
   int GetLevel() const;
   bool IsBlank() const;      // no value, no children, no attributes
   bool IsEmptyNode() const;  // blank and unnamed
+
+  // Children made while writing (see TXmlChildSource); nullptr drops the source. Not copied by
+  // Assign and not seen by the child accessors.
+  void SetChildSource(std::unique_ptr<TXmlChildSource> Source);
+  const TXmlChildSource* GetChildSource() const { return FChildSource.get(); }
 
   // ---- Name and value ----
   const WideString& GetName() const { return FName; }
@@ -216,6 +233,7 @@ class TXmlNode {
   TNativeXml* FDocument = nullptr;
   TXmlNode* FParent = nullptr;
   std::unique_ptr<TXmlNodeList> FChildren;
+  std::unique_ptr<TXmlChildSource> FChildSource;
   WideString FName;
   WideString FValue;
   // The entries back to back, each after two units holding its length (high, low half): one

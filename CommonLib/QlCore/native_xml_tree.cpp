@@ -332,7 +332,12 @@ void TXmlNode::RemoveNode(TXmlNode* Node) {
 
 std::unique_ptr<TXmlNode> TXmlNode::Remove() { return FParent ? FParent->ExtractChild(this) : nullptr; }
 
-void TXmlNode::ClearChildren() { FChildren.reset(); }
+void TXmlNode::ClearChildren() {
+  FChildren.reset();
+  FChildSource.reset();
+}
+
+void TXmlNode::SetChildSource(std::unique_ptr<TXmlChildSource> Source) { FChildSource = std::move(Source); }
 
 void TXmlNode::ClearAttributes() { WideString().swap(FAttributes); }
 

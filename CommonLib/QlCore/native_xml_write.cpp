@@ -140,8 +140,8 @@ class TReplacingFileStream : public TStream {
 }  // namespace
 
 bool TXmlNode::IsSelfClosing() const {
-  return FNodeKind == xeElement && FValue.empty() && GetChildCount() == 0 && !SettingsOf(*this).FullEndTags &&
-         GetLevel() >= 1;
+  return FNodeKind == xeElement && FValue.empty() && GetChildCount() == 0 &&
+         !(FChildSource && FChildSource->Count() > 0) && !SettingsOf(*this).FullEndTags && GetLevel() >= 1;
 }
 
 void TXmlNode::WriteToBuilder(TsdStringBuilder& Builder) const {
@@ -171,15 +171,29 @@ void TXmlNode::WriteToBuilder(TsdStringBuilder& Builder) const {
       Builder.AddChar(u'>');
       Builder.AddText(FValue);
       const int Count = GetChildCount();
-      if (Count > 0) Builder.AddText(Break);
+      const size_t Made = FChildSource ? FChildSource->Count() : 0;
+      if (Count > 0 || Made > 0) Builder.AddText(Break);
       for (int I = 0; I < Count; ++I) {
         const TXmlNode* Child = GetChild(I);
         Child->WriteToBuilder(Builder);
         const TXmlNode* Next = GetChild(I + 1);
         if (Child->FNodeKind != xeCharData && !(Next && Next->FNodeKind == xeCharData)) Builder.AddText(Break);
       }
+      if (Made > 0) {
+        // Each made child hangs under this node only while it is written (for its level and
+        // settings); the source makes elements, so a line break follows each.
+        auto& Self = const_cast<TXmlNode&>(*this);
+        for (size_t I = 0; I < Made; ++I) {
+          FChildSource->AppendChild(I, Self);
+          const int Last = GetChildCount() - 1;
+          if (Last < Count) continue;  // the source appended nothing
+          GetChild(Last)->WriteToBuilder(Builder);
+          Builder.AddText(Break);
+          while (GetChildCount() > Count) Self.DeleteChild(GetChildCount() - 1);
+        }
+      }
       if (!SelfClosing) {
-        if (Count > 0) WriteIndent();
+        if (Count > 0 || Made > 0) WriteIndent();
         Builder.AddText(u"</");
         Builder.AddText(FName);
         Builder.AddChar(u'>');

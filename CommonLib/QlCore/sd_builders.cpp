@@ -100,24 +100,27 @@ void TsdStreamBuilder::AddText(WideStringView Text) {
       AddChar(Text[I++]);
       continue;
     }
-    // A run without surrogates, encoded straight into the buffer.
+    // A run without surrogates, encoded straight into the buffer in one block.
     const size_t Limit = std::min(N, I + kFlushSize);
-    FBuffer.reserve(FBuffer.size() + (Limit - I) * 3);
+    const size_t Used = FBuffer.size();
+    FBuffer.resize(Used + (Limit - I) * 3);
+    char* Out = FBuffer.data() + Used;
     for (; I < Limit; ++I) {
       const uint32_t Code = Text[I];
       if (Code < 0x80) {
-        FBuffer.push_back(static_cast<char>(Code));
+        *Out++ = static_cast<char>(Code);
       } else if (Code < 0x800) {
-        FBuffer.push_back(static_cast<char>(0xC0 | (Code >> 6)));
-        FBuffer.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
+        *Out++ = static_cast<char>(0xC0 | (Code >> 6));
+        *Out++ = static_cast<char>(0x80 | (Code & 0x3F));
       } else if (Code >= 0xD800 && Code <= 0xDFFF) {
         break;
       } else {
-        FBuffer.push_back(static_cast<char>(0xE0 | (Code >> 12)));
-        FBuffer.push_back(static_cast<char>(0x80 | ((Code >> 6) & 0x3F)));
-        FBuffer.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
+        *Out++ = static_cast<char>(0xE0 | (Code >> 12));
+        *Out++ = static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+        *Out++ = static_cast<char>(0x80 | (Code & 0x3F));
       }
     }
+    FBuffer.resize(static_cast<size_t>(Out - FBuffer.data()));
     if (FBuffer.size() >= kFlushSize) Flush();
   }
 }

@@ -42,13 +42,20 @@ void TQPRProject::Log(const WideString& Caption, const WideString& Text) const {
 void TQPRProject::Save(const WideString& NewFileName) {
   if (OnProgress) FTask->OnProgress = [this](TTask& Task) { OnProgress(Task.Percent()); };
   std::unique_ptr<TNativeXml> Xml = CreateProjectDocument();
-  ConvertDocument(Xml->GetRoot());
+  // The rows go from the loaded document straight into the file: it lives until written.
+  std::unique_ptr<TDocument, TDocumentCloser> Document(LoadDocument().release());
+  FillProject(*Document, Xml->GetRoot(), true);
   Log(res::SWritingProject, NewFileName);
   // Readable form, written through a temporary file: an existing file survives a failure.
   SaveProjectDocument(*Xml, std::filesystem::path(WideToUtf8(NewFileName)));
 }
 
 void TQPRProject::ConvertDocument(TXmlNode* Root) {
+  std::unique_ptr<TDocument, TDocumentCloser> Document(LoadDocument().release());
+  FillProject(*Document, Root, false);
+}
+
+std::unique_ptr<TDocument> TQPRProject::LoadDocument() {
   std::unique_ptr<TDocument, TDocumentCloser> Document(QlCreate<TDocument>().release());
   Log(res::SReadingProject, FileName);
   Document->LoadFromFile(WideToUtf8(FileName));
@@ -59,17 +66,20 @@ void TQPRProject::ConvertDocument(TXmlNode* Root) {
   if (FTask->Warnings() > 0) Log(res::SWarningCaption, Format(res::SOpenWarnings, {FTask->Warnings()}));
   // Errors of loading are reported as a warning of the conversion.
   if (FTask->Errors() > 0) Log(res::SWarningCaption, Format(res::SOpenErrors, {FTask->Errors()}));
+  return std::unique_ptr<TDocument>(Document.release());
+}
 
-  for (int I = 0; I < Document->GetNodeCount(); ++I)
-    if (TTarget* Target = Document->GetTarget(I)) ConvertTarget(*Target, Root);
+void TQPRProject::FillProject(TDocument& Document, TXmlNode* Root, bool Streamed) {
+  for (int I = 0; I < Document.GetNodeCount(); ++I)
+    if (TTarget* Target = Document.GetTarget(I)) ConvertTarget(*Target, Root, Streamed);
   if (!Root) return;
 
   TXmlNode* Languages = Root->NewChild(u"languages");
-  for (int I = 0; I < Document->GetLanguageCount(); ++I)
-    if (const TLanguage* Language = Document->GetLanguage(I)) AddLanguageElement(*Languages, Language->GetId());
+  for (int I = 0; I < Document.GetLanguageCount(); ++I)
+    if (const TLanguage* Language = Document.GetLanguage(I)) AddLanguageElement(*Languages, Language->GetId());
 
   TXmlNode* Excludes = Root->FindOrNewChild(u"excludes");
-  const TFieldList& Natives = Document->GetExcludedNatives();
+  const TFieldList& Natives = Document.GetExcludedNatives();
   for (int I = 0; I < Natives.GetCount(); ++I) {
     const TField* Native = Natives.GetField(I);
     if (Native && Native->IsString()) AddNativeExclude(*Excludes, Native->GetText());
@@ -77,20 +87,17 @@ void TQPRProject::ConvertDocument(TXmlNode* Root) {
   AddProjectInfos(*Root, FileName, CurrentDateTime(false));
 }
 
-void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root) {
+void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root) { ConvertTarget(Target, Root, false); }
+
+void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) {
   TQPRTarget Converter(Target);
   if (Converter.GetKind() == ckNone) {
     Log(res::SCantConvertTarget, Converter.GetOldKind());
     return;
   }
-  if (TDocument* Document = Target.GetDocument()) {
-    for (int I = 0; I < Document->GetLanguageCount(); ++I) {
-      Document->SelectLanguage(I);
-      Converter.CollectRows(Document->GetSelectedLanguageId());
-    }
-  }
+  Converter.CollectRows();
   if (Root) {
-    Converter.MoveTargetXml(Root->FindOrNewChild(u"targets"));
+    Converter.WriteTargetXml(Root->FindOrNewChild(u"targets"), Streamed);
     Converter.WriteContextExcludes(Root->FindOrNewChild(u"excludes"));
   }
   if (OnTarget) {

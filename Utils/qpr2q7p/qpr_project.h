@@ -40,7 +40,7 @@ class TQPRProject {
   // Converts and writes NewFileName. Loading and writing failures propagate; an existing file
   // of that name is then left as it was.
   void Save(const WideString& NewFileName);
-  // Loads the old project and fills Root.
+  // Loads the old project and fills Root (every row in the tree).
   void ConvertDocument(TXmlNode* Root);
   void ConvertTarget(TTarget& Target, TXmlNode* Root);
 
@@ -52,6 +52,11 @@ class TQPRProject {
   TProgressEvent OnProgress;  // optional: the task's percent while loading
 
  private:
+  std::unique_ptr<TDocument> LoadDocument();
+  // The targets, languages, excludes and infos under Root. Streamed: each target's rows are made
+  // only as the document is written, and Document must live until then.
+  void FillProject(TDocument& Document, TXmlNode* Root, bool Streamed);
+  void ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed);
   void Log(const WideString& Caption, const WideString& Text) const;
 
   std::unique_ptr<TTask> FTask;

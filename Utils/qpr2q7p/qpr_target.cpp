@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <tuple>
+#include <vector>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
@@ -11,8 +11,10 @@
 #include "core/exceptions.h"
 #include "document/document.h"
 #include "document/fields.h"
+#include "document/languages.h"
 #include "document/rows.h"
 #include "document/targets.h"
+#include "document/typed_fields.h"
 #include "targets/dotnet-java-data/key_target.h"
 
 namespace ql {
@@ -25,6 +27,13 @@ TKeyFileSyntaxReader& KeyFileSyntaxReader() {
 }
 
 WideString FieldText(const TField* Field) { return Field ? Field->GetStoredText() : WideString(); }
+
+// The same text without a copy for a string field; Copy holds it for any other field.
+WideStringView FieldView(const TField* Field, WideString& Copy) {
+  if (const auto* String = dynamic_cast<const TStringField*>(Field)) return String->GetTextRef();
+  Copy = FieldText(Field);
+  return Copy;
+}
 
 // The installed reader, else the key-file target's own options (the defaults for a target of
 // another class).
@@ -39,53 +48,83 @@ TKeyFileSyntax KeyFileSyntaxOf(const TTarget& Target) {
 
 void SetKeyFileSyntaxReader(TKeyFileSyntaxReader Reader) { KeyFileSyntaxReader() = std::move(Reader); }
 
-// ---- TQPRTranslation ----
+// ---- TQPRRowIndex ----
 
-TQPRTranslation::TQPRTranslation(AnsiString ALanguageCode, WideString AValue, WideString AComment, uint8_t AStatus)
-    : LanguageCode(std::move(ALanguageCode)), Value(std::move(AValue)), Comment(std::move(AComment)), Status(AStatus) {}
+// The index entries of one target sorted by key; the entries of one key (old rows that convert
+// to the same name) stay in the order met, the first of them giving the row.
+class TQPRRowIndex {
+ public:
+  struct TEntry {
+    std::string Key;
+    WideString Name;  // kept for the first entry of a key only
+    const TRow* Row;
+  };
+  struct TLanguageEntry {
+    std::string Key;
+    int Index;
+    AnsiString Code;
+  };
 
-WideString TQPRTranslation::GetStatusText() const { return TranslationStatusText(Status); }
+  std::vector<TEntry> Entries;
+  std::vector<uint32_t> Starts;  // the first entry of each key, then Entries.size()
+  std::vector<TLanguageEntry> Languages;  // by key, one per key (the first language of it)
 
-void TQPRTranslation::WriteXml(TXmlNode* Parent) const {
-  if (!Parent) return;
-  AddLangElement(*Parent, LanguageCode, Value, Comment, Status);
-}
+  // Sorts the entries and groups them by key.
+  void Finish() {
+    std::stable_sort(Entries.begin(), Entries.end(), [](const TEntry& A, const TEntry& B) { return A.Key < B.Key; });
+    Starts.clear();
+    for (size_t I = 0; I < Entries.size(); ++I) {
+      if (I > 0 && Entries[I].Key == Entries[I - 1].Key) {
+        WideString().swap(Entries[I].Name);
+        continue;
+      }
+      Starts.push_back(static_cast<uint32_t>(I));
+    }
+    Starts.push_back(static_cast<uint32_t>(Entries.size()));
+  }
+  size_t RowCount() const { return Starts.empty() ? 0 : Starts.size() - 1; }
 
-// ---- TQPRRow ----
+  // The "row" element of converted row Number with its "native" and "lang" children.
+  void AppendRow(size_t Number, TXmlNode& StringData) const {
+    const size_t First = Starts[Number], End = Starts[Number + 1];
+    const TRow& Row = *Entries[First].Row;
+    TProjectRow Values;
+    Values.Name = Entries[First].Name;
+    Values.Native = FieldText(Row.GetNative());
+    Values.Comment = Row.GetComment();
+    Values.Status = uint8_t(Row.GetStatus());
+    Values.ReadOnly = !Row.GetEnabled();
+    Values.MaxChars = Row.GetMaxChars();
+    TXmlNode* Element = AddRowElement(StringData, Values);
+    for (const TLanguageEntry& Language : Languages) {
+      // The first old row of the name that has a translation in the language gives it.
+      for (size_t I = First; I < End; ++I) {
+        const TRow& Old = *Entries[I].Row;
+        if (Language.Index >= Old.GetTranslationCount()) continue;
+        const TTranslation* Translation = Old.GetTranslation(Language.Index);
+        WideString Copy;
+        AddLangElement(*Element, Language.Code, FieldView(Translation->GetValue(), Copy), Translation->GetComment(),
+                       uint8_t(Translation->GetStatus()));
+        break;
+      }
+    }
+  }
+};
 
-TQPRRow::TQPRRow(WideString AName, WideString ANative, WideString AComment, uint8_t AStatus, bool AReadOnly,
-                 int32_t AMaxChars)
-    : Name(std::move(AName)),
-      Native(std::move(ANative)),
-      Comment(std::move(AComment)),
-      Status(AStatus),
-      ReadOnly(AReadOnly),
-      MaxChars(AMaxChars) {}
+namespace {
 
-void TQPRRow::AddTranslation(WideString Value, WideString TranslationComment, uint8_t TranslationStatus,
-                             const AnsiString& LanguageCode, const std::string& LanguageKey) {
-  auto It = std::lower_bound(FTranslations.begin(), FTranslations.end(), LanguageKey,
-                             [](const auto& Entry, const std::string& K) { return *Entry.first < K; });
-  if (It != FTranslations.end() && *It->first == LanguageKey) return;
-  FTranslations.emplace(It, std::piecewise_construct, std::forward_as_tuple(&LanguageKey),
-                        std::forward_as_tuple(LanguageCode, std::move(Value), std::move(TranslationComment),
-                                              TranslationStatus));
-}
+// The rows of a "stringdata" element, made from the index as the document is written.
+class TRowSource : public TXmlChildSource {
+ public:
+  explicit TRowSource(std::unique_ptr<TQPRRowIndex> Index) : FIndex(std::move(Index)) {}
+  size_t Count() const override { return FIndex->RowCount(); }
+  void AppendChild(size_t Number, TXmlNode& Parent) const override { FIndex->AppendRow(Number, Parent); }
 
-WideString TQPRRow::GetStatusText() const { return RowStatusText(Status); }
+ private:
+  std::unique_ptr<TQPRRowIndex> FIndex;
+};
 
-void TQPRRow::WriteXml(TXmlNode* Parent) const {
-  if (!Parent) return;
-  TProjectRow Row;
-  Row.Name = Name;
-  Row.Native = Native;
-  Row.Comment = Comment;
-  Row.Status = Status;
-  Row.ReadOnly = ReadOnly;
-  Row.MaxChars = MaxChars;
-  TXmlNode* Element = AddRowElement(*Parent, Row);
-  for (const auto& Entry : FTranslations) Entry.second.WriteXml(Element);
-}
+}  // namespace
 
 // ---- TQPRTarget ----
 
@@ -106,63 +145,54 @@ WideString TQPRTarget::GetNewKind() const {
 
 std::string TQPRTarget::GetScannerGuid() const { return FLutRow < 0 ? std::string() : TargetRowScannerGuid(FLutRow); }
 
-void TQPRTarget::CollectRows(const AnsiString& LanguageCode) {
-  FNext = 0;
-  FLanguageCode = LanguageCode;
-  FLanguageKey = &FLanguageKeys.emplace_back(FKeys.Key(Utf8ToWide(LanguageCode)));
-  CollectNode(FTarget);
+void TQPRTarget::CollectRows() {
+  auto Index = std::make_unique<TQPRRowIndex>();
+  const TDocument* Document = FTarget.GetDocument();
+  if (Document && Document->GetLanguageCount() > 0) {
+    for (int I = 0; I < Document->GetLanguageCount(); ++I) {
+      const TLanguage* Language = Document->GetLanguage(I);
+      const AnsiString Code = Language ? Language->GetId() : AnsiString();
+      std::string Key = FKeys.Key(Utf8ToWide(Code));
+      auto& Languages = Index->Languages;
+      auto It = std::lower_bound(Languages.begin(), Languages.end(), Key,
+                                 [](const TQPRRowIndex::TLanguageEntry& Entry, const std::string& K) { return Entry.Key < K; });
+      if (It != Languages.end() && It->Key == Key) continue;
+      Languages.insert(It, TQPRRowIndex::TLanguageEntry{std::move(Key), I, Code});
+    }
+    CollectNode(FTarget, *Index);
+  }
+  Index->Finish();
+  FRowCount = static_cast<int>(Index->RowCount());
+  FIndex = std::move(Index);
 }
 
-void TQPRTarget::CollectNode(const TNode& Node) {
+void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
   // Children first, then the node's own rows.
   for (int I = 0; I < Node.GetNodeCount(); ++I)
-    if (const TNode* Child = Node.GetNode(I)) CollectNode(*Child);
-  for (int I = 0; I < Node.GetRowCount(); ++I)
-    if (const TRow* Row = Node.GetRow(I)) CollectRow(*Row);
-}
-
-TQPRRow* TQPRTarget::ConvertedRow(const TRow& Row) {
-  if (FNext < FOrder.size()) {
-    if (FOrder[FNext].first == &Row) return FOrder[FNext++].second;
-    FNext = SIZE_MAX;  // out of step: look-ups for the rest of this pass
-  }
-  if (auto Known = FConverted.find(&Row); Known != FConverted.end()) return Known->second;
-  TQPRRow* Result = nullptr;
-  if (Row.IsStringRow()) {
-    const WideString Context = Row.GetContextPath();
+    if (const TNode* Child = Node.GetNode(I)) CollectNode(*Child, Index);
+  // The node's path once for all its rows (a row's context is its node's path and its own part).
+  const WideString Path = Node.GetPath(Node.GetDocument());
+  WideString Context;
+  for (int I = 0; I < Node.GetRowCount(); ++I) {
+    const TRow* Row = Node.GetRow(I);
+    if (!Row || !Row->IsStringRow()) continue;
+    if (Row->GetNode() == &Node) {
+      const WideString Relative = Row->GetRelativeContext();
+      Context.assign(Path);
+      if (!Path.empty()) Context += u'.';
+      Context += Relative;
+    } else {
+      Context = Row->GetContextPath();
+    }
     QL_ASSERT(StartsWithText(FName, Context));
     // The target's name and the one separator after it.
     const WideStringView Relative =
         Context.size() > FName.size() ? WideStringView(Context).substr(FName.size() + 1) : WideStringView();
     WideString Name = TranslateContext(GetKind(), Relative, FName);
-    if (!Name.empty()) {
-      std::string Key = FKeys.Key(Name);
-      auto It = FRows.find(Key);
-      if (It == FRows.end()) {
-        // The first old row of a name supplies the row's values.
-        auto Converted = std::make_unique<TQPRRow>(std::move(Name), FieldText(Row.GetNative()), Row.GetComment(),
-                                                   uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars());
-        if (const TDocument* Document = FTarget.GetDocument())
-          Converted->ReserveTranslations(size_t(std::max(Document->GetLanguageCount(), 0)));
-        It = FRows.emplace(std::move(Key), std::move(Converted)).first;
-      }
-      Result = It->second.get();
-    }
+    if (Name.empty()) continue;
+    std::string Key = FKeys.Key(Name);
+    Index.Entries.push_back(TQPRRowIndex::TEntry{std::move(Key), std::move(Name), Row});
   }
-  FConverted.emplace(&Row, Result);
-  if (FNext == FOrder.size()) {
-    FOrder.emplace_back(&Row, Result);
-    FNext = FOrder.size();
-  }
-  return Result;
-}
-
-void TQPRTarget::CollectRow(const TRow& Row) {
-  TQPRRow* Converted = ConvertedRow(Row);
-  if (!Converted) return;
-  if (const TTranslation* Translation = Row.GetCurrentTranslation())
-    Converted->AddTranslation(FieldText(Translation->GetValue()), Translation->GetComment(),
-                              uint8_t(Translation->GetStatus()), FLanguageCode, *FLanguageKey);
 }
 
 TXmlNode* TQPRTarget::WriteTargetElement(TXmlNode* Targets) const {
@@ -178,22 +208,15 @@ TXmlNode* TQPRTarget::WriteTargetElement(TXmlNode* Targets) const {
   return Element->FindOrNewChild(u"stringdata");
 }
 
-void TQPRTarget::WriteTargetXml(TXmlNode* Targets) const {
+void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
   TXmlNode* StringData = WriteTargetElement(Targets);
-  if (!StringData) return;
-  for (const auto& Entry : FRows) Entry.second->WriteXml(StringData);
-}
-
-void TQPRTarget::MoveTargetXml(TXmlNode* Targets) {
-  TXmlNode* StringData = WriteTargetElement(Targets);
-  if (!StringData) return;
-  FConverted = {};  // points into the rows
-  FOrder = {};
-  for (auto It = FRows.begin(); It != FRows.end();) {
-    It->second->WriteXml(StringData);
-    It = FRows.erase(It);
-    ++FMovedRows;
+  if (!StringData || !FIndex) return;
+  if (Streamed) {
+    StringData->SetChildSource(std::make_unique<TRowSource>(std::move(FIndex)));
+    return;
   }
+  for (size_t I = 0; I < FIndex->RowCount(); ++I) FIndex->AppendRow(I, *StringData);
+  FIndex.reset();
 }
 
 void TQPRTarget::WriteContextExcludes(TXmlNode* Excludes) const {

@@ -381,3 +381,52 @@ TEST_F(Items, ScanMarksTurnWhatWasNotMetUnused) {
   Element->EndScan();
   EXPECT_EQ(Element->GetStatus(), rsInUse);
 }
+
+namespace {
+
+class TItemsCaseSensitiveElement : public TItemsTestElement {
+  QL_CLASS(TItemsCaseSensitiveElement, TItemsTestElement)
+
+ public:
+  bool IsCaseSensitive() const override { return true; }
+};
+
+}  // namespace
+
+// Links read from a file find their places by collation keys; links made one by one collate at
+// each step. Both orders, the duplicates among them included, are the same.
+TEST_F(Items, ReadLinksTakeTheOrderOfLinksMadeOneByOne) {
+  const std::vector<WideString> Names = {u"Label2.Caption", u"b",  u"label10.caption", u"\u00E4", u"A",
+                                         u"Z",              u"a",  u"e\u0301",         u"\u00E9", u"10",
+                                         u"9",              u"_x", u"LABEL2.CAPTION",  u"Hint",   u"hint"};
+  struct Row {
+    const char* Name;
+    bool CaseSensitive;
+  };
+  for (const Row& R : {Row{"case_insensitive", false}, Row{"case_sensitive", true}}) {
+    auto Read = R.CaseSensitive ? std::unique_ptr<TItemsTestElement>(QlCreate<TItemsCaseSensitiveElement>())
+                                : MakeElement();
+    auto Made = R.CaseSensitive ? std::unique_ptr<TItemsTestElement>(QlCreate<TItemsCaseSensitiveElement>())
+                                : MakeElement();
+    for (TItemsTestElement* Item : {Read.get(), Made.get()}) {
+      Item->SetNode(Node.get());
+      Item->SetName(u"Button1");
+    }
+    AnsiString Xml = "<e name=\"Button1\">";
+    for (const WideString& Name : Names) {
+      Xml += "<row class=\"TStringLink\" name=\"" + WideToUtf8(Name) + "\"/>";
+      auto Link = QlCreate<TStringLink>();
+      Link->SetName(Name);
+      Link->SetParent(Made.get());
+      Link->SetClassStored(true);
+      Link.release();  // the item holds it now
+    }
+    Read->ReadFromTag(*Parse(Xml + "</e>")->Root());
+    EXPECT_EQ(LinkNames(*Read), LinkNames(*Made)) << R.Name;
+    for (const WideString& Name : Names) {
+      const TLink* Found = Read->FindLink(Name, nullptr);
+      ASSERT_NE(Found, nullptr) << R.Name;
+      EXPECT_EQ(Made->FindLink(Name, nullptr)->GetName(), Found->GetName()) << R.Name;
+    }
+  }
+}

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/pseudo_translation.h"
 #include "document/document.h"
@@ -565,3 +567,37 @@ TEST_F(Rows, CurrentRowReachesItemsAndLinks) {
 }
 
 }  // namespace
+
+// Rows leave their node's list in any order (a link freed out of the order its row was bound
+// in); the others keep their binding order, and rows bound afterwards follow them.
+TEST_F(Rows, FreedRowsLeaveTheNodeListInAnyOrder) {
+  std::vector<WideString> Expected = {u"N3", u"N1", u"N4", u"N0", u"N2", u"N5"};
+  for (const WideString& Name : Expected) ScanRow(u"Text " + Name, Name);
+  auto RowNames = [&] {
+    std::vector<WideString> Names;
+    for (int I = 0; I < Node->GetRowCount(); ++I) Names.push_back(Node->GetRow(I)->GetLinkName());
+    return Names;
+  };
+  ASSERT_EQ(RowNames(), Expected);
+
+  struct Step {
+    const char* Name;
+    std::vector<const char16_t*> Freed;  // one after another, the list read only at the end
+  };
+  const Step Steps[] = {{"middle_of_the_list", {u"N4"}},
+                        {"first_then_last", {u"N3", u"N5"}},
+                        {"backwards_then_a_new_row", {u"N2", u"N0"}}};
+  for (const Step& S : Steps) {
+    for (const char16_t* Name : S.Freed) {
+      Node->FindLink(Name, nullptr)->FreeRow();
+      Expected.erase(std::find(Expected.begin(), Expected.end(), WideString(Name)));
+    }
+    EXPECT_EQ(RowNames(), Expected) << S.Name;
+  }
+  TRow* Added = ScanRow(u"Text N9", u"N9");
+  Expected.push_back(u"N9");
+  EXPECT_EQ(RowNames(), Expected);
+  Added->GetLink()->FreeRow();
+  Node->FindLink(u"N1", nullptr)->FreeRow();
+  EXPECT_EQ(Node->GetRowCount(), 0);
+}

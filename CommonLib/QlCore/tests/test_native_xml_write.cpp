@@ -248,3 +248,55 @@ TEST(XmlWrite, SaveToFileKeepsTheOldFileUntilTheNewOneIsComplete) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), std::filesystem::directory_iterator()), 1);
   std::filesystem::remove_all(Dir);
 }
+
+namespace {
+
+// Makes "row" elements with a "native" child each, as the converter's rows come.
+class TRowsSource : public TXmlChildSource {
+ public:
+  explicit TRowsSource(size_t Rows) : FRows(Rows) {}
+  size_t Count() const override { return FRows; }
+  void AppendChild(size_t Index, TXmlNode& Parent) const override {
+    TXmlNode* Row = Parent.NewChild(u"row");
+    Row->AddAttribute(u"name", AsciiToWide(std::to_string(Index)));
+    Row->NewChild(u"native")->SetValue(u"a<b");
+  }
+
+ private:
+  size_t FRows;
+};
+
+}  // namespace
+
+// Children made while writing come out as the same children in the tree would, after the
+// node's own, and leave nothing behind in the tree.
+TEST(XmlWrite, ChildrenMadeWhileWritingMatchTheTree) {
+  struct Row {
+    const char* Name;
+    size_t Made;
+    int Own;  // children the node holds itself
+    TXmlLineBreak Break;
+  };
+  const Row Rows[] = {
+      {"none_made_self_closing", 0, 0, xlbCrLf}, {"one_made", 1, 0, xlbCrLf},   {"several_made", 3, 0, xlbCrLf},
+      {"after_own_children", 2, 2, xlbCrLf},     {"compact_form", 2, 1, xlbCompact},
+  };
+  for (const Row& R : Rows) {
+    TNativeXml Tree(u"xml"), Made(u"xml");
+    Tree.LineBreak = Made.LineBreak = R.Break;
+    TXmlNode* TreeData = Tree.GetRoot()->NewChild(u"targets")->NewChild(u"stringdata");
+    TXmlNode* MadeData = Made.GetRoot()->NewChild(u"targets")->NewChild(u"stringdata");
+    for (int I = 0; I < R.Own; ++I) {
+      TreeData->NewChild(u"own");
+      MadeData->NewChild(u"own");
+    }
+    TRowsSource Source(R.Made);
+    for (size_t I = 0; I < R.Made; ++I) Source.AppendChild(I, *TreeData);
+    MadeData->SetChildSource(std::make_unique<TRowsSource>(R.Made));
+    Made.GetRoot()->NewChild(u"languages");
+    Tree.GetRoot()->NewChild(u"languages");
+    EXPECT_EQ(Saved(Made), Saved(Tree)) << R.Name;
+    EXPECT_EQ(MadeData->GetChildCount(), R.Own) << R.Name;
+    EXPECT_EQ(Saved(Made), Saved(Tree)) << R.Name << ": written twice";
+  }
+}
