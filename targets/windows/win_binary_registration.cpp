@@ -1,6 +1,7 @@
 #include "document/target_factory.h"
 #include "targets/windows/rc_target.h"
 #include "targets/windows/win_nodes.h"
+#include "targets/windows/win_resource_dll.h"
 #include "targets/windows/windows_registration.h"
 
 namespace ql {
@@ -25,6 +26,7 @@ void RegisterWinBinaryClasses() {
   RegisterQlClass<TWinMenuItem>();
   RegisterQlClass<TWinAcceleratorItem>();
   RegisterQlClass<TWinAccelerators>();
+  RegisterResourceDllTemplate();
 
   // Resource scripts.
   for (TNodeClass Class :

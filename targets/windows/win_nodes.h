@@ -16,6 +16,7 @@
 namespace ql {
 
 class TIntegerLink;
+class TQlProjectLanguage;
 class TStringLink;
 
 // Every resource folder's name, when the project file gives none, is its caption.
@@ -125,6 +126,7 @@ class TWinBinaryMessageNode : public TWinBinaryNode {
 
  public:
   AnsiString GetImage() const override { return "String"; }
+  void ProcessResource(TWinBinaryStream& Stream) override;
 };
 
 class TWinBinaryVersionNode : public TWinBinaryNode {
@@ -132,6 +134,7 @@ class TWinBinaryVersionNode : public TWinBinaryNode {
 
  public:
   AnsiString GetImage() const override { return "Version1"; }
+  void ProcessResource(TWinBinaryStream& Stream) override;
 };
 
 // ---- Accelerators ------------------------------------------------------------------------------
@@ -200,6 +203,7 @@ class TWinBinaryAcceleratorNode : public TWinBinaryNode {
   void Initialize() override;
   AnsiString GetImage() const override { return "Accelerator"; }
   TElement* GetRootElement() const override;
+  void ProcessResource(TWinBinaryStream& Stream) override;
 
   TWinAccelerators& GetAccelerators() const { return *FAccelerators; }
 
@@ -256,13 +260,16 @@ class TWinBinaryBitmapNode : public TWinBinaryPictureNode {
   void Initialize() override;  // the "Bitmap" link
   ~TWinBinaryBitmapNode() override;
   AnsiString GetImage() const override { return "Bitmap"; }
+  void ProcessResource(TWinBinaryStream& Stream) override;
 };
 
+// An icon group: one picture link per image, named by the image's id.
 class TWinBinaryIconNode : public TWinBinaryPictureNode {
   QL_CLASS(TWinBinaryIconNode, TWinBinaryPictureNode)
 
  public:
   AnsiString GetImage() const override { return "Icon"; }
+  void ProcessResource(TWinBinaryStream& Stream) override;
 };
 
 class TWinBinaryCursorNode : public TWinBinaryPictureNode {
@@ -270,6 +277,7 @@ class TWinBinaryCursorNode : public TWinBinaryPictureNode {
 
  public:
   AnsiString GetImage() const override { return "Cursor"; }
+  void ProcessResource(TWinBinaryStream& Stream) override;
 };
 
 // One resource of a custom type as raw bytes: the binary link "Item".
@@ -279,6 +287,7 @@ class TWinBinaryCustomNode : public TWinBinaryNode {
  public:
   TLinkClass GetLinkClass() const override;  // TBinaryLink
   AnsiString GetImage() const override { return "Custom"; }
+  void ProcessResource(TWinBinaryStream& Stream) override;
 };
 
 // The folder of a resource type given by number or by name; its caption is its own name.
@@ -307,11 +316,8 @@ class TWinBinaryManifestFolder : public TWinBinaryCustomFolder {
 
 QL_WIN_FOLDER(TWinBinaryAcceleratorFolder, res::SAccelerators, TWinBinaryAcceleratorNode)
 QL_WIN_FOLDER(TWinBinaryBitmapFolder, res::SBitmaps, TWinBinaryBitmapNode)
-QL_WIN_FOLDER(TWinBinaryCursorFolder, res::SCursors, TWinBinaryCursorNode)
-QL_WIN_FOLDER(TWinBinaryIconFolder, res::SIcons, TWinBinaryIconNode)
 QL_WIN_FOLDER(TWinBinaryMenuFolder, res::SMenus, TWinBinaryMenuNode)
 QL_WIN_FOLDER(TWinBinaryMessageFolder, res::SMessages, TWinBinaryMessageNode)
-QL_WIN_FOLDER(TWinBinaryStringFolder, res::SStrings, TWinBinaryStringNode)
 QL_WIN_FOLDER(TWinBinaryVersionFolder, res::SVersions, TWinBinaryVersionNode)
 
 class TWinBinaryDialogFolder : public TWinBinaryFolder {
@@ -324,6 +330,38 @@ class TWinBinaryDialogFolder : public TWinBinaryFolder {
   bool HasBounds() const override { return true; }
 };
 
+// Reads each string block itself: every string goes to the node of its block.
+class TWinBinaryStringFolder : public TWinBinaryFolder {
+  QL_CLASS(TWinBinaryStringFolder, TWinBinaryFolder)
+
+ public:
+  WideString GetFolderCaption() const override { return res::SStrings; }
+  WideString GetDefaultName() const override { return res::SStrings; }
+  TNodeClass GetNodeClass() const override;
+  void ProcessResource(TWinBinaryStream& Stream) override;
+};
+
+// Groups go to their nodes; each image fills the picture link a group made for it.
+class TWinBinaryIconFolder : public TWinBinaryFolder {
+  QL_CLASS(TWinBinaryIconFolder, TWinBinaryFolder)
+
+ public:
+  WideString GetFolderCaption() const override { return res::SIcons; }
+  WideString GetDefaultName() const override { return res::SIcons; }
+  TNodeClass GetNodeClass() const override;
+  void ProcessResource(TWinBinaryStream& Stream) override;
+};
+
+class TWinBinaryCursorFolder : public TWinBinaryFolder {
+  QL_CLASS(TWinBinaryCursorFolder, TWinBinaryFolder)
+
+ public:
+  WideString GetFolderCaption() const override { return res::SCursors; }
+  WideString GetDefaultName() const override { return res::SCursors; }
+  TNodeClass GetNodeClass() const override;
+  void ProcessResource(TWinBinaryStream& Stream) override;
+};
+
 #undef QL_WIN_FOLDER
 
 // The folder (name and class) a resource of Type goes to; an empty name for none (RCDATA that is
@@ -332,6 +370,9 @@ struct TResourceFolder {
   WideString Name;
   TNodeClass FolderClass = nullptr;
 };
+// The ANSI code page of a language: its own, else its locale's, else 1252.
+uint32_t AnsiCodePageOf(const TQlProjectLanguage* Language);
+
 TResourceFolder ResourceTypeFolder(const TWindowsBinaryTarget& Target, const TResourceValue& Type, bool FormStream);
 
 }  // namespace ql

@@ -59,9 +59,16 @@ inline constexpr char16_t SCannotEnumerateType[] = u"Cannot enumerate \"%0:s\".\
 inline constexpr char16_t SCannotEnumerateResources[] =
     u"Cannot enumerate resources.\r\nThe file \"%s\" may be corrupted.\r\n\r\nRead the log to get more information.";
 inline constexpr char16_t SResourceUpdateError[] = u"Error";
-// Scanning and building these kinds comes with a later version; projects holding them load,
-// save and convert meanwhile.
+// Scanning resource scripts comes with a later version; projects holding them load, save and
+// convert meanwhile.
 inline constexpr char16_t SScanNotAvailable[] = u"Scanning \"%s\" is not available in this version.";
+inline constexpr char16_t SScanningResource[] = u"%s %s...";
+inline constexpr char16_t SUpdatingFile[] = u"Update %s...";
+inline constexpr char16_t SEmbedCopying[] = u"[Embed] Copying \"%s\" to \"%s\"";
+inline constexpr char16_t SEmbedEmbedding[] = u"[Embed] Embedding \"%s\" as locale '%s' to resources.";
+inline constexpr char16_t SMessageNotInCodePage[] =
+    u"Message %0:d holds characters that code page %1:d cannot represent.";
+inline constexpr char16_t SEmbedFailed[] = u"[Embed] Embed failed.";
 
 // --- accelerator editor ---
 inline constexpr char16_t SAsciiKey[] = u"ASCII";

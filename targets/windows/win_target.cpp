@@ -114,11 +114,8 @@ void TWinBinaryNode::ReadFromTag(const TQlXmlTag& Tag) {
   ResName = A.ReadString(u"resname");
 }
 
-void TWinBinaryNode::ProcessResource(TWinBinaryStream&) {}
-
 TWindowsTarget* TWinBinaryNode::GetWindowsTarget() const { return dynamic_cast<TWindowsTarget*>(GetTarget()); }
 
-void TWinBinaryFolder::ProcessResource(TWinBinaryStream&) {}
 
 // ---- TWindowsBinaryTarget ----------------------------------------------------------------------
 
@@ -216,16 +213,6 @@ void TWindowsBinaryTarget::SetWriteEmbeddedResourceFile(bool Value) {
   FWriteEmbeddedResourceFile = Value;
   Changed();
 }
-
-// The resources of a PE file are read by a later version; until then a scan reports that it
-// cannot read the file and leaves the stored rows alone.
-bool TWindowsBinaryTarget::PrepareScan(int, int& StepCount) {
-  StepCount = 0;
-  if (TTask* Task = GlobalTask()) Task->WriteLnFmt(res::SScanNotAvailable, {Utf8ToWide(FileName)});
-  return false;
-}
-
-void TWindowsBinaryTarget::Scan(int) {}
 
 void TWindowsBinaryTarget::ListResourceTypes(TWinResourceItems& Types) {
   if (!StoredFileExists(FileName)) return;

@@ -16,6 +16,11 @@ class TChangeFonts;
 class TDataTypes;
 class TQlCulture;
 class TWinBinaryStream;
+class TWinResourceNameItem;
+class TWinResourceWriter;
+namespace pe {
+class TPeModule;
+}
 
 class TWindowsTarget : public TFileTarget {
   QL_ABSTRACT_CLASS(TWindowsTarget, TFileTarget)
@@ -63,10 +68,12 @@ class TWinBinaryNode : public TCustomNode {
   AnsiString GetXliffDataType() const override { return "winres"; }
 
   // Parses the resource and, while the stream writes, writes the localized resource in the same
-  // pass. The resource formats fill it in; a node that has none reads nothing.
+  // pass. The resource formats fill it in; a node that has none writes the resource unchanged.
   virtual void ProcessResource(TWinBinaryStream& Stream);
 
   TWindowsTarget* GetWindowsTarget() const;
+  // Takes the stream's type and name, then ProcessResource.
+  void TakeResource(TWinBinaryStream& Stream);
 
   TWinResourceKind ResKind = rkCustom;
   int32_t ResId = 0;
@@ -80,6 +87,7 @@ class TWinBinaryFolder : public TFolder {
  public:
   // New virtual operations, in slot order.
   virtual TNodeClass GetNodeClass() const = 0;
+  // One node per resource, named by the resource's name or decimal ordinal.
   virtual void ProcessResource(TWinBinaryStream& Stream);
 };
 
@@ -126,6 +134,13 @@ class TWindowsBinaryTarget : public TWindowsTarget {
   void SetWriteEmbeddedResourceFile(bool Value);
 
  private:
+  // Makes the file a build writes its resources into; false stops the build.
+  bool PrepareOutput(uint8_t BuildMode, const AnsiString& OutputFile);
+  void ProcessOneResource(const pe::TPeModule* Module, const TResourceValue& Type, const TWinResourceNameItem& Name,
+                          int Mode, TWinResourceWriter* Writer, uint16_t OutputLangId);
+  void EmbedResourceFile(const AnsiString& OutputFile);
+  static void RemoveOutput(const AnsiString& OutputFile);
+
   bool FCopyAllResources = true;
   bool FRootResources = true;
   bool FWriteEmbeddedResourceFile = false;

@@ -10,6 +10,9 @@
 #                type information in its first section (kind 7, name, class and parent addresses)
 #   dotnet32.exe, dotnet64.dll  the programs above with a CLI header and its directory entry set
 #   wince.exe    app32.exe marked as a Windows CE program for ARM Thumb (machine 0x1C2, subsystem 9)
+#   localize32.exe  i686 program for scanning and building: string tables in English and German,
+#                a message table of two blocks (Unicode and Ansi entries), version information with
+#                two string blocks, accelerators, pictures, a manifest and custom resources
 set -e
 cd "$(dirname "$0")"
 T=$(mktemp -d)
@@ -210,5 +213,95 @@ for name in ('app32.exe', 'app64.dll', 'nores64.exe', 'delphi32.exe'):
     nt, opt, dirs, secs = headers(d)
     struct.pack_into('<I', d, opt + 64, checksum(bytes(d), opt + 64))
     open(name, 'wb').write(d)
+PY
+
+# The localization fixture.
+$PY - "$T" <<'PY'
+import struct, sys, os
+t = sys.argv[1]
+def entry(text, unicode=True):
+    body = text.encode('utf-16-le') + b'\0\0' if unicode else text.encode('cp1252') + b'\0'
+    body += b'\0' * (-(len(body) + 4) % 4)
+    return struct.pack('<HH', len(body) + 4, 1 if unicode else 0) + body
+block1 = entry('First message\r\n') + entry('Second %1\r\n')
+block2 = entry('Ansi caf\u00e9\r\n', False) + entry('Last\r\n')
+first = 4 + 12 * 2
+open(os.path.join(t, 'loc.mc'), 'wb').write(struct.pack('<I', 2) + struct.pack('<III', 1, 2, first) +
+    struct.pack('<III', 0x100, 0x101, first + len(block1)) + block1 + block2)
+PY
+cat > "$T/localize.rc" <<'RC'
+#pragma code_page(65001)
+LANGUAGE 9, 1
+STRINGTABLE
+BEGIN
+  1 "Hello"
+  2 "World %s"
+  3 L"Caf\x00e9 \x263A"
+  96 "Block seven"
+  111 "Last of block seven"
+END
+LANGUAGE 7, 1
+STRINGTABLE
+BEGIN
+  32 "Nur deutsch"
+END
+LANGUAGE 9, 1
+1 MESSAGETABLE "loc.mc"
+1 VERSIONINFO
+FILEVERSION 1,2,3,4
+PRODUCTVERSION 1,2,0,0
+FILEFLAGSMASK 0x3f
+FILEOS 0x40004
+FILETYPE 1
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904B0"
+    BEGIN
+      VALUE "CompanyName", "Fixture Company"
+      VALUE "FileDescription", "Localization fixture"
+      VALUE "FileVersion", "1.2.3.4"
+    END
+    BLOCK "040704E4"
+    BEGIN
+      VALUE "FileDescription", "Lokalisierung"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x409, 1200, 0x407, 1252
+  END
+END
+300 ACCELERATORS
+BEGIN
+  "O", 201, VIRTKEY, CONTROL
+  "S", 202, VIRTKEY, CONTROL, SHIFT
+  "^Q", 203
+  0x70, 204, VIRTKEY, ALT
+END
+IDI_APP ICON "app.ico"
+400 CURSOR "app.cur"
+500 BITMAP "app.bmp"
+1 24 "manifest.xml"
+600 RCDATA { "raw", 0x1234 }
+GUIDE HELPTEXT { "help text" }
+7 240 { 1, 2, 3 }
+RC
+(cd "$T" && i686-w64-mingw32-windres localize.rc -O coff -o localize.o)
+i686-w64-mingw32-gcc -Os -s -nostdlib -Wl,-e,_start,--disable-reloc-section "$T/start.c" "$T/localize.o" -lkernel32 -o localize32.exe
+$PY - <<'PY'
+import struct
+d = bytearray(open('localize32.exe', 'rb').read())
+nt = struct.unpack_from('<I', d, 0x3C)[0]
+opt = nt + 24
+struct.pack_into('<I', d, opt + 64, 0)
+s = 0
+for i in range(len(d) // 4):
+    if i == (opt + 64) // 4: continue
+    s += struct.unpack_from('<I', d, 4 * i)[0]
+    s = (s & 0xFFFFFFFF) + (s >> 32)
+s = (s & 0xFFFF) + (s >> 16); s = s + (s >> 16)
+struct.pack_into('<I', d, opt + 64, (s & 0xFFFF) + len(d))
+open('localize32.exe', 'wb').write(d)
 PY
 ls -l *.exe *.dll

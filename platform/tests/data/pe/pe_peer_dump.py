@@ -1,6 +1,9 @@
 #!/usr/bin/python3
 # Prints the resource table of a PE file as an independent tool sees it, one line per resource:
 #   res <type> <name> <language> <size> <code page> <data in hex>
+# then, in "pefile" mode, the version strings and declared translations pefile parses:
+#   version <table key> <name> <value as UTF-8 in hex>
+#   var <name> <values separated by commas>
 # with types and names as decimal numbers or as 'TEXT'. "pefile" mode adds the checksum pefile
 # computes and its warnings (without the generic one about a byte that makes up much of the
 # file); "llvm" mode reads the output of llvm-readobj --coff-resources.
@@ -25,6 +28,16 @@ def pefile_dump(path):
                 s = l.data.struct
                 data = pe.get_data(s.OffsetToData, s.Size)
                 print('res', ident(t), ident(n), l.id, s.Size, s.CodePage, data.hex())
+    for fileinfo in getattr(pe, 'FileInfo', None) or []:
+        for fi in fileinfo:
+            if fi.Key == b'StringFileInfo':
+                for st in fi.StringTable:
+                    for k, v in st.entries.items():
+                        print('version', st.LangID.decode(), k.decode(), v.hex())
+            elif fi.Key == b'VarFileInfo':
+                for var in fi.Var:
+                    for k, v in var.entry.items():
+                        print('var', k.decode(), v.replace(' ', ','))
 
 
 def llvm_dump(path):
