@@ -218,9 +218,9 @@ class TMariaDbEngine : public TQlSqlEngine {
     FDb = mysql_init(nullptr);
     if (!FDb) Fail("out of memory");
     const unsigned Timeout = static_cast<unsigned>(Login.TimeoutSeconds);
+    // Only the connect is bounded: a long scan or a busy server may take longer than this to
+    // answer a statement, and a read timeout would drop the connection in the middle of it.
     mysql_options(FDb, MYSQL_OPT_CONNECT_TIMEOUT, &Timeout);
-    mysql_options(FDb, MYSQL_OPT_READ_TIMEOUT, &Timeout);
-    mysql_options(FDb, MYSQL_OPT_WRITE_TIMEOUT, &Timeout);
     mysql_options(FDb, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const char* Host = Login.Host.empty() ? nullptr : Login.Host.c_str();
     const char* Socket = Login.Socket.empty() ? nullptr : Login.Socket.c_str();
