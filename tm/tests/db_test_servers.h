@@ -185,6 +185,9 @@ class TMariaDbTestServer {
                                      "--bind-address=127.0.0.1",
                                      "--pid-file=" + (FFolder / "mariadb.pid").string(),
                                      "--log-error=" + (FFolder / "error.log").string(),
+                                     // A server clears "#sql" files from its temporary folder when it
+                                     // starts: a shared /tmp would lose other servers' temporary tables.
+                                     "--tmpdir=" + FFolder.string(),
                                      "--innodb-log-file-size=8M",
                                      "--innodb-buffer-pool-size=16M",
                                      "--skip-name-resolve",
