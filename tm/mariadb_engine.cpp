@@ -285,14 +285,7 @@ class TMariaDbEngine : public TQlSqlEngine {
     return Names;
   }
 
-  AnsiString QuoteName(const AnsiString& Name) const override {
-    AnsiString Result = "`";
-    for (char C : Name) {
-      if (C == '`') Result += '`';
-      Result += C;
-    }
-    return Result + "`";
-  }
+  AnsiString QuoteName(const AnsiString& Name) const override { return QuoteIdentifier(Name, '`'); }
 
   AnsiString DBMSName() override { return "MySQL"; }
   AnsiString DatabaseName() override { return FDatabase; }

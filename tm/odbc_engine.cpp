@@ -309,14 +309,7 @@ class TOdbcEngine : public TQlSqlEngine {
   }
 
   AnsiString QuoteName(const AnsiString& Name) const override {
-    const char Quote = FQuote;
-    if (Quote == ' ') return Name;
-    AnsiString Result(1, Quote);
-    for (char C : Name) {
-      if (C == Quote) Result += Quote;
-      Result += C;
-    }
-    return Result + Quote;
+    return FQuote == ' ' ? Name : QuoteIdentifier(Name, FQuote);
   }
 
   AnsiString DBMSName() override { return Info(SQL_DBMS_NAME); }

@@ -60,12 +60,15 @@ std::unique_ptr<TQlSqlEngine> OpenSqliteEngine(const AnsiString& FileName, bool 
 struct TQlMariaDbLogin {
   AnsiString Host, User, Password, Database, Socket;
   unsigned Port = 0;
-  int TimeoutSeconds = 10;
+  int TimeoutSeconds = 10;  // of the connect only
 };
 std::unique_ptr<TQlSqlEngine> OpenMariaDbEngine(const TQlMariaDbLogin& Login);
 std::unique_ptr<TQlSqlEngine> OpenOdbcEngine(const AnsiString& ConnectionString);
 // The driver description of an ODBC data source name; empty when it is not defined.
 AnsiString OdbcDataSourceDriver(const AnsiString& DataSourceName);
+
+// Name as one identifier between Quote characters, a Quote inside it doubled.
+AnsiString QuoteIdentifier(const AnsiString& Name, char Quote);
 
 // Type names of column declarations ("VARCHAR(40)", "TEXT", "BLOB"...) to field types.
 TQlColumnInfo ColumnFromDeclaration(const AnsiString& Name, const AnsiString& Declaration);

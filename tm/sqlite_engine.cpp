@@ -203,14 +203,7 @@ class TSqliteEngine : public TQlSqlEngine {
     return Names;
   }
 
-  AnsiString QuoteName(const AnsiString& Name) const override {
-    AnsiString Result = "\"";
-    for (char C : Name) {
-      if (C == '"') Result += '"';
-      Result += C;
-    }
-    return Result + "\"";
-  }
+  AnsiString QuoteName(const AnsiString& Name) const override { return QuoteIdentifier(Name, '"'); }
 
   AnsiString DBMSName() override { return "SQLite"; }
   AnsiString DatabaseName() override { return FFileName; }
@@ -241,6 +234,15 @@ void TQlSqlEngine::ExecDirect(const AnsiString& Sql) {
 
 std::unique_ptr<TQlSqlEngine> OpenSqliteEngine(const AnsiString& FileName, bool Create) {
   return std::make_unique<TSqliteEngine>(FileName, Create);
+}
+
+AnsiString QuoteIdentifier(const AnsiString& Name, char Quote) {
+  AnsiString Result(1, Quote);
+  for (char C : Name) {
+    if (C == Quote) Result += Quote;
+    Result += C;
+  }
+  return Result + Quote;
 }
 
 TQlColumnInfo ColumnFromDeclaration(const AnsiString& Name, const AnsiString& Declaration) {

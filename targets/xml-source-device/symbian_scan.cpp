@@ -229,6 +229,22 @@ class TStatementParser {
     CloseBrace();
   }
 
+  // "{ name list name list ... }": each field name read, then its own list parsed by FieldParser.
+  template <class F>
+  void ParseFields(F FieldParser) {
+    OpenBrace();
+    while (true) {
+      SkipSeparators();
+      if (Peek() == u'}' || Peek() == 0) break;
+      const TMark Before = Mark();
+      const WideString Field = S.ReadWord(true, true, true);
+      SkipSeparators();
+      FieldParser(Field);
+      EnsureProgress(Before);
+    }
+    CloseBrace();
+  }
+
   void ParseStructValue(TSymbianNode& Node, const WideString& Path, int Index) {
     const WideString Element = Index < 0 || Path.empty() ? Path : Path + u"[" + IntToWide(Index) + u"]";
     Skip();
@@ -424,21 +440,13 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
         auto* Node = static_cast<TSymbianMenuNode*>(
             FindOrCreateNode(u"Menus", &TSymbianMenuFolder::StaticClass())
                 ->FindOrCreateNode(Name, &TSymbianMenuNode::StaticClass()));
-        P.OpenBrace();
-        while (true) {
-          P.SkipSeparators();
-          if (P.Peek() == u'}' || P.Peek() == 0) break;
-          const auto Before = P.Mark();
-          const WideString Field = S.ReadWord(true, true, true);
-          P.SkipSeparators();
+        P.ParseFields([&](const WideString& Field) {
           P.ParseList(*Node, Field, [&](const WideString&, int) {
             P.ParseMenuStruct(u"MENU_TITLE", *Node, [&](auto& Props, auto& Plain) {
               P.CreateMenuItem(*Node, Props, Node->GetMenu(), Plain[u"menu_pane"]);
             });
           });
-          P.EnsureProgress(Before);
-        }
-        P.CloseBrace();
+        });
       } else if (Type == u"MENU_PANE") {
         TNode* Menus = FindOrCreateNode(u"Menus", &TSymbianMenuFolder::StaticClass());
         TSymbianNode* Owner = nullptr;
@@ -449,13 +457,7 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
           Owner = Node;
           Item = &Node->GetMenu();
         }
-        P.OpenBrace();
-        while (true) {
-          P.SkipSeparators();
-          if (P.Peek() == u'}' || P.Peek() == 0) break;
-          const auto Before = P.Mark();
-          const WideString Field = S.ReadWord(true, true, true);
-          P.SkipSeparators();
+        P.ParseFields([&](const WideString& Field) {
           P.ParseList(*Owner, Field, [&](const WideString&, int Index) {
             P.ParseMenuStruct(u"MENU_ITEM", *Owner, [&](auto& Props, auto& Plain) {
               const WideString Command = Plain[u"command"];
@@ -463,36 +465,20 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
                                Command.empty() ? u"unnamed" + IntToWide(Index) : Command);
             });
           });
-          P.EnsureProgress(Before);
-        }
-        P.CloseBrace();
+        });
       } else if (Type == u"ARRAY") {
         TSymbianNode* Node = static_cast<TSymbianNode*>(
             FindOrCreateNode(u"Arrays", &TSymbianArrayFolder::StaticClass())
                 ->FindOrCreateNode(Name, &TSymbianArrayNode::StaticClass()));
-        P.OpenBrace();
-        while (true) {
-          P.SkipSeparators();
-          if (P.Peek() == u'}' || P.Peek() == 0) break;
-          const auto Before = P.Mark();
-          const WideString Field = S.ReadWord(true, true, true);
-          P.SkipSeparators();
+        P.ParseFields([&](const WideString& Field) {
           P.ParseList(*Node, Field, [&](const WideString& Path, int I) { P.ParseStructValue(*Node, Path, I); });
-          P.EnsureProgress(Before);
-        }
-        P.CloseBrace();
+        });
       } else if (Type == u"HOTKEYS") {
         auto* Node = static_cast<TSymbianHotkeyNode*>(
             FindOrCreateNode(u"Hotkeys", &TSymbianHotkeyFolder::StaticClass())
                 ->FindOrCreateNode(Name, &TSymbianHotkeyNode::StaticClass()));
-        P.OpenBrace();
-        while (true) {
-          P.SkipSeparators();
-          if (P.Peek() == u'}' || P.Peek() == 0) break;
-          const auto Before = P.Mark();
-          const WideString Field = S.ReadWord(true, true, true);
+        P.ParseFields([&](const WideString& Field) {
           Node->ListKind = Field == u"plain" ? 0 : Field == u"control" ? 1 : 2;
-          P.SkipSeparators();
           P.ParseList(*Node, Field, [&](const WideString& Path, int Index) {
             P.Skip();
             const WideString Struct = S.ReadWord(true, true, true);
@@ -524,9 +510,7 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
             if (HasKey) P.FormatHeld({S.QuoteText(Link ? Link->GetDisplayText() : Key, KeyQuote)});
             P.CloseBrace();
           });
-          P.EnsureProgress(Before);
-        }
-        P.CloseBrace();
+        });
       } else if (!Name.empty()) {
         auto* Folder = static_cast<TSymbianResourceFolder*>(
             FindOrCreateNode(Type, &TSymbianResourceFolder::StaticClass()));
