@@ -174,12 +174,14 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
         Id.clear();
       }
       const WideString Property = Own.ReadString(u"property");
+      // A row renamed after it was made stores the id it keeps; a property row's key is no id.
+      const WideString StoredId = Property.empty() ? Id : WideString();
       if (!Property.empty()) {
         Id = MakeLinkName(Name, Property);
         Name = Property;
       }
       if (!ClassName.empty()) {
-        CreateLinkByClass(Child, ClassAliasesOf(*this).Map(ClassName), Name);
+        CreateLinkByClass(Child, ClassAliasesOf(*this).Map(ClassName), Name, StoredId);
       } else {
         const WideString& Key = Id.empty() ? Name : Id;
         if (TLink* Link = FindLink(Key, nullptr)) {
@@ -188,7 +190,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
         } else {
           ClassName = GetLinkClass()->Name;
           GetLinkClassName(ClassName, Name);
-          CreateLinkByClass(Child, ClassName, Name);
+          CreateLinkByClass(Child, ClassName, Name, StoredId);
         }
       }
     }
@@ -451,8 +453,10 @@ TStringLink* TItem::SetStringLink(const WideString& Name, const WideString& Nati
   return Link;
 }
 
-TLink* TItem::CreateLinkByClass(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name) {
+TLink* TItem::CreateLinkByClass(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name,
+                                const WideString& Id) {
   std::unique_ptr<TLink> Owned = QlCast<TLink>(CreateByClassName(ClassName));
+  if (!Id.empty() && Id != Name) Owned->SetName(Id);
   Owned->SetName(Name);
   Owned->SetParent(this);
   Owned->SetClassStored(true);

@@ -90,7 +90,10 @@ class TItem : public TQlXmlObject {
   TStringLink* FindOrCreateStringLink(const WideString& Name);
   TStringLink* SetStringLink(const WideString& Name, const WideString& Native);
   // Creates the link by registered class name, names it, attaches it and lets it read Tag.
-  TLink* CreateLinkByClass(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name);
+  // A new link of ClassName read from Tag; with an Id other than Name, the link is named Id first
+  // and renamed, so the id it was stored with stays.
+  TLink* CreateLinkByClass(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name,
+                           const WideString& Id = {});
   // One XLIFF unit for a link with a value whose field class is one of the document's data types.
   void WriteXliffUnit(TXliffFile& Xliff, TLink* Link) const;
 

@@ -318,6 +318,26 @@ TEST_F(Items, ReadsRowAndFieldElements) {
   EXPECT_EQ(Element->GetLink(2), OldHint);
 }
 
+// A link renamed after it was made is stored with its name and the id it keeps; read into an item
+// that has no such link it must come back with both, or the next save loses the id.
+TEST_F(Items, RenamedRowsKeepTheirIdWhenReadBack) {
+  Element->ReadFromTag(*Parse("<e name=\"Label1\">"
+                              "<row name=\"About\" id=\"Caption\">About</row>"
+                              "<row name=\"Width\" class=\"TIntegerLink\" id=\"Size\">12</row>"
+                              "<row name=\"Same\" id=\"Same\">Same</row>"
+                              "</e>")
+                            ->Root());
+  const struct {
+    const char16_t* Name;
+    const char16_t* Id;
+  } Expected[] = {{u"About", u"Caption"}, {u"Same", u"Same"}, {u"Width", u"Size"}};
+  ASSERT_EQ(Element->GetLinkCount(), 3);
+  for (int I = 0; I < 3; ++I) {
+    EXPECT_EQ(Element->GetLink(I)->GetName(), Expected[I].Name);
+    EXPECT_EQ(Element->GetLink(I)->GetId(), Expected[I].Id);
+  }
+}
+
 TEST_F(Items, UnknownLinkClassesRaiseCatchableErrors) {
   struct Row {
     const char* Case;
