@@ -1,9 +1,6 @@
 // libFuzzer target: the source-code scanner of every language, the XLIFF reader and the XML
 // target's key-rule scan, on arbitrary file bytes. The first byte picks the kind; each file is
-// scanned and then built. Only the registrations these targets need run, so the target links the
-// libraries up to its own subsystem and no more.
-#include <unistd.h>
-
+// scanned and then built, after the program's own start-up.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,56 +17,22 @@
 #include "document/target_factory.h"
 #include "document/typed_fields.h"
 #include "document/typed_links.h"
-#include "forms/forms_registration.h"
-#include "targets/xml-source-device/xsd_registration.h"
 #include "targets/xml-source-device/src_items.h"
 #include "targets/xml-source-device/xliff_target.h"
 #include "targets/xml-source-device/xml_target.h"
+#include "fuzz_support.h"
 
 using namespace ql;
 namespace fs = std::filesystem;
 
 namespace {
 
-template <class T>
-T* AddTarget(TDocument& Document, const fs::path& File) {
-  auto Target = QlCreate<T>();
-  T* Raw = Target.get();
-  Raw->SetDocument(&Document);
-  Target.release();  // the document owns it now
-  Raw->SetFileName(File.string());
-  return Raw;
-}
-
-const fs::path& StartOnce() {
-  static const fs::path Folder = [] {
-    RegisterFieldClasses();
-    RegisterLinkClasses();
-    RegisterListClasses();
-    DocumentUnitInitialization();
-    RegisterFormComponents();
-    RegisterXsdTargets();
-    static TTask Task;
-    Task.Verbose = false;
-    SetGlobalTask(&Task);
-    const fs::path Work = fs::temp_directory_path() / ("fuzz_source_xliff_scan." + std::to_string(::getpid()));
-    fs::create_directories(Work);
-    return Work;
-  }();
-  return Folder;
-}
-
-void WriteBytes(const fs::path& File, const uint8_t* Data, size_t Size) {
-  std::ofstream Out(File, std::ios::binary);
-  Out.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size));
-}
-
 const char* const kExtensions[] = {"txt", "bas", "cpp", "cs", "java", "js", "pas", "pl"};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  const fs::path& Folder = StartOnce();
+  const fs::path& Folder = fuzz::StartOnce("fuzz_source_xliff_scan");
   if (Size == 0 || Size > (1u << 18)) return 0;
   const uint8_t Mode = Data[0];
   ++Data;
@@ -85,13 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   try {
     switch (Mode % 10) {
       case 8: {
-        WriteBytes(Case / "file.xlf", Data, Size);
-        AddTarget<TXliffTarget>(*Document, Case / "file.xlf");
+        fuzz::WriteBytes(Case / "file.xlf", Data, Size);
+        fuzz::AddTarget<TXliffTarget>(*Document, Case / "file.xlf");
         break;
       }
       case 9: {
-        WriteBytes(Case / "file.xml", Data, Size);
-        auto* Xml = AddTarget<TXmlTarget>(*Document, Case / "file.xml");
+        fuzz::WriteBytes(Case / "file.xml", Data, Size);
+        auto* Xml = fuzz::AddTarget<TXmlTarget>(*Document, Case / "file.xml");
         // Every element and attribute of a few common names is a row; segmentation by the bit.
         TXmlTagKey Keys;
         Keys.Name = u"a";
@@ -107,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       }
       default: {
         const fs::path File = Case / (std::string("file.") + kExtensions[Mode % 8]);
-        WriteBytes(File, Data, Size);
-        auto* Source = AddTarget<TSourceTarget>(*Document, File);
+        fuzz::WriteBytes(File, Data, Size);
+        auto* Source = fuzz::AddTarget<TSourceTarget>(*Document, File);
         if (Mode % 8 == 0) {
           TSourceCode Code;
           Code.Language = sclCustom;

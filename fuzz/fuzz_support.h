@@ -76,6 +76,17 @@ inline void WriteBytes(const fs::path& Path, const uint8_t* Data, size_t Size) {
   Out.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size));
 }
 
+// A new target of class T for File, owned by Document.
+template <class T>
+T* AddTarget(TDocument& Document, const fs::path& File) {
+  auto Target = QlCreate<T>();
+  T* Raw = Target.get();
+  Raw->SetDocument(&Document);
+  Target.release();  // the document owns it now
+  Raw->SetFileName(File.string());
+  return Raw;
+}
+
 inline std::string ReadBytes(const fs::path& Path) {
   std::ifstream In(Path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());

@@ -21,15 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class T>
-T* AddTarget(TDocument& Document, const fs::path& File) {
-  auto Target = QlCreate<T>();
-  T* Raw = Target.get();
-  Raw->SetDocument(&Document);
-  Target.release();  // the document owns it now
-  Raw->SetFileName(File.string());
-  return Raw;
-}
 
 }  // namespace
 
@@ -49,28 +40,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Document->AddLanguageById("fi");
   try {
     switch (Mode % 7) {
-      case 0: fuzz::WriteBytes(Case / "app.ini", Data, Size); AddTarget<TIniTarget>(*Document, Case / "app.ini"); break;
-      case 1: fuzz::WriteBytes(Case / "strings.txt", Data, Size); AddTarget<TKeyTarget>(*Document, Case / "strings.txt"); break;
+      case 0: fuzz::WriteBytes(Case / "app.ini", Data, Size); fuzz::AddTarget<TIniTarget>(*Document, Case / "app.ini"); break;
+      case 1: fuzz::WriteBytes(Case / "strings.txt", Data, Size); fuzz::AddTarget<TKeyTarget>(*Document, Case / "strings.txt"); break;
       case 2:
         fuzz::WriteBytes(Case / "Messages.properties", Data, Size);
-        AddTarget<TJavaResourceTarget>(*Document, Case / "Messages.properties");
+        fuzz::AddTarget<TJavaResourceTarget>(*Document, Case / "Messages.properties");
         break;
       case 3:
         fuzz::WriteBytes(Case / "Messages.java", Data, Size);
-        AddTarget<TJavaResourceTarget>(*Document, Case / "Messages.java");
+        fuzz::AddTarget<TJavaResourceTarget>(*Document, Case / "Messages.java");
         break;
       case 4: {
         // A project file beside one bundle it may name.
         static const char Bundle[] = "title=Example\n";
         fuzz::WriteBytes(Case / "src/Messages.properties", reinterpret_cast<const uint8_t*>(Bundle), sizeof Bundle - 1);
         fuzz::WriteBytes(Case / "project.jpx", Data, Size);
-        AddTarget<TJBuilderTarget>(*Document, Case / "project.jpx");
+        fuzz::AddTarget<TJBuilderTarget>(*Document, Case / "project.jpx");
         break;
       }
-      case 5: fuzz::WriteBytes(Case / "project.jpr", Data, Size); AddTarget<TJBuilderTarget>(*Document, Case / "project.jpr"); break;
+      case 5: fuzz::WriteBytes(Case / "project.jpr", Data, Size); fuzz::AddTarget<TJBuilderTarget>(*Document, Case / "project.jpr"); break;
       default: {
         fuzz::WriteBytes(Case / "app.jar", Data, Size);
-        TJavaBinaryTarget* Jar = AddTarget<TJavaBinaryTarget>(*Document, Case / "app.jar");
+        TJavaBinaryTarget* Jar = fuzz::AddTarget<TJavaBinaryTarget>(*Document, Case / "app.jar");
         if (Mode & 8) Jar->SetKind(jkMe);
         break;
       }
