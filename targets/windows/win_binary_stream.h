@@ -26,6 +26,8 @@ TResourceValue FromPeResId(const pe::TPeResId& Id);
 class TWinBinaryInputStream : public TStream {
  public:
   TWinBinaryInputStream(const pe::TPeModule* Module, TResourceValue ResType, TResourceValue ResName, uint16_t Language);
+  // Over bytes the caller keeps alive (a template given on its own, as a fuzzer does).
+  explicit TWinBinaryInputStream(std::string_view Data) : Module(nullptr), Language(0), FData(Data) {}
 
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void*, int64_t) override { return 0; }

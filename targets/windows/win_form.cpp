@@ -193,9 +193,9 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
   auto Find = [&](const WideString& Wanted) {
     TRadComponent* Found = FindChildComponent(Wanted, ClassName);
     // A control whose window class changed keeps its name: found so, it turns stale below and
-    // hands its rows to the new component.
-    if (!Found)
-      if (TRadComponent* Other = FindChildComponent(Wanted, {}); Other && Other->IsUnused()) Found = Other;
+    // hands its rows to the new component. One met in this pass under another class name takes
+    // the name away, as two controls of one name would share their contexts.
+    if (!Found) Found = FindChildComponent(Wanted, {});
     return Found;
   };
   TRadComponent* Existing = Find(ComponentName);
