@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "core/file_utils.h"
+#include "core/fonts.h"
 #include "document/languages.h"
 #include "document/scan_build.h"
 #include "document/typed_links.h"
@@ -264,6 +265,18 @@ TEST_F(DialogResources, TranslatedCaptionsAndSizesChangeOnlyThoseFields) {
   ASSERT_NE(Ok, nullptr);
   Translate(Ok->GetTextRow(), 0, u"Gut");
   Translate(Ok->GetWidthLink()->GetRow(), 0, u"64");
+  // A translated font replaces the typeface and point size; weight, italic and character set stay.
+  TWinForm& Extended = Dialog(u"101");
+  {
+    TValueFont Font;
+    Font.Assign(*Extended.GetNativeFont());
+    Font.SetName(u"Tahoma");
+    Font.SetSize(10);
+    TTranslation* Translation = Extended.GetFontLink()->GetRow()->GetTranslation(0);
+    Translation->CreateValue();
+    Translation->GetValue()->SetAsFont(&Font);
+    Translation->SetStatus(tsTranslated);
+  }
   TWinBinaryMenuNode& Ex = Menu(u"201");
   Translate(Ex.FindItem(u"100")->GetText()->GetRow(), 0, u"&\u00d6ffnen");
   BuildDocument(*Document, Target, 0);
@@ -272,7 +285,7 @@ TEST_F(DialogResources, TranslatedCaptionsAndSizesChangeOnlyThoseFields) {
   auto Before = DialogsAndMenus(ToSystemPath(File));
   auto After = DialogsAndMenus(Built());
   // Only the translated dialog and menu change.
-  for (const auto& Key : {std::pair{5, 100}, std::pair{4, 201}}) {
+  for (const auto& Key : {std::pair{5, 100}, std::pair{5, 101}, std::pair{4, 201}}) {
     EXPECT_NE(After[Key], Before[Key]);
     After.erase(Key);
     Before.erase(Key);
@@ -310,6 +323,7 @@ TEST_F(DialogResources, TranslatedCaptionsAndSizesChangeOnlyThoseFields) {
   Replace("100 DIALOG 10, 20, 240, 160", "100 DIALOG 10, 20, 300, 160");
   Replace("CAPTION \"Standard\"", "CAPTION \"Standardeinstellungen\"");
   Replace("DEFPUSHBUTTON \"OK\", 1, 180, 140, 50, 14", "DEFPUSHBUTTON \"Gut\", 1, 180, 140, 64, 14");
+  Replace("FONT 9, \"Segoe UI\", 700, 1, 204", "FONT 10, \"Tahoma\", 700, 1, 204");
   Replace("    MENUITEM \"&Open\", 100\n    MENUITEM \"\", 0, 2048", "    MENUITEM L\"&\\326ffnen\", 100\n    MENUITEM \"\", 0, 2048");
   EXPECT_EQ(New, Expect);
 }
