@@ -50,9 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       u"1", Menu ? static_cast<TNodeClass>(&TWinBinaryMenuNode::StaticClass()) : &TWinBinaryDialogNode::StaticClass()));
   // Twice: a rescan finds what the first pass made.
   for (int Pass = 0; Pass < 2; ++Pass) {
-    TWinBinaryStream Stream(nullptr, nullptr, Build ? 1 : 0, 0, TResourceValue::Number(1),
+    TWinBinaryStream Stream(std::string_view(Bytes), nullptr, Build ? 1 : 0, 0, TResourceValue::Number(1),
                             TResourceValue::Number(Menu ? 4 : 5));
-    Stream.Input = std::make_unique<TWinBinaryInputStream>(Bytes);
     try {
       Node->BeginScan();
       Node->ProcessResource(Stream);

@@ -349,8 +349,8 @@ class DialogTemplates : public WinTest {
 
   // Runs Node's ProcessResource over Data; a build pass answers what it wrote.
   static std::string Process(TWinBinaryNode& Node, const std::string& Data, bool Build) {
-    TWinBinaryStream Stream(nullptr, nullptr, Build ? 1 : 0, 0, TResourceValue::Number(1), TResourceValue::Number(5));
-    Stream.Input = std::make_unique<TWinBinaryInputStream>(Data);
+    TWinBinaryStream Stream(std::string_view(Data), nullptr, Build ? 1 : 0, 0, TResourceValue::Number(1),
+                            TResourceValue::Number(5));
     Node.BeginScan();
     Node.ProcessResource(Stream);
     return Stream.Output->DataString();
