@@ -11,6 +11,7 @@ inline constexpr char16_t STypeNotEnumeration[] = u"Type %s is not an enumeratio
 inline constexpr char16_t STypeNotSet[] = u"Type %s is not an set type";
 inline constexpr char16_t STypeInfoUnassigned[] = u"TypeInfo property of %s is unassigned";
 inline constexpr char16_t SSizeUnassigned[] = u"Size property of %s is unassigned";
+inline constexpr char16_t SNullField[] = u"Null field";
 inline constexpr char16_t SComponentsTooDeep[] = u"Components are nested deeper than %d levels";
 inline constexpr char16_t STreeNodesTooDeep[] = u"Tree nodes are nested deeper than %d levels";
 inline constexpr char16_t SImageListNotResolved[] = u"Couldn't resolve imagelist '%s' for menu.";
@@ -149,5 +150,9 @@ inline constexpr char16_t SKindAbort[] = u"Abort";
 inline constexpr char16_t SKindRetry[] = u"&Retry";
 inline constexpr char16_t SKindIgnore[] = u"&Ignore";
 inline constexpr char16_t SKindAll[] = u"&All";
+
+// Palm and AppForge pictures.
+inline constexpr char16_t SRgxOnly2Bit[] = u"TRgxImage supports only 2-bit RGX images";
+inline constexpr char16_t SRgxTooLarge[] = u"RGX image too large";
 
 }  // namespace ql::res

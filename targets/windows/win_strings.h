@@ -69,6 +69,10 @@ inline constexpr char16_t SEmbedEmbedding[] = u"[Embed] Embedding \"%s\" as loca
 inline constexpr char16_t SMessageNotInCodePage[] =
     u"Message %0:d holds characters that code page %1:d cannot represent.";
 inline constexpr char16_t SEmbedFailed[] = u"[Embed] Embed failed.";
+inline constexpr char16_t SDelphiVersionDetected[] = u"Delphi compiler version define VER%d detected.";
+inline constexpr char16_t SDelphiVersionUnknown[] =
+    u"QUILLORY 6.2 doesn't recognize this Delphi version. \r\nPlease upgrade to latest Quillory version to ensure maximum compatibility.";
+inline constexpr char SDelphiVersionFailed[] = "Detection of Delphi compiler version from DRC file failed in exception.";
 
 // --- accelerator editor ---
 inline constexpr char16_t SAsciiKey[] = u"ASCII";
@@ -76,6 +80,13 @@ inline constexpr char16_t SVirtKey[] = u"VIRTKEY";
 inline constexpr char16_t SAltKey[] = u"Alt + ";
 inline constexpr char16_t SCtrlKey[] = u"Ctrl + ";
 inline constexpr char16_t SShiftKey[] = u"Shift + ";
+
+// --- dialog and menu templates ---
+inline constexpr char16_t SUnknownDialogControl[] =
+    u"Unknown control (id: %0:d, classId: %1:d, class: \"%2:s\", textId: %3:d, text: \"%4:s\", style: %5:d)";
+inline constexpr char16_t STemplateEnds[] = u"The %0:s template ends at byte %1:d, inside one of its fields.";
+inline constexpr char16_t SDialogTemplate[] = u"dialog";
+inline constexpr char16_t SMenuTemplate[] = u"menu";
 
 // --- resource scripts ---
 inline constexpr char16_t SUnknownControl[] = u"Unknown control %s";
