@@ -323,20 +323,24 @@ int TItem::SearchLinks(const WideString& Name, bool& Found) const {
   if (Count == 0) return 0;
   // Names mostly come in order: past the last link the search would end at the end.
   if (CompareNames(Name, FLinks.ItemAs<TLink>(Count - 1)->GetName()) > 0) return Count;
-  thread_local std::string Key;
-  if (FLinkKeys && FLinkKeys->size() == static_cast<size_t>(Count) && WideSortKey(Name, IsCaseSensitive(), Key)) {
-    std::vector<std::string>& Keys = *FLinkKeys;
+  thread_local std::string Key, Made;
+  if (FLinkKeys && FLinkKeys->Refs.size() == static_cast<size_t>(Count) && WideSortKey(Name, IsCaseSensitive(), Key)) {
+    TLinkKeys& Keys = *FLinkKeys;
     int Low = 0, High = Count - 1;
     bool Keyed = true;
     while (Low <= High) {
       const int Middle = Low + (High - Low) / 2;
-      std::string& Other = Keys[static_cast<size_t>(Middle)];
-      // An empty key is one not made yet.
-      if (Other.empty() && !WideSortKey(FLinks.ItemAs<TLink>(Middle)->GetName(), IsCaseSensitive(), Other)) {
-        Keyed = false;
-        break;
+      TLinkKeys::TRef& Ref = Keys.Refs[static_cast<size_t>(Middle)];
+      if (Ref.Length == TLinkKeys::NotMade) {
+        if (!WideSortKey(FLinks.ItemAs<TLink>(Middle)->GetName(), IsCaseSensitive(), Made) ||
+            Keys.Arena.size() + Made.size() >= TLinkKeys::NotMade) {
+          Keyed = false;
+          break;
+        }
+        Ref = {static_cast<uint32_t>(Keys.Arena.size()), static_cast<uint32_t>(Made.size())};
+        Keys.Arena += Made;
       }
-      const int C = Key.compare(Other);
+      const int C = std::string_view(Key).compare(std::string_view(Keys.Arena).substr(Ref.Offset, Ref.Length));
       if (C == 0) {
         Found = true;
         return Middle;
@@ -380,8 +384,8 @@ void TItem::AddLink(TLink* Link) {
   if (Found && DebugLogRunning()) DebugLog(Format(res::SDuplicateLink, {Link->GetName()}), 3);
   if (FLinkKeys) {
     // Its key is made when a search needs it.
-    if (FLinkKeys->size() == static_cast<size_t>(FLinks.Count()))
-      FLinkKeys->insert(FLinkKeys->begin() + Index, std::string());
+    if (FLinkKeys->Refs.size() == static_cast<size_t>(FLinks.Count()))
+      FLinkKeys->Refs.insert(FLinkKeys->Refs.begin() + Index, TLinkKeys::TRef{});
     else
       FLinkKeys.reset();
   }
@@ -401,8 +405,8 @@ void TItem::RemoveLink(TLink* Link) {
 TLink* TItem::ExtractLinkAt(int Index) {
   auto* Link = FLinks.ItemAs<TLink>(Index);
   if (FLinkKeys) {
-    if (FLinkKeys->size() == static_cast<size_t>(FLinks.Count()))
-      FLinkKeys->erase(FLinkKeys->begin() + Index);
+    if (FLinkKeys->Refs.size() == static_cast<size_t>(FLinks.Count()))
+      FLinkKeys->Refs.erase(FLinkKeys->Refs.begin() + Index);
     else
       FLinkKeys.reset();
   }

@@ -127,7 +127,18 @@ class TItem : public TQlXmlObject {
   // The link FindOrCreateLink is adding and the place it has searched for.
   const TLink* FPlacedLink = nullptr;
   int FPlacedIndex = 0;
-  std::unique_ptr<std::vector<std::string>> FLinkKeys;  // only while reading (TLinkKeyScope)
+  // The sort keys of the links, in list order, while a TLinkKeyScope lives: each a place in one
+  // arena, so that inserting a link shifts eight bytes, not a string.
+  struct TLinkKeys {
+    static constexpr uint32_t NotMade = UINT32_MAX;
+    struct TRef {
+      uint32_t Offset = 0;
+      uint32_t Length = NotMade;
+    };
+    std::vector<TRef> Refs;
+    std::string Arena;
+  };
+  std::unique_ptr<TLinkKeys> FLinkKeys;
 };
 
 // Keys for the links of an item while it reads its "row" and "field" children or a scan adds
@@ -138,7 +149,8 @@ class TItem::TLinkKeyScope {
  public:
   explicit TLinkKeyScope(TItem& Item) : FItem(Item) {
     if (FItem.FLinkKeys) return;  // an outer scope keeps them
-    FItem.FLinkKeys = std::make_unique<std::vector<std::string>>(static_cast<size_t>(FItem.FLinks.Count()));
+    FItem.FLinkKeys = std::make_unique<TLinkKeys>();
+    FItem.FLinkKeys->Refs.resize(static_cast<size_t>(FItem.FLinks.Count()));
     FOwns = true;
   }
   ~TLinkKeyScope() {
