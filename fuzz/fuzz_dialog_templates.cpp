@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return true;
   }();
   (void)Ready;
+  GlobalTask()->ClearLog();  // warnings of earlier inputs would pile up
   if (Size == 0 || Size > (1u << 16)) return 0;
   const uint8_t Mode = Data[0];
   const std::string Bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
