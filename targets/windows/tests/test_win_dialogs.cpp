@@ -353,6 +353,7 @@ class DialogTemplates : public WinTest {
                             TResourceValue::Number(5));
     Node.BeginScan();
     Node.ProcessResource(Stream);
+    Node.EndScan();
     return Stream.Output->DataString();
   }
   template <class TNodeClass>
@@ -393,6 +394,21 @@ TEST_F(DialogTemplates, EveryCutOfAFixtureTemplateGivesAnError) {
       }
     }
   }
+}
+
+TEST_F(DialogTemplates, RescannedMenuFindsItsItemsByIdAndDropsLostOnes) {
+  auto& Node = NewNode<TWinBinaryMenuNode>(u"1");
+  auto Item = [](uint16_t Flags, uint16_t Id, const std::u16string& Text) { return LE16(Flags) + LE16(Id) + Wide(Text); };
+  Process(Node, LE32(0) + Item(0, 100, u"Open") + Item(0x80, 101, u"Exit"), false);
+  Translate(Node.FindItem(u"100")->GetText()->GetRow(), 0, u"\u00d6ffnen");
+  // Open moves behind a new item; Exit is gone.
+  Process(Node, LE32(0) + Item(0, 102, u"New") + Item(0x80, 100, u"Open"), false);
+  TRow* Open = Node.FindItem(u"100")->GetText()->GetRow();
+  ASSERT_NE(Open, nullptr);
+  EXPECT_EQ(Open->GetTranslation(0)->GetValue()->GetText(), u"\u00d6ffnen");
+  EXPECT_NE(Open->GetStatus(), rsUnused);
+  EXPECT_EQ(Node.FindItem(u"101")->GetText()->GetRow()->GetStatus(), rsUnused);
+  EXPECT_NE(Node.FindItem(u"102")->GetText()->GetRow()->GetStatus(), rsUnused);
 }
 
 struct TTemplateCase {
