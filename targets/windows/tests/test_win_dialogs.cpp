@@ -14,6 +14,7 @@
 #include "targets/windows/win_binary_stream.h"
 #include "targets/windows/win_dialog.h"
 #include "targets/windows/win_nodes.h"
+#include "targets/windows/win_resource_writer.h"
 #include "targets/windows/win_target.h"
 #include "win_test_support.h"
 
@@ -244,6 +245,36 @@ TEST_F(DialogResources, UntranslatedBuildIsByteIdentical) {
   const auto Original = DialogsAndMenus(ToSystemPath(File));
   EXPECT_EQ(Original.size(), 6u);
   EXPECT_EQ(DialogsAndMenus(Built()), Original);
+}
+
+TEST_F(DialogResources, ScannedFormsAndMenusSurviveTheProjectFile) {
+  TWinForm& Form = Dialog(u"100");
+  Translate(Form.GetTextRow(), 0, u"Standardeinstellungen");
+  Translate(Menu(u"200").FindItem(u"100")->GetText()->GetRow(), 0, u"\u00d6ffnen");
+  const std::string First = InFolder("first.qpr"), Second = InFolder("second.qpr");
+  Document->SaveToFile(First);
+  auto Loaded = QlCreate<TDocument>();
+  Loaded->LoadFromFile(First);
+  Loaded->SaveToFile(Second);
+  EXPECT_EQ(WithoutDocumentDate(ReadBytes(Second)), WithoutDocumentDate(ReadBytes(First)));
+  EXPECT_EQ(Task->Errors(), 0);
+}
+
+TEST_F(DialogResources, CutTemplateInABinaryIsReportedAndBuiltUnchanged) {
+  const std::string Cut = DialogsAndMenus(ToSystemPath(File)).at({5, 101}).substr(0, 100);
+  {
+    TWinResourceWriter Writer;
+    Writer.FileName = File;
+    TMemoryStream Data(Cut);
+    Writer.AddResource(TResourceValue::Number(5), TResourceValue::Number(101), Data, 1033);
+    ASSERT_TRUE(Writer.Apply(1));
+  }
+  ScanAll(*Document);
+  EXPECT_NE(Errors().find("The dialog template ends at byte 100, inside one of its fields."), std::string::npos)
+      << Errors();
+  BuildDocument(*Document, Target, 0);
+  EXPECT_EQ(DialogsAndMenus(Built()).at({5, 101}), Cut);
+  EXPECT_EQ(DialogsAndMenus(Built()).at({5, 100}), DialogsAndMenus(ToSystemPath(File)).at({5, 100}));
 }
 
 // windres decompiles a file's dialogs and menus into resource script text; empty without windres.
