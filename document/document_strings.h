@@ -13,9 +13,6 @@ inline constexpr char16_t SProjectUpgrade[] =
     u"This project was created with Quillory %s. It will be upgraded to current Quillory project format.";
 inline constexpr char16_t SDuplicateLanguage[] = u"Duplicate language %s, %s, %d, %s";
 inline constexpr char16_t SChangeLoadStatus[] = u"Do you want to change \"%0:s\" statuses to \"%1:s\"?";
-// The upgrade of older projects is not part of this build yet.
-inline constexpr char16_t SOldProjectNotSupported[] =
-    u"%0:s was created with Quillory %1:s. Projects of Quillory %1:s are not supported yet.";
 inline constexpr char16_t SProjectCutOff[] = u"The file ends before the element \"%s\" is closed.";
 inline constexpr char16_t SSaveProjectFirst[] =
     u"You have to save the project first in order to run the localized target.";

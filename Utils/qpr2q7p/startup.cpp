@@ -13,6 +13,7 @@
 #include "core/file_utils.h"
 #include "document/desktop.h"
 #include "document/import_targets.h"
+#include "document/upgrade.h"
 #include "document/options.h"
 #include "document/symbian_options.h"
 #include "forms/forms_registration.h"
@@ -89,6 +90,7 @@ void ShutDown() {
   UnregisterFormComponents();
   DatabaseUnitFinalization();
   ResetImportTargetFactory();
+  ResetUpgradeHooks();
   DocumentUnitFinalization();
   ResetFieldFactory();
   ResetClassRegistry();
