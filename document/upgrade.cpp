@@ -91,7 +91,9 @@ const TRecipe Recipes[] = {
     {u"SOURCE", {}},
 };
 
-WideString ContextPath(const TQlXmlTag& Location) {
+}  // namespace
+
+WideString UpgradeContextPath(const TQlXmlTag& Location) {
   const WideString Type = ChildText(Location, u"TYPE");
   for (const TRecipe& Recipe : Recipes) {
     if (Type != Recipe.Type) continue;
@@ -108,6 +110,8 @@ WideString ContextPath(const TQlXmlTag& Location) {
   if (TTask* Task = GlobalTask()) Task->WriteWarningFmt(res::SUnknownLocation, {Type});
   return {};
 }
+
+namespace {
 
 std::unique_ptr<TImportData> ReadRow(const TQlXmlTag& Row, const TQlXmlTag& Location, TDocument& Document) {
   auto Data = std::make_unique<TImportData>(Document.GetLanguageCount());
@@ -127,7 +131,7 @@ std::unique_ptr<TImportData> ReadRow(const TQlXmlTag& Row, const TQlXmlTag& Loca
   Data->MessageString = static_cast<TMessageString>(static_cast<uint8_t>(ChildInt(Row, u"MESSAGESTRING", 0)));
   Data->MaxChars = static_cast<int32_t>(ChildInt(Location, u"CHARS", 0));
   Data->MaxPixels = static_cast<int32_t>(ChildInt(Location, u"PIXELS", 0));
-  Data->Context = ContextPath(Location);
+  Data->Context = UpgradeContextPath(Location);
   return Data;
 }
 

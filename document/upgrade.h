@@ -50,6 +50,10 @@ class TQpr51Reader : public TDocumentWorker {
   std::vector<WideString> FRefused[3];  // not yet supported, migration, no longer supported
 };
 
+// The context path of a version-5 "LOCATION" by its TYPE's recipe; empty for types whose rows
+// are dropped (an unknown type also logs a warning).
+WideString UpgradeContextPath(const TQlXmlTag& Location);
+
 void UpgradeOldProject(TDocument& Document, const TQlXmlTag& ProjectTag);
 bool IsOldDictionaryComponent(std::string_view ClassName);
 

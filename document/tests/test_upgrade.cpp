@@ -196,6 +196,42 @@ TEST_F(UpgradeTest, TheOldFileIsNeverWritten) {
   EXPECT_EQ(ReadBytes(Path), Before);
 }
 
+TEST_F(UpgradeTest, EveryContextRecipe) {
+  struct TCase {
+    const char* Name;
+    const char* Location;
+    const char* Path;
+  } Cases[] = {
+      {"String", "<TYPE>STRING</TYPE><TARGET>a.exe</TARGET><UNITNAME>u</UNITNAME><ITEMNAME>i</ITEMNAME>",
+       "a.exe.Strings.u.i"},
+      {"StringWithoutTarget", "<TYPE>STRING</TYPE><UNITNAME>u</UNITNAME>", "Strings.u"},
+      {"Form", "<TYPE>FORM</TYPE><TARGET>a.exe</TARGET><UNIT>F</UNIT><ITEM>B</ITEM><PROPERTY>Caption</PROPERTY>",
+       "a.exe.Forms.F.B.Caption"},
+      {"Dialog", "<TYPE>DIALOG</TYPE><TARGET>a.exe</TARGET><UNIT>100</UNIT><DIALOG_ITEM>1</DIALOG_ITEM>",
+       "a.exe.Dialogs.100.1"},
+      {"Accelerator", "<TYPE>ACCELERATOR</TYPE><TARGET>a.exe</TARGET><UNIT>1</UNIT><ITEM>2</ITEM>",
+       "a.exe.Accelerators.1.2"},
+      {"MenuWithoutParent", "<TYPE>MENU</TYPE><TARGET>app.exe</TARGET><UNIT>MAINMENU</UNIT><ITEM>File</ITEM>",
+       "app.exe.MAINMENU.File"},
+      {"Xml", "<TYPE>XML</TYPE><TARGET>a.xml</TARGET><KEY>ignored</KEY>", "a.xml"},
+      {"Ini", "<TYPE>INI</TYPE><TARGET>a.ini</TARGET><SECTION>S</SECTION><KEY>K</KEY>", "a.ini.S.K"},
+      {"Key", "<TYPE>KEY</TYPE><TARGET>a.key</TARGET><SECTION></SECTION><KEY>K</KEY>", "a.key.K"},
+      {"Text", "<TYPE>TEXT</TYPE><TARGET>a.txt</TARGET><KEY>K.1</KEY>", "a.txt.K.1"},
+      {"Bundle", "<TYPE>BUNDLE</TYPE><TARGET>b.properties</TARGET><KEY>k</KEY>", "b.properties.k"},
+      {"Database",
+       "<TYPE>DATABASE</TYPE><TARGET>db</TARGET><TABLE>T</TABLE><FIELD>F</FIELD><PKVALUES>1;2</PKVALUES>",
+       "db.T.F.1;2"},
+      {"Include", "<TYPE>INCLUDE</TYPE><TARGET>a</TARGET>", ""},
+      {"LowerCaseTypeIsUnknown", "<TYPE>ini</TYPE><TARGET>a</TARGET>", ""},
+      {"NoType", "<TARGET>a</TARGET>", ""},
+  };
+  for (const TCase& C : Cases) {
+    auto Parsed = ParseXml(std::string("<LOCATION>") + C.Location + "</LOCATION>");
+    EXPECT_EQ(WideToUtf8(UpgradeContextPath(*Parsed->Root())), C.Path) << C.Name;
+  }
+  EXPECT_NE(Log().find("Unknown location ini"), std::string::npos);
+}
+
 TEST(OldDictionaryComponents, NamesMatchWithoutRegardToCase) {
   EXPECT_TRUE(IsOldDictionaryComponent("TVkBinaryDictionary"));
   EXPECT_TRUE(IsOldDictionaryComponent("tvkdialogmodule"));

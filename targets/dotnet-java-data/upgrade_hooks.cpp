@@ -29,7 +29,8 @@ void RegisterDnjdUpgradeHooks() {
     const TQlXmlTag* Keys = Child(Element, u"KEYS");
     auto* Ini = dynamic_cast<TIniTarget*>(&Target);
     if (!Keys || !Ini) return;
-    TIniKeys Filter(Ini->GetKeys());
+    TIniKeys Filter;
+    Filter.Assign(Ini->GetKeys());
     for (const TQlXmlTag* Key : Keys->Children())
       if ((Key->Kind == xkElement || Key->Kind == xkEmptyElement) && Key->Name() == u"KEY")
         Filter.AddPair(ChildText(*Key, u"SECTION"), ChildText(*Key, u"INDENT"));
