@@ -10,10 +10,12 @@ WideString PrepareTextForMachineTranslation(WideStringView Text, bool Trim) {
   // A single hotkey marker goes; a doubled "&&" and a final "&" are text.
   size_t P = S.find(u'&');
   if (P != WideString::npos && P + 1 < S.size() && S[P + 1] != u'&') S.erase(P, 1);
-  // Only the final colon and dots go, wherever else the text has some.
-  if (!S.empty() && S.back() == u':') S.pop_back();
-  if (S.ends_with(u"...")) S.resize(S.size() - 3);
-  else if (S.ends_with(u"..")) S.resize(S.size() - 2);
+  P = S.find(u':');
+  if (P != WideString::npos && P + 1 == S.size()) S.erase(P, 1);
+  P = S.find(u"...");
+  if (P != WideString::npos && P + 3 == S.size()) S.erase(P, 3);
+  P = S.find(u"..");
+  if (P != WideString::npos && P + 2 == S.size()) S.erase(P, 2);
   if (Trim) WideTrimVar(S);
   return S;
 }
