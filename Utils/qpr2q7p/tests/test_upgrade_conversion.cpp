@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         TUpgradeCase{"xml", ceDone, {"Found: \t1 targets.", "#\tXML file\t"}, ""},
         TUpgradeCase{"bundle", ceDone, {"Found: \t1 targets."}, ""},
         TUpgradeCase{"binary", ceDone, {"Found: \t1 targets.", "#\tWindows binary file\tPE\t"}, ""},
+        TUpgradeCase{"palm", ceDone, {"Found: \t1 targets.", "#\tPalm file\tPalm\t"}, ""},
         TUpgradeCase{"refused", ceFailed, {},
                      "Java source code with components, Wap localization is not supported any more."}),
     [](const ::testing::TestParamInfo<TUpgradeCase>& Info) { return std::string(Info.param.Fixture); });
