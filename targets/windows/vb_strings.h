@@ -1,0 +1,17 @@
+// User-visible texts of the Visual Basic and MobileVB form readers, targets and tools.
+#pragma once
+
+#include "targets/windows/vcl_vb_strings.h"
+
+namespace ql::res {
+
+inline constexpr char16_t SNoBeginPropertyFound[] = u"No BeginProperty found";
+inline constexpr char16_t SNoEndPropertyFound[] = u"No EndProperty found";
+inline constexpr char16_t SVbFormNoBegin[] = u"Invalid form file \"%0:s\": no \"Begin\" line where one is expected (line %1:d)";
+inline constexpr char16_t SVbFormNoEnd[] = u"Invalid form file \"%0:s\": no \"End\" line where one is expected (line %1:d)";
+inline constexpr char16_t SVbFormNoEqualSign[] = u"Invalid form file \"%0:s\": property line without \"=\" (line %1:d)";
+inline constexpr char16_t SVbSideFileNotCopied[] = u"Could not copy the binary data file \"%0:s\" to \"%1:s\".";
+inline constexpr char16_t SVbSideFileOutside[] =
+    u"The binary data file \"%0:s\" is not copied: its name leads out of the form's folder.";
+
+}  // namespace ql::res
