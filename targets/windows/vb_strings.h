@@ -14,4 +14,11 @@ inline constexpr char16_t SVbSideFileNotCopied[] = u"Could not copy the binary d
 inline constexpr char16_t SVbSideFileOutside[] =
     u"The binary data file \"%0:s\" is not copied: its name leads out of the form's folder.";
 
+inline constexpr char16_t SNoVisualBasicPath[] =
+    u"Can not compile the project: No Visual Basic executable pathname given. Choose Tools | Options -> Visual "
+    u"Basic -> Tools to specify the pathname.";
+inline constexpr char16_t SNoEmbeddedVisualBasicPath[] =
+    u"Can not compile the project: No eMbedded Visual Basic executable pathname given. Choose Tools | Options -> "
+    u"Visual Basic -> Tools to specify the pathname.";
+
 }  // namespace ql::res
