@@ -31,9 +31,13 @@ class TMobileVbTarget : public TProjectTarget {
   int GetFileDataCount() const override { return 1; }
   TTargetFileData GetFileData(int Index) const override;
   AnsiString GetKindName() const override { return "MobileVB project file"; }
-  // The passes over the strings file and the form streams come with scanning.
   bool PrepareScan(int Mode, int& StepCount) override;
+  void StartScanTask() override;
+  // The strings file and every form stream of the project's folder; while building, their
+  // localized copies, then the compiler and the linker.
   void Scan(int Mode) override;
+  // Not loose; a project of another device kind is refused.
+  WideString GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Loose) const override;
   // The target's file has been set: device and cpu come from the project file.
   void InitDefaults() override;
 

@@ -21,4 +21,17 @@ inline constexpr char16_t SNoEmbeddedVisualBasicPath[] =
     u"Can not compile the project: No eMbedded Visual Basic executable pathname given. Choose Tools | Options -> "
     u"Visual Basic -> Tools to specify the pathname.";
 
+inline constexpr char16_t SInvalidRppFile[] = u"Invalid .RPP file";
+inline constexpr char16_t SInvalidRspFile[] = u"Invalid .RSP file";
+inline constexpr char16_t SUnknownIgnot[] = u"Unknown ignot: CLSID=%s";
+inline constexpr char16_t SIgnotNotImplemented[] = u"Ignot scanning not implemented for %s!";
+inline constexpr char16_t SNoMobileVbCompiler[] =
+    u"No MobileVB compiler set. Choose Tools | Options -> MobileVB to set the compiler.";
+inline constexpr char16_t SMobileVbCompilerNotFound[] =
+    u"MobileVB compiler '%s' not found. Choose Tools | Options -> MobileVB to set the compiler.";
+inline constexpr char16_t SCompilingFiles[] = u"Compiling %s files ... ";
+inline constexpr char16_t SLinkingFiles[] = u"Linking %s application file(s) ... ";
+inline constexpr char16_t SCouldNotCompileFiles[] = u"Could not compile the files. Error code %0:d: %1:s";
+inline constexpr char16_t SCouldNotLinkFiles[] = u"Could not link the files. Error code %0:d: %1:s";
+
 }  // namespace ql::res
