@@ -87,3 +87,8 @@ for f in $(find "$root/targets/xml-source-device/tests/data" -name '*.rpp' 2>/de
   seed fuzz_symbian_statements "" "$f"
 done
 echo "seeds in $out"
+
+# Visual Basic form texts and MobileVB files (first byte: 0 form stream, 1 strings file).
+for f in "$root"/targets/windows/tests/data/vb/*.frm; do seed fuzz_vb_forms "" "$f"; done
+for f in "$root"/targets/windows/tests/data/mvb/*.rpp; do seed fuzz_mvb_streams 000 "$f"; done
+for f in "$root"/targets/windows/tests/data/mvb/*.rsp; do seed fuzz_mvb_streams 001 "$f"; done

@@ -8,6 +8,7 @@
 #include "core/small_utils.h"
 #include "document/languages.h"
 #include "document/nodes.h"
+#include "forms/control_variants.h"
 #include "targets/windows/mvb_target.h"
 #include "targets/windows/vb_forms.h"
 #include "targets/windows/vb_options.h"
@@ -179,6 +180,38 @@ TEST_F(VbProjectScan, AMalformedFormEndsThePassWithItsMessage) {
   const std::vector<std::string> Errors = Lines(lkError);
   ASSERT_FALSE(Errors.empty());
   EXPECT_NE(Errors.back().find("property line without \"=\" (line 3)"), std::string::npos) << Errors.back();
+}
+
+}  // namespace ql::vclvbtest
+
+namespace ql::vclvbtest {
+
+TEST_F(VbProjectScan, FormTargetReadsItsOwnFileAndUnmappedControlsAre400Twips) {
+  WriteBytes(Folder / "one.frm",
+             "VERSION 5.00\r\nBegin VB.Form F\r\n Begin Threed.SSPanel pnl\r\n End\r\n Begin VB.Label l\r\n End\r\nEnd\r\n");
+  WriteBytes(Folder / "two.frm", "VERSION 5.00\r\nBegin VB.Form G\r\nEnd\r\n");
+  auto Document = NewDocument({"fi"});
+  auto* Target = AddTarget<TVisualBasicFormTarget>(*Document, "one.frm");
+  ScanAll(*Document);
+  EXPECT_EQ(Lines(lkError), std::vector<std::string>{});
+  auto* Panel = dynamic_cast<TRadDefaultControl*>(Target->GetForm().FindChildComponent(u"pnl", "Threed.SSPanel"));
+  ASSERT_NE(Panel, nullptr);
+  EXPECT_EQ(Panel->GetNativeWidth(), 400);
+  EXPECT_EQ(Panel->GetNativeHeight(), 400);
+  EXPECT_EQ(Target->GetForm().FindChildComponent(u"l", "VB.Label")->GetIndex(), 1) << "file order";
+  EXPECT_EQ(Target->GetNodeCount(), 0) << "one file: the target's own form";
+
+  // With a pattern every file becomes a form node.
+  auto Second = NewDocument({"fi"});
+  auto* Both = AddTarget<TVisualBasicFormTarget>(*Second, "*.frm");
+  ScanAll(*Second);
+  EXPECT_EQ(Nodes(*Both),
+            "about.frm (TVbFormNode)\n"
+            "one.frm (TVbFormNode)\n"
+            "order.frm (TVbFormNode)\n"
+            "  Menu (TVbMenuNode)\n"
+            "  Source (TVbSourceNode)\n"
+            "two.frm (TVbFormNode)\n");
 }
 
 }  // namespace ql::vclvbtest
