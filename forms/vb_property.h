@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/ql_string.h"
+#include "forms/rad_property.h"
 
 namespace ql {
 
@@ -15,18 +16,33 @@ inline constexpr uint8_t vbkString = 2;
 inline constexpr uint8_t vbkNumber = 3;
 inline constexpr uint8_t vbkQuotedString = 4;
 
-class TVbProperty {
+class TVbProperty : public TRadProperty {
+  QL_CLASS(TVbProperty, TRadProperty)
+
  public:
+  // "&H" and eight hexadecimal digits, or a decimal number; other text raises EConvertError.
+  TColor GetAsColor() override;
+  int64_t GetAsInteger() override;  // 0 when the value is no number
+  const TQlPicture* GetAsPicture() override { return nullptr; }
+  WideString GetAsText() override { return Value; }
+  void SetAsColor(TColor AValue) override;
+  void SetAsInteger(int64_t AValue) override;
+  void SetAsPicture(const TQlPicture*) override {}
+  void SetAsText(const WideString& AValue) override { Value = AValue; }
+  bool IsText() const override { return Kind == vbkQuotedString; }
+  TLinkClass GetLinkClass() const override;
+  uint8_t GetFormKind() const override { return fkVbForm; }
+  void AssignToField(TField* Field) override;
+  void AssignFromField(const TField* Field) override;
+
   // The name without the group path and its dot.
   AnsiString GetLocalName() const;
-  const AnsiString& GetName() const { return Name; }
-  void SetName(const AnsiString& Value) { Name = Value; }
+  void SetBooleanValue(bool AValue) { SetAsInteger(AValue ? 1 : 0); }
 
-  AnsiString Name;  // holds the group path when there is one ("Font.Name")
-  WideString Value;
-  WideString Comment;
+  WideString Value;    // a quoted string without its quotes, doubled quotes undone
+  WideString Comment;  // after "'" on the line
   uint8_t Kind = vbkNumber;
-  AnsiString GroupPath;
+  AnsiString GroupPath;  // when set, the name is GroupPath + "." + the own name
 };
 
 }  // namespace ql

@@ -139,9 +139,10 @@ void TMobileVbFormNode::Scan(const AnsiString& FileName) {
     OutputName = GetLocalizedFile(FileName, true);
   else if (Task)
     Task->WriteScanning(Utf8ToWide(FileName), false);
-  const TLanguage* Language = CurrentLanguage(*this);
+  // The target's encoding of the language decides how strings go out.
+  const TFileTarget* Target = FileTargetOf(*this);
   AnsiString Output;
-  TMobileVbReader R(Input.DataString(), Building ? &Output : nullptr, Language && Language->GetCodePage() == 1252);
+  TMobileVbReader R(Input.DataString(), Building ? &Output : nullptr, Target && Target->GetCurrentCodePage() == 1252);
   FCurrent = FForm.get();
   FMenuItems.clear();
   const WideString Name = MobileVbFormName(FileName);
@@ -512,7 +513,8 @@ void TMobileVbStringNode::Scan(const AnsiString& FileName) {
   const uint32_t Count = Get32(0);
   if (Count > (Data.size() - 4) / 4) throw Exception(res::SInvalidRspFile);
   size_t Pos = 4 + size_t(Count) * 4;
-  const TLanguage* Language = CurrentLanguage(*this);
+  const TFileTarget* Target = FileTargetOf(*this);
+  const uint32_t CodePage = Target ? Target->GetCurrentCodePage() : 0;
   std::vector<AnsiString> Written;
   for (uint32_t I = 0; I < Count; ++I) {
     const size_t End = Data.find('\0', Pos);
@@ -523,7 +525,7 @@ void TMobileVbStringNode::Scan(const AnsiString& FileName) {
     if (!Building) continue;
     const WideString Text = Link ? Link->GetDisplayText() : AnsiToWide(Bytes, 0);
     // A string that comes back unchanged keeps its bytes.
-    Written.push_back(Text == AnsiToWide(Bytes, 0) ? Bytes : Language ? Language->WideToAnsi(Text) : WideToAnsi(Text, 0));
+    Written.push_back(Text == AnsiToWide(Bytes, 0) ? Bytes : WideToAnsi(Text, CodePage));
   }
   if (Building && !OutputName.empty()) {
     AnsiString Output;

@@ -94,6 +94,30 @@ bool TMobileVbTarget::PrepareScan(int, int& StepCount) {
 
 void TMobileVbTarget::StartScanTask() {}
 
+AnsiString TMobileVbTarget::GetRunFileName() const {
+  if (DeviceTable[FindDevice(Device)].Kind != 0) return {};
+  return ChangeStoredFileExt(GetLocalizedFile().GetCurrentLocalizedFileName(FileName, false), ".prc");
+}
+
+bool TMobileVbTarget::CanRun() const {
+  const TOptions* Options = GlobalOptions();
+  const AnsiString RunFile = GetRunFileName();
+  return Options && Options->GetPalm().HasTester() && !RunFile.empty() && StoredFileExists(RunFile);
+}
+
+void TMobileVbTarget::Run() {
+  const TOptions* Options = GlobalOptions();
+  const AnsiString RunFile = GetRunFileName();
+  if (!Options || RunFile.empty()) return;
+  TPalmOptions& Palm = Options->GetPalm();
+  const bool Emulator = Palm.GetEmulator().ProgramExists(), Simulator = Palm.GetSimulator().ProgramExists();
+  TPalmTester& Tester = Emulator && (!Simulator || Palm.PreferEmulator) ? static_cast<TPalmTester&>(Palm.GetEmulator())
+                                                                        : static_cast<TPalmTester&>(Palm.GetSimulator());
+  const TDocument* Document = GetDocument();
+  Tester.Run(RunFile, RemoveFileExt(StoredFileName(FileName)), Document ? Document->GetCurrentLanguage() : nullptr);
+}
+
+
 WideString TMobileVbTarget::GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Loose) const {
   if (Loose) return {};
   const WideString Found = LocateFile(Dir, GetFileExtensions(), u"rsp", Name);

@@ -71,13 +71,6 @@ const TSourceCode& BasicCode() {
   return *Code;
 }
 
-// Hands the property to the component, which binds localizable values to rows and, while
-// building, puts the translation into the value.
-void ApplyProperty(TRadComponent& Component, TVbProperty& Property) {
-  (void)Component;
-  (void)Property;
-}
-
 }  // namespace
 
 // ---- TVbForm ----------------------------------------------------------------------------------
@@ -180,8 +173,14 @@ void TVbForm::ReadProperty() {
       Path += FGroups.Get(I);
     }
     Property.GroupPath = Path;
-    if (!Path.empty()) Property.Name = Path + "." + Property.Name;
-    if (FCurrent) ApplyProperty(*FCurrent, Property);
+    if (!Path.empty()) Property.SetName(Path + "." + Property.GetNameField());
+    // The component binds localizable values to rows and, while building, puts the
+    // translation into the value.
+    if (FCurrent) {
+      Property.SetForm(this);
+      Property.SetComponent(FCurrent);
+      FCurrent->ApplyVbProperty(Property);
+    }
   }
   FStream->WriteProperty(Property);
 }
@@ -201,8 +200,10 @@ void ScanFormFile(const AnsiString& FileName, int Mode, TVbForm& Form, TNode& No
     Task->WriteOutputFile(Utf8ToWide(FileName));
   }
   Form.MarkUsed();
-  TVbStream Stream(FileName, Output, Mode == 1 ? Language : nullptr,
-                   Mode == 1 && Document ? Document->GetNativeLanguage() : nullptr);
+  // The target's encodings of the languages: translations go out in the current one's code
+  // page, comments in the native one's.
+  TVbStream Stream(FileName, Output, Mode == 1 && Target ? Target->GetCurrentCodePage() : 0,
+                   Mode == 1 && Target ? Target->GetNativeCodePage() : 0);
   Form.ReadForm(Stream);
   while (Stream.IsAttributeLine() || Stream.IsBlankLine()) Stream.CopyLine();
   if (!Stream.AtEnd()) {
@@ -248,12 +249,10 @@ void TVbSourceNode::Scan(int Mode) {
     Built = Scanner.ScanText(*Target, *GetRootElement(), BasicCode(), AnsiToWide(Bytes, 0));
   }
   if (Mode != 1 || !Output) return;
-  const TDocument* Document = GetDocument();
-  const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
   // Code that comes back unchanged keeps its bytes.
   AnsiString Text = Bytes;
   if (Scanner.ScanText && Target && GetRootElement() && Built != AnsiToWide(Bytes, 0))
-    Text = Language ? Language->WideToAnsi(Built) : WideToAnsi(Built, 0);
+    Text = WideToAnsi(Built, Target->GetCurrentCodePage());
   Output->Write(Text.data(), static_cast<int64_t>(Text.size()));
 }
 

@@ -1,7 +1,6 @@
 #include "targets/windows/vb_stream.h"
 
 #include "core/code_pages.h"
-#include "core/cultures.h"
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/small_utils.h"
@@ -49,13 +48,13 @@ bool StaysInFolder(const AnsiString& Name) {
 
 }  // namespace
 
-TVbStream::TVbStream(const AnsiString& FileName, const AnsiString& OutputFileName, const TQlCulture* TargetCulture,
-                     const TQlCulture* NativeCulture)
+TVbStream::TVbStream(const AnsiString& FileName, const AnsiString& OutputFileName, uint32_t TargetCodePage,
+                     uint32_t NativeCodePage)
     : FSourceFolder(FolderOf(FileName)),
       FOutputFolder(FolderOf(OutputFileName)),
       FOutputFileName(OutputFileName),
-      FTargetCulture(TargetCulture),
-      FNativeCulture(NativeCulture) {
+      FTargetCodePage(TargetCodePage),
+      FNativeCodePage(NativeCodePage) {
   FFileName = FileName;
   TMemoryStream Bytes;
   Bytes.LoadFromFile(ToSystemPath(FileName));
@@ -250,7 +249,7 @@ void TVbStream::ReadProperty(TVbProperty& Property) {
   FUnparsedRest.clear();
   FPropertyLineIndex = FLineIndex;
   TakeIndentation();
-  Property.Name = WideToUtf8(TakeName());
+  Property.SetName(WideToUtf8(TakeName()));
   FFirstGap = TakeGap();
   if (FCurrentLine.empty() || FCurrentLine[0] != u'=')
     throw Exception(Format(res::SVbFormNoEqualSign, {Utf8ToWide(FFileName), LineNumber()}));
@@ -306,7 +305,7 @@ void TVbStream::WriteProperty(const TVbProperty& Property) {
     }
     Text += u"\"" + Quoted + u"\"";
     Bytes += '"';
-    Bytes += FTargetCulture ? FTargetCulture->WideToAnsi(Quoted) : WideToAnsi(Quoted, 0);
+    Bytes += WideToAnsi(Quoted, FTargetCodePage);
     Bytes += '"';
   } else {
     Text += Property.Value;
@@ -322,7 +321,7 @@ void TVbStream::WriteProperty(const TVbProperty& Property) {
   if (!Property.Comment.empty()) {
     Text += u"'" + Property.Comment;
     Bytes += '\'';
-    Bytes += FNativeCulture ? FNativeCulture->WideToAnsi(Property.Comment) : WideToAnsi(Property.Comment, 0);
+    Bytes += WideToAnsi(Property.Comment, FNativeCodePage);
   }
   Text += FUnparsedRest;
   Bytes += WideToAnsi(FUnparsedRest, 0);

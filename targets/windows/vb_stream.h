@@ -11,7 +11,6 @@
 
 namespace ql {
 
-class TQlCulture;
 class TStream;
 class TMemoryStream;
 class TVbProperty;
@@ -19,10 +18,10 @@ class TVbProperty;
 class TVbStream {
  public:
   // Reads FileName whole (system code page). With an output name the localized copy is written
-  // there when the stream finishes. Values go out in TargetCulture's code page, comments in
-  // NativeCulture's (nullptr: the system code page). Raises EFOpenError for a missing file.
-  TVbStream(const AnsiString& FileName, const AnsiString& OutputFileName, const TQlCulture* TargetCulture = nullptr,
-            const TQlCulture* NativeCulture = nullptr);
+  // there when the stream finishes. Values go out in the target language's code page, comments
+  // in the native language's (0: the system code page). Raises EFOpenError for a missing file.
+  TVbStream(const AnsiString& FileName, const AnsiString& OutputFileName, uint32_t TargetCodePage = 0,
+            uint32_t NativeCodePage = 0);
   // Writes what the output holds so far (also after a failed read); errors are swallowed here.
   ~TVbStream();
   TVbStream(const TVbStream&) = delete;
@@ -76,8 +75,8 @@ class TVbStream {
   AnsiString FSourceFolder;
   AnsiString FOutputFolder;
   AnsiString FOutputFileName;
-  const TQlCulture* FTargetCulture;
-  const TQlCulture* FNativeCulture;
+  uint32_t FTargetCodePage;
+  uint32_t FNativeCodePage;
   WideString FCurrentLine;
   WideString FTrimmedLine;
   std::vector<AnsiString> FRawLines;   // without line breaks

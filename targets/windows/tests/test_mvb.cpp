@@ -269,6 +269,13 @@ TEST_F(MobileVb, DevicesOfTheProjectFile) {
   EXPECT_EQ(Target->GetLocalizedFileName(Utf8ToWide(Folder.string()), {}, false),
             Utf8ToWide((Folder / "Orders.vbp").string()));
   EXPECT_EQ(Target->GetLocalizedFileName(Utf8ToWide(Folder.string()), {}, true), u"");
+
+  // Only Palm OS projects have a file to run.
+  Target->Device = "NokiaSeries60";
+  EXPECT_EQ(Target->GetRunFileName(), "");
+  EXPECT_FALSE(Target->CanRun());
+  Target->Device = "PalmOS";
+  EXPECT_TRUE(Target->GetRunFileName().ends_with("Ppc.prc")) << Target->GetRunFileName();
 }
 
 }  // namespace ql::vclvbtest

@@ -9,6 +9,11 @@
 #include "document/languages.h"
 #include "document/nodes.h"
 #include "forms/control_variants.h"
+#include "forms/list_controls.h"
+#include "forms/list_view.h"
+#include "forms/tool_status_bars.h"
+#include "document/fields.h"
+#include "document/rows.h"
 #include "targets/windows/mvb_target.h"
 #include "targets/windows/vb_forms.h"
 #include "targets/windows/vb_options.h"
@@ -212,6 +217,103 @@ TEST_F(VbProjectScan, FormTargetReadsItsOwnFileAndUnmappedControlsAre400Twips) {
             "  Menu (TVbMenuNode)\n"
             "  Source (TVbSourceNode)\n"
             "two.frm (TVbFormNode)\n");
+}
+
+}  // namespace ql::vclvbtest
+
+namespace ql::vclvbtest {
+
+namespace {
+
+TRow* FindNative(const TNode& Node, const std::string& Text) {
+  for (int I = 0; I < Node.GetRowCount(); ++I)
+    if (WideToUtf8(Node.GetRow(I)->GetNative()->GetText()) == Text) return Node.GetRow(I);
+  for (int I = 0; I < Node.GetNodeCount(); ++I)
+    if (TRow* Row = FindNative(*Node.GetNode(I), Text)) return Row;
+  return nullptr;
+}
+
+void Translate(TRow* Row, int LanguageIndex, const WideString& Text) {
+  ASSERT_NE(Row, nullptr);
+  TTranslation* Translation = Row->GetTranslation(LanguageIndex);
+  if (!Translation->GetValue()) Translation->CreateValue();
+  Translation->GetValue()->SetText(Text);
+  Translation->SetStatus(tsTranslated);
+}
+
+}  // namespace
+
+TEST_F(VbProjectScan, TranslatedCaptionsAreWrittenInTheLanguagesCodePage) {
+  auto Document = NewDocument({"fi", "ru"});
+  auto* Target = AddTarget<TVisualBasicProjectTarget>(*Document, "orders.vbp");
+  Target->SetCompile(false);
+  ScanAll(*Document);
+  Translate(FindNative(*Target, "Order \"Entry\" Form"), 0, u"Tilauksen \"sy\u00f6tt\u00f6\"");
+  Translate(FindNative(*Target, "Caf\xc3\xa9 au lait"), 1, u"\u041a\u043e\u0444\u0435");
+  EXPECT_NE(FindNative(*Target, "3195"), nullptr) << "ClientHeight: the control's own link";
+  EXPECT_EQ(FindNative(*Target, "3"), nullptr) << "other numbers are rows only when the mapping includes them";
+  BuildDocument(*Document, Target, -1);
+  EXPECT_EQ(Lines(lkError), std::vector<std::string>{});
+  const std::string Original = ReadBytes(Folder / "order.frm");
+  std::string Fi = Original;
+  Fi.replace(Fi.find("\"Order \"\"Entry\"\" Form\""), 22, "\"Tilauksen \"\"sy\xf6tt\xf6\"\"\"");
+  EXPECT_EQ(ReadBytes(Folder / "fi" / "order.frm"), Fi);
+  std::string Ru = Original;
+  Ru.replace(Ru.find("\"Caf\xe9 au lait\""), 14, "\"\xca\xee\xf4\xe5\"");
+  EXPECT_EQ(ReadBytes(Folder / "ru" / "order.frm"), Ru);
+}
+
+TEST_F(VbProjectScan, CommonControlsTakeTheirGroups) {
+  fs::copy_file(DataPath("vb/controls.frm"), Folder / "controls.frm");
+  auto Document = NewDocument({"fi"});
+  auto* Target = AddTarget<TVisualBasicFormTarget>(*Document, "controls.frm");
+  ScanAll(*Document);
+  EXPECT_EQ(Lines(lkError), std::vector<std::string>{});
+  TVbForm& Form = Target->GetForm();
+
+  auto* List = dynamic_cast<TRadListView*>(Form.FindChildComponent(u"lvwItems", "MSComctlLib.ListView"));
+  ASSERT_NE(List, nullptr);
+  EXPECT_EQ(List->GetViewStyle(), vsReport);
+  ASSERT_EQ(List->GetBlockCount(), 2);
+  auto* Column = dynamic_cast<TRadListColumn*>(List->GetBlock(1));
+  ASSERT_NE(Column, nullptr);
+  EXPECT_EQ(Column->GetNameField(), u"ColumnHeader(2)");
+  EXPECT_EQ(Column->GetCaptionLink()->GetName(), u"Text");
+  EXPECT_EQ(Column->GetCaptionLink()->GetNative(), u"Size");
+  EXPECT_EQ(Column->GetWidth(), 1200);
+
+  auto* Status = dynamic_cast<TRadStatusBar*>(Form.FindChildComponent(u"sbrMain", "MSComctlLib.StatusBar"));
+  ASSERT_NE(Status, nullptr);
+  EXPECT_FALSE(Status->GetSimplePanel());
+  ASSERT_NE(Status->CurrentPanel, nullptr);
+  EXPECT_EQ(Status->CurrentPanel->GetTextLink()->GetName(), u"TextSave");
+  EXPECT_EQ(Status->CurrentPanel->GetDisplayText(), u"Ready");
+
+  auto* Bar = dynamic_cast<TRadToolBar*>(Form.FindChildComponent(u"tbrMain", "MSComctlLib.Toolbar"));
+  ASSERT_NE(Bar, nullptr);
+  EXPECT_TRUE(Bar->GetFlat());
+  ASSERT_NE(Bar->FindChildComponent(u"Buttons.Button1", {}), nullptr);
+  EXPECT_EQ(Bar->FindChildComponent(u"Buttons.Button1", {})->GetVisibleText(), u"Open");
+
+  auto* Tabs = Form.FindChildComponent(u"tabPages", "MSComctlLib.TabStrip");
+  ASSERT_NE(Tabs, nullptr);
+  ASSERT_NE(Tabs->FindChildComponent(u"Tabs.Tab2", {}), nullptr);
+  EXPECT_EQ(Tabs->FindChildComponent(u"Tabs.Tab2", {})->GetVisibleText(), u"Advanced");
+
+  auto* Line = dynamic_cast<TRadControl*>(Form.FindChildComponent(u"linSeparator", "VB.Line"));
+  ASSERT_NE(Line, nullptr);
+  EXPECT_EQ(Line->GetNativeLeft(), 120);
+  EXPECT_EQ(Line->GetNativeWidth(), 5760);
+  EXPECT_EQ(Line->GetNativeHeight(), 10);
+
+  auto* Scroll = dynamic_cast<TRadScrollBar*>(Form.FindChildComponent(u"vsbPos", "VB.VScrollBar"));
+  ASSERT_NE(Scroll, nullptr);
+  EXPECT_EQ(Scroll->GetKind(), sbVertical);
+
+  auto* Check = dynamic_cast<TRadCaptionControl*>(Form.FindChildComponent(u"chkAgree", "VB.CheckBox"));
+  ASSERT_NE(Check, nullptr);
+  EXPECT_TRUE(Check->GetWordWrap());
+  EXPECT_EQ(FindNative(*Target, "   "), nullptr) << "blanks only: no row";
 }
 
 }  // namespace ql::vclvbtest

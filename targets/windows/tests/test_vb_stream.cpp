@@ -56,10 +56,10 @@ struct TWalker {
     Stream.ReadProperty(Property);
     if (!Stream.HasFileReference()) {
       for (const std::string& G : Groups) Property.GroupPath += (Property.GroupPath.empty() ? "" : ".") + G;
-      if (!Property.GroupPath.empty()) Property.Name = Property.GroupPath + "." + Property.Name;
+      if (!Property.GroupPath.empty()) Property.SetName(Property.GroupPath + "." + Property.GetNameField());
       if (Change) Change(Property);
     }
-    std::string Line = Property.Name + "=" + WideToUtf8(Property.Value) + " [" + std::to_string(Property.Kind) + "]";
+    std::string Line = Property.GetNameField() + "=" + WideToUtf8(Property.Value) + " [" + std::to_string(Property.Kind) + "]";
     if (Stream.HasFileReference()) Line += " file";
     if (!Property.Comment.empty()) Line += " '" + WideToUtf8(Property.Comment);
     Seen.push_back(Line);
