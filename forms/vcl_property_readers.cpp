@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/pictures.h"
+#include "core/str_utils.h"
 #include "document/nodes.h"
 #include "document/targets.h"
 #include "document/typed_links.h"
@@ -347,7 +348,31 @@ void TRadStatusBar::ReadVclProperty(TVclProperty& Property) {
   }
 }
 
-void TRadHeader::ReadVclProperty(TVclProperty& Property) { TRadCustomPanel::ReadVclProperty(Property); }
+// "Sections.Sections": one packed string per section, #0 width #0 text.
+void TRadHeader::ReadVclProperty(TVclProperty& Property) {
+  TRadCustomPanel::ReadVclProperty(Property);
+  if (Property.GetFullName() != "Sections.Sections") return;
+  const WideString Packed = Property.GetAsText();
+  if (!Packed.empty() && Packed[0] == u'\0') {
+    const size_t Second = Packed.find(u'\0', 1);
+    const WideString Width = Packed.substr(1, Second == WideString::npos ? WideString::npos : Second - 1);
+    WideString Text;
+    if (Second != WideString::npos) {
+      const size_t Third = Packed.find(u'\0', Second + 1);
+      Text = Packed.substr(Second + 1, Third == WideString::npos ? WideString::npos : Third - Second - 1);
+    }
+    if (!Text.empty()) {
+      TTextLink* Link = SectionByIndex(Property.ItemIndex);
+      Link->SetNative(Text);
+      int32_t Value = 0;
+      Link->TextWidth = TryStrToInt(Width, Value) ? Value : 0;
+      if (Link->BuildsTranslation())
+        Property.SetAsText(WideString(1, u'\0') + Utf8ToWide(std::to_string(Link->TextWidth)) + WideString(1, u'\0') +
+                           Link->GetLocalizedText());
+    }
+  }
+  Property.SetHandled();
+}
 
 void TRadHeaderControl::ReadVclProperty(TVclProperty& Property) {
   TRadBlockControl::ReadVclProperty(Property);

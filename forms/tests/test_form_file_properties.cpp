@@ -8,6 +8,7 @@
 #include "document/rows.h"
 #include "forms/rad_control.h"
 #include "forms/rad_property.h"
+#include "forms/header_controls.h"
 #include "forms/standard_controls.h"
 #include "forms/vcl_property.h"
 #include "forms_test_support.h"
@@ -434,6 +435,52 @@ TEST_F(FormFileProperties, LocalizedImeModeIgnoredSettingKeepsTheNative) {
   EXPECT_EQ(P->GetLocalizedImeMode(*Link, &Modes), imHangulFull);
   Modes.Korean = kiAlphaHalf;
   EXPECT_EQ(P->GetLocalizedImeMode(*Link, &Modes), imAlphaHalf);
+}
+
+TEST_F(FormFileProperties, PackedAndTabbedListLinesKeepTheirLayout) {
+  struct Case {
+    const char* Name;
+    const char* Class;      // the form file's class
+    const char* Property;
+    WideString Line;        // as read
+    const char16_t* Link;   // the link that takes the text
+    const char16_t* Native;
+    WideString Built;       // written back with the translation "T"
+  };
+  const WideString Zero(1, u'\0');
+  const Case Cases[] = {
+      {"packed header section", "THeader", "Sections.Sections", Zero + u"64" + Zero + u"Name", u"Sections[0]", u"Name",
+       Zero + u"64" + Zero + u"T"},
+      {"selected field caption", "TwwDBGrid", "Selected.Strings", u"Field\t10\tCaption\tF\tGroup\tRest",
+       u"Selected[0].Caption", u"Caption", u"Field\t10\tT\tF\tGroup\tRest"},
+      {"custom colour name", "TfcColorList", "CustomColors.Strings", u"Sky=$00FF8000", u"CustomColor[0]", u"Sky",
+       u"T=$00FF8000"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRadComponent* Component =
+        std::string_view(C.Class) == "THeader" ? static_cast<TRadComponent*>(Node->Form().AddChild(QlCreate<TRadHeader>()))
+                                                 : Node->Form().AddChild(QlCreate<TRadPanel>());
+    Component->SetNode(Node);
+    Component->SetName(Utf8ToWide(C.Name));
+    Component->SetTypeName(C.Class);
+    Scan();
+    auto P = Value(Component, C.Property, vkString);
+    P->BeginList();
+    P->Text = C.Line;
+    Component->ApplyVclProperty(*P);
+    EXPECT_TRUE(P->IsHandled());
+    auto* Link = dynamic_cast<TStringLink*>(Component->FindLink(C.Link, nullptr));
+    ASSERT_NE(Link, nullptr);
+    EXPECT_EQ(Link->GetNative(), WideString(C.Native));
+    Translate(Link, u"T");
+    Build();
+    auto Again = Value(Component, C.Property, vkString);
+    Again->BeginList();
+    Again->Text = C.Line;
+    Component->ApplyVclProperty(*Again);
+    EXPECT_EQ(Again->Text, C.Built);
+  }
 }
 
 }  // namespace
