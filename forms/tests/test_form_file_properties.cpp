@@ -9,6 +9,7 @@
 #include "forms/rad_control.h"
 #include "forms/rad_property.h"
 #include "forms/header_controls.h"
+#include "forms/list_view.h"
 #include "forms/standard_controls.h"
 #include "forms/vcl_property.h"
 #include "forms_test_support.h"
@@ -481,6 +482,44 @@ TEST_F(FormFileProperties, PackedAndTabbedListLinesKeepTheirLayout) {
     Component->ApplyVclProperty(*Again);
     EXPECT_EQ(Again->Text, C.Built);
   }
+}
+
+TEST_F(FormFileProperties, ListViewItemDataTakesItsTranslations) {
+  auto Le32 = [](int32_t V) {
+    std::string B(4, '\0');
+    for (int I = 0; I < 4; ++I) B[I] = static_cast<char>(static_cast<uint32_t>(V) >> (8 * I));
+    return B;
+  };
+  auto Item = [&](const std::string& Caption, const std::string& Sub) {
+    return Le32(2) + Le32(-1) + Le32(-1) + Le32(1) + Le32(0) + std::string(1, static_cast<char>(Caption.size())) + Caption +
+           std::string(1, static_cast<char>(Sub.size())) + Sub;
+  };
+  const std::string Tail = "\x07\x00";  // sub-item image indexes, kept as they are
+  const std::string Data = Le32(40) + Le32(1) + Item("Row", "Cell") + Tail;
+  auto* View = Node->Form().AddChild(QlCreate<TRadListView>());
+  View->SetNode(Node);
+  View->SetName(u"View1");
+  View->SetTypeName("TListView");
+  Scan();
+  auto P = Value(View, "Items.Data", vkBinary);
+  P->Data = Data;
+  View->ApplyVclProperty(*P);
+  EXPECT_TRUE(P->IsHandled());
+  EXPECT_EQ(P->Data, Data) << "a scan leaves the data alone";
+  ASSERT_EQ(View->GetItemCount(), 1);
+  EXPECT_EQ(View->GetItem(0)->GetCaptionLink()->GetNative(), u"Row");
+  EXPECT_EQ(View->GetItem(0)->GetImageIndex(), 2);
+  ASSERT_EQ(View->GetItem(0)->GetSubItemCount(), 1);
+  EXPECT_EQ(View->GetItem(0)->GetSubItem(0)->GetNative(), u"Cell");
+  Translate(View->GetItem(0)->GetCaptionLink(), u"Zeile");
+  Build();
+  auto Again = Value(View, "Items.Data", vkBinary);
+  Again->Data = Data;
+  View->ApplyVclProperty(*Again);
+  EXPECT_EQ(Again->Data, Le32(42) + Le32(1) + Item("Zeile", "Cell") + Tail);
+  auto Cut = Value(View, "Items.Data", vkBinary);
+  Cut->Data = Data.substr(0, 20);
+  EXPECT_THROW(View->ApplyVclProperty(*Cut), Exception) << "item data cut short";
 }
 
 }  // namespace
