@@ -80,5 +80,8 @@ inline constexpr char16_t SShiftKey[] = u"Shift + ";
 // --- resource scripts ---
 inline constexpr char16_t SUnknownControl[] = u"Unknown control %s";
 inline constexpr char16_t SUnknownStyle[] = u"Unknown style %s";
+inline constexpr char16_t SRcBlockNotClosed[] = u"The block that begins at line %d is not closed.";
+inline constexpr char16_t SRcStrayEnd[] = u"\"%s\" at line %d closes no block.";
+inline constexpr char16_t SRcErrorAtLine[] = u"%s (line %d)";
 
 }  // namespace ql::res
