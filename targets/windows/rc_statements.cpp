@@ -235,8 +235,9 @@ void PutInteger(TRcTag& Tag, int32_t Value) {
 uint32_t StyleOperand(const AnsiString& Operand) {
   AnsiString Text = Operand;
   // A final "L" (or "U") marks a long constant.
-  while (Text.size() > 1 && (Text.back() == 'L' || Text.back() == 'l' || Text.back() == 'U' || Text.back() == 'u'))
-    Text.pop_back();
+  if (!Text.empty() && Text[0] >= '0' && Text[0] <= '9')
+    while (Text.size() > 1 && (Text.back() == 'L' || Text.back() == 'l' || Text.back() == 'U' || Text.back() == 'u'))
+      Text.pop_back();
   if (Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) {
     uint64_t Value = 0;
     for (size_t I = 2; I < Text.size(); ++I) {
