@@ -86,4 +86,10 @@ for f in "$palm"/*.palm; do seed fuzz_palm_bitmap 000 "$f"; done
 for f in $(find "$root/targets/xml-source-device/tests/data" -name '*.rpp' 2>/dev/null); do
   seed fuzz_symbian_statements "" "$f"
 done
+# Windows resource scripts: as they are (000), with every type disabled (177) and translated (200).
+for f in "$root"/targets/windows/tests/data/rc/*.rc; do
+  seed fuzz_rc_script 000 "$f"
+  seed fuzz_rc_script 177 "$f"
+  seed fuzz_rc_script 200 "$f"
+done
 echo "seeds in $out"

@@ -193,7 +193,7 @@ constexpr TStatementData ControlStatements[] = {
 TTask* Task() { return GlobalTask(); }
 
 // Raised where a block runs into the end of the script.
-[[noreturn]] void RaiseNotClosed(int32_t Line) { throw Exception(Format(res::SRcBlockNotClosed, {Line})); }
+[[noreturn]] void RaiseNotClosed(int32_t Line) { throw ERcScriptError(Format(res::SRcBlockNotClosed, {Line})); }
 
 // The next token; a script that ends here is cut in the middle of a statement.
 TRcTag& NextOperand(TRcStream& Stream, int32_t StatementLine) {
@@ -605,8 +605,8 @@ void TWinRcStringNode::ReadStatement(TRcStream& Stream) {
     if (!Identifier) RaiseNotClosed(BeginLine);
     if (Identifier->IsEnd()) return;
     if (Identifier->Text.empty() && Stream.AtEnd()) RaiseNotClosed(BeginLine);
-    if (Stream.AtEnd()) RaiseNotClosed(BeginLine);
-    TRcTag* Kept = Stream.NextTag();
+    TRcTag* Kept = Stream.NextToken();
+    if (!Kept) RaiseNotClosed(BeginLine);
     if (!Kept->Quoted) {
       // An identifier without its string: the next word starts the next entry.
       Stream.StepBack(1);

@@ -8,9 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/exceptions.h"
 #include "core/ql_object.h"
 
 namespace ql {
+
+// A broken script (a block not closed, an "END" without its block); the message names the line.
+QL_EXCEPTION_CLASS(ERcScriptError, Exception);
 
 class TRcStream;
 

@@ -127,14 +127,14 @@ void SkipDesignBlock(TRcStream& Stream, bool Nested) {
   TRcTag* Tag = nullptr;
   while ((Tag = Stream.NextToken()) && !Tag->IsBegin()) {
   }
-  if (!Tag) throw Exception(Format(res::SRcBlockNotClosed, {Line}));
+  if (!Tag) throw ERcScriptError(Format(res::SRcBlockNotClosed, {Line}));
   const int32_t BeginLine = Tag->Line;
   int Depth = 1;
   while ((Tag = Stream.NextToken())) {
     if (Nested && Tag->IsBegin()) ++Depth;
     else if (Tag->IsEnd() && (!Nested || --Depth == 0)) return;
   }
-  throw Exception(Format(res::SRcBlockNotClosed, {BeginLine}));
+  throw ERcScriptError(Format(res::SRcBlockNotClosed, {BeginLine}));
 }
 
 }  // namespace
@@ -163,7 +163,12 @@ bool TWinRcTarget::ReadResource(TRcStream& Stream, const AnsiString& Keyword, TN
     if (!Node) return false;
     Node->ReadStatement(Stream);
   } catch (const std::exception& E) {
-    if (T) T->WriteException(Exception(Format(res::SRcErrorAtLine, {Utf8ToWide(E.what()), Line})));
+    // Errors of the script name their line already; others get the statement's.
+    if (!T) throw TPassEnded{};
+    if (dynamic_cast<const ERcScriptError*>(&E))
+      T->WriteException(E);
+    else
+      T->WriteException(Exception(Format(res::SRcErrorAtLine, {Utf8ToWide(E.what()), Line})));
     throw TPassEnded{};
   }
   if (T) T->WriteOK();
@@ -181,7 +186,7 @@ void TWinRcTarget::Scan(int Mode) {
   std::vector<int32_t> OpenBlocks;
   try {
     while (!Stream.AtEnd()) {
-      if (T && T->Cancel()) return;
+      if (T && T->Cancel()) return;  // a cancelled build writes no half-read script
       TRcTag* Tag = Stream.NextToken();
       if (!Tag) break;
       if (T) T->SetSubStep(static_cast<int32_t>(std::lround(Stream.GetReadPosition() * 100.0 / Length)));
@@ -207,11 +212,11 @@ void TWinRcTarget::Scan(int Mode) {
       } else if (Tag->IsBegin()) {
         OpenBlocks.push_back(Tag->Line);
       } else if (Tag->IsEnd()) {
-        if (OpenBlocks.empty()) throw Exception(Format(res::SRcStrayEnd, {Tag->GetWideText(), Tag->Line}));
+        if (OpenBlocks.empty()) throw ERcScriptError(Format(res::SRcStrayEnd, {Tag->GetWideText(), Tag->Line}));
         OpenBlocks.pop_back();
       }
     }
-    if (!OpenBlocks.empty()) throw Exception(Format(res::SRcBlockNotClosed, {OpenBlocks.back()}));
+    if (!OpenBlocks.empty()) throw ERcScriptError(Format(res::SRcBlockNotClosed, {OpenBlocks.back()}));
   } catch (const TPassEnded&) {
     return;  // the task line shows why; no localized file is written
   }
