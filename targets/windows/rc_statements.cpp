@@ -14,6 +14,7 @@
 #include "document/typed_links.h"
 #include "forms/rad_control.h"
 #include "forms/rad_menus.h"
+#include "platform/system_settings.h"
 #include "targets/windows/rc_stream.h"
 #include "targets/windows/rc_target.h"
 #include "targets/windows/win_strings.h"
@@ -218,13 +219,22 @@ void SkipBlock(TRcStream& Stream, int32_t BeginLine) {
   RaiseNotClosed(BeginLine);
 }
 
+// Sets the tag's text; a text its code page cannot hold is written all the same (with the page's
+// default character), but not silently.
+void SetTagText(TRcTag& Tag, const WideString& Text) {
+  Tag.SetWideText(Text);
+  if (Tag.GetWideText() == Text) return;
+  const uint32_t CodePage = Tag.CodePage ? Tag.CodePage : SystemSettings().AnsiCodePage;
+  if (TTask* T = Task()) T->WriteWarningFmt(res::SRcTextNotInCodePage, {Tag.Line, static_cast<int32_t>(CodePage)});
+}
+
 // Writes Text into Tag unless the tag already says it, so that untouched values keep their bytes.
 void PutText(TRcTag& Tag, const WideString& Text) {
-  if (Tag.GetWideText() != Text) Tag.SetWideText(Text);
+  if (Tag.GetWideText() != Text) SetTagText(Tag, Text);
 }
 
 void PutEscaped(TRcTag& Tag, const WideString& Text) {
-  if (UnescapeRcText(Tag.GetWideText()) != Text) Tag.SetWideText(EscapeRcText(Text));
+  if (UnescapeRcText(Tag.GetWideText()) != Text) SetTagText(Tag, EscapeRcText(Text));
 }
 
 void PutInteger(TRcTag& Tag, int32_t Value) {

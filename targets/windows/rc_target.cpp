@@ -9,6 +9,8 @@
 #include "core/str_utils.h"
 #include "core/task.h"
 #include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/languages.h"
 #include "document/links.h"
 #include "document/typed_links.h"
 #include "forms/rad_menus.h"
@@ -177,6 +179,15 @@ bool TWinRcTarget::ReadResource(TRcStream& Stream, const AnsiString& Keyword, TN
 
 void TWinRcTarget::Scan(int Mode) {
   TTask* T = GlobalTask();
+  if (T) {
+    const TDocument* Document = GetDocument();
+    const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
+    if (Mode == 1)
+      T->WriteCreating(Utf8ToWide(FileName), Utf8ToWide(GetOutputFileName()), false,
+                       Language ? Language->LocalizedName : WideString());
+    else
+      T->WriteScanning(Utf8ToWide(FileName), false);
+  }
   FStringTableCounter = 1;
   TRcStream Stream;
   Stream.LoadFromFile(FileName);
@@ -222,7 +233,10 @@ void TWinRcTarget::Scan(int Mode) {
   }
   if (Mode == 1) {
     const AnsiString Output = GetOutputFileName();
-    if (T) T->WriteCreatingFile(Utf8ToWide(FileName), Utf8ToWide(Output), {});
+    std::error_code Ec;
+    // A localized file named like its script would destroy the original.
+    if (std::filesystem::equivalent(ToSystemPath(Output), ToSystemPath(FileName), Ec))
+      throw Exception(Format(res::SRcOutputIsSource, {Utf8ToWide(Output)}));
     Stream.WriteToFile(Output);
   }
 }

@@ -411,6 +411,26 @@ TEST_F(RcTargetTest, DisabledTypesAreReadAsTextButStillCountTables) {
   EXPECT_NE(Strings->FindNode(u"Dialogs", nullptr, false), nullptr);
 }
 
+TEST_F(RcTargetTest, TranslationsOutsideTheCodePageAreWrittenWithAWarning) {
+  const AnsiString Script = Place("cp.rc",
+                                  "STRINGTABLE\r\nBEGIN\r\n  1 \"Caf\xE9\"\r\nEND\r\n"
+                                  "#pragma code_page(65001)\r\n"
+                                  "STRINGTABLE\r\nBEGIN\r\n  2 \"Caf\xC3\xA9\"\r\nEND\r\n");
+  auto [Document, Target] = Scanned(Script, {"ru"});
+  TNode& Strings = FolderOf(*Target, u"Strings");
+  EXPECT_EQ(Dump(Strings), "1:1=Caf\xC3\xA9\n2:2=Caf\xC3\xA9\n");
+  Translate(FindRow(*Strings.FindNode(u"1", nullptr, false), u"1"), 0, u"\u041a\u0430\u0444\u0435");
+  Translate(FindRow(*Strings.FindNode(u"2", nullptr, false), u"2"), 0, u"\u041a\u0430\u0444\u0435");
+  BuildDocument(*Document, Target, 0);
+  EXPECT_TRUE(LogLines(lkError).empty()) << LogText();
+  EXPECT_EQ(LogLines(lkWarning),
+            (std::vector<std::string>{"Warning: Line 3: the text holds characters that code page 1252 cannot represent."}))
+      << LogText();
+  EXPECT_EQ(ReadBytes(ToSystemPath(OutputOf(*Target, *Document, 0))),
+            "STRINGTABLE\r\nBEGIN\r\n  1 \"????\"\r\nEND\r\n#pragma code_page(65001)\r\n"
+            "STRINGTABLE\r\nBEGIN\r\n  2 \"\xD0\x9A\xD0\xB0\xD1\x84\xD0\xB5\"\r\nEND\r\n");
+}
+
 struct TMalformed {
   const char* Name;
   const char* Script;
