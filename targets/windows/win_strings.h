@@ -98,4 +98,6 @@ inline constexpr char16_t SRcTextNotInCodePage[] =
     u"Line %0:d: the text holds characters that code page %1:d cannot represent.";
 inline constexpr char16_t SRcOutputIsSource[] = u"The localized file \"%s\" would replace the script itself.";
 
+inline constexpr char16_t SDuplicateResourceString[] = u"Duplicate resource string \"%0:s\" in unit \"%1:s\".";
+
 }  // namespace ql::res
