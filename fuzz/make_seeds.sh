@@ -111,4 +111,11 @@ for f in "$root"/targets/windows/tests/data/rc/*.rc; do
   seed fuzz_rc_script 177 "$f"
   seed fuzz_rc_script 200 "$f"
 done
+
+# Import readers: dictionary files, translation repositories and TMX files of the tests (the TMX
+# target's first byte picks the native language and cancelling).
+imp=$root/document/tests/data/import
+for f in "$imp"/*.qld; do seed fuzz_qld_file "" "$f"; done
+seed fuzz_btr_file "" "$imp/repository.xml"
+for f in "$imp"/*.tmx "$root"/core/tests/data/tmx/*.tmx; do seed fuzz_tmx_file 000 "$f"; seed fuzz_tmx_file 001 "$f"; done
 echo "seeds in $out"
