@@ -119,3 +119,8 @@ for f in "$imp"/*.qld; do seed fuzz_qld_file "" "$f"; done
 seed fuzz_btr_file "" "$imp/repository.xml"
 for f in "$imp"/*.tmx "$root"/core/tests/data/tmx/*.tmx; do seed fuzz_tmx_file 000 "$f"; seed fuzz_tmx_file 001 "$f"; done
 echo "seeds in $out"
+
+# Visual Basic form texts and MobileVB files (first byte: 0 form stream, 1 strings file).
+for f in "$root"/targets/windows/tests/data/vb/*.frm; do seed fuzz_vb_forms "" "$f"; done
+for f in "$root"/targets/windows/tests/data/mvb/*.rpp; do seed fuzz_mvb_streams 000 "$f"; done
+for f in "$root"/targets/windows/tests/data/mvb/*.rsp; do seed fuzz_mvb_streams 001 "$f"; done
