@@ -237,6 +237,23 @@ void PutEscaped(TRcTag& Tag, const WideString& Text) {
   if (UnescapeRcText(Tag.GetWideText()) != Text) SetTagText(Tag, EscapeRcText(Text));
 }
 
+// A caption is taken as written, but a line break typed into a translation cannot stand inside a
+// quoted script string (the resource compiler refuses it), so it goes out as "\n".
+WideString CaptionForScript(const WideString& Text) {
+  WideString Result;
+  Result.reserve(Text.size());
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t C = Text[I];
+    if (C == u'\r' || C == u'\n') {
+      if (C == u'\r' && I + 1 < Text.size() && Text[I + 1] == u'\n') ++I;
+      Result += u"\\n";
+    } else {
+      Result += C;
+    }
+  }
+  return Result;
+}
+
 void PutInteger(TRcTag& Tag, int32_t Value) {
   if (!Tag.IsInteger() || Tag.GetInteger() != Value) Tag.SetInteger(Value);
 }
@@ -450,7 +467,7 @@ void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
     if (Tag->Text == "CAPTION") {
       TRcTag& Caption = NextOperand(Stream, Line);
       Form.SetNativeText(Caption.GetWideText());
-      PutText(Caption, Form.GetDisplayText());
+      PutText(Caption, CaptionForScript(Form.GetDisplayText()));
     } else if (Tag->Text == "STYLE") {
       Style = ReadStyle(Stream, 0x80880000);
     } else if (Tag->Text == "EXSTYLE") {

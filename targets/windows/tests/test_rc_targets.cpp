@@ -310,7 +310,7 @@ TEST_F(RcTargetTest, TranslatedBuildsCarryEachLanguage) {
   Translate(FindRow(*Table, u"IDS_TAB"), 0, u"Name:\tWert\r\nN\u00e4chste");
   Translate(FindRow(*Table, u"IDS_HELLO"), 1, u"Bonjour");
   auto& About = NodeOf<TWinRcDialogNode>(*Target, u"Dialogs", u"IDD_ABOUT");
-  Translate(About.GetForm().GetTextRow(), 0, u"\u00dcber");
+  Translate(About.GetForm().GetTextRow(), 0, u"\u00dcber\r\nSample");  // a typed line break
   Translate(About.GetForm().GetClientWidthLink()->GetRow(), 0, u"200");
   auto* Ok = dynamic_cast<TRadControl*>(About.GetForm().FindChild(u"IDOK"));
   ASSERT_NE(Ok, nullptr);
@@ -326,7 +326,7 @@ TEST_F(RcTargetTest, TranslatedBuildsCarryEachLanguage) {
   const std::string French = ReadBytes(ToSystemPath(OutputOf(*Target, *Document, 1)));
   EXPECT_NE(German.find("IDS_HELLO               \"Hallo, \"\"Welt\"\"\""), std::string::npos);
   EXPECT_NE(German.find("\"Name:\\tWert\\nN\xE4" "chste\""), std::string::npos);
-  EXPECT_NE(German.find("CAPTION \"\xDC" "ber\""), std::string::npos);
+  EXPECT_NE(German.find("CAPTION \"\xDC" "ber\\nSample\""), std::string::npos);
   EXPECT_NE(German.find("IDD_ABOUT DIALOGEX 0, 0, 200, 95"), std::string::npos);
   EXPECT_NE(German.find("\"\xD6&ffnen...\\tStrg+O\""), std::string::npos);
   EXPECT_NE(French.find("\"Bonjour\""), std::string::npos);
