@@ -1,5 +1,7 @@
 #include "targets/dotnet-java-data/net_targets.h"
 
+#include "targets/dotnet-java-data/net_resources.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,6 +9,7 @@
 #include "core/enum_names.h"
 #include "core/file_utils.h"
 #include "core/format_items.h"
+#include "core/task.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
@@ -15,6 +18,7 @@
 #include "document/options.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
 #include "targets/dotnet-java-data/net_options.h"
+#include "targets/dotnet-java-data/net_resources.h"
 
 namespace ql {
 
@@ -469,6 +473,30 @@ bool TNetResourceTarget::IsLocalizedFileName(const WideString& AFileName) const 
   if (!ql::SplitBundleFileName(StoredFileName(WideToUtf8(AFileName)), Base, Language, Country, Variant, '.', '-'))
     return false;
   return !Language.empty();
+}
+
+void TNetResourceTarget::FindLanguages(std::vector<AnsiString>& List) { FindResourceLanguages(FileName, List); }
+
+void TNetResourceTarget::FindLocalizedFiles(TQlWideStringList& List) {
+  FindLocalizedResourceFiles(*this, ExpandPath(StoredFileName(FileName), GetFileDir(), false), Subdirs, List);
+}
+
+void TNetResourceTarget::CountFile(const AnsiString&, int Mode) {
+  AddScanCount(110);
+  if (Mode == pmBuild) AddScanCount(20);
+}
+
+void TNetResourceTarget::ProcessFile(const AnsiString& AFileName, int Mode) {
+  TBundleTarget::ProcessFile(AFileName, Mode);
+  try {
+    AnsiString NodeName;
+    ScanResxFile(NodeName, AFileName, GetFileDir(), false, HasNetOption(Settings.Options, nboDeleteResx),
+                 HasNetOption(Settings.Options, nboCompileResource), *this, 0, {});
+  } catch (const ECancelException&) {
+    throw;
+  } catch (const std::exception& E) {
+    if (TTask* Task = GlobalTask()) Task->WriteException(E);
+  }
 }
 
 // ---- TNetBinaryTarget ------------------------------------------------------------------------------------

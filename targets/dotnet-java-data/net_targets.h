@@ -265,6 +265,11 @@ class TNetResourceTarget : public TBundleTarget {
   void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const override;
   // A .NET culture suffix: Form1.de-DE.resx.
   bool IsLocalizedFileName(const WideString& FileName) const override;
+  void FindLanguages(std::vector<AnsiString>& List) override;
+  void FindLocalizedFiles(TQlWideStringList& List) override;
+  void CountFile(const AnsiString& AFileName, int Mode) override;
+  // One ".resx" or ".txt" file; its failure is reported and the walk goes on.
+  void ProcessFile(const AnsiString& AFileName, int Mode) override;
 
   TNetTargetSettings Settings;
 };
