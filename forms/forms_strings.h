@@ -150,4 +150,8 @@ inline constexpr char16_t SKindRetry[] = u"&Retry";
 inline constexpr char16_t SKindIgnore[] = u"&Ignore";
 inline constexpr char16_t SKindAll[] = u"&All";
 
+// Palm and AppForge pictures.
+inline constexpr char16_t SRgxOnly2Bit[] = u"TRgxImage supports only 2-bit RGX images";
+inline constexpr char16_t SRgxTooLarge[] = u"RGX image too large";
+
 }  // namespace ql::res

@@ -354,6 +354,15 @@ class TQlBaseProvider : public IQlProvider, public std::enable_shared_from_this<
     return Login;
   }
 
+  // "Database" is Address + ":" + Name, or Name alone without an address.
+  TQlFirebirdLogin FirebirdLogin() const {
+    TQlFirebirdLogin Login;
+    Login.Database = WideToUtf8(Address.empty() ? Name : Address + u":" + Name);
+    Login.User = WideToUtf8(User);
+    Login.Password = WideToUtf8(Password);
+    return Login;
+  }
+
   WideString Name, Address, User, Schema, Password;
   TQlDatabaseType DatabaseType;
   std::vector<WideString> Params;
@@ -430,7 +439,7 @@ class TQlMySQLProvider : public TQlBaseProvider {
   std::unique_ptr<TQlSqlEngine> OpenEngine() override { return OpenMariaDbEngine(MariaDbLogin()); }
 };
 
-// ---- dbExpress: MySQL through the MariaDB client; the other servers have no client here -------------
+// ---- dbExpress: MySQL through the MariaDB client, Interbase through Firebird's; Oracle and DB2 have none here -------------
 
 class TQlDBExpressProvider : public TQlBaseProvider {
  public:
@@ -498,7 +507,7 @@ class TQlDBExpressProvider : public TQlBaseProvider {
     switch (DatabaseType) {
       case dtMySql322:
       case dtMySql323: return OpenMariaDbEngine(MariaDbLogin());
-      case dtInterbase:
+      case dtInterbase: return OpenFirebirdEngine(FirebirdLogin());
       case dtOracle:
       case dtDb2: throw QlDBException(Format(res::SBackEndNotSupported, {DatabaseDataOf(DatabaseType).DisplayName}));
       default: throw QlDBException(res::SUnknownDbExpressType);

@@ -63,6 +63,12 @@ struct TQlMariaDbLogin {
   int TimeoutSeconds = 10;  // of the connect only
 };
 std::unique_ptr<TQlSqlEngine> OpenMariaDbEngine(const TQlMariaDbLogin& Login);
+// Database: "host/port:file", "host:file" or a local file, as Firebird's client takes it.
+struct TQlFirebirdLogin {
+  AnsiString Database, User, Password;
+  int TimeoutSeconds = 10;  // of the connect only
+};
+std::unique_ptr<TQlSqlEngine> OpenFirebirdEngine(const TQlFirebirdLogin& Login);
 std::unique_ptr<TQlSqlEngine> OpenOdbcEngine(const AnsiString& ConnectionString);
 // The driver description of an ODBC data source name; empty when it is not defined.
 AnsiString OdbcDataSourceDriver(const AnsiString& DataSourceName);

@@ -14,6 +14,7 @@
 #include "document/links.h"
 #include "document/options.h"
 #include "document/typed_links.h"
+#include "core/debug_log.h"
 #include "core/pictures.h"
 #include "platform/pe_update.h"
 #include "targets/windows/win_binary_stream.h"
@@ -23,6 +24,7 @@
 #include "targets/windows/win_pe_checks.h"
 #include "targets/windows/win_strings.h"
 #include "targets/windows/win_target.h"
+#include "targets/windows/vcl_target.h"
 
 namespace ql {
 
@@ -239,6 +241,26 @@ namespace {
 
 TTask* Task() { return GlobalTask(); }
 
+// Newer Delphi versions than the last one known may lay out their binaries differently.
+constexpr int LastKnownDelphiVersion = 180;
+
+void ReportDelphiVersion(const TWindowsBinaryTarget& Target) {
+  const auto* Delphi = dynamic_cast<const TDelphiBinaryTarget*>(&Target);
+  if (!Delphi) return;
+  try {
+    const int Version = Delphi->GetCompilerVersion();
+    TTask* T = Task();
+    if (Version <= 0 || !T) return;
+    T->WriteNoteFmt(res::SDelphiVersionDetected, {Version});
+    if (Version > LastKnownDelphiVersion) {
+      T->WriteWarning(res::SDelphiVersionUnknown);
+      T->AddMessage(res::SDelphiVersionUnknown);
+    }
+  } catch (const std::exception&) {
+    DebugLog(res::SDelphiVersionFailed, 3);
+  }
+}
+
 }  // namespace
 
 bool TWindowsBinaryTarget::PrepareScan(int, int& StepCount) {
@@ -340,6 +362,7 @@ void TWindowsBinaryTarget::Scan(int Mode) {
     Writer = std::make_unique<TWinResourceWriter>();
     Writer->FileName = OutputFile;
   }
+  ReportDelphiVersion(*this);
   uint16_t OutputLangId = 0;
   if (Building && BuildMode == oiMultilingualFile)
     if (const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr)

@@ -25,6 +25,9 @@ TWinBinaryInputStream::TWinBinaryInputStream(const pe::TPeModule* Module, TResou
     FData = Found->Data;
 }
 
+TWinBinaryInputStream::TWinBinaryInputStream(std::string_view Data, TResourceValue ResType, TResourceValue ResName)
+    : Module(nullptr), ResType(std::move(ResType)), ResName(std::move(ResName)), Language(0), FData(Data) {}
+
 int64_t TWinBinaryInputStream::Read(void* Buffer, int64_t Count) {
   if (Count <= 0 || FPosition >= GetSize()) return 0;
   const int64_t N = std::min<int64_t>(Count, GetSize() - FPosition);
@@ -51,6 +54,15 @@ TWinBinaryStream::TWinBinaryStream(const pe::TPeModule* Module, TLanguage* Langu
   if (ResName.Named) this->ResName = ResName.Name;
   else ResId = ResName.Id;
   Input = std::make_unique<TWinBinaryInputStream>(Module, ResType, ResName, LangId);
+  Output = std::make_unique<TWinBinaryOutputStream>();
+}
+
+TWinBinaryStream::TWinBinaryStream(std::string_view Data, TLanguage* Language, uint8_t Mode, uint16_t LangId,
+                                   const TResourceValue& ResName, const TResourceValue& ResType)
+    : Module(nullptr), ResType(ResType), LangId(LangId), Mode(Mode), Language(Language) {
+  if (ResName.Named) this->ResName = ResName.Name;
+  else ResId = ResName.Id;
+  Input = std::make_unique<TWinBinaryInputStream>(Data, ResType, ResName);
   Output = std::make_unique<TWinBinaryOutputStream>();
 }
 

@@ -26,6 +26,8 @@ TResourceValue FromPeResId(const pe::TPeResId& Id);
 class TWinBinaryInputStream : public TStream {
  public:
   TWinBinaryInputStream(const pe::TPeModule* Module, TResourceValue ResType, TResourceValue ResName, uint16_t Language);
+  // Over bytes the caller keeps alive, with no module behind them.
+  TWinBinaryInputStream(std::string_view Data, TResourceValue ResType, TResourceValue ResName);
 
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void*, int64_t) override { return 0; }
@@ -51,6 +53,9 @@ class TWinBinaryStream {
  public:
   // Finds the resource (ResType, ResName) in Module; none (or no module) gives an empty input.
   TWinBinaryStream(const pe::TPeModule* Module, TLanguage* Language, uint8_t Mode, uint16_t LangId,
+                   const TResourceValue& ResName, const TResourceValue& ResType);
+  // Over the bytes of one resource that the caller keeps alive.
+  TWinBinaryStream(std::string_view Data, TLanguage* Language, uint8_t Mode, uint16_t LangId,
                    const TResourceValue& ResName, const TResourceValue& ResType);
   ~TWinBinaryStream();
 

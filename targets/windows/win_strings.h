@@ -69,6 +69,10 @@ inline constexpr char16_t SEmbedEmbedding[] = u"[Embed] Embedding \"%s\" as loca
 inline constexpr char16_t SMessageNotInCodePage[] =
     u"Message %0:d holds characters that code page %1:d cannot represent.";
 inline constexpr char16_t SEmbedFailed[] = u"[Embed] Embed failed.";
+inline constexpr char16_t SDelphiVersionDetected[] = u"Delphi compiler version define VER%d detected.";
+inline constexpr char16_t SDelphiVersionUnknown[] =
+    u"QUILLORY 6.2 doesn't recognize this Delphi version. \r\nPlease upgrade to latest Quillory version to ensure maximum compatibility.";
+inline constexpr char SDelphiVersionFailed[] = "Detection of Delphi compiler version from DRC file failed in exception.";
 
 // --- accelerator editor ---
 inline constexpr char16_t SAsciiKey[] = u"ASCII";

@@ -19,49 +19,11 @@ namespace {
 constexpr size_t MaxPixelBytes = size_t(16) << 20;
 constexpr int64_t MaxPixels = int64_t(4) << 20;
 
-// The published Palm OS 8-bit palette (as netpbm's palmtopnm has it): the 6 x 6 x 6 cube in two
-// halves by blue (FF, CC, 99, then 66, 33, 00), red the outer loop, blue the middle, green the
-// inner one, without the final black; fifteen greys and named colours; black to the end.
-std::array<uint32_t, 256> MakeColorTable() {
-  std::array<uint32_t, 256> T{};
-  const uint32_t Levels[6] = {0xFF, 0xCC, 0x99, 0x66, 0x33, 0x00};
-  size_t n = 0;
-  for (int Half = 0; Half < 2; ++Half)
-    for (int R = 0; R < 6; ++R)
-      for (int B = 3 * Half; B < 3 * Half + 3; ++B)
-        for (int G = 0; G < 6; ++G)
-          if (n < 215) T[n++] = (Levels[R] << 16) | (Levels[G] << 8) | Levels[B];
-  const uint32_t Extra[15] = {0x111111, 0x222222, 0x444444, 0x555555, 0x777777, 0x888888, 0xAAAAAA, 0xBBBBBB,
-                              0xDDDDDD, 0xEEEEEE, 0xC0C0C0, 0x800000, 0x800080, 0x008000, 0x008080};
-  for (uint32_t C : Extra) T[n++] = C;
-  while (n < 256) T[n++] = 0;
-  return T;
-}
-
 }  // namespace
 
-const uint32_t* PalmColorTable() {
-  static const std::array<uint32_t, 256> Table = MakeColorTable();
-  return Table.data();
-}
-
 int PalmColorIndex(uint32_t Rgb, int Count) {
-  const uint32_t* T = PalmColorTable();
-  Rgb &= 0xFFFFFF;
-  int Best = 0;
-  int64_t BestDistance = -1;
-  for (int i = 0; i < Count; ++i) {
-    if (T[i] == Rgb) return i;
-    const int64_t DR = int64_t((T[i] >> 16) & 0xFF) - ((Rgb >> 16) & 0xFF);
-    const int64_t DG = int64_t((T[i] >> 8) & 0xFF) - ((Rgb >> 8) & 0xFF);
-    const int64_t DB = int64_t(T[i] & 0xFF) - (Rgb & 0xFF);
-    const int64_t D = DR * DR + DG * DG + DB * DB;
-    if (BestDistance < 0 || D < BestDistance) {
-      BestDistance = D;
-      Best = i;
-    }
-  }
-  return Best;
+  return std::max(0, ColorToPalmIndex(Count, RGB(static_cast<uint8_t>(Rgb >> 16), static_cast<uint8_t>(Rgb >> 8),
+                                                 static_cast<uint8_t>(Rgb))));
 }
 
 std::string DecodeScanLine(std::string_view Input, size_t RowBytes, size_t Length) {

@@ -7,13 +7,12 @@
 #include <string_view>
 
 #include "core/pictures.h"
+#include "forms/palm_fonts.h"
 
 namespace ql {
 
 enum TPalmCompression { pcScanLine = 0, pcRle = 1, pcPackBits = 2 };
 
-// The 256-entry Palm system colour table, 0xRRGGBB.
-const uint32_t* PalmColorTable();
 // The index of Rgb (0xRRGGBB) among the first Count entries: the exact match, else the nearest.
 int PalmColorIndex(uint32_t Rgb, int Count);
 

@@ -8,6 +8,7 @@
 #include "forms/common_controls.h"
 #include "forms/dialog_pictures.h"
 #include "forms/list_controls.h"
+#include "forms/palm_fonts.h"
 #include "targets/xml-source-device/palm_nodes.h"
 #include "targets/xml-source-device/palm_prc.h"
 
@@ -48,7 +49,47 @@ TPalmForm::TPalmForm() {
   SetDefaultBorderStyle(bsSingle);
 }
 
-int32_t TPalmForm::GetDefaultBorderWidth() const { return GetFormBorderStyle() == bsDialog ? 2 : 0; }
+int32_t TPalmForm::GetDefaultBorderWidth() const {
+  return GetFormBorderStyle() == bsDialog ? 2 * PalmScreenScale() : 0;
+}
+
+int32_t TPalmForm::GetInsetTop() const { return GetEffectiveBorderWidth(); }
+
+void TPalmForm::AdjustSize() {
+  TRadForm::AdjustSize();
+  TTextLink* Title = GetTextLink();
+  if (!Title) return;
+  Title->SetPainted(true);
+  if (GetFormBorderStyle() == bsDialog) {
+    Title->TextLeft = 0;
+    Title->TextTop = 0;
+    Title->TextWidth = GetWidth();
+    Title->Alignment = 2;
+  } else {
+    Title->TextTop = 2;
+    Title->TextLeft = 4 * PalmScreenScale() - 1;
+  }
+}
+
+void TPalmAlert::AdjustSize() {
+  TPalmForm::AdjustSize();
+  const int32_t Scale = PalmScreenScale();
+  auto Button = [this](int N) {
+    return dynamic_cast<TRadControl*>(FindChildComponent(u"Buttons[" + IntToWide(N) + u"]", "Button"));
+  };
+  const auto* Message = dynamic_cast<const TRadControl*>(FindChildComponent(u"Message", "Message"));
+  if (Message) {
+    const TRadControl* First = Button(1);
+    OverrideHeight(Message->GetTop() + Message->GetHeight() + 16 * Scale + (First ? First->GetHeight() : 0));
+  }
+  // Buttons are numbered from 1, one after another.
+  const TRadControl* Previous = nullptr;
+  for (int N = 1; TRadControl* Current = Button(N); ++N) {
+    Current->OverrideLeft(Previous ? Previous->GetLeft() + Previous->GetWidth() + 4 * Scale : 8 * Scale);
+    Current->OverrideTop(GetHeight() - 8 * Scale - Current->GetHeight());
+    Previous = Current;
+  }
+}
 
 void TPalmForm::Loaded() {
   TRadForm::Loaded();
@@ -173,7 +214,7 @@ void TPalmAlert::ProcessUnit(TPRCResource& Unit) {
   if (Unit.Kind == u"Title") {
     AlertType = static_cast<uint8_t>(Unit.Value & 0xFF);
     SetNativeTop(0);
-    SetNativeWidth(160);
+    SetNativeWidth(160 * PalmScreenScale());
     BindText(*this, Unit);
     return;
   }
@@ -193,12 +234,14 @@ void TPalmAlert::ProcessUnit(TPRCResource& Unit) {
   }
   Control->SetTypeName(TypeName);
   if (Message) {
-    Control->SetNativeLeft(34);
-    Control->SetNativeTop(18);
-    Control->SetNativeWidth(GetNativeWidth() - 34 - 4);
+    const int32_t Scale = PalmScreenScale();
+    Control->SetNativeLeft(34 * Scale);
+    Control->SetNativeTop(18 * Scale);
+    Control->SetNativeWidth(GetNativeWidth() - 34 * Scale - 4);
+    if (TTextLink* Text = Control->GetTextLink()) Text->WordWrap = true;
   } else {
-    Control->SetNativeHeight(13);
-    Control->SetNativeWidth(39);
+    Control->SetNativeHeight(13 * PalmScreenScale());
+    Control->SetNativeWidth(39 * PalmScreenScale());
   }
   Control->SetAutoSize(true);
   BindText(*Control, Unit);

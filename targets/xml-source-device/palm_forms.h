@@ -19,6 +19,10 @@ class TPalmForm : public TRadForm {
  public:
   TPalmForm();
   int32_t GetDefaultBorderWidth() const override;  // 2 for a modal (dialog-style) form
+  // The Palm look has no edges and a form no caption bar: the border alone.
+  int32_t GetInsetTop() const override;
+  // The title: across the whole width and centred on a modal form, else at the left of its bar.
+  void AdjustSize() override;
   // Picture buttons and bitmap pictures show the rows of the target's bitmap nodes.
   void Loaded() override;
   // Binds one unit of a form resource to the form or one of its components; a translated text
@@ -37,6 +41,9 @@ class TPalmAlert : public TPalmForm {
  public:
   TPalmAlert();
   void ProcessUnit(TPRCResource& Unit) override;
+  // The height follows the message and the buttons; the buttons go left to right along the
+  // bottom.
+  void AdjustSize() override;
 
   uint8_t AlertType = 0;  // 0 information, 1 confirmation, 2 warning, 3 error
 };

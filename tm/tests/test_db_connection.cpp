@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Types, LoginCheckTest, ::testing::ValuesIn(LoginRows),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(Providers, BackEndsWithoutAnEngineSayItClearly) {
-  for (TQlDatabaseType Type : {dtParadox, dtDbase, dtBde, dtInterbase, dtOracle, dtDb2}) {
+  for (TQlDatabaseType Type : {dtParadox, dtDbase, dtBde, dtOracle, dtDb2}) {
     SCOPED_TRACE(static_cast<int>(Type));
     TQlDatabase Db;
     Db.CreateConnection(Type, {}, u"alias", {}, u"u", u"p", {}, false);

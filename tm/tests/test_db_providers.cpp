@@ -11,18 +11,20 @@
 #include "tm/ql_dataset.h"
 #include "tm/ql_provider.h"
 #include "tm/tests/db_test_servers.h"
+#include "tm/tests/firebird_test_server.h"
 
 namespace ql {
 namespace {
 
 namespace fs = std::filesystem;
+using dbtest::TFirebirdTestServer;
 using dbtest::TMariaDbTestServer;
 using dbtest::TOdbcTestConfig;
 
 // The driver manager keeps the configuration it read first: point it at ours before any test runs.
 const bool OdbcConfigured = (TOdbcTestConfig::Instance(), true);
 
-enum TBackend { bSqlite, bMariaDb, bDbExpress, bOdbcSqlite, bOdbcMariaDb };
+enum TBackend { bSqlite, bMariaDb, bDbExpress, bOdbcSqlite, bOdbcMariaDb, bInterbase };
 
 struct TBackendRow {
   const char* Name;
@@ -36,6 +38,7 @@ const TBackendRow Backends[] = {
     {"DbExpressMySql", bDbExpress, "Access denied"},
     {"OdbcSqlite", bOdbcSqlite, "connect failed"},
     {"OdbcMariaDb", bOdbcMariaDb, "Access denied"},
+    {"DbExpressInterbase", bInterbase, "user name and password are not defined"},
 };
 
 class ProviderTest : public ::testing::TestWithParam<TBackendRow> {
@@ -47,6 +50,13 @@ class ProviderTest : public ::testing::TestWithParam<TBackendRow> {
     const TBackend B = GetParam().Backend;
     if (B == bMariaDb || B == bDbExpress || B == bOdbcMariaDb) {
       TMariaDbTestServer& Server = TMariaDbTestServer::Instance();
+      if (!Server.Available()) {
+        ASSERT_TRUE(Server.Error().empty()) << Server.Error();
+        GTEST_SKIP() << Server.SkipReason();
+      }
+    }
+    if (B == bInterbase) {
+      TFirebirdTestServer& Server = TFirebirdTestServer::Instance();
       if (!Server.Available()) {
         ASSERT_TRUE(Server.Error().empty()) << Server.Error();
         GTEST_SKIP() << Server.SkipReason();
@@ -99,7 +109,21 @@ class ProviderTest : public ::testing::TestWithParam<TBackendRow> {
                            false);
         break;
       }
+      case bInterbase: {
+        TFirebirdTestServer& Firebird = TFirebirdTestServer::Instance();
+        if (DatabaseName.empty()) DatabaseName = Firebird.CreateDatabase();
+        D.CreateConnection(dtInterbase, {}, Utf8ToWide(DatabaseName), Utf8ToWide(Firebird.Address()),
+                           Utf8ToWide(Firebird.User), Utf8ToWide(Good ? Firebird.Password : "wrong" + Firebird.Password),
+                           {}, false);
+        break;
+      }
     }
+  }
+
+  // The password of the row's server, empty for back-ends without one.
+  std::string ServerPassword() const {
+    if (GetParam().Backend == bInterbase) return TFirebirdTestServer::Instance().Password;
+    return TMariaDbTestServer::Instance().Password;
   }
 
   // QLTEST (ID integer key, NAME text 100 with a unique case-insensitive index, NOTE memo, DATA
@@ -263,11 +287,11 @@ TEST_P(ProviderTest, RefusedLoginGivesTheBackEndsMessage) {
   }
   EXPECT_FALSE(Bad.IsConnected());
   // The password never shows in the message.
-  if (!TMariaDbTestServer::Instance().Password.empty()) {
+  if (!ServerPassword().empty()) {
     try {
       Bad.Connect();
     } catch (const Exception& E) {
-      EXPECT_EQ(std::string(E.what()).find(TMariaDbTestServer::Instance().Password), std::string::npos);
+      EXPECT_EQ(std::string(E.what()).find(ServerPassword()), std::string::npos);
     }
   }
 }
@@ -323,18 +347,11 @@ TEST_P(ProviderTest, InjectionPayloadsStayData) {
   EXPECT_TRUE(Db.TableExists("QLTEST"));
 }
 
-TEST(DbExpressProvider, TransactionsOnMariaDb) {
-  TMariaDbTestServer& Server = TMariaDbTestServer::Instance();
-  if (!Server.Available()) {
-    ASSERT_TRUE(Server.Error().empty()) << Server.Error();
-    GTEST_SKIP() << Server.SkipReason();
-  }
-  TQlDatabase Db;
-  Db.CreateConnection(dtMySql323, {}, Utf8ToWide(Server.CreateDatabase()), Utf8ToWide("127.0.0.1:" + std::to_string(Server.Port)),
-                      Utf8ToWide(Server.User), Utf8ToWide(Server.Password), {}, false);
+// dbExpress is the one provider with transactions: on MariaDB and on Firebird.
+void CheckTransactions(TQlDatabase& Db, const AnsiString& CreateTable) {
   ASSERT_TRUE(Db.Connect());
   EXPECT_FALSE(Db.UsesTables());
-  Db.ExecSQL("CREATE TABLE T (ID INTEGER) ENGINE=InnoDB");
+  Db.ExecSQL(CreateTable);
   void* Handle = Db.StartTransaction();
   ASSERT_NE(Handle, nullptr);
   EXPECT_EQ(Db.StartTransaction(), nullptr);  // one at a time
@@ -348,6 +365,31 @@ TEST(DbExpressProvider, TransactionsOnMariaDb) {
   Db.OpenDataSet(*Query);
   ASSERT_EQ(Query->RecordCount(), 1);
   EXPECT_EQ(Query->Field(0).Value().AsInteger(), 2);
+}
+
+TEST(DbExpressProvider, TransactionsOnMariaDb) {
+  TMariaDbTestServer& Server = TMariaDbTestServer::Instance();
+  if (!Server.Available()) {
+    ASSERT_TRUE(Server.Error().empty()) << Server.Error();
+    GTEST_SKIP() << Server.SkipReason();
+  }
+  TQlDatabase Db;
+  Db.CreateConnection(dtMySql323, {}, Utf8ToWide(Server.CreateDatabase()), Utf8ToWide("127.0.0.1:" + std::to_string(Server.Port)),
+                      Utf8ToWide(Server.User), Utf8ToWide(Server.Password), {}, false);
+  CheckTransactions(Db, "CREATE TABLE T (ID INTEGER) ENGINE=InnoDB");
+}
+
+TEST(DbExpressProvider, TransactionsOnInterbase) {
+  TFirebirdTestServer& Server = TFirebirdTestServer::Instance();
+  if (!Server.Available()) {
+    ASSERT_TRUE(Server.Error().empty()) << Server.Error();
+    GTEST_SKIP() << Server.SkipReason();
+  }
+  TQlDatabase Db;
+  Db.CreateConnection(dtInterbase, {}, Utf8ToWide(Server.CreateDatabase()), Utf8ToWide(Server.Address()),
+                      Utf8ToWide(Server.User), Utf8ToWide(Server.Password), {}, false);
+  CheckTransactions(Db, "CREATE TABLE T (ID INTEGER)");
+  EXPECT_EQ(Db.GetDBMSName(), "Firebird");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProviderTest, ::testing::ValuesIn(Backends),

@@ -14,6 +14,7 @@
 #include "targets/windows/win_nodes.h"
 #include "targets/windows/win_resource_writer.h"
 #include "targets/windows/win_target.h"
+#include "targets/windows/vcl_target.h"
 #include "win_test_support.h"
 
 namespace ql::wintest {
@@ -732,5 +733,59 @@ TEST_F(BinaryScanTest, ResourceDllsMultilingualAndEmbeddedFilesCarryEachLanguage
     }
   EXPECT_EQ(Embedded, 2);
 }
+
+// ---- Delphi binaries -----------------------------------------------------------------------------
+
+struct TDelphiVersionCase {
+  const char* Name;
+  const char* DrcFirstLine;  // nullptr: no drc file
+  const char* Note;          // expected note, or nullptr
+  bool Warned;
+};
+
+class DelphiBinaryScan : public BinaryScanTest, public ::testing::WithParamInterface<TDelphiVersionCase> {};
+
+TEST_P(DelphiBinaryScan, ReportsCompilerVersionAndSkipsPlainRcData) {
+  const TDelphiVersionCase& Case = GetParam();
+  const AnsiString File = CopyFixture("localize32.exe", "bin/App.exe");
+  if (Case.DrcFirstLine) WriteBytes(Folder / "bin/App.drc", std::string(Case.DrcFirstLine) + "\r\n");
+  auto Document = NewDocument({"de"});
+  auto Owned = QlCreate<TDelphiBinaryTarget>();
+  TDelphiBinaryTarget* Target = Owned.get();
+  Target->SetDocument(Document.get());
+  Owned.release();
+  Target->SetFileName(File);
+  ScanAll(*Document);
+
+  std::vector<std::string> Notes, Warnings;
+  for (int I = 0; I < Task->Log().Count(); ++I) {
+    const std::string Line = WideToUtf8(Task->Log().GetString(I));
+    if (Task->Log().GetValue(I) == lkNote) Notes.push_back(Line);
+    if (Task->Log().GetValue(I) == lkWarning) Warnings.push_back(Line);
+  }
+  const bool Noted = std::any_of(Notes.begin(), Notes.end(), [&](const std::string& L) {
+    return Case.Note && L.find(Case.Note) != std::string::npos;
+  });
+  EXPECT_EQ(Noted, Case.Note != nullptr) << LogText();
+  const bool Warned = std::any_of(Warnings.begin(), Warnings.end(), [](const std::string& L) {
+    return L.find("doesn't recognize this Delphi version") != std::string::npos;
+  });
+  EXPECT_EQ(Warned, Case.Warned) << LogText();
+  EXPECT_EQ(Task->Messages().Count(), Case.Warned ? 1 : 0);
+  if (!Case.Note) EXPECT_TRUE(Notes.empty()) << LogText();
+
+  // RCDATA that is not a form stream is neither shown nor rewritten in a VCL binary.
+  EXPECT_EQ(Target->FindNode(u"RcDatas", nullptr, false), nullptr);
+  EXPECT_NE(Target->FindNode(u"Strings", nullptr, false), nullptr);
+  EXPECT_TRUE(Errors().empty()) << LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, DelphiBinaryScan,
+    ::testing::Values(TDelphiVersionCase{"NewerThanKnown", "/* VER185 */", "Delphi compiler version define VER185 detected.", true},
+                      TDelphiVersionCase{"Known", "/* VER150 */", "Delphi compiler version define VER150 detected.", false},
+                      TDelphiVersionCase{"FirstLineWithoutVersion", "/* no version */", nullptr, false},
+                      TDelphiVersionCase{"NoDrcFile", nullptr, nullptr, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace ql::wintest

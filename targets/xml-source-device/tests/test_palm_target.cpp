@@ -207,3 +207,89 @@ TEST_F(PalmTarget, MalformedDatabaseEndsTheScanWithAnError) {
 }
 
 }  // namespace ql::xsdtest
+
+namespace ql::xsdtest {
+
+// Alerts and forms laid out as the device does, from units handed to them.
+class PalmLayout : public PalmTarget {
+ protected:
+  template <class TNodeClass, class TFolderClass>
+  TNodeClass& NewNode(TDocument& Document, const char16_t* Folder) {
+    TPalmPRCTarget* Target = AddTarget(Document, Folder_ / "app.prc");
+    return *static_cast<TNodeClass*>(Target->FindOrCreateNode(Folder, &TFolderClass::StaticClass())
+                                         ->FindOrCreateNode(u"1000", &TNodeClass::StaticClass()));
+  }
+  static void Hand(TPalmForm& Form, const char16_t* Kind, const char16_t* Index, const char16_t* Text,
+                   uint32_t Value = 0) {
+    TPRCResource Unit;
+    Unit.Kind = Kind;
+    Unit.Index = Index;
+    Unit.Text = Text;
+    Unit.Value = Value;
+    Form.ProcessUnit(Unit);
+  }
+  fs::path Folder_ = Folder;
+};
+
+TEST_F(PalmLayout, AlertButtonsGoLeftToRightAlongTheBottom) {
+  auto Document = NewDocument({"de"});
+  Document->SetState(dsProcessing);
+  TPalmAlert& Alert = NewNode<TPalmAlertNode, TPalmAlertFolder>(*Document, u"Alerts").GetAlert();
+  Hand(Alert, u"Title", u"0", u"Delete", 2);
+  Hand(Alert, u"Message", u"0", u"Delete the record?");
+  for (const char16_t* Index : {u"1", u"2", u"3"}) Hand(Alert, u"Button", Index, u"OK");
+  Document->SetState(dsIdle);
+  EXPECT_EQ(Alert.AlertType, 2);
+  Alert.AdjustSize();
+  auto Button = [&](const char16_t* N) {
+    return dynamic_cast<TRadControl*>(Alert.FindChildComponent(WideString(u"Buttons[") + N + u"]", "Button"));
+  };
+  const auto* Message = dynamic_cast<TRadControl*>(Alert.FindChildComponent(u"Message", "Message"));
+  ASSERT_NE(Message, nullptr);
+  EXPECT_EQ(Message->GetLeft(), 34);
+  EXPECT_EQ(Message->GetTop(), 18);
+  ASSERT_NE(Button(u"1"), nullptr);
+  EXPECT_EQ(Alert.GetHeight(), Message->GetTop() + Message->GetHeight() + 16 + Button(u"1")->GetHeight());
+  int32_t Left = 8;
+  for (const char16_t* N : {u"1", u"2", u"3"}) {
+    SCOPED_TRACE(WideToUtf8(N));
+    TRadControl* B = Button(N);
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(B->GetLeft(), Left);
+    EXPECT_EQ(B->GetTop(), Alert.GetHeight() - 8 - B->GetHeight());
+    Left = B->GetLeft() + B->GetWidth() + 4;
+  }
+}
+
+TEST_F(PalmLayout, TitleSpansAModalFormAndSitsLeftOnOthers) {
+  struct TRow {
+    const char* Name;
+    uint32_t FormFlags;
+    int32_t Left, Top;
+    uint8_t Alignment;
+  } Rows[] = {{"Modal", 0x20, 0, 0, 2}, {"Plain", 0, 3, 2, 0}};
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    auto Document = NewDocument({"de"});
+    Document->SetState(dsProcessing);
+    TPalmForm& Form = NewNode<TPalmFormNode, TPalmFormFolder>(*Document, u"Forms").GetForm();
+    TPRCResource Unit;
+    Unit.Kind = u"tFRM";
+    Unit.Value = Row.FormFlags;
+    Unit.Bounds[0] = 2, Unit.Bounds[1] = 20, Unit.Bounds[2] = 156, Unit.Bounds[3] = 138;
+    Form.ProcessUnit(Unit);
+    Hand(Form, u"Title", u"0", u"Details");
+    Document->SetState(dsIdle);
+    Form.AdjustSize();
+    EXPECT_EQ(Form.GetInsetTop(), Row.FormFlags ? 2 : 0);
+    const TTextLink* Title = Form.GetTextLink();
+    EXPECT_EQ(Title->TextLeft, Row.Left);
+    EXPECT_EQ(Title->TextTop, Row.Top);
+    EXPECT_EQ(Title->Alignment, Row.Alignment);
+    if (Row.FormFlags) {
+      EXPECT_EQ(Title->TextWidth, Form.GetWidth());
+    }
+  }
+}
+
+}  // namespace ql::xsdtest
