@@ -54,8 +54,16 @@ static F Proc(TQlNetScanner& Scanner, const char* Name) {
 }
 
 WideString TQlNetScanner::GetLastError() { return Copy(Proc<TTextResult>(*this, "GetLastError")()); }
+// Data the library cannot read leaves its message: raised here, so callers mark the feature
+// failed instead of taking an empty item for a good one.
+static void RaiseLastError(TQlNetScanner& Scanner) {
+  const WideString Error = Scanner.GetLastError();
+  if (!Error.empty()) throw Exception(Error);
+}
+
 void TQlNetScanner::SetListViewItemData(const WideString& Data) {
   Proc<TTextArg>(*this, "SetListViewItemData")(Data.c_str());
+  RaiseLastError(*this);
 }
 int32_t TQlNetScanner::GetListViewItemSubItemCount() { return Proc<TCount>(*this, "GetListViewItemSubItemCount")(); }
 WideString TQlNetScanner::GetListViewItemSubItem(int32_t Index) {
@@ -65,7 +73,10 @@ void TQlNetScanner::SetListViewItemSubItem(int32_t Index, const WideString& Text
   Proc<TIndexTextArg>(*this, "SetListViewItemSubItem")(Index, Text.c_str());
 }
 WideString TQlNetScanner::GetListViewItemData() { return Copy(Proc<TTextResult>(*this, "GetListViewItemData")()); }
-void TQlNetScanner::SetTreeNodeData(const WideString& Data) { Proc<TTextArg>(*this, "SetTreeNodeData")(Data.c_str()); }
+void TQlNetScanner::SetTreeNodeData(const WideString& Data) {
+  Proc<TTextArg>(*this, "SetTreeNodeData")(Data.c_str());
+  RaiseLastError(*this);
+}
 WideString TQlNetScanner::GetTreeNodeText() { return Copy(Proc<TTextResult>(*this, "GetTreeNodeText")()); }
 void TQlNetScanner::SetTreeNodeText(const WideString& Text) { Proc<TTextArg>(*this, "SetTreeNodeText")(Text.c_str()); }
 int32_t TQlNetScanner::GetTreeNodeCount() { return Proc<TCount>(*this, "GetTreeNodeCount")(); }

@@ -47,6 +47,7 @@ inline constexpr char16_t SNetAssemblyFailed[] = u"Could not create the assembly
 inline constexpr char16_t SNetScannerUnavailable[] = u"QlNetScanner is not available. Can't scan .NET asseblies.";
 inline constexpr char16_t SNetExtractFailed[] = u"Could not extract resources from the assembly file: %s";
 inline constexpr char16_t SNetResourceStrings[] = u"Resource strings";
+inline constexpr char16_t SNetVclFormsSkipped[] = u"Delphi forms of \"%s\" are not scanned here.";
 
 // --- databases ---
 inline constexpr char16_t SDatabase[] = u"Database";

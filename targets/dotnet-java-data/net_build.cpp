@@ -165,8 +165,9 @@ void BuildSatelliteAssembly(const AnsiString& OutputFile, const AnsiString& Fold
     AnsiString Name = J < Names.size() ? Names[J] : AnsiString();
     if (Name.empty()) Name = ResourceNameOfFile(ExpandPath(ResourceFiles[J], Folder, false), {});
     Name += ".resources";
+    // The file as this system names it: a stored relative name may carry "\" separators.
     Command += Format(" /embed:\"%s\",\"%s\"",
-                      {LocalizedResourceName(ResourceFiles[J], Language), LocalizedResourceName(Name, Language)});
+                      {ToSystemPath(Localized[J]).string(), LocalizedResourceName(Name, Language)});
     if (PrivateResource) Command += ",Private";
   }
   if (!AlParameters.empty()) Command += " " + AlParameters;

@@ -315,6 +315,8 @@ class TNetBinaryTarget : public TFileTarget {
   void SetProjectFile(const AnsiString& Value);
   // A ".bdsproj" whose Delphi file list names no ".resx": VCL.NET forms.
   TFontPurpose GetFontPurpose() const;
+  // The "_ResourceStrings.resx" of a Delphi for .NET assembly: unit:name entries into rows.
+  void ScanResourceStrings(const AnsiString& File, bool Build);
 
   AnsiString ProjectFile;  // absolute
   TNetTargetSettings Settings;
