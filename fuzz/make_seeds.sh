@@ -86,4 +86,23 @@ for f in "$palm"/*.palm; do seed fuzz_palm_bitmap 000 "$f"; done
 for f in $(find "$root/targets/xml-source-device/tests/data" -name '*.rpp' 2>/dev/null); do
   seed fuzz_symbian_statements "" "$f"
 done
+# Dialog and menu templates: the first byte picks menu (bit 0) and build (bit 1); see
+# fuzz_dialog_templates.cpp. The templates come from the dialog fixture through pefile.
+pe=$root/platform/tests/data/pe
+if /usr/bin/python3 -c 'import pefile' 2>/dev/null; then
+  /usr/bin/python3 - "$pe/dialogs32.exe" "$out/fuzz_dialog_templates" <<'PY'
+import os, sys, pefile
+pe, out = pefile.PE(sys.argv[1]), sys.argv[2]
+os.makedirs(out, exist_ok=True)
+for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+    if t.id not in (4, 5):
+        continue
+    for n in t.directory.entries:
+        for l in n.directory.entries:
+            data = pe.get_data(l.data.struct.OffsetToData, l.data.struct.Size)
+            for build in (0, 2):
+                mode = (1 if t.id == 4 else 0) | build
+                open(os.path.join(out, '%d_%d_%d' % (t.id, n.id, mode)), 'wb').write(bytes([mode]) + data)
+PY
+fi
 echo "seeds in $out"

@@ -5,9 +5,11 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/code_pages.h"
 #include "core/core_strings.h"
+#include "core/dialog_units.h"
 #include "core/locale_tables.h"
 #include "core/ui/font_metrics.h"
 
@@ -187,6 +189,18 @@ class TRendererCatalogue : public TFontCatalogue {
 
 TRendererCatalogue GCatalogue;
 
+// As the dialog manager derives a dialog font's base units: the font's height, and the average
+// advance of the 52 letters rounded as (width / 26 + 1) / 2.
+bool MeasureDialogFont(WideStringView FontName, int PointSize, TDialogBaseUnits& Units) {
+  QFont Font(QString::fromUtf16(FontName.data(), static_cast<qsizetype>(FontName.size())));
+  Font.setPixelSize(std::max(1, static_cast<int>(std::lround(PointSize * ScreenPixelsPerInchY() / 72.0))));
+  const QFontMetrics Metrics(Font);
+  const int Width = Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  Units.X = (Width / 26 + 1) / 2;
+  Units.Y = Metrics.height();
+  return Units.X > 0 && Units.Y > 0;
+}
+
 }  // namespace
 
 TStandardTextRenderer& StandardTextRenderer() { return *Renderers().Standard; }
@@ -195,9 +209,13 @@ TTextRenderers& TextRenderers() { return Renderers().List; }
 void InitializeTextRenderers() {
   Renderers();
   SetFontCatalogue(&GCatalogue);
+  SetDialogFontMeasure(&MeasureDialogFont);
 }
 
-void FinalizeTextRenderers() { SetFontCatalogue(nullptr); }
+void FinalizeTextRenderers() {
+  SetDialogFontMeasure(nullptr);
+  SetFontCatalogue(nullptr);
+}
 
 // ---- row status marks -------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_units.h"
 #include "core/enum_names.h"
 #include "core/fonts.h"
 #include "core/xml_tag.h"
@@ -193,9 +194,9 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
   auto Find = [&](const WideString& Wanted) {
     TRadComponent* Found = FindChildComponent(Wanted, ClassName);
     // A control whose window class changed keeps its name: found so, it turns stale below and
-    // hands its rows to the new component.
-    if (!Found)
-      if (TRadComponent* Other = FindChildComponent(Wanted, {}); Other && Other->IsUnused()) Found = Other;
+    // hands its rows to the new component. One met in this pass under another class name takes
+    // the name away, as two controls of one name would share their contexts.
+    if (!Found) Found = FindChildComponent(Wanted, {});
     return Found;
   };
   TRadComponent* Existing = Find(ComponentName);
@@ -326,16 +327,14 @@ void TWinForm::ArrangeZOrder() {
 }
 
 void TWinForm::MeasureDialogUnits() {
-  double BaseX = 8;
-  double BaseY = 16;
+  // Without a font the dialog takes the system font (DS_SETFONT is not set).
   const TValueFont* Font = GetFontLink() && !GetFontLink()->IsNull() ? GetNativeFont() : nullptr;
-  if (Font && Font->GetSize() > 0) {
-    BaseY = std::round(Font->GetSize() * 96.0 / 72.0 * 1.2);
-    BaseX = std::max(1.0, std::round(BaseY * 6.0 / 13.0));
-  }
-  // A dialog unit is a quarter of the base width and an eighth of the base height.
-  UnitsPerPixelX = static_cast<float>(4.0 / BaseX);
-  UnitsPerPixelY = static_cast<float>(8.0 / std::max(1.0, BaseY));
+  const TDialogBaseUnits Base = Font ? DialogBaseUnits(Font->GetName(), Font->GetIntSize()) : TDialogBaseUnits{};
+  // The rectangle (0, 0, 1000, 1000) in pixels, as the dialog manager maps it.
+  const double Right = std::round(1000.0 * Base.X / 4);
+  const double Bottom = std::round(1000.0 * Base.Y / 8);
+  UnitsPerPixelX = static_cast<float>(1000 / Right);
+  UnitsPerPixelY = static_cast<float>(1000 / Bottom);
 }
 
 }  // namespace ql

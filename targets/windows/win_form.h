@@ -34,9 +34,8 @@ class TWinForm : public TRadForm {
   // draws them.
   void ArrangeZOrder();
   TRadControl* GetControl(int Index) const;
-  // Dialog units per pixel of the dialog's font: its point size sets the base units the way the
-  // dialog manager derives them (8-point "MS Shell Dlg": 6 x 13 pixels at 96 dpi); without a
-  // font the system font's 8 x 16.
+  // Dialog units per pixel of the dialog's font, from its base units as the text renderer
+  // measures them (estimated without one); without a font the system font's 8 x 16.
   void MeasureDialogUnits();
   TControlCounter& GetCounter() { return FCounter; }
 

@@ -58,6 +58,9 @@ class TWinBinaryDialogNode : public TWinBinaryFormNode {
   void Initialize() override;
   TElement* GetRootElement() const override;
   bool HasBounds() const override { return true; }
+  // Reads the template into the form; a build writes it back with the translated captions,
+  // sizes and font.
+  void ProcessResource(TWinBinaryStream& Stream) override;
 
   TWinForm& GetForm() const { return *FForm; }
 
@@ -105,6 +108,8 @@ class TWinBinaryMenuNode : public TWinBinaryNode {
   void WriteChildren(TQlXmlFile& XmlFile) const override;  // then every item as "item"
   void ReadFromTag(const TQlXmlTag& Tag) override;
   void ClearContent() override;
+  // Reads the template into the items; a build writes it back with the translated captions.
+  void ProcessResource(TWinBinaryStream& Stream) override;
 
   int GetItemCount() const { return FItems.Count(); }
   TWinMenuItem* GetItem(int Index) const { return FItems.ItemAs<TWinMenuItem>(Index); }

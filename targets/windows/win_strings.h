@@ -81,6 +81,13 @@ inline constexpr char16_t SAltKey[] = u"Alt + ";
 inline constexpr char16_t SCtrlKey[] = u"Ctrl + ";
 inline constexpr char16_t SShiftKey[] = u"Shift + ";
 
+// --- dialog and menu templates ---
+inline constexpr char16_t SUnknownDialogControl[] =
+    u"Unknown control (id: %0:d, classId: %1:d, class: \"%2:s\", textId: %3:d, text: \"%4:s\", style: %5:d)";
+inline constexpr char16_t STemplateEnds[] = u"The %0:s template ends at byte %1:d, inside one of its fields.";
+inline constexpr char16_t SDialogTemplate[] = u"dialog";
+inline constexpr char16_t SMenuTemplate[] = u"menu";
+
 // --- resource scripts ---
 inline constexpr char16_t SUnknownControl[] = u"Unknown control %s";
 inline constexpr char16_t SUnknownStyle[] = u"Unknown style %s";

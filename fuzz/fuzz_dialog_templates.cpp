@@ -1,0 +1,66 @@
+// libFuzzer target: the dialog and menu template readers of Windows binaries on arbitrary bytes.
+// The first byte picks the template (bit 0: menu) and the pass (bit 1: build). A build of a
+// template that reads through writes back exactly the bytes it read, as nothing is translated.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/exceptions.h"
+#include "core/ql_lists.h"
+#include "core/task.h"
+#include "document/document.h"
+#include "document/target_factory.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
+#include "forms/forms_registration.h"
+#include "targets/windows/win_binary_stream.h"
+#include "targets/windows/win_nodes.h"
+#include "targets/windows/win_target.h"
+#include "targets/windows/windows_registration.h"
+
+using namespace ql;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool Ready = [] {
+    RegisterFieldClasses();
+    RegisterLinkClasses();
+    RegisterListClasses();
+    DocumentUnitInitialization();
+    RegisterFormComponents();
+    RegisterWindowsTargets();
+    static TTask Task;
+    Task.Verbose = false;
+    SetGlobalTask(&Task);
+    return true;
+  }();
+  (void)Ready;
+  if (Size == 0 || Size > (1u << 16)) return 0;
+  const uint8_t Mode = Data[0];
+  const std::string Bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
+  const bool Menu = Mode & 1, Build = Mode & 2;
+
+  auto Document = QlCreate<TDocument>();
+  Document->AddLanguageById("de");
+  Document->SetState(dsProcessing);
+  auto Owned = QlCreate<TWindowsResourceBinaryTarget>();
+  TWindowsResourceBinaryTarget* Target = Owned.get();
+  Target->SetDocument(Document.get());
+  Owned.release();  // the document owns it now
+  auto* Node = static_cast<TWinBinaryNode*>(Target->FindOrCreateNode(
+      u"1", Menu ? static_cast<TNodeClass>(&TWinBinaryMenuNode::StaticClass()) : &TWinBinaryDialogNode::StaticClass()));
+  // Twice: a rescan finds what the first pass made.
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    TWinBinaryStream Stream(std::string_view(Bytes), nullptr, Build ? 1 : 0, 0, TResourceValue::Number(1),
+                            TResourceValue::Number(Menu ? 4 : 5));
+    try {
+      Node->BeginScan();
+      Node->ProcessResource(Stream);
+    } catch (const Exception&) {
+      return 0;
+    }
+    if (Build && Stream.Output->DataString() != Bytes) __builtin_trap();
+  }
+  if (auto* MenuNode = dynamic_cast<TWinBinaryMenuNode*>(Node)) MenuNode->BuildPreview();
+  Node->Loaded();
+  return 0;
+}
