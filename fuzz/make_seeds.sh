@@ -106,3 +106,13 @@ for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
 PY
 fi
 echo "seeds in $out"
+
+# .NET support library: ".resources" files, the fixture assembly, serialized items.
+net=$root/platform/netscanner/tests/data
+for f in "$net"/*.resources; do seed fuzz_net_resources 000 "$f"; done
+seed fuzz_net_resources 001 "$net/Fixture.dll"
+for f in "$net"/*.b64; do
+  base64 -d "$f" > "$out/$(basename "$f" .b64).bin"
+  seed fuzz_net_resources 002 "$out/$(basename "$f" .b64).bin"
+  rm -f "$out/$(basename "$f" .b64).bin"
+done

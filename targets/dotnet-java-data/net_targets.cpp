@@ -29,6 +29,7 @@
 #include "targets/dotnet-java-data/net_build.h"
 #include "targets/dotnet-java-data/net_nodes.h"
 #include "targets/dotnet-java-data/net_options.h"
+#include "targets/dotnet-java-data/net_project_files.h"
 #include "targets/dotnet-java-data/net_resources.h"
 
 namespace ql {
@@ -302,12 +303,81 @@ void TNetProjectTarget::Run() {
 }
 
 // Reading .NET projects and resource files is not part of this build: a scan finds nothing.
-bool TNetProjectTarget::PrepareScan(int, int& StepCount) {
+bool TNetProjectTarget::PrepareScan(int Mode, int& StepCount) {
+  ReadAssemblyNames();
+  std::vector<AnsiString> Files;
+  AnsiString AssemblyInfo;
   StepCount = 0;
-  return false;
+  try {
+    ReadProjectFile(FileName, Files, AssemblyInfo);
+  } catch (const std::exception&) {
+    return true;  // the scan reports it
+  }
+  const int Count = static_cast<int>(Files.size());
+  StepCount = Count * 110;
+  if (Mode == pmBuild) StepCount += Count * 20 + (HasNetOption(Settings.Options, nboCreateAssemblies) ? 10 : 0);
+  return true;
 }
 
-void TNetProjectTarget::Scan(int) {}
+AnsiString TNetProjectTarget::GetSatelliteFileName() const {
+  const TDocument* Document = GetDocument();
+  return SatelliteAssemblyName(FileName, GetEffectiveAssemblyName(), Document ? Document->GetCurrentLanguage() : nullptr,
+                               GetLocalizedFile());
+}
+
+void TNetProjectTarget::Scan(int Mode) {
+  TTask* Task = GlobalTask();
+  try {
+    ResetBuildScript();
+    const bool Build = Mode == pmBuild;
+    const AnsiString OutputFile = Build ? GetSatelliteFileName() : AnsiString();
+    std::vector<AnsiString> Files;
+    AnsiString AssemblyInfo;
+    ReadProjectFile(FileName, Files, AssemblyInfo);
+    if (!AssemblyInfo.empty()) ReadAssemblyInfo(AssemblyInfo);
+    std::vector<AnsiString> Names;
+    for (const AnsiString& File : Files) {
+      AnsiString NodeName;
+      try {
+        if (!StoredFileExists(File)) {
+          if (Task) Task->WriteError(res::SNetFileMissing);
+        } else {
+          ScanResxFile(NodeName, File, GetFileDir(), true, HasNetOption(Settings.Options, nboDeleteResx),
+                       HasNetOption(Settings.Options, nboCompileResource), *this, GetSourceLanguage(), RootNamespace);
+        }
+      } catch (const std::exception& E) {
+        if (Task) Task->WriteException(E);
+      }
+      Names.push_back(NodeName);
+    }
+    if (Build && HasNetOption(Settings.Options, nboCreateAssemblies)) {
+      std::vector<AnsiString> ResourceFiles;
+      for (const AnsiString& File : Files)
+        ResourceFiles.push_back(ChangeStoredFileExt(StoredRelativePath(File, GetFileDir()), ".resources"));
+      const TDocument* Document = GetDocument();
+      BuildSatelliteAssembly(OutputFile, GetFileDir(), Document ? Document->GetCurrentLanguage() : nullptr,
+                             Settings.AlParameters, HasNetOption(Settings.Options, nboDeleteResources), Names,
+                             ResourceFiles, HasNetOption(Settings.Options, nboPrivateResource), Version.GetText());
+      if (Task) Task->StepBy(10);
+    }
+  } catch (const std::exception& E) {
+    if (Task) Task->WriteException(E);
+  }
+}
+
+void TNetProjectTarget::FindLanguages(std::vector<AnsiString>& List) {
+  std::vector<AnsiString> Files;
+  AnsiString AssemblyInfo;
+  ReadProjectFile(FileName, Files, AssemblyInfo);
+  for (const AnsiString& File : Files) FindResourceLanguages(File, List);
+}
+
+void TNetProjectTarget::FindLocalizedFiles(TQlWideStringList& List) {
+  std::vector<AnsiString> Files;
+  AnsiString AssemblyInfo;
+  ReadProjectFile(FileName, Files, AssemblyInfo);
+  for (const AnsiString& File : Files) FindLocalizedResourceFiles(*this, File, false, List);
+}
 
 // ---- TVisualStudioNetProjectTarget ---------------------------------------------------------------
 
@@ -333,11 +403,45 @@ void TVisualStudioNetProjectTarget::ReadFromTag(const TQlXmlTag& Tag) {
 
 int TVisualStudioNetProjectTarget::GetSourceLanguage() const { return SourceLanguageOfKind(ProjectKind); }
 
+void TVisualStudioNetProjectTarget::ReadAssemblyInfo(const AnsiString& AFileName) {
+  ReadAssemblyInfoVersion(AFileName, Version);
+}
+
+void TVisualStudioNetProjectTarget::ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                                                    AnsiString& AssemblyInfoFile) {
+  ReadVisualStudioProject(AFileName, DesignerElementName(ProjectKind), ProjectKind, AssemblyInfoFile, ResourceFiles);
+}
+
+void TVisualStudioNetProjectTarget::ReadAssemblyNames() {
+  ProjectKind = VisualStudioNetProjectOfFile(FileName);
+  AssemblyName.clear();
+  RootNamespace.clear();
+  ReadVisualStudioAssemblyNames(FileName, DesignerElementName(ProjectKind), AssemblyName, RootNamespace);
+}
+
 // ---- TBorlandNetProjectTarget ---------------------------------------------------------------------
 
 TTargetFileData TBorlandNetProjectTarget::GetFileData(int) const { return {res::SNetBorlandProjectFiles, u"bdsproj"}; }
 
 int TBorlandNetProjectTarget::GetSourceLanguage() const { return SourceLanguageOfPersonality(Personality); }
+
+const AnsiString& TBorlandNetProjectTarget::GetPersonality() {
+  if (Personality.empty() && StoredFileExists(FileName)) Personality = ReadBorlandPersonality(FileName);
+  return Personality;
+}
+
+void TBorlandNetProjectTarget::ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                                               AnsiString& AssemblyInfoFile) {
+  AssemblyInfoFile.clear();
+  ReadBorlandProjectFiles(AFileName, GetPersonality(), ResourceFiles);
+}
+
+void TBorlandNetProjectTarget::ReadAssemblyNames() {
+  AssemblyName.clear();
+  RootNamespace.clear();
+  const AnsiString& Kind = GetPersonality();
+  ReadBorlandAssemblyNames(FileName, Kind, Kind != "CSharp.Personality", AssemblyName, RootNamespace);
+}
 
 // ---- TNetProjectGroupTarget ---------------------------------------------------------------------
 

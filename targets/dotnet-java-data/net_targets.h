@@ -106,9 +106,19 @@ class TNetProjectTarget : public TProjectTarget {
   void OpenOriginal() override;
   void Run() override;
 
+  // Every resource file of the project.
+  void FindLanguages(std::vector<AnsiString>& List) override;
+  void FindLocalizedFiles(TQlWideStringList& List) override;
+
   // New virtual operations, in slot order.
   virtual int GetSourceLanguage() const = 0;  // 0 none, 1 C#, 2 Visual Basic, 3 J#, 4 Delphi
+  virtual void ReadAssemblyInfo(const AnsiString& AFileName) = 0;
+  virtual void ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                               AnsiString& AssemblyInfoFile) = 0;
+  virtual void ReadAssemblyNames() = 0;
 
+  // The satellite assembly of the current language.
+  AnsiString GetSatelliteFileName() const;
   // AssemblyName, or the project file's name without folder and extension.
   AnsiString GetEffectiveAssemblyName() const;
   AnsiString GetDefaultAssemblyName() const;
@@ -130,6 +140,10 @@ class TVisualStudioNetProjectTarget : public TNetProjectTarget {
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
   int GetSourceLanguage() const override;
+  void ReadAssemblyInfo(const AnsiString& AFileName) override;
+  void ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                       AnsiString& AssemblyInfoFile) override;
+  void ReadAssemblyNames() override;
 
   TVisualStudioNetProject ProjectKind = vsnpCSharp;
 };
@@ -143,6 +157,12 @@ class TBorlandNetProjectTarget : public TNetProjectTarget {
   int GetFileDataCount() const override { return 1; }
   TTargetFileData GetFileData(int Index) const override;
   int GetSourceLanguage() const override;
+  void ReadAssemblyInfo(const AnsiString&) override {}
+  void ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                       AnsiString& AssemblyInfoFile) override;
+  void ReadAssemblyNames() override;
+  // Read from the project file on first use and kept.
+  const AnsiString& GetPersonality();
 
   // Read from the project file on first use and kept ('' until then).
   AnsiString Personality;
