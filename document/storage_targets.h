@@ -41,6 +41,17 @@ class TRadTarget : public TTarget {
   bool IsPropertyIncluded(std::string_view ClassName, std::string_view PropertyName) const;
   void NoteComponentType(std::string_view) {}
 
+  // Form settings the component model consults while reading form files; targets whose forms
+  // keep none answer the defaults (Windows, VCL, .NET binary and ReportBuilder targets override).
+  // The font set that localized forms take their fonts from; nullptr: none.
+  virtual TChangeFonts* GetFormFonts() const { return nullptr; }
+  // Bit 0 scan images, bit 1 set bidirectional mode, bit 2 mirror forms.
+  virtual uint8_t GetFormOptions() const { return 3; }
+  // The form-scaling option as a TVclScaling value (0: set Scaled false).
+  virtual uint8_t GetFormScaling() const { return 0; }
+  // Fonts whose character set a localized form keeps.
+  virtual bool IsFixedCharsetFont(const WideString&) const { return false; }
+
  private:
   std::unique_ptr<TMapComponents> FComponents;
 };

@@ -29,6 +29,7 @@ class TRadDateTimePicker : public TRadCustomComboBox {
   QL_CLASS(TRadDateTimePicker, TRadCustomComboBox)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadDateTimePicker();
   WideString GetDisplayName() const override;
   bool GetShowCheckbox() const { return FShowCheckbox->GetValue(); }
@@ -58,6 +59,7 @@ class TRadPageScroller : public TRadControl {
   QL_CLASS(TRadPageScroller, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadPageScroller();
   WideString GetDisplayName() const override;
   TPageScrollerOrientation GetOrientation() const {
@@ -87,6 +89,7 @@ class TRadMediaPlayer : public TRadControl {
   QL_CLASS(TRadMediaPlayer, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadMediaPlayer();
   WideString GetDisplayName() const override;
   uint64_t GetVisibleButtons() const { return FVisibleButtons->GetBits(); }
@@ -109,6 +112,7 @@ class TRadTrackBar : public TRadControl {
   QL_CLASS(TRadTrackBar, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadTrackBar();
   WideString GetDisplayName() const override;
 
@@ -138,6 +142,7 @@ class TRadOutline : public TRadTreeView {
   QL_CLASS(TRadOutline, TRadTreeView)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadOutline() { SetDefaultSize(121, 97); }
   WideString GetDisplayName() const override;
 };
@@ -174,6 +179,7 @@ class TRadProgressBar : public TRadControl {
   QL_CLASS(TRadProgressBar, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadProgressBar();
   WideString GetDisplayName() const override;
 

@@ -21,6 +21,7 @@ class TRadDataNavigator : public TRadControl {
   QL_CLASS(TRadDataNavigator, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadDataNavigator();
   WideString GetDisplayName() const override;
   bool GetFlat() const { return FFlat->GetValue(); }
@@ -71,6 +72,7 @@ class TRadGauge : public TRadControl {
   QL_CLASS(TRadGauge, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadGauge() { SetDefaultSize(100, 100); }
   WideString GetDisplayName() const override;
 };
@@ -79,6 +81,7 @@ class TRadColorGrid : public TRadControl {
   QL_CLASS(TRadColorGrid, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadColorGrid() { SetDefaultSize(100, 100); }
   WideString GetDisplayName() const override;
 };
@@ -96,6 +99,7 @@ class TRadTabSet : public TRadControl {
   QL_CLASS(TRadTabSet, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadTabSet();
   WideString GetDisplayName() const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;  // then "tabs"

@@ -11,6 +11,7 @@
 #include "forms/list_view.h"
 #include "forms/rad_form.h"
 #include "forms/rad_menus.h"
+#include "forms/rad_property.h"
 #include "forms/report_components.h"
 #include "forms/tab_controls.h"
 #include "forms/tool_status_bars.h"
@@ -75,6 +76,7 @@ const std::vector<const TQlClass*>& ComponentClasses() {
 std::span<const TQlClass* const> FormComponentClasses() { return ComponentClasses(); }
 
 void RegisterFormComponents() {
+  ReadScreenPixelsPerInch();
   // Projects name text links by class; forms are created by name but are no registered component.
   RegisterQlClass<TTextLink>();
   RegisterQlClass<TRadForm>();
@@ -86,6 +88,7 @@ void RegisterFormComponents() {
 }
 
 void UnregisterFormComponents() {
+  FreeLocalizedWorkFont();
   TScanHooks Hooks = GetScanHooks();
   Hooks.ReportUnknownComponents = nullptr;
   SetScanHooks(std::move(Hooks));

@@ -11,6 +11,7 @@ inline constexpr char16_t STypeNotEnumeration[] = u"Type %s is not an enumeratio
 inline constexpr char16_t STypeNotSet[] = u"Type %s is not an set type";
 inline constexpr char16_t STypeInfoUnassigned[] = u"TypeInfo property of %s is unassigned";
 inline constexpr char16_t SSizeUnassigned[] = u"Size property of %s is unassigned";
+inline constexpr char16_t SNullField[] = u"Null field";
 inline constexpr char16_t SComponentsTooDeep[] = u"Components are nested deeper than %d levels";
 inline constexpr char16_t STreeNodesTooDeep[] = u"Tree nodes are nested deeper than %d levels";
 inline constexpr char16_t SImageListNotResolved[] = u"Couldn't resolve imagelist '%s' for menu.";

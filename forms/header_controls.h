@@ -13,6 +13,7 @@ class TRadHeader : public TRadCustomPanel {
   QL_CLASS(TRadHeader, TRadCustomPanel)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadHeader();
   WideString GetDisplayName() const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;  // then "sections"
@@ -54,6 +55,7 @@ class TRadHeaderControl : public TRadBlockControl {
   QL_CLASS(TRadHeaderControl, TRadBlockControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadHeaderControl();
   ~TRadHeaderControl() override;
   WideString GetDisplayName() const override;

@@ -12,6 +12,8 @@ class TRadImageList : public TRadComponent {
   QL_CLASS(TRadImageList, TRadComponent)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadNetProperty(TRadProperty& Property) override;
   TRadImageList();
   void WriteChildren(TQlXmlFile& XmlFile) const override;  // then "items" with the images
   void ReadFromTag(const TQlXmlTag& Tag) override;

@@ -13,6 +13,8 @@ class TRadButtonControl : public TRadCaptionControl {
   QL_CLASS(TRadButtonControl, TRadCaptionControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadVbProperty(TRadProperty& Property) override;
   TRadButtonControl();
   void AdjustSize() override;
 
@@ -51,6 +53,8 @@ class TRadListControl : public TRadWindowControl {
   QL_CLASS(TRadListControl, TRadWindowControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadNetProperty(TRadProperty& Property) override;
   TRadListControl();
   void WriteChildren(TQlXmlFile& XmlFile) const override;  // then "items"
   void ReadFromTag(const TQlXmlTag& Tag) override;
@@ -114,6 +118,8 @@ class TRadScrollBar : public TRadControl {
   QL_CLASS(TRadScrollBar, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadVbProperty(TRadProperty& Property) override;
   TRadScrollBar();
   WideString GetDisplayName() const override;
   AnsiString GetResourceType() const override { return "hscrollbar"; }

@@ -61,6 +61,9 @@ class TRadListView : public TRadWindowControl {
   QL_CLASS(TRadListView, TRadWindowControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadVbProperty(TRadProperty& Property) override;
+  void ReadNetProperty(TRadProperty& Property) override;
   TRadListView();
   ~TRadListView() override;
   WideString GetDisplayName() const override;

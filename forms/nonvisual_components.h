@@ -48,6 +48,7 @@ class TRadAction : public TRadCustomHiddenComponent {
   QL_CLASS(TRadAction, TRadCustomHiddenComponent)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadAction();
   WideString GetDisplayName() const override;
   void ParentChanged() override;  // remembers the parent when it is an action list

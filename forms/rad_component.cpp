@@ -10,6 +10,7 @@
 #include "document/class_aliases.h"
 #include "document/document.h"
 #include "document/nodes.h"
+#include "document/storage_targets.h"
 #include "forms/forms_strings.h"
 #include "forms/graph_settings.h"
 #include "forms/nonvisual_components.h"
@@ -302,8 +303,9 @@ void TRadComponent::RevertAll() {
 }
 
 uint8_t TRadComponent::GetTargetFormOptions() const {
-  // No target kind of this build keeps form options (VCL and .NET binary targets do).
-  return 3;
+  TNode* Node = GetOwnerNode();
+  auto* Target = Node ? dynamic_cast<TRadTarget*>(Node->GetTarget()) : nullptr;
+  return Target ? Target->GetFormOptions() : 3;
 }
 
 TRadForm* TRadComponent::FindFormByName(const WideString& Name) const {

@@ -22,6 +22,8 @@ namespace ql {
 class TRadComponent;
 class TRadAction;
 class TRadForm;
+class TRadProperty;
+class TVclProperty;
 
 // The string link of a component's caption or text; knows where its text lies inside the
 // component (view pixels) and how it is drawn.
@@ -108,6 +110,30 @@ class TRadComponent : public TGraph {
   virtual void UpdateFromAction();
   virtual void CaptionChanged();
   virtual void TextChanged();
+  // The readers of one parsed form-file property: the class's own table of names. A Delphi or
+  // C++Builder property that the target refuses goes to ReadUnlocalizedVclProperty instead.
+  virtual void ReadVclProperty(TVclProperty& Property);
+  virtual void ReadUnlocalizedVclProperty(TVclProperty& Property);
+  virtual void ReadVbProperty(TRadProperty& Property);
+  virtual void ReadNetProperty(TRadProperty& Property);
+
+  // Entry points of the form readers: the class's table, then the generic link.
+  void ApplyVclProperty(TVclProperty& Property);
+  void ApplyVbProperty(TRadProperty& Property);
+  void ApplyNetProperty(TRadProperty& Property);
+  // Sets the property's refused flag from the target's mapping; false for an excluded component.
+  bool CanApplyProperty(TRadProperty& Property);
+  bool NeedsGenericLink(TRadProperty& Property);
+  void ApplyGenericLink(TRadProperty& Property);
+  // The font parts of a component without font links of its own.
+  void ApplyFontProperty(TVclProperty& Property);
+  // While building: the character set follows the project language unless Font is a
+  // fixed-charset font or the value names another script's set.
+  void ApplyFontCharset(TVclProperty& Property, const TValueFont* Font);
+  void ApplyFontColor(TRadProperty& Property, TFontColorLink& Link);
+  void ApplyFontName(TRadProperty& Property, TFontNameLink& Link);
+  void ApplyFontSize(TRadProperty& Property, TFontSizeLink& Link);
+  void ApplyFontStyle(TVclProperty& Property, TFontStyleLink& Link);
 
   // Accessors.
   int32_t GetTag() const { return FTag->GetValue(); }

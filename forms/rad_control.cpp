@@ -4,6 +4,8 @@
 
 #include "core/xml_tag.h"
 #include "document/document.h"
+#include "document/nodes.h"
+#include "document/storage_targets.h"
 #include "document/languages.h"
 #include "forms/graph_settings.h"
 
@@ -375,8 +377,9 @@ bool TRadControl::IsRightToLeft() const {
 }
 
 TVclScaling TRadControl::GetTargetScaling() const {
-  // No target kind of this build keeps a scaling option (VCL and .NET binary targets do).
-  return vsSetScaledFalse;
+  TNode* Node = GetOwnerNode();
+  auto* Target = Node ? dynamic_cast<TRadTarget*>(Node->GetTarget()) : nullptr;
+  return Target ? static_cast<TVclScaling>(Target->GetFormScaling()) : vsSetScaledFalse;
 }
 
 void TRadControl::UpdateFont() {

@@ -13,6 +13,9 @@ class TRadControl : public TRadComponent {
   QL_CLASS(TRadControl, TRadComponent)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadVbProperty(TRadProperty& Property) override;
+  void ReadNetProperty(TRadProperty& Property) override;
   TRadControl();
   ~TRadControl() override;
 
@@ -164,6 +167,11 @@ class TRadControl : public TRadComponent {
   void CreatePen() { FPen = std::make_unique<TPen>(); }
 
  private:
+  // Width and Height of an untranslated form scaled by the ratio of the localized font's text
+  // height to the stored one: false when that scaling does not apply.
+  bool GetTextHeightScaling(TVclProperty& Property, int32_t& FormHeight, int32_t& TargetHeight);
+  void ReadSelectedFieldLine(TVclProperty& Property);
+  void ReadCustomColorLine(TVclProperty& Property);
   void SizeChanged(TIntegerLink* Link);
   void ShareRule(TIntegerLink* Link, TIntegerLink* Partner);
   void MirrorLeft(int32_t& Value) const;

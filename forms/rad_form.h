@@ -13,6 +13,9 @@ class TRadForm : public TRadControl {
   QL_CLASS(TRadForm, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadVbProperty(TRadProperty& Property) override;
+  void ReadNetProperty(TRadProperty& Property) override;
   TRadForm();
 
   // Inherited slots.
@@ -33,6 +36,9 @@ class TRadForm : public TRadControl {
   // New virtual operations, in slot order: design units per screen pixel.
   virtual double GetUnitsPerPixelX() const { return 1.0; }
   virtual double GetUnitsPerPixelY() const { return 1.0; }
+  // The text height the form file stored, when Width and Height may be scaled by text height; 0
+  // when they may not.
+  virtual int32_t GetScalingTextHeight() const { return 0; }
 
   uint64_t GetBorderIcons() const { return FBorderIcons->GetBits(); }
   void SetBorderIcons(uint64_t Value) { FBorderIcons->SetBits(Value); }

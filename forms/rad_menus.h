@@ -21,6 +21,8 @@ class TRadMenuItem : public TRadComponent {
   QL_CLASS(TRadMenuItem, TRadComponent)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadNetProperty(TRadProperty& Property) override;
   TRadMenuItem();
   const TQlClass* GetChildClass() const override;  // TRadMenuItem
   WideString GetDisplayName() const override;
@@ -57,6 +59,7 @@ class TRadMenu : public TRadMenuItem {
   QL_CLASS(TRadMenu, TRadMenuItem)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadMenu();
   WideString GetElementName() const override { return u"menu"; }
   void Loaded() override;  // resolves the image list

@@ -10,6 +10,7 @@ class TRadQuickRep : public TRadControl {
   QL_CLASS(TRadQuickRep, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadQuickRep() { SetDefaultSize(640, 480); }
   WideString GetDisplayName() const override;
 };
@@ -18,6 +19,7 @@ class TRadQRBand : public TRadControl {
   QL_CLASS(TRadQRBand, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadQRBand();
   WideString GetDisplayName() const override;
   TQRBandType GetBandType() const { return static_cast<TQRBandType>(FBandType->GetValue()); }
@@ -30,6 +32,7 @@ class TRadQRControl : public TRadControl {
   QL_CLASS(TRadQRControl, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadQRControl();
 };
 
@@ -37,6 +40,7 @@ class TRadQRCustomText : public TRadQRControl {
   QL_CLASS(TRadQRCustomText, TRadQRControl)
 
  public:
+  void ReadUnlocalizedVclProperty(TVclProperty& Property) override;
   TRadQRCustomText();
   void AdjustSize() override;
   const WideString& GetDataField() const { return FDataField->GetValue(); }

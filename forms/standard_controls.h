@@ -14,6 +14,7 @@ class TRadEdgeBar : public TRadControl {
   QL_CLASS(TRadEdgeBar, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadEdgeBar();
   uint64_t GetEdgeBorders() const { return FEdgeBorders->GetBits(); }
   void SetEdgeBorders(uint64_t Value) { FEdgeBorders->SetBits(Value); }
@@ -48,6 +49,9 @@ class TRadLabel : public TRadCaptionControl {
   QL_CLASS(TRadLabel, TRadCaptionControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadVbProperty(TRadProperty& Property) override;
+  void ReadNetProperty(TRadProperty& Property) override;
   TRadLabel();
   WideString GetDisplayName() const override;
   AnsiString GetResourceType() const override { return "label"; }
@@ -71,6 +75,7 @@ class TRadStaticText : public TRadLabel {
   QL_CLASS(TRadStaticText, TRadLabel)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadStaticText();
   WideString GetDisplayName() const override;
 
@@ -85,6 +90,8 @@ class TRadCustomEdit : public TRadWindowControl {
   QL_CLASS(TRadCustomEdit, TRadWindowControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadNetProperty(TRadProperty& Property) override;
   TRadCustomEdit();
   AnsiString GetResourceType() const override { return "edit"; }
   int GetDialogZOrder() const override { return 3; }
@@ -110,6 +117,7 @@ class TRadMemo : public TRadCustomEdit {
   QL_CLASS(TRadMemo, TRadCustomEdit)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadMemo();
   WideString GetDisplayName() const override;
   AnsiString GetResourceType() const override { return "memo"; }
@@ -138,6 +146,7 @@ class TRadLabeledEdit : public TRadCustomEdit {
   QL_CLASS(TRadLabeledEdit, TRadCustomEdit)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadLabeledEdit();
   WideString GetDisplayName() const override;
 
@@ -176,6 +185,7 @@ class TRadCustomPanel : public TRadControl {
   QL_CLASS(TRadCustomPanel, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadCustomPanel();
   AnsiString GetResourceType() const override { return "panel"; }
   bool IsContainer() const override { return true; }
@@ -206,6 +216,7 @@ class TRadGrid : public TRadWindowControl {
   QL_CLASS(TRadGrid, TRadWindowControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadGrid();
   WideString GetDisplayName() const override;
 
@@ -227,6 +238,7 @@ class TRadShape : public TRadControl {
   QL_CLASS(TRadShape, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadShape();
   WideString GetDisplayName() const override;
   TShapeType GetShape() const { return static_cast<TShapeType>(FShape->GetValue()); }
@@ -239,6 +251,7 @@ class TRadLine : public TRadControl {
   QL_CLASS(TRadLine, TRadControl)
 
  public:
+  void ReadVbProperty(TRadProperty& Property) override;
   TRadLine();
   WideString GetDisplayName() const override;
 };
@@ -247,6 +260,7 @@ class TRadBevel : public TRadControl {
   QL_CLASS(TRadBevel, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadBevel();
   WideString GetDisplayName() const override;
   TBevelStyle GetStyle() const { return static_cast<TBevelStyle>(FStyle->GetValue()); }
@@ -282,6 +296,7 @@ class TRadControlBar : public TRadControl {
   QL_CLASS(TRadControlBar, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadControlBar();
   WideString GetDisplayName() const override;
 
@@ -326,6 +341,8 @@ class TRadImage : public TRadControl {
   QL_CLASS(TRadImage, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadNetProperty(TRadProperty& Property) override;
   TRadImage();
   WideString GetDisplayName() const override;
   AnsiString GetResourceType() const override { return "bitmap"; }
@@ -346,6 +363,8 @@ class TRadButton : public TRadCaptionControl {
   QL_CLASS(TRadButton, TRadCaptionControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadVbProperty(TRadProperty& Property) override;
   TRadButton();
   WideString GetDisplayName() const override;
   AnsiString GetResourceType() const override { return "button"; }
@@ -377,6 +396,8 @@ class TRadPictureButton : public TRadButton {
   QL_CLASS(TRadPictureButton, TRadButton)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadNetProperty(TRadProperty& Property) override;
   TRadPictureButton();
   WideString GetDisplayName() const override;
   // A kind other than bkCustom brings its caption and two glyphs.
@@ -437,6 +458,7 @@ class TRadRadioGroup : public TRadGroupBox {
   QL_CLASS(TRadRadioGroup, TRadGroupBox)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadRadioGroup();
   WideString GetDisplayName() const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;  // then "items"

@@ -36,6 +36,7 @@ class TRadCustomTabControl : public TRadControl {
   QL_CLASS(TRadCustomTabControl, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadCustomTabControl();
   int32_t GetInsetLeft() const override;
   int32_t GetInsetTop() const override;
@@ -82,6 +83,7 @@ class TRadTabControl : public TRadCustomTabControl {
   QL_CLASS(TRadTabControl, TRadCustomTabControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   WideString GetDisplayName() const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;  // then "tabs"
   void ReadFromTag(const TQlXmlTag& Tag) override;
@@ -103,6 +105,8 @@ class TRadPageControl : public TRadCustomTabControl {
   QL_CLASS(TRadPageControl, TRadCustomTabControl)
 
  public:
+  void ReadVbProperty(TRadProperty& Property) override;
+  void ReadNetProperty(TRadProperty& Property) override;
   WideString GetDisplayName() const override;
   int GetTabCount() const override { return GetSheetCount(); }
   TRadTab* GetTab(int Index) const override;
@@ -120,6 +124,7 @@ class TRadTabSheet : public TRadControl {
   QL_CLASS(TRadTabSheet, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadTabSheet();
   WideString GetDisplayName() const override;
   void Loaded() override;  // the tab shows the visible text; its index is the sheet's
@@ -148,6 +153,7 @@ class TRadNotebook : public TRadControl {
   QL_CLASS(TRadNotebook, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadNotebook();
   WideString GetDisplayName() const override;
   void Loaded() override;  // refills the pages and shows the active one

@@ -16,6 +16,7 @@ class TRadToolButton : public TRadControl {
   QL_CLASS(TRadToolButton, TRadControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
   TRadToolButton();
   void ParentChanged() override;  // remembers the parent when it is a tool bar
   void AdjustSize() override;
@@ -41,6 +42,8 @@ class TRadToolBar : public TRadEdgeBar {
   QL_CLASS(TRadToolBar, TRadEdgeBar)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadVbProperty(TRadProperty& Property) override;
   TRadToolBar();
   void Loaded() override;  // resolves the image list
   int32_t GetInsetLeft() const override;
@@ -94,6 +97,8 @@ class TRadStatusBar : public TRadBlockControl {
   QL_CLASS(TRadStatusBar, TRadBlockControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadVbProperty(TRadProperty& Property) override;
   TRadStatusBar();
   ~TRadStatusBar() override;
   WideString GetDisplayName() const override;

@@ -46,6 +46,9 @@ class TRadTreeView : public TRadWindowControl {
   QL_CLASS(TRadTreeView, TRadWindowControl)
 
  public:
+  void ReadVclProperty(TVclProperty& Property) override;
+  void ReadVbProperty(TRadProperty& Property) override;
+  void ReadNetProperty(TRadProperty& Property) override;
   TRadTreeView();
   ~TRadTreeView() override;
   WideString GetDisplayName() const override;

@@ -53,6 +53,10 @@ bool TReportBuilderTarget::IsCompatible(const TNode& Other) const {
 
 TTargetFileData TReportBuilderTarget::GetFileData(int) const { return {res::SReportBuilderFiles, u"rtm"}; }
 
+bool TReportBuilderTarget::IsFixedCharsetFont(const WideString& FontName) const {
+  return IsVclFixedCharsetFont(FontName);
+}
+
 TQlEncodingFamilies TReportBuilderTarget::GetEncodingFamilies() const { return EncodingFamilies({efAnsi}); }
 
 void TReportBuilderTarget::StartScanTask() {

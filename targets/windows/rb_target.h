@@ -35,6 +35,8 @@ class TReportBuilderTarget : public TFilesTarget {
   void StartScanTask() override;
 
   TChangeFonts& GetFonts() const { return *FFonts; }
+  TChangeFonts* GetFormFonts() const override { return FFonts.get(); }
+  bool IsFixedCharsetFont(const WideString& FontName) const override;  // the VCL options' list
   void SetFonts(const TChangeFonts& Value);
   TVclForm& GetForm() const { return *FForm; }
 

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "core/xml_tag.h"
+#include "forms/vcl_property.h"
 
 namespace ql {
 
@@ -31,5 +32,12 @@ void TVclForm::ReadFromTag(const TQlXmlTag& Tag) {
   ScaledMet = A.ReadBoolean(u"doesscaledexist", false);
   TextHeight = static_cast<int32_t>(std::clamp<int64_t>(A.ReadInteger(u"textheight", 0), INT32_MIN, INT32_MAX));
 }
+
+void TVclForm::ReadVclProperty(TVclProperty& Property) {
+  TRadForm::ReadVclProperty(Property);
+  if (Property.GetNameField() == "TextHeight") TextHeight = static_cast<int32_t>(Property.GetAsInteger());
+}
+
+int32_t TVclForm::GetScalingTextHeight() const { return GetKind() == fkForm && !ScaledMet ? TextHeight : 0; }
 
 }  // namespace ql

@@ -18,6 +18,10 @@ class TVclForm : public TRadForm {
   // Then "doesscaledexist" (default false) and "textheight" (default 0).
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
+  // The form's table, then "TextHeight" (exactly so named).
+  void ReadVclProperty(TVclProperty& Property) override;
+  // TextHeight for a form of kind fkForm whose stream had no "Scaled" property; else 0.
+  int32_t GetScalingTextHeight() const override;
 
   bool ScaledMet = false;
   bool BiDiModeMet = false;

@@ -29,6 +29,13 @@ std::unique_ptr<TChangeFonts> CreateVclFonts() {
   return std::make_unique<TChangeFonts>(fpVcl);
 }
 
+bool IsVclFixedCharsetFont(const WideString& FontName) {
+  if (const TOptions* Options = GlobalOptions())
+    if (const auto* Vcl = dynamic_cast<const TVclOptions*>(Options->GetSection("vcl")))
+      return Vcl->IsFixedCharsetFont(FontName);
+  return Contains(TVclOptions::DefaultFixedCharsetFonts(), FontName);
+}
+
 TVclOptions::TVclOptions() : FixedCharsetFonts(DefaultFixedCharsetFonts()), FNetFonts(std::make_unique<TPurposeFonts>(fpNetVcl)) {}
 
 TVclOptions::~TVclOptions() = default;

@@ -43,5 +43,7 @@ class TVclOptions : public TRadOptions {
 
 // A new font set copied from the VCL options' fonts (the purpose's defaults without options).
 std::unique_ptr<TChangeFonts> CreateVclFonts();
+// The name is in the VCL options' fixed-charset list (the default list without options).
+bool IsVclFixedCharsetFont(const WideString& FontName);
 
 }  // namespace ql

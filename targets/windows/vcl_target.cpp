@@ -81,6 +81,10 @@ bool TVclBinaryTarget::IsCompatible(const TNode& Other) const {
   return Target && Target->FFormOptions == FFormOptions && Target->FScaling == FScaling;
 }
 
+bool TVclBinaryTarget::IsFixedCharsetFont(const WideString& FontName) const {
+  return IsVclFixedCharsetFont(FontName);
+}
+
 TQlEncodingFamilies TVclBinaryTarget::GetEncodingFamilies() const {
   return EncodingFamilies({efUtf8, efUtf16Le, efAnsi});
 }

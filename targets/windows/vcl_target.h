@@ -58,7 +58,9 @@ class TVclBinaryTarget : public TWindowsBinaryTarget {
   // New virtual operation: the resource DLL projects of the binary's development project.
   virtual void ReadResourceDllProjects(TMyList& List) const = 0;
 
-  uint8_t GetFormOptions() const { return FFormOptions; }
+  uint8_t GetFormOptions() const override { return FFormOptions; }
+  uint8_t GetFormScaling() const override { return FScaling; }
+  bool IsFixedCharsetFont(const WideString& FontName) const override;  // the VCL options' list
   void SetFormOptions(uint8_t Value);
   TVclScaling GetScaling() const { return FScaling; }
   void SetScaling(TVclScaling Value);

@@ -47,6 +47,7 @@ class TWindowsTarget : public TFileTarget {
   virtual void ListResourceTypes(TWinResourceItems& Types) = 0;
 
   TChangeFonts& GetFonts() const { return *FFonts; }
+  TChangeFonts* GetFormFonts() const override { return FFonts.get(); }
   TWinResourceItems& GetDisabledResources() const { return *FDisabledResources; }
   TDataTypes& GetExcludedDataTypes() const { return *FExcludedDataTypes; }
 
