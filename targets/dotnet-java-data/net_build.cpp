@@ -193,30 +193,4 @@ void BuildSatelliteAssembly(const AnsiString& OutputFile, const AnsiString& Fold
   if (Task) Task->WriteOK();
 }
 
-// ---- forms --------------------------------------------------------------------------------
-
-void BuildNetFormFromResources(TNetForm& Form, TQlXmlTag& ResxRoot, const TQlXmlTag* BaseRoot, const WideString& Name) {
-  (void)BaseRoot;
-  Form.SetName(Name);
-  Form.Localizable = false;
-  Form.CompactFramework = false;
-  const bool Build = Form.GetDocument() && Form.GetDocument()->GetProcessMode() == pmBuild;
-  for (TQlXmlTag* E : ResxRoot.Children()) {
-    if (E->Kind != xkElement && E->Kind != xkEmptyElement) continue;
-    const WideString EntryName = E->Attributes().ReadString(u"name");
-    const TQlXmlTag* Value = E->FindChild(u"value");
-    const WideString Text = Value ? Value->ReadText() : WideString();
-    if (E->Name() == u"resheader") {
-      if (CompareFolded(EntryName, u"reader") == 0 && Text.find(u"System.CF.Design") != WideString::npos)
-        Form.CompactFramework = true;
-      continue;
-    }
-    if (E->Name() != u"data") continue;
-    if ((EntryName == u"$this.Localizable" && Text == u"True") || EntryName == u"$this.Text") Form.Localizable = true;
-    if (EntryName == u">>$this.Type") Form.BaseTypeName = Text.substr(0, Text.find(u','));
-    // Nothing of the form is translated yet: the localized copy keeps only its headers.
-    if (Build && Value) E->Enabled = false;
-  }
-}
-
 }  // namespace ql

@@ -38,9 +38,10 @@ AnsiString SatelliteAssemblyName(const AnsiString& FileName, const AnsiString& A
 // Form1.resources gives Form1.de-DE.resources.
 AnsiString LocalizedResourceName(const AnsiString& Name, const TQlCulture* Language);
 
-// The form's rows from its resource (the component model's reading of the entries comes later):
-// the localizable and compact-framework flags and the base type; while building, entries that
-// keep their value are not written to the localized copy.
+// The form's components and rows from its resource: components named by the ".resx" meta entries
+// (">>button1.Type", ">>button1.Parent"), each entry's value applied to its component; while
+// building, translated values are written back and entries that keep their value are not written
+// to the localized copy.
 void BuildNetFormFromResources(TNetForm& Form, TQlXmlTag& ResxRoot, const TQlXmlTag* BaseRoot, const WideString& Name);
 
 }  // namespace ql

@@ -4,6 +4,7 @@
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "net_db_test_support.h"
+#include "forms/net_property.h"
 #include "targets/dotnet-java-data/net_nodes.h"
 #include "targets/dotnet-java-data/net_resources.h"
 #include "targets/dotnet-java-data/net_targets.h"
@@ -224,6 +225,48 @@ TEST_F(NetResources, MalformedFilesGiveErrorsAndTheWalkGoesOn) {
   ScanAll(*Document);
   EXPECT_EQ(Errors().size(), std::size(Cases));
   EXPECT_NE(FindRow(*Target, u"a"), nullptr) << "the good file is still scanned";
+}
+
+}  // namespace ql::dnjdtest
+
+namespace ql::dnjdtest {
+
+TEST_F(NetResources, FormEntriesBecomeComponentRowsAndOnlyChangesAreWritten) {
+  const fs::path Data = fs::path(QL_TEST_DATA).parent_path().parent_path().parent_path().parent_path() / "platform" /
+                        "netscanner" / "tests" / "data" / "Form1.resx";
+  fs::copy_file(Data, Folder / "Form1.resx");
+  auto Document = NewDocument({"de_DE"});
+  TNetResourceTarget* Target = AddResource(*Document, InFolder("Form1.resx"));
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+  EXPECT_EQ(Dump(*Target), "Forms.Form1|Text|OK\nForms.Form1|Text|Main window\n") << "button1's text, then the form's";
+  TRow* Text = FindRow(*Target, u"Text");
+  ASSERT_NE(Text, nullptr);
+  EXPECT_EQ(Text->GetNative()->GetText(), u"OK");
+  Translate(Text, 0, u"Schlie\u00dfen");
+  BuildDocument(*Document, nullptr, -1);
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+
+  const std::string Localized = ReadBytes(Folder / "Form1.de-DE.resx");
+  EXPECT_NE(Localized.find("<data name=\"button1.Text\" xml:space=\"preserve\">\n    <value>Schlie\xC3\x9F" "en</value>"),
+            std::string::npos) << Localized;
+  for (const char* Gone : {"$this.Text", "button1.Location", "button1.Size", "button1.Anchor", "&gt;&gt;", "Localizable"})
+    EXPECT_EQ(Localized.find(Gone), std::string::npos) << Gone << " is unchanged and left out";
+  EXPECT_NE(Localized.find("<resheader name=\"reader\">"), std::string::npos);
+  EXPECT_NE(Localized.find("<assembly alias=\"System.Drawing\""), std::string::npos);
+  if (!HaveProgram("resgen")) GTEST_SKIP() << "Mono's resgen is not installed";
+  EXPECT_EQ(ResGenFailure(Folder / "Form1.de-DE.resx", Folder / "Form1.de-DE.resources"), "");
+}
+
+TEST(NetShortCuts, NamesRoundTrip) {
+  const struct {
+    const char16_t* Text;
+    uint16_t Key;
+  } Cases[] = {{u"CtrlShiftA", 0x6041}, {u"F12", 0x7B}, {u"None", 0}, {u"AltF4", 0x8073}, {u"CtrlDel", 0x402E}};
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(TNetProperty::ShortCutFromText(Case.Text), Case.Key) << WideToUtf8(Case.Text);
+    EXPECT_EQ(TNetProperty::ShortCutToText(Case.Key), Case.Text);
+  }
 }
 
 }  // namespace ql::dnjdtest
