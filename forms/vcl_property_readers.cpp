@@ -1,5 +1,11 @@
 // The Delphi and C++Builder readers of the component classes: each class's table of the property
 // names of form streams (entry point TRadComponent::ApplyVclProperty).
+#include <cstdio>
+
+#include "core/pictures.h"
+#include "document/nodes.h"
+#include "document/targets.h"
+#include "document/typed_links.h"
 #include "forms/vcl_property.h"
 #include "forms/common_controls.h"
 #include "forms/data_components.h"
@@ -18,104 +24,426 @@
 
 namespace ql {
 
-void TRadForm::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+namespace {
 
-void TRadMenuItem::ReadVclProperty(TVclProperty& Property) { TRadComponent::ReadVclProperty(Property); }
+void SetEnum(TEnumProperty* Property, TVclProperty& P) { Property->SetText(P.GetAsText()); }
+void SetBool(TBooleanProperty* Property, TVclProperty& P) { Property->SetValue(P.BooleanValue); }
+void SetInt(TIntegerProperty* Property, TVclProperty& P) { Property->SetValue(static_cast<int32_t>(P.GetAsInteger())); }
+void SetSet(TSetProperty* Property, TVclProperty& P) { Property->SetFromNames(P.GetElements()); }
+// A typed property of a block item, found by its name.
+void SetItemProperty(TItem& Item, const char16_t* Name, const WideString& Text) {
+  if (TProperty* Property = Item.FindProperty(Name, nullptr)) Property->SetText(Text);
+}
 
-void TRadMenu::ReadVclProperty(TVclProperty& Property) { TRadMenuItem::ReadVclProperty(Property); }
+WideString Indexed(const char* Format, const AnsiString& Name, int32_t Index) {
+  char Buffer[512];
+  std::snprintf(Buffer, sizeof Buffer, Format, Name.c_str(), Index);
+  return Utf8ToWide(Buffer);
+}
+WideString Indexed(const char* Format, int32_t Index) {
+  char Buffer[64];
+  std::snprintf(Buffer, sizeof Buffer, Format, Index);
+  return Utf8ToWide(Buffer);
+}
 
-void TRadAction::ReadVclProperty(TVclProperty& Property) { TRadCustomHiddenComponent::ReadVclProperty(Property); }
+bool LocalizesPictures(const TRadComponent& Component) {
+  TNode* Node = Component.GetOwnerNode();
+  TTarget* Target = Node ? Node->GetTarget() : nullptr;
+  return !Target || Target->LocalizesPictures();
+}
 
-void TRadCustomTabControl::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+}  // namespace
 
-void TRadTabControl::ReadVclProperty(TVclProperty& Property) { TRadCustomTabControl::ReadVclProperty(Property); }
+void TRadForm::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "BorderIcons") FBorderIcons->SetFromNames(Property.GetElements());
+  else if (Name == "BorderStyle") GetBorderStyleProperty()->SetText(Property.GetAsText());
+  else if (Name == "Menu") FMenu->SetValue(Property.GetAsText());
+  else if (Name == "Icon.Data") {
+    if (LocalizesPictures(*this)) FIcon->HandleProperty(Property);
+    Property.SetHandled();
+  }
+}
 
-void TRadTabSheet::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadMenuItem::ReadVclProperty(TVclProperty& Property) {
+  TRadComponent::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "ImageIndex") SetInt(FImageIndex, Property);
+  else if (Name == "ShortCut") FShortCut->HandleProperty(Property);
+}
 
-void TRadNotebook::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadMenu::ReadVclProperty(TVclProperty& Property) {
+  TRadMenuItem::ReadVclProperty(Property);
+  if (Property.GetFullName() == "Images") FImagesName->SetValue(Property.GetAsText());
+}
 
-void TRadDateTimePicker::ReadVclProperty(TVclProperty& Property) { TRadCustomComboBox::ReadVclProperty(Property); }
+void TRadAction::ReadVclProperty(TVclProperty& Property) {
+  TRadCustomHiddenComponent::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "ShortCut") FShortCut->HandleProperty(Property);
+  else if (Name == "ImageIndex") SetInt(FImageIndex, Property);
+}
 
-void TRadPageScroller::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadCustomTabControl::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "MultiLine") SetBool(FMultiLine, Property);
+  else if (Name == "Style") SetEnum(FStyle, Property);
+  else if (Name == "TabHeight") SetInt(FTabHeight, Property);
+  else if (Name == "TabIndex") SetInt(FTabIndex, Property);
+  else if (Name == "TabPosition") SetEnum(FTabPosition, Property);
+  else if (Name == "TabWidth") SetInt(FTabWidth, Property);
+}
 
-void TRadMediaPlayer::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadTabControl::ReadVclProperty(TVclProperty& Property) {
+  TRadCustomTabControl::ReadVclProperty(Property);
+  if (Property.GetFullName() == "Tabs.Strings")
+    if (TRadTab* Tab = FindOrCreateTab(Property.ItemIndex); Tab && Tab->Link) Tab->Link->HandleProperty(Property);
+}
 
-void TRadTrackBar::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadTabSheet::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "ImageIndex") SetInt(FImageIndex, Property);
+  else if (Name == "TabVisible") SetBool(FTabVisible, Property);
+}
+
+void TRadNotebook::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  if (Property.GetFullName() == "PageIndex") SetInt(FPageIndex, Property);
+}
+
+void TRadDateTimePicker::ReadVclProperty(TVclProperty& Property) {
+  TRadCustomComboBox::ReadVclProperty(Property);
+  if (Property.GetFullName() == "ShowCheckbox") SetBool(FShowCheckbox, Property);
+}
+
+void TRadPageScroller::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  if (Property.GetFullName() == "Orientation") SetEnum(FOrientation, Property);
+}
+
+void TRadMediaPlayer::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  if (Property.GetFullName() == "VisibleButtons") SetSet(FVisibleButtons, Property);
+}
+
+void TRadTrackBar::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Max") SetInt(FMax, Property);
+  else if (Name == "Min") SetInt(FMin, Property);
+  else if (Name == "Orientation") SetEnum(FOrientation, Property);
+  else if (Name == "Position") SetInt(FPosition, Property);
+  else if (Name == "TickMarks") SetEnum(FTickMarks, Property);
+  else if (Name == "TickStyle") SetEnum(FTickStyle, Property);
+}
 
 void TRadOutline::ReadVclProperty(TVclProperty& Property) { TRadTreeView::ReadVclProperty(Property); }
 
-void TRadProgressBar::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadProgressBar::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Max") SetInt(FMax, Property);
+  else if (Name == "Min") SetInt(FMin, Property);
+  else if (Name == "Position") SetInt(FPosition, Property);
+  else if (Name == "Smooth") SetBool(FSmooth, Property);
+  else if (Name == "Step") SetInt(FStep, Property);
+}
 
-void TRadEdgeBar::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadEdgeBar::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  if (Property.GetFullName() == "EdgeBorders") SetSet(FEdgeBorders, Property);
+}
 
-void TRadLabel::ReadVclProperty(TVclProperty& Property) { TRadCaptionControl::ReadVclProperty(Property); }
+void TRadLabel::ReadVclProperty(TVclProperty& Property) {
+  TRadCaptionControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Alignment") SetEnum(FAlignment, Property);
+  else if (Name == "Layout") SetEnum(FLayout, Property);
+  else if (Name == "ShowAccelChar") SetBool(FShowAccelChar, Property);
+  else if (Name == "WordWrap") SetWordWrap(Property.BooleanValue);
+}
 
-void TRadStaticText::ReadVclProperty(TVclProperty& Property) { TRadLabel::ReadVclProperty(Property); }
+void TRadStaticText::ReadVclProperty(TVclProperty& Property) {
+  TRadLabel::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "BevelEdges") SetSet(FBevelEdges, Property);
+  else if (Name == "BevelInner") SetEnum(FBevelInner, Property);
+  else if (Name == "BevelKind") SetEnum(FBevelKind, Property);
+  else if (Name == "BevelOuter") SetEnum(FBevelOuter, Property);
+}
 
-void TRadCustomEdit::ReadVclProperty(TVclProperty& Property) { TRadWindowControl::ReadVclProperty(Property); }
+void TRadCustomEdit::ReadVclProperty(TVclProperty& Property) {
+  TRadWindowControl::ReadVclProperty(Property);
+  if (Property.GetFullName() == "ReadOnly") SetBool(FReadOnly, Property);
+}
 
-void TRadMemo::ReadVclProperty(TVclProperty& Property) { TRadCustomEdit::ReadVclProperty(Property); }
+void TRadMemo::ReadVclProperty(TVclProperty& Property) {
+  TRadCustomEdit::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Lines.Strings") GetTextLinkField()->HandleProperty(Property);
+  else if (Name == "ScrollBars") SetEnum(FScrollBars, Property);
+}
 
-void TRadLabeledEdit::ReadVclProperty(TVclProperty& Property) { TRadCustomEdit::ReadVclProperty(Property); }
+void TRadLabeledEdit::ReadVclProperty(TVclProperty& Property) {
+  TRadCustomEdit::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "EditLabel.Caption") {
+    FLabelCaption->SetName(Utf8ToWide(Name));
+    FLabelCaption->HandleProperty(Property);
+  } else if (Name == "EditLabel.Color") {
+    FLabelColor->SetName(Utf8ToWide(Name));
+    FLabelColor->HandleProperty(Property);
+  } else if (Name == "EditLabel.Transparent") {
+    SetBool(FLabelTransparent, Property);
+  }
+}
 
-void TRadCustomPanel::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadCustomPanel::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Alignment") SetEnum(FAlignment, Property);
+  else if (Name == "BevelInner") SetEnum(FBevelInner, Property);
+  else if (Name == "BevelOuter") SetEnum(FBevelOuter, Property);
+  else if (Name == "BevelWidth") SetInt(FBevelWidth, Property);
+}
 
-void TRadGrid::ReadVclProperty(TVclProperty& Property) { TRadWindowControl::ReadVclProperty(Property); }
+void TRadGrid::ReadVclProperty(TVclProperty& Property) {
+  TRadWindowControl::ReadVclProperty(Property);
+  if (Property.GetFullName() == "ScrollBars") SetEnum(FScrollBars, Property);
+}
 
-void TRadShape::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadShape::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  if (Property.GetFullName() == "Shape") SetEnum(FShape, Property);
+}
 
-void TRadBevel::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadBevel::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  if (Property.GetFullName() == "Style") SetEnum(FStyle, Property);
+}
 
-void TRadControlBar::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadControlBar::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "BevelEdges") SetSet(FBevelEdges, Property);
+  else if (Name == "RowSize") SetInt(FRowSize, Property);
+  else if (Name == "RowSnap") SetBool(FRowSnap, Property);
+}
 
-void TRadImage::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadImage::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Picture.Data") {
+    if (LocalizesPictures(*this)) FPicture->HandleProperty(Property);
+    Property.SetHandled();
+  } else if (Name == "Center") {
+    SetBool(FCenter, Property);
+  } else if (Name == "Stretch") {
+    SetBool(FStretch, Property);
+  }
+}
 
-void TRadButton::ReadVclProperty(TVclProperty& Property) { TRadCaptionControl::ReadVclProperty(Property); }
+void TRadButton::ReadVclProperty(TVclProperty& Property) {
+  TRadCaptionControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Default") SetBool(FDefault, Property);
+  else if (Name == "Flat") SetBool(FFlat, Property);
+}
 
-void TRadPictureButton::ReadVclProperty(TVclProperty& Property) { TRadButton::ReadVclProperty(Property); }
+void TRadPictureButton::ReadVclProperty(TVclProperty& Property) {
+  TRadButton::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Glyph.Data") {
+    if (LocalizesPictures(*this)) {
+      FImageLink->ApplyExclusion(WideString());
+      TQlPicture Picture;
+      if (const TBitmap* Bitmap = Property.GetBitmap()) Picture.SetGraphic(Bitmap);
+      FImageLink->SetNative(Picture);
+      if (FImageLink->BuildsTranslation())
+        if (const TQlPicture* Value = FImageLink->GetValue(); Value && Value->GetGraphic())
+          Property.SetBitmap(*Value->GetGraphic());
+    }
+    Property.SetHandled();
+  } else if (Name == "Kind") {
+    SetEnum(FKind, Property);
+  } else if (Name == "Layout") {
+    SetEnum(FLayout, Property);
+  } else if (Name == "NumGlyphs") {
+    SetInt(FNumGlyphs, Property);
+  }
+}
 
-void TRadRadioGroup::ReadVclProperty(TVclProperty& Property) { TRadGroupBox::ReadVclProperty(Property); }
+void TRadRadioGroup::ReadVclProperty(TVclProperty& Property) {
+  TRadGroupBox::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Columns") {
+    SetInt(FColumns, Property);
+  } else if (Name == "ItemIndex") {
+    SetInt(FItemIndex, Property);
+  } else if (Name == "Items.Strings") {
+    const WideString ItemName = Indexed("%s[%d]", Name, Property.ItemIndex);
+    if (TLink* Old = FindLink(Indexed("Items[%d]", Property.ItemIndex), nullptr)) Old->SetName(ItemName);
+    FindOrCreateItem(ItemName)->HandleProperty(Property);
+  }
+}
 
-void TRadListView::ReadVclProperty(TVclProperty& Property) { TRadWindowControl::ReadVclProperty(Property); }
+void TRadListView::ReadVclProperty(TVclProperty& Property) {
+  TRadWindowControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Columns") {
+    CurrentColumn = ColumnByIndex(Property.ItemIndex);
+  } else if (Name == "Columns.Alignment") {
+    if (CurrentColumn) SetItemProperty(*CurrentColumn, u"Alignment", Property.GetAsText());
+  } else if (Name == "Columns.AutoSize") {
+    if (CurrentColumn) SetItemProperty(*CurrentColumn, u"AutoSize", Property.BooleanValue ? u"1" : u"0");
+  } else if (Name == "Columns.Caption") {
+    if (CurrentColumn) CurrentColumn->GetCaptionLink()->HandleProperty(Property);
+  } else if (Name == "Columns.ImageIndex") {
+    if (CurrentColumn) SetItemProperty(*CurrentColumn, u"ImageIndex", Utf8ToWide(std::to_string(Property.GetAsInteger())));
+  } else if (Name == "Columns.Width") {
+    if (CurrentColumn) CurrentColumn->GetWidthLink()->HandleProperty(Property);
+  } else if (Name == "ViewStyle") {
+    SetEnum(FViewStyle, Property);
+  }
+}
 
 void TRadTreeView::ReadVclProperty(TVclProperty& Property) { TRadWindowControl::ReadVclProperty(Property); }
 
-void TRadToolButton::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadToolButton::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "ImageIndex") SetInt(FImageIndex, Property);
+  else if (Name == "Style") SetEnum(FStyle, Property);
+}
 
-void TRadToolBar::ReadVclProperty(TVclProperty& Property) { TRadEdgeBar::ReadVclProperty(Property); }
+void TRadToolBar::ReadVclProperty(TVclProperty& Property) {
+  TRadEdgeBar::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "ButtonHeight") SetInt(FButtonHeight, Property);
+  else if (Name == "ButtonWidth") SetInt(FButtonWidth, Property);
+  else if (Name == "Flat") SetBool(FFlat, Property);
+  else if (Name == "ShowCaptions") SetBool(FShowCaptions, Property);
+  else if (Name == "Images") FImages->SetValue(Property.GetAsText());
+}
 
-void TRadStatusBar::ReadVclProperty(TVclProperty& Property) { TRadBlockControl::ReadVclProperty(Property); }
+void TRadStatusBar::ReadVclProperty(TVclProperty& Property) {
+  TRadBlockControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Panels") {
+    CurrentPanel = PanelByIndex(Property.ItemIndex);
+  } else if (Name == "Panels.Alignment" || Name == "Panels.Bevel" || Name == "Panels.Style") {
+    if (CurrentPanel) SetItemProperty(*CurrentPanel, Name == "Panels.Alignment" ? u"Alignment" : Name == "Panels.Bevel" ? u"Bevel" : u"Style", Property.GetAsText());
+  } else if (Name == "Panels.Text") {
+    if (CurrentPanel) CurrentPanel->GetTextLink()->HandleProperty(Property);
+  } else if (Name == "Panels.Width") {
+    if (CurrentPanel) CurrentPanel->GetWidthLink()->HandleProperty(Property);
+  } else if (Name == "SimplePanel") {
+    SetBool(FSimplePanel, Property);
+  } else if (Name == "SimpleText") {
+    FSimpleText->HandleProperty(Property);
+  }
+}
 
 void TRadHeader::ReadVclProperty(TVclProperty& Property) { TRadCustomPanel::ReadVclProperty(Property); }
 
-void TRadHeaderControl::ReadVclProperty(TVclProperty& Property) { TRadBlockControl::ReadVclProperty(Property); }
+void TRadHeaderControl::ReadVclProperty(TVclProperty& Property) {
+  TRadBlockControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Sections") {
+    CurrentSection = SectionByIndex(Property.ItemIndex);
+  } else if (Name == "Sections.Alignment") {
+    if (CurrentSection) SetItemProperty(*CurrentSection, u"Alignment", Property.GetAsText());
+  } else if (Name == "Sections.AutoSize") {
+    if (CurrentSection) SetItemProperty(*CurrentSection, u"AutoSize", Property.BooleanValue ? u"1" : u"0");
+  } else if (Name == "Sections.ImageIndex") {
+    if (CurrentSection) SetItemProperty(*CurrentSection, u"ImageIndex", Utf8ToWide(std::to_string(Property.GetAsInteger())));
+  } else if (Name == "Sections.Text") {
+    if (CurrentSection) CurrentSection->GetTextLink()->HandleProperty(Property);
+  } else if (Name == "Sections.Width") {
+    if (CurrentSection) CurrentSection->GetWidthLink()->HandleProperty(Property);
+  } else if (Name == "Style") {
+    SetEnum(FStyle, Property);
+  }
+}
 
-void TRadButtonControl::ReadVclProperty(TVclProperty& Property) { TRadCaptionControl::ReadVclProperty(Property); }
+void TRadButtonControl::ReadVclProperty(TVclProperty& Property) {
+  TRadCaptionControl::ReadVclProperty(Property);
+  if (Property.GetFullName() == "Checked") SetBool(FChecked, Property);
+}
 
-void TRadListControl::ReadVclProperty(TVclProperty& Property) { TRadWindowControl::ReadVclProperty(Property); }
+void TRadListControl::ReadVclProperty(TVclProperty& Property) {
+  TRadWindowControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name != "Items.Strings" || Property.GetAsText().empty()) return;
+  if (GetTypeName() != "TwwDBComboBox") {
+    const WideString ItemName = Indexed("%s[%d]", Name, Property.ItemIndex);
+    if (TLink* Old = FindLink(Indexed("Items[%d]", Property.ItemIndex), nullptr)) Old->SetName(ItemName);
+    TTextLink* Link = ItemByName(ItemName);
+    Link->SetNative(Property.GetAsText());
+    if (Link->BuildsTranslation()) Property.SetAsText(Link->GetLocalizedText());
+  } else {
+    const WideString Text = Property.GetAsText();
+    const size_t Tab = Text.find(u'\t');
+    TTextLink* Link = ItemByName(Indexed("Items[%d]", Property.ItemIndex));
+    Link->SetNative(Text.substr(0, Tab));
+    if (Link->BuildsTranslation())
+      Property.SetAsText(Link->GetLocalizedText() + (Tab == WideString::npos ? WideString() : Text.substr(Tab)));
+  }
+  Property.SetHandled();
+}
 
-void TRadScrollBar::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadScrollBar::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  if (Property.GetFullName() == "Kind") SetEnum(FKind, Property);
+}
 
 void TRadQuickRep::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
 
-void TRadQRBand::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadQRBand::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  if (Property.GetFullName() == "BandType") SetEnum(FBandType, Property);
+}
 
 void TRadQRControl::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
 
-void TRadImageList::ReadVclProperty(TVclProperty& Property) { TRadComponent::ReadVclProperty(Property); }
+void TRadImageList::ReadVclProperty(TVclProperty& Property) {
+  TRadComponent::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Width") SetInt(FImageWidth, Property);
+  else if (Name == "Height") SetInt(FImageHeight, Property);
+  else if (Name == "Bitmap") Property.SetHandled();  // the image-list data stays as it is
+}
 
-void TRadDataNavigator::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadDataNavigator::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Flat") SetBool(FFlat, Property);
+  else if (Name == "VisibleButtons") SetSet(FVisibleButtons, Property);
+}
 
 void TRadGauge::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
 
 void TRadColorGrid::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
 
-void TRadTabSet::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+void TRadTabSet::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "DitherBackground") SetBool(FDitherBackground, Property);
+  else if (Name == "SoftTop") SetBool(FSoftTop, Property);
+  else if (Name == "EndMargin") SetInt(FEndMargin, Property);
+  else if (Name == "StartMargin") SetInt(FStartMargin, Property);
+  else if (Name == "TabIndex") SetInt(FTabIndex, Property);
+  else if (Name == "SelectedColor") FSelectedColor->HandleProperty(Property);
+  else if (Name == "UnselectedColor") FUnselectedColor->HandleProperty(Property);
+  else if (Name == "Tabs.Strings") TabByIndex(Property.ItemIndex)->HandleProperty(Property);
+}
 
-}  // namespace ql
-
-namespace ql {
-
-void TRadQRCustomText::ReadUnlocalizedVclProperty(TVclProperty& Property) { TRadQRControl::ReadUnlocalizedVclProperty(Property); }
+void TRadQRCustomText::ReadUnlocalizedVclProperty(TVclProperty& Property) {
+  TRadQRControl::ReadUnlocalizedVclProperty(Property);
+  if (Property.GetFullName() == "DataField") SetItemProperty(*this, u"DataField", Property.GetAsText());
+}
 
 }  // namespace ql

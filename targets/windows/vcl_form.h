@@ -9,6 +9,8 @@
 
 namespace ql {
 
+class TStream;
+
 class TVclForm : public TRadForm {
   QL_CLASS(TVclForm, TRadForm)
 
@@ -23,11 +25,17 @@ class TVclForm : public TRadForm {
   // TextHeight for a form of kind fkForm whose stream had no "Scaled" property; else 0.
   int32_t GetScalingTextHeight() const override;
 
+  // Reads the stream behind its "TPF0" into the form model; with Localize 1 also writes the
+  // localized stream to Output (the caller has written the signature). Read errors and "Unknown
+  // value %d" propagate.
+  void ProcessFormStream(uint8_t Localize, TStream& Input, TStream* Output);
+
   bool ScaledMet = false;
   bool BiDiModeMet = false;
   int32_t TextHeight = 0;
   // The value tags met in the streams read (bits 0 to 20); never cleared.
   uint32_t ValueTypesMet = 0;
+  uint8_t BorderStyle = 2;  // a TFormBorderStyle value; bsSizeable
 };
 
 }  // namespace ql

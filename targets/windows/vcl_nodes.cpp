@@ -6,6 +6,7 @@
 #include "document/rows.h"
 #include "forms/rad_menus.h"
 #include "targets/windows/vcl_form.h"
+#include "targets/windows/win_binary_stream.h"
 #include "targets/windows/vcl_vb_strings.h"
 
 namespace ql {
@@ -144,5 +145,10 @@ WideString TVclFormFolder::GetDefaultName() const { return res::SForms; }
 WideString TVclFormFolder::GetFolderCaption() const { return res::SForms; }
 
 TNodeClass TVclFormFolder::GetNodeClass() const { return &TVclFormNode::StaticClass(); }
+
+void TVclFormNode::ProcessResource(TWinBinaryStream& Stream) {
+  Stream.WriteBuffer(Stream.Input->ReadBytes(4).data(), 4);
+  FForm->ProcessFormStream(Stream.Mode, *Stream.Input, Stream.IsLocalizing() ? Stream.Output.get() : nullptr);
+}
 
 }  // namespace ql

@@ -32,6 +32,8 @@ class TVclFormNode : public TWinBinaryFormNode {
   bool HasBounds() const override { return true; }
   bool UsesInPath(const TNode* Node) const override;
   void Activate() override;                  // merged while selected
+  // The signature copied, then the form stream read (and, while localizing, written).
+  void ProcessResource(TWinBinaryStream& Stream) override;
 
   TVclForm& GetForm() const { return *FForm; }
   bool IsInherited() const;

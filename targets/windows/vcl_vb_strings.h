@@ -13,5 +13,15 @@ inline constexpr char16_t SVisualBasicCtlFiles[] = u"Visual Basic CTL files";
 inline constexpr char16_t SVisualBasicPagFiles[] = u"Visual Basic PAG files";
 inline constexpr char16_t SReportBuilderFiles[] = u"ReportBuilder files";
 inline constexpr char16_t SForms[] = u"Forms";
+inline constexpr char16_t SUnknownValue[] = u"Unknown value %d";
+inline constexpr char16_t SFormStreamTooDeep[] = u"Form stream is nested too deeply";
+inline constexpr char16_t SLineNotText[] = u"%0:s holds a value of type %1:d where a line of text belongs";
+inline constexpr char16_t SOldDictionaryComponent[] =
+    u"Form %0:s contains an old Quillory %1:s dictionary component \"%2:s\". You should use VkResDllDictionary "
+    u"instead. See the documentation of the localization components for how to move to it.";
+inline constexpr char16_t SUnnamedComponent[] =
+    u"Form %0:s contains an unnamed %1:s component. Temporary name \"%2:s\" generated.";
+inline constexpr char16_t SResourceDllPath[] =
+    u"Ensure that resourcedll's are built in \"%s\" as defined in TVkResDllDictionary.";
 
 }  // namespace ql::res

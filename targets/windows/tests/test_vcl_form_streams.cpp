@@ -1,0 +1,371 @@
+// Delphi and C++Builder form streams: read into form components and rows, written back untranslated
+// byte for byte, written translated; the streams come from Free Pascal's ObjectTextToBinary
+// (tests/data/forms, make_fixtures.sh), and the translated ones go back to text through it when
+// the compiler is installed.
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "core/colors.h"
+#include "core/fonts.h"
+#include "document/languages.h"
+#include "document/rows.h"
+#include "forms/rad_control.h"
+#include "forms/rad_menus.h"
+#include "forms/standard_controls.h"
+#include "targets/windows/rb_target.h"
+#include "targets/windows/vcl_form.h"
+#include "targets/windows/vcl_nodes.h"
+#include "targets/windows/vcl_target.h"
+#include "vcl_vb_test_support.h"
+
+namespace ql::vclvbtest {
+namespace {
+
+std::string FormData(const char* Name) { return ReadBytes(DataPath(std::string("forms/") + Name)); }
+
+// A short string as the stream holds it.
+std::string Short(std::string_view Text) { return std::string(1, static_cast<char>(Text.size())) + std::string(Text); }
+std::string Le32(uint32_t Value) {
+  std::string Bytes(4, '\0');
+  for (int I = 0; I < 4; ++I) Bytes[I] = static_cast<char>(Value >> (8 * I));
+  return Bytes;
+}
+// A root component "TForm1 Form1" with the given property records and no children.
+std::string Stream(const std::string& Properties) {
+  return "TPF0" + Short("TForm1") + Short("Form1") + Properties + std::string(2, '\0');
+}
+
+class VclFormStreams : public VclVbTest {
+ public:
+  void SetUp() override {
+    VclVbTest::SetUp();
+    SetGlobalOptions(QlCreate<TOptions>());
+    Document = QlCreate<TDocument>();
+    Document->AddLanguageById("de");
+    Document->GetLanguage(0)->CodePage = 1252;  // a loaded project stores it
+    Document->SelectLanguage(0);
+    auto OwnTarget = QlCreate<TDelphiBinaryTarget>();
+    Target = OwnTarget.get();
+    Target->SetName(u"app.exe");
+    Target->SetParent(Document.get());
+    OwnTarget.release();
+    // Neither scaling nor font changes: an untranslated build writes the stream as it was.
+    Target->SetScaling(vsNone);
+    Target->GetFonts().Change = fcNone;
+    Node = NewNode(u"TMAINFORM");
+  }
+  void TearDown() override {
+    Document->SetState(dsIdle);
+    TDocument::Close(std::move(Document));
+    VclVbTest::TearDown();
+  }
+
+  TVclFormNode* NewNode(const WideString& Name) {
+    auto Own = QlCreate<TVclFormNode>();
+    TVclFormNode* Result = Own.get();
+    Result->SetName(Name);
+    Result->SetParent(Target);
+    Own.release();
+    return Result;
+  }
+
+  // Reads Bytes (with signature) into the node's form; building, the localized stream.
+  std::string Process(const std::string& Bytes, bool Build, TVclFormNode* On = nullptr) {
+    TVclFormNode& FormNode = On ? *On : *Node;
+    TMemoryStream In(Bytes.substr(4));
+    TMemoryStream Out;
+    Out.WriteBytes("TPF0");
+    Document->SetState(dsProcessing);
+    Document->SetProcessMode(Build ? pmBuild : pmScan);
+    try {
+      FormNode.GetForm().ProcessFormStream(Build ? 1 : 0, In, Build ? &Out : nullptr);
+    } catch (...) {
+      Document->SetState(dsIdle);
+      throw;
+    }
+    Document->SetState(dsIdle);
+    return Out.DataString();
+  }
+
+  TRadComponent* Component(const char16_t* Name) {
+    if (Name == WideStringView(u"")) return &Node->GetForm();
+    return dynamic_cast<TRadComponent*>(Node->GetForm().FindInRoot(Name));
+  }
+  TLink* LinkOf(const char16_t* ComponentName, const char16_t* LinkName) {
+    TRadComponent* C = Component(ComponentName);
+    return C ? C->FindLink(LinkName, nullptr) : nullptr;
+  }
+  WideString Native(const char16_t* ComponentName, const char16_t* LinkName) {
+    TLink* Link = LinkOf(ComponentName, LinkName);
+    if (!Link || !Link->GetNativeField()) return u"<none>";
+    return Link->GetNativeField()->GetText();
+  }
+  void Translate(const char16_t* ComponentName, const char16_t* LinkName, const WideString& Text) {
+    TLink* Link = LinkOf(ComponentName, LinkName);
+    ASSERT_NE(Link, nullptr) << WideToUtf8(LinkName);
+    ASSERT_NE(Link->GetRow(), nullptr) << WideToUtf8(LinkName);
+    Link->GetRow()->GetTranslation(0)->GetValue()->SetText(Text);
+  }
+
+  std::unique_ptr<TDocument> Document;
+  TDelphiBinaryTarget* Target = nullptr;
+  TVclFormNode* Node = nullptr;
+};
+
+// The Free Pascal converter, built once per test run into the test's folder; empty without fpc.
+std::string BuildConverter(const fs::path& Folder) {
+  if (std::system("command -v fpc >/dev/null 2>&1") != 0) return {};
+  const fs::path Source = DataPath("forms/formconv.pas");
+  const std::string Command = "fpc -O2 -FE'" + Folder.string() + "' '" + Source.string() + "' >/dev/null 2>&1";
+  if (std::system(Command.c_str()) != 0) return {};
+  return (Folder / "formconv").string();
+}
+
+std::vector<std::string> ToTextLines(const std::string& Converter, const fs::path& Folder, const std::string& Bytes,
+                                     const char* Name) {
+  const fs::path Bin = Folder / (std::string(Name) + ".bin");
+  const fs::path Txt = Folder / (std::string(Name) + ".txt");
+  WriteBytes(Bin, Bytes);
+  const std::string Command = "'" + Converter + "' txt '" + Bin.string() + "' '" + Txt.string() + "'";
+  EXPECT_EQ(std::system(Command.c_str()), 0) << Name;
+  std::vector<std::string> Lines;
+  std::istringstream Text(ReadBytes(Txt));
+  for (std::string Line; std::getline(Text, Line);) Lines.push_back(Line);
+  return Lines;
+}
+
+TEST_F(VclFormStreams, ScanMakesComponentsAndRows) {
+  Process(FormData("main.bin"), false);
+  TVclForm& Form = Node->GetForm();
+  EXPECT_EQ(Form.GetTypeName(), "TMainForm");
+  EXPECT_EQ(Form.GetKind(), fkForm) << "PixelsPerInch makes it a form";
+  EXPECT_EQ(Form.TextHeight, 13);
+  struct Case {
+    const char* Name;
+    const char16_t* Component;
+    const char16_t* Link;
+    const char16_t* Expected;
+  };
+  const Case Cases[] = {
+      {"form caption", u"", u"Caption", u"Customer details"},
+      {"long string", u"", u"Hint", u"A very long hint that is longer than two hundred and fifty-five bytes, so that "
+                                    u"the form stream holds it as a long string with a four-byte length in front of "
+                                    u"it rather than as a short string with a one-byte length, which is what "
+                                    u"happens to every shorter text of this form."},
+      {"label caption", u"NameLabel", u"Caption", u"&Name:"},
+      {"wide string", u"NameEdit", u"Text", u"Stra\u00dfe \u041c\u043e\u0441\u043a\u0432\u0430"},
+      {"memo lines as one text", u"Notes", u"Text", u"First line\r\nSecond line"},
+      {"menu item", u"OpenItem", u"Caption", u"&Open..."},
+      {"list item named after its index", u"Countries", u"Items.Strings[1]", u"Germany"},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(Native(C.Component, C.Link), WideString(C.Expected)) << C.Name;
+  auto* Button = dynamic_cast<TRadButton*>(Component(u"OkButton"));
+  ASSERT_NE(Button, nullptr) << "TButton maps to the button component";
+  EXPECT_EQ(Button->GetNativeWidth(), 75);
+  EXPECT_EQ(Button->GetTypeName(), "TButton");
+  auto* Label = dynamic_cast<TRadControl*>(Component(u"NameLabel"));
+  ASSERT_NE(Label, nullptr);
+  EXPECT_EQ(Label->GetIndex(), 0);
+  EXPECT_EQ(Component(u"OkButton")->GetIndex(), 2);
+  EXPECT_NE(dynamic_cast<TRadMenuItem*>(Component(u"OpenItem")), nullptr) << "children of menu items are menu items";
+  EXPECT_EQ(LinkOf(u"Status", u"Panels[0].Text"), nullptr) << "the status bar's panels take their texts";
+  EXPECT_EQ(LinkOf(u"Picture", u"Picture.Data"), nullptr) << "pictures never become generic links";
+  // Every value type of the stream was met.
+  for (int Tag : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 18, 19})
+    EXPECT_TRUE(Form.ValueTypesMet & (1u << Tag)) << Tag;
+}
+
+TEST_F(VclFormStreams, UntranslatedBuildsAreByteIdentical) {
+  for (const char* Name : {"main.bin", "derived.bin"}) {
+    const std::string Original = FormData(Name);
+    TVclFormNode* On = NewNode(Utf8ToWide(Name));
+    Process(Original, false, On);
+    EXPECT_EQ(Process(Original, true, On), Original) << Name;
+  }
+}
+
+TEST_F(VclFormStreams, InheritedAndInlineComponentsKeepTheirPrefix) {
+  Process(FormData("derived.bin"), false);
+  ASSERT_NE(Component(u"OkButton"), nullptr);
+  EXPECT_EQ(Component(u"OkButton")->GetPrefix(), cpInherited);
+  ASSERT_NE(Component(u"AddressFrame"), nullptr);
+  EXPECT_EQ(Component(u"AddressFrame")->GetPrefix(), cpInline);
+  EXPECT_EQ(Component(u"ExtraCheck")->GetPrefix(), cpObject);
+  EXPECT_EQ(Node->GetForm().GetPrefix(), cpInherited);
+}
+
+TEST_F(VclFormStreams, TranslatedBuildChangesExactlyTheTranslatedProperties) {
+  const std::string Original = FormData("main.bin");
+  Process(Original, false);
+  Translate(u"", u"Caption", u"Kundendaten");
+  Translate(u"NameLabel", u"Caption", u"&Name (lang) \u00e4\u00f6\u00fc:");
+  Translate(u"NameEdit", u"Text", u"Stra\u00dfe \u041c\u043e\u0441\u043a\u0432\u0430 2");
+  Translate(u"Notes", u"Text", u"Erste Zeile\r\nZweite Zeile\r\nDritte");
+  Translate(u"OpenItem", u"Caption", u"\u00d6&ffnen...");
+  const std::string Built = Process(Original, true);
+  ASSERT_NE(Built, Original);
+
+  // Read back, the built stream holds the translations as its natives.
+  TVclFormNode* Check = NewNode(u"CHECK");
+  Process(Built, false, Check);
+  TVclForm& Form = Check->GetForm();
+  EXPECT_EQ(Form.GetCaptionLink()->GetNative(), u"Kundendaten");
+  auto* Edit = dynamic_cast<TRadComponent*>(Form.FindInRoot(u"NameEdit"));
+  ASSERT_NE(Edit, nullptr);
+  EXPECT_EQ(Edit->GetTextLinkField()->GetNative(), u"Stra\u00dfe \u041c\u043e\u0441\u043a\u0432\u0430 2");
+
+  const std::string Converter = BuildConverter(Folder);
+  if (Converter.empty()) GTEST_SKIP() << "fp-compiler is not installed: the text comparison needs it";
+  const auto Before = ToTextLines(Converter, Folder, Original, "before");
+  const auto After = ToTextLines(Converter, Folder, Built, "after");
+  std::vector<std::string> Removed, Added;
+  size_t I = 0, J = 0;
+  // The lines stay in order: a line by line walk with the changed stretches set apart.
+  while (I < Before.size() || J < After.size()) {
+    if (I < Before.size() && J < After.size() && Before[I] == After[J]) {
+      ++I, ++J;
+      continue;
+    }
+    size_t NextI = I, NextJ = J;
+    bool Found = false;
+    for (size_t A = I; A < Before.size() && !Found; ++A)
+      for (size_t B = J; B < After.size(); ++B)
+        if (Before[A] == After[B]) {
+          NextI = A, NextJ = B, Found = true;
+          break;
+        }
+    if (!Found) NextI = Before.size(), NextJ = After.size();
+    Removed.insert(Removed.end(), Before.begin() + I, Before.begin() + NextI);
+    Added.insert(Added.end(), After.begin() + J, After.begin() + NextJ);
+    I = NextI, J = NextJ;
+  }
+  const std::vector<std::string> ExpectedRemoved = {
+      "  Caption = 'Customer details'", "    Caption = '&Name:'", "    Text = 'Stra'#223'e '#1052#1086#1089#1082#1074#1072",
+      "      'First line'", "      'Second line'", "        Caption = '&Open...'"};
+  EXPECT_EQ(Removed, ExpectedRemoved);
+  ASSERT_EQ(Added.size(), 7u) << ::testing::PrintToString(Added);
+  EXPECT_EQ(Added[0], "  Caption = 'Kundendaten'");
+  EXPECT_NE(Added[1].find("Caption = '&Name (lang) "), std::string::npos) << Added[1];
+  EXPECT_NE(Added[2].find("#1074#1072' 2'"), std::string::npos) << Added[2];
+  EXPECT_EQ(Added[3], "      'Erste Zeile'");
+  EXPECT_EQ(Added[5], "      'Dritte'");
+}
+
+TEST_F(VclFormStreams, BuildingRulesOfTheRoot) {
+  // Scaled is added after the last root property when the target asks for Scaled False.
+  const std::string Plain = Stream(Short("PixelsPerInch") + "\x02\x60");
+  Target->SetScaling(vsSetScaledFalse);
+  Process(Plain, false);
+  EXPECT_EQ(Process(Plain, true), Stream(Short("PixelsPerInch") + "\x02\x60" + Short("Scaled") + "\x08"));
+  // An existing Scaled True turns False unless the form is a dialog.
+  const std::string Scaled = Stream(Short("PixelsPerInch") + "\x02\x60" + Short("Scaled") + "\x09");
+  EXPECT_EQ(Process(Scaled, true), Stream(Short("PixelsPerInch") + "\x02\x60" + Short("Scaled") + "\x08"));
+  const std::string Dialog =
+      Stream(Short("BorderStyle") + "\x07" + Short("bsDialog") + Short("PixelsPerInch") + "\x02\x60" + Short("Scaled") + "\x09");
+  EXPECT_EQ(Process(Dialog, true), Dialog);
+
+  // A right-to-left language: BiDiMode added, or an existing bdLeftToRight turned round.
+  Target->SetScaling(vsNone);
+  Document->AddLanguageById("ar");
+  Document->SelectLanguage(1);
+  EXPECT_EQ(Process(Plain, true), Stream(Short("PixelsPerInch") + "\x02\x60" + Short("BiDiMode") + "\x07" +
+                                         Short("bdRightToLeft") + Short("ParentBiDiMode") + "\x08"));
+  const std::string LeftToRight = Stream(Short("PixelsPerInch") + "\x02\x60" + Short("BiDiMode") + "\x07" + Short("bdLeftToRight"));
+  EXPECT_EQ(Process(LeftToRight, true),
+            Stream(Short("PixelsPerInch") + "\x02\x60" + Short("BiDiMode") + "\x07" + Short("bdRightToLeft")));
+  const std::string NoAlign =
+      Stream(Short("PixelsPerInch") + "\x02\x60" + Short("BiDiMode") + "\x07" + Short("bdRightToLeftNoAlign"));
+  EXPECT_EQ(Process(NoAlign, true), NoAlign);
+}
+
+TEST_F(VclFormStreams, ValueEncodingsOfTheWriter) {
+  struct Case {
+    const char* Name;
+    std::string Properties;  // as read
+    std::function<void(VclFormStreams&)> Change;
+    std::string Expected;  // as written
+  };
+  const std::string Extended = std::string("\x05") + std::string("\x00\x00\x00\x00\x00\x00\x00\xc0\xff\x3f", 10);
+  const Case Cases[] = {
+      {"single widened to extended", Short("Ratio") + "\x0f" + std::string("\x00\x00\xc0\x3f", 4), nullptr,
+       Short("Ratio") + Extended},
+      {"currency kept", Short("Money") + "\x10" + std::string("\x50\xc3\x00\x00\x00\x00\x00\x00", 8), nullptr,
+       Short("Money") + "\x10" + std::string("\x50\xc3\x00\x00\x00\x00\x00\x00", 8)},
+      {"date copied", Short("When") + "\x11" + std::string("\x00\x00\x00\x00\x00\xd6\xe1\x40", 8), nullptr,
+       Short("When") + "\x11" + std::string("\x00\x00\x00\x00\x00\xd6\xe1\x40", 8)},
+      {"identifier True as a Boolean tag", Short("Value") + "\x07" + Short("True"), nullptr, Short("Value") + "\x09"},
+      {"wide string without UTF-8 met", Short("Hint") + "\x12" + Le32(2) + std::string("a\0b\0", 4), nullptr,
+       Short("Hint") + "\x12" + Le32(2) + std::string("a\0b\0", 4)},
+      {"UTF-8 met: shorter UTF-8 wins", Short("Hint") + "\x14" + Le32(2) + "ab", nullptr, Short("Hint") + "\x14" + Le32(2) + "ab"},
+      {"UTF-8 met: CJK stays wide", Short("Hint") + "\x14" + Le32(3) + "\xe4\xb8\xad", nullptr,
+       Short("Hint") + "\x12" + Le32(1) + std::string("\x2d\x4e", 2)},
+      {"caption translated beyond 255 bytes", Short("Caption") + "\x06" + Short("Hi"),
+       [](VclFormStreams& T) { T.Translate(u"", u"Caption", WideString(300, u'x')); },
+       Short("Caption") + "\x0c" + Le32(300) + std::string(300, 'x')},
+      {"colour link: system colour by name", Short("Color") + "\x07" + Short("clWindow"),
+       [](VclFormStreams& T) {
+         auto* Link = dynamic_cast<TColorLink*>(T.LinkOf(u"", u"Color"));
+         ASSERT_NE(Link, nullptr);
+         Link->GetRow()->GetTranslation(0)->GetValue()->SetAsColor(clBtnFace);
+       },
+       Short("Color") + "\x07" + Short("clBtnFace")},
+      {"colour link: plain colour as a number", Short("Color") + "\x07" + Short("clWindow"),
+       [](VclFormStreams& T) {
+         auto* Link = dynamic_cast<TColorLink*>(T.LinkOf(u"", u"Color"));
+         ASSERT_NE(Link, nullptr);
+         Link->GetRow()->GetTranslation(0)->GetValue()->SetAsColor(clRed);
+       },
+       Short("Color") + "\x03" + std::string("\xff\x00", 2)},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TVclFormNode* On = NewNode(Utf8ToWide(C.Name));
+    std::swap(On, Node);
+    Process(Stream(C.Properties), false);
+    if (C.Change) C.Change(*this);
+    EXPECT_EQ(Process(Stream(C.Properties), true), Stream(C.Expected));
+    std::swap(On, Node);
+  }
+}
+
+TEST_F(VclFormStreams, EmptyLinesListStaysEmpty) {
+  const std::string Memo = "TPF0" + Short("TForm1") + Short("Form1") + std::string(1, '\0') + Short("TMemo") +
+                           Short("Memo1") + Short("Lines.Strings") + "\x01" + std::string(3, '\0') + std::string(1, '\0');
+  Process(Memo, false);
+  EXPECT_EQ(Process(Memo, true), Memo);
+}
+
+TEST_F(VclFormStreams, MalformedStreamsGiveErrors) {
+  const std::string Original = FormData("main.bin");
+  // Cut at every offset: an error each time, never a crash or a hang.
+  for (size_t Length = 4; Length < Original.size(); ++Length) {
+    TVclFormNode* On = NewNode(u"CUT" + Utf8ToWide(std::to_string(Length)));
+    EXPECT_THROW(Process(Original.substr(0, Length), false, On), Exception) << Length;
+  }
+  struct Case {
+    const char* Name;
+    std::string Properties;
+    const char* Message;
+  };
+  const Case Cases[] = {
+      {"unknown tag", Short("X") + "\x15", "Unknown value 21"},
+      {"long string beyond the data", Short("X") + "\x0c" + Le32(0x7fffffff) + "ab", "Stream read error"},
+      {"negative binary size", Short("X") + "\x0a" + Le32(0xfffffff0), "Stream read error"},
+      {"wide string beyond the data", Short("X") + "\x12" + Le32(0x40000000) + "ab", "Stream read error"},
+      {"lines item that is no text", Short("Lines.Strings") + "\x01\x02\x05\x00", "Lines.Strings holds a value"},
+      {"lists nested without end", Short("X") + std::string(100000, '\x01'), "nested too deeply"},
+  };
+  for (const Case& C : Cases) {
+    TVclFormNode* On = NewNode(Utf8ToWide(C.Name));
+    try {
+      Process(Stream(C.Properties), false, On);
+      ADD_FAILURE() << C.Name << ": no error";
+    } catch (const Exception& E) {
+      EXPECT_NE(WideToUtf8(E.Message()).find(C.Message), std::string::npos) << C.Name << ": " << WideToUtf8(E.Message());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ql::vclvbtest
