@@ -91,7 +91,9 @@ void CompileLocalizedResx(const AnsiString& ResxFile, bool CompactFramework) {
   TTask* Task = GlobalTask();
   const AnsiString ResourcesFile = ChangeStoredFileExt(ResxFile, ".resources");
   const TNetOptions* Options = NetOptions();
-  const AnsiString Tool = Options ? (CompactFramework ? Options->CfResGenPath : Options->ResGenPath) : AnsiString();
+  AnsiString Tool = Options ? (CompactFramework ? Options->CfResGenPath : Options->ResGenPath) : AnsiString();
+  // No generator set: Mono's on the search path stands in (there is none for compact frameworks).
+  if (Tool.empty() && !CompactFramework) Tool = FindToolOnPath("resgen");
   NetDebugLog(Format("Starting to compile: %s", {ResxFile}), 1);
   NetDebugLog(Format("Command:\r\n\tapplicationname: %s\r\n\tcommandline: \"%s\" \"%s\"", {Tool, ResxFile, ResourcesFile}), 1);
   const WideString ShortResx = Utf8ToWide(StoredFileName(ResxFile));
@@ -138,7 +140,8 @@ void BuildSatelliteAssembly(const AnsiString& OutputFile, const AnsiString& Fold
                             const AnsiString& VersionText) {
   TTask* Task = GlobalTask();
   const TNetOptions* Options = NetOptions();
-  const AnsiString AlPath = Options ? Options->AlPath : AnsiString();
+  AnsiString AlPath = Options ? Options->AlPath : AnsiString();
+  if (AlPath.empty()) AlPath = FindToolOnPath("al");  // Mono's linker when none is set
   if (!ToolExists(AlPath)) {
     if (Task) Task->WriteWarning(res::SNetNoAl);
     return;

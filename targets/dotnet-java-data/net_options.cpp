@@ -146,11 +146,8 @@ void TNetOptions::ReadFromTag(const TQlXmlTag& Tag) {
 }
 
 void TNetOptions::DetectDefaults() {
-  // Without the framework's keys, Mono's tools on the search path stand in.
   if (FileMissing(AlPath)) AlPath = DetectAssemblyLinker();
-  if (AlPath.empty()) AlPath = FindToolOnPath("al");
   if (FileMissing(ResGenPath)) ResGenPath = DetectResGen();
-  if (ResGenPath.empty()) ResGenPath = FindToolOnPath("resgen");
   if (FileMissing(CfResGenPath)) CfResGenPath = DetectCfResGen();
 }
 

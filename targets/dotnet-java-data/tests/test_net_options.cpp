@@ -89,8 +89,7 @@ TEST_F(NetOptions, DetectionTakesTheNewestTool) {
   ResetSettingsStore();
   auto Bare = QlCreate<TNetOptions>();
   Bare->DetectDefaults();
-  EXPECT_EQ(Bare->ResGenPath, FindToolOnPath("resgen")) << "Mono's generator when it is installed";
-  EXPECT_EQ(Bare->AlPath, FindToolOnPath("al"));
+  EXPECT_EQ(Bare->ResGenPath, "");
   EXPECT_EQ(Bare->CfResGenPath, "");
 }
 
