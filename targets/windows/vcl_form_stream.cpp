@@ -3,6 +3,7 @@
 // the component's link gives back.
 #include <cfloat>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/colors.h"
 #include "core/core_strings.h"
@@ -284,7 +285,7 @@ class TFormStreamRun {
     TRadComponent* Component = &Form;
     bool Excluded = false;
     if (Parent) {
-      TRadComponent* Found = Parent->FindChildComponent(Name, ClassName);
+      TRadComponent* Found = FindChild(*Parent, Name, ClassName);
       const TQlClass* ForcedClass = dynamic_cast<TRadMenuItem*>(Parent) ? &TRadMenuItem::StaticClass() : nullptr;
       const TQlClass* ModelClass = RadTarget ? RadTarget->MapComponentClass(Parent, ClassName, Excluded, ForcedClass)
                                              : (ForcedClass ? ForcedClass : &TRadDefaultControl::StaticClass());
@@ -300,6 +301,7 @@ class TFormStreamRun {
         auto Created = QlCast<TRadComponent>(ModelClass->Create());
         Created->SetNode(Form.GetOwnerNode());
         Component = Parent->AddChild(std::move(Created));
+        ChildIndex[Parent].emplace(Name, Component);
         Form.Changed();
       }
     }
@@ -324,6 +326,23 @@ class TFormStreamRun {
     }
     CopyListEnd();
     return Component;
+  }
+
+  // The parent's child of that name and type: the first one in child order, as a search of the
+  // children finds it, through an index made at the parent's first look-up (forms with many
+  // components would otherwise be searched once per component).
+  TRadComponent* FindChild(TRadComponent& Parent, const WideString& Name, const AnsiString& TypeName) {
+    auto [It, Made] = ChildIndex.try_emplace(&Parent);
+    if (Made)
+      for (int I = Parent.GetChildCount() - 1; I >= 0; --I)
+        if (auto* Child = dynamic_cast<TRadComponent*>(Parent.GetChild(I)))
+          It->second.insert_or_assign(Child->GetNameField(), Child);
+    const auto Found = It->second.find(Name);
+    if (Found == It->second.end()) return nullptr;
+    TRadComponent* Child = Found->second;
+    if (Child->GetParent() != &Parent || Child->GetNameField() != Name) return Parent.FindChildComponent(Name, TypeName);
+    if (!TypeName.empty() && Child->GetTypeName() != TypeName) return Parent.FindChildComponent(Name, TypeName);
+    return Child;
   }
 
   void WriteRootAdditions() {
@@ -603,6 +622,7 @@ class TFormStreamRun {
   TControlCounter Counter;
   TRadComponent* Current = nullptr;
   std::vector<TVclProperty*> Stack;
+  std::unordered_map<TRadComponent*, std::unordered_map<WideString, TRadComponent*>> ChildIndex;
   int Nesting = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/mappings.h"
+#include "targets/windows/vcl_drc_file.h"
 #include "targets/windows/vcl_ini.h"
 #include "targets/windows/vcl_options.h"
 
@@ -160,6 +161,32 @@ bool TDelphiBinaryTarget::IsCompatible(const TNode& Other) const {
   if (!TVclBinaryTarget::IsCompatible(Other)) return false;
   const auto* Target = dynamic_cast<const TDelphiBinaryTarget*>(&Other);
   return Target && Target->FDrcFileName == FDrcFileName;
+}
+
+TDelphiBinaryTarget::TDelphiBinaryTarget() = default;
+TDelphiBinaryTarget::~TDelphiBinaryTarget() = default;
+
+void TDelphiBinaryTarget::BeginResourceType() {
+  FDrcMap.reset();
+  // A project moved without its map still scans: its strings keep their numbers.
+  std::error_code Error;
+  if (FDrcFileName.empty() || !std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(FDrcFileName)), Error))
+    return;
+  auto Map = std::make_unique<TVclDrcFile>();
+  Map->LoadFromFile(std::filesystem::path(WideToUtf8(FDrcFileName)));
+  FDrcMap = std::move(Map);
+}
+
+void TDelphiBinaryTarget::EndResourceType() { FDrcMap.reset(); }
+
+bool TDelphiBinaryTarget::FindDrcString(uint16_t Id, AnsiString& UnitName, AnsiString& Name, int32_t& Index) const {
+  Index = 0;
+  const TVclDrcItem* Item = FDrcMap ? FDrcMap->FindDrcItem(Id) : nullptr;
+  if (!Item) return false;
+  UnitName = Item->UnitName;
+  Name = Item->Name;
+  Index = Item->Index;
+  return true;
 }
 
 void TDelphiBinaryTarget::FileNameChanged() {

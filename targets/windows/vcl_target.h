@@ -14,6 +14,7 @@ namespace ql {
 
 class TEnumNames;
 class TIniText;
+class TVclDrcFile;
 
 const TEnumNames& VclScalingNames();
 
@@ -84,6 +85,8 @@ class TDelphiBinaryTarget : public TVclBinaryTarget {
   QL_CLASS(TDelphiBinaryTarget, TVclBinaryTarget)
 
  public:
+  TDelphiBinaryTarget();
+  ~TDelphiBinaryTarget() override;
   void Assign(const TQlObject& Source) override;
   // Then "drcfile": relative to the target's folder when the file exists and is not the default
   // one; the stored name as read when the file does not exist.
@@ -103,10 +106,18 @@ class TDelphiBinaryTarget : public TVclBinaryTarget {
   WideString GetDefaultDrcFileName() const;
   // The digits of the first line of the drc file when it holds "VER" (VER150: 150); else 0.
   int GetCompilerVersion() const;
+  // The resource-string map lives while one resource type is processed; a map that cannot be
+  // read raises at the start of the type.
+  void BeginResourceType() override;
+  void EndResourceType() override;
+  // The unit, name and duplicate index the map gives the string id; false (Index 0) without a
+  // map or an entry.
+  bool FindDrcString(uint16_t Id, AnsiString& UnitName, AnsiString& Name, int32_t& Index) const;
 
  private:
   WideString FStoredDrcName;
   WideString FDrcFileName;
+  std::unique_ptr<TVclDrcFile> FDrcMap;
 };
 
 class TCBuilderBinaryTarget : public TVclBinaryTarget {

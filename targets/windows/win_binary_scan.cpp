@@ -63,11 +63,24 @@ void TWinBinaryStringFolder::ProcessResource(TWinBinaryStream& Stream) {
     WideString Text;
     if (Length > 0) {
       Text = Stream.ReadFixedWide(Length);
-      auto* Node = dynamic_cast<TWinBinaryNode*>(FindOrCreateNode(NodeName, &TWinBinaryStringNode::StaticClass()));
+      // A Delphi binary's map names the string after its unit and identifier.
+      WideString OwnNodeName = NodeName, LinkName = Utf8ToWide(std::to_string(Id));
+      AnsiString UnitName, StringName;
+      int32_t Duplicate = 0;
+      if (auto* Delphi = dynamic_cast<TDelphiBinaryTarget*>(GetTarget());
+          Delphi && Delphi->FindDrcString(Id, UnitName, StringName, Duplicate)) {
+        OwnNodeName = Utf8ToWide(UnitName);
+        LinkName = Utf8ToWide(StringName);
+        if (Duplicate > 0) {
+          if (TTask* T = GlobalTask()) T->WriteWarningFmt(res::SDuplicateResourceString, {StringName, UnitName});
+          LinkName += u"[" + Utf8ToWide(std::to_string(Duplicate)) + u"]";
+        }
+      }
+      auto* Node = dynamic_cast<TWinBinaryNode*>(FindOrCreateNode(OwnNodeName, &TWinBinaryStringNode::StaticClass()));
       if (!Node) continue;
       Node->ResKind = rkString;
       Node->ResId = Block;
-      TStringLink* Link = Node->SetStringLink(Utf8ToWide(std::to_string(Id)), Text);
+      TStringLink* Link = Node->SetStringLink(LinkName, Text);
       Text = Link->GetLocalizedText();
     }
     if (Stream.IsLocalizing()) {

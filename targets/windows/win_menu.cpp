@@ -126,6 +126,16 @@ void ReadExtendedMenu(TWinBinaryMenuNode& Node, TWinBinaryStream& Stream) {
 
 }  // namespace
 
+void TWinBinaryMenuNode::BeginScan() {
+  TWinBinaryNode::BeginScan();
+  for (int I = 0; I < GetItemCount(); ++I) GetItem(I)->BeginScan();
+}
+
+void TWinBinaryMenuNode::EndScan() {
+  TWinBinaryNode::EndScan();
+  for (int I = 0; I < GetItemCount(); ++I) GetItem(I)->EndScan();
+}
+
 void TWinBinaryMenuNode::ProcessResource(TWinBinaryStream& Stream) {
   NeedBytes(Stream, 2, res::SMenuTemplate);
   const uint16_t Version = Stream.ReadWord();

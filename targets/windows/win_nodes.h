@@ -108,6 +108,10 @@ class TWinBinaryMenuNode : public TWinBinaryNode {
   void WriteChildren(TQlXmlFile& XmlFile) const override;  // then every item as "item"
   void ReadFromTag(const TQlXmlTag& Tag) override;
   void ClearContent() override;
+  // The items take part in a scan as the node's own: an item the template no longer has ends
+  // unused, with its row.
+  void BeginScan() override;
+  void EndScan() override;
   // Reads the template into the items; a build writes it back with the translated captions.
   void ProcessResource(TWinBinaryStream& Stream) override;
 

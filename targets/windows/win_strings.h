@@ -92,4 +92,6 @@ inline constexpr char16_t SMenuTemplate[] = u"menu";
 inline constexpr char16_t SUnknownControl[] = u"Unknown control %s";
 inline constexpr char16_t SUnknownStyle[] = u"Unknown style %s";
 
+inline constexpr char16_t SDuplicateResourceString[] = u"Duplicate resource string \"%0:s\" in unit \"%1:s\".";
+
 }  // namespace ql::res

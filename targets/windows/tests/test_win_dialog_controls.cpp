@@ -69,6 +69,23 @@ TEST_F(DialogControls, ClassesAndSettingsByWindowClassAndStyle) {
       {"vertical scroll bar", "scrollbar", 0x50000001, "TRadScrollBar", u"Kind", u"sbVertical"},
       {"list view", "SysListView32", 0x50010001, "TRadListView", nullptr, nullptr},
       {"unknown class", "SysLink", 0x50000000, "TRadDefaultControl", nullptr, nullptr},
+      {"script push box", "PUSHBOX", 0x50010000, "TRadButton", u"Default", u"0"},
+      {"three-state check box", "STATE3", 0x50010005, "TRadCheckBox", nullptr, nullptr},
+      {"Borland button", "BorBtn", 0x50010001, "TRadButton", u"Default", u"1"},
+      {"Borland check box", "BorCheck", 0x50010003, "TRadCheckBox", nullptr, nullptr},
+      {"Borland radio button", "BorRadio", 0x50011004, "TRadRadioButton", u"PushLike", u"1"},
+      {"Borland static", "BorStatic", 0x50000002, "TRadLabel", u"Alignment", u"taRightJustify"},
+      {"Borland shade", "BorShade", 0x50000000, "TRadShade", nullptr, nullptr},
+      {"rich edit", "RICHEDIT", 0x50800000, "TRadEdit", u"ClientEdge", u"1"},
+      {"hot key", "msctls_hotkey32", 0x50000000, "TRadEdit", nullptr, nullptr},
+      {"extended combo box", "ComboBoxEx32", 0x50010001, "TRadComboBox", u"Style", u"csSimple"},
+      {"script icon", "ICON", 0x50000003, "TRadIconPicture", nullptr, nullptr},
+      {"animation", "SysAnimate32", 0x50010000, "TRadAnimate", nullptr, nullptr},
+      {"IP address", "SysIPAddress32", 0x50010000, "TRadIPAddress", nullptr, nullptr},
+      {"black frame", "static", 0x50000007, "TRadFramePicture", u"Kind", u"skBlack"},
+      {"metafile", "static", 0x5000000F, "TRadMetafilePicture", nullptr, nullptr},
+      {"sunken label", "static", 0x50001000, "TRadLabel", u"StaticEdge", u"1"},
+      {"vertical track bar", "msctls_trackbar32", 0x50000012, "TRadTrackBar", u"Orientation", u"trVertical"},
   };
   int Index = 0;
   for (const Row& R : Rows) {

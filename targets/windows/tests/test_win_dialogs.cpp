@@ -14,6 +14,7 @@
 #include "targets/windows/win_binary_stream.h"
 #include "targets/windows/win_dialog.h"
 #include "targets/windows/win_nodes.h"
+#include "targets/windows/win_resource_writer.h"
 #include "targets/windows/win_target.h"
 #include "win_test_support.h"
 
@@ -246,6 +247,36 @@ TEST_F(DialogResources, UntranslatedBuildIsByteIdentical) {
   EXPECT_EQ(DialogsAndMenus(Built()), Original);
 }
 
+TEST_F(DialogResources, ScannedFormsAndMenusSurviveTheProjectFile) {
+  TWinForm& Form = Dialog(u"100");
+  Translate(Form.GetTextRow(), 0, u"Standardeinstellungen");
+  Translate(Menu(u"200").FindItem(u"100")->GetText()->GetRow(), 0, u"\u00d6ffnen");
+  const std::string First = InFolder("first.qpr"), Second = InFolder("second.qpr");
+  Document->SaveToFile(First);
+  auto Loaded = QlCreate<TDocument>();
+  Loaded->LoadFromFile(First);
+  Loaded->SaveToFile(Second);
+  EXPECT_EQ(WithoutDocumentDate(ReadBytes(Second)), WithoutDocumentDate(ReadBytes(First)));
+  EXPECT_EQ(Task->Errors(), 0);
+}
+
+TEST_F(DialogResources, CutTemplateInABinaryIsReportedAndBuiltUnchanged) {
+  const std::string Cut = DialogsAndMenus(ToSystemPath(File)).at({5, 101}).substr(0, 100);
+  {
+    TWinResourceWriter Writer;
+    Writer.FileName = File;
+    TMemoryStream Data(Cut);
+    Writer.AddResource(TResourceValue::Number(5), TResourceValue::Number(101), Data, 1033);
+    ASSERT_TRUE(Writer.Apply(1));
+  }
+  ScanAll(*Document);
+  EXPECT_NE(Errors().find("The dialog template ends at byte 100, inside one of its fields."), std::string::npos)
+      << Errors();
+  BuildDocument(*Document, Target, 0);
+  EXPECT_EQ(DialogsAndMenus(Built()).at({5, 101}), Cut);
+  EXPECT_EQ(DialogsAndMenus(Built()).at({5, 100}), DialogsAndMenus(ToSystemPath(File)).at({5, 100}));
+}
+
 // windres decompiles a file's dialogs and menus into resource script text; empty without windres.
 std::string Decompiled(const fs::path& File) {
   for (const char* Tool : {"x86_64-w64-mingw32-windres", "i686-w64-mingw32-windres", "windres"}) {
@@ -353,6 +384,7 @@ class DialogTemplates : public WinTest {
                             TResourceValue::Number(5));
     Node.BeginScan();
     Node.ProcessResource(Stream);
+    Node.EndScan();
     return Stream.Output->DataString();
   }
   template <class TNodeClass>
@@ -393,6 +425,21 @@ TEST_F(DialogTemplates, EveryCutOfAFixtureTemplateGivesAnError) {
       }
     }
   }
+}
+
+TEST_F(DialogTemplates, RescannedMenuFindsItsItemsByIdAndDropsLostOnes) {
+  auto& Node = NewNode<TWinBinaryMenuNode>(u"1");
+  auto Item = [](uint16_t Flags, uint16_t Id, const std::u16string& Text) { return LE16(Flags) + LE16(Id) + Wide(Text); };
+  Process(Node, LE32(0) + Item(0, 100, u"Open") + Item(0x80, 101, u"Exit"), false);
+  Translate(Node.FindItem(u"100")->GetText()->GetRow(), 0, u"\u00d6ffnen");
+  // Open moves behind a new item; Exit is gone.
+  Process(Node, LE32(0) + Item(0, 102, u"New") + Item(0x80, 100, u"Open"), false);
+  TRow* Open = Node.FindItem(u"100")->GetText()->GetRow();
+  ASSERT_NE(Open, nullptr);
+  EXPECT_EQ(Open->GetTranslation(0)->GetValue()->GetText(), u"\u00d6ffnen");
+  EXPECT_NE(Open->GetStatus(), rsUnused);
+  EXPECT_EQ(Node.FindItem(u"101")->GetText()->GetRow()->GetStatus(), rsUnused);
+  EXPECT_NE(Node.FindItem(u"102")->GetText()->GetRow()->GetStatus(), rsUnused);
 }
 
 struct TTemplateCase {
