@@ -15,6 +15,7 @@
 #include "document/class_aliases.h"
 #include "document/document.h"
 #include "document/document_strings.h"
+#include "document/upgrade.h"
 #include "document/fields.h"
 #include "document/languages.h"
 #include "document/targets.h"
@@ -115,9 +116,8 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   } else if (Root && Root->Name() == u"PROJECT") {
     const WideString Stored = Root->ReadChildText(u"VERSION");
     const WideString Version = Stored.empty() ? WideString(u"5") : Stored;
-    // The upgrade of older projects is not part of this build: say so instead of failing as
-    // an invalid file.
-    throw EUnsupportedProject(Format(res::SOldProjectNotSupported, {FileName, Version}), u"NotYetImplemented");
+    if (Task) Task->WriteLnFmt(res::SProjectUpgrade, {Version});
+    UpgradeOldProject(*this, *Root);
   } else {
     throw Exception(Format(res::SNotValidProject, {FileName}));
   }

@@ -13,9 +13,6 @@ inline constexpr char16_t SProjectUpgrade[] =
     u"This project was created with Quillory %s. It will be upgraded to current Quillory project format.";
 inline constexpr char16_t SDuplicateLanguage[] = u"Duplicate language %s, %s, %d, %s";
 inline constexpr char16_t SChangeLoadStatus[] = u"Do you want to change \"%0:s\" statuses to \"%1:s\"?";
-// The upgrade of older projects is not part of this build yet.
-inline constexpr char16_t SOldProjectNotSupported[] =
-    u"%0:s was created with Quillory %1:s. Projects of Quillory %1:s are not supported yet.";
 inline constexpr char16_t SProjectCutOff[] = u"The file ends before the element \"%s\" is closed.";
 inline constexpr char16_t SSaveProjectFirst[] =
     u"You have to save the project first in order to run the localized target.";
@@ -136,5 +133,38 @@ inline constexpr char16_t SOptionsFileFailed[] = u"Options file %0:s could not b
 inline constexpr char16_t SOptionsFileCutShort[] = u"%s ends inside an element: the file was cut short";
 inline constexpr char16_t SOptionsFileKept[] =
     u"Options file %s is kept as it is: options are not saved over it until it is repaired";
+
+// --- import of translations and the upgrade of older projects ---
+inline constexpr char16_t SImportingData[] = u"Importing data";
+inline constexpr char16_t STranslationsImported[] = u"%d translations imported";
+inline constexpr char16_t SImportOverwritten[] = u"The current %0:s value \"%1:s\" of \"%2:s\" row was overwritten with \"%3:s\".";
+inline constexpr char16_t SImportNotOverwritten[] =
+    u"The current %0:s value of \"%1:s\" row is \"%2:s\" but the import value is \"%3:s\". Turn overwrite on to import this value.";
+inline constexpr char16_t SImportTargetRegistered[] = u"Import target %s has allready been registered";
+inline constexpr char16_t SReadingImportData[] = u"Reading import data";
+inline constexpr char16_t SCsvLanguageUnknown[] = u"Could not detect the language of the CSV file: %s";
+inline constexpr char16_t SInvalidImportProject[] = u"%s is not a Quillory 5 project: DATA, LANGUAGES or ROWS is missing";
+inline constexpr char16_t SNotQldStream[] = u"The stream is not a valid QLD stream";
+inline constexpr char16_t SInvalidLanguageOffset[] = u"Invalid language offset";
+inline constexpr char16_t SQldCutShort[] = u"The dictionary file ends before its data: %d bytes needed at offset %d";
+inline constexpr char16_t SQldForgedCount[] = u"The dictionary file names %d %s, more than its %d bytes can hold";
+inline constexpr char16_t SInvalidProjectFile[] = u"Invalid project file";
+inline constexpr char16_t SUnknownTarget[] = u"Unknown target %s";
+inline constexpr char16_t SUnknownLocation[] = u"Unknown location %s";
+inline constexpr char16_t SReadingOldData[] = u"Reading Quillory 5.1 data";
+inline constexpr char16_t SOldDataRead[] = u"Quillory 5.1 data succesfully read";
+inline constexpr char16_t SUpgradeCompleted[] = u"Upgrade completed";
+inline constexpr char16_t SUpgradeFailed[] = u"Could not upgrade Quillory 5.x project";
+inline constexpr char16_t SUpgradeNotYetSupported[] =
+    u"Could not upgrade Quillory 5.x project:\r\n%s localization is not yet supported in Quillory 6.\r\n\r\nUse Quillory 5.1 until the support is added to Quillory 6.";
+inline constexpr char16_t SUpgradeMigration[] =
+    u"Could not upgrade Quillory 5.x project:\r\n%s localization is not supported any more.\r\n\r\nCreate a new binary localization project by selecting the project EXE or DLL file(s)\r\nand import translations from this old project to the new project.\r\n\r\nPress Help to read the Migration Tutorial.";
+inline constexpr char16_t SUpgradeNoLonger[] =
+    u"Could not upgrade Quillory 5.x project:\r\n%s localization is not supported any more.\r\n\r\nKeep using Quillory 5.1.";
+inline constexpr char16_t SConvertedToSource[] =
+    u"Converted a component localization target, \"%s\", to a source localization target";
+inline constexpr char16_t SConvertedToBinary[] =
+    u"Converted a component localization target, \"%0:s\",\r\nto a binary localization target, \"%1:s\"";
+inline constexpr char16_t SNoExecutable[] = u"Could not find executable file for %s";
 
 }  // namespace ql::res

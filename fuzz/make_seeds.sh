@@ -105,6 +105,13 @@ for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
                 open(os.path.join(out, '%d_%d_%d' % (t.id, n.id, mode)), 'wb').write(bytes([mode]) + data)
 PY
 fi
+
+# Import readers: dictionary files, translation repositories and TMX files of the tests (the TMX
+# target's first byte picks the native language and cancelling).
+imp=$root/document/tests/data/import
+for f in "$imp"/*.qld; do seed fuzz_qld_file "" "$f"; done
+seed fuzz_btr_file "" "$imp/repository.xml"
+for f in "$imp"/*.tmx "$root"/core/tests/data/tmx/*.tmx; do seed fuzz_tmx_file 000 "$f"; seed fuzz_tmx_file 001 "$f"; done
 echo "seeds in $out"
 
 # .NET support library: ".resources" files, the fixture assembly, serialized items.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/exceptions.h"
+#include "core/machine_text.h"
 #include "core/ql_object.h"
 #include "core/ql_string.h"
 
@@ -19,9 +20,6 @@ class TEnumNames;
 class TQlCulture;
 
 QL_EXCEPTION_CLASS(EMachineTranslation, Exception);
-
-WideString PrepareTextForMachineTranslation(WideStringView Text, bool Trim);
-WideString RestoreMachineTranslatedText(WideStringView Source, WideStringView Translation);
 
 // One direction an engine can translate, by language codes ("de", "en").
 struct TLanguagePair {

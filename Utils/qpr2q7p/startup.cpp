@@ -12,6 +12,8 @@
 #include "document/typed_links.h"
 #include "core/file_utils.h"
 #include "document/desktop.h"
+#include "document/import_targets.h"
+#include "document/upgrade.h"
 #include "document/options.h"
 #include "document/symbian_options.h"
 #include "forms/forms_registration.h"
@@ -61,6 +63,8 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterWindowsTargets();
   RegisterDnjdTargets();
   RegisterXsdTargets();
+  // Import targets and the options' import section.
+  RegisterImportTargets();
   RegisterMachineTranslators();
   DatabaseUnitInitialization();
   RegisterGridClasses();
@@ -85,6 +89,8 @@ void ShutDown() {
   ResetGridColFactory();
   UnregisterFormComponents();
   DatabaseUnitFinalization();
+  ResetImportTargetFactory();
+  ResetUpgradeHooks();
   DocumentUnitFinalization();
   ResetFieldFactory();
   ResetClassRegistry();

@@ -344,24 +344,12 @@ TEST_F(ProjectFiles, UnknownClassesAndOlderProjectsReachTheCaller) {
   EXPECT_THROW(Document->LoadFromFile(Unknown.string()), EClassNotFound);
   Document.reset();  // the caller frees the document
 
-  struct Row {
-    const char* Content;
-    const char16_t* Version;
-  } Rows[] = {{"<PROJECT><TARGETS/></PROJECT>", u"5"}, {"<PROJECT><VERSION>4</VERSION></PROJECT>", u"4"},
-              {"<PROJECT><VERSION></VERSION></PROJECT>", u"5"}};
-  for (const Row& R : Rows) {
-    const fs::path Old = Folder / "old.qpr";
-    WriteBytes(Old, R.Content);
-    auto OldDocument = QlCreate<TDocument>();
-    try {
-      OldDocument->LoadFromFile(Old.string());
-      ADD_FAILURE() << R.Content;
-    } catch (const EUnsupportedProject& E) {
-      EXPECT_NE(E.Message().find(WideString(u"Projects of Quillory ") + R.Version + u" are not supported yet."),
-                WideString::npos)
-          << E.what();
-    }
-  }
+  // An older project is upgraded: without its parts the upgrade fails quietly on the log.
+  const fs::path Old = Folder / "old.qpr";
+  WriteBytes(Old, "<PROJECT><VERSION>4</VERSION><TARGETS/></PROJECT>");
+  auto OldDocument = QlCreate<TDocument>();
+  OldDocument->LoadFromFile(Old.string());
+  EXPECT_EQ(OldDocument->GetNodeCount(), 0);
 }
 
 TEST_F(ProjectFiles, EmptyDocumentLoadsWithoutLanguage) {

@@ -11,6 +11,7 @@
 #include "targets/dotnet-java-data/net_nodes.h"
 #include "targets/dotnet-java-data/net_options.h"
 #include "targets/dotnet-java-data/net_targets.h"
+#include "targets/dotnet-java-data/upgrade_hooks.h"
 
 namespace ql {
 
@@ -50,6 +51,8 @@ void RegisterDnjdTargets() {
   RegisterTarget(&TDatabaseTarget::StaticClass());
   RegisterNode(&TDatabaseTableNode::StaticClass());
   RegisterNode(&TDatabaseFieldNode::StaticClass());
+  // Settings the upgrade of older projects gives these targets.
+  RegisterDnjdUpgradeHooks();
 }
 
 }  // namespace ql

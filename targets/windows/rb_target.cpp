@@ -1,9 +1,14 @@
 #include "targets/windows/rb_target.h"
 
+#include "core/file_utils.h"
 #include "core/fonts.h"
+#include "core/format.h"
+#include "core/small_utils.h"
 #include "core/task.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
+#include "document/languages.h"
+#include "document/localized_files.h"
 #include "targets/windows/vcl_form.h"
 #include "targets/windows/vcl_options.h"
 #include "targets/windows/vcl_vb_strings.h"
@@ -61,6 +66,37 @@ TQlEncodingFamilies TReportBuilderTarget::GetEncodingFamilies() const { return E
 
 void TReportBuilderTarget::StartScanTask() {
   if (TTask* Task = GlobalTask()) Task->WriteLn();
+}
+
+void TReportBuilderTarget::ProcessFile(const AnsiString& AFileName, int Mode) {
+  TFilesTarget::ProcessFile(AFileName, Mode);
+  TVclForm* Form = FForm.get();
+  if (AFileName != FileName) {
+    auto* Node = dynamic_cast<TReportBuilderNode*>(
+        FindOrCreateNode(Utf8ToWide(MakeRelativePath(AFileName)), &TReportBuilderNode::StaticClass()));
+    if (Node) Form = &Node->GetForm();
+  }
+  TDocument* Document = GetDocument();
+  const bool Building = Mode != 0 && Document && Document->IsBuilding();
+  TTask* Task = GlobalTask();
+  std::unique_ptr<TFileStream> Output;
+  if (Building) {
+    const TLanguage* Language = Document->GetCurrentLanguage();
+    const AnsiString OutputFile = GetLocalizedFile().GetCurrentLocalizedFileName(AFileName, false);
+    if (Task)
+      Task->WriteCreating(Utf8ToWide(AFileName), Utf8ToWide(OutputFile), false,
+                          Language ? Language->GetEnglishName() : WideString());
+    CreateFolderPath(std::filesystem::path(OutputFile).parent_path().string());
+    Output = std::make_unique<TFileStream>(OutputFile, TFileMode::fmCreate);
+  } else if (Task) {
+    Task->WriteScanning(Utf8ToWide(AFileName), false);
+  }
+  TFileStream Input(AFileName, TFileMode::fmOpenRead);
+  if (Input.Remaining() < 4 || Input.ReadBytes(4) != "TPF0")
+    throw Exception(Format(res::SNotReportBuilderFile, {Utf8ToWide(AFileName)}));
+  if (Output) Output->WriteBytes("TPF0");
+  Form->ProcessFormStream(Building ? 1 : 0, Input, Output.get());
+  if (Output) Output->WriteByte(0);
 }
 
 void TReportBuilderTarget::SetFonts(const TChangeFonts& Value) {

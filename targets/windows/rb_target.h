@@ -33,6 +33,10 @@ class TReportBuilderTarget : public TFilesTarget {
   AnsiString GetKindName() const override { return "ReportBuilder file"; }
   TQlEncodingFamilies GetEncodingFamilies() const override;  // Ansi only
   void StartScanTask() override;
+  // Reads one report file into its form (the target's own file into the target's form, any other
+  // into a node named by its relative path) and, while building, writes its localized copy: the
+  // signature, the rewritten stream and one byte 0.
+  void ProcessFile(const AnsiString& AFileName, int Mode) override;
 
   TChangeFonts& GetFonts() const { return *FFonts; }
   TChangeFonts* GetFormFonts() const override { return FFonts.get(); }

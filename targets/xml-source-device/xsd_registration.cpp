@@ -13,6 +13,7 @@
 #include "targets/xml-source-device/xliff_options.h"
 #include "targets/xml-source-device/xliff_target.h"
 #include "targets/xml-source-device/xml_target.h"
+#include "targets/xml-source-device/upgrade_hooks.h"
 
 namespace ql {
 
@@ -50,6 +51,7 @@ void RegisterXsdTargets() {
         &TSymbianResourceFolder::StaticClass(), &TSymbianResourceFileNode::StaticClass()})
     RegisterNode(Class);
   RegisterTarget(&TSymbianTarget::StaticClass());
+  RegisterXsdUpgradeHooks();
 }
 
 }  // namespace ql

@@ -8,6 +8,7 @@
 #include "document/rows.h"
 #include "document/scan_build.h"
 #include "platform/process.h"
+#include "targets/windows/rb_target.h"
 #include "targets/windows/vcl_form.h"
 #include "targets/windows/vcl_nodes.h"
 #include "targets/windows/vcl_target.h"
@@ -160,6 +161,45 @@ TEST_F(VclBinaries, ResourceDllAndLocalizedCopyCarryTheTranslatedForms) {
     ASSERT_NE(ReMain, nullptr);
     EXPECT_EQ(ReMain->GetForm().GetCaptionLink()->GetNative(), u"Kundendaten");
     TDocument::Close(std::move(Second));
+  }
+}
+
+// ReportBuilder templates: form streams in files of their own.
+TEST_F(VclBinaries, ReportBuilderFilesAreReadAndBuiltWithATrailingZero) {
+  const std::string Stream = testfiles::ReadBytes(FormFixture("main.bin"));
+  WriteBytes(Folder / "report.rtm", Stream);
+  WriteBytes(Folder / "broken.rtm", "TPX0" + Stream.substr(4));
+  auto Owned = QlCreate<TReportBuilderTarget>();
+  TReportBuilderTarget* Report = Owned.get();
+  Report->SetDocument(Document.get());
+  Owned.release();
+  Report->SetFileName(InFolder("report.rtm"));
+  Report->GetFonts().Change = fcNone;
+  ScanAll(*Document);
+  EXPECT_EQ(Report->GetForm().GetCaptionLink()->GetNative(), u"Customer details");
+  Translate(Report->GetForm().GetCaptionLink()->GetRow(), u"Kundendaten");
+  BuildDocument(*Document, Report, -1);
+  Document->SelectLanguage(0);
+  const AnsiString Output = Report->GetLocalizedFile().GetCurrentLocalizedFileName(InFolder("report.rtm"), false);
+  ASSERT_TRUE(fs::exists(Output)) << LogText();
+  const std::string Built = testfiles::ReadBytes(Output);
+  EXPECT_EQ(Built.substr(0, 4), "TPF0");
+  EXPECT_EQ(Built.back(), '\0');
+  // The rewritten stream reads again; the trailing zero is the only byte after it.
+  auto* Check = dynamic_cast<TReportBuilderNode*>(Report->FindOrCreateNode(u"check", &TReportBuilderNode::StaticClass()));
+  ASSERT_NE(Check, nullptr);
+  TMemoryStream In(Built.substr(4));
+  Document->SetState(dsProcessing);
+  Check->GetForm().ProcessFormStream(0, In, nullptr);
+  Document->SetState(dsIdle);
+  EXPECT_EQ(In.Remaining(), 1);
+  EXPECT_EQ(Check->GetForm().GetCaptionLink()->GetNative(), u"Kundendaten");
+  // A file that is no form stream is refused with its name.
+  try {
+    Report->ProcessFile(InFolder("broken.rtm"), 0);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_EQ(WideToUtf8(E.Message()), "\"" + InFolder("broken.rtm") + "\" is not a ReportBuilder file");
   }
 }
 

@@ -12,6 +12,7 @@
 #include "document/rows.h"
 #include "forms/rad_control.h"
 #include "forms/rad_menus.h"
+#include "forms/control_variants.h"
 #include "forms/standard_controls.h"
 #include "targets/windows/rb_target.h"
 #include "targets/windows/vcl_form.h"
@@ -334,6 +335,25 @@ TEST_F(VclFormStreams, EmptyLinesListStaysEmpty) {
                            Short("Memo1") + Short("Lines.Strings") + "\x01" + std::string(3, '\0') + std::string(1, '\0');
   Process(Memo, false);
   EXPECT_EQ(Process(Memo, true), Memo);
+}
+
+TEST_F(VclFormStreams, UnknownClassesAreMappedByKeywordAndReportedOnce) {
+  auto Child = [](const char* Class, const char* Name) {
+    return Short(Class) + Short(Name) + Short("Caption") + "\x06" + Short("x") + std::string(2, '\0');
+  };
+  const std::string Form = "TPF0" + Short("TForm1") + Short("Form1") + std::string(1, '\0') +
+                           Child("TFancyButton", "Fancy1") + Child("TWidgetThing", "Widget1") +
+                           Child("TWIDGETTHING", "Widget2") + std::string(1, '\0');
+  Process(Form, false);
+  EXPECT_NE(dynamic_cast<TRadButton*>(Component(u"Fancy1")), nullptr) << "the keyword Button maps it";
+  EXPECT_NE(dynamic_cast<TRadDefaultControl*>(Component(u"Widget1")), nullptr);
+  TRadForm::ReportUnknownComponents(*Document);
+  std::string Log;
+  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  int Reported = 0;
+  for (size_t At = Log.find("Unknown component T"); At != std::string::npos; At = Log.find("Unknown component T", At + 1))
+    ++Reported;
+  EXPECT_EQ(Reported, 1) << "two spellings of one class are one report\n" << Log;
 }
 
 TEST_F(VclFormStreams, MalformedStreamsGiveErrors) {
