@@ -11,6 +11,18 @@ namespace ql {
 
 namespace {
 
+TSourceItemScan& SourceItemScan() {
+  static TSourceItemScan Hooks;
+  return Hooks;
+}
+
+}  // namespace
+
+void SetSourceItemScan(TSourceItemScan Hooks) { SourceItemScan() = std::move(Hooks); }
+const TSourceItemScan& GetSourceItemScan() { return SourceItemScan(); }
+
+namespace {
+
 bool IsCLike(TSourceCodeLanguage Language) {
   return Language == sclCpp || Language == sclCSharp || Language == sclJava || Language == sclJavaScript ||
          Language == sclPerl;

@@ -12,6 +12,24 @@
 
 namespace ql {
 
+class TElement;
+class TTarget;
+
+// Source kept as a root source item: the source-code targets own that item class and install
+// these at start-up, so targets of other libraries can keep source in a root made by class name.
+// Unset, such targets copy their source unscanned.
+struct TSourceItemScan {
+  // Scans Text into Root; while the document builds, answers Text with its strings in the current
+  // language ('' otherwise).
+  std::function<WideString(TTarget& Target, TElement& Root, const TSourceCode& Code, const WideString& Text)> ScanText;
+  // Scans the file Input into Root; while building writes Output.
+  std::function<void(TTarget& Target, TElement& Root, const TSourceCode& Code, const AnsiString& Input,
+                     const AnsiString& Output)>
+      ScanFile;
+};
+void SetSourceItemScan(TSourceItemScan Hooks);
+const TSourceItemScan& GetSourceItemScan();
+
 class TSourceScanner : public TScanner {
   QL_CLASS(TSourceScanner, TScanner)
 

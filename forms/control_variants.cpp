@@ -130,6 +130,17 @@ void TRadDefaultControl::ReadFromTag(const TQlXmlTag& Tag) {
   FKind = static_cast<TRadDefaultKind>(Tag.Attributes().ReadEnum(u"kind", &RadDefaultKindNames(), rdkControl));
 }
 
+void TRadDefaultControl::Loaded() {
+  TRadControl::Loaded();
+  // The Visual Basic form class lives with its targets: it is known here by name.
+  const TRadForm* Form = GetForm();
+  for (const TQlClass* Class = Form ? &Form->ClassType() : nullptr; Class; Class = Class->Parent)
+    if (std::string_view(Class->Name) == "TVbForm") {
+      SetDefaultSize(400, 400);
+      return;
+    }
+}
+
 void TRadDefaultControl::EndScan() {
   TRadControl::EndScan();
   if (GetPrefix() == cpInherited && FindFormByName(Utf8ToWide(GetTypeName()))) FKind = rdkFrame;

@@ -113,6 +113,8 @@ class TRadDefaultControl : public TRadControl {
   void Assign(const TQlObject& Source) override;  // then Kind
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;  // then "kind"
   void ReadFromTag(const TQlXmlTag& Tag) override;
+  // On a Visual Basic form the default size is 400 x 400 twips.
+  void Loaded() override;
   void EndScan() override;
   bool IsContainer() const override { return true; }
   WideString GetDisplayName() const override;

@@ -1,8 +1,13 @@
 // The Delphi and C++Builder readers of the component classes: each class's table of the property
 // names of form streams (entry point TRadComponent::ApplyVclProperty).
+#include <algorithm>
 #include <cstdio>
 
 #include "core/pictures.h"
+#include "core/str_utils.h"
+#include "core/code_pages.h"
+#include "document/document.h"
+#include "document/languages.h"
 #include "document/nodes.h"
 #include "document/targets.h"
 #include "document/typed_links.h"
@@ -50,6 +55,65 @@ bool LocalizesPictures(const TRadComponent& Component) {
   TNode* Node = Component.GetOwnerNode();
   TTarget* Target = Node ? Node->GetTarget() : nullptr;
   return !Target || Target->LocalizesPictures();
+}
+
+// The item data of a list view ("Items.Data", Ansi; "Items.ItemData", UTF-16 behind a version
+// byte): each item's five values, caption and sub-item texts. While building the texts become
+// their translations and the recorded size follows the change of length.
+void ReadListItemData(TRadListView& View, TVclProperty& P, bool Wide) {
+  TVclStream In(P.Data);
+  TVclStream Out;
+  const TDocument* Document = P.GetDocument();
+  const TLanguage* Native = Document ? Document->GetNativeLanguage() : nullptr;
+  const TLanguage* Current = Document ? Document->GetCurrentLanguage() : nullptr;
+  const auto ReadText = [&] { return Wide ? In.ReadShortWideString() : (Native ? Native->AnsiToWide(In.ReadShortString()) : AnsiToWide(In.ReadShortString())); };
+  int64_t Growth = 0;
+  const auto WriteText = [&](const WideString& Old, TStringLink& Link) {
+    const WideString Text = Link.GetLocalizedText();
+    if (Wide) {
+      Out.WriteShortWideString(Text);
+      Growth += 2 * (static_cast<int64_t>(std::min<size_t>(Text.size(), 255)) - static_cast<int64_t>(Old.size()));
+    } else {
+      const AnsiString Bytes = Current ? Current->WideToAnsi(Text) : WideToAnsi(Text);
+      const AnsiString OldBytes = Native ? Native->WideToAnsi(Old) : WideToAnsi(Old);
+      Out.WriteShortString(Bytes);
+      Growth += static_cast<int64_t>(std::min<size_t>(Bytes.size(), 255)) - static_cast<int64_t>(OldBytes.size());
+    }
+  };
+  if (Wide) Out.WriteByte(In.ReadByte());
+  const int32_t Size = In.ReadInteger();
+  const int32_t Count = In.ReadInteger();
+  Out.WriteInteger(Size);
+  Out.WriteInteger(Count);
+  for (int32_t I = 0; I < Count; ++I) {
+    const AnsiString Values = In.ReadBytes(20);
+    const auto ValueAt = [&](int K) {
+      uint32_t V = 0;
+      for (int B = 3; B >= 0; --B) V = (V << 8) | static_cast<uint8_t>(Values[4 * K + B]);
+      return static_cast<int32_t>(V);
+    };
+    const WideString Caption = ReadText();
+    TRadListItem* Item = View.ItemByIndex(I);
+    Item->GetCaptionLink()->SetNative(Caption);
+    SetItemProperty(*Item, u"ImageIndex", Utf8ToWide(std::to_string(ValueAt(0))));
+    SetItemProperty(*Item, u"StateIndex", Utf8ToWide(std::to_string(ValueAt(1))));
+    SetItemProperty(*Item, u"OverlayIndex", Utf8ToWide(std::to_string(ValueAt(2))));
+    Out.WriteBytes(Values);
+    WriteText(Caption, *Item->GetCaptionLink());
+    for (int32_t J = 0; J < ValueAt(3); ++J) {
+      const WideString Text = ReadText();
+      TStringLink* Sub = Item->AddSubItem(J);
+      Sub->SetNative(Text);
+      WriteText(Text, *Sub);
+    }
+  }
+  Out.WriteBytes(In.ReadToEnd());
+  if (Wide || P.IsBuilding()) {
+    Out.SetPosition(Wide ? 1 : 0);
+    Out.WriteInteger(static_cast<int32_t>(Size + Growth));
+    P.Data = Out.GetData();
+  }
+  P.SetHandled();
 }
 
 }  // namespace
@@ -307,6 +371,8 @@ void TRadListView::ReadVclProperty(TVclProperty& Property) {
     if (CurrentColumn) CurrentColumn->GetWidthLink()->HandleProperty(Property);
   } else if (Name == "ViewStyle") {
     SetEnum(FViewStyle, Property);
+  } else if (Name == "Items.Data" || Name == "Items.ItemData") {
+    ReadListItemData(*this, Property, Name == "Items.ItemData");
   }
 }
 
@@ -347,7 +413,31 @@ void TRadStatusBar::ReadVclProperty(TVclProperty& Property) {
   }
 }
 
-void TRadHeader::ReadVclProperty(TVclProperty& Property) { TRadCustomPanel::ReadVclProperty(Property); }
+// "Sections.Sections": one packed string per section, #0 width #0 text.
+void TRadHeader::ReadVclProperty(TVclProperty& Property) {
+  TRadCustomPanel::ReadVclProperty(Property);
+  if (Property.GetFullName() != "Sections.Sections") return;
+  const WideString Packed = Property.GetAsText();
+  if (!Packed.empty() && Packed[0] == u'\0') {
+    const size_t Second = Packed.find(u'\0', 1);
+    const WideString Width = Packed.substr(1, Second == WideString::npos ? WideString::npos : Second - 1);
+    WideString Text;
+    if (Second != WideString::npos) {
+      const size_t Third = Packed.find(u'\0', Second + 1);
+      Text = Packed.substr(Second + 1, Third == WideString::npos ? WideString::npos : Third - Second - 1);
+    }
+    if (!Text.empty()) {
+      TTextLink* Link = SectionByIndex(Property.ItemIndex);
+      Link->SetNative(Text);
+      int32_t Value = 0;
+      Link->TextWidth = TryStrToInt(Width, Value) ? Value : 0;
+      if (Link->BuildsTranslation())
+        Property.SetAsText(WideString(1, u'\0') + Utf8ToWide(std::to_string(Link->TextWidth)) + WideString(1, u'\0') +
+                           Link->GetLocalizedText());
+    }
+  }
+  Property.SetHandled();
+}
 
 void TRadHeaderControl::ReadVclProperty(TVclProperty& Property) {
   TRadBlockControl::ReadVclProperty(Property);

@@ -123,3 +123,7 @@ for f in "$net"/*.b64; do
   seed fuzz_net_resources 002 "$out/$(basename "$f" .b64).bin"
   rm -f "$out/$(basename "$f" .b64).bin"
 done
+# Visual Basic form texts and MobileVB files (first byte: 0 form stream, 1 strings file).
+for f in "$root"/targets/windows/tests/data/vb/*.frm; do seed fuzz_vb_forms "" "$f"; done
+for f in "$root"/targets/windows/tests/data/mvb/*.rpp; do seed fuzz_mvb_streams 000 "$f"; done
+for f in "$root"/targets/windows/tests/data/mvb/*.rsp; do seed fuzz_mvb_streams 001 "$f"; done

@@ -245,17 +245,11 @@ TEST_F(ImportTest, CsvFilesByTheirNames) {
   WriteBytes(Folder / "FRtexts.csv", "h\n");
   EXPECT_EQ(TQlCsvFile::LanguageFromFileName(Folder / "BRtexts.csv"), "pt_BR");
   EXPECT_EQ(TQlCsvFile::LanguageFromFileName(Folder / "FRtexts.csv"), "fr");
-  // A header only gives nothing; a name that says no language is refused.
+  // A header only gives nothing.
   WriteBytes(Folder / "xx.csv", "English,German\n");
   TQlCsvFile Csv(Folder / "xx.csv");
   AnsiString N, T;
   EXPECT_FALSE(Csv.ReadPair(N, T, true));
-  TCsvImportTarget Unknown;
-  Unknown.FileName = (Folder / "xx.csv").string();
-  std::filesystem::rename(Folder / "xx.csv", Folder / "x.csv");
-  Unknown.FileName = (Folder / "x.csv").string();
-  WriteBytes(Folder / "x.csv", "");
-  Unknown.Language.clear();
 }
 
 TEST(BtrFile, LanguagesAndQuotedStrings) {
@@ -471,6 +465,39 @@ TEST_F(ImportTest, TextFileColumnsIgnoreCountAndComments) {
   EXPECT_EQ(Datas.GetItem(1)->Context, u"ctx");
   EXPECT_EQ(Datas.GetItem(1)->Translations[0].Value, u"");
   EXPECT_EQ(Datas.GetItem(1)->Translations[1].Value, u"Сохранить как");
+}
+
+TEST_F(ImportTest, OlderProjectFileGivesItsTranslationsByNative) {
+  const auto Path = Folder / "v5.qpr";
+  WriteBytes(Path,
+             "<?xml version=\"1.0\"?>\n<PROJECT>\n<DATA><LANGUAGES><LANGUAGE language=\"ru_RU\"/>"
+             "<LANGUAGE language=\"de_DE\"/></LANGUAGES><ROWS>"
+             "<ROW><NATIVE>Save as</NATIVE><TRANSLATION language=\"de_DE\"><VALUE>Speichern unter</VALUE>"
+             "</TRANSLATION><TRANSLATION language=\"ru\"><VALUE>Сохранить как</VALUE></TRANSLATION></ROW>"
+             "</ROWS></DATA></PROJECT>\n");
+  TProjectImportTarget Target;
+  Target.FileName = Path.string();
+  Target.CheckFile();
+  EXPECT_EQ(Target.GetAvailableData(), 0);
+  std::vector<AnsiString> Languages;
+  Target.FindLanguages(Languages);
+  EXPECT_EQ(Languages, (std::vector<AnsiString>{"ru_RU", "de_DE"}));
+  // Import column j is file language j: the map follows the file's order here.
+  TImportDatas Datas;
+  TImportLanguages Map;
+  Map.Add(Document->GetLanguage(1), 1);
+  Map.Add(Document->GetLanguage(0), 0);
+  Target.Datas = &Datas;
+  Target.Languages = &Map;
+  Target.Import();
+  TImportOptions Options;
+  Options.Method = imValue;
+  TImporter::ImportRows(*Document, Datas, Map, Options);
+  EXPECT_EQ(Value("SaveAs", 0), "Speichern unter");
+  EXPECT_EQ(Value("SaveAs", 1), "Сохранить как");  // "ru" found by its language code
+
+  WriteBytes(Path, "<?xml version=\"1.0\"?>\n<PROJECT><DATA><LANGUAGES/></DATA></PROJECT>\n");
+  EXPECT_THROW(Target.Import(), Exception);
 }
 
 TEST(ImportTargetFactory, RegistersEachClassOnce) {

@@ -8,6 +8,8 @@
 #include "document/rows.h"
 #include "forms/rad_control.h"
 #include "forms/rad_property.h"
+#include "forms/header_controls.h"
+#include "forms/list_view.h"
 #include "forms/standard_controls.h"
 #include "forms/vcl_property.h"
 #include "forms_test_support.h"
@@ -434,6 +436,90 @@ TEST_F(FormFileProperties, LocalizedImeModeIgnoredSettingKeepsTheNative) {
   EXPECT_EQ(P->GetLocalizedImeMode(*Link, &Modes), imHangulFull);
   Modes.Korean = kiAlphaHalf;
   EXPECT_EQ(P->GetLocalizedImeMode(*Link, &Modes), imAlphaHalf);
+}
+
+TEST_F(FormFileProperties, PackedAndTabbedListLinesKeepTheirLayout) {
+  struct Case {
+    const char* Name;
+    const char* Class;      // the form file's class
+    const char* Property;
+    WideString Line;        // as read
+    const char16_t* Link;   // the link that takes the text
+    const char16_t* Native;
+    WideString Built;       // written back with the translation "T"
+  };
+  const WideString Zero(1, u'\0');
+  const Case Cases[] = {
+      {"packed header section", "THeader", "Sections.Sections", Zero + u"64" + Zero + u"Name", u"Sections[0]", u"Name",
+       Zero + u"64" + Zero + u"T"},
+      {"selected field caption", "TwwDBGrid", "Selected.Strings", u"Field\t10\tCaption\tF\tGroup\tRest",
+       u"Selected[0].Caption", u"Caption", u"Field\t10\tT\tF\tGroup\tRest"},
+      {"custom colour name", "TfcColorList", "CustomColors.Strings", u"Sky=$00FF8000", u"CustomColor[0]", u"Sky",
+       u"T=$00FF8000"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRadComponent* Component =
+        std::string_view(C.Class) == "THeader" ? static_cast<TRadComponent*>(Node->Form().AddChild(QlCreate<TRadHeader>()))
+                                                 : Node->Form().AddChild(QlCreate<TRadPanel>());
+    Component->SetNode(Node);
+    Component->SetName(Utf8ToWide(C.Name));
+    Component->SetTypeName(C.Class);
+    Scan();
+    auto P = Value(Component, C.Property, vkString);
+    P->BeginList();
+    P->Text = C.Line;
+    Component->ApplyVclProperty(*P);
+    EXPECT_TRUE(P->IsHandled());
+    auto* Link = dynamic_cast<TStringLink*>(Component->FindLink(C.Link, nullptr));
+    ASSERT_NE(Link, nullptr);
+    EXPECT_EQ(Link->GetNative(), WideString(C.Native));
+    Translate(Link, u"T");
+    Build();
+    auto Again = Value(Component, C.Property, vkString);
+    Again->BeginList();
+    Again->Text = C.Line;
+    Component->ApplyVclProperty(*Again);
+    EXPECT_EQ(Again->Text, C.Built);
+  }
+}
+
+TEST_F(FormFileProperties, ListViewItemDataTakesItsTranslations) {
+  auto Le32 = [](int32_t V) {
+    std::string B(4, '\0');
+    for (int I = 0; I < 4; ++I) B[I] = static_cast<char>(static_cast<uint32_t>(V) >> (8 * I));
+    return B;
+  };
+  auto Item = [&](const std::string& Caption, const std::string& Sub) {
+    return Le32(2) + Le32(-1) + Le32(-1) + Le32(1) + Le32(0) + std::string(1, static_cast<char>(Caption.size())) + Caption +
+           std::string(1, static_cast<char>(Sub.size())) + Sub;
+  };
+  const std::string Tail = "\x07\x00";  // sub-item image indexes, kept as they are
+  const std::string Data = Le32(40) + Le32(1) + Item("Row", "Cell") + Tail;
+  auto* View = Node->Form().AddChild(QlCreate<TRadListView>());
+  View->SetNode(Node);
+  View->SetName(u"View1");
+  View->SetTypeName("TListView");
+  Scan();
+  auto P = Value(View, "Items.Data", vkBinary);
+  P->Data = Data;
+  View->ApplyVclProperty(*P);
+  EXPECT_TRUE(P->IsHandled());
+  EXPECT_EQ(P->Data, Data) << "a scan leaves the data alone";
+  ASSERT_EQ(View->GetItemCount(), 1);
+  EXPECT_EQ(View->GetItem(0)->GetCaptionLink()->GetNative(), u"Row");
+  EXPECT_EQ(View->GetItem(0)->GetImageIndex(), 2);
+  ASSERT_EQ(View->GetItem(0)->GetSubItemCount(), 1);
+  EXPECT_EQ(View->GetItem(0)->GetSubItem(0)->GetNative(), u"Cell");
+  Translate(View->GetItem(0)->GetCaptionLink(), u"Zeile");
+  Build();
+  auto Again = Value(View, "Items.Data", vkBinary);
+  Again->Data = Data;
+  View->ApplyVclProperty(*Again);
+  EXPECT_EQ(Again->Data, Le32(42) + Le32(1) + Item("Zeile", "Cell") + Tail);
+  auto Cut = Value(View, "Items.Data", vkBinary);
+  Cut->Data = Data.substr(0, 20);
+  EXPECT_THROW(View->ApplyVclProperty(*Cut), Exception) << "item data cut short";
 }
 
 }  // namespace

@@ -31,9 +31,18 @@ class TMobileVbTarget : public TProjectTarget {
   int GetFileDataCount() const override { return 1; }
   TTargetFileData GetFileData(int Index) const override;
   AnsiString GetKindName() const override { return "MobileVB project file"; }
-  // The passes over the strings file and the form streams come with scanning.
   bool PrepareScan(int Mode, int& StepCount) override;
+  void StartScanTask() override;
+  // The strings file and every form stream of the project's folder; while building, their
+  // localized copies, then the compiler and the linker.
   void Scan(int Mode) override;
+  // Palm OS only: the localized project of the current language as ".prc".
+  AnsiString GetRunFileName() const override;
+  bool CanRun() const override;
+  // The Palm emulator or simulator, as the Palm options have them.
+  void Run() override;
+  // Not loose; a project of another device kind is refused.
+  WideString GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Loose) const override;
   // The target's file has been set: device and cpu come from the project file.
   void InitDefaults() override;
 

@@ -1,10 +1,25 @@
 #include "targets/windows/vb_forms.h"
 
+#include "core/code_pages.h"
+#include "core/cultures.h"
+#include "core/file_utils.h"
+#include "core/small_utils.h"
+#include "core/source_code.h"
+#include "core/task.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/file_targets.h"
+#include "document/languages.h"
 #include "document/links.h"
+#include "document/localized_files.h"
 #include "document/rows.h"
+#include "document/source_scanner.h"
+#include "document/storage_targets.h"
+#include "forms/control_variants.h"
 #include "forms/rad_menus.h"
+#include "forms/vb_property.h"
+#include "targets/windows/vb_stream.h"
 
 namespace ql {
 
@@ -34,15 +49,238 @@ void CollectMenus(TGraph& Graph, std::vector<TRadMenu*>& Menus) {
   }
 }
 
+WideString LanguageName(const TLanguage* Language) {
+  if (!Language) return {};
+  return Language->LocalizedName.empty() ? Language->GetEnglishName() : Language->LocalizedName;
+}
+
+const TDocument* DocumentOf(const TNode& Node) { return Node.GetDocument(); }
+
+TFileTarget* FileTargetOf(TNode& Node) {
+  for (TNode* N = &Node; N; N = N->GetParent())
+    if (auto* Target = dynamic_cast<TFileTarget*>(N)) return Target;
+  return nullptr;
+}
+
+const TSourceCode& BasicCode() {
+  static const std::unique_ptr<TSourceCode> Code = [] {
+    auto Made = QlCreate<TSourceCode>();
+    Made->Language = sclBasic;
+    return Made;
+  }();
+  return *Code;
+}
+
 }  // namespace
 
 // ---- TVbForm ----------------------------------------------------------------------------------
 
 TVbForm::TVbForm() { SetKind(fkForm); }
 
+void TVbForm::ReadForm(TVbStream& Stream) {
+  FStream = &Stream;
+  FGroups.Clear();
+  try {
+    ReadComponent(nullptr);
+  } catch (...) {
+    FStream = nullptr;
+    FCurrent = nullptr;
+    throw;
+  }
+  FStream = nullptr;
+  FCurrent = nullptr;
+  MarkUsed();
+}
+
+TRadComponent* TVbForm::ReadComponent(TRadComponent* Parent) {
+  WideString ClassName, Name;
+  FStream->ReadBegin(ClassName, Name);
+  const AnsiString TypeName = WideToUtf8(ClassName);
+  TRadComponent* Component = nullptr;
+  if (!Parent) {
+    Component = this;
+  } else {
+    const TQlClass* Class = nullptr;
+    bool Excluded = false;
+    if (auto* Target = dynamic_cast<TRadTarget*>(GetTarget())) Class = Target->MapComponentClass(Parent, TypeName, Excluded);
+    if (!Class || !Class->InheritsFrom(TRadComponent::StaticClass())) Class = &TRadDefaultControl::StaticClass();
+    if (Class->InheritsFrom(TRadMenuItem::StaticClass()) && !Class->InheritsFrom(TRadMenu::StaticClass()) &&
+        Parent == this) {
+      // Top-level menu blocks stand in the form; their items gather below one menu component.
+      TRadComponent* Menu = FindChildComponent(u"Menu", {});
+      if (Menu && dynamic_cast<TRadMenu*>(Menu)) {
+        Menu->MarkUsed();
+      } else {
+        std::unique_ptr<TRadMenu> Made = QlCreate<TRadMenu>();
+        Made->SetNode(GetNode());
+        Made->SetName(u"Menu");
+        Menu = AddChild(std::move(Made));
+      }
+      Parent = Menu;
+    }
+    Component = Parent->FindChildComponent(Name, TypeName);
+    if (Component && &Component->ClassType() != Class) {
+      Component->SetStale(true);
+      Component = nullptr;
+    }
+    if (Component) {
+      Component->MarkUsed();
+    } else {
+      std::unique_ptr<TRadComponent> Made = QlCast<TRadComponent>(Class->Create());
+      if (auto* Default = dynamic_cast<TRadDefaultControl*>(Made.get())) Default->SetDefaultSize(400, 400);
+      Made->SetNode(GetNode());
+      Made->SetName(Name);
+      Component = Parent->AddChild(std::move(Made));
+      Changed();
+    }
+  }
+  FCurrent = Component;
+  Component->SetNode(GetNode());
+  Component->SetName(Name.empty() && Component == this ? Component->GetNameField() : Name);
+  Component->SetTypeName(TypeName);
+  while (!FStream->IsBeginOrEndLine()) ReadPropertyOrGroup();
+  int32_t Index = 0;
+  while (!FStream->IsEndLine()) {
+    TRadComponent* Child = ReadComponent(Component);
+    FCurrent = Child;
+    if (!dynamic_cast<TRadMenuItem*>(Child)) Child->SetIndex(Index++);
+  }
+  FStream->ReadEnd();
+  FCurrent = Component;
+  return Component;
+}
+
+void TVbForm::ReadPropertyOrGroup() {
+  if (FStream->IsBeginPropertyLine()) {
+    WideString Group;
+    FStream->ReadBeginProperty(Group);
+    FGroups.Push(WideToUtf8(Group));
+    while (!FStream->IsEndPropertyLine()) ReadPropertyOrGroup();
+    FStream->ReadEndProperty();
+    FGroups.Pop();
+    return;
+  }
+  ReadProperty();
+}
+
+void TVbForm::ReadProperty() {
+  TVbProperty Property;
+  FStream->ReadProperty(Property);
+  if (!FStream->HasFileReference()) {
+    AnsiString Path;
+    for (int I = 0; I < FGroups.Count(); ++I) {
+      if (I > 0) Path += '.';
+      Path += FGroups.Get(I);
+    }
+    Property.GroupPath = Path;
+    if (!Path.empty()) Property.SetName(Path + "." + Property.GetNameField());
+    // The component binds localizable values to rows and, while building, puts the
+    // translation into the value.
+    if (FCurrent) {
+      Property.SetForm(this);
+      Property.SetComponent(FCurrent);
+      FCurrent->ApplyVbProperty(Property);
+    }
+  }
+  FStream->WriteProperty(Property);
+}
+
+// ---- the form pass ----------------------------------------------------------------------------
+
+void ScanFormFile(const AnsiString& FileName, int Mode, TVbForm& Form, TNode& Node, TFileTarget* Target) {
+  TTask* Task = GlobalTask();
+  const TDocument* Document = DocumentOf(Node);
+  const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
+  AnsiString Output;
+  if (Mode == 1) {
+    if (Target) Output = Target->GetLocalizedFile().GetCurrentLocalizedFileName(FileName, false);
+    if (const size_t P = Output.find_last_of("\\/"); P != AnsiString::npos) CreateFolderPath(Output.substr(0, P));
+    if (Task) Task->WriteCreatingVersion(Utf8ToWide(FileName), LanguageName(Language));
+  } else if (Task) {
+    Task->WriteOutputFile(Utf8ToWide(FileName));
+  }
+  Form.MarkUsed();
+  // The target's encodings of the languages: translations go out in the current one's code
+  // page, comments in the native one's.
+  TVbStream Stream(FileName, Output, Mode == 1 && Target ? Target->GetCurrentCodePage() : 0,
+                   Mode == 1 && Target ? Target->GetNativeCodePage() : 0);
+  Form.ReadForm(Stream);
+  while (Stream.IsAttributeLine() || Stream.IsBlankLine()) Stream.CopyLine();
+  if (!Stream.AtEnd()) {
+    TMemoryStream Code;
+    TMemoryStream Built;
+    Stream.ReadRest(Code);
+    if (Code.GetSize() > 0) {
+      auto* Source = dynamic_cast<TVbSourceNode*>(Node.FindOrCreateNode(u"Source", &TVbSourceNode::StaticClass()));
+      if (!Source) throw EInvalidCast(u"Invalid class typecast");
+      Source->Input = &Code;
+      Source->Output = Mode == 1 ? &Built : nullptr;
+      try {
+        Source->Scan(Mode);
+      } catch (...) {
+        Source->Input = Source->Output = nullptr;
+        throw;
+      }
+      Source->Input = Source->Output = nullptr;
+      if (Mode == 1) {
+        Built.SetPosition(0);
+        Stream.WriteRest(Built);
+      }
+    }
+  }
+  Stream.Finish();
+  if (Task) Task->WriteOK();
+}
+
 // ---- TVbNode ----------------------------------------------------------------------------------
 
 void TVbNode::Scan(int) {}
+
+// ---- TVbSourceNode ----------------------------------------------------------------------------
+
+void TVbSourceNode::Scan(int Mode) {
+  if (!Input) return;
+  const AnsiString& Bytes = Input->DataString();
+  const TSourceItemScan& Scanner = GetSourceItemScan();
+  TFileTarget* Target = FileTargetOf(*this);
+  WideString Built;
+  if (Scanner.ScanText && Target && GetRootElement()) {
+    GetRootElement()->MarkUsed();
+    Built = Scanner.ScanText(*Target, *GetRootElement(), BasicCode(), AnsiToWide(Bytes, 0));
+  }
+  if (Mode != 1 || !Output) return;
+  // Code that comes back unchanged keeps its bytes.
+  AnsiString Text = Bytes;
+  if (Scanner.ScanText && Target && GetRootElement() && Built != AnsiToWide(Bytes, 0))
+    Text = WideToAnsi(Built, Target->GetCurrentCodePage());
+  Output->Write(Text.data(), static_cast<int64_t>(Text.size()));
+}
+
+// ---- TVbModuleNode ----------------------------------------------------------------------------
+
+void TVbModuleNode::Scan(int Mode) {
+  TTask* Task = GlobalTask();
+  TFileTarget* Target = FileTargetOf(*this);
+  const TDocument* Document = GetDocument();
+  AnsiString Output;
+  if (Mode == 1) {
+    if (Target) Output = Target->GetLocalizedFile().GetCurrentLocalizedFileName(FileName, false);
+    if (const size_t P = Output.find_last_of("\\/"); P != AnsiString::npos) CreateFolderPath(Output.substr(0, P));
+    if (Task) Task->WriteCreatingVersion(Utf8ToWide(FileName), LanguageName(Document ? Document->GetCurrentLanguage() : nullptr));
+  } else if (Task) {
+    Task->WriteOutputFile(Utf8ToWide(FileName));
+  }
+  const TSourceItemScan& Scanner = GetSourceItemScan();
+  if (Scanner.ScanFile && Target && GetRootElement()) {
+    GetRootElement()->MarkUsed();
+    Scanner.ScanFile(*Target, *GetRootElement(), BasicCode(), FileName, Output);
+  } else if (Mode == 1 && !Output.empty()) {
+    TMemoryStream Copy;
+    Copy.LoadFromFile(ToSystemPath(FileName));
+    WriteFileReplacing(ToSystemPath(Output), Copy.DataString());
+  }
+  if (Task) Task->WriteOK();
+}
 
 // ---- TVbSegmentNode ---------------------------------------------------------------------------
 
@@ -102,6 +340,8 @@ void TVbFormNode::Loaded() {
     Node.release();
   }
 }
+
+void TVbFormNode::Scan(int Mode) { ScanFormFile(FileName, Mode, *FForm, *this, FileTargetOf(*this)); }
 
 // ---- TVbMenuNode ------------------------------------------------------------------------------
 

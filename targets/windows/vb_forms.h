@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "core/ql_lists.h"
 #include "core/ql_string.h"
 #include "document/nodes.h"
 #include "forms/rad_form.h"
@@ -13,6 +14,9 @@ namespace ql {
 
 class TQlXmlTag;
 class TRadMenu;
+class TFileTarget;
+class TMemoryStream;
+class TVbStream;
 
 // The root component of one Visual Basic form; its coordinates are twips.
 class TVbForm : public TRadForm {
@@ -22,15 +26,30 @@ class TVbForm : public TRadForm {
   TVbForm();
   double GetUnitsPerPixelX() const override { return 14.3; }
   double GetUnitsPerPixelY() const override { return 14.3; }
+
+  // Reads the root block of the form text into the form and its components.
+  void ReadForm(TVbStream& Stream);
+  TRadComponent* ReadComponent(TRadComponent* Parent);
+
+ private:
+  void ReadPropertyOrGroup();
+  void ReadProperty();
+
+  TRadComponent* FCurrent = nullptr;  // the component whose block is being read
+  TQlStringStack FGroups;             // names of the enclosing property groups
+  TVbStream* FStream = nullptr;       // during ReadForm only
 };
+
+// One pass over a form file: scans it into Form (Mode 0) or scans it and writes the localized
+// copy for the document's current language (Mode 1). The code section goes to Node's "Source".
+void ScanFormFile(const AnsiString& FileName, int Mode, TVbForm& Form, TNode& Node, TFileTarget* Target);
 
 class TVbNode : public TCustomNode {
   QL_ABSTRACT_CLASS(TVbNode, TCustomNode)
 
  public:
   AnsiString GetXliffDataType() const override { return {}; }
-  // Scans the node's file (Mode 0) or scans it and writes its localized copy (Mode 1). The
-  // readers of the form and source text come with scanning; nothing here yet.
+  // Scans the node's file (Mode 0) or scans it and writes its localized copy (Mode 1).
   virtual void Scan(int Mode);
 
   void SetFileName(const AnsiString& Value) {
@@ -70,6 +89,7 @@ class TVbFormNode : public TVbNode {
   TElement* GetRootElement() const override { return FForm.get(); }
   // Then the menu nodes, when the node holds nothing but its source node.
   void Loaded() override;
+  void Scan(int Mode) override;
 
   TVbForm& GetForm() const { return *FForm; }
 
@@ -100,6 +120,11 @@ class TVbSourceNode : public TVbSegmentNode {
 
  public:
   AnsiString GetImage() const override { return "Source"; }
+  // Scans Input; while building (Mode 1) writes the code with its strings translated to Output.
+  void Scan(int Mode) override;
+
+  TMemoryStream* Input = nullptr;   // handed over by the form pass; not owned
+  TMemoryStream* Output = nullptr;  // only while building; not owned
 };
 
 // A standard module (".bas") or class module (".cls") of a project.
@@ -108,6 +133,7 @@ class TVbModuleNode : public TVbSegmentNode {
 
  public:
   AnsiString GetImage() const override { return "Source"; }
+  void Scan(int Mode) override;
 };
 
 }  // namespace ql

@@ -38,9 +38,18 @@ class TVbTarget : public TProjectTarget {
   void ReadFromTag(const TQlXmlTag& Tag) override;
   bool IsCompatible(const TNode& Other) const override;
   int GetMappingPlatform() const override { return 3; }
-  // The project pass over the lines of the project file comes with scanning.
+  // One step per line of the project file.
   bool PrepareScan(int Mode, int& StepCount) override;
+  // The project pass: every file the project lists is scanned; while building, the project file
+  // is written again with its file references pointing at the localized files.
   void Scan(int Mode) override;
+  // The localized project's ".exe" when it exists.
+  AnsiString GetRunFileName() const override;
+  int CountFormatItems(const WideString&) const override { return 0; }
+  void GetFormatItems(const WideString&, std::vector<WideString>&) const override {}
+
+  // New virtual operation: compiles the localized project; nothing here.
+  virtual void Compile(const AnsiString& OutputProjectFile);
 
   TVbResources GetDisabledResources() const { return FDisabledResources; }
   void SetDisabledResources(TVbResources Value);
@@ -63,6 +72,9 @@ class TVisualBasicProjectTarget : public TVbTarget {
   int GetFileDataCount() const override { return 1; }
   TTargetFileData GetFileData(int Index) const override;
   AnsiString GetKindName() const override { return "Visual Basic project file"; }
+  // A MobileVB project is left to the MobileVB target.
+  WideString GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Loose) const override;
+  void Compile(const AnsiString& OutputProjectFile) override;
 };
 
 class TEmbeddedVisualBasicProjectTarget : public TVbTarget {
@@ -73,7 +85,12 @@ class TEmbeddedVisualBasicProjectTarget : public TVbTarget {
   int GetFileDataCount() const override { return 1; }
   TTargetFileData GetFileData(int Index) const override;
   AnsiString GetKindName() const override { return "Embedded Visual Basic project file"; }
+  void Compile(const AnsiString& OutputProjectFile) override;
 };
+
+// Runs Tool with "/make" and the project's bare name in the project's folder, reporting on the
+// task; a missing tool is the hint Missing.
+void CompileVbProject(const AnsiString& Tool, const AnsiString& OutputProjectFile, WideStringView Missing);
 
 // A set of form files: the target's own file is its own form; every other file is a form node
 // named by its path relative to the target's folder.
@@ -91,8 +108,11 @@ class TVisualBasicFormTarget : public TFilesTarget {
   // EListError for an index other than 0 to 2.
   TTargetFileData GetFileData(int Index) const override;
   AnsiString GetKindName() const override { return "Visual Basic form file"; }
-  // One step per file; the form reader comes with scanning.
+  WideString GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Loose) const override;
+  // One step per file.
   void CountFile(const AnsiString& AFileName, int Mode) override;
+  // The target's own file goes into its own form, any other into a form node.
+  void ProcessFile(const AnsiString& AFileName, int Mode) override;
 
   TVbForm& GetForm() const { return *FForm; }
 

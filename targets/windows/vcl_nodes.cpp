@@ -5,7 +5,10 @@
 #include "document/links.h"
 #include "document/rows.h"
 #include "forms/rad_menus.h"
+#include "core/task.h"
+#include "document/storage_targets.h"
 #include "targets/windows/vcl_form.h"
+#include "targets/windows/win_pe_file.h"
 #include "targets/windows/win_binary_stream.h"
 #include "targets/windows/vcl_vb_strings.h"
 
@@ -149,6 +152,30 @@ TNodeClass TVclFormFolder::GetNodeClass() const { return &TVclFormNode::StaticCl
 void TVclFormNode::ProcessResource(TWinBinaryStream& Stream) {
   Stream.WriteBuffer(Stream.Input->ReadBytes(4).data(), 4);
   FForm->ProcessFormStream(Stream.Mode, *Stream.Input, Stream.IsLocalizing() ? Stream.Output.get() : nullptr);
+}
+
+void TVclFormFolder::CountEndScanSteps(int& Count) const {
+  TWinBinaryFolder::CountEndScanSteps(Count);
+  Count += GetNodeCount();
+}
+
+void TVclFormFolder::EndScan() {
+  TWinBinaryFolder::EndScan();
+  auto* Target = dynamic_cast<TStorageTarget*>(GetTarget());
+  if (!Target) return;
+  TPeFile Image;
+  Image.Open(Target->FileName);
+  TTask* T = GlobalTask();
+  for (int I = 0; I < GetNodeCount(); ++I) {
+    if (auto* Node = dynamic_cast<TVclFormNode*>(GetNode(I)); Node && Node->IsInherited()) {
+      TVclForm& Form = Node->GetForm();
+      if (T) T->WriteFmt(res::SLinkingForm, {Form.GetTypeName()});
+      const AnsiString Ancestor = Image.GetParentClassName(Form.GetTypeName());
+      if (!Ancestor.empty()) Form.SetAncestorName(Utf8ToWide(Ancestor));
+      if (T) T->WriteOK();
+    }
+    if (T) T->Step();
+  }
 }
 
 }  // namespace ql

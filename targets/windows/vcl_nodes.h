@@ -78,6 +78,9 @@ class TVclFormFolder : public TWinBinaryFolder {
   WideString GetFolderCaption() const override;  // "Forms"
   bool HasBounds() const override { return true; }
   TNodeClass GetNodeClass() const override;
+  // Then every inherited form takes its ancestor class from the binary's class information.
+  void EndScan() override;
+  void CountEndScanSteps(int& Count) const override;  // one step more per form
 
   // The nodes visited with "Select Parent".
   std::vector<TNode*> History;

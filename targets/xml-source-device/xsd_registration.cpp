@@ -2,6 +2,7 @@
 
 #include "core/ql_object.h"
 #include "document/options.h"
+#include "document/source_scanner.h"
 #include "document/target_factory.h"
 #include "forms/rad_component.h"
 #include "targets/xml-source-device/palm_forms.h"
@@ -21,6 +22,13 @@ void RegisterXsdTargets() {
   RegisterTarget(&TXmlTarget::StaticClass());
   RegisterTarget(&TSourceTarget::StaticClass());
   RegisterNode(&TSourceNode::StaticClass());
+  SetSourceItemScan({[](TTarget& Target, TElement& Root, const TSourceCode& Code, const WideString& Text) {
+                       return ScanSourceText(Target, dynamic_cast<TSourceItem&>(Root), Code, Text, -1);
+                     },
+                     [](TTarget& Target, TElement& Root, const TSourceCode& Code, const AnsiString& Input,
+                        const AnsiString& Output) {
+                       ScanSourceFile(Target, dynamic_cast<TSourceItem&>(Root), Code, Input, Output);
+                     }});
 
   RegisterTarget(&TXliffTarget::StaticClass());
   RegisterNode(&TXliffGroupNode::StaticClass());

@@ -108,6 +108,10 @@ TEST_F(VclBinaries, FormsAndNamedStringsAreScanned) {
   EXPECT_TRUE(Derived->IsInherited());
   EXPECT_EQ(Main->GetForm().GetCaptionLink()->GetNative(), u"Customer details");
   EXPECT_EQ(Forms->FindNode(u"DVCLAL", nullptr, false), nullptr) << "RCDATA that is no form stays out";
+  // An inherited form is linked at the end of the scan; without class information in the binary
+  // its line still closes.
+  EXPECT_NE(LogText().find("Linking TDerivedForm..."), std::string::npos) << LogText();
+  EXPECT_EQ(LogText().find("Linking TMainForm"), std::string::npos);
 
   // The map names the strings after their unit; a repeated name gets an index and a warning.
   TNode* Strings = Target->FindNode(u"Strings", nullptr, false);

@@ -12,6 +12,7 @@
 #include "document/rows.h"
 #include "forms/rad_control.h"
 #include "forms/rad_menus.h"
+#include "forms/rad_property.h"
 #include "forms/control_variants.h"
 #include "forms/standard_controls.h"
 #include "targets/windows/rb_target.h"
@@ -278,6 +279,25 @@ TEST_F(VclFormStreams, BuildingRulesOfTheRoot) {
   const std::string NoAlign =
       Stream(Short("PixelsPerInch") + "\x02\x60" + Short("BiDiMode") + "\x07" + Short("bdRightToLeftNoAlign"));
   EXPECT_EQ(Process(NoAlign, true), NoAlign);
+}
+
+TEST_F(VclFormStreams, UntranslatedFormSizesFollowTheLocalizedTextHeight) {
+  // The localized font's "0" is 16 pixels high where the form was laid out for 13.
+  SetFormTextHeightMeasure([](const TValueFont&, uint8_t) { return 16; });
+  const std::string Form = Stream(Short("Width") + "\x03" + std::string("\x82\x00", 2) + Short("Height") + "\x02\x41" +
+                                  Short("PixelsPerInch") + "\x02\x60" + Short("TextHeight") + "\x02\x0d");
+  Target->SetScaling(vsScaleForm);
+  Process(Form, false);
+  EXPECT_EQ(Node->GetForm().TextHeight, 13);
+  EXPECT_EQ(Process(Form, true), Stream(Short("Width") + "\x03" + std::string("\xa0\x00", 2) + Short("Height") + "\x02\x50" +
+                                        Short("PixelsPerInch") + "\x02\x60" + Short("TextHeight") + "\x02\x0d"));
+  // A form that has its own "Scaled" keeps its sizes.
+  const std::string Scaled = Stream(Short("Scaled") + "\x09" + Short("Width") + "\x03" + std::string("\x82\x00", 2) +
+                                    Short("PixelsPerInch") + "\x02\x60" + Short("TextHeight") + "\x02\x0d");
+  TVclFormNode* Other = NewNode(u"SCALED");
+  Process(Scaled, false, Other);
+  EXPECT_EQ(Process(Scaled, true, Other), Scaled);
+  SetFormTextHeightMeasure(nullptr);
 }
 
 TEST_F(VclFormStreams, ValueEncodingsOfTheWriter) {
