@@ -131,6 +131,7 @@ class TRadControl : public TRadComponent {
   TIntegerLink* GetTopLink() const { return FTop; }
   TIntegerLink* GetWidthLink() const { return FWidth; }
   TIntegerLink* GetHeightLink() const { return FHeight; }
+  TPalmFontLink* GetPalmFontLink() const { return FPalmFont; }
   TIntegerLink* GetClientWidthLink() const { return FClientWidth; }
   TIntegerLink* GetClientHeightLink() const { return FClientHeight; }
   TColorLink* GetColorLink() const { return FColor; }

@@ -6,11 +6,14 @@
 #include "core/pictures.h"
 #include "core/str_utils.h"
 #include "core/code_pages.h"
+#include "core/core_strings.h"
+#include "core/format.h"
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/nodes.h"
 #include "document/targets.h"
 #include "document/typed_links.h"
+#include "forms/forms_strings.h"
 #include "forms/vcl_property.h"
 #include "forms/common_controls.h"
 #include "forms/data_components.h"
@@ -115,6 +118,79 @@ void ReadListItemData(TRadListView& View, TVclProperty& P, bool Wide) {
   }
   P.SetHandled();
 }
+
+// The node data of a tree view ("Items.Data", Ansi; "Items.NodeData", UTF-16 behind a version
+// byte): the nodes in pre-order, each with its child count. While building the texts become their
+// translations and each node's size follows the change of length.
+class TTreeNodeData {
+ public:
+  TTreeNodeData(TVclProperty& P, bool Wide) : P(P), Wide(Wide), In(P.Data) {
+    const TDocument* Document = P.GetDocument();
+    Native = Document ? Document->GetNativeLanguage() : nullptr;
+    Current = Document ? Document->GetCurrentLanguage() : nullptr;
+  }
+
+  void Read(TRadTreeView& View) {
+    const bool Building = P.IsBuilding();
+    if (Wide) Out.WriteByte(In.ReadByte());
+    const int32_t Count = In.ReadInteger();
+    Out.WriteInteger(Count);
+    for (int32_t I = 0; I < Count; ++I) ReadNode(*View.NodeByIndex(I), 1);
+    if (Building) P.Data = Out.GetData();
+    P.SetHandled();
+  }
+
+ private:
+  static int32_t ValueAt(const AnsiString& Bytes, size_t Offset) {
+    uint32_t V = 0;
+    for (int B = 3; B >= 0; --B) V = (V << 8) | static_cast<uint8_t>(Bytes[Offset + B]);
+    return static_cast<int32_t>(V);
+  }
+
+  void ReadNode(TRadTreeNode& Node, int Depth) {
+    // Forged data may nest without end; so deep a tree is no real form's.
+    if (Depth > 256) throw Exception(Format(res::STreeNodesTooDeep, {256}));
+    const int32_t Size = In.ReadInteger();
+    int32_t Children = 0;
+    if (!Wide) {
+      if (Size < 25 || Size > In.Remaining()) throw EReadError(res::SReadError);
+      const AnsiString Info = In.ReadBytes(Size);
+      Children = ValueAt(Info, 20);
+      const uint8_t Length = static_cast<uint8_t>(Info[24]);
+      if (25 + static_cast<int32_t>(Length) > Size) throw EReadError(res::SReadError);
+      const AnsiString OldText = Info.substr(25, Length);
+      Node.GetTextLink()->SetNative(Native ? Native->AnsiToWide(OldText) : AnsiToWide(OldText));
+      AnsiString Text = Current ? Current->WideToAnsi(Node.GetTextLink()->GetLocalizedText())
+                                : WideToAnsi(Node.GetTextLink()->GetLocalizedText());
+      if (Text.size() > 255) Text.resize(255);
+      const AnsiString NewInfo = Info.substr(0, 24) + static_cast<char>(Text.size()) + Text + Info.substr(25 + Length);
+      Out.WriteInteger(static_cast<int32_t>(NewInfo.size()));
+      Out.WriteBytes(NewInfo);
+    } else {
+      const AnsiString Fixed = In.ReadBytes(25);
+      Children = ValueAt(Fixed, 20);
+      const uint8_t Length = static_cast<uint8_t>(Fixed[24]);
+      const AnsiString Units = In.ReadBytes(int64_t{Length} * 2);
+      WideString Old(Length, u'\0');
+      for (size_t K = 0; K < Length; ++K)
+        Old[K] = static_cast<char16_t>(static_cast<uint8_t>(Units[2 * K]) | (static_cast<uint8_t>(Units[2 * K + 1]) << 8));
+      Node.GetTextLink()->SetNative(Old);
+      WideString Text = Node.GetTextLink()->GetLocalizedText();
+      if (Text.size() > 255) Text.resize(255);
+      Out.WriteInteger(Size + 2 * (static_cast<int32_t>(Text.size()) - Length));
+      Out.WriteBytes(Fixed.substr(0, 24));
+      Out.WriteShortWideString(Text);
+    }
+    for (int32_t J = 0; J < Children; ++J) ReadNode(*Node.ChildByIndex(J), Depth + 1);
+  }
+
+  TVclProperty& P;
+  bool Wide;
+  TVclStream In;
+  TVclStream Out;
+  const TLanguage* Native = nullptr;
+  const TLanguage* Current = nullptr;
+};
 
 }  // namespace
 
@@ -376,7 +452,11 @@ void TRadListView::ReadVclProperty(TVclProperty& Property) {
   }
 }
 
-void TRadTreeView::ReadVclProperty(TVclProperty& Property) { TRadWindowControl::ReadVclProperty(Property); }
+void TRadTreeView::ReadVclProperty(TVclProperty& Property) {
+  TRadWindowControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "Items.Data" || Name == "Items.NodeData") TTreeNodeData(Property, Name == "Items.NodeData").Read(*this);
+}
 
 void TRadToolButton::ReadVclProperty(TVclProperty& Property) {
   TRadControl::ReadVclProperty(Property);

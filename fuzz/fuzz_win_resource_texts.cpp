@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/exceptions.h"
+#include "document/fields.h"
 #include "document/rows.h"
 #include "fuzz_support.h"
 #include "targets/windows/win_binary_stream.h"

@@ -86,6 +86,29 @@ for f in "$palm"/*.palm; do seed fuzz_palm_bitmap 000 "$f"; done
 for f in $(find "$root/targets/xml-source-device/tests/data" -name '*.rpp' 2>/dev/null); do
   seed fuzz_symbian_statements "" "$f"
 done
+# Message tables and version information: those of the Windows fixture, through pefile when the
+# system interpreter has it.
+if /usr/bin/python3 -c 'import pefile' 2>/dev/null; then
+  mkdir -p "$out/fuzz_win_resource_texts"
+  /usr/bin/python3 - "$root/platform/tests/data/pe/localize32.exe" "$out/fuzz_win_resource_texts" <<'PY'
+import sys, pefile
+pe = pefile.PE(sys.argv[1])
+for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+    if t.id not in (11, 16):
+        continue
+    for n in t.directory.entries:
+        for l in n.directory.entries:
+            d = l.data.struct
+            with open("%s/res%d_%s_%d" % (sys.argv[2], t.id, n.id, l.id), "wb") as f:
+                f.write(pe.get_data(d.OffsetToData, d.Size))
+PY
+fi
+# RGX pictures: a raw and a run-length coded 2-bit image (128-byte header, then rows).
+mkdir -p "$out/fuzz_rgx_image"
+for enc in 000 001; do
+  { printf "\\012\\005\\$enc\\002\\000\\000\\000\\000\\007\\000\\001\\000"; head -c 116 /dev/zero;
+    printf '\033\344\303\033\377\000'; } > "$out/fuzz_rgx_image/rgx_$enc"
+done
 # Dialog and menu templates: the first byte picks menu (bit 0) and build (bit 1); see
 # fuzz_dialog_templates.cpp. The templates come from the dialog fixture through pefile.
 pe=$root/platform/tests/data/pe

@@ -10,6 +10,7 @@
 #include "forms/rad_property.h"
 #include "forms/header_controls.h"
 #include "forms/list_view.h"
+#include "forms/tree_view.h"
 #include "forms/standard_controls.h"
 #include "forms/vcl_property.h"
 #include "forms_test_support.h"
@@ -520,6 +521,45 @@ TEST_F(FormFileProperties, ListViewItemDataTakesItsTranslations) {
   auto Cut = Value(View, "Items.Data", vkBinary);
   Cut->Data = Data.substr(0, 20);
   EXPECT_THROW(View->ApplyVclProperty(*Cut), Exception) << "item data cut short";
+}
+
+TEST_F(FormFileProperties, TreeViewNodeDataTakesItsTranslations) {
+  auto Le32 = [](int32_t V) {
+    std::string B(4, '\0');
+    for (int I = 0; I < 4; ++I) B[I] = static_cast<char>(static_cast<uint32_t>(V) >> (8 * I));
+    return B;
+  };
+  auto Node = [&](const std::string& Text, int32_t Children) {
+    const std::string Info = Le32(1) + Le32(1) + Le32(-1) + Le32(-1) + Le32(0) + Le32(Children) +
+                             std::string(1, static_cast<char>(Text.size())) + Text;
+    return Le32(static_cast<int32_t>(Info.size())) + Info;
+  };
+  const std::string Data = Le32(1) + Node("Root", 1) + Node("Leaf", 0);
+  auto* Tree = this->Node->Form().AddChild(QlCreate<TRadTreeView>());
+  Tree->SetNode(this->Node);
+  Tree->SetName(u"Tree1");
+  Tree->SetTypeName("TTreeView");
+  Scan();
+  auto P = Value(Tree, "Items.Data", vkBinary);
+  P->Data = Data;
+  Tree->ApplyVclProperty(*P);
+  EXPECT_TRUE(P->IsHandled());
+  ASSERT_EQ(Tree->GetNodeCount(), 1);
+  EXPECT_EQ(Tree->GetNode(0)->GetTextLink()->GetNative(), u"Root");
+  ASSERT_EQ(Tree->GetNode(0)->GetChildCount(), 1);
+  EXPECT_EQ(Tree->GetNode(0)->GetChild(0)->GetTextLink()->GetNative(), u"Leaf");
+  Translate(Tree->GetNode(0)->GetTextLink(), u"Wurzel");
+  Build();
+  auto Again = Value(Tree, "Items.Data", vkBinary);
+  Again->Data = Data;
+  Tree->ApplyVclProperty(*Again);
+  EXPECT_EQ(Again->Data, Le32(1) + Node("Wurzel", 1) + Node("Leaf", 0));
+  // Forged data: a node nesting itself without end stops with an error.
+  std::string Deep = Le32(1);
+  for (int I = 0; I < 300; ++I) Deep += Node("x", 1);
+  auto Forged = Value(Tree, "Items.Data", vkBinary);
+  Forged->Data = Deep;
+  EXPECT_THROW(Tree->ApplyVclProperty(*Forged), Exception);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "document/links.h"
 #include "document/nodes.h"
+#include "document/fields.h"
 #include "document/rows.h"
 #include "document/targets.h"
 #include "document/typed_links.h"
@@ -39,6 +40,28 @@ void BindPictures(const TGraph& Parent, const TNode& Folder) {
     else if (const auto* Bitmap = dynamic_cast<const TRadBitmapPicture*>(Child))
       ShareBitmap(Folder, Bitmap->GetBitmapName(), Bitmap->GetBitmapLink());
     BindPictures(*Child, Folder);
+  }
+}
+
+// The link's value in the language being built: its translation there, else its native value;
+// layout overrides take no part.
+int16_t BuiltValue(const TIntegerLink* Link) {
+  const TField* Field = Link->GetLocalizedField();
+  return static_cast<int16_t>(Field ? Field->GetAsInteger() : Link->LocalValue);
+}
+
+// The position (and with a rectangle the size) and the font go back to the unit as translated.
+void HandBack(const TRadControl& Control, TPRCResource& Unit, bool UsesFont) {
+  Unit.Bounds[0] = BuiltValue(Control.GetLeftLink());
+  Unit.Bounds[1] = BuiltValue(Control.GetTopLink());
+  if (Unit.BoundsKind == 0) {
+    Unit.Bounds[2] = BuiltValue(Control.GetWidthLink());
+    Unit.Bounds[3] = BuiltValue(Control.GetHeightLink());
+  }
+  if (UsesFont) {
+    const TField* Font = Control.GetPalmFontLink()->GetLocalizedField();
+    const uint32_t Value = Font ? static_cast<uint32_t>(Font->GetAsInteger()) : Control.GetPalmFontLink()->LocalValue;
+    Unit.Value = (Unit.Value & ~0x7Fu) | (Value & 0x7Fu);
   }
 }
 
@@ -137,10 +160,10 @@ TRadControl* TPalmForm::PalmComponent(TPRCResource& Unit, const TQlClass& C, boo
     Control->SetParentFont(false);
     Control->SetNativePalmFont(static_cast<uint8_t>(Unit.Value & 0xFF));
   }
+  HandBack(*Control, Unit, UsesFont);
   return Control;
 }
 
-// Positions and fonts are shown as read; the units keep them, so only texts change.
 void TPalmForm::ProcessUnit(TPRCResource& Unit) {
   const WideString& Kind = Unit.Kind;
   if (Kind == u"tFRM") {
@@ -150,6 +173,8 @@ void TPalmForm::ProcessUnit(TPRCResource& Unit) {
     SetNativeTop(Unit.Bounds[1]);
     SetNativeWidth(Unit.Bounds[2]);
     SetNativeHeight(Unit.Bounds[3]);
+    Unit.BoundsKind = 0;
+    HandBack(*this, Unit, false);
     return;
   }
   if (Kind == u"Title") {

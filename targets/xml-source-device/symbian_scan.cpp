@@ -274,8 +274,8 @@ class TStatementParser {
     if (S.IsBuilding()) S.HoldOutput();
   }
 
-  void CreateMenuItem(TSymbianNode& Owner, const std::vector<TSymbianProperty>& Props, TRadMenuItem& Parent,
-                      const WideString& ItemName) {
+  TRadMenuItem* CreateMenuItem(TSymbianNode& Owner, const std::vector<TSymbianProperty>& Props, TRadMenuItem& Parent,
+                               const WideString& ItemName) {
     TRadMenuItem* Item = dynamic_cast<TRadMenuItem*>(Parent.FindChild(ItemName, &TRadMenuItem::StaticClass()));
     if (Item) {
       Item->MarkUsed();
@@ -296,6 +296,7 @@ class TStatementParser {
       }
     }
     FormatHeld(Texts);
+    return Item;
   }
 
   void FormatHeld(const std::vector<WideString>& Texts) {
@@ -352,6 +353,8 @@ class TStatementParser {
   TSymbianResourceFileNode& File;
   TRadMenuItem* CurrentMenuItem = nullptr;
   TSymbianNode* CurrentMenuNode = nullptr;
+  // The pane each cascading item of this scan opens.
+  std::map<const TRadMenuItem*, WideString> Cascades;
 };
 
 // The first menu item named Name in the menus of the "Menus" folder, with its node.
@@ -371,6 +374,77 @@ TRadMenuItem* FindMenuItem(const TNode& Folder, const WideString& Name, TSymbian
     }
   }
   return nullptr;
+}
+
+// The first item named Name, or cascading to Name, in the menus of the "Menus" folder other than
+// Skip's; with its node.
+TRadMenuItem* FindPaneOwner(const TNode& Folder, const WideString& Name, const TNode* Skip,
+                            const std::map<const TRadMenuItem*, WideString>& Cascades, TSymbianMenuNode*& Owner) {
+  for (int I = 0; I < Folder.GetNodeCount(); ++I) {
+    auto* Menu = dynamic_cast<TSymbianMenuNode*>(Folder.GetNode(I));
+    if (!Menu || Menu == Skip) continue;
+    std::vector<TRadMenuItem*> Stack{&Menu->GetMenu()};
+    while (!Stack.empty()) {
+      TRadMenuItem* Item = Stack.back();
+      Stack.pop_back();
+      const auto Cascade = Cascades.find(Item);
+      if (Item != &Menu->GetMenu() && (Item->GetName() == Name || (Cascade != Cascades.end() && Cascade->second == Name))) {
+        Owner = Menu;
+        return Item;
+      }
+      for (int C = Item->GetItemCount() - 1; C >= 0; --C) Stack.push_back(Item->GetItem(C));
+    }
+  }
+  return nullptr;
+}
+
+// Item and the items below it, with their rows, go from node From to node To.
+void MoveMenuItem(TRadMenuItem& Item, TNode& From, TNode& To) {
+  for (int L = 0; L < Item.GetLinkCount(); ++L)
+    if (TRow* Row = Item.GetLink(L)->GetRow()) From.RemoveRow(Row);
+  Item.SetNode(&To);
+  for (int L = 0; L < Item.GetLinkCount(); ++L)
+    if (TRow* Row = Item.GetLink(L)->GetRow()) To.AddRow(Row);
+  for (int C = 0; C < Item.GetItemCount(); ++C) MoveMenuItem(*Item.GetItem(C), From, To);
+}
+
+// The items of Source go under Target; an item Target holds already from an earlier scan keeps
+// its rows and takes the texts just read.
+void MergePane(TRadMenuItem& Target, TRadMenuItem& Source, TNode& From, TNode& To) {
+  for (int I = 0; I < Source.GetItemCount();) {
+    TRadMenuItem* Child = Source.GetItem(I);
+    auto* Known = dynamic_cast<TRadMenuItem*>(Target.FindChild(Child->GetName(), &TRadMenuItem::StaticClass()));
+    if (!Known) {
+      Child->SetParent(&Target);
+      MoveMenuItem(*Child, From, To);
+      continue;
+    }
+    Known->MarkUsed();
+    for (int L = 0; L < Child->GetLinkCount(); ++L) {
+      const auto* Link = dynamic_cast<const TStringLink*>(Child->GetLink(L));
+      if (!Link) continue;
+      if (Link == Child->GetTextLink()) Known->SetNativeText(Link->GetNative());
+      else Known->SetStringLink(Link->GetName(), Link->GetNative());
+    }
+    MergePane(*Known, *Child, From, To);
+    ++I;
+  }
+}
+
+// A pane read before the bar that names it was given a menu node of its own: its items go under
+// the bar's item for it, and the stand-in node goes.
+void AttachPendingPanes(TNode& Menus, const std::vector<WideString>& Pending,
+                        const std::map<const TRadMenuItem*, WideString>& Cascades) {
+  for (const WideString& Name : Pending) {
+    auto* Pane = dynamic_cast<TSymbianMenuNode*>(Menus.FindNode(Name, &TSymbianMenuNode::StaticClass(), false));
+    if (!Pane) continue;
+    TSymbianMenuNode* Owner = nullptr;
+    TRadMenuItem* Item = FindPaneOwner(Menus, Name, Pane, Cascades, Owner);
+    if (!Item) continue;
+    MergePane(*Item, Pane->GetMenu(), *Pane, *Owner);
+    Menus.RemoveNode(Pane);
+    delete Pane;
+  }
 }
 
 }  // namespace
@@ -395,6 +469,7 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
   } RemoveRpp{RppFile};
   S.OpenFile(Target, RppFile, Output, 0);
   TStatementParser P(S, *this);
+  std::vector<WideString> PendingPanes;
   while (S.NextContent()) {
     const WideString Word = S.ReadWord(true, false, true);
     if (Word == u"NAME") {
@@ -452,7 +527,8 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
         TSymbianNode* Owner = nullptr;
         TRadMenuItem* Item = FindMenuItem(*Menus, Name, Owner);
         if (!Item) {
-          // A pane whose bar is not read yet gets a menu of its own.
+          // A pane whose bar is not read yet gets a menu of its own until the scan ends.
+          PendingPanes.push_back(Name);
           auto* Node = static_cast<TSymbianMenuNode*>(Menus->FindOrCreateNode(Name, &TSymbianMenuNode::StaticClass()));
           Owner = Node;
           Item = &Node->GetMenu();
@@ -461,8 +537,9 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
           P.ParseList(*Owner, Field, [&](const WideString&, int Index) {
             P.ParseMenuStruct(u"MENU_ITEM", *Owner, [&](auto& Props, auto& Plain) {
               const WideString Command = Plain[u"command"];
-              P.CreateMenuItem(*Owner, Props, *Item,
-                               Command.empty() ? u"unnamed" + IntToWide(Index) : Command);
+              TRadMenuItem* Made = P.CreateMenuItem(*Owner, Props, *Item,
+                                                    Command.empty() ? u"unnamed" + IntToWide(Index) : Command);
+              if (Made && !Plain[u"cascade"].empty()) P.Cascades[Made] = Plain[u"cascade"];
             });
           });
         });
@@ -523,6 +600,8 @@ void TSymbianResourceFileNode::ScanFile(const AnsiString& RssFile, const AnsiStr
   }
   S.CopyLine(true);
   S.CloseFiles();
+  if (!PendingPanes.empty())
+    if (TNode* Menus = FindNode(u"Menus", &TSymbianMenuFolder::StaticClass(), false)) AttachPendingPanes(*Menus, PendingPanes, P.Cascades);
   if (TTask* Task = GlobalTask()) Task->Step();
   if (Building && Target && (Target->Options & TSymbianTarget::soCompile))
     Target->CompileResourceFile(Output, Document->GetCurrentLanguage(), false);

@@ -53,6 +53,11 @@ class TSymbianTarget : public TProjectTarget {
   // the language-numbered name.
   void CompileResourceFile(const AnsiString& File, const TQlCulture* Language, bool Quiet);
   AnsiString GetApplicationName() const;
+  // The skeletons a build writes beside the ".mmp": "<name>.pkg.ql" and "<name>aif.rss.ql".
+  void WriteInstallationPackage();
+  void WriteAifSkeleton();
+  AnsiString InstallationPackageFileName() const;
+  AnsiString AifSkeletonFileName() const;
 };
 
 }  // namespace ql

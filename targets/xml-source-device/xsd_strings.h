@@ -73,6 +73,17 @@ inline constexpr char16_t SSymbianCompileText[] = u"Could not compile the resour
 inline constexpr char16_t SSymbianCompileCode[] = u"Could not compile the resource file. Error code %d";
 inline constexpr char16_t SSymbianCopying[] =
     u"-> Copying the resource file to \"%0:s\" that uses the %1:s language extension ... ";
+inline constexpr char16_t SSymbianInstallationName[] = u"%s application";
+inline constexpr char16_t SSymbianCreatingPackage[] = u"Creating \"%s\", a skeleton installation package file ... ";
+inline constexpr char16_t SSymbianPackageTitle[] = u"A skeleton installation package file created by Quillory";
+inline constexpr char16_t SSymbianPackageLanguages[] = u"Languages";
+inline constexpr char16_t SSymbianNoInstallationCode[] =
+    u"Warning: Language %s does not have a Symbian installation code. Using ??.";
+inline constexpr char16_t SSymbianPackageHeader[] = u"Installation header";
+inline constexpr char16_t SSymbianNoUid[] = u"Warning: No component UID specified in the project file. Using %s.";
+inline constexpr char16_t SSymbianPackageFiles[] = u"Files to be installed";
+inline constexpr char16_t SSymbianPackageOneOf[] = u"List of files of which only one will be installed";
+inline constexpr char16_t SSymbianCreatingAif[] = u"Creating \"%s\", a skeleton AIF resource file ... ";
 
 }  // namespace ql::res
 

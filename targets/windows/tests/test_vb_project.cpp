@@ -14,6 +14,7 @@
 #include "forms/tool_status_bars.h"
 #include "document/fields.h"
 #include "document/rows.h"
+#include "document/source_scanner.h"
 #include "targets/windows/mvb_target.h"
 #include "targets/windows/vb_forms.h"
 #include "targets/windows/vb_options.h"
@@ -314,6 +315,51 @@ TEST_F(VbProjectScan, CommonControlsTakeTheirGroups) {
   ASSERT_NE(Check, nullptr);
   EXPECT_TRUE(Check->GetWordWrap());
   EXPECT_EQ(FindNative(*Target, "   "), nullptr) << "blanks only: no row";
+}
+
+}  // namespace ql::vclvbtest
+
+namespace ql::vclvbtest {
+
+namespace standin {
+// The root item class of the source-code targets, known to the Visual Basic nodes by name only.
+class TSourceItem : public TElement {
+  QL_CLASS(TSourceItem, TElement)
+};
+}  // namespace standin
+
+// The code behind a form and the modules go through the source scanner that the source-code
+// targets install; a stand-in shows what it gets and that its text is written back.
+TEST_F(VbProjectScan, CodeSectionsAndModulesGoThroughTheInstalledSourceScanner) {
+  ClassRegistry().Register(standin::TSourceItem::StaticClass());
+  std::vector<std::string> Scanned;
+  SetSourceItemScan({[&](TTarget&, TElement&, const TSourceCode& Code, const WideString& Text) {
+                       EXPECT_EQ(Code.Language, sclBasic);
+                       Scanned.push_back(WideToUtf8(Text));
+                       WideString Built = Text;
+                       const size_t At = Built.find(u"Order saved");
+                       if (At != WideString::npos) Built.replace(At, 11, u"Tilaus tallennettu");
+                       return Built;
+                     },
+                     [&](TTarget&, TElement&, const TSourceCode&, const AnsiString& Input, const AnsiString& Output) {
+                       Scanned.push_back(std::filesystem::path(Input).filename().string() + " -> " +
+                                         (Output.empty() ? "" : std::filesystem::path(Output).filename().string()));
+                     }});
+  auto Document = NewDocument({"fi"});
+  auto* Target = AddTarget<TVisualBasicProjectTarget>(*Document, "orders.vbp");
+  Target->SetCompile(false);
+  Target->SetDisabledResources(1u << vrClass);
+  BuildDocument(*Document, Target, 0);
+  SetSourceItemScan({});
+  EXPECT_EQ(Lines(lkError), std::vector<std::string>{});
+  ASSERT_EQ(Scanned.size(), 2u);
+  EXPECT_EQ(Scanned[0],
+            "Option Explicit\r\n\r\nPrivate Sub cmdOK_Click()\r\n    MsgBox \"Order saved\", vbInformation\r\n    Unload "
+            "Me\r\nEnd Sub\r\n");
+  EXPECT_EQ(Scanned[1], "modMain.bas -> modMain.bas");
+  std::string Expected = ReadBytes(Folder / "order.frm");
+  Expected.replace(Expected.find("Order saved"), 11, "Tilaus tallennettu");
+  EXPECT_EQ(ReadBytes(Folder / "fi" / "order.frm"), Expected);
 }
 
 }  // namespace ql::vclvbtest

@@ -772,7 +772,9 @@ TEST_P(DelphiBinaryScan, ReportsCompilerVersionAndSkipsPlainRcData) {
   });
   EXPECT_EQ(Warned, Case.Warned) << LogText();
   EXPECT_EQ(Task->Messages().Count(), Case.Warned ? 1 : 0);
-  if (!Case.Note) EXPECT_TRUE(Notes.empty()) << LogText();
+  if (!Case.Note) {
+    EXPECT_TRUE(Notes.empty()) << LogText();
+  }
 
   // RCDATA that is not a form stream is neither shown nor rewritten in a VCL binary.
   EXPECT_EQ(Target->FindNode(u"RcDatas", nullptr, false), nullptr);

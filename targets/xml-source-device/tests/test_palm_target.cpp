@@ -145,6 +145,13 @@ TEST_F(PalmTarget, BuildsLocalizedCopiesThatReadBack) {
       {u"Personal", u"Pers\u00f6nlich"},
   };
   for (const auto& [Native, Text] : Translations) Translate(RowOfNative(*Target, Native), 0, Text);
+  // A wider check box goes into the form as its new width.
+  auto* Form = Target->FindNode(u"Forms", nullptr, false)->FindNode(u"1000", nullptr, false);
+  auto* Checkbox = dynamic_cast<TRadControl*>(
+      static_cast<TPalmFormNode*>(Form)->GetForm().FindChildComponent(u"Checkbox.1003", "Checkbox"));
+  ASSERT_NE(Checkbox, nullptr);
+  const int32_t NativeWidth = Checkbox->GetNativeWidth();
+  Translate(Checkbox->GetWidthLink()->GetRow(), 0, Utf8ToWide(std::to_string(NativeWidth + 17)));
   BuildDocument(*Document, Target, 0);
   const std::map<std::string, std::string> Read = Units(ReadBytes(Built[0]));
   const std::map<std::string, std::string> Expected = {
@@ -163,6 +170,11 @@ TEST_F(PalmTarget, BuildsLocalizedCopiesThatReadBack) {
   EXPECT_NE(RowOfNative(*Again, u"Hallo Welt"), nullptr);
   EXPECT_NE(RowOfNative(*Again, u"Einstellungen"), nullptr);
   EXPECT_NE(RowOfNative(*Again, u"Merken"), nullptr);
+  auto* AgainForm = Again->FindNode(u"Forms", nullptr, false)->FindNode(u"1000", nullptr, false);
+  auto* AgainBox = dynamic_cast<TRadControl*>(
+      static_cast<TPalmFormNode*>(AgainForm)->GetForm().FindChildComponent(u"Checkbox.1003", "Checkbox"));
+  ASSERT_NE(AgainBox, nullptr);
+  EXPECT_EQ(AgainBox->GetNativeWidth(), NativeWidth + 17);
 }
 
 TEST_F(PalmTarget, BuildsOverlaysForTheLanguagesCountry) {

@@ -380,6 +380,79 @@ TEST_F(SymbianScan, BuildWritesTranslationsAndCompilesThem) {
   EXPECT_NE(Log.find("-s" + Rpps[0].string()), std::string::npos) << Log;
 }
 
+TEST_F(SymbianScan, PanesReadBeforeTheirBarEndUpUnderIt) {
+  WriteBytes(Folder / "data" / "demo.rss", R"(NAME DEMO
+RESOURCE MENU_PANE r_sub
+    {
+    items = { MENU_ITEM { command = ECmdDeep; txt = "Deep"; } };
+    }
+RESOURCE MENU_PANE r_pane
+    {
+    items =
+        {
+        MENU_ITEM { command = ECmdOpen; txt = "Open file"; },
+        MENU_ITEM { command = ECmdMore; cascade = r_sub; txt = "More"; }
+        };
+    }
+RESOURCE MENU_BAR r_menubar
+    {
+    titles = { MENU_TITLE { menu_pane = r_pane; txt = "File"; } };
+    }
+)");
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    SCOPED_TRACE(Pass == 0 ? "first scan" : "rescan");
+    ScanAll(*Document);
+    ASSERT_EQ(Errors(), "");
+    const TNode* Menus = Child(*Doc->GetNode(0), u"Menus");
+    ASSERT_NE(Menus, nullptr);
+    ASSERT_EQ(Menus->GetNodeCount(), 1) << "the stand-in nodes of the panes are gone";
+    auto* Bar = dynamic_cast<TSymbianMenuNode*>(Child(*Menus, u"r_menubar"));
+    ASSERT_NE(Bar, nullptr);
+    ASSERT_EQ(Bar->GetMenu().GetItemCount(), 1);
+    TRadMenuItem* Pane = Bar->GetMenu().GetItem(0);
+    EXPECT_EQ(Pane->GetDisplayText(), u"File");
+    ASSERT_EQ(Pane->GetItemCount(), 2);
+    EXPECT_EQ(Pane->GetItem(0)->GetDisplayText(), u"Open file");
+    TRadMenuItem* More = Pane->GetItem(1);
+    ASSERT_EQ(More->GetItemCount(), 1);
+    EXPECT_EQ(More->GetItem(0)->GetDisplayText(), u"Deep");
+    // Their rows belong to the bar's node now.
+    for (const char16_t* Native : {u"File", u"Open file", u"More", u"Deep"}) {
+      TRow* Row = RowOf(*Bar, Native);
+      ASSERT_NE(Row, nullptr) << WideToUtf8(Native);
+      EXPECT_EQ(Row->GetNode(), Bar);
+    }
+  }
+}
+
+TEST_F(SymbianScan, BuildWritesThePackageAndAifSkeletons) {
+  Document->AddLanguageById("fr");
+  Document->AddLanguageById("hy");  // no Symbian installation code
+  ScanAll(*Document);
+  ASSERT_EQ(Errors(), "");
+  TRow* Name = RowOf(*Doc, u"demo application");
+  ASSERT_NE(Name, nullptr);
+  TTranslation* German = Name->GetTranslation(0);
+  German->CreateValue();
+  German->GetValue()->SetText(u"Demo-Anwendung");
+  German->SetStatus(tsTranslated);
+  BuildDocument(*Document, Doc, 0);
+  ASSERT_EQ(Errors(), "");
+  const std::string Package = ReadBytes(Folder / "group" / "demo.pkg.ql");
+  for (const char* Line : {"; A skeleton installation package file created by Quillory\r\n",
+                           "; Warning: Language Armenian does not have a Symbian installation code. Using ??.\r\n",
+                           "&GE,FR,??\r\n",
+                           "#{\"Demo-Anwendung\", \"demo application\", \"demo application\"},(0x10005B91),1,0,0,TYPE=SISAPP\r\n",
+                           "\"demo.app\"-\"!:\\system\\apps\\demo\\demo.app\"\r\n",
+                           "}-\"!:\\system\\apps\\demo\\demo.rsc\"\r\n"})
+    EXPECT_NE(Package.find(Line), std::string::npos) << Line << "\n" << Package;
+  const std::string Aif = ReadBytes(Folder / "group" / "demoaif.rss.ql");
+  for (const char* Line : {"#include <aiftool.rh>\r\n\r\nRESOURCE AIF_DATA\r\n{\r\n  app_uid=0x10005B91;\r\n",
+                           "    CAPTION { code=ELangFrench; caption=\"demo\"; },\r\n",
+                           "    CAPTION { code=ELangArmenian; caption=\"demo\"; }\r\n  };\r\n  num_icons=2;\r\n"})
+    EXPECT_NE(Aif.find(Line), std::string::npos) << Line << "\n" << Aif;
+}
+
 TEST_F(SymbianScan, MalformedScriptsAreInvalid) {
   struct TCase {
     const char* Name;
