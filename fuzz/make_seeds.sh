@@ -128,6 +128,12 @@ for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
                 open(os.path.join(out, '%d_%d_%d' % (t.id, n.id, mode)), 'wb').write(bytes([mode]) + data)
 PY
 fi
+# Windows resource scripts: as they are (000), with every type disabled (177) and translated (200).
+for f in "$root"/targets/windows/tests/data/rc/*.rc; do
+  seed fuzz_rc_script 000 "$f"
+  seed fuzz_rc_script 177 "$f"
+  seed fuzz_rc_script 200 "$f"
+done
 
 # Import readers: dictionary files, translation repositories and TMX files of the tests (the TMX
 # target's first byte picks the native language and cancelling).

@@ -5,12 +5,14 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/project_file.h"
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "core/task_ui.h"
+#include "document/upgrade.h"
 
 namespace ql {
 
@@ -114,7 +116,17 @@ void TConverterController::ConvertFile(const WideString& FileName) {
   FConverting = true;
   FView.SetConvertEnabled(false);
   const int64_t Start = TickCount();
+  // Errors the upgrade of an older project reports and goes on after (a Delphi project whose
+  // binary is missing) reach the user like the converter's own.
+  struct TUpgradeErrors {
+    explicit TUpgradeErrors(IConverterView& View) : Saved(std::move(UpgradeHooks().ShowError)) {
+      UpgradeHooks().ShowError = [&View](const WideString& Message) { View.ShowError(Message); };
+    }
+    ~TUpgradeErrors() { UpgradeHooks().ShowError = std::move(Saved); }
+    std::function<void(const WideString&)> Saved;
+  };
   try {
+    TUpgradeErrors UpgradeErrors(FView);
     RunConversion(FileName);
   } catch (...) {
     FConverting = false;

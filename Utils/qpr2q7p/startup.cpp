@@ -21,6 +21,7 @@
 #include "targets/dotnet-java-data/dnjd_registration.h"
 #include "targets/windows/windows_registration.h"
 #include "targets/xml-source-device/xsd_registration.h"
+#include "tm/field_import_target.h"
 #include "tm/machine_translation.h"
 #include "core/odbc_data_sources.h"
 #include "tm/ql_database.h"
@@ -65,6 +66,7 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterXsdTargets();
   // Import targets and the options' import section.
   RegisterImportTargets();
+  RegisterFieldImportTarget();
   RegisterMachineTranslators();
   DatabaseUnitInitialization();
   RegisterGridClasses();

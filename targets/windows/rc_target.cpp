@@ -1,18 +1,22 @@
 #include "targets/windows/rc_target.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/format.h"
 #include "core/str_utils.h"
 #include "core/task.h"
 #include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/languages.h"
 #include "document/links.h"
 #include "document/typed_links.h"
 #include "forms/rad_menus.h"
 #include "forms/typed_properties.h"
 #include "core/file_utils.h"
+#include "targets/windows/rc_stream.h"
 #include "targets/windows/win_nodes.h"
 #include "targets/windows/win_strings.h"
 
@@ -109,71 +113,150 @@ void TWinRcTarget::MapChildClassName(AnsiString& ClassName, const WideString& Na
 
 TTargetFileData TWinRcTarget::GetFileData(int) const { return {res::SWindowsResourceFiles, u"rc;rc2"}; }
 
-// The statement pass comes with a later version; until then a scan stops before it starts and
-// leaves the stored rows alone.
 bool TWinRcTarget::PrepareScan(int, int& StepCount) {
-  StepCount = 0;
-  if (TTask* Task = GlobalTask()) Task->WriteLnFmt(res::SScanNotAvailable, {Utf8ToWide(FileName)});
-  return false;
+  StepCount = 100;
+  return true;
 }
-
-void TWinRcTarget::Scan(int) {}
 
 namespace {
 
-// The words of a script outside "//" comments and quoted strings, in order.
-std::vector<AnsiString> ScriptWords(const AnsiString& Source) {
-  std::vector<AnsiString> Words;
-  size_t I = 0;
-  const size_t N = Source.size();
-  auto IsBlank = [](char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; };
-  while (I < N) {
-    while (I < N && IsBlank(Source[I])) ++I;
-    if (I >= N) break;
-    if (Source[I] == '"') {
-      for (++I; I < N; ++I) {
-        if (Source[I] != '"') continue;
-        if (I + 1 < N && Source[I + 1] == '"') {
-          ++I;
-          continue;
-        }
-        ++I;
-        break;
-      }
-    } else {
-      const size_t Start = I;
-      while (I < N && !IsBlank(Source[I]) && Source[I] != ',') ++I;
-      AnsiString Word = Source.substr(Start, I - Start);
-      if (Word.rfind("//", 0) == 0) {
-        const size_t End = Source.find("\r\n", I);
-        I = End == AnsiString::npos ? N : End;
-        continue;
-      }
-      Words.push_back(std::move(Word));
-    }
-    if (I < N && Source[I] == ',') ++I;
+// Ends the pass after the task line has shown what went wrong.
+struct TPassEnded {};
+
+// Passes over a "DESIGNINFO" (nested) or "TEXTINCLUDE" (flat) block after its name and keyword.
+void SkipDesignBlock(TRcStream& Stream, bool Nested) {
+  const int32_t Line = Stream.CurrentLine();
+  TRcTag* Tag = nullptr;
+  while ((Tag = Stream.NextToken()) && !Tag->IsBegin()) {
   }
-  return Words;
+  if (!Tag) throw ERcScriptError(Format(res::SRcBlockNotClosed, {Line}));
+  const int32_t BeginLine = Tag->Line;
+  int Depth = 1;
+  while ((Tag = Stream.NextToken())) {
+    if (Nested && Tag->IsBegin()) ++Depth;
+    else if (Tag->IsEnd() && (!Nested || --Depth == 0)) return;
+  }
+  throw ERcScriptError(Format(res::SRcBlockNotClosed, {BeginLine}));
 }
 
 }  // namespace
 
+bool TWinRcTarget::ReadResource(TRcStream& Stream, const AnsiString& Keyword, TNodeClass FolderClass,
+                                uint16_t ResourceType, const WideString& FolderName, const WideString& Name) {
+  if (GetDisabledResources().Contains(TResourceValue::Number(ResourceType))) return false;
+  WideString NodeName = Name;
+  if (NodeName.empty()) {
+    // The token in front of the keyword names the resource.
+    const int Index = Stream.GetCurrentIndex();
+    if (Index < 1) return false;
+    const TRcTag* Front = Stream.GetTag(Index - 1);
+    if (Front->Text.empty() || Front->IsComment()) return false;
+    NodeName = Front->GetWideText();
+    Stream.StepBack(1);  // the statement reads its keyword again
+  }
+  TTask* T = GlobalTask();
+  if (T) T->WriteFmt(res::SScanningResource, {Utf8ToWide(Keyword), NodeName});
+  const int32_t Line = Stream.CurrentLine();
+  try {
+    TNode* Folder = FindOrCreateNode(FolderName, FolderClass);
+    auto* RcFolder = dynamic_cast<TWinRcFolder*>(Folder);
+    if (!RcFolder) return false;
+    auto* Node = dynamic_cast<TWinRcNode*>(RcFolder->FindOrCreateNode(NodeName, RcFolder->GetNodeClass()));
+    if (!Node) return false;
+    Node->ReadStatement(Stream);
+  } catch (const std::exception& E) {
+    // Errors of the script name their line already; others get the statement's.
+    if (!T) throw TPassEnded{};
+    if (dynamic_cast<const ERcScriptError*>(&E))
+      T->WriteException(E);
+    else
+      T->WriteException(Exception(Format(res::SRcErrorAtLine, {Utf8ToWide(E.what()), Line})));
+    throw TPassEnded{};
+  }
+  if (T) T->WriteOK();
+  return true;
+}
+
+void TWinRcTarget::Scan(int Mode) {
+  TTask* T = GlobalTask();
+  if (T) {
+    const TDocument* Document = GetDocument();
+    const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
+    if (Mode == 1)
+      T->WriteCreating(Utf8ToWide(FileName), Utf8ToWide(GetOutputFileName()), false,
+                       Language ? Language->LocalizedName : WideString());
+    else
+      T->WriteScanning(Utf8ToWide(FileName), false);
+  }
+  FStringTableCounter = 1;
+  TRcStream Stream;
+  Stream.LoadFromFile(FileName);
+  const double Length = std::max<size_t>(1, Stream.GetSourceText().size());
+  // The blocks the pass meets itself (statements it does not read, disabled types): an "END"
+  // without its "BEGIN", or a "BEGIN" without its "END", means a broken script.
+  std::vector<int32_t> OpenBlocks;
+  try {
+    while (!Stream.AtEnd()) {
+      if (T && T->Cancel()) return;  // a cancelled build writes no half-read script
+      TRcTag* Tag = Stream.NextToken();
+      if (!Tag) break;
+      if (T) T->SetSubStep(static_cast<int32_t>(std::lround(Stream.GetReadPosition() * 100.0 / Length)));
+      if (Tag->Quoted) continue;
+      const AnsiString& Word = Tag->Text;
+      if (Word == "ACCELERATORS") {
+        ReadResource(Stream, Word, &TWinRcAcceleratorFolder::StaticClass(), 9, res::SAccelerators, {});
+      } else if (Word == "BITMAP") {
+        ReadResource(Stream, Word, &TWinRcBitmapFolder::StaticClass(), 2, res::SBitmaps, {});
+      } else if (Word == "CURSOR") {
+        ReadResource(Stream, Word, &TWinRcCursorFolder::StaticClass(), 1, res::SCursors, {});
+      } else if (Word == "DIALOG" || Word == "DIALOGEX") {
+        ReadResource(Stream, Word, &TWinRcDialogFolder::StaticClass(), 5, res::SDialogs, {});
+      } else if (Word == "ICON") {
+        ReadResource(Stream, Word, &TWinRcIconFolder::StaticClass(), 3, res::SIcons, {});
+      } else if (Word == "MENU" || Word == "MENUEX") {
+        ReadResource(Stream, Word, &TWinRcMenuFolder::StaticClass(), 4, res::SMenus, {});
+      } else if (Word == "STRINGTABLE") {
+        const WideString Name = Utf8ToWide(std::to_string(FStringTableCounter++));
+        ReadResource(Stream, Word, &TWinRcStringFolder::StaticClass(), 6, res::SStrings, Name);
+      } else if (Word == "DESIGNINFO" || Word == "TEXTINCLUDE") {
+        SkipDesignBlock(Stream, Word == "DESIGNINFO");
+      } else if (Tag->IsBegin()) {
+        OpenBlocks.push_back(Tag->Line);
+      } else if (Tag->IsEnd()) {
+        if (OpenBlocks.empty()) throw ERcScriptError(Format(res::SRcStrayEnd, {Tag->GetWideText(), Tag->Line}));
+        OpenBlocks.pop_back();
+      }
+    }
+    if (!OpenBlocks.empty()) throw ERcScriptError(Format(res::SRcBlockNotClosed, {OpenBlocks.back()}));
+  } catch (const TPassEnded&) {
+    return;  // the task line shows why; no localized file is written
+  }
+  if (Mode == 1) {
+    const AnsiString Output = GetOutputFileName();
+    std::error_code Ec;
+    // A localized file named like its script would destroy the original.
+    if (std::filesystem::equivalent(ToSystemPath(Output), ToSystemPath(FileName), Ec))
+      throw Exception(Format(res::SRcOutputIsSource, {Utf8ToWide(Output)}));
+    Stream.WriteToFile(Output);
+  }
+}
+
 void TWinRcTarget::ListResourceTypes(TWinResourceItems& Types) {
-  const AnsiString& Path = FileName;
-  std::ifstream In(ToSystemPath(Path), std::ios::binary);
-  if (!In) return;
-  std::ostringstream Text;
-  Text << In.rdbuf();
+  if (!StoredFileExists(FileName)) return;
+  TRcStream Stream;
+  Stream.LoadFromFile(FileName);
   static const struct {
     const char* Keyword;
     uint16_t Type;
   } Keywords[] = {{"ACCELERATORS", 9}, {"BITMAP", 2}, {"CURSOR", 1}, {"DIALOG", 5},       {"DIALOGEX", 5},
                   {"ICON", 3},         {"MENU", 4},   {"MENUEX", 4}, {"STRINGTABLE", 6}, {"FONT", 8},
                   {"MESSAGETABLE", 11}};
-  for (const AnsiString& Word : ScriptWords(Text.str()))
+  while (const TRcTag* Tag = Stream.NextToken()) {
+    if (Tag->Quoted) continue;
     for (const auto& Keyword : Keywords)
-      if (Word == Keyword.Keyword && !Types.Contains(TResourceValue::Number(Keyword.Type)))
+      if (Tag->Text == Keyword.Keyword && !Types.Contains(TResourceValue::Number(Keyword.Type)))
         Types.AddValue(TResourceValue::Number(Keyword.Type));
+  }
 }
 
 // ---- TNameList ---------------------------------------------------------------------------------

@@ -67,6 +67,7 @@ class TWinRcAcceleratorNode : public TWinRcNode {
   void Initialize() override;
   AnsiString GetImage() const override { return "Form"; }
   TElement* GetRootElement() const override;
+  void ReadStatement(TRcStream& Stream) override;
   TWinAccelerators& GetAccelerators() const { return *FAccelerators; }
 
  private:
@@ -81,6 +82,7 @@ class TWinRcDialogNode : public TWinRcNode {
   void Initialize() override;
   AnsiString GetImage() const override { return "Form"; }
   TElement* GetRootElement() const override;
+  void ReadStatement(TRcStream& Stream) override;
   TWinForm& GetForm() const { return *FForm; }
 
  private:
@@ -95,6 +97,7 @@ class TWinRcMenuNode : public TWinRcNode {
   void Initialize() override;
   AnsiString GetImage() const override { return "Menu"; }
   TElement* GetRootElement() const override;
+  void ReadStatement(TRcStream& Stream) override;
   TRadMenu& GetMenu() const { return *FMenu; }
 
  private:
@@ -111,6 +114,7 @@ class TWinRcPictureNode : public TWinRcNode {
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;  // then "filename"
   void ReadFromTag(const TQlXmlTag& Tag) override;
   TLinkClass GetLinkClass() const override;  // TPictureLink
+  void ReadStatement(TRcStream& Stream) override;
   TPictureLink* GetImageLink() const { return FImage; }
 
   AnsiString FileName;
@@ -146,6 +150,7 @@ class TWinRcStringNode : public TWinRcNode {
 
  public:
   AnsiString GetImage() const override { return "String"; }
+  void ReadStatement(TRcStream& Stream) override;
 };
 
 // ---- target ------------------------------------------------------------------------------------
@@ -167,9 +172,17 @@ class TWinRcTarget : public TWindowsTarget {
     GetCFormatItems(Text, Items);
   }
   void ListResourceTypes(TWinResourceItems& Types) override;
+
+ private:
+  // Hands the statement of Keyword to the node Name (the token in front of the keyword when
+  // empty) below the folder FolderName; false when the type is disabled or there is no name.
+  bool ReadResource(TRcStream& Stream, const AnsiString& Keyword, TNodeClass FolderClass, uint16_t ResourceType,
+                    const WideString& FolderName, const WideString& Name);
+
+  int32_t FStringTableCounter = 1;
 };
 
-// Unique names within one string table: a repeated name becomes "%s_#%d" with its repeat count.
+// Unique names within one string table (or one menu): a repeated name becomes "%s_#%d" with its repeat count.
 class TNameList {
  public:
   WideString MakeUnique(const WideString& Name);

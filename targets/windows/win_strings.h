@@ -91,6 +91,12 @@ inline constexpr char16_t SMenuTemplate[] = u"menu";
 // --- resource scripts ---
 inline constexpr char16_t SUnknownControl[] = u"Unknown control %s";
 inline constexpr char16_t SUnknownStyle[] = u"Unknown style %s";
+inline constexpr char16_t SRcBlockNotClosed[] = u"The block that begins at line %d is not closed.";
+inline constexpr char16_t SRcStrayEnd[] = u"\"%s\" at line %d closes no block.";
+inline constexpr char16_t SRcErrorAtLine[] = u"%s (line %d)";
+inline constexpr char16_t SRcTextNotInCodePage[] =
+    u"Line %0:d: the text holds characters that code page %1:d cannot represent.";
+inline constexpr char16_t SRcOutputIsSource[] = u"The localized file \"%s\" would replace the script itself.";
 
 inline constexpr char16_t SDuplicateResourceString[] = u"Duplicate resource string \"%0:s\" in unit \"%1:s\".";
 

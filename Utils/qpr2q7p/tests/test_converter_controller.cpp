@@ -11,6 +11,7 @@
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
 #include "core/exceptions.h"
 #include "core/task_ui.h"
+#include "document/upgrade.h"
 
 using namespace ql;
 
@@ -208,6 +209,26 @@ TEST_F(ConverterController, FailureShowsTheMessageAndKeepsTheLog) {
     };
     EXPECT_EQ(View.Calls, Expected);
     EXPECT_TRUE(Controller.CanClose());
+  }
+}
+
+// The upgrade of an older project reports a missing Delphi binary and goes on: the message is
+// shown like any other error, the run still converts, and the hook ends with the run.
+TEST_F(ConverterController, UpgradeErrorsAreShownDuringTheRunOnly) {
+  for (bool Fails : {false, true}) {
+    SCOPED_TRACE(Fails ? "run fails afterwards" : "run converts");
+    View.Calls.clear();
+    test::WriteBytes(Dir / "p.qpr", "x");
+    Script = [Fails](const TQPRProject::TLogEvent&, const TQPRProject::TTargetEvent&) {
+      ASSERT_TRUE(UpgradeHooks().ShowError);
+      UpgradeHooks().ShowError(u"Could not find executable file for app.dpr");
+      if (Fails) throw Exception(u"nothing left");
+    };
+    EXPECT_EQ(Controller.ConvertCommandLine({Path("p.qpr")}),
+              Fails ? TConverterController::crFailed : TConverterController::crConverted);
+    ASSERT_GE(View.Calls.size(), 3u);
+    EXPECT_EQ(View.Calls[2], "error:Could not find executable file for app.dpr");
+    EXPECT_FALSE(UpgradeHooks().ShowError);
   }
 }
 

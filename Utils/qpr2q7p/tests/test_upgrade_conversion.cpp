@@ -76,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         TUpgradeCase{"bundle", ceDone, {"Found: \t1 targets."}, ""},
         TUpgradeCase{"binary", ceDone, {"Found: \t1 targets.", "#\tWindows binary file\tPE\t"}, ""},
         TUpgradeCase{"palm", ceDone, {"Found: \t1 targets.", "#\tPalm file\tPalm\t"}, ""},
+        TUpgradeCase{"delphi", ceDone, {"Found: \t1 targets.", "#\tDelphi binary file\tVCL\t19"}, ""},
+        TUpgradeCase{"delphi_no_binary", ceDone, {"Found: \t1 targets.", "#\tIni file\t"},
+                     "Could not find executable file for "},
         TUpgradeCase{"refused", ceFailed, {},
                      "Java source code with components, Wap localization is not supported any more."}),
     [](const ::testing::TestParamInfo<TUpgradeCase>& Info) { return std::string(Info.param.Fixture); });

@@ -1,0 +1,645 @@
+// The statement readers of resource scripts: each reads one statement from the token stream,
+// turns its localizable values into rows and puts the values to write back into the same tokens.
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "core/file_utils.h"
+#include "core/fonts.h"
+#include "core/format.h"
+#include "core/pictures.h"
+#include "core/task.h"
+#include "document/file_targets.h"
+#include "document/links.h"
+#include "document/typed_links.h"
+#include "forms/rad_control.h"
+#include "forms/rad_menus.h"
+#include "platform/system_settings.h"
+#include "targets/windows/rc_stream.h"
+#include "targets/windows/rc_target.h"
+#include "targets/windows/win_strings.h"
+
+namespace ql {
+
+namespace {
+
+struct TStyleData {
+  const char* Name;
+  uint32_t Value;
+};
+
+// Window, dialog and control style names with the values the Windows SDK gives them.
+constexpr TStyleData StyleNames[] = {
+    {"DS_CONTROL", 0x00000400},
+    {"DS_CONTEXTHELP", 0x00002000},
+    {"WS_BORDER", 0x00800000},
+    {"WS_CAPTION", 0x00C00000},
+    {"WS_CHILD", 0x40000000},
+    {"WS_CHILDWINDOW", 0x40000000},
+    {"WS_CLIPCHILDREN", 0x02000000},
+    {"WS_CLIPSIBLINGS", 0x04000000},
+    {"WS_DISABLED", 0x08000000},
+    {"WS_DLGFRAME", 0x00400000},
+    {"WS_GROUP", 0x00020000},
+    {"WS_HSCROLL", 0x00100000},
+    {"WS_ICONIC", 0x20000000},
+    {"WS_MAXIMIZE", 0x01000000},
+    {"WS_MAXIMIZEBOX", 0x00010000},
+    {"WS_MINIMIZE", 0x20000000},
+    {"WS_MINIMIZEBOX", 0x00020000},
+    {"WS_OVERLAPPED", 0x00000000},
+    {"WS_OVERLAPPEDWINDOW", 0x00CF0000},
+    {"WS_POPUP", 0x80000000},
+    {"WS_POPUPWINDOW", 0x80880000},
+    {"WS_SIZEBOX", 0x00040000},
+    {"WS_SYSMENU", 0x00080000},
+    {"WS_TABSTOP", 0x00010000},
+    {"WS_THICKFRAME", 0x00040000},
+    {"WS_TILED", 0x00000000},
+    {"WS_TILEDWINDOW", 0x00CF0000},
+    {"WS_VISIBLE", 0x10000000},
+    {"WS_VSCROLL", 0x00200000},
+    {"WS_EX_ACCEPTFILES", 0x00000010},
+    {"WS_EX_CONTEXTHELP", 0x00000400},
+    {"WS_EX_CONTROLPARENT", 0x00010000},
+    {"WS_EX_RIGHT", 0x00001000},
+    {"WS_EX_STATICEDGE", 0x00020000},
+    {"WS_EX_TRANSPARENT", 0x00000020},
+    {"DS_ABSALIGN", 0x00000001},
+    {"DS_MODALFRAME", 0x00000080},
+    {"DS_SYSMODAL", 0x00000002},
+    {"CBS_AUTOHSCROLL", 0x00000040},
+    {"CBS_DISABLENOSCROLL", 0x00000800},
+    {"CBS_DROPDOWN", 0x00000002},
+    {"CBS_DROPDOWNLIST", 0x00000003},
+    {"CBS_HASSTRINGS", 0x00000200},
+    {"CBS_LOWERCASE", 0x00004000},
+    {"CBS_NOINTEGRALHEIGHT", 0x00000400},
+    {"CBS_OEMCONVERT", 0x00000080},
+    {"CBS_OWNERDRAWFIXED", 0x00000010},
+    {"CBS_OWNERDRAWVARIABLE", 0x00000020},
+    {"CBS_SIMPLE", 0x00000001},
+    {"CBS_SORT", 0x00000100},
+    {"CBS_UPPERCASE", 0x00002000},
+    {"BS_3STATE", 0x00000005},
+    {"BS_AUTO3STATE", 0x00000006},
+    {"BS_AUTOCHECKBOX", 0x00000003},
+    {"BS_AUTORADIOBUTTON", 0x00000009},
+    {"BS_BITMAP", 0x00000080},
+    {"BS_BOTTOM", 0x00000800},
+    {"BS_CENTER", 0x00000300},
+    {"BS_CHECKBOX", 0x00000002},
+    {"BS_DEFPUSHBUTTON", 0x00000001},
+    {"BS_GROUPBOX", 0x00000007},
+    {"BS_ICON", 0x00000040},
+    {"BS_LEFT", 0x00000100},
+    {"BS_LEFTTEXT", 0x00000020},
+    {"BS_MULTILINE", 0x00002000},
+    {"BS_NOTIFY", 0x00004000},
+    {"BS_OWNERDRAW", 0x0000000B},
+    {"BS_PUSHBUTTON", 0x00000000},
+    {"BS_PUSHLIKE", 0x00001000},
+    {"BS_RADIOBUTTON", 0x00000004},
+    {"BS_RIGHT", 0x00000200},
+    {"BS_RIGHTBUTTON", 0x00000020},
+    {"BS_TEXT", 0x00000000},
+    {"BS_TOP", 0x00000400},
+    {"BS_VCENTER", 0x00000C00},
+    {"ES_AUTOHSCROLL", 0x00000080},
+    {"ES_AUTOVSCROLL", 0x00000040},
+    {"ES_CENTER", 0x00000001},
+    {"ES_LEFT", 0x00000000},
+    {"ES_MULTILINE", 0x00000004},
+    {"ES_NOHIDESEL", 0x00000100},
+    {"ES_NUMBER", 0x00002000},
+    {"ES_OEMCONVERT", 0x00000400},
+    {"ES_PASSWORD", 0x00000020},
+    {"ES_READONLY", 0x00000800},
+    {"ES_RIGHT", 0x00000002},
+    {"ES_UPPERCASE", 0x00000008},
+    {"ES_WANTRETURN", 0x00001000},
+    {"LBS_DISABLENOSCROLL", 0x00001000},
+    {"LBS_EXTENDEDSEL", 0x00000800},
+    {"LBS_HASSTRINGS", 0x00000040},
+    {"LBS_MULTICOLUMN", 0x00000200},
+    {"LBS_MULTIPLESEL", 0x00000008},
+    {"LBS_NOINTEGRALHEIGHT", 0x00000100},
+    {"LBS_NOTIFY", 0x00000001},
+    {"LBS_OWNERDRAWFIXED", 0x00000010},
+    {"LBS_SORT", 0x00000002},
+    {"LBS_STANDARD", 0x00A00003},
+    {"LBS_USETABSTOPS", 0x00000080},
+    {"LBS_WANTKEYBOARDINPUT", 0x00000400},
+    {"SBS_HORZ", 0x00000000},
+    {"SBS_RIGHTALIGN", 0x00000004},
+    {"SBS_VERT", 0x00000001},
+    {"UDS_AUTOBUDDY", 0x00000010},
+    {"UDS_ALIGNRIGHT", 0x00000004},
+    {"UDS_ALIGNLEFT", 0x00000008},
+    {"UDS_WRAP", 0x00000001},
+    {"UDS_SETBUDDYINT", 0x00000002},
+    {"UDS_ARROWKEYS", 0x00000020},
+    {"UDS_HORZ", 0x00000040},
+    {"UDS_NOTHOUSANDS", 0x00000080},
+    {"UDS_HOTTRACK", 0x00000100},
+    {"TCS_FIXEDWIDTH", 0x00000400},
+    {"TCS_HOTTRACK", 0x00000040},
+    {"TCS_TOOLTIPS", 0x00004000},
+    {"LVS_AUTOARRANGE", 0x00000100},
+    {"LVS_NOCOLUMNHEADER", 0x00004000},
+    {"LVS_NOSORTHEADER", 0x00008000},
+    {"LVS_OWNERDRAWFIXED", 0x00000400},
+    {"LVS_REPORT", 0x00000001},
+    {"LVS_SHOWSELALWAYS", 0x00000008},
+    {"LVS_SINGLESEL", 0x00000004},
+    {"LVS_SORTASCENDING", 0x00000010},
+    {"LVS_SORTDESCENDING", 0x00000020},
+    {"SS_BITMAP", 0x0000000E},
+    {"SS_BLACKFRAME", 0x00000007},
+    {"SS_BLACKRECT", 0x00000004},
+    {"SS_CENTER", 0x00000001},
+    {"SS_CENTERIMAGE", 0x00000200},
+    {"SS_ETCHEDHORZ", 0x00000010},
+    {"SS_ETCHEDVERT", 0x00000011},
+    {"SS_ETCHEDFRAME", 0x00000012},
+    {"SS_GRAYFRAME", 0x00000008},
+    {"SS_GRAYRECT", 0x00000005},
+    {"SS_ICON", 0x00000003},
+    {"SS_LEFT", 0x00000000},
+    {"SS_LEFTNOWORDWRAP", 0x0000000C},
+    {"SS_NOPREFIX", 0x00000080},
+    {"SS_REALSIZEIMAGE", 0x00000800},
+    {"SS_RIGHT", 0x00000002},
+    {"SS_SUNKEN", 0x00001000},
+    {"SS_WHITEFRAME", 0x00000009},
+    {"SS_WHITERECT", 0x00000006},
+};
+static_assert(std::size(StyleNames) == 143);
+
+struct TStatementData {
+  const char* Statement;
+  bool HasText;
+  uint32_t DefaultStyle;
+};
+
+constexpr TStatementData ControlStatements[] = {
+    {"CHECKBOX", true, 0x10002},     {"COMBOBOX", false, 0x10001},   {"CONTROL", false, 0},
+    {"CTEXT", true, 0x20001},        {"DEFPUSHBUTTON", true, 0x10001}, {"EDITTEXT", false, 0x810000},
+    {"GROUPBOX", true, 7},           {"ICON", true, 3},              {"LISTBOX", false, 0x800001},
+    {"LTEXT", true, 0x20000},        {"PUSHBOX", true, 0x10000},     {"PUSHBUTTON", true, 0x10000},
+    {"RADIOBUTTON", true, 0x10004},  {"RTEXT", true, 0x20002},       {"SCROLLBAR", false, 0},
+    {"STATE3", true, 0},
+};
+
+TTask* Task() { return GlobalTask(); }
+
+// Raised where a block runs into the end of the script.
+[[noreturn]] void RaiseNotClosed(int32_t Line) { throw ERcScriptError(Format(res::SRcBlockNotClosed, {Line})); }
+
+// The next token; a script that ends here is cut in the middle of a statement.
+TRcTag& NextOperand(TRcStream& Stream, int32_t StatementLine) {
+  if (Stream.AtEnd()) RaiseNotClosed(StatementLine);
+  return *Stream.NextTag();
+}
+
+// Reads the option words up to the block's "BEGIN"; returns the line of that "BEGIN".
+int32_t ReadUpToBegin(TRcStream& Stream, int32_t StatementLine) {
+  while (TRcTag* Tag = Stream.NextToken())
+    if (Tag->IsBegin()) return Tag->Line;
+  RaiseNotClosed(StatementLine);
+}
+
+// Passes over a block whose "BEGIN" has been read, nested blocks included.
+void SkipBlock(TRcStream& Stream, int32_t BeginLine) {
+  int Depth = 1;
+  while (TRcTag* Tag = Stream.NextToken()) {
+    if (Tag->IsBegin()) ++Depth;
+    else if (Tag->IsEnd() && --Depth == 0) return;
+  }
+  RaiseNotClosed(BeginLine);
+}
+
+// Sets the tag's text; a text its code page cannot hold is written all the same (with the page's
+// default character), but not silently.
+void SetTagText(TRcTag& Tag, const WideString& Text) {
+  Tag.SetWideText(Text);
+  if (Tag.GetWideText() == Text) return;
+  const uint32_t CodePage = Tag.CodePage ? Tag.CodePage : SystemSettings().AnsiCodePage;
+  if (TTask* T = Task()) T->WriteWarningFmt(res::SRcTextNotInCodePage, {Tag.Line, static_cast<int32_t>(CodePage)});
+}
+
+// Writes Text into Tag unless the tag already says it, so that untouched values keep their bytes.
+void PutText(TRcTag& Tag, const WideString& Text) {
+  if (Tag.GetWideText() != Text) SetTagText(Tag, Text);
+}
+
+void PutEscaped(TRcTag& Tag, const WideString& Text) {
+  if (UnescapeRcText(Tag.GetWideText()) != Text) SetTagText(Tag, EscapeRcText(Text));
+}
+
+void PutInteger(TRcTag& Tag, int32_t Value) {
+  if (!Tag.IsInteger() || Tag.GetInteger() != Value) Tag.SetInteger(Value);
+}
+
+// One operand of a style expression.
+uint32_t StyleOperand(const AnsiString& Operand) {
+  AnsiString Text = Operand;
+  // A final "L" (or "U") marks a long constant.
+  if (!Text.empty() && Text[0] >= '0' && Text[0] <= '9')
+    while (Text.size() > 1 && (Text.back() == 'L' || Text.back() == 'l' || Text.back() == 'U' || Text.back() == 'u'))
+      Text.pop_back();
+  if (Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) {
+    uint64_t Value = 0;
+    for (size_t I = 2; I < Text.size(); ++I) {
+      const char C = Text[I];
+      int Digit = -1;
+      if (C >= '0' && C <= '9') Digit = C - '0';
+      else if (C >= 'a' && C <= 'f') Digit = C - 'a' + 10;
+      else if (C >= 'A' && C <= 'F') Digit = C - 'A' + 10;
+      if (Digit < 0 || I > 17) throw EConvertError(Format(res::SInvalidIntegerValue, {Utf8ToWide(Operand)}));
+      Value = Value * 16 + static_cast<uint64_t>(Digit);
+    }
+    return static_cast<uint32_t>(Value);
+  }
+  if (!Text.empty() && Text[0] >= '0' && Text[0] <= '9') {
+    TRcTag Number;
+    Number.Text = Text;
+    if (!Number.IsInteger()) throw EConvertError(Format(res::SInvalidIntegerValue, {Utf8ToWide(Operand)}));
+    return static_cast<uint32_t>(Number.GetInteger());
+  }
+  for (const TStyleData& Style : StyleNames)
+    if (Text == Style.Name) return Style.Value;
+  if (TTask* T = Task()) T->WriteWarningFmt(res::SUnknownStyle, {Utf8ToWide(Operand)});
+  return 0;
+}
+
+// Operands joined by "|", each ORed in or, after "NOT", taken out. "|" may stand apart or inside a
+// token ("WS_CHILD|WS_VISIBLE"). The expression ends at its operand that carries a comma, or
+// before the first token that does not continue it (that token is stepped back over).
+uint32_t ReadStyle(TRcStream& Stream, uint32_t Start) {
+  uint32_t Value = Start;
+  bool NeedOperand = true;
+  bool Not = false;
+  while (!Stream.AtEnd()) {
+    TRcTag* Tag = Stream.NextTag();
+    const AnsiString& Text = Tag->Text;
+    if (!NeedOperand && (Text.empty() || Text[0] != '|')) {
+      Stream.StepBack(1);
+      break;
+    }
+    if (Tag->IsComment() || Tag->IsEnd() || Tag->IsBegin() || (Tag->Quoted && NeedOperand)) {
+      Stream.StepBack(1);
+      break;
+    }
+    size_t At = 0;
+    while (At <= Text.size()) {
+      const size_t Bar = Text.find('|', At);
+      const AnsiString Piece = Text.substr(At, Bar == AnsiString::npos ? AnsiString::npos : Bar - At);
+      if (!Piece.empty()) {
+        if (Piece == "NOT") {
+          Not = true;
+        } else {
+          const uint32_t Bits = StyleOperand(Piece);
+          Value = Not ? Value & ~Bits : Value | Bits;
+          Not = false;
+          NeedOperand = false;
+        }
+      }
+      if (Bar == AnsiString::npos) break;
+      NeedOperand = true;
+      At = Bar + 1;
+    }
+    if (Tag->Comma) break;
+  }
+  return Value;
+}
+
+struct TControlData {
+  AnsiString Keyword;
+  TRcTag* Text = nullptr;
+  TRcTag* Identifier = nullptr;
+  AnsiString ClassName;
+  TRcTag* X = nullptr;
+  TRcTag* Y = nullptr;
+  TRcTag* Cx = nullptr;
+  TRcTag* Cy = nullptr;
+  uint32_t Style = 0;
+  uint32_t ExStyle = 0;
+};
+
+void ReadRectangle(TRcStream& Stream, TControlData& Data, int32_t Line) {
+  TRcTag** Parts[4] = {&Data.X, &Data.Y, &Data.Cx, &Data.Cy};
+  for (TRcTag** Part : Parts) {
+    *Part = &NextOperand(Stream, Line);
+    (*Part)->GetInteger();  // a coordinate that is not a number ends the pass here
+  }
+}
+
+void ReadControl(TRcStream& Stream, const TStatementData& Statement, TControlData& Data, int32_t Line) {
+  Data.Keyword = Statement.Statement;
+  if (Data.Keyword == "CONTROL") {
+    Data.Text = &NextOperand(Stream, Line);
+    Data.Identifier = &NextOperand(Stream, Line);
+    Data.ClassName = NextOperand(Stream, Line).Text;
+    Data.Style = ReadStyle(Stream, 0);
+    ReadRectangle(Stream, Data, Line);
+    if (Data.Cy->Comma) Data.ExStyle = ReadStyle(Stream, 0);
+    return;
+  }
+  if (Statement.HasText) Data.Text = &NextOperand(Stream, Line);
+  Data.Identifier = &NextOperand(Stream, Line);
+  Data.ClassName = Data.Keyword;
+  ReadRectangle(Stream, Data, Line);
+  Data.Style = Statement.DefaultStyle;
+  if (Data.Cy->Comma) {
+    Data.Style = ReadStyle(Stream, Statement.DefaultStyle);
+    if (Stream.CurrentHasComma()) Data.ExStyle = ReadStyle(Stream, 0);
+  }
+}
+
+const TStatementData* FindControlStatement(const TRcTag& Tag) {
+  if (Tag.Quoted) return nullptr;
+  for (const TStatementData& Statement : ControlStatements)
+    if (Tag.Text == Statement.Statement) return &Statement;
+  return nullptr;
+}
+
+// The menu item Name below Parent, marked used, or a new one.
+TRadMenuItem* MenuChild(TRadMenuItem& Parent, TNode* Node, const WideString& Name) {
+  if (auto* Found = dynamic_cast<TRadMenuItem*>(Parent.FindChild(Name, &TRadMenuItem::StaticClass()))) {
+    Found->MarkUsed();
+    return Found;
+  }
+  auto Made = QlCreate<TRadMenuItem>();
+  Made->SetNode(Node);
+  TRadMenuItem* Item = Parent.AddChild(std::move(Made));
+  Item->SetName(Name);
+  return Item;
+}
+
+}  // namespace
+
+// ---- accelerators --------------------------------------------------------------------------------
+
+void TWinRcAcceleratorNode::ReadStatement(TRcStream& Stream) {
+  const int32_t Line = Stream.NextTag()->Line;  // the keyword
+  ReadUpToBegin(Stream, Line);
+  while (true) {
+    TRcTag* Key = Stream.NextToken();
+    if (!Key) RaiseNotClosed(Line);
+    if (Key->IsEnd()) return;
+    if (Key->Text.empty() && Stream.AtEnd()) RaiseNotClosed(Line);
+    TRcTag& Command = NextOperand(Stream, Line);
+    const WideString KeyText = Key->GetWideText();
+    if (!KeyText.empty()) {
+      TStringLink* Link = FindOrCreateStringLink(Format(u"%s_%s", {Command.GetWideText(), KeyText}));
+      Link->SetNative(KeyText);
+      PutText(*Key, Link->GetLocalizedText());
+    }
+    while (Stream.CurrentHasComma() && !Stream.AtEnd()) Stream.NextTag();
+  }
+}
+
+// ---- dialogs -------------------------------------------------------------------------------------
+
+void TWinRcDialogNode::ReadStatement(TRcStream& Stream) {
+  TRcTag* Keyword = Stream.NextTag();
+  const int32_t Line = Keyword->Line;
+  TWinForm& Form = *FForm;
+  Form.SetName(GetNameField());
+  Form.SetTypeName(Keyword->Text);
+
+  // x, y, cx, cy: the first number after the option words.
+  TRcTag* X = nullptr;
+  while (!Stream.AtEnd()) {
+    TRcTag* Tag = Stream.NextToken();
+    if (Tag && Tag->IsInteger()) {
+      X = Tag;
+      break;
+    }
+    if (Tag && (Tag->IsBegin() || Tag->IsEnd())) {
+      // No geometry: not a dialog statement after all; the pass reads on from here.
+      Stream.StepBack(1);
+      return;
+    }
+  }
+  if (!X) RaiseNotClosed(Line);
+  TRcTag* Geometry[4] = {X, nullptr, nullptr, nullptr};
+  for (int I = 1; I < 4; ++I) Geometry[I] = &NextOperand(Stream, Line);
+  Form.SetNativeLeft(Geometry[0]->GetInteger());
+  Form.SetNativeTop(Geometry[1]->GetInteger());
+  Form.SetNativeClientWidth(Geometry[2]->GetInteger());
+  Form.SetNativeClientHeight(Geometry[3]->GetInteger());
+  if (Form.GetLeftLink()->HasTranslation()) PutInteger(*Geometry[0], Form.GetLeft());
+  if (Form.GetTopLink()->HasTranslation()) PutInteger(*Geometry[1], Form.GetTop());
+  if (Form.GetClientWidthLink()->HasTranslation()) PutInteger(*Geometry[2], Form.GetClientWidth());
+  if (Form.GetClientHeightLink()->HasTranslation()) PutInteger(*Geometry[3], Form.GetClientHeight());
+
+  // Header statements up to the controls.
+  uint32_t Style = 0x80880000;  // WS_POPUP | WS_BORDER | WS_SYSMENU
+  uint32_t ExStyle = 0;
+  int32_t BeginLine = 0;
+  while (true) {
+    TRcTag* Tag = Stream.NextToken();
+    if (!Tag) RaiseNotClosed(Line);
+    if (Tag->IsBegin()) {
+      BeginLine = Tag->Line;
+      break;
+    }
+    if (Tag->Quoted) continue;
+    if (Tag->Text == "CAPTION") {
+      TRcTag& Caption = NextOperand(Stream, Line);
+      Form.SetNativeText(Caption.GetWideText());
+      PutText(Caption, Form.GetDisplayText());
+    } else if (Tag->Text == "STYLE") {
+      Style = ReadStyle(Stream, 0x80880000);
+    } else if (Tag->Text == "EXSTYLE") {
+      ExStyle = ReadStyle(Stream, 0);
+    } else if (Tag->Text == "FONT") {
+      TFontLink* FontLink = Form.GetFontLink();
+      if (FontLink) FontLink->ApplyExclusion({});
+      TRcTag& Size = NextOperand(Stream, Line);
+      TValueFont Font;
+      if (const TValueFont* Native = Form.GetNativeFont()) Font.Assign(*Native);
+      Font.SetSize(Size.GetInteger());
+      Form.SetNativeFont(Font);
+      const bool Translated = FontLink && FontLink->HasTranslation();
+      TValueFont Effective;
+      if (Translated) Form.GetEffectiveFont({}, Effective);
+      if (Translated) PutInteger(Size, static_cast<int32_t>(std::lround(Effective.GetSize())));
+      if (!Size.Comma) continue;
+      TRcTag& Face = NextOperand(Stream, Line);
+      Font.SetName(Face.GetWideText());
+      Form.SetNativeFont(Font);
+      if (Translated) PutText(Face, Effective.GetName());
+      if (Face.Comma) NextOperand(Stream, Line);
+    }
+  }
+  Form.SetStyles(Style, ExStyle);
+
+  // The controls up to the dialog's "END".
+  int Index = 0;
+  while (true) {
+    TRcTag* Tag = Stream.NextToken();
+    if (!Tag) RaiseNotClosed(BeginLine);
+    if (Tag->IsEnd()) break;
+    if (Tag->Text.empty() && Stream.AtEnd()) RaiseNotClosed(BeginLine);
+    const TStatementData* Statement = FindControlStatement(*Tag);
+    if (!Statement) {
+      if (TTask* T = Task()) T->WriteWarningFmt(res::SUnknownControl, {Tag->GetWideText()});
+      // The rest of its line is its operands, not control statements of their own.
+      while (!Stream.AtEnd()) {
+        TRcTag* Operand = Stream.NextTag();
+        if (Operand->Line != Tag->Line || Operand->IsEnd()) {
+          Stream.StepBack(1);
+          break;
+        }
+      }
+      continue;
+    }
+    TControlData Data;
+    ReadControl(Stream, *Statement, Data, Tag->Line);
+    const WideString Title = Data.Text ? UnescapeRcText(Data.Text->GetWideText()) : WideString();
+    const int32_t TitleOrdinal = Data.Text && Data.Text->IsInteger() ? Data.Text->GetInteger() : 0;
+    const uint32_t Id = Data.Identifier->IsInteger() ? static_cast<uint32_t>(Data.Identifier->GetInteger()) : 0;
+    WideString Name = Data.Identifier->GetWideText();
+    if (Name.empty()) Name = u"-1";
+    TRadControl* Control =
+        Form.AddControl(Index++, Data.ClassName, Data.Cy->GetInteger(), Data.Cx->GetInteger(), Data.Y->GetInteger(),
+                        Data.X->GetInteger(), Data.ExStyle, Data.Style, TitleOrdinal, Title, Id, Name);
+    if (!Control) continue;
+    if (Data.Text) PutEscaped(*Data.Text, Control->GetDisplayText());
+    if (Control->GetLeftLink()->HasTranslation()) PutInteger(*Data.X, Control->GetLeft());
+    if (Control->GetTopLink()->HasTranslation()) PutInteger(*Data.Y, Control->GetTop());
+    if (Control->GetWidthLink()->HasTranslation()) PutInteger(*Data.Cx, Control->GetWidth());
+    if (Control->GetHeightLink()->HasTranslation()) PutInteger(*Data.Cy, Control->GetHeight());
+  }
+  Form.FinishControls();
+}
+
+// ---- menus ---------------------------------------------------------------------------------------
+
+void TWinRcMenuNode::ReadStatement(TRcStream& Stream) {
+  const int32_t Line = Stream.NextTag()->Line;  // the keyword
+  int32_t OpenLine = ReadUpToBegin(Stream, Line);
+  TRadMenu& Menu = *FMenu;
+  TRadMenuItem* Parent = &Menu;
+  int PopupCounter = 1;
+  int ItemCounter = 1;
+  // A command met twice in one menu gets a second item instead of sharing the first one's text.
+  TNameList Names;
+  auto Item = [&](const WideString& Wanted) { return MenuChild(*Parent, this, Names.MakeUnique(Wanted)); };
+  auto TakeText = [&](TRadMenuItem& MenuItem, TRcTag& Text) {
+    MenuItem.SetNativeText(UnescapeRcText(Text.GetWideText()));
+    PutEscaped(Text, MenuItem.GetDisplayText());
+  };
+  while (true) {
+    TRcTag* Tag = Stream.NextToken();
+    if (!Tag) RaiseNotClosed(OpenLine);
+    if (Tag->IsEnd()) {
+      if (Parent == &Menu) return;
+      Parent = dynamic_cast<TRadMenuItem*>(Parent->GetParent());
+      if (!Parent) return;
+      continue;
+    }
+    if (Tag->Text.empty() && Stream.AtEnd()) RaiseNotClosed(OpenLine);
+    if (Tag->Quoted) continue;
+    if (Tag->Text == "POPUP") {
+      TRcTag& Text = NextOperand(Stream, Tag->Line);
+      TRadMenuItem* Popup = Item(Format(u"#POPUP%d", {PopupCounter++}));
+      Popup->SetTypeName("POPUP");
+      TakeText(*Popup, Text);
+      Parent = Popup;
+    } else if (Tag->Text == "MENUITEM") {
+      TRcTag& Text = NextOperand(Stream, Tag->Line);
+      const bool Separator = !Text.Quoted && Text.Text == "SEPARATOR";
+      WideString Name;
+      if (Text.Comma) Name = NextOperand(Stream, Tag->Line).GetWideText();
+      if (Name.empty()) Name = Format(u"#MENUITEM%d", {ItemCounter++});
+      TRadMenuItem* MenuItem = Item(Name);
+      MenuItem->SetTypeName("MENUITEM");
+      if (!Separator) TakeText(*MenuItem, Text);
+      while (Stream.CurrentHasComma() && !Stream.AtEnd()) Stream.NextTag();
+    } else if (Tag->IsBegin()) {
+      OpenLine = Tag->Line;
+    }
+  }
+}
+
+// ---- pictures ------------------------------------------------------------------------------------
+
+void TWinRcPictureNode::ReadStatement(TRcStream& Stream) {
+  const int32_t Line = Stream.NextTag()->Line;  // the keyword
+  while (!Stream.AtEnd()) {
+    TRcTag* Tag = Stream.NextTag();
+    if (Tag->Quoted) {
+      FileName = WideToUtf8(Tag->GetWideText());
+      // The script writes "\\" for one backslash; relative names start at the script's folder.
+      AnsiString Path;
+      for (size_t I = 0; I < FileName.size(); ++I) {
+        Path += FileName[I];
+        if (FileName[I] == '\\' && I + 1 < FileName.size() && FileName[I + 1] == '\\') ++I;
+      }
+      std::filesystem::path File = ToSystemPath(Path);
+      if (File.is_relative())
+        if (const auto* Target = dynamic_cast<const TFileTarget*>(GetTarget()))
+          File = ToSystemPath(Target->FileName).parent_path() / ToSystemPath(Path);
+      std::error_code Ec;
+      // Only a plain file: a device or folder named by a script is never read.
+      if (std::filesystem::is_regular_file(File, Ec)) {
+        TQlPicture Picture;
+        if (Picture.TryLoadFromFile(File) && FImage) FImage->SetNative(Picture);
+      }
+      return;
+    }
+    if (Tag->IsBegin()) {
+      SkipBlock(Stream, Tag->Line);  // inline data
+      return;
+    }
+    // The statement ends with its line: an unquoted file name must not swallow what follows.
+    if (Tag->IsEnd() || Tag->IsComment() || (Tag->Line > Line && !Tag->Text.empty())) {
+      Stream.StepBack(1);
+      return;
+    }
+  }
+}
+
+// ---- string tables -------------------------------------------------------------------------------
+
+void TWinRcStringNode::ReadStatement(TRcStream& Stream) {
+  const int32_t Line = Stream.CurrentLine();
+  const int32_t BeginLine = ReadUpToBegin(Stream, Line);
+  TNameList Names;
+  while (true) {
+    TRcTag* Identifier = Stream.NextToken();
+    if (!Identifier) RaiseNotClosed(BeginLine);
+    if (Identifier->IsEnd()) return;
+    if (Identifier->Text.empty() && Stream.AtEnd()) RaiseNotClosed(BeginLine);
+    TRcTag* Kept = Stream.NextToken();
+    if (!Kept) RaiseNotClosed(BeginLine);
+    if (!Kept->Quoted) {
+      // An identifier without its string: the next word starts the next entry.
+      Stream.StepBack(1);
+      continue;
+    }
+    while (!Stream.AtEnd()) {
+      TRcTag* Piece = Stream.NextTag();
+      if (!Piece->Quoted) {
+        Stream.StepBack(1);
+        break;
+      }
+      Kept->Text += Piece->Text;
+      Kept->Comma = Piece->Comma;
+      Kept->TrailingText = Piece->TrailingText;
+      Stream.DeleteCurrent();
+    }
+    const WideString Name = Identifier->GetWideText();
+    const WideString Text = UnescapeRcText(Kept->GetWideText());
+    if (Name.empty() || Text.empty()) continue;
+    TStringLink* Link = FindOrCreateStringLink(Names.MakeUnique(Name));
+    Link->SetNative(Text);
+    PutEscaped(*Kept, Link->GetLocalizedText());
+  }
+}
+
+}  // namespace ql

@@ -1,0 +1,176 @@
+// The resource-script tokenizer: lossless token lists, quoted strings, comments, step-backs and
+// deletions, code-page pragmas, and the escapes of script texts.
+#include <gtest/gtest.h>
+
+#include "core/code_pages.h"
+#include "core/exceptions.h"
+#include "platform/system_settings.h"
+#include "targets/windows/rc_stream.h"
+
+namespace ql {
+namespace {
+
+std::vector<TRcTag*> ReadAll(TRcStream& Stream) {
+  std::vector<TRcTag*> Tags;
+  while (!Stream.AtEnd()) Tags.push_back(Stream.NextTag());
+  return Tags;
+}
+
+struct TRoundTrip {
+  const char* Name;
+  const char* Source;
+};
+
+class RcRoundTrip : public ::testing::TestWithParam<TRoundTrip> {};
+
+TEST_P(RcRoundTrip, WritesTheSourceBackUnchanged) {
+  TRcStream Stream;
+  Stream.LoadFromString(GetParam().Source);
+  ReadAll(Stream);
+  EXPECT_EQ(Stream.GetSource(), GetParam().Source);
+}
+
+const TRoundTrip RoundTrips[] = {
+    {"DoubledQuotes", "IDS_A \"say \"\"hi\"\"\"\r\n"},
+    {"NumbersWithCommas", "1, 2,3 ,4"},
+    {"EndsDirectlyAfterToken", "BEGIN\r\nEND"},
+    {"EndsAfterLineFeed", "BEGIN\nEND\n"},
+    {"CommentWithQuoteAndComma", "// it's 5\" wide, isn't it\r\nEND\r\n"},
+    {"UnterminatedQuote", "CAPTION \"cut \"\"here"},
+    {"QuoteRightAfterWord", "abc\"def\"ghi,  \t\r\n"},
+    {"Empty", ""},
+    {"OnlyBlanks", " \r\n\t "},
+    {"BlockCommentAndPreprocessor", "/* MENU */\r\n#define X \\\r\n  1\r\n#include \"a.h\"\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, RcRoundTrip, ::testing::ValuesIn(RoundTrips),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(RcStream, CutsQuotedStringsAndCommaSeparatedNumbers) {
+  TRcStream Stream;
+  Stream.LoadFromString("\"a \"\"b\"\" c\" 1, 2, 3, 4");
+  const std::vector<TRcTag*> Tags = ReadAll(Stream);
+  ASSERT_EQ(Tags.size(), 5u);
+  EXPECT_TRUE(Tags[0]->Quoted);
+  EXPECT_EQ(Tags[0]->Text, "a \"b\" c");
+  EXPECT_EQ(Tags[0]->LeadingText, "\"");
+  EXPECT_EQ(Tags[0]->TrailingText, "\"");
+  for (int I = 1; I <= 4; ++I) {
+    EXPECT_EQ(Tags[I]->GetInteger(), I);
+    EXPECT_EQ(Tags[I]->Comma, I < 4) << I;
+    EXPECT_EQ(Tags[I]->LeadingText, " ") << I;
+  }
+}
+
+TEST(RcStream, CommentsAreSkippedToTheirLineBreak) {
+  TRcStream Stream;
+  Stream.LoadFromString("// MENU \"x, y\r\nDIALOG // BEGIN\nEND");
+  std::vector<std::string> Words;
+  while (TRcTag* Tag = Stream.NextToken()) Words.push_back(Tag->Text);
+  EXPECT_EQ(Words, (std::vector<std::string>{"DIALOG", "END"}));
+  EXPECT_EQ(Stream.GetTag(2)->Line, 2);
+  EXPECT_EQ(Stream.GetTag(3)->Line, 3);
+}
+
+TEST(RcStream, BlocksAreUnquotedAndCaseSensitive) {
+  TRcStream Stream;
+  Stream.LoadFromString("BEGIN { begin \"END\" END } End");
+  const std::vector<TRcTag*> Tags = ReadAll(Stream);
+  const bool Begins[] = {true, true, false, false, false, false, false};
+  const bool Ends[] = {false, false, false, false, true, true, false};
+  for (size_t I = 0; I < Tags.size(); ++I) {
+    EXPECT_EQ(Tags[I]->IsBegin(), Begins[I]) << Tags[I]->Text;
+    EXPECT_EQ(Tags[I]->IsEnd(), Ends[I]) << Tags[I]->Text;
+  }
+}
+
+TEST(RcStream, StepBackReplaysAndDeleteDropsExactlyTheDeletedText) {
+  TRcStream Stream;
+  Stream.LoadFromString("ID \"one \"\r\n   \"two\"   NEXT");
+  Stream.NextTag();
+  TRcTag* Kept = Stream.NextTag();
+  TRcTag* Piece = Stream.NextTag();
+  Stream.StepBack(1);
+  EXPECT_EQ(Stream.NextTag(), Piece);
+  Kept->Text += Piece->Text;
+  Stream.DeleteCurrent();
+  EXPECT_EQ(Stream.NextTag()->Text, "NEXT");
+  EXPECT_TRUE(Stream.AtEnd());
+  EXPECT_EQ(Stream.GetSource(), "ID \"one two\"   NEXT");
+}
+
+TEST(RcStream, ReadsPastTheEndWithoutGrowing) {
+  TRcStream Stream;
+  Stream.LoadFromString("A  ");
+  Stream.NextTag();
+  TRcTag* End = Stream.NextTag();
+  EXPECT_EQ(End->Text, "");
+  EXPECT_EQ(End->LeadingText, "  ");
+  for (int I = 0; I < 5; ++I) Stream.NextTag();
+  EXPECT_LE(Stream.GetCount(), 3);
+  EXPECT_EQ(Stream.GetSource(), "A  ");
+  EXPECT_EQ(Stream.NextToken(), nullptr);
+}
+
+TEST(RcStream, IntegersAreDecimalOnly) {
+  TRcTag Tag;
+  for (const char* Text : {"0x10", "12a", "", "-", "99999999999"}) {
+    Tag.Text = Text;
+    EXPECT_FALSE(Tag.IsInteger()) << Text;
+    EXPECT_THROW(Tag.GetInteger(), EConvertError) << Text;
+  }
+  Tag.Text = "-1";
+  EXPECT_EQ(Tag.GetInteger(), -1);
+  Tag.SetInteger(42);
+  EXPECT_EQ(Tag.Text, "42");
+}
+
+TEST(RcStream, CodePagePragmaGovernsTheTextsAfterIt) {
+  ResetSystemSettings();
+  TRcStream Stream;
+  Stream.LoadFromString("\"Caf\xE9\" #pragma code_page(65001) \"Caf\xC3\xA9\" #pragma code_page(DEFAULT) \"\xE9\"");
+  const std::vector<TRcTag*> Tags = ReadAll(Stream);
+  ASSERT_EQ(Tags.size(), 7u);
+  EXPECT_EQ(Tags[0]->GetWideText(), u"Caf\u00e9");
+  EXPECT_EQ(Tags[3]->GetWideText(), u"Caf\u00e9");
+  EXPECT_EQ(Tags[6]->GetWideText(), u"\u00e9");
+  Tags[3]->SetWideText(u"\u263A");
+  EXPECT_EQ(Tags[3]->Text, "\xE2\x98\xBA");
+
+  // The system code page is one setting.
+  SystemSettings().AnsiCodePage = 1251;
+  EXPECT_EQ(Tags[0]->GetWideText(), u"Caf\u0439");
+  ResetSystemSettings();
+}
+
+TEST(RcStream, UnknownCodePageKeepsThePageBefore) {
+  TRcStream Stream;
+  Stream.LoadFromString("#pragma code_page(99999) \"\xE9\"");
+  const std::vector<TRcTag*> Tags = ReadAll(Stream);
+  EXPECT_EQ(Tags.back()->GetWideText(), u"\u00e9");
+}
+
+TEST(RcStream, EscapesAndUnescapesScriptTexts) {
+  const struct {
+    const char* Name;
+    const char* Script;
+    const char* Text;
+  } Rows[] = {
+      {"tab", "a\\tb", "a\tb"},
+      {"new line", "a\\nb", "a\r\nb"},
+      {"octal line feed", "a\\012b", "a\r\nb"},
+      {"other escapes stay", "C:\\\\new\\x", "C:\\\\new\\x"},
+      {"final backslash", "a\\", "a\\"},
+  };
+  for (const auto& Row : Rows) {
+    EXPECT_EQ(UnescapeRcText(std::string_view(Row.Script)), Row.Text) << Row.Name;
+    if (std::string_view(Row.Name) != "octal line feed") {
+      EXPECT_EQ(EscapeRcText(std::string_view(Row.Text)), Row.Script) << Row.Name;
+    }
+  }
+  EXPECT_EQ(UnescapeRcText(WideStringView(u"x\\ty")), u"x\ty");
+  EXPECT_EQ(EscapeRcText(WideStringView(u"x\r\ny")), u"x\\ny");
+}
+
+}  // namespace
+}  // namespace ql
