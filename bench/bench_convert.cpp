@@ -222,16 +222,24 @@ void BM_LibXml2ParseOnly(benchmark::State& State) {
 BENCHMARK(BM_LibXml2ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 #endif
 
+const char* Verdict(bool Met) { return Met ? "met" : "not met"; }
+
 void PrintRatios() {
   auto& R = Results();
-  if (R["load_seconds"] > 0 && R.count("convert_seconds"))
-    std::printf("conversion / load time: %.2fx (aim: at most 1.3x)\n", R["convert_seconds"] / R["load_seconds"]);
-  if (R["libxml2_seconds"] > 0 && R.count("convert_seconds"))
-    std::printf("conversion / libxml2 parse time: %.2fx (aim: at most 1x)\n", R["convert_seconds"] / R["libxml2_seconds"]);
-  if (R.count("convert_peak_kb") && R.count("load_peak_kb") && R.count("output_kb"))
-    std::printf("conversion peak: %.0f MB; loaded document %.0f MB + output file %.0f MB = %.0f MB (aim: at most that)\n",
-                R["convert_peak_kb"] / 1024, R["load_peak_kb"] / 1024, R["output_kb"] / 1024,
-                (R["load_peak_kb"] + R["output_kb"]) / 1024);
+  if (R["load_seconds"] > 0 && R.count("convert_seconds")) {
+    const double X = R["convert_seconds"] / R["load_seconds"];
+    std::printf("conversion / load time: %.2fx (aim: at most 1.3x, %s)\n", X, Verdict(X <= 1.3));
+  }
+  if (R["libxml2_seconds"] > 0 && R.count("convert_seconds")) {
+    const double X = R["convert_seconds"] / R["libxml2_seconds"];
+    std::printf("conversion / libxml2 parse time: %.2fx (aim: at most 1x, %s)\n", X, Verdict(X <= 1));
+  }
+  if (R.count("convert_peak_kb") && R.count("load_peak_kb") && R.count("output_kb")) {
+    const double Bound = R["load_peak_kb"] + R["output_kb"];
+    std::printf("conversion peak: %.0f MB; loaded document %.0f MB + output file %.0f MB = %.0f MB (aim: at most that, %s)\n",
+                R["convert_peak_kb"] / 1024, R["load_peak_kb"] / 1024, R["output_kb"] / 1024, Bound / 1024,
+                Verdict(R["convert_peak_kb"] <= Bound));
+  }
 }
 
 }  // namespace

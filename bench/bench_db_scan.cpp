@@ -6,8 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "core/ql_lists.h"
 #include "core/task.h"
@@ -115,7 +118,13 @@ std::unique_ptr<TDocument> NewDocument(TQlDatabase& Db, const fs::path& Folder) 
   return Document;
 }
 
-void RunScan(benchmark::State& State, TQlDatabase& Db, const fs::path& Folder) {
+// The scan's time over the plain SELECT's, per database, for the summary after the runs.
+std::map<std::string, double>& Ratios() {
+  static std::map<std::string, double> R;
+  return R;
+}
+
+void RunScan(benchmark::State& State, TQlDatabase& Db, const fs::path& Folder, const char* Engine) {
   double ScanSeconds = 0, SelectSeconds = 0;
   for (auto _ : State) {
     State.PauseTiming();
@@ -132,6 +141,7 @@ void RunScan(benchmark::State& State, TQlDatabase& Db, const fs::path& Folder) {
   State.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kRows) * State.iterations(),
                                                     benchmark::Counter::kIsRate);
   State.counters["select_ratio"] = SelectSeconds > 0 ? ScanSeconds / SelectSeconds : 0;
+  if (SelectSeconds > 0) Ratios()[Engine] = ScanSeconds / SelectSeconds;
 }
 
 void BM_ScanSqlite(benchmark::State& State) {
@@ -147,7 +157,7 @@ void BM_ScanSqlite(benchmark::State& State) {
     FillTable(Db, false);
     Filled = true;
   }
-  RunScan(State, Db, Folder);
+  RunScan(State, Db, Folder, "SQLite");
 }
 
 void BM_ScanMariaDb(benchmark::State& State) {
@@ -170,7 +180,7 @@ void BM_ScanMariaDb(benchmark::State& State) {
     FillTable(Db, true);
     Filled = true;
   }
-  RunScan(State, Db, Folder);
+  RunScan(State, Db, Folder, "MariaDB");
 }
 
 BENCHMARK(BM_ScanSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -178,4 +188,13 @@ BENCHMARK(BM_ScanMariaDb)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  for (const auto& [Name, Ratio] : Ratios())
+    std::printf("%s: scan / plain SELECT time: %.2fx (aim: at most 2x, %s)\n", Name.c_str(), Ratio,
+                Ratio <= 2 ? "met" : "not met");
+  benchmark::Shutdown();
+  return 0;
+}

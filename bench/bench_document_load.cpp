@@ -274,19 +274,20 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   auto& R = Results();
   if (R.count("reader_seconds") && R.count("document_seconds")) {
-    std::printf("document load / reader time: %.2fx (aim: at most 1.5x)\n", R["document_seconds"] / R["reader_seconds"]);
+    const double Load = R["document_seconds"] / R["reader_seconds"];
+    const double Beyond = R["document_peak_x_file"] - R["reader_peak_x_file"];
+    std::printf("document load / reader time: %.2fx (aim: at most 1.5x, %s)\n", Load, Load <= 1.5 ? "met" : "not met");
     std::printf("document peak: %.2fx the file size, reader peak: %.2fx; memory beyond the reader: %.2fx the file"
-                " (aim: at most 2.5x)\n",
-                R["document_peak_x_file"], R["reader_peak_x_file"],
-                R["document_peak_x_file"] - R["reader_peak_x_file"]);
+                " (aim: at most 2.5x, %s)\n",
+                R["document_peak_x_file"], R["reader_peak_x_file"], Beyond, Beyond <= 2.5 ? "met" : "not met");
   }
   if (R.count("plain_seconds_per_byte") && R["plain_seconds_per_byte"] > 0) {
     for (const char* Shape : {"shuffled", "small_nodes"}) {
       const std::string Name = Shape;
       if (!R.count(Name + "_seconds_per_byte")) continue;
-      std::printf("%s / plain load per byte: %.2fx (aim: at most 1.2x); close: %.0f ms against %.0f ms\n", Shape,
-                  R[Name + "_seconds_per_byte"] / R["plain_seconds_per_byte"], R[Name + "_close_seconds"] * 1000,
-                  R["plain_close_seconds"] * 1000);
+      const double X = R[Name + "_seconds_per_byte"] / R["plain_seconds_per_byte"];
+      std::printf("%s / plain load per byte: %.2fx (aim: at most 1.2x, %s); close: %.0f ms against %.0f ms\n", Shape,
+                  X, X <= 1.2 ? "met" : "not met", R[Name + "_close_seconds"] * 1000, R["plain_close_seconds"] * 1000);
     }
   }
   benchmark::Shutdown();

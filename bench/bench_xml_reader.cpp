@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -152,12 +153,38 @@ void MeasureInFreshProcess(benchmark::State& State, const char* Which, size_t Fi
   State.counters["peak_MB"] = PeakKb / 1024.0;
 }
 
+// Figures kept for the summary after the runs.
+std::map<std::string, double>& Results() {
+  static std::map<std::string, double> R;
+  return R;
+}
+
+// The process's CPU time: a comparison of two readers that other load on the machine does not
+// stretch as it stretches wall time.
+double CpuSeconds() {
+  timespec T{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+}
+
+// Runs Once per iteration and keeps its CPU time per byte under Which.
+template <class F>
+void TimeRuns(benchmark::State& State, const char* Which, size_t Bytes, F&& Once) {
+  double Seconds = 0;
+  for (auto _ : State) {
+    const double Start = CpuSeconds();
+    Once();
+    Seconds += CpuSeconds() - Start;
+  }
+  if (State.iterations() > 0) Results()[Which] = Seconds / double(State.iterations()) / double(Bytes);
+}
+
 void BM_QlXmlReader(benchmark::State& State) {
   KeepHeap();
   const std::string& Bytes = ProjectBytes();
   TMemoryStream Input(Bytes);
   ParseQl(Bytes, Input);  // warm the heap
-  for (auto _ : State) ParseQl(Bytes, Input);
+  TimeRuns(State, "ql_cpu_per_byte", Bytes.size(), [&] { ParseQl(Bytes, Input); });
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Bytes.size()));
   MeasureInFreshProcess(State, "ql", Bytes.size());
 }
@@ -258,7 +285,7 @@ void ParseExpat(const std::string& Bytes) {
 void BM_ExpatParse(benchmark::State& State) {
   const std::string& Bytes = ProjectBytes();
   ParseExpat(Bytes);
-  for (auto _ : State) ParseExpat(Bytes);
+  TimeRuns(State, "expat_cpu_per_byte", Bytes.size(), [&] { ParseExpat(Bytes); });
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Bytes.size()));
 }
 BENCHMARK(BM_ExpatParse)->Unit(benchmark::kMillisecond)->MinTime(3);
@@ -344,10 +371,12 @@ void BM_InstructionsPerByte(benchmark::State& State, const char* Which, const ch
     return;
   }
   State.counters["instr_per_byte"] = Ipb;
+  Results()[std::string("ipb:") + Which + ":" + Shape] = Ipb;
   if (std::string(Shape) != "project") {
     const double Plain = InstructionsPerByte(Which, "project", CountedBytes);
     const double Quarter = InstructionsPerByte(Which, Shape, CountedBytes / 4);
     if (Plain > 0) State.counters["x_plain"] = Ipb / Plain;
+    if (Plain > 0) Results()[std::string("x_plain:") + Shape] = Ipb / Plain;
     if (Quarter > 0) State.counters["x_quarter"] = Ipb / Quarter;
   }
 }
@@ -370,6 +399,29 @@ BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_markup_entity_used_often, "ql", "ma
 BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_nested_entity_used_often, "ql", "nested_entity_used_often")
     ->Iterations(1);
 
+const char* Verdict(bool Met) { return Met ? "met" : "not met"; }
+
+// Each figure beside its aim.
+void PrintAims() {
+  auto& R = Results();
+  if (R.count("ipb:ql:project")) {
+    const double Ql = R["ipb:ql:project"];
+    std::printf("our reader: %.1f instructions/byte (aim: at most 40, %s)", Ql, Verdict(Ql <= 40));
+    for (const char* Other : {"libxml2", "expat", "pugixml"})
+      if (R.count(std::string("ipb:") + Other + ":project"))
+        std::printf("; %s %.1f", Other, R[std::string("ipb:") + Other + ":project"]);
+    std::printf("\n");
+  }
+  if (R["expat_cpu_per_byte"] > 0 && R.count("ql_cpu_per_byte"))
+    std::printf("our reader / expat CPU time: %.2fx (aim: below 1x, %s)\n",
+                R["ql_cpu_per_byte"] / R["expat_cpu_per_byte"], Verdict(R["ql_cpu_per_byte"] < R["expat_cpu_per_byte"]));
+  for (const char* Shape : WorstShapes)
+    if (R.count(std::string("x_plain:") + Shape)) {
+      const double X = R[std::string("x_plain:") + Shape];
+      std::printf("%s / plain per byte: %.2fx (aim: at most 1.2x, %s)\n", Shape, X, Verdict(X <= 1.2));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -385,6 +437,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
+  PrintAims();
   benchmark::Shutdown();
   return 0;
 }

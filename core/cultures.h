@@ -123,6 +123,9 @@ class TQlLanguage : public TQlCulture {
   void SetVariant(std::string_view Value) override;
   uint8_t GetScript() const override { return FScript; }
   void SetScript(uint8_t Value) override;
+  // The stored parts without a copy, for look-ups done per row.
+  const AnsiString& LanguageRef() const { return FLanguage; }
+  const AnsiString& VariantRef() const { return FVariant; }
   AnsiString GetWinCode() const override { return FWinCode; }
   void SetWinCode(std::string_view Value) override { FWinCode = AnsiString(Value); }
   AnsiString GetDefaultWinCode() const override;  // two letters: DE for DEU

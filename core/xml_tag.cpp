@@ -503,6 +503,11 @@ WideString TQlXmlAttributes::ReadString(WideStringView Name, WideStringView Defa
   return A ? A->GetValue() : WideString(Default);
 }
 
+WideStringView TQlXmlAttributes::ReadView(WideStringView Name, WideStringView Default) const {
+  const TQlXmlAttribute* A = Find(Name);
+  return A ? A->GetValueView() : Default;
+}
+
 WideChar TQlXmlAttributes::ReadWideChar(WideStringView Name, WideChar Default) const {
   const TQlXmlAttribute* A = Find(Name);
   return A ? A->GetAsWideChar() : Default;
@@ -841,6 +846,11 @@ TQlXmlTag* TQlXmlTag::FindChild(WideStringView Name, int AOccurrence, std::optio
 WideString TQlXmlTag::ReadChildText(WideStringView Name, WideStringView Default) const {
   const TQlXmlTag* C = FindChild(Name);
   return C ? C->FText.Str() : WideString(Default);
+}
+
+WideStringView TQlXmlTag::ReadChildTextView(WideStringView Name, WideStringView Default) const {
+  const TQlXmlTag* C = FindChild(Name);
+  return C ? C->FText.View() : Default;
 }
 
 AnsiString TQlXmlTag::ReadChildAnsiText(WideStringView Name, std::string_view Default) const {

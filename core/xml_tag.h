@@ -350,6 +350,8 @@ class TQlXmlAttributes : public TQlObject {
 
   // --- readers: Default when the attribute is absent ---
   WideString ReadString(WideStringView Name, WideStringView Default = {}) const;
+  // The same without a copy; valid while the attribute (or Default) lives.
+  WideStringView ReadView(WideStringView Name, WideStringView Default = {}) const;
   WideChar ReadWideChar(WideStringView Name, WideChar Default) const;
   AnsiChar ReadChar(WideStringView Name, AnsiChar Default) const;
   int64_t ReadInteger(WideStringView Name, int64_t Default) const;  // present but invalid: 0
@@ -481,6 +483,7 @@ class TQlXmlTag : public TQlXmlItem {
 
   // --- text of the first child element Name (own text for an empty Name); Default when absent ---
   WideString ReadChildText(WideStringView Name, WideStringView Default = {}) const;
+  WideStringView ReadChildTextView(WideStringView Name, WideStringView Default = {}) const;  // no copy
   AnsiString ReadChildAnsiText(WideStringView Name, std::string_view Default = {}) const;
   WideChar ReadChildChar(WideStringView Name, WideChar Default) const;      // Default also for ''
   int64_t ReadChildInt64(WideStringView Name, int64_t Default) const;        // and for no number

@@ -330,23 +330,49 @@ void TDocument::SetLanguageIndex(int Index) {
   }
 }
 
-int TDocument::IndexOfLanguage(const AnsiString& Id) const {
+// The ids are cached per language and rebuilt only when a part changed; the parts are compared
+// in place, since this runs for every translation a project reads.
+const AnsiString& TDocument::CachedLanguageId(int Index) const {
   if (FLanguageIds.size() != static_cast<size_t>(GetLanguageCount())) FLanguageIds.resize(GetLanguageCount());
-  for (int I = 0; I < GetLanguageCount(); ++I) {
-    const TLanguage* Language = GetLanguage(I);
-    TLanguageIdCache& Cache = FLanguageIds[static_cast<size_t>(I)];
-    AnsiString Code = Language->GetLanguage(), Country = Language->GetCountry(), Variant = Language->GetVariant();
-    const uint8_t Script = Language->GetScript();
-    if (Cache.Id.empty() || Cache.Language != Code || Cache.Country != Country || Cache.Variant != Variant ||
-        Cache.Script != Script) {
-      Cache.Language = std::move(Code);
-      Cache.Country = std::move(Country);
-      Cache.Variant = std::move(Variant);
-      Cache.Script = Script;
-      Cache.Id = Language->GetId();
-    }
-    if (Cache.Id == Id) return I;
+  const TLanguage* Language = GetLanguage(Index);
+  TLanguageIdCache& Cache = FLanguageIds[static_cast<size_t>(Index)];
+  const AnsiString& Code = Language->LanguageRef();
+  const AnsiString& Country = Language->Country;
+  const AnsiString& Variant = Language->VariantRef();
+  const uint8_t Script = Language->GetScript();
+  if (Cache.Id.empty() || Cache.Language != Code || Cache.Country != Country || Cache.Variant != Variant ||
+      Cache.Script != Script) {
+    Cache.Language = Code;
+    Cache.Country = Country;
+    Cache.Variant = Variant;
+    Cache.Script = Script;
+    Cache.Id = Language->GetId();
   }
+  return Cache.Id;
+}
+
+int TDocument::IndexOfLanguage(const AnsiString& Id) const {
+  for (int I = 0; I < GetLanguageCount(); ++I)
+    if (CachedLanguageId(I) == Id) return I;
+  return -1;
+}
+
+int TDocument::IndexOfLanguage(WideStringView Id) const {
+  for (char16_t C : Id)
+    if (C >= 0x80) return IndexOfLanguage(WideToUtf8(Id));
+  const auto Same = [Id](const AnsiString& Cached) {
+    return Cached.size() == Id.size() &&
+           std::equal(Id.begin(), Id.end(), Cached.begin(), [](char16_t W, char A) { return W == static_cast<unsigned char>(A); });
+  };
+  // Most look-ups hit a cached id: only that language's parts are checked, not every language's.
+  if (FLanguageIds.size() == static_cast<size_t>(GetLanguageCount()))
+    for (size_t I = 0; I < FLanguageIds.size(); ++I)
+      if (Same(FLanguageIds[I].Id)) {
+        if (Same(CachedLanguageId(static_cast<int>(I)))) return static_cast<int>(I);
+        break;
+      }
+  for (int I = 0; I < GetLanguageCount(); ++I)
+    if (Same(CachedLanguageId(I))) return I;
   return -1;
 }
 

@@ -119,6 +119,7 @@ class TDocument : public TNode {
   void SetCurrentLanguage(int Index) { SwitchLanguage(Index); }
   void SetLanguageIndex(int Index);
   int IndexOfLanguage(const AnsiString& Id) const;
+  int IndexOfLanguage(WideStringView Id) const;  // the same for an id read from a file
   TLanguage* FindLanguage(const AnsiString& Id) const;
   void AddLanguage(const TLanguage& Language);
   void AddLanguageById(const AnsiString& Id);
@@ -256,6 +257,7 @@ class TDocument : public TNode {
     AnsiString Id;
   };
   mutable std::vector<TLanguageIdCache> FLanguageIds;
+  const AnsiString& CachedLanguageId(int Index) const;
 };
 
 }  // namespace ql

@@ -114,29 +114,6 @@ void TItem::WriteChildren(TQlXmlFile& XmlFile) const {
   }
 }
 
-// Keys for the links while an item reads its "row" and "field" children; every link that enters
-// or leaves the list meanwhile goes through AddLink or ExtractLinkAt, which keep them in step.
-class TItem::TLinkKeyScope {
- public:
-  explicit TLinkKeyScope(TItem& Item) : FItem(Item) {
-    if (FItem.FLinkKeys) return;  // an outer read keeps them
-    auto Keys = std::make_unique<std::vector<std::string>>(static_cast<size_t>(FItem.FLinks.Count()));
-    for (int I = 0; I < FItem.FLinks.Count(); ++I)
-      if (!WideSortKey(FItem.FLinks.ItemAs<TLink>(I)->GetName(), FItem.IsCaseSensitive(), (*Keys)[size_t(I)])) return;
-    FItem.FLinkKeys = std::move(Keys);
-    FOwns = true;
-  }
-  ~TLinkKeyScope() {
-    if (FOwns) FItem.FLinkKeys.reset();
-  }
-  TLinkKeyScope(const TLinkKeyScope&) = delete;
-  TLinkKeyScope& operator=(const TLinkKeyScope&) = delete;
-
- private:
-  TItem& FItem;
-  bool FOwns = false;
-};
-
 void TItem::ReadFromTag(const TQlXmlTag& Tag) {
   TQlXmlObject::ReadFromTag(Tag);
   TLinkKeyScope LinkKeys(*this);
@@ -344,13 +321,26 @@ int TItem::SearchLinks(const WideString& Name, bool& Found) const {
   Found = false;
   const int Count = FLinks.Count();
   if (Count == 0) return 0;
-  thread_local std::string Key;
-  if (FLinkKeys && FLinkKeys->size() == static_cast<size_t>(Count) && WideSortKey(Name, IsCaseSensitive(), Key)) {
-    const std::vector<std::string>& Keys = *FLinkKeys;
+  // Names mostly come in order: past the last link the search would end at the end.
+  if (CompareNames(Name, FLinks.ItemAs<TLink>(Count - 1)->GetName()) > 0) return Count;
+  thread_local std::string Key, Made;
+  if (FLinkKeys && FLinkKeys->Refs.size() == static_cast<size_t>(Count) && WideSortKey(Name, IsCaseSensitive(), Key)) {
+    TLinkKeys& Keys = *FLinkKeys;
     int Low = 0, High = Count - 1;
+    bool Keyed = true;
     while (Low <= High) {
       const int Middle = Low + (High - Low) / 2;
-      const int C = Key.compare(Keys[static_cast<size_t>(Middle)]);
+      TLinkKeys::TRef& Ref = Keys.Refs[static_cast<size_t>(Middle)];
+      if (Ref.Length == TLinkKeys::NotMade) {
+        if (!WideSortKey(FLinks.ItemAs<TLink>(Middle)->GetName(), IsCaseSensitive(), Made) ||
+            Keys.Arena.size() + Made.size() >= TLinkKeys::NotMade) {
+          Keyed = false;
+          break;
+        }
+        Ref = {static_cast<uint32_t>(Keys.Arena.size()), static_cast<uint32_t>(Made.size())};
+        Keys.Arena += Made;
+      }
+      const int C = std::string_view(Key).compare(std::string_view(Keys.Arena).substr(Ref.Offset, Ref.Length));
       if (C == 0) {
         Found = true;
         return Middle;
@@ -360,10 +350,8 @@ int TItem::SearchLinks(const WideString& Name, bool& Found) const {
       else
         Low = Middle + 1;
     }
-    return Low;
+    if (Keyed) return Low;
   }
-  // Names mostly come in order: past the last link the search would end at the end.
-  if (CompareNames(Name, FLinks.ItemAs<TLink>(Count - 1)->GetName()) > 0) return Count;
   int Low = 0, High = Count - 1;
   while (Low <= High) {
     const int Middle = Low + (High - Low) / 2;
@@ -390,13 +378,14 @@ TLink* TItem::FindLink(const WideString& Name, TLinkClass LinkClass) const {
 
 // One search finds both a duplicate and the place: a new link goes before an equal one.
 void TItem::AddLink(TLink* Link) {
-  bool Found;
-  const int Index = SearchLinks(Link->GetName(), Found);
+  bool Found = false;
+  const int Index = Link == FPlacedLink ? FPlacedIndex : SearchLinks(Link->GetName(), Found);
+  FPlacedLink = nullptr;
   if (Found && DebugLogRunning()) DebugLog(Format(res::SDuplicateLink, {Link->GetName()}), 3);
-  if (FLinkKeys && FLinkKeys->size() == static_cast<size_t>(FLinks.Count())) {
-    std::string Key;
-    if (WideSortKey(Link->GetName(), IsCaseSensitive(), Key))
-      FLinkKeys->insert(FLinkKeys->begin() + Index, std::move(Key));
+  if (FLinkKeys) {
+    // Its key is made when a search needs it.
+    if (FLinkKeys->Refs.size() == static_cast<size_t>(FLinks.Count()))
+      FLinkKeys->Refs.insert(FLinkKeys->Refs.begin() + Index, TLinkKeys::TRef{});
     else
       FLinkKeys.reset();
   }
@@ -416,8 +405,8 @@ void TItem::RemoveLink(TLink* Link) {
 TLink* TItem::ExtractLinkAt(int Index) {
   auto* Link = FLinks.ItemAs<TLink>(Index);
   if (FLinkKeys) {
-    if (FLinkKeys->size() == static_cast<size_t>(FLinks.Count()))
-      FLinkKeys->erase(FLinkKeys->begin() + Index);
+    if (FLinkKeys->Refs.size() == static_cast<size_t>(FLinks.Count()))
+      FLinkKeys->Refs.erase(FLinkKeys->Refs.begin() + Index);
     else
       FLinkKeys.reset();
   }
@@ -429,14 +418,23 @@ TLink* TItem::ExtractLinkAt(int Index) {
 }
 
 TLink* TItem::FindOrCreateLink(const WideString& Name, TLinkClass LinkClass) {
-  if (TLink* Link = FindLink(Name, nullptr)) {
+  bool Found;
+  const int Index = SearchLinks(Name, Found);
+  if (Found) {
+    TLink* Link = FLinks.ItemAs<TLink>(Index);
     Link->MarkUsed();
     return Link;
   }
   if (!LinkClass) LinkClass = GetLinkClass();
   std::unique_ptr<TLink> Link = QlCast<TLink>(LinkClass->Create());
   Link->SetName(Name);
+  // One search serves both the look-up and the insert, unless the link stored another name.
+  if (Link->GetName() == Name) {
+    FPlacedLink = Link.get();
+    FPlacedIndex = Index;
+  }
   Link->SetParent(this);
+  FPlacedLink = nullptr;
   Link->SetClassStored(true);
   return Link.release();  // the link list holds it now
 }

@@ -60,6 +60,11 @@ class TItem : public TQlXmlObject {
   virtual void FillPopupMenu(TQlPopupMenu& Menu);
   virtual void WriteXliff(TXliffFile& Xliff) const;
 
+  // While it lives (an item reading its children, a scan adding many links): the collation key of
+  // every link, in list order, so that the searches compare bytes instead of collating at every
+  // step. Links must enter and leave the list only through the item meanwhile.
+  class TLinkKeyScope;
+
   // Names and status.
   const WideString& GetNameField() const { return FName; }
   // Raises "%s.Name can not be null" (ClassName) for an empty Name.
@@ -111,9 +116,6 @@ class TItem : public TQlXmlObject {
   // The binary search of the sorted link list for Name: the index of a link of that name (Found),
   // else the place where one would go.
   int SearchLinks(const WideString& Name, bool& Found) const;
-  // While the item reads its children: the collation key of every link, in list order, so that
-  // the searches compare bytes instead of collating at every step.
-  class TLinkKeyScope;
 
  private:
   TMyList FProperties;  // owning, sorted
@@ -122,7 +124,44 @@ class TItem : public TQlXmlObject {
   TRowStatus FStatus = rsNew;
   bool FUnused = false;
   TLink* FLeavingLink = nullptr;  // being freed by this item, already out of the list
-  std::unique_ptr<std::vector<std::string>> FLinkKeys;  // only while reading (TLinkKeyScope)
+  // The link FindOrCreateLink is adding and the place it has searched for.
+  const TLink* FPlacedLink = nullptr;
+  int FPlacedIndex = 0;
+  // The sort keys of the links, in list order, while a TLinkKeyScope lives: each a place in one
+  // arena, so that inserting a link shifts eight bytes, not a string.
+  struct TLinkKeys {
+    static constexpr uint32_t NotMade = UINT32_MAX;
+    struct TRef {
+      uint32_t Offset = 0;
+      uint32_t Length = NotMade;
+    };
+    std::vector<TRef> Refs;
+    std::string Arena;
+  };
+  std::unique_ptr<TLinkKeys> FLinkKeys;
+};
+
+// Keys for the links of an item while it reads its "row" and "field" children or a scan adds
+// many links; every link that enters or leaves the list meanwhile goes through AddLink or
+// ExtractLinkAt, which keep them in step. A key is made when a search first needs it: names added
+// in order need none.
+class TItem::TLinkKeyScope {
+ public:
+  explicit TLinkKeyScope(TItem& Item) : FItem(Item) {
+    if (FItem.FLinkKeys) return;  // an outer scope keeps them
+    FItem.FLinkKeys = std::make_unique<TLinkKeys>();
+    FItem.FLinkKeys->Refs.resize(static_cast<size_t>(FItem.FLinks.Count()));
+    FOwns = true;
+  }
+  ~TLinkKeyScope() {
+    if (FOwns) FItem.FLinkKeys.reset();
+  }
+  TLinkKeyScope(const TLinkKeyScope&) = delete;
+  TLinkKeyScope& operator=(const TLinkKeyScope&) = delete;
+
+ private:
+  TItem& FItem;
+  bool FOwns = false;
 };
 
 // Puts Item at Index of the sorted List (0..Count), the place the caller has searched for.

@@ -168,8 +168,8 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
       } else if (Child.Name() == u"old") {
         if (TField* Old = Row.CreateOldNative()) Old->ReadFromTag(Child);
       } else if (Child.Name() == u"lang" && Document) {
-        const WideString Id = Child.Attributes().ReadString(u"id");
-        const int Index = Id.empty() ? -1 : Document->IndexOfLanguage(WideToUtf8(Id));
+        const WideStringView Id = Child.Attributes().ReadView(u"id");
+        const int Index = Id.empty() ? -1 : Document->IndexOfLanguage(Id);
         if (Index < 0 || Index >= Row.GetTranslationCount()) continue;
         ReadTranslation(*Row.GetTranslation(Index), Child);
       }
@@ -192,8 +192,8 @@ void TLink::ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag) {
     // The writer gives a translation without value (only a comment, or hidden) an empty element;
     // reading that text would turn it into an empty translation that builds would write out. An
     // empty element with neither is an empty translation.
-    const bool ValueLess = !A.ReadString(u"comment").empty() || A.ReadBoolean(u"hidden", false);
-    if (!ValueLess || !Tag.ReadChildText({}).empty()) Value->ReadFromTag(Tag);
+    const bool ValueLess = !A.ReadView(u"comment").empty() || A.ReadBoolean(u"hidden", false);
+    if (!ValueLess || !Tag.ReadChildTextView({}).empty()) Value->ReadFromTag(Tag);
   }
   const int64_t Percent = std::clamp<int64_t>(A.ReadInteger(u"percent", 100), 0, 255);
   Translation.SetFields(A.ReadString(u"comment"), static_cast<uint8_t>(Percent), A.ReadBoolean(u"hidden", false),
@@ -407,7 +407,8 @@ void TLink::CreateRow() {
 bool TLink::IsExcluded(const WideString& Native) const {
   const TDocument* Document = GetDocument();
   if (!Document) return false;
-  if (Document->IsExcludedContext(GetContextPath())) return true;
+  // The context path is built only when there is a context to match.
+  if (!Document->GetExcludedContexts().empty() && Document->IsExcludedContext(GetContextPath())) return true;
   if (IsStringLink() && Document->IsExcludedText(Native)) return true;
   if (!Native.empty() && Document->GetExcludedNatives().FindByText(Native)) return true;
   const TTarget* Target = GetTarget();

@@ -6,6 +6,7 @@ namespace ql {
 
 namespace {
 constexpr size_t kFlushSize = 64 * 1024;
+constexpr size_t kCapacity = kFlushSize * 2;
 
 std::string Utf16LeBytes(WideStringView Text) {
   std::string Bytes;
@@ -38,7 +39,8 @@ WideChar TsdStringBuilder::CharAt(int Index) const {
   return FText[static_cast<size_t>(Index - 1)];
 }
 
-TsdStreamBuilder::TsdStreamBuilder(TStream& Stream, bool Utf8) : FStream(Stream), FUtf8(Utf8) {}
+TsdStreamBuilder::TsdStreamBuilder(TStream& Stream, bool Utf8)
+    : FStream(Stream), FUtf8(Utf8), FBuffer(new char[kCapacity]) {}
 
 TsdStreamBuilder::~TsdStreamBuilder() {
   try {
@@ -51,26 +53,26 @@ TsdStreamBuilder::~TsdStreamBuilder() {
 
 void TsdStreamBuilder::PutCodePoint(uint32_t Code) {
   if (Code < 0x80) {
-    FBuffer.push_back(static_cast<char>(Code));
+    Put(static_cast<char>(Code));
   } else if (Code < 0x800) {
-    FBuffer.push_back(static_cast<char>(0xC0 | (Code >> 6)));
-    FBuffer.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
+    Put(static_cast<char>(0xC0 | (Code >> 6)));
+    Put(static_cast<char>(0x80 | (Code & 0x3F)));
   } else if (Code < 0x10000) {
-    FBuffer.push_back(static_cast<char>(0xE0 | (Code >> 12)));
-    FBuffer.push_back(static_cast<char>(0x80 | ((Code >> 6) & 0x3F)));
-    FBuffer.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
+    Put(static_cast<char>(0xE0 | (Code >> 12)));
+    Put(static_cast<char>(0x80 | ((Code >> 6) & 0x3F)));
+    Put(static_cast<char>(0x80 | (Code & 0x3F)));
   } else {
-    FBuffer.push_back(static_cast<char>(0xF0 | (Code >> 18)));
-    FBuffer.push_back(static_cast<char>(0x80 | ((Code >> 12) & 0x3F)));
-    FBuffer.push_back(static_cast<char>(0x80 | ((Code >> 6) & 0x3F)));
-    FBuffer.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
+    Put(static_cast<char>(0xF0 | (Code >> 18)));
+    Put(static_cast<char>(0x80 | ((Code >> 12) & 0x3F)));
+    Put(static_cast<char>(0x80 | ((Code >> 6) & 0x3F)));
+    Put(static_cast<char>(0x80 | (Code & 0x3F)));
   }
 }
 
 void TsdStreamBuilder::AddChar(WideChar Ch) {
   if (!FUtf8) {
-    FBuffer.push_back(static_cast<char>(Ch & 0xFF));
-    FBuffer.push_back(static_cast<char>(Ch >> 8));
+    Put(static_cast<char>(Ch & 0xFF));
+    Put(static_cast<char>(Ch >> 8));
   } else if (FPendingHigh) {
     if (IsLowSurrogate(Ch)) {
       PutCodePoint(0x10000 + ((uint32_t(FPendingHigh) - 0xD800) << 10) + (uint32_t(Ch) - 0xDC00));
@@ -88,7 +90,7 @@ void TsdStreamBuilder::AddChar(WideChar Ch) {
   } else {
     PutCodePoint(Ch);
   }
-  if (FBuffer.size() >= kFlushSize) Flush();
+  if (FUsed >= kFlushSize) Flush();
 }
 
 void TsdStreamBuilder::AddText(WideStringView Text) {
@@ -100,11 +102,10 @@ void TsdStreamBuilder::AddText(WideStringView Text) {
       AddChar(Text[I++]);
       continue;
     }
-    // A run without surrogates, encoded straight into the buffer in one block.
-    const size_t Limit = std::min(N, I + kFlushSize);
-    const size_t Used = FBuffer.size();
-    FBuffer.resize(Used + (Limit - I) * 3);
-    char* Out = FBuffer.data() + Used;
+    // A run without surrogates, encoded straight into the buffer: at most three bytes a unit,
+    // and FUsed is below the flush size here, so the room holds a third of the buffer at least.
+    const size_t Limit = std::min(N, I + (kCapacity - FUsed) / 3);
+    char* Out = FBuffer.get() + FUsed;
     for (; I < Limit; ++I) {
       const uint32_t Code = Text[I];
       if (Code < 0x80) {
@@ -120,14 +121,14 @@ void TsdStreamBuilder::AddText(WideStringView Text) {
         *Out++ = static_cast<char>(0x80 | (Code & 0x3F));
       }
     }
-    FBuffer.resize(static_cast<size_t>(Out - FBuffer.data()));
-    if (FBuffer.size() >= kFlushSize) Flush();
+    FUsed = static_cast<size_t>(Out - FBuffer.get());
+    if (FUsed >= kFlushSize) Flush();
   }
 }
 
 void TsdStreamBuilder::Flush() {
-  if (!FBuffer.empty()) FStream.WriteBytes(FBuffer);
-  FBuffer.clear();
+  if (FUsed) FStream.WriteBytes(std::string_view(FBuffer.get(), FUsed));
+  FUsed = 0;
 }
 
 TsdStringStream::TsdStringStream(WideStringView Text) : TMemoryStream(Utf16LeBytes(Text)) {}

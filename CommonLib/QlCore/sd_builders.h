@@ -1,6 +1,7 @@
 // Text builders and the string stream under the XML document writer and reader.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "core/ql_string.h"
@@ -47,10 +48,15 @@ class TsdStreamBuilder : public TsdStringBuilder {
  private:
   void PutCodePoint(uint32_t Code);
 
+  void Put(char Byte) { FBuffer[FUsed++] = Byte; }
+
   TStream& FStream;
   bool FUtf8;
   WideChar FPendingHigh = 0;  // a high surrogate waiting for its low half
-  std::string FBuffer;
+  // Bytes waiting for the stream: handed on once FUsed reaches the flush size, so the buffer,
+  // twice that size, always has room for what one call adds before its check.
+  std::unique_ptr<char[]> FBuffer;
+  size_t FUsed = 0;
 };
 
 // A memory stream holding the UTF-16 little-endian bytes of a text, positioned at 0.

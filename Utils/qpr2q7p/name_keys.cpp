@@ -5,6 +5,7 @@
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/locale_services.h"
@@ -33,6 +34,13 @@ std::u16string Apply(std::u16string_view Text, TOperation Operation) {
 // Case folded in canonical form (NFC of the folded NFD): names that differ only in case or in
 // Unicode normal form ("caf\u00e9" composed and decomposed) get the same text.
 std::u16string CanonicalFold(WideStringView Name) {
+  // ASCII is its own normal form and folds to lower case: most names need no ICU call.
+  if (std::all_of(Name.begin(), Name.end(), [](char16_t C) { return C < 0x80; })) {
+    std::u16string Folded(Name);
+    for (char16_t& C : Folded)
+      if (C >= u'A' && C <= u'Z') C = char16_t(C + 32);
+    return Folded;
+  }
   UErrorCode Err = U_ZERO_ERROR;
   const UNormalizer2* Nfd = unorm2_getNFDInstance(&Err);
   const UNormalizer2* Nfc = unorm2_getNFCInstance(&Err);

@@ -199,6 +199,37 @@ TEST_F(Documents, LanguagesSelectionAndUndo) {
   EXPECT_EQ(Document->GetLanguageCount(), 3);
 }
 
+// Ids as a project file holds them (wide) and as the program holds them find the same language,
+// and a language whose parts change is found under its new id only.
+TEST_F(Documents, LanguagesAreFoundByIdInEitherFormAfterTheirPartsChange) {
+  Document->AddLanguageById("de");
+  Document->AddLanguageById("de_AT");
+  Document->AddLanguageById("sr_SP.lat");
+  struct Row {
+    const char* Name;
+    const char* Id;
+    int Expected;
+  };
+  const auto Check = [&](std::initializer_list<Row> Rows) {
+    for (const Row& R : Rows) {
+      EXPECT_EQ(Document->IndexOfLanguage(AnsiString(R.Id)), R.Expected) << R.Name;
+      EXPECT_EQ(Document->IndexOfLanguage(WideStringView(Utf8ToWide(R.Id))), R.Expected) << R.Name;
+    }
+  };
+  Check({{"neutral", "de", 0},
+         {"specific", "de_AT", 1},
+         {"script", "sr_SP.lat", 2},
+         {"prefix_of_an_id", "de_A", -1},
+         {"longer_than_an_id", "de_ATX", -1},
+         {"other_case", "DE_at", -1},
+         {"non_ascii", "de_\xC3\x84T", -1},
+         {"empty", "", -1}});
+  Document->GetLanguage(1)->Country = "CH";
+  Check({{"old_id_after_change", "de_AT", -1}, {"new_id_after_change", "de_CH", 1}});
+  Document->GetLanguage(0)->SetLanguage("fr");
+  Check({{"renamed_language", "fr", 0}, {"name_before_rename", "de", -1}});
+}
+
 TEST_F(Documents, AddingALanguageGivesEveryRowATranslation) {
   Document->AddLanguageById("de");
   TTestFileTarget* Target = AddTarget("a.txt");

@@ -448,5 +448,29 @@ TEST_F(Items, ReadLinksTakeTheOrderOfLinksMadeOneByOne) {
       ASSERT_NE(Found, nullptr) << R.Name;
       EXPECT_EQ(Made->FindLink(Name, nullptr)->GetName(), Found->GetName()) << R.Name;
     }
+    // A scan finds or creates each name once, with keys and without: the same links, in the same
+    // places, each one found again.
+    auto Scanned = R.CaseSensitive ? std::unique_ptr<TItemsTestElement>(QlCreate<TItemsCaseSensitiveElement>())
+                                   : MakeElement();
+    auto Plain = R.CaseSensitive ? std::unique_ptr<TItemsTestElement>(QlCreate<TItemsCaseSensitiveElement>())
+                                 : MakeElement();
+    for (TItemsTestElement* Item : {Scanned.get(), Plain.get()}) {
+      Item->SetNode(Node.get());
+      Item->SetName(u"Button1");
+    }
+    {
+      TItem::TLinkKeyScope Keys(*Scanned);
+      for (int Round = 0; Round < 2; ++Round)
+        for (const WideString& Name : Names) {
+          TLink* Link = Scanned->FindOrCreateLink(Name, &TStringLink::StaticClass());
+          EXPECT_EQ(Scanned->FindLink(Name, nullptr), Link) << R.Name;
+        }
+    }
+    for (int Round = 0; Round < 2; ++Round)
+      for (const WideString& Name : Names) Plain->FindOrCreateLink(Name, &TStringLink::StaticClass());
+    EXPECT_EQ(LinkNames(*Scanned), LinkNames(*Plain)) << R.Name;
+    for (int I = 1; I < Plain->GetLinkCount(); ++I)
+      EXPECT_LT(Plain->CompareNames(Plain->GetLink(I - 1)->GetName(), Plain->GetLink(I)->GetName()), 0) << R.Name;
+    for (const WideString& Name : Names) EXPECT_NE(Scanned->FindLink(Name, nullptr), nullptr) << R.Name;
   }
 }

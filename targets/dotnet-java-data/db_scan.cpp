@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "core/code_pages.h"
 #include "core/file_utils.h"
@@ -222,6 +224,8 @@ struct TRun {
     if (!FieldNode) {
       FieldNode = Node.GetFieldNode(Utf8ToWide(Column));
       Length = Db.GetFieldLength(Source.FieldByName(Column));
+      // Keys come in the table's order, not in name order: the node's searches compare sort keys.
+      if (FieldNode) KeyScopes.push_back(std::make_unique<TItem::TLinkKeyScope>(*FieldNode));
     }
     if (Native.empty()) return nullptr;
     if (Mode != 0) return dynamic_cast<TStringLink*>(FieldNode->FindLink(Key, &TStringLink::StaticClass()));
@@ -298,6 +302,7 @@ struct TRun {
   uint32_t SelectedCodePage = 0;
   int Rows = 0, Skipped = 0, Added = 0;
   std::map<AnsiString, std::pair<TDatabaseFieldNode*, int>> FieldNodes;
+  std::vector<std::unique_ptr<TItem::TLinkKeyScope>> KeyScopes;  // one per field node, for the run
 };
 
 void SetKeyFromDatabase(TQlDatabase& Db, TQlDatabaseTable& Table) {

@@ -186,6 +186,8 @@ TEST(XmlWrite, StreamBuilderTextsMatchCharacters) {
       {u"\xDC00" u"a\xD800", u"\xD800\xDC01"},  // unpaired halves (split literal: a hex escape is greedy)
       {u"\xD800"},                        // high half at the end
       {Long, Long},
+      // Three-byte characters past the buffer's size, a pair split where a run ends.
+      {WideString(50000, u'\u20ac') + u"\xD83D", u"\xDE00" + WideString(90000, u'\u0800')},
   };
   for (const bool Utf8 : {true, false}) {
     for (size_t Case = 0; Case < Cases.size(); ++Case) {

@@ -30,6 +30,8 @@ TEST(NameKeys, OrderAndEquality) {
       {"composed_and_decomposed", u"caf\u00E9", u"cafe\u0301", 0},
       {"composed_upper_and_decomposed", u"CAF\u00C9", u"cafe\u0301", 0},
       {"two_marks_in_either_order", u"a\u0323\u0301", u"a\u0301\u0323", 0},
+      // A plain ASCII name and a name that folds to it through Unicode are one row.
+      {"kelvin_sign_and_ascii_k", u"Label\u212A", u"LABELk", 0},
       {"unpaired_surrogate", u"a\xD800", u"a", 2},
   };
   const TNameKeys Keys;
