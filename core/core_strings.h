@@ -225,4 +225,8 @@ inline constexpr const char16_t* SFileTypeDescriptions[] = {
 inline constexpr char16_t SFilterEntry[] = u"%0:s (%1:s)|%1:s|";
 inline constexpr char16_t SAllFilesFilter[] = u"All files (*.*)|*.*";
 
+// --- .NET support library ---
+inline constexpr char16_t SNoNetScannerDll[] = u"No .NET scanner DLL \"%s\" found!";
+inline constexpr char16_t SNetScannerNoFunction[] = u".NET scanner DLL does not contain %s function!";
+
 }  // namespace ql::res

@@ -143,6 +143,15 @@ seed fuzz_btr_file "" "$imp/repository.xml"
 for f in "$imp"/*.tmx "$root"/core/tests/data/tmx/*.tmx; do seed fuzz_tmx_file 000 "$f"; seed fuzz_tmx_file 001 "$f"; done
 echo "seeds in $out"
 
+# .NET support library: ".resources" files, the fixture assembly, serialized items.
+net=$root/platform/netscanner/tests/data
+for f in "$net"/*.resources; do seed fuzz_net_resources 000 "$f"; done
+seed fuzz_net_resources 001 "$net/Fixture.dll"
+for f in "$net"/*.b64; do
+  base64 -d "$f" > "$out/$(basename "$f" .b64).bin"
+  seed fuzz_net_resources 002 "$out/$(basename "$f" .b64).bin"
+  rm -f "$out/$(basename "$f" .b64).bin"
+done
 # Visual Basic form texts and MobileVB files (first byte: 0 form stream, 1 strings file).
 for f in "$root"/targets/windows/tests/data/vb/*.frm; do seed fuzz_vb_forms "" "$f"; done
 for f in "$root"/targets/windows/tests/data/mvb/*.rpp; do seed fuzz_mvb_streams 000 "$f"; done

@@ -17,6 +17,7 @@ PACKAGES=(
   libsqlite3-dev libmariadb-dev mariadb-server unixodbc unixodbc-dev libsqliteodbc odbc-mariadb
   translate-toolkit fp-compiler perl
   firebird-dev firebird3.0-server firebird3.0-utils
+  mono-devel
 )
 
 missing=()

@@ -225,7 +225,8 @@ void UpdateBundleEntry(TNode& Node, const WideString& Key, const WideString& Val
 // ---- the scan of one file -------------------------------------------------------------------
 
 void ScanPropertiesBundle(TNode& Node, const AnsiString& FileName, TBundleOptions Options, bool IsSubFile,
-                          TLocalizedFileCoding Coding, bool CompleteBundle) {
+                          TLocalizedFileCoding Coding, bool CompleteBundle,
+                          std::unique_ptr<TPropertiesScanner> Scanner) {
   TTarget* Target = Node.GetTarget();
   const TDocument* Document = Node.GetDocument();
   const bool Building = DocumentBuilds(Node);
@@ -249,11 +250,12 @@ void ScanPropertiesBundle(TNode& Node, const AnsiString& FileName, TBundleOption
       Task->WriteScanning(Utf8ToWide(FileName), false);
   }
 
-  std::unique_ptr<TPropertiesScanner> Scanner;
-  if (GetJavaKindOfFile(FileName) == jkMe)
-    Scanner = QlCreate<TJavaMePropertiesScanner>();
-  else
-    Scanner = QlCreate<TJavaPropertiesScanner>();
+  if (!Scanner) {
+    if (GetJavaKindOfFile(FileName) == jkMe)
+      Scanner = QlCreate<TJavaMePropertiesScanner>();
+    else
+      Scanner = QlCreate<TJavaPropertiesScanner>();
+  }
   Scanner->Options = Options;
   Scanner->CompleteBundle = CompleteBundle;
   Scanner->OpenFile(Target, FileName, OutputFileName, bomNever);

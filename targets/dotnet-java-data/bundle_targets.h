@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/translation_enums.h"
 #include "document/file_targets.h"
@@ -91,8 +92,10 @@ WideString EscapeBundleText(WideStringView Text);
 
 // Scans one key=value file into rows of Node (a bundle target, a Java node or a .NET string
 // node); while the document builds, also writes the file's localized copy for its language.
+// Scanner: the line reader to use; none picks the Java kind of the file.
 void ScanPropertiesBundle(TNode& Node, const AnsiString& FileName, TBundleOptions Options, bool IsSubFile,
-                          TLocalizedFileCoding Coding, bool CompleteBundle);
+                          TLocalizedFileCoding Coding, bool CompleteBundle,
+                          std::unique_ptr<TPropertiesScanner> Scanner = nullptr);
 // Makes or refreshes the row of one key; while building, Text is what to write for it ('' leaves
 // the key out). Keys with an empty value (or an empty key) get no row.
 void UpdateBundleEntry(TNode& Node, const WideString& Key, const WideString& Value, WideString& Text,

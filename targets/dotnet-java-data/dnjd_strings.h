@@ -30,6 +30,29 @@ inline constexpr char16_t SNetUnknownMenu[] = u"Unknown";
 inline constexpr char16_t SNetListViewColumn[] = u".NET list view column";
 inline constexpr char16_t SNetForm[] = u".NET form";
 
+// --- .NET resource files ---
+inline constexpr char16_t SNetInvalidResx[] = u"\"%s\" is not a valid .NET resource file.";
+inline constexpr char16_t SNetSkippingNonString[] = u"Skipping non-string data resource \"%0:s\" in resource \"%1:s\".";
+inline constexpr char16_t SNetNotLocalizable[] =
+    u"The Localizable property of the \"%0:s\" form in the \"%1:s\" file is not set to true.";
+inline constexpr char16_t SNetCompiling[] = u"-> Compiling '%0:s' to '%1:s' ... ";
+inline constexpr char16_t SNetCompileFailed[] = u"Could not compile the resource file: %s";
+inline constexpr char16_t SNetNoCfResGen[] =
+    u".NET Compact Framework resource generator is not defined. Can't compile the resource file! Choose Tools | Options -> .NET to set the resource generator.";
+inline constexpr char16_t SNetNoAl[] = u".NET assembly generation tool is not defined. Can't create the satellite assembly dll!";
+inline constexpr char16_t SNetResourcesMissing[] =
+    u"-> \"%s\" resource file does not exist. Can't create the satellite assembly file.";
+inline constexpr char16_t SNetWritingSatellite[] = u"-> Writing the %0:s satellite assembly file '%1:s' ... ";
+inline constexpr char16_t SNetAssemblyFailed[] = u"Could not create the assembly file. Error code %0:d: %1:s";
+inline constexpr char16_t SNetScannerUnavailable[] = u"QlNetScanner is not available. Can't scan .NET asseblies.";
+inline constexpr char16_t SNetExtractFailed[] = u"Could not extract resources from the assembly file: %s";
+inline constexpr char16_t SNetResourceStrings[] = u"Resource strings";
+inline constexpr char16_t SNetNoProductVersion[] = u"Visual Studiop version information not found in project '%s' ";
+inline constexpr char16_t SNetNoAssemblyFile[] = u"Assembly file \"%s\" does not exist.";
+inline constexpr char16_t SNetFileMissing[] = u"The file does not exist";
+inline constexpr char16_t SNetResourceFilesFilter[] = u"%s resource files";
+inline constexpr char16_t SNetVclFormsSkipped[] = u"Delphi forms of \"%s\" are not scanned here.";
+
 // --- databases ---
 inline constexpr char16_t SDatabase[] = u"Database";
 

@@ -31,6 +31,9 @@ class TNetOptions : public TRadOptions {
 inline constexpr char NetFrameworkKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\.NETFramework";
 inline constexpr char NetCompactFrameworkKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\.NETCompactFramework";
 
+// The executable Name in a folder of PATH; '' when none.
+AnsiString FindToolOnPath(const AnsiString& Name);
+
 // The number a version text stands for ("1.1"); 0 for a text that is not a number.
 double NetToolVersion(std::string_view Text);
 

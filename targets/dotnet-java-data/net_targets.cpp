@@ -1,20 +1,36 @@
 #include "targets/dotnet-java-data/net_targets.h"
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "core/debug_log.h"
 #include "core/enum_names.h"
+#include "core/exceptions.h"
 #include "core/file_utils.h"
+#include "core/format.h"
 #include "core/format_items.h"
+#include "core/net_scanner.h"
+#include "core/str_utils.h"
+#include "core/task.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
 #include "document/languages.h"
+#include "document/links.h"
 #include "document/localized_files.h"
 #include "document/options.h"
+#include "document/targets.h"
+#include "targets/dotnet-java-data/bundle_targets.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
+#include "targets/dotnet-java-data/java_targets.h"
+#include "targets/dotnet-java-data/net_build.h"
+#include "targets/dotnet-java-data/net_nodes.h"
 #include "targets/dotnet-java-data/net_options.h"
+#include "targets/dotnet-java-data/net_project_files.h"
+#include "targets/dotnet-java-data/net_resources.h"
 
 namespace ql {
 
@@ -287,12 +303,81 @@ void TNetProjectTarget::Run() {
 }
 
 // Reading .NET projects and resource files is not part of this build: a scan finds nothing.
-bool TNetProjectTarget::PrepareScan(int, int& StepCount) {
+bool TNetProjectTarget::PrepareScan(int Mode, int& StepCount) {
+  ReadAssemblyNames();
+  std::vector<AnsiString> Files;
+  AnsiString AssemblyInfo;
   StepCount = 0;
-  return false;
+  try {
+    ReadProjectFile(FileName, Files, AssemblyInfo);
+  } catch (const std::exception&) {
+    return true;  // the scan reports it
+  }
+  const int Count = static_cast<int>(Files.size());
+  StepCount = Count * 110;
+  if (Mode == pmBuild) StepCount += Count * 20 + (HasNetOption(Settings.Options, nboCreateAssemblies) ? 10 : 0);
+  return true;
 }
 
-void TNetProjectTarget::Scan(int) {}
+AnsiString TNetProjectTarget::GetSatelliteFileName() const {
+  const TDocument* Document = GetDocument();
+  return SatelliteAssemblyName(FileName, GetEffectiveAssemblyName(), Document ? Document->GetCurrentLanguage() : nullptr,
+                               GetLocalizedFile());
+}
+
+void TNetProjectTarget::Scan(int Mode) {
+  TTask* Task = GlobalTask();
+  try {
+    ResetBuildScript();
+    const bool Build = Mode == pmBuild;
+    const AnsiString OutputFile = Build ? GetSatelliteFileName() : AnsiString();
+    std::vector<AnsiString> Files;
+    AnsiString AssemblyInfo;
+    ReadProjectFile(FileName, Files, AssemblyInfo);
+    if (!AssemblyInfo.empty()) ReadAssemblyInfo(AssemblyInfo);
+    std::vector<AnsiString> Names;
+    for (const AnsiString& File : Files) {
+      AnsiString NodeName;
+      try {
+        if (!StoredFileExists(File)) {
+          if (Task) Task->WriteError(res::SNetFileMissing);
+        } else {
+          ScanResxFile(NodeName, File, GetFileDir(), true, HasNetOption(Settings.Options, nboDeleteResx),
+                       HasNetOption(Settings.Options, nboCompileResource), *this, GetSourceLanguage(), RootNamespace);
+        }
+      } catch (const std::exception& E) {
+        if (Task) Task->WriteException(E);
+      }
+      Names.push_back(NodeName);
+    }
+    if (Build && HasNetOption(Settings.Options, nboCreateAssemblies)) {
+      std::vector<AnsiString> ResourceFiles;
+      for (const AnsiString& File : Files)
+        ResourceFiles.push_back(ChangeStoredFileExt(StoredRelativePath(File, GetFileDir()), ".resources"));
+      const TDocument* Document = GetDocument();
+      BuildSatelliteAssembly(OutputFile, GetFileDir(), Document ? Document->GetCurrentLanguage() : nullptr,
+                             Settings.AlParameters, HasNetOption(Settings.Options, nboDeleteResources), Names,
+                             ResourceFiles, HasNetOption(Settings.Options, nboPrivateResource), Version.GetText());
+      if (Task) Task->StepBy(10);
+    }
+  } catch (const std::exception& E) {
+    if (Task) Task->WriteException(E);
+  }
+}
+
+void TNetProjectTarget::FindLanguages(std::vector<AnsiString>& List) {
+  std::vector<AnsiString> Files;
+  AnsiString AssemblyInfo;
+  ReadProjectFile(FileName, Files, AssemblyInfo);
+  for (const AnsiString& File : Files) FindResourceLanguages(File, List);
+}
+
+void TNetProjectTarget::FindLocalizedFiles(TQlWideStringList& List) {
+  std::vector<AnsiString> Files;
+  AnsiString AssemblyInfo;
+  ReadProjectFile(FileName, Files, AssemblyInfo);
+  for (const AnsiString& File : Files) FindLocalizedResourceFiles(*this, File, false, List);
+}
 
 // ---- TVisualStudioNetProjectTarget ---------------------------------------------------------------
 
@@ -318,11 +403,45 @@ void TVisualStudioNetProjectTarget::ReadFromTag(const TQlXmlTag& Tag) {
 
 int TVisualStudioNetProjectTarget::GetSourceLanguage() const { return SourceLanguageOfKind(ProjectKind); }
 
+void TVisualStudioNetProjectTarget::ReadAssemblyInfo(const AnsiString& AFileName) {
+  ReadAssemblyInfoVersion(AFileName, Version);
+}
+
+void TVisualStudioNetProjectTarget::ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                                                    AnsiString& AssemblyInfoFile) {
+  ReadVisualStudioProject(AFileName, DesignerElementName(ProjectKind), ProjectKind, AssemblyInfoFile, ResourceFiles);
+}
+
+void TVisualStudioNetProjectTarget::ReadAssemblyNames() {
+  ProjectKind = VisualStudioNetProjectOfFile(FileName);
+  AssemblyName.clear();
+  RootNamespace.clear();
+  ReadVisualStudioAssemblyNames(FileName, DesignerElementName(ProjectKind), AssemblyName, RootNamespace);
+}
+
 // ---- TBorlandNetProjectTarget ---------------------------------------------------------------------
 
 TTargetFileData TBorlandNetProjectTarget::GetFileData(int) const { return {res::SNetBorlandProjectFiles, u"bdsproj"}; }
 
 int TBorlandNetProjectTarget::GetSourceLanguage() const { return SourceLanguageOfPersonality(Personality); }
+
+const AnsiString& TBorlandNetProjectTarget::GetPersonality() {
+  if (Personality.empty() && StoredFileExists(FileName)) Personality = ReadBorlandPersonality(FileName);
+  return Personality;
+}
+
+void TBorlandNetProjectTarget::ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                                               AnsiString& AssemblyInfoFile) {
+  AssemblyInfoFile.clear();
+  ReadBorlandProjectFiles(AFileName, GetPersonality(), ResourceFiles);
+}
+
+void TBorlandNetProjectTarget::ReadAssemblyNames() {
+  AssemblyName.clear();
+  RootNamespace.clear();
+  const AnsiString& Kind = GetPersonality();
+  ReadBorlandAssemblyNames(FileName, Kind, Kind != "CSharp.Personality", AssemblyName, RootNamespace);
+}
 
 // ---- TNetProjectGroupTarget ---------------------------------------------------------------------
 
@@ -471,6 +590,30 @@ bool TNetResourceTarget::IsLocalizedFileName(const WideString& AFileName) const 
   return !Language.empty();
 }
 
+void TNetResourceTarget::FindLanguages(std::vector<AnsiString>& List) { FindResourceLanguages(FileName, List); }
+
+void TNetResourceTarget::FindLocalizedFiles(TQlWideStringList& List) {
+  FindLocalizedResourceFiles(*this, ExpandPath(StoredFileName(FileName), GetFileDir(), false), Subdirs, List);
+}
+
+void TNetResourceTarget::CountFile(const AnsiString&, int Mode) {
+  AddScanCount(110);
+  if (Mode == pmBuild) AddScanCount(20);
+}
+
+void TNetResourceTarget::ProcessFile(const AnsiString& AFileName, int Mode) {
+  TBundleTarget::ProcessFile(AFileName, Mode);
+  try {
+    AnsiString NodeName;
+    ScanResxFile(NodeName, AFileName, GetFileDir(), false, HasNetOption(Settings.Options, nboDeleteResx),
+                 HasNetOption(Settings.Options, nboCompileResource), *this, 0, {});
+  } catch (const ECancelException&) {
+    throw;
+  } catch (const std::exception& E) {
+    if (TTask* Task = GlobalTask()) Task->WriteException(E);
+  }
+}
+
 // ---- TNetBinaryTarget ------------------------------------------------------------------------------------
 
 const TEnumNames& NetVclScalingNames() {
@@ -605,11 +748,163 @@ void TNetBinaryTarget::GetFormatItems(const WideString& Text, std::vector<WideSt
   GetNetFormatItems(Text, Items);
 }
 
-bool TNetBinaryTarget::PrepareScan(int, int& StepCount) {
-  StepCount = 0;
-  return false;
+namespace {
+
+// Our own folder below the temporary folder, made once per process with a name nobody can
+// foresee (a fixed shared name could be planted as a link by another user), emptied before
+// each extraction.
+AnsiString NetExtractFolder() {
+  static AnsiString Folder;
+  std::error_code Ec;
+  if (Folder.empty() || !std::filesystem::is_directory(Folder, Ec)) {
+    std::string Template = (std::filesystem::temp_directory_path(Ec) / "QlNet.XXXXXX").string();
+    if (!::mkdtemp(Template.data())) throw Exception(Format(res::STempFolderError, {Utf8ToWide(Template)}));
+    Folder = Template;
+  }
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder, Ec)) std::filesystem::remove_all(Entry.path(), Ec);
+  return Folder;
 }
 
-void TNetBinaryTarget::Scan(int) {}
+std::vector<AnsiString> ResxFilesIn(const AnsiString& Folder) { return MatchingFiles(Folder, "*.resx"); }
+
+void NetDebug(const char* Text) {
+  if (DebugLogRunning()) DebugLog(std::string_view(Text), 1);
+}
+
+}  // namespace
+
+bool TNetBinaryTarget::PrepareScan(int, int& StepCount) {
+  StepCount = 0;
+  try {
+    const AnsiString Folder = NetExtractFolder();
+    TQlNetScanner& Scanner = NetScanner();
+    if (!Scanner.ExtractResourceFiles(FileName, Folder, (ProgramFolder() / "Assemblies").string())) {
+      if (TTask* Task = GlobalTask()) Task->WriteLn(Scanner.GetLastError());
+      return false;
+    }
+    StepCount = static_cast<int>(ResxFilesIn(Folder).size());
+    return true;
+  } catch (const std::exception&) {
+    return true;  // the scan reports it
+  }
+}
+
+void TNetBinaryTarget::Scan(int Mode) {
+  TTask* Task = GlobalTask();
+  TQlNetScanner& Scanner = NetScanner();
+  if (Scanner.HasFailed(nsfLibrary)) {
+    if (Task) Task->WriteLn(res::SNetScannerUnavailable);
+    return;
+  }
+  const bool Build = Mode == pmBuild;
+  const TDocument* Document = GetDocument();
+  const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
+  const WideString LanguageName = CurrentLanguageName(*this);
+  AnsiString OutputFile;
+  try {
+    if (Build) {
+      OutputFile = SatelliteAssemblyName(FileName, {}, Language, GetLocalizedFile());
+      if (Task) Task->WriteCreatingResource(Utf8ToWide(FileName), Utf8ToWide(OutputFile), false, LanguageName);
+    } else if (Task) {
+      Task->WriteScanning(Utf8ToWide(FileName), false);
+    }
+    const AnsiString Folder = NetExtractFolder();
+    if (!Scanner.ExtractResourceFiles(FileName, Folder, (ProgramFolder() / "Assemblies").string())) {
+      if (Task) Task->WriteErrorFmt(res::SNetExtractFailed, {Scanner.GetLastError()});
+      return;
+    }
+    const std::vector<AnsiString> Files = ResxFilesIn(Folder);
+    bool Vcl = false;
+    for (const AnsiString& File : Files) Vcl |= CompareFolded(Utf8ToWide(StoredFileName(File)), u"_VCLForms.resx") == 0;
+    if (Vcl != VclProject) {
+      VclProject = Vcl;
+      Changed();
+    }
+    std::vector<AnsiString> Recorded, Names;
+    for (const AnsiString& File : Files) {
+      const WideString Short = Utf8ToWide(StoredFileName(File));
+      if (VclProject) {
+        if (CompareFolded(Short, u"_ResourceStrings.resx") == 0) {
+          ScanResourceStrings(File, Build);
+          Recorded.push_back(File);
+          Names.emplace_back();
+        } else if (CompareFolded(Short, u"_VCLForms.resx") == 0 && Task) {
+          // Delphi form streams belong to the Windows targets, which this library does not reach.
+          Task->WriteWarningFmt(res::SNetVclFormsSkipped, {Short});
+        }
+        continue;
+      }
+      try {
+        if (!Build && Task) Task->WriteOutputFile(Utf8ToWide(RemoveFileExt(StoredFileName(File))));
+        AnsiString NodeName;
+        ScanResxFile(NodeName, File, Folder, false, true, true, *this, 0, {});
+        Recorded.push_back(File);
+        Names.push_back(NodeName);
+        if (!Build && Task) Task->WriteOK();
+      } catch (const std::exception& E) {
+        if (Task) Task->WriteException(E);
+        break;
+      }
+    }
+    NetDebug("Starting to compile localized satellite assembly file.");
+    if (Build) {
+      std::vector<AnsiString> ResourceFiles;
+      for (const AnsiString& File : Recorded)
+        ResourceFiles.push_back(ChangeStoredFileExt(StoredRelativePath(File, GetFileDir()), ".resources"));
+      BuildSatelliteAssembly(OutputFile, StoredFileDir(FileName), Language, Settings.AlParameters,
+                             HasNetOption(Settings.Options, nboDeleteResources), Names, ResourceFiles,
+                             HasNetOption(Settings.Options, nboPrivateResource), Version.GetText());
+    }
+    NetDebug("Finishing compiling of localized satellite assembly file.");
+    if (Task) Task->WriteOK();
+  } catch (const std::exception& E) {
+    if (Task) {
+      Task->WriteException(E);
+      if (!dynamic_cast<const ECancelException*>(&E)) Task->WriteWarning(res::SNetScannerUnavailable);
+    }
+  }
+}
+
+void TNetBinaryTarget::ScanResourceStrings(const AnsiString& File, bool Build) {
+  TTask* Task = GlobalTask();
+  const TLanguage* Language = GetDocument() ? GetDocument()->GetCurrentLanguage() : nullptr;
+  const AnsiString OutputResx = LocalizedResourceFile(File, Language);
+  if (Task) {
+    if (Build)
+      Task->WriteCreatingVersion(Utf8ToWide(File), CurrentLanguageName(*this));
+    else
+      Task->WriteOutputFile(res::SNetResourceStrings);
+  }
+  std::unique_ptr<TQlXmlFile> Resx = LoadResxFile(File);
+  TNode* Folder = FindOrCreateNode(res::SNetStrings, &TNetStringFolder::StaticClass());
+  for (TQlXmlTag* Data : Resx->Root()->Children()) {
+    if (Data->Kind != xkElement || Data->Name() != u"data") continue;
+    const WideString Name = Data->Attributes().ReadString(u"name");
+    const size_t Colon = Name.find(u':');
+    const WideString Unit = Name.substr(0, Colon);
+    const WideString StringName = Colon == WideString::npos ? WideString() : Name.substr(Colon + 1);
+    TNode* Node = Folder->FindOrCreateNode(Unit, &TNetStringNode::StaticClass());
+    TQlXmlTag* Value = Data->FindChild(u"value");
+    auto* Link = dynamic_cast<TStringLink*>(Node->FindLink(StringName, nullptr));
+    if (!Link) {
+      auto Created = QlCreate<TStringLink>();
+      Created->SetParent(Node);
+      Created->SetName(StringName);
+      Link = Created.release();  // the node owns it now
+    } else {
+      Link->MarkUsed();
+    }
+    Link->SetNative(Value ? Value->ReadText() : WideString());
+    if (Build && Value && Link->IsTranslated()) Value->SetText(Link->GetDisplayText());
+  }
+  if (Task) Task->WriteOK();
+  if (!Build) return;
+  Resx->SaveToFile(ToSystemPath(OutputResx));
+  if (Task) Task->Step();
+  CompileLocalizedResx(OutputResx, false);
+  std::error_code Ec;
+  std::filesystem::remove(ToSystemPath(OutputResx), Ec);
+  if (Task) Task->Step();
+}
 
 }  // namespace ql

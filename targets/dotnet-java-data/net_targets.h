@@ -106,9 +106,19 @@ class TNetProjectTarget : public TProjectTarget {
   void OpenOriginal() override;
   void Run() override;
 
+  // Every resource file of the project.
+  void FindLanguages(std::vector<AnsiString>& List) override;
+  void FindLocalizedFiles(TQlWideStringList& List) override;
+
   // New virtual operations, in slot order.
   virtual int GetSourceLanguage() const = 0;  // 0 none, 1 C#, 2 Visual Basic, 3 J#, 4 Delphi
+  virtual void ReadAssemblyInfo(const AnsiString& AFileName) = 0;
+  virtual void ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                               AnsiString& AssemblyInfoFile) = 0;
+  virtual void ReadAssemblyNames() = 0;
 
+  // The satellite assembly of the current language.
+  AnsiString GetSatelliteFileName() const;
   // AssemblyName, or the project file's name without folder and extension.
   AnsiString GetEffectiveAssemblyName() const;
   AnsiString GetDefaultAssemblyName() const;
@@ -130,6 +140,10 @@ class TVisualStudioNetProjectTarget : public TNetProjectTarget {
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
   int GetSourceLanguage() const override;
+  void ReadAssemblyInfo(const AnsiString& AFileName) override;
+  void ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                       AnsiString& AssemblyInfoFile) override;
+  void ReadAssemblyNames() override;
 
   TVisualStudioNetProject ProjectKind = vsnpCSharp;
 };
@@ -143,6 +157,12 @@ class TBorlandNetProjectTarget : public TNetProjectTarget {
   int GetFileDataCount() const override { return 1; }
   TTargetFileData GetFileData(int Index) const override;
   int GetSourceLanguage() const override;
+  void ReadAssemblyInfo(const AnsiString&) override {}
+  void ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                       AnsiString& AssemblyInfoFile) override;
+  void ReadAssemblyNames() override;
+  // Read from the project file on first use and kept.
+  const AnsiString& GetPersonality();
 
   // Read from the project file on first use and kept ('' until then).
   AnsiString Personality;
@@ -265,6 +285,11 @@ class TNetResourceTarget : public TBundleTarget {
   void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const override;
   // A .NET culture suffix: Form1.de-DE.resx.
   bool IsLocalizedFileName(const WideString& FileName) const override;
+  void FindLanguages(std::vector<AnsiString>& List) override;
+  void FindLocalizedFiles(TQlWideStringList& List) override;
+  void CountFile(const AnsiString& AFileName, int Mode) override;
+  // One ".resx" or ".txt" file; its failure is reported and the walk goes on.
+  void ProcessFile(const AnsiString& AFileName, int Mode) override;
 
   TNetTargetSettings Settings;
 };
@@ -310,6 +335,8 @@ class TNetBinaryTarget : public TFileTarget {
   void SetProjectFile(const AnsiString& Value);
   // A ".bdsproj" whose Delphi file list names no ".resx": VCL.NET forms.
   TFontPurpose GetFontPurpose() const;
+  // The "_ResourceStrings.resx" of a Delphi for .NET assembly: unit:name entries into rows.
+  void ScanResourceStrings(const AnsiString& File, bool Build);
 
   AnsiString ProjectFile;  // absolute
   TNetTargetSettings Settings;

@@ -1,0 +1,47 @@
+// Compiling localized ".resx" files into ".resources" and linking them into satellite assemblies
+// with the SDK tools (or the support library when no resource generator is set), and the build
+// script "batchcompile.bat" beside the program that records every command for a rerun by hand.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "core/ql_string.h"
+
+namespace ql {
+
+class TForm;
+class TLocalizedFile;
+class TQlCulture;
+class TNetForm;
+class TQlXmlTag;
+
+std::filesystem::path BuildScriptFileName();
+// Starts the script over with its header line.
+void ResetBuildScript();
+// One line, only when the script exists.
+void AppendBuildScriptLine(const AnsiString& Text);
+// The drive line (when the path has one) and the chdir line of Folder.
+void AppendBuildScriptChdir(const AnsiString& Folder);
+
+// The localized ".resx" into the ".resources" file of the same name.
+void CompileLocalizedResx(const AnsiString& ResxFile, bool CompactFramework);
+// Links the localized ".resources" of ResourceFiles (relative to Folder; Names are the resource
+// names, '' derived from the file) into OutputFile.
+void BuildSatelliteAssembly(const AnsiString& OutputFile, const AnsiString& Folder, const TQlCulture* Language,
+                            const AnsiString& AlParameters, bool DeleteResources, const std::vector<AnsiString>& Names,
+                            const std::vector<AnsiString>& ResourceFiles, bool PrivateResource,
+                            const AnsiString& VersionText);
+// AssemblyName ('' : FileName's own name) + ".resources.dll" in the culture's folder of Rule.
+AnsiString SatelliteAssemblyName(const AnsiString& FileName, const AnsiString& AssemblyName,
+                                 const TQlCulture* Language, const TLocalizedFile& Rule);
+// Form1.resources gives Form1.de-DE.resources.
+AnsiString LocalizedResourceName(const AnsiString& Name, const TQlCulture* Language);
+
+// The form's components and rows from its resource: components named by the ".resx" meta entries
+// (">>button1.Type", ">>button1.Parent"), each entry's value applied to its component; while
+// building, translated values are written back and entries that keep their value are not written
+// to the localized copy.
+void BuildNetFormFromResources(TNetForm& Form, TQlXmlTag& ResxRoot, const TQlXmlTag* BaseRoot, const WideString& Name);
+
+}  // namespace ql

@@ -1,0 +1,349 @@
+#include <cmath>
+#include <map>
+
+#include "core/fonts.h"
+#include "core/str_utils.h"
+#include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/storage_targets.h"
+#include "forms/control_variants.h"
+#include "forms/net_property.h"
+#include "forms/rad_menus.h"
+#include "targets/dotnet-java-data/net_build.h"
+#include "targets/dotnet-java-data/net_nodes.h"
+#include "targets/dotnet-java-data/net_targets.h"
+
+namespace ql {
+
+namespace {
+
+struct TEnumTable {
+  const char* Type;
+  TNetValueKind Kind;
+  std::vector<const char16_t*> Names;
+  uint8_t Default;
+};
+
+const std::vector<TEnumTable>& EnumTables() {
+  static const std::vector<TEnumTable> Tables = {
+      {"System.Windows.Forms.ImeMode", nvkImeMode,
+       {u"Inherit", u"NoControl", u"On", u"Off", u"Disable", u"Hiragana", u"Katakana", u"KatakanaHalf", u"AlphaFull",
+        u"Alpha", u"HangulFull", u"Hangul"},
+       0},
+      {"System.Windows.Forms.RightToLeft", nvkReadingOrder, {u"Inherit", u"No", u"Yes"}, 0},
+      {"System.Windows.Forms.HorizontalAlignment", nvkHorizontalAlignment, {u"Center", u"Left", u"Right"}, 1},
+      {"System.Drawing.ContentAlignment", nvkContentAlignment,
+       {u"BottomCenter", u"BottomLeft", u"BottomRight", u"MiddleCenter", u"MiddleLeft", u"MiddleRight", u"TopCenter",
+        u"TopLeft", u"TopRight"},
+       8},
+      {"System.Windows.Forms.TabAlignment", nvkTabAlignment, {u"Bottom", u"Left", u"Right", u"Top"}, 3},
+      {"System.Windows.Forms.PictureBoxSizeMode", nvkPictureSizeMode,
+       {u"AutoSize", u"CenterImage", u"Normal", u"StretchImage", u"Zoom"}, 2},
+  };
+  return Tables;
+}
+
+std::vector<WideString> SplitFields(WideStringView Text, WideChar Separator) {
+  std::vector<WideString> Fields;
+  size_t Start = 0;
+  for (;;) {
+    const size_t At = Text.find(Separator, Start);
+    WideString Field(Text.substr(Start, At == WideStringView::npos ? WideStringView::npos : At - Start));
+    WideTrimVar(Field);
+    Fields.push_back(std::move(Field));
+    if (At == WideStringView::npos) return Fields;
+    Start = At + 1;
+  }
+}
+
+// "16, 24" of points and sizes; a text that is no pair raises the conversion error.
+std::pair<int32_t, int32_t> Pair(const WideString& Text) {
+  const std::vector<WideString> Fields = SplitFields(Text, u',');
+  if (Fields.size() != 2) throw EConvertError(u"'" + Text + u"' is not a valid pair of integers");
+  return {StrToInt(Fields[0]), StrToInt(Fields[1])};
+}
+
+bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
+
+// The index that follows "Items" or "Nodes" in a property name ("Items1" or "Items.1"); 0 without.
+int32_t ItemIndexOf(const AnsiString& PropName, const AnsiString& Rest) {
+  AnsiString Digits = PropName.size() > 5 ? PropName.substr(5) : AnsiString();
+  if (Digits.empty()) Digits = Rest;
+  int32_t Index = 0;
+  return TryStrToInt(Digits, Index) ? Index : 0;
+}
+
+bool ScanImages(const TNode* Node) {
+  for (; Node; Node = Node->GetParent()) {
+    if (const auto* P = dynamic_cast<const TNetProjectTarget*>(Node)) return HasNetOption(P->Settings.Options, nboScanImages);
+    if (const auto* R = dynamic_cast<const TNetResourceTarget*>(Node)) return HasNetOption(R->Settings.Options, nboScanImages);
+    if (const auto* B = dynamic_cast<const TNetBinaryTarget*>(Node)) return HasNetOption(B->Settings.Options, nboScanImages);
+    if (const auto* G = dynamic_cast<const TNetProjectGroupTarget*>(Node)) return HasNetOption(G->Settings.Options, nboScanImages);
+  }
+  return true;
+}
+
+class TNetFormReader {
+ public:
+  TNetFormReader(TNetForm& Form, const TQlXmlTag& ScanRoot) : F(Form) {
+    // The components the resource's meta entries name: ">>name.Type" and ">>name.Parent".
+    for (const TQlXmlTag* E : ScanRoot.Children()) {
+      if (!IsElement(*E) || E->Name() != u"data" || !E->FindChild(u"value")) continue;
+      const WideString Name = E->Attributes().ReadString(u"name");
+      if (!Name.starts_with(u">>")) continue;
+      const size_t Dot = Name.find(u'.');
+      if (Dot == WideString::npos) continue;
+      const WideString Comp = Name.substr(2, Dot - 2);
+      const WideString Prop = Name.substr(Dot + 1);
+      const WideString Value = E->FindChild(u"value")->ReadText();
+      const WideString First = SplitFields(Value, u',')[0];
+      if (Prop == u"Type" && Comp != u"$this") Types[Comp] = WideToUtf8(First);
+      if (Prop == u"Parent" && First != u"$this") Parents.emplace_back(Comp, First);
+    }
+  }
+
+  TRadComponent* FindOrCreate(const WideString& Name, const AnsiString& TypeName, TRadComponent* Parent,
+                              bool MapRequired, bool CreateWithoutType) {
+    if (Name.empty()) return &F;
+    const TQlClass* Class = nullptr;
+    if (auto* Target = dynamic_cast<TRadTarget*>(F.GetNode() ? F.GetNode()->GetTarget() : nullptr)) {
+      bool Excluded = false;
+      if (!TypeName.empty()) Class = Target->MapComponentClass(Parent, TypeName, Excluded);
+    }
+    if (MapRequired && !Class) return nullptr;
+    TRadComponent* Existing = Find(F, Name);
+    if (Existing) {
+      Existing->MarkUsed();
+      const bool IsDefault = &Existing->ClassType() == &TRadDefaultControl::StaticClass();
+      bool Drop = false;
+      if (Existing->GetTypeName() != TypeName)
+        Drop = !IsDefault || (Class && Class != &Existing->ClassType());
+      else if (Class && Class != &Existing->ClassType())
+        Drop = true;
+      if (Drop) {
+        Existing->SetStale(true);
+        Existing = nullptr;
+      }
+    }
+    if (Existing) return Existing;
+    if (TypeName.empty() && !CreateWithoutType) return nullptr;
+    std::unique_ptr<TRadComponent> Created = QlCast<TRadComponent>((Class ? Class : &TRadDefaultControl::StaticClass())->Create());
+    TRadComponent* Component = Created.get();
+    Component->SetParent(Parent ? Parent : &F);
+    Created.release();  // the parent owns it now
+    Component->SetNode(F.GetNode());
+    Component->SetName(Name);
+    Component->SetTypeName(TypeName);
+    if (dynamic_cast<TRadMainMenu*>(Component) || dynamic_cast<TRadPopupMenu*>(Component)) Component->SetVisible(false);
+    return Component;
+  }
+
+  AnsiString TypeOf(const WideString& Name) const {
+    const auto It = Types.find(Name);
+    return It == Types.end() ? AnsiString() : It->second;
+  }
+
+  void Structure() {
+    for (const auto& [Name, Type] : Types) FindOrCreate(Name, Type, &F, true, true);
+    for (const auto& [Child, Parent] : Parents) {
+      TRadComponent* C = Find(F, Child);
+      TRadComponent* P = Find(F, Parent);
+      if (C && P && C != P) C->SetParent(P);
+    }
+  }
+
+  void Pass(TQlXmlTag& Root, bool WriteBack) {
+    F.Localizable = false;
+    F.CompactFramework = false;
+    Structure();
+    const bool Images = ScanImages(F.GetNode());
+    for (TQlXmlTag* E : Root.Children()) {
+      if (!IsElement(*E)) continue;
+      TQlXmlTag* Value = E->FindChild(u"value");
+      const WideString Text = Value ? Value->ReadText() : WideString();
+      if (E->Name() == u"resheader") {
+        if (CompareFolded(E->Attributes().ReadString(u"name"), u"reader") == 0 && Text.find(u"System.CF.Design") != WideString::npos)
+          F.CompactFramework = true;
+        continue;
+      }
+      if (E->Name() != u"data") continue;
+      ApplyEntry(*E, Value, Text, WriteBack, Images);
+      // The localized copy keeps only the entries whose value changed.
+      if (WriteBack && Value && Value->ReadText() == Text) E->Enabled = false;
+    }
+  }
+
+  void ApplyEntry(TQlXmlTag& Entry, TQlXmlTag* Value, const WideString& Text, bool WriteBack, bool Images) {
+    TQlXmlTag* E = &Entry;
+    {
+      const WideString EntryName = E->Attributes().ReadString(u"name");
+      if (EntryName == u"$this.Localizable" && Text == u"True") F.Localizable = true;
+      if (EntryName == u"$this.Text") F.Localizable = true;
+      if (EntryName == u">>$this.Type") F.BaseTypeName = SplitFields(Text, u',')[0];
+      if (!Value) return;
+      std::vector<WideString> Parts = SplitFields(EntryName, u'.');
+      WideString Comp = Parts[0];
+      bool Meta = false;
+      if (Comp.starts_with(u">")) {
+        Comp = Comp.size() > 2 ? Comp.substr(2) : WideString();
+        Meta = true;
+      }
+      if (Comp == u"$this") Comp.clear();
+      const AnsiString PropName = Parts.size() > 1 ? WideToUtf8(Parts[1]) : AnsiString();
+      const AnsiString Rest = Parts.size() > 2 ? WideToUtf8(Parts[2]) : AnsiString();
+      const std::vector<WideString> TypeFields = SplitFields(E->Attributes().ReadString(u"type"), u',');
+      const AnsiString TypeName = WideToUtf8(TypeFields[0]);
+      const WideString Mime = E->Attributes().ReadString(u"mimetype");
+      TRadComponent* Component = FindOrCreate(Comp, TypeOf(Comp), &F, false, !PropName.empty());
+      if (!Component || PropName.empty()) return;
+      Component->MarkUsed();
+      if (Meta) {
+        if (PropName == "Parent" && WriteBack == false) {
+          const WideString ParentName = SplitFields(Text, u',')[0];
+          TRadComponent* P = FindOrCreate(ParentName == u"$this" ? WideString() : ParentName, TypeOf(ParentName), &F, false, true);
+          if (P && P != Component) Component->SetParent(P);
+        }
+        return;
+      }
+      TNetProperty Property;
+      Property.SetForm(&F);
+      Property.SetComponent(Component);
+      Property.SetName(PropName);
+      if (TypeFields.size() > 2) Property.VersionText = WideToUtf8(TypeFields[2].substr(TypeFields[2].find(u'=') + 1));
+      if (TypeFields.size() > 3) {
+        const WideString Culture = TypeFields[3].substr(TypeFields[3].find(u'=') + 1);
+        Property.CultureText = Culture == u"neutral" ? AnsiString() : WideToUtf8(Culture);
+      }
+      bool Apply = true;
+      bool Shortcut = false;
+      const TEnumTable* Enum = nullptr;
+      for (const TEnumTable& T : EnumTables())
+        if (TypeName == T.Type) Enum = &T;
+      if (TypeName == "System.Boolean") {
+        Property.SetBooleanValue(Text == u"True");
+      } else if (TypeName == "System.Char") {
+        Property.Text = Text.substr(0, 1);
+        Apply = false;
+      } else if (TypeName == "System.Byte" || TypeName == "System.Int16" || TypeName == "System.UInt16" ||
+                 TypeName == "System.Int32" || TypeName == "System.UInt32" || TypeName == "System.Int64" ||
+                 TypeName == "System.UInt64") {
+        int64_t Number = 0;
+        try {
+          Number = std::stoll(WideToUtf8(Text));
+        } catch (const std::exception&) {
+          throw EConvertError(u"'" + Text + u"' is not a valid integer value");
+        }
+        Property.SetAsInteger(Number);
+      } else if (TypeName == "System.Single" || TypeName == "System.Double" || TypeName == "System.Decimal") {
+        // Invariant text: "." is the separator whatever the system's locale says.
+        char* End = nullptr;
+        const AnsiString Narrow = WideToUtf8(Text);
+        const double Number = std::strtod(Narrow.c_str(), &End);
+        if (Narrow.empty() || *End) throw EConvertError(u"'" + Text + u"' is not a valid floating point value");
+        Property.SetFloatValue(Number);
+      } else if (TypeName == "System.Windows.Forms.Shortcut") {
+        const uint16_t Key = TNetProperty::ShortCutFromText(Text);
+        Property.SetAsInteger(Key);
+        Apply = Key != 0;
+        Shortcut = true;
+      } else if (Enum) {
+        uint8_t Index = Enum->Default;
+        for (size_t I = 0; I < Enum->Names.size(); ++I)
+          if (CompareFolded(Text, Enum->Names[I]) == 0) Index = static_cast<uint8_t>(I);
+        Property.SetEnumValue(Enum->Kind, Index);
+      } else if (TypeName == "System.Drawing.Point") {
+        const auto [X, Y] = Pair(Text);
+        Property.SetPointValue({X, Y});
+      } else if (TypeName == "System.Drawing.Size") {
+        const auto [W, H] = Pair(Text);
+        Property.SetSizeValue({W, H});
+      } else if (TypeName == "System.Drawing.Font") {
+        TValueFont Font;
+        Font.SetNetFontString(Text);
+        Property.SetFontValue(Font);
+      } else if (TypeName == "System.Drawing.Icon" || TypeName == "System.Drawing.Bitmap") {
+        if (!Images) return;
+        WideString Data = Text;
+        RemoveWideSpaces(Data);
+        Property.SetDataValue(WideToUtf8(Data));
+      } else if (TypeName.empty() && (Mime == u"text/microsoft-urt/binary-serialized/base64" ||
+                                      Mime == u"application/x-microsoft.net.object.binary.base64")) {
+        WideString Data = Text;
+        RemoveWideSpaces(Data);
+        Property.SetDataValue(WideToUtf8(Data));
+        if (PropName.starts_with("Items") || PropName.starts_with("Nodes")) {
+          Property.ItemIndex = ItemIndexOf(PropName, Rest);
+          Property.HasItemIndex = true;
+        }
+      } else if (TypeName.empty() || TypeName == "System.String") {
+        if (Text.empty()) return;
+        Property.SetAsText(Text);
+        if (PropName.starts_with("Items")) {
+          Property.ItemIndex = ItemIndexOf(PropName, Rest);
+          Property.HasItemIndex = true;
+        }
+      } else {
+        return;  // colours and other types are not read from the resource
+      }
+      if (Apply) Component->ApplyNetProperty(Property);
+      if (!WriteBack) return;
+      WideString Written = Text;
+      switch (Property.Kind) {
+        case nvkBoolean: Written = Property.GetBooleanValue() ? u"True" : u"False"; break;
+        case nvkText: case nvkInteger: case nvkFloat: Written = Property.Text; break;
+        case nvkPoint: Written = Utf8ToWide(std::to_string(Property.Point.X) + ", " + std::to_string(Property.Point.Y)); break;
+        case nvkSize: Written = Utf8ToWide(std::to_string(Property.Size.cx) + ", " + std::to_string(Property.Size.cy)); break;
+        case nvkFont: if (Property.Font) Written = Property.Font->GetNetFontString(); break;
+        case nvkData: Written = Utf8ToWide(Property.GetDataValue()); break;
+        default:
+          if (Enum) Written = Enum->Names[std::min<size_t>(Property.GetEnumIndex(), Enum->Names.size() - 1)];
+          break;
+      }
+      if (Shortcut) Written = TNetProperty::ShortCutToText(static_cast<uint16_t>(Property.GetAsInteger()));
+      if (Property.Kind == nvkFloat && Written != Text) {
+        // Numbers that did not change keep their original spelling.
+        const double Before = std::strtod(WideToUtf8(Text).c_str(), nullptr);
+        if (std::fabs(Before - static_cast<double>(Property.GetFloatValue())) < 1e-12) Written = Text;
+      }
+      if (Property.Kind == nvkData) {
+        WideString Compact = Text;
+        RemoveWideSpaces(Compact);
+        if (Compact == Written) Written = Text;
+      }
+      if (Written != Text) Value->SetText(Written);
+    }
+  }
+
+ private:
+  static TRadComponent* Find(TGraph& Root, const WideString& Name) {
+    for (int I = 0; I < Root.GetChildCount(); ++I) {
+      auto* Child = dynamic_cast<TRadComponent*>(Root.GetChild(I));
+      if (!Child || Child->GetStale()) continue;
+      if (Child->GetNameField() == Name) return Child;
+      if (TRadComponent* Deeper = Find(*Child, Name)) return Deeper;
+    }
+    return nullptr;
+  }
+
+  TNetForm& F;
+  std::map<WideString, AnsiString> Types;
+  std::vector<std::pair<WideString, WideString>> Parents;
+};
+
+}  // namespace
+
+void BuildNetFormFromResources(TNetForm& Form, TQlXmlTag& ResxRoot, const TQlXmlTag* BaseRoot, const WideString& Name) {
+  TNetFormReader Reader(Form, BaseRoot ? *BaseRoot : ResxRoot);
+  Form.SetName(Name);
+  Form.SetTypeName(WideToUtf8(Name));
+  Reader.Pass(ResxRoot, false);
+  Form.RemoveStaleComponents();
+  Form.MarkUsed();
+  Form.Loaded();
+  const TDocument* Document = Form.GetNode() ? Form.GetNode()->GetDocument() : nullptr;
+  if (Document && Document->GetProcessMode() == pmBuild) Reader.Pass(ResxRoot, true);
+  for (int I = 0; I < Form.GetChildCount(); ++I)
+    if (auto* Child = dynamic_cast<TRadComponent*>(Form.GetChild(I))) Child->BringToFront();
+}
+
+}  // namespace ql

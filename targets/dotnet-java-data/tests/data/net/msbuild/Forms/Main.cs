@@ -1,0 +1,6 @@
+namespace App.Forms
+{
+    public class Main : System.Windows.Forms.Form
+    {
+    }
+}

@@ -1,0 +1,116 @@
+// .NET assemblies through our support library: an mcs-built assembly's embedded resources scanned
+// into rows, a satellite assembly built with Mono's resgen and al and read back by a Mono program
+// through ResourceManager, serialized list-view items through the wrapper, and the messages when
+// the library is missing.
+#include "core/net_scanner.h"
+#include "net_db_test_support.h"
+#include "targets/dotnet-java-data/net_options.h"
+#include "targets/dotnet-java-data/net_targets.h"
+
+namespace ql::dnjdtest {
+
+namespace {
+
+fs::path FixtureAssembly() {
+  return fs::path(QL_TEST_DATA).parent_path().parent_path().parent_path().parent_path() / "platform" / "netscanner" /
+         "tests" / "data" / "Fixture.dll";
+}
+
+std::string RunTool(const std::string& Program, const std::vector<std::string>& Arguments) {
+  TProcessOptions Options;
+  Options.Program = Program;
+  Options.Arguments = Arguments;
+  Options.Capture = true;
+  const TProcessResult Result = RunProcess(Options);
+  return Result.ExitCode == 0 ? Result.Output : "failed: " + Result.Output + Result.ErrorOutput;
+}
+
+}  // namespace
+
+class NetAssembly : public NetDbTest {
+ protected:
+  void SetUp() override {
+    NetDbTest::SetUp();
+    ResetNetScanner();
+    NetScanner().LibraryName = QL_NET_SCANNER_LIBRARY;
+  }
+  void TearDown() override {
+    ResetNetScanner();
+    SetGlobalOptions(nullptr);
+    NetDbTest::TearDown();
+  }
+  TNetBinaryTarget* AddAssembly(TDocument& Document) {
+    fs::copy_file(FixtureAssembly(), Folder / "Fixture.dll", fs::copy_options::overwrite_existing);
+    return AddTarget<TNetBinaryTarget>(Document, InFolder("Fixture.dll"));
+  }
+};
+
+TEST_F(NetAssembly, EmbeddedResourcesBecomeRows) {
+  auto Document = NewDocument({});
+  TNetBinaryTarget* Target = AddAssembly(*Document);
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+  const std::string Rows = Dump(*Target);
+  EXPECT_NE(Rows.find("Strings.Fixture.Strings|Greeting|Hello, world\n"), std::string::npos) << Rows;
+  ASSERT_NE(FindRow(*Target, u"Farewell"), nullptr);
+  EXPECT_EQ(FindRow(*Target, u"Farewell")->GetNative()->GetText(), u"N\u00e4kemiin \u2013 \u65e5\u672c \U0001F600");
+  const TNode* Forms = Target->FindNode(u"Forms", nullptr, false);
+  ASSERT_NE(Forms, nullptr);
+  ASSERT_EQ(Forms->GetNodeCount(), 1);
+  EXPECT_EQ(Forms->GetNode(0)->GetNameField(), u"Fixture.Form1");
+  EXPECT_FALSE(Target->VclProject);
+}
+
+TEST_F(NetAssembly, SatelliteAssemblyServesTheTranslations) {
+  for (const char* Tool : {"resgen", "al", "mcs", "mono"})
+    if (!HaveProgram(Tool)) GTEST_SKIP() << Tool << " (Mono) is not installed";
+  SetGlobalOptions(QlCreate<TOptions>());
+  auto* Options = dynamic_cast<TNetOptions*>(GlobalOptions()->GetRadOptions(2));
+  ASSERT_NE(Options, nullptr);
+  Options->AlPath = FindToolOnPath("al");
+  Options->ResGenPath = FindToolOnPath("resgen");
+
+  auto Document = NewDocument({"de_DE"});
+  TNetBinaryTarget* Target = AddAssembly(*Document);
+  ScanAll(*Document);
+  Translate(FindRow(*Target, u"Greeting"), 0, u"Hallo, Welt");
+  BuildDocument(*Document, nullptr, -1);
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+  const fs::path Satellite = Folder / "de-DE" / "Fixture.resources.dll";
+  ASSERT_TRUE(fs::exists(Satellite));
+
+  const fs::path Reader = Folder / "ReadSatellite.exe";
+  ASSERT_EQ(RunTool("mcs", {"-out:" + Reader.string(), DataPath("net/ReadSatellite.cs").string()}), "");
+  EXPECT_EQ(RunTool("mono", {Reader.string(), InFolder("Fixture.dll"), "Fixture.Strings", "de-DE", "Greeting", "Farewell"}),
+            "Greeting=Hallo, Welt\nFarewell=Näkemiin – 日本 😀\n")
+      << "untranslated strings fall back to the neutral resources";
+}
+
+TEST_F(NetAssembly, ListViewItemsThroughTheWrapper) {
+  const std::string Item = ReadBytes(FixtureAssembly().parent_path() / "listviewitem.b64");
+  TQlNetScanner& Scanner = NetScanner();
+  Scanner.SetListViewItemData(Utf8ToWide(Item));
+  ASSERT_EQ(Scanner.GetListViewItemSubItemCount(), 3);
+  EXPECT_EQ(Scanner.GetListViewItemSubItem(1), u"Second column");
+  Scanner.SetListViewItemSubItem(1, u"Zweite");
+  Scanner.SetListViewItemData(Scanner.GetListViewItemData());
+  EXPECT_EQ(Scanner.GetListViewItemSubItem(1), u"Zweite");
+  EXPECT_THROW(Scanner.SetListViewItemData(u"AAEAAAD/////"), Exception) << "a cut stream is an error, not an empty item";
+  EXPECT_THROW(Scanner.SetTreeNodeData(Utf8ToWide(Item)), Exception) << "an item is no tree node";
+}
+
+TEST_F(NetAssembly, MissingLibraryIsReportedAndTheScanStops) {
+  NetScanner().LibraryName = "libQlNetScannerMissing.so";
+  auto Document = NewDocument({});
+  TNetBinaryTarget* Target = AddAssembly(*Document);
+  ScanAll(*Document);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("No .NET scanner DLL \"libQlNetScannerMissing.so\" found!"), std::string::npos) << Errors()[0];
+  bool Warned = false;
+  for (int I = 0; I < Task->Log().Count(); ++I)
+    Warned |= Task->Log().GetString(I).find(u"QlNetScanner is not available. Can't scan .NET asseblies.") != WideString::npos;
+  EXPECT_TRUE(Warned);
+  EXPECT_EQ(Target->GetNodeCount(), 0);
+}
+
+}  // namespace ql::dnjdtest
