@@ -93,6 +93,9 @@ const TRecipe Recipes[] = {
 
 }  // namespace
 
+const TQlXmlTag* UpgradeChild(const TQlXmlTag& Tag, WideStringView Name) { return Child(Tag, Name); }
+WideString UpgradeChildText(const TQlXmlTag& Tag, WideStringView Name) { return ChildText(Tag, Name); }
+
 WideString UpgradeContextPath(const TQlXmlTag& Location) {
   const WideString Type = ChildText(Location, u"TYPE");
   for (const TRecipe& Recipe : Recipes) {

@@ -53,6 +53,10 @@ class TQpr51Reader : public TDocumentWorker {
 // The context path of a version-5 "LOCATION" by its TYPE's recipe; empty for types whose rows
 // are dropped (an unknown type also logs a warning).
 WideString UpgradeContextPath(const TQlXmlTag& Location);
+// The first child element of that exact name (nil when none), and its text ("" when none): how the
+// older files are read, also by the target kinds' settings hooks.
+const TQlXmlTag* UpgradeChild(const TQlXmlTag& Tag, WideStringView Name);
+WideString UpgradeChildText(const TQlXmlTag& Tag, WideStringView Name);
 
 void UpgradeOldProject(TDocument& Document, const TQlXmlTag& ProjectTag);
 bool IsOldDictionaryComponent(std::string_view ClassName);

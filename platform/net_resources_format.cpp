@@ -92,6 +92,21 @@ std::string Utf16ToBytes(std::u16string_view Text) {
   return Result;
 }
 
+// Bytes of a fixed-size primitive; -1 for codes whose length the data says.
+int FixedSize(int32_t Code) {
+  switch (Code) {
+    case rtNull: return 0;
+    case rtBoolean: case rtByte: case rtSByte: return 1;
+    case rtChar: case rtInt16: case rtUInt16: return 2;
+    case rtInt32: case rtUInt32: case rtSingle: return 4;
+    case rtInt64: case rtUInt64: case rtDouble: case rtDateTime: case rtTimeSpan: return 8;
+    case rtDecimal: return 16;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
 // UTF-8 of the .NET encoder: an unpaired surrogate becomes U+FFFD.
 std::string Utf8FromUtf16(std::u16string_view Text) {
   std::string Out;
@@ -165,21 +180,6 @@ std::u16string Utf16FromUtf8(std::string_view Bytes) {
   }
   return Out;
 }
-
-// Bytes of a fixed-size primitive; -1 for codes whose length the data says.
-int FixedSize(int32_t Code) {
-  switch (Code) {
-    case rtNull: return 0;
-    case rtBoolean: case rtByte: case rtSByte: return 1;
-    case rtChar: case rtInt16: case rtUInt16: return 2;
-    case rtInt32: case rtUInt32: case rtSingle: return 4;
-    case rtInt64: case rtUInt64: case rtDouble: case rtDateTime: case rtTimeSpan: return 8;
-    case rtDecimal: return 16;
-    default: return -1;
-  }
-}
-
-}  // namespace
 
 int32_t NetResourceNameHash(std::u16string_view Name) {
   uint32_t Hash = 5381;

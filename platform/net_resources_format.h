@@ -47,6 +47,11 @@ std::vector<TNetResource> ReadNetResources(std::string_view Bytes);
 // A second entry of the same name raises ENetResourcesError.
 std::string WriteNetResources(std::vector<TNetResource> Resources);
 
+// UTF-8 as the .NET encoder writes it (an unpaired surrogate becomes U+FFFD), and back (invalid
+// sequences become U+FFFD, as the .NET decoder does).
+std::string Utf8FromUtf16(std::u16string_view Text);
+std::u16string Utf16FromUtf8(std::string_view Bytes);
+
 // The hash the name index is sorted by.
 int32_t NetResourceNameHash(std::u16string_view Name);
 

@@ -45,28 +45,8 @@ std::u16string Wide(const std::string& Utf8) {
 }
 
 std::string Narrow(const char16_t* Text) {
-  std::string Out;
-  if (!Text) return Out;
-  for (; *Text; ++Text) {
-    uint32_t C = *Text;
-    if (C >= 0xD800 && C <= 0xDBFF && Text[1] >= 0xDC00 && Text[1] <= 0xDFFF) C = 0x10000 + ((C - 0xD800) << 10) + (*++Text - 0xDC00);
-    if (C < 0x80) {
-      Out += static_cast<char>(C);
-    } else if (C < 0x800) {
-      Out += static_cast<char>(0xC0 | (C >> 6));
-      Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-      Out += static_cast<char>(0xE0 | (C >> 12));
-      Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-      Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-      Out += static_cast<char>(0xF0 | (C >> 18));
-      Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-      Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-      Out += static_cast<char>(0x80 | (C & 0x3F));
-    }
-  }
-  return Out;
+  if (!Text) return {};
+  return netres::Utf8FromUtf16(Text);
 }
 
 const char16_t* Return(std::u16string Text) {

@@ -19,55 +19,6 @@ constexpr char Base64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuv
 constexpr std::string_view BinaryMime = "application/x-microsoft.net.object.binary.base64";
 constexpr std::string_view OldBinaryMime = "text/microsoft-urt/binary-serialized/base64";
 
-std::u16string FromUtf8(std::string_view S) {
-  std::u16string Out;
-  for (size_t I = 0; I < S.size();) {
-    const auto B = static_cast<uint8_t>(S[I]);
-    uint32_t C = B;
-    size_t N = 0;
-    if (B >= 0xF0) C = B & 0x07, N = 3;
-    else if (B >= 0xE0) C = B & 0x0F, N = 2;
-    else if (B >= 0xC0) C = B & 0x1F, N = 1;
-    for (size_t K = 1; K <= N && I + K < S.size(); ++K) C = (C << 6) | (static_cast<uint8_t>(S[I + K]) & 0x3F);
-    I += N + 1;
-    if (C >= 0x10000) {
-      C -= 0x10000;
-      Out += static_cast<char16_t>(0xD800 + (C >> 10));
-      Out += static_cast<char16_t>(0xDC00 + (C & 0x3FF));
-    } else {
-      Out += static_cast<char16_t>(C);
-    }
-  }
-  return Out;
-}
-
-std::string ToUtf8(std::u16string_view S) {
-  std::string Out;
-  for (size_t I = 0; I < S.size(); ++I) {
-    uint32_t C = S[I];
-    if (C >= 0xD800 && C <= 0xDBFF && I + 1 < S.size() && S[I + 1] >= 0xDC00 && S[I + 1] <= 0xDFFF)
-      C = 0x10000 + ((C - 0xD800) << 10) + (S[++I] - 0xDC00);
-    else if (C >= 0xD800 && C <= 0xDFFF)
-      C = 0xFFFD;
-    if (C < 0x80) {
-      Out += static_cast<char>(C);
-    } else if (C < 0x800) {
-      Out += static_cast<char>(0xC0 | (C >> 6));
-      Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-      Out += static_cast<char>(0xE0 | (C >> 12));
-      Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-      Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-      Out += static_cast<char>(0xF0 | (C >> 18));
-      Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-      Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-      Out += static_cast<char>(0x80 | (C & 0x3F));
-    }
-  }
-  return Out;
-}
-
 std::string Trimmed(std::string_view S) {
   const size_t A = S.find_first_not_of(" \t\r\n");
   if (A == std::string_view::npos) return {};
@@ -114,7 +65,7 @@ std::string PrimitiveData(int32_t Code, const std::string& Text, const std::stri
       return std::string(1, Lower == "true" ? '\1' : '\0');
     }
     case netres::rtChar: {
-      const std::u16string Wide = FromUtf8(Text);
+      const std::u16string Wide = netres::Utf16FromUtf8(Text);
       if (Wide.size() != 1) throw EConvert("Invalid value \"" + Text + "\" of resource \"" + Name + "\"");
       return Little(static_cast<uint16_t>(Wide[0]));
     }
@@ -150,7 +101,7 @@ std::string NumberText(T Value) {
 std::string PrimitiveText(const TNetResource& Res) {
   switch (Res.TypeCode) {
     case netres::rtBoolean: return Get<uint8_t>(Res.Data) ? "True" : "False";
-    case netres::rtChar: return ToUtf8(std::u16string(1, static_cast<char16_t>(Get<uint16_t>(Res.Data))));
+    case netres::rtChar: return netres::Utf8FromUtf16(std::u16string(1, static_cast<char16_t>(Get<uint16_t>(Res.Data))));
     case netres::rtByte: return NumberText(Get<uint8_t>(Res.Data));
     case netres::rtSByte: return NumberText(Get<int8_t>(Res.Data));
     case netres::rtInt16: return NumberText(Get<int16_t>(Res.Data));
@@ -230,7 +181,7 @@ bool ReadSimpleObject(std::string_view D, TSimpleObject& Object) {
 void AddData(pugi::xml_node Root, const std::u16string& Name, const std::string& Type, const std::string& MimeType,
              const std::string& Value, bool PreserveSpace) {
   pugi::xml_node Data = Root.append_child("data");
-  Data.append_attribute("name") = ToUtf8(Name).c_str();
+  Data.append_attribute("name") = netres::Utf8FromUtf16(Name).c_str();
   if (!Type.empty()) Data.append_attribute("type") = Type.c_str();
   if (!MimeType.empty()) Data.append_attribute("mimetype") = MimeType.c_str();
   if (PreserveSpace) Data.append_attribute("xml:space") = "preserve";
@@ -288,7 +239,7 @@ std::string CompileResx(const std::string& ResxFile) {
   for (const pugi::xml_node Data : Root.children("data")) {
     TNetResource Res;
     const std::string Name = Data.attribute("name").value();
-    Res.Name = FromUtf8(Name);
+    Res.Name = netres::Utf16FromUtf8(Name);
     const std::string Type = Data.attribute("type").value();
     const std::string Mime = Data.attribute("mimetype").value();
     const std::string Value = Data.child("value").text().get();
@@ -302,7 +253,7 @@ std::string CompileResx(const std::string& ResxFile) {
       Res.TypeCode = netres::rtUserType;
     } else if (Type.empty() || Bare == "System.String") {
       Res.TypeCode = netres::rtString;
-      Res.Text = FromUtf8(Value);
+      Res.Text = netres::Utf16FromUtf8(Value);
     } else if (Bare == "System.Resources.ResXNullRef" || Bare == "System.Windows.Forms.Design.ResXNullRef") {
       Res.TypeCode = netres::rtNull;
     } else if (Bare == "System.Byte[]") {
@@ -349,7 +300,7 @@ std::string ResourcesToResx(std::string_view Bytes) {
   for (const TNetResource& Res : Resources) {
     switch (Res.TypeCode) {
       case netres::rtString:
-        AddData(Root, Res.Name, {}, {}, ToUtf8(Res.Text), true);
+        AddData(Root, Res.Name, {}, {}, netres::Utf8FromUtf16(Res.Text), true);
         break;
       case netres::rtNull:
         AddData(Root, Res.Name, "System.Resources.ResXNullRef, System.Windows.Forms", {}, {}, false);

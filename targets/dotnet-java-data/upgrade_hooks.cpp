@@ -9,44 +9,29 @@
 
 namespace ql {
 
-namespace {
-
-const TQlXmlTag* Child(const TQlXmlTag& Tag, WideStringView Name) {
-  for (const TQlXmlTag* C : Tag.Children())
-    if ((C->Kind == xkElement || C->Kind == xkEmptyElement) && C->Name() == Name) return C;
-  return nullptr;
-}
-
-WideString ChildText(const TQlXmlTag& Tag, WideStringView Name) {
-  const TQlXmlTag* C = Child(Tag, Name);
-  return C ? C->ReadText() : WideString();
-}
-
-}  // namespace
-
 void RegisterDnjdUpgradeHooks() {
   SetUpgradeSettingsHook("TIniTarget", [](TTarget& Target, const TQlXmlTag& Element, TDocument&) {
-    const TQlXmlTag* Keys = Child(Element, u"KEYS");
+    const TQlXmlTag* Keys = UpgradeChild(Element, u"KEYS");
     auto* Ini = dynamic_cast<TIniTarget*>(&Target);
     if (!Keys || !Ini) return;
     TIniKeys Filter;
     Filter.Assign(Ini->GetKeys());
     for (const TQlXmlTag* Key : Keys->Children())
       if ((Key->Kind == xkElement || Key->Kind == xkEmptyElement) && Key->Name() == u"KEY")
-        Filter.AddPair(ChildText(*Key, u"SECTION"), ChildText(*Key, u"INDENT"));
+        Filter.AddPair(UpgradeChildText(*Key, u"SECTION"), UpgradeChildText(*Key, u"INDENT"));
     Ini->SetKeys(Filter);
   });
   SetUpgradeSettingsHook("TKeyTarget", [](TTarget& Target, const TQlXmlTag& Element, TDocument&) {
-    const TQlXmlTag* Options = Child(Element, u"OPTIONS");
+    const TQlXmlTag* Options = UpgradeChild(Element, u"OPTIONS");
     auto* Key = dynamic_cast<TKeyTarget*>(&Target);
     if (!Options || !Key) return;
     TBaseTextFileOptions Settings;
     Settings.Assign(Key->GetOptions());
-    const WideString Delimiter = ChildText(*Options, u"DELIMITER");
+    const WideString Delimiter = UpgradeChildText(*Options, u"DELIMITER");
     // One byte: the first character cut to 8 bits.
     Settings.Delimiter = Delimiter.empty() ? '\t' : static_cast<AnsiChar>(Delimiter[0] & 0xFF);
-    Settings.Comment = WideToUtf8(ChildText(*Options, u"COMMENT"));
-    const TQlXmlTag* Ignore = Child(*Options, u"IGNORECOUNT");
+    Settings.Comment = WideToUtf8(UpgradeChildText(*Options, u"COMMENT"));
+    const TQlXmlTag* Ignore = UpgradeChild(*Options, u"IGNORECOUNT");
     Settings.IgnoreCount = Ignore ? static_cast<int32_t>(Ignore->ReadInt64(0)) : 0;
     Key->SetOptions(Settings);
   });

@@ -13,12 +13,6 @@ namespace ql {
 
 namespace {
 
-WideString ChildText(const TQlXmlTag& Tag, WideStringView Name) {
-  for (const TQlXmlTag* C : Tag.Children())
-    if ((C->Kind == xkElement || C->Kind == xkEmptyElement) && C->Name() == Name) return C->ReadText();
-  return {};
-}
-
 bool Exists(const AnsiString& Name) {
   std::error_code Ec;
   return !Name.empty() && std::filesystem::is_regular_file(ToSystemPath(Name), Ec);
@@ -40,7 +34,7 @@ void RegisterWindowsUpgradeHooks() {
       Delphi->SetDrcFileName(Exists(Drc) ? Utf8ToWide(Drc) : WideString());
       return;
     }
-    const WideString Drc = ChildText(Element, u"DRCFILENAME");
+    const WideString Drc = UpgradeChildText(Element, u"DRCFILENAME");
     if (!Drc.empty()) Delphi->SetDrcFileName(Utf8ToWide(Document.AbsolutePath(WideToUtf8(Drc))));
   });
   UpgradeHooks().ProjectBinary = [](const AnsiString& ProjectFile, bool CBuilder) -> AnsiString {

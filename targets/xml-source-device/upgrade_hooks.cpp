@@ -8,24 +8,9 @@
 
 namespace ql {
 
-namespace {
-
-const TQlXmlTag* Child(const TQlXmlTag& Tag, WideStringView Name) {
-  for (const TQlXmlTag* C : Tag.Children())
-    if ((C->Kind == xkElement || C->Kind == xkEmptyElement) && C->Name() == Name) return C;
-  return nullptr;
-}
-
-WideString ChildText(const TQlXmlTag& Tag, WideStringView Name) {
-  const TQlXmlTag* C = Child(Tag, Name);
-  return C ? C->ReadText() : WideString();
-}
-
-}  // namespace
-
 void RegisterXsdUpgradeHooks() {
   SetUpgradeSettingsHook("TXmlTarget", [](TTarget& Target, const TQlXmlTag& Element, TDocument&) {
-    const TQlXmlTag* Keys = Child(Element, u"KEYS");
+    const TQlXmlTag* Keys = UpgradeChild(Element, u"KEYS");
     auto* Xml = dynamic_cast<TXmlTarget*>(&Target);
     if (!Keys || !Xml) return;
     TXmlTagKey Root;
@@ -33,7 +18,7 @@ void RegisterXsdUpgradeHooks() {
     for (const TQlXmlTag* Key : Keys->Children()) {
       if ((Key->Kind != xkElement && Key->Kind != xkEmptyElement) || Key->Name() != u"KEY") continue;
       // PARENT names the root rule first, then one tag rule per level below it.
-      TQlWideParser Parent(ChildText(*Key, u"PARENT"), qtNone, u'.');
+      TQlWideParser Parent(UpgradeChildText(*Key, u"PARENT"), qtNone, u'.');
       TXmlTagKey* Rule = &Root;
       bool First = true;
       while (!Parent.Eof()) {
@@ -47,10 +32,10 @@ void RegisterXsdUpgradeHooks() {
         Rule = Next ? Next : Rule->AddTagKey(Name);
       }
       std::unique_ptr<TXmlKey> New;
-      if (ChildText(*Key, u"KIND") == u"2") New = std::make_unique<TXmlAttributeKey>();
+      if (UpgradeChildText(*Key, u"KIND") == u"2") New = std::make_unique<TXmlAttributeKey>();
       else New = std::make_unique<TXmlTagKey>();
       New->Initialize();
-      New->Name = ChildText(*Key, u"NAME");
+      New->Name = UpgradeChildText(*Key, u"NAME");
       Rule->AddKey(std::move(New));
     }
     Xml->SetKeys(Root);
