@@ -464,17 +464,7 @@ class TFirebirdEngine : public TQlSqlEngine {
     S.Bind(0, TQlVariant(Table));
     S.Execute();
     // The last unique index wins.
-    std::vector<AnsiString> Names;
-    AnsiString Current;
-    std::vector<TQlVariant> Row;
-    while (S.Fetch(Row)) {
-      if (Row[0].AsString() != Current) {
-        Current = Row[0].AsString();
-        Names.clear();
-      }
-      Names.push_back(Row[1].AsString());
-    }
-    return Names;
+    return LastIndexFields(S);
   }
 
   AnsiString QuoteName(const AnsiString& Name) const override { return QuoteIdentifier(Name, '"'); }

@@ -272,17 +272,7 @@ class TMariaDbEngine : public TQlSqlEngine {
     S.Bind(0, TQlVariant(Table));
     S.Execute();
     // The primary key comes last; otherwise the last unique index wins.
-    std::vector<AnsiString> Names;
-    AnsiString Current;
-    std::vector<TQlVariant> Row;
-    while (S.Fetch(Row)) {
-      if (Row[0].AsString() != Current) {
-        Current = Row[0].AsString();
-        Names.clear();
-      }
-      Names.push_back(Row[1].AsString());
-    }
-    return Names;
+    return LastIndexFields(S);
   }
 
   AnsiString QuoteName(const AnsiString& Name) const override { return QuoteIdentifier(Name, '`'); }

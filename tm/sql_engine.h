@@ -76,6 +76,23 @@ AnsiString OdbcDataSourceDriver(const AnsiString& DataSourceName);
 // Name as one identifier between Quote characters, a Quote inside it doubled.
 AnsiString QuoteIdentifier(const AnsiString& Name, char Quote);
 
+// The fields of the last index a catalogue query lists, from rows of (index name, field name)
+// ordered by index and field position.
+template <class TStatement>
+std::vector<AnsiString> LastIndexFields(TStatement& Statement) {
+  std::vector<AnsiString> Names;
+  AnsiString Current;
+  std::vector<TQlVariant> Row;
+  while (Statement.Fetch(Row)) {
+    if (Row[0].AsString() != Current) {
+      Current = Row[0].AsString();
+      Names.clear();
+    }
+    Names.push_back(Row[1].AsString());
+  }
+  return Names;
+}
+
 // Type names of column declarations ("VARCHAR(40)", "TEXT", "BLOB"...) to field types.
 TQlColumnInfo ColumnFromDeclaration(const AnsiString& Name, const AnsiString& Declaration);
 

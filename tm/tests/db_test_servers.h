@@ -96,6 +96,29 @@ inline unsigned FreeLoopbackPort() {
   return Port;
 }
 
+// Ends a server started for the tests (SIGTERM, SIGKILL after 30 s) and removes its folder.
+inline void StopServerProcess(pid_t& Pid, fs::path& Folder) {
+  if (Pid > 0) {
+    kill(Pid, SIGTERM);
+    int Status = 0;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(Pid, &Status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > Deadline) {
+        kill(Pid, SIGKILL);
+        waitpid(Pid, &Status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Pid = 0;
+  }
+  if (!Folder.empty()) {
+    std::error_code E;
+    fs::remove_all(Folder, E);
+    Folder.clear();
+  }
+}
+
 class TMariaDbTestServer {
  public:
   static TMariaDbTestServer& Instance() {
@@ -251,25 +274,7 @@ class TMariaDbTestServer {
 
   void Stop() {
     FAdmin.reset();
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      int Status = 0;
-      const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (waitpid(FPid, &Status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > Deadline) {
-          kill(FPid, SIGKILL);
-          waitpid(FPid, &Status, 0);
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      FPid = 0;
-    }
-    if (!FFolder.empty()) {
-      std::error_code E;
-      fs::remove_all(FFolder, E);
-      FFolder.clear();
-    }
+    StopServerProcess(FPid, FFolder);
     FRunning = false;
   }
 

@@ -175,25 +175,7 @@ class TFirebirdTestServer {
   }
 
   void Stop() {
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      int Status = 0;
-      const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (waitpid(FPid, &Status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > Deadline) {
-          kill(FPid, SIGKILL);
-          waitpid(FPid, &Status, 0);
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      FPid = 0;
-    }
-    if (!FFolder.empty()) {
-      std::error_code E;
-      fs::remove_all(FFolder, E);
-      FFolder.clear();
-    }
+    StopServerProcess(FPid, FFolder);
     FRunning = false;
   }
 
