@@ -141,6 +141,12 @@ imp=$root/document/tests/data/import
 for f in "$imp"/*.qld; do seed fuzz_qld_file "" "$f"; done
 seed fuzz_btr_file "" "$imp/repository.xml"
 for f in "$imp"/*.tmx "$root"/core/tests/data/tmx/*.tmx; do seed fuzz_tmx_file 000 "$f"; seed fuzz_tmx_file 001 "$f"; done
+# Delphi form streams: the first byte's low bit builds instead of scanning.
+for f in "$root"/targets/windows/tests/data/forms/*.bin; do
+  seed fuzz_vcl_form_stream 000 "$f"
+  seed fuzz_vcl_form_stream 001 "$f"
+done
+
 echo "seeds in $out"
 
 # .NET support library: ".resources" files, the fixture assembly, serialized items.
