@@ -12,28 +12,16 @@
 #include "document/target_factory.h"
 #include "document/typed_fields.h"
 #include "document/typed_links.h"
-#include "forms/forms_registration.h"
 #include "targets/windows/win_binary_stream.h"
 #include "targets/windows/win_nodes.h"
 #include "targets/windows/win_target.h"
-#include "targets/windows/windows_registration.h"
+
+#include "fuzz_support.h"
 
 using namespace ql;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool Ready = [] {
-    RegisterFieldClasses();
-    RegisterLinkClasses();
-    RegisterListClasses();
-    DocumentUnitInitialization();
-    RegisterFormComponents();
-    RegisterWindowsTargets();
-    static TTask Task;
-    Task.Verbose = false;
-    SetGlobalTask(&Task);
-    return true;
-  }();
-  (void)Ready;
+  fuzz::StartOnce("fuzz_dialog_templates");
   GlobalTask()->ClearLog();  // warnings of earlier inputs would pile up
   if (Size == 0 || Size > (1u << 16)) return 0;
   const uint8_t Mode = Data[0];

@@ -14,28 +14,16 @@
 #include "document/target_factory.h"
 #include "document/typed_fields.h"
 #include "document/typed_links.h"
-#include "forms/forms_registration.h"
 #include "targets/windows/vcl_form.h"
 #include "targets/windows/vcl_nodes.h"
 #include "targets/windows/vcl_target.h"
-#include "targets/windows/windows_registration.h"
+
+#include "fuzz_support.h"
 
 using namespace ql;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool Ready = [] {
-    RegisterFieldClasses();
-    RegisterLinkClasses();
-    RegisterListClasses();
-    DocumentUnitInitialization();
-    RegisterFormComponents();
-    RegisterWindowsTargets();
-    static TTask Task;
-    Task.Verbose = false;
-    SetGlobalTask(&Task);
-    return true;
-  }();
-  (void)Ready;
+  fuzz::StartOnce("fuzz_vcl_form_stream");
   if (Size == 0 || Size > (1u << 16)) return 0;
   const bool Build = Data[0] & 1;
   const std::string Bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
