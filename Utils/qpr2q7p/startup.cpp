@@ -72,6 +72,7 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
     if (Net) ProjectFile = Net->ProjectFile;
     return Net != nullptr;
   });
+  SetNetVclFormPass(ProcessVclFormsResx);
   // Import targets and the options' import section.
   RegisterImportTargets();
   RegisterFieldImportTarget();
@@ -102,6 +103,7 @@ void ShutDown() {
   ResetImportTargetFactory();
   ResetUpgradeHooks();
   SetVclNetProjectHook(nullptr);
+  SetNetVclFormPass(nullptr);
   DocumentUnitFinalization();
   ResetFieldFactory();
   ResetClassRegistry();

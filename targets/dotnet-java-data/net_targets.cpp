@@ -999,9 +999,10 @@ void TNetBinaryTarget::Scan(int Mode) {
           ScanResourceStrings(File, Build);
           Recorded.push_back(File);
           Names.emplace_back();
-        } else if (CompareFolded(Short, u"_VCLForms.resx") == 0 && Task) {
-          // Delphi form streams belong to the Windows targets, which this library does not reach.
-          Task->WriteWarningFmt(res::SNetVclFormsSkipped, {Short});
+        } else if (CompareFolded(Short, u"_VCLForms.resx") == 0) {
+          ScanVclForms(File, Build);
+          Recorded.push_back(File);
+          Names.emplace_back();
         }
         continue;
       }
@@ -1034,6 +1035,39 @@ void TNetBinaryTarget::Scan(int Mode) {
       if (!dynamic_cast<const ECancelException*>(&E)) Task->WriteWarning(res::SNetScannerUnavailable);
     }
   }
+}
+
+namespace {
+TNetVclFormPass& VclFormPass() {
+  static TNetVclFormPass Pass;
+  return Pass;
+}
+}  // namespace
+
+void SetNetVclFormPass(TNetVclFormPass Pass) { VclFormPass() = std::move(Pass); }
+
+void TNetBinaryTarget::ScanVclForms(const AnsiString& File, bool Build) {
+  TTask* Task = GlobalTask();
+  if (!VclFormPass()) {
+    if (Task) Task->WriteWarningFmt(res::SNetVclFormsSkipped, {Utf8ToWide(StoredFileName(File))});
+    return;
+  }
+  const TLanguage* Language = GetDocument() ? GetDocument()->GetCurrentLanguage() : nullptr;
+  const AnsiString OutputResx = LocalizedResourceFile(File, Language);
+  std::unique_ptr<TQlXmlFile> Resx = LoadResxFile(File);
+  const WideString LanguageName = CurrentLanguageName(*this);
+  VclFormPass()(*this, *Resx, Build, LanguageName);
+  if (!Build) return;
+  if (Task) Task->WriteCreatingVersion(Utf8ToWide(OutputResx), LanguageName);
+  Resx->SaveToFile(ToSystemPath(OutputResx));
+  if (Task) {
+    Task->WriteOK();
+    Task->Step();
+  }
+  CompileLocalizedResx(OutputResx, false);
+  std::error_code Ec;
+  std::filesystem::remove(ToSystemPath(OutputResx), Ec);
+  if (Task) Task->Step();
 }
 
 void TNetBinaryTarget::ScanResourceStrings(const AnsiString& File, bool Build) {

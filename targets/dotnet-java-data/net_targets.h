@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/fonts.h"
@@ -15,6 +16,8 @@
 #include "targets/dotnet-java-data/bundle_targets.h"
 
 namespace ql {
+
+class TQlXmlFile;
 
 class TEnumNames;
 class TQlCulture;
@@ -373,6 +376,9 @@ class TNetBinaryTarget : public TFileTarget {
   TFontPurpose GetFontPurpose() const;
   // The "_ResourceStrings.resx" of a Delphi for .NET assembly: unit:name entries into rows.
   void ScanResourceStrings(const AnsiString& File, bool Build);
+  // The "_VCLForms.resx" of a Delphi for .NET assembly: its form streams through the VCL form
+  // pass; while building the localized copy is saved, compiled and removed.
+  void ScanVclForms(const AnsiString& File, bool Build);
 
   AnsiString ProjectFile;  // absolute
   TNetTargetSettings Settings;
@@ -381,6 +387,13 @@ class TNetBinaryTarget : public TFileTarget {
   TVclScaling VclScaling = vsSetScaledFalse;
   TNetVersion Version;  // never read: always 1.0.0.0
 };
+
+// The Delphi forms of a VCL.NET assembly's "_VCLForms.resx" (one "data" element, Base64 "TPF0"
+// stream, per form) into form nodes below Target, the values replaced with the localized streams
+// while building. The form streams belong to the Windows targets, a library beside this one, so
+// start-up sets the pass; unset, the forms are skipped with a warning.
+using TNetVclFormPass = std::function<void(TTarget& Target, TQlXmlFile& Resx, bool Build, const WideString& Language)>;
+void SetNetVclFormPass(TNetVclFormPass Pass);
 
 // The settings of the four .NET target classes, for the values of .NET forms; the start-up
 // sequence installs it with the .NET targets.

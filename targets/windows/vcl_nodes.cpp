@@ -6,6 +6,8 @@
 #include "document/rows.h"
 #include "forms/rad_menus.h"
 #include "core/task.h"
+#include "core/time_stamp.h"
+#include "core/xml_file.h"
 #include "document/storage_targets.h"
 #include "document/targets.h"
 #include "targets/windows/vcl_form.h"
@@ -225,6 +227,44 @@ void TVclFormFolder::EndScan() {
       if (T) T->WriteOK();
     }
     if (T) T->Step();
+  }
+}
+
+// ---- VCL.NET forms -----------------------------------------------------------------------------
+
+void ProcessVclFormsResx(TTarget& Target, TQlXmlFile& Resx, bool Build, const WideString& Language) {
+  TTask* Task = GlobalTask();
+  TNode* Folder = Target.FindOrCreateNode(res::SForms, &TVclFormFolder::StaticClass());
+  if (!Resx.Root()) return;
+  try {
+    for (TQlXmlTag* Data : Resx.Root()->Children()) {
+      if (Data->Kind != xkElement || Data->Name() != u"data") continue;
+      const WideString Name = Data->Attributes().ReadString(u"name");
+      auto* Node = dynamic_cast<TVclFormNode*>(Folder->FindOrCreateNode(Name, &TVclFormNode::StaticClass()));
+      if (Task) {
+        if (Build)
+          Task->WriteCreatingVersion(Name, Language);
+        else
+          Task->WriteOutputFile(Name);
+      }
+      TQlXmlTag* Value = Data->FindChild(u"value");
+      if (Node && Value) {
+        // Resource files wrap long Base64 values over lines.
+        WideString Text = Value->ReadText();
+        std::erase_if(Text, [](char16_t C) { return C == u' ' || C == u'\t' || C == u'\r' || C == u'\n'; });
+        const std::vector<uint8_t> Bytes = Base64Decode(WideStringView(Text));
+        if (Bytes.size() >= 4 && std::equal(Bytes.begin(), Bytes.begin() + 4, "TPF0")) {
+          TMemoryStream Input(AnsiString(Bytes.begin() + 4, Bytes.end()));
+          TMemoryStream Output;
+          Output.WriteBytes("TPF0");
+          Node->GetForm().ProcessFormStream(Build ? 1 : 0, Input, Build ? &Output : nullptr);
+          if (Build) Value->SetText(Utf8ToWide(Base64Encode(Output.DataString())));
+        }
+      }
+      if (Task) Task->WriteOK();
+    }
+  } catch (const std::exception& E) {
+    if (Task) Task->WriteException(E);
   }
 }
 

@@ -10,6 +10,7 @@
 
 namespace ql {
 
+class TQlXmlFile;
 class TRadMenu;
 class TTarget;
 class TVclForm;
@@ -19,6 +20,12 @@ class TVclProject;
 // in a library beside this one, so start-up sets the answer; unset, no target is one.
 using TVclNetProjectHook = std::function<bool(const TTarget& Target, AnsiString& ProjectFile)>;
 void SetVclNetProjectHook(TVclNetProjectHook Hook);
+
+// The form streams of a VCL.NET assembly's "_VCLForms.resx" (a "data" element per form, its value
+// a Base64 "TPF0" stream) into the form nodes of Target's folder "Forms"; while building each value
+// becomes the localized stream. A value that is no form stream keeps its node and its text. An
+// error is written and ends the walk.
+void ProcessVclFormsResx(TTarget& Target, TQlXmlFile& Resx, bool Build, const WideString& Language);
 
 class TVclFormNode : public TWinBinaryFormNode {
   QL_CLASS(TVclFormNode, TWinBinaryFormNode)
