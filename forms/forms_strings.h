@@ -160,4 +160,9 @@ inline constexpr char16_t SRgxDescription[] = u"AppForge Image";
 // Looks.
 inline constexpr char16_t SLookAlreadyRegistered[] = u"Look %s has allready been registered";
 
+// .NET forms.
+inline constexpr char16_t SUnknownImageFormat[] = u"Unknown image format in %0:s.%1:s";
+inline constexpr char16_t SNetListViewItemsFailed[] = u"Could not scan the System.Windows.Forms.ListView items: %s";
+inline constexpr char16_t SNetTreeViewNodesFailed[] = u"Could not scan the System.Windows.Forms.TreeView nodes ";
+
 }  // namespace ql::res
