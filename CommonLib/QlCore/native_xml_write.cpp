@@ -139,6 +139,71 @@ class TReplacingFileStream : public TStream {
 
 }  // namespace
 
+// ---- TXmlElementWriter ----------------------------------------------------------------------
+
+TXmlElementWriter::TXmlElementWriter(TsdStringBuilder& Builder, const TNativeXml& Settings, int Level)
+    : FBuilder(Builder), FSettings(Settings), FBreak(Settings.GetLineBreakText()), FLevel(Level) {}
+
+void TXmlElementWriter::WriteIndent(int Level) {
+  if (FSettings.LineBreak == xlbCompact) return;
+  for (int I = Level; I > 0; --I) FText += FSettings.IndentText;
+}
+
+void TXmlElementWriter::CloseStartTag(TOpen& Element) {
+  if (!Element.StartOpen) return;
+  FText.push_back(u'>');
+  Element.StartOpen = false;
+}
+
+void TXmlElementWriter::BeginElement(WideStringView Name) {
+  if (!FOpen.empty()) {
+    TOpen& Parent = FOpen.back();
+    CloseStartTag(Parent);
+    if (!Parent.HasChildren) FText += FBreak;
+    Parent.HasChildren = true;
+  }
+  WriteIndent(FLevel + static_cast<int>(FOpen.size()));
+  FText.push_back(u'<');
+  FText.append(Name);
+  FOpen.push_back(TOpen{Name, true, false});
+}
+
+void TXmlElementWriter::Attribute(WideStringView Name, WideStringView Value) {
+  FText.push_back(u' ');
+  FText.append(Name);
+  FText.append(u"=\"");
+  AppendEscapedXml(FText, Value);
+  FText.push_back(u'"');
+}
+
+void TXmlElementWriter::Text(WideStringView Value) {
+  if (Value.empty()) return;  // an empty value leaves the element as it is
+  CloseStartTag(FOpen.back());
+  AppendEscapedXml(FText, Value);
+}
+
+void TXmlElementWriter::EndElement() {
+  TOpen Element = FOpen.back();
+  FOpen.pop_back();
+  const int Level = FLevel + static_cast<int>(FOpen.size());
+  if (Element.StartOpen && !FSettings.FullEndTags && Level >= 1) {
+    FText.append(u"/>");
+  } else {
+    CloseStartTag(Element);
+    if (Element.HasChildren) WriteIndent(Level);
+    FText.append(u"</");
+    FText.append(Element.Name);
+    FText.push_back(u'>');
+  }
+  if (!FOpen.empty()) {
+    FText += FBreak;  // after a child element, as its parent writes it
+  } else {
+    // A whole element goes to the builder in one piece.
+    FBuilder.AddText(FText);
+    FText.clear();
+  }
+}
+
 bool TXmlNode::IsSelfClosing() const {
   return FNodeKind == xeElement && FValue.empty() && GetChildCount() == 0 &&
          !(FChildSource && FChildSource->Count() > 0) && !SettingsOf(*this).FullEndTags && GetLevel() >= 1;
@@ -183,7 +248,15 @@ void TXmlNode::WriteToBuilder(TsdStringBuilder& Builder) const {
         // Each made child hangs under this node only while it is written (for its level and
         // settings); the source makes elements, so a line break follows each.
         auto& Self = const_cast<TXmlNode&>(*this);
+        TXmlElementWriter Direct(Builder, Settings, GetLevel() + 1);
         for (size_t I = 0; I < Made; ++I) {
+          // Written without nodes when the source can (attribute order as given, so not while
+          // the document sorts attributes).
+          if (!Settings.SortedAttributes && FChildSource->WriteChild(I, Direct)) {
+            Builder.AddText(Break);
+            if (FDocument) FDocument->Progress(0, 0);
+            continue;
+          }
           FChildSource->AppendChild(I, Self);
           const int Last = GetChildCount() - 1;
           if (Last < Count) continue;  // the source appended nothing
