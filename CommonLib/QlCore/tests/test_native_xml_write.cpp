@@ -185,6 +185,9 @@ TEST(XmlWrite, StreamBuilderTextsMatchCharacters) {
       {u"x\xD83D", u"\xDE00y"},          // a pair split over two texts
       {u"\xDC00" u"a\xD800", u"\xD800\xDC01"},  // unpaired halves (split literal: a hex escape is greedy)
       {u"\xD800"},                        // high half at the end
+      // Non-ASCII at every place of and after runs of four ASCII units.
+      {u"\u00e9abcdefgh", u"a\u00e9bcdefgh", u"abc\u00e9defgh", u"abcd\u0080efgh", u"abcdefg\u07ff",
+       u"abcdefgh\xD83D\xDE00ijkl", u"abcdefghi"},
       {Long, Long},
       // Three-byte characters past the buffer's size, a pair split where a run ends.
       {WideString(50000, u'\u20ac') + u"\xD83D", u"\xDE00" + WideString(90000, u'\u0800')},
