@@ -98,13 +98,32 @@ class TXmlElementWriter {
   };
   void CloseStartTag(TOpen& Element);
   void WriteIndent(int Level);
+  // Room for Count more units in FText.
+  WideChar* Reserve(size_t Count) {
+    if (FText.size() - FUsed < Count) Grow(Count);
+    return FText.data() + FUsed;
+  }
+  void Grow(size_t Count);
+  void Put(WideStringView Text) {
+    WideChar* Out = Reserve(Text.size());
+    for (const WideChar C : Text) *Out++ = C;
+    FUsed += Text.size();
+  }
+  void Put(WideChar C) {
+    *Reserve(1) = C;
+    ++FUsed;
+  }
+  void PutEscaped(WideStringView Text);
 
   TsdStringBuilder& FBuilder;
   const TNativeXml& FSettings;
   WideString FBreak;
+  WideString FIndent;
   int FLevel;
   std::vector<TOpen> FOpen;
-  WideString FText;  // the element being written, handed on whole
+  // The element being written (its first FUsed units), handed on whole.
+  WideString FText;
+  size_t FUsed = 0;
 };
 
 // The owned children of a node, in document order.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -142,16 +143,44 @@ class TReplacingFileStream : public TStream {
 // ---- TXmlElementWriter ----------------------------------------------------------------------
 
 TXmlElementWriter::TXmlElementWriter(TsdStringBuilder& Builder, const TNativeXml& Settings, int Level)
-    : FBuilder(Builder), FSettings(Settings), FBreak(Settings.GetLineBreakText()), FLevel(Level) {}
+    : FBuilder(Builder),
+      FSettings(Settings),
+      FBreak(Settings.GetLineBreakText()),
+      FIndent(Settings.LineBreak == xlbCompact ? WideString() : Settings.IndentText),
+      FLevel(Level) {}
+
+void TXmlElementWriter::Grow(size_t Count) { FText.resize(std::max(FText.size() * 2, FUsed + Count + 256)); }
 
 void TXmlElementWriter::WriteIndent(int Level) {
-  if (FSettings.LineBreak == xlbCompact) return;
-  for (int I = Level; I > 0; --I) FText += FSettings.IndentText;
+  for (int I = Level; I > 0; --I) Put(FIndent);
+}
+
+void TXmlElementWriter::PutEscaped(WideStringView Text) {
+  // Room for the longest entity per unit, so the loop needs no check.
+  WideChar* Out = Reserve(Text.size() * 6);
+  for (const WideChar C : Text) {
+    if (C > u'>') {  // above every character that is escaped
+      *Out++ = C;
+      continue;
+    }
+    WideStringView Entity;
+    switch (C) {
+      case u'&': Entity = u"&amp;"; break;
+      case u'<': Entity = u"&lt;"; break;
+      case u'>': Entity = u"&gt;"; break;
+      case u'\'': Entity = u"&apos;"; break;
+      case u'"': Entity = u"&quot;"; break;
+      case u'\0': Entity = u"&null;"; break;
+      default: *Out++ = C; continue;
+    }
+    for (const WideChar E : Entity) *Out++ = E;
+  }
+  FUsed = static_cast<size_t>(Out - FText.data());
 }
 
 void TXmlElementWriter::CloseStartTag(TOpen& Element) {
   if (!Element.StartOpen) return;
-  FText.push_back(u'>');
+  Put(u'>');
   Element.StartOpen = false;
 }
 
@@ -159,27 +188,27 @@ void TXmlElementWriter::BeginElement(WideStringView Name) {
   if (!FOpen.empty()) {
     TOpen& Parent = FOpen.back();
     CloseStartTag(Parent);
-    if (!Parent.HasChildren) FText += FBreak;
+    if (!Parent.HasChildren) Put(FBreak);
     Parent.HasChildren = true;
   }
   WriteIndent(FLevel + static_cast<int>(FOpen.size()));
-  FText.push_back(u'<');
-  FText.append(Name);
+  Put(u'<');
+  Put(Name);
   FOpen.push_back(TOpen{Name, true, false});
 }
 
 void TXmlElementWriter::Attribute(WideStringView Name, WideStringView Value) {
-  FText.push_back(u' ');
-  FText.append(Name);
-  FText.append(u"=\"");
-  AppendEscapedXml(FText, Value);
-  FText.push_back(u'"');
+  Put(u' ');
+  Put(Name);
+  Put(u"=\"");
+  PutEscaped(Value);
+  Put(u'"');
 }
 
 void TXmlElementWriter::Text(WideStringView Value) {
   if (Value.empty()) return;  // an empty value leaves the element as it is
   CloseStartTag(FOpen.back());
-  AppendEscapedXml(FText, Value);
+  PutEscaped(Value);
 }
 
 void TXmlElementWriter::EndElement() {
@@ -187,20 +216,20 @@ void TXmlElementWriter::EndElement() {
   FOpen.pop_back();
   const int Level = FLevel + static_cast<int>(FOpen.size());
   if (Element.StartOpen && !FSettings.FullEndTags && Level >= 1) {
-    FText.append(u"/>");
+    Put(u"/>");
   } else {
     CloseStartTag(Element);
     if (Element.HasChildren) WriteIndent(Level);
-    FText.append(u"</");
-    FText.append(Element.Name);
-    FText.push_back(u'>');
+    Put(u"</");
+    Put(Element.Name);
+    Put(u'>');
   }
   if (!FOpen.empty()) {
-    FText += FBreak;  // after a child element, as its parent writes it
+    Put(FBreak);  // after a child element, as its parent writes it
   } else {
     // A whole element goes to the builder in one piece.
-    FBuilder.AddText(FText);
-    FText.clear();
+    FBuilder.AddText(WideStringView(FText.data(), FUsed));
+    FUsed = 0;
   }
 }
 
