@@ -28,6 +28,9 @@ struct TRgbaImage {
   std::vector<uint32_t> Pixels;
 };
 
+// A 24-bit Windows bitmap file of the pixels (alpha dropped).
+std::string EncodeBitmapFile(const TRgbaImage& Image);
+
 // One graphic in its own file format. Loading reads from the stream's position: to the end of
 // the stream, except PNG, which stops after its IEND chunk. A failed load leaves it unchanged.
 class TGraphic {

@@ -143,41 +143,6 @@ std::vector<TRgbaImage> DecodeImageListStream(std::string_view Data, int32_t Wid
   return Result;
 }
 
-AnsiString EncodeBitmapFile(const TRgbaImage& Image) {
-  const size_t Row = (size_t(Image.Width) * 3 + 3) & ~size_t(3);
-  const size_t Size = 54 + Row * size_t(Image.Height);
-  AnsiString B;
-  B.reserve(Size);
-  const auto Le16 = [&](uint32_t V) { B += char(V & 0xFF); B += char((V >> 8) & 0xFF); };
-  const auto Le32 = [&](uint32_t V) { Le16(V & 0xFFFF); Le16(V >> 16); };
-  B += "BM";
-  Le32(static_cast<uint32_t>(Size));
-  Le32(0);
-  Le32(54);
-  Le32(40);
-  Le32(static_cast<uint32_t>(Image.Width));
-  Le32(static_cast<uint32_t>(Image.Height));
-  Le16(1);
-  Le16(24);
-  Le32(0);
-  Le32(static_cast<uint32_t>(Row * size_t(Image.Height)));
-  Le32(2835);
-  Le32(2835);
-  Le32(0);
-  Le32(0);
-  for (int32_t Y = Image.Height - 1; Y >= 0; --Y) {
-    const size_t Start = B.size();
-    for (int32_t X = 0; X < Image.Width; ++X) {
-      const uint32_t P = Image.Pixels[size_t(Y) * size_t(Image.Width) + size_t(X)];
-      B += char(P & 0xFF);
-      B += char((P >> 8) & 0xFF);
-      B += char((P >> 16) & 0xFF);
-    }
-    B.resize(Start + Row, '\0');
-  }
-  return B;
-}
-
 void TRadImageList::ReadBitmap(TVclProperty& Property) {
   if (IsImageListStream(Property.Data)) {
     const std::vector<TRgbaImage> Images = DecodeImageListStream(Property.Data, GetImageWidth(), GetImageHeight(), clOlive);

@@ -17,8 +17,6 @@ std::vector<TRgbaImage> DecodeImageListStream(std::string_view Data, int32_t Wid
 // The header test of VCL image data: two different leading 32-bit values, the first the "IL"
 // magic. Older data of the first VCL generation does not pass.
 bool IsImageListStream(std::string_view Data);
-// A 24-bit Windows bitmap file of the pixels.
-AnsiString EncodeBitmapFile(const TRgbaImage& Image);
 
 class TRadImageList : public TRadComponent {
   QL_CLASS(TRadImageList, TRadComponent)

@@ -423,14 +423,28 @@ void TVisualStudioNetProjectTarget::ReadAssemblyNames() {
 
 // ---- TBorlandNetProjectTarget ---------------------------------------------------------------------
 
+namespace {
+
+// The personality of a Borland project, read once from its file.
+const AnsiString& BorlandPersonality(const AnsiString& FileName, AnsiString& Personality) {
+  if (Personality.empty() && StoredFileExists(FileName)) Personality = ReadBorlandPersonality(FileName);
+  return Personality;
+}
+
+void ReadBorlandNames(const AnsiString& FileName, const AnsiString& Personality, AnsiString& AssemblyName,
+                      AnsiString& RootNamespace) {
+  AssemblyName.clear();
+  RootNamespace.clear();
+  ReadBorlandAssemblyNames(FileName, Personality, Personality != "CSharp.Personality", AssemblyName, RootNamespace);
+}
+
+}  // namespace
+
 TTargetFileData TBorlandNetProjectTarget::GetFileData(int) const { return {res::SNetBorlandProjectFiles, u"bdsproj"}; }
 
 int TBorlandNetProjectTarget::GetSourceLanguage() const { return SourceLanguageOfPersonality(Personality); }
 
-const AnsiString& TBorlandNetProjectTarget::GetPersonality() {
-  if (Personality.empty() && StoredFileExists(FileName)) Personality = ReadBorlandPersonality(FileName);
-  return Personality;
-}
+const AnsiString& TBorlandNetProjectTarget::GetPersonality() { return BorlandPersonality(FileName, Personality); }
 
 void TBorlandNetProjectTarget::ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
                                                AnsiString& AssemblyInfoFile) {
@@ -439,10 +453,7 @@ void TBorlandNetProjectTarget::ReadProjectFile(const AnsiString& AFileName, std:
 }
 
 void TBorlandNetProjectTarget::ReadAssemblyNames() {
-  AssemblyName.clear();
-  RootNamespace.clear();
-  const AnsiString& Kind = GetPersonality();
-  ReadBorlandAssemblyNames(FileName, Kind, Kind != "CSharp.Personality", AssemblyName, RootNamespace);
+  ReadBorlandNames(FileName, GetPersonality(), AssemblyName, RootNamespace);
 }
 
 // ---- TNetProjectGroupTarget ---------------------------------------------------------------------
@@ -658,10 +669,7 @@ void TVisualStudioNetProjectFolder::ReadAssemblyInfo(const AnsiString& AFileName
 
 int TBorlandNetProjectFolder::GetSourceLanguage() const { return SourceLanguageOfPersonality(Personality); }
 
-const AnsiString& TBorlandNetProjectFolder::GetPersonality() {
-  if (Personality.empty() && StoredFileExists(FileName)) Personality = ReadBorlandPersonality(FileName);
-  return Personality;
-}
+const AnsiString& TBorlandNetProjectFolder::GetPersonality() { return BorlandPersonality(FileName, Personality); }
 
 void TBorlandNetProjectFolder::ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
                                                AnsiString& AssemblyInfoFile) {
@@ -670,10 +678,7 @@ void TBorlandNetProjectFolder::ReadProjectFile(const AnsiString& AFileName, std:
 }
 
 void TBorlandNetProjectFolder::ReadAssemblyNames() {
-  AssemblyName.clear();
-  RootNamespace.clear();
-  const AnsiString& Kind = GetPersonality();
-  ReadBorlandAssemblyNames(FileName, Kind, Kind != "CSharp.Personality", AssemblyName, RootNamespace);
+  ReadBorlandNames(FileName, GetPersonality(), AssemblyName, RootNamespace);
 }
 
 // ---- TNetResourceTarget ------------------------------------------------------------------------------

@@ -173,36 +173,7 @@ std::string PackPalmPixels(const TRgbaImage& Image, int Width, int Height, size_
 }
 
 void PalmImageToPicture(const TRgbaImage& Image, TQlPicture& Picture) {
-  const size_t Row = (size_t(Image.Width) * 3 + 3) & ~size_t(3);
-  const size_t Size = 54 + Row * Image.Height;
-  std::string B;
-  auto Le16 = [&](uint32_t V) { B += char(V & 0xFF); B += char((V >> 8) & 0xFF); };
-  auto Le32 = [&](uint32_t V) { Le16(V & 0xFFFF); Le16(V >> 16); };
-  B += "BM";
-  Le32(static_cast<uint32_t>(Size));
-  Le32(0);
-  Le32(54);
-  Le32(40);
-  Le32(static_cast<uint32_t>(Image.Width));
-  Le32(static_cast<uint32_t>(Image.Height));
-  Le16(1);
-  Le16(24);
-  Le32(0);
-  Le32(static_cast<uint32_t>(Row * Image.Height));
-  Le32(2835);
-  Le32(2835);
-  Le32(0);
-  Le32(0);
-  for (int y = Image.Height - 1; y >= 0; --y) {
-    const size_t Start = B.size();
-    for (int x = 0; x < Image.Width; ++x) {
-      const uint32_t P = Image.Pixels[size_t(y) * Image.Width + x];
-      B += char(P & 0xFF);
-      B += char((P >> 8) & 0xFF);
-      B += char((P >> 16) & 0xFF);
-    }
-    B.resize(Start + Row, '\0');
-  }
+  const std::string B = EncodeBitmapFile(Image);
   TMemoryStream S(B);
   if (!Picture.TryLoadFromStream(S)) Picture.Clear();
 }
