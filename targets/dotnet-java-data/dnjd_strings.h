@@ -47,6 +47,7 @@ inline constexpr char16_t SNetAssemblyFailed[] = u"Could not create the assembly
 inline constexpr char16_t SNetScannerUnavailable[] = u"QlNetScanner is not available. Can't scan .NET asseblies.";
 inline constexpr char16_t SNetExtractFailed[] = u"Could not extract resources from the assembly file: %s";
 inline constexpr char16_t SNetResourceStrings[] = u"Resource strings";
+inline constexpr char16_t SNetScannerNotImplemented[] = u".NET source code scanner not implemented";
 inline constexpr char16_t SNetNoProductVersion[] = u"Visual Studiop version information not found in project '%s' ";
 inline constexpr char16_t SNetNoAssemblyFile[] = u"Assembly file \"%s\" does not exist.";
 inline constexpr char16_t SNetFileMissing[] = u"The file does not exist";

@@ -10,6 +10,7 @@
 #include "forms/net_property.h"
 #include "forms/rad_menus.h"
 #include "targets/dotnet-java-data/net_build.h"
+#include "targets/dotnet-java-data/net_designer_scanner.h"
 #include "targets/dotnet-java-data/net_nodes.h"
 #include "targets/dotnet-java-data/net_targets.h"
 
@@ -85,22 +86,8 @@ bool ScanImages(const TNode* Node) {
 
 class TNetFormReader {
  public:
-  TNetFormReader(TNetForm& Form, const TQlXmlTag& ScanRoot) : F(Form) {
-    // The components the resource's meta entries name: ">>name.Type" and ">>name.Parent".
-    for (const TQlXmlTag* E : ScanRoot.Children()) {
-      if (!IsElement(*E) || E->Name() != u"data" || !E->FindChild(u"value")) continue;
-      const WideString Name = E->Attributes().ReadString(u"name");
-      if (!Name.starts_with(u">>")) continue;
-      const size_t Dot = Name.find(u'.');
-      if (Dot == WideString::npos) continue;
-      const WideString Comp = Name.substr(2, Dot - 2);
-      const WideString Prop = Name.substr(Dot + 1);
-      const WideString Value = E->FindChild(u"value")->ReadText();
-      const WideString First = SplitFields(Value, u',')[0];
-      if (Prop == u"Type" && Comp != u"$this") Types[Comp] = WideToUtf8(First);
-      if (Prop == u"Parent" && First != u"$this") Parents.emplace_back(Comp, First);
-    }
-  }
+  TNetFormReader(TNetForm& Form, const TNetScanner& Scanner, bool SourceProperties)
+      : F(Form), S(Scanner), FSourceProperties(SourceProperties) {}
 
   TRadComponent* FindOrCreate(const WideString& Name, const AnsiString& TypeName, TRadComponent* Parent,
                               bool MapRequired, bool CreateWithoutType) {
@@ -139,16 +126,33 @@ class TNetFormReader {
   }
 
   AnsiString TypeOf(const WideString& Name) const {
-    const auto It = Types.find(Name);
-    return It == Types.end() ? AnsiString() : It->second;
+    const TNetComponent* C = S.FindComponent(WideToUtf8(Name));
+    return C ? C->TypeName : AnsiString();
+  }
+
+  // The scanned components, depth first below the component made for their parent; a
+  // component that maps to no class ends its branch.
+  void Structure(const TNetComponent& C, TRadComponent* Parent) {
+    TRadComponent* Made = FindOrCreate(Utf8ToWide(C.Name), C.TypeName, Parent, true, true);
+    if (!Made) return;
+    for (int I = 0; I < C.Count(); ++I) Structure(*C.GetChild(I), Made);
   }
 
   void Structure() {
-    for (const auto& [Name, Type] : Types) FindOrCreate(Name, Type, &F, true, true);
-    for (const auto& [Child, Parent] : Parents) {
-      TRadComponent* C = Find(F, Child);
-      TRadComponent* P = Find(F, Parent);
-      if (C && P && C != P) C->SetParent(P);
+    for (int I = 0; I < S.GetComponentCount(); ++I) Structure(*S.GetComponent(I), &F);
+  }
+
+  // Values only the designer source holds (colours, list-view and border styles).
+  void ApplySourceProperties() {
+    for (int I = 0; I < S.GetPropertyCount(); ++I) {
+      TNetSourceProperty& P = *S.GetProperty(I);
+      if (P.Kind == nvkNone || P.GetNameField() == "Name") continue;
+      TRadComponent* Component = FindOrCreate(P.ComponentName, TypeOf(P.ComponentName), &F, false, true);
+      if (!Component) continue;
+      P.SetForm(&F);
+      P.SetComponent(Component);
+      P.ClearHandled();
+      Component->ApplyNetProperty(P);
     }
   }
 
@@ -171,6 +175,7 @@ class TNetFormReader {
       // The localized copy keeps only the entries whose value changed.
       if (WriteBack && Value && Value->ReadText() == Text) E->Enabled = false;
     }
+    if (FSourceProperties) ApplySourceProperties();
   }
 
   void ApplyEntry(TQlXmlTag& Entry, TQlXmlTag* Value, const WideString& Text, bool WriteBack, bool Images) {
@@ -326,14 +331,17 @@ class TNetFormReader {
   }
 
   TNetForm& F;
-  std::map<WideString, AnsiString> Types;
-  std::vector<std::pair<WideString, WideString>> Parents;
+  const TNetScanner& S;
+  bool FSourceProperties;
 };
 
 }  // namespace
 
 void BuildNetFormFromResources(TNetForm& Form, TQlXmlTag& ResxRoot, const TQlXmlTag* BaseRoot, const WideString& Name) {
-  TNetFormReader Reader(Form, BaseRoot ? *BaseRoot : ResxRoot);
+  const bool HasSource = Form.SourceLanguage != 0 && !Form.SourceFile.empty() && StoredFileExists(Form.SourceFile);
+  std::unique_ptr<TNetScanner> Scanner = CreateNetScanner(Form.SourceLanguage, HasSource);
+  Scanner->Scan(Form.SourceFile, BaseRoot ? BaseRoot : &ResxRoot);
+  TNetFormReader Reader(Form, *Scanner, HasSource && !BaseRoot);
   Form.SetName(Name);
   Form.SetTypeName(WideToUtf8(Name));
   Reader.Pass(ResxRoot, false);

@@ -1,0 +1,13 @@
+using System;
+using System.Windows.Forms;
+
+namespace DesignerApp
+{
+    public partial class Form1 : Form
+    {
+        public Form1()
+        {
+            InitializeComponent();
+        }
+    }
+}
