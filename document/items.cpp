@@ -385,6 +385,12 @@ int TItem::SearchLinks(const WideString& Name, bool& Found) const {
   const int Count = FLinks.Count();
   TLinkKeys* Keys = FLinkKeys && FLinkKeys->Refs.size() == static_cast<size_t>(Count) ? FLinkKeys.get() : nullptr;
   if (Keys) {
+    // Names mostly come in order: past the last link the search would end at the end, unkeyed.
+    if (Keys->Sorted == Count &&
+        (Count == 0 || CompareNames(Name, FLinks.ItemAs<TLink>(Count - 1)->GetName()) > 0)) {
+      Keys->HasPending = false;
+      return Count;
+    }
     // A name looked up and then added is keyed once.
     if (!Keys->HasPending || Keys->PendingName != Name) {
       Keys->HasPending = WideSortKey(Name, IsCaseSensitive(), Keys->Pending);
