@@ -127,6 +127,7 @@ inline constexpr char16_t SQRVerticalDivider[] = u"Report Vertical divider";
 inline constexpr char16_t SQRImage[] = u"Report Image";
 inline constexpr char16_t SQRPreview[] = u"Report Preview";
 inline constexpr char16_t SImageList[] = u"Image list";
+inline constexpr char16_t SInvalidImageList[] = u"Image list data is not valid: %s";
 inline constexpr char16_t SDataGrid[] = u"Data grid";
 inline constexpr char16_t SDataNavigator[] = u"Data navigator";
 inline constexpr char16_t SColorListBox[] = u"Color list box";

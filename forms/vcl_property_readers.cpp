@@ -280,7 +280,19 @@ void TRadTrackBar::ReadVclProperty(TVclProperty& Property) {
   else if (Name == "TickStyle") SetEnum(FTickStyle, Property);
 }
 
-void TRadOutline::ReadVclProperty(TVclProperty& Property) { TRadTreeView::ReadVclProperty(Property); }
+// "Lines.Nodes" of a TOutline: one line per node, its depth as leading TABs that stay out of the
+// text to translate.
+void TRadOutline::ReadVclProperty(TVclProperty& Property) {
+  TRadTreeView::ReadVclProperty(Property);
+  if (GetTypeName() != "TOutline" || Property.GetFullName() != "Lines.Nodes") return;
+  WideString Text = Property.GetAsText();
+  const size_t Depth = std::min(Text.find_first_not_of(u'\t'), Text.size());
+  const WideString Indent = Text.substr(0, Depth);
+  Text.erase(0, Depth);
+  TStringLink* Link = SetStringLink(Indexed("Node%d", Property.ItemIndex), Text);
+  if (Link->BuildsTranslation()) Property.SetAsText(Indent + Link->GetLocalizedText());
+  Property.SetHandled();
+}
 
 void TRadProgressBar::ReadVclProperty(TVclProperty& Property) {
   TRadControl::ReadVclProperty(Property);
@@ -572,19 +584,47 @@ void TRadScrollBar::ReadVclProperty(TVclProperty& Property) {
 
 void TRadQuickRep::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
 
-void TRadQRBand::ReadVclProperty(TVclProperty& Property) {
-  TRadControl::ReadVclProperty(Property);
-  if (Property.GetFullName() == "BandType") SetEnum(FBandType, Property);
+namespace {
+
+// "Size.Values" holds the report's own units beside the pixel sizes: a translated size moves the
+// stored value in proportion, and only in what is built.
+void RescaleSizeValue(TVclProperty& Property, const TIntegerLink* Link) {
+  if (!Link || Property.Kind != vkFloat || !Property.IsBuilding() || !Link->IsTranslated()) return;
+  const int32_t Native = Link->GetNative();
+  if (Native == 0) return;  // no ratio: the value stays
+  Property.FloatValue = Property.FloatValue * Link->GetValue() / Native;
 }
 
-void TRadQRControl::ReadVclProperty(TVclProperty& Property) { TRadControl::ReadVclProperty(Property); }
+}  // namespace
+
+void TRadQRBand::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  const AnsiString Name = Property.GetFullName();
+  if (Name == "BandType") {
+    SetEnum(FBandType, Property);
+  } else if (Name == "Size.Values") {
+    const TIntegerLink* Links[] = {GetHeightLink(), GetWidthLink()};
+    if (Property.ItemIndex >= 0 && Property.ItemIndex < 2) RescaleSizeValue(Property, Links[Property.ItemIndex]);
+  }
+}
+
+void TRadQRControl::ReadVclProperty(TVclProperty& Property) {
+  TRadControl::ReadVclProperty(Property);
+  if (Property.GetFullName() != "Size.Values") return;
+  const TIntegerLink* Links[] = {GetHeightLink(), GetLeftLink(), GetTopLink(), GetWidthLink()};
+  if (Property.ItemIndex >= 0 && Property.ItemIndex < 4) RescaleSizeValue(Property, Links[Property.ItemIndex]);
+}
 
 void TRadImageList::ReadVclProperty(TVclProperty& Property) {
   TRadComponent::ReadVclProperty(Property);
   const AnsiString Name = Property.GetFullName();
   if (Name == "Width") SetInt(FImageWidth, Property);
   else if (Name == "Height") SetInt(FImageHeight, Property);
-  else if (Name == "Bitmap") Property.SetHandled();  // the image-list data stays as it is
+  else if (Name == "Bitmap") {
+    // Decoded into pictures to translate; the data itself is written back as it was.
+    if (LocalizesPictures(*this)) ReadBitmap(Property);
+    Property.SetHandled();
+  }
 }
 
 void TRadDataNavigator::ReadVclProperty(TVclProperty& Property) {

@@ -1,6 +1,7 @@
 // Delphi and C++Builder project files and the ini texts of option files from untrusted bytes:
 // the same bytes read as an ini text with its resource DLL projects, as a ".dpr" project (with
-// an empty unit beside it) and as a ".bpr" project.
+// an empty unit beside it), as a ".bpr" project, as the class declarations of a unit and as the
+// ".dof" of a project whose kind is read.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "core/exceptions.h"
 #include "core/ql_lists.h"
 #include "targets/windows/vcl_ini.h"
+#include "targets/windows/vcl_project.h"
 #include "targets/windows/vcl_project_files.h"
 #include "targets/windows/vcl_target.h"
 
@@ -58,6 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   try {
     TCBuilderProjectFile Project;
     Project.SetFileName(Bpr.string());
+  } catch (const Exception&) {
+  }
+  try {
+    ql::TVclProject Project;
+    Project.SetFileName(Bpr.string());
+  } catch (const Exception&) {
+  }
+  for (const TPascalClass& Class : FindPascalClasses(Bytes))
+    if (Class.Name.size() > Size || Class.Ancestor.size() > Size) __builtin_trap();
+  Write(Folder() / "Project2.dof", Bytes);
+  try {
+    ql::TVclProject Project;
+    Project.SetFileName((Folder() / "Project2.dpr").string());
   } catch (const Exception&) {
   }
   return 0;

@@ -146,6 +146,9 @@ for f in "$root"/targets/windows/tests/data/forms/*.bin; do
   seed fuzz_vcl_form_stream 000 "$f"
   seed fuzz_vcl_form_stream 001 "$f"
 done
+# Image-list streams: two size bytes (16 x 16) before the stream.
+mkdir -p "$out/fuzz_image_list"
+{ printf '\017\017'; cat "$root"/targets/windows/tests/data/forms/imagelist.dat; } > "$out/fuzz_image_list/imagelist.dat"
 
 echo "seeds in $out"
 

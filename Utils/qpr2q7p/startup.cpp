@@ -19,6 +19,8 @@
 #include "forms/forms_registration.h"
 #include "platform/settings_store.h"
 #include "targets/dotnet-java-data/dnjd_registration.h"
+#include "targets/dotnet-java-data/net_targets.h"
+#include "targets/windows/vcl_nodes.h"
 #include "targets/windows/windows_registration.h"
 #include "targets/xml-source-device/xsd_registration.h"
 #include "tm/field_import_target.h"
@@ -64,6 +66,12 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterWindowsTargets();
   RegisterDnjdTargets();
   RegisterXsdTargets();
+  // The VCL.NET forms of an assembly find their ancestors through the assembly's Delphi project.
+  SetVclNetProjectHook([](const TTarget& Target, AnsiString& ProjectFile) {
+    const auto* Net = dynamic_cast<const TNetBinaryTarget*>(&Target);
+    if (Net) ProjectFile = Net->ProjectFile;
+    return Net != nullptr;
+  });
   // Import targets and the options' import section.
   RegisterImportTargets();
   RegisterFieldImportTarget();
@@ -93,6 +101,7 @@ void ShutDown() {
   DatabaseUnitFinalization();
   ResetImportTargetFactory();
   ResetUpgradeHooks();
+  SetVclNetProjectHook(nullptr);
   DocumentUnitFinalization();
   ResetFieldFactory();
   ResetClassRegistry();

@@ -7,7 +7,9 @@
 #include "forms/rad_menus.h"
 #include "core/task.h"
 #include "document/storage_targets.h"
+#include "document/targets.h"
 #include "targets/windows/vcl_form.h"
+#include "targets/windows/vcl_project.h"
 #include "targets/windows/win_pe_file.h"
 #include "targets/windows/win_binary_stream.h"
 #include "targets/windows/vcl_vb_strings.h"
@@ -34,7 +36,25 @@ void CollectMenus(TGraph& Graph, std::vector<TRadMenu*>& Menus) {
   }
 }
 
+TVclNetProjectHook& NetProjectHook() {
+  static TVclNetProjectHook Hook;
+  return Hook;
+}
+
+void RegisterForms(const TNode& Parent, TVclProject& Project, int& Count) {
+  for (int I = 0; I < Parent.GetNodeCount(); ++I) {
+    const TNode* Child = Parent.GetNode(I);
+    if (auto* Form = dynamic_cast<const TVclFormNode*>(Child)) {
+      Project.AddForm(WideToUtf8(Form->GetCaption()), Form->IsInherited());
+      ++Count;
+    }
+    RegisterForms(*Child, Project, Count);
+  }
+}
+
 }  // namespace
+
+void SetVclNetProjectHook(TVclNetProjectHook Hook) { NetProjectHook() = std::move(Hook); }
 
 // ---- TVclFormNode -----------------------------------------------------------------------------
 
@@ -154,18 +174,48 @@ void TVclFormNode::ProcessResource(TWinBinaryStream& Stream) {
   FForm->ProcessFormStream(Stream.Mode, *Stream.Input, Stream.IsLocalizing() ? Stream.Output.get() : nullptr);
 }
 
+TVclFormFolder::TVclFormFolder() = default;
+
+TVclFormFolder::~TVclFormFolder() = default;
+
 void TVclFormFolder::CountEndScanSteps(int& Count) const {
   TWinBinaryFolder::CountEndScanSteps(Count);
-  Count += GetNodeCount();
+  FProject.reset();
+  AnsiString ProjectFile;
+  const TTarget* Target = GetTarget();
+  FNetTarget = Target && NetProjectHook() && NetProjectHook()(*Target, ProjectFile);
+  if (!FNetTarget) {
+    Count += GetNodeCount();
+    return;
+  }
+  if (ProjectFile.empty() || !StoredFileExists(ProjectFile)) return;
+  auto Project = std::make_unique<TVclProject>();
+  Project->SetFileName(ProjectFile);
+  RegisterForms(*this, *Project, Count);
+  FProject = std::move(Project);
 }
 
 void TVclFormFolder::EndScan() {
   TWinBinaryFolder::EndScan();
+  TTask* T = GlobalTask();
+  if (FNetTarget) {
+    // The project lives only to the end of this scan, also when resolving fails.
+    const std::unique_ptr<TVclProject> Project = std::move(FProject);
+    if (!Project) return;  // without an existing project file no ancestors are linked
+    Project->ResolveAncestors();
+    for (int I = 0; I < GetNodeCount(); ++I) {
+      if (auto* Node = dynamic_cast<TVclFormNode*>(GetNode(I))) {
+        const TVclProjectForm* Form = Project->FindForm(WideToUtf8(Node->GetCaption()));
+        if (Form && Form->GetAncestor()) Node->GetForm().SetAncestorName(Utf8ToWide(Form->GetAncestor()->Name));
+      }
+      if (T) T->Step();
+    }
+    return;
+  }
   auto* Target = dynamic_cast<TStorageTarget*>(GetTarget());
   if (!Target) return;
   TPeFile Image;
   Image.Open(Target->FileName);
-  TTask* T = GlobalTask();
   for (int I = 0; I < GetNodeCount(); ++I) {
     if (auto* Node = dynamic_cast<TVclFormNode*>(GetNode(I)); Node && Node->IsInherited()) {
       TVclForm& Form = Node->GetForm();

@@ -2,6 +2,7 @@
 // resource with its form model, and the menus of a merged form as temporary nodes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -10,7 +11,14 @@
 namespace ql {
 
 class TRadMenu;
+class TTarget;
 class TVclForm;
+class TVclProject;
+
+// Whether Target is a .NET binary target and, when it is, its project file. The .NET targets live
+// in a library beside this one, so start-up sets the answer; unset, no target is one.
+using TVclNetProjectHook = std::function<bool(const TTarget& Target, AnsiString& ProjectFile)>;
+void SetVclNetProjectHook(TVclNetProjectHook Hook);
 
 class TVclFormNode : public TWinBinaryFormNode {
   QL_CLASS(TVclFormNode, TWinBinaryFormNode)
@@ -74,16 +82,26 @@ class TVclFormFolder : public TWinBinaryFolder {
   QL_CLASS(TVclFormFolder, TWinBinaryFolder)
 
  public:
+  TVclFormFolder();
+  ~TVclFormFolder() override;
   WideString GetDefaultName() const override;    // "Forms"
   WideString GetFolderCaption() const override;  // "Forms"
   bool HasBounds() const override { return true; }
   TNodeClass GetNodeClass() const override;
-  // Then every inherited form takes its ancestor class from the binary's class information.
+  // Then every inherited form takes its ancestor class: from the binary's class information, or
+  // for a .NET assembly from its Delphi project.
   void EndScan() override;
-  void CountEndScanSteps(int& Count) const override;  // one step more per form
+  // One step more per form; for a .NET assembly with an existing project file the project is
+  // made here and the forms registered with it.
+  void CountEndScanSteps(int& Count) const override;
 
   // The nodes visited with "Select Parent".
   std::vector<TNode*> History;
+
+ private:
+  // From the counting of the end-of-scan steps to the end of the scan.
+  mutable std::unique_ptr<TVclProject> FProject;
+  mutable bool FNetTarget = false;
 };
 
 }  // namespace ql

@@ -15,6 +15,7 @@ inline constexpr char16_t SReportBuilderFiles[] = u"ReportBuilder files";
 inline constexpr char16_t SForms[] = u"Forms";
 inline constexpr char16_t SNotReportBuilderFile[] = u"\"%s\" is not a ReportBuilder file";
 inline constexpr char16_t SLinkingForm[] = u"Linking %s...";
+inline constexpr char16_t SCannotListFolder[] = u"Cannot list the folder \"%s\"";
 inline constexpr char16_t SUnknownValue[] = u"Unknown value %d";
 inline constexpr char16_t SFormStreamTooDeep[] = u"Form stream is nested too deeply";
 inline constexpr char16_t SLineNotText[] = u"%0:s holds a value of type %1:d where a line of text belongs";

@@ -125,6 +125,43 @@ TEST_F(VclBinaries, FormsAndNamedStringsAreScanned) {
   EXPECT_NE(LogText().find("Duplicate resource string \"SHello\" in unit \"MainUnit\"."), std::string::npos) << LogText();
 }
 
+TEST_F(VclBinaries, AssemblyFormsTakeTheirAncestorsFromTheDelphiProject) {
+  // The .NET binary targets live beside this library: the hook stands for them here, naming this
+  // target's project file.
+  AnsiString ProjectFile = InFolder("src/App.dpr");
+  SetVclNetProjectHook([&](const TTarget& Of, AnsiString& File) {
+    File = ProjectFile;
+    return &Of == Target;
+  });
+  struct TUnhook {
+    ~TUnhook() { SetVclNetProjectHook(nullptr); }
+  } Unhook;
+  WriteBytes(Folder / "src/App.dpr",
+             "program App;\r\nuses\r\n  Main in 'Main.pas' {MainForm},\r\n  Derived in 'Derived.pas' {DerivedForm};\r\n");
+  WriteBytes(Folder / "src/Main.pas", "type\r\n  TMainForm = class(TForm)\r\n");
+  WriteBytes(Folder / "src/Derived.pas", "type\r\n  TDerivedForm = class(TMainForm)\r\n");
+  struct TRow {
+    const char* Case;
+    const char* ProjectFile;
+    const char16_t* Ancestor;
+  };
+  // Unlinked forms keep an old ancestor: the rows without a project come first.
+  const TRow Rows[] = {{"no project file", "", u""},
+                       {"project file missing", "src/None.dpr", u""},
+                       {"project found", "src/App.dpr", u"TMainForm"}};
+  for (const TRow& Row : Rows) {
+    ProjectFile = *Row.ProjectFile ? InFolder(Row.ProjectFile) : AnsiString();
+    ScanAll(*Document);
+    EXPECT_EQ(Task->Errors(), 0) << LogText();
+    TNode* Forms = Target->FindNode(u"Forms", nullptr, false);
+    ASSERT_NE(Forms, nullptr);
+    auto* Derived = dynamic_cast<TVclFormNode*>(Forms->FindNode(u"TDERIVEDFORM", nullptr, false));
+    ASSERT_NE(Derived, nullptr);
+    EXPECT_EQ(Derived->GetForm().GetAncestorName(), Row.Ancestor) << Row.Case;
+    EXPECT_EQ(LogText().find("Linking"), std::string::npos) << Row.Case << ": the binary's class information is not asked";
+  }
+}
+
 TEST_F(VclBinaries, ResourceDllAndLocalizedCopyCarryTheTranslatedForms) {
   ScanAll(*Document);
   TNode* Forms = Target->FindNode(u"Forms", nullptr, false);

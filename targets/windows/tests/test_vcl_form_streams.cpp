@@ -2,6 +2,7 @@
 // byte for byte, written translated; the streams come from Free Pascal's ObjectTextToBinary
 // (tests/data/forms, make_fixtures.sh), and the translated ones go back to text through it when
 // the compiler is installed.
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -14,6 +15,7 @@
 #include "forms/rad_menus.h"
 #include "forms/rad_property.h"
 #include "forms/control_variants.h"
+#include "forms/image_list.h"
 #include "forms/standard_controls.h"
 #include "targets/windows/rb_target.h"
 #include "targets/windows/vcl_form.h"
@@ -252,6 +254,186 @@ TEST_F(VclFormStreams, TranslatedBuildChangesExactlyTheTranslatedProperties) {
   EXPECT_NE(Added[2].find("#1074#1072' 2'"), std::string::npos) << Added[2];
   EXPECT_EQ(Added[3], "      'Erste Zeile'");
   EXPECT_EQ(Added[5], "      'Dritte'");
+}
+
+TEST_F(VclFormStreams, OutlineNodesAreTranslatedBehindTheirIndent) {
+  const std::string Original = FormData("outline.bin");
+  Process(Original, false);
+  struct TRow {
+    const char16_t* Link;
+    const char16_t* Native;
+  };
+  const TRow Rows[] = {{u"Node0", u"Documents"}, {u"Node1", u"Letters"}, {u"Node2", u"Files"}, {u"Node3", u"Pictures"}};
+  for (const TRow& Row : Rows) EXPECT_EQ(Native(u"Outline1", Row.Link), Row.Native) << WideToUtf8(Row.Link);
+  EXPECT_EQ(LinkOf(u"DirOutline1", u"Node0"), nullptr) << "another class's nodes are left to the tree view";
+  EXPECT_EQ(Process(Original, true), Original) << "untranslated: byte for byte";
+
+  Translate(u"Outline1", u"Node2", u"Dateien");
+  Translate(u"Outline1", u"Node3", u"Bilder");
+  const std::string Built = Process(Original, true);
+  TVclFormNode* Check = NewNode(u"CHECK");
+  Process(Built, false, Check);
+  auto* Outline = dynamic_cast<TRadComponent*>(Check->GetForm().FindInRoot(u"Outline1"));
+  ASSERT_NE(Outline, nullptr);
+  EXPECT_EQ(Outline->FindLink(u"Node2", nullptr)->GetNativeField()->GetText(), u"Dateien");
+
+  const std::string Converter = BuildConverter(Folder);
+  if (Converter.empty()) GTEST_SKIP() << "fp-compiler is not installed: the text comparison needs it";
+  auto Before = ToTextLines(Converter, Folder, Original, "before");
+  const auto After = ToTextLines(Converter, Folder, Built, "after");
+  ASSERT_EQ(Before.size(), After.size());
+  size_t Changed = 0;
+  for (size_t I = 0; I < Before.size(); ++I) {
+    if (Before[I] == After[I]) continue;
+    ++Changed;
+    if (Before[I].find("Files") != std::string::npos) EXPECT_EQ(After[I], "      #9#9'Dateien'");
+    else EXPECT_EQ(After[I], "      'Bilder'");
+  }
+  EXPECT_EQ(Changed, 2u);
+}
+
+// The extended values of the "Size.Values" list that follows Name in a stream, in order.
+std::vector<long double> SizeValues(const std::string& Bytes, const std::string& Name) {
+  size_t At = Bytes.find(Short(Name));
+  EXPECT_NE(At, std::string::npos) << Name;
+  At = Bytes.find(Short("Size.Values"), At);
+  std::vector<long double> Values;
+  if (At == std::string::npos || Bytes[At + 12] != 1) return Values;  // vaList
+  for (size_t P = At + 13; P + 11 <= Bytes.size() && Bytes[P] == 5; P += 11) {  // vaExtended
+    long double Value = 0;
+    std::memcpy(&Value, Bytes.data() + P + 1, 10);
+    Values.push_back(Value);
+  }
+  return Values;
+}
+
+TEST_F(VclFormStreams, ReportSizeValuesFollowTranslatedSizesOnlyWhileBuilding) {
+  const std::string Original = FormData("report.bin");
+  Process(Original, false);
+  const auto Band = SizeValues(Original, "TitleBand"), Label = SizeValues(Original, "CustLabel");
+  ASSERT_EQ(Band.size(), 2u);
+  ASSERT_EQ(Label.size(), 4u);
+  EXPECT_EQ(Process(Original, true), Original) << "nothing translated: byte for byte";
+
+  const auto TranslateSize = [&](const char16_t* Component, const char16_t* Link, const char16_t* Value) {
+    Translate(Component, Link, Value);
+    LinkOf(Component, Link)->GetRow()->GetTranslation(0)->SetStatus(tsTranslated);
+  };
+  TranslateSize(u"TitleBand", u"Height", u"120");
+  TranslateSize(u"CustLabel", u"Left", u"15");
+  TranslateSize(u"EmptyBand", u"Height", u"10");  // native 0: no ratio, the item stays
+  const std::string Built = Process(Original, true);
+  const auto BuiltBand = SizeValues(Built, "TitleBand"), BuiltLabel = SizeValues(Built, "CustLabel");
+  ASSERT_EQ(BuiltBand.size(), 2u);
+  ASSERT_EQ(BuiltLabel.size(), 4u);
+  EXPECT_EQ(BuiltBand[0], Band[0] * 120 / 100) << "item 0 of a band follows its height";
+  EXPECT_NEAR(static_cast<double>(BuiltBand[0]), 31.7496, 1e-12) << "26.458 at 100 pixels, built at 120";
+  EXPECT_EQ(BuiltBand[1], Band[1]) << "the width is not translated";
+  EXPECT_EQ(BuiltLabel[0], Label[0]);
+  EXPECT_EQ(BuiltLabel[1], Label[1] * 15 / 10) << "item 1 of a printable control follows its left";
+  EXPECT_EQ(BuiltLabel[2], Label[2]);
+  EXPECT_EQ(BuiltLabel[3], Label[3]);
+  EXPECT_EQ(SizeValues(Built, "EmptyBand"), SizeValues(Original, "EmptyBand"));
+}
+
+// Pixels of the image-list fixture (make_imagelist.sh): red, green and blue 16 x 16 images, the
+// left half of the red one transparent through the mask.
+constexpr uint32_t Olive = 0xFF808000, Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF;
+
+std::string PatchedImageList(size_t Offset, std::string_view Bytes) {
+  std::string Data = FormData("imagelist.dat");
+  Data.replace(Offset, Bytes.size(), Bytes);
+  return Data;
+}
+
+TEST_F(VclFormStreams, ImageListStreamsDecodeAsTheControlsDrawThem) {
+  struct TRow {
+    const char* Case;
+    std::string Data;
+    int32_t Width, Height;
+    // Per image: the pixel at (0, 0), at (15, 15), and at (Width - 1, 0).
+    std::vector<std::array<uint32_t, 3>> Pixels;
+  };
+  const std::string Fixture = FormData("imagelist.dat");
+  const TRow Rows[] = {
+      {"masked on olive", Fixture, 16, 16, {{Olive, Red, Red}, {Green, Green, Green}, {Blue, Blue, Blue}}},
+      {"wider pictures keep the fill", Fixture, 20, 16, {{Olive, Red, Olive}, {Green, Green, Olive}, {Blue, Blue, Olive}}},
+      {"list background behind the mask", PatchedImageList(14, std::string("\x10\x20\x30\x00", 4)), 16, 16,
+       {{0xFF102030, Red, Red}, {Green, Green, Green}, {Blue, Blue, Blue}}},
+      {"no mask flag: drawn whole", PatchedImageList(18, std::string("\x18\x00", 2)), 16, 16,
+       {{Red, Red, Red}, {Green, Green, Green}, {Blue, Blue, Blue}}},
+      {"no images", PatchedImageList(4, std::string("\x00\x00", 2)), 16, 16, {}},
+  };
+  for (const TRow& Row : Rows) {
+    const std::vector<TRgbaImage> Images = DecodeImageListStream(Row.Data, Row.Width, Row.Height, clOlive);
+    ASSERT_EQ(Images.size(), Row.Pixels.size()) << Row.Case;
+    for (size_t I = 0; I < Images.size(); ++I) {
+      const TRgbaImage& Image = Images[I];
+      ASSERT_EQ(Image.Width, Row.Width) << Row.Case;
+      ASSERT_EQ(Image.Height, Row.Height) << Row.Case;
+      const std::array<uint32_t, 3> Seen = {Image.Pixels[0], Image.Pixels[15 * Image.Width + 15], Image.Pixels[Image.Width - 1]};
+      EXPECT_EQ(Seen, Row.Pixels[I]) << Row.Case << ", image " << I;
+    }
+  }
+}
+
+TEST_F(VclFormStreams, MalformedImageListStreamsGiveErrors) {
+  const std::string Fixture = FormData("imagelist.dat");
+  EXPECT_TRUE(IsImageListStream(Fixture));
+  struct THeader {
+    const char* Case;
+    std::string Data;
+  };
+  const THeader NotLists[] = {
+      {"first two values equal", "IL\x01\x01IL\x01\x01" + Fixture.substr(8)},
+      {"magic in the second value only", std::string(4, '\x10') + Fixture},
+      {"shorter than two values", "IL\x01\x01"},
+  };
+  for (const THeader& Row : NotLists) {
+    EXPECT_FALSE(IsImageListStream(Row.Data)) << Row.Case;
+    EXPECT_THROW(DecodeImageListStream(Row.Data, 16, 16, clOlive), EInvalidGraphic) << Row.Case;
+  }
+  // Cut at every offset: a clear error, never a read beyond the data.
+  for (size_t Size = 0; Size < Fixture.size(); ++Size)
+    EXPECT_THROW(DecodeImageListStream(Fixture.substr(0, Size), 16, 16, clOlive), EInvalidGraphic) << Size;
+  const THeader Forged[] = {
+      {"more images than the bitmap holds", PatchedImageList(4, std::string("\x05\x00", 2))},
+      {"image width 0", PatchedImageList(10, std::string("\x00\x00", 2))},
+      {"image wider than the bitmap", PatchedImageList(10, std::string("\x41\x00", 2))},
+      {"bitmap size beyond the data", PatchedImageList(30, std::string("\xFF\xFF\xFF\x7F", 4))},
+      {"bitmap size below its headers", PatchedImageList(30, std::string("\x10\x00\x00\x00", 4))},
+      {"no bitmap signature", PatchedImageList(28, "XX")},
+  };
+  for (const THeader& Row : Forged) EXPECT_THROW(DecodeImageListStream(Row.Data, 16, 16, clOlive), EInvalidGraphic) << Row.Case;
+  EXPECT_THROW(DecodeImageListStream(Fixture, 0, 16, clOlive), EInvalidGraphic) << "picture width 0";
+  EXPECT_THROW(DecodeImageListStream(Fixture, 100000, 16, clOlive), EInvalidGraphic) << "picture too wide";
+}
+
+TEST_F(VclFormStreams, ImageListBitmapBecomesPictureLinksAndIsWrittenBackAsItWas) {
+  const std::string Original = FormData("imagelist.bin");
+  Process(Original, false);
+  auto* List = dynamic_cast<TRadImageList*>(Component(u"ImageList1"));
+  ASSERT_NE(List, nullptr);
+  ASSERT_EQ(List->GetImageCount(), 3);
+  for (int I = 0; I < 3; ++I) {
+    EXPECT_EQ(List->GetImage(I)->GetName(), Utf8ToWide("Items[" + std::to_string(I) + "]"));
+    const TQlPicture* Picture = List->GetImage(I)->GetNative();
+    ASSERT_TRUE(Picture && Picture->GetGraphic()) << I;
+    const TRgbaImage Pixels = Picture->GetGraphic()->Decode();
+    ASSERT_EQ(Pixels.Width, 16);
+    ASSERT_EQ(Pixels.Height, 16);
+    EXPECT_EQ(Pixels.Pixels[15], I == 0 ? Red : I == 1 ? Green : Blue) << I;
+  }
+  EXPECT_EQ(Process(Original, true), Original) << "the image data is never rewritten";
+
+  // A target that does not localize pictures makes no links; the data still passes through.
+  Target->SetFormOptions(0);
+  TVclFormNode* Plain = NewNode(u"PLAIN");
+  Process(Original, false, Plain);
+  auto* PlainList = dynamic_cast<TRadImageList*>(Plain->GetForm().FindInRoot(u"ImageList1"));
+  ASSERT_NE(PlainList, nullptr);
+  EXPECT_EQ(PlainList->GetImageCount(), 0);
+  EXPECT_EQ(Process(Original, true, Plain), Original);
 }
 
 TEST_F(VclFormStreams, BuildingRulesOfTheRoot) {
