@@ -252,9 +252,16 @@ TQlXmlEntity* TQlXmlEntities::AddNew(WideStringView Name, WideStringView Value, 
 TQlXmlEntity* TQlXmlEntities::Find(WideStringView Name) {
   // The first entities of the list are the predefined ones, which texts use most: looked at
   // first, in the order they were added, they give what the index gives.
-  const size_t Head = std::min<size_t>(FItems.size(), XmlSpecialCount);
-  for (size_t I = 0; I < Head; ++I)
-    if (WideStringView(FItems[I]->Name) == Name) return FItems[I].get();
+  // Told apart by length and first letter, so a text full of them costs no hashing.
+  int Head = -1;
+  switch (Name.size()) {
+    case 2: Head = Name[0] == u'g' ? 3 : Name[0] == u'l' ? 4 : -1; break;
+    case 3: Head = 0; break;
+    case 4: Head = Name[0] == u'a' ? 1 : Name[0] == u'q' ? 2 : -1; break;
+    default: break;
+  }
+  if (Head >= 0 && size_t(Head) < FItems.size() && WideStringView(FItems[size_t(Head)]->Name) == Name)
+    return FItems[size_t(Head)].get();
   const auto It = FIndex.find(Name);
   return It != FIndex.end() ? It->second : nullptr;
 }

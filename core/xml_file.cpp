@@ -124,13 +124,44 @@ struct TQlXmlFile::TReader {
   explicit TReader(TQlXmlFile& AFile) : F(AFile), TF(*AFile.FTextFile) { Names.fill(nullptr); }
 
   // One run of the main loop (the whole file, or the content of one element).
+  // Its error context is a view of the decoded block until the block is written over: most
+  // runs end without an error, and a copy per chunk would cost more than the rest of the chunk.
   struct TRun {
     int Line = 1;
-    WideString Context;
+    TRun* Outer = nullptr;
+    WideString Kept;
+    WideStringView Viewed;
+    bool IsViewed = false;
+    void SetContext(WideStringView Text, bool InBlock) {
+      if (InBlock) {
+        Viewed = Text;
+        IsViewed = true;
+      } else {
+        Kept.assign(Text);
+        IsViewed = false;
+      }
+    }
+    void Keep() {
+      if (IsViewed) Kept.assign(Viewed);
+      IsViewed = false;
+    }
+    WideStringView Context() const { return IsViewed ? Viewed : WideStringView(Kept); }
+  };
+  // A child's occurrence class: texts apart from elements, then the name. The name is viewed in
+  // place: the children live while their parent's frame does.
+  struct TOccurrenceKey {
+    WideStringView Name;
+    bool Text;
+    bool operator==(const TOccurrenceKey&) const = default;
+  };
+  struct TOccurrenceHash {
+    size_t operator()(const TOccurrenceKey& K) const noexcept {
+      return std::hash<WideStringView>()(K.Name) ^ size_t(K.Text);
+    }
   };
   struct TFrame {
     TQlXmlTag* Tag;
-    std::unique_ptr<std::unordered_map<WideString, int32_t>> Occurrences;
+    std::unique_ptr<std::unordered_map<TOccurrenceKey, int32_t, TOccurrenceHash>> Occurrences;
   };
 
   TQlXmlFile& F;
@@ -196,6 +227,7 @@ struct TQlXmlFile::TReader {
       // UTF-8 input is decoded a block of chunks at a time; a declaration ends a block, since
       // it may switch the encoding of what follows.
       AheadPos = AheadEnd = 0;
+      for (TRun* R = Run; R; R = R->Outer) R->Keep();
       if (!F.DeclarationOnly) AheadEnd = TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
     }
     WideStringView Text;
@@ -220,7 +252,7 @@ struct TQlXmlFile::TReader {
       if (TF.Eof()) InputEnded = true;
       return false;
     }
-    if (Context) Run->Context.assign(Text.substr(0, MaxErrorContext));
+    if (Context) Run->SetContext(Text.substr(0, MaxErrorContext), Single.empty());
     // Drop what was consumed before the buffer grows.
     if (Pos > 0 && (Pos >= Buf.size() || (Pos >= 4096 && Pos * 2 >= Buf.size()))) {
       Buf.erase(0, std::min(Pos, Buf.size()));
@@ -380,13 +412,9 @@ struct TQlXmlFile::TReader {
       N->Occurrence = Parent.NextOccurrence(*N, Parent.FChildren.size());
     } else {
       // Many children: counting by name keeps wide elements linear.
-      auto KeyOf = [](const TQlXmlTag& T) {
-        WideString K(1, T.Kind == xkText ? u't' : u'e');
-        K += T.Name();
-        return K;
-      };
+      auto KeyOf = [](const TQlXmlTag& T) { return TOccurrenceKey{WideStringView(T.Name()), T.Kind == xkText}; };
       if (!Frame->Occurrences) {
-        Frame->Occurrences = std::make_unique<std::unordered_map<WideString, int32_t>>();
+        Frame->Occurrences = std::make_unique<std::unordered_map<TOccurrenceKey, int32_t, TOccurrenceHash>>();
         for (const TQlXmlTag* C : Parent.FChildren.Span())
           if (C->Kind == xkElement || C->Kind == xkEmptyElement || C->Kind == xkText)
             (*Frame->Occurrences)[KeyOf(*C)] = C->Occurrence + 1;
@@ -788,6 +816,7 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
   TReader& R = *FReader;
   TReader::TRun ThisRun;
   TReader::TRun* OuterRun = R.Run;
+  ThisRun.Outer = OuterRun;
   R.Run = &ThisRun;
   struct TRestoreRun {
     TReader& R;
@@ -869,7 +898,7 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
     throw;
   } catch (...) {
     // The context is quoted as 8-bit text in the system code page.
-    const WideString Context = AnsiToWide(WideToAnsi(ThisRun.Context, 0), 0);
+    const WideString Context = AnsiToWide(WideToAnsi(ThisRun.Context(), 0), 0);
     throw XMLException(Format(res::SXmlError, {ThisRun.Line, Context}));
   }
 }

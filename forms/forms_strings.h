@@ -156,4 +156,9 @@ inline constexpr char16_t SKindAll[] = u"&All";
 inline constexpr char16_t SRgxOnly2Bit[] = u"TRgxImage supports only 2-bit RGX images";
 inline constexpr char16_t SRgxTooLarge[] = u"RGX image too large";
 
+// .NET forms.
+inline constexpr char16_t SUnknownImageFormat[] = u"Unknown image format in %0:s.%1:s";
+inline constexpr char16_t SNetListViewItemsFailed[] = u"Could not scan the System.Windows.Forms.ListView items: %s";
+inline constexpr char16_t SNetTreeViewNodesFailed[] = u"Could not scan the System.Windows.Forms.TreeView nodes ";
+
 }  // namespace ql::res

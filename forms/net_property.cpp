@@ -3,9 +3,15 @@
 #include <cwctype>
 
 #include "core/exceptions.h"
-#include "forms/forms_strings.h"
+#include "core/pictures.h"
+#include "core/task.h"
+#include "core/time_stamp.h"
+#include "document/document.h"
 #include "document/fields.h"
+#include "document/nodes.h"
 #include "document/typed_links.h"
+#include "forms/forms_strings.h"
+#include "forms/rad_component.h"
 
 namespace ql {
 
@@ -19,7 +25,40 @@ struct TKeyName {
 };
 constexpr TKeyName KeyNames[] = {{u"Bksp", 0x08}, {u"Del", 0x2E}, {u"Ins", 0x2D}};
 
+constexpr TQlImeMode ImeModes[] = {imInherit, imNone, imOn, imOff, imDisable, imHiragana,
+                                   imKatakanaFull, imKatakanaHalf, imAlphaFull, imAlphaHalf, imHangulFull, imHangulHalf};
+
+TNetTargetQuery& NetTargetQuery() {
+  static TNetTargetQuery Query;
+  return Query;
+}
+
 }  // namespace
+
+void SetNetTargetQuery(TNetTargetQuery Query) { NetTargetQuery() = std::move(Query); }
+
+TNetTargetFormSettings GetNetTargetSettings(const TTarget* Target) {
+  TNetTargetFormSettings Settings;
+  if (Target && NetTargetQuery() && !NetTargetQuery()(*Target, Settings)) Settings = {};
+  return Settings;
+}
+
+TQlImeMode NetImeModeToImeMode(uint8_t Index) { return Index < std::size(ImeModes) ? ImeModes[Index] : imInherit; }
+
+uint8_t ImeModeToNetImeMode(TQlImeMode Mode) {
+  if (Mode == imChinese) return 2;
+  for (uint8_t I = 0; I < std::size(ImeModes); ++I)
+    if (ImeModes[I] == Mode) return I;
+  return 0;  // imDefault
+}
+
+TReadingOrder NetRightToLeftToReadingOrder(uint8_t Index) {
+  return Index == 1 ? rorLeftToRight : Index == 2 ? rorRightToLeft : rorInherit;
+}
+
+uint8_t ReadingOrderToNetRightToLeft(TReadingOrder Value) {
+  return Value == rorLeftToRight ? 1 : Value == rorRightToLeft ? 2 : 0;
+}
 
 TNetProperty::TNetProperty() = default;
 TNetProperty::~TNetProperty() = default;
@@ -84,7 +123,8 @@ void TNetProperty::AssignToField(TField* Field) {
     case nvkPoint: Field->SetAsPoint(Point); break;
     case nvkSize: Field->SetAsSize(Size); break;
     case nvkFont: Field->SetAsFont(Font.get()); break;
-    case nvkImeMode: case nvkReadingOrder: Field->SetAsInteger(EnumIndex); break;
+    case nvkImeMode: Field->SetAsInteger(GetImeMode()); break;
+    case nvkReadingOrder: Field->SetAsInteger(GetReadingOrder()); break;
     default: break;
   }
 }
@@ -103,7 +143,8 @@ void TNetProperty::AssignFromField(const TField* Field) {
     case nvkFont:
       if (const TValueFont* Value = Field->GetAsFont()) SetFontValue(*Value);
       break;
-    case nvkImeMode: case nvkReadingOrder: EnumIndex = static_cast<uint8_t>(Field->GetAsInteger()); break;
+    case nvkImeMode: SetImeMode(static_cast<TQlImeMode>(Field->GetAsInteger())); break;
+    case nvkReadingOrder: SetReadingOrder(static_cast<TReadingOrder>(Field->GetAsInteger())); break;
     default: break;
   }
 }
@@ -150,6 +191,47 @@ void TNetProperty::SetFontValue(const TValueFont& Value) {
 void TNetProperty::SetEnumValue(TNetValueKind EnumKind, uint8_t Index) {
   Kind = EnumKind;
   EnumIndex = Index;
+}
+
+TNetTargetFormSettings TNetProperty::GetTargetSettings() const {
+  TNode* Node = GetNode();
+  return GetNetTargetSettings(Node ? Node->GetTarget() : nullptr);
+}
+
+TValueFont* TNetProperty::GetLocalizedNetFont(const TFontLink& Link) const {
+  return GetLocalizedFont(Link, GetTargetSettings().Fonts);
+}
+
+TQlImeMode TNetProperty::GetLocalizedNetImeMode(const TImeLink& Link) const {
+  return GetLocalizedImeMode(Link, GetTargetSettings().ImeModes);
+}
+
+TReadingOrder TNetProperty::GetLocalizedReadingOrder(const TReadingOrderLink& Link) const {
+  if (Link.IsTranslated()) return Link.GetValue();
+  const TDocument* Document = GetDocument();
+  const TReadingOrder Native = Link.GetNative();
+  if (Document && Document->IsRightToLeft() && Native != rorInherit &&
+      (GetTargetOptions() & 2) != 0)
+    return rorRightToLeft;
+  return Native;
+}
+
+void TNetProperty::ReadPicture(TPictureLink& Link) {
+  TMemoryStream Stream;
+  Base64ToStream(std::string_view(Data), Stream);
+  Link.ApplyExclusion({});
+  TQlPicture Picture;
+  const bool Loaded = Picture.TryLoadFromStream(Stream);
+  if (Loaded) {
+    Link.SetNative(Picture);
+  } else if (TTask* Task = GlobalTask()) {
+    const TRadComponent* Owner = GetComponent();
+    Task->WriteWarningFmt(res::SUnknownImageFormat, {Owner ? Owner->GetNameField() : WideString(), Utf8ToWide(Name)});
+  }
+  Link.Loaded = Loaded;
+  if (IsBuilding() && Link.IsTranslated())
+    if (const TQlPicture* Translated = Link.GetValue()) SetDataValue(Base64Encode(GetPictureGraphicData(Translated)));
+  SetHandled();
 }
 
 uint16_t TNetProperty::ShortCutFromText(WideStringView Text) {

@@ -120,6 +120,24 @@ TEST(XmlReader, OccurrencesCountSameNamedSiblings) {
   }
 }
 
+TEST(XmlReader, OccurrencesOfTextsApartFromElements) {
+  // Mixed content: texts count among texts, elements among elements, also in wide elements.
+  for (int Count : {3, 200}) {
+    std::string Xml = "<r>";
+    for (int I = 0; I < Count; ++I) Xml += "t<e/>";
+    Xml += "</r>";
+    TQlXmlFile F;
+    ASSERT_TRUE(Parse(F, Xml, None));
+    const TQlXmlTag* R = F.Root();
+    ASSERT_EQ(R->GetChildCount(), Count * 2);
+    for (int I = 0; I < Count; ++I) {
+      EXPECT_EQ(R->GetChild(2 * I)->Kind, xkText);
+      EXPECT_EQ(R->GetChild(2 * I)->Occurrence, I);
+      EXPECT_EQ(R->GetChild(2 * I + 1)->Occurrence, I);
+    }
+  }
+}
+
 TEST(XmlReader, NumberTagsChildrenFirst) {
   TQlXmlFile F;
   ASSERT_TRUE(Parse(F, "<a><b><c/></b><d/></a>", None));
@@ -204,6 +222,20 @@ TEST(XmlReader, ErrorNamesLineAndQuotesTheChunk) {
     EXPECT_EQ(E.Message(), u"XML error in line 7\r</c>\n");
   }
   EXPECT_EQ(F.Root()->GetChildCount(), 3);  // what was built stays
+}
+
+TEST(XmlReader, ErrorQuotesChunkReadBlocksEarlier) {
+  // The quoted chunk was read long before the error, with much input decoded since.
+  std::string Xml = "<r>\n";
+  while (Xml.size() < (300u << 10)) Xml += "<e k=\"v\"/>";
+  Xml += "<b k=\"&#xZZ;\"/></r>";
+  TQlXmlFile F;
+  try {
+    Parse(F, Xml, None);
+    FAIL();
+  } catch (const XMLException& E) {
+    EXPECT_EQ(E.Message(), u"XML error in line 2\r<e k=\"v\"/>");
+  }
 }
 
 TEST(XmlReader, VersionErrorHasEmptyContext) {

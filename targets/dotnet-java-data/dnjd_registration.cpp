@@ -46,6 +46,7 @@ void RegisterDnjdTargets() {
   RegisterQlClass<TNetForm>();
   RegisterQlClass<TNetListViewColumn>();
   SetOptionsSectionClass("net", TNetOptions::StaticClass());
+  InstallNetTargetQuery();
 
   // Databases.
   RegisterTarget(&TDatabaseTarget::StaticClass());

@@ -7,7 +7,9 @@
 #include "document/document.h"
 #include "document/storage_targets.h"
 #include "forms/control_variants.h"
+#include "forms/list_view.h"
 #include "forms/net_property.h"
+#include "forms/nonvisual_components.h"
 #include "forms/rad_menus.h"
 #include "targets/dotnet-java-data/net_build.h"
 #include "targets/dotnet-java-data/net_designer_scanner.h"
@@ -175,7 +177,7 @@ class TNetFormReader {
       // The localized copy keeps only the entries whose value changed.
       if (WriteBack && Value && Value->ReadText() == Text) E->Enabled = false;
     }
-    if (FSourceProperties) ApplySourceProperties();
+    Finish();
   }
 
   void ApplyEntry(TQlXmlTag& Entry, TQlXmlTag* Value, const WideString& Text, bool WriteBack, bool Images) {
@@ -184,7 +186,15 @@ class TNetFormReader {
       const WideString EntryName = E->Attributes().ReadString(u"name");
       if (EntryName == u"$this.Localizable" && Text == u"True") F.Localizable = true;
       if (EntryName == u"$this.Text") F.Localizable = true;
-      if (EntryName == u">>$this.Type") F.BaseTypeName = SplitFields(Text, u',')[0];
+      if (EntryName == u">>$this.Type") {
+        F.BaseTypeName = SplitFields(Text, u',')[0];
+        if (F.BaseTypeName == u"System.Windows.Forms.UserControl") {
+          F.SetPrefix(cpInline);
+          F.SetKind(fkFrame);
+        } else if (F.BaseTypeName != u"System.Windows.Forms.Form") {
+          F.SetPrefix(cpInherited);
+        }
+      }
       if (!Value) return;
       std::vector<WideString> Parts = SplitFields(EntryName, u'.');
       WideString Comp = Parts[0];
@@ -207,12 +217,23 @@ class TNetFormReader {
           const WideString ParentName = SplitFields(Text, u',')[0];
           TRadComponent* P = FindOrCreate(ParentName == u"$this" ? WideString() : ParentName, TypeOf(ParentName), &F, false, true);
           if (P && P != Component) Component->SetParent(P);
+        } else if (PropName == "ZOrder") {
+          int32_t ZOrder = 0;
+          Component->SetStoredZOrder(TryStrToInt(WideToUtf8(Text), ZOrder) ? ZOrder : 0);
         }
         return;
       }
       TNetProperty Property;
       Property.SetForm(&F);
-      Property.SetComponent(Component);
+      // A list-view column's values belong to its list view, which reads them as a column.
+      TRadComponent* Owner = Component;
+      if (auto* Column = dynamic_cast<TNetListViewColumn*>(Component))
+        if (auto* View = dynamic_cast<TRadListView*>(Column->GetParent())) {
+          Property.Column = Column;
+          Property.ColumnIndex = Column->GetIndex();
+          Owner = View;
+        }
+      Property.SetComponent(Owner);
       Property.SetName(PropName);
       if (TypeFields.size() > 2) Property.VersionText = WideToUtf8(TypeFields[2].substr(TypeFields[2].find(u'=') + 1));
       if (TypeFields.size() > 3) {
@@ -221,6 +242,7 @@ class TNetFormReader {
       }
       bool Apply = true;
       bool Shortcut = false;
+      bool NullFont = false;
       const TEnumTable* Enum = nullptr;
       for (const TEnumTable& T : EnumTables())
         if (TypeName == T.Type) Enum = &T;
@@ -262,7 +284,12 @@ class TNetFormReader {
       } else if (TypeName == "System.Drawing.Size") {
         const auto [W, H] = Pair(Text);
         Property.SetSizeValue({W, H});
+      } else if ((TypeName == "System.Resources.ResXNullRef" || TypeName == "System.Windows.Forms.Design.ResXNullRef") &&
+                 PropName == "Font") {
+        Property.SetFontValue(TValueFont());
+        NullFont = true;
       } else if (TypeName == "System.Drawing.Font") {
+        if (auto* Control = dynamic_cast<TRadControl*>(Component)) Control->SetParentFont(false);
         TValueFont Font;
         Font.SetNetFontString(Text);
         Property.SetFontValue(Font);
@@ -290,7 +317,7 @@ class TNetFormReader {
       } else {
         return;  // colours and other types are not read from the resource
       }
-      if (Apply) Component->ApplyNetProperty(Property);
+      if (Apply && PropName != "Name" && !IsExcluded(*Component, PropName)) Owner->ApplyNetProperty(Property);
       if (!WriteBack) return;
       WideString Written = Text;
       switch (Property.Kind) {
@@ -298,7 +325,22 @@ class TNetFormReader {
         case nvkText: case nvkInteger: case nvkFloat: Written = Property.Text; break;
         case nvkPoint: Written = Utf8ToWide(std::to_string(Property.Point.X) + ", " + std::to_string(Property.Point.Y)); break;
         case nvkSize: Written = Utf8ToWide(std::to_string(Property.Size.cx) + ", " + std::to_string(Property.Size.cy)); break;
-        case nvkFont: if (Property.Font) Written = Property.Font->GetNetFontString(); break;
+        case nvkFont:
+          if (NullFont) {
+            // A null font that got a real one becomes a font entry, when the type names the
+            // version and culture that the new type can carry over.
+            if (Property.Font && !Property.Font->GetName().empty() && TypeFields.size() > 3) {
+              const bool Compact = TypeName == "System.Windows.Forms.Design.ResXNullRef";
+              E->Attributes().WriteString(u"type", u"System.Drawing.Font, " + WideString(Compact ? u"System.CF.Drawing" : u"System.Drawing") +
+                                                       u", " + TypeFields[2] + u", " + TypeFields[3] +
+                                                       u", PublicKeyToken=b03f5f7f11d50a3a",
+                                         false, {});
+              Written = Property.Font->GetNetFontString();
+            }
+          } else if (Property.Font) {
+            Written = Property.Font->GetNetFontString();
+          }
+          break;
         case nvkData: Written = Utf8ToWide(Property.GetDataValue()); break;
         default:
           if (Enum) Written = Enum->Names[std::min<size_t>(Property.GetEnumIndex(), Enum->Names.size() - 1)];
@@ -319,7 +361,77 @@ class TNetFormReader {
     }
   }
 
+ // After the entries: menu items gathered into the form's menu, the list-view columns freed, fonts
+  // handed down.
+  void Finish() {
+    if (dynamic_cast<const TResxNetScanner*>(&S)) GatherMenuItems();
+    if (FSourceProperties) ApplySourceProperties();
+    FreeMarkedTemporaries(F);
+    InheritFonts();
+  }
+
  private:
+  // The target's excluded properties list "type.property".
+  bool IsExcluded(const TRadComponent& Component, const AnsiString& PropName) const {
+    const TNetTargetFormSettings Settings = GetNetTargetSettings(F.GetNode() ? F.GetNode()->GetTarget() : nullptr);
+    return Settings.ExcludedProperties && Settings.ExcludedProperties->IsExcluded(Component.GetTypeName() + "." + PropName);
+  }
+
+  // Without a designer source nothing says which menu holds which item: every item at the form's
+  // top level goes into the form's main menu, else its first popup menu.
+  void GatherMenuItems() {
+    TRadMenu* Menu = nullptr;
+    for (int I = 0; I < F.GetChildCount() && !Menu; ++I) Menu = dynamic_cast<TRadMainMenu*>(F.GetChild(I));
+    for (int I = 0; I < F.GetChildCount() && !Menu; ++I) Menu = dynamic_cast<TRadPopupMenu*>(F.GetChild(I));
+    if (!Menu) return;
+    std::vector<TRadMenuItem*> Items;
+    for (int I = 0; I < F.GetChildCount(); ++I)
+      if (auto* Item = dynamic_cast<TRadMenuItem*>(F.GetChild(I)); Item && !dynamic_cast<TRadMenu*>(Item)) Items.push_back(Item);
+    for (TRadMenuItem* Item : Items) Item->SetParent(Menu);
+  }
+
+  static void FreeMarkedTemporaries(TGraph& Root) {
+    for (int I = Root.GetChildCount() - 1; I >= 0; --I) {
+      TGraph* Child = Root.GetChild(I);
+      if (auto* Temporary = dynamic_cast<TRadTemporaryComponent*>(Child); Temporary && Temporary->RemovalMark)
+        delete Temporary;
+      else
+        FreeMarkedTemporaries(*Child);
+    }
+  }
+
+  // A control whose resource names no font shows its parent's; the form's own default is the
+  // designer's "Microsoft Sans Serif", 8 points.
+  void InheritFonts() {
+    TValueFont FormFont;
+    bool FormFontKnown = false;
+    for (int I = 0; I < F.GetChildCount(); ++I) {
+      auto* Control = dynamic_cast<TRadControl*>(F.GetChild(I));
+      if (!Control) continue;
+      if (!FormFontKnown) {
+        if (const TValueFont* Native = F.GetNativeFont()) FormFont.Assign(*Native);
+        if (FormFont.GetName().empty()) {
+          FormFont.SetName(u"Microsoft Sans Serif");
+          FormFont.SetSize(8);
+          F.SetNativeFont(FormFont);
+        }
+        FormFontKnown = true;
+      }
+      InheritFont(*Control, FormFont);
+    }
+  }
+
+  static void InheritFont(TRadControl& Control, const TValueFont& ParentFont) {
+    TValueFont Font;
+    if (const TValueFont* Native = Control.GetNativeFont()) Font.Assign(*Native);
+    if (Font.GetName().empty()) {
+      Font.Assign(ParentFont);
+      Control.SetNativeFont(Font);
+    }
+    for (int I = 0; I < Control.GetChildCount(); ++I)
+      if (auto* Child = dynamic_cast<TRadControl*>(Control.GetChild(I))) InheritFont(*Child, Font);
+  }
+
   static TRadComponent* Find(TGraph& Root, const WideString& Name) {
     for (int I = 0; I < Root.GetChildCount(); ++I) {
       auto* Child = dynamic_cast<TRadComponent*>(Root.GetChild(I));

@@ -23,6 +23,8 @@
 #include "document/localized_files.h"
 #include "document/options.h"
 #include "document/targets.h"
+#include "forms/net_property.h"
+#include "platform/pe_cli.h"
 #include "targets/dotnet-java-data/bundle_targets.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
 #include "targets/dotnet-java-data/java_targets.h"
@@ -480,14 +482,49 @@ void TNetProjectGroupTarget::GetFormatItems(const WideString& Text, std::vector<
   GetNetFormatItems(Text, Items);
 }
 
-bool TNetProjectGroupTarget::PrepareScan(int, int& StepCount) {
-  StepCount = 0;
-  return false;
+TNetProjectFolder* TNetProjectGroupTarget::FolderOf(const AnsiString& ProjectFile) {
+  if (auto* Found = dynamic_cast<TNetProjectFolder*>(FindFolder(ProjectFile))) return Found;
+  std::unique_ptr<TNetProjectFolder> Created = CreateProjectFolder();
+  TNetProjectFolder* Folder = Created.get();
+  Folder->SetParent(this);
+  Created.release();  // the group owns it now
+  Folder->SetFileName(ProjectFile);
+  return Folder;
 }
 
-void TNetProjectGroupTarget::Scan(int) {}
+bool TNetProjectGroupTarget::PrepareScan(int Mode, int& StepCount) {
+  StepCount = 0;
+  std::vector<AnsiString> Projects;
+  ReadProjectGroup(FileName, Projects);
+  for (const AnsiString& Project : Projects) {
+    TNetProjectFolder* Folder = FolderOf(Project);
+    Folder->ReadAssemblyNames();
+    const int Count = static_cast<int>(Folder->ResourceFilesOfProject().size());
+    StepCount += Count * 110;
+    if (Mode == pmBuild) StepCount += Count * 20 + (HasNetOption(Settings.Options, nboCreateAssemblies) ? 10 : 0);
+  }
+  return true;
+}
+
+void TNetProjectGroupTarget::Scan(int Mode) {
+  std::vector<AnsiString> Projects;
+  ReadProjectGroup(FileName, Projects);
+  for (const AnsiString& Project : Projects) {
+    TNetProjectFolder* Folder = FolderOf(Project);
+    Folder->MarkUsed();
+    Folder->ScanProject(Mode, Settings);
+  }
+}
 
 TTargetFileData TVisualStudioNetSolutionTarget::GetFileData(int) const { return {res::SNetSolutionFiles, u"sln"}; }
+
+void TVisualStudioNetSolutionTarget::ReadProjectGroup(const AnsiString& AFileName, std::vector<AnsiString>& Projects) const {
+  ReadSolutionProjects(AFileName, Projects);
+}
+
+void TBorlandNetProjectGroupTarget::ReadProjectGroup(const AnsiString& AFileName, std::vector<AnsiString>& Projects) const {
+  ReadProjectGroupProjects(AFileName, Projects);
+}
 
 std::unique_ptr<TNetProjectFolder> TVisualStudioNetSolutionTarget::CreateProjectFolder() const {
   return QlCreate<TVisualStudioNetProjectFolder>();
@@ -504,6 +541,74 @@ std::unique_ptr<TNetProjectFolder> TBorlandNetProjectGroupTarget::CreateProjectF
 TNetProjectFolder::TNetProjectFolder() { Version.Numbers[0] = Version.Numbers[1] = Version.Numbers[2] = Version.Numbers[3] = 0; }
 
 AnsiString TNetProjectFolder::GetDefaultAssemblyName() const { return BaseNameOf(FileName); }
+
+AnsiString TNetProjectFolder::GetEffectiveAssemblyName() const {
+  return AssemblyName.empty() ? GetDefaultAssemblyName() : AssemblyName;
+}
+
+AnsiString TNetProjectFolder::GetSatelliteFileName() const {
+  const TDocument* Document = GetDocument();
+  return SatelliteAssemblyName(FileName, AssemblyName, Document ? Document->GetCurrentLanguage() : nullptr,
+                               GetLocalizedFile());
+}
+
+std::vector<AnsiString> TNetProjectFolder::ResourceFilesOfProject() {
+  std::vector<AnsiString> Files;
+  AnsiString AssemblyInfo;
+  try {
+    ReadProjectFile(FileName, Files, AssemblyInfo);
+  } catch (const std::exception&) {
+    Files.clear();  // the scan reports it
+  }
+  return Files;
+}
+
+void TNetProjectFolder::ScanProject(int Mode, const TNetTargetSettings& Settings) {
+  TTask* Task = GlobalTask();
+  ResetBuildScript();
+  ReadAssemblyNames();
+  const bool Build = Mode == pmBuild;
+  const TDocument* Document = GetDocument();
+  const TQlCulture* Language = Document ? Document->GetCurrentLanguage() : nullptr;
+  AnsiString OutputFile;
+  if (Task) {
+    if (Build) {
+      OutputFile = GetSatelliteFileName();
+      Task->WriteCreating(Utf8ToWide(FileName), Utf8ToWide(OutputFile), true, CurrentLanguageName(*this));
+    } else {
+      Task->WriteScanning(Utf8ToWide(FileName), true);
+    }
+  } else if (Build) {
+    OutputFile = GetSatelliteFileName();
+  }
+  try {
+    std::vector<AnsiString> Files;
+    AnsiString AssemblyInfo;
+    ReadProjectFile(FileName, Files, AssemblyInfo);
+    if (!AssemblyInfo.empty()) ReadAssemblyInfo(AssemblyInfo);
+    const AnsiString Dir = StoredFileDir(FileName);
+    std::vector<AnsiString> Names;
+    for (const AnsiString& File : Files) {
+      AnsiString NodeName;
+      try {
+        ScanResxFile(NodeName, File, Dir, true, HasNetOption(Settings.Options, nboDeleteResx),
+                     HasNetOption(Settings.Options, nboCompileResource), *this, GetSourceLanguage(), RootNamespace);
+      } catch (const std::exception& E) {
+        if (Task) Task->WriteException(E);
+      }
+      Names.push_back(NodeName);
+    }
+    if (Build && HasNetOption(Settings.Options, nboCreateAssemblies)) {
+      std::vector<AnsiString> ResourceFiles;
+      for (const AnsiString& File : Files) ResourceFiles.push_back(ChangeStoredFileExt(StoredRelativePath(File, Dir), ".resources"));
+      BuildSatelliteAssembly(OutputFile, Dir, Language, Settings.AlParameters, HasNetOption(Settings.Options, nboDeleteResources),
+                             Names, ResourceFiles, HasNetOption(Settings.Options, nboPrivateResource), Version.GetText());
+    }
+    if (Task) Task->WriteOK();
+  } catch (const std::exception& E) {
+    if (Task) Task->WriteException(E);
+  }
+}
 
 void TNetProjectFolder::WriteAttributes(TQlXmlAttributes& Attributes) const {
   TProjectFolder::WriteAttributes(Attributes);
@@ -537,7 +642,39 @@ void TVisualStudioNetProjectFolder::ReadFromTag(const TQlXmlTag& Tag) {
 
 int TVisualStudioNetProjectFolder::GetSourceLanguage() const { return SourceLanguageOfKind(ProjectKind); }
 
+void TVisualStudioNetProjectFolder::ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                                                    AnsiString& AssemblyInfoFile) {
+  ReadVisualStudioProject(AFileName, DesignerElementName(ProjectKind), ProjectKind, AssemblyInfoFile, ResourceFiles);
+}
+
+void TVisualStudioNetProjectFolder::ReadAssemblyNames() {
+  ProjectKind = VisualStudioNetProjectOfFile(FileName);
+  AssemblyName.clear();
+  RootNamespace.clear();
+  ReadVisualStudioAssemblyNames(FileName, DesignerElementName(ProjectKind), AssemblyName, RootNamespace);
+}
+
+void TVisualStudioNetProjectFolder::ReadAssemblyInfo(const AnsiString& AFileName) { ReadAssemblyInfoVersion(AFileName, Version); }
+
 int TBorlandNetProjectFolder::GetSourceLanguage() const { return SourceLanguageOfPersonality(Personality); }
+
+const AnsiString& TBorlandNetProjectFolder::GetPersonality() {
+  if (Personality.empty() && StoredFileExists(FileName)) Personality = ReadBorlandPersonality(FileName);
+  return Personality;
+}
+
+void TBorlandNetProjectFolder::ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                                               AnsiString& AssemblyInfoFile) {
+  AssemblyInfoFile.clear();
+  ReadBorlandProjectFiles(AFileName, GetPersonality(), ResourceFiles);
+}
+
+void TBorlandNetProjectFolder::ReadAssemblyNames() {
+  AssemblyName.clear();
+  RootNamespace.clear();
+  const AnsiString& Kind = GetPersonality();
+  ReadBorlandAssemblyNames(FileName, Kind, Kind != "CSharp.Personality", AssemblyName, RootNamespace);
+}
 
 // ---- TNetResourceTarget ------------------------------------------------------------------------------
 
@@ -619,6 +756,40 @@ void TNetResourceTarget::ProcessFile(const AnsiString& AFileName, int Mode) {
 const TEnumNames& NetVclScalingNames() {
   static const TEnumNames Names{"vsSetScaledFalse", "vsScaleForm", "vsNone"};
   return Names;
+}
+
+bool IsNetAssemblyFile(const AnsiString& AFileName) {
+  try {
+    std::ifstream In(ToSystemPath(AFileName), std::ios::binary);
+    if (!In) return false;
+    const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    return pe::IsCliImage(pe::TPeImage(Bytes));
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+WideString TNetBinaryTarget::GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Skip) const {
+  if (Skip) return {};
+  const WideString Found = LocateFile(Dir, GetFileExtensions(), {}, Name);
+  return !Found.empty() && IsNetAssemblyFile(WideToUtf8(Found)) ? Found : WideString();
+}
+
+void InstallNetTargetQuery() {
+  SetNetTargetQuery([](const TTarget& Target, TNetTargetFormSettings& Result) {
+    const TNetTargetSettings* Settings = nullptr;
+    // In this order, so a subclass is served by the first class it belongs to.
+    if (const auto* Project = dynamic_cast<const TNetProjectTarget*>(&Target)) Settings = &Project->Settings;
+    else if (const auto* Group = dynamic_cast<const TNetProjectGroupTarget*>(&Target)) Settings = &Group->Settings;
+    else if (const auto* Binary = dynamic_cast<const TNetBinaryTarget*>(&Target)) Settings = &Binary->Settings;
+    else if (const auto* Resource = dynamic_cast<const TNetResourceTarget*>(&Target)) Settings = &Resource->Settings;
+    if (!Settings) return false;
+    Result.Options = Settings->Options;
+    Result.Fonts = Settings->Fonts.get();
+    Result.ImeModes = Settings->ImeModes.get();
+    Result.ExcludedProperties = Settings->ExcludedProperties.get();
+    return true;
+  });
 }
 
 void TNetBinaryTarget::Assign(const TQlObject& Source) {

@@ -191,8 +191,13 @@ class TNetProjectGroupTarget : public TProjectGroupTarget {
   void Scan(int Mode) override;
   AnsiString GetMainFileName() const override { return {}; }
 
-  // New virtual operation: a new project folder of the group's kind.
+  // New virtual operations: the absolute file names of the member projects, and a new project
+  // folder of the group's kind.
+  virtual void ReadProjectGroup(const AnsiString& AFileName, std::vector<AnsiString>& Projects) const = 0;
   virtual std::unique_ptr<TNetProjectFolder> CreateProjectFolder() const = 0;
+
+  // The folder of a member project, made when there is none yet.
+  TNetProjectFolder* FolderOf(const AnsiString& ProjectFile);
 
   TNetTargetSettings Settings;
 };
@@ -205,6 +210,7 @@ class TVisualStudioNetSolutionTarget : public TNetProjectGroupTarget {
   AnsiString GetKindName() const override { return "Visual Studio .NET solution file"; }
   int GetFileDataCount() const override { return 1; }
   TTargetFileData GetFileData(int Index) const override;
+  void ReadProjectGroup(const AnsiString& AFileName, std::vector<AnsiString>& Projects) const override;
   std::unique_ptr<TNetProjectFolder> CreateProjectFolder() const override;
 };
 
@@ -216,6 +222,7 @@ class TBorlandNetProjectGroupTarget : public TNetProjectGroupTarget {
   AnsiString GetKindName() const override { return "Delphi .NET and C#Builder project group file"; }
   int GetFileDataCount() const override { return 1; }
   TTargetFileData GetFileData(int Index) const override;
+  void ReadProjectGroup(const AnsiString& AFileName, std::vector<AnsiString>& Projects) const override;
   std::unique_ptr<TNetProjectFolder> CreateProjectFolder() const override;
 };
 
@@ -231,9 +238,22 @@ class TNetProjectFolder : public TProjectFolder {
   int GetLocalizedFileDefaults() const override { return 2; }
   void ProcessProject() override {}
 
+  // The roles of the project target's four operations, for the member project.
+  virtual void ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                               AnsiString& AssemblyInfoFile) = 0;
+  virtual void ReadAssemblyNames() = 0;
+  virtual void ReadAssemblyInfo(const AnsiString& AFileName) = 0;
   virtual int GetSourceLanguage() const = 0;
 
   AnsiString GetDefaultAssemblyName() const;
+  AnsiString GetEffectiveAssemblyName() const;
+  // The satellite assembly of the current language.
+  AnsiString GetSatelliteFileName() const;
+  // The resource files of the member project; none when its file cannot be read.
+  std::vector<AnsiString> ResourceFilesOfProject();
+  // Scans (and while the document builds, localizes and links) the member project with the
+  // group's settings; failures are reported, none leaves it.
+  void ScanProject(int Mode, const TNetTargetSettings& Settings);
 
   AnsiString AssemblyName;
   AnsiString RootNamespace;
@@ -246,6 +266,10 @@ class TVisualStudioNetProjectFolder : public TNetProjectFolder {
  public:
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
+  void ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                       AnsiString& AssemblyInfoFile) override;
+  void ReadAssemblyNames() override;
+  void ReadAssemblyInfo(const AnsiString& AFileName) override;
   int GetSourceLanguage() const override;
 
   TVisualStudioNetProject ProjectKind = vsnpCSharp;
@@ -255,7 +279,13 @@ class TBorlandNetProjectFolder : public TNetProjectFolder {
   QL_CLASS(TBorlandNetProjectFolder, TNetProjectFolder)
 
  public:
+  void ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
+                       AnsiString& AssemblyInfoFile) override;
+  void ReadAssemblyNames() override;
+  void ReadAssemblyInfo(const AnsiString&) override {}
   int GetSourceLanguage() const override;
+  // Read from the project file on first use and kept.
+  const AnsiString& GetPersonality();
 
   AnsiString Personality;
 };
@@ -323,10 +353,16 @@ class TNetBinaryTarget : public TFileTarget {
   TQlEncodingFamilies GetEncodingFamilies() const override;
   int GetLocalizedFileDefaults() const override { return 2; }
   void StartScanTask() override {}
+  // The VCL.NET forms of the assembly read these.
+  TChangeFonts* GetFormFonts() const override { return Settings.Fonts.get(); }
+  uint8_t GetFormOptions() const override { return VclOptions; }
+  uint8_t GetFormScaling() const override { return VclScaling; }
   int CountFormatItems(const WideString& Text) const override;
   void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const override;
   bool PrepareScan(int Mode, int& StepCount) override;
   void Scan(int Mode) override;
+  // The located file of the target's kinds, only when it is a .NET assembly; nothing when Skip.
+  WideString GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Skip) const override;
 
   // The first project file of the assembly's name in its folder, then in the project folder
   // above "\bin\Release", "\bin\Debug" or "\bin"; '' when none exists.
@@ -345,6 +381,13 @@ class TNetBinaryTarget : public TFileTarget {
   TVclScaling VclScaling = vsSetScaledFalse;
   TNetVersion Version;  // never read: always 1.0.0.0
 };
+
+// The settings of the four .NET target classes, for the values of .NET forms; the start-up
+// sequence installs it with the .NET targets.
+void InstallNetTargetQuery();
+
+// The file is a PE image with a CLI header; false for any file that cannot be read as one.
+bool IsNetAssemblyFile(const AnsiString& FileName);
 
 // The newest of the programs named AssemblyName + ".exe" in the project file's folder and in its
 // subfolders "bin", "bin\Debug" and "bin\Release"; '' when none exists.

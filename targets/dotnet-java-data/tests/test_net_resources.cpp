@@ -239,7 +239,11 @@ TEST_F(NetResources, FormEntriesBecomeComponentRowsAndOnlyChangesAreWritten) {
   TNetResourceTarget* Target = AddResource(*Document, InFolder("Form1.resx"));
   ScanAll(*Document);
   ASSERT_TRUE(Errors().empty()) << Errors()[0];
-  EXPECT_EQ(Dump(*Target), "Forms.Form1|Text|OK\nForms.Form1|Text|Main window\n") << "button1's text, then the form's";
+  EXPECT_EQ(Dump(*Target),
+            "Forms.Form1|Location.X|16\nForms.Form1|Location.Y|24\nForms.Form1|Size.Width|75\nForms.Form1|Size.Height|23\n"
+            "Forms.Form1|Text|OK\nForms.Form1|Text|Main window\n"
+            "Forms.Form1|Font|Microsoft Sans Serif,8\nForms.Form1|Font|Microsoft Sans Serif,8\n")
+      << "button1's bounds and text, the form's text, then the fonts the form hands down";
   TRow* Text = FindRow(*Target, u"Text");
   ASSERT_NE(Text, nullptr);
   EXPECT_EQ(Text->GetNative()->GetText(), u"OK");
