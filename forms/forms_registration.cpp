@@ -9,6 +9,7 @@
 #include "forms/header_controls.h"
 #include "forms/image_list.h"
 #include "forms/list_view.h"
+#include "forms/palm_fonts.h"
 #include "forms/rad_form.h"
 #include "forms/rad_menus.h"
 #include "forms/rad_property.h"
@@ -85,9 +86,11 @@ void RegisterFormComponents() {
   TScanHooks Hooks = GetScanHooks();
   Hooks.ReportUnknownComponents = &TRadForm::ReportUnknownComponents;
   SetScanHooks(std::move(Hooks));
+  RegisterRgxPictureFormat();
 }
 
 void UnregisterFormComponents() {
+  UnregisterRgxPictureFormat();
   FreeLocalizedWorkFont();
   TScanHooks Hooks = GetScanHooks();
   Hooks.ReportUnknownComponents = nullptr;

@@ -155,6 +155,10 @@ inline constexpr char16_t SKindAll[] = u"&All";
 // Palm and AppForge pictures.
 inline constexpr char16_t SRgxOnly2Bit[] = u"TRgxImage supports only 2-bit RGX images";
 inline constexpr char16_t SRgxTooLarge[] = u"RGX image too large";
+inline constexpr char16_t SRgxDescription[] = u"AppForge Image";
+
+// Looks.
+inline constexpr char16_t SLookAlreadyRegistered[] = u"Look %s has allready been registered";
 
 // .NET forms.
 inline constexpr char16_t SUnknownImageFormat[] = u"Unknown image format in %0:s.%1:s";

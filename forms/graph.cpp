@@ -113,7 +113,9 @@ void TGraph::RealignParent() {
   Invalidate();
 }
 
-void TGraph::ResetCanvas() {}
+void TGraph::ResetCanvas() {
+  if (FView) FView->ResetCanvas(this);
+}
 void TGraph::ClearUnchangedBounds() {}
 void TGraph::AlignControls() {}
 

@@ -39,6 +39,8 @@ class IGraphView {
   // A graph going away leaves the selection.
   virtual void Deselect(TGraph* Graph) = 0;
   virtual void InvalidateGraph(TGraph* Graph) = 0;
+  // Graph is about to measure or draw text: the look's canvas takes the graph's font.
+  virtual void ResetCanvas(const TGraph* Graph) { (void)Graph; }
 };
 
 // DrawText format flags used for measuring.

@@ -7,6 +7,7 @@
 #include "core/core_strings.h"
 #include "core/small_utils.h"
 #include "forms/forms_strings.h"
+#include "forms/picture_formats.h"
 
 namespace ql {
 
@@ -201,5 +202,11 @@ TRgbaImage TRgxImage::DecodeData(std::string_view Data) const {
   }
   return Image;
 }
+
+void RegisterRgxPictureFormat() {
+  RegisterFileFormat({u"RGX", res::SRgxDescription, "TRgxImage", [] { return std::make_unique<TRgxImage>(); }});
+}
+
+void UnregisterRgxPictureFormat() { UnregisterGraphicClass("TRgxImage"); }
 
 }  // namespace ql

@@ -64,4 +64,8 @@ class TRgxImage : public TGraphic {
   TRgbaImage DecodeData(std::string_view Data) const override;
 };
 
+// The extension "RGX" ("AppForge Image") in the picture-format registry, read by TRgxImage.
+void RegisterRgxPictureFormat();
+void UnregisterRgxPictureFormat();
+
 }  // namespace ql

@@ -165,3 +165,13 @@ done
 for f in "$root"/targets/windows/tests/data/vb/*.frm; do seed fuzz_vb_forms "" "$f"; done
 for f in "$root"/targets/windows/tests/data/mvb/*.rpp; do seed fuzz_mvb_streams 000 "$f"; done
 for f in "$root"/targets/windows/tests/data/mvb/*.rsp; do seed fuzz_mvb_streams 001 "$f"; done
+# Designer sources: the first byte picks the scanner, then the ".resx" text, a NUL and the source.
+designer() {  # designer <mode byte as octal> <source file>
+  mkdir -p "$out/fuzz_net_designer"
+  { printf "\\$1"; cat "$data/net/designer/Form1.resx"; printf '\000'; cat "$data/net/designer/$2"; } \
+    > "$out/fuzz_net_designer/$1_$2"
+}
+designer 000 Form1.Designer.cs
+designer 001 Form1.Designer.cs
+designer 002 Form1.Designer.vb
+designer 203 Form1.Designer.cs

@@ -63,12 +63,67 @@ struct TXmlBrush {
 // Children made only while the document is written, so that a long list of them is never held
 // as a tree: for each index the writer has the source append that child (an element) to the
 // node, writes it and frees it again. They follow the node's own children.
+class TXmlElementWriter;
 class TXmlChildSource {
  public:
   virtual ~TXmlChildSource() = default;
   virtual size_t Count() const = 0;
   // Appends child Index (0 <= Index < Count) to Parent, as one element with its subtree.
   virtual void AppendChild(size_t Index, TXmlNode& Parent) const = 0;
+  // Writes child Index through Writer, as AppendChild's element would be written, without
+  // making nodes; false (and nothing written) when the source only appends.
+  virtual bool WriteChild(size_t /*Index*/, TXmlElementWriter& /*Writer*/) const { return false; }
+};
+
+// Writes elements straight to a builder, byte for byte as the nodes of a document would be
+// written at Level with the document's settings (attributes in the order given, unsorted).
+// Per element: BeginElement, its attributes, then its text and child elements, EndElement; an
+// outermost element reaches the builder at its end.
+class TXmlElementWriter {
+ public:
+  TXmlElementWriter(TsdStringBuilder& Builder, const TNativeXml& Settings, int Level);
+  // Name must live until the element's EndElement.
+  void BeginElement(WideStringView Name);
+  // Escaped; only before the element's text and children.
+  void Attribute(WideStringView Name, WideStringView Value);
+  // Appends escaped text to the element's value; only before its children.
+  void Text(WideStringView Value);
+  void EndElement();
+
+ private:
+  struct TOpen {
+    WideStringView Name;
+    bool StartOpen;  // the start tag still lacks its ">"
+    bool HasChildren;
+  };
+  void CloseStartTag(TOpen& Element);
+  void WriteIndent(int Level);
+  // Room for Count more units in FText.
+  WideChar* Reserve(size_t Count) {
+    if (FText.size() - FUsed < Count) Grow(Count);
+    return FText.data() + FUsed;
+  }
+  void Grow(size_t Count);
+  void Put(WideStringView Text) {
+    WideChar* Out = Reserve(Text.size());
+    for (const WideChar C : Text) *Out++ = C;
+    FUsed += Text.size();
+  }
+  void Put(WideChar C) {
+    *Reserve(1) = C;
+    ++FUsed;
+  }
+  void PutEscaped(WideStringView Text);
+
+  TsdStringBuilder& FBuilder;
+  const TNativeXml& FSettings;
+  WideString FBreak;
+  WideString FIndent;
+  int FLevel;
+  std::vector<TOpen> FOpen;
+  // The element being written (its first FUsed units), handed on whole.
+  WideString FText;
+  size_t FUsed = 0;
 };
 
 // The owned children of a node, in document order.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -139,6 +140,99 @@ class TReplacingFileStream : public TStream {
 
 }  // namespace
 
+// ---- TXmlElementWriter ----------------------------------------------------------------------
+
+TXmlElementWriter::TXmlElementWriter(TsdStringBuilder& Builder, const TNativeXml& Settings, int Level)
+    : FBuilder(Builder),
+      FSettings(Settings),
+      FBreak(Settings.GetLineBreakText()),
+      FIndent(Settings.LineBreak == xlbCompact ? WideString() : Settings.IndentText),
+      FLevel(Level) {}
+
+void TXmlElementWriter::Grow(size_t Count) { FText.resize(std::max(FText.size() * 2, FUsed + Count + 256)); }
+
+void TXmlElementWriter::WriteIndent(int Level) {
+  for (int I = Level; I > 0; --I) Put(FIndent);
+}
+
+void TXmlElementWriter::PutEscaped(WideStringView Text) {
+  // Room for the longest entity per unit, so the loop needs no check.
+  WideChar* Out = Reserve(Text.size() * 6);
+  for (const WideChar C : Text) {
+    if (C > u'>') {  // above every character that is escaped
+      *Out++ = C;
+      continue;
+    }
+    WideStringView Entity;
+    switch (C) {
+      case u'&': Entity = u"&amp;"; break;
+      case u'<': Entity = u"&lt;"; break;
+      case u'>': Entity = u"&gt;"; break;
+      case u'\'': Entity = u"&apos;"; break;
+      case u'"': Entity = u"&quot;"; break;
+      case u'\0': Entity = u"&null;"; break;
+      default: *Out++ = C; continue;
+    }
+    for (const WideChar E : Entity) *Out++ = E;
+  }
+  FUsed = static_cast<size_t>(Out - FText.data());
+}
+
+void TXmlElementWriter::CloseStartTag(TOpen& Element) {
+  if (!Element.StartOpen) return;
+  Put(u'>');
+  Element.StartOpen = false;
+}
+
+void TXmlElementWriter::BeginElement(WideStringView Name) {
+  if (!FOpen.empty()) {
+    TOpen& Parent = FOpen.back();
+    CloseStartTag(Parent);
+    if (!Parent.HasChildren) Put(FBreak);
+    Parent.HasChildren = true;
+  }
+  WriteIndent(FLevel + static_cast<int>(FOpen.size()));
+  Put(u'<');
+  Put(Name);
+  FOpen.push_back(TOpen{Name, true, false});
+}
+
+void TXmlElementWriter::Attribute(WideStringView Name, WideStringView Value) {
+  Put(u' ');
+  Put(Name);
+  Put(u"=\"");
+  PutEscaped(Value);
+  Put(u'"');
+}
+
+void TXmlElementWriter::Text(WideStringView Value) {
+  if (Value.empty()) return;  // an empty value leaves the element as it is
+  CloseStartTag(FOpen.back());
+  PutEscaped(Value);
+}
+
+void TXmlElementWriter::EndElement() {
+  TOpen Element = FOpen.back();
+  FOpen.pop_back();
+  const int Level = FLevel + static_cast<int>(FOpen.size());
+  if (Element.StartOpen && !FSettings.FullEndTags && Level >= 1) {
+    Put(u"/>");
+  } else {
+    CloseStartTag(Element);
+    if (Element.HasChildren) WriteIndent(Level);
+    Put(u"</");
+    Put(Element.Name);
+    Put(u'>');
+  }
+  if (!FOpen.empty()) {
+    Put(FBreak);  // after a child element, as its parent writes it
+  } else {
+    // A whole element goes to the builder in one piece.
+    FBuilder.AddText(WideStringView(FText.data(), FUsed));
+    FUsed = 0;
+  }
+}
+
 bool TXmlNode::IsSelfClosing() const {
   return FNodeKind == xeElement && FValue.empty() && GetChildCount() == 0 &&
          !(FChildSource && FChildSource->Count() > 0) && !SettingsOf(*this).FullEndTags && GetLevel() >= 1;
@@ -183,7 +277,15 @@ void TXmlNode::WriteToBuilder(TsdStringBuilder& Builder) const {
         // Each made child hangs under this node only while it is written (for its level and
         // settings); the source makes elements, so a line break follows each.
         auto& Self = const_cast<TXmlNode&>(*this);
+        TXmlElementWriter Direct(Builder, Settings, GetLevel() + 1);
         for (size_t I = 0; I < Made; ++I) {
+          // Written without nodes when the source can (attribute order as given, so not while
+          // the document sorts attributes).
+          if (!Settings.SortedAttributes && FChildSource->WriteChild(I, Direct)) {
+            Builder.AddText(Break);
+            if (FDocument) FDocument->Progress(0, 0);
+            continue;
+          }
           FChildSource->AppendChild(I, Self);
           const int Last = GetChildCount() - 1;
           if (Last < Count) continue;  // the source appended nothing

@@ -1,6 +1,8 @@
 #include "CommonLib/QlCore/sd_builders.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace ql {
 
@@ -107,6 +109,19 @@ void TsdStreamBuilder::AddText(WideStringView Text) {
     const size_t Limit = std::min(N, I + (kCapacity - FUsed) / 3);
     char* Out = FBuffer.get() + FUsed;
     for (; I < Limit; ++I) {
+      // Four ASCII units at a time: most text of a project file is ASCII.
+      while (I + 4 <= Limit) {
+        uint64_t Four;
+        std::memcpy(&Four, Text.data() + I, sizeof Four);
+        if (Four & 0xFF80FF80FF80FF80ull) break;
+        Out[0] = static_cast<char>(Text[I]);
+        Out[1] = static_cast<char>(Text[I + 1]);
+        Out[2] = static_cast<char>(Text[I + 2]);
+        Out[3] = static_cast<char>(Text[I + 3]);
+        Out += 4;
+        I += 4;
+      }
+      if (I >= Limit) break;
       const uint32_t Code = Text[I];
       if (Code < 0x80) {
         *Out++ = static_cast<char>(Code);

@@ -109,6 +109,7 @@ bool ReadCharReference(WideStringView Body, WideChar& Ch) {
 void AppendEscapedXml(WideString& Out, WideStringView Text) {
   size_t Run = 0;  // start of the characters not yet copied
   for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] > u'>') continue;  // above every character that is escaped
     const char16_t* Entity;
     switch (Text[I]) {
       case u'&': Entity = u"&amp;"; break;

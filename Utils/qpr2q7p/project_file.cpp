@@ -27,6 +27,23 @@ WideStringView TranslationStatusView(uint8_t Status) {
   }
 }
 
+WideStringView RowStatusView(uint8_t Status) {
+  switch (Status) {
+    case 0: return u"new";
+    case 1: return u"removed";
+    case 2: return u"active";
+    case 3: return u"changed";
+    default: return {};
+  }
+}
+
+// The text of a "native" or "lang": in double quotes, escaped as a whole.
+void WriteQuoted(TXmlElementWriter& Writer, WideStringView Text) {
+  Writer.Text(u"\"");
+  Writer.Text(Text);
+  Writer.Text(u"\"");
+}
+
 }  // namespace
 
 WideString NewProjectFileName(WideStringView OldFileName) { return WideString(OldFileName) + u".q7p"; }
@@ -44,15 +61,7 @@ void SaveProjectDocument(TNativeXml& Document, const std::filesystem::path& File
 
 WideString TranslationStatusText(uint8_t Status) { return WideString(TranslationStatusView(Status)); }
 
-WideString RowStatusText(uint8_t Status) {
-  switch (Status) {
-    case 0: return u"new";
-    case 1: return u"removed";
-    case 2: return u"active";
-    case 3: return u"changed";
-    default: return {};
-  }
-}
+WideString RowStatusText(uint8_t Status) { return WideString(RowStatusView(Status)); }
 
 TXmlNode* AddTargetElement(TXmlNode& Targets, std::string_view ScannerGuid) {
   TXmlNode* Target = Targets.NewChild(u"target");
@@ -89,6 +98,31 @@ TXmlNode* AddLangElement(TXmlNode& Row, std::string_view LanguageCode, WideStrin
   if (!Comment.empty()) Lang->AddAttribute(u"comment", Comment);
   Lang->SetValue(Quoted(Value));
   return Lang;
+}
+
+void BeginRowElement(TXmlElementWriter& Writer, WideStringView Name, WideStringView Native, WideStringView Comment,
+                     uint8_t Status, bool ReadOnly, int32_t MaxChars) {
+  Writer.BeginElement(u"row");
+  Writer.Attribute(u"name", Name);
+  Writer.Attribute(u"status", RowStatusView(Status));
+  if (ReadOnly) Writer.Attribute(u"readonly", u"yes");
+  if (MaxChars > 0) Writer.Attribute(u"maxchar", IntToWide(MaxChars));
+  if (!Comment.empty()) Writer.Attribute(u"comment", Comment);
+  Writer.BeginElement(u"native");
+  WriteQuoted(Writer, Native);
+  Writer.EndElement();
+}
+
+void WriteLangElement(TXmlElementWriter& Writer, WideStringView LanguageCode, WideStringView Value,
+                      WideStringView Comment, uint8_t Status) {
+  if (Value.empty()) return;
+  Writer.BeginElement(u"lang");
+  Writer.Attribute(u"id", LanguageCode);
+  const WideStringView StatusText = TranslationStatusView(Status);
+  if (!StatusText.empty()) Writer.Attribute(u"status", StatusText);
+  if (!Comment.empty()) Writer.Attribute(u"comment", Comment);
+  WriteQuoted(Writer, Value);
+  Writer.EndElement();
 }
 
 TXmlNode* AddContextExclude(TXmlNode& Excludes, WideStringView Context, WideStringView TargetName) {

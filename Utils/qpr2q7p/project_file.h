@@ -14,6 +14,7 @@ namespace ql {
 
 class TNativeXml;
 class TXmlNode;
+class TXmlElementWriter;
 
 inline constexpr char16_t ProjectFileVersion[] = u"7.5.0.0";
 
@@ -53,6 +54,14 @@ TXmlNode* AddRowElement(TXmlNode& StringData, const TProjectRow& Row);
 // nothing (and nullptr) for an empty translation.
 TXmlNode* AddLangElement(TXmlNode& Row, std::string_view LanguageCode, WideStringView Value, WideStringView Comment,
                          uint8_t Status);
+
+// The same two elements written straight through Writer, without nodes: the row's start tag
+// with its attributes and its "native" (the caller writes its "lang" elements, then ends the
+// row with Writer.EndElement()), and one "lang" (nothing for an empty translation).
+void BeginRowElement(TXmlElementWriter& Writer, WideStringView Name, WideStringView Native, WideStringView Comment,
+                     uint8_t Status, bool ReadOnly, int32_t MaxChars);
+void WriteLangElement(TXmlElementWriter& Writer, WideStringView LanguageCode, WideStringView Value,
+                      WideStringView Comment, uint8_t Status);
 
 // Excludes: a converted context of a target, or an excluded native text.
 TXmlNode* AddContextExclude(TXmlNode& Excludes, WideStringView Context, WideStringView TargetName);

@@ -63,6 +63,7 @@ class TQPRRowIndex {
     std::string Key;
     int Index;
     AnsiString Code;
+    WideString WideCode;
   };
 
   std::vector<TEntry> Entries;
@@ -109,6 +110,26 @@ class TQPRRowIndex {
       }
     }
   }
+
+  // The same row written straight through Writer.
+  void WriteRow(size_t Number, TXmlElementWriter& Writer) const {
+    const size_t First = Starts[Number], End = Starts[Number + 1];
+    const TRow& Row = *Entries[First].Row;
+    WideString Copy;
+    BeginRowElement(Writer, Entries[First].Name, FieldView(Row.GetNative(), Copy), Row.GetComment(),
+                    uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars());
+    for (const TLanguageEntry& Language : Languages) {
+      for (size_t I = First; I < End; ++I) {
+        const TRow& Old = *Entries[I].Row;
+        if (Language.Index >= Old.GetTranslationCount()) continue;
+        const TTranslation* Translation = Old.GetTranslation(Language.Index);
+        WriteLangElement(Writer, Language.WideCode, FieldView(Translation->GetValue(), Copy), Translation->GetComment(),
+                         uint8_t(Translation->GetStatus()));
+        break;
+      }
+    }
+    Writer.EndElement();
+  }
 };
 
 namespace {
@@ -119,6 +140,10 @@ class TRowSource : public TXmlChildSource {
   explicit TRowSource(std::unique_ptr<TQPRRowIndex> Index) : FIndex(std::move(Index)) {}
   size_t Count() const override { return FIndex->RowCount(); }
   void AppendChild(size_t Number, TXmlNode& Parent) const override { FIndex->AppendRow(Number, Parent); }
+  bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override {
+    FIndex->WriteRow(Number, Writer);
+    return true;
+  }
 
  private:
   std::unique_ptr<TQPRRowIndex> FIndex;
@@ -157,7 +182,7 @@ void TQPRTarget::CollectRows() {
       auto It = std::lower_bound(Languages.begin(), Languages.end(), Key,
                                  [](const TQPRRowIndex::TLanguageEntry& Entry, const std::string& K) { return Entry.Key < K; });
       if (It != Languages.end() && It->Key == Key) continue;
-      Languages.insert(It, TQPRRowIndex::TLanguageEntry{std::move(Key), I, Code});
+      Languages.insert(It, TQPRRowIndex::TLanguageEntry{std::move(Key), I, Code, Utf8ToWide(Code)});
     }
     CollectNode(FTarget, *Index);
   }

@@ -5,6 +5,9 @@
 
 #include "core/small_utils.h"
 #include "forms/palm_fonts.h"
+#include "forms/forms_registration.h"
+#include "forms/picture_formats.h"
+#include "core/tests/test_file_bytes.h"
 
 namespace ql {
 namespace {
@@ -153,6 +156,44 @@ TEST(RgxImage, RefusesOtherDepthsAndShortFiles) {
   }
   TMemoryStream Huge(RgxHeader(0, 2, 0xFFFF, 0xFFFF));
   EXPECT_THROW(Image.LoadFromStream(Huge), EInvalidGraphic);
+}
+
+TEST(RgxImage, FilesAreReadThroughThePictureFormatRegistry) {
+  const auto Folder = testfiles::MakeTestFolder("ql_rgx_format");
+  const std::string Bytes = RgxHeader(0, 2, 5, 1) + "\x1B\xC0";
+  struct TRow {
+    const char* Name;
+    const char* File;
+    bool Known;
+  } const Rows[] = {{"upper-case extension", "a.RGX", true},
+                    {"lower-case extension", "b.rgx", true},
+                    {"other extension, no signature", "c.dat", false},
+                    {"no extension", "d", false}};
+  RegisterFormComponents();
+  const TPictureFormat* Format = FindPictureFormatByClassName("TRgxImage");
+  ASSERT_NE(Format, nullptr);
+  EXPECT_EQ(Format->Extension, u"RGX");
+  EXPECT_EQ(Format->Description, u"AppForge Image");
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    testfiles::WriteBytes(Folder / Row.File, Bytes);
+    if (!Row.Known) {
+      EXPECT_THROW(LoadRegisteredGraphic(Folder / Row.File), EInvalidGraphic);
+      continue;
+    }
+    std::unique_ptr<TGraphic> Graphic = LoadRegisteredGraphic(Folder / Row.File);
+    ASSERT_NE(Graphic, nullptr);
+    EXPECT_STREQ(Graphic->ClassName(), "TRgxImage");
+    EXPECT_EQ(Graphic->GetWidth(), 5);
+    EXPECT_EQ(Graphic->GetData(), Bytes);
+  }
+  // A registered extension whose file is not of the format gives the reader's error.
+  testfiles::WriteBytes(Folder / "e.rgx", RgxHeader(0, 1, 4, 1) + "\x00");
+  EXPECT_THROW(LoadRegisteredGraphic(Folder / "e.rgx"), EInvalidGraphic);
+  UnregisterFormComponents();
+  EXPECT_EQ(FindPictureFormatByClassName("TRgxImage"), nullptr);
+  EXPECT_THROW(LoadRegisteredGraphic(Folder / "a.RGX"), EInvalidGraphic);
+  testfiles::RemoveTestFolder(Folder);
 }
 
 }  // namespace

@@ -206,7 +206,9 @@ void TPalmForm::ProcessUnit(TPRCResource& Unit) {
     }
     return;
   } else if (Kind == u"Table") {
-    PalmComponent(Unit, TRadPalmTable::StaticClass(), false);
+    auto* Table = static_cast<TRadPalmTable*>(PalmComponent(Unit, TRadPalmTable::StaticClass(), false));
+    Table->SetColCount(static_cast<int32_t>(Unit.Value >> 16));
+    Table->SetRowCount(static_cast<int32_t>(Unit.Value & 0xFFFF));
     return;
   } else if (Kind == u"GraffitiState") {
     PalmComponent(Unit, TRadControl::StaticClass(), false)->SetTag(0xB0000);

@@ -33,6 +33,9 @@ class TSymbianTarget : public TProjectTarget {
   TTargetFileData GetFileData(int Index) const override;
   bool PrepareScan(int Mode, int& StepCount) override;
   void Scan(int Mode) override;
+  // Both run the application in the SDK's emulator: the original and the current language.
+  void OpenOriginal() override;
+  void Run() override;
 
   AnsiString SdkName;
   AnsiString Define;
@@ -53,6 +56,9 @@ class TSymbianTarget : public TProjectTarget {
   // the language-numbered name.
   void CompileResourceFile(const AnsiString& File, const TQlCulture* Language, bool Quiet);
   AnsiString GetApplicationName() const;
+  // Copies the compiled resources (of Language, or the originals compiled again without one)
+  // into the emulator's application folder and starts the emulator without waiting.
+  void RunInEmulator(const TQlCulture* Language);
   // The skeletons a build writes beside the ".mmp": "<name>.pkg.ql" and "<name>aif.rss.ql".
   void WriteInstallationPackage();
   void WriteAifSkeleton();

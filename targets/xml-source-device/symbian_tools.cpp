@@ -2,6 +2,7 @@
 // resource compiler. The tools run as child processes with argument vectors; EPOCROOT and
 // EPOCDEVICE are set in the child's environment only.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -13,9 +14,12 @@
 #include "core/str_utils.h"
 #include "core/task.h"
 #include "core/text_file.h"
+#include "document/document.h"
+#include "document/languages.h"
 #include "document/options.h"
 #include "document/symbian_options.h"
 #include "platform/process.h"
+#include "targets/xml-source-device/symbian_nodes.h"
 #include "targets/xml-source-device/symbian_target.h"
 #include "targets/xml-source-device/xsd_strings.h"
 
@@ -257,6 +261,51 @@ void TSymbianTarget::CompileResourceFile(const AnsiString& File, const TQlCultur
         Task->WriteOK();
     }
   }
+}
+
+}  // namespace ql
+
+namespace ql {
+
+void TSymbianTarget::RunInEmulator(const TQlCulture* Language) {
+  const TSymbianSdk* Sdk = GetSdk();
+  if (!Sdk || !Sdk->CanRun()) throw Exception(Format(res::SNoEmulator, {WideString(res::SSymbian)}));
+  ReadProjectFile();
+  for (int I = 0; I < GetNodeCount(); ++I) {
+    const auto* Node = dynamic_cast<const TSymbianResourceFileNode*>(GetNode(I));
+    if (!Node) continue;
+    AnsiString File = Node->GetFileName();
+    if (Language)
+      File = GetLocalizedFile().GetLocalizedFileName(File, Language, false);
+    else
+      CompileResourceFile(File, nullptr, true);
+    const fs::path Path = SlashPath(File);
+    const fs::path Rsc = Path.parent_path() / (Path.stem().string() + ".rsc");
+    const fs::path Destination = SymbianEnvironment().SystemPath(Sdk->ApplicationDir) / Path.stem() / Rsc.filename();
+    std::error_code Ec;
+    fs::copy_file(Rsc, Destination, fs::copy_options::overwrite_existing, Ec);
+    // The emulator would show stale resources: nothing is started.
+    if (Ec)
+      throw Exception(Format(res::SSymbianEmulatorCopyFailed, {Utf8ToWide(Rsc.string()),
+                                                                Utf8ToWide(Destination.string()),
+                                                                Utf8ToWide(Ec.message())}));
+  }
+  TProcessOptions P;
+  P.Program = SymbianEnvironment().SystemPath(Sdk->Emulator);
+  P.Wait = false;
+  P.NewSession = true;
+  P.Environment = {{"EPOCROOT", Sdk->GetEpocRoot()}, {"EPOCDEVICE", Sdk->Device}};
+  const TProcessResult R = RunProcess(P);
+  if (R.StartError != 0)
+    throw Exception(Format(res::SSymbianEmulatorStartFailed, {Utf8ToWide(P.Program.string()),
+                                                               Utf8ToWide(std::strerror(R.StartError))}));
+}
+
+void TSymbianTarget::OpenOriginal() { RunInEmulator(nullptr); }
+
+void TSymbianTarget::Run() {
+  TDocument* Document = GetDocument();
+  RunInEmulator(Document ? Document->GetCurrentLanguage() : nullptr);
 }
 
 }  // namespace ql

@@ -45,6 +45,7 @@ inline constexpr char16_t SPalmAppInfoStrings[] = u"App Info Strings";
 inline constexpr char16_t SPalmStrings[] = u"Strings";
 inline constexpr char16_t SPalmStringLists[] = u"String lists";
 inline constexpr char16_t SPalmVersions[] = u"Versions";
+inline constexpr char16_t SPalmLook[] = u"Palm";
 
 // --- Palm databases and bitmaps ---
 inline constexpr char16_t SPalmInvalidDatabase[] = u"Invalid Palm database: %s";
@@ -67,6 +68,10 @@ inline constexpr char16_t SSymbianPreprocessText[] = u"Could not preprocess %0:s
 inline constexpr char16_t SSymbianPreprocessCode[] = u"Could not preprocess %0:s resource file: %1:d.";
 inline constexpr char16_t SSymbianNoSdkCompile[] = u"Can not compile the localized resource file: No Symbian SDK specified.";
 inline constexpr char16_t SSymbianNoDirectory[] = u"Could not set the directory";
+inline constexpr char16_t SNoEmulator[] = u"No %s emulator specified";
+inline constexpr char16_t SSymbian[] = u"Symbian";
+inline constexpr char16_t SSymbianEmulatorCopyFailed[] = u"Could not copy \"%0:s\" to \"%1:s\": %2:s";
+inline constexpr char16_t SSymbianEmulatorStartFailed[] = u"Could not start the emulator \"%0:s\": %1:s";
 inline constexpr char16_t SSymbianPreprocessBuild[] = u"Could not preprocess the resource file. Error code %0:d: %1:s";
 inline constexpr char16_t SSymbianCompiling[] = u"-> Compiling '%0:s' to '%1:s' ... ";
 inline constexpr char16_t SSymbianCompileText[] = u"Could not compile the resource file: %s";

@@ -185,6 +185,9 @@ TEST(XmlWrite, StreamBuilderTextsMatchCharacters) {
       {u"x\xD83D", u"\xDE00y"},          // a pair split over two texts
       {u"\xDC00" u"a\xD800", u"\xD800\xDC01"},  // unpaired halves (split literal: a hex escape is greedy)
       {u"\xD800"},                        // high half at the end
+      // Non-ASCII at every place of and after runs of four ASCII units.
+      {u"\u00e9abcdefgh", u"a\u00e9bcdefgh", u"abc\u00e9defgh", u"abcd\u0080efgh", u"abcdefg\u07ff",
+       u"abcdefgh\xD83D\xDE00ijkl", u"abcdefghi"},
       {Long, Long},
       // Three-byte characters past the buffer's size, a pair split where a run ends.
       {WideString(50000, u'\u20ac') + u"\xD83D", u"\xDE00" + WideString(90000, u'\u0800')},
@@ -300,5 +303,103 @@ TEST(XmlWrite, ChildrenMadeWhileWritingMatchTheTree) {
     EXPECT_EQ(Saved(Made), Saved(Tree)) << R.Name;
     EXPECT_EQ(MadeData->GetChildCount(), R.Own) << R.Name;
     EXPECT_EQ(Saved(Made), Saved(Tree)) << R.Name << ": written twice";
+  }
+}
+
+namespace {
+
+// One element of a made child: both as nodes and written straight through the element writer.
+struct TShape {
+  std::u16string Name;
+  std::vector<std::pair<std::u16string, std::u16string>> Attributes;
+  std::vector<std::u16string> Texts;  // appended one after the other
+  std::vector<TShape> Children;
+
+  void Append(TXmlNode& Parent) const {
+    TXmlNode* Node = Parent.NewChild(Name);
+    for (const auto& [N, V] : Attributes) Node->AddAttribute(N, V);
+    std::u16string Value;
+    for (const auto& T : Texts) Value += T;
+    Node->SetValue(Value);
+    for (const TShape& Child : Children) Child.Append(*Node);
+  }
+  void Write(TXmlElementWriter& Writer) const {
+    Writer.BeginElement(Name);
+    for (const auto& [N, V] : Attributes) Writer.Attribute(N, V);
+    for (const auto& T : Texts) Writer.Text(T);
+    for (const TShape& Child : Children) Child.Write(Writer);
+    Writer.EndElement();
+  }
+};
+
+// Made children that can be written without nodes.
+class TShapeSource : public TXmlChildSource {
+ public:
+  explicit TShapeSource(std::vector<TShape> Shapes) : FShapes(std::move(Shapes)) {}
+  size_t Count() const override { return FShapes.size(); }
+  void AppendChild(size_t Index, TXmlNode& Parent) const override { FShapes[Index].Append(Parent); }
+  bool WriteChild(size_t Index, TXmlElementWriter& Writer) const override {
+    FShapes[Index].Write(Writer);
+    return true;
+  }
+
+ private:
+  std::vector<TShape> FShapes;
+};
+
+}  // namespace
+
+// Elements written without nodes come out byte for byte as the same elements in the tree, in
+// every output form.
+TEST(XmlWrite, ElementsWrittenWithoutNodesMatchTheTree) {
+  const TShape Leaf{u"native", {}, {u"\"", u"a&b<c>'d'\"", u"\""}, {}};
+  const struct {
+    const char* Name;
+    TShape Shape;
+  } Shapes[] = {
+      {"empty", {u"row", {}, {}, {}}},
+      {"attributes_only", {u"row", {{u"name", u"a\"b"}, {u"status", u""}}, {}, {}}},
+      {"text_only", {u"lang", {{u"id", u"de"}}, {u"Hallo"}, {}}},
+      {"empty_text_is_no_value", {u"lang", {}, {u""}, {}}},
+      {"specials_and_nul", {u"v", {{u"a", std::u16string(u"<&>\0'", 5)}}, {std::u16string(u"x\0y", 3)}, {}}},
+      {"children", {u"row", {{u"name", u"A.B"}}, {}, {Leaf, {u"lang", {{u"id", u"fr"}}, {u"x"}, {}}}}},
+      {"text_then_children", {u"row", {}, {u"t"}, {Leaf}}},
+      {"empty_child", {u"row", {}, {}, {{u"e", {}, {}, {}}}}},
+      {"nested_three_deep", {u"a", {}, {}, {{u"b", {}, {}, {Leaf, {u"c", {}, {}, {}}}}}}},
+  };
+  const struct {
+    const char* Name;
+    TXmlLineBreak Break;
+    bool FullEndTags;
+    const char16_t* Indent;
+    bool Sorted;
+  } Forms[] = {
+      {"crlf", xlbCrLf, false, u"  ", false},   {"lf_tabs", xlbLf, false, u"\t", false},
+      {"cr", xlbCr, false, u"  ", false},       {"compact", xlbCompact, false, u"  ", false},
+      {"full_end_tags", xlbCrLf, true, u"  ", false}, {"sorted_attributes_use_nodes", xlbCrLf, false, u"  ", true},
+  };
+  for (const auto& F : Forms) {
+    std::vector<TShape> All;
+    for (const auto& S : Shapes) {
+      All.push_back(S.Shape);
+      TNativeXml Tree(u"xml"), Made(u"xml");
+      for (TNativeXml* Doc : {&Tree, &Made}) {
+        Doc->LineBreak = F.Break;
+        Doc->FullEndTags = F.FullEndTags;
+        Doc->IndentText = F.Indent;
+        Doc->SortedAttributes = F.Sorted;
+      }
+      S.Shape.Append(*Tree.GetRoot()->NewChild(u"targets")->NewChild(u"stringdata"));
+      Made.GetRoot()->NewChild(u"targets")->NewChild(u"stringdata")->SetChildSource(
+          std::make_unique<TShapeSource>(std::vector<TShape>{S.Shape}));
+      EXPECT_EQ(Saved(Made), Saved(Tree)) << F.Name << " / " << S.Name;
+    }
+    // All of them one after the other under one parent.
+    TNativeXml Tree(u"xml"), Made(u"xml");
+    Tree.LineBreak = Made.LineBreak = F.Break;
+    TXmlNode* TreeData = Tree.GetRoot()->NewChild(u"stringdata");
+    for (const TShape& S : All) S.Append(*TreeData);
+    Made.GetRoot()->NewChild(u"stringdata")->SetChildSource(std::make_unique<TShapeSource>(All));
+    EXPECT_EQ(Saved(Made), Saved(Tree)) << F.Name << " / all";
   }
 }

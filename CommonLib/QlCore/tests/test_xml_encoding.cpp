@@ -13,6 +13,7 @@ TEST(XmlEscape, SixCharactersInOrderNothingElse) {
       {"all_six", WideString(u"&<>'\"") + WideChar(0), u"&amp;&lt;&gt;&apos;&quot;&null;"},
       {"entity_text_is_escaped_again", u"&amp;", u"&amp;amp;"},
       {"line_breaks_and_tabs_stay", u"a\r\nb\tc", u"a\r\nb\tc"},
+      {"neighbours_of_the_six_stay", u"!#%()=?@[]~", u"!#%()=?@[]~"},
       {"non_ascii_stays", u"\u00e4\u20ac\U0001F600", u"\u00e4\u20ac\U0001F600"},
   };
   for (const Row& R : Rows) {

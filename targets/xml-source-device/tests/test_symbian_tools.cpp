@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "core/cultures.h"
 #include "document/symbian_options.h"
@@ -477,6 +479,100 @@ TEST_F(SymbianScan, NoSdkNoScan) {
   Doc->SdkName = "other";
   ScanAll(*Document);
   EXPECT_NE(Errors().find("No Symbian SDK defined. Can not scan resource files."), std::string::npos) << Errors();
+}
+
+}  // namespace ql::xsdtest
+
+namespace ql::xsdtest {
+
+// The emulator is a small script that records its arguments and the two SDK variables, then
+// moves the record into place so the test reads it whole.
+class SymbianEmulator : public SymbianScan {
+ protected:
+  void SetUp() override {
+    SymbianScan::SetUp();
+    const fs::path Script = Folder / "fakeemulator.sh";
+    WriteBytes(Script, "#!/bin/sh\n{ echo \"argc=$#\"; echo \"EPOCROOT=$EPOCROOT\"; echo \"EPOCDEVICE=$EPOCDEVICE\"; } > '" +
+                           (Folder / "emulator.tmp").string() + "'\nmv '" + (Folder / "emulator.tmp").string() +
+                           "' '" + Record().string() + "'\n");
+    fs::permissions(Script, fs::perms::owner_all);
+    Restore();
+  }
+  // A runnable SDK: the emulator and the application's folder in place.
+  void Restore() {
+    Sdk().Emulator = (Folder / "fakeemulator.sh").string();
+    Sdk().ApplicationDir = (Folder / "sdk" / "epoc32" / "apps").string();
+    fs::create_directories(Folder / "sdk" / "epoc32" / "apps" / "demo");
+  }
+  fs::path Record() const { return Folder / "emulator.log"; }
+  // The emulator runs on its own; the test waits for its record (generously: this is no timing).
+  std::string WaitForRecord() {
+    for (int I = 0; I < 600 && !fs::exists(Record()); ++I) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return fs::exists(Record()) ? ReadBytes(Record()) : std::string();
+  }
+  fs::path Installed() const { return Folder / "sdk" / "epoc32" / "apps" / "demo" / "demo.rsc"; }
+};
+
+TEST_F(SymbianEmulator, OriginalIsCompiledCopiedAndRunWithTheSdkVariables) {
+  ScanAll(*Document);
+  ASSERT_EQ(Errors(), "");
+  const char* Before = std::getenv("EPOCROOT");
+  const std::string OldRoot = Before ? Before : "<unset>";
+  Doc->OpenOriginal();
+  const std::string Log = WaitForRecord();
+  EXPECT_EQ(Log, "argc=0\nEPOCROOT=" + Sdk().GetEpocRoot() + "\nEPOCDEVICE=S60_2nd:com.nokia.series60\n");
+  EXPECT_TRUE(fs::exists(Installed()));
+  // The resource compiler compiled the original script.
+  EXPECT_NE(ReadBytes(Folder / "rcomp.log").find("-s" + (Folder / "data" / "demo.rpp").string()), std::string::npos);
+  const char* After = std::getenv("EPOCROOT");
+  EXPECT_EQ(After ? std::string(After) : "<unset>", OldRoot) << "our own environment is left alone";
+}
+
+TEST_F(SymbianEmulator, RunInstallsTheCurrentLanguagesResources) {
+  ScanAll(*Document);
+  ASSERT_EQ(Errors(), "");
+  BuildDocument(*Document, Doc, 0);
+  ASSERT_EQ(Errors(), "");
+  Document->SetCurrentLanguage(0);
+  Doc->Run();
+  EXPECT_NE(WaitForRecord(), "");
+  ASSERT_TRUE(fs::exists(Installed()));
+  // The localized build's compiled file, not the original's.
+  const fs::path Localized =
+      fs::path(Doc->GetLocalizedFile().GetLocalizedFileName((Folder / "data" / "demo.rss").string(),
+                                                            Document->GetLanguage(0), false))
+          .replace_extension(".rsc");
+  ASSERT_TRUE(fs::exists(Localized)) << Localized;
+  EXPECT_EQ(ReadBytes(Installed()), ReadBytes(Localized));
+}
+
+TEST_F(SymbianEmulator, MissingPiecesRaiseAndStartNothing) {
+  enum TBreak { NoEmulator, NoApplicationDir, NoOwnFolder };
+  struct TRow {
+    const char* Name;
+    TBreak Break;
+    const char* Message;
+  } const Rows[] = {
+      {"no emulator program", NoEmulator, "No Symbian emulator specified"},
+      {"no application folder", NoApplicationDir, "No Symbian emulator specified"},
+      {"application's own folder missing", NoOwnFolder, "Could not copy"},
+  };
+  ScanAll(*Document);
+  ASSERT_EQ(Errors(), "");
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    Restore();
+    if (Row.Break == NoEmulator) Sdk().Emulator = (Folder / "none.sh").string();
+    if (Row.Break == NoApplicationDir) Sdk().ApplicationDir.clear();
+    if (Row.Break == NoOwnFolder) fs::remove_all(Folder / "sdk" / "epoc32" / "apps" / "demo");
+    try {
+      Doc->OpenOriginal();
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& E) {
+      EXPECT_NE(WideToUtf8(E.Message()).find(Row.Message), std::string::npos) << WideToUtf8(E.Message());
+    }
+    EXPECT_FALSE(fs::exists(Record()));
+  }
 }
 
 }  // namespace ql::xsdtest

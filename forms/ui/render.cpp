@@ -1,0 +1,246 @@
+#include "forms/ui/render.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/pictures.h"
+#include "core/ui/font_metrics.h"
+
+namespace ql {
+
+namespace {
+
+QString QText(WideStringView Text) {
+  return QString::fromUtf16(Text.data(), static_cast<qsizetype>(Text.size()));
+}
+
+int QtFlags(uint32_t Format) {
+  int Flags = 0;
+  if (Format & DT_CENTER)
+    Flags |= Qt::AlignHCenter;
+  else if (Format & DT_RIGHT)
+    Flags |= Qt::AlignRight;
+  else
+    Flags |= Qt::AlignLeft;
+  // Vertical placement applies to a single line only, as with the Windows call.
+  if ((Format & DT_SINGLELINE) && (Format & DT_VCENTER))
+    Flags |= Qt::AlignVCenter;
+  else if ((Format & DT_SINGLELINE) && (Format & DT_BOTTOM))
+    Flags |= Qt::AlignBottom;
+  else
+    Flags |= Qt::AlignTop;
+  if (Format & DT_SINGLELINE)
+    Flags |= Qt::TextSingleLine;
+  else if (Format & DT_WORDBREAK)
+    Flags |= Qt::TextWordWrap;
+  Flags |= (Format & DT_NOPREFIX) ? 0 : Qt::TextShowMnemonic;
+  return Flags;
+}
+
+QImage ToQImage(const TGraphic& Graphic) {
+  try {
+    const TRgbaImage Pixels = Graphic.Decode();
+    if (Pixels.Width <= 0 || Pixels.Height <= 0) return {};
+    QImage Image(Pixels.Width, Pixels.Height, QImage::Format_ARGB32);
+    for (int32_t Y = 0; Y < Pixels.Height; ++Y)
+      std::copy_n(&Pixels.Pixels[static_cast<size_t>(Y) * static_cast<size_t>(Pixels.Width)], Pixels.Width,
+                  reinterpret_cast<uint32_t*>(Image.scanLine(Y)));
+    return Image;
+  } catch (const Exception&) {
+    return {};  // a damaged picture is left out of the drawing, never ends it
+  }
+}
+
+}  // namespace
+
+void TRender::ApplyPen() {
+  if (FPen.Style == psClear || FPen.Width < 0) {
+    Canvas->setPen(Qt::NoPen);
+    return;
+  }
+  QPen Pen(ToQColor(FPen.Color));
+  Pen.setWidth(std::max(FPen.Width, 1));
+  // Flat ends and mitred corners: a line stops short of its end point, a frame has square corners.
+  Pen.setCapStyle(Qt::FlatCap);
+  Pen.setJoinStyle(Qt::MiterJoin);
+  switch (FPen.Style) {
+    case psDot:
+      Pen.setDashPattern({1, 1});
+      break;
+    case psDash:
+      Pen.setDashPattern({6, 2});
+      break;
+    case psDashDot:
+      Pen.setDashPattern({3, 1, 1, 1});
+      break;
+    case psDashDotDot:
+      Pen.setDashPattern({3, 1, 1, 1, 1, 1});
+      break;
+    default:
+      break;
+  }
+  Canvas->setPen(Pen);
+}
+
+void TRender::ApplyBrush() {
+  const QColor Color = ToQColor(FBrush.Color);
+  switch (FBrush.Style) {
+    case bsClear:
+      Canvas->setBrush(Qt::NoBrush);
+      break;
+    case bsHorizontal:
+      Canvas->setBrush(QBrush(Color, Qt::HorPattern));
+      break;
+    case bsVertical:
+      Canvas->setBrush(QBrush(Color, Qt::VerPattern));
+      break;
+    case bsFDiagonal:
+      Canvas->setBrush(QBrush(Color, Qt::FDiagPattern));
+      break;
+    case bsBDiagonal:
+      Canvas->setBrush(QBrush(Color, Qt::BDiagPattern));
+      break;
+    case bsCross:
+      Canvas->setBrush(QBrush(Color, Qt::CrossPattern));
+      break;
+    case bsDiagCross:
+      Canvas->setBrush(QBrush(Color, Qt::DiagCrossPattern));
+      break;
+    default:
+      Canvas->setBrush(QBrush(Color));
+      break;
+  }
+  Canvas->setBackgroundMode(Qt::TransparentMode);
+}
+
+void TRender::ApplyFont() {
+  Canvas->setFont(ToQFont(FFont));
+  Canvas->setPen(ToQColor(FFont.Color));
+}
+
+// ---- Text --------------------------------------------------------------------------------------
+
+int32_t TRender::TextHeightIn(int32_t Width, WideStringView Text, uint32_t Format, uint32_t) {
+  const QFontMetrics Metrics(ToQFont(FFont));
+  const QRect Bounds = Metrics.boundingRect(QRect(0, 0, std::max(Width, 0), 0), QtFlags(Format), QText(Text));
+  return Bounds.height();
+}
+
+void TRender::GetTextExtent(WideStringView Text, uint32_t Format, uint32_t, TSize& Size) {
+  const QFontMetrics Metrics(ToQFont(FFont));
+  const QRect Bounds = Metrics.boundingRect(QRect(0, 0, 0, 0), QtFlags(Format & ~DT_WORDBREAK), QText(Text));
+  Size = {Bounds.width(), Bounds.height()};
+}
+
+int32_t TRender::GetTextHeight(WideStringView Text, uint32_t Format, uint32_t CodePage) {
+  TSize Size;
+  GetTextExtent(Text, Format, CodePage, Size);
+  return Size.cy;
+}
+
+void TRender::TextOut(int32_t X, int32_t Y, WideStringView Text, uint32_t) {
+  if (!Canvas) return;
+  ApplyFont();
+  const QFontMetrics Metrics(Canvas->font());
+  Canvas->drawText(X, Y + Metrics.ascent(), QText(Text));
+}
+
+void TRender::DrawText(const TRect& Rect, WideStringView Text, uint32_t Format, uint32_t) {
+  if (!Canvas) return;
+  ApplyFont();
+  const QRect Box(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
+  Canvas->save();
+  if (!(Format & DT_NOCLIP)) Canvas->setClipRect(Box, Qt::IntersectClip);
+  Canvas->drawText(Box, QtFlags(Format), QText(Text));
+  Canvas->restore();
+}
+
+void TRender::DrawTextIn(int32_t X, int32_t Y, int32_t Width, int32_t Height, WideStringView Text, uint32_t Format,
+                         uint32_t CodePage) {
+  DrawText({X, Y, X + Width, Y + Height}, Text, Format, CodePage);
+}
+
+// ---- Shapes ------------------------------------------------------------------------------------
+
+void TRender::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+  if (!Canvas || X2 <= X1 || Y2 <= Y1) return;
+  ApplyBrush();
+  if (FPen.Style == psClear) {
+    // Without a pen the fill ends one pixel short on the right and at the bottom.
+    if (FBrush.Style != bsClear) Canvas->fillRect(QRect(X1, Y1, X2 - X1 - 1, Y2 - Y1 - 1), Canvas->brush());
+    return;
+  }
+  ApplyPen();
+  Canvas->drawRect(QRect(X1, Y1, X2 - X1 - 1, Y2 - Y1 - 1));
+}
+
+void TRender::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3) {
+  if (!Canvas || X2 <= X1 || Y2 <= Y1) return;
+  ApplyBrush();
+  ApplyPen();
+  Canvas->drawRoundedRect(QRectF(X1, Y1, X2 - X1 - 1, Y2 - Y1 - 1), std::max(X3, 0) / 2.0, std::max(Y3, 0) / 2.0,
+                          Qt::AbsoluteSize);
+}
+
+void TRender::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+  if (!Canvas || X2 <= X1 || Y2 <= Y1) return;
+  ApplyBrush();
+  ApplyPen();
+  Canvas->drawEllipse(QRect(X1, Y1, X2 - X1 - 1, Y2 - Y1 - 1));
+}
+
+void TRender::MoveTo(int32_t X, int32_t Y) { FPenPos = {X, Y}; }
+
+void TRender::LineTo(int32_t X, int32_t Y) {
+  if (Canvas) {
+    ApplyPen();
+    Canvas->drawLine(FPenPos.X, FPenPos.Y, X, Y);
+  }
+  FPenPos = {X, Y};
+}
+
+void TRender::Polyline(std::span<const TPoint> Points, int Last) {
+  if (!Canvas || Last < 1) return;
+  const size_t Count = std::min(Points.size(), static_cast<size_t>(Last) + 1);
+  QPolygon Line;
+  for (size_t I = 0; I < Count; ++I) Line << QPoint(Points[I].X, Points[I].Y);
+  ApplyPen();
+  Canvas->drawPolyline(Line);
+}
+
+void TRender::Polygon(std::span<const TPoint> Points, int Last) {
+  if (!Canvas || Last < 1) return;
+  const size_t Count = std::min(Points.size(), static_cast<size_t>(Last) + 1);
+  QPolygon Shape;
+  for (size_t I = 0; I < Count; ++I) Shape << QPoint(Points[I].X, Points[I].Y);
+  ApplyBrush();
+  ApplyPen();
+  Canvas->drawPolygon(Shape);
+}
+
+void TRender::Draw(int32_t X, int32_t Y, const TGraphic& Graphic) {
+  if (!Canvas) return;
+  const QImage Image = ToQImage(Graphic);
+  if (!Image.isNull()) Canvas->drawImage(X, Y, Image);
+}
+
+void TRender::StretchDraw(const TRect& Rect, const TGraphic& Graphic) {
+  if (!Canvas) return;
+  const QImage Image = ToQImage(Graphic);
+  if (!Image.isNull())
+    Canvas->drawImage(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top), Image);
+}
+
+void TRender::FillRect(const TRect& Rect, TColor Colour) {
+  FBrush.Color = Colour;
+  FBrush.Style = bsSolid;
+  if (!Canvas || Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top) return;
+  Canvas->fillRect(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top), ToQColor(Colour));
+}
+
+}  // namespace ql
