@@ -2,6 +2,10 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
 #include "core/code_pages.h"
 #include "core/debug_log.h"
 #include "core/format.h"
@@ -67,6 +71,7 @@ TItem::~TItem() {
 }
 
 void TItem::DestroyLinks() {
+  SortLinks();
   while (FLinks.Count() > 0) {
     TLink* Link = ExtractLinkAt(FLinks.Count() - 1);
     // A list that does not own its links still frees those the item created itself.
@@ -108,6 +113,7 @@ void TItem::WriteAttributes(TQlXmlAttributes& Attributes) const {
 
 void TItem::WriteChildren(TQlXmlFile& XmlFile) const {
   TQlXmlObject::WriteChildren(XmlFile);
+  SortLinks();
   for (int I = 0; I < FLinks.Count(); ++I) {
     const auto* Link = FLinks.ItemAs<TLink>(I);
     if (Link->GetStored() && !Link->IsNull() && !Link->IsShared()) Link->SaveToXml(XmlFile);
@@ -199,6 +205,7 @@ WideString TItem::MakeLinkName(const WideString& Id, const WideString& /*Name*/)
 void TItem::GetLinkClassName(AnsiString& /*ClassName*/, const WideString& /*Name*/) const {}
 
 void TItem::CollectRows(TRowList& RowList) {
+  SortLinks();
   for (int I = 0; I < FLinks.Count(); ++I)
     if (TRow* Row = FLinks.ItemAs<TLink>(I)->GetRow()) RowList.Add(Row);
 }
@@ -208,6 +215,7 @@ void TItem::Invalidate() {}
 
 void TItem::BeginScan() {
   FUnused = true;
+  SortLinks();
   for (int I = 0; I < FProperties.Count(); ++I) FProperties.ItemAs<TProperty>(I)->BeginScan();
   for (int I = 0; I < FLinks.Count(); ++I) FLinks.ItemAs<TLink>(I)->BeginScan();
 }
@@ -220,6 +228,7 @@ void TItem::EndScan() {
     }
     FUnused = false;
   }
+  SortLinks();
   for (int I = 0; I < FProperties.Count(); ++I) FProperties.ItemAs<TProperty>(I)->EndScan();
   for (int I = 0; I < FLinks.Count(); ++I) FLinks.ItemAs<TLink>(I)->EndScan();
 }
@@ -230,10 +239,12 @@ void TItem::WriteXliffUnits(TXliffFile& /*Xliff*/) const {}
 
 void TItem::ClearStatus(TRowStatuses Statuses) {
   if (Statuses.Contains(FStatus)) SetStatus(rsInUse);
+  SortLinks();
   for (int I = 0; I < FLinks.Count(); ++I) FLinks.ItemAs<TLink>(I)->ClearStatus(Statuses);
 }
 
 void TItem::RemoveUnused() {
+  SortLinks();
   // A link may free itself: walk from the end and re-check the bound.
   for (int I = FLinks.Count() - 1; I >= 0; --I) {
     if (I >= FLinks.Count()) continue;
@@ -242,6 +253,7 @@ void TItem::RemoveUnused() {
 }
 
 void TItem::ClearContent() {
+  SortLinks();
   for (int I = FLinks.Count() - 1; I >= 0; --I) {
     if (I >= FLinks.Count()) continue;
     auto* Link = FLinks.ItemAs<TLink>(I);
@@ -313,45 +325,126 @@ void TItem::AddProperty(TProperty* Property) {
 
 void TItem::RemoveProperty(TProperty* Property) { FProperties.Remove(Property); }
 
+// --- the keys of the links while a TLinkKeyScope lives ---
+
+namespace {
+
+size_t HashKey(std::string_view Key) { return std::hash<std::string_view>{}(Key); }
+
+}  // namespace
+
+bool TItem::TLinkKeys::Store(const std::string& Made, TRef& Ref) {
+  if (Arena.size() + Made.size() >= NotMade) return false;
+  Ref = {static_cast<uint32_t>(Arena.size()), static_cast<uint32_t>(Made.size())};
+  Arena += Made;
+  return true;
+}
+
+int TItem::TLinkKeys::FindWaiting(std::string_view Wanted) const {
+  if (Slots.empty()) return -1;
+  const size_t Mask = Slots.size() - 1;
+  for (size_t S = HashKey(Wanted) & Mask;; S = (S + 1) & Mask) {
+    const uint32_t Slot = Slots[S];
+    if (Slot == 0) return -1;
+    if (Key(Refs[Slot - 1]) == Wanted) return static_cast<int>(Slot - 1);
+  }
+}
+
+void TItem::TLinkKeys::AddWaiting(int Index) {
+  // The later of equal names takes the slot: it is the one the sorted list puts first.
+  auto Put = [this](size_t I) {
+    const std::string_view Wanted = Key(Refs[I]);
+    const size_t Mask = Slots.size() - 1;
+    for (size_t S = HashKey(Wanted) & Mask;; S = (S + 1) & Mask) {
+      if (Slots[S] == 0 || Key(Refs[Slots[S] - 1]) == Wanted) {
+        Slots[S] = static_cast<uint32_t>(I + 1);
+        return;
+      }
+    }
+  };
+  const size_t Waiting = Refs.size() - static_cast<size_t>(Sorted);
+  if (Slots.size() < Waiting * 2) {
+    size_t Size = 64;
+    while (Size < Waiting * 2) Size *= 2;
+    Slots.assign(Size, 0);
+    for (size_t I = static_cast<size_t>(Sorted); I < Refs.size(); ++I) Put(I);
+    return;
+  }
+  Put(static_cast<size_t>(Index));
+}
+
 // --- links ---
 
-TLink* TItem::GetLink(int Index) const { return FLinks.ItemAs<TLink>(Index); }
+TLink* TItem::GetLink(int Index) const {
+  SortLinks();
+  return FLinks.ItemAs<TLink>(Index);
+}
 
 int TItem::SearchLinks(const WideString& Name, bool& Found) const {
   Found = false;
   const int Count = FLinks.Count();
-  if (Count == 0) return 0;
-  // Names mostly come in order: past the last link the search would end at the end.
-  if (CompareNames(Name, FLinks.ItemAs<TLink>(Count - 1)->GetName()) > 0) return Count;
-  thread_local std::string Key, Made;
-  if (FLinkKeys && FLinkKeys->Refs.size() == static_cast<size_t>(Count) && WideSortKey(Name, IsCaseSensitive(), Key)) {
-    TLinkKeys& Keys = *FLinkKeys;
-    int Low = 0, High = Count - 1;
-    bool Keyed = true;
-    while (Low <= High) {
-      const int Middle = Low + (High - Low) / 2;
-      TLinkKeys::TRef& Ref = Keys.Refs[static_cast<size_t>(Middle)];
-      if (Ref.Length == TLinkKeys::NotMade) {
-        if (!WideSortKey(FLinks.ItemAs<TLink>(Middle)->GetName(), IsCaseSensitive(), Made) ||
-            Keys.Arena.size() + Made.size() >= TLinkKeys::NotMade) {
+  TLinkKeys* Keys = FLinkKeys && FLinkKeys->Refs.size() == static_cast<size_t>(Count) ? FLinkKeys.get() : nullptr;
+  if (Keys) {
+    // Names mostly come in order: past the last link the search would end at the end, unkeyed.
+    if (Keys->Sorted == Count &&
+        (Count == 0 || CompareNames(Name, FLinks.ItemAs<TLink>(Count - 1)->GetName()) > 0)) {
+      Keys->HasPending = false;
+      return Count;
+    }
+    // A name looked up and then added is keyed once.
+    if (!Keys->HasPending || Keys->PendingName != Name) {
+      Keys->HasPending = WideSortKey(Name, IsCaseSensitive(), Keys->Pending);
+      if (Keys->HasPending) Keys->PendingName.assign(Name);
+    }
+    if (Keys->HasPending) {
+      const std::string_view Key = Keys->Pending;
+      if (Keys->Sorted < Count) {
+        const int Waiting = Keys->FindWaiting(Key);
+        if (Waiting >= 0) {
+          Found = true;
+          return Waiting;
+        }
+      }
+      thread_local std::string Made;
+      // The key of the sorted link at Index, made when first needed; false when it cannot be.
+      auto KeyAt = [&](int Index, std::string_view& Result) {
+        TLinkKeys::TRef& Ref = Keys->Refs[static_cast<size_t>(Index)];
+        if (Ref.Length == TLinkKeys::NotMade &&
+            (!WideSortKey(FLinks.ItemAs<TLink>(Index)->GetName(), IsCaseSensitive(), Made) || !Keys->Store(Made, Ref)))
+          return false;
+        Result = Keys->Key(Ref);
+        return true;
+      };
+      int Low = 0, High = Keys->Sorted - 1;
+      bool Keyed = true;
+      std::string_view Other;
+      // Names mostly come in order: past the last sorted link the search would end there.
+      if (High >= 0 && KeyAt(High, Other) && Key.compare(Other) > 0) return Keys->Sorted;
+      while (Low <= High) {
+        const int Middle = Low + (High - Low) / 2;
+        if (!KeyAt(Middle, Other)) {
           Keyed = false;
           break;
         }
-        Ref = {static_cast<uint32_t>(Keys.Arena.size()), static_cast<uint32_t>(Made.size())};
-        Keys.Arena += Made;
+        const int C = Key.compare(Other);
+        if (C == 0) {
+          Found = true;
+          return Middle;
+        }
+        if (C < 0)
+          High = Middle - 1;
+        else
+          Low = Middle + 1;
       }
-      const int C = std::string_view(Key).compare(std::string_view(Keys.Arena).substr(Ref.Offset, Ref.Length));
-      if (C == 0) {
-        Found = true;
-        return Middle;
-      }
-      if (C < 0)
-        High = Middle - 1;
-      else
-        Low = Middle + 1;
+      if (Keyed) return Low;
+      Keys->HasPending = false;
     }
-    if (Keyed) return Low;
+    // Without keys the links are searched in their sorted order.
+    SortLinks();
   }
+  if (Count == 0) return 0;
+  // Names mostly come in order: past the last link the search would end at the end.
+  if (CompareNames(Name, FLinks.ItemAs<TLink>(Count - 1)->GetName()) > 0) return Count;
   int Low = 0, High = Count - 1;
   while (Low <= High) {
     const int Middle = Low + (High - Low) / 2;
@@ -368,6 +461,63 @@ int TItem::SearchLinks(const WideString& Name, bool& Found) const {
   return Low;
 }
 
+void TItem::SortLinks() const {
+  TLinkKeys* Keys = FLinkKeys.get();
+  const int Count = FLinks.Count();
+  if (!Keys || Keys->Sorted >= Count) return;
+  const int Sorted = Keys->Sorted;
+  std::vector<int> Waiting(static_cast<size_t>(Count - Sorted));
+  for (size_t I = 0; I < Waiting.size(); ++I) Waiting[I] = Sorted + static_cast<int>(I);
+  auto KeyOf = [Keys](int Index) { return Keys->Key(Keys->Refs[static_cast<size_t>(Index)]); };
+  std::sort(Waiting.begin(), Waiting.end(), [&](int A, int B) {
+    const int C = KeyOf(A).compare(KeyOf(B));
+    return C != 0 ? C < 0 : A > B;
+  });
+  thread_local std::string Made;
+  // Is the sorted link at Index before the waiting link W? Keys made when first needed.
+  auto Before = [&](int Index, int W) {
+    TLinkKeys::TRef& Ref = Keys->Refs[static_cast<size_t>(Index)];
+    if (Ref.Length == TLinkKeys::NotMade &&
+        (!WideSortKey(FLinks.ItemAs<TLink>(Index)->GetName(), IsCaseSensitive(), Made) || !Keys->Store(Made, Ref)))
+      return CompareNames(FLinks.ItemAs<TLink>(Index)->GetName(), FLinks.ItemAs<TLink>(W)->GetName()) < 0;
+    return Keys->Key(Ref).compare(KeyOf(W)) < 0;
+  };
+  std::vector<TQlObject*> Items;
+  std::vector<TLinkKeys::TRef> Refs;
+  Items.reserve(static_cast<size_t>(Count));
+  Refs.reserve(static_cast<size_t>(Count));
+  auto Take = [&](int Index) {
+    Items.push_back(FLinks.GetItem(Index));
+    Refs.push_back(Keys->Refs[static_cast<size_t>(Index)]);
+  };
+  int From = 0;
+  for (int W : Waiting) {
+    // Before the first sorted link that is not before it, as a search would have placed it.
+    int Low = From, High = Sorted;
+    while (Low < High) {
+      const int Middle = Low + (High - Low) / 2;
+      if (Before(Middle, W))
+        Low = Middle + 1;
+      else
+        High = Middle;
+    }
+    for (; From < Low; ++From) Take(From);
+    Take(W);
+  }
+  for (; From < Sorted; ++From) Take(From);
+  // The list keeps its capacity, so refilling it cannot fail half-way.
+  const bool Owns = FLinks.Owns;
+  FLinks.Owns = false;
+  FLinks.Clear();
+  FLinks.Sorted = false;
+  for (TQlObject* Item : Items) FLinks.Add(Item);
+  FLinks.Sorted = true;
+  FLinks.Owns = Owns;
+  Keys->Refs = std::move(Refs);
+  Keys->Sorted = Count;
+  Keys->Slots = {};
+}
+
 TLink* TItem::FindLink(const WideString& Name, TLinkClass LinkClass) const {
   bool Found;
   const int Index = SearchLinks(Name, Found);
@@ -379,21 +529,45 @@ TLink* TItem::FindLink(const WideString& Name, TLinkClass LinkClass) const {
 // One search finds both a duplicate and the place: a new link goes before an equal one.
 void TItem::AddLink(TLink* Link) {
   bool Found = false;
-  const int Index = Link == FPlacedLink ? FPlacedIndex : SearchLinks(Link->GetName(), Found);
+  int Index = Link == FPlacedLink ? FPlacedIndex : SearchLinks(Link->GetName(), Found);
   FPlacedLink = nullptr;
   if (Found && DebugLogRunning()) DebugLog(Format(res::SDuplicateLink, {Link->GetName()}), 3);
+  const int Count = FLinks.Count();
+  if (TLinkKeys* Keys = FLinkKeys.get(); Keys && Keys->Refs.size() == static_cast<size_t>(Count) && Keys->HasPending) {
+    // The search keyed the name: the link goes to the end, in order or waiting to be sorted in.
+    Keys->HasPending = false;
+    TLinkKeys::TRef Ref;
+    if (Keys->Store(Keys->Pending, Ref)) {
+      Keys->Refs.push_back(Ref);
+      FLinks.Sorted = false;
+      FLinks.Add(Link);
+      FLinks.Sorted = true;
+      if (Keys->Sorted == Count && Index == Count && !Found)
+        ++Keys->Sorted;
+      else
+        Keys->AddWaiting(Count);
+      return;
+    }
+    // No room for more keys: the list goes on without them.
+    SortLinks();
+    FLinkKeys.reset();
+    Index = SearchLinks(Link->GetName(), Found);
+  }
   if (FLinkKeys) {
     // Its key is made when a search needs it.
-    if (FLinkKeys->Refs.size() == static_cast<size_t>(FLinks.Count()))
+    if (FLinkKeys->Refs.size() == static_cast<size_t>(Count)) {
       FLinkKeys->Refs.insert(FLinkKeys->Refs.begin() + Index, TLinkKeys::TRef{});
-    else
+      ++FLinkKeys->Sorted;
+    } else {
       FLinkKeys.reset();
+    }
   }
   InsertSorted(FLinks, Index, Link);
 }
 
 void TItem::RemoveLink(TLink* Link) {
   if (!Link || Link == FLeavingLink) return;
+  SortLinks();
   // Links mostly leave from the end (freeing a node's links, last first): search from there.
   for (int I = FLinks.Count() - 1; I >= 0; --I) {
     if (FLinks.GetItem(I) != Link) continue;
@@ -402,13 +576,16 @@ void TItem::RemoveLink(TLink* Link) {
   }
 }
 
+// Index is a place in the sorted list: callers sort the waiting links in first.
 TLink* TItem::ExtractLinkAt(int Index) {
   auto* Link = FLinks.ItemAs<TLink>(Index);
   if (FLinkKeys) {
-    if (FLinkKeys->Refs.size() == static_cast<size_t>(FLinks.Count()))
+    if (FLinkKeys->Refs.size() == static_cast<size_t>(FLinks.Count())) {
       FLinkKeys->Refs.erase(FLinkKeys->Refs.begin() + Index);
-    else
+      --FLinkKeys->Sorted;
+    } else {
       FLinkKeys.reset();
+    }
   }
   const bool Owns = FLinks.Owns;
   FLinks.Owns = false;

@@ -61,8 +61,10 @@ class TItem : public TQlXmlObject {
   virtual void WriteXliff(TXliffFile& Xliff) const;
 
   // While it lives (an item reading its children, a scan adding many links): the collation key of
-  // every link, in list order, so that the searches compare bytes instead of collating at every
-  // step. Links must enter and leave the list only through the item meanwhile.
+  // every link, so that the searches compare bytes instead of collating at every step, and links
+  // that do not come in name order wait at the end of the list, found through a hash of their
+  // keys, until the list is next read by place (or the scope ends) and they are sorted in at once.
+  // Links must enter and leave the list only through the item meanwhile.
   class TLinkKeyScope;
 
   // Names and status.
@@ -105,7 +107,10 @@ class TItem : public TQlXmlObject {
  protected:
   void SetNameField(const WideString& Value) { FName = Value; }
   void SetStatusField(TRowStatus Value) { FStatus = Value; }
-  TMyList& Links() { return FLinks; }
+  TMyList& Links() {
+    SortLinks();
+    return FLinks;
+  }
   // Frees the links the item owns (and those it created by class), last first. Nodes call it
   // while their own parts still live, because a link leaving reaches its node's rows.
   void DestroyLinks();
@@ -115,11 +120,16 @@ class TItem : public TQlXmlObject {
   TLink* ExtractLinkAt(int Index);
   // The binary search of the sorted link list for Name: the index of a link of that name (Found),
   // else the place where one would go.
+  // While links wait unsorted it answers those by their index; a link that is not found then
+  // goes to the waiting ones (AddLink).
   int SearchLinks(const WideString& Name, bool& Found) const;
+  // Sorts the waiting links into the list: each before the links of the same name it meets,
+  // the later of equal ones first, as adding them one by one would have placed them.
+  void SortLinks() const;
 
  private:
   TMyList FProperties;  // owning, sorted
-  TMyList FLinks;       // owning (unless the node is temporary), sorted
+  mutable TMyList FLinks;  // owning (unless the node is temporary), sorted (SortLinks)
   WideString FName;
   TRowStatus FStatus = rsNew;
   bool FUnused = false;
@@ -128,7 +138,8 @@ class TItem : public TQlXmlObject {
   const TLink* FPlacedLink = nullptr;
   int FPlacedIndex = 0;
   // The sort keys of the links, in list order, while a TLinkKeyScope lives: each a place in one
-  // arena, so that inserting a link shifts eight bytes, not a string.
+  // arena, so that inserting a link shifts eight bytes, not a string. Links from Sorted on wait
+  // unsorted (each with its key), listed in Slots by the hash of their keys.
   struct TLinkKeys {
     static constexpr uint32_t NotMade = UINT32_MAX;
     struct TRef {
@@ -137,24 +148,39 @@ class TItem : public TQlXmlObject {
     };
     std::vector<TRef> Refs;
     std::string Arena;
+    int Sorted = 0;
+    std::vector<uint32_t> Slots;  // open addressing: index of a waiting link + 1, 0 free
+    // The key of the name searched for last, for the link that may follow it into the list.
+    std::string Pending;
+    WideString PendingName;
+    bool HasPending = false;
+
+    std::string_view Key(const TRef& Ref) const { return std::string_view(Arena).substr(Ref.Offset, Ref.Length); }
+    bool Store(const std::string& Key, TRef& Ref);
+    // The waiting link of Key, the last of equal ones: its index, else -1.
+    int FindWaiting(std::string_view Key) const;
+    void AddWaiting(int Index);
   };
   std::unique_ptr<TLinkKeys> FLinkKeys;
 };
 
 // Keys for the links of an item while it reads its "row" and "field" children or a scan adds
 // many links; every link that enters or leaves the list meanwhile goes through AddLink or
-// ExtractLinkAt, which keep them in step. A key is made when a search first needs it: names added
-// in order need none.
+// ExtractLinkAt, which keep them in step. A key is made when a search first needs it. Links that
+// come out of name order wait unsorted and are sorted in once, at the latest when the scope ends.
 class TItem::TLinkKeyScope {
  public:
   explicit TLinkKeyScope(TItem& Item) : FItem(Item) {
     if (FItem.FLinkKeys) return;  // an outer scope keeps them
     FItem.FLinkKeys = std::make_unique<TLinkKeys>();
     FItem.FLinkKeys->Refs.resize(static_cast<size_t>(FItem.FLinks.Count()));
+    FItem.FLinkKeys->Sorted = FItem.FLinks.Count();
     FOwns = true;
   }
   ~TLinkKeyScope() {
-    if (FOwns) FItem.FLinkKeys.reset();
+    if (!FOwns) return;
+    FItem.SortLinks();
+    FItem.FLinkKeys.reset();
   }
   TLinkKeyScope(const TLinkKeyScope&) = delete;
   TLinkKeyScope& operator=(const TLinkKeyScope&) = delete;

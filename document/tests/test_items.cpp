@@ -474,3 +474,66 @@ TEST_F(Items, ReadLinksTakeTheOrderOfLinksMadeOneByOne) {
     for (const WideString& Name : Names) EXPECT_NE(Scanned->FindLink(Name, nullptr), nullptr) << R.Name;
   }
 }
+
+// Links added while keys are kept wait out of order and are sorted in when the list is next read
+// by place; whatever happens meanwhile (look-ups, duplicates, reads, renames, links leaving), the
+// list ends as adding the links one by one leaves it.
+TEST_F(Items, LinksAddedInAKeyScopeEndInTheOrderOfLinksAddedOneByOne) {
+  // "+N" attaches a new link N (duplicates stay), "?N" finds or creates N, "#" reads the list by
+  // place, "-N" frees the link found for N, "N>M" renames the link found for N.
+  struct Row {
+    const char* Name;
+    std::vector<const char*> Steps;
+  };
+  const Row Rows[] = {
+      {"in_order", {"+a", "+b", "+c", "?d", "?b"}},
+      {"reversed", {"?e", "?d", "?c", "?b", "?a", "?c"}},
+      {"numbers_in_table_order", {"?1", "?2", "?9", "?10", "?11", "?100", "?20", "?3", "?10"}},
+      {"duplicates_sorted_and_waiting", {"+b", "+Hint", "+a", "+hint", "+HINT", "+a", "+A", "?hint"}},
+      {"read_by_place_between", {"?m", "?c", "#", "?x", "?b", "#", "?a", "?c"}},
+      {"renamed_while_waiting", {"?m", "?c", "?b", "b>z", "?a", "c>A", "#"}},
+      {"freed_while_waiting", {"?m", "?c", "?b", "-c", "?a", "-m", "?c"}},
+      {"decomposed_and_composed", {"?z", "?e\xCC\x81", "?\xC3\xA9", "+\xC3\xA9", "?e"}},
+  };
+  for (const Row& R : Rows) {
+    auto Scoped = MakeElement();
+    auto Plain = MakeElement();
+    std::vector<std::vector<WideString>> ScopedReads, PlainReads;
+    auto Run = [&](TItemsTestElement& Item, std::vector<std::vector<WideString>>& Reads) {
+      for (const char* Step : R.Steps) {
+        const std::string S = Step;
+        const WideString Arg = Utf8ToWide(S.substr(1));
+        if (S[0] == '+') {
+          auto Link = QlCreate<TStringLink>();
+          Link->SetName(Arg);
+          Link->SetParent(&Item);
+          Link.release();  // the item holds it now
+        } else if (S[0] == '?') {
+          TLink* Link = Item.FindOrCreateLink(Arg, &TStringLink::StaticClass());
+          EXPECT_EQ(Item.FindLink(Arg, nullptr), Link) << R.Name << " " << S;
+        } else if (S[0] == '#') {
+          Reads.push_back(LinkNames(Item));
+        } else if (S[0] == '-') {
+          delete Item.FindLink(Arg, nullptr);
+        } else {
+          const size_t To = S.find('>');
+          Item.FindLink(Utf8ToWide(S.substr(0, To)), nullptr)->SetName(Utf8ToWide(S.substr(To + 1)));
+        }
+      }
+    };
+    {
+      TItem::TLinkKeyScope Keys(*Scoped);
+      Run(*Scoped, ScopedReads);
+    }
+    Run(*Plain, PlainReads);
+    EXPECT_EQ(LinkNames(*Scoped), LinkNames(*Plain)) << R.Name;
+    EXPECT_EQ(ScopedReads, PlainReads) << R.Name;
+    for (int I = 0; I < Plain->GetLinkCount(); ++I) {
+      const WideString& Name = Plain->GetLink(I)->GetName();
+      const TLink* Found = Scoped->FindLink(Name, nullptr);
+      ASSERT_NE(Found, nullptr) << R.Name;
+      EXPECT_EQ(Scoped->CompareNames(Found->GetName(), Name), 0) << R.Name;
+      if (I > 0) EXPECT_LE(Plain->CompareNames(Plain->GetLink(I - 1)->GetName(), Name), 0) << R.Name;
+    }
+  }
+}
