@@ -533,7 +533,9 @@ TEST_F(Items, LinksAddedInAKeyScopeEndInTheOrderOfLinksAddedOneByOne) {
       const TLink* Found = Scoped->FindLink(Name, nullptr);
       ASSERT_NE(Found, nullptr) << R.Name;
       EXPECT_EQ(Scoped->CompareNames(Found->GetName(), Name), 0) << R.Name;
-      if (I > 0) EXPECT_LE(Plain->CompareNames(Plain->GetLink(I - 1)->GetName(), Name), 0) << R.Name;
+      if (I > 0) {
+        EXPECT_LE(Plain->CompareNames(Plain->GetLink(I - 1)->GetName(), Name), 0) << R.Name;
+      }
     }
   }
 }
