@@ -11,7 +11,7 @@ PACKAGES=(
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
   xvfb xauth libxcb1-dev
   default-jdk-headless
-  python3-pefile llvm
+  python3-pefile llvm binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
   netpbm
   libexpat1-dev libpugixml-dev valgrind
   libsqlite3-dev libmariadb-dev mariadb-server unixodbc unixodbc-dev libsqliteodbc odbc-mariadb
