@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/ui/tests/offscreen_gui.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -24,13 +26,7 @@ namespace {
 class TGuiEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QCoreApplication::instance()) {
-      static int Argc = 1;
-      static char Name[] = "ql_core_ui_tests";
-      static char* Argv[] = {Name, nullptr};
-      new QGuiApplication(Argc, Argv);
-    }
+    test::EnsureOffscreenGui("ql_core_ui_tests");
     InitializeTextRenderers();
   }
   void TearDown() override { FinalizeTextRenderers(); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/ui/tests/offscreen_gui.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -17,13 +19,7 @@ namespace {
 class TGuiEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QCoreApplication::instance()) {
-      static int Argc = 1;
-      static char Name[] = "ql_forms_ui_tests";
-      static char* Argv[] = {Name, nullptr};
-      new QGuiApplication(Argc, Argv);
-    }
+    test::EnsureOffscreenGui("ql_forms_ui_tests");
   }
 };
 [[maybe_unused]] ::testing::Environment* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TGuiEnvironment);
