@@ -493,6 +493,44 @@ void TNetProjectGroupTarget::GetFormatItems(const WideString& Text, std::vector<
   GetNetFormatItems(Text, Items);
 }
 
+TNetProjectFolder* TNetProjectGroupTarget::GetSelectedProjectFolder() const {
+  const TDocument* Document = GetDocument();
+  TNode* Node = Document ? Document->GetSelectedNode() : nullptr;
+  for (; Node; Node = Node->GetParent()) {
+    if (dynamic_cast<TNetProjectFolder*>(Node)) break;
+    if (dynamic_cast<TNetProjectGroupTarget*>(Node)) {
+      Node = Node->GetNodeCount() > 0 ? Node->GetNode(0) : nullptr;
+      break;
+    }
+  }
+  return dynamic_cast<TNetProjectFolder*>(Node);
+}
+
+AnsiString TNetProjectGroupTarget::GetMainFileName() const {
+  const TNetProjectFolder* Folder = GetSelectedProjectFolder();
+  return Folder ? FindNetRunFile(Folder->FileName, Folder->GetEffectiveAssemblyName()) : AnsiString();
+}
+
+TDateTime TNetProjectGroupTarget::GetBuildTime() const {
+  const TNetProjectFolder* Folder = GetSelectedProjectFolder();
+  return Folder ? GetFileDateTime(Folder->GetSatelliteFileName(), true) : 0;
+}
+
+void TNetProjectGroupTarget::FindLocalizedFiles(TQlWideStringList& List) {
+  std::vector<AnsiString> Projects;
+  ReadProjectGroup(FileName, Projects);
+  for (const AnsiString& Project : Projects) {
+    if (!StoredFileExists(Project)) continue;
+    // A passing folder of the group's kind reads the member's file; the group keeps no trace of it.
+    std::unique_ptr<TNetProjectFolder> Reader = CreateProjectFolder();
+    Reader->FileName = Project;
+    std::vector<AnsiString> Files;
+    AnsiString AssemblyInfo;
+    Reader->ReadProjectFile(Project, Files, AssemblyInfo);
+    for (const AnsiString& File : Files) FindLocalizedResourceFiles(*this, File, false, List);
+  }
+}
+
 TNetProjectFolder* TNetProjectGroupTarget::FolderOf(const AnsiString& ProjectFile) {
   if (auto* Found = dynamic_cast<TNetProjectFolder*>(FindFolder(ProjectFile))) return Found;
   std::unique_ptr<TNetProjectFolder> Created = CreateProjectFolder();

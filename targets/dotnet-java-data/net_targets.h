@@ -192,7 +192,15 @@ class TNetProjectGroupTarget : public TProjectGroupTarget {
   void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const override;
   bool PrepareScan(int Mode, int& StepCount) override;
   void Scan(int Mode) override;
-  AnsiString GetMainFileName() const override { return {}; }
+  // The run file of the selected project folder; '' without one.
+  AnsiString GetMainFileName() const override;
+  // The time of the selected project folder's satellite assembly; 0 without one.
+  TDateTime GetBuildTime() const override;
+  // The localized files of every member project's resource files.
+  void FindLocalizedFiles(TQlWideStringList& List) override;
+  // From the node selected in the document up: the first group or .NET project folder (a group's
+  // first child); nullptr unless that is a .NET project folder.
+  TNetProjectFolder* GetSelectedProjectFolder() const;
 
   // New virtual operations: the absolute file names of the member projects, and a new project
   // folder of the group's kind.

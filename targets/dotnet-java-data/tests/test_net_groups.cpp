@@ -3,6 +3,7 @@
 // own file look-up, which only ever finds .NET assemblies.
 #include "net_db_test_support.h"
 #include "targets/dotnet-java-data/net_nodes.h"
+#include "core/file_utils.h"
 #include "targets/dotnet-java-data/net_targets.h"
 
 namespace ql::dnjdtest {
@@ -88,6 +89,38 @@ TEST_F(NetGroups, MembersBecomeProjectFoldersThatLaterScansKeep) {
     testfiles::RemoveTestFolder(Folder);
     Folder = testfiles::MakeTestFolder("ql_dnjd_tests");
   }
+}
+
+// Without a selected member project the group has nothing to run and no build time; its localized
+// files are those of every member's resource files.
+TEST_F(NetGroups, RunFileBuildTimeAndLocalizedFilesOfTheMembers) {
+  fs::copy(DataPath("net/msbuild"), Folder / "msbuild", fs::copy_options::recursive);
+  auto Document = NewDocument({"de_DE"});
+  auto* Group = AddTarget<TVisualStudioNetSolutionTarget>(*Document, InFolder("msbuild/App.sln"));
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+  auto* Member = dynamic_cast<TNetProjectFolder*>(Group->GetNode(0));
+  ASSERT_NE(Member, nullptr);
+  const fs::path Program = Folder / "msbuild" / "bin" / "Debug" / "App.exe";
+  fs::create_directories(Program.parent_path());
+  WriteBytes(Program, "MZ");
+  EXPECT_EQ(FindNetRunFile(Member->FileName, Member->GetEffectiveAssemblyName()), Program.string())
+      << "the run file a selected member gives";
+  const fs::path Satellite = ToSystemPath(Member->GetSatelliteFileName());
+  fs::create_directories(Satellite.parent_path());
+  WriteBytes(Satellite, "MZ");
+
+  EXPECT_EQ(Group->GetSelectedProjectFolder(), nullptr) << "nothing selected";
+  EXPECT_EQ(Group->GetMainFileName(), "");
+  EXPECT_FALSE(Group->CanRun());
+  EXPECT_EQ(Group->GetBuildTime(), 0);
+
+  WriteBytes(Folder / "msbuild" / "Strings.de.resx", ReadBytes(Folder / "msbuild" / "Strings.resx"));
+  TQlWideStringList Found;
+  Group->FindLocalizedFiles(Found);
+  ASSERT_EQ(Found.Count(), 1);
+  EXPECT_EQ(Found.GetString(0), Utf8ToWide(InFolder("msbuild/Strings.de.resx")));
+  EXPECT_EQ(Group->GetNodeCount(), 1) << "reading the members leaves no folder behind";
 }
 
 // A member's translated string goes into its localized resource file; the group's options
