@@ -381,6 +381,19 @@ void TNetProjectTarget::FindLocalizedFiles(TQlWideStringList& List) {
   for (const AnsiString& File : Files) FindLocalizedResourceFiles(*this, File, false, List);
 }
 
+namespace {
+
+// The kind of a Visual Studio project from its file name, then its assembly name and namespace.
+void ReadVisualStudioNames(const AnsiString& FileName, TVisualStudioNetProject& ProjectKind, AnsiString& AssemblyName,
+                           AnsiString& RootNamespace) {
+  ProjectKind = VisualStudioNetProjectOfFile(FileName);
+  AssemblyName.clear();
+  RootNamespace.clear();
+  ReadVisualStudioAssemblyNames(FileName, DesignerElementName(ProjectKind), AssemblyName, RootNamespace);
+}
+
+}  // namespace
+
 // ---- TVisualStudioNetProjectTarget ---------------------------------------------------------------
 
 TTargetFileData TVisualStudioNetProjectTarget::GetFileData(int Index) const {
@@ -415,10 +428,7 @@ void TVisualStudioNetProjectTarget::ReadProjectFile(const AnsiString& AFileName,
 }
 
 void TVisualStudioNetProjectTarget::ReadAssemblyNames() {
-  ProjectKind = VisualStudioNetProjectOfFile(FileName);
-  AssemblyName.clear();
-  RootNamespace.clear();
-  ReadVisualStudioAssemblyNames(FileName, DesignerElementName(ProjectKind), AssemblyName, RootNamespace);
+  ReadVisualStudioNames(FileName, ProjectKind, AssemblyName, RootNamespace);
 }
 
 // ---- TBorlandNetProjectTarget ---------------------------------------------------------------------
@@ -697,10 +707,7 @@ void TVisualStudioNetProjectFolder::ReadProjectFile(const AnsiString& AFileName,
 }
 
 void TVisualStudioNetProjectFolder::ReadAssemblyNames() {
-  ProjectKind = VisualStudioNetProjectOfFile(FileName);
-  AssemblyName.clear();
-  RootNamespace.clear();
-  ReadVisualStudioAssemblyNames(FileName, DesignerElementName(ProjectKind), AssemblyName, RootNamespace);
+  ReadVisualStudioNames(FileName, ProjectKind, AssemblyName, RootNamespace);
 }
 
 void TVisualStudioNetProjectFolder::ReadAssemblyInfo(const AnsiString& AFileName) { ReadAssemblyInfoVersion(AFileName, Version); }
