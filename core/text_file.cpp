@@ -571,7 +571,9 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
   if (!AtEnd) End = static_cast<size_t>(static_cast<const char*>(memrchr(Base + FBlockPos + 1, StopChar, End - FBlockPos - 1)) - Base);
   // No further than the chunk that begins with Marker.
   if (!Marker.empty()) {
-    const size_t M = std::string_view(Base, End).find(Marker, FBlockPos);
+    // memmem: the marker is rare, and a search through char_traits costs more than the decoding.
+    const void* const Hit = End > FBlockPos ? memmem(Base + FBlockPos, End - FBlockPos, Marker.data(), Marker.size()) : nullptr;
+    const size_t M = Hit ? static_cast<size_t>(static_cast<const char*>(Hit) - Base) : std::string_view::npos;
     if (M != std::string_view::npos && M + 1 < End) {
       if (const void* Next = std::memchr(Base + M + 1, StopChar, End - M - 1))
         End = static_cast<size_t>(static_cast<const char*>(Next) - Base);

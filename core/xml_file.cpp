@@ -162,6 +162,11 @@ struct TQlXmlFile::TReader {
   struct TFrame {
     TQlXmlTag* Tag;
     std::unique_ptr<std::unordered_map<TOccurrenceKey, int32_t, TOccurrenceHash>> Occurrences;
+    // The element's only content so far is a text, held in the element's own text instead of
+    // a text child: most elements hold one text, which the end tag folds into the element,
+    // and a child made for it would be freed again at once. The child is made when anything
+    // else joins the element, or when the run ends with the element open.
+    bool TextStashed = false;
   };
 
   TQlXmlFile& F;
@@ -402,7 +407,29 @@ struct TQlXmlFile::TReader {
     Scratch.clear();
   }
 
+  // Makes the text child that Frame's element holds in its own text.
+  void Unstash(TFrame& Frame) {
+    if (!Frame.TextStashed) return;
+    Frame.TextStashed = false;
+    auto Node = std::make_unique<TQlXmlTag>(xkText, WideStringView(), WideStringView());
+    Node->FText = std::move(Frame.Tag->FText);
+    AppendChild(&Frame, std::move(Node));
+  }
+
+  // After a failure or at the end of a run with elements still open: the tree as it would be
+  // without stashed texts. Never throws (it runs while an exception is on its way).
+  void UnstashAll(std::vector<TFrame>& Stack) noexcept {
+    for (TFrame& Frame : Stack) {
+      try {
+        Unstash(Frame);
+      } catch (...) {
+        Frame.TextStashed = false;
+      }
+    }
+  }
+
   TQlXmlTag* AppendChild(TFrame* Frame, std::unique_ptr<TQlXmlTag> Node) {
+    if (Frame->TextStashed) Unstash(*Frame);
     TQlXmlTag& Parent = *Frame->Tag;
     TQlXmlTag* N = Node.get();
     const bool Counted = N->Kind == xkElement || N->Kind == xkEmptyElement || N->Kind == xkText;
@@ -544,6 +571,18 @@ struct TQlXmlFile::TReader {
         Text = Decoded;
       }
       if (Text.empty()) return;
+      if (!Stack.empty() && Lead.empty() && Trail.empty()) {
+        TFrame& Frame = Stack.back();
+        TQlXmlTag& Parent = *Frame.Tag;
+        // What CreateText would cut off must be absent, so that the text is the child's whole.
+        const bool Uncut = !Split || (!IsXmlSpace(Text.front()) && !IsXmlSpace(Text.back()));
+        if (Uncut && !Frame.TextStashed && Parent.FChildren.empty() && Parent.FText.empty()) {
+          Parent.FText.Assign(Text);
+          Frame.TextStashed = true;
+          Parent.HasTextChild = true;
+          return;
+        }
+      }
       auto Node = TQlXmlTag::CreateText(Text, F.Options);
       // Around what CreateText cut off (kept only with preserved white space) goes what was cut
       // while the text was collected.
@@ -602,7 +641,13 @@ struct TQlXmlFile::TReader {
     if (!Stack.empty()) {
       TQlXmlTag& Parent = *Stack.back().Tag;
       if (!Space.empty() || !Parent.SpaceInEndTag().empty()) Parent.SetSpaceInEndTag(Space);
-      if (Parent.FChildren.size() == 1) {
+      if (Stack.back().TextStashed) {
+        // The fold of a text child into its parent, the text being in place already.
+        Stack.back().TextStashed = false;
+        Parent.SetLeadingSpace({});
+        Parent.Changed();
+        Parent.SetTrailingSpace({});
+      } else if (Parent.FChildren.size() == 1) {
         TQlXmlTag& Child = *Parent.FChildren[0];
         if (Child.Kind == xkWhiteSpace) {
           Parent.FText = std::move(Child.FText);
@@ -888,6 +933,7 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
       if (R.PendingSpace && !Preserve) R.PendingSpace.reset();
     }
     if (!Stop && !DeclarationOnly && !R.IsCancelled() && !Stack.empty()) Truncated = true;
+    R.UnstashAll(Stack);
     if (R.PendingSpace) {
       if (Preserve)
         R.Place(Stack, R.TakePendingSpace());
@@ -895,8 +941,10 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
         R.PendingSpace.reset();
     }
   } catch (const XMLException&) {
+    R.UnstashAll(Stack);
     throw;
   } catch (...) {
+    R.UnstashAll(Stack);
     // The context is quoted as 8-bit text in the system code page.
     const WideString Context = AnsiToWide(WideToAnsi(ThisRun.Context(), 0), 0);
     throw XMLException(Format(res::SXmlError, {ThisRun.Line, Context}));

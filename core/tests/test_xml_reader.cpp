@@ -59,6 +59,15 @@ const TTreeRow TreeRows[] = {
     {"lt_inside_attribute_value", "<a k=\"1<2\">t</a>", None, "a(k=1<2)\"t\""},
     {"gt_inside_attribute_value", "<a k=\"x>y\" m=\"2\"/>", None, "a/(k=x>y,m=2)"},
     {"windows_path_kept", "<t file=\"C:\\Projects\\App\\App.exe\"/>", None, "t/(file=C:\\Projects\\App\\App.exe)"},
+    // An element's first text, and what may follow it.
+    {"text_then_skipped_markup", "<a>x<!y>z</a>", None, "a{#\"x\" #\"z\"}"},
+    {"text_then_comment", "<a>x<!--c--></a>", None, "a{#\"x\" !\"c\"}"},
+    {"text_left_open", "<a>x", None, "a{#\"x\"}"},
+    {"texts_left_open_nested", "<a>x<b>y", None, "a{#\"x\" b{#\"y\"}}"},
+    {"text_then_kept_space", "<a>x<b/> </a>", Keep, "a{#\"x\" b/ _\" \"}"},
+    {"text_split_and_kept", "<a> x <b/></a>", Split | Keep, "a{#\"x\" b/}"},
+    {"text_in_each_of_siblings", "<a><b>1</b><b>2</b><c>3</c></a>", None, "a{b\"1\" b\"2\" c\"3\"}"},
+    {"text_with_attributes", "<a k=\"v\">t</a>", Split, "a(k=v)\"t\""},
 };
 
 class TreeTest : public testing::TestWithParam<TTreeRow> {};
@@ -235,6 +244,25 @@ TEST(XmlReader, ErrorQuotesChunkReadBlocksEarlier) {
     FAIL();
   } catch (const XMLException& E) {
     EXPECT_EQ(E.Message(), u"XML error in line 2\r<e k=\"v\"/>");
+  }
+}
+
+TEST(XmlReader, TextBeforeAFailureOrCancelStaysAChild) {
+  // A failure in the element's next tag, and a cancel while the element is open: the text read
+  // before stays under its element, as a child, with its element marked as holding a text.
+  TQlXmlFile Failed;
+  EXPECT_THROW(Parse(Failed, "<r><a>x<b k=\"&#xZZ;\"/></a></r>", None), XMLException);
+  EXPECT_EQ(DumpNodes(Failed), "r{a{#\"x\"}}");
+  TQlXmlFile Cancelled;
+  int Calls = 0;
+  Cancelled.OnProgress = [&](TQlXmlFile&, int, bool& Cancel) { Cancel = ++Calls == 3; };
+  EXPECT_FALSE(Parse(Cancelled, "<r><a>x<b/>y</a></r>", None));
+  EXPECT_EQ(DumpNodes(Cancelled), "r{a{#\"x\"}}");
+  for (TQlXmlFile* F : {&Failed, &Cancelled}) {
+    const TQlXmlTag* A = F->Root()->GetChild(0);
+    EXPECT_TRUE(A->HasTextChild);
+    EXPECT_EQ(A->GetChild(0)->Owner(), A);
+    EXPECT_EQ(A->GetChild(0)->Occurrence, 0);
   }
 }
 
