@@ -523,6 +523,22 @@ ptrdiff_t DecodeUtf8(const uint8_t* P, size_t N, WideChar* const Out) {
   return D - Out;
 }
 
+// The first Marker in Text at or after From, or npos. The marker begins with the stop
+// character, which stands at every chunk: its second character, rarer, is looked for instead.
+size_t FindMarker(std::string_view Text, size_t From, std::string_view Marker) {
+  if (Marker.size() < 2) return Text.find(Marker, From);
+  const char* const Base = Text.data();
+  size_t At = From + 1;
+  while (At < Text.size()) {
+    const void* Hit = std::memchr(Base + At, Marker[1], Text.size() - At);
+    if (!Hit) break;
+    const size_t Start = static_cast<size_t>(static_cast<const char*>(Hit) - Base) - 1;
+    if (Text.compare(Start, Marker.size(), Marker) == 0) return Start;
+    At = Start + 2;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view Marker, WideString& Out) {
@@ -571,9 +587,7 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
   if (!AtEnd) End = static_cast<size_t>(static_cast<const char*>(memrchr(Base + FBlockPos + 1, StopChar, End - FBlockPos - 1)) - Base);
   // No further than the chunk that begins with Marker.
   if (!Marker.empty()) {
-    // memmem: the marker is rare, and a search through char_traits costs more than the decoding.
-    const void* const Hit = End > FBlockPos ? memmem(Base + FBlockPos, End - FBlockPos, Marker.data(), Marker.size()) : nullptr;
-    const size_t M = Hit ? static_cast<size_t>(static_cast<const char*>(Hit) - Base) : std::string_view::npos;
+    const size_t M = FindMarker(std::string_view(Base, End), FBlockPos, Marker);
     if (M != std::string_view::npos && M + 1 < End) {
       if (const void* Next = std::memchr(Base + M + 1, StopChar, End - M - 1))
         End = static_cast<size_t>(static_cast<const char*>(Next) - Base);

@@ -257,6 +257,32 @@ std::vector<WideString> ReadInChunks(const std::string& Bytes, size_t MinBytes, 
   return Chunks;
 }
 
+// A block ends with the chunk that begins with the marker; "?" and "<?" elsewhere are no marker.
+TEST(TextFileRead, ReadChunksEndsBlockAfterMarkerChunk) {
+  const struct {
+    const char* Name;
+    const char* Bytes;
+    const char16_t* Block;
+  } Rows[] = {
+      {"marker_inside", "<a>x<?xml v?>y<b/>", u"<a>x<?xml v?>y"},
+      {"marker_first", "<?xml?>z<a/>", u"<?xml?>z"},
+      {"question_marks_before", "<a>?x<?y?<?xm<?xml?><b/>", u"<a>?x<?y?<?xm<?xml?>"},
+      {"no_marker", "<a>?<?x<b/>", u"<a>?<?x<b/>"},
+      {"marker_last", "<a/><?xml", u"<a/><?xml"},
+      {"marker_cut_at_end", "<a/><?xm", u"<a/><?xm"},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TMemoryStream S{std::string(Row.Bytes)};
+    TQlTextFile F;
+    F.SetFormat(tffUtf8);
+    F.AttachReadStream(S);
+    WideString Block;
+    const size_t N = F.ReadChunks('<', 64 << 10, "<?xml", Block);
+    EXPECT_EQ(WideString(Block.data(), N), Row.Block);
+  }
+}
+
 // ReadChunks delivers what ReadLine with "<" would, chunk for chunk: block sizes that cut
 // sequences and chunks, chunks that are not UTF-8, a declaration, and ReadLine in between.
 TEST(TextFileRead, ReadChunksMatchesReadLine) {
