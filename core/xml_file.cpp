@@ -214,13 +214,12 @@ struct TQlXmlFile::TReader {
   }
 
   void ReportProgress() {
-    const int64_t Size = TF.GetSize();
-    const int64_t Position = TF.GetPosition();
     if (F.OnProgress) {
-      const int Percent = Size > 0 ? static_cast<int>(Position * 100 / Size) : 0;
+      const int64_t Size = TF.GetSize();
+      const int Percent = Size > 0 ? static_cast<int>(TF.GetPosition() * 100 / Size) : 0;
       F.OnProgress(F, Percent, F.Cancelled);
     } else if (TQlProgress* P = GlobalProgress()) {
-      P->SetProgress(Size, Position);
+      P->SetProgress(TF.GetSize(), TF.GetPosition());
     }
   }
 
@@ -292,6 +291,8 @@ struct TQlXmlFile::TReader {
   }
 
   WideStringView TakeSpace() {
+    // Most calls meet no white space at all.
+    if (Pos >= Buf.size() || !IsXmlSpace(Buf[Pos])) return {};
     const size_t S = Pos;
     while (Pos < Buf.size() && IsXmlSpace(Buf[Pos])) ++Pos;
     return WideStringView(Buf).substr(S, Pos - S);

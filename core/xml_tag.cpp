@@ -133,7 +133,7 @@ struct TPool {
   }
 };
 
-TPool& Pool() {
+[[gnu::always_inline]] inline TPool& Pool() {
   static TPool* P = new TPool;  // lives to the end of the process: trees may outlive statics
   return *P;
 }
@@ -209,7 +209,7 @@ void XmlDeallocate(void* Block, size_t Bytes) noexcept {
 
 // ---- TQlXmlText ----
 
-void TQlXmlText::Assign(WideStringView S) {
+void TQlXmlText::AssignSlow(WideStringView S) {
   const WideStringView Old = View();
   const std::less_equal<const WideChar*> NotAfter;
   if (!S.empty() && !Old.empty() && NotAfter(Old.data(), S.data()) && NotAfter(S.data(), &Old.back())) {
@@ -281,34 +281,11 @@ TQlXmlName::TQlXmlName(WideStringView Name) {
   }
 }
 
-TQlXmlName::TQlXmlName(const TQlXmlName& Other) {
-  if (Other.FBits & 1)
-    FBits = reinterpret_cast<uintptr_t>(new WideString(Other.Get())) | 1;
-  else
-    FBits = Other.FBits;
+uintptr_t TQlXmlName::CopyOwned(uintptr_t Bits) {
+  return reinterpret_cast<uintptr_t>(new WideString(*reinterpret_cast<const WideString*>(Bits & ~uintptr_t(1)))) | 1;
 }
 
-TQlXmlName& TQlXmlName::operator=(const TQlXmlName& Other) {
-  if (this != &Other) {
-    TQlXmlName Copy(Other);
-    *this = std::move(Copy);
-  }
-  return *this;
-}
-
-TQlXmlName& TQlXmlName::operator=(TQlXmlName&& Other) noexcept {
-  if (this != &Other) {
-    Release();
-    FBits = Other.FBits;
-    Other.FBits = 0;
-  }
-  return *this;
-}
-
-void TQlXmlName::Release() {
-  if (FBits & 1) delete reinterpret_cast<WideString*>(FBits & ~uintptr_t(1));
-  FBits = 0;
-}
+void TQlXmlName::ReleaseOwned(uintptr_t Bits) noexcept { delete reinterpret_cast<WideString*>(Bits & ~uintptr_t(1)); }
 
 // ---- TQlXmlItem ----
 
@@ -340,7 +317,7 @@ const WideString& TQlXmlItem::Space(int Slot) const {
   return It == T.Map.end() ? Empty : It->second[static_cast<size_t>(Slot)];
 }
 
-void TQlXmlItem::SetSpace(int Slot, WideStringView Value) {
+void TQlXmlItem::SetSpaceSlow(int Slot, WideStringView Value) {
   const bool IsBlank = Value.size() == 1 && Value[0] == u' ';
   if (IsBlank)
     FBlank |= uint8_t(1u << Slot);
@@ -353,12 +330,10 @@ void TQlXmlItem::SetSpace(int Slot, WideStringView Value) {
   FBlank |= HasSideSpaces;
 }
 
-TQlXmlItem::~TQlXmlItem() {
-  if (FBlank & HasSideSpaces) {
-    TSideSpaces& T = SideSpaces();
-    std::lock_guard<std::mutex> Guard(T.Lock);
-    T.Map.erase(this);
-  }
+void TQlXmlItem::DropSideSpaces() noexcept {
+  TSideSpaces& T = SideSpaces();
+  std::lock_guard<std::mutex> Guard(T.Lock);
+  T.Map.erase(this);
 }
 
 bool TQlXmlItem::SpacesEqual(const TQlXmlItem& Other) const {

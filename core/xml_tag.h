@@ -96,10 +96,19 @@ class TQlXmlText {
   WideString Str() const { return WideString(View()); }
   bool empty() const { return F[7] == InlineMark; }
   size_t size() const { return View().size(); }
-  void Assign(WideStringView S);
+  void Assign(WideStringView S) {
+    // Short into short (most values): in place, no block; memmove, as S may be a piece of F.
+    if (S.size() <= 7 && (F[7] & InlineMark)) {
+      if (!S.empty()) std::memmove(F, S.data(), S.size() * sizeof(WideChar));
+      F[7] = WideChar(InlineMark | S.size());
+      return;
+    }
+    AssignSlow(S);
+  }
 
  private:
   static constexpr WideChar InlineMark = 0x8000;
+  void AssignSlow(WideStringView S);
   void SetEmpty() noexcept {
     std::memset(F, 0, sizeof F);
     F[7] = InlineMark;
@@ -192,10 +201,27 @@ class TQlXmlName {
  public:
   TQlXmlName() = default;
   explicit TQlXmlName(WideStringView Name);
-  TQlXmlName(const TQlXmlName& Other);
+  // Shared names (the usual ones) are copied and dropped inline; owned ones out of line.
+  TQlXmlName(const TQlXmlName& Other) : FBits(Other.FBits) {
+    if (FBits & 1) FBits = CopyOwned(Other.FBits);
+  }
   TQlXmlName(TQlXmlName&& Other) noexcept : FBits(Other.FBits) { Other.FBits = 0; }
-  TQlXmlName& operator=(const TQlXmlName& Other);
-  TQlXmlName& operator=(TQlXmlName&& Other) noexcept;
+  TQlXmlName& operator=(const TQlXmlName& Other) {
+    if (this != &Other) {
+      const uintptr_t Bits = Other.FBits & 1 ? CopyOwned(Other.FBits) : Other.FBits;
+      Release();
+      FBits = Bits;
+    }
+    return *this;
+  }
+  TQlXmlName& operator=(TQlXmlName&& Other) noexcept {
+    if (this != &Other) {
+      Release();
+      FBits = Other.FBits;
+      Other.FBits = 0;
+    }
+    return *this;
+  }
   ~TQlXmlName() { Release(); }
 
   const WideString& Get() const {
@@ -207,7 +233,12 @@ class TQlXmlName {
 
  private:
   static const WideString& Empty();
-  void Release();
+  static uintptr_t CopyOwned(uintptr_t Bits);
+  static void ReleaseOwned(uintptr_t Bits) noexcept;
+  void Release() noexcept {
+    if (FBits & 1) ReleaseOwned(FBits);
+    FBits = 0;
+  }
   uintptr_t FBits = 0;  // pointer to the text; bit 0 set when owned
 };
 
@@ -217,13 +248,16 @@ class TQlXmlItem : public TQlObject {
 
  public:
   TQlXmlItem() = default;
-  ~TQlXmlItem() override;  // drops its side-table entry
+  ~TQlXmlItem() override {
+    if (FBlank & HasSideSpaces) DropSideSpaces();
+  }
 
   TQlXmlTag* Owner() const { return FOwner; }
   void SetOwner(TQlXmlTag* Value) { FOwner = Value; }
   const WideString& Name() const { return FName.Get(); }
   void SetName(WideStringView Value) { FName = TQlXmlName(Value); }
   void SetName(const TQlXmlName& Value) { FName = Value; }
+  void SetName(TQlXmlName&& Value) noexcept { FName = std::move(Value); }
   const TQlXmlName& SharedName() const { return FName; }
   WideString Text() const { return FText.Str(); }
   WideStringView TextView() const { return FText.View(); }
@@ -256,7 +290,22 @@ class TQlXmlItem : public TQlObject {
  protected:
   enum TSpaceSlot { spLeading, spTrailing, spThird, spFourth, spFifth, spCount };
   const WideString& Space(int Slot) const;
-  void SetSpace(int Slot, WideStringView Value);
+  // Empty and single blanks are bits of FBlank while the item has no side-table entry.
+  void SetSpace(int Slot, WideStringView Value) {
+    if (!(FBlank & HasSideSpaces)) {
+      if (Value.empty()) {
+        FBlank &= uint8_t(~(1u << Slot));
+        return;
+      }
+      if (Value.size() == 1 && Value[0] == u' ') {
+        FBlank |= uint8_t(1u << Slot);
+        return;
+      }
+    }
+    SetSpaceSlow(Slot, Value);
+  }
+  void SetSpaceSlow(int Slot, WideStringView Value);
+  void DropSideSpaces() noexcept;
   bool SpacesEqual(const TQlXmlItem& Other) const;
 
   TQlXmlTag* FOwner = nullptr;
