@@ -70,6 +70,10 @@ bool EndsWithDtd(WideStringView Name) {
   return Name.size() >= 4 && SameAsciiNoCase(Name.substr(Name.size() - 4), u".dtd");
 }
 
+// The five special characters as bits of one word (all lie below 64).
+constexpr uint64_t SpecialMask =
+    (uint64_t(1) << '&') | (uint64_t(1) << '\'') | (uint64_t(1) << '"') | (uint64_t(1) << '<') | (uint64_t(1) << '>');
+
 // Letters and digits of an entity name are tested on the low 8 bits of each character.
 bool IsRefStart(WideChar C) {
   const uint8_t B = uint8_t(C & 0xFF);
@@ -292,9 +296,10 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
   while (I < N) {
     // Copy the run of ordinary characters in one piece.
     size_t J = I;
+    const uint64_t Stops = Predefined ? SpecialMask : uint64_t(1) << '&';
     while (J < N) {
       const WideChar C = Text[J];
-      if (C == u'&' || (Predefined && (C == u'\'' || C == u'"' || C == u'<' || C == u'>'))) break;
+      if (C < 64 && ((Stops >> C) & 1)) break;
       ++J;
     }
     Out.append(Text.data() + I, J - I);
@@ -341,7 +346,10 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
       continue;
     }
     if (E->Kind != xekPredefined) CountExpansion(E->Value.size());
-    Out += E->Value;
+    if (E->Value.size() == 1)
+      Out += E->Value[0];
+    else
+      Out += E->Value;
     E->Used = true;
     if (E->Kind == xekPredefined && E->Value.size() == 1) {
       const int Index = XmlSpecialIndex(E->Value[0]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <unordered_map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -202,7 +203,7 @@ struct TQlXmlFile::TReader {
   std::array<const WideString*, 256> Names;  // recently used shared names
   std::vector<std::pair<size_t, int>> Regions;  // end of replacement text in Buf, nesting depth
   std::vector<TQlXmlAttribute*> Scratch;
-  WideString TextScratch, LeadScratch, TrailScratch;
+  WideString TextScratch, LeadScratch, TrailScratch, EarlyText;
 
   bool BufferEmpty() const { return Pos >= Buf.size(); }
 
@@ -290,7 +291,7 @@ struct TQlXmlFile::TReader {
     return GtCache;
   }
 
-  WideStringView TakeSpace() {
+  [[gnu::always_inline]] WideStringView TakeSpace() {
     // Most calls meet no white space at all.
     if (Pos >= Buf.size() || !IsXmlSpace(Buf[Pos])) return {};
     const size_t S = Pos;
@@ -343,7 +344,9 @@ struct TQlXmlFile::TReader {
     if (BufferEmpty()) return nullptr;
     const WideChar First = Buf[Pos];
     if (First == u'>' || First == u'/' || First == u'?') return nullptr;
-    auto A = std::make_unique<TQlXmlAttribute>();
+    // Not make_unique: its value-initialisation would clear the object before the constructor
+    // sets every member anyway.
+    std::unique_ptr<TQlXmlAttribute> A(new TQlXmlAttribute);
     A->SetName(MakeName(TakeName(true)));
     // A new attribute holds no white space: only what is there is stored.
     if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceBeforeEquals(S);
@@ -468,6 +471,20 @@ struct TQlXmlFile::TReader {
     return N;
   }
 
+  // True when the entity table holds an entity of one of Kinds; counted again only when the
+  // table has grown (a document type declares its entities before the texts that use them).
+  bool HasEntitiesOf(TQlXmlEntityKinds Kinds) {
+    const int Count = F.FEntities->Count();
+    if (Count != KindsCounted) {
+      KindsPresent = 0;
+      for (int I = 0; I < Count; ++I) KindsPresent |= uint8_t(1u << F.FEntities->GetItem(I)->Kind);
+      KindsCounted = Count;
+    }
+    return KindsPresent & Kinds;
+  }
+  int KindsCounted = -1;
+  uint8_t KindsPresent = 0;
+
   // Internal and external entities in the text before the next "<" are expanded in the buffer,
   // so that markup inside a value is read as markup; true when something was replaced. The
   // references inside replacement text before its first "<" are expanded by the next call.
@@ -534,13 +551,44 @@ struct TQlXmlFile::TReader {
     Collected.clear();
     Lead.clear();
     Trail.clear();
+    // The text of the first piece decoded as soon as it is read (see below), or the failure of
+    // that decoding, raised where decoding the whole text would raise it.
+    int Pieces = 0;
+    bool EarlyDecoded = false;
+    std::exception_ptr EarlyFailure;
+    // White space up to the end of the chunk, followed by markup (indentation between tags, the
+    // usual text): what the loop below does with it, without its scans for references and "<".
+    if (!BufferEmpty()) {
+      const WideChar* const B = Buf.data();
+      const size_t N = Buf.size();
+      size_t E = Pos;
+      while (E < N && IsXmlSpace(B[E])) ++E;
+      if (E == N && E > Pos) {
+        WideString& Space = Split ? Lead : Collected;
+        Space.assign(Buf, Pos, E - Pos);
+        Pos = E;
+        if (!ReadChunk(true)) {
+          PendingSpace.Assign(Space);
+          return;
+        }
+        ++Run->Line;
+        if (Buf[Pos] == u'<') {
+          PendingSpace.Assign(Space);
+          return;
+        }
+      }
+    }
     while (!BufferEmpty() || !InputEnded) {
       if (BufferEmpty()) {
         if (!ReadChunk()) break;
         continue;
       }
       if (Buf[Pos] == u'<') break;
-      if (TextKinds)
+      // With no entity of the text kinds declared (the usual case), expanding them would only
+      // look for unknown names, which decoding meets as well: the first piece is decoded at
+      // once instead, in one pass, where its names would have been looked for.
+      const bool Early = TextKinds && Pieces == 0 && (F.ExpandEntities & XmlExpandPredefined) && !HasEntitiesOf(TextKinds);
+      if (TextKinds && !Early)
         while (ExpandTextEntities(TextKinds)) {
         }
       if (Collected.empty() && Split) Lead += TakeSpace();
@@ -551,6 +599,23 @@ struct TQlXmlFile::TReader {
         while (TextEnd > Pos && IsXmlSpace(Buf[TextEnd - 1])) --TextEnd;
         Trail.assign(Buf, TextEnd, End - TextEnd);
       }
+      if (Early && FindUnit(Buf.data() + Pos, End - Pos, u'&')) {
+        const WideStringView Raw(Buf.data() + Pos, End - Pos);
+        if (TextEnd == End) {
+          // The names are those of the whole piece: the first unknown one fails here as the
+          // look-up would; a malformed character reference fails later, where it would.
+          try {
+            EarlyText = F.FEntities->Decode(Raw, XmlExpandPredefined);
+            EarlyDecoded = true;
+          } catch (const EConvertError&) {
+            F.FEntities->WouldReplace(Raw, TextKinds);
+            EarlyFailure = std::current_exception();
+          }
+        } else {
+          F.FEntities->WouldReplace(Raw, TextKinds);  // white space cut off: names differ
+        }
+      }
+      ++Pieces;
       Collected.append(Buf, Pos, TextEnd - Pos);
       if (Lt != NPos) {
         Pos = Lt;
@@ -568,8 +633,13 @@ struct TQlXmlFile::TReader {
       WideStringView Text = Collected;
       WideString Decoded;
       if ((F.ExpandEntities & XmlExpandPredefined) && NeedsPredefinedDecode(Text)) {
-        Decoded = F.FEntities->Decode(Text, XmlExpandPredefined);
-        Text = Decoded;
+        if (Pieces == 1 && EarlyFailure) std::rethrow_exception(EarlyFailure);
+        if (Pieces == 1 && EarlyDecoded) {
+          Text = EarlyText;
+        } else {
+          Decoded = F.FEntities->Decode(Text, XmlExpandPredefined);
+          Text = Decoded;
+        }
       }
       if (Text.empty()) return;
       if (!Stack.empty() && Lead.empty() && Trail.empty()) {
@@ -698,7 +768,7 @@ struct TQlXmlFile::TReader {
 
   // Returns false when the parse must end (a callback stopped it).
   bool StartTag(std::vector<TFrame>& Stack, TQlXmlTag* StartElement) {
-    auto Node = std::make_unique<TQlXmlTag>();
+    std::unique_ptr<TQlXmlTag> Node(new TQlXmlTag);  // see ReadAttribute
     Node->SetName(MakeName(TakeName(false)));
     if (const WideStringView S = TakeSpace(); !S.empty()) Node->SetSpaceAfterName(S);
     ReadAttributes(*Node);

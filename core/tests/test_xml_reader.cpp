@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,48 @@ TEST_P(ErrorTest, RaisesXmlException) {
 
 INSTANTIATE_TEST_SUITE_P(Xml, ErrorTest, testing::ValuesIn(ErrorRows),
                          [](const testing::TestParamInfo<TErrorRow>& I) { return std::string(I.param.Name); });
+
+// References in texts, with and without declared entities and with each set of kinds expanded:
+// the text read, or the message of the first failure (an unknown name before a malformed
+// character reference, wherever each stands in the text).
+TEST(XmlReader, ReferencesInTextsReadOrFailAlike) {
+  const std::string Doctype = "<!DOCTYPE a [<!ENTITY e \"v\">]>";
+  const struct {
+    const char* Name;
+    std::string Input;
+    TQlXmlOptions Options;
+    TQlXmlEntityKinds Kinds;
+    const char* Expected;  // the root's text, or the start of the message
+  } Rows[] = {
+      {"predefined", "<a>x &amp; &#65;</a>", None, XmlExpandAll, "x & A"},
+      {"unknown_after_bad_char_ref", "<a>&#xZZ; &foo;</a>", None, XmlExpandAll, "Entity \"&foo;\" is unknown."},
+      {"unknown_before_bad_char_ref", "<a>&foo; &#xZZ;</a>", None, XmlExpandAll, "Entity \"&foo;\" is unknown."},
+      {"bad_char_ref_alone", "<a>&amp; &#xZZ;</a>", None, XmlExpandAll, "XML error in line 2\r</a>"},
+      {"last_name_without_semicolon", "<a>x &amp</a>", None, XmlExpandAll, "x &"},
+      {"last_name_without_semicolon_split", "<a>x &amp </a>", Split, XmlExpandAll, "Entity \"&amp ;\" is unknown."},
+      {"unknown_after_bad_char_ref_split", "<a> &#xZZ; &foo; </a>", Split, XmlExpandAll,
+       "Entity \"&foo;\" is unknown."},
+      {"declared_entity", Doctype + "<a>&e; &amp;</a>", None, XmlExpandAll, "v &"},
+      {"declared_then_unknown_after_bad", Doctype + "<a>&#xZZ; &foo;</a>", None, XmlExpandAll,
+       "Entity \"&foo;\" is unknown."},
+      {"predefined_kinds_only", "<a>&#xZZ; &foo;</a>", None, XmlExpandPredefined, "XML error in line 2\r</a>"},
+      {"internal_kinds_only", "<a>&#xZZ; &foo;</a>", None, XmlExpandInternal, "Entity \"&foo;\" is unknown."},
+      {"internal_kinds_only_known", "<a>&#xZZ; &amp;</a>", None, XmlExpandInternal, "&#xZZ; &amp;"},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TQlXmlFile F;
+    F.ExpandEntities = Row.Kinds;
+    std::string Got;
+    try {
+      Parse(F, Row.Input, Row.Options);
+      Got = F.Root() ? WideToUtf8(F.Root()->Text()) : "(no root)";
+    } catch (const XMLException& E) {
+      Got = WideToUtf8(E.Message());
+    }
+    EXPECT_EQ(Got.substr(0, std::strlen(Row.Expected)), Row.Expected) << Got;
+  }
+}
 
 TEST(XmlReader, ErrorNamesLineAndQuotesTheChunk) {
   // Each further chunk that text reading needs counts a line; the last one is quoted.
