@@ -69,6 +69,12 @@ inline bool StartsAt(const WideString& S, size_t Pos, WideStringView Prefix) {
   return S.size() - std::min(Pos, S.size()) >= Prefix.size() && S.compare(Pos, Prefix.size(), Prefix) == 0;
 }
 
+// IsXmlSpace for the reader's inner loops, where the compiler would not always inline it.
+[[gnu::always_inline]] inline bool IsSpaceUnit(WideChar C) {
+  constexpr uint64_t Spaces = (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t');
+  return C < 64 ? (Spaces >> C) & 1 : C == u'\u00A0';
+}
+
 bool IsSpaceOnly(WideStringView S) {
   for (WideChar C : S)
     if (!IsXmlSpace(C)) return false;
@@ -257,7 +263,7 @@ struct TQlXmlFile::TReader {
       if (TF.Eof()) InputEnded = true;
       return false;
     }
-    if (Context) Run->SetContext(Text.substr(0, MaxErrorContext), Single.empty());
+    if (Context) Run->SetContext(WideStringView(Text.data(), std::min(Text.size(), MaxErrorContext)), Single.empty());
     // Drop what was consumed before the buffer grows.
     if (Pos > 0 && (Pos >= Buf.size() || (Pos >= 4096 && Pos * 2 >= Buf.size()))) {
       Buf.erase(0, std::min(Pos, Buf.size()));
@@ -293,10 +299,10 @@ struct TQlXmlFile::TReader {
 
   [[gnu::always_inline]] WideStringView TakeSpace() {
     // Most calls meet no white space at all.
-    if (Pos >= Buf.size() || !IsXmlSpace(Buf[Pos])) return {};
+    if (Pos >= Buf.size() || !IsSpaceUnit(Buf[Pos])) return {};
     const size_t S = Pos;
-    while (Pos < Buf.size() && IsXmlSpace(Buf[Pos])) ++Pos;
-    return WideStringView(Buf).substr(S, Pos - S);
+    while (Pos < Buf.size() && IsSpaceUnit(Buf[Pos])) ++Pos;
+    return WideStringView(Buf.data() + S, Pos - S);
   }
 
   // A name that ends at white space or one of the stop characters.
@@ -311,7 +317,7 @@ struct TQlXmlFile::TReader {
       if (C < 64 ? (Mask >> C) & 1 : C == u'\u00A0') break;
       ++Pos;
     }
-    return WideStringView(Buf).substr(S, Pos - S);
+    return WideStringView(Buf.data() + S, Pos - S);
   }
 
   TQlXmlName MakeName(WideStringView N) {
@@ -364,7 +370,7 @@ struct TQlXmlFile::TReader {
         size_t End = FindIn(Buf, Quote, Pos);
         if (End == NPos) End = Ensure(WideStringView(&Quote, 1));
         if (End != NPos) {
-          const WideStringView Raw = WideStringView(Buf).substr(Pos, End - Pos);
+          const WideStringView Raw(Buf.data() + Pos, End - Pos);
           if (NeedsPredefinedDecode(Raw)) {
             Decoded = DecodeReferencesInValue(Raw);
             Value = Decoded;
@@ -562,20 +568,22 @@ struct TQlXmlFile::TReader {
       const WideChar* const B = Buf.data();
       const size_t N = Buf.size();
       size_t E = Pos;
-      while (E < N && IsXmlSpace(B[E])) ++E;
-      if (E == N && E > Pos) {
-        WideString& Space = Split ? Lead : Collected;
-        Space.assign(Buf, Pos, E - Pos);
+      while (E < N && IsSpaceUnit(B[E])) ++E;
+      if (E == N && E > Pos && !PendingSpace) {
+        // Straight into the pending run (never set here: a run left over was dropped or placed
+        // at the "<" before this text).
+        PendingSpace.Text.assign(B + Pos, E - Pos);
         Pos = E;
         if (!ReadChunk(true)) {
-          PendingSpace.Assign(Space);
+          PendingSpace.Set = true;
           return;
         }
         ++Run->Line;
         if (Buf[Pos] == u'<') {
-          PendingSpace.Assign(Space);
+          PendingSpace.Set = true;
           return;
         }
+        (Split ? Lead : Collected) = PendingSpace.Text;
       }
     }
     while (!BufferEmpty() || !InputEnded) {
