@@ -141,7 +141,12 @@ class TSemicolons {
   explicit TSemicolons(WideStringView Text) : FText(Text) {}
   size_t Next(size_t From) {
     if (!FKnown || (FNext != WideStringView::npos && FNext < From)) {
-      FNext = FText.find(u';', From);
+      // A plain loop: the ";" of a reference stands a few characters on.
+      const WideChar* const T = FText.data();
+      const size_t N = FText.size();
+      size_t I = From;
+      while (I < N && T[I] != u';') ++I;
+      FNext = I < N ? I : WideStringView::npos;
       FKnown = true;
     }
     return FNext;
@@ -152,6 +157,21 @@ class TSemicolons {
   size_t FNext = WideStringView::npos;
   bool FKnown = false;
 };
+
+// The entity named Name among the first five of Items (the predefined ones, added first), or
+// nullptr: what Find gives for them, compared in place, as texts are full of them.
+TQlXmlEntity* LeadingMatch(const std::vector<std::unique_ptr<TQlXmlEntity>>& Items, WideStringView Name) {
+  const size_t L = Name.size();
+  if (L < 2 || L > 4) return nullptr;
+  for (size_t I = 0; I < size_t(XmlSpecialCount) && I < Items.size(); ++I) {
+    const WideString& S = Items[I]->Name;
+    if (S.size() != L || S[0] != Name[0]) continue;
+    size_t K = 1;
+    while (K < L && S[K] == Name[K]) ++K;
+    if (K == L) return Items[I].get();
+  }
+  return nullptr;
+}
 
 // Digits of a character reference; EConvertError as the number parser gives it.
 uint32_t ParseCharCode(WideStringView Digits, bool Hex) {
@@ -338,7 +358,11 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
       I = After;
       continue;
     }
-    TQlXmlEntity* E = Names ? Find(Name) : nullptr;
+    TQlXmlEntity* E = nullptr;
+    if (Names) {
+      E = LeadingMatch(FItems, Name);
+      if (!E) E = Find(Name);
+    }
     if (!E && Names) throw XMLException(Format(res::SXmlUnknownEntity, {Name}));
     if (!E || !(Kinds & (1u << E->Kind))) {
       Out += u'&';
@@ -373,7 +397,11 @@ bool TQlXmlEntities::WouldReplace(WideStringView Text, TQlXmlEntityKinds Kinds) 
     const size_t Semi = Semis.Next(NameStart);
     const WideStringView Name = Text.substr(NameStart, (Semi == WideStringView::npos ? N : Semi) - NameStart);
     if (Name.size() >= 2 && Name[0] == u'#') continue;
-    TQlXmlEntity* E = Names ? Find(Name) : nullptr;
+    TQlXmlEntity* E = nullptr;
+    if (Names) {
+      E = LeadingMatch(FItems, Name);
+      if (!E) E = Find(Name);
+    }
     if (!E && Names) throw XMLException(Format(res::SXmlUnknownEntity, {Name}));
     if (E && (Kinds & (1u << E->Kind))) return true;
   }

@@ -71,6 +71,41 @@ TEST(XmlEntities, DecodeKinds) {
   EXPECT_THROW(E.Decode(u"&nope;", XmlExpandInternal), XMLException);
 }
 
+// Names near the predefined ones: the first entity of a name wins, a name runs to the next ";"
+// (or the end), and a name nobody declared fails.
+TEST(XmlEntities, DecodeLooksNamesUpAsFindDoes) {
+  TQlXmlEntities E;
+  E.AddNew(u"gt", u"[second gt]", xekInternal);  // the predefined "gt" came first
+  E.AddNew(u"ap", u"[ap]", xekInternal);
+  E.AddNew(u"ampx", u"[ampx]", xekInternal);
+  const struct {
+    const char* Name;
+    const char16_t* Text;
+    const char16_t* Expected;  // nullptr: unknown entity
+  } Rows[] = {
+      {"predefined_five", u"&amp;&apos;&quot;&gt;&lt;", u"&'\"><"},
+      {"first_of_a_name_wins", u"&gt;", u">"},
+      {"shorter_than_a_predefined", u"&ap;", u"[ap]"},
+      {"longer_than_a_predefined", u"&ampx;", u"[ampx]"},
+      {"same_length_other_letters", u"&amq;", nullptr},
+      {"same_first_letter_other_length", u"&a;", nullptr},
+      {"name_runs_to_next_semicolon", u"&am p;", nullptr},
+      {"name_runs_to_the_end", u"x &amp", u"x &"},
+      {"empty_name", u"&;", nullptr},
+      {"upper_case", u"&AMP;", nullptr},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    if (Row.Expected) {
+      EXPECT_EQ(E.Decode(Row.Text, XmlExpandAll), Row.Expected);
+      EXPECT_NO_THROW(E.WouldReplace(Row.Text, XmlExpandInternal));
+    } else {
+      EXPECT_THROW(E.Decode(Row.Text, XmlExpandAll), XMLException);
+      EXPECT_THROW(E.WouldReplace(Row.Text, XmlExpandInternal), XMLException);
+    }
+  }
+}
+
 TEST(XmlEntities, InternalSubset) {
   TQlXmlFile F;
   ASSERT_TRUE(Parse(F,
