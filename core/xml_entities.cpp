@@ -158,19 +158,31 @@ class TSemicolons {
   bool FKnown = false;
 };
 
-// The entity named Name among the first five of Items (the predefined ones, added first), or
-// nullptr: what Find gives for them, compared in place, as texts are full of them.
+// The entity named Name when it is the predefined one Find looks at first (the first five of
+// Items), else nullptr: Find's own first step, compared in place, as texts are full of them.
 TQlXmlEntity* LeadingMatch(const std::vector<std::unique_ptr<TQlXmlEntity>>& Items, WideStringView Name) {
-  const size_t L = Name.size();
-  if (L < 2 || L > 4) return nullptr;
-  for (size_t I = 0; I < size_t(XmlSpecialCount) && I < Items.size(); ++I) {
-    const WideString& S = Items[I]->Name;
-    if (S.size() != L || S[0] != Name[0]) continue;
-    size_t K = 1;
-    while (K < L && S[K] == Name[K]) ++K;
-    if (K == L) return Items[I].get();
+  // Told apart by length and first letter, as Find does: "amp", "apos", "quot", "gt", "lt".
+  size_t Head;
+  switch (Name.size()) {
+    case 2:
+      if (Name[0] == u'g') Head = 3;
+      else if (Name[0] == u'l') Head = 4;
+      else return nullptr;
+      break;
+    case 3: Head = 0; break;
+    case 4:
+      if (Name[0] == u'a') Head = 1;
+      else if (Name[0] == u'q') Head = 2;
+      else return nullptr;
+      break;
+    default: return nullptr;
   }
-  return nullptr;
+  if (Head >= Items.size()) return nullptr;
+  const WideString& S = Items[Head]->Name;
+  if (S.size() != Name.size()) return nullptr;
+  for (size_t K = 0; K < S.size(); ++K)
+    if (S[K] != Name[K]) return nullptr;
+  return Items[Head].get();
 }
 
 // Digits of a character reference; EConvertError as the number parser gives it.
@@ -309,26 +321,33 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
   // value may refer to an entity declared after it.
   const bool Names = Kinds & XmlExpandAll;
   TSemicolons Semis(Text);
-  WideString Out;
-  Out.reserve(Text.size());
-  size_t I = 0;
+  const WideChar* const T = Text.data();
   const size_t N = Text.size();
+  // Written through a pointer: nothing but an entity value longer than its reference makes the
+  // text longer (a character reference gives at most two units for at least three), so the
+  // room left always covers what is left of the input.
+  WideString Out(N, u'\0');
+  WideChar* W = Out.data();
+  const uint64_t Stops = Predefined ? SpecialMask : uint64_t(1) << '&';
+  size_t I = 0;
   while (I < N) {
     // Copy the run of ordinary characters in one piece.
     size_t J = I;
-    const uint64_t Stops = Predefined ? SpecialMask : uint64_t(1) << '&';
     while (J < N) {
-      const WideChar C = Text[J];
+      const WideChar C = T[J];
       if (C < 64 && ((Stops >> C) & 1)) break;
       ++J;
     }
-    Out.append(Text.data() + I, J - I);
+    if (J > I) {
+      std::char_traits<WideChar>::copy(W, T + I, J - I);
+      W += J - I;
+    }
     I = J;
     if (I >= N) break;
-    const WideChar C = Text[I];
+    const WideChar C = T[I];
     if (C != u'&') {
       RecordForm(XmlSpecialIndex(C), xfPlain);
-      Out += C;
+      *W++ = C;
       ++I;
       continue;
     }
@@ -336,11 +355,11 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
     const size_t NameStart = I + 1;
     const size_t Semi = Semis.Next(NameStart);
     const size_t NameEnd = Semi == WideStringView::npos ? N : Semi;
-    const WideStringView Name = Text.substr(NameStart, NameEnd - NameStart);
+    const WideStringView Name(T + NameStart, NameEnd - NameStart);
     const size_t After = Semi == WideStringView::npos ? N : Semi + 1;
     if (Name.size() >= 2 && Name[0] == u'#') {
       if (!CharRefs) {
-        Out += u'&';
+        *W++ = u'&';
         ++I;
         continue;
       }
@@ -348,10 +367,10 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
       const uint32_t Code = ParseCharCode(Name.substr(Hex ? 2 : 1), Hex);
       if (Code > 0xFFFF) {
         const uint32_t V = Code - 0x10000;
-        Out += WideChar(0xD800 + (V >> 10));
-        Out += WideChar(0xDC00 + (V & 0x3FF));
+        *W++ = WideChar(0xD800 + (V >> 10));
+        *W++ = WideChar(0xDC00 + (V & 0x3FF));
       } else {
-        Out += WideChar(Code);
+        *W++ = WideChar(Code);
         const int Index = XmlSpecialIndex(WideChar(Code));
         if (Index >= 0 && Predefined) RecordForm(Index, Hex ? xfHexadecimal : xfDecimal);
       }
@@ -365,22 +384,31 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
     }
     if (!E && Names) throw XMLException(Format(res::SXmlUnknownEntity, {Name}));
     if (!E || !(Kinds & (1u << E->Kind))) {
-      Out += u'&';
+      *W++ = u'&';
       ++I;
       continue;
     }
     if (E->Kind != xekPredefined) CountExpansion(E->Value.size());
-    if (E->Value.size() == 1)
-      Out += E->Value[0];
-    else
-      Out += E->Value;
+    const size_t V = E->Value.size();
+    if (V > After - I) {
+      const size_t Used = static_cast<size_t>(W - Out.data());
+      Out.resize(Out.size() + (V - (After - I)));
+      W = Out.data() + Used;
+    }
+    if (V == 1)
+      *W++ = E->Value[0];
+    else if (V > 0) {
+      std::char_traits<WideChar>::copy(W, E->Value.data(), V);
+      W += V;
+    }
     E->Used = true;
-    if (E->Kind == xekPredefined && E->Value.size() == 1) {
+    if (E->Kind == xekPredefined && V == 1) {
       const int Index = XmlSpecialIndex(E->Value[0]);
       if (Index >= 0) RecordForm(Index, xfNamed);
     }
     I = After;
   }
+  Out.resize(static_cast<size_t>(W - Out.data()));
   return Out;
 }
 

@@ -78,6 +78,8 @@ TEST(XmlEntities, DecodeLooksNamesUpAsFindDoes) {
   E.AddNew(u"gt", u"[second gt]", xekInternal);  // the predefined "gt" came first
   E.AddNew(u"ap", u"[ap]", xekInternal);
   E.AddNew(u"ampx", u"[ampx]", xekInternal);
+  E.AddNew(u"l", u"0123456789", xekInternal);
+  E.AddNew(u"nothing", u"", xekInternal);
   const struct {
     const char* Name;
     const char16_t* Text;
@@ -93,6 +95,10 @@ TEST(XmlEntities, DecodeLooksNamesUpAsFindDoes) {
       {"name_runs_to_the_end", u"x &amp", u"x &"},
       {"empty_name", u"&;", nullptr},
       {"upper_case", u"&AMP;", nullptr},
+      // The decoded text against the length of the text read.
+      {"values_longer_than_references", u"&l;&l;x&l;", u"01234567890123456789x0123456789"},
+      {"empty_value", u"a&nothing;b", u"ab"},
+      {"character_references_two_units", u"&#x1F600;&#65536;&#1", u"\U0001F600\U00010000\u0001"},
   };
   for (const auto& Row : Rows) {
     SCOPED_TRACE(Row.Name);
