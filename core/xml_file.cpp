@@ -167,6 +167,7 @@ struct TQlXmlFile::TReader {
     }
   };
   struct TFrame {
+    explicit TFrame(TQlXmlTag* ATag) : Tag(ATag) {}
     TQlXmlTag* Tag;
     std::unique_ptr<std::unordered_map<TOccurrenceKey, int32_t, TOccurrenceHash>> Occurrences;
     // The element's only content so far is a text, held in the element's own text instead of
@@ -174,6 +175,16 @@ struct TQlXmlFile::TReader {
     // and a child made for it would be freed again at once. The child is made when anything
     // else joins the element, or when the run ends with the element open.
     bool TextStashed = false;
+    // The last two counters of Occurrences used, by the name's characters as the key holds them:
+    // wide elements mostly repeat one or two kinds of child, and the same characters are the
+    // same name (shared names are one string), which spares hashing it again.
+    struct TRecent {
+      const WideChar* Name = nullptr;
+      size_t Length = 0;
+      bool Text = false;
+      int32_t* Next = nullptr;
+    } Recent[2];
+    unsigned RecentTurn = 0;
   };
 
   TQlXmlFile& F;
@@ -456,8 +467,15 @@ struct TQlXmlFile::TReader {
           if (C->Kind == xkElement || C->Kind == xkEmptyElement || C->Kind == xkText)
             (*Frame->Occurrences)[KeyOf(*C)] = C->Occurrence + 1;
       }
-      int32_t& Next = (*Frame->Occurrences)[KeyOf(*N)];
-      N->Occurrence = Next++;
+      const TOccurrenceKey Key = KeyOf(*N);
+      int32_t* Next = nullptr;
+      for (const TFrame::TRecent& R : Frame->Recent)
+        if (R.Next && R.Name == Key.Name.data() && R.Length == Key.Name.size() && R.Text == Key.Text) Next = R.Next;
+      if (!Next) {
+        Next = &(*Frame->Occurrences)[Key];  // the map's nodes never move
+        Frame->Recent[Frame->RecentTurn++ & 1] = {Key.Name.data(), Key.Name.size(), Key.Text, Next};
+      }
+      N->Occurrence = (*Next)++;
     }
     N->SetOwner(&Parent);
     Parent.FChildren.reserve(Parent.FChildren.size() + 1);
@@ -793,7 +811,7 @@ struct TQlXmlFile::TReader {
     if (!F.OnElement || StartElement) {
       const bool IsParent = Node->Kind == xkElement;
       TQlXmlTag* N = Place(Stack, std::move(Node));
-      if (IsParent) Stack.push_back({N, nullptr});
+      if (IsParent) Stack.emplace_back(N);
       return true;
     }
     int Action = xeaSkipInto;
@@ -950,7 +968,7 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
 
   const bool Preserve = PreserveWhiteSpace();
   std::vector<TReader::TFrame> Stack;
-  if (StartElement) Stack.push_back({StartElement, nullptr});
+  if (StartElement) Stack.emplace_back(StartElement);
   if (!Preserve) R.PendingSpace.reset();
   try {
     bool Stop = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,28 @@ TEST(XmlReader, OccurrencesOfTextsApartFromElements) {
       EXPECT_EQ(R->GetChild(2 * I + 1)->Occurrence, I);
     }
   }
+}
+
+TEST(XmlReader, OccurrencesInWideElementsOfManyKinds) {
+  // More kinds of child than the counters kept at hand, names shared and names too long to be
+  // shared: each child's occurrence is the number of earlier siblings of its name and kind.
+  const std::string Long(80, 'n');
+  const std::vector<std::string> Pieces = {"<a/>", "<b/>", "t", "<c/>", "<" + Long + "/>", "<a/>", "<" + Long + "x/>"};
+  std::string Xml = "<r>";
+  std::vector<std::string> Keys;
+  for (int I = 0; I < 300; ++I) {
+    const std::string& P = Pieces[size_t(I * 3 + I / 7) % Pieces.size()];
+    if (P == "t" && !Keys.empty() && Keys.back() == "#") continue;  // two texts would be one
+    Xml += P;
+    Keys.push_back(P == "t" ? "#" : P);
+  }
+  Xml += "</r>";
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, Xml, None));
+  const TQlXmlTag* R = F.Root();
+  ASSERT_EQ(R->GetChildCount(), int(Keys.size()));
+  std::map<std::string, int> Seen;
+  for (size_t I = 0; I < Keys.size(); ++I) EXPECT_EQ(R->GetChild(int(I))->Occurrence, Seen[Keys[I]]++) << I;
 }
 
 TEST(XmlReader, NumberTagsChildrenFirst) {
