@@ -178,7 +178,7 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
   const TQlXmlAttributes& A = Tag.Attributes();
   const bool Enabled =
       A.Find(u"enabled") ? A.ReadBoolean(u"enabled", true) : A.ReadBoolean(u"readonly", true);
-  Row.SetFieldsFromFile(A.ReadString(u"comment"), ReadInt32(A, u"chars", 0), ReadInt32(A, u"pixels", 0),
+  Row.SetFieldsFromFile(A.ReadView(u"comment"), ReadInt32(A, u"chars", 0), ReadInt32(A, u"pixels", 0),
                         A.ReadEnumValue(u"messagestring", MessageStringNames(), msAutomatic), Enabled,
                         A.ReadBoolean(u"hidden", false), A.ReadEnumValue(u"status", RowStatusNames(), rsInUse));
 }
@@ -186,17 +186,20 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
 void TLink::ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag) {
   const TQlXmlAttributes& A = Tag.Attributes();
   const bool Test = A.ReadBoolean(u"test", false);
+  // Views into the element, which outlives the reading.
+  const WideStringView Comment = A.ReadView(u"comment");
+  const bool Hidden = A.ReadBoolean(u"hidden", false);
   if (Test && Translation.IsStringRow()) {
     Translation.MakeTest();
   } else if (TField* Value = Translation.GetValue()) {
     // The writer gives a translation without value (only a comment, or hidden) an empty element;
     // reading that text would turn it into an empty translation that builds would write out. An
     // empty element with neither is an empty translation.
-    const bool ValueLess = !A.ReadView(u"comment").empty() || A.ReadBoolean(u"hidden", false);
+    const bool ValueLess = !Comment.empty() || Hidden;
     if (!ValueLess || !Tag.ReadChildTextView({}).empty()) Value->ReadFromTag(Tag);
   }
   const int64_t Percent = std::clamp<int64_t>(A.ReadInteger(u"percent", 100), 0, 255);
-  Translation.SetFields(A.ReadString(u"comment"), static_cast<uint8_t>(Percent), A.ReadBoolean(u"hidden", false),
+  Translation.SetFields(Comment, static_cast<uint8_t>(Percent), Hidden,
                         A.ReadEnumValue(u"status", TranslationStatusNames(), tsReady), Test);
 }
 
