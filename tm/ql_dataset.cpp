@@ -104,7 +104,12 @@ TQlDataSet::TQlDataSet(TKind Kind) : FKind(Kind) {}
 TQlDataSet::~TQlDataSet() = default;
 
 void TQlDataSet::Attach(TQlSqlEngine* Engine) {
-  if (Engine != FEngine) FStatement.reset();
+  if (Engine != FEngine) {
+    EndCursor(FStatement.get());
+    EndCursor(FTableStatement.get());
+    FTableStatement.reset();
+    FStatement.reset();
+  }
   FEngine = Engine;
 }
 
@@ -115,6 +120,7 @@ void TQlDataSet::RequireEngine() const {
 void TQlDataSet::SetSQL(const AnsiString& Sql) {
   if (Active()) Close();
   FSql = Sql;
+  EndCursor(FStatement.get());
   FStatement.reset();
   std::vector<AnsiString> Names;
   FEngineSql = ParseParamMarkers(Sql, Names);
@@ -146,12 +152,15 @@ TQlParam& TQlDataSet::ParamByName(const AnsiString& Name) {
 
 void TQlDataSet::SetPrepared(bool Value) {
   FPrepared = Value;
-  if (!Value) FStatement.reset();
+  if (Value) return;
+  EndCursor(FStatement.get());
+  FStatement.reset();
 }
 
 void TQlDataSet::Open() {
   if (Active()) return;
   RequireEngine();
+  EndCursor(FCursor);
   if (FKind == dkTable) OpenTable();
   else RunQuery(true);
   FRecNo = 0;
@@ -159,6 +168,9 @@ void TQlDataSet::Open() {
 }
 
 void TQlDataSet::Close() {
+  FCursor = nullptr;
+  FCursorEof = true;
+  FTableStatement.reset();
   FRows.clear();
   FFields.clear();
   FBuffer.clear();
@@ -188,9 +200,59 @@ void TQlDataSet::OpenTable() {
   for (size_t I = 0; I < Columns.size(); ++I)
     FFields.push_back(std::make_unique<TQlField>(*this, static_cast<int>(I), Columns[I].Name, Columns[I].DataType,
                                                  Columns[I].Size));
+  if (ForwardOnly) {
+    FTableStatement = std::move(Statement);
+    StartCursor(*FTableStatement);
+    return;
+  }
   FRows.clear();
   std::vector<TQlVariant> Row;
   while (Statement->Fetch(Row)) FRows.push_back(std::move(Row));
+}
+
+void TQlDataSet::StartCursor(TQlSqlStatement& Statement) {
+  FCursor = &Statement;
+  FRows.resize(1);
+  FRecNo = 0;
+  FCursorEof = !FCursor->Fetch(FRows[0]);
+}
+
+void TQlDataSet::EndCursor(const TQlSqlStatement* Statement) {
+  if (!FCursor || FCursor != Statement) return;
+  FCursor = nullptr;
+  FCursorEof = true;
+  FRows.clear();
+  FRecNo = 0;
+}
+
+void TQlDataSet::FetchCursor() {
+  if (FCursorEof) return;
+  ++FRecNo;
+  FCursorEof = !FCursor->Fetch(FRows[0]);
+}
+
+void TQlDataSet::First() {
+  if (!FCursor) {
+    FRecNo = 0;
+    return;
+  }
+  if (FRecNo == 0 && !FCursorEof) return;  // still on the first row
+  FCursor->Execute();
+  StartCursor(*FCursor);
+}
+
+void TQlDataSet::Next() {
+  if (FCursor) FetchCursor();
+  else if (FRecNo < FRows.size()) ++FRecNo;
+}
+
+void TQlDataSet::SetRecNo(int Value) {
+  RequireRandomAccess("SetRecNo");
+  FRecNo = static_cast<size_t>(Value);
+}
+
+void TQlDataSet::RequireRandomAccess(const char* What) const {
+  if (FCursor) throw EAssertionFailed((std::string(What) + " on a forward-only dataset").c_str(), __FILE__, __LINE__);
 }
 
 void TQlDataSet::BindParams() {
@@ -206,9 +268,14 @@ void TQlDataSet::BindParams() {
 }
 
 void TQlDataSet::RunQuery(bool WantRows) {
+  EndCursor(FStatement.get());
   if (!FStatement) FStatement = FEngine->Prepare(FEngineSql);
   BindParams();
   FStatement->Execute();
+  if (WantRows && ForwardOnly) {
+    ReadResult(*FStatement);
+    return;  // the statement is read row by row now and goes with Close
+  }
   if (WantRows) ReadResult(*FStatement);
   if (!FPrepared) FStatement.reset();
 }
@@ -219,6 +286,10 @@ void TQlDataSet::ReadResult(TQlSqlStatement& Statement) {
   for (size_t I = 0; I < Columns.size(); ++I)
     FFields.push_back(std::make_unique<TQlField>(*this, static_cast<int>(I), Columns[I].Name, Columns[I].DataType,
                                                  Columns[I].Size));
+  if (ForwardOnly) {
+    StartCursor(Statement);
+    return;
+  }
   FRows.clear();
   std::vector<TQlVariant> Row;
   while (Statement.Fetch(Row)) FRows.push_back(std::move(Row));
@@ -244,6 +315,7 @@ std::vector<AnsiString> TQlDataSet::FieldNames() const {
 const TQlVariant& TQlDataSet::CurrentValue(int Index) const {
   static const TQlVariant Null;
   if (FState == dsEdit || FState == dsInsert) return FBuffer.at(static_cast<size_t>(Index));
+  if (FCursor) return FCursorEof ? Null : FRows[0].at(static_cast<size_t>(Index));
   if (FRecNo >= FRows.size()) return Null;
   return FRows[FRecNo].at(static_cast<size_t>(Index));
 }
@@ -255,6 +327,7 @@ void TQlDataSet::SetCurrentValue(int Index, TQlVariant Value) {
 }
 
 bool TQlDataSet::Locate(const AnsiString& KeyFields, std::span<const TQlVariant> Values, bool CaseInsensitive) {
+  RequireRandomAccess("Locate");
   const std::vector<AnsiString> Names = SplitNames(KeyFields);
   std::vector<int> Indexes;
   for (const AnsiString& Name : Names) Indexes.push_back(FieldByName(Name).FieldName.empty() ? -1 : 0);
@@ -291,6 +364,7 @@ std::vector<AnsiString> TQlDataSet::KeyFields() {
 void TQlDataSet::Edit() {
   if (FState == dsEdit || FState == dsInsert) return;
   if (FKind != dkTable || ReadOnly) throw QlDBException(res::SDataSetReadOnly);
+  RequireRandomAccess("Edit");
   if (FState != dsBrowse || FRecNo >= FRows.size()) throw QlDBException(res::SDataSetNotEditing);
   FBuffer = FRows[FRecNo];
   FChanged.assign(FFields.size(), false);
@@ -299,6 +373,7 @@ void TQlDataSet::Edit() {
 
 void TQlDataSet::Append() {
   if (FKind != dkTable || ReadOnly) throw QlDBException(res::SDataSetReadOnly);
+  RequireRandomAccess("Append");
   if (FState == dsInactive) throw QlDBException(res::SDataSetNotEditing);
   if (FState == dsEdit || FState == dsInsert) Post();
   FBuffer.assign(FFields.size(), TQlVariant());
@@ -375,10 +450,16 @@ bool IsByteField(TFieldType DataType) {
 // Text columns of our back-ends are Unicode (UTF-8 on the wire), so only byte columns hold text in
 // a code page; converting Unicode columns through a code page would corrupt them.
 WideString GetFieldWideText(TQlDataSet& DataSet, const AnsiString& FieldName, uint32_t CodePage) {
-  const TQlField& Field = DataSet.FieldByName(FieldName);
-  if (Field.IsNull()) return {};
-  if (IsByteField(Field.DataType) || Field.Value().IsBytes()) return AnsiToWide(Field.AsString(), CodePage);
-  return Field.Value().AsWide();
+  WideString Text;
+  ReadFieldWideText(DataSet.FieldByName(FieldName), CodePage, Text);
+  return Text;
+}
+
+void ReadFieldWideText(const TQlField& Field, uint32_t CodePage, WideString& Text) {
+  const TQlVariant& Value = Field.Value();
+  if (Value.IsNull()) Text.clear();
+  else if (IsByteField(Field.DataType) || Value.IsBytes()) Text = AnsiToWide(Value.AsString(), CodePage);
+  else Value.AssignWideTo(Text);
 }
 
 void SetFieldWideText(TQlDataSet& DataSet, const AnsiString& FieldName, WideStringView Text, uint32_t CodePage) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CommonLib/QlCore/xml_encoding.h"
@@ -78,7 +79,8 @@ class TXmlChildSource {
 // Writes elements straight to a builder, byte for byte as the nodes of a document would be
 // written at Level with the document's settings (attributes in the order given, unsorted).
 // Per element: BeginElement, its attributes, then its text and child elements, EndElement; an
-// outermost element reaches the builder at its end.
+// outermost element reaches the builder at its end, as UTF-8 bytes made in the same pass as the
+// escaping when the builder takes them, else as UTF-16 text.
 class TXmlElementWriter {
  public:
   TXmlElementWriter(TsdStringBuilder& Builder, const TNativeXml& Settings, int Level);
@@ -104,16 +106,44 @@ class TXmlElementWriter {
     return FText.data() + FUsed;
   }
   void Grow(size_t Count);
+  // Room for Count more bytes in FBytes.
+  char* RoomBytes(size_t Count) {
+    if (FBytes.size() - FUsedBytes < Count) GrowBytes(Count);
+    return FBytes.data() + FUsedBytes;
+  }
+  void GrowBytes(size_t Count);
   void Put(WideStringView Text) {
+    if (FUtf8) {
+      // Markup is short and ASCII: copied as it is, or else encoded.
+      if (!FPendingHigh) {
+        char* Out = RoomBytes(Text.size());
+        WideChar Any = 0;
+        for (size_t I = 0; I < Text.size(); ++I) {
+          Any |= Text[I];
+          Out[I] = static_cast<char>(Text[I]);
+        }
+        if (Any < 0x80) {
+          FUsedBytes += Text.size();
+          return;
+        }
+      }
+      return PutUtf8(Text, false);
+    }
     WideChar* Out = Reserve(Text.size());
     for (const WideChar C : Text) *Out++ = C;
     FUsed += Text.size();
   }
   void Put(WideChar C) {
-    *Reserve(1) = C;
-    ++FUsed;
+    if (FUtf8 && C < 0x80 && !FPendingHigh) {
+      *RoomBytes(1) = static_cast<char>(C);
+      ++FUsedBytes;
+      return;
+    }
+    Put(WideStringView(&C, 1));
   }
   void PutEscaped(WideStringView Text);
+  // Text encoded (and escaped) into FBytes; a high surrogate at its end waits for the next unit.
+  void PutUtf8(WideStringView Text, bool Escape);
 
   TsdStringBuilder& FBuilder;
   const TNativeXml& FSettings;
@@ -124,6 +154,13 @@ class TXmlElementWriter {
   // The element being written (its first FUsed units), handed on whole.
   WideString FText;
   size_t FUsed = 0;
+  // Or, while FUtf8, its UTF-8 bytes (the first FUsedBytes).
+  bool FUtf8 = false;
+  WideChar FPendingHigh = 0;
+  std::string FBytes;
+  size_t FUsedBytes = 0;
+  bool FIndentAscii;
+  std::string FIndentBytes;
 };
 
 // The owned children of a node, in document order.

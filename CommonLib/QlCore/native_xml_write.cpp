@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
@@ -147,15 +152,167 @@ TXmlElementWriter::TXmlElementWriter(TsdStringBuilder& Builder, const TNativeXml
       FSettings(Settings),
       FBreak(Settings.GetLineBreakText()),
       FIndent(Settings.LineBreak == xlbCompact ? WideString() : Settings.IndentText),
-      FLevel(Level) {}
+      FLevel(Level),
+      FIndentAscii(std::all_of(FIndent.begin(), FIndent.end(), [](WideChar C) { return C < 0x80; })) {}
 
 void TXmlElementWriter::Grow(size_t Count) { FText.resize(std::max(FText.size() * 2, FUsed + Count + 256)); }
 
 void TXmlElementWriter::WriteIndent(int Level) {
+  if (FUtf8 && !FPendingHigh && FIndentAscii) {
+    // The indentation of the deepest level so far, kept as bytes.
+    const size_t Size = FIndent.size() * size_t(std::max(Level, 0));
+    while (FIndentBytes.size() < Size)
+      for (const WideChar C : FIndent) FIndentBytes.push_back(static_cast<char>(C));
+    std::memcpy(RoomBytes(Size), FIndentBytes.data(), Size);
+    FUsedBytes += Size;
+    return;
+  }
   for (int I = Level; I > 0; --I) Put(FIndent);
 }
 
+namespace {
+
+// The entity of a character the writer escapes, padded to eight bytes so that it is copied
+// whole (the room reserved has two bytes to spare), and its length.
+struct TEntity {
+  char Text[8];
+  size_t Size;
+};
+const TEntity& EntityOf(WideChar C) {
+  static const TEntity Amp{"&amp;", 5}, Lt{"&lt;", 4}, Gt{"&gt;", 4}, Apos{"&apos;", 6}, Quot{"&quot;", 6},
+      Null{"&null;", 6};
+  switch (C) {
+    case u'&': return Amp;
+    case u'<': return Lt;
+    case u'>': return Gt;
+    case u'\'': return Apos;
+    case u'"': return Quot;
+    default: return Null;
+  }
+}
+
+// ASCII characters that stand for themselves in escaped text.
+struct TPlainAscii {
+  bool Plain[128];
+  constexpr TPlainAscii() : Plain() {
+    for (int C = 0; C < 128; ++C) Plain[C] = C != '&' && C != '<' && C != '>' && C != '\'' && C != '"' && C != 0;
+  }
+};
+constexpr TPlainAscii kPlainAscii;
+
+template <bool Escape>
+bool IsPlain(WideChar C) {
+  return C < 0x80 && (!Escape || kPlainAscii.Plain[C]);
+}
+
+char* PutReplacement(char* Out) {  // U+FFFD for a surrogate without its other half
+  *Out++ = '\xEF';
+  *Out++ = '\xBF';
+  *Out++ = '\xBD';
+  return Out;
+}
+
+char* PutPair(char* Out, WideChar High, WideChar Low) {
+  const uint32_t Code = 0x10000 + ((uint32_t(High) - 0xD800) << 10) + (uint32_t(Low) - 0xDC00);
+  *Out++ = static_cast<char>(0xF0 | (Code >> 18));
+  *Out++ = static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+  *Out++ = static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+  *Out++ = static_cast<char>(0x80 | (Code & 0x3F));
+  return Out;
+}
+
+// Units from P to End as UTF-8 (escaped with Escape) at Out, which has room for six bytes a
+// unit and eight more; a high surrogate at the end is left in PendingHigh. Returns the end of the bytes.
+template <bool Escape>
+char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideChar& PendingHigh) {
+#ifdef __SSE2__
+  const __m128i HighBits = _mm_set1_epi16(int16_t(0xFF80));
+  const __m128i Zero = _mm_setzero_si128();
+#endif
+  while (P < End) {
+#ifdef __SSE2__
+    // Eight units at a time while they are ASCII that needs no entity: most of a project file.
+    while (End - P >= 8) {
+      const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+      __m128i Special = _mm_cmpeq_epi16(Units, Zero);
+      if (Escape) {
+        Special = _mm_or_si128(Special, _mm_cmpeq_epi16(Units, _mm_set1_epi16('&')));
+        Special = _mm_or_si128(Special, _mm_cmpeq_epi16(Units, _mm_set1_epi16('<')));
+        Special = _mm_or_si128(Special, _mm_cmpeq_epi16(Units, _mm_set1_epi16('>')));
+        Special = _mm_or_si128(Special, _mm_cmpeq_epi16(Units, _mm_set1_epi16('\'')));
+        Special = _mm_or_si128(Special, _mm_cmpeq_epi16(Units, _mm_set1_epi16('"')));
+      }
+      // Plain when every unit is ASCII and none is special (a zero unit is plain unescaped).
+      const __m128i Ascii = _mm_cmpeq_epi16(_mm_and_si128(Units, HighBits), Zero);
+      if (_mm_movemask_epi8(Escape ? _mm_andnot_si128(Special, Ascii) : Ascii) != 0xFFFF) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), _mm_packus_epi16(Units, Units));
+      Out += 8;
+      P += 8;
+    }
+#endif
+    // Up to eight plain units one by one, then the blocks again.
+    for (const WideChar* Stop = End - P > 8 ? P + 8 : End; P < Stop && IsPlain<Escape>(*P); ++P)
+      *Out++ = static_cast<char>(*P);
+    if (P == End) break;
+    const WideChar C = *P;
+    if (IsPlain<Escape>(C)) continue;
+    ++P;
+    if (C < 0x80) {  // not plain: escaped
+      const TEntity& Entity = EntityOf(C);
+      std::memcpy(Out, Entity.Text, sizeof Entity.Text);
+      Out += Entity.Size;
+    } else if (C < 0x800) {
+      *Out++ = static_cast<char>(0xC0 | (C >> 6));
+      *Out++ = static_cast<char>(0x80 | (C & 0x3F));
+    } else if (IsHighSurrogate(C)) {
+      if (P == End) {
+        PendingHigh = C;  // its low half may begin the next text
+      } else if (IsLowSurrogate(*P)) {
+        Out = PutPair(Out, C, *P++);
+      } else {
+        Out = PutReplacement(Out);
+      }
+    } else if (IsLowSurrogate(C)) {
+      Out = PutReplacement(Out);
+    } else {
+      *Out++ = static_cast<char>(0xE0 | (C >> 12));
+      *Out++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+      *Out++ = static_cast<char>(0x80 | (C & 0x3F));
+    }
+  }
+  return Out;
+}
+
+}  // namespace
+
+void TXmlElementWriter::GrowBytes(size_t Count) { FBytes.resize(std::max(FBytes.size() * 2, FUsedBytes + Count + 256)); }
+
+void TXmlElementWriter::PutUtf8(WideStringView Text, bool Escape) {
+  // Room for the longest form of every unit (an entity: six bytes), a waiting half and the
+  // padding of an entity.
+  char* Out = RoomBytes(Text.size() * 6 + 11);
+  const WideChar* P = Text.data();
+  const WideChar* const End = P + Text.size();
+  if (FPendingHigh) {
+    if (P < End && IsLowSurrogate(*P)) {
+      Out = PutPair(Out, FPendingHigh, *P++);
+    } else {
+      Out = PutReplacement(Out);
+    }
+    FPendingHigh = 0;
+  }
+  Out = Escape ? EncodeUtf8<true>(P, End, Out, FPendingHigh) : EncodeUtf8<false>(P, End, Out, FPendingHigh);
+  FUsedBytes = static_cast<size_t>(Out - FBytes.data());
+}
+
 void TXmlElementWriter::PutEscaped(WideStringView Text) {
+  if (FUtf8 && !FPendingHigh) {
+    char* const Start = RoomBytes(Text.size() * 6 + 11);
+    char* const Out = EncodeUtf8<true>(Text.data(), Text.data() + Text.size(), Start, FPendingHigh);
+    FUsedBytes += static_cast<size_t>(Out - Start);
+    return;
+  }
+  if (FUtf8) return PutUtf8(Text, true);
   // Room for the longest entity per unit, so the loop needs no check.
   WideChar* Out = Reserve(Text.size() * 6);
   for (const WideChar C : Text) {
@@ -185,6 +342,7 @@ void TXmlElementWriter::CloseStartTag(TOpen& Element) {
 }
 
 void TXmlElementWriter::BeginElement(WideStringView Name) {
+  if (FOpen.empty()) FUtf8 = FBuilder.AcceptsUtf8();  // decided per outermost element
   if (!FOpen.empty()) {
     TOpen& Parent = FOpen.back();
     CloseStartTag(Parent);
@@ -198,6 +356,29 @@ void TXmlElementWriter::BeginElement(WideStringView Name) {
 }
 
 void TXmlElementWriter::Attribute(WideStringView Name, WideStringView Value) {
+  if (FUtf8 && !FPendingHigh) {
+    // All of it in one piece while the name is ASCII: the common case.
+    char* const Start = RoomBytes(Name.size() + 4 + Value.size() * 6 + 11);
+    char* Out = Start;
+    *Out++ = ' ';
+    WideChar Any = 0;
+    for (const WideChar C : Name) {
+      Any |= C;
+      *Out++ = static_cast<char>(C);
+    }
+    if (Any < 0x80) {
+      *Out++ = '=';
+      *Out++ = '"';
+      Out = EncodeUtf8<true>(Value.data(), Value.data() + Value.size(), Out, FPendingHigh);
+      if (FPendingHigh) {  // the closing quote is no low half
+        Out = PutReplacement(Out);
+        FPendingHigh = 0;
+      }
+      *Out++ = '"';
+      FUsedBytes += static_cast<size_t>(Out - Start);
+      return;
+    }
+  }
   Put(u' ');
   Put(Name);
   Put(u"=\"");
@@ -227,9 +408,14 @@ void TXmlElementWriter::EndElement() {
   if (!FOpen.empty()) {
     Put(FBreak);  // after a child element, as its parent writes it
   } else {
-    // A whole element goes to the builder in one piece.
-    FBuilder.AddText(WideStringView(FText.data(), FUsed));
-    FUsed = 0;
+    // A whole element goes to the builder in one piece (it ends in ">", so no half waits).
+    if (FUtf8) {
+      FBuilder.AddUtf8(std::string_view(FBytes.data(), FUsedBytes));
+      FUsedBytes = 0;
+    } else {
+      FBuilder.AddText(WideStringView(FText.data(), FUsed));
+      FUsed = 0;
+    }
   }
 }
 

@@ -141,6 +141,19 @@ void TsdStreamBuilder::AddText(WideStringView Text) {
   }
 }
 
+void TsdStreamBuilder::AddUtf8(std::string_view Bytes) {
+  if (Bytes.size() > kCapacity - FUsed) {
+    Flush();
+    if (Bytes.size() >= kFlushSize) {  // too large to wait in the buffer
+      FStream.WriteBytes(Bytes);
+      return;
+    }
+  }
+  std::memcpy(FBuffer.get() + FUsed, Bytes.data(), Bytes.size());
+  FUsed += Bytes.size();
+  if (FUsed >= kFlushSize) Flush();
+}
+
 void TsdStreamBuilder::Flush() {
   if (FUsed) FStream.WriteBytes(std::string_view(FBuffer.get(), FUsed));
   FUsed = 0;

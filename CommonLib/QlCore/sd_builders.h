@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/ql_string.h"
 #include "core/small_utils.h"
@@ -19,6 +20,10 @@ class TsdStringBuilder {
 
   virtual void AddChar(WideChar Ch);
   virtual void AddText(WideStringView Text);
+  // Whether the builder takes UTF-8 bytes of whole characters through AddUtf8 now, as AddText
+  // would write their text (a builder of UTF-8 that waits for no low surrogate half).
+  virtual bool AcceptsUtf8() const { return false; }
+  virtual void AddUtf8(std::string_view /*Bytes*/) {}
   void Reset() { FText.clear(); }
   // The characters used so far.
   const WideString& GetText() const { return FText; }
@@ -42,6 +47,8 @@ class TsdStreamBuilder : public TsdStringBuilder {
 
   void AddChar(WideChar Ch) override;
   void AddText(WideStringView Text) override;
+  bool AcceptsUtf8() const override { return FUtf8 && !FPendingHigh; }
+  void AddUtf8(std::string_view Bytes) override;
   // Hands the buffered bytes to the stream (also done when the builder is destroyed).
   void Flush();
 

@@ -152,10 +152,20 @@ WideString TranslateTextFileContext(WideStringView Name, WideStringView TargetNa
   return Result;
 }
 
+// A plain name that begins with none of the renamed prefixes ("Dialogs", "Manifests.",
+// "Menus.", "Strings.", "Versions.1.") leaves both renamings as it is.
+static bool KeepsResourceName(WideStringView Name) {
+  if (Name.empty()) return false;
+  switch (Name[0]) {
+    case u'D': case u'M': case u'S': case u'V': return false;
+    default: return IsPlainContext(Name);
+  }
+}
+
 WideString TranslateContext(ConverterKind Kind, WideStringView Name, WideStringView TargetName) {
   switch (Kind) {
-    case ckVcl: return TranslateVclContext(Name);
-    case ckPe: return TranslatePeContext(Name);
+    case ckVcl: return KeepsResourceName(Name) ? WideString(Name) : TranslateVclContext(Name);
+    case ckPe: return KeepsResourceName(Name) ? WideString(Name) : TranslatePeContext(Name);
     case ckIniFile:
     case ckKeyFile: return TranslateTextFileContext(Name, TargetName);
     default: return WideString(Name);

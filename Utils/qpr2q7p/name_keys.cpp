@@ -15,6 +15,12 @@ namespace ql {
 
 namespace {
 
+bool IsAscii(WideStringView Text) {
+  return std::all_of(Text.begin(), Text.end(), [](char16_t C) { return C < 0x80; });
+}
+
+char16_t AsciiLower(char16_t C) { return C >= u'A' && C <= u'Z' ? char16_t(C + 32) : C; }
+
 // One ICU string operation into a buffer that grows once when too small; Text itself on failure.
 template <class TOperation>
 std::u16string Apply(std::u16string_view Text, TOperation Operation) {
@@ -35,10 +41,9 @@ std::u16string Apply(std::u16string_view Text, TOperation Operation) {
 // Unicode normal form ("caf\u00e9" composed and decomposed) get the same text.
 std::u16string CanonicalFold(WideStringView Name) {
   // ASCII is its own normal form and folds to lower case: most names need no ICU call.
-  if (std::all_of(Name.begin(), Name.end(), [](char16_t C) { return C < 0x80; })) {
+  if (IsAscii(Name)) {
     std::u16string Folded(Name);
-    for (char16_t& C : Folded)
-      if (C >= u'A' && C <= u'Z') C = char16_t(C + 32);
+    for (char16_t& C : Folded) C = AsciiLower(C);
     return Folded;
   }
   UErrorCode Err = U_ZERO_ERROR;
@@ -57,6 +62,25 @@ std::u16string CanonicalFold(WideStringView Name) {
                          U_FOLD_CASE_DEFAULT, E);
   });
   return Normalize(Nfc, Folded);
+}
+
+// ICU lengths are 32-bit; longer names are cut for the key only.
+WideStringView KeyedPart(WideStringView Name) {
+  return Name.size() > size_t(INT_MAX / 4) ? Name.substr(0, size_t(INT_MAX / 4)) : Name;
+}
+
+// The order of the folded texts, as their big-endian code units order.
+int CompareFolded(WideStringView A, WideStringView B) {
+  if (IsAscii(A) && IsAscii(B)) {
+    const size_t N = std::min(A.size(), B.size());
+    for (size_t I = 0; I < N; ++I) {
+      const char16_t X = AsciiLower(A[I]), Y = AsciiLower(B[I]);
+      if (X != Y) return X < Y ? -1 : 1;
+    }
+    return A.size() < B.size() ? -1 : A.size() > B.size() ? 1 : 0;
+  }
+  const int R = CanonicalFold(A).compare(CanonicalFold(B));
+  return R < 0 ? -1 : R > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -81,8 +105,7 @@ TNameKeys::~TNameKeys() {
 }
 
 std::string TNameKeys::Key(WideStringView Name) const {
-  // ICU lengths are 32-bit; longer names are cut for the key only.
-  const int32_t Length = Name.size() > size_t(INT_MAX / 4) ? INT_MAX / 4 : int32_t(Name.size());
+  const int32_t Length = int32_t(KeyedPart(Name).size());
   const UChar* Text = reinterpret_cast<const UChar*>(Name.data());
   std::string Result;
   if (FCollator) {
@@ -103,6 +126,67 @@ std::string TNameKeys::Key(WideStringView Name) const {
     Result.push_back(char(C >> 8));
     Result.push_back(char(C & 0xFF));
   }
+  return Result;
+}
+
+int TNameKeys::Compare(WideStringView A, WideStringView B) const {
+  A = KeyedPart(A);
+  B = KeyedPart(B);
+  if (A == B) return 0;
+  if (FCollator) {
+    // The collation orders strings as their sort keys do.
+    const UCollationResult R = ucol_strcoll(FCollator, reinterpret_cast<const UChar*>(A.data()), int32_t(A.size()),
+                                            reinterpret_cast<const UChar*>(B.data()), int32_t(B.size()));
+    if (R != UCOL_EQUAL) return R == UCOL_LESS ? -1 : 1;
+  }
+  return CompareFolded(A, B);
+}
+
+TNameOrder TNameKeys::Sort(std::span<const WideStringView> Names, size_t MaxMergedRuns) const {
+  const size_t N = Names.size();
+  TNameOrder Result;
+  Result.Order.resize(N);
+  for (size_t I = 0; I < N; ++I) Result.Order[I] = uint32_t(I);
+  Result.SameKey.assign(N, false);
+  // Runs of names in order, found by comparing neighbours: where each begins, then N.
+  std::vector<uint32_t> Runs{0};
+  for (size_t I = 1; I < N && Runs.size() <= MaxMergedRuns; ++I) {
+    const int Order = Compare(Names[I - 1], Names[I]);
+    if (Order > 0) Runs.push_back(uint32_t(I));
+    Result.SameKey[I] = Order == 0;
+  }
+  if (Runs.size() > MaxMergedRuns) {
+    // Many runs: one key per name costs less than merging them.
+    std::vector<std::string> Keys;
+    Keys.reserve(N);
+    for (WideStringView Name : Names) Keys.push_back(Key(Name));
+    std::stable_sort(Result.Order.begin(), Result.Order.end(), [&Keys](uint32_t A, uint32_t B) { return Keys[A] < Keys[B]; });
+    for (size_t I = 1; I < N; ++I) Result.SameKey[I] = Keys[Result.Order[I]] == Keys[Result.Order[I - 1]];
+    return Result;
+  }
+  if (Runs.size() == 1) return Result;
+  // Neighbouring runs merged pairwise until one is left: the earlier run goes first among equal
+  // names, as in a stable sort.
+  Runs.push_back(uint32_t(N));
+  const auto Less = [&](uint32_t A, uint32_t B) { return Compare(Names[A], Names[B]) < 0; };
+  std::vector<uint32_t> Merged(N);
+  while (Runs.size() > 2) {
+    std::vector<uint32_t> Next;
+    size_t R = 0;
+    for (; R + 2 < Runs.size(); R += 2) {
+      Next.push_back(Runs[R]);
+      std::merge(Result.Order.begin() + Runs[R], Result.Order.begin() + Runs[R + 1], Result.Order.begin() + Runs[R + 1],
+                 Result.Order.begin() + Runs[R + 2], Merged.begin() + Runs[R], Less);
+    }
+    if (R + 1 < Runs.size()) {  // an odd run left over
+      Next.push_back(Runs[R]);
+      std::copy(Result.Order.begin() + Runs[R], Result.Order.begin() + Runs[R + 1], Merged.begin() + Runs[R]);
+    }
+    Next.push_back(Runs.back());
+    Result.Order.swap(Merged);
+    Runs.swap(Next);
+  }
+  for (size_t I = 1; I < N; ++I) Result.SameKey[I] = Compare(Names[Result.Order[I - 1]], Names[Result.Order[I]]) == 0;
   return Result;
 }
 

@@ -2,13 +2,22 @@
 // by the collation of the user's locale. Equal keys mean the same entry.
 #pragma once
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/ql_string.h"
 
 struct UCollator;
 
 namespace ql {
+
+// Names in the order of their keys: Order lists their places, SameKey[I] tells whether the name
+// at Order[I] has the key of the one before it.
+struct TNameOrder {
+  std::vector<uint32_t> Order;
+  std::vector<bool> SameKey;
+};
 
 class TNameKeys {
  public:
@@ -23,6 +32,13 @@ class TNameKeys {
   // alone would merge although they differ in more (ignorable characters, compatibility forms)
   // stay apart, so no row is lost to a merge.
   std::string Key(WideStringView Name) const;
+  // The order of the two names' keys (<0, 0, >0) without making them: the collation compares
+  // what the keys would, and only names it finds equal are folded.
+  int Compare(WideStringView A, WideStringView B) const;
+  // The names sorted stably by their keys. Names mostly in order already (runs of them) are
+  // merged by comparison; with more than MaxMergedRuns runs every name is keyed once instead.
+  static constexpr size_t kMaxMergedRuns = 8;
+  TNameOrder Sort(std::span<const WideStringView> Names, size_t MaxMergedRuns = kMaxMergedRuns) const;
 
  private:
   UCollator* FCollator = nullptr;  // nullptr when the locale cannot sort: folded text only

@@ -55,7 +55,6 @@ void SetKeyFileSyntaxReader(TKeyFileSyntaxReader Reader) { KeyFileSyntaxReader()
 class TQPRRowIndex {
  public:
   struct TEntry {
-    std::string Key;
     WideString Name;  // kept for the first entry of a key only
     const TRow* Row;
   };
@@ -70,18 +69,27 @@ class TQPRRowIndex {
   std::vector<uint32_t> Starts;  // the first entry of each key, then Entries.size()
   std::vector<TLanguageEntry> Languages;  // by key, one per key (the first language of it)
 
-  // Sorts the entries and groups them by key.
-  void Finish() {
-    std::stable_sort(Entries.begin(), Entries.end(), [](const TEntry& A, const TEntry& B) { return A.Key < B.Key; });
+  // Sorts the entries stably by the names' keys and groups them by key.
+  void Finish(const TNameKeys& Keys) {
+    const size_t N = Entries.size();
+    std::vector<WideStringView> Names;
+    Names.reserve(N);
+    for (const TEntry& Entry : Entries) Names.push_back(Entry.Name);
+    TNameOrder Sorted = Keys.Sort(Names);
+    Names.clear();
+    std::vector<TEntry> Ordered;
+    Ordered.reserve(N);
+    for (uint32_t I : Sorted.Order) Ordered.push_back(std::move(Entries[I]));
+    Entries.swap(Ordered);
     Starts.clear();
-    for (size_t I = 0; I < Entries.size(); ++I) {
-      if (I > 0 && Entries[I].Key == Entries[I - 1].Key) {
+    for (size_t I = 0; I < N; ++I) {
+      if (Sorted.SameKey[I]) {
         WideString().swap(Entries[I].Name);
         continue;
       }
       Starts.push_back(static_cast<uint32_t>(I));
     }
-    Starts.push_back(static_cast<uint32_t>(Entries.size()));
+    Starts.push_back(static_cast<uint32_t>(N));
   }
   size_t RowCount() const { return Starts.empty() ? 0 : Starts.size() - 1; }
 
@@ -186,7 +194,7 @@ void TQPRTarget::CollectRows() {
     }
     CollectNode(FTarget, *Index);
   }
-  Index->Finish();
+  Index->Finish(FKeys);
   FRowCount = static_cast<int>(Index->RowCount());
   FIndex = std::move(Index);
 }
@@ -215,8 +223,7 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
         Context.size() > FName.size() ? WideStringView(Context).substr(FName.size() + 1) : WideStringView();
     WideString Name = TranslateContext(GetKind(), Relative, FName);
     if (Name.empty()) continue;
-    std::string Key = FKeys.Key(Name);
-    Index.Entries.push_back(TQPRRowIndex::TEntry{std::move(Key), std::move(Name), Row});
+    Index.Entries.push_back(TQPRRowIndex::TEntry{std::move(Name), Row});
   }
 }
 

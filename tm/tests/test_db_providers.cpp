@@ -347,6 +347,96 @@ TEST_P(ProviderTest, InjectionPayloadsStayData) {
   EXPECT_TRUE(Db.TableExists("QLTEST"));
 }
 
+// Every row and value of a dataset, read from the start.
+std::vector<std::vector<TQlVariant>> ReadAll(TQlDataSet& DataSet) {
+  std::vector<std::vector<TQlVariant>> Rows;
+  for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+    Rows.emplace_back();
+    for (int I = 0; I < DataSet.FieldCount(); ++I) Rows.back().push_back(DataSet.Field(I).Value());
+  }
+  return Rows;
+}
+
+// A forward-only read gives the rows and values of the full read, also where a column's kind
+// changes from row to row (text, null, longer and shorter text) and texts pass the engines'
+// buffers; it can start over, and refuses what needs the rows held.
+TEST_P(ProviderTest, ForwardOnlyReadsGiveTheRowsOfTheFullRead) {
+  CreateTestTable();
+  WideString LongNote;
+  for (int I = 0; I < 300; ++I) LongNote += u"\u00e9t\u00e9 ";
+  TQlDateTime Day;
+  ASSERT_TRUE(SqlTextToDateTime("2024-02-29 10:20:30", Day));
+  auto Insert = Db.CreateQuery("INSERT INTO QLTEST (ID, NAME, NOTE, DATA, STAMP) VALUES (:ID, :NAME, :NOTE, :DATA, :STAMP)",
+                               true);
+  const std::vector<std::vector<TQlVariant>> Inserted = {
+      {TQlVariant(1), TQlVariant("short"), TQlVariant(LongNote), TQlVariant(TQlBytes{std::string("\x00\x01\xFF", 3)}),
+       TQlVariant(Day)},
+      {TQlVariant(2), TQlVariant(u"Gr\u00fc\u00dfe \U0001F600"), TQlVariant(), TQlVariant(), TQlVariant()},
+      {TQlVariant(3), TQlVariant(AnsiString(99, 'n')), TQlVariant("x"), TQlVariant(TQlBytes{std::string(300, 'b')}),
+       TQlVariant()},
+      {TQlVariant(4), TQlVariant("after the long one"), TQlVariant(u"\u65e5\u672c"), TQlVariant(TQlBytes{"b"}),
+       TQlVariant(Day)},
+  };
+  for (const auto& Row : Inserted) {
+    Db.SetParams(*Insert, Row);
+    Db.ExecQuery(*Insert);
+  }
+
+  auto Full = Db.CreateTable("QLTEST", true);
+  Db.OpenDataSet(*Full);
+  const auto Expected = ReadAll(*Full);
+  ASSERT_EQ(Expected.size(), Inserted.size());
+
+  auto Forward = Db.CreateTable("QLTEST", false);
+  Forward->ForwardOnly = true;
+  Db.OpenDataSet(*Forward);
+  EXPECT_FALSE(Forward->IsEmpty());
+  EXPECT_EQ(Forward->FieldNames(), Full->FieldNames());
+  Full->First();
+  EXPECT_TRUE(GetFieldWideText(*Forward, "NOTE", 1252) == GetFieldWideText(*Full, "NOTE", 1252));
+  EXPECT_TRUE(ReadAll(*Forward) == Expected);
+  EXPECT_TRUE(Forward->Eof());
+  EXPECT_EQ(Forward->RecordCount(), 4);
+  EXPECT_TRUE(Forward->FieldByName("NAME").IsNull());  // no row past the end
+  // Once more from the start: the statement runs again.
+  EXPECT_TRUE(ReadAll(*Forward) == Expected);
+  Forward->First();
+  EXPECT_EQ(Forward->RecNo(), 0);
+  Forward->Next();
+  EXPECT_EQ(Forward->RecNo(), 1);
+  EXPECT_EQ(Forward->RecordCount(), 2);
+  const TQlVariant Key[] = {TQlVariant(2)};
+  EXPECT_THROW(Forward->Locate("ID", Key, false), EAssertionFailed);
+  EXPECT_THROW(Forward->SetRecNo(0), EAssertionFailed);
+  EXPECT_THROW(Forward->Edit(), EAssertionFailed);
+  EXPECT_THROW(Forward->Append(), EAssertionFailed);
+  Forward->Close();
+  EXPECT_FALSE(Forward->Active());
+
+  // Queries with parameters, run again with new values; an empty result is empty at once.
+  auto FullQuery = Db.CreateQuery("SELECT ID, NAME, NOTE, DATA, STAMP FROM QLTEST WHERE ID > :ID ORDER BY ID", true);
+  auto ForwardQuery = Db.CreateQuery("SELECT ID, NAME, NOTE, DATA, STAMP FROM QLTEST WHERE ID > :ID ORDER BY ID", true);
+  ForwardQuery->ForwardOnly = true;
+  for (int From : {0, 2, 4}) {
+    SCOPED_TRACE(From);
+    for (TQlDataSet* Query : {FullQuery.get(), ForwardQuery.get()}) {
+      Query->Close();
+      Db.SetParamByName(*Query, "ID", {TQlVariant(From)});
+      Db.OpenDataSet(*Query);
+    }
+    EXPECT_EQ(ForwardQuery->IsEmpty(), From == 4);
+    EXPECT_EQ(ForwardQuery->Eof(), From == 4);
+    EXPECT_TRUE(ReadAll(*ForwardQuery) == ReadAll(*FullQuery));
+  }
+  // A statement run for no rows ends the read first.
+  Db.SetParamByName(*ForwardQuery, "ID", {TQlVariant(0)});
+  ForwardQuery->Close();
+  Db.OpenDataSet(*ForwardQuery);
+  ForwardQuery->SetPrepared(false);
+  EXPECT_TRUE(ForwardQuery->Eof());
+  EXPECT_TRUE(ForwardQuery->FieldByName("ID").IsNull());
+}
+
 // dbExpress is the one provider with transactions: on MariaDB and on Firebird.
 void CheckTransactions(TQlDatabase& Db, const AnsiString& CreateTable) {
   ASSERT_TRUE(Db.Connect());

@@ -353,6 +353,17 @@ class TShapeSource : public TXmlChildSource {
 // every output form.
 TEST(XmlWrite, ElementsWrittenWithoutNodesMatchTheTree) {
   const TShape Leaf{u"native", {}, {u"\"", u"a&b<c>'d'\"", u"\""}, {}};
+  // Every escaped character, non-ASCII character and surrogate pair after 0 to 16 plain ones,
+  // so each falls at every place of a block of eight units.
+  std::u16string Mixed;
+  for (size_t Run = 0; Run <= 16; ++Run)
+    for (const std::u16string& Piece : {std::u16string(u"&"), std::u16string(u"<"), std::u16string(u">"),
+                                       std::u16string(u"'"), std::u16string(u"\""), std::u16string(1, u'\0'),
+                                       std::u16string(u"\u00E9"), std::u16string(u"\u4E2D"),
+                                       std::u16string(u"\U0001F600"), std::u16string(u"\u007F\u0080")}) {
+      Mixed.append(Run, u'a');
+      Mixed += Piece;
+    }
   const struct {
     const char* Name;
     TShape Shape;
@@ -366,6 +377,11 @@ TEST(XmlWrite, ElementsWrittenWithoutNodesMatchTheTree) {
       {"text_then_children", {u"row", {}, {u"t"}, {Leaf}}},
       {"empty_child", {u"row", {}, {}, {{u"e", {}, {}, {}}}}},
       {"nested_three_deep", {u"a", {}, {}, {{u"b", {}, {}, {Leaf, {u"c", {}, {}, {}}}}}}},
+      {"non_ascii", {u"lang", {{u"id", u"\u00E9\u4E2D"}}, {u"Gr\u00FC\u00DFe \u65E5\u672C \U0001F600 end"}, {}}},
+      {"every_place_in_a_block", {u"row", {{u"name", Mixed}}, {Mixed, Mixed}, {Leaf}}},
+      {"pair_split_over_two_texts", {u"v", {}, {u"abcdefg\xD83D", u"\xDE00" u"bcdefgh"}, {}}},
+      {"halves_alone", {u"v", {{u"a", u"\xDC00x\xD800"}, {u"b", u"\xD800"}}, {u"\xD800&", u"\xDBFF"}, {}}},
+      {"half_alone_before_child", {u"v", {}, {u"12345678\xD800"}, {Leaf}}},
   };
   const struct {
     const char* Name;
@@ -401,5 +417,10 @@ TEST(XmlWrite, ElementsWrittenWithoutNodesMatchTheTree) {
     for (const TShape& S : All) S.Append(*TreeData);
     Made.GetRoot()->NewChild(u"stringdata")->SetChildSource(std::make_unique<TShapeSource>(All));
     EXPECT_EQ(Saved(Made), Saved(Tree)) << F.Name << " / all";
+    // As UTF-16 and as text the elements take the other way to the builder.
+    Tree.SetEncodingName(u"UTF-16");
+    Made.SetEncodingName(u"UTF-16");
+    EXPECT_EQ(Saved(Made, true), Saved(Tree, true)) << F.Name << " / all as UTF-16";
+    EXPECT_EQ(Made.GetRoot()->WriteToString(), Tree.GetRoot()->WriteToString()) << F.Name << " / all as text";
   }
 }

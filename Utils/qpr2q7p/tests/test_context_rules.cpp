@@ -42,6 +42,24 @@ TEST(ContextRules, TranslateContextExamples) {
         << R.Name;
 }
 
+// Names that no rule renames are handed back without running the renamings: the result is
+// that of the full renaming for every kind of first character and part.
+TEST(ContextRules, NamesNoRuleRenamesComeBackAsTheyAre) {
+  const char16_t* const Names[] = {
+      u"",          u"Form1.Label1.Caption", u"TForm1.Button1.Caption", u"Dialogs.100.Text",  u"DialogsX.1.Text",
+      u"Dialog.1",  u"Manifests.1.Text",     u"Menus.M.1",              u"Strings.1.2",       u"Strings",
+      u"Versions.1.X", u"Versions.2.X",      u"V",                      u"a b.Caption",       u"\"a.b\".Caption",
+      u"Form1. Label1", u"Form1.\tLabel1",   u"dialogs.1.Text",         u"1.2.3",             u".Caption",
+      u"Form1..Caption", u"\u00C4rger.Caption", u"Form\u00A01.Caption", u"Form1.",           u"x\"y.Caption",
+  };
+  for (const char16_t* Name : Names) {
+    EXPECT_EQ(WideToUtf8(TranslateContext(ckPe, Name, u"app.exe")), WideToUtf8(TranslatePeContext(Name)))
+        << WideToUtf8(Name);
+    EXPECT_EQ(WideToUtf8(TranslateContext(ckVcl, Name, u"app.exe")), WideToUtf8(TranslateVclContext(Name)))
+        << WideToUtf8(Name);
+  }
+}
+
 TEST(ContextRules, PartWiseFixes) {
   struct Row { const char* Name; const char16_t* Context; const char16_t* Strings; const char16_t* Dialogs; };
   const Row Rows[] = {

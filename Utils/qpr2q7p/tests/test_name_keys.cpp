@@ -2,6 +2,10 @@
 // differ in more than case never share a key (a shared key merges two rows into one).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "Utils/qpr2q7p/name_keys.h"
 #include "platform/system_settings.h"
 
@@ -56,4 +60,114 @@ TEST(NameKeys, LocaleWithoutCollationFallsBackToFoldedText) {
     EXPECT_LT(Keys.Key(u"abc"), Keys.Key(u"abd"));
   }
   SystemSettings().UserDefaultLcid = Saved;
+}
+
+namespace {
+
+// Names that order differently by collation, case, normal form and ignorable characters.
+const char16_t* const kNames[] = {
+    u"",           u"a",           u"A",           u"b",          u"B",         u"ab",
+    u"a\u0001b",   u"Label1",      u"label1",      u"Label\u00AD1", u"Label10",   u"Label2",
+    u"caf\u00E9",  u"cafe\u0301",  u"CAF\u00C9",   u"cafe",       u"Form1",     u"Form1.Caption",
+    u"Form1X",     u"\uFF21",      u"\u00E5",      u"\u00E4",     u"z",         u"\u00F6",
+    u"Label\u212A", u"LABELk",     u"a\xD800",     u"a\u0323\u0301", u"a\u0301\u0323", u"\u30AD",
+    u"\u304D",     u"Strings.1",   u"String.1",    u"x.y",        u"x y",       u"x-y",
+};
+
+int KeyOrder(const TNameKeys& Keys, std::u16string_view A, std::u16string_view B) {
+  const std::string X = Keys.Key(A), Y = Keys.Key(B);
+  return X < Y ? -1 : (X == Y ? 0 : 1);
+}
+
+// The locales the comparisons are checked under: the user's, two with letters of their own
+// after "z", one with kana, and one that has no collation.
+const uint32_t kLocales[] = {0, 0x041D, 0x0406, 0x0411, 0xFFFF};
+
+class LocaleScope {
+ public:
+  explicit LocaleScope(uint32_t Lcid) : FSaved(SystemSettings().UserDefaultLcid) {
+    if (Lcid) SystemSettings().UserDefaultLcid = Lcid;
+  }
+  ~LocaleScope() { SystemSettings().UserDefaultLcid = FSaved; }
+
+ private:
+  uint32_t FSaved;
+};
+
+}  // namespace
+
+TEST(NameKeys, CompareOrdersAsTheKeysDo) {
+  for (uint32_t Lcid : kLocales) {
+    LocaleScope Locale(Lcid);
+    const TNameKeys Keys;
+    for (const char16_t* A : kNames)
+      for (const char16_t* B : kNames)
+        EXPECT_EQ(Keys.Compare(A, B), KeyOrder(Keys, A, B))
+            << "locale " << Lcid << ": " << WideToUtf8(A) << " / " << WideToUtf8(B);
+  }
+}
+
+// Sorting by comparison (runs merged) and by keys gives the order of a stable sort by key,
+// with the same groups of equal keys.
+TEST(NameKeys, SortIsAStableSortByKey) {
+  const std::vector<std::u16string> All(std::begin(kNames), std::end(kNames));
+  std::vector<std::u16string> Sorted = All;
+  {
+    const TNameKeys Keys;
+    std::stable_sort(Sorted.begin(), Sorted.end(),
+                     [&](const std::u16string& A, const std::u16string& B) { return KeyOrder(Keys, A, B) < 0; });
+  }
+  std::vector<std::u16string> Reversed(Sorted.rbegin(), Sorted.rend());
+  // Sorted runs of several lengths one after another; equal names across runs.
+  std::vector<std::u16string> Runs;
+  for (size_t Length : {5, 3, 9, 1, 12, 4, 7, 2, 6, 11}) {
+    for (size_t I = 0; I < Length; ++I) Runs.push_back(Sorted[(I * 7 + Length) % Sorted.size()]);
+    std::sort(Runs.end() - Length, Runs.end());  // code-unit order: not the collation's
+  }
+  std::vector<std::u16string> Interleaved;
+  for (size_t I = 0; I < Sorted.size(); ++I) Interleaved.push_back(Sorted[(I * 11) % Sorted.size()]);
+  struct Case {
+    const char* Name;
+    std::vector<std::u16string> Names;
+  };
+  const Case Cases[] = {
+      {"none", {}},
+      {"one", {u"Label1"}},
+      {"in_order", Sorted},
+      {"in_order_twice_each", [&] {
+         std::vector<std::u16string> Twice;
+         for (const auto& Name : Sorted) Twice.insert(Twice.end(), {Name, Name});
+         return Twice;
+       }()},
+      {"two_runs", [&] {
+         std::vector<std::u16string> Two(Sorted.begin() + 10, Sorted.end());
+         Two.insert(Two.end(), Sorted.begin(), Sorted.begin() + 10);
+         return Two;
+       }()},
+      {"case_pairs_in_two_runs", {u"b", u"label1", u"z", u"A", u"a", u"B", u"Label1", u"Z"}},
+      {"reversed", Reversed},
+      {"as_given", All},
+      {"ten_runs", Runs},
+      {"interleaved", Interleaved},
+  };
+  for (uint32_t Lcid : kLocales) {
+    LocaleScope Locale(Lcid);
+    const TNameKeys Keys;
+    for (const Case& C : Cases) {
+      std::vector<std::u16string_view> Names(C.Names.begin(), C.Names.end());
+      // The plain way: every name keyed, then a stable sort.
+      std::vector<uint32_t> Expected(Names.size());
+      for (size_t I = 0; I < Expected.size(); ++I) Expected[I] = uint32_t(I);
+      std::stable_sort(Expected.begin(), Expected.end(),
+                       [&](uint32_t A, uint32_t B) { return KeyOrder(Keys, Names[A], Names[B]) < 0; });
+      std::vector<bool> ExpectedSame(Names.size(), false);
+      for (size_t I = 1; I < Names.size(); ++I)
+        ExpectedSame[I] = KeyOrder(Keys, Names[Expected[I - 1]], Names[Expected[I]]) == 0;
+      for (size_t MaxRuns : {size_t(0), size_t(1), size_t(2), TNameKeys::kMaxMergedRuns, size_t(1000)}) {
+        const TNameOrder Got = Keys.Sort(Names, MaxRuns);
+        EXPECT_EQ(Got.Order, Expected) << C.Name << ", locale " << Lcid << ", runs " << MaxRuns;
+        EXPECT_EQ(Got.SameKey, ExpectedSame) << C.Name << ", locale " << Lcid << ", runs " << MaxRuns;
+      }
+    }
+  }
 }
