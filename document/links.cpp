@@ -25,6 +25,11 @@ namespace {
 
 bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
 
+// Element names a row holds, as views: compared by length first, without measuring a literal.
+constexpr WideStringView NativeElement = u"native";
+constexpr WideStringView OldElement = u"old";
+constexpr WideStringView LangElement = u"lang";
+
 bool HasChildElements(const TQlXmlTag& Tag) {
   return std::any_of(Tag.Children().begin(), Tag.Children().end(), [](const auto& C) { return IsElement(*C); });
 }
@@ -163,11 +168,12 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
     for (const auto& ChildPtr : Tag.Children()) {
       const TQlXmlTag& Child = *ChildPtr;
       if (!IsElement(Child)) continue;
-      if (Child.Name() == u"native") {
+      const WideStringView Name = Child.Name();
+      if (Name == NativeElement) {
         if (Native) Native->ReadFromTag(Child);
-      } else if (Child.Name() == u"old") {
+      } else if (Name == OldElement) {
         if (TField* Old = Row.CreateOldNative()) Old->ReadFromTag(Child);
-      } else if (Child.Name() == u"lang" && Document) {
+      } else if (Name == LangElement && Document) {
         const WideStringView Id = Child.Attributes().ReadView(u"id");
         const int Index = Id.empty() ? -1 : Document->IndexOfLanguage(Id);
         if (Index < 0 || Index >= Row.GetTranslationCount()) continue;
