@@ -1,6 +1,12 @@
 #include "tm/ql_dataset.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 #include "core/code_pages.h"
 #include "core/format.h"
@@ -42,7 +48,80 @@ bool SameValue(const TQlVariant& A, const TQlVariant& B, bool CaseInsensitive) {
   return A.AsString() == B.AsString();
 }
 
+// Case folding as WideSameText compares: two texts are the same text exactly when their
+// foldings are equal. False when the text cannot be folded.
+bool FoldCase(const WideString& Text, WideString& Folded) {
+  Folded.resize(Text.size() + 8);
+  for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    UErrorCode Error = U_ZERO_ERROR;
+    const int32_t Length = u_strFoldCase(Folded.data(), static_cast<int32_t>(Folded.size()), Text.data(),
+                                         static_cast<int32_t>(Text.size()), U_FOLD_CASE_DEFAULT, &Error);
+    if (Error == U_BUFFER_OVERFLOW_ERROR) {
+      Folded.resize(static_cast<size_t>(Length));
+      continue;
+    }
+    if (U_FAILURE(Error) && Error != U_STRING_NOT_TERMINATED_WARNING) return false;
+    Folded.resize(static_cast<size_t>(Length));
+    return true;
+  }
+  return false;
+}
+
+// The forms under which Locate's index files a value, such that any two values SameValue takes
+// as equal share one: null; a number by its value (with numbers) and by its text (with anything
+// else); everything else by its text, folded when the comparison ignores case.
+bool ValueForms(const TQlVariant& Value, bool CaseInsensitive, std::vector<std::string>& Forms) {
+  Forms.clear();
+  if (Value.IsNull()) {
+    Forms.emplace_back("Z");
+    return true;
+  }
+  if (Value.IsInteger() || Value.IsFloat()) {
+    double Number = Value.AsFloat();
+    if (Number == 0) Number = 0;  // -0 is 0
+    std::string Form = "N";
+    Form.append(reinterpret_cast<const char*>(&Number), sizeof Number);
+    Forms.push_back(std::move(Form));
+  }
+  std::string Form = "S";
+  if (CaseInsensitive) {
+    WideString Folded;
+    if (!FoldCase(Value.AsWide(), Folded)) return false;
+    Form.append(reinterpret_cast<const char*>(Folded.data()), Folded.size() * sizeof(char16_t));
+  } else {
+    Form += Value.AsString();
+  }
+  Forms.push_back(std::move(Form));
+  return true;
+}
+
+// Every combination of one form per field, each form with its length in front.
+bool KeyForms(std::span<const TQlVariant* const> Values, bool CaseInsensitive, std::vector<std::string>& Keys) {
+  Keys.assign(1, std::string());
+  std::vector<std::string> Forms;
+  for (const TQlVariant* Value : Values) {
+    if (!ValueForms(*Value, CaseInsensitive, Forms)) return false;
+    std::vector<std::string> Next;
+    for (const std::string& Key : Keys)
+      for (const std::string& Form : Forms) {
+        const uint32_t Length = static_cast<uint32_t>(Form.size());
+        std::string Combined = Key;
+        Combined.append(reinterpret_cast<const char*>(&Length), sizeof Length);
+        Combined += Form;
+        Next.push_back(std::move(Combined));
+      }
+    Keys = std::move(Next);
+  }
+  return true;
+}
+
 }  // namespace
+
+// The rows of a table dataset filed by the forms of their values in Locate's key fields; a
+// bucket's rows are in ascending order.
+struct TQlDataSet::TLocateIndex {
+  std::unordered_map<std::string, std::vector<size_t>> Rows;
+};
 
 AnsiString ParseParamMarkers(const AnsiString& Sql, std::vector<AnsiString>& Names) {
   AnsiString Result;
@@ -101,10 +180,20 @@ void TQlField::SetValue(TQlVariant Value) { FDataSet->SetCurrentValue(FIndex, st
 // ---- TQlDataSet -------------------------------------------------------------------------------------
 
 TQlDataSet::TQlDataSet(TKind Kind) : FKind(Kind) {}
+
+void TQlDataSet::ForgetRows() {
+  FLocateFields.clear();
+  FLocateIndex.reset();
+  FPostKeyRead = false;
+  FPostKey.clear();
+  FPostSql.clear();
+  FPostStatement.reset();
+}
 TQlDataSet::~TQlDataSet() = default;
 
 void TQlDataSet::Attach(TQlSqlEngine* Engine) {
   if (Engine != FEngine) {
+    ForgetRows();
     EndCursor(FStatement.get());
     EndCursor(FTableStatement.get());
     FTableStatement.reset();
@@ -161,6 +250,7 @@ void TQlDataSet::Open() {
   if (Active()) return;
   RequireEngine();
   EndCursor(FCursor);
+  ForgetRows();
   if (FKind == dkTable) OpenTable();
   else RunQuery(true);
   FRecNo = 0;
@@ -168,6 +258,7 @@ void TQlDataSet::Open() {
 }
 
 void TQlDataSet::Close() {
+  ForgetRows();
   FCursor = nullptr;
   FCursorEof = true;
   FTableStatement.reset();
@@ -335,16 +426,68 @@ bool TQlDataSet::Locate(const AnsiString& KeyFields, std::span<const TQlVariant>
     for (size_t F = 0; F < FFields.size(); ++F)
       if (SameName(FFields[F]->FieldName, Names[K])) Indexes[K] = static_cast<int>(F);
   if (Values.size() < Names.size()) return false;
+  auto Matches = [&](size_t R) {
+    for (size_t K = 0; K < Indexes.size(); ++K)
+      if (!SameValue(FRows[R][static_cast<size_t>(Indexes[K])], Values[K], CaseInsensitive)) return false;
+    return true;
+  };
+  // The same key asked for again (a run over another table's rows): file the rows by it once.
+  const bool SameKey = Indexes == FLocateFields && CaseInsensitive == FLocateCaseInsensitive;
+  if (!SameKey) {
+    FLocateIndex.reset();
+    FLocateFields = Indexes;
+    FLocateCaseInsensitive = CaseInsensitive;
+  } else if (!FLocateIndex) {
+    FLocateIndex = std::make_unique<TLocateIndex>();
+    for (size_t R = 0; R < FRows.size() && FLocateIndex; ++R) IndexRow(R, true);
+  }
+  std::vector<std::string> Keys;
+  std::vector<const TQlVariant*> Wanted;
+  for (size_t K = 0; K < Indexes.size(); ++K) Wanted.push_back(&Values[K]);
+  if (FLocateIndex && KeyForms(Wanted, CaseInsensitive, Keys)) {
+    // Each matching row shares one of the combinations; the first one of them wins.
+    size_t Found = FRows.size();
+    for (const std::string& Key : Keys) {
+      const auto It = FLocateIndex->Rows.find(Key);
+      if (It == FLocateIndex->Rows.end()) continue;
+      for (size_t R : It->second) {
+        if (R >= Found) break;
+        if (Matches(R)) {
+          Found = R;
+          break;
+        }
+      }
+    }
+    if (Found == FRows.size()) return false;
+    FRecNo = Found;
+    return true;
+  }
   for (size_t R = 0; R < FRows.size(); ++R) {
-    bool Match = true;
-    for (size_t K = 0; K < Indexes.size() && Match; ++K)
-      Match = SameValue(FRows[R][static_cast<size_t>(Indexes[K])], Values[K], CaseInsensitive);
-    if (Match) {
+    if (Matches(R)) {
       FRecNo = R;
       return true;
     }
   }
   return false;
+}
+
+// Files Row under its key forms (Add), or takes it out of them; a row whose forms cannot be made
+// drops the index, and Locate reads row by row again.
+void TQlDataSet::IndexRow(size_t Row, bool Add) {
+  if (!FLocateIndex) return;
+  std::vector<const TQlVariant*> Values;
+  for (int F : FLocateFields) Values.push_back(&FRows[Row].at(static_cast<size_t>(F)));
+  std::vector<std::string> Keys;
+  if (!KeyForms(Values, FLocateCaseInsensitive, Keys)) {
+    FLocateIndex.reset();
+    return;
+  }
+  for (std::string& Key : Keys) {
+    std::vector<size_t>& Rows = FLocateIndex->Rows[std::move(Key)];
+    const auto At = std::lower_bound(Rows.begin(), Rows.end(), Row);
+    if (Add && (At == Rows.end() || *At != Row)) Rows.insert(At, Row);
+    if (!Add && At != Rows.end() && *At == Row) Rows.erase(At);
+  }
 }
 
 std::vector<TQlVariant> TQlDataSet::FieldValues(const std::vector<AnsiString>& Names) {
@@ -400,14 +543,19 @@ void TQlDataSet::Post() {
       Markers += Markers.empty() ? "?" : ", ?";
     }
     Sql += Columns.empty() ? AnsiString(" DEFAULT VALUES") : " (" + Names + ") VALUES (" + Markers + ")";
-    auto Statement = FEngine->Prepare(Sql);
+    TQlSqlStatement& Statement = PostStatement(Sql);
     int P = 0;
-    for (size_t I : Columns) Statement->Bind(P++, FBuffer[I]);
-    Statement->Execute();
+    for (size_t I : Columns) Statement.Bind(P++, FBuffer[I]);
+    Statement.Execute();
     FRows.push_back(FBuffer);
     FRecNo = FRows.size() - 1;
+    IndexRow(FRecNo, true);
   } else if (!Columns.empty()) {
-    const std::vector<AnsiString> Key = KeyFields();
+    if (!FPostKeyRead) {
+      FPostKey = KeyFields();
+      FPostKeyRead = true;
+    }
+    const std::vector<AnsiString>& Key = FPostKey;
     if (Key.empty()) throw QlDBException(Format(res::STableHasNoKey, {Utf8ToWide(FCatalogTable)}));
     AnsiString Sql = "UPDATE " + FEngine->QuoteName(FCatalogTable) + " SET ";
     for (size_t K = 0; K < Columns.size(); ++K)
@@ -419,15 +567,28 @@ void TQlDataSet::Post() {
       for (size_t F = 0; F < FFields.size(); ++F)
         if (SameName(FFields[F]->FieldName, Key[K])) KeyIndexes.back() = F;
     }
-    auto Statement = FEngine->Prepare(Sql);
+    TQlSqlStatement& Statement = PostStatement(Sql);
     int P = 0;
-    for (size_t I : Columns) Statement->Bind(P++, FBuffer[I]);
-    for (size_t I : KeyIndexes) Statement->Bind(P++, FRows[FRecNo][I]);
-    Statement->Execute();
+    for (size_t I : Columns) Statement.Bind(P++, FBuffer[I]);
+    for (size_t I : KeyIndexes) Statement.Bind(P++, FRows[FRecNo][I]);
+    Statement.Execute();
+    IndexRow(FRecNo, false);
     FRows[FRecNo] = FBuffer;
+    IndexRow(FRecNo, true);
   }
   FBuffer.clear();
   FState = dsBrowse;
+}
+
+// The statement of a Post, kept for the next Post with the same statement (rows of a run change
+// the same columns).
+TQlSqlStatement& TQlDataSet::PostStatement(const AnsiString& Sql) {
+  if (!FPostStatement || FPostSql != Sql) {
+    FPostStatement.reset();
+    FPostStatement = FEngine->Prepare(Sql);
+    FPostSql = Sql;
+  }
+  return *FPostStatement;
 }
 
 // ---- field helpers -----------------------------------------------------------------------------------

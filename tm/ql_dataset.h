@@ -149,6 +149,20 @@ class TQlDataSet {
   TDataSetState FState = dsInactive;
   std::vector<TQlVariant> FBuffer;       // the row being edited or inserted
   std::vector<bool> FChanged;
+  // Locate: the key it was last asked for, and the index of the rows by that key once it was asked
+  // again (kept up to date by Post).
+  struct TLocateIndex;
+  std::vector<int> FLocateFields;
+  bool FLocateCaseInsensitive = false;
+  std::unique_ptr<TLocateIndex> FLocateIndex;
+  void IndexRow(size_t Row, bool Add);
+  // Post: the table's key and the last statement, kept while the dataset is open.
+  bool FPostKeyRead = false;
+  std::vector<AnsiString> FPostKey;
+  AnsiString FPostSql;
+  std::unique_ptr<TQlSqlStatement> FPostStatement;
+  TQlSqlStatement& PostStatement(const AnsiString& Sql);
+  void ForgetRows();
 };
 
 // Turns ":name" markers into "?" outside quoted texts and names; Names gets each marker's name in

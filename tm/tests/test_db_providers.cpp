@@ -437,6 +437,98 @@ TEST_P(ProviderTest, ForwardOnlyReadsGiveTheRowsOfTheFullRead) {
   EXPECT_TRUE(ForwardQuery->FieldByName("ID").IsNull());
 }
 
+struct TLocateRow {
+  const char* Name;
+  const char* Fields;
+  std::vector<TQlVariant> Values;
+  bool CaseInsensitive;
+  int Id;  // of the row found; 0: none
+};
+
+// LOC (ID, K1, K2): texts that differ in case only, numbers as text, a null, an empty text.
+const std::vector<std::vector<TQlVariant>> LocateTable = {
+    {TQlVariant(1), TQlVariant("abc"), TQlVariant("x")},     {TQlVariant(2), TQlVariant("ABC"), TQlVariant("x")},
+    {TQlVariant(3), TQlVariant("5"), TQlVariant("y")},       {TQlVariant(4), TQlVariant("5.0"), TQlVariant("y")},
+    {TQlVariant(5), TQlVariant(), TQlVariant("x")},          {TQlVariant(6), TQlVariant(u"Stra\u00dfe"), TQlVariant("z")},
+    {TQlVariant(7), TQlVariant("STRASSE"), TQlVariant("z")}, {TQlVariant(8), TQlVariant("abc"), TQlVariant("y")},
+    {TQlVariant(9), TQlVariant(""), TQlVariant("x")},        {TQlVariant(10), TQlVariant("-0"), TQlVariant("y")},
+};
+
+const TLocateRow LocateRows[] = {
+    {"CaseIgnoredFindsTheFirst", "K1", {TQlVariant("ABC")}, true, 1},
+    {"CaseKept", "K1", {TQlVariant("ABC")}, false, 2},
+    {"TwoFields", "K1;K2", {TQlVariant("abc"), TQlVariant("y")}, false, 8},
+    {"TwoFieldsCaseIgnored", "k2;K1", {TQlVariant("Y"), TQlVariant("ABC")}, true, 8},
+    {"IntegerAgainstText", "K1", {TQlVariant(5)}, false, 3},
+    {"FloatAgainstText", "K1", {TQlVariant(5.0)}, true, 3},
+    {"NegativeZeroAgainstText", "K1", {TQlVariant(-0.0)}, false, 10},
+    {"Null", "K1", {TQlVariant()}, false, 5},
+    {"FoldingSharpS", "K1", {TQlVariant("strasse")}, true, 6},
+    {"EmptyText", "K1", {TQlVariant("")}, true, 9},
+    {"IntegerKey", "ID", {TQlVariant(7)}, false, 7},
+    {"FloatAgainstIntegerKey", "ID", {TQlVariant(7.0)}, false, 7},
+    {"TextAgainstIntegerKey", "ID", {TQlVariant("7")}, true, 7},
+    {"TextOfAnotherFormAgainstIntegerKey", "ID", {TQlVariant("7.0")}, false, 0},
+    {"Missing", "K1", {TQlVariant("nothing")}, true, 0},
+    {"TooFewValues", "K1;K2", {TQlVariant("abc")}, false, 0},
+};
+
+// Locate asked again for the same key files the rows by it: it finds what a first Locate finds,
+// also after Post edits and appends rows.
+TEST_P(ProviderTest, RepeatedLocatesFindWhatAFirstLocateFinds) {
+  Db.Connect();
+  Db.BeginCreateTable("LOC", nullptr);
+  Db.AddField("ID", ftInteger, true);
+  Db.AddField("K1", ftString, false, 40);
+  Db.AddField("K2", ftString, false, 40);
+  Db.AddPrimaryKey({"ID"});
+  Db.EndFieldList();
+  Db.ExecuteCreateTable();
+  auto Insert = Db.CreateQuery("INSERT INTO LOC (ID, K1, K2) VALUES (:ID, :K1, :K2)", true);
+  for (const auto& Row : LocateTable) {
+    Db.SetParams(*Insert, Row);
+    Db.ExecQuery(*Insert);
+  }
+  auto Repeated = Db.CreateTable("LOC", false);
+  Db.OpenDataSet(*Repeated);
+  // A first Locate on a fresh dataset reads the rows one by one.
+  auto FirstLocate = [&](const TLocateRow& Row) {
+    auto Fresh = Db.CreateTable("LOC", true);
+    Db.OpenDataSet(*Fresh);
+    return Fresh->Locate(Row.Fields, Row.Values, Row.CaseInsensitive) ? Fresh->FieldByName("ID").Value().AsInteger()
+                                                                       : 0;
+  };
+  for (const TLocateRow& Row : LocateRows) {
+    SCOPED_TRACE(Row.Name);
+    ASSERT_EQ(FirstLocate(Row), Row.Id);
+    for (int Time = 0; Time < 3; ++Time) {
+      Repeated->SetRecNo(3);
+      const bool Found = Repeated->Locate(Row.Fields, Row.Values, Row.CaseInsensitive);
+      EXPECT_EQ(Found, Row.Id != 0);
+      EXPECT_EQ(Repeated->FieldByName("ID").Value().AsInteger(), Found ? Row.Id : 4);  // kept when not found
+    }
+  }
+  // Rows changed and added by Post are found by their new values, and not by the old ones.
+  const TLocateRow Abc{"Abc", "K1", {TQlVariant("abc")}, false, 0};
+  ASSERT_TRUE(Repeated->Locate("K1", Abc.Values, false));
+  ASSERT_TRUE(Repeated->Locate("K1", Abc.Values, false));
+  Repeated->Edit();
+  Repeated->FieldByName("K1").SetValue(TQlVariant("changed"));
+  Db.Post(*Repeated);
+  Repeated->Append();
+  Repeated->FieldByName("ID").SetValue(TQlVariant(11));
+  Repeated->FieldByName("K1").SetValue(TQlVariant("abc"));
+  Db.Post(*Repeated);
+  for (const TLocateRow& Row : {Abc, TLocateRow{"Changed", "K1", {TQlVariant("CHANGED")}, true, 0},
+                                TLocateRow{"Added", "K1;K2", {TQlVariant("abc"), TQlVariant()}, false, 0}}) {
+    SCOPED_TRACE(Row.Name);
+    const int64_t Expected = FirstLocate(Row);
+    EXPECT_NE(Expected, 0);
+    ASSERT_TRUE(Repeated->Locate(Row.Fields, Row.Values, Row.CaseInsensitive));
+    EXPECT_EQ(Repeated->FieldByName("ID").Value().AsInteger(), Expected);
+  }
+}
+
 // dbExpress is the one provider with transactions: on MariaDB and on Firebird.
 void CheckTransactions(TQlDatabase& Db, const AnsiString& CreateTable) {
   ASSERT_TRUE(Db.Connect());
