@@ -785,10 +785,11 @@ std::vector<AnsiString> LanguageRowKeys(TQlDataSet& Source, TQlDatabaseTable& Ta
 
 // The rows of one language: the language-id column equal to Id without regard to case.
 std::unique_ptr<TQlDataSet> LanguageRows(TQlDatabase& Db, TQlDataSet& Shape, const AnsiString& LangId,
-                                         const AnsiString& Id) {
+                                         const AnsiString& Id, bool ForwardOnly = false) {
   auto Query = Db.CreateQuery("SELECT * FROM " + Quote(Db, Shape.CatalogTableName()) + " WHERE UPPER(" +
                                   Quote(Db, LangId) + ")=UPPER(:id)",
                               false);
+  Query->ForwardOnly = ForwardOnly;
   Db.SetParamByName(*Query, "id", {TQlVariant(Id)});
   Db.OpenDataSet(*Query);
   return Query;
@@ -805,7 +806,7 @@ void TDatabaseTableNode::ProcessRowsPerLanguage(int Mode, TQlDatabase& Db, TQlDa
   size_t LangIndex = 0;
   const std::vector<AnsiString> Keys = LanguageRowKeys(*Shape, Table, LangIndex);
   const AnsiString LangId = Keys[LangIndex];
-  std::unique_ptr<TQlDataSet> Source = LanguageRows(Db, *Shape, LangId, NativeId);
+  std::unique_ptr<TQlDataSet> Source = LanguageRows(Db, *Shape, LangId, NativeId, Mode == 0);
   const std::vector<TQlDatabaseField*> Tagged = Columns(Table, true, false);
   TRowWriters W;
   if (Mode == 1) {
@@ -815,21 +816,28 @@ void TDatabaseTableNode::ProcessRowsPerLanguage(int Mode, TQlDatabase& Db, TQlDa
     PrepareRowWriters(Db, W, TablePath(Db, *this), Table.Name, Keys, Names, LangId);
     if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingRows, {Utf8ToWide(Table.Name)});
   }
+  TRowKey RowKey(*Source, Keys);
+  std::vector<AnsiString> ColumnNames(Tagged.size());
+  std::vector<TRun::TColumnState*> States(Tagged.size(), nullptr);
+  WideString Native;
   for (Source->First(); !Source->Eof(); Source->Next()) {
     Run.Step();
-    const std::vector<TQlVariant> KeyValues = Source->FieldValues(Keys);
-    const WideString Key = KeyToText(KeyValues);
+    RowKey.Read();
+    const WideString& Key = RowKey.Text();
     if (Mode == 1) {
-      std::vector<TQlVariant> Written = KeyValues;
+      std::vector<TQlVariant> Written = RowKey.Values();
       Written[LangIndex] = TQlVariant(TargetId);
       const int Position = Source->RecNo();
       WriteRow(Run, W, *Source, Tagged, Written, Written, Keys, Key);
       Source->SetRecNo(Position);
       continue;
     }
-    for (TQlDatabaseField* Column : Tagged) {
-      WideString Native;
-      Run.ScanColumn(*Source, ColumnOf(*Source, Column->Name), Key, Native);
+    for (size_t C = 0; C < Tagged.size(); ++C) {
+      if (!States[C]) {
+        ColumnNames[C] = ColumnOf(*Source, Tagged[C]->Name);
+        States[C] = &Run.StateOf(*Source, ColumnNames[C]);
+      }
+      Run.ScanColumn(*Source, ColumnNames[C], *States[C], Key, Native);
     }
   }
   Run.Summary();
@@ -856,7 +864,7 @@ void TDatabaseTableNode::ReadLanguageRows(TQlDatabase& Db, TQlDatabaseTable& Tab
     TRun Run(*this, Db, Table, 0);
     if (Run.Task)
       Run.Task->WriteLnFmt(res::SDbScanningRows, {Utf8ToWide(Table.Name), Utf8ToWide(Language->GetDisplayName())});
-    auto Rows = LanguageRows(Db, *Shape, Keys[LangIndex], Id);
+    auto Rows = LanguageRows(Db, *Shape, Keys[LangIndex], Id, true);
     for (Rows->First(); !Rows->Eof(); Rows->Next()) {
       Run.Step();
       std::vector<TQlVariant> KeyValues = Rows->FieldValues(Keys);
