@@ -137,14 +137,16 @@ class TMariaDbStatement : public TQlSqlStatement {
     if (Rc == 1) Fail(mysql_stmt_error(FStmt));
     Row.resize(FColumns.size());
     for (size_t I = 0; I < FColumns.size(); ++I) {
+      // Into the row's own values: a text read again keeps its buffer.
+      TQlVariant& V = Row[I];
       if (FIsNull[I]) {
-        Row[I] = TQlVariant();
+        V.SetNull();
       } else if (IsIntegerType(FFieldTypes[I])) {
-        Row[I] = TQlVariant(FIntBuffers[I]);
+        V.SetInteger(FIntBuffers[I]);
       } else if (IsFloatType(FFieldTypes[I])) {
-        Row[I] = TQlVariant(FFloatBuffers[I]);
+        V.SetFloat(FFloatBuffers[I]);
       } else {
-        std::string Data;
+        std::string& Data = FBinary[I] ? V.BytesStorage() : V.TextStorage();
         const unsigned long Length = FLengths[I];
         if (Length <= FBuffers[I].size()) {
           Data.assign(FBuffers[I].data(), Length);
@@ -157,8 +159,6 @@ class TMariaDbStatement : public TQlSqlStatement {
           B.buffer_length = Length;
           if (mysql_stmt_fetch_column(FStmt, &B, static_cast<unsigned>(I), 0) != 0) Fail(mysql_stmt_error(FStmt));
         }
-        if (FBinary[I]) Row[I] = TQlVariant(TQlBytes{std::move(Data)});
-        else Row[I] = TQlVariant(AnsiString(std::move(Data)));
       }
     }
     return true;

@@ -135,7 +135,7 @@ class TOdbcStatement : public TQlSqlStatement {
     if (Rc == SQL_NO_DATA) return false;
     Check(Rc, SQL_HANDLE_STMT, FStmt);
     Row.resize(FColumns.size());
-    for (size_t I = 0; I < FColumns.size(); ++I) Row[I] = GetData(static_cast<SQLUSMALLINT>(I + 1), FColumns[I].DataType);
+    for (size_t I = 0; I < FColumns.size(); ++I) GetData(static_cast<SQLUSMALLINT>(I + 1), FColumns[I].DataType, Row[I]);
     return true;
   }
 
@@ -164,27 +164,36 @@ class TOdbcStatement : public TQlSqlStatement {
     }
   }
 
-  TQlVariant GetData(SQLUSMALLINT Column, TFieldType Type) {
+  // One column of the current row into V, reusing its buffer and the statement's chunk buffer.
+  void GetData(SQLUSMALLINT Column, TFieldType Type, TQlVariant& V) {
     SQLLEN Indicator = 0;
     if (IsIntegral(Type)) {
       SQLBIGINT Value = 0;
       Check(SQLGetData(FStmt, Column, SQL_C_SBIGINT, &Value, 0, &Indicator), SQL_HANDLE_STMT, FStmt);
-      return Indicator == SQL_NULL_DATA ? TQlVariant() : TQlVariant(static_cast<int64_t>(Value));
+      if (Indicator == SQL_NULL_DATA) V.SetNull();
+      else V.SetInteger(static_cast<int64_t>(Value));
+      return;
     }
     if (Type == ftFloat) {
       double Value = 0;
       Check(SQLGetData(FStmt, Column, SQL_C_DOUBLE, &Value, 0, &Indicator), SQL_HANDLE_STMT, FStmt);
-      return Indicator == SQL_NULL_DATA ? TQlVariant() : TQlVariant(Value);
+      if (Indicator == SQL_NULL_DATA) V.SetNull();
+      else V.SetFloat(Value);
+      return;
     }
     const bool Binary = IsBinary(Type);
     const SQLSMALLINT CType = Binary ? SQL_C_BINARY : SQL_C_WCHAR;
-    std::string Data;
+    std::string& Data = FChunks;
+    Data.clear();
     char Buffer[4096];
     for (;;) {
       const SQLRETURN Rc = SQLGetData(FStmt, Column, CType, Buffer, sizeof Buffer, &Indicator);
       if (Rc == SQL_NO_DATA) break;
       Check(Rc, SQL_HANDLE_STMT, FStmt);
-      if (Indicator == SQL_NULL_DATA) return TQlVariant();
+      if (Indicator == SQL_NULL_DATA) {
+        V.SetNull();
+        return;
+      }
       // The part that came: the whole buffer (less the terminator) while more is pending.
       size_t Got;
       if (Rc == SQL_SUCCESS_WITH_INFO && (Indicator == SQL_NO_TOTAL || Indicator >= static_cast<SQLLEN>(sizeof Buffer)))
@@ -194,10 +203,13 @@ class TOdbcStatement : public TQlSqlStatement {
       Data.append(Buffer, Got);
       if (Rc == SQL_SUCCESS) break;
     }
-    if (Binary) return TQlVariant(TQlBytes{std::move(Data)});
-    WideString Wide(Data.size() / 2, u'\0');
-    std::memcpy(Wide.data(), Data.data(), Wide.size() * 2);
-    return TQlVariant(WideToUtf8(Wide));
+    if (Binary) {
+      V.BytesStorage().assign(Data);
+      return;
+    }
+    FWideText.resize(Data.size() / 2);
+    std::memcpy(FWideText.data(), Data.data(), FWideText.size() * 2);
+    WideToUtf8Into(FWideText, V.TextStorage());
   }
 
   SQLHSTMT FStmt = SQL_NULL_HSTMT;
@@ -209,6 +221,8 @@ class TOdbcStatement : public TQlSqlStatement {
   std::vector<SQLLEN> FIndicators;
   std::vector<TQlColumnInfo> FColumns;
   int64_t FAffected = 0;
+  std::string FChunks;   // a text or binary value as it comes, part by part
+  WideString FWideText;  // the same text as UTF-16
 };
 
 class TOdbcEngine : public TQlSqlEngine {

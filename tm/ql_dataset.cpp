@@ -1,6 +1,12 @@
 #include "tm/ql_dataset.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 #include "core/code_pages.h"
 #include "core/format.h"
@@ -42,7 +48,80 @@ bool SameValue(const TQlVariant& A, const TQlVariant& B, bool CaseInsensitive) {
   return A.AsString() == B.AsString();
 }
 
+// Case folding as WideSameText compares: two texts are the same text exactly when their
+// foldings are equal. False when the text cannot be folded.
+bool FoldCase(const WideString& Text, WideString& Folded) {
+  Folded.resize(Text.size() + 8);
+  for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    UErrorCode Error = U_ZERO_ERROR;
+    const int32_t Length = u_strFoldCase(Folded.data(), static_cast<int32_t>(Folded.size()), Text.data(),
+                                         static_cast<int32_t>(Text.size()), U_FOLD_CASE_DEFAULT, &Error);
+    if (Error == U_BUFFER_OVERFLOW_ERROR) {
+      Folded.resize(static_cast<size_t>(Length));
+      continue;
+    }
+    if (U_FAILURE(Error) && Error != U_STRING_NOT_TERMINATED_WARNING) return false;
+    Folded.resize(static_cast<size_t>(Length));
+    return true;
+  }
+  return false;
+}
+
+// The forms under which Locate's index files a value, such that any two values SameValue takes
+// as equal share one: null; a number by its value (with numbers) and by its text (with anything
+// else); everything else by its text, folded when the comparison ignores case.
+bool ValueForms(const TQlVariant& Value, bool CaseInsensitive, std::vector<std::string>& Forms) {
+  Forms.clear();
+  if (Value.IsNull()) {
+    Forms.emplace_back("Z");
+    return true;
+  }
+  if (Value.IsInteger() || Value.IsFloat()) {
+    double Number = Value.AsFloat();
+    if (Number == 0) Number = 0;  // -0 is 0
+    std::string Form = "N";
+    Form.append(reinterpret_cast<const char*>(&Number), sizeof Number);
+    Forms.push_back(std::move(Form));
+  }
+  std::string Form = "S";
+  if (CaseInsensitive) {
+    WideString Folded;
+    if (!FoldCase(Value.AsWide(), Folded)) return false;
+    Form.append(reinterpret_cast<const char*>(Folded.data()), Folded.size() * sizeof(char16_t));
+  } else {
+    Form += Value.AsString();
+  }
+  Forms.push_back(std::move(Form));
+  return true;
+}
+
+// Every combination of one form per field, each form with its length in front.
+bool KeyForms(std::span<const TQlVariant* const> Values, bool CaseInsensitive, std::vector<std::string>& Keys) {
+  Keys.assign(1, std::string());
+  std::vector<std::string> Forms;
+  for (const TQlVariant* Value : Values) {
+    if (!ValueForms(*Value, CaseInsensitive, Forms)) return false;
+    std::vector<std::string> Next;
+    for (const std::string& Key : Keys)
+      for (const std::string& Form : Forms) {
+        const uint32_t Length = static_cast<uint32_t>(Form.size());
+        std::string Combined = Key;
+        Combined.append(reinterpret_cast<const char*>(&Length), sizeof Length);
+        Combined += Form;
+        Next.push_back(std::move(Combined));
+      }
+    Keys = std::move(Next);
+  }
+  return true;
+}
+
 }  // namespace
+
+// The rows of a table dataset filed by the forms of their values in Locate's key fields; a
+// bucket's rows are in ascending order.
+struct TQlDataSet::TLocateIndex {
+  std::unordered_map<std::string, std::vector<size_t>> Rows;
+};
 
 AnsiString ParseParamMarkers(const AnsiString& Sql, std::vector<AnsiString>& Names) {
   AnsiString Result;
@@ -101,10 +180,25 @@ void TQlField::SetValue(TQlVariant Value) { FDataSet->SetCurrentValue(FIndex, st
 // ---- TQlDataSet -------------------------------------------------------------------------------------
 
 TQlDataSet::TQlDataSet(TKind Kind) : FKind(Kind) {}
+
+void TQlDataSet::ForgetRows() {
+  FLocateFields.clear();
+  FLocateIndex.reset();
+  FPostKeyRead = false;
+  FPostKey.clear();
+  FPostSql.clear();
+  FPostStatement.reset();
+}
 TQlDataSet::~TQlDataSet() = default;
 
 void TQlDataSet::Attach(TQlSqlEngine* Engine) {
-  if (Engine != FEngine) FStatement.reset();
+  if (Engine != FEngine) {
+    ForgetRows();
+    EndCursor(FStatement.get());
+    EndCursor(FTableStatement.get());
+    FTableStatement.reset();
+    FStatement.reset();
+  }
   FEngine = Engine;
 }
 
@@ -115,6 +209,7 @@ void TQlDataSet::RequireEngine() const {
 void TQlDataSet::SetSQL(const AnsiString& Sql) {
   if (Active()) Close();
   FSql = Sql;
+  EndCursor(FStatement.get());
   FStatement.reset();
   std::vector<AnsiString> Names;
   FEngineSql = ParseParamMarkers(Sql, Names);
@@ -146,12 +241,16 @@ TQlParam& TQlDataSet::ParamByName(const AnsiString& Name) {
 
 void TQlDataSet::SetPrepared(bool Value) {
   FPrepared = Value;
-  if (!Value) FStatement.reset();
+  if (Value) return;
+  EndCursor(FStatement.get());
+  FStatement.reset();
 }
 
 void TQlDataSet::Open() {
   if (Active()) return;
   RequireEngine();
+  EndCursor(FCursor);
+  ForgetRows();
   if (FKind == dkTable) OpenTable();
   else RunQuery(true);
   FRecNo = 0;
@@ -159,6 +258,10 @@ void TQlDataSet::Open() {
 }
 
 void TQlDataSet::Close() {
+  ForgetRows();
+  FCursor = nullptr;
+  FCursorEof = true;
+  FTableStatement.reset();
   FRows.clear();
   FFields.clear();
   FBuffer.clear();
@@ -188,9 +291,59 @@ void TQlDataSet::OpenTable() {
   for (size_t I = 0; I < Columns.size(); ++I)
     FFields.push_back(std::make_unique<TQlField>(*this, static_cast<int>(I), Columns[I].Name, Columns[I].DataType,
                                                  Columns[I].Size));
+  if (ForwardOnly) {
+    FTableStatement = std::move(Statement);
+    StartCursor(*FTableStatement);
+    return;
+  }
   FRows.clear();
   std::vector<TQlVariant> Row;
   while (Statement->Fetch(Row)) FRows.push_back(std::move(Row));
+}
+
+void TQlDataSet::StartCursor(TQlSqlStatement& Statement) {
+  FCursor = &Statement;
+  FRows.resize(1);
+  FRecNo = 0;
+  FCursorEof = !FCursor->Fetch(FRows[0]);
+}
+
+void TQlDataSet::EndCursor(const TQlSqlStatement* Statement) {
+  if (!FCursor || FCursor != Statement) return;
+  FCursor = nullptr;
+  FCursorEof = true;
+  FRows.clear();
+  FRecNo = 0;
+}
+
+void TQlDataSet::FetchCursor() {
+  if (FCursorEof) return;
+  ++FRecNo;
+  FCursorEof = !FCursor->Fetch(FRows[0]);
+}
+
+void TQlDataSet::First() {
+  if (!FCursor) {
+    FRecNo = 0;
+    return;
+  }
+  if (FRecNo == 0 && !FCursorEof) return;  // still on the first row
+  FCursor->Execute();
+  StartCursor(*FCursor);
+}
+
+void TQlDataSet::Next() {
+  if (FCursor) FetchCursor();
+  else if (FRecNo < FRows.size()) ++FRecNo;
+}
+
+void TQlDataSet::SetRecNo(int Value) {
+  RequireRandomAccess("SetRecNo");
+  FRecNo = static_cast<size_t>(Value);
+}
+
+void TQlDataSet::RequireRandomAccess(const char* What) const {
+  if (FCursor) throw EAssertionFailed((std::string(What) + " on a forward-only dataset").c_str(), __FILE__, __LINE__);
 }
 
 void TQlDataSet::BindParams() {
@@ -206,9 +359,14 @@ void TQlDataSet::BindParams() {
 }
 
 void TQlDataSet::RunQuery(bool WantRows) {
+  EndCursor(FStatement.get());
   if (!FStatement) FStatement = FEngine->Prepare(FEngineSql);
   BindParams();
   FStatement->Execute();
+  if (WantRows && ForwardOnly) {
+    ReadResult(*FStatement);
+    return;  // the statement is read row by row now and goes with Close
+  }
   if (WantRows) ReadResult(*FStatement);
   if (!FPrepared) FStatement.reset();
 }
@@ -219,6 +377,10 @@ void TQlDataSet::ReadResult(TQlSqlStatement& Statement) {
   for (size_t I = 0; I < Columns.size(); ++I)
     FFields.push_back(std::make_unique<TQlField>(*this, static_cast<int>(I), Columns[I].Name, Columns[I].DataType,
                                                  Columns[I].Size));
+  if (ForwardOnly) {
+    StartCursor(Statement);
+    return;
+  }
   FRows.clear();
   std::vector<TQlVariant> Row;
   while (Statement.Fetch(Row)) FRows.push_back(std::move(Row));
@@ -244,6 +406,7 @@ std::vector<AnsiString> TQlDataSet::FieldNames() const {
 const TQlVariant& TQlDataSet::CurrentValue(int Index) const {
   static const TQlVariant Null;
   if (FState == dsEdit || FState == dsInsert) return FBuffer.at(static_cast<size_t>(Index));
+  if (FCursor) return FCursorEof ? Null : FRows[0].at(static_cast<size_t>(Index));
   if (FRecNo >= FRows.size()) return Null;
   return FRows[FRecNo].at(static_cast<size_t>(Index));
 }
@@ -255,6 +418,7 @@ void TQlDataSet::SetCurrentValue(int Index, TQlVariant Value) {
 }
 
 bool TQlDataSet::Locate(const AnsiString& KeyFields, std::span<const TQlVariant> Values, bool CaseInsensitive) {
+  RequireRandomAccess("Locate");
   const std::vector<AnsiString> Names = SplitNames(KeyFields);
   std::vector<int> Indexes;
   for (const AnsiString& Name : Names) Indexes.push_back(FieldByName(Name).FieldName.empty() ? -1 : 0);
@@ -262,16 +426,68 @@ bool TQlDataSet::Locate(const AnsiString& KeyFields, std::span<const TQlVariant>
     for (size_t F = 0; F < FFields.size(); ++F)
       if (SameName(FFields[F]->FieldName, Names[K])) Indexes[K] = static_cast<int>(F);
   if (Values.size() < Names.size()) return false;
+  auto Matches = [&](size_t R) {
+    for (size_t K = 0; K < Indexes.size(); ++K)
+      if (!SameValue(FRows[R][static_cast<size_t>(Indexes[K])], Values[K], CaseInsensitive)) return false;
+    return true;
+  };
+  // The same key asked for again (a run over another table's rows): file the rows by it once.
+  const bool SameKey = Indexes == FLocateFields && CaseInsensitive == FLocateCaseInsensitive;
+  if (!SameKey) {
+    FLocateIndex.reset();
+    FLocateFields = Indexes;
+    FLocateCaseInsensitive = CaseInsensitive;
+  } else if (!FLocateIndex) {
+    FLocateIndex = std::make_unique<TLocateIndex>();
+    for (size_t R = 0; R < FRows.size() && FLocateIndex; ++R) IndexRow(R, true);
+  }
+  std::vector<std::string> Keys;
+  std::vector<const TQlVariant*> Wanted;
+  for (size_t K = 0; K < Indexes.size(); ++K) Wanted.push_back(&Values[K]);
+  if (FLocateIndex && KeyForms(Wanted, CaseInsensitive, Keys)) {
+    // Each matching row shares one of the combinations; the first one of them wins.
+    size_t Found = FRows.size();
+    for (const std::string& Key : Keys) {
+      const auto It = FLocateIndex->Rows.find(Key);
+      if (It == FLocateIndex->Rows.end()) continue;
+      for (size_t R : It->second) {
+        if (R >= Found) break;
+        if (Matches(R)) {
+          Found = R;
+          break;
+        }
+      }
+    }
+    if (Found == FRows.size()) return false;
+    FRecNo = Found;
+    return true;
+  }
   for (size_t R = 0; R < FRows.size(); ++R) {
-    bool Match = true;
-    for (size_t K = 0; K < Indexes.size() && Match; ++K)
-      Match = SameValue(FRows[R][static_cast<size_t>(Indexes[K])], Values[K], CaseInsensitive);
-    if (Match) {
+    if (Matches(R)) {
       FRecNo = R;
       return true;
     }
   }
   return false;
+}
+
+// Files Row under its key forms (Add), or takes it out of them; a row whose forms cannot be made
+// drops the index, and Locate reads row by row again.
+void TQlDataSet::IndexRow(size_t Row, bool Add) {
+  if (!FLocateIndex) return;
+  std::vector<const TQlVariant*> Values;
+  for (int F : FLocateFields) Values.push_back(&FRows[Row].at(static_cast<size_t>(F)));
+  std::vector<std::string> Keys;
+  if (!KeyForms(Values, FLocateCaseInsensitive, Keys)) {
+    FLocateIndex.reset();
+    return;
+  }
+  for (std::string& Key : Keys) {
+    std::vector<size_t>& Rows = FLocateIndex->Rows[std::move(Key)];
+    const auto At = std::lower_bound(Rows.begin(), Rows.end(), Row);
+    if (Add && (At == Rows.end() || *At != Row)) Rows.insert(At, Row);
+    if (!Add && At != Rows.end() && *At == Row) Rows.erase(At);
+  }
 }
 
 std::vector<TQlVariant> TQlDataSet::FieldValues(const std::vector<AnsiString>& Names) {
@@ -291,6 +507,7 @@ std::vector<AnsiString> TQlDataSet::KeyFields() {
 void TQlDataSet::Edit() {
   if (FState == dsEdit || FState == dsInsert) return;
   if (FKind != dkTable || ReadOnly) throw QlDBException(res::SDataSetReadOnly);
+  RequireRandomAccess("Edit");
   if (FState != dsBrowse || FRecNo >= FRows.size()) throw QlDBException(res::SDataSetNotEditing);
   FBuffer = FRows[FRecNo];
   FChanged.assign(FFields.size(), false);
@@ -299,6 +516,7 @@ void TQlDataSet::Edit() {
 
 void TQlDataSet::Append() {
   if (FKind != dkTable || ReadOnly) throw QlDBException(res::SDataSetReadOnly);
+  RequireRandomAccess("Append");
   if (FState == dsInactive) throw QlDBException(res::SDataSetNotEditing);
   if (FState == dsEdit || FState == dsInsert) Post();
   FBuffer.assign(FFields.size(), TQlVariant());
@@ -325,14 +543,19 @@ void TQlDataSet::Post() {
       Markers += Markers.empty() ? "?" : ", ?";
     }
     Sql += Columns.empty() ? AnsiString(" DEFAULT VALUES") : " (" + Names + ") VALUES (" + Markers + ")";
-    auto Statement = FEngine->Prepare(Sql);
+    TQlSqlStatement& Statement = PostStatement(Sql);
     int P = 0;
-    for (size_t I : Columns) Statement->Bind(P++, FBuffer[I]);
-    Statement->Execute();
+    for (size_t I : Columns) Statement.Bind(P++, FBuffer[I]);
+    Statement.Execute();
     FRows.push_back(FBuffer);
     FRecNo = FRows.size() - 1;
+    IndexRow(FRecNo, true);
   } else if (!Columns.empty()) {
-    const std::vector<AnsiString> Key = KeyFields();
+    if (!FPostKeyRead) {
+      FPostKey = KeyFields();
+      FPostKeyRead = true;
+    }
+    const std::vector<AnsiString>& Key = FPostKey;
     if (Key.empty()) throw QlDBException(Format(res::STableHasNoKey, {Utf8ToWide(FCatalogTable)}));
     AnsiString Sql = "UPDATE " + FEngine->QuoteName(FCatalogTable) + " SET ";
     for (size_t K = 0; K < Columns.size(); ++K)
@@ -344,15 +567,28 @@ void TQlDataSet::Post() {
       for (size_t F = 0; F < FFields.size(); ++F)
         if (SameName(FFields[F]->FieldName, Key[K])) KeyIndexes.back() = F;
     }
-    auto Statement = FEngine->Prepare(Sql);
+    TQlSqlStatement& Statement = PostStatement(Sql);
     int P = 0;
-    for (size_t I : Columns) Statement->Bind(P++, FBuffer[I]);
-    for (size_t I : KeyIndexes) Statement->Bind(P++, FRows[FRecNo][I]);
-    Statement->Execute();
+    for (size_t I : Columns) Statement.Bind(P++, FBuffer[I]);
+    for (size_t I : KeyIndexes) Statement.Bind(P++, FRows[FRecNo][I]);
+    Statement.Execute();
+    IndexRow(FRecNo, false);
     FRows[FRecNo] = FBuffer;
+    IndexRow(FRecNo, true);
   }
   FBuffer.clear();
   FState = dsBrowse;
+}
+
+// The statement of a Post, kept for the next Post with the same statement (rows of a run change
+// the same columns).
+TQlSqlStatement& TQlDataSet::PostStatement(const AnsiString& Sql) {
+  if (!FPostStatement || FPostSql != Sql) {
+    FPostStatement.reset();
+    FPostStatement = FEngine->Prepare(Sql);
+    FPostSql = Sql;
+  }
+  return *FPostStatement;
 }
 
 // ---- field helpers -----------------------------------------------------------------------------------
@@ -375,10 +611,16 @@ bool IsByteField(TFieldType DataType) {
 // Text columns of our back-ends are Unicode (UTF-8 on the wire), so only byte columns hold text in
 // a code page; converting Unicode columns through a code page would corrupt them.
 WideString GetFieldWideText(TQlDataSet& DataSet, const AnsiString& FieldName, uint32_t CodePage) {
-  const TQlField& Field = DataSet.FieldByName(FieldName);
-  if (Field.IsNull()) return {};
-  if (IsByteField(Field.DataType) || Field.Value().IsBytes()) return AnsiToWide(Field.AsString(), CodePage);
-  return Field.Value().AsWide();
+  WideString Text;
+  ReadFieldWideText(DataSet.FieldByName(FieldName), CodePage, Text);
+  return Text;
+}
+
+void ReadFieldWideText(const TQlField& Field, uint32_t CodePage, WideString& Text) {
+  const TQlVariant& Value = Field.Value();
+  if (Value.IsNull()) Text.clear();
+  else if (IsByteField(Field.DataType) || Value.IsBytes()) Text = AnsiToWide(Value.AsString(), CodePage);
+  else Value.AssignWideTo(Text);
 }
 
 void SetFieldWideText(TQlDataSet& DataSet, const AnsiString& FieldName, WideStringView Text, uint32_t CodePage) {

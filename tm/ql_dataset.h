@@ -62,6 +62,11 @@ class TQlDataSet {
   // Table datasets.
   AnsiString TableName;
   bool ReadOnly = false;
+  // Set before Open for a read that passes over the rows once: each row is fetched into one
+  // reused row instead of the whole result being held. First() runs the statement again;
+  // RecordCount() counts the rows read so far; Locate, SetRecNo, Edit and Append are not
+  // available.
+  bool ForwardOnly = false;
   // Query datasets: the statement and its parameters, one per distinct ":name".
   const AnsiString& SQL() const { return FSql; }
   void SetSQL(const AnsiString& Sql);
@@ -85,13 +90,13 @@ class TQlDataSet {
   TQlField& FieldByName(const AnsiString& Name);
   std::vector<AnsiString> FieldNames() const;
 
-  int RecordCount() const { return static_cast<int>(FRows.size()); }
-  bool IsEmpty() const { return FRows.empty(); }
-  bool Eof() const { return FRecNo >= FRows.size(); }
-  void First() { FRecNo = 0; }
-  void Next() { if (FRecNo < FRows.size()) ++FRecNo; }
+  int RecordCount() const { return static_cast<int>(FCursor ? FRecNo + (FCursorEof ? 0 : 1) : FRows.size()); }
+  bool IsEmpty() const { return FCursor ? FRecNo == 0 && FCursorEof : FRows.empty(); }
+  bool Eof() const { return FCursor ? FCursorEof : FRecNo >= FRows.size(); }
+  void First();
+  void Next();
   int RecNo() const { return static_cast<int>(FRecNo); }
-  void SetRecNo(int Value) { FRecNo = static_cast<size_t>(Value); }
+  void SetRecNo(int Value);
 
   // Moves to the first row whose KeyFields (";"-separated) equal Values; text compared without
   // regard to case when CaseInsensitive. False (position kept) when there is none.
@@ -118,6 +123,11 @@ class TQlDataSet {
   void RunQuery(bool WantRows);
   void BindParams();
   void ReadResult(TQlSqlStatement& Statement);
+  void StartCursor(TQlSqlStatement& Statement);
+  void FetchCursor();
+  // Ends the forward-only read when it reads Statement (about to be dropped or run again).
+  void EndCursor(const TQlSqlStatement* Statement);
+  void RequireRandomAccess(const char* What) const;
   void RequireEngine() const;
 
   TKind FKind;
@@ -130,11 +140,29 @@ class TQlDataSet {
   std::unique_ptr<TQlSqlStatement> FStatement;
   AnsiString FCatalogTable;              // the table's name as the catalogue spells it
   std::vector<std::unique_ptr<TQlField>> FFields;
-  std::vector<std::vector<TQlVariant>> FRows;
+  std::vector<std::vector<TQlVariant>> FRows;  // a forward-only read holds the current row only
   size_t FRecNo = 0;
+  // A forward-only read: the statement being read (FStatement, or FTableStatement of a table).
+  TQlSqlStatement* FCursor = nullptr;
+  std::unique_ptr<TQlSqlStatement> FTableStatement;
+  bool FCursorEof = true;
   TDataSetState FState = dsInactive;
   std::vector<TQlVariant> FBuffer;       // the row being edited or inserted
   std::vector<bool> FChanged;
+  // Locate: the key it was last asked for, and the index of the rows by that key once it was asked
+  // again (kept up to date by Post).
+  struct TLocateIndex;
+  std::vector<int> FLocateFields;
+  bool FLocateCaseInsensitive = false;
+  std::unique_ptr<TLocateIndex> FLocateIndex;
+  void IndexRow(size_t Row, bool Add);
+  // Post: the table's key and the last statement, kept while the dataset is open.
+  bool FPostKeyRead = false;
+  std::vector<AnsiString> FPostKey;
+  AnsiString FPostSql;
+  std::unique_ptr<TQlSqlStatement> FPostStatement;
+  TQlSqlStatement& PostStatement(const AnsiString& Sql);
+  void ForgetRows();
 };
 
 // Turns ":name" markers into "?" outside quoted texts and names; Names gets each marker's name in
@@ -147,6 +175,8 @@ void SetFieldUtf8Text(TQlDataSet& DataSet, const AnsiString& FieldName, WideStri
 // Byte columns (blobs, binary) hold text in a code page; every other text column is Unicode here.
 bool IsByteField(TFieldType DataType);
 WideString GetFieldWideText(TQlDataSet& DataSet, const AnsiString& FieldName, uint32_t CodePage);
+// The same for a field at hand, into Text (its buffer reused).
+void ReadFieldWideText(const TQlField& Field, uint32_t CodePage, WideString& Text);
 void SetFieldWideText(TQlDataSet& DataSet, const AnsiString& FieldName, WideStringView Text, uint32_t CodePage);
 
 }  // namespace ql

@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/code_pages.h"
+#include "core/ql_string.h"
 
 namespace ql {
 
@@ -98,8 +100,73 @@ AnsiString TQlVariant::AsString() const {
 }
 
 WideString TQlVariant::AsWide() const {
-  if (const auto* W = std::get_if<WideString>(&FValue)) return *W;
-  return Utf8ToWide(AsString());
+  WideString Result;
+  AssignWideTo(Result);
+  return Result;
+}
+
+void TQlVariant::AssignWideTo(WideString& Out) const {
+  if (const auto* W = std::get_if<WideString>(&FValue)) {
+    Out = *W;
+    return;
+  }
+  if (const auto* I = std::get_if<int64_t>(&FValue)) {
+    char Digits[24];
+    const auto R = std::to_chars(Digits, Digits + sizeof Digits, *I);
+    Out.assign(Digits, R.ptr);
+    return;
+  }
+  const AnsiString* Text = std::get_if<AnsiString>(&FValue);
+  if (!Text) {
+    if (const auto* Bytes = std::get_if<TQlBytes>(&FValue)) Text = &Bytes->Data;
+  }
+  if (!Text) {
+    Utf8ToWideInto(AsString(), Out);
+    return;
+  }
+  Utf8ToWideInto(*Text, Out);
+}
+
+AnsiString& TQlVariant::TextStorage() {
+  if (auto* Text = std::get_if<AnsiString>(&FValue)) return *Text;
+  return FValue.emplace<AnsiString>();
+}
+
+std::string& TQlVariant::BytesStorage() {
+  if (auto* Bytes = std::get_if<TQlBytes>(&FValue)) return Bytes->Data;
+  return FValue.emplace<TQlBytes>().Data;
+}
+
+void Utf8ToWideInto(std::string_view Text, WideString& Out) {
+  // Column texts are mostly ASCII: widen that run eight bytes at a time, and hand the rest (from
+  // the first byte that starts a sequence) to the full decoder, which keeps no state across
+  // characters. UTF-8 never gives more UTF-16 units than it has bytes.
+  const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
+  const size_t N = Text.size();
+  Out.resize(N);
+  char16_t* D = Out.data();
+  size_t I = 0;
+  for (; I + 8 <= N; I += 8) {
+    uint64_t Word;
+    std::memcpy(&Word, P + I, 8);
+    if (Word & 0x8080808080808080ull) break;
+    for (size_t K = 0; K < 8; ++K) D[I + K] = P[I + K];
+  }
+  for (; I < N && P[I] < 0x80; ++I) D[I] = P[I];
+  if (I == N) return;
+  Out.resize(I);
+  Out += Utf8ToWide(Text.substr(I));
+}
+
+void WideToUtf8Into(WideStringView Text, AnsiString& Out) {
+  const size_t N = Text.size();
+  Out.resize(N);
+  char* D = Out.data();
+  size_t I = 0;
+  for (; I < N && Text[I] < 0x80; ++I) D[I] = static_cast<char>(Text[I]);
+  if (I == N) return;
+  Out.resize(I);
+  Out += WideToUtf8(Text.substr(I));
 }
 
 }  // namespace ql

@@ -54,12 +54,26 @@ class TQlVariant {
   AnsiString AsString() const;
   // Wide text: 8-bit text and bytes read as UTF-8.
   WideString AsWide() const;
+  // AsWide into Out, reusing its buffer.
+  void AssignWideTo(WideString& Out) const;
+
+  // For engines filling a row again and again: the held text (or bytes), switching the variant
+  // to that kind first, so a value of the same kind keeps its buffer from row to row.
+  AnsiString& TextStorage();
+  std::string& BytesStorage();
+  void SetNull() { FValue.emplace<std::monostate>(); }
+  void SetInteger(int64_t Value) { FValue.emplace<int64_t>(Value); }
+  void SetFloat(double Value) { FValue.emplace<double>(Value); }
 
   bool operator==(const TQlVariant& Other) const = default;
 
  private:
   TValue FValue;
 };
+
+// Utf8ToWide and WideToUtf8 into an existing string, reusing its buffer; the same results.
+void Utf8ToWideInto(std::string_view Text, WideString& Out);
+void WideToUtf8Into(WideStringView Text, AnsiString& Out);
 
 // "YYYY-MM-DD hh:mm:ss" and back; the reader accepts a date alone and "T" for the blank.
 AnsiString DateTimeToSqlText(TQlDateTime Value);

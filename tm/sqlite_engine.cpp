@@ -87,22 +87,25 @@ class TSqliteStatement : public TQlSqlStatement {
     const int Count = static_cast<int>(FColumns.size());
     Row.resize(static_cast<size_t>(Count));
     for (int I = 0; I < Count; ++I) {
+      // Into the row's own values: a text read again keeps its buffer.
       TQlVariant& V = Row[static_cast<size_t>(I)];
       switch (sqlite3_column_type(FStmt, I)) {
-        case SQLITE_INTEGER: V = TQlVariant(static_cast<int64_t>(sqlite3_column_int64(FStmt, I))); break;
-        case SQLITE_FLOAT: V = TQlVariant(sqlite3_column_double(FStmt, I)); break;
+        case SQLITE_INTEGER: V.SetInteger(static_cast<int64_t>(sqlite3_column_int64(FStmt, I))); break;
+        case SQLITE_FLOAT: V.SetFloat(sqlite3_column_double(FStmt, I)); break;
         case SQLITE_TEXT: {
           const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, I));
-          V = TQlVariant(AnsiString(Text, static_cast<size_t>(sqlite3_column_bytes(FStmt, I))));
+          V.TextStorage().assign(Text, static_cast<size_t>(sqlite3_column_bytes(FStmt, I)));
           break;
         }
         case SQLITE_BLOB: {
           const auto* Data = static_cast<const char*>(sqlite3_column_blob(FStmt, I));
           const int Size = sqlite3_column_bytes(FStmt, I);
-          V = TQlVariant(TQlBytes{Data ? std::string(Data, static_cast<size_t>(Size)) : std::string()});
+          std::string& Bytes = V.BytesStorage();
+          if (Data) Bytes.assign(Data, static_cast<size_t>(Size));
+          else Bytes.clear();
           break;
         }
-        default: V = TQlVariant(); break;
+        default: V.SetNull(); break;
       }
     }
     Step();
@@ -134,7 +137,9 @@ class TSqliteStatement : public TQlSqlStatement {
 class TSqliteEngine : public TQlSqlEngine {
  public:
   TSqliteEngine(const AnsiString& FileName, bool Create) : FFileName(FileName) {
-    const int Flags = SQLITE_OPEN_READWRITE | (Create ? SQLITE_OPEN_CREATE : 0);
+    // One connection serves one thread at a time, so the library's lock around every call (each
+    // column of each row) is not needed.
+    const int Flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (Create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(FileName.c_str(), &FDb, Flags, nullptr) != SQLITE_OK) {
       const AnsiString Message = FDb ? sqlite3_errmsg(FDb) : "out of memory";
       sqlite3_close(FDb);

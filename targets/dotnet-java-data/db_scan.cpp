@@ -37,8 +37,12 @@ bool SameName(const AnsiString& A, const AnsiString& B) {
 
 AnsiString Quote(TQlDatabase& Db, const AnsiString& Name) { return Db.GetProvider().GetConnection()->QuoteName(Name); }
 
-std::unique_ptr<TQlDataSet> OpenTable(TQlDatabase& Db, const AnsiString& Name, bool ReadOnly) {
+// ForwardOnly: the rows are passed over once and nothing writes to the table meanwhile, so they
+// are fetched one by one instead of being held.
+std::unique_ptr<TQlDataSet> OpenTable(TQlDatabase& Db, const AnsiString& Name, bool ReadOnly,
+                                      bool ForwardOnly = false) {
   auto DataSet = Db.CreateTable(Name, ReadOnly);
+  DataSet->ForwardOnly = ForwardOnly;
   Db.OpenDataSet(*DataSet);
   return DataSet;
 }
@@ -76,6 +80,33 @@ WideString KeyToText(const std::vector<TQlVariant>& Values) {
   }
   return Text;
 }
+
+// The key of each row of a dataset, read into the same values and text row after row (what
+// FieldValues and KeyToText give, without new strings per row).
+class TRowKey {
+ public:
+  TRowKey(TQlDataSet& DataSet, const std::vector<AnsiString>& Names) {
+    for (const AnsiString& Name : Names) FFields.push_back(&DataSet.FieldByName(Name));
+    FValues.resize(FFields.size());
+  }
+  // Reads the current row's key.
+  void Read() {
+    FText.clear();
+    for (size_t I = 0; I < FFields.size(); ++I) {
+      FValues[I] = FFields[I]->Value();
+      if (I) FText += u';';
+      FValues[I].AssignWideTo(FPart);
+      FText += FPart;
+    }
+  }
+  const std::vector<TQlVariant>& Values() const { return FValues; }
+  const WideString& Text() const { return FText; }
+
+ private:
+  std::vector<const TQlField*> FFields;
+  std::vector<TQlVariant> FValues;
+  WideString FText, FPart;
+};
 
 AnsiString JoinKey(const std::vector<AnsiString>& Names) {
   AnsiString Text;
@@ -216,14 +247,38 @@ struct TRun {
     return TQlVariant(Text);
   }
 
+  // What a run keeps of one column of its source: the field, and from the column's first row on
+  // its field node and length.
+  struct TColumnState {
+    const TQlDataSet* Source = nullptr;
+    const TQlField* Field = nullptr;
+    TDatabaseFieldNode* Node = nullptr;
+    int Length = 0;
+    bool Started = false;
+  };
+
+  TColumnState& StateOf(TQlDataSet& Source, const AnsiString& Name) {
+    TColumnState& State = FieldNodes[Name];
+    if (State.Source != &Source) {
+      State.Field = &Source.FieldByName(Name);
+      State.Source = &Source;
+    }
+    return State;
+  }
+
   // The link of a column in mode 0, with its native text, the column's length and the comment.
   TStringLink* ScanColumn(TQlDataSet& Source, const AnsiString& Column, const WideString& Key, WideString& Native) {
-    Native = Text(Source, Column);
+    return ScanColumn(Source, Column, StateOf(Source, Column), Key, Native);
+  }
+  TStringLink* ScanColumn(TQlDataSet& Source, const AnsiString& Column, TColumnState& State, const WideString& Key,
+                          WideString& Native) {
+    ReadFieldWideText(*State.Field, NativeCodePage, Native);
     // One field node per column and run: looked up (and sized) once.
-    auto& [FieldNode, Length] = FieldNodes[Column];
-    if (!FieldNode) {
+    TDatabaseFieldNode*& FieldNode = State.Node;
+    if (!State.Started) {
+      State.Started = true;
       FieldNode = Node.GetFieldNode(Utf8ToWide(Column));
-      Length = Db.GetFieldLength(Source.FieldByName(Column));
+      State.Length = Db.GetFieldLength(*State.Field);
       // Keys come in the table's order, not in name order: the node's searches compare sort keys.
       if (FieldNode) KeyScopes.push_back(std::make_unique<TItem::TLinkKeyScope>(*FieldNode));
     }
@@ -232,7 +287,7 @@ struct TRun {
     TStringLink* Link = FieldNode->FindOrCreateStringLink(Key);
     Link->MarkUsed();
     Link->SetNative(Native);
-    FieldNode->SetDefaultMaxChars(Length);
+    FieldNode->SetDefaultMaxChars(State.Length);
     if (!Table.Comment.empty() && Link->GetRow()) {
       const WideString Comment = Text(Source, ColumnOf(Source, Table.Comment));
       if (!Comment.empty()) Link->GetRow()->SetComment(Comment);
@@ -301,7 +356,7 @@ struct TRun {
   uint32_t NativeCodePage = 0;
   uint32_t SelectedCodePage = 0;
   int Rows = 0, Skipped = 0, Added = 0;
-  std::map<AnsiString, std::pair<TDatabaseFieldNode*, int>> FieldNodes;
+  std::map<AnsiString, TColumnState> FieldNodes;
   std::vector<std::unique_ptr<TItem::TLinkKeyScope>> KeyScopes;  // one per field node, for the run
 };
 
@@ -477,7 +532,7 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
                                                    TQlDatabaseTable& Table) {
   TRun Run(*this, Db, Table, Mode);
   SetKeyFromDatabase(Db, Table);
-  std::unique_ptr<TQlDataSet> Source = OpenTable(Db, Table.Name, true);
+  std::unique_ptr<TQlDataSet> Source = OpenTable(Db, Table.Name, true, Mode == 0);
   const std::vector<TQlDatabaseField*> Localizable = Columns(Table, false, true);
   const std::vector<AnsiString> Keys = ColumnsOf(*Source, Table.GetKeyFields());
   TWriter Writer;
@@ -509,15 +564,24 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
     }
     if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingColumns, {Utf8ToWide(Table.Name)});
   }
+  TRowKey RowKey(*Source, Keys);
+  // Each column is found in the table at its first row, as a per-row look-up would find it.
+  std::vector<AnsiString> ColumnNames(Localizable.size());
+  std::vector<TRun::TColumnState*> States(Localizable.size(), nullptr);
+  WideString Native;
   for (Source->First(); !Source->Eof(); Source->Next()) {
     Run.Step();
-    const std::vector<TQlVariant> KeyValues = Source->FieldValues(Keys);
-    const WideString Key = KeyToText(KeyValues);
+    RowKey.Read();
+    const std::vector<TQlVariant>& KeyValues = RowKey.Values();
+    const WideString& Key = RowKey.Text();
     bool Skip = false;
     for (size_t C = 0; C < Localizable.size() && !Skip; ++C) {
-      const AnsiString Column = ColumnOf(*Source, Localizable[C]->Name);
-      WideString Native;
-      TStringLink* Link = Run.ScanColumn(*Source, Column, Key, Native);
+      if (!States[C]) {
+        ColumnNames[C] = ColumnOf(*Source, Localizable[C]->Name);
+        States[C] = &Run.StateOf(*Source, ColumnNames[C]);
+      }
+      const AnsiString& Column = ColumnNames[C];
+      TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], Key, Native);
       if (Mode == 0) {
         if (RescanAction != 0 && Link && Link->GetRow()) {
           TRow* Row = Link->GetRow();
@@ -644,7 +708,7 @@ void TDatabaseTableNode::ProcessTablePerLanguage(int Mode, TQlDatabase& Db, TQlD
       return;
     }
   }
-  std::unique_ptr<TQlDataSet> Source = OpenTable(Db, Table.Name, true);
+  std::unique_ptr<TQlDataSet> Source = OpenTable(Db, Table.Name, true, Mode == 0);
   SetKeyFromDatabase(Db, Table);
   const std::vector<AnsiString> Keys = ColumnsOf(*Source, Table.GetKeyFields());
   const std::vector<TQlDatabaseField*> Tagged = Columns(Table, true, false);
@@ -656,17 +720,25 @@ void TDatabaseTableNode::ProcessTablePerLanguage(int Mode, TQlDatabase& Db, TQlD
     PrepareRowWriters(Db, W, TablePath(Db, *this), LanguageTable->Name, Keys, Names, {});
     if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingTable, {Utf8ToWide(LanguageTable->Name), Utf8ToWide(Table.Name)});
   }
+  TRowKey RowKey(*Source, Keys);
+  std::vector<AnsiString> ColumnNames(Tagged.size());
+  std::vector<TRun::TColumnState*> States(Tagged.size(), nullptr);
+  WideString Native;
   for (Source->First(); !Source->Eof(); Source->Next()) {
     Run.Step();
-    const std::vector<TQlVariant> KeyValues = Source->FieldValues(Keys);
-    const WideString Key = KeyToText(KeyValues);
+    RowKey.Read();
+    const std::vector<TQlVariant>& KeyValues = RowKey.Values();
+    const WideString& Key = RowKey.Text();
     if (Mode == 1) {
       WriteRow(Run, W, *Source, Tagged, KeyValues, KeyValues, ColumnsOf(*W.Table, Keys), Key);
       continue;
     }
-    for (TQlDatabaseField* Column : Tagged) {
-      WideString Native;
-      Run.ScanColumn(*Source, ColumnOf(*Source, Column->Name), Key, Native);
+    for (size_t C = 0; C < Tagged.size(); ++C) {
+      if (!States[C]) {
+        ColumnNames[C] = ColumnOf(*Source, Tagged[C]->Name);
+        States[C] = &Run.StateOf(*Source, ColumnNames[C]);
+      }
+      Run.ScanColumn(*Source, ColumnNames[C], *States[C], Key, Native);
     }
   }
   Run.Summary();
@@ -682,7 +754,7 @@ void TDatabaseTableNode::ReadLanguageTables(TQlDatabase& Db, TQlDatabaseTable& T
     if (!LanguageTable) continue;
     TRun Run(*this, Db, Table, 0);
     if (Run.Task) Run.Task->WriteLnFmt(res::SDbScanningTable, {Utf8ToWide(LanguageTable->Name)});
-    std::unique_ptr<TQlDataSet> Rows = OpenTable(Db, LanguageTable->Name, true);
+    std::unique_ptr<TQlDataSet> Rows = OpenTable(Db, LanguageTable->Name, true, true);
     const std::vector<AnsiString> Keys = ColumnsOf(*Rows, Table.GetKeyFields());
     for (Rows->First(); !Rows->Eof(); Rows->Next()) {
       Run.Step();
@@ -713,10 +785,11 @@ std::vector<AnsiString> LanguageRowKeys(TQlDataSet& Source, TQlDatabaseTable& Ta
 
 // The rows of one language: the language-id column equal to Id without regard to case.
 std::unique_ptr<TQlDataSet> LanguageRows(TQlDatabase& Db, TQlDataSet& Shape, const AnsiString& LangId,
-                                         const AnsiString& Id) {
+                                         const AnsiString& Id, bool ForwardOnly = false) {
   auto Query = Db.CreateQuery("SELECT * FROM " + Quote(Db, Shape.CatalogTableName()) + " WHERE UPPER(" +
                                   Quote(Db, LangId) + ")=UPPER(:id)",
                               false);
+  Query->ForwardOnly = ForwardOnly;
   Db.SetParamByName(*Query, "id", {TQlVariant(Id)});
   Db.OpenDataSet(*Query);
   return Query;
@@ -733,7 +806,7 @@ void TDatabaseTableNode::ProcessRowsPerLanguage(int Mode, TQlDatabase& Db, TQlDa
   size_t LangIndex = 0;
   const std::vector<AnsiString> Keys = LanguageRowKeys(*Shape, Table, LangIndex);
   const AnsiString LangId = Keys[LangIndex];
-  std::unique_ptr<TQlDataSet> Source = LanguageRows(Db, *Shape, LangId, NativeId);
+  std::unique_ptr<TQlDataSet> Source = LanguageRows(Db, *Shape, LangId, NativeId, Mode == 0);
   const std::vector<TQlDatabaseField*> Tagged = Columns(Table, true, false);
   TRowWriters W;
   if (Mode == 1) {
@@ -743,21 +816,28 @@ void TDatabaseTableNode::ProcessRowsPerLanguage(int Mode, TQlDatabase& Db, TQlDa
     PrepareRowWriters(Db, W, TablePath(Db, *this), Table.Name, Keys, Names, LangId);
     if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingRows, {Utf8ToWide(Table.Name)});
   }
+  TRowKey RowKey(*Source, Keys);
+  std::vector<AnsiString> ColumnNames(Tagged.size());
+  std::vector<TRun::TColumnState*> States(Tagged.size(), nullptr);
+  WideString Native;
   for (Source->First(); !Source->Eof(); Source->Next()) {
     Run.Step();
-    const std::vector<TQlVariant> KeyValues = Source->FieldValues(Keys);
-    const WideString Key = KeyToText(KeyValues);
+    RowKey.Read();
+    const WideString& Key = RowKey.Text();
     if (Mode == 1) {
-      std::vector<TQlVariant> Written = KeyValues;
+      std::vector<TQlVariant> Written = RowKey.Values();
       Written[LangIndex] = TQlVariant(TargetId);
       const int Position = Source->RecNo();
       WriteRow(Run, W, *Source, Tagged, Written, Written, Keys, Key);
       Source->SetRecNo(Position);
       continue;
     }
-    for (TQlDatabaseField* Column : Tagged) {
-      WideString Native;
-      Run.ScanColumn(*Source, ColumnOf(*Source, Column->Name), Key, Native);
+    for (size_t C = 0; C < Tagged.size(); ++C) {
+      if (!States[C]) {
+        ColumnNames[C] = ColumnOf(*Source, Tagged[C]->Name);
+        States[C] = &Run.StateOf(*Source, ColumnNames[C]);
+      }
+      Run.ScanColumn(*Source, ColumnNames[C], *States[C], Key, Native);
     }
   }
   Run.Summary();
@@ -784,7 +864,7 @@ void TDatabaseTableNode::ReadLanguageRows(TQlDatabase& Db, TQlDatabaseTable& Tab
     TRun Run(*this, Db, Table, 0);
     if (Run.Task)
       Run.Task->WriteLnFmt(res::SDbScanningRows, {Utf8ToWide(Table.Name), Utf8ToWide(Language->GetDisplayName())});
-    auto Rows = LanguageRows(Db, *Shape, Keys[LangIndex], Id);
+    auto Rows = LanguageRows(Db, *Shape, Keys[LangIndex], Id, true);
     for (Rows->First(); !Rows->Eof(); Rows->Next()) {
       Run.Step();
       std::vector<TQlVariant> KeyValues = Rows->FieldValues(Keys);
@@ -802,7 +882,7 @@ void TDatabaseTableNode::ReadLanguageRows(TQlDatabase& Db, TQlDatabaseTable& Tab
 
 void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlDatabaseTable& Table, TQlDatabase* Copy) {
   TRun Run(*this, Db, Table, Mode);
-  std::unique_ptr<TQlDataSet> Source = OpenTable(Db, Table.Name, true);
+  std::unique_ptr<TQlDataSet> Source = OpenTable(Db, Table.Name, true, Mode == 0);
   SetKeyFromDatabase(Db, Table);
   const std::vector<AnsiString> Keys = ColumnsOf(*Source, Table.GetKeyFields());
   std::vector<AnsiString> Items;
@@ -816,14 +896,19 @@ void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlData
     if (Run.Task) Run.Task->WriteLnFmt(res::SDbUpdatingCopy, {Utf8ToWide(Table.Name)});
   }
   const AnsiString KeyList = JoinKey(Keys);
+  TRowKey RowKey(*Source, Keys);
+  std::vector<TRun::TColumnState*> States(Items.size(), nullptr);
+  WideString Native;
   for (Source->First(); !Source->Eof(); Source->Next()) {
     Run.Step();
-    const std::vector<TQlVariant> KeyValues = Source->FieldValues(Keys);
-    const WideString Key = KeyToText(KeyValues);
+    RowKey.Read();
+    const std::vector<TQlVariant>& KeyValues = RowKey.Values();
+    const WideString& Key = RowKey.Text();
     if (Mode == 1 && !CopyTable->Locate(KeyList, KeyValues, false)) continue;
-    for (const AnsiString& Column : Items) {
-      WideString Native;
-      TStringLink* Link = Run.ScanColumn(*Source, Column, Key, Native);
+    for (size_t C = 0; C < Items.size(); ++C) {
+      const AnsiString& Column = Items[C];
+      if (!States[C]) States[C] = &Run.StateOf(*Source, Column);
+      TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], Key, Native);
       if (Mode != 1) continue;
       TQlVariant Value;
       if (!Native.empty()) {

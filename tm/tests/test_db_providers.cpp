@@ -347,6 +347,188 @@ TEST_P(ProviderTest, InjectionPayloadsStayData) {
   EXPECT_TRUE(Db.TableExists("QLTEST"));
 }
 
+// Every row and value of a dataset, read from the start.
+std::vector<std::vector<TQlVariant>> ReadAll(TQlDataSet& DataSet) {
+  std::vector<std::vector<TQlVariant>> Rows;
+  for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+    Rows.emplace_back();
+    for (int I = 0; I < DataSet.FieldCount(); ++I) Rows.back().push_back(DataSet.Field(I).Value());
+  }
+  return Rows;
+}
+
+// A forward-only read gives the rows and values of the full read, also where a column's kind
+// changes from row to row (text, null, longer and shorter text) and texts pass the engines'
+// buffers; it can start over, and refuses what needs the rows held.
+TEST_P(ProviderTest, ForwardOnlyReadsGiveTheRowsOfTheFullRead) {
+  CreateTestTable();
+  WideString LongNote;
+  for (int I = 0; I < 300; ++I) LongNote += u"\u00e9t\u00e9 ";
+  TQlDateTime Day;
+  ASSERT_TRUE(SqlTextToDateTime("2024-02-29 10:20:30", Day));
+  auto Insert = Db.CreateQuery("INSERT INTO QLTEST (ID, NAME, NOTE, DATA, STAMP) VALUES (:ID, :NAME, :NOTE, :DATA, :STAMP)",
+                               true);
+  const std::vector<std::vector<TQlVariant>> Inserted = {
+      {TQlVariant(1), TQlVariant("short"), TQlVariant(LongNote), TQlVariant(TQlBytes{std::string("\x00\x01\xFF", 3)}),
+       TQlVariant(Day)},
+      {TQlVariant(2), TQlVariant(u"Gr\u00fc\u00dfe \U0001F600"), TQlVariant(), TQlVariant(), TQlVariant()},
+      {TQlVariant(3), TQlVariant(AnsiString(99, 'n')), TQlVariant("x"), TQlVariant(TQlBytes{std::string(300, 'b')}),
+       TQlVariant()},
+      {TQlVariant(4), TQlVariant("after the long one"), TQlVariant(u"\u65e5\u672c"), TQlVariant(TQlBytes{"b"}),
+       TQlVariant(Day)},
+  };
+  for (const auto& Row : Inserted) {
+    Db.SetParams(*Insert, Row);
+    Db.ExecQuery(*Insert);
+  }
+
+  auto Full = Db.CreateTable("QLTEST", true);
+  Db.OpenDataSet(*Full);
+  const auto Expected = ReadAll(*Full);
+  ASSERT_EQ(Expected.size(), Inserted.size());
+
+  auto Forward = Db.CreateTable("QLTEST", false);
+  Forward->ForwardOnly = true;
+  Db.OpenDataSet(*Forward);
+  EXPECT_FALSE(Forward->IsEmpty());
+  EXPECT_EQ(Forward->FieldNames(), Full->FieldNames());
+  Full->First();
+  EXPECT_TRUE(GetFieldWideText(*Forward, "NOTE", 1252) == GetFieldWideText(*Full, "NOTE", 1252));
+  EXPECT_TRUE(ReadAll(*Forward) == Expected);
+  EXPECT_TRUE(Forward->Eof());
+  EXPECT_EQ(Forward->RecordCount(), 4);
+  EXPECT_TRUE(Forward->FieldByName("NAME").IsNull());  // no row past the end
+  // Once more from the start: the statement runs again.
+  EXPECT_TRUE(ReadAll(*Forward) == Expected);
+  Forward->First();
+  EXPECT_EQ(Forward->RecNo(), 0);
+  Forward->Next();
+  EXPECT_EQ(Forward->RecNo(), 1);
+  EXPECT_EQ(Forward->RecordCount(), 2);
+  const TQlVariant Key[] = {TQlVariant(2)};
+  EXPECT_THROW(Forward->Locate("ID", Key, false), EAssertionFailed);
+  EXPECT_THROW(Forward->SetRecNo(0), EAssertionFailed);
+  EXPECT_THROW(Forward->Edit(), EAssertionFailed);
+  EXPECT_THROW(Forward->Append(), EAssertionFailed);
+  Forward->Close();
+  EXPECT_FALSE(Forward->Active());
+
+  // Queries with parameters, run again with new values; an empty result is empty at once.
+  auto FullQuery = Db.CreateQuery("SELECT ID, NAME, NOTE, DATA, STAMP FROM QLTEST WHERE ID > :ID ORDER BY ID", true);
+  auto ForwardQuery = Db.CreateQuery("SELECT ID, NAME, NOTE, DATA, STAMP FROM QLTEST WHERE ID > :ID ORDER BY ID", true);
+  ForwardQuery->ForwardOnly = true;
+  for (int From : {0, 2, 4}) {
+    SCOPED_TRACE(From);
+    for (TQlDataSet* Query : {FullQuery.get(), ForwardQuery.get()}) {
+      Query->Close();
+      Db.SetParamByName(*Query, "ID", {TQlVariant(From)});
+      Db.OpenDataSet(*Query);
+    }
+    EXPECT_EQ(ForwardQuery->IsEmpty(), From == 4);
+    EXPECT_EQ(ForwardQuery->Eof(), From == 4);
+    EXPECT_TRUE(ReadAll(*ForwardQuery) == ReadAll(*FullQuery));
+  }
+  // A statement run for no rows ends the read first.
+  Db.SetParamByName(*ForwardQuery, "ID", {TQlVariant(0)});
+  ForwardQuery->Close();
+  Db.OpenDataSet(*ForwardQuery);
+  ForwardQuery->SetPrepared(false);
+  EXPECT_TRUE(ForwardQuery->Eof());
+  EXPECT_TRUE(ForwardQuery->FieldByName("ID").IsNull());
+}
+
+struct TLocateRow {
+  const char* Name;
+  const char* Fields;
+  std::vector<TQlVariant> Values;
+  bool CaseInsensitive;
+  int Id;  // of the row found; 0: none
+};
+
+// LOC (ID, K1, K2): texts that differ in case only, numbers as text, a null, an empty text.
+const std::vector<std::vector<TQlVariant>> LocateTable = {
+    {TQlVariant(1), TQlVariant("abc"), TQlVariant("x")},     {TQlVariant(2), TQlVariant("ABC"), TQlVariant("x")},
+    {TQlVariant(3), TQlVariant("5"), TQlVariant("y")},       {TQlVariant(4), TQlVariant("5.0"), TQlVariant("y")},
+    {TQlVariant(5), TQlVariant(), TQlVariant("x")},          {TQlVariant(6), TQlVariant(u"Stra\u00dfe"), TQlVariant("z")},
+    {TQlVariant(7), TQlVariant("STRASSE"), TQlVariant("z")}, {TQlVariant(8), TQlVariant("abc"), TQlVariant("y")},
+    {TQlVariant(9), TQlVariant(""), TQlVariant("x")},        {TQlVariant(10), TQlVariant("-0"), TQlVariant("y")},
+};
+
+const TLocateRow LocateRows[] = {
+    {"CaseIgnoredFindsTheFirst", "K1", {TQlVariant("ABC")}, true, 1},
+    {"CaseKept", "K1", {TQlVariant("ABC")}, false, 2},
+    {"TwoFields", "K1;K2", {TQlVariant("abc"), TQlVariant("y")}, false, 8},
+    {"TwoFieldsCaseIgnored", "k2;K1", {TQlVariant("Y"), TQlVariant("ABC")}, true, 8},
+    {"IntegerAgainstText", "K1", {TQlVariant(5)}, false, 3},
+    {"FloatAgainstText", "K1", {TQlVariant(5.0)}, true, 3},
+    {"NegativeZeroAgainstText", "K1", {TQlVariant(-0.0)}, false, 10},
+    {"Null", "K1", {TQlVariant()}, false, 5},
+    {"FoldingSharpS", "K1", {TQlVariant("strasse")}, true, 6},
+    {"EmptyText", "K1", {TQlVariant("")}, true, 9},
+    {"IntegerKey", "ID", {TQlVariant(7)}, false, 7},
+    {"FloatAgainstIntegerKey", "ID", {TQlVariant(7.0)}, false, 7},
+    {"TextAgainstIntegerKey", "ID", {TQlVariant("7")}, true, 7},
+    {"TextOfAnotherFormAgainstIntegerKey", "ID", {TQlVariant("7.0")}, false, 0},
+    {"Missing", "K1", {TQlVariant("nothing")}, true, 0},
+    {"TooFewValues", "K1;K2", {TQlVariant("abc")}, false, 0},
+};
+
+// Locate asked again for the same key files the rows by it: it finds what a first Locate finds,
+// also after Post edits and appends rows.
+TEST_P(ProviderTest, RepeatedLocatesFindWhatAFirstLocateFinds) {
+  Db.Connect();
+  Db.BeginCreateTable("LOC", nullptr);
+  Db.AddField("ID", ftInteger, true);
+  Db.AddField("K1", ftString, false, 40);
+  Db.AddField("K2", ftString, false, 40);
+  Db.AddPrimaryKey({"ID"});
+  Db.EndFieldList();
+  Db.ExecuteCreateTable();
+  auto Insert = Db.CreateQuery("INSERT INTO LOC (ID, K1, K2) VALUES (:ID, :K1, :K2)", true);
+  for (const auto& Row : LocateTable) {
+    Db.SetParams(*Insert, Row);
+    Db.ExecQuery(*Insert);
+  }
+  auto Repeated = Db.CreateTable("LOC", false);
+  Db.OpenDataSet(*Repeated);
+  // A first Locate on a fresh dataset reads the rows one by one.
+  auto FirstLocate = [&](const TLocateRow& Row) {
+    auto Fresh = Db.CreateTable("LOC", true);
+    Db.OpenDataSet(*Fresh);
+    return Fresh->Locate(Row.Fields, Row.Values, Row.CaseInsensitive) ? Fresh->FieldByName("ID").Value().AsInteger()
+                                                                       : 0;
+  };
+  for (const TLocateRow& Row : LocateRows) {
+    SCOPED_TRACE(Row.Name);
+    ASSERT_EQ(FirstLocate(Row), Row.Id);
+    for (int Time = 0; Time < 3; ++Time) {
+      Repeated->SetRecNo(3);
+      const bool Found = Repeated->Locate(Row.Fields, Row.Values, Row.CaseInsensitive);
+      EXPECT_EQ(Found, Row.Id != 0);
+      EXPECT_EQ(Repeated->FieldByName("ID").Value().AsInteger(), Found ? Row.Id : 4);  // kept when not found
+    }
+  }
+  // Rows changed and added by Post are found by their new values, and not by the old ones.
+  const TLocateRow Abc{"Abc", "K1", {TQlVariant("abc")}, false, 0};
+  ASSERT_TRUE(Repeated->Locate("K1", Abc.Values, false));
+  ASSERT_TRUE(Repeated->Locate("K1", Abc.Values, false));
+  Repeated->Edit();
+  Repeated->FieldByName("K1").SetValue(TQlVariant("changed"));
+  Db.Post(*Repeated);
+  Repeated->Append();
+  Repeated->FieldByName("ID").SetValue(TQlVariant(11));
+  Repeated->FieldByName("K1").SetValue(TQlVariant("abc"));
+  Db.Post(*Repeated);
+  for (const TLocateRow& Row : {Abc, TLocateRow{"Changed", "K1", {TQlVariant("CHANGED")}, true, 0},
+                                TLocateRow{"Added", "K1;K2", {TQlVariant("abc"), TQlVariant()}, false, 0}}) {
+    SCOPED_TRACE(Row.Name);
+    const int64_t Expected = FirstLocate(Row);
+    EXPECT_NE(Expected, 0);
+    ASSERT_TRUE(Repeated->Locate(Row.Fields, Row.Values, Row.CaseInsensitive));
+    EXPECT_EQ(Repeated->FieldByName("ID").Value().AsInteger(), Expected);
+  }
+}
+
 // dbExpress is the one provider with transactions: on MariaDB and on Firebird.
 void CheckTransactions(TQlDatabase& Db, const AnsiString& CreateTable) {
   ASSERT_TRUE(Db.Connect());

@@ -1,0 +1,139 @@
+// The variant's buffer-reusing forms against the plain ones: the text conversions into an
+// existing string and the storage engines fill rows through.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "core/ql_string.h"
+#include "tm/ql_variant.h"
+
+namespace ql {
+namespace {
+
+struct TUtf8Row {
+  const char* Name;
+  std::string Utf8;
+};
+
+const TUtf8Row Utf8Rows[] = {
+    {"Empty", ""},
+    {"Ascii", "Native text of row 12345"},
+    {"AsciiWithControls", std::string("tab\there\r\nnul\0end", 17)},
+    {"TwoByteFirst", "\xC3\xA9t\xC3\xA9"},
+    {"TwoByteLast", "caf\xC3\xA9"},
+    {"ThreeByte", "ab \xE6\x97\xA5\xE6\x9C\xAC"},
+    {"FourByteGivesAPair", "x\xF0\x9F\x98\x80y"},
+    {"LoneContinuationByte", "ok\x80ok"},
+    {"TruncatedSequenceAtEnd", "ok\xE6\x97"},
+    {"OverlongForm", "a\xC0\xAFz"},
+    {"EncodedSurrogateKept", "a\xED\xA0\x80z"},
+    {"BeyondUnicode", "a\xF4\x90\x80\x80z"},
+};
+
+class Utf8IntoTest : public ::testing::TestWithParam<TUtf8Row> {};
+
+TEST_P(Utf8IntoTest, GivesWhatThePlainConversionGives) {
+  const std::string& Text = GetParam().Utf8;
+  // Into a string that held something longer, something shorter and nothing.
+  for (const WideString& Before : {WideString(u"an earlier and much longer value of the column"), WideString(u"x"),
+                                   WideString()}) {
+    WideString Out = Before;
+    Utf8ToWideInto(Text, Out);
+    EXPECT_EQ(Out, Utf8ToWide(Text));
+  }
+  const TQlVariant Value{AnsiString(Text)};
+  WideString Out(u"old");
+  Value.AssignWideTo(Out);
+  EXPECT_EQ(Out, Utf8ToWide(Text));
+  EXPECT_EQ(Value.AsWide(), Utf8ToWide(Text));
+  const TQlVariant Bytes{TQlBytes{Text}};
+  EXPECT_EQ(Bytes.AsWide(), Utf8ToWide(Text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Utf8IntoTest, ::testing::ValuesIn(Utf8Rows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct TWideRow {
+  const char* Name;
+  WideString Wide;
+};
+
+const TWideRow WideRows[] = {
+    {"Empty", u""},
+    {"Ascii", u"Native text of row 12345"},
+    {"NonAsciiFirst", u"\u00e9t\u00e9"},
+    {"NonAsciiLast", u"caf\u00e9"},
+    {"ThreeByte", u"ab \u65e5\u672c"},
+    {"Pair", u"x\U0001F600y"},
+    {"LoneHighSurrogate", WideString(u"a") + char16_t(0xD800) + u"z"},
+    {"LoneLowSurrogateLast", WideString(u"a") + char16_t(0xDC00)},
+    {"HighSurrogateAtEnd", WideString(u"a") + char16_t(0xDBFF)},
+};
+
+class WideIntoTest : public ::testing::TestWithParam<TWideRow> {};
+
+TEST_P(WideIntoTest, GivesWhatThePlainConversionGives) {
+  const WideString& Text = GetParam().Wide;
+  for (const AnsiString& Before : {AnsiString("an earlier and much longer value of the column"), AnsiString("x"),
+                                   AnsiString()}) {
+    AnsiString Out = Before;
+    WideToUtf8Into(Text, Out);
+    EXPECT_EQ(Out, WideToUtf8(Text));
+  }
+  WideString Out(u"old");
+  TQlVariant(Text).AssignWideTo(Out);
+  EXPECT_EQ(Out, Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, WideIntoTest, ::testing::ValuesIn(WideRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The wide form of every kind but wide text is its 8-bit text read as UTF-8, into a string that
+// held something before too.
+TEST(QlVariant, WideFormIsTheTextReadAsUtf8) {
+  const TQlVariant Values[] = {TQlVariant(),
+                               TQlVariant(int64_t{0}),
+                               TQlVariant(int64_t{-42}),
+                               TQlVariant(INT64_MAX),
+                               TQlVariant(INT64_MIN),
+                               TQlVariant(-0.5),
+                               TQlVariant("caf\xC3\xA9"),
+                               TQlVariant(TQlBytes{"ok\x80"}),
+                               TQlVariant(TQlDateTime{45000.5})};
+  for (const TQlVariant& V : Values) {
+    SCOPED_TRACE(V.AsString());
+    WideString Out(u"something longer than any of the values");
+    V.AssignWideTo(Out);
+    EXPECT_EQ(Out, Utf8ToWide(V.AsString()));
+    EXPECT_EQ(V.AsWide(), Out);
+  }
+}
+
+// A variant filled again through its storage ends equal to one made from the value, whatever
+// kind it held before.
+TEST(QlVariant, StorageSwitchesKindAndKeepsNothingOfTheOldValue) {
+  const TQlVariant Kinds[] = {TQlVariant(), TQlVariant(int64_t{42}), TQlVariant(2.5), TQlVariant("a long text value here"),
+                              TQlVariant(u"wide"), TQlVariant(TQlBytes{std::string("\x00\x01", 2)}),
+                              TQlVariant(TQlDateTime{45000.5})};
+  for (const TQlVariant& Before : Kinds) {
+    SCOPED_TRACE(Before.AsString());
+    TQlVariant V = Before;
+    V.TextStorage().assign("text");
+    EXPECT_EQ(V, TQlVariant("text"));
+    V = Before;
+    V.BytesStorage().assign("bytes");
+    EXPECT_EQ(V, TQlVariant(TQlBytes{"bytes"}));
+    V = Before;
+    V.SetInteger(-7);
+    EXPECT_EQ(V, TQlVariant(int64_t{-7}));
+    V = Before;
+    V.SetFloat(0.25);
+    EXPECT_EQ(V, TQlVariant(0.25));
+    V = Before;
+    V.SetNull();
+    EXPECT_TRUE(V.IsNull());
+  }
+}
+
+}  // namespace
+}  // namespace ql
