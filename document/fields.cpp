@@ -180,9 +180,11 @@ void TField::SetToNull() {
 }
 
 void TField::BeforeChange() {
-  TRow* Row = GetRow();
+  const TOwners Owners = GetOwners();
+  TRow* Row = Owners.Row;
   if (!Row) return;
-  const TDocument* Document = GetDocument();
+  // As GetDocument, from the owners already at hand.
+  const TDocument* Document = Owners.Link ? Owners.Link->GetDocument() : Row->GetDocument();
   if (Document && (Document->IsLoading() || Document->GetUpdating())) return;
   if (Row->GetNative() == this) Row->NativeChanging();
   Row->Changing();

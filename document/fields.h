@@ -16,6 +16,7 @@
 #include "core/ql_object.h"
 #include "core/small_utils.h"
 #include "document/document_types.h"
+#include "document/object_pool.h"
 
 namespace ql {
 
@@ -28,6 +29,7 @@ inline constexpr int eoLoadSave = 16;
 
 class TField : public TQlObject {
   QL_ABSTRACT_CLASS(TField, TQlObject)
+  QL_POOLED_OBJECTS
 
  public:
   TField() = default;

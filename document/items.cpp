@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "core/code_pages.h"
 #include "core/debug_log.h"
@@ -466,13 +467,19 @@ void TItem::SortLinks() const {
   const int Count = FLinks.Count();
   if (!Keys || Keys->Sorted >= Count) return;
   const int Sorted = Keys->Sorted;
-  std::vector<int> Waiting(static_cast<size_t>(Count - Sorted));
-  for (size_t I = 0; I < Waiting.size(); ++I) Waiting[I] = Sorted + static_cast<int>(I);
   auto KeyOf = [Keys](int Index) { return Keys->Key(Keys->Refs[static_cast<size_t>(Index)]); };
-  std::sort(Waiting.begin(), Waiting.end(), [&](int A, int B) {
-    const int C = KeyOf(A).compare(KeyOf(B));
-    return C != 0 ? C < 0 : A > B;
+  // The waiting links with their keys at hand: the sort compares key bytes and nothing else.
+  std::vector<std::pair<std::string_view, int>> Keyed(static_cast<size_t>(Count - Sorted));
+  for (size_t I = 0; I < Keyed.size(); ++I) {
+    const int Index = Sorted + static_cast<int>(I);
+    Keyed[I] = {KeyOf(Index), Index};
+  }
+  std::sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) {
+    const int C = A.first.compare(B.first);
+    return C != 0 ? C < 0 : A.second > B.second;
   });
+  std::vector<int> Waiting(Keyed.size());
+  for (size_t I = 0; I < Keyed.size(); ++I) Waiting[I] = Keyed[I].second;
   thread_local std::string Made;
   // Is the sorted link at Index before the waiting link W? Keys made when first needed.
   auto Before = [&](int Index, int W) {

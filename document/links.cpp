@@ -25,6 +25,11 @@ namespace {
 
 bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
 
+// Element names a row holds, as views: compared by length first, without measuring a literal.
+constexpr WideStringView NativeElement = u"native";
+constexpr WideStringView OldElement = u"old";
+constexpr WideStringView LangElement = u"lang";
+
 bool HasChildElements(const TQlXmlTag& Tag) {
   return std::any_of(Tag.Children().begin(), Tag.Children().end(), [](const auto& C) { return IsElement(*C); });
 }
@@ -163,11 +168,12 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
     for (const auto& ChildPtr : Tag.Children()) {
       const TQlXmlTag& Child = *ChildPtr;
       if (!IsElement(Child)) continue;
-      if (Child.Name() == u"native") {
+      const WideStringView Name = Child.Name();
+      if (Name == NativeElement) {
         if (Native) Native->ReadFromTag(Child);
-      } else if (Child.Name() == u"old") {
+      } else if (Name == OldElement) {
         if (TField* Old = Row.CreateOldNative()) Old->ReadFromTag(Child);
-      } else if (Child.Name() == u"lang" && Document) {
+      } else if (Name == LangElement && Document) {
         const WideStringView Id = Child.Attributes().ReadView(u"id");
         const int Index = Id.empty() ? -1 : Document->IndexOfLanguage(Id);
         if (Index < 0 || Index >= Row.GetTranslationCount()) continue;
@@ -178,7 +184,7 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
   const TQlXmlAttributes& A = Tag.Attributes();
   const bool Enabled =
       A.Find(u"enabled") ? A.ReadBoolean(u"enabled", true) : A.ReadBoolean(u"readonly", true);
-  Row.SetFieldsFromFile(A.ReadString(u"comment"), ReadInt32(A, u"chars", 0), ReadInt32(A, u"pixels", 0),
+  Row.SetFieldsFromFile(A.ReadView(u"comment"), ReadInt32(A, u"chars", 0), ReadInt32(A, u"pixels", 0),
                         A.ReadEnumValue(u"messagestring", MessageStringNames(), msAutomatic), Enabled,
                         A.ReadBoolean(u"hidden", false), A.ReadEnumValue(u"status", RowStatusNames(), rsInUse));
 }
@@ -186,17 +192,20 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
 void TLink::ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag) {
   const TQlXmlAttributes& A = Tag.Attributes();
   const bool Test = A.ReadBoolean(u"test", false);
+  // Views into the element, which outlives the reading.
+  const WideStringView Comment = A.ReadView(u"comment");
+  const bool Hidden = A.ReadBoolean(u"hidden", false);
   if (Test && Translation.IsStringRow()) {
     Translation.MakeTest();
   } else if (TField* Value = Translation.GetValue()) {
     // The writer gives a translation without value (only a comment, or hidden) an empty element;
     // reading that text would turn it into an empty translation that builds would write out. An
     // empty element with neither is an empty translation.
-    const bool ValueLess = !A.ReadView(u"comment").empty() || A.ReadBoolean(u"hidden", false);
+    const bool ValueLess = !Comment.empty() || Hidden;
     if (!ValueLess || !Tag.ReadChildTextView({}).empty()) Value->ReadFromTag(Tag);
   }
   const int64_t Percent = std::clamp<int64_t>(A.ReadInteger(u"percent", 100), 0, 255);
-  Translation.SetFields(A.ReadString(u"comment"), static_cast<uint8_t>(Percent), A.ReadBoolean(u"hidden", false),
+  Translation.SetFields(Comment, static_cast<uint8_t>(Percent), Hidden,
                         A.ReadEnumValue(u"status", TranslationStatusNames(), tsReady), Test);
 }
 

@@ -11,6 +11,7 @@
 #include "core/ql_object.h"
 #include "core/ql_string.h"
 #include "document/document_types.h"
+#include "document/object_pool.h"
 
 namespace ql {
 
@@ -71,6 +72,7 @@ class TRareEvent<std::function<R(Args...)>> {
 
 class TLink : public TQlXmlObject {
   QL_ABSTRACT_CLASS(TLink, TQlXmlObject)
+  QL_POOLED_OBJECTS
 
  public:
   TLink();

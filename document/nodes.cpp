@@ -1,6 +1,7 @@
 #include "document/nodes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "core/enum_names.h"
@@ -88,6 +89,17 @@ void ForEachEnabledValidation(TValidator& Validator, const std::function<void(TV
 
 // --- life ---
 
+namespace {
+
+// Counts the changes that can move a node under another target or document: a node joining or
+// leaving a parent, made or beginning to be freed (while a node is freed its class, and so what
+// its descendants find above them, is no longer the one it had).
+std::atomic<uint64_t> TreeVersion{1};
+
+void TreeChanged() { TreeVersion.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
 TNode::TNode() {
   FNodes.Owns = true;
   FNodes.Sorted = true;
@@ -95,6 +107,7 @@ TNode::TNode() {
 
 void TNode::Initialize() {
   TItem::Initialize();
+  TreeChanged();
   if (IsTemporary()) {
     SetStatusField(rsInUse);
     Links().Owns = false;
@@ -102,12 +115,14 @@ void TNode::Initialize() {
 }
 
 TNode::~TNode() {
+  TreeChanged();
   // The links leave first, while they can still reach this node's document and row list.
   DestroyLinks();
   ClearNodes();
   // Always leave a live parent that still lists this node: its list must not keep a freed node.
   if (FParent && !FLeavingParent) FParent->RemoveNode(this);
   FParent = nullptr;
+  TreeChanged();
   FRows.clear();
   FRowHoles = 0;
 }
@@ -204,8 +219,21 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
 WideString TNode::GetName() const { return GetPath(GetDocument()); }
 
 TDocument* TNode::GetDocument() const {
-  const TTarget* Target = GetTarget();
-  return Target ? Target->GetDocument() : nullptr;
+  if (FKnownTreeVersion != TreeVersion.load(std::memory_order_relaxed)) FindAncestors();
+  return FKnownDocument;
+}
+
+void TNode::FindAncestors() const {
+  const uint64_t Version = TreeVersion.load(std::memory_order_relaxed);
+  TTarget* Target = nullptr;
+  for (const TNode* Node = this; Node; Node = Node->FParent)
+    if (Node->InheritsFrom(TTarget::StaticClass())) {
+      Target = static_cast<TTarget*>(const_cast<TNode*>(Node));
+      break;
+    }
+  FKnownTarget = Target;
+  FKnownDocument = Target ? Target->GetDocument() : nullptr;
+  FKnownTreeVersion = Version;
 }
 
 TNode* TNode::GetOwnerNode() const { return const_cast<TNode*>(this); }
@@ -368,20 +396,21 @@ TNodeEditor* TNode::CreateEditor(void* /*Parent*/) { return nullptr; }
 TNode* TNode::GetNode(int Index) const { return FNodes.ItemAs<TNode>(Index); }
 
 TTarget* TNode::GetTarget() const {
-  for (const TNode* Node = this; Node; Node = Node->FParent)
-    if (Node->InheritsFrom(TTarget::StaticClass())) return static_cast<TTarget*>(const_cast<TNode*>(Node));
-  return nullptr;
+  if (FKnownTreeVersion != TreeVersion.load(std::memory_order_relaxed)) FindAncestors();
+  return FKnownTarget;
 }
 
 void TNode::SetParent(TNode* Node) {
   if (Node == FParent) return;
   if (FParent) FParent->RemoveNode(this);
   FParent = Node;
+  TreeChanged();
   if (Node) {
     try {
       Node->AddNode(this);
     } catch (...) {
       FParent = nullptr;  // not attached: the caller keeps the node
+      TreeChanged();
       throw;
     }
   }

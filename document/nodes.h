@@ -127,6 +127,10 @@ class TNode : public TItem {
     if (FRowHoles > 0) PackRowsNow();
   }
   void PackRowsNow() const;
+  // The target and document above the node, found by walking up and kept while no node anywhere
+  // has joined or left a parent or begun to be freed since (rows and fields ask for them on every
+  // change they make).
+  void FindAncestors() const;
 
   bool FEnabled = true;
   bool FExpanded = false;
@@ -139,6 +143,9 @@ class TNode : public TItem {
   TMyList FNodes;             // owning, sorted by name
   mutable std::vector<TRow*> FRows;  // not owned; nullptr for a row that left (FRowHoles)
   mutable int32_t FRowHoles = 0;
+  mutable TTarget* FKnownTarget = nullptr;
+  mutable TDocument* FKnownDocument = nullptr;
+  mutable uint64_t FKnownTreeVersion = 0;  // 0: not found yet
 };
 
 // A node with a caption and a description of its own.

@@ -24,7 +24,10 @@ TTranslationEditSettingsSource& EditSettingsSource() {
   return Source;
 }
 
+// A new field of the class; EInvalidCast for a class that makes no field. Text fields, nearly
+// every field of a project, are made as their class description makes them, without the cast.
 std::unique_ptr<TField> CreateField(TFieldClass FieldClass) {
+  if (FieldClass == &TStringField::StaticClass()) return QlCreate<TStringField>();
   return FieldClass ? QlCast<TField>(FieldClass->Create()) : nullptr;
 }
 
@@ -53,9 +56,9 @@ const WideString& TRareText::Get() const {
   return FText ? *FText : Empty;
 }
 
-void TRareText::Set(const WideString& Text) {
+void TRareText::Set(WideStringView Text) {
   if (Text.empty()) FText.reset();
-  else if (FText) *FText = Text;
+  else if (FText) FText->assign(Text);
   else FText = std::make_unique<WideString>(Text);
 }
 
@@ -177,7 +180,7 @@ void TTranslation::ApplyEditRules() {
   if (TDocument* Document = GetDocument()) Document->UpdateStatusView();
 }
 
-void TTranslation::SetFields(const WideString& Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status,
+void TTranslation::SetFields(WideStringView Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status,
                              bool Test) {
   FComment.Set(Comment);
   FPercent = Percent;
@@ -207,9 +210,12 @@ void TRow::SetData(TLink* Link) {
     FTranslations.reserve(static_cast<size_t>(std::max(Document->GetLanguageCount(), 0)));
     for (int I = 0; I < Document->GetLanguageCount(); ++I) AddTranslation();
   }
-  auto* IntegerField = dynamic_cast<TIntegerField*>(FNative.get());
-  const auto* IntegerLink = dynamic_cast<const TIntegerLink*>(Link);
-  if (IntegerField && IntegerLink) IntegerField->OnGetValue = IntegerLink->OnGetValue;
+  // Integer links hand their value reader to the row's field (checked by class: most rows are text).
+  if (FNative && Link->InheritsFrom(TIntegerLink::StaticClass())) {
+    auto* IntegerField = dynamic_cast<TIntegerField*>(FNative.get());
+    const auto* IntegerLink = dynamic_cast<const TIntegerLink*>(Link);
+    if (IntegerField && IntegerLink) IntegerField->OnGetValue = IntegerLink->OnGetValue;
+  }
   if (TNode* Node = GetNode()) Node->AddRow(this);
 }
 
@@ -428,7 +434,7 @@ void TRow::SetStatus(TRowStatus Value) {
   if (TDocument* Document = GetDocument()) Document->UpdateStatusView();
 }
 
-void TRow::SetFieldsFromFile(const WideString& Comment, int32_t MaxChars, int32_t MaxPixels,
+void TRow::SetFieldsFromFile(WideStringView Comment, int32_t MaxChars, int32_t MaxPixels,
                              TMessageString MessageString, bool Enabled, bool Hidden, TRowStatus Status) {
   FComment.Set(Comment);
   FMaxChars = MaxChars;

@@ -11,6 +11,7 @@
 #include "core/ql_object.h"
 #include "core/ql_string.h"
 #include "document/document_types.h"
+#include "document/object_pool.h"
 
 namespace ql {
 
@@ -40,7 +41,7 @@ class TRareText {
     return *this;
   }
   const WideString& Get() const;
-  void Set(const WideString& Text);
+  void Set(WideStringView Text);
   bool empty() const { return !FText; }
   void clear() { FText.reset(); }
 
@@ -50,6 +51,7 @@ class TRareText {
 
 class TTranslation : public TQlXmlObject {
   QL_CLASS(TTranslation, TQlXmlObject)
+  QL_POOLED_OBJECTS
 
  public:
   TTranslation();
@@ -95,7 +97,7 @@ class TTranslation : public TQlXmlObject {
 
   // Set by the row that creates the translation, and by the reader.
   void Bind(TRow* Row, int32_t LanguageIndex) { FRow = Row; FLanguageIndex = LanguageIndex; }
-  void SetFields(const WideString& Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status, bool Test);
+  void SetFields(WideStringView Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status, bool Test);
 
  private:
   // Ordered by size: a project holds one translation per row and language.
@@ -111,6 +113,7 @@ class TTranslation : public TQlXmlObject {
 
 class TRow : public TQlObject {
   QL_CLASS(TRow, TQlObject)
+  QL_POOLED_OBJECTS
 
  public:
   TRow();
@@ -181,7 +184,7 @@ class TRow : public TQlObject {
   TRowStatus GetStatus() const { return FStatus; }
   void SetStatus(TRowStatus Value);
   // The reader stores values directly, without notifications.
-  void SetFieldsFromFile(const WideString& Comment, int32_t MaxChars, int32_t MaxPixels, TMessageString MessageString,
+  void SetFieldsFromFile(WideStringView Comment, int32_t MaxChars, int32_t MaxPixels, TMessageString MessageString,
                          bool Enabled, bool Hidden, TRowStatus Status);
   void SetStatusField(TRowStatus Value) { FStatus = Value; }
   // The row's place in its node's row list (kept by the node, so that leaving it needs no search).

@@ -601,3 +601,81 @@ TEST_F(Rows, FreedRowsLeaveTheNodeListInAnyOrder) {
   Node->FindLink(u"N1", nullptr)->FreeRow();
   EXPECT_EQ(Node->GetRowCount(), 0);
 }
+
+namespace {
+
+// What a node finds above it, found the long way: the nearest target, then that target's
+// document.
+TTarget* TargetAbove(const TNode* Node) {
+  for (; Node; Node = Node->GetParent())
+    if (const auto* Target = dynamic_cast<const TTarget*>(Node)) return const_cast<TTarget*>(Target);
+  return nullptr;
+}
+
+TDocument* DocumentAbove(const TNode* Node) {
+  const TTarget* Target = TargetAbove(Node);
+  return Target ? dynamic_cast<TDocument*>(Target->GetParent()) : nullptr;
+}
+
+}  // namespace
+
+// Nodes remember what is above them; after every move of a branch, of its target or of a node
+// inside it, each node, the row and its fields answer what the tree now holds, and a row that
+// changes marks the document it now belongs to.
+TEST_F(Rows, TargetAndDocumentFollowEveryMoveOfTheTree) {
+  auto Other = QlCreate<TDocument>();
+  auto* Second = QlCreate<TRowsTestTarget>().release();
+  Second->SetName(u"Lib");
+  Second->SetDocument(Other.get());
+  auto Loose = QlCreate<TRowsTestTarget>();  // a target in no document
+  Loose->SetName(u"Loose");
+  auto* Inner = QlCreate<TRowsTestNode>().release();
+  Inner->SetName(u"Panel");
+  Inner->SetParent(Node);
+  Document->SetState(dsProcessing);
+  TStringLink* Link = Inner->SetStringLink(u"Caption", u"Hello");
+  Document->SetState(dsIdle);
+  TRow* Row = Link->GetRow();
+  ASSERT_NE(Row, nullptr);
+  std::unique_ptr<TNode> Detached;  // owns Node while it hangs nowhere
+
+  struct TStep {
+    const char* Name;
+    std::function<void()> Move;
+  };
+  const std::vector<TStep> Steps = {
+      {"as made", [] {}},
+      {"branch to the other document", [&] { Node->SetParent(Second); }},
+      {"branch back", [&] { Node->SetParent(Target); }},
+      {"target leaves its document", [&] { Target->SetParent(nullptr); }},
+      {"target to the other document", [&] { Target->SetParent(Other.get()); }},
+      {"target back", [&] { Target->SetParent(Document.get()); }},
+      {"inner node straight under the other target", [&] { Inner->SetParent(Second); }},
+      {"inner node under a target in no document", [&] { Inner->SetParent(Loose.get()); }},
+      {"inner node home", [&] { Inner->SetParent(Node); }},
+      {"branch hangs nowhere", [&] {
+         Node->SetParent(nullptr);
+         Detached.reset(Node);
+       }},
+      {"branch back again", [&] { Detached.release()->SetParent(Target); }},
+      {"the other target is freed", [&] { delete Second; }},
+  };
+  for (const TStep& Step : Steps) {
+    Step.Move();
+    SCOPED_TRACE(Step.Name);
+    for (const TNode* Each : std::initializer_list<const TNode*>{Node, Inner, Target}) {
+      EXPECT_EQ(Each->GetTarget(), TargetAbove(Each)) << WideToUtf8(Each->GetNameField());
+      EXPECT_EQ(Each->GetDocument(), DocumentAbove(Each)) << WideToUtf8(Each->GetNameField());
+    }
+    EXPECT_EQ(Row->GetDocument(), DocumentAbove(Inner));
+    EXPECT_EQ(Row->GetTarget(), TargetAbove(Inner));
+    EXPECT_EQ(Row->GetNative()->GetDocument(), DocumentAbove(Inner));
+    EXPECT_EQ(Row->GetTranslation(0)->GetValue()->GetDocument(), DocumentAbove(Inner));
+    // A change reaches the document the row is in now, and only that one.
+    for (TDocument* Each : {Document.get(), Other.get()}) Each->SetModified(false);
+    Row->SetComment(Row->GetComment() == u"a" ? u"b" : u"a");
+    for (TDocument* Each : {Document.get(), Other.get()})
+      EXPECT_EQ(Each->GetModified(), Each == DocumentAbove(Inner)) << (Each == Other.get() ? "other" : "first");
+  }
+  TDocument::Close(std::move(Other));
+}

@@ -1,0 +1,142 @@
+#include "document/object_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <new>
+#include <thread>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QL_POOL_PASS_THROUGH 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define QL_POOL_PASS_THROUGH 1
+#endif
+#endif
+
+namespace ql {
+
+namespace {
+
+// Sizes in steps of the alignment operator new guarantees, up to the largest object pooled.
+constexpr std::size_t Granule = alignof(std::max_align_t) < 16 ? 16 : alignof(std::max_align_t);
+constexpr std::size_t ClassCount = 32;
+constexpr std::size_t LargestPooled = Granule * ClassCount;
+constexpr std::size_t SlabSize = 256 * 1024;
+
+struct TFreeBlock {
+  TFreeBlock* Next;
+};
+
+struct TPool {
+  std::atomic_flag Busy = ATOMIC_FLAG_INIT;
+  TFreeBlock* Free[ClassCount] = {};
+  char* Next = nullptr;  // the unused rest of the newest slab
+  char* End = nullptr;
+  std::size_t LiveBlocks = 0;
+  std::vector<void*> Slabs;
+};
+
+// Never destroyed: objects freed during the program's own shutdown still find it.
+TPool& Pool() {
+  static TPool* const P = new TPool;
+  return *P;
+}
+
+// Nearly always free at once; a thread that finds it held waits its turn.
+class TPoolLock {
+ public:
+  explicit TPoolLock(TPool& P) : FPool(P) {
+    while (FPool.Busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  ~TPoolLock() { FPool.Busy.clear(std::memory_order_release); }
+  TPoolLock(const TPoolLock&) = delete;
+  TPoolLock& operator=(const TPoolLock&) = delete;
+
+ private:
+  TPool& FPool;
+};
+
+// With no block in use every slab but the first goes back; the first stays, so that a program
+// making and freeing one object at a time does not ask the system for a slab each time.
+void ReleaseSlabs(TPool& P) noexcept {
+  for (TFreeBlock*& Head : P.Free) Head = nullptr;
+  if (P.Slabs.empty()) return;
+  for (size_t I = 1; I < P.Slabs.size(); ++I) ::operator delete(P.Slabs[I]);
+  P.Slabs.resize(1);
+  P.Next = static_cast<char*>(P.Slabs.front());
+  P.End = P.Next + SlabSize;
+}
+
+}  // namespace
+
+void* PoolAllocate(std::size_t Size) {
+#ifdef QL_POOL_PASS_THROUGH
+  return ::operator new(Size);
+#else
+  if (Size == 0 || Size > LargestPooled) return ::operator new(Size);
+  const std::size_t Class = (Size - 1) / Granule;
+  TPool& P = Pool();
+  TPoolLock Lock(P);
+  if (TFreeBlock* Block = P.Free[Class]) {
+    P.Free[Class] = Block->Next;
+    ++P.LiveBlocks;
+    return Block;
+  }
+  const std::size_t Bytes = (Class + 1) * Granule;
+  if (static_cast<std::size_t>(P.End - P.Next) < Bytes) {
+    P.Slabs.reserve(P.Slabs.size() + 1);  // before the slab, so that a failure leaks nothing
+    char* Slab = static_cast<char*>(::operator new(SlabSize));
+    P.Slabs.push_back(Slab);
+    // The rest of the old slab goes to the free lists of the sizes that fit it.
+    while (P.End - P.Next >= static_cast<std::ptrdiff_t>(Granule)) {
+      const std::size_t Rest = std::min<std::size_t>(static_cast<std::size_t>(P.End - P.Next), LargestPooled);
+      const std::size_t RestClass = Rest / Granule - 1;
+      auto* Block = reinterpret_cast<TFreeBlock*>(P.Next);
+      Block->Next = P.Free[RestClass];
+      P.Free[RestClass] = Block;
+      P.Next += (RestClass + 1) * Granule;
+    }
+    P.Next = Slab;
+    P.End = Slab + SlabSize;
+  }
+  void* Block = P.Next;
+  P.Next += Bytes;
+  ++P.LiveBlocks;
+  return Block;
+#endif
+}
+
+void PoolFree(void* Block, std::size_t Size) noexcept {
+#ifdef QL_POOL_PASS_THROUGH
+  (void)Size;
+  ::operator delete(Block);
+#else
+  if (!Block) return;
+  if (Size == 0 || Size > LargestPooled) {
+    ::operator delete(Block);
+    return;
+  }
+  const std::size_t Class = (Size - 1) / Granule;
+  TPool& P = Pool();
+  TPoolLock Lock(P);
+  auto* Free = static_cast<TFreeBlock*>(Block);
+  Free->Next = P.Free[Class];
+  P.Free[Class] = Free;
+  // The last block of a closed project gives the slabs back.
+  if (--P.LiveBlocks == 0) ReleaseSlabs(P);
+#endif
+}
+
+TPoolUsage PoolUsage() {
+#ifdef QL_POOL_PASS_THROUGH
+  return {false, 0, 0};
+#else
+  TPool& P = Pool();
+  TPoolLock Lock(P);
+  return {true, P.LiveBlocks, P.Slabs.size()};
+#endif
+}
+
+}  // namespace ql

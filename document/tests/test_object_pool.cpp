@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "document/fields.h"
+#include "document/links.h"
+#include "document/object_pool.h"
+#include "document/rows.h"
+#include "document/typed_fields.h"
+#include "document/typed_links.h"
+
+using namespace ql;
+
+namespace {
+
+struct TBlock {
+  unsigned char* Data;
+  size_t Size;
+};
+
+bool Overlap(const TBlock& A, const TBlock& B) { return A.Data < B.Data + B.Size && B.Data < A.Data + A.Size; }
+
+}  // namespace
+
+// Blocks of every size class and its neighbours, and sizes past the largest pooled one: each is
+// aligned like operator new, keeps what is written into it while the others are written, and
+// none overlaps another; freed in another order and asked for again, they serve again.
+TEST(ObjectPool, BlocksOfEverySizeAreAlignedSeparateAndReused) {
+  const TPoolUsage Before = PoolUsage();
+  std::vector<size_t> Sizes = {1, 8, 15, 16, 17, 31, 32, 33, 100, 160, 255, 256, 257, 511, 512, 513, 1000, 70000};
+  for (size_t S = 24; S <= 520; S += 24) Sizes.push_back(S);
+  for (int Round = 0; Round < 3; ++Round) {
+    std::vector<TBlock> Blocks;
+    for (int Copy = 0; Copy < 40; ++Copy)
+      for (size_t Size : Sizes) Blocks.push_back({static_cast<unsigned char*>(PoolAllocate(Size)), Size});
+    for (size_t I = 0; I < Blocks.size(); ++I) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(Blocks[I].Data) % alignof(std::max_align_t), 0u) << Blocks[I].Size;
+      std::memset(Blocks[I].Data, static_cast<int>(I % 251), Blocks[I].Size);
+    }
+    for (size_t I = 0; I < Blocks.size(); ++I) {
+      const auto Expected = static_cast<unsigned char>(I % 251);
+      EXPECT_TRUE(std::all_of(Blocks[I].Data, Blocks[I].Data + Blocks[I].Size,
+                              [&](unsigned char C) { return C == Expected; }))
+          << "block " << I << " of " << Blocks[I].Size << " bytes was overwritten";
+    }
+    std::vector<TBlock> Sorted = Blocks;
+    std::sort(Sorted.begin(), Sorted.end(), [](const TBlock& A, const TBlock& B) { return A.Data < B.Data; });
+    for (size_t I = 1; I < Sorted.size(); ++I) EXPECT_FALSE(Overlap(Sorted[I - 1], Sorted[I]));
+    if (Before.Pooled) {
+      size_t Pooled = 0;
+      for (const TBlock& B : Blocks) Pooled += B.Size <= 512;
+      EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks + Pooled);
+    }
+    // Every other block first, then the rest backwards.
+    for (size_t I = 0; I < Blocks.size(); I += 2) PoolFree(Blocks[I].Data, Blocks[I].Size);
+    for (size_t I = Blocks.size(); I-- > 0;)
+      if (I % 2) PoolFree(Blocks[I].Data, Blocks[I].Size);
+    EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
+  }
+  PoolFree(nullptr, 16);  // nothing, as delete of a null pointer
+}
+
+// Rows, translations, fields and links of every kind come from the pool and go back to it when
+// their owners free them, one by one or with the row.
+TEST(ObjectPool, ProjectObjectsComeFromThePoolAndGoBack) {
+  const TPoolUsage Before = PoolUsage();
+  if (!Before.Pooled) GTEST_SKIP() << "built with an address checker: every block comes from the system";
+  {
+    std::vector<std::unique_ptr<TQlObject>> Objects;
+    Objects.push_back(QlCreate<TRow>());
+    Objects.push_back(QlCreate<TTranslation>());
+    Objects.push_back(QlCreate<TStringField>());
+    Objects.push_back(QlCreate<TIntegerField>());
+    Objects.push_back(QlCreate<TFloatField>());
+    Objects.push_back(QlCreate<TStringLink>());
+    Objects.push_back(QlCreate<TIntegerLink>());
+    EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks + Objects.size());
+    std::unique_ptr<TField> Copy = QlCast<TField>(static_cast<TField&>(*Objects[2]).Clone());
+    EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks + Objects.size() + 1);
+    Objects.erase(Objects.begin() + 3);
+  }
+  EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
+}
