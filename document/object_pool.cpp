@@ -19,10 +19,15 @@ namespace ql {
 
 namespace {
 
-// Sizes in steps of the alignment operator new guarantees, up to the largest object pooled.
-constexpr std::size_t Granule = alignof(std::max_align_t) < 16 ? 16 : alignof(std::max_align_t);
-constexpr std::size_t ClassCount = 32;
+// Sizes in steps of a pointer, up to the largest object pooled. A block whose size is a multiple
+// of the alignment operator new guarantees starts on that alignment: an object that needs it
+// has such a size (a size is a multiple of the alignment), and the others need no more than a
+// pointer's. Most project objects are an odd number of pointers long.
+constexpr std::size_t Granule = sizeof(void*);
+constexpr std::size_t FullAlignment = alignof(std::max_align_t);
+constexpr std::size_t ClassCount = 64;
 constexpr std::size_t LargestPooled = Granule * ClassCount;
+static_assert(FullAlignment % Granule == 0);
 constexpr std::size_t SlabSize = 256 * 1024;
 
 struct TFreeBlock {
@@ -58,6 +63,26 @@ class TPoolLock {
   TPool& FPool;
 };
 
+bool IsFullyAligned(const char* At) { return reinterpret_cast<std::uintptr_t>(At) % FullAlignment == 0; }
+
+void PushFree(TPool& P, std::size_t Class, char* At) {
+  auto* Block = reinterpret_cast<TFreeBlock*>(At);
+  Block->Next = P.Free[Class];
+  P.Free[Class] = Block;
+}
+
+// A block of Bytes from the newest slab, or nullptr when it has no room; a granule skipped to
+// align it goes to the smallest size's list.
+char* Carve(TPool& P, std::size_t Bytes) {
+  char* At = P.Next;
+  if (!At) return nullptr;
+  if (Bytes % FullAlignment == 0 && !IsFullyAligned(At)) At += Granule;
+  if (At > P.End || static_cast<std::size_t>(P.End - At) < Bytes) return nullptr;
+  if (At != P.Next) PushFree(P, 0, P.Next);
+  P.Next = At + Bytes;
+  return At;
+}
+
 // With no block in use every slab but the first goes back; the first stays, so that a program
 // making and freeing one object at a time does not ask the system for a slab each time.
 void ReleaseSlabs(TPool& P) noexcept {
@@ -85,24 +110,23 @@ void* PoolAllocate(std::size_t Size) {
     return Block;
   }
   const std::size_t Bytes = (Class + 1) * Granule;
-  if (static_cast<std::size_t>(P.End - P.Next) < Bytes) {
+  char* Block = Carve(P, Bytes);
+  if (!Block) {
     P.Slabs.reserve(P.Slabs.size() + 1);  // before the slab, so that a failure leaks nothing
     char* Slab = static_cast<char*>(::operator new(SlabSize));
     P.Slabs.push_back(Slab);
     // The rest of the old slab goes to the free lists of the sizes that fit it.
-    while (P.End - P.Next >= static_cast<std::ptrdiff_t>(Granule)) {
-      const std::size_t Rest = std::min<std::size_t>(static_cast<std::size_t>(P.End - P.Next), LargestPooled);
-      const std::size_t RestClass = Rest / Granule - 1;
-      auto* Block = reinterpret_cast<TFreeBlock*>(P.Next);
-      Block->Next = P.Free[RestClass];
-      P.Free[RestClass] = Block;
-      P.Next += (RestClass + 1) * Granule;
+    while (P.Next && P.End - P.Next >= static_cast<std::ptrdiff_t>(Granule)) {
+      std::size_t Rest = std::min<std::size_t>(static_cast<std::size_t>(P.End - P.Next), LargestPooled);
+      Rest -= Rest % Granule;
+      if (Rest % FullAlignment == 0 && !IsFullyAligned(P.Next)) Rest -= Granule;
+      PushFree(P, Rest / Granule - 1, P.Next);
+      P.Next += Rest;
     }
     P.Next = Slab;
     P.End = Slab + SlabSize;
+    Block = Carve(P, Bytes);
   }
-  void* Block = P.Next;
-  P.Next += Bytes;
   ++P.LiveBlocks;
   return Block;
 #endif

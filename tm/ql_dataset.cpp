@@ -180,7 +180,9 @@ void TQlField::SetValue(TQlVariant Value) { FDataSet->SetCurrentValue(FIndex, st
 // ---- TQlDataSet -------------------------------------------------------------------------------------
 
 TQlDataSet::TQlDataSet(TKind Kind) : FKind(Kind) {}
+TQlDataSet::~TQlDataSet() = default;
 
+// What was kept of the rows and the table for Locate and Post goes with them.
 void TQlDataSet::ForgetRows() {
   FLocateFields.clear();
   FLocateIndex.reset();
@@ -189,9 +191,11 @@ void TQlDataSet::ForgetRows() {
   FPostSql.clear();
   FPostStatement.reset();
 }
-TQlDataSet::~TQlDataSet() = default;
 
 void TQlDataSet::Attach(TQlSqlEngine* Engine) {
+  // A new connection may stand where the old one stood: Post prepares its statement afresh.
+  FPostSql.clear();
+  FPostStatement.reset();
   if (Engine != FEngine) {
     ForgetRows();
     EndCursor(FStatement.get());

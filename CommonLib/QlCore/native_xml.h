@@ -90,6 +90,8 @@ class TXmlElementWriter {
   void Attribute(WideStringView Name, WideStringView Value);
   // Appends escaped text to the element's value; only before its children.
   void Text(WideStringView Value);
+  // The same for Value in double quotes (Text of the quote, Value and the quote), in one piece.
+  void QuotedText(WideStringView Value);
   void EndElement();
 
  private:

@@ -392,6 +392,26 @@ void TXmlElementWriter::Text(WideStringView Value) {
   PutEscaped(Value);
 }
 
+void TXmlElementWriter::QuotedText(WideStringView Value) {
+  if (!FUtf8 || FPendingHigh) {
+    Text(u"\"");
+    Text(Value);
+    Text(u"\"");
+    return;
+  }
+  CloseStartTag(FOpen.back());
+  char* const Start = RoomBytes(Value.size() * 6 + 23);
+  char* Out = Start;
+  std::memcpy(Out, "&quot;", 6);
+  Out = EncodeUtf8<true>(Value.data(), Value.data() + Value.size(), Out + 6, FPendingHigh);
+  if (FPendingHigh) {  // the closing quote is no low half
+    Out = PutReplacement(Out);
+    FPendingHigh = 0;
+  }
+  std::memcpy(Out, "&quot;", 6);
+  FUsedBytes += static_cast<size_t>(Out + 6 - Start);
+}
+
 void TXmlElementWriter::EndElement() {
   TOpen Element = FOpen.back();
   FOpen.pop_back();

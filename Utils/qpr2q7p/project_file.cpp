@@ -37,13 +37,6 @@ WideStringView RowStatusView(uint8_t Status) {
   }
 }
 
-// The text of a "native" or "lang": in double quotes, escaped as a whole.
-void WriteQuoted(TXmlElementWriter& Writer, WideStringView Text) {
-  Writer.Text(u"\"");
-  Writer.Text(Text);
-  Writer.Text(u"\"");
-}
-
 }  // namespace
 
 WideString NewProjectFileName(WideStringView OldFileName) { return WideString(OldFileName) + u".q7p"; }
@@ -109,7 +102,7 @@ void BeginRowElement(TXmlElementWriter& Writer, WideStringView Name, WideStringV
   if (MaxChars > 0) Writer.Attribute(u"maxchar", IntToWide(MaxChars));
   if (!Comment.empty()) Writer.Attribute(u"comment", Comment);
   Writer.BeginElement(u"native");
-  WriteQuoted(Writer, Native);
+  Writer.QuotedText(Native);  // in double quotes, escaped as a whole
   Writer.EndElement();
 }
 
@@ -121,7 +114,7 @@ void WriteLangElement(TXmlElementWriter& Writer, WideStringView LanguageCode, Wi
   const WideStringView StatusText = TranslationStatusView(Status);
   if (!StatusText.empty()) Writer.Attribute(u"status", StatusText);
   if (!Comment.empty()) Writer.Attribute(u"comment", Comment);
-  WriteQuoted(Writer, Value);
+  Writer.QuotedText(Value);
   Writer.EndElement();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 #include "CommonLib/QlCore/converter_strings.h"
@@ -30,6 +31,8 @@ WideString FieldText(const TField* Field) { return Field ? Field->GetStoredText(
 
 // The same text without a copy for a string field; Copy holds it for any other field.
 WideStringView FieldView(const TField* Field, WideString& Copy) {
+  // Nearly every field is a plain string field: known by its type alone, without a cast's search.
+  if (Field && typeid(*Field) == typeid(TStringField)) return static_cast<const TStringField*>(Field)->GetTextRef();
   if (const auto* String = dynamic_cast<const TStringField*>(Field)) return String->GetTextRef();
   Copy = FieldText(Field);
   return Copy;

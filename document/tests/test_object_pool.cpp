@@ -24,21 +24,31 @@ struct TBlock {
 
 bool Overlap(const TBlock& A, const TBlock& B) { return A.Data < B.Data + B.Size && B.Data < A.Data + A.Size; }
 
+// The alignment an object of Size bytes may need: a size is a multiple of its type's alignment,
+// so only sizes that are multiples of operator new's alignment may need all of it.
+size_t NeededAlignment(size_t Size) {
+  const size_t Full = alignof(std::max_align_t);
+  const size_t Rounded = (Size + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*);
+  return Rounded % Full == 0 || Size > 512 ? Full : sizeof(void*);
+}
+
 }  // namespace
 
 // Blocks of every size class and its neighbours, and sizes past the largest pooled one: each is
-// aligned like operator new, keeps what is written into it while the others are written, and
-// none overlaps another; freed in another order and asked for again, they serve again.
+// aligned as an object of its size may need, keeps what is written into it while the others are
+// written, and none overlaps another; freed in another order and asked for again, they serve
+// again.
 TEST(ObjectPool, BlocksOfEverySizeAreAlignedSeparateAndReused) {
   const TPoolUsage Before = PoolUsage();
-  std::vector<size_t> Sizes = {1, 8, 15, 16, 17, 31, 32, 33, 100, 160, 255, 256, 257, 511, 512, 513, 1000, 70000};
+  std::vector<size_t> Sizes = {1, 8, 15, 16, 17, 31, 32, 33, 40, 48, 56, 100, 160, 255, 256, 257, 511, 512, 513, 1000, 70000};
   for (size_t S = 24; S <= 520; S += 24) Sizes.push_back(S);
+  for (size_t S = 8; S <= 64; S += 8) Sizes.push_back(S);  // neighbours of odd and even granules in a row
   for (int Round = 0; Round < 3; ++Round) {
     std::vector<TBlock> Blocks;
     for (int Copy = 0; Copy < 40; ++Copy)
       for (size_t Size : Sizes) Blocks.push_back({static_cast<unsigned char*>(PoolAllocate(Size)), Size});
     for (size_t I = 0; I < Blocks.size(); ++I) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(Blocks[I].Data) % alignof(std::max_align_t), 0u) << Blocks[I].Size;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(Blocks[I].Data) % NeededAlignment(Blocks[I].Size), 0u) << Blocks[I].Size;
       std::memset(Blocks[I].Data, static_cast<int>(I % 251), Blocks[I].Size);
     }
     for (size_t I = 0; I < Blocks.size(); ++I) {
@@ -79,6 +89,9 @@ TEST(ObjectPool, ProjectObjectsComeFromThePoolAndGoBack) {
     Objects.push_back(QlCreate<TStringLink>());
     Objects.push_back(QlCreate<TIntegerLink>());
     EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks + Objects.size());
+    for (const auto& Object : Objects)
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(Object.get()) % NeededAlignment(sizeof(*Object)), 0u) << Object->ClassName();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(Objects[4].get()) % alignof(TFloatField), 0u) << "a float field needs all of it";
     std::unique_ptr<TField> Copy = QlCast<TField>(static_cast<TField&>(*Objects[2]).Clone());
     EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks + Objects.size() + 1);
     Objects.erase(Objects.begin() + 3);

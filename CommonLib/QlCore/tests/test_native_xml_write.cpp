@@ -314,12 +314,14 @@ struct TShape {
   std::vector<std::pair<std::u16string, std::u16string>> Attributes;
   std::vector<std::u16string> Texts;  // appended one after the other
   std::vector<TShape> Children;
+  const char16_t* Quoted = nullptr;  // then written in double quotes after the texts
 
   void Append(TXmlNode& Parent) const {
     TXmlNode* Node = Parent.NewChild(Name);
     for (const auto& [N, V] : Attributes) Node->AddAttribute(N, V);
     std::u16string Value;
     for (const auto& T : Texts) Value += T;
+    if (Quoted) Value = Value + u"\"" + Quoted + u"\"";
     Node->SetValue(Value);
     for (const TShape& Child : Children) Child.Append(*Node);
   }
@@ -327,6 +329,7 @@ struct TShape {
     Writer.BeginElement(Name);
     for (const auto& [N, V] : Attributes) Writer.Attribute(N, V);
     for (const auto& T : Texts) Writer.Text(T);
+    if (Quoted) Writer.QuotedText(Quoted);
     for (const TShape& Child : Children) Child.Write(Writer);
     Writer.EndElement();
   }
@@ -382,6 +385,10 @@ TEST(XmlWrite, ElementsWrittenWithoutNodesMatchTheTree) {
       {"pair_split_over_two_texts", {u"v", {}, {u"abcdefg\xD83D", u"\xDE00" u"bcdefgh"}, {}}},
       {"halves_alone", {u"v", {{u"a", u"\xDC00x\xD800"}, {u"b", u"\xD800"}}, {u"\xD800&", u"\xDBFF"}, {}}},
       {"half_alone_before_child", {u"v", {}, {u"12345678\xD800"}, {Leaf}}},
+      {"quoted", {u"lang", {{u"id", u"de"}}, {}, {}, u"Hallo & \u00E9"}},
+      {"quoted_empty", {u"native", {}, {}, {}, u""}},
+      {"quoted_after_texts_and_halves", {u"v", {}, {u"a\xD800"}, {Leaf}, u"\xDC00\xD800"}},
+      {"quoted_pair_split_from_text", {u"v", {}, {u"abc\xD83D"}, {}, u"\xDE00x"}},
   };
   const struct {
     const char* Name;
