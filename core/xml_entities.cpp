@@ -185,10 +185,16 @@ TQlXmlEntity* LeadingMatch(const std::vector<std::unique_ptr<TQlXmlEntity>>& Ite
   return Items[Head].get();
 }
 
-// Digits of a character reference; EConvertError as the number parser gives it.
+// Digits of a character reference; EConvertError as the number parser gives it. A reference
+// without ";" runs to the end of its text, which may be megabytes long: the message quotes its
+// start only.
 uint32_t ParseCharCode(WideStringView Digits, bool Hex) {
   auto Fail = [&]() -> uint32_t {
-    throw EConvertError(Format(res::SInvalidIntegerValue, {WideString(Hex ? u"$" : u"") + WideString(Digits)}));
+    constexpr size_t Quoted = 64;
+    WideString Shown(Hex ? u"$" : u"");
+    Shown += Digits.substr(0, Quoted);
+    if (Digits.size() > Quoted) Shown += u"...";
+    throw EConvertError(Format(res::SInvalidIntegerValue, {Shown}));
   };
   if (Digits.empty()) return Fail();
   uint32_t Code = 0;

@@ -71,6 +71,31 @@ TEST(XmlEntities, DecodeKinds) {
   EXPECT_THROW(E.Decode(u"&nope;", XmlExpandInternal), XMLException);
 }
 
+// A malformed character reference fails as the number parser does; one without ";" runs to the
+// end of its text, and the message quotes only the start of it.
+TEST(XmlEntities, MalformedCharacterReferencesQuoteTheirStart) {
+  TQlXmlEntities E;
+  const WideString Long = u"&#1" + WideString(100, u'2') + u"&#1";
+  const struct {
+    WideString Text;
+    std::string Message;
+  } Rows[] = {
+      {u"&#1x;", "'1x' is not a valid integer value"},
+      {u"&#xZ;", "'$Z' is not a valid integer value"},
+      {u"a &#12 b", "'12 b' is not a valid integer value"},
+      {u"&#1&#1", "'1&#1' is not a valid integer value"},
+      {Long, "'1" + std::string(63, '2') + "...' is not a valid integer value"},
+  };
+  for (const auto& Row : Rows) {
+    try {
+      E.Decode(Row.Text, XmlExpandPredefined);
+      ADD_FAILURE() << Row.Message;
+    } catch (const EConvertError& Error) {
+      EXPECT_EQ(std::string(Error.what()), Row.Message);
+    }
+  }
+}
+
 // Names near the predefined ones: the first entity of a name wins, a name runs to the next ";"
 // (or the end), and a name nobody declared fails.
 TEST(XmlEntities, DecodeLooksNamesUpAsFindDoes) {
