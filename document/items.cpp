@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -332,6 +333,32 @@ namespace {
 
 size_t HashKey(std::string_view Key) { return std::hash<std::string_view>{}(Key); }
 
+// The place of a name among Count sorted ones, Compare(I) giving the name's order against the
+// one at I (<0, 0, >0), or nullopt when it cannot tell. Names mostly come in order: one past the
+// last ends the search at once. nullopt when a comparison the search needed could not be made.
+template <class TCompare>
+std::optional<int> SearchSortedPlace(int Count, TCompare Compare, bool& Found) {
+  int Low = 0, High = Count - 1;
+  if (High >= 0) {
+    const std::optional<int> Last = Compare(High);
+    if (Last && *Last > 0) return Count;
+  }
+  while (Low <= High) {
+    const int Middle = Low + (High - Low) / 2;
+    const std::optional<int> C = Compare(Middle);
+    if (!C) return std::nullopt;
+    if (*C == 0) {
+      Found = true;
+      return Middle;
+    }
+    if (*C < 0)
+      High = Middle - 1;
+    else
+      Low = Middle + 1;
+  }
+  return Low;
+}
+
 }  // namespace
 
 bool TItem::TLinkKeys::Store(const std::string& Made, TRef& Ref) {
@@ -416,50 +443,23 @@ int TItem::SearchLinks(const WideString& Name, bool& Found) const {
         Result = Keys->Key(Ref);
         return true;
       };
-      int Low = 0, High = Keys->Sorted - 1;
-      bool Keyed = true;
-      std::string_view Other;
-      // Names mostly come in order: past the last sorted link the search would end there.
-      if (High >= 0 && KeyAt(High, Other) && Key.compare(Other) > 0) return Keys->Sorted;
-      while (Low <= High) {
-        const int Middle = Low + (High - Low) / 2;
-        if (!KeyAt(Middle, Other)) {
-          Keyed = false;
-          break;
-        }
-        const int C = Key.compare(Other);
-        if (C == 0) {
-          Found = true;
-          return Middle;
-        }
-        if (C < 0)
-          High = Middle - 1;
-        else
-          Low = Middle + 1;
-      }
-      if (Keyed) return Low;
+      const std::optional<int> Place = SearchSortedPlace(
+          Keys->Sorted,
+          [&](int Index) -> std::optional<int> {
+            std::string_view Other;
+            if (!KeyAt(Index, Other)) return std::nullopt;
+            return Key.compare(Other);
+          },
+          Found);
+      if (Place) return *Place;
       Keys->HasPending = false;
     }
     // Without keys the links are searched in their sorted order.
     SortLinks();
   }
-  if (Count == 0) return 0;
-  // Names mostly come in order: past the last link the search would end at the end.
-  if (CompareNames(Name, FLinks.ItemAs<TLink>(Count - 1)->GetName()) > 0) return Count;
-  int Low = 0, High = Count - 1;
-  while (Low <= High) {
-    const int Middle = Low + (High - Low) / 2;
-    const int C = CompareNames(Name, FLinks.ItemAs<TLink>(Middle)->GetName());
-    if (C == 0) {
-      Found = true;
-      return Middle;
-    }
-    if (C < 0)
-      High = Middle - 1;
-    else
-      Low = Middle + 1;
-  }
-  return Low;
+  return *SearchSortedPlace(
+      Count, [&](int Index) -> std::optional<int> { return CompareNames(Name, FLinks.ItemAs<TLink>(Index)->GetName()); },
+      Found);
 }
 
 void TItem::SortLinks() const {

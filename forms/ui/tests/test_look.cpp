@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ui/tests/offscreen_gui.h"
+#include "forms/ui/tests/look_canvas.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -25,22 +26,7 @@ class TGuiEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TGuiEnvironment);
 
 // A white 40 x 40 canvas with a base look drawing on it.
-struct TCanvas {
-  QImage Image{40, 40, QImage::Format_RGB32};
-  QPainter Painter;
-  TLook Look;
-  TCanvas() {
-    Image.fill(Qt::white);
-    Painter.begin(&Image);
-    Look.Canvas = &Painter;
-  }
-  QRgb At(int X, int Y) {
-    Painter.end();
-    const QRgb Pixel = Image.pixel(X, Y) & 0xFFFFFF;
-    Painter.begin(&Image);
-    return Pixel;
-  }
-};
+using TCanvas = test::TLookCanvas<TLook, 40>;
 
 constexpr QRgb White = 0xFFFFFF, Black = 0x000000;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ui/tests/offscreen_gui.h"
+#include "forms/ui/tests/look_canvas.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -33,25 +34,10 @@ constexpr QRgb White = 0xFFFFFF, Black = 0x000000;
 // The Palm frame colour: palette entry 88 read blue, green, red.
 constexpr QRgb Frame = 0x333399;
 
-QRgb Pixel(const QImage& Image, int X, int Y) { return Image.pixel(X, Y) & 0xFFFFFF; }
+using test::Pixel;
 
 // A white canvas with a Palm look on it.
-struct TCanvas {
-  QImage Image{60, 60, QImage::Format_RGB32};
-  QPainter Painter;
-  TPalmLook Look;
-  TCanvas() {
-    Image.fill(Qt::white);
-    Painter.begin(&Image);
-    Look.Canvas = &Painter;
-  }
-  QRgb At(int X, int Y) {
-    Painter.end();
-    const QRgb Result = Pixel(Image, X, Y);
-    Painter.begin(&Image);
-    return Result;
-  }
-};
+using TCanvas = test::TLookCanvas<TPalmLook, 60>;
 
 }  // namespace
 
