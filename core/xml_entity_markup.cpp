@@ -166,12 +166,13 @@ WideString DecodeMarked(TQlXmlEntities& Entities, WideStringView Text, TQlXmlEnt
   const size_t N = Text.size();
   WideString Out(N, u'\0');
   WideChar* W = Out.data();
+  WideChar* End = W + Out.size();
   auto Room = [&](size_t Need) {
+    if (static_cast<size_t>(End - W) >= Need) return;
     const size_t Used = static_cast<size_t>(W - Out.data());
-    if (Out.size() - Used < Need) {
-      Out.resize(std::max(Out.size() * 2, Used + Need));
-      W = Out.data() + Used;
-    }
+    Out.resize(std::max(Out.size() * 2, Used + Need));
+    W = Out.data() + Used;
+    End = Out.data() + Out.size();
   };
   size_t I = 0;
   while (I < N) {

@@ -734,8 +734,11 @@ struct TQlXmlFile::TReader {
     return MarkupDeclared && !F.OnElement;
   }
 
-  TMarkupOf& MarkupOfEntity(const TQlXmlEntity* E) {
+  [[gnu::always_inline]] TMarkupOf& MarkupOfEntity(const TQlXmlEntity* E) {
     if (E == LastEntity) return *LastOf;
+    return NewMarkupOf(E);
+  }
+  [[gnu::noinline]] TMarkupOf& NewMarkupOf(const TQlXmlEntity* E) {
     auto [It, New] = MarkupOf.try_emplace(E);
     if (New) {
       TMarkupOf& Of = It->second;
