@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <unordered_map>
 #if defined(__SSE2__)
@@ -15,6 +16,7 @@
 #include "core/small_utils.h"
 #include "core/task.h"
 #include "core/text_file.h"
+#include "core/xml_arena.h"
 
 namespace ql {
 
@@ -48,26 +50,106 @@ inline const WideChar* FindUnit(const WideChar* P, size_t N, WideChar C) {
 }
 
 // S.find(C, From) through FindUnit.
-inline size_t FindIn(const WideString& S, WideChar C, size_t From) {
+inline size_t FindIn(WideStringView S, WideChar C, size_t From) {
   if (From >= S.size()) return WideString::npos;
   const WideChar* const Hit = FindUnit(S.data() + From, S.size() - From, C);
   return Hit ? static_cast<size_t>(Hit - S.data()) : WideString::npos;
 }
 
 // S.find(T, From), its first unit looked for through FindUnit.
-inline size_t FindIn(const WideString& S, WideStringView T, size_t From) {
+inline size_t FindIn(WideStringView S, WideStringView T, size_t From) {
   if (T.empty()) return From <= S.size() ? From : WideString::npos;
   for (;;) {
     const size_t P = FindIn(S, T[0], From);
     if (P == WideString::npos || S.size() - P < T.size()) return WideString::npos;
-    if (WideStringView(S).substr(P, T.size()) == T) return P;
+    if (S.substr(P, T.size()) == T) return P;
     From = P + 1;
   }
 }
 
-inline bool StartsAt(const WideString& S, size_t Pos, WideStringView Prefix) {
+inline bool StartsAt(WideStringView S, size_t Pos, WideStringView Prefix) {
   return S.size() - std::min(Pos, S.size()) >= Prefix.size() && S.compare(Pos, Prefix.size(), Prefix) == 0;
 }
+
+// The input read and not yet consumed. Mostly a window over the block of decoded chunks: the
+// chunks follow each other there, so reading one only moves the window's end. It holds a string
+// of its own when it must outlive the block (which is written over by the next one), when text
+// replaces references in it, and for input read a chunk at a time; it goes back to being a
+// window once all of that is consumed. Indices stay valid across the switch.
+class TParseBuffer {
+ public:
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  const WideChar* data() const { return FData; }
+  WideChar operator[](size_t I) const { return FData[I]; }
+  operator WideStringView() const { return WideStringView(FData, FSize); }
+  WideString substr(size_t From, size_t Count = WideString::npos) const {
+    return WideString(WideStringView(*this).substr(From, Count));
+  }
+  size_t find(WideChar C, size_t From) const { return WideStringView(*this).find(C, From); }
+
+  // Appends Text; InBlock says it lies in the decoded block, where it may be viewed.
+  void Append(WideStringView Text, bool InBlock) {
+    if (!FOwned && FSize == 0 && InBlock) {
+      FData = Text.data();
+      FSize = Text.size();
+    } else if (!FOwned && InBlock && FData + FSize == Text.data()) {
+      FSize += Text.size();
+    } else {
+      Own().append(Text);
+      Sync();
+    }
+  }
+  // Takes a chunk read on its own, when nothing is buffered.
+  void Take(WideString&& Text) {
+    FOwn.swap(Text);
+    FOwned = true;
+    Sync();
+  }
+  void Consume(size_t Count) {
+    if (Count >= FSize) {
+      clear();
+    } else if (FOwned) {
+      FOwn.erase(0, Count);
+      Sync();
+    } else {
+      FData += Count;
+      FSize -= Count;
+    }
+  }
+  void clear() {
+    // Empty, the buffer may view the block again; its string keeps its memory for later.
+    FOwn.clear();
+    FOwned = false;
+    FData = FOwn.data();
+    FSize = 0;
+  }
+  // The buffer as a string of its own, to be changed in place; Sync after a change.
+  WideString& Own() {
+    if (!FOwned) {
+      FOwn.assign(FData, FSize);
+      FOwned = true;
+    }
+    return FOwn;
+  }
+  void Sync() {
+    FData = FOwn.data();
+    FSize = FOwn.size();
+  }
+  // Called before the block is written over: what is viewed there is copied.
+  void Detach() {
+    if (!FOwned && FSize > 0) {
+      Own();
+      Sync();
+    }
+  }
+
+ private:
+  WideString FOwn;
+  const WideChar* FData = FOwn.data();
+  size_t FSize = 0;
+  bool FOwned = false;
+};
 
 // IsXmlSpace for the reader's inner loops, where the compiler would not always inline it.
 [[gnu::always_inline]] inline bool IsSpaceUnit(WideChar C) {
@@ -129,6 +211,13 @@ WideString FolderOfPath(const std::filesystem::path& FileName) {
 
 struct TQlXmlFile::TReader {
   explicit TReader(TQlXmlFile& AFile) : F(AFile), TF(*AFile.FTextFile) { Names.fill(nullptr); }
+  ~TReader() { XmlArenaRelease(Arena); }
+  TReader(const TReader&) = delete;
+  TReader& operator=(const TReader&) = delete;
+
+  // The memory of the tree the parse builds (none in per-element mode, where each element is
+  // freed once handed over). It is let go with the reader; the tree keeps it as long as needed.
+  TQlXmlArena* Arena = nullptr;
 
   // One run of the main loop (the whole file, or the content of one element).
   // Its error context is a view of the decoded block until the block is written over: most
@@ -189,7 +278,7 @@ struct TQlXmlFile::TReader {
 
   TQlXmlFile& F;
   TQlTextFile& TF;
-  WideString Buf;  // input read and not consumed: Buf[Pos..]
+  TParseBuffer Buf;  // input read and not consumed: Buf[Pos..]
   // Chunks decoded and not yet read: Ahead[AheadPos..AheadEnd); the string keeps its size, so
   // that refilling it writes over what is there.
   WideString Ahead;
@@ -245,52 +334,65 @@ struct TQlXmlFile::TReader {
   // With Context set, the chunk is remembered as the error context of the run.
   bool ReadChunk(bool Context = false) {
     if (InputEnded) return false;
-    if (AheadPos >= AheadEnd) {
-      // UTF-8 input is decoded a block of chunks at a time; a declaration ends a block, since
-      // it may switch the encoding of what follows.
-      AheadPos = AheadEnd = 0;
-      for (TRun* R = Run; R; R = R->Outer) R->Keep();
-      if (!F.DeclarationOnly) AheadEnd = TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
-    }
-    WideStringView Text;
-    WideString Single;
-    if (AheadPos < AheadEnd) {
-      const WideChar* const B = Ahead.data();
-      const size_t N = AheadEnd;
-      const WideChar* const Next = AheadPos + 1 < N ? FindUnit(B + AheadPos + 1, N - AheadPos - 1, u'<') : nullptr;
-      const size_t E = Next ? static_cast<size_t>(Next - B) : N;
-      Text = WideStringView(B + AheadPos, E - AheadPos);
-      AheadPos = E;
-    } else {
-      if (TF.Eof()) {
-        InputEnded = true;
-        return false;
-      }
-      Single = TF.ReadLine(u'<');
-      Text = Single;
-    }
+    if (AheadPos >= AheadEnd) NextBlock();
+    if (AheadPos >= AheadEnd) return ReadSingleChunk(Context);
+    // The usual case: the next chunk of the decoded block, which the buffer views.
+    const WideChar* const B = Ahead.data();
+    const size_t N = AheadEnd;
+    const WideChar* const Next = AheadPos + 1 < N ? FindUnit(B + AheadPos + 1, N - AheadPos - 1, u'<') : nullptr;
+    const size_t E = Next ? static_cast<size_t>(Next - B) : N;
+    const WideStringView Text(B + AheadPos, E - AheadPos);  // never empty
+    AheadPos = E;
     ReportProgress();
-    if (Text.empty()) {
+    if (Context) Run->SetContext(Text.substr(0, MaxErrorContext), true);
+    DropConsumed();
+    Buf.Append(Text, true);
+    return true;
+  }
+
+  // UTF-8 input is decoded a block of chunks at a time; a declaration ends a block, since it
+  // may switch the encoding of what follows.
+  [[gnu::noinline]] void NextBlock() {
+    AheadPos = AheadEnd = 0;
+    for (TRun* R = Run; R; R = R->Outer) R->Keep();
+    Buf.Detach();
+    if (!F.DeclarationOnly) AheadEnd = TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
+  }
+
+  // A chunk read on its own (input that is not decoded in blocks).
+  [[gnu::noinline]] bool ReadSingleChunk(bool Context) {
+    if (TF.Eof()) {
+      InputEnded = true;
+      return false;
+    }
+    WideString Single = TF.ReadLine(u'<');
+    ReportProgress();
+    if (Single.empty()) {
       if (TF.Eof()) InputEnded = true;
       return false;
     }
-    if (Context) Run->SetContext(WideStringView(Text.data(), std::min(Text.size(), MaxErrorContext)), Single.empty());
-    // Drop what was consumed before the buffer grows.
+    if (Context) Run->SetContext(WideStringView(Single).substr(0, MaxErrorContext), false);
+    DropConsumed();
+    if (Buf.empty())
+      Buf.Take(std::move(Single));
+    else
+      Buf.Append(Single, false);
+    return true;
+  }
+
+  // Drops what was consumed before the buffer grows.
+  void DropConsumed() {
     if (Pos > 0 && (Pos >= Buf.size() || (Pos >= 4096 && Pos * 2 >= Buf.size()))) {
-      Buf.erase(0, std::min(Pos, Buf.size()));
+      Buf.Consume(Pos);
       if (GtCache != NPos) GtCache = GtCache >= Pos ? GtCache - Pos : NPos;
       for (auto& R : Regions) R.first = R.first > Pos ? R.first - Pos : 0;
       Pos = 0;
     }
-    if (Buf.empty() && !Single.empty())
-      Buf.swap(Single);
-    else
-      Buf += Text;
-    return true;
   }
 
   // Reads chunks until T occurs at or after Pos; its index, or NPos when the input ended first.
   size_t Ensure(WideStringView T) {
+    if (T.size() == 1) return Ensure(T[0]);
     size_t From = Pos;
     for (;;) {
       const size_t P = FindIn(Buf, T, From);
@@ -299,6 +401,17 @@ struct TQlXmlFile::TReader {
       Rel = Rel >= T.size() ? Rel - (T.size() - 1) : 0;
       if (!ReadChunk()) return NPos;
       From = Pos + Rel;
+    }
+  }
+
+  size_t Ensure(WideChar C) {
+    size_t From = Pos;
+    for (;;) {
+      const size_t P = FindIn(Buf, C, From);
+      if (P != NPos) return P;
+      From = Buf.size() - Pos;  // relative: reading a chunk may move the buffer
+      if (!ReadChunk()) return NPos;
+      From += Pos;
     }
   }
 
@@ -335,7 +448,8 @@ struct TQlXmlFile::TReader {
     if (N.empty()) return {};
     const size_t H = (N.size() * 31 + N[0] * 7 + N[N.size() - 1] * 13 + N[N.size() / 2]) & 255;
     const WideString* S = Names[H];
-    if (S && WideStringView(*S) == N) return TQlXmlName::FromShared(S);
+    if (S && S->size() == N.size() && std::memcmp(S->data(), N.data(), N.size() * sizeof(WideChar)) == 0)
+      return TQlXmlName::FromShared(S);
     S = TQlXmlName::Intern(N);
     if (!S) return TQlXmlName(N);
     Names[H] = S;
@@ -538,9 +652,10 @@ struct TQlXmlFile::TReader {
     size_t NewLt = Lt;
     if (Need <= Lt) {
       const size_t NewPos = Lt - Need;
-      WideChar* const Data = Buf.data();
+      WideChar* const Data = Buf.Own().data();  // never the block: error contexts view it
       std::char_traits<WideChar>::move(Data + NewPos, Data + Pos, Prefix);  // the ranges may overlap
       std::char_traits<WideChar>::copy(Data + NewPos + Prefix, Expanded.data(), Expanded.size());
+      Buf.Sync();
       Pos = NewPos;
     } else {
       // Not enough room in front: make room for as much again as the buffer holds.
@@ -555,7 +670,8 @@ struct TQlXmlFile::TReader {
       NewLt = Room + Need;
       for (auto& R : Regions)
         if (R.first >= Lt) R.first = R.first - Lt + NewLt;
-      Buf.swap(Next);
+      Buf.Own().swap(Next);
+      Buf.Sync();
       Pos = Room;
     }
     // Regions that ended inside the replaced text end with the replacement now.
@@ -949,6 +1065,8 @@ bool TQlXmlFile::ParseDocument(bool AllowEscape) {
     Progress->Cancelled = false;
     Progress->AllowEscape = AllowEscape;
   }
+  if (!OnElement && !FReader->Arena) FReader->Arena = XmlArenaCreate();
+  const TQlXmlArenaScope ArenaScope(OnElement ? nullptr : FReader->Arena);
   ParseMain(nullptr);
   if (OnProgress) return !Cancelled;
   return !(Cancelled || (Progress && Progress->Cancelled));
@@ -981,7 +1099,7 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
       if (DeclarationOnly && !StartsAt(R.Buf, R.Pos, u"<?xml")) break;  // the rest is the caller's
       if (R.PendingSpace && Preserve) R.Place(Stack, R.TakePendingSpace());
       ++R.Pos;
-      const WideString& B = R.Buf;
+      const TParseBuffer& B = R.Buf;
       const size_t P = R.Pos;
       const WideChar First = P < B.size() ? B[P] : 0;
       if (First == u'?') {
