@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 #include "core/code_pages.h"
@@ -20,6 +21,7 @@
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/fields.h"
+#include "document/language_index.h"
 #include "document/links.h"
 #include "document/nodes.h"
 #include "document/rows.h"
@@ -126,6 +128,8 @@ void TItem::WriteChildren(TQlXmlFile& XmlFile) const {
 void TItem::ReadFromTag(const TQlXmlTag& Tag) {
   TQlXmlObject::ReadFromTag(Tag);
   TLinkKeyScope LinkKeys(*this);
+  // Reading links changes no language: their ids are looked at once for all rows.
+  const TLanguageIndexScope Languages(GetDocument());
   const TQlXmlAttributes& Attributes = Tag.Attributes();
   // The reader that created the item has already filed it under this name.
   FName = Attributes.ReadString(u"name", FName);
@@ -152,14 +156,29 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
         CreateLinkByClass(Child, ClassName, Name);
       }
     } else if (Child.Name() == u"row") {
-      AnsiString ClassName = ClassNameText(Own.ReadString(u"class"));
-      WideString Name = Own.ReadString(u"name");
-      WideString Id = Own.ReadString(u"id");
+      // One pass over the attributes (the first of a name counts, as a look-up finds it).
+      const TQlXmlAttribute* ClassAttribute = nullptr;
+      const TQlXmlAttribute* NameAttribute = nullptr;
+      const TQlXmlAttribute* IdAttribute = nullptr;
+      const TQlXmlAttribute* PropertyAttribute = nullptr;
+      for (const TQlXmlAttribute* A : Own.Items()) {
+        const WideStringView AttributeName = A->Name();
+        const TQlXmlAttribute** Slot = AttributeName == u"name"       ? &NameAttribute
+                                       : AttributeName == u"id"       ? &IdAttribute
+                                       : AttributeName == u"class"    ? &ClassAttribute
+                                       : AttributeName == u"property" ? &PropertyAttribute
+                                                                      : nullptr;
+        if (Slot && !*Slot) *Slot = A;
+      }
+      const auto Value = [](const TQlXmlAttribute* A) { return A ? WideString(A->GetValueView()) : WideString(); };
+      AnsiString ClassName = ClassAttribute ? ClassNameText(ClassAttribute->GetValue()) : AnsiString();
+      WideString Name = Value(NameAttribute);
+      WideString Id = Value(IdAttribute);
       if (IsOlderRowLayout(Own)) {
         Name = Name.empty() ? Id : MakeLinkName(Id, Name);
         Id.clear();
       }
-      const WideString Property = Own.ReadString(u"property");
+      const WideString Property = Value(PropertyAttribute);
       // A row renamed after it was made stores the id it keeps; a property row's key is no id.
       const WideString StoredId = Property.empty() ? Id : WideString();
       if (!Property.empty()) {
@@ -717,7 +736,11 @@ TStringLink* TItem::SetStringLink(const WideString& Name, const WideString& Nati
 
 TLink* TItem::CreateLinkByClass(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name,
                                 const WideString& Id) {
-  std::unique_ptr<TLink> Owned = QlCast<TLink>(CreateByClassName(ClassName));
+  std::unique_ptr<TQlObject> Object = CreateByClassName(ClassName);
+  // Nearly every link is a string link: known by its type alone, without a cast's search.
+  std::unique_ptr<TLink> Owned;
+  if (Object && typeid(*Object) == typeid(TStringLink)) Owned.reset(static_cast<TStringLink*>(Object.release()));
+  else Owned = QlCast<TLink>(std::move(Object));
   if (!Id.empty() && Id != Name) Owned->SetName(Id);
   Owned->SetName(Name);
   Owned->SetParent(this);
