@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <unordered_map>
 #if defined(__SSE2__)
@@ -15,6 +16,8 @@
 #include "core/small_utils.h"
 #include "core/task.h"
 #include "core/text_file.h"
+#include "core/xml_arena.h"
+#include "core/xml_entity_markup.h"
 
 namespace ql {
 
@@ -48,26 +51,106 @@ inline const WideChar* FindUnit(const WideChar* P, size_t N, WideChar C) {
 }
 
 // S.find(C, From) through FindUnit.
-inline size_t FindIn(const WideString& S, WideChar C, size_t From) {
+inline size_t FindIn(WideStringView S, WideChar C, size_t From) {
   if (From >= S.size()) return WideString::npos;
   const WideChar* const Hit = FindUnit(S.data() + From, S.size() - From, C);
   return Hit ? static_cast<size_t>(Hit - S.data()) : WideString::npos;
 }
 
 // S.find(T, From), its first unit looked for through FindUnit.
-inline size_t FindIn(const WideString& S, WideStringView T, size_t From) {
+inline size_t FindIn(WideStringView S, WideStringView T, size_t From) {
   if (T.empty()) return From <= S.size() ? From : WideString::npos;
   for (;;) {
     const size_t P = FindIn(S, T[0], From);
     if (P == WideString::npos || S.size() - P < T.size()) return WideString::npos;
-    if (WideStringView(S).substr(P, T.size()) == T) return P;
+    if (S.substr(P, T.size()) == T) return P;
     From = P + 1;
   }
 }
 
-inline bool StartsAt(const WideString& S, size_t Pos, WideStringView Prefix) {
+inline bool StartsAt(WideStringView S, size_t Pos, WideStringView Prefix) {
   return S.size() - std::min(Pos, S.size()) >= Prefix.size() && S.compare(Pos, Prefix.size(), Prefix) == 0;
 }
+
+// The input read and not yet consumed. Mostly a window over the block of decoded chunks: the
+// chunks follow each other there, so reading one only moves the window's end. It holds a string
+// of its own when it must outlive the block (which is written over by the next one), when text
+// replaces references in it, and for input read a chunk at a time; it goes back to being a
+// window once all of that is consumed. Indices stay valid across the switch.
+class TParseBuffer {
+ public:
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  const WideChar* data() const { return FData; }
+  WideChar operator[](size_t I) const { return FData[I]; }
+  operator WideStringView() const { return WideStringView(FData, FSize); }
+  WideString substr(size_t From, size_t Count = WideString::npos) const {
+    return WideString(WideStringView(*this).substr(From, Count));
+  }
+  size_t find(WideChar C, size_t From) const { return WideStringView(*this).find(C, From); }
+
+  // Appends Text; InBlock says it lies in the decoded block, where it may be viewed.
+  void Append(WideStringView Text, bool InBlock) {
+    if (!FOwned && FSize == 0 && InBlock) {
+      FData = Text.data();
+      FSize = Text.size();
+    } else if (!FOwned && InBlock && FData + FSize == Text.data()) {
+      FSize += Text.size();
+    } else {
+      Own().append(Text);
+      Sync();
+    }
+  }
+  // Takes a chunk read on its own, when nothing is buffered.
+  void Take(WideString&& Text) {
+    FOwn.swap(Text);
+    FOwned = true;
+    Sync();
+  }
+  void Consume(size_t Count) {
+    if (Count >= FSize) {
+      clear();
+    } else if (FOwned) {
+      FOwn.erase(0, Count);
+      Sync();
+    } else {
+      FData += Count;
+      FSize -= Count;
+    }
+  }
+  void clear() {
+    // Empty, the buffer may view the block again; its string keeps its memory for later.
+    FOwn.clear();
+    FOwned = false;
+    FData = FOwn.data();
+    FSize = 0;
+  }
+  // The buffer as a string of its own, to be changed in place; Sync after a change.
+  WideString& Own() {
+    if (!FOwned) {
+      FOwn.assign(FData, FSize);
+      FOwned = true;
+    }
+    return FOwn;
+  }
+  void Sync() {
+    FData = FOwn.data();
+    FSize = FOwn.size();
+  }
+  // Called before the block is written over: what is viewed there is copied.
+  void Detach() {
+    if (!FOwned && FSize > 0) {
+      Own();
+      Sync();
+    }
+  }
+
+ private:
+  WideString FOwn;
+  const WideChar* FData = FOwn.data();
+  size_t FSize = 0;
+  bool FOwned = false;
+};
 
 // IsXmlSpace for the reader's inner loops, where the compiler would not always inline it.
 [[gnu::always_inline]] inline bool IsSpaceUnit(WideChar C) {
@@ -129,6 +212,13 @@ WideString FolderOfPath(const std::filesystem::path& FileName) {
 
 struct TQlXmlFile::TReader {
   explicit TReader(TQlXmlFile& AFile) : F(AFile), TF(*AFile.FTextFile) { Names.fill(nullptr); }
+  ~TReader() { XmlArenaRelease(Arena); }
+  TReader(const TReader&) = delete;
+  TReader& operator=(const TReader&) = delete;
+
+  // The memory of the tree the parse builds (none in per-element mode, where each element is
+  // freed once handed over). It is let go with the reader; the tree keeps it as long as needed.
+  TQlXmlArena* Arena = nullptr;
 
   // One run of the main loop (the whole file, or the content of one element).
   // Its error context is a view of the decoded block until the block is written over: most
@@ -189,7 +279,7 @@ struct TQlXmlFile::TReader {
 
   TQlXmlFile& F;
   TQlTextFile& TF;
-  WideString Buf;  // input read and not consumed: Buf[Pos..]
+  TParseBuffer Buf;  // input read and not consumed: Buf[Pos..]
   // Chunks decoded and not yet read: Ahead[AheadPos..AheadEnd); the string keeps its size, so
   // that refilling it writes over what is there.
   WideString Ahead;
@@ -245,52 +335,66 @@ struct TQlXmlFile::TReader {
   // With Context set, the chunk is remembered as the error context of the run.
   bool ReadChunk(bool Context = false) {
     if (InputEnded) return false;
-    if (AheadPos >= AheadEnd) {
-      // UTF-8 input is decoded a block of chunks at a time; a declaration ends a block, since
-      // it may switch the encoding of what follows.
-      AheadPos = AheadEnd = 0;
-      for (TRun* R = Run; R; R = R->Outer) R->Keep();
-      if (!F.DeclarationOnly) AheadEnd = TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
-    }
-    WideStringView Text;
-    WideString Single;
-    if (AheadPos < AheadEnd) {
-      const WideChar* const B = Ahead.data();
-      const size_t N = AheadEnd;
-      const WideChar* const Next = AheadPos + 1 < N ? FindUnit(B + AheadPos + 1, N - AheadPos - 1, u'<') : nullptr;
-      const size_t E = Next ? static_cast<size_t>(Next - B) : N;
-      Text = WideStringView(B + AheadPos, E - AheadPos);
-      AheadPos = E;
-    } else {
-      if (TF.Eof()) {
-        InputEnded = true;
-        return false;
-      }
-      Single = TF.ReadLine(u'<');
-      Text = Single;
-    }
+    if (AheadPos >= AheadEnd) NextBlock();
+    if (AheadPos >= AheadEnd) return ReadSingleChunk(Context);
+    // The usual case: the next chunk of the decoded block, which the buffer views.
+    const WideChar* const B = Ahead.data();
+    const size_t N = AheadEnd;
+    const WideChar* const Next = AheadPos + 1 < N ? FindUnit(B + AheadPos + 1, N - AheadPos - 1, u'<') : nullptr;
+    const size_t E = Next ? static_cast<size_t>(Next - B) : N;
+    const WideStringView Text(B + AheadPos, E - AheadPos);  // never empty
+    AheadPos = E;
     ReportProgress();
-    if (Text.empty()) {
+    if (Context) Run->SetContext(Text.substr(0, MaxErrorContext), true);
+    DropConsumed();
+    Buf.Append(Text, true);
+    return true;
+  }
+
+  // UTF-8 input is decoded a block of chunks at a time; a declaration ends a block, since it
+  // may switch the encoding of what follows.
+  [[gnu::noinline]] void NextBlock() {
+    AheadPos = AheadEnd = 0;
+    for (TRun* R = Run; R; R = R->Outer) R->Keep();
+    Buf.Detach();
+    if (!F.DeclarationOnly) AheadEnd = TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
+  }
+
+  // A chunk read on its own (input that is not decoded in blocks).
+  [[gnu::noinline]] bool ReadSingleChunk(bool Context) {
+    if (TF.Eof()) {
+      InputEnded = true;
+      return false;
+    }
+    WideString Single = TF.ReadLine(u'<');
+    ReportProgress();
+    if (Single.empty()) {
       if (TF.Eof()) InputEnded = true;
       return false;
     }
-    if (Context) Run->SetContext(WideStringView(Text.data(), std::min(Text.size(), MaxErrorContext)), Single.empty());
-    // Drop what was consumed before the buffer grows.
+    if (Context) Run->SetContext(WideStringView(Single).substr(0, MaxErrorContext), false);
+    DropConsumed();
+    if (Buf.empty())
+      Buf.Take(std::move(Single));
+    else
+      Buf.Append(Single, false);
+    return true;
+  }
+
+  // Drops what was consumed before the buffer grows.
+  void DropConsumed() {
     if (Pos > 0 && (Pos >= Buf.size() || (Pos >= 4096 && Pos * 2 >= Buf.size()))) {
-      Buf.erase(0, std::min(Pos, Buf.size()));
+      Buf.Consume(Pos);
       if (GtCache != NPos) GtCache = GtCache >= Pos ? GtCache - Pos : NPos;
       for (auto& R : Regions) R.first = R.first > Pos ? R.first - Pos : 0;
+      MarkupAt.clear();  // all passed: noted markup stands before a "<" of the buffer
       Pos = 0;
     }
-    if (Buf.empty() && !Single.empty())
-      Buf.swap(Single);
-    else
-      Buf += Text;
-    return true;
   }
 
   // Reads chunks until T occurs at or after Pos; its index, or NPos when the input ended first.
   size_t Ensure(WideStringView T) {
+    if (T.size() == 1) return Ensure(T[0]);
     size_t From = Pos;
     for (;;) {
       const size_t P = FindIn(Buf, T, From);
@@ -299,6 +403,17 @@ struct TQlXmlFile::TReader {
       Rel = Rel >= T.size() ? Rel - (T.size() - 1) : 0;
       if (!ReadChunk()) return NPos;
       From = Pos + Rel;
+    }
+  }
+
+  size_t Ensure(WideChar C) {
+    size_t From = Pos;
+    for (;;) {
+      const size_t P = FindIn(Buf, C, From);
+      if (P != NPos) return P;
+      From = Buf.size() - Pos;  // relative: reading a chunk may move the buffer
+      if (!ReadChunk()) return NPos;
+      From += Pos;
     }
   }
 
@@ -335,7 +450,8 @@ struct TQlXmlFile::TReader {
     if (N.empty()) return {};
     const size_t H = (N.size() * 31 + N[0] * 7 + N[N.size() - 1] * 13 + N[N.size() / 2]) & 255;
     const WideString* S = Names[H];
-    if (S && WideStringView(*S) == N) return TQlXmlName::FromShared(S);
+    if (S && S->size() == N.size() && std::memcmp(S->data(), N.data(), N.size() * sizeof(WideChar)) == 0)
+      return TQlXmlName::FromShared(S);
     S = TQlXmlName::Intern(N);
     if (!S) return TQlXmlName(N);
     Names[H] = S;
@@ -528,19 +644,24 @@ struct TQlXmlFile::TReader {
     // Without a reference to replace (no entity of these kinds declared, the usual case) the
     // text stays where it is.
     if (!F.FEntities->WouldReplace(Raw, Kinds)) return false;
-    WideString Expanded = F.FEntities->Decode(Raw, Kinds);
+    const bool Marking = CopiesMarkup && MarkupEntitiesDeclared();
+    if (Marking) Replacements.clear();
+    WideString Expanded = Marking ? DecodeMarked(*F.FEntities, Raw, Kinds, Replacements) : F.FEntities->Decode(Raw, Kinds);
     if (WideStringView(Expanded) == Raw) return false;
     while (!Regions.empty() && Regions.back().first <= Amp) Regions.pop_back();
     const int Depth = Regions.empty() ? 1 : Regions.back().second + 1;
     if (Depth > MaxEntityNesting) throw XMLException(Format(res::SXmlEntityNesting, {MaxEntityNesting}));
     const size_t Prefix = Amp - Pos;  // text before the first reference, kept in front
+    if (Marking)  // marks before Lt were passed: the text up to Lt holds no "<"
+      while (!MarkupAt.empty() && MarkupAt.back().Start < Lt) MarkupAt.pop_back();
     const size_t Need = Prefix + Expanded.size();
     size_t NewLt = Lt;
     if (Need <= Lt) {
       const size_t NewPos = Lt - Need;
-      WideChar* const Data = Buf.data();
+      WideChar* const Data = Buf.Own().data();  // never the block: error contexts view it
       std::char_traits<WideChar>::move(Data + NewPos, Data + Pos, Prefix);  // the ranges may overlap
       std::char_traits<WideChar>::copy(Data + NewPos + Prefix, Expanded.data(), Expanded.size());
+      Buf.Sync();
       Pos = NewPos;
     } else {
       // Not enough room in front: make room for as much again as the buffer holds.
@@ -555,14 +676,255 @@ struct TQlXmlFile::TReader {
       NewLt = Room + Need;
       for (auto& R : Regions)
         if (R.first >= Lt) R.first = R.first - Lt + NewLt;
-      Buf.swap(Next);
+      for (TMarkupAt& M : MarkupAt)
+        if (M.Start >= Lt) M.Start = M.Start - Lt + NewLt;
+      Buf.Own().swap(Next);
+      Buf.Sync();
       Pos = Room;
     }
     // Regions that ended inside the replaced text end with the replacement now.
     for (auto& R : Regions) R.first = std::max(R.first, NewLt);
     Regions.push_back({NewLt, Depth});
     GtCache = NPos;
+    if (Marking) NoteMarkup(Pos + Prefix, Depth);
     return true;
+  }
+
+  // ---- entities of markup: read once, copied at every further reference ----
+  // The replacement of a reference stays in the buffer as text (the texts around its markup
+  // join their neighbours as they always did); where its markup stands is noted, and the main
+  // loop, reaching that "<", copies the nodes the markup gave when it was first read.
+  struct TMarkupAt {
+    size_t Start;  // in Buf
+    const TQlXmlEntity* Entity;
+    int Depth;  // nesting of the replacement text it stands in
+    uint32_t Expansion;  // which replacement
+  };
+  struct TMarkupOf {
+    bool Has = false;           // the value holds markup that copies may stand for
+    size_t Begin = 0, End = 0;  // where, in the value
+    bool AnyDepth = false;      // no reference inside: read alike at every nesting depth
+    // As read at a nesting depth (key 0 when AnyDepth);
+    // nullptr when it could not be read alone.
+    std::vector<std::pair<int, std::unique_ptr<TQlXmlEntityMarkup>>> Read;
+    int LastKey = -1;  // the last one asked for
+    const TQlXmlEntityMarkup* Last = nullptr;
+  };
+  bool CopiesMarkup = XmlEntityMarkupCopies();  // off in the reader that reads an entity's markup once
+  std::vector<TMarkupAt> MarkupAt;  // noted and not yet reached, the next one last
+  std::unordered_map<const TQlXmlEntity*, TMarkupOf> MarkupOf;
+  const TQlXmlEntity* LastEntity = nullptr;
+  TMarkupOf* LastOf = nullptr;
+  std::vector<TQlXmlReplacement> Replacements;
+  uint32_t Expansions = 0;
+  // The last text PlainTextBefore replaced references in, and what it became.
+  WideString PlainRaw, PlainScratch;
+  uint64_t PlainChars = 0;
+  bool PlainKnown = false;
+  int MarkupCounted = -1;
+  bool MarkupDeclared = false;
+
+  bool MarkupEntitiesDeclared() {
+    const int Count = F.FEntities->Count();
+    if (Count != MarkupCounted) {
+      MarkupDeclared = false;
+      for (int I = 0; I < Count; ++I) {
+        const TQlXmlEntity* E = F.FEntities->GetItem(I);
+        if (E->Kind != xekPredefined && E->Value.find(u'<') != NPos) MarkupDeclared = true;
+      }
+      MarkupCounted = Count;
+    }
+    return MarkupDeclared && !F.OnElement;
+  }
+
+  [[gnu::always_inline]] TMarkupOf& MarkupOfEntity(const TQlXmlEntity* E) {
+    if (E == LastEntity) return *LastOf;
+    return NewMarkupOf(E);
+  }
+  [[gnu::noinline]] TMarkupOf& NewMarkupOf(const TQlXmlEntity* E) {
+    auto [It, New] = MarkupOf.try_emplace(E);
+    if (New) {
+      TMarkupOf& Of = It->second;
+      Of.Has = FindEntityMarkup(E->Value, Of.Begin, Of.End);
+      Of.AnyDepth = Of.Has && WideStringView(E->Value).substr(Of.Begin, Of.End - Of.Begin).find(u'&') == NPos;
+    }
+    LastEntity = E;
+    LastOf = &It->second;
+    return It->second;
+  }
+
+  // The replacement now stands at At: notes where the markup of each reference is.
+  void NoteMarkup(size_t At, int Depth) {
+    const size_t First = MarkupAt.size();
+    ++Expansions;
+    for (const TQlXmlReplacement& R : Replacements) {
+      const TMarkupOf& Of = MarkupOfEntity(R.Entity);
+      if (Of.Has) MarkupAt.push_back({At + R.Offset + Of.Begin, R.Entity, Depth, Expansions});
+    }
+    Replacements.clear();
+    std::reverse(MarkupAt.begin() + static_cast<std::ptrdiff_t>(First), MarkupAt.end());
+  }
+
+  // At a "<": true when noted markup stood here and its nodes were copied; false when it is to
+  // be read as it stands (not noted, or what copies cannot stand for: no parent element, a
+  // document too deep, the expansion limit, markup that could not be read alone).
+  bool CopyMarkup(std::vector<TFrame>& Stack) {
+    while (!MarkupAt.empty() && MarkupAt.back().Start < Pos) MarkupAt.pop_back();
+    if (MarkupAt.empty() || MarkupAt.back().Start != Pos) return false;
+    if (Stack.empty() || F.OnElement) {
+      MarkupAt.pop_back();
+      return false;
+    }
+    TFrame& Frame = Stack.back();
+    TQlXmlEntities& Table = *F.FEntities;
+    // Markup and plain text in turn, as long as both can be copied; the main loop goes on
+    // where they stop.
+    for (bool Copied = false;; Copied = true) {
+      const TMarkupAt At = MarkupAt.back();
+      TMarkupOf& Of = MarkupOfEntity(At.Entity);
+      const size_t Size = Of.End - Of.Begin;
+      const WideChar* const Source = At.Entity->Value.data() + Of.Begin;
+      const TQlXmlEntityMarkup* M = nullptr;
+      if (Buf.size() - Pos >= Size && std::memcmp(Buf.data() + Pos, Source, Size * sizeof(WideChar)) == 0)
+        M = ReadOf(Of, WideStringView(Source, Size), At.Depth);
+      if (!M || Table.ExpandedChars + M->ExpandedChars > Table.ExpansionLimit ||
+          NameStack.size() + size_t(M->Depth) > size_t(XmlMaxDepth)) {
+        // Read where it stands (the main loop asks again for markup met after a copy).
+        if (!Copied) MarkupAt.pop_back();
+        return Copied;
+      }
+      MarkupAt.pop_back();
+      for (size_t I = 0; I < M->Nodes.size(); ++I) AppendChild(&Frame, M->Copy(I, Table.FormsSeen));
+      if (M->HasText) Frame.Tag->HasTextChild = true;
+      Table.ExpandedChars += M->ExpandedChars;
+      if (M->AddsForms)
+        for (int I = 0; I < XmlSpecialCount; ++I)
+          if (M->FormsAdded[I]) {
+            Table.FormsSeen[I] |= M->FormsAdded[I];
+            Table.OutputForms[I] = HighestXmlForm(Table.FormsSeen[I]);
+          }
+      Pos += Size;
+      CountXmlEntityMarkupCopy();
+      // What the main loop does after a piece of markup.
+      if (!F.PreserveWhiteSpace()) PendingSpace.reset();
+      if (MarkupAt.empty() || MarkupAt.back().Expansion != At.Expansion || MarkupAt.back().Start < Pos) return true;
+      if (MarkupAt.back().Start > Pos && !PlainTextBefore(MarkupAt.back(), Frame)) return true;
+    }
+  }
+
+  // The markup as read at Depth, read now when it was not yet.
+  const TQlXmlEntityMarkup* ReadOf(TMarkupOf& Of, WideStringView Source, int Depth) {
+    const int Key = Of.AnyDepth ? 0 : Depth;
+    if (Of.LastKey == Key) return Of.Last;
+    const TQlXmlEntityMarkup* M = nullptr;
+    auto Known = std::find_if(Of.Read.begin(), Of.Read.end(), [&](const auto& R) { return R.first == Key; });
+    if (Known != Of.Read.end()) {
+      M = Known->second.get();
+    } else {
+      Of.Read.emplace_back(Key, ReadMarkupOnce(Source, Depth));
+      M = Of.Read.back().second.get();
+    }
+    Of.LastKey = Key;
+    Of.Last = M;
+    return M;
+  }
+
+  // The text between copied markup and the next markup of the same replacement: when it is
+  // plain (references only to entities of plain values, no special character, not white space
+  // alone, nothing for white-space splitting to cut), the text node ReadText would make of it.
+  bool PlainTextBefore(const TMarkupAt& Next, TFrame& Frame) {
+    if (Next.Start <= Pos || Next.Start > Buf.size()) return false;
+    WideStringView Text(Buf.data() + Pos, Next.Start - Pos);
+    const WideChar* const AmpAt = FindUnit(Text.data(), Text.size(), u'&');
+    uint64_t Chars = 0;
+    if (AmpAt) {
+      const size_t Amp = static_cast<size_t>(AmpAt - Text.data());
+      TQlXmlEntities& Table = *F.FEntities;
+      const TQlXmlEntityKinds Kinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
+      if (!Kinds) return false;
+      // The same text as last time (most often: the end of one replacement and the start of
+      // the next) gives the same text again; the entities were marked used then.
+      if (!PlainKnown || WideStringView(PlainRaw) != Text) {
+        PlainKnown = false;
+        if (!ReplacePlainReferences(Table, Text, Kinds, PlainScratch, PlainChars)) return false;
+        PlainRaw.assign(Text);
+        PlainKnown = true;
+      }
+      Chars = PlainChars;
+      // As ExpandTextEntities would check the reference at Amp.
+      const size_t At = Pos + Amp;
+      while (!Regions.empty() && Regions.back().first <= At) Regions.pop_back();
+      const int Depth = Regions.empty() ? 1 : Regions.back().second + 1;
+      if (Depth > MaxEntityNesting || Table.ExpandedChars + Chars > Table.ExpansionLimit) return false;
+      Text = PlainScratch;
+    }
+    // One pass: no special character, something besides white space.
+    constexpr uint64_t Special = (1ull << '&') | (1ull << '\'') | (1ull << '"') | (1ull << '>') | (1ull << '<');
+    bool Solid = false;
+    for (WideChar C : Text) {
+      if (C < 64 && ((Special >> C) & 1)) return false;
+      Solid |= !IsSpaceUnit(C);
+    }
+    if (!Solid || (F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back())))) return false;
+    F.FEntities->ExpandedChars += Chars;
+    std::unique_ptr<TQlXmlTag> Node(new TQlXmlTag);
+    Node->Kind = xkText;
+    Node->SetText(Text);
+    Frame.Tag->HasTextChild = true;
+    AppendChild(&Frame, std::move(Node));
+    Pos = Next.Start;
+    return true;
+  }
+
+  // Reads Source (markup of a replacement at nesting Depth) alone, with this file's settings
+  // and entities, as the main loop would read it in place; the table is left as it was.
+  // nullptr when it fails or does not end where the markup ends.
+  std::unique_ptr<TQlXmlEntityMarkup> ReadMarkupOnce(WideStringView Source, int Depth) {
+    TQlXmlTag Parent;
+    TQlXmlFile Sub;
+    Sub.Options = F.Options;
+    Sub.ExpandEntities = F.ExpandEntities;
+    Sub.OnProgress = [](TQlXmlFile&, int, bool&) {};
+    TQlXmlEntities& Table = *F.FEntities;
+    const uint64_t Expanded = Table.ExpandedChars;
+    const TQlXmlEntityForms Seen = Table.FormsSeen, Output = Table.OutputForms;
+    struct TLend {
+      TQlXmlFile& Sub;
+      TQlXmlFile& F;
+      ~TLend() { Sub.FEntities.swap(F.FEntities); }
+    } Lend{Sub, F};
+    Sub.FEntities.swap(F.FEntities);
+    auto Markup = std::make_unique<TQlXmlEntityMarkup>();
+    bool Read = false;
+    try {
+      Sub.FReader = std::make_unique<TReader>(Sub);
+      TReader& R = *Sub.FReader;
+      R.CopiesMarkup = false;
+      WideString Text(Source);
+      Text += u"</r>";  // closes Parent
+      R.Buf.Take(std::move(Text));
+      R.InputEnded = true;
+      R.Regions.push_back({size_t(1) << 60, Depth});  // a region that never ends
+      Sub.ParseMain(&Parent);
+      const auto Nodes = Parent.Children();
+      Read = R.Pos == R.Buf.size() && !Sub.Truncated && !Sub.Cancelled && !Nodes.empty() &&
+             Nodes[0]->Kind != xkText && Nodes[0]->Kind != xkWhiteSpace;
+      if (Read) {
+        Markup->Source.assign(Source);
+        Markup->ExpandedChars = Table.ExpandedChars - Expanded;
+        for (int I = 0; I < XmlSpecialCount; ++I) {
+          Markup->FormsAdded[I] = uint8_t(Table.FormsSeen[I] & ~Seen[I]);
+          Markup->AddsForms |= Markup->FormsAdded[I] != 0;
+        }
+        Markup->TakeNodes(Parent, Seen);
+      }
+    } catch (...) {
+      Read = false;
+    }
+    Table.ExpandedChars = Expanded;
+    Table.FormsSeen = Seen;
+    Table.OutputForms = Output;
+    return Read ? std::move(Markup) : nullptr;
   }
 
   void ReadText(std::vector<TFrame>& Stack) {
@@ -949,6 +1311,8 @@ bool TQlXmlFile::ParseDocument(bool AllowEscape) {
     Progress->Cancelled = false;
     Progress->AllowEscape = AllowEscape;
   }
+  if (!OnElement && !FReader->Arena) FReader->Arena = XmlArenaCreate();
+  const TQlXmlArenaScope ArenaScope(OnElement ? nullptr : FReader->Arena);
   ParseMain(nullptr);
   if (OnProgress) return !Cancelled;
   return !(Cancelled || (Progress && Progress->Cancelled));
@@ -980,8 +1344,12 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
       }
       if (DeclarationOnly && !StartsAt(R.Buf, R.Pos, u"<?xml")) break;  // the rest is the caller's
       if (R.PendingSpace && Preserve) R.Place(Stack, R.TakePendingSpace());
+      if (!R.MarkupAt.empty() && R.CopyMarkup(Stack)) {
+        if (R.PendingSpace && !Preserve) R.PendingSpace.reset();
+        continue;
+      }
       ++R.Pos;
-      const WideString& B = R.Buf;
+      const TParseBuffer& B = R.Buf;
       const size_t P = R.Pos;
       const WideChar First = P < B.size() ? B[P] : 0;
       if (First == u'?') {

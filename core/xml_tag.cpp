@@ -5,8 +5,10 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "core/ql_lists.h"
 #include "core/small_utils.h"
 #include "core/time_stamp.h"
+#include "core/xml_arena.h"
 
 namespace ql {
 
@@ -96,46 +99,147 @@ std::unique_ptr<TMemoryStream> StreamOf(const std::vector<uint8_t>& Bytes) {
   return Stream;
 }
 
-// ---- the pool ----
+// ---- the pool and the arenas ----
 
 constexpr size_t PoolGranule = 8;
 constexpr size_t PoolLargest = 512;  // larger blocks come from the general heap
 constexpr size_t PoolClasses = PoolLargest / PoolGranule;
-constexpr size_t PoolChunk = 256 * 1024;
+// Small blocks live in slabs aligned to their size, each headed by the arena it belongs to
+// (none for the pool's), so that a block tells by its address where it goes back to.
+constexpr size_t SlabBytes = 256 * 1024;
+constexpr size_t SlabHeadBytes = 16;
 
+struct TSlabHead {
+  TQlXmlArena* Arena;  // nullptr: a slab of the pool
+};
+
+inline TSlabHead* SlabOf(const void* Block) {
+  return reinterpret_cast<TSlabHead*>(reinterpret_cast<uintptr_t>(Block) & ~uintptr_t(SlabBytes - 1));
+}
+
+char* NewSlab(TQlXmlArena* Arena) {
+  auto* Slab = static_cast<char*>(::operator new(SlabBytes, std::align_val_t(SlabBytes)));
+  reinterpret_cast<TSlabHead*>(Slab)->Arena = Arena;
+  return Slab;
+}
+
+void FreeSlab(void* Slab) noexcept { ::operator delete(Slab, std::align_val_t(SlabBytes)); }
+
+// Constant-initialised and never destroyed (trees may outlive statics), so that no call tests a
+// guard first.
 struct TPool {
   std::atomic_flag Lock = ATOMIC_FLAG_INIT;
   void* Free[PoolClasses + 1] = {};
-  uint8_t Chunks[PoolClasses + 1] = {};
-  size_t Live = 0;                 // blocks handed out and not yet given back
-  std::vector<void*> ChunkList;    // every chunk, for XmlReleasePool
+  // The room of each class's newest slab not yet handed out: a slab is touched only as far as
+  // it is used, so classes that are little used keep little memory.
+  char* Next[PoolClasses + 1] = {};
+  char* Limit[PoolClasses + 1] = {};
+  size_t Live = 0;                     // blocks handed out and not yet given back
+  std::vector<void*>* Slabs = nullptr;  // every slab, for XmlReleasePool
 
   void Acquire() {
     while (Lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
   }
   void ReleaseLock() { Lock.clear(std::memory_order_release); }
 
-  // Carves a new chunk into blocks of one class; called with the lock held. Chunks of a class
-  // grow from 4 KB, so classes that are little used keep little memory.
+  // A new slab for one class; called with the lock held.
   void Refill(size_t Class) {
-    const size_t Size = Class * PoolGranule;
-    const size_t Bytes = std::min(PoolChunk, size_t(4096) << std::min<size_t>(Chunks[Class], 6));
-    ChunkList.reserve(ChunkList.size() + 1);
-    char* Chunk = static_cast<char*>(::operator new(Bytes));
-    ChunkList.push_back(Chunk);
-    ++Chunks[Class];
-    const size_t Count = Bytes / Size;
-    for (size_t I = Count; I-- > 0;) {
-      void* Block = Chunk + I * Size;
-      *static_cast<void**>(Block) = Free[Class];
-      Free[Class] = Block;
-    }
+    if (!Slabs) Slabs = new std::vector<void*>;
+    Slabs->reserve(Slabs->size() + 1);
+    char* Slab = NewSlab(nullptr);
+    Slabs->push_back(Slab);
+    Next[Class] = Slab + SlabHeadBytes;
+    Limit[Class] = Slab + SlabBytes;
   }
 };
 
-[[gnu::always_inline]] inline TPool& Pool() {
-  static TPool* P = new TPool;  // lives to the end of the process: trees may outlive statics
-  return *P;
+constinit TPool GPool;
+static_assert(std::is_trivially_destructible_v<TPool>);
+
+[[gnu::always_inline]] inline TPool& Pool() { return GPool; }
+
+thread_local TQlXmlArena* GCurrentArena = nullptr;
+
+}  // namespace
+
+// Blocks are cut one after another; what is freed is not reused, as a tree is mostly freed as a
+// whole. Live counts the blocks not yet given back, plus a large bias while the holder keeps the
+// arena: whoever brings it to 0 frees the arena.
+class TQlXmlArena {
+ public:
+  static constexpr int64_t Bias = int64_t(1) << 48;
+
+  void* Allocate(size_t Bytes) {
+    Bytes = (Bytes + PoolGranule - 1) & ~(PoolGranule - 1);
+    char* const Block = FNext;
+    if (static_cast<size_t>(FLimit - Block) < Bytes) [[unlikely]]
+      return AllocateInNewSlab(Bytes);
+    FNext = Block + Bytes;
+    ++FHanded;
+    return Block;
+  }
+  // Count blocks are given back (freed, or dropped with their tree).
+  void Drop(int64_t Count) noexcept {
+    if (FLive.fetch_sub(Count, std::memory_order_acq_rel) == Count) Destroy();
+  }
+  void Release() noexcept { Drop(Bias - FHanded); }
+
+ private:
+  [[gnu::noinline]] void* AllocateInNewSlab(size_t Bytes) {
+    FSlabs.reserve(FSlabs.size() + 1);
+    char* Slab = NewSlab(this);
+    FSlabs.push_back(Slab);
+    FNext = Slab + SlabHeadBytes;
+    FLimit = Slab + SlabBytes;
+    return Allocate(Bytes);
+  }
+  void Destroy() noexcept {
+    for (void* Slab : FSlabs) FreeSlab(Slab);
+    delete this;
+  }
+
+  std::atomic<int64_t> FLive{Bias};
+  int64_t FHanded = 0;  // counted by the thread that cuts the blocks
+  char* FNext = nullptr;
+  char* FLimit = nullptr;
+  std::vector<void*> FSlabs;
+};
+
+namespace {
+
+// The arena of a block of Bytes, or nullptr (a block of the pool or of the general heap).
+inline TQlXmlArena* ArenaOf(const void* Block, size_t Bytes) {
+  return Bytes - 1 < PoolLargest ? SlabOf(Block)->Arena : nullptr;
+}
+
+// Arena blocks dropped while a tree is taken apart, given back in one count per arena.
+struct TArenaTally {
+  TQlXmlArena* Arena = nullptr;
+  int64_t Count = 0;
+  void Add(TQlXmlArena* A) {
+    if (A != Arena) {
+      Flush();
+      Arena = A;
+    }
+    ++Count;
+  }
+  void Flush() noexcept {
+    if (Arena) Arena->Drop(Count);
+    Arena = nullptr;
+    Count = 0;
+  }
+  ~TArenaTally() { Flush(); }
+};
+
+// The block of an array whose tree is taken apart: counted when it lies in an arena, else freed.
+template <class T>
+void DropArray(TQlXmlPtrArray<T>& Array, TArenaTally& Tally) {
+  if (!Array.data()) return;
+  const size_t Bytes = 2 * sizeof(uint32_t) + Array.capacity() * sizeof(T*);
+  if (TQlXmlArena* A = ArenaOf(Array.data(), Bytes))
+    Tally.Add(A);
+  else
+    Array = TQlXmlPtrArray<T>();
 }
 
 // ---- shared names ----
@@ -155,25 +259,41 @@ TNameTable& NameTable() {
 
 }  // namespace
 
-void* XmlAllocate(size_t Bytes) {
-  if (Bytes == 0) Bytes = 1;
-  if (Bytes > PoolLargest) return ::operator new(Bytes);
+namespace {
+
+[[gnu::noinline]] void* AllocateFromPool(size_t Bytes) {
   const size_t Class = (Bytes + PoolGranule - 1) / PoolGranule;
+  const size_t Size = Class * PoolGranule;
   TPool& P = Pool();
   P.Acquire();
-  if (!P.Free[Class]) {
-    try {
-      P.Refill(Class);
-    } catch (...) {
-      P.ReleaseLock();
-      throw;
-    }
-  }
   void* Block = P.Free[Class];
-  P.Free[Class] = *static_cast<void**>(Block);
+  if (Block) {
+    P.Free[Class] = *static_cast<void**>(Block);
+  } else {
+    if (static_cast<size_t>(P.Limit[Class] - P.Next[Class]) < Size) {
+      try {
+        P.Refill(Class);
+      } catch (...) {
+        P.ReleaseLock();
+        throw;
+      }
+    }
+    Block = P.Next[Class];
+    P.Next[Class] += Size;
+  }
   ++P.Live;
   P.ReleaseLock();
   return Block;
+}
+
+}  // namespace
+
+void* XmlAllocate(size_t Bytes) {
+  // One test for both ends: 0 wraps round to the largest size.
+  if (Bytes - 1 >= PoolLargest) [[unlikely]]
+    return Bytes ? ::operator new(Bytes) : XmlAllocate(1);
+  if (TQlXmlArena* Arena = GCurrentArena) return Arena->Allocate(Bytes);
+  return AllocateFromPool(Bytes);
 }
 
 bool XmlReleasePool() noexcept {
@@ -181,11 +301,15 @@ bool XmlReleasePool() noexcept {
   P.Acquire();
   const bool Idle = P.Live == 0;
   if (Idle) {
-    // No block is in use: every block on the free lists lies in one of the chunks.
-    for (void* Chunk : P.ChunkList) ::operator delete(Chunk);
-    std::vector<void*>().swap(P.ChunkList);
+    // No block is in use: every block on the free lists lies in one of the slabs.
+    if (P.Slabs) {
+      for (void* Slab : *P.Slabs) FreeSlab(Slab);
+      delete P.Slabs;
+      P.Slabs = nullptr;
+    }
     std::fill(std::begin(P.Free), std::end(P.Free), nullptr);
-    std::fill(std::begin(P.Chunks), std::end(P.Chunks), uint8_t(0));
+    std::fill(std::begin(P.Next), std::end(P.Next), nullptr);
+    std::fill(std::begin(P.Limit), std::end(P.Limit), nullptr);
   }
   P.ReleaseLock();
   return Idle;
@@ -193,9 +317,15 @@ bool XmlReleasePool() noexcept {
 
 void XmlDeallocate(void* Block, size_t Bytes) noexcept {
   if (!Block) return;
-  if (Bytes == 0) Bytes = 1;
-  if (Bytes > PoolLargest) {
-    ::operator delete(Block);
+  if (Bytes - 1 >= PoolLargest) [[unlikely]] {
+    if (Bytes) {
+      ::operator delete(Block);
+      return;
+    }
+    Bytes = 1;
+  }
+  if (TQlXmlArena* Arena = SlabOf(Block)->Arena) {
+    Arena->Drop(1);
     return;
   }
   const size_t Class = (Bytes + PoolGranule - 1) / PoolGranule;
@@ -206,6 +336,17 @@ void XmlDeallocate(void* Block, size_t Bytes) noexcept {
   --P.Live;
   P.ReleaseLock();
 }
+
+TQlXmlArena* XmlArenaCreate() { return new TQlXmlArena; }
+
+void XmlArenaRelease(TQlXmlArena* Arena) noexcept {
+  if (Arena) Arena->Release();
+}
+
+TQlXmlArenaScope::TQlXmlArenaScope(TQlXmlArena* Arena) noexcept : FSaved(GCurrentArena) { GCurrentArena = Arena; }
+TQlXmlArenaScope::~TQlXmlArenaScope() { GCurrentArena = FSaved; }
+
+bool XmlInArena(const void* Block, size_t Bytes) noexcept { return Block && ArenaOf(Block, Bytes); }
 
 // ---- TQlXmlText ----
 
@@ -685,12 +826,40 @@ TQlXmlTag::~TQlXmlTag() {
   if (FChildren.empty()) return;
   std::vector<TQlXmlTag*> Work(FChildren.data(), FChildren.data() + FChildren.size());
   FChildren.clear();
+  TArenaTally Tally;
+  // A node of an arena: what it holds outside its arena is freed, its arena blocks are counted
+  // as given back, and no destructor runs for it.
+  auto DropInArena = [&Tally](TQlXmlTag* T, TQlXmlArena* Arena) noexcept {
+    T->FName = TQlXmlName();
+    if (T->FBlank & HasSideSpaces) T->DropSideSpaces();
+    // A text longer than 7 units is a block (see TQlXmlText).
+    if (const WideStringView Text = T->FText.View(); Text.size() > 7) {
+      if (TQlXmlArena* A = ArenaOf(Text.data(), Text.size() * sizeof(WideChar)))
+        Tally.Add(A);
+      else
+        T->FText = TQlXmlText();
+    }
+    for (TQlXmlAttribute* Attribute : T->FAttributes.FItems.Span()) {
+      if (TQlXmlArena* A = ArenaOf(Attribute, sizeof(TQlXmlAttribute))) {
+        Attribute->TQlXmlAttribute::~TQlXmlAttribute();
+        Tally.Add(A);
+      } else {
+        delete Attribute;
+      }
+    }
+    DropArray(T->FAttributes.FItems, Tally);
+    DropArray(T->FChildren, Tally);
+    Tally.Add(Arena);
+  };
   while (!Work.empty()) {
     TQlXmlTag* T = Work.back();
     Work.pop_back();
     for (TQlXmlTag* C : T->FChildren.Span()) Work.push_back(C);
     T->FChildren.clear();
-    delete T;
+    if (TQlXmlArena* Arena = ArenaOf(T, sizeof(TQlXmlTag)))
+      DropInArena(T, Arena);
+    else
+      delete T;
   }
 }
 
@@ -773,7 +942,9 @@ int32_t TQlXmlTag::NextOccurrence(const TQlXmlTag& Child, size_t Before) const {
   const WideString& Name = Child.Name();
   for (size_t I = std::min(Before, FChildren.size()); I-- > 0;) {
     const TQlXmlTag& S = *FChildren[I];
-    if (SameOccurrenceClass(S.Kind, Child.Kind) && S.Name() == Name) return S.Occurrence + 1;
+    // Shared names are one string: the same address is the same name.
+    if (SameOccurrenceClass(S.Kind, Child.Kind) && (&S.Name() == &Name || S.Name() == Name))
+      return S.Occurrence + 1;
   }
   return 0;
 }

@@ -39,6 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   F.BeginWriteStream(Output);
   for (int I = 0; I < F.NodeCount(); ++I) F.WriteNode(*F.GetNode(I), false);
   F.EndWrite();
+  // Callers change trees they read: built nodes and longer texts among the reader's, some of
+  // its nodes deleted; taking the tree apart must free exactly what is not the reader's.
+  if ((Select & 0x80) && F.Root()) {
+    TQlXmlTag& Root = *F.Root();
+    if (Root.GetChildCount() > 0) {
+      TQlXmlTag* First = Root.GetChild(0);
+      First->SetText(u"a text longer than seven units");
+      First->AddChild(u"built")->Attributes().InsertString(u"k", u"a value longer than seven");
+      Root.DeleteChild(Root.GetChildCount() - 1);
+    }
+    for (int I = 0; I < 70; ++I) Root.AddChild(u"n");
+  }
   TQlXmlFile G;
   G.Options = F.Options;
   G.Entities().ExpansionLimit = 1u << 20;

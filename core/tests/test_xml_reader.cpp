@@ -313,6 +313,37 @@ TEST(XmlReader, ErrorQuotesChunkReadBlocksEarlier) {
   }
 }
 
+// Markup holding "<" is split into chunks; where a block of decoded input ends inside it, the
+// rest comes from the next block and the piece reads as it does on its own.
+TEST(XmlReader, MarkupHoldingLtAcrossDecodingBlocks) {
+  const char* const Pieces[] = {
+      "<e a=\"1<2\" b='x<y'>t</e>",
+      "<e><!-- a<b --></e>",
+      "<e><![CDATA[x<y]]>z</e>",
+      "<e><?pi a<b?></e>",
+      "<e a=\"&amp;<&#38;\">caf\xC3\xA9</e>",
+  };
+  for (const char* Piece : Pieces) {
+    SCOPED_TRACE(Piece);
+    TQlXmlFile Alone;
+    ASSERT_TRUE(Parse(Alone, std::string("<r>") + Piece + "</r>", Keep));
+    ASSERT_EQ(Alone.Root()->GetChildCount(), 1);
+    const std::string Expected = Dump(*Alone.Root()->GetChild(0));
+    for (size_t Shift = 0; Shift < 24; ++Shift) {
+      SCOPED_TRACE(Shift);
+      // The "<" inside the piece lands on or near the end of the first block (64 KB).
+      std::string Xml = "<r>";
+      Xml.append(65536 - 14 - Shift, ' ');
+      Xml += Piece;
+      Xml += "</r>";
+      TQlXmlFile F;
+      ASSERT_TRUE(Parse(F, Xml, Keep));
+      ASSERT_EQ(F.Root()->GetChildCount(), 2);  // the white space, then the same element
+      EXPECT_EQ(Dump(*F.Root()->GetChild(1)), Expected);
+    }
+  }
+}
+
 TEST(XmlReader, TextBeforeAFailureOrCancelStaysAChild) {
   // A failure in the element's next tag, and a cancel while the element is open: the text read
   // before stays under its element, as a child, with its element marked as holding a text.

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/xml_arena.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "test_xml_support.h"
+
+using namespace ql;
+using namespace ql::xmltest;
+
+namespace {
+
+const char* const Sample =
+    "<?xml version=\"1.0\"?>\r\n<r a=\"a value longer than seven\">\r\n"
+    "  <e n=\"1\">a text longer than seven units</e>\r\n"
+    "  <e n=\"2\" m='x'>short<b/>mixed content</e>\r\n"
+    "  <e n=\"3\"/>\r\n</r>\r\n";
+
+TQlXmlTag* FirstChild(TQlXmlTag* Tag) { return Tag->GetChild(0); }
+
+}  // namespace
+
+TEST(XmlArena, ReaderTreeLivesInItsArenaAndBuiltTagsDoNot) {
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, Sample, xoSplitWhiteSpace));
+  TQlXmlTag* Root = F.Root();
+  ASSERT_NE(Root, nullptr);
+  EXPECT_TRUE(XmlInArena(Root, sizeof(TQlXmlTag)));
+  EXPECT_TRUE(XmlInArena(Root->Attributes().GetItem(0), sizeof(TQlXmlAttribute)));
+  EXPECT_TRUE(XmlInArena(FirstChild(Root), sizeof(TQlXmlTag)));
+  const std::unique_ptr<TQlXmlTag> Built = TQlXmlTag::CreateNamed(u"x", u"a text longer than seven units");
+  EXPECT_FALSE(XmlInArena(Built.get(), sizeof(TQlXmlTag)));
+  EXPECT_FALSE(XmlInArena(nullptr, 8));
+  EXPECT_FALSE(XmlInArena(Built.get(), 4096));  // larger blocks never come from a slab
+}
+
+// Whatever callers change in a tree read by the reader (blocks of the pool among arena blocks,
+// arena blocks freed one by one), taking it apart gives every pool block back.
+TEST(XmlArena, ChangedTreesGiveEveryPoolBlockBack) {
+  using TEdit = void (*)(TQlXmlTag& Root);
+  const struct {
+    const char* Name;
+    bool UsesPool;  // the edit puts blocks of the pool into the tree
+    TEdit Edit;
+  } Rows[] = {
+      {"nothing", false, [](TQlXmlTag&) {}},
+      {"built_child_deep_down", true,
+       [](TQlXmlTag& R) {
+         auto C = TQlXmlTag::CreateNamed(u"built", u"a text longer than seven units");
+         C->Attributes().InsertString(u"k", u"a value longer than seven");
+         C->AddChild(u"grandchild")->SetText(u"another long text here");
+         FirstChild(&R)->AddChildAt(std::move(C));
+       }},
+      {"long_texts_replaced", true,
+       [](TQlXmlTag& R) {
+         R.SetText(u"a new text, longer than the old one");
+         FirstChild(&R)->SetText(u"x");
+         R.GetChild(1)->SetText(u"a text longer than seven, set later");
+       }},
+      {"attributes_added_and_changed", true,
+       [](TQlXmlTag& R) {
+         for (int I = 0; I < 20; ++I)
+           FirstChild(&R)->Attributes().InsertString(u"k" + Utf8ToWide(std::to_string(I)), u"value number ten and more");
+         R.Attributes().WriteString(u"a", u"changed to something long", false, {});
+       }},
+      {"children_grow_past_their_array", true,
+       [](TQlXmlTag& R) {
+         for (int I = 0; I < 100; ++I) R.GetChild(1)->AddChild(u"n")->SetText(u"text of the new node");
+       }},
+      {"children_deleted", false,
+       [](TQlXmlTag& R) {
+         R.GetChild(1)->DeleteChild(0);
+         R.DeleteChild(0);
+         R.Attributes().Delete(0);
+       }},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    ASSERT_TRUE(XmlReleasePool());  // nothing of the pool is alive in this program now
+    {
+      TQlXmlFile F;
+      ASSERT_TRUE(Parse(F, Sample, xoSplitWhiteSpace));
+      Row.Edit(*F.Root());
+      EXPECT_EQ(XmlReleasePool(), !Row.UsesPool);  // the reader itself takes nothing from the pool
+    }
+    EXPECT_TRUE(XmlReleasePool());
+  }
+}
+
+// The arena tree reads as a copy of it built from the pool.
+TEST(XmlArena, TreeEqualsItsPoolCopy) {
+  TQlXmlFile F;
+  ASSERT_TRUE(Parse(F, Sample, xoPreserveWhiteSpace | xoSplitWhiteSpace));
+  auto Copy = std::make_unique<TQlXmlTag>();
+  Copy->Assign(*F.Root());
+  EXPECT_FALSE(XmlInArena(Copy.get(), sizeof(TQlXmlTag)));
+  EXPECT_EQ(Dump(*Copy), Dump(*F.Root()));
+  EXPECT_TRUE(Copy->Equals(*F.Root()));
+}
+
+// A block cut from the arena during the parse (here by a progress event) stays valid after the
+// reader and its tree are gone; the arena goes with the last such block.
+TEST(XmlArena, BlocksOutliveTheirReader) {
+  std::unique_ptr<TQlXmlTag> Kept;
+  {
+    TQlXmlFile F;
+    F.OnProgress = [&](TQlXmlFile&, int, bool&) {
+      if (Kept) return;
+      Kept = TQlXmlTag::CreateNamed(u"kept", u"a text longer than seven units");
+      Kept->Attributes().InsertString(u"k", u"a value longer than seven");
+    };
+    ASSERT_TRUE(Parse(F, Sample, xoSplitWhiteSpace));
+    ASSERT_TRUE(Kept);
+    EXPECT_TRUE(XmlInArena(Kept.get(), sizeof(TQlXmlTag)));
+  }
+  EXPECT_EQ(Kept->Text(), u"a text longer than seven units");
+  EXPECT_EQ(Kept->Attributes().ReadString(u"k"), u"a value longer than seven");
+  Kept->AddChild(u"c")->SetText(u"one more long text");
+  Kept->SetText(u"and a new one, as long");
+  EXPECT_EQ(Kept->GetChild(0)->Text(), u"one more long text");
+  Kept.reset();
+}
+
+// Elements handed over one by one are freed as they go: no arena holds them.
+TEST(XmlArena, PerElementModeUsesNoArena) {
+  TQlXmlFile F;
+  int Seen = 0;
+  F.OnElement = [&](TQlXmlFile&, TQlXmlTag& Tag, int& Action) {
+    EXPECT_FALSE(XmlInArena(&Tag, sizeof(TQlXmlTag)));
+    ++Seen;
+    Action = xeaSkipInto;
+  };
+  ASSERT_TRUE(Parse(F, Sample, xoSplitWhiteSpace));
+  EXPECT_EQ(Seen, 5);
+}

@@ -1,0 +1,45 @@
+#include "document/language_index.h"
+
+#include "document/document.h"
+
+namespace ql {
+
+namespace {
+
+thread_local TLanguageIndexScope* CurrentScope = nullptr;
+
+// A file may hold any number of made-up ids: only so many are remembered, so that a look-up
+// stays short.
+constexpr size_t MaxKnown = 64;
+
+}  // namespace
+
+void TLanguageIndex::Fill(const TDocument& Document) {
+  FDocument = &Document;
+  FKnown.clear();
+}
+
+int TLanguageIndex::Find(WideStringView Id, int Hint) const {
+  if (Hint >= 0 && static_cast<size_t>(Hint) < FKnown.size() && FKnown[static_cast<size_t>(Hint)].Id == Id)
+    return FKnown[static_cast<size_t>(Hint)].Index;
+  for (const TEntry& Entry : FKnown)
+    if (Entry.Id == Id) return Entry.Index;
+  const int Index = FDocument ? FDocument->IndexOfLanguage(Id) : -1;
+  if (FKnown.size() < MaxKnown) FKnown.push_back({WideString(Id), Index});
+  return Index;
+}
+
+TLanguageIndexScope::TLanguageIndexScope(const TDocument* Document) : FDocument(Document), FOuter(CurrentScope) {
+  CurrentScope = this;
+}
+
+TLanguageIndexScope::~TLanguageIndexScope() { CurrentScope = FOuter; }
+
+const TLanguageIndex* TLanguageIndexScope::Current(const TDocument* Document) {
+  TLanguageIndexScope* Scope = CurrentScope;
+  if (!Scope || !Document || Scope->FDocument != Document) return nullptr;
+  if (!Scope->FIndex.GetDocument()) Scope->FIndex.Fill(*Document);
+  return &Scope->FIndex;
+}
+
+}  // namespace ql
