@@ -17,6 +17,7 @@
 #include "core/task.h"
 #include "core/text_file.h"
 #include "core/xml_arena.h"
+#include "core/xml_entity_markup.h"
 
 namespace ql {
 
@@ -407,6 +408,7 @@ struct TQlXmlFile::TReader {
       Buf.Consume(Pos);
       if (GtCache != NPos) GtCache = GtCache >= Pos ? GtCache - Pos : NPos;
       for (auto& R : Regions) R.first = R.first > Pos ? R.first - Pos : 0;
+      MarkupAt.clear();  // all passed: noted markup stands before a "<" of the buffer
       Pos = 0;
     }
   }
@@ -668,12 +670,16 @@ struct TQlXmlFile::TReader {
     // Without a reference to replace (no entity of these kinds declared, the usual case) the
     // text stays where it is.
     if (!F.FEntities->WouldReplace(Raw, Kinds)) return false;
-    WideString Expanded = F.FEntities->Decode(Raw, Kinds);
+    const bool Marking = CopiesMarkup && MarkupEntitiesDeclared();
+    if (Marking) Replacements.clear();
+    WideString Expanded = Marking ? DecodeMarked(*F.FEntities, Raw, Kinds, Replacements) : F.FEntities->Decode(Raw, Kinds);
     if (WideStringView(Expanded) == Raw) return false;
     while (!Regions.empty() && Regions.back().first <= Amp) Regions.pop_back();
     const int Depth = Regions.empty() ? 1 : Regions.back().second + 1;
     if (Depth > MaxEntityNesting) throw XMLException(Format(res::SXmlEntityNesting, {MaxEntityNesting}));
     const size_t Prefix = Amp - Pos;  // text before the first reference, kept in front
+    if (Marking)  // marks before Lt were passed: the text up to Lt holds no "<"
+      while (!MarkupAt.empty() && MarkupAt.back().Start < Lt) MarkupAt.pop_back();
     const size_t Need = Prefix + Expanded.size();
     size_t NewLt = Lt;
     if (Need <= Lt) {
@@ -696,6 +702,8 @@ struct TQlXmlFile::TReader {
       NewLt = Room + Need;
       for (auto& R : Regions)
         if (R.first >= Lt) R.first = R.first - Lt + NewLt;
+      for (TMarkupAt& M : MarkupAt)
+        if (M.Start >= Lt) M.Start = M.Start - Lt + NewLt;
       Buf.Own().swap(Next);
       Buf.Sync();
       Pos = Room;
@@ -704,7 +712,233 @@ struct TQlXmlFile::TReader {
     for (auto& R : Regions) R.first = std::max(R.first, NewLt);
     Regions.push_back({NewLt, Depth});
     GtCache = NPos;
+    if (Marking) NoteMarkup(Pos + Prefix, Depth);
     return true;
+  }
+
+  // ---- entities of markup: read once, copied at every further reference ----
+  // The replacement of a reference stays in the buffer as text (the texts around its markup
+  // join their neighbours as they always did); where its markup stands is noted, and the main
+  // loop, reaching that "<", copies the nodes the markup gave when it was first read.
+  struct TMarkupAt {
+    size_t Start;  // in Buf
+    const TQlXmlEntity* Entity;
+    int Depth;  // nesting of the replacement text it stands in
+    uint32_t Expansion;  // which replacement
+  };
+  struct TMarkupOf {
+    bool Has = false;           // the value holds markup that copies may stand for
+    size_t Begin = 0, End = 0;  // where, in the value
+    bool AnyDepth = false;      // no reference inside: read alike at every nesting depth
+    // As read at a nesting depth (key 0 when AnyDepth);
+    // nullptr when it could not be read alone.
+    std::vector<std::pair<int, std::unique_ptr<TQlXmlEntityMarkup>>> Read;
+    int LastKey = -1;  // the last one asked for
+    const TQlXmlEntityMarkup* Last = nullptr;
+  };
+  bool CopiesMarkup = XmlEntityMarkupCopies();  // off in the reader that reads an entity's markup once
+  std::vector<TMarkupAt> MarkupAt;  // noted and not yet reached, the next one last
+  std::unordered_map<const TQlXmlEntity*, TMarkupOf> MarkupOf;
+  const TQlXmlEntity* LastEntity = nullptr;
+  TMarkupOf* LastOf = nullptr;
+  std::vector<TQlXmlReplacement> Replacements;
+  uint32_t Expansions = 0;
+  WideString PlainScratch;
+  int MarkupCounted = -1;
+  bool MarkupDeclared = false;
+
+  bool MarkupEntitiesDeclared() {
+    const int Count = F.FEntities->Count();
+    if (Count != MarkupCounted) {
+      MarkupDeclared = false;
+      for (int I = 0; I < Count; ++I) {
+        const TQlXmlEntity* E = F.FEntities->GetItem(I);
+        if (E->Kind != xekPredefined && E->Value.find(u'<') != NPos) MarkupDeclared = true;
+      }
+      MarkupCounted = Count;
+    }
+    return MarkupDeclared && !F.OnElement;
+  }
+
+  [[gnu::always_inline]] TMarkupOf& MarkupOfEntity(const TQlXmlEntity* E) {
+    if (E == LastEntity) return *LastOf;
+    return NewMarkupOf(E);
+  }
+  [[gnu::noinline]] TMarkupOf& NewMarkupOf(const TQlXmlEntity* E) {
+    auto [It, New] = MarkupOf.try_emplace(E);
+    if (New) {
+      TMarkupOf& Of = It->second;
+      Of.Has = FindEntityMarkup(E->Value, Of.Begin, Of.End);
+      Of.AnyDepth = Of.Has && WideStringView(E->Value).substr(Of.Begin, Of.End - Of.Begin).find(u'&') == NPos;
+    }
+    LastEntity = E;
+    LastOf = &It->second;
+    return It->second;
+  }
+
+  // The replacement now stands at At: notes where the markup of each reference is.
+  void NoteMarkup(size_t At, int Depth) {
+    const size_t First = MarkupAt.size();
+    ++Expansions;
+    for (const TQlXmlReplacement& R : Replacements) {
+      const TMarkupOf& Of = MarkupOfEntity(R.Entity);
+      if (Of.Has) MarkupAt.push_back({At + R.Offset + Of.Begin, R.Entity, Depth, Expansions});
+    }
+    Replacements.clear();
+    std::reverse(MarkupAt.begin() + static_cast<std::ptrdiff_t>(First), MarkupAt.end());
+  }
+
+  // At a "<": true when noted markup stood here and its nodes were copied; false when it is to
+  // be read as it stands (not noted, or what copies cannot stand for: no parent element, a
+  // document too deep, the expansion limit, markup that could not be read alone).
+  bool CopyMarkup(std::vector<TFrame>& Stack) {
+    while (!MarkupAt.empty() && MarkupAt.back().Start < Pos) MarkupAt.pop_back();
+    if (MarkupAt.empty() || MarkupAt.back().Start != Pos) return false;
+    if (Stack.empty() || F.OnElement) {
+      MarkupAt.pop_back();
+      return false;
+    }
+    TFrame& Frame = Stack.back();
+    TQlXmlEntities& Table = *F.FEntities;
+    // Markup and plain text in turn, as long as both can be copied; the main loop goes on
+    // where they stop.
+    for (bool Copied = false;; Copied = true) {
+      const TMarkupAt At = MarkupAt.back();
+      TMarkupOf& Of = MarkupOfEntity(At.Entity);
+      const size_t Size = Of.End - Of.Begin;
+      const WideChar* const Source = At.Entity->Value.data() + Of.Begin;
+      const TQlXmlEntityMarkup* M = nullptr;
+      if (Buf.size() - Pos >= Size && std::memcmp(Buf.data() + Pos, Source, Size * sizeof(WideChar)) == 0)
+        M = ReadOf(Of, WideStringView(Source, Size), At.Depth);
+      if (!M || Table.ExpandedChars + M->ExpandedChars > Table.ExpansionLimit ||
+          NameStack.size() + size_t(M->Depth) > size_t(XmlMaxDepth)) {
+        // Read where it stands (the main loop asks again for markup met after a copy).
+        if (!Copied) MarkupAt.pop_back();
+        return Copied;
+      }
+      MarkupAt.pop_back();
+      for (size_t I = 0; I < M->Nodes.size(); ++I) AppendChild(&Frame, M->Copy(I, Table.FormsSeen));
+      if (M->HasText) Frame.Tag->HasTextChild = true;
+      Table.ExpandedChars += M->ExpandedChars;
+      if (M->AddsForms)
+        for (int I = 0; I < XmlSpecialCount; ++I)
+          if (M->FormsAdded[I]) {
+            Table.FormsSeen[I] |= M->FormsAdded[I];
+            Table.OutputForms[I] = HighestXmlForm(Table.FormsSeen[I]);
+          }
+      Pos += Size;
+      CountXmlEntityMarkupCopy();
+      // What the main loop does after a piece of markup.
+      if (!F.PreserveWhiteSpace()) PendingSpace.reset();
+      if (MarkupAt.empty() || MarkupAt.back().Expansion != At.Expansion || MarkupAt.back().Start < Pos) return true;
+      if (MarkupAt.back().Start > Pos && !PlainTextBefore(MarkupAt.back(), Frame)) return true;
+    }
+  }
+
+  // The markup as read at Depth, read now when it was not yet.
+  const TQlXmlEntityMarkup* ReadOf(TMarkupOf& Of, WideStringView Source, int Depth) {
+    const int Key = Of.AnyDepth ? 0 : Depth;
+    if (Of.LastKey == Key) return Of.Last;
+    const TQlXmlEntityMarkup* M = nullptr;
+    auto Known = std::find_if(Of.Read.begin(), Of.Read.end(), [&](const auto& R) { return R.first == Key; });
+    if (Known != Of.Read.end()) {
+      M = Known->second.get();
+    } else {
+      Of.Read.emplace_back(Key, ReadMarkupOnce(Source, Depth));
+      M = Of.Read.back().second.get();
+    }
+    Of.LastKey = Key;
+    Of.Last = M;
+    return M;
+  }
+
+  // The text between copied markup and the next markup of the same replacement: when it is
+  // plain (references only to entities of plain values, no special character, not white space
+  // alone, nothing for white-space splitting to cut), the text node ReadText would make of it.
+  bool PlainTextBefore(const TMarkupAt& Next, TFrame& Frame) {
+    if (Next.Start <= Pos || Next.Start > Buf.size()) return false;
+    WideStringView Text(Buf.data() + Pos, Next.Start - Pos);
+    const WideChar* const AmpAt = FindUnit(Text.data(), Text.size(), u'&');
+    uint64_t Chars = 0;
+    if (AmpAt) {
+      const size_t Amp = static_cast<size_t>(AmpAt - Text.data());
+      TQlXmlEntities& Table = *F.FEntities;
+      const TQlXmlEntityKinds Kinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
+      if (!Kinds || !ReplacePlainReferences(Table, Text, Kinds, PlainScratch, Chars)) return false;
+      // As ExpandTextEntities would check the reference at Amp.
+      const size_t At = Pos + Amp;
+      while (!Regions.empty() && Regions.back().first <= At) Regions.pop_back();
+      const int Depth = Regions.empty() ? 1 : Regions.back().second + 1;
+      if (Depth > MaxEntityNesting || Table.ExpandedChars + Chars > Table.ExpansionLimit) return false;
+      Text = PlainScratch;
+    }
+    // One pass: no special character, something besides white space.
+    constexpr uint64_t Special = (1ull << '&') | (1ull << '\'') | (1ull << '"') | (1ull << '>') | (1ull << '<');
+    bool Solid = false;
+    for (WideChar C : Text) {
+      if (C < 64 && ((Special >> C) & 1)) return false;
+      Solid |= !IsSpaceUnit(C);
+    }
+    if (!Solid || (F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back())))) return false;
+    F.FEntities->ExpandedChars += Chars;
+    std::unique_ptr<TQlXmlTag> Node(new TQlXmlTag);
+    Node->Kind = xkText;
+    Node->SetText(Text);
+    Frame.Tag->HasTextChild = true;
+    AppendChild(&Frame, std::move(Node));
+    Pos = Next.Start;
+    return true;
+  }
+
+  // Reads Source (markup of a replacement at nesting Depth) alone, with this file's settings
+  // and entities, as the main loop would read it in place; the table is left as it was.
+  // nullptr when it fails or does not end where the markup ends.
+  std::unique_ptr<TQlXmlEntityMarkup> ReadMarkupOnce(WideStringView Source, int Depth) {
+    TQlXmlTag Parent;
+    TQlXmlFile Sub;
+    Sub.Options = F.Options;
+    Sub.ExpandEntities = F.ExpandEntities;
+    Sub.OnProgress = [](TQlXmlFile&, int, bool&) {};
+    TQlXmlEntities& Table = *F.FEntities;
+    const uint64_t Expanded = Table.ExpandedChars;
+    const TQlXmlEntityForms Seen = Table.FormsSeen, Output = Table.OutputForms;
+    struct TLend {
+      TQlXmlFile& Sub;
+      TQlXmlFile& F;
+      ~TLend() { Sub.FEntities.swap(F.FEntities); }
+    } Lend{Sub, F};
+    Sub.FEntities.swap(F.FEntities);
+    auto Markup = std::make_unique<TQlXmlEntityMarkup>();
+    bool Read = false;
+    try {
+      Sub.FReader = std::make_unique<TReader>(Sub);
+      TReader& R = *Sub.FReader;
+      R.CopiesMarkup = false;
+      WideString Text(Source);
+      Text += u"</r>";  // closes Parent
+      R.Buf.Take(std::move(Text));
+      R.InputEnded = true;
+      R.Regions.push_back({size_t(1) << 60, Depth});  // a region that never ends
+      Sub.ParseMain(&Parent);
+      const auto Nodes = Parent.Children();
+      Read = R.Pos == R.Buf.size() && !Sub.Truncated && !Sub.Cancelled && !Nodes.empty() &&
+             Nodes[0]->Kind != xkText && Nodes[0]->Kind != xkWhiteSpace;
+      if (Read) {
+        Markup->Source.assign(Source);
+        Markup->ExpandedChars = Table.ExpandedChars - Expanded;
+        for (int I = 0; I < XmlSpecialCount; ++I) {
+          Markup->FormsAdded[I] = uint8_t(Table.FormsSeen[I] & ~Seen[I]);
+          Markup->AddsForms |= Markup->FormsAdded[I] != 0;
+        }
+        Markup->TakeNodes(Parent, Seen);
+      }
+    } catch (...) {
+      Read = false;
+    }
+    Table.ExpandedChars = Expanded;
+    Table.FormsSeen = Seen;
+    Table.OutputForms = Output;
+    return Read ? std::move(Markup) : nullptr;
   }
 
   void ReadText(std::vector<TFrame>& Stack) {
@@ -1126,6 +1360,10 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
       }
       if (DeclarationOnly && !StartsAt(R.Buf, R.Pos, u"<?xml")) break;  // the rest is the caller's
       if (R.PendingSpace && Preserve) R.Place(Stack, R.TakePendingSpace());
+      if (!R.MarkupAt.empty() && R.CopyMarkup(Stack)) {
+        if (R.PendingSpace && !Preserve) R.PendingSpace.reset();
+        continue;
+      }
       ++R.Pos;
       const TParseBuffer& B = R.Buf;
       const size_t P = R.Pos;

@@ -1,11 +1,18 @@
 #include "document/doc_common.h"
 
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "core/code_pages.h"
 #include "core/enum_names.h"
 #include "core/xml_tag.h"
 #include "platform/locale_services.h"
+#include "platform/system_settings.h"
 
 namespace ql {
 
@@ -58,8 +65,119 @@ int WideCompareStr(WideStringView S1, WideStringView S2) { return LocaleCompare(
 
 int WideCompareText(WideStringView S1, WideStringView S2) { return LocaleCompare(S1, S2, LOCALE_USER_DEFAULT, true); }
 
+namespace {
+
+// Sort keys of short names made only of letters and digits, built without the collator when it
+// would give the same bytes: under a locale without tailoring, each such character (in the case
+// the strength regards) is one primary byte with common weights below, so a name's key is its
+// primary bytes followed by what the collator writes below the primary level for that many
+// characters. Both parts come from the collator itself, and the collator is asked whenever a
+// name has another character or is longer.
+class TPlainSortKeys {
+ public:
+  static constexpr size_t MaxLength = 64;
+
+  // False when the name needs the collator.
+  bool Make(uint32_t Lcid, uint32_t Flags, WideStringView S, std::string& Key) {
+    if (S.empty() || S.size() > MaxLength) return false;
+    if (!FKnown || Lcid != FLcid || Flags != FFlags) Prepare(Lcid, Flags);
+    if (!FUsable) return false;
+    const std::optional<std::string>& Known = FTails[S.size()];
+    const std::string* Tail = Known ? &*Known : TailOf(S.size());
+    if (!Tail) return false;
+    Key.resize(S.size() + Tail->size());
+    char* Out = Key.data();
+    for (const WideChar C : S) {
+      if (C >= 128 || FPrimary[C] == 0) return false;
+      *Out++ = static_cast<char>(FPrimary[C]);
+    }
+    std::memcpy(Out, Tail->data(), Tail->size());
+    return true;
+  }
+
+ private:
+  void Prepare(uint32_t Lcid, uint32_t Flags) {
+    FKnown = true;
+    FLcid = Lcid;
+    FFlags = Flags;
+    FUsable = false;
+    FTails.assign(MaxLength + 1, std::nullopt);
+    std::fill(std::begin(FPrimary), std::end(FPrimary), uint8_t{0});
+    if (!Untailored(Lcid)) return;
+    std::string Key;
+    const std::string* One = TailOf(1);
+    if (!One) return;
+    for (int C = 0; C < 128; ++C) {
+      if (!((C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'))) continue;
+      const WideChar Text = static_cast<WideChar>(C);
+      if (!PlatformSortKey(FLcid, FFlags, WideStringView(&Text, 1), Key)) return;
+      // Level separators and terminators sit below 3: a byte above them is a whole primary.
+      if (Key.size() == 1 + One->size() && static_cast<uint8_t>(Key[0]) > 2 && Key.compare(1, One->size(), *One) == 0)
+        FPrimary[C] = static_cast<uint8_t>(Key[0]);
+    }
+    if (FPrimary['0'] == 0) return;
+    FUsable = true;
+    // A few names built both ways must agree, or the collator is asked for every name.
+    std::string Made;
+    for (const WideStringView Sample : {WideStringView(u"0a"), WideStringView(u"a0Z9"), WideStringView(u"Chll"),
+                                        WideStringView(u"aAbB09zZ"), WideStringView(u"100000")}) {
+      const bool Plain = Make(FLcid, FFlags, Sample, Made);
+      if (Plain && (!PlatformSortKey(FLcid, FFlags, Sample, Key) || Key != Made)) {
+        FUsable = false;
+        return;
+      }
+    }
+  }
+
+  // What the collator writes below the primary level for Length characters with common weights,
+  // taken from the key of as many zeros.
+  const std::string* TailOf(size_t Length) {
+    std::optional<std::string>& Tail = FTails[Length];
+    if (!Tail) {
+      const WideString Zeros(Length, u'0');
+      std::string Key;
+      if (!PlatformSortKey(FLcid, FFlags, Zeros, Key) || Key.size() < Length) return nullptr;
+      const uint8_t Zero = Length > 1 ? FPrimary['0'] : static_cast<uint8_t>(Key[0]);
+      if (Zero <= 2) return nullptr;
+      for (size_t I = 0; I < Length; ++I)
+        if (static_cast<uint8_t>(Key[I]) != Zero) return nullptr;
+      Tail = Key.substr(Length);
+    }
+    return &*Tail;
+  }
+
+  static bool Untailored(uint32_t Lcid) {
+    const std::string Name = PlatformLocaleName(Lcid);
+    if (Name.empty()) return false;
+    UErrorCode Error = U_ZERO_ERROR;
+    UCollator* Collator = ucol_open(Name == "root" ? "" : Name.c_str(), &Error);
+    bool Result = false;
+    if (U_SUCCESS(Error) && Collator) {
+      int32_t Length = 0;
+      ucol_getRules(Collator, &Length);
+      Result = Length == 0;
+    }
+    if (Collator) ucol_close(Collator);
+    return Result;
+  }
+
+  bool FKnown = false;
+  bool FUsable = false;
+  uint32_t FLcid = 0;
+  uint32_t FFlags = 0;
+  uint8_t FPrimary[128] = {};
+  std::vector<std::optional<std::string>> FTails;
+};
+
+}  // namespace
+
 bool WideSortKey(WideStringView S, bool CaseSensitive, std::string& Key) {
-  return PlatformSortKey(LOCALE_USER_DEFAULT, CaseSensitive ? 0u : 1u, S, Key);
+  const uint32_t Flags = CaseSensitive ? 0u : NORM_IGNORECASE;
+  // The collator of LOCALE_USER_DEFAULT follows the setting, so the plain keys do too.
+  const uint32_t Lcid = SystemSettings().UserDefaultLcid;
+  thread_local TPlainSortKeys PlainKeys[2];
+  if (PlainKeys[CaseSensitive ? 0 : 1].Make(Lcid, Flags, S, Key)) return true;
+  return PlatformSortKey(LOCALE_USER_DEFAULT, Flags, S, Key);
 }
 
 AnsiString ExistingFileName(const AnsiString& FileName) {

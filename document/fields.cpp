@@ -70,6 +70,12 @@ void TField::SetTranslation(TTranslation* Translation) {
   SetOwners(Owners);
 }
 
+void TField::SetTranslationOwner(TTranslation* Translation) {
+  if (FOwnerKind == okMixed) delete static_cast<TOwners*>(FOwner);
+  FOwner = Translation;
+  FOwnerKind = Translation ? okTranslation : okNone;
+}
+
 void TField::Assign(const TQlObject& Source) {
   TQlObject::Assign(Source);
   if (const auto* Field = dynamic_cast<const TField*>(&Source)) FNull = Field->FNull;

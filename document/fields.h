@@ -122,6 +122,9 @@ class TField : public TQlObject {
   void SetRow(TRow* Row);
   TTranslation* GetTranslation() const { return GetOwners().Translation; }
   void SetTranslation(TTranslation* Translation);
+  // A new field becomes the value of Translation: as SetRow(Translation's row) and then
+  // SetTranslation(Translation), in one step.
+  void SetTranslationOwner(TTranslation* Translation);
 
  protected:
   // The setter protocol: Differs tells whether the new value differs from the stored one.

@@ -3,9 +3,11 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 #include "core/code_pages.h"
@@ -19,6 +21,7 @@
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/fields.h"
+#include "document/language_index.h"
 #include "document/links.h"
 #include "document/nodes.h"
 #include "document/rows.h"
@@ -125,6 +128,8 @@ void TItem::WriteChildren(TQlXmlFile& XmlFile) const {
 void TItem::ReadFromTag(const TQlXmlTag& Tag) {
   TQlXmlObject::ReadFromTag(Tag);
   TLinkKeyScope LinkKeys(*this);
+  // Reading links changes no language: their ids are looked at once for all rows.
+  const TLanguageIndexScope Languages(GetDocument());
   const TQlXmlAttributes& Attributes = Tag.Attributes();
   // The reader that created the item has already filed it under this name.
   FName = Attributes.ReadString(u"name", FName);
@@ -151,14 +156,29 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
         CreateLinkByClass(Child, ClassName, Name);
       }
     } else if (Child.Name() == u"row") {
-      AnsiString ClassName = ClassNameText(Own.ReadString(u"class"));
-      WideString Name = Own.ReadString(u"name");
-      WideString Id = Own.ReadString(u"id");
+      // One pass over the attributes (the first of a name counts, as a look-up finds it).
+      const TQlXmlAttribute* ClassAttribute = nullptr;
+      const TQlXmlAttribute* NameAttribute = nullptr;
+      const TQlXmlAttribute* IdAttribute = nullptr;
+      const TQlXmlAttribute* PropertyAttribute = nullptr;
+      for (const TQlXmlAttribute* A : Own.Items()) {
+        const WideStringView AttributeName = A->Name();
+        const TQlXmlAttribute** Slot = AttributeName == u"name"       ? &NameAttribute
+                                       : AttributeName == u"id"       ? &IdAttribute
+                                       : AttributeName == u"class"    ? &ClassAttribute
+                                       : AttributeName == u"property" ? &PropertyAttribute
+                                                                      : nullptr;
+        if (Slot && !*Slot) *Slot = A;
+      }
+      const auto Value = [](const TQlXmlAttribute* A) { return A ? WideString(A->GetValueView()) : WideString(); };
+      AnsiString ClassName = ClassAttribute ? ClassNameText(ClassAttribute->GetValue()) : AnsiString();
+      WideString Name = Value(NameAttribute);
+      WideString Id = Value(IdAttribute);
       if (IsOlderRowLayout(Own)) {
         Name = Name.empty() ? Id : MakeLinkName(Id, Name);
         Id.clear();
       }
-      const WideString Property = Own.ReadString(u"property");
+      const WideString Property = Value(PropertyAttribute);
       // A row renamed after it was made stores the id it keeps; a property row's key is no id.
       const WideString StoredId = Property.empty() ? Id : WideString();
       if (!Property.empty()) {
@@ -331,7 +351,43 @@ void TItem::RemoveProperty(TProperty* Property) { FProperties.Remove(Property); 
 
 namespace {
 
-size_t HashKey(std::string_view Key) { return std::hash<std::string_view>{}(Key); }
+// Sort keys are short: eight bytes at a time (the last eight overlapping), mixed by multiplying.
+size_t HashKey(std::string_view Key) {
+  const char* Data = Key.data();
+  const size_t Size = Key.size();
+  uint64_t Hash = 0x9E3779B97F4A7C15ull ^ Size;
+  auto Mix = [&Hash](uint64_t Word) {
+    Hash = (Hash ^ Word) * 0xFF51AFD7ED558CCDull;
+    Hash ^= Hash >> 32;
+  };
+  if (Size >= 8) {
+    uint64_t Word;
+    for (size_t I = 0; I + 8 < Size; I += 8) {
+      std::memcpy(&Word, Data + I, 8);
+      Mix(Word);
+    }
+    std::memcpy(&Word, Data + Size - 8, 8);
+    Mix(Word);
+  } else if (Size >= 4) {
+    uint32_t Low, High;
+    std::memcpy(&Low, Data, 4);
+    std::memcpy(&High, Data + Size - 4, 4);
+    Mix(static_cast<uint64_t>(High) << 32 | Low);
+  } else if (Size > 0) {
+    Mix(static_cast<uint64_t>(static_cast<uint8_t>(Data[0])) << 16 |
+        static_cast<uint64_t>(static_cast<uint8_t>(Data[Size / 2])) << 8 | static_cast<uint8_t>(Data[Size - 1]));
+  }
+  return static_cast<size_t>(Hash);
+}
+
+// The first eight bytes of a key, zeros past its end, as a number: two keys whose numbers
+// differ compare as their numbers do.
+uint64_t KeyPrefix(std::string_view Key) {
+  uint64_t Prefix = 0;
+  const size_t Length = std::min<size_t>(Key.size(), 8);
+  for (size_t I = 0; I < Length; ++I) Prefix |= static_cast<uint64_t>(static_cast<uint8_t>(Key[I])) << (56 - 8 * I);
+  return Prefix;
+}
 
 // The place of a name among Count sorted ones, Compare(I) giving the name's order against the
 // one at I (<0, 0, >0), or nullopt when it cannot tell. Names mostly come in order: one past the
@@ -368,37 +424,48 @@ bool TItem::TLinkKeys::Store(const std::string& Made, TRef& Ref) {
   return true;
 }
 
+// Slots come in pairs: the index of a waiting link + 1 (0 free) and the low half of its key's
+// hash, which places the pair and, compared first, spares most key comparisons and every
+// re-hash of a key when the table grows.
 int TItem::TLinkKeys::FindWaiting(std::string_view Wanted) const {
   if (Slots.empty()) return -1;
-  const size_t Mask = Slots.size() - 1;
-  for (size_t S = HashKey(Wanted) & Mask;; S = (S + 1) & Mask) {
-    const uint32_t Slot = Slots[S];
+  const uint32_t Hash = static_cast<uint32_t>(HashKey(Wanted));
+  const size_t Mask = Slots.size() / 2 - 1;
+  for (size_t S = Hash & Mask;; S = (S + 1) & Mask) {
+    const uint32_t Slot = Slots[2 * S];
     if (Slot == 0) return -1;
-    if (Key(Refs[Slot - 1]) == Wanted) return static_cast<int>(Slot - 1);
+    if (Slots[2 * S + 1] == Hash && Key(Refs[Slot - 1]) == Wanted) return static_cast<int>(Slot - 1);
   }
 }
 
 void TItem::TLinkKeys::AddWaiting(int Index) {
-  // The later of equal names takes the slot: it is the one the sorted list puts first.
-  auto Put = [this](size_t I) {
-    const std::string_view Wanted = Key(Refs[I]);
-    const size_t Mask = Slots.size() - 1;
-    for (size_t S = HashKey(Wanted) & Mask;; S = (S + 1) & Mask) {
-      if (Slots[S] == 0 || Key(Refs[Slots[S] - 1]) == Wanted) {
-        Slots[S] = static_cast<uint32_t>(I + 1);
-        return;
-      }
-    }
-  };
   const size_t Waiting = Refs.size() - static_cast<size_t>(Sorted);
-  if (Slots.size() < Waiting * 2) {
+  if (Slots.size() < Waiting * 4) {
+    // Grows to twice the waiting links or more; the old pairs (one per key) move over as they are.
     size_t Size = 64;
     while (Size < Waiting * 2) Size *= 2;
-    Slots.assign(Size, 0);
-    for (size_t I = static_cast<size_t>(Sorted); I < Refs.size(); ++I) Put(I);
-    return;
+    std::vector<uint32_t> Old(Size * 2, 0);
+    Old.swap(Slots);
+    const size_t Mask = Size - 1;
+    for (size_t P = 0; P < Old.size(); P += 2) {
+      if (Old[P] == 0) continue;
+      size_t S = Old[P + 1] & Mask;
+      while (Slots[2 * S] != 0) S = (S + 1) & Mask;
+      Slots[2 * S] = Old[P];
+      Slots[2 * S + 1] = Old[P + 1];
+    }
   }
-  Put(static_cast<size_t>(Index));
+  // The later of equal names takes the slot: it is the one the sorted list puts first.
+  const std::string_view Wanted = Key(Refs[static_cast<size_t>(Index)]);
+  const uint32_t Hash = static_cast<uint32_t>(HashKey(Wanted));
+  const size_t Mask = Slots.size() / 2 - 1;
+  for (size_t S = Hash & Mask;; S = (S + 1) & Mask) {
+    if (Slots[2 * S] == 0 || (Slots[2 * S + 1] == Hash && Key(Refs[Slots[2 * S] - 1]) == Wanted)) {
+      Slots[2 * S] = static_cast<uint32_t>(Index + 1);
+      Slots[2 * S + 1] = Hash;
+      return;
+    }
+  }
 }
 
 // --- links ---
@@ -468,18 +535,46 @@ void TItem::SortLinks() const {
   if (!Keys || Keys->Sorted >= Count) return;
   const int Sorted = Keys->Sorted;
   auto KeyOf = [Keys](int Index) { return Keys->Key(Keys->Refs[static_cast<size_t>(Index)]); };
-  // The waiting links with their keys at hand: the sort compares key bytes and nothing else.
-  std::vector<std::pair<std::string_view, int>> Keyed(static_cast<size_t>(Count - Sorted));
+  // The waiting links by key bytes alone: most pairs differ in their first eight bytes, the rest
+  // compare whole keys.
+  struct TKeyed {
+    uint64_t Prefix;
+    int Index;
+  };
+  std::vector<TKeyed> Keyed(static_cast<size_t>(Count - Sorted));
   for (size_t I = 0; I < Keyed.size(); ++I) {
     const int Index = Sorted + static_cast<int>(I);
-    Keyed[I] = {KeyOf(Index), Index};
+    Keyed[I] = {KeyPrefix(KeyOf(Index)), Index};
   }
-  std::sort(Keyed.begin(), Keyed.end(), [](const auto& A, const auto& B) {
-    const int C = A.first.compare(B.first);
-    return C != 0 ? C < 0 : A.second > B.second;
-  });
+  auto ByKey = [&KeyOf](const TKeyed& A, const TKeyed& B) {
+    if (A.Prefix != B.Prefix) return A.Prefix < B.Prefix;
+    const int C = KeyOf(A.Index).compare(KeyOf(B.Index));
+    return C != 0 ? C < 0 : A.Index > B.Index;
+  };
+  if (Keyed.size() < 256) {
+    std::sort(Keyed.begin(), Keyed.end(), ByKey);
+  } else {
+    // Many links (a scan's): by prefix a byte at a time from the last, then runs of equal
+    // prefixes by their whole keys.
+    std::vector<TKeyed> Buffer(Keyed.size());
+    for (int Shift = 0; Shift < 64; Shift += 8) {
+      size_t Counts[256] = {};
+      for (const TKeyed& K : Keyed) ++Counts[(K.Prefix >> Shift) & 0xFF];
+      if (Counts[(Keyed[0].Prefix >> Shift) & 0xFF] == Keyed.size()) continue;  // one byte for all
+      size_t Start = 0;
+      for (size_t& Count : Counts) Start += std::exchange(Count, Start);
+      for (const TKeyed& K : Keyed) Buffer[Counts[(K.Prefix >> Shift) & 0xFF]++] = K;
+      Keyed.swap(Buffer);
+    }
+    for (size_t I = 0; I < Keyed.size();) {
+      size_t J = I + 1;
+      while (J < Keyed.size() && Keyed[J].Prefix == Keyed[I].Prefix) ++J;
+      if (J - I > 1) std::sort(Keyed.begin() + static_cast<std::ptrdiff_t>(I), Keyed.begin() + static_cast<std::ptrdiff_t>(J), ByKey);
+      I = J;
+    }
+  }
   std::vector<int> Waiting(Keyed.size());
-  for (size_t I = 0; I < Keyed.size(); ++I) Waiting[I] = Keyed[I].second;
+  for (size_t I = 0; I < Keyed.size(); ++I) Waiting[I] = Keyed[I].Index;
   thread_local std::string Made;
   // Is the sorted link at Index before the waiting link W? Keys made when first needed.
   auto Before = [&](int Index, int W) {
@@ -610,7 +705,9 @@ TLink* TItem::FindOrCreateLink(const WideString& Name, TLinkClass LinkClass) {
     return Link;
   }
   if (!LinkClass) LinkClass = GetLinkClass();
-  std::unique_ptr<TLink> Link = QlCast<TLink>(LinkClass->Create());
+  // Text links, the most made by far, are made without the factory and the cast.
+  std::unique_ptr<TLink> Link =
+      LinkClass == &TStringLink::StaticClass() ? QlCreate<TStringLink>() : QlCast<TLink>(LinkClass->Create());
   Link->SetName(Name);
   // One search serves both the look-up and the insert, unless the link stored another name.
   if (Link->GetName() == Name) {
@@ -624,7 +721,9 @@ TLink* TItem::FindOrCreateLink(const WideString& Name, TLinkClass LinkClass) {
 }
 
 TStringLink* TItem::FindOrCreateStringLink(const WideString& Name) {
-  auto* Link = dynamic_cast<TStringLink*>(FindOrCreateLink(Name, &TStringLink::StaticClass()));
+  TLink* Found = FindOrCreateLink(Name, &TStringLink::StaticClass());
+  if (Found && &Found->ClassType() == &TStringLink::StaticClass()) return static_cast<TStringLink*>(Found);
+  auto* Link = dynamic_cast<TStringLink*>(Found);
   if (!Link) throw EInvalidCast(res::SInvalidCast);
   return Link;
 }
@@ -637,7 +736,11 @@ TStringLink* TItem::SetStringLink(const WideString& Name, const WideString& Nati
 
 TLink* TItem::CreateLinkByClass(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name,
                                 const WideString& Id) {
-  std::unique_ptr<TLink> Owned = QlCast<TLink>(CreateByClassName(ClassName));
+  std::unique_ptr<TQlObject> Object = CreateByClassName(ClassName);
+  // Nearly every link is a string link: known by its type alone, without a cast's search.
+  std::unique_ptr<TLink> Owned;
+  if (Object && typeid(*Object) == typeid(TStringLink)) Owned.reset(static_cast<TStringLink*>(Object.release()));
+  else Owned = QlCast<TLink>(std::move(Object));
   if (!Id.empty() && Id != Name) Owned->SetName(Id);
   Owned->SetName(Name);
   Owned->SetParent(this);

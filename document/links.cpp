@@ -3,8 +3,11 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <typeinfo>
 
+#include "core/enum_names.h"
 #include "core/format.h"
 #include "core/str_utils.h"
 #include "core/xml_file.h"
@@ -12,6 +15,7 @@
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/items.h"
+#include "document/language_index.h"
 #include "document/languages.h"
 #include "document/nodes.h"
 #include "document/rows.h"
@@ -34,10 +38,130 @@ bool HasChildElements(const TQlXmlTag& Tag) {
   return std::any_of(Tag.Children().begin(), Tag.Children().end(), [](const auto& C) { return IsElement(*C); });
 }
 
-int32_t ReadInt32(const TQlXmlAttributes& Attributes, WideStringView Name, int32_t Default) {
-  const int64_t Value = Attributes.ReadInteger(Name, Default);
-  return static_cast<int32_t>(std::clamp<int64_t>(Value, std::numeric_limits<int32_t>::min(),
+int32_t Int32Of(const TQlXmlAttribute* Attribute, int32_t Default) {
+  if (!Attribute) return Default;
+  return static_cast<int32_t>(std::clamp<int64_t>(Attribute->GetAsInt64(), std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
+}
+
+// As TQlXmlAttributes::ReadBoolean on the attribute found.
+bool BooleanOf(const TQlXmlAttribute* Attribute, bool Default) {
+  if (!Attribute) return Default;
+  const WideStringView Value = Attribute->GetValueView();
+  if (Value == u"1") return true;
+  if (Value == u"0") return false;
+  return Default;
+}
+
+// As TQlXmlAttributes::ReadEnum on the attribute found.
+template <class E>
+E EnumOf(const TQlXmlAttribute* Attribute, const TEnumNames& Names, E Default) {
+  if (!Attribute) return Default;
+  const WideStringView Value = Attribute->GetValueView();
+  int64_t Candidate = 0;
+  // A short number (the usual value) is read here; anything else as the attribute reads it.
+  if (!Value.empty() && Value.size() <= 9 &&
+      std::all_of(Value.begin(), Value.end(), [](WideChar C) { return C >= u'0' && C <= u'9'; })) {
+    for (const WideChar C : Value) Candidate = Candidate * 10 + (C - u'0');
+  } else {
+    Candidate = Attribute->IsInteger() ? Attribute->GetAsInt64() : Names.OrdinalOf(WideToUtf8(Value));
+  }
+  if (Candidate < 0 || Candidate >= Names.Count()) return Default;
+  return static_cast<E>(Candidate);
+}
+
+WideStringView ViewOf(const TQlXmlAttribute* Attribute) { return Attribute ? Attribute->GetValueView() : WideStringView(); }
+
+// The attributes a row's elements carry, found in one pass over the element's attributes (the
+// first of a name counts, as a look-up by name finds it) instead of one search per name.
+struct TRowAttributes {
+  const TQlXmlAttribute* Id = nullptr;
+  const TQlXmlAttribute* Comment = nullptr;
+  const TQlXmlAttribute* Hidden = nullptr;
+  const TQlXmlAttribute* Status = nullptr;
+  const TQlXmlAttribute* Percent = nullptr;
+  const TQlXmlAttribute* Test = nullptr;
+  const TQlXmlAttribute* Enabled = nullptr;
+  const TQlXmlAttribute* ReadOnly = nullptr;
+  const TQlXmlAttribute* Chars = nullptr;
+  const TQlXmlAttribute* Pixels = nullptr;
+  const TQlXmlAttribute* MessageString = nullptr;
+
+  explicit TRowAttributes(const TQlXmlAttributes& Attributes) {
+    for (const TQlXmlAttribute* A : Attributes.Items()) {
+      const WideStringView Name = A->Name();
+      const TQlXmlAttribute** Slot = nullptr;
+      // By length, then the units as bytes (a comparison of fixed size the compiler unrolls).
+      const auto Is = [&Name]<size_t N>(const char16_t(&Literal)[N]) {
+        return std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
+      };
+      switch (Name.size()) {
+        case 2: if (Is(u"id")) Slot = &Id; break;
+        case 4: if (Is(u"test")) Slot = &Test; break;
+        case 5: if (Is(u"chars")) Slot = &Chars; break;
+        case 6:
+          if (Is(u"status")) Slot = &Status;
+          else if (Is(u"hidden")) Slot = &Hidden;
+          else if (Is(u"pixels")) Slot = &Pixels;
+          break;
+        case 7:
+          if (Is(u"comment")) Slot = &Comment;
+          else if (Is(u"percent")) Slot = &Percent;
+          else if (Is(u"enabled")) Slot = &Enabled;
+          break;
+        case 8: if (Is(u"readonly")) Slot = &ReadOnly; break;
+        case 13: if (Is(u"messagestring")) Slot = &MessageString; break;
+        default: break;
+      }
+      if (Slot && !*Slot) *Slot = A;
+    }
+  }
+};
+
+// Reads the values of one row. While the document loads, a field's change protocol does
+// nothing, so plain text fields take their text directly; the maximum length they are cut to is
+// the row's, the same for all its fields.
+class TRowValueReader {
+ public:
+  explicit TRowValueReader(const TRow* Row) {
+    const TDocument* Document = Row ? Row->GetDocument() : nullptr;
+    FLoading = Document && Document->IsLoading();
+  }
+  void Read(TField& Field, const TQlXmlTag& Tag) {
+    if (FLoading && typeid(Field) == typeid(TStringField)) {
+      if (!FHaveMaxLength) {
+        FMaxLength = Field.GetMaxLength();
+        FHaveMaxLength = true;
+      }
+      if (static_cast<TStringField&>(Field).ReadWhileLoading(Tag, FMaxLength)) return;
+    }
+    Field.ReadFromTag(Tag);
+  }
+
+ private:
+  bool FLoading = false;
+  bool FHaveMaxLength = false;
+  int32_t FMaxLength = 0;
+};
+
+void ReadTranslationWith(TTranslation& Translation, const TQlXmlTag& Tag, const TRowAttributes& A,
+                         TRowValueReader& Values) {
+  const bool Test = BooleanOf(A.Test, false);
+  // Views into the element, which outlives the reading.
+  const WideStringView Comment = ViewOf(A.Comment);
+  const bool Hidden = BooleanOf(A.Hidden, false);
+  if (Test && Translation.IsStringRow()) {
+    Translation.MakeTest();
+  } else if (TField* Value = Translation.GetValue()) {
+    // The writer gives a translation without value (only a comment, or hidden) an empty element;
+    // reading that text would turn it into an empty translation that builds would write out. An
+    // empty element with neither is an empty translation.
+    const bool ValueLess = !Comment.empty() || Hidden;
+    if (!ValueLess || !Tag.ReadChildTextView({}).empty()) Values.Read(*Value, Tag);
+  }
+  const int64_t Percent = std::clamp<int64_t>(A.Percent ? A.Percent->GetAsInt64() : 100, 0, 255);
+  Translation.SetFields(Comment, static_cast<uint8_t>(Percent), Hidden,
+                        EnumOf(A.Status, TranslationStatusNames(), tsReady), Test);
 }
 
 }  // namespace
@@ -154,59 +278,58 @@ void TLink::ReadFromTag(const TQlXmlTag& Tag) {
   } else if (FRow && !FShared) {
     ReadRow(Tag);
   }
-  if (A.ReadString(u"excluded") == u"1")
+  if (A.ReadView(u"excluded") == u"1")
     if (TDocument* Document = GetDocument()) Document->AddExcludedContext(GetContextPath());
 }
 
 void TLink::ReadRow(const TQlXmlTag& Tag) {
   TRow& Row = *FRow;
   TField* Native = Row.GetNative();
+  TRowValueReader Values(&Row);
   if (!HasChildElements(Tag)) {
-    if (Native) Native->ReadFromTag(Tag);
+    if (Native) Values.Read(*Native, Tag);
   } else {
     const TDocument* Document = GetDocument();
+    // The index of the item reading this link, else one of this row's own.
+    const TLanguageIndex* Languages = nullptr;
+    TLanguageIndex OwnLanguages;
+    int Expected = 0;
     for (const auto& ChildPtr : Tag.Children()) {
       const TQlXmlTag& Child = *ChildPtr;
       if (!IsElement(Child)) continue;
       const WideStringView Name = Child.Name();
       if (Name == NativeElement) {
-        if (Native) Native->ReadFromTag(Child);
+        if (Native) Values.Read(*Native, Child);
       } else if (Name == OldElement) {
         if (TField* Old = Row.CreateOldNative()) Old->ReadFromTag(Child);
       } else if (Name == LangElement && Document) {
-        const WideStringView Id = Child.Attributes().ReadView(u"id");
-        const int Index = Id.empty() ? -1 : Document->IndexOfLanguage(Id);
+        const TRowAttributes A(Child.Attributes());
+        const WideStringView Id = ViewOf(A.Id);
+        if (Id.empty()) continue;
+        if (!Languages) {
+          Languages = TLanguageIndexScope::Current(Document);
+          if (!Languages) {
+            OwnLanguages.Fill(*Document);
+            Languages = &OwnLanguages;
+          }
+        }
+        const int Index = Languages->Find(Id, Expected);
         if (Index < 0 || Index >= Row.GetTranslationCount()) continue;
-        ReadTranslation(*Row.GetTranslation(Index), Child);
+        Expected = Index + 1;
+        ReadTranslationWith(*Row.GetTranslation(Index), Child, A, Values);
       }
     }
   }
-  const TQlXmlAttributes& A = Tag.Attributes();
-  const bool Enabled =
-      A.Find(u"enabled") ? A.ReadBoolean(u"enabled", true) : A.ReadBoolean(u"readonly", true);
-  Row.SetFieldsFromFile(A.ReadView(u"comment"), ReadInt32(A, u"chars", 0), ReadInt32(A, u"pixels", 0),
-                        A.ReadEnumValue(u"messagestring", MessageStringNames(), msAutomatic), Enabled,
-                        A.ReadBoolean(u"hidden", false), A.ReadEnumValue(u"status", RowStatusNames(), rsInUse));
+  const TRowAttributes A(Tag.Attributes());
+  const bool Enabled = A.Enabled ? BooleanOf(A.Enabled, true) : BooleanOf(A.ReadOnly, true);
+  Row.SetFieldsFromFile(ViewOf(A.Comment), Int32Of(A.Chars, 0), Int32Of(A.Pixels, 0),
+                        EnumOf(A.MessageString, MessageStringNames(), msAutomatic), Enabled,
+                        BooleanOf(A.Hidden, false), EnumOf(A.Status, RowStatusNames(), rsInUse));
 }
 
 void TLink::ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag) {
-  const TQlXmlAttributes& A = Tag.Attributes();
-  const bool Test = A.ReadBoolean(u"test", false);
-  // Views into the element, which outlives the reading.
-  const WideStringView Comment = A.ReadView(u"comment");
-  const bool Hidden = A.ReadBoolean(u"hidden", false);
-  if (Test && Translation.IsStringRow()) {
-    Translation.MakeTest();
-  } else if (TField* Value = Translation.GetValue()) {
-    // The writer gives a translation without value (only a comment, or hidden) an empty element;
-    // reading that text would turn it into an empty translation that builds would write out. An
-    // empty element with neither is an empty translation.
-    const bool ValueLess = !Comment.empty() || Hidden;
-    if (!ValueLess || !Tag.ReadChildTextView({}).empty()) Value->ReadFromTag(Tag);
-  }
-  const int64_t Percent = std::clamp<int64_t>(A.ReadInteger(u"percent", 100), 0, 255);
-  Translation.SetFields(Comment, static_cast<uint8_t>(Percent), Hidden,
-                        A.ReadEnumValue(u"status", TranslationStatusNames(), tsReady), Test);
+  TRowValueReader Values(Translation.GetRow());
+  ReadTranslationWith(Translation, Tag, TRowAttributes(Tag.Attributes()), Values);
 }
 
 int TLink::GetEditOptions() const {

@@ -1,6 +1,7 @@
 #include "document/object_pool.h"
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <cstddef>
 #include <new>
@@ -161,6 +162,23 @@ TPoolUsage PoolUsage() {
   TPoolLock Lock(P);
   return {true, P.LiveBlocks, P.Slabs.size()};
 #endif
+}
+
+void TPooledText::Assign(std::u16string_view Text) {
+  if (Text.empty()) {
+    Release();
+    return;
+  }
+  // The same length fits the block in place (Text may lie in it: memmove).
+  if (FBlock && FBlock->Length == Text.size()) {
+    std::memmove(FBlock + 1, Text.data(), Text.size() * sizeof(char16_t));
+    return;
+  }
+  auto* Block = static_cast<THead*>(PoolAllocate(BlockSize(Text.size())));
+  Block->Length = Text.size();
+  std::memcpy(Block + 1, Text.data(), Text.size() * sizeof(char16_t));
+  Release();
+  FBlock = Block;
 }
 
 }  // namespace ql

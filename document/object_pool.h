@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace ql {
 
@@ -23,6 +24,41 @@ struct TPoolUsage {
   std::size_t Slabs = 0;
 };
 TPoolUsage PoolUsage();
+
+// A text in one pool block (its length, then its UTF-16 units): one pointer in the object that
+// holds it, no block while it is empty. Project values are short texts by the hundred thousand,
+// which a string object would hold in a larger object plus a general heap block.
+class TPooledText {
+ public:
+  TPooledText() = default;
+  TPooledText(const TPooledText& Other) { Assign(Other.View()); }
+  TPooledText& operator=(const TPooledText& Other) {
+    if (this != &Other) Assign(Other.View());
+    return *this;
+  }
+  ~TPooledText() { Release(); }
+
+  std::u16string_view View() const {
+    return FBlock ? std::u16string_view(reinterpret_cast<const char16_t*>(FBlock + 1), FBlock->Length)
+                  : std::u16string_view();
+  }
+  bool empty() const { return !FBlock; }
+  std::size_t size() const { return FBlock ? FBlock->Length : 0; }
+  // Text may be a part of this text.
+  void Assign(std::u16string_view Text);
+  void clear() noexcept { Release(); }
+
+ private:
+  struct THead {
+    std::size_t Length;
+  };
+  static std::size_t BlockSize(std::size_t Length) { return sizeof(THead) + Length * sizeof(char16_t); }
+  void Release() noexcept {
+    if (FBlock) PoolFree(FBlock, BlockSize(FBlock->Length));
+    FBlock = nullptr;
+  }
+  THead* FBlock = nullptr;
+};
 
 }  // namespace ql
 

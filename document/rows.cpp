@@ -134,8 +134,7 @@ void TTranslation::Reset() {
 void TTranslation::CreateValue() {
   FValue = CreateField(FRow ? FRow->GetFieldClass() : nullptr);
   if (!FValue) return;
-  FValue->SetRow(FRow);
-  FValue->SetTranslation(this);
+  FValue->SetTranslationOwner(this);
   FValue->TranslationAttached();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "core/code_pages.h"
@@ -361,27 +362,50 @@ void TStringField::Assign(const TQlObject& Source) {
   TField::Assign(Source);
   if (const auto* F = dynamic_cast<const TStringField*>(&Source)) FValue = F->FValue;
 }
-void TStringField::SetText(const WideString& Text) {
+void TStringField::SetText(const WideString& Text) { StoreText(Text); }
+
+void TStringField::StoreText(WideStringView Text) {
   const int32_t MaxLength = GetMaxLength();
-  if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) {
-    const WideString Value = Text.substr(0, static_cast<size_t>(MaxLength));
-    ChangeValue(Value != FValue, [&] { FValue = Value; });
-    return;
-  }
-  ChangeValue(Text != FValue, [&] { FValue = Text; });
+  if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) Text = Text.substr(0, static_cast<size_t>(MaxLength));
+  ChangeValue(Text != FValue.View(), [&] { FValue.Assign(Text); });
 }
 
-void TStringField::StoreText(WideString&& Text) {
-  const int32_t MaxLength = GetMaxLength();
-  if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) Text.resize(static_cast<size_t>(MaxLength));
-  ChangeValue(Text != FValue, [&] { FValue = std::move(Text); });
+namespace {
+
+// Four units at a time: a unit equal to "#" is a zero lane of the word XOR four "#".
+bool HasHashCode(WideStringView Text) {
+  const WideChar* P = Text.data();
+  size_t N = Text.size();
+  constexpr uint64_t Hashes = 0x0023002300230023ull;
+  constexpr uint64_t Ones = 0x0001000100010001ull;
+  constexpr uint64_t Highs = 0x8000800080008000ull;
+  for (; N >= 4; P += 4, N -= 4) {
+    uint64_t Word;
+    std::memcpy(&Word, P, sizeof Word);
+    Word ^= Hashes;
+    if ((Word - Ones) & ~Word & Highs) return true;
+  }
+  for (; N > 0; ++P, --N)
+    if (*P == u'#') return true;
+  return false;
 }
+
+}  // namespace
 
 void TStringField::ReadFromTag(const TQlXmlTag& Tag) {
-  WideString Text = Tag.ReadChildText({});
+  const WideStringView Text = Tag.ReadChildTextView({});
   // Only "#" begins a code: a text without one decodes to itself.
-  if (Text.find(u'#') != WideString::npos) Text = DecodeXmlText(Text);
-  StoreText(std::move(Text));
+  if (HasHashCode(Text)) StoreText(DecodeXmlText(WideString(Text)));
+  else StoreText(Text);
+}
+
+bool TStringField::ReadWhileLoading(const TQlXmlTag& Tag, int32_t MaxLength) {
+  WideStringView Text = Tag.TextView();
+  if (HasHashCode(Text)) return false;
+  if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) Text = Text.substr(0, static_cast<size_t>(MaxLength));
+  FValue.Assign(Text);
+  SetNull(false);
+  return true;
 }
 WideString TStringField::GetDisplayName() const { return res::SString; }
 WideString TStringField::EncodeXmlText(const WideString& Text) const {
@@ -391,11 +415,13 @@ WideString TStringField::DecodeXmlText(const WideString& Text) const {
   const TField* Native = GetNative();
   const auto* StringNative = dynamic_cast<const TStringField*>(Native);
   const TQlNewLine NewLine = !Native || Native->IsNull() ? nlCrLf
-                             : StringNative          ? DetectNewLine(StringNative->FValue)
+                             : StringNative          ? DetectNewLine(StringNative->FValue.View())
                                                      : DetectNewLine(Native->GetText());
   return WideDecodeHashCodes(Text, NewLine);
 }
-int TStringField::CompareValue(const TField& Other) const { return CompareTexts(FValue, As<TStringField>(Other).FValue); }
+int TStringField::CompareValue(const TField& Other) const {
+  return CompareTexts(FValue.View(), As<TStringField>(Other).FValue.View());
+}
 
 WideString TFontNameField::GetDisplayName() const { return res::SFontName; }
 void TFontNameField::GetValueList(TFieldList& List) const {

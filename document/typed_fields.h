@@ -162,13 +162,17 @@ class TStringField : public TField {
 
  public:
   void Assign(const TQlObject& Source) override;
-  WideString GetText() const override { return FValue; }
+  WideString GetText() const override { return WideString(FValue.View()); }
   // The text without a copy (GetText and GetStoredText give the same).
-  const WideString& GetTextRef() const { return FValue; }
+  WideStringView GetTextRef() const { return FValue.View(); }
   // Cut to the maximum length, then the change protocol.
   void SetText(const WideString& Text) override;
   // As the field's own reader does (the text decoded, then SetText), without copying the text.
   void ReadFromTag(const TQlXmlTag& Tag) override;
+  // ReadFromTag while the document loads, when the change protocol does nothing: the element's
+  // own text cut to MaxLength (the field's GetMaxLength) is stored. False, and nothing read,
+  // for a text with a "#" code, which ReadFromTag decodes against the native.
+  bool ReadWhileLoading(const TQlXmlTag& Tag, int32_t MaxLength);
   WideString GetDisplayName() const override;
   bool IsDataType() const override { return true; }
   bool IsString() const override { return true; }
@@ -179,8 +183,8 @@ class TStringField : public TField {
   void ClearValue() override { FValue.clear(); }
 
  private:
-  void StoreText(WideString&& Text);
-  WideString FValue;
+  void StoreText(WideStringView Text);
+  TPooledText FValue;
 };
 
 class TFontNameField : public TStringField {

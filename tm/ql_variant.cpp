@@ -1,5 +1,6 @@
 #include "tm/ql_variant.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -113,7 +114,8 @@ void TQlVariant::AssignWideTo(WideString& Out) const {
   if (const auto* I = std::get_if<int64_t>(&FValue)) {
     char Digits[24];
     const auto R = std::to_chars(Digits, Digits + sizeof Digits, *I);
-    Out.assign(Digits, R.ptr);
+    Out.resize(static_cast<size_t>(R.ptr - Digits));
+    std::copy(Digits, R.ptr, Out.begin());
     return;
   }
   const AnsiString* Text = std::get_if<AnsiString>(&FValue);

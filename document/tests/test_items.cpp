@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/small_utils.h"
 #include "core/xml_file.h"
@@ -483,9 +485,9 @@ TEST_F(Items, LinksAddedInAKeyScopeEndInTheOrderOfLinksAddedOneByOne) {
   // place, "-N" frees the link found for N, "N>M" renames the link found for N.
   struct Row {
     const char* Name;
-    std::vector<const char*> Steps;
+    std::vector<std::string> Steps;
   };
-  const Row Rows[] = {
+  std::vector<Row> Rows = {
       {"in_order", {"+a", "+b", "+c", "?d", "?b"}},
       {"reversed", {"?e", "?d", "?c", "?b", "?a", "?c"}},
       {"numbers_in_table_order", {"?1", "?2", "?9", "?10", "?11", "?100", "?20", "?3", "?10"}},
@@ -495,13 +497,23 @@ TEST_F(Items, LinksAddedInAKeyScopeEndInTheOrderOfLinksAddedOneByOne) {
       {"freed_while_waiting", {"?m", "?c", "?b", "-c", "?a", "-m", "?c"}},
       {"decomposed_and_composed", {"?z", "?e\xCC\x81", "?\xC3\xA9", "+\xC3\xA9", "?e"}},
   };
+  // A scan's many links: numbers in a shuffled order, names alike in their first characters,
+  // names the collator keys among them, duplicates in other cases, each name met twice.
+  Row Many{"many_shuffled", {}};
+  for (int Round = 0; Round < 2; ++Round) {
+    for (int I = 0; I < 600; ++I) Many.Steps.push_back("?" + std::to_string(I * 7919 % 600));
+    for (int I = 0; I < 300; ++I) Many.Steps.push_back("?Label" + std::to_string(I * 37 % 300) + ".Caption");
+    for (int I = 0; I < 40; ++I) Many.Steps.push_back("?\xC3\xA4" + std::to_string(I * 13 % 40));
+    if (Round == 0)
+      Many.Steps.insert(Many.Steps.end(), {"+label17.caption", "+LABEL17.CAPTION", "?label17.CAPTION", "+5", "+\xC3\x84" "7", "#"});
+  }
+  Rows.push_back(std::move(Many));
   for (const Row& R : Rows) {
     auto Scoped = MakeElement();
     auto Plain = MakeElement();
     std::vector<std::vector<WideString>> ScopedReads, PlainReads;
     auto Run = [&](TItemsTestElement& Item, std::vector<std::vector<WideString>>& Reads) {
-      for (const char* Step : R.Steps) {
-        const std::string S = Step;
+      for (const std::string& S : R.Steps) {
         const WideString Arg = Utf8ToWide(S.substr(1));
         if (S[0] == '+') {
           auto Link = QlCreate<TStringLink>();

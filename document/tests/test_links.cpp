@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "core/fonts.h"
 #include "core/pictures.h"
@@ -11,6 +12,7 @@
 #include "core/xml_tag.h"
 #include "document/document.h"
 #include "document/items.h"
+#include "document/language_index.h"
 #include "document/languages.h"
 #include "document/nodes.h"
 #include "document/rows.h"
@@ -495,6 +497,134 @@ TEST_F(Links, ReadingRowElements) {
     EXPECT_FALSE(Document->GetModified()) << C.Name << ": loading stores values without notification";
     delete Loaded;
     Document->SetModified(false);
+  }
+}
+
+// While a project loads, rows are read by a faster path: each element's attributes in one pass,
+// plain text values stored without their change protocol. Every case is read once so and once
+// through the plain path (the document busy in an update, where the change protocol runs but
+// notifies nobody), and the rows must come out the same; the translation attributes must also be
+// what the look-ups by name give on the same element.
+TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
+  const struct {
+    const char* Name;
+    int32_t DefaultMaxChars;
+    const char* Xml;
+  } Cases[] = {
+      {"attributes in any order, unknown ones between",
+       0, R"(<row x="1" name="R" chars="5" y="2" comment="c"><native>abc</native>)"
+          R"(<lang status="2" z="3" id="fi" percent="40">def</lang><lang hidden="1" id="de"></lang></row>)"},
+      {"languages out of order, unknown, empty, upper case and non-ASCII ids",
+       0, "<row name=\"R\"><native>n</native><lang id=\"fi\">b</lang><lang id=\"xx\">c</lang><lang>d</lang>"
+          "<lang id=\"DE\">e</lang><lang id=\"d\xC3\xA9\">f</lang><lang id=\"de\">a</lang></row>"},
+      {"values cut to the node's maximum, also with codes",
+       4, R"(<row name="R"><native>abcdefgh</native><lang id="de">#N#N#N#N#N</lang><lang id="fi">xyzxyzxyz</lang></row>)"},
+      {"codes read against the native's line breaks", 0,
+       R"(<row name="R"><native>a#Lb</native><lang id="de">c#Nd</lang><lang id="fi">##e</lang></row>)"},
+      {"a native without elements", 3, R"(<row name="R" hidden="1" enabled="0">plain text</row>)"},
+      {"status, percent and flags in every form", 0,
+       R"(<row name="R" status="rsChanged" messagestring="msNo" readonly="0"><native>n</native>)"
+       R"(<lang id="de" status="TSQAED" percent="abc" hidden="yes" test="0">a</lang>)"
+       R"(<lang id="fi" status="-1" percent="-5" hidden="0" comment="">b</lang></row>)"},
+      {"numbers out of range and signs", 0,
+       R"(<row name="R" status="+2" chars="99999999999" pixels="-7" messagestring="9"><native>n</native>)"
+       R"(<lang id="de" status="5" percent="256">a</lang><lang id="fi" status="6" percent="+7">b</lang></row>)"},
+      {"empty values with and without comment or hidden flag", 0,
+       R"(<row name="R"><native>n</native><lang id="de" comment="later"/><lang id="fi"></lang></row>)"},
+      {"test translations", 0, R"(<row name="R"><native>Hello</native><lang id="fi" test="1" status="0">old</lang></row>)"},
+      {"old native and a second native element", 0,
+       R"(<row name="R" status="3"><native>b</native><old>a</old><native>c</native><lang id="de">x</lang></row>)"},
+      {"a long value", 0, nullptr},
+  };
+  const AnsiString Long = "<row name=\"R\"><native>" + AnsiString(600, 'n') + "</native><lang id=\"de\">" +
+                          AnsiString(300, 'a') + "</lang></row>";
+  Document->GetLanguage(1)->Test->TestType = ttPseudo;
+  const auto Describe = [](const TRow& R) {
+    std::ostringstream Out;
+    const auto Field = [&](const TField* F) {
+      if (!F) return std::string("none");
+      return (F->IsNull() ? std::string("null:") : std::string("value:")) + WideToUtf8(F->GetText());
+    };
+    Out << "native=" << Field(R.GetNative()) << " old=" << Field(R.GetOldNative()) << " comment="
+        << WideToUtf8(R.GetComment()) << " chars=" << R.GetMaxChars() << " pixels=" << R.GetMaxPixels()
+        << " msg=" << R.GetMessageString() << " enabled=" << R.GetEnabled() << " hidden=" << R.GetHidden()
+        << " status=" << R.GetStatus();
+    for (int I = 0; I < R.GetTranslationCount(); ++I) {
+      const TTranslation* T = R.GetTranslation(I);
+      Out << " | " << I << ": " << Field(T->GetValue()) << " comment=" << WideToUtf8(T->GetComment())
+          << " percent=" << int(T->GetPercent()) << " hidden=" << T->GetHidden() << " status=" << T->GetStatus()
+          << " test=" << T->GetTest();
+    }
+    return Out.str();
+  };
+  for (const auto& C : Cases) {
+    const AnsiString Xml = C.Xml ? AnsiString(C.Xml) : Long;
+    std::string Read[2];
+    for (int Plain = 0; Plain < 2; ++Plain) {
+      auto File = Parse("<node name=\"Loaded\">" + Xml + "</node>");
+      std::unique_ptr<TLinksTestNode> Loaded(NewNode(u"Loaded"));
+      Loaded->SetDefaultMaxChars(C.DefaultMaxChars);
+      Document->SetState(Plain ? dsProcessing : dsLoading);
+      if (Plain) Document->BeginUpdate(false);
+      Loaded->TItem::ReadFromTag(*File->Root());
+      if (Plain) Document->EndUpdate();
+      Document->SetState(dsIdle);
+      const TLink* L = Loaded->FindLink(u"R", nullptr);
+      ASSERT_TRUE(L && L->GetRow()) << C.Name;
+      Read[Plain] = Describe(*L->GetRow());
+      if (Plain) continue;
+      // The translation attributes as the look-ups by name read them.
+      const TQlXmlTag* RowTag = File->Root()->FindChild(u"row");
+      for (const TQlXmlTag* Child : RowTag->Children()) {
+        if (Child->Name() != u"lang") continue;
+        const TQlXmlAttributes& A = Child->Attributes();
+        const int Index = Document->IndexOfLanguage(A.ReadView(u"id"));
+        if (A.ReadView(u"id").empty() || Index < 0) continue;
+        const TTranslation* T = L->GetRow()->GetTranslation(Index);
+        EXPECT_EQ(T->GetComment(), A.ReadString(u"comment")) << C.Name;
+        EXPECT_EQ(T->GetHidden(), A.ReadBoolean(u"hidden", false)) << C.Name;
+        EXPECT_EQ(T->GetPercent(), std::clamp<int64_t>(A.ReadInteger(u"percent", 100), 0, 255)) << C.Name;
+        EXPECT_EQ(T->GetStatus(), A.ReadEnumValue(u"status", TranslationStatusNames(), tsReady)) << C.Name;
+        EXPECT_EQ(T->GetTest(), A.ReadBoolean(u"test", false)) << C.Name;
+      }
+    }
+    EXPECT_EQ(Read[0], Read[1]) << C.Name;
+  }
+  // A code at every place of a text, and neighbours of "#" that are no code.
+  for (size_t At = 0; At <= 9; ++At) {
+    AnsiString Text = "abcdefghi";
+    Text.insert(At, "#N");
+    auto File = Parse("<node name=\"Loaded\"><row name=\"R\">" + Text + "\xE2\x8C\x80\xC4\xA3$</row></node>");
+    std::unique_ptr<TLinksTestNode> Loaded(NewNode(u"Loaded"));
+    Document->SetState(dsLoading);
+    Loaded->TItem::ReadFromTag(*File->Root());
+    Document->SetState(dsIdle);
+    WideString Expected = u"abcdefghi";
+    Expected.insert(At, u"\r\n");
+    EXPECT_EQ(Loaded->FindLink(u"R", nullptr)->GetRow()->GetNative()->GetText(), Expected + u"\u2300\u0123$") << At;
+  }
+}
+
+// The language index that rows are read with answers as the document's own look-up, for every
+// id and every expected place, also once two languages have come to share an id.
+TEST_F(Links, LanguageIndexFindsAsTheDocumentDoes) {
+  Document->AddLanguageById("fr_FR");
+  const WideStringView Ids[] = {u"de", u"fi", u"fr_FR", u"DE", u"fr", u"fr_FRx", u"xx", u"", u"d\u00E9", u"f"};
+  for (int Round = 0; Round < 2; ++Round) {
+    if (Round == 1) {  // the third language becomes a second "fi"
+      Document->GetLanguage(2)->SetCountry("");
+      Document->GetLanguage(2)->SetLanguage("fi");
+      ASSERT_EQ(Document->GetLanguage(2)->GetId(), "fi");
+    }
+    const TLanguageIndex Index(*Document);
+    const TLanguageIndexScope Scope(Document.get());
+    ASSERT_NE(TLanguageIndexScope::Current(Document.get()), nullptr);
+    EXPECT_EQ(TLanguageIndexScope::Current(nullptr), nullptr);
+    for (const WideStringView Id : Ids)
+      for (int Hint = -1; Hint <= 4; ++Hint) {
+        EXPECT_EQ(Index.Find(Id, Hint), Document->IndexOfLanguage(Id)) << WideToUtf8(Id) << " " << Hint << " " << Round;
+        EXPECT_EQ(TLanguageIndexScope::Current(Document.get())->Find(Id, Hint), Document->IndexOfLanguage(Id));
+      }
   }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -95,6 +97,55 @@ TEST(ObjectPool, ProjectObjectsComeFromThePoolAndGoBack) {
     std::unique_ptr<TField> Copy = QlCast<TField>(static_cast<TField&>(*Objects[2]).Clone());
     EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks + Objects.size() + 1);
     Objects.erase(Objects.begin() + 3);
+  }
+  EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
+}
+
+// A pooled text after each step of a sequence of assignments holds what a string given the same
+// assignments holds: empty, short, the same length in place, other lengths, a part of itself,
+// texts past the largest pooled block, copies. Its blocks go back to the pool.
+TEST(ObjectPool, PooledTextsHoldWhatAStringHolds) {
+  const TPoolUsage Before = PoolUsage();
+  const std::u16string Long(300, u'L');
+  const std::u16string Mixed = u"Caption \u00E9\u30AD\U0001F600 end";
+  {
+    TPooledText Text;
+    std::u16string Mirror;
+    const auto Check = [&](const char* Step) {
+      EXPECT_EQ(Text.View(), Mirror) << Step;
+      EXPECT_EQ(Text.size(), Mirror.size()) << Step;
+      EXPECT_EQ(Text.empty(), Mirror.empty()) << Step;
+    };
+    Check("fresh");
+    const struct {
+      const char* Name;
+      std::function<void()> Step;
+    } Steps[] = {
+        {"a short text", [&] { Text.Assign(u"abc"); Mirror = u"abc"; }},
+        {"the same length in place", [&] { Text.Assign(u"xyz"); Mirror = u"xyz"; }},
+        {"longer", [&] { Text.Assign(Mixed); Mirror = Mixed; }},
+        {"a part of itself, same length", [&] { Text.Assign(Text.View()); }},
+        {"a part of itself, shorter", [&] { Text.Assign(Text.View().substr(2, 5)); Mirror = Mirror.substr(2, 5); }},
+        {"past the largest pooled block", [&] { Text.Assign(Long); Mirror = Long; }},
+        {"a tail of the long text", [&] { Text.Assign(Text.View().substr(1)); Mirror = Mirror.substr(1); }},
+        {"empty", [&] { Text.Assign(u""); Mirror.clear(); }},
+        {"one unit", [&] { Text.Assign(u"\uFFFF"); Mirror = u"\uFFFF"; }},
+        {"cleared", [&] { Text.clear(); Mirror.clear(); }},
+        {"again", [&] { Text.Assign(Mixed); Mirror = Mixed; }},
+    };
+    for (const auto& S : Steps) {
+      S.Step();
+      Check(S.Name);
+      TPooledText Copy(Text);
+      EXPECT_EQ(Copy.View(), Mirror) << S.Name << " (copy)";
+      TPooledText Assigned;
+      Assigned.Assign(u"other");
+      Assigned = Text;
+      EXPECT_EQ(Assigned.View(), Mirror) << S.Name << " (assigned)";
+      const TPooledText& Same = Assigned;
+      Assigned = Same;
+      EXPECT_EQ(Assigned.View(), Mirror) << S.Name << " (assigned to itself)";
+    }
   }
   EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
 }

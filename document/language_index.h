@@ -1,0 +1,47 @@
+// The index of a document's language ids for reading many rows at once. An item reading its
+// links holds one for the whole read (reading rows changes no language), so that each row's
+// translations find their languages without the document checking every language again.
+#pragma once
+
+#include <vector>
+
+#include "core/ql_string.h"
+
+namespace ql {
+
+class TDocument;
+
+class TLanguageIndex {
+ public:
+  TLanguageIndex() = default;
+  explicit TLanguageIndex(const TDocument& Document) { Fill(Document); }
+  void Fill(const TDocument& Document);
+  const TDocument* GetDocument() const { return FDocument; }
+  // As the document's IndexOfLanguage(Id); Hint is the index where the id is expected (the
+  // languages of a row are usually stored in the document's order).
+  int Find(WideStringView Id, int Hint) const;
+
+ private:
+  const TDocument* FDocument = nullptr;
+  std::vector<AnsiString> FIds;
+  bool FDistinct = true;
+};
+
+// Makes an index of Document's languages (made when first asked for) the one that Current
+// answers with while the scope lasts, on this thread. Scopes nest.
+class TLanguageIndexScope {
+ public:
+  explicit TLanguageIndexScope(const TDocument* Document);
+  ~TLanguageIndexScope();
+  TLanguageIndexScope(const TLanguageIndexScope&) = delete;
+  TLanguageIndexScope& operator=(const TLanguageIndexScope&) = delete;
+  // The index of the innermost scope if it is Document's, else nullptr.
+  static const TLanguageIndex* Current(const TDocument* Document);
+
+ private:
+  const TDocument* FDocument;
+  TLanguageIndex FIndex;  // filled on first use
+  TLanguageIndexScope* FOuter;
+};
+
+}  // namespace ql

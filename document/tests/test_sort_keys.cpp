@@ -1,0 +1,94 @@
+// The document's sort keys (WideSortKey) against the collator's own keys, byte for byte: names of
+// letters and digits take a shorter way, which must give the collator's bytes under every locale.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/code_pages.h"
+#include "document/doc_common.h"
+#include "platform/locale_services.h"
+#include "platform/system_settings.h"
+
+namespace ql {
+namespace {
+
+std::vector<WideString> TrickyNames() {
+  std::vector<WideString> Names = {
+      u"", u"0", u"1", u"9", u"10", u"100000", u"a", u"A", u"z", u"Z", u"aB", u"Ab", u"ch", u"CH", u"Ch", u"cs", u"dz",
+      u"dzs", u"aa", u"AA", u"ll", u"LL", u"nj", u"y", u"i", u"I", u"ij", u"IJ", u"v", u"w", u"vw", u"th", u"oe",
+      u"ae", u"ss", u"x1", u"Hello", u"hello", u"HELLO", u"Form1", u"Label12", u"btnOK", u"z9", u"9z", u"0a", u"Zz9",
+      u"a b", u"a;b", u"a-b", u"a_b", u"a.b", u"1;2", u"\u00e9", u"e\u0301", u"\u00df", u"SS", u"\u0130", u"\u0131",
+      u"\u00e5", u"\u00c5", u"a\u030a", u"\u00f1", u"\u00fc", u"\u0436", u"\u65e5\u672c", u"\U0001F600", u"\xd800",
+      u"abc\u00e4", u"\u00e4bc", u"a\u0000b", u"\t", u"A1b2C3d4"};
+  // Runs around the lengths where the levels below the primary one change their compression.
+  for (const size_t Length : {2u, 31u, 32u, 33u, 34u, 35u, 63u, 64u, 65u, 66u, 67u, 100u, 200u}) {
+    Names.push_back(WideString(Length, u'7'));
+    Names.push_back(WideString(Length, u'q'));
+    Names.push_back(WideString(Length, u'Q'));
+  }
+  // Every pair of letters and digits.
+  const WideString Plain = u"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (const WideChar A : Plain)
+    for (const WideChar B : Plain) Names.push_back(WideString{A, B});
+  // Mixed names of every length up to past the longest taken the short way.
+  std::mt19937 Random(26);
+  for (int I = 0; I < 400; ++I) {
+    WideString Name(1 + Random() % 70, u' ');
+    for (WideChar& C : Name) C = Plain[Random() % Plain.size()];
+    Names.push_back(Name);
+  }
+  return Names;
+}
+
+class SortKeys : public ::testing::Test {
+ protected:
+  void TearDown() override { ResetSystemSettings(); }
+};
+
+TEST_F(SortKeys, AreTheCollatorsKeysUnderEveryLocale) {
+  struct TCase {
+    const char* Name;
+    uint32_t Lcid;
+  };
+  // Tailored locales (contractions of letters, other letter orders, case rules) between plain
+  // ones, so the keys must follow each change of the setting.
+  const TCase Cases[] = {{"en-US", 0x0409}, {"da-DK", 0x0406}, {"de-DE", 0x0407}, {"cs-CZ", 0x0405},
+                         {"en-GB", 0x0809}, {"sk-SK", 0x041B}, {"lt-LT", 0x0427}, {"es-ES_tradnl", 0x040A},
+                         {"es-ES", 0x0C0A}, {"tr-TR", 0x041F}, {"sv-SE", 0x041D}, {"hu-HU", 0x040E},
+                         {"et-EE", 0x0425}, {"fr-FR", 0x040C}, {"fr-CA", 0x0C0C}, {"ja-JP", 0x0411},
+                         {"zh-CN", 0x0804}, {"ru-RU", 0x0419}, {"invariant", 0x007F}, {"unknown", 0x7FFF},
+                         {"en-US again", 0x0409}};
+  const std::vector<WideString> Names = TrickyNames();
+  std::string Ours, Theirs;
+  for (const TCase& Case : Cases) {
+    SystemSettings().UserDefaultLcid = Case.Lcid;
+    for (const bool CaseSensitive : {false, true}) {
+      for (const WideString& Name : Names) {
+        const bool Made = WideSortKey(Name, CaseSensitive, Ours);
+        const bool Expected = PlatformSortKey(LOCALE_USER_DEFAULT, CaseSensitive ? 0 : NORM_IGNORECASE, Name, Theirs);
+        ASSERT_EQ(Made, Expected) << Case.Name << " " << WideToUtf8(Name);
+        ASSERT_EQ(Ours, Theirs) << Case.Name << (CaseSensitive ? " case-sensitive " : " ") << WideToUtf8(Name);
+      }
+    }
+  }
+}
+
+TEST_F(SortKeys, OrderNamesAsTheComparisonDoes) {
+  const std::vector<WideString> Names = {u"10", u"9", u"a10", u"A9", u"b", u"B", u"ab", u"aB", u"Ab", u"\u00e4b", u"z"};
+  std::string A, B;
+  for (const bool CaseSensitive : {false, true})
+    for (const WideString& X : Names)
+      for (const WideString& Y : Names) {
+        ASSERT_TRUE(WideSortKey(X, CaseSensitive, A));
+        ASSERT_TRUE(WideSortKey(Y, CaseSensitive, B));
+        const int ByKey = A.compare(B);
+        const int ByText = CaseSensitive ? WideCompareStr(X, Y) : WideCompareText(X, Y);
+        EXPECT_EQ((ByKey > 0) - (ByKey < 0), (ByText > 0) - (ByText < 0))
+            << WideToUtf8(X) << " / " << WideToUtf8(Y) << (CaseSensitive ? " case-sensitive" : "");
+      }
+}
+
+}  // namespace
+}  // namespace ql
