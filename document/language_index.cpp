@@ -1,9 +1,6 @@
 #include "document/language_index.h"
 
-#include <algorithm>
-
 #include "document/document.h"
-#include "document/languages.h"
 
 namespace ql {
 
@@ -11,33 +8,25 @@ namespace {
 
 thread_local TLanguageIndexScope* CurrentScope = nullptr;
 
-bool SameAscii(WideStringView Id, const AnsiString& Stored) {
-  return Stored.size() == Id.size() && std::equal(Id.begin(), Id.end(), Stored.begin(), [](char16_t W, char A) {
-           return W == static_cast<unsigned char>(A);
-         });
-}
+// A file may hold any number of made-up ids: only so many are remembered, so that a look-up
+// stays short.
+constexpr size_t MaxKnown = 64;
 
 }  // namespace
 
 void TLanguageIndex::Fill(const TDocument& Document) {
   FDocument = &Document;
-  FIds.clear();
-  FIds.reserve(static_cast<size_t>(std::max(Document.GetLanguageCount(), 0)));
-  for (int I = 0; I < Document.GetLanguageCount(); ++I) FIds.push_back(Document.GetLanguage(I)->GetId());
-  std::vector<AnsiString> Sorted = FIds;
-  std::sort(Sorted.begin(), Sorted.end());
-  FDistinct = std::adjacent_find(Sorted.begin(), Sorted.end()) == Sorted.end();
+  FKnown.clear();
 }
 
 int TLanguageIndex::Find(WideStringView Id, int Hint) const {
-  for (char16_t C : Id)
-    if (C >= 0x80) return FDocument ? FDocument->IndexOfLanguage(Id) : -1;
-  // With every id distinct, the one expected is also the first that matches.
-  if (FDistinct && Hint >= 0 && static_cast<size_t>(Hint) < FIds.size() && SameAscii(Id, FIds[static_cast<size_t>(Hint)]))
-    return Hint;
-  for (size_t I = 0; I < FIds.size(); ++I)
-    if (SameAscii(Id, FIds[I])) return static_cast<int>(I);
-  return -1;
+  if (Hint >= 0 && static_cast<size_t>(Hint) < FKnown.size() && FKnown[static_cast<size_t>(Hint)].Id == Id)
+    return FKnown[static_cast<size_t>(Hint)].Index;
+  for (const TEntry& Entry : FKnown)
+    if (Entry.Id == Id) return Entry.Index;
+  const int Index = FDocument ? FDocument->IndexOfLanguage(Id) : -1;
+  if (FKnown.size() < MaxKnown) FKnown.push_back({WideString(Id), Index});
+  return Index;
 }
 
 TLanguageIndexScope::TLanguageIndexScope(const TDocument* Document) : FDocument(Document), FOuter(CurrentScope) {

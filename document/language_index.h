@@ -17,14 +17,18 @@ class TLanguageIndex {
   explicit TLanguageIndex(const TDocument& Document) { Fill(Document); }
   void Fill(const TDocument& Document);
   const TDocument* GetDocument() const { return FDocument; }
-  // As the document's IndexOfLanguage(Id); Hint is the index where the id is expected (the
-  // languages of a row are usually stored in the document's order).
+  // As the document's IndexOfLanguage(Id), which is asked once per distinct id; Hint is the
+  // place where the id is expected among those asked before (the rows of an item usually
+  // store their languages in the same order).
   int Find(WideStringView Id, int Hint) const;
 
  private:
+  struct TEntry {
+    WideString Id;
+    int Index;
+  };
   const TDocument* FDocument = nullptr;
-  std::vector<AnsiString> FIds;
-  bool FDistinct = true;
+  mutable std::vector<TEntry> FKnown;  // in the order first asked
 };
 
 // Makes an index of Document's languages (made when first asked for) the one that Current

@@ -313,9 +313,8 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
             Languages = &OwnLanguages;
           }
         }
-        const int Index = Languages->Find(Id, Expected);
+        const int Index = Languages->Find(Id, Expected++);
         if (Index < 0 || Index >= Row.GetTranslationCount()) continue;
-        Expected = Index + 1;
         ReadTranslationWith(*Row.GetTranslation(Index), Child, A, Values);
       }
     }

@@ -196,10 +196,12 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
     // Targets belong to the document only: one below a node would be written as a "target"
     // element, which no node reads back, and would take the rows below it from their target.
     if (dynamic_cast<TTarget*>(Owned.get())) throw EInvalidCast(res::SInvalidCast);
+    // Named before it joins the list, so that it is filed once (a duplicate name is refused
+    // by SetParent, and the node is freed here).
+    if (!Name.empty()) Owned->SetName(Name);
     Owned->SetParent(this);
     TNode* Child = Owned.release();  // the child list holds it now
     try {
-      if (!Name.empty()) Child->SetName(Name);
       Child->LoadFromTag(&ChildTag);
       if (Child->GetNameField().empty()) {
         const WideString DefaultName = Child->GetDefaultName();

@@ -625,6 +625,9 @@ TEST_F(Links, LanguageIndexFindsAsTheDocumentDoes) {
         EXPECT_EQ(Index.Find(Id, Hint), Document->IndexOfLanguage(Id)) << WideToUtf8(Id) << " " << Hint << " " << Round;
         EXPECT_EQ(TLanguageIndexScope::Current(Document.get())->Find(Id, Hint), Document->IndexOfLanguage(Id));
       }
+    // More made-up ids than it remembers, then the real ones again.
+    for (int I = 0; I < 100; ++I) EXPECT_EQ(Index.Find(Utf8ToWide("x" + std::to_string(I)), I), -1);
+    for (const WideStringView Id : Ids) EXPECT_EQ(Index.Find(Id, 0), Document->IndexOfLanguage(Id)) << WideToUtf8(Id);
   }
 }
 

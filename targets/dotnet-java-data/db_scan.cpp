@@ -91,6 +91,12 @@ class TRowKey {
   }
   // Reads the current row's key.
   void Read() {
+    if (FFields.size() == 1) {
+      // A key of one column is that column's text.
+      FValues[0] = FFields[0]->Value();
+      FValues[0].AssignWideTo(FText);
+      return;
+    }
     FText.clear();
     for (size_t I = 0; I < FFields.size(); ++I) {
       FValues[I] = FFields[I]->Value();
