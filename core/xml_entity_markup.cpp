@@ -124,13 +124,19 @@ bool FindEntityMarkup(WideStringView V, size_t& Begin, size_t& End) {
 
 namespace {
 
+inline bool SameUnits(const WideChar* A, const WideChar* B, size_t N) {
+  for (size_t I = 0; I < N; ++I)
+    if (A[I] != B[I]) return false;
+  return true;
+}
+
 // The entity of a name, the last one found kept at hand: texts that use entities many times
 // mostly use one or two.
 class TNameCache {
  public:
   explicit TNameCache(TQlXmlEntities& Entities) : FEntities(Entities) {}
   TQlXmlEntity* Find(WideStringView Name) {
-    if (FEntity && Name == FName) return FEntity;
+    if (FEntity && Name.size() == FName.size() && SameUnits(Name.data(), FName.data(), Name.size())) return FEntity;
     TQlXmlEntity* E = FEntities.Find(Name);
     if (E) {
       FName = E->Name;
@@ -167,8 +173,7 @@ WideString DecodeMarked(TQlXmlEntities& Entities, WideStringView Text, TQlXmlEnt
   WideString Out(N, u'\0');
   WideChar* W = Out.data();
   WideChar* End = W + Out.size();
-  auto Room = [&](size_t Need) {
-    if (static_cast<size_t>(End - W) >= Need) return;
+  auto Grow = [&](size_t Need) {
     const size_t Used = static_cast<size_t>(W - Out.data());
     Out.resize(std::max(Out.size() * 2, Used + Need));
     W = Out.data() + Used;
@@ -178,7 +183,7 @@ WideString DecodeMarked(TQlXmlEntities& Entities, WideStringView Text, TQlXmlEnt
   while (I < N) {
     size_t J = I;
     while (J < N && T[J] != u'&') ++J;
-    Room(J - I);
+    if (static_cast<size_t>(End - W) < J - I) Grow(J - I);
     CopyUnits(W, T + I, J - I);
     W += J - I;
     I = J;
@@ -190,7 +195,7 @@ WideString DecodeMarked(TQlXmlEntities& Entities, WideStringView Text, TQlXmlEnt
     TQlXmlEntity* E = Name.size() >= 2 && Name[0] == u'#' ? nullptr : Names.Find(Name);
     if (!E && !(Name.size() >= 2 && Name[0] == u'#')) throw XMLException(Format(res::SXmlUnknownEntity, {Name}));
     if (!E || !(Kinds & (1u << E->Kind))) {
-      Room(1);
+      if (End == W) Grow(1);
       *W++ = u'&';
       ++I;
       continue;
@@ -199,7 +204,7 @@ WideString DecodeMarked(TQlXmlEntities& Entities, WideStringView Text, TQlXmlEnt
     Entities.ExpandedChars += V;
     if (Entities.ExpandedChars > Entities.ExpansionLimit)
       throw XMLException(Format(res::SXmlExpansionLimit, {static_cast<long long>(Entities.ExpansionLimit)}));
-    Room(V);
+    if (static_cast<size_t>(End - W) < V) Grow(V);
     Marks.push_back({static_cast<size_t>(W - Out.data()), E});
     CopyUnits(W, E->Value.data(), V);
     W += V;

@@ -743,7 +743,10 @@ struct TQlXmlFile::TReader {
   TMarkupOf* LastOf = nullptr;
   std::vector<TQlXmlReplacement> Replacements;
   uint32_t Expansions = 0;
-  WideString PlainScratch;
+  // The last text PlainTextBefore replaced references in, and what it became.
+  WideString PlainRaw, PlainScratch;
+  uint64_t PlainChars = 0;
+  bool PlainKnown = false;
   int MarkupCounted = -1;
   bool MarkupDeclared = false;
 
@@ -864,7 +867,16 @@ struct TQlXmlFile::TReader {
       const size_t Amp = static_cast<size_t>(AmpAt - Text.data());
       TQlXmlEntities& Table = *F.FEntities;
       const TQlXmlEntityKinds Kinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
-      if (!Kinds || !ReplacePlainReferences(Table, Text, Kinds, PlainScratch, Chars)) return false;
+      if (!Kinds) return false;
+      // The same text as last time (most often: the end of one replacement and the start of
+      // the next) gives the same text again; the entities were marked used then.
+      if (!PlainKnown || WideStringView(PlainRaw) != Text) {
+        PlainKnown = false;
+        if (!ReplacePlainReferences(Table, Text, Kinds, PlainScratch, PlainChars)) return false;
+        PlainRaw.assign(Text);
+        PlainKnown = true;
+      }
+      Chars = PlainChars;
       // As ExpandTextEntities would check the reference at Amp.
       const size_t At = Pos + Amp;
       while (!Regions.empty() && Regions.back().first <= At) Regions.pop_back();
