@@ -46,6 +46,39 @@ bool IsOlderRowLayout(const TQlXmlAttributes& Attributes) {
   return Attributes.Count() >= 2 && Attributes.GetItem(0)->Name() == u"class" && Attributes.GetItem(1)->Name() == u"id";
 }
 
+// While an item reads its links no class is registered or removed, so the class found for
+// one name serves the following links of that name without another registry look-up.
+struct TLinkClassMemo {
+  AnsiString Name;
+  const TQlClass* Class = nullptr;
+};
+thread_local TLinkClassMemo* CurrentLinkClassMemo = nullptr;
+
+class TLinkClassMemoScope {
+ public:
+  TLinkClassMemoScope() : FOuter(CurrentLinkClassMemo) { CurrentLinkClassMemo = &FMemo; }
+  ~TLinkClassMemoScope() { CurrentLinkClassMemo = FOuter; }
+  TLinkClassMemoScope(const TLinkClassMemoScope&) = delete;
+  TLinkClassMemoScope& operator=(const TLinkClassMemoScope&) = delete;
+
+ private:
+  TLinkClassMemo FMemo;
+  TLinkClassMemo* FOuter;
+};
+
+// As CreateByClassName (EClassNotFound for a name not registered).
+std::unique_ptr<TQlObject> CreateLinkObject(const AnsiString& ClassName) {
+  TLinkClassMemo* Memo = CurrentLinkClassMemo;
+  if (!Memo) return TQlObject::CreateByClassName(ClassName);
+  if (!Memo->Class || Memo->Name != ClassName) {
+    Memo->Class = nullptr;
+    const TQlClass& Class = ClassRegistry().Get(ClassName);
+    Memo->Name = ClassName;
+    Memo->Class = &Class;
+  }
+  return Memo->Class->Create();
+}
+
 }  // namespace
 
 // The alias table of the document an item belongs to. Every document holds the same fixed table,
@@ -128,8 +161,9 @@ void TItem::WriteChildren(TQlXmlFile& XmlFile) const {
 void TItem::ReadFromTag(const TQlXmlTag& Tag) {
   TQlXmlObject::ReadFromTag(Tag);
   TLinkKeyScope LinkKeys(*this);
-  // Reading links changes no language: their ids are looked at once for all rows.
+  // Reading links changes no language and no class registration.
   const TLanguageIndexScope Languages(GetDocument());
+  const TLinkClassMemoScope LinkClasses;
   const TQlXmlAttributes& Attributes = Tag.Attributes();
   // The reader that created the item has already filed it under this name.
   FName = Attributes.ReadString(u"name", FName);
@@ -736,7 +770,7 @@ TStringLink* TItem::SetStringLink(const WideString& Name, const WideString& Nati
 
 TLink* TItem::CreateLinkByClass(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name,
                                 const WideString& Id) {
-  std::unique_ptr<TQlObject> Object = CreateByClassName(ClassName);
+  std::unique_ptr<TQlObject> Object = CreateLinkObject(ClassName);
   // Nearly every link is a string link: known by its type alone, without a cast's search.
   std::unique_ptr<TLink> Owned;
   if (Object && typeid(*Object) == typeid(TStringLink)) Owned.reset(static_cast<TStringLink*>(Object.release()));

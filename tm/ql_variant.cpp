@@ -1,6 +1,7 @@
 #include "tm/ql_variant.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -152,7 +153,18 @@ void Utf8ToWideInto(std::string_view Text, WideString& Out) {
     uint64_t Word;
     std::memcpy(&Word, P + I, 8);
     if (Word & 0x8080808080808080ull) break;
-    for (size_t K = 0; K < 8; ++K) D[I + K] = P[I + K];
+    if constexpr (std::endian::native == std::endian::little) {
+      // Each half's four bytes spread to four 16-bit units.
+      auto Spread = [](uint64_t X) {
+        X = (X | (X << 16)) & 0x0000FFFF0000FFFFull;
+        return (X | (X << 8)) & 0x00FF00FF00FF00FFull;
+      };
+      const uint64_t Low = Spread(Word & 0xFFFFFFFFull), High = Spread(Word >> 32);
+      std::memcpy(D + I, &Low, 8);
+      std::memcpy(D + I + 4, &High, 8);
+    } else {
+      for (size_t K = 0; K < 8; ++K) D[I + K] = P[I + K];
+    }
   }
   for (; I < N && P[I] < 0x80; ++I) D[I] = P[I];
   if (I == N) return;

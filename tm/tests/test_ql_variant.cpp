@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/ql_string.h"
 #include "tm/ql_variant.h"
@@ -15,8 +16,21 @@ struct TUtf8Row {
   std::string Utf8;
 };
 
+// Every ASCII byte, each in every place of an eight-byte word.
+std::string EveryAsciiByte() {
+  std::string Text;
+  for (int Shift = 0; Shift < 8; ++Shift) {
+    Text.append(static_cast<size_t>(Shift), 'x');
+    for (int C = 0; C < 128; ++C) Text += static_cast<char>(C);
+  }
+  return Text;
+}
+
 const TUtf8Row Utf8Rows[] = {
     {"Empty", ""},
+    {"EveryAsciiByteInEveryPlace", EveryAsciiByte()},
+    {"TwoByteAfterTwoWords", "0123456789abcdef\xC3\xA9tail"},
+    {"TwoByteInASecondWord", "01234567ab\xC3\xA9" "cdefgh"},
     {"Ascii", "Native text of row 12345"},
     {"AsciiWithControls", std::string("tab\there\r\nnul\0end", 17)},
     {"TwoByteFirst", "\xC3\xA9t\xC3\xA9"},
