@@ -288,6 +288,14 @@ void TQlTextFile::AttachReadStream(std::unique_ptr<TStream> Stream) {
   FOwned = std::move(Stream);
 }
 
+void TQlTextFile::TByteBlock::Grow(size_t N) {
+  const size_t Capacity = std::max(N, FCapacity + FCapacity / 2);
+  std::unique_ptr<char[]> Data(new char[Capacity]);  // not cleared: filled before it is read
+  if (FSize) std::memcpy(Data.get(), FData.get(), FSize);
+  FData = std::move(Data);
+  FCapacity = Capacity;
+}
+
 int TQlTextFile::FillBuffer() {
   // An unread tail (one byte of a UTF-16 unit cut by the buffer's end) moves to the front.
   const int Tail = std::max(0, FBufferCount - FBufferPos);
@@ -562,7 +570,7 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
     // What was taken goes once it is the larger part, so that short blocks (a declaration
     // ends one) do not move the rest again and again.
     if (FBlockPos > 0 && FBlockPos >= FBlock.size() - FBlockPos) {
-      FBlock.erase(0, FBlockPos);
+      FBlock.erase_front(FBlockPos);
       FBlockPos = 0;
     }
     const size_t From = FBlock.size();
@@ -630,7 +638,7 @@ void TQlTextFile::DecodeRest() {
   std::string Bytes(reinterpret_cast<const char*>(FBuffer.data()) + FBufferPos,
                     static_cast<size_t>(std::max(0, FBufferCount - FBufferPos)));
   FBufferPos = FBufferCount = 0;
-  Bytes.append(FBlock, std::min(FBlockPos, FBlock.size()));
+  if (FBlockPos < FBlock.size()) Bytes.append(FBlock.data() + FBlockPos, FBlock.size() - FBlockPos);
   FBlock.clear();
   FBlockPos = 0;
   if (FIn) {
@@ -852,8 +860,7 @@ void TQlTextFile::Detach() {
   FDecoded.shrink_to_fit();
   FDecodedPos = 0;
   FDecodedAll = false;
-  FBlock.clear();
-  FBlock.shrink_to_fit();
+  FBlock.release();
   FBlockPos = 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -163,8 +164,39 @@ class TQlTextFile {
   size_t FDecodedPos = 0;
   bool FDecodedAll = false;
   std::string FWriteScratch;  // UTF-8 output of WriteText before it goes to the stream
+  // Bytes read ahead: it grows without clearing what it gets, since the stream is read into
+  // it at once (clearing cost as much as decoding the bytes).
+  class TByteBlock {
+   public:
+    size_t size() const { return FSize; }
+    char* data() { return FData.get(); }
+    const char* data() const { return FData.get(); }
+    void resize(size_t N) {
+      if (N > FCapacity) Grow(N);
+      FSize = N;
+    }
+    void assign(const char* P, size_t N) {
+      resize(N);
+      if (N) std::memmove(data(), P, N);
+    }
+    void erase_front(size_t N) {
+      if (N < FSize) std::memmove(data(), data() + N, FSize - N);
+      FSize = N < FSize ? FSize - N : 0;
+    }
+    void clear() { FSize = 0; }
+    void release() {
+      FData.reset();
+      FSize = FCapacity = 0;
+    }
+
+   private:
+    void Grow(size_t N);
+    std::unique_ptr<char[]> FData;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+  };
   // Input read ahead by ReadChunks and not yet decoded; FillBuffer takes from it first.
-  std::string FBlock;
+  TByteBlock FBlock;
   size_t FBlockPos = 0;
   std::array<uint8_t, BufferSize> FBuffer{};
   int FBufferCount = 0;

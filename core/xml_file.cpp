@@ -175,12 +175,32 @@ bool SameNoCase(WideStringView A, WideStringView B) {
   return true;
 }
 
+// The first of the characters that decoding with predefined entities changes or records a form
+// of (& ' " < >) in [P, E), or E; eight units at a time where the machine allows.
+inline const WideChar* FindSpecial(const WideChar* P, const WideChar* const E) {
+#if defined(__SSE2__)
+  const __m128i Amp = _mm_set1_epi16('&'), Apos = _mm_set1_epi16('\''), Quot = _mm_set1_epi16('"');
+  const __m128i Lt = _mm_set1_epi16('<'), Gt = _mm_set1_epi16('>');
+  while (E - P >= 8) {
+    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Amp), _mm_cmpeq_epi16(X, Apos)),
+                                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Quot), _mm_cmpeq_epi16(X, Lt)),
+                                                  _mm_cmpeq_epi16(X, Gt)));
+    const int M = _mm_movemask_epi8(Hit);
+    if (M) return P + (__builtin_ctz(static_cast<unsigned>(M)) >> 1);
+    P += 8;
+  }
+#endif
+  constexpr uint64_t Special = (1ull << '&') | (1ull << '\'') | (1ull << '"') | (1ull << '>') | (1ull << '<');
+  for (; P < E; ++P)
+    if (*P < 64 && ((Special >> *P) & 1)) return P;
+  return E;
+}
+
 // True when decoding with predefined entities would change Text or record a form.
 bool NeedsPredefinedDecode(WideStringView Text) {
-  constexpr uint64_t Special = (1ull << '&') | (1ull << '\'') | (1ull << '"') | (1ull << '>') | (1ull << '<');
-  for (WideChar C : Text)
-    if (C < 64 && ((Special >> C) & 1)) return true;
-  return false;
+  const WideChar* const E = Text.data() + Text.size();
+  return FindSpecial(Text.data(), E) != E;
 }
 
 // Encoding names in XML are case-insensitive ("Shift_JIS", "ISO-8859-2"): the table's own
@@ -219,6 +239,7 @@ struct TQlXmlFile::TReader {
   // The memory of the tree the parse builds (none in per-element mode, where each element is
   // freed once handed over). It is let go with the reader; the tree keeps it as long as needed.
   TQlXmlArena* Arena = nullptr;
+  bool ArenaInUse = false;  // the parse in progress builds its tree in Arena
 
   // One run of the main loop (the whole file, or the content of one element).
   // Its error context is a view of the decoded block until the block is written over: most
@@ -494,11 +515,16 @@ struct TQlXmlFile::TReader {
         const WideChar Quote = Buf[Pos];
         A->QuoteKind = Quote == u'"' ? 0 : 1;
         ++Pos;
-        size_t End = FindIn(Buf, Quote, Pos);
+        // One scan finds the closing quote of most values, and tells that nothing in them is
+        // decoded (the quotes are among the special characters).
+        const WideChar* const Begin = Buf.data();
+        const WideChar* const Special = FindSpecial(Begin + Pos, Begin + Buf.size());
+        const bool Plain = Special != Begin + Buf.size() && *Special == Quote;
+        size_t End = Plain ? static_cast<size_t>(Special - Begin) : FindIn(Buf, Quote, Pos);
         if (End == NPos) End = Ensure(WideStringView(&Quote, 1));
         if (End != NPos) {
           const WideStringView Raw(Buf.data() + Pos, End - Pos);
-          if (NeedsPredefinedDecode(Raw)) {
+          if (!Plain && NeedsPredefinedDecode(Raw)) {
             Decoded = DecodeReferencesInValue(Raw);
             Value = Decoded;
           } else {
@@ -1126,7 +1152,8 @@ struct TQlXmlFile::TReader {
         Parent.SetText(PendingSpace.Text);
         PendingSpace.reset();
       }
-      Parent.FChildren.shrink_to_fit();
+      // In the arena a smaller copy would only add to the memory: what it leaves is not reused.
+      if (!ArenaInUse) Parent.FChildren.shrink_to_fit();
       Stack.pop_back();
     }
     if (!NameStack.empty()) NameStack.pop_back();
@@ -1312,6 +1339,7 @@ bool TQlXmlFile::ParseDocument(bool AllowEscape) {
     Progress->AllowEscape = AllowEscape;
   }
   if (!OnElement && !FReader->Arena) FReader->Arena = XmlArenaCreate();
+  FReader->ArenaInUse = !OnElement;
   const TQlXmlArenaScope ArenaScope(OnElement ? nullptr : FReader->Arena);
   ParseMain(nullptr);
   if (OnProgress) return !Cancelled;

@@ -106,7 +106,7 @@ constexpr size_t PoolLargest = 512;  // larger blocks come from the general heap
 constexpr size_t PoolClasses = PoolLargest / PoolGranule;
 // Small blocks live in slabs aligned to their size, each headed by the arena it belongs to
 // (none for the pool's), so that a block tells by its address where it goes back to.
-constexpr size_t SlabBytes = 256 * 1024;
+constexpr size_t SlabBytes = 64 * 1024;
 constexpr size_t SlabHeadBytes = 16;
 
 struct TSlabHead {
@@ -117,13 +117,52 @@ inline TSlabHead* SlabOf(const void* Block) {
   return reinterpret_cast<TSlabHead*>(reinterpret_cast<uintptr_t>(Block) & ~uintptr_t(SlabBytes - 1));
 }
 
+void DeleteSlab(void* Slab) noexcept { ::operator delete(Slab, std::align_val_t(SlabBytes)); }
+
+// Slabs given back by arenas, kept for the next ones: most parses are of small files, and each
+// would otherwise take a new slab from the heap and give it back.
+struct TSlabCache {
+  static constexpr int Capacity = 64;
+  std::atomic_flag Lock = ATOMIC_FLAG_INIT;
+  void* Slabs[Capacity] = {};
+  int Count = 0;
+
+  void Acquire() {
+    while (Lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  void ReleaseLock() { Lock.clear(std::memory_order_release); }
+  void* Take() {
+    Acquire();
+    void* Slab = Count ? Slabs[--Count] : nullptr;
+    ReleaseLock();
+    return Slab;
+  }
+  bool Keep(void* Slab) {
+    Acquire();
+    const bool Kept = Count < Capacity;
+    if (Kept) Slabs[Count++] = Slab;
+    ReleaseLock();
+    return Kept;
+  }
+  void Clear() {
+    Acquire();
+    while (Count) DeleteSlab(Slabs[--Count]);
+    ReleaseLock();
+  }
+};
+
+constinit TSlabCache GSlabCache;
+
 char* NewSlab(TQlXmlArena* Arena) {
-  auto* Slab = static_cast<char*>(::operator new(SlabBytes, std::align_val_t(SlabBytes)));
+  void* Slab = GSlabCache.Take();
+  if (!Slab) Slab = ::operator new(SlabBytes, std::align_val_t(SlabBytes));
   reinterpret_cast<TSlabHead*>(Slab)->Arena = Arena;
-  return Slab;
+  return static_cast<char*>(Slab);
 }
 
-void FreeSlab(void* Slab) noexcept { ::operator delete(Slab, std::align_val_t(SlabBytes)); }
+void FreeSlab(void* Slab) noexcept {
+  if (!GSlabCache.Keep(Slab)) DeleteSlab(Slab);
+}
 
 // Constant-initialised and never destroyed (trees may outlive statics), so that no call tests a
 // guard first.
@@ -154,7 +193,7 @@ struct TPool {
 };
 
 constinit TPool GPool;
-static_assert(std::is_trivially_destructible_v<TPool>);
+static_assert(std::is_trivially_destructible_v<TPool> && std::is_trivially_destructible_v<TSlabCache>);
 
 [[gnu::always_inline]] inline TPool& Pool() { return GPool; }
 
@@ -302,8 +341,9 @@ bool XmlReleasePool() noexcept {
   const bool Idle = P.Live == 0;
   if (Idle) {
     // No block is in use: every block on the free lists lies in one of the slabs.
+    GSlabCache.Clear();
     if (P.Slabs) {
-      for (void* Slab : *P.Slabs) FreeSlab(Slab);
+      for (void* Slab : *P.Slabs) DeleteSlab(Slab);
       delete P.Slabs;
       P.Slabs = nullptr;
     }

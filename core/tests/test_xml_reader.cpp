@@ -344,6 +344,36 @@ TEST(XmlReader, MarkupHoldingLtAcrossDecodingBlocks) {
   }
 }
 
+// Special characters are looked for eight at a time: each one, at every place of values and
+// texts of up to two such runs and more, in either quotes, reads as written.
+TEST(XmlReader, SpecialCharactersAnywhereInValuesAndTexts) {
+  const struct {
+    const char* Written;
+    const char16_t* Read;
+    char Quote;
+  } Specials[] = {
+      {"&amp;", u"&", '"'}, {"&lt;", u"<", '"'}, {"&gt;", u">", '\''}, {">", u">", '"'},
+      {"'", u"'", '"'},     {"\"", u"\"", '\''}, {"&quot;", u"\"", '"'}, {"&#65;", u"A", '\''},
+  };
+  for (const auto& S : Specials) {
+    for (size_t Length = 0; Length <= 18; ++Length) {
+      for (size_t At = 0; At <= Length; ++At) {
+        SCOPED_TRACE(std::string(S.Written) + " " + std::to_string(Length) + " " + std::to_string(At));
+        const std::string Value = std::string(At, 'a') + S.Written + std::string(Length - At, 'b');
+        const WideString Expected = WideString(At, u'a') + S.Read + WideString(Length - At, u'b');
+        TQlXmlFile F;
+        const std::string Text = std::string(S.Written) == ">" || S.Written[0] == '&' ? Value : "t";
+        ASSERT_TRUE(Parse(F, "<r k=" + std::string(1, S.Quote) + Value + S.Quote + " m=\"x\">" + Text + "</r>", None));
+        EXPECT_EQ(F.Root()->Attributes().ReadString(u"k"), Expected);
+        EXPECT_EQ(F.Root()->Attributes().ReadString(u"m"), u"x");
+        if (Text == Value) {
+          EXPECT_EQ(F.Root()->Text(), Expected);
+        }
+      }
+    }
+  }
+}
+
 TEST(XmlReader, TextBeforeAFailureOrCancelStaysAChild) {
   // A failure in the element's next tag, and a cancel while the element is open: the text read
   // before stays under its element, as a child, with its element marked as holding a text.
