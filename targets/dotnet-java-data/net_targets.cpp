@@ -974,16 +974,25 @@ namespace {
 // Our own folder below the temporary folder, made once per process with a name nobody can
 // foresee (a fixed shared name could be planted as a link by another user), emptied before
 // each extraction.
+// The folder goes, with what was extracted into it, when the program ends.
+struct TNetExtractFolder {
+  AnsiString Path;
+  ~TNetExtractFolder() {
+    std::error_code Ec;
+    if (!Path.empty()) std::filesystem::remove_all(Path, Ec);
+  }
+};
+
 AnsiString NetExtractFolder() {
-  static AnsiString Folder;
+  static TNetExtractFolder Folder;
   std::error_code Ec;
-  if (Folder.empty() || !std::filesystem::is_directory(Folder, Ec)) {
+  if (Folder.Path.empty() || !std::filesystem::is_directory(Folder.Path, Ec)) {
     std::string Template = (std::filesystem::temp_directory_path(Ec) / "QlNet.XXXXXX").string();
     if (!::mkdtemp(Template.data())) throw Exception(Format(res::STempFolderError, {Utf8ToWide(Template)}));
-    Folder = Template;
+    Folder.Path = Template;
   }
-  for (const auto& Entry : std::filesystem::directory_iterator(Folder, Ec)) std::filesystem::remove_all(Entry.path(), Ec);
-  return Folder;
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder.Path, Ec)) std::filesystem::remove_all(Entry.path(), Ec);
+  return Folder.Path;
 }
 
 std::vector<AnsiString> ResxFilesIn(const AnsiString& Folder) { return MatchingFiles(Folder, "*.resx"); }
