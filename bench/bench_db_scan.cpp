@@ -144,12 +144,24 @@ void RunScan(benchmark::State& State, TQlDatabase& Db, const fs::path& Folder, c
   if (SelectSeconds > 0) Ratios()[Engine] = ScanSeconds / SelectSeconds;
 }
 
+// A folder of its own under /tmp for the run, removed with what it holds when the run ends.
+struct TBenchFolder {
+  fs::path Path;
+  TBenchFolder() {
+    char Pattern[] = "/tmp/qpr2q7p-bench-XXXXXX";
+    if (mkdtemp(Pattern)) Path = Pattern;
+  }
+  ~TBenchFolder() {
+    std::error_code Error;
+    if (!Path.empty()) fs::remove_all(Path, Error);
+  }
+  operator const fs::path&() const { return Path; }
+  std::string string() const { return Path.string(); }
+};
+
 void BM_ScanSqlite(benchmark::State& State) {
   Setup();
-  static const fs::path Folder = [] {
-    char Pattern[] = "/tmp/qpr2q7p-bench-XXXXXX";
-    return fs::path(mkdtemp(Pattern));
-  }();
+  static const TBenchFolder Folder;
   static TQlDatabase Db;
   static bool Filled = false;
   if (!Filled) {
@@ -169,10 +181,7 @@ void BM_ScanMariaDb(benchmark::State& State) {
   }
   static TQlDatabase Db;
   static bool Filled = false;
-  static const fs::path Folder = [] {
-    char Pattern[] = "/tmp/qpr2q7p-bench-XXXXXX";
-    return fs::path(mkdtemp(Pattern));
-  }();
+  static const TBenchFolder Folder;
   if (!Filled) {
     Db.CreateConnection(dtMySQL, {}, Utf8ToWide(Server.CreateDatabase()), {}, Utf8ToWide(Server.User),
                         Utf8ToWide(Server.Password), {}, false);
