@@ -183,9 +183,12 @@ double CpuSeconds() {
   return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
 }
 
-// Runs and keeps the CPU time per run for the ratios.
+// Runs and keeps the CPU time per run for the ratios. One unmeasured run first: the first run of
+// a process pays for faulting in the memory later runs reuse, which would favour whichever
+// benchmark comes second.
 template <class F>
 void TimeRuns(benchmark::State& State, const char* Which, F&& Once) {
+  Once();
   double Seconds = 0;
   for (auto _ : State) {
     const double Start = CpuSeconds();

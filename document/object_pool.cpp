@@ -44,17 +44,27 @@ struct TPool {
   std::vector<void*> Slabs;
 };
 
-// Never destroyed: objects freed during the program's own shutdown still find it.
-TPool& Pool() {
-  static TPool* const P = new TPool;
-  return *P;
+// Never destroyed (objects freed during the program's own shutdown still find it), and set up
+// before any code runs, so that reaching it costs no guard test per call.
+union TPoolStorage {
+  constexpr TPoolStorage() : Pool() {}
+  ~TPoolStorage() {}
+  TPool Pool;
+};
+constinit TPoolStorage PoolStorage;
+
+TPool& Pool() { return PoolStorage.Pool; }
+
+// Nearly always free at once; a thread that finds it held waits its turn (out of line, so that
+// the common path stays short).
+[[gnu::noinline]] void WaitForPool(TPool& P) {
+  while (P.Busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
 }
 
-// Nearly always free at once; a thread that finds it held waits its turn.
 class TPoolLock {
  public:
   explicit TPoolLock(TPool& P) : FPool(P) {
-    while (FPool.Busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    if (FPool.Busy.test_and_set(std::memory_order_acquire)) WaitForPool(FPool);
   }
   ~TPoolLock() { FPool.Busy.clear(std::memory_order_release); }
   TPoolLock(const TPoolLock&) = delete;
@@ -86,7 +96,7 @@ char* Carve(TPool& P, std::size_t Bytes) {
 
 // With no block in use every slab but the first goes back; the first stays, so that a program
 // making and freeing one object at a time does not ask the system for a slab each time.
-void ReleaseSlabs(TPool& P) noexcept {
+[[gnu::noinline]] void ReleaseSlabs(TPool& P) noexcept {
   for (TFreeBlock*& Head : P.Free) Head = nullptr;
   if (P.Slabs.empty()) return;
   for (size_t I = 1; I < P.Slabs.size(); ++I) ::operator delete(P.Slabs[I]);
@@ -97,19 +107,11 @@ void ReleaseSlabs(TPool& P) noexcept {
 
 }  // namespace
 
-void* PoolAllocate(std::size_t Size) {
-#ifdef QL_POOL_PASS_THROUGH
-  return ::operator new(Size);
-#else
-  if (Size == 0 || Size > LargestPooled) return ::operator new(Size);
-  const std::size_t Class = (Size - 1) / Granule;
-  TPool& P = Pool();
-  TPoolLock Lock(P);
-  if (TFreeBlock* Block = P.Free[Class]) {
-    P.Free[Class] = Block->Next;
-    ++P.LiveBlocks;
-    return Block;
-  }
+namespace {
+
+// A block of size class Class when its free list is empty: carved from the newest slab, or from
+// a new one. Called with the pool locked.
+[[gnu::noinline]] char* CarveBlock(TPool& P, std::size_t Class) {
   const std::size_t Bytes = (Class + 1) * Granule;
   char* Block = Carve(P, Bytes);
   if (!Block) {
@@ -128,6 +130,33 @@ void* PoolAllocate(std::size_t Size) {
     P.End = Slab + SlabSize;
     Block = Carve(P, Bytes);
   }
+  return Block;
+}
+
+}  // namespace
+
+void* PoolAllocate(std::size_t Size) {
+#ifdef QL_POOL_PASS_THROUGH
+  return ::operator new(Size);
+#else
+  if (Size - 1 >= LargestPooled) return ::operator new(Size);  // 0 wraps round
+  const std::size_t Class = (Size - 1) / Granule;
+  TPool& P = Pool();
+  TPoolLock Lock(P);
+  TFreeBlock* Block = P.Free[Class];
+  if (Block) {
+    P.Free[Class] = Block->Next;
+  } else {
+    // The newest slab's rest, when it has room and needs no alignment step; else the slow way.
+    const std::size_t Bytes = (Class + 1) * Granule;
+    char* At = P.Next;
+    if (At && static_cast<std::size_t>(P.End - At) >= Bytes && (Bytes % FullAlignment != 0 || IsFullyAligned(At))) {
+      P.Next = At + Bytes;
+      Block = reinterpret_cast<TFreeBlock*>(At);
+    } else {
+      Block = reinterpret_cast<TFreeBlock*>(CarveBlock(P, Class));
+    }
+  }
   ++P.LiveBlocks;
   return Block;
 #endif
@@ -139,7 +168,7 @@ void PoolFree(void* Block, std::size_t Size) noexcept {
   ::operator delete(Block);
 #else
   if (!Block) return;
-  if (Size == 0 || Size > LargestPooled) {
+  if (Size - 1 >= LargestPooled) {  // 0 wraps round
     ::operator delete(Block);
     return;
   }
