@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 
@@ -185,6 +186,12 @@ TQlXmlEntity* LeadingMatch(const std::vector<std::unique_ptr<TQlXmlEntity>>& Ite
   return Items[Head].get();
 }
 
+// True when S is the name Lit.
+template <size_t L>
+bool BearsName(const WideString& S, const char16_t (&Lit)[L]) {
+  return S.size() == L - 1 && std::memcmp(S.data(), Lit, (L - 1) * sizeof(char16_t)) == 0;
+}
+
 // Digits of a character reference; EConvertError as the number parser gives it. A reference
 // without ";" runs to the end of its text, which may be megabytes long: the message quotes its
 // start only.
@@ -348,18 +355,14 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
   const uint64_t Stops = Predefined ? SpecialMask : uint64_t(1) << '&';
   size_t I = 0;
   while (I < N) {
-    // Copy the run of ordinary characters in one piece.
-    size_t J = I;
-    while (J < N) {
-      const WideChar C = T[J];
+    // Ordinary characters are copied as they are scanned: the runs between references are
+    // mostly a few characters, shorter than a call of memcpy costs.
+    while (I < N) {
+      const WideChar C = T[I];
       if (C < 64 && ((Stops >> C) & 1)) break;
-      ++J;
+      *W++ = C;
+      ++I;
     }
-    if (J > I) {
-      std::char_traits<WideChar>::copy(W, T + I, J - I);
-      W += J - I;
-    }
-    I = J;
     if (I >= N) break;
     const WideChar C = T[I];
     if (C != u'&') {
@@ -413,21 +416,21 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
         // still bears its own name.
         const WideChar* const R = T + I + 1;
         const size_t Left = N - I - 1;
-        size_t Head = 5, Len = 0;
+        size_t Head = XmlSpecialCount, Len = 0;
+        bool Bears = false;  // the entity at Head still bears that name
         if (C1 == u'a' && Left > 3 && R[1] == u'm' && R[2] == u'p' && R[3] == u';')
-          Head = 0, Len = 3;
+          Head = 0, Len = 3, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"amp");
         else if (C1 == u'a' && Left > 4 && R[1] == u'p' && R[2] == u'o' && R[3] == u's' && R[4] == u';')
-          Head = 1, Len = 4;
+          Head = 1, Len = 4, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"apos");
         else if (C1 == u'q' && Left > 4 && R[1] == u'u' && R[2] == u'o' && R[3] == u't' && R[4] == u';')
-          Head = 2, Len = 4;
-        else if ((C1 == u'g' || C1 == u'l') && Left > 2 && R[1] == u't' && R[2] == u';')
-          Head = C1 == u'g' ? 3 : 4, Len = 2;
-        if (Head < FItems.size()) {
-          const WideString& S = FItems[Head]->Name;
-          if (S.size() == Len && std::char_traits<WideChar>::compare(S.data(), R, Len) == 0) {
-            E = FItems[Head].get();
-            After = I + 2 + Len;
-          }
+          Head = 2, Len = 4, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"quot");
+        else if (C1 == u'g' && Left > 2 && R[1] == u't' && R[2] == u';')
+          Head = 3, Len = 2, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"gt");
+        else if (C1 == u'l' && Left > 2 && R[1] == u't' && R[2] == u';')
+          Head = 4, Len = 2, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"lt");
+        if (Bears) {
+          E = FItems[Head].get();
+          After = I + 2 + Len;
         }
       }
     }
