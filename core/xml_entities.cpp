@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 
@@ -185,6 +186,12 @@ TQlXmlEntity* LeadingMatch(const std::vector<std::unique_ptr<TQlXmlEntity>>& Ite
   return Items[Head].get();
 }
 
+// True when S is the name Lit.
+template <size_t L>
+bool BearsName(const WideString& S, const char16_t (&Lit)[L]) {
+  return S.size() == L - 1 && std::memcmp(S.data(), Lit, (L - 1) * sizeof(char16_t)) == 0;
+}
+
 // Digits of a character reference; EConvertError as the number parser gives it. A reference
 // without ";" runs to the end of its text, which may be megabytes long: the message quotes its
 // start only.
@@ -220,9 +227,11 @@ bool XmlExternalDocumentsAllowed() { return GAllowExternal.load(std::memory_orde
 void SetXmlExternalDocumentsAllowed(bool Value) { GAllowExternal.store(Value, std::memory_order_relaxed); }
 
 uint8_t HighestXmlForm(uint8_t FormSet) {
-  for (int F = xfNamed; F > xfPlain; --F)
-    if (FormSet & (1u << F)) return uint8_t(F);
-  return xfPlain;
+  // By the bits of the decimal, hexadecimal and named forms (the plain one never outranks).
+  static constexpr uint8_t Highest[16] = {xfPlain, xfPlain, xfDecimal, xfDecimal, xfHexadecimal, xfHexadecimal,
+                                          xfHexadecimal, xfHexadecimal, xfNamed, xfNamed, xfNamed, xfNamed,
+                                          xfNamed, xfNamed, xfNamed, xfNamed};
+  return Highest[FormSet & 15];
 }
 
 // ---- TQlXmlEntity ----
@@ -332,23 +341,28 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
   // Written through a pointer: nothing but an entity value longer than its reference makes the
   // text longer (a character reference gives at most two units for at least three), so the
   // room left always covers what is left of the input.
-  WideString Out(N, u'\0');
-  WideChar* W = Out.data();
+  // A short text is written on the stack and copied once, sparing the string's filling.
+  WideChar Small[256];
+  WideString Out;
+  WideChar* Base = Small;
+  size_t Room = std::size(Small);
+  if (N > Room) {
+    Out.assign(N, u'\0');
+    Base = Out.data();
+    Room = N;
+  }
+  WideChar* W = Base;
   const uint64_t Stops = Predefined ? SpecialMask : uint64_t(1) << '&';
   size_t I = 0;
   while (I < N) {
-    // Copy the run of ordinary characters in one piece.
-    size_t J = I;
-    while (J < N) {
-      const WideChar C = T[J];
+    // Ordinary characters are copied as they are scanned: the runs between references are
+    // mostly a few characters, shorter than a call of memcpy costs.
+    while (I < N) {
+      const WideChar C = T[I];
       if (C < 64 && ((Stops >> C) & 1)) break;
-      ++J;
+      *W++ = C;
+      ++I;
     }
-    if (J > I) {
-      std::char_traits<WideChar>::copy(W, T + I, J - I);
-      W += J - I;
-    }
-    I = J;
     if (I >= N) break;
     const WideChar C = T[I];
     if (C != u'&') {
@@ -357,38 +371,102 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
       ++I;
       continue;
     }
-    // A reference: the name runs to the next ";" (consumed) or to the end of the text.
-    const size_t NameStart = I + 1;
-    const size_t Semi = Semis.Next(NameStart);
-    const size_t NameEnd = Semi == WideStringView::npos ? N : Semi;
-    const WideStringView Name(T + NameStart, NameEnd - NameStart);
-    const size_t After = Semi == WideStringView::npos ? N : Semi + 1;
-    if (Name.size() >= 2 && Name[0] == u'#') {
-      if (!CharRefs) {
-        *W++ = u'&';
-        ++I;
+    // A reference as texts mostly hold it (a predefined name or a character reference, then
+    // ";"): taken in place. Anything else, failures included, goes the general way below.
+    TQlXmlEntity* E = nullptr;
+    size_t After = 0;
+    if (I + 2 < N) {
+      const WideChar C1 = T[I + 1];
+      if (C1 == u'#') {
+        if (CharRefs) {
+          const bool Hex = T[I + 2] == u'x';
+          const size_t First = I + (Hex ? 3 : 2);
+          size_t K = First;
+          uint32_t Code = 0;
+          for (; K < N; ++K) {
+            const WideChar D = T[K];
+            uint32_t V;
+            if (D >= u'0' && D <= u'9')
+              V = D - u'0';
+            else if (Hex && D >= u'a' && D <= u'f')
+              V = D - u'a' + 10;
+            else if (Hex && D >= u'A' && D <= u'F')
+              V = D - u'A' + 10;
+            else
+              break;
+            Code = Code * (Hex ? 16 : 10) + V;
+            if (Code > 0x10FFFF) break;
+          }
+          if (K > First && K < N && T[K] == u';' && Code <= 0x10FFFF) {
+            if (Code > 0xFFFF) {
+              const uint32_t V = Code - 0x10000;
+              *W++ = WideChar(0xD800 + (V >> 10));
+              *W++ = WideChar(0xDC00 + (V & 0x3FF));
+            } else {
+              *W++ = WideChar(Code);
+              const int Index = XmlSpecialIndex(WideChar(Code));
+              if (Index >= 0 && Predefined) RecordForm(Index, Hex ? xfHexadecimal : xfDecimal);
+            }
+            I = K + 1;
+            continue;
+          }
+        }
+      } else if (Names) {
+        // "amp", "apos", "quot", "gt", "lt": the entity LeadingMatch would give, while it
+        // still bears its own name.
+        const WideChar* const R = T + I + 1;
+        const size_t Left = N - I - 1;
+        size_t Head = XmlSpecialCount, Len = 0;
+        bool Bears = false;  // the entity at Head still bears that name
+        if (C1 == u'a' && Left > 3 && R[1] == u'm' && R[2] == u'p' && R[3] == u';')
+          Head = 0, Len = 3, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"amp");
+        else if (C1 == u'a' && Left > 4 && R[1] == u'p' && R[2] == u'o' && R[3] == u's' && R[4] == u';')
+          Head = 1, Len = 4, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"apos");
+        else if (C1 == u'q' && Left > 4 && R[1] == u'u' && R[2] == u'o' && R[3] == u't' && R[4] == u';')
+          Head = 2, Len = 4, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"quot");
+        else if (C1 == u'g' && Left > 2 && R[1] == u't' && R[2] == u';')
+          Head = 3, Len = 2, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"gt");
+        else if (C1 == u'l' && Left > 2 && R[1] == u't' && R[2] == u';')
+          Head = 4, Len = 2, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"lt");
+        if (Bears) {
+          E = FItems[Head].get();
+          After = I + 2 + Len;
+        }
+      }
+    }
+    if (!E) {
+      // A reference: the name runs to the next ";" (consumed) or to the end of the text.
+      const size_t NameStart = I + 1;
+      const size_t Semi = Semis.Next(NameStart);
+      const size_t NameEnd = Semi == WideStringView::npos ? N : Semi;
+      const WideStringView Name(T + NameStart, NameEnd - NameStart);
+      After = Semi == WideStringView::npos ? N : Semi + 1;
+      if (Name.size() >= 2 && Name[0] == u'#') {
+        if (!CharRefs) {
+          *W++ = u'&';
+          ++I;
+          continue;
+        }
+        const bool Hex = Name[1] == u'x';
+        const uint32_t Code = ParseCharCode(Name.substr(Hex ? 2 : 1), Hex);
+        if (Code > 0xFFFF) {
+          const uint32_t V = Code - 0x10000;
+          *W++ = WideChar(0xD800 + (V >> 10));
+          *W++ = WideChar(0xDC00 + (V & 0x3FF));
+        } else {
+          *W++ = WideChar(Code);
+          const int Index = XmlSpecialIndex(WideChar(Code));
+          if (Index >= 0 && Predefined) RecordForm(Index, Hex ? xfHexadecimal : xfDecimal);
+        }
+        I = After;
         continue;
       }
-      const bool Hex = Name[1] == u'x';
-      const uint32_t Code = ParseCharCode(Name.substr(Hex ? 2 : 1), Hex);
-      if (Code > 0xFFFF) {
-        const uint32_t V = Code - 0x10000;
-        *W++ = WideChar(0xD800 + (V >> 10));
-        *W++ = WideChar(0xDC00 + (V & 0x3FF));
-      } else {
-        *W++ = WideChar(Code);
-        const int Index = XmlSpecialIndex(WideChar(Code));
-        if (Index >= 0 && Predefined) RecordForm(Index, Hex ? xfHexadecimal : xfDecimal);
+      if (Names) {
+        E = LeadingMatch(FItems, Name);
+        if (!E) E = Find(Name);
       }
-      I = After;
-      continue;
+      if (!E && Names) throw XMLException(Format(res::SXmlUnknownEntity, {Name}));
     }
-    TQlXmlEntity* E = nullptr;
-    if (Names) {
-      E = LeadingMatch(FItems, Name);
-      if (!E) E = Find(Name);
-    }
-    if (!E && Names) throw XMLException(Format(res::SXmlUnknownEntity, {Name}));
     if (!E || !(Kinds & (1u << E->Kind))) {
       *W++ = u'&';
       ++I;
@@ -397,9 +475,16 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
     if (E->Kind != xekPredefined) CountExpansion(E->Value.size());
     const size_t V = E->Value.size();
     if (V > After - I) {
-      const size_t Used = static_cast<size_t>(W - Out.data());
-      Out.resize(Out.size() + (V - (After - I)));
-      W = Out.data() + Used;
+      const size_t Used = static_cast<size_t>(W - Base);
+      Room += V - (After - I);
+      if (Base == Small) {
+        Out.assign(Room, u'\0');
+        std::char_traits<WideChar>::copy(Out.data(), Small, Used);
+      } else {
+        Out.resize(Room);
+      }
+      Base = Out.data();
+      W = Base + Used;
     }
     if (V == 1)
       *W++ = E->Value[0];
@@ -414,7 +499,8 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
     }
     I = After;
   }
-  Out.resize(static_cast<size_t>(W - Out.data()));
+  if (Base == Small) return WideString(Small, static_cast<size_t>(W - Small));
+  Out.resize(static_cast<size_t>(W - Base));
   return Out;
 }
 

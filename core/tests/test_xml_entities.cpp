@@ -137,6 +137,50 @@ TEST(XmlEntities, DecodeLooksNamesUpAsFindDoes) {
   }
 }
 
+// References taken in place and those read the general way give the same: at the edges of the
+// in-place forms, in texts longer than a short one, and after a predefined entity was renamed.
+TEST(XmlEntities, DecodeInPlaceFormsAgreeWithTheGeneralWay) {
+  const WideString Run(300, u'x');
+  const struct {
+    const char* Name;
+    WideString Text;
+    WideString Expected;
+    std::string Failure;  // "": none
+  } Rows[] = {
+      {"upper_and_lower_hex", u"&#x4a;&#X4A;&#x4A;", u"", "'X4A' is not a valid integer value"},
+      {"hex_digits", u"&#x4a;&#x4A;&#074;", u"JJJ", ""},
+      {"largest_code", u"&#x10FFFF;&#1114111;", u"\U0010FFFF\U0010FFFF", ""},
+      {"above_the_largest", u"&#x110000;", u"", "'$110000' is not a valid integer value"},
+      {"no_hex_digits", u"&#x;", u"", "'$' is not a valid integer value"},
+      {"at_the_end", u"a&#65", u"aA", ""},
+      {"names_at_the_end", u"&lt", u"<", ""},
+      {"long_text", Run + u"&lt;&#65;" + Run, Run + u"<A" + Run, ""},
+      {"long_text_growing", Run + u"&l;" + Run + u"&l;", Run + u"0123456789" + Run + u"0123456789", ""},
+      {"short_text_growing_past_its_room", u"&l;" + Run + u"&l;", u"0123456789" + Run + u"0123456789", ""},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TQlXmlEntities E;
+    E.AddNew(u"l", u"0123456789", xekInternal);
+    if (Row.Failure.empty()) {
+      EXPECT_EQ(E.Decode(Row.Text, XmlExpandAll), Row.Expected);
+    } else {
+      try {
+        E.Decode(Row.Text, XmlExpandAll);
+        ADD_FAILURE() << Row.Failure;
+      } catch (const EConvertError& Error) {
+        EXPECT_EQ(std::string(Error.what()), Row.Failure);
+      }
+    }
+  }
+  // A predefined entity renamed in place: found by its new name, and by the name the index
+  // took when it was added.
+  TQlXmlEntities E;
+  E.GetItem(3)->Name = u"gx";
+  EXPECT_EQ(E.Decode(u"&gt;&gx;&lt;", XmlExpandAll), u">><");
+  EXPECT_THROW(E.Decode(u"&gy;", XmlExpandAll), XMLException);
+}
+
 TEST(XmlEntities, InternalSubset) {
   TQlXmlFile F;
   ASSERT_TRUE(Parse(F,
