@@ -192,6 +192,14 @@ bool BearsName(const WideString& S, const char16_t (&Lit)[L]) {
   return S.size() == L - 1 && std::memcmp(S.data(), Lit, (L - 1) * sizeof(char16_t)) == 0;
 }
 
+// The value of C as a digit of a decimal or hexadecimal reference, or -1.
+inline int DigitValue(WideChar C, bool Hex) {
+  if (C >= u'0' && C <= u'9') return C - u'0';
+  if (Hex && C >= u'a' && C <= u'f') return C - u'a' + 10;
+  if (Hex && C >= u'A' && C <= u'F') return C - u'A' + 10;
+  return -1;
+}
+
 // Digits of a character reference; EConvertError as the number parser gives it. A reference
 // without ";" runs to the end of its text, which may be megabytes long: the message quotes its
 // start only.
@@ -206,16 +214,9 @@ uint32_t ParseCharCode(WideStringView Digits, bool Hex) {
   if (Digits.empty()) return Fail();
   uint32_t Code = 0;
   for (WideChar C : Digits) {
-    uint32_t D;
-    if (C >= u'0' && C <= u'9')
-      D = C - u'0';
-    else if (Hex && C >= u'a' && C <= u'f')
-      D = C - u'a' + 10;
-    else if (Hex && C >= u'A' && C <= u'F')
-      D = C - u'A' + 10;
-    else
-      return Fail();
-    Code = Code * (Hex ? 16 : 10) + D;
+    const int D = DigitValue(C, Hex);
+    if (D < 0) return Fail();
+    Code = Code * (Hex ? 16 : 10) + static_cast<uint32_t>(D);
     if (Code > 0x10FFFF) return Fail();
   }
   return Code;
@@ -384,17 +385,9 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
           size_t K = First;
           uint32_t Code = 0;
           for (; K < N; ++K) {
-            const WideChar D = T[K];
-            uint32_t V;
-            if (D >= u'0' && D <= u'9')
-              V = D - u'0';
-            else if (Hex && D >= u'a' && D <= u'f')
-              V = D - u'a' + 10;
-            else if (Hex && D >= u'A' && D <= u'F')
-              V = D - u'A' + 10;
-            else
-              break;
-            Code = Code * (Hex ? 16 : 10) + V;
+            const int V = DigitValue(T[K], Hex);
+            if (V < 0) break;
+            Code = Code * (Hex ? 16 : 10) + static_cast<uint32_t>(V);
             if (Code > 0x10FFFF) break;
           }
           if (K > First && K < N && T[K] == u';' && Code <= 0x10FFFF) {
