@@ -1,4 +1,5 @@
 #include "core/xml_tag.h"
+#include "core/xml_attribute_values.h"
 
 #include <algorithm>
 #include <atomic>
@@ -684,12 +685,18 @@ double TQlXmlAttributes::ReadFloat(WideStringView Name, double Default) const {
   return A ? A->GetAsFloat() : Default;
 }
 
+int64_t XmlEnumCandidate(const TQlXmlAttribute& Attribute, const TEnumNames& TypeInfo) {
+  int64_t Candidate = 0;
+  if (Attribute.IsInteger()) {
+    if (!TryParseInt64(Attribute.GetValueView(), Candidate)) Candidate = 0;  // empty or too large
+  } else {
+    Candidate = TypeInfo.OrdinalOf(WideToUtf8(Attribute.GetValueView()));
+  }
+  return Candidate;
+}
+
 bool TQlXmlAttributes::ReadBoolean(WideStringView Name, bool Default) const {
-  const TQlXmlAttribute* A = Find(Name);
-  if (!A) return Default;
-  if (A->GetValueView() == u"1") return true;
-  if (A->GetValueView() == u"0") return false;
-  return Default;
+  return XmlBooleanValue(Find(Name), Default);
 }
 
 TDateTime TQlXmlAttributes::ReadDateTime(WideStringView Name, TDateTime Default) const {
@@ -699,17 +706,7 @@ TDateTime TQlXmlAttributes::ReadDateTime(WideStringView Name, TDateTime Default)
 
 int TQlXmlAttributes::ReadEnum(WideStringView Name, const TEnumNames* TypeInfo, int Default) const {
   if (!TypeInfo) throw EConvertError(Format(res::SXmlNotEnumType, {WideStringView(u"?")}));
-  const TQlXmlAttribute* A = Find(Name);
-  if (!A) return Default;
-  int64_t Candidate;
-  if (A->IsInteger()) {
-    Candidate = 0;
-    if (!TryParseInt64(A->GetValueView(), Candidate)) Candidate = 0;  // empty or too large
-  } else {
-    Candidate = TypeInfo->OrdinalOf(WideToUtf8(A->GetValueView()));
-  }
-  if (Candidate < 0 || Candidate >= TypeInfo->Count()) return Default;
-  return static_cast<int>(Candidate);
+  return XmlEnumValue(Find(Name), *TypeInfo, Default);
 }
 
 TQlXmlAttribute* TQlXmlAttributes::SetOrAdd(WideStringView Name, WideStringView Value, int Index) {

@@ -10,6 +10,7 @@
 #include "core/enum_names.h"
 #include "core/format.h"
 #include "core/str_utils.h"
+#include "core/xml_attribute_values.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
@@ -42,32 +43,6 @@ int32_t Int32Of(const TQlXmlAttribute* Attribute, int32_t Default) {
   if (!Attribute) return Default;
   return static_cast<int32_t>(std::clamp<int64_t>(Attribute->GetAsInt64(), std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
-}
-
-// As TQlXmlAttributes::ReadBoolean on the attribute found.
-bool BooleanOf(const TQlXmlAttribute* Attribute, bool Default) {
-  if (!Attribute) return Default;
-  const WideStringView Value = Attribute->GetValueView();
-  if (Value == u"1") return true;
-  if (Value == u"0") return false;
-  return Default;
-}
-
-// As TQlXmlAttributes::ReadEnum on the attribute found.
-template <class E>
-E EnumOf(const TQlXmlAttribute* Attribute, const TEnumNames& Names, E Default) {
-  if (!Attribute) return Default;
-  const WideStringView Value = Attribute->GetValueView();
-  int64_t Candidate = 0;
-  // A short number (the usual value) is read here; anything else as the attribute reads it.
-  if (!Value.empty() && Value.size() <= 9 &&
-      std::all_of(Value.begin(), Value.end(), [](WideChar C) { return C >= u'0' && C <= u'9'; })) {
-    for (const WideChar C : Value) Candidate = Candidate * 10 + (C - u'0');
-  } else {
-    Candidate = Attribute->IsInteger() ? Attribute->GetAsInt64() : Names.OrdinalOf(WideToUtf8(Value));
-  }
-  if (Candidate < 0 || Candidate >= Names.Count()) return Default;
-  return static_cast<E>(Candidate);
 }
 
 WideStringView ViewOf(const TQlXmlAttribute* Attribute) { return Attribute ? Attribute->GetValueView() : WideStringView(); }
@@ -146,10 +121,10 @@ class TRowValueReader {
 
 void ReadTranslationWith(TTranslation& Translation, const TQlXmlTag& Tag, const TRowAttributes& A,
                          TRowValueReader& Values) {
-  const bool Test = BooleanOf(A.Test, false);
+  const bool Test = XmlBooleanValue(A.Test, false);
   // Views into the element, which outlives the reading.
   const WideStringView Comment = ViewOf(A.Comment);
-  const bool Hidden = BooleanOf(A.Hidden, false);
+  const bool Hidden = XmlBooleanValue(A.Hidden, false);
   if (Test && Translation.IsStringRow()) {
     Translation.MakeTest();
   } else if (TField* Value = Translation.GetValue()) {
@@ -161,7 +136,7 @@ void ReadTranslationWith(TTranslation& Translation, const TQlXmlTag& Tag, const 
   }
   const int64_t Percent = std::clamp<int64_t>(A.Percent ? A.Percent->GetAsInt64() : 100, 0, 255);
   Translation.SetFields(Comment, static_cast<uint8_t>(Percent), Hidden,
-                        EnumOf(A.Status, TranslationStatusNames(), tsReady), Test);
+                        static_cast<TTranslationStatus>(XmlEnumValue(A.Status, TranslationStatusNames(), tsReady)), Test);
 }
 
 }  // namespace
@@ -320,10 +295,10 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
     }
   }
   const TRowAttributes A(Tag.Attributes());
-  const bool Enabled = A.Enabled ? BooleanOf(A.Enabled, true) : BooleanOf(A.ReadOnly, true);
+  const bool Enabled = A.Enabled ? XmlBooleanValue(A.Enabled, true) : XmlBooleanValue(A.ReadOnly, true);
   Row.SetFieldsFromFile(ViewOf(A.Comment), Int32Of(A.Chars, 0), Int32Of(A.Pixels, 0),
-                        EnumOf(A.MessageString, MessageStringNames(), msAutomatic), Enabled,
-                        BooleanOf(A.Hidden, false), EnumOf(A.Status, RowStatusNames(), rsInUse));
+                        static_cast<TMessageString>(XmlEnumValue(A.MessageString, MessageStringNames(), msAutomatic)), Enabled,
+                        XmlBooleanValue(A.Hidden, false), static_cast<TRowStatus>(XmlEnumValue(A.Status, RowStatusNames(), rsInUse)));
 }
 
 void TLink::ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag) {

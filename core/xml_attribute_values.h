@@ -1,0 +1,42 @@
+// Typed values of one attribute found already, read as TQlXmlAttributes' readers read them by
+// name: for a reader that has found an element's attributes in one pass. Inline, as such readers
+// run once per attribute of large files.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/enum_names.h"
+#include "core/xml_tag.h"
+
+namespace ql {
+
+// "1", "0", else Default; Default without an attribute.
+[[gnu::always_inline]] inline bool XmlBooleanValue(const TQlXmlAttribute* Attribute, bool Default) {
+  if (!Attribute) return Default;
+  const WideStringView Value = Attribute->GetValueView();
+  if (Value == u"1") return true;
+  if (Value == u"0") return false;
+  return Default;
+}
+
+// The number, or the ordinal of the name of TypeInfo, a value stands for (-1 for no name).
+int64_t XmlEnumCandidate(const TQlXmlAttribute& Attribute, const TEnumNames& TypeInfo);
+
+// A number or a name of TypeInfo; Default without an attribute or for a value out of range.
+[[gnu::always_inline]] inline int XmlEnumValue(const TQlXmlAttribute* Attribute, const TEnumNames& TypeInfo, int Default) {
+  if (!Attribute) return Default;
+  const WideStringView Value = Attribute->GetValueView();
+  int64_t Candidate = 0;
+  if (!Value.empty() && Value.size() <= 9 &&
+      std::all_of(Value.begin(), Value.end(), [](WideChar C) { return C >= u'0' && C <= u'9'; })) {
+    // A short number, the usual value: read in place.
+    for (const WideChar C : Value) Candidate = Candidate * 10 + (C - u'0');
+  } else {
+    Candidate = XmlEnumCandidate(*Attribute, TypeInfo);
+  }
+  if (Candidate < 0 || Candidate >= TypeInfo.Count()) return Default;
+  return static_cast<int>(Candidate);
+}
+
+}  // namespace ql
