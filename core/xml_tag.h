@@ -99,7 +99,7 @@ class TQlXmlText {
   void Assign(WideStringView S) {
     // Short into short (most values): in place, no block; memmove, as S may be a piece of F.
     if (S.size() <= 7 && (F[7] & InlineMark)) {
-      if (!S.empty()) std::memmove(F, S.data(), S.size() * sizeof(WideChar));
+      CopyShort(S.data(), S.size());
       F[7] = WideChar(InlineMark | S.size());
       return;
     }
@@ -108,6 +108,25 @@ class TQlXmlText {
 
  private:
   static constexpr WideChar InlineMark = 0x8000;
+  // Copies N <= 7 units to F, in two overlapping loads and stores of fixed size (no call); S may
+  // be a piece of F, which lies at or after F.
+  void CopyShort(const WideChar* S, size_t N) {
+    if (N >= 4) {
+      uint64_t A, B;
+      std::memcpy(&A, S, sizeof A);
+      std::memcpy(&B, S + N - 4, sizeof B);
+      std::memcpy(F, &A, sizeof A);
+      std::memcpy(F + N - 4, &B, sizeof B);
+    } else if (N >= 2) {
+      uint32_t A, B;
+      std::memcpy(&A, S, sizeof A);
+      std::memcpy(&B, S + N - 2, sizeof B);
+      std::memcpy(F, &A, sizeof A);
+      std::memcpy(F + N - 2, &B, sizeof B);
+    } else if (N == 1) {
+      F[0] = S[0];
+    }
+  }
   void AssignSlow(WideStringView S);
   void SetEmpty() noexcept {
     std::memset(F, 0, sizeof F);
@@ -150,7 +169,21 @@ class TQlXmlPtrArray {
   void shrink_to_fit() {
     if (capacity() > size()) Reallocate(size());
   }
-  void push_back(T* P) { insert(size(), P); }
+  void push_back(T* P) {
+    // Room left (the usual case after reserve): nothing to move.
+    if (FHead && FHead->Count < FHead->Capacity) {
+      Items()[FHead->Count++] = P;
+      return;
+    }
+    insert(size(), P);
+  }
+  // Appends Count pointers at once.
+  void append(T* const* P, size_t Count) {
+    if (Count == 0) return;
+    reserve(size() + Count);
+    std::memcpy(Items() + FHead->Count, P, Count * sizeof(T*));
+    FHead->Count += static_cast<uint32_t>(Count);
+  }
   void insert(size_t I, T* P) {
     const size_t N = size();
     if (N == capacity()) Reallocate(N < 4 ? N + 1 : N + N / 2);
@@ -229,7 +262,11 @@ class TQlXmlName {
   }
   // The shared entry of Name, or nullptr when it is not shared (too long, table full).
   static const WideString* Intern(WideStringView Name);
-  static TQlXmlName FromShared(const WideString* Shared);
+  static TQlXmlName FromShared(const WideString* Shared) {
+    TQlXmlName N;
+    N.FBits = reinterpret_cast<uintptr_t>(Shared);
+    return N;
+  }
 
  private:
   static const WideString& Empty();
