@@ -38,6 +38,14 @@ inline const WideChar* FindUnit(const WideChar* P, size_t N, WideChar C) {
   const WideChar* const E = P + N;
 #if defined(__SSE2__)
   const __m128i V = _mm_set1_epi16(static_cast<short>(C));
+  // Sixteen units a step (the two halves' results packed into one mask), then eight.
+  while (E - P >= 16) {
+    const __m128i A = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)), V);
+    const __m128i B = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8)), V);
+    const int M = _mm_movemask_epi8(_mm_packs_epi16(A, B));
+    if (M) return P + __builtin_ctz(static_cast<unsigned>(M));
+    P += 16;
+  }
   while (E - P >= 8) {
     const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
     const int M = _mm_movemask_epi8(_mm_cmpeq_epi16(X, V));
@@ -88,6 +96,8 @@ class TParseBuffer {
     return WideString(WideStringView(*this).substr(From, Count));
   }
   size_t find(WideChar C, size_t From) const { return WideStringView(*this).find(C, From); }
+  // The buffer views the decoded block (which changes only when the next block is decoded).
+  bool InBlock() const { return !FOwned; }
 
   // Appends Text; InBlock says it lies in the decoded block, where it may be viewed.
   void Append(WideStringView Text, bool InBlock) {
@@ -156,6 +166,39 @@ class TParseBuffer {
 [[gnu::always_inline]] inline bool IsSpaceUnit(WideChar C) {
   constexpr uint64_t Spaces = (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t');
   return C < 64 ? (Spaces >> C) & 1 : C == u'\u00A0';
+}
+
+// The first unit of [P, E) that is no XML white space, or E; eight units at a time where the
+// machine allows (indentation between tags is most of a project file's white space).
+inline const WideChar* SkipSpaces(const WideChar* P, const WideChar* const E) {
+#if defined(__SSE2__)
+  const __m128i Blank = _mm_set1_epi16(' '), Lf = _mm_set1_epi16('\n'), Cr = _mm_set1_epi16('\r');
+  const __m128i Tab = _mm_set1_epi16('\t'), Nbsp = _mm_set1_epi16(static_cast<short>(0x00A0));
+  while (E - P >= 8) {
+    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const __m128i Space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Blank), _mm_cmpeq_epi16(X, Lf)),
+                                       _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Cr), _mm_cmpeq_epi16(X, Tab)),
+                                                    _mm_cmpeq_epi16(X, Nbsp)));
+    const unsigned M = ~static_cast<unsigned>(_mm_movemask_epi8(Space)) & 0xFFFFu;
+    if (M) return P + (__builtin_ctz(M) >> 1);
+    P += 8;
+  }
+#endif
+  while (P < E && IsSpaceUnit(*P)) ++P;
+  return P;
+}
+
+// The N units at A and B are equal; names are short, shorter than a call of memcmp costs.
+inline bool SameUnits(const WideChar* A, const WideChar* B, size_t N) {
+  for (; N >= 4; A += 4, B += 4, N -= 4) {
+    uint64_t X, Y;
+    std::memcpy(&X, A, sizeof X);
+    std::memcpy(&Y, B, sizeof Y);
+    if (X != Y) return false;
+  }
+  for (; N > 0; ++A, ++B, --N)
+    if (*A != *B) return false;
+  return true;
 }
 
 bool IsSpaceOnly(WideStringView S) {
@@ -311,14 +354,25 @@ struct TQlXmlFile::TReader {
   bool InputEnded = false;
   TRun* Run = nullptr;
   // A white-space run read and not yet placed. Kept as text: without preserved white space it
-  // is mostly dropped at the next tag, and a node for it would be made for nothing.
+  // is mostly dropped at the next tag, and a node for it would be made for nothing. A run read
+  // straight from the decoded block is only viewed there, until the block is written over.
   struct TPendingSpace {
     bool Set = false;
-    WideString Text;
+    WideStringView Text;
+    WideString Kept;
     explicit operator bool() const { return Set; }
     void Assign(WideStringView Value) {
-      Text.assign(Value);
+      Kept.assign(Value);
+      Text = Kept;
       Set = true;
+    }
+    void View(WideStringView Value) {
+      Text = Value;
+      Set = true;
+    }
+    // Called before the block is written over.
+    void Keep() {
+      if (Set && Text.data() != Kept.data()) Assign(WideString(Text));
     }
     void reset() { Set = false; }
   } PendingSpace;
@@ -341,8 +395,18 @@ struct TQlXmlFile::TReader {
     const TQlProgress* P = GlobalProgress();
     return P && P->Cancelled;
   }
+  // A parse is cancelled from a progress report or an element callback (or from another thread,
+  // which shows at the next report): the flags are looked at again only after one of those.
+  bool CancelAsked = true;
+  bool CancelledNow() {
+    if (!CancelAsked) return false;
+    if (IsCancelled()) return true;
+    CancelAsked = false;
+    return false;
+  }
 
   void ReportProgress() {
+    CancelAsked = true;
     if (F.OnProgress) {
       const int64_t Size = TF.GetSize();
       const int Percent = Size > 0 ? static_cast<int>(TF.GetPosition() * 100 / Size) : 0;
@@ -377,6 +441,7 @@ struct TQlXmlFile::TReader {
   [[gnu::noinline]] void NextBlock() {
     AheadPos = AheadEnd = 0;
     for (TRun* R = Run; R; R = R->Outer) R->Keep();
+    PendingSpace.Keep();
     Buf.Detach();
     if (!F.DeclarationOnly) AheadEnd = TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
   }
@@ -471,7 +536,7 @@ struct TQlXmlFile::TReader {
     if (N.empty()) return {};
     const size_t H = (N.size() * 31 + N[0] * 7 + N[N.size() - 1] * 13 + N[N.size() / 2]) & 255;
     const WideString* S = Names[H];
-    if (S && S->size() == N.size() && std::memcmp(S->data(), N.data(), N.size() * sizeof(WideChar)) == 0)
+    if (S && S->size() == N.size() && SameUnits(S->data(), N.data(), N.size()))
       return TQlXmlName::FromShared(S);
     S = TQlXmlName::Intern(N);
     if (!S) return TQlXmlName(N);
@@ -1191,23 +1256,22 @@ struct TQlXmlFile::TReader {
     if (!BufferEmpty()) {
       const WideChar* const B = Buf.data();
       const size_t N = Buf.size();
-      size_t E = Pos;
-      while (E < N && IsSpaceUnit(B[E])) ++E;
+      const size_t E = static_cast<size_t>(SkipSpaces(B + Pos, B + N) - B);
       if (E == N && E > Pos && !PendingSpace) {
         // Straight into the pending run (never set here: a run left over was dropped or placed
-        // at the "<" before this text).
-        PendingSpace.Text.assign(B + Pos, E - Pos);
+        // at the "<" before this text). Viewed where the block holds it: reading the next chunk
+        // keeps it when the block is written over.
+        const WideStringView Space(B + Pos, E - Pos);
+        if (Buf.InBlock())
+          PendingSpace.View(Space);
+        else
+          PendingSpace.Assign(Space);
         Pos = E;
-        if (!ReadChunk(true)) {
-          PendingSpace.Set = true;
-          return;
-        }
+        if (!ReadChunk(true)) return;
         ++Run->Line;
-        if (Buf[Pos] == u'<') {
-          PendingSpace.Set = true;
-          return;
-        }
+        if (Buf[Pos] == u'<') return;
         (Split ? Lead : Collected) = PendingSpace.Text;
+        PendingSpace.reset();
       }
     }
     while (!BufferEmpty() || !InputEnded) {
@@ -1335,15 +1399,18 @@ struct TQlXmlFile::TReader {
 
   void EndTag(std::vector<TFrame>& Stack) {
     const size_t Gt = Ensure(u">");
-    const size_t Lt = FindIn(Buf, u'<', Pos);
-    if (Lt != NPos && (Gt == NPos || Lt < Gt)) throw Exception(u"'<' in an end tag");
+    // A "<" before the ">" (or anywhere, when the input ended first) breaks the tag.
+    const size_t Lt = Gt == NPos ? FindIn(Buf, u'<', Pos) : Gt > Pos && FindUnit(Buf.data() + Pos, Gt - Pos, u'<') ? 0 : NPos;
+    if (Lt != NPos) throw Exception(u"'<' in an end tag");
     TakeName(false);
     const WideStringView Space = TakeSpace();
     if (Gt == NPos) F.Truncated = true;  // the input ended inside this end tag
     Pos = Gt == NPos ? Buf.size() : Gt + 1;
     if (!Stack.empty()) {
       TQlXmlTag& Parent = *Stack.back().Tag;
-      if (!Space.empty() || !Parent.SpaceInEndTag().empty()) Parent.SetSpaceInEndTag(Space);
+      // Mostly there is none, neither read nor stored (a blank bit or a side-table entry).
+      if (!Space.empty() || (Parent.FBlank & (TQlXmlTag::HasSideSpaces | (1u << TQlXmlTag::spFourth))))
+        if (!Space.empty() || !Parent.SpaceInEndTag().empty()) Parent.SetSpaceInEndTag(Space);
       if (Stack.back().TextStashed) {
         // The fold of a text child into its parent, the text being in place already.
         Stack.back().TextStashed = false;
@@ -1431,10 +1498,12 @@ struct TQlXmlFile::TReader {
     // Whitespace before the element belongs to no element of the callback's.
     if (!F.PreserveWhiteSpace()) PendingSpace.reset();
     F.OnElement(F, *Node, Action);
+    CancelAsked = true;
     if (Action == xeaReadContent) {
       if (!F.CurrentTagParsed && Node->Kind == xkElement) {
         F.CurrentTagParsed = true;
         F.ParseMain(Node.get());
+        CancelAsked = true;
       }
     } else if (Action == xeaStop) {
       F.Cancelled = true;
@@ -1580,9 +1649,10 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
   std::vector<TReader::TFrame> Stack;
   if (StartElement) Stack.emplace_back(StartElement);
   if (!Preserve) R.PendingSpace.reset();
+  R.CancelAsked = true;
   try {
     bool Stop = false;
-    while (!Stop && !R.IsCancelled()) {
+    while (!Stop && !R.CancelledNow()) {
       if (R.BufferEmpty() && !R.ReadChunk()) break;
       if (R.Buf[R.Pos] != u'<') {
         R.ReadText(Stack);
