@@ -34,7 +34,7 @@ constexpr int MaxEntityNesting = 64;
 constexpr size_t ChunkBlockBytes = 64 << 10;
 
 // The first C in [P, P + N), or nullptr; eight units at a time where the machine allows.
-inline const WideChar* FindUnit(const WideChar* P, size_t N, WideChar C) {
+[[gnu::always_inline]] inline const WideChar* FindUnit(const WideChar* P, size_t N, WideChar C) {
   const WideChar* const E = P + N;
 #if defined(__SSE2__)
   const __m128i V = _mm_set1_epi16(static_cast<short>(C));
@@ -477,7 +477,7 @@ struct TQlXmlFile::TReader {
   }
 
   // Drops what was consumed before the buffer grows.
-  void DropConsumed() {
+  [[gnu::always_inline]] void DropConsumed() {
     if (Pos > 0 && (Pos >= Buf.size() || (Pos >= 4096 && Pos * 2 >= Buf.size()))) {
       Buf.Consume(Pos);
       if (GtCache != NPos) GtCache = GtCache >= Pos ? GtCache - Pos : NPos;
@@ -1086,7 +1086,7 @@ struct TQlXmlFile::TReader {
     if (J == Repeat) return;
     if (Frame.TextStashed) Unstash(Frame);
     const size_t Slots = M.Nodes.size() + RepeatedText.Has;
-    Frame.Tag->FChildren.reserve(Frame.Tag->FChildren.size() + (Repeat - J) * Slots);
+    Kids.reserve(Kids.size() + (Repeat - J) * Slots);
     Counters.assign(Slots, nullptr);
     for (; J < Repeat; ++J) CopyOnce(Frame, M, Counters.data());
   }
@@ -1127,7 +1127,8 @@ struct TQlXmlFile::TReader {
       N->Occurrence = 0;
     }
     N->SetOwner(Frame.Tag);
-    Frame.Tag->FChildren.push_back(Node.release());
+    Kids.push_back(N);  // the element's children wait there until its end tag
+    Node.release();
   }
 
   void AddFormsOf(const TQlXmlEntityMarkup& M) {

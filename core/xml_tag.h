@@ -99,7 +99,7 @@ class TQlXmlText {
   void Assign(WideStringView S) {
     // Short into short (most values): in place, no block; memmove, as S may be a piece of F.
     if (S.size() <= 7 && (F[7] & InlineMark)) {
-      CopyShort(S.data(), S.size());
+      if (!S.empty()) std::memmove(F, S.data(), S.size() * sizeof(WideChar));
       F[7] = WideChar(InlineMark | S.size());
       return;
     }
@@ -108,25 +108,6 @@ class TQlXmlText {
 
  private:
   static constexpr WideChar InlineMark = 0x8000;
-  // Copies N <= 7 units to F, in two overlapping loads and stores of fixed size (no call); S may
-  // be a piece of F, which lies at or after F.
-  void CopyShort(const WideChar* S, size_t N) {
-    if (N >= 4) {
-      uint64_t A, B;
-      std::memcpy(&A, S, sizeof A);
-      std::memcpy(&B, S + N - 4, sizeof B);
-      std::memcpy(F, &A, sizeof A);
-      std::memcpy(F + N - 4, &B, sizeof B);
-    } else if (N >= 2) {
-      uint32_t A, B;
-      std::memcpy(&A, S, sizeof A);
-      std::memcpy(&B, S + N - 2, sizeof B);
-      std::memcpy(F, &A, sizeof A);
-      std::memcpy(F + N - 2, &B, sizeof B);
-    } else if (N == 1) {
-      F[0] = S[0];
-    }
-  }
   void AssignSlow(WideStringView S);
   void SetEmpty() noexcept {
     std::memset(F, 0, sizeof F);
