@@ -1,6 +1,7 @@
 #include "document/document.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/file_utils.h"
@@ -454,7 +455,9 @@ struct TAsciiCharSet {
   bool Made = false;
 
   const TAsciiCharSet& For(const WideString& Set) {
-    if (Made && Chars == Set) return *this;
+    // memcmp: char16_t strings compare a unit at a time.
+    if (Made && Chars.size() == Set.size() && std::memcmp(Chars.data(), Set.data(), Set.size() * sizeof(WideChar)) == 0)
+      return *this;
     Chars = Set;
     Bits[0] = Bits[1] = 0;
     for (WideChar C : Set)
