@@ -216,7 +216,7 @@ WideString DecodeMarked(TQlXmlEntities& Entities, WideStringView Text, TQlXmlEnt
 }
 
 bool ReplacePlainReferences(TQlXmlEntities& Entities, WideStringView Text, TQlXmlEntityKinds Kinds, WideString& Out,
-                            uint64_t& Chars) {
+                            uint64_t& Chars, std::vector<TQlXmlEntity*>* Used) {
   TNameCache Names(Entities);
   Out.clear();
   Chars = 0;
@@ -235,7 +235,10 @@ bool ReplacePlainReferences(TQlXmlEntities& Entities, WideStringView Text, TQlXm
       if (C == u'&' || C == u'<') return false;
     Out += V;
     Chars += V.size();
-    E->Used = true;
+    if (Used)
+      Used->push_back(E);
+    else
+      E->Used = true;
     I = Semi == NPos ? N : Semi + 1;
   }
   Out.append(Text.data() + I, N - I);
