@@ -86,7 +86,7 @@ std::atomic<uint64_t> CopyCount{0};
 bool XmlEntityMarkupCopies() { return Copies.load(std::memory_order_relaxed); }
 void SetXmlEntityMarkupCopies(bool Value) { Copies.store(Value, std::memory_order_relaxed); }
 uint64_t XmlEntityMarkupCopyCount() { return CopyCount.load(std::memory_order_relaxed); }
-void CountXmlEntityMarkupCopy() { CopyCount.fetch_add(1, std::memory_order_relaxed); }
+void CountXmlEntityMarkupCopy(uint64_t Copies) { CopyCount.fetch_add(Copies, std::memory_order_relaxed); }
 
 bool FindEntityMarkup(WideStringView V, size_t& Begin, size_t& End) {
   size_t I = V.find(u'<');

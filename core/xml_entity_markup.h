@@ -19,7 +19,7 @@ bool XmlEntityMarkupCopies();
 void SetXmlEntityMarkupCopies(bool Value);
 // How many times markup was copied instead of read, since the program started.
 uint64_t XmlEntityMarkupCopyCount();
-void CountXmlEntityMarkupCopy();
+void CountXmlEntityMarkupCopy(uint64_t Copies = 1);
 
 // The markup of an entity value that copies may stand for: from its first "<" to the end of its
 // last piece of markup, each piece complete (start and end tags with quoted values only, comments,
