@@ -985,30 +985,31 @@ struct TQlXmlFile::TReader {
     if (!Of.Has || !Of.AnyDepth) return false;
     const WideStringView V = E->Value;
     if (V.substr(0, Of.Begin).find(u'&') != NPos) return false;
-    size_t Count = 2, I = 2 * L;
-    const WideChar* const Ref = Raw.data();
-    for (; I + L <= Raw.size(); I += L, ++Count) {
-      size_t K = 0;
-      while (K < L && Ref[I + K] == Ref[K]) ++K;
-      if (K < L) break;
-    }
+    // The references run as far as the text repeats every L units: compared with the text L
+    // units before it, a block at a time.
+    const WideChar* const T = Raw.data();
+    size_t Same = 2 * L;  // units from the start that repeat
+    constexpr size_t Block = 64;
+    while (Same + Block <= Raw.size() && std::memcmp(T + Same, T + Same - L, Block * sizeof(WideChar)) == 0)
+      Same += Block;
+    while (Same < Raw.size() && T[Same] == T[Same - L]) ++Same;
+    const size_t Count = Same / L, I = Count * L;
     if (Raw.substr(I).find(u'&') != NPos) return false;
     if (Count > (Table.ExpansionLimit - std::min(Table.ExpandedChars, Table.ExpansionLimit)) / V.size()) return false;
     // The text between two markups: what PlainTextBefore finds there, its references one
     // level deeper than the replacement.
     WideString Joined(V.substr(Of.End));
     Joined.append(V.substr(0, Of.Begin));
-    RepeatedText.Has = !Joined.empty();
-    RepeatedText.Chars = 0;
-    RepeatedText.Used.clear();
-    RepeatedText.Text = Joined;
-    if (RepeatedText.Has) {
+    TRepeatedText Between;
+    Between.Has = !Joined.empty();
+    if (Between.Has) {
       if (Joined.find(u'&') != NPos) {
         if (DepthAt(static_cast<size_t>(Raw.data() - Buf.data())) + 1 > MaxEntityNesting) return false;
-        if (!ReplacePlainReferences(Table, Joined, Kinds, RepeatedText.Text, RepeatedText.Chars, &RepeatedText.Used))
-          return false;
+        if (!ReplacePlainReferences(Table, Joined, Kinds, Between.Text, Between.Chars, &Between.Used)) return false;
+      } else {
+        Between.Text = std::move(Joined);
       }
-      const WideStringView Text = RepeatedText.Text;
+      const WideStringView Text = Between.Text;
       constexpr uint64_t Special = (1ull << '&') | (1ull << '\'') | (1ull << '"') | (1ull << '>') | (1ull << '<');
       bool Solid = false;
       for (WideChar C : Text) {
@@ -1017,6 +1018,8 @@ struct TQlXmlFile::TReader {
       }
       if (!Solid || (F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back())))) return false;
     }
+    Between.Expansion = RepeatedText.Expansion;  // NoteRepeated sets it
+    RepeatedText = std::move(Between);
     R.Entity = E;
     R.Count = Count;
     R.Rest = I;
@@ -1082,18 +1085,24 @@ struct TQlXmlFile::TReader {
     size_t J = 0;
     // Appended as any node until the element counts its children by name (it is wide);
     // then with the counters of the first copy kept, and room made once.
-    for (; J < Repeat && !Frame.Occurrences; ++J) CopyOnce(Frame, M, nullptr);
+    for (; J < Repeat && !Frame.Occurrences; ++J) {
+      CopyOnce<false>(Frame, M);
+      CountXmlEntityMarkupCopy();
+    }
     if (J == Repeat) return;
     if (Frame.TextStashed) Unstash(Frame);
     const size_t Slots = M.Nodes.size() + RepeatedText.Has;
     Kids.reserve(Kids.size() + (Repeat - J) * Slots);
     Counters.assign(Slots, nullptr);
-    for (; J < Repeat; ++J) CopyOnce(Frame, M, Counters.data());
+    const size_t First = J;
+    for (; J < Repeat; ++J) CopyOnce<true>(Frame, M);
+    CountXmlEntityMarkupCopy(Repeat - First);
   }
-  std::vector<int32_t*> Counters;
+  std::vector<int32_t*> Counters;  // of each node of a copy, in a wide element
 
   // One reference's copies: the text before its markup, then its nodes.
-  void CopyOnce(TFrame& Frame, const TQlXmlEntityMarkup& M, int32_t** Counted) {
+  template <bool Wide>
+  void CopyOnce(TFrame& Frame, const TQlXmlEntityMarkup& M) {
     TQlXmlEntities& Table = *F.FEntities;
     size_t Slot = 0;
     if (RepeatedText.Has) {
@@ -1102,33 +1111,31 @@ struct TQlXmlFile::TReader {
       Node->Kind = xkText;
       Node->SetText(RepeatedText.Text);
       Frame.Tag->HasTextChild = true;
-      AppendCopy(Frame, std::move(Node), Counted, Slot++);
+      AppendCopy<Wide>(Frame, Node.release(), Slot++);
     }
-    for (size_t I = 0; I < M.Nodes.size(); ++I) AppendCopy(Frame, M.Copy(I, Table.FormsSeen), Counted, Slot++);
+    for (size_t I = 0; I < M.Nodes.size(); ++I) AppendCopy<Wide>(Frame, M.Copy(I, Table.FormsSeen).release(), Slot++);
     if (M.HasText) Frame.Tag->HasTextChild = true;
     Table.ExpandedChars += M.ExpandedChars;
     AddFormsOf(M);
-    CountXmlEntityMarkupCopy();
   }
 
-  // AppendChild; with Counted, into a wide element with room, the counter of each slot of a
-  // copy looked up once.
-  void AppendCopy(TFrame& Frame, std::unique_ptr<TQlXmlTag> Node, int32_t** Counted, size_t Slot) {
-    if (!Counted) {
-      AppendChild(&Frame, std::move(Node));
-      return;
-    }
-    TQlXmlTag* N = Node.get();
-    if (N->Kind == xkElement || N->Kind == xkEmptyElement || N->Kind == xkText) {
-      int32_t*& Next = Counted[Slot];
-      if (!Next) Next = &(*Frame.Occurrences)[TOccurrenceKey{WideStringView(N->Name()), N->Kind == xkText}];
-      N->Occurrence = (*Next)++;
+  // AppendChild; in a wide element with room, the counter of each node of a copy looked up
+  // once. Takes N.
+  template <bool Wide>
+  [[gnu::always_inline]] void AppendCopy(TFrame& Frame, TQlXmlTag* N, size_t Slot) {
+    if constexpr (!Wide) {
+      AppendChild(&Frame, std::unique_ptr<TQlXmlTag>(N));
     } else {
-      N->Occurrence = 0;
+      if (N->Kind == xkElement || N->Kind == xkEmptyElement || N->Kind == xkText) {
+        int32_t*& Next = Counters[Slot];
+        if (!Next) Next = &(*Frame.Occurrences)[TOccurrenceKey{WideStringView(N->Name()), N->Kind == xkText}];
+        N->Occurrence = (*Next)++;
+      } else {
+        N->Occurrence = 0;
+      }
+      N->SetOwner(Frame.Tag);
+      Kids.push_back(N);  // the element's children wait there until its end tag
     }
-    N->SetOwner(Frame.Tag);
-    Kids.push_back(N);  // the element's children wait there until its end tag
-    Node.release();
   }
 
   void AddFormsOf(const TQlXmlEntityMarkup& M) {
