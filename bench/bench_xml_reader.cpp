@@ -214,6 +214,8 @@ std::string ShapeBytes(const std::string& Shape, size_t Bytes) {
   // The same with a shorter entity inside: each inner replacement moved the rest of the buffer.
   if (Shape == "nested_entity_used_often")
     return RepeatedBody("<!DOCTYPE r [<!ENTITY f \"t\"><!ENTITY e \"<b/>&f;\">]>", "&e;", Bytes);
+  // The tree markup_entity_used_often makes, written out: what a reference costs against it.
+  if (Shape == "markup_entity_written_out") return RepeatedBody("", "a<b/>c", Bytes);
   return {};
 }
 
@@ -398,6 +400,8 @@ BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_markup_entity_used_often, "ql", "ma
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_nested_entity_used_often, "ql", "nested_entity_used_often")
     ->Iterations(1);
+BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_markup_entity_written_out, "ql", "markup_entity_written_out")
+    ->Iterations(1);
 
 const char* Verdict(bool Met) { return Met ? "met" : "not met"; }
 
@@ -420,6 +424,10 @@ void PrintAims() {
       const double X = R[std::string("x_plain:") + Shape];
       std::printf("%s / plain per byte: %.2fx (aim: at most 1.2x, %s)\n", Shape, X, Verdict(X <= 1.2));
     }
+  // "&e;" (3 bytes) against "a<b/>c" (6 bytes), the same nodes.
+  if (R.count("ipb:ql:markup_entity_used_often") && R.count("ipb:ql:markup_entity_written_out"))
+    std::printf("markup_entity_used_often per reference / the same tree written out: %.2fx\n",
+                R["ipb:ql:markup_entity_used_often"] * 3 / (R["ipb:ql:markup_entity_written_out"] * 6));
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ std::atomic<uint64_t> CopyCount{0};
 bool XmlEntityMarkupCopies() { return Copies.load(std::memory_order_relaxed); }
 void SetXmlEntityMarkupCopies(bool Value) { Copies.store(Value, std::memory_order_relaxed); }
 uint64_t XmlEntityMarkupCopyCount() { return CopyCount.load(std::memory_order_relaxed); }
-void CountXmlEntityMarkupCopy() { CopyCount.fetch_add(1, std::memory_order_relaxed); }
+void CountXmlEntityMarkupCopy(uint64_t Copies) { CopyCount.fetch_add(Copies, std::memory_order_relaxed); }
 
 bool FindEntityMarkup(WideStringView V, size_t& Begin, size_t& End) {
   size_t I = V.find(u'<');
@@ -216,7 +216,7 @@ WideString DecodeMarked(TQlXmlEntities& Entities, WideStringView Text, TQlXmlEnt
 }
 
 bool ReplacePlainReferences(TQlXmlEntities& Entities, WideStringView Text, TQlXmlEntityKinds Kinds, WideString& Out,
-                            uint64_t& Chars) {
+                            uint64_t& Chars, std::vector<TQlXmlEntity*>* Used) {
   TNameCache Names(Entities);
   Out.clear();
   Chars = 0;
@@ -235,7 +235,10 @@ bool ReplacePlainReferences(TQlXmlEntities& Entities, WideStringView Text, TQlXm
       if (C == u'&' || C == u'<') return false;
     Out += V;
     Chars += V.size();
-    E->Used = true;
+    if (Used)
+      Used->push_back(E);
+    else
+      E->Used = true;
     I = Semi == NPos ? N : Semi + 1;
   }
   Out.append(Text.data() + I, N - I);

@@ -19,7 +19,7 @@ bool XmlEntityMarkupCopies();
 void SetXmlEntityMarkupCopies(bool Value);
 // How many times markup was copied instead of read, since the program started.
 uint64_t XmlEntityMarkupCopyCount();
-void CountXmlEntityMarkupCopy();
+void CountXmlEntityMarkupCopy(uint64_t Copies = 1);
 
 // The markup of an entity value that copies may stand for: from its first "<" to the end of its
 // last piece of markup, each piece complete (start and end tags with quoted values only, comments,
@@ -41,8 +41,9 @@ WideString DecodeMarked(TQlXmlEntities& Entities, WideStringView Text, TQlXmlEnt
 // Decode (Text, Kinds) into Out when every reference in Text is to an entity of Kinds whose
 // value holds neither "&" nor "<" (nothing left to replace, no markup brought in); Chars: the
 // characters the values gave, not yet counted against the limit. False for any other reference.
+// The entities used are marked so, or, with Used given, listed there to be marked later.
 bool ReplacePlainReferences(TQlXmlEntities& Entities, WideStringView Text, TQlXmlEntityKinds Kinds, WideString& Out,
-                            uint64_t& Chars);
+                            uint64_t& Chars, std::vector<TQlXmlEntity*>* Used = nullptr);
 
 // The nodes the reader made of an entity's markup, and what reading it did besides: the
 // characters references inside it produced, the forms of special characters it met first.

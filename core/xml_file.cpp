@@ -38,6 +38,14 @@ inline const WideChar* FindUnit(const WideChar* P, size_t N, WideChar C) {
   const WideChar* const E = P + N;
 #if defined(__SSE2__)
   const __m128i V = _mm_set1_epi16(static_cast<short>(C));
+  // Sixteen units a step (the two halves' results packed into one mask), then eight.
+  while (E - P >= 16) {
+    const __m128i A = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)), V);
+    const __m128i B = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8)), V);
+    const int M = _mm_movemask_epi8(_mm_packs_epi16(A, B));
+    if (M) return P + __builtin_ctz(static_cast<unsigned>(M));
+    P += 16;
+  }
   while (E - P >= 8) {
     const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
     const int M = _mm_movemask_epi8(_mm_cmpeq_epi16(X, V));
@@ -88,6 +96,8 @@ class TParseBuffer {
     return WideString(WideStringView(*this).substr(From, Count));
   }
   size_t find(WideChar C, size_t From) const { return WideStringView(*this).find(C, From); }
+  // The buffer views the decoded block (which changes only when the next block is decoded).
+  bool InBlock() const { return !FOwned; }
 
   // Appends Text; InBlock says it lies in the decoded block, where it may be viewed.
   void Append(WideStringView Text, bool InBlock) {
@@ -156,6 +166,39 @@ class TParseBuffer {
 [[gnu::always_inline]] inline bool IsSpaceUnit(WideChar C) {
   constexpr uint64_t Spaces = (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t');
   return C < 64 ? (Spaces >> C) & 1 : C == u'\u00A0';
+}
+
+// The first unit of [P, E) that is no XML white space, or E; eight units at a time where the
+// machine allows (indentation between tags is most of a project file's white space).
+inline const WideChar* SkipSpaces(const WideChar* P, const WideChar* const E) {
+#if defined(__SSE2__)
+  const __m128i Blank = _mm_set1_epi16(' '), Lf = _mm_set1_epi16('\n'), Cr = _mm_set1_epi16('\r');
+  const __m128i Tab = _mm_set1_epi16('\t'), Nbsp = _mm_set1_epi16(static_cast<short>(0x00A0));
+  while (E - P >= 8) {
+    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const __m128i Space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Blank), _mm_cmpeq_epi16(X, Lf)),
+                                       _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Cr), _mm_cmpeq_epi16(X, Tab)),
+                                                    _mm_cmpeq_epi16(X, Nbsp)));
+    const unsigned M = ~static_cast<unsigned>(_mm_movemask_epi8(Space)) & 0xFFFFu;
+    if (M) return P + (__builtin_ctz(M) >> 1);
+    P += 8;
+  }
+#endif
+  while (P < E && IsSpaceUnit(*P)) ++P;
+  return P;
+}
+
+// The N units at A and B are equal; names are short, shorter than a call of memcmp costs.
+inline bool SameUnits(const WideChar* A, const WideChar* B, size_t N) {
+  for (; N >= 4; A += 4, B += 4, N -= 4) {
+    uint64_t X, Y;
+    std::memcpy(&X, A, sizeof X);
+    std::memcpy(&Y, B, sizeof Y);
+    if (X != Y) return false;
+  }
+  for (; N > 0; ++A, ++B, --N)
+    if (*A != *B) return false;
+  return true;
 }
 
 bool IsSpaceOnly(WideStringView S) {
@@ -311,14 +354,25 @@ struct TQlXmlFile::TReader {
   bool InputEnded = false;
   TRun* Run = nullptr;
   // A white-space run read and not yet placed. Kept as text: without preserved white space it
-  // is mostly dropped at the next tag, and a node for it would be made for nothing.
+  // is mostly dropped at the next tag, and a node for it would be made for nothing. A run read
+  // straight from the decoded block is only viewed there, until the block is written over.
   struct TPendingSpace {
     bool Set = false;
-    WideString Text;
+    WideStringView Text;
+    WideString Kept;
     explicit operator bool() const { return Set; }
     void Assign(WideStringView Value) {
-      Text.assign(Value);
+      Kept.assign(Value);
+      Text = Kept;
       Set = true;
+    }
+    void View(WideStringView Value) {
+      Text = Value;
+      Set = true;
+    }
+    // Called before the block is written over.
+    void Keep() {
+      if (Set && Text.data() != Kept.data()) Assign(WideString(Text));
     }
     void reset() { Set = false; }
   } PendingSpace;
@@ -341,8 +395,18 @@ struct TQlXmlFile::TReader {
     const TQlProgress* P = GlobalProgress();
     return P && P->Cancelled;
   }
+  // A parse is cancelled from a progress report or an element callback (or from another thread,
+  // which shows at the next report): the flags are looked at again only after one of those.
+  bool CancelAsked = true;
+  bool CancelledNow() {
+    if (!CancelAsked) return false;
+    if (IsCancelled()) return true;
+    CancelAsked = false;
+    return false;
+  }
 
   void ReportProgress() {
+    CancelAsked = true;
     if (F.OnProgress) {
       const int64_t Size = TF.GetSize();
       const int Percent = Size > 0 ? static_cast<int>(TF.GetPosition() * 100 / Size) : 0;
@@ -377,6 +441,7 @@ struct TQlXmlFile::TReader {
   [[gnu::noinline]] void NextBlock() {
     AheadPos = AheadEnd = 0;
     for (TRun* R = Run; R; R = R->Outer) R->Keep();
+    PendingSpace.Keep();
     Buf.Detach();
     if (!F.DeclarationOnly) AheadEnd = TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
   }
@@ -471,7 +536,7 @@ struct TQlXmlFile::TReader {
     if (N.empty()) return {};
     const size_t H = (N.size() * 31 + N[0] * 7 + N[N.size() - 1] * 13 + N[N.size() / 2]) & 255;
     const WideString* S = Names[H];
-    if (S && S->size() == N.size() && std::memcmp(S->data(), N.data(), N.size() * sizeof(WideChar)) == 0)
+    if (S && S->size() == N.size() && SameUnits(S->data(), N.data(), N.size()))
       return TQlXmlName::FromShared(S);
     S = TQlXmlName::Intern(N);
     if (!S) return TQlXmlName(N);
@@ -672,7 +737,12 @@ struct TQlXmlFile::TReader {
     if (!F.FEntities->WouldReplace(Raw, Kinds)) return false;
     const bool Marking = CopiesMarkup && MarkupEntitiesDeclared();
     if (Marking) Replacements.clear();
-    WideString Expanded = Marking ? DecodeMarked(*F.FEntities, Raw, Kinds, Replacements) : F.FEntities->Decode(Raw, Kinds);
+    TRepeated Repeated;
+    WideString Expanded;
+    if (Marking && RepeatedMarkup(Raw, Kinds, Repeated))
+      Expanded = ExpandRepeated(Raw, Repeated);
+    else
+      Expanded = Marking ? DecodeMarked(*F.FEntities, Raw, Kinds, Replacements) : F.FEntities->Decode(Raw, Kinds);
     if (WideStringView(Expanded) == Raw) return false;
     while (!Regions.empty() && Regions.back().first <= Amp) Regions.pop_back();
     const int Depth = Regions.empty() ? 1 : Regions.back().second + 1;
@@ -680,13 +750,29 @@ struct TQlXmlFile::TReader {
     const size_t Prefix = Amp - Pos;  // text before the first reference, kept in front
     if (Marking)  // marks before Lt were passed: the text up to Lt holds no "<"
       while (!MarkupAt.empty() && MarkupAt.back().Start < Lt) MarkupAt.pop_back();
-    const size_t Need = Prefix + Expanded.size();
+    const size_t NewLt = PlaceInFront(Lt, Prefix, Expanded);
+    // Regions that ended inside the replaced text end with the replacement now.
+    for (auto& R : Regions) R.first = std::max(R.first, NewLt);
+    Regions.push_back({NewLt, Depth});
+    if (Repeated.Entity) {
+      NoteRepeated(Pos + Prefix, Depth, Repeated);
+    } else if (Marking) {
+      NoteMarkup(Pos + Prefix, Depth);
+    }
+    return true;
+  }
+
+  // Puts the text from Pos (Prefix units of it) and then Text in place of what Lt ends, the text
+  // up to Lt consumed (the rest of the buffer never moves when there is room in front); the
+  // position that was Lt.
+  size_t PlaceInFront(size_t Lt, size_t Prefix, WideStringView Text) {
+    const size_t Need = Prefix + Text.size();
     size_t NewLt = Lt;
     if (Need <= Lt) {
       const size_t NewPos = Lt - Need;
       WideChar* const Data = Buf.Own().data();  // never the block: error contexts view it
       std::char_traits<WideChar>::move(Data + NewPos, Data + Pos, Prefix);  // the ranges may overlap
-      std::char_traits<WideChar>::copy(Data + NewPos + Prefix, Expanded.data(), Expanded.size());
+      std::char_traits<WideChar>::copy(Data + NewPos + Prefix, Text.data(), Text.size());
       Buf.Sync();
       Pos = NewPos;
     } else {
@@ -697,7 +783,7 @@ struct TQlXmlFile::TReader {
       Next.reserve(Room + Need + Rest);
       Next.append(Room, u' ');
       Next.append(Buf, Pos, Prefix);
-      Next += Expanded;
+      Next += Text;
       Next.append(Buf, Lt, Rest);
       NewLt = Room + Need;
       for (auto& R : Regions)
@@ -708,12 +794,8 @@ struct TQlXmlFile::TReader {
       Buf.Sync();
       Pos = Room;
     }
-    // Regions that ended inside the replaced text end with the replacement now.
-    for (auto& R : Regions) R.first = std::max(R.first, NewLt);
-    Regions.push_back({NewLt, Depth});
     GtCache = NPos;
-    if (Marking) NoteMarkup(Pos + Prefix, Depth);
-    return true;
+    return NewLt;
   }
 
   // ---- entities of markup: read once, copied at every further reference ----
@@ -725,6 +807,7 @@ struct TQlXmlFile::TReader {
     const TQlXmlEntity* Entity;
     int Depth;  // nesting of the replacement text it stands in
     uint32_t Expansion;  // which replacement
+    size_t Repeat = 0;  // references to the same entity that follow it in the input (see RepeatedMarkup)
   };
   struct TMarkupOf {
     bool Has = false;           // the value holds markup that copies may stand for
@@ -745,6 +828,7 @@ struct TQlXmlFile::TReader {
   uint32_t Expansions = 0;
   // The last text PlainTextBefore replaced references in, and what it became.
   WideString PlainRaw, PlainScratch;
+  std::vector<TQlXmlEntity*> PlainUsed;
   uint64_t PlainChars = 0;
   bool PlainKnown = false;
   int MarkupCounted = -1;
@@ -791,12 +875,219 @@ struct TQlXmlFile::TReader {
     std::reverse(MarkupAt.begin() + static_cast<std::ptrdiff_t>(First), MarkupAt.end());
   }
 
+  // ---- one reference repeated: its replacement put in the buffer once ----
+  // "&e;&e;&e;..." up to the next "<", with e's value markup between texts: the replacement of
+  // the first reference goes into the buffer, the others are copies of e's nodes and of the text
+  // between two of its markups, made when the main loop reaches that markup; when copies cannot
+  // stand for it there, the replacements are written into the buffer after all (Materialize).
+  struct TRepeated {
+    const TQlXmlEntity* Entity = nullptr;
+    size_t Count = 0;      // references
+    size_t Rest = 0;       // where the text after them starts in the raw text
+  };
+  // The text between two markups of the repeated entity, as PlainTextBefore makes it.
+  struct TRepeatedText {
+    uint32_t Expansion = 0;
+    bool Has = false;  // a text node between them
+    WideString Text;
+    uint64_t Chars = 0;                // characters references in it gave
+    std::vector<TQlXmlEntity*> Used;   // entities its references used, marked when first made
+  } RepeatedText;
+
+  // Where there is no region of replacement text at At: 1, else one more than its depth.
+  int DepthAt(size_t At) const {
+    for (auto It = Regions.rbegin(); It != Regions.rend(); ++It)
+      if (It->first > At) return It->second + 1;
+    return 1;
+  }
+
+  // True when Raw (from its first "&") is one reference to an entity of markup many times over
+  // and then text without references, and the text between two of its markups is plain.
+  bool RepeatedMarkup(WideStringView Raw, TQlXmlEntityKinds Kinds, TRepeated& R) {
+    if (F.DeclarationOnly) return false;  // the text is handed on as it stands
+    size_t Semi = 1;
+    while (Semi < Raw.size() && Raw[Semi] != u';') ++Semi;
+    const size_t L = Semi + 1;
+    if (Semi >= Raw.size() || Raw.size() < 2 * L || std::memcmp(Raw.data() + L, Raw.data(), L * sizeof(WideChar)) != 0)
+      return false;
+    const WideStringView Name = Raw.substr(1, Semi - 1);
+    if (Name.size() >= 2 && Name[0] == u'#') return false;
+    TQlXmlEntities& Table = *F.FEntities;
+    TQlXmlEntity* E = Table.Find(Name);
+    if (!E || !(Kinds & (1u << E->Kind))) return false;
+    const TMarkupOf& Of = MarkupOfEntity(E);
+    if (!Of.Has || !Of.AnyDepth) return false;
+    const WideStringView V = E->Value;
+    if (V.substr(0, Of.Begin).find(u'&') != NPos) return false;
+    // The references run as far as the text repeats every L units: compared with the text L
+    // units before it, a block at a time.
+    const WideChar* const T = Raw.data();
+    size_t Same = 2 * L;  // units from the start that repeat
+    constexpr size_t Block = 64;
+    while (Same + Block <= Raw.size() && std::memcmp(T + Same, T + Same - L, Block * sizeof(WideChar)) == 0)
+      Same += Block;
+    while (Same < Raw.size() && T[Same] == T[Same - L]) ++Same;
+    const size_t Count = Same / L, I = Count * L;
+    if (Raw.substr(I).find(u'&') != NPos) return false;
+    if (Count > (Table.ExpansionLimit - std::min(Table.ExpandedChars, Table.ExpansionLimit)) / V.size()) return false;
+    // The text between two markups: what PlainTextBefore finds there, its references one
+    // level deeper than the replacement.
+    WideString Joined(V.substr(Of.End));
+    Joined.append(V.substr(0, Of.Begin));
+    RepeatedText.Has = !Joined.empty();
+    RepeatedText.Chars = 0;
+    RepeatedText.Used.clear();
+    RepeatedText.Text = Joined;
+    if (RepeatedText.Has) {
+      if (Joined.find(u'&') != NPos) {
+        if (DepthAt(static_cast<size_t>(Raw.data() - Buf.data())) + 1 > MaxEntityNesting) return false;
+        if (!ReplacePlainReferences(Table, Joined, Kinds, RepeatedText.Text, RepeatedText.Chars, &RepeatedText.Used))
+          return false;
+      }
+      const WideStringView Text = RepeatedText.Text;
+      constexpr uint64_t Special = (1ull << '&') | (1ull << '\'') | (1ull << '"') | (1ull << '>') | (1ull << '<');
+      bool Solid = false;
+      for (WideChar C : Text) {
+        if (C < 64 && ((Special >> C) & 1)) return false;
+        Solid |= !IsSpaceUnit(C);
+      }
+      if (!Solid || (F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back())))) return false;
+    }
+    R.Entity = E;
+    R.Count = Count;
+    R.Rest = I;
+    return true;
+  }
+
+  // What decoding Raw gives, with the references after the first one left out.
+  WideString ExpandRepeated(WideStringView Raw, const TRepeated& R) {
+    TQlXmlEntities& Table = *F.FEntities;
+    Table.ExpandedChars += R.Count * R.Entity->Value.size();  // checked against the limit
+    const_cast<TQlXmlEntity*>(R.Entity)->Used = true;
+    WideString Out(R.Entity->Value);
+    Out.append(Raw.substr(R.Rest));
+    return Out;
+  }
+
+  void NoteRepeated(size_t At, int Depth, const TRepeated& R) {
+    ++Expansions;
+    RepeatedText.Expansion = Expansions;
+    MarkupAt.push_back({At + MarkupOfEntity(R.Entity).Begin, R.Entity, Depth, Expansions, R.Count - 1});
+  }
+
+  // Copies can stand for the repeated references of the mark at Pos: the same checks
+  // CopyMarkup and PlainTextBefore make at each, for all of them at once.
+  bool RepeatsFit(std::vector<TFrame>& Stack) {
+    const TMarkupAt& At = MarkupAt.back();
+    if (Stack.empty() || F.OnElement || RepeatedText.Expansion != At.Expansion) return false;
+    TMarkupOf& Of = MarkupOfEntity(At.Entity);
+    const size_t Size = Of.End - Of.Begin;
+    const WideChar* const Source = At.Entity->Value.data() + Of.Begin;
+    if (Buf.size() - Pos < Size || std::memcmp(Buf.data() + Pos, Source, Size * sizeof(WideChar)) != 0) return false;
+    const TQlXmlEntityMarkup* M = ReadOf(Of, WideStringView(Source, Size), At.Depth);
+    if (!M || NameStack.size() + size_t(M->Depth) > size_t(XmlMaxDepth)) return false;
+    const TQlXmlEntities& Table = *F.FEntities;
+    const uint64_t Room = Table.ExpansionLimit - std::min(Table.ExpandedChars, Table.ExpansionLimit);
+    const uint64_t Each = M->ExpandedChars + RepeatedText.Chars;
+    if (M->ExpandedChars > Room) return false;
+    return !Each || At.Repeat <= (Room - M->ExpandedChars) / Each;
+  }
+
+  // The repeated references of the mark at Pos written into the buffer after all, each its
+  // replacement with a mark of its own, as if decoded one by one.
+  void Materialize() {
+    const TMarkupAt At = MarkupAt.back();
+    MarkupAt.pop_back();
+    const WideStringView V = At.Entity->Value;
+    const size_t Begin = MarkupOfEntity(At.Entity).Begin;
+    // From one markup to the next: the markup, the text after it, the text before the next.
+    WideString Piece(V.substr(Begin));
+    Piece.append(V.substr(0, Begin));
+    WideString Text;
+    Text.reserve(Piece.size() * At.Repeat);
+    for (size_t I = 0; I < At.Repeat; ++I) Text += Piece;
+    const size_t Last = PlaceInFront(Pos, 0, Text);
+    MarkupAt.push_back({Last, At.Entity, At.Depth, At.Expansion});
+    for (size_t I = At.Repeat; I-- > 0;) MarkupAt.push_back({Pos + I * Piece.size(), At.Entity, At.Depth, At.Expansion});
+  }
+
+  // After the first copy of a repeated reference's markup: the copies for the others.
+  void CopyRepeats(TFrame& Frame, const TQlXmlEntityMarkup& M, size_t Repeat) {
+    if (RepeatedText.Has)
+      for (TQlXmlEntity* E : RepeatedText.Used) E->Used = true;
+    size_t J = 0;
+    // Appended as any node until the element counts its children by name (it is wide);
+    // then with the counters of the first copy kept, and room made once.
+    for (; J < Repeat && !Frame.Occurrences; ++J) {
+      CopyOnce<false>(Frame, M);
+      CountXmlEntityMarkupCopy();
+    }
+    if (J == Repeat) return;
+    if (Frame.TextStashed) Unstash(Frame);
+    const size_t Slots = M.Nodes.size() + RepeatedText.Has;
+    Frame.Tag->FChildren.reserve(Frame.Tag->FChildren.size() + (Repeat - J) * Slots);
+    Counters.assign(Slots, nullptr);
+    const size_t First = J;
+    for (; J < Repeat; ++J) CopyOnce<true>(Frame, M);
+    CountXmlEntityMarkupCopy(Repeat - First);
+  }
+  std::vector<int32_t*> Counters;  // of each node of a copy, in a wide element
+
+  // One reference's copies: the text before its markup, then its nodes.
+  template <bool Wide>
+  void CopyOnce(TFrame& Frame, const TQlXmlEntityMarkup& M) {
+    TQlXmlEntities& Table = *F.FEntities;
+    size_t Slot = 0;
+    if (RepeatedText.Has) {
+      Table.ExpandedChars += RepeatedText.Chars;
+      std::unique_ptr<TQlXmlTag> Node(new TQlXmlTag);
+      Node->Kind = xkText;
+      Node->SetText(RepeatedText.Text);
+      Frame.Tag->HasTextChild = true;
+      AppendCopy<Wide>(Frame, Node.release(), Slot++);
+    }
+    for (size_t I = 0; I < M.Nodes.size(); ++I) AppendCopy<Wide>(Frame, M.Copy(I, Table.FormsSeen).release(), Slot++);
+    if (M.HasText) Frame.Tag->HasTextChild = true;
+    Table.ExpandedChars += M.ExpandedChars;
+    AddFormsOf(M);
+  }
+
+  // AppendChild; in a wide element with room, the counter of each node of a copy looked up
+  // once. Takes N.
+  template <bool Wide>
+  [[gnu::always_inline]] void AppendCopy(TFrame& Frame, TQlXmlTag* N, size_t Slot) {
+    if constexpr (!Wide) {
+      AppendChild(&Frame, std::unique_ptr<TQlXmlTag>(N));
+    } else {
+      if (N->Kind == xkElement || N->Kind == xkEmptyElement || N->Kind == xkText) {
+        int32_t*& Next = Counters[Slot];
+        if (!Next) Next = &(*Frame.Occurrences)[TOccurrenceKey{WideStringView(N->Name()), N->Kind == xkText}];
+        N->Occurrence = (*Next)++;
+      } else {
+        N->Occurrence = 0;
+      }
+      N->SetOwner(Frame.Tag);
+      Frame.Tag->FChildren.push_back(N);
+    }
+  }
+
+  void AddFormsOf(const TQlXmlEntityMarkup& M) {
+    if (!M.AddsForms) return;
+    TQlXmlEntities& Table = *F.FEntities;
+    for (int I = 0; I < XmlSpecialCount; ++I)
+      if (M.FormsAdded[I]) {
+        Table.FormsSeen[I] |= M.FormsAdded[I];
+        Table.OutputForms[I] = HighestXmlForm(Table.FormsSeen[I]);
+      }
+  }
+
   // At a "<": true when noted markup stood here and its nodes were copied; false when it is to
   // be read as it stands (not noted, or what copies cannot stand for: no parent element, a
   // document too deep, the expansion limit, markup that could not be read alone).
   bool CopyMarkup(std::vector<TFrame>& Stack) {
     while (!MarkupAt.empty() && MarkupAt.back().Start < Pos) MarkupAt.pop_back();
     if (MarkupAt.empty() || MarkupAt.back().Start != Pos) return false;
+    if (MarkupAt.back().Repeat && !RepeatsFit(Stack)) Materialize();
     if (Stack.empty() || F.OnElement) {
       MarkupAt.pop_back();
       return false;
@@ -823,14 +1114,10 @@ struct TQlXmlFile::TReader {
       for (size_t I = 0; I < M->Nodes.size(); ++I) AppendChild(&Frame, M->Copy(I, Table.FormsSeen));
       if (M->HasText) Frame.Tag->HasTextChild = true;
       Table.ExpandedChars += M->ExpandedChars;
-      if (M->AddsForms)
-        for (int I = 0; I < XmlSpecialCount; ++I)
-          if (M->FormsAdded[I]) {
-            Table.FormsSeen[I] |= M->FormsAdded[I];
-            Table.OutputForms[I] = HighestXmlForm(Table.FormsSeen[I]);
-          }
+      AddFormsOf(*M);
       Pos += Size;
       CountXmlEntityMarkupCopy();
+      if (At.Repeat) CopyRepeats(Frame, *M, At.Repeat);
       // What the main loop does after a piece of markup.
       if (!F.PreserveWhiteSpace()) PendingSpace.reset();
       if (MarkupAt.empty() || MarkupAt.back().Expansion != At.Expansion || MarkupAt.back().Start < Pos) return true;
@@ -872,7 +1159,8 @@ struct TQlXmlFile::TReader {
       // the next) gives the same text again; the entities were marked used then.
       if (!PlainKnown || WideStringView(PlainRaw) != Text) {
         PlainKnown = false;
-        if (!ReplacePlainReferences(Table, Text, Kinds, PlainScratch, PlainChars)) return false;
+        PlainUsed.clear();
+        if (!ReplacePlainReferences(Table, Text, Kinds, PlainScratch, PlainChars, &PlainUsed)) return false;
         PlainRaw.assign(Text);
         PlainKnown = true;
       }
@@ -893,6 +1181,8 @@ struct TQlXmlFile::TReader {
     }
     if (!Solid || (F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back())))) return false;
     F.FEntities->ExpandedChars += Chars;
+    if (AmpAt)  // used once the text is made (a failure before leaves them as reading in place does)
+      for (TQlXmlEntity* E : PlainUsed) E->Used = true;
     std::unique_ptr<TQlXmlTag> Node(new TQlXmlTag);
     Node->Kind = xkText;
     Node->SetText(Text);
@@ -973,23 +1263,22 @@ struct TQlXmlFile::TReader {
     if (!BufferEmpty()) {
       const WideChar* const B = Buf.data();
       const size_t N = Buf.size();
-      size_t E = Pos;
-      while (E < N && IsSpaceUnit(B[E])) ++E;
+      const size_t E = static_cast<size_t>(SkipSpaces(B + Pos, B + N) - B);
       if (E == N && E > Pos && !PendingSpace) {
         // Straight into the pending run (never set here: a run left over was dropped or placed
-        // at the "<" before this text).
-        PendingSpace.Text.assign(B + Pos, E - Pos);
+        // at the "<" before this text). Viewed where the block holds it: reading the next chunk
+        // keeps it when the block is written over.
+        const WideStringView Space(B + Pos, E - Pos);
+        if (Buf.InBlock())
+          PendingSpace.View(Space);
+        else
+          PendingSpace.Assign(Space);
         Pos = E;
-        if (!ReadChunk(true)) {
-          PendingSpace.Set = true;
-          return;
-        }
+        if (!ReadChunk(true)) return;
         ++Run->Line;
-        if (Buf[Pos] == u'<') {
-          PendingSpace.Set = true;
-          return;
-        }
+        if (Buf[Pos] == u'<') return;
         (Split ? Lead : Collected) = PendingSpace.Text;
+        PendingSpace.reset();
       }
     }
     while (!BufferEmpty() || !InputEnded) {
@@ -1117,15 +1406,18 @@ struct TQlXmlFile::TReader {
 
   void EndTag(std::vector<TFrame>& Stack) {
     const size_t Gt = Ensure(u">");
-    const size_t Lt = FindIn(Buf, u'<', Pos);
-    if (Lt != NPos && (Gt == NPos || Lt < Gt)) throw Exception(u"'<' in an end tag");
+    // A "<" before the ">" (or anywhere, when the input ended first) breaks the tag.
+    const size_t Lt = Gt == NPos ? FindIn(Buf, u'<', Pos) : Gt > Pos && FindUnit(Buf.data() + Pos, Gt - Pos, u'<') ? 0 : NPos;
+    if (Lt != NPos) throw Exception(u"'<' in an end tag");
     TakeName(false);
     const WideStringView Space = TakeSpace();
     if (Gt == NPos) F.Truncated = true;  // the input ended inside this end tag
     Pos = Gt == NPos ? Buf.size() : Gt + 1;
     if (!Stack.empty()) {
       TQlXmlTag& Parent = *Stack.back().Tag;
-      if (!Space.empty() || !Parent.SpaceInEndTag().empty()) Parent.SetSpaceInEndTag(Space);
+      // Mostly there is none, neither read nor stored (a blank bit or a side-table entry).
+      if (!Space.empty() || (Parent.FBlank & (TQlXmlTag::HasSideSpaces | (1u << TQlXmlTag::spFourth))))
+        if (!Space.empty() || !Parent.SpaceInEndTag().empty()) Parent.SetSpaceInEndTag(Space);
       if (Stack.back().TextStashed) {
         // The fold of a text child into its parent, the text being in place already.
         Stack.back().TextStashed = false;
@@ -1213,10 +1505,12 @@ struct TQlXmlFile::TReader {
     // Whitespace before the element belongs to no element of the callback's.
     if (!F.PreserveWhiteSpace()) PendingSpace.reset();
     F.OnElement(F, *Node, Action);
+    CancelAsked = true;
     if (Action == xeaReadContent) {
       if (!F.CurrentTagParsed && Node->Kind == xkElement) {
         F.CurrentTagParsed = true;
         F.ParseMain(Node.get());
+        CancelAsked = true;
       }
     } else if (Action == xeaStop) {
       F.Cancelled = true;
@@ -1362,9 +1656,10 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
   std::vector<TReader::TFrame> Stack;
   if (StartElement) Stack.emplace_back(StartElement);
   if (!Preserve) R.PendingSpace.reset();
+  R.CancelAsked = true;
   try {
     bool Stop = false;
-    while (!Stop && !R.IsCancelled()) {
+    while (!Stop && !R.CancelledNow()) {
       if (R.BufferEmpty() && !R.ReadChunk()) break;
       if (R.Buf[R.Pos] != u'<') {
         R.ReadText(Stack);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -94,6 +95,28 @@ class TXmlElementWriter {
   void QuotedText(WideStringView Value);
   void EndElement();
 
+  // ---- Elements of a fixed shape ----
+  // The markup of a shape as this writer writes it: the bytes between its values, found by
+  // writing a sample of it (Sample writes one outermost element with Hole() for each value) so
+  // that the shape's rules stay those of the calls above. One piece more than the sample has holes.
+  static WideStringView Hole() { return u"\uFDD0"; }
+  std::vector<std::string> ShapePieces(const std::function<void(TXmlElementWriter&)>& Sample) const;
+  // Whether an element can be written from its shape now: between outermost elements, with a
+  // builder that takes UTF-8 bytes. Then PutMarkup and PutValue write it and EndShape hands it on.
+  bool TakesShapes() const;
+  void PutMarkup(std::string_view Bytes) {
+    std::memcpy(RoomBytes(Bytes.size()), Bytes.data(), Bytes.size());
+    FUsedBytes += Bytes.size();
+  }
+  // A value escaped as Attribute and QuotedText escape it (markup follows it, so a high surrogate
+  // at its end has no low half).
+  void PutValue(WideStringView Value);
+  void EndShape();
+  // The bytes PutValue writes for Value.
+  static std::string EscapedUtf8(WideStringView Value);
+  // Different for every writer made in the process (for caches that belong to one writer).
+  uint64_t Serial() const { return FSerial; }
+
  private:
   struct TOpen {
     WideStringView Name;
@@ -163,6 +186,7 @@ class TXmlElementWriter {
   size_t FUsedBytes = 0;
   bool FIndentAscii;
   std::string FIndentBytes;
+  uint64_t FSerial;
 };
 
 // The owned children of a node, in document order.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -153,7 +154,10 @@ TXmlElementWriter::TXmlElementWriter(TsdStringBuilder& Builder, const TNativeXml
       FBreak(Settings.GetLineBreakText()),
       FIndent(Settings.LineBreak == xlbCompact ? WideString() : Settings.IndentText),
       FLevel(Level),
-      FIndentAscii(std::all_of(FIndent.begin(), FIndent.end(), [](WideChar C) { return C < 0x80; })) {}
+      FIndentAscii(std::all_of(FIndent.begin(), FIndent.end(), [](WideChar C) { return C < 0x80; })) {
+  static std::atomic<uint64_t> Made{0};
+  FSerial = ++Made;
+}
 
 void TXmlElementWriter::Grow(size_t Count) { FText.resize(std::max(FText.size() * 2, FUsed + Count + 256)); }
 
@@ -437,6 +441,57 @@ void TXmlElementWriter::EndElement() {
       FUsed = 0;
     }
   }
+}
+
+namespace {
+
+// Takes the UTF-8 bytes of a sample.
+class TSampleBuilder : public TsdStringBuilder {
+ public:
+  bool AcceptsUtf8() const override { return true; }
+  void AddUtf8(std::string_view Bytes) override { Text.append(Bytes); }
+  std::string Text;
+};
+
+}  // namespace
+
+std::vector<std::string> TXmlElementWriter::ShapePieces(const std::function<void(TXmlElementWriter&)>& Sample) const {
+  TSampleBuilder Written;
+  TXmlElementWriter Writer(Written, FSettings, FLevel);
+  Sample(Writer);
+  const std::string Marker = EscapedUtf8(Hole());
+  std::vector<std::string> Pieces;
+  size_t From = 0;
+  for (size_t At; (At = Written.Text.find(Marker, From)) != std::string::npos; From = At + Marker.size())
+    Pieces.push_back(Written.Text.substr(From, At - From));
+  Pieces.push_back(Written.Text.substr(From));
+  return Pieces;
+}
+
+bool TXmlElementWriter::TakesShapes() const { return FOpen.empty() && FUsedBytes == 0 && FBuilder.AcceptsUtf8(); }
+
+void TXmlElementWriter::PutValue(WideStringView Value) {
+  char* const Start = RoomBytes(Value.size() * 6 + 11);
+  char* Out = EncodeUtf8<true>(Value.data(), Value.data() + Value.size(), Start, FPendingHigh);
+  if (FPendingHigh) {  // markup follows: no low half
+    Out = PutReplacement(Out);
+    FPendingHigh = 0;
+  }
+  FUsedBytes += static_cast<size_t>(Out - Start);
+}
+
+void TXmlElementWriter::EndShape() {
+  FBuilder.AddUtf8(std::string_view(FBytes.data(), FUsedBytes));
+  FUsedBytes = 0;
+}
+
+std::string TXmlElementWriter::EscapedUtf8(WideStringView Value) {
+  std::string Bytes(Value.size() * 6 + 11, '\0');
+  WideChar Pending = 0;
+  char* Out = EncodeUtf8<true>(Value.data(), Value.data() + Value.size(), Bytes.data(), Pending);
+  if (Pending) Out = PutReplacement(Out);
+  Bytes.resize(static_cast<size_t>(Out - Bytes.data()));
+  return Bytes;
 }
 
 bool TXmlNode::IsSelfClosing() const {

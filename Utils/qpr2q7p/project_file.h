@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ql_string.h"
 #include "core/time_stamp.h"
@@ -62,6 +64,42 @@ void BeginRowElement(TXmlElementWriter& Writer, WideStringView Name, WideStringV
                      uint8_t Status, bool ReadOnly, int32_t MaxChars);
 void WriteLangElement(TXmlElementWriter& Writer, WideStringView LanguageCode, WideStringView Value,
                       WideStringView Comment, uint8_t Status);
+
+// Rows written as BeginRowElement, WriteLangElement and Writer.EndElement write them, for one
+// writer and the project's language codes (a "lang" names its code by number). Where the writer
+// takes shapes, the markup between the values is copied from samples those functions wrote once
+// and only the values are escaped.
+class TRowElementWriter {
+ public:
+  TRowElementWriter(TXmlElementWriter& Writer, std::vector<WideString> LanguageCodes);
+  void BeginRow(WideStringView Name, WideStringView Native, WideStringView Comment, uint8_t Status, bool ReadOnly,
+                int32_t MaxChars);
+  void Lang(size_t Language, WideStringView Value, WideStringView Comment, uint8_t Status);
+  void EndRow();
+  // Between BeginRow and EndRow: whether the row is written from its shape.
+  bool FromShape() const { return FRow != nullptr; }
+
+ private:
+  // The markup of a row of one kind (which of readonly, maxchar and comment it has), each run of
+  // it between two values that vary joined into one piece.
+  struct TRowShape {
+    bool Usable = false;
+    std::string Start;               // up to the name
+    std::string AfterName[5];        // by row status (the last for any unknown), up to the next value
+    std::string AfterMaxChars, AfterComment;  // up to the next value
+    std::string End[2];              // after the native value, after a "lang" value
+    std::vector<std::string> LangStart[2];  // per language: after the native value, after a "lang" value
+    std::string AfterStatus[6][2];   // by status: without, with comment
+    std::string AfterLangComment;
+  };
+  const TRowShape& ShapeOf(size_t Kind);
+
+  TXmlElementWriter& FWriter;
+  std::vector<WideString> FCodes;
+  std::unique_ptr<TRowShape> FShapes[8];
+  const TRowShape* FRow = nullptr;  // the row being written from its shape, if it is
+  bool FHasLang = false;
+};
 
 // Excludes: a converted context of a target, or an excluded native text.
 TXmlNode* AddContextExclude(TXmlNode& Excludes, WideStringView Context, WideStringView TargetName);

@@ -122,24 +122,30 @@ class TQPRRowIndex {
     }
   }
 
-  // The same row written straight through Writer.
-  void WriteRow(size_t Number, TXmlElementWriter& Writer) const {
+  // The same row written straight through Writer (made for this index's languages).
+  void WriteRow(size_t Number, TRowElementWriter& Writer) const {
     const size_t First = Starts[Number], End = Starts[Number + 1];
     const TRow& Row = *Entries[First].Row;
     WideString Copy;
-    BeginRowElement(Writer, Entries[First].Name, FieldView(Row.GetNative(), Copy), Row.GetComment(),
-                    uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars());
-    for (const TLanguageEntry& Language : Languages) {
+    Writer.BeginRow(Entries[First].Name, FieldView(Row.GetNative(), Copy), Row.GetComment(), uint8_t(Row.GetStatus()),
+                    !Row.GetEnabled(), Row.GetMaxChars());
+    for (size_t L = 0; L < Languages.size(); ++L) {
+      const int Index = Languages[L].Index;
       for (size_t I = First; I < End; ++I) {
         const TRow& Old = *Entries[I].Row;
-        if (Language.Index >= Old.GetTranslationCount()) continue;
-        const TTranslation* Translation = Old.GetTranslation(Language.Index);
-        WriteLangElement(Writer, Language.WideCode, FieldView(Translation->GetValue(), Copy), Translation->GetComment(),
-                         uint8_t(Translation->GetStatus()));
+        if (Index >= Old.GetTranslationCount()) continue;
+        const TTranslation* Translation = Old.GetTranslation(Index);
+        Writer.Lang(L, FieldView(Translation->GetValue(), Copy), Translation->GetComment(),
+                    uint8_t(Translation->GetStatus()));
         break;
       }
     }
-    Writer.EndElement();
+    Writer.EndRow();
+  }
+  std::vector<WideString> LanguageCodes() const {
+    std::vector<WideString> Codes;
+    for (const TLanguageEntry& Language : Languages) Codes.push_back(Language.WideCode);
+    return Codes;
   }
 };
 
@@ -152,12 +158,19 @@ class TRowSource : public TXmlChildSource {
   size_t Count() const override { return FIndex->RowCount(); }
   void AppendChild(size_t Number, TXmlNode& Parent) const override { FIndex->AppendRow(Number, Parent); }
   bool WriteChild(size_t Number, TXmlElementWriter& Writer) const override {
-    FIndex->WriteRow(Number, Writer);
+    if (!FRows || FRowsFor != Writer.Serial()) {
+      FRows = std::make_unique<TRowElementWriter>(Writer, FIndex->LanguageCodes());
+      FRowsFor = Writer.Serial();
+    }
+    FIndex->WriteRow(Number, *FRows);
     return true;
   }
 
  private:
   std::unique_ptr<TQPRRowIndex> FIndex;
+  // The rows' writer for the element writer of the current pass.
+  mutable std::unique_ptr<TRowElementWriter> FRows;
+  mutable uint64_t FRowsFor = 0;
 };
 
 }  // namespace

@@ -59,7 +59,8 @@ TOutcome Read(const std::string& Bytes, TQlXmlOptions Options, bool Copies, uint
   SetXmlEntityMarkupCopies(true);
   for (int I = 0; I < F.NodeCount(); ++I) DumpAll(*F.GetNode(I), nullptr, O.Tree);
   O.Table = Forms(F.Entities().FormsSeen) + " " + Forms(F.Entities().OutputForms) + " " +
-            std::to_string(F.Entities().ExpandedChars) + " " + std::to_string(F.Truncated);
+            std::to_string(F.Entities().ExpandedChars) + " " + std::to_string(F.Truncated) + " ";
+  for (int I = 0; I < F.Entities().Count(); ++I) O.Table += F.Entities().GetItem(I)->Used ? "u" : "-";
   if (O.Failure.empty()) {
     TTempDir Dir;
     F.SaveToFile(Dir.Path / "out.xml");
@@ -126,6 +127,24 @@ const TMarkupRow MarkupRows[] = {
     {"limit_met_by_markup", "<!ENTITY f \"0123456789\"><!ENTITY e \"<b>&f;</b>\">", "<r>&e;&e;&e;&e;&e;</r>", true,
      85},
     {"limit_met_by_references", "<!ENTITY e \"<b/>\">", "<r>&e;&e;&e;&e;<c/>&e;&e;&e;</r>", true, 25},
+    // One reference many times over up to the next "<".
+    {"repeated_between_texts", "<!ENTITY e \"a<b/>c\">", "<r> x &e;&e;&e;&e;&e; y </r>", true},
+    {"repeated_then_reference", "<!ENTITY f \"t\"><!ENTITY e \"a<b/>c\">", "<r>&e;&e;&e;&f;</r><s>&e;&e;&f</s>", true},
+    {"repeated_then_unterminated", "<!ENTITY e \"a<b/>c\">", "<r>&e;&e;&e</r>", true},
+    {"repeated_inside_a_value", "<!ENTITY e \"a<b/>c\"><!ENTITY g \"&e;&e;&e;\">", "<r>&g;&g;x&g;</r>", true},
+    {"repeated_outside_the_root", "<!ENTITY e \"a<b/>c\">", "&e;&e;&e;<r>&e;&e;</r>&e;&e;", true},
+    {"repeated_outside_the_root_only", "<!ENTITY e \"<b/>\">", "&e;&e;&e;<r/>", false},
+    {"repeated_mismatched_end_tag", "<!ENTITY e \"x<b></c>y\">", "<r>&e;&e;&e;</r>", true},
+    {"repeated_elements_and_texts", "<!ENTITY e \"<b k='1'>v<c/></b>w<d/>\">", "<r>&e;&e;&e;</r>", true},
+    {"repeated_nested_between", "<!ENTITY f \"u\"><!ENTITY g \"&f;\"><!ENTITY e \"<b/>&g;\">", "<r>&e;&e;&e;&e;</r>",
+     true},
+    {"repeated_nothing_between", "<!ENTITY e \"<b/><c/>\">", "<r>&e;&e;&e;</r>", true},
+    {"repeated_space_between", "<!ENTITY e \" <b/>\">", "<r>&e;&e;&e;</r>", true},
+    {"repeated_special_between", "<!ENTITY e \"<b/>&#38;amp;\">", "<r>&e;&e;&e;</r>", true},
+    {"repeated_empty_between", "<!ENTITY f \"\"><!ENTITY e \"<b/>&f;\">", "<r>&e;&e;&e;</r>", true},
+    {"repeated_cut_by_limit", "<!ENTITY e \"a<b/>c\">", "<r>&e;&e;&e;&e;&e;&e;</r>", false, 40},
+    {"repeated_limit_met_between", "<!ENTITY f \"0123456789\"><!ENTITY e \"<b/>&f;\">", "<r>&e;&e;&e;&e;&e;</r>",
+     true, 90},
 };
 
 class MarkupTest : public testing::TestWithParam<TMarkupRow> {};
@@ -165,6 +184,31 @@ TEST(XmlEntityMarkup, WideAndDeepDocuments) {
     }
   }
   EXPECT_NE(Read(Deep, 0, true, XmlDefaultExpansionLimit).Failure.find("4096"), std::string::npos);
+}
+
+// One reference many times over in an element that counts its children by name from some
+// child on: before the run, inside it, or not at all.
+TEST(XmlEntityMarkup, RepeatedReferencesInWideElements) {
+  const char* Subsets[] = {"<!ENTITY e \"a<b/>c\">", "<!ENTITY e \"<b/><c>t</c>\">",
+                           "<!ENTITY f \"t\"><!ENTITY e \"<b/>&f;\">", "<!ENTITY e \"<b/><!--x--> \">"};
+  for (const char* Subset : Subsets) {
+    for (int Before : {0, 20, 47, 48, 60}) {
+      for (int Count : {2, 30, 100}) {
+        std::string Doc = std::string("<!DOCTYPE r [") + Subset + "]><r>";
+        for (int I = 0; I < Before; ++I) Doc += I % 2 ? "<b/>" : "<c>t</c>";
+        for (int I = 0; I < Count; ++I) Doc += "&e;";
+        Doc += "<b/>x&e;&e;</r>";
+        for (TQlXmlOptions Options : {TQlXmlOptions(0), TQlXmlOptions(xoSplitWhiteSpace | xoPreserveWhiteSpace)}) {
+          SCOPED_TRACE(testing::Message() << Subset << " before " << Before << " count " << Count << " options "
+                                          << int(Options));
+          const TOutcome InPlace = Read(Doc, Options, false, XmlDefaultExpansionLimit);
+          const uint64_t Copies = XmlEntityMarkupCopyCount();
+          EXPECT_EQ(Read(Doc, Options, true, XmlDefaultExpansionLimit), InPlace);
+          EXPECT_GE(XmlEntityMarkupCopyCount(), Copies + Count - 1);
+        }
+      }
+    }
+  }
 }
 
 // The nesting limit met by a reference in the text between two copies.

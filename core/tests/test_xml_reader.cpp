@@ -374,6 +374,60 @@ TEST(XmlReader, SpecialCharactersAnywhereInValuesAndTexts) {
   }
 }
 
+// White space is skipped sixteen and eight units at a time: runs of every length up to past two
+// steps, of each kind of white space, ending in markup or holding a character anywhere.
+TEST(XmlReader, WhiteSpaceRunsOfEveryLengthAndKind) {
+  const char* const Kinds[] = {" ", "\t", "\n", "\r", "\xC2\xA0"};
+  const char16_t Units[] = {u' ', u'\t', u'\n', u'\r', u'\u00A0'};
+  for (size_t Kind = 0; Kind < std::size(Kinds); ++Kind) {
+    for (size_t Length = 0; Length <= 40; ++Length) {
+      // A run alone (At == Length + 1), or with an "x" standing before its unit At.
+      for (size_t At = 0; At <= Length + 1; ++At) {
+        SCOPED_TRACE(std::to_string(Kind) + " " + std::to_string(Length) + " " + std::to_string(At));
+        std::string Run;
+        WideString Expected;
+        for (size_t I = 0; I <= Length; ++I) {
+          if (I == At) {
+            Run += 'x';
+            Expected += u'x';
+          }
+          if (I == Length) break;
+          // Blanks mixed in, so that every unit of a step is tried against each kind.
+          const size_t K = (I * 7 + Kind) % 11 == 0 ? 0 : Kind;
+          Run += Kinds[K];
+          Expected += Units[K];
+        }
+        TQlXmlFile Plain;
+        ASSERT_TRUE(Parse(Plain, "<r>" + Run + "</r>", None));
+        EXPECT_TRUE(Plain.Root()->Text() == Expected);
+        TQlXmlFile Kept;
+        ASSERT_TRUE(Parse(Kept, "<r>" + Run + "<b/></r>", Keep));
+        const TQlXmlTag& R = *Kept.Root();
+        if (Expected.empty()) {
+          EXPECT_EQ(Dump(R), "r{b/}");
+        } else {
+          ASSERT_EQ(R.GetChildCount(), 2);
+          EXPECT_EQ(R.GetChild(0)->Kind, At <= Length ? xkText : xkWhiteSpace);
+          EXPECT_TRUE(R.GetChild(0)->Text() == Expected);
+        }
+      }
+    }
+  }
+}
+
+// A "<" inside an end tag fails wherever it stands before the ">"; one after it is the next tag.
+TEST(XmlReader, LtInEndTagAtAnyDistance) {
+  for (size_t Spaces = 0; Spaces <= 40; ++Spaces) {
+    SCOPED_TRACE(Spaces);
+    const std::string Gap(Spaces, ' ');
+    TQlXmlFile Broken;
+    EXPECT_THROW(Parse(Broken, "<r><a></a" + Gap + "<></r>", None), XMLException);
+    TQlXmlFile Good;
+    ASSERT_TRUE(Parse(Good, "<r><a></a" + Gap + "><b/></r>", Keep));
+    EXPECT_EQ(Dump(*Good.Root()), "r{a b/}");
+  }
+}
+
 TEST(XmlReader, TextBeforeAFailureOrCancelStaysAChild) {
   // A failure in the element's next tag, and a cancel while the element is open: the text read
   // before stays under its element, as a child, with its element marked as holding a text.
@@ -476,6 +530,30 @@ TEST(XmlReader, InvalidUtf8FallsBackToSystemCodePage) {
   TQlXmlFile F;
   ASSERT_TRUE(Parse(F, "<a>caf\xE9</a>", None));  // Latin-1 byte in an undeclared file
   EXPECT_EQ(F.Root()->Text(), u"caf\u00E9");
+}
+
+// White space between tags is held as a view of the decoded block until the next tag: runs of
+// several lengths and kinds end a block (at the "<" after them), and the next block, longer,
+// is decoded over the first; the runs read as written.
+TEST(XmlReader, WhiteSpaceBetweenTagsAcrossDecodingBlocks) {
+  for (size_t Length = 1; Length <= 40; Length += 3) {
+    SCOPED_TRACE(Length);
+    std::string Run;
+    for (size_t I = 0; I < Length; ++I) Run += " \t\r\n"[I % 4];
+    const std::string Xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><r><e>" + std::string(60000 + Length * 7, 'p') +
+                            "</e>" + Run + "<f>" + std::string(100000, 'y') + "</f></r>";
+    for (const TQlXmlOptions Options : {None, Keep}) {
+      TQlXmlFile F;
+      ASSERT_TRUE(Parse(F, Xml, Options));
+      const auto Children = F.Root()->Children();
+      ASSERT_EQ(Children.size(), Options == Keep ? 3u : 2u);
+      EXPECT_EQ(Children.back()->Text(), WideString(100000, u'y'));
+      if (Options == Keep) {
+        EXPECT_EQ(Children[1]->Kind, xkWhiteSpace);
+        EXPECT_EQ(Children[1]->Text(), Utf8ToWide(Run));
+      }
+    }
+  }
 }
 
 // Input far larger than the blocks the reader decodes at a time: characters of every UTF-8

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include "Utils/qpr2q7p/project_file.h"
 #include "Utils/qpr2q7p/scanner_options.h"
 #include "Utils/qpr2q7p/target_tables.h"
+#include "core/small_utils.h"
 
 using namespace ql;
 
@@ -151,4 +154,155 @@ TEST(ProjectFileTexts, NamesAndDates) {
   EXPECT_EQ(NewProjectFileName(u"C:\\P\\demo.qpr"), u"C:\\P\\demo.qpr.q7p");
   EXPECT_EQ(InfoDateTimeText(EncodeDateTime(2010, 3, 9, 0, 0, 0, 0)), u"2010-03-09 00-00-00");
   EXPECT_EQ(InfoDateTimeText(EncodeDateTime(1999, 12, 31, 23, 59, 59, 999)), u"1999-12-31 23-59-59");
+}
+
+namespace {
+
+struct TLangCase {
+  size_t Language;
+  std::u16string Value, Comment;
+  uint8_t Status;
+};
+struct TRowCase {
+  std::u16string Name, Native, Comment;
+  uint8_t Status;
+  bool ReadOnly;
+  int32_t MaxChars;
+  std::vector<TLangCase> Langs;
+};
+
+// The rows as nodes (AddRowElement, AddLangElement) or written through a TRowElementWriter.
+class TRowCases : public TXmlChildSource {
+ public:
+  TRowCases(std::vector<TRowCase> Rows, std::vector<WideString> Codes) : FRows(std::move(Rows)), FCodes(std::move(Codes)) {}
+  size_t Count() const override { return FRows.size(); }
+  void AppendChild(size_t Index, TXmlNode& Parent) const override {
+    const TRowCase& R = FRows[Index];
+    TProjectRow Row;
+    Row.Name = R.Name;
+    Row.Native = R.Native;
+    Row.Comment = R.Comment;
+    Row.Status = R.Status;
+    Row.ReadOnly = R.ReadOnly;
+    Row.MaxChars = R.MaxChars;
+    TXmlNode* Element = AddRowElement(Parent, Row);
+    for (const TLangCase& L : R.Langs) AddLangElement(*Element, WideToUtf8(FCodes[L.Language]), L.Value, L.Comment, L.Status);
+  }
+  bool WriteChild(size_t Index, TXmlElementWriter& Writer) const override {
+    if (!FWriter || FFor != Writer.Serial()) {
+      FWriter = std::make_unique<TRowElementWriter>(Writer, FCodes);
+      FFor = Writer.Serial();
+    }
+    const TRowCase& R = FRows[Index];
+    FWriter->BeginRow(R.Name, R.Native, R.Comment, R.Status, R.ReadOnly, R.MaxChars);
+    Shaped += FWriter->FromShape();
+    for (const TLangCase& L : R.Langs) FWriter->Lang(L.Language, L.Value, L.Comment, L.Status);
+    FWriter->EndRow();
+    return true;
+  }
+  mutable size_t Shaped = 0;
+
+ private:
+  std::vector<TRowCase> FRows;
+  std::vector<WideString> FCodes;
+  mutable std::unique_ptr<TRowElementWriter> FWriter;
+  mutable uint64_t FFor = 0;
+};
+
+std::string SavedToMemory(TNativeXml& Doc, bool KeepEncoding) {
+  TMemoryStream Stream;
+  Doc.SaveToStream(Stream, KeepEncoding);
+  return Stream.DataString();
+}
+
+// Empty when equal, else the first difference with a little of what comes before it.
+template <class S>
+std::string FirstDifference(const S& Made, const S& Expected) {
+  size_t At = 0;
+  while (At < Made.size() && At < Expected.size() && Made[At] == Expected[At]) ++At;
+  if (At == Made.size() && At == Expected.size()) return {};
+  const size_t From = At > 40 ? At - 40 : 0;
+  const auto Part = [&](const S& Text) {
+    std::string Bytes;
+    for (size_t I = From; I < std::min(Text.size(), At + 20); ++I) Bytes += static_cast<char>(Text[I]);
+    return Bytes;
+  };
+  return "at " + std::to_string(At) + ": made \"" + Part(Made) + "\", expected \"" + Part(Expected) + "\"";
+}
+
+}  // namespace
+
+// Rows copied from the markup of their shapes come out byte for byte as the same rows in the
+// tree: every kind of row, every status, values with every escaped character, non-ASCII
+// character and surrogate pair at every place of an eight-unit block, and halves alone; in every
+// output form, and through the elements' own calls where shapes cannot be used.
+TEST(ProjectFileRows, WrittenFromShapesAsTheTreeWritesThem) {
+  std::u16string Mixed;
+  for (size_t Run = 0; Run <= 16; ++Run)
+    for (const std::u16string& Piece :
+         {std::u16string(u"&"), std::u16string(u"<"), std::u16string(u">"), std::u16string(u"'"), std::u16string(u"\""),
+          std::u16string(1, u'\0'), std::u16string(u"\u00E9"), std::u16string(u"\u4E2D"), std::u16string(u"\U0001F600"),
+          std::u16string(u"\u007F\u0080"), std::u16string(u"\uFDD0")}) {
+      Mixed.append(Run, u'a');
+      Mixed += Piece;
+    }
+  const std::vector<WideString> Codes = {u"de_DE", u"x&\"<y\u00E9", u"fi"};
+  std::vector<TRowCase> Rows;
+  // Every kind: readonly, maxchar and comment present or not, with and without "lang" children.
+  for (int Kind = 0; Kind < 16; ++Kind) {
+    TRowCase Row{u"Form1.Label" + std::u16string(1, u'A' + Kind), u"Caption", Kind & 4 ? u"note" : u"", 2,
+                 (Kind & 1) != 0, Kind & 2 ? 20 + Kind : 0, {}};
+    if (Kind & 8) Row.Langs = {{0, u"Beschriftung", u"", 1}, {1, u"x", Kind & 1 ? u"c" : u"", 5}, {2, u"y", u"", 0}};
+    Rows.push_back(Row);
+  }
+  for (uint8_t Status : {0, 1, 2, 3, 4, 200}) Rows.push_back({u"S", u"n", u"", Status, false, 0, {}});
+  TRowCase Statuses{u"T", u"n", u"", 0, false, 0, {}};
+  for (uint8_t Status : {0, 1, 2, 3, 4, 5, 6, 255}) Statuses.Langs.push_back({Status % 3u, u"v", u"", Status});
+  Rows.push_back(Statuses);
+  Rows.push_back({Mixed, Mixed, Mixed, 3, true, 7, {{0, Mixed, Mixed, 2}, {2, Mixed, u"", 4}}});
+  Rows.push_back({u"halves\xD800", u"\xDC00n\xDBFF", u"\xD83D", 1, false, 0,
+                  {{0, u"\xDE00v\xD83D", u"\xD800", 1}, {1, u"\U0001F600\xD800", u"", 0}}});
+  Rows.push_back({u"", u"", u"", 0, false, 2147483647, {{0, u"", u"dropped", 1}, {1, u"kept", u"", 1}}});
+  Rows.push_back({u"only_empty_langs", u"n", u"", 0, false, -5, {{0, u"", u"", 1}, {2, u"", u"c", 1}}});
+  Rows.push_back({u"comment_first", u"n", u"", 0, false, 0, {{0, u"a", u"c1", 1}, {1, u"b", u"", 2}, {2, u"c", u"c3", 4}}});
+
+  const struct {
+    const char* Name;
+    TXmlLineBreak Break;
+    bool FullEndTags;
+    const char16_t* Indent;
+    bool Utf16;
+    bool Shaped;
+  } Forms[] = {
+      {"crlf", xlbCrLf, false, u"  ", false, true},
+      {"lf_tabs", xlbLf, false, u"\t", false, true},
+      {"cr", xlbCr, false, u"  ", false, true},
+      {"compact", xlbCompact, false, u"  ", false, true},
+      {"full_end_tags", xlbCrLf, true, u"  ", false, true},
+      {"non_ascii_indent", xlbLf, false, u"\u00B7\U0001F600", false, true},
+      {"marker_in_indent", xlbCrLf, false, u"\uFDD0", false, false},
+      {"utf16", xlbCrLf, false, u"  ", true, false},
+  };
+  for (const auto& F : Forms) {
+    SCOPED_TRACE(F.Name);
+    TNativeXml Tree(u"xml"), Made(u"xml");
+    for (TNativeXml* Doc : {&Tree, &Made}) {
+      Doc->LineBreak = F.Break;
+      Doc->FullEndTags = F.FullEndTags;
+      Doc->IndentText = F.Indent;
+      if (F.Utf16) Doc->SetEncodingName(u"UTF-16");
+    }
+    TRowCases Reference(Rows, Codes);
+    TXmlNode* TreeData = Tree.GetRoot()->NewChild(u"targets")->NewChild(u"stringdata");
+    for (size_t I = 0; I < Rows.size(); ++I) Reference.AppendChild(I, *TreeData);
+    auto Source = std::make_unique<TRowCases>(Rows, Codes);
+    TRowCases& Cases = *Source;
+    Made.GetRoot()->NewChild(u"targets")->NewChild(u"stringdata")->SetChildSource(std::move(Source));
+    const std::string Expected = SavedToMemory(Tree, F.Utf16);
+    EXPECT_EQ(FirstDifference(SavedToMemory(Made, F.Utf16), Expected), "");
+    EXPECT_EQ(Cases.Shaped, F.Shaped ? Rows.size() : 0u);
+    // A second pass (a new element writer) gives the same bytes.
+    EXPECT_EQ(FirstDifference(SavedToMemory(Made, F.Utf16), Expected), "");
+    EXPECT_EQ(FirstDifference(Made.GetRoot()->WriteToString(), Tree.GetRoot()->WriteToString()), "");
+  }
 }
