@@ -1,6 +1,7 @@
 #include "document/document.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/file_utils.h"
@@ -443,10 +444,38 @@ TTarget* TDocument::GetLastTarget() const { return GetNodeCount() > 0 ? GetTarge
 
 // ---- Exclusions -----------------------------------------------------------------------------
 
+namespace {
+
+// The ASCII part of an excluded-character set as bits, so a character below 128 is looked up at
+// once rather than searched for in the set. Kept per thread for the last set seen (a copy of it
+// tells when the set changed).
+struct TAsciiCharSet {
+  WideString Chars;
+  uint64_t Bits[2] = {0, 0};
+  bool Made = false;
+
+  const TAsciiCharSet& For(const WideString& Set) {
+    // memcmp: char16_t strings compare a unit at a time.
+    if (Made && Chars.size() == Set.size() && std::memcmp(Chars.data(), Set.data(), Set.size() * sizeof(WideChar)) == 0)
+      return *this;
+    Chars = Set;
+    Bits[0] = Bits[1] = 0;
+    for (WideChar C : Set)
+      if (C < 128) Bits[C >> 6] |= uint64_t{1} << (C & 63);
+    Made = true;
+    return *this;
+  }
+  bool Has(WideChar C) const { return C < 128 ? (Bits[C >> 6] >> (C & 63)) & 1 : Chars.find(C) != WideString::npos; }
+};
+
+}  // namespace
+
 bool TDocument::IsExcludedText(WideStringView Text) const {
   if (!UseExcludedChars || ExcludedChars.empty()) return false;
+  thread_local TAsciiCharSet Cache;
+  const TAsciiCharSet& Set = Cache.For(ExcludedChars);
   for (WideChar C : Text) {
-    if (ExcludedChars.find(C) != WideString::npos) continue;
+    if (Set.Has(C)) continue;
     if (ExcludeControlChars && (C < 32 || C == 127)) continue;
     if (ExcludeWhiteSpaces && IsXmlSpace(C)) continue;
     return false;

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -425,10 +426,30 @@ size_t HashKey(std::string_view Key) {
 // The first eight bytes of a key, zeros past its end, as a number: two keys whose numbers
 // differ compare as their numbers do.
 uint64_t KeyPrefix(std::string_view Key) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (Key.size() >= 8) {
+      uint64_t Word;
+      std::memcpy(&Word, Key.data(), 8);
+      return __builtin_bswap64(Word);
+    }
+  }
   uint64_t Prefix = 0;
   const size_t Length = std::min<size_t>(Key.size(), 8);
   for (size_t I = 0; I < Length; ++I) Prefix |= static_cast<uint64_t>(static_cast<uint8_t>(Key[I])) << (56 - 8 * I);
   return Prefix;
+}
+
+// The same for a key inside a block that goes on to End: a short key is read with the bytes
+// after it, which are then cleared.
+uint64_t KeyPrefixIn(std::string_view Key, const char* End) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (Key.size() < 8 && !Key.empty() && End - Key.data() >= 8) {
+      uint64_t Word;
+      std::memcpy(&Word, Key.data(), 8);
+      return __builtin_bswap64(Word) & (~uint64_t{0} << (64 - 8 * Key.size()));
+    }
+  }
+  return KeyPrefix(Key);
 }
 
 // The place of a name among Count sorted ones, Compare(I) giving the name's order against the
@@ -584,9 +605,10 @@ void TItem::SortLinks() const {
     int Index;
   };
   std::vector<TKeyed> Keyed(static_cast<size_t>(Count - Sorted));
+  const char* ArenaEnd = Keys->Arena.data() + Keys->Arena.size();
   for (size_t I = 0; I < Keyed.size(); ++I) {
     const int Index = Sorted + static_cast<int>(I);
-    Keyed[I] = {KeyPrefix(KeyOf(Index)), Index};
+    Keyed[I] = {KeyPrefixIn(KeyOf(Index), ArenaEnd), Index};
   }
   auto ByKey = [&KeyOf](const TKeyed& A, const TKeyed& B) {
     if (A.Prefix != B.Prefix) return A.Prefix < B.Prefix;
@@ -596,16 +618,21 @@ void TItem::SortLinks() const {
   if (Keyed.size() < 256) {
     std::sort(Keyed.begin(), Keyed.end(), ByKey);
   } else {
-    // Many links (a scan's): by prefix a byte at a time from the last, then runs of equal
-    // prefixes by their whole keys.
+    // Many links (a scan's): by prefix eleven bits at a time from the last (the counts of every
+    // digit taken in one pass), then runs of equal prefixes by their whole keys.
+    constexpr int DigitBits = 11, Digits = (64 + DigitBits - 1) / DigitBits;
+    constexpr uint64_t DigitMask = (uint64_t{1} << DigitBits) - 1;
+    std::vector<uint32_t> Counts(static_cast<size_t>(Digits) << DigitBits, 0);
+    for (const TKeyed& K : Keyed)
+      for (int D = 0; D < Digits; ++D) ++Counts[(static_cast<size_t>(D) << DigitBits) + ((K.Prefix >> (D * DigitBits)) & DigitMask)];
     std::vector<TKeyed> Buffer(Keyed.size());
-    for (int Shift = 0; Shift < 64; Shift += 8) {
-      size_t Counts[256] = {};
-      for (const TKeyed& K : Keyed) ++Counts[(K.Prefix >> Shift) & 0xFF];
-      if (Counts[(Keyed[0].Prefix >> Shift) & 0xFF] == Keyed.size()) continue;  // one byte for all
-      size_t Start = 0;
-      for (size_t& Count : Counts) Start += std::exchange(Count, Start);
-      for (const TKeyed& K : Keyed) Buffer[Counts[(K.Prefix >> Shift) & 0xFF]++] = K;
+    for (int D = 0; D < Digits; ++D) {
+      uint32_t* Count = Counts.data() + (static_cast<size_t>(D) << DigitBits);
+      const int Shift = D * DigitBits;
+      if (Count[(Keyed[0].Prefix >> Shift) & DigitMask] == Keyed.size()) continue;  // one digit for all
+      uint32_t Start = 0;
+      for (size_t I = 0; I <= DigitMask; ++I) Start += std::exchange(Count[I], Start);
+      for (const TKeyed& K : Keyed) Buffer[Count[(K.Prefix >> Shift) & DigitMask]++] = K;
       Keyed.swap(Buffer);
     }
     for (size_t I = 0; I < Keyed.size();) {

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/code_pages.h"
 #include "core/ql_string.h"
@@ -113,10 +116,17 @@ void TQlVariant::AssignWideTo(WideString& Out) const {
     return;
   }
   if (const auto* I = std::get_if<int64_t>(&FValue)) {
-    char Digits[24];
-    const auto R = std::to_chars(Digits, Digits + sizeof Digits, *I);
-    Out.resize(static_cast<size_t>(R.ptr - Digits));
-    std::copy(Digits, R.ptr, Out.begin());
+    // Digits from the last, straight into UTF-16 (keys are mostly integers).
+    char16_t Digits[20];
+    char16_t* const End = Digits + 20;
+    char16_t* P = End;
+    uint64_t U = *I < 0 ? 0 - static_cast<uint64_t>(*I) : static_cast<uint64_t>(*I);
+    do {
+      *--P = static_cast<char16_t>(u'0' + U % 10);
+      U /= 10;
+    } while (U);
+    if (*I < 0) *--P = u'-';
+    Out.assign(P, static_cast<size_t>(End - P));
     return;
   }
   const AnsiString* Text = std::get_if<AnsiString>(&FValue);
@@ -149,6 +159,16 @@ void Utf8ToWideInto(std::string_view Text, WideString& Out) {
   Out.resize(N);
   char16_t* D = Out.data();
   size_t I = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, each widened by interleaving with zeros.
+  const __m128i Zero = _mm_setzero_si128();
+  for (; I + 16 <= N; I += 16) {
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+    if (_mm_movemask_epi8(Bytes) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(D + I), _mm_unpacklo_epi8(Bytes, Zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(D + I + 8), _mm_unpackhi_epi8(Bytes, Zero));
+  }
+#endif
   for (; I + 8 <= N; I += 8) {
     uint64_t Word;
     std::memcpy(&Word, P + I, 8);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/format.h"
+#include "core/xml_tag.h"
 #include "document/document_strings.h"
 #include "document/undo.h"
 #include "test_document_classes.h"
@@ -158,6 +159,50 @@ TEST_F(Documents, ExcludedText) {
   Document->UseExcludedChars = true;
   Document->ExcludedChars.clear();
   EXPECT_FALSE(Document->IsExcludedText(u"")) << "no characters, nothing excluded";
+}
+
+// Every character alone and in texts, against a plain search of the set, while the set and the
+// options change between calls (in place too, keeping the set's length).
+TEST_F(Documents, ExcludedTextAgreesWithASearchOfTheSetAsTheSetChanges) {
+  auto Plain = [&](WideStringView Text) {
+    for (WideChar C : Text) {
+      if (Document->ExcludedChars.find(C) != WideString::npos) continue;
+      if (Document->ExcludeControlChars && (C < 32 || C == 127)) continue;
+      if (Document->ExcludeWhiteSpaces && IsXmlSpace(C)) continue;
+      return false;
+    }
+    return true;
+  };
+  const WideString Sets[] = {TDocument::DefaultExcludedChars(), u"aZ", WideString(u"\0\x3f@\x7f\x80\u00e9", 6),
+                             u"?", u"@", u"\u20ac\u00a3", u"ab", u"ba", u"\xffff\xd800"};
+  const WideString Texts[] = {u"12", u"a1", u"1 a", u"\u20ac5", u"@?", u"\x80", u"\xd800\xffff", u"abba", u"\t1\x01"};
+  int Checked = 0;
+  for (int Options = 0; Options < 4; ++Options) {
+    Document->ExcludeControlChars = Options & 1;
+    Document->ExcludeWhiteSpaces = Options & 2;
+    for (const WideString& Set : Sets) {
+      Document->ExcludedChars = Set;
+      for (uint32_t C = 1; C < 0x300; ++C) {
+        const WideChar Text[] = {static_cast<WideChar>(C)};
+        ASSERT_EQ(Document->IsExcludedText(WideStringView(Text, 1)), Plain(WideStringView(Text, 1))) << C;
+      }
+      for (WideChar C : {u'\0', u'\u20ac', u'\u00a3', u'\xffff', u'\xd800'}) {
+        const WideString Text(1, C);
+        ASSERT_EQ(Document->IsExcludedText(Text), Plain(Text)) << static_cast<int>(C);
+      }
+      for (const WideString& Text : Texts) {
+        EXPECT_EQ(Document->IsExcludedText(Text), Plain(Text));
+        ++Checked;
+      }
+    }
+  }
+  // The same length, changed in place: "ab" becomes "cb".
+  Document->ExcludedChars = u"ab";
+  EXPECT_TRUE(Document->IsExcludedText(u"aab"));
+  Document->ExcludedChars[0] = u'c';
+  EXPECT_FALSE(Document->IsExcludedText(u"aab"));
+  EXPECT_TRUE(Document->IsExcludedText(u"cb"));
+  EXPECT_GT(Checked, 0);
 }
 
 TEST_F(Documents, ExcludedContextsAreSortedAndKeptOnceWithoutRegardToCase) {

@@ -508,6 +508,13 @@ TEST_F(Items, LinksAddedInAKeyScopeEndInTheOrderOfLinksAddedOneByOne) {
       Many.Steps.insert(Many.Steps.end(), {"+label17.caption", "+LABEL17.CAPTION", "?label17.CAPTION", "+5", "+\xC3\x84" "7", "#"});
   }
   Rows.push_back(std::move(Many));
+  // Many short names, and letters met again in the other case while both wait: equal short keys.
+  Row Short{"many_short_alike", {}};
+  for (int I = 0; I < 300; ++I) Short.Steps.push_back("?" + std::to_string(I * 7 % 300));
+  for (char C = 'a'; C <= 't'; ++C) Short.Steps.insert(Short.Steps.end(), {std::string("?") + C, "?" + std::to_string(1000 + C)});
+  for (char C = 'A'; C <= 'T'; ++C) Short.Steps.push_back(std::string("+") + C);
+  Short.Steps.push_back("#");
+  Rows.push_back(std::move(Short));
   for (const Row& R : Rows) {
     auto Scoped = MakeElement();
     auto Plain = MakeElement();

@@ -228,11 +228,20 @@ struct TRun {
     return Target && Target->GetNativeLanguage() ? Target->GetNativeLanguage()->GetId() : AnsiString();
   }
 
+  // Progress moves by blocks of rows (a step per row cost more than reading the row): the bar
+  // and a cancel answer at most a block late, and Summary steps what is left.
+  static constexpr int RowsPerStep = 64;
   void Step() {
     ++Rows;
-    if (Task) Task->Step();
+    if (++PendingSteps == RowsPerStep) FlushSteps();
+  }
+  void FlushSteps() {
+    const int Count = PendingSteps;
+    PendingSteps = 0;
+    if (Task && Count) Task->StepBy(Count);
   }
   void Summary() {
+    FlushSteps();
     if (!Task) return;
     Task->WriteFmt(res::SDbProcessedRows, {Rows});
     if (Skipped) Task->WriteFmt(res::SDbSkippedRows, {Skipped});
@@ -362,6 +371,7 @@ struct TRun {
   uint32_t NativeCodePage = 0;
   uint32_t SelectedCodePage = 0;
   int Rows = 0, Skipped = 0, Added = 0;
+  int PendingSteps = 0;
   std::map<AnsiString, TColumnState> FieldNodes;
   std::vector<std::unique_ptr<TItem::TLinkKeyScope>> KeyScopes;  // one per field node, for the run
 };

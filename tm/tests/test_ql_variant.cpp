@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/ql_string.h"
 #include "tm/ql_variant.h"
@@ -64,6 +66,21 @@ TEST_P(Utf8IntoTest, GivesWhatThePlainConversionGives) {
   EXPECT_EQ(Bytes.AsWide(), Utf8ToWide(Text));
 }
 
+// A sequence at every place of the first words: each lane of the ASCII run stops where it starts.
+TEST(QlVariant, Utf8IntoStopsAtASequenceInAnyPlace) {
+  for (const char* Sequence : {"\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\x80"}) {
+    for (size_t Place = 0; Place <= 40; ++Place) {
+      std::string Text(Place, 'a');
+      for (size_t K = 0; K < Place; ++K) Text[K] = static_cast<char>('!' + K % 90);
+      Text += Sequence;
+      Text += "tail of 19 letters.";
+      WideString Out(u"before");
+      Utf8ToWideInto(Text, Out);
+      ASSERT_EQ(Out, Utf8ToWide(Text)) << Place;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Texts, Utf8IntoTest, ::testing::ValuesIn(Utf8Rows),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
@@ -114,7 +131,12 @@ TEST(QlVariant, WideFormIsTheTextReadAsUtf8) {
                                TQlVariant("caf\xC3\xA9"),
                                TQlVariant(TQlBytes{"ok\x80"}),
                                TQlVariant(TQlDateTime{45000.5})};
-  for (const TQlVariant& V : Values) {
+  std::vector<TQlVariant> All(std::begin(Values), std::end(Values));
+  // Integers of every length, and one below and above each power of ten.
+  for (int64_t Ten = 1; Ten <= INT64_MAX / 10; Ten *= 10)
+    for (int64_t Step : {-1, 0, 1})
+      for (int64_t Sign : {1, -1}) All.emplace_back(Sign * (Ten * 10 + Step));
+  for (const TQlVariant& V : All) {
     SCOPED_TRACE(V.AsString());
     WideString Out(u"something longer than any of the values");
     V.AssignWideTo(Out);

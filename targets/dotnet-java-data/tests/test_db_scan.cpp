@@ -3,6 +3,10 @@
 // path. The tests make their tables themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "core/task_ui.h"
+
 #include "dnjd_test_support.h"
 #include "document/scan_build.h"
 #include "targets/dotnet-java-data/db_target.h"
@@ -313,6 +317,80 @@ TEST_P(DbCopyTest, LocalizedCopyGetsEveryColumn) {
   // The original keeps its texts.
   EXPECT_EQ(Rows("SELECT ID, NAME, NOTE FROM PRODUCTS ORDER BY ID"), "1|Apple|fruit\n2|P\u00e9ar|-\n3|Plum|-\n");
 }
+
+// Progress over a table of many rows: every row counts, and Escape stops the table before its end.
+class DbProgressTest : public DbScanTest {
+ protected:
+  // Escape waits from the first progress of the table's rows on; the question is answered yes.
+  struct TEscapeUI : ITaskUI {
+    bool Escape = false, Asked = false;
+    bool TakeMessage(bool& IsEscape) override {
+      if (!Escape || Asked) return false;
+      IsEscape = true;
+      return true;
+    }
+    void DispatchTaken() override {}
+    bool Confirm(WideStringView, bool) override { return Asked = true; }
+    void ShowHourglass() override {}
+    void RestoreCursor() override {}
+    std::unique_ptr<ITaskTimer> CreateTimer(int, std::function<void()>) override { return nullptr; }
+  };
+
+  static constexpr int RowCount = 150;
+
+  void MakeManyRows() {
+    Exec("CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), NAME_DE VARCHAR(20))");
+    Exec("WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N WHERE X < " + std::to_string(RowCount) +
+         ") INSERT INTO ITEMS (ID, NAME) SELECT X, 'Item ' || X FROM N");
+  }
+  TQlDatabaseTable* ItemsTable() {
+    auto* Table = QlCreate<TQlDatabaseTable>().release();
+    Table->Name = "ITEMS";
+    Table->Method = 1;
+    TQlDatabaseField* Name = Field("NAME");
+    Name->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("NAME_DE", false, "de")));
+    Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Name));
+    return Table;
+  }
+  static int Lines(const std::string& Text) { return static_cast<int>(std::count(Text.begin(), Text.end(), '\n')); }
+};
+
+TEST_P(DbProgressTest, EveryRowStepsAndEscapeStopsTheTable) {
+  MakeManyRows();
+  for (const bool Cancel : {false, true}) {
+    SCOPED_TRACE(Cancel ? "escape" : "to the end");
+    TEscapeUI UI;
+    SetTaskUI(&UI);
+    int MostRows = 0;
+    Task->OnProgress = [&](TTask& Sender) {
+      if (Sender.SubStepCount() != RowCount) return;
+      MostRows = std::max(MostRows, Sender.SubStepIndex());
+      UI.Escape = Cancel;
+    };
+    auto Document = NewDocument({"de"});
+    TDatabaseTarget* Target = NewTarget(*Document, {ItemsTable()});
+    try {
+      ScanAll(*Document);
+    } catch (const ECancelException&) {
+    }
+    SetTaskUI(nullptr);
+    Task->OnProgress = nullptr;
+    const int Scanned = Lines(Dump(*Target));
+    if (!Cancel) {
+      EXPECT_EQ(MostRows, RowCount);
+      EXPECT_EQ(Scanned, RowCount) << Log();
+      EXPECT_FALSE(UI.Asked);
+    } else {
+      EXPECT_TRUE(UI.Asked);
+      EXPECT_GT(Scanned, 0);
+      EXPECT_LT(Scanned, RowCount) << "the table stops at the Escape";
+      EXPECT_LT(MostRows, RowCount);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileDatabase, DbProgressTest, ::testing::Values(Backends[0]),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(FileDatabase, DbCopyTest, ::testing::Values(Backends[0]),
                          [](const auto& Info) { return std::string(Info.param.Name); });
