@@ -129,7 +129,11 @@ void TItem::DestroyLinks() {
     if (!FLinks.Owns && !Link->IsClassStored()) continue;
     Leaving.push_back(Link);  // room reserved: no throw
   }
-  std::sort(Leaving.begin(), Leaving.end(), std::less<TLink*>());
+  // Taken from the end: reversed, they are in name order, which for a file of sorted rows is
+  // already the order of their memory.
+  std::reverse(Leaving.begin(), Leaving.end());
+  if (!std::is_sorted(Leaving.begin(), Leaving.end(), std::less<TLink*>()))
+    std::sort(Leaving.begin(), Leaving.end(), std::less<TLink*>());
   for (TLink* Link : Leaving) {
     FLeavingLink = Link;  // its destructor's RemoveLink finds nothing to search
     delete Link;
