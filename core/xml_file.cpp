@@ -2102,54 +2102,89 @@ void TQlXmlFile::WriteInstruction(WideStringView Text) {
   Write(S, !Compact());
 }
 
-void TQlXmlFile::WriteElementNode(const TQlXmlTag& Tag, bool EndLine) {
-  const bool Preserve = PreserveWhiteSpace();
-  const WideStringView Prefix = Preserve ? WideStringView(Tag.SpaceAfterName()) : WideStringView();
-  if (!Tag.Children().empty()) {
-    if (Tag.Children().size() == 1 && Tag.Children()[0]->Kind == xkText) {
-      WriteStartTag(Tag.Name(), &Tag.Attributes(), Prefix, false);
-      WriteNode(*Tag.Children()[0], false);
-      WriteEndTag(false, {});
-    } else if (IsMixedContent(Tag)) {
-      // Mixed content goes out as it stands: white space of ours around its texts would be read
-      // back as part of them and grow with every save.
-      WriteStartTag(Tag.Name(), &Tag.Attributes(), Prefix, false);
-      ++FCompact;
-      try {
-        for (const auto& Child : Tag.Children()) WriteNode(*Child, false);
-      } catch (...) {
-        --FCompact;
-        throw;
+// Elements are walked with a list of the open ones instead of by recursion: a tree may be as
+// deep as the reader allows (or deeper, when built by code), deeper than a thread's stack holds.
+void TQlXmlFile::WriteElementNode(const TQlXmlTag& Top, bool TopLine) {
+  enum TLayout : uint8_t { lyOneText, lyMixed, lyLines };
+  struct TOpen {
+    const TQlXmlTag* Tag;
+    size_t Next;
+    TLayout Layout;
+  };
+  std::vector<TOpen> Open;
+  int CompactAdded = 0;  // given back if writing fails half-way
+  // Writes an element without children, or its start tag (and then it is open).
+  const auto Begin = [&](const TQlXmlTag& Tag, bool EndLine) {
+    const bool Preserve = PreserveWhiteSpace();
+    const WideStringView Prefix = Preserve ? WideStringView(Tag.SpaceAfterName()) : WideStringView();
+    if (!Tag.Children().empty()) {
+      if (Tag.Children().size() == 1 && Tag.Children()[0]->Kind == xkText) {
+        WriteStartTag(Tag.Name(), &Tag.Attributes(), Prefix, false);
+        Open.push_back({&Tag, 0, lyOneText});
+      } else if (IsMixedContent(Tag)) {
+        // Mixed content goes out as it stands: white space of ours around its texts would be
+        // read back as part of them and grow with every save.
+        WriteStartTag(Tag.Name(), &Tag.Attributes(), Prefix, false);
+        ++FCompact;
+        ++CompactAdded;
+        Open.push_back({&Tag, 0, lyMixed});
+      } else {
+        WriteStartTag(Tag.Name(), &Tag.Attributes(), Prefix, !Compact());
+        Open.push_back({&Tag, 0, lyLines});
       }
-      --FCompact;
-      WriteEndTag(false, Preserve ? WideStringView(Tag.SpaceInEndTag()) : WideStringView());
-    } else {
-      WriteStartTag(Tag.Name(), &Tag.Attributes(), Prefix, !Compact());
-      for (const auto& Child : Tag.Children()) WriteNode(*Child, true);
-      WriteEndTag(true, Tag.SpaceInEndTag());
+      return;
     }
-    return;
+    if (Tag.Text().empty() && (Options & xoEmptyElements)) {
+      WriteEmptyNode(Tag);
+      return;
+    }
+    const bool Line = EndLine && !Compact();
+    WideString S;
+    if (Line) AppendIndent(S, 0);
+    S += u'<';
+    S += Tag.Name();
+    Tag.Attributes().AppendAttributesText(S, Prefix, Options, *FEntities, EntityMode);
+    S += u'>';
+    if (Tag.LeadingSpace().empty() && Tag.TrailingSpace().empty())
+      S += Escape(Tag.Text());
+    else
+      S += Escape(Tag.LeadingSpace() + Tag.Text() + Tag.TrailingSpace());
+    S += u"</";
+    S += Tag.Name();
+    S += Tag.SpaceInEndTag();
+    S += u'>';
+    Write(S, Line);
+  };
+  try {
+    Begin(Top, TopLine);
+    while (!Open.empty()) {
+      TOpen& Current = Open.back();
+      const TQlXmlTag& Tag = *Current.Tag;
+      if (Current.Next < Tag.Children().size()) {
+        const TQlXmlTag& Child = *Tag.Children()[Current.Next++];
+        const bool Line = Current.Layout == lyLines;
+        if (Child.Kind == xkElement) {
+          if (Child.Enabled) Begin(Child, Line);  // Current may move from here on
+        } else {
+          WriteNode(Child, Line);
+        }
+        continue;
+      }
+      switch (Current.Layout) {
+        case lyOneText: WriteEndTag(false, {}); break;
+        case lyMixed:
+          --FCompact;
+          --CompactAdded;
+          WriteEndTag(false, PreserveWhiteSpace() ? WideStringView(Tag.SpaceInEndTag()) : WideStringView());
+          break;
+        case lyLines: WriteEndTag(true, Tag.SpaceInEndTag()); break;
+      }
+      Open.pop_back();
+    }
+  } catch (...) {
+    FCompact -= CompactAdded;
+    throw;
   }
-  if (Tag.Text().empty() && (Options & xoEmptyElements)) {
-    WriteEmptyNode(Tag);
-    return;
-  }
-  const bool Line = EndLine && !Compact();
-  WideString S;
-  if (Line) AppendIndent(S, 0);
-  S += u'<';
-  S += Tag.Name();
-  Tag.Attributes().AppendAttributesText(S, Prefix, Options, *FEntities, EntityMode);
-  S += u'>';
-  if (Tag.LeadingSpace().empty() && Tag.TrailingSpace().empty())
-    S += Escape(Tag.Text());
-  else
-    S += Escape(Tag.LeadingSpace() + Tag.Text() + Tag.TrailingSpace());
-  S += u"</";
-  S += Tag.Name();
-  S += Tag.SpaceInEndTag();
-  S += u'>';
-  Write(S, Line);
 }
 
 void TQlXmlFile::WriteEmptyNode(const TQlXmlTag& Tag) {

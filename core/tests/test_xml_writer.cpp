@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,39 @@ TEST(XmlWriter, MixedContentStandsInItsParentsLayout) {
                              "  <d>x<e><f>2</f><g/></e>y</d>\r\n"
                              "  <c/>\r\n"
                              "</a>\r\n");
+}
+
+// Trees far deeper than a stack holds frames for are written all the same: elements only, and
+// mixed content (a text before each inner element).
+TEST(XmlWriter, DeepTreesAreWrittenWithoutRecursion) {
+  constexpr int Depth = 200000;
+  for (const bool Mixed : {false, true}) {
+    SCOPED_TRACE(Mixed ? "mixed content" : "elements only");
+    TQlXmlFile F;
+    F.Options = Mixed ? 0 : xoPreserveWhiteSpace;  // neither indents
+    auto Top = std::make_unique<TQlXmlTag>();
+    Top->SetName(u"a");
+    TQlXmlTag* Tag = F.AddNode(std::move(Top));
+    for (int I = 1; I < Depth; ++I) {
+      if (Mixed) {
+        auto Text = std::make_unique<TQlXmlTag>();
+        Text->Kind = xkText;
+        Text->SetText(u"x");
+        Tag->AddChildAt(std::move(Text));
+      }
+      Tag = Tag->AddChild(u"a");
+    }
+    Tag->SetText(u"y");
+    std::string Expected;
+    for (int I = 1; I < Depth; ++I) Expected += Mixed ? "<a>x" : "<a>";
+    Expected += "<a>y</a>";
+    for (int I = 1; I < Depth; ++I) Expected += "</a>";
+    const std::string Out = SaveTree(F);
+    const size_t At = Out.find("<a>");
+    ASSERT_NE(At, std::string::npos);
+    EXPECT_EQ(Out.compare(At, Expected.size(), Expected), 0);
+    EXPECT_EQ(Out.find("<a>", At + Expected.size()), std::string::npos);
+  }
 }
 
 TEST(XmlWriter, DeclarationNamesTheEncodingWritten) {

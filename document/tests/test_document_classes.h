@@ -2,6 +2,7 @@
 // fixture that registers them, for the tests of documents, targets and project files.
 #pragma once
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -318,7 +319,7 @@ class DocumentTest : public ::testing::Test {
 
     const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
     Folder = std::filesystem::path(::testing::TempDir()) / "ql_document_tests" /
-             (std::string(Info->test_suite_name()) + "." + Info->name());
+             (std::string(Info->test_suite_name()) + "." + Info->name() + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(Folder);
     std::filesystem::create_directories(Folder);
   }

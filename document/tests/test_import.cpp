@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -337,7 +338,7 @@ TEST(QldFile, MalformedFilesGiveClearErrors) {
       {"ForgedTextLength", Patched(42 + 2 + 2 + 4 + 2 + 4, "\xff\xff"), "ends before"},
       {"WrongByteOrderFlag", Patched(4, std::string(1, '\0')), ""},
   };
-  const auto Folder = std::filesystem::path(::testing::TempDir()) / "ql_qld_malformed";
+  const auto Folder = std::filesystem::path(::testing::TempDir()) / ("ql_qld_malformed_" + std::to_string(::getpid()));
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     const auto Path = Folder / (std::string(C.Name) + ".qld");

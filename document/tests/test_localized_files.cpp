@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "core/file_utils.h"
@@ -126,7 +127,7 @@ TEST(LocalizedFiles, FoldersFollowTheOutputFolder) {
 }
 
 TEST(LocalizedFiles, CreatesTheLanguageFolderOnRequest) {
-  const std::filesystem::path Folder = std::filesystem::path(::testing::TempDir()) / "ql_localized_create";
+  const std::filesystem::path Folder = std::filesystem::path(::testing::TempDir()) / ("ql_localized_create_" + std::to_string(::getpid()));
   std::filesystem::remove_all(Folder);
   std::filesystem::create_directories(Folder);
   auto German = Culture("de", scLatin, "DE");

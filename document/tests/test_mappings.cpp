@@ -1,5 +1,6 @@
 // Component mappings: keyword matching, mapping a class for a target, property rules, and the
 // stored form of a platform's mappings as differences from its built-in ones.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -364,7 +365,7 @@ TEST_F(MappingsTest, DuplicatesUnknownClassesAndWrongFilesRaise) {
   EXPECT_THROW(Components.LoadFromTag(ParseXml(R"(<components><item name="T" class="TNoSuchClass"/></components>)")->Root()),
                EClassNotFound);
 
-  const std::filesystem::path Folder = std::filesystem::path(::testing::TempDir()) / "ql_mappings_files";
+  const std::filesystem::path Folder = std::filesystem::path(::testing::TempDir()) / ("ql_mappings_files_" + std::to_string(::getpid()));
   std::filesystem::create_directories(Folder);
   const auto File = [&Folder](const char* Name, const std::string& Text) {
     testdoc::WriteBytes(Folder / Name, "<?xml version=\"1.0\"?>\n" + Text);

@@ -1,5 +1,6 @@
 // The application options: the options file read and written back, its sections, where start-up
 // finds it and what happens when it cannot be read, and the settings reaching their readers.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -85,7 +86,7 @@ class OptionsTest : public ::testing::Test {
     ResetSettingsStore();
     ResetSymbianEnvironment();
     const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Folder = fs::path(::testing::TempDir()) / "ql_options" / Info->name();
+    Folder = fs::path(::testing::TempDir()) / "ql_options" / (std::string(Info->name()) + "_" + std::to_string(::getpid()));
     fs::remove_all(Folder);
     ProgramFolder = Folder / "program";
     fs::create_directories(ProgramFolder);

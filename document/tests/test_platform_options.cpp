@@ -1,5 +1,6 @@
 // Platform sections of the options: the settings store they read, tool detection, the stored
 // forms of the Java, Palm, Windows, database and Symbian sections, and how tools are started.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,7 +56,7 @@ class PlatformOptionsTest : public ::testing::Test {
     ResetSettingsStore();
     ResetSymbianEnvironment();
     const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Folder = fs::path(::testing::TempDir()) / "ql_platform_options" / Info->name();
+    Folder = fs::path(::testing::TempDir()) / "ql_platform_options" / (std::string(Info->name()) + "_" + std::to_string(::getpid()));
     fs::remove_all(Folder);
     fs::create_directories(Folder);
   }

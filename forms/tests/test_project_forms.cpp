@@ -1,5 +1,6 @@
 // Projects that hold forms: a stored form with nested components loads, writes back as it was
 // read, and gives its rows the context paths of the components and their sub-items.
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -137,7 +138,7 @@ class ProjectForms : public FormsTest {
  protected:
   std::unique_ptr<TDocument> LoadProject(const std::string& Target) {
     const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Path = std::filesystem::path(::testing::TempDir()) / (std::string("ql_forms_") + Info->name() + ".qpr");
+    Path = std::filesystem::path(::testing::TempDir()) / (std::string("ql_forms_") + std::to_string(::getpid()) + "_" + Info->name() + ".qpr");
     std::ofstream(Path, std::ios::binary) << ProjectText(Target);
     auto Document = QlCreate<TDocument>();
     Document->LoadFromFile(Path.string());
