@@ -1,5 +1,9 @@
 #include "Utils/qpr2q7p/context_rules.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "CommonLib/QlCore/number_text.h"
 
 namespace ql {
@@ -113,8 +117,19 @@ WideString JoinContext(const std::vector<WideString>& Parts) {
 // No blanks, controls or quotes: SplitContext cuts only at the delimiters and JoinContext gives
 // the name back as it was.
 static bool IsPlainContext(WideStringView Name) {
-  for (WideChar C : Name)
-    if (C <= u' ' || C == kQuote) return false;
+  const WideChar* P = Name.data();
+  const WideChar* const End = P + Name.size();
+#ifdef __SSE2__
+  // Eight units at a time: a unit is a blank or control when it does not exceed the space.
+  for (; End - P >= 8; P += 8) {
+    const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const __m128i Low = _mm_cmpeq_epi16(_mm_subs_epu16(Units, _mm_set1_epi16(u' ')), _mm_setzero_si128());
+    const __m128i Quote = _mm_cmpeq_epi16(Units, _mm_set1_epi16(kQuote));
+    if (_mm_movemask_epi8(_mm_or_si128(Low, Quote))) return false;
+  }
+#endif
+  for (; P < End; ++P)
+    if (*P <= u' ' || *P == kQuote) return false;
   return true;
 }
 
@@ -162,14 +177,29 @@ static bool KeepsResourceName(WideStringView Name) {
   }
 }
 
-WideString TranslateContext(ConverterKind Kind, WideStringView Name, WideStringView TargetName) {
+void AppendTranslatedContext(ConverterKind Kind, WideStringView Name, WideStringView TargetName, WideString& Out) {
   switch (Kind) {
-    case ckVcl: return KeepsResourceName(Name) ? WideString(Name) : TranslateVclContext(Name);
-    case ckPe: return KeepsResourceName(Name) ? WideString(Name) : TranslatePeContext(Name);
+    case ckVcl:
+      if (KeepsResourceName(Name)) break;
+      Out += TranslateVclContext(Name);
+      return;
+    case ckPe:
+      if (KeepsResourceName(Name)) break;
+      Out += TranslatePeContext(Name);
+      return;
     case ckIniFile:
-    case ckKeyFile: return TranslateTextFileContext(Name, TargetName);
-    default: return WideString(Name);
+    case ckKeyFile:
+      Out += TranslateTextFileContext(Name, TargetName);
+      return;
+    default: break;
   }
+  Out.append(Name);
+}
+
+WideString TranslateContext(ConverterKind Kind, WideStringView Name, WideStringView TargetName) {
+  WideString Result;
+  AppendTranslatedContext(Kind, Name, TargetName, Result);
+  return Result;
 }
 
 bool ExcludedContextOfTarget(WideStringView Context, WideStringView TargetName,

@@ -58,7 +58,7 @@ void SetKeyFileSyntaxReader(TKeyFileSyntaxReader Reader) { KeyFileSyntaxReader()
 class TQPRRowIndex {
  public:
   struct TEntry {
-    WideString Name;  // kept for the first entry of a key only
+    size_t Offset, Length;  // the converted name in NameText
     const TRow* Row;
   };
   struct TLanguageEntry {
@@ -69,6 +69,7 @@ class TQPRRowIndex {
   };
 
   std::vector<TEntry> Entries;
+  WideString NameText;  // the converted names back to back: no string per row
   std::vector<uint32_t> Starts;  // the first entry of each key, then Entries.size()
   std::vector<TLanguageEntry> Languages;  // by key, one per key (the first language of it)
 
@@ -77,31 +78,27 @@ class TQPRRowIndex {
     const size_t N = Entries.size();
     std::vector<WideStringView> Names;
     Names.reserve(N);
-    for (const TEntry& Entry : Entries) Names.push_back(Entry.Name);
+    for (const TEntry& Entry : Entries) Names.push_back(NameOf(Entry));
     TNameOrder Sorted = Keys.Sort(Names);
     Names.clear();
     std::vector<TEntry> Ordered;
     Ordered.reserve(N);
-    for (uint32_t I : Sorted.Order) Ordered.push_back(std::move(Entries[I]));
+    for (uint32_t I : Sorted.Order) Ordered.push_back(Entries[I]);
     Entries.swap(Ordered);
     Starts.clear();
-    for (size_t I = 0; I < N; ++I) {
-      if (Sorted.SameKey[I]) {
-        WideString().swap(Entries[I].Name);
-        continue;
-      }
-      Starts.push_back(static_cast<uint32_t>(I));
-    }
+    for (size_t I = 0; I < N; ++I)
+      if (!Sorted.SameKey[I]) Starts.push_back(static_cast<uint32_t>(I));
     Starts.push_back(static_cast<uint32_t>(N));
   }
   size_t RowCount() const { return Starts.empty() ? 0 : Starts.size() - 1; }
+  WideStringView NameOf(const TEntry& Entry) const { return WideStringView(NameText).substr(Entry.Offset, Entry.Length); }
 
   // The "row" element of converted row Number with its "native" and "lang" children.
   void AppendRow(size_t Number, TXmlNode& StringData) const {
     const size_t First = Starts[Number], End = Starts[Number + 1];
     const TRow& Row = *Entries[First].Row;
     TProjectRow Values;
-    Values.Name = Entries[First].Name;
+    Values.Name = NameOf(Entries[First]);
     Values.Native = FieldText(Row.GetNative());
     Values.Comment = Row.GetComment();
     Values.Status = uint8_t(Row.GetStatus());
@@ -127,7 +124,7 @@ class TQPRRowIndex {
     const size_t First = Starts[Number], End = Starts[Number + 1];
     const TRow& Row = *Entries[First].Row;
     WideString Copy;
-    Writer.BeginRow(Entries[First].Name, FieldView(Row.GetNative(), Copy), Row.GetComment(), uint8_t(Row.GetStatus()),
+    Writer.BeginRow(NameOf(Entries[First]), FieldView(Row.GetNative(), Copy), Row.GetComment(), uint8_t(Row.GetStatus()),
                     !Row.GetEnabled(), Row.GetMaxChars());
     for (size_t L = 0; L < Languages.size(); ++L) {
       const int Index = Languages[L].Index;
@@ -221,6 +218,7 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
     if (const TNode* Child = Node.GetNode(I)) CollectNode(*Child, Index);
   // The node's path once for all its rows (a row's context is its node's path and its own part).
   const WideString Path = Node.GetPath(Node.GetDocument());
+  const ConverterKind Kind = GetKind();
   WideString Context;
   for (int I = 0; I < Node.GetRowCount(); ++I) {
     const TRow* Row = Node.GetRow(I);
@@ -237,9 +235,10 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
     // The target's name and the one separator after it.
     const WideStringView Relative =
         Context.size() > FName.size() ? WideStringView(Context).substr(FName.size() + 1) : WideStringView();
-    WideString Name = TranslateContext(GetKind(), Relative, FName);
-    if (Name.empty()) continue;
-    Index.Entries.push_back(TQPRRowIndex::TEntry{std::move(Name), Row});
+    const size_t Offset = Index.NameText.size();
+    AppendTranslatedContext(Kind, Relative, FName, Index.NameText);
+    if (Index.NameText.size() == Offset) continue;  // no name
+    Index.Entries.push_back(TQPRRowIndex::TEntry{Offset, Index.NameText.size() - Offset, Row});
   }
 }
 

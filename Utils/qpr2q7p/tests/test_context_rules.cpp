@@ -51,12 +51,22 @@ TEST(ContextRules, NamesNoRuleRenamesComeBackAsTheyAre) {
       u"Versions.1.X", u"Versions.2.X",      u"V",                      u"a b.Caption",       u"\"a.b\".Caption",
       u"Form1. Label1", u"Form1.\tLabel1",   u"dialogs.1.Text",         u"1.2.3",             u".Caption",
       u"Form1..Caption", u"\u00C4rger.Caption", u"Form\u00A01.Caption", u"Form1.",           u"x\"y.Caption",
+      // Blanks, controls and quotes past the first eight units, in a block and in the tail; units
+      // far above the space are no blanks.
+      u"Form1234.Label1 .Caption", u"Form1234.Label12\x01.Caption", u"Form1234\".Caption", u"Form1234.Label1.Capti n",
+      u"Form1234.\uFF21\u8000\uFFFF\u0021.Caption", u"Form1234Label123\x7F\x20", u"Form1234Label123",
   };
   for (const char16_t* Name : Names) {
     EXPECT_EQ(WideToUtf8(TranslateContext(ckPe, Name, u"app.exe")), WideToUtf8(TranslatePeContext(Name)))
         << WideToUtf8(Name);
     EXPECT_EQ(WideToUtf8(TranslateContext(ckVcl, Name, u"app.exe")), WideToUtf8(TranslateVclContext(Name)))
         << WideToUtf8(Name);
+    // Appended after a text already there, for every kind.
+    for (const ConverterKind Kind : {ckPe, ckVcl, ckIniFile, ckNone}) {
+      WideString Out = u"before";
+      AppendTranslatedContext(Kind, Name, u"C:\\x\\app.ini", Out);
+      EXPECT_EQ(WideToUtf8(Out), "before" + WideToUtf8(TranslateContext(Kind, Name, u"C:\\x\\app.ini"))) << WideToUtf8(Name);
+    }
   }
 }
 
