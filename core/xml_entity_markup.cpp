@@ -290,19 +290,9 @@ void TQlXmlEntityMarkup::TakeNodes(TQlXmlTag& Parent, const TQlXmlEntityForms& F
   }
 }
 
-std::unique_ptr<TQlXmlTag> TQlXmlEntityMarkup::Copy(size_t Index, const TQlXmlEntityForms& FormsSeen) const {
+std::unique_ptr<TQlXmlTag> TQlXmlEntityMarkup::CopyWhole(size_t Index, const TQlXmlEntityForms& FormsSeen) const {
   const TQlXmlTag& S = *Nodes[Index];
   std::unique_ptr<TQlXmlTag> C(new TQlXmlTag);
-  if (FBare[Index]) {
-    C->SetName(S.SharedName());
-    C->Kind = S.Kind;
-    C->Enabled = S.Enabled;
-    C->HasTextChild = S.HasTextChild;
-    C->Ordinal = S.Ordinal;
-    C->Occurrence = S.Occurrence;
-    if (const WideStringView Text = S.TextView(); !Text.empty()) C->SetText(Text);
-    return C;
-  }
   C->Assign(S);
   EachNode(*C, [&](TQlXmlTag& T) {
     for (TQlXmlAttribute* A : T.Attributes().Items())

@@ -62,11 +62,26 @@ class TQlXmlEntityMarkup {
   // can add those met before it.
   void TakeNodes(TQlXmlTag& Parent, const TQlXmlEntityForms& FormsBefore);
   // A copy of node Index whose attributes have met the forms of FormsSeen as well.
-  std::unique_ptr<TQlXmlTag> Copy(size_t Index, const TQlXmlEntityForms& FormsSeen) const;
+  std::unique_ptr<TQlXmlTag> Copy(size_t Index, const TQlXmlEntityForms& FormsSeen) const {
+    if (FBare[Index]) return std::unique_ptr<TQlXmlTag>(CopyBare(*Nodes[Index]));
+    return CopyWhole(Index, FormsSeen);
+  }
 
  private:
   // Nodes that are a name, a kind and perhaps a text (most): copied without the general copy.
   std::vector<uint8_t> FBare;
+  static TQlXmlTag* CopyBare(const TQlXmlTag& S) {
+    std::unique_ptr<TQlXmlTag> C(new TQlXmlTag);
+    C->SetName(S.SharedName());
+    C->Kind = S.Kind;
+    C->Enabled = S.Enabled;
+    C->HasTextChild = S.HasTextChild;
+    C->Ordinal = S.Ordinal;
+    C->Occurrence = S.Occurrence;
+    if (const WideStringView Text = S.TextView(); !Text.empty()) C->SetText(Text);
+    return C.release();
+  }
+  std::unique_ptr<TQlXmlTag> CopyWhole(size_t Index, const TQlXmlEntityForms& FormsSeen) const;
 };
 
 }  // namespace ql

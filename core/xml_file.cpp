@@ -934,17 +934,16 @@ struct TQlXmlFile::TReader {
     // level deeper than the replacement.
     WideString Joined(V.substr(Of.End));
     Joined.append(V.substr(0, Of.Begin));
-    RepeatedText.Has = !Joined.empty();
-    RepeatedText.Chars = 0;
-    RepeatedText.Used.clear();
-    RepeatedText.Text = Joined;
-    if (RepeatedText.Has) {
+    TRepeatedText Between;
+    Between.Has = !Joined.empty();
+    if (Between.Has) {
       if (Joined.find(u'&') != NPos) {
         if (DepthAt(static_cast<size_t>(Raw.data() - Buf.data())) + 1 > MaxEntityNesting) return false;
-        if (!ReplacePlainReferences(Table, Joined, Kinds, RepeatedText.Text, RepeatedText.Chars, &RepeatedText.Used))
-          return false;
+        if (!ReplacePlainReferences(Table, Joined, Kinds, Between.Text, Between.Chars, &Between.Used)) return false;
+      } else {
+        Between.Text = std::move(Joined);
       }
-      const WideStringView Text = RepeatedText.Text;
+      const WideStringView Text = Between.Text;
       constexpr uint64_t Special = (1ull << '&') | (1ull << '\'') | (1ull << '"') | (1ull << '>') | (1ull << '<');
       bool Solid = false;
       for (WideChar C : Text) {
@@ -953,6 +952,8 @@ struct TQlXmlFile::TReader {
       }
       if (!Solid || (F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back())))) return false;
     }
+    Between.Expansion = RepeatedText.Expansion;  // NoteRepeated sets it
+    RepeatedText = std::move(Between);
     R.Entity = E;
     R.Count = Count;
     R.Rest = I;
