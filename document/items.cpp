@@ -41,10 +41,18 @@ namespace {
 
 AnsiString ClassNameText(const WideString& Text) { return WideToUtf8(Text); }
 
+// A name equal to a literal: the length first, then the units as bytes (no measuring of the
+// literal, which a comparison with a pointer does on every call).
+template <size_t N>
+bool NameIs(WideStringView Name, const char16_t (&Literal)[N]) {
+  return Name.size() == N - 1 && std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
+}
+
 // Older files write a link's id as the first attribute, or right after its class.
 bool IsOlderRowLayout(const TQlXmlAttributes& Attributes) {
-  if (Attributes.Count() >= 1 && Attributes.GetItem(0)->Name() == u"id") return true;
-  return Attributes.Count() >= 2 && Attributes.GetItem(0)->Name() == u"class" && Attributes.GetItem(1)->Name() == u"id";
+  if (Attributes.Count() >= 1 && NameIs(Attributes.GetItem(0)->Name(), u"id")) return true;
+  return Attributes.Count() >= 2 && NameIs(Attributes.GetItem(0)->Name(), u"class") &&
+         NameIs(Attributes.GetItem(1)->Name(), u"id");
 }
 
 // While an item reads its links no class is registered or removed, so the class found for
@@ -180,7 +188,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
     const TQlXmlTag& Child = *ChildPtr;
     if (Child.Kind != xkElement && Child.Kind != xkEmptyElement) continue;
     const TQlXmlAttributes& Own = Child.Attributes();
-    if (Child.Name() == u"field") {
+    if (NameIs(Child.Name(), u"field")) {
       AnsiString ClassName = ClassNameText(Own.ReadString(u"class"));
       const WideString Name = Own.ReadString(u"name");
       if (TLink* Link = FindLink(Name, nullptr)) {
@@ -190,7 +198,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
         if (ClassName.empty()) ClassName = GetLinkClass()->Name;
         CreateLinkByClass(Child, ClassName, Name);
       }
-    } else if (Child.Name() == u"row") {
+    } else if (NameIs(Child.Name(), u"row")) {
       // One pass over the attributes (the first of a name counts, as a look-up finds it).
       const TQlXmlAttribute* ClassAttribute = nullptr;
       const TQlXmlAttribute* NameAttribute = nullptr;
@@ -198,10 +206,10 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
       const TQlXmlAttribute* PropertyAttribute = nullptr;
       for (const TQlXmlAttribute* A : Own.Items()) {
         const WideStringView AttributeName = A->Name();
-        const TQlXmlAttribute** Slot = AttributeName == u"name"       ? &NameAttribute
-                                       : AttributeName == u"id"       ? &IdAttribute
-                                       : AttributeName == u"class"    ? &ClassAttribute
-                                       : AttributeName == u"property" ? &PropertyAttribute
+        const TQlXmlAttribute** Slot = NameIs(AttributeName, u"name")       ? &NameAttribute
+                                       : NameIs(AttributeName, u"id")       ? &IdAttribute
+                                       : NameIs(AttributeName, u"class")    ? &ClassAttribute
+                                       : NameIs(AttributeName, u"property") ? &PropertyAttribute
                                                                       : nullptr;
         if (Slot && !*Slot) *Slot = A;
       }

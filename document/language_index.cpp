@@ -1,5 +1,7 @@
 #include "document/language_index.h"
 
+#include <cstring>
+
 #include "document/document.h"
 
 namespace ql {
@@ -19,11 +21,20 @@ void TLanguageIndex::Fill(const TDocument& Document) {
   FKnown.clear();
 }
 
+namespace {
+
+// Ids are a few units long: the length first, then the units as bytes.
+bool SameId(const WideString& Known, WideStringView Id) {
+  return Known.size() == Id.size() && std::memcmp(Known.data(), Id.data(), Id.size() * sizeof(char16_t)) == 0;
+}
+
+}  // namespace
+
 int TLanguageIndex::Find(WideStringView Id, int Hint) const {
-  if (Hint >= 0 && static_cast<size_t>(Hint) < FKnown.size() && FKnown[static_cast<size_t>(Hint)].Id == Id)
+  if (Hint >= 0 && static_cast<size_t>(Hint) < FKnown.size() && SameId(FKnown[static_cast<size_t>(Hint)].Id, Id))
     return FKnown[static_cast<size_t>(Hint)].Index;
   for (const TEntry& Entry : FKnown)
-    if (Entry.Id == Id) return Entry.Index;
+    if (SameId(Entry.Id, Id)) return Entry.Index;
   const int Index = FDocument ? FDocument->IndexOfLanguage(Id) : -1;
   if (FKnown.size() < MaxKnown) FKnown.push_back({WideString(Id), Index});
   return Index;

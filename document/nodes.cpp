@@ -465,6 +465,15 @@ TNode* TNode::FindOrCreateNode(const WideString& Name, TNodeClass NodeClass) {
 }
 
 void TNode::AddNode(TNode* Node) {
+  // A name past the last child's, as a file stores its nodes, is no duplicate and goes to the
+  // end: one comparison, when the child compares names as this node does.
+  if (const int Count = FNodes.Count(); Count > 0 && Node->IsCaseSensitive() == IsCaseSensitive() &&
+                                        CompareNames(Node->GetNameField(), FNodes.ItemAs<TNode>(Count - 1)->GetNameField()) > 0) {
+    InsertSorted(FNodes, Count, Node);
+    Node->FIndex = Count;
+    RenumberUnlessBusy();
+    return;
+  }
   if (FindNode(Node->GetNameField(), nullptr, false))
     throw Exception(Format(res::SNodeExists, {GetNameField(), Node->GetNameField()}));
   // A name past the last child's goes to the end, where the sorted insertion would put it.

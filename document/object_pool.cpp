@@ -30,6 +30,9 @@ constexpr std::size_t ClassCount = 64;
 constexpr std::size_t LargestPooled = Granule * ClassCount;
 static_assert(FullAlignment % Granule == 0);
 constexpr std::size_t SlabSize = 256 * 1024;
+// Slabs an empty pool keeps: a project closed and another opened (or a scan run again) finds
+// them mapped already, without a page fault per page.
+constexpr std::size_t KeptSlabs = 64;
 
 struct TFreeBlock {
   TFreeBlock* Next;
@@ -42,6 +45,7 @@ struct TPool {
   char* End = nullptr;
   std::size_t LiveBlocks = 0;
   std::vector<void*> Slabs;
+  std::size_t SlabsInUse = 0;  // Slabs[0, SlabsInUse) are carved from; the rest wait empty
 };
 
 // Never destroyed (objects freed during the program's own shutdown still find it), and set up
@@ -94,13 +98,14 @@ char* Carve(TPool& P, std::size_t Bytes) {
   return At;
 }
 
-// With no block in use every slab but the first goes back; the first stays, so that a program
-// making and freeing one object at a time does not ask the system for a slab each time.
+// With no block in use the slabs past a bounded number go back; the rest are carved again
+// from the first on (a program making and freeing one object at a time keeps its one slab).
 [[gnu::noinline]] void ReleaseSlabs(TPool& P) noexcept {
   for (TFreeBlock*& Head : P.Free) Head = nullptr;
   if (P.Slabs.empty()) return;
-  for (size_t I = 1; I < P.Slabs.size(); ++I) ::operator delete(P.Slabs[I]);
-  P.Slabs.resize(1);
+  for (size_t I = KeptSlabs; I < P.Slabs.size(); ++I) ::operator delete(P.Slabs[I]);
+  if (P.Slabs.size() > KeptSlabs) P.Slabs.resize(KeptSlabs);
+  P.SlabsInUse = 1;
   P.Next = static_cast<char*>(P.Slabs.front());
   P.End = P.Next + SlabSize;
 }
@@ -115,9 +120,15 @@ namespace {
   const std::size_t Bytes = (Class + 1) * Granule;
   char* Block = Carve(P, Bytes);
   if (!Block) {
-    P.Slabs.reserve(P.Slabs.size() + 1);  // before the slab, so that a failure leaks nothing
-    char* Slab = static_cast<char*>(::operator new(SlabSize));
-    P.Slabs.push_back(Slab);
+    char* Slab;
+    if (P.SlabsInUse < P.Slabs.size()) {
+      Slab = static_cast<char*>(P.Slabs[P.SlabsInUse]);  // one kept while the pool was empty
+    } else {
+      P.Slabs.reserve(P.Slabs.size() + 1);  // before the slab, so that a failure leaks nothing
+      Slab = static_cast<char*>(::operator new(SlabSize));
+      P.Slabs.push_back(Slab);
+    }
+    ++P.SlabsInUse;
     // The rest of the old slab goes to the free lists of the sizes that fit it.
     while (P.Next && P.End - P.Next >= static_cast<std::ptrdiff_t>(Granule)) {
       std::size_t Rest = std::min<std::size_t>(static_cast<std::size_t>(P.End - P.Next), LargestPooled);
@@ -135,30 +146,79 @@ namespace {
 
 }  // namespace
 
-void* PoolAllocate(std::size_t Size) {
-#ifdef QL_POOL_PASS_THROUGH
-  return ::operator new(Size);
-#else
-  if (Size - 1 >= LargestPooled) return ::operator new(Size);  // 0 wraps round
-  const std::size_t Class = (Size - 1) / Granule;
-  TPool& P = Pool();
-  TPoolLock Lock(P);
+namespace {
+
+// A pooled block of size class Class, with the pool locked.
+inline void* AllocateLocked(TPool& P, std::size_t Class) {
   TFreeBlock* Block = P.Free[Class];
   if (Block) {
     P.Free[Class] = Block->Next;
   } else {
-    // The newest slab's rest, when it has room and needs no alignment step; else the slow way.
+    // The newest slab's rest, when it has room (a granule skipped to align the block goes to the
+    // smallest size's list); else the slow way.
     const std::size_t Bytes = (Class + 1) * Granule;
     char* At = P.Next;
-    if (At && static_cast<std::size_t>(P.End - At) >= Bytes && (Bytes % FullAlignment != 0 || IsFullyAligned(At))) {
-      P.Next = At + Bytes;
-      Block = reinterpret_cast<TFreeBlock*>(At);
+    const std::size_t Skip = Bytes % FullAlignment == 0 && !IsFullyAligned(At) ? Granule : 0;
+    if (At && static_cast<std::size_t>(P.End - At) >= Bytes + Skip) {
+      if (Skip) PushFree(P, 0, At);
+      P.Next = At + Skip + Bytes;
+      Block = reinterpret_cast<TFreeBlock*>(At + Skip);
     } else {
       Block = reinterpret_cast<TFreeBlock*>(CarveBlock(P, Class));
     }
   }
   ++P.LiveBlocks;
   return Block;
+}
+
+}  // namespace
+
+void* PoolAllocate(std::size_t Size) {
+#ifdef QL_POOL_PASS_THROUGH
+  return ::operator new(Size);
+#else
+  if (Size - 1 >= LargestPooled) return ::operator new(Size);  // 0 wraps round
+  TPool& P = Pool();
+  TPoolLock Lock(P);
+  return AllocateLocked(P, (Size - 1) / Granule);
+#endif
+}
+
+void PoolAllocateMany(const std::size_t* Sizes, std::size_t Count, void** Blocks) {
+  // Blocks past the pooled sizes first, outside the lock; on a failure what was made goes back.
+  std::size_t Made = 0;
+  try {
+    for (; Made < Count; ++Made) {
+#ifdef QL_POOL_PASS_THROUGH
+      Blocks[Made] = ::operator new(Sizes[Made]);
+#else
+      Blocks[Made] = Sizes[Made] - 1 >= LargestPooled ? ::operator new(Sizes[Made]) : nullptr;
+#endif
+    }
+  } catch (...) {
+    while (Made-- > 0)
+      if (Blocks[Made]) ::operator delete(Blocks[Made]);
+    throw;
+  }
+#ifndef QL_POOL_PASS_THROUGH
+  TPool& P = Pool();
+  TPoolLock Lock(P);
+  std::size_t Pooled = 0;
+  try {
+    for (; Pooled < Count; ++Pooled)
+      if (!Blocks[Pooled]) Blocks[Pooled] = AllocateLocked(P, (Sizes[Pooled] - 1) / Granule);
+  } catch (...) {
+    // Only a new slab can fail; the blocks before it go back to their lists.
+    for (std::size_t I = 0; I < Count; ++I) {
+      if (Sizes[I] - 1 >= LargestPooled) {
+        ::operator delete(Blocks[I]);
+      } else if (I < Pooled) {
+        PushFree(P, (Sizes[I] - 1) / Granule, static_cast<char*>(Blocks[I]));
+        --P.LiveBlocks;
+      }
+    }
+    throw;
+  }
 #endif
 }
 

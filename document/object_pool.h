@@ -17,6 +17,27 @@ void* PoolAllocate(std::size_t Size);
 // more, the slabs go back to the system.
 void PoolFree(void* Block, std::size_t Size) noexcept;
 
+// Count blocks of the given sizes in one call, as Count calls of PoolAllocate would make them
+// (each is given back on its own with PoolFree), laid one after another where the newest slab
+// has room: objects made together (a row's translations and values) then lie together.
+void PoolAllocateMany(const std::size_t* Sizes, std::size_t Count, void** Blocks);
+
+// A standard allocator over the pool (small arrays that project objects hold by the hundred
+// thousand, such as a row's translations).
+template <class T>
+struct TPoolAllocator {
+  using value_type = T;
+  TPoolAllocator() = default;
+  template <class U>
+  TPoolAllocator(const TPoolAllocator<U>&) noexcept {}
+  T* allocate(std::size_t Count) { return static_cast<T*>(PoolAllocate(Count * sizeof(T))); }
+  void deallocate(T* Block, std::size_t Count) noexcept { PoolFree(Block, Count * sizeof(T)); }
+  template <class U>
+  bool operator==(const TPoolAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 // What the pool holds now (tests).
 struct TPoolUsage {
   bool Pooled = true;  // false under an address checker, which must see every block on its own

@@ -1,6 +1,7 @@
 #include "document/rows.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/format.h"
 #include "core/pseudo_translation.h"
@@ -57,9 +58,26 @@ const WideString& TRareText::Get() const {
 }
 
 void TRareText::Set(WideStringView Text) {
-  if (Text.empty()) FText.reset();
-  else if (FText) FText->assign(Text);
-  else FText = std::make_unique<WideString>(Text);
+  if (Text.empty()) {
+    clear();
+  } else if (FText) {
+    FText->assign(Text);
+  } else {
+    void* Block = PoolAllocate(sizeof(WideString));
+    try {
+      FText = ::new (Block) WideString(Text);
+    } catch (...) {
+      PoolFree(Block, sizeof(WideString));
+      throw;
+    }
+  }
+}
+
+void TRareText::clear() noexcept {
+  if (!FText) return;
+  FText->~WideString();
+  PoolFree(FText, sizeof(WideString));
+  FText = nullptr;
 }
 
 // ---- TTranslation -----------------------------------------------------------------------------
@@ -205,10 +223,7 @@ void TRow::SetData(TLink* Link) {
   FNative = CreateField(Link->GetFieldClass());
   if (FNative) FNative->SetRow(this);
   ClearTranslations();
-  if (const TDocument* Document = GetDocument()) {
-    FTranslations.reserve(static_cast<size_t>(std::max(Document->GetLanguageCount(), 0)));
-    for (int I = 0; I < Document->GetLanguageCount(); ++I) AddTranslation();
-  }
+  if (const TDocument* Document = GetDocument()) AddTranslations(Document->GetLanguageCount());
   // Integer links hand their value reader to the row's field (checked by class: most rows are text).
   if (FNative && Link->InheritsFrom(TIntegerLink::StaticClass())) {
     auto* IntegerField = dynamic_cast<TIntegerField*>(FNative.get());
@@ -283,6 +298,51 @@ TTranslation* TRow::AddTranslation() {
   FTranslations.push_back(std::move(Translation));
   Result->CreateValue();
   return Result;
+}
+
+void TRow::AddTranslations(int Count) {
+  if (Count <= 0) return;
+  FTranslations.reserve(FTranslations.size() + static_cast<size_t>(Count));
+  // Text rows, nearly every row of a project: the translations and their values come from the
+  // pool in one call and lie together; each is still owned and freed on its own.
+  constexpr int Batch = 8;
+  if (GetFieldClass() != &TStringField::StaticClass()) {
+    for (int I = 0; I < Count; ++I) AddTranslation();
+    return;
+  }
+  for (int Done = 0; Done < Count;) {
+    const int N = std::min(Count - Done, Batch);
+    std::size_t Sizes[2 * Batch];
+    void* Blocks[2 * Batch];
+    // Values first: their size may want the full alignment, which a run of them keeps.
+    for (int I = 0; I < N; ++I) {
+      Sizes[I] = sizeof(TStringField);
+      Sizes[N + I] = sizeof(TTranslation);
+    }
+    PoolAllocateMany(Sizes, static_cast<std::size_t>(2 * N), Blocks);
+    int TranslationsTaken = 0, ValuesTaken = 0;  // blocks that objects own by now
+    try {
+      for (int I = 0; I < N; ++I) {
+        std::unique_ptr<TTranslation> Translation(::new (Blocks[N + I]) TTranslation());
+        TranslationsTaken = I + 1;
+        Translation->Initialize();
+        Translation->Bind(this, GetTranslationCount());
+        TTranslation* Result = Translation.get();
+        FTranslations.push_back(std::move(Translation));  // room reserved: no throw
+        std::unique_ptr<TField> Value(::new (Blocks[I]) TStringField());
+        ValuesTaken = I + 1;
+        Value->Initialize();
+        Result->FValue = std::move(Value);
+        Result->FValue->SetTranslationOwner(Result);
+        Result->FValue->TranslationAttached();
+      }
+    } catch (...) {
+      for (int I = TranslationsTaken; I < N; ++I) PoolFree(Blocks[N + I], sizeof(TTranslation));
+      for (int I = ValuesTaken; I < N; ++I) PoolFree(Blocks[I], sizeof(TStringField));
+      throw;
+    }
+    Done += N;
+  }
 }
 
 // Last first, as owning lists free their items.

@@ -40,13 +40,14 @@ class TRareText {
     if (this != &Other) Set(Other.Get());
     return *this;
   }
+  ~TRareText() { clear(); }
   const WideString& Get() const;
   void Set(WideStringView Text);
   bool empty() const { return !FText; }
-  void clear() { FText.reset(); }
+  void clear() noexcept;
 
  private:
-  std::unique_ptr<WideString> FText;  // never holds an empty text
+  WideString* FText = nullptr;  // a pool block; never holds an empty text
 };
 
 class TTranslation : public TQlXmlObject {
@@ -100,6 +101,7 @@ class TTranslation : public TQlXmlObject {
   void SetFields(WideStringView Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status, bool Test);
 
  private:
+  friend class TRow;  // makes a row's translations and their values in one go
   // Ordered by size: a project holds one translation per row and language.
   TRareText FComment;
   std::unique_ptr<TField> FValue;
@@ -225,10 +227,13 @@ class TRow : public TQlObject {
 
  private:
   void ClearTranslations();
+  // Count translations with new null values, made as AddTranslation makes them.
+  void AddTranslations(int Count);
 
   // Ordered by size, and what few rows have lives out of line: a project holds many rows.
   TRareText FComment;
-  std::vector<std::unique_ptr<TTranslation>> FTranslations;  // one per project language
+  // One per project language.
+  std::vector<std::unique_ptr<TTranslation>, TPoolAllocator<std::unique_ptr<TTranslation>>> FTranslations;
   TLink* FLink = nullptr;  // not owned
   std::unique_ptr<std::vector<TLink*>> FSharingLinks;  // only while links share the row
   std::unique_ptr<TField> FNative;

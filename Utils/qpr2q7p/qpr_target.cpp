@@ -219,6 +219,10 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
   // The node's path once for all its rows (a row's context is its node's path and its own part).
   const WideString Path = Node.GetPath(Node.GetDocument());
   const ConverterKind Kind = GetKind();
+  // The contexts of the node's own rows begin with the path: whether they begin with the
+  // target's name is the path's answer when the path is as long as the name.
+  const bool PathDecides = Path.size() >= FName.size();
+  const bool PathBegins = PathDecides && StartsWithText(FName, Path);
   WideString Context;
   for (int I = 0; I < Node.GetRowCount(); ++I) {
     const TRow* Row = Node.GetRow(I);
@@ -228,10 +232,11 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
       Context.assign(Path);
       if (!Path.empty()) Context += u'.';
       Context += Relative;
+      QL_ASSERT(PathDecides ? PathBegins : StartsWithText(FName, Context));
     } else {
       Context = Row->GetContextPath();
+      QL_ASSERT(StartsWithText(FName, Context));
     }
-    QL_ASSERT(StartsWithText(FName, Context));
     // The target's name and the one separator after it.
     const WideStringView Relative =
         Context.size() > FName.size() ? WideStringView(Context).substr(FName.size() + 1) : WideStringView();

@@ -590,18 +590,22 @@ TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
     }
     EXPECT_EQ(Read[0], Read[1]) << C.Name;
   }
-  // A code at every place of a text, and neighbours of "#" that are no code.
-  for (size_t At = 0; At <= 9; ++At) {
-    AnsiString Text = "abcdefghi";
-    Text.insert(At, "#N");
-    auto File = Parse("<node name=\"Loaded\"><row name=\"R\">" + Text + "\xE2\x8C\x80\xC4\xA3$</row></node>");
-    std::unique_ptr<TLinksTestNode> Loaded(NewNode(u"Loaded"));
-    Document->SetState(dsLoading);
-    Loaded->TItem::ReadFromTag(*File->Root());
-    Document->SetState(dsIdle);
-    WideString Expected = u"abcdefghi";
-    Expected.insert(At, u"\r\n");
-    EXPECT_EQ(Loaded->FindLink(u"R", nullptr)->GetRow()->GetNative()->GetText(), Expected + u"\u2300\u0123$") << At;
+  // A code at every place of texts of several lengths (shorter than a block of eight units, one
+  // block and more), and neighbours of "#" that are no code.
+  for (const AnsiString Base : {"ab", "abcdefghi", "abcdefghijklmnopqrstu"}) {
+    for (size_t At = 0; At <= Base.size(); ++At) {
+      AnsiString Text = Base;
+      Text.insert(At, "#N");
+      auto File = Parse("<node name=\"Loaded\"><row name=\"R\">" + Text + "\xE2\x8C\x80\xC4\xA3$</row></node>");
+      std::unique_ptr<TLinksTestNode> Loaded(NewNode(u"Loaded"));
+      Document->SetState(dsLoading);
+      Loaded->TItem::ReadFromTag(*File->Root());
+      Document->SetState(dsIdle);
+      WideString Expected = AsciiToWide(Base);
+      Expected.insert(At, u"\r\n");
+      EXPECT_EQ(Loaded->FindLink(u"R", nullptr)->GetRow()->GetNative()->GetText(), Expected + u"\u2300\u0123$")
+          << Base << " " << At;
+    }
   }
 }
 

@@ -76,6 +76,49 @@ TEST(ObjectPool, BlocksOfEverySizeAreAlignedSeparateAndReused) {
   PoolFree(nullptr, 16);  // nothing, as delete of a null pointer
 }
 
+// Blocks asked for together: each as a block asked for alone would be (aligned as its size may
+// need, separate, counted as live, kept as written), and each given back on its own.
+TEST(ObjectPool, BlocksMadeTogetherAreAsBlocksMadeOneByOne) {
+  const TPoolUsage Before = PoolUsage();
+  const std::vector<std::vector<size_t>> Cases = {
+      {},
+      {32},
+      {32, 32, 32, 40, 40, 40},      // a row's values, then its translations
+      {40, 32, 40, 32, 8, 48, 16},  // sizes that want the full alignment after ones that do not
+      {513, 32, 70000, 40, 512},    // past the largest pooled size, between pooled ones
+      std::vector<size_t>(300, 40),  // more than a slab's rest
+  };
+  for (size_t Case = 0; Case < Cases.size(); ++Case) {
+    const std::vector<size_t>& Sizes = Cases[Case];
+    std::vector<void*> Made(Sizes.size() + 1, nullptr);
+    PoolAllocateMany(Sizes.data(), Sizes.size(), Made.data());
+    std::vector<TBlock> Blocks;
+    for (size_t I = 0; I < Sizes.size(); ++I) {
+      Blocks.push_back({static_cast<unsigned char*>(Made[I]), Sizes[I]});
+      ASSERT_NE(Made[I], nullptr) << Case << " " << I;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(Made[I]) % NeededAlignment(Sizes[I]), 0u) << Case << " " << I;
+      std::memset(Made[I], static_cast<int>(I % 251), Sizes[I]);
+    }
+    EXPECT_EQ(Made[Sizes.size()], nullptr) << Case << ": nothing written past the last block";
+    for (size_t I = 0; I < Blocks.size(); ++I)
+      EXPECT_TRUE(std::all_of(Blocks[I].Data, Blocks[I].Data + Blocks[I].Size,
+                              [&](unsigned char C) { return C == static_cast<unsigned char>(I % 251); }))
+          << Case << " " << I;
+    std::vector<TBlock> Sorted = Blocks;
+    std::sort(Sorted.begin(), Sorted.end(), [](const TBlock& A, const TBlock& B) { return A.Data < B.Data; });
+    for (size_t I = 1; I < Sorted.size(); ++I) EXPECT_FALSE(Overlap(Sorted[I - 1], Sorted[I])) << Case;
+    if (Before.Pooled) {
+      size_t Pooled = 0;
+      for (size_t Size : Sizes) Pooled += Size <= 512;
+      EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks + Pooled) << Case;
+    }
+    // Given back one by one, the second half first.
+    for (size_t I = Blocks.size() / 2; I < Blocks.size(); ++I) PoolFree(Blocks[I].Data, Blocks[I].Size);
+    for (size_t I = 0; I < Blocks.size() / 2; ++I) PoolFree(Blocks[I].Data, Blocks[I].Size);
+    EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks) << Case;
+  }
+}
+
 // Rows, translations, fields and links of every kind come from the pool and go back to it when
 // their owners free them, one by one or with the row.
 TEST(ObjectPool, ProjectObjectsComeFromThePoolAndGoBack) {
