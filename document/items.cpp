@@ -119,10 +119,22 @@ TItem::~TItem() {
 
 void TItem::DestroyLinks() {
   SortLinks();
+  // Freed in the order of their memory, which is the order they were made in: links of a file
+  // that stores its rows out of name order would otherwise be freed from scattered places.
+  std::vector<TLink*> Leaving;
+  Leaving.reserve(static_cast<size_t>(FLinks.Count()));
   while (FLinks.Count() > 0) {
     TLink* Link = ExtractLinkAt(FLinks.Count() - 1);
     // A list that does not own its links still frees those the item created itself.
     if (!FLinks.Owns && !Link->IsClassStored()) continue;
+    Leaving.push_back(Link);  // room reserved: no throw
+  }
+  // Taken from the end: reversed, they are in name order, which for a file of sorted rows is
+  // already the order of their memory.
+  std::reverse(Leaving.begin(), Leaving.end());
+  if (!std::is_sorted(Leaving.begin(), Leaving.end(), std::less<TLink*>()))
+    std::sort(Leaving.begin(), Leaving.end(), std::less<TLink*>());
+  for (TLink* Link : Leaving) {
     FLeavingLink = Link;  // its destructor's RemoveLink finds nothing to search
     delete Link;
     FLeavingLink = nullptr;

@@ -15,6 +15,7 @@
 #include "document/language_index.h"
 #include "document/languages.h"
 #include "document/nodes.h"
+#include "document/object_pool.h"
 #include "document/rows.h"
 #include "document/targets.h"
 #include "document/typed_fields.h"
@@ -714,6 +715,41 @@ TEST_F(Links, SharedRows) {
   Scanned->BeginScan();
   EXPECT_FALSE(Scanned->IsShared()) << "a rescan unshares";
   EXPECT_EQ(Owner->GetRow()->GetSharingLinkCount(), 0);
+}
+
+// Freeing a node frees every link, row, translation and value of it, whatever order its links
+// were made in, and a link elsewhere that shares one of its rows is left unshared.
+TEST_F(Links, FreeingANodeFreesAllItsRowsWhateverTheOrderOfItsLinks) {
+  const struct {
+    const char* Name;
+    std::vector<WideString> Names;
+    bool Share;
+  } Cases[] = {
+      {"in name order", {u"A", u"B", u"C", u"D", u"E", u"F"}, false},
+      {"out of name order", {u"E", u"B", u"F", u"A", u"D", u"C"}, false},
+      {"out of name order, rows shared inside and outside", {u"E", u"B", u"F", u"A", u"D", u"C"}, true},
+  };
+  for (const auto& C : Cases) {
+    const TPoolUsage Before = PoolUsage();
+    TLinksTestNode* Other = NewNode(u"Other");
+    TStringLink* Outside = Link(*Other, u"Outside");
+    TLinksTestNode* Freed = NewNode(u"Freed");
+    for (const WideString& Name : C.Names)
+      Scan(*Freed, Name, u"native " + Name)->GetRow()->GetTranslation(1)->SetComment(u"c");
+    if (C.Share) {
+      Link(*Freed, u"Shared")->ShareWith(Freed->FindLink(u"F", nullptr));
+      Outside->ShareWith(Freed->FindLink(u"B", nullptr));
+      ASSERT_TRUE(Outside->IsShared()) << C.Name;
+    }
+    EXPECT_EQ(Freed->GetRowCount(), static_cast<int>(C.Names.size())) << C.Name;
+    delete Freed;
+    EXPECT_FALSE(Outside->IsShared()) << C.Name;
+    EXPECT_EQ(Outside->GetRow(), nullptr) << C.Name;
+    delete Other;
+    if (Before.Pooled) {
+      EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks) << C.Name;
+    }
+  }
 }
 
 TEST_F(Links, TranslationState) {
