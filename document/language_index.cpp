@@ -30,9 +30,7 @@ bool SameId(const WideString& Known, WideStringView Id) {
 
 }  // namespace
 
-int TLanguageIndex::Find(WideStringView Id, int Hint) const {
-  if (Hint >= 0 && static_cast<size_t>(Hint) < FKnown.size() && SameId(FKnown[static_cast<size_t>(Hint)].Id, Id))
-    return FKnown[static_cast<size_t>(Hint)].Index;
+int TLanguageIndex::FindAmongKnown(WideStringView Id) const {
   for (const TEntry& Entry : FKnown)
     if (SameId(Entry.Id, Id)) return Entry.Index;
   const int Index = FDocument ? FDocument->IndexOfLanguage(Id) : -1;

@@ -3,6 +3,7 @@
 // translations find their languages without the document checking every language again.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "core/ql_string.h"
@@ -20,9 +21,19 @@ class TLanguageIndex {
   // As the document's IndexOfLanguage(Id), which is asked once per distinct id; Hint is the
   // place where the id is expected among those asked before (the rows of an item usually
   // store their languages in the same order).
-  int Find(WideStringView Id, int Hint) const;
+  int Find(WideStringView Id, int Hint) const {
+    if (Hint >= 0 && static_cast<size_t>(Hint) < FKnown.size()) {
+      const TEntry& Expected = FKnown[static_cast<size_t>(Hint)];
+      if (Expected.Id.size() == Id.size() &&
+          std::memcmp(Expected.Id.data(), Id.data(), Id.size() * sizeof(char16_t)) == 0)
+        return Expected.Index;
+    }
+    return FindAmongKnown(Id);
+  }
 
  private:
+  // Find without a hint: the ids asked before, else the document (then remembered).
+  int FindAmongKnown(WideStringView Id) const;
   struct TEntry {
     WideString Id;
     int Index;
