@@ -34,7 +34,7 @@ constexpr int MaxEntityNesting = 64;
 constexpr size_t ChunkBlockBytes = 64 << 10;
 
 // The first C in [P, P + N), or nullptr; eight units at a time where the machine allows.
-inline const WideChar* FindUnit(const WideChar* P, size_t N, WideChar C) {
+[[gnu::always_inline]] inline const WideChar* FindUnit(const WideChar* P, size_t N, WideChar C) {
   const WideChar* const E = P + N;
 #if defined(__SSE2__)
   const __m128i V = _mm_set1_epi16(static_cast<short>(C));
@@ -321,8 +321,9 @@ struct TQlXmlFile::TReader {
     }
   };
   struct TFrame {
-    explicit TFrame(TQlXmlTag* ATag) : Tag(ATag) {}
+    TFrame(TQlXmlTag* ATag, size_t AKidsFrom) : Tag(ATag), KidsFrom(AKidsFrom) {}
     TQlXmlTag* Tag;
+    size_t KidsFrom;  // the element's children read so far: Kids[KidsFrom..] (see Kids)
     std::unique_ptr<std::unordered_map<TOccurrenceKey, int32_t, TOccurrenceHash>> Occurrences;
     // The element's only content so far is a text, held in the element's own text instead of
     // a text child: most elements hold one text, which the end tag folds into the element,
@@ -376,12 +377,19 @@ struct TQlXmlFile::TReader {
     }
     void reset() { Set = false; }
   } PendingSpace;
+  // The text being read, while it is one piece viewed in the decoded block (most texts: one
+  // chunk holds a text up to the "<" that ends it); kept as PendingSpace is.
+  TPendingSpace TextPiece;
 
   std::unique_ptr<TQlXmlTag> TakePendingSpace() {
     PendingSpace.reset();
     return TQlXmlTag::CreateWhiteSpace(PendingSpace.Text);
   }
   std::vector<TQlXmlName> NameStack;
+  // The children of the open elements, innermost last, not yet in their elements: each one's
+  // come here until its end tag (or the end of the run) moves them into an array of their
+  // number, instead of an array grown, copied and dropped step by step per element.
+  std::vector<TQlXmlTag*> Kids;
   std::array<const WideString*, 256> Names;  // recently used shared names
   std::vector<std::pair<size_t, int>> Regions;  // end of replacement text in Buf, nesting depth
   std::vector<TQlXmlAttribute*> Scratch;
@@ -442,6 +450,7 @@ struct TQlXmlFile::TReader {
     AheadPos = AheadEnd = 0;
     for (TRun* R = Run; R; R = R->Outer) R->Keep();
     PendingSpace.Keep();
+    TextPiece.Keep();
     Buf.Detach();
     if (!F.DeclarationOnly) AheadEnd = TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
   }
@@ -468,7 +477,7 @@ struct TQlXmlFile::TReader {
   }
 
   // Drops what was consumed before the buffer grows.
-  void DropConsumed() {
+  [[gnu::always_inline]] void DropConsumed() {
     if (Pos > 0 && (Pos >= Buf.size() || (Pos >= 4096 && Pos * 2 >= Buf.size()))) {
       Buf.Consume(Pos);
       if (GtCache != NPos) GtCache = GtCache >= Pos ? GtCache - Pos : NPos;
@@ -512,9 +521,14 @@ struct TQlXmlFile::TReader {
   [[gnu::always_inline]] WideStringView TakeSpace() {
     // Most calls meet no white space at all.
     if (Pos >= Buf.size() || !IsSpaceUnit(Buf[Pos])) return {};
+    // Scanned in locals: the member would be stored at every step.
+    const WideChar* const B = Buf.data();
+    const size_t N = Buf.size();
     const size_t S = Pos;
-    while (Pos < Buf.size() && IsSpaceUnit(Buf[Pos])) ++Pos;
-    return WideStringView(Buf.data() + S, Pos - S);
+    size_t P = S + 1;
+    while (P < N && IsSpaceUnit(B[P])) ++P;
+    Pos = P;
+    return WideStringView(B + S, P - S);
   }
 
   // A name that ends at white space or one of the stop characters.
@@ -524,12 +538,14 @@ struct TQlXmlFile::TReader {
     constexpr uint64_t Stops = (1ull << '>') | (1ull << '/') | (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t');
     const uint64_t Mask = StopAtEquals ? Stops | (1ull << '=') : Stops;
     const WideChar* const B = Buf.data();
-    while (Pos < N) {
-      const WideChar C = B[Pos];
+    size_t P = S;  // a local: the member would be stored at every step
+    while (P < N) {
+      const WideChar C = B[P];
       if (C < 64 ? (Mask >> C) & 1 : C == u'\u00A0') break;
-      ++Pos;
+      ++P;
     }
-    return WideStringView(Buf.data() + S, Pos - S);
+    Pos = P;
+    return WideStringView(B + S, P - S);
   }
 
   TQlXmlName MakeName(WideStringView N) {
@@ -558,6 +574,26 @@ struct TQlXmlFile::TReader {
     return DecodePredefined(Raw);
   }
 
+  // The value of A, cut at white space when the options say so.
+  void StoreValue(TQlXmlAttribute& A, WideStringView Value) {
+    if (F.SplitWhiteSpace() && !Value.empty() && (IsXmlSpace(Value.front()) || IsXmlSpace(Value.back()))) {
+      size_t B = 0, E = Value.size();
+      while (B < E && IsXmlSpace(Value[B])) ++B;
+      while (E > B && IsXmlSpace(Value[E - 1])) --E;
+      if (F.PreserveWhiteSpace()) {
+        A.SetLeadingSpace(Value.substr(0, B));
+        A.SetTrailingSpace(Value.substr(E));
+      }
+      Value = Value.substr(B, E - B);
+    }
+    A.SetValue(Value);
+  }
+  // Apart, so that the usual value costs no string of its own.
+  [[gnu::noinline]] void StoreDecodedValue(TQlXmlAttribute& A, WideStringView Raw) {
+    const WideString Decoded = DecodeReferencesInValue(Raw);
+    StoreValue(A, Decoded);
+  }
+
   std::unique_ptr<TQlXmlAttribute> ReadAttribute() {
     EnsureGt();
     if (BufferEmpty()) return nullptr;
@@ -570,8 +606,8 @@ struct TQlXmlFile::TReader {
     // A new attribute holds no white space: only what is there is stored.
     if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceBeforeEquals(S);
     // Most values are taken straight from the buffer, which does not change before they are stored.
-    WideString Decoded;
     WideStringView Value;
+    bool Stored = false;
     if (!BufferEmpty() && Buf[Pos] == u'=') {
       ++Pos;
       if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceAfterEquals(S);
@@ -590,8 +626,8 @@ struct TQlXmlFile::TReader {
         if (End != NPos) {
           const WideStringView Raw(Buf.data() + Pos, End - Pos);
           if (!Plain && NeedsPredefinedDecode(Raw)) {
-            Decoded = DecodeReferencesInValue(Raw);
-            Value = Decoded;
+            StoreDecodedValue(*A, Raw);
+            Stored = true;
           } else {
             Value = Raw;
           }
@@ -599,17 +635,7 @@ struct TQlXmlFile::TReader {
         }
       }
     }
-    if (F.SplitWhiteSpace() && !Value.empty() && (IsXmlSpace(Value.front()) || IsXmlSpace(Value.back()))) {
-      size_t B = 0, E = Value.size();
-      while (B < E && IsXmlSpace(Value[B])) ++B;
-      while (E > B && IsXmlSpace(Value[E - 1])) --E;
-      if (F.PreserveWhiteSpace()) {
-        A->SetLeadingSpace(Value.substr(0, B));
-        A->SetTrailingSpace(Value.substr(E));
-      }
-      Value = Value.substr(B, E - B);
-    }
-    A->SetValue(Value);
+    if (!Stored) StoreValue(*A, Value);
     A->EntityForms = F.FEntities->FormsSeen;
     if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceAfter(S);
     return A;
@@ -619,7 +645,10 @@ struct TQlXmlFile::TReader {
   void ReadAttributes(TQlXmlTag& Tag) {
     Scratch.clear();
     try {
-      while (auto A = ReadAttribute()) {
+      // A tag mostly ends at its ">" right after the last attribute: no call to find that out.
+      while (!(Pos < Buf.size() && Buf[Pos] == u'>')) {
+        auto A = ReadAttribute();
+        if (!A) break;
         A->SetOwner(&Tag);
         Scratch.push_back(A.get());
         A.release();
@@ -631,7 +660,7 @@ struct TQlXmlFile::TReader {
       Scratch.clear();
       throw;
     }
-    for (TQlXmlAttribute* A : Scratch) Tag.FAttributes.FItems.push_back(A);
+    Tag.FAttributes.FItems.append(Scratch.data(), Scratch.size());
     Scratch.clear();
   }
 
@@ -647,13 +676,46 @@ struct TQlXmlFile::TReader {
   // After a failure or at the end of a run with elements still open: the tree as it would be
   // without stashed texts. Never throws (it runs while an exception is on its way).
   void UnstashAll(std::vector<TFrame>& Stack) noexcept {
-    for (TFrame& Frame : Stack) {
+    // Innermost first: its children are the last ones waiting. Only the innermost element can
+    // hold its text stashed (any child, an element too, unstashes it).
+    for (size_t I = Stack.size(); I-- > 0;) {
+      TFrame& Frame = Stack[I];
       try {
         Unstash(Frame);
       } catch (...) {
         Frame.TextStashed = false;
       }
+      try {
+        TakeKids(Frame);
+      } catch (...) {
+        // No room for the array: the children are dropped rather than leaked.
+        for (size_t K = Frame.KidsFrom; K < Kids.size(); ++K) delete Kids[K];
+        Kids.resize(Frame.KidsFrom);
+      }
     }
+  }
+
+  // Moves the children Frame's element got while open into the element, in one array.
+  void TakeKids(TFrame& Frame) {
+    const size_t From = Frame.KidsFrom;
+    if (Kids.size() <= From) return;
+    Frame.Tag->FChildren.append(Kids.data() + From, Kids.size() - From);
+    Kids.resize(From);
+  }
+
+  // The Occurrence of Child (an element or a text) appended to Frame's element: one more than
+  // the last sibling of its kind and name, read while open or before.
+  int32_t NextOccurrence(const TFrame& Frame, const TQlXmlTag& Child) const {
+    const WideString& Name = Child.Name();
+    const bool Element = Child.Kind != xkText;
+    for (size_t I = Kids.size(); I-- > Frame.KidsFrom;) {
+      const TQlXmlTag& S = *Kids[I];
+      const bool Same = Element ? S.Kind == xkElement || S.Kind == xkEmptyElement : S.Kind == xkText;
+      // Shared names are one string: the same address is the same name.
+      if (Same && (&S.Name() == &Name || S.Name() == Name)) return S.Occurrence + 1;
+    }
+    const TQlXmlTag& Parent = *Frame.Tag;
+    return Parent.FChildren.empty() ? 0 : Parent.NextOccurrence(Child, Parent.FChildren.size());
   }
 
   TQlXmlTag* AppendChild(TFrame* Frame, std::unique_ptr<TQlXmlTag> Node) {
@@ -661,18 +723,22 @@ struct TQlXmlFile::TReader {
     TQlXmlTag& Parent = *Frame->Tag;
     TQlXmlTag* N = Node.get();
     const bool Counted = N->Kind == xkElement || N->Kind == xkEmptyElement || N->Kind == xkText;
+    const size_t Count = Parent.FChildren.size() + (Kids.size() - Frame->KidsFrom);
     if (!Counted) {
       N->Occurrence = 0;
-    } else if (Parent.FChildren.size() < OccurrenceMapThreshold && !Frame->Occurrences) {
-      N->Occurrence = Parent.NextOccurrence(*N, Parent.FChildren.size());
+    } else if (Count < OccurrenceMapThreshold && !Frame->Occurrences) {
+      N->Occurrence = NextOccurrence(*Frame, *N);
     } else {
       // Many children: counting by name keeps wide elements linear.
       auto KeyOf = [](const TQlXmlTag& T) { return TOccurrenceKey{WideStringView(T.Name()), T.Kind == xkText}; };
       if (!Frame->Occurrences) {
         Frame->Occurrences = std::make_unique<std::unordered_map<TOccurrenceKey, int32_t, TOccurrenceHash>>();
-        for (const TQlXmlTag* C : Parent.FChildren.Span())
+        auto Note = [&](const TQlXmlTag* C) {
           if (C->Kind == xkElement || C->Kind == xkEmptyElement || C->Kind == xkText)
             (*Frame->Occurrences)[KeyOf(*C)] = C->Occurrence + 1;
+        };
+        for (const TQlXmlTag* C : Parent.FChildren.Span()) Note(C);
+        for (size_t I = Frame->KidsFrom; I < Kids.size(); ++I) Note(Kids[I]);
       }
       const TOccurrenceKey Key = KeyOf(*N);
       int32_t* Next = nullptr;
@@ -685,8 +751,8 @@ struct TQlXmlFile::TReader {
       N->Occurrence = (*Next)++;
     }
     N->SetOwner(&Parent);
-    Parent.FChildren.reserve(Parent.FChildren.size() + 1);
-    Parent.FChildren.push_back(Node.release());
+    Kids.push_back(N);
+    Node.release();
     return N;
   }
 
@@ -1026,7 +1092,7 @@ struct TQlXmlFile::TReader {
     if (J == Repeat) return;
     if (Frame.TextStashed) Unstash(Frame);
     const size_t Slots = M.Nodes.size() + RepeatedText.Has;
-    Frame.Tag->FChildren.reserve(Frame.Tag->FChildren.size() + (Repeat - J) * Slots);
+    Kids.reserve(Kids.size() + (Repeat - J) * Slots);
     Counters.assign(Slots, nullptr);
     const size_t First = J;
     for (; J < Repeat; ++J) CopyOnce<true>(Frame, M);
@@ -1068,7 +1134,7 @@ struct TQlXmlFile::TReader {
         N->Occurrence = 0;
       }
       N->SetOwner(Frame.Tag);
-      Frame.Tag->FChildren.push_back(N);
+      Kids.push_back(N);  // the element's children wait there until its end tag
     }
   }
 
@@ -1254,6 +1320,9 @@ struct TQlXmlFile::TReader {
     Collected.clear();
     Lead.clear();
     Trail.clear();
+    TextPiece.reset();
+    // Set once a piece holds one of the characters that decoding changes or records.
+    bool Special = false;
     // The text of the first piece decoded as soon as it is read (see below), or the failure of
     // that decoding, raised where decoding the whole text would raise it.
     int Pieces = 0;
@@ -1303,7 +1372,10 @@ struct TQlXmlFile::TReader {
         while (TextEnd > Pos && IsXmlSpace(Buf[TextEnd - 1])) --TextEnd;
         Trail.assign(Buf, TextEnd, End - TextEnd);
       }
-      if (Early && FindUnit(Buf.data() + Pos, End - Pos, u'&')) {
+      const WideChar* const PieceEnd = Buf.data() + End;
+      const WideChar* const FirstSpecial = FindSpecial(Buf.data() + Pos, PieceEnd);
+      Special |= FirstSpecial != PieceEnd;
+      if (Early && FirstSpecial != PieceEnd && FindUnit(FirstSpecial, size_t(PieceEnd - FirstSpecial), u'&')) {
         const WideStringView Raw(Buf.data() + Pos, End - Pos);
         if (TextEnd == End) {
           // The names are those of the whole piece: the first unknown one fails here as the
@@ -1320,7 +1392,16 @@ struct TQlXmlFile::TReader {
         }
       }
       ++Pieces;
-      Collected.append(Buf, Pos, TextEnd - Pos);
+      const WideStringView Piece(Buf.data() + Pos, TextEnd - Pos);
+      if (Pieces == 1 && Collected.empty() && Buf.InBlock()) {
+        TextPiece.View(Piece);
+      } else {
+        if (TextPiece) {
+          Collected.assign(TextPiece.Text);
+          TextPiece.reset();
+        }
+        Collected.append(Piece);
+      }
       if (Lt != NPos) {
         Pos = Lt;
         break;
@@ -1329,14 +1410,16 @@ struct TQlXmlFile::TReader {
       if (!ReadChunk(true)) break;
       ++Run->Line;
     }
-    if (Collected.empty() && !Lead.empty()) {
+    const WideStringView Whole = TextPiece ? TextPiece.Text : WideStringView(Collected);
+    TextPiece.reset();  // Whole stays valid: no chunk is read from here on
+    if (Whole.empty() && !Lead.empty()) {
       PendingSpace.Assign(Lead);
-    } else if (IsSpaceOnly(Collected)) {
-      PendingSpace.Assign(Collected);
+    } else if (IsSpaceOnly(Whole)) {
+      PendingSpace.Assign(Whole);
     } else {
-      WideStringView Text = Collected;
+      WideStringView Text = Whole;
       WideString Decoded;
-      if ((F.ExpandEntities & XmlExpandPredefined) && NeedsPredefinedDecode(Text)) {
+      if ((F.ExpandEntities & XmlExpandPredefined) && Special && NeedsPredefinedDecode(Text)) {
         if (Pieces == 1 && EarlyFailure) std::rethrow_exception(EarlyFailure);
         if (Pieces == 1 && EarlyDecoded) {
           Text = EarlyText;
@@ -1351,7 +1434,8 @@ struct TQlXmlFile::TReader {
         TQlXmlTag& Parent = *Frame.Tag;
         // What CreateText would cut off must be absent, so that the text is the child's whole.
         const bool Uncut = !Split || (!IsXmlSpace(Text.front()) && !IsXmlSpace(Text.back()));
-        if (Uncut && !Frame.TextStashed && Parent.FChildren.empty() && Parent.FText.empty()) {
+        if (Uncut && !Frame.TextStashed && Parent.FChildren.empty() && Kids.size() == Frame.KidsFrom &&
+            Parent.FText.empty()) {
           Parent.FText.Assign(Text);
           Frame.TextStashed = true;
           Parent.HasTextChild = true;
@@ -1416,6 +1500,7 @@ struct TQlXmlFile::TReader {
     Pos = Gt == NPos ? Buf.size() : Gt + 1;
     if (!Stack.empty()) {
       TQlXmlTag& Parent = *Stack.back().Tag;
+      TakeKids(Stack.back());
       // Mostly there is none, neither read nor stored (a blank bit or a side-table entry).
       if (!Space.empty() || (Parent.FBlank & (TQlXmlTag::HasSideSpaces | (1u << TQlXmlTag::spFourth))))
         if (!Space.empty() || !Parent.SpaceInEndTag().empty()) Parent.SetSpaceInEndTag(Space);
@@ -1493,7 +1578,7 @@ struct TQlXmlFile::TReader {
     if (!F.OnElement || StartElement) {
       const bool IsParent = Node->Kind == xkElement;
       TQlXmlTag* N = Place(Stack, std::move(Node));
-      if (IsParent) Stack.emplace_back(N);
+      if (IsParent) Stack.emplace_back(N, Kids.size());
       return true;
     }
     int Action = xeaSkipInto;
@@ -1655,7 +1740,7 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
 
   const bool Preserve = PreserveWhiteSpace();
   std::vector<TReader::TFrame> Stack;
-  if (StartElement) Stack.emplace_back(StartElement);
+  if (StartElement) Stack.emplace_back(StartElement, R.Kids.size());
   if (!Preserve) R.PendingSpace.reset();
   R.CancelAsked = true;
   try {

@@ -448,12 +448,6 @@ const WideString* TQlXmlName::Intern(WideStringView Name) {
   return &*T.Names.emplace(Name).first;
 }
 
-TQlXmlName TQlXmlName::FromShared(const WideString* Shared) {
-  TQlXmlName N;
-  N.FBits = reinterpret_cast<uintptr_t>(Shared);
-  return N;
-}
-
 TQlXmlName::TQlXmlName(WideStringView Name) {
   if (Name.empty()) return;
   if (const WideString* Shared = Intern(Name)) {

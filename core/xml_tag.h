@@ -150,7 +150,21 @@ class TQlXmlPtrArray {
   void shrink_to_fit() {
     if (capacity() > size()) Reallocate(size());
   }
-  void push_back(T* P) { insert(size(), P); }
+  void push_back(T* P) {
+    // Room left (the usual case after reserve): nothing to move.
+    if (FHead && FHead->Count < FHead->Capacity) {
+      Items()[FHead->Count++] = P;
+      return;
+    }
+    insert(size(), P);
+  }
+  // Appends Count pointers at once.
+  void append(T* const* P, size_t Count) {
+    if (Count == 0) return;
+    reserve(size() + Count);
+    std::memcpy(Items() + FHead->Count, P, Count * sizeof(T*));
+    FHead->Count += static_cast<uint32_t>(Count);
+  }
   void insert(size_t I, T* P) {
     const size_t N = size();
     if (N == capacity()) Reallocate(N < 4 ? N + 1 : N + N / 2);
@@ -229,7 +243,11 @@ class TQlXmlName {
   }
   // The shared entry of Name, or nullptr when it is not shared (too long, table full).
   static const WideString* Intern(WideStringView Name);
-  static TQlXmlName FromShared(const WideString* Shared);
+  static TQlXmlName FromShared(const WideString* Shared) {
+    TQlXmlName N;
+    N.FBits = reinterpret_cast<uintptr_t>(Shared);
+    return N;
+  }
 
  private:
   static const WideString& Empty();

@@ -447,6 +447,56 @@ TEST(XmlReader, TextBeforeAFailureOrCancelStaysAChild) {
   }
 }
 
+// Children of elements still open when a parse fails, is cancelled or the input ends: all of
+// them stay in their elements, in order, with their owners and occurrences, as a tree built one
+// child at a time holds them (also past the width where occurrences are counted by name).
+TEST(XmlReader, ChildrenOfOpenElementsStayAfterAFailureCancelOrEnd) {
+  std::string Wide;
+  for (int I = 0; I < 60; ++I) Wide += I % 2 ? "<w/>" : "<v>x</v>";
+  const struct {
+    const char* Name;
+    std::string Input;
+    bool Fails;
+  } Rows[] = {
+      {"failure", "<r><a>x<b/><c><d/>t<e/><f k=\"&#xZZ;\"/></c></a></r>", true},
+      {"end_of_input", "<r><a>x<b/><c><d/>t<e/>", false},
+      {"wide_failure", "<r><a>" + Wide + "<c><d/><f k=\"&#xZZ;\"/>", true},
+      {"wide_end_of_input", "<r><a>" + Wide + "<c><d/>", false},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TQlXmlFile F;
+    if (Row.Fails)
+      EXPECT_THROW(Parse(F, Row.Input, None), XMLException);
+    else
+      EXPECT_TRUE(Parse(F, Row.Input, None));
+    ASSERT_NE(F.Root(), nullptr);
+    // The same tree, built one child at a time.
+    TQlXmlFile Built;
+    std::string Closed = Row.Input.substr(0, Row.Input.find("<f "));
+    Closed += "</c></a></r>";
+    ASSERT_TRUE(Parse(Built, Closed, None));
+    EXPECT_EQ(DumpNodes(F), DumpNodes(Built));
+    std::vector<std::pair<const TQlXmlTag*, const TQlXmlTag*>> Work = {{F.Root(), Built.Root()}};
+    while (!Work.empty()) {
+      const auto [T, B] = Work.back();
+      Work.pop_back();
+      ASSERT_EQ(T->GetChildCount(), B->GetChildCount());
+      for (int I = 0; I < T->GetChildCount(); ++I) {
+        EXPECT_EQ(T->GetChild(I)->Owner(), T);
+        EXPECT_EQ(T->GetChild(I)->Occurrence, B->GetChild(I)->Occurrence);
+        Work.push_back({T->GetChild(I), B->GetChild(I)});
+      }
+    }
+  }
+  // A cancel in the middle of a nested element keeps what was read.
+  TQlXmlFile Cancelled;
+  int Calls = 0;
+  Cancelled.OnProgress = [&](TQlXmlFile&, int, bool& Cancel) { Cancel = ++Calls == 6; };
+  EXPECT_FALSE(Parse(Cancelled, "<r><a><b/><c>t</c><d/><e/></a></r>", None));
+  EXPECT_EQ(DumpNodes(Cancelled), "r{a{b/ c\"t\" d/}}");  // the tag read with the cancelling report
+}
+
 TEST(XmlReader, VersionErrorHasEmptyContext) {
   TQlXmlFile F;
   try {

@@ -146,6 +146,48 @@ TEST(XmlTag, ManyChildrenAddedOneByOne) {
   EXPECT_EQ(T.GetChild(199999)->Occurrence, 99999);
 }
 
+// Short texts are copied in two fixed-size moves: every length, from outside and from a piece
+// of the text itself, reads back as a plain string would.
+TEST(XmlTag, TextAssignOfEveryShortLengthAndOverlap) {
+  const WideString Source = u"abcdefghijklmnop";
+  for (size_t Length = 0; Length <= 9; ++Length) {
+    SCOPED_TRACE(Length);
+    TQlXmlText T;
+    T.Assign(WideStringView(Source).substr(3, Length));
+    EXPECT_EQ(T.Str(), Source.substr(3, Length));
+    for (size_t From = 0; From <= Length; ++From) {
+      TQlXmlText Own(WideStringView(Source).substr(0, Length));
+      const WideString Expected(Own.View().substr(From));
+      Own.Assign(Own.View().substr(From));
+      EXPECT_EQ(Own.Str(), Expected) << From;
+    }
+  }
+}
+
+// Children appended one by one and in one go: the same list as a plain vector.
+TEST(XmlTag, PointerArrayAppendsAsAVector) {
+  std::vector<TQlXmlTag*> Tags;
+  for (int I = 0; I < 40; ++I) Tags.push_back(reinterpret_cast<TQlXmlTag*>(uintptr_t(16 * (I + 1))));
+  for (size_t First = 0; First <= 9; ++First) {
+    for (size_t Then : {size_t(0), size_t(1), size_t(7), size_t(30)}) {
+      TQlXmlPtrArray<TQlXmlTag> A;
+      std::vector<TQlXmlTag*> Expected;
+      for (size_t I = 0; I < First; ++I) {
+        A.push_back(Tags[I]);
+        Expected.push_back(Tags[I]);
+      }
+      A.append(Tags.data() + First, Then);
+      Expected.insert(Expected.end(), Tags.begin() + long(First), Tags.begin() + long(First + Then));
+      A.push_back(Tags[39]);
+      Expected.push_back(Tags[39]);
+      ASSERT_EQ(A.size(), Expected.size());
+      EXPECT_GE(A.capacity(), A.size());
+      for (size_t I = 0; I < Expected.size(); ++I) EXPECT_EQ(A[I], Expected[I]) << First << " " << Then << " " << I;
+      A.clear();  // the array does not own the objects
+    }
+  }
+}
+
 TEST(XmlTag, EmptyElementBecomesElementWhenGivenText) {
   TQlXmlFile F;
   ASSERT_TRUE(Parse(F, "<a />", xoPreserveWhiteSpace));
