@@ -654,8 +654,6 @@ void TItem::SortLinks() const {
       I = J;
     }
   }
-  std::vector<int> Waiting(Keyed.size());
-  for (size_t I = 0; I < Keyed.size(); ++I) Waiting[I] = Keyed[I].Index;
   thread_local std::string Made;
   // Is the sorted link at Index before the waiting link W? Keys made when first needed.
   auto Before = [&](int Index, int W) {
@@ -674,9 +672,17 @@ void TItem::SortLinks() const {
     Refs.push_back(Keys->Refs[static_cast<size_t>(Index)]);
   };
   int From = 0;
-  for (int W : Waiting) {
-    // Before the first sorted link that is not before it, as a search would have placed it.
+  for (const TKeyed& K : Keyed) {
+    const int W = K.Index;
+    // Before the first sorted link that is not before it, as a search would have placed it. The
+    // waiting links come in order, so that is mostly the first place left.
     int Low = From, High = Sorted;
+    if (Low < High) {
+      if (Before(Low, W))
+        ++Low;
+      else
+        High = Low;
+    }
     while (Low < High) {
       const int Middle = Low + (High - Low) / 2;
       if (Before(Middle, W))
