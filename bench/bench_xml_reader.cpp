@@ -214,13 +214,17 @@ std::string ShapeBytes(const std::string& Shape, size_t Bytes) {
   // The same with a shorter entity inside: each inner replacement moved the rest of the buffer.
   if (Shape == "nested_entity_used_often")
     return RepeatedBody("<!DOCTYPE r [<!ENTITY f \"t\"><!ENTITY e \"<b/>&f;\">]>", "&e;", Bytes);
+  // The same entity with a character between references: no run of one reference to take.
+  if (Shape == "markup_entity_between_texts")
+    return RepeatedBody("<!DOCTYPE r [<!ENTITY e \"a<b/>c\">]>", "&e;.", Bytes);
   // The tree markup_entity_used_often makes, written out: what a reference costs against it.
   if (Shape == "markup_entity_written_out") return RepeatedBody("", "a<b/>c", Bytes);
   return {};
 }
 
 const char* const WorstShapes[] = {"long_texts", "many_entities", "char_refs_without_semicolon",
-                                   "markup_entity_used_often", "nested_entity_used_often"};
+                                   "markup_entity_used_often", "nested_entity_used_often",
+                                   "markup_entity_between_texts"};
 
 void ParseQlOnce(const std::string& Bytes) {
   TMemoryStream Input(Bytes);
@@ -401,6 +405,8 @@ BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_markup_entity_used_often, "ql", "ma
 BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_nested_entity_used_often, "ql", "nested_entity_used_often")
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_markup_entity_written_out, "ql", "markup_entity_written_out")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_markup_entity_between_texts, "ql", "markup_entity_between_texts")
     ->Iterations(1);
 
 const char* Verdict(bool Met) { return Met ? "met" : "not met"; }
