@@ -967,6 +967,18 @@ struct TQlXmlFile::TReader {
     return 1;
   }
 
+  // Text becomes a text node as it stands: no special character in one pass, something besides
+  // white space, and nothing for white-space splitting to cut.
+  bool MadeAsItStands(WideStringView Text) const {
+    constexpr uint64_t Special = (1ull << '&') | (1ull << '\'') | (1ull << '"') | (1ull << '>') | (1ull << '<');
+    bool Solid = false;
+    for (WideChar C : Text) {
+      if (C < 64 && ((Special >> C) & 1)) return false;
+      Solid |= !IsSpaceUnit(C);
+    }
+    return Solid && !(F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back())));
+  }
+
   // True when Raw (from its first "&") is one reference to an entity of markup many times over
   // and then text without references, and the text between two of its markups is plain.
   bool RepeatedMarkup(WideStringView Raw, TQlXmlEntityKinds Kinds, TRepeated& R) {
@@ -1009,14 +1021,7 @@ struct TQlXmlFile::TReader {
       } else {
         Between.Text = std::move(Joined);
       }
-      const WideStringView Text = Between.Text;
-      constexpr uint64_t Special = (1ull << '&') | (1ull << '\'') | (1ull << '"') | (1ull << '>') | (1ull << '<');
-      bool Solid = false;
-      for (WideChar C : Text) {
-        if (C < 64 && ((Special >> C) & 1)) return false;
-        Solid |= !IsSpaceUnit(C);
-      }
-      if (!Solid || (F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back())))) return false;
+      if (!MadeAsItStands(Between.Text)) return false;
     }
     Between.Expansion = RepeatedText.Expansion;  // NoteRepeated sets it
     RepeatedText = std::move(Between);
@@ -1239,14 +1244,7 @@ struct TQlXmlFile::TReader {
       if (Depth > MaxEntityNesting || Table.ExpandedChars + Chars > Table.ExpansionLimit) return false;
       Text = PlainScratch;
     }
-    // One pass: no special character, something besides white space.
-    constexpr uint64_t Special = (1ull << '&') | (1ull << '\'') | (1ull << '"') | (1ull << '>') | (1ull << '<');
-    bool Solid = false;
-    for (WideChar C : Text) {
-      if (C < 64 && ((Special >> C) & 1)) return false;
-      Solid |= !IsSpaceUnit(C);
-    }
-    if (!Solid || (F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back())))) return false;
+    if (!MadeAsItStands(Text)) return false;
     F.FEntities->ExpandedChars += Chars;
     if (AmpAt)  // used once the text is made (a failure before leaves them as reading in place does)
       for (TQlXmlEntity* E : PlainUsed) E->Used = true;
