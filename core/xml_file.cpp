@@ -1805,13 +1805,14 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
       if (R.PendingSpace && !Preserve) R.PendingSpace.reset();
     }
     if (!Stop && !DeclarationOnly && !R.IsCancelled() && !Stack.empty()) Truncated = true;
-    R.UnstashAll(Stack);
+    // White space last: in an element left open it waits with the other children read there.
     if (R.PendingSpace) {
       if (Preserve)
         R.Place(Stack, R.TakePendingSpace());
       else
         R.PendingSpace.reset();
     }
+    R.UnstashAll(Stack);
   } catch (const XMLException&) {
     R.UnstashAll(Stack);
     throw;

@@ -489,6 +489,18 @@ TEST(XmlReader, ChildrenOfOpenElementsStayAfterAFailureCancelOrEnd) {
       }
     }
   }
+  // White space kept at the end of the input goes into the element left open.
+  for (const char* Input : {"<r><a> ", "<r><a><b/> "}) {
+    SCOPED_TRACE(Input);
+    TQlXmlFile F;
+    EXPECT_TRUE(Parse(F, Input, xoPreserveWhiteSpace));
+    ASSERT_NE(F.Root(), nullptr);
+    ASSERT_EQ(F.Root()->GetChildCount(), 1);
+    const TQlXmlTag& A = *F.Root()->GetChild(0);
+    ASSERT_GE(A.GetChildCount(), 1);
+    EXPECT_EQ(A.GetChild(A.GetChildCount() - 1)->Kind, xkWhiteSpace);
+    EXPECT_EQ(A.GetChild(A.GetChildCount() - 1)->Owner(), &A);
+  }
   // A cancel in the middle of a nested element keeps what was read.
   TQlXmlFile Cancelled;
   int Calls = 0;
