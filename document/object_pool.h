@@ -14,7 +14,7 @@ namespace ql {
 // A block of at least Size bytes, aligned like operator new. Large sizes go to operator new.
 void* PoolAllocate(std::size_t Size);
 // Gives back a block PoolAllocate made for the same Size. When no pooled block is in use any
-// more, the slabs go back to the system.
+// more, the slabs past a bounded number go back to the system; the rest wait for the next use.
 void PoolFree(void* Block, std::size_t Size) noexcept;
 
 // Count blocks of the given sizes in one call, as Count calls of PoolAllocate would make them
