@@ -16,7 +16,7 @@ using namespace ql;
 // cut from those kept chunks instead of new ones.
 TEST(PageBlocks, BlocksAreAlignedApartAndTheirChunksGoBack) {
   const size_t Sizes[] = {4096, 8192, 64 * 1024, 256 * 1024, PageBlockChunkBytes};
-  const size_t InUseBefore = PageBlockChunks().InUse;
+  const size_t InUseBefore = PageBlockChunks().InUse, BytesBefore = PageBlockChunks().BlockBytes;
   size_t Mapped = 0;
   std::mt19937 Random(7);
   for (size_t Bytes : Sizes) {
@@ -45,6 +45,7 @@ TEST(PageBlocks, BlocksAreAlignedApartAndTheirChunksGoBack) {
     for (char* Block : Blocks) FreePageBlock(Block, Bytes);
     const TPageBlockChunks After = PageBlockChunks();
     EXPECT_EQ(After.InUse, InUseBefore);
+    EXPECT_EQ(After.BlockBytes, BytesBefore);
     if (Mapped) {
       EXPECT_EQ(After.InUse + After.Kept, Mapped);  // no chunk mapped anew
     }
