@@ -145,6 +145,21 @@ const TMarkupRow MarkupRows[] = {
     {"repeated_cut_by_limit", "<!ENTITY e \"a<b/>c\">", "<r>&e;&e;&e;&e;&e;&e;</r>", false, 40},
     {"repeated_limit_met_between", "<!ENTITY f \"0123456789\"><!ENTITY e \"<b/>&f;\">", "<r>&e;&e;&e;&e;&e;</r>",
      true, 90},
+    // The same with input text after each reference.
+    {"repeated_text_after_each", "<!ENTITY e \"a<b/>c\">", "<r>&e;.&e;.&e;.&e;.</r>", true},
+    {"repeated_text_after_each_but_last", "<!ENTITY e \"a<b/>c\">", "<r>&e;--&e;--&e;--&e;x</r>", true},
+    {"repeated_text_after_markup_only", "<!ENTITY e \"<b/>\">", "<r>&e;xy&e;xy&e;xy</r>", true},
+    {"repeated_text_after_then_reference", "<!ENTITY f \"t\"><!ENTITY e \"<b/>\">", "<r>&e;x&e;x&e;&f;</r>", true},
+    {"repeated_text_after_then_unterminated", "<!ENTITY e \"a<b/>c\">", "<r>&e;x&e;x&e</r>", true},
+    {"repeated_text_after_differs", "<!ENTITY e \"a<b/>c\">", "<r>&e;x&e;y&e;x</r>", true},
+    {"repeated_text_after_special", "<!ENTITY e \"<b/>\">", "<r>&e;>&e;>&e;'&e;'</r>", true},
+    {"repeated_text_after_space", "<!ENTITY e \"<b/>\">", "<r>&e; &e; &e;\n&e;\n&e; x&e; x</r>", true},
+    {"repeated_text_after_nested_between", "<!ENTITY f \"u\"><!ENTITY e \"<b/>&f;\">", "<r>&e;.&e;.&e;.</r>", true},
+    {"repeated_text_after_outside_the_root", "<!ENTITY e \"a<b/>c\">", "&e;.&e;.&e;.<r>&e;.&e;.</r>&e;.&e;", true},
+    {"repeated_text_after_cut_by_limit", "<!ENTITY e \"a<b/>c\">", "<r>&e;.&e;.&e;.&e;.&e;.&e;.</r>", false, 40},
+    {"repeated_text_after_limit_met_between", "<!ENTITY f \"0123456789\"><!ENTITY e \"<b/>&f;\">",
+     "<r>&e;z&e;z&e;z&e;z&e;z</r>", true, 90},
+    {"repeated_text_after_in_a_value", "<!ENTITY e \"a<b/>c\"><!ENTITY g \"&e;.&e;.&e;\">", "<r>&g;&g;x&g;</r>", true},
 };
 
 class MarkupTest : public testing::TestWithParam<TMarkupRow> {};
@@ -190,13 +205,16 @@ TEST(XmlEntityMarkup, WideAndDeepDocuments) {
 // child on: before the run, inside it, or not at all.
 TEST(XmlEntityMarkup, RepeatedReferencesInWideElements) {
   const char* Subsets[] = {"<!ENTITY e \"a<b/>c\">", "<!ENTITY e \"<b/><c>t</c>\">",
-                           "<!ENTITY f \"t\"><!ENTITY e \"<b/>&f;\">", "<!ENTITY e \"<b/><!--x--> \">"};
+                           "<!ENTITY f \"t\"><!ENTITY e \"<b/>&f;\">", "<!ENTITY e \"<b/><!--x--> \">",
+                           "<!ENTITY e \"<b/>x<b/>t\">", "<!ENTITY e \"<b/>a longer text<c/>\">"};
   for (const char* Subset : Subsets) {
     for (int Before : {0, 20, 47, 48, 60}) {
       for (int Count : {2, 30, 100}) {
         std::string Doc = std::string("<!DOCTYPE r [") + Subset + "]><r>";
         for (int I = 0; I < Before; ++I) Doc += I % 2 ? "<b/>" : "<c>t</c>";
         for (int I = 0; I < Count; ++I) Doc += "&e;";
+        // Input text after each reference too.
+        for (int I = 0; I < Count; ++I) Doc += "&e;.";
         Doc += "<b/>x&e;&e;</r>";
         for (TQlXmlOptions Options : {TQlXmlOptions(0), TQlXmlOptions(xoSplitWhiteSpace | xoPreserveWhiteSpace)}) {
           SCOPED_TRACE(testing::Message() << Subset << " before " << Before << " count " << Count << " options "
@@ -204,7 +222,7 @@ TEST(XmlEntityMarkup, RepeatedReferencesInWideElements) {
           const TOutcome InPlace = Read(Doc, Options, false, XmlDefaultExpansionLimit);
           const uint64_t Copies = XmlEntityMarkupCopyCount();
           EXPECT_EQ(Read(Doc, Options, true, XmlDefaultExpansionLimit), InPlace);
-          EXPECT_GE(XmlEntityMarkupCopyCount(), Copies + Count - 1);
+          EXPECT_GE(XmlEntityMarkupCopyCount(), Copies + 2 * Count - 2);
         }
       }
     }
