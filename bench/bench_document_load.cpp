@@ -2,10 +2,13 @@
 // model, beside the XML reader alone on the same file (the tree the loader reads from).
 // Reported per run: the time (and the closing's CPU time), and, measured once in a fresh process of this
 // program, the growth of the resident peak while the file is read (peak_MB and peak_x_file against
-// the file's size). After the runs the ratios of CPU times are printed: the model's load against the reader
-// (aim: at most 1.5x), its memory beyond the reader's against the file (aim: at most 2.5x), and
-// the worst-case shapes (shuffled names, many small nodes) against the plain one per byte (aim:
-// at most 1.2x, that is linear).
+// the file's size). Then rounds run the reader and the three shapes one after another, so that
+// each round meets the same load on the machine, and the ratios of CPU times are printed as the
+// median of the rounds' ratios (and the ratio of the fastest runs): the model's load against the
+// reader (aim: at most 1.5x), its memory beyond the reader's against the file (aim: at most 2.5x),
+// and the worst-case shapes (shuffled names, many small nodes) against the plain one per byte
+// (aim: at most 1.2x, that is linear). --rounds=N sets their number (0: none; default 7); with a
+// --benchmark_filter there are none unless asked for.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <string>
@@ -241,7 +245,7 @@ void BM_XmlReaderAlone(benchmark::State& State) {
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(std::filesystem::file_size(ProjectFile())));
   MeasureInFreshProcess(State, "reader");
 }
-BENCHMARK(BM_XmlReaderAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XmlReaderAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Load and close of one shape; the plain shape also measures the memory.
 void BM_DocumentLoad(benchmark::State& State) {
@@ -261,7 +265,62 @@ void BM_DocumentLoad(benchmark::State& State) {
     MeasureInFreshProcess(State, "document");
   }
 }
-BENCHMARK(BM_DocumentLoad)->Arg(shPlain)->Arg(shShuffled)->Arg(shSmallNodes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DocumentLoad)->Arg(shPlain)->Arg(shShuffled)->Arg(shSmallNodes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  const size_t N = V.size();
+  return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
+}
+
+double Min(const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); }
+
+// Each round reads the file alone and loads the three shapes, back to back; the ratios are taken
+// within a round. Prints the ratios with their aims.
+void RunRounds(int Rounds) {
+  KeepHeap();
+  RegisterClasses();
+  double Unused = 0;
+  ReadTree();  // warm the heap and the file cache
+  for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) LoadDocument(Shape, Unused);
+  double Bytes[3];
+  for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) Bytes[Shape] = double(std::filesystem::file_size(ProjectFile(Shape)));
+  std::vector<double> Reader, Load[3], Close[3], LoadRatio, ShapeRatio[3];
+  for (int Round = 0; Round < Rounds; ++Round) {
+    double Start = CpuSeconds();
+    ReadTree();
+    Reader.push_back(CpuSeconds() - Start);
+    for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) {
+      double CloseSeconds = 0;
+      Start = CpuSeconds();
+      LoadDocument(Shape, CloseSeconds);
+      Load[Shape].push_back(CpuSeconds() - Start);
+      Close[Shape].push_back(CloseSeconds);
+    }
+    LoadRatio.push_back(Load[shPlain].back() / Reader.back());
+    for (TShape Shape : {shShuffled, shSmallNodes})
+      ShapeRatio[Shape].push_back(Load[Shape].back() / Bytes[Shape] / (Load[shPlain].back() / Bytes[shPlain]));
+  }
+  auto& R = Results();
+  const double LoadX = Median(LoadRatio);
+  std::printf("%d interleaved rounds, CPU time; median of the rounds' ratios (ratio of the fastest runs):\n", Rounds);
+  std::printf("document load / reader time: %.2fx (%.2fx; %.0f ms against %.0f ms) (aim: at most 1.5x, %s)\n", LoadX,
+              Min(Load[shPlain]) / Min(Reader), Min(Load[shPlain]) * 1000, Min(Reader) * 1000,
+              LoadX <= 1.5 ? "met" : "not met");
+  if (R.count("document_peak_x_file") && R.count("reader_peak_x_file")) {
+    const double Beyond = R["document_peak_x_file"] - R["reader_peak_x_file"];
+    std::printf("document peak: %.2fx the file size, reader peak: %.2fx; memory beyond the reader: %.2fx the file"
+                " (aim: at most 2.5x, %s)\n",
+                R["document_peak_x_file"], R["reader_peak_x_file"], Beyond, Beyond <= 2.5 ? "met" : "not met");
+  }
+  for (TShape Shape : {shShuffled, shSmallNodes}) {
+    const double X = Median(ShapeRatio[Shape]);
+    const double FastX = Min(Load[Shape]) / Bytes[Shape] / (Min(Load[shPlain]) / Bytes[shPlain]);
+    std::printf("%s / plain load per byte: %.2fx (%.2fx) (aim: at most 1.2x, %s); close: %.0f ms against %.0f ms\n",
+                ShapeNames[Shape], X, FastX, X <= 1.2 ? "met" : "not met", Min(Close[Shape]) * 1000,
+                Min(Close[shPlain]) * 1000);
+  }
+}
 
 }  // namespace
 
@@ -269,27 +328,23 @@ int main(int argc, char** argv) {
   KeepHeap();
   if (argc == 2 && std::strncmp(argv[1], "--measure=", 10) == 0) return Measure(argv[1] + 10);
   for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) ProjectFile(Shape);
+  int Rounds = 7;
+  bool Filtered = false, Asked = false;
+  for (int I = 1; I < argc; ++I) {
+    if (std::strncmp(argv[I], "--benchmark_filter", 18) == 0) Filtered = true;
+    if (std::strncmp(argv[I], "--rounds=", 9) == 0) {
+      Rounds = std::atoi(argv[I] + 9);
+      for (int J = I; J + 1 < argc; ++J) argv[J] = argv[J + 1];
+      --argc;
+      --I;
+      Asked = true;
+    }
+  }
+  if (Filtered && !Asked) Rounds = 0;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  auto& R = Results();
-  if (R.count("reader_seconds") && R.count("document_seconds")) {
-    const double Load = R["document_seconds"] / R["reader_seconds"];
-    const double Beyond = R["document_peak_x_file"] - R["reader_peak_x_file"];
-    std::printf("document load / reader time: %.2fx (aim: at most 1.5x, %s)\n", Load, Load <= 1.5 ? "met" : "not met");
-    std::printf("document peak: %.2fx the file size, reader peak: %.2fx; memory beyond the reader: %.2fx the file"
-                " (aim: at most 2.5x, %s)\n",
-                R["document_peak_x_file"], R["reader_peak_x_file"], Beyond, Beyond <= 2.5 ? "met" : "not met");
-  }
-  if (R.count("plain_seconds_per_byte") && R["plain_seconds_per_byte"] > 0) {
-    for (const char* Shape : {"shuffled", "small_nodes"}) {
-      const std::string Name = Shape;
-      if (!R.count(Name + "_seconds_per_byte")) continue;
-      const double X = R[Name + "_seconds_per_byte"] / R["plain_seconds_per_byte"];
-      std::printf("%s / plain load per byte: %.2fx (aim: at most 1.2x, %s); close: %.0f ms against %.0f ms\n", Shape,
-                  X, X <= 1.2 ? "met" : "not met", R[Name + "_close_seconds"] * 1000, R["plain_close_seconds"] * 1000);
-    }
-  }
+  if (Rounds > 0) RunRounds(Rounds);
   benchmark::Shutdown();
   return 0;
 }
