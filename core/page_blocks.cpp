@@ -40,6 +40,7 @@ struct TChunks {
   std::vector<TChunk*> WithRoom[Classes];  // chunks of each class that have a free block
   size_t ChunksOf[Classes] = {};
   std::vector<char*> Empty;                // mapped chunks no class uses now
+  size_t BlockBytes = 0;                   // in blocks handed out
 
   TChunks() { Empty.reserve(KeptEmptyChunks); }
 
@@ -116,6 +117,7 @@ void* AllocatePageBlock(size_t Bytes) {
   const int Bit = std::countr_zero(Chunk->Free[Word]);
   Chunk->Free[Word] &= ~(uint64_t(1) << Bit);
   if (--Chunk->FreeCount == 0) Room.pop_back();
+  C.BlockBytes += Bytes;
   return Chunk->Base + (Word * 64 + size_t(Bit)) * Bytes;
 }
 
@@ -127,6 +129,7 @@ void FreePageBlock(void* Block, size_t Bytes) noexcept {
   TChunk* Chunk = C.ByBase.at(reinterpret_cast<uintptr_t>(Base));
   const size_t Index = size_t(static_cast<char*>(Block) - Base) / Bytes;
   Chunk->Free[Index / 64] |= uint64_t(1) << (Index % 64);
+  C.BlockBytes -= Bytes;
   auto& Room = C.WithRoom[Chunk->Class];
   if (Chunk->FreeCount++ == 0) Room.push_back(Chunk);  // full until now
   if (Chunk->FreeCount < Chunk->Blocks) return;
@@ -145,7 +148,7 @@ void FreePageBlock(void* Block, size_t Bytes) noexcept {
 TPageBlockChunks PageBlockChunks() noexcept {
   TChunks& C = Chunks();
   std::lock_guard<std::mutex> Guard(C.Lock);
-  return {C.ByBase.size(), C.Empty.size()};
+  return {C.ByBase.size(), C.Empty.size(), C.BlockBytes};
 }
 
 }  // namespace ql

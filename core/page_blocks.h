@@ -17,9 +17,10 @@ void* AllocatePageBlock(size_t Bytes);
 // Gives back a block from AllocatePageBlock with the same Bytes.
 void FreePageBlock(void* Block, size_t Bytes) noexcept;
 
-// Chunks that hold blocks now, and empty ones kept; for tests.
+// Chunks that hold blocks now, empty ones kept, and the bytes of the blocks handed out; for
+// tests and measurements.
 struct TPageBlockChunks {
-  size_t InUse, Kept;
+  size_t InUse, Kept, BlockBytes;
 };
 TPageBlockChunks PageBlockChunks() noexcept;
 
