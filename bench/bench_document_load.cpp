@@ -18,12 +18,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <ctime>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/bench_rounds.h"
 #include "core/xml_file.h"
 #include "document/document.h"
 #include "document/file_targets.h"
@@ -175,13 +175,7 @@ std::map<std::string, double>& Results() {
   return R;
 }
 
-// The process's CPU time: the ratios compare work, which other load on the machine does not
-// stretch as it stretches wall time.
-double CpuSeconds() {
-  timespec T{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-  return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
-}
+using qlbench::CpuSeconds;
 
 // Loads and closes the project of Shape; the closing time goes to CloseSeconds.
 void LoadDocument(TShape Shape, double& CloseSeconds) {
@@ -267,45 +261,31 @@ void BM_DocumentLoad(benchmark::State& State) {
 }
 BENCHMARK(BM_DocumentLoad)->Arg(shPlain)->Arg(shShuffled)->Arg(shSmallNodes)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-double Median(std::vector<double> V) {
-  std::sort(V.begin(), V.end());
-  const size_t N = V.size();
-  return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
-}
-
-double Min(const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); }
-
-// Each round reads the file alone and loads the three shapes, back to back; the ratios are taken
-// within a round. Prints the ratios with their aims.
-void RunRounds(int Rounds) {
+// The reader and the three shapes in interleaved rounds; prints the ratios with their aims.
+void PrintRounds(int Rounds) {
+  using qlbench::MedianRatio;
+  using qlbench::Min;
   KeepHeap();
   RegisterClasses();
-  double Unused = 0;
-  ReadTree();  // warm the heap and the file cache
-  for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) LoadDocument(Shape, Unused);
   double Bytes[3];
-  for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) Bytes[Shape] = double(std::filesystem::file_size(ProjectFile(Shape)));
-  std::vector<double> Reader, Load[3], Close[3], LoadRatio, ShapeRatio[3];
-  for (int Round = 0; Round < Rounds; ++Round) {
-    double Start = CpuSeconds();
-    ReadTree();
-    Reader.push_back(CpuSeconds() - Start);
-    for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) {
-      double CloseSeconds = 0;
-      Start = CpuSeconds();
-      LoadDocument(Shape, CloseSeconds);
-      Load[Shape].push_back(CpuSeconds() - Start);
-      Close[Shape].push_back(CloseSeconds);
-    }
-    LoadRatio.push_back(Load[shPlain].back() / Reader.back());
-    for (TShape Shape : {shShuffled, shSmallNodes})
-      ShapeRatio[Shape].push_back(Load[Shape].back() / Bytes[Shape] / (Load[shPlain].back() / Bytes[shPlain]));
+  std::vector<double> Close[3];
+  qlbench::TJobs Jobs{{"reader", ReadTree}};
+  for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) {
+    Bytes[Shape] = double(std::filesystem::file_size(ProjectFile(Shape)));
+    Jobs.push_back({ShapeNames[Shape], [Shape, &Close] {
+                      double Seconds = 0;
+                      LoadDocument(Shape, Seconds);
+                      Close[Shape].push_back(Seconds);
+                    }});
   }
+  auto T = qlbench::RunRounds(Rounds, Jobs);
+  for (auto& Seconds : Close) Seconds.erase(Seconds.begin());  // the unmeasured first run's
   auto& R = Results();
-  const double LoadX = Median(LoadRatio);
+  const auto& Plain = T["plain"];
+  const double LoadX = MedianRatio(Plain, T["reader"]);
   std::printf("%d interleaved rounds, CPU time; median of the rounds' ratios (ratio of the fastest runs):\n", Rounds);
   std::printf("document load / reader time: %.2fx (%.2fx; %.0f ms against %.0f ms) (aim: at most 1.5x, %s)\n", LoadX,
-              Min(Load[shPlain]) / Min(Reader), Min(Load[shPlain]) * 1000, Min(Reader) * 1000,
+              Min(Plain) / Min(T["reader"]), Min(Plain) * 1000, Min(T["reader"]) * 1000,
               LoadX <= 1.5 ? "met" : "not met");
   if (R.count("document_peak_x_file") && R.count("reader_peak_x_file")) {
     const double Beyond = R["document_peak_x_file"] - R["reader_peak_x_file"];
@@ -314,8 +294,9 @@ void RunRounds(int Rounds) {
                 R["document_peak_x_file"], R["reader_peak_x_file"], Beyond, Beyond <= 2.5 ? "met" : "not met");
   }
   for (TShape Shape : {shShuffled, shSmallNodes}) {
-    const double X = Median(ShapeRatio[Shape]);
-    const double FastX = Min(Load[Shape]) / Bytes[Shape] / (Min(Load[shPlain]) / Bytes[shPlain]);
+    const auto& Times = T[ShapeNames[Shape]];
+    const double X = MedianRatio(Times, Plain, Bytes[Shape], Bytes[shPlain]);
+    const double FastX = Min(Times) / Bytes[Shape] / (Min(Plain) / Bytes[shPlain]);
     std::printf("%s / plain load per byte: %.2fx (%.2fx) (aim: at most 1.2x, %s); close: %.0f ms against %.0f ms\n",
                 ShapeNames[Shape], X, FastX, X <= 1.2 ? "met" : "not met", Min(Close[Shape]) * 1000,
                 Min(Close[shPlain]) * 1000);
@@ -328,23 +309,11 @@ int main(int argc, char** argv) {
   KeepHeap();
   if (argc == 2 && std::strncmp(argv[1], "--measure=", 10) == 0) return Measure(argv[1] + 10);
   for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) ProjectFile(Shape);
-  int Rounds = 7;
-  bool Filtered = false, Asked = false;
-  for (int I = 1; I < argc; ++I) {
-    if (std::strncmp(argv[I], "--benchmark_filter", 18) == 0) Filtered = true;
-    if (std::strncmp(argv[I], "--rounds=", 9) == 0) {
-      Rounds = std::atoi(argv[I] + 9);
-      for (int J = I; J + 1 < argc; ++J) argv[J] = argv[J + 1];
-      --argc;
-      --I;
-      Asked = true;
-    }
-  }
-  if (Filtered && !Asked) Rounds = 0;
+  const int Rounds = qlbench::TakeRounds(argc, argv, 7);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  if (Rounds > 0) RunRounds(Rounds);
+  if (Rounds > 0) PrintRounds(Rounds);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "core/xml_tag.h"
+#include "core/page_blocks.h"
 #include "core/xml_attribute_values.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ inline TSlabHead* SlabOf(const void* Block) {
   return reinterpret_cast<TSlabHead*>(reinterpret_cast<uintptr_t>(Block) & ~uintptr_t(SlabBytes - 1));
 }
 
-void DeleteSlab(void* Slab) noexcept { ::operator delete(Slab, std::align_val_t(SlabBytes)); }
+void DeleteSlab(void* Slab) noexcept { FreePageBlock(Slab, SlabBytes); }
 
 // Slabs given back by arenas, kept for the next ones: most parses are of small files, and each
 // would otherwise take a new slab from the heap and give it back.
@@ -156,7 +157,7 @@ constinit TSlabCache GSlabCache;
 
 char* NewSlab(TQlXmlArena* Arena) {
   void* Slab = GSlabCache.Take();
-  if (!Slab) Slab = ::operator new(SlabBytes, std::align_val_t(SlabBytes));
+  if (!Slab) Slab = AllocatePageBlock(SlabBytes);
   reinterpret_cast<TSlabHead*>(Slab)->Arena = Arena;
   return static_cast<char*>(Slab);
 }
