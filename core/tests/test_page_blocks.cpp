@@ -15,7 +15,9 @@ using namespace ql;
 // once all are freed in a shuffled order their chunks are empty, and the next size's blocks are
 // cut from those kept chunks instead of new ones.
 TEST(PageBlocks, BlocksAreAlignedApartAndTheirChunksGoBack) {
-  const size_t Sizes[] = {4096, 8192, 64 * 1024, 256 * 1024, PageBlockChunkBytes};
+  // Not the sizes the XML arenas and the object pool take (64 and 256 KiB): other tests in the
+  // same process may hold chunks of those.
+  const size_t Sizes[] = {4096, 8192, 128 * 1024, 1024 * 1024, PageBlockChunkBytes};
   const size_t InUseBefore = PageBlockChunks().InUse, BytesBefore = PageBlockChunks().BlockBytes;
   size_t Mapped = 0;
   std::mt19937 Random(7);
