@@ -350,13 +350,30 @@ struct TRun {
   // gives the same links, rows and texts as making them row by row.
   struct TDeferred {
     struct TEntry {
-      size_t Start;  // of the key in Texts, the native text and the comment following it
+      const char16_t* Text;  // the key, the native text and the comment one after another
       uint32_t KeyLength, NativeLength, CommentLength;
       int Length;  // the column's declared length
     };
     TDatabaseFieldNode* Node = nullptr;
     std::vector<TEntry> Entries;
-    WideString Texts;  // every key, native text and comment, one after another
+    // The texts in blocks that never move (a growing string would copy them over and over).
+    static constexpr size_t BlockSize = 32768;
+    std::vector<std::unique_ptr<char16_t[]>> Blocks;
+    char16_t* Free = nullptr;
+    size_t Left = 0;
+
+    char16_t* Take(size_t Size) {
+      if (Size > Left) {
+        const size_t Made = std::max(Size, BlockSize);
+        Blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(Made));
+        Free = Blocks.back().get();
+        Left = Made;
+      }
+      char16_t* Result = Free;
+      Free += Size;
+      Left -= Size;
+      return Result;
+    }
   };
 
   // What a run keeps of one column of its source: the field, and from the column's first row on
@@ -441,16 +458,14 @@ struct TRun {
   }
 
   void Defer(TDeferred& D, TQlDataSet& Source, const WideString& Key, const WideString& Native, int Length) {
-    TDeferred::TEntry Entry{D.Texts.size(), static_cast<uint32_t>(Key.size()), static_cast<uint32_t>(Native.size()), 0,
-                            Length};
-    D.Texts.append(Key.data(), Key.size());
-    D.Texts.append(Native.data(), Native.size());
-    if (!Table.Comment.empty()) {
-      ReadFieldWideText(*Source.FindField(Table.Comment), NativeCodePage, Comment);
-      Entry.CommentLength = static_cast<uint32_t>(Comment.size());
-      D.Texts.append(Comment.data(), Comment.size());
-    }
-    D.Entries.push_back(Entry);
+    if (!Table.Comment.empty()) ReadFieldWideText(*Source.FindField(Table.Comment), NativeCodePage, Comment);
+    else Comment.clear();
+    char16_t* Text = D.Take(Key.size() + Native.size() + Comment.size());
+    std::copy(Key.begin(), Key.end(), Text);
+    std::copy(Native.begin(), Native.end(), Text + Key.size());
+    std::copy(Comment.begin(), Comment.end(), Text + Key.size() + Native.size());
+    D.Entries.push_back({Text, static_cast<uint32_t>(Key.size()), static_cast<uint32_t>(Native.size()),
+                         static_cast<uint32_t>(Comment.size()), Length});
   }
 
   // Makes the deferred links, and every later row of the run makes its link at once.
@@ -472,14 +487,13 @@ struct TRun {
     TDatabaseFieldNode& FieldNode = *D.Node;
     const size_t Count = D.Entries.size();
     const TDeferred::TEntry* Entries = D.Entries.data();
-    const char16_t* Texts = D.Texts.data();
     // The order of the links: their collation keys, the first row of equal keys first.
     std::string Keys, Made;
     std::vector<uint32_t> KeyEnds(Count);  // key I ends where key I + 1 begins
     bool Keyed = FieldNode.GetLinkCount() == 0 && Count < UINT32_MAX;
     const bool CaseSensitive = FieldNode.IsCaseSensitive();
     for (size_t I = 0; I < Count && Keyed; ++I) {
-      Keyed = WideSortKey(WideStringView(Texts + Entries[I].Start, Entries[I].KeyLength), CaseSensitive, Made) &&
+      Keyed = WideSortKey(WideStringView(Entries[I].Text, Entries[I].KeyLength), CaseSensitive, Made) &&
               Keys.size() + Made.size() < UINT32_MAX;
       Keys += Made;
       KeyEnds[I] = static_cast<uint32_t>(Keys.size());
@@ -491,7 +505,7 @@ struct TRun {
       const TSortedKeys Sorted(Keys.data(), KeyEnds);
       for (size_t I = 0; I < Count;) {
         const uint32_t First = Sorted.Order[I].Index;
-        Key.assign(Texts + Entries[First].Start, Entries[First].KeyLength);
+        Key.assign(Entries[First].Text, Entries[First].KeyLength);
         TStringLink* Link = FieldNode.AppendStringLink(Key);
         LinkOf[First] = Link;
         size_t J = I + 1;
@@ -505,7 +519,7 @@ struct TRun {
     WideString Comment;
     for (size_t I = 0; I < Count; ++I) {
       const TDeferred::TEntry& E = Entries[I];
-      const char16_t* Text = Texts + E.Start;
+      const char16_t* Text = E.Text;
       Native.assign(Text + E.KeyLength, E.NativeLength);
       TStringLink* Link = LinkOf[I];
       if (!Link) {
