@@ -492,6 +492,7 @@ struct TRun {
     std::vector<uint32_t> KeyEnds(Count);  // key I ends where key I + 1 begins
     bool Keyed = FieldNode.GetLinkCount() == 0 && Count < UINT32_MAX;
     const bool CaseSensitive = FieldNode.IsCaseSensitive();
+    if (Keyed) Keys.reserve(Count * 12);
     for (size_t I = 0; I < Count && Keyed; ++I) {
       Keyed = WideSortKey(WideStringView(Entries[I].Text, Entries[I].KeyLength), CaseSensitive, Made) &&
               Keys.size() + Made.size() < UINT32_MAX;
