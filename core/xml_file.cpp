@@ -1193,31 +1193,58 @@ struct TQlXmlFile::TReader {
   // Count copies of the stamps appended to Frame's element (room in Kids made).
   void StampRepeats(size_t Count) {
     static_assert(sizeof(TQlXmlTag) % 8 == 0);
+    constexpr size_t Size = sizeof(TQlXmlTag);
     const size_t Slots = Stamps.size();
+    // In locals, so that the loop reads no member.
+    constexpr size_t MaxSlots = 16;
+    const void* Source[MaxSlots];
+    int32_t Next[MaxSlots], Step[MaxSlots];
+    if (Slots > MaxSlots) return StampRepeatsSlowly(Count);
+    for (size_t K = 0; K < Slots; ++K) {
+      Source[K] = Stamps[K].get();
+      Next[K] = StampCounts[K].Next;
+      Step[K] = StampCounts[K].Step;
+    }
     size_t Slot = 0;
     size_t Left = Count * Slots;
     TQlXmlTag* Out[256];
     while (Left) {
       size_t Run = std::min(Left, std::size(Out));
-      auto* Block = static_cast<char*>(XmlArenaAllocateRun(sizeof(TQlXmlTag), Run));
+      auto* Block = static_cast<char*>(XmlArenaAllocateRun(Size, Run));
       if (!Block) {
         Run = 1;
-        Block = static_cast<char*>(XmlAllocate(sizeof(TQlXmlTag)));
+        Block = static_cast<char*>(XmlAllocate(Size));
       }
       Left -= Run;
       // Nothing below throws: every block cut becomes a node of the tree.
       for (size_t I = 0; I < Run; ++I) {
-        void* const P = Block + I * sizeof(TQlXmlTag);
-        std::memcpy(P, static_cast<const void*>(Stamps[Slot].get()), sizeof(TQlXmlTag));
+        void* const P = Block + I * Size;
+        std::memcpy(P, Source[Slot], Size);
         auto* N = std::launder(static_cast<TQlXmlTag*>(P));
-        TStampCount& C = StampCounts[Slot];
-        N->Occurrence = C.Next;
-        C.Next += C.Step;
+        N->Occurrence = Next[Slot];
+        Next[Slot] += Step[Slot];
         Out[I] = N;
-        if (++Slot == Slots) Slot = 0;
+        Slot = Slot + 1 == Slots ? 0 : Slot + 1;
       }
       Kids.insert(Kids.end(), Out, Out + Run);  // room made: no throw
     }
+    FinishStamps(Count);
+  }
+  [[gnu::noinline]] void StampRepeatsSlowly(size_t Count) {
+    size_t Slot = 0;
+    for (size_t I = 0, N = Count * Stamps.size(); I < N; ++I) {
+      auto* P = static_cast<char*>(XmlAllocate(sizeof(TQlXmlTag)));
+      std::memcpy(static_cast<void*>(P), static_cast<const void*>(Stamps[Slot].get()), sizeof(TQlXmlTag));
+      auto* Node = std::launder(reinterpret_cast<TQlXmlTag*>(P));
+      TStampCount& C = StampCounts[Slot];
+      Node->Occurrence = C.Next;
+      C.Next += C.Step;
+      Kids.push_back(Node);  // room made: no throw
+      if (++Slot == Stamps.size()) Slot = 0;
+    }
+    FinishStamps(Count);
+  }
+  void FinishStamps(size_t Count) {
     for (TStampCount& C : StampCounts)
       if (C.Counter) *C.Counter += static_cast<int32_t>(Count);
     Stamps.clear();

@@ -209,7 +209,8 @@ TEST(XmlEntityMarkup, WideAndDeepDocuments) {
 TEST(XmlEntityMarkup, RepeatedReferencesInWideElements) {
   const char* Subsets[] = {"<!ENTITY e \"a<b/>c\">", "<!ENTITY e \"<b/><c>t</c>\">",
                            "<!ENTITY f \"t\"><!ENTITY e \"<b/>&f;\">", "<!ENTITY e \"<b/><!--x--> \">",
-                           "<!ENTITY e \"<b/>x<b/>t\">", "<!ENTITY e \"<b/>a longer text<c/>\">"};
+                           "<!ENTITY e \"<b/>x<b/>t\">", "<!ENTITY e \"<b/>a longer text<c/>\">",
+                           "<!ENTITY e \"<b/><c/><b/><c/><b/><c/><b/><c/><b/><c/><b/><c/><b/><c/><b/><c/><b/>\">"};
   for (const char* Subset : Subsets) {
     for (int Before : {0, 20, 47, 48, 60}) {
       for (int Count : {2, 30, 100}) {
