@@ -951,8 +951,13 @@ struct TQlXmlFile::TReader {
   struct TRepeated {
     const TQlXmlEntity* Entity = nullptr;
     size_t Count = 0;      // references
-    size_t Rest = 0;       // where the text after the last one starts in the raw text
-    WideStringView Tail;   // the text after each of the others (in the raw text)
+    size_t Rest = 0;       // where the rest of the raw text starts
+    // The text after each of them (or each but the last), its references (to entities of plain
+    // values) replaced, the characters they gave and the entities they used.
+    size_t Tails = 0;
+    WideString Tail;
+    uint64_t TailChars = 0;
+    std::vector<TQlXmlEntity*> TailUsed;
   };
   std::vector<WideString> Tails;  // of the repeated references noted (see TMarkupAt::Tail)
   // The text between two markups of the repeated entity, as PlainTextBefore makes it.
@@ -984,19 +989,22 @@ struct TQlXmlFile::TReader {
   }
 
   // True when Raw (from its first "&") is one reference to an entity of markup many times over,
-  // each followed by the same text without references (mostly none), and then text without
-  // references; and the text between two of its markups is plain.
+  // each followed by the same text (mostly none; references in it only to entities of plain
+  // values), and then text without references; and the text between two of its markups is plain.
   bool RepeatedMarkup(WideStringView Raw, TQlXmlEntityKinds Kinds, TRepeated& R) {
     if (F.DeclarationOnly) return false;  // the text is handed on as it stands
     size_t Semi = 1;
     while (Semi < Raw.size() && Raw[Semi] != u';') ++Semi;
     if (Semi >= Raw.size()) return false;
     const size_t L = Semi + 1;
-    // The piece that repeats: the reference and the text up to the next "&".
+    // The piece that repeats: the reference and the text up to its next use.
     const WideChar* const NextAmp = FindUnit(Raw.data() + L, Raw.size() - L, u'&');
     if (!NextAmp) return false;
-    const size_t U = static_cast<size_t>(NextAmp - Raw.data());
-    if (Raw.size() < U + L || std::memcmp(Raw.data() + U, Raw.data(), L * sizeof(WideChar)) != 0) return false;
+    size_t U = static_cast<size_t>(NextAmp - Raw.data());
+    if (Raw.size() < U + L || std::memcmp(Raw.data() + U, Raw.data(), L * sizeof(WideChar)) != 0) {
+      U = Raw.find(Raw.substr(0, L), U + 1);
+      if (U == NPos) return false;
+    }
     const WideStringView Name = Raw.substr(1, Semi - 1);
     if (Name.size() >= 2 && Name[0] == u'#') return false;
     TQlXmlEntities& Table = *F.FEntities;
@@ -1014,15 +1022,28 @@ struct TQlXmlFile::TReader {
     while (Same + Block <= Raw.size() && std::memcmp(T + Same, T + Same - U, Block * sizeof(WideChar)) == 0)
       Same += Block;
     while (Same < Raw.size() && T[Same] == T[Same - U]) ++Same;
-    // Whole references within it; the text after the last one is the rest.
-    const size_t Count = (Same - L) / U + 1, I = (Count - 1) * U + L;
+    // Whole references within it, and the text after the last one when it is the same too;
+    // what follows is the rest.
+    const size_t Count = (Same - L) / U + 1, Tails = Same >= Count * U ? Count : Count - 1;
+    const size_t I = (Count - 1) * U + L + (Tails == Count ? U - L : 0);
     if (Raw.substr(I).find(u'&') != NPos) return false;
-    if (Count > (Table.ExpansionLimit - std::min(Table.ExpandedChars, Table.ExpansionLimit)) / V.size()) return false;
+    // The text after each reference, replaced as Decode replaces it in Raw: a reference's name
+    // runs to the next ";", which must stand in that text.
+    const WideStringView Tail = Raw.substr(L, U - L);
+    if (const size_t LastAmp = Tail.rfind(u'&'); LastAmp != NPos) {
+      if (Tail.find(u';', LastAmp) == NPos) return false;
+      if (!ReplacePlainReferences(Table, Tail, Kinds, R.Tail, R.TailChars, &R.TailUsed)) return false;
+    } else {
+      R.Tail.assign(Tail);
+    }
+    // All the references' characters, counted at once as Decode counts them one by one.
+    const uint64_t Room = Table.ExpansionLimit - std::min(Table.ExpandedChars, Table.ExpansionLimit);
+    if (Count > Room / V.size()) return false;
+    if (R.TailChars && Tails > (Room - Count * V.size()) / R.TailChars) return false;
     // The text between two markups: what PlainTextBefore finds there, its references one
     // level deeper than the replacement.
-    const WideStringView Tail = Raw.substr(L, U - L);
     WideString Joined(V.substr(Of.End));
-    Joined.append(Tail);
+    Joined.append(R.Tail);
     Joined.append(V.substr(0, Of.Begin));
     TRepeatedText Between;
     Between.Has = !Joined.empty();
@@ -1040,16 +1061,19 @@ struct TQlXmlFile::TReader {
     R.Entity = E;
     R.Count = Count;
     R.Rest = I;
-    R.Tail = Tail;
+    R.Tails = Tails;
     return true;
   }
 
   // What decoding Raw gives, with the references after the first one left out.
   WideString ExpandRepeated(WideStringView Raw, const TRepeated& R) {
     TQlXmlEntities& Table = *F.FEntities;
-    Table.ExpandedChars += R.Count * R.Entity->Value.size();  // checked against the limit
+    Table.ExpandedChars += R.Count * R.Entity->Value.size() + R.Tails * R.TailChars;  // checked against the limit
     const_cast<TQlXmlEntity*>(R.Entity)->Used = true;
+    if (R.Tails)
+      for (TQlXmlEntity* E : R.TailUsed) E->Used = true;
     WideString Out(R.Entity->Value);
+    if (R.Tails == R.Count) Out += R.Tail;
     Out.append(Raw.substr(R.Rest));
     return Out;
   }
