@@ -1161,7 +1161,7 @@ struct TQlXmlFile::TReader {
   std::vector<int32_t*> Counters;  // of each node of a copy, in a wide element
 
   // A node of a copy that is a name, a kind and a short text (most) is stamped: the bytes of a
-  // node made once for the run are copied into a block of nodes cut from the arena at once.
+  // node made once for the run are copied into each new block.
   // Such a node holds nothing of its own (its name is shared, its text in place, no attributes,
   // no children), so that its bytes are all of it, as they are for the teardown.
   std::vector<std::unique_ptr<TQlXmlTag>> Stamps;  // the text between, then the markup's nodes
@@ -1230,27 +1230,27 @@ struct TQlXmlFile::TReader {
       Step[K] = StampCounts[K].Step;
     }
     size_t Slot = 0;
-    size_t Left = Count * Slots;
     TQlXmlTag* Out[256];
-    while (Left) {
-      size_t Run = std::min(Left, std::size(Out));
-      auto* Block = static_cast<char*>(XmlArenaAllocateRun(Size, Run));
-      if (!Block) {
-        Run = 1;
-        Block = static_cast<char*>(XmlAllocate(Size));
-      }
-      Left -= Run;
-      // Nothing below throws: every block cut becomes a node of the tree.
-      for (size_t I = 0; I < Run; ++I) {
-        void* const P = Block + I * Size;
-        std::memcpy(P, Source[Slot], Size);
-        auto* N = std::launder(static_cast<TQlXmlTag*>(P));
-        N->Occurrence = Next[Slot];
-        Next[Slot] += Step[Slot];
-        Out[I] = N;
-        Slot = Slot + 1 == Slots ? 0 : Slot + 1;
+    for (size_t Left = Count * Slots; Left;) {
+      const size_t Run = std::min(Left, std::size(Out));
+      size_t Made = 0;
+      try {
+        for (; Made < Run; ++Made) {
+          // A block as the node's own operator new takes it (cut inline from the arena).
+          void* const P = XmlAllocate(Size);
+          std::memcpy(P, Source[Slot], Size);
+          auto* N = std::launder(static_cast<TQlXmlTag*>(P));
+          N->Occurrence = Next[Slot];
+          Next[Slot] += Step[Slot];
+          Out[Made] = N;
+          Slot = Slot + 1 == Slots ? 0 : Slot + 1;
+        }
+      } catch (...) {
+        Kids.insert(Kids.end(), Out, Out + Made);  // the nodes made belong to the tree
+        throw;
       }
       Kids.insert(Kids.end(), Out, Out + Run);  // room made: no throw
+      Left -= Run;
     }
     FinishStamps(Count);
   }

@@ -219,26 +219,6 @@ class TQlXmlArena {
     ++FHanded;
     return Block;
   }
-  // Up to Count blocks of Bytes (a multiple of the granule) one after another in one slab, at
-  // least one; Count becomes how many. Each is counted as a block of its own, so that they are
-  // given back one by one as any other.
-  void* AllocateRun(size_t Bytes, size_t& Count) {
-    if (static_cast<size_t>(FLimit - FNext) < Bytes) {
-      // The list of slabs grows by half: runs take many slabs.
-      if (FSlabs.size() == FSlabs.capacity()) FSlabs.reserve(FSlabs.size() + FSlabs.size() / 2 + 16);
-      void* First = AllocateInNewSlab(Bytes);
-      const size_t More = std::min(Count - 1, static_cast<size_t>(FLimit - FNext) / Bytes);
-      FNext += More * Bytes;
-      FHanded += static_cast<int64_t>(More);
-      Count = More + 1;
-      return First;
-    }
-    char* const Block = FNext;
-    Count = std::min(Count, static_cast<size_t>(FLimit - Block) / Bytes);
-    FNext = Block + Count * Bytes;
-    FHanded += static_cast<int64_t>(Count);
-    return Block;
-  }
   // Count blocks are given back (freed, or dropped with their tree).
   void Drop(int64_t Count) noexcept {
     if (FLive.fetch_sub(Count, std::memory_order_acq_rel) == Count) Destroy();
@@ -397,12 +377,6 @@ void XmlDeallocate(void* Block, size_t Bytes) noexcept {
   P.Free[Class] = Block;
   --P.Live;
   P.ReleaseLock();
-}
-
-void* XmlArenaAllocateRun(size_t Bytes, size_t& Count) {
-  TQlXmlArena* Arena = GCurrentArena;
-  if (!Arena || Count == 0 || Bytes == 0 || Bytes > PoolLargest || Bytes % PoolGranule) return nullptr;
-  return Arena->AllocateRun(Bytes, Count);
 }
 
 TQlXmlArena* XmlArenaCreate() { return new TQlXmlArena; }

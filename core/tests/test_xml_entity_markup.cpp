@@ -2,12 +2,9 @@
 // place makes, with the same white space, forms, counts, failures and written-back bytes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/xml_arena.h"
 #include "core/xml_entity_markup.h"
 #include "core/xml_file.h"
 #include "test_xml_support.h"
@@ -265,51 +262,6 @@ TEST(XmlEntityMarkup, NestingLimitMetBetweenCopies) {
   }
   EXPECT_NE(Read(Deep, 0, true, XmlDefaultExpansionLimit).Failure.find("64"), std::string::npos);
   EXPECT_EQ(Read(Shallow, 0, true, XmlDefaultExpansionLimit).Failure, "");
-}
-
-// Blocks cut from the arena at once, as the copies take them: each in the arena, one after
-// another, freed one by one as XmlAllocate's blocks are.
-TEST(XmlEntityMarkup, BlocksCutFromTheArenaAtOnce) {
-  size_t One = 4;
-  EXPECT_EQ(XmlArenaAllocateRun(sizeof(TQlXmlTag), One), nullptr);  // no current arena
-  TQlXmlArena* Arena = XmlArenaCreate();
-  {
-    const TQlXmlArenaScope Scope(Arena);
-    for (size_t Odd : {size_t(0), size_t(12), size_t(520)}) {
-      size_t Count = 4;
-      EXPECT_EQ(XmlArenaAllocateRun(Odd, Count), nullptr);
-    }
-    const struct {
-      size_t Bytes, Count;
-    } Rows[] = {{sizeof(TQlXmlTag), 1}, {sizeof(TQlXmlTag), 3}, {sizeof(TQlXmlTag), 5000}, {8, 9000}, {512, 300}};
-    std::vector<std::pair<char*, size_t>> Blocks;
-    for (const auto& Row : Rows) {
-      SCOPED_TRACE(testing::Message() << Row.Bytes << " x " << Row.Count);
-      size_t Left = Row.Count;
-      while (Left) {
-        size_t Count = Left;
-        auto* Block = static_cast<char*>(XmlArenaAllocateRun(Row.Bytes, Count));
-        ASSERT_NE(Block, nullptr);
-        ASSERT_GE(Count, 1u);
-        ASSERT_LE(Count, Left);
-        for (size_t I = 0; I < Count; ++I) {
-          ASSERT_TRUE(XmlInArena(Block + I * Row.Bytes, Row.Bytes));
-          std::memset(Block + I * Row.Bytes, 0x5A, Row.Bytes);
-          Blocks.push_back({Block + I * Row.Bytes, Row.Bytes});
-        }
-        Left -= Count;
-      }
-      // A block of the usual kind still comes after them.
-      void* After = XmlAllocate(Row.Bytes);
-      EXPECT_TRUE(XmlInArena(After, Row.Bytes));
-      Blocks.push_back({static_cast<char*>(After), Row.Bytes});
-    }
-    std::sort(Blocks.begin(), Blocks.end());
-    for (size_t I = 1; I < Blocks.size(); ++I)
-      ASSERT_LE(Blocks[I - 1].first + Blocks[I - 1].second, Blocks[I].first);  // none overlaps
-    for (auto [Block, Bytes] : Blocks) XmlDeallocate(Block, Bytes);
-  }
-  XmlArenaRelease(Arena);  // its last block gone: freed now
 }
 
 // The piece of a value that copies stand for, and values they never stand for.
