@@ -3,15 +3,14 @@
 // libxml2 merely parsing the same file (as "xmllint --noout" does), in one run.
 // Reported per benchmark: wall time per run, rows per second, the project file's size and,
 // measured once in a fresh process of this program (so that neither finds memory the other left
-// behind), the growth of the resident peak during one run (peak_MB). After the runs the ratios
-// of CPU times are printed: the conversion against the load (aim: at most 1.3x) and against
-// libxml2's parse (aim: at most 1x), and its peak memory against the loaded document's plus the
-// output file (aim: at most that).
+// behind), the growth of the resident peak during one run (peak_MB). Then rounds run the three one
+// after another, and the ratios of CPU times are printed as the median of the rounds' ratios: the
+// conversion against the load (aim: at most 1.3x) and against libxml2's parse (aim: at most 1x);
+// and its peak memory against the loaded document's plus the output file (aim: at most that).
+// --rounds=N sets the number of rounds (default 5; with a --benchmark_filter none unless asked).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
-
-#include <ctime>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +26,7 @@
 #endif
 
 #include "Utils/qpr2q7p/qpr_project.h"
+#include "bench/bench_rounds.h"
 #include "Utils/qpr2q7p/startup.h"
 #include "core/task.h"
 #include "document/document.h"
@@ -175,37 +175,22 @@ void Report(benchmark::State& State, const char* Which) {
   Results()[std::string(Which) + "_peak_kb"] = double(PeakKb);
 }
 
-// The process's CPU time: the ratios compare work, which other load on the machine does not
-// stretch as it stretches wall time.
-double CpuSeconds() {
-  timespec T{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-  return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
-}
-
-// Runs and keeps the CPU time per run for the ratios. One unmeasured run first: the first run of
-// a process pays for faulting in the memory later runs reuse, which would favour whichever
-// benchmark comes second.
+// One unmeasured run first: the first run of a process pays for faulting in the memory later
+// runs reuse, which would favour whichever benchmark comes second.
 template <class F>
-void TimeRuns(benchmark::State& State, const char* Which, F&& Once) {
+void TimeRuns(benchmark::State& State, F&& Once) {
   Once();
-  double Seconds = 0;
-  for (auto _ : State) {
-    const double Start = CpuSeconds();
-    Once();
-    Seconds += CpuSeconds() - Start;
-  }
-  Results()[std::string(Which) + "_seconds"] = Seconds / double(State.iterations());
+  for (auto _ : State) Once();
 }
 
 void BM_LoadProjectOnly(benchmark::State& State) {
-  TimeRuns(State, "load", [] { LoadOnly(ProjectFile()); });
+  TimeRuns(State, [] { LoadOnly(ProjectFile()); });
   Report(State, "load");
 }
 BENCHMARK(BM_LoadProjectOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_ConvertProject(benchmark::State& State) {
-  TimeRuns(State, "convert", [] { ConvertWhole(ProjectFile()); });
+  TimeRuns(State, [] { ConvertWhole(ProjectFile()); });
   Report(State, "convert");
   Results()["output_kb"] = double(std::filesystem::file_size(ProjectFile().string() + ".q7p")) / 1024.0;
 }
@@ -213,13 +198,14 @@ BENCHMARK(BM_ConvertProject)->Unit(benchmark::kMillisecond)->Iterations(2)->UseR
 
 #ifdef QL_HAVE_LIBXML2
 // libxml2 parsing the same file into its tree and freeing it, as "xmllint --noout" does.
+void LibXml2Parse() {
+  xmlDocPtr Doc = xmlReadFile(ProjectFile().string().c_str(), nullptr, XML_PARSE_HUGE);
+  benchmark::DoNotOptimize(Doc);
+  xmlFreeDoc(Doc);
+}
+
 void BM_LibXml2ParseOnly(benchmark::State& State) {
-  const std::string Path = ProjectFile().string();
-  TimeRuns(State, "libxml2", [&] {
-    xmlDocPtr Doc = xmlReadFile(Path.c_str(), nullptr, XML_PARSE_HUGE);
-    benchmark::DoNotOptimize(Doc);
-    xmlFreeDoc(Doc);
-  });
+  TimeRuns(State, LibXml2Parse);
   State.counters["file_MB"] = double(std::filesystem::file_size(ProjectFile())) / 1048576.0;
 }
 BENCHMARK(BM_LibXml2ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
@@ -227,15 +213,25 @@ BENCHMARK(BM_LibXml2ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->Us
 
 const char* Verdict(bool Met) { return Met ? "met" : "not met"; }
 
-void PrintRatios() {
+// The load, the conversion and libxml2's parse in interleaved rounds; prints the ratios.
+void PrintRatios(int Rounds) {
   auto& R = Results();
-  if (R["load_seconds"] > 0 && R.count("convert_seconds")) {
-    const double X = R["convert_seconds"] / R["load_seconds"];
+  if (Rounds > 0) {
+    qlbench::TJobs Jobs{{"load", [] { LoadOnly(ProjectFile()); }}, {"convert", [] { ConvertWhole(ProjectFile()); }}};
+#ifdef QL_HAVE_LIBXML2
+    Jobs.push_back({"libxml2", LibXml2Parse});
+#endif
+    auto T = qlbench::RunRounds(Rounds, Jobs);
+    std::printf("%d interleaved rounds, CPU time, median of the rounds' ratios (fastest runs: load %.0f ms, conversion"
+                " %.0f ms, libxml2 %.0f ms):\n",
+                Rounds, qlbench::Min(T["load"]) * 1000, qlbench::Min(T["convert"]) * 1000,
+                qlbench::Min(T["libxml2"]) * 1000);
+    const double X = qlbench::MedianRatio(T["convert"], T["load"]);
     std::printf("conversion / load time: %.2fx (aim: at most 1.3x, %s)\n", X, Verdict(X <= 1.3));
-  }
-  if (R["libxml2_seconds"] > 0 && R.count("convert_seconds")) {
-    const double X = R["convert_seconds"] / R["libxml2_seconds"];
-    std::printf("conversion / libxml2 parse time: %.2fx (aim: at most 1x, %s)\n", X, Verdict(X <= 1));
+    if (T.count("libxml2")) {
+      const double Y = qlbench::MedianRatio(T["convert"], T["libxml2"]);
+      std::printf("conversion / libxml2 parse time: %.2fx (aim: at most 1x, %s)\n", Y, Verdict(Y <= 1));
+    }
   }
   if (R.count("convert_peak_kb") && R.count("load_peak_kb") && R.count("output_kb")) {
     const double Bound = R["load_peak_kb"] + R["output_kb"];
@@ -260,10 +256,11 @@ int main(int argc, char** argv) {
       const size_t Colon = Request.find(':');
       Status = Measure(Request.substr(0, Colon), Request.substr(Colon + 1));
     } else {
+      const int Rounds = qlbench::TakeRounds(argc, argv, 5);
       benchmark::Initialize(&argc, argv);
       if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
       benchmark::RunSpecifiedBenchmarks();
-      PrintRatios();
+      PrintRatios(Rounds);
       benchmark::Shutdown();
     }
   }

@@ -2,10 +2,13 @@
 // model, beside the XML reader alone on the same file (the tree the loader reads from).
 // Reported per run: the time (and the closing's CPU time), and, measured once in a fresh process of this
 // program, the growth of the resident peak while the file is read (peak_MB and peak_x_file against
-// the file's size). After the runs the ratios of CPU times are printed: the model's load against the reader
-// (aim: at most 1.5x), its memory beyond the reader's against the file (aim: at most 2.5x), and
-// the worst-case shapes (shuffled names, many small nodes) against the plain one per byte (aim:
-// at most 1.2x, that is linear).
+// the file's size). Then rounds run the reader and the three shapes one after another, so that
+// each round meets the same load on the machine, and the ratios of CPU times are printed as the
+// median of the rounds' ratios (and the ratio of the fastest runs): the model's load against the
+// reader (aim: at most 1.5x), its memory beyond the reader's against the file (aim: at most 2.5x),
+// and the worst-case shapes (shuffled names, many small nodes) against the plain one per byte
+// (aim: at most 1.2x, that is linear). --rounds=N sets their number (0: none; default 7); with a
+// --benchmark_filter there are none unless asked for.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_rounds.h"
 #include "core/xml_file.h"
 #include "document/document.h"
 #include "document/file_targets.h"
@@ -171,13 +175,7 @@ std::map<std::string, double>& Results() {
   return R;
 }
 
-// The process's CPU time: the ratios compare work, which other load on the machine does not
-// stretch as it stretches wall time.
-double CpuSeconds() {
-  timespec T{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-  return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
-}
+using qlbench::CpuSeconds;
 
 // Loads and closes the project of Shape; the closing time goes to CloseSeconds.
 void LoadDocument(TShape Shape, double& CloseSeconds) {
@@ -241,7 +239,7 @@ void BM_XmlReaderAlone(benchmark::State& State) {
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(std::filesystem::file_size(ProjectFile())));
   MeasureInFreshProcess(State, "reader");
 }
-BENCHMARK(BM_XmlReaderAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XmlReaderAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Load and close of one shape; the plain shape also measures the memory.
 void BM_DocumentLoad(benchmark::State& State) {
@@ -261,7 +259,49 @@ void BM_DocumentLoad(benchmark::State& State) {
     MeasureInFreshProcess(State, "document");
   }
 }
-BENCHMARK(BM_DocumentLoad)->Arg(shPlain)->Arg(shShuffled)->Arg(shSmallNodes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DocumentLoad)->Arg(shPlain)->Arg(shShuffled)->Arg(shSmallNodes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The reader and the three shapes in interleaved rounds; prints the ratios with their aims.
+void PrintRounds(int Rounds) {
+  using qlbench::MedianRatio;
+  using qlbench::Min;
+  KeepHeap();
+  RegisterClasses();
+  double Bytes[3];
+  std::vector<double> Close[3];
+  qlbench::TJobs Jobs{{"reader", ReadTree}};
+  for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) {
+    Bytes[Shape] = double(std::filesystem::file_size(ProjectFile(Shape)));
+    Jobs.push_back({ShapeNames[Shape], [Shape, &Close] {
+                      double Seconds = 0;
+                      LoadDocument(Shape, Seconds);
+                      Close[Shape].push_back(Seconds);
+                    }});
+  }
+  auto T = qlbench::RunRounds(Rounds, Jobs);
+  for (auto& Seconds : Close) Seconds.erase(Seconds.begin());  // the unmeasured first run's
+  auto& R = Results();
+  const auto& Plain = T["plain"];
+  const double LoadX = MedianRatio(Plain, T["reader"]);
+  std::printf("%d interleaved rounds, CPU time; median of the rounds' ratios (ratio of the fastest runs):\n", Rounds);
+  std::printf("document load / reader time: %.2fx (%.2fx; %.0f ms against %.0f ms) (aim: at most 1.5x, %s)\n", LoadX,
+              Min(Plain) / Min(T["reader"]), Min(Plain) * 1000, Min(T["reader"]) * 1000,
+              LoadX <= 1.5 ? "met" : "not met");
+  if (R.count("document_peak_x_file") && R.count("reader_peak_x_file")) {
+    const double Beyond = R["document_peak_x_file"] - R["reader_peak_x_file"];
+    std::printf("document peak: %.2fx the file size, reader peak: %.2fx; memory beyond the reader: %.2fx the file"
+                " (aim: at most 2.5x, %s)\n",
+                R["document_peak_x_file"], R["reader_peak_x_file"], Beyond, Beyond <= 2.5 ? "met" : "not met");
+  }
+  for (TShape Shape : {shShuffled, shSmallNodes}) {
+    const auto& Times = T[ShapeNames[Shape]];
+    const double X = MedianRatio(Times, Plain, Bytes[Shape], Bytes[shPlain]);
+    const double FastX = Min(Times) / Bytes[Shape] / (Min(Plain) / Bytes[shPlain]);
+    std::printf("%s / plain load per byte: %.2fx (%.2fx) (aim: at most 1.2x, %s); close: %.0f ms against %.0f ms\n",
+                ShapeNames[Shape], X, FastX, X <= 1.2 ? "met" : "not met", Min(Close[Shape]) * 1000,
+                Min(Close[shPlain]) * 1000);
+  }
+}
 
 }  // namespace
 
@@ -269,27 +309,11 @@ int main(int argc, char** argv) {
   KeepHeap();
   if (argc == 2 && std::strncmp(argv[1], "--measure=", 10) == 0) return Measure(argv[1] + 10);
   for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) ProjectFile(Shape);
+  const int Rounds = qlbench::TakeRounds(argc, argv, 7);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  auto& R = Results();
-  if (R.count("reader_seconds") && R.count("document_seconds")) {
-    const double Load = R["document_seconds"] / R["reader_seconds"];
-    const double Beyond = R["document_peak_x_file"] - R["reader_peak_x_file"];
-    std::printf("document load / reader time: %.2fx (aim: at most 1.5x, %s)\n", Load, Load <= 1.5 ? "met" : "not met");
-    std::printf("document peak: %.2fx the file size, reader peak: %.2fx; memory beyond the reader: %.2fx the file"
-                " (aim: at most 2.5x, %s)\n",
-                R["document_peak_x_file"], R["reader_peak_x_file"], Beyond, Beyond <= 2.5 ? "met" : "not met");
-  }
-  if (R.count("plain_seconds_per_byte") && R["plain_seconds_per_byte"] > 0) {
-    for (const char* Shape : {"shuffled", "small_nodes"}) {
-      const std::string Name = Shape;
-      if (!R.count(Name + "_seconds_per_byte")) continue;
-      const double X = R[Name + "_seconds_per_byte"] / R["plain_seconds_per_byte"];
-      std::printf("%s / plain load per byte: %.2fx (aim: at most 1.2x, %s); close: %.0f ms against %.0f ms\n", Shape,
-                  X, X <= 1.2 ? "met" : "not met", R[Name + "_close_seconds"] * 1000, R["plain_close_seconds"] * 1000);
-    }
-  }
+  if (Rounds > 0) PrintRounds(Rounds);
   benchmark::Shutdown();
   return 0;
 }

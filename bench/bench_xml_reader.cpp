@@ -15,6 +15,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <map>
 #include <string>
 
+#include "core/page_blocks.h"
 #include "core/small_utils.h"
 #include "core/xml_file.h"
 
@@ -94,7 +96,8 @@ void KeepHeap() {
   (void)Done;
 }
 
-size_t HeapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
+// The heap's and the blocks the XML arenas and pools take from page chunks.
+size_t HeapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd + PageBlockChunks().BlockBytes; }
 
 long StatusKb(const char* Field) {
   std::ifstream In("/proc/self/status");
@@ -283,7 +286,13 @@ void ParseExpat(const std::string& Bytes) {
       P, [](void* U, const XML_Char*, const XML_Char**) { ++static_cast<TCounts*>(U)->Elements; },
       [](void*, const XML_Char*) {});
   XML_SetCharacterDataHandler(P, [](void* U, const XML_Char*, int N) { static_cast<TCounts*>(U)->Chars += size_t(N); });
-  XML_Parse(P, Bytes.data(), int(Bytes.size()), 1);
+  // In pieces, as a file is read: a whole input in one call is first copied into a buffer of
+  // its size, fresh memory every run.
+  constexpr size_t Piece = 64 * 1024;
+  for (size_t At = 0; At < Bytes.size(); At += Piece) {
+    const size_t N = std::min(Piece, Bytes.size() - At);
+    if (XML_Parse(P, Bytes.data() + At, int(N), At + N == Bytes.size()) != XML_STATUS_OK) break;
+  }
   XML_ParserFree(P);
   benchmark::DoNotOptimize(Counts);
 }

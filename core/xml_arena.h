@@ -29,6 +29,11 @@ class TQlXmlArenaScope {
   TQlXmlArena* FSaved;
 };
 
+// Up to Count blocks of Bytes (a multiple of 8, at most 512) cut one after another from the
+// current arena, as Count calls of XmlAllocate would give them (each is freed on its own);
+// Count becomes how many, at least one. nullptr without a current arena (or for such sizes).
+void* XmlArenaAllocateRun(size_t Bytes, size_t& Count);
+
 // True when Block (of Bytes, from XmlAllocate) lies in an arena; for tests.
 bool XmlInArena(const void* Block, size_t Bytes) noexcept;
 

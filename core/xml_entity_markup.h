@@ -66,6 +66,8 @@ class TQlXmlEntityMarkup {
     if (FBare[Index]) return std::unique_ptr<TQlXmlTag>(CopyBare(*Nodes[Index]));
     return CopyWhole(Index, FormsSeen);
   }
+  // Node Index is a name, a kind and perhaps a text, nothing else.
+  bool Bare(size_t Index) const { return FBare[Index]; }
 
  private:
   // Nodes that are a name, a kind and perhaps a text (most): copied without the general copy.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <unordered_map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -920,6 +921,7 @@ struct TQlXmlFile::TReader {
     int Depth;  // nesting of the replacement text it stands in
     uint32_t Expansion;  // which replacement
     size_t Repeat = 0;  // references to the same entity that follow it in the input (see RepeatedMarkup)
+    uint32_t Tail = 0;  // the input text after each of them but the last: Tails[Tail - 1]; 0: none
   };
   struct TMarkupOf {
     bool Has = false;           // the value holds markup that copies may stand for
@@ -995,8 +997,10 @@ struct TQlXmlFile::TReader {
   struct TRepeated {
     const TQlXmlEntity* Entity = nullptr;
     size_t Count = 0;      // references
-    size_t Rest = 0;       // where the text after them starts in the raw text
+    size_t Rest = 0;       // where the text after the last one starts in the raw text
+    WideStringView Tail;   // the text after each of the others (in the raw text)
   };
+  std::vector<WideString> Tails;  // of the repeated references noted (see TMarkupAt::Tail)
   // The text between two markups of the repeated entity, as PlainTextBefore makes it.
   struct TRepeatedText {
     uint32_t Expansion = 0;
@@ -1025,15 +1029,20 @@ struct TQlXmlFile::TReader {
     return Solid && !(F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back())));
   }
 
-  // True when Raw (from its first "&") is one reference to an entity of markup many times over
-  // and then text without references, and the text between two of its markups is plain.
+  // True when Raw (from its first "&") is one reference to an entity of markup many times over,
+  // each followed by the same text without references (mostly none), and then text without
+  // references; and the text between two of its markups is plain.
   bool RepeatedMarkup(WideStringView Raw, TQlXmlEntityKinds Kinds, TRepeated& R) {
     if (F.DeclarationOnly) return false;  // the text is handed on as it stands
     size_t Semi = 1;
     while (Semi < Raw.size() && Raw[Semi] != u';') ++Semi;
+    if (Semi >= Raw.size()) return false;
     const size_t L = Semi + 1;
-    if (Semi >= Raw.size() || Raw.size() < 2 * L || std::memcmp(Raw.data() + L, Raw.data(), L * sizeof(WideChar)) != 0)
-      return false;
+    // The piece that repeats: the reference and the text up to the next "&".
+    const WideChar* const NextAmp = FindUnit(Raw.data() + L, Raw.size() - L, u'&');
+    if (!NextAmp) return false;
+    const size_t U = static_cast<size_t>(NextAmp - Raw.data());
+    if (Raw.size() < U + L || std::memcmp(Raw.data() + U, Raw.data(), L * sizeof(WideChar)) != 0) return false;
     const WideStringView Name = Raw.substr(1, Semi - 1);
     if (Name.size() >= 2 && Name[0] == u'#') return false;
     TQlXmlEntities& Table = *F.FEntities;
@@ -1043,20 +1052,23 @@ struct TQlXmlFile::TReader {
     if (!Of.Has || !Of.AnyDepth) return false;
     const WideStringView V = E->Value;
     if (V.substr(0, Of.Begin).find(u'&') != NPos) return false;
-    // The references run as far as the text repeats every L units: compared with the text L
+    // The references run as far as the text repeats every U units: compared with the text U
     // units before it, a block at a time.
     const WideChar* const T = Raw.data();
-    size_t Same = 2 * L;  // units from the start that repeat
+    size_t Same = U + L;  // units from the start that repeat
     constexpr size_t Block = 64;
-    while (Same + Block <= Raw.size() && std::memcmp(T + Same, T + Same - L, Block * sizeof(WideChar)) == 0)
+    while (Same + Block <= Raw.size() && std::memcmp(T + Same, T + Same - U, Block * sizeof(WideChar)) == 0)
       Same += Block;
-    while (Same < Raw.size() && T[Same] == T[Same - L]) ++Same;
-    const size_t Count = Same / L, I = Count * L;
+    while (Same < Raw.size() && T[Same] == T[Same - U]) ++Same;
+    // Whole references within it; the text after the last one is the rest.
+    const size_t Count = (Same - L) / U + 1, I = (Count - 1) * U + L;
     if (Raw.substr(I).find(u'&') != NPos) return false;
     if (Count > (Table.ExpansionLimit - std::min(Table.ExpandedChars, Table.ExpansionLimit)) / V.size()) return false;
     // The text between two markups: what PlainTextBefore finds there, its references one
     // level deeper than the replacement.
+    const WideStringView Tail = Raw.substr(L, U - L);
     WideString Joined(V.substr(Of.End));
+    Joined.append(Tail);
     Joined.append(V.substr(0, Of.Begin));
     TRepeatedText Between;
     Between.Has = !Joined.empty();
@@ -1074,6 +1086,7 @@ struct TQlXmlFile::TReader {
     R.Entity = E;
     R.Count = Count;
     R.Rest = I;
+    R.Tail = Tail;
     return true;
   }
 
@@ -1090,7 +1103,13 @@ struct TQlXmlFile::TReader {
   void NoteRepeated(size_t At, int Depth, const TRepeated& R) {
     ++Expansions;
     RepeatedText.Expansion = Expansions;
-    MarkupAt.push_back({At + MarkupOfEntity(R.Entity).Begin, R.Entity, Depth, Expansions, R.Count - 1});
+    uint32_t Tail = 0;
+    if (!R.Tail.empty()) {
+      if (MarkupAt.empty()) Tails.clear();  // none refers to them
+      Tails.emplace_back(R.Tail);
+      Tail = static_cast<uint32_t>(Tails.size());
+    }
+    MarkupAt.push_back({At + MarkupOfEntity(R.Entity).Begin, R.Entity, Depth, Expansions, R.Count - 1, Tail});
   }
 
   // Copies can stand for the repeated references of the mark at Pos: the same checks
@@ -1118,8 +1137,10 @@ struct TQlXmlFile::TReader {
     MarkupAt.pop_back();
     const WideStringView V = At.Entity->Value;
     const size_t Begin = MarkupOfEntity(At.Entity).Begin;
-    // From one markup to the next: the markup, the text after it, the text before the next.
+    // From one markup to the next: the markup, the text after it, the input text after the
+    // reference, the text before the next.
     WideString Piece(V.substr(Begin));
+    if (At.Tail) Piece.append(Tails[At.Tail - 1]);
     Piece.append(V.substr(0, Begin));
     WideString Text;
     Text.reserve(Piece.size() * At.Repeat);
@@ -1144,12 +1165,109 @@ struct TQlXmlFile::TReader {
     if (Frame.TextStashed) Unstash(Frame);
     const size_t Slots = M.Nodes.size() + RepeatedText.Has;
     Kids.reserve(Kids.size() + (Repeat - J) * Slots);
+    if (StampsOf(Frame, M)) {
+      StampRepeats(Repeat - J);
+      TQlXmlEntities& Table = *F.FEntities;
+      Table.ExpandedChars += (Repeat - J) * ((RepeatedText.Has ? RepeatedText.Chars : 0) + M.ExpandedChars);
+      if (RepeatedText.Has || M.HasText) Frame.Tag->HasTextChild = true;
+      AddFormsOf(M);
+      CountXmlEntityMarkupCopy(Repeat - J);
+      return;
+    }
+    Stamps.clear();
     Counters.assign(Slots, nullptr);
     const size_t First = J;
     for (; J < Repeat; ++J) CopyOnce<true>(Frame, M);
     CountXmlEntityMarkupCopy(Repeat - First);
   }
   std::vector<int32_t*> Counters;  // of each node of a copy, in a wide element
+
+  // A node of a copy that is a name, a kind and a short text (most) is stamped: the bytes of a
+  // node made once for the run are copied into a block of nodes cut from the arena at once.
+  // Such a node holds nothing of its own (its name is shared, its text in place, no attributes,
+  // no children), so that its bytes are all of it, as they are for the teardown.
+  std::vector<std::unique_ptr<TQlXmlTag>> Stamps;  // the text between, then the markup's nodes
+  struct TStampCount {
+    int32_t* Counter;  // of its name and kind in the wide element; nullptr: not counted
+    int32_t Next;      // its occurrence in the next copy
+    int32_t Step;      // nodes of a copy that share its counter
+  };
+  std::vector<TStampCount> StampCounts;
+
+  // The stamps of a copy in Frame's wide element; false when a node is more than a stamp holds.
+  bool StampsOf(TFrame& Frame, const TQlXmlEntityMarkup& M) {
+    Stamps.clear();
+    StampCounts.clear();
+    auto Add = [&](const TQlXmlName& Name, TQlXmlTagKind Kind, WideStringView Text, bool Enabled, bool HasTextChild,
+                   int32_t Ordinal) {
+      // Owned names and texts in a block of their own are not all in the node.
+      const WideString& N = Name.Get();
+      if (Text.size() > 7 || (!N.empty() && TQlXmlName::Intern(N) != &N)) return false;
+      std::unique_ptr<TQlXmlTag> T(new TQlXmlTag);
+      T->FName = Name;
+      T->FText.Assign(Text);
+      T->Kind = Kind;
+      T->Enabled = Enabled;
+      T->HasTextChild = HasTextChild;
+      T->Ordinal = Ordinal;
+      T->SetOwner(Frame.Tag);
+      int32_t* Counter = nullptr;
+      if (Kind == xkElement || Kind == xkEmptyElement || Kind == xkText)
+        Counter = &(*Frame.Occurrences)[TOccurrenceKey{WideStringView(N), Kind == xkText}];
+      Stamps.push_back(std::move(T));
+      StampCounts.push_back({Counter, 0, 0});
+      return true;
+    };
+    if (RepeatedText.Has && !Add(TQlXmlName(), xkText, RepeatedText.Text, true, false, 0)) return false;
+    for (size_t I = 0; I < M.Nodes.size(); ++I) {
+      const TQlXmlTag& S = *M.Nodes[I];
+      if (!M.Bare(I) || !Add(S.SharedName(), S.Kind, S.TextView(), S.Enabled, S.HasTextChild, S.Ordinal)) return false;
+    }
+    // Nodes of one copy that share a counter take its numbers in turn.
+    for (TStampCount& C : StampCounts) {
+      if (!C.Counter) continue;
+      C.Next = *C.Counter;
+      for (const TStampCount& O : StampCounts) {
+        if (&O == &C) break;
+        if (O.Counter == C.Counter) ++C.Next;
+      }
+      for (const TStampCount& O : StampCounts) C.Step += O.Counter == C.Counter;
+    }
+    return true;
+  }
+
+  // Count copies of the stamps appended to Frame's element (room in Kids made).
+  void StampRepeats(size_t Count) {
+    static_assert(sizeof(TQlXmlTag) % 8 == 0);
+    const size_t Slots = Stamps.size();
+    size_t Slot = 0;
+    size_t Left = Count * Slots;
+    TQlXmlTag* Out[256];
+    while (Left) {
+      size_t Run = std::min(Left, std::size(Out));
+      auto* Block = static_cast<char*>(XmlArenaAllocateRun(sizeof(TQlXmlTag), Run));
+      if (!Block) {
+        Run = 1;
+        Block = static_cast<char*>(XmlAllocate(sizeof(TQlXmlTag)));
+      }
+      Left -= Run;
+      // Nothing below throws: every block cut becomes a node of the tree.
+      for (size_t I = 0; I < Run; ++I) {
+        void* const P = Block + I * sizeof(TQlXmlTag);
+        std::memcpy(P, static_cast<const void*>(Stamps[Slot].get()), sizeof(TQlXmlTag));
+        auto* N = std::launder(static_cast<TQlXmlTag*>(P));
+        TStampCount& C = StampCounts[Slot];
+        N->Occurrence = C.Next;
+        C.Next += C.Step;
+        Out[I] = N;
+        if (++Slot == Slots) Slot = 0;
+      }
+      Kids.insert(Kids.end(), Out, Out + Run);  // room made: no throw
+    }
+    for (TStampCount& C : StampCounts)
+      if (C.Counter) *C.Counter += static_cast<int32_t>(Count);
+    Stamps.clear();
+  }
 
   // One reference's copies: the text before its markup, then its nodes.
   template <bool Wide>

@@ -1,4 +1,5 @@
 #include "core/xml_tag.h"
+#include "core/page_blocks.h"
 #include "core/xml_attribute_values.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ inline TSlabHead* SlabOf(const void* Block) {
   return reinterpret_cast<TSlabHead*>(reinterpret_cast<uintptr_t>(Block) & ~uintptr_t(SlabBytes - 1));
 }
 
-void DeleteSlab(void* Slab) noexcept { ::operator delete(Slab, std::align_val_t(SlabBytes)); }
+void DeleteSlab(void* Slab) noexcept { FreePageBlock(Slab, SlabBytes); }
 
 // Slabs given back by arenas, kept for the next ones: most parses are of small files, and each
 // would otherwise take a new slab from the heap and give it back.
@@ -156,7 +157,7 @@ constinit TSlabCache GSlabCache;
 
 char* NewSlab(TQlXmlArena* Arena) {
   void* Slab = GSlabCache.Take();
-  if (!Slab) Slab = ::operator new(SlabBytes, std::align_val_t(SlabBytes));
+  if (!Slab) Slab = AllocatePageBlock(SlabBytes);
   reinterpret_cast<TSlabHead*>(Slab)->Arena = Arena;
   return static_cast<char*>(Slab);
 }
@@ -224,6 +225,26 @@ class TQlXmlArena {
     B.Limit = Slab + SlabBytes;
     ++B.Blocks;
     return Slab + SlabHeadBytes;
+  }
+  // Up to Count blocks of Bytes (a multiple of the granule) one after another in one slab, at
+  // least one; Count becomes how many. Each is counted as a block of its own, so that they are
+  // given back one by one as any other.
+  void* AllocateRun(size_t Bytes, size_t& Count) {
+    if (static_cast<size_t>(FLimit - FNext) < Bytes) {
+      // The list of slabs grows by half: runs take many slabs.
+      if (FSlabs.size() == FSlabs.capacity()) FSlabs.reserve(FSlabs.size() + FSlabs.size() / 2 + 16);
+      void* First = AllocateInNewSlab(Bytes);
+      const size_t More = std::min(Count - 1, static_cast<size_t>(FLimit - FNext) / Bytes);
+      FNext += More * Bytes;
+      FHanded += static_cast<int64_t>(More);
+      Count = More + 1;
+      return First;
+    }
+    char* const Block = FNext;
+    Count = std::min(Count, static_cast<size_t>(FLimit - Block) / Bytes);
+    FNext = Block + Count * Bytes;
+    FHanded += static_cast<int64_t>(Count);
+    return Block;
   }
   // Count blocks are given back (freed, or dropped with their tree).
   void Drop(int64_t Count) noexcept {
@@ -390,6 +411,12 @@ void XmlDeallocate(void* Block, size_t Bytes) noexcept {
   P.Free[Class] = Block;
   --P.Live;
   P.ReleaseLock();
+}
+
+void* XmlArenaAllocateRun(size_t Bytes, size_t& Count) {
+  TQlXmlArena* Arena = GCurrentArena;
+  if (!Arena || Count == 0 || Bytes == 0 || Bytes > PoolLargest || Bytes % PoolGranule) return nullptr;
+  return Arena->AllocateRun(Bytes, Count);
 }
 
 TQlXmlArena* XmlArenaCreate() { return new TQlXmlArena; }

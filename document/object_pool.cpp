@@ -1,5 +1,7 @@
 #include "document/object_pool.h"
 
+#include "core/page_blocks.h"
+
 #include <algorithm>
 #include <cstring>
 #include <atomic>
@@ -103,7 +105,7 @@ char* Carve(TPool& P, std::size_t Bytes) {
 [[gnu::noinline]] void ReleaseSlabs(TPool& P) noexcept {
   for (TFreeBlock*& Head : P.Free) Head = nullptr;
   if (P.Slabs.empty()) return;
-  for (size_t I = KeptSlabs; I < P.Slabs.size(); ++I) ::operator delete(P.Slabs[I]);
+  for (size_t I = KeptSlabs; I < P.Slabs.size(); ++I) FreePageBlock(P.Slabs[I], SlabSize);
   if (P.Slabs.size() > KeptSlabs) P.Slabs.resize(KeptSlabs);
   P.SlabsInUse = 1;
   P.Next = static_cast<char*>(P.Slabs.front());
@@ -125,7 +127,7 @@ namespace {
       Slab = static_cast<char*>(P.Slabs[P.SlabsInUse]);  // one kept while the pool was empty
     } else {
       P.Slabs.reserve(P.Slabs.size() + 1);  // before the slab, so that a failure leaks nothing
-      Slab = static_cast<char*>(::operator new(SlabSize));
+      Slab = static_cast<char*>(AllocatePageBlock(SlabSize));
       P.Slabs.push_back(Slab);
     }
     ++P.SlabsInUse;

@@ -2,9 +2,12 @@
 // place makes, with the same white space, forms, counts, failures and written-back bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/xml_arena.h"
 #include "core/xml_entity_markup.h"
 #include "core/xml_file.h"
 #include "test_xml_support.h"
@@ -145,6 +148,21 @@ const TMarkupRow MarkupRows[] = {
     {"repeated_cut_by_limit", "<!ENTITY e \"a<b/>c\">", "<r>&e;&e;&e;&e;&e;&e;</r>", false, 40},
     {"repeated_limit_met_between", "<!ENTITY f \"0123456789\"><!ENTITY e \"<b/>&f;\">", "<r>&e;&e;&e;&e;&e;</r>",
      true, 90},
+    // The same with input text after each reference.
+    {"repeated_text_after_each", "<!ENTITY e \"a<b/>c\">", "<r>&e;.&e;.&e;.&e;.</r>", true},
+    {"repeated_text_after_each_but_last", "<!ENTITY e \"a<b/>c\">", "<r>&e;--&e;--&e;--&e;x</r>", true},
+    {"repeated_text_after_markup_only", "<!ENTITY e \"<b/>\">", "<r>&e;xy&e;xy&e;xy</r>", true},
+    {"repeated_text_after_then_reference", "<!ENTITY f \"t\"><!ENTITY e \"<b/>\">", "<r>&e;x&e;x&e;&f;</r>", true},
+    {"repeated_text_after_then_unterminated", "<!ENTITY e \"a<b/>c\">", "<r>&e;x&e;x&e</r>", true},
+    {"repeated_text_after_differs", "<!ENTITY e \"a<b/>c\">", "<r>&e;x&e;y&e;x</r>", true},
+    {"repeated_text_after_special", "<!ENTITY e \"<b/>\">", "<r>&e;>&e;>&e;'&e;'</r>", true},
+    {"repeated_text_after_space", "<!ENTITY e \"<b/>\">", "<r>&e; &e; &e;\n&e;\n&e; x&e; x</r>", true},
+    {"repeated_text_after_nested_between", "<!ENTITY f \"u\"><!ENTITY e \"<b/>&f;\">", "<r>&e;.&e;.&e;.</r>", true},
+    {"repeated_text_after_outside_the_root", "<!ENTITY e \"a<b/>c\">", "&e;.&e;.&e;.<r>&e;.&e;.</r>&e;.&e;", true},
+    {"repeated_text_after_cut_by_limit", "<!ENTITY e \"a<b/>c\">", "<r>&e;.&e;.&e;.&e;.&e;.&e;.</r>", false, 40},
+    {"repeated_text_after_limit_met_between", "<!ENTITY f \"0123456789\"><!ENTITY e \"<b/>&f;\">",
+     "<r>&e;z&e;z&e;z&e;z&e;z</r>", true, 90},
+    {"repeated_text_after_in_a_value", "<!ENTITY e \"a<b/>c\"><!ENTITY g \"&e;.&e;.&e;\">", "<r>&g;&g;x&g;</r>", true},
 };
 
 class MarkupTest : public testing::TestWithParam<TMarkupRow> {};
@@ -190,13 +208,16 @@ TEST(XmlEntityMarkup, WideAndDeepDocuments) {
 // child on: before the run, inside it, or not at all.
 TEST(XmlEntityMarkup, RepeatedReferencesInWideElements) {
   const char* Subsets[] = {"<!ENTITY e \"a<b/>c\">", "<!ENTITY e \"<b/><c>t</c>\">",
-                           "<!ENTITY f \"t\"><!ENTITY e \"<b/>&f;\">", "<!ENTITY e \"<b/><!--x--> \">"};
+                           "<!ENTITY f \"t\"><!ENTITY e \"<b/>&f;\">", "<!ENTITY e \"<b/><!--x--> \">",
+                           "<!ENTITY e \"<b/>x<b/>t\">", "<!ENTITY e \"<b/>a longer text<c/>\">"};
   for (const char* Subset : Subsets) {
     for (int Before : {0, 20, 47, 48, 60}) {
       for (int Count : {2, 30, 100}) {
         std::string Doc = std::string("<!DOCTYPE r [") + Subset + "]><r>";
         for (int I = 0; I < Before; ++I) Doc += I % 2 ? "<b/>" : "<c>t</c>";
         for (int I = 0; I < Count; ++I) Doc += "&e;";
+        // Input text after each reference too.
+        for (int I = 0; I < Count; ++I) Doc += "&e;.";
         Doc += "<b/>x&e;&e;</r>";
         for (TQlXmlOptions Options : {TQlXmlOptions(0), TQlXmlOptions(xoSplitWhiteSpace | xoPreserveWhiteSpace)}) {
           SCOPED_TRACE(testing::Message() << Subset << " before " << Before << " count " << Count << " options "
@@ -204,7 +225,7 @@ TEST(XmlEntityMarkup, RepeatedReferencesInWideElements) {
           const TOutcome InPlace = Read(Doc, Options, false, XmlDefaultExpansionLimit);
           const uint64_t Copies = XmlEntityMarkupCopyCount();
           EXPECT_EQ(Read(Doc, Options, true, XmlDefaultExpansionLimit), InPlace);
-          EXPECT_GE(XmlEntityMarkupCopyCount(), Copies + Count - 1);
+          EXPECT_GE(XmlEntityMarkupCopyCount(), Copies + 2 * Count - 2);
         }
       }
     }
@@ -225,6 +246,51 @@ TEST(XmlEntityMarkup, NestingLimitMetBetweenCopies) {
   }
   EXPECT_NE(Read(Deep, 0, true, XmlDefaultExpansionLimit).Failure.find("64"), std::string::npos);
   EXPECT_EQ(Read(Shallow, 0, true, XmlDefaultExpansionLimit).Failure, "");
+}
+
+// Blocks cut from the arena at once, as the copies take them: each in the arena, one after
+// another, freed one by one as XmlAllocate's blocks are.
+TEST(XmlEntityMarkup, BlocksCutFromTheArenaAtOnce) {
+  size_t One = 4;
+  EXPECT_EQ(XmlArenaAllocateRun(sizeof(TQlXmlTag), One), nullptr);  // no current arena
+  TQlXmlArena* Arena = XmlArenaCreate();
+  {
+    const TQlXmlArenaScope Scope(Arena);
+    for (size_t Odd : {size_t(0), size_t(12), size_t(520)}) {
+      size_t Count = 4;
+      EXPECT_EQ(XmlArenaAllocateRun(Odd, Count), nullptr);
+    }
+    const struct {
+      size_t Bytes, Count;
+    } Rows[] = {{sizeof(TQlXmlTag), 1}, {sizeof(TQlXmlTag), 3}, {sizeof(TQlXmlTag), 5000}, {8, 9000}, {512, 300}};
+    std::vector<std::pair<char*, size_t>> Blocks;
+    for (const auto& Row : Rows) {
+      SCOPED_TRACE(testing::Message() << Row.Bytes << " x " << Row.Count);
+      size_t Left = Row.Count;
+      while (Left) {
+        size_t Count = Left;
+        auto* Block = static_cast<char*>(XmlArenaAllocateRun(Row.Bytes, Count));
+        ASSERT_NE(Block, nullptr);
+        ASSERT_GE(Count, 1u);
+        ASSERT_LE(Count, Left);
+        for (size_t I = 0; I < Count; ++I) {
+          ASSERT_TRUE(XmlInArena(Block + I * Row.Bytes, Row.Bytes));
+          std::memset(Block + I * Row.Bytes, 0x5A, Row.Bytes);
+          Blocks.push_back({Block + I * Row.Bytes, Row.Bytes});
+        }
+        Left -= Count;
+      }
+      // A block of the usual kind still comes after them.
+      void* After = XmlAllocate(Row.Bytes);
+      EXPECT_TRUE(XmlInArena(After, Row.Bytes));
+      Blocks.push_back({static_cast<char*>(After), Row.Bytes});
+    }
+    std::sort(Blocks.begin(), Blocks.end());
+    for (size_t I = 1; I < Blocks.size(); ++I)
+      ASSERT_LE(Blocks[I - 1].first + Blocks[I - 1].second, Blocks[I].first);  // none overlaps
+    for (auto [Block, Bytes] : Blocks) XmlDeallocate(Block, Bytes);
+  }
+  XmlArenaRelease(Arena);  // its last block gone: freed now
 }
 
 // The piece of a value that copies stand for, and values they never stand for.

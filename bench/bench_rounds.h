@@ -1,0 +1,77 @@
+// CPU-time ratios from interleaved rounds: every job runs once per round, one after another, so
+// that the jobs compared within a round meet the same load on the machine; a ratio is the median
+// of the rounds' ratios. The process's CPU time is used: the ratios compare work, which other
+// load stretches less than it stretches wall time.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qlbench {
+
+inline double CpuSeconds() {
+  timespec T{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+}
+
+inline double Median(std::vector<double> V) {
+  if (V.empty()) return 0;
+  std::sort(V.begin(), V.end());
+  const size_t N = V.size();
+  return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
+}
+
+inline double Min(const std::vector<double>& V) { return V.empty() ? 0 : *std::min_element(V.begin(), V.end()); }
+
+using TJobs = std::vector<std::pair<std::string, std::function<void()>>>;
+using TTimes = std::map<std::string, std::vector<double>>;
+
+// Runs every job once unmeasured (the first run of a process faults in memory later runs
+// reuse), then Rounds times in turn; the CPU seconds of each measured run, by job.
+inline TTimes RunRounds(int Rounds, const TJobs& Jobs) {
+  for (const auto& Job : Jobs) Job.second();
+  TTimes Times;
+  for (int Round = 0; Round < Rounds; ++Round)
+    for (const auto& Job : Jobs) {
+      const double Start = CpuSeconds();
+      Job.second();
+      Times[Job.first].push_back(CpuSeconds() - Start);
+    }
+  return Times;
+}
+
+// The median over the rounds of A's time over B's, each divided by its own size (bytes, say).
+inline double MedianRatio(const std::vector<double>& A, const std::vector<double>& B, double SizeA = 1,
+                          double SizeB = 1) {
+  std::vector<double> Ratios;
+  for (size_t I = 0; I < A.size() && I < B.size(); ++I)
+    if (B[I] > 0) Ratios.push_back(A[I] / SizeA / (B[I] / SizeB));
+  return Median(Ratios);
+}
+
+// Takes "--rounds=N" out of the arguments. Without it: Default, or none when the run is narrowed
+// by --benchmark_filter.
+inline int TakeRounds(int& argc, char** argv, int Default) {
+  int Rounds = Default;
+  bool Filtered = false, Asked = false;
+  for (int I = 1; I < argc; ++I) {
+    if (std::strncmp(argv[I], "--benchmark_filter", 18) == 0) Filtered = true;
+    if (std::strncmp(argv[I], "--rounds=", 9) != 0) continue;
+    Rounds = std::atoi(argv[I] + 9);
+    Asked = true;
+    for (int J = I; J + 1 < argc; ++J) argv[J] = argv[J + 1];
+    --argc;
+    --I;
+  }
+  return Filtered && !Asked ? 0 : Rounds;
+}
+
+}  // namespace qlbench

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "core/page_blocks.h"
+
+using namespace ql;
+
+// Blocks of every size, over several chunks: aligned, apart, each keeps what was written in it;
+// once all are freed in a shuffled order their chunks are empty, and the next size's blocks are
+// cut from those kept chunks instead of new ones.
+TEST(PageBlocks, BlocksAreAlignedApartAndTheirChunksGoBack) {
+  // Not the sizes the XML arenas and the object pool take (64 and 256 KiB): other tests in the
+  // same process may hold chunks of those.
+  const size_t Sizes[] = {4096, 8192, 128 * 1024, 1024 * 1024, PageBlockChunkBytes};
+  const size_t InUseBefore = PageBlockChunks().InUse, BytesBefore = PageBlockChunks().BlockBytes;
+  size_t Mapped = 0;
+  std::mt19937 Random(7);
+  for (size_t Bytes : Sizes) {
+    SCOPED_TRACE(Bytes);
+    const size_t Count = 2 * PageBlockChunkBytes / Bytes + 1;  // into a third chunk
+    std::vector<char*> Blocks;
+    for (size_t I = 0; I < Count; ++I) {
+      auto* Block = static_cast<char*>(AllocatePageBlock(Bytes));
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(Block) % Bytes, 0u);
+      std::memset(Block, int(I % 251), Bytes);
+      Blocks.push_back(Block);
+    }
+    std::vector<char*> Sorted = Blocks;
+    std::sort(Sorted.begin(), Sorted.end());
+    for (size_t I = 1; I < Sorted.size(); ++I) EXPECT_GE(Sorted[I] - Sorted[I - 1], std::ptrdiff_t(Bytes));
+    for (size_t I = 0; I < Count; ++I) {
+      EXPECT_EQ(Blocks[I][0], char(I % 251));
+      EXPECT_EQ(Blocks[I][Bytes - 1], char(I % 251));
+    }
+    // Free half, take as many again (they fill the holes), then free everything.
+    std::shuffle(Blocks.begin(), Blocks.end(), Random);
+    for (size_t I = 0; I < Count / 2; ++I) FreePageBlock(Blocks[I], Bytes);
+    for (size_t I = 0; I < Count / 2; ++I) Blocks[I] = static_cast<char*>(AllocatePageBlock(Bytes));
+    EXPECT_EQ(PageBlockChunks().InUse, InUseBefore + 3);
+    std::shuffle(Blocks.begin(), Blocks.end(), Random);
+    for (char* Block : Blocks) FreePageBlock(Block, Bytes);
+    const TPageBlockChunks After = PageBlockChunks();
+    EXPECT_EQ(After.InUse, InUseBefore);
+    EXPECT_EQ(After.BlockBytes, BytesBefore);
+    if (Mapped) {
+      EXPECT_EQ(After.InUse + After.Kept, Mapped);  // no chunk mapped anew
+    }
+    Mapped = After.InUse + After.Kept;
+  }
+}
+
+TEST(PageBlocks, OtherSizesAreRefused) {
+  for (size_t Bytes : {size_t(0), size_t(1), size_t(2048), size_t(3 * 4096), PageBlockChunkBytes * 2})
+    EXPECT_THROW(AllocatePageBlock(Bytes), std::bad_alloc) << Bytes;
+}
