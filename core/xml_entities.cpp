@@ -331,13 +331,15 @@ namespace {
 // Texts up to this long are tried the usual way first (see DecodeUsual).
 constexpr size_t UsualTextUnits = 256;
 
-// The entity of the predefined one at Head, when it is still as it was made (its name, its
+// The entity of the predefined one at Head, when it is still as it was made (its name Lit, its
 // kind, its one character): its references are then written here without more ado.
-TQlXmlEntity* UsualEntity(const TQlXmlEntities& Table, size_t Head, const char16_t* Name, size_t Len) {
-  if (Head >= static_cast<size_t>(Table.Count())) return nullptr;
-  TQlXmlEntity* const E = Table.GetItem(static_cast<int>(Head));
+template <size_t L>
+TQlXmlEntity* UsualEntity(const TQlXmlEntities& Table, int Head, const char16_t (&Lit)[L]) {
+  if (Head >= Table.Count()) return nullptr;
+  TQlXmlEntity* const E = Table.GetItem(Head);
   const WideString& S = E->Name;
-  if (S.size() != Len || std::char_traits<char16_t>::compare(S.data(), Name, Len) != 0) return nullptr;
+  // A name of constant length: compared in place, not by a call.
+  if (S.size() != L - 1 || std::memcmp(S.data(), Lit, (L - 1) * sizeof(char16_t)) != 0) return nullptr;
   return E->Kind == xekPredefined && E->Value.size() == 1 ? E : nullptr;
 }
 
@@ -424,38 +426,43 @@ bool DecodeUsual(TQlXmlEntities& Table, WideStringView Text, WideString& Result)
       I = K + 1;
       continue;
     }
-    size_t Head, Len;
+    // The entity named, looked at once per text (a caller may rename or change it).
+    size_t Len;
+    TQlXmlEntity* E;
     switch (R[0]) {
       case u'a':
-        if (R[1] == u'm' && R[2] == u'p' && Left > 3 && R[3] == u';')
-          Head = 0, Len = 3;
-        else if (R[1] == u'p' && Left > 4 && R[2] == u'o' && R[3] == u's' && R[4] == u';')
-          Head = 1, Len = 4;
-        else
+        if (R[1] == u'm' && R[2] == u'p' && Left > 3 && R[3] == u';') {
+          Len = 3;
+          E = Known[0] ? Known[0] : (Known[0] = UsualEntity(Table, 0, u"amp"));
+        } else if (R[1] == u'p' && Left > 4 && R[2] == u'o' && R[3] == u's' && R[4] == u';') {
+          Len = 4;
+          E = Known[1] ? Known[1] : (Known[1] = UsualEntity(Table, 1, u"apos"));
+        } else {
           return false;
+        }
         break;
       case u'q':
-        if (Left > 4 && R[1] == u'u' && R[2] == u'o' && R[3] == u't' && R[4] == u';')
-          Head = 2, Len = 4;
-        else
+        if (Left > 4 && R[1] == u'u' && R[2] == u'o' && R[3] == u't' && R[4] == u';') {
+          Len = 4;
+          E = Known[2] ? Known[2] : (Known[2] = UsualEntity(Table, 2, u"quot"));
+        } else {
           return false;
+        }
         break;
       case u'g':
+        if (R[1] != u't' || R[2] != u';') return false;
+        Len = 2;
+        E = Known[3] ? Known[3] : (Known[3] = UsualEntity(Table, 3, u"gt"));
+        break;
       case u'l':
-        if (R[1] == u't' && R[2] == u';')
-          Head = R[0] == u'g' ? 3 : 4, Len = 2;
-        else
-          return false;
+        if (R[1] != u't' || R[2] != u';') return false;
+        Len = 2;
+        E = Known[4] ? Known[4] : (Known[4] = UsualEntity(Table, 4, u"lt"));
         break;
       default:
         return false;
     }
-    TQlXmlEntity* E = Known[Head];
-    if (!E) {
-      E = UsualEntity(Table, Head, XmlSpecialNames[Head], Len);
-      if (!E) return false;
-      Known[Head] = E;
-    }
+    if (!E) return false;
     const WideChar V = E->Value[0];
     *W++ = V;
     E->Used = true;
