@@ -105,8 +105,9 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   if (!Completed || (Task && Task->Cancel())) throw ECancelException();
   if (Task) Task->EndSubSteps();
 
-  const int TagCount = XmlFile.NumberTags();
-  if (Task) Task->BeginSubSteps(TagCount);
+  // The numbers serve the progress only (nodes report theirs as they are read); numbering walks
+  // the whole tree once more, which a load that nobody watches need not do.
+  if (Task) Task->BeginSubSteps(XmlFile.NumberTags());
   const TQlXmlTag* Root = XmlFile.Root();
   // The reader takes what is there when the input ends inside an element; a project cut off
   // that way would silently lose its tail.

@@ -25,6 +25,7 @@
 #include "document/language_index.h"
 #include "document/links.h"
 #include "document/nodes.h"
+#include "document/pool_batch.h"
 #include "document/rows.h"
 
 namespace ql {
@@ -134,6 +135,7 @@ void TItem::DestroyLinks() {
   std::reverse(Leaving.begin(), Leaving.end());
   if (!std::is_sorted(Leaving.begin(), Leaving.end(), std::less<TLink*>()))
     std::sort(Leaving.begin(), Leaving.end(), std::less<TLink*>());
+  TPoolFreeBatch Batch;
   for (TLink* Link : Leaving) {
     FLeavingLink = Link;  // its destructor's RemoveLink finds nothing to search
     delete Link;

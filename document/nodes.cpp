@@ -14,6 +14,7 @@
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/links.h"
+#include "document/pool_batch.h"
 #include "document/rows.h"
 #include "document/targets.h"
 #include "document/validation.h"
@@ -115,6 +116,7 @@ void TNode::Initialize() {
 }
 
 TNode::~TNode() {
+  TPoolFreeBatch Batch;  // the rows and links of the whole subtree go back to the pool together
   TreeChanged();
   // The links leave first, while they can still reach this node's document and row list.
   DestroyLinks();

@@ -1,6 +1,7 @@
 #include "document/object_pool.h"
 
 #include "core/page_blocks.h"
+#include "document/pool_batch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,6 +111,38 @@ char* Carve(TPool& P, std::size_t Bytes) {
   P.SlabsInUse = 1;
   P.Next = static_cast<char*>(P.Slabs.front());
   P.End = P.Next + SlabSize;
+}
+
+// Blocks given back on this thread while a TPoolFreeBatch lives, by size class.
+struct TFreeBatch {
+  std::size_t Depth;
+  std::size_t Count;
+  std::uint64_t Classes;  // a bit for each class with blocks waiting
+  TFreeBlock* Head[ClassCount];
+  TFreeBlock* Tail[ClassCount];
+};
+static_assert(ClassCount <= 64);
+constexpr std::size_t BatchLimit = 4096;
+constinit thread_local TFreeBatch Batch{};
+
+// Each class's waiting blocks go in front of its free list, in the order one PoolFree after
+// another would have put them there.
+[[gnu::noinline, maybe_unused]] void FlushBatch(TFreeBatch& B) noexcept {
+  if (!B.Count) return;
+  TPool& P = Pool();
+  {
+    TPoolLock Lock(P);
+    for (std::uint64_t Classes = B.Classes; Classes; Classes &= Classes - 1) {
+      const auto Class = static_cast<std::size_t>(__builtin_ctzll(Classes));
+      B.Tail[Class]->Next = P.Free[Class];
+      P.Free[Class] = B.Head[Class];
+      B.Head[Class] = nullptr;
+    }
+    P.LiveBlocks -= B.Count;
+    if (P.LiveBlocks == 0) ReleaseSlabs(P);
+  }
+  B.Classes = 0;
+  B.Count = 0;
 }
 
 }  // namespace
@@ -235,13 +268,37 @@ void PoolFree(void* Block, std::size_t Size) noexcept {
     return;
   }
   const std::size_t Class = (Size - 1) / Granule;
+  auto* Free = static_cast<TFreeBlock*>(Block);
+  TFreeBatch& B = Batch;
+  if (B.Depth) {
+    Free->Next = B.Head[Class];
+    if (!Free->Next) {
+      B.Tail[Class] = Free;
+      B.Classes |= std::uint64_t(1) << Class;
+    }
+    B.Head[Class] = Free;
+    if (++B.Count == BatchLimit) FlushBatch(B);
+    return;
+  }
   TPool& P = Pool();
   TPoolLock Lock(P);
-  auto* Free = static_cast<TFreeBlock*>(Block);
   Free->Next = P.Free[Class];
   P.Free[Class] = Free;
   // The last block of a closed project gives the slabs back.
   if (--P.LiveBlocks == 0) ReleaseSlabs(P);
+#endif
+}
+
+TPoolFreeBatch::TPoolFreeBatch() noexcept {
+#ifndef QL_POOL_PASS_THROUGH
+  ++Batch.Depth;
+#endif
+}
+
+TPoolFreeBatch::~TPoolFreeBatch() {
+#ifndef QL_POOL_PASS_THROUGH
+  TFreeBatch& B = Batch;
+  if (--B.Depth == 0) FlushBatch(B);
 #endif
 }
 

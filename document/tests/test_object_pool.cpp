@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "document/fields.h"
 #include "document/links.h"
 #include "document/object_pool.h"
+#include "document/pool_batch.h"
 #include "document/rows.h"
 #include "document/typed_fields.h"
 #include "document/typed_links.h"
@@ -117,6 +119,72 @@ TEST(ObjectPool, BlocksMadeTogetherAreAsBlocksMadeOneByOne) {
     for (size_t I = 0; I < Blocks.size() / 2; ++I) PoolFree(Blocks[I].Data, Blocks[I].Size);
     EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks) << Case;
   }
+}
+
+// Blocks given back while batches live (nested, more than a batch holds back at once, sizes
+// past the largest pooled one) go back as the same blocks given back one by one do: the live
+// count falls when the outermost batch ends, and the blocks asked for next are the freed ones,
+// the last freed of each size first.
+TEST(ObjectPool, BlocksFreedInABatchGoBackAsBlocksFreedOneByOne) {
+  if (!PoolUsage().Pooled) GTEST_SKIP() << "built with an address checker: every block comes from the system";
+  void* const Anchor = PoolAllocate(8);  // keeps the pool in use, so its free lists stay
+  const TPoolUsage Before = PoolUsage();
+  std::vector<size_t> Mixed;
+  for (size_t I = 0; I < 5000; ++I) Mixed.push_back(std::vector<size_t>{8, 40, 32, 16, 48, 513, 24, 512, 70000}[I % 9]);
+  const struct {
+    const char* Name;
+    std::vector<size_t> Sizes;
+    int Depth;  // 0: freed one by one
+  } Cases[] = {
+      {"nothing", {}, 1},
+      {"one size, one by one", std::vector<size_t>(100, 40), 0},
+      {"one size", std::vector<size_t>(100, 40), 1},
+      {"mixed, one by one", std::vector<size_t>(Mixed.begin(), Mixed.begin() + 90), 0},
+      {"mixed", std::vector<size_t>(Mixed.begin(), Mixed.begin() + 90), 1},
+      {"mixed, nested", std::vector<size_t>(Mixed.begin(), Mixed.begin() + 90), 3},
+      {"more than a batch holds back, one by one", Mixed, 0},
+      {"more than a batch holds back", Mixed, 2},
+  };
+  for (const auto& Case : Cases) {
+    std::vector<void*> Blocks;
+    size_t Pooled = 0;
+    for (size_t Size : Case.Sizes) {
+      Blocks.push_back(PoolAllocate(Size));
+      Pooled += Size <= 512;
+    }
+    // Given back every other one first, then the rest backwards; the blocks of each rounded
+    // size stacked in that order tell which the next requests get.
+    std::vector<size_t> Order;
+    for (size_t I = 0; I < Blocks.size(); I += 2) Order.push_back(I);
+    for (size_t I = Blocks.size(); I-- > 0;)
+      if (I % 2) Order.push_back(I);
+    std::map<size_t, std::vector<void*>> Stacks;
+    for (size_t I : Order)
+      if (Case.Sizes[I] <= 512) Stacks[(Case.Sizes[I] + 7) / 8].push_back(Blocks[I]);
+    {
+      std::vector<std::unique_ptr<TPoolFreeBatch>> Batches;
+      for (int D = 0; D < Case.Depth; ++D) Batches.push_back(std::make_unique<TPoolFreeBatch>());
+      for (size_t I : Order) PoolFree(Blocks[I], Case.Sizes[I]);
+      while (Batches.size() > 1) Batches.pop_back();
+      if (Case.Depth > 0 && Case.Sizes.size() < 4000) {
+        EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks + Pooled) << Case.Name << ": waiting while a batch lives";
+      }
+    }
+    EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks) << Case.Name;
+    for (size_t I = 0; I < Case.Sizes.size(); ++I) {
+      void* Again = PoolAllocate(Case.Sizes[I]);
+      if (Case.Sizes[I] <= 512) {
+        std::vector<void*>& Stack = Stacks[(Case.Sizes[I] + 7) / 8];
+        ASSERT_FALSE(Stack.empty());
+        EXPECT_EQ(Again, Stack.back()) << Case.Name << ": request " << I;
+        Stack.pop_back();
+      }
+      Blocks[I] = Again;
+    }
+    for (size_t I = 0; I < Blocks.size(); ++I) PoolFree(Blocks[I], Case.Sizes[I]);
+    EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks) << Case.Name;
+  }
+  PoolFree(Anchor, 8);
 }
 
 // Rows, translations, fields and links of every kind come from the pool and go back to it when
