@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_rounds.h"
+#include "core/task.h"
 #include "core/xml_file.h"
 #include "document/document.h"
 #include "document/file_targets.h"
@@ -177,14 +178,18 @@ std::map<std::string, double>& Results() {
 
 using qlbench::CpuSeconds;
 
-// Loads and closes the project of Shape; the closing time goes to CloseSeconds.
+// Loads and closes the project of Shape; the closing time goes to CloseSeconds. A task watches,
+// as in the program (its progress costs are part of a load).
 void LoadDocument(TShape Shape, double& CloseSeconds) {
+  TTask Task;
+  SetGlobalTask(&Task);
   auto Document = QlCreate<TDocument>();
   Document->LoadFromFile(ProjectFile(Shape).string());
   benchmark::DoNotOptimize(Document->GetNodeCount());
   const double Start = CpuSeconds();
   TDocument::Close(std::move(Document));
   CloseSeconds += CpuSeconds() - Start;
+  SetGlobalTask(nullptr);
 }
 
 // In the fresh process: read once and print the growth of the resident peak in kB.

@@ -817,6 +817,21 @@ TStringLink* TItem::FindOrCreateStringLink(const WideString& Name) {
   return Link;
 }
 
+TStringLink* TItem::AppendStringLink(const WideString& Name) {
+  // Waiting links would be passed over by a place at the end, and a key made for another name
+  // would be taken for this one.
+  SortLinks();
+  if (FLinkKeys) FLinkKeys->HasPending = false;
+  std::unique_ptr<TStringLink> Link = QlCreate<TStringLink>();
+  Link->SetName(Name);
+  FPlacedLink = Link.get();
+  FPlacedIndex = FLinks.Count();
+  Link->SetParent(this);
+  FPlacedLink = nullptr;
+  Link->SetClassStored(true);
+  return Link.release();  // the link list holds it now
+}
+
 TStringLink* TItem::SetStringLink(const WideString& Name, const WideString& Native) {
   TStringLink* Link = FindOrCreateStringLink(Name);
   Link->SetNative(Native);

@@ -95,6 +95,9 @@ class TItem : public TQlXmlObject {
   void RemoveLink(TLink* Link);
   TLink* FindOrCreateLink(const WideString& Name, TLinkClass LinkClass);
   TStringLink* FindOrCreateStringLink(const WideString& Name);
+  // A new string link named Name at the end of the list, without a search: the caller knows
+  // that Name sorts after every link the item holds and equals none of them.
+  TStringLink* AppendStringLink(const WideString& Name);
   TStringLink* SetStringLink(const WideString& Name, const WideString& Native);
   // Creates the link by registered class name, names it, attaches it and lets it read Tag.
   // A new link of ClassName read from Tag; with an Id other than Name, the link is named Id first

@@ -18,7 +18,9 @@
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/doc_common.h"
+#include "document/document.h"
 #include "document/document_strings.h"
+#include "document/rows.h"
 #include "platform/system_settings.h"
 
 namespace ql {
@@ -366,7 +368,25 @@ void TStringField::Assign(const TQlObject& Source) {
   TField::Assign(Source);
   if (const auto* F = dynamic_cast<const TStringField*>(&Source)) FValue = F->FValue;
 }
-void TStringField::SetText(const WideString& Text) { StoreText(Text); }
+void TStringField::SetText(const WideString& Text) {
+  // A row's first native text while the document processes (a scan): the change protocol would
+  // only mark the document modified, since there is no old native to keep and rows are not
+  // refreshed meanwhile.
+  if (IsNull() && !GetLink() && !GetTranslation()) {
+    if (TRow* Row = GetRow(); Row && Row->GetNative() == this) {
+      if (TDocument* Document = Row->GetDocument(); Document && Document->GetState() == dsProcessing) {
+        WideStringView View = Text;
+        const int32_t MaxLength = GetMaxLength();
+        if (MaxLength > 0 && View.size() > static_cast<size_t>(MaxLength)) View = View.substr(0, static_cast<size_t>(MaxLength));
+        FValue.Assign(View);
+        SetNull(false);
+        Document->MarkModified();
+        return;
+      }
+    }
+  }
+  StoreText(Text);
+}
 
 void TStringField::StoreText(WideStringView Text) {
   const int32_t MaxLength = GetMaxLength();

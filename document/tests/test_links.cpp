@@ -612,6 +612,61 @@ TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
 
 // The language index that rows are read with answers as the document's own look-up, for every
 // id and every expected place, also once two languages have come to share an id.
+// A row's first native text set while the document processes skips the change protocol; in
+// every state the field, the row and the document must end as the protocol (the field reading
+// its element) leaves them.
+TEST_F(Links, NativeTextSetAsTheChangeProtocolSetsIt) {
+  struct Case {
+    const char* Name;
+    uint8_t State;
+    bool Updating;
+    const char16_t* Before;  // the native's text before, or none
+    int MaxChars;
+  };
+  const Case Cases[] = {
+      {"processing, fresh native", dsProcessing, false, nullptr, 0},
+      {"processing, fresh native cut to the node's maximum", dsProcessing, false, nullptr, 3},
+      {"processing while updating", dsProcessing, true, nullptr, 0},
+      {"processing, native set before", dsProcessing, false, u"Old", 0},
+      {"processing, same native again", dsProcessing, false, u"Hello", 0},
+      {"idle, fresh native", dsIdle, false, nullptr, 0},
+      {"idle while updating", dsIdle, true, nullptr, 0},
+      {"idle, native set before", dsIdle, false, u"Old", 0},
+      {"loading, fresh native", dsLoading, false, nullptr, 0},
+  };
+  auto File = Parse("<native>Hello</native>");
+  int Made = 0;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Results[2];
+    for (int Way = 0; Way < 2; ++Way) {
+      TLinksTestNode* Item = NewNode(u"N" + Utf8ToWide(std::to_string(++Made)));
+      Item->SetDefaultMaxChars(C.MaxChars);
+      Document->SetState(dsProcessing);
+      auto* L = Link(*Item, u"Caption");
+      L->CreateRow();
+      TRow* Row = L->GetRow();
+      ASSERT_NE(Row, nullptr);
+      if (C.Before) Row->GetNative()->SetText(C.Before);
+      Row->SetStatus(rsInUse);
+      Document->SetState(C.State);
+      if (C.Updating) Document->BeginUpdate(false);
+      Document->SetModified(false);
+      TField* Native = Row->GetNative();
+      if (Way == 0) Native->SetText(u"Hello");
+      else Native->ReadFromTag(*File->Root());
+      Results[Way] = WideToUtf8(Native->GetText()) + (Native->IsNull() ? "|null" : "|set") +
+                     (Document->GetModified() ? "|modified" : "|unmodified") + "|status " +
+                     std::to_string(Row->GetStatus()) + "|old " +
+                     (Row->GetOldNative() ? WideToUtf8(Row->GetOldNative()->GetText()) : std::string("none"));
+      if (C.Updating) Document->EndUpdate();
+      Document->SetState(dsIdle);
+    }
+    EXPECT_EQ(Results[0], Results[1]);
+    EXPECT_EQ(Results[0].substr(0, C.MaxChars ? 3 : 5), C.MaxChars ? "Hel" : "Hello");
+  }
+}
+
 TEST_F(Links, LanguageIndexFindsAsTheDocumentDoes) {
   Document->AddLanguageById("fr_FR");
   const WideStringView Ids[] = {u"de", u"fi", u"fr_FR", u"DE", u"fr", u"fr_FRx", u"xx", u"", u"d\u00E9", u"f"};

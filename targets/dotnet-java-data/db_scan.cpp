@@ -2,15 +2,20 @@
 // localization methods. Table and column names come from project settings, so each is checked
 // against the catalogue (the opened table) and quoted; values always travel as parameters.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/code_pages.h"
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/task.h"
+#include "document/doc_common.h"
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/languages.h"
@@ -82,7 +87,8 @@ WideString KeyToText(const std::vector<TQlVariant>& Values) {
 }
 
 // The key of each row of a dataset, read into the same values and text row after row (what
-// FieldValues and KeyToText give, without new strings per row).
+// FieldValues and KeyToText give, without new strings per row). The values are taken from the
+// row when first asked for: a scan needs only the text.
 class TRowKey {
  public:
   TRowKey(TQlDataSet& DataSet, const std::vector<AnsiString>& Names) {
@@ -91,26 +97,33 @@ class TRowKey {
   }
   // Reads the current row's key.
   void Read() {
+    FHasValues = false;
     if (FFields.size() == 1) {
       // A key of one column is that column's text.
-      FValues[0] = FFields[0]->Value();
-      FValues[0].AssignWideTo(FText);
+      FFields[0]->Value().AssignWideTo(FText);
       return;
     }
     FText.clear();
     for (size_t I = 0; I < FFields.size(); ++I) {
-      FValues[I] = FFields[I]->Value();
       if (I) FText += u';';
-      FValues[I].AssignWideTo(FPart);
+      FFields[I]->Value().AssignWideTo(FPart);
       FText += FPart;
     }
   }
-  const std::vector<TQlVariant>& Values() const { return FValues; }
+  // The current row's key values.
+  const std::vector<TQlVariant>& Values() {
+    if (!FHasValues) {
+      for (size_t I = 0; I < FFields.size(); ++I) FValues[I] = FFields[I]->Value();
+      FHasValues = true;
+    }
+    return FValues;
+  }
   const WideString& Text() const { return FText; }
 
  private:
   std::vector<const TQlField*> FFields;
   std::vector<TQlVariant> FValues;
+  bool FHasValues = false;
   WideString FText, FPart;
 };
 
@@ -179,6 +192,56 @@ AnsiString BuildInsertSql(TQlDatabase& Db, const AnsiString& Table, const std::v
   return "INSERT INTO " + Quote(Db, Table) + " (" + Names + ") VALUES (" + Values + ")";
 }
 
+// The first eight bytes of a key, zeros past its end, as a number: two keys whose numbers differ
+// compare as their numbers do.
+uint64_t KeyPrefix(std::string_view Key) {
+  uint64_t Prefix = 0;
+  const size_t Length = std::min<size_t>(Key.size(), 8);
+  for (size_t I = 0; I < Length; ++I) Prefix |= static_cast<uint64_t>(static_cast<uint8_t>(Key[I])) << (56 - 8 * I);
+  return Prefix;
+}
+
+// The places 0..Count-1 in the order of their keys (KeyOf(I) a byte string), equal keys in the
+// order of their places: a radix sort of the keys' first eight bytes, then runs of equal
+// prefixes by whole keys.
+template <class TKeyOf>
+std::vector<uint32_t> SortedByKey(size_t Count, TKeyOf KeyOf) {
+  struct TKeyed {
+    uint64_t Prefix;
+    uint32_t Index;
+  };
+  std::vector<TKeyed> Keyed(Count), Buffer(Count);
+  for (size_t I = 0; I < Count; ++I) Keyed[I] = {KeyPrefix(KeyOf(I)), static_cast<uint32_t>(I)};
+  constexpr int DigitBits = 11, Digits = (64 + DigitBits - 1) / DigitBits;
+  constexpr uint64_t DigitMask = (uint64_t{1} << DigitBits) - 1;
+  std::vector<uint32_t> Counts(static_cast<size_t>(Digits) << DigitBits, 0);
+  for (const TKeyed& K : Keyed)
+    for (int D = 0; D < Digits; ++D) ++Counts[(static_cast<size_t>(D) << DigitBits) + ((K.Prefix >> (D * DigitBits)) & DigitMask)];
+  for (int D = 0; D < Digits && Count > 1; ++D) {
+    uint32_t* Place = Counts.data() + (static_cast<size_t>(D) << DigitBits);
+    const int Shift = D * DigitBits;
+    if (Place[(Keyed[0].Prefix >> Shift) & DigitMask] == Count) continue;  // one digit for all
+    uint32_t Start = 0;
+    for (size_t I = 0; I <= DigitMask; ++I) Start += std::exchange(Place[I], Start);
+    for (const TKeyed& K : Keyed) Buffer[Place[(K.Prefix >> Shift) & DigitMask]++] = K;
+    Keyed.swap(Buffer);
+  }
+  for (size_t I = 0; I < Count;) {
+    size_t J = I + 1;
+    while (J < Count && Keyed[J].Prefix == Keyed[I].Prefix) ++J;
+    if (J - I > 1)
+      std::sort(Keyed.begin() + static_cast<std::ptrdiff_t>(I), Keyed.begin() + static_cast<std::ptrdiff_t>(J),
+                [&KeyOf](const TKeyed& A, const TKeyed& B) {
+                  const int C = KeyOf(A.Index).compare(KeyOf(B.Index));
+                  return C != 0 ? C < 0 : A.Index < B.Index;
+                });
+    I = J;
+  }
+  std::vector<uint32_t> Order(Count);
+  for (size_t I = 0; I < Count; ++I) Order[I] = Keyed[I].Index;
+  return Order;
+}
+
 // Where a row's values go: a table dataset being edited or appended (the table path), or a
 // prepared statement whose parameters ":pN" stand for Columns[N] and ":kN" for the key values.
 struct TWriter {
@@ -241,6 +304,7 @@ struct TRun {
     if (Task && Count) Task->StepBy(Count);
   }
   void Summary() {
+    MakeDeferredLinks();
     FlushSteps();
     if (!Task) return;
     Task->WriteFmt(res::SDbProcessedRows, {Rows});
@@ -262,12 +326,28 @@ struct TRun {
     return TQlVariant(Text);
   }
 
+  // The rows of a field node that held no links when the run reached it (a first scan): their
+  // keys and texts are kept in table order, and the links are made when the run ends or stops,
+  // each appended in key order without a search, then given their texts in table order. That
+  // gives the same links, rows and texts as making them row by row.
+  struct TDeferred {
+    struct TEntry {
+      size_t Key, Native, Comment;
+      uint32_t KeyLength, NativeLength, CommentLength;
+      int Length;  // the column's declared length
+    };
+    TDatabaseFieldNode* Node = nullptr;
+    std::vector<TEntry> Entries;
+    WideString Texts;  // every key, native text and comment, one after another
+  };
+
   // What a run keeps of one column of its source: the field, and from the column's first row on
-  // its field node and length.
+  // its field node and length, and where its rows wait while the links are deferred.
   struct TColumnState {
     const TQlDataSet* Source = nullptr;
     const TQlField* Field = nullptr;
     TDatabaseFieldNode* Node = nullptr;
+    TDeferred* Deferred = nullptr;
     int Length = 0;
     bool Started = false;
   };
@@ -282,11 +362,13 @@ struct TRun {
   }
 
   // The link of a column in mode 0, with its native text, the column's length and the comment.
+  // Unless the caller wants the link (LinkWanted), the links of a node that held none may be
+  // made later (the answer is then null).
   TStringLink* ScanColumn(TQlDataSet& Source, const AnsiString& Column, const WideString& Key, WideString& Native) {
     return ScanColumn(Source, Column, StateOf(Source, Column), Key, Native);
   }
   TStringLink* ScanColumn(TQlDataSet& Source, const AnsiString& Column, TColumnState& State, const WideString& Key,
-                          WideString& Native) {
+                          WideString& Native, bool LinkWanted = true) {
     ReadFieldWideText(*State.Field, NativeCodePage, Native);
     // One field node per column and run: looked up (and sized) once.
     TDatabaseFieldNode*& FieldNode = State.Node;
@@ -294,20 +376,135 @@ struct TRun {
       State.Started = true;
       FieldNode = Node.GetFieldNode(Utf8ToWide(Column));
       State.Length = Db.GetFieldLength(*State.Field);
-      // Keys come in the table's order, not in name order: the node's searches compare sort keys.
-      if (FieldNode) KeyScopes.push_back(std::make_unique<TItem::TLinkKeyScope>(*FieldNode));
+      if (FieldNode) {
+        if (Mode == 0 && !LinkWanted && Deferring && CanDefer(Source)) State.Deferred = DeferredOf(*FieldNode);
+        // Keys come in the table's order, not in name order: the node's searches compare sort keys.
+        if (!State.Deferred) KeyScopes.push_back(std::make_unique<TItem::TLinkKeyScope>(*FieldNode));
+      }
     }
     if (Native.empty()) return nullptr;
     if (Mode != 0) return dynamic_cast<TStringLink*>(FieldNode->FindLink(Key, &TStringLink::StaticClass()));
-    TStringLink* Link = FieldNode->FindOrCreateStringLink(Key);
+    if (State.Deferred) {
+      if (!Key.empty()) {
+        Defer(*State.Deferred, Source, Key, Native, State.Length);
+        return nullptr;
+      }
+      // A row without a key fails as it would have, after the rows before it.
+      MakeDeferredLinks();
+    }
+    return MakeLink(Source, *FieldNode, Key, Native, State.Length);
+  }
+
+  // The link of Key with its native text, as a scanned row makes it.
+  TStringLink* MakeLink(TQlDataSet& Source, TDatabaseFieldNode& FieldNode, const WideString& Key,
+                        const WideString& Native, int Length) {
+    TStringLink* Link = FieldNode.FindOrCreateStringLink(Key);
     Link->MarkUsed();
     Link->SetNative(Native);
-    FieldNode->SetDefaultMaxChars(State.Length);
+    FieldNode.SetDefaultMaxChars(Length);
     if (!Table.Comment.empty() && Link->GetRow()) {
       const WideString Comment = Text(Source, ColumnOf(Source, Table.Comment));
       if (!Comment.empty()) Link->GetRow()->SetComment(Comment);
     }
     return Link;
+  }
+
+  // Links are deferred while every row so far was: a comment column must be there, since a
+  // missing one fails at the first row.
+  bool CanDefer(TQlDataSet& Source) const { return Table.Comment.empty() || Source.FindField(Table.Comment); }
+
+  TDeferred* DeferredOf(TDatabaseFieldNode& FieldNode) {
+    for (const std::unique_ptr<TDeferred>& D : Deferred)
+      if (D->Node == &FieldNode) return D.get();
+    if (FieldNode.GetLinkCount() != 0) return nullptr;
+    Deferred.push_back(std::make_unique<TDeferred>());
+    Deferred.back()->Node = &FieldNode;
+    return Deferred.back().get();
+  }
+
+  void Defer(TDeferred& D, TQlDataSet& Source, const WideString& Key, const WideString& Native, int Length) {
+    TDeferred::TEntry Entry;
+    Entry.Key = D.Texts.size();
+    Entry.KeyLength = static_cast<uint32_t>(Key.size());
+    D.Texts += Key;
+    Entry.Native = D.Texts.size();
+    Entry.NativeLength = static_cast<uint32_t>(Native.size());
+    D.Texts += Native;
+    Entry.Comment = D.Texts.size();
+    Entry.CommentLength = 0;
+    if (!Table.Comment.empty()) {
+      ReadFieldWideText(*Source.FindField(Table.Comment), NativeCodePage, Comment);
+      Entry.CommentLength = static_cast<uint32_t>(Comment.size());
+      D.Texts += Comment;
+    }
+    Entry.Length = Length;
+    D.Entries.push_back(Entry);
+  }
+
+  // Makes the deferred links, and every later row of the run makes its link at once.
+  void MakeDeferredLinks() {
+    Deferring = false;
+    std::vector<std::unique_ptr<TDeferred>> Waiting;
+    Waiting.swap(Deferred);
+    std::vector<TDatabaseFieldNode*> Nodes;
+    for (auto& [Name, State] : FieldNodes) {
+      if (!State.Deferred) continue;
+      State.Deferred = nullptr;
+      Nodes.push_back(State.Node);
+    }
+    for (const std::unique_ptr<TDeferred>& D : Waiting) MakeLinks(*D);
+    for (TDatabaseFieldNode* FieldNode : Nodes) KeyScopes.push_back(std::make_unique<TItem::TLinkKeyScope>(*FieldNode));
+  }
+
+  void MakeLinks(TDeferred& D) {
+    TDatabaseFieldNode& FieldNode = *D.Node;
+    const size_t Count = D.Entries.size();
+    auto View = [&D](size_t Offset, uint32_t Length) { return WideStringView(D.Texts).substr(Offset, Length); };
+    // The order of the links: their collation keys, the first row of equal keys first.
+    std::string Keys, Made;
+    std::vector<std::pair<size_t, size_t>> KeyRefs(Count);
+    bool Keyed = FieldNode.GetLinkCount() == 0 && Count < UINT32_MAX;
+    const bool CaseSensitive = FieldNode.IsCaseSensitive();
+    for (size_t I = 0; I < Count && Keyed; ++I) {
+      const TDeferred::TEntry& E = D.Entries[I];
+      Keyed = WideSortKey(View(E.Key, E.KeyLength), CaseSensitive, Made);
+      KeyRefs[I] = {Keys.size(), Made.size()};
+      Keys += Made;
+    }
+    WideString Key, Native;
+    std::vector<TStringLink*> LinkOf(Count, nullptr);
+    if (Keyed) {
+      auto KeyOf = [&](size_t I) { return std::string_view(Keys).substr(KeyRefs[I].first, KeyRefs[I].second); };
+      const std::vector<uint32_t> Order = SortedByKey(Count, KeyOf);
+      for (size_t I = 0; I < Count;) {
+        const TDeferred::TEntry& First = D.Entries[Order[I]];
+        Key.assign(View(First.Key, First.KeyLength));
+        TStringLink* Link = FieldNode.AppendStringLink(Key);
+        size_t J = I;
+        for (; J < Count && KeyOf(Order[J]) == KeyOf(Order[I]); ++J) LinkOf[Order[J]] = Link;
+        I = J;
+      }
+    }
+    // Without keys (or when the node has links now) the rows go the plain way.
+    std::unique_ptr<TItem::TLinkKeyScope> Scope;
+    if (!Keyed) Scope = std::make_unique<TItem::TLinkKeyScope>(FieldNode);
+    WideString Comment;
+    for (size_t I = 0; I < Count; ++I) {
+      const TDeferred::TEntry& E = D.Entries[I];
+      Native.assign(View(E.Native, E.NativeLength));
+      TStringLink* Link = LinkOf[I];
+      if (!Link) {
+        Key.assign(View(E.Key, E.KeyLength));
+        Link = FieldNode.FindOrCreateStringLink(Key);
+      }
+      Link->MarkUsed();
+      Link->SetNative(Native);
+      FieldNode.SetDefaultMaxChars(E.Length);
+      if (E.CommentLength && Link->GetRow()) {
+        Comment.assign(View(E.Comment, E.CommentLength));
+        Link->GetRow()->SetComment(Comment);
+      }
+    }
   }
 
   // The text to write for a column: the translation, or the native text when the translation is
@@ -374,6 +571,9 @@ struct TRun {
   int PendingSteps = 0;
   std::map<AnsiString, TColumnState> FieldNodes;
   std::vector<std::unique_ptr<TItem::TLinkKeyScope>> KeyScopes;  // one per field node, for the run
+  bool Deferring = true;
+  std::vector<std::unique_ptr<TDeferred>> Deferred;
+  WideString Comment;
 };
 
 void SetKeyFromDatabase(TQlDatabase& Db, TQlDatabaseTable& Table) {
@@ -585,48 +785,54 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
   std::vector<AnsiString> ColumnNames(Localizable.size());
   std::vector<TRun::TColumnState*> States(Localizable.size(), nullptr);
   WideString Native;
-  for (Source->First(); !Source->Eof(); Source->Next()) {
-    Run.Step();
-    RowKey.Read();
-    const std::vector<TQlVariant>& KeyValues = RowKey.Values();
-    const WideString& Key = RowKey.Text();
-    bool Skip = false;
-    for (size_t C = 0; C < Localizable.size() && !Skip; ++C) {
-      if (!States[C]) {
-        ColumnNames[C] = ColumnOf(*Source, Localizable[C]->Name);
-        States[C] = &Run.StateOf(*Source, ColumnNames[C]);
-      }
-      const AnsiString& Column = ColumnNames[C];
-      TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], Key, Native);
-      if (Mode == 0) {
-        if (RescanAction != 0 && Link && Link->GetRow()) {
-          TRow* Row = Link->GetRow();
-          for (int T = 0; T < Row->GetTranslationCount(); ++T) {
-            TLanguage* Language = Row->GetTranslation(T)->GetLanguage();
-            if (!Language) continue;
-            const TQlDatabaseObject* LanguageColumn = Localizable[C]->FindByLang(Language->GetLanguageCode());
-            if (LanguageColumn)
-              Run.ReadBack(Link, *Source, ColumnOf(*Source, LanguageColumn->Name), Language->GetLanguageCode(),
-                           RescanAction);
-          }
+  // A run that stops still makes the links of the rows it read.
+  try {
+    for (Source->First(); !Source->Eof(); Source->Next()) {
+      Run.Step();
+      RowKey.Read();
+      if (Mode == 1) RowKey.Values();  // before the row is written
+      const WideString& Key = RowKey.Text();
+      bool Skip = false;
+      for (size_t C = 0; C < Localizable.size() && !Skip; ++C) {
+        if (!States[C]) {
+          ColumnNames[C] = ColumnOf(*Source, Localizable[C]->Name);
+          States[C] = &Run.StateOf(*Source, ColumnNames[C]);
         }
+        const AnsiString& Column = ColumnNames[C];
+        TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], Key, Native, RescanAction != 0);
+        if (Mode == 0) {
+          if (RescanAction != 0 && Link && Link->GetRow()) {
+            TRow* Row = Link->GetRow();
+            for (int T = 0; T < Row->GetTranslationCount(); ++T) {
+              TLanguage* Language = Row->GetTranslation(T)->GetLanguage();
+              if (!Language) continue;
+              const TQlDatabaseObject* LanguageColumn = Localizable[C]->FindByLang(Language->GetLanguageCode());
+              if (LanguageColumn)
+                Run.ReadBack(Link, *Source, ColumnOf(*Source, LanguageColumn->Name), Language->GetLanguageCode(),
+                             RescanAction);
+            }
+          }
+          continue;
+        }
+        const AnsiString Target = ColumnOf(*Source, LanguageColumns[C]->Name);
+        const int Length = Db.GetFieldLength(Source->FieldByName(Column));
+        const WideString Value = Native.empty() ? Native : Run.TranslationToWrite(Link, Native, Length, Column, Key);
+        if (!Run.WriteValue(Writer, *Source, Value, Native, Target)) {
+          Skip = true;
+          ++Run.Skipped;
+        }
+      }
+      if (Mode != 1 || !Writer) continue;
+      if (Skip) {
+        Writer.Cancel();
         continue;
       }
-      const AnsiString Target = ColumnOf(*Source, LanguageColumns[C]->Name);
-      const int Length = Db.GetFieldLength(Source->FieldByName(Column));
-      const WideString Value = Native.empty() ? Native : Run.TranslationToWrite(Link, Native, Length, Column, Key);
-      if (!Run.WriteValue(Writer, *Source, Value, Native, Target)) {
-        Skip = true;
-        ++Run.Skipped;
-      }
+      Writer.SetKeys(RowKey.Values());
+      Writer.Apply();
     }
-    if (Mode != 1 || !Writer) continue;
-    if (Skip) {
-      Writer.Cancel();
-      continue;
-    }
-    Writer.SetKeys(KeyValues);
-    Writer.Apply();
+  } catch (...) {
+    Run.MakeDeferredLinks();
+    throw;
   }
   Run.Summary();
 }
@@ -740,22 +946,27 @@ void TDatabaseTableNode::ProcessTablePerLanguage(int Mode, TQlDatabase& Db, TQlD
   std::vector<AnsiString> ColumnNames(Tagged.size());
   std::vector<TRun::TColumnState*> States(Tagged.size(), nullptr);
   WideString Native;
-  for (Source->First(); !Source->Eof(); Source->Next()) {
-    Run.Step();
-    RowKey.Read();
-    const std::vector<TQlVariant>& KeyValues = RowKey.Values();
-    const WideString& Key = RowKey.Text();
-    if (Mode == 1) {
-      WriteRow(Run, W, *Source, Tagged, KeyValues, KeyValues, ColumnsOf(*W.Table, Keys), Key);
-      continue;
-    }
-    for (size_t C = 0; C < Tagged.size(); ++C) {
-      if (!States[C]) {
-        ColumnNames[C] = ColumnOf(*Source, Tagged[C]->Name);
-        States[C] = &Run.StateOf(*Source, ColumnNames[C]);
+  try {
+    for (Source->First(); !Source->Eof(); Source->Next()) {
+      Run.Step();
+      RowKey.Read();
+      const WideString& Key = RowKey.Text();
+      if (Mode == 1) {
+        const std::vector<TQlVariant>& KeyValues = RowKey.Values();
+        WriteRow(Run, W, *Source, Tagged, KeyValues, KeyValues, ColumnsOf(*W.Table, Keys), Key);
+        continue;
       }
-      Run.ScanColumn(*Source, ColumnNames[C], *States[C], Key, Native);
+      for (size_t C = 0; C < Tagged.size(); ++C) {
+        if (!States[C]) {
+          ColumnNames[C] = ColumnOf(*Source, Tagged[C]->Name);
+          States[C] = &Run.StateOf(*Source, ColumnNames[C]);
+        }
+        Run.ScanColumn(*Source, ColumnNames[C], *States[C], Key, Native, false);
+      }
     }
+  } catch (...) {
+    Run.MakeDeferredLinks();
+    throw;
   }
   Run.Summary();
 }
@@ -836,25 +1047,30 @@ void TDatabaseTableNode::ProcessRowsPerLanguage(int Mode, TQlDatabase& Db, TQlDa
   std::vector<AnsiString> ColumnNames(Tagged.size());
   std::vector<TRun::TColumnState*> States(Tagged.size(), nullptr);
   WideString Native;
-  for (Source->First(); !Source->Eof(); Source->Next()) {
-    Run.Step();
-    RowKey.Read();
-    const WideString& Key = RowKey.Text();
-    if (Mode == 1) {
-      std::vector<TQlVariant> Written = RowKey.Values();
-      Written[LangIndex] = TQlVariant(TargetId);
-      const int Position = Source->RecNo();
-      WriteRow(Run, W, *Source, Tagged, Written, Written, Keys, Key);
-      Source->SetRecNo(Position);
-      continue;
-    }
-    for (size_t C = 0; C < Tagged.size(); ++C) {
-      if (!States[C]) {
-        ColumnNames[C] = ColumnOf(*Source, Tagged[C]->Name);
-        States[C] = &Run.StateOf(*Source, ColumnNames[C]);
+  try {
+    for (Source->First(); !Source->Eof(); Source->Next()) {
+      Run.Step();
+      RowKey.Read();
+      const WideString& Key = RowKey.Text();
+      if (Mode == 1) {
+        std::vector<TQlVariant> Written = RowKey.Values();
+        Written[LangIndex] = TQlVariant(TargetId);
+        const int Position = Source->RecNo();
+        WriteRow(Run, W, *Source, Tagged, Written, Written, Keys, Key);
+        Source->SetRecNo(Position);
+        continue;
       }
-      Run.ScanColumn(*Source, ColumnNames[C], *States[C], Key, Native);
+      for (size_t C = 0; C < Tagged.size(); ++C) {
+        if (!States[C]) {
+          ColumnNames[C] = ColumnOf(*Source, Tagged[C]->Name);
+          States[C] = &Run.StateOf(*Source, ColumnNames[C]);
+        }
+        Run.ScanColumn(*Source, ColumnNames[C], *States[C], Key, Native, false);
+      }
     }
+  } catch (...) {
+    Run.MakeDeferredLinks();
+    throw;
   }
   Run.Summary();
 }
@@ -915,38 +1131,42 @@ void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlData
   TRowKey RowKey(*Source, Keys);
   std::vector<TRun::TColumnState*> States(Items.size(), nullptr);
   WideString Native;
-  for (Source->First(); !Source->Eof(); Source->Next()) {
-    Run.Step();
-    RowKey.Read();
-    const std::vector<TQlVariant>& KeyValues = RowKey.Values();
-    const WideString& Key = RowKey.Text();
-    if (Mode == 1 && !CopyTable->Locate(KeyList, KeyValues, false)) continue;
-    for (size_t C = 0; C < Items.size(); ++C) {
-      const AnsiString& Column = Items[C];
-      if (!States[C]) States[C] = &Run.StateOf(*Source, Column);
-      TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], Key, Native);
-      if (Mode != 1) continue;
-      TQlVariant Value;
-      if (!Native.empty()) {
-        const int Length = Db.GetFieldLength(Source->FieldByName(Column));
-        // An untranslated column keeps its native text in the copy rather than going blank.
-        WideString Text = Run.TranslationToWrite(Link, Native, Length, Column, Key);
-        if (Text.empty()) Text = Native;
-        Value = Run.ValueFor(*CopyTable, Column, Text);
-      } else if (!Source->FieldByName(Column).IsNull()) {
-        Value = TQlVariant(Native);
+  try {
+    for (Source->First(); !Source->Eof(); Source->Next()) {
+      Run.Step();
+      RowKey.Read();
+      const WideString& Key = RowKey.Text();
+      if (Mode == 1 && !CopyTable->Locate(KeyList, RowKey.Values(), false)) continue;
+      for (size_t C = 0; C < Items.size(); ++C) {
+        const AnsiString& Column = Items[C];
+        if (!States[C]) States[C] = &Run.StateOf(*Source, Column);
+        TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], Key, Native, Mode == 1);
+        if (Mode != 1) continue;
+        TQlVariant Value;
+        if (!Native.empty()) {
+          const int Length = Db.GetFieldLength(Source->FieldByName(Column));
+          // An untranslated column keeps its native text in the copy rather than going blank.
+          WideString Text = Run.TranslationToWrite(Link, Native, Length, Column, Key);
+          if (Text.empty()) Text = Native;
+          Value = Run.ValueFor(*CopyTable, Column, Text);
+        } else if (!Source->FieldByName(Column).IsNull()) {
+          Value = TQlVariant(Native);
+        }
+        if (CopyTable->State() != dsEdit) CopyTable->Edit();
+        CopyTable->FieldByName(Column).SetValue(Value);
       }
-      if (CopyTable->State() != dsEdit) CopyTable->Edit();
-      CopyTable->FieldByName(Column).SetValue(Value);
-    }
-    if (Mode == 1) {
-      try {
-        Copy->Post(*CopyTable);
-      } catch (...) {
-        CopyTable->Cancel();
-        throw;
+      if (Mode == 1) {
+        try {
+          Copy->Post(*CopyTable);
+        } catch (...) {
+          CopyTable->Cancel();
+          throw;
+        }
       }
     }
+  } catch (...) {
+    Run.MakeDeferredLinks();
+    throw;
   }
   Run.Summary();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "core/task_ui.h"
 
@@ -317,6 +318,103 @@ TEST_P(DbCopyTest, LocalizedCopyGetsEveryColumn) {
   // The original keeps its texts.
   EXPECT_EQ(Rows("SELECT ID, NAME, NOTE FROM PRODUCTS ORDER BY ID"), "1|Apple|fruit\n2|P\u00e9ar|-\n3|Plum|-\n");
 }
+
+// A first scan makes a table's links after reading its rows; a node that holds links already
+// takes them row by row. Both must give the same links, rows, texts and log.
+struct TFirstScanCase {
+  const char* Name;
+  std::vector<std::array<const char*, 4>> Rows;  // key, NAME, DESCR, NOTE; null for NULL
+};
+
+const TFirstScanCase FirstScanCases[] = {
+    {"numbers_out_of_text_order",
+     {{"10", "Ten", "x", nullptr}, {"9", "Nine", nullptr, "n"}, {"100", "Hundred", "", nullptr}, {"1", "One", "y", "o"},
+      {"11", "", "z", nullptr}, {"2", nullptr, "w", nullptr}, {"20", "Twenty", "v", "t"}}},
+    {"case_variants_share_a_link",
+     {{"b", "Bee", "1", "first"}, {"a", "Ay", "2", nullptr}, {"B", "Big bee", "3", "second"}, {"A", "Big ay", "", nullptr},
+      {"c", "See", "4", nullptr}, {"C", "", "5", "last"}}},
+    {"excluded_and_blank_natives",
+     {{"k1", "123", "Text", nullptr}, {"k2", "  ", "-", "c"}, {"k3", "Word", "42", nullptr}, {"k4", "\t", "Ok", "d"},
+      {"k5", "...", "9.5", nullptr}}},
+    {"empty_key_stops_the_table",
+     {{"x", "Ex", "1", nullptr}, {"y", "Why", "2", "c"}, {"", "Nothing", "3", nullptr}, {"z", "Zed", "4", nullptr}}},
+    {"accents_and_long_keys",
+     {{"\xc3\xa9t\xc3\xa9", "Summer", "s", nullptr}, {"ete", "Plain", "p", nullptr}, {"\xc3\x89T\xc3\x89", "Loud", "l", "u"},
+      {"a-rather-long-key-0002", "Two", "t", nullptr}, {"a-rather-long-key-0001", "One", "o", nullptr},
+      {"\xc3\x84pfel", "Apples", "a", nullptr}, {"zz", "Last", "", nullptr}}},
+};
+
+class DbFirstScanTest : public DbScanTest {
+ protected:
+  void MakeTable(const TFirstScanCase& Case) {
+    Exec("CREATE TABLE T (K VARCHAR(40) NOT NULL PRIMARY KEY, NAME VARCHAR(40), DESCR VARCHAR(40), NAME_DE VARCHAR(40), "
+         "DESCR_DE VARCHAR(40), NOTE VARCHAR(40))");
+    auto Value = [](const char* Text) { return Text ? TQlVariant(AnsiString(Text)) : TQlVariant(); };
+    for (const auto& Row : Case.Rows)
+      Exec("INSERT INTO T (K, NAME, DESCR, NOTE) VALUES (:a, :b, :c, :d)",
+           {Value(Row[0]), Value(Row[1]), Value(Row[2]), Value(Row[3])});
+  }
+  TQlDatabaseTable* Table(int Method) {
+    auto* Table = QlCreate<TQlDatabaseTable>().release();
+    Table->Name = "T";
+    Table->Method = Method;
+    Table->Comment = "NOTE";
+    for (const char* Column : {"NAME", "DESCR"}) {
+      TQlDatabaseField* F = Field(Column, true);
+      F->AddItem(std::unique_ptr<TQlDatabaseObject>(Field((std::string(Column) + "_DE").c_str(), false, "de")));
+      Table->AddItem(std::unique_ptr<TQlDatabaseObject>(F));
+    }
+    return Table;
+  }
+  // Every link of every node in list order: name, native, whether it has a row, unused, comment;
+  // the marker link of the reference project is left out.
+  static void DumpLinks(const TNode& Node, std::string& Out) {
+    for (int I = 0; I < Node.GetLinkCount(); ++I) {
+      const TLink* Link = Node.GetLink(I);
+      if (Link->GetName() == u"~marker") continue;
+      const auto* Text = dynamic_cast<const TStringLink*>(Link);
+      Out += WideToUtf8(Node.GetName()) + "|" + DumpText(Link->GetName()) + "|" +
+             (Text ? DumpText(Text->GetNative()) : std::string("?")) + "|" + (Link->GetRow() ? "row" : "no row") + "|" +
+             (Link->IsUnused() ? "unused" : "used") + "|" +
+             (Link->GetRow() ? DumpText(Link->GetRow()->GetComment()) + "|" + std::to_string(Link->GetRow()->GetStatus())
+                             : std::string()) +
+             "\n";
+    }
+    for (int I = 0; I < Node.GetNodeCount(); ++I) DumpLinks(*Node.GetNode(I), Out);
+  }
+  // The project after a scan: its links, its rows in the order they were made, the log.
+  std::string Scan(int Method, bool HoldsLinks) {
+    Task->ClearLog();
+    auto Document = NewDocument({"de"});
+    TDatabaseTarget* Target = NewTarget(*Document, {Table(Method)});
+    if (HoldsLinks) {
+      // A link in each field node beforehand: the rows take the row-by-row way.
+      auto* Node = dynamic_cast<TDatabaseTableNode*>(Target->GetTableNode(u"T"));
+      for (const char16_t* Column : {u"NAME", u"DESCR"}) Node->GetFieldNode(Column)->SetStringLink(u"~marker", u"m");
+    }
+    ScanAll(*Document);
+    std::string Out;
+    DumpLinks(*Target, Out);
+    return Out + "-- rows\n" + Dump(*Target) + "-- log\n" + Log();
+  }
+};
+
+TEST_P(DbFirstScanTest, LinksMadeAfterTheRowsAreAsLinksMadeRowByRow) {
+  for (const TFirstScanCase& Case : FirstScanCases) {
+    SCOPED_TRACE(Case.Name);
+    Exec("DROP TABLE IF EXISTS T");
+    MakeTable(Case);
+    for (const int Method : {1, 2, 4}) {
+      SCOPED_TRACE("method " + std::to_string(Method));
+      const std::string First = Scan(Method, false);
+      EXPECT_EQ(First, Scan(Method, true));
+      EXPECT_NE(First.find("|row|"), std::string::npos) << First;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileDatabase, DbFirstScanTest, ::testing::Values(Backends[0], Backends[3]),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Progress over a table of many rows: every row counts, and Escape stops the table before its end.
 class DbProgressTest : public DbScanTest {
