@@ -2,7 +2,7 @@
 // language column) beside a plain SELECT of the same rows through the same client, on SQLite and
 // on a private MariaDB server started for the run. Reported per scan: rows per second and
 // select_ratio, the scan's time over the plain SELECT's measured in the same iterations (aim: 2
-// or less).
+// or less), after one unmeasured scan and SELECT.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -125,6 +125,13 @@ std::map<std::string, double>& Ratios() {
 }
 
 void RunScan(benchmark::State& State, TQlDatabase& Db, const fs::path& Folder, const char* Engine) {
+  // One unmeasured scan and SELECT first: the first run of a process faults in memory (and the
+  // engine its caches) that later runs reuse.
+  {
+    auto Document = NewDocument(Db, Folder);
+    PlainSelectSeconds(Db);
+    ScanAll(*Document);
+  }
   double ScanSeconds = 0, SelectSeconds = 0;
   for (auto _ : State) {
     State.PauseTiming();

@@ -220,6 +220,9 @@ std::string ShapeBytes(const std::string& Shape, size_t Bytes) {
   // The same entity with a character between references: no run of one reference to take.
   if (Shape == "markup_entity_between_texts")
     return RepeatedBody("<!DOCTYPE r [<!ENTITY e \"a<b/>c\">]>", "&e;.", Bytes);
+  // The same entity and an entity of plain text in turn.
+  if (Shape == "markup_and_plain_entity_in_turn")
+    return RepeatedBody("<!DOCTYPE r [<!ENTITY e \"a<b/>c\"><!ENTITY f \"t\">]>", "&e;&f;", Bytes);
   // The tree markup_entity_used_often makes, written out: what a reference costs against it.
   if (Shape == "markup_entity_written_out") return RepeatedBody("", "a<b/>c", Bytes);
   return {};
@@ -227,7 +230,7 @@ std::string ShapeBytes(const std::string& Shape, size_t Bytes) {
 
 const char* const WorstShapes[] = {"long_texts", "many_entities", "char_refs_without_semicolon",
                                    "markup_entity_used_often", "nested_entity_used_often",
-                                   "markup_entity_between_texts"};
+                                   "markup_entity_between_texts", "markup_and_plain_entity_in_turn"};
 
 void ParseQlOnce(const std::string& Bytes) {
   TMemoryStream Input(Bytes);
@@ -416,6 +419,8 @@ BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_nested_entity_used_often, "ql", "ne
 BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_markup_entity_written_out, "ql", "markup_entity_written_out")
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_markup_entity_between_texts, "ql", "markup_entity_between_texts")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_markup_and_plain_entity_in_turn, "ql", "markup_and_plain_entity_in_turn")
     ->Iterations(1);
 
 const char* Verdict(bool Met) { return Met ? "met" : "not met"; }

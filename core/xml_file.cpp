@@ -997,8 +997,13 @@ struct TQlXmlFile::TReader {
   struct TRepeated {
     const TQlXmlEntity* Entity = nullptr;
     size_t Count = 0;      // references
-    size_t Rest = 0;       // where the text after the last one starts in the raw text
-    WideStringView Tail;   // the text after each of the others (in the raw text)
+    size_t Rest = 0;       // where the rest of the raw text starts
+    // The text after each of them (or each but the last), its references (to entities of plain
+    // values) replaced, the characters they gave and the entities they used.
+    size_t Tails = 0;
+    WideString Tail;
+    uint64_t TailChars = 0;
+    std::vector<TQlXmlEntity*> TailUsed;
   };
   std::vector<WideString> Tails;  // of the repeated references noted (see TMarkupAt::Tail)
   // The text between two markups of the repeated entity, as PlainTextBefore makes it.
@@ -1030,19 +1035,22 @@ struct TQlXmlFile::TReader {
   }
 
   // True when Raw (from its first "&") is one reference to an entity of markup many times over,
-  // each followed by the same text without references (mostly none), and then text without
-  // references; and the text between two of its markups is plain.
+  // each followed by the same text (mostly none; references in it only to entities of plain
+  // values), and then text without references; and the text between two of its markups is plain.
   bool RepeatedMarkup(WideStringView Raw, TQlXmlEntityKinds Kinds, TRepeated& R) {
     if (F.DeclarationOnly) return false;  // the text is handed on as it stands
     size_t Semi = 1;
     while (Semi < Raw.size() && Raw[Semi] != u';') ++Semi;
     if (Semi >= Raw.size()) return false;
     const size_t L = Semi + 1;
-    // The piece that repeats: the reference and the text up to the next "&".
+    // The piece that repeats: the reference and the text up to its next use.
     const WideChar* const NextAmp = FindUnit(Raw.data() + L, Raw.size() - L, u'&');
     if (!NextAmp) return false;
-    const size_t U = static_cast<size_t>(NextAmp - Raw.data());
-    if (Raw.size() < U + L || std::memcmp(Raw.data() + U, Raw.data(), L * sizeof(WideChar)) != 0) return false;
+    size_t U = static_cast<size_t>(NextAmp - Raw.data());
+    if (Raw.size() < U + L || std::memcmp(Raw.data() + U, Raw.data(), L * sizeof(WideChar)) != 0) {
+      U = Raw.find(Raw.substr(0, L), U + 1);
+      if (U == NPos) return false;
+    }
     const WideStringView Name = Raw.substr(1, Semi - 1);
     if (Name.size() >= 2 && Name[0] == u'#') return false;
     TQlXmlEntities& Table = *F.FEntities;
@@ -1060,15 +1068,28 @@ struct TQlXmlFile::TReader {
     while (Same + Block <= Raw.size() && std::memcmp(T + Same, T + Same - U, Block * sizeof(WideChar)) == 0)
       Same += Block;
     while (Same < Raw.size() && T[Same] == T[Same - U]) ++Same;
-    // Whole references within it; the text after the last one is the rest.
-    const size_t Count = (Same - L) / U + 1, I = (Count - 1) * U + L;
+    // Whole references within it, and the text after the last one when it is the same too;
+    // what follows is the rest.
+    const size_t Count = (Same - L) / U + 1, Tails = Same >= Count * U ? Count : Count - 1;
+    const size_t I = (Count - 1) * U + L + (Tails == Count ? U - L : 0);
     if (Raw.substr(I).find(u'&') != NPos) return false;
-    if (Count > (Table.ExpansionLimit - std::min(Table.ExpandedChars, Table.ExpansionLimit)) / V.size()) return false;
+    // The text after each reference, replaced as Decode replaces it in Raw: a reference's name
+    // runs to the next ";", which must stand in that text.
+    const WideStringView Tail = Raw.substr(L, U - L);
+    if (const size_t LastAmp = Tail.rfind(u'&'); LastAmp != NPos) {
+      if (Tail.find(u';', LastAmp) == NPos) return false;
+      if (!ReplacePlainReferences(Table, Tail, Kinds, R.Tail, R.TailChars, &R.TailUsed)) return false;
+    } else {
+      R.Tail.assign(Tail);
+    }
+    // All the references' characters, counted at once as Decode counts them one by one.
+    const uint64_t Room = Table.ExpansionLimit - std::min(Table.ExpandedChars, Table.ExpansionLimit);
+    if (Count > Room / V.size()) return false;
+    if (R.TailChars && Tails > (Room - Count * V.size()) / R.TailChars) return false;
     // The text between two markups: what PlainTextBefore finds there, its references one
     // level deeper than the replacement.
-    const WideStringView Tail = Raw.substr(L, U - L);
     WideString Joined(V.substr(Of.End));
-    Joined.append(Tail);
+    Joined.append(R.Tail);
     Joined.append(V.substr(0, Of.Begin));
     TRepeatedText Between;
     Between.Has = !Joined.empty();
@@ -1086,16 +1107,19 @@ struct TQlXmlFile::TReader {
     R.Entity = E;
     R.Count = Count;
     R.Rest = I;
-    R.Tail = Tail;
+    R.Tails = Tails;
     return true;
   }
 
   // What decoding Raw gives, with the references after the first one left out.
   WideString ExpandRepeated(WideStringView Raw, const TRepeated& R) {
     TQlXmlEntities& Table = *F.FEntities;
-    Table.ExpandedChars += R.Count * R.Entity->Value.size();  // checked against the limit
+    Table.ExpandedChars += R.Count * R.Entity->Value.size() + R.Tails * R.TailChars;  // checked against the limit
     const_cast<TQlXmlEntity*>(R.Entity)->Used = true;
+    if (R.Tails)
+      for (TQlXmlEntity* E : R.TailUsed) E->Used = true;
     WideString Out(R.Entity->Value);
+    if (R.Tails == R.Count) Out += R.Tail;
     Out.append(Raw.substr(R.Rest));
     return Out;
   }
@@ -1239,31 +1263,58 @@ struct TQlXmlFile::TReader {
   // Count copies of the stamps appended to Frame's element (room in Kids made).
   void StampRepeats(size_t Count) {
     static_assert(sizeof(TQlXmlTag) % 8 == 0);
+    constexpr size_t Size = sizeof(TQlXmlTag);
     const size_t Slots = Stamps.size();
+    // In locals, so that the loop reads no member.
+    constexpr size_t MaxSlots = 16;
+    const void* Source[MaxSlots];
+    int32_t Next[MaxSlots], Step[MaxSlots];
+    if (Slots > MaxSlots) return StampRepeatsSlowly(Count);
+    for (size_t K = 0; K < Slots; ++K) {
+      Source[K] = Stamps[K].get();
+      Next[K] = StampCounts[K].Next;
+      Step[K] = StampCounts[K].Step;
+    }
     size_t Slot = 0;
     size_t Left = Count * Slots;
     TQlXmlTag* Out[256];
     while (Left) {
       size_t Run = std::min(Left, std::size(Out));
-      auto* Block = static_cast<char*>(XmlArenaAllocateRun(sizeof(TQlXmlTag), Run));
+      auto* Block = static_cast<char*>(XmlArenaAllocateRun(Size, Run));
       if (!Block) {
         Run = 1;
-        Block = static_cast<char*>(XmlAllocate(sizeof(TQlXmlTag)));
+        Block = static_cast<char*>(XmlAllocate(Size));
       }
       Left -= Run;
       // Nothing below throws: every block cut becomes a node of the tree.
       for (size_t I = 0; I < Run; ++I) {
-        void* const P = Block + I * sizeof(TQlXmlTag);
-        std::memcpy(P, static_cast<const void*>(Stamps[Slot].get()), sizeof(TQlXmlTag));
+        void* const P = Block + I * Size;
+        std::memcpy(P, Source[Slot], Size);
         auto* N = std::launder(static_cast<TQlXmlTag*>(P));
-        TStampCount& C = StampCounts[Slot];
-        N->Occurrence = C.Next;
-        C.Next += C.Step;
+        N->Occurrence = Next[Slot];
+        Next[Slot] += Step[Slot];
         Out[I] = N;
-        if (++Slot == Slots) Slot = 0;
+        Slot = Slot + 1 == Slots ? 0 : Slot + 1;
       }
       Kids.insert(Kids.end(), Out, Out + Run);  // room made: no throw
     }
+    FinishStamps(Count);
+  }
+  [[gnu::noinline]] void StampRepeatsSlowly(size_t Count) {
+    size_t Slot = 0;
+    for (size_t I = 0, N = Count * Stamps.size(); I < N; ++I) {
+      auto* P = static_cast<char*>(XmlAllocate(sizeof(TQlXmlTag)));
+      std::memcpy(static_cast<void*>(P), static_cast<const void*>(Stamps[Slot].get()), sizeof(TQlXmlTag));
+      auto* Node = std::launder(reinterpret_cast<TQlXmlTag*>(P));
+      TStampCount& C = StampCounts[Slot];
+      Node->Occurrence = C.Next;
+      C.Next += C.Step;
+      Kids.push_back(Node);  // room made: no throw
+      if (++Slot == Stamps.size()) Slot = 0;
+    }
+    FinishStamps(Count);
+  }
+  void FinishStamps(size_t Count) {
     for (TStampCount& C : StampCounts)
       if (C.Counter) *C.Counter += static_cast<int32_t>(Count);
     Stamps.clear();

@@ -121,10 +121,16 @@ void TQlVariant::AssignWideTo(WideString& Out) const {
     char16_t* const End = Digits + 20;
     char16_t* P = End;
     uint64_t U = *I < 0 ? 0 - static_cast<uint64_t>(*I) : static_cast<uint64_t>(*I);
-    do {
+    for (; U >= 100; U /= 100) {
+      const auto Pair = static_cast<unsigned>(U % 100);
+      *--P = static_cast<char16_t>(u'0' + Pair % 10);
+      *--P = static_cast<char16_t>(u'0' + Pair / 10);
+    }
+    if (U >= 10) {
       *--P = static_cast<char16_t>(u'0' + U % 10);
       U /= 10;
-    } while (U);
+    }
+    *--P = static_cast<char16_t>(u'0' + U);
     if (*I < 0) *--P = u'-';
     Out.assign(P, static_cast<size_t>(End - P));
     return;

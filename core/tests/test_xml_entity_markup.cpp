@@ -162,6 +162,23 @@ const TMarkupRow MarkupRows[] = {
     {"repeated_text_after_cut_by_limit", "<!ENTITY e \"a<b/>c\">", "<r>&e;.&e;.&e;.&e;.&e;.&e;.</r>", false, 40},
     {"repeated_text_after_limit_met_between", "<!ENTITY f \"0123456789\"><!ENTITY e \"<b/>&f;\">",
      "<r>&e;z&e;z&e;z&e;z&e;z</r>", true, 90},
+    {"repeated_reference_after_each", "<!ENTITY f \"t\"><!ENTITY e \"a<b/>c\">", "<r>&e;&f;&e;&f;&e;&f;&e;</r>", true},
+    {"repeated_reference_after_each_and_last", "<!ENTITY f \"t\"><!ENTITY e \"a<b/>c\">", "<r>&e;&f;&e;&f;&e;&f;x</r>", true},
+    {"repeated_reference_after_last_cut_by_limit", "<!ENTITY f \"0123456789\"><!ENTITY e \"a<b/>c\">",
+     "<r>&e;&f;&e;&f;</r>", false, 31},
+    {"repeated_references_and_text_after_each", "<!ENTITY f \"t\"><!ENTITY g \"\"><!ENTITY e \"<b/>\">",
+     "<r>&e;x&f;&g;y&e;x&f;&g;y&e;x&f;&g;y</r>", true},
+    {"repeated_unknown_after_each", "<!ENTITY e \"<b/>\">", "<r>&e;&nope;&e;&nope;</r>", false},
+    {"repeated_unterminated_name_after_each", "<!ENTITY x \"X\"><!ENTITY e \"<b/>\">", "<r>&e;&x&e;&x&e;</r>", false},
+    {"repeated_markup_entity_after_each", "<!ENTITY f \"<c/>\"><!ENTITY e \"<b/>\">", "<r>&e;&f;&e;&f;&e;&f;</r>", true},
+    {"repeated_special_after_each", "<!ENTITY f \"'\"><!ENTITY e \"<b/>\">", "<r>&e;&f;&e;&f;&e;</r>", true},
+    {"repeated_predefined_after_each", "<!ENTITY e \"<b/>\">", "<r>&e;&amp;&e;&amp;&e;&#65;&e;&#65;&e;</r>", true},
+    {"repeated_reference_after_outside_the_root", "<!ENTITY f \"t\"><!ENTITY e \"a<b/>c\">",
+     "&e;&f;&e;&f;&e;<r>&e;&f;&e;&f;&e;</r>", true},
+    {"repeated_reference_after_cut_by_limit", "<!ENTITY f \"0123456789\"><!ENTITY e \"a<b/>c\">",
+     "<r>&e;&f;&e;&f;&e;&f;&e;&f;</r>", false, 50},
+    {"repeated_reference_after_limit_met_between", "<!ENTITY h \"0123456789\"><!ENTITY f \"t\"><!ENTITY e \"<b/>&h;\">",
+     "<r>&e;&f;&e;&f;&e;&f;&e;&f;&e;</r>", true, 60},
     {"repeated_text_after_in_a_value", "<!ENTITY e \"a<b/>c\"><!ENTITY g \"&e;.&e;.&e;\">", "<r>&g;&g;x&g;</r>", true},
 };
 
@@ -209,15 +226,17 @@ TEST(XmlEntityMarkup, WideAndDeepDocuments) {
 TEST(XmlEntityMarkup, RepeatedReferencesInWideElements) {
   const char* Subsets[] = {"<!ENTITY e \"a<b/>c\">", "<!ENTITY e \"<b/><c>t</c>\">",
                            "<!ENTITY f \"t\"><!ENTITY e \"<b/>&f;\">", "<!ENTITY e \"<b/><!--x--> \">",
-                           "<!ENTITY e \"<b/>x<b/>t\">", "<!ENTITY e \"<b/>a longer text<c/>\">"};
+                           "<!ENTITY e \"<b/>x<b/>t\">", "<!ENTITY e \"<b/>a longer text<c/>\">",
+                           "<!ENTITY e \"<b/><c/><b/><c/><b/><c/><b/><c/><b/><c/><b/><c/><b/><c/><b/><c/><b/>\">"};
   for (const char* Subset : Subsets) {
     for (int Before : {0, 20, 47, 48, 60}) {
       for (int Count : {2, 30, 100}) {
-        std::string Doc = std::string("<!DOCTYPE r [") + Subset + "]><r>";
+        std::string Doc = std::string("<!DOCTYPE r [") + Subset + "<!ENTITY p \"q\">]><r>";
         for (int I = 0; I < Before; ++I) Doc += I % 2 ? "<b/>" : "<c>t</c>";
         for (int I = 0; I < Count; ++I) Doc += "&e;";
-        // Input text after each reference too.
+        // Input text or a plain reference after each reference too.
         for (int I = 0; I < Count; ++I) Doc += "&e;.";
+        for (int I = 0; I < Count; ++I) Doc += "&e;&p;";
         Doc += "<b/>x&e;&e;</r>";
         for (TQlXmlOptions Options : {TQlXmlOptions(0), TQlXmlOptions(xoSplitWhiteSpace | xoPreserveWhiteSpace)}) {
           SCOPED_TRACE(testing::Message() << Subset << " before " << Before << " count " << Count << " options "
@@ -225,7 +244,7 @@ TEST(XmlEntityMarkup, RepeatedReferencesInWideElements) {
           const TOutcome InPlace = Read(Doc, Options, false, XmlDefaultExpansionLimit);
           const uint64_t Copies = XmlEntityMarkupCopyCount();
           EXPECT_EQ(Read(Doc, Options, true, XmlDefaultExpansionLimit), InPlace);
-          EXPECT_GE(XmlEntityMarkupCopyCount(), Copies + 2 * Count - 2);
+          EXPECT_GE(XmlEntityMarkupCopyCount(), Copies + 3 * Count - 3);
         }
       }
     }

@@ -2,7 +2,9 @@
 // localization methods. Table and column names come from project settings, so each is checked
 // against the catalogue (the opened table) and quoted; values always travel as parameters.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -192,55 +194,71 @@ AnsiString BuildInsertSql(TQlDatabase& Db, const AnsiString& Table, const std::v
   return "INSERT INTO " + Quote(Db, Table) + " (" + Names + ") VALUES (" + Values + ")";
 }
 
-// The first eight bytes of a key, zeros past its end, as a number: two keys whose numbers differ
-// compare as their numbers do.
-uint64_t KeyPrefix(std::string_view Key) {
-  uint64_t Prefix = 0;
-  const size_t Length = std::min<size_t>(Key.size(), 8);
-  for (size_t I = 0; I < Length; ++I) Prefix |= static_cast<uint64_t>(static_cast<uint8_t>(Key[I])) << (56 - 8 * I);
-  return Prefix;
-}
-
-// The places 0..Count-1 in the order of their keys (KeyOf(I) a byte string), equal keys in the
-// order of their places: a radix sort of the keys' first eight bytes, then runs of equal
-// prefixes by whole keys.
-template <class TKeyOf>
-std::vector<uint32_t> SortedByKey(size_t Count, TKeyOf KeyOf) {
+// Byte strings (collation keys) one after another in a block, key I ending at Ends[I], in the
+// order of the keys, equal keys in the order of their places: a radix sort of the keys' first
+// eight bytes, then runs of equal prefixes by whole keys. The block has eight bytes more.
+struct TSortedKeys {
   struct TKeyed {
-    uint64_t Prefix;
+    uint64_t Prefix;  // the first eight bytes, zeros past the key's end: prefixes compare as keys do
     uint32_t Index;
   };
-  std::vector<TKeyed> Keyed(Count), Buffer(Count);
-  for (size_t I = 0; I < Count; ++I) Keyed[I] = {KeyPrefix(KeyOf(I)), static_cast<uint32_t>(I)};
-  constexpr int DigitBits = 11, Digits = (64 + DigitBits - 1) / DigitBits;
-  constexpr uint64_t DigitMask = (uint64_t{1} << DigitBits) - 1;
-  std::vector<uint32_t> Counts(static_cast<size_t>(Digits) << DigitBits, 0);
-  for (const TKeyed& K : Keyed)
-    for (int D = 0; D < Digits; ++D) ++Counts[(static_cast<size_t>(D) << DigitBits) + ((K.Prefix >> (D * DigitBits)) & DigitMask)];
-  for (int D = 0; D < Digits && Count > 1; ++D) {
-    uint32_t* Place = Counts.data() + (static_cast<size_t>(D) << DigitBits);
-    const int Shift = D * DigitBits;
-    if (Place[(Keyed[0].Prefix >> Shift) & DigitMask] == Count) continue;  // one digit for all
-    uint32_t Start = 0;
-    for (size_t I = 0; I <= DigitMask; ++I) Start += std::exchange(Place[I], Start);
-    for (const TKeyed& K : Keyed) Buffer[Place[(K.Prefix >> Shift) & DigitMask]++] = K;
-    Keyed.swap(Buffer);
+  std::vector<TKeyed> Order;
+
+  TSortedKeys(const char* Block, const std::vector<uint32_t>& Ends)
+      : Order(Ends.size()), FBlock(Block), FEnds(Ends.data()) {
+    const size_t Count = Ends.size();
+    TKeyed* Keyed = Order.data();
+    for (size_t I = 0; I < Count; ++I) {
+      const uint32_t Start = I ? FEnds[I - 1] : 0, Length = FEnds[I] - Start;
+      uint64_t Word = 0;
+      std::memcpy(&Word, FBlock + Start, 8);
+      if constexpr (std::endian::native == std::endian::little) Word = __builtin_bswap64(Word);
+      if (Length < 8) Word &= Length ? ~uint64_t{0} << (64 - 8 * Length) : 0;
+      Keyed[I] = {Word, static_cast<uint32_t>(I)};
+    }
+    constexpr int DigitBits = 11, Digits = (64 + DigitBits - 1) / DigitBits;
+    constexpr uint64_t DigitMask = (uint64_t{1} << DigitBits) - 1;
+    std::vector<uint32_t> Counts(static_cast<size_t>(Digits) << DigitBits, 0);
+    uint32_t* Counted = Counts.data();
+    for (size_t I = 0; I < Count; ++I)
+      for (int D = 0; D < Digits; ++D) ++Counted[(static_cast<size_t>(D) << DigitBits) + ((Keyed[I].Prefix >> (D * DigitBits)) & DigitMask)];
+    std::vector<TKeyed> Buffer(Count);
+    for (int D = 0; D < Digits && Count > 1; ++D) {
+      uint32_t* Place = Counted + (static_cast<size_t>(D) << DigitBits);
+      const int Shift = D * DigitBits;
+      if (Place[(Order[0].Prefix >> Shift) & DigitMask] == Count) continue;  // one digit for all
+      uint32_t Start = 0;
+      for (size_t I = 0; I <= DigitMask; ++I) Start += std::exchange(Place[I], Start);
+      const TKeyed* From = Order.data();
+      TKeyed* To = Buffer.data();
+      for (size_t I = 0; I < Count; ++I) To[Place[(From[I].Prefix >> Shift) & DigitMask]++] = From[I];
+      Order.swap(Buffer);
+    }
+    for (size_t I = 0; I < Count;) {
+      size_t J = I + 1;
+      while (J < Count && Order[J].Prefix == Order[I].Prefix) ++J;
+      if (J - I > 1)
+        std::sort(Order.begin() + static_cast<std::ptrdiff_t>(I), Order.begin() + static_cast<std::ptrdiff_t>(J),
+                  [this](const TKeyed& A, const TKeyed& B) {
+                    const int C = Key(A.Index).compare(Key(B.Index));
+                    return C != 0 ? C < 0 : A.Index < B.Index;
+                  });
+      I = J;
+    }
   }
-  for (size_t I = 0; I < Count;) {
-    size_t J = I + 1;
-    while (J < Count && Keyed[J].Prefix == Keyed[I].Prefix) ++J;
-    if (J - I > 1)
-      std::sort(Keyed.begin() + static_cast<std::ptrdiff_t>(I), Keyed.begin() + static_cast<std::ptrdiff_t>(J),
-                [&KeyOf](const TKeyed& A, const TKeyed& B) {
-                  const int C = KeyOf(A.Index).compare(KeyOf(B.Index));
-                  return C != 0 ? C < 0 : A.Index < B.Index;
-                });
-    I = J;
+  // Are the keys at places I and J of the order equal?
+  bool Same(size_t I, size_t J) const {
+    return Order[I].Prefix == Order[J].Prefix && Key(Order[I].Index) == Key(Order[J].Index);
   }
-  std::vector<uint32_t> Order(Count);
-  for (size_t I = 0; I < Count; ++I) Order[I] = Keyed[I].Index;
-  return Order;
-}
+
+ private:
+  std::string_view Key(uint32_t I) const {
+    const uint32_t Start = I ? FEnds[I - 1] : 0;
+    return std::string_view(FBlock + Start, FEnds[I] - Start);
+  }
+  const char* FBlock;
+  const uint32_t* FEnds;
+};
 
 // Where a row's values go: a table dataset being edited or appended (the table path), or a
 // prepared statement whose parameters ":pN" stand for Columns[N] and ":kN" for the key values.
@@ -332,13 +350,30 @@ struct TRun {
   // gives the same links, rows and texts as making them row by row.
   struct TDeferred {
     struct TEntry {
-      size_t Key, Native, Comment;
+      const char16_t* Text;  // the key, the native text and the comment one after another
       uint32_t KeyLength, NativeLength, CommentLength;
       int Length;  // the column's declared length
     };
     TDatabaseFieldNode* Node = nullptr;
     std::vector<TEntry> Entries;
-    WideString Texts;  // every key, native text and comment, one after another
+    // The texts in blocks that never move (a growing string would copy them over and over).
+    static constexpr size_t BlockSize = 32768;
+    std::vector<std::unique_ptr<char16_t[]>> Blocks;
+    char16_t* Free = nullptr;
+    size_t Left = 0;
+
+    char16_t* Take(size_t Size) {
+      if (Size > Left) {
+        const size_t Made = std::max(Size, BlockSize);
+        Blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(Made));
+        Free = Blocks.back().get();
+        Left = Made;
+      }
+      char16_t* Result = Free;
+      Free += Size;
+      Left -= Size;
+      return Result;
+    }
   };
 
   // What a run keeps of one column of its source: the field, and from the column's first row on
@@ -423,22 +458,14 @@ struct TRun {
   }
 
   void Defer(TDeferred& D, TQlDataSet& Source, const WideString& Key, const WideString& Native, int Length) {
-    TDeferred::TEntry Entry;
-    Entry.Key = D.Texts.size();
-    Entry.KeyLength = static_cast<uint32_t>(Key.size());
-    D.Texts += Key;
-    Entry.Native = D.Texts.size();
-    Entry.NativeLength = static_cast<uint32_t>(Native.size());
-    D.Texts += Native;
-    Entry.Comment = D.Texts.size();
-    Entry.CommentLength = 0;
-    if (!Table.Comment.empty()) {
-      ReadFieldWideText(*Source.FindField(Table.Comment), NativeCodePage, Comment);
-      Entry.CommentLength = static_cast<uint32_t>(Comment.size());
-      D.Texts += Comment;
-    }
-    Entry.Length = Length;
-    D.Entries.push_back(Entry);
+    if (!Table.Comment.empty()) ReadFieldWideText(*Source.FindField(Table.Comment), NativeCodePage, Comment);
+    else Comment.clear();
+    char16_t* Text = D.Take(Key.size() + Native.size() + Comment.size());
+    std::copy(Key.begin(), Key.end(), Text);
+    std::copy(Native.begin(), Native.end(), Text + Key.size());
+    std::copy(Comment.begin(), Comment.end(), Text + Key.size() + Native.size());
+    D.Entries.push_back({Text, static_cast<uint32_t>(Key.size()), static_cast<uint32_t>(Native.size()),
+                         static_cast<uint32_t>(Comment.size()), Length});
   }
 
   // Makes the deferred links, and every later row of the run makes its link at once.
@@ -459,29 +486,31 @@ struct TRun {
   void MakeLinks(TDeferred& D) {
     TDatabaseFieldNode& FieldNode = *D.Node;
     const size_t Count = D.Entries.size();
-    auto View = [&D](size_t Offset, uint32_t Length) { return WideStringView(D.Texts).substr(Offset, Length); };
+    const TDeferred::TEntry* Entries = D.Entries.data();
     // The order of the links: their collation keys, the first row of equal keys first.
     std::string Keys, Made;
-    std::vector<std::pair<size_t, size_t>> KeyRefs(Count);
+    std::vector<uint32_t> KeyEnds(Count);  // key I ends where key I + 1 begins
     bool Keyed = FieldNode.GetLinkCount() == 0 && Count < UINT32_MAX;
     const bool CaseSensitive = FieldNode.IsCaseSensitive();
+    if (Keyed) Keys.reserve(Count * 12);
     for (size_t I = 0; I < Count && Keyed; ++I) {
-      const TDeferred::TEntry& E = D.Entries[I];
-      Keyed = WideSortKey(View(E.Key, E.KeyLength), CaseSensitive, Made);
-      KeyRefs[I] = {Keys.size(), Made.size()};
+      Keyed = WideSortKey(WideStringView(Entries[I].Text, Entries[I].KeyLength), CaseSensitive, Made) &&
+              Keys.size() + Made.size() < UINT32_MAX;
       Keys += Made;
+      KeyEnds[I] = static_cast<uint32_t>(Keys.size());
     }
     WideString Key, Native;
     std::vector<TStringLink*> LinkOf(Count, nullptr);
     if (Keyed) {
-      auto KeyOf = [&](size_t I) { return std::string_view(Keys).substr(KeyRefs[I].first, KeyRefs[I].second); };
-      const std::vector<uint32_t> Order = SortedByKey(Count, KeyOf);
+      Keys.append(8, '\0');  // a prefix is read eight bytes at a time
+      const TSortedKeys Sorted(Keys.data(), KeyEnds);
       for (size_t I = 0; I < Count;) {
-        const TDeferred::TEntry& First = D.Entries[Order[I]];
-        Key.assign(View(First.Key, First.KeyLength));
+        const uint32_t First = Sorted.Order[I].Index;
+        Key.assign(Entries[First].Text, Entries[First].KeyLength);
         TStringLink* Link = FieldNode.AppendStringLink(Key);
-        size_t J = I;
-        for (; J < Count && KeyOf(Order[J]) == KeyOf(Order[I]); ++J) LinkOf[Order[J]] = Link;
+        LinkOf[First] = Link;
+        size_t J = I + 1;
+        for (; J < Count && Sorted.Same(I, J); ++J) LinkOf[Sorted.Order[J].Index] = Link;
         I = J;
       }
     }
@@ -490,18 +519,19 @@ struct TRun {
     if (!Keyed) Scope = std::make_unique<TItem::TLinkKeyScope>(FieldNode);
     WideString Comment;
     for (size_t I = 0; I < Count; ++I) {
-      const TDeferred::TEntry& E = D.Entries[I];
-      Native.assign(View(E.Native, E.NativeLength));
+      const TDeferred::TEntry& E = Entries[I];
+      const char16_t* Text = E.Text;
+      Native.assign(Text + E.KeyLength, E.NativeLength);
       TStringLink* Link = LinkOf[I];
       if (!Link) {
-        Key.assign(View(E.Key, E.KeyLength));
+        Key.assign(Text, E.KeyLength);
         Link = FieldNode.FindOrCreateStringLink(Key);
       }
       Link->MarkUsed();
       Link->SetNative(Native);
       FieldNode.SetDefaultMaxChars(E.Length);
       if (E.CommentLength && Link->GetRow()) {
-        Comment.assign(View(E.Comment, E.CommentLength));
+        Comment.assign(Text + E.KeyLength + E.NativeLength, E.CommentLength);
         Link->GetRow()->SetComment(Comment);
       }
     }
