@@ -490,15 +490,21 @@ ptrdiff_t DecodeUtf8(const uint8_t* P, size_t N, WideChar* const Out) {
   while (I < N) {
 #if defined(__SSE2__)
     if (I + 16 <= N) {
+      // Sixteen bytes widened and stored as they are (Out has room: never more units than
+      // bytes, and D lags I); kept up to the first byte that is not ASCII, which goes below.
       const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
-      if (!_mm_movemask_epi8(X)) {
-        const __m128i Zero = _mm_setzero_si128();
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(D), _mm_unpacklo_epi8(X, Zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(D + 8), _mm_unpackhi_epi8(X, Zero));
+      const __m128i Zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D), _mm_unpacklo_epi8(X, Zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + 8), _mm_unpackhi_epi8(X, Zero));
+      const unsigned High = static_cast<unsigned>(_mm_movemask_epi8(X));
+      if (!High) {
         D += 16;
         I += 16;
         continue;
       }
+      const unsigned Ascii = static_cast<unsigned>(__builtin_ctz(High));
+      D += Ascii;
+      I += Ascii;
     }
 #endif
     const uint8_t C = P[I];

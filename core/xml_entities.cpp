@@ -5,6 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/code_pages.h"
 #include "core/core_strings.h"
@@ -186,12 +189,6 @@ TQlXmlEntity* LeadingMatch(const std::vector<std::unique_ptr<TQlXmlEntity>>& Ite
   return Items[Head].get();
 }
 
-// True when S is the name Lit.
-template <size_t L>
-bool BearsName(const WideString& S, const char16_t (&Lit)[L]) {
-  return S.size() == L - 1 && std::memcmp(S.data(), Lit, (L - 1) * sizeof(char16_t)) == 0;
-}
-
 // The value of C as a digit of a decimal or hexadecimal reference, or -1.
 inline int DigitValue(WideChar C, bool Hex) {
   if (C >= u'0' && C <= u'9') return C - u'0';
@@ -329,8 +326,169 @@ void TQlXmlEntities::CountExpansion(size_t Chars) {
     throw XMLException(Format(res::SXmlExpansionLimit, {static_cast<long long>(ExpansionLimit)}));
 }
 
+namespace {
+
+// Texts up to this long are tried the usual way first (see DecodeUsual).
+constexpr size_t UsualTextUnits = 256;
+
+// The entity of the predefined one at Head, when it is still as it was made (its name Lit, its
+// kind, its one character): its references are then written here without more ado.
+template <size_t L>
+TQlXmlEntity* UsualEntity(const TQlXmlEntities& Table, int Head, const char16_t (&Lit)[L]) {
+  if (Head >= Table.Count()) return nullptr;
+  TQlXmlEntity* const E = Table.GetItem(Head);
+  const WideString& S = E->Name;
+  // A name of constant length: compared in place, not by a call.
+  if (S.size() != L - 1 || std::memcmp(S.data(), Lit, (L - 1) * sizeof(char16_t)) != 0) return nullptr;
+  return E->Kind == xekPredefined && E->Value.size() == 1 ? E : nullptr;
+}
+
+// Decode with predefined entities of a short text that holds only what texts mostly hold: plain
+// characters, the special characters as themselves, references of the predefined entities as
+// they were made, and well-formed character references. Anything else returns false, having
+// done nothing that the general way does not do alike (forms met, entities used), so that it
+// starts over from the beginning.
+bool DecodeUsual(TQlXmlEntities& Table, WideStringView Text, WideString& Result) {
+  const WideChar* const T = Text.data();
+  const size_t N = Text.size();
+  // Nothing makes the text longer: a reference gives one unit for at least four, or two for
+  // at least nine.
+  WideChar Out[UsualTextUnits];
+  WideChar* W = Out;
+  size_t I = 0;
+  TQlXmlEntity* Known[XmlSpecialCount] = {};
+#if defined(__SSE2__)
+  const __m128i Amp = _mm_set1_epi16('&'), Apos = _mm_set1_epi16('\''), Quot = _mm_set1_epi16('"');
+  const __m128i Lt = _mm_set1_epi16('<'), Gt = _mm_set1_epi16('>');
+#endif
+  for (;;) {
+#if defined(__SSE2__)
+    // Eight units a step (W never passes I, so the room is there), up to the next special.
+    while (N - I >= 8) {
+      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + I));
+      const __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Amp), _mm_cmpeq_epi16(X, Apos)),
+                                       _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Quot), _mm_cmpeq_epi16(X, Lt)),
+                                                    _mm_cmpeq_epi16(X, Gt)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(W), X);
+      const unsigned M = static_cast<unsigned>(_mm_movemask_epi8(Hit));
+      if (M) {
+        const size_t K = __builtin_ctz(M) >> 1;
+        W += K;
+        I += K;
+        break;
+      }
+      W += 8;
+      I += 8;
+    }
+#endif
+    while (I < N && !(T[I] < 64 && ((SpecialMask >> T[I]) & 1))) *W++ = T[I++];
+    if (I >= N) break;
+    const WideChar C = T[I];
+    if (C != u'&') {
+      Table.RecordForm(XmlSpecialIndex(C), xfPlain);
+      *W++ = C;
+      ++I;
+      continue;
+    }
+    if (N - I < 4) return false;  // "&lt;" is the shortest
+    const WideChar* const R = T + I + 1;
+    const size_t Left = N - I - 1;
+    if (R[0] == u'#') {
+      const bool Hex = R[1] == u'x';
+      const size_t First = I + (Hex ? 3 : 2);
+      size_t K = First;
+      uint32_t Code = 0;
+      if (Hex) {
+        for (; K < N; ++K) {
+          const int V = DigitValue(T[K], true);
+          if (V < 0) break;
+          Code = Code * 16 + static_cast<uint32_t>(V);
+          if (Code > 0x10FFFF) return false;
+        }
+      } else {
+        for (; K < N; ++K) {
+          const uint32_t V = static_cast<uint32_t>(T[K]) - u'0';
+          if (V > 9) break;
+          Code = Code * 10 + V;
+          if (Code > 0x10FFFF) return false;
+        }
+      }
+      if (K == First || K >= N || T[K] != u';') return false;
+      if (Code > 0xFFFF) {
+        const uint32_t V = Code - 0x10000;
+        *W++ = WideChar(0xD800 + (V >> 10));
+        *W++ = WideChar(0xDC00 + (V & 0x3FF));
+      } else {
+        *W++ = WideChar(Code);
+        const int Index = XmlSpecialIndex(WideChar(Code));
+        if (Index >= 0) Table.RecordForm(Index, Hex ? xfHexadecimal : xfDecimal);
+      }
+      I = K + 1;
+      continue;
+    }
+    // The entity named, looked at once per text (a caller may rename or change it).
+    size_t Len;
+    TQlXmlEntity* E;
+    switch (R[0]) {
+      case u'a':
+        if (R[1] == u'm' && R[2] == u'p' && Left > 3 && R[3] == u';') {
+          Len = 3;
+          E = Known[0] ? Known[0] : (Known[0] = UsualEntity(Table, 0, u"amp"));
+        } else if (R[1] == u'p' && Left > 4 && R[2] == u'o' && R[3] == u's' && R[4] == u';') {
+          Len = 4;
+          E = Known[1] ? Known[1] : (Known[1] = UsualEntity(Table, 1, u"apos"));
+        } else {
+          return false;
+        }
+        break;
+      case u'q':
+        if (Left > 4 && R[1] == u'u' && R[2] == u'o' && R[3] == u't' && R[4] == u';') {
+          Len = 4;
+          E = Known[2] ? Known[2] : (Known[2] = UsualEntity(Table, 2, u"quot"));
+        } else {
+          return false;
+        }
+        break;
+      case u'g':
+        if (R[1] != u't' || R[2] != u';') return false;
+        Len = 2;
+        E = Known[3] ? Known[3] : (Known[3] = UsualEntity(Table, 3, u"gt"));
+        break;
+      case u'l':
+        if (R[1] != u't' || R[2] != u';') return false;
+        Len = 2;
+        E = Known[4] ? Known[4] : (Known[4] = UsualEntity(Table, 4, u"lt"));
+        break;
+      default:
+        return false;
+    }
+    if (!E) return false;
+    const WideChar V = E->Value[0];
+    *W++ = V;
+    E->Used = true;
+    const int Index = XmlSpecialIndex(V);
+    if (Index >= 0) Table.RecordForm(Index, xfNamed);
+    I += 2 + Len;
+  }
+  Result.clear();
+  Result.append(Out, static_cast<size_t>(W - Out));
+  return true;
+}
+
+}  // namespace
+
 WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) {
-  if (Kinds == 0) return WideString(Text);
+  WideString Result;
+  DecodeInto(Text, Kinds, Result);
+  return Result;
+}
+
+void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, WideString& Result) {
+  if (Kinds == 0) {
+    Result.assign(Text.data(), Text.size());
+    return;
+  }
+  if (Kinds == XmlExpandPredefined && Text.size() <= UsualTextUnits && DecodeUsual(*this, Text, Result)) return;
   const bool Predefined = Kinds & XmlExpandPredefined;
   const bool CharRefs = Kinds & (XmlExpandPredefined | XmlExpandCharRefs);
   // Character references alone (an entity value being declared): names are not looked up, so a
@@ -343,6 +501,7 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
   // text longer (a character reference gives at most two units for at least three), so the
   // room left always covers what is left of the input.
   // A short text is written on the stack and copied once, sparing the string's filling.
+  // Result is written only at the end: Text may be a piece of it.
   WideChar Small[256];
   WideString Out;
   WideChar* Base = Small;
@@ -354,8 +513,34 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
   }
   WideChar* W = Base;
   const uint64_t Stops = Predefined ? SpecialMask : uint64_t(1) << '&';
+#if defined(__SSE2__)
+  const __m128i Amp = _mm_set1_epi16('&'), Apos = _mm_set1_epi16('\''), Quot = _mm_set1_epi16('"');
+  const __m128i Lt = _mm_set1_epi16('<'), Gt = _mm_set1_epi16('>');
+#endif
   size_t I = 0;
   while (I < N) {
+#if defined(__SSE2__)
+    // Eight units a step while input and room both hold a whole step: stored as read, then
+    // the write position moves up to the first stop only.
+    while (N - I >= 8 && static_cast<size_t>(Base + Room - W) >= 8) {
+      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + I));
+      __m128i Hit = _mm_cmpeq_epi16(X, Amp);
+      if (Predefined)
+        Hit = _mm_or_si128(_mm_or_si128(Hit, _mm_cmpeq_epi16(X, Apos)),
+                           _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Quot), _mm_cmpeq_epi16(X, Lt)),
+                                        _mm_cmpeq_epi16(X, Gt)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(W), X);
+      const unsigned M = static_cast<unsigned>(_mm_movemask_epi8(Hit));
+      if (M) {
+        const size_t K = __builtin_ctz(M) >> 1;
+        W += K;
+        I += K;
+        break;
+      }
+      W += 8;
+      I += 8;
+    }
+#endif
     // Ordinary characters are copied as they are scanned: the runs between references are
     // mostly a few characters, shorter than a call of memcpy costs.
     while (I < N) {
@@ -384,11 +569,20 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
           const size_t First = I + (Hex ? 3 : 2);
           size_t K = First;
           uint32_t Code = 0;
-          for (; K < N; ++K) {
-            const int V = DigitValue(T[K], Hex);
-            if (V < 0) break;
-            Code = Code * (Hex ? 16 : 10) + static_cast<uint32_t>(V);
-            if (Code > 0x10FFFF) break;
+          if (Hex) {
+            for (; K < N; ++K) {
+              const int V = DigitValue(T[K], true);
+              if (V < 0) break;
+              Code = Code * 16 + static_cast<uint32_t>(V);
+              if (Code > 0x10FFFF) break;
+            }
+          } else {
+            for (; K < N; ++K) {
+              const uint32_t V = static_cast<uint32_t>(T[K]) - u'0';
+              if (V > 9) break;
+              Code = Code * 10 + V;
+              if (Code > 0x10FFFF) break;
+            }
           }
           if (K > First && K < N && T[K] == u';' && Code <= 0x10FFFF) {
             if (Code > 0xFFFF) {
@@ -410,20 +604,44 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
         const WideChar* const R = T + I + 1;
         const size_t Left = N - I - 1;
         size_t Head = XmlSpecialCount, Len = 0;
-        bool Bears = false;  // the entity at Head still bears that name
-        if (C1 == u'a' && Left > 3 && R[1] == u'm' && R[2] == u'p' && R[3] == u';')
-          Head = 0, Len = 3, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"amp");
-        else if (C1 == u'a' && Left > 4 && R[1] == u'p' && R[2] == u'o' && R[3] == u's' && R[4] == u';')
-          Head = 1, Len = 4, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"apos");
-        else if (C1 == u'q' && Left > 4 && R[1] == u'u' && R[2] == u'o' && R[3] == u't' && R[4] == u';')
-          Head = 2, Len = 4, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"quot");
-        else if (C1 == u'g' && Left > 2 && R[1] == u't' && R[2] == u';')
-          Head = 3, Len = 2, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"gt");
-        else if (C1 == u'l' && Left > 2 && R[1] == u't' && R[2] == u';')
-          Head = 4, Len = 2, Bears = FItems.size() > Head && BearsName(FItems[Head]->Name, u"lt");
-        if (Bears) {
-          E = FItems[Head].get();
-          After = I + 2 + Len;
+        switch (C1) {
+          case u'a':
+            if (Left > 3 && R[1] == u'm' && R[2] == u'p' && R[3] == u';')
+              Head = 0, Len = 3;
+            else if (Left > 4 && R[1] == u'p' && R[2] == u'o' && R[3] == u's' && R[4] == u';')
+              Head = 1, Len = 4;
+            break;
+          case u'q':
+            if (Left > 4 && R[1] == u'u' && R[2] == u'o' && R[3] == u't' && R[4] == u';') Head = 2, Len = 4;
+            break;
+          case u'g':
+            if (Left > 2 && R[1] == u't' && R[2] == u';') Head = 3, Len = 2;
+            break;
+          case u'l':
+            if (Left > 2 && R[1] == u't' && R[2] == u';') Head = 4, Len = 2;
+            break;
+          default:
+            break;
+        }
+        if (Head < FItems.size()) {
+          TQlXmlEntity* const P = FItems[Head].get();
+          const WideString& Name = P->Name;
+          bool Bears = Name.size() == Len;  // a few units: compared here, not by a call
+          for (size_t K = 0; Bears && K < Len; ++K) Bears = Name[K] == R[K];
+          if (Bears) {
+            // The predefined entity as it was made: its character written here, as below.
+            if (Predefined && P->Kind == xekPredefined && P->Value.size() == 1) {
+              const WideChar V = P->Value[0];
+              *W++ = V;
+              P->Used = true;
+              const int Index = XmlSpecialIndex(V);
+              if (Index >= 0) RecordForm(Index, xfNamed);
+              I += 2 + Len;
+              continue;
+            }
+            E = P;
+            After = I + 2 + Len;
+          }
         }
       }
     }
@@ -492,9 +710,14 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
     }
     I = After;
   }
-  if (Base == Small) return WideString(Small, static_cast<size_t>(W - Small));
+  if (Base == Small) {
+    // Not assign: its general case (a source inside the string) costs more than the copy.
+    Result.clear();
+    Result.append(Small, static_cast<size_t>(W - Small));
+    return;
+  }
   Out.resize(static_cast<size_t>(W - Base));
-  return Out;
+  Result = std::move(Out);
 }
 
 bool TQlXmlEntities::WouldReplace(WideStringView Text, TQlXmlEntityKinds Kinds) {

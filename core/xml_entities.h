@@ -110,6 +110,8 @@ class TQlXmlEntities : public TQlObject {
   // EConvertError for a malformed character reference, XMLException when the expansion limit
   // is passed.
   WideString Decode(WideStringView Text, TQlXmlEntityKinds Kinds);
+  // The same into Out (its memory reused); Out is unspecified when it raises.
+  void DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, WideString& Out);
   // True when Decode (Text, Kinds) would replace a reference; raises what Decode raises for
   // the references before it. Spares building a copy of a text that stays as it is.
   bool WouldReplace(WideStringView Text, TQlXmlEntityKinds Kinds);

@@ -398,6 +398,17 @@ struct TQlXmlFile::TReader {
 
   bool BufferEmpty() const { return Pos >= Buf.size(); }
 
+  // The start of the chunk the buffer's window ends with. In the window every "<" begins a
+  // chunk (the block is cut before each one), so none stands after that start.
+  const WideChar* LastChunk = nullptr;
+  // The first "<" at or after From in the buffer, or NPos.
+  size_t FindLt(size_t From) const {
+    const auto At = reinterpret_cast<uintptr_t>(Buf.data() + From);
+    const auto Last = reinterpret_cast<uintptr_t>(LastChunk);
+    if (Buf.InBlock() && LastChunk && Last >= reinterpret_cast<uintptr_t>(Buf.data()) && At > Last) return NPos;
+    return FindIn(Buf, u'<', From);
+  }
+
   bool IsCancelled() const {
     if (F.OnProgress) return F.Cancelled;
     if (F.Cancelled) return true;
@@ -415,13 +426,16 @@ struct TQlXmlFile::TReader {
   }
 
   void ReportProgress() {
-    CancelAsked = true;
     if (F.OnProgress) {
+      CancelAsked = true;
       const int64_t Size = TF.GetSize();
       const int Percent = Size > 0 ? static_cast<int>(TF.GetPosition() * 100 / Size) : 0;
       F.OnProgress(F, Percent, F.Cancelled);
     } else if (TQlProgress* P = GlobalProgress()) {
+      CancelAsked = true;
       P->SetProgress(TF.GetSize(), TF.GetPosition());
+    } else if (F.Cancelled) {
+      CancelAsked = true;  // with nothing to report to, the file's own flag is all there is
     }
   }
 
@@ -439,9 +453,10 @@ struct TQlXmlFile::TReader {
     const WideStringView Text(B + AheadPos, E - AheadPos);  // never empty
     AheadPos = E;
     ReportProgress();
-    if (Context) Run->SetContext(Text.substr(0, MaxErrorContext), true);
+    if (Context) Run->SetContext(WideStringView(Text.data(), std::min(Text.size(), MaxErrorContext)), true);
     DropConsumed();
     Buf.Append(Text, true);
+    LastChunk = Text.data();
     return true;
   }
 
@@ -449,6 +464,7 @@ struct TQlXmlFile::TReader {
   // may switch the encoding of what follows.
   [[gnu::noinline]] void NextBlock() {
     AheadPos = AheadEnd = 0;
+    LastChunk = nullptr;
     for (TRun* R = Run; R; R = R->Outer) R->Keep();
     PendingSpace.Keep();
     TextPiece.Keep();
@@ -515,7 +531,7 @@ struct TQlXmlFile::TReader {
 
   size_t EnsureGt() {
     if (GtCache != NPos && GtCache >= Pos && GtCache < Buf.size() && Buf[GtCache] == u'>') return GtCache;
-    GtCache = Ensure(u">");
+    GtCache = Ensure(u'>');
     return GtCache;
   }
 
@@ -540,6 +556,21 @@ struct TQlXmlFile::TReader {
     const uint64_t Mask = StopAtEquals ? Stops | (1ull << '=') : Stops;
     const WideChar* const B = Buf.data();
     size_t P = S;  // a local: the member would be stored at every step
+#if defined(__SSE2__)
+    // Eight units a step up to the first that may stop the name: one at or below '>' (every
+    // stop but U+00A0 is) or U+00A0; the loop below tells whether it does.
+    const __m128i Top = _mm_set1_epi16(u'>'), Nbsp = _mm_set1_epi16(static_cast<short>(0x00A0));
+    while (N - P >= 8) {
+      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + P));
+      const __m128i Low = _mm_cmpeq_epi16(_mm_subs_epu16(X, Top), _mm_setzero_si128());
+      const unsigned M = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(Low, _mm_cmpeq_epi16(X, Nbsp))));
+      if (M) {
+        P += __builtin_ctz(M) >> 1;
+        break;
+      }
+      P += 8;
+    }
+#endif
     while (P < N) {
       const WideChar C = B[P];
       if (C < 64 ? (Mask >> C) & 1 : C == u'\u00A0') break;
@@ -553,8 +584,20 @@ struct TQlXmlFile::TReader {
     if (N.empty()) return {};
     const size_t H = (N.size() * 31 + N[0] * 7 + N[N.size() - 1] * 13 + N[N.size() / 2]) & 255;
     const WideString* S = Names[H];
-    if (S && S->size() == N.size() && SameUnits(S->data(), N.data(), N.size()))
-      return TQlXmlName::FromShared(S);
+    if (S && S->size() == N.size()) {
+#if defined(__SSE2__)
+      // Names of up to eight units in one compare: a shared name's string holds at least eight
+      // (the short-string room, or a block with room for the terminator); the buffer must too.
+      if (N.size() <= 8 && Buf.data() + Buf.size() - N.data() >= 8) {
+        const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S->data()));
+        const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(N.data()));
+        const unsigned Equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(X, Y)));
+        if ((~Equal & ((1u << (2 * N.size())) - 1)) == 0) return TQlXmlName::FromShared(S);
+      } else
+#endif
+      if (SameUnits(S->data(), N.data(), N.size()))
+        return TQlXmlName::FromShared(S);
+    }
     S = TQlXmlName::Intern(N);
     if (!S) return TQlXmlName(N);
     Names[H] = S;
@@ -576,18 +619,21 @@ struct TQlXmlFile::TReader {
   }
 
   // The value of A, cut at white space when the options say so.
-  void StoreValue(TQlXmlAttribute& A, WideStringView Value) {
-    if (F.SplitWhiteSpace() && !Value.empty() && (IsXmlSpace(Value.front()) || IsXmlSpace(Value.back()))) {
-      size_t B = 0, E = Value.size();
-      while (B < E && IsXmlSpace(Value[B])) ++B;
-      while (E > B && IsXmlSpace(Value[E - 1])) --E;
-      if (F.PreserveWhiteSpace()) {
-        A.SetLeadingSpace(Value.substr(0, B));
-        A.SetTrailingSpace(Value.substr(E));
-      }
-      Value = Value.substr(B, E - B);
+  [[gnu::always_inline]] void StoreValue(TQlXmlAttribute& A, WideStringView Value) {
+    if (F.SplitWhiteSpace() && !Value.empty() && (IsXmlSpace(Value.front()) || IsXmlSpace(Value.back())))
+      StoreCutValue(A, Value);
+    else
+      A.SetValue(Value);
+  }
+  [[gnu::noinline]] void StoreCutValue(TQlXmlAttribute& A, WideStringView Value) {
+    size_t B = 0, E = Value.size();
+    while (B < E && IsXmlSpace(Value[B])) ++B;
+    while (E > B && IsXmlSpace(Value[E - 1])) --E;
+    if (F.PreserveWhiteSpace()) {
+      A.SetLeadingSpace(Value.substr(0, B));
+      A.SetTrailingSpace(Value.substr(E));
     }
-    A.SetValue(Value);
+    A.SetValue(Value.substr(B, E - B));
   }
   // Apart, so that the usual value costs no string of its own.
   [[gnu::noinline]] void StoreDecodedValue(TQlXmlAttribute& A, WideStringView Raw) {
@@ -1477,7 +1523,31 @@ struct TQlXmlFile::TReader {
     return Read ? std::move(Markup) : nullptr;
   }
 
-  void ReadText(std::vector<TFrame>& Stack) {
+  // White space up to the end of the chunk, followed by markup (indentation between tags, the
+  // usual text), taken without ReadText's set-up: 0 when the text is not that (nothing taken),
+  // 1 when it was, 2 when the run was taken and text follows it (ReadText goes on from there).
+  [[gnu::always_inline]] int TakeSpaceBeforeMarkup() {
+    const WideChar* const B = Buf.data();
+    const size_t N = Buf.size();
+    if (PendingSpace || !IsSpaceUnit(B[Pos])) return 0;
+    const size_t E = static_cast<size_t>(SkipSpaces(B + Pos + 1, B + N) - B);
+    if (E != N) return 0;
+    // Straight into the pending run (never set here: a run left over was dropped or placed at
+    // the "<" before this text). Viewed where the block holds it: reading the next chunk keeps
+    // it when the block is written over.
+    const WideStringView Space(B + Pos, E - Pos);
+    if (Buf.InBlock())
+      PendingSpace.View(Space);
+    else
+      PendingSpace.Assign(Space);
+    Pos = E;
+    if (!ReadChunk(true)) return 1;
+    ++Run->Line;
+    return Buf[Pos] == u'<' ? 1 : 2;
+  }
+
+  // SpaceRead: TakeSpaceBeforeMarkup took a run of white space, which the text begins with.
+  [[gnu::noinline]] void ReadText(std::vector<TFrame>& Stack, bool SpaceRead) {
     const bool Split = F.SplitWhiteSpace();
     const TQlXmlEntityKinds TextKinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
     // The reader's own strings, so that a text costs no allocation of its own.
@@ -1495,28 +1565,9 @@ struct TQlXmlFile::TReader {
     int Pieces = 0;
     bool EarlyDecoded = false;
     std::exception_ptr EarlyFailure;
-    // White space up to the end of the chunk, followed by markup (indentation between tags, the
-    // usual text): what the loop below does with it, without its scans for references and "<".
-    if (!BufferEmpty()) {
-      const WideChar* const B = Buf.data();
-      const size_t N = Buf.size();
-      const size_t E = static_cast<size_t>(SkipSpaces(B + Pos, B + N) - B);
-      if (E == N && E > Pos && !PendingSpace) {
-        // Straight into the pending run (never set here: a run left over was dropped or placed
-        // at the "<" before this text). Viewed where the block holds it: reading the next chunk
-        // keeps it when the block is written over.
-        const WideStringView Space(B + Pos, E - Pos);
-        if (Buf.InBlock())
-          PendingSpace.View(Space);
-        else
-          PendingSpace.Assign(Space);
-        Pos = E;
-        if (!ReadChunk(true)) return;
-        ++Run->Line;
-        if (Buf[Pos] == u'<') return;
-        (Split ? Lead : Collected) = PendingSpace.Text;
-        PendingSpace.reset();
-      }
+    if (SpaceRead) {
+      (Split ? Lead : Collected) = PendingSpace.Text;
+      PendingSpace.reset();
     }
     while (!BufferEmpty() || !InputEnded) {
       if (BufferEmpty()) {
@@ -1532,7 +1583,7 @@ struct TQlXmlFile::TReader {
         while (ExpandTextEntities(TextKinds)) {
         }
       if (Collected.empty() && Split) Lead += TakeSpace();
-      const size_t Lt = FindIn(Buf, u'<', Pos);
+      const size_t Lt = FindLt(Pos);
       const size_t End = Lt == NPos ? Buf.size() : Lt;
       size_t TextEnd = End;
       if (Lt != NPos && Split) {
@@ -1548,7 +1599,7 @@ struct TQlXmlFile::TReader {
           // The names are those of the whole piece: the first unknown one fails here as the
           // look-up would; a malformed character reference fails later, where it would.
           try {
-            EarlyText = F.FEntities->Decode(Raw, XmlExpandPredefined);
+            F.FEntities->DecodeInto(Raw, XmlExpandPredefined, EarlyText);
             EarlyDecoded = true;
           } catch (const EConvertError&) {
             F.FEntities->WouldReplace(Raw, TextKinds);
@@ -1585,15 +1636,12 @@ struct TQlXmlFile::TReader {
       PendingSpace.Assign(Whole);
     } else {
       WideStringView Text = Whole;
-      WideString Decoded;
-      if ((F.ExpandEntities & XmlExpandPredefined) && Special && NeedsPredefinedDecode(Text)) {
+      // One piece holds a special character where Special says (what a cut leaves off is white
+      // space); pieces joined are looked at again.
+      if ((F.ExpandEntities & XmlExpandPredefined) && Special && (Pieces == 1 || NeedsPredefinedDecode(Text))) {
         if (Pieces == 1 && EarlyFailure) std::rethrow_exception(EarlyFailure);
-        if (Pieces == 1 && EarlyDecoded) {
-          Text = EarlyText;
-        } else {
-          Decoded = F.FEntities->Decode(Text, XmlExpandPredefined);
-          Text = Decoded;
-        }
+        if (!(Pieces == 1 && EarlyDecoded)) F.FEntities->DecodeInto(Text, XmlExpandPredefined, EarlyText);
+        Text = EarlyText;
       }
       if (Text.empty()) return;
       if (!Stack.empty() && Lead.empty() && Trail.empty()) {
@@ -1657,7 +1705,7 @@ struct TQlXmlFile::TReader {
   }
 
   void EndTag(std::vector<TFrame>& Stack) {
-    const size_t Gt = Ensure(u">");
+    const size_t Gt = Ensure(u'>');
     // A "<" before the ">" (or anywhere, when the input ended first) breaks the tag.
     const size_t Lt = Gt == NPos ? FindIn(Buf, u'<', Pos) : Gt > Pos && FindUnit(Buf.data() + Pos, Gt - Pos, u'<') ? 0 : NPos;
     if (Lt != NPos) throw Exception(u"'<' in an end tag");
@@ -1744,7 +1792,7 @@ struct TQlXmlFile::TReader {
     }
     if (!F.OnElement || StartElement) {
       const bool IsParent = Node->Kind == xkElement;
-      TQlXmlTag* N = Place(Stack, std::move(Node));
+      TQlXmlTag* N = Stack.empty() ? Place(Stack, std::move(Node)) : AppendChild(&Stack.back(), std::move(Node));
       if (IsParent) Stack.emplace_back(N, Kids.size());
       return true;
     }
@@ -1915,7 +1963,7 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
     while (!Stop && !R.CancelledNow()) {
       if (R.BufferEmpty() && !R.ReadChunk()) break;
       if (R.Buf[R.Pos] != u'<') {
-        R.ReadText(Stack);
+        if (const int Space = R.TakeSpaceBeforeMarkup(); Space != 1) R.ReadText(Stack, Space == 2);
         continue;
       }
       if (DeclarationOnly && !StartsAt(R.Buf, R.Pos, u"<?xml")) break;  // the rest is the caller's

@@ -203,21 +203,28 @@ thread_local TQlXmlArena* GCurrentArena = nullptr;
 
 }  // namespace
 
+__thread TQlXmlBump GXmlBump = {nullptr, nullptr, 0};
+
 // Blocks are cut one after another; what is freed is not reused, as a tree is mostly freed as a
 // whole. Live counts the blocks not yet given back, plus a large bias while the holder keeps the
 // arena: whoever brings it to 0 frees the arena.
+// While the arena is current its room lives in GXmlBump, where XmlAllocate cuts blocks inline;
+// Load and Unload move it between the two.
 class TQlXmlArena {
  public:
   static constexpr int64_t Bias = int64_t(1) << 48;
 
-  void* Allocate(size_t Bytes) {
-    Bytes = (Bytes + PoolGranule - 1) & ~(PoolGranule - 1);
-    char* const Block = FNext;
-    if (static_cast<size_t>(FLimit - Block) < Bytes) [[unlikely]]
-      return AllocateInNewSlab(Bytes);
-    FNext = Block + Bytes;
-    ++FHanded;
-    return Block;
+  // Called by XmlAllocate when the current slab has no room for Bytes (<= PoolLargest).
+  void* AllocateInNewSlab(size_t Bytes) {
+    FSlabs.reserve(FSlabs.size() + 1);
+    char* Slab = NewSlab(this);
+    FSlabs.push_back(Slab);
+    const size_t Size = (Bytes + PoolGranule - 1) & ~(PoolGranule - 1);
+    TQlXmlBump& B = GXmlBump;
+    B.Next = Slab + SlabHeadBytes + Size;
+    B.Limit = Slab + SlabBytes;
+    ++B.Blocks;
+    return Slab + SlabHeadBytes;
   }
   // Up to Count blocks of Bytes (a multiple of the granule) one after another in one slab, at
   // least one; Count becomes how many. Each is counted as a block of its own, so that they are
@@ -243,17 +250,22 @@ class TQlXmlArena {
   void Drop(int64_t Count) noexcept {
     if (FLive.fetch_sub(Count, std::memory_order_acq_rel) == Count) Destroy();
   }
-  void Release() noexcept { Drop(Bias - FHanded); }
+  void Release() noexcept {
+    if (GCurrentArena == this) Unload();
+    Drop(Bias - FHanded);
+  }
+  // The arena becomes the current one of this thread.
+  void Load() noexcept { GXmlBump = {FNext, FLimit, 0}; }
+  // The current arena stops being so.
+  void Unload() noexcept {
+    TQlXmlBump& B = GXmlBump;
+    FNext = B.Next;
+    FLimit = B.Limit;
+    FHanded += B.Blocks;
+    B = {nullptr, nullptr, 0};
+  }
 
  private:
-  [[gnu::noinline]] void* AllocateInNewSlab(size_t Bytes) {
-    FSlabs.reserve(FSlabs.size() + 1);
-    char* Slab = NewSlab(this);
-    FSlabs.push_back(Slab);
-    FNext = Slab + SlabHeadBytes;
-    FLimit = Slab + SlabBytes;
-    return Allocate(Bytes);
-  }
   void Destroy() noexcept {
     for (void* Slab : FSlabs) FreeSlab(Slab);
     delete this;
@@ -349,11 +361,13 @@ namespace {
 
 }  // namespace
 
-void* XmlAllocate(size_t Bytes) {
+static_assert(PoolLargest == 512, "XmlAllocate's inline test");
+
+void* XmlAllocateSlow(size_t Bytes) {
   // One test for both ends: 0 wraps round to the largest size.
   if (Bytes - 1 >= PoolLargest) [[unlikely]]
     return Bytes ? ::operator new(Bytes) : XmlAllocate(1);
-  if (TQlXmlArena* Arena = GCurrentArena) return Arena->Allocate(Bytes);
+  if (TQlXmlArena* Arena = GCurrentArena) return Arena->AllocateInNewSlab(Bytes);
   return AllocateFromPool(Bytes);
 }
 
@@ -411,8 +425,16 @@ void XmlArenaRelease(TQlXmlArena* Arena) noexcept {
   if (Arena) Arena->Release();
 }
 
-TQlXmlArenaScope::TQlXmlArenaScope(TQlXmlArena* Arena) noexcept : FSaved(GCurrentArena) { GCurrentArena = Arena; }
-TQlXmlArenaScope::~TQlXmlArenaScope() { GCurrentArena = FSaved; }
+TQlXmlArenaScope::TQlXmlArenaScope(TQlXmlArena* Arena) noexcept : FSaved(GCurrentArena) {
+  if (FSaved) FSaved->Unload();
+  GCurrentArena = Arena;
+  if (Arena) Arena->Load();
+}
+TQlXmlArenaScope::~TQlXmlArenaScope() {
+  if (GCurrentArena) GCurrentArena->Unload();
+  GCurrentArena = FSaved;
+  if (FSaved) FSaved->Load();
+}
 
 bool XmlInArena(const void* Block, size_t Bytes) noexcept { return Block && ArenaOf(Block, Bytes); }
 
@@ -899,7 +921,15 @@ TQlXmlTag::~TQlXmlTag() {
     }
     for (TQlXmlAttribute* Attribute : T->FAttributes.FItems.Span()) {
       if (TQlXmlArena* A = ArenaOf(Attribute, sizeof(TQlXmlAttribute))) {
-        Attribute->TQlXmlAttribute::~TQlXmlAttribute();
+        // As the node itself: what it holds in the arena is counted, no destructor runs.
+        Attribute->FName = TQlXmlName();
+        if (Attribute->FBlank & HasSideSpaces) Attribute->DropSideSpaces();
+        if (const WideStringView Value = Attribute->FText.View(); Value.size() > 7) {
+          if (TQlXmlArena* V = ArenaOf(Value.data(), Value.size() * sizeof(WideChar)))
+            Tally.Add(V);
+          else
+            Attribute->FText = TQlXmlText();
+        }
         Tally.Add(A);
       } else {
         delete Attribute;

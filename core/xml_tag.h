@@ -48,7 +48,27 @@ void SetXmlOmitDefaults(bool Value);
 // Memory of the tree: nodes, attributes, arrays and long texts come from one process-wide pool
 // of size classes, so a large tree carries no per-block overhead of the general heap. The pool
 // keeps what is freed for the next tree.
-void* XmlAllocate(size_t Bytes);
+// While an arena is current (see core/xml_arena.h), the room left in its newest slab: blocks are
+// cut from it inline; empty otherwise. Blocks counts those cut since the arena became current.
+struct TQlXmlBump {
+  char* Next;
+  char* Limit;
+  int64_t Blocks;
+};
+extern __thread TQlXmlBump GXmlBump;
+void* XmlAllocateSlow(size_t Bytes);
+inline void* XmlAllocate(size_t Bytes) {
+  const size_t Size = (Bytes + 7) & ~size_t(7);
+  TQlXmlBump& B = GXmlBump;
+  // Blocks of the pool's sizes only (0 wraps round to the largest size).
+  if (Bytes - 1 < 512 && static_cast<size_t>(B.Limit - B.Next) >= Size) [[likely]] {
+    char* const Block = B.Next;
+    B.Next = Block + Size;
+    ++B.Blocks;
+    return Block;
+  }
+  return XmlAllocateSlow(Bytes);
+}
 void XmlDeallocate(void* Block, size_t Bytes) noexcept;
 // Gives the pool's memory back to the general heap when no block of it is in use (after the
 // last tree is freed); false, and nothing changes, while a block is still in use.
@@ -96,15 +116,39 @@ class TQlXmlText {
   WideString Str() const { return WideString(View()); }
   bool empty() const { return F[7] == InlineMark; }
   size_t size() const { return View().size(); }
+// The short copy below reads whole words only when the text holds them; with a constant text
+// the compiler would still warn about the branch that is never taken.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
   void Assign(WideStringView S) {
-    // Short into short (most values): in place, no block; memmove, as S may be a piece of F.
+    // Short into short (most values): in place, no block.
     if (S.size() <= 7 && (F[7] & InlineMark)) {
-      if (!S.empty()) std::memmove(F, S.data(), S.size() * sizeof(WideChar));
-      F[7] = WideChar(InlineMark | S.size());
+      // Two overlapping words instead of a call of memmove; both are read before either is
+      // written, as S may be a piece of F.
+      const size_t N = S.size();
+      const WideChar* const Src = S.data();
+      if (N >= 4) {
+        uint64_t A, B;
+        std::memcpy(&A, Src, sizeof A);
+        std::memcpy(&B, Src + (N - 4), sizeof B);
+        std::memcpy(F, &A, sizeof A);
+        std::memcpy(F + (N - 4), &B, sizeof B);
+      } else if (N >= 2) {
+        uint32_t A, B;
+        std::memcpy(&A, Src, sizeof A);
+        std::memcpy(&B, Src + (N - 2), sizeof B);
+        std::memcpy(F, &A, sizeof A);
+        std::memcpy(F + (N - 2), &B, sizeof B);
+      } else if (N == 1) {
+        F[0] = Src[0];
+      }
+      F[7] = WideChar(InlineMark | N);
       return;
     }
     AssignSlow(S);
   }
+#pragma GCC diagnostic pop
 
  private:
   static constexpr WideChar InlineMark = 0x8000;
@@ -162,7 +206,12 @@ class TQlXmlPtrArray {
   void append(T* const* P, size_t Count) {
     if (Count == 0) return;
     reserve(size() + Count);
-    std::memcpy(Items() + FHead->Count, P, Count * sizeof(T*));
+    T** const To = Items() + FHead->Count;
+    // Mostly a few pointers (attributes, children): fewer steps than a call of memcpy costs.
+    if (Count <= 8)
+      for (size_t I = 0; I < Count; ++I) To[I] = P[I];
+    else
+      std::memcpy(To, P, Count * sizeof(T*));
     FHead->Count += static_cast<uint32_t>(Count);
   }
   void insert(size_t I, T* P) {
@@ -325,6 +374,7 @@ class TQlXmlItem : public TQlObject {
   void SetSpaceSlow(int Slot, WideStringView Value);
   void DropSideSpaces() noexcept;
   bool SpacesEqual(const TQlXmlItem& Other) const;
+  friend class TQlXmlTag;  // takes its attributes apart with it
 
   TQlXmlTag* FOwner = nullptr;
   TQlXmlName FName;

@@ -136,3 +136,42 @@ TEST(XmlArena, PerElementModeUsesNoArena) {
   ASSERT_TRUE(Parse(F, Sample, xoSplitWhiteSpace));
   EXPECT_EQ(Seen, 5);
 }
+
+// A parse inside a progress event of another (each with its own arena, current in turn on the
+// same thread), and a node made in the event after it: each tree is what it is read alone,
+// every block is where it belongs, and all of it comes back when the trees go.
+TEST(XmlArena, NestedParsesKeepTheirOwnArenas) {
+  std::string Large = "<r>";
+  for (int I = 0; I < 3000; ++I)
+    Large += "<e n=\"" + std::to_string(I) + "\" v=\"a value longer than seven\">a text longer than seven</e>\r\n";
+  Large += "</r>";
+  std::string Alone;
+  {
+    TQlXmlFile F;
+    ASSERT_TRUE(Parse(F, Large, 0));
+    Alone = Dump(*F.Root());
+  }
+  {
+    std::unique_ptr<TQlXmlFile> Inner;
+    std::unique_ptr<TQlXmlTag> Made;
+    TQlXmlFile Outer;
+    int Events = 0;
+    Outer.OnProgress = [&](TQlXmlFile&, int, bool&) {
+      if (++Events != 500) return;
+      Inner = std::make_unique<TQlXmlFile>();
+      ASSERT_TRUE(Parse(*Inner, Large, 0));
+      Made = TQlXmlTag::CreateNamed(u"made", u"a text longer than seven units");
+    };
+    ASSERT_TRUE(Parse(Outer, Large, 0));
+    ASSERT_TRUE(Inner && Made);
+    EXPECT_EQ(Dump(*Outer.Root()), Alone);
+    EXPECT_EQ(Dump(*Inner->Root()), Alone);
+    EXPECT_TRUE(XmlInArena(Made.get(), sizeof(TQlXmlTag)));
+    EXPECT_TRUE(XmlInArena(Inner->Root(), sizeof(TQlXmlTag)));
+    EXPECT_EQ(Made->Text(), u"a text longer than seven units");
+    // Outside any parse, blocks come from the pool again.
+    const std::unique_ptr<TQlXmlTag> After = TQlXmlTag::CreateNamed(u"after");
+    EXPECT_FALSE(XmlInArena(After.get(), sizeof(TQlXmlTag)));
+  }
+  EXPECT_TRUE(XmlReleasePool());
+}

@@ -181,6 +181,50 @@ TEST(XmlEntities, DecodeInPlaceFormsAgreeWithTheGeneralWay) {
   EXPECT_THROW(E.Decode(u"&gy;", XmlExpandAll), XMLException);
 }
 
+// Runs between references are copied eight units a step: a reference (or a special character
+// standing as itself) at every place of runs up to past two steps, alone and next to another,
+// decoded with predefined entities or with character references alone, against the plain
+// result; and DecodeInto gives the same into a string already holding text, and from a piece
+// of its own output string.
+TEST(XmlEntities, DecodeCopiesRunsOfEveryLength) {
+  const struct {
+    const char16_t* Written;
+    const char16_t* Predefined;  // read with XmlExpandPredefined
+    const char16_t* CharRefs;    // with XmlExpandCharRefs
+  } Pieces[] = {
+      {u"&amp;", u"&", u"&amp;"},          {u"&lt;", u"<", u"&lt;"},      {u"&quot;", u"\"", u"&quot;"},
+      {u"&#233;", u"\u00E9", u"\u00E9"},   {u"&#x20AC;", u"\u20AC", u"\u20AC"}, {u">", u">", u">"},
+      {u"'", u"'", u"'"},                  {u"\u00E9", u"\u00E9", u"\u00E9"},
+  };
+  for (const auto& A : Pieces) {
+    for (const auto& B : Pieces) {
+      for (size_t Length = 0; Length <= 20; ++Length) {
+        for (size_t At = 0; At <= Length; ++At) {
+          // A at At, B after the run, and B again right after A when At is odd.
+          const bool Twice = At % 2 == 1;
+          WideString Text = WideString(At, u'x') + A.Written + (Twice ? B.Written : u"") +
+                            WideString(Length - At, u'y') + B.Written;
+          for (const bool Predefined : {true, false}) {
+            SCOPED_TRACE(WideToUtf8(Text) + (Predefined ? " predefined" : " char refs"));
+            const auto Read = [&](const auto& P) { return WideString(Predefined ? P.Predefined : P.CharRefs); };
+            const WideString Expected =
+                WideString(At, u'x') + Read(A) + (Twice ? Read(B) : u"") + WideString(Length - At, u'y') + Read(B);
+            const TQlXmlEntityKinds Kinds = Predefined ? XmlExpandPredefined : XmlExpandCharRefs;
+            TQlXmlEntities E;
+            EXPECT_EQ(E.Decode(Text, Kinds), Expected);
+            WideString Out(Length * 3 + 40, u'z');
+            E.DecodeInto(Text, Kinds, Out);
+            EXPECT_EQ(Out, Expected);
+            Out = u"#" + Text;
+            E.DecodeInto(WideStringView(Out).substr(1), Kinds, Out);
+            EXPECT_EQ(Out, Expected);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(XmlEntities, InternalSubset) {
   TQlXmlFile F;
   ASSERT_TRUE(Parse(F,

@@ -415,6 +415,58 @@ TEST(XmlReader, WhiteSpaceRunsOfEveryLengthAndKind) {
   }
 }
 
+// Names are scanned eight units a step and compared with the names met before in one step:
+// names of every length up to past two steps, ending at each character that ends one, holding
+// the characters that may stop the scan without ending the name, next to names that differ
+// from them only in their last unit or only after their first eight; element and attribute
+// names, as the last thing in the input read so far and with more input after them.
+TEST(XmlReader, NamesOfEveryLengthEndingAtEachStop) {
+  const char* const Ends[] = {">", "/>", " >", "\n>", "\r>", "\t>", "\xC2\xA0>"};
+  for (size_t Length = 1; Length <= 20; ++Length) {
+    for (const char* End : Ends) {
+      for (const char Inner : {'a', '.', '1', ':', '-'}) {
+        SCOPED_TRACE(std::to_string(Length) + " " + End + " " + Inner);
+        std::string Name;
+        for (size_t I = 0; I < Length; ++I) Name += I == Length / 2 ? Inner : char('a' + I % 26);
+        std::string Other = Name;  // the same but for its last unit
+        Other.back() = Other.back() == 'z' ? 'y' : 'z';
+        const std::string Longer = Name + "q";  // the same first units, one more
+        const auto Element = [&](const std::string& X, const std::string& Attributes) {
+          return "<" + X + Attributes + End + (std::string(End) == "/>" ? "" : "</" + X + ">");
+        };
+        const std::string Xml = "<r>" + Element(Name, "") + Element(Other, "") +
+                                Element(Name, " " + Name + "=\"1\" " + Other + "=\"2\" " + Longer + "=\"3\"") +
+                                Element(Longer, "") + Element(Name, "") + "</r>";
+        TQlXmlFile F;
+        ASSERT_TRUE(Parse(F, Xml, None));
+        const auto C = F.Root()->Children();
+        ASSERT_EQ(C.size(), 5u);
+        const WideString N = Utf8ToWide(Name), O = Utf8ToWide(Other), L = Utf8ToWide(Longer);
+        EXPECT_EQ(C[0]->Name(), N);
+        EXPECT_EQ(C[1]->Name(), O);
+        EXPECT_EQ(C[2]->Name(), N);
+        EXPECT_EQ(C[3]->Name(), L);
+        EXPECT_EQ(C[4]->Name(), N);
+        EXPECT_EQ(C[0]->Occurrence, 0);
+        EXPECT_EQ(C[2]->Occurrence, 1);
+        EXPECT_EQ(C[4]->Occurrence, 2);
+        const auto A = C[2]->Attributes().Items();
+        ASSERT_EQ(A.size(), 3u);
+        EXPECT_EQ(A[0]->Name(), N);
+        EXPECT_EQ(A[1]->Name(), O);
+        EXPECT_EQ(A[2]->Name(), L);
+        EXPECT_EQ(A[2]->GetValue(), u"3");
+        // The name as the last units of the input.
+        TQlXmlFile Cut;
+        Parse(Cut, "<r><" + Name, None);
+        ASSERT_NE(Cut.Root(), nullptr);
+        ASSERT_EQ(Cut.Root()->GetChildCount(), 1);
+        EXPECT_EQ(Cut.Root()->GetChild(0)->Name(), N);
+      }
+    }
+  }
+}
+
 // A "<" inside an end tag fails wherever it stands before the ">"; one after it is the next tag.
 TEST(XmlReader, LtInEndTagAtAnyDistance) {
   for (size_t Spaces = 0; Spaces <= 40; ++Spaces) {
@@ -592,6 +644,39 @@ TEST(XmlReader, InvalidUtf8FallsBackToSystemCodePage) {
   TQlXmlFile F;
   ASSERT_TRUE(Parse(F, "<a>caf\xE9</a>", None));  // Latin-1 byte in an undeclared file
   EXPECT_EQ(F.Root()->Text(), u"caf\u00E9");
+}
+
+// UTF-8 is widened sixteen bytes a step up to the first byte that is not ASCII: a character of
+// each length (and a byte that is no UTF-8, which sends its chunk to the code page) at every
+// place of texts up to past two steps, two of them next to each other, in an attribute value
+// and in a text.
+TEST(XmlReader, Utf8CharactersAtEveryPlaceOfAStep) {
+  const struct {
+    const char* Bytes;
+    const char16_t* Utf8;   // read as UTF-8
+    const char16_t* Ansi;   // read through the code page, when the chunk holds no UTF-8
+  } Chars[] = {
+      {"\xC3\xA9", u"\u00E9", nullptr},
+      {"\xE2\x82\xAC", u"\u20AC", nullptr},
+      {"\xF0\x9F\x98\x80", u"\U0001F600", nullptr},
+      {"\xE9", nullptr, u"\u00E9"},
+  };
+  for (const auto& C : Chars) {
+    for (size_t Length = 0; Length <= 40; ++Length) {
+      for (size_t At = 0; At <= Length; At += (At < 20 ? 1 : 3)) {
+        SCOPED_TRACE(std::string(C.Bytes) + " " + std::to_string(Length) + " " + std::to_string(At));
+        const std::string Twice = At % 3 == 0 ? std::string(C.Bytes) : "";
+        const std::string Text = std::string(At, 'a') + C.Bytes + Twice + std::string(Length - At, 'b');
+        const WideString One = C.Utf8 ? C.Utf8 : C.Ansi;
+        const WideString Expected =
+            WideString(At, u'a') + One + (Twice.empty() ? u"" : One) + WideString(Length - At, u'b');
+        TQlXmlFile F;
+        ASSERT_TRUE(Parse(F, "<r k=\"" + Text + "\">" + Text + "</r>", None));
+        EXPECT_TRUE(F.Root()->Text() == Expected);
+        EXPECT_TRUE(F.Root()->Attributes().ReadString(u"k") == Expected);
+      }
+    }
+  }
 }
 
 // White space between tags is held as a view of the decoded block until the next tag: runs of
