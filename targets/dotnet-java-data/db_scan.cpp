@@ -396,6 +396,19 @@ struct TRun {
     return State;
   }
 
+  // The tagged columns of the current record in mode 0, no link wanted. Each column's name and
+  // state are looked up at the first record (Names and States start empty, one per column).
+  void ScanTagged(TQlDataSet& Source, const std::vector<TQlDatabaseField*>& Tagged, std::vector<AnsiString>& Names,
+                  std::vector<TColumnState*>& States, const WideString& Key, WideString& Native) {
+    for (size_t C = 0; C < Tagged.size(); ++C) {
+      if (!States[C]) {
+        Names[C] = ColumnOf(Source, Tagged[C]->Name);
+        States[C] = &StateOf(Source, Names[C]);
+      }
+      ScanColumn(Source, Names[C], *States[C], Key, Native, false);
+    }
+  }
+
   // The link of a column in mode 0, with its native text, the column's length and the comment.
   // Unless the caller wants the link (LinkWanted), the links of a node that held none may be
   // made later (the answer is then null).
@@ -986,13 +999,7 @@ void TDatabaseTableNode::ProcessTablePerLanguage(int Mode, TQlDatabase& Db, TQlD
         WriteRow(Run, W, *Source, Tagged, KeyValues, KeyValues, ColumnsOf(*W.Table, Keys), Key);
         continue;
       }
-      for (size_t C = 0; C < Tagged.size(); ++C) {
-        if (!States[C]) {
-          ColumnNames[C] = ColumnOf(*Source, Tagged[C]->Name);
-          States[C] = &Run.StateOf(*Source, ColumnNames[C]);
-        }
-        Run.ScanColumn(*Source, ColumnNames[C], *States[C], Key, Native, false);
-      }
+      Run.ScanTagged(*Source, Tagged, ColumnNames, States, Key, Native);
     }
   } catch (...) {
     Run.MakeDeferredLinks();
@@ -1090,13 +1097,7 @@ void TDatabaseTableNode::ProcessRowsPerLanguage(int Mode, TQlDatabase& Db, TQlDa
         Source->SetRecNo(Position);
         continue;
       }
-      for (size_t C = 0; C < Tagged.size(); ++C) {
-        if (!States[C]) {
-          ColumnNames[C] = ColumnOf(*Source, Tagged[C]->Name);
-          States[C] = &Run.StateOf(*Source, ColumnNames[C]);
-        }
-        Run.ScanColumn(*Source, ColumnNames[C], *States[C], Key, Native, false);
-      }
+      Run.ScanTagged(*Source, Tagged, ColumnNames, States, Key, Native);
     }
   } catch (...) {
     Run.MakeDeferredLinks();
