@@ -216,7 +216,9 @@ class TQlXmlArena {
 
   // Called by XmlAllocate when the current slab has no room for Bytes (<= PoolLargest).
   void* AllocateInNewSlab(size_t Bytes) {
-    FSlabs.reserve(FSlabs.size() + 1);
+    // Room first, so that a failure leaks no slab; the list grows by half (a large tree takes
+    // thousands of slabs).
+    if (FSlabs.size() == FSlabs.capacity()) FSlabs.reserve(FSlabs.size() + FSlabs.size() / 2 + 16);
     char* Slab = NewSlab(this);
     FSlabs.push_back(Slab);
     const size_t Size = (Bytes + PoolGranule - 1) & ~(PoolGranule - 1);
@@ -916,7 +918,18 @@ TQlXmlTag::~TQlXmlTag() {
   while (!Work.empty()) {
     TQlXmlTag* T = Work.back();
     Work.pop_back();
-    for (TQlXmlTag* C : T->FChildren.Span()) Work.push_back(C);
+    for (TQlXmlTag* C : T->FChildren.Span()) {
+      // A leaf of an arena that holds nothing outside its own node block (a short text, an empty
+      // element with a shared name): only counted, as nothing in it needs freeing.
+      if (!C->FChildren.data() && !C->FAttributes.FItems.data() && !(C->FBlank & HasSideSpaces) &&
+          !C->FName.Owned() && C->FText.View().size() <= 7) {
+        if (TQlXmlArena* Arena = ArenaOf(C, sizeof(TQlXmlTag))) {
+          Tally.Add(Arena);
+          continue;
+        }
+      }
+      Work.push_back(C);
+    }
     T->FChildren.clear();
     if (TQlXmlArena* Arena = ArenaOf(T, sizeof(TQlXmlTag)))
       DropInArena(T, Arena);

@@ -290,6 +290,8 @@ class TQlXmlName {
   const WideString& Get() const {
     return FBits ? *reinterpret_cast<const WideString*>(FBits & ~uintptr_t(1)) : Empty();
   }
+  // True when the name holds its own text (not a shared one).
+  bool Owned() const { return FBits & 1; }
   // The shared entry of Name, or nullptr when it is not shared (too long, table full).
   static const WideString* Intern(WideStringView Name);
   static TQlXmlName FromShared(const WideString* Shared) {
