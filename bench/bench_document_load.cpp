@@ -225,22 +225,17 @@ void MeasureInFreshProcess(benchmark::State& State, const char* Which) {
   Results()[std::string(Which) + "_peak_x_file"] = PeakKb * 1024.0 / FileBytes;
 }
 
+// One unmeasured run first warms the heap and the file cache; the ratios come from the rounds.
 template <class F>
-double TimeRuns(benchmark::State& State, F&& Once) {
+void TimeRuns(benchmark::State& State, F&& Once) {
   KeepHeap();
   RegisterClasses();
-  Once();  // warm the heap and the file cache
-  double Seconds = 0;
-  for (auto _ : State) {
-    const double Start = CpuSeconds();
-    Once();
-    Seconds += CpuSeconds() - Start;
-  }
-  return Seconds / double(State.iterations());
+  Once();
+  for (auto _ : State) Once();
 }
 
 void BM_XmlReaderAlone(benchmark::State& State) {
-  Results()["reader_seconds"] = TimeRuns(State, ReadTree);
+  TimeRuns(State, ReadTree);
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(std::filesystem::file_size(ProjectFile())));
   MeasureInFreshProcess(State, "reader");
 }
@@ -251,18 +246,10 @@ void BM_DocumentLoad(benchmark::State& State) {
   const auto Shape = static_cast<TShape>(State.range(0));
   State.SetLabel(ShapeNames[Shape]);
   double CloseSeconds = 0;
-  const double Seconds = TimeRuns(State, [&] { LoadDocument(Shape, CloseSeconds); });
-  const double FileBytes = double(std::filesystem::file_size(ProjectFile(Shape)));
-  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(FileBytes));
-  const std::string Name = ShapeNames[Shape];
-  const double Close = CloseSeconds / double(State.iterations() + 1);
-  State.counters["close_ms"] = Close * 1000;
-  Results()[Name + "_seconds_per_byte"] = Seconds / FileBytes;
-  Results()[Name + "_close_seconds"] = Close;
-  if (Shape == shPlain) {
-    Results()["document_seconds"] = Seconds;
-    MeasureInFreshProcess(State, "document");
-  }
+  TimeRuns(State, [&] { LoadDocument(Shape, CloseSeconds); });
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(std::filesystem::file_size(ProjectFile(Shape))));
+  State.counters["close_ms"] = CloseSeconds / double(State.iterations() + 1) * 1000;
+  if (Shape == shPlain) MeasureInFreshProcess(State, "document");
 }
 BENCHMARK(BM_DocumentLoad)->Arg(shPlain)->Arg(shShuffled)->Arg(shSmallNodes)->Unit(benchmark::kMillisecond)->Iterations(2);
 

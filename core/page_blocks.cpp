@@ -96,9 +96,9 @@ void* AllocatePageBlock(size_t Bytes) {
     } else {
       Base = MapChunk();
     }
-    auto* Chunk = new (std::nothrow) TChunk{Base, Class, PageBlockChunkBytes / Bytes, PageBlockChunkBytes / Bytes, {}};
+    TChunk* Chunk = nullptr;
     try {
-      if (!Chunk) throw std::bad_alloc();
+      Chunk = new TChunk{Base, Class, PageBlockChunkBytes / Bytes, PageBlockChunkBytes / Bytes, {}};
       Room.reserve(C.ChunksOf[Class] + 1);
       C.ByBase.emplace(reinterpret_cast<uintptr_t>(Base), Chunk);
     } catch (...) {
