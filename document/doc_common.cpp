@@ -77,18 +77,22 @@ class TPlainSortKeys {
  public:
   static constexpr size_t MaxLength = 64;
 
-  // False when the name needs the collator.
-  bool Make(uint32_t Lcid, uint32_t Flags, WideStringView S, std::string& Key) {
+  // False when the name needs the collator. The key is written from Key[Start] on; on false,
+  // Key is cut back to Start.
+  bool Make(uint32_t Lcid, uint32_t Flags, WideStringView S, std::string& Key, size_t Start = 0) {
     if (S.empty() || S.size() > MaxLength) return false;
     if (!FKnown || Lcid != FLcid || Flags != FFlags) Prepare(Lcid, Flags);
     if (!FUsable) return false;
     const std::optional<std::string>& Known = FTails[S.size()];
     const std::string* Tail = Known ? &*Known : TailOf(S.size());
     if (!Tail) return false;
-    Key.resize(S.size() + Tail->size());
-    char* Out = Key.data();
+    Key.resize(Start + S.size() + Tail->size());
+    char* Out = Key.data() + Start;
     for (const WideChar C : S) {
-      if (C >= 128 || FPrimary[C] == 0) return false;
+      if (C >= 128 || FPrimary[C] == 0) {
+        Key.resize(Start);
+        return false;
+      }
       *Out++ = static_cast<char>(FPrimary[C]);
     }
     std::memcpy(Out, Tail->data(), Tail->size());
@@ -169,15 +173,29 @@ class TPlainSortKeys {
   std::vector<std::optional<std::string>> FTails;
 };
 
+TPlainSortKeys& PlainSortKeys(bool CaseSensitive) {
+  thread_local TPlainSortKeys Keys[2];
+  return Keys[CaseSensitive ? 0 : 1];
+}
+
 }  // namespace
 
 bool WideSortKey(WideStringView S, bool CaseSensitive, std::string& Key) {
   const uint32_t Flags = CaseSensitive ? 0u : NORM_IGNORECASE;
   // The collator of LOCALE_USER_DEFAULT follows the setting, so the plain keys do too.
   const uint32_t Lcid = SystemSettings().UserDefaultLcid;
-  thread_local TPlainSortKeys PlainKeys[2];
-  if (PlainKeys[CaseSensitive ? 0 : 1].Make(Lcid, Flags, S, Key)) return true;
+  if (PlainSortKeys(CaseSensitive).Make(Lcid, Flags, S, Key)) return true;
   return PlatformSortKey(LOCALE_USER_DEFAULT, Flags, S, Key);
+}
+
+bool AppendWideSortKey(WideStringView S, bool CaseSensitive, std::string& Keys) {
+  const uint32_t Flags = CaseSensitive ? 0u : NORM_IGNORECASE;
+  const uint32_t Lcid = SystemSettings().UserDefaultLcid;
+  if (PlainSortKeys(CaseSensitive).Make(Lcid, Flags, S, Keys, Keys.size())) return true;
+  std::string Key;
+  if (!PlatformSortKey(LOCALE_USER_DEFAULT, Flags, S, Key)) return false;
+  Keys += Key;
+  return true;
 }
 
 AnsiString ExistingFileName(const AnsiString& FileName) {

@@ -56,6 +56,8 @@ int WideCompareText(WideStringView S1, WideStringView S2);
 // The collation key of S for WideCompareStr (CaseSensitive) or WideCompareText: keys compare
 // bytewise as those compare the texts. False when the locale has no collation.
 bool WideSortKey(WideStringView S, bool CaseSensitive, std::string& Key);
+// WideSortKey's key appended to Keys (many keys in one block); Keys as it was on false.
+bool AppendWideSortKey(WideStringView S, bool CaseSensitive, std::string& Keys);
 
 AnsiString ExistingFileName(const AnsiString& FileName);
 AnsiString ExistingFolderName(const AnsiString& FolderName);

@@ -547,16 +547,18 @@ TLink::TExclusionChecks TLink::ExclusionChecksFor(const TItem& Parent, TFieldCla
   return Checks;
 }
 
-bool TLink::IsExcluded(const WideString& Native, const TExclusionChecks& Checks) const {
-  if (Checks.PerLink || FParent != Checks.Parent || GetFieldClass() != Checks.FieldClass) return IsExcluded(Native);
+bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) const {
+  if (Checks.PerLink || FParent != Checks.Parent || GetFieldClass() != Checks.FieldClass)
+    return IsExcluded(WideString(Native));
   const TDocument* Document = Checks.Document;
   if (!Document) return false;
   if (Checks.TextRule && Document->IsExcludedText(Native)) return true;
-  if (!Native.empty() && Document->GetExcludedNatives().FindByText(Native)) return true;
+  const TFieldList& Natives = Document->GetExcludedNatives();
+  if (!Native.empty() && Natives.GetCount() && Natives.FindByText(WideString(Native))) return true;
   return Checks.Excluded;
 }
 
-bool TLink::MakeFirstRow(const WideString& Native, const TExclusionChecks& Checks) {
+bool TLink::MakeFirstRow(WideStringView Native, const TExclusionChecks& Checks) {
   // CreateRow's checks hold for a named link under the node the checks were taken for.
   if (FRow || FOwnValue || FName.empty() || !FParent || FParent != Checks.Parent || Checks.PerLink ||
       !Checks.Document || !Checks.Document->IsBusy() || GetFieldClass() != Checks.FieldClass ||
@@ -707,13 +709,25 @@ void TStringLink::SetNative(const WideString& Value) {
   else Text = Value;
 }
 
-void TStringLink::SetFirstNative(const WideString& Value, const TExclusionChecks& Checks) {
+void TStringLink::SetFirstNative(WideStringView Value, const TExclusionChecks& Checks) {
   if (!MakeFirstRow(Value, Checks)) {
-    SetNative(Value);
+    SetNative(WideString(Value));
     return;
   }
-  if (TField* Native = GetNativeField()) Native->SetText(Value);
-  else Text = Value;
+  TField* Native = GetNativeField();
+  if (!Native) {
+    Text.assign(Value);
+    return;
+  }
+  // A text row's native just made while the document processes: what SetText does there.
+  if (&Native->ClassType() == &TStringField::StaticClass() && Checks.Document->GetState() == dsProcessing) {
+    const TNode* Node = GetNode();
+    const int32_t MaxChars = GetRow()->GetMaxChars();
+    static_cast<TStringField*>(Native)->SetFirstText(Value, MaxChars > 0 ? MaxChars : Node->GetDefaultMaxChars(),
+                                                     *const_cast<TDocument*>(Checks.Document));
+    return;
+  }
+  Native->SetText(WideString(Value));
 }
 
 WideString TStringLink::GetDisplayText() const {

@@ -163,7 +163,7 @@ class TLink : public TQlXmlObject {
     bool TextRule = false;  // the excluded characters apply (text links)
   };
   static TExclusionChecks ExclusionChecksFor(const TItem& Parent, TFieldClass FieldClass);
-  bool IsExcluded(const WideString& Native, const TExclusionChecks& Checks) const;
+  bool IsExcluded(WideStringView Native, const TExclusionChecks& Checks) const;
   void FreeRow();
   void FreeValue();
   void RemoveIfUnused();
@@ -206,7 +206,7 @@ class TLink : public TQlXmlObject {
   void ReadRow(const TQlXmlTag& Tag);
   // The row ApplyExclusion makes for a link that has neither row nor value yet and is not
   // excluded, made in one step; false (nothing done) in any other case.
-  bool MakeFirstRow(const WideString& Native, const TExclusionChecks& Checks);
+  bool MakeFirstRow(WideStringView Native, const TExclusionChecks& Checks);
   friend class TStringLink;
   static void ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag);
 };
@@ -224,7 +224,7 @@ class TStringLink : public TLink {
   void SetNative(const WideString& Text);
   // SetNative with the exclusion checks of the link's parent taken once (Checks): the same
   // result, in one step for a link just made.
-  void SetFirstNative(const WideString& Text, const TExclusionChecks& Checks);
+  void SetFirstNative(WideStringView Text, const TExclusionChecks& Checks);
   WideString GetDisplayText() const;
   WideString GetLocalizedText() const;
   // The value of a link without own value and row (also the owner's default).

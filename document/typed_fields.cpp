@@ -390,6 +390,13 @@ void TStringField::SetText(const WideString& Text) {
   StoreText(Text);
 }
 
+void TStringField::SetFirstText(WideStringView Text, int32_t MaxLength, TDocument& Document) {
+  if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) Text = Text.substr(0, static_cast<size_t>(MaxLength));
+  FValue.Assign(Text);
+  SetNull(false);
+  Document.MarkModified();
+}
+
 void TStringField::StoreText(WideStringView Text) {
   const int32_t MaxLength = GetMaxLength();
   if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) Text = Text.substr(0, static_cast<size_t>(MaxLength));

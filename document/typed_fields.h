@@ -167,6 +167,9 @@ class TStringField : public TField {
   WideStringView GetTextRef() const { return FValue.View(); }
   // Cut to the maximum length, then the change protocol.
   void SetText(const WideString& Text) override;
+  // SetText for the native of a row just made while Document processes (a scan making rows),
+  // when the change protocol only marks the document modified; MaxLength as GetMaxLength gives.
+  void SetFirstText(WideStringView Text, int32_t MaxLength, TDocument& Document);
   // As the field's own reader does (the text decoded, then SetText), without copying the text.
   void ReadFromTag(const TQlXmlTag& Tag) override;
   // ReadFromTag while the document loads, when the change protocol does nothing: the element's

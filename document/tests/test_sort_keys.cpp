@@ -61,15 +61,20 @@ TEST_F(SortKeys, AreTheCollatorsKeysUnderEveryLocale) {
                          {"zh-CN", 0x0804}, {"ru-RU", 0x0419}, {"invariant", 0x007F}, {"unknown", 0x7FFF},
                          {"en-US again", 0x0409}};
   const std::vector<WideString> Names = TrickyNames();
-  std::string Ours, Theirs;
+  std::string Ours, Theirs, Block;
   for (const TCase& Case : Cases) {
     SystemSettings().UserDefaultLcid = Case.Lcid;
     for (const bool CaseSensitive : {false, true}) {
+      // The keys appended one after another (AppendWideSortKey) hold the same bytes.
+      Block = "head";
       for (const WideString& Name : Names) {
         const bool Made = WideSortKey(Name, CaseSensitive, Ours);
         const bool Expected = PlatformSortKey(LOCALE_USER_DEFAULT, CaseSensitive ? 0 : NORM_IGNORECASE, Name, Theirs);
         ASSERT_EQ(Made, Expected) << Case.Name << " " << WideToUtf8(Name);
         ASSERT_EQ(Ours, Theirs) << Case.Name << (CaseSensitive ? " case-sensitive " : " ") << WideToUtf8(Name);
+        const size_t Start = Block.size();
+        ASSERT_EQ(AppendWideSortKey(Name, CaseSensitive, Block), Expected) << Case.Name << " " << WideToUtf8(Name);
+        ASSERT_EQ(Block.substr(Start), Expected ? Theirs : std::string()) << Case.Name << " " << WideToUtf8(Name);
       }
     }
   }

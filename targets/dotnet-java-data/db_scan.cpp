@@ -502,18 +502,17 @@ struct TRun {
     const size_t Count = D.Entries.size();
     const TDeferred::TEntry* Entries = D.Entries.data();
     // The order of the links: their collation keys, the first row of equal keys first.
-    std::string Keys, Made;
+    std::string Keys;
     std::vector<uint32_t> KeyEnds(Count);  // key I ends where key I + 1 begins
     bool Keyed = FieldNode.GetLinkCount() == 0 && Count < UINT32_MAX;
     const bool CaseSensitive = FieldNode.IsCaseSensitive();
     if (Keyed) Keys.reserve(Count * 12);
     for (size_t I = 0; I < Count && Keyed; ++I) {
-      Keyed = WideSortKey(WideStringView(Entries[I].Text, Entries[I].KeyLength), CaseSensitive, Made) &&
-              Keys.size() + Made.size() < UINT32_MAX;
-      Keys += Made;
+      Keyed = AppendWideSortKey(WideStringView(Entries[I].Text, Entries[I].KeyLength), CaseSensitive, Keys) &&
+              Keys.size() < UINT32_MAX;
       KeyEnds[I] = static_cast<uint32_t>(Keys.size());
     }
-    WideString Key, Native;
+    WideString Key;
     std::vector<TStringLink*> LinkOf(Count, nullptr);
     if (Keyed) {
       Keys.append(8, '\0');  // a prefix is read eight bytes at a time
@@ -537,7 +536,7 @@ struct TRun {
     for (size_t I = 0; I < Count; ++I) {
       const TDeferred::TEntry& E = Entries[I];
       const char16_t* Text = E.Text;
-      Native.assign(Text + E.KeyLength, E.NativeLength);
+      const WideStringView Native(Text + E.KeyLength, E.NativeLength);
       TStringLink* Link = LinkOf[I];
       if (!Link) {
         Key.assign(Text, E.KeyLength);
