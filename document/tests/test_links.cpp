@@ -756,7 +756,7 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
       const TRow* Row = L->GetRow();
       Results[Way] = WideToUtf8(L->GetNative()) + (L->IsUnused() ? "|unused" : "|used") +
                      (L->GetOwnValue() ? "|own value" : "") + (Document->GetModified() ? "|modified" : "|unmodified") +
-                     "|rows " + std::to_string(Item->GetRowCount()) + "|" + Write(*Item);
+                     "|rows " + std::to_string(Item->GetRowCount()) + "|" + Write(*L);
       if (Row)
         Results[Way] += "|status " + std::to_string(Row->GetStatus()) + "|translations " +
                         std::to_string(Row->GetTranslationCount()) + "|old " +
