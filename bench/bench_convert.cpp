@@ -4,7 +4,9 @@
 // Reported per benchmark: wall time per run, rows per second, the project file's size and,
 // measured once in a fresh process of this program (so that neither finds memory the other left
 // behind), the growth of the resident peak during one run (peak_MB). Then rounds run the three one
-// after another, and the ratios of CPU times are printed as the median of the rounds' ratios: the
+// after another, each in a fresh process of its own that runs it once unmeasured and then measures
+// a second run (so no job meets a heap another one left behind, and none pays for first faulting
+// in its memory), and the ratios of CPU times are printed as the median of the rounds' ratios: the
 // conversion against the load (aim: at most 1.3x) and against libxml2's parse (aim: at most 1x);
 // and its peak memory against the loaded document's plus the output file (aim: at most that).
 // --rounds=N sets the number of rounds (default 5; with a --benchmark_filter none unless asked).
@@ -131,6 +133,15 @@ void ConvertWhole(const std::filesystem::path& FileName) {
   Project.Save(Utf8ToWide(FileName.string() + ".q7p"));
 }
 
+#ifdef QL_HAVE_LIBXML2
+// libxml2 parsing the same file into its tree and freeing it, as "xmllint --noout" does.
+void LibXml2Parse(const std::filesystem::path& FileName) {
+  xmlDocPtr Doc = xmlReadFile(FileName.string().c_str(), nullptr, XML_PARSE_HUGE);
+  benchmark::DoNotOptimize(Doc);
+  xmlFreeDoc(Doc);
+}
+#endif
+
 std::map<std::string, double>& Results() {
   static std::map<std::string, double> R;
   return R;
@@ -144,26 +155,41 @@ long StatusKb(const char* Field) {
   return 0;
 }
 
-// In the fresh process: one run, then the growth of the resident peak in kB on the output.
-int Measure(const std::string& Which, const std::filesystem::path& FileName) {
+// In a fresh process of this program: "--measure=Which:File" prints the growth of the resident
+// peak in kB during one run; "--cpu=Which:File" the CPU seconds of a second run.
+int Measure(const std::string& Flag, const std::string& Which, const std::filesystem::path& FileName) {
+  const std::function<void()> Job = [&] {
+    if (Which == "load")
+      LoadOnly(FileName);
+    else if (Which == "convert")
+      ConvertWhole(FileName);
+#ifdef QL_HAVE_LIBXML2
+    else if (Which == "libxml2")
+      LibXml2Parse(FileName);
+#endif
+  };
+  if (Flag == "cpu") {
+    std::printf("%.6f\n", qlbench::SecondRunSeconds(Job));
+    return 0;
+  }
   { std::ofstream("/proc/self/clear_refs") << "5"; }  // peak := current
   const long Before = StatusKb("VmRSS:");
-  if (Which == "load")
-    LoadOnly(FileName);
-  else
-    ConvertWhole(FileName);
+  Job();
   std::printf("%ld\n", StatusKb("VmHWM:") - Before);
   return 0;
 }
 
-void Report(benchmark::State& State, const char* Which) {
-  // The path is quoted for the shell (a quote inside it closes, escapes and reopens).
+// The command that runs Which in a fresh process of this program; the path is quoted for the
+// shell (a quote inside it closes, escapes and reopens).
+std::string ChildCommand(const std::string& Flag, const std::string& Which) {
   std::string Path;
   for (char C : ProjectFile().string()) Path += C == '\'' ? std::string("'\\''") : std::string(1, C);
-  const std::string Cmd =
-      "/proc/" + std::to_string(getpid()) + "/exe '--measure=" + Which + ":" + Path + "'";
+  return "/proc/" + std::to_string(getpid()) + "/exe '--" + Flag + "=" + Which + ":" + Path + "'";
+}
+
+void Report(benchmark::State& State, const char* Which) {
   long PeakKb = 0;
-  if (std::FILE* P = popen(Cmd.c_str(), "r")) {
+  if (std::FILE* P = popen(ChildCommand("measure", Which).c_str(), "r")) {
     if (std::fscanf(P, "%ld", &PeakKb) != 1) PeakKb = 0;
     pclose(P);
   }
@@ -197,15 +223,8 @@ void BM_ConvertProject(benchmark::State& State) {
 BENCHMARK(BM_ConvertProject)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 #ifdef QL_HAVE_LIBXML2
-// libxml2 parsing the same file into its tree and freeing it, as "xmllint --noout" does.
-void LibXml2Parse() {
-  xmlDocPtr Doc = xmlReadFile(ProjectFile().string().c_str(), nullptr, XML_PARSE_HUGE);
-  benchmark::DoNotOptimize(Doc);
-  xmlFreeDoc(Doc);
-}
-
 void BM_LibXml2ParseOnly(benchmark::State& State) {
-  TimeRuns(State, LibXml2Parse);
+  TimeRuns(State, [] { LibXml2Parse(ProjectFile()); });
   State.counters["file_MB"] = double(std::filesystem::file_size(ProjectFile())) / 1048576.0;
 }
 BENCHMARK(BM_LibXml2ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
@@ -217,11 +236,11 @@ const char* Verdict(bool Met) { return Met ? "met" : "not met"; }
 void PrintRatios(int Rounds) {
   auto& R = Results();
   if (Rounds > 0) {
-    qlbench::TJobs Jobs{{"load", [] { LoadOnly(ProjectFile()); }}, {"convert", [] { ConvertWhole(ProjectFile()); }}};
+    std::vector<std::string> Jobs{"load", "convert"};
 #ifdef QL_HAVE_LIBXML2
-    Jobs.push_back({"libxml2", LibXml2Parse});
+    Jobs.push_back("libxml2");
 #endif
-    auto T = qlbench::RunRounds(Rounds, Jobs);
+    auto T = qlbench::RunRoundsInChildren(Rounds, Jobs, [](const std::string& Job) { return ChildCommand("cpu", Job); });
     std::printf("%d interleaved rounds, CPU time, median of the rounds' ratios (fastest runs: load %.0f ms, conversion"
                 " %.0f ms, libxml2 %.0f ms):\n",
                 Rounds, qlbench::Min(T["load"]) * 1000, qlbench::Min(T["convert"]) * 1000,
@@ -251,10 +270,11 @@ int main(int argc, char** argv) {
     TStartUpScope StartUp(Work / "debug.log");
     RegisterTarget(&TBenchPeTarget::StaticClass());
     RegisterNode(&TBenchNode::StaticClass());
-    if (argc == 2 && std::strncmp(argv[1], "--measure=", 10) == 0) {
-      const std::string Request = argv[1] + 10;
+    if (argc == 2 && (std::strncmp(argv[1], "--measure=", 10) == 0 || std::strncmp(argv[1], "--cpu=", 6) == 0)) {
+      const std::string Flag = argv[1][2] == 'm' ? "measure" : "cpu";
+      const std::string Request = argv[1] + 3 + Flag.size();
       const size_t Colon = Request.find(':');
-      Status = Measure(Request.substr(0, Colon), Request.substr(Colon + 1));
+      Status = Measure(Flag, Request.substr(0, Colon), Request.substr(Colon + 1));
     } else {
       const int Rounds = qlbench::TakeRounds(argc, argv, 5);
       benchmark::Initialize(&argc, argv);

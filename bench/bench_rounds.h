@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -48,12 +49,37 @@ inline TTimes RunRounds(int Rounds, const TJobs& Jobs) {
   return Times;
 }
 
+// In a child process: Job once unmeasured, then the CPU seconds of a second run.
+inline double SecondRunSeconds(const std::function<void()>& Job) {
+  Job();
+  const double Start = CpuSeconds();
+  Job();
+  return CpuSeconds() - Start;
+}
+
+// Rounds of jobs each run in a child process of its own (Command(Job) starts it; the child
+// prints the seconds SecondRunSeconds gave): no job meets memory another left behind in the heap.
+inline TTimes RunRoundsInChildren(int Rounds, const std::vector<std::string>& Jobs,
+                                  const std::function<std::string(const std::string&)>& Command) {
+  TTimes Times;
+  for (int Round = 0; Round < Rounds; ++Round)
+    for (const auto& Job : Jobs)
+      if (std::FILE* P = popen(Command(Job).c_str(), "r")) {
+        double Seconds = 0;
+        if (std::fscanf(P, "%lf", &Seconds) != 1) Seconds = 0;
+        pclose(P);
+        Times[Job].push_back(Seconds);  // 0 when the child failed: that round is left out
+
+      }
+  return Times;
+}
+
 // The median over the rounds of A's time over B's, each divided by its own size (bytes, say).
 inline double MedianRatio(const std::vector<double>& A, const std::vector<double>& B, double SizeA = 1,
                           double SizeB = 1) {
   std::vector<double> Ratios;
   for (size_t I = 0; I < A.size() && I < B.size(); ++I)
-    if (B[I] > 0) Ratios.push_back(A[I] / SizeA / (B[I] / SizeB));
+    if (A[I] > 0 && B[I] > 0) Ratios.push_back(A[I] / SizeA / (B[I] / SizeB));
   return Median(Ratios);
 }
 

@@ -334,6 +334,12 @@ void TLink::ReadValueAttribute(const WideString&) {}
 void TLink::SetName(const WideString& Value) {
   if (Value.empty()) throw Exception(Format(res::SNameCanNotBeNull, {AnsiString(ClassName())}));
   if (Value == FName) return;
+  // A link just made, in no list yet: the name becomes its id too.
+  if (!FParent && FName.empty() && !FIdIsName && !FOtherId) {
+    FName = Value;
+    FIdIsName = true;
+    return;
+  }
   if (FParent) FParent->RemoveLink(this);
   StoreName(Value);
   if (GetId().empty()) {
@@ -523,6 +529,47 @@ bool TLink::IsExcluded(const WideString& Native) const {
   return GetFieldClass() == &TPictureField::StaticClass() && !Target->LocalizesPictures();
 }
 
+TLink::TExclusionChecks TLink::ExclusionChecksFor(const TItem& Parent, TFieldClass FieldClass) {
+  TExclusionChecks Checks;
+  Checks.Parent = &Parent;
+  Checks.FieldClass = FieldClass;
+  const TNode* Node = Parent.GetOwnerNode();
+  Checks.Document = Node ? Node->GetDocument() : nullptr;
+  if (!Checks.Document) {
+    Checks.PerLink = false;
+    return Checks;
+  }
+  Checks.PerLink = !Checks.Document->GetExcludedContexts().empty();
+  Checks.TextRule = FieldClass == &TStringField::StaticClass();
+  if (const TTarget* Target = Node->GetTarget())
+    Checks.Excluded = Target->ExcludesDataType(FieldClass) ||
+                      (FieldClass == &TPictureField::StaticClass() && !Target->LocalizesPictures());
+  return Checks;
+}
+
+bool TLink::IsExcluded(const WideString& Native, const TExclusionChecks& Checks) const {
+  if (Checks.PerLink || FParent != Checks.Parent || GetFieldClass() != Checks.FieldClass) return IsExcluded(Native);
+  const TDocument* Document = Checks.Document;
+  if (!Document) return false;
+  if (Checks.TextRule && Document->IsExcludedText(Native)) return true;
+  if (!Native.empty() && Document->GetExcludedNatives().FindByText(Native)) return true;
+  return Checks.Excluded;
+}
+
+bool TLink::MakeFirstRow(const WideString& Native, const TExclusionChecks& Checks) {
+  // CreateRow's checks hold for a named link under the node the checks were taken for.
+  if (FRow || FOwnValue || FName.empty() || !FParent || FParent != Checks.Parent || Checks.PerLink ||
+      !Checks.Document || !Checks.Document->IsBusy() || GetFieldClass() != Checks.FieldClass ||
+      !FParent->GetOwnerNode())
+    return false;
+  if (IsExcluded(Native, Checks)) return false;
+  FUnused = false;
+  auto Row = QlCreate<TRow>();
+  FRow = Row.release();
+  FRow->SetData(this);
+  return true;
+}
+
 void TLink::ApplyExclusion(const WideString& Native) {
   if (IsExcluded(Native)) {
     FUnused = true;
@@ -656,6 +703,15 @@ WideString TStringLink::GetNative() const {
 
 void TStringLink::SetNative(const WideString& Value) {
   ApplyExclusion(Value);
+  if (TField* Native = GetNativeField()) Native->SetText(Value);
+  else Text = Value;
+}
+
+void TStringLink::SetFirstNative(const WideString& Value, const TExclusionChecks& Checks) {
+  if (!MakeFirstRow(Value, Checks)) {
+    SetNative(Value);
+    return;
+  }
   if (TField* Native = GetNativeField()) Native->SetText(Value);
   else Text = Value;
 }

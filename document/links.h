@@ -151,6 +151,19 @@ class TLink : public TQlXmlObject {
   void CreateRow();
   void ApplyExclusion(const WideString& Native);
   bool IsExcluded(const WideString& Native) const;
+  // What IsExcluded finds alike for every link of one class under one parent while the
+  // document's settings stay as they are, taken once for many links (a scan making the links
+  // of a node). PerLink: each link's own context decides, so each is asked in full.
+  struct TExclusionChecks {
+    const TItem* Parent = nullptr;
+    TFieldClass FieldClass = nullptr;
+    const TDocument* Document = nullptr;
+    bool PerLink = true;
+    bool Excluded = false;  // the class is excluded whatever the text
+    bool TextRule = false;  // the excluded characters apply (text links)
+  };
+  static TExclusionChecks ExclusionChecksFor(const TItem& Parent, TFieldClass FieldClass);
+  bool IsExcluded(const WideString& Native, const TExclusionChecks& Checks) const;
   void FreeRow();
   void FreeValue();
   void RemoveIfUnused();
@@ -191,6 +204,10 @@ class TLink : public TQlXmlObject {
   bool FUnused = false;
 
   void ReadRow(const TQlXmlTag& Tag);
+  // The row ApplyExclusion makes for a link that has neither row nor value yet and is not
+  // excluded, made in one step; false (nothing done) in any other case.
+  bool MakeFirstRow(const WideString& Native, const TExclusionChecks& Checks);
+  friend class TStringLink;
   static void ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag);
 };
 
@@ -205,6 +222,9 @@ class TStringLink : public TLink {
 
   WideString GetNative() const;
   void SetNative(const WideString& Text);
+  // SetNative with the exclusion checks of the link's parent taken once (Checks): the same
+  // result, in one step for a link just made.
+  void SetFirstNative(const WideString& Text, const TExclusionChecks& Checks);
   WideString GetDisplayText() const;
   WideString GetLocalizedText() const;
   // The value of a link without own value and row (also the owner's default).

@@ -223,14 +223,16 @@ void TRow::SetData(TLink* Link) {
   FNative = CreateField(Link->GetFieldClass());
   if (FNative) FNative->SetRow(this);
   ClearTranslations();
-  if (const TDocument* Document = GetDocument()) AddTranslations(Document->GetLanguageCount());
+  // The link's node, looked up once: it gives the document and takes the row.
+  TNode* Node = Link->GetNode();
+  if (const TDocument* Document = Node ? Node->GetDocument() : nullptr) AddTranslations(Document->GetLanguageCount());
   // Integer links hand their value reader to the row's field (checked by class: most rows are text).
-  if (FNative && Link->InheritsFrom(TIntegerLink::StaticClass())) {
+  if (FNative && &Link->ClassType() != &TStringLink::StaticClass() && Link->InheritsFrom(TIntegerLink::StaticClass())) {
     auto* IntegerField = dynamic_cast<TIntegerField*>(FNative.get());
     const auto* IntegerLink = dynamic_cast<const TIntegerLink*>(Link);
     if (IntegerField && IntegerLink) IntegerField->OnGetValue = IntegerLink->OnGetValue;
   }
-  if (TNode* Node = GetNode()) Node->AddRow(this);
+  if (Node) Node->AddRow(this);
 }
 
 TFieldClass TRow::GetFieldClass() const { return FLink ? FLink->GetFieldClass() : nullptr; }

@@ -372,11 +372,13 @@ void TStringField::SetText(const WideString& Text) {
   // A row's first native text while the document processes (a scan): the change protocol would
   // only mark the document modified, since there is no old native to keep and rows are not
   // refreshed meanwhile.
-  if (IsNull() && !GetLink() && !GetTranslation()) {
-    if (TRow* Row = GetRow(); Row && Row->GetNative() == this) {
-      if (TDocument* Document = Row->GetDocument(); Document && Document->GetState() == dsProcessing) {
+  if (TRow* Row = GetRow(); Row && Row->GetNative() == this && IsNull() && !GetLink() && !GetTranslation()) {
+    {
+      // The row's node gives both the document and the default maximum (GetMaxLength).
+      const TNode* Node = Row->GetNode();
+      if (TDocument* Document = Node ? Node->GetDocument() : nullptr; Document && Document->GetState() == dsProcessing) {
         WideStringView View = Text;
-        const int32_t MaxLength = GetMaxLength();
+        const int32_t MaxLength = Row->GetMaxChars() > 0 ? Row->GetMaxChars() : Node->GetDefaultMaxChars();
         if (MaxLength > 0 && View.size() > static_cast<size_t>(MaxLength)) View = View.substr(0, static_cast<size_t>(MaxLength));
         FValue.Assign(View);
         SetNull(false);

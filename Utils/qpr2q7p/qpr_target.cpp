@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <typeinfo>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Utils/qpr2q7p/context_rules.h"
 #include "Utils/qpr2q7p/project_file.h"
 #include "core/exceptions.h"
+#include "core/page_blocks.h"
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/languages.h"
@@ -47,20 +49,62 @@ TKeyFileSyntax KeyFileSyntaxOf(const TTarget& Target) {
   return Syntax;
 }
 
+// The rows of Node and the nodes under it: room for the index's entries at once.
+size_t CountRows(const TNode& Node) {
+  size_t Count = size_t(std::max(Node.GetRowCount(), 0));
+  for (int I = 0; I < Node.GetNodeCount(); ++I)
+    if (const TNode* Child = Node.GetNode(I)) Count += CountRows(*Child);
+  return Count;
+}
+
 }  // namespace
 
 void SetKeyFileSyntaxReader(TKeyFileSyntaxReader Reader) { KeyFileSyntaxReader() = std::move(Reader); }
 
 // ---- TQPRRowIndex ----
 
+// Converted names back to back in blocks that never move: a name is stored without copying the
+// ones before it, and the blocks come from the page blocks the loaded document's reader gave
+// back, so a large project's names touch no fresh memory.
+class TNameStore {
+ public:
+  TNameStore() = default;
+  TNameStore(const TNameStore&) = delete;
+  TNameStore& operator=(const TNameStore&) = delete;
+  ~TNameStore() {
+    for (char16_t* Block : FBlocks) FreePageBlock(Block, kBlockBytes);
+  }
+
+  WideStringView Add(WideStringView Name) {
+    if (Name.size() > size_t(FEnd - FNext)) {
+      if (Name.size() > kBlockUnits) {  // longer than a block: a block of its own
+        FLong.emplace_back(Name);
+        return FLong.back();
+      }
+      FBlocks.reserve(FBlocks.size() + 1);
+      FNext = static_cast<char16_t*>(AllocatePageBlock(kBlockBytes));
+      FEnd = FNext + kBlockUnits;
+      FBlocks.push_back(FNext);
+    }
+    char16_t* const Text = FNext;
+    std::copy(Name.begin(), Name.end(), Text);
+    FNext += Name.size();
+    return WideStringView(Text, Name.size());
+  }
+
+ private:
+  static constexpr size_t kBlockBytes = size_t(256) << 10;
+  static constexpr size_t kBlockUnits = kBlockBytes / sizeof(char16_t);
+  std::vector<char16_t*> FBlocks;
+  std::deque<WideString> FLong;
+  char16_t* FNext = nullptr;
+  char16_t* FEnd = nullptr;
+};
+
 // The index entries of one target sorted by key; the entries of one key (old rows that convert
 // to the same name) stay in the order met, the first of them giving the row.
 class TQPRRowIndex {
  public:
-  struct TEntry {
-    size_t Offset, Length;  // the converted name in NameText
-    const TRow* Row;
-  };
   struct TLanguageEntry {
     std::string Key;
     int Index;
@@ -68,37 +112,35 @@ class TQPRRowIndex {
     WideString WideCode;
   };
 
-  std::vector<TEntry> Entries;
-  WideString NameText;  // the converted names back to back: no string per row
-  std::vector<uint32_t> Starts;  // the first entry of each key, then Entries.size()
+  // The entries in the order met: each row's converted name (kept in NameTexts) and the row.
+  std::vector<WideStringView> Names;
+  std::vector<const TRow*> Rows;
+  TNameStore NameTexts;
+  std::vector<uint32_t> Order;  // the entries sorted by key
+  std::vector<uint32_t> Starts;  // the first place in Order of each key, then the entries' count
   std::vector<TLanguageEntry> Languages;  // by key, one per key (the first language of it)
 
   // Sorts the entries stably by the names' keys and groups them by key.
   void Finish(const TNameKeys& Keys) {
-    const size_t N = Entries.size();
-    std::vector<WideStringView> Names;
-    Names.reserve(N);
-    for (const TEntry& Entry : Entries) Names.push_back(NameOf(Entry));
-    TNameOrder Sorted = Keys.Sort(Names);
-    Names.clear();
-    std::vector<TEntry> Ordered;
-    Ordered.reserve(N);
-    for (uint32_t I : Sorted.Order) Ordered.push_back(Entries[I]);
-    Entries.swap(Ordered);
+    const size_t N = Names.size();
+    TNameOrder Keyed = Keys.Sort(Names);
+    Order = std::move(Keyed.Order);
     Starts.clear();
     for (size_t I = 0; I < N; ++I)
-      if (!Sorted.SameKey[I]) Starts.push_back(static_cast<uint32_t>(I));
+      if (!Keyed.SameKey[I]) Starts.push_back(static_cast<uint32_t>(I));
     Starts.push_back(static_cast<uint32_t>(N));
   }
   size_t RowCount() const { return Starts.empty() ? 0 : Starts.size() - 1; }
-  WideStringView NameOf(const TEntry& Entry) const { return WideStringView(NameText).substr(Entry.Offset, Entry.Length); }
+  // The name and row of the I-th entry in key order.
+  WideStringView SortedName(size_t I) const { return Names[Order[I]]; }
+  const TRow& SortedRow(size_t I) const { return *Rows[Order[I]]; }
 
   // The "row" element of converted row Number with its "native" and "lang" children.
   void AppendRow(size_t Number, TXmlNode& StringData) const {
     const size_t First = Starts[Number], End = Starts[Number + 1];
-    const TRow& Row = *Entries[First].Row;
+    const TRow& Row = SortedRow(First);
     TProjectRow Values;
-    Values.Name = NameOf(Entries[First]);
+    Values.Name = SortedName(First);
     Values.Native = FieldText(Row.GetNative());
     Values.Comment = Row.GetComment();
     Values.Status = uint8_t(Row.GetStatus());
@@ -108,7 +150,7 @@ class TQPRRowIndex {
     for (const TLanguageEntry& Language : Languages) {
       // The first old row of the name that has a translation in the language gives it.
       for (size_t I = First; I < End; ++I) {
-        const TRow& Old = *Entries[I].Row;
+        const TRow& Old = SortedRow(I);
         if (Language.Index >= Old.GetTranslationCount()) continue;
         const TTranslation* Translation = Old.GetTranslation(Language.Index);
         WideString Copy;
@@ -122,14 +164,14 @@ class TQPRRowIndex {
   // The same row written straight through Writer (made for this index's languages).
   void WriteRow(size_t Number, TRowElementWriter& Writer) const {
     const size_t First = Starts[Number], End = Starts[Number + 1];
-    const TRow& Row = *Entries[First].Row;
+    const TRow& Row = SortedRow(First);
     WideString Copy;
-    Writer.BeginRow(NameOf(Entries[First]), FieldView(Row.GetNative(), Copy), Row.GetComment(), uint8_t(Row.GetStatus()),
+    Writer.BeginRow(SortedName(First), FieldView(Row.GetNative(), Copy), Row.GetComment(), uint8_t(Row.GetStatus()),
                     !Row.GetEnabled(), Row.GetMaxChars());
     for (size_t L = 0; L < Languages.size(); ++L) {
       const int Index = Languages[L].Index;
       for (size_t I = First; I < End; ++I) {
-        const TRow& Old = *Entries[I].Row;
+        const TRow& Old = SortedRow(I);
         if (Index >= Old.GetTranslationCount()) continue;
         const TTranslation* Translation = Old.GetTranslation(Index);
         Writer.Lang(L, FieldView(Translation->GetValue(), Copy), Translation->GetComment(),
@@ -205,6 +247,9 @@ void TQPRTarget::CollectRows() {
       if (It != Languages.end() && It->Key == Key) continue;
       Languages.insert(It, TQPRRowIndex::TLanguageEntry{std::move(Key), I, Code, Utf8ToWide(Code)});
     }
+    const size_t Rows = CountRows(FTarget);
+    Index->Names.reserve(Rows);
+    Index->Rows.reserve(Rows);
     CollectNode(FTarget, *Index);
   }
   Index->Finish(FKeys);
@@ -223,7 +268,7 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
   // target's name is the path's answer when the path is as long as the name.
   const bool PathDecides = Path.size() >= FName.size();
   const bool PathBegins = PathDecides && StartsWithText(FName, Path);
-  WideString Context;
+  WideString Context, Name;
   for (int I = 0; I < Node.GetRowCount(); ++I) {
     const TRow* Row = Node.GetRow(I);
     if (!Row || !Row->IsStringRow()) continue;
@@ -240,10 +285,11 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
     // The target's name and the one separator after it.
     const WideStringView Relative =
         Context.size() > FName.size() ? WideStringView(Context).substr(FName.size() + 1) : WideStringView();
-    const size_t Offset = Index.NameText.size();
-    AppendTranslatedContext(Kind, Relative, FName, Index.NameText);
-    if (Index.NameText.size() == Offset) continue;  // no name
-    Index.Entries.push_back(TQPRRowIndex::TEntry{Offset, Index.NameText.size() - Offset, Row});
+    Name.clear();
+    AppendTranslatedContext(Kind, Relative, FName, Name);
+    if (Name.empty()) continue;  // no name
+    Index.Names.push_back(Index.NameTexts.Add(Name));
+    Index.Rows.push_back(Row);
   }
 }
 

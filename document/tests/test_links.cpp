@@ -667,6 +667,106 @@ TEST_F(Links, NativeTextSetAsTheChangeProtocolSetsIt) {
   }
 }
 
+// A link's first native text set with its node's exclusion checks taken once must leave the
+// link, its row, the node and the document as SetNative leaves them, in every state.
+TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
+  struct Case {
+    const char* Name;
+    uint8_t State;
+    const char16_t* Native;
+    std::function<void()> Settings;  // before the checks are taken
+    std::function<void(TStringLink&)> Before;  // the link before its native is set
+    bool OtherParent = false;  // the checks were taken for another node
+  };
+  auto ExcludeChars = [&] {
+    Document->UseExcludedChars = true;
+    Document->ExcludedChars = u"-.";
+  };
+  const Case Cases[] = {
+      {"processing, fresh link", dsProcessing, u"Hello", nullptr, nullptr},
+      {"processing, cut to the node's maximum", dsProcessing, u"Hello world", nullptr, nullptr},
+      {"idle, fresh link", dsIdle, u"Hello", nullptr, nullptr},
+      {"loading, fresh link", dsLoading, u"Hello", nullptr, nullptr},
+      {"closing, fresh link", dsClosing, u"Hello", nullptr, nullptr},
+      {"excluded characters only", dsProcessing, u"-.-", ExcludeChars, nullptr},
+      {"excluded characters among others", dsProcessing, u"-a-", ExcludeChars, nullptr},
+      {"excluded characters, rule off", dsProcessing, u"-.-",
+       [&] {
+         ExcludeChars();
+         Document->UseExcludedChars = false;
+       },
+       nullptr},
+      {"control characters", dsProcessing, u"\t\x01", nullptr, nullptr},
+      {"excluded native", dsProcessing, u"Cancel", [&] { Document->GetExcludedNatives().AddString(u"Cancel"); },
+       nullptr},
+      {"excluded context of the link", dsProcessing, u"Hello",
+       [&] { Document->AddExcludedContext(u"App.N@.Caption"); }, nullptr},
+      {"excluded context of another link", dsProcessing, u"Hello",
+       [&] { Document->AddExcludedContext(u"App.Form1.Caption"); }, nullptr},
+      {"text class excluded by the target", dsProcessing, u"Hello",
+       [&] { Target->ExcludedClass = &TStringField::StaticClass(); }, nullptr},
+      {"another class excluded by the target", dsProcessing, u"Hello",
+       [&] { Target->ExcludedClass = &TColorField::StaticClass(); }, nullptr},
+      {"row made before", dsProcessing, u"Hello", nullptr, [](TStringLink& L) { L.SetNative(u"Old"); }},
+      {"own value made before (excluded then)", dsProcessing, u"Hello",
+       [&] { Document->GetExcludedNatives().AddString(u"Old"); }, [](TStringLink& L) { L.SetNative(u"Old"); }},
+      {"unused before", dsProcessing, u"Hello", nullptr,
+       [](TStringLink& L) {
+         L.SetNative(u"Old");
+         L.BeginScan();
+         L.EndScan();
+       }},
+      {"checks of another node", dsProcessing, u"Hello", nullptr, nullptr, true},
+  };
+  int Made = 0;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Results[2];
+    for (int Way = 0; Way < 2; ++Way) {
+      Document->ClearExcludedContexts();
+      Document->GetExcludedNatives().RemoveAll();
+      Document->UseExcludedChars = false;
+      Target->ExcludedClass = nullptr;
+      const WideString Number = Utf8ToWide(std::to_string(++Made));
+      TLinksTestNode* Item = NewNode(u"N" + Number);
+      Item->SetDefaultMaxChars(8);
+      if (C.Settings) {
+        C.Settings();
+        // A context names the node of this round.
+        std::vector<WideString> Contexts;
+        for (const WideString& Context : Document->GetExcludedContexts()) {
+          WideString Named = Context;
+          if (const size_t At = Named.find(u"N@"); At != WideString::npos) Named.replace(At, 2, u"N" + Number);
+          Contexts.push_back(Named);
+        }
+        Document->ClearExcludedContexts();
+        for (const WideString& Context : Contexts) Document->AddExcludedContext(Context);
+      }
+      Document->SetState(dsProcessing);
+      TStringLink* L = Item->AppendStringLink(u"Caption");
+      if (C.Before) C.Before(*L);
+      Document->SetState(C.State);
+      Document->SetModified(false);
+      const TLink::TExclusionChecks Checks =
+          TLink::ExclusionChecksFor(C.OtherParent ? static_cast<TItem&>(*Node) : *Item, &TStringField::StaticClass());
+      L->MarkUsed();
+      if (Way == 0) L->SetNative(C.Native);
+      else L->SetFirstNative(C.Native, Checks);
+      Document->SetState(dsIdle);
+      const TRow* Row = L->GetRow();
+      Results[Way] = WideToUtf8(L->GetNative()) + (L->IsUnused() ? "|unused" : "|used") +
+                     (L->GetOwnValue() ? "|own value" : "") + (Document->GetModified() ? "|modified" : "|unmodified") +
+                     "|rows " + std::to_string(Item->GetRowCount()) + "|" + Write(*Item);
+      if (Row)
+        Results[Way] += "|status " + std::to_string(Row->GetStatus()) + "|translations " +
+                        std::to_string(Row->GetTranslationCount()) + "|old " +
+                        (Row->GetOldNative() ? WideToUtf8(Row->GetOldNative()->GetText()) : std::string("none")) +
+                        (Row->GetNative()->IsNull() ? "|null" : "|set");
+    }
+    EXPECT_EQ(Results[0], Results[1]);
+  }
+}
+
 TEST_F(Links, LanguageIndexFindsAsTheDocumentDoes) {
   Document->AddLanguageById("fr_FR");
   const WideStringView Ids[] = {u"de", u"fi", u"fr_FR", u"DE", u"fr", u"fr_FRx", u"xx", u"", u"d\u00E9", u"f"};

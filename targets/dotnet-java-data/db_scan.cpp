@@ -24,6 +24,7 @@
 #include "document/links.h"
 #include "document/localized_files.h"
 #include "document/rows.h"
+#include "document/typed_fields.h"
 #include "targets/dotnet-java-data/db_target.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
 #include "tm/ql_dataset.h"
@@ -531,6 +532,8 @@ struct TRun {
     std::unique_ptr<TItem::TLinkKeyScope> Scope;
     if (!Keyed) Scope = std::make_unique<TItem::TLinkKeyScope>(FieldNode);
     WideString Comment;
+    // Nothing below changes what decides exclusions: it is looked at once for the node.
+    const TLink::TExclusionChecks Checks = TLink::ExclusionChecksFor(FieldNode, &TStringField::StaticClass());
     for (size_t I = 0; I < Count; ++I) {
       const TDeferred::TEntry& E = Entries[I];
       const char16_t* Text = E.Text;
@@ -541,7 +544,7 @@ struct TRun {
         Link = FieldNode.FindOrCreateStringLink(Key);
       }
       Link->MarkUsed();
-      Link->SetNative(Native);
+      Link->SetFirstNative(Native, Checks);
       FieldNode.SetDefaultMaxChars(E.Length);
       if (E.CommentLength && Link->GetRow()) {
         Comment.assign(Text + E.KeyLength + E.NativeLength, E.CommentLength);

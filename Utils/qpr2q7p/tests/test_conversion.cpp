@@ -126,6 +126,35 @@ TEST_F(Conversion, LogLinesInOrder) {
   EXPECT_EQ(GlobalTask(), nullptr);
 }
 
+// Row names are kept in blocks of their own while the rows are indexed: many names spread over
+// several blocks, names that do not fit the rest of a block and a name longer than a block all
+// reach the new file whole and in order.
+TEST_F(Conversion, ManyAndLongRowNamesWrittenWhole) {
+  std::vector<std::string> Names;
+  for (int I = 0; I < 3000; ++I) {
+    char Prefix[16];
+    std::snprintf(Prefix, sizeof Prefix, "r%05d-", I);
+    Names.push_back(Prefix + std::string(size_t(20 + I % 50), 'x'));
+  }
+  Names.push_back("s" + std::string(140000, 'y'));
+  Names.push_back("t");
+  std::string Old = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document version=\"6.2.21\">\n  <lang id=\"de_DE\"/>\n"
+                    "  <target class=\"TTestXmlTarget\" name=\"names.xml\">\n";
+  for (const std::string& Name : Names) Old += "    <row name=\"" + Name + "\">Text</row>\n";
+  Old += "  </target>\n</document>\n";
+  const std::filesystem::path OldFile = Dir / "names.qpr";
+  test::WriteBytes(OldFile, Old);
+  TConversionRecord Record;
+  Record.Convert(OldFile, Dir / "names.q7p");
+  const std::string New = test::ReadBytes(Dir / "names.q7p");
+  std::vector<std::string> Written;
+  for (size_t P = New.find("<row name=\""); P != std::string::npos; P = New.find("<row name=\"", P)) {
+    P += 11;
+    Written.push_back(New.substr(P, New.find('"', P) - P));
+  }
+  EXPECT_TRUE(Written == Names) << Written.size() << " names written";
+}
+
 TEST_F(Conversion, NoLogHandlerIsNoFault) {
   const std::filesystem::path OldFile = Place("mixed", "mixed.qpr");
   TQPRProject Project(Utf8ToWide(OldFile.string()));
