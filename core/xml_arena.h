@@ -29,6 +29,9 @@ class TQlXmlArenaScope {
   TQlXmlArena* FSaved;
 };
 
+// Arenas made and not yet freed (held, or holding blocks); for tests.
+size_t XmlArenasAlive() noexcept;
+
 // True when Block (of Bytes, from XmlAllocate) lies in an arena; for tests.
 bool XmlInArena(const void* Block, size_t Bytes) noexcept;
 

@@ -1267,6 +1267,91 @@ struct TQlXmlFile::TReader {
 
   // Count copies of the stamps appended to Frame's element (room in Kids made).
   void StampRepeats(size_t Count) {
+    switch (Stamps.size()) {
+      case 1:
+        return StampRun<1>(Count);
+      case 2:
+        return StampRun<2>(Count);
+      case 3:
+        return StampRun<3>(Count);
+      default:
+        return StampAny(Count);
+    }
+  }
+  // The same for a few stamps, held in registers: the blocks of the nodes are cut from the arena
+  // as many at once as its slab holds, and each node is a few stores.
+  template <size_t Slots>
+  [[gnu::noinline]] void StampRun(size_t Count) {
+    constexpr size_t Size = sizeof(TQlXmlTag);
+    static_assert(Size % 8 == 0);
+    using TPair = uint64_t __attribute__((vector_size(16)));
+    constexpr size_t Pairs = Size / 16, Singles = Size % 16 / 8;
+    struct TImage {
+      TPair Pair[Pairs];
+      uint64_t Single[Singles ? Singles : 1];
+    };
+    TImage Image[Slots];
+    int32_t Next[Slots], Step[Slots];
+    for (size_t K = 0; K < Slots; ++K) {
+      const auto* From = reinterpret_cast<const char*>(Stamps[K].get());
+      for (size_t W = 0; W < Pairs; ++W) std::memcpy(&Image[K].Pair[W], From + 16 * W, 16);
+      for (size_t W = 0; W < Singles; ++W) std::memcpy(&Image[K].Single[W], From + 16 * Pairs + 8 * W, 8);
+      Next[K] = StampCounts[K].Next;
+      Step[K] = StampCounts[K].Step;
+    }
+    // The nodes wait in a small buffer and join Kids (room made: no throw) a buffer at a time.
+    constexpr size_t Buffer = 128 / Slots * Slots;
+    TQlXmlTag* Out[Buffer];
+    size_t Made = 0;
+    char* P = nullptr;
+    size_t Room = 0;  // blocks cut from the arena and not yet made into nodes
+    auto Make = [&](size_t K) [[gnu::always_inline]] {
+#pragma GCC unroll 16
+      for (size_t W = 0; W < Pairs; ++W) std::memcpy(P + 16 * W, &Image[K].Pair[W], 16);
+#pragma GCC unroll 4
+      for (size_t W = 0; W < Singles; ++W) std::memcpy(P + 16 * Pairs + 8 * W, &Image[K].Single[W], 8);
+      auto* N = std::launder(reinterpret_cast<TQlXmlTag*>(P));
+      N->Occurrence = Next[K];
+      Next[K] += Step[K];
+      Out[Made++] = N;
+      P += Size;
+    };
+    try {
+      for (size_t Left = Count; Left;) {
+        if (Room >= Slots && Made < Buffer) {
+          // Whole copies in the blocks cut and the buffer: no test per node.
+          const size_t Copies = std::min({Left, Room / Slots, (Buffer - Made) / Slots});
+          for (size_t I = 0; I < Copies; ++I) {
+#pragma GCC unroll 4
+            for (size_t K = 0; K < Slots; ++K) Make(K);
+          }
+          Room -= Copies * Slots;
+          Left -= Copies;
+        } else if (Made == Buffer) {
+          Kids.insert(Kids.end(), Out, Out + Made);
+          Made = 0;
+        } else {
+          // A copy across the end of a slab: block by block, never more cut than nodes are made.
+          for (size_t K = 0; K < Slots; ++K) {
+            if (!Room) {
+              void* First;
+              Room = XmlAllocateRun(Size, Left * Slots - K, First);
+              P = static_cast<char*>(First);
+            }
+            Make(K);
+            --Room;
+          }
+          --Left;
+        }
+      }
+    } catch (...) {
+      Kids.insert(Kids.end(), Out, Out + Made);  // the nodes made belong to the tree
+      throw;
+    }
+    Kids.insert(Kids.end(), Out, Out + Made);
+    FinishStamps(Count);
+  }
+  void StampAny(size_t Count) {
     static_assert(sizeof(TQlXmlTag) % 8 == 0);
     constexpr size_t Size = sizeof(TQlXmlTag);
     const size_t Slots = Stamps.size();

@@ -205,6 +205,10 @@ thread_local TQlXmlArena* GCurrentArena = nullptr;
 
 __thread TQlXmlBump GXmlBump = {nullptr, nullptr, 0};
 
+namespace {
+std::atomic<size_t> GArenasAlive{0};
+}  // namespace
+
 // Blocks are cut one after another; what is freed is not reused, as a tree is mostly freed as a
 // whole. Live counts the blocks not yet given back, plus a large bias while the holder keeps the
 // arena: whoever brings it to 0 frees the arena.
@@ -250,6 +254,7 @@ class TQlXmlArena {
  private:
   void Destroy() noexcept {
     for (void* Slab : FSlabs) FreeSlab(Slab);
+    GArenasAlive.fetch_sub(1, std::memory_order_relaxed);
     delete this;
   }
 
@@ -271,12 +276,13 @@ inline TQlXmlArena* ArenaOf(const void* Block, size_t Bytes) {
 struct TArenaTally {
   TQlXmlArena* Arena = nullptr;
   int64_t Count = 0;
-  void Add(TQlXmlArena* A) {
+  void Add(TQlXmlArena* A) { Add(A, 1); }
+  void Add(TQlXmlArena* A, int64_t N) {
     if (A != Arena) {
       Flush();
       Arena = A;
     }
-    ++Count;
+    Count += N;
   }
   void Flush() noexcept {
     if (Arena) Arena->Drop(Count);
@@ -395,7 +401,13 @@ void XmlDeallocate(void* Block, size_t Bytes) noexcept {
   P.ReleaseLock();
 }
 
-TQlXmlArena* XmlArenaCreate() { return new TQlXmlArena; }
+TQlXmlArena* XmlArenaCreate() {
+  auto* Arena = new TQlXmlArena;
+  GArenasAlive.fetch_add(1, std::memory_order_relaxed);
+  return Arena;
+}
+
+size_t XmlArenasAlive() noexcept { return GArenasAlive.load(std::memory_order_relaxed); }
 
 void XmlArenaRelease(TQlXmlArena* Arena) noexcept {
   if (Arena) Arena->Release();
@@ -880,8 +892,7 @@ TQlXmlTag::TQlXmlTag(TQlXmlTagKind AKind, WideStringView AName, WideStringView A
 TQlXmlTag::~TQlXmlTag() {
   // Deep trees are taken apart with a work list instead of nested destructor calls.
   if (FChildren.empty()) return;
-  std::vector<TQlXmlTag*> Work(FChildren.data(), FChildren.data() + FChildren.size());
-  FChildren.clear();
+  std::vector<TQlXmlTag*> Work;
   TArenaTally Tally;
   // A node of an arena: what it holds outside its arena is freed, its arena blocks are counted
   // as given back, and no destructor runs for it.
@@ -915,22 +926,38 @@ TQlXmlTag::~TQlXmlTag() {
     DropArray(T->FChildren, Tally);
     Tally.Add(Arena);
   };
-  while (!Work.empty()) {
-    TQlXmlTag* T = Work.back();
-    Work.pop_back();
+  // The children of T leave it: a leaf of an arena that holds nothing outside its own node block
+  // (a text in place, an empty element with a shared name) is only counted, as nothing in it
+  // needs freeing; the others go on the work list.
+  auto TakeChildren = [&Work, &Tally](TQlXmlTag* T) {
+    static_assert(sizeof(TQlXmlTag) - 1 < PoolLargest, "a node is a block of a slab");
+    TQlXmlArena* Arena = nullptr;  // of the leaves counted last
+    int64_t Count = 0;
     for (TQlXmlTag* C : T->FChildren.Span()) {
-      // A leaf of an arena that holds nothing outside its own node block (a short text, an empty
-      // element with a shared name): only counted, as nothing in it needs freeing.
       if (!C->FChildren.data() && !C->FAttributes.FItems.data() && !(C->FBlank & HasSideSpaces) &&
-          !C->FName.Owned() && C->FText.View().size() <= 7) {
-        if (TQlXmlArena* Arena = ArenaOf(C, sizeof(TQlXmlTag))) {
-          Tally.Add(Arena);
+          !C->FName.Owned() && C->FText.InPlace()) {
+        TQlXmlArena* const A = SlabOf(C)->Arena;
+        if (A == Arena && A) {
+          ++Count;
+          continue;
+        }
+        if (A) {
+          if (Count) Tally.Add(Arena, Count);
+          Arena = A;
+          Count = 1;
           continue;
         }
       }
       Work.push_back(C);
     }
+    if (Count) Tally.Add(Arena, Count);
     T->FChildren.clear();
+  };
+  TakeChildren(this);
+  while (!Work.empty()) {
+    TQlXmlTag* T = Work.back();
+    Work.pop_back();
+    TakeChildren(T);
     if (TQlXmlArena* Arena = ArenaOf(T, sizeof(TQlXmlTag)))
       DropInArena(T, Arena);
     else

@@ -69,6 +69,26 @@ inline void* XmlAllocate(size_t Bytes) {
   }
   return XmlAllocateSlow(Bytes);
 }
+// Up to Count (at least 1) blocks of Bytes each, one after another at a stride of Bytes rounded up
+// to 8, cut from the current arena's room; First gets the first. Returns how many: at least one,
+// as XmlAllocate gives it, when no arena is current, its slab has no room left or Bytes is not a
+// size of the pool. Each block is freed as one from XmlAllocate.
+inline size_t XmlAllocateRun(size_t Bytes, size_t Count, void*& First) {
+  if (Bytes - 1 < 512) {
+    const size_t Size = (Bytes + 7) & ~size_t(7);
+    TQlXmlBump& B = GXmlBump;
+    const size_t Fit = static_cast<size_t>(B.Limit - B.Next) / Size;
+    if (Fit) [[likely]] {
+      const size_t N = Fit < Count ? Fit : Count;
+      First = B.Next;
+      B.Next += N * Size;
+      B.Blocks += static_cast<int64_t>(N);
+      return N;
+    }
+  }
+  First = XmlAllocate(Bytes);
+  return 1;
+}
 void XmlDeallocate(void* Block, size_t Bytes) noexcept;
 // Gives the pool's memory back to the general heap when no block of it is in use (after the
 // last tree is freed); false, and nothing changes, while a block is still in use.
@@ -115,6 +135,8 @@ class TQlXmlText {
   }
   WideString Str() const { return WideString(View()); }
   bool empty() const { return F[7] == InlineMark; }
+  // Held in the object itself (7 units at most): no block of its own.
+  bool InPlace() const { return F[7] & InlineMark; }
   size_t size() const { return View().size(); }
 // The short copy below reads whole words only when the text holds them; with a constant text
 // the compiler would still warn about the branch that is never taken.

@@ -248,6 +248,28 @@ TEST(XmlEntityMarkup, RepeatedReferencesInWideElements) {
   }
 }
 
+// Long runs of copies of one to five nodes in a wide element: their blocks are cut many at a time
+// and the runs cross the ends of the arena's slabs, at every place of a copy.
+TEST(XmlEntityMarkup, LongRunsOfCopiesAcrossSlabEnds) {
+  const char* Subsets[] = {"<!ENTITY e \"<b/>\">", "<!ENTITY e \"a<b/>c\">", "<!ENTITY e \"<b/>t<c/>\">",
+                           "<!ENTITY e \"<b/>t<c/>u<b/>\">"};
+  for (const char* Subset : Subsets) {
+    for (int Before : {0, 1, 2}) {
+      for (int Count : {745, 3001}) {
+        std::string Doc = std::string("<!DOCTYPE r [") + Subset + "]><r>";
+        for (int I = 0; I < Before; ++I) Doc += "<x>a text longer than seven</x>";
+        for (int I = 0; I < Count; ++I) Doc += "&e;";
+        Doc += "<y/></r>";
+        SCOPED_TRACE(testing::Message() << Subset << " before " << Before << " count " << Count);
+        const TOutcome InPlace = Read(Doc, 0, false, XmlDefaultExpansionLimit);
+        const uint64_t Copies = XmlEntityMarkupCopyCount();
+        EXPECT_EQ(Read(Doc, 0, true, XmlDefaultExpansionLimit), InPlace);
+        EXPECT_GE(XmlEntityMarkupCopyCount(), Copies + uint64_t(Count) - 1);
+      }
+    }
+  }
+}
+
 // The nesting limit met by a reference in the text between two copies.
 TEST(XmlEntityMarkup, NestingLimitMetBetweenCopies) {
   std::string Doc = "<!DOCTYPE r [<!ENTITY f \"t\"><!ENTITY c63 \"<b/>&f;\">";

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/enum_names.h"
 #include "core/ql_lists.h"
 #include "core/time_stamp.h"
+#include "core/xml_arena.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "test_xml_support.h"
@@ -144,6 +147,92 @@ TEST(XmlTag, ManyChildrenAddedOneByOne) {
   for (int I = 0; I < 200000; ++I) T.AddChild(I % 2 ? u"a" : u"b");
   ASSERT_EQ(T.GetChildCount(), 200000);
   EXPECT_EQ(T.GetChild(199999)->Occurrence, 99999);
+}
+
+// Runs of blocks cut at once and single blocks, interleaved, across the ends of slabs and while
+// other arenas (or none) are current for a while: no two blocks overlap, each lies in an arena
+// exactly when one was current, and once all are freed and the arenas let go, none is left.
+TEST(XmlTag, RunsOfBlocksAndSingleBlocksNeverOverlap) {
+  using TSteps = std::vector<std::pair<char, size_t>>;  // r: run, s: singles, o: other arena, n: none
+  const struct {
+    const char* Name;
+    size_t Bytes;
+    TSteps Steps;
+    bool ReleaseFirst;  // the arenas are let go before their blocks are freed
+  } Rows[] = {
+      {"one_run", 88, {{'r', 5}}, false},
+      {"runs_across_slab_ends", 88, {{'r', 700}, {'r', 100}, {'r', 3000}}, false},
+      {"runs_and_singles_in_turn", 88, {{'s', 1}, {'r', 743}, {'s', 3}, {'r', 2}, {'s', 700}, {'r', 900}}, true},
+      {"reloaded_between_runs", 88, {{'r', 600}, {'o', 300}, {'r', 300}, {'n', 5}, {'r', 1000}}, false},
+      {"smallest_blocks", 8, {{'r', 10000}, {'s', 5}, {'o', 9000}, {'r', 1}}, true},
+      {"largest_pool_blocks", 512, {{'r', 127}, {'s', 1}, {'r', 300}, {'n', 3}}, false},
+      {"blocks_of_the_heap", 513, {{'r', 3}, {'s', 2}, {'o', 2}}, false},
+  };
+  const size_t Alive = XmlArenasAlive();
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    struct TBlock {
+      char* At;
+      bool InArena;
+    };
+    std::vector<TBlock> Blocks;
+    const size_t Stride = (Row.Bytes + 7) & ~size_t(7);
+    bool Many = false;  // a run gave more than one block
+    auto Run = [&](size_t N, bool Arena) {
+      for (size_t Got = 0; Got < N;) {
+        void* First = nullptr;
+        const size_t K = XmlAllocateRun(Row.Bytes, N - Got, First);
+        ASSERT_GE(K, 1u);
+        ASSERT_LE(K, N - Got);
+        Many |= K > 1;
+        for (size_t I = 0; I < K; ++I) Blocks.push_back({static_cast<char*>(First) + I * Stride, Arena});
+        Got += K;
+      }
+    };
+    auto Singles = [&](size_t N, bool Arena) {
+      for (size_t I = 0; I < N; ++I) Blocks.push_back({static_cast<char*>(XmlAllocate(Row.Bytes)), Arena});
+    };
+    const bool Slab = Row.Bytes <= 512;
+    TQlXmlArena* Arena = XmlArenaCreate();
+    TQlXmlArena* Other = XmlArenaCreate();
+    {
+      TQlXmlArenaScope Scope(Arena);
+      for (const auto& [Step, N] : Row.Steps) {
+        if (Step == 'r') Run(N, Slab);
+        if (Step == 's') Singles(N, Slab);
+        if (Step == 'o' || Step == 'n') {
+          TQlXmlArenaScope Inner(Step == 'o' ? Other : nullptr);
+          Run(N, Step == 'o' && Slab);
+          Singles(2, Step == 'o' && Slab);
+        }
+      }
+    }
+    Run(3, false);  // no arena current any more
+    EXPECT_EQ(Many, Slab);
+    for (size_t I = 0; I < Blocks.size(); ++I) {
+      EXPECT_EQ(XmlInArena(Blocks[I].At, Row.Bytes), Blocks[I].InArena) << I;
+      std::memset(Blocks[I].At, int(I % 251), Row.Bytes);
+    }
+    std::vector<TBlock> Sorted = Blocks;
+    std::sort(Sorted.begin(), Sorted.end(), [](const TBlock& A, const TBlock& B) { return A.At < B.At; });
+    for (size_t I = 1; I < Sorted.size(); ++I) ASSERT_LE(Sorted[I - 1].At + Row.Bytes, Sorted[I].At) << I;
+    for (size_t I = 0; I < Blocks.size(); ++I) {
+      const std::string Expected(Row.Bytes, char(I % 251));
+      ASSERT_EQ(std::memcmp(Blocks[I].At, Expected.data(), Row.Bytes), 0) << I;
+    }
+    if (Row.ReleaseFirst) {
+      XmlArenaRelease(Arena);
+      XmlArenaRelease(Other);
+    }
+    for (const TBlock& B : Blocks) XmlDeallocate(B.At, Row.Bytes);
+    if (!Row.ReleaseFirst) {
+      EXPECT_EQ(XmlArenasAlive(), Alive + 2);  // held by their holder
+      XmlArenaRelease(Arena);
+      XmlArenaRelease(Other);
+    }
+    EXPECT_EQ(XmlArenasAlive(), Alive);
+  }
+  EXPECT_TRUE(XmlReleasePool());
 }
 
 // Short texts are copied in two fixed-size moves: every length, from outside and from a piece
