@@ -893,6 +893,7 @@ TQlXmlTag::~TQlXmlTag() {
   // Deep trees are taken apart with a work list instead of nested destructor calls.
   if (FChildren.empty()) return;
   std::vector<TQlXmlTag*> Work;
+  Work.reserve(FChildren.size());  // as many as this node's children (mostly the most at once)
   TArenaTally Tally;
   // A node of an arena: what it holds outside its arena is freed, its arena blocks are counted
   // as given back, and no destructor runs for it.
@@ -926,11 +927,11 @@ TQlXmlTag::~TQlXmlTag() {
     DropArray(T->FChildren, Tally);
     Tally.Add(Arena);
   };
-  // The children of T leave it: a leaf of an arena that holds nothing outside its own node block
-  // (a text in place, an empty element with a shared name) is only counted, as nothing in it
-  // needs freeing; the others go on the work list.
-  auto TakeChildren = [&Work, &Tally](TQlXmlTag* T) {
-    static_assert(sizeof(TQlXmlTag) - 1 < PoolLargest, "a node is a block of a slab");
+  // The children of each node leave it, this one's first: a leaf of an arena that holds nothing
+  // outside its own node block (a text in place, an empty element with a shared name) is only
+  // counted, as nothing in it needs freeing; the others go on the work list.
+  static_assert(sizeof(TQlXmlTag) - 1 < PoolLargest, "a node is a block of a slab");
+  auto TakeChildren = [&Work, &Tally](TQlXmlTag* T) __attribute__((always_inline)) {
     TQlXmlArena* Arena = nullptr;  // of the leaves counted last
     int64_t Count = 0;
     for (TQlXmlTag* C : T->FChildren.Span()) {
@@ -957,7 +958,7 @@ TQlXmlTag::~TQlXmlTag() {
   while (!Work.empty()) {
     TQlXmlTag* T = Work.back();
     Work.pop_back();
-    TakeChildren(T);
+    if (T->FChildren.data()) TakeChildren(T);
     if (TQlXmlArena* Arena = ArenaOf(T, sizeof(TQlXmlTag)))
       DropInArena(T, Arena);
     else
