@@ -223,6 +223,9 @@ std::string ShapeBytes(const std::string& Shape, size_t Bytes) {
   // The same entity and an entity of plain text in turn.
   if (Shape == "markup_and_plain_entity_in_turn")
     return RepeatedBody("<!DOCTYPE r [<!ENTITY e \"a<b/>c\"><!ENTITY f \"t\">]>", "&e;&f;", Bytes);
+  // Two entities of markup in turn: no run of one reference to take, each read where it stands.
+  if (Shape == "two_markup_entities_in_turn")
+    return RepeatedBody("<!DOCTYPE r [<!ENTITY e \"a<b/>c\"><!ENTITY f \"<d/>\">]>", "&e;&f;", Bytes);
   // The tree markup_entity_used_often makes, written out: what a reference costs against it.
   if (Shape == "markup_entity_written_out") return RepeatedBody("", "a<b/>c", Bytes);
   return {};
@@ -421,6 +424,8 @@ BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_markup_entity_written_out, "ql", "m
 BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_markup_entity_between_texts, "ql", "markup_entity_between_texts")
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_markup_and_plain_entity_in_turn, "ql", "markup_and_plain_entity_in_turn")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_InstructionsPerByte, ql_two_markup_entities_in_turn, "ql", "two_markup_entities_in_turn")
     ->Iterations(1);
 
 const char* Verdict(bool Met) { return Met ? "met" : "not met"; }
