@@ -798,10 +798,15 @@ struct TQlXmlFile::TReader {
       N->Occurrence = (*Next)++;
     }
     N->SetOwner(&Parent);
+    // Numbered children first, as they close: a leaf now, an element at its end tag.
+    if (Numbering && N->Kind != xkElement) N->Ordinal = Closed++;
     Kids.push_back(N);
     Node.release();
     return N;
   }
+  // The nodes closed so far in elements, while the file numbers tags (NumberTagsWhileReading).
+  bool Numbering = false;
+  int32_t Closed = 0;
 
   TQlXmlTag* Place(std::vector<TFrame>& Stack, std::unique_ptr<TQlXmlTag> Node) {
     if (!Stack.empty()) return AppendChild(&Stack.back(), std::move(Node));
@@ -1816,6 +1821,7 @@ struct TQlXmlFile::TReader {
           Parent.FText = std::move(Child.FText);
           delete &Child;
           Parent.FChildren.clear();
+          Closed -= Numbering;  // the last one numbered
         } else if (Child.Kind == xkText && Parent.HasTextChild) {
           Parent.SetLeadingSpace(Child.LeadingSpace());
           if (Parent.FText.View() != Child.FText.View()) {
@@ -1825,6 +1831,7 @@ struct TQlXmlFile::TReader {
           Parent.SetTrailingSpace(Child.TrailingSpace());
           delete &Child;
           Parent.FChildren.clear();
+          Closed -= Numbering;  // the last one numbered
         }
       } else if (Parent.FChildren.empty() && Parent.Text().empty() && PendingSpace) {
         Parent.SetText(PendingSpace.Text);
@@ -1832,6 +1839,7 @@ struct TQlXmlFile::TReader {
       }
       // In the arena a smaller copy would only add to the memory: what it leaves is not reused.
       if (!ArenaInUse) Parent.FChildren.shrink_to_fit();
+      if (Numbering) Parent.Ordinal = Closed++;
       Stack.pop_back();
     }
     if (!NameStack.empty()) NameStack.pop_back();
@@ -1934,6 +1942,7 @@ TQlXmlTag* TQlXmlFile::AddNode(std::unique_ptr<TQlXmlTag> Node) {
 
 void TQlXmlFile::ClearNodes() {
   FRoot = nullptr;
+  FTagsNumbered = -1;
   FNodes.clear();
 }
 
@@ -2021,9 +2030,25 @@ bool TQlXmlFile::ParseDocument(bool AllowEscape) {
   if (!OnElement && !FReader->Arena) FReader->Arena = XmlArenaCreate();
   FReader->ArenaInUse = !OnElement;
   const TQlXmlArenaScope ArenaScope(OnElement ? nullptr : FReader->Arena);
+  FTagsNumbered = -1;
+  FReader->Numbering = NumberTagsWhileReading && !OnElement;
+  FReader->Closed = 0;
+  const uint64_t MarkupCopies = XmlEntityMarkupCopyCount();
   ParseMain(nullptr);
-  if (OnProgress) return !Cancelled;
-  return !(Cancelled || (Progress && Progress->Cancelled));
+  // The numbers hold when the root's whole tree was read and closed here, and it is the first
+  // element (another one's nodes would have been counted). Copies of markup bring numbers of
+  // their own, and an element callback keeps no tree.
+  const bool Completed = OnProgress ? !Cancelled : !(Cancelled || (Progress && Progress->Cancelled));
+  if (FReader->Numbering && FRoot && FRoot->Kind == xkElement && Completed && !Truncated &&
+      XmlEntityMarkupCopyCount() == MarkupCopies) {
+    bool First = true;
+    for (const auto& Node : FNodes) {
+      if (Node.get() == FRoot) break;
+      if (Node->Kind == xkElement) First = false;
+    }
+    if (First) FTagsNumbered = FRoot->Ordinal + 1;
+  }
+  return Completed;
 }
 
 void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {

@@ -58,6 +58,9 @@ class TQlXmlFile {
   TQlXmlEntityKinds ExpandEntities = XmlExpandAll;  // bit 0 also switches escaping on in the writer
   TElementEvent OnElement;    // unset: tree mode
   TProgressEvent OnProgress;  // unset: the global progress object
+  // Tree mode: the reader numbers the tags as NumberTags does, as they close (see
+  // TagsNumberedWhileReading); otherwise it leaves their numbers alone.
+  bool NumberTagsWhileReading = false;
   bool CurrentTagParsed = false;
 
   bool PreserveWhiteSpace() const { return Options & xoPreserveWhiteSpace; }
@@ -65,7 +68,10 @@ class TQlXmlFile {
 
   // --- the tree ---
   TQlXmlTag* Root() const { return FRoot; }
-  void SetRoot(TQlXmlTag* Value) { FRoot = Value; }
+  void SetRoot(TQlXmlTag* Value) {
+    FRoot = Value;
+    FTagsNumbered = -1;
+  }
   int NodeCount() const { return static_cast<int>(FNodes.size()); }
   TQlXmlTag* GetNode(int Index) const;  // EListError outside the list
   // Appends a top-level node (for trees built to be written with SaveToFile).
@@ -73,6 +79,9 @@ class TQlXmlFile {
   void ClearNodes();
   // Numbers every node of Root's tree, children before their parent, from 0; the node count.
   int NumberTags();
+  // The node count when the last load numbered Root's tree as NumberTags does, while its tags
+  // closed (NumberTagsWhileReading); -1 when it did not (then NumberTags walks the tree).
+  int TagsNumberedWhileReading() const { return FTagsNumbered; }
 
   TQlTextFile& TextFile() { return *FTextFile; }
   TQlXmlEntities& Entities() { return *FEntities; }
@@ -155,6 +164,7 @@ class TQlXmlFile {
   std::unique_ptr<TQlXmlEntities> FEntities;
   std::vector<std::unique_ptr<TQlXmlTag>> FNodes;
   TQlXmlTag* FRoot = nullptr;
+  int FTagsNumbered = -1;
   TQlXmlTag* FCurrentTag = nullptr;
   std::unique_ptr<TReader> FReader;  // state of the parse in progress
   std::vector<WideString> FElementStack;

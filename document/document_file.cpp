@@ -101,13 +101,18 @@ void TDocument::LoadTree(const AnsiString& FileName) {
     XmlFile.OnProgress = [](TQlXmlFile&, int, bool&) {};
   }
   XmlFile.Options = 0;
+  XmlFile.NumberTagsWhileReading = Task != nullptr;
   const bool Completed = XmlFile.LoadFromFile(ToSystemPath(FileName), false);
   if (!Completed || (Task && Task->Cancel())) throw ECancelException();
   if (Task) Task->EndSubSteps();
 
-  // The numbers serve the progress only (nodes report theirs as they are read); numbering walks
-  // the whole tree once more, which a load that nobody watches need not do.
-  if (Task) Task->BeginSubSteps(XmlFile.NumberTags());
+  // The numbers serve the progress only (nodes report theirs as they are read), so a load that
+  // nobody watches needs none. The reader mostly numbered the tags as they closed; otherwise a
+  // walk of the whole tree does.
+  if (Task) {
+    const int Tags = XmlFile.TagsNumberedWhileReading();
+    Task->BeginSubSteps(Tags >= 0 ? Tags : XmlFile.NumberTags());
+  }
   const TQlXmlTag* Root = XmlFile.Root();
   // The reader takes what is there when the input ends inside an element; a project cut off
   // that way would silently lose its tail.

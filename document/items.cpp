@@ -24,6 +24,7 @@
 #include "document/fields.h"
 #include "document/language_index.h"
 #include "document/links.h"
+#include "document/name_order.h"
 #include "document/nodes.h"
 #include "document/pool_batch.h"
 #include "document/rows.h"
@@ -354,7 +355,10 @@ void TItem::CheckName(const char* ClassName, const WideString& Name) {
 }
 
 int TItem::CompareNames(WideStringView S1, WideStringView S2) const {
-  return IsCaseSensitive() ? WideCompareStr(S1, S2) : WideCompareText(S1, S2);
+  const bool CaseSensitive = IsCaseSensitive();
+  // Most names are plain ASCII and differ at the first level: no collator for those.
+  if (int Result; PlainNameOrder(S1, S2, CaseSensitive, Result)) return Result;
+  return CaseSensitive ? WideCompareStr(S1, S2) : WideCompareText(S1, S2);
 }
 
 void TItem::SetStatus(TRowStatus Value) {

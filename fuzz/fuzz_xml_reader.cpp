@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/small_utils.h"
 #include "core/xml_file.h"
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   F.Options = Select & 7;
   F.NoExternalDtd = Select & 8;
   F.Entities().ExpansionLimit = 1u << 20;  // keeps amplification cases fast
+  F.NumberTagsWhileReading = true;
   int Elements = 0;
   if (Select & 0x10) {
     F.OnElement = [&](TQlXmlFile& Sender, TQlXmlTag&, int& Action) {
@@ -32,7 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     F.LoadFromStream(Input, false);
   } catch (const XMLException&) {
   }
-  F.NumberTags();
+  // Where the reader numbered the tags as they closed, the walk must give each the same number.
+  auto Ordinals = [&F] {
+    std::vector<int32_t> Result;
+    std::vector<const TQlXmlTag*> Open;
+    if (F.Root()) Open.push_back(F.Root());
+    while (!Open.empty()) {
+      const TQlXmlTag* T = Open.back();
+      Open.pop_back();
+      Result.push_back(T->Ordinal);
+      for (int I = T->GetChildCount(); I-- > 0;) Open.push_back(T->GetChild(I));
+    }
+    return Result;
+  };
+  const int Numbered = F.TagsNumberedWhileReading();
+  const std::vector<int32_t> Read = Numbered >= 0 ? Ordinals() : std::vector<int32_t>();
+  const int Count = F.NumberTags();
+  if (Numbered >= 0 && (Numbered != Count || Read != Ordinals())) __builtin_trap();
 
   // Write back what was read, then read that again.
   TMemoryStream Output;

@@ -1,0 +1,172 @@
+#include "document/name_order.h"
+
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/locale_services.h"
+#include "platform/system_settings.h"
+
+namespace ql {
+
+namespace {
+
+constexpr WideChar FirstPrintable = 0x20, LastPrintable = 0x7E;
+
+class TPlainOrder {
+ public:
+  bool Compare(WideStringView A, WideStringView B, bool CaseSensitive, int& Result) {
+    const uint32_t Lcid = SystemSettings().UserDefaultLcid;
+    if (!FKnown || Lcid != FLcid) Prepare(Lcid, CaseSensitive);
+    if (!FUsable) return false;
+    return Order(A, B, Result);
+  }
+
+ private:
+  // Both names plain; the order at the first level, or false on a tie there.
+  bool Order(WideStringView A, WideStringView B, int& Result) const {
+    if (!AllPlain(A) || !AllPlain(B)) return false;
+    const size_t N = std::min(A.size(), B.size());
+    for (size_t I = FirstDifference(A, B, N); I < N; ++I) {
+      const uint8_t RankA = FRank[A[I]], RankB = FRank[B[I]];
+      if (RankA != RankB) {
+        Result = RankA < RankB ? -1 : 1;
+        return true;
+      }
+    }
+    // Every character has a first-level weight: the longer name is the greater.
+    if (A.size() == B.size()) return false;
+    Result = A.size() < B.size() ? -1 : 1;
+    return true;
+  }
+
+  // The first place below N where the units differ (N when none does).
+  static size_t FirstDifference(WideStringView A, WideStringView B, size_t N) {
+    size_t I = 0;
+#if defined(__SSE2__)
+    for (; I + 8 <= N; I += 8) {
+      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A.data() + I));
+      const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B.data() + I));
+      const unsigned Same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(X, Y)));
+      if (Same != 0xFFFF) return I + static_cast<size_t>(__builtin_ctz(~Same)) / 2;
+    }
+#endif
+    while (I < N && A[I] == B[I]) ++I;
+    return I;
+  }
+
+  bool AllPlain(WideStringView S) const {
+    if (!FAllPrintable) {
+      for (const WideChar C : S)
+        if (C >= 128 || FRank[C] == 0) return false;
+      return true;
+    }
+    size_t I = 0;
+#if defined(__SSE2__)
+    // Units above 0x7FFF read as negative, so one signed range test covers them all.
+    const __m128i Low = _mm_set1_epi16(FirstPrintable - 1), High = _mm_set1_epi16(LastPrintable + 1);
+    auto Plain8 = [&](size_t At) {
+      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.data() + At));
+      return _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi16(X, Low), _mm_cmplt_epi16(X, High))) == 0xFFFF;
+    };
+    if (S.size() >= 8) {
+      for (; I + 8 <= S.size(); I += 8)
+        if (!Plain8(I)) return false;
+      return I == S.size() || Plain8(S.size() - 8);
+    }
+#endif
+    for (; I < S.size(); ++I)
+      if (S[I] < FirstPrintable || S[I] > LastPrintable) return false;
+    return true;
+  }
+
+  void Prepare(uint32_t Lcid, bool CaseSensitive) {
+    FKnown = true;
+    FLcid = Lcid;
+    FUsable = false;
+    FAllPrintable = false;
+    std::fill(std::begin(FRank), std::end(FRank), uint8_t{0});
+    if (!Untailored(Lcid)) return;
+    std::vector<WideChar> Chars;
+    for (WideChar C = FirstPrintable; C <= LastPrintable; ++C) {
+      // An ignorable character weighs nothing at the first level: it equals no text there.
+      const int Empty = PlatformCompareString(LOCALE_USER_DEFAULT, Primary, WideStringView(&C, 1), WideStringView());
+      if (Empty == 0) return;  // the collator is not there
+      if (Empty != CSTR_EQUAL) Chars.push_back(C);
+    }
+    // Ranks in the order of the first-level weights, equal weights sharing one.
+    bool Failed = false;
+    auto Compare1 = [&](WideChar X, WideChar Y) {
+      const int R = PlatformCompareString(LOCALE_USER_DEFAULT, Primary, WideStringView(&X, 1), WideStringView(&Y, 1));
+      if (R == 0) Failed = true;
+      return R - CSTR_EQUAL;
+    };
+    std::stable_sort(Chars.begin(), Chars.end(), [&](WideChar X, WideChar Y) { return Compare1(X, Y) < 0; });
+    if (Failed || Chars.empty()) return;
+    int Rank = 1;
+    for (size_t I = 0; I < Chars.size(); ++I) {
+      if (I > 0 && Compare1(Chars[I - 1], Chars[I]) != 0) ++Rank;
+      FRank[Chars[I]] = static_cast<uint8_t>(Rank);
+    }
+    if (Failed) return;
+    FAllPrintable = Chars.size() == size_t(LastPrintable - FirstPrintable + 1);
+    FUsable = true;
+    // The model must agree with the collator on a few names, or the collator is asked for all.
+    static const char16_t* const Samples[] = {u"a",   u"A",   u"b",   u"B",  u"ab",  u"aB", u"Ab",  u"a b",
+                                              u"a-b", u"a_b", u"a.b", u"a0", u"a10", u"a9", u"Z",   u"z",
+                                              u"0",   u"~",   u"!",   u" ",  u" a",  u"aa", u"AAA", u"Label1.Caption",
+                                              u"label1.caption", u"Label10.Caption", u"ch", u"cz", u"y", u"i", u"I"};
+    const uint32_t Flags = CaseSensitive ? 0u : NORM_IGNORECASE;
+    for (const char16_t* X : Samples)
+      for (const char16_t* Y : Samples) {
+        int Ours = 0;
+        if (!Order(X, Y, Ours)) continue;
+        const int Theirs = PlatformCompareString(LOCALE_USER_DEFAULT, Flags, X, Y) - CSTR_EQUAL;
+        if (Theirs != Ours) {
+          FUsable = false;
+          return;
+        }
+      }
+  }
+
+  // The root collation takes every ASCII character one by one (no contraction made of ASCII
+  // alone, no expansion of one); a locale's own rules may change that.
+  static bool Untailored(uint32_t Lcid) {
+    const std::string Name = PlatformLocaleName(Lcid);
+    if (Name.empty()) return false;
+    UErrorCode Error = U_ZERO_ERROR;
+    UCollator* Collator = ucol_open(Name == "root" ? "" : Name.c_str(), &Error);
+    bool Result = false;
+    if (U_SUCCESS(Error) && Collator) {
+      int32_t Length = 0;
+      ucol_getRules(Collator, &Length);
+      Result = Length == 0;
+    }
+    if (Collator) ucol_close(Collator);
+    return Result;
+  }
+
+  static constexpr uint32_t Primary = NORM_IGNORECASE | NORM_IGNORENONSPACE;
+  bool FKnown = false;
+  bool FUsable = false;
+  bool FAllPrintable = false;
+  uint32_t FLcid = 0;
+  uint8_t FRank[128] = {};
+};
+
+}  // namespace
+
+bool PlainNameOrder(WideStringView S1, WideStringView S2, bool CaseSensitive, int& Result) {
+  thread_local TPlainOrder Orders[2];
+  return Orders[CaseSensitive ? 1 : 0].Compare(S1, S2, CaseSensitive, Result);
+}
+
+}  // namespace ql

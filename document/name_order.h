@@ -1,0 +1,15 @@
+// The order of two names as WideCompareStr (CaseSensitive) or WideCompareText gives it, found
+// without the collator where that is sure: names of printable ASCII characters that the current
+// locale's collation takes one by one (no contraction, no expansion, none ignorable) differ at
+// the first level at the first place their characters' first-level weights differ, or one is a
+// start of the other. Names that tie there need the levels below, and so the collator.
+#pragma once
+
+#include "core/ql_string.h"
+
+namespace ql {
+
+// True with Result (<0, >0) set when the order is sure; false when the collator must be asked.
+bool PlainNameOrder(WideStringView S1, WideStringView S2, bool CaseSensitive, int& Result);
+
+}  // namespace ql
