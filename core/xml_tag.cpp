@@ -928,24 +928,31 @@ TQlXmlTag::~TQlXmlTag() {
     Tally.Add(Arena);
   };
   // The children of each node leave it, this one's first: a leaf of an arena that holds nothing
-  // outside its own node block (a text in place, an empty element with a shared name) is only
-  // counted, as nothing in it needs freeing; the others go on the work list.
+  // outside its arena (an element or text with a shared name, its text in place or in a block of
+  // the same arena) is only counted, as nothing in it needs freeing; the others go on the work
+  // list.
   static_assert(sizeof(TQlXmlTag) - 1 < PoolLargest, "a node is a block of a slab");
   auto TakeChildren = [&Work, &Tally](TQlXmlTag* T) __attribute__((always_inline)) {
     TQlXmlArena* Arena = nullptr;  // of the leaves counted last
     int64_t Count = 0;
     for (TQlXmlTag* C : T->FChildren.Span()) {
       if (!C->FChildren.data() && !C->FAttributes.FItems.data() && !(C->FBlank & HasSideSpaces) &&
-          !C->FName.Owned() && C->FText.InPlace()) {
+          !C->FName.Owned()) {
         TQlXmlArena* const A = SlabOf(C)->Arena;
-        if (A == Arena && A) {
-          ++Count;
+        int64_t Blocks = 1;
+        if (!C->FText.InPlace()) {
+          // A text in a block of the node's own arena is counted with it.
+          const WideStringView Text = C->FText.View();
+          Blocks = ArenaOf(Text.data(), Text.size() * sizeof(WideChar)) == A ? 2 : 0;
+        }
+        if (A == Arena && A && Blocks) {
+          Count += Blocks;
           continue;
         }
-        if (A) {
+        if (A && Blocks) {
           if (Count) Tally.Add(Arena, Count);
           Arena = A;
-          Count = 1;
+          Count = Blocks;
           continue;
         }
       }

@@ -235,6 +235,47 @@ TEST(XmlTag, RunsOfBlocksAndSingleBlocksNeverOverlap) {
   EXPECT_TRUE(XmlReleasePool());
 }
 
+// Trees read into an arena, with leaves of every kind the teardown counts without a visit or
+// takes apart (texts in place, in blocks of the arena, of the heap, of the pool after an edit,
+// attributes, owned names, children), some with a child deleted first: once the file is gone,
+// so is the arena.
+TEST(XmlTag, TakingTreesApartGivesTheirArenasBack) {
+  const std::string LongName(80, 'n'), HeapText(300, 'h');
+  const struct {
+    const char* Name;
+    std::string Body;
+    bool EditLeaf;   // the first leaf gets a long text made outside the arena
+    bool DeleteFirst;  // the first child is deleted on its own before the tree goes
+  } Rows[] = {
+      {"texts_in_place", "<a>x</a><b/>y<a>z</a>", false, false},
+      {"texts_in_blocks", "<a>a text longer than seven</a>more than seven units<b/>", false, false},
+      {"texts_of_the_heap", "<a>" + HeapText + "</a>" + HeapText + "<b/>", false, false},
+      {"texts_edited", "<a>a text longer than seven</a><b/>", true, false},
+      {"attributes_and_owned_names", "<a k=\"v\">t</a><" + LongName + ">t</" + LongName + "><b/>", false, false},
+      {"children", "<a><b>a text longer than seven</b><c/></a><b/>", false, false},
+      {"deleted_leaf", "<a>a text longer than seven</a><b/>", false, true},
+      {"deleted_after_edit", "<b/><a>a text longer than seven</a>", true, true},
+  };
+  const size_t Alive = XmlArenasAlive();
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    std::string Doc = "<r>";
+    for (int I = 0; I < 200; ++I) Doc += Row.Body;
+    Doc += "</r>";
+    {
+      TQlXmlFile F;
+      ASSERT_TRUE(Parse(F, Doc, 0));
+      TQlXmlTag* Root = F.Root();
+      ASSERT_NE(Root, nullptr);
+      EXPECT_EQ(XmlArenasAlive(), Alive + 1);
+      if (Row.EditLeaf) Root->GetChild(0)->SetText(u"a new text, longer than the old one");
+      if (Row.DeleteFirst) Root->DeleteChild(0);
+    }
+    EXPECT_EQ(XmlArenasAlive(), Alive);
+  }
+  EXPECT_TRUE(XmlReleasePool());
+}
+
 // Short texts are copied in two fixed-size moves: every length, from outside and from a piece
 // of the text itself, reads back as a plain string would.
 TEST(XmlTag, TextAssignOfEveryShortLengthAndOverlap) {

@@ -756,7 +756,10 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
       const TRow* Row = L->GetRow();
       Results[Way] = WideToUtf8(L->GetNative()) + (L->IsUnused() ? "|unused" : "|used") +
                      (L->GetOwnValue() ? "|own value" : "") + (Document->GetModified() ? "|modified" : "|unmodified") +
-                     "|rows " + std::to_string(Item->GetRowCount()) + "|" + Write(*L);
+                     "|rows " + std::to_string(Item->GetRowCount()) + "|" + Write(*Item);
+      // Each way has a node of its own: its name aside, the two must be written alike.
+      const std::string NodeName = "name=\"N" + WideToUtf8(Number) + "\"";
+      if (const size_t At = Results[Way].find(NodeName); At != std::string::npos) Results[Way].replace(At, NodeName.size(), "name=\"N\"");
       if (Row)
         Results[Way] += "|status " + std::to_string(Row->GetStatus()) + "|translations " +
                         std::to_string(Row->GetTranslationCount()) + "|old " +
