@@ -142,7 +142,9 @@ class TQlXmlText {
 // the compiler would still warn about the branch that is never taken.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
   void Assign(WideStringView S) {
     // Short into short (most values): in place, no block.
     if (S.size() <= 7 && (F[7] & InlineMark)) {

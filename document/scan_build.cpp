@@ -49,7 +49,9 @@ class TRunTask {
 };
 
 void CountRowStatuses(const TNode& Node, std::array<int, 4>& Counts) {
-  for (int I = 0; I < Node.GetRowCount(); ++I) {
+  // Counting reads the rows only: their list is packed once.
+  const int RowCount = Node.GetRowCount();
+  for (int I = 0; I < RowCount; ++I) {
     const TRow* Row = Node.GetRow(I);
     const auto Status = static_cast<size_t>(Row->GetStatus());
     if (Status < Counts.size()) ++Counts[Status];
