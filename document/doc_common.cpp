@@ -11,6 +11,7 @@
 #include "core/code_pages.h"
 #include "core/enum_names.h"
 #include "core/xml_tag.h"
+#include "document/name_order.h"
 #include "platform/locale_services.h"
 #include "platform/system_settings.h"
 
@@ -107,7 +108,7 @@ class TPlainSortKeys {
     FUsable = false;
     FTails.assign(MaxLength + 1, std::nullopt);
     std::fill(std::begin(FPrimary), std::end(FPrimary), uint8_t{0});
-    if (!Untailored(Lcid)) return;
+    if (!UntailoredCollation(Lcid)) return;
     std::string Key;
     const std::string* One = TailOf(1);
     if (!One) return;
@@ -148,21 +149,6 @@ class TPlainSortKeys {
       Tail = Key.substr(Length);
     }
     return &*Tail;
-  }
-
-  static bool Untailored(uint32_t Lcid) {
-    const std::string Name = PlatformLocaleName(Lcid);
-    if (Name.empty()) return false;
-    UErrorCode Error = U_ZERO_ERROR;
-    UCollator* Collator = ucol_open(Name == "root" ? "" : Name.c_str(), &Error);
-    bool Result = false;
-    if (U_SUCCESS(Error) && Collator) {
-      int32_t Length = 0;
-      ucol_getRules(Collator, &Length);
-      Result = Length == 0;
-    }
-    if (Collator) ucol_close(Collator);
-    return Result;
   }
 
   bool FKnown = false;

@@ -94,7 +94,7 @@ class TPlainOrder {
     FUsable = false;
     FAllPrintable = false;
     std::fill(std::begin(FRank), std::end(FRank), uint8_t{0});
-    if (!Untailored(Lcid)) return;
+    if (!UntailoredCollation(Lcid)) return;
     std::vector<WideChar> Chars;
     for (WideChar C = FirstPrintable; C <= LastPrintable; ++C) {
       // An ignorable character weighs nothing at the first level: it equals no text there.
@@ -137,23 +137,6 @@ class TPlainOrder {
       }
   }
 
-  // The root collation takes every ASCII character one by one (no contraction made of ASCII
-  // alone, no expansion of one); a locale's own rules may change that.
-  static bool Untailored(uint32_t Lcid) {
-    const std::string Name = PlatformLocaleName(Lcid);
-    if (Name.empty()) return false;
-    UErrorCode Error = U_ZERO_ERROR;
-    UCollator* Collator = ucol_open(Name == "root" ? "" : Name.c_str(), &Error);
-    bool Result = false;
-    if (U_SUCCESS(Error) && Collator) {
-      int32_t Length = 0;
-      ucol_getRules(Collator, &Length);
-      Result = Length == 0;
-    }
-    if (Collator) ucol_close(Collator);
-    return Result;
-  }
-
   static constexpr uint32_t Primary = NORM_IGNORECASE | NORM_IGNORENONSPACE;
   bool FKnown = false;
   bool FUsable = false;
@@ -167,6 +150,21 @@ class TPlainOrder {
 bool PlainNameOrder(WideStringView S1, WideStringView S2, bool CaseSensitive, int& Result) {
   thread_local TPlainOrder Orders[2];
   return Orders[CaseSensitive ? 1 : 0].Compare(S1, S2, CaseSensitive, Result);
+}
+
+bool UntailoredCollation(uint32_t Lcid) {
+  const std::string Name = PlatformLocaleName(Lcid);
+  if (Name.empty()) return false;
+  UErrorCode Error = U_ZERO_ERROR;
+  UCollator* Collator = ucol_open(Name == "root" ? "" : Name.c_str(), &Error);
+  bool Result = false;
+  if (U_SUCCESS(Error) && Collator) {
+    int32_t Length = 0;
+    ucol_getRules(Collator, &Length);
+    Result = Length == 0;
+  }
+  if (Collator) ucol_close(Collator);
+  return Result;
 }
 
 }  // namespace ql

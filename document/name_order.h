@@ -5,11 +5,17 @@
 // start of the other. Names that tie there need the levels below, and so the collator.
 #pragma once
 
+#include <cstdint>
+
 #include "core/ql_string.h"
 
 namespace ql {
 
 // True with Result (<0, >0) set when the order is sure; false when the collator must be asked.
 bool PlainNameOrder(WideStringView S1, WideStringView S2, bool CaseSensitive, int& Result);
+
+// Whether the locale's collation is the root one without rules of its own: it then takes every
+// ASCII character one by one (no contraction made of ASCII alone, no expansion of one).
+bool UntailoredCollation(uint32_t Lcid);
 
 }  // namespace ql
