@@ -1,14 +1,16 @@
 // Loading a generated project of 200,000 rows in 5 languages (about 100 MB) into the document
 // model, beside the XML reader alone on the same file (the tree the loader reads from).
-// Reported per run: the time (and the closing's CPU time), and, measured once in a fresh process of this
-// program, the growth of the resident peak while the file is read (peak_MB and peak_x_file against
-// the file's size). Then rounds run the reader and the three shapes one after another, so that
-// each round meets the same load on the machine, and the ratios of CPU times are printed as the
-// median of the rounds' ratios (and the ratio of the fastest runs): the model's load against the
-// reader (aim: at most 1.5x), its memory beyond the reader's against the file (aim: at most 2.5x),
-// and the worst-case shapes (shuffled names, many small nodes) against the plain one per byte
-// (aim: at most 1.2x, that is linear). --rounds=N sets their number (0: none; default 7); with a
-// --benchmark_filter there are none unless asked for.
+// Reported per run: the time (and the closing's CPU time), and, measured once in a fresh process
+// of this program, the growth of the resident peak while the file is read (peak_MB and
+// peak_x_file against the file's size). Then rounds run the reader and the three shapes one after
+// another, so that each round meets the same load on the machine; each job runs in a fresh process
+// of its own, once unmeasured and then measured (no job meets a heap another one left behind).
+// The ratios of CPU times are printed as the median of the rounds' ratios (and the ratio of the
+// fastest runs): the model's load against the reader (aim: at most 1.5x), its memory beyond the
+// reader's against the file (aim: at most 2.5x), and the worst-case shapes (shuffled names, many
+// small nodes) against the plain one per byte (aim: at most 1.2x, that is linear). --rounds=N
+// sets their number (0: none; default 7); with a --benchmark_filter there are none unless asked
+// for.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -192,9 +194,28 @@ void LoadDocument(TShape Shape, double& CloseSeconds) {
   SetGlobalTask(nullptr);
 }
 
-// In the fresh process: read once and print the growth of the resident peak in kB.
-int Measure(const std::string& Which) {
+// In a fresh process: "--measure=reader|document" reads once and prints the growth of the
+// resident peak in kB; "--cpu=reader|plain|shuffled|small_nodes" runs the job once unmeasured,
+// then prints the CPU seconds of a second run (and, for a shape, of its closing).
+int Measure(const std::string& Flag, const std::string& Which) {
   RegisterClasses();
+  if (Flag == "cpu") {
+    if (Which == "reader") {
+      std::printf("%.6f\n", qlbench::SecondRunSeconds(ReadTree));
+      return 0;
+    }
+    for (TShape Shape : {shPlain, shShuffled, shSmallNodes})
+      if (Which == ShapeNames[Shape]) {
+        double Close = 0;
+        LoadDocument(Shape, Close);
+        Close = 0;
+        const double Start = CpuSeconds();
+        LoadDocument(Shape, Close);
+        std::printf("%.6f %.6f\n", CpuSeconds() - Start, Close);
+        return 0;
+      }
+    return 1;
+  }
   { std::ofstream("/proc/self/clear_refs") << "5"; }  // peak := current
   const long RssBefore = StatusKb("VmRSS:");
   if (Which == "reader") {
@@ -260,22 +281,21 @@ void PrintRounds(int Rounds) {
   KeepHeap();
   RegisterClasses();
   double Bytes[3];
-  std::vector<double> Close[3];
-  qlbench::TJobs Jobs{{"reader", ReadTree}};
+  std::vector<std::string> Jobs{"reader"};
   for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) {
     Bytes[Shape] = double(std::filesystem::file_size(ProjectFile(Shape)));
-    Jobs.push_back({ShapeNames[Shape], [Shape, &Close] {
-                      double Seconds = 0;
-                      LoadDocument(Shape, Seconds);
-                      Close[Shape].push_back(Seconds);
-                    }});
+    Jobs.push_back(ShapeNames[Shape]);
   }
-  auto T = qlbench::RunRounds(Rounds, Jobs);
-  for (auto& Seconds : Close) Seconds.erase(Seconds.begin());  // the unmeasured first run's
+  auto T = qlbench::RunRoundsInChildren(Rounds, Jobs, [](const std::string& Job) {
+    return "/proc/" + std::to_string(getpid()) + "/exe --cpu=" + Job;
+  });
+  std::vector<double> Close[3];
+  for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) Close[Shape] = T[std::string(ShapeNames[Shape]) + "#1"];
   auto& R = Results();
   const auto& Plain = T["plain"];
   const double LoadX = MedianRatio(Plain, T["reader"]);
-  std::printf("%d interleaved rounds, CPU time; median of the rounds' ratios (ratio of the fastest runs):\n", Rounds);
+  std::printf("%d interleaved rounds, each job in a process of its own, CPU time; median of the rounds' ratios"
+              " (ratio of the fastest runs):\n", Rounds);
   std::printf("document load / reader time: %.2fx (%.2fx; %.0f ms against %.0f ms) (aim: at most 1.5x, %s)\n", LoadX,
               Min(Plain) / Min(T["reader"]), Min(Plain) * 1000, Min(T["reader"]) * 1000,
               LoadX <= 1.5 ? "met" : "not met");
@@ -299,7 +319,8 @@ void PrintRounds(int Rounds) {
 
 int main(int argc, char** argv) {
   KeepHeap();
-  if (argc == 2 && std::strncmp(argv[1], "--measure=", 10) == 0) return Measure(argv[1] + 10);
+  if (argc == 2 && std::strncmp(argv[1], "--measure=", 10) == 0) return Measure("measure", argv[1] + 10);
+  if (argc == 2 && std::strncmp(argv[1], "--cpu=", 6) == 0) return Measure("cpu", argv[1] + 6);
   for (TShape Shape : {shPlain, shShuffled, shSmallNodes}) ProjectFile(Shape);
   const int Rounds = qlbench::TakeRounds(argc, argv, 7);
   benchmark::Initialize(&argc, argv);

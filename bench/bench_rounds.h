@@ -1,7 +1,7 @@
 // CPU-time ratios from interleaved rounds: every job runs once per round, one after another, so
-// that the jobs compared within a round meet the same load on the machine; a ratio is the median
-// of the rounds' ratios. The process's CPU time is used: the ratios compare work, which other
-// load stretches less than it stretches wall time.
+// that the jobs compared within a round meet the same load on the machine, each in a process of
+// its own; a ratio is the median of the rounds' ratios. The process's CPU time is used: the
+// ratios compare work, which other load stretches less than it stretches wall time.
 #pragma once
 
 #include <algorithm>
@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace qlbench {
@@ -32,22 +31,7 @@ inline double Median(std::vector<double> V) {
 
 inline double Min(const std::vector<double>& V) { return V.empty() ? 0 : *std::min_element(V.begin(), V.end()); }
 
-using TJobs = std::vector<std::pair<std::string, std::function<void()>>>;
 using TTimes = std::map<std::string, std::vector<double>>;
-
-// Runs every job once unmeasured (the first run of a process faults in memory later runs
-// reuse), then Rounds times in turn; the CPU seconds of each measured run, by job.
-inline TTimes RunRounds(int Rounds, const TJobs& Jobs) {
-  for (const auto& Job : Jobs) Job.second();
-  TTimes Times;
-  for (int Round = 0; Round < Rounds; ++Round)
-    for (const auto& Job : Jobs) {
-      const double Start = CpuSeconds();
-      Job.second();
-      Times[Job.first].push_back(CpuSeconds() - Start);
-    }
-  return Times;
-}
 
 // In a child process: Job once unmeasured, then the CPU seconds of a second run.
 inline double SecondRunSeconds(const std::function<void()>& Job) {
@@ -58,7 +42,8 @@ inline double SecondRunSeconds(const std::function<void()>& Job) {
 }
 
 // Rounds of jobs each run in a child process of its own (Command(Job) starts it; the child
-// prints the seconds SecondRunSeconds gave): no job meets memory another left behind in the heap.
+// prints the seconds SecondRunSeconds gave, then any figures of its own): no job meets memory
+// another left behind in the heap.
 inline TTimes RunRoundsInChildren(int Rounds, const std::vector<std::string>& Jobs,
                                   const std::function<std::string(const std::string&)>& Command) {
   TTimes Times;
@@ -67,6 +52,9 @@ inline TTimes RunRoundsInChildren(int Rounds, const std::vector<std::string>& Jo
       if (std::FILE* P = popen(Command(Job).c_str(), "r")) {
         double Seconds = 0;
         if (std::fscanf(P, "%lf", &Seconds) != 1) Seconds = 0;
+        // Further figures the child printed go under "Job#1", "Job#2"...
+        double More = 0;
+        for (int K = 1; std::fscanf(P, "%lf", &More) == 1; ++K) Times[Job + "#" + std::to_string(K)].push_back(More);
         pclose(P);
         Times[Job].push_back(Seconds);  // 0 when the child failed: that round is left out
 
