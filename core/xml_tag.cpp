@@ -928,31 +928,25 @@ TQlXmlTag::~TQlXmlTag() {
     Tally.Add(Arena);
   };
   // The children of each node leave it, this one's first: a leaf of an arena that holds nothing
-  // outside its arena (an element or text with a shared name, its text in place or in a block of
-  // the same arena) is only counted, as nothing in it needs freeing; the others go on the work
-  // list.
+  // outside its node block (an element or text with a shared name and its text in place) is only
+  // counted, as nothing in it needs freeing; the others go on the work list. A text in a block of
+  // its own is not looked at here: reading where it lies would touch its cold memory too.
   static_assert(sizeof(TQlXmlTag) - 1 < PoolLargest, "a node is a block of a slab");
   auto TakeChildren = [&Work, &Tally](TQlXmlTag* T) __attribute__((always_inline)) {
     TQlXmlArena* Arena = nullptr;  // of the leaves counted last
     int64_t Count = 0;
     for (TQlXmlTag* C : T->FChildren.Span()) {
       if (!C->FChildren.data() && !C->FAttributes.FItems.data() && !(C->FBlank & HasSideSpaces) &&
-          !C->FName.Owned()) {
+          !C->FName.Owned() && C->FText.InPlace()) {
         TQlXmlArena* const A = SlabOf(C)->Arena;
-        int64_t Blocks = 1;
-        if (!C->FText.InPlace()) {
-          // A text in a block of the node's own arena is counted with it.
-          const WideStringView Text = C->FText.View();
-          Blocks = ArenaOf(Text.data(), Text.size() * sizeof(WideChar)) == A ? 2 : 0;
-        }
-        if (A == Arena && A && Blocks) {
-          Count += Blocks;
+        if (A && A == Arena) {
+          ++Count;
           continue;
         }
-        if (A && Blocks) {
+        if (A) {
           if (Count) Tally.Add(Arena, Count);
           Arena = A;
-          Count = Blocks;
+          Count = 1;
           continue;
         }
       }
