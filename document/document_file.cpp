@@ -15,6 +15,7 @@
 #include "document/class_aliases.h"
 #include "document/document.h"
 #include "document/document_strings.h"
+#include "document/pool_batch.h"
 #include "document/upgrade.h"
 #include "document/fields.h"
 #include "document/languages.h"
@@ -118,6 +119,8 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   // that way would silently lose its tail.
   if (XmlFile.Truncated && Root) throw XMLException(Format(res::SProjectCutOff, {Root->Name()}));
   if (Root && Root->Name() == u"document") {
+    // The project's objects, by the hundred thousand, cut from runs of slabs this thread holds.
+    const TPoolAllocateBatch Objects;
     LoadFromTag(Root);
   } else if (Root && Root->Name() == u"PROJECT") {
     const WideString Stored = Root->ReadChildText(u"VERSION");

@@ -199,19 +199,23 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
       Property->SetText(Attribute->GetValue());
   }
 
+  WideString Name, Id, Property, StoredId;  // of the row being read
   for (const auto& ChildPtr : Tag.Children()) {
     const TQlXmlTag& Child = *ChildPtr;
     if (Child.Kind != xkElement && Child.Kind != xkEmptyElement) continue;
     const TQlXmlAttributes& Own = Child.Attributes();
     if (NameIs(Child.Name(), u"field")) {
       AnsiString ClassName = ClassNameText(Own.ReadString(u"class"));
-      const WideString Name = Own.ReadString(u"name");
-      if (TLink* Link = FindLink(Name, nullptr)) {
-        Link->SetName(Name);
+      const WideString FieldName = Own.ReadString(u"name");
+      bool Found;
+      const int Place = SearchLinks(FieldName, Found);
+      if (Found) {
+        TLink* Link = FLinks.ItemAs<TLink>(Place);
+        Link->SetName(FieldName);
         Link->LoadFromTag(&Child);
       } else {
         if (ClassName.empty()) ClassName = GetLinkClass()->Name;
-        CreateLinkByClass(Child, ClassName, Name);
+        CreateLinkByClassAt(Child, ClassName, FieldName, {}, Place);
       }
     } else if (NameIs(Child.Name(), u"row")) {
       // One pass over the attributes (the first of a name counts, as a look-up finds it).
@@ -228,17 +232,22 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
                                                                       : nullptr;
         if (Slot && !*Slot) *Slot = A;
       }
-      const auto Value = [](const TQlXmlAttribute* A) { return A ? WideString(A->GetValueView()) : WideString(); };
+      // The texts go into strings kept from row to row, whose room the next row reuses.
+      const auto Assign = [](WideString& Text, const TQlXmlAttribute* A) {
+        if (A) Text.assign(A->GetValueView());
+        else Text.clear();
+      };
       AnsiString ClassName = ClassAttribute ? ClassNameText(ClassAttribute->GetValue()) : AnsiString();
-      WideString Name = Value(NameAttribute);
-      WideString Id = Value(IdAttribute);
+      Assign(Name, NameAttribute);
+      Assign(Id, IdAttribute);
       if (IsOlderRowLayout(Own)) {
         Name = Name.empty() ? Id : MakeLinkName(Id, Name);
         Id.clear();
       }
-      const WideString Property = Value(PropertyAttribute);
+      Assign(Property, PropertyAttribute);
       // A row renamed after it was made stores the id it keeps; a property row's key is no id.
-      const WideString StoredId = Property.empty() ? Id : WideString();
+      if (Property.empty()) StoredId = Id;
+      else StoredId.clear();
       if (!Property.empty()) {
         Id = MakeLinkName(Name, Property);
         Name = Property;
@@ -247,13 +256,17 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
         CreateLinkByClass(Child, ClassAliasesOf(*this).Map(ClassName), Name, StoredId);
       } else {
         const WideString& Key = Id.empty() ? Name : Id;
-        if (TLink* Link = FindLink(Key, nullptr)) {
+        bool Found;
+        const int Place = SearchLinks(Key, Found);
+        if (Found) {
+          TLink* Link = FLinks.ItemAs<TLink>(Place);
           Link->SetName(Name);
           Link->LoadFromTag(&Child);
         } else {
           ClassName = GetLinkClass()->Name;
           GetLinkClassName(ClassName, Name);
-          CreateLinkByClass(Child, ClassName, Name, StoredId);
+          // The place searched for holds only for a link filed under the name it was searched by.
+          CreateLinkByClassAt(Child, ClassName, Name, StoredId, &Key == &Name ? Place : -1);
         }
       }
     }
@@ -844,6 +857,11 @@ TStringLink* TItem::SetStringLink(const WideString& Name, const WideString& Nati
 
 TLink* TItem::CreateLinkByClass(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name,
                                 const WideString& Id) {
+  return CreateLinkByClassAt(Tag, ClassName, Name, Id, -1);
+}
+
+TLink* TItem::CreateLinkByClassAt(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name,
+                                  const WideString& Id, int Place) {
   std::unique_ptr<TQlObject> Object = CreateLinkObject(ClassName);
   // Nearly every link is a string link: known by its type alone, without a cast's search.
   std::unique_ptr<TLink> Owned;
@@ -851,7 +869,12 @@ TLink* TItem::CreateLinkByClass(const TQlXmlTag& Tag, const AnsiString& ClassNam
   else Owned = QlCast<TLink>(std::move(Object));
   if (!Id.empty() && Id != Name) Owned->SetName(Id);
   Owned->SetName(Name);
+  if (Place >= 0 && Owned->GetName() == Name) {
+    FPlacedLink = Owned.get();
+    FPlacedIndex = Place;
+  }
   Owned->SetParent(this);
+  FPlacedLink = nullptr;
   Owned->SetClassStored(true);
   TLink* Link = Owned.release();  // the link list holds it now
   Link->LoadFromTag(&Tag);

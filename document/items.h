@@ -121,6 +121,10 @@ class TItem : public TQlXmlObject {
  private:
   // Takes the link at Index out of the list without freeing it.
   TLink* ExtractLinkAt(int Index);
+  // CreateLinkByClass for a Name the reader has just searched for (SearchLinks) and not found:
+  // Place is where the search put it, so that attaching the link needs no second search.
+  TLink* CreateLinkByClassAt(const TQlXmlTag& Tag, const AnsiString& ClassName, const WideString& Name,
+                             const WideString& Id, int Place);
   // The binary search of the sorted link list for Name: the index of a link of that name (Found),
   // else the place where one would go.
   // While links wait unsorted it answers those by their index; a link that is not found then

@@ -33,9 +33,11 @@ constexpr std::size_t ClassCount = 64;
 constexpr std::size_t LargestPooled = Granule * ClassCount;
 static_assert(FullAlignment % Granule == 0);
 constexpr std::size_t SlabSize = 256 * 1024;
-// Slabs an empty pool keeps: a project closed and another opened (or a scan run again) finds
-// them mapped already, without a page fault per page.
-constexpr std::size_t KeptSlabs = 64;
+// Slabs an empty pool keeps (up to 512 MiB): a project closed and another opened (or a scan run
+// again) finds them mapped already, without a page fault per page. A large project's slabs are
+// kept whole: giving them back to the page blocks advises the system of each of their chunks,
+// which costs a closing about a fifth of its time.
+constexpr std::size_t KeptSlabs = 2048;
 
 struct TFreeBlock {
   TFreeBlock* Next;
@@ -49,6 +51,9 @@ struct TPool {
   std::size_t LiveBlocks = 0;
   std::vector<void*> Slabs;
   std::size_t SlabsInUse = 0;  // Slabs[0, SlabsInUse) are carved from; the rest wait empty
+  // Runs of slabs that threads cut blocks from on their own (TPoolAllocateBatch). While any is
+  // held, LiveBlocks lacks the blocks cut from it and an empty pool keeps its slabs as they are.
+  std::size_t Runs = 0;
 };
 
 // Never destroyed (objects freed during the program's own shutdown still find it), and set up
@@ -104,6 +109,7 @@ char* Carve(TPool& P, std::size_t Bytes) {
 // With no block in use the slabs past a bounded number go back; the rest are carved again
 // from the first on (a program making and freeing one object at a time keeps its one slab).
 [[gnu::noinline]] void ReleaseSlabs(TPool& P) noexcept {
+  if (P.Runs) return;  // blocks cut from runs are not counted yet
   for (TFreeBlock*& Head : P.Free) Head = nullptr;
   if (P.Slabs.empty()) return;
   for (size_t I = KeptSlabs; I < P.Slabs.size(); ++I) FreePageBlock(P.Slabs[I], SlabSize);
@@ -149,31 +155,41 @@ constinit thread_local TFreeBatch Batch{};
 
 namespace {
 
+// Memory from Next to End goes to the free lists of the sizes that fit it.
+void GiveBackRest(TPool& P, char* Next, const char* End) {
+  while (End - Next >= static_cast<std::ptrdiff_t>(Granule)) {
+    std::size_t Rest = std::min<std::size_t>(static_cast<std::size_t>(End - Next), LargestPooled);
+    Rest -= Rest % Granule;
+    if (Rest % FullAlignment == 0 && !IsFullyAligned(Next)) Rest -= Granule;
+    PushFree(P, Rest / Granule - 1, Next);
+    Next += Rest;
+  }
+}
+
+// A new newest slab (one kept while the pool was empty first); the old one's rest goes to the
+// free lists. On a failure nothing has changed.
+[[gnu::noinline]] void NewSlab(TPool& P) {
+  char* Slab;
+  if (P.SlabsInUse < P.Slabs.size()) {
+    Slab = static_cast<char*>(P.Slabs[P.SlabsInUse]);
+  } else {
+    P.Slabs.reserve(P.Slabs.size() + 1);  // before the slab, so that a failure leaks nothing
+    Slab = static_cast<char*>(AllocatePageBlock(SlabSize));
+    P.Slabs.push_back(Slab);
+  }
+  ++P.SlabsInUse;
+  if (P.Next) GiveBackRest(P, P.Next, P.End);
+  P.Next = Slab;
+  P.End = Slab + SlabSize;
+}
+
 // A block of size class Class when its free list is empty: carved from the newest slab, or from
 // a new one. Called with the pool locked.
 [[gnu::noinline]] char* CarveBlock(TPool& P, std::size_t Class) {
   const std::size_t Bytes = (Class + 1) * Granule;
   char* Block = Carve(P, Bytes);
   if (!Block) {
-    char* Slab;
-    if (P.SlabsInUse < P.Slabs.size()) {
-      Slab = static_cast<char*>(P.Slabs[P.SlabsInUse]);  // one kept while the pool was empty
-    } else {
-      P.Slabs.reserve(P.Slabs.size() + 1);  // before the slab, so that a failure leaks nothing
-      Slab = static_cast<char*>(AllocatePageBlock(SlabSize));
-      P.Slabs.push_back(Slab);
-    }
-    ++P.SlabsInUse;
-    // The rest of the old slab goes to the free lists of the sizes that fit it.
-    while (P.Next && P.End - P.Next >= static_cast<std::ptrdiff_t>(Granule)) {
-      std::size_t Rest = std::min<std::size_t>(static_cast<std::size_t>(P.End - P.Next), LargestPooled);
-      Rest -= Rest % Granule;
-      if (Rest % FullAlignment == 0 && !IsFullyAligned(P.Next)) Rest -= Granule;
-      PushFree(P, Rest / Granule - 1, P.Next);
-      P.Next += Rest;
-    }
-    P.Next = Slab;
-    P.End = Slab + SlabSize;
+    NewSlab(P);
     Block = Carve(P, Bytes);
   }
   return Block;
@@ -206,6 +222,72 @@ inline void* AllocateLocked(TPool& P, std::size_t Class) {
   return Block;
 }
 
+// Blocks made on this thread while a TPoolAllocateBatch lives: cut from a run of the newest slab
+// that the thread has taken for itself. A granule skipped to align a block waits on a list of
+// its own, as the pool would put it on the smallest size's list, until the run goes back.
+struct TAllocateBatch {
+  std::size_t Depth;
+  char* Next;  // the run's rest; End is null while the thread holds no run
+  char* End;
+  std::size_t Made;  // blocks cut from runs, not yet counted in the pool's LiveBlocks
+  TFreeBlock* Skipped;
+};
+constexpr std::size_t RunBytes = 16 * 1024;
+static_assert(RunBytes >= LargestPooled + Granule && RunBytes <= SlabSize);
+constinit thread_local TAllocateBatch Cutting{};
+
+// What the thread's run holds goes back to the pool: its rest and the skipped granules to the
+// free lists, its blocks into the count. With the pool locked.
+void ReturnRun(TPool& P, TAllocateBatch& A) {
+  GiveBackRest(P, A.Next, A.End);
+  while (TFreeBlock* Piece = A.Skipped) {
+    A.Skipped = Piece->Next;
+    PushFree(P, 0, reinterpret_cast<char*>(Piece));
+  }
+  P.LiveBlocks += A.Made;
+  A.Made = 0;
+  A.Next = A.End = nullptr;
+  --P.Runs;
+}
+
+// A block of Bytes from the thread's run, or nullptr when the run has no room.
+inline char* CutFromRun(TAllocateBatch& A, std::size_t Bytes) {
+  char* At = A.Next;
+  const bool Skip = Bytes % FullAlignment == 0 && !IsFullyAligned(At);
+  if (static_cast<std::size_t>(A.End - At) < Bytes + (Skip ? Granule : 0)) return nullptr;
+  if (Skip) {
+    auto* Skipped = reinterpret_cast<TFreeBlock*>(At);
+    Skipped->Next = A.Skipped;
+    A.Skipped = Skipped;
+    At += Granule;
+  }
+  A.Next = At + Bytes;
+  ++A.Made;
+  return At;
+}
+
+// The thread's run is used up (or it holds none): the rest goes back and a new run is taken
+// from the newest slab, or from a new one; then the block is cut from it.
+[[gnu::noinline]] char* CutFromNewRun(TAllocateBatch& A, std::size_t Bytes) {
+  TPool& P = Pool();
+  TPoolLock Lock(P);
+  // Room for the block however it falls; a failure here changes nothing.
+  if (!P.Next || static_cast<std::size_t>(P.End - P.Next) < Bytes + Granule) NewSlab(P);
+  if (A.End) ReturnRun(P, A);
+  ++P.Runs;
+  A.Next = P.Next;
+  A.End = P.Next + std::min<std::size_t>(RunBytes, static_cast<std::size_t>(P.End - P.Next));
+  P.Next = A.End;
+  return CutFromRun(A, Bytes);
+}
+
+inline void* CutBlock(TAllocateBatch& A, std::size_t Class) {
+  const std::size_t Bytes = (Class + 1) * Granule;
+  if (A.End)
+    if (char* Block = CutFromRun(A, Bytes)) return Block;
+  return CutFromNewRun(A, Bytes);
+}
+
 }  // namespace
 
 void* PoolAllocate(std::size_t Size) {
@@ -213,6 +295,7 @@ void* PoolAllocate(std::size_t Size) {
   return ::operator new(Size);
 #else
   if (Size - 1 >= LargestPooled) return ::operator new(Size);  // 0 wraps round
+  if (TAllocateBatch& A = Cutting; A.Depth) return CutBlock(A, (Size - 1) / Granule);
   TPool& P = Pool();
   TPoolLock Lock(P);
   return AllocateLocked(P, (Size - 1) / Granule);
@@ -236,6 +319,21 @@ void PoolAllocateMany(const std::size_t* Sizes, std::size_t Count, void** Blocks
     throw;
   }
 #ifndef QL_POOL_PASS_THROUGH
+  if (TAllocateBatch& A = Cutting; A.Depth) {
+    std::size_t Pooled = 0;
+    try {
+      for (; Pooled < Count; ++Pooled)
+        if (!Blocks[Pooled]) Blocks[Pooled] = CutBlock(A, (Sizes[Pooled] - 1) / Granule);
+    } catch (...) {
+      // Only a new run can fail; the blocks before it go back.
+      for (std::size_t I = 0; I < Count; ++I) {
+        if (Sizes[I] - 1 >= LargestPooled) ::operator delete(Blocks[I]);
+        else if (I < Pooled) PoolFree(Blocks[I], Sizes[I]);
+      }
+      throw;
+    }
+    return;
+  }
   TPool& P = Pool();
   TPoolLock Lock(P);
   std::size_t Pooled = 0;
@@ -302,13 +400,31 @@ TPoolFreeBatch::~TPoolFreeBatch() {
 #endif
 }
 
+TPoolAllocateBatch::TPoolAllocateBatch() noexcept {
+#ifndef QL_POOL_PASS_THROUGH
+  ++Cutting.Depth;
+#endif
+}
+
+TPoolAllocateBatch::~TPoolAllocateBatch() {
+#ifndef QL_POOL_PASS_THROUGH
+  TAllocateBatch& A = Cutting;
+  if (--A.Depth != 0 || !A.End) return;
+  TPool& P = Pool();
+  TPoolLock Lock(P);
+  ReturnRun(P, A);
+  if (P.LiveBlocks == 0) ReleaseSlabs(P);
+#endif
+}
+
 TPoolUsage PoolUsage() {
 #ifdef QL_POOL_PASS_THROUGH
   return {false, 0, 0};
 #else
   TPool& P = Pool();
   TPoolLock Lock(P);
-  return {true, P.LiveBlocks, P.Slabs.size()};
+  // The blocks this thread has cut from a run of its own count too.
+  return {true, P.LiveBlocks + Cutting.Made, P.Slabs.size()};
 #endif
 }
 

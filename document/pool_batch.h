@@ -1,4 +1,4 @@
-// Freeing many pooled objects at once (a project's rows when it closes).
+// Making and freeing many pooled objects at once (a project's rows when it loads and closes).
 #pragma once
 
 namespace ql {
@@ -13,6 +13,18 @@ class TPoolFreeBatch {
   ~TPoolFreeBatch();
   TPoolFreeBatch(const TPoolFreeBatch&) = delete;
   TPoolFreeBatch& operator=(const TPoolFreeBatch&) = delete;
+};
+
+// While one lives on a thread, the pooled blocks that thread asks for are cut from a run of a
+// slab it has taken for itself, a few hundred at a time, without taking the pool's lock for
+// each (a project's objects made by the hundred thousand while it loads). Blocks freed meanwhile
+// are handed out again after the outermost one ends. They may nest.
+class TPoolAllocateBatch {
+ public:
+  TPoolAllocateBatch() noexcept;
+  ~TPoolAllocateBatch();
+  TPoolAllocateBatch(const TPoolAllocateBatch&) = delete;
+  TPoolAllocateBatch& operator=(const TPoolAllocateBatch&) = delete;
 };
 
 }  // namespace ql

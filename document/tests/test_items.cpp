@@ -477,6 +477,73 @@ TEST_F(Items, ReadLinksTakeTheOrderOfLinksMadeOneByOne) {
   }
 }
 
+// Rows and fields read without a class find or make their link by one search, whose place the
+// new link then takes; the links end as finding each name and attaching a new link one by one
+// (a search of its own for every link) leaves them: the same names and ids in the same order.
+TEST_F(Items, LinksReadWithoutAClassEndAsLinksFoundOrAttachedOneByOne) {
+  struct TElementRow {
+    bool Field;
+    std::string Name, Id;
+  };
+  struct Row {
+    const char* Name;
+    std::vector<std::vector<TElementRow>> Reads;  // each read into the same item, in turn
+  };
+  auto Rows = [](std::initializer_list<const char*> Names) {
+    std::vector<TElementRow> Result;
+    for (const char* N : Names) Result.push_back({false, N, ""});
+    return Result;
+  };
+  std::vector<Row> Cases = {
+      {"in_order", {Rows({"a", "b", "c", "Label2.Caption", "Label10.Caption"})}},
+      {"reversed", {Rows({"z", "y", "x", "b", "a"})}},
+      {"same_names_in_other_cases", {Rows({"Hint", "b", "hint", "a", "HINT", "\u00E4", "A", "b"})}},
+      {"fields_and_rows", {{{true, "Tag", ""}, {false, "Caption", ""}, {true, "caption", ""}, {false, "Hint", ""}, {true, "A", ""}}}},
+      {"renamed_ids",
+       {{{false, "About", "Caption"}, {false, "Same", "Same"}, {false, "Caption", ""}, {false, "B", "About"},
+         {false, "Zed", ""}, {false, "Other", "Zed"}}}},
+      {"read_again_into_the_links",
+       {Rows({"b", "d", "f"}), Rows({"a", "b", "c", "D", "e", "f", "g"}), Rows({"g", "A", "h"})}},
+  };
+  Row Many{"many_shuffled_read_twice", {{}, {}}};
+  for (int I = 0; I < 400; ++I) Many.Reads[0].push_back({false, "Label" + std::to_string(I * 7919 % 400) + ".Caption", ""});
+  for (int I = 0; I < 400; ++I) Many.Reads[1].push_back({I % 3 == 0, "label" + std::to_string(I * 37 % 450) + ".caption", ""});
+  Cases.push_back(std::move(Many));
+  for (const Row& C : Cases) {
+    auto Read = MakeElement();
+    auto Plain = MakeElement();
+    for (TItemsTestElement* Item : {Read.get(), Plain.get()}) Item->SetName(u"Button1");
+    for (const auto& Elements : C.Reads) {
+      AnsiString Xml = "<e name=\"Button1\">";
+      for (const TElementRow& E : Elements) {
+        const WideString Name = Utf8ToWide(E.Name), Id = Utf8ToWide(E.Id);
+        Xml += std::string(E.Field ? "<field" : "<row") + " name=\"" + E.Name + "\"" +
+               (E.Id.empty() ? "" : " id=\"" + E.Id + "\"") + "/>";
+        const WideString& Key = Id.empty() ? Name : Id;
+        if (TLink* Found = Plain->FindLink(Key, nullptr)) {
+          Found->SetName(Name);
+          continue;
+        }
+        auto Link = QlCreate<TStringLink>();
+        if (!Id.empty() && Id != Name) Link->SetName(Id);
+        Link->SetName(Name);
+        Link->SetParent(Plain.get());
+        Link->SetClassStored(true);
+        Link.release();  // the item holds it now
+      }
+      Read->ReadFromTag(*Parse(Xml + "</e>")->Root());
+    }
+    ASSERT_EQ(Read->GetLinkCount(), Plain->GetLinkCount()) << C.Name;
+    for (int I = 0; I < Plain->GetLinkCount(); ++I) {
+      const TLink* Expected = Plain->GetLink(I);
+      const TLink* Got = Read->GetLink(I);
+      EXPECT_EQ(Got->GetName(), Expected->GetName()) << C.Name << " " << I;
+      EXPECT_EQ(Got->GetId(), Expected->GetId()) << C.Name << " " << I;
+      EXPECT_EQ(Read->FindLink(Expected->GetName(), nullptr), Got) << C.Name << " " << I;
+    }
+  }
+}
+
 // Links added while keys are kept wait out of order and are sorted in when the list is next read
 // by place; whatever happens meanwhile (look-ups, duplicates, reads, renames, links leaving), the
 // list ends as adding the links one by one leaves it.

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 #include <memory>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "document/fields.h"
@@ -185,6 +187,129 @@ TEST(ObjectPool, BlocksFreedInABatchGoBackAsBlocksFreedOneByOne) {
     EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks) << Case.Name;
   }
   PoolFree(Anchor, 8);
+}
+
+// Blocks made while a TPoolAllocateBatch lives (cut from runs the thread holds, one by one or
+// together) are as blocks made one by one: aligned as their size may need, apart from every other
+// live block (another thread's made meanwhile included), keeping what is written into them, and
+// counted. Blocks freed meanwhile are handed out again after the batch ends, and the pool going
+// empty while a run is held does not take back the memory the run is cut from.
+TEST(ObjectPool, BlocksMadeInABatchAreAsBlocksMadeOneByOne) {
+  if (!PoolUsage().Pooled) GTEST_SKIP() << "built with an address checker: every block comes from the system";
+  const std::vector<size_t> Kinds = {40, 16, 48, 8, 24, 32, 80, 513, 512, 56, 96, 70000, 72};
+  const struct {
+    const char* Name;
+    size_t Count;
+    int Depth;  // 0: no batch
+    bool Together;  // groups of six through PoolAllocateMany
+    bool FreeSome;  // every third given back while the batch lives
+    bool OtherThread;  // another thread makes blocks meanwhile
+  } Cases[] = {
+      {"none made", 0, 1, false, false, false},
+      {"one by one, no batch", 3000, 0, false, false, false},
+      {"one by one", 3000, 1, false, false, false},
+      {"together, no batch", 3000, 0, true, false, false},
+      {"together", 3000, 1, true, false, false},
+      {"nested, some freed meanwhile", 3000, 3, false, true, false},
+      {"many runs and slabs, together, some freed", 40000, 2, true, true, false},
+      {"another thread meanwhile", 20000, 1, false, true, true},
+  };
+  for (const auto& Case : Cases) {
+    void* const Anchor = PoolAllocate(8);  // keeps the pool in use
+    const TPoolUsage Before = PoolUsage();
+    std::vector<TBlock> Live, Other;
+    std::vector<TBlock> Freed;
+    size_t Pooled = 0;
+    {
+      std::vector<std::unique_ptr<TPoolAllocateBatch>> Batches;
+      for (int D = 0; D < Case.Depth; ++D) Batches.push_back(std::make_unique<TPoolAllocateBatch>());
+      std::thread Thread;
+      if (Case.OtherThread)
+        Thread = std::thread([&Other, &Kinds] {
+          for (size_t I = 0; I < 5000; ++I) {
+            const size_t Size = Kinds[I % Kinds.size()];
+            Other.push_back({static_cast<unsigned char*>(PoolAllocate(Size)), Size});
+          }
+        });
+      for (size_t I = 0; I < Case.Count;) {
+        const size_t N = Case.Together ? std::min<size_t>(6, Case.Count - I) : 1;
+        size_t Sizes[6];
+        void* Blocks[6];
+        for (size_t K = 0; K < N; ++K) Sizes[K] = Kinds[(I + K) % Kinds.size()];
+        if (Case.Together) PoolAllocateMany(Sizes, N, Blocks);
+        else Blocks[0] = PoolAllocate(Sizes[0]);
+        for (size_t K = 0; K < N; ++K, ++I) {
+          TBlock Block{static_cast<unsigned char*>(Blocks[K]), Sizes[K]};
+          ASSERT_EQ(reinterpret_cast<uintptr_t>(Block.Data) % NeededAlignment(Block.Size), 0u) << Case.Name << " " << I;
+          std::memset(Block.Data, static_cast<int>(I % 251), Block.Size);
+          if (Case.FreeSome && I % 3 == 0 && Block.Size <= 512) {
+            Freed.push_back(Block);
+            PoolFree(Block.Data, Block.Size);
+          } else {
+            Live.push_back(Block);
+            Pooled += Block.Size <= 512;
+          }
+        }
+      }
+      if (Thread.joinable()) Thread.join();
+      if (!Case.OtherThread) {
+        EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks + Pooled) << Case.Name << ": while the batch lives";
+      }
+      Batches.clear();
+    }
+    if (!Case.OtherThread) {
+      EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks + Pooled) << Case.Name;
+    }
+    // Apart and intact.
+    std::vector<TBlock> All = Live;
+    All.insert(All.end(), Other.begin(), Other.end());
+    std::sort(All.begin(), All.end(), [](const TBlock& A, const TBlock& B) { return A.Data < B.Data; });
+    for (size_t I = 1; I < All.size(); ++I) ASSERT_FALSE(Overlap(All[I - 1], All[I])) << Case.Name;
+    for (const TBlock& Block : Live) {
+      const auto First = Block.Data[0];
+      EXPECT_TRUE(std::all_of(Block.Data, Block.Data + Block.Size, [First](unsigned char C) { return C == First; }))
+          << Case.Name;
+    }
+    // Blocks freed while the batch lives wait for it to end, then come back among the next
+    // requests of their sizes (the rests of runs, given back as runs are used up, may lie on top;
+    // skipped granules do, on the smallest size's list, which is not looked at).
+    if (Case.Depth > 0 && !Case.OtherThread) {
+      std::map<size_t, std::vector<void*>> FreedBySize;
+      std::set<const void*> LiveAt;
+      for (const TBlock& Block : Live) LiveAt.insert(Block.Data);
+      for (const TBlock& Block : Freed) {
+        EXPECT_EQ(LiveAt.count(Block.Data), 0u) << Case.Name << ": a block freed in the batch was handed out in it";
+        if (Block.Size > 8) FreedBySize[Block.Size].push_back(Block.Data);
+      }
+      for (auto& [Size, Blocks] : FreedBySize) {
+        std::vector<void*> Again;
+        for (size_t I = 0; I < 2 * Blocks.size() + 64; ++I) Again.push_back(PoolAllocate(Size));
+        for (void* Block : Blocks)
+          EXPECT_NE(std::find(Again.begin(), Again.end(), Block), Again.end()) << Case.Name << ": size " << Size;
+        for (void* Block : Again) PoolFree(Block, Size);
+      }
+    }
+    for (const TBlock& Block : Live) PoolFree(Block.Data, Block.Size);
+    for (const TBlock& Block : Other) PoolFree(Block.Data, Block.Size);
+    EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks) << Case.Name;
+    PoolFree(Anchor, 8);
+  }
+  // Every block outside the run freed while the thread holds it: the memory the run is cut from
+  // stays its own, and runs taken afterwards lie apart from it.
+  const TPoolUsage Before = PoolUsage();
+  void* const Outside = PoolAllocate(40);
+  std::vector<TBlock> Live;
+  {
+    TPoolAllocateBatch Batch;
+    for (int I = 0; I < 100; ++I) Live.push_back({static_cast<unsigned char*>(PoolAllocate(48)), 48});
+    PoolFree(Outside, 40);
+    for (int I = 0; I < 2000; ++I) Live.push_back({static_cast<unsigned char*>(PoolAllocate(48)), 48});
+  }
+  std::sort(Live.begin(), Live.end(), [](const TBlock& A, const TBlock& B) { return A.Data < B.Data; });
+  for (size_t I = 1; I < Live.size(); ++I) ASSERT_FALSE(Overlap(Live[I - 1], Live[I]));
+  EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks + Live.size());
+  for (const TBlock& Block : Live) PoolFree(Block.Data, Block.Size);
+  EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
 }
 
 // Rows, translations, fields and links of every kind come from the pool and go back to it when
