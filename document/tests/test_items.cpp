@@ -502,6 +502,8 @@ TEST_F(Items, LinksReadWithoutAClassEndAsLinksFoundOrAttachedOneByOne) {
       {"renamed_ids",
        {{{false, "About", "Caption"}, {false, "Same", "Same"}, {false, "Caption", ""}, {false, "B", "About"},
          {false, "Zed", ""}, {false, "Other", "Zed"}}}},
+      {"ids_that_sort_elsewhere_than_names",
+       {Rows({"a", "m", "z"}), {{false, "b", "y"}, {false, "n", "c"}, {true, "d", ""}, {false, "o", "o"}}}},
       {"read_again_into_the_links",
        {Rows({"b", "d", "f"}), Rows({"a", "b", "c", "D", "e", "f", "g"}), Rows({"g", "A", "h"})}},
   };
