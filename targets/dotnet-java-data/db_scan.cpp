@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -230,22 +231,34 @@ struct TSortedKeys {
     Sort(0, 64);
   }
 
-  // The keys of entries whose characters all have ranks; Longest is the longest key's length.
+  // The keys of entries by the ranks of their characters. Ranked is false (and the order is
+  // not made) when a key is empty, longer than MaxRankedName or has a character without rank.
   static constexpr size_t RanksInPrefix = 10;  // six bits each
-  TSortedKeys(const TDeferredEntry* Entries, size_t Count, const uint8_t* Ranks, size_t Longest)
+  TSortedKeys(const TDeferredEntry* Entries, size_t Count, const uint8_t* Ranks, bool& Ranked)
       : Order(Count), FEntries(Entries), FRanks(Ranks) {
-    for (size_t I = 0; I < Count; ++I)
-      Order[I] = {RankPrefix(Entries[I].Text, Entries[I].KeyLength, Ranks), static_cast<uint32_t>(I)};
-    // Only the bits that the longest name reaches differ.
+    Ranked = false;
+    size_t Longest = 0;
+    for (size_t I = 0; I < Count; ++I) {
+      const TDeferredEntry& E = Entries[I];
+      if (E.KeyLength == 0 || E.KeyLength > MaxRankedName) return;
+      uint64_t Prefix = 0;
+      uint8_t Missing = 0;  // becomes 1 for a character without rank
+      const size_t InPrefix = std::min<size_t>(E.KeyLength, RanksInPrefix);
+      for (size_t K = 0; K < InPrefix; ++K) {
+        const char16_t C = E.Text[K];
+        const uint8_t Rank = C < 128 ? Ranks[C] : 0;
+        Missing |= Rank == 0;
+        Prefix |= uint64_t{Rank} << (54 - 6 * K);
+      }
+      for (size_t K = InPrefix; K < E.KeyLength; ++K) Missing |= E.Text[K] >= 128 || Ranks[E.Text[K]] == 0;
+      if (Missing) return;
+      Order[I] = {Prefix, static_cast<uint32_t>(I)};
+      Longest = std::max<size_t>(Longest, E.KeyLength);
+    }
+    Ranked = true;
+    // Only the bits that the longest key reaches differ.
     const int Bits = 6 * static_cast<int>(std::min(Longest, RanksInPrefix));
     Sort(60 - Bits, Bits);
-  }
-
-  static uint64_t RankPrefix(const char16_t* Text, size_t Length, const uint8_t* Ranks) {
-    uint64_t Prefix = 0;
-    const size_t N = std::min(Length, RanksInPrefix);
-    for (size_t I = 0; I < N; ++I) Prefix |= uint64_t{Ranks[Text[I]]} << (54 - 6 * I);
-    return Prefix;
   }
 
   // Are the keys at places I and J of the order equal?
@@ -264,9 +277,11 @@ struct TSortedKeys {
       const uint64_t DigitMask = (uint64_t{1} << DigitBits) - 1;
       std::vector<uint32_t> Counts(static_cast<size_t>(Digits) << DigitBits, 0);
       uint32_t* Counted = Counts.data();
-      for (size_t I = 0; I < Count; ++I)
-        for (int D = 0; D < Digits; ++D)
-          ++Counted[(static_cast<size_t>(D) << DigitBits) + ((Order[I].Prefix >> (Low + D * DigitBits)) & DigitMask)];
+      for (int D = 0; D < Digits; ++D) {
+        uint32_t* Place = Counted + (static_cast<size_t>(D) << DigitBits);
+        const int Shift = Low + D * DigitBits;
+        for (size_t I = 0; I < Count; ++I) ++Place[(Order[I].Prefix >> Shift) & DigitMask];
+      }
       std::vector<TKeyed> Buffer(Count);
       for (int D = 0; D < Digits; ++D) {
         uint32_t* Place = Counted + (static_cast<size_t>(D) << DigitBits);
@@ -555,37 +570,37 @@ struct TRun {
     // Keys of letters and digits (most keys) are ordered by the ranks of their characters, which
     // order them as their collation keys do, without making those.
     uint8_t Ranks[128];
-    bool Ranked = Keyed && PlainSortRanks(CaseSensitive, Ranks);
-    size_t Longest = 0;
-    for (size_t I = 0; I < Count && Ranked; ++I) {
-      const TDeferred::TEntry& E = Entries[I];
-      if (E.KeyLength == 0 || E.KeyLength > MaxRankedName) Ranked = false;
-      for (uint32_t K = 0; K < E.KeyLength && Ranked; ++K) Ranked = E.Text[K] < 128 && Ranks[E.Text[K]] != 0;
-      Longest = std::max<size_t>(Longest, E.KeyLength);
+    bool Ranked = false;
+    std::optional<TSortedKeys> Sorted;
+    if (Keyed && PlainSortRanks(CaseSensitive, Ranks)) {
+      Sorted.emplace(Entries, Count, Ranks, Ranked);
+      if (!Ranked) Sorted.reset();
     }
-    std::string Keys;
+    std::string Keys;  // read by the order of collation keys while the links are made
     std::vector<uint32_t> KeyEnds;  // key I ends where key I + 1 begins
     if (Keyed && !Ranked) {
       KeyEnds.resize(Count);
       Keys.reserve(Count * 12);
-    }
-    for (size_t I = 0; I < Count && Keyed && !Ranked; ++I) {
-      Keyed = AppendWideSortKey(WideStringView(Entries[I].Text, Entries[I].KeyLength), CaseSensitive, Keys) &&
-              Keys.size() < UINT32_MAX;
-      KeyEnds[I] = static_cast<uint32_t>(Keys.size());
+      for (size_t I = 0; I < Count && Keyed; ++I) {
+        Keyed = AppendWideSortKey(WideStringView(Entries[I].Text, Entries[I].KeyLength), CaseSensitive, Keys) &&
+                Keys.size() < UINT32_MAX;
+        KeyEnds[I] = static_cast<uint32_t>(Keys.size());
+      }
+      if (Keyed) {
+        Keys.append(8, '\0');  // a prefix is read eight bytes at a time
+        Sorted.emplace(Keys.data(), KeyEnds);
+      }
     }
     WideString Key;
     std::vector<TStringLink*> LinkOf(Count, nullptr);
     if (Keyed) {
-      if (!Ranked) Keys.append(8, '\0');  // a prefix is read eight bytes at a time
-      const TSortedKeys Sorted = Ranked ? TSortedKeys(Entries, Count, Ranks, Longest) : TSortedKeys(Keys.data(), KeyEnds);
       for (size_t I = 0; I < Count;) {
-        const uint32_t First = Sorted.Order[I].Index;
+        const uint32_t First = Sorted->Order[I].Index;
         Key.assign(Entries[First].Text, Entries[First].KeyLength);
         TStringLink* Link = FieldNode.AppendStringLink(Key);
         LinkOf[First] = Link;
         size_t J = I + 1;
-        for (; J < Count && Sorted.Same(I, J); ++J) LinkOf[Sorted.Order[J].Index] = Link;
+        for (; J < Count && Sorted->Same(I, J); ++J) LinkOf[Sorted->Order[J].Index] = Link;
         I = J;
       }
     }
