@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -195,6 +196,36 @@ AnsiString BuildInsertSql(TQlDatabase& Db, const AnsiString& Table, const std::v
   return "INSERT INTO " + Quote(Db, Table) + " (" + Names + ") VALUES (" + Values + ")";
 }
 
+// Work memory of a first scan kept for the thread's next one, up to a limit: fresh pages cost a
+// fault each on first touch, more than the scan's own work on them. At most 4 MB per work array
+// (four of them) and 8 MB of text blocks stay, enough for a table of 100,000 short rows.
+constexpr size_t KeptArrayBytes = size_t{4} << 20;
+constexpr size_t KeptTextBytes = size_t{8} << 20;
+
+// One vector of T per Slot, kept with its room between scans.
+template <class T, int Slot>
+struct TKeptVector {
+  // Size elements of T (value-initialized) in the room the last vector given back had.
+  static std::vector<T> Take(size_t Size) {
+    std::vector<T> V;
+    V.swap(Kept());
+    V.clear();
+    V.resize(Size);
+    return V;
+  }
+  static void GiveBack(std::vector<T>& V) {
+    if (V.capacity() * sizeof(T) > KeptArrayBytes || V.capacity() <= Kept().capacity()) return;
+    V.clear();
+    Kept().swap(V);
+  }
+
+ private:
+  static std::vector<T>& Kept() {
+    thread_local std::vector<T> V;
+    return V;
+  }
+};
+
 // A row waiting for its link: its key, native text and comment, one after another.
 struct TDeferredEntry {
   const char16_t* Text;
@@ -216,7 +247,7 @@ struct TSortedKeys {
   std::vector<TKeyed> Order;
 
   TSortedKeys(const char* Block, const std::vector<uint32_t>& Ends)
-      : Order(Ends.size()), FBlock(Block), FEnds(Ends.data()) {
+      : Order(TKeptVector<TKeyed, 0>::Take(Ends.size())), FBlock(Block), FEnds(Ends.data()) {
     const size_t Count = Ends.size();
     TKeyed* Keyed = Order.data();
     for (size_t I = 0; I < Count; ++I) {
@@ -230,23 +261,39 @@ struct TSortedKeys {
     Sort(0, 64);
   }
 
-  // The keys of entries whose characters all have ranks; Longest is the longest key's length.
+  // The keys of entries by the ranks of their characters. Ranked is false (and the order is
+  // not made) when a key is empty, longer than MaxRankedName or has a character without rank.
   static constexpr size_t RanksInPrefix = 10;  // six bits each
-  TSortedKeys(const TDeferredEntry* Entries, size_t Count, const uint8_t* Ranks, size_t Longest)
-      : Order(Count), FEntries(Entries), FRanks(Ranks) {
-    for (size_t I = 0; I < Count; ++I)
-      Order[I] = {RankPrefix(Entries[I].Text, Entries[I].KeyLength, Ranks), static_cast<uint32_t>(I)};
-    // Only the bits that the longest name reaches differ.
+  TSortedKeys(const TDeferredEntry* Entries, size_t Count, const uint8_t* Ranks, bool& Ranked)
+      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(Entries), FRanks(Ranks) {
+    Ranked = false;
+    size_t Longest = 0;
+    for (size_t I = 0; I < Count; ++I) {
+      const TDeferredEntry& E = Entries[I];
+      if (E.KeyLength == 0 || E.KeyLength > MaxRankedName) return;
+      uint64_t Prefix = 0;
+      uint8_t Missing = 0;  // becomes 1 for a character without rank
+      const size_t InPrefix = std::min<size_t>(E.KeyLength, RanksInPrefix);
+      for (size_t K = 0; K < InPrefix; ++K) {
+        const char16_t C = E.Text[K];
+        const uint8_t Rank = C < 128 ? Ranks[C] : 0;
+        Missing |= Rank == 0;
+        Prefix |= uint64_t{Rank} << (54 - 6 * K);
+      }
+      for (size_t K = InPrefix; K < E.KeyLength; ++K) Missing |= E.Text[K] >= 128 || Ranks[E.Text[K]] == 0;
+      if (Missing) return;
+      Order[I] = {Prefix, static_cast<uint32_t>(I)};
+      Longest = std::max<size_t>(Longest, E.KeyLength);
+    }
+    Ranked = true;
+    // Only the bits that the longest key reaches differ.
     const int Bits = 6 * static_cast<int>(std::min(Longest, RanksInPrefix));
     Sort(60 - Bits, Bits);
   }
 
-  static uint64_t RankPrefix(const char16_t* Text, size_t Length, const uint8_t* Ranks) {
-    uint64_t Prefix = 0;
-    const size_t N = std::min(Length, RanksInPrefix);
-    for (size_t I = 0; I < N; ++I) Prefix |= uint64_t{Ranks[Text[I]]} << (54 - 6 * I);
-    return Prefix;
-  }
+  ~TSortedKeys() { TKeptVector<TKeyed, 0>::GiveBack(Order); }
+  TSortedKeys(const TSortedKeys&) = delete;
+  TSortedKeys& operator=(const TSortedKeys&) = delete;
 
   // Are the keys at places I and J of the order equal?
   bool Same(size_t I, size_t J) const {
@@ -264,10 +311,12 @@ struct TSortedKeys {
       const uint64_t DigitMask = (uint64_t{1} << DigitBits) - 1;
       std::vector<uint32_t> Counts(static_cast<size_t>(Digits) << DigitBits, 0);
       uint32_t* Counted = Counts.data();
-      for (size_t I = 0; I < Count; ++I)
-        for (int D = 0; D < Digits; ++D)
-          ++Counted[(static_cast<size_t>(D) << DigitBits) + ((Order[I].Prefix >> (Low + D * DigitBits)) & DigitMask)];
-      std::vector<TKeyed> Buffer(Count);
+      for (int D = 0; D < Digits; ++D) {
+        uint32_t* Place = Counted + (static_cast<size_t>(D) << DigitBits);
+        const int Shift = Low + D * DigitBits;
+        for (size_t I = 0; I < Count; ++I) ++Place[(Order[I].Prefix >> Shift) & DigitMask];
+      }
+      std::vector<TKeyed> Buffer = TKeptVector<TKeyed, 1>::Take(Count);
       for (int D = 0; D < Digits; ++D) {
         uint32_t* Place = Counted + (static_cast<size_t>(D) << DigitBits);
         const int Shift = Low + D * DigitBits;
@@ -279,6 +328,7 @@ struct TSortedKeys {
         for (size_t I = 0; I < Count; ++I) To[Place[(From[I].Prefix >> Shift) & DigitMask]++] = From[I];
         Order.swap(Buffer);
       }
+      TKeptVector<TKeyed, 1>::GiveBack(Buffer);
     }
     for (size_t I = 0; I < Count;) {
       size_t J = I + 1;
@@ -404,18 +454,48 @@ struct TRun {
   struct TDeferred {
     using TEntry = TDeferredEntry;
     TDatabaseFieldNode* Node = nullptr;
-    std::vector<TEntry> Entries;
+    std::vector<TEntry> Entries = TKeptVector<TEntry, 0>::Take(0);
     // The texts in blocks that never move (a growing string would copy them over and over).
     static constexpr size_t BlockSize = 32768;
-    std::vector<std::unique_ptr<char16_t[]>> Blocks;
+    using TBlocks = std::vector<std::unique_ptr<char16_t[]>>;
+    TBlocks Blocks, Large;  // of BlockSize, and larger ones for long texts
     char16_t* Free = nullptr;
     size_t Left = 0;
+
+    TDeferred() = default;
+    TDeferred(const TDeferred&) = delete;
+    TDeferred& operator=(const TDeferred&) = delete;
+    ~TDeferred() {
+      TKeptVector<TEntry, 0>::GiveBack(Entries);
+      TBlocks& Kept = KeptBlocks();
+      for (std::unique_ptr<char16_t[]>& Block : Blocks)
+        if (Block && Kept.size() < KeptTextBytes / (BlockSize * sizeof(char16_t)) && Kept.size() < Kept.capacity())
+          Kept.push_back(std::move(Block));
+    }
+    // Blocks of BlockSize given back by earlier runs of the thread (the list's room is made
+    // before, so that keeping a block never allocates).
+    static TBlocks& KeptBlocks() {
+      thread_local TBlocks Kept = [] {
+        TBlocks List;
+        List.reserve(KeptTextBytes / (BlockSize * sizeof(char16_t)));
+        return List;
+      }();
+      return Kept;
+    }
 
     char16_t* Take(size_t Size) {
       if (Size > Left) {
         const size_t Made = std::max(Size, BlockSize);
-        Blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(Made));
-        Free = Blocks.back().get();
+        TBlocks& Kept = KeptBlocks();
+        TBlocks& To = Made == BlockSize ? Blocks : Large;
+        To.reserve(To.size() + 1);
+        if (Made == BlockSize && !Kept.empty()) {
+          To.push_back(std::move(Kept.back()));
+          Kept.pop_back();
+        } else {
+          To.push_back(std::make_unique_for_overwrite<char16_t[]>(Made));
+        }
+        Free = To.back().get();
         Left = Made;
       }
       char16_t* Result = Free;
@@ -555,37 +635,37 @@ struct TRun {
     // Keys of letters and digits (most keys) are ordered by the ranks of their characters, which
     // order them as their collation keys do, without making those.
     uint8_t Ranks[128];
-    bool Ranked = Keyed && PlainSortRanks(CaseSensitive, Ranks);
-    size_t Longest = 0;
-    for (size_t I = 0; I < Count && Ranked; ++I) {
-      const TDeferred::TEntry& E = Entries[I];
-      if (E.KeyLength == 0 || E.KeyLength > MaxRankedName) Ranked = false;
-      for (uint32_t K = 0; K < E.KeyLength && Ranked; ++K) Ranked = E.Text[K] < 128 && Ranks[E.Text[K]] != 0;
-      Longest = std::max<size_t>(Longest, E.KeyLength);
+    bool Ranked = false;
+    std::optional<TSortedKeys> Sorted;
+    if (Keyed && PlainSortRanks(CaseSensitive, Ranks)) {
+      Sorted.emplace(Entries, Count, Ranks, Ranked);
+      if (!Ranked) Sorted.reset();
     }
-    std::string Keys;
+    std::string Keys;  // read by the order of collation keys while the links are made
     std::vector<uint32_t> KeyEnds;  // key I ends where key I + 1 begins
     if (Keyed && !Ranked) {
       KeyEnds.resize(Count);
       Keys.reserve(Count * 12);
-    }
-    for (size_t I = 0; I < Count && Keyed && !Ranked; ++I) {
-      Keyed = AppendWideSortKey(WideStringView(Entries[I].Text, Entries[I].KeyLength), CaseSensitive, Keys) &&
-              Keys.size() < UINT32_MAX;
-      KeyEnds[I] = static_cast<uint32_t>(Keys.size());
+      for (size_t I = 0; I < Count && Keyed; ++I) {
+        Keyed = AppendWideSortKey(WideStringView(Entries[I].Text, Entries[I].KeyLength), CaseSensitive, Keys) &&
+                Keys.size() < UINT32_MAX;
+        KeyEnds[I] = static_cast<uint32_t>(Keys.size());
+      }
+      if (Keyed) {
+        Keys.append(8, '\0');  // a prefix is read eight bytes at a time
+        Sorted.emplace(Keys.data(), KeyEnds);
+      }
     }
     WideString Key;
-    std::vector<TStringLink*> LinkOf(Count, nullptr);
+    std::vector<TStringLink*> LinkOf = TKeptVector<TStringLink*, 0>::Take(Count);
     if (Keyed) {
-      if (!Ranked) Keys.append(8, '\0');  // a prefix is read eight bytes at a time
-      const TSortedKeys Sorted = Ranked ? TSortedKeys(Entries, Count, Ranks, Longest) : TSortedKeys(Keys.data(), KeyEnds);
       for (size_t I = 0; I < Count;) {
-        const uint32_t First = Sorted.Order[I].Index;
+        const uint32_t First = Sorted->Order[I].Index;
         Key.assign(Entries[First].Text, Entries[First].KeyLength);
         TStringLink* Link = FieldNode.AppendStringLink(Key);
         LinkOf[First] = Link;
         size_t J = I + 1;
-        for (; J < Count && Sorted.Same(I, J); ++J) LinkOf[Sorted.Order[J].Index] = Link;
+        for (; J < Count && Sorted->Same(I, J); ++J) LinkOf[Sorted->Order[J].Index] = Link;
         I = J;
       }
     }
@@ -612,6 +692,7 @@ struct TRun {
         Link->GetRow()->SetComment(Comment);
       }
     }
+    TKeptVector<TStringLink*, 0>::GiveBack(LinkOf);
   }
 
   // The text to write for a column: the translation, or the native text when the translation is
