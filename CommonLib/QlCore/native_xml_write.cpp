@@ -225,37 +225,61 @@ char* PutPair(char* Out, WideChar High, WideChar Low) {
   return Out;
 }
 
+#ifdef __SSE2__
+// Whether the sixteen bytes hold no byte Escape makes an entity of (they are all ASCII).
+template <bool Escape>
+bool NoneSpecial(__m128i Bytes) {
+  if (!Escape) return true;
+  __m128i Special = _mm_cmpeq_epi8(Bytes, _mm_setzero_si128());
+  Special = _mm_or_si128(Special, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('&')));
+  Special = _mm_or_si128(Special, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('<')));
+  Special = _mm_or_si128(Special, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('>')));
+  Special = _mm_or_si128(Special, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\'')));
+  Special = _mm_or_si128(Special, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('"')));
+  return _mm_movemask_epi8(Special) == 0;
+}
+
+// Whether every unit of the two blocks is ASCII (below 0x80).
+inline bool AllAscii(__m128i A, __m128i B) {
+  const __m128i High = _mm_and_si128(_mm_or_si128(A, B), _mm_set1_epi16(int16_t(0xFF80)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(High, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
 // Units from P to End as UTF-8 (escaped with Escape) at Out, which has room for six bytes a
 // unit and eight more; a high surrogate at the end is left in PendingHigh. Returns the end of the bytes.
 template <bool Escape>
 char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideChar& PendingHigh) {
-#ifdef __SSE2__
-  const __m128i HighBits = _mm_set1_epi16(int16_t(0xFF80));
-  const __m128i Zero = _mm_setzero_si128();
-#endif
   while (P < End) {
 #ifdef __SSE2__
-    // Eight units at a time while they are ASCII that needs no entity: most of a project file.
-    while (End - P >= 8) {
-      const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-      __m128i Special = _mm_cmpeq_epi16(Units, Zero);
-      if (Escape) {
-        Special = _mm_or_si128(Special, _mm_cmpeq_epi16(Units, _mm_set1_epi16('&')));
-        Special = _mm_or_si128(Special, _mm_cmpeq_epi16(Units, _mm_set1_epi16('<')));
-        Special = _mm_or_si128(Special, _mm_cmpeq_epi16(Units, _mm_set1_epi16('>')));
-        Special = _mm_or_si128(Special, _mm_cmpeq_epi16(Units, _mm_set1_epi16('\'')));
-        Special = _mm_or_si128(Special, _mm_cmpeq_epi16(Units, _mm_set1_epi16('"')));
+    // Sixteen units at a time while they are ASCII that needs no entity: most of a project file.
+    // ASCII units are packed to their bytes and the bytes checked for entities sixteen at once.
+    while (End - P >= 16) {
+      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+      const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8));
+      if (!AllAscii(A, B)) break;
+      const __m128i Bytes = _mm_packus_epi16(A, B);
+      if (!NoneSpecial<Escape>(Bytes)) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
+      Out += 16;
+      P += 16;
+    }
+    // Then eight, where that many are left.
+    if (End - P >= 8) {
+      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+      if (AllAscii(A, A)) {
+        const __m128i Bytes = _mm_packus_epi16(A, A);  // the eight bytes twice
+        if (NoneSpecial<Escape>(Bytes)) {
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), Bytes);
+          Out += 8;
+          P += 8;
+          continue;
+        }
       }
-      // Plain when every unit is ASCII and none is special (a zero unit is plain unescaped).
-      const __m128i Ascii = _mm_cmpeq_epi16(_mm_and_si128(Units, HighBits), Zero);
-      if (_mm_movemask_epi8(Escape ? _mm_andnot_si128(Special, Ascii) : Ascii) != 0xFFFF) break;
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), _mm_packus_epi16(Units, Units));
-      Out += 8;
-      P += 8;
     }
 #endif
-    // Up to eight plain units one by one, then the blocks again.
-    for (const WideChar* Stop = End - P > 8 ? P + 8 : End; P < Stop && IsPlain<Escape>(*P); ++P)
+    // Up to sixteen plain units one by one, then the blocks again.
+    for (const WideChar* Stop = End - P > 16 ? P + 16 : End; P < Stop && IsPlain<Escape>(*P); ++P)
       *Out++ = static_cast<char>(*P);
     if (P == End) break;
     const WideChar C = *P;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "document/name_order.h"
 #include "platform/locale_services.h"
 #include "platform/system_settings.h"
 
@@ -83,6 +84,37 @@ int CompareFolded(WideStringView A, WideStringView B) {
   return R < 0 ? -1 : R > 0 ? 1 : 0;
 }
 
+// Whether the plain order of printable ASCII names (no collator asked) agrees with Collator on
+// names of that kind; asked once per locale.
+bool PlainOrderAgrees(UCollator* Collator, uint32_t Lcid) {
+  static thread_local bool Checked = false;
+  static thread_local uint32_t CheckedLcid = 0;
+  static thread_local bool Agrees = false;
+  if (Checked && CheckedLcid == Lcid) return Agrees;
+  static const char16_t* const Samples[] = {
+      u"",      u" ",      u"!",       u"0",       u"1",      u"10",     u"9",        u"a",      u"A",
+      u"b",     u"B",      u"z",       u"Z",       u"~",      u"a b",    u"a-b",      u"a_b",    u"a.b",
+      u"a,b",   u"a;b",    u"a:b",     u"a/b",     u"a\\b",   u"a(b)",   u"a[b]",     u"a{b}",   u"a<b>",
+      u"a@b",   u"a#b",    u"a$b",     u"a%b",     u"a&b",    u"a*b",    u"a+b",      u"a=b",    u"a|b",
+      u"a'b",   u"a\"b",   u"a`b",     u"a^b",     u"a?b",    u"ab",     u"aB",       u"a0",     u"a9",
+      u"ch",    u"cz",     u"ll",      u"lz",      u"aa",     u"ae",     u"Label1.Caption", u"Label10.Caption",
+      u"Label1_Caption", u"Form1.Label1", u"Form1X", u"Strings.1", u"String.1", u"x.y", u"x y", u"x-y"};
+  bool Same = true;
+  for (const char16_t* X : Samples)
+    for (const char16_t* Y : Samples) {
+      int Plain = 0;
+      const std::u16string_view A(X), B(Y);
+      if (!PlainNameOrder(A, B, false, Plain)) continue;
+      const UCollationResult R = ucol_strcoll(Collator, reinterpret_cast<const UChar*>(A.data()), int32_t(A.size()),
+                                              reinterpret_cast<const UChar*>(B.data()), int32_t(B.size()));
+      if (R == UCOL_EQUAL || (R == UCOL_LESS) != (Plain < 0)) Same = false;
+    }
+  Checked = true;
+  CheckedLcid = Lcid;
+  Agrees = Same;
+  return Same;
+}
+
 }  // namespace
 
 TNameKeys::TNameKeys() {
@@ -98,6 +130,8 @@ TNameKeys::TNameKeys() {
   // The same settings as the platform's case-insensitive comparison.
   ucol_setAttribute(FCollator, UCOL_NORMALIZATION_MODE, UCOL_ON, &Err);
   ucol_setStrength(FCollator, UCOL_SECONDARY);
+  FLcid = SystemSettings().UserDefaultLcid;
+  FPlainOrder = PlainOrderAgrees(FCollator, FLcid);
 }
 
 TNameKeys::~TNameKeys() {
@@ -132,6 +166,9 @@ std::string TNameKeys::Key(WideStringView Name) const {
 int TNameKeys::Compare(WideStringView A, WideStringView B) const {
   A = KeyedPart(A);
   B = KeyedPart(B);
+  // Printable ASCII names that differ at the first level: ordered by their characters' ranks.
+  int Plain = 0;
+  if (FPlainOrder && SystemSettings().UserDefaultLcid == FLcid && PlainNameOrder(A, B, false, Plain)) return Plain;
   if (A == B) return 0;
   if (FCollator) {
     // The collation orders strings as their sort keys do.

@@ -42,6 +42,8 @@ class TNameKeys {
 
  private:
   UCollator* FCollator = nullptr;  // nullptr when the locale cannot sort: folded text only
+  uint32_t FLcid = 0;               // the locale FCollator is for
+  bool FPlainOrder = false;         // whether plain ASCII names may be ordered without it
 };
 
 }  // namespace ql

@@ -8,6 +8,7 @@
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
+#include "Utils/qpr2q7p/block_allocator.h"
 #include "Utils/qpr2q7p/context_rules.h"
 #include "Utils/qpr2q7p/project_file.h"
 #include "core/exceptions.h"
@@ -15,6 +16,7 @@
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/languages.h"
+#include "document/links.h"
 #include "document/rows.h"
 #include "document/targets.h"
 #include "document/typed_fields.h"
@@ -113,11 +115,11 @@ class TQPRRowIndex {
   };
 
   // The entries in the order met: each row's converted name (kept in NameTexts) and the row.
-  std::vector<WideStringView> Names;
-  std::vector<const TRow*> Rows;
+  TBlockVector<WideStringView> Names;
+  TBlockVector<const TRow*> Rows;
   TNameStore NameTexts;
   std::vector<uint32_t> Order;  // the entries sorted by key
-  std::vector<uint32_t> Starts;  // the first place in Order of each key, then the entries' count
+  TBlockVector<uint32_t> Starts;  // the first place in Order of each key, then the entries' count
   std::vector<TLanguageEntry> Languages;  // by key, one per key (the first language of it)
 
   // Sorts the entries stably by the names' keys and groups them by key.
@@ -126,6 +128,7 @@ class TQPRRowIndex {
     TNameOrder Keyed = Keys.Sort(Names);
     Order = std::move(Keyed.Order);
     Starts.clear();
+    Starts.reserve(N + 1);
     for (size_t I = 0; I < N; ++I)
       if (!Keyed.SameKey[I]) Starts.push_back(static_cast<uint32_t>(I));
     Starts.push_back(static_cast<uint32_t>(N));
@@ -273,10 +276,15 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
     const TRow* Row = Node.GetRow(I);
     if (!Row || !Row->IsStringRow()) continue;
     if (Row->GetNode() == &Node) {
-      const WideString Relative = Row->GetRelativeContext();
       Context.assign(Path);
       if (!Path.empty()) Context += u'.';
-      Context += Relative;
+      // A link right under the node (nearly every one) has its own name as its relative context.
+      const TLink* Link = Row->GetLink();
+      if (Link && Link->GetParent() == static_cast<const TItem*>(&Node)) {
+        if (!Link->GetNameLeftOutOfContext()) Context += Link->GetName();
+      } else {
+        Context += Row->GetRelativeContext();
+      }
       QL_ASSERT(PathDecides ? PathBegins : StartsWithText(FName, Context));
     } else {
       Context = Row->GetContextPath();

@@ -356,14 +356,15 @@ class TShapeSource : public TXmlChildSource {
 // every output form.
 TEST(XmlWrite, ElementsWrittenWithoutNodesMatchTheTree) {
   const TShape Leaf{u"native", {}, {u"\"", u"a&b<c>'d'\"", u"\""}, {}};
-  // Every escaped character, non-ASCII character and surrogate pair after 0 to 16 plain ones,
-  // so each falls at every place of a block of eight units.
+  // Every escaped character, non-ASCII character and surrogate pair after 0 to 32 plain ones,
+  // so each falls at every place of a block of eight and of sixteen units.
   std::u16string Mixed;
-  for (size_t Run = 0; Run <= 16; ++Run)
+  for (size_t Run = 0; Run <= 32; ++Run)
     for (const std::u16string& Piece : {std::u16string(u"&"), std::u16string(u"<"), std::u16string(u">"),
                                        std::u16string(u"'"), std::u16string(u"\""), std::u16string(1, u'\0'),
                                        std::u16string(u"\u00E9"), std::u16string(u"\u4E2D"),
-                                       std::u16string(u"\U0001F600"), std::u16string(u"\u007F\u0080")}) {
+                                       std::u16string(u"\U0001F600"), std::u16string(u"\u007F\u0080"),
+                                       std::u16string(u"\uFF21\u9F8D")}) {
       Mixed.append(Run, u'a');
       Mixed += Piece;
     }

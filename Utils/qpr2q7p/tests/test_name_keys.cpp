@@ -72,6 +72,9 @@ const char16_t* const kNames[] = {
     u"Form1X",     u"\uFF21",      u"\u00E5",      u"\u00E4",     u"z",         u"\u00F6",
     u"Label\u212A", u"LABELk",     u"a\xD800",     u"a\u0323\u0301", u"a\u0301\u0323", u"\u30AD",
     u"\u304D",     u"Strings.1",   u"String.1",    u"x.y",        u"x y",       u"x-y",
+    // Printable ASCII names, which are ordered without asking the collator.
+    u"Label1.Caption", u"label1.caption", u"Label10.Caption", u"Label1_Caption", u"Label1-Caption", u"A.B",
+    u"a~b",        u"[x]",         u"1a",          u"a1",         u"a.b",       u"a b",
 };
 
 int KeyOrder(const TNameKeys& Keys, std::u16string_view A, std::u16string_view B) {

@@ -342,6 +342,11 @@ const TFirstScanCase FirstScanCases[] = {
      {{"\xc3\xa9t\xc3\xa9", "Summer", "s", nullptr}, {"ete", "Plain", "p", nullptr}, {"\xc3\x89T\xc3\x89", "Loud", "l", "u"},
       {"a-rather-long-key-0002", "Two", "t", nullptr}, {"a-rather-long-key-0001", "One", "o", nullptr},
       {"\xc3\x84pfel", "Apples", "a", nullptr}, {"zz", "Last", "", nullptr}}},
+    {"letter_and_digit_keys_past_ten_characters",
+     {{"abcdefghijk", "Eleven", "1", nullptr}, {"ABCDEFGHIJ", "Ten", "2", "c"}, {"abcdefghij", "ten", "3", nullptr},
+      {"abcdefghij0", "Zero", "4", nullptr}, {"abcdefghiJA", "Upper", "5", "u"}, {"abcdefghija", "Lower", "6", nullptr},
+      {"1234567890123", "Long number", "7", nullptr}, {"123456789012", "Number", "8", nullptr},
+      {"abcdefghijK", "ELEVEN", "9", "e"}, {"Z", "Zed", "10", nullptr}, {"0", "Nought", "11", nullptr}}},
 };
 
 class DbFirstScanTest : public DbScanTest {
