@@ -196,6 +196,36 @@ AnsiString BuildInsertSql(TQlDatabase& Db, const AnsiString& Table, const std::v
   return "INSERT INTO " + Quote(Db, Table) + " (" + Names + ") VALUES (" + Values + ")";
 }
 
+// Work memory of a first scan kept for the thread's next one, up to a limit: fresh pages cost a
+// fault each on first touch, more than the scan's own work on them. At most 4 MB per work array
+// (four of them) and 8 MB of text blocks stay, enough for a table of 100,000 short rows.
+constexpr size_t KeptArrayBytes = size_t{4} << 20;
+constexpr size_t KeptTextBytes = size_t{8} << 20;
+
+// One vector of T per Slot, kept with its room between scans.
+template <class T, int Slot>
+struct TKeptVector {
+  // Size elements of T (value-initialized) in the room the last vector given back had.
+  static std::vector<T> Take(size_t Size) {
+    std::vector<T> V;
+    V.swap(Kept());
+    V.clear();
+    V.resize(Size);
+    return V;
+  }
+  static void GiveBack(std::vector<T>& V) {
+    if (V.capacity() * sizeof(T) > KeptArrayBytes || V.capacity() <= Kept().capacity()) return;
+    V.clear();
+    Kept().swap(V);
+  }
+
+ private:
+  static std::vector<T>& Kept() {
+    thread_local std::vector<T> V;
+    return V;
+  }
+};
+
 // A row waiting for its link: its key, native text and comment, one after another.
 struct TDeferredEntry {
   const char16_t* Text;
@@ -217,7 +247,7 @@ struct TSortedKeys {
   std::vector<TKeyed> Order;
 
   TSortedKeys(const char* Block, const std::vector<uint32_t>& Ends)
-      : Order(Ends.size()), FBlock(Block), FEnds(Ends.data()) {
+      : Order(TKeptVector<TKeyed, 0>::Take(Ends.size())), FBlock(Block), FEnds(Ends.data()) {
     const size_t Count = Ends.size();
     TKeyed* Keyed = Order.data();
     for (size_t I = 0; I < Count; ++I) {
@@ -235,7 +265,7 @@ struct TSortedKeys {
   // not made) when a key is empty, longer than MaxRankedName or has a character without rank.
   static constexpr size_t RanksInPrefix = 10;  // six bits each
   TSortedKeys(const TDeferredEntry* Entries, size_t Count, const uint8_t* Ranks, bool& Ranked)
-      : Order(Count), FEntries(Entries), FRanks(Ranks) {
+      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(Entries), FRanks(Ranks) {
     Ranked = false;
     size_t Longest = 0;
     for (size_t I = 0; I < Count; ++I) {
@@ -261,6 +291,10 @@ struct TSortedKeys {
     Sort(60 - Bits, Bits);
   }
 
+  ~TSortedKeys() { TKeptVector<TKeyed, 0>::GiveBack(Order); }
+  TSortedKeys(const TSortedKeys&) = delete;
+  TSortedKeys& operator=(const TSortedKeys&) = delete;
+
   // Are the keys at places I and J of the order equal?
   bool Same(size_t I, size_t J) const {
     return Order[I].Prefix == Order[J].Prefix && Compare(Order[I].Index, Order[J].Index) == 0;
@@ -282,7 +316,7 @@ struct TSortedKeys {
         const int Shift = Low + D * DigitBits;
         for (size_t I = 0; I < Count; ++I) ++Place[(Order[I].Prefix >> Shift) & DigitMask];
       }
-      std::vector<TKeyed> Buffer(Count);
+      std::vector<TKeyed> Buffer = TKeptVector<TKeyed, 1>::Take(Count);
       for (int D = 0; D < Digits; ++D) {
         uint32_t* Place = Counted + (static_cast<size_t>(D) << DigitBits);
         const int Shift = Low + D * DigitBits;
@@ -294,6 +328,7 @@ struct TSortedKeys {
         for (size_t I = 0; I < Count; ++I) To[Place[(From[I].Prefix >> Shift) & DigitMask]++] = From[I];
         Order.swap(Buffer);
       }
+      TKeptVector<TKeyed, 1>::GiveBack(Buffer);
     }
     for (size_t I = 0; I < Count;) {
       size_t J = I + 1;
@@ -419,18 +454,48 @@ struct TRun {
   struct TDeferred {
     using TEntry = TDeferredEntry;
     TDatabaseFieldNode* Node = nullptr;
-    std::vector<TEntry> Entries;
+    std::vector<TEntry> Entries = TKeptVector<TEntry, 0>::Take(0);
     // The texts in blocks that never move (a growing string would copy them over and over).
     static constexpr size_t BlockSize = 32768;
-    std::vector<std::unique_ptr<char16_t[]>> Blocks;
+    using TBlocks = std::vector<std::unique_ptr<char16_t[]>>;
+    TBlocks Blocks, Large;  // of BlockSize, and larger ones for long texts
     char16_t* Free = nullptr;
     size_t Left = 0;
+
+    TDeferred() = default;
+    TDeferred(const TDeferred&) = delete;
+    TDeferred& operator=(const TDeferred&) = delete;
+    ~TDeferred() {
+      TKeptVector<TEntry, 0>::GiveBack(Entries);
+      TBlocks& Kept = KeptBlocks();
+      for (std::unique_ptr<char16_t[]>& Block : Blocks)
+        if (Block && Kept.size() < KeptTextBytes / (BlockSize * sizeof(char16_t)) && Kept.size() < Kept.capacity())
+          Kept.push_back(std::move(Block));
+    }
+    // Blocks of BlockSize given back by earlier runs of the thread (the list's room is made
+    // before, so that keeping a block never allocates).
+    static TBlocks& KeptBlocks() {
+      thread_local TBlocks Kept = [] {
+        TBlocks List;
+        List.reserve(KeptTextBytes / (BlockSize * sizeof(char16_t)));
+        return List;
+      }();
+      return Kept;
+    }
 
     char16_t* Take(size_t Size) {
       if (Size > Left) {
         const size_t Made = std::max(Size, BlockSize);
-        Blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(Made));
-        Free = Blocks.back().get();
+        TBlocks& Kept = KeptBlocks();
+        TBlocks& To = Made == BlockSize ? Blocks : Large;
+        To.reserve(To.size() + 1);
+        if (Made == BlockSize && !Kept.empty()) {
+          To.push_back(std::move(Kept.back()));
+          Kept.pop_back();
+        } else {
+          To.push_back(std::make_unique_for_overwrite<char16_t[]>(Made));
+        }
+        Free = To.back().get();
         Left = Made;
       }
       char16_t* Result = Free;
@@ -592,7 +657,7 @@ struct TRun {
       }
     }
     WideString Key;
-    std::vector<TStringLink*> LinkOf(Count, nullptr);
+    std::vector<TStringLink*> LinkOf = TKeptVector<TStringLink*, 0>::Take(Count);
     if (Keyed) {
       for (size_t I = 0; I < Count;) {
         const uint32_t First = Sorted->Order[I].Index;
@@ -627,6 +692,7 @@ struct TRun {
         Link->GetRow()->SetComment(Comment);
       }
     }
+    TKeptVector<TStringLink*, 0>::GiveBack(LinkOf);
   }
 
   // The text to write for a column: the translation, or the native text when the translation is
