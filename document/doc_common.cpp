@@ -100,12 +100,43 @@ class TPlainSortKeys {
     return true;
   }
 
+  // The ranks of the characters Make takes (1 and up in the order of their primary bytes, equal
+  // bytes equal ranks), 0 for the others; false unless the key of every name Make takes is its
+  // primary bytes and then bytes that depend only on its length, the first of them below every
+  // primary byte. Such keys compare as the names' rank strings do, a string before the longer
+  // ones it begins, and are equal only when those are.
+  bool Ranks(uint32_t Lcid, uint32_t Flags, uint8_t (&Out)[128]) {
+    if (!FKnown || Lcid != FLcid || Flags != FFlags) Prepare(Lcid, Flags);
+    if (!FUsable) return false;
+    if (!FRanksKnown) {
+      FRanksKnown = true;
+      FRanked = false;
+      for (size_t Length = 1; Length <= MaxLength; ++Length) {
+        const std::string* Tail = TailOf(Length);
+        if (!Tail || Tail->empty() || static_cast<uint8_t>((*Tail)[0]) > 2) return false;
+      }
+      std::fill(std::begin(FRanks), std::end(FRanks), uint8_t{0});
+      bool Taken[256] = {};
+      for (const uint8_t Primary : FPrimary)
+        if (Primary) Taken[Primary] = true;
+      uint8_t RankOf[256] = {}, Next = 0;
+      for (int B = 0; B < 256; ++B)
+        if (Taken[B]) RankOf[B] = ++Next;
+      for (int C = 0; C < 128; ++C) FRanks[C] = RankOf[FPrimary[C]];
+      FRanked = true;
+    }
+    if (!FRanked) return false;
+    std::copy(std::begin(FRanks), std::end(FRanks), Out);
+    return true;
+  }
+
  private:
   void Prepare(uint32_t Lcid, uint32_t Flags) {
     FKnown = true;
     FLcid = Lcid;
     FFlags = Flags;
     FUsable = false;
+    FRanksKnown = false;
     FTails.assign(MaxLength + 1, std::nullopt);
     std::fill(std::begin(FPrimary), std::end(FPrimary), uint8_t{0});
     if (!UntailoredCollation(Lcid)) return;
@@ -153,6 +184,9 @@ class TPlainSortKeys {
 
   bool FKnown = false;
   bool FUsable = false;
+  bool FRanksKnown = false;
+  bool FRanked = false;
+  uint8_t FRanks[128] = {};
   uint32_t FLcid = 0;
   uint32_t FFlags = 0;
   uint8_t FPrimary[128] = {};
@@ -182,6 +216,12 @@ bool AppendWideSortKey(WideStringView S, bool CaseSensitive, std::string& Keys) 
   if (!PlatformSortKey(LOCALE_USER_DEFAULT, Flags, S, Key)) return false;
   Keys += Key;
   return true;
+}
+
+bool PlainSortRanks(bool CaseSensitive, uint8_t (&Ranks)[128]) {
+  static_assert(MaxRankedName == TPlainSortKeys::MaxLength);
+  return PlainSortKeys(CaseSensitive).Ranks(SystemSettings().UserDefaultLcid, CaseSensitive ? 0u : NORM_IGNORECASE,
+                                            Ranks);
 }
 
 AnsiString ExistingFileName(const AnsiString& FileName) {

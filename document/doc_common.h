@@ -59,6 +59,13 @@ bool WideSortKey(WideStringView S, bool CaseSensitive, std::string& Key);
 // WideSortKey's key appended to Keys (many keys in one block); Keys as it was on false.
 bool AppendWideSortKey(WideStringView S, bool CaseSensitive, std::string& Keys);
 
+// Names of 1 to MaxRankedName ASCII letters and digits whose characters all have a rank other
+// than 0 have keys (WideSortKey) that compare as their strings of ranks do, a string before the
+// longer ones it begins, and are equal only when those are. Ranks gets each character's rank;
+// false when the locale's keys are not so.
+constexpr size_t MaxRankedName = 64;
+bool PlainSortRanks(bool CaseSensitive, uint8_t (&Ranks)[128]);
+
 AnsiString ExistingFileName(const AnsiString& FileName);
 AnsiString ExistingFolderName(const AnsiString& FolderName);
 WideString JoinDottedName(const WideString& A, const WideString& B, const WideString& C);

@@ -59,6 +59,12 @@ void TField::SetLink(TLink* Link) {
 }
 
 void TField::SetRow(TRow* Row) {
+  // A field that only a row owns (a row's native field) changes just that owner.
+  if (FOwnerKind == okNone || FOwnerKind == okRow) {
+    FOwner = Row;
+    FOwnerKind = Row ? okRow : okNone;
+    return;
+  }
   TOwners Owners = GetOwners();
   Owners.Row = Row;
   SetOwners(Owners);

@@ -312,6 +312,19 @@ void TRow::AddTranslations(int Count) {
     for (int I = 0; I < Count; ++I) AddTranslation();
     return;
   }
+  if (Count == 1) {
+    // One language (most projects): two blocks asked for one by one cost less than a batch.
+    std::unique_ptr<TField> Value = QlCreate<TStringField>();
+    auto Translation = std::make_unique<TTranslation>();
+    Translation->Initialize();
+    Translation->Bind(this, GetTranslationCount());
+    TTranslation* Result = Translation.get();
+    FTranslations.push_back(std::move(Translation));  // room reserved: no throw
+    Result->FValue = std::move(Value);
+    Result->FValue->SetTranslationOwner(Result);
+    Result->FValue->TranslationAttached();
+    return;
+  }
   for (int Done = 0; Done < Count;) {
     const int N = std::min(Count - Done, Batch);
     std::size_t Sizes[2 * Batch];

@@ -679,3 +679,46 @@ TEST_F(Rows, TargetAndDocumentFollowEveryMoveOfTheTree) {
   }
   TDocument::Close(std::move(Other));
 }
+
+// A row's translations are made together for text rows (one language alone, or batches of
+// several): each is as the one a row adds on its own (AddTranslation), for any number of languages.
+TEST_F(Rows, TranslationsMadeTogetherAreAsOneAddedAlone) {
+  for (const int Languages : {1, 2, 8, 9, 17}) {
+    SCOPED_TRACE(std::to_string(Languages) + " languages");
+    auto Project = QlCreate<TDocument>();
+    const char* Ids[] = {"de", "fi", "fr", "it", "es", "sv", "nl", "pt", "da", "pl", "cs", "hu", "ja", "ru", "tr", "el", "ko"};
+    for (int L = 0; L < Languages; ++L) Project->AddLanguageById(Ids[L]);
+    auto* App = QlCreate<TRowsTestTarget>().release();
+    App->SetName(u"App");
+    App->SetDocument(Project.get());
+    auto* Form = QlCreate<TRowsTestNode>().release();
+    Form->SetName(u"Form1");
+    Form->SetParent(App);
+    Project->SetState(dsProcessing);
+    TStringLink* Link = Form->SetStringLink(u"Caption", u"Hello");
+    Project->SetState(dsIdle);
+    TRow* Row = Link->GetRow();
+    ASSERT_NE(Row, nullptr);
+    ASSERT_EQ(Row->GetTranslationCount(), Languages);
+    const TTranslation* Alone = Row->AddTranslation();
+    for (int I = 0; I < Languages; ++I) {
+      const TTranslation* Made = Row->GetTranslation(I);
+      EXPECT_EQ(Made->GetLanguageIndex(), I);
+      EXPECT_EQ(Made->GetRow(), Alone->GetRow());
+      ASSERT_NE(Made->GetValue(), nullptr);
+      EXPECT_EQ(&Made->GetValue()->ClassType(), &Alone->GetValue()->ClassType());
+      EXPECT_EQ(Made->GetValue()->GetTranslation(), Made);
+      EXPECT_EQ(Made->GetValue()->GetRow(), Row);
+      EXPECT_EQ(Made->GetValue()->GetLink(), Alone->GetValue()->GetLink());
+      EXPECT_EQ(Made->GetValue()->IsNull(), Alone->GetValue()->IsNull());
+      EXPECT_EQ(Made->GetValue()->GetText(), Alone->GetValue()->GetText());
+      EXPECT_EQ(Made->IsEmpty(), Alone->IsEmpty());
+      EXPECT_EQ(Made->GetStatus(), Alone->GetStatus());
+      EXPECT_EQ(Made->GetPercent(), Alone->GetPercent());
+      EXPECT_EQ(Made->GetHidden(), Alone->GetHidden());
+      EXPECT_EQ(Made->GetTest(), Alone->GetTest());
+      EXPECT_EQ(Made->GetComment(), Alone->GetComment());
+    }
+    TDocument::Close(std::move(Project));
+  }
+}

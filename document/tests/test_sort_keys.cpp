@@ -2,6 +2,7 @@
 // letters and digits take a shorter way, which must give the collator's bytes under every locale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,6 +79,49 @@ TEST_F(SortKeys, AreTheCollatorsKeysUnderEveryLocale) {
       }
     }
   }
+}
+
+// Where the ranks of letters and digits are offered, names of them compare and are equal as their
+// collation keys are, under every locale and strength.
+TEST_F(SortKeys, RanksOfPlainNamesOrderThemAsTheirKeys) {
+  const uint32_t Lcids[] = {0x0409, 0x0406, 0x0407, 0x0405, 0x041B, 0x0427, 0x040A, 0x041F, 0x041D,
+                            0x040E, 0x0425, 0x040C, 0x0411, 0x0804, 0x0419, 0x007F, 0x7FFF, 0x0409};
+  const std::vector<WideString> Names = TrickyNames();
+  int Offered = 0;
+  for (const uint32_t Lcid : Lcids) {
+    SystemSettings().UserDefaultLcid = Lcid;
+    for (const bool CaseSensitive : {false, true}) {
+      uint8_t Ranks[128];
+      if (!PlainSortRanks(CaseSensitive, Ranks)) continue;
+      ++Offered;
+      struct TNamed {
+        WideString Name, Ranked;
+        std::string Key;
+      };
+      std::vector<TNamed> Plain;
+      for (const WideString& Name : Names) {
+        if (Name.empty() || Name.size() > MaxRankedName) continue;
+        WideString Ranked;
+        for (const WideChar C : Name) Ranked += C < 128 ? WideChar{Ranks[C]} : WideChar{0};
+        if (Ranked.find(WideChar{0}) != WideString::npos) continue;
+        TNamed Named{Name, Ranked, {}};
+        ASSERT_TRUE(WideSortKey(Name, CaseSensitive, Named.Key)) << Lcid << " " << WideToUtf8(Name);
+        Plain.push_back(std::move(Named));
+      }
+      ASSERT_GT(Plain.size(), 1000u) << Lcid;
+      std::sort(Plain.begin(), Plain.end(), [](const TNamed& A, const TNamed& B) { return A.Key < B.Key; });
+      // Sorted by key, the rank strings rise with the keys and are equal exactly where they are.
+      for (size_t I = 1; I < Plain.size(); ++I) {
+        const TNamed &A = Plain[I - 1], &B = Plain[I];
+        ASSERT_EQ(A.Key == B.Key, A.Ranked == B.Ranked)
+            << Lcid << (CaseSensitive ? " case-sensitive " : " ") << WideToUtf8(A.Name) << " / " << WideToUtf8(B.Name);
+        ASSERT_LE(A.Ranked, B.Ranked) << Lcid << (CaseSensitive ? " case-sensitive " : " ") << WideToUtf8(A.Name)
+                                      << " / " << WideToUtf8(B.Name);
+      }
+    }
+  }
+  // The plain locales offer them both with and without regard to case.
+  EXPECT_GE(Offered, 2);
 }
 
 TEST_F(SortKeys, OrderNamesAsTheComparisonDoes) {

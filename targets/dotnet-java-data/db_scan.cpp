@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -195,18 +196,56 @@ AnsiString BuildInsertSql(TQlDatabase& Db, const AnsiString& Table, const std::v
   return "INSERT INTO " + Quote(Db, Table) + " (" + Names + ") VALUES (" + Values + ")";
 }
 
-// Byte strings (collation keys) one after another in a block, key I ending at Ends[I], in the
-// order of the keys, equal keys in the order of their places: a radix sort of the keys' first
-// eight bytes, then runs of equal prefixes by whole keys. The block has eight bytes more.
+// Work memory of a first scan kept for the thread's next one, up to a limit: fresh pages cost a
+// fault each on first touch, more than the scan's own work on them.
+constexpr size_t KeptScanBytes = size_t{32} << 20;
+
+// One vector of T per Slot, kept with its room between scans.
+template <class T, int Slot>
+struct TKeptVector {
+  // Size elements of T (value-initialized) in the room the last vector given back had.
+  static std::vector<T> Take(size_t Size) {
+    std::vector<T> V;
+    V.swap(Kept());
+    V.clear();
+    V.resize(Size);
+    return V;
+  }
+  static void GiveBack(std::vector<T>& V) {
+    if (V.capacity() * sizeof(T) > KeptScanBytes || V.capacity() <= Kept().capacity()) return;
+    V.clear();
+    Kept().swap(V);
+  }
+
+ private:
+  static std::vector<T>& Kept() {
+    thread_local std::vector<T> V;
+    return V;
+  }
+};
+
+// A row waiting for its link: its key, native text and comment, one after another.
+struct TDeferredEntry {
+  const char16_t* Text;
+  uint32_t KeyLength, NativeLength, CommentLength;
+  int Length;  // the column's declared length
+};
+
+// The order of a node's keys and which of them are equal, by their collation keys: either byte
+// strings (collation keys) one after another in a block, key I ending at Ends[I] (the block has
+// eight bytes more), or names whose keys compare as their strings of character ranks do
+// (PlainSortRanks). Equal keys stay in the order of their places: a radix sort of the keys'
+// prefixes (a key's first eight bytes, or its first ten ranks), then runs of equal prefixes by
+// whole keys.
 struct TSortedKeys {
   struct TKeyed {
-    uint64_t Prefix;  // the first eight bytes, zeros past the key's end: prefixes compare as keys do
+    uint64_t Prefix;  // compares as the keys do as far as it reaches: zeros past a key's end
     uint32_t Index;
   };
   std::vector<TKeyed> Order;
 
   TSortedKeys(const char* Block, const std::vector<uint32_t>& Ends)
-      : Order(Ends.size()), FBlock(Block), FEnds(Ends.data()) {
+      : Order(TKeptVector<TKeyed, 0>::Take(Ends.size())), FBlock(Block), FEnds(Ends.data()) {
     const size_t Count = Ends.size();
     TKeyed* Keyed = Order.data();
     for (size_t I = 0; I < Count; ++I) {
@@ -217,23 +256,77 @@ struct TSortedKeys {
       if (Length < 8) Word &= Length ? ~uint64_t{0} << (64 - 8 * Length) : 0;
       Keyed[I] = {Word, static_cast<uint32_t>(I)};
     }
-    constexpr int DigitBits = 11, Digits = (64 + DigitBits - 1) / DigitBits;
-    constexpr uint64_t DigitMask = (uint64_t{1} << DigitBits) - 1;
-    std::vector<uint32_t> Counts(static_cast<size_t>(Digits) << DigitBits, 0);
-    uint32_t* Counted = Counts.data();
-    for (size_t I = 0; I < Count; ++I)
-      for (int D = 0; D < Digits; ++D) ++Counted[(static_cast<size_t>(D) << DigitBits) + ((Keyed[I].Prefix >> (D * DigitBits)) & DigitMask)];
-    std::vector<TKeyed> Buffer(Count);
-    for (int D = 0; D < Digits && Count > 1; ++D) {
-      uint32_t* Place = Counted + (static_cast<size_t>(D) << DigitBits);
-      const int Shift = D * DigitBits;
-      if (Place[(Order[0].Prefix >> Shift) & DigitMask] == Count) continue;  // one digit for all
-      uint32_t Start = 0;
-      for (size_t I = 0; I <= DigitMask; ++I) Start += std::exchange(Place[I], Start);
-      const TKeyed* From = Order.data();
-      TKeyed* To = Buffer.data();
-      for (size_t I = 0; I < Count; ++I) To[Place[(From[I].Prefix >> Shift) & DigitMask]++] = From[I];
-      Order.swap(Buffer);
+    Sort(0, 64);
+  }
+
+  // The keys of entries by the ranks of their characters. Ranked is false (and the order is
+  // not made) when a key is empty, longer than MaxRankedName or has a character without rank.
+  static constexpr size_t RanksInPrefix = 10;  // six bits each
+  TSortedKeys(const TDeferredEntry* Entries, size_t Count, const uint8_t* Ranks, bool& Ranked)
+      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(Entries), FRanks(Ranks) {
+    Ranked = false;
+    size_t Longest = 0;
+    for (size_t I = 0; I < Count; ++I) {
+      const TDeferredEntry& E = Entries[I];
+      if (E.KeyLength == 0 || E.KeyLength > MaxRankedName) return;
+      uint64_t Prefix = 0;
+      uint8_t Missing = 0;  // becomes 1 for a character without rank
+      const size_t InPrefix = std::min<size_t>(E.KeyLength, RanksInPrefix);
+      for (size_t K = 0; K < InPrefix; ++K) {
+        const char16_t C = E.Text[K];
+        const uint8_t Rank = C < 128 ? Ranks[C] : 0;
+        Missing |= Rank == 0;
+        Prefix |= uint64_t{Rank} << (54 - 6 * K);
+      }
+      for (size_t K = InPrefix; K < E.KeyLength; ++K) Missing |= E.Text[K] >= 128 || Ranks[E.Text[K]] == 0;
+      if (Missing) return;
+      Order[I] = {Prefix, static_cast<uint32_t>(I)};
+      Longest = std::max<size_t>(Longest, E.KeyLength);
+    }
+    Ranked = true;
+    // Only the bits that the longest key reaches differ.
+    const int Bits = 6 * static_cast<int>(std::min(Longest, RanksInPrefix));
+    Sort(60 - Bits, Bits);
+  }
+
+  ~TSortedKeys() { TKeptVector<TKeyed, 0>::GiveBack(Order); }
+  TSortedKeys(const TSortedKeys&) = delete;
+  TSortedKeys& operator=(const TSortedKeys&) = delete;
+
+  // Are the keys at places I and J of the order equal?
+  bool Same(size_t I, size_t J) const {
+    return Order[I].Prefix == Order[J].Prefix && Compare(Order[I].Index, Order[J].Index) == 0;
+  }
+
+ private:
+  // A stable radix sort of the prefixes' bits Low to Low + Bits (the others are alike in every
+  // prefix), left out when they come in order; then runs of equal prefixes by whole keys.
+  void Sort(int Low, int Bits) {
+    const size_t Count = Order.size();
+    const auto ByPrefix = [](const TKeyed& A, const TKeyed& B) { return A.Prefix < B.Prefix; };
+    if (Count > 1 && Bits > 0 && !std::is_sorted(Order.begin(), Order.end(), ByPrefix)) {
+      const int Digits = (Bits + 11) / 12, DigitBits = (Bits + Digits - 1) / Digits;
+      const uint64_t DigitMask = (uint64_t{1} << DigitBits) - 1;
+      std::vector<uint32_t> Counts(static_cast<size_t>(Digits) << DigitBits, 0);
+      uint32_t* Counted = Counts.data();
+      for (int D = 0; D < Digits; ++D) {
+        uint32_t* Place = Counted + (static_cast<size_t>(D) << DigitBits);
+        const int Shift = Low + D * DigitBits;
+        for (size_t I = 0; I < Count; ++I) ++Place[(Order[I].Prefix >> Shift) & DigitMask];
+      }
+      std::vector<TKeyed> Buffer = TKeptVector<TKeyed, 1>::Take(Count);
+      for (int D = 0; D < Digits; ++D) {
+        uint32_t* Place = Counted + (static_cast<size_t>(D) << DigitBits);
+        const int Shift = Low + D * DigitBits;
+        if (Place[(Order[0].Prefix >> Shift) & DigitMask] == Count) continue;  // one digit for all
+        uint32_t Start = 0;
+        for (size_t I = 0; I <= DigitMask; ++I) Start += std::exchange(Place[I], Start);
+        const TKeyed* From = Order.data();
+        TKeyed* To = Buffer.data();
+        for (size_t I = 0; I < Count; ++I) To[Place[(From[I].Prefix >> Shift) & DigitMask]++] = From[I];
+        Order.swap(Buffer);
+      }
+      TKeptVector<TKeyed, 1>::GiveBack(Buffer);
     }
     for (size_t I = 0; I < Count;) {
       size_t J = I + 1;
@@ -241,24 +334,31 @@ struct TSortedKeys {
       if (J - I > 1)
         std::sort(Order.begin() + static_cast<std::ptrdiff_t>(I), Order.begin() + static_cast<std::ptrdiff_t>(J),
                   [this](const TKeyed& A, const TKeyed& B) {
-                    const int C = Key(A.Index).compare(Key(B.Index));
+                    const int C = Compare(A.Index, B.Index);
                     return C != 0 ? C < 0 : A.Index < B.Index;
                   });
       I = J;
     }
   }
-  // Are the keys at places I and J of the order equal?
-  bool Same(size_t I, size_t J) const {
-    return Order[I].Prefix == Order[J].Prefix && Key(Order[I].Index) == Key(Order[J].Index);
+
+  // The whole keys of I and J compared (their prefixes being equal).
+  int Compare(uint32_t I, uint32_t J) const {
+    if (!FEntries) return Key(I).compare(Key(J));
+    const TDeferredEntry &A = FEntries[I], &B = FEntries[J];
+    const size_t N = std::min(A.KeyLength, B.KeyLength);
+    for (size_t K = RanksInPrefix; K < N; ++K)
+      if (FRanks[A.Text[K]] != FRanks[B.Text[K]]) return FRanks[A.Text[K]] < FRanks[B.Text[K]] ? -1 : 1;
+    return A.KeyLength < B.KeyLength ? -1 : A.KeyLength > B.KeyLength ? 1 : 0;
   }
 
- private:
   std::string_view Key(uint32_t I) const {
     const uint32_t Start = I ? FEnds[I - 1] : 0;
     return std::string_view(FBlock + Start, FEnds[I] - Start);
   }
-  const char* FBlock;
-  const uint32_t* FEnds;
+  const char* FBlock = nullptr;
+  const uint32_t* FEnds = nullptr;
+  const TDeferredEntry* FEntries = nullptr;
+  const uint8_t* FRanks = nullptr;
 };
 
 // Where a row's values go: a table dataset being edited or appended (the table path), or a
@@ -350,24 +450,50 @@ struct TRun {
   // each appended in key order without a search, then given their texts in table order. That
   // gives the same links, rows and texts as making them row by row.
   struct TDeferred {
-    struct TEntry {
-      const char16_t* Text;  // the key, the native text and the comment one after another
-      uint32_t KeyLength, NativeLength, CommentLength;
-      int Length;  // the column's declared length
-    };
+    using TEntry = TDeferredEntry;
     TDatabaseFieldNode* Node = nullptr;
-    std::vector<TEntry> Entries;
+    std::vector<TEntry> Entries = TKeptVector<TEntry, 0>::Take(0);
     // The texts in blocks that never move (a growing string would copy them over and over).
     static constexpr size_t BlockSize = 32768;
-    std::vector<std::unique_ptr<char16_t[]>> Blocks;
+    using TBlocks = std::vector<std::unique_ptr<char16_t[]>>;
+    TBlocks Blocks, Large;  // of BlockSize, and larger ones for long texts
     char16_t* Free = nullptr;
     size_t Left = 0;
+
+    TDeferred() = default;
+    TDeferred(const TDeferred&) = delete;
+    TDeferred& operator=(const TDeferred&) = delete;
+    ~TDeferred() {
+      TKeptVector<TEntry, 0>::GiveBack(Entries);
+      TBlocks& Kept = KeptBlocks();
+      for (std::unique_ptr<char16_t[]>& Block : Blocks)
+        if (Block && Kept.size() < KeptScanBytes / (BlockSize * sizeof(char16_t)) && Kept.size() < Kept.capacity())
+          Kept.push_back(std::move(Block));
+    }
+    // Blocks of BlockSize given back by earlier runs of the thread (the list's room is made
+    // before, so that keeping a block never allocates).
+    static TBlocks& KeptBlocks() {
+      thread_local TBlocks Kept = [] {
+        TBlocks List;
+        List.reserve(KeptScanBytes / (BlockSize * sizeof(char16_t)));
+        return List;
+      }();
+      return Kept;
+    }
 
     char16_t* Take(size_t Size) {
       if (Size > Left) {
         const size_t Made = std::max(Size, BlockSize);
-        Blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(Made));
-        Free = Blocks.back().get();
+        TBlocks& Kept = KeptBlocks();
+        TBlocks& To = Made == BlockSize ? Blocks : Large;
+        To.reserve(To.size() + 1);
+        if (Made == BlockSize && !Kept.empty()) {
+          To.push_back(std::move(Kept.back()));
+          Kept.pop_back();
+        } else {
+          To.push_back(std::make_unique_for_overwrite<char16_t[]>(Made));
+        }
+        Free = To.back().get();
         Left = Made;
       }
       char16_t* Result = Free;
@@ -502,28 +628,42 @@ struct TRun {
     const size_t Count = D.Entries.size();
     const TDeferred::TEntry* Entries = D.Entries.data();
     // The order of the links: their collation keys, the first row of equal keys first.
-    std::string Keys;
-    std::vector<uint32_t> KeyEnds(Count);  // key I ends where key I + 1 begins
     bool Keyed = FieldNode.GetLinkCount() == 0 && Count < UINT32_MAX;
     const bool CaseSensitive = FieldNode.IsCaseSensitive();
-    if (Keyed) Keys.reserve(Count * 12);
-    for (size_t I = 0; I < Count && Keyed; ++I) {
-      Keyed = AppendWideSortKey(WideStringView(Entries[I].Text, Entries[I].KeyLength), CaseSensitive, Keys) &&
-              Keys.size() < UINT32_MAX;
-      KeyEnds[I] = static_cast<uint32_t>(Keys.size());
+    // Keys of letters and digits (most keys) are ordered by the ranks of their characters, which
+    // order them as their collation keys do, without making those.
+    uint8_t Ranks[128];
+    bool Ranked = false;
+    std::optional<TSortedKeys> Sorted;
+    if (Keyed && PlainSortRanks(CaseSensitive, Ranks)) {
+      Sorted.emplace(Entries, Count, Ranks, Ranked);
+      if (!Ranked) Sorted.reset();
+    }
+    std::string Keys;  // read by the order of collation keys while the links are made
+    std::vector<uint32_t> KeyEnds;  // key I ends where key I + 1 begins
+    if (Keyed && !Ranked) {
+      KeyEnds.resize(Count);
+      Keys.reserve(Count * 12);
+      for (size_t I = 0; I < Count && Keyed; ++I) {
+        Keyed = AppendWideSortKey(WideStringView(Entries[I].Text, Entries[I].KeyLength), CaseSensitive, Keys) &&
+                Keys.size() < UINT32_MAX;
+        KeyEnds[I] = static_cast<uint32_t>(Keys.size());
+      }
+      if (Keyed) {
+        Keys.append(8, '\0');  // a prefix is read eight bytes at a time
+        Sorted.emplace(Keys.data(), KeyEnds);
+      }
     }
     WideString Key;
-    std::vector<TStringLink*> LinkOf(Count, nullptr);
+    std::vector<TStringLink*> LinkOf = TKeptVector<TStringLink*, 0>::Take(Count);
     if (Keyed) {
-      Keys.append(8, '\0');  // a prefix is read eight bytes at a time
-      const TSortedKeys Sorted(Keys.data(), KeyEnds);
       for (size_t I = 0; I < Count;) {
-        const uint32_t First = Sorted.Order[I].Index;
+        const uint32_t First = Sorted->Order[I].Index;
         Key.assign(Entries[First].Text, Entries[First].KeyLength);
         TStringLink* Link = FieldNode.AppendStringLink(Key);
         LinkOf[First] = Link;
         size_t J = I + 1;
-        for (; J < Count && Sorted.Same(I, J); ++J) LinkOf[Sorted.Order[J].Index] = Link;
+        for (; J < Count && Sorted->Same(I, J); ++J) LinkOf[Sorted->Order[J].Index] = Link;
         I = J;
       }
     }
@@ -550,6 +690,7 @@ struct TRun {
         Link->GetRow()->SetComment(Comment);
       }
     }
+    TKeptVector<TStringLink*, 0>::GiveBack(LinkOf);
   }
 
   // The text to write for a column: the translation, or the native text when the translation is

@@ -326,6 +326,9 @@ struct TFirstScanCase {
   std::vector<std::array<const char*, 4>> Rows;  // key, NAME, DESCR, NOTE; null for NULL
 };
 
+// Texts longer than the blocks a first scan keeps its rows' texts in.
+const std::string LongText(40000, 'x'), LongerText(70000, 'y');
+
 const TFirstScanCase FirstScanCases[] = {
     {"numbers_out_of_text_order",
      {{"10", "Ten", "x", nullptr}, {"9", "Nine", nullptr, "n"}, {"100", "Hundred", "", nullptr}, {"1", "One", "y", "o"},
@@ -342,6 +345,14 @@ const TFirstScanCase FirstScanCases[] = {
      {{"\xc3\xa9t\xc3\xa9", "Summer", "s", nullptr}, {"ete", "Plain", "p", nullptr}, {"\xc3\x89T\xc3\x89", "Loud", "l", "u"},
       {"a-rather-long-key-0002", "Two", "t", nullptr}, {"a-rather-long-key-0001", "One", "o", nullptr},
       {"\xc3\x84pfel", "Apples", "a", nullptr}, {"zz", "Last", "", nullptr}}},
+    {"letter_and_digit_keys_past_ten_characters",
+     {{"abcdefghijk", "Eleven", "1", nullptr}, {"ABCDEFGHIJ", "Ten", "2", "c"}, {"abcdefghij", "ten", "3", nullptr},
+      {"abcdefghij0", "Zero", "4", nullptr}, {"abcdefghiJA", "Upper", "5", "u"}, {"abcdefghija", "Lower", "6", nullptr},
+      {"1234567890123", "Long number", "7", nullptr}, {"123456789012", "Number", "8", nullptr},
+      {"abcdefghijK", "ELEVEN", "9", "e"}, {"Z", "Zed", "10", nullptr}, {"0", "Nought", "11", nullptr}}},
+    {"texts_longer_than_a_block",
+     {{"k1", LongText.c_str(), "short", nullptr}, {"k2", "Short", LongerText.c_str(), LongText.c_str()},
+      {"k3", LongerText.c_str(), LongText.c_str(), "c"}, {"k4", "Last", "one", nullptr}}},
 };
 
 class DbFirstScanTest : public DbScanTest {
