@@ -935,6 +935,7 @@ TQlXmlTag::~TQlXmlTag() {
   auto TakeChildren = [&Work, &Tally](TQlXmlTag* T) __attribute__((always_inline)) {
     TQlXmlArena* Arena = nullptr;  // of the leaves counted last
     int64_t Count = 0;
+    const size_t Pushed = Work.size();
     for (TQlXmlTag* C : T->FChildren.Span()) {
       if (!C->FChildren.data() && !C->FAttributes.FItems.data() && !(C->FBlank & HasSideSpaces) &&
           !C->FName.Owned() && C->FText.InPlace()) {
@@ -953,6 +954,9 @@ TQlXmlTag::~TQlXmlTag() {
       Work.push_back(C);
     }
     if (Count) Tally.Add(Arena, Count);
+    // The first child is taken next: the walk then goes through the tree in the order the reader
+    // laid it in memory, which the cache streams; the other way it meets every node cold.
+    std::reverse(Work.begin() + static_cast<std::ptrdiff_t>(Pushed), Work.end());
     T->FChildren.clear();
   };
   TakeChildren(this);

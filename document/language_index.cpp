@@ -18,6 +18,7 @@ constexpr size_t MaxKnown = 64;
 
 void TLanguageIndex::Fill(const TDocument& Document) {
   FDocument = &Document;
+  FLanguageCount = Document.GetLanguageCount();
   FKnown.clear();
 }
 
@@ -38,7 +39,14 @@ int TLanguageIndex::FindAmongKnown(WideStringView Id) const {
   return Index;
 }
 
-TLanguageIndexScope::TLanguageIndexScope(const TDocument* Document) : FDocument(Document), FOuter(CurrentScope) {
+TLanguageIndexScope::TLanguageIndexScope(const TDocument* Document)
+    : FDocument(Document), FOuter(CurrentScope), FShared(this) {
+  if (Document && FOuter && FOuter->FDocument == Document) {
+    FShared = FOuter->FShared;
+    // A language added since the shared index was made: it starts again.
+    TLanguageIndex& Index = FShared->FIndex;
+    if (Index.GetDocument() && Index.GetLanguageCount() != Document->GetLanguageCount()) Index.Fill(*Document);
+  }
   CurrentScope = this;
 }
 
@@ -47,8 +55,9 @@ TLanguageIndexScope::~TLanguageIndexScope() { CurrentScope = FOuter; }
 const TLanguageIndex* TLanguageIndexScope::Current(const TDocument* Document) {
   TLanguageIndexScope* Scope = CurrentScope;
   if (!Scope || !Document || Scope->FDocument != Document) return nullptr;
-  if (!Scope->FIndex.GetDocument()) Scope->FIndex.Fill(*Document);
-  return &Scope->FIndex;
+  TLanguageIndex& Index = Scope->FShared->FIndex;
+  if (!Index.GetDocument()) Index.Fill(*Document);
+  return &Index;
 }
 
 }  // namespace ql

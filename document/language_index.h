@@ -18,6 +18,8 @@ class TLanguageIndex {
   explicit TLanguageIndex(const TDocument& Document) { Fill(Document); }
   void Fill(const TDocument& Document);
   const TDocument* GetDocument() const { return FDocument; }
+  // The document's number of languages when the index was filled.
+  int GetLanguageCount() const { return FLanguageCount; }
   // As the document's IndexOfLanguage(Id), which is asked once per distinct id; Hint is the
   // place where the id is expected among those asked before (the rows of an item usually
   // store their languages in the same order).
@@ -39,11 +41,13 @@ class TLanguageIndex {
     int Index;
   };
   const TDocument* FDocument = nullptr;
+  int FLanguageCount = 0;
   mutable std::vector<TEntry> FKnown;  // in the order first asked
 };
 
 // Makes an index of Document's languages (made when first asked for) the one that Current
-// answers with while the scope lasts, on this thread. Scopes nest.
+// answers with while the scope lasts, on this thread. Scopes nest; a scope inside one of the
+// same document shares its index (a node's items and child nodes read inside the node's scope).
 class TLanguageIndexScope {
  public:
   explicit TLanguageIndexScope(const TDocument* Document);
@@ -57,6 +61,7 @@ class TLanguageIndexScope {
   const TDocument* FDocument;
   TLanguageIndex FIndex;  // filled on first use
   TLanguageIndexScope* FOuter;
+  TLanguageIndexScope* FShared;  // the scope whose index this one answers with
 };
 
 }  // namespace ql

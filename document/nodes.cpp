@@ -13,6 +13,7 @@
 #include "document/class_aliases.h"
 #include "document/document.h"
 #include "document/document_strings.h"
+#include "document/language_index.h"
 #include "document/links.h"
 #include "document/pool_batch.h"
 #include "document/rows.h"
@@ -101,6 +102,15 @@ void TreeChanged() { TreeVersion.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
+// A node without child nodes lies on no other node's way up: only what it found itself is
+// forgotten, and the rest of the tree keeps its answers (a load adds nodes by the thousand).
+void TNode::TreeChangedAt() {
+  if (FNodes.Count() > 0)
+    TreeChanged();
+  else
+    FKnownTreeVersion = 0;
+}
+
 TNode::TNode() {
   FNodes.Owns = true;
   FNodes.Sorted = true;
@@ -108,7 +118,7 @@ TNode::TNode() {
 
 void TNode::Initialize() {
   TItem::Initialize();
-  TreeChanged();
+  TreeChangedAt();
   if (IsTemporary()) {
     SetStatusField(rsInUse);
     Links().Owns = false;
@@ -117,14 +127,14 @@ void TNode::Initialize() {
 
 TNode::~TNode() {
   TPoolFreeBatch Batch;  // the rows and links of the whole subtree go back to the pool together
-  TreeChanged();
+  TreeChangedAt();
   // The links leave first, while they can still reach this node's document and row list.
   DestroyLinks();
   ClearNodes();
   // Always leave a live parent that still lists this node: its list must not keep a freed node.
   if (FParent && !FLeavingParent) FParent->RemoveNode(this);
   FParent = nullptr;
-  TreeChanged();
+  TreeChangedAt();
   FRows.clear();
   FRowHoles = 0;
 }
@@ -171,30 +181,60 @@ void TNode::WriteChildren(TQlXmlFile& XmlFile) const {
 // renamed it since (a storage target names itself after its file, as saving does again). A raw
 // change would leave the parent's list out of order.
 void TNode::ReadItemPart(const TQlXmlTag& Tag) {
+  // Mostly the attribute holds the very name the node is filed under: no copy of it is needed.
+  const TQlXmlAttribute* Stored = Tag.Attributes().Find(u"name");
+  if (Stored && !GetNameField().empty() && Stored->GetValueView() == GetNameField()) {
+    TItem::ReadFromTag(Tag);
+    if (FParent && GetNameField() != Stored->GetValueView()) SetNameField(WideString(Stored->GetValueView()));
+    return;
+  }
   const WideString Filed = GetNameField();
   TItem::ReadFromTag(Tag);
   if (FParent && !Filed.empty()) SetNameField(Filed);
 }
 
 void TNode::ReadFromTag(const TQlXmlTag& Tag) {
+  // Reading nodes changes no language: the rows of this node's items and of all the nodes below
+  // find their languages in one index.
+  const TLanguageIndexScope Languages(GetDocument());
   ClearContent();
+  // Each stored row comes back bound to this node: room for them all at once.
+  constexpr WideStringView RowName = u"row";
+  size_t RowTags = 0;
+  for (const auto& ChildPtr : Tag.Children())
+    if ((ChildPtr->Kind == xkElement || ChildPtr->Kind == xkEmptyElement) && ChildPtr->Name() == RowName) ++RowTags;
+  FRows.reserve(RowTags);
   ReadItemPart(Tag);
   const TQlXmlAttributes& Attributes = Tag.Attributes();
   FEnabled = Attributes.ReadBoolean(u"enabled", true);
   FPriority = Attributes.ReadEnumValue(u"priority", TranslationPriorityNames(), tpNormal);
   FDefaultMaxChars = static_cast<int32_t>(
       std::clamp<int64_t>(Attributes.ReadInteger(u"defaultmaxchars", 0), INT32_MIN, INT32_MAX));
-  FStates = ParseStates(Attributes.ReadString(u"states"));
+  FStates = ParseStates(Attributes.ReadView(u"states"));
 
+  // Sibling nodes mostly share a class: the last class text, its alias and the class it named
+  // are kept from one child to the next.
+  WideString LastClassText;
+  AnsiString LastAlias;
+  AnsiString LastClassName;
+  const TQlClass* LastClass = nullptr;
   for (const auto& ChildPtr : Tag.Children()) {
     const TQlXmlTag& ChildTag = *ChildPtr;
     if ((ChildTag.Kind != xkElement && ChildTag.Kind != xkEmptyElement) || ChildTag.Name() != u"node") continue;
-    AnsiString ClassName = WideToUtf8(ChildTag.Attributes().ReadString(u"class"));
+    const WideStringView ClassText = ChildTag.Attributes().ReadView(u"class");
     const WideString Name = ChildTag.Attributes().ReadString(u"name");
-    if (ClassName.empty()) continue;  // the element and its subtree are passed over
-    ClassName = ClassAliasesOf(*this).Map(ClassName);
+    if (ClassText.empty()) continue;  // the element and its subtree are passed over
+    if (LastAlias.empty() || ClassText != LastClassText) {
+      LastAlias = ClassAliasesOf(*this).Map(WideToUtf8(ClassText));
+      LastClassText = ClassText;
+    }
+    AnsiString ClassName = LastAlias;
     MapChildClassName(ClassName, Name, ChildTag);
-    std::unique_ptr<TNode> Owned = QlCast<TNode>(CreateByClassName(ClassName));
+    if (!LastClass || ClassName != LastClassName) {
+      LastClass = &ClassRegistry().Get(ClassName);
+      LastClassName = ClassName;
+    }
+    std::unique_ptr<TNode> Owned = QlCast<TNode>(LastClass->Create());
     // Targets belong to the document only: one below a node would be written as a "target"
     // element, which no node reads back, and would take the rows below it from their target.
     if (dynamic_cast<TTarget*>(Owned.get())) throw EInvalidCast(res::SInvalidCast);
@@ -230,13 +270,22 @@ TDocument* TNode::GetDocument() const {
 void TNode::FindAncestors() const {
   const uint64_t Version = TreeVersion.load(std::memory_order_relaxed);
   TTarget* Target = nullptr;
-  for (const TNode* Node = this; Node; Node = Node->FParent)
-    if (Node->InheritsFrom(TTarget::StaticClass())) {
-      Target = static_cast<TTarget*>(const_cast<TNode*>(Node));
+  TDocument* Document = nullptr;
+  for (const TNode* Node = this; Node; Node = Node->FParent) {
+    // An ancestor that has found them since the last change answers for the rest of the way.
+    if (Node != this && Node->FKnownTreeVersion == Version) {
+      Target = Node->FKnownTarget;
+      Document = Node->FKnownDocument;
       break;
     }
+    if (Node->InheritsFrom(TTarget::StaticClass())) {
+      Target = static_cast<TTarget*>(const_cast<TNode*>(Node));
+      Document = Target->GetDocument();
+      break;
+    }
+  }
   FKnownTarget = Target;
-  FKnownDocument = Target ? Target->GetDocument() : nullptr;
+  FKnownDocument = Document;
   FKnownTreeVersion = Version;
 }
 
@@ -408,13 +457,13 @@ void TNode::SetParent(TNode* Node) {
   if (Node == FParent) return;
   if (FParent) FParent->RemoveNode(this);
   FParent = Node;
-  TreeChanged();
+  TreeChangedAt();
   if (Node) {
     try {
       Node->AddNode(this);
     } catch (...) {
       FParent = nullptr;  // not attached: the caller keeps the node
-      TreeChanged();
+      TreeChangedAt();
       throw;
     }
   }
@@ -495,7 +544,38 @@ void TNode::RemoveNode(TNode* Node) {
   RenumberUnlessBusy();
 }
 
+namespace {
+
+// While the document closes the whole tree goes at once: no event fires and nobody looks at a
+// node's list of children meanwhile.
+bool InClosingDocument(const TNode& Node) {
+  const TNode* Top = &Node;
+  while (Top->GetParent()) Top = Top->GetParent();
+  const auto* Document = dynamic_cast<const TDocument*>(Top);
+  return Document && Document->GetState() == dsClosing;
+}
+
+}  // namespace
+
 void TNode::ClearNodes() {
+  if (FNodes.Count() > 1 && InClosingDocument(*this)) {
+    // Freed in the order of their memory (the order they were made in), which the cache streams;
+    // last first, a tree of many small nodes meets every node's rows cold.
+    std::vector<TNode*> Leaving;
+    Leaving.reserve(static_cast<size_t>(FNodes.Count()));
+    for (int I = 0; I < FNodes.Count(); ++I) Leaving.push_back(FNodes.ItemAs<TNode>(I));
+    if (!std::is_sorted(Leaving.begin(), Leaving.end(), std::less<TNode*>()))
+      std::sort(Leaving.begin(), Leaving.end(), std::less<TNode*>());
+    FNodes.Owns = false;
+    FNodes.Clear();
+    FNodes.Owns = true;
+    for (TNode* Child : Leaving) {
+      Child->FIndex = -1;
+      Child->FLeavingParent = true;
+      delete Child;
+    }
+    return;
+  }
   while (FNodes.Count() > 0) FreeChildAt(FNodes.Count() - 1);
 }
 

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "document/items.h"
+#include "document/object_pool.h"
 
 namespace ql {
 
 class TNode : public TItem {
   QL_ABSTRACT_CLASS(TNode, TItem)
+  // A project holds nodes by the ten thousand; they come and go with its rows.
+  QL_POOLED_OBJECTS
 
  public:
   TNode();
@@ -131,6 +134,8 @@ class TNode : public TItem {
   // has joined or left a parent or begun to be freed since (rows and fields ask for them on every
   // change they make).
   void FindAncestors() const;
+  // What a change of this node's place or class makes the tree forget of its ancestors.
+  void TreeChangedAt();
 
   bool FEnabled = true;
   bool FExpanded = false;
@@ -141,7 +146,7 @@ class TNode : public TItem {
   int32_t FDefaultMaxChars = 0;
   bool FLeavingParent = false;  // freed by its parent, which has already taken it out
   TMyList FNodes;             // owning, sorted by name
-  mutable std::vector<TRow*> FRows;  // not owned; nullptr for a row that left (FRowHoles)
+  mutable std::vector<TRow*, TPoolAllocator<TRow*>> FRows;  // not owned; nullptr for a row that left (FRowHoles)
   mutable int32_t FRowHoles = 0;
   mutable TTarget* FKnownTarget = nullptr;
   mutable TDocument* FKnownDocument = nullptr;

@@ -794,6 +794,53 @@ TEST_F(Links, LanguageIndexFindsAsTheDocumentDoes) {
   }
 }
 
+// An item's scope inside its node's, and a node's inside its parent's: nested scopes of one
+// document answer from one index, which starts again when a language came in between.
+TEST_F(Links, NestedLanguageScopesShareTheOuterIndex) {
+  enum TOuter { oSame, oOther, oNone };
+  struct Row {
+    const char* Case;
+    TOuter Outer;
+    const char* AddedBetween;  // a language added to the inner document between the scopes
+    bool Shared;
+  };
+  const Row Rows[] = {
+      {"same document", oSame, nullptr, true},
+      {"other document outside", oOther, nullptr, false},
+      {"no document outside", oNone, nullptr, false},
+      {"language added between", oSame, "es", true},
+  };
+  const WideStringView Ids[] = {u"de", u"fi", u"es", u"xx"};
+  for (const Row& R : Rows) {
+    auto Mine = QlCreate<TDocument>();
+    Mine->AddLanguageById("de");
+    Mine->AddLanguageById("fi");
+    auto Other = QlCreate<TDocument>();
+    Other->AddLanguageById("es");
+    TDocument* OuterDocument = R.Outer == oSame ? Mine.get() : R.Outer == oOther ? Other.get() : nullptr;
+    const TLanguageIndexScope Outer(OuterDocument);
+    const TLanguageIndex* OuterIndex = TLanguageIndexScope::Current(OuterDocument);
+    if (OuterIndex) {
+      for (const WideStringView Id : Ids)
+        EXPECT_EQ(OuterIndex->Find(Id, -1), OuterDocument->IndexOfLanguage(Id)) << R.Case;
+    }
+    if (R.AddedBetween) Mine->AddLanguageById(R.AddedBetween);
+    {
+      const TLanguageIndexScope Inner(Mine.get());
+      const TLanguageIndex* InnerIndex = TLanguageIndexScope::Current(Mine.get());
+      ASSERT_NE(InnerIndex, nullptr) << R.Case;
+      EXPECT_EQ(InnerIndex == OuterIndex, R.Shared) << R.Case;
+      if (R.Outer == oOther) {
+        EXPECT_EQ(TLanguageIndexScope::Current(Other.get()), nullptr) << R.Case;
+      }
+      for (const WideStringView Id : Ids)
+        for (int Hint = -1; Hint <= 3; ++Hint)
+          EXPECT_EQ(InnerIndex->Find(Id, Hint), Mine->IndexOfLanguage(Id)) << R.Case << " " << WideToUtf8(Id);
+    }
+    EXPECT_EQ(TLanguageIndexScope::Current(OuterDocument), OuterIndex) << R.Case << ": the outer scope answers again";
+  }
+}
+
 TEST_F(Links, ReadingBadInputFailsCleanly) {
   EXPECT_THROW(Load(R"(<row name="X" class="TNoSuchLink">x</row>)"), EClassNotFound);
   EXPECT_THROW(Load(R"(<row name="X" class="TStringField">x</row>)"), EInvalidCast);

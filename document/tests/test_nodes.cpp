@@ -12,6 +12,7 @@
 #include "document/languages.h"
 #include "document/links.h"
 #include "document/nodes.h"
+#include "document/object_pool.h"
 #include "document/rows.h"
 #include "document/targets.h"
 #include "document/typed_fields.h"
@@ -61,6 +62,37 @@ class TNodesTestTarget : public TTarget {
   WideString GetFileName() const override { return u"test.txt"; }
   bool PrepareScan(int, int&) override { return false; }
   void Scan(int) override {}
+};
+
+// Maps children named "o..." to TNodesOtherNode, whatever class they name.
+class TNodesMappingNode : public TNodesTestNode {
+  QL_CLASS(TNodesMappingNode, TNodesTestNode)
+
+ public:
+  void MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag&) override {
+    if (!Name.empty() && Name[0] == u'o') ClassName = "TNodesOtherNode";
+  }
+};
+
+// The target and document above a node found by walking up, as the tree stands now.
+std::pair<TTarget*, TDocument*> WalkUp(const TNode& Node) {
+  for (const TNode* N = &Node; N; N = N->GetParent())
+    if (N->InheritsFrom(TTarget::StaticClass())) {
+      auto* Target = static_cast<TTarget*>(const_cast<TNode*>(N));
+      return {Target, Target->GetDocument()};
+    }
+  return {nullptr, nullptr};
+}
+
+// Notes, when freed, what it finds above it and what a walk up finds.
+class TNodesProbeNode : public TNodesTestNode {
+  QL_CLASS(TNodesProbeNode, TNodesTestNode)
+
+ public:
+  ~TNodesProbeNode() override {
+    Seen.push_back({{GetTarget(), GetDocument()}, WalkUp(*this)});
+  }
+  static inline std::vector<std::pair<std::pair<TTarget*, TDocument*>, std::pair<TTarget*, TDocument*>>> Seen;
 };
 
 // Notes which nodes a validation run visits.
@@ -137,7 +169,8 @@ class Nodes : public ::testing::Test {
     RegisterLinkClasses();
     for (const TQlClass* Class : {&TNodesTestNode::StaticClass(), &TNodesOtherNode::StaticClass(),
                                   &TNodesTempNode::StaticClass(), &TNodesFolder::StaticClass(), &AliasTargetClass(),
-                                  &TNodesTestTarget::StaticClass()})
+                                  &TNodesTestTarget::StaticClass(), &TNodesMappingNode::StaticClass(),
+                                  &TNodesProbeNode::StaticClass()})
       ClassRegistry().Register(*Class);
     Root = QlCreate<TNodesTestNode>();
     Root->SetName(u"Root");
@@ -235,6 +268,93 @@ TEST_F(Nodes, ReadsNodeElementsByClass) {
   EXPECT_TRUE(B->GetStates() == (TNodeStates{nsExport, nsValidate}));
   EXPECT_EQ(B->Caption, u"Older caption");
   EXPECT_STREQ(Root->FindNode(u"StringFolder", nullptr, false)->ClassName(), "TNodesFolder");
+}
+
+TEST_F(Nodes, EachChildIsMadeOfTheClassItNames) {
+  struct Row {
+    const char* Case;
+    const char* Children;  // below a TNodesMappingNode
+    std::vector<std::pair<const char16_t*, const char*>> Made;  // name, class
+    const char16_t* Message;
+  };
+  const Row Rows[] = {
+      {"one class", "<node class=\"TNodesTestNode\" name=\"a\"/><node class=\"TNodesTestNode\" name=\"b\"/>",
+       {{u"a", "TNodesTestNode"}, {u"b", "TNodesTestNode"}}, nullptr},
+      {"classes in turn",
+       "<node class=\"TNodesTestNode\" name=\"a\"/><node class=\"TNodesFolder\" name=\"b\"/>"
+       "<node class=\"TNodesTestNode\" name=\"c\"/><node class=\"TNodesFolder\" name=\"d\"/>",
+       {{u"a", "TNodesTestNode"}, {u"b", "TNodesFolder"}, {u"c", "TNodesTestNode"}, {u"d", "TNodesFolder"}}, nullptr},
+      {"old name, then the name it maps to, then old again",
+       "<node class=\"TWinStringNode\" name=\"a\"/><node class=\"TWinBinaryStringNode\" name=\"b\"/>"
+       "<node class=\"TWinStringNode\" name=\"c\"/>",
+       {{u"a", "TNodesTestNode"}, {u"b", "TNodesTestNode"}, {u"c", "TNodesTestNode"}}, nullptr},
+      {"the parent maps a child of the same class text each time",
+       "<node class=\"TNodesTestNode\" name=\"a\"/><node class=\"TNodesTestNode\" name=\"o1\"/>"
+       "<node class=\"TNodesTestNode\" name=\"b\"/><node class=\"TNodesTestNode\" name=\"o2\"/>",
+       {{u"a", "TNodesTestNode"}, {u"b", "TNodesTestNode"}, {u"o1", "TNodesOtherNode"}, {u"o2", "TNodesOtherNode"}},
+       nullptr},
+      {"no class between two of one class",
+       "<node class=\"TNodesTestNode\" name=\"a\"/><node name=\"skipped\"/><node class=\"TNodesTestNode\" name=\"b\"/>",
+       {{u"a", "TNodesTestNode"}, {u"b", "TNodesTestNode"}}, nullptr},
+      {"unknown class after a known one",
+       "<node class=\"TNodesTestNode\" name=\"a\"/><node class=\"TNoSuchNode\" name=\"b\"/>",
+       {{u"a", "TNodesTestNode"}}, u"Class TNoSuchNode not found"},
+      {"a class that is no node after a node class",
+       "<node class=\"TNodesTestNode\" name=\"a\"/><node class=\"TStringLink\" name=\"b\"/>",
+       {{u"a", "TNodesTestNode"}}, u"Invalid class typecast"},
+  };
+  for (const Row& R : Rows) {
+    auto Parent = QlCreate<TNodesMappingNode>();
+    auto Xml = Parse(AnsiString("<node name=\"P\">") + R.Children + "</node>");
+    if (R.Message) {
+      EXPECT_EQ(MessageOf([&] { Parent->ReadFromTag(*Xml->Root()); }), R.Message) << R.Case;
+    } else {
+      Parent->ReadFromTag(*Xml->Root());
+    }
+    ASSERT_EQ(Parent->GetNodeCount(), static_cast<int>(R.Made.size())) << R.Case;
+    for (size_t I = 0; I < R.Made.size(); ++I) {
+      EXPECT_EQ(Parent->GetNode(static_cast<int>(I))->GetNameField(), R.Made[I].first) << R.Case;
+      EXPECT_STREQ(Parent->GetNode(static_cast<int>(I))->ClassName(), R.Made[I].second) << R.Case;
+    }
+  }
+}
+
+TEST_F(Nodes, ANodeReadInItsListKeepsTheNameItIsFiledUnder) {
+  struct Row {
+    const char* Case;
+    bool Listed;
+    const char* Attributes;
+    const char16_t* Expected;
+  };
+  const Row Rows[] = {
+      {"listed, the same name stored", true, " name=\"Filed\"", u"Filed"},
+      {"listed, another name stored", true, " name=\"Other\"", u"Filed"},
+      {"listed, another case stored", true, " name=\"FILED\"", u"Filed"},
+      {"listed, no name stored", true, "", u"Filed"},
+      {"listed, an empty name stored", true, " name=\"\"", u"Filed"},
+      {"alone, another name stored", false, " name=\"Other\"", u"Other"},
+      {"alone, the same name stored", false, " name=\"Filed\"", u"Filed"},
+      {"alone, no name stored", false, "", u"Filed"},
+  };
+  for (const Row& R : Rows) {
+    auto Alone = QlCreate<TNodesTestNode>();
+    TNode* Node = Alone.get();
+    if (R.Listed) {
+      Add(*Root, u"A");
+      Node = Add(*Root, u"Filed");
+      Add(*Root, u"Z");
+    } else {
+      Node->SetName(u"Filed");
+    }
+    Node->ReadFromTag(*Parse(AnsiString("<node") + R.Attributes + "><node class=\"TNodesTestNode\" name=\"c\"/></node>")->Root());
+    EXPECT_EQ(Node->GetNameField(), R.Expected) << R.Case;
+    EXPECT_EQ(Node->GetNodeCount(), 1) << R.Case;
+    if (R.Listed) {
+      EXPECT_EQ(Root->FindNode(u"Filed", nullptr, false), Node) << R.Case;
+      EXPECT_EQ(ChildNames(*Root), (std::vector<WideString>{u"A", u"Filed", u"Z"})) << R.Case;
+      Root->ClearContent();
+    }
+  }
 }
 
 TEST_F(Nodes, StatesTextIsReadWordByWord) {
@@ -390,6 +510,107 @@ TEST_F(Nodes, TreeBelowADocument) {
   Document->Renumber();
   ExpectIndexesCurrent(*Target);
   TDocument::Close(std::move(Document));
+}
+
+// Nodes keep what they found above them until the tree changes; every change below must leave
+// every node answering as a walk up the tree would.
+TEST_F(Nodes, TargetAndDocumentFollowEveryChangeOfTheTree) {
+  auto Document = QlCreate<TDocument>();
+  auto Other = QlCreate<TDocument>();
+  TNode* T1 = Add(*Document, u"T1", &TNodesTestTarget::StaticClass());
+  TNode* T2 = Add(*Document, u"T2", &TNodesTestTarget::StaticClass());
+  TNode* T3 = Add(*Other, u"T3", &TNodesTestTarget::StaticClass());
+  TNode* F1 = Add(*T1, u"F1", &TNodesFolder::StaticClass());
+  TNode* F2 = Add(*T2, u"F2", &TNodesFolder::StaticClass());
+  TNode* A = Add(*F1, u"A");
+  TNode* B = Add(*F1, u"B", &TNodesProbeNode::StaticClass());
+  TNode* C = Add(*A, u"C", &TNodesProbeNode::StaticClass());
+  TNode* Loose = QlCreate<TNodesProbeNode>().release();
+  Loose->SetName(u"Loose");
+  TNodesProbeNode::Seen.clear();
+
+  struct Step {
+    const char* Case;
+    std::function<void()> Change;
+  };
+  const Step Steps[] = {
+      {"as built", [] {}},
+      {"a leaf moves to another target", [&] { B->SetParent(F2); }},
+      {"a node with children moves to another target", [&] { A->SetParent(T2); }},
+      {"a subtree moves to another document", [&] { A->SetParent(T3); }},
+      {"a loose node joins a leaf, which gets a child", [&] { Loose->SetParent(B); }},
+      {"the leaf that got a child moves back", [&] { B->SetParent(F1); }},
+      {"a leaf leaves its parent", [&] { Loose->SetParent(nullptr); }},
+      {"a leaf is renamed in place", [&] { C->SetName(u"C2"); }},
+      {"a folder moves below a leaf of another target", [&] { F2->SetParent(C); }},
+      {"a leaf is freed", [&] { delete Loose; Loose = nullptr; }},
+      {"a target with nodes below it is freed", [&] { delete T3; }},
+      {"a target moves to the other document", [&] { T1->SetParent(Other.get()); }},
+  };
+  for (const Step& S : Steps) {
+    S.Change();
+    std::function<void(TNode&)> Check = [&](TNode& Node) {
+      EXPECT_EQ(Node.GetTarget(), WalkUp(Node).first) << S.Case << ": " << WideToUtf8(Node.GetNameField());
+      EXPECT_EQ(Node.GetDocument(), WalkUp(Node).second) << S.Case << ": " << WideToUtf8(Node.GetNameField());
+      for (int I = 0; I < Node.GetNodeCount(); ++I) Check(*Node.GetNode(I));
+    };
+    for (TDocument* Top : {Document.get(), Other.get()})  // a document answers itself
+      for (int I = 0; I < Top->GetNodeCount(); ++I) Check(*Top->GetNode(I));
+    if (Loose && !Loose->GetParent()) Check(*Loose);
+  }
+  ASSERT_EQ(TNodesProbeNode::Seen.size(), 2u) << "the loose leaf and C (below T3, after it moved)";
+  for (const auto& [Found, Walked] : TNodesProbeNode::Seen) EXPECT_EQ(Found, Walked);
+  TDocument::Close(std::move(Document));
+  TNodesProbeNode::Seen.clear();
+  TDocument::Close(std::move(Other));
+  ASSERT_EQ(TNodesProbeNode::Seen.size(), 1u) << "B, freed with the other document";
+  EXPECT_EQ(TNodesProbeNode::Seen[0].first, TNodesProbeNode::Seen[0].second);
+}
+
+// Closing a document frees its nodes in the order of their memory; freeing a node otherwise goes
+// last child first. Either way every node goes once, seeing the same things above it.
+TEST_F(Nodes, EveryNodeIsFreedOnceWhetherTheDocumentClosesOrNot) {
+  struct Row {
+    const char* Case;
+    std::vector<int> Fanout;  // children per node, level by level below the target
+  };
+  const Row Rows[] = {
+      {"no children", {}},
+      {"one child", {1}},
+      {"two children", {2}},
+      {"many small nodes", {3, 40}},
+      {"deep and narrow", {1, 1, 1, 2}},
+  };
+  for (const Row& R : Rows) {
+    std::vector<std::pair<std::pair<TTarget*, TDocument*>, std::pair<TTarget*, TDocument*>>> Seen[2];
+    size_t Made = 0;
+    for (int Way = 0; Way < 2; ++Way) {  // 0: the document closes; 1: the target is freed first
+      const size_t LiveBefore = PoolUsage().LiveBlocks;
+      auto Document = QlCreate<TDocument>();
+      TNode* Target = Add(*Document, u"T", &TNodesTestTarget::StaticClass());
+      std::vector<TNode*> Level{Target};
+      Made = 0;
+      for (int Fanout : R.Fanout) {
+        std::vector<TNode*> Next;
+        for (TNode* Parent : Level)
+          for (int I = Fanout - 1; I >= 0; --I) {  // made out of name order
+            Next.push_back(Add(*Parent, Utf8ToWide("N" + std::to_string(1000 + I)), &TNodesProbeNode::StaticClass()));
+            ++Made;
+          }
+        Level = std::move(Next);
+      }
+      TNodesProbeNode::Seen.clear();
+      if (Way == 1) delete Target;
+      TDocument::Close(std::move(Document));
+      Seen[Way] = TNodesProbeNode::Seen;
+      EXPECT_EQ(Seen[Way].size(), Made) << R.Case << " " << Way;
+      for (const auto& [Found, Walked] : Seen[Way]) EXPECT_EQ(Found, Walked) << R.Case << " " << Way;
+      if (PoolUsage().Pooled) {
+        EXPECT_EQ(PoolUsage().LiveBlocks, LiveBefore) << R.Case << " " << Way;
+      }
+    }
+  }
+  TNodesProbeNode::Seen.clear();
 }
 
 TEST_F(Nodes, ValidationRunsEnabledTypesOverTheSubtree) {

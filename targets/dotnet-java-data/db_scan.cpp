@@ -197,8 +197,10 @@ AnsiString BuildInsertSql(TQlDatabase& Db, const AnsiString& Table, const std::v
 }
 
 // Work memory of a first scan kept for the thread's next one, up to a limit: fresh pages cost a
-// fault each on first touch, more than the scan's own work on them.
-constexpr size_t KeptScanBytes = size_t{32} << 20;
+// fault each on first touch, more than the scan's own work on them. At most 4 MB per work array
+// (four of them) and 8 MB of text blocks stay, enough for a table of 100,000 short rows.
+constexpr size_t KeptArrayBytes = size_t{4} << 20;
+constexpr size_t KeptTextBytes = size_t{8} << 20;
 
 // One vector of T per Slot, kept with its room between scans.
 template <class T, int Slot>
@@ -212,7 +214,7 @@ struct TKeptVector {
     return V;
   }
   static void GiveBack(std::vector<T>& V) {
-    if (V.capacity() * sizeof(T) > KeptScanBytes || V.capacity() <= Kept().capacity()) return;
+    if (V.capacity() * sizeof(T) > KeptArrayBytes || V.capacity() <= Kept().capacity()) return;
     V.clear();
     Kept().swap(V);
   }
@@ -467,7 +469,7 @@ struct TRun {
       TKeptVector<TEntry, 0>::GiveBack(Entries);
       TBlocks& Kept = KeptBlocks();
       for (std::unique_ptr<char16_t[]>& Block : Blocks)
-        if (Block && Kept.size() < KeptScanBytes / (BlockSize * sizeof(char16_t)) && Kept.size() < Kept.capacity())
+        if (Block && Kept.size() < KeptTextBytes / (BlockSize * sizeof(char16_t)) && Kept.size() < Kept.capacity())
           Kept.push_back(std::move(Block));
     }
     // Blocks of BlockSize given back by earlier runs of the thread (the list's room is made
@@ -475,7 +477,7 @@ struct TRun {
     static TBlocks& KeptBlocks() {
       thread_local TBlocks Kept = [] {
         TBlocks List;
-        List.reserve(KeptScanBytes / (BlockSize * sizeof(char16_t)));
+        List.reserve(KeptTextBytes / (BlockSize * sizeof(char16_t)));
         return List;
       }();
       return Kept;
