@@ -865,7 +865,8 @@ TLink* TItem::CreateLinkByClassAt(const TQlXmlTag& Tag, const AnsiString& ClassN
   std::unique_ptr<TQlObject> Object = CreateLinkObject(ClassName);
   // Nearly every link is a string link: known by its type alone, without a cast's search.
   std::unique_ptr<TLink> Owned;
-  if (Object && typeid(*Object) == typeid(TStringLink)) Owned.reset(static_cast<TStringLink*>(Object.release()));
+  if (const TQlObject* Made = Object.get(); Made && typeid(*Made) == typeid(TStringLink))
+    Owned.reset(static_cast<TStringLink*>(Object.release()));
   else Owned = QlCast<TLink>(std::move(Object));
   if (!Id.empty() && Id != Name) Owned->SetName(Id);
   Owned->SetName(Name);

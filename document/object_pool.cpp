@@ -33,11 +33,11 @@ constexpr std::size_t ClassCount = 64;
 constexpr std::size_t LargestPooled = Granule * ClassCount;
 static_assert(FullAlignment % Granule == 0);
 constexpr std::size_t SlabSize = 256 * 1024;
-// Slabs an empty pool keeps (up to 512 MiB): a project closed and another opened (or a scan run
-// again) finds them mapped already, without a page fault per page. A large project's slabs are
-// kept whole: giving them back to the page blocks advises the system of each of their chunks,
-// which costs a closing about a fifth of its time.
-constexpr std::size_t KeptSlabs = 2048;
+// Slabs an empty pool keeps (up to 64 MiB): a project closed and another opened (or a scan run
+// again) finds them mapped already, without a page fault per page. Those past the bound go back
+// to the page blocks, which let the system take their pages when it needs them: a program left
+// open after closing a large project does not hold all of its memory.
+constexpr std::size_t KeptSlabs = 256;
 
 struct TFreeBlock {
   TFreeBlock* Next;

@@ -55,7 +55,7 @@ TQlColumnInfo ColumnOf(const MYSQL_FIELD& F) {
 
 class TMariaDbStatement : public TQlSqlStatement {
  public:
-  TMariaDbStatement(MYSQL* Db, const AnsiString& Sql) : FDb(Db), FStmt(mysql_stmt_init(Db)) {
+  TMariaDbStatement(MYSQL* Db, const AnsiString& Sql) : FStmt(mysql_stmt_init(Db)) {
     if (!FStmt) Fail(mysql_error(Db));
     if (mysql_stmt_prepare(FStmt, Sql.data(), Sql.size()) != 0) {
       const AnsiString Message = mysql_stmt_error(FStmt);
@@ -196,7 +196,6 @@ class TMariaDbStatement : public TQlSqlStatement {
     if (mysql_stmt_bind_result(FStmt, FResultBinds.data()) != 0) Fail(mysql_stmt_error(FStmt));
   }
 
-  MYSQL* FDb;
   MYSQL_STMT* FStmt;
   std::vector<TQlVariant> FParams;
   std::vector<TQlColumnInfo> FColumns;

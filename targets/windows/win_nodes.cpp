@@ -248,7 +248,12 @@ void TWinAccelerators::ReadFromTag(const TQlXmlTag& Tag) {
   // The table of a node reads the node's own element: it keeps its own name.
   const WideString Name = GetNameField();
   TElement::ReadFromTag(Tag);
-  if (IsNodeRoot) SetNameField(Name);
+  if (IsNodeRoot) {
+    SetNameField(Name);
+    // Rows the node's own element holds are the node's, which has read them already: kept here
+    // too, each save would write them twice and each load double them.
+    DestroyLinks();
+  }
   FItems.Clear();
   for (const auto& Child : Tag.Children()) {
     if (!IsElementTag(*Child, u"item")) continue;

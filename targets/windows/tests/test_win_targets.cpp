@@ -42,6 +42,39 @@ TEST_F(WindowsProjects, EveryKindLoadsAndSavesBackUnchanged) {
   }
 }
 
+// An accelerator table stands for its node's own element: a row right under the node (a file
+// edited by hand) stays one row through any number of loads and saves.
+TEST_F(WindowsProjects, RowsUnderAnAcceleratorNodeAreNotDoubled) {
+  const std::string Original = Project(
+      "  <target name=\"a.exe\" class=\"TWindowsResourceBinaryTarget\" filename=\"a.exe\">\n"
+      "    <node name=\"Accelerators\" class=\"TWinBinaryAcceleratorFolder\">\n"
+      "      <node name=\"101\" class=\"TWinBinaryAcceleratorNode\" reskind=\"rkAccelerator\" resid=\"101\">\n"
+      "        <row name=\"Flags\" class=\"TIntegerLink\">128</row>\n"
+      "        <item name=\"40001\" id=\"40001\">\n"
+      "          <row name=\"Ansi\" class=\"TIntegerLink\">70</row>\n"
+      "        </item>\n"
+      "      </node>\n"
+      "    </node>\n"
+      "  </target>\n");
+  WriteBytes(Folder / "round0.qpr", Original);
+  std::vector<std::string> Saves;
+  for (int Round = 0; Round < 3; ++Round) {
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile((Folder / ("round" + std::to_string(Round) + ".qpr")).string());
+    const fs::path Saved = Folder / ("round" + std::to_string(Round + 1) + ".qpr");
+    Document->SaveToFile(Saved.string());
+    Saves.push_back(WithoutDocumentDate(ReadBytes(Saved)));
+  }
+  const std::string& Last = Saves.back();
+  size_t Rows = 0;
+  for (size_t At = Last.find("<row name=\"Flags\""); At != std::string::npos; At = Last.find("<row name=\"Flags\"", At + 1))
+    ++Rows;
+  EXPECT_EQ(Rows, 1u) << Last;
+  EXPECT_NE(Last.find(">70</row>"), std::string::npos) << Last;
+  EXPECT_EQ(Saves[1], Saves[0]);
+  EXPECT_EQ(Saves[2], Saves[1]);
+}
+
 TEST_F(WindowsProjects, KindNamesAndPlatform) {
   auto Document = LoadProject(Project(
       "  <target name=\"a.exe\" class=\"TWindowsResourceBinaryTarget\" filename=\"a.exe\" platform=\"ce\"/>\n"
