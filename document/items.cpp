@@ -849,6 +849,38 @@ TStringLink* TItem::AppendStringLink(const WideString& Name) {
   return Link.release();  // the link list holds it now
 }
 
+void TItem::AppendStringLinks(const WideStringView* Names, size_t Count, TStringLink** Links) {
+  // Keys kept for the list follow each link, and a name SetName refuses fails as it would.
+  bool OneByOne = FLinkKeys != nullptr;
+  for (size_t I = 0; I < Count && !OneByOne; ++I) OneByOne = Names[I].empty();
+  if (OneByOne) {
+    for (size_t I = 0; I < Count; ++I) Links[I] = AppendStringLink(WideString(Names[I]));
+    return;
+  }
+  if (Count == 0) return;
+  SortLinks();
+  size_t Made = 0;
+  FLinks.Sorted = false;  // appended, as InsertSorted does at the end
+  try {
+    for (; Made < Count; ++Made) {
+      std::unique_ptr<TStringLink> Link = QlCreate<TStringLink>();
+      // What SetName and SetParent give a link just made, placed at the end: the name is its id.
+      Link->FName.assign(Names[Made]);
+      Link->FIdIsName = true;
+      Link->FClassStored = true;
+      FLinks.Add(Link.get());
+      Link->FParent = this;
+      Links[Made] = Link.release();  // the link list holds it now
+    }
+  } catch (...) {
+    FLinks.Sorted = true;
+    if (Made) Changed();
+    throw;
+  }
+  FLinks.Sorted = true;
+  Changed();
+}
+
 TStringLink* TItem::SetStringLink(const WideString& Name, const WideString& Native) {
   TStringLink* Link = FindOrCreateStringLink(Name);
   Link->SetNative(Native);

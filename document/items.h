@@ -98,6 +98,9 @@ class TItem : public TQlXmlObject {
   // A new string link named Name at the end of the list, without a search: the caller knows
   // that Name sorts after every link the item holds and equals none of them.
   TStringLink* AppendStringLink(const WideString& Name);
+  // AppendStringLink for each of Count names in turn (Links[I] receives the link of Names[I]),
+  // the item marked changed once: a scan's new links, in name order, each after the one before.
+  void AppendStringLinks(const WideStringView* Names, size_t Count, TStringLink** Links);
   TStringLink* SetStringLink(const WideString& Name, const WideString& Native);
   // Creates the link by registered class name, names it, attaches it and lets it read Tag.
   // A new link of ClassName read from Tag; with an Id other than Name, the link is named Id first

@@ -541,6 +541,19 @@ TLink::TExclusionChecks TLink::ExclusionChecksFor(const TItem& Parent, TFieldCla
   }
   Checks.PerLink = !Checks.Document->GetExcludedContexts().empty();
   Checks.TextRule = FieldClass == &TStringField::StaticClass();
+  Checks.Node = const_cast<TNode*>(Node);
+  const TDocument& Document = *Checks.Document;
+  if (Checks.TextRule && Document.UseExcludedChars && !Document.ExcludedChars.empty()) {
+    // What IsExcludedText passes over, for each unit below 128.
+    Checks.TextRuleOn = true;
+    auto Skip = [&Checks](unsigned C) { Checks.TextSkips[C >> 6] |= uint64_t{1} << (C & 63); };
+    for (WideChar C : Document.ExcludedChars)
+      if (C < 128) Skip(C);
+    for (unsigned C = 0; C < 128; ++C)
+      if ((Document.ExcludeControlChars && (C < 32 || C == 127)) ||
+          (Document.ExcludeWhiteSpaces && IsXmlSpace(static_cast<WideChar>(C))))
+        Skip(C);
+  }
   if (const TTarget* Target = Node->GetTarget())
     Checks.Excluded = Target->ExcludesDataType(FieldClass) ||
                       (FieldClass == &TPictureField::StaticClass() && !Target->LocalizesPictures());
@@ -552,23 +565,45 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
     return IsExcluded(WideString(Native));
   const TDocument* Document = Checks.Document;
   if (!Document) return false;
-  if (Checks.TextRule && Document->IsExcludedText(Native)) return true;
+  if (Checks.TextRuleOn) {
+    // Excluded when every unit is one the rule passes over; a unit past ASCII asks the document.
+    bool Excluded = true;
+    for (const WideChar C : Native) {
+      if (C >= 128) {
+        Excluded = Document->IsExcludedText(Native);
+        break;
+      }
+      if (!((Checks.TextSkips[C >> 6] >> (C & 63)) & 1)) {
+        Excluded = false;
+        break;
+      }
+    }
+    if (Excluded) return true;
+  }
   const TFieldList& Natives = Document->GetExcludedNatives();
   if (!Native.empty() && Natives.GetCount() && Natives.FindByText(WideString(Native))) return true;
   return Checks.Excluded;
 }
 
-bool TLink::MakeFirstRow(WideStringView Native, const TExclusionChecks& Checks) {
+bool TLink::MakeFirstRow(WideStringView Native, const TExclusionChecks& Checks, bool& TextSet) {
+  TextSet = false;
   // CreateRow's checks hold for a named link under the node the checks were taken for.
   if (FRow || FOwnValue || FName.empty() || !FParent || FParent != Checks.Parent || Checks.PerLink ||
-      !Checks.Document || !Checks.Document->IsBusy() || GetFieldClass() != Checks.FieldClass ||
-      !FParent->GetOwnerNode())
+      !Checks.Document || !Checks.Document->IsBusy() || GetFieldClass() != Checks.FieldClass || !Checks.Node ||
+      FParent->GetOwnerNode() != Checks.Node)
     return false;
   if (IsExcluded(Native, Checks)) return false;
   FUnused = false;
   auto Row = QlCreate<TRow>();
   FRow = Row.release();
-  FRow->SetData(this);
+  TDocument& Document = *const_cast<TDocument*>(Checks.Document);
+  // A new row's own maximum is 0: its native is cut to the node's.
+  if (Checks.FieldClass == &TStringField::StaticClass() && Document.GetState() == dsProcessing) {
+    FRow->SetFirstData(this, *Checks.Node, Document, Native, Checks.Node->GetDefaultMaxChars());
+    TextSet = true;
+  } else {
+    FRow->SetData(this);
+  }
   return true;
 }
 
@@ -710,21 +745,15 @@ void TStringLink::SetNative(const WideString& Value) {
 }
 
 void TStringLink::SetFirstNative(WideStringView Value, const TExclusionChecks& Checks) {
-  if (!MakeFirstRow(Value, Checks)) {
+  bool TextSet;
+  if (!MakeFirstRow(Value, Checks, TextSet)) {
     SetNative(WideString(Value));
     return;
   }
+  if (TextSet) return;
   TField* Native = GetNativeField();
   if (!Native) {
     Text.assign(Value);
-    return;
-  }
-  // A text row's native just made while the document processes: what SetText does there.
-  if (&Native->ClassType() == &TStringField::StaticClass() && Checks.Document->GetState() == dsProcessing) {
-    const TNode* Node = GetNode();
-    const int32_t MaxChars = GetRow()->GetMaxChars();
-    static_cast<TStringField*>(Native)->SetFirstText(Value, MaxChars > 0 ? MaxChars : Node->GetDefaultMaxChars(),
-                                                     *const_cast<TDocument*>(Checks.Document));
     return;
   }
   Native->SetText(WideString(Value));

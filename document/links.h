@@ -161,6 +161,12 @@ class TLink : public TQlXmlObject {
     bool PerLink = true;
     bool Excluded = false;  // the class is excluded whatever the text
     bool TextRule = false;  // the excluded characters apply (text links)
+    TNode* Node = nullptr;  // the parent's owner node
+    // The document's excluded-text rule for units below 128, taken once: a text is excluded
+    // when every unit is one of TextSkips (an excluded character, or a control character or white
+    // space the document excludes). TextRuleOn: the document uses a set of excluded characters.
+    bool TextRuleOn = false;
+    uint64_t TextSkips[2] = {0, 0};
   };
   static TExclusionChecks ExclusionChecksFor(const TItem& Parent, TFieldClass FieldClass);
   bool IsExcluded(WideStringView Native, const TExclusionChecks& Checks) const;
@@ -205,9 +211,11 @@ class TLink : public TQlXmlObject {
 
   void ReadRow(const TQlXmlTag& Tag);
   // The row ApplyExclusion makes for a link that has neither row nor value yet and is not
-  // excluded, made in one step; false (nothing done) in any other case.
-  bool MakeFirstRow(WideStringView Native, const TExclusionChecks& Checks);
+  // excluded, made in one step; false (nothing done) in any other case. TextSet: the native
+  // text of a text row made while the document processes is set too, as SetText sets it.
+  bool MakeFirstRow(WideStringView Native, const TExclusionChecks& Checks, bool& TextSet);
   friend class TStringLink;
+  friend class TItem;  // appends the links of a scan by the batch (AppendStringLinks)
   static void ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag);
 };
 

@@ -235,6 +235,17 @@ void TRow::SetData(TLink* Link) {
   if (Node) Node->AddRow(this);
 }
 
+void TRow::SetFirstData(TLink* Link, TNode& Node, TDocument& Document, WideStringView Native, int32_t MaxLength) {
+  if (!Link) throw Exception(Format(res::SNullData, {AnsiString(ClassName())}));
+  FLink = Link;
+  std::unique_ptr<TStringField> Field = QlCreate<TStringField>();
+  Field->SetRow(this);
+  Field->SetFirstText(Native, MaxLength, Document);
+  FNative = std::move(Field);
+  AddTranslations(Document.GetLanguageCount());
+  Node.AddRow(this);
+}
+
 TFieldClass TRow::GetFieldClass() const { return FLink ? FLink->GetFieldClass() : nullptr; }
 
 bool TRow::IsStringRow() const { return GetFieldClass() == &TStringField::StaticClass(); }

@@ -126,6 +126,10 @@ class TRow : public TQlObject {
 
   // Binding and structure. SetData raises "Null value of Data in %s" for a nil link.
   void SetData(TLink* Link);
+  // SetData for a row just made for a link of the text class under Node in Document, which
+  // processes (a scan): the native's text becomes Native cut to MaxLength (0: whole), as the
+  // native's SetText sets it then.
+  void SetFirstData(TLink* Link, TNode& Node, TDocument& Document, WideStringView Native, int32_t MaxLength);
   TLink* GetLink() const { return FLink; }
   TFieldClass GetFieldClass() const;
   bool IsStringRow() const;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "core/fonts.h"
@@ -717,7 +718,42 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
          L.EndScan();
        }},
       {"checks of another node", dsProcessing, u"Hello", nullptr, nullptr, true},
+      // The excluded-text rule as the checks take it for units below 128, and past them.
+      {"excluded characters with one past ASCII, only those", dsProcessing, u"-\u00e9.",
+       [&] {
+         ExcludeChars();
+         Document->ExcludedChars = u"-.\u00e9";
+       },
+       nullptr},
+      {"excluded characters with one past ASCII, another past ASCII", dsProcessing, u"-\u00e8",
+       [&] {
+         ExcludeChars();
+         Document->ExcludedChars = u"-.\u00e9";
+       },
+       nullptr},
+      {"white space and control characters with excluded characters", dsProcessing, u" \t\x01\u00a0-", ExcludeChars,
+       nullptr},
+      {"white space not excluded", dsProcessing, u" -",
+       [&] {
+         ExcludeChars();
+         Document->ExcludeWhiteSpaces = false;
+       },
+       nullptr},
+      {"control characters not excluded", dsProcessing, u"\x7f-",
+       [&] {
+         ExcludeChars();
+         Document->ExcludeControlChars = false;
+       },
+       nullptr},
+      {"no excluded characters", dsProcessing, u" \t",
+       [&] {
+         ExcludeChars();
+         Document->ExcludedChars.clear();
+       },
+       nullptr},
+      {"a letter after excluded characters", dsProcessing, u"--.-a", ExcludeChars, nullptr},
   };
+  const WideString DefaultChars = Document->ExcludedChars;
   int Made = 0;
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -726,6 +762,8 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
       Document->ClearExcludedContexts();
       Document->GetExcludedNatives().RemoveAll();
       Document->UseExcludedChars = false;
+      Document->ExcludedChars = DefaultChars;
+      Document->ExcludeControlChars = Document->ExcludeWhiteSpaces = true;
       Target->ExcludedClass = nullptr;
       const WideString Number = Utf8ToWide(std::to_string(++Made));
       TLinksTestNode* Item = NewNode(u"N" + Number);
@@ -767,6 +805,67 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
                         (Row->GetNative()->IsNull() ? "|null" : "|set");
     }
     EXPECT_EQ(Results[0], Results[1]);
+  }
+}
+
+// Links appended by the batch are the links AppendStringLink makes one after another: names,
+// ids, classes, places, parent, and the document marked modified; with the item's link keys
+// kept meanwhile, and with a name that SetName refuses.
+TEST_F(Links, AppendedTogetherAsAppendedOneByOne) {
+  struct Case {
+    const char* Name;
+    std::vector<WideString> Before, Names;
+    bool KeyScope = false;
+    bool Fails = false;
+  };
+  const Case Cases[] = {
+      {"none", {}, {}},
+      {"one into an empty item", {}, {u"a"}},
+      {"many after links there", {u"A", u"b"}, {u"c", u"C1", u"d", u"e.f", u"\u00e9t\u00e9"}},
+      {"long names", {}, {WideString(40, u'x'), WideString(41, u'x') + u"y"}},
+      {"with the item's link keys kept", {u"a"}, {u"b", u"c"}, true},
+      {"an empty name", {u"a"}, {u"b", u"", u"c"}, false, true},
+  };
+  int Made = 0;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Results[2];
+    for (int Way = 0; Way < 2; ++Way) {
+      TLinksTestNode* Item = NewNode(u"A" + Utf8ToWide(std::to_string(++Made)));
+      Document->SetState(dsProcessing);
+      for (const WideString& Name : C.Before) Item->AppendStringLink(Name);
+      Document->SetModified(false);
+      std::string& R = Results[Way];
+      {
+        std::optional<TItem::TLinkKeyScope> Scope;
+        if (C.KeyScope) Scope.emplace(*Item);
+        std::vector<TStringLink*> Links(C.Names.size(), nullptr);
+        try {
+          if (Way == 0) {
+            for (size_t I = 0; I < C.Names.size(); ++I) Links[I] = Item->AppendStringLink(C.Names[I]);
+          } else {
+            std::vector<WideStringView> Views(C.Names.begin(), C.Names.end());
+            Item->AppendStringLinks(Views.data(), Views.size(), Links.data());
+          }
+        } catch (const Exception& E) {
+          R += "failed: " + WideToUtf8(E.Message()) + "|";
+        }
+        for (size_t I = 0; I < Links.size(); ++I)
+          if (Links[I]) R += std::to_string(I) + "=" + WideToUtf8(Links[I]->GetName()) + "|";
+      }
+      R += Document->GetModified() ? "modified|" : "unmodified|";
+      for (int I = 0; I < Item->GetLinkCount(); ++I) {
+        TLink* L = Item->GetLink(I);
+        R += WideToUtf8(L->GetName()) + "/" + WideToUtf8(L->GetId()) + "/" + L->ClassName() +
+             (L->IsClassStored() ? "/stored" : "") + (L->GetParent() == Item ? "" : "/other parent") +
+             (Item->FindLink(L->GetName(), nullptr) == L ? "" : "/not found") + "|";
+      }
+      // Each link leaves the item when freed.
+      while (Item->GetLinkCount()) delete Item->GetLink(Item->GetLinkCount() - 1);
+      Document->SetState(dsIdle);
+    }
+    EXPECT_EQ(Results[0], Results[1]);
+    EXPECT_EQ(Results[0].find("failed") != std::string::npos, C.Fails) << Results[0];
   }
 }
 

@@ -24,6 +24,7 @@
 #include "document/languages.h"
 #include "document/links.h"
 #include "document/localized_files.h"
+#include "document/pool_batch.h"
 #include "document/rows.h"
 #include "document/typed_fields.h"
 #include "targets/dotnet-java-data/db_target.h"
@@ -197,9 +198,9 @@ AnsiString BuildInsertSql(TQlDatabase& Db, const AnsiString& Table, const std::v
 }
 
 // Work memory of a first scan kept for the thread's next one, up to a limit: fresh pages cost a
-// fault each on first touch, more than the scan's own work on them. At most 4 MB per work array
-// (four of them) and 8 MB of text blocks stay, enough for a table of 100,000 short rows.
-constexpr size_t KeptArrayBytes = size_t{4} << 20;
+// fault each on first touch, more than the scan's own work on them. At most 2.5 MB per work
+// array (six of them) and 8 MB of text blocks stay, enough for a table of 100,000 short rows.
+constexpr size_t KeptArrayBytes = size_t{5} << 19;
 constexpr size_t KeptTextBytes = size_t{8} << 20;
 
 // One vector of T per Slot, kept with its room between scans.
@@ -656,18 +657,25 @@ struct TRun {
         Sorted.emplace(Keys.data(), KeyEnds);
       }
     }
+    // The scan's objects are cut from runs of the pool this thread holds, without its lock.
+    const TPoolAllocateBatch Objects;
     WideString Key;
     std::vector<TStringLink*> LinkOf = TKeptVector<TStringLink*, 0>::Take(Count);
     if (Keyed) {
-      for (size_t I = 0; I < Count;) {
-        const uint32_t First = Sorted->Order[I].Index;
-        Key.assign(Entries[First].Text, Entries[First].KeyLength);
-        TStringLink* Link = FieldNode.AppendStringLink(Key);
-        LinkOf[First] = Link;
-        size_t J = I + 1;
-        for (; J < Count && Sorted->Same(I, J); ++J) LinkOf[Sorted->Order[J].Index] = Link;
-        I = J;
+      // One link per run of equal keys (the first row's key), all appended in key order at once.
+      const TSortedKeys::TKeyed* Order = Sorted->Order.data();
+      std::vector<WideStringView> Names = TKeptVector<WideStringView, 0>::Take(0);
+      for (size_t I = 0; I < Count; ++I)
+        if (I == 0 || !Sorted->Same(I - 1, I))
+          Names.emplace_back(Entries[Order[I].Index].Text, Entries[Order[I].Index].KeyLength);
+      std::vector<TStringLink*> Links = TKeptVector<TStringLink*, 1>::Take(Names.size());
+      FieldNode.AppendStringLinks(Names.data(), Names.size(), Links.data());
+      for (size_t I = 0, Run = 0; I < Count; ++I) {
+        if (I != 0 && !Sorted->Same(I - 1, I)) ++Run;
+        LinkOf[Order[I].Index] = Links[Run];
       }
+      TKeptVector<TStringLink*, 1>::GiveBack(Links);
+      TKeptVector<WideStringView, 0>::GiveBack(Names);
     }
     // Without keys (or when the node has links now) the rows go the plain way.
     std::unique_ptr<TItem::TLinkKeyScope> Scope;
