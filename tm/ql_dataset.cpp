@@ -174,7 +174,6 @@ AnsiString ParseParamMarkers(const AnsiString& Sql, std::vector<AnsiString>& Nam
 
 // ---- TQlField ---------------------------------------------------------------------------------------
 
-const TQlVariant& TQlField::Value() const { return FDataSet->CurrentValue(FIndex); }
 void TQlField::SetValue(TQlVariant Value) { FDataSet->SetCurrentValue(FIndex, std::move(Value)); }
 
 // ---- TQlDataSet -------------------------------------------------------------------------------------
@@ -407,7 +406,7 @@ std::vector<AnsiString> TQlDataSet::FieldNames() const {
   return Names;
 }
 
-const TQlVariant& TQlDataSet::CurrentValue(int Index) const {
+const TQlVariant& TQlDataSet::OtherCurrentValue(int Index) const {
   static const TQlVariant Null;
   if (FState == dsEdit || FState == dsInsert) return FBuffer.at(static_cast<size_t>(Index));
   if (FCursor) return FCursorEof ? Null : FRows[0].at(static_cast<size_t>(Index));

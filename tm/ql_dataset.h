@@ -25,7 +25,7 @@ class TQlField {
  public:
   TQlField(TQlDataSet& DataSet, int Index, AnsiString Name, TFieldType DataType, int Size)
       : FieldName(std::move(Name)), DataType(DataType), Size(Size), FDataSet(&DataSet), FIndex(Index) {}
-  const TQlVariant& Value() const;
+  const TQlVariant& Value() const;  // inline, after TQlDataSet
   void SetValue(TQlVariant Value);
   bool IsNull() const { return Value().IsNull(); }
   AnsiString AsString() const { return Value().AsString(); }
@@ -117,7 +117,13 @@ class TQlDataSet {
 
  private:
   friend class TQlField;
-  const TQlVariant& CurrentValue(int Index) const;
+  const TQlVariant& CurrentValue(int Index) const {
+    // A forward-only read standing on a row (nearly every read of a scan): the value at once.
+    if (FCursor && !FCursorEof && FState == dsBrowse && static_cast<size_t>(Index) < FRows[0].size())
+      return FRows[0][static_cast<size_t>(Index)];
+    return OtherCurrentValue(Index);
+  }
+  const TQlVariant& OtherCurrentValue(int Index) const;
   void SetCurrentValue(int Index, TQlVariant Value);
   void OpenTable();
   void RunQuery(bool WantRows);
@@ -178,5 +184,7 @@ WideString GetFieldWideText(TQlDataSet& DataSet, const AnsiString& FieldName, ui
 // The same for a field at hand, into Text (its buffer reused).
 void ReadFieldWideText(const TQlField& Field, uint32_t CodePage, WideString& Text);
 void SetFieldWideText(TQlDataSet& DataSet, const AnsiString& FieldName, WideStringView Text, uint32_t CodePage);
+
+inline const TQlVariant& TQlField::Value() const { return FDataSet->CurrentValue(FIndex); }
 
 }  // namespace ql

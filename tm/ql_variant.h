@@ -56,6 +56,11 @@ class TQlVariant {
   WideString AsWide() const;
   // AsWide into Out, reusing its buffer.
   void AssignWideTo(WideString& Out) const;
+  // For texts written straight into blocks: the most units AsWide gives for an integer or 8-bit
+  // text, npos for other values; and for those, AsWide written to Out (room for that many
+  // units): the units written, or npos (Out then undefined) for 8-bit text with a byte past ASCII.
+  size_t PlainWideBound() const;
+  size_t WritePlainWide(char16_t* Out) const;
 
   // For engines filling a row again and again: the held text (or bytes), switching the variant
   // to that kind first, so a value of the same kind keeps its buffer from row to row.

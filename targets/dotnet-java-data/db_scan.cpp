@@ -92,29 +92,19 @@ WideString KeyToText(const std::vector<TQlVariant>& Values) {
 }
 
 // The key of each row of a dataset, read into the same values and text row after row (what
-// FieldValues and KeyToText give, without new strings per row). The values are taken from the
-// row when first asked for: a scan needs only the text.
+// FieldValues and KeyToText give, without new strings per row). The values and the text are
+// taken from the row when first asked for, while the dataset stands on it: a scan that writes
+// the key straight into its own blocks needs neither.
 class TRowKey {
  public:
   TRowKey(TQlDataSet& DataSet, const std::vector<AnsiString>& Names) {
     for (const AnsiString& Name : Names) FFields.push_back(&DataSet.FieldByName(Name));
     FValues.resize(FFields.size());
   }
-  // Reads the current row's key.
-  void Read() {
-    FHasValues = false;
-    if (FFields.size() == 1) {
-      // A key of one column is that column's text.
-      FFields[0]->Value().AssignWideTo(FText);
-      return;
-    }
-    FText.clear();
-    for (size_t I = 0; I < FFields.size(); ++I) {
-      if (I) FText += u';';
-      FFields[I]->Value().AssignWideTo(FPart);
-      FText += FPart;
-    }
-  }
+  // Moves to the current row's key.
+  void Read() { FHasValues = FHasText = false; }
+  // The value of a key of one column, else null.
+  const TQlVariant* Single() const { return FFields.size() == 1 ? &FFields[0]->Value() : nullptr; }
   // The current row's key values.
   const std::vector<TQlVariant>& Values() {
     if (!FHasValues) {
@@ -123,12 +113,27 @@ class TRowKey {
     }
     return FValues;
   }
-  const WideString& Text() const { return FText; }
+  const WideString& Text() {
+    if (FHasText) return FText;
+    FHasText = true;
+    if (FFields.size() == 1) {
+      // A key of one column is that column's text.
+      FFields[0]->Value().AssignWideTo(FText);
+      return FText;
+    }
+    FText.clear();
+    for (size_t I = 0; I < FFields.size(); ++I) {
+      if (I) FText += u';';
+      FFields[I]->Value().AssignWideTo(FPart);
+      FText += FPart;
+    }
+    return FText;
+  }
 
  private:
   std::vector<const TQlField*> FFields;
   std::vector<TQlVariant> FValues;
-  bool FHasValues = false;
+  bool FHasValues = false, FHasText = false;
   WideString FText, FPart;
 };
 
@@ -198,26 +203,36 @@ AnsiString BuildInsertSql(TQlDatabase& Db, const AnsiString& Table, const std::v
 }
 
 // Work memory of a first scan kept for the thread's next one, up to a limit: fresh pages cost a
-// fault each on first touch, more than the scan's own work on them. At most 2.5 MB per work
-// array (six of them) and 8 MB of text blocks stay, enough for a table of 100,000 short rows.
-constexpr size_t KeptArrayBytes = size_t{5} << 19;
+// fault each on first touch, more than the scan's own work on them. At most 16 MB of work
+// arrays and 8 MB of text blocks stay, enough for a table of 100,000 short rows.
+constexpr size_t KeptArrayBytes = size_t{16} << 20;
 constexpr size_t KeptTextBytes = size_t{8} << 20;
 
-// One vector of T per Slot, kept with its room between scans.
+// The bytes the kept work arrays of the thread hold, all slots together.
+inline size_t& KeptArrayTotal() {
+  thread_local size_t Total = 0;
+  return Total;
+}
+
+// One vector of T per Slot, kept with its room between scans while all of them together stay
+// within KeptArrayBytes.
 template <class T, int Slot>
 struct TKeptVector {
   // Size elements of T (value-initialized) in the room the last vector given back had.
   static std::vector<T> Take(size_t Size) {
     std::vector<T> V;
     V.swap(Kept());
+    KeptArrayTotal() -= V.capacity() * sizeof(T);
     V.clear();
     V.resize(Size);
     return V;
   }
   static void GiveBack(std::vector<T>& V) {
-    if (V.capacity() * sizeof(T) > KeptArrayBytes || V.capacity() <= Kept().capacity()) return;
+    const size_t Old = Kept().capacity() * sizeof(T), New = V.capacity() * sizeof(T);
+    if (New <= Old || KeptArrayTotal() - Old + New > KeptArrayBytes) return;
     V.clear();
     Kept().swap(V);
+    KeptArrayTotal() += New - Old;
   }
 
  private:
@@ -485,7 +500,14 @@ struct TRun {
     }
 
     char16_t* Take(size_t Size) {
-      if (Size > Left) {
+      if (Size > Left) NewBlock(Size);
+      char16_t* Result = Free;
+      Free += Size;
+      Left -= Size;
+      return Result;
+    }
+    [[gnu::noinline]] void NewBlock(size_t Size) {
+      {
         const size_t Made = std::max(Size, BlockSize);
         TBlocks& Kept = KeptBlocks();
         TBlocks& To = Made == BlockSize ? Blocks : Large;
@@ -499,10 +521,11 @@ struct TRun {
         Free = To.back().get();
         Left = Made;
       }
-      char16_t* Result = Free;
-      Free += Size;
-      Left -= Size;
-      return Result;
+    }
+    // The last Size units taken go back (the end of the last Take).
+    void GiveBack(size_t Size) {
+      Free -= Size;
+      Left += Size;
     }
   };
 
@@ -529,7 +552,7 @@ struct TRun {
   // The tagged columns of the current record in mode 0, no link wanted. Each column's name and
   // state are looked up at the first record (Names and States start empty, one per column).
   void ScanTagged(TQlDataSet& Source, const std::vector<TQlDatabaseField*>& Tagged, std::vector<AnsiString>& Names,
-                  std::vector<TColumnState*>& States, const WideString& Key, WideString& Native) {
+                  std::vector<TColumnState*>& States, TRowKey& Key, WideString& Native) {
     for (size_t C = 0; C < Tagged.size(); ++C) {
       if (!States[C]) {
         Names[C] = ColumnOf(Source, Tagged[C]->Name);
@@ -537,6 +560,16 @@ struct TRun {
       }
       ScanColumn(Source, Names[C], *States[C], Key, Native, false);
     }
+  }
+
+  // ScanColumn with the row's key read only when needed: a row whose link waits keeps its key
+  // and native text written straight into the blocks when they are integers or ASCII text
+  // (Native is then not set; callers that want no link do not read it).
+  TStringLink* ScanColumn(TQlDataSet& Source, const AnsiString& Column, TColumnState& State, TRowKey& Key,
+                          WideString& Native, bool LinkWanted) {
+    if (State.Deferred && !LinkWanted && DeferPlain(*State.Deferred, Source, Key, *State.Field, State.Length))
+      return nullptr;
+    return ScanColumn(Source, Column, State, Key.Text(), Native, LinkWanted);
   }
 
   // The link of a column in mode 0, with its native text, the column's length and the comment.
@@ -609,6 +642,45 @@ struct TRun {
     std::copy(Comment.begin(), Comment.end(), Text + Key.size() + Native.size());
     D.Entries.push_back({Text, static_cast<uint32_t>(Key.size()), static_cast<uint32_t>(Native.size()),
                          static_cast<uint32_t>(Comment.size()), Length});
+  }
+
+  // Defer for a row whose native text is null, empty, an integer or ASCII 8-bit text, written
+  // straight into the block with its key; false (nothing done) for any other row.
+  bool DeferPlain(TDeferred& D, TQlDataSet& Source, TRowKey& RowKey, const TQlField& Field, int Length) {
+    const TQlVariant& Value = Field.Value();
+    if (Value.IsNull()) return true;  // no native text: no link
+    if (IsByteField(Field.DataType)) return false;
+    const size_t NativeRoom = Value.PlainWideBound();
+    if (NativeRoom == WideString::npos) return false;
+    if (NativeRoom == 0) return true;
+    const TQlVariant* KeyValue = RowKey.Single();
+    size_t KeyRoom = KeyValue ? KeyValue->PlainWideBound() : WideString::npos;
+    if (KeyRoom == WideString::npos) KeyRoom = RowKey.Text().size();
+    if (KeyRoom == 0) return false;  // an empty key fails as the plain way fails
+    if (!Table.Comment.empty()) ReadFieldWideText(*Source.FindField(Table.Comment), NativeCodePage, Comment);
+    else Comment.clear();
+    const size_t Room = KeyRoom + NativeRoom + Comment.size();
+    char16_t* Text = D.Take(Room);
+    size_t KeyLength = KeyValue ? KeyValue->WritePlainWide(Text) : WideString::npos;
+    if (KeyLength == WideString::npos) {
+      const WideString& Key = RowKey.Text();
+      if (Key.size() > KeyRoom || Key.empty()) {
+        D.GiveBack(Room);
+        return false;
+      }
+      KeyLength = Key.size();
+      std::copy(Key.begin(), Key.end(), Text);
+    }
+    const size_t NativeLength = Value.WritePlainWide(Text + KeyLength);
+    if (NativeLength == WideString::npos) {
+      D.GiveBack(Room);
+      return false;
+    }
+    std::copy(Comment.begin(), Comment.end(), Text + KeyLength + NativeLength);
+    D.GiveBack(Room - KeyLength - NativeLength - Comment.size());
+    D.Entries.push_back({Text, static_cast<uint32_t>(KeyLength), static_cast<uint32_t>(NativeLength),
+                         static_cast<uint32_t>(Comment.size()), Length});
+    return true;
   }
 
   // Makes the deferred links, and every later row of the run makes its link at once.
@@ -986,8 +1058,10 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
     for (Source->First(); !Source->Eof(); Source->Next()) {
       Run.Step();
       RowKey.Read();
-      if (Mode == 1) RowKey.Values();  // before the row is written
-      const WideString& Key = RowKey.Text();
+      if (Mode == 1) {
+        RowKey.Values();  // before the row is written
+        RowKey.Text();
+      }
       bool Skip = false;
       for (size_t C = 0; C < Localizable.size() && !Skip; ++C) {
         if (!States[C]) {
@@ -995,7 +1069,7 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
           States[C] = &Run.StateOf(*Source, ColumnNames[C]);
         }
         const AnsiString& Column = ColumnNames[C];
-        TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], Key, Native, RescanAction != 0);
+        TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], RowKey, Native, RescanAction != 0);
         if (Mode == 0) {
           if (RescanAction != 0 && Link && Link->GetRow()) {
             TRow* Row = Link->GetRow();
@@ -1012,7 +1086,8 @@ void TDatabaseTableNode::ProcessColumnsPerLanguage(int Mode, TQlDatabase& Db, in
         }
         const AnsiString Target = ColumnOf(*Source, LanguageColumns[C]->Name);
         const int Length = Db.GetFieldLength(Source->FieldByName(Column));
-        const WideString Value = Native.empty() ? Native : Run.TranslationToWrite(Link, Native, Length, Column, Key);
+        const WideString Value =
+            Native.empty() ? Native : Run.TranslationToWrite(Link, Native, Length, Column, RowKey.Text());
         if (!Run.WriteValue(Writer, *Source, Value, Native, Target)) {
           Skip = true;
           ++Run.Skipped;
@@ -1146,13 +1221,13 @@ void TDatabaseTableNode::ProcessTablePerLanguage(int Mode, TQlDatabase& Db, TQlD
     for (Source->First(); !Source->Eof(); Source->Next()) {
       Run.Step();
       RowKey.Read();
-      const WideString& Key = RowKey.Text();
       if (Mode == 1) {
+        const WideString& Key = RowKey.Text();
         const std::vector<TQlVariant>& KeyValues = RowKey.Values();
         WriteRow(Run, W, *Source, Tagged, KeyValues, KeyValues, ColumnsOf(*W.Table, Keys), Key);
         continue;
       }
-      Run.ScanTagged(*Source, Tagged, ColumnNames, States, Key, Native);
+      Run.ScanTagged(*Source, Tagged, ColumnNames, States, RowKey, Native);
     }
   } catch (...) {
     Run.MakeDeferredLinks();
@@ -1241,8 +1316,8 @@ void TDatabaseTableNode::ProcessRowsPerLanguage(int Mode, TQlDatabase& Db, TQlDa
     for (Source->First(); !Source->Eof(); Source->Next()) {
       Run.Step();
       RowKey.Read();
-      const WideString& Key = RowKey.Text();
       if (Mode == 1) {
+        const WideString& Key = RowKey.Text();
         std::vector<TQlVariant> Written = RowKey.Values();
         Written[LangIndex] = TQlVariant(TargetId);
         const int Position = Source->RecNo();
@@ -1250,7 +1325,7 @@ void TDatabaseTableNode::ProcessRowsPerLanguage(int Mode, TQlDatabase& Db, TQlDa
         Source->SetRecNo(Position);
         continue;
       }
-      Run.ScanTagged(*Source, Tagged, ColumnNames, States, Key, Native);
+      Run.ScanTagged(*Source, Tagged, ColumnNames, States, RowKey, Native);
     }
   } catch (...) {
     Run.MakeDeferredLinks();
@@ -1319,18 +1394,20 @@ void TDatabaseTableNode::ProcessLocalizedCopy(int Mode, TQlDatabase& Db, TQlData
     for (Source->First(); !Source->Eof(); Source->Next()) {
       Run.Step();
       RowKey.Read();
-      const WideString& Key = RowKey.Text();
-      if (Mode == 1 && !CopyTable->Locate(KeyList, RowKey.Values(), false)) continue;
+      if (Mode == 1) {
+        RowKey.Text();
+        if (!CopyTable->Locate(KeyList, RowKey.Values(), false)) continue;
+      }
       for (size_t C = 0; C < Items.size(); ++C) {
         const AnsiString& Column = Items[C];
         if (!States[C]) States[C] = &Run.StateOf(*Source, Column);
-        TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], Key, Native, Mode == 1);
+        TStringLink* Link = Run.ScanColumn(*Source, Column, *States[C], RowKey, Native, Mode == 1);
         if (Mode != 1) continue;
         TQlVariant Value;
         if (!Native.empty()) {
           const int Length = Db.GetFieldLength(Source->FieldByName(Column));
           // An untranslated column keeps its native text in the copy rather than going blank.
-          WideString Text = Run.TranslationToWrite(Link, Native, Length, Column, Key);
+          WideString Text = Run.TranslationToWrite(Link, Native, Length, Column, RowKey.Text());
           if (Text.empty()) Text = Native;
           Value = Run.ValueFor(*CopyTable, Column, Text);
         } else if (!Source->FieldByName(Column).IsNull()) {

@@ -46,6 +46,25 @@ const TUtf8Row Utf8Rows[] = {
     {"BeyondUnicode", "a\xF4\x90\x80\x80z"},
 };
 
+// What WritePlainWide writes into a block with room for PlainWideBound units and guards on both
+// sides: the text, or "not plain"; a write past the room shows as a changed guard.
+std::string WrittenPlain(const TQlVariant& Value) {
+  const size_t Room = Value.PlainWideBound();
+  if (Room == WideString::npos) return "no bound";
+  std::vector<char16_t> Block(Room + 2, u'#');
+  const size_t N = Value.WritePlainWide(Block.data() + 1);
+  if (Block.front() != u'#' || Block.back() != u'#') return "wrote past the room";
+  if (N == WideString::npos) return "not plain";
+  if (N > Room) return "longer than the room";
+  return WideToUtf8(WideString(Block.data() + 1, N));
+}
+
+bool IsAscii(const std::string& Text) {
+  for (char C : Text)
+    if (static_cast<unsigned char>(C) >= 0x80) return false;
+  return true;
+}
+
 class Utf8IntoTest : public ::testing::TestWithParam<TUtf8Row> {};
 
 TEST_P(Utf8IntoTest, GivesWhatThePlainConversionGives) {
@@ -64,6 +83,9 @@ TEST_P(Utf8IntoTest, GivesWhatThePlainConversionGives) {
   EXPECT_EQ(Value.AsWide(), Utf8ToWide(Text));
   const TQlVariant Bytes{TQlBytes{Text}};
   EXPECT_EQ(Bytes.AsWide(), Utf8ToWide(Text));
+  // Written straight into a block: ASCII text as it is, any other text left to the plain way.
+  EXPECT_EQ(WrittenPlain(Value), IsAscii(Text) ? Text : std::string("not plain"));
+  EXPECT_EQ(WrittenPlain(Bytes), "no bound");
 }
 
 // A sequence at every place of the first words: each lane of the ASCII run stops where it starts.
@@ -77,6 +99,10 @@ TEST(QlVariant, Utf8IntoStopsAtASequenceInAnyPlace) {
       WideString Out(u"before");
       Utf8ToWideInto(Text, Out);
       ASSERT_EQ(Out, Utf8ToWide(Text)) << Place;
+      ASSERT_EQ(WrittenPlain(TQlVariant(Text)), "not plain") << Place;
+      // The text of every length without the sequence, written straight into a block.
+      const std::string Ascii = Text.substr(0, Place) + "tail";
+      ASSERT_EQ(WrittenPlain(TQlVariant(Ascii)), Ascii) << Place;
     }
   }
 }
@@ -142,7 +168,11 @@ TEST(QlVariant, WideFormIsTheTextReadAsUtf8) {
     V.AssignWideTo(Out);
     EXPECT_EQ(Out, Utf8ToWide(V.AsString()));
     EXPECT_EQ(V.AsWide(), Out);
+    // Integers and ASCII text are written straight into a block; other kinds have no bound.
+    const bool Plain = V.IsInteger() || (V.IsText() && IsAscii(V.AsString()));
+    EXPECT_EQ(WrittenPlain(V), Plain ? V.AsString() : V.IsText() ? "not plain" : "no bound");
   }
+  EXPECT_EQ(WrittenPlain(TQlVariant(u"wide")), "no bound");
 }
 
 // A variant filled again through its storage ends equal to one made from the value, whatever
