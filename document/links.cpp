@@ -30,10 +30,12 @@ namespace {
 
 bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
 
-// Element names a row holds, as views: compared by length first, without measuring a literal.
-constexpr WideStringView NativeElement = u"native";
-constexpr WideStringView OldElement = u"old";
-constexpr WideStringView LangElement = u"lang";
+// A name against a literal: by length, then the units as bytes (a comparison of fixed size the
+// compiler unrolls, where a comparison of views loops over the units).
+template <size_t N>
+bool NameIs(WideStringView Name, const char16_t (&Literal)[N]) {
+  return Name.size() == N - 1 && std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
+}
 
 bool HasChildElements(const TQlXmlTag& Tag) {
   return std::any_of(Tag.Children().begin(), Tag.Children().end(), [](const auto& C) { return IsElement(*C); });
@@ -137,6 +139,27 @@ void ReadTranslationWith(TTranslation& Translation, const TQlXmlTag& Tag, const 
   const int64_t Percent = std::clamp<int64_t>(A.Percent ? A.Percent->GetAsInt64() : 100, 0, 255);
   Translation.SetFields(Comment, static_cast<uint8_t>(Percent), Hidden,
                         static_cast<TTranslationStatus>(XmlEnumValue(A.Status, TranslationStatusNames(), tsReady)), Test);
+}
+
+// The reader lays each element's subtree out in one stretch of memory, in document order, so an
+// item's rows lie one after another. While one row is read, the one a few rows ahead is fetched
+// into the cache, and reading the rows waits less on memory. The row's own stretch (from its tag
+// to its list of children, which the reader makes last) tells how far ahead that is; a row of
+// another shape, or a large one, fetches nothing.
+void PrefetchRowsAhead(const TQlXmlTag& Tag) {
+  constexpr uintptr_t RowsAhead = 3;
+  constexpr uintptr_t MostBytes = 4096;
+  constexpr uintptr_t LineBytes = 64;
+  const auto Children = Tag.Children();
+  if (Children.empty()) return;
+  const auto Begin = reinterpret_cast<uintptr_t>(&Tag);
+  const auto End = reinterpret_cast<uintptr_t>(Children.data() + Children.size());
+  if (End <= Begin || End - Begin > MostBytes) return;
+  const uintptr_t Bytes = End - Begin;
+  const uintptr_t From = Begin + RowsAhead * Bytes;
+  // A prefetch never faults, wherever it points.
+  for (uintptr_t Offset = 0; Offset < Bytes; Offset += LineBytes)
+    __builtin_prefetch(reinterpret_cast<const void*>(From + Offset));
 }
 
 }  // namespace
@@ -258,6 +281,7 @@ void TLink::ReadFromTag(const TQlXmlTag& Tag) {
 }
 
 void TLink::ReadRow(const TQlXmlTag& Tag) {
+  PrefetchRowsAhead(Tag);
   TRow& Row = *FRow;
   TField* Native = Row.GetNative();
   TRowValueReader Values(&Row);
@@ -273,11 +297,11 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
       const TQlXmlTag& Child = *ChildPtr;
       if (!IsElement(Child)) continue;
       const WideStringView Name = Child.Name();
-      if (Name == NativeElement) {
+      if (NameIs(Name, u"native")) {
         if (Native) Values.Read(*Native, Child);
-      } else if (Name == OldElement) {
+      } else if (NameIs(Name, u"old")) {
         if (TField* Old = Row.CreateOldNative()) Old->ReadFromTag(Child);
-      } else if (Name == LangElement && Document) {
+      } else if (NameIs(Name, u"lang") && Document) {
         const TRowAttributes A(Child.Attributes());
         const WideStringView Id = ViewOf(A.Id);
         if (Id.empty()) continue;

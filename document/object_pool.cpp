@@ -224,13 +224,16 @@ inline void* AllocateLocked(TPool& P, std::size_t Class) {
 
 // Blocks made on this thread while a TPoolAllocateBatch lives: cut from a run of the newest slab
 // that the thread has taken for itself. A granule skipped to align a block waits on a list of
-// its own, as the pool would put it on the smallest size's list, until the run goes back.
+// its own, as the pool would put it on the smallest size's list, until the run goes back; the
+// list is kept first skipped first, with its last piece at hand, so that it joins the pool's list
+// in one step (a walk over the pieces, scattered over the run, waited on memory for each).
 struct TAllocateBatch {
   std::size_t Depth;
   char* Next;  // the run's rest; End is null while the thread holds no run
   char* End;
   std::size_t Made;  // blocks cut from runs, not yet counted in the pool's LiveBlocks
-  TFreeBlock* Skipped;
+  TFreeBlock* Skipped;      // the first piece skipped
+  TFreeBlock* LastSkipped;  // the last one (when Skipped is not null)
 };
 constexpr std::size_t RunBytes = 16 * 1024;
 static_assert(RunBytes >= LargestPooled + Granule && RunBytes <= SlabSize);
@@ -240,9 +243,12 @@ constinit thread_local TAllocateBatch Cutting{};
 // free lists, its blocks into the count. With the pool locked.
 void ReturnRun(TPool& P, TAllocateBatch& A) {
   GiveBackRest(P, A.Next, A.End);
-  while (TFreeBlock* Piece = A.Skipped) {
-    A.Skipped = Piece->Next;
-    PushFree(P, 0, reinterpret_cast<char*>(Piece));
+  // The pieces go in front of the list, the first skipped first (as pushing them one by one, the
+  // last skipped first, would leave them).
+  if (A.Skipped) {
+    A.LastSkipped->Next = P.Free[0];
+    P.Free[0] = A.Skipped;
+    A.Skipped = A.LastSkipped = nullptr;
   }
   P.LiveBlocks += A.Made;
   A.Made = 0;
@@ -257,8 +263,10 @@ inline char* CutFromRun(TAllocateBatch& A, std::size_t Bytes) {
   if (static_cast<std::size_t>(A.End - At) < Bytes + (Skip ? Granule : 0)) return nullptr;
   if (Skip) {
     auto* Skipped = reinterpret_cast<TFreeBlock*>(At);
-    Skipped->Next = A.Skipped;
-    A.Skipped = Skipped;
+    Skipped->Next = nullptr;
+    if (A.Skipped) A.LastSkipped->Next = Skipped;
+    else A.Skipped = Skipped;
+    A.LastSkipped = Skipped;
     At += Granule;
   }
   A.Next = At + Bytes;

@@ -7,8 +7,12 @@
 namespace ql {
 
 namespace {
-constexpr size_t kFlushSize = 64 * 1024;
+// Files are written in whole pages at page-aligned places: a write that ends inside a page makes
+// the kernel handle that page twice, which cost about as much as the copy itself. Much larger
+// writes made the kernel's own copy erratic (up to 10x) on large page-cache folios.
+constexpr size_t kFlushSize = size_t(256) << 10;
 constexpr size_t kCapacity = kFlushSize * 2;
+constexpr size_t kPageBytes = 4096;
 
 std::string Utf16LeBytes(WideStringView Text) {
   std::string Bytes;
@@ -92,7 +96,7 @@ void TsdStreamBuilder::AddChar(WideChar Ch) {
   } else {
     PutCodePoint(Ch);
   }
-  if (FUsed >= kFlushSize) Flush();
+  if (FUsed >= kFlushSize) FlushPages();
 }
 
 void TsdStreamBuilder::AddText(WideStringView Text) {
@@ -137,26 +141,32 @@ void TsdStreamBuilder::AddText(WideStringView Text) {
       }
     }
     FUsed = static_cast<size_t>(Out - FBuffer.get());
-    if (FUsed >= kFlushSize) Flush();
+    if (FUsed >= kFlushSize) FlushPages();
   }
 }
 
 void TsdStreamBuilder::AddUtf8(std::string_view Bytes) {
-  if (Bytes.size() > kCapacity - FUsed) {
-    Flush();
-    if (Bytes.size() >= kFlushSize) {  // too large to wait in the buffer
-      FStream.WriteBytes(Bytes);
-      return;
-    }
+  // Large pieces go through the buffer too, so that every write but the last stays whole pages.
+  while (!Bytes.empty()) {
+    const size_t Room = std::min(Bytes.size(), kCapacity - FUsed);
+    std::memcpy(FBuffer.get() + FUsed, Bytes.data(), Room);
+    FUsed += Room;
+    Bytes.remove_prefix(Room);
+    if (FUsed >= kFlushSize) FlushPages();
   }
-  std::memcpy(FBuffer.get() + FUsed, Bytes.data(), Bytes.size());
-  FUsed += Bytes.size();
-  if (FUsed >= kFlushSize) Flush();
 }
 
 void TsdStreamBuilder::Flush() {
   if (FUsed) FStream.WriteBytes(std::string_view(FBuffer.get(), FUsed));
   FUsed = 0;
+}
+
+void TsdStreamBuilder::FlushPages() {
+  const size_t Whole = FUsed & ~(kPageBytes - 1);
+  if (Whole == 0) return;
+  FStream.WriteBytes(std::string_view(FBuffer.get(), Whole));
+  std::memmove(FBuffer.get(), FBuffer.get() + Whole, FUsed - Whole);
+  FUsed -= Whole;
 }
 
 TsdStringStream::TsdStringStream(WideStringView Text) : TMemoryStream(Utf16LeBytes(Text)) {}

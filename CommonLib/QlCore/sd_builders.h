@@ -54,14 +54,17 @@ class TsdStreamBuilder : public TsdStringBuilder {
 
  private:
   void PutCodePoint(uint32_t Code);
+  // Hands on the buffer's whole pages and keeps the rest.
+  void FlushPages();
 
   void Put(char Byte) { FBuffer[FUsed++] = Byte; }
 
   TStream& FStream;
   bool FUtf8;
   WideChar FPendingHigh = 0;  // a high surrogate waiting for its low half
-  // Bytes waiting for the stream: handed on once FUsed reaches the flush size, so the buffer,
-  // twice that size, always has room for what one call adds before its check.
+  // Bytes waiting for the stream: once FUsed reaches the flush size its whole pages are handed
+  // on (the rest waits), so the buffer, twice that size, always has room for what one call adds
+  // before its check.
   std::unique_ptr<char[]> FBuffer;
   size_t FUsed = 0;
 };

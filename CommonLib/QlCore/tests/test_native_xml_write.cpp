@@ -210,6 +210,43 @@ TEST(XmlWrite, StreamBuilderTextsMatchCharacters) {
   }
 }
 
+// A file is written in whole pages but for its last write, whatever the sizes of the pieces.
+TEST(XmlWrite, StreamBuilderWritesWholePages) {
+  class TWritesStream : public TMemoryStream {
+   public:
+    int64_t Write(const void* Buffer, int64_t Count) override {
+      Sizes.push_back(Count);
+      return TMemoryStream::Write(Buffer, Count);
+    }
+    std::vector<int64_t> Sizes;
+  };
+  const std::vector<std::vector<size_t>> Cases = {
+      {10, 4096, 300000, 7},                  // small, one page, past the flush size
+      {1 << 20, 3, (1 << 20) + 5},            // pieces larger than the buffer
+      std::vector<size_t>(3000, 333),         // many pieces that straddle pages
+      {(256 << 10) - 1, 1, 4095, 1, 600000},  // the flush size met exactly
+  };
+  for (size_t Case = 0; Case < Cases.size(); ++Case) {
+    TWritesStream Stream;
+    std::string Expected;
+    {
+      TsdStreamBuilder Builder(Stream, true);
+      for (const size_t Size : Cases[Case]) {
+        std::string Piece(Size, '\0');
+        for (size_t I = 0; I < Size; ++I) Piece[I] = static_cast<char>('a' + (Expected.size() + I) % 26);
+        Builder.AddUtf8(Piece);
+        Expected += Piece;
+      }
+      Builder.AddText(WideString(200000, u'\u20ac'));
+      for (int I = 0; I < 200000; ++I) Expected += "\xe2\x82\xac";
+    }
+    EXPECT_EQ(Stream.DataString(), Expected) << "case " << Case;
+    ASSERT_FALSE(Stream.Sizes.empty());
+    for (size_t I = 0; I + 1 < Stream.Sizes.size(); ++I)
+      EXPECT_EQ(Stream.Sizes[I] % 4096, 0) << "case " << Case << " write " << I;
+  }
+}
+
 TEST(XmlWrite, StreamBuilderJoinsSurrogatesAcrossCalls) {
   TMemoryStream Stream;
   {
