@@ -133,6 +133,10 @@ class TMyList : public TQlObject {
   TQlObject* GetItem(int Index) const;  // EListError outside the list
   template <class T>
   T* ItemAs(int Index) const { return static_cast<T*>(GetItem(Index)); }
+  // Room for Capacity items, so that a list filled from a known count grows once.
+  void Reserve(int Capacity) {
+    if (Capacity > Count()) FItems.reserve(static_cast<size_t>(Capacity));
+  }
 
   // Sorted: binary search by Item.Compare(element); unsorted: the first element that Item
   // Equals. -1 when not found.

@@ -68,12 +68,14 @@ int WideCompareText(WideStringView S1, WideStringView S2) { return LocaleCompare
 
 namespace {
 
-// Sort keys of short names made only of letters and digits, built without the collator when it
+// Sort keys of short names of printable ASCII characters, built without the collator when it
 // would give the same bytes: under a locale without tailoring, each such character (in the case
-// the strength regards) is one primary byte with common weights below, so a name's key is its
-// primary bytes followed by what the collator writes below the primary level for that many
-// characters. Both parts come from the collator itself, and the collator is asked whenever a
-// name has another character or is longer.
+// the strength regards) is one collation element whose primary weight the key holds in full (its
+// lead byte is not one the collator compresses between neighbours) and whose weights below are
+// the common ones, so a name's key is its characters' primary weights one after another followed
+// by what the collator writes below the primary level for that many characters. Both parts come
+// from the collator itself, and the collator is asked whenever a name has another character or is
+// longer.
 class TPlainSortKeys {
  public:
   static constexpr size_t MaxLength = 64;
@@ -87,24 +89,27 @@ class TPlainSortKeys {
     const std::optional<std::string>& Known = FTails[S.size()];
     const std::string* Tail = Known ? &*Known : TailOf(S.size());
     if (!Tail) return false;
-    Key.resize(Start + S.size() + Tail->size());
+    // Each weight is copied as four bytes, of which the next one's overwrite those past its end.
+    Key.resize(Start + S.size() * sizeof(uint32_t) + Tail->size());
     char* Out = Key.data() + Start;
     for (const WideChar C : S) {
-      if (C >= 128 || FPrimary[C] == 0) {
+      if (C >= 128 || FLength[C] == 0) {
         Key.resize(Start);
         return false;
       }
-      *Out++ = static_cast<char>(FPrimary[C]);
+      std::memcpy(Out, &FWeight[C], sizeof(uint32_t));
+      Out += FLength[C];
     }
     std::memcpy(Out, Tail->data(), Tail->size());
+    Key.resize(static_cast<size_t>(Out - Key.data()) + Tail->size());
     return true;
   }
 
-  // The ranks of the characters Make takes (1 and up in the order of their primary bytes, equal
-  // bytes equal ranks), 0 for the others; false unless the key of every name Make takes is its
-  // primary bytes and then bytes that depend only on its length, the first of them below every
-  // primary byte. Such keys compare as the names' rank strings do, a string before the longer
-  // ones it begins, and are equal only when those are.
+  // The ranks of the letters and digits Make takes with a primary weight of one byte (1 and up
+  // in the order of those bytes, equal bytes equal ranks), 0 for the other characters; false
+  // unless the key of every name of them is its primary bytes and then bytes that depend only on
+  // its length, the first of them below every primary byte. Such keys compare as the names' rank
+  // strings do, a string before the longer ones it begins, and are equal only when those are.
   bool Ranks(uint32_t Lcid, uint32_t Flags, uint8_t (&Out)[128]) {
     if (!FKnown || Lcid != FLcid || Flags != FFlags) Prepare(Lcid, Flags);
     if (!FUsable) return false;
@@ -115,14 +120,16 @@ class TPlainSortKeys {
         const std::string* Tail = TailOf(Length);
         if (!Tail || Tail->empty() || static_cast<uint8_t>((*Tail)[0]) > 2) return false;
       }
-      std::fill(std::begin(FRanks), std::end(FRanks), uint8_t{0});
+      uint8_t Primary[128] = {};
+      for (int C = 0; C < 128; ++C)
+        if (IsLetterOrDigit(C) && FLength[C] == 1) Primary[C] = static_cast<uint8_t>(FWeight[C] & 0xFF);
       bool Taken[256] = {};
-      for (const uint8_t Primary : FPrimary)
-        if (Primary) Taken[Primary] = true;
+      for (const uint8_t Byte : Primary)
+        if (Byte) Taken[Byte] = true;
       uint8_t RankOf[256] = {}, Next = 0;
       for (int B = 0; B < 256; ++B)
         if (Taken[B]) RankOf[B] = ++Next;
-      for (int C = 0; C < 128; ++C) FRanks[C] = RankOf[FPrimary[C]];
+      for (int C = 0; C < 128; ++C) FRanks[C] = Primary[C] ? RankOf[Primary[C]] : 0;
       FRanked = true;
     }
     if (!FRanked) return false;
@@ -131,6 +138,10 @@ class TPlainSortKeys {
   }
 
  private:
+  static bool IsLetterOrDigit(int C) {
+    return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+  }
+
   void Prepare(uint32_t Lcid, uint32_t Flags) {
     FKnown = true;
     FLcid = Lcid;
@@ -138,25 +149,42 @@ class TPlainSortKeys {
     FUsable = false;
     FRanksKnown = false;
     FTails.assign(MaxLength + 1, std::nullopt);
-    std::fill(std::begin(FPrimary), std::end(FPrimary), uint8_t{0});
+    std::fill(std::begin(FWeight), std::end(FWeight), uint32_t{0});
+    std::fill(std::begin(FLength), std::end(FLength), uint8_t{0});
     if (!UntailoredCollation(Lcid)) return;
-    std::string Key;
+    std::string Key, Twice;
     const std::string* One = TailOf(1);
-    if (!One) return;
-    for (int C = 0; C < 128; ++C) {
-      if (!((C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'))) continue;
-      const WideChar Text = static_cast<WideChar>(C);
-      if (!PlatformSortKey(FLcid, FFlags, WideStringView(&Text, 1), Key)) return;
-      // Level separators and terminators sit below 3: a byte above them is a whole primary.
-      if (Key.size() == 1 + One->size() && static_cast<uint8_t>(Key[0]) > 2 && Key.compare(1, One->size(), *One) == 0)
-        FPrimary[C] = static_cast<uint8_t>(Key[0]);
+    const std::string* Two = TailOf(2);
+    if (!One || !Two) return;
+    for (int C = 0x20; C < 0x7F; ++C) {
+      const WideChar Text[2] = {static_cast<WideChar>(C), static_cast<WideChar>(C)};
+      if (!PlatformSortKey(FLcid, FFlags, WideStringView(Text, 1), Key)) return;
+      // One element with the common weights below: its primary weight, then the tail of one
+      // character. Level separators and terminators sit below 3, so a lead byte above them
+      // starts a whole primary weight; bytes below 2 never belong to one.
+      if (Key.size() <= One->size() || Key.size() > One->size() + 3 ||
+          Key.compare(Key.size() - One->size(), One->size(), *One) != 0 || static_cast<uint8_t>(Key[0]) <= 2)
+        continue;
+      const size_t Length = Key.size() - One->size();
+      if (std::any_of(Key.begin(), Key.begin() + static_cast<std::ptrdiff_t>(Length),
+                      [](char B) { return static_cast<uint8_t>(B) < 2; }))
+        continue;
+      // The weight twice in full: its lead byte is not compressed after an equal one (which would
+      // also put a byte between it and a following weight of another lead byte).
+      if (!PlatformSortKey(FLcid, FFlags, WideStringView(Text, 2), Twice) ||
+          Twice != Key.substr(0, Length) + Key.substr(0, Length) + *Two)
+        continue;
+      std::memcpy(&FWeight[C], Key.data(), Length);
+      FLength[C] = static_cast<uint8_t>(Length);
     }
-    if (FPrimary['0'] == 0) return;
     FUsable = true;
-    // A few names built both ways must agree, or the collator is asked for every name.
+    // Names built both ways must agree, or the collator is asked for every name.
     std::string Made;
-    for (const WideStringView Sample : {WideStringView(u"0a"), WideStringView(u"a0Z9"), WideStringView(u"Chll"),
-                                        WideStringView(u"aAbB09zZ"), WideStringView(u"100000")}) {
+    for (const WideStringView Sample :
+         {WideStringView(u"0a"), WideStringView(u"a0Z9"), WideStringView(u"Chll"), WideStringView(u"aAbB09zZ"),
+          WideStringView(u"100000"), WideStringView(u"Label1.Caption"), WideStringView(u"a_b-c d.e"),
+          WideStringView(u" !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"), WideStringView(u"~a!b@c_0-9.Z"),
+          WideStringView(u"__--..  ~~"), WideStringView(u"x{y}z[1]|2")}) {
       const bool Plain = Make(FLcid, FFlags, Sample, Made);
       if (Plain && (!PlatformSortKey(FLcid, FFlags, Sample, Key) || Key != Made)) {
         FUsable = false;
@@ -166,14 +194,14 @@ class TPlainSortKeys {
   }
 
   // What the collator writes below the primary level for Length characters with common weights,
-  // taken from the key of as many zeros.
+  // taken from the key of as many zeros (each one primary byte).
   const std::string* TailOf(size_t Length) {
     std::optional<std::string>& Tail = FTails[Length];
     if (!Tail) {
       const WideString Zeros(Length, u'0');
       std::string Key;
       if (!PlatformSortKey(FLcid, FFlags, Zeros, Key) || Key.size() < Length) return nullptr;
-      const uint8_t Zero = Length > 1 ? FPrimary['0'] : static_cast<uint8_t>(Key[0]);
+      const uint8_t Zero = static_cast<uint8_t>(Key[0]);
       if (Zero <= 2) return nullptr;
       for (size_t I = 0; I < Length; ++I)
         if (static_cast<uint8_t>(Key[I]) != Zero) return nullptr;
@@ -189,7 +217,10 @@ class TPlainSortKeys {
   uint8_t FRanks[128] = {};
   uint32_t FLcid = 0;
   uint32_t FFlags = 0;
-  uint8_t FPrimary[128] = {};
+  // The primary weight of each character Make takes, its bytes in key order, and their count (0
+  // for the characters it leaves to the collator).
+  uint32_t FWeight[128] = {};
+  uint8_t FLength[128] = {};
   std::vector<std::optional<std::string>> FTails;
 };
 

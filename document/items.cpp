@@ -50,6 +50,13 @@ bool NameIs(WideStringView Name, const char16_t (&Literal)[N]) {
   return Name.size() == N - 1 && std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
 }
 
+// Up to this many children an item counts its links before it reads them.
+constexpr size_t ReservedLinks = 64;
+// Work lists kept on a thread for the next item, unless they grew past this many links (or key
+// bytes).
+constexpr size_t KeptLinkRoom = 4096;
+constexpr size_t KeptKeyBytes = 128 * 1024;
+
 // Older files write a link's id as the first attribute, or right after its class.
 bool IsOlderRowLayout(const TQlXmlAttributes& Attributes) {
   if (Attributes.Count() >= 1 && NameIs(Attributes.GetItem(0)->Name(), u"id")) return true;
@@ -123,7 +130,10 @@ void TItem::DestroyLinks() {
   SortLinks();
   // Freed in the order of their memory, which is the order they were made in: links of a file
   // that stores its rows out of name order would otherwise be freed from scattered places.
-  std::vector<TLink*> Leaving;
+  // A list kept for the next item (a link's destructor that frees another item makes its own).
+  thread_local std::vector<TLink*> Spare;
+  std::vector<TLink*> Leaving = std::move(Spare);
+  Leaving.clear();
   Leaving.reserve(static_cast<size_t>(FLinks.Count()));
   while (FLinks.Count() > 0) {
     TLink* Link = ExtractLinkAt(FLinks.Count() - 1);
@@ -136,12 +146,15 @@ void TItem::DestroyLinks() {
   std::reverse(Leaving.begin(), Leaving.end());
   if (!std::is_sorted(Leaving.begin(), Leaving.end(), std::less<TLink*>()))
     std::sort(Leaving.begin(), Leaving.end(), std::less<TLink*>());
-  TPoolFreeBatch Batch;
-  for (TLink* Link : Leaving) {
-    FLeavingLink = Link;  // its destructor's RemoveLink finds nothing to search
-    delete Link;
-    FLeavingLink = nullptr;
+  {
+    TPoolFreeBatch Batch;
+    for (TLink* Link : Leaving) {
+      FLeavingLink = Link;  // its destructor's RemoveLink finds nothing to search
+      delete Link;
+      FLeavingLink = nullptr;
+    }
   }
+  if (Leaving.capacity() <= KeptLinkRoom) Spare = std::move(Leaving);
 }
 
 void TItem::Assign(const TQlObject& Source) {
@@ -189,14 +202,24 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
   const TLanguageIndexScope Languages(GetDocument());
   const TLinkClassMemoScope LinkClasses;
   const TQlXmlAttributes& Attributes = Tag.Attributes();
-  // The reader that created the item has already filed it under this name.
-  FName = Attributes.ReadString(u"name", FName);
+  // The reader that created the item has already filed it under this name: mostly no copy.
+  if (const WideStringView Name = Attributes.ReadView(u"name", FName); Name != FName) FName.assign(Name);
   FStatus = Attributes.ReadEnumValue(u"status", RowStatusNames(), rsInUse);
 
   for (int I = 0; I < FProperties.Count(); ++I) {
     auto* Property = FProperties.ItemAs<TProperty>(I);
     if (const TQlXmlAttribute* Attribute = Attributes.Find(Property->GetXmlName()))
       Property->SetText(Attribute->GetValue());
+  }
+
+  // A few links grow their list once; many grow it as they come (a count would cost more).
+  if (const size_t Children = Tag.Children().size(); Children > 1 && Children <= ReservedLinks) {
+    int Links = 0;
+    for (const auto& ChildPtr : Tag.Children())
+      if ((ChildPtr->Kind == xkElement || ChildPtr->Kind == xkEmptyElement) &&
+          (NameIs(ChildPtr->Name(), u"row") || NameIs(ChildPtr->Name(), u"field")))
+        ++Links;
+    FLinks.Reserve(FLinks.Count() + Links);
   }
 
   WideString Name, Id, Property, StoredId;  // of the row being read
@@ -424,6 +447,38 @@ void TItem::RemoveProperty(TProperty* Property) { FProperties.Remove(Property); 
 // --- the keys of the links while a TLinkKeyScope lives ---
 
 namespace {
+// The keys of a scope that ended, kept on the thread for the next one (T: the private TLinkKeys).
+template <class T>
+std::unique_ptr<T>& SpareLinkKeys() {
+  thread_local std::unique_ptr<T> Spare;
+  return Spare;
+}
+}  // namespace
+
+TItem::TLinkKeyScope::TLinkKeyScope(TItem& Item) : FItem(Item) {
+  if (FItem.FLinkKeys) return;  // an outer scope keeps them
+  FItem.FLinkKeys = SpareLinkKeys<TLinkKeys>() ? std::move(SpareLinkKeys<TLinkKeys>()) : std::make_unique<TLinkKeys>();
+  FItem.FLinkKeys->Refs.resize(static_cast<size_t>(FItem.FLinks.Count()));
+  FItem.FLinkKeys->Sorted = FItem.FLinks.Count();
+  FOwns = true;
+}
+
+TItem::TLinkKeyScope::~TLinkKeyScope() {
+  if (!FOwns) return;
+  FItem.SortLinks();
+  std::unique_ptr<TLinkKeys> Keys = std::move(FItem.FLinkKeys);
+  if (!Keys || Keys->Refs.capacity() > KeptLinkRoom || Keys->Arena.capacity() > KeptKeyBytes ||
+      Keys->Slots.capacity() > KeptLinkRoom * 4)
+    return;
+  Keys->Refs.clear();
+  Keys->Arena.clear();
+  Keys->Sorted = 0;
+  Keys->Slots.clear();
+  Keys->HasPending = false;
+  SpareLinkKeys<TLinkKeys>() = std::move(Keys);
+}
+
+namespace {
 
 // Sort keys are short: eight bytes at a time (the last eight overlapping), mixed by multiplying.
 size_t HashKey(std::string_view Key) {
@@ -636,10 +691,20 @@ void TItem::SortLinks() const {
     int Index;
   };
   std::vector<TKeyed> Keyed(static_cast<size_t>(Count - Sorted));
+  // The bytes every waiting key begins with (names alike in their first characters) tell none
+  // apart: the prefixes start after them.
+  const std::string_view First = KeyOf(Sorted);
+  size_t Common = First.size();
+  for (int Index = Sorted + 1; Index < Count && Common > 0; ++Index) {
+    const std::string_view Key = KeyOf(Index);
+    const size_t Length = std::min(Common, Key.size());
+    Common = static_cast<size_t>(std::mismatch(Key.begin(), Key.begin() + static_cast<std::ptrdiff_t>(Length), First.begin()).first -
+                                 Key.begin());
+  }
   const char* ArenaEnd = Keys->Arena.data() + Keys->Arena.size();
   for (size_t I = 0; I < Keyed.size(); ++I) {
     const int Index = Sorted + static_cast<int>(I);
-    Keyed[I] = {KeyPrefixIn(KeyOf(Index), ArenaEnd), Index};
+    Keyed[I] = {KeyPrefixIn(KeyOf(Index).substr(Common), ArenaEnd), Index};
   }
   auto ByKey = [&KeyOf](const TKeyed& A, const TKeyed& B) {
     if (A.Prefix != B.Prefix) return A.Prefix < B.Prefix;

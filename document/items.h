@@ -177,18 +177,8 @@ class TItem : public TQlXmlObject {
 // come out of name order wait unsorted and are sorted in once, at the latest when the scope ends.
 class TItem::TLinkKeyScope {
  public:
-  explicit TLinkKeyScope(TItem& Item) : FItem(Item) {
-    if (FItem.FLinkKeys) return;  // an outer scope keeps them
-    FItem.FLinkKeys = std::make_unique<TLinkKeys>();
-    FItem.FLinkKeys->Refs.resize(static_cast<size_t>(FItem.FLinks.Count()));
-    FItem.FLinkKeys->Sorted = FItem.FLinks.Count();
-    FOwns = true;
-  }
-  ~TLinkKeyScope() {
-    if (!FOwns) return;
-    FItem.SortLinks();
-    FItem.FLinkKeys.reset();
-  }
+  explicit TLinkKeyScope(TItem& Item);
+  ~TLinkKeyScope();
   TLinkKeyScope(const TLinkKeyScope&) = delete;
   TLinkKeyScope& operator=(const TLinkKeyScope&) = delete;
 

@@ -565,6 +565,11 @@ TEST_F(Items, LinksAddedInAKeyScopeEndInTheOrderOfLinksAddedOneByOne) {
       {"renamed_while_waiting", {"?m", "?c", "?b", "b>z", "?a", "c>A", "#"}},
       {"freed_while_waiting", {"?m", "?c", "?b", "-c", "?a", "-m", "?c"}},
       {"decomposed_and_composed", {"?z", "?e\xCC\x81", "?\xC3\xA9", "+\xC3\xA9", "?e"}},
+      // Punctuation and spaces, names equal under the collation in other cases or through an
+      // ignorable unit (a zero-width space) or a full-width letter.
+      {"punctuation_and_equal_names",
+       {"?x", "?a_b", "?a.b", "?a-b", "?a b", "?A.B", "+a.B", "?a\xE2\x80\x8B.b", "?_a", "?~", "?a~", "?a__b", "#",
+        "?a.b", "?A_B", "?\xEF\xBC\xA1.b", "+A_b", "?a. b", "?a.b ", "?a.b", "#"}},
   };
   // A scan's many links: numbers in a shuffled order, names alike in their first characters,
   // names the collator keys among them, duplicates in other cases, each name met twice.

@@ -29,17 +29,31 @@ std::vector<WideString> TrickyNames() {
     Names.push_back(WideString(Length, u'q'));
     Names.push_back(WideString(Length, u'Q'));
   }
-  // Every pair of letters and digits.
-  const WideString Plain = u"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  for (const WideChar A : Plain)
-    for (const WideChar B : Plain) Names.push_back(WideString{A, B});
-  // Mixed names of every length up to past the longest taken the short way.
-  std::mt19937 Random(26);
-  for (int I = 0; I < 400; ++I) {
-    WideString Name(1 + Random() % 70, u' ');
-    for (WideChar& C : Name) C = Plain[Random() % Plain.size()];
+  // Punctuation and space among letters and digits, in runs, at the ends, in other cases; names
+  // equal to them under the collation through other units (an ignorable one, full-width forms).
+  for (const char16_t* Name :
+       {u" ", u"  ", u" a", u"a ", u"_", u"__", u"a__b", u"_a", u"a_", u"-", u"a--b", u"-1", u"a..b", u".a", u"a.",
+        u"~", u"!", u"a!b", u"!!", u"\"'`", u"a/b\\c", u"(x)", u"[0]", u"{}", u"a|b", u"#1", u"$x", u"%d", u"&amp;",
+        u"*", u"+-", u",;:", u"<=>", u"?", u"@", u"^", u"Label0001.Caption", u"label0001.caption",
+        u"LABEL0001.CAPTION", u"Label0001_Caption", u"Label0001-Caption", u"Label0001 Caption", u"Form1.Button_OK",
+        u"IDS_FILE-OPEN", u"a\u200b.b", u"a.\u200bb", u"\uff21.b", u"a\u00a0b", u"a\u2010b", u"a.\u00e9",
+        u"\u00e9.a", u"a_\u0301b", u"a-b\u0000", u"\x7f", u"a\x7f" u"b", u"\x1f"})
     Names.push_back(Name);
-  }
+  // Every pair of printable ASCII characters.
+  WideString Printable;
+  for (WideChar C = 0x20; C < 0x7F; ++C) Printable += C;
+  for (const WideChar A : Printable)
+    for (const WideChar B : Printable) Names.push_back(WideString{A, B});
+  // Mixed names of every length up to past the longest taken the short way: of letters and
+  // digits, and of every printable character.
+  const WideString Plain = u"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::mt19937 Random(26);
+  for (const WideString& Chars : {Plain, Printable})
+    for (int I = 0; I < 400; ++I) {
+      WideString Name(1 + Random() % 70, u' ');
+      for (WideChar& C : Name) C = Chars[Random() % Chars.size()];
+      Names.push_back(Name);
+    }
   return Names;
 }
 
@@ -125,7 +139,9 @@ TEST_F(SortKeys, RanksOfPlainNamesOrderThemAsTheirKeys) {
 }
 
 TEST_F(SortKeys, OrderNamesAsTheComparisonDoes) {
-  const std::vector<WideString> Names = {u"10", u"9", u"a10", u"A9", u"b", u"B", u"ab", u"aB", u"Ab", u"\u00e4b", u"z"};
+  const std::vector<WideString> Names = {u"10",  u"9",   u"a10", u"A9",  u"b",   u"B",           u"ab",
+                                         u"aB",  u"Ab",  u"\u00e4b", u"z", u"a.b", u"A.B", u"a\u200b.b",
+                                         u"a_b", u"a-b", u"a b", u"a", u"a.", u"_", u"Label2.Caption", u"Label10.Caption"};
   std::string A, B;
   for (const bool CaseSensitive : {false, true})
     for (const WideString& X : Names)
