@@ -57,6 +57,11 @@ constexpr size_t ReservedLinks = 64;
 constexpr size_t KeptLinkRoom = 4096;
 constexpr size_t KeptKeyBytes = 128 * 1024;
 
+// Names of the same units, compared as bytes (16-bit strings compare unit by unit otherwise).
+bool SameUnits(WideStringView A, WideStringView B) {
+  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(WideChar)) == 0;
+}
+
 // Older files write a link's id as the first attribute, or right after its class.
 bool IsOlderRowLayout(const TQlXmlAttributes& Attributes) {
   if (Attributes.Count() >= 1 && NameIs(Attributes.GetItem(0)->Name(), u"id")) return true;
@@ -203,7 +208,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
   const TLinkClassMemoScope LinkClasses;
   const TQlXmlAttributes& Attributes = Tag.Attributes();
   // The reader that created the item has already filed it under this name: mostly no copy.
-  if (const WideStringView Name = Attributes.ReadView(u"name", FName); Name != FName) FName.assign(Name);
+  if (const WideStringView Name = Attributes.ReadView(u"name", FName); !SameUnits(Name, FName)) FName.assign(Name);
   FStatus = Attributes.ReadEnumValue(u"status", RowStatusNames(), rsInUse);
 
   for (int I = 0; I < FProperties.Count(); ++I) {
@@ -636,7 +641,7 @@ int TItem::SearchLinks(const WideString& Name, bool& Found) const {
       return Count;
     }
     // A name looked up and then added is keyed once.
-    if (!Keys->HasPending || Keys->PendingName != Name) {
+    if (!Keys->HasPending || !SameUnits(Keys->PendingName, Name)) {
       Keys->HasPending = WideSortKey(Name, IsCaseSensitive(), Keys->Pending);
       if (Keys->HasPending) Keys->PendingName.assign(Name);
     }
@@ -881,7 +886,7 @@ TLink* TItem::FindOrCreateLink(const WideString& Name, TLinkClass LinkClass) {
       LinkClass == &TStringLink::StaticClass() ? QlCreate<TStringLink>() : QlCast<TLink>(LinkClass->Create());
   Link->SetName(Name);
   // One search serves both the look-up and the insert, unless the link stored another name.
-  if (Link->GetName() == Name) {
+  if (SameUnits(Link->GetName(), Name)) {
     FPlacedLink = Link.get();
     FPlacedIndex = Index;
   }
@@ -965,9 +970,9 @@ TLink* TItem::CreateLinkByClassAt(const TQlXmlTag& Tag, const AnsiString& ClassN
   if (const TQlObject* Made = Object.get(); Made && typeid(*Made) == typeid(TStringLink))
     Owned.reset(static_cast<TStringLink*>(Object.release()));
   else Owned = QlCast<TLink>(std::move(Object));
-  if (!Id.empty() && Id != Name) Owned->SetName(Id);
+  if (!Id.empty() && !SameUnits(Id, Name)) Owned->SetName(Id);
   Owned->SetName(Name);
-  if (Place >= 0 && Owned->GetName() == Name) {
+  if (Place >= 0 && SameUnits(Owned->GetName(), Name)) {
     FPlacedLink = Owned.get();
     FPlacedIndex = Place;
   }

@@ -100,10 +100,8 @@ struct TRowAttributes {
 // the row's, the same for all its fields.
 class TRowValueReader {
  public:
-  explicit TRowValueReader(const TRow* Row) {
-    const TDocument* Document = Row ? Row->GetDocument() : nullptr;
-    FLoading = Document && Document->IsLoading();
-  }
+  explicit TRowValueReader(const TDocument* Document) : FLoading(Document && Document->IsLoading()) {}
+  explicit TRowValueReader(const TRow* Row) : TRowValueReader(Row ? Row->GetDocument() : nullptr) {}
   void Read(TField& Field, const TQlXmlTag& Tag) {
     if (FLoading && typeid(Field) == typeid(TStringField)) {
       if (!FHaveMaxLength) {
@@ -284,11 +282,12 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
   PrefetchRowsAhead(Tag);
   TRow& Row = *FRow;
   TField* Native = Row.GetNative();
-  TRowValueReader Values(&Row);
+  // The row's document: the row is this link's own (a shared row is not read).
+  const TDocument* Document = GetDocument();
+  TRowValueReader Values(Document);
   if (!HasChildElements(Tag)) {
     if (Native) Values.Read(*Native, Tag);
   } else {
-    const TDocument* Document = GetDocument();
     // The index of the item reading this link, else one of this row's own.
     const TLanguageIndex* Languages = nullptr;
     TLanguageIndex OwnLanguages;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 
 #include "core/enum_names.h"
@@ -29,6 +30,12 @@ const TEnumNames& NodeStateNames() {
 }
 
 namespace {
+
+// An element name equal to a literal: the length first, then the units as bytes.
+template <size_t N>
+bool NameIs(WideStringView Name, const char16_t (&Literal)[N]) {
+  return Name.size() == N - 1 && std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
+}
 
 void TaskStep() {
   if (TTask* Task = GlobalTask()) Task->Step();
@@ -199,10 +206,9 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   const TLanguageIndexScope Languages(GetDocument());
   ClearContent();
   // Each stored row comes back bound to this node: room for them all at once.
-  constexpr WideStringView RowName = u"row";
   size_t RowTags = 0;
   for (const auto& ChildPtr : Tag.Children())
-    if ((ChildPtr->Kind == xkElement || ChildPtr->Kind == xkEmptyElement) && ChildPtr->Name() == RowName) ++RowTags;
+    if ((ChildPtr->Kind == xkElement || ChildPtr->Kind == xkEmptyElement) && NameIs(ChildPtr->Name(), u"row")) ++RowTags;
   FRows.reserve(RowTags);
   ReadItemPart(Tag);
   const TQlXmlAttributes& Attributes = Tag.Attributes();
@@ -220,7 +226,7 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   const TQlClass* LastClass = nullptr;
   for (const auto& ChildPtr : Tag.Children()) {
     const TQlXmlTag& ChildTag = *ChildPtr;
-    if ((ChildTag.Kind != xkElement && ChildTag.Kind != xkEmptyElement) || ChildTag.Name() != u"node") continue;
+    if ((ChildTag.Kind != xkElement && ChildTag.Kind != xkEmptyElement) || !NameIs(ChildTag.Name(), u"node")) continue;
     const WideStringView ClassText = ChildTag.Attributes().ReadView(u"class");
     const WideString Name = ChildTag.Attributes().ReadString(u"name");
     if (ClassText.empty()) continue;  // the element and its subtree are passed over

@@ -312,6 +312,71 @@ TEST(ObjectPool, BlocksMadeInABatchAreAsBlocksMadeOneByOne) {
   EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
 }
 
+// The granules a batch skips to align blocks that need it go to the smallest size's list when
+// the batch ends, on top of it and the first skipped first (as the pool would hand them out
+// had they been given back one by one from the last skipped on), apart from every live block.
+TEST(ObjectPool, GranulesSkippedInABatchComeBackFirstSkippedFirst) {
+  if (!PoolUsage().Pooled) GTEST_SKIP() << "built with an address checker: every block comes from the system";
+  const struct {
+    const char* Name;
+    std::vector<size_t> Pattern;  // sizes cut in turn
+    size_t Rounds;
+    bool Together;  // each round through PoolAllocateMany
+    bool Skips;     // some granule is skipped
+  } Cases[] = {
+      {"none skipped", {8, 24}, 12, false, false},
+      {"one per round", {8, 16}, 12, false, true},
+      {"after an odd object", {40, 32}, 10, false, true},
+      {"several per round", {8, 16, 24, 48}, 8, false, true},
+      {"together", {8, 16, 56, 32}, 8, true, true},
+      {"one round", {8, 16, 8, 16}, 1, false, true},
+  };
+  for (const auto& Case : Cases) {
+    void* const Anchor = PoolAllocate(8);  // keeps the pool in use, so that its lists stay
+    const TPoolUsage Before = PoolUsage();
+    // A run ending within the rounds scatters the pieces over two runs: then once more.
+    for (int Attempt = 0; Attempt < 3; ++Attempt) {
+      std::vector<TBlock> Live;
+      {
+        TPoolAllocateBatch Batch;
+        for (size_t R = 0; R < Case.Rounds; ++R) {
+          void* Blocks[8];
+          if (Case.Together) {
+            PoolAllocateMany(Case.Pattern.data(), Case.Pattern.size(), Blocks);
+          } else {
+            for (size_t K = 0; K < Case.Pattern.size(); ++K) Blocks[K] = PoolAllocate(Case.Pattern[K]);
+          }
+          for (size_t K = 0; K < Case.Pattern.size(); ++K)
+            Live.push_back({static_cast<unsigned char*>(Blocks[K]), Case.Pattern[K]});
+        }
+      }
+      // Cut one after another, each right after the last or one granule on.
+      std::vector<void*> Skipped;
+      bool OneRun = true;
+      for (size_t I = 1; I < Live.size() && OneRun; ++I) {
+        unsigned char* const End = Live[I - 1].Data + (Live[I - 1].Size + 7) / 8 * 8;
+        if (Live[I].Data == End + 8) Skipped.push_back(End);
+        else OneRun = Live[I].Data == End;
+      }
+      std::vector<void*> Again;
+      if (OneRun)
+        for (size_t I = 0; I < Skipped.size(); ++I) Again.push_back(PoolAllocate(8));
+      std::vector<TBlock> All = Live;
+      for (void* Block : Again) All.push_back({static_cast<unsigned char*>(Block), 8});
+      std::sort(All.begin(), All.end(), [](const TBlock& A, const TBlock& B) { return A.Data < B.Data; });
+      for (size_t I = 1; I < All.size(); ++I) EXPECT_FALSE(Overlap(All[I - 1], All[I])) << Case.Name;
+      EXPECT_EQ(Again, Skipped) << Case.Name;
+      if (OneRun) EXPECT_EQ(!Skipped.empty(), Case.Skips) << Case.Name;
+      for (void* Block : Again) PoolFree(Block, 8);
+      for (const TBlock& Block : Live) PoolFree(Block.Data, Block.Size);
+      EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks) << Case.Name;
+      if (OneRun) break;
+      ASSERT_LT(Attempt, 2) << Case.Name << ": no run held all the blocks";
+    }
+    PoolFree(Anchor, 8);
+  }
+}
+
 // Rows, translations, fields and links of every kind come from the pool and go back to it when
 // their owners free them, one by one or with the row.
 TEST(ObjectPool, ProjectObjectsComeFromThePoolAndGoBack) {
