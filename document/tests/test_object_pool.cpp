@@ -366,7 +366,9 @@ TEST(ObjectPool, GranulesSkippedInABatchComeBackFirstSkippedFirst) {
       std::sort(All.begin(), All.end(), [](const TBlock& A, const TBlock& B) { return A.Data < B.Data; });
       for (size_t I = 1; I < All.size(); ++I) EXPECT_FALSE(Overlap(All[I - 1], All[I])) << Case.Name;
       EXPECT_EQ(Again, Skipped) << Case.Name;
-      if (OneRun) EXPECT_EQ(!Skipped.empty(), Case.Skips) << Case.Name;
+      if (OneRun) {
+        EXPECT_EQ(!Skipped.empty(), Case.Skips) << Case.Name;
+      }
       for (void* Block : Again) PoolFree(Block, 8);
       for (const TBlock& Block : Live) PoolFree(Block.Data, Block.Size);
       EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks) << Case.Name;
