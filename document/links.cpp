@@ -615,7 +615,12 @@ bool TLink::MakeFirstRow(WideStringView Native, const TExclusionChecks& Checks, 
       !Checks.Document || !Checks.Document->IsBusy() || GetFieldClass() != Checks.FieldClass || !Checks.Node ||
       FParent->GetOwnerNode() != Checks.Node)
     return false;
-  if (IsExcluded(Native, Checks)) return false;
+  // The usual native begins with a unit the excluded-text rule does not pass over, and no native
+  // is excluded by name: then only the class decides, as IsExcluded would find.
+  const bool Plain = !Native.empty() && Native[0] < 128 &&
+                     (!Checks.TextRuleOn || !((Checks.TextSkips[Native[0] >> 6] >> (Native[0] & 63)) & 1)) &&
+                     Checks.Document->GetExcludedNatives().GetCount() == 0;
+  if (Plain ? Checks.Excluded : IsExcluded(Native, Checks)) return false;
   FUnused = false;
   auto Row = QlCreate<TRow>();
   FRow = Row.release();

@@ -109,14 +109,20 @@ namespace {
 // The most units of an integer in decimal: a sign and 19 digits.
 constexpr size_t IntegerUnits = 20;
 
+// "00" to "99": two digits at a time.
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Digits from the last, straight into UTF-16 (keys are mostly integers), ending at End: the first.
 char16_t* IntegerToWide(int64_t Value, char16_t* End) {
   char16_t* P = End;
   uint64_t U = Value < 0 ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
   for (; U >= 100; U /= 100) {
-    const auto Pair = static_cast<unsigned>(U % 100);
-    *--P = static_cast<char16_t>(u'0' + Pair % 10);
-    *--P = static_cast<char16_t>(u'0' + Pair / 10);
+    const auto Pair = static_cast<unsigned>(U % 100) * 2;
+    *--P = static_cast<char16_t>(DigitPairs[Pair + 1]);
+    *--P = static_cast<char16_t>(DigitPairs[Pair]);
   }
   if (U >= 10) {
     *--P = static_cast<char16_t>(u'0' + U % 10);
@@ -197,8 +203,14 @@ size_t TQlVariant::WritePlainWide(char16_t* Out) const {
     // The digits counted first, then written from the last straight into Out.
     const bool Negative = *I < 0;
     const uint64_t U = Negative ? 0 - static_cast<uint64_t>(*I) : static_cast<uint64_t>(*I);
-    size_t Digits = 1;
-    for (uint64_t Limit = 10; Digits < 20 && U >= Limit; Limit *= 10) ++Digits;
+    // From the highest bit, then one below the next power of ten.
+    static constexpr uint64_t Powers[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                                          100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
+                                          1000000000000ull, 10000000000000ull, 100000000000000ull,
+                                          1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+                                          1000000000000000000ull, 10000000000000000000ull};
+    const auto Guess = static_cast<size_t>((64 - std::countl_zero(U | 1)) * 1233 >> 12);
+    const size_t Digits = Guess + (Guess < 20 && (U | 1) >= Powers[Guess]);
     const size_t N = Digits + Negative;
     IntegerToWide(*I, Out + N);
     return N;
