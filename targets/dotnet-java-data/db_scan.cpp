@@ -294,8 +294,9 @@ struct TSortedKeys {
         const char16_t C = E.Text[K];
         const uint8_t Rank = C < 128 ? Ranks[C] : 0;
         Missing |= Rank == 0;
-        Prefix |= uint64_t{Rank} << (54 - 6 * K);
+        Prefix = Prefix << 6 | Rank;
       }
+      Prefix <<= 60 - 6 * InPrefix;  // the first rank in bits 54 to 59
       for (size_t K = InPrefix; K < E.KeyLength; ++K) Missing |= E.Text[K] >= 128 || Ranks[E.Text[K]] == 0;
       if (Missing) return;
       Order[I] = {Prefix, static_cast<uint32_t>(I)};
@@ -327,10 +328,12 @@ struct TSortedKeys {
       const uint64_t DigitMask = (uint64_t{1} << DigitBits) - 1;
       std::vector<uint32_t> Counts(static_cast<size_t>(Digits) << DigitBits, 0);
       uint32_t* Counted = Counts.data();
-      for (int D = 0; D < Digits; ++D) {
-        uint32_t* Place = Counted + (static_cast<size_t>(D) << DigitBits);
-        const int Shift = Low + D * DigitBits;
-        for (size_t I = 0; I < Count; ++I) ++Place[(Order[I].Prefix >> Shift) & DigitMask];
+      // Every digit's counts in one pass over the prefixes.
+      for (size_t I = 0; I < Count; ++I) {
+        uint64_t Prefix = Order[I].Prefix >> Low;
+        for (uint32_t* Place = Counted; Place != Counted + (static_cast<size_t>(Digits) << DigitBits);
+             Place += size_t{1} << DigitBits, Prefix >>= DigitBits)
+          ++Place[Prefix & DigitMask];
       }
       std::vector<TKeyed> Buffer = TKeptVector<TKeyed, 1>::Take(Count);
       for (int D = 0; D < Digits; ++D) {
