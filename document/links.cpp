@@ -610,7 +610,8 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   return Checks.Excluded;
 }
 
-bool TLink::MakeFirstRow(WideStringView Native, const TExclusionChecks& Checks, bool& TextSet) {
+[[gnu::always_inline]] inline bool TLink::MakeFirstRow(WideStringView Native, const TExclusionChecks& Checks,
+                                                       bool& TextSet) {
   TextSet = false;
   // CreateRow's checks hold for a named link under the node the checks were taken for.
   if (!Checks.FirstRows || FRow || FOwnValue || FName.empty() || FParent != Checks.Parent ||

@@ -541,6 +541,7 @@ struct TRun {
     TDeferred* Deferred = nullptr;
     int Length = 0;
     bool Started = false;
+    bool Bytes = false;  // a column of bytes in a code page
   };
 
   TColumnState& StateOf(TQlDataSet& Source, const AnsiString& Name) {
@@ -570,7 +571,8 @@ struct TRun {
   // (Native is then not set; callers that want no link do not read it).
   TStringLink* ScanColumn(TQlDataSet& Source, const AnsiString& Column, TColumnState& State, TRowKey& Key,
                           WideString& Native, bool LinkWanted) {
-    if (State.Deferred && !LinkWanted && DeferPlain(*State.Deferred, Source, Key, *State.Field, State.Length))
+    if (State.Deferred && !LinkWanted && !State.Bytes &&
+        DeferPlain(*State.Deferred, Source, Key, State.Field->Value(), State.Length))
       return nullptr;
     return ScanColumn(Source, Column, State, Key.Text(), Native, LinkWanted);
   }
@@ -590,6 +592,7 @@ struct TRun {
       State.Started = true;
       FieldNode = Node.GetFieldNode(Utf8ToWide(Column));
       State.Length = Db.GetFieldLength(*State.Field);
+      State.Bytes = IsByteField(State.Field->DataType);
       if (FieldNode) {
         if (Mode == 0 && !LinkWanted && Deferring && CanDefer(Source)) State.Deferred = DeferredOf(*FieldNode);
         // Keys come in the table's order, not in name order: the node's searches compare sort keys.
@@ -647,12 +650,11 @@ struct TRun {
                          static_cast<uint32_t>(Comment.size()), Length});
   }
 
-  // Defer for a row whose native text is null, empty, an integer or ASCII 8-bit text, written
-  // straight into the block with its key; false (nothing done) for any other row.
-  bool DeferPlain(TDeferred& D, TQlDataSet& Source, TRowKey& RowKey, const TQlField& Field, int Length) {
-    const TQlVariant& Value = Field.Value();
+  // Defer for a row whose native text (Value, of a column not of bytes) is null, empty, an
+  // integer or ASCII 8-bit text, written straight into the block with its key; false (nothing
+  // done) for any other row.
+  bool DeferPlain(TDeferred& D, TQlDataSet& Source, TRowKey& RowKey, const TQlVariant& Value, int Length) {
     if (Value.IsNull()) return true;  // no native text: no link
-    if (IsByteField(Field.DataType)) return false;
     const size_t NativeRoom = Value.PlainWideBound();
     if (NativeRoom == WideString::npos) return false;
     if (NativeRoom == 0) return true;
@@ -758,6 +760,7 @@ struct TRun {
     WideString Comment;
     // Nothing below changes what decides exclusions: it is looked at once for the node.
     const TLink::TExclusionChecks Checks = TLink::ExclusionChecksFor(FieldNode, &TStringField::StaticClass());
+    FieldNode.ReserveRows(Count);
     for (size_t I = 0; I < Count; ++I) {
       const TDeferred::TEntry& E = Entries[I];
       const char16_t* Text = E.Text;
