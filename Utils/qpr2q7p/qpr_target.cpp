@@ -121,6 +121,9 @@ class TQPRRowIndex {
   std::vector<uint32_t> Order;  // the entries sorted by key
   TBlockVector<uint32_t> Starts;  // the first place in Order of each key, then the entries' count
   std::vector<TLanguageEntry> Languages;  // by key, one per key (the first language of it)
+  // The translations of the row being written, one per language.
+  mutable std::vector<TLangText> LangTexts;
+  mutable std::vector<WideString> Copies;
 
   // Sorts the entries stably by the names' keys and groups them by key.
   void Finish(const TNameKeys& Keys) {
@@ -168,21 +171,29 @@ class TQPRRowIndex {
   void WriteRow(size_t Number, TRowElementWriter& Writer) const {
     const size_t First = Starts[Number], End = Starts[Number + 1];
     const TRow& Row = SortedRow(First);
-    WideString Copy;
-    Writer.BeginRow(SortedName(First), FieldView(Row.GetNative(), Copy), Row.GetComment(), uint8_t(Row.GetStatus()),
-                    !Row.GetEnabled(), Row.GetMaxChars());
-    for (size_t L = 0; L < Languages.size(); ++L) {
+    // Copies hold the texts of fields that are not plain strings, one per value.
+    const size_t Count = Languages.size();
+    if (LangTexts.size() != Count) {
+      LangTexts.assign(Count, TLangText{});
+      Copies.resize(Count + 1);
+    }
+    for (size_t L = 0; L < Count; ++L) {
+      TLangText& Text = LangTexts[L];
+      Text = TLangText{};
+      Text.Language = L;
       const int Index = Languages[L].Index;
       for (size_t I = First; I < End; ++I) {
         const TRow& Old = SortedRow(I);
         if (Index >= Old.GetTranslationCount()) continue;
         const TTranslation* Translation = Old.GetTranslation(Index);
-        Writer.Lang(L, FieldView(Translation->GetValue(), Copy), Translation->GetComment(),
-                    uint8_t(Translation->GetStatus()));
+        Text.Value = FieldView(Translation->GetValue(), Copies[L]);
+        Text.Comment = Translation->GetComment();
+        Text.Status = uint8_t(Translation->GetStatus());
         break;
       }
     }
-    Writer.EndRow();
+    Writer.WriteRow(SortedName(First), FieldView(Row.GetNative(), Copies[Count]), Row.GetComment(),
+                    uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars(), LangTexts);
   }
   std::vector<WideString> LanguageCodes() const {
     std::vector<WideString> Codes;
