@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <typeinfo>
 #include <vector>
@@ -77,10 +78,14 @@ class TNameStore {
     for (char16_t* Block : FBlocks) FreePageBlock(Block, kBlockBytes);
   }
 
-  WideStringView Add(WideStringView Name) {
-    if (Name.size() > size_t(FEnd - FNext)) {
-      if (Name.size() > kBlockUnits) {  // longer than a block: a block of its own
+  WideStringView Add(WideStringView Name) { return Add(Name, {}); }
+  // Name followed by More, as one name.
+  WideStringView Add(WideStringView Name, WideStringView More) {
+    const size_t Size = Name.size() + More.size();
+    if (Size > size_t(FEnd - FNext)) {
+      if (Size > kBlockUnits) {  // longer than a block: a block of its own
         FLong.emplace_back(Name);
+        FLong.back().append(More);
         return FLong.back();
       }
       FBlocks.reserve(FBlocks.size() + 1);
@@ -89,9 +94,10 @@ class TNameStore {
       FBlocks.push_back(FNext);
     }
     char16_t* const Text = FNext;
-    std::copy(Name.begin(), Name.end(), Text);
-    FNext += Name.size();
-    return WideStringView(Text, Name.size());
+    std::memcpy(Text, Name.data(), Name.size() * sizeof(char16_t));
+    std::memcpy(Text + Name.size(), More.data(), More.size() * sizeof(char16_t));
+    FNext += Size;
+    return WideStringView(Text, Size);
   }
 
  private:
@@ -282,10 +288,24 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
   // target's name is the path's answer when the path is as long as the name.
   const bool PathDecides = Path.size() >= FName.size();
   const bool PathBegins = PathDecides && StartsWithText(FName, Path);
+  // Then the converted name of a row whose link is right under the node is often the path
+  // after the target's name and its separator, a ".", and the link's name: taken from those
+  // parts when the conversion keeps such a name as it is.
+  const bool ByParts = PathBegins && Path.size() > FName.size();
+  const WideString Prefix = ByParts ? Path.substr(FName.size() + 1) + u'.' : WideString();
   WideString Context, Name;
   for (int I = 0; I < Node.GetRowCount(); ++I) {
     const TRow* Row = Node.GetRow(I);
     if (!Row || !Row->IsStringRow()) continue;
+    if (ByParts) {
+      const TLink* Link = Row->GetLink();
+      if (Link && Link->GetParent() == static_cast<const TItem*>(&Node) && !Link->GetNameLeftOutOfContext() &&
+          Row->GetNode() == &Node && KeepsContext(Kind, Prefix, Link->GetName())) {
+        Index.Names.push_back(Index.NameTexts.Add(Prefix, Link->GetName()));
+        Index.Rows.push_back(Row);
+        continue;
+      }
+    }
     if (Row->GetNode() == &Node) {
       Context.assign(Path);
       if (!Path.empty()) Context += u'.';
