@@ -24,10 +24,13 @@ constexpr WideChar FirstPrintable = 0x20, LastPrintable = 0x7E;
 class TPlainOrder {
  public:
   bool Compare(WideStringView A, WideStringView B, bool CaseSensitive, int& Result) {
+    const uint8_t* Ranks = RanksFor(CaseSensitive);
+    return Ranks && Order(A, B, Result);
+  }
+  const uint8_t* RanksFor(bool CaseSensitive) {
     const uint32_t Lcid = SystemSettings().UserDefaultLcid;
     if (!FKnown || Lcid != FLcid) Prepare(Lcid, CaseSensitive);
-    if (!FUsable) return false;
-    return Order(A, B, Result);
+    return FUsable ? FRank : nullptr;
   }
 
  private:
@@ -147,10 +150,20 @@ class TPlainOrder {
 
 }  // namespace
 
-bool PlainNameOrder(WideStringView S1, WideStringView S2, bool CaseSensitive, int& Result) {
+namespace {
+
+TPlainOrder& PlainOrderOf(bool CaseSensitive) {
   thread_local TPlainOrder Orders[2];
-  return Orders[CaseSensitive ? 1 : 0].Compare(S1, S2, CaseSensitive, Result);
+  return Orders[CaseSensitive ? 1 : 0];
 }
+
+}  // namespace
+
+bool PlainNameOrder(WideStringView S1, WideStringView S2, bool CaseSensitive, int& Result) {
+  return PlainOrderOf(CaseSensitive).Compare(S1, S2, CaseSensitive, Result);
+}
+
+const uint8_t* PlainNameRanks(bool CaseSensitive) { return PlainOrderOf(CaseSensitive).RanksFor(CaseSensitive); }
 
 bool UntailoredCollation(uint32_t Lcid) {
   const std::string Name = PlatformLocaleName(Lcid);

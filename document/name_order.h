@@ -14,6 +14,12 @@ namespace ql {
 // True with Result (<0, >0) set when the order is sure; false when the collator must be asked.
 bool PlainNameOrder(WideStringView S1, WideStringView S2, bool CaseSensitive, int& Result);
 
+// The first-level ranks PlainNameOrder gives the ASCII characters for the current locale (0 for
+// a character that makes a name not plain), valid on this thread until the locale changes; or
+// nullptr when it answers for no names. Two plain names are then ordered by the ranks of the
+// first place they differ at, else by length; equal ranks and lengths are a tie.
+const uint8_t* PlainNameRanks(bool CaseSensitive);
+
 // Whether the locale's collation is the root one without rules of its own: it then takes every
 // ASCII character one by one (no contraction made of ASCII alone, no expansion of one).
 bool UntailoredCollation(uint32_t Lcid);

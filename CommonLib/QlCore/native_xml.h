@@ -94,6 +94,8 @@ class TXmlElementWriter {
   // The same for Value in double quotes (Text of the quote, Value and the quote), in one piece.
   void QuotedText(WideStringView Value);
   void EndElement();
+  // The document's line break between two outermost elements.
+  void LineBreak();
 
   // ---- Elements of a fixed shape ----
   // The markup of a shape as this writer writes it: the bytes between its values, found by
@@ -111,6 +113,13 @@ class TXmlElementWriter {
   // A value escaped as Attribute and QuotedText escape it (markup follows it, so a high surrogate
   // at its end has no low half).
   void PutValue(WideStringView Value);
+  // Or a whole shape written at once: room for Count bytes (in the builder's own buffer where
+  // it has one), filled by the caller up to the end it gives to EndShapeAt (in place of EndShape).
+  char* ShapeRoom(size_t Count);
+  void EndShapeAt(const char* End);
+  // Value as PutValue writes it, at Out with room for six bytes a unit and ten more; returns the
+  // end of its bytes.
+  static char* PutValueAt(char* Out, WideStringView Value);
   void EndShape();
   // The bytes PutValue writes for Value.
   static std::string EscapedUtf8(WideStringView Value);
@@ -187,6 +196,8 @@ class TXmlElementWriter {
   bool FIndentAscii;
   std::string FIndentBytes;
   uint64_t FSerial;
+  char* FShapeRoom = nullptr;  // the room ShapeRoom gave, and whether the builder's own
+  bool FInBuilder = false;
 };
 
 // The owned children of a node, in document order.

@@ -226,92 +226,117 @@ char* PutPair(char* Out, WideChar High, WideChar Low) {
 }
 
 #ifdef __SSE2__
-// Whether the sixteen bytes hold no byte Escape makes an entity of (they are all ASCII).
+// Of sixteen units (A, then B), their bytes (units above 0xFF saturated) and a mask with a bit
+// for each unit that does not stand for itself: not ASCII or, with Escape, made an entity.
 template <bool Escape>
-bool NoneSpecial(__m128i Bytes) {
-  if (!Escape) return true;
-  __m128i Special = _mm_cmpeq_epi8(Bytes, _mm_setzero_si128());
-  Special = _mm_or_si128(Special, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('&')));
-  Special = _mm_or_si128(Special, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('<')));
-  Special = _mm_or_si128(Special, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('>')));
-  Special = _mm_or_si128(Special, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\'')));
-  Special = _mm_or_si128(Special, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('"')));
-  return _mm_movemask_epi8(Special) == 0;
-}
-
-// Whether every unit of the two blocks is ASCII (below 0x80).
-inline bool AllAscii(__m128i A, __m128i B) {
-  const __m128i High = _mm_and_si128(_mm_or_si128(A, B), _mm_set1_epi16(int16_t(0xFF80)));
-  return _mm_movemask_epi8(_mm_cmpeq_epi16(High, _mm_setzero_si128())) == 0xFFFF;
+[[gnu::always_inline]] inline unsigned NotPlain(__m128i A, __m128i B, __m128i& Bytes) {
+  const __m128i Zero = _mm_setzero_si128(), High = _mm_set1_epi16(int16_t(0xFF80));
+  const __m128i Ascii =
+      _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(A, High), Zero), _mm_cmpeq_epi16(_mm_and_si128(B, High), Zero));
+  Bytes = _mm_packus_epi16(A, B);
+  __m128i Not = _mm_cmpeq_epi8(Ascii, Zero);
+  if (Escape) {
+    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, Zero));
+    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('&')));
+    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('<')));
+    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('>')));
+    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\'')));
+    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('"')));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(Not));
 }
 #endif
 
 // Units from P to End as UTF-8 (escaped with Escape) at Out, which has room for six bytes a
-// unit and eight more; a high surrogate at the end is left in PendingHigh. Returns the end of the bytes.
+// unit and ten more; a high surrogate at the end is left in PendingHigh. Returns the end of the
+// bytes.
 template <bool Escape>
 char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideChar& PendingHigh) {
+#ifdef __SSE2__
+  const WideChar* const Begin = P;
+#endif
   while (P < End) {
 #ifdef __SSE2__
-    // Sixteen units at a time while they are ASCII that needs no entity: most of a project file.
-    // ASCII units are packed to their bytes and the bytes checked for entities sixteen at once.
-    while (End - P >= 16) {
-      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-      const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8));
-      if (!AllAscii(A, B)) break;
-      const __m128i Bytes = _mm_packus_epi16(A, B);
-      if (!NoneSpecial<Escape>(Bytes)) break;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
-      Out += 16;
-      P += 16;
-    }
-    // Then eight, where that many are left.
-    if (End - P >= 8) {
-      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-      if (AllAscii(A, A)) {
-        const __m128i Bytes = _mm_packus_epi16(A, A);  // the eight bytes twice
-        if (NoneSpecial<Escape>(Bytes)) {
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), Bytes);
-          Out += 8;
-          P += 8;
-          continue;
-        }
+    // The plain units from P taken from a window of sixteen (or eight) units: the next ones, or
+    // near the end the text's last ones, of which the first Skip are behind P. Their bytes are
+    // stored whole (while a unit is left the room holds sixteen bytes) and as many count as
+    // are plain; the first unit that is not follows.
+    const size_t Left = static_cast<size_t>(End - P);
+    if (Left >= 16 || End - Begin >= 16) {
+      const size_t Skip = Left >= 16 ? 0 : 16 - Left;
+      const WideChar* const W = P - Skip;
+      __m128i Bytes;
+      const unsigned Not = NotPlain<Escape>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(W)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + 8)), Bytes) >>
+                           Skip;
+      if (Skip == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
+      } else {
+        alignas(16) char Window[32];
+        _mm_store_si128(reinterpret_cast<__m128i*>(Window), Bytes);
+        _mm_store_si128(reinterpret_cast<__m128i*>(Window + 16), _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Window + Skip)));
       }
+      const size_t Plain = Not ? static_cast<size_t>(__builtin_ctz(Not)) : 16 - Skip;
+      P += Plain;
+      Out += Plain;
+      if (!Not) continue;
+    } else if (Left >= 8 || End - Begin >= 8) {
+      const size_t Skip = Left >= 8 ? 0 : 8 - Left;
+      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P - Skip));
+      __m128i Bytes;
+      const unsigned Not = (NotPlain<Escape>(A, A, Bytes) & 0xFF) >> Skip;
+      const uint64_t Eight = static_cast<uint64_t>(_mm_cvtsi128_si64(Bytes)) >> (8 * Skip);
+      std::memcpy(Out, &Eight, sizeof Eight);
+      const size_t Plain = Not ? static_cast<size_t>(__builtin_ctz(Not)) : 8 - Skip;
+      P += Plain;
+      Out += Plain;
+      if (!Not) continue;
+    } else {
+      while (P < End && IsPlain<Escape>(*P)) *Out++ = static_cast<char>(*P++);
+      if (P == End) break;
     }
-#endif
-    // Up to sixteen plain units one by one, then the blocks again.
-    for (const WideChar* Stop = End - P > 16 ? P + 16 : End; P < Stop && IsPlain<Escape>(*P); ++P)
-      *Out++ = static_cast<char>(*P);
+#else
+    while (P < End && IsPlain<Escape>(*P)) *Out++ = static_cast<char>(*P++);
     if (P == End) break;
-    const WideChar C = *P;
-    if (IsPlain<Escape>(C)) continue;
-    ++P;
-    if (C < 0x80) {  // not plain: escaped
-      const TEntity& Entity = EntityOf(C);
-      std::memcpy(Out, Entity.Text, sizeof Entity.Text);
-      Out += Entity.Size;
-    } else if (C < 0x800) {
-      *Out++ = static_cast<char>(0xC0 | (C >> 6));
-      *Out++ = static_cast<char>(0x80 | (C & 0x3F));
-    } else if (IsHighSurrogate(C)) {
-      if (P == End) {
+#endif
+    // A unit that is not plain, and the units after it that are not ASCII.
+    do {
+      const WideChar C = *P++;
+      if (C < 0x80) {  // not plain: escaped
+        const TEntity& Entity = EntityOf(C);
+        std::memcpy(Out, Entity.Text, sizeof Entity.Text);
+        Out += Entity.Size;
+      } else if (C < 0x800) {
+        *Out++ = static_cast<char>(0xC0 | (C >> 6));
+        *Out++ = static_cast<char>(0x80 | (C & 0x3F));
+      } else if (C < 0xD800 || C > 0xDFFF) {
+        *Out++ = static_cast<char>(0xE0 | (C >> 12));
+        *Out++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+        *Out++ = static_cast<char>(0x80 | (C & 0x3F));
+      } else if (IsLowSurrogate(C)) {
+        Out = PutReplacement(Out);
+      } else if (P == End) {
         PendingHigh = C;  // its low half may begin the next text
       } else if (IsLowSurrogate(*P)) {
         Out = PutPair(Out, C, *P++);
       } else {
         Out = PutReplacement(Out);
       }
-    } else if (IsLowSurrogate(C)) {
-      Out = PutReplacement(Out);
-    } else {
-      *Out++ = static_cast<char>(0xE0 | (C >> 12));
-      *Out++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-      *Out++ = static_cast<char>(0x80 | (C & 0x3F));
-    }
+    } while (P < End && *P >= 0x80);
   }
   return Out;
 }
 
 }  // namespace
+
+void TXmlElementWriter::LineBreak() {
+  if (char* Out = FBuilder.Utf8Room(FBreak.size())) {
+    for (const WideChar C : FBreak) *Out++ = static_cast<char>(C);  // CR, LF: ASCII
+    return FBuilder.Utf8Written(Out);
+  }
+  FBuilder.AddText(FBreak);
+}
 
 void TXmlElementWriter::GrowBytes(size_t Count) { FBytes.resize(std::max(FBytes.size() * 2, FUsedBytes + Count + 256)); }
 
@@ -494,6 +519,20 @@ std::vector<std::string> TXmlElementWriter::ShapePieces(const std::function<void
 
 bool TXmlElementWriter::TakesShapes() const { return FOpen.empty() && FUsedBytes == 0 && FBuilder.AcceptsUtf8(); }
 
+char* TXmlElementWriter::ShapeRoom(size_t Count) {
+  FInBuilder = FUsedBytes == 0 && (FShapeRoom = FBuilder.Utf8Room(Count)) != nullptr;
+  return FInBuilder ? FShapeRoom : RoomBytes(Count);
+}
+
+void TXmlElementWriter::EndShapeAt(const char* End) {
+  if (FInBuilder) {
+    FInBuilder = false;
+    return FBuilder.Utf8Written(End);
+  }
+  FUsedBytes = static_cast<size_t>(End - FBytes.data());
+  EndShape();
+}
+
 void TXmlElementWriter::PutValue(WideStringView Value) {
   char* const Start = RoomBytes(Value.size() * 6 + 11);
   char* Out = EncodeUtf8<true>(Value.data(), Value.data() + Value.size(), Start, FPendingHigh);
@@ -502,6 +541,12 @@ void TXmlElementWriter::PutValue(WideStringView Value) {
     FPendingHigh = 0;
   }
   FUsedBytes += static_cast<size_t>(Out - Start);
+}
+
+char* TXmlElementWriter::PutValueAt(char* Out, WideStringView Value) {
+  WideChar Pending = 0;
+  Out = EncodeUtf8<true>(Value.data(), Value.data() + Value.size(), Out, Pending);
+  return Pending ? PutReplacement(Out) : Out;  // markup follows: no low half
 }
 
 void TXmlElementWriter::EndShape() {
@@ -567,7 +612,7 @@ void TXmlNode::WriteToBuilder(TsdStringBuilder& Builder) const {
           // Written without nodes when the source can (attribute order as given, so not while
           // the document sorts attributes).
           if (!Settings.SortedAttributes && FChildSource->WriteChild(I, Direct)) {
-            Builder.AddText(Break);
+            Direct.LineBreak();
             if (FDocument) FDocument->Progress(0, 0);
             continue;
           }

@@ -156,6 +156,20 @@ void TsdStreamBuilder::AddUtf8(std::string_view Bytes) {
   }
 }
 
+char* TsdStreamBuilder::Utf8Room(size_t Count) {
+  if (!AcceptsUtf8()) return nullptr;
+  if (kCapacity - FUsed < Count) {
+    FlushPages();
+    if (kCapacity - FUsed < Count) return nullptr;
+  }
+  return FBuffer.get() + FUsed;
+}
+
+void TsdStreamBuilder::Utf8Written(const char* End) {
+  FUsed = static_cast<size_t>(End - FBuffer.get());
+  if (FUsed >= kFlushSize) FlushPages();
+}
+
 void TsdStreamBuilder::Flush() {
   if (FUsed) FStream.WriteBytes(std::string_view(FBuffer.get(), FUsed));
   FUsed = 0;

@@ -24,6 +24,10 @@ class TsdStringBuilder {
   // would write their text (a builder of UTF-8 that waits for no low surrogate half).
   virtual bool AcceptsUtf8() const { return false; }
   virtual void AddUtf8(std::string_view /*Bytes*/) {}
+  // Or room for Count such bytes in the builder's own buffer, written in place up to the end
+  // given to Utf8Written; nullptr when the builder has no such room (then AddUtf8 or AddText).
+  virtual char* Utf8Room(size_t /*Count*/) { return nullptr; }
+  virtual void Utf8Written(const char* /*End*/) {}
   void Reset() { FText.clear(); }
   // The characters used so far.
   const WideString& GetText() const { return FText; }
@@ -49,6 +53,8 @@ class TsdStreamBuilder : public TsdStringBuilder {
   void AddText(WideStringView Text) override;
   bool AcceptsUtf8() const override { return FUtf8 && !FPendingHigh; }
   void AddUtf8(std::string_view Bytes) override;
+  char* Utf8Room(size_t Count) override;
+  void Utf8Written(const char* End) override;
   // Hands the buffered bytes to the stream (also done when the builder is destroyed).
   void Flush();
 

@@ -196,6 +196,24 @@ void AppendTranslatedContext(ConverterKind Kind, WideStringView Name, WideString
   Out.append(Name);
 }
 
+bool KeepsContext(ConverterKind Kind, WideStringView Prefix, WideStringView Rest) {
+  switch (Kind) {
+    case ckVcl:
+    case ckPe: {
+      // KeepsResourceName of the whole, taken part by part.
+      const WideStringView First = Prefix.empty() ? Rest : Prefix;
+      if (First.empty()) return false;
+      switch (First[0]) {
+        case u'D': case u'M': case u'S': case u'V': return false;
+        default: return IsPlainContext(Prefix) && IsPlainContext(Rest);
+      }
+    }
+    case ckIniFile:
+    case ckKeyFile: return false;
+    default: return true;
+  }
+}
+
 WideString TranslateContext(ConverterKind Kind, WideStringView Name, WideStringView TargetName) {
   WideString Result;
   AppendTranslatedContext(Kind, Name, TargetName, Result);

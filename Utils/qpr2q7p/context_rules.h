@@ -13,6 +13,8 @@ namespace ql {
 // Kind 4: TranslateVclContext; kind 5: TranslatePeContext; kinds 10 and 11:
 // TranslateTextFileContext; any other kind returns Name unchanged.
 WideString TranslateContext(ConverterKind Kind, WideStringView Name, WideStringView TargetName);
+// Whether the name Prefix followed by Rest is one that AppendTranslatedContext appends as it is.
+bool KeepsContext(ConverterKind Kind, WideStringView Prefix, WideStringView Rest);
 // The same appended to Out (a name kept as it is is copied once, not made anew).
 void AppendTranslatedContext(ConverterKind Kind, WideStringView Name, WideStringView TargetName, WideString& Out);
 WideString TranslateVclContext(WideStringView Name);

@@ -7,6 +7,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <optional>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "document/name_order.h"
 #include "platform/locale_services.h"
@@ -115,6 +121,52 @@ bool PlainOrderAgrees(UCollator* Collator, uint32_t Lcid) {
   return Same;
 }
 
+// Plain names ordered by the ranks of PlainNameRanks, as PlainNameOrder orders them, with the
+// check of each name done once.
+class TRankOrder {
+ public:
+  explicit TRankOrder(const uint8_t* Ranks) : FRanks(Ranks) {
+    FAllPrintable = true;
+    for (int C = 0; C < 128; ++C) FAllPrintable = FAllPrintable && (FRanks[C] != 0) == (C >= 0x20 && C <= 0x7E);
+  }
+  bool Plain(WideStringView Name) const {
+    size_t I = 0;
+#ifdef __SSE2__
+    if (FAllPrintable) {
+      // Units above 0x7FFF read as negative, so one signed range test covers them all.
+      const __m128i Low = _mm_set1_epi16(0x1F), High = _mm_set1_epi16(0x7F);
+      for (; I + 8 <= Name.size(); I += 8) {
+        const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Name.data() + I));
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi16(X, Low), _mm_cmplt_epi16(X, High))) != 0xFFFF) return false;
+      }
+    }
+#endif
+    for (; I < Name.size(); ++I)
+      if (Name[I] >= 128 || FRanks[Name[I]] == 0) return false;
+    return true;
+  }
+  // Of two plain names: their order, or 0 for a tie at the first level.
+  int Order(WideStringView A, WideStringView B) const {
+    const size_t N = std::min(A.size(), B.size());
+    size_t I = 0;
+    for (; I + 4 <= N; I += 4) {
+      uint64_t X, Y;
+      std::memcpy(&X, A.data() + I, sizeof X);
+      std::memcpy(&Y, B.data() + I, sizeof Y);
+      if (X != Y) break;
+    }
+    for (; I < N; ++I) {
+      const uint8_t RankA = FRanks[A[I]], RankB = FRanks[B[I]];
+      if (RankA != RankB) return RankA < RankB ? -1 : 1;
+    }
+    return A.size() < B.size() ? -1 : A.size() > B.size() ? 1 : 0;
+  }
+
+ private:
+  const uint8_t* FRanks;
+  bool FAllPrintable;
+};
+
 }  // namespace
 
 TNameKeys::TNameKeys() {
@@ -185,10 +237,18 @@ TNameOrder TNameKeys::Sort(std::span<const WideStringView> Names, size_t MaxMerg
   Result.Order.resize(N);
   for (size_t I = 0; I < N; ++I) Result.Order[I] = uint32_t(I);
   Result.SameKey.assign(N, false);
-  // Runs of names in order, found by comparing neighbours: where each begins, then N.
+  // Runs of names in order, found by comparing neighbours: where each begins, then N. Plain
+  // neighbours that differ at the first level are ordered by their ranks.
+  const uint8_t* Ranks = FPlainOrder && SystemSettings().UserDefaultLcid == FLcid ? PlainNameRanks(false) : nullptr;
+  std::optional<TRankOrder> ByRanks;
+  if (Ranks) ByRanks.emplace(Ranks);
+  bool PlainBefore = ByRanks && N > 0 && Names[0].size() <= size_t(INT_MAX / 4) && ByRanks->Plain(Names[0]);
   std::vector<uint32_t> Runs{0};
   for (size_t I = 1; I < N && Runs.size() <= MaxMergedRuns; ++I) {
-    const int Order = Compare(Names[I - 1], Names[I]);
+    const bool Plain = ByRanks && Names[I].size() <= size_t(INT_MAX / 4) && ByRanks->Plain(Names[I]);
+    int Order = Plain && PlainBefore ? ByRanks->Order(Names[I - 1], Names[I]) : 0;
+    if (Order == 0) Order = Compare(Names[I - 1], Names[I]);
+    PlainBefore = Plain;
     if (Order > 0) Runs.push_back(uint32_t(I));
     Result.SameKey[I] = Order == 0;
   }

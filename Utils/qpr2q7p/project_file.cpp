@@ -1,6 +1,9 @@
 #include "Utils/qpr2q7p/project_file.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <stdexcept>
 
 #include "CommonLib/QlCore/native_xml.h"
 #include "core/format.h"
@@ -171,72 +174,97 @@ const TRowElementWriter::TRowShape& TRowElementWriter::ShapeOf(size_t Kind) {
     Shape->Start = With[I++];
     const std::string& ToStatus = With[I++];
     const std::string& FromStatus = With[I++];
-    for (uint8_t S = 0; S < 5; ++S)
+    size_t LongestAfterName = 0;
+    for (uint8_t S = 0; S < 5; ++S) {
       Shape->AfterName[S] = ToStatus + TXmlElementWriter::EscapedUtf8(RowStatusView(S)) + FromStatus;
+      LongestAfterName = std::max(LongestAfterName, Shape->AfterName[S].size());
+    }
     if (MaxChars) Shape->AfterMaxChars = With[I++];
     if (Comment) Shape->AfterComment = With[I++];
     const std::string* L = With.data() + I;
     Shape->End[0] = Without[I];
     Shape->End[1] = L[7];
-    for (const WideString& Code : FCodes) {
-      const std::string Id = TXmlElementWriter::EscapedUtf8(Code);
-      Shape->LangStart[0].push_back(L[0] + Id + L[1]);
-      Shape->LangStart[1].push_back(L[3] + Id + L[1]);
-    }
-    for (uint8_t S = 0; S < 6; ++S) {
-      const std::string Status = TXmlElementWriter::EscapedUtf8(TranslationStatusView(S));
-      Shape->AfterStatus[S][0] = Status + L[2];
-      Shape->AfterStatus[S][1] = Status + L[5];
-    }
     Shape->AfterLangComment = L[6];
+    std::string Status[6];
+    for (uint8_t S = 0; S < 6; ++S) Status[S] = TXmlElementWriter::EscapedUtf8(TranslationStatusView(S));
+    Shape->LangStart.resize(LangIndex(FCodes.size(), false, 0, false));
+    size_t LongestLang = 0;
+    for (size_t Language = 0; Language < FCodes.size(); ++Language) {
+      const std::string Id = TXmlElementWriter::EscapedUtf8(FCodes[Language]);
+      for (const bool AfterLang : {false, true})
+        for (uint8_t S = 0; S < 6; ++S)
+          for (const bool WithComment : {false, true}) {
+            std::string& Piece = Shape->LangStart[LangIndex(Language, AfterLang, S, WithComment)];
+            Piece = (AfterLang ? L[3] : L[0]) + Id + L[1] + Status[S] + (WithComment ? L[5] : L[2]);
+            LongestLang = std::max(LongestLang, Piece.size());
+          }
+    }
+    Shape->LongestLang = LongestLang + Shape->AfterLangComment.size();
+    Shape->Longest = Shape->Start.size() + LongestAfterName + 10 + Shape->AfterMaxChars.size() +
+                     Shape->AfterComment.size() + std::max(Shape->End[0].size(), Shape->End[1].size());
   }
   FShapes[Kind] = std::move(Shape);
   return *FShapes[Kind];
 }
 
-void TRowElementWriter::BeginRow(WideStringView Name, WideStringView Native, WideStringView Comment, uint8_t Status,
-                                 bool ReadOnly, int32_t MaxChars) {
-  FRow = nullptr;
-  FHasLang = false;
+namespace {
+
+char* PutPiece(char* Out, const std::string& Piece) {
+  std::memcpy(Out, Piece.data(), Piece.size());
+  return Out + Piece.size();
+}
+
+}  // namespace
+
+bool TRowElementWriter::WriteRow(WideStringView Name, WideStringView Native, WideStringView Comment, uint8_t Status,
+                                 bool ReadOnly, int32_t MaxChars, std::span<const TLangText> Langs) {
+  const TRowShape* Shape = nullptr;
   if (FWriter.TakesShapes()) {
-    const TRowShape& Shape = ShapeOf((ReadOnly ? 1 : 0) | (MaxChars > 0 ? 2 : 0) | (Comment.empty() ? 0 : 4));
-    if (Shape.Usable) FRow = &Shape;
+    const TRowShape& Kind = ShapeOf((ReadOnly ? 1 : 0) | (MaxChars > 0 ? 2 : 0) | (Comment.empty() ? 0 : 4));
+    if (Kind.Usable) Shape = &Kind;
   }
-  if (!FRow) return BeginRowElement(FWriter, Name, Native, Comment, Status, ReadOnly, MaxChars);
-  FWriter.PutMarkup(FRow->Start);
-  FWriter.PutValue(Name);
-  FWriter.PutMarkup(FRow->AfterName[Status < 4 ? Status : 4]);
+  if (!Shape) {
+    BeginRowElement(FWriter, Name, Native, Comment, Status, ReadOnly, MaxChars);
+    for (const TLangText& Lang : Langs)
+      WriteLangElement(FWriter, FCodes.at(Lang.Language), Lang.Value, Lang.Comment, Lang.Status);
+    FWriter.EndElement();
+    return false;
+  }
+  // Room for the most markup and every value at its longest (six bytes a unit) at once.
+  size_t Units = Name.size() + Native.size() + Comment.size(), Markup = Shape->Longest;
+  for (const TLangText& Lang : Langs) {
+    if (Lang.Language >= FCodes.size()) throw std::out_of_range("language");
+    Units += Lang.Value.size() + Lang.Comment.size();
+    Markup += Shape->LongestLang;
+  }
+  char* Out = FWriter.ShapeRoom(Markup + Units * 6 + 16);
+  Out = PutPiece(Out, Shape->Start);
+  Out = TXmlElementWriter::PutValueAt(Out, Name);
+  Out = PutPiece(Out, Shape->AfterName[Status < 4 ? Status : 4]);
   if (MaxChars > 0) {
-    char Digits[16];  // digits need no escaping
-    const auto Made = std::to_chars(Digits, Digits + sizeof Digits, MaxChars);
-    FWriter.PutMarkup(std::string_view(Digits, static_cast<size_t>(Made.ptr - Digits)));
-    FWriter.PutMarkup(FRow->AfterMaxChars);
+    Out = std::to_chars(Out, Out + 10, MaxChars).ptr;  // digits need no escaping
+    Out = PutPiece(Out, Shape->AfterMaxChars);
   }
   if (!Comment.empty()) {
-    FWriter.PutValue(Comment);
-    FWriter.PutMarkup(FRow->AfterComment);
+    Out = TXmlElementWriter::PutValueAt(Out, Comment);
+    Out = PutPiece(Out, Shape->AfterComment);
   }
-  FWriter.PutValue(Native);
-}
-
-void TRowElementWriter::Lang(size_t Language, WideStringView Value, WideStringView Comment, uint8_t Status) {
-  if (!FRow) return WriteLangElement(FWriter, FCodes[Language], Value, Comment, Status);
-  if (Value.empty()) return;
-  FWriter.PutMarkup(FRow->LangStart[FHasLang][Language]);
-  FWriter.PutMarkup(FRow->AfterStatus[Status < 6 ? Status : 0][!Comment.empty()]);
-  if (!Comment.empty()) {
-    FWriter.PutValue(Comment);
-    FWriter.PutMarkup(FRow->AfterLangComment);
+  Out = TXmlElementWriter::PutValueAt(Out, Native);
+  bool HasLang = false;
+  for (const TLangText& Lang : Langs) {
+    if (Lang.Value.empty()) continue;
+    const bool WithComment = !Lang.Comment.empty();
+    Out = PutPiece(Out, Shape->LangStart[LangIndex(Lang.Language, HasLang, Lang.Status < 6 ? Lang.Status : 0, WithComment)]);
+    if (WithComment) {
+      Out = TXmlElementWriter::PutValueAt(Out, Lang.Comment);
+      Out = PutPiece(Out, Shape->AfterLangComment);
+    }
+    Out = TXmlElementWriter::PutValueAt(Out, Lang.Value);
+    HasLang = true;
   }
-  FWriter.PutValue(Value);
-  FHasLang = true;
-}
-
-void TRowElementWriter::EndRow() {
-  if (!FRow) return FWriter.EndElement();
-  FWriter.PutMarkup(FRow->End[FHasLang]);
-  FWriter.EndShape();
-  FRow = nullptr;
+  Out = PutPiece(Out, Shape->End[HasLang]);
+  FWriter.EndShapeAt(Out);
+  return true;
 }
 
 TXmlNode* AddContextExclude(TXmlNode& Excludes, WideStringView Context, WideStringView TargetName) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,19 +66,24 @@ void BeginRowElement(TXmlElementWriter& Writer, WideStringView Name, WideStringV
 void WriteLangElement(TXmlElementWriter& Writer, WideStringView LanguageCode, WideStringView Value,
                       WideStringView Comment, uint8_t Status);
 
+// A row's translation into one language for TRowElementWriter (an empty value: none).
+struct TLangText {
+  size_t Language = 0;  // its place among the language codes
+  WideStringView Value;
+  WideStringView Comment;
+  uint8_t Status = 0;
+};
+
 // Rows written as BeginRowElement, WriteLangElement and Writer.EndElement write them, for one
 // writer and the project's language codes (a "lang" names its code by number). Where the writer
 // takes shapes, the markup between the values is copied from samples those functions wrote once
-// and only the values are escaped.
+// and only the values are escaped, the whole row into room taken once.
 class TRowElementWriter {
  public:
   TRowElementWriter(TXmlElementWriter& Writer, std::vector<WideString> LanguageCodes);
-  void BeginRow(WideStringView Name, WideStringView Native, WideStringView Comment, uint8_t Status, bool ReadOnly,
-                int32_t MaxChars);
-  void Lang(size_t Language, WideStringView Value, WideStringView Comment, uint8_t Status);
-  void EndRow();
-  // Between BeginRow and EndRow: whether the row is written from its shape.
-  bool FromShape() const { return FRow != nullptr; }
+  // The row with its "lang" children in the order of Langs; whether it was written from its shape.
+  bool WriteRow(WideStringView Name, WideStringView Native, WideStringView Comment, uint8_t Status, bool ReadOnly,
+                int32_t MaxChars, std::span<const TLangText> Langs);
 
  private:
   // The markup of a row of one kind (which of readonly, maxchar and comment it has), each run of
@@ -88,17 +94,21 @@ class TRowElementWriter {
     std::string AfterName[5];        // by row status (the last for any unknown), up to the next value
     std::string AfterMaxChars, AfterComment;  // up to the next value
     std::string End[2];              // after the native value, after a "lang" value
-    std::vector<std::string> LangStart[2];  // per language: after the native value, after a "lang" value
-    std::string AfterStatus[6][2];   // by status: without, with comment
+    // Up to a "lang"'s comment or value, after the native value or after a "lang" value, by
+    // language, status and whether a comment follows: LangStart[LangIndex(...)].
+    std::vector<std::string> LangStart;
     std::string AfterLangComment;
+    size_t Longest = 0;      // the most markup a row has besides its "lang" children
+    size_t LongestLang = 0;  // the most markup one "lang" child has
   };
+  static size_t LangIndex(size_t Language, bool AfterLang, uint8_t Status, bool WithComment) {
+    return ((Language * 2 + AfterLang) * 6 + Status) * 2 + WithComment;
+  }
   const TRowShape& ShapeOf(size_t Kind);
 
   TXmlElementWriter& FWriter;
   std::vector<WideString> FCodes;
   std::unique_ptr<TRowShape> FShapes[8];
-  const TRowShape* FRow = nullptr;  // the row being written from its shape, if it is
-  bool FHasLang = false;
 };
 
 // Excludes: a converted context of a target, or an excluded native text.

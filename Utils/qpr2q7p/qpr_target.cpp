@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <typeinfo>
 #include <vector>
@@ -77,10 +78,14 @@ class TNameStore {
     for (char16_t* Block : FBlocks) FreePageBlock(Block, kBlockBytes);
   }
 
-  WideStringView Add(WideStringView Name) {
-    if (Name.size() > size_t(FEnd - FNext)) {
-      if (Name.size() > kBlockUnits) {  // longer than a block: a block of its own
+  WideStringView Add(WideStringView Name) { return Add(Name, {}); }
+  // Name followed by More, as one name.
+  WideStringView Add(WideStringView Name, WideStringView More) {
+    const size_t Size = Name.size() + More.size();
+    if (Size > size_t(FEnd - FNext)) {
+      if (Size > kBlockUnits) {  // longer than a block: a block of its own
         FLong.emplace_back(Name);
+        FLong.back().append(More);
         return FLong.back();
       }
       FBlocks.reserve(FBlocks.size() + 1);
@@ -89,9 +94,10 @@ class TNameStore {
       FBlocks.push_back(FNext);
     }
     char16_t* const Text = FNext;
-    std::copy(Name.begin(), Name.end(), Text);
-    FNext += Name.size();
-    return WideStringView(Text, Name.size());
+    std::memcpy(Text, Name.data(), Name.size() * sizeof(char16_t));
+    std::memcpy(Text + Name.size(), More.data(), More.size() * sizeof(char16_t));
+    FNext += Size;
+    return WideStringView(Text, Size);
   }
 
  private:
@@ -121,6 +127,9 @@ class TQPRRowIndex {
   std::vector<uint32_t> Order;  // the entries sorted by key
   TBlockVector<uint32_t> Starts;  // the first place in Order of each key, then the entries' count
   std::vector<TLanguageEntry> Languages;  // by key, one per key (the first language of it)
+  // The translations of the row being written, one per language.
+  mutable std::vector<TLangText> LangTexts;
+  mutable std::vector<WideString> Copies;
 
   // Sorts the entries stably by the names' keys and groups them by key.
   void Finish(const TNameKeys& Keys) {
@@ -168,21 +177,29 @@ class TQPRRowIndex {
   void WriteRow(size_t Number, TRowElementWriter& Writer) const {
     const size_t First = Starts[Number], End = Starts[Number + 1];
     const TRow& Row = SortedRow(First);
-    WideString Copy;
-    Writer.BeginRow(SortedName(First), FieldView(Row.GetNative(), Copy), Row.GetComment(), uint8_t(Row.GetStatus()),
-                    !Row.GetEnabled(), Row.GetMaxChars());
-    for (size_t L = 0; L < Languages.size(); ++L) {
+    // Copies hold the texts of fields that are not plain strings, one per value.
+    const size_t Count = Languages.size();
+    if (LangTexts.size() != Count) {
+      LangTexts.assign(Count, TLangText{});
+      Copies.resize(Count + 1);
+    }
+    for (size_t L = 0; L < Count; ++L) {
+      TLangText& Text = LangTexts[L];
+      Text = TLangText{};
+      Text.Language = L;
       const int Index = Languages[L].Index;
       for (size_t I = First; I < End; ++I) {
         const TRow& Old = SortedRow(I);
         if (Index >= Old.GetTranslationCount()) continue;
         const TTranslation* Translation = Old.GetTranslation(Index);
-        Writer.Lang(L, FieldView(Translation->GetValue(), Copy), Translation->GetComment(),
-                    uint8_t(Translation->GetStatus()));
+        Text.Value = FieldView(Translation->GetValue(), Copies[L]);
+        Text.Comment = Translation->GetComment();
+        Text.Status = uint8_t(Translation->GetStatus());
         break;
       }
     }
-    Writer.EndRow();
+    Writer.WriteRow(SortedName(First), FieldView(Row.GetNative(), Copies[Count]), Row.GetComment(),
+                    uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars(), LangTexts);
   }
   std::vector<WideString> LanguageCodes() const {
     std::vector<WideString> Codes;
@@ -271,10 +288,24 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
   // target's name is the path's answer when the path is as long as the name.
   const bool PathDecides = Path.size() >= FName.size();
   const bool PathBegins = PathDecides && StartsWithText(FName, Path);
+  // Then the converted name of a row whose link is right under the node is often the path
+  // after the target's name and its separator, a ".", and the link's name: taken from those
+  // parts when the conversion keeps such a name as it is.
+  const bool ByParts = PathBegins && Path.size() > FName.size();
+  const WideString Prefix = ByParts ? Path.substr(FName.size() + 1) + u'.' : WideString();
   WideString Context, Name;
   for (int I = 0; I < Node.GetRowCount(); ++I) {
     const TRow* Row = Node.GetRow(I);
     if (!Row || !Row->IsStringRow()) continue;
+    if (ByParts) {
+      const TLink* Link = Row->GetLink();
+      if (Link && Link->GetParent() == static_cast<const TItem*>(&Node) && !Link->GetNameLeftOutOfContext() &&
+          Row->GetNode() == &Node && KeepsContext(Kind, Prefix, Link->GetName())) {
+        Index.Names.push_back(Index.NameTexts.Add(Prefix, Link->GetName()));
+        Index.Rows.push_back(Row);
+        continue;
+      }
+    }
     if (Row->GetNode() == &Node) {
       Context.assign(Path);
       if (!Path.empty()) Context += u'.';

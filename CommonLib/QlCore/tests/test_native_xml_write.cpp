@@ -469,3 +469,30 @@ TEST(XmlWrite, ElementsWrittenWithoutNodesMatchTheTree) {
     EXPECT_EQ(Made.GetRoot()->WriteToString(), Tree.GetRoot()->WriteToString()) << F.Name << " / all as text";
   }
 }
+
+// Texts of every length up to forty units with an escaped, non-ASCII or surrogate piece at every
+// place (and one after another piece), between plain units that all differ: each piece falls at
+// every place of a window and of a text's last window.
+TEST(XmlWrite, EscapedTextsOfEveryLengthMatchTheTree) {
+  const std::u16string Pieces[] = {u"&", u"<", u">", u"'", u"\"", std::u16string(1, u'\0'), u"\u00E9", u"\u4E2D",
+                                   u"\U0001F600", u"\u007F\u0080", u"\xD800", u"\xDC00", u"\u00E9\u4E2D&"};
+  std::vector<TShape> Shapes;
+  for (size_t Length = 0; Length <= 40; ++Length) {
+    std::u16string Plain;
+    for (size_t I = 0; I < Length; ++I) Plain.push_back(char16_t(u'?' + I % 60));  // '?' to 'z': no entity among them
+    for (const std::u16string& Piece : Pieces)
+      for (size_t Place = 0; Place <= Length; ++Place) {
+        std::u16string Text = Plain;
+        Text.insert(Place, Piece);
+        if (Place > 2) Text.insert(1, Piece);
+        // The attribute's name is written as it is, not escaped.
+        Shapes.push_back({u"v", {{u"a", Text}, {u"n" + Text, u"b"}}, {Text}, {}, nullptr});
+      }
+  }
+  TNativeXml Tree(u"xml"), Made(u"xml");
+  Tree.LineBreak = Made.LineBreak = xlbCrLf;
+  TXmlNode* TreeData = Tree.GetRoot()->NewChild(u"stringdata");
+  for (const TShape& S : Shapes) S.Append(*TreeData);
+  Made.GetRoot()->NewChild(u"stringdata")->SetChildSource(std::make_unique<TShapeSource>(Shapes));
+  EXPECT_EQ(Saved(Made), Saved(Tree));
+}

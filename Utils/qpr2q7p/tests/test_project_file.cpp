@@ -194,10 +194,9 @@ class TRowCases : public TXmlChildSource {
       FFor = Writer.Serial();
     }
     const TRowCase& R = FRows[Index];
-    FWriter->BeginRow(R.Name, R.Native, R.Comment, R.Status, R.ReadOnly, R.MaxChars);
-    Shaped += FWriter->FromShape();
-    for (const TLangCase& L : R.Langs) FWriter->Lang(L.Language, L.Value, L.Comment, L.Status);
-    FWriter->EndRow();
+    std::vector<TLangText> Langs;
+    for (const TLangCase& L : R.Langs) Langs.push_back({L.Language, L.Value, L.Comment, L.Status});
+    Shaped += FWriter->WriteRow(R.Name, R.Native, R.Comment, R.Status, R.ReadOnly, R.MaxChars, Langs);
     return true;
   }
   mutable size_t Shaped = 0;
