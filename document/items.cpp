@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -929,13 +930,15 @@ void TItem::AppendStringLinks(const WideStringView* Names, size_t Count, TString
   }
   if (Count == 0) return;
   SortLinks();
+  if (Count < static_cast<size_t>(INT_MAX - FLinks.Count())) FLinks.Reserve(FLinks.Count() + static_cast<int>(Count));
   size_t Made = 0;
   FLinks.Sorted = false;  // appended, as InsertSorted does at the end
   try {
     for (; Made < Count; ++Made) {
       std::unique_ptr<TStringLink> Link = QlCreate<TStringLink>();
       // What SetName and SetParent give a link just made, placed at the end: the name is its id.
-      Link->FName.assign(Names[Made]);
+      // Appended to the new link's empty name (a shorter way than a general assignment).
+      Link->FName.append(Names[Made].data(), Names[Made].size());
       Link->FIdIsName = true;
       Link->FClassStored = true;
       FLinks.Add(Link.get());

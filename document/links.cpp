@@ -580,6 +580,8 @@ TLink::TExclusionChecks TLink::ExclusionChecksFor(const TItem& Parent, TFieldCla
   if (const TTarget* Target = Node->GetTarget())
     Checks.Excluded = Target->ExcludesDataType(FieldClass) ||
                       (FieldClass == &TPictureField::StaticClass() && !Target->LocalizesPictures());
+  Checks.FirstRows = !Checks.PerLink && Document.IsBusy();
+  Checks.FirstText = Checks.FirstRows && Checks.TextRule && Document.GetState() == dsProcessing;
   return Checks;
 }
 
@@ -608,12 +610,12 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   return Checks.Excluded;
 }
 
-bool TLink::MakeFirstRow(WideStringView Native, const TExclusionChecks& Checks, bool& TextSet) {
+[[gnu::always_inline]] inline bool TLink::MakeFirstRow(WideStringView Native, const TExclusionChecks& Checks,
+                                                       bool& TextSet) {
   TextSet = false;
   // CreateRow's checks hold for a named link under the node the checks were taken for.
-  if (FRow || FOwnValue || FName.empty() || !FParent || FParent != Checks.Parent || Checks.PerLink ||
-      !Checks.Document || !Checks.Document->IsBusy() || GetFieldClass() != Checks.FieldClass || !Checks.Node ||
-      FParent->GetOwnerNode() != Checks.Node)
+  if (!Checks.FirstRows || FRow || FOwnValue || FName.empty() || FParent != Checks.Parent ||
+      GetFieldClass() != Checks.FieldClass)
     return false;
   // The usual native begins with a unit the excluded-text rule does not pass over, and no native
   // is excluded by name: then only the class decides, as IsExcluded would find.
@@ -626,7 +628,7 @@ bool TLink::MakeFirstRow(WideStringView Native, const TExclusionChecks& Checks, 
   FRow = Row.release();
   TDocument& Document = *const_cast<TDocument*>(Checks.Document);
   // A new row's own maximum is 0: its native is cut to the node's.
-  if (Checks.FieldClass == &TStringField::StaticClass() && Document.GetState() == dsProcessing) {
+  if (Checks.FirstText) {
     FRow->SetFirstData(this, *Checks.Node, Document, Native, Checks.Node->GetDefaultMaxChars());
     TextSet = true;
   } else {

@@ -152,7 +152,7 @@ class TLink : public TQlXmlObject {
   void ApplyExclusion(const WideString& Native);
   bool IsExcluded(const WideString& Native) const;
   // What IsExcluded finds alike for every link of one class under one parent while the
-  // document's settings stay as they are, taken once for many links (a scan making the links
+  // document's settings and state stay as they are, taken once for many links (a scan making the links
   // of a node). PerLink: each link's own context decides, so each is asked in full.
   struct TExclusionChecks {
     const TItem* Parent = nullptr;
@@ -167,6 +167,11 @@ class TLink : public TQlXmlObject {
     // space the document excludes). TextRuleOn: the document uses a set of excluded characters.
     bool TextRuleOn = false;
     uint64_t TextSkips[2] = {0, 0};
+    // A link under Parent without row and value gets its row in one step (MakeFirstRow): the
+    // document is busy and no context is excluded. FirstText: the row's native text is set in
+    // that step too (text links while the document processes).
+    bool FirstRows = false;
+    bool FirstText = false;
   };
   static TExclusionChecks ExclusionChecksFor(const TItem& Parent, TFieldClass FieldClass);
   bool IsExcluded(WideStringView Native, const TExclusionChecks& Checks) const;

@@ -644,10 +644,7 @@ int TNode::CountRows() const {
 
 // --- rows ---
 
-TRow* TNode::GetRow(int Index) const {
-  if (Index < 0 || Index >= GetRowCount()) throw EListError(res::SListIndexError);
-  return FRows[static_cast<size_t>(Index)];
-}
+void TNode::RowIndexError() { throw EListError(res::SListIndexError); }
 
 int TNode::AddRow(TRow* Row) {
   PackRows();

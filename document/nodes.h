@@ -89,8 +89,18 @@ class TNode : public TItem {
     PackRows();
     return static_cast<int>(FRows.size());
   }
-  TRow* GetRow(int Index) const;
+  // EListError outside the list.
+  TRow* GetRow(int Index) const {
+    PackRows();
+    if (static_cast<size_t>(static_cast<unsigned>(Index)) >= FRows.size()) RowIndexError();
+    return FRows[static_cast<size_t>(Index)];
+  }
   int AddRow(TRow* Row);
+  // Room for Count more rows (a scan making the rows of many links).
+  void ReserveRows(size_t Count) {
+    PackRows();
+    FRows.reserve(FRows.size() + Count);
+  }
   void RemoveRow(TRow* Row);
 
   // Settings.
@@ -130,6 +140,7 @@ class TNode : public TItem {
     if (FRowHoles > 0) PackRowsNow();
   }
   void PackRowsNow() const;
+  [[noreturn]] static void RowIndexError();
   // The target and document above the node, found by walking up and kept while no node anywhere
   // has joined or left a parent or begun to be freed since (rows and fields ask for them on every
   // change they make).

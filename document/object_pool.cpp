@@ -11,14 +11,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QL_POOL_PASS_THROUGH 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define QL_POOL_PASS_THROUGH 1
-#endif
-#endif
-
 namespace ql {
 
 namespace {
@@ -27,10 +19,10 @@ namespace {
 // of the alignment operator new guarantees starts on that alignment: an object that needs it
 // has such a size (a size is a multiple of the alignment), and the others need no more than a
 // pointer's. Most project objects are an odd number of pointers long.
-constexpr std::size_t Granule = sizeof(void*);
+using pool_detail::ClassCount;
+using pool_detail::Granule;
+using pool_detail::LargestPooled;
 constexpr std::size_t FullAlignment = alignof(std::max_align_t);
-constexpr std::size_t ClassCount = 64;
-constexpr std::size_t LargestPooled = Granule * ClassCount;
 static_assert(FullAlignment % Granule == 0);
 constexpr std::size_t SlabSize = 256 * 1024;
 // Slabs an empty pool keeps (up to 64 MiB): a project closed and another opened (or a scan run
@@ -39,9 +31,7 @@ constexpr std::size_t SlabSize = 256 * 1024;
 // open after closing a large project does not hold all of its memory.
 constexpr std::size_t KeptSlabs = 256;
 
-struct TFreeBlock {
-  TFreeBlock* Next;
-};
+using pool_detail::TFreeBlock;
 
 struct TPool {
   std::atomic_flag Busy = ATOMIC_FLAG_INIT;
@@ -222,22 +212,10 @@ inline void* AllocateLocked(TPool& P, std::size_t Class) {
   return Block;
 }
 
-// Blocks made on this thread while a TPoolAllocateBatch lives: cut from a run of the newest slab
-// that the thread has taken for itself. A granule skipped to align a block waits on a list of
-// its own, as the pool would put it on the smallest size's list, until the run goes back; the
-// list is kept first skipped first, with its last piece at hand, so that it joins the pool's list
-// in one step (a walk over the pieces, scattered over the run, waited on memory for each).
-struct TAllocateBatch {
-  std::size_t Depth;
-  char* Next;  // the run's rest; End is null while the thread holds no run
-  char* End;
-  std::size_t Made;  // blocks cut from runs, not yet counted in the pool's LiveBlocks
-  TFreeBlock* Skipped;      // the first piece skipped
-  TFreeBlock* LastSkipped;  // the last one (when Skipped is not null)
-};
+using TAllocateBatch = pool_detail::TCutting;
 constexpr std::size_t RunBytes = 16 * 1024;
 static_assert(RunBytes >= LargestPooled + Granule && RunBytes <= SlabSize);
-constinit thread_local TAllocateBatch Cutting{};
+using pool_detail::Cutting;
 
 // What the thread's run holds goes back to the pool: its rest and the skipped granules to the
 // free lists, its blocks into the count. With the pool locked.
@@ -298,7 +276,9 @@ inline void* CutBlock(TAllocateBatch& A, std::size_t Class) {
 
 }  // namespace
 
-void* PoolAllocate(std::size_t Size) {
+constinit thread_local pool_detail::TCutting pool_detail::Cutting{};
+
+void* pool_detail::AllocateSlowly(std::size_t Size) {
 #ifdef QL_POOL_PASS_THROUGH
   return ::operator new(Size);
 #else

@@ -9,10 +9,65 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QL_POOL_PASS_THROUGH 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define QL_POOL_PASS_THROUGH 1
+#endif
+#endif
+
 namespace ql {
 
+namespace pool_detail {
+
+inline constexpr std::size_t Granule = sizeof(void*);
+inline constexpr std::size_t ClassCount = 64;
+inline constexpr std::size_t LargestPooled = Granule * ClassCount;
+
+struct TFreeBlock {
+  TFreeBlock* Next;
+};
+
+// Blocks made on a thread while a TPoolAllocateBatch lives: cut from a run of the newest slab
+// that the thread has taken for itself. A granule skipped to align a block waits on a list of
+// its own, as the pool would put it on the smallest size's list, until the run goes back; the
+// list is kept first skipped first, with its last piece at hand, so that it joins the pool's list
+// in one step (a walk over the pieces, scattered over the run, waited on memory for each).
+struct TCutting {
+  std::size_t Depth;
+  char* Next;  // the run's rest; End is null while the thread holds no run
+  char* End;
+  std::size_t Made;  // blocks cut from runs, not yet counted in the pool's LiveBlocks
+  TFreeBlock* Skipped;      // the first piece skipped
+  TFreeBlock* LastSkipped;  // the last one (when Skipped is not null)
+};
+extern constinit thread_local TCutting Cutting;
+
+void* AllocateSlowly(std::size_t Size);
+
+}  // namespace pool_detail
+
 // A block of at least Size bytes, aligned like operator new. Large sizes go to operator new.
-void* PoolAllocate(std::size_t Size);
+// Inline for the common case (objects made by the hundred thousand): a block that needs no
+// granule skipped, cut from the rest of the thread's run while a TPoolAllocateBatch lives.
+inline void* PoolAllocate(std::size_t Size) {
+#ifndef QL_POOL_PASS_THROUGH
+  using namespace pool_detail;
+  const std::size_t Bytes = (Size + Granule - 1) & ~(Granule - 1);
+  TCutting& A = Cutting;
+  if (Size - 1 < LargestPooled &&
+      (Bytes % alignof(std::max_align_t) != 0 ||
+       reinterpret_cast<std::uintptr_t>(A.Next) % alignof(std::max_align_t) == 0) &&
+      static_cast<std::size_t>(A.End - A.Next) >= Bytes) {
+    char* Block = A.Next;
+    A.Next = Block + Bytes;
+    ++A.Made;
+    return Block;
+  }
+#endif
+  return pool_detail::AllocateSlowly(Size);
+}
 // Gives back a block PoolAllocate made for the same Size. When no pooled block is in use any
 // more, the slabs past a bounded number go back to the system; the rest wait for the next use.
 void PoolFree(void* Block, std::size_t Size) noexcept;

@@ -294,8 +294,9 @@ struct TSortedKeys {
         const char16_t C = E.Text[K];
         const uint8_t Rank = C < 128 ? Ranks[C] : 0;
         Missing |= Rank == 0;
-        Prefix |= uint64_t{Rank} << (54 - 6 * K);
+        Prefix = Prefix << 6 | Rank;
       }
+      Prefix <<= 60 - 6 * InPrefix;  // the first rank in bits 54 to 59
       for (size_t K = InPrefix; K < E.KeyLength; ++K) Missing |= E.Text[K] >= 128 || Ranks[E.Text[K]] == 0;
       if (Missing) return;
       Order[I] = {Prefix, static_cast<uint32_t>(I)};
@@ -327,10 +328,12 @@ struct TSortedKeys {
       const uint64_t DigitMask = (uint64_t{1} << DigitBits) - 1;
       std::vector<uint32_t> Counts(static_cast<size_t>(Digits) << DigitBits, 0);
       uint32_t* Counted = Counts.data();
-      for (int D = 0; D < Digits; ++D) {
-        uint32_t* Place = Counted + (static_cast<size_t>(D) << DigitBits);
-        const int Shift = Low + D * DigitBits;
-        for (size_t I = 0; I < Count; ++I) ++Place[(Order[I].Prefix >> Shift) & DigitMask];
+      // Every digit's counts in one pass over the prefixes.
+      for (size_t I = 0; I < Count; ++I) {
+        uint64_t Prefix = Order[I].Prefix >> Low;
+        for (uint32_t* Place = Counted; Place != Counted + (static_cast<size_t>(Digits) << DigitBits);
+             Place += size_t{1} << DigitBits, Prefix >>= DigitBits)
+          ++Place[Prefix & DigitMask];
       }
       std::vector<TKeyed> Buffer = TKeptVector<TKeyed, 1>::Take(Count);
       for (int D = 0; D < Digits; ++D) {
@@ -538,6 +541,7 @@ struct TRun {
     TDeferred* Deferred = nullptr;
     int Length = 0;
     bool Started = false;
+    bool Bytes = false;  // a column of bytes in a code page
   };
 
   TColumnState& StateOf(TQlDataSet& Source, const AnsiString& Name) {
@@ -567,7 +571,8 @@ struct TRun {
   // (Native is then not set; callers that want no link do not read it).
   TStringLink* ScanColumn(TQlDataSet& Source, const AnsiString& Column, TColumnState& State, TRowKey& Key,
                           WideString& Native, bool LinkWanted) {
-    if (State.Deferred && !LinkWanted && DeferPlain(*State.Deferred, Source, Key, *State.Field, State.Length))
+    if (State.Deferred && !LinkWanted && !State.Bytes &&
+        DeferPlain(*State.Deferred, Source, Key, State.Field->Value(), State.Length))
       return nullptr;
     return ScanColumn(Source, Column, State, Key.Text(), Native, LinkWanted);
   }
@@ -587,6 +592,7 @@ struct TRun {
       State.Started = true;
       FieldNode = Node.GetFieldNode(Utf8ToWide(Column));
       State.Length = Db.GetFieldLength(*State.Field);
+      State.Bytes = IsByteField(State.Field->DataType);
       if (FieldNode) {
         if (Mode == 0 && !LinkWanted && Deferring && CanDefer(Source)) State.Deferred = DeferredOf(*FieldNode);
         // Keys come in the table's order, not in name order: the node's searches compare sort keys.
@@ -644,12 +650,11 @@ struct TRun {
                          static_cast<uint32_t>(Comment.size()), Length});
   }
 
-  // Defer for a row whose native text is null, empty, an integer or ASCII 8-bit text, written
-  // straight into the block with its key; false (nothing done) for any other row.
-  bool DeferPlain(TDeferred& D, TQlDataSet& Source, TRowKey& RowKey, const TQlField& Field, int Length) {
-    const TQlVariant& Value = Field.Value();
+  // Defer for a row whose native text (Value, of a column not of bytes) is null, empty, an
+  // integer or ASCII 8-bit text, written straight into the block with its key; false (nothing
+  // done) for any other row.
+  bool DeferPlain(TDeferred& D, TQlDataSet& Source, TRowKey& RowKey, const TQlVariant& Value, int Length) {
     if (Value.IsNull()) return true;  // no native text: no link
-    if (IsByteField(Field.DataType)) return false;
     const size_t NativeRoom = Value.PlainWideBound();
     if (NativeRoom == WideString::npos) return false;
     if (NativeRoom == 0) return true;
@@ -755,6 +760,7 @@ struct TRun {
     WideString Comment;
     // Nothing below changes what decides exclusions: it is looked at once for the node.
     const TLink::TExclusionChecks Checks = TLink::ExclusionChecksFor(FieldNode, &TStringField::StaticClass());
+    FieldNode.ReserveRows(Count);
     for (size_t I = 0; I < Count; ++I) {
       const TDeferred::TEntry& E = Entries[I];
       const char16_t* Text = E.Text;
