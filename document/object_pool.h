@@ -49,18 +49,26 @@ void* AllocateSlowly(std::size_t Size);
 }  // namespace pool_detail
 
 // A block of at least Size bytes, aligned like operator new. Large sizes go to operator new.
-// Inline for the common case (objects made by the hundred thousand): a block that needs no
-// granule skipped, cut from the rest of the thread's run while a TPoolAllocateBatch lives.
+// Inline for the common case (objects made by the hundred thousand): a block cut from the rest
+// of the thread's run while a TPoolAllocateBatch lives.
 inline void* PoolAllocate(std::size_t Size) {
 #ifndef QL_POOL_PASS_THROUGH
   using namespace pool_detail;
   const std::size_t Bytes = (Size + Granule - 1) & ~(Granule - 1);
   TCutting& A = Cutting;
-  if (Size - 1 < LargestPooled &&
-      (Bytes % alignof(std::max_align_t) != 0 ||
-       reinterpret_cast<std::uintptr_t>(A.Next) % alignof(std::max_align_t) == 0) &&
-      static_cast<std::size_t>(A.End - A.Next) >= Bytes) {
-    char* Block = A.Next;
+  char* Block = A.Next;
+  // A granule skipped to align a block that needs it waits on the run's list of them.
+  const bool Skip = Bytes % alignof(std::max_align_t) == 0 &&
+                    reinterpret_cast<std::uintptr_t>(Block) % alignof(std::max_align_t) != 0;
+  if (Size - 1 < LargestPooled && static_cast<std::size_t>(A.End - Block) >= Bytes + (Skip ? Granule : 0)) {
+    if (Skip) {
+      auto* Skipped = reinterpret_cast<TFreeBlock*>(Block);
+      Skipped->Next = nullptr;
+      if (A.Skipped) A.LastSkipped->Next = Skipped;
+      else A.Skipped = Skipped;
+      A.LastSkipped = Skipped;
+      Block += Granule;
+    }
     A.Next = Block + Bytes;
     ++A.Made;
     return Block;

@@ -212,7 +212,23 @@ void TRow::SetFirstData(TLink* Link, TNode& Node, TDocument& Document, WideStrin
   Field->SetRow(this);
   Field->SetFirstText(Native, MaxLength, Document);
   FNative = std::move(Field);
-  AddTranslations(Document.GetLanguageCount());
+  const int Languages = Document.GetLanguageCount();
+  if (Languages == 1 && FTranslations.empty()) {
+    // One language (most projects): its translation made as AddTranslations makes it, the row
+    // being a text row without translations.
+    FTranslations.reserve(1);
+    std::unique_ptr<TField> Value = QlCreate<TStringField>();
+    auto Translation = std::make_unique<TTranslation>();
+    Translation->Initialize();
+    Translation->Bind(this, 0);
+    TTranslation* Result = Translation.get();
+    FTranslations.push_back(std::move(Translation));  // room reserved: no throw
+    Result->FValue = std::move(Value);
+    Result->FValue->SetTranslationOwner(Result);
+    Result->FValue->TranslationAttached();
+  } else {
+    AddTranslations(Languages);
+  }
   Node.AddRow(this);
 }
 

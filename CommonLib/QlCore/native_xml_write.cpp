@@ -266,11 +266,12 @@ char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideCh
       const size_t Skip = Left >= 16 ? 0 : 16 - Left;
       const WideChar* const W = P - Skip;
       __m128i Bytes;
-      const unsigned Not = NotPlain<Escape>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(W)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + 8)), Bytes) >>
-                           Skip;
-      if (Skip == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), Bytes);
+      const unsigned All = NotPlain<Escape>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(W)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + 8)), Bytes);
+      const unsigned Not = All >> Skip;
+      if ((All & ((1u << Skip) - 1)) == 0) {
+        // The units behind P are plain: their bytes are the last ones written.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out - Skip), Bytes);
       } else {
         alignas(16) char Window[32];
         _mm_store_si128(reinterpret_cast<__m128i*>(Window), Bytes);
@@ -281,14 +282,31 @@ char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideCh
       P += Plain;
       Out += Plain;
       if (!Not) continue;
-    } else if (Left >= 8 || End - Begin >= 8) {
-      const size_t Skip = Left >= 8 ? 0 : 8 - Left;
-      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P - Skip));
+    } else if (Left >= 8) {
+      // Eight to fifteen units left: their first eight and their last eight at once.
+      __m128i Bytes;
+      const unsigned Not = NotPlain<Escape>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(End - 8)), Bytes);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), Bytes);
+      if (!Not) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + Left - 8), _mm_unpackhi_epi64(Bytes, Bytes));
+        Out += Left;
+        break;
+      }
+      const unsigned First = Not & 0xFF;
+      const size_t Plain = First ? static_cast<size_t>(__builtin_ctz(First)) : 8;
+      P += Plain;
+      Out += Plain;
+      if (!First) continue;
+    } else if (End - Begin >= 8) {
+      // Fewer than eight left: the text's last eight units, of which the first Skip are behind P.
+      const size_t Skip = 8 - Left;
+      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(End - 8));
       __m128i Bytes;
       const unsigned Not = (NotPlain<Escape>(A, A, Bytes) & 0xFF) >> Skip;
       const uint64_t Eight = static_cast<uint64_t>(_mm_cvtsi128_si64(Bytes)) >> (8 * Skip);
       std::memcpy(Out, &Eight, sizeof Eight);
-      const size_t Plain = Not ? static_cast<size_t>(__builtin_ctz(Not)) : 8 - Skip;
+      const size_t Plain = Not ? static_cast<size_t>(__builtin_ctz(Not)) : Left;
       P += Plain;
       Out += Plain;
       if (!Not) continue;

@@ -147,8 +147,7 @@ TRowElementWriter::TRowElementWriter(TXmlElementWriter& Writer, std::vector<Wide
 // comment) and the row without. After the row's own values the first has: native to lang, id
 // to status, status to value, lang to lang, id to status, status to comment, comment to value,
 // lang to the row's end.
-const TRowElementWriter::TRowShape& TRowElementWriter::ShapeOf(size_t Kind) {
-  if (FShapes[Kind]) return *FShapes[Kind];
+const TRowElementWriter::TRowShape& TRowElementWriter::MakeShape(size_t Kind) {
   auto Shape = std::make_unique<TRowShape>();
   const WideStringView H = TXmlElementWriter::Hole();
   const bool ReadOnly = Kind & 1, MaxChars = Kind & 2, Comment = Kind & 4;

@@ -104,7 +104,8 @@ class TRowElementWriter {
   static size_t LangIndex(size_t Language, bool AfterLang, uint8_t Status, bool WithComment) {
     return ((Language * 2 + AfterLang) * 6 + Status) * 2 + WithComment;
   }
-  const TRowShape& ShapeOf(size_t Kind);
+  const TRowShape& ShapeOf(size_t Kind) { return FShapes[Kind] ? *FShapes[Kind] : MakeShape(Kind); }
+  const TRowShape& MakeShape(size_t Kind);
 
   TXmlElementWriter& FWriter;
   std::vector<WideString> FCodes;

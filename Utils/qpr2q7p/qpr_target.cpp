@@ -34,13 +34,17 @@ TKeyFileSyntaxReader& KeyFileSyntaxReader() {
 
 WideString FieldText(const TField* Field) { return Field ? Field->GetStoredText() : WideString(); }
 
-// The same text without a copy for a string field; Copy holds it for any other field.
-WideStringView FieldView(const TField* Field, WideString& Copy) {
-  // Nearly every field is a plain string field: known by its type alone, without a cast's search.
-  if (Field && typeid(*Field) == typeid(TStringField)) return static_cast<const TStringField*>(Field)->GetTextRef();
+WideStringView OtherFieldView(const TField* Field, WideString& Copy) {
   if (const auto* String = dynamic_cast<const TStringField*>(Field)) return String->GetTextRef();
   Copy = FieldText(Field);
   return Copy;
+}
+
+// The same text without a copy for a string field; Copy holds it for any other field.
+inline WideStringView FieldView(const TField* Field, WideString& Copy) {
+  // Nearly every field is a plain string field: known by its type alone, without a cast's search.
+  if (Field && typeid(*Field) == typeid(TStringField)) return static_cast<const TStringField*>(Field)->GetTextRef();
+  return OtherFieldView(Field, Copy);
 }
 
 // The installed reader, else the key-file target's own options (the defaults for a target of

@@ -753,58 +753,82 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
        nullptr},
       {"a letter after excluded characters", dsProcessing, u"--.-a", ExcludeChars, nullptr},
   };
-  const WideString DefaultChars = Document->ExcludedChars;
-  int Made = 0;
-  for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    std::string Results[2];
-    for (int Way = 0; Way < 2; ++Way) {
-      Document->ClearExcludedContexts();
-      Document->GetExcludedNatives().RemoveAll();
-      Document->UseExcludedChars = false;
-      Document->ExcludedChars = DefaultChars;
-      Document->ExcludeControlChars = Document->ExcludeWhiteSpaces = true;
-      Target->ExcludedClass = nullptr;
-      const WideString Number = Utf8ToWide(std::to_string(++Made));
-      TLinksTestNode* Item = NewNode(u"N" + Number);
-      Item->SetDefaultMaxChars(8);
-      if (C.Settings) {
-        C.Settings();
-        // A context names the node of this round.
-        std::vector<WideString> Contexts;
-        for (const WideString& Context : Document->GetExcludedContexts()) {
-          WideString Named = Context;
-          if (const size_t At = Named.find(u"N@"); At != WideString::npos) Named.replace(At, 2, u"N" + Number);
-          Contexts.push_back(Named);
-        }
-        Document->ClearExcludedContexts();
-        for (const WideString& Context : Contexts) Document->AddExcludedContext(Context);
-      }
-      Document->SetState(dsProcessing);
-      TStringLink* L = Item->AppendStringLink(u"Caption");
-      if (C.Before) C.Before(*L);
-      Document->SetState(C.State);
-      Document->SetModified(false);
-      const TLink::TExclusionChecks Checks =
-          TLink::ExclusionChecksFor(C.OtherParent ? static_cast<TItem&>(*Node) : *Item, &TStringField::StaticClass());
-      L->MarkUsed();
-      if (Way == 0) L->SetNative(C.Native);
-      else L->SetFirstNative(C.Native, Checks);
-      Document->SetState(dsIdle);
-      const TRow* Row = L->GetRow();
-      Results[Way] = WideToUtf8(L->GetNative()) + (L->IsUnused() ? "|unused" : "|used") +
-                     (L->GetOwnValue() ? "|own value" : "") + (Document->GetModified() ? "|modified" : "|unmodified") +
-                     "|rows " + std::to_string(Item->GetRowCount()) + "|" + Write(*Item);
-      // Each way has a node of its own: its name aside, the two must be written alike.
-      const std::string NodeName = "name=\"N" + WideToUtf8(Number) + "\"";
-      if (const size_t At = Results[Way].find(NodeName); At != std::string::npos) Results[Way].replace(At, NodeName.size(), "name=\"N\"");
-      if (Row)
-        Results[Way] += "|status " + std::to_string(Row->GetStatus()) + "|translations " +
-                        std::to_string(Row->GetTranslationCount()) + "|old " +
-                        (Row->GetOldNative() ? WideToUtf8(Row->GetOldNative()->GetText()) : std::string("none")) +
-                        (Row->GetNative()->IsNull() ? "|null" : "|set");
+  // In a project of two languages, and of one (whose rows' one translation is made apart).
+  for (const int Languages : {2, 1}) {
+    SCOPED_TRACE(Languages == 1 ? "one language" : "two languages");
+    if (Languages == 1) {
+      TDocument::Close(std::move(Document));
+      Document = QlCreate<TDocument>();
+      Document->AddLanguageById("de");
+      Document->SwitchLanguage(0);
+      Target = QlCreate<TLinksTestTarget>().release();
+      Target->SetName(u"App");
+      Target->SetDocument(Document.get());
+      Node = NewNode(u"Form1");
     }
-    EXPECT_EQ(Results[0], Results[1]);
+    const WideString DefaultChars = Document->ExcludedChars;
+    int Made = 0;
+    for (const Case& C : Cases) {
+      SCOPED_TRACE(C.Name);
+      std::string Results[2];
+      for (int Way = 0; Way < 2; ++Way) {
+        Document->ClearExcludedContexts();
+        Document->GetExcludedNatives().RemoveAll();
+        Document->UseExcludedChars = false;
+        Document->ExcludedChars = DefaultChars;
+        Document->ExcludeControlChars = Document->ExcludeWhiteSpaces = true;
+        Target->ExcludedClass = nullptr;
+        const WideString Number = Utf8ToWide(std::to_string(++Made));
+        TLinksTestNode* Item = NewNode(u"N" + Number);
+        Item->SetDefaultMaxChars(8);
+        if (C.Settings) {
+          C.Settings();
+          // A context names the node of this round.
+          std::vector<WideString> Contexts;
+          for (const WideString& Context : Document->GetExcludedContexts()) {
+            WideString Named = Context;
+            if (const size_t At = Named.find(u"N@"); At != WideString::npos) Named.replace(At, 2, u"N" + Number);
+            Contexts.push_back(Named);
+          }
+          Document->ClearExcludedContexts();
+          for (const WideString& Context : Contexts) Document->AddExcludedContext(Context);
+        }
+        Document->SetState(dsProcessing);
+        TStringLink* L = Item->AppendStringLink(u"Caption");
+        if (C.Before) C.Before(*L);
+        Document->SetState(C.State);
+        Document->SetModified(false);
+        const TLink::TExclusionChecks Checks =
+            TLink::ExclusionChecksFor(C.OtherParent ? static_cast<TItem&>(*Node) : *Item, &TStringField::StaticClass());
+        L->MarkUsed();
+        if (Way == 0) L->SetNative(C.Native);
+        else L->SetFirstNative(C.Native, Checks);
+        Document->SetState(dsIdle);
+        const TRow* Row = L->GetRow();
+        Results[Way] = WideToUtf8(L->GetNative()) + (L->IsUnused() ? "|unused" : "|used") +
+                       (L->GetOwnValue() ? "|own value" : "") + (Document->GetModified() ? "|modified" : "|unmodified") +
+                       "|rows " + std::to_string(Item->GetRowCount()) + "|" + Write(*Item);
+        // Each way has a node of its own: its name aside, the two must be written alike.
+        const std::string NodeName = "name=\"N" + WideToUtf8(Number) + "\"";
+        if (const size_t At = Results[Way].find(NodeName); At != std::string::npos) Results[Way].replace(At, NodeName.size(), "name=\"N\"");
+        if (Row) {
+          Results[Way] += "|status " + std::to_string(Row->GetStatus()) + "|translations " +
+                          std::to_string(Row->GetTranslationCount()) + "|old " +
+                          (Row->GetOldNative() ? WideToUtf8(Row->GetOldNative()->GetText()) : std::string("none")) +
+                          (Row->GetNative()->IsNull() ? "|null" : "|set");
+          // Each translation: its language, its value's class and its owner.
+          for (int T = 0; T < Row->GetTranslationCount(); ++T) {
+            const TTranslation* Translation = Row->GetTranslation(T);
+            const TField* Value = Translation->GetValue();
+            Results[Way] += "|language " + std::to_string(Translation->GetLanguageIndex()) +
+                            (Translation->GetRow() == Row ? "" : " of another row") + " " +
+                            (Value ? std::string(Value->ClassName()) : std::string("no value")) +
+                            (Value && Value->GetTranslation() == Translation ? "" : " not owned");
+          }
+        }
+      }
+      EXPECT_EQ(Results[0], Results[1]);
+    }
   }
 }
 

@@ -769,8 +769,9 @@ struct TRun {
       if (!Link) {
         Key.assign(Text, E.KeyLength);
         Link = FieldNode.FindOrCreateStringLink(Key);
+        Link->MarkUsed();
       }
-      Link->MarkUsed();
+      // A link appended above is in use already: marking it changes nothing.
       Link->SetFirstNative(Native, Checks);
       FieldNode.SetDefaultMaxChars(E.Length);
       if (E.CommentLength && Link->GetRow()) {
