@@ -107,8 +107,7 @@ AnsiString TQlVariant::AsString() const {
 
 namespace {
 
-// The most units of an integer in decimal: a sign and 19 digits.
-constexpr size_t IntegerUnits = 20;
+constexpr size_t IntegerUnits = TQlVariant::IntegerUnits;
 
 // "00" to "99": two digits at a time.
 constexpr char DigitPairs[] =
@@ -195,12 +194,6 @@ size_t WidenAscii(const unsigned char* P, size_t N, char16_t* D) {
 }
 
 }  // namespace
-
-size_t TQlVariant::PlainWideBound() const {
-  if (const auto* Text = std::get_if<AnsiString>(&FValue)) return Text->size();
-  if (std::holds_alternative<int64_t>(FValue)) return IntegerUnits;
-  return WideString::npos;
-}
 
 size_t TQlVariant::WritePlainWide(char16_t* Out) const {
   if (const auto* Text = std::get_if<AnsiString>(&FValue)) {
