@@ -1,6 +1,7 @@
 #include "tm/ql_variant.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -106,8 +107,7 @@ AnsiString TQlVariant::AsString() const {
 
 namespace {
 
-// The most units of an integer in decimal: a sign and 19 digits.
-constexpr size_t IntegerUnits = 20;
+constexpr size_t IntegerUnits = TQlVariant::IntegerUnits;
 
 // "00" to "99": two digits at a time.
 constexpr char DigitPairs[] =
@@ -117,18 +117,25 @@ constexpr char DigitPairs[] =
 
 // Digits from the last, straight into UTF-16 (keys are mostly integers), ending at End: the first.
 char16_t* IntegerToWide(int64_t Value, char16_t* End) {
+  // Each pair of digits as its two UTF-16 units, stored at once.
+  static constexpr auto WidePairs = [] {
+    std::array<std::array<char16_t, 2>, 100> Pairs{};
+    for (size_t I = 0; I < 100; ++I)
+      Pairs[I] = {static_cast<char16_t>(DigitPairs[2 * I]), static_cast<char16_t>(DigitPairs[2 * I + 1])};
+    return Pairs;
+  }();
   char16_t* P = End;
   uint64_t U = Value < 0 ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
   for (; U >= 100; U /= 100) {
-    const auto Pair = static_cast<unsigned>(U % 100) * 2;
-    *--P = static_cast<char16_t>(DigitPairs[Pair + 1]);
-    *--P = static_cast<char16_t>(DigitPairs[Pair]);
+    P -= 2;
+    std::memcpy(P, WidePairs[U % 100].data(), sizeof(char16_t) * 2);
   }
   if (U >= 10) {
-    *--P = static_cast<char16_t>(u'0' + U % 10);
-    U /= 10;
+    P -= 2;
+    std::memcpy(P, WidePairs[U].data(), sizeof(char16_t) * 2);
+  } else {
+    *--P = static_cast<char16_t>(u'0' + U);
   }
-  *--P = static_cast<char16_t>(u'0' + U);
   if (Value < 0) *--P = u'-';
   return P;
 }
@@ -187,12 +194,6 @@ size_t WidenAscii(const unsigned char* P, size_t N, char16_t* D) {
 }
 
 }  // namespace
-
-size_t TQlVariant::PlainWideBound() const {
-  if (const auto* Text = std::get_if<AnsiString>(&FValue)) return Text->size();
-  if (std::holds_alternative<int64_t>(FValue)) return IntegerUnits;
-  return WideString::npos;
-}
 
 size_t TQlVariant::WritePlainWide(char16_t* Out) const {
   if (const auto* Text = std::get_if<AnsiString>(&FValue)) {

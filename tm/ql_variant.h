@@ -47,6 +47,9 @@ class TQlVariant {
   bool IsDateTime() const { return std::holds_alternative<TQlDateTime>(FValue); }
   const TValue& Value() const { return FValue; }
 
+  // The most units of an integer in decimal: a sign and 19 digits.
+  static constexpr size_t IntegerUnits = 20;
+
   int64_t AsInteger() const;
   double AsFloat() const;
   // 8-bit text: text and bytes as they are, wide text as UTF-8, numbers in decimal, time stamps
@@ -59,7 +62,11 @@ class TQlVariant {
   // For texts written straight into blocks: the most units AsWide gives for an integer or 8-bit
   // text, npos for other values; and for those, AsWide written to Out (room for that many
   // units): the units written, or npos (Out then undefined) for 8-bit text with a byte past ASCII.
-  size_t PlainWideBound() const;
+  size_t PlainWideBound() const {
+    if (const auto* Text = std::get_if<AnsiString>(&FValue)) return Text->size();
+    if (std::holds_alternative<int64_t>(FValue)) return IntegerUnits;
+    return WideString::npos;
+  }
   size_t WritePlainWide(char16_t* Out) const;
 
   // For engines filling a row again and again: the held text (or bytes), switching the variant

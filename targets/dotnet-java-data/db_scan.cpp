@@ -303,6 +303,8 @@ struct TSortedKeys {
       Longest = std::max<size_t>(Longest, E.KeyLength);
     }
     Ranked = true;
+    // Ranks are not zero: keys that fit their prefixes are equal when their prefixes are.
+    FWhole = Longest <= RanksInPrefix;
     // Only the bits that the longest key reaches differ.
     const int Bits = 6 * static_cast<int>(std::min(Longest, RanksInPrefix));
     Sort(60 - Bits, Bits);
@@ -314,7 +316,7 @@ struct TSortedKeys {
 
   // Are the keys at places I and J of the order equal?
   bool Same(size_t I, size_t J) const {
-    return Order[I].Prefix == Order[J].Prefix && Compare(Order[I].Index, Order[J].Index) == 0;
+    return Order[I].Prefix == Order[J].Prefix && (FWhole || Compare(Order[I].Index, Order[J].Index) == 0);
   }
 
  private:
@@ -349,6 +351,7 @@ struct TSortedKeys {
       }
       TKeptVector<TKeyed, 1>::GiveBack(Buffer);
     }
+    if (FWhole) return;
     for (size_t I = 0; I < Count;) {
       size_t J = I + 1;
       while (J < Count && Order[J].Prefix == Order[I].Prefix) ++J;
@@ -380,6 +383,7 @@ struct TSortedKeys {
   const uint32_t* FEnds = nullptr;
   const TDeferredEntry* FEntries = nullptr;
   const uint8_t* FRanks = nullptr;
+  bool FWhole = false;  // every key within its prefix
 };
 
 // Where a row's values go: a table dataset being edited or appended (the table path), or a
