@@ -312,14 +312,21 @@ int TMyList::IndexOf(const TQlObject& Item) const {
 }
 
 int TMyList::Add(TQlObject* Item) {
-  if (!Sorted || !Item) {
+  // Appending into room there is first; growing, and placing in sorted order, out of its way.
+  if ((!Sorted || !Item) && FItems.size() != FItems.capacity()) {
     FItems.push_back(Item);
     return Count() - 1;
   }
-  bool Found;
-  const int Index = SearchSorted(*Item, Found);
-  FItems.insert(FItems.begin() + Index, Item);
-  return Index;
+  return [this](TQlObject* Item) __attribute__((noinline)) {
+    if (!Sorted || !Item) {
+      FItems.push_back(Item);
+      return Count() - 1;
+    }
+    bool Found;
+    const int Index = SearchSorted(*Item, Found);
+    FItems.insert(FItems.begin() + Index, Item);
+    return Index;
+  }(Item);
 }
 
 int TMyList::Remove(TQlObject* Item) {

@@ -216,13 +216,13 @@ void TRow::SetFirstData(TLink* Link, TNode& Node, TDocument& Document, WideStrin
   if (Languages == 1 && FTranslations.empty()) {
     // One language (most projects): its translation made as AddTranslations makes it, the row
     // being a text row without translations.
-    FTranslations.reserve(1);
     std::unique_ptr<TField> Value = QlCreate<TStringField>();
     auto Translation = std::make_unique<TTranslation>();
     Translation->Initialize();
     Translation->Bind(this, 0);
     TTranslation* Result = Translation.get();
-    FTranslations.push_back(std::move(Translation));  // room reserved: no throw
+    FTranslations.resize(1);  // room for one, made at once (a failure leaves the list empty)
+    FTranslations[0] = std::move(Translation);
     Result->FValue = std::move(Value);
     Result->FValue->SetTranslationOwner(Result);
     Result->FValue->TranslationAttached();

@@ -328,14 +328,26 @@ struct TSortedKeys {
     if (Count > 1 && Bits > 0 && !std::is_sorted(Order.begin(), Order.end(), ByPrefix)) {
       const int Digits = (Bits + 11) / 12, DigitBits = (Bits + Digits - 1) / Digits;
       const uint64_t DigitMask = (uint64_t{1} << DigitBits) - 1;
-      std::vector<uint32_t> Counts(static_cast<size_t>(Digits) << DigitBits, 0);
+      // Room for three digits' counts at least: fewer are counted as three (the others all zeros).
+      std::vector<uint32_t> Counts(static_cast<size_t>(std::max(Digits, 3)) << DigitBits, 0);
       uint32_t* Counted = Counts.data();
-      // Every digit's counts in one pass over the prefixes.
-      for (size_t I = 0; I < Count; ++I) {
-        uint64_t Prefix = Order[I].Prefix >> Low;
-        for (uint32_t* Place = Counted; Place != Counted + (static_cast<size_t>(Digits) << DigitBits);
-             Place += size_t{1} << DigitBits, Prefix >>= DigitBits)
-          ++Place[Prefix & DigitMask];
+      // Every digit's counts in one pass over the prefixes (up to three digits, most keys, unrolled).
+      if (Digits <= 3) {
+        uint32_t* const Second = Counted + (size_t{1} << DigitBits);
+        uint32_t* const Third = Second + (size_t{1} << DigitBits);
+        for (size_t I = 0; I < Count; ++I) {
+          const uint64_t Prefix = Order[I].Prefix >> Low;
+          ++Counted[Prefix & DigitMask];
+          ++Second[(Prefix >> DigitBits) & DigitMask];
+          ++Third[(Prefix >> 2 * DigitBits) & DigitMask];
+        }
+      } else {
+        for (size_t I = 0; I < Count; ++I) {
+          uint64_t Prefix = Order[I].Prefix >> Low;
+          for (uint32_t* Place = Counted; Place != Counted + (static_cast<size_t>(Digits) << DigitBits);
+               Place += size_t{1} << DigitBits, Prefix >>= DigitBits)
+            ++Place[Prefix & DigitMask];
+        }
       }
       std::vector<TKeyed> Buffer = TKeptVector<TKeyed, 1>::Take(Count);
       for (int D = 0; D < Digits; ++D) {
