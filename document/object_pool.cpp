@@ -216,6 +216,7 @@ using TAllocateBatch = pool_detail::TCutting;
 constexpr std::size_t RunBytes = 16 * 1024;
 static_assert(RunBytes >= LargestPooled + Granule && RunBytes <= SlabSize);
 using pool_detail::Cutting;
+using pool_detail::CutFromRun;
 
 // What the thread's run holds goes back to the pool: its rest and the skipped granules to the
 // free lists, its blocks into the count. With the pool locked.
@@ -232,24 +233,6 @@ void ReturnRun(TPool& P, TAllocateBatch& A) {
   A.Made = 0;
   A.Next = A.End = nullptr;
   --P.Runs;
-}
-
-// A block of Bytes from the thread's run, or nullptr when the run has no room.
-inline char* CutFromRun(TAllocateBatch& A, std::size_t Bytes) {
-  char* At = A.Next;
-  const bool Skip = Bytes % FullAlignment == 0 && !IsFullyAligned(At);
-  if (static_cast<std::size_t>(A.End - At) < Bytes + (Skip ? Granule : 0)) return nullptr;
-  if (Skip) {
-    auto* Skipped = reinterpret_cast<TFreeBlock*>(At);
-    Skipped->Next = nullptr;
-    if (A.Skipped) A.LastSkipped->Next = Skipped;
-    else A.Skipped = Skipped;
-    A.LastSkipped = Skipped;
-    At += Granule;
-  }
-  A.Next = At + Bytes;
-  ++A.Made;
-  return At;
 }
 
 // The thread's run is used up (or it holds none): the rest goes back and a new run is taken

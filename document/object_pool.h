@@ -46,6 +46,26 @@ extern constinit thread_local TCutting Cutting;
 
 void* AllocateSlowly(std::size_t Size);
 
+// A block of Bytes (whole granules) cut from the thread's run, or nullptr when it holds no run or
+// the run has no room. A granule skipped to align a block that needs it waits on the run's list.
+inline char* CutFromRun(TCutting& A, std::size_t Bytes) {
+  char* At = A.Next;
+  const bool Skip = Bytes % alignof(std::max_align_t) == 0 &&
+                    reinterpret_cast<std::uintptr_t>(At) % alignof(std::max_align_t) != 0;
+  if (static_cast<std::size_t>(A.End - At) < Bytes + (Skip ? Granule : 0)) return nullptr;
+  if (Skip) {
+    auto* Skipped = reinterpret_cast<TFreeBlock*>(At);
+    Skipped->Next = nullptr;
+    if (A.Skipped) A.LastSkipped->Next = Skipped;
+    else A.Skipped = Skipped;
+    A.LastSkipped = Skipped;
+    At += Granule;
+  }
+  A.Next = At + Bytes;
+  ++A.Made;
+  return At;
+}
+
 }  // namespace pool_detail
 
 // A block of at least Size bytes, aligned like operator new. Large sizes go to operator new.
@@ -54,25 +74,8 @@ void* AllocateSlowly(std::size_t Size);
 inline void* PoolAllocate(std::size_t Size) {
 #ifndef QL_POOL_PASS_THROUGH
   using namespace pool_detail;
-  const std::size_t Bytes = (Size + Granule - 1) & ~(Granule - 1);
-  TCutting& A = Cutting;
-  char* Block = A.Next;
-  // A granule skipped to align a block that needs it waits on the run's list of them.
-  const bool Skip = Bytes % alignof(std::max_align_t) == 0 &&
-                    reinterpret_cast<std::uintptr_t>(Block) % alignof(std::max_align_t) != 0;
-  if (Size - 1 < LargestPooled && static_cast<std::size_t>(A.End - Block) >= Bytes + (Skip ? Granule : 0)) {
-    if (Skip) {
-      auto* Skipped = reinterpret_cast<TFreeBlock*>(Block);
-      Skipped->Next = nullptr;
-      if (A.Skipped) A.LastSkipped->Next = Skipped;
-      else A.Skipped = Skipped;
-      A.LastSkipped = Skipped;
-      Block += Granule;
-    }
-    A.Next = Block + Bytes;
-    ++A.Made;
-    return Block;
-  }
+  if (Size - 1 < LargestPooled)  // 0 wraps round
+    if (char* Block = CutFromRun(Cutting, (Size + Granule - 1) & ~(Granule - 1))) return Block;
 #endif
   return pool_detail::AllocateSlowly(Size);
 }
