@@ -255,6 +255,8 @@ class TQlXmlPtrArray {
   void clear() {
     if (FHead) FHead->Count = 0;
   }
+  // Lets go of the block without freeing it: its tree has given it back already.
+  void Abandon() noexcept { FHead = nullptr; }
 
  private:
   struct THead {
@@ -645,6 +647,10 @@ class TQlXmlTag : public TQlXmlItem {
   // of the source's children after the children the tag already has.
   void Assign(const TQlObject& Source) override;
 
+  // Frees the attributes and the children with all below them, as the tree's destructor would;
+  // the tag stays where it is, an element without attributes or children.
+  void TakeApartContent() noexcept;
+
   TQlXmlTagKind Kind = xkElement;
   bool Enabled = true;        // the node writer writes only enabled nodes
   bool HasTextChild = false;  // the reader added a text node under this element
@@ -653,11 +659,31 @@ class TQlXmlTag : public TQlXmlItem {
 
  private:
   friend class TQlXmlFile;
+  struct TBreaker;
   // Occurrence of Child if it were appended (reader fast path passes a known count).
   int32_t NextOccurrence(const TQlXmlTag& Child, size_t Before) const;
 
   TQlXmlAttributes FAttributes;
   TQlXmlPtrArray<TQlXmlTag> FChildren;  // owned
 };
+
+// While one lives on a thread, whoever reads the tree under Root and is done with an element of
+// it may say so with XmlDoneWith: the element's content is taken apart then, while it is still in
+// the cache, instead of with the tree, which would meet it cold. A reader that builds objects from
+// a large tree it then frees (a project that loads) walks its memory once instead of twice.
+class TQlXmlDoneScope {
+ public:
+  explicit TQlXmlDoneScope(const TQlXmlTag* Root) noexcept;
+  ~TQlXmlDoneScope();
+  TQlXmlDoneScope(const TQlXmlDoneScope&) = delete;
+  TQlXmlDoneScope& operator=(const TQlXmlDoneScope&) = delete;
+
+ private:
+  const TQlXmlTag* FSaved;
+};
+
+// Tag's attributes and children are taken apart (TakeApartContent) when Tag lies below the root
+// of this thread's TQlXmlDoneScope; nothing happens otherwise. Nothing may read them afterwards.
+void XmlDoneWith(const TQlXmlTag& Tag) noexcept;
 
 }  // namespace ql

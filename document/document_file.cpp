@@ -121,6 +121,8 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   if (Root && Root->Name() == u"document") {
     // The project's objects, by the hundred thousand, cut from runs of slabs this thread holds.
     const TPoolAllocateBatch Objects;
+    // The rows are read once: each one's element is freed as soon as it is read.
+    const TQlXmlDoneScope Done(Root);
     LoadFromTag(Root);
   } else if (Root && Root->Name() == u"PROJECT") {
     const WideString Stored = Root->ReadChildText(u"VERSION");

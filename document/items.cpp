@@ -113,6 +113,18 @@ const TClassList& ClassAliasesOf(const TItem& Item) {
   return Shared;
 }
 
+// --- TRowsReadOnceScope ---
+
+namespace {
+thread_local const TQlXmlTag* GRowsReadOnceTag = nullptr;
+}  // namespace
+
+TRowsReadOnceScope::TRowsReadOnceScope(const TQlXmlTag* Tag) noexcept : FSaved(GRowsReadOnceTag) {
+  GRowsReadOnceTag = Tag;
+}
+
+TRowsReadOnceScope::~TRowsReadOnceScope() { GRowsReadOnceTag = FSaved; }
+
 // --- TItem ---
 
 TItem::TItem() {
@@ -229,6 +241,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
   }
 
   WideString Name, Id, Property, StoredId;  // of the row being read
+  const bool RowsReadOnce = GRowsReadOnceTag == &Tag;
   for (const auto& ChildPtr : Tag.Children()) {
     const TQlXmlTag& Child = *ChildPtr;
     if (Child.Kind != xkElement && Child.Kind != xkEmptyElement) continue;
@@ -298,6 +311,8 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
           CreateLinkByClassAt(Child, ClassName, Name, StoredId, &Key == &Name ? Place : -1);
         }
       }
+      // Read for good: while the document loads, the element is freed now, while it is in the cache.
+      if (RowsReadOnce) XmlDoneWith(Child);
     }
   }
 }

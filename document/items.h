@@ -14,6 +14,21 @@
 
 namespace ql {
 
+// While one lives on a thread, nothing reads the rows of Tag again once TItem::ReadFromTag has
+// read them from it (a node without a root element, which would read the same element again):
+// while the document loads, each row's element is then freed as soon as it is read. A null Tag
+// names no element.
+class TRowsReadOnceScope {
+ public:
+  explicit TRowsReadOnceScope(const TQlXmlTag* Tag) noexcept;
+  ~TRowsReadOnceScope();
+  TRowsReadOnceScope(const TRowsReadOnceScope&) = delete;
+  TRowsReadOnceScope& operator=(const TRowsReadOnceScope&) = delete;
+
+ private:
+  const TQlXmlTag* FSaved;
+};
+
 class TItem : public TQlXmlObject {
   QL_ABSTRACT_CLASS(TItem, TQlXmlObject)
 

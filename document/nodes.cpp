@@ -205,12 +205,16 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   // find their languages in one index.
   const TLanguageIndexScope Languages(GetDocument());
   ClearContent();
-  // Each stored row comes back bound to this node: room for them all at once.
-  size_t RowTags = 0;
-  for (const auto& ChildPtr : Tag.Children())
-    if ((ChildPtr->Kind == xkElement || ChildPtr->Kind == xkEmptyElement) && NameIs(ChildPtr->Name(), u"row")) ++RowTags;
-  FRows.reserve(RowTags);
-  ReadItemPart(Tag);
+  // Each stored row comes back bound to this node: room for them all at once, one per child of
+  // the element (counting the rows would meet every child cold before it is read); what the
+  // other children took is given back once the rows are in.
+  FRows.reserve(FRows.size() + Tag.Children().size());
+  {
+    // A root element may read this element again; without one its rows are read only here.
+    const TRowsReadOnceScope Once(GetRootElement() ? nullptr : &Tag);
+    ReadItemPart(Tag);
+  }
+  if (FRows.capacity() - FRows.size() > FRows.size() / 8 + 8) FRows.shrink_to_fit();
   const TQlXmlAttributes& Attributes = Tag.Attributes();
   FEnabled = Attributes.ReadBoolean(u"enabled", true);
   FPriority = Attributes.ReadEnumValue(u"priority", TranslationPriorityNames(), tpNormal);

@@ -291,6 +291,22 @@ void* pool_detail::AllocateSlowly(std::size_t Size) {
 }
 
 void PoolAllocateMany(const std::size_t* Sizes, std::size_t Count, void** Blocks) {
+#ifndef QL_POOL_PASS_THROUGH
+  // While the thread cuts from a run (a project loading) that has room for them all, even with a
+  // granule skipped before each: pooled sizes are cut from it in one pass, as one by one.
+  if (TAllocateBatch& A = Cutting; A.Depth && A.End) {
+    std::size_t Room = 0;
+    bool Pooled = true;
+    for (std::size_t I = 0; I < Count; ++I) {
+      Pooled &= Sizes[I] - 1 < LargestPooled;
+      Room += (Sizes[I] + Granule - 1) / Granule * Granule + Granule;
+    }
+    if (Pooled && Room <= static_cast<std::size_t>(A.End - A.Next)) {
+      for (std::size_t I = 0; I < Count; ++I) Blocks[I] = CutFromRun(A, ((Sizes[I] - 1) / Granule + 1) * Granule);
+      return;
+    }
+  }
+#endif
   // Blocks past the pooled sizes first, outside the lock; on a failure what was made goes back.
   std::size_t Made = 0;
   try {

@@ -50,36 +50,6 @@ TTranslationEditSettings GetTranslationEditSettings() {
   return Source ? Source() : TTranslationEditSettings{};
 }
 
-// ---- TRareText --------------------------------------------------------------------------------
-
-const WideString& TRareText::Get() const {
-  static const WideString Empty;
-  return FText ? *FText : Empty;
-}
-
-void TRareText::Set(WideStringView Text) {
-  if (Text.empty()) {
-    clear();
-  } else if (FText) {
-    FText->assign(Text);
-  } else {
-    void* Block = PoolAllocate(sizeof(WideString));
-    try {
-      FText = ::new (Block) WideString(Text);
-    } catch (...) {
-      PoolFree(Block, sizeof(WideString));
-      throw;
-    }
-  }
-}
-
-void TRareText::clear() noexcept {
-  if (!FText) return;
-  FText->~WideString();
-  PoolFree(FText, sizeof(WideString));
-  FText = nullptr;
-}
-
 // ---- TTranslation -----------------------------------------------------------------------------
 
 TTranslation::TTranslation() = default;

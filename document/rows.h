@@ -31,23 +31,16 @@ void SetTranslationEditSettingsSource(TTranslationEditSettingsSource Source);
 TTranslationEditSettings GetTranslationEditSettings();
 
 // A text that is empty for nearly every object (comments): one pointer in the object, the text
-// in a block of its own only while it is not empty.
+// (its length and units) in one pool block of its own only while it is not empty.
 class TRareText {
  public:
-  TRareText() = default;
-  TRareText(const TRareText& Other) { *this = Other; }
-  TRareText& operator=(const TRareText& Other) {
-    if (this != &Other) Set(Other.Get());
-    return *this;
-  }
-  ~TRareText() { clear(); }
-  const WideString& Get() const;
-  void Set(WideStringView Text);
-  bool empty() const { return !FText; }
-  void clear() noexcept;
+  WideStringView Get() const { return FText.View(); }
+  void Set(WideStringView Text) { FText.Assign(Text); }
+  bool empty() const { return FText.empty(); }
+  void clear() noexcept { FText.clear(); }
 
  private:
-  WideString* FText = nullptr;  // a pool block; never holds an empty text
+  TPooledText FText;
 };
 
 class TTranslation : public TQlXmlObject {
@@ -71,7 +64,7 @@ class TTranslation : public TQlXmlObject {
   bool IsEmpty() const;  // null value and empty comment
   bool HasContent() const { return !IsEmpty(); }
 
-  const WideString& GetComment() const { return FComment.Get(); }
+  WideStringView GetComment() const { return FComment.Get(); }
   void SetComment(const WideString& Text);
   bool GetHidden() const { return FHidden; }
   void SetHidden(bool Value) { FHidden = Value; }
@@ -175,7 +168,7 @@ class TRow : public TQlObject {
   bool IsSelectable() const { return true; }
 
   // Settings; each setter stores and calls Changed only when the value differs.
-  const WideString& GetComment() const { return FComment.Get(); }
+  WideStringView GetComment() const { return FComment.Get(); }
   void SetComment(const WideString& Text);
   bool GetEnabled() const { return FEnabled; }
   void SetEnabled(bool Value);

@@ -276,6 +276,68 @@ TEST(XmlTag, TakingTreesApartGivesTheirArenasBack) {
   EXPECT_TRUE(XmlReleasePool());
 }
 
+// Elements a reader is done with, taken apart early while a scope names their tree: only those
+// below the scope's root lose their attributes and children (of every kind the teardown meets),
+// the rest of the tree stays as it was, and once the file is gone so is the arena.
+TEST(XmlTag, ElementsDoneWithAreTakenApartOnlyBelowTheScopesRoot) {
+  const std::string LongName(80, 'n'), HeapText(300, 'h');
+  const struct {
+    const char* Name;
+    std::string Body;  // one element, with content
+    const char* Scope;  // "tree": this tree's root; "other": another tree's; "none"; "self": the element's own
+  } Rows[] = {
+      {"attributes", "<a k=\"v\" l=\"a value longer than seven\"/>", "tree"},
+      {"attribute_of_the_heap", "<a k=\"" + HeapText + "\">t</a>", "tree"},
+      {"owned_names", "<a><" + LongName + " " + LongName + "=\"1\">t</" + LongName + "></a>", "tree"},
+      {"children", "<a x=\"1\"><b>a text longer than seven</b><c><d/>text</c>" + HeapText + "</a>", "tree"},
+      {"another_tree", "<a k=\"v\"><b/></a>", "other"},
+      {"no_scope", "<a k=\"v\"><b/></a>", "none"},
+      {"scope_of_the_element", "<a k=\"v\"><b/></a>", "self"},
+  };
+  const size_t Alive = XmlArenasAlive();
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    std::string Doc = "<r>";
+    for (int I = 0; I < 50; ++I) Doc += Row.Body + "<s k=\"v\"><b/></s>";
+    Doc += "</r>";
+    {
+      TQlXmlFile F, Other;
+      ASSERT_TRUE(Parse(F, Doc, 0));
+      ASSERT_TRUE(Parse(Other, "<o/>", 0));
+      TQlXmlTag* Root = F.Root();
+      ASSERT_NE(Root, nullptr);
+      const bool Taken = std::string(Row.Scope) == "tree";
+      for (TQlXmlTag* Child : Root->Children()) {
+        if (Child->Name() != u"a") continue;
+        const TQlXmlTag* ScopeRoot = std::string(Row.Scope) == "tree"    ? Root
+                                     : std::string(Row.Scope) == "other" ? Other.Root()
+                                     : std::string(Row.Scope) == "self"  ? Child
+                                                                        : nullptr;
+        const int Attributes = Child->Attributes().Count(), Children = Child->GetChildCount();
+        ASSERT_GT(Attributes + Children, 0);
+        {
+          const TQlXmlDoneScope Done(ScopeRoot);
+          XmlDoneWith(*Child);
+        }
+        EXPECT_EQ(Child->Name(), u"a");
+        EXPECT_EQ(Child->Attributes().Count(), Taken ? 0 : Attributes);
+        EXPECT_EQ(Child->GetChildCount(), Taken ? 0 : Children);
+      }
+      // The siblings are untouched.
+      for (TQlXmlTag* Child : Root->Children()) {
+        if (Child->Name() != u"s") continue;
+        EXPECT_EQ(Child->Attributes().ReadString(u"k"), u"v");
+        EXPECT_EQ(Child->GetChildCount(), 1);
+      }
+      // Outside a scope nothing more happens.
+      XmlDoneWith(*Root->GetChild(1));
+      EXPECT_EQ(Root->GetChild(1)->GetChildCount(), 1);
+    }
+    EXPECT_EQ(XmlArenasAlive(), Alive);
+  }
+  EXPECT_TRUE(XmlReleasePool());
+}
+
 // Short texts are copied in two fixed-size moves: every length, from outside and from a piece
 // of the text itself, reads back as a plain string would.
 TEST(XmlTag, TextAssignOfEveryShortLengthAndOverlap) {

@@ -51,7 +51,7 @@ std::vector<std::string> WalkAsConverter(TDocument& Document) {
                           Printable(Row->GetNative()->GetText()) + "|" +
                           (Value && !Value->IsNull() ? Printable(Value->GetText()) : std::string("<null>")) + "|" +
                           std::to_string(Translation ? Translation->GetStatus() : -1) + "|" +
-                          Printable(Translation ? Translation->GetComment() : WideString()) + "|" +
+                          Printable(WideString(Translation ? Translation->GetComment() : WideStringView())) + "|" +
                           std::to_string(Row->GetMaxChars()) + "|" + (Row->GetEnabled() ? "on" : "off") + "|" +
                           std::to_string(Row->GetStatus()));
         }

@@ -43,7 +43,7 @@ using testfiles::WithoutDocumentDate;
 inline fs::path DataPath(const std::string& Name) { return fs::path(QL_TEST_DATA) / Name; }
 
 // Control characters and the separators of the dump written as escapes.
-inline std::string DumpText(const WideString& Text) {
+inline std::string DumpText(WideStringView Text) {
   std::string Result;
   for (const WideChar C : Text) {
     switch (C) {
