@@ -218,7 +218,8 @@ inline size_t& KeptArrayTotal() {
 // within KeptArrayBytes.
 template <class T, int Slot>
 struct TKeptVector {
-  // Size elements of T (value-initialized) in the room the last vector given back had.
+  // Size elements of T (value-initialized, or as T's own default constructor leaves them) in the
+  // room the last vector given back had.
   static std::vector<T> Take(size_t Size) {
     std::vector<T> V;
     V.swap(Kept());
@@ -257,6 +258,8 @@ struct TDeferredEntry {
 // whole keys.
 struct TSortedKeys {
   struct TKeyed {
+    TKeyed() {}  // left unset: every place is written before it is read
+    TKeyed(uint64_t APrefix, uint32_t AIndex) : Prefix(APrefix), Index(AIndex) {}
     uint64_t Prefix;  // compares as the keys do as far as it reaches: zeros past a key's end
     uint32_t Index;
   };
@@ -358,7 +361,8 @@ struct TSortedKeys {
         for (size_t I = 0; I <= DigitMask; ++I) Start += std::exchange(Place[I], Start);
         const TKeyed* From = Order.data();
         TKeyed* To = Buffer.data();
-        for (size_t I = 0; I < Count; ++I) To[Place[(From[I].Prefix >> Shift) & DigitMask]++] = From[I];
+        for (size_t I = 0; I < Count; ++I)
+          std::memcpy(&To[Place[(From[I].Prefix >> Shift) & DigitMask]++], &From[I], sizeof(TKeyed));  // at once
         Order.swap(Buffer);
       }
       TKeptVector<TKeyed, 1>::GiveBack(Buffer);
