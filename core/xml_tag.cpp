@@ -889,8 +889,8 @@ TQlXmlTag::TQlXmlTag(TQlXmlTagKind AKind, WideStringView AName, WideStringView A
   FText.Assign(AText);
 }
 
-// Takes apart what lies below an element whose content is freed before its tree, as the tree's
-// destructor does (which keeps a copy of its own, shaped for the whole tree).
+// Takes apart what lies below an element: for the tree's destructor, and for an element whose
+// content is freed before its tree.
 struct TQlXmlTag::TBreaker {
   // Everything below Top leaves; Top keeps its (emptied) list of children.
   static void TakeApartBelow(TQlXmlTag* Top, std::vector<TQlXmlTag*>& Work) {
@@ -977,81 +977,7 @@ TQlXmlTag::~TQlXmlTag() {
   if (FChildren.empty()) return;
   std::vector<TQlXmlTag*> Work;
   Work.reserve(FChildren.size());  // as many as this node's children (mostly the most at once)
-  TArenaTally Tally;
-  // A node of an arena: what it holds outside its arena is freed, its arena blocks are counted
-  // as given back, and no destructor runs for it.
-  auto DropInArena = [&Tally](TQlXmlTag* T, TQlXmlArena* Arena) noexcept {
-    T->FName = TQlXmlName();
-    if (T->FBlank & HasSideSpaces) T->DropSideSpaces();
-    // A text longer than 7 units is a block (see TQlXmlText).
-    if (const WideStringView Text = T->FText.View(); Text.size() > 7) {
-      if (TQlXmlArena* A = ArenaOf(Text.data(), Text.size() * sizeof(WideChar)))
-        Tally.Add(A);
-      else
-        T->FText = TQlXmlText();
-    }
-    for (TQlXmlAttribute* Attribute : T->FAttributes.FItems.Span()) {
-      if (TQlXmlArena* A = ArenaOf(Attribute, sizeof(TQlXmlAttribute))) {
-        // As the node itself: what it holds in the arena is counted, no destructor runs.
-        Attribute->FName = TQlXmlName();
-        if (Attribute->FBlank & HasSideSpaces) Attribute->DropSideSpaces();
-        if (const WideStringView Value = Attribute->FText.View(); Value.size() > 7) {
-          if (TQlXmlArena* V = ArenaOf(Value.data(), Value.size() * sizeof(WideChar)))
-            Tally.Add(V);
-          else
-            Attribute->FText = TQlXmlText();
-        }
-        Tally.Add(A);
-      } else {
-        delete Attribute;
-      }
-    }
-    DropArray(T->FAttributes.FItems, Tally);
-    DropArray(T->FChildren, Tally);
-    Tally.Add(Arena);
-  };
-  // The children of each node leave it, this one's first: a leaf of an arena that holds nothing
-  // outside its node block (an element or text with a shared name and its text in place) is only
-  // counted, as nothing in it needs freeing; the others go on the work list. A text in a block of
-  // its own is not looked at here: reading where it lies would touch its cold memory too.
-  static_assert(sizeof(TQlXmlTag) - 1 < PoolLargest, "a node is a block of a slab");
-  auto TakeChildren = [&Work, &Tally](TQlXmlTag* T) __attribute__((always_inline)) {
-    TQlXmlArena* Arena = nullptr;  // of the leaves counted last
-    int64_t Count = 0;
-    const size_t Pushed = Work.size();
-    for (TQlXmlTag* C : T->FChildren.Span()) {
-      if (!C->FChildren.data() && !C->FAttributes.FItems.data() && !(C->FBlank & HasSideSpaces) &&
-          !C->FName.Owned() && C->FText.InPlace()) {
-        TQlXmlArena* const A = SlabOf(C)->Arena;
-        if (A && A == Arena) {
-          ++Count;
-          continue;
-        }
-        if (A) {
-          if (Count) Tally.Add(Arena, Count);
-          Arena = A;
-          Count = 1;
-          continue;
-        }
-      }
-      Work.push_back(C);
-    }
-    if (Count) Tally.Add(Arena, Count);
-    // The first child is taken next: the walk then goes through the tree in the order the reader
-    // laid it in memory, which the cache streams; the other way it meets every node cold.
-    std::reverse(Work.begin() + static_cast<std::ptrdiff_t>(Pushed), Work.end());
-    T->FChildren.clear();
-  };
-  TakeChildren(this);
-  while (!Work.empty()) {
-    TQlXmlTag* T = Work.back();
-    Work.pop_back();
-    if (T->FChildren.data()) TakeChildren(T);
-    if (TQlXmlArena* Arena = ArenaOf(T, sizeof(TQlXmlTag)))
-      DropInArena(T, Arena);
-    else
-      delete T;
-  }
+  TBreaker::TakeApartBelow(this, Work);
 }
 
 void TQlXmlTag::TakeApartContent() noexcept {
