@@ -892,6 +892,27 @@ TQlXmlTag::TQlXmlTag(TQlXmlTagKind AKind, WideStringView AName, WideStringView A
 // Takes apart what lies below an element: for the tree's destructor, and for an element whose
 // content is freed before its tree.
 struct TQlXmlTag::TBreaker {
+  // T's attributes leave: one of an arena has what it holds there counted and no destructor run
+  // (as a node of an arena), any other is deleted; then the list's own block.
+  static void DropAttributes(TQlXmlTag* T, TArenaTally& Tally) noexcept {
+    for (TQlXmlAttribute* Attribute : T->FAttributes.FItems.Span()) {
+      if (TQlXmlArena* A = ArenaOf(Attribute, sizeof(TQlXmlAttribute))) {
+        Attribute->FName = TQlXmlName();
+        if (Attribute->FBlank & HasSideSpaces) Attribute->DropSideSpaces();
+        if (const WideStringView Value = Attribute->FText.View(); Value.size() > 7) {
+          if (TQlXmlArena* V = ArenaOf(Value.data(), Value.size() * sizeof(WideChar)))
+            Tally.Add(V);
+          else
+            Attribute->FText = TQlXmlText();
+        }
+        Tally.Add(A);
+      } else {
+        delete Attribute;
+      }
+    }
+    DropArray(T->FAttributes.FItems, Tally);
+  }
+
   // Everything below Top leaves; Top keeps its (emptied) list of children.
   static void TakeApartBelow(TQlXmlTag* Top, std::vector<TQlXmlTag*>& Work) {
     TArenaTally Tally;
@@ -907,23 +928,7 @@ struct TQlXmlTag::TBreaker {
         else
           T->FText = TQlXmlText();
       }
-      for (TQlXmlAttribute* Attribute : T->FAttributes.FItems.Span()) {
-        if (TQlXmlArena* A = ArenaOf(Attribute, sizeof(TQlXmlAttribute))) {
-          // As the node itself: what it holds in the arena is counted, no destructor runs.
-          Attribute->FName = TQlXmlName();
-          if (Attribute->FBlank & HasSideSpaces) Attribute->DropSideSpaces();
-          if (const WideStringView Value = Attribute->FText.View(); Value.size() > 7) {
-            if (TQlXmlArena* V = ArenaOf(Value.data(), Value.size() * sizeof(WideChar)))
-              Tally.Add(V);
-            else
-              Attribute->FText = TQlXmlText();
-          }
-          Tally.Add(A);
-        } else {
-          delete Attribute;
-        }
-      }
-      DropArray(T->FAttributes.FItems, Tally);
+      DropAttributes(T, Tally);
       DropArray(T->FChildren, Tally);
       Tally.Add(Arena);
     };
@@ -983,22 +988,7 @@ TQlXmlTag::~TQlXmlTag() {
 void TQlXmlTag::TakeApartContent() noexcept {
   TArenaTally Tally;
   // The attributes: as those of a node taken apart with its tree.
-  for (TQlXmlAttribute* Attribute : FAttributes.FItems.Span()) {
-    if (TQlXmlArena* A = ArenaOf(Attribute, sizeof(TQlXmlAttribute))) {
-      Attribute->FName = TQlXmlName();
-      if (Attribute->FBlank & HasSideSpaces) Attribute->DropSideSpaces();
-      if (const WideStringView Value = Attribute->FText.View(); Value.size() > 7) {
-        if (TQlXmlArena* V = ArenaOf(Value.data(), Value.size() * sizeof(WideChar)))
-          Tally.Add(V);
-        else
-          Attribute->FText = TQlXmlText();
-      }
-      Tally.Add(A);
-    } else {
-      delete Attribute;
-    }
-  }
-  DropArray(FAttributes.FItems, Tally);
+  TBreaker::DropAttributes(this, Tally);
   FAttributes.FItems.Abandon();  // counted or freed just now
   if (!FChildren.data()) return;
   // One work list per thread, kept while small: a reader hands over element after element.
