@@ -2,7 +2,7 @@
 // language column) beside a plain SELECT of the same rows through the same client, on SQLite and
 // on a private MariaDB server started for the run. Reported per scan: rows per second and
 // select_ratio, the scan's time over the plain SELECT's measured in the same iterations (aim: 2
-// or less), after one unmeasured scan and SELECT.
+// or less), after one unmeasured scan and SELECT; and the page faults a scan and a SELECT take.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "core/ql_lists.h"
 #include "core/task.h"
@@ -77,6 +79,13 @@ void FillTable(TQlDatabase& Db, bool MariaDb) {
   Db.Disconnect();
 }
 
+// Page faults the process took so far (fresh memory touched the first time).
+long MinorFaults() {
+  rusage Usage{};
+  getrusage(RUSAGE_SELF, &Usage);
+  return Usage.ru_minflt;
+}
+
 double PlainSelectSeconds(TQlDatabase& Db) {
   Db.Connect();
   const auto Start = std::chrono::steady_clock::now();
@@ -133,20 +142,29 @@ void RunScan(benchmark::State& State, TQlDatabase& Db, const fs::path& Folder, c
     ScanAll(*Document);
   }
   double ScanSeconds = 0, SelectSeconds = 0;
+  long Faults = 0, SelectFaults = 0;
   for (auto _ : State) {
     State.PauseTiming();
     auto Document = NewDocument(Db, Folder);
+    const long SelectFaultsBefore = MinorFaults();
     SelectSeconds += PlainSelectSeconds(Db);
+    SelectFaults += MinorFaults() - SelectFaultsBefore;
     State.ResumeTiming();
+    const long FaultsBefore = MinorFaults();
     const auto Start = std::chrono::steady_clock::now();
     ScanAll(*Document);
     ScanSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    Faults += MinorFaults() - FaultsBefore;
     State.PauseTiming();
     Document.reset();
     State.ResumeTiming();
   }
   State.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kRows) * State.iterations(),
                                                     benchmark::Counter::kIsRate);
+  if (State.iterations()) {
+    State.counters["faults_per_scan"] = static_cast<double>(Faults) / State.iterations();
+    State.counters["faults_per_select"] = static_cast<double>(SelectFaults) / State.iterations();
+  }
   State.counters["select_ratio"] = SelectSeconds > 0 ? ScanSeconds / SelectSeconds : 0;
   if (SelectSeconds > 0) Ratios()[Engine] = ScanSeconds / SelectSeconds;
 }
