@@ -283,6 +283,7 @@ struct TSortedKeys {
   // The keys of entries by the ranks of their characters. Ranked is false (and the order is
   // not made) when a key is empty, longer than MaxRankedName or has a character without rank.
   static constexpr size_t RanksInPrefix = 10;  // six bits each
+  static constexpr uint64_t FieldOnes = 0x41041041041041;  // the lowest bit of each of those fields
   TSortedKeys(const TDeferredEntry* Entries, size_t Count, const uint8_t* Ranks, bool& Ranked)
       : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(Entries), FRanks(Ranks) {
     Ranked = false;
@@ -291,14 +292,17 @@ struct TSortedKeys {
       const TDeferredEntry& E = Entries[I];
       if (E.KeyLength == 0 || E.KeyLength > MaxRankedName) return;
       uint64_t Prefix = 0;
-      uint8_t Missing = 0;  // becomes 1 for a character without rank
+      char16_t Units = 0;  // a unit past ASCII shows in the bits above the seventh
       const size_t InPrefix = std::min<size_t>(E.KeyLength, RanksInPrefix);
       for (size_t K = 0; K < InPrefix; ++K) {
         const char16_t C = E.Text[K];
-        const uint8_t Rank = C < 128 ? Ranks[C] : 0;
-        Missing |= Rank == 0;
-        Prefix = Prefix << 6 | Rank;
+        Units |= C;
+        Prefix = Prefix << 6 | Ranks[C & 127];
       }
+      // A character without rank is a field of six zero bits: borrowing one from every field
+      // reaches the top bit of the lowest such field (and of no field when there is none).
+      const uint64_t Ones = FieldOnes >> 6 * (RanksInPrefix - InPrefix);
+      bool Missing = Units >= 128 || ((Prefix - Ones) & ~Prefix & Ones << 5) != 0;
       Prefix <<= 60 - 6 * InPrefix;  // the first rank in bits 54 to 59
       for (size_t K = InPrefix; K < E.KeyLength; ++K) Missing |= E.Text[K] >= 128 || Ranks[E.Text[K]] == 0;
       if (Missing) return;
