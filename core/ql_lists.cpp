@@ -275,10 +275,7 @@ TQlObject* TQlItems::FindSorted(const TQlObject& Key) const {
 
 TMyList::~TMyList() { TMyList::Clear(); }
 
-TQlObject* TMyList::GetItem(int Index) const {
-  if (Index < 0 || Index >= Count()) ListIndexError();
-  return FItems[Index];
-}
+void TMyList::IndexError() { ListIndexError(); }
 
 // Binary search by Item.Compare(element): the index of an equal element (Found), else the
 // place where the search ended.
@@ -311,22 +308,15 @@ int TMyList::IndexOf(const TQlObject& Item) const {
   return -1;
 }
 
-int TMyList::Add(TQlObject* Item) {
-  // Appending into room there is first; growing, and placing in sorted order, out of its way.
-  if ((!Sorted || !Item) && FItems.size() != FItems.capacity()) {
+int TMyList::AddSlowly(TQlObject* Item) {
+  if (!Sorted || !Item) {
     FItems.push_back(Item);
     return Count() - 1;
   }
-  return [this](TQlObject* Item) __attribute__((noinline)) {
-    if (!Sorted || !Item) {
-      FItems.push_back(Item);
-      return Count() - 1;
-    }
-    bool Found;
-    const int Index = SearchSorted(*Item, Found);
-    FItems.insert(FItems.begin() + Index, Item);
-    return Index;
-  }(Item);
+  bool Found;
+  const int Index = SearchSorted(*Item, Found);
+  FItems.insert(FItems.begin() + Index, Item);
+  return Index;
 }
 
 int TMyList::Remove(TQlObject* Item) {

@@ -130,7 +130,13 @@ class TMyList : public TQlObject {
 
   int Count() const { return static_cast<int>(FItems.size()); }
   int GetCount() const { return Count(); }
-  TQlObject* GetItem(int Index) const;  // EListError outside the list
+  // EListError outside the list. Inline with Add's append: a scan or a load calls them for every
+  // object of a project.
+  TQlObject* GetItem(int Index) const {
+    if (static_cast<size_t>(static_cast<unsigned>(Index)) >= FItems.size()) [[unlikely]]
+      IndexError();
+    return FItems[static_cast<size_t>(Index)];
+  }
   template <class T>
   T* ItemAs(int Index) const { return static_cast<T*>(GetItem(Index)); }
   // Room for Capacity items, so that a list filled from a known count grows once.
@@ -143,7 +149,14 @@ class TMyList : public TQlObject {
   int IndexOf(const TQlObject& Item) const;
   // Appends (unsorted) or inserts at its sorted place, before an equal element; the list takes
   // the item over while it owns its items. Returns the index.
-  int Add(TQlObject* Item);
+  int Add(TQlObject* Item) {
+    // Appending into room there is first; growing, and placing in sorted order, out of its way.
+    if ((!Sorted || !Item) && FItems.size() != FItems.capacity()) [[likely]] {
+      FItems.push_back(Item);
+      return Count() - 1;
+    }
+    return AddSlowly(Item);
+  }
   int Add(std::unique_ptr<TQlObject> Item) { return Add(Item.release()); }
   // Removes this very item without freeing it; its former index or -1.
   int Remove(TQlObject* Item);
@@ -164,6 +177,8 @@ class TMyList : public TQlObject {
 
  private:
   int SearchSorted(const TQlObject& Item, bool& Found) const;
+  int AddSlowly(TQlObject* Item);
+  [[noreturn]] static void IndexError();
   std::vector<TQlObject*> FItems;
 };
 
