@@ -950,7 +950,8 @@ void TItem::AppendStringLinks(const WideStringView* Names, size_t Count, TString
   FLinks.Sorted = false;  // appended, as InsertSorted does at the end
   try {
     for (; Made < Count; ++Made) {
-      std::unique_ptr<TStringLink> Link = QlCreate<TStringLink>();
+      std::unique_ptr<TStringLink> Link(new TStringLink());  // as QlCreate makes it, without its call
+      Link->Initialize();
       // What SetName and SetParent give a link just made, placed at the end: the name is its id.
       // Appended to the new link's empty name (a shorter way than a general assignment).
       Link->FName.append(Names[Made].data(), Names[Made].size());

@@ -624,8 +624,8 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
                      Checks.Document->GetExcludedNatives().GetCount() == 0;
   if (Plain ? Checks.Excluded : IsExcluded(Native, Checks)) return false;
   FUnused = false;
-  auto Row = QlCreate<TRow>();
-  FRow = Row.release();
+  FRow = new TRow();  // as QlCreate makes it, without its call
+  FRow->Initialize();
   TDocument& Document = *const_cast<TDocument*>(Checks.Document);
   // A new row's own maximum is 0: its native is cut to the node's.
   if (Checks.FirstText) {

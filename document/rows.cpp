@@ -208,24 +208,36 @@ void TRow::SetData(TLink* Link) {
 void TRow::SetFirstData(TLink* Link, TNode& Node, TDocument& Document, WideStringView Native, int32_t MaxLength) {
   if (!Link) throw Exception(Format(res::SNullData, {AnsiString(ClassName())}));
   FLink = Link;
-  std::unique_ptr<TStringField> Field = QlCreate<TStringField>();
+  // The objects are made here as QlCreate makes them (constructor, then Initialize), without
+  // its call and its owner's move for each: a scan makes three for every row.
+  auto* Field = new TStringField();
+  FNative.reset(Field);  // a row given its first data has no native yet
+  Field->Initialize();
   Field->SetRow(this);
   Field->SetFirstText(Native, MaxLength, Document);
-  FNative = std::move(Field);
   const int Languages = Document.GetLanguageCount();
   if (Languages == 1 && FTranslations.empty()) {
     // One language (most projects): its translation made as AddTranslations makes it, the row
     // being a text row without translations.
-    std::unique_ptr<TField> Value = QlCreate<TStringField>();
-    auto Translation = std::make_unique<TTranslation>();
+    TTranslation* Translation = nullptr;
+    TField* Value = nullptr;
+    try {
+      FTranslations.resize(1);
+      Translation = new TTranslation();
+      Value = new TStringField();
+    } catch (...) {
+      // A failure leaves the list empty.
+      delete Translation;
+      FTranslations.clear();
+      throw;
+    }
+    FTranslations[0].reset(Translation);
     Translation->Initialize();
     Translation->Bind(this, 0);
-    TTranslation* Result = Translation.get();
-    FTranslations.resize(1);  // room for one, made at once (a failure leaves the list empty)
-    FTranslations[0] = std::move(Translation);
-    Result->FValue = std::move(Value);
-    Result->FValue->SetTranslationOwner(Result);
-    Result->FValue->TranslationAttached();
+    Translation->FValue.reset(Value);
+    Value->Initialize();
+    Value->SetTranslationOwner(Translation);
+    Value->TranslationAttached();
   } else {
     AddTranslations(Languages);
   }
