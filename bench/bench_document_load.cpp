@@ -164,10 +164,12 @@ long StatusKb(const char* Field) {
   return 0;
 }
 
-// The reader as the loader runs it: tree mode, no options, a progress handler of its own.
+// The reader as the loader runs it: tree mode, no options, a progress handler of its own,
+// called when the percentage changes.
 void ReadTree() {
   TQlXmlFile F;
   F.Options = 0;
+  F.ProgressByPercent = true;
   F.OnProgress = [](TQlXmlFile&, int, bool&) {};
   F.LoadFromFile(ProjectFile(), false);
   benchmark::DoNotOptimize(F.Root());

@@ -278,10 +278,8 @@ void TQlXmlEntities::Clear() {
   FLoadDepth = 0;
 }
 
-TQlXmlEntity* TQlXmlEntities::GetItem(int Index) const {
-  if (Index < 0 || Index >= Count())
-    throw EListError(Format(u"%s (%d)", {WideStringView(res::SListIndexError), Index}));
-  return FItems[static_cast<size_t>(Index)].get();
+void TQlXmlEntities::ThrowIndexError(int Index) {
+  throw EListError(Format(u"%s (%d)", {WideStringView(res::SListIndexError), Index}));
 }
 
 void TQlXmlEntities::Add(std::unique_ptr<TQlXmlEntity> Entity) {
@@ -338,8 +336,10 @@ TQlXmlEntity* UsualEntity(const TQlXmlEntities& Table, int Head, const char16_t 
   if (Head >= Table.Count()) return nullptr;
   TQlXmlEntity* const E = Table.GetItem(Head);
   const WideString& S = E->Name;
-  // A name of constant length: compared in place, not by a call.
-  if (S.size() != L - 1 || std::memcmp(S.data(), Lit, (L - 1) * sizeof(char16_t)) != 0) return nullptr;
+  // A name of constant length: compared in place, unit by unit, not by a call.
+  if (S.size() != L - 1) return nullptr;
+  for (size_t K = 0; K + 1 < L; ++K)
+    if (S[K] != Lit[K]) return nullptr;
   return E->Kind == xekPredefined && E->Value.size() == 1 ? E : nullptr;
 }
 

@@ -93,7 +93,10 @@ class TQlXmlEntities : public TQlObject {
 
   // --- the general entities ---
   int Count() const { return static_cast<int>(FItems.size()); }
-  TQlXmlEntity* GetItem(int Index) const;  // EListError outside the list
+  TQlXmlEntity* GetItem(int Index) const {  // EListError outside the list
+    if (Index < 0 || Index >= Count()) ThrowIndexError(Index);
+    return FItems[static_cast<size_t>(Index)].get();
+  }
   void Add(std::unique_ptr<TQlXmlEntity> Entity);
   TQlXmlEntity* AddNew(WideStringView Name, WideStringView Value, uint8_t Kind);
   // The first entity added under Name (nullptr when none), through an index by name, so a
@@ -153,6 +156,7 @@ class TQlXmlEntities : public TQlObject {
   }
 
  private:
+  [[noreturn]] static void ThrowIndexError(int Index);
   void AddPredefined();
   void AppendExpanded(WideString& Out, WideStringView Text, TQlXmlEntityKinds Kinds, int DepthLeft, int MaxDepth);
   void CountExpansion(size_t Chars);

@@ -1,6 +1,7 @@
 #include "core/xml_file.h"
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cstring>
 #include <exception>
@@ -425,11 +426,17 @@ struct TQlXmlFile::TReader {
     return false;
   }
 
+  // ProgressByPercent: the position from which the percentage read is the next one.
+  int64_t NextPercentAt = 0;
   void ReportProgress() {
     if (F.OnProgress) {
+      const int64_t Position = TF.GetPosition();
+      if (F.ProgressByPercent && Position < NextPercentAt) return;
       CancelAsked = true;
       const int64_t Size = TF.GetSize();
-      const int Percent = Size > 0 ? static_cast<int>(TF.GetPosition() * 100 / Size) : 0;
+      const int Percent = Size > 0 ? static_cast<int>(Position * 100 / Size) : 0;
+      if (F.ProgressByPercent)
+        NextPercentAt = Size > 0 ? ((int64_t(Percent) + 1) * Size + 99) / 100 : std::numeric_limits<int64_t>::max();
       F.OnProgress(F, Percent, F.Cancelled);
     } else if (TQlProgress* P = GlobalProgress()) {
       CancelAsked = true;

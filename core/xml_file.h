@@ -58,6 +58,9 @@ class TQlXmlFile {
   TQlXmlEntityKinds ExpandEntities = XmlExpandAll;  // bit 0 also switches escaping on in the writer
   TElementEvent OnElement;    // unset: tree mode
   TProgressEvent OnProgress;  // unset: the global progress object
+  // OnProgress is called only when the percentage read changes (else once per chunk read): for
+  // a handler that shows the percentage and cancels only from what showing it brought.
+  bool ProgressByPercent = false;
   // Tree mode: the reader numbers the tags as NumberTags does, as they close (see
   // TagsNumberedWhileReading); otherwise it leaves their numbers alone.
   bool NumberTagsWhileReading = false;

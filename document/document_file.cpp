@@ -94,6 +94,8 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   TQlXmlFile XmlFile;
   if (Task) {
     Task->BeginSubSteps(100);
+    // The task's cancel comes only from what showing a new percentage brings.
+    XmlFile.ProgressByPercent = true;
     XmlFile.OnProgress = [Task](TQlXmlFile&, int Percent, bool& Cancel) {
       Task->SetSubStep(Percent);
       Cancel = Task->Cancel();

@@ -112,8 +112,14 @@ class TRowValueReader {
     }
     Field.ReadFromTag(Tag);
   }
+  // Looked up once for a row's translations.
+  const TEnumNames& TranslationStatuses() {
+    if (!FTranslationStatuses) FTranslationStatuses = &TranslationStatusNames();
+    return *FTranslationStatuses;
+  }
 
  private:
+  const TEnumNames* FTranslationStatuses = nullptr;
   bool FLoading = false;
   bool FHaveMaxLength = false;
   int32_t FMaxLength = 0;
@@ -136,7 +142,7 @@ void ReadTranslationWith(TTranslation& Translation, const TQlXmlTag& Tag, const 
   }
   const int64_t Percent = std::clamp<int64_t>(A.Percent ? A.Percent->GetAsInt64() : 100, 0, 255);
   Translation.SetFields(Comment, static_cast<uint8_t>(Percent), Hidden,
-                        static_cast<TTranslationStatus>(XmlEnumValue(A.Status, TranslationStatusNames(), tsReady)), Test);
+                        static_cast<TTranslationStatus>(XmlEnumValue(A.Status, Values.TranslationStatuses(), tsReady)), Test);
 }
 
 // The reader lays each element's subtree out in one stretch of memory, in document order, so an

@@ -109,21 +109,16 @@ char* Carve(TPool& P, std::size_t Bytes) {
   P.End = P.Next + SlabSize;
 }
 
-// Blocks given back on this thread while a TPoolFreeBatch lives, by size class.
-struct TFreeBatch {
-  std::size_t Depth;
-  std::size_t Count;
-  std::uint64_t Classes;  // a bit for each class with blocks waiting
-  TFreeBlock* Head[ClassCount];
-  TFreeBlock* Tail[ClassCount];
-};
-static_assert(ClassCount <= 64);
-constexpr std::size_t BatchLimit = 4096;
-constinit thread_local TFreeBatch Batch{};
+using pool_detail::TFreeBatch;
+using pool_detail::FreeBatch;
+
+}  // namespace
+
+constinit thread_local TFreeBatch pool_detail::FreeBatch{};
 
 // Each class's waiting blocks go in front of its free list, in the order one PoolFree after
 // another would have put them there.
-[[gnu::noinline, maybe_unused]] void FlushBatch(TFreeBatch& B) noexcept {
+[[gnu::noinline]] void pool_detail::FlushBatch(TFreeBatch& B) noexcept {
   if (!B.Count) return;
   TPool& P = Pool();
   {
@@ -140,8 +135,6 @@ constinit thread_local TFreeBatch Batch{};
   B.Classes = 0;
   B.Count = 0;
 }
-
-}  // namespace
 
 namespace {
 
@@ -342,7 +335,8 @@ void PoolAllocateMany(const std::size_t* Sizes, std::size_t Count, void** Blocks
 #endif
 }
 
-void PoolFree(void* Block, std::size_t Size) noexcept {
+// PoolFree outside a batch (or of a block past the pooled sizes, or of none).
+void pool_detail::FreeSlowly(void* Block, std::size_t Size) noexcept {
 #ifdef QL_POOL_PASS_THROUGH
   (void)Size;
   ::operator delete(Block);
@@ -354,17 +348,6 @@ void PoolFree(void* Block, std::size_t Size) noexcept {
   }
   const std::size_t Class = (Size - 1) / Granule;
   auto* Free = static_cast<TFreeBlock*>(Block);
-  TFreeBatch& B = Batch;
-  if (B.Depth) {
-    Free->Next = B.Head[Class];
-    if (!Free->Next) {
-      B.Tail[Class] = Free;
-      B.Classes |= std::uint64_t(1) << Class;
-    }
-    B.Head[Class] = Free;
-    if (++B.Count == BatchLimit) FlushBatch(B);
-    return;
-  }
   TPool& P = Pool();
   TPoolLock Lock(P);
   Free->Next = P.Free[Class];
@@ -376,14 +359,14 @@ void PoolFree(void* Block, std::size_t Size) noexcept {
 
 TPoolFreeBatch::TPoolFreeBatch() noexcept {
 #ifndef QL_POOL_PASS_THROUGH
-  ++Batch.Depth;
+  ++FreeBatch.Depth;
 #endif
 }
 
 TPoolFreeBatch::~TPoolFreeBatch() {
 #ifndef QL_POOL_PASS_THROUGH
-  TFreeBatch& B = Batch;
-  if (--B.Depth == 0) FlushBatch(B);
+  TFreeBatch& B = FreeBatch;
+  if (--B.Depth == 0) pool_detail::FlushBatch(B);
 #endif
 }
 
@@ -415,11 +398,7 @@ TPoolUsage PoolUsage() {
 #endif
 }
 
-void TPooledText::Assign(std::u16string_view Text) {
-  if (Text.empty()) {
-    Release();
-    return;
-  }
+void TPooledText::AssignText(std::u16string_view Text) {
   // The same length fits the block in place (Text may lie in it: memmove).
   if (FBlock && FBlock->Length == Text.size()) {
     std::memmove(FBlock + 1, Text.data(), Text.size() * sizeof(char16_t));

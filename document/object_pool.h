@@ -46,6 +46,22 @@ extern constinit thread_local TCutting Cutting;
 
 void* AllocateSlowly(std::size_t Size);
 
+// Blocks given back on a thread while a TPoolFreeBatch lives, by size class.
+inline constexpr std::size_t BatchLimit = 4096;
+struct TFreeBatch {
+  std::size_t Depth;
+  std::size_t Count;
+  std::uint64_t Classes;  // a bit for each class with blocks waiting
+  TFreeBlock* Head[ClassCount];
+  TFreeBlock* Tail[ClassCount];
+};
+static_assert(ClassCount <= 64);
+extern constinit thread_local TFreeBatch FreeBatch;
+
+// The waiting blocks go back to the pool.
+void FlushBatch(TFreeBatch& B) noexcept;
+void FreeSlowly(void* Block, std::size_t Size) noexcept;
+
 // A block of Bytes (whole granules) cut from the thread's run, or nullptr when it holds no run or
 // the run has no room. A granule skipped to align a block that needs it waits on the run's list.
 inline char* CutFromRun(TCutting& A, std::size_t Bytes) {
@@ -81,7 +97,28 @@ inline void* PoolAllocate(std::size_t Size) {
 }
 // Gives back a block PoolAllocate made for the same Size. When no pooled block is in use any
 // more, the slabs past a bounded number go back to the system; the rest wait for the next use.
-void PoolFree(void* Block, std::size_t Size) noexcept;
+// Inline for the common case (objects freed by the hundred thousand): the block waits on the
+// thread's list of its size while a TPoolFreeBatch lives.
+inline void PoolFree(void* Block, std::size_t Size) noexcept {
+#ifndef QL_POOL_PASS_THROUGH
+  using namespace pool_detail;
+  TFreeBatch& B = FreeBatch;
+  if (B.Depth && Size - 1 < LargestPooled && Block) {  // 0 wraps round
+    const std::size_t Class = (Size - 1) / Granule;
+    auto* Free = static_cast<TFreeBlock*>(Block);
+    TFreeBlock* Head = B.Head[Class];
+    Free->Next = Head;
+    if (!Head) {
+      B.Tail[Class] = Free;
+      B.Classes |= std::uint64_t(1) << Class;
+    }
+    B.Head[Class] = Free;
+    if (++B.Count == BatchLimit) FlushBatch(B);
+    return;
+  }
+#endif
+  pool_detail::FreeSlowly(Block, Size);
+}
 
 // Count blocks of the given sizes in one call, as Count calls of PoolAllocate would make them
 // (each is given back on its own with PoolFree), laid one after another where the newest slab
@@ -132,7 +169,10 @@ class TPooledText {
   bool empty() const { return !FBlock; }
   std::size_t size() const { return FBlock ? FBlock->Length : 0; }
   // Text may be a part of this text.
-  void Assign(std::u16string_view Text);
+  void Assign(std::u16string_view Text) {
+    if (Text.empty()) Release();  // inline: most texts read are empty (comments)
+    else AssignText(Text);
+  }
   void clear() noexcept { Release(); }
 
  private:
@@ -140,6 +180,7 @@ class TPooledText {
     std::size_t Length;
   };
   static std::size_t BlockSize(std::size_t Length) { return sizeof(THead) + Length * sizeof(char16_t); }
+  void AssignText(std::u16string_view Text);  // Text not empty
   void Release() noexcept {
     if (FBlock) PoolFree(FBlock, BlockSize(FBlock->Length));
     FBlock = nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -864,6 +865,48 @@ TEST(XmlReader, ProgressEventCanCancel) {
   ASSERT_NE(F.Root(), nullptr);  // what was built stays
   EXPECT_GT(F.Root()->GetChildCount(), 10);
   EXPECT_LT(F.Root()->GetChildCount(), 100);
+}
+
+// By percent, each report brings a higher percentage than the one before, every percentage the
+// reading passes through comes (the input decoded in blocks, which move the position), and a
+// cancel from a report still stops the parse; otherwise every chunk brings a report.
+TEST(XmlReader, ProgressByPercentReportsEachPercentageOnce) {
+  std::string Xml = "<r>";
+  for (int I = 0; I < 20000; ++I) Xml += "<e>some text</e>";
+  Xml += "</r>";
+  const struct {
+    bool ByPercent;
+    int CancelAt;  // 0: none
+  } Rows[] = {{false, 0}, {true, 0}, {true, 3}};
+  std::vector<int> Percentages;
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(testing::Message() << Row.ByPercent << " " << Row.CancelAt);
+    TQlXmlFile F;
+    F.ProgressByPercent = Row.ByPercent;
+    std::vector<int> Seen;
+    F.OnProgress = [&](TQlXmlFile&, int Percent, bool& Cancel) {
+      Seen.push_back(Percent);
+      Cancel = static_cast<int>(Seen.size()) == Row.CancelAt;
+    };
+    EXPECT_EQ(Parse(F, Xml, None), Row.CancelAt == 0);
+    ASSERT_FALSE(Seen.empty());
+    EXPECT_TRUE(std::is_sorted(Seen.begin(), Seen.end()));
+    if (!Row.ByPercent) {
+      EXPECT_GT(Seen.size(), 20000u);
+      Seen.erase(std::unique(Seen.begin(), Seen.end()), Seen.end());
+      Percentages = Seen;  // those a report by percent brings
+      EXPECT_GT(Percentages.size(), 3u);
+      continue;
+    }
+    EXPECT_EQ(std::adjacent_find(Seen.begin(), Seen.end()), Seen.end());
+    if (Row.CancelAt) {
+      EXPECT_EQ(static_cast<int>(Seen.size()), Row.CancelAt);
+      EXPECT_LT(F.Root()->GetChildCount(), 20000);
+    } else {
+      EXPECT_EQ(Seen, Percentages);
+      EXPECT_EQ(F.Root()->GetChildCount(), 20000);
+    }
+  }
 }
 
 // Reports one Escape key press on its first message query.
