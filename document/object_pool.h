@@ -120,6 +120,24 @@ inline void PoolFree(void* Block, std::size_t Size) noexcept {
   pool_detail::FreeSlowly(Block, Size);
 }
 
+// Whether the thread cuts blocks from a run (a TPoolAllocateBatch lives) that has room for
+// Bytes, the whole granules of blocks to come plus one granule for each (a granule skipped to
+// align it): those blocks are then cut with PoolCutFromRun, one after another, in order.
+inline bool PoolRunHasRoom(std::size_t Bytes) {
+#ifndef QL_POOL_PASS_THROUGH
+  const pool_detail::TCutting& A = pool_detail::Cutting;
+  return A.Depth && A.End && static_cast<std::size_t>(A.End - A.Next) >= Bytes;
+#else
+  (void)Bytes;
+  return false;
+#endif
+}
+// A block of Size (a pooled size) from the room PoolRunHasRoom found.
+inline void* PoolCutFromRun(std::size_t Size) {
+  using namespace pool_detail;
+  return CutFromRun(Cutting, (Size + Granule - 1) & ~(Granule - 1));
+}
+
 // Count blocks of the given sizes in one call, as Count calls of PoolAllocate would make them
 // (each is given back on its own with PoolFree), laid one after another where the newest slab
 // has room: objects made together (a row's translations and values) then lie together.
@@ -174,6 +192,9 @@ class TPooledText {
     else AssignText(Text);
   }
   void clear() noexcept { Release(); }
+  // Assign, unless Text holds Unit: false then, the text left as it was. Text is searched while
+  // it is copied (a text read from a file, seldom holding Unit).
+  bool AssignUnless(std::u16string_view Text, char16_t Unit);
 
  private:
   struct THead {

@@ -296,10 +296,7 @@ WideString TRow::GetRelativeContext() const { return FLink ? FLink->GetRelativeC
 
 WideString TRow::GetContextPath() const { return FLink ? FLink->GetContextPath() : WideString(); }
 
-TTranslation* TRow::GetTranslation(int Index) const {
-  if (Index < 0 || Index >= GetTranslationCount()) throw EListError(res::SListIndexError);
-  return FTranslations[static_cast<size_t>(Index)].get();
-}
+void TRow::ThrowTranslationIndexError() { throw EListError(res::SListIndexError); }
 
 TTranslation* TRow::AddTranslation() {
   auto Translation = std::make_unique<TTranslation>();
@@ -336,14 +333,21 @@ void TRow::AddTranslations(int Count) {
   }
   for (int Done = 0; Done < Count;) {
     const int N = std::min(Count - Done, Batch);
-    std::size_t Sizes[2 * Batch];
     void* Blocks[2 * Batch];
-    // Values first: their size may want the full alignment, which a run of them keeps.
-    for (int I = 0; I < N; ++I) {
-      Sizes[I] = sizeof(TStringField);
-      Sizes[N + I] = sizeof(TTranslation);
+    // Values first: their size may want the full alignment, which a run of them keeps. Mostly
+    // cut from the thread's run at once (room to spare for the rounding of the sizes).
+    constexpr std::size_t PairRoom = sizeof(TStringField) + sizeof(TTranslation) + 4 * sizeof(void*);
+    if (PoolRunHasRoom(static_cast<std::size_t>(N) * PairRoom)) {
+      for (int I = 0; I < N; ++I) Blocks[I] = PoolCutFromRun(sizeof(TStringField));
+      for (int I = 0; I < N; ++I) Blocks[N + I] = PoolCutFromRun(sizeof(TTranslation));
+    } else {
+      std::size_t Sizes[2 * Batch];
+      for (int I = 0; I < N; ++I) {
+        Sizes[I] = sizeof(TStringField);
+        Sizes[N + I] = sizeof(TTranslation);
+      }
+      PoolAllocateMany(Sizes, static_cast<std::size_t>(2 * N), Blocks);
     }
-    PoolAllocateMany(Sizes, static_cast<std::size_t>(2 * N), Blocks);
     int TranslationsTaken = 0, ValuesTaken = 0;  // blocks that objects own by now
     try {
       for (int I = 0; I < N; ++I) {

@@ -140,7 +140,10 @@ class TRow : public TQlObject {
   WideString GetRelativeContext() const;
   WideString GetContextPath() const;
   int GetTranslationCount() const { return static_cast<int>(FTranslations.size()); }
-  TTranslation* GetTranslation(int Index) const;  // EListError outside the list
+  TTranslation* GetTranslation(int Index) const {  // EListError outside the list
+    if (Index < 0 || Index >= GetTranslationCount()) ThrowTranslationIndexError();
+    return FTranslations[static_cast<size_t>(Index)].get();
+  }
   TTranslation* AddTranslation();
   int GetSharingLinkCount() const { return FSharingLinks ? static_cast<int>(FSharingLinks->size()) : 0; }
   TLink* GetSharingLink(int Index) const;  // std::out_of_range outside the list
@@ -223,6 +226,7 @@ class TRow : public TQlObject {
   void AutoTranslateDuplicates();
 
  private:
+  [[noreturn]] static void ThrowTranslationIndexError();
   void ClearTranslations();
   // Count translations with new null values, made as AddTranslation makes them.
   void AddTranslations(int Count);

@@ -443,10 +443,13 @@ void TStringField::ReadFromTag(const TQlXmlTag& Tag) {
 }
 
 bool TStringField::ReadWhileLoading(const TQlXmlTag& Tag, int32_t MaxLength) {
-  WideStringView Text = Tag.TextView();
-  if (HasHashCode(Text)) return false;
-  if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) Text = Text.substr(0, static_cast<size_t>(MaxLength));
-  FValue.Assign(Text);
+  const WideStringView Text = Tag.TextView();
+  if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) {
+    if (HasHashCode(Text)) return false;
+    FValue.Assign(Text.substr(0, static_cast<size_t>(MaxLength)));
+  } else if (!FValue.AssignUnless(Text, u'#')) {  // the text searched as it is copied
+    return false;
+  }
   SetNull(false);
   return true;
 }

@@ -452,3 +452,31 @@ TEST(ObjectPool, PooledTextsHoldWhatAStringHolds) {
   }
   EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
 }
+
+// A text assigned unless it holds a unit: for lengths around the eight units searched at a time,
+// the unit at the start, in the middle, at the end or nowhere, into a text that holds a block or
+// none; when the unit is there the text stays as it was. Its blocks go back to the pool.
+TEST(ObjectPool, PooledTextAssignedUnlessItHoldsAUnit) {
+  const TPoolUsage Before = PoolUsage();
+  {
+    const size_t Lengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 24, 40, 300};
+    const int Places[] = {-1, 0, 1, 2};  // none, first, middle, last
+    for (const bool HadText : {false, true})
+      for (const size_t Length : Lengths)
+        for (const int Place : Places) {
+          if (Place >= 0 && Length == 0) continue;
+          std::u16string Source(Length, u'a');
+          for (size_t I = 0; I < Length; ++I) Source[I] = static_cast<char16_t>(u'a' + I % 26);
+          if (Place >= 0) Source[Place == 0 ? 0 : Place == 1 ? Length / 2 : Length - 1] = u'#';
+          SCOPED_TRACE(testing::Message() << HadText << " " << Length << " " << Place);
+          TPooledText Text;
+          const std::u16string Old = HadText ? u"old" : u"";
+          Text.Assign(Old);
+          const bool Assigned = Text.AssignUnless(Source, u'#');
+          EXPECT_EQ(Assigned, Place < 0);
+          EXPECT_EQ(Text.View(), Assigned ? Source : Old);
+          EXPECT_EQ(Text.size(), Text.View().size());
+        }
+  }
+  EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
+}
