@@ -892,19 +892,27 @@ TQlXmlTag::TQlXmlTag(TQlXmlTagKind AKind, WideStringView AName, WideStringView A
 // Takes apart what lies below an element: for the tree's destructor, and for an element whose
 // content is freed before its tree.
 struct TQlXmlTag::TBreaker {
+  // The name, side spaces and text of a node of an arena (an element or an attribute) leave:
+  // what lies in an arena is counted as given back, anything else freed.
+  template <class TPart>
+  static void DropNameAndText(TPart* Part, TArenaTally& Tally) noexcept {
+    Part->FName = TQlXmlName();
+    if (Part->FBlank & HasSideSpaces) Part->DropSideSpaces();
+    // A text longer than 7 units is a block (see TQlXmlText).
+    if (const WideStringView Text = Part->FText.View(); Text.size() > 7) {
+      if (TQlXmlArena* A = ArenaOf(Text.data(), Text.size() * sizeof(WideChar)))
+        Tally.Add(A);
+      else
+        Part->FText = TQlXmlText();
+    }
+  }
+
   // T's attributes leave: one of an arena has what it holds there counted and no destructor run
   // (as a node of an arena), any other is deleted; then the list's own block.
   static void DropAttributes(TQlXmlTag* T, TArenaTally& Tally) noexcept {
     for (TQlXmlAttribute* Attribute : T->FAttributes.FItems.Span()) {
       if (TQlXmlArena* A = ArenaOf(Attribute, sizeof(TQlXmlAttribute))) {
-        Attribute->FName = TQlXmlName();
-        if (Attribute->FBlank & HasSideSpaces) Attribute->DropSideSpaces();
-        if (const WideStringView Value = Attribute->FText.View(); Value.size() > 7) {
-          if (TQlXmlArena* V = ArenaOf(Value.data(), Value.size() * sizeof(WideChar)))
-            Tally.Add(V);
-          else
-            Attribute->FText = TQlXmlText();
-        }
+        DropNameAndText(Attribute, Tally);
         Tally.Add(A);
       } else {
         delete Attribute;
@@ -919,15 +927,7 @@ struct TQlXmlTag::TBreaker {
     // A node of an arena: what it holds outside its arena is freed, its arena blocks are counted
     // as given back, and no destructor runs for it.
     auto DropInArena = [&Tally](TQlXmlTag* T, TQlXmlArena* Arena) noexcept {
-      T->FName = TQlXmlName();
-      if (T->FBlank & HasSideSpaces) T->DropSideSpaces();
-      // A text longer than 7 units is a block (see TQlXmlText).
-      if (const WideStringView Text = T->FText.View(); Text.size() > 7) {
-        if (TQlXmlArena* A = ArenaOf(Text.data(), Text.size() * sizeof(WideChar)))
-          Tally.Add(A);
-        else
-          T->FText = TQlXmlText();
-      }
+      DropNameAndText(T, Tally);
       DropAttributes(T, Tally);
       DropArray(T->FChildren, Tally);
       Tally.Add(Arena);

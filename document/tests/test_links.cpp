@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -112,9 +113,13 @@ class Links : public ::testing::Test {
     RegisterFieldClasses();
     FillAllDataTypes();
     RegisterLinkClasses();
+    NewDocument({"de", "fi"});
+  }
+
+  // A new document of these languages (the first selected), its target App and node Form1.
+  void NewDocument(std::initializer_list<const char*> Languages) {
     Document = QlCreate<TDocument>();
-    Document->AddLanguageById("de");
-    Document->AddLanguageById("fi");
+    for (const char* Language : Languages) Document->AddLanguageById(Language);
     Document->SwitchLanguage(0);
     Target = QlCreate<TLinksTestTarget>().release();
     Target->SetName(u"App");
@@ -758,13 +763,7 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
     SCOPED_TRACE(Languages == 1 ? "one language" : "two languages");
     if (Languages == 1) {
       TDocument::Close(std::move(Document));
-      Document = QlCreate<TDocument>();
-      Document->AddLanguageById("de");
-      Document->SwitchLanguage(0);
-      Target = QlCreate<TLinksTestTarget>().release();
-      Target->SetName(u"App");
-      Target->SetDocument(Document.get());
-      Node = NewNode(u"Form1");
+      NewDocument({"de"});
     }
     const WideString DefaultChars = Document->ExcludedChars;
     int Made = 0;
