@@ -158,6 +158,8 @@ class TMyList : public TQlObject {
     return AddSlowly(Item);
   }
   int Add(std::unique_ptr<TQlObject> Item) { return Add(Item.release()); }
+  // Add of an item the list owns while it is not sorted (a run of items appended together).
+  void Append(TQlObject* Item) { FItems.push_back(Item); }
   // Removes this very item without freeing it; its former index or -1.
   int Remove(TQlObject* Item);
   void Delete(int Index);

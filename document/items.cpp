@@ -367,7 +367,11 @@ void TItem::EndScan() {
   }
   SortLinks();
   for (int I = 0; I < FProperties.Count(); ++I) FProperties.ItemAs<TProperty>(I)->EndScan();
-  for (int I = 0; I < FLinks.Count(); ++I) FLinks.ItemAs<TLink>(I)->EndScan();
+  for (int I = 0; I < FLinks.Count(); ++I) {
+    // Only a link unused by the scan, or whose row was unused before it, changes.
+    const TLink* Link = FLinks.ItemAs<TLink>(I);
+    if (Link->FUnused || (Link->FRow && Link->FRow->GetStatus() == rsUnused)) FLinks.ItemAs<TLink>(I)->EndScan();
+  }
 }
 
 void TItem::Loaded() {}
@@ -950,14 +954,18 @@ void TItem::AppendStringLinks(const WideStringView* Names, size_t Count, TString
   FLinks.Sorted = false;  // appended, as InsertSorted does at the end
   try {
     for (; Made < Count; ++Made) {
-      std::unique_ptr<TStringLink> Link(new TStringLink());  // as QlCreate makes it, without its call
+      // As QlCreate makes it, without its call; cut from the thread's run here while it has room
+      // (a granule to align the block included), else by the class's own new.
+      void* Block = PoolRunHasRoom(sizeof(TStringLink) + sizeof(void*)) ? PoolCutFromRun(sizeof(TStringLink))
+                                                                          : TStringLink::operator new(sizeof(TStringLink));
+      std::unique_ptr<TStringLink> Link(::new (Block) TStringLink());
       Link->Initialize();
       // What SetName and SetParent give a link just made, placed at the end: the name is its id.
       // Appended to the new link's empty name (a shorter way than a general assignment).
       Link->FName.append(Names[Made].data(), Names[Made].size());
       Link->FIdIsName = true;
       Link->FClassStored = true;
-      FLinks.Add(Link.get());
+      FLinks.Append(Link.get());
       Link->FParent = this;
       Links[Made] = Link.release();  // the link list holds it now
     }

@@ -170,7 +170,6 @@ void PrefetchRowsAhead(const TQlXmlTag& Tag) {
 
 // ---- TLink ------------------------------------------------------------------------------------
 
-TLink::TLink() = default;
 
 TLink::~TLink() {
   const TDocument* Document = GetDocument();

@@ -75,7 +75,7 @@ class TLink : public TQlXmlObject {
   QL_POOLED_OBJECTS
 
  public:
-  TLink();
+  TLink() = default;  // inline: a scan makes links by the hundred thousand
   ~TLink() override;
 
   // Inherited slots.

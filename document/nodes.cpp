@@ -650,20 +650,12 @@ int TNode::CountRows() const {
 
 void TNode::RowIndexError() { throw EListError(res::SListIndexError); }
 
-int TNode::AddRow(TRow* Row) {
-  const auto Append = [this](TRow* Row) {
-    const int Index = static_cast<int>(FRows.size());
-    FRows.push_back(Row);
-    if (Row) Row->SetNodeIndex(Index);
-    return Index;
-  };
-  // Packing and growing kept out of the way of the usual append into room reserved before.
-  if (FRowHoles > 0 || FRows.size() == FRows.capacity()) [[unlikely]]
-    return [this, &Append](TRow* Row) __attribute__((noinline)) {
-      PackRows();
-      return Append(Row);
-    }(Row);
-  return Append(Row);
+int TNode::AddRowSlowly(TRow* Row) {
+  PackRows();
+  const int Index = static_cast<int>(FRows.size());
+  FRows.push_back(Row);
+  if (Row) Row->SetNodeIndex(Index);
+  return Index;
 }
 
 void TNode::RemoveRow(TRow* Row) {

@@ -7,6 +7,7 @@
 
 #include "document/items.h"
 #include "document/object_pool.h"
+#include "document/rows.h"
 
 namespace ql {
 
@@ -95,7 +96,15 @@ class TNode : public TItem {
     if (static_cast<size_t>(static_cast<unsigned>(Index)) >= FRows.size()) RowIndexError();
     return FRows[static_cast<size_t>(Index)];
   }
-  int AddRow(TRow* Row);
+  int AddRow(TRow* Row) {
+    // Inline, the usual append into room reserved before; packing and growing out of its way.
+    if (FRowHoles > 0 || FRows.size() == FRows.capacity()) [[unlikely]]
+      return AddRowSlowly(Row);
+    const int Index = static_cast<int>(FRows.size());
+    FRows.push_back(Row);
+    if (Row) Row->SetNodeIndex(Index);
+    return Index;
+  }
   // Room for Count more rows (a scan making the rows of many links).
   void ReserveRows(size_t Count) {
     PackRows();
@@ -140,6 +149,7 @@ class TNode : public TItem {
     if (FRowHoles > 0) PackRowsNow();
   }
   void PackRowsNow() const;
+  int AddRowSlowly(TRow* Row);
   [[noreturn]] static void RowIndexError();
   // The target and document above the node, found by walking up and kept while no node anywhere
   // has joined or left a parent or begun to be freed since (rows and fields ask for them on every
