@@ -878,7 +878,8 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
 
 // Links appended by the batch are the links AppendStringLink makes one after another: names,
 // ids, classes, places, parent, and the document marked modified; with the item's link keys
-// kept meanwhile, and with a name that SetName refuses.
+// kept meanwhile, and with a name that SetName refuses. Also while the thread cuts its blocks
+// from a run: each on the full alignment its size asks for, all given back when freed.
 TEST_F(Links, AppendedTogetherAsAppendedOneByOne) {
   struct Case {
     const char* Name;
@@ -897,9 +898,18 @@ TEST_F(Links, AppendedTogetherAsAppendedOneByOne) {
   int Made = 0;
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    std::string Results[2];
-    for (int Way = 0; Way < 2; ++Way) {
+    std::string Results[3];
+    for (int Way = 0; Way < 3; ++Way) {
       TLinksTestNode* Item = NewNode(u"A" + Utf8ToWide(std::to_string(++Made)));
+      std::optional<TPoolAllocateBatch> Batch;
+      void* Shift = nullptr;  // the run's rest starts half a granule past the full alignment
+      if (Way == 2) {
+        Batch.emplace();
+        ASSERT_TRUE(!PoolUsage().Pooled || PoolMakeRoom(4096));
+        if (reinterpret_cast<uintptr_t>(pool_detail::Cutting.Next) % alignof(std::max_align_t) == 0)
+          Shift = PoolAllocate(sizeof(void*));
+      }
+      const TPoolUsage Before = PoolUsage();
       Document->SetState(dsProcessing);
       for (const WideString& Name : C.Before) Item->AppendStringLink(Name);
       Document->SetModified(false);
@@ -928,11 +938,18 @@ TEST_F(Links, AppendedTogetherAsAppendedOneByOne) {
              (L->IsClassStored() ? "/stored" : "") + (L->GetParent() == Item ? "" : "/other parent") +
              (Item->FindLink(L->GetName(), nullptr) == L ? "" : "/not found") + "|";
       }
+      for (int I = 0; I < Item->GetLinkCount() && sizeof(TStringLink) % alignof(std::max_align_t) == 0; ++I)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(Item->GetLink(I)) % alignof(std::max_align_t), 0u);
       // Each link leaves the item when freed.
       while (Item->GetLinkCount()) delete Item->GetLink(Item->GetLinkCount() - 1);
+      if (Before.Pooled) {
+        EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
+      }
+      PoolFree(Shift, sizeof(void*));
       Document->SetState(dsIdle);
     }
     EXPECT_EQ(Results[0], Results[1]);
+    EXPECT_EQ(Results[0], Results[2]);
     EXPECT_EQ(Results[0].find("failed") != std::string::npos, C.Fails) << Results[0];
   }
 }
