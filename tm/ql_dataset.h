@@ -29,6 +29,8 @@ class TQlField {
   void SetValue(TQlVariant Value);
   bool IsNull() const { return Value().IsNull(); }
   AnsiString AsString() const { return Value().AsString(); }
+  // The field's place in its dataset's rows (see TQlDataSet::CursorRow).
+  int Index() const { return FIndex; }
   bool IsBlob() const { return DataType == ftBlob || DataType == ftMemo || DataType == ftGraphic || DataType == ftFmtMemo; }
 
   AnsiString FieldName;
@@ -95,6 +97,13 @@ class TQlDataSet {
   bool Eof() const { return FCursor ? FCursorEof : FRecNo >= FRows.size(); }
   void First();
   void Next();
+  // The values of the row a forward-only read stands on, by field index, while it browses; null
+  // otherwise. They stay as they are until the dataset moves or changes state: a reader of many
+  // fields of a row finds the row once.
+  const TQlVariant* CursorRow() const {
+    return FCursor && !FCursorEof && FState == dsBrowse && FRows[0].size() >= FFields.size() ? FRows[0].data()
+                                                                                           : nullptr;
+  }
   int RecNo() const { return static_cast<int>(FRecNo); }
   void SetRecNo(int Value);
 

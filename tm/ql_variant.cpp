@@ -195,12 +195,17 @@ size_t WidenAscii(const unsigned char* P, size_t N, char16_t* D) {
 
 }  // namespace
 
+size_t WidenAsciiPrefix(std::string_view Text, char16_t* Out) {
+  return WidenAscii(reinterpret_cast<const unsigned char*>(Text.data()), Text.size(), Out);
+}
+
 size_t TQlVariant::WritePlainWide(char16_t* Out) const {
   if (const auto* Text = std::get_if<AnsiString>(&FValue)) {
     const size_t N = Text->size();
     return WidenAscii(reinterpret_cast<const unsigned char*>(Text->data()), N, Out) == N ? N : WideString::npos;
   }
   if (const auto* I = std::get_if<int64_t>(&FValue)) {
+    if (static_cast<uint64_t>(*I) < SmallIntegerLimit) return WriteSmallIntegerWide(static_cast<uint32_t>(*I), Out);
     // The digits counted first, then written from the last straight into Out.
     const bool Negative = *I < 0;
     const uint64_t U = Negative ? 0 - static_cast<uint64_t>(*I) : static_cast<uint64_t>(*I);
@@ -232,6 +237,10 @@ void TQlVariant::AssignWideTo(WideString& Out) const {
   }
   if (const auto* I = std::get_if<int64_t>(&FValue)) {
     char16_t Digits[IntegerUnits];
+    if (static_cast<uint64_t>(*I) < SmallIntegerLimit) {
+      Out.assign(Digits, WriteSmallIntegerWide(static_cast<uint32_t>(*I), Digits));
+      return;
+    }
     char16_t* const End = Digits + IntegerUnits;
     const char16_t* P = IntegerToWide(*I, End);
     Out.assign(P, static_cast<size_t>(End - P));
