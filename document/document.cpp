@@ -259,10 +259,6 @@ void TDocument::SetModified(bool Value) {
   NotifyChange(false);
 }
 
-void TDocument::MarkModified() {
-  if (FState != dsLoading) SetModified(true);
-}
-
 void TDocument::BeginUpdate(bool ShowHourglass) {
   if (ShowHourglass) {
     if (TTask* Task = GlobalTask()) Task->BeginWait();

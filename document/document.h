@@ -95,7 +95,10 @@ class TDocument : public TNode {
   void NotifyChange(bool Force);
   bool GetModified() const { return FModified; }
   void SetModified(bool Value);
-  void MarkModified();
+  void MarkModified() {
+    // Inline: rows made by the hundred thousand mark the document, nearly always marked already.
+    if (FState != dsLoading && !FModified) SetModified(true);
+  }
   void BeginUpdate(bool ShowHourglass);
   void EndUpdate();
   bool GetUpdating() const { return FUpdating; }

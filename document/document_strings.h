@@ -151,6 +151,7 @@ inline constexpr char16_t SQldForgedCount[] = u"The dictionary file names %d %s,
 inline constexpr char16_t SInvalidProjectFile[] = u"Invalid project file";
 inline constexpr char16_t SUnknownTarget[] = u"Unknown target %s";
 inline constexpr char16_t SUnknownLocation[] = u"Unknown location %s";
+inline constexpr char16_t STargetWithoutFile[] = u"Target %s names no file and is left out";
 inline constexpr char16_t SReadingOldData[] = u"Reading Quillory 5.1 data";
 inline constexpr char16_t SOldDataRead[] = u"Quillory 5.1 data succesfully read";
 inline constexpr char16_t SUpgradeCompleted[] = u"Upgrade completed";

@@ -58,13 +58,7 @@ void TField::SetLink(TLink* Link) {
   SetOwners(Owners);
 }
 
-void TField::SetRow(TRow* Row) {
-  // A field that only a row owns (a row's native field) changes just that owner.
-  if (FOwnerKind == okNone || FOwnerKind == okRow) {
-    FOwner = Row;
-    FOwnerKind = Row ? okRow : okNone;
-    return;
-  }
+void TField::SetRowAmongOwners(TRow* Row) {
   TOwners Owners = GetOwners();
   Owners.Row = Row;
   SetOwners(Owners);
@@ -76,11 +70,7 @@ void TField::SetTranslation(TTranslation* Translation) {
   SetOwners(Owners);
 }
 
-void TField::SetTranslationOwner(TTranslation* Translation) {
-  if (FOwnerKind == okMixed) delete static_cast<TOwners*>(FOwner);
-  FOwner = Translation;
-  FOwnerKind = Translation ? okTranslation : okNone;
-}
+void TField::FreeOwners() noexcept { delete static_cast<TOwners*>(FOwner); }
 
 void TField::Assign(const TQlObject& Source) {
   TQlObject::Assign(Source);

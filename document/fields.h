@@ -119,12 +119,24 @@ class TField : public TQlObject {
   TLink* GetLink() const { return GetOwners().Link; }
   void SetLink(TLink* Link);
   TRow* GetRow() const { return GetOwners().Row; }
-  void SetRow(TRow* Row);
+  void SetRow(TRow* Row) {
+    // A field that only a row owns (a row's native field) changes just that owner.
+    if (FOwnerKind == okNone || FOwnerKind == okRow) {
+      FOwner = Row;
+      FOwnerKind = Row ? okRow : okNone;
+      return;
+    }
+    SetRowAmongOwners(Row);
+  }
   TTranslation* GetTranslation() const { return GetOwners().Translation; }
   void SetTranslation(TTranslation* Translation);
   // A new field becomes the value of Translation: as SetRow(Translation's row) and then
   // SetTranslation(Translation), in one step.
-  void SetTranslationOwner(TTranslation* Translation);
+  void SetTranslationOwner(TTranslation* Translation) {
+    if (FOwnerKind == okMixed) FreeOwners();
+    FOwner = Translation;
+    FOwnerKind = Translation ? okTranslation : okNone;
+  }
 
  protected:
   // The setter protocol: Differs tells whether the new value differs from the stored one.
@@ -149,6 +161,8 @@ class TField : public TQlObject {
   enum TOwnerKind : uint8_t { okNone, okLink, okRow, okTranslation, okMixed };
   TOwners GetOwners() const;
   void SetOwners(const TOwners& Owners);
+  void SetRowAmongOwners(TRow* Row);
+  void FreeOwners() noexcept;  // the block of okMixed
 
   void* FOwner = nullptr;
   TOwnerKind FOwnerKind = okNone;

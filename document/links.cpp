@@ -630,12 +630,25 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
                      Checks.Document->GetExcludedNatives().GetCount() == 0;
   if (Plain ? Checks.Excluded : IsExcluded(Native, Checks)) return false;
   FUnused = false;
-  FRow = new TRow();  // as QlCreate makes it, without its call
-  FRow->Initialize();
   TDocument& Document = *const_cast<TDocument*>(Checks.Document);
   // A new row's own maximum is 0: its native is cut to the node's.
+  const int32_t MaxLength = Checks.FirstText ? Checks.Node->GetDefaultMaxChars() : 0;
   if (Checks.FirstText) {
-    FRow->SetFirstData(this, *Checks.Node, Document, Native, Checks.Node->GetDefaultMaxChars());
+    // Mostly made with all its blocks at once, as SetFirstData makes it.
+    const WideStringView Cut =
+        MaxLength > 0 && Native.size() > static_cast<size_t>(MaxLength) ? Native.substr(0, static_cast<size_t>(MaxLength)) : Native;
+    if (TRow* Row = TRow::MakeFirstFromRun(this, Document.GetLanguageCount(), Cut)) {
+      FRow = Row;
+      Document.MarkModified();
+      Checks.Node->AddRow(Row);
+      TextSet = true;
+      return true;
+    }
+  }
+  FRow = new TRow();  // as QlCreate makes it, without its call
+  FRow->Initialize();
+  if (Checks.FirstText) {
+    FRow->SetFirstData(this, *Checks.Node, Document, Native, MaxLength);
     TextSet = true;
   } else {
     FRow->SetData(this);

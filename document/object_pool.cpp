@@ -231,18 +231,23 @@ void ReturnRun(TPool& P, TAllocateBatch& A) {
   --P.Runs;
 }
 
-// The thread's run is used up (or it holds none): the rest goes back and a new run is taken
-// from the newest slab, or from a new one; then the block is cut from it.
-[[gnu::noinline]] char* CutFromNewRun(TAllocateBatch& A, std::size_t Bytes) {
+// The thread's run is used up (or it holds none): the rest goes back and a new run of at least
+// Room bytes (at most RunBytes) is taken from the newest slab, or from a new one. A failure
+// changes nothing.
+void NewRun(TAllocateBatch& A, std::size_t Room) {
   TPool& P = Pool();
   TPoolLock Lock(P);
-  // Room for the block however it falls; a failure here changes nothing.
-  if (!P.Next || static_cast<std::size_t>(P.End - P.Next) < Bytes + Granule) NewSlab(P);
+  if (!P.Next || static_cast<std::size_t>(P.End - P.Next) < Room) NewSlab(P);
   if (A.End) ReturnRun(P, A);
   ++P.Runs;
   A.Next = P.Next;
   A.End = P.Next + std::min<std::size_t>(RunBytes, static_cast<std::size_t>(P.End - P.Next));
   P.Next = A.End;
+}
+
+// A new run, then the block is cut from it (room for the block however it falls).
+[[gnu::noinline]] char* CutFromNewRun(TAllocateBatch& A, std::size_t Bytes) {
+  NewRun(A, Bytes + Granule);
   return CutFromRun(A, Bytes);
 }
 
@@ -256,6 +261,18 @@ inline void* CutBlock(TAllocateBatch& A, std::size_t Class) {
 }  // namespace
 
 constinit thread_local pool_detail::TCutting pool_detail::Cutting{};
+
+bool pool_detail::TakeRunWithRoom(std::size_t Bytes) {
+#ifdef QL_POOL_PASS_THROUGH
+  (void)Bytes;
+  return false;
+#else
+  TAllocateBatch& A = Cutting;
+  if (!A.Depth || Bytes > RunBytes) return false;
+  NewRun(A, Bytes);
+  return true;
+#endif
+}
 
 void* pool_detail::AllocateSlowly(std::size_t Size) {
 #ifdef QL_POOL_PASS_THROUGH

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -82,6 +83,27 @@ inline char* CutFromRun(TCutting& A, std::size_t Bytes) {
   return At;
 }
 
+// CutFromRun in room known to be there.
+inline char* CutFromRoom(TCutting& A, std::size_t Bytes) {
+  char* At = A.Next;
+  if (Bytes % alignof(std::max_align_t) == 0 && reinterpret_cast<std::uintptr_t>(At) % alignof(std::max_align_t) != 0) {
+    auto* Skipped = reinterpret_cast<TFreeBlock*>(At);
+    Skipped->Next = nullptr;
+    if (A.Skipped) A.LastSkipped->Next = Skipped;
+    else A.Skipped = Skipped;
+    A.LastSkipped = Skipped;
+    At += Granule;
+  }
+  A.Next = At + Bytes;
+  ++A.Made;
+  return At;
+}
+
+// A new run with room for Bytes, taken while a TPoolAllocateBatch lives on the thread (the old
+// run's rest goes back); false, with nothing changed, when none lives or Bytes is more than a
+// run holds. A new slab may fail (std::bad_alloc), with nothing changed.
+bool TakeRunWithRoom(std::size_t Bytes);
+
 }  // namespace pool_detail
 
 // A block of at least Size bytes, aligned like operator new. Large sizes go to operator new.
@@ -132,10 +154,32 @@ inline bool PoolRunHasRoom(std::size_t Bytes) {
   return false;
 #endif
 }
-// A block of Size (a pooled size) from the room PoolRunHasRoom found.
+// PoolRunHasRoom, where a run without that room is first replaced by a new one (a few hundred
+// blocks apart): true whenever a TPoolAllocateBatch lives and Bytes is at most a run's size
+// (a few kilobytes).
+inline bool PoolMakeRoom(std::size_t Bytes) {
+#ifndef QL_POOL_PASS_THROUGH
+  if (PoolRunHasRoom(Bytes)) return true;
+  return pool_detail::TakeRunWithRoom(Bytes);
+#else
+  (void)Bytes;
+  return false;
+#endif
+}
+// Count blocks laid one after another in Bytes (whole granules) from the room PoolRunHasRoom
+// or PoolMakeRoom found, in one step: the caller places them so that each block of a size a
+// multiple of the full alignment starts on it. Each is given back on its own with PoolFree.
+inline char* PoolCutPiece(std::size_t Bytes, std::size_t Count) {
+  pool_detail::TCutting& A = pool_detail::Cutting;
+  char* At = A.Next;
+  A.Next = At + Bytes;
+  A.Made += Count;
+  return At;
+}
+// A block of Size (a pooled size) from the room PoolRunHasRoom or PoolMakeRoom found.
 inline void* PoolCutFromRun(std::size_t Size) {
   using namespace pool_detail;
-  return CutFromRun(Cutting, (Size + Granule - 1) & ~(Granule - 1));
+  return CutFromRoom(Cutting, (Size + Granule - 1) & ~(Granule - 1));
 }
 
 // Count blocks of the given sizes in one call, as Count calls of PoolAllocate would make them
@@ -186,6 +230,18 @@ class TPooledText {
   }
   bool empty() const { return !FBlock; }
   std::size_t size() const { return FBlock ? FBlock->Length : 0; }
+  // The bytes of the pool block a text of Length units takes.
+  static constexpr std::size_t BlockBytes(std::size_t Length) {
+    return (BlockSize(Length) + pool_detail::Granule - 1) & ~(pool_detail::Granule - 1);
+  }
+  // Assign into Block, a block of BlockBytes(Text.size()) cut from the pool for it, while the
+  // text is empty; Text is not.
+  void AssignInBlock(void* Block, std::u16string_view Text) {
+    auto* Head = static_cast<THead*>(Block);
+    Head->Length = Text.size();
+    std::memcpy(Head + 1, Text.data(), Text.size() * sizeof(char16_t));
+    FBlock = Head;
+  }
   // Text may be a part of this text.
   void Assign(std::u16string_view Text) {
     if (Text.empty()) Release();  // inline: most texts read are empty (comments)
@@ -200,7 +256,7 @@ class TPooledText {
   struct THead {
     std::size_t Length;
   };
-  static std::size_t BlockSize(std::size_t Length) { return sizeof(THead) + Length * sizeof(char16_t); }
+  static constexpr std::size_t BlockSize(std::size_t Length) { return sizeof(THead) + Length * sizeof(char16_t); }
   void AssignText(std::u16string_view Text);  // Text not empty
   void Release() noexcept {
     if (FBlock) PoolFree(FBlock, BlockSize(FBlock->Length));

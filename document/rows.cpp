@@ -1,6 +1,7 @@
 #include "document/rows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "core/format.h"
@@ -176,6 +177,29 @@ void TTranslation::SetFields(WideStringView Comment, uint8_t Percent, bool Hidde
   FTest = Test;
 }
 
+// ---- TTranslationList -------------------------------------------------------------------------
+
+// First to last, as a vector of owners frees them.
+TTranslationList::~TTranslationList() {
+  for (TTranslation** At = FBegin; At != FEnd; ++At) delete *At;
+  if (FBegin) PoolFree(FBegin, static_cast<std::size_t>(FCapacity - FBegin) * sizeof(TTranslation*));
+}
+
+void TTranslationList::pop_back() noexcept {
+  TTranslation* Last = *--FEnd;
+  delete Last;
+}
+
+void TTranslationList::Grow(std::size_t Capacity) {
+  auto* Block = static_cast<TTranslation**>(PoolAllocate(Capacity * sizeof(TTranslation*)));
+  const std::size_t Count = size();
+  if (Count) std::memcpy(Block, FBegin, Count * sizeof(TTranslation*));
+  if (FBegin) PoolFree(FBegin, static_cast<std::size_t>(FCapacity - FBegin) * sizeof(TTranslation*));
+  FBegin = Block;
+  FEnd = Block + Count;
+  FCapacity = Block + Capacity;
+}
+
 // ---- TRow -------------------------------------------------------------------------------------
 
 TRow::TRow() = default;
@@ -221,17 +245,16 @@ void TRow::SetFirstData(TLink* Link, TNode& Node, TDocument& Document, WideStrin
     // being a text row without translations.
     TTranslation* Translation = nullptr;
     TField* Value = nullptr;
+    FTranslations.reserve(1);
     try {
-      FTranslations.resize(1);
       Translation = new TTranslation();
       Value = new TStringField();
     } catch (...) {
       // A failure leaves the list empty.
       delete Translation;
-      FTranslations.clear();
       throw;
     }
-    FTranslations[0].reset(Translation);
+    FTranslations.push_back(std::unique_ptr<TTranslation>(Translation));  // room reserved: no throw
     Translation->Initialize();
     Translation->Bind(this, 0);
     Translation->FValue.reset(Value);
@@ -242,6 +265,63 @@ void TRow::SetFirstData(TLink* Link, TNode& Node, TDocument& Document, WideStrin
     AddTranslations(Languages);
   }
   Node.AddRow(this);
+}
+
+TRow* TRow::MakeFirstFromRun(TLink* Link, int Languages, WideStringView Native) {
+  if (Languages != 1) return nullptr;
+  // The row, its native, its translation with its value and its list, and the native's text,
+  // in one piece of the run. A block of a size a multiple of the full alignment must start on it:
+  // the two fields and, half the time, the text; the others are an odd number of granules long.
+  // Laid out by where the piece starts, none needs a granule skipped before it.
+  constexpr std::size_t Full = alignof(std::max_align_t);
+  constexpr std::size_t Half = Full / 2;
+  static_assert(sizeof(TStringField) % Full == 0 && sizeof(TRow) % Full == Half &&
+                sizeof(TTranslation) % Full == Half && sizeof(TTranslation*) == Half);
+  const std::size_t TextBytes = Native.empty() ? 0 : TPooledText::BlockBytes(Native.size());
+  const std::size_t Bytes = sizeof(TRow) + 2 * sizeof(TStringField) + sizeof(TTranslation) + sizeof(TTranslation*) + TextBytes;
+  if (!PoolMakeRoom(Bytes)) return nullptr;
+  char* At = PoolCutPiece(Bytes, TextBytes ? 6 : 5);
+  // Nothing below fails.
+  const bool Aligned = reinterpret_cast<std::uintptr_t>(At) % Full == 0;
+  const bool TextEven = TextBytes % Full == 0;
+  char* RowBlock = nullptr;
+  if (!Aligned) {
+    RowBlock = At;
+    At += sizeof(TRow);
+  }
+  char* NativeBlock = At;
+  char* ValueBlock = At + sizeof(TStringField);
+  At += 2 * sizeof(TStringField);
+  char* TextBlock = At;
+  if (TextEven) At += TextBytes;
+  char* TranslationBlock = At;
+  At += sizeof(TTranslation);
+  if (Aligned) {
+    RowBlock = At;
+    At += sizeof(TRow);
+  }
+  char* ListBlock = At;
+  if (!TextEven) TextBlock = At + sizeof(TTranslation*);
+
+  auto* Row = ::new (RowBlock) TRow();
+  Row->Initialize();
+  Row->FLink = Link;
+  auto* Field = ::new (NativeBlock) TStringField();
+  Row->FNative.reset(Field);
+  Field->Initialize();
+  Field->SetRow(Row);
+  if (TextBytes) Field->SetFirstTextInBlock(TextBlock, Native);
+  else Field->SetNull(false);
+  auto* Translation = ::new (TranslationBlock) TTranslation();
+  Row->FTranslations.AdoptFirst(ListBlock, Translation);
+  Translation->Initialize();
+  Translation->Bind(Row, 0);
+  auto* Value = ::new (ValueBlock) TStringField();
+  Translation->FValue.reset(Value);
+  Value->Initialize();
+  Value->SetTranslationOwner(Translation);
+  Value->TranslationAttached();
+  return Row;
 }
 
 TFieldClass TRow::GetFieldClass() const { return FLink ? FLink->GetFieldClass() : nullptr; }

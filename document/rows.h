@@ -106,6 +106,45 @@ class TTranslation : public TQlXmlObject {
   bool FTest = false;
 };
 
+// A row's translations, one per project language: an owning array of them in a pool block (as
+// a std::vector of owners would hold them, growing alike), which a row just made can be given
+// with its other blocks.
+class TTranslationList {
+ public:
+  TTranslationList() = default;
+  TTranslationList(const TTranslationList&) = delete;
+  TTranslationList& operator=(const TTranslationList&) = delete;
+  ~TTranslationList();
+
+  bool empty() const { return FBegin == FEnd; }
+  std::size_t size() const { return static_cast<std::size_t>(FEnd - FBegin); }
+  TTranslation* operator[](std::size_t Index) const { return FBegin[Index]; }
+  // Room for Count translations (std::bad_alloc: nothing changed).
+  void reserve(std::size_t Count) {
+    if (Count > static_cast<std::size_t>(FCapacity - FBegin)) Grow(Count);
+  }
+  // Takes Translation over (freed when growing fails).
+  void push_back(std::unique_ptr<TTranslation> Translation) {
+    if (FEnd == FCapacity) [[unlikely]]
+      Grow(size() ? 2 * size() : 1);
+    *FEnd++ = Translation.release();
+  }
+  void pop_back() noexcept;
+  // The first translation, taken over, in Block (a pool block of one pointer) while the list
+  // holds none and has no block.
+  void AdoptFirst(void* Block, TTranslation* Translation) noexcept {
+    FBegin = static_cast<TTranslation**>(Block);
+    *FBegin = Translation;
+    FEnd = FCapacity = FBegin + 1;
+  }
+
+ private:
+  void Grow(std::size_t Capacity);
+  TTranslation** FBegin = nullptr;
+  TTranslation** FEnd = nullptr;
+  TTranslation** FCapacity = nullptr;
+};
+
 class TRow : public TQlObject {
   QL_CLASS(TRow, TQlObject)
   QL_POOLED_OBJECTS
@@ -123,6 +162,11 @@ class TRow : public TQlObject {
   // processes (a scan): the native's text becomes Native cut to MaxLength (0: whole), as the
   // native's SetText sets it then.
   void SetFirstData(TLink* Link, TNode& Node, TDocument& Document, WideStringView Native, int32_t MaxLength);
+  // A new row given its first data as SetFirstData gives it in a project of one language, Native
+  // cut already, with all its blocks cut from the thread's run at once; the caller marks the
+  // document modified and adds the row to its node. Nullptr, nothing made, in a project of other
+  // than one language or while no TPoolAllocateBatch lives.
+  static TRow* MakeFirstFromRun(TLink* Link, int Languages, WideStringView Native);
   TLink* GetLink() const { return FLink; }
   TFieldClass GetFieldClass() const;
   bool IsStringRow() const;
@@ -142,7 +186,7 @@ class TRow : public TQlObject {
   int GetTranslationCount() const { return static_cast<int>(FTranslations.size()); }
   TTranslation* GetTranslation(int Index) const {  // EListError outside the list
     if (Index < 0 || Index >= GetTranslationCount()) ThrowTranslationIndexError();
-    return FTranslations[static_cast<size_t>(Index)].get();
+    return FTranslations[static_cast<size_t>(Index)];
   }
   TTranslation* AddTranslation();
   int GetSharingLinkCount() const { return FSharingLinks ? static_cast<int>(FSharingLinks->size()) : 0; }
@@ -234,7 +278,7 @@ class TRow : public TQlObject {
   // Ordered by size, and what few rows have lives out of line: a project holds many rows.
   TRareText FComment;
   // One per project language.
-  std::vector<std::unique_ptr<TTranslation>, TPoolAllocator<std::unique_ptr<TTranslation>>> FTranslations;
+  TTranslationList FTranslations;
   TLink* FLink = nullptr;  // not owned
   std::unique_ptr<std::vector<TLink*>> FSharingLinks;  // only while links share the row
   std::unique_ptr<TField> FNative;

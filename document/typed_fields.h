@@ -170,6 +170,13 @@ class TStringField : public TField {
   // SetText for the native of a row just made while Document processes (a scan making rows),
   // when the change protocol only marks the document modified; MaxLength as GetMaxLength gives.
   void SetFirstText(WideStringView Text, int32_t MaxLength, TDocument& Document);
+  // SetFirstText's store of a text already cut (not empty) into Block, a pool block of
+  // TPooledText::BlockBytes(Text.size()) bytes, for a field just made; the caller marks the
+  // document modified.
+  void SetFirstTextInBlock(void* Block, WideStringView Text) {
+    FValue.AssignInBlock(Block, Text);
+    SetNull(false);
+  }
   // As the field's own reader does (the text decoded, then SetText), without copying the text.
   void ReadFromTag(const TQlXmlTag& Tag) override;
   // ReadFromTag while the document loads, when the change protocol does nothing: the element's

@@ -163,6 +163,12 @@ void ResetUpgradeHooks() {
 // ---- Targets --------------------------------------------------------------------------------
 
 TTarget* TQpr51Reader::AddTarget(std::string_view ClassName, const AnsiString& FileName, const TQlXmlTag& Element) {
+  // A kind made from a file has its name from it: without one it could not be scanned, and a
+  // target without a name saves in a form no project load takes back.
+  if (FileName.empty() && ClassName != "TDatabaseTarget") {
+    if (TTask* Task = GlobalTask()) Task->WriteWarningFmt(res::STargetWithoutFile, {Element.Name()});
+    return nullptr;
+  }
   std::unique_ptr<TTarget> Target = QlCast<TTarget>(TQlObject::CreateByClassName(ClassName));
   if (auto* Storage = dynamic_cast<TStorageTarget*>(Target.get()); Storage && !FileName.empty())
     Storage->SetFileName(FileName);
@@ -249,7 +255,7 @@ void TQpr51Reader::CreateTarget(const TQlXmlTag& Element) {
     const bool Embedded = LowerExtension(ProjectFile) == u".ebp";
     TTarget* Target =
         AddTarget(Embedded ? "TEmbeddedVisualBasicProjectTarget" : "TVisualBasicProjectTarget", ProjectFile, Element);
-    if (ChildInt(Element, u"ACTION", 0) == 1 && Task)
+    if (Target && ChildInt(Element, u"ACTION", 0) == 1 && Task)
       Task->WriteLn(Format(res::SConvertedToSource, {Target->GetFileName()}));
   } else if (Kind == u"DATABASE") {
     AddTarget("TDatabaseTarget", {}, Element);

@@ -43,6 +43,8 @@ class TQpr51Reader : public TDocumentWorker {
 
  private:
   void CreateTarget(const TQlXmlTag& Element);
+  // The target of ClassName for FileName, added to the document; null (a warning written) when a
+  // kind made from a file names none.
   TTarget* AddTarget(std::string_view ClassName, const AnsiString& FileName, const TQlXmlTag& Element);
   void Refuse(int List, const char16_t* DisplayName, const char16_t* Warning);
   void CreateFromProject(const TQlXmlTag& Element, bool CBuilder);

@@ -2,6 +2,7 @@
 // are always bound and never pasted into statement text.
 #include <mysql.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/format.h"
@@ -272,6 +273,19 @@ class TMariaDbEngine : public TQlSqlEngine {
     S.Execute();
     // The primary key comes last; otherwise the last unique index wins.
     return LastIndexFields(S);
+  }
+
+  // The catalogue's figure: exact for most engines, an estimate for InnoDB (whose exact count
+  // reads the whole table, as long as reading it for the scan takes).
+  int64_t KeptRowCount(const AnsiString& Table) override {
+    TMariaDbStatement S(FDb,
+                        "SELECT TABLE_ROWS FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                        "TABLE_NAME = ? AND TABLE_TYPE = 'BASE TABLE'");
+    S.Bind(0, TQlVariant(Table));
+    S.Execute();
+    std::vector<TQlVariant> Row;
+    if (!S.Fetch(Row) || Row.empty() || Row[0].IsNull()) return -1;
+    return std::max<int64_t>(Row[0].AsInteger(), 0);
   }
 
   AnsiString QuoteName(const AnsiString& Name) const override { return QuoteIdentifier(Name, '`'); }

@@ -46,6 +46,9 @@ class TQlSqlEngine {
   virtual std::vector<TQlColumnInfo> TableColumns(const AnsiString& Table) = 0;
   // The primary key's columns, else those of a unique index; empty when there is neither.
   virtual std::vector<AnsiString> KeyFields(const AnsiString& Table) = 0;
+  // The number of rows of a table (as the catalogue spells it) that the engine keeps without
+  // counting them, which may be off by some; -1 when it keeps none. For progress only.
+  virtual int64_t KeptRowCount(const AnsiString&) { return -1; }
   virtual AnsiString QuoteName(const AnsiString& Name) const = 0;
   virtual AnsiString DBMSName() = 0;
   // The engine's own name of the database it is connected to.

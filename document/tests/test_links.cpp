@@ -18,6 +18,7 @@
 #include "document/languages.h"
 #include "document/nodes.h"
 #include "document/object_pool.h"
+#include "document/pool_batch.h"
 #include "document/rows.h"
 #include "document/targets.h"
 #include "document/typed_fields.h"
@@ -674,7 +675,9 @@ TEST_F(Links, NativeTextSetAsTheChangeProtocolSetsIt) {
 }
 
 // A link's first native text set with its node's exclusion checks taken once must leave the
-// link, its row, the node and the document as SetNative leaves them, in every state.
+// link, its row, the node and the document as SetNative leaves them, in every state; also while
+// the thread cuts its blocks from a run, wherever the run's rest starts: blocks of sizes a
+// multiple of the full alignment start on it, and every block goes back when the row is freed.
 TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
   struct Case {
     const char* Name;
@@ -691,6 +694,8 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
   const Case Cases[] = {
       {"processing, fresh link", dsProcessing, u"Hello", nullptr, nullptr},
       {"processing, cut to the node's maximum", dsProcessing, u"Hello world", nullptr, nullptr},
+      {"processing, a text of two granules", dsProcessing, u"Four", nullptr, nullptr},
+      {"processing, empty", dsProcessing, u"", nullptr, nullptr},
       {"idle, fresh link", dsIdle, u"Hello", nullptr, nullptr},
       {"loading, fresh link", dsLoading, u"Hello", nullptr, nullptr},
       {"closing, fresh link", dsClosing, u"Hello", nullptr, nullptr},
@@ -769,8 +774,11 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
     int Made = 0;
     for (const Case& C : Cases) {
       SCOPED_TRACE(C.Name);
-      std::string Results[2];
-      for (int Way = 0; Way < 2; ++Way) {
+      // SetNative; SetFirstNative; SetFirstNative cutting from a run whose rest starts on the
+      // full alignment, and half a granule past it.
+      std::string Results[4];
+      for (int Way = 0; Way < 4; ++Way) {
+        SCOPED_TRACE(Way);
         Document->ClearExcludedContexts();
         Document->GetExcludedNatives().RemoveAll();
         Document->UseExcludedChars = false;
@@ -800,10 +808,35 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
         const TLink::TExclusionChecks Checks =
             TLink::ExclusionChecksFor(C.OtherParent ? static_cast<TItem&>(*Node) : *Item, &TStringField::StaticClass());
         L->MarkUsed();
+        std::optional<TPoolAllocateBatch> Batch;
+        void* Shift = nullptr;
+        TPoolUsage Before;
+        const bool Fresh = !L->GetRow() && !L->GetOwnValue();
+        if (Way >= 2) {
+          Item->ReserveRows(4);  // the node's list does not grow meanwhile
+          Batch.emplace();
+          ASSERT_TRUE(!PoolUsage().Pooled || PoolMakeRoom(1024));
+          constexpr uintptr_t Full = alignof(std::max_align_t);
+          if (reinterpret_cast<uintptr_t>(pool_detail::Cutting.Next) % Full != (Way == 2 ? 0 : Full / 2))
+            Shift = PoolAllocate(sizeof(void*));
+          Before = PoolUsage();
+        }
         if (Way == 0) L->SetNative(C.Native);
         else L->SetFirstNative(C.Native, Checks);
         Document->SetState(dsIdle);
         const TRow* Row = L->GetRow();
+        if (Way >= 2 && Row) {
+          const auto Aligned = [](const void* Block, size_t Size) {
+            return Size % alignof(std::max_align_t) || reinterpret_cast<uintptr_t>(Block) % alignof(std::max_align_t) == 0;
+          };
+          EXPECT_TRUE(Aligned(Row, sizeof(TRow)));
+          EXPECT_TRUE(Aligned(Row->GetNative(), sizeof(TStringField)));
+          EXPECT_TRUE(Aligned(Row->GetTranslation(0)->GetValue(), sizeof(TStringField)));
+          const WideStringView Text = static_cast<const TStringField*>(Row->GetNative())->GetTextRef();
+          if (!Text.empty()) {
+            EXPECT_TRUE(Aligned(reinterpret_cast<const char*>(Text.data()) - sizeof(size_t), TPooledText::BlockBytes(Text.size())));
+          }
+        }
         Results[Way] = WideToUtf8(L->GetNative()) + (L->IsUnused() ? "|unused" : "|used") +
                        (L->GetOwnValue() ? "|own value" : "") + (Document->GetModified() ? "|modified" : "|unmodified") +
                        "|rows " + std::to_string(Item->GetRowCount()) + "|" + Write(*Item);
@@ -825,8 +858,20 @@ TEST_F(Links, FirstNativeSetAsSetNativeSetsIt) {
                             (Value && Value->GetTranslation() == Translation ? "" : " not owned");
           }
         }
+        if (Way >= 2) {
+          // What a fresh link was given goes back whole.
+          if (Fresh) {
+            L->FreeValue();
+            if (Before.Pooled) {
+              EXPECT_EQ(PoolUsage().LiveBlocks, Before.LiveBlocks);
+            }
+          }
+          PoolFree(Shift, sizeof(void*));
+        }
       }
       EXPECT_EQ(Results[0], Results[1]);
+      EXPECT_EQ(Results[0], Results[2]);
+      EXPECT_EQ(Results[0], Results[3]);
     }
   }
 }

@@ -186,6 +186,24 @@ TEST_F(UpgradeTest, KindsDecidedByExtensionAndMissingPartsFailQuietly) {
   EXPECT_NE(Log().find("Invalid project file"), std::string::npos);
 }
 
+// A target that names no file has no name to save under: it is left out with a warning, the
+// others upgrade, and what the upgrade made saves and loads again.
+TEST_F(UpgradeTest, TargetsThatNameNoFileAreLeftOut) {
+  auto Document = LoadOld(std::string(Languages) +
+                          "<ROWS/></DATA><TARGETS><INI><FILENAM>app.ini</FILENAM></INI>"
+                          "<VISUAL_BASIC_PROJECT><ACTION>1</ACTION></VISUAL_BASIC_PROJECT>"
+                          "<INI><FILENAME>app.ini</FILENAME></INI></TARGETS>");
+  ASSERT_EQ(Document->GetNodeCount(), 1);
+  EXPECT_NE(Log().find("Target INI names no file and is left out"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Target VISUAL_BASIC_PROJECT names no file and is left out"), std::string::npos) << Log();
+  const auto Saved = Folder / "saved.qpr";
+  Document->SaveToFile(Saved.string());
+  EXPECT_EQ(Load(Saved.string())->GetNodeCount(), 1);
+
+  // With no other target the upgrade fails as one without targets does.
+  EXPECT_THROW(LoadOld(std::string(Languages) + "<ROWS/></DATA><TARGETS><INI/></TARGETS>"), Exception);
+}
+
 TEST_F(UpgradeTest, TheOldFileIsNeverWritten) {
   const auto Path = Folder / "old.qpr";
   LoadOld(std::string(Languages) + "<ROWS/></DATA><TARGETS><INI><FILENAME>app.ini</FILENAME></INI></TARGETS>");

@@ -58,12 +58,16 @@ std::unique_ptr<TQlDataSet> OpenTable(TQlDatabase& Db, const AnsiString& Name, b
   return DataSet;
 }
 
-// The number of rows of a table of the catalogue, counted by the back-end.
+// The number of rows of a table of the catalogue for the scan's progress: the figure the back-end
+// keeps when it keeps one (counting them would read the whole table once more), else counted.
 int CountTableRows(TQlDatabase& Db, const AnsiString& Name) {
   std::vector<AnsiString> Tables;
   Db.GetTableNames(Tables);
   for (const AnsiString& Table : Tables)
     if (SameName(Table, Name)) {
+      if (TQlSqlEngine* Engine = Db.GetProvider().GetConnection())
+        if (const int64_t Kept = Engine->KeptRowCount(Table); Kept >= 0)
+          return static_cast<int>(std::min<int64_t>(Kept, INT32_MAX));
       auto Query = Db.CreateQuery("SELECT COUNT(*) FROM " + Quote(Db, Table), false);
       Db.OpenDataSet(*Query);
       return Query->IsEmpty() ? 0 : static_cast<int>(Query->Field(0).Value().AsInteger());
@@ -498,9 +502,18 @@ struct TRun {
     if (++PendingSteps == RowsPerStep) FlushSteps();
   }
   void FlushSteps() {
-    const int Count = PendingSteps;
+    int Count = PendingSteps;
     PendingSteps = 0;
-    if (Task && Count) Task->StepBy(Count);
+    if (!Task || !Count) return;
+    // The rows counted before the scan may be fewer than those read (a count the back-end keeps
+    // is an estimate, and rows may come meanwhile): the bar stops at its end, Escape still answers.
+    if (Task->SubStepCount() > 0) Count = std::min(Count, std::max(Task->SubStepCount() - Task->SubStepIndex(), 0));
+    if (Count) {
+      Task->StepBy(Count);
+      return;
+    }
+    Task->ProcessMessages();
+    if (Task->Cancel()) throw ECancelException();
   }
   void Summary() {
     MakeDeferredLinks();

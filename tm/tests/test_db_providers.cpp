@@ -10,6 +10,7 @@
 #include "tm/ql_database.h"
 #include "tm/ql_dataset.h"
 #include "tm/ql_provider.h"
+#include "tm/sql_engine.h"
 #include "tm/tests/db_test_servers.h"
 #include "tm/tests/firebird_test_server.h"
 
@@ -178,6 +179,11 @@ TEST_P(ProviderTest, CreatesListsAndDescribesTables) {
   EXPECT_EQ(Db.GetFieldLength(Table->FieldByName("DATA")), 0);
   // The unique case-insensitive index refuses a second name that differs only in case.
   InsertRow(1, "Alpha");
+  // The row count the MySQL client reads from the catalogue (for progress); the others keep none.
+  const bool KeepsCount = GetParam().Backend == bMariaDb || GetParam().Backend == bDbExpress;
+  ASSERT_NE(Db.GetProvider().GetConnection(), nullptr);
+  EXPECT_EQ(Db.GetProvider().GetConnection()->KeptRowCount("QLTEST"), KeepsCount ? 1 : -1);
+  EXPECT_EQ(Db.GetProvider().GetConnection()->KeptRowCount("QLOTHER"), -1);
   EXPECT_THROW(InsertRow(2, GetParam().Backend == bSqlite ? "ALPHA" : "Alpha"), Exception);
   auto Dropped = Db.CreateTable("QLTEST", false);
   Db.DropTable(*Dropped);

@@ -529,6 +529,33 @@ TEST_P(DbProgressTest, EveryRowStepsAndEscapeStopsTheTable) {
   }
 }
 
+// Rows that come after the count (a count the back-end keeps may also be short): the bar stops at
+// its end and every row is still read.
+TEST_P(DbProgressTest, RowsBeyondTheCountStopTheBarAtItsEnd) {
+  MakeManyRows();
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Target = NewTarget(*Document, {ItemsTable()});
+  int Steps = 0;
+  ASSERT_TRUE(Target->PrepareScan(0, Steps));
+  ASSERT_EQ(Steps, RowCount);
+  Exec("INSERT INTO ITEMS (ID, NAME) SELECT ID + 1000, NAME || ' more' FROM ITEMS");
+  int MostRows = 0;
+  Task->OnProgress = [&](TTask& Sender) { MostRows = std::max(MostRows, Sender.SubStepIndex()); };
+  // As the document's scan drives a target, with the count taken before the rows came.
+  Task->SetStepCount(1);
+  Task->BeginSubSteps(Steps);
+  Document->SetState(dsProcessing);
+  Target->BeginScan();
+  Target->Scan(0);
+  Task->OnProgress = nullptr;
+  Task->EndSubSteps();
+  Target->MarkUsed();
+  Target->EndScan();
+  Document->SetState(dsIdle);
+  EXPECT_EQ(MostRows, RowCount);
+  EXPECT_EQ(Lines(Dump(*Target)), 2 * RowCount) << Log();
+}
+
 INSTANTIATE_TEST_SUITE_P(FileDatabase, DbProgressTest, ::testing::Values(Backends[0]),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
