@@ -12,11 +12,10 @@
 #include "core/ql_string.h"
 #include "tm/ql_database.h"
 #include "tm/ql_variant.h"
+#include "tm/sql_engine.h"
 
 namespace ql {
 
-class TQlSqlEngine;
-class TQlSqlStatement;
 class TQlDataSet;
 
 enum TDataSetState : uint8_t { dsInactive, dsBrowse, dsEdit, dsInsert };
@@ -96,7 +95,15 @@ class TQlDataSet {
   bool IsEmpty() const { return FCursor ? FRecNo == 0 && FCursorEof : FRows.empty(); }
   bool Eof() const { return FCursor ? FCursorEof : FRecNo >= FRows.size(); }
   void First();
-  void Next();
+  void Next() {
+    if (!FCursor) {
+      if (FRecNo < FRows.size()) ++FRecNo;
+    } else if (!FCursorEof) {
+      // A forward-only read: the next row into the same one.
+      ++FRecNo;
+      FCursorEof = !FCursor->Fetch(FRows[0]);
+    }
+  }
   // The values of the row a forward-only read stands on, by field index, while it browses; null
   // otherwise. They stay as they are until the dataset moves or changes state: a reader of many
   // fields of a row finds the row once.
@@ -139,7 +146,6 @@ class TQlDataSet {
   void BindParams();
   void ReadResult(TQlSqlStatement& Statement);
   void StartCursor(TQlSqlStatement& Statement);
-  void FetchCursor();
   // Ends the forward-only read when it reads Statement (about to be dropped or run again).
   void EndCursor(const TQlSqlStatement* Statement);
   void RequireRandomAccess(const char* What) const;

@@ -260,6 +260,9 @@ struct TKeptVector {
 
 // A row waiting for its link: its key, native text and comment, one after another.
 struct TDeferredEntry {
+  TDeferredEntry() {}  // left unset: room for entries is made before they are written
+  TDeferredEntry(const char16_t* AText, uint32_t AKeyLength, uint32_t ANativeLength, uint32_t ACommentLength, int ALength)
+      : Text(AText), KeyLength(AKeyLength), NativeLength(ANativeLength), CommentLength(ACommentLength), Length(ALength) {}
   const char16_t* Text;
   uint32_t KeyLength, NativeLength, CommentLength;
   int Length;  // the column's declared length
@@ -378,7 +381,14 @@ struct TSortedKeys {
       std::vector<uint32_t> Counts(static_cast<size_t>(std::max(Digits, 3)) << DigitBits, 0);
       uint32_t* Counted = Counts.data();
       // Every digit's counts in one pass over the prefixes (up to three digits, most keys, unrolled).
-      if (Digits <= 3) {
+      if (Digits <= 2) {
+        uint32_t* const Second = Counted + (size_t{1} << DigitBits);
+        for (size_t I = 0; I < Count; ++I) {
+          const uint64_t Prefix = Order[I].Prefix >> Low;
+          ++Counted[Prefix & DigitMask];
+          ++Second[(Prefix >> DigitBits) & DigitMask];
+        }
+      } else if (Digits == 3) {
         uint32_t* const Second = Counted + (size_t{1} << DigitBits);
         uint32_t* const Third = Second + (size_t{1} << DigitBits);
         for (size_t I = 0; I < Count; ++I) {
@@ -545,14 +555,25 @@ struct TRun {
   struct TDeferred {
     using TEntry = TDeferredEntry;
     TDatabaseFieldNode* Node = nullptr;
+    // The rows: the first Count of Entries (the others room for more).
     std::vector<TEntry> Entries = TKeptVector<TEntry, 0>::Take(0);
-    // While every key so far is a string of decimal digits (the keys of most tables: integers),
-    // of at most TSortedKeys::MaxIntegerDigits, their values: Entries[I]'s key is IntegerKeys[I]
-    // (with KeyLength digits). Shorter after any other key.
+    size_t Count = 0;
+    void Add(const TEntry& Entry) {
+      if (Count == Entries.size()) [[unlikely]] Grow();
+      Entries[Count++] = Entry;
+    }
+    [[gnu::noinline]] void Grow() {
+      Entries.resize(std::max(Entries.capacity(), std::max<size_t>(1024, 2 * Entries.size())));
+    }
+    // While every key so far is a string of decimal digits (DigitKeys: the keys of most tables,
+    // integers), of at most TSortedKeys::MaxIntegerDigits, their values: Entries[I]'s key is
+    // IntegerKeys[I] (with KeyLength digits).
     std::vector<uint64_t> IntegerKeys = TKeptVector<uint64_t, 0>::Take(0);
+    bool DigitKeys = true;
     // IntegerKeys kept on with the key of the entry about to be added.
     void NoteKey(const char16_t* Key, size_t Length) {
-      if (IntegerKeys.size() != Entries.size()) return;
+      if (!DigitKeys) return;
+      DigitKeys = false;
       if (Length == 0 || Length > TSortedKeys::MaxIntegerDigits) return;
       uint64_t Value = 0;
       for (size_t I = 0; I < Length; ++I) {
@@ -560,6 +581,7 @@ struct TRun {
         Value = Value * 10 + (Key[I] - u'0');
       }
       IntegerKeys.push_back(Value);
+      DigitKeys = true;
     }
     // The texts in blocks that never move (a growing string would copy them over and over).
     static constexpr size_t BlockSize = 32768;
@@ -743,30 +765,35 @@ struct TRun {
     std::copy(Native.begin(), Native.end(), Text + Key.size());
     std::copy(Comment.begin(), Comment.end(), Text + Key.size() + Native.size());
     D.NoteKey(Text, Key.size());
-    D.Entries.push_back({Text, static_cast<uint32_t>(Key.size()), static_cast<uint32_t>(Native.size()),
-                         static_cast<uint32_t>(Comment.size()), Length});
+    D.Add({Text, static_cast<uint32_t>(Key.size()), static_cast<uint32_t>(Native.size()),
+           static_cast<uint32_t>(Comment.size()), Length});
   }
 
   // Defer for a row whose native text (Value, of a column not of bytes) is null, empty, an
   // integer or ASCII 8-bit text, written straight into the block with its key; false (nothing
   // done) for any other row.
-  bool DeferPlain(TDeferred& D, TQlDataSet& Source, TRowKey& RowKey, const TQlVariant& Value, int Length) {
+  [[gnu::always_inline]] bool DeferPlain(TDeferred& D, TQlDataSet& Source, TRowKey& RowKey, const TQlVariant& Value,
+                                         int Length) {
     const TQlVariant* KeyValue = RowKey.Single();
     // Most rows: text keyed by a small integer, without a comment.
-    if (const AnsiString* Native = Value.TextIf(); Native && KeyValue && Table.Comment.empty()) {
-      if (const int64_t* Key = KeyValue->IntegerIf(); Key && static_cast<uint64_t>(*Key) < SmallIntegerLimit) {
-        static_assert(SmallIntegerUnits <= TSortedKeys::MaxIntegerDigits);
-        const size_t NativeLength = Native->size();
-        if (NativeLength == 0) return true;  // no native text: no link
-        char16_t* Text = D.Room(SmallIntegerUnits + NativeLength);
-        const size_t KeyLength = WriteSmallIntegerWide(static_cast<uint32_t>(*Key), Text);
-        if (WidenAsciiPrefix(*Native, Text + KeyLength) != NativeLength) return false;
-        D.Keep(KeyLength + NativeLength);
-        if (D.IntegerKeys.size() == D.Entries.size()) D.IntegerKeys.push_back(static_cast<uint64_t>(*Key));
-        D.Entries.push_back({Text, static_cast<uint32_t>(KeyLength), static_cast<uint32_t>(NativeLength), 0, Length});
-        return true;
-      }
-    }
+    const AnsiString* Native = Value.TextIf();
+    const int64_t* Key = KeyValue ? KeyValue->IntegerIf() : nullptr;
+    if (!Native || !Key || static_cast<uint64_t>(*Key) >= SmallIntegerLimit || !Table.Comment.empty())
+      return DeferOther(D, Source, RowKey, KeyValue, Value, Length);
+    static_assert(SmallIntegerUnits <= TSortedKeys::MaxIntegerDigits);
+    const size_t NativeLength = Native->size();
+    if (NativeLength == 0) return true;  // no native text: no link
+    char16_t* Text = D.Room(SmallIntegerUnits + NativeLength);
+    const size_t KeyLength = WriteSmallIntegerWide(static_cast<uint32_t>(*Key), Text);
+    if (WidenAsciiPrefix(*Native, Text + KeyLength) != NativeLength) return false;
+    D.Keep(KeyLength + NativeLength);
+    if (D.DigitKeys) D.IntegerKeys.push_back(static_cast<uint64_t>(*Key));
+    D.Add({Text, static_cast<uint32_t>(KeyLength), static_cast<uint32_t>(NativeLength), 0, Length});
+    return true;
+  }
+  // DeferPlain for the other rows.
+  [[gnu::noinline]] bool DeferOther(TDeferred& D, TQlDataSet& Source, TRowKey& RowKey, const TQlVariant* KeyValue,
+                                    const TQlVariant& Value, int Length) {
     if (Value.IsNull()) return true;  // no native text: no link
     const size_t NativeRoom = Value.PlainWideBound();
     if (NativeRoom == WideString::npos) return false;
@@ -796,8 +823,8 @@ struct TRun {
     std::copy(Comment.begin(), Comment.end(), Text + KeyLength + NativeLength);
     D.GiveBack(Room - KeyLength - NativeLength - Comment.size());
     D.NoteKey(Text, KeyLength);
-    D.Entries.push_back({Text, static_cast<uint32_t>(KeyLength), static_cast<uint32_t>(NativeLength),
-                         static_cast<uint32_t>(Comment.size()), Length});
+    D.Add({Text, static_cast<uint32_t>(KeyLength), static_cast<uint32_t>(NativeLength),
+           static_cast<uint32_t>(Comment.size()), Length});
     return true;
   }
 
@@ -818,7 +845,7 @@ struct TRun {
 
   void MakeLinks(TDeferred& D) {
     TDatabaseFieldNode& FieldNode = *D.Node;
-    const size_t Count = D.Entries.size();
+    const size_t Count = D.Count;
     const TDeferred::TEntry* Entries = D.Entries.data();
     // The order of the links: their collation keys, the first row of equal keys first.
     bool Keyed = FieldNode.GetLinkCount() == 0 && Count < UINT32_MAX;
@@ -832,7 +859,7 @@ struct TRun {
       // Keys that are all strings of digits (digits that rank in their order) by their values.
       bool DigitsInOrder = Ranks['0'] != 0;
       for (int Digit = '1'; Digit <= '9'; ++Digit) DigitsInOrder &= Ranks[Digit - 1] < Ranks[Digit];
-      if (DigitsInOrder && D.IntegerKeys.size() == Count) {
+      if (DigitsInOrder && D.DigitKeys && D.IntegerKeys.size() == Count) {
         Sorted.emplace(Entries, D.IntegerKeys.data(), Count);
         Ranked = true;
       } else {
