@@ -319,12 +319,6 @@ void TQlDataSet::EndCursor(const TQlSqlStatement* Statement) {
   FRecNo = 0;
 }
 
-void TQlDataSet::FetchCursor() {
-  if (FCursorEof) return;
-  ++FRecNo;
-  FCursorEof = !FCursor->Fetch(FRows[0]);
-}
-
 void TQlDataSet::First() {
   if (!FCursor) {
     FRecNo = 0;
@@ -333,11 +327,6 @@ void TQlDataSet::First() {
   if (FRecNo == 0 && !FCursorEof) return;  // still on the first row
   FCursor->Execute();
   StartCursor(*FCursor);
-}
-
-void TQlDataSet::Next() {
-  if (FCursor) FetchCursor();
-  else if (FRecNo < FRows.size()) ++FRecNo;
 }
 
 void TQlDataSet::SetRecNo(int Value) {

@@ -12,11 +12,10 @@
 #include "core/ql_string.h"
 #include "tm/ql_database.h"
 #include "tm/ql_variant.h"
+#include "tm/sql_engine.h"
 
 namespace ql {
 
-class TQlSqlEngine;
-class TQlSqlStatement;
 class TQlDataSet;
 
 enum TDataSetState : uint8_t { dsInactive, dsBrowse, dsEdit, dsInsert };
@@ -29,6 +28,8 @@ class TQlField {
   void SetValue(TQlVariant Value);
   bool IsNull() const { return Value().IsNull(); }
   AnsiString AsString() const { return Value().AsString(); }
+  // The field's place in its dataset's rows (see TQlDataSet::CursorRow).
+  int Index() const { return FIndex; }
   bool IsBlob() const { return DataType == ftBlob || DataType == ftMemo || DataType == ftGraphic || DataType == ftFmtMemo; }
 
   AnsiString FieldName;
@@ -94,7 +95,22 @@ class TQlDataSet {
   bool IsEmpty() const { return FCursor ? FRecNo == 0 && FCursorEof : FRows.empty(); }
   bool Eof() const { return FCursor ? FCursorEof : FRecNo >= FRows.size(); }
   void First();
-  void Next();
+  void Next() {
+    if (!FCursor) {
+      if (FRecNo < FRows.size()) ++FRecNo;
+    } else if (!FCursorEof) {
+      // A forward-only read: the next row into the same one.
+      ++FRecNo;
+      FCursorEof = !FCursor->Fetch(FRows[0]);
+    }
+  }
+  // The values of the row a forward-only read stands on, by field index, while it browses; null
+  // otherwise. They stay as they are until the dataset moves or changes state: a reader of many
+  // fields of a row finds the row once.
+  const TQlVariant* CursorRow() const {
+    return FCursor && !FCursorEof && FState == dsBrowse && FRows[0].size() >= FFields.size() ? FRows[0].data()
+                                                                                           : nullptr;
+  }
   int RecNo() const { return static_cast<int>(FRecNo); }
   void SetRecNo(int Value);
 
@@ -130,7 +146,6 @@ class TQlDataSet {
   void BindParams();
   void ReadResult(TQlSqlStatement& Statement);
   void StartCursor(TQlSqlStatement& Statement);
-  void FetchCursor();
   // Ends the forward-only read when it reads Statement (about to be dropped or run again).
   void EndCursor(const TQlSqlStatement* Statement);
   void RequireRandomAccess(const char* What) const;

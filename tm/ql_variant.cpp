@@ -7,9 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/code_pages.h"
 #include "core/ql_string.h"
@@ -140,67 +137,15 @@ char16_t* IntegerToWide(int64_t Value, char16_t* End) {
   return P;
 }
 
-// Widens the ASCII bytes at the start of P[0, N) into D: how many there were.
-size_t WidenAscii(const unsigned char* P, size_t N, char16_t* D) {
-  size_t I = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time, each widened by interleaving with zeros; the last sixteen (or eight)
-  // overlap what came before when they are all ASCII.
-  const __m128i Zero = _mm_setzero_si128();
-  if (N >= 16) {
-    for (; I + 16 <= N; I += 16) {
-      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
-      if (_mm_movemask_epi8(Bytes) != 0) break;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + I), _mm_unpacklo_epi8(Bytes, Zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + I + 8), _mm_unpackhi_epi8(Bytes, Zero));
-    }
-    if (I + 16 > N && I < N) {
-      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + N - 16));
-      if (_mm_movemask_epi8(Bytes) == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(D + N - 16), _mm_unpacklo_epi8(Bytes, Zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(D + N - 8), _mm_unpackhi_epi8(Bytes, Zero));
-        return N;
-      }
-    }
-  } else if (N >= 8) {
-    const __m128i First = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P));
-    const __m128i Last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P + N - 8));
-    if (_mm_movemask_epi8(_mm_or_si128(First, Last)) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(D), _mm_unpacklo_epi8(First, Zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + N - 8), _mm_unpacklo_epi8(Last, Zero));
-      return N;
-    }
-  }
-#endif
-  for (; I + 8 <= N; I += 8) {
-    uint64_t Word;
-    std::memcpy(&Word, P + I, 8);
-    if (Word & 0x8080808080808080ull) break;
-    if constexpr (std::endian::native == std::endian::little) {
-      // Each half's four bytes spread to four 16-bit units.
-      auto Spread = [](uint64_t X) {
-        X = (X | (X << 16)) & 0x0000FFFF0000FFFFull;
-        return (X | (X << 8)) & 0x00FF00FF00FF00FFull;
-      };
-      const uint64_t Low = Spread(Word & 0xFFFFFFFFull), High = Spread(Word >> 32);
-      std::memcpy(D + I, &Low, 8);
-      std::memcpy(D + I + 4, &High, 8);
-    } else {
-      for (size_t K = 0; K < 8; ++K) D[I + K] = P[I + K];
-    }
-  }
-  for (; I < N && P[I] < 0x80; ++I) D[I] = P[I];
-  return I;
-}
-
 }  // namespace
 
 size_t TQlVariant::WritePlainWide(char16_t* Out) const {
   if (const auto* Text = std::get_if<AnsiString>(&FValue)) {
     const size_t N = Text->size();
-    return WidenAscii(reinterpret_cast<const unsigned char*>(Text->data()), N, Out) == N ? N : WideString::npos;
+    return WidenAsciiPrefix(*Text, Out) == N ? N : WideString::npos;
   }
   if (const auto* I = std::get_if<int64_t>(&FValue)) {
+    if (static_cast<uint64_t>(*I) < SmallIntegerLimit) return WriteSmallIntegerWide(static_cast<uint32_t>(*I), Out);
     // The digits counted first, then written from the last straight into Out.
     const bool Negative = *I < 0;
     const uint64_t U = Negative ? 0 - static_cast<uint64_t>(*I) : static_cast<uint64_t>(*I);
@@ -232,6 +177,10 @@ void TQlVariant::AssignWideTo(WideString& Out) const {
   }
   if (const auto* I = std::get_if<int64_t>(&FValue)) {
     char16_t Digits[IntegerUnits];
+    if (static_cast<uint64_t>(*I) < SmallIntegerLimit) {
+      Out.assign(Digits, WriteSmallIntegerWide(static_cast<uint32_t>(*I), Digits));
+      return;
+    }
     char16_t* const End = Digits + IntegerUnits;
     const char16_t* P = IntegerToWide(*I, End);
     Out.assign(P, static_cast<size_t>(End - P));
@@ -262,10 +211,9 @@ void Utf8ToWideInto(std::string_view Text, WideString& Out) {
   // Column texts are mostly ASCII: widen that run eight bytes at a time, and hand the rest (from
   // the first byte that starts a sequence) to the full decoder, which keeps no state across
   // characters. UTF-8 never gives more UTF-16 units than it has bytes.
-  const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
   const size_t N = Text.size();
   Out.resize(N);
-  const size_t I = WidenAscii(P, N, Out.data());
+  const size_t I = WidenAsciiPrefix(Text, Out.data());
   if (I == N) return;
   Out.resize(I);
   Out += Utf8ToWide(Text.substr(I));

@@ -3,9 +3,15 @@
 // stamps. Rows of datasets and query parameters hold them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <variant>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/ql_string.h"
 
@@ -46,6 +52,9 @@ class TQlVariant {
   bool IsBytes() const { return std::holds_alternative<TQlBytes>(FValue); }
   bool IsDateTime() const { return std::holds_alternative<TQlDateTime>(FValue); }
   const TValue& Value() const { return FValue; }
+  // The held integer, or 8-bit text; null for any other kind.
+  const int64_t* IntegerIf() const { return std::get_if<int64_t>(&FValue); }
+  const AnsiString* TextIf() const { return std::get_if<AnsiString>(&FValue); }
 
   // The most units of an integer in decimal: a sign and 19 digits.
   static constexpr size_t IntegerUnits = 20;
@@ -82,6 +91,100 @@ class TQlVariant {
  private:
   TValue FValue;
 };
+
+// Integers below SmallIntegerLimit in decimal, written to Out with room for SmallIntegerUnits
+// units (all of which may be written): the number of digits. The digits are found all at once,
+// two lanes of four digits split into four of two and those into eight of one.
+constexpr uint32_t SmallIntegerLimit = 100000000;
+constexpr size_t SmallIntegerUnits = 8;
+inline size_t WriteSmallIntegerWide(uint32_t Value, char16_t* Out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t Lanes = Value / 10000 | uint64_t{Value % 10000} << 32;  // the first four digits lowest
+    const uint64_t Hundreds = (Lanes * 10486 >> 20) & 0x0000007F0000007Full;  // a lane / 100, exact below 10,000
+    Lanes = Hundreds | (Lanes - Hundreds * 100) << 16;
+    const uint64_t Tens = (Lanes * 103 >> 10) & 0x000F000F000F000Full;  // a lane / 10, exact below 100
+    Lanes = Tens | (Lanes - Tens * 10) << 8;  // byte I: digit I of eight
+    // The leading zeros dropped (one digit for zero).
+    const int Zeros = Lanes ? std::countr_zero(Lanes) / 8 : 7;
+    Lanes >>= 8 * Zeros;
+#if defined(__SSE2__)
+    const __m128i Units = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(Lanes)), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_add_epi16(Units, _mm_set1_epi16('0')));
+#else
+    const auto Spread = [](uint64_t X) {
+      X = (X | (X << 16)) & 0x0000FFFF0000FFFFull;
+      return ((X | (X << 8)) & 0x00FF00FF00FF00FFull) + 0x0030003000300030ull;
+    };
+    const uint64_t Low = Spread(Lanes & 0xFFFFFFFFull), High = Spread(Lanes >> 32);
+    std::memcpy(Out, &Low, 8);
+    std::memcpy(Out + 4, &High, 8);
+#endif
+    return static_cast<size_t>(8 - Zeros);
+  } else {
+    char16_t Digits[SmallIntegerUnits];
+    size_t N = 0;
+    do Digits[SmallIntegerUnits - ++N] = static_cast<char16_t>(u'0' + Value % 10);
+    while ((Value /= 10) != 0);
+    std::memcpy(Out, Digits + SmallIntegerUnits - N, N * sizeof(char16_t));
+    return N;
+  }
+}
+
+// The ASCII bytes at the start of Text widened into Out (room for Text.size() units, and only
+// those written): how many there were.
+[[gnu::always_inline]] inline size_t WidenAsciiPrefix(std::string_view Text, char16_t* D) {
+  const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
+  const size_t N = Text.size();
+  size_t I = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, each widened by interleaving with zeros; the last sixteen (or eight)
+  // overlap what came before when they are all ASCII.
+  const __m128i Zero = _mm_setzero_si128();
+  if (N >= 16) {
+    for (; I + 16 <= N; I += 16) {
+      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+      if (_mm_movemask_epi8(Bytes) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + I), _mm_unpacklo_epi8(Bytes, Zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + I + 8), _mm_unpackhi_epi8(Bytes, Zero));
+    }
+    if (I + 16 > N && I < N) {
+      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + N - 16));
+      if (_mm_movemask_epi8(Bytes) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(D + N - 16), _mm_unpacklo_epi8(Bytes, Zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(D + N - 8), _mm_unpackhi_epi8(Bytes, Zero));
+        return N;
+      }
+    }
+  } else if (N >= 8) {
+    const __m128i First = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P));
+    const __m128i Last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P + N - 8));
+    if (_mm_movemask_epi8(_mm_or_si128(First, Last)) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D), _mm_unpacklo_epi8(First, Zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + N - 8), _mm_unpacklo_epi8(Last, Zero));
+      return N;
+    }
+  }
+#endif
+  for (; I + 8 <= N; I += 8) {
+    uint64_t Word;
+    std::memcpy(&Word, P + I, 8);
+    if (Word & 0x8080808080808080ull) break;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Each half's four bytes spread to four 16-bit units.
+      auto Spread = [](uint64_t X) {
+        X = (X | (X << 16)) & 0x0000FFFF0000FFFFull;
+        return (X | (X << 8)) & 0x00FF00FF00FF00FFull;
+      };
+      const uint64_t Low = Spread(Word & 0xFFFFFFFFull), High = Spread(Word >> 32);
+      std::memcpy(D + I, &Low, 8);
+      std::memcpy(D + I + 4, &High, 8);
+    } else {
+      for (size_t K = 0; K < 8; ++K) D[I + K] = P[I + K];
+    }
+  }
+  for (; I < N && P[I] < 0x80; ++I) D[I] = P[I];
+  return I;
+}
 
 // Utf8ToWide and WideToUtf8 into an existing string, reusing its buffer; the same results.
 void Utf8ToWideInto(std::string_view Text, WideString& Out);

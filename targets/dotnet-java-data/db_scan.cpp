@@ -2,6 +2,7 @@
 // localization methods. Table and column names come from project settings, so each is checked
 // against the catalogue (the opened table) and quoted; values always travel as parameters.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -101,14 +102,22 @@ WideString KeyToText(const std::vector<TQlVariant>& Values) {
 // the key straight into its own blocks needs neither.
 class TRowKey {
  public:
-  TRowKey(TQlDataSet& DataSet, const std::vector<AnsiString>& Names) {
+  TRowKey(TQlDataSet& DataSet, const std::vector<AnsiString>& Names) : FDataSet(&DataSet) {
     for (const AnsiString& Name : Names) FFields.push_back(&DataSet.FieldByName(Name));
     FValues.resize(FFields.size());
   }
   // Moves to the current row's key.
-  void Read() { FHasValues = FHasText = false; }
-  // The value of a key of one column, else null.
-  const TQlVariant* Single() const { return FFields.size() == 1 ? &FFields[0]->Value() : nullptr; }
+  void Read() {
+    FHasValues = FHasText = false;
+    FRow = FDataSet->CursorRow();
+  }
+  // The value of a field of DataSet in the current row, while nothing moved or edited the dataset
+  // since Read: a forward-only read's row is found once for all its fields.
+  const TQlVariant& ValueOf(const TQlDataSet& DataSet, const TQlField& Field) const {
+    return FRow && &DataSet == FDataSet ? FRow[Field.Index()] : Field.Value();
+  }
+  // The value of a key of one column, else null (as ValueOf).
+  const TQlVariant* Single() const { return FFields.size() == 1 ? &ValueOf(*FDataSet, *FFields[0]) : nullptr; }
   // The current row's key values.
   const std::vector<TQlVariant>& Values() {
     if (!FHasValues) {
@@ -135,6 +144,8 @@ class TRowKey {
   }
 
  private:
+  const TQlDataSet* FDataSet;
+  const TQlVariant* FRow = nullptr;  // the row's values, from Read on, when the dataset gives them
   std::vector<const TQlField*> FFields;
   std::vector<TQlVariant> FValues;
   bool FHasValues = false, FHasText = false;
@@ -249,6 +260,9 @@ struct TKeptVector {
 
 // A row waiting for its link: its key, native text and comment, one after another.
 struct TDeferredEntry {
+  TDeferredEntry() {}  // left unset: room for entries is made before they are written
+  TDeferredEntry(const char16_t* AText, uint32_t AKeyLength, uint32_t ANativeLength, uint32_t ACommentLength, int ALength)
+      : Text(AText), KeyLength(AKeyLength), NativeLength(ANativeLength), CommentLength(ACommentLength), Length(ALength) {}
   const char16_t* Text;
   uint32_t KeyLength, NativeLength, CommentLength;
   int Length;  // the column's declared length
@@ -321,6 +335,30 @@ struct TSortedKeys {
     Sort(60 - Bits, Bits);
   }
 
+  // The keys of entries that are strings of at most MaxIntegerDigits decimal digits (Values[I]
+  // the value of Entries[I]'s), digits whose ranks rise with them: they compare as their digits
+  // do, a key before the longer ones it begins. The prefix is a key's digits followed by zeros
+  // up to the longest key's length, then its length.
+  static constexpr uint32_t MaxIntegerDigits = 17;
+  TSortedKeys(const TDeferredEntry* Entries, const uint64_t* Values, size_t Count)
+      : Order(TKeptVector<TKeyed, 0>::Take(Count)), FEntries(Entries), FWhole(true) {
+    static constexpr auto Tens = [] {
+      std::array<uint64_t, MaxIntegerDigits + 1> Powers{};
+      Powers[0] = 1;
+      for (size_t I = 1; I < Powers.size(); ++I) Powers[I] = Powers[I - 1] * 10;
+      return Powers;
+    }();
+    uint32_t Longest = 0;
+    for (size_t I = 0; I < Count; ++I) Longest = std::max(Longest, Entries[I].KeyLength);
+    const int LengthBits = std::bit_width(Longest);
+    TKeyed* Keyed = Order.data();
+    for (size_t I = 0; I < Count; ++I) {
+      const uint32_t Length = Entries[I].KeyLength;
+      Keyed[I] = {Values[I] * Tens[Longest - Length] << LengthBits | Length, static_cast<uint32_t>(I)};
+    }
+    Sort(0, std::bit_width((Tens[Longest] - 1) << LengthBits | Longest));
+  }
+
   ~TSortedKeys() { TKeptVector<TKeyed, 0>::GiveBack(Order); }
   TSortedKeys(const TSortedKeys&) = delete;
   TSortedKeys& operator=(const TSortedKeys&) = delete;
@@ -343,7 +381,14 @@ struct TSortedKeys {
       std::vector<uint32_t> Counts(static_cast<size_t>(std::max(Digits, 3)) << DigitBits, 0);
       uint32_t* Counted = Counts.data();
       // Every digit's counts in one pass over the prefixes (up to three digits, most keys, unrolled).
-      if (Digits <= 3) {
+      if (Digits <= 2) {
+        uint32_t* const Second = Counted + (size_t{1} << DigitBits);
+        for (size_t I = 0; I < Count; ++I) {
+          const uint64_t Prefix = Order[I].Prefix >> Low;
+          ++Counted[Prefix & DigitMask];
+          ++Second[(Prefix >> DigitBits) & DigitMask];
+        }
+      } else if (Digits == 3) {
         uint32_t* const Second = Counted + (size_t{1} << DigitBits);
         uint32_t* const Third = Second + (size_t{1} << DigitBits);
         for (size_t I = 0; I < Count; ++I) {
@@ -510,7 +555,34 @@ struct TRun {
   struct TDeferred {
     using TEntry = TDeferredEntry;
     TDatabaseFieldNode* Node = nullptr;
+    // The rows: the first Count of Entries (the others room for more).
     std::vector<TEntry> Entries = TKeptVector<TEntry, 0>::Take(0);
+    size_t Count = 0;
+    void Add(const TEntry& Entry) {
+      if (Count == Entries.size()) [[unlikely]] Grow();
+      Entries[Count++] = Entry;
+    }
+    [[gnu::noinline]] void Grow() {
+      Entries.resize(std::max(Entries.capacity(), std::max<size_t>(1024, 2 * Entries.size())));
+    }
+    // While every key so far is a string of decimal digits (DigitKeys: the keys of most tables,
+    // integers), of at most TSortedKeys::MaxIntegerDigits, their values: Entries[I]'s key is
+    // IntegerKeys[I] (with KeyLength digits).
+    std::vector<uint64_t> IntegerKeys = TKeptVector<uint64_t, 0>::Take(0);
+    bool DigitKeys = true;
+    // IntegerKeys kept on with the key of the entry about to be added.
+    void NoteKey(const char16_t* Key, size_t Length) {
+      if (!DigitKeys) return;
+      DigitKeys = false;
+      if (Length == 0 || Length > TSortedKeys::MaxIntegerDigits) return;
+      uint64_t Value = 0;
+      for (size_t I = 0; I < Length; ++I) {
+        if (Key[I] < u'0' || Key[I] > u'9') return;
+        Value = Value * 10 + (Key[I] - u'0');
+      }
+      IntegerKeys.push_back(Value);
+      DigitKeys = true;
+    }
     // The texts in blocks that never move (a growing string would copy them over and over).
     static constexpr size_t BlockSize = 32768;
     using TBlocks = std::vector<std::unique_ptr<char16_t[]>>;
@@ -523,6 +595,7 @@ struct TRun {
     TDeferred& operator=(const TDeferred&) = delete;
     ~TDeferred() {
       TKeptVector<TEntry, 0>::GiveBack(Entries);
+      TKeptVector<uint64_t, 0>::GiveBack(IntegerKeys);
       TBlocks& Kept = KeptBlocks();
       for (std::unique_ptr<char16_t[]>& Block : Blocks)
         if (Block && Kept.size() < KeptTextBytes / (BlockSize * sizeof(char16_t)) && Kept.size() < Kept.capacity())
@@ -540,11 +613,19 @@ struct TRun {
     }
 
     char16_t* Take(size_t Size) {
-      if (Size > Left) NewBlock(Size);
-      char16_t* Result = Free;
+      char16_t* Result = Room(Size);
       Free += Size;
       Left -= Size;
       return Result;
+    }
+    // Room for Size units, of which Keep then takes the first Used.
+    char16_t* Room(size_t Size) {
+      if (Size > Left) NewBlock(Size);
+      return Free;
+    }
+    void Keep(size_t Used) {
+      Free += Used;
+      Left -= Used;
     }
     [[gnu::noinline]] void NewBlock(size_t Size) {
       {
@@ -609,7 +690,7 @@ struct TRun {
   TStringLink* ScanColumn(TQlDataSet& Source, const AnsiString& Column, TColumnState& State, TRowKey& Key,
                           WideString& Native, bool LinkWanted) {
     if (State.Deferred && !LinkWanted && !State.Bytes &&
-        DeferPlain(*State.Deferred, Source, Key, State.Field->Value(), State.Length))
+        DeferPlain(*State.Deferred, Source, Key, Key.ValueOf(Source, *State.Field), State.Length))
       return nullptr;
     return ScanColumn(Source, Column, State, Key.Text(), Native, LinkWanted);
   }
@@ -683,19 +764,40 @@ struct TRun {
     std::copy(Key.begin(), Key.end(), Text);
     std::copy(Native.begin(), Native.end(), Text + Key.size());
     std::copy(Comment.begin(), Comment.end(), Text + Key.size() + Native.size());
-    D.Entries.push_back({Text, static_cast<uint32_t>(Key.size()), static_cast<uint32_t>(Native.size()),
-                         static_cast<uint32_t>(Comment.size()), Length});
+    D.NoteKey(Text, Key.size());
+    D.Add({Text, static_cast<uint32_t>(Key.size()), static_cast<uint32_t>(Native.size()),
+           static_cast<uint32_t>(Comment.size()), Length});
   }
 
   // Defer for a row whose native text (Value, of a column not of bytes) is null, empty, an
   // integer or ASCII 8-bit text, written straight into the block with its key; false (nothing
   // done) for any other row.
-  bool DeferPlain(TDeferred& D, TQlDataSet& Source, TRowKey& RowKey, const TQlVariant& Value, int Length) {
+  [[gnu::always_inline]] bool DeferPlain(TDeferred& D, TQlDataSet& Source, TRowKey& RowKey, const TQlVariant& Value,
+                                         int Length) {
+    const TQlVariant* KeyValue = RowKey.Single();
+    // Most rows: text keyed by a small integer, without a comment.
+    const AnsiString* Native = Value.TextIf();
+    const int64_t* Key = KeyValue ? KeyValue->IntegerIf() : nullptr;
+    if (!Native || !Key || static_cast<uint64_t>(*Key) >= SmallIntegerLimit || !Table.Comment.empty())
+      return DeferOther(D, Source, RowKey, KeyValue, Value, Length);
+    static_assert(SmallIntegerUnits <= TSortedKeys::MaxIntegerDigits);
+    const size_t NativeLength = Native->size();
+    if (NativeLength == 0) return true;  // no native text: no link
+    char16_t* Text = D.Room(SmallIntegerUnits + NativeLength);
+    const size_t KeyLength = WriteSmallIntegerWide(static_cast<uint32_t>(*Key), Text);
+    if (WidenAsciiPrefix(*Native, Text + KeyLength) != NativeLength) return false;
+    D.Keep(KeyLength + NativeLength);
+    if (D.DigitKeys) D.IntegerKeys.push_back(static_cast<uint64_t>(*Key));
+    D.Add({Text, static_cast<uint32_t>(KeyLength), static_cast<uint32_t>(NativeLength), 0, Length});
+    return true;
+  }
+  // DeferPlain for the other rows.
+  [[gnu::noinline]] bool DeferOther(TDeferred& D, TQlDataSet& Source, TRowKey& RowKey, const TQlVariant* KeyValue,
+                                    const TQlVariant& Value, int Length) {
     if (Value.IsNull()) return true;  // no native text: no link
     const size_t NativeRoom = Value.PlainWideBound();
     if (NativeRoom == WideString::npos) return false;
     if (NativeRoom == 0) return true;
-    const TQlVariant* KeyValue = RowKey.Single();
     size_t KeyRoom = KeyValue ? KeyValue->PlainWideBound() : WideString::npos;
     if (KeyRoom == WideString::npos) KeyRoom = RowKey.Text().size();
     if (KeyRoom == 0) return false;  // an empty key fails as the plain way fails
@@ -720,8 +822,9 @@ struct TRun {
     }
     std::copy(Comment.begin(), Comment.end(), Text + KeyLength + NativeLength);
     D.GiveBack(Room - KeyLength - NativeLength - Comment.size());
-    D.Entries.push_back({Text, static_cast<uint32_t>(KeyLength), static_cast<uint32_t>(NativeLength),
-                         static_cast<uint32_t>(Comment.size()), Length});
+    D.NoteKey(Text, KeyLength);
+    D.Add({Text, static_cast<uint32_t>(KeyLength), static_cast<uint32_t>(NativeLength),
+           static_cast<uint32_t>(Comment.size()), Length});
     return true;
   }
 
@@ -742,7 +845,7 @@ struct TRun {
 
   void MakeLinks(TDeferred& D) {
     TDatabaseFieldNode& FieldNode = *D.Node;
-    const size_t Count = D.Entries.size();
+    const size_t Count = D.Count;
     const TDeferred::TEntry* Entries = D.Entries.data();
     // The order of the links: their collation keys, the first row of equal keys first.
     bool Keyed = FieldNode.GetLinkCount() == 0 && Count < UINT32_MAX;
@@ -753,8 +856,16 @@ struct TRun {
     bool Ranked = false;
     std::optional<TSortedKeys> Sorted;
     if (Keyed && PlainSortRanks(CaseSensitive, Ranks)) {
-      Sorted.emplace(Entries, Count, Ranks, Ranked);
-      if (!Ranked) Sorted.reset();
+      // Keys that are all strings of digits (digits that rank in their order) by their values.
+      bool DigitsInOrder = Ranks['0'] != 0;
+      for (int Digit = '1'; Digit <= '9'; ++Digit) DigitsInOrder &= Ranks[Digit - 1] < Ranks[Digit];
+      if (DigitsInOrder && D.DigitKeys && D.IntegerKeys.size() == Count) {
+        Sorted.emplace(Entries, D.IntegerKeys.data(), Count);
+        Ranked = true;
+      } else {
+        Sorted.emplace(Entries, Count, Ranks, Ranked);
+        if (!Ranked) Sorted.reset();
+      }
     }
     std::string Keys;  // read by the order of collation keys while the links are made
     std::vector<uint32_t> KeyEnds;  // key I ends where key I + 1 begins

@@ -324,6 +324,8 @@ TEST_P(DbCopyTest, LocalizedCopyGetsEveryColumn) {
 struct TFirstScanCase {
   const char* Name;
   std::vector<std::array<const char*, 4>> Rows;  // key, NAME, DESCR, NOTE; null for NULL
+  const char* KeyType = "VARCHAR(40)";
+  bool Comments = true;  // NOTE is the table's comment column
 };
 
 // Texts longer than the blocks a first scan keeps its rows' texts in.
@@ -356,12 +358,37 @@ const TFirstScanCase FirstScanCases[] = {
     {"texts_longer_than_a_block",
      {{"k1", LongText.c_str(), "short", nullptr}, {"k2", "Short", LongerText.c_str(), LongText.c_str()},
       {"k3", LongerText.c_str(), LongText.c_str(), "c"}, {"k4", "Last", "one", nullptr}}},
+    {"integer_keys_of_every_length",
+     {{"10", "Ten", "a", nullptr}, {"9", "Nine", "b", nullptr}, {"100", "Hundred", "", nullptr}, {"0", "Nought", "c", nullptr},
+      {"12345678", "Eight", "d", nullptr}, {"1234567", "Seven", nullptr, nullptr}, {"99999999", "Nines", "e", nullptr},
+      {"1", "One", "f", nullptr}, {"2", "P\xc3\xa9" "ar", "g", nullptr}, {"20", "Twenty", "h", nullptr},
+      {"11", "", "i", nullptr}, {"1000", "Thousand", "j", nullptr}},
+     "INTEGER",
+     false},
+    {"negative_and_large_integer_keys",
+     {{"5", "Five", "a", nullptr}, {"-1", "Minus one", "b", nullptr}, {"100000000", "Large", "c", nullptr},
+      {"-10", "Minus ten", "d", nullptr}, {"50", "Fifty", "e", nullptr}, {"99999999", "Nines", "f", nullptr},
+      {"123456789012345678", "Longest", "g", nullptr}},
+     "INTEGER",
+     false},
+    {"digit_strings_and_other_keys",
+     {{"70", "Seventy", "a", nullptr}, {"007", "Agent", "b", nullptr}, {"7", "Seven", "c", "s"}, {"08", "Eight", "d", nullptr},
+      {"0", "Nought", "e", nullptr}, {"00", "Noughts", "f", nullptr}, {"12345678901234567", "Seventeen", "g", nullptr},
+      {"1234567890123456", "Sixteen", "h", nullptr}, {"5x", "Five ex", "i", nullptr}, {"6", "Six", "j", nullptr}}},
+    {"digit_strings_past_seventeen_digits",
+     {{"70", "Seventy", "a", nullptr}, {"123456789012345678", "Eighteen", "b", nullptr}, {"7", "Seven", "c", nullptr},
+      {"1234567890123456789", "Nineteen", "d", nullptr}, {"12345678901234567", "Seventeen", "e", nullptr},
+      {"999999999999999999", "Nines", "f", nullptr}, {"9999999999999999999", "More nines", "g", nullptr},
+      {"100000000000000000", "Noughts", "h", nullptr}},
+     "VARCHAR(40)",
+     false},
 };
 
 class DbFirstScanTest : public DbScanTest {
  protected:
   void MakeTable(const TFirstScanCase& Case) {
-    Exec("CREATE TABLE T (K VARCHAR(40) NOT NULL PRIMARY KEY, NAME VARCHAR(40), DESCR VARCHAR(40), NAME_DE VARCHAR(40), "
+    Current = &Case;
+    Exec("CREATE TABLE T (K " + std::string(Case.KeyType) + " NOT NULL PRIMARY KEY, NAME VARCHAR(40), DESCR VARCHAR(40), NAME_DE VARCHAR(40), "
          "DESCR_DE VARCHAR(40), NOTE VARCHAR(40))");
     auto Value = [](const char* Text) { return Text ? TQlVariant(AnsiString(Text)) : TQlVariant(); };
     for (const auto& Row : Case.Rows)
@@ -372,7 +399,7 @@ class DbFirstScanTest : public DbScanTest {
     auto* Table = QlCreate<TQlDatabaseTable>().release();
     Table->Name = "T";
     Table->Method = Method;
-    Table->Comment = "NOTE";
+    if (Current->Comments) Table->Comment = "NOTE";
     for (const char* Column : {"NAME", "DESCR"}) {
       TQlDatabaseField* F = Field(Column, true);
       F->AddItem(std::unique_ptr<TQlDatabaseObject>(Field((std::string(Column) + "_DE").c_str(), false, "de")));
@@ -411,6 +438,7 @@ class DbFirstScanTest : public DbScanTest {
     DumpLinks(*Target, Out);
     return Out + "-- rows\n" + Dump(*Target) + "-- log\n" + Log();
   }
+  const TFirstScanCase* Current = nullptr;
 };
 
 TEST_P(DbFirstScanTest, LinksMadeAfterTheRowsAreAsLinksMadeRowByRow) {
