@@ -615,6 +615,64 @@ bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) co
   return Checks.Excluded;
 }
 
+// Here, beside its one caller, which it is inlined into.
+[[gnu::always_inline]] inline TRow* TRow::MakeFirstFromRun(TLink* Link, int Languages, WideStringView Native) {
+  if (Languages != 1) return nullptr;
+  // The row, its native, its translation with its value and its list, and the native's text,
+  // in one piece of the run. A block of a size a multiple of the full alignment must start on it:
+  // the two fields and, half the time, the text; the others are an odd number of granules long.
+  // Laid out by where the piece starts, none needs a granule skipped before it.
+  constexpr std::size_t Full = alignof(std::max_align_t);
+  constexpr std::size_t Half = Full / 2;
+  static_assert(sizeof(TStringField) % Full == 0 && sizeof(TRow) % Full == Half &&
+                sizeof(TTranslation) % Full == Half && sizeof(TTranslation*) == Half);
+  const std::size_t TextBytes = Native.empty() ? 0 : TPooledText::BlockBytes(Native.size());
+  const std::size_t Bytes = sizeof(TRow) + 2 * sizeof(TStringField) + sizeof(TTranslation) + sizeof(TTranslation*) + TextBytes;
+  if (!PoolMakeRoom(Bytes)) return nullptr;
+  char* At = PoolCutPiece(Bytes, TextBytes ? 6 : 5);
+  // Nothing below fails.
+  const bool Aligned = reinterpret_cast<std::uintptr_t>(At) % Full == 0;
+  const bool TextEven = TextBytes % Full == 0;
+  char* RowBlock = nullptr;
+  if (!Aligned) {
+    RowBlock = At;
+    At += sizeof(TRow);
+  }
+  char* NativeBlock = At;
+  char* ValueBlock = At + sizeof(TStringField);
+  At += 2 * sizeof(TStringField);
+  char* TextBlock = At;
+  if (TextEven) At += TextBytes;
+  char* TranslationBlock = At;
+  At += sizeof(TTranslation);
+  if (Aligned) {
+    RowBlock = At;
+    At += sizeof(TRow);
+  }
+  char* ListBlock = At;
+  if (!TextEven) TextBlock = At + sizeof(TTranslation*);
+
+  auto* Row = ::new (RowBlock) TRow();
+  Row->Initialize();
+  Row->FLink = Link;
+  auto* Field = ::new (NativeBlock) TStringField();
+  Row->FNative.reset(Field);
+  Field->Initialize();
+  Field->SetRow(Row);
+  if (TextBytes) Field->SetFirstTextInBlock(TextBlock, Native);
+  else Field->SetNull(false);
+  auto* Translation = ::new (TranslationBlock) TTranslation();
+  Row->FTranslations.AdoptFirst(ListBlock, Translation);
+  Translation->Initialize();
+  Translation->Bind(Row, 0);
+  auto* Value = ::new (ValueBlock) TStringField();
+  Translation->FValue.reset(Value);
+  Value->Initialize();
+  Value->SetTranslationOwner(Translation);
+  Value->TranslationAttached();
+  return Row;
+}
+
 [[gnu::always_inline]] inline bool TLink::MakeFirstRow(WideStringView Native, const TExclusionChecks& Checks,
                                                        bool& TextSet) {
   TextSet = false;

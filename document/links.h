@@ -229,7 +229,7 @@ class TStringLink : public TLink {
   QL_CLASS(TStringLink, TLink)
 
  public:
-  TFieldClass GetFieldClass() const override;  // TStringField
+  TFieldClass GetFieldClass() const final;  // TStringField, whatever the subclass
   void Assign(const TQlObject& Source) override;  // then the text
   void HandleParameter(TParameter& Parameter) override;
 
