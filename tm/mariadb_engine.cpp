@@ -254,37 +254,31 @@ class TMariaDbEngine : public TQlSqlEngine {
 
   std::vector<TQlColumnInfo> TableColumns(const AnsiString& Table) override {
     std::vector<TQlColumnInfo> Columns;
-    TMariaDbStatement S(FDb,
-                        "SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
-                        "DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION");
-    S.Bind(0, TQlVariant(Table));
-    S.Execute();
+    const auto S = AboutTable("SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                              "DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
+                              Table);
     std::vector<TQlVariant> Row;
-    while (S.Fetch(Row)) Columns.push_back(ColumnFromDeclaration(Row[0].AsString(), Row[1].AsString()));
+    while (S->Fetch(Row)) Columns.push_back(ColumnFromDeclaration(Row[0].AsString(), Row[1].AsString()));
     return Columns;
   }
 
   std::vector<AnsiString> KeyFields(const AnsiString& Table) override {
-    TMariaDbStatement S(FDb,
-                        "SELECT INDEX_NAME, COLUMN_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
-                        "DATABASE() AND TABLE_NAME = ? AND NON_UNIQUE = 0 ORDER BY INDEX_NAME = 'PRIMARY', "
-                        "INDEX_NAME, SEQ_IN_INDEX");
-    S.Bind(0, TQlVariant(Table));
-    S.Execute();
+    const auto S = AboutTable("SELECT INDEX_NAME, COLUMN_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+                              "DATABASE() AND TABLE_NAME = ? AND NON_UNIQUE = 0 ORDER BY INDEX_NAME = 'PRIMARY', "
+                              "INDEX_NAME, SEQ_IN_INDEX",
+                              Table);
     // The primary key comes last; otherwise the last unique index wins.
-    return LastIndexFields(S);
+    return LastIndexFields(*S);
   }
 
   // The catalogue's figure: exact for most engines, an estimate for InnoDB (whose exact count
   // reads the whole table, as long as reading it for the scan takes).
   int64_t KeptRowCount(const AnsiString& Table) override {
-    TMariaDbStatement S(FDb,
-                        "SELECT TABLE_ROWS FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
-                        "TABLE_NAME = ? AND TABLE_TYPE = 'BASE TABLE'");
-    S.Bind(0, TQlVariant(Table));
-    S.Execute();
+    const auto S = AboutTable("SELECT TABLE_ROWS FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                              "TABLE_NAME = ? AND TABLE_TYPE = 'BASE TABLE'",
+                              Table);
     std::vector<TQlVariant> Row;
-    if (!S.Fetch(Row) || Row.empty() || Row[0].IsNull()) return -1;
+    if (!S->Fetch(Row) || Row.empty() || Row[0].IsNull()) return -1;
     return std::max<int64_t>(Row[0].AsInteger(), 0);
   }
 
@@ -297,6 +291,14 @@ class TMariaDbEngine : public TQlSqlEngine {
   void Rollback() override { ExecDirect("ROLLBACK"); }
 
  private:
+  // A catalogue query whose one parameter is a table's name, run.
+  std::unique_ptr<TMariaDbStatement> AboutTable(const char* Sql, const AnsiString& Table) {
+    auto S = std::make_unique<TMariaDbStatement>(FDb, Sql);
+    S->Bind(0, TQlVariant(Table));
+    S->Execute();
+    return S;
+  }
+
   std::vector<AnsiString> Column0(const AnsiString& Sql, const std::vector<TQlVariant>& Params) {
     TMariaDbStatement S(FDb, Sql);
     for (size_t I = 0; I < Params.size(); ++I) S.Bind(static_cast<int>(I), Params[I]);
