@@ -59,14 +59,15 @@ std::unique_ptr<TQlDataSet> OpenTable(TQlDatabase& Db, const AnsiString& Name, b
 }
 
 // The number of rows of a table of the catalogue for the scan's progress: the figure the back-end
-// keeps when it keeps one (counting them would read the whole table once more), else counted.
+// keeps when it keeps one (counting them would read the whole table once more), else counted. A
+// kept 0 may be a figure not gathered yet: such a table is counted.
 int CountTableRows(TQlDatabase& Db, const AnsiString& Name) {
   std::vector<AnsiString> Tables;
   Db.GetTableNames(Tables);
   for (const AnsiString& Table : Tables)
     if (SameName(Table, Name)) {
       if (TQlSqlEngine* Engine = Db.GetProvider().GetConnection())
-        if (const int64_t Kept = Engine->KeptRowCount(Table); Kept >= 0)
+        if (const int64_t Kept = Engine->KeptRowCount(Table); Kept > 0)
           return static_cast<int>(std::min<int64_t>(Kept, INT32_MAX));
       auto Query = Db.CreateQuery("SELECT COUNT(*) FROM " + Quote(Db, Table), false);
       Db.OpenDataSet(*Query);

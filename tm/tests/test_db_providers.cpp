@@ -179,10 +179,13 @@ TEST_P(ProviderTest, CreatesListsAndDescribesTables) {
   EXPECT_EQ(Db.GetFieldLength(Table->FieldByName("DATA")), 0);
   // The unique case-insensitive index refuses a second name that differs only in case.
   InsertRow(1, "Alpha");
-  // The row count the MySQL client reads from the catalogue (for progress); the others keep none.
+  // The row count the MySQL client reads from the catalogue (for progress: an estimate, which the
+  // server gathers when it gets round to it); the others keep none.
   const bool KeepsCount = GetParam().Backend == bMariaDb || GetParam().Backend == bDbExpress;
   ASSERT_NE(Db.GetProvider().GetConnection(), nullptr);
-  EXPECT_EQ(Db.GetProvider().GetConnection()->KeptRowCount("QLTEST"), KeepsCount ? 1 : -1);
+  const int64_t Kept = Db.GetProvider().GetConnection()->KeptRowCount("QLTEST");
+  if (KeepsCount) EXPECT_TRUE(Kept == 0 || Kept == 1) << Kept;
+  else EXPECT_EQ(Kept, -1);
   EXPECT_EQ(Db.GetProvider().GetConnection()->KeptRowCount("QLOTHER"), -1);
   EXPECT_THROW(InsertRow(2, GetParam().Backend == bSqlite ? "ALPHA" : "Alpha"), Exception);
   auto Dropped = Db.CreateTable("QLTEST", false);
