@@ -63,14 +63,16 @@ extern constinit thread_local TFreeBatch FreeBatch;
 void FlushBatch(TFreeBatch& B) noexcept;
 void FreeSlowly(void* Block, std::size_t Size) noexcept;
 
-// A block of Bytes (whole granules) cut from the thread's run, or nullptr when it holds no run or
-// the run has no room. A granule skipped to align a block that needs it waits on the run's list.
-inline char* CutFromRun(TCutting& A, std::size_t Bytes) {
+// Does a block of Bytes cut at At skip a granule to be aligned?
+inline bool SkipsGranule(const char* At, std::size_t Bytes) {
+  return Bytes % alignof(std::max_align_t) == 0 &&
+         reinterpret_cast<std::uintptr_t>(At) % alignof(std::max_align_t) != 0;
+}
+
+// CutFromRun in room known to be there.
+inline char* CutFromRoom(TCutting& A, std::size_t Bytes) {
   char* At = A.Next;
-  const bool Skip = Bytes % alignof(std::max_align_t) == 0 &&
-                    reinterpret_cast<std::uintptr_t>(At) % alignof(std::max_align_t) != 0;
-  if (static_cast<std::size_t>(A.End - At) < Bytes + (Skip ? Granule : 0)) return nullptr;
-  if (Skip) {
+  if (SkipsGranule(At, Bytes)) {
     auto* Skipped = reinterpret_cast<TFreeBlock*>(At);
     Skipped->Next = nullptr;
     if (A.Skipped) A.LastSkipped->Next = Skipped;
@@ -83,20 +85,11 @@ inline char* CutFromRun(TCutting& A, std::size_t Bytes) {
   return At;
 }
 
-// CutFromRun in room known to be there.
-inline char* CutFromRoom(TCutting& A, std::size_t Bytes) {
-  char* At = A.Next;
-  if (Bytes % alignof(std::max_align_t) == 0 && reinterpret_cast<std::uintptr_t>(At) % alignof(std::max_align_t) != 0) {
-    auto* Skipped = reinterpret_cast<TFreeBlock*>(At);
-    Skipped->Next = nullptr;
-    if (A.Skipped) A.LastSkipped->Next = Skipped;
-    else A.Skipped = Skipped;
-    A.LastSkipped = Skipped;
-    At += Granule;
-  }
-  A.Next = At + Bytes;
-  ++A.Made;
-  return At;
+// A block of Bytes (whole granules) cut from the thread's run, or nullptr when it holds no run or
+// the run has no room. A granule skipped to align a block that needs it waits on the run's list.
+inline char* CutFromRun(TCutting& A, std::size_t Bytes) {
+  if (static_cast<std::size_t>(A.End - A.Next) < Bytes + (SkipsGranule(A.Next, Bytes) ? Granule : 0)) return nullptr;
+  return CutFromRoom(A, Bytes);
 }
 
 // A new run with room for Bytes, taken while a TPoolAllocateBatch lives on the thread (the old
