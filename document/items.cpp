@@ -367,11 +367,7 @@ void TItem::EndScan() {
   }
   SortLinks();
   for (int I = 0; I < FProperties.Count(); ++I) FProperties.ItemAs<TProperty>(I)->EndScan();
-  for (int I = 0; I < FLinks.Count(); ++I) {
-    // Only a link unused by the scan, or whose row was unused before it, changes.
-    const TLink* Link = FLinks.ItemAs<TLink>(I);
-    if (Link->FUnused || (Link->FRow && Link->FRow->GetStatus() == rsUnused)) FLinks.ItemAs<TLink>(I)->EndScan();
-  }
+  for (int I = 0; I < FLinks.Count(); ++I) FLinks.ItemAs<TLink>(I)->EndScan();
 }
 
 void TItem::Loaded() {}
