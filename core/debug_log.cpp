@@ -55,6 +55,10 @@ std::mutex& FileNameLock() {
   static std::mutex M;
   return M;
 }
+std::string& OffReasonSlot() {
+  static std::string R;
+  return R;
+}
 
 constexpr size_t WriterBatch = 101;
 constexpr auto WriterCycle = std::chrono::milliseconds(100);
@@ -362,14 +366,25 @@ void InitializeDebugLog(const fs::path& FileName) {
   ImmediateLogging = false;
   GEventCount = 0;
   const fs::path Name = FileName.empty() ? ChooseDebugLogFileName(ProgramFileName()) : FileName;
+  // One try decides: a log that cannot be written would otherwise stall every line by its retries.
+  const std::string First = LogTimeStamp(std::chrono::system_clock::now()) + "Application started";
+  errno = 0;
+  const bool On = AppendLogLine(Name, First, 1);
+  const int Error = errno;
   {
     std::lock_guard<std::mutex> L(FileNameLock());
-    FileNameSlot() = Name;
+    FileNameSlot() = On ? Name : fs::path();
+    OffReasonSlot() = On ? std::string()
+                         : "cannot write " + Name.string() + ": " + (Error ? SystemErrorText(Error) : "no file");
   }
-  WriteLogLine(Name, "Application started", true);
-  WriteLogLine(Name, "Version: " + GetVersionText(), true);
+  if (On) WriteLogLine(Name, "Version: " + GetVersionText(), true);
   WriterSlot() = std::make_unique<TLogEventWriter>();
   WriterSlot()->Start();
+}
+
+std::string DebugLogOffReason() {
+  std::lock_guard<std::mutex> Lock(FileNameLock());
+  return OffReasonSlot();
 }
 
 void FinalizeDebugLog() {

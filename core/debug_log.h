@@ -107,8 +107,12 @@ std::filesystem::path ChooseDebugLogFileName(const std::filesystem::path& Progra
 std::filesystem::path OldLogFileName(const std::filesystem::path& FileName);
 
 // Start-up: writes "Application started" and the version lines, starts the writer. An empty
-// FileName chooses the place as ChooseDebugLogFileName does.
+// FileName chooses the place as ChooseDebugLogFileName does. When that first line cannot be
+// written the log is off for the whole run (no line is retried later) and DebugLogOffReason says
+// why.
 void InitializeDebugLog(const std::filesystem::path& FileName = {});
+// Why the log is off for this run ("cannot write <file>: <reason>"); empty while it is on.
+std::string DebugLogOffReason();
 // Shut-down: stops the writer after it wrote every queued line, then "Application end.".
 void FinalizeDebugLog();
 TLogEventWriter* LogWriter();

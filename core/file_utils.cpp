@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unicode/uchar.h>
@@ -197,11 +198,10 @@ fs::path ResolveLink(const fs::path& Target) {
 template <class F>
 int ReplaceFile(const fs::path& TargetIn, mode_t Mode, F&& Fill) {
   const fs::path Target = ResolveLink(TargetIn);
-  fs::path Folder = Target.parent_path();
-  if (Folder.empty()) Folder = ".";
-  std::string Template = (Folder / ".qlXXXXXX.tmp").string();
-  const int Fd = ::mkostemps(Template.data(), 4, O_CLOEXEC);
+  fs::path TempName;
+  const int Fd = CreateReplacementFile(Target, TempName);
   if (Fd < 0) return errno;
+  const std::string Template = TempName.string();
   int Error = Fill(Fd) ? 0 : (errno ? errno : EIO);
   if (!Error && ::fchmod(Fd, Mode) != 0) Error = errno;
   if (!Error && ::fsync(Fd) != 0) Error = errno;
@@ -355,6 +355,66 @@ fs::path ProgramFileName() {
 fs::path ProgramFolder() { return ProgramFileName().parent_path(); }
 
 // ---- Files and folders ----------------------------------------------------------------------
+
+namespace {
+
+// The process id of a replacement file of Target ("." name "." pid ["-" n] ".tmp"); 0 if not one.
+long ReplacementFileOwner(const std::string& Entry, const std::string& Prefix) {
+  if (Entry.size() <= Prefix.size() + 4 || Entry.compare(0, Prefix.size(), Prefix) != 0 ||
+      Entry.compare(Entry.size() - 4, 4, ".tmp") != 0)
+    return 0;
+  const char* P = Entry.data() + Prefix.size();
+  const char* End = Entry.data() + Entry.size() - 4;
+  long Pid = 0;
+  const auto [Next, Error] = std::from_chars(P, End, Pid);
+  if (Error != std::errc() || Pid <= 0) return 0;
+  if (Next != End) {
+    if (*Next != '-') return 0;
+    for (const char* D = Next + 1; D < End; ++D)
+      if (!IsDigit(*D)) return 0;
+    if (Next + 1 == End) return 0;
+  }
+  return Pid;
+}
+
+fs::path FolderOf(const fs::path& Target) {
+  fs::path Folder = Target.parent_path();
+  return Folder.empty() ? fs::path(".") : Folder;
+}
+
+}  // namespace
+
+void RemoveStaleReplacementFiles(const fs::path& Target) {
+  const std::string Prefix = "." + Target.filename().string() + ".";
+  DIR* Dir = ::opendir(FolderOf(Target).c_str());
+  if (!Dir) return;
+  const long Self = static_cast<long>(::getpid());
+  while (const dirent* Entry = ::readdir(Dir)) {
+    const long Pid = ReplacementFileOwner(Entry->d_name, Prefix);
+    // Only a writer that is gone: a running one (this process or another) still owns its file.
+    if (Pid == 0 || Pid == Self) continue;
+    if (::kill(static_cast<pid_t>(Pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(Dir), Entry->d_name, 0);
+  }
+  ::closedir(Dir);
+}
+
+int CreateReplacementFile(const fs::path& Target, fs::path& TempName) {
+  RemoveStaleReplacementFiles(Target);
+  const std::string Base = (FolderOf(Target) / ("." + Target.filename().string() + "." +
+                                                 std::to_string(static_cast<long>(::getpid())))).string();
+  for (int N = 0; N < 1000; ++N) {
+    const std::string Name = Base + (N == 0 ? std::string() : "-" + std::to_string(N)) + ".tmp";
+    const int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (Fd >= 0) {
+      TempName = Name;
+      return Fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
 
 fs::path CreateTempFileIn(const fs::path& Folder, std::string_view Prefix) {
   std::string Template = (Folder / (std::string(Prefix) + "XXXXXX.tmp")).string();

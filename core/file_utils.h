@@ -58,6 +58,13 @@ std::filesystem::path ProgramFolder();
 // temporary folder, or in Folder when one is given; raises EFCreateError when it cannot.
 std::string CreateTempFileName(std::string_view Prefix);
 std::filesystem::path CreateTempFileIn(const std::filesystem::path& Folder, std::string_view Prefix);
+// Opens a new file that will replace Target once complete: ".<target's name>.<process id>.tmp"
+// beside it (a number is added when that name is taken), so a file left by a killed writer names
+// what it was for and whose it was. Such files of Target whose process is gone are removed first.
+// Returns the descriptor (close-on-exec) and sets TempName; -1 with errno set on failure.
+int CreateReplacementFile(const std::filesystem::path& Target, std::filesystem::path& TempName);
+// Removes the files of CreateReplacementFile for Target whose process no longer runs.
+void RemoveStaleReplacementFiles(const std::filesystem::path& Target);
 // Last-write time as a DOS date-time (local time when Local); 0 for a missing file or a folder.
 uint32_t GetFileDosTime(std::string_view FileName, bool Local);
 double GetFileDateTime(std::string_view FileName, bool Local);  // TDateTime; 0 when the DOS time is 0

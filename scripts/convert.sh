@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the converter (only it) and converts projects: the sample project
-# of examples/ when none is named. Relative names are read from the folder the script is called
+# Installs what the converter needs and is missing, builds the converter (only it) and converts
+# projects: the sample project of examples/ when none is named. Relative names are read from the folder the script is called
 # from. Without a display the converter runs on the console; with one it opens its window.
-# The exit status is the converter's (see its --help).
+# The exit status is the converter's (see its --help). The standard output holds only the
+# converter's own lines: installing and building report on the standard error.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -26,9 +27,10 @@ if [ $# -eq 0 ]; then
   projects=("$repo/examples/sample.qpr")
 fi
 
-bash "$repo/scripts/install-deps.sh"
+bash "$repo/scripts/install-deps.sh" converter >&2
 cmake -S "$repo" -B "$repo/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$repo/build" --target qpr2q7p
+# Nothing at all when the program is up to date.
+cmake --build "$repo/build" --target qpr2q7p | sed '/^ninja: no work to do\.$/d' >&2
 
 marker="$(mktemp)"
 trap 'rm -f "$marker"' EXIT

@@ -1,24 +1,41 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs; quick when all of them are present.
+# Installs the Debian packages the project needs; quick when all of them are present (it asks apt
+# only for what is missing, through sudo when not run as root).
+#   install-deps.sh converter   what building and running the converter needs
+#   install-deps.sh [all]       that and everything the tests use (peer tools, servers, runtimes)
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git python3
-  clang
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev libxml2-dev libxml2-utils
-  qt6-base-dev
+# Building and running the converter: the compiler and build tools, the libraries the program
+# links (GoogleTest too: configuring the tree asks for it), Qt for its window.
+CONVERTER_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  libgtest-dev libgmock-dev
+  libicu-dev
+  qt6-base-dev libxcb1-dev
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
-  xvfb xauth libxcb1-dev
+  libpugixml-dev
+  libsqlite3-dev libmariadb-dev unixodbc-dev firebird-dev
+)
+
+# The tests: peer tools that make and check fixtures, servers they start, benchmarks' references.
+TEST_PACKAGES=(
+  python3 clang llvm
+  libbenchmark-dev libxml2-dev libxml2-utils libexpat1-dev valgrind
+  xvfb xauth
   default-jdk-headless
-  python3-pefile llvm binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
+  python3-pefile binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
   netpbm
-  libexpat1-dev libpugixml-dev valgrind
-  libsqlite3-dev libmariadb-dev mariadb-server unixodbc unixodbc-dev libsqliteodbc odbc-mariadb
+  mariadb-server unixodbc libsqliteodbc odbc-mariadb
   translate-toolkit fp-compiler perl
-  firebird-dev firebird3.0-server firebird3.0-utils
+  firebird3.0-server firebird3.0-utils
   mono-devel
 )
+
+case "${1:-all}" in
+  converter) PACKAGES=("${CONVERTER_PACKAGES[@]}") ;;
+  all) PACKAGES=("${CONVERTER_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: $0 [converter|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

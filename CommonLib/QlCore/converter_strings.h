@@ -38,6 +38,12 @@ inline constexpr char16_t SWarningCaption[] = u"Warning: ";
 inline constexpr char16_t SOpenWarnings[] = u"%d warnings on opening QPR. Open the project in Quillory 6 to verify.";
 inline constexpr char16_t SOpenErrors[] = u"%d errors on opening QPR. Open the project in Quillory 6 to verify.";
 inline constexpr char16_t SCantConvertTarget[] = u"Error: Can't convert target.";
+inline constexpr char16_t SProjectIsFolder[] = u"%s is a folder, not a project file";
+inline constexpr char16_t SProjectCannotOpen[] = u"Cannot open project file %s: %s";
+inline constexpr char16_t SProjectEmpty[] = u"%s is empty: it holds no project";
+inline constexpr char16_t SProjectNotXml[] = u"%s is not an XML file: it holds binary data";
+inline constexpr char16_t SControlCharacters[] =
+    u"row \"%s\" of target \"%s\": control characters written as control pictures (U+2400 + their code)";
 inline constexpr char16_t SWritingProject[] = u"Writing project:";
 inline constexpr char16_t SCustomTextKind[] = u"CustomText";
 
@@ -80,6 +86,9 @@ inline constexpr char16_t SConsoleUnknownOption[] = u"Unknown option: %s (try --
 inline constexpr char16_t SConsoleVersion[] = u"qpr2q7p %s";
 inline constexpr char16_t SConsoleNoDisplay[] = u"The window cannot open (%s): converting on the console.";
 inline constexpr char16_t SWindowOneProject[] = u"The window converts the first project only; not converted:";
+inline constexpr char16_t SNotConverted[] = u"Not converted:";
+inline constexpr char16_t SNotOverwritten[] = u"\"%s\" exists and was not overwritten.";
+inline constexpr char16_t SDebugLogOff[] = u"The debug log is off for this run (%s).";
 inline constexpr char16_t SErrorCaption[] = u"Error:";
 inline constexpr char16_t SHelpAddress[] = u"No web browser could be started; the help is at:";
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -77,12 +78,8 @@ class TReplacingFileStream : public TStream {
     }
     struct stat St;
     FMode = ::stat(FTarget.c_str(), &St) == 0 ? (St.st_mode & 07777) : NewFileMode();
-    std::filesystem::path Folder = FTarget.parent_path();
-    if (Folder.empty()) Folder = ".";
-    std::string Template = (Folder / ".qlXXXXXX.tmp").string();
-    FFd = ::mkostemps(Template.data(), 4, O_CLOEXEC);
+    FFd = CreateReplacementFile(FTarget, FTemp);
     if (FFd < 0) Fail(errno);
-    FTemp = Template;
     // Ctrl-C or SIGTERM while writing removes it too.
     FPendingSlot = RegisterPendingFile(FTemp);
   }
@@ -182,16 +179,22 @@ struct TEntity {
   char Text[8];
   size_t Size;
 };
+// A control character XML 1.0 cannot hold, not even as a reference, is written as its control
+// picture (U+2400 + its code, three bytes), so the file stays well-formed and the text readable.
 const TEntity& EntityOf(WideChar C) {
-  static const TEntity Amp{"&amp;", 5}, Lt{"&lt;", 4}, Gt{"&gt;", 4}, Apos{"&apos;", 6}, Quot{"&quot;", 6},
-      Null{"&null;", 6};
+  static const TEntity Amp{"&amp;", 5}, Lt{"&lt;", 4}, Gt{"&gt;", 4}, Apos{"&apos;", 6}, Quot{"&quot;", 6};
+  static const auto Pictures = [] {
+    std::array<TEntity, 32> P{};
+    for (unsigned Code = 0; Code < 32; ++Code) P[Code] = TEntity{{'\xE2', '\x90', static_cast<char>(0x80 + Code)}, 3};
+    return P;
+  }();
   switch (C) {
     case u'&': return Amp;
     case u'<': return Lt;
     case u'>': return Gt;
     case u'\'': return Apos;
     case u'"': return Quot;
-    default: return Null;
+    default: return Pictures[C & 31];
   }
 }
 
@@ -199,7 +202,8 @@ const TEntity& EntityOf(WideChar C) {
 struct TPlainAscii {
   bool Plain[128];
   constexpr TPlainAscii() : Plain() {
-    for (int C = 0; C < 128; ++C) Plain[C] = C != '&' && C != '<' && C != '>' && C != '\'' && C != '"' && C != 0;
+    for (int C = 0; C < 128; ++C)
+      Plain[C] = C != '&' && C != '<' && C != '>' && C != '\'' && C != '"' && (C >= 0x20 || C == '\t' || C == '\n' || C == '\r');
   }
 };
 constexpr TPlainAscii kPlainAscii;
@@ -236,7 +240,11 @@ template <bool Escape>
   Bytes = _mm_packus_epi16(A, B);
   __m128i Not = _mm_cmpeq_epi8(Ascii, Zero);
   if (Escape) {
-    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, Zero));
+    // Control characters but TAB, LF and CR (bytes above 0x7F compare below too: not ASCII anyway).
+    const __m128i Kept = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\t')),
+                                                   _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n'))),
+                                      _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\r')));
+    Not = _mm_or_si128(Not, _mm_andnot_si128(Kept, _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20))));
     Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('&')));
     Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('<')));
     Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('>')));
@@ -328,11 +336,11 @@ char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideCh
       } else if (C < 0x800) {
         *Out++ = static_cast<char>(0xC0 | (C >> 6));
         *Out++ = static_cast<char>(0x80 | (C & 0x3F));
-      } else if (C < 0xD800 || C > 0xDFFF) {
+      } else if (C < 0xD800 || (C > 0xDFFF && C < 0xFFFE)) {
         *Out++ = static_cast<char>(0xE0 | (C >> 12));
         *Out++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
         *Out++ = static_cast<char>(0x80 | (C & 0x3F));
-      } else if (IsLowSurrogate(C)) {
+      } else if (IsLowSurrogate(C) || C >= 0xFFFE) {  // U+FFFE, U+FFFF: no XML character
         Out = PutReplacement(Out);
       } else if (P == End) {
         PendingHigh = C;  // its low half may begin the next text
@@ -398,8 +406,10 @@ void TXmlElementWriter::PutEscaped(WideStringView Text) {
       case u'>': Entity = u"&gt;"; break;
       case u'\'': Entity = u"&apos;"; break;
       case u'"': Entity = u"&quot;"; break;
-      case u'\0': Entity = u"&null;"; break;
-      default: *Out++ = C; continue;
+      case u'\t': case u'\n': case u'\r': *Out++ = C; continue;
+      default:
+        *Out++ = C < 0x20 ? WideChar(0x2400 + C) : C;  // a control character's picture
+        continue;
     }
     for (const WideChar E : Entity) *Out++ = E;
   }

@@ -1,7 +1,11 @@
 #include "Utils/qpr2q7p/console_view.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "core/debug_log.h"
@@ -62,15 +66,48 @@ std::string ConsoleText(WideStringView Text) {
   return WideToUtf8(Shown);
 }
 
-void TConsoleConverterView::AppendLogLine(const WideString& Line) { PutLine(FOut, Line); }
+TConsoleConverterView::TConsoleConverterView(std::FILE* Out, std::FILE* Err)
+    : ShowsProgress(::isatty(::fileno(Err)) == 1), FOut(Out), FErr(Err) {}
+
+void TConsoleConverterView::EndProgress() {
+  if (FShownPercent < 0) return;
+  FShownPercent = -1;
+  std::fputs("\r\x1b[K", FErr);
+  std::fflush(FErr);
+}
+
+void TConsoleConverterView::ShowProgress(int Percent) {
+  if (!ShowsProgress) return;
+  if (Percent < 0) return EndProgress();
+  if (Percent > 100) Percent = 100;
+  if (Percent == FShownPercent) return;
+  std::fflush(FOut);
+  FShownPercent = Percent;
+  std::fprintf(FErr, "\r%s %d%%", ConsoleText(res::SReadingProject).c_str(), Percent);
+  std::fflush(FErr);
+}
+
+void TConsoleConverterView::AppendLogLine(const WideString& Line) {
+  EndProgress();
+  PutLine(FOut, Line);
+}
+
+void TConsoleConverterView::AppendErrorLine(const WideString& Line) {
+  EndProgress();
+  std::fflush(FOut);
+  PutLine(FErr, Line);
+  std::fflush(FErr);
+}
 
 void TConsoleConverterView::AddTargetRow(const TTargetInfo& Info) {
+  EndProgress();
   PutLine(FOut, u"#\t" + Info.OldKind + u"\t" + Info.NewKind + u"\t" + IntToWide(Info.Rows));
 }
 
 void TConsoleConverterView::ProcessMessages() { std::fflush(FOut); }
 
 void TConsoleConverterView::ShowError(const WideString& Message) {
+  EndProgress();
   std::fflush(FOut);
   PutLine(FErr, Message);
   std::fflush(FErr);
@@ -134,7 +171,9 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
     int Result = ceDone;
     if (!IsExistingFile(Project)) {
       std::fflush(Out);
-      PutLine(Err, Format(res::SConsoleNoFile, {Project}));
+      std::error_code Error;
+      const bool Folder = std::filesystem::is_directory(std::filesystem::path(WideToUtf8(Project)), Error);
+      PutLine(Err, Format(Folder ? res::SProjectIsFolder : res::SConsoleNoFile, {Project}));
       std::fflush(Err);
       Result = ceNoProject;
     } else {

@@ -14,7 +14,8 @@ namespace ql {
 
 class TConsoleConverterView : public IConverterView {
  public:
-  explicit TConsoleConverterView(std::FILE* Out = stdout, std::FILE* Err = stderr) : FOut(Out), FErr(Err) {}
+  // Progress is shown only when Err is a terminal (ShowsProgress).
+  explicit TConsoleConverterView(std::FILE* Out = stdout, std::FILE* Err = stderr);
 
   void ClearResults() override {}
   void SetConvertEnabled(bool) override {}
@@ -26,10 +27,20 @@ class TConsoleConverterView : public IConverterView {
   void ShowError(const WideString& Message) override;
   bool AskProjectFile(WideString&) override { return false; }
   void OpenUrl(const WideString& Url) override;
+  // On the standard error.
+  void AppendErrorLine(const WideString& Line) override;
+  // The loading's percent on one line of the terminal, rewritten in place and erased at the end.
+  void ShowProgress(int Percent) override;
+
+  bool ShowsProgress = false;
 
  private:
+  // Erases the progress line before other output.
+  void EndProgress();
+
   std::FILE* FOut;
   std::FILE* FErr;
+  int FShownPercent = -1;
 };
 
 // Exit statuses of the program (the usage text documents them).

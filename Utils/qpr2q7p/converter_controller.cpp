@@ -77,7 +77,10 @@ TConverterController::TResult TConverterController::ConvertCommandLine(const std
   if (Arguments.empty() || !IsExistingFile(Arguments[0])) return crNothing;
   const WideString FileName = FullFileName(Arguments[0]);
   FLastFileName = FileName;
-  if (!ConfirmOverwrite(NewProjectFileName(FileName))) return crDeclined;
+  if (!ConfirmOverwrite(NewProjectFileName(FileName))) {
+    FView.LogDeclined(FileName, NewProjectFileName(FileName));
+    return crDeclined;
+  }
   return ConvertGuarded(FileName);
 }
 
@@ -87,7 +90,10 @@ TConverterController::TResult TConverterController::ConvertClick() {
   if (!FView.AskProjectFile(FileName)) return crNothing;
   FileName = FullFileName(FileName);
   FLastFileName = FileName;
-  if (!ConfirmOverwrite(NewProjectFileName(FileName))) return crDeclined;
+  if (!ConfirmOverwrite(NewProjectFileName(FileName))) {
+    FView.LogDeclined(FileName, NewProjectFileName(FileName));
+    return crDeclined;
+  }
   return ConvertGuarded(FileName);
 }
 
@@ -148,7 +154,10 @@ void TConverterController::RunConversion(const WideString& FileName) {
 }
 
 void TConverterController::LogLine(const WideString& Caption, const WideString& Text) {
-  FView.AppendLogLine(Caption + u"\t" + Text);
+  if (Caption == res::SCantConvertTarget)
+    FView.AppendErrorLine(Caption + u"\t" + Text);
+  else
+    FView.AppendLogLine(Caption + u"\t" + Text);
   FView.ProcessMessages();
 }
 

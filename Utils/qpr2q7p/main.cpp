@@ -9,6 +9,7 @@
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/startup.h"
+#include "core/debug_log.h"
 #include "core/format.h"
 #include "core/pending_files.h"
 
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
   ql::InstallPendingFileCleanup();
   try {
     ql::TStartUpScope StartUp;
+    if (const std::string Off = ql::DebugLogOffReason(); !Off.empty())
+      PrintError(ql::ConsoleText(ql::Format(ql::res::SDebugLogOff, {ql::Utf8ToWide(Off)})));
 #ifdef QL_HAVE_WINDOW
     const ql::TDisplayChoice Display = ql::ChooseWindowPlatform();
     if (!Display.Platform.empty()) {

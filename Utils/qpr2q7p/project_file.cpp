@@ -44,6 +44,12 @@ WideStringView RowStatusView(uint8_t Status) {
 
 }  // namespace
 
+bool HasXmlControlCharacters(WideStringView Text) {
+  for (const char16_t C : Text)
+    if ((C < 0x20 && C != u'\t' && C != u'\n' && C != u'\r') || C >= 0xFFFE) return true;
+  return false;
+}
+
 WideString NewProjectFileName(WideStringView OldFileName) { return WideString(OldFileName) + u".q7p"; }
 
 std::unique_ptr<TNativeXml> CreateProjectDocument() {

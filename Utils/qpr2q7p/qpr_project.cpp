@@ -1,10 +1,23 @@
 #include "Utils/qpr2q7p/qpr_project.h"
 
+#include <errno.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <set>
+
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
 #include "Utils/qpr2q7p/project_file.h"
 #include "Utils/qpr2q7p/qpr_target.h"
+#include "core/debug_log.h"
+#include "core/exceptions.h"
+#include "core/file_utils.h"
 #include "core/format.h"
+#include "core/small_utils.h"
 #include "core/task.h"
 #include "core/time_stamp.h"
 #include "core/xml_tag.h"
@@ -22,7 +35,35 @@ struct TDocumentCloser {
   void operator()(TDocument* Document) const { TDocument::Close(std::unique_ptr<TDocument>(Document)); }
 };
 
+// Bytes no XML text holds in its first bytes: control characters but TAB, LF and CR, in a file
+// of single-byte units (UTF-16 and UTF-32 hold NULs and are left to the reader).
+bool LooksBinary(const unsigned char* Data, size_t Size) {
+  if (Size >= 2 && ((Data[0] == 0xFF && Data[1] == 0xFE) || (Data[0] == 0xFE && Data[1] == 0xFF))) return false;
+  if (Size >= 2 && ((Data[0] == '<' && Data[1] == 0) || (Data[0] == 0 && Data[1] == '<'))) return false;
+  if (Size >= 4 && Data[0] == 0 && Data[1] == 0 && (Data[2] == 0xFE || Data[2] == 0)) return false;
+  for (size_t I = 0; I < Size; ++I)
+    if (Data[I] < 0x20 && Data[I] != '\t' && Data[I] != '\n' && Data[I] != '\r') return true;
+  return false;
+}
+
 }  // namespace
+
+void CheckProjectFile(const WideString& FileName) {
+  const std::string Name = WideToUtf8(FileName);
+  const int Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0) throw EFOpenError(Format(res::SProjectCannotOpen, {FileName, Utf8ToWide(SystemErrorText(errno))}));
+  struct stat St {};
+  unsigned char Head[512];
+  ssize_t Got = 0;
+  const bool Stated = ::fstat(Fd, &St) == 0;
+  if (Stated && S_ISREG(St.st_mode) && St.st_size > 0) Got = ::pread(Fd, Head, sizeof Head, 0);
+  const int ReadError = errno;
+  ::close(Fd);
+  if (Stated && S_ISDIR(St.st_mode)) throw EFOpenError(Format(res::SProjectIsFolder, {FileName}));
+  if (Stated && S_ISREG(St.st_mode) && St.st_size == 0) throw EFOpenError(Format(res::SProjectEmpty, {FileName}));
+  if (Got < 0) throw EFOpenError(Format(res::SProjectCannotOpen, {FileName, Utf8ToWide(SystemErrorText(ReadError))}));
+  if (LooksBinary(Head, static_cast<size_t>(Got))) throw EFOpenError(Format(res::SProjectNotXml, {FileName}));
+}
 
 TQPRProject::TQPRProject(WideString AFileName) : FileName(std::move(AFileName)) {
   FTask = std::make_unique<TTask>();
@@ -58,6 +99,7 @@ void TQPRProject::ConvertDocument(TXmlNode* Root) {
 std::unique_ptr<TDocument> TQPRProject::LoadDocument() {
   std::unique_ptr<TDocument, TDocumentCloser> Document(QlCreate<TDocument>().release());
   Log(res::SReadingProject, FileName);
+  CheckProjectFile(FileName);
   Document->LoadFromFile(WideToUtf8(FileName));
   // The reader's tag tree is gone: its memory goes back to the heap for the new tree.
   XmlReleasePool();
@@ -66,6 +108,15 @@ std::unique_ptr<TDocument> TQPRProject::LoadDocument() {
   if (FTask->Warnings() > 0) Log(res::SWarningCaption, Format(res::SOpenWarnings, {FTask->Warnings()}));
   // Errors of loading are reported as a warning of the conversion.
   if (FTask->Errors() > 0) Log(res::SWarningCaption, Format(res::SOpenErrors, {FTask->Errors()}));
+  // What was counted, line by line (refused kinds, unknown targets and locations of an upgrade),
+  // in the log and the debug log.
+  const TQlWideStringList& TaskLog = FTask->Log();
+  for (int I = 0; I < TaskLog.Count(); ++I) {
+    const int32_t Kind = TaskLog.GetValue(I);
+    if ((Kind != lkWarning && Kind != lkError) || TaskLog.GetString(I).empty()) continue;
+    Log(res::SWarningCaption, TaskLog.GetString(I));
+    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(TaskLog.GetString(I)), 2);
+  }
   return std::unique_ptr<TDocument>(Document.release());
 }
 
@@ -91,6 +142,14 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root) { ConvertTarget
 
 void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) {
   TQPRTarget Converter(Target);
+  Converter.OnControlCharacters = [this, Told = std::make_shared<std::set<WideString>>()](
+                                      const WideString& TargetName, WideStringView RowName) {
+    // Once per row, also when the document is written more than once.
+    if (!Told->insert(WideString(RowName)).second) return;
+    const WideString Text = Format(res::SControlCharacters, {WideString(RowName), TargetName});
+    Log(res::SWarningCaption, Text);
+    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+  };
   if (Converter.GetKind() == ckNone) {
     Log(res::SCantConvertTarget, Converter.GetOldKind());
     return;

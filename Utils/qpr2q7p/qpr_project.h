@@ -24,6 +24,10 @@ struct TTargetInfo {
   int32_t Rows = 0;
 };
 
+// Raises the reason a project file cannot be read before its XML is parsed: the system's reason
+// for a file that cannot be opened, a folder, an empty file, a file of binary data.
+void CheckProjectFile(const WideString& FileName);
+
 class TQPRProject {
  public:
   using TLogEvent = std::function<void(const WideString& Caption, const WideString& Text)>;

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <initializer_list>
+#include <span>
 #include <typeinfo>
 #include <vector>
 
@@ -134,6 +137,19 @@ class TQPRRowIndex {
   // The translations of the row being written, one per language.
   mutable std::vector<TLangText> LangTexts;
   mutable std::vector<WideString> Copies;
+  // Told the name of each row written whose texts hold characters XML cannot (the writer puts
+  // their control pictures in their place).
+  std::function<void(WideStringView RowName)> OnControlCharacters;
+
+  void CheckControlCharacters(WideStringView Name, std::initializer_list<WideStringView> Texts,
+                              std::span<const TLangText> Langs) const {
+    if (!OnControlCharacters) return;
+    bool Found = HasXmlControlCharacters(Name);
+    for (const WideStringView Text : Texts) Found = Found || HasXmlControlCharacters(Text);
+    for (const TLangText& Lang : Langs)
+      Found = Found || HasXmlControlCharacters(Lang.Value) || HasXmlControlCharacters(Lang.Comment);
+    if (Found) OnControlCharacters(Name);
+  }
 
   // Sorts the entries stably by the names' keys and groups them by key.
   void Finish(const TNameKeys& Keys) {
@@ -163,6 +179,8 @@ class TQPRRowIndex {
     Values.ReadOnly = !Row.GetEnabled();
     Values.MaxChars = Row.GetMaxChars();
     TXmlNode* Element = AddRowElement(StringData, Values);
+    bool Control = HasXmlControlCharacters(Values.Name) || HasXmlControlCharacters(Values.Native) ||
+                   HasXmlControlCharacters(Values.Comment);
     for (const TLanguageEntry& Language : Languages) {
       // The first old row of the name that has a translation in the language gives it.
       for (size_t I = First; I < End; ++I) {
@@ -170,11 +188,13 @@ class TQPRRowIndex {
         if (Language.Index >= Old.GetTranslationCount()) continue;
         const TTranslation* Translation = Old.GetTranslation(Language.Index);
         WideString Copy;
-        AddLangElement(*Element, Language.Code, FieldView(Translation->GetValue(), Copy), Translation->GetComment(),
-                       uint8_t(Translation->GetStatus()));
+        const WideStringView Value = FieldView(Translation->GetValue(), Copy);
+        Control = Control || HasXmlControlCharacters(Value) || HasXmlControlCharacters(Translation->GetComment());
+        AddLangElement(*Element, Language.Code, Value, Translation->GetComment(), uint8_t(Translation->GetStatus()));
         break;
       }
     }
+    if (Control && OnControlCharacters) OnControlCharacters(Values.Name);
   }
 
   // The same row written straight through Writer (made for this index's languages).
@@ -202,8 +222,10 @@ class TQPRRowIndex {
         break;
       }
     }
-    Writer.WriteRow(SortedName(First), FieldView(Row.GetNative(), Copies[Count]), Row.GetComment(),
-                    uint8_t(Row.GetStatus()), !Row.GetEnabled(), Row.GetMaxChars(), LangTexts);
+    const WideStringView Native = FieldView(Row.GetNative(), Copies[Count]);
+    CheckControlCharacters(SortedName(First), {Native, Row.GetComment()}, LangTexts);
+    Writer.WriteRow(SortedName(First), Native, Row.GetComment(), uint8_t(Row.GetStatus()), !Row.GetEnabled(),
+                    Row.GetMaxChars(), LangTexts);
   }
   std::vector<WideString> LanguageCodes() const {
     std::vector<WideString> Codes;
@@ -352,6 +374,10 @@ TXmlNode* TQPRTarget::WriteTargetElement(TXmlNode* Targets) const {
 void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
   TXmlNode* StringData = WriteTargetElement(Targets);
   if (!StringData || !FIndex) return;
+  if (OnControlCharacters)
+    FIndex->OnControlCharacters = [Report = OnControlCharacters, Name = FName](WideStringView Row) {
+      Report(Name, Row);
+    };
   if (Streamed) {
     StringData->SetChildSource(std::make_unique<TRowSource>(std::move(FIndex)));
     return;

@@ -59,6 +59,10 @@ class TQPRTarget {
 
   const WideString& GetName() const { return FName; }
 
+  // Told the target's name and a row's name for each row written whose texts hold characters
+  // that XML 1.0 cannot (set before WriteTargetXml; called while the rows are written).
+  std::function<void(const WideString& TargetName, WideStringView RowName)> OnControlCharacters;
+
  private:
   void CollectNode(const TNode& Node, TQPRRowIndex& Index);
   // The "target" element with its options and an empty "stringdata"; nullptr without Targets

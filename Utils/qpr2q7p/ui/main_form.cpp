@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "CommonLib/QlCore/converter_strings.h"
+#include "core/format.h"
 
 namespace ql {
 
@@ -236,6 +237,12 @@ void TMainForm::LogError(const WideString& Message) {
   QString Text = ToQString(Message);
   Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   memLog->appendPlainText(ToQString(res::SErrorCaption) + QLatin1Char('\t') + Text);
+}
+
+void TMainForm::LogDeclined(const WideString& FileName, const WideString& NewFileName) {
+  // The window would stay empty: it says what happened instead.
+  ClearResults();
+  AppendLogLine(WideString(res::SNotConverted) + u"\t" + FileName + u": " + Format(res::SNotOverwritten, {NewFileName}));
 }
 
 void TMainForm::closeEvent(QCloseEvent* Event) {

@@ -48,6 +48,7 @@ class TMainForm : public QWidget, public IConverterView {
   void OpenUrl(const WideString& Url) override;
   void ShowProgress(int Percent) override;
   void LogError(const WideString& Message) override;
+  void LogDeclined(const WideString& FileName, const WideString& NewFileName) override;
 
  protected:
   void closeEvent(QCloseEvent* Event) override;

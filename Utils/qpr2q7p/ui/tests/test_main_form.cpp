@@ -172,6 +172,28 @@ TEST_F(MainForm, FailureIsShownAndTheWindowGoesOn) {
   EXPECT_EQ(test::ReadBytes(Dir / "bad_root.qpr.q7p"), "kept");
 }
 
+TEST_F(MainForm, DecliningTheOverwriteSaysWhyNothingWasConverted) {
+  const std::filesystem::path OldFile = Place("mixed");
+  test::WriteBytes(Dir / "mixed.qpr.q7p", "kept");
+  QTimer Answer;
+  QObject::connect(&Answer, &QTimer::timeout, [&] {
+    for (QWidget* Widget : QApplication::topLevelWidgets())
+      if (auto* Box = qobject_cast<QMessageBox*>(Widget); Box && Box->isVisible()) {
+        Answer.stop();
+        Box->button(QMessageBox::No)->click();
+      }
+  });
+  Answer.start(10);
+  TTestForm Form;
+  Form.FormCreate({Utf8ToWide(OldFile.string())});
+  EXPECT_TRUE(Form.Errors.empty());
+  EXPECT_EQ(LogLines(*Form.LogMemo()),
+            (std::vector<std::string>{"Not converted:\t" + OldFile.string() + ": \"" + OldFile.string() +
+                                      ".q7p\" exists and was not overwritten."}));
+  EXPECT_EQ(Form.TargetList()->rowCount(), 0);
+  EXPECT_EQ(test::ReadBytes(Dir / "mixed.qpr.q7p"), "kept");
+}
+
 TEST_F(MainForm, EscapeWhilePumpingIsACancelRequest) {
   TQtTaskUI UI;
   TTestForm Form;
