@@ -113,9 +113,12 @@ std::unique_ptr<TDocument> TQPRProject::LoadDocument() {
   const TQlWideStringList& TaskLog = FTask->Log();
   for (int I = 0; I < TaskLog.Count(); ++I) {
     const int32_t Kind = TaskLog.GetValue(I);
-    if ((Kind != lkWarning && Kind != lkError) || TaskLog.GetString(I).empty()) continue;
-    Log(res::SWarningCaption, TaskLog.GetString(I));
-    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(TaskLog.GetString(I)), 2);
+    WideStringView Text = TaskLog.GetString(I);
+    if ((Kind != lkWarning && Kind != lkError) || Text.empty()) continue;
+    // The task's own "Warning: " is the caption already.
+    if (Text.starts_with(res::SWarningCaption)) Text.remove_prefix(WideStringView(res::SWarningCaption).size());
+    Log(res::SWarningCaption, WideString(Text));
+    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
   }
   return std::unique_ptr<TDocument>(Document.release());
 }

@@ -1,6 +1,8 @@
 // The program itself, run as a user runs it on a console: each command line with its exit status,
 // what it prints and what it leaves on disk.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -26,20 +28,24 @@ struct TRun {
   std::string Out, Err;
 };
 
-// Runs the program in Dir with no terminal on its input, no display unless Environment names one.
+// Runs the program in Dir with no terminal on its input, no display unless Environment names one;
+// with Terminal its output goes to a terminal (script(1)) and is read back as one stream in Out.
 TRun RunProgram(const std::filesystem::path& Dir, const std::string& Environment, const std::string& Arguments,
-                const std::string& Limits = "") {
-  const std::string Command = "cd " + Quoted(Dir.string()) + " && " + Limits +
-                              " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Environment + " " +
-                              Quoted(Program.string()) + " " + Arguments + " >out.txt 2>err.txt </dev/null";
-  TRun Run;
+                const std::string& Limits = "", bool Terminal = false, const std::filesystem::path& Run = Program) {
+  const std::string Converter = " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Environment + " " +
+                                Quoted(Run.string()) + " " + Arguments;
+  const std::string Command =
+      "cd " + Quoted(Dir.string()) + " && " + Limits +
+      (Terminal ? " script -qec " + Quoted(Converter) + " /dev/null >out.txt 2>err.txt </dev/null"
+                : Converter + " >out.txt 2>err.txt </dev/null");
+  TRun Result;
   const int Wait = std::system(("sh -c " + Quoted(Command)).c_str());
-  Run.Status = WIFEXITED(Wait) ? WEXITSTATUS(Wait) : 128 + WTERMSIG(Wait);
-  Run.Out = test::ReadBytes(Dir / "out.txt");
-  Run.Err = test::ReadBytes(Dir / "err.txt");
+  Result.Status = WIFEXITED(Wait) ? WEXITSTATUS(Wait) : 128 + WTERMSIG(Wait);
+  Result.Out = test::ReadBytes(Dir / "out.txt");
+  Result.Err = test::ReadBytes(Dir / "err.txt");
   std::filesystem::remove(Dir / "out.txt");
   std::filesystem::remove(Dir / "err.txt");
-  return Run;
+  return Result;
 }
 
 size_t Count(const std::string& Text, const std::string& Part) {
@@ -49,10 +55,19 @@ size_t Count(const std::string& Text, const std::string& Part) {
 }
 
 bool HasTemporaryFile(const std::filesystem::path& Dir) {
-  for (const auto& Entry : std::filesystem::directory_iterator(Dir))
-    if (Entry.path().filename().string().rfind(".ql", 0) == 0) return true;
+  for (const auto& Entry : std::filesystem::directory_iterator(Dir)) {
+    const std::string Name = Entry.path().filename().string();
+    if (Name.rfind(".ql", 0) == 0 || (Name[0] == '.' && Name.ends_with(".tmp"))) return true;
+  }
   return false;
 }
+
+// Permission bits bind root only through another user: as root the program runs as nobody.
+std::string AsUnprivileged() {
+  return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+}
+
+const char* const CantConvert = "Error: Can't convert target.\tJBuilder project file\n";
 
 class ConverterProgram : public test::TTempDirTest {};
 
@@ -64,26 +79,29 @@ TEST_F(ConverterProgram, CommandLines) {
     const char* Name;
     const char* Environment;
     const char* Arguments;
-    const char* Limits;               // shell commands before the program
+    std::string Limits;               // shell commands before the program
     int Status;
     std::vector<std::string> Out;     // each must appear; {""}: nothing printed
     std::vector<std::string> Err;
     std::vector<const char*> Written;  // new project files that must exist afterwards
+    bool Terminal = false;             // the output goes to a terminal (then all of it is in Out)
+    const char* OnceInErr = nullptr;   // said exactly once
   };
+  const std::string Unprivileged = AsUnprivileged();
   const Row Rows[] = {
       {"no_argument", "", "", "", ceNoProject, {""}, {Usage}, {}},
       {"help", "", "--help", "", ceDone, {Usage, "Exit statuses:"}, {""}, {}},
       {"short_help_wins_over_projects", "", "a.qpr -h", "", ceDone, {Usage}, {""}, {}},
       {"version", "", "--version", "", ceDone, {"qpr2q7p 1.0.0.0\n"}, {""}, {}},
       {"unknown_option", "", "-x a.qpr", "", ceNoProject, {""}, {"Unknown option: -x (try --help)\n"}, {}},
-      {"one_project", "", "a.qpr", "", ceDone, {"Reading project:\t", "Writing project:\t", "#\t"}, {""},
+      {"one_project", "", "a.qpr", "", ceDone, {"Reading project:\t", "Writing project:\t", "#\t"}, {CantConvert},
        {"a.qpr.q7p"}},
-      {"two_projects", "", "a.qpr b.qpr", "", ceDone, {"a.qpr.q7p", "b.qpr.q7p"}, {""}, {"a.qpr.q7p", "b.qpr.q7p"}},
+      {"two_projects", "", "a.qpr b.qpr", "", ceDone, {"a.qpr.q7p", "b.qpr.q7p"}, {CantConvert}, {"a.qpr.q7p", "b.qpr.q7p"}},
       {"missing_file", "", "missing.qpr", "", ceNoProject, {""}, {"No such project file: missing.qpr\n"}, {}},
       {"missing_then_converted", "", "missing.qpr a.qpr", "", ceNoProject, {"Writing project:\t"},
        {"No such project file: missing.qpr\n"}, {"a.qpr.q7p"}},
       {"declined_overwrite", "", "old.qpr", "", ceDeclined, {""}, {"Overwrite? -> No (no terminal to ask)"}, {}},
-      {"dashes_end_options", "", "-- -dash.qpr", "", ceDone, {"-dash.qpr.q7p"}, {""}, {"-dash.qpr.q7p"}},
+      {"dashes_end_options", "", "-- -dash.qpr", "", ceDone, {"-dash.qpr.q7p"}, {CantConvert}, {"-dash.qpr.q7p"}},
       {"stale_display", "DISPLAY=:97", "a.qpr", "", ceDone, {"Writing project:\t"},
        {"The window cannot open (the X display \":97\" cannot be opened): converting on the console.\n"},
        {"a.qpr.q7p"}},
@@ -93,10 +111,38 @@ TEST_F(ConverterProgram, CommandLines) {
        {"Writing project:\t"}, {"The window cannot open (the "}, {"a.qpr.q7p"}},
       {"message_parts_on_lines", "", "broken.qpr", "", ceFailed, {"Reading project:\t"},
        {"is not a valid Quillory project file or it is corrupted!\nThe file ends before the element \"document\" is closed.\n"}, {}},
-      {"control_characters_escaped", "", "\"$(printf 'e\\033[2Jx.qpr')\"", "", ceDone, {"e\\x1B[2Jx.qpr"}, {""},
+      {"control_characters_escaped", "", "\"$(printf 'e\\033[2Jx.qpr')\"", "", ceDone, {"e\\x1B[2Jx.qpr"}, {CantConvert},
        {"e\x1b[2Jx.qpr.q7p"}},
       {"file_size_limit", "", "a.qpr", "ulimit -f 1 &&", ceFailed, {"Writing project:\t"}, {"Cannot create file"}, {}},
+      // What keeps a project from being read is said as the system says it.
+      {"unreadable_file", "", "locked.qpr", Unprivileged, ceFailed, {"Reading project:\t"},
+       {"Cannot open project file ", "locked.qpr: Permission denied\n"}, {}},
+      {"folder", "", "folder.qpr", "", ceNoProject, {""}, {"folder.qpr is a folder, not a project file\n"}, {}},
+      {"empty_file", "", "empty.qpr", "", ceFailed, {"Reading project:\t"}, {"empty.qpr is empty: it holds no project\n"}, {}},
+      {"binary_file", "", "binary.qpr", "", ceFailed, {"Reading project:\t"},
+       {"binary.qpr is not an XML file: it holds binary data\n"}, {}},
+      // No folder for the debug log: off once, said once, no retries (a stall would meet the timeout).
+      {"debug_log_unwritable", "HOME=/nonexistent XDG_STATE_HOME=", "a.qpr", Unprivileged + " timeout 10", ceDone,
+       {"Writing project:\t"}, {"The debug log is off for this run (cannot write ", CantConvert}, {"a.qpr.q7p"}, false,
+       "The debug log is off"},
+      {"upgrade_warnings", "", "warnings/old.qpr", "", ceDone,
+       {"Warning: \tQuillory 6.0 does not support component Java source localization any more\n",
+        "Warning: \tUnknown target TELEPATHY\n", "Warning: \tUnknown location HOLOGRAM\n", "#\tIni file\t"},
+       {""}, {"warnings/old.qpr.q7p"}},
+      {"control_characters_in_texts", "", "texts.qpr", "", ceDone,
+       {"Warning: \trow \"a\\x1Bpp.ini.Dialogs.Cancel\" of target \"a\\x1Bpp.ini\": control characters written as"},
+       {CantConvert}, {"texts.qpr.q7p"}, false, "a\\x1Bpp.ini.Dialogs.Cancel"},
+      {"stale_temporary_file", "", "a.qpr", "", ceDone, {"Writing project:\t"}, {CantConvert}, {"a.qpr.q7p"}},
+      {"progress_on_terminal", "", "a.qpr", "", ceDone, {"\rReading project: 100%\r\x1b[K", "Writing project:\t"},
+       {""}, {"a.qpr.q7p"}, true},
   };
+  const bool HaveXmllint = std::system("command -v xmllint >/dev/null 2>&1") == 0;
+  // The sample with an ESC in a target's name and ESC and U+0001 in a native text.
+  std::string Texts = test::ReadBytes(Sample);
+  for (const auto& [From, To] : {std::pair<std::string, std::string>{"\"app.ini\"", "\"a&#27;pp.ini\""},
+                                 {"<native>Cancel</native>", "<native>Can&#27;[1mcel&#1;</native>"}})
+    for (size_t P = Texts.find(From); P != std::string::npos; P = Texts.find(From, P + To.size()))
+      Texts.replace(P, From.size(), To);
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);
     const std::filesystem::path Case = Dir / R.Name;
@@ -105,20 +151,55 @@ TEST_F(ConverterProgram, CommandLines) {
       std::filesystem::copy_file(Sample, Case / Name);
     test::WriteBytes(Case / "old.qpr.q7p", "kept");
     test::WriteBytes(Case / "broken.qpr", "<document>\n<targets>\n<target");
+    test::WriteBytes(Case / "locked.qpr", test::ReadBytes(Sample));
+    std::filesystem::permissions(Case / "locked.qpr", std::filesystem::perms::none);
+    std::filesystem::create_directories(Case / "folder.qpr");
+    test::WriteBytes(Case / "empty.qpr", "");
+    static const char Elf[] = "\x7f" "ELF\x02\x01\x01\0\0<\x03\0>";
+    test::WriteBytes(Case / "binary.qpr", std::string(Elf, sizeof Elf - 1));
+    std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/warnings", Case / "warnings");
+    test::WriteBytes(Case / "texts.qpr", Texts);
+    // Left by a writer killed long ago (no process has that id).
+    if (std::string(R.Name) == "stale_temporary_file") test::WriteBytes(Case / ".a.qpr.q7p.2147483646.tmp", "half");
+    // Runs as another user may need to read and write here.
+    for (const auto& Folder : {Dir, Case, Case / "warnings"})
+      std::filesystem::permissions(Folder, std::filesystem::perms::all);
+    std::filesystem::path Run = Program;
+    if (std::string(R.Name) == "debug_log_unwritable") {
+      // A copy in a folder nobody may write, so that the log cannot go beside it either.
+      std::filesystem::create_directories(Case / "bin");
+      Run = Case / "bin" / "qpr2q7p";
+      std::filesystem::copy_file(Program, Run);
+      std::filesystem::permissions(Case / "bin", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                                     std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    }
 
-    const TRun Run = RunProgram(Case, R.Environment, R.Arguments, R.Limits);
-    EXPECT_EQ(Run.Status, R.Status) << Run.Out << Run.Err;
-    for (const auto& [Stream, Text] : {std::pair{&R.Out, &Run.Out}, std::pair{&R.Err, &Run.Err}})
+    const TRun Result = RunProgram(Case, R.Environment, R.Arguments, R.Limits, R.Terminal, Run);
+    EXPECT_EQ(Result.Status, R.Status) << Result.Out << Result.Err;
+    for (const auto& [Stream, Text] : {std::pair{&R.Out, &Result.Out}, std::pair{&R.Err, &Result.Err}})
       for (const std::string& Part : *Stream) {
         if (Part.empty())
           EXPECT_EQ(*Text, "");
         else
           EXPECT_NE(Text->find(Part), std::string::npos) << "missing: " << Part << "\nin: " << *Text;
       }
-    // A terminal never receives raw control characters but line breaks and tabs.
-    for (char C : Run.Out + Run.Err) EXPECT_TRUE(static_cast<unsigned char>(C) >= 0x20 || C == '\n' || C == '\t');
-    for (const char* Name : R.Written) EXPECT_TRUE(std::filesystem::exists(Case / Name)) << Name;
-    EXPECT_EQ(Count(Run.Out, "Reading project:\t"), R.Written.size() + (R.Status == ceFailed ? 1 : 0));
+    // A terminal never receives raw control characters but line breaks and tabs; progress is
+    // shown on a terminal only.
+    if (!R.Terminal) {
+      for (char C : Result.Out + Result.Err) EXPECT_TRUE(static_cast<unsigned char>(C) >= 0x20 || C == '\n' || C == '\t');
+    }
+    if (R.OnceInErr) {
+      EXPECT_EQ(Count(Result.Out + Result.Err, R.OnceInErr), 1u) << R.OnceInErr;
+    }
+    for (const char* Name : R.Written) {
+      EXPECT_TRUE(std::filesystem::exists(Case / Name)) << Name;
+      // Well-formed for an independent reader, whatever the texts held.
+      if (HaveXmllint) {
+        EXPECT_EQ(std::system(("xmllint --noout " + Quoted((Case / Name).string()) + " 2>&1").c_str()), 0) << Name;
+      }
+    }
+    EXPECT_EQ(Count(Result.Out, "Reading project:\t"), R.Written.size() + (R.Status == ceFailed ? 1 : 0));
     EXPECT_EQ(test::ReadBytes(Case / "old.qpr.q7p"), "kept");
     EXPECT_FALSE(HasTemporaryFile(Case));
   }
