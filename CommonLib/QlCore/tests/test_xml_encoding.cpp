@@ -10,7 +10,7 @@ TEST(XmlEscape, SixCharactersInOrderNothingElse) {
   const Row Rows[] = {
       {"plain", u"Save Exit", u"Save Exit"},
       {"ampersand", u"Save & Exit", u"Save &amp; Exit"},
-      {"all_six", WideString(u"&<>'\"") + WideChar(0), u"&amp;&lt;&gt;&apos;&quot;&null;"},
+      {"all_five", u"&<>'\"", u"&amp;&lt;&gt;&apos;&quot;"},
       {"entity_text_is_escaped_again", u"&amp;", u"&amp;amp;"},
       {"line_breaks_and_tabs_stay", u"a\r\nb\tc", u"a\r\nb\tc"},
       {"neighbours_of_the_six_stay", u"!#%()=?@[]~", u"!#%()=?@[]~"},
@@ -20,6 +20,23 @@ TEST(XmlEscape, SixCharactersInOrderNothingElse) {
     EXPECT_EQ(EscapeXml(R.Text), R.Escaped) << R.Name;
     EXPECT_EQ(UnescapeXml(R.Escaped), R.Text) << R.Name;
   }
+}
+
+// XML 1.0 holds no control character but TAB, LF and CR, not even as a reference: each is written
+// as its control picture (U+2400 + code), so the file stays well-formed and the text readable.
+TEST(XmlEscape, ControlCharactersBecomeTheirPictures) {
+  struct Row { const char* Name; WideString Text; WideString Escaped; };
+  const Row Rows[] = {
+      {"nul", WideString(u"a") + WideChar(0) + u"b", u"a\u2400b"},
+      {"start_of_heading", u"\u0001", u"\u2401"},
+      {"escape_sequence", u"\u001B[1m", u"\u241B[1m"},
+      {"unit_separator_beside_markup", u"<\u001F>", u"&lt;\u241F&gt;"},
+      {"tab_line_feed_carriage_return_stay", u"\t\n\r", u"\t\n\r"},
+      {"delete_is_an_xml_character", u"\u007F", u"\u007F"},
+  };
+  for (const Row& R : Rows) EXPECT_EQ(EscapeXml(R.Text), R.Escaped) << R.Name;
+  // Old files may still hold the entity of earlier writers.
+  EXPECT_EQ(UnescapeXml(u"&null;"), WideString(1, WideChar(0)));
 }
 
 TEST(XmlEscape, UnescapeReferencesAndUnknownEntities) {

@@ -106,7 +106,10 @@ TEST_F(Conversion, LogLinesInOrder) {
       {"noisy",
        {"Reading project:\t@QPR@", "Found: \t1 targets.", "Found: \t1 languages.",
         "Warning: \t2 warnings on opening QPR. Open the project in Quillory 6 to verify.",
-        "Warning: \t1 errors on opening QPR. Open the project in Quillory 6 to verify.", "#1\tXML file\tMSXML\t1",
+        "Warning: \t1 errors on opening QPR. Open the project in Quillory 6 to verify.",
+        // Each of them, as the task logged it.
+        "Warning: \ttest warning", "Warning: \ttest warning", "Warning: \tError: test error",
+        "#1\tXML file\tMSXML\t1",
         "Writing project:\t@Q7P@"}},
   };
   for (const Row& R : Rows) {
@@ -172,7 +175,8 @@ TEST_F(Conversion, FailureWritesNothingAndKeepsAnOldFile) {
       {"wrong_root", test::ReadBytes(DataDir / "bad_root.qpr"), " is not a valid Quillory project file or it is corrupted!"},
       {"no_xml", "hello", " is not a valid Quillory project file or it is corrupted!"},
       {"unknown_class", "<document><target class=\"TNoSuchTarget\" name=\"x\"/></document>", ""},
-      {"empty_file", "", " is not a valid Quillory project file or it is corrupted!"},
+      {"empty_file", "", " is empty: it holds no project"},
+      {"binary_file", std::string("<\x01\x02\x03\0\xff", 6), " is not an XML file: it holds binary data"},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -258,26 +262,30 @@ TEST_F(Conversion, ConsoleFrontEnd) {
     std::string Err;
   };
   const Row Rows[] = {
+      // A kind the new format lacks is an error line: on the standard error, and the project converts.
       {"converts", "not_convertible", true, ceDone,
-       {"Reading project:\t@QPR@", "Found: \t2 targets.", "Found: \t1 languages.", "Error: Can't convert target.\t",
-        "Error: Can't convert target.\tSymbian project file", "Writing project:\t@Q7P@", "", "@TIME@"},
-       ""},
+       {"Reading project:\t@QPR@", "Found: \t2 targets.", "Found: \t1 languages.", "Writing project:\t@Q7P@", "",
+        "@TIME@"},
+       "Error: Can't convert target.\t\nError: Can't convert target.\tSymbian project file\n"},
       {"lists_targets", "noisy", true, ceDone,
        {"Reading project:\t@QPR@", "Found: \t1 targets.", "Found: \t1 languages.",
         "Warning: \t2 warnings on opening QPR. Open the project in Quillory 6 to verify.",
-        "Warning: \t1 errors on opening QPR. Open the project in Quillory 6 to verify.", "#\tXML file\tMSXML\t1",
+        "Warning: \t1 errors on opening QPR. Open the project in Quillory 6 to verify.", "Warning: \ttest warning",
+        "Warning: \ttest warning", "Warning: \tError: test error", "#\tXML file\tMSXML\t1",
         "Writing project:\t@Q7P@", "", "@TIME@"},
        ""},
       {"raises", "bad_root", true, ceFailed, {"Reading project:\t@QPR@"},
        "@QPR@ is not a valid Quillory project file or it is corrupted!\n"},
       {"no_argument", "", false, ceNoProject, {}, ConsoleText(res::SConsoleUsage) + "\n"},
       {"missing_file", "", true, ceNoProject, {}, "No such project file: @QPR@\n"},
+      {"folder", "", true, ceNoProject, {}, "@QPR@ is a folder, not a project file\n"},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);
     const std::filesystem::path OldFile = Dir / (std::string(R.Name) + ".qpr");
     const std::filesystem::path NewFile = Dir / (std::string(R.Name) + ".qpr.q7p");
     if (*R.Fixture) std::filesystem::copy_file(DataDir / (std::string(R.Fixture) + ".qpr"), OldFile);
+    if (std::string(R.Name) == "folder") std::filesystem::create_directory(OldFile);
     std::vector<WideString> Arguments;
     if (R.PassArgument) Arguments.push_back(Utf8ToWide(OldFile.string()));
 
