@@ -155,6 +155,26 @@ TEST_F(DebugLogTest, UnwritableLogDropsLines) {
   EXPECT_EQ(LogFileSize(Blocked), 0);
 }
 
+// A log that cannot be written at start-up is off for the run: no line waits for retries later,
+// and the reason is there to be told once.
+TEST_F(DebugLogTest, LogOffWhenItsFirstLineCannotBeWritten) {
+  int Waits = 0;
+  DebugLogRetry().BeforeWait = [&Waits](int) { ++Waits; };
+  const fs::path Unwritable = Dir / "no_such_folder" / "prog_debug.log";
+  InitializeDebugLog(Unwritable);
+  EXPECT_EQ(DebugLogOffReason(), "cannot write " + Unwritable.string() + ": No such file or directory");
+  EXPECT_TRUE(DebugLogFileName().empty());
+  for (int I = 0; I < 5; ++I) DebugLog("lost", 1);
+  FinalizeDebugLog();
+  EXPECT_EQ(Waits, 0);
+  EXPECT_FALSE(fs::exists(Unwritable));
+
+  InitializeDebugLog(Log);  // the next run decides again
+  EXPECT_EQ(DebugLogOffReason(), "");
+  FinalizeDebugLog();
+  EXPECT_EQ(Count(FileText(Log), "Application started"), 1u);
+}
+
 // Lines written at once get the same ten attempts as queued ones: a log that is blocked for a
 // moment (here for the first three attempts) still receives them.
 TEST_F(DebugLogTest, DirectLinesRetryUntilTheLogIsFree) {

@@ -188,6 +188,44 @@ TEST_F(FileUtilsDisk, FileTimesAndKinds) {
 }
 
 // A resource-only DLL built by the mingw-w64 binutils (see data/fileutils).
+// A file that replaces its target once complete is named after the target and the writing
+// process; one left by a writer that is gone is removed by the next, no other file is.
+TEST_F(FileUtilsDisk, ReplacementFilesNameTheirTargetAndProcess) {
+  const fs::path Target = Dir / "p.qpr.q7p";
+  const std::string Own = std::to_string(::getpid());
+  struct Row { const char* Name; std::string File; bool Kept; };
+  const Row Rows[] = {
+      {"gone_writer", ".p.qpr.q7p.2147483646.tmp", false},
+      {"gone_writer_second_file", ".p.qpr.q7p.2147483646-2.tmp", false},
+      {"running_writer", ".p.qpr.q7p.1.tmp", true},  // init runs
+      {"this_process", ".p.qpr.q7p." + Own + "-7.tmp", true},
+      {"other_target", ".other.q7p.2147483646.tmp", true},
+      {"not_a_process_id", ".p.qpr.q7p.abc.tmp", true},
+      {"no_id", ".p.qpr.q7p..tmp", true},
+      {"bad_suffix_number", ".p.qpr.q7p.2147483646-.tmp", true},
+      {"the_target_itself", "p.qpr.q7p", true},
+  };
+  for (const Row& R : Rows) PutFile(Dir / R.File, "x");
+  fs::path Temp;
+  const int Fd = CreateReplacementFile(Target, Temp);
+  ASSERT_GE(Fd, 0);
+  ::close(Fd);
+  EXPECT_EQ(Temp, Dir / (".p.qpr.q7p." + Own + ".tmp"));
+  for (const Row& R : Rows) EXPECT_EQ(fs::exists(Dir / R.File), R.Kept) << R.Name;
+  // The name is taken: the next one of this process gets a number.
+  fs::path Second;
+  const int Fd2 = CreateReplacementFile(Target, Second);
+  ASSERT_GE(Fd2, 0);
+  ::close(Fd2);
+  EXPECT_EQ(Second, Dir / (".p.qpr.q7p." + Own + "-1.tmp"));
+  // Whole-file writes go the same way and leave nothing of their own behind.
+  fs::remove(Temp);
+  fs::remove(Second);
+  WriteFileReplacing(Target, "new");
+  EXPECT_EQ(FileText(Target), "new");
+  EXPECT_FALSE(fs::exists(Temp));
+}
+
 TEST(FileResources, HasResource) {
   const std::string Dll = std::string(QL_TEST_DATA) + "/fileutils/resources.dll";
   struct Row { const char* Name; TResourceName Type; TResourceName Res; uint16_t Lang; bool Expected; };
