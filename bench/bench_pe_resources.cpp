@@ -3,7 +3,6 @@
 // discarded), and writing the file back with every string table replaced. After the run it prints
 // our reading time over llvm-readobj's.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "bench_temp_folder.h"
 #include "core/small_utils.h"
 #include "platform/pe_update.h"
 #include "platform/process.h"
@@ -43,18 +43,21 @@ std::string StringBlock(int Block, const char16_t* Prefix) {
 }
 
 // The program fixture with 10,000 string table blocks, made once in a private folder.
+// The private folder of the generated files; gone at exit.
+const fs::path& Folder() {
+  static const qlbench::TTempFolder Made("ql_bench_pe");
+  return Made.Path();
+}
+
 const fs::path& LargeFile() {
   static const fs::path File = [] {
-    char Name[] = "/tmp/ql_bench_pe.XXXXXX";
-    const fs::path Folder = ::mkdtemp(Name);
-    const fs::path Out = Folder / "large.exe";
+    const fs::path Out = Folder() / "large.exe";
     fs::copy_file(fs::path(QL_PE_FIXTURES) / "nores64.exe", Out);
     pe::TPeResourceUpdate Update(Out, true);
     for (int I = 1; I <= ResourceCount; ++I)
       Update.Update(pe::TPeResId::Number(6), pe::TPeResId::Number(static_cast<uint16_t>(I)), 1033,
                     StringBlock(I, u"String "), false);
     Update.Commit();
-    std::atexit([] { fs::remove_all(LargeFile().parent_path()); });
     return Out;
   }();
   return File;
@@ -92,7 +95,7 @@ void BM_ReadAllResources_LlvmReadobj(benchmark::State& State) {
 BENCHMARK(BM_ReadAllResources_LlvmReadobj)->Unit(benchmark::kMillisecond);
 
 void BM_WriteAllStringsReplaced(benchmark::State& State) {
-  const fs::path Copy = LargeFile().parent_path() / "written.exe";
+  const fs::path Copy = Folder() / "written.exe";
   std::map<int, std::string> Blocks;
   for (int I = 1; I <= ResourceCount; ++I) Blocks[I] = StringBlock(I, u"Zeichenkette ");
   for (auto _ : State) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Utils/qpr2q7p/startup.h"
+#include "bench_temp_folder.h"
 #include "core/task.h"
 #include "document/document.h"
 #include "document/fields.h"
@@ -48,13 +49,8 @@ std::string StringBlock(int Block) {
 }
 
 const fs::path& Folder() {
-  static const fs::path Made = [] {
-    char Name[] = "/tmp/ql_bench_win_scan.XXXXXX";
-    const fs::path Result = ::mkdtemp(Name);
-    std::atexit([] { fs::remove_all(Folder()); });
-    return Result;
-  }();
-  return Made;
+  static const qlbench::TTempFolder Made("ql_bench_win_scan");
+  return Made.Path();
 }
 
 const fs::path& LargeFile() {

@@ -133,6 +133,7 @@ inline constexpr char16_t SWriteError[] = u"Stream write error";
 inline constexpr char16_t SInvalidStreamPosition[] = u"Invalid stream position";
 inline constexpr char16_t SFOpenErrorEx[] = u"Cannot open file \"%s\". %s";
 inline constexpr char16_t SFCreateErrorEx[] = u"Cannot create file \"%s\". %s";
+inline constexpr char16_t SNotRegularFile[] = u"Not a regular file (a named pipe, a device or a socket)";
 inline constexpr char16_t SDirectoryError[] = u"Cannot enter or create directory \"%s\". %s";
 inline constexpr char16_t SGraphicFormatNotSupported[] = u"This graphic format is currently not supported";
 inline constexpr char16_t SUnknownPictureFormat[] = u"Unknown picture format";

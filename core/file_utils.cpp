@@ -456,7 +456,8 @@ bool IsReadOnlyFile(std::string_view FileName) {
 }
 
 bool IsExecutableFile(std::string_view FileName) {
-  const int Fd = ::open(ToSystemPath(FileName).c_str(), O_RDONLY | O_CLOEXEC);
+  WideString Reason;
+  const int Fd = OpenRegularFile(ToSystemPath(FileName), Reason);
   if (Fd < 0) return false;
   char B[2] = {0, 0};
   const bool Ok = ::pread(Fd, B, 2, 0) == 2 && B[0] == 'M' && B[1] == 'Z';
@@ -469,10 +470,11 @@ bool HasWildcards(std::string_view Name) { return Name.find_first_of("*?") != st
 bool CopyFileOverwrite(std::string_view Source, std::string_view Target) {
   const fs::path Src = ToSystemPath(Source), Dst = ToSystemPath(Target);
   if (IsReadOnlyFile(Dst.string())) return false;
-  const int In = ::open(Src.c_str(), O_RDONLY | O_CLOEXEC);
+  WideString Reason;
+  const int In = OpenRegularFile(Src, Reason);
   if (In < 0) return false;
   struct stat St;
-  if (::fstat(In, &St) != 0 || !S_ISREG(St.st_mode)) {
+  if (::fstat(In, &St) != 0) {
     ::close(In);
     return false;
   }
@@ -696,9 +698,10 @@ namespace {
 class TFileReader {
  public:
   explicit TFileReader(const fs::path& P) {
-    FFd = ::open(P.c_str(), O_RDONLY | O_CLOEXEC);
+    WideString Reason;
+    FFd = OpenRegularFile(P, Reason);
     struct stat St;
-    if (FFd >= 0 && ::fstat(FFd, &St) == 0 && S_ISREG(St.st_mode)) FSize = static_cast<uint64_t>(St.st_size);
+    if (FFd >= 0 && ::fstat(FFd, &St) == 0) FSize = static_cast<uint64_t>(St.st_size);
   }
   ~TFileReader() {
     if (FFd >= 0) ::close(FFd);

@@ -1,5 +1,9 @@
 #include "core/small_utils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -92,7 +96,9 @@ int CompareStrings(std::string_view A, std::string_view B) {
 
 int CompareWideStrings(WideStringView A, WideStringView B) {
   const int R = PlatformCompareString(LOCALE_USER_DEFAULT, 0, A, B);
-  if (R == 0) {  // no collation for the user's locale: fall back to code-unit order
+  // Without a collation for the user's locale, and where it ties texts that differ (ignorable
+  // control characters, other normal forms): code-unit order, so only the same text is equal.
+  if (R == 0 || R == CSTR_EQUAL) {
     const int C = A.compare(B);
     return C < 0 ? -1 : (C > 0 ? 1 : 0);
   }
@@ -245,22 +251,43 @@ void TMemoryStream::SaveToFile(const std::filesystem::path& FileName) const {
   SaveToStream(File);
 }
 
-TFileStream::TFileStream(const std::filesystem::path& FileName, TFileMode Mode) {
-  const char* ModeText = Mode == TFileMode::fmOpenRead ? "rb" : Mode == TFileMode::fmOpenReadWrite ? "r+b" : "w+b";
-  FFile = std::fopen(FileName.c_str(), ModeText);
-  if (!FFile) {
-    const int Error = errno;
-    const WideString Name = Utf8ToWide(FileName.string());
-    const WideString Reason = Utf8ToWide(std::strerror(Error));
-    if (Mode == TFileMode::fmCreate) throw EFCreateError(Format(res::SFCreateErrorEx, {Name, Reason}));
-    throw EFOpenError(Format(res::SFOpenErrorEx, {Name, Reason}));
+int OpenRegularFile(const std::filesystem::path& FileName, WideString& Reason, bool ReadWrite) {
+  // Without O_NONBLOCK, opening a named pipe waits until something writes to it.
+  const int Fd = ::open(FileName.c_str(), (ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  if (Fd < 0) {
+    Reason = Utf8ToWide(std::strerror(errno));
+    return -1;
   }
-  // A folder opens for reading on this platform but cannot be read; refuse it like a missing file.
-  std::error_code Ec;
-  if (std::filesystem::is_directory(FileName, Ec)) {
-    std::fclose(FFile);
-    FFile = nullptr;
-    throw EFOpenError(Format(res::SFOpenErrorEx, {Utf8ToWide(FileName.string()), Utf8ToWide(std::strerror(EISDIR))}));
+  struct stat St {};
+  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    const int Error = errno;
+    ::close(Fd);
+    Reason = S_ISDIR(St.st_mode) ? Utf8ToWide(std::strerror(EISDIR))
+             : S_ISREG(St.st_mode) ? Utf8ToWide(std::strerror(Error))
+                                   : WideString(res::SNotRegularFile);
+    return -1;
+  }
+  const int Flags = ::fcntl(Fd, F_GETFL);
+  if (Flags != -1) ::fcntl(Fd, F_SETFL, Flags & ~O_NONBLOCK);
+  return Fd;
+}
+
+TFileStream::TFileStream(const std::filesystem::path& FileName, TFileMode Mode) {
+  const WideString Name = Utf8ToWide(FileName.string());
+  if (Mode == TFileMode::fmCreate) {
+    FFile = std::fopen(FileName.c_str(), "w+b");
+    if (!FFile) throw EFCreateError(Format(res::SFCreateErrorEx, {Name, Utf8ToWide(std::strerror(errno))}));
+    return;
+  }
+  WideString Reason;
+  const int Fd = OpenRegularFile(FileName, Reason, Mode == TFileMode::fmOpenReadWrite);
+  if (Fd >= 0) FFile = ::fdopen(Fd, Mode == TFileMode::fmOpenRead ? "rb" : "r+b");
+  if (!FFile) {
+    if (Fd >= 0) {
+      Reason = Utf8ToWide(std::strerror(errno));
+      ::close(Fd);
+    }
+    throw EFOpenError(Format(res::SFOpenErrorEx, {Name, Reason}));
   }
 }
 

@@ -73,7 +73,7 @@ int ComparePoints(const TPoint& A, const TPoint& B);
 int CompareSizes(const TSize& A, const TSize& B);
 // Byte strings, case-sensitive and ordinal (bytes as unsigned values).
 int CompareStrings(std::string_view A, std::string_view B);
-// Wide strings, case-sensitive, by the user's default locale.
+// Wide strings, case-sensitive, by the user's default locale; 0 only for the same text.
 int CompareWideStrings(WideStringView A, WideStringView B);
 // Direction 1: CompareWideStrings; 2: its negation; anything else: 0.
 int CompareWideStringsSorted(WideStringView A, WideStringView B, int Direction);
@@ -157,7 +157,13 @@ class TMemoryStream : public TStream {
 
 enum class TFileMode { fmOpenRead, fmOpenReadWrite, fmCreate };
 
-// A stream over a file. Opening failures raise EFOpenError / EFCreateError with the reason.
+// Opens FileName for reading (ReadWrite: and writing) when it is a regular file, without waiting
+// for a writer of a named pipe or on a device: the descriptor, or -1 with Reason (the system's
+// text, "Is a directory" for a folder, SNotRegularFile for the rest).
+int OpenRegularFile(const std::filesystem::path& FileName, WideString& Reason, bool ReadWrite = false);
+
+// A stream over a file. Opening failures raise EFOpenError / EFCreateError with the reason; a
+// file opened for reading must be a regular file.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::filesystem::path& FileName, TFileMode Mode);

@@ -952,7 +952,8 @@ TQlTextFileFormat TQlTextFile::GetFileFormat(const std::filesystem::path& Name) 
   const std::filesystem::path Path = ToSystemPath(Name);
   std::error_code Ec;
   if (!std::filesystem::is_regular_file(Path, Ec)) return tffAnsi;
-  const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  WideString Reason;
+  const int Fd = OpenRegularFile(Path, Reason);
   if (Fd < 0) return tffAnsi;
   uint8_t B[3] = {0, 0, 0};
   ssize_t Got = 0;

@@ -1,6 +1,8 @@
 #include "document/doc_common.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cstring>
@@ -62,9 +64,66 @@ AnsiString& ApplicationFolder() {
   return Folder;
 }
 
-int WideCompareStr(WideStringView S1, WideStringView S2) { return LocaleCompare(S1, S2, LOCALE_USER_DEFAULT, false); }
+namespace {
 
-int WideCompareText(WideStringView S1, WideStringView S2) { return LocaleCompare(S1, S2, LOCALE_USER_DEFAULT, true); }
+// Names the collation ties (ignorable control characters, other normal forms, other case when
+// case is ignored) are still distinct names: ties go by the code units, case folded when case is
+// ignored, so that only the same name compares equal.
+template <class TSink>
+void TieUnits(WideStringView S, bool CaseSensitive, TSink Sink) {
+  for (size_t I = 0; I < S.size();) {
+    const WideChar Unit = S[I];
+    if (CaseSensitive || Unit < 0x80) {
+      Sink(!CaseSensitive && Unit >= u'A' && Unit <= u'Z' ? static_cast<WideChar>(Unit + 0x20) : Unit);
+      ++I;
+      continue;
+    }
+    UChar32 C;
+    U16_NEXT(S.data(), I, S.size(), C);
+    if (U_IS_SURROGATE(C)) {  // unpaired: kept as it is
+      Sink(static_cast<WideChar>(C));
+      continue;
+    }
+    C = u_foldCase(C, U_FOLD_CASE_DEFAULT);
+    if (C > 0xFFFF) {
+      Sink(static_cast<WideChar>(U16_LEAD(C)));
+      Sink(static_cast<WideChar>(U16_TRAIL(C)));
+    } else {
+      Sink(static_cast<WideChar>(C));
+    }
+  }
+}
+
+int TieBreak(WideStringView S1, WideStringView S2, bool CaseSensitive) {
+  if (S1 == S2) return 0;
+  if (CaseSensitive) return S1 < S2 ? -1 : 1;
+  WideString A, B;
+  TieUnits(S1, false, [&A](WideChar C) { A += C; });
+  TieUnits(S2, false, [&B](WideChar C) { B += C; });
+  return A == B ? 0 : (A < B ? -1 : 1);
+}
+
+// The tie's part of a sort key: a zero byte (which no collation key holds, so it orders a key
+// before the longer ones it begins, as the key alone did), then the units big-endian.
+void AppendTieKey(WideStringView S, bool CaseSensitive, std::string& Key) {
+  Key.push_back('\0');
+  TieUnits(S, CaseSensitive, [&Key](WideChar C) {
+    Key.push_back(static_cast<char>(C >> 8));
+    Key.push_back(static_cast<char>(C & 0xFF));
+  });
+}
+
+}  // namespace
+
+int WideCompareStr(WideStringView S1, WideStringView S2) {
+  const int Result = LocaleCompare(S1, S2, LOCALE_USER_DEFAULT, false);
+  return Result != 0 ? Result : TieBreak(S1, S2, true);
+}
+
+int WideCompareText(WideStringView S1, WideStringView S2) {
+  const int Result = LocaleCompare(S1, S2, LOCALE_USER_DEFAULT, true);
+  return Result != 0 ? Result : TieBreak(S1, S2, false);
+}
 
 namespace {
 
@@ -235,17 +294,21 @@ bool WideSortKey(WideStringView S, bool CaseSensitive, std::string& Key) {
   const uint32_t Flags = CaseSensitive ? 0u : NORM_IGNORECASE;
   // The collator of LOCALE_USER_DEFAULT follows the setting, so the plain keys do too.
   const uint32_t Lcid = SystemSettings().UserDefaultLcid;
-  if (PlainSortKeys(CaseSensitive).Make(Lcid, Flags, S, Key)) return true;
-  return PlatformSortKey(LOCALE_USER_DEFAULT, Flags, S, Key);
+  if (!PlainSortKeys(CaseSensitive).Make(Lcid, Flags, S, Key) && !PlatformSortKey(LOCALE_USER_DEFAULT, Flags, S, Key))
+    return false;
+  AppendTieKey(S, CaseSensitive, Key);
+  return true;
 }
 
 bool AppendWideSortKey(WideStringView S, bool CaseSensitive, std::string& Keys) {
   const uint32_t Flags = CaseSensitive ? 0u : NORM_IGNORECASE;
   const uint32_t Lcid = SystemSettings().UserDefaultLcid;
-  if (PlainSortKeys(CaseSensitive).Make(Lcid, Flags, S, Keys, Keys.size())) return true;
-  std::string Key;
-  if (!PlatformSortKey(LOCALE_USER_DEFAULT, Flags, S, Key)) return false;
-  Keys += Key;
+  if (!PlainSortKeys(CaseSensitive).Make(Lcid, Flags, S, Keys, Keys.size())) {
+    std::string Key;
+    if (!PlatformSortKey(LOCALE_USER_DEFAULT, Flags, S, Key)) return false;
+    Keys += Key;
+  }
+  AppendTieKey(S, CaseSensitive, Keys);
   return true;
 }
 

@@ -50,7 +50,8 @@ const TEnumNames& TaskActivationNames();
 AnsiString& ApplicationFolder();
 
 // The order of names in the document's sorted lists: the user default locale's collation,
-// with and without regard to case.
+// with and without regard to case. Only the same name (in another case, for WideCompareText)
+// compares equal: names the collation ties go by their code units.
 int WideCompareStr(WideStringView S1, WideStringView S2);
 int WideCompareText(WideStringView S1, WideStringView S2);
 // The collation key of S for WideCompareStr (CaseSensitive) or WideCompareText: keys compare

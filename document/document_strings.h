@@ -167,5 +167,7 @@ inline constexpr char16_t SConvertedToSource[] =
 inline constexpr char16_t SConvertedToBinary[] =
     u"Converted a component localization target, \"%0:s\",\r\nto a binary localization target, \"%1:s\"";
 inline constexpr char16_t SNoExecutable[] = u"Could not find executable file for %s";
+inline constexpr char16_t STextFileTooLarge[] =
+    u"Cannot scan file \"%0:s\": it is %1:s bytes long, and text files of more than %2:s bytes are not scanned";
 
 }  // namespace ql::res

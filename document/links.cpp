@@ -198,7 +198,7 @@ int TLink::Compare(const TQlObject& Obj) const {
   const auto* Other = dynamic_cast<const TLink*>(&Obj);
   if (!Other) return 0;
   if (FParent) return FParent->CompareNames(FName, Other->FName);
-  return LocaleCompare(FName, Other->FName, SystemSettings().UserDefaultLcid, true);
+  return WideCompareText(FName, Other->FName);
 }
 
 WideString TLink::GetElementName() const { return FOwnValue ? u"field" : u"row"; }

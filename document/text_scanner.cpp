@@ -1,6 +1,7 @@
 #include "document/text_scanner.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/code_pages.h"
 #include "core/file_utils.h"
@@ -88,6 +89,11 @@ void TScanner::OpenFile(TTarget* ATarget, const AnsiString& InputFileName, const
     if (InputFile->GetFormat() == tffAnsi) InputFile->SetCodePage(Target->GetNativeCodePage());
   }
   InputFile->OpenRead(InputFileName);
+  if (const int64_t Size = InputFile->GetSize(); Size > MaxScannedTextFileSize) {
+    InputFile.reset();
+    throw EFOpenError(Format(res::STextFileTooLarge, {Utf8ToWide(InputFileName), Utf8ToWide(std::to_string(Size)),
+                                                      Utf8ToWide(std::to_string(MaxScannedTextFileSize))}));
+  }
   if (OutputFileName.empty()) return;
 
   OutputFile = std::make_unique<TQlTextFile>();

@@ -20,6 +20,11 @@ namespace ql {
 
 class TStream;
 
+// The largest text file a scanner reads (64 MiB), far above any real localization file: a line
+// is kept whole as UTF-16, so a file of one huge line takes memory several times its size.
+// Larger files are refused before anything is read.
+inline constexpr int64_t MaxScannedTextFileSize = int64_t{64} << 20;
+
 class TScanner : public TQlObject {
   QL_CLASS(TScanner, TQlObject)
 
@@ -31,6 +36,8 @@ class TScanner : public TQlObject {
   virtual void WriteOutput(const WideString& Text, bool NewLine);
   virtual void DoScan();  // raises "TScanner.DoScan not implemented"
   // Opens the input and, for a non-empty OutputFileName, the output in the target's encodings.
+  // Raises EFOpenError for an input that is not a regular file or is larger than
+  // MaxScannedTextFileSize.
   virtual void OpenFile(TTarget* ATarget, const AnsiString& InputFileName, const AnsiString& OutputFileName,
                         uint8_t ByteOrderMark);
   // The same over streams (not owned); the output only while the document builds.

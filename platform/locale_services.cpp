@@ -4,6 +4,7 @@
 #include <unicode/uloc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -193,6 +194,19 @@ std::u16string PlatformGetLocaleInfo(uint32_t Lcid, uint32_t LcType) {
       return {};
   }
   return U_SUCCESS(Err) ? FromIcu(Buf, std::min<int32_t>(Len, 255)) : std::u16string();
+}
+
+uint16_t PlatformUserUILanguage() {
+  for (const char* Variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* Value = std::getenv(Variable);
+    if (!Value || !*Value) continue;
+    // "language_TERRITORY.codeset@modifier": the codeset and modifier name no language.
+    const std::string Name(Value, std::strcspn(Value, ".@"));
+    if (Name.empty() || Name == "C" || Name == "POSIX") break;
+    if (const uint32_t Lcid = uloc_getLCID(Name.c_str()); Lcid != 0) return static_cast<uint16_t>(Lcid & 0xFFFF);
+    break;
+  }
+  return static_cast<uint16_t>(SystemSettings().UserDefaultLcid & 0xFFFF);
 }
 
 std::vector<uint32_t> PlatformEnumSystemLocales() {

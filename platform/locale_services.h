@@ -51,6 +51,11 @@ std::u16string PlatformGetLocaleInfo(uint32_t Lcid, uint32_t LcType);
 // The locale's ICU name ("de_DE", "sr_Latn_RS"); empty when the id is unknown.
 std::string PlatformLocaleName(uint32_t Lcid);
 
+// The user's interface language as a Windows language id: the locale that LC_ALL, LC_MESSAGES or
+// LANG names (the first one set; "de_DE.UTF-8" gives 0407 hex), else, where that names no
+// language ("C", "POSIX", unset), the user default locale's.
+uint16_t PlatformUserUILanguage();
+
 // The Windows locale ids the machine knows, ascending.
 std::vector<uint32_t> PlatformEnumSystemLocales();
 

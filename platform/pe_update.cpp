@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/locale_services.h"
+
 namespace ql::pe {
 
 namespace {
@@ -52,6 +54,7 @@ uint32_t VirtualExtent(const TPeSection& S) { return S.VirtualSize ? S.VirtualSi
 // ---- TPeModule ---------------------------------------------------------------------------------
 
 TPeModule::TPeModule(const std::filesystem::path& FileName) : FFileName(FileName), FFile(FileName) {
+  FLanguages = PreferredLanguages(PlatformUserUILanguage());
   try {
     FImage = std::make_unique<TPeImage>(FFile.Data());
   } catch (const EPeError& E) {
@@ -71,9 +74,26 @@ const TPeResLanguage* TPeModule::Find(const TPeResId& Type, const TPeResId& Name
   if (!T) return nullptr;
   const TPeResName* N = FindId(T->Names, Name, FNamesSorted[static_cast<size_t>(T - FTree.Types.data())]);
   if (!N || N->Languages.empty()) return nullptr;
-  for (const TPeResLanguage& L : N->Languages)
-    if (L.Language == 0) return &L;
+  for (const uint16_t Wanted : FLanguages)
+    for (const TPeResLanguage& L : N->Languages)
+      if (L.Language == Wanted) return &L;
   return &N->Languages.front();
+}
+
+std::vector<uint16_t> PreferredLanguages(uint16_t UILanguage) {
+  const uint16_t Primary = UILanguage & 0x3FF;
+  std::vector<uint16_t> Result{0};
+  auto Add = [&Result](uint16_t Language) {
+    if (std::find(Result.begin(), Result.end(), Language) == Result.end()) Result.push_back(Language);
+  };
+  if (Primary != 0) {
+    Add(UILanguage);
+    Add(Primary);
+    Add(static_cast<uint16_t>(Primary | 0x0400));
+  }
+  Add(0x0409);
+  Add(0x0009);
+  return Result;
 }
 
 // ---- ReplaceImageResources ---------------------------------------------------------------------
@@ -262,9 +282,10 @@ bool TPeResourceUpdate::TKeyLess::operator()(const TPeResourceEntry* A, const TP
 
 TPeResourceUpdate::TPeResourceUpdate(std::filesystem::path FileName, bool DeleteExisting)
     : FFileName(std::move(FileName)) {
-  std::ifstream In(FFileName, std::ios::binary);
-  if (!In) throw EPeError(FileError(FFileName, "cannot open"));
-  FImage.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+  {
+    const TMappedFile File(FFileName);  // a regular file only: a named pipe would never end
+    FImage.assign(File.Data());
+  }
   try {
     const TPeImage Image(FImage);
     if (DeleteExisting) return;

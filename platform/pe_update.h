@@ -29,8 +29,9 @@ class TPeModule {
   // could.
   const std::string& TreeError() const { return FTreeError; }
 
-  // The resource (Type, Name), nullptr when there is none. Of its languages the neutral one (0)
-  // is taken when present, else the first listed. Names and types given by text are compared
+  // The resource (Type, Name), nullptr when there is none. Of its languages the first present
+  // of those the loader tries is taken (PreferredLanguages of the user's interface language when
+  // the module was loaded), else the first listed. Names and types given by text are compared
   // exactly first, then without regard to ASCII case, as the loader does.
   const TPeResLanguage* Find(const TPeResId& Type, const TPeResId& Name) const;
 
@@ -42,7 +43,14 @@ class TPeModule {
   std::string FTreeError;
   bool FTypesSorted = false;
   std::vector<bool> FNamesSorted;  // per type
+  std::vector<uint16_t> FLanguages;  // PreferredLanguages
 };
+
+// The languages the loader looks for, in order, when a resource is asked for by type and name
+// alone: neutral, the user's interface language UILanguage, its language with the neutral and
+// the default sublanguage, then English (United States, then neutral). A resource in none of them
+// is read in the first language listed.
+std::vector<uint16_t> PreferredLanguages(uint16_t UILanguage);
 
 // The image with its resources replaced by Entries. A resource section that the new resources
 // fit into is rewritten in place; one that is the last section grows or shrinks; otherwise the

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
+#include "core/core_strings.h"
+#include "core/file_utils.h"
+#include "core/format.h"
 #include "core/small_utils.h"
+#include "platform/tests/named_pipe.h"
 
 using namespace ql;
 
@@ -27,6 +34,9 @@ TEST(SmallUtils, ThreeWayComparisons) {
       {"strings_prefix", CompareStrings("ab", "abc"), -1},
       {"wide_equal", CompareWideStrings(u"abc", u"abc"), 0},
       {"wide_locale_order", CompareWideStrings(u"a", u"B"), -1},
+      // Texts the collation ties (an ignored control character) are still different texts.
+      {"wide_ignored_control_character", CompareWideStrings(u"a\bb", u"ab"), -1},
+      {"wide_escape_sequence", CompareWideStrings(u"[0m", u"\x1b[0m"), 1},
       {"sorted_direction_0", CompareWideStringsSorted(u"a", u"b", 0), 0},
       {"sorted_direction_1", CompareWideStringsSorted(u"a", u"b", 1), -1},
       {"sorted_direction_2", CompareWideStringsSorted(u"a", u"b", 2), 1},
@@ -133,6 +143,48 @@ TEST_F(SmallUtilsFiles, FileStreamErrors) {
   TFileStream F(FRoot / "new.bin", TFileMode::fmOpenRead);
   EXPECT_EQ(F.GetSize(), 4);
   EXPECT_EQ(F.ReadUInt32(), 7u);
+}
+
+// Only a regular file is opened for reading: a named pipe (which would wait for a writer), a
+// device or a folder is refused at once with the reason.
+TEST_F(SmallUtilsFiles, OnlyRegularFilesOpenForReading) {
+  const test::TNamedPipe Pipe;
+  ASSERT_FALSE(Pipe.Path().empty()) << "mkfifo failed";
+  struct TCase {
+    const char* Name;
+    std::filesystem::path File;
+    const char16_t* Reason;
+  };
+  const TCase Cases[] = {
+      {"named_pipe", Pipe.Path(), res::SNotRegularFile},
+      {"character_device", "/dev/null", res::SNotRegularFile},
+      {"folder", FRoot / "sub", u"Is a directory"},
+      {"missing", FRoot / "missing", u"No such file or directory"},
+  };
+  for (const TCase& Case : Cases) {
+    for (const TFileMode Mode : {TFileMode::fmOpenRead, TFileMode::fmOpenReadWrite}) {
+      SCOPED_TRACE(std::string(Case.Name) + (Mode == TFileMode::fmOpenRead ? " read" : " read-write"));
+      try {
+        TFileStream Stream(Case.File, Mode);
+        ADD_FAILURE() << "opened";
+      } catch (const EFOpenError& E) {
+        EXPECT_EQ(E.Message(), Format(res::SFOpenErrorEx, {Utf8ToWide(Case.File.string()), WideString(Case.Reason)}));
+      }
+    }
+    WideString Reason;
+    EXPECT_EQ(OpenRegularFile(Case.File, Reason), -1) << Case.Name;
+    EXPECT_EQ(Reason, Case.Reason) << Case.Name;
+  }
+  TMemoryStream Memory;
+  EXPECT_THROW(Memory.LoadFromFile(Pipe.Path()), EFOpenError);
+  EXPECT_FALSE(IsExecutableFile(Pipe.Path().string()));
+  EXPECT_FALSE(CopyFileOverwrite(Pipe.Path().string(), (FRoot / "copy.txt").string()));
+  EXPECT_FALSE(std::filesystem::exists(FRoot / "copy.txt"));
+  WideString Reason;
+  const int Fd = OpenRegularFile(FRoot / "a.rc", Reason);
+  ASSERT_GE(Fd, 0);
+  EXPECT_EQ(::fcntl(Fd, F_GETFL) & O_NONBLOCK, 0) << "a regular file reads blocking again";
+  ::close(Fd);
 }
 
 TEST_F(SmallUtilsFiles, DirectoryListingByKind) {

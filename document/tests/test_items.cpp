@@ -413,6 +413,38 @@ class TItemsCaseSensitiveElement : public TItemsTestElement {
   bool IsCaseSensitive() const override { return true; }
 };
 
+// Names the collation ties (a control character it ignores, another normal form, an ignorable
+// format character) are distinct links: each keeps its own row.
+TEST_F(Items, NamesTheCollationTiesAreDistinctLinks) {
+  struct TCase {
+    const char* Name;
+    const char16_t* First;
+    const char16_t* Second;
+  };
+  const TCase Cases[] = {
+      {"backspace", u"ab", u"a\bb"},
+      {"escape_sequence", u"\x1b[0m", u"[0m"},
+      {"control_at_end", u"Caption", u"Caption\x01"},
+      {"decomposed", u"\u00e9", u"e\u0301"},
+      {"zero_width_space", u"a.b", u"a\u200b.b"},
+  };
+  for (const bool CaseSensitive : {false, true}) {
+    for (const TCase& Case : Cases) {
+      SCOPED_TRACE(std::string(Case.Name) + (CaseSensitive ? " case-sensitive" : ""));
+      std::unique_ptr<TItemsTestElement> Item =
+          CaseSensitive ? std::unique_ptr<TItemsTestElement>(QlCreate<TItemsCaseSensitiveElement>()) : MakeElement();
+      Item->SetNode(Node.get());
+      TLink* First = Item->FindOrCreateLink(Case.First, nullptr);
+      TLink* Second = Item->FindOrCreateLink(Case.Second, nullptr);
+      ASSERT_NE(First, Second);
+      EXPECT_EQ(Item->GetLinkCount(), 2);
+      EXPECT_EQ(Item->FindLink(Case.First, nullptr), First);
+      EXPECT_EQ(Item->FindLink(Case.Second, nullptr), Second);
+      EXPECT_EQ(Second->GetName(), Case.Second);
+    }
+  }
+}
+
 }  // namespace
 
 // Links read from a file find their places by collation keys; links made one by one collate at
@@ -565,6 +597,8 @@ TEST_F(Items, LinksAddedInAKeyScopeEndInTheOrderOfLinksAddedOneByOne) {
       {"renamed_while_waiting", {"?m", "?c", "?b", "b>z", "?a", "c>A", "#"}},
       {"freed_while_waiting", {"?m", "?c", "?b", "-c", "?a", "-m", "?c"}},
       {"decomposed_and_composed", {"?z", "?e\xCC\x81", "?\xC3\xA9", "+\xC3\xA9", "?e"}},
+      // Names apart only by control characters the collation ignores.
+      {"control_characters", {"?ab", "?a\bb", "?\x1b[0m", "?[0m", "+a\bb", "?AB", "#", "?[0m\x1b", "?a\bb"}},
       // Punctuation and spaces, names equal under the collation in other cases or through an
       // ignorable unit (a zero-width space) or a full-width letter.
       {"punctuation_and_equal_names",

@@ -506,6 +506,26 @@ TEST_F(Rows, RowListSortAndFind) {
   EXPECT_EQ(List.Find(*Key), nullptr);
 }
 
+// Natives the collation ties but that differ are different rows in a sorted list.
+TEST_F(Rows, RowListFindsOnlyTheSameNative) {
+  TRow* Plain = ScanRow(u"ab", u"Plain");
+  TRow* Backspace = ScanRow(u"a\bb", u"Backspace");
+  TRow* Reset = ScanRow(u"\x1b[0m", u"Reset");
+  TRow* Bracket = ScanRow(u"[0m", u"Bracket");
+  TRow* Composed = ScanRow(u"\u00e9", u"Composed");
+  TRow* Decomposed = ScanRow(u"e\u0301", u"Decomposed");
+  TRowList List;
+  for (TRow* Row : {Backspace, Plain, Bracket, Reset, Decomposed, Composed}) List.Add(Row);
+  List.Sort();
+  auto Key = QlCreate<TStringField>();
+  for (TRow* Row : {Plain, Backspace, Reset, Bracket, Composed, Decomposed}) {
+    Key->SetText(Row->GetNative()->GetText());
+    EXPECT_EQ(List.Find(*Key), Row) << WideToUtf8(EscapeControlChars(Key->GetText(), u""));
+  }
+  Key->SetText(u"a\x01b");
+  EXPECT_EQ(List.Find(*Key), nullptr);
+}
+
 TEST_F(Rows, PseudoTranslations) {
   TRow* Row = ScanRow(u"Hello");
   TLanguage* Finnish = Document->GetLanguage(1);

@@ -1,6 +1,8 @@
 // The document's sort keys (WideSortKey) against the collator's own keys, byte for byte: names of
 // letters and digits take a shorter way, which must give the collator's bytes under every locale.
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <random>
@@ -86,10 +88,16 @@ TEST_F(SortKeys, AreTheCollatorsKeysUnderEveryLocale) {
         const bool Made = WideSortKey(Name, CaseSensitive, Ours);
         const bool Expected = PlatformSortKey(LOCALE_USER_DEFAULT, CaseSensitive ? 0 : NORM_IGNORECASE, Name, Theirs);
         ASSERT_EQ(Made, Expected) << Case.Name << " " << WideToUtf8(Name);
-        ASSERT_EQ(Ours, Theirs) << Case.Name << (CaseSensitive ? " case-sensitive " : " ") << WideToUtf8(Name);
+        // The collator's key, then after a zero byte the part that tells tied names apart.
+        if (Expected) {
+          ASSERT_GT(Ours.size(), Theirs.size()) << Case.Name << " " << WideToUtf8(Name);
+          ASSERT_EQ(Ours.substr(0, Theirs.size()), Theirs)
+              << Case.Name << (CaseSensitive ? " case-sensitive " : " ") << WideToUtf8(Name);
+          ASSERT_EQ(Ours[Theirs.size()], '\0') << Case.Name << " " << WideToUtf8(Name);
+        }
         const size_t Start = Block.size();
         ASSERT_EQ(AppendWideSortKey(Name, CaseSensitive, Block), Expected) << Case.Name << " " << WideToUtf8(Name);
-        ASSERT_EQ(Block.substr(Start), Expected ? Theirs : std::string()) << Case.Name << " " << WideToUtf8(Name);
+        ASSERT_EQ(Block.substr(Start), Expected ? Ours : std::string()) << Case.Name << " " << WideToUtf8(Name);
       }
     }
   }
@@ -141,7 +149,9 @@ TEST_F(SortKeys, RanksOfPlainNamesOrderThemAsTheirKeys) {
 TEST_F(SortKeys, OrderNamesAsTheComparisonDoes) {
   const std::vector<WideString> Names = {u"10",  u"9",   u"a10", u"A9",  u"b",   u"B",           u"ab",
                                          u"aB",  u"Ab",  u"\u00e4b", u"z", u"a.b", u"A.B", u"a\u200b.b",
-                                         u"a_b", u"a-b", u"a b", u"a", u"a.", u"_", u"Label2.Caption", u"Label10.Caption"};
+                                         u"a_b", u"a-b", u"a b", u"a", u"a.", u"_", u"Label2.Caption", u"Label10.Caption",
+                                         u"a\bb", u"A\bB", u"\x1b[0m", u"[0m", u"[0M", u"e\u0301", u"\u00e9", u"\u00c9",
+                                         u"\uff21", u"A"};
   std::string A, B;
   for (const bool CaseSensitive : {false, true})
     for (const WideString& X : Names)
@@ -153,6 +163,56 @@ TEST_F(SortKeys, OrderNamesAsTheComparisonDoes) {
         EXPECT_EQ((ByKey > 0) - (ByKey < 0), (ByText > 0) - (ByText < 0))
             << WideToUtf8(X) << " / " << WideToUtf8(Y) << (CaseSensitive ? " case-sensitive" : "");
       }
+}
+
+// Only the same name (in another case, where case is ignored) compares equal and has an equal
+// key, under tailored and plain locales: names the collation ties go by their units. The names
+// sorted by key then hold every pair of tied neighbours.
+TEST_F(SortKeys, OnlyTheSameNameIsEqual) {
+  std::vector<WideString> Names = TrickyNames();
+  for (const char16_t* Name : {u"a\bb", u"A\bB", u"\x1b[0m", u"[0m", u"a\x01", u"\x01" u"a", u"ab\x7f"})
+    Names.push_back(Name);
+  // Simple case folding, code point by code point: "\u00df" and "ss" stay apart.
+  auto Folded = [](const WideString& Name) {
+    WideString Result;
+    for (size_t I = 0; I < Name.size();) {
+      UChar32 C;
+      U16_NEXT(Name.data(), I, Name.size(), C);
+      if (!U_IS_SURROGATE(C)) C = u_foldCase(C, U_FOLD_CASE_DEFAULT);
+      if (C > 0xFFFF) {
+        Result += static_cast<WideChar>(U16_LEAD(C));
+        Result += static_cast<WideChar>(U16_TRAIL(C));
+      } else {
+        Result += static_cast<WideChar>(C);
+      }
+    }
+    return Result;
+  };
+  for (const uint32_t Lcid : {0x0409u, 0x0407u, 0x0405u, 0x041Fu}) {
+    SystemSettings().UserDefaultLcid = Lcid;
+    for (const bool CaseSensitive : {false, true}) {
+      std::vector<std::pair<std::string, const WideString*>> Keyed;
+      for (const WideString& Name : Names) {
+        std::string Key;
+        ASSERT_TRUE(WideSortKey(Name, CaseSensitive, Key));
+        Keyed.emplace_back(std::move(Key), &Name);
+      }
+      std::sort(Keyed.begin(), Keyed.end());
+      for (size_t I = 1; I < Keyed.size(); ++I) {
+        const WideString &A = *Keyed[I - 1].second, &B = *Keyed[I].second;
+        // Equal keys only for the same name (a locale may still tell apart what case folding
+        // equates, as Turkish does "I" and "i"); the comparison agrees with the keys.
+        const bool EqualKeys = Keyed[I - 1].first == Keyed[I].first;
+        if (EqualKeys) {
+          ASSERT_EQ(CaseSensitive ? A : Folded(A), CaseSensitive ? B : Folded(B))
+              << Lcid << (CaseSensitive ? " case-sensitive " : " ") << WideToUtf8(A) << " / " << WideToUtf8(B);
+        }
+        const int ByText = CaseSensitive ? WideCompareStr(A, B) : WideCompareText(A, B);
+        ASSERT_EQ(ByText == 0, EqualKeys) << Lcid << " " << WideToUtf8(A) << " / " << WideToUtf8(B);
+        ASSERT_LE(ByText, 0) << Lcid << " " << WideToUtf8(A) << " / " << WideToUtf8(B);
+      }
+    }
+  }
 }
 
 }  // namespace

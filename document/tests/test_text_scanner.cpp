@@ -1,4 +1,7 @@
+#include "core/core_strings.h"
 #include "core/small_utils.h"
+#include "platform/tests/named_pipe.h"
+#include "document/document_strings.h"
 #include "document/text_scanner.h"
 #include "test_document_classes.h"
 
@@ -72,6 +75,39 @@ TEST_F(TextScanner, NothingIsWrittenWhileScanning) {
   Scanner->ReadRest(true);
   EXPECT_EQ(Scanner->Output, u"");
   EXPECT_FALSE(Scanner->IsBuilding());
+}
+
+// A named pipe is refused at once (a scan would wait for a writer for ever), and so is a file
+// beyond the size a scanner reads (a sparse one here, so nothing big is written).
+TEST_F(TextScanner, RefusesInputsItCannotReadSafely) {
+  const test::TNamedPipe Pipe;
+  ASSERT_FALSE(Pipe.Path().empty()) << "mkfifo failed";
+  const std::filesystem::path Large = Folder / "large.ini";
+  WriteBytes(Large, "[a]\n");
+  std::filesystem::resize_file(Large, static_cast<uintmax_t>(MaxScannedTextFileSize) + 1);
+  struct TCase {
+    const char* Name;
+    std::filesystem::path File;
+    WideString Message;
+  };
+  const TCase Cases[] = {
+      {"named_pipe", Pipe.Path(),
+       Format(res::SFOpenErrorEx, {Utf8ToWide(Pipe.Path().string()), WideString(res::SNotRegularFile)})},
+      {"one_byte_too_large", Large,
+       Format(res::STextFileTooLarge, {Utf8ToWide(Large.string()), Utf8ToWide(std::to_string(MaxScannedTextFileSize + 1)),
+                                       Utf8ToWide(std::to_string(MaxScannedTextFileSize))})},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto Scanner = QlCreate<TResourceScanner>();
+    try {
+      Scanner->OpenFile(Target, Case.File.string(), (Folder / "out.txt").string(), bomNever);
+      ADD_FAILURE() << "opened";
+    } catch (const EFOpenError& E) {
+      EXPECT_EQ(E.Message(), Case.Message);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Folder / "out.txt")) << "no output is begun";
+  }
 }
 
 TEST_F(TextScanner, UnfinishedOutputIsNotMovedIntoPlace) {

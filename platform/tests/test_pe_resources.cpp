@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "platform/pe_update.h"
 #include "platform/process.h"
+#include "platform/system_settings.h"
+#include "platform/tests/locale_environment.h"
+#include "platform/tests/named_pipe.h"
 
 namespace ql::pe {
 namespace {
@@ -109,8 +114,8 @@ TPeerDump PeerDump(const std::string& Mode, const fs::path& File) {
 #define SKIP_WITHOUT_PEFILE() \
   if (PefileMissing()) GTEST_SKIP() << "python3-pefile is not installed (scripts/install-deps.sh installs it)"
 
-const char* const AllFixtures[] = {"app32.exe",    "app64.dll",    "nores64.exe",  "signed32.exe",
-                                   "delphi32.exe", "dotnet32.exe", "dotnet64.dll", "wince.exe"};
+const char* const AllFixtures[] = {"app32.exe",    "app64.dll",    "nores64.exe", "signed32.exe",   "delphi32.exe",
+                                   "dotnet32.exe", "dotnet64.dll", "wince.exe",   "languages64.dll"};
 
 class PeFixture : public ::testing::TestWithParam<const char*> {};
 
@@ -139,6 +144,54 @@ TEST_P(PeFixture, ResourceTableEqualsLlvmReadobj) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PeFixture, ::testing::ValuesIn(AllFixtures), RowName);
+
+// A resource asked for by type and name is read in the language the loader picks: neutral, the
+// user's interface language (from the locale variables), English, and only then the first.
+struct TLanguageChoiceCase {
+  const char* Name;
+  const char* LcAll;
+  const char* LcMessages;
+  const char* Lang;
+  uint32_t UserLcid;  // the user default locale, where the variables name no language
+  uint16_t Type;
+  uint16_t Id;
+  uint16_t Expected;
+};
+
+const TLanguageChoiceCase LanguageChoiceCases[] = {
+    {"NoNeutralCLocaleTakesEnglish", "C", nullptr, nullptr, 0x0409, 6, 1, 0x0409},
+    {"NoNeutralUnsetTakesEnglish", nullptr, nullptr, nullptr, 0x0409, 6, 1, 0x0409},
+    {"NoNeutralGermanInterface", nullptr, nullptr, "de_DE.UTF-8", 0x0409, 6, 1, 0x0407},
+    {"AustrianInterfaceTakesGermanDefault", nullptr, nullptr, "de_AT.UTF-8", 0x0409, 6, 1, 0x0407},
+    {"ArabicInterface", nullptr, nullptr, "ar_EG.UTF-8", 0x0409, 6, 1, 0x0401},
+    {"FrenchInterfaceFallsBackToEnglish", nullptr, nullptr, "fr_FR.UTF-8", 0x0409, 6, 1, 0x0409},
+    {"LcAllBeforeLcMessagesBeforeLang", "de_DE.UTF-8", "fr_FR", "ar_EG", 0x0409, 6, 1, 0x0407},
+    {"LcMessagesBeforeLang", nullptr, "de_DE@euro", "ar_EG.UTF-8", 0x0409, 6, 1, 0x0407},
+    {"CLocaleTakesUserDefaultLocale", "POSIX", nullptr, "ar_EG", 0x0407, 6, 1, 0x0407},
+    {"NeitherNeutralNorEnglishTakesFirst", "C", nullptr, nullptr, 0x0409, 4, 200, 0x0401},
+    {"FrenchInterfaceFindsFrenchMenu", nullptr, nullptr, "fr_FR.UTF-8", 0x0409, 4, 200, 0x040C},
+    {"NeutralBeforeInterfaceLanguage", nullptr, nullptr, "de_DE.UTF-8", 0x0409, 5, 300, 0x0000},
+    {"SwissInterfaceFindsSwissGerman", nullptr, nullptr, "de_CH.UTF-8", 0x0409, 6, 2, 0x0807},
+    {"OtherSublanguagesOnlyTakeFirst", "C", nullptr, nullptr, 0x0409, 6, 2, 0x0807},
+};
+
+class PeLanguageChoice : public ::testing::TestWithParam<TLanguageChoiceCase> {
+ protected:
+  void TearDown() override { ResetSystemSettings(); }
+};
+
+TEST_P(PeLanguageChoice, LoaderOrderDecides) {
+  const TLanguageChoiceCase& Case = GetParam();
+  const test::TLocaleEnvironment Environment(Case.LcAll, Case.LcMessages, Case.Lang);
+  SystemSettings().UserDefaultLcid = Case.UserLcid;
+  const TPeModule Module(Fixture("languages64.dll"));
+  const TPeResLanguage* Found = Module.Find(TPeResId::Number(Case.Type), TPeResId::Number(Case.Id));
+  ASSERT_NE(Found, nullptr);
+  EXPECT_EQ(Found->Language, Case.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PeLanguageChoice, ::testing::ValuesIn(LanguageChoiceCases),
+                         [](const ::testing::TestParamInfo<TLanguageChoiceCase>& Info) { return std::string(Info.param.Name); });
 
 // ---- writing ------------------------------------------------------------------------------------
 
@@ -271,6 +324,38 @@ TEST(PeWrite, FailedWriteLeavesTheFileAndNoTemporary) {
   EXPECT_EQ(ReadAll(File), "new");
   EXPECT_EQ(fs::status(File).permissions() & fs::perms::owner_all, fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_EQ(std::distance(fs::directory_iterator(Temp.Path()), fs::directory_iterator()), 1);
+}
+
+// What is not a regular file is refused at once, naming the file: a named pipe would wait for a
+// writer for ever.
+TEST(PeModule, RefusesWhatIsNoRegularFile) {
+  const test::TNamedPipe Pipe;
+  ASSERT_FALSE(Pipe.Path().empty()) << "mkfifo failed";
+  TempFolder Temp;
+  struct TCase {
+    const char* Name;
+    fs::path File;
+    const char* Reason;
+  };
+  const TCase Cases[] = {
+      {"named_pipe", Pipe.Path(), "not a regular file"},
+      {"character_device", "/dev/null", "not a regular file"},
+      {"folder", Temp.Path(), "Is a directory"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    for (const bool Update : {false, true}) {
+      try {
+        if (Update) TPeResourceUpdate(Case.File, false);
+        else TPeModule Module(Case.File);
+        ADD_FAILURE() << "opened";
+      } catch (const EPeError& E) {
+        const std::string Message = E.what();
+        EXPECT_NE(Message.find("\"" + Case.File.string() + "\""), std::string::npos) << Message;
+        EXPECT_NE(Message.find(Case.Reason), std::string::npos) << Message;
+      }
+    }
+  }
 }
 
 TEST(PeWrite, UpdateRefusesNoPeFile) {

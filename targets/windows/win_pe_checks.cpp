@@ -1,6 +1,9 @@
 #include "targets/windows/win_pe_checks.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -29,16 +32,21 @@ uint32_t U32(std::string_view Data, uint64_t Offset) {
 }
 
 std::string ReadFile(const AnsiString& FileName, std::streamsize Limit) {
-  std::ifstream In(ToSystemPath(FileName), std::ios::binary);
-  if (!In) throw EFOpenError(Format(res::SCannotOpenFile, {Utf8ToWide(FileName)}));
+  // A regular file only: a named pipe would wait for a writer for ever.
+  WideString Reason;
+  const int Fd = OpenRegularFile(ToSystemPath(FileName), Reason);
+  if (Fd < 0) throw EFOpenError(Format(res::SCannotOpenFile, {Utf8ToWide(FileName)}));
   std::string Data;
-  if (Limit < 0) {
-    Data.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-  } else {
-    Data.resize(static_cast<size_t>(Limit));
-    In.read(Data.data(), Limit);
-    Data.resize(static_cast<size_t>(In.gcount()));
+  char Buffer[65536];
+  while (Limit < 0 || static_cast<std::streamsize>(Data.size()) < Limit) {
+    size_t Want = sizeof(Buffer);
+    if (Limit >= 0) Want = std::min(Want, static_cast<size_t>(Limit) - Data.size());
+    const ssize_t Got = ::read(Fd, Buffer, Want);
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got <= 0) break;
+    Data.append(Buffer, static_cast<size_t>(Got));
   }
+  ::close(Fd);
   return Data;
 }
 

@@ -10,6 +10,7 @@
 #include "document/scan_build.h"
 #include "platform/pe_update.h"
 #include "platform/process.h"
+#include "platform/tests/locale_environment.h"
 #include "targets/windows/win_binary_stream.h"
 #include "targets/windows/win_nodes.h"
 #include "targets/windows/win_resource_writer.h"
@@ -292,6 +293,33 @@ TEST_F(BinaryScanTest, StringBlocksBecomeNodesWithOneRowPerString) {
     EXPECT_EQ(std::to_string(Node->ResId), Name);
   }
   EXPECT_TRUE(Errors().empty()) << LogText();
+}
+
+// A string table held in Arabic, German and English with no neutral copy (as windres lays it
+// out, Arabic first) scans in the user's interface language, else in English; a block in neither
+// in the first language listed.
+TEST_F(BinaryScanTest, ResourcesWithoutNeutralCopyScanInTheInterfaceLanguage) {
+  struct TCase {
+    const char* Name;
+    const char* Lang;
+    const char* Expected;
+  };
+  const TCase Cases[] = {
+      {"c_locale", "C", "1|1|Page Setup\n1|2|en\n2|16|de-CH\n"},
+      {"english", "en_US.UTF-8", "1|1|Page Setup\n1|2|en\n2|16|de-CH\n"},
+      {"german", "de_DE.UTF-8", "1|1|Seite einrichten\n1|2|de\n2|16|de-CH\n"},
+      {"british", "en_GB.UTF-8", "1|1|Page Setup\n1|2|en\n2|16|en-GB\n"},
+      {"arabic", "ar_EG.UTF-8",
+       "1|1|\xD8\xA5\xD8\xB9\xD8\xAF\xD8\xA7\xD8\xAF \xD8\xA7\xD9\x84\xD8\xB5\xD9\x81\xD8\xAD\xD8\xA9\n"
+       "1|2|ar\n2|16|de-CH\n"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const test::TLocaleEnvironment Environment(nullptr, nullptr, Case.Lang);
+    auto [Document, Target] = Scanned(CopyFixture("languages64.dll"), {"fi"});
+    EXPECT_EQ(Dump(Strings(*Target)), Case.Expected);
+    EXPECT_TRUE(Errors().empty()) << LogText();
+  }
 }
 
 TEST_F(BinaryScanTest, BuiltCopiesCarryTheTranslationsOfEachLanguage) {

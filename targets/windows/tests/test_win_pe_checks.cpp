@@ -1,5 +1,6 @@
 // Header checks of PE files: .NET assemblies, imported DLLs, Visual Basic 6 binaries and the
 // resource types a binary holds, on images laid out here field by field.
+#include "platform/tests/named_pipe.h"
 #include "targets/windows/rc_target.h"
 #include "targets/windows/win_pe_checks.h"
 #include "targets/windows/win_target.h"
@@ -143,6 +144,15 @@ TEST_F(PeChecks, NotAPeFile) {
     }
     EXPECT_THROW(ListImportedDlls(File), Exception);
   }
+}
+
+// A named pipe named as a binary is refused at once instead of waiting for a writer.
+TEST_F(PeChecks, NamedPipeIsRefused) {
+  const test::TNamedPipe Pipe;
+  ASSERT_FALSE(Pipe.Path().empty()) << "mkfifo failed";
+  const AnsiString File = Pipe.Path().string();
+  EXPECT_THROW(IsDotNetAssembly(File), EFOpenError);
+  EXPECT_THROW(ListImportedDlls(File), EFOpenError);
 }
 
 TEST_F(PeChecks, ImportedDllsAndVisualBasic) {
