@@ -150,6 +150,20 @@ class DbScanTest : public DnjdTest, public ::testing::WithParamInterface<TBacken
     return Table;
   }
 
+  // Method 2: the tagged column TITLE, with the language table ITEMS_DE for "de".
+  TQlDatabaseTable* ItemsTable() {
+    auto* Table = QlCreate<TQlDatabaseTable>().release();
+    Table->Name = "ITEMS";
+    Table->Method = 2;
+    Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("TITLE", true)));
+    auto* German = QlCreate<TQlDatabaseTable>().release();
+    German->Name = "ITEMS_DE";
+    German->Lang = "de";
+    German->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("TITLE", true)));
+    Table->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+    return Table;
+  }
+
   void MakeProducts(int NameLength = 20) {
     const std::string Length = std::to_string(NameLength);
     Exec("CREATE TABLE PRODUCTS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(" + Length +
@@ -218,15 +232,7 @@ TEST_P(DbScanTest, TablePerLanguageInsertsMissingRows) {
     Exec("INSERT INTO ITEMS (ID, TITLE, CODE) VALUES (:a, :b, :c)",
          {TQlVariant(Id), TQlVariant("Title " + std::to_string(Id)), TQlVariant("C" + std::to_string(Id))});
   Exec("INSERT INTO ITEMS_DE (ID, TITLE, CODE) VALUES (1, 'alt', 'C1')");
-  auto* Table = QlCreate<TQlDatabaseTable>().release();
-  Table->Name = "ITEMS";
-  Table->Method = 2;
-  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("TITLE", true)));
-  auto* German = QlCreate<TQlDatabaseTable>().release();
-  German->Name = "ITEMS_DE";
-  German->Lang = "de";
-  German->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("TITLE", true)));
-  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+  auto* Table = ItemsTable();
   auto Document = NewDocument({"de"});
   TDatabaseTarget* Target = NewTarget(*Document, {Table});
   ScanAll(*Document);
@@ -324,15 +330,7 @@ TEST_P(DbRowUseTest, WritingLeavesRowsInUse) {
     Exec("INSERT INTO TEXTS (ID, LANG, TXT) VALUES (:a, :b, :c)",
          {TQlVariant(Id), TQlVariant("en"), TQlVariant("Text " + std::to_string(Id))});
   }
-  auto* Items = QlCreate<TQlDatabaseTable>().release();
-  Items->Name = "ITEMS";
-  Items->Method = 2;
-  Items->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("TITLE", true)));
-  auto* German = QlCreate<TQlDatabaseTable>().release();
-  German->Name = "ITEMS_DE";
-  German->Lang = "de";
-  German->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("TITLE", true)));
-  Items->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+  auto* Items = ItemsTable();
   auto* Texts = QlCreate<TQlDatabaseTable>().release();
   Texts->Name = "TEXTS";
   Texts->Method = 3;
