@@ -1,8 +1,14 @@
 #include "core/odbc_data_sources.h"
 
 #include <dlfcn.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "core/debug_log.h"
 #include "core/exceptions.h"
@@ -27,6 +33,20 @@ const char* const EntryPoints[] = {
 std::unique_ptr<TODBCEnvironment>& Global() {
   static std::unique_ptr<TODBCEnvironment> Environment;
   return Environment;
+}
+
+// Set between start-up and shut-down: the list is made at the first ask.
+std::optional<std::string>& LibraryToList() {
+  static std::optional<std::string> Name;
+  return Name;
+}
+
+// The user's own data-source file as the driver manager finds it: ODBCINI, else ".odbc.ini" in
+// the home folder of the account (not HOME).
+std::string UserDataSourceFile() {
+  if (const char* Named = getenv("ODBCINI"); Named && *Named) return Named;
+  if (const passwd* Account = getpwuid(getuid()); Account && Account->pw_dir) return std::string(Account->pw_dir) + "/.odbc.ini";
+  return {};
 }
 
 }  // namespace
@@ -67,6 +87,7 @@ TODBCEnvironment::TODBCEnvironment(std::shared_ptr<TODBCLibrary> Library) : FLib
   unsigned char Description[256];
   short NameLength = 0, DescriptionLength = 0;
   unsigned short Direction = SqlFetchFirst;
+  const TODBCUserFileGuard Guard;
   while (FLibrary->DataSources(FHandle, Direction, Name, sizeof Name, &NameLength, Description, sizeof Description,
                                &DescriptionLength) == SqlSuccess) {
     Direction = SqlFetchNext;
@@ -78,18 +99,45 @@ TODBCEnvironment::~TODBCEnvironment() {
   if (FHandle) FLibrary->FreeEnv(FHandle);
 }
 
-TODBCEnvironment* ODBCEnvironment() { return Global().get(); }
-
-void ODBCUnitInitialization(const char* LibraryName) {
-  try {
-    Global() = std::make_unique<TODBCEnvironment>(BindODBCLibrary(LibraryName ? LibraryName : "libodbc.so.2"));
-  } catch (const Exception& E) {
-    // An incomplete driver manager leaves the list empty rather than stopping the program.
-    if (DebugLogRunning()) DebugLog(WideStringView(E.Message()), 1);
-    Global() = std::make_unique<TODBCEnvironment>(nullptr);
-  }
+TODBCUserFileGuard::TODBCUserFileGuard() {
+  const std::string File = UserDataSourceFile();
+  std::error_code Error;
+  if (File.empty() || std::filesystem::exists(File, Error)) return;
+  // Listing opens the user's file for appending, which makes it: an empty file lists the same.
+  if (const char* Old = getenv("ODBCINI")) FOld = Old;
+  FHadOld = getenv("ODBCINI") != nullptr;
+  FActive = true;
+  setenv("ODBCINI", "/dev/null", 1);
 }
 
-void ODBCUnitFinalization() { Global().reset(); }
+TODBCUserFileGuard::~TODBCUserFileGuard() {
+  if (!FActive) return;
+  if (FHadOld) setenv("ODBCINI", FOld.c_str(), 1);
+  else unsetenv("ODBCINI");
+}
+
+TODBCEnvironment* ODBCEnvironment() {
+  if (!Global() && LibraryToList()) {
+    try {
+      Global() = std::make_unique<TODBCEnvironment>(BindODBCLibrary(LibraryToList()->c_str()));
+    } catch (const Exception& E) {
+      // An incomplete driver manager leaves the list empty rather than stopping the program.
+      if (DebugLogRunning()) DebugLog(WideStringView(E.Message()), 1);
+      Global() = std::make_unique<TODBCEnvironment>(nullptr);
+    }
+  }
+  return Global().get();
+}
+
+void ODBCUnitInitialization(const char* LibraryName) {
+  // Nothing is loaded or read until someone asks for the list.
+  Global().reset();
+  LibraryToList() = LibraryName ? LibraryName : "libodbc.so.2";
+}
+
+void ODBCUnitFinalization() {
+  Global().reset();
+  LibraryToList().reset();
+}
 
 }  // namespace ql

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/ql_string.h"
@@ -37,8 +38,22 @@ class TODBCEnvironment {
 // loaded; an entry point it lacks raises Exception "<name> function not found".
 std::shared_ptr<TODBCLibrary> BindODBCLibrary(const char* LibraryName);
 
-// The process-wide list: made at start-up from "libodbc.so.2" (empty when it is absent or
-// incomplete), freed at shut-down; nullptr outside.
+// While it lives, the driver manager reads no user data-source file when the user has none,
+// instead of making an empty one. It changes ODBCINI for the process: list on one thread only.
+class TODBCUserFileGuard {
+ public:
+  TODBCUserFileGuard();
+  ~TODBCUserFileGuard();
+  TODBCUserFileGuard(const TODBCUserFileGuard&) = delete;
+  TODBCUserFileGuard& operator=(const TODBCUserFileGuard&) = delete;
+
+ private:
+  bool FActive = false, FHadOld = false;
+  std::string FOld;
+};
+
+// The process-wide list: made at the first call after start-up from "libodbc.so.2" (empty when
+// it is absent or incomplete), freed at shut-down; nullptr outside.
 TODBCEnvironment* ODBCEnvironment();
 void ODBCUnitInitialization(const char* LibraryName = nullptr);
 void ODBCUnitFinalization();

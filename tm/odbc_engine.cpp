@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/format.h"
+#include "core/odbc_data_sources.h"
 #include "tm/sql_engine.h"
 
 namespace ql {
@@ -33,6 +34,12 @@ AnsiString Diagnostics(SQLSMALLINT Type, SQLHANDLE Handle) {
 void Check(SQLRETURN Rc, SQLSMALLINT Type, SQLHANDLE Handle) {
   if (Rc == SQL_SUCCESS || Rc == SQL_SUCCESS_WITH_INFO || Rc == SQL_NO_DATA) return;
   throw QlDBException(Utf8ToWide(Diagnostics(Type, Handle)));
+}
+
+bool HasNul(const TQlVariant& Text) {
+  if (const AnsiString* Bytes = Text.TextIf()) return Bytes->find('\0') != AnsiString::npos;
+  if (const auto* Wide = std::get_if<WideString>(&Text.Value())) return Wide->find(u'\0') != WideString::npos;
+  return false;
 }
 
 TFieldType FieldTypeOfSql(SQLSMALLINT Type) {
@@ -110,6 +117,13 @@ class TOdbcStatement : public TQlSqlStatement {
         FBytes[I] = V.AsString();
         FIndicators[I] = static_cast<SQLLEN>(FBytes[I].size());
         Rc = SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
+                              std::max<SQLULEN>(1, FBytes[I].size()), 0, FBytes[I].data(),
+                              static_cast<SQLLEN>(FBytes[I].size()), &FIndicators[I]);
+      } else if (HasNul(V)) {
+        // Drivers cut a wide text at its first NUL; UTF-8 with its length passes whole.
+        FBytes[I] = V.AsString();
+        FIndicators[I] = static_cast<SQLLEN>(FBytes[I].size());
+        Rc = SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
                               std::max<SQLULEN>(1, FBytes[I].size()), 0, FBytes[I].data(),
                               static_cast<SQLLEN>(FBytes[I].size()), &FIndicators[I]);
       } else {
@@ -389,6 +403,7 @@ AnsiString OdbcDataSourceDriver(const AnsiString& DataSourceName) {
   SQLCHAR Name[256], Description[256];
   SQLSMALLINT NameLength = 0, DescriptionLength = 0;
   SQLUSMALLINT Direction = SQL_FETCH_FIRST;
+  const TODBCUserFileGuard Guard;
   while (SQLDataSources(Env, Direction, Name, sizeof Name, &NameLength, Description, sizeof Description,
                         &DescriptionLength) == SQL_SUCCESS) {
     Direction = SQL_FETCH_NEXT;

@@ -59,6 +59,34 @@ TEST_F(OdbcDataSourcesTest, MachineWithoutDataSourcesGivesAnEmptyList) {
   EXPECT_EQ(ODBCEnvironment()->Count(), 0);
 }
 
+// A user without a data-source file of his own gets none made: not at start-up, not by listing.
+TEST_F(OdbcDataSourcesTest, ListingMakesNoFileInTheHomeFolder) {
+  if (!HaveDriverManager()) GTEST_SKIP() << "unixODBC (package unixodbc) is not installed";
+  std::ofstream(Folder / "odbc.ini") << "[Alpha]\nDriver=QlDriverA\n";
+  const fs::path Home = Folder / "home";
+  fs::create_directories(Home);
+  const char* OldHome = getenv("HOME");
+  const std::string SavedHome = OldHome ? OldHome : "";
+  setenv("HOME", Home.c_str(), 1);
+  // The driver manager takes the user's file from ODBCINI (the account's home otherwise).
+  const std::string UserFile = (Home / ".odbc.ini").string();
+  setenv("ODBCINI", UserFile.c_str(), 1);
+  ODBCUnitInitialization();
+  EXPECT_TRUE(fs::is_empty(Home));
+  const TODBCEnvironment* Environment = ODBCEnvironment();
+  ASSERT_NE(Environment, nullptr);
+  ASSERT_EQ(Environment->Count(), 1);
+  EXPECT_EQ(Environment->Item(0).Name, "Alpha");
+  EXPECT_TRUE(fs::is_empty(Home));
+  EXPECT_STREQ(getenv("ODBCINI"), UserFile.c_str());
+  // A file the user has is read as before.
+  std::ofstream(UserFile) << "[Mine]\nDriver=QlDriverB\n";
+  ODBCUnitInitialization();
+  ASSERT_EQ(ODBCEnvironment()->Count(), 2);
+  if (OldHome) setenv("HOME", SavedHome.c_str(), 1);
+  else unsetenv("HOME");
+}
+
 TEST_F(OdbcDataSourcesTest, MissingOrIncompleteDriverManager) {
   // No library: nothing is bound and the list stays empty.
   EXPECT_EQ(BindODBCLibrary("libqpr2q7p-no-such-odbc.so"), nullptr);

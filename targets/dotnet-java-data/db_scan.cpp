@@ -719,7 +719,12 @@ struct TRun {
       }
     }
     if (Native.empty()) return nullptr;
-    if (Mode != 0) return dynamic_cast<TStringLink*>(FieldNode->FindLink(Key, &TStringLink::StaticClass()));
+    if (Mode != 0) {
+      // The row is still in the database: it stays (or is again) in use.
+      auto* Link = dynamic_cast<TStringLink*>(FieldNode->FindLink(Key, &TStringLink::StaticClass()));
+      if (Link) Link->MarkUsed();
+      return Link;
+    }
     if (State.Deferred) {
       if (!Key.empty()) {
         Defer(*State.Deferred, Source, Key, Native, State.Length);
@@ -1064,6 +1069,10 @@ bool TDatabaseTarget::PrepareScan(int, int& StepCount) {
 }
 
 void TDatabaseTarget::Scan(int Mode) {
+  // A write looks at the rows it writes only: it must not leave the others unused.
+  if (Mode == 1)
+    for (int I = 0; I < GetNodeCount(); ++I)
+      if (auto* Node = dynamic_cast<TDatabaseTableNode*>(GetNode(I))) Node->KeepUsed();
   if (GetTableCount() == 0) return;
   TTask* Task = GlobalTask();
   TQlDatabase& Db = GetDatabase();
@@ -1165,6 +1174,18 @@ void TDatabaseTableNode::MarkAllUsed() {
     TNode* Field = GetNode(I);
     Field->MarkUsed();
     for (int L = 0; L < Field->GetLinkCount(); ++L) Field->GetLink(L)->MarkUsed();
+  }
+}
+
+void TDatabaseTableNode::KeepUsed() {
+  if (GetStatus() != rsUnused) MarkUsed();
+  for (int I = 0; I < GetNodeCount(); ++I) {
+    TNode* Field = GetNode(I);
+    if (Field->GetStatus() != rsUnused) Field->MarkUsed();
+    for (int L = 0; L < Field->GetLinkCount(); ++L) {
+      TLink* Link = Field->GetLink(L);
+      if (!Link->GetRow() || Link->GetRow()->GetStatus() != rsUnused) Link->MarkUsed();
+    }
   }
 }
 

@@ -190,6 +190,8 @@ class TDatabaseTableNode : public TDatabaseNode {
   TDatabaseFieldNode* GetFieldNode(const WideString& Name);
   // Every field node and every link below the table marked used.
   void MarkAllUsed();
+  // The same for what is in use now; what is unused stays so.
+  void KeepUsed();
 
   bool UsesTableDataset = false;  // not stored
 };

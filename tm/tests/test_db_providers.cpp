@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "core/code_pages.h"
 #include "core/exceptions.h"
@@ -354,6 +355,61 @@ TEST_P(ProviderTest, InjectionPayloadsStayData) {
     EXPECT_EQ(CountRows(), Id);
   }
   EXPECT_TRUE(Db.TableExists("QLTEST"));
+}
+
+// A text with a NUL character inside is written whole, through a statement's parameters and
+// through a table dataset, as Unicode and as 8-bit text.
+TEST_P(ProviderTest, TextsWithNulAreWrittenWhole) {
+  CreateTestTable();
+  const WideString Wide(u"wide\0after \u00e9", 12);
+  const AnsiString Bytes("bytes\0after", 11);
+  auto Insert = Db.CreateQuery("INSERT INTO QLTEST (ID, NAME, NOTE) VALUES (:ID, :NAME, :NOTE)", true);
+  Db.SetParams(*Insert, {TQlVariant(1), TQlVariant(Wide), TQlVariant(Bytes)});
+  Db.ExecQuery(*Insert);
+  auto Table = Db.CreateTable("QLTEST", false);
+  Db.OpenDataSet(*Table);
+  Table->Append();
+  Table->FieldByName("ID").SetValue(TQlVariant(2));
+  Table->FieldByName("NAME").SetValue(TQlVariant(Bytes));
+  Table->FieldByName("NOTE").SetValue(TQlVariant(Wide));
+  Db.Post(*Table);
+
+  // Stored bytes, counted by the server.
+  const bool Sqlite = GetParam().Backend == bSqlite || GetParam().Backend == bOdbcSqlite;
+  const char* Octets = Sqlite ? "LENGTH(CAST(%s AS BLOB))" : GetParam().Backend == bInterbase ? "OCTET_LENGTH(%s)" : "LENGTH(%s)";
+  auto LengthOf = [&](const char* Column) {
+    char Expression[64];
+    std::snprintf(Expression, sizeof Expression, Octets, Column);
+    return AnsiString(Expression);
+  };
+  auto Select = Db.CreateQuery("SELECT ID, NAME, NOTE, " + LengthOf("NAME") + ", " + LengthOf("NOTE") +
+                                   " FROM QLTEST ORDER BY ID",
+                               false);
+  Db.OpenDataSet(*Select);
+  std::map<std::pair<int64_t, std::string>, std::pair<WideString, int64_t>> Read;
+  for (Select->First(); !Select->Eof(); Select->Next())
+    for (int C : {1, 2})
+      Read[{Select->Field(0).Value().AsInteger(), Select->Field(C).FieldName}] = {
+          GetFieldUtf8Text(*Select, Select->Field(C).FieldName), Select->Field(C + 2).Value().AsInteger()};
+  const struct {
+    const char* Name;
+    int Id;
+    const char* Column;
+    WideString Expected;
+  } Cases[] = {{"ParameterWide", 1, "NAME", Wide},
+               {"ParameterBytes", 1, "NOTE", Utf8ToWide(Bytes)},
+               {"TableBytes", 2, "NAME", Utf8ToWide(Bytes)},
+               {"TableWide", 2, "NOTE", Wide}};
+  // The ODBC drivers cut what they read at a NUL: there the stored length shows the text whole.
+  const bool ReadsWhole = GetParam().Backend != bOdbcSqlite && GetParam().Backend != bOdbcMariaDb;
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const auto& Got = Read[std::make_pair(int64_t{Case.Id}, std::string(Case.Column))];
+    EXPECT_EQ(Got.second, static_cast<int64_t>(WideToUtf8(Case.Expected).size()));
+    if (ReadsWhole) {
+      EXPECT_EQ(Got.first, Case.Expected);
+    }
+  }
 }
 
 // Every row and value of a dataset, read from the start.

@@ -204,3 +204,17 @@ TEST_F(ConverterProgram, CommandLines) {
     EXPECT_FALSE(HasTemporaryFile(Case));
   }
 }
+
+// A conversion without a database target leaves the user's home folder as it was: no ODBC
+// data-source file is made there (the driver manager would make it where ODBCINI names).
+TEST_F(ConverterProgram, LeavesTheHomeFolderAlone) {
+  const std::filesystem::path Home = Dir / "home";
+  std::filesystem::create_directories(Home);
+  std::filesystem::copy_file(Sample, Dir / "a.qpr");
+  const std::string Environment =
+      "HOME=" + Quoted(Home.string()) + " ODBCINI=" + Quoted((Home / ".odbc.ini").string());
+  const TRun Run = RunProgram(Dir, Environment, "a.qpr");
+  EXPECT_EQ(Run.Status, ceDone) << Run.Out << Run.Err;
+  EXPECT_TRUE(std::filesystem::exists(Dir / "a.qpr.q7p"));
+  EXPECT_TRUE(std::filesystem::is_empty(Home));
+}

@@ -14,16 +14,18 @@
 #include "tm/ql_dataset.h"
 #include "tm/ql_provider.h"
 #include "tm/tests/db_test_servers.h"
+#include "tm/tests/firebird_test_server.h"
 
 namespace ql::dnjdtest {
 namespace {
 
+using dbtest::TFirebirdTestServer;
 using dbtest::TMariaDbTestServer;
 using dbtest::TOdbcTestConfig;
 
 const bool OdbcConfigured = (TOdbcTestConfig::Instance(), true);
 
-enum TBackend { bSqlite, bMariaDb, bDbExpress, bOdbcSqlite };
+enum TBackend { bSqlite, bMariaDb, bDbExpress, bOdbcSqlite, bInterbase };
 
 struct TBackendRow {
   const char* Name;
@@ -40,6 +42,13 @@ class DbScanTest : public DnjdTest, public ::testing::WithParamInterface<TBacken
     const TBackend B = GetParam().Backend;
     if (B == bMariaDb || B == bDbExpress) {
       TMariaDbTestServer& Server = TMariaDbTestServer::Instance();
+      if (!Server.Available()) {
+        ASSERT_TRUE(Server.Error().empty()) << Server.Error();
+        GTEST_SKIP() << Server.SkipReason();
+      }
+    }
+    if (B == bInterbase) {
+      TFirebirdTestServer& Server = TFirebirdTestServer::Instance();
       if (!Server.Available()) {
         ASSERT_TRUE(Server.Error().empty()) << Server.Error();
         GTEST_SKIP() << Server.SkipReason();
@@ -66,6 +75,13 @@ class DbScanTest : public DnjdTest, public ::testing::WithParamInterface<TBacken
         Connection.CreateConnection(dtAdo, {}, Utf8ToWide("Driver=QlSQLite3;Database=" + (DbFolder / "t.db").string()),
                                     {}, {}, {}, {}, false);
         break;
+      case bInterbase: {
+        TFirebirdTestServer& Firebird = TFirebirdTestServer::Instance();
+        Connection.CreateConnection(dtInterbase, {}, Utf8ToWide(Firebird.CreateDatabase()),
+                                    Utf8ToWide(Firebird.Address()), Utf8ToWide(Firebird.User),
+                                    Utf8ToWide(Firebird.Password), {}, false);
+        break;
+      }
     }
     Connection.Connect();
   }
@@ -131,6 +147,20 @@ class DbScanTest : public DnjdTest, public ::testing::WithParamInterface<TBacken
     Name->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("NAME_DE", false, "de")));
     Name->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("NAME_FI", false, "fi")));
     Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Name));
+    return Table;
+  }
+
+  // Method 2: the tagged column TITLE, with the language table ITEMS_DE for "de".
+  TQlDatabaseTable* ItemsTable() {
+    auto* Table = QlCreate<TQlDatabaseTable>().release();
+    Table->Name = "ITEMS";
+    Table->Method = 2;
+    Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("TITLE", true)));
+    auto* German = QlCreate<TQlDatabaseTable>().release();
+    German->Name = "ITEMS_DE";
+    German->Lang = "de";
+    German->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("TITLE", true)));
+    Table->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
     return Table;
   }
 
@@ -202,15 +232,7 @@ TEST_P(DbScanTest, TablePerLanguageInsertsMissingRows) {
     Exec("INSERT INTO ITEMS (ID, TITLE, CODE) VALUES (:a, :b, :c)",
          {TQlVariant(Id), TQlVariant("Title " + std::to_string(Id)), TQlVariant("C" + std::to_string(Id))});
   Exec("INSERT INTO ITEMS_DE (ID, TITLE, CODE) VALUES (1, 'alt', 'C1')");
-  auto* Table = QlCreate<TQlDatabaseTable>().release();
-  Table->Name = "ITEMS";
-  Table->Method = 2;
-  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("TITLE", true)));
-  auto* German = QlCreate<TQlDatabaseTable>().release();
-  German->Name = "ITEMS_DE";
-  German->Lang = "de";
-  German->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("TITLE", true)));
-  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+  auto* Table = ItemsTable();
   auto Document = NewDocument({"de"});
   TDatabaseTarget* Target = NewTarget(*Document, {Table});
   ScanAll(*Document);
@@ -278,6 +300,71 @@ TEST_P(DbScanTest, UnsafeNamesInSettingsChangeNoStatement) {
 
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
   (void)Target;
+}
+
+// A write reads the rows it writes, not the table as a scan does: the use of every row stays as
+// the last scan left it, on every back-end and by every method, rows skipped as incomplete included.
+class DbRowUseTest : public DbScanTest {
+ protected:
+  // "node|key" of every row below Node that is marked unused.
+  static void CollectUnused(const TNode& Node, const TNode& Root, std::string& Out) {
+    for (int I = 0; I < Node.GetRowCount(); ++I)
+      if (Node.GetRow(I)->GetStatus() == rsUnused)
+        Out += WideToUtf8(Node.GetPath(&Root)) + "|" + WideToUtf8(Node.GetRow(I)->GetLink()->GetName()) + "\n";
+    for (int I = 0; I < Node.GetNodeCount(); ++I) CollectUnused(*Node.GetNode(I), Root, Out);
+  }
+  static std::string Unused(const TNode& Target) {
+    std::string Out;
+    CollectUnused(Target, Target, Out);
+    return Out;
+  }
+};
+
+TEST_P(DbRowUseTest, WritingLeavesRowsInUse) {
+  MakeProducts();  // method 1
+  Exec("CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, TITLE VARCHAR(30))");
+  Exec("CREATE TABLE ITEMS_DE (ID INTEGER NOT NULL PRIMARY KEY, TITLE VARCHAR(30))");
+  Exec("CREATE TABLE TEXTS (ID INTEGER NOT NULL, LANG VARCHAR(10) NOT NULL, TXT VARCHAR(40), PRIMARY KEY (ID, LANG))");
+  for (int Id = 1; Id <= 2; ++Id) {
+    Exec("INSERT INTO ITEMS (ID, TITLE) VALUES (:a, :b)", {TQlVariant(Id), TQlVariant("Title " + std::to_string(Id))});
+    Exec("INSERT INTO TEXTS (ID, LANG, TXT) VALUES (:a, :b, :c)",
+         {TQlVariant(Id), TQlVariant("en"), TQlVariant("Text " + std::to_string(Id))});
+  }
+  auto* Items = ItemsTable();
+  auto* Texts = QlCreate<TQlDatabaseTable>().release();
+  Texts->Name = "TEXTS";
+  Texts->Method = 3;
+  Texts->LangId = "LANG";
+  Texts->AddItem(std::unique_ptr<TQlDatabaseObject>(Field("TXT", true)));
+  auto Document = NewDocument({"de", "sv"});
+  TDatabaseTarget* Target = NewTarget(*Document, {ProductsTable(), Items, Texts});
+  // Untranslated rows are skipped when written, and stay in use all the same.
+  Target->IncompleteRowAction = 2;
+  ScanAll(*Document);
+  ASSERT_EQ(Dump(*Target),
+            "ITEMS.TITLE|1|Title 1\nITEMS.TITLE|2|Title 2\nPRODUCTS.NAME|1|Apple\nPRODUCTS.NAME|2|P\u00e9ar\n"
+            "PRODUCTS.NAME|3|Plum\nTEXTS.TXT|1;en|Text 1\nTEXTS.TXT|2;en|Text 2\n")
+      << Log();
+  // PRODUCTS and ITEMS share the key "1".
+  Translate(FindRow(*Target->FindNode(u"PRODUCTS", nullptr, false), u"1"), 0, u"Apfel");
+  Translate(FindRow(*Target->FindNode(u"ITEMS", nullptr, false), u"1"), 0, u"Titel eins");
+  Translate(FindRow(*Target, u"1;en"), 0, u"Text eins");
+  BuildDocument(*Document, Target, 0);
+  EXPECT_TRUE(Errors().empty()) << Log();
+  EXPECT_EQ(Rows("SELECT ID, TITLE FROM ITEMS_DE ORDER BY ID"), "1|Titel eins\n");
+  EXPECT_EQ(Rows("SELECT ID, TXT FROM TEXTS WHERE LANG = 'de' ORDER BY ID"), "1|Text eins\n");
+  EXPECT_EQ(Unused(*Target), "") << Log();
+  // No column or table for "sv": nothing is written, nothing turns unused.
+  BuildDocument(*Document, Target, 1);
+  EXPECT_EQ(Unused(*Target), "") << Log();
+
+  // A row gone from the database is unused after the next scan; a write leaves it so.
+  Exec("DELETE FROM PRODUCTS WHERE ID = 3");
+  ScanAll(*Document);
+  EXPECT_EQ(Unused(*Target), "PRODUCTS.NAME|3\n") << Log();
+  BuildDocument(*Document, Target, 0);
+  EXPECT_EQ(Unused(*Target), "PRODUCTS.NAME|3\n") << Log();
+  EXPECT_EQ(Rows("SELECT ID, NAME_DE FROM PRODUCTS ORDER BY ID"), "1|Apfel\n2|-\n");
 }
 
 // Method 4 needs a database that is a file: the copy is made beside it for each language.
@@ -563,6 +650,11 @@ INSTANTIATE_TEST_SUITE_P(FileDatabase, DbCopyTest, ::testing::Values(Backends[0]
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(Backends, DbScanTest, ::testing::ValuesIn(Backends),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+INSTANTIATE_TEST_SUITE_P(Backends, DbRowUseTest,
+                         ::testing::Values(Backends[0], Backends[1], Backends[2], Backends[3],
+                                           TBackendRow{"DbExpressInterbase", bInterbase}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
