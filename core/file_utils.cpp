@@ -589,8 +589,14 @@ int RunProgram(std::string_view FileName, std::string_view Parameters, std::stri
 
 int RunProgramCaptured(std::string& Output, std::string_view FileName, std::string_view Parameters,
                        std::string_view WorkingFolder, int Flags) {
+  return RunProgramCaptured(Output, FileName, SplitCommandLine(Parameters), WorkingFolder, Flags);
+}
+
+int RunProgramCaptured(std::string& Output, std::string_view FileName, const std::vector<std::string>& Arguments,
+                       std::string_view WorkingFolder, int Flags) {
   Output.clear();
-  TProcessOptions O = OptionsOf(FileName, Parameters, WorkingFolder, Flags);
+  TProcessOptions O = OptionsOf(FileName, {}, WorkingFolder, Flags);
+  O.Arguments = Arguments;
   O.Capture = true;
   TProcessResult R = RunProcess(O);
   if (R.StartError) return R.StartError;

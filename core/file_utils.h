@@ -103,6 +103,9 @@ int RunProgram(std::string_view FileName, std::string_view Parameters, std::stri
 // captured (the child's output is discarded).
 int RunProgramCaptured(std::string& Output, std::string_view FileName, std::string_view Parameters,
                        std::string_view WorkingFolder, int Flags);
+// As RunProgramCaptured with the arguments as they are: nothing splits or joins them.
+int RunProgramCaptured(std::string& Output, std::string_view FileName, const std::vector<std::string>& Arguments,
+                       std::string_view WorkingFolder, int Flags);
 // Opens the file with the desktop's handler (verb "open" or empty); other verbs are not offered
 // here and give false.
 bool ShellExecuteVerb(WideStringView FileName, WideStringView Verb);

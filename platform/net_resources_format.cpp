@@ -187,6 +187,26 @@ int32_t NetResourceNameHash(std::u16string_view Name) {
   return static_cast<int32_t>(Hash);
 }
 
+namespace {
+
+// The value types the version-1 reader reads directly; every other type there is serialized.
+int32_t Version1Code(std::string_view TypeName) {
+  const std::string_view Bare = TypeName.substr(0, TypeName.find(','));
+  static constexpr struct {
+    std::string_view Name;
+    int32_t Code;
+  } Types[] = {{"System.String", rtString},     {"System.Int32", rtInt32},       {"System.Byte", rtByte},
+               {"System.SByte", rtSByte},       {"System.Int16", rtInt16},       {"System.Int64", rtInt64},
+               {"System.UInt16", rtUInt16},     {"System.UInt32", rtUInt32},     {"System.UInt64", rtUInt64},
+               {"System.Single", rtSingle},     {"System.Double", rtDouble},     {"System.DateTime", rtDateTime},
+               {"System.TimeSpan", rtTimeSpan}, {"System.Decimal", rtDecimal}};
+  for (const auto& T : Types)
+    if (Bare == T.Name) return T.Code;
+  return rtUserType;
+}
+
+}  // namespace
+
 std::vector<TNetResource> ReadNetResources(std::string_view Bytes) {
   TReader R(Bytes);
   if (static_cast<uint32_t>(R.Int32()) != Magic) Fail("no resource file signature");
@@ -195,8 +215,9 @@ std::vector<TNetResource> ReadNetResources(std::string_view Bytes) {
   const int32_t Skip = R.Int32();
   if (Skip < 0) Fail("negative header length");
   R.Take(static_cast<size_t>(Skip));
+  // Version 1 names the type of every value in the type table, version 2 codes the common ones.
   const int32_t Version = R.Int32();
-  if (Version != 2) Fail("unsupported format version " + std::to_string(Version));
+  if (Version != 1 && Version != 2) Fail("unsupported format version " + std::to_string(Version));
   const int32_t Count = R.Int32();
   if (Count < 0 || static_cast<size_t>(Count) > R.Remaining() / 8) Fail("bad resource count");
   const int32_t TypeCount = R.Int32();
@@ -233,28 +254,57 @@ std::vector<TNetResource> ReadNetResources(std::string_view Bytes) {
   std::vector<size_t> Order(Result.size());
   std::iota(Order.begin(), Order.end(), size_t(0));
   std::sort(Order.begin(), Order.end(), [&](size_t A, size_t B) { return NamePositions[A] < NamePositions[B]; });
+  // Where each value lies; nothing is copied before the values are known not to overlap, so a
+  // small file cannot make every entry copy the same large range.
+  std::vector<std::string_view> Values(Result.size());
+  std::vector<std::pair<size_t, size_t>> Extents(Result.size());
   for (size_t I = 0; I < Result.size(); ++I) {
     TNetResource& Res = Result[I];
     TReader V(Data);
     V.Seek(Offsets[I]);
     Res.TypeCode = V.Encoded7Bit();
+    if (Version == 1) {
+      if (Res.TypeCode == -1) {
+        Res.TypeCode = rtNull;
+      } else if (Res.TypeCode < 0 || Res.TypeCode >= TypeCount) {
+        Fail("unknown type index " + std::to_string(Res.TypeCode));
+      } else {
+        Res.TypeName = Types[static_cast<size_t>(Res.TypeCode)];
+        Res.TypeCode = Version1Code(Res.TypeName);
+        if (Res.TypeCode != rtUserType) Res.TypeName.clear();
+      }
+    }
     const int Size = FixedSize(Res.TypeCode);
     if (Res.TypeCode == rtString) {
-      Res.Text = Utf16FromUtf8(V.PrefixedBytes());
+      Values[I] = V.PrefixedBytes();
     } else if (Size >= 0) {
-      Res.Data = std::string(V.Take(static_cast<size_t>(Size)));
+      Values[I] = V.Take(static_cast<size_t>(Size));
     } else if (Res.TypeCode == rtByteArray || Res.TypeCode == rtStream) {
       const int32_t Length = V.Int32();
       if (Length < 0) Fail("negative data length");
-      Res.Data = std::string(V.Take(static_cast<size_t>(Length)));
-    } else if (Res.TypeCode >= rtUserType && Res.TypeCode - rtUserType < TypeCount) {
+      Values[I] = V.Take(static_cast<size_t>(Length));
+    } else if (Version == 2 && Res.TypeCode >= rtUserType && Res.TypeCode - rtUserType < TypeCount) {
       Res.TypeName = Types[static_cast<size_t>(Res.TypeCode - rtUserType)];
-      const auto Next = std::upper_bound(Sorted.begin(), Sorted.end(), Offsets[I]);
-      const size_t End = Next == Sorted.end() ? Data.size() : *Next;
-      Res.Data = std::string(V.Take(End - V.Position()));
+    } else if (Version == 1 && Res.TypeCode == rtUserType) {
     } else {
       Fail("unknown type code " + std::to_string(Res.TypeCode));
     }
+    if (Res.TypeCode >= rtUserType) {
+      const auto Next = std::upper_bound(Sorted.begin(), Sorted.end(), Offsets[I]);
+      const size_t End = Next == Sorted.end() ? Data.size() : *Next;
+      if (End < V.Position()) Fail("overlapping resource values");
+      Values[I] = V.Take(End - V.Position());
+    }
+    Extents[I] = {Offsets[I], V.Position()};
+  }
+  std::sort(Extents.begin(), Extents.end());
+  for (size_t I = 1; I < Extents.size(); ++I)
+    if (Extents[I].first < Extents[I - 1].second) Fail("overlapping resource values");
+  for (size_t I = 0; I < Result.size(); ++I) {
+    if (Result[I].TypeCode == rtString)
+      Result[I].Text = Utf16FromUtf8(Values[I]);
+    else
+      Result[I].Data = std::string(Values[I]);
   }
   std::vector<TNetResource> InNameOrder;
   InNameOrder.reserve(Result.size());

@@ -41,7 +41,10 @@ inline constexpr std::string_view NetResourceReaderType =
     "System.Resources.ResourceReader, mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
 inline constexpr std::string_view NetRuntimeResourceSetType = "System.Resources.RuntimeResourceSet";
 
-// Entries in the order of the file's name section. Raises ENetResourcesError.
+// Entries in the order of the file's name section, from files of format version 1 or 2 (a
+// version-1 value comes back with the type code version 2 gives it: its own for the types that
+// version reads directly, rtUserType with the type name for serialized objects). Raises
+// ENetResourcesError, also for values that overlap.
 std::vector<TNetResource> ReadNetResources(std::string_view Bytes);
 // The file's bytes: entries in ordinal name order, as the .NET resource writer lays them out.
 // A second entry of the same name raises ENetResourcesError.

@@ -200,6 +200,11 @@ TProcessResult RunProcess(const TProcessOptions& Options) {
   return Result;
 }
 
+std::string FileArgument(std::string Path) {
+  if (!Path.empty() && Path[0] == '-') Path.insert(0, "./");
+  return Path;
+}
+
 std::vector<std::string> SplitCommandLine(std::string_view S) {
   std::vector<std::string> Result;
   size_t I = 0;

@@ -43,6 +43,10 @@ struct TProcessResult {
 // descriptor of this process other than the three standard ones stays out of the child.
 TProcessResult RunProcess(const TProcessOptions& Options);
 
+// A file name as a tool's argument: one that starts with "-" gets "./" before it, so no tool takes
+// it for an option.
+std::string FileArgument(std::string Path);
+
 // Splits a Windows-style parameter text into arguments: blanks and tabs separate, double quotes
 // group (a doubled quote inside quotes is one quote), 2n backslashes before a quote give n and
 // the quote's meaning, 2n+1 give n and a literal quote; other backslashes are literal.

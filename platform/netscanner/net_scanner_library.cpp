@@ -1,7 +1,8 @@
 // The exports of the .NET support library. Texts cross as zero-terminated UTF-16; a returned
 // text stays valid until the next call; Booleans are 16 bits, 0 for failure, after which
 // GetLastError tells why. Loading list-view or tree data clears the last error on success, so a
-// caller can tell data the library could not read.
+// caller can tell data the library could not read. Extracting an assembly's resources succeeds with
+// the resources it could read and leaves one line per skipped resource as the last error.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -109,7 +110,8 @@ QL_EXPORT int16_t ExtractResourceFiles(const char16_t* AssemblyFile, const char1
                                        const char16_t* AssembliesFolder, const char16_t* PrivatePath) {
   (void)AssembliesFolder;  // we read the assembly itself and resolve nothing it refers to
   (void)PrivatePath;
-  return Guarded([&] {
+  std::u16string Skipped;
+  const int16_t Done = Guarded([&] {
     const std::string Bytes = ReadWhole(Narrow(AssemblyFile));
     const pe::TPeImage Image(Bytes);
     if (!pe::IsCliImage(Image)) throw std::runtime_error("\"" + Narrow(AssemblyFile) + "\" is not a .NET assembly");
@@ -118,9 +120,19 @@ QL_EXPORT int16_t ExtractResourceFiles(const char16_t* AssemblyFile, const char1
       constexpr std::string_view Ext = ".resources";
       if (Res.Name.size() <= Ext.size() || !Res.Name.ends_with(Ext)) continue;  // plain embedded files
       const std::string Base = Res.Name.substr(0, Res.Name.size() - Ext.size());
-      WriteWhole(Folder / (SafeFileName(Base) + ".resx"), netscan::ResourcesToResx(Res.Data));
+      // One resource we cannot read costs that resource only: the others are still extracted.
+      std::string Resx;
+      try {
+        Resx = netscan::ResourcesToResx(Res.Data);
+      } catch (const netscan::EConvert& E) {
+        Skipped += (Skipped.empty() ? u"" : u"\n") + Wide("Skipped resource \"" + Res.Name + "\": " + E.what());
+        continue;
+      }
+      WriteWhole(Folder / (SafeFileName(Base) + ".resx"), Resx);
     }
   });
+  if (Done) LastError = Skipped;
+  return Done;
 }
 
 QL_EXPORT int16_t CompileResxFile(const char16_t* FileName) {

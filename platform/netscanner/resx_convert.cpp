@@ -18,6 +18,9 @@ using netres::TNetResource;
 constexpr char Base64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::string_view BinaryMime = "application/x-microsoft.net.object.binary.base64";
 constexpr std::string_view OldBinaryMime = "text/microsoft-urt/binary-serialized/base64";
+constexpr std::string_view ByteArrayMime = "application/x-microsoft.net.object.bytearray.base64";
+constexpr std::string_view DrawingLibrary =
+    "System.Drawing, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b03f5f7f11d50a3a";
 
 std::string Trimmed(std::string_view S) {
   const size_t A = S.find_first_not_of(" \t\r\n");
@@ -178,6 +181,38 @@ bool ReadSimpleObject(std::string_view D, TSimpleObject& Object) {
   return Byte(End) && End == 11 && At == D.size();
 }
 
+void PutInt(std::string& Out, int32_t Value) { Out += Little(Value); }
+
+void PutString(std::string& Out, std::string_view Text) {
+  for (auto Length = static_cast<uint32_t>(Text.size());; Length >>= 7) {
+    Out += static_cast<char>((Length & 0x7F) | (Length >= 0x80 ? 0x80 : 0));
+    if (Length < 0x80) break;
+  }
+  Out += Text;
+}
+
+// A System.Drawing.Bitmap serialized as the framework serializes one: its image file as the
+// member "Data", a byte array.
+std::string SerializedBitmap(std::string_view Image) {
+  std::string Out;
+  Out += '\0';  // stream header: root object 1, header -1, version 1.0
+  PutInt(Out, 1), PutInt(Out, -1), PutInt(Out, 1), PutInt(Out, 0);
+  Out += '\x0c';  // the library, id 2
+  PutInt(Out, 2), PutString(Out, DrawingLibrary);
+  Out += '\x05';  // the class with its member types, id 1
+  PutInt(Out, 1), PutString(Out, "System.Drawing.Bitmap"), PutInt(Out, 1), PutString(Out, "Data");
+  Out += "\x07\x02";  // a primitive array of bytes
+  PutInt(Out, 2);
+  Out += '\x09';  // the member refers to object 3
+  PutInt(Out, 3);
+  Out += '\x0f';  // object 3: the bytes
+  PutInt(Out, 3), PutInt(Out, static_cast<int32_t>(Image.size()));
+  Out += '\x02';
+  Out += Image;
+  Out += '\x0b';
+  return Out;
+}
+
 void AddData(pugi::xml_node Root, const std::u16string& Name, const std::string& Type, const std::string& MimeType,
              const std::string& Value, bool PreserveSpace) {
   pugi::xml_node Data = Root.append_child("data");
@@ -244,7 +279,20 @@ std::string CompileResx(const std::string& ResxFile) {
     const std::string Mime = Data.attribute("mimetype").value();
     const std::string Value = Data.child("value").text().get();
     const std::string Bare = BareType(Type);
-    if (!Mime.empty()) {
+    if (Mime == ByteArrayMime) {
+      // What the forms designer stores for images: the file's bytes, made into the object here.
+      if (Bare == "System.Byte[]") {
+        // No converter makes an array from bytes: the generator stores a null reference.
+        Res.TypeCode = netres::rtNull;
+      } else if (Bare == "System.Drawing.Bitmap") {
+        Res.TypeCode = netres::rtUserType;
+        Res.TypeName = "System.Drawing.Bitmap, " + std::string(DrawingLibrary);
+        Res.Data = SerializedBitmap(Base64Decode(Value));
+      } else {
+        throw EConvert("Resource \"" + Name + "\" of type \"" + Bare +
+                       "\" needs the framework's resource generator; set it in the .NET options");
+      }
+    } else if (!Mime.empty()) {
       if (Mime != BinaryMime && Mime != OldBinaryMime)
         throw EConvert("Unsupported mime type \"" + Mime + "\" of resource \"" + Name + "\"");
       Res.Data = Base64Decode(Value);

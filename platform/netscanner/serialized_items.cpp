@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace ql::netscan {
 
@@ -79,7 +80,9 @@ class TNrbfReader {
       case 7: case 14: Take(2); break;
       case 8: case 11: case 15: Take(4); break;
       case 6: case 9: case 12: case 13: case 16: Take(8); break;
-      case 17: break;
+      // Null has no bytes: as an element or member it would let a count from the stream run
+      // without reading anything.
+      case 17: Fail("null as a value type");
       case 5: case 18: Str(); break;
       case 3: {  // a UTF-8 character
         const uint8_t B = Byte();
@@ -138,7 +141,12 @@ class TNrbfReader {
   // Reads the record at At; Nulls receives the element count a null run stands for.
   int32_t Record(int Depth, int32_t* Nulls) {
     if (Depth > MaxDepth) Fail("nested too deeply");
-    const uint8_t Kind = Byte();
+    uint8_t Kind = Byte();
+    while (Kind == 12) {  // a library precedes the record it serves
+      Int();
+      Str();
+      Kind = Byte();
+    }
     switch (Kind) {
       case 1: {  // class with the metadata of an earlier one
         const int32_t Id = Int();
@@ -189,21 +197,21 @@ class TNrbfReader {
       case 8: Primitive(Byte()); return -1;
       case 9: return Int();
       case 10: if (Nulls) *Nulls = 1; return -1;
-      case 12: Int(); Str(); return Record(Depth, Nulls);  // a library precedes the record it serves
       case 13: if (Nulls) *Nulls = Byte(); else Byte(); return -1;
       case 14: { const int32_t N = Int(); if (Nulls) *Nulls = N; return -1; }
       case 15: {
         const int32_t Id = Int();
         const int32_t Count = Int();
-        if (Count < 0) Fail("negative array length");
         const uint8_t Type = Byte();
+        // Every element takes at least one byte.
+        if (Count < 0 || static_cast<size_t>(Count) > D.size() - At) Fail("bad array length");
         for (int32_t I = 0; I < Count; ++I) Primitive(Type);
         return Id;
       }
       case 16: case 17: {
         const int32_t Id = Int();
         const int32_t Count = Int();
-        if (Count < 0 || static_cast<size_t>(Count) > D.size()) Fail("bad array length");
+        if (Count < 0 || static_cast<size_t>(Count) > D.size() - At) Fail("bad array length");
         Elements(static_cast<uint64_t>(Count), 2, 0, Depth);
         return Id;
       }
@@ -322,11 +330,14 @@ void TSerializedTreeNode::Load(const std::string& Bytes) {
   Stream->Load(Bytes);
   const int32_t RootId = Stream->FindClassId("System.Windows.Forms.TreeNode");
   if (RootId < 0) throw std::runtime_error("The data holds no tree node");
-  Attach(Stream, RootId, 0);
+  std::set<int32_t> Seen;
+  Attach(Stream, RootId, 0, Seen);
 }
 
-void TSerializedTreeNode::Attach(std::shared_ptr<TSerializedStream> Stream, int32_t Id, int Depth) {
+void TSerializedTreeNode::Attach(std::shared_ptr<TSerializedStream> Stream, int32_t Id, int Depth, std::set<int32_t>& Seen) {
   if (Depth > MaxDepth) throw std::runtime_error("Tree nodes nested too deeply");
+  // Children that refer to one node again would unfold into a tree of exponential size.
+  if (!Seen.insert(Id).second) throw std::runtime_error("A tree node is the child of more than one node");
   FStream = std::move(Stream);
   FChildren.clear();
   FTextId = -1;
@@ -339,7 +350,7 @@ void TSerializedTreeNode::Attach(std::shared_ptr<TSerializedStream> Stream, int3
     if (Child == Node->Members.end()) Child = Node->Members.find("Child-" + std::to_string(I));
     if (Child == Node->Members.end()) break;
     auto Sub = std::make_unique<TSerializedTreeNode>();
-    Sub->Attach(FStream, Child->second, Depth + 1);
+    Sub->Attach(FStream, Child->second, Depth + 1, Seen);
     FChildren.push_back(std::move(Sub));
   }
 }

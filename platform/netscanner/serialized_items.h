@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -72,7 +73,7 @@ class TSerializedTreeNode {
   std::string Save() const { return FStream ? FStream->Save() : std::string(); }
 
  private:
-  void Attach(std::shared_ptr<TSerializedStream> Stream, int32_t Id, int Depth);
+  void Attach(std::shared_ptr<TSerializedStream> Stream, int32_t Id, int Depth, std::set<int32_t>& Seen);
   std::shared_ptr<TSerializedStream> FStream;
   int32_t FTextId = -1;
   std::vector<std::unique_ptr<TSerializedTreeNode>> FChildren;

@@ -15,6 +15,7 @@
 #include "document/localized_files.h"
 #include "document/options.h"
 #include "document/targets.h"
+#include "platform/process.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
 #include "targets/dotnet-java-data/net_nodes.h"
 #include "targets/dotnet-java-data/net_options.h"
@@ -49,6 +50,11 @@ AnsiString DriveOf(const AnsiString& Path) {
 AnsiString WithTrailingSeparator(const AnsiString& Folder) {
   if (Folder.empty() || Folder.back() == '/' || Folder.back() == '\\') return Folder;
   return Folder + (Folder.find('\\') != AnsiString::npos && Folder.find('/') == AnsiString::npos ? "\\" : "/");
+}
+
+// An argument as the build script shows it: quoted when it holds a blank.
+AnsiString QuotedArgument(const std::string& Argument) {
+  return Argument.find_first_of(" \t") == std::string::npos ? Argument : "\"" + Argument + "\"";
 }
 
 AnsiString CultureCode(const TQlCulture* Language) {
@@ -102,8 +108,9 @@ void CompileLocalizedResx(const AnsiString& ResxFile, bool CompactFramework) {
     AppendBuildScriptLine(Format("\"%s\" \"%s\" \"%s\"", {Tool, ResxFile, ResourcesFile}));
     if (Task) Task->WriteFmt(res::SNetCompiling, {ShortResx, ShortResources});
     std::string Output;
-    const int Code =
-        RunProgramCaptured(Output, Tool, Format("\"%s\" \"%s\"", {ResxFile, ResourcesFile}), {}, rpWait | rpDetached);
+    // File names go as arguments of their own: no quote or blank in them can add an option.
+    const int Code = RunProgramCaptured(Output, Tool, {FileArgument(ResxFile), FileArgument(ResourcesFile)}, {},
+                                        rpWait | rpDetached);
     if (Task) {
       if (Code == 0)
         Task->WriteOK();
@@ -159,21 +166,23 @@ void BuildSatelliteAssembly(const AnsiString& OutputFile, const AnsiString& Fold
                                                       Utf8ToWide(OutputFile)});
   AnsiString Lower = AlParameters;
   std::transform(Lower.begin(), Lower.end(), Lower.begin(), [](unsigned char C) { return std::tolower(C); });
-  AnsiString Command;
-  if (Lower.find("/template") == AnsiString::npos)
-    Command = Format("/out:\"%s\" /v:%s /c:%s", {OutputFile, VersionText, CultureCode(Language)});
-  else
-    Command = Format("/out:\"%s\" /c:%s", {OutputFile, CultureCode(Language)});
+  // Every option is one argument: file names are never joined into a command line and split again.
+  std::vector<std::string> Arguments = {"/out:" + OutputFile};
+  if (Lower.find("/template") == AnsiString::npos) Arguments.push_back("/v:" + VersionText);
+  Arguments.push_back("/c:" + CultureCode(Language));
   for (size_t J = 0; J < ResourceFiles.size(); ++J) {
     AnsiString Name = J < Names.size() ? Names[J] : AnsiString();
     if (Name.empty()) Name = ResourceNameOfFile(ExpandPath(ResourceFiles[J], Folder, false), {});
     Name += ".resources";
     // The file as this system names it: a stored relative name may carry "\" separators.
-    Command += Format(" /embed:\"%s\",\"%s\"",
-                      {ToSystemPath(Localized[J]).string(), LocalizedResourceName(Name, Language)});
-    if (PrivateResource) Command += ",Private";
+    AnsiString Embed = "/embed:" + ToSystemPath(Localized[J]).string() + "," + LocalizedResourceName(Name, Language);
+    if (PrivateResource) Embed += ",Private";
+    Arguments.push_back(std::move(Embed));
   }
-  if (!AlParameters.empty()) Command += " " + AlParameters;
+  // The user's own extra options are a command line of their own.
+  for (std::string& Extra : SplitCommandLine(AlParameters)) Arguments.push_back(std::move(Extra));
+  AnsiString Command;
+  for (const std::string& A : Arguments) Command += (Command.empty() ? "" : " ") + QuotedArgument(A);
   if (Task) Task->Write(u"Running Al.exe");
   NetDebugLog(Format("Compiling resource with Al.exe command:\r\n\tapplicationname: %s\r\n\tcommandline: %s\r\n\tdir: %s",
                   {AlPath, Command, Folder}),
@@ -182,7 +191,7 @@ void BuildSatelliteAssembly(const AnsiString& OutputFile, const AnsiString& Fold
   AppendBuildScriptLine(AlPath + " " + Command);
   AppendBuildScriptLine("REM End of script");
   std::string Output;
-  const int Code = RunProgramCaptured(Output, AlPath, Command, Folder, rpWait | rpDetached);
+  const int Code = RunProgramCaptured(Output, AlPath, Arguments, Folder, rpWait | rpDetached);
   NetDebugLog(Format("Result is: %d", {Code}), 1);
   if (Code != 0) {
     if (Task) Task->WriteFailedFmt(res::SNetAssemblyFailed, {Code, Utf8ToWide(Output)});

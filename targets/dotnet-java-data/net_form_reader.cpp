@@ -307,7 +307,7 @@ class TNetFormReader {
           Property.ItemIndex = ItemIndexOf(PropName, Rest);
           Property.HasItemIndex = true;
         }
-      } else if (TypeName.empty() || TypeName == "System.String") {
+      } else if ((TypeName.empty() && Mime.empty()) || TypeName == "System.String") {
         if (Text.empty()) return;
         Property.SetAsText(Text);
         if (PropName.starts_with("Items")) {

@@ -198,7 +198,8 @@ void ScanStringResx(TQlXmlTag& Root, const WideString& ResourceName, TNetStringN
     if (IsElement(*Data) && Data->Name() == u"data") {
       const WideString Name = Data->Attributes().ReadString(u"name");
       const WideString Type = Data->Attributes().ReadString(u"type");
-      if (!Type.empty()) {
+      // A mime type marks an object (a serialized bitmap, say) stored as base64: no text to translate.
+      if (!Type.empty() || Data->Attributes().Find(u"mimetype")) {
         if (Task) Task->WriteWarningFmt(res::SNetSkippingNonString, {Name, ResourceName});
       } else {
         auto* Link = dynamic_cast<TStringLink*>(Node.FindLink(Name, nullptr));

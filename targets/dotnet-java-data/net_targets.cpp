@@ -1043,6 +1043,13 @@ void TNetBinaryTarget::Scan(int Mode) {
       if (Task) Task->WriteErrorFmt(res::SNetExtractFailed, {Scanner.GetLastError()});
       return;
     }
+    // Resources the library could not read were skipped; it names them.
+    if (const WideString Skipped = Scanner.GetLastError(); !Skipped.empty() && Task)
+      for (size_t Start = 0; Start <= Skipped.size();) {
+        const size_t End = std::min(Skipped.find(u'\n', Start), Skipped.size());
+        Task->WriteWarning(WideStringView(Skipped).substr(Start, End - Start));
+        Start = End + 1;
+      }
     const std::vector<AnsiString> Files = ResxFilesIn(Folder);
     bool Vcl = false;
     for (const AnsiString& File : Files) Vcl |= CompareFolded(Utf8ToWide(StoredFileName(File)), u"_VCLForms.resx") == 0;

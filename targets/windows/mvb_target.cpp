@@ -241,7 +241,8 @@ void TMobileVbTarget::Scan(int Mode) {
   if (HaveCompiler) {
     if (Task) Task->Write(Format(res::SCompilingFiles, {Language}));
     RunCompiler(Compiler,
-                {"/vbp", Project, "/platform", Device, "/cpu", Cpu, "/hsx", BareName(Hsx), "/nopackage"}, Folder,
+                {"/vbp", FileArgument(Project), "/platform", Device, "/cpu", Cpu, "/hsx", FileArgument(BareName(Hsx)),
+                 "/nopackage"}, Folder,
                 res::SCouldNotCompileFiles);
   }
 
@@ -281,7 +282,7 @@ void TMobileVbTarget::Scan(int Mode) {
   }
   if (!HaveCompiler) return;
   if (Task) Task->Write(Format(res::SLinkingFiles, {Language}));
-  RunCompiler(Compiler, {"/hs", LocalizedHsx}, Folder, res::SCouldNotLinkFiles);
+  RunCompiler(Compiler, {"/hs", FileArgument(LocalizedHsx)}, Folder, res::SCouldNotLinkFiles);
 }
 
 void TMobileVbTarget::InitDefaults() {

@@ -238,7 +238,7 @@ void CompileVbProject(const AnsiString& Tool, const AnsiString& OutputProjectFil
     Options.Program = ToSystemPath(Tool);
     const AnsiString Folder = FolderOfFile(OutputProjectFile);
     // The bare name goes as one argument: no shell and no command line ever parses it.
-    Options.Arguments = {"/make", OutputProjectFile.substr(Folder.empty() ? 0 : Folder.size() + 1)};
+    Options.Arguments = {"/make", FileArgument(OutputProjectFile.substr(Folder.empty() ? 0 : Folder.size() + 1))};
     Options.WorkingFolder = ToSystemPath(Folder);
     Options.Capture = true;
     const TProcessResult Result = RunProcess(Options);

@@ -153,8 +153,8 @@ void TSymbianTarget::PreprocessResourceFile(const AnsiString& RssFile, AnsiStrin
   Args.push_back(Define.empty() ? std::string("-DLANGUAGE_SC") : "-D" + Define);
   if (!Sdk || Sdk->Version != 0) Args.push_back("-C");
   // The child gets the file by name in its own working folder: no short names are needed here.
-  Args.push_back(Rss.filename().string());
-  Args.push_back(RppFile);
+  Args.push_back(FileArgument(Rss.filename().string()));
+  Args.push_back(FileArgument(RppFile));
   TProcessOptions P;
   P.Program = Sdk && !Sdk->Preprocessor.empty() ? SlashPath(Sdk->Preprocessor) : fs::path("cpp");
   P.Arguments = Args;
@@ -209,8 +209,8 @@ void TSymbianTarget::CompileResourceFile(const AnsiString& File, const TQlCultur
                              "-DLANGUAGE_SC", "-D_UNICODE"});
     if (!Define.empty()) Args.push_back("-D" + Define);
     if (Sdk->Version != 0) Args.push_back("-C");
-    Args.push_back(Path.filename().string());
-    Args.push_back(Rpp.string());
+    Args.push_back(FileArgument(Path.filename().string()));  // "-x.rss" is a file, not an option
+    Args.push_back(FileArgument(Rpp.string()));
     TProcessOptions P;
     P.Program = Sdk->Preprocessor.empty() ? fs::path("cpp") : SlashPath(Sdk->Preprocessor);
     P.Arguments = Args;

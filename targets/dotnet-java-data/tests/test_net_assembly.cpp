@@ -4,6 +4,7 @@
 // the library is missing.
 #include "core/net_scanner.h"
 #include "net_db_test_support.h"
+#include "targets/dotnet-java-data/net_build.h"
 #include "targets/dotnet-java-data/net_options.h"
 #include "targets/dotnet-java-data/net_targets.h"
 
@@ -84,6 +85,70 @@ TEST_F(NetAssembly, SatelliteAssemblyServesTheTranslations) {
   EXPECT_EQ(RunTool("mono", {Reader.string(), InFolder("Fixture.dll"), "Fixture.Strings", "de-DE", "Greeting", "Farewell"}),
             "Greeting=Hallo, Welt\nFarewell=Näkemiin – 日本 😀\n")
       << "untranslated strings fall back to the neutral resources";
+}
+
+// Mono's own forms assembly holds one resource in the older format version (serialized keyboard
+// layouts) beside its strings: every string becomes a row, no serialized object does.
+TEST_F(NetAssembly, MonosFormsAssemblyKeepsEveryString) {
+  const fs::path Forms = "/usr/lib/mono/4.5/System.Windows.Forms.dll";
+  if (!fs::exists(Forms)) GTEST_SKIP() << Forms << " (Mono) is not installed";
+  fs::copy_file(Forms, Folder / "System.Windows.Forms.dll", fs::copy_options::overwrite_existing);
+  auto Document = NewDocument({});
+  TNetBinaryTarget* Target = AddTarget<TNetBinaryTarget>(*Document, InFolder("System.Windows.Forms.dll"));
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+  const std::string Rows = Dump(*Target);
+  EXPECT_EQ(std::count(Rows.begin(), Rows.end(), '\n'), 44) << Rows;
+  EXPECT_EQ(Rows.find("AAEAAAD/////"), std::string::npos) << "no serialized object is a text row";
+}
+
+// A bitmap among the strings of an assembly's resources stays an object: no row offers its base64
+// text, and the localized copy with the translated strings compiles into a satellite.
+TEST_F(NetAssembly, SerializedObjectsAreNoRows) {
+  for (const char* Tool : {"resgen", "al", "mcs"})
+    if (!HaveProgram(Tool)) GTEST_SKIP() << Tool << " (Mono) is not installed";
+  const fs::path Source = Folder / "Empty.cs";
+  std::ofstream(Source) << "class Empty {}\n";
+  const fs::path Resources = FixtureAssembly().parent_path() / "Image.resources";
+  ASSERT_EQ(RunTool("mcs", {"-target:library", "-out:" + InFolder("Pictures.dll"),
+                            "-resource:" + Resources.string() + ",Pictures.Image.resources", Source.string()}),
+            "");
+  auto Document = NewDocument({"de_DE"});
+  TNetBinaryTarget* Target = AddTarget<TNetBinaryTarget>(*Document, InFolder("Pictures.dll"));
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+  EXPECT_EQ(Dump(*Target), "Strings.Pictures.Image|Hello|Hallo\n");
+  Translate(FindRow(*Target, u"Hello"), 0, u"Hallo, Welt");
+  BuildDocument(*Document, nullptr, -1);
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+  EXPECT_TRUE(fs::exists(Folder / "de-DE" / "Pictures.resources.dll"));
+}
+
+// File names reach resgen and al as the arguments they are: a quote cannot end one and start an
+// option ("-r:" loads an assembly), a leading "-" is no option.
+TEST_F(NetAssembly, FileNamesReachTheToolsAsTheyAre) {
+  for (const char* Tool : {"resgen", "al"})
+    if (!HaveProgram(Tool)) GTEST_SKIP() << Tool << " (Mono) is not installed";
+  auto Document = NewDocument({"de_DE"});
+  const TQlCulture* German = Document->GetLanguage(0);
+  ASSERT_NE(German, nullptr);
+  const std::string Resx = ReadBytes(FixtureAssembly().parent_path() / "Strings.resx");
+  for (const std::string Name : {"q\"uote", "x\" \"-r:evil.dll\" \"y", "-dash", "blank name"}) {
+    SCOPED_TRACE(Name);
+    const fs::path Sub = Folder / ("in " + Name);
+    fs::create_directories(Sub);
+    std::ofstream(Sub / (Name + ".de-DE.resx"), std::ios::binary) << Resx;
+    Task->ClearLog();
+    CompileLocalizedResx((Sub / (Name + ".de-DE.resx")).string(), false);
+    ASSERT_TRUE(Errors().empty()) << Errors()[0];
+    ASSERT_TRUE(fs::exists(Sub / (Name + ".de-DE.resources")));
+    const fs::path Satellite = Sub / "de-DE" / (Name + ".resources.dll");
+    fs::create_directories(Satellite.parent_path());
+    BuildSatelliteAssembly(Satellite.string(), Sub.string(), German, "", false, {"Names"}, {Name + ".resources"}, false,
+                           "1.0.0.0");
+    ASSERT_TRUE(Errors().empty()) << Errors()[0];
+    EXPECT_TRUE(fs::exists(Satellite));
+  }
 }
 
 TEST_F(NetAssembly, ListViewItemsThroughTheWrapper) {
