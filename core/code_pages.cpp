@@ -283,6 +283,14 @@ WideString AnsiToWide(std::string_view S, uint32_t CodePage) {
   return Result;
 }
 
+bool CodePageHolds(WideStringView Text, uint32_t CodePage) {
+  try {
+    return AnsiToWide(WideToAnsi(Text, CodePage), CodePage) == Text;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 // --- TMLang ---
 
 struct TMLang::TImpl {

@@ -92,6 +92,9 @@ void MarkCodePageSupport(uint32_t CodePage, TQlCodePageConverter Converter);
 // gives the empty result; characters a page cannot hold become its default character ("?").
 AnsiString WideToAnsi(WideStringView S, uint32_t CodePage = 0);
 WideString AnsiToWide(std::string_view S, uint32_t CodePage = 0);
+// Text comes back unchanged from CodePage: the page holds every character of it (false for a
+// page no converter knows).
+bool CodePageHolds(WideStringView Text, uint32_t CodePage);
 
 // The multi-language converter: converts the code pages only it handles, and enumerates the
 // code pages it knows. One process-wide object; Available only ever goes from true to false.

@@ -803,6 +803,7 @@ void TQlXmlEntities::AppendEncoded(WideString& Out, WideStringView Text, uint8_t
       if (C == u'&' || C == u'\'' || C == u'"' || C == u'<' || C == u'>') break;
       if (Mode == XmlEscapeNbsp && C == 0xA0) break;
       if (Mode == XmlEscapeAbove128 && C > 128) break;
+      if (FOutputCodePage && C >= 0x80) break;
       ++J;
     }
     Out.append(Text.data() + I, J - I);
@@ -810,7 +811,9 @@ void TQlXmlEntities::AppendEncoded(WideString& Out, WideStringView Text, uint8_t
     if (I >= N) break;
     const WideChar C = Text[I];
     const int Index = XmlSpecialIndex(C);
-    if (Index == 0 && IsEntityReferenceAt(Text, I + 1)) {
+    if (Index == 0 && IsUnloadedReferenceAt(Text, I + 1)) {
+      Out += u'&';  // the reference the reader kept, as it was written
+    } else if (Index == 0 && IsEntityReferenceAt(Text, I + 1)) {
       // Something that reads as a reference must not become one when read back.
       Out += u"&amp;";
     } else if (Index >= 0) {
@@ -819,11 +822,34 @@ void TQlXmlEntities::AppendEncoded(WideString& Out, WideStringView Text, uint8_t
       // One reference for the pair: a reference to a surrogate half is no XML character.
       AppendCharRef(Out, 0x10000 + ((uint32_t(C) - 0xD800) << 10) + (uint32_t(Text[I + 1]) - 0xDC00));
       ++I;
+    } else if (FOutputCodePage && Mode != XmlEscapeAbove128 && !(Mode == XmlEscapeNbsp && C == 0xA0)) {
+      const bool Pair = IsHighSurrogate(C) && I + 1 < N && IsLowSurrogate(Text[I + 1]);
+      const uint32_t Code = Pair ? 0x10000 + ((uint32_t(C) - 0xD800) << 10) + (uint32_t(Text[I + 1]) - 0xDC00) : C;
+      const WideStringView Char = Text.substr(I, Pair ? 2 : 1);
+      auto Held = FHeldChars.find(Code);
+      if (Held == FHeldChars.end()) Held = FHeldChars.emplace(Code, CodePageHolds(Char, FOutputCodePage)).first;
+      if (Held->second)
+        Out.append(Char);
+      else
+        AppendCharRef(Out, Code);
+      if (Pair) ++I;
     } else {
       AppendCharRef(Out, C);
     }
     ++I;
   }
+}
+
+bool TQlXmlEntities::IsUnloadedReferenceAt(WideStringView Text, size_t Pos) const {
+  if (!IsEntityReferenceAt(Text, Pos)) return false;
+  const auto It = FIndex.find(Text.substr(Pos, Text.find(u';', Pos) - Pos));
+  return It != FIndex.end() && It->second->Kind == xekUnloaded;
+}
+
+void TQlXmlEntities::SetOutputCodePage(uint32_t Value) {
+  if (Value == FOutputCodePage) return;
+  FOutputCodePage = Value;
+  FHeldChars.clear();
 }
 
 // ---- document types ----
@@ -890,8 +916,9 @@ void TQlXmlEntities::ParseDtd(WideStringView Source) {
           SkipPast(u">");
           continue;
         }
-        Value = LoadExternalEntity(System);
-        Kind = xekExternal;
+        bool Loaded = false;
+        Value = LoadExternalEntity(System, &Loaded);
+        Kind = Loaded ? xekExternal : xekUnloaded;
       } else {
         WideString Raw;
         if (Pos < T.size() && (T[Pos] == u'"' || T[Pos] == u'\'')) {
@@ -1014,7 +1041,8 @@ bool TQlXmlEntities::IsInLocalFolder(const WideString& FileName) const {
   return true;
 }
 
-WideString TQlXmlEntities::LoadExternalEntity(const WideString& FileName) {
+WideString TQlXmlEntities::LoadExternalEntity(const WideString& FileName, bool* Loaded) {
+  if (Loaded) *Loaded = false;
   if (FileName.empty()) return {};
   if (!AllowExternalDocuments && !IsInLocalFolder(FileName)) {
     NoteSkipped(FileName);
@@ -1025,7 +1053,8 @@ WideString TQlXmlEntities::LoadExternalEntity(const WideString& FileName) {
   WideString Result;
   if (IsWebAddress(FileName)) {
     std::string Body;
-    if (XmlHttpGet(WideToUtf8(FileName), Body)) Result = AnsiToWide(Body, 0);
+    if (!XmlHttpGet(WideToUtf8(FileName), Body)) return {};
+    Result = AnsiToWide(Body, 0);
   } else {
     const std::string Utf8Name = WideToUtf8(FileName);
     const std::filesystem::path Path = ToSystemPath(Utf8Name);
@@ -1054,6 +1083,7 @@ WideString TQlXmlEntities::LoadExternalEntity(const WideString& FileName) {
     }
   }
   CountExpansion(Result.size());
+  if (Loaded) *Loaded = true;
   return Result;
 }
 

@@ -43,7 +43,10 @@ using TQlXmlEntityForms = std::array<uint8_t, XmlSpecialCount>;
 uint8_t HighestXmlForm(uint8_t FormSet);
 
 // Entity kinds, and the sets of them that Decode expands (bit n = kind n).
-enum TQlXmlEntityKind : uint8_t { xekPredefined, xekInternal, xekExternal };
+// xekUnloaded: an external entity whose document was not read. No set of kinds holds it (bit 3
+// is XmlExpandCharRefs), so its references stay in the text as written, and Encode writes them
+// back as references.
+enum TQlXmlEntityKind : uint8_t { xekPredefined, xekInternal, xekExternal, xekUnloaded = 4 };
 using TQlXmlEntityKinds = uint8_t;
 inline constexpr TQlXmlEntityKinds XmlExpandPredefined = 1;  // also character references
 inline constexpr TQlXmlEntityKinds XmlExpandInternal = 2;
@@ -127,6 +130,11 @@ class TQlXmlEntities : public TQlObject {
   WideString Encode(WideStringView Text, uint8_t Mode) const;
   void AppendEncoded(WideString& Out, WideStringView Text, uint8_t Mode) const;
   void AppendEncoded(WideString& Out, WideStringView Text, uint8_t Mode, const TQlXmlEntityForms& Forms) const;
+  // The code page the encoded texts are written in (0: a Unicode encoding). The characters of
+  // texts and attribute values it cannot hold become character references, instead of the
+  // page's default character.
+  void SetOutputCodePage(uint32_t Value);
+  uint32_t GetOutputCodePage() const { return FOutputCodePage; }
 
   // --- document types and external documents ---
   void ParseDtd(WideStringView Text);
@@ -134,7 +142,8 @@ class TQlXmlEntities : public TQlObject {
   // Text: what stands after "<!DOCTYPE " up to the closing ">".
   void ProcessDocType(TQlXmlFile& XmlFile, WideStringView Text);
   // The text of an external document ("" when it is skipped, unreachable, or a missing DTD).
-  WideString LoadExternalEntity(const WideString& FileName);
+  // Loaded, when given, tells whether the document was read.
+  WideString LoadExternalEntity(const WideString& FileName, bool* Loaded = nullptr);
   static bool IsWebAddress(WideStringView Name);
 
   bool Sorted = false;  // cleared by Add; look-ups no longer depend on the order of the list
@@ -157,6 +166,8 @@ class TQlXmlEntities : public TQlObject {
 
  private:
   [[noreturn]] static void ThrowIndexError(int Index);
+  // Text at Pos (just after an "&") is a reference to an entity of kind xekUnloaded.
+  bool IsUnloadedReferenceAt(WideStringView Text, size_t Pos) const;
   void AddPredefined();
   void AppendExpanded(WideString& Out, WideStringView Text, TQlXmlEntityKinds Kinds, int DepthLeft, int MaxDepth);
   void CountExpansion(size_t Chars);
@@ -171,6 +182,8 @@ class TQlXmlEntities : public TQlObject {
   std::map<WideString, TQlXmlEntity*, std::less<>> FIndex;
   std::map<WideString, TQlXmlEntity*, std::less<>> FParameterIndex;
   int FLoadDepth = 0;  // nesting of external documents being loaded
+  uint32_t FOutputCodePage = 0;
+  mutable std::map<uint32_t, bool> FHeldChars;  // by code point, for FOutputCodePage
 };
 
 // The whole body of an HTTP GET of Url as bytes; false on any failure (or when the program is

@@ -20,6 +20,7 @@
 #include "core/text_file.h"
 #include "core/xml_arena.h"
 #include "core/xml_entity_markup.h"
+#include "platform/system_settings.h"
 
 namespace ql {
 
@@ -2228,10 +2229,18 @@ void TQlXmlFile::WriteDeclaration() {
   Write(S, true);
 }
 
+void TQlXmlFile::SetOutputCodePage() {
+  // A code page's default character would stand for what it cannot hold; a reference keeps it.
+  const bool Paged = FTextFile->GetFormat() == tffAnsi && !FTextFile->UnicodeEscape;
+  const uint32_t CodePage = FTextFile->GetCodePage() ? FTextFile->GetCodePage() : SystemSettings().AnsiCodePage;
+  FEntities->SetOutputCodePage(Paged ? CodePage : 0);
+}
+
 void TQlXmlFile::BeginWrite(const std::filesystem::path& FileName) {
   if (FileName.empty()) throw Exception(res::SXmlNoFileName);
   FTextFile->OpenWrite(FileName);
   FWritingByName = true;
+  SetOutputCodePage();
   FElementStack.clear();
   FLine.clear();
   WriteDeclaration();
@@ -2240,6 +2249,7 @@ void TQlXmlFile::BeginWrite(const std::filesystem::path& FileName) {
 void TQlXmlFile::BeginWriteStream(TStream& Output) {
   FTextFile->AttachWriteStream(Output);
   FWritingByName = false;
+  SetOutputCodePage();
   FElementStack.clear();
   FLine.clear();
   WriteDeclaration();

@@ -155,6 +155,7 @@ class TQlXmlFile {
   // content is being written.
   bool Compact() const { return PreserveWhiteSpace() || FCompact > 0; }
   void WriteDeclaration();
+  void SetOutputCodePage();
   void AppendIndent(WideString& Out, int Extra) const;
   void WriteAttributesOf(WideString& Out, const TQlXmlAttributes* Attributes, WideStringView Prefix,
                          TQlXmlOptions AttrOptions, uint8_t Mode) const;

@@ -58,10 +58,19 @@ WideString SourceText(const TQlXmlTag& Unit) {
   return Source ? Source->Text() : WideString();
 }
 
-// The unit's first "target" child, or a new one appended as its last child.
+// The unit's first "target" child, or a new one appended as its last child: before the white
+// space that closes the unit, on a line of its own indented as the unit's last element.
 TQlXmlTag& TargetElement(TQlXmlTag& Unit) {
   if (TQlXmlTag* Target = Unit.FindChild(u"target")) return *Target;
-  return *Unit.AddChild(u"target");
+  const auto Children = Unit.Children();
+  int At = static_cast<int>(Children.size());
+  if (At > 0 && Children[At - 1]->Kind == xkWhiteSpace) --At;
+  for (int I = At; I-- > 1;) {
+    if (!IsElementTag(*Children[I])) continue;
+    if (Children[I - 1]->Kind == xkWhiteSpace) Unit.AddChildAt(TQlXmlTag::CreateWhiteSpace(Children[I - 1]->Text()), At++);
+    break;
+  }
+  return *Unit.AddChildAt(TQlXmlTag::CreateNamed(u"target"), At);
 }
 
 void WriteTarget(TQlXmlTag& Unit, const WideString& Text) { TargetElement(Unit).SetItemText(Text); }
@@ -224,6 +233,9 @@ void TXliffTarget::Scan(int) {
   }
   try {
     TQlXmlFile Xml;
+    // Texts as read, white space included (a gettext string may end in a line break); the
+    // copy keeps the file's own layout.
+    Xml.Options = xoPreserveWhiteSpace;
     Xml.LoadFromFile(ToSystemPath(FileName));
     if (Xml.Truncated || !Xml.Root()) throw XMLException(Format(res::SXmlFileTruncated, {Utf8ToWide(FileName)}));
     for (TQlXmlTag* Child : Xml.Root()->Children()) {

@@ -42,6 +42,46 @@ bool SameAscii(std::string_view A, std::string_view B) {
          });
 }
 
+// The markup the writer puts out as it stands: names, comments, instructions, CDATA sections and
+// document types; texts too when they are written without escapes.
+WideString WrittenMarkup(const TQlXmlFile& Xml, bool RawTexts) {
+  WideString Markup;
+  std::vector<const TQlXmlTag*> Pending;
+  for (int I = Xml.NodeCount(); I-- > 0;) Pending.push_back(Xml.GetNode(I));
+  while (!Pending.empty()) {
+    const TQlXmlTag& Tag = *Pending.back();
+    Pending.pop_back();
+    switch (Tag.Kind) {
+      case xkElement:
+      case xkEmptyElement:
+        Markup += Tag.Name();
+        Markup += u'\n';
+        for (int A = 0; A < Tag.Attributes().Count(); ++A) {
+          Markup += Tag.Attributes().GetItem(A)->Name();
+          Markup += u'\n';
+        }
+        if (RawTexts) Markup += Tag.LeadingSpace() + Tag.Text() + Tag.TrailingSpace();
+        break;
+      case xkText:
+        if (RawTexts) Markup += Tag.LeadingSpace() + Tag.Text() + Tag.TrailingSpace();
+        break;
+      case xkDeclaration:
+      case xkWhiteSpace: break;
+      default: Markup += Tag.Text();
+    }
+    Markup += u'\n';
+    const auto Children = Tag.Children();
+    for (size_t I = Children.size(); I-- > 0;) Pending.push_back(Children[I]);
+  }
+  return Markup;
+}
+
+bool EncodingHolds(std::string_view Encoding, const WideString& Markup) {
+  if (TQlTextFile::FormatOfEncodingName(Encoding) != tffAnsi) return true;
+  const uint32_t CodePage = CodePageOfName(Encoding);
+  return CodePage == 0 || CodePageHolds(Markup, CodePage);
+}
+
 }  // namespace
 
 TXmlTarget::TXmlTarget()
@@ -196,10 +236,22 @@ void TXmlTarget::Scan(int) {
   Scan.ScanTag(*Xml.Root(), nullptr, 0, nullptr);
   if (Scan.LanguagesMet.size() > 1) SetOutputItems(TOutputItems{oiMultilingualFile});
 
+  WideString EncodingWarning;
   if (Building) {
     // The copy keeps the file's own spelling of its encoding and its want of a byte-order mark.
+    // Texts and values take references for what the language's encoding lacks; markup cannot,
+    // so markup that encoding cannot hold keeps the file in an encoding that holds it.
     const AnsiString Current = GetCurrentEncoding();
-    if (!Current.empty() && !SameAscii(Current, Encoding)) Xml.SetEncoding(Current);
+    if (!Current.empty() && !SameAscii(Current, Encoding)) {
+      const WideString Markup = WrittenMarkup(Xml, !(Xml.ExpandEntities & XmlExpandPredefined));
+      if (EncodingHolds(Current, Markup)) {
+        Xml.SetEncoding(Current);
+      } else {
+        if (!EncodingHolds(Encoding, Markup)) Xml.SetEncoding("utf-8");
+        EncodingWarning = Format(res::SXmlMarkupEncodingKept,
+                                 {Utf8ToWide(Output), Utf8ToWide(Current), Utf8ToWide(Xml.GetEncoding())});
+      }
+    }
     if (!Xml.TextFile().GetByteOrderMarkFound()) Xml.TextFile().ByteOrderMark = bomUtf16Only;
     Xml.SaveToFile(ToSystemPath(Output));
   }
@@ -207,6 +259,7 @@ void TXmlTarget::Scan(int) {
     Task->WriteOK();
     if (Scan.LanguageSkipped) Task->WriteWarning(res::SXmlLanguageSkipped);
     if (Scan.CaseMismatch) Task->WriteWarning(res::SXmlLanguageCase);
+    if (!EncodingWarning.empty()) Task->WriteWarning(EncodingWarning);
   }
 }
 

@@ -30,7 +30,7 @@ TEST_F(XliffTarget, ScansAFileOfTranslateToolkitAndItReadsOurBuildBack) {
   ScanAll(*Document);
   ASSERT_TRUE(Errors().empty()) << Errors().front();
   EXPECT_EQ(Dump(*Target),
-            "messages.po|2|Content-Type: text/plain; charset=UTF-8\n"
+            "messages.po|2|Content-Type: text/plain; charset=UTF-8\\n\n"
             "messages.po|3|Open file\nmessages.po|4|Save & quit\nmessages.po|5|Close <all>\n");
   Translate(FindRowByNative(*Target, u"Open file"), 0, u"Avaa tiedosto");
   Translate(FindRowByNative(*Target, u"Save & quit"), 0, u"Tallenna & lopeta");
@@ -82,6 +82,56 @@ TEST_F(XliffTarget, DialogGroupsBecomeFormsWhoseGeometryRoundTrips) {
   EXPECT_NE(Out.find("<target xml:lang=\"fi\">Selvä</target>"), std::string::npos) << Out;
   EXPECT_NE(Out.find("<note>status bar</note>\n          <target>Valmis</target>"), std::string::npos) << Out;
   EXPECT_EQ(Canonical(Built(*Target, *Document)).empty(), false);
+}
+
+// Sources and targets keep their white space as read: gettext strings often begin or end with
+// blanks, tabs or line breaks.
+TEST_F(XliffTarget, TextsKeepTheirWhiteSpace) {
+  auto Document = NewDocument({"fi"});
+  TXliffTarget* Target = AddXliff(*Document, "spaces.xlf");
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(Dump(*Target),
+            "spaces.po|2|Content-Type: text/plain; charset=UTF-8\\n\n"
+            "spaces.po|3|Usage: tool FILE\\n\n"
+            "spaces.po|4|  -h, --help   show this help\\n  -v           be verbose\\n\n"
+            "spaces.po|5| of \n"
+            "spaces.po|6|\\tTabbed\n");
+  Translate(FindRowByNative(*Target, u"Usage: tool FILE\n"), 0, u"Käyttö: tool TIEDOSTO\n");
+  Translate(FindRowByNative(*Target, u" of "), 0, u" / ");
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  const std::string Out = ReadBytes(Built(*Target, *Document));
+  EXPECT_NE(Out.find("<source>  -h, --help   show this help\n  -v           be verbose\n</source>\n"
+                     "        <target>  -h, --help   show this help\n  -v           be verbose\n</target>"),
+            std::string::npos)
+      << "the file's own layout stays\n" << Out;
+  if (!HaveTranslateToolkit()) GTEST_SKIP() << "translate-toolkit is not installed (Debian translate-toolkit)";
+  const TProcessResult Read = RunTool("/usr/bin/python3", {DataPath("xliff/read_units.py").string(), Built(*Target, *Document).string()});
+  ASSERT_EQ(Read.ExitCode, 0) << Read.ErrorOutput;
+  EXPECT_EQ(Read.Output,
+            "target-language=fi\n3|Usage: tool FILE\\n|Käyttö: tool TIEDOSTO\\n\n"
+            "4|  -h, --help   show this help\\n  -v           be verbose\\n|  -h, --help   show this help\\n"
+            "  -v           be verbose\\n\n"
+            "5| of | / \n6|\\tTabbed|\\tTabbed\n");
+}
+
+// An external entity that is not loaded stays a reference, in the row and in the built file.
+TEST_F(XliffTarget, UnloadedExternalEntityKeepsItsReference) {
+  auto Document = NewDocument({"fi"});
+  TXliffTarget* Target = AddXliff(*Document, "entity.xlf");
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(Dump(*Target), "app.po|1|Welcome to &product;!\n");
+  Translate(FindRowByNative(*Target, u"Welcome to &product;!"), 0, u"Tervetuloa, &product;!");
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  const fs::path Out = Built(*Target, *Document);
+  const std::string Bytes = ReadBytes(Out);
+  EXPECT_NE(Bytes.find("<source>Welcome to &product;!</source>"), std::string::npos) << Bytes;
+  EXPECT_NE(Bytes.find("<target>Tervetuloa, &product;!</target>"), std::string::npos) << Bytes;
+  const TProcessResult Lint = RunTool("xmllint", {"--noout", Out.string()});
+  EXPECT_EQ(Lint.ExitCode, 0) << Lint.ErrorOutput;
 }
 
 TEST_F(XliffTarget, MalformedFilesAreLoggedAndEndTheScan) {

@@ -264,6 +264,61 @@ TEST_F(XmlTarget, EmbeddedSourceCodeMakesRowsOfItsStrings) {
   EXPECT_NE(All.find("<script xml:lang=\"de\">alert(\"Hallo\");"), std::string::npos) << All;
 }
 
+// A file built for a language whose code page cannot hold all of it: text and attribute values
+// take character references, and markup the code page cannot hold keeps the file in its own
+// encoding, with a warning. Either way xmllint reads back the same document.
+TEST_F(XmlTarget, CharactersTheOutputEncodingCannotHoldSurvive) {
+  struct Row {
+    const char* Name;
+    const char* File;
+    const char* Rules;
+    const char* KeptEncoding;  // the encoding the file keeps, nullptr: the language's own
+    const char* Expected;      // the canonical form of the built file
+  } Rows[] = {
+      {"Japanese markup built for Finnish", "shiftjis.xml",
+       R"(<key name="品目"><key name="名前"><attribute name="説明"/></key><key name="text"/></key>)", "shift_jis",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- 品目の一覧 -->\n<品目 種類=\"道具\">\n"
+       "  <?処理 指示?>\n  <名前 説明=\"Vasara 金\">ハンマー</名前>\n  <text>Työkalu</text>\n"
+       "  <code><![CDATA[if (a < b) 表示();]]></code>\n</品目>\n"},
+      {"Japanese text built for Finnish", "shiftjis-text.xml",
+       R"(<key name="items"><key name="name"><attribute name="title"/></key><key name="text"/></key>)", nullptr,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<items>\n  <!-- tools -->\n"
+       "  <name title=\"Vasara 金\">ハンマー</name>\n  <text>Työkalu</text>\n</items>\n"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const size_t WarningsBefore = LogLines(lkWarning).size();
+    auto Document = NewDocument({"fi"});
+    TXmlTarget* Target = AddXml(*Document, R.File, R.Rules);
+    ScanAll(*Document);
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    Translate(FindRowByNative(*Target, u"Tool"), 0, u"Työkalu");
+    if (TRow* Hammer = FindRowByNative(*Target, u"金づち")) Translate(Hammer, 0, u"Vasara 金");
+    BuildDocument(*Document, Target, 0);
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    const fs::path Built = Folder / "fi" / R.File;
+    const std::string Bytes = ReadBytes(Built);
+    // Neither encoding has "?" among the bytes of other characters.
+    const std::string Source = ReadBytes(Folder / R.File);
+    EXPECT_EQ(std::count(Bytes.begin(), Bytes.end(), '?'), std::count(Source.begin(), Source.end(), '?'))
+        << "no character written as \"?\"";
+    WriteBytes(Folder / "expected.xml", R.Expected);
+    EXPECT_EQ(Canonical(Built), Canonical(Folder / "expected.xml")) << Bytes;
+    const std::vector<std::string> Warnings = LogLines(lkWarning);
+    if (R.KeptEncoding) {
+      EXPECT_NE(Bytes.find(std::string("encoding=\"") + R.KeptEncoding + "\""), std::string::npos) << Bytes;
+      EXPECT_NE(Bytes.find("Ty&#246;kalu"), std::string::npos) << "a reference where the kept encoding lacks the letter";
+      ASSERT_EQ(Warnings.size(), WarningsBefore + 1);
+      EXPECT_NE(Warnings.back().find("shift_jis"), std::string::npos) << Warnings.back();
+    } else {
+      EXPECT_NE(Bytes.find("encoding=\"windows-1252\""), std::string::npos) << Bytes;
+      EXPECT_NE(Bytes.find("Ty\xF6kalu"), std::string::npos) << "the letters the encoding holds stay letters";
+      EXPECT_NE(Bytes.find("title=\"Vasara &#37329;\""), std::string::npos) << "attribute values take references";
+      EXPECT_EQ(Warnings.size(), WarningsBefore);
+    }
+  }
+}
+
 TEST_F(XmlTarget, MalformedFileIsAnErrorOfTheTarget) {
   WriteBytes(Folder / "bad.xml", "<r><t>Text</r>\n");
   auto Document = NewDocument({"fi"});
