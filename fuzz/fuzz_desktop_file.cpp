@@ -1,6 +1,7 @@
 // libFuzzer target: the desktop file of a project (".qds") from untrusted bytes. The file's root
 // element is read into a desktop, which is written; the written text must read again into a
-// desktop that writes the same text.
+// desktop that writes the same text. An empty field list is not written and reads back as the
+// default columns, as the file format has it: such desktops are only read twice.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     __builtin_trap();
   }
   const std::string Second = Written(Reread);
-  if (Second != First) {
+  if (Desktop.GetFieldCount() > 0 && Second != First) {
     std::fprintf(stderr, "the desktop changed on its way through its file:\n%s\n---\n%s\n", First.c_str(), Second.c_str());
     __builtin_trap();
   }

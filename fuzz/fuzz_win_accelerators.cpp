@@ -1,7 +1,8 @@
 // libFuzzer target: accelerator tables of Windows binaries from untrusted bytes. A scan, a build
 // per language with every key and flag translated (one language to larger numbers, the other to
-// text that is no number), and the built table read once more. A table that reads through builds
-// to a table of the same size. Only the system's exceptions may leave.
+// text that is no number), and the built table read once more. Every entry is built whole (missing
+// bytes of a cut last entry read as zeros), so the built table is the input rounded up to whole
+// entries. Only the system's exceptions may leave.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     } catch (const Exception&) {
       continue;
     }
-    if (Written.size() != Size) __builtin_trap();  // every entry keeps its 8 bytes
+    if (Written.size() != (Size + 7) / 8 * 8) __builtin_trap();
     try {
       TWinBinaryStream Again(Written, nullptr, 0, 0, Name, ResType);
       Node->TakeResource(Again);
