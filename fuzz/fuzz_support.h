@@ -14,10 +14,14 @@
 #include <string>
 
 #include "Utils/qpr2q7p/startup.h"
+#include "core/exceptions.h"
 #include "core/task.h"
 #include "core/task_ui.h"
 #include "core/time_stamp.h"
 #include "document/document.h"
+#include "document/fields.h"
+#include "document/nodes.h"
+#include "document/rows.h"
 
 namespace ql::fuzz {
 
@@ -85,6 +89,25 @@ T* AddTarget(TDocument& Document, const fs::path& File) {
   Target.release();  // the document owns it now
   Raw->SetFileName(File.string());
   return Raw;
+}
+
+// Every row of Node and the nodes under it translated in Language: the native text and Suffix.
+// A text the row's field refuses (no number for a number field) leaves the row as it was.
+inline void TranslateTree(TNode& Node, int Language, const WideString& Suffix) {
+  for (int I = 0; I < Node.GetRowCount(); ++I) {
+    TRow* Row = Node.GetRow(I);
+    TTranslation* Translation = Row->GetTranslation(Language);
+    if (!Translation) continue;
+    if (!Translation->GetValue()) Translation->CreateValue();
+    try {
+      Translation->GetValue()->SetText(Row->GetNative()->GetText() + Suffix);
+    } catch (const Exception&) {
+      continue;
+    }
+    Translation->SetStatus(tsTranslated);
+  }
+  for (int I = 0; I < Node.GetNodeCount(); ++I)
+    if (TNode* Child = Node.GetNode(I)) TranslateTree(*Child, Language, Suffix);
 }
 
 inline std::string ReadBytes(const fs::path& Path) {

@@ -150,6 +150,47 @@ done
 mkdir -p "$out/fuzz_image_list"
 { printf '\017\017'; cat "$root"/targets/windows/tests/data/forms/imagelist.dat; } > "$out/fuzz_image_list/imagelist.dat"
 
+# Accelerator tables: the entries of the resource test (flags, key, id, padding; 0x80 ends).
+mkdir -p "$out/fuzz_win_accelerators"
+printf '\011\000\106\000\101\234\000\000\011\000\107\000\101\234\000\000\211\000\160\000\102\234\000\000' \
+  > "$out/fuzz_win_accelerators/repeated_ids"
+printf '\013\000\117\000\311\000\000\000\220\000\160\000\314\000\000\000' > "$out/fuzz_win_accelerators/ctrl_alt"
+# Resource-string maps and ReportBuilder reports: the fixtures of the Delphi tests.
+forms=$root/targets/windows/tests/data/forms
+seed fuzz_drc_map "" "$forms/delphiapp.drc"
+for f in "$forms"/report.bin "$forms"/main.bin; do seed fuzz_report_builder "" "$f"; done
+# .NET project files of both Visual Studio layouts, a solution, a Borland project and group.
+netdata=$data/net
+for f in "$netdata"/msbuild/App.csproj "$netdata"/msbuild/App.sln "$netdata"/vs2003/App.csproj \
+  "$netdata"/vs2003/AssemblyInfo.cs; do
+  mkdir -p "$out/fuzz_net_projects"
+  cp "$f" "$out/fuzz_net_projects/$(basename "$(dirname "$f")")_$(basename "$f")"
+done
+printf '%s\n' '<?xml version="1.0" encoding="utf-8"?>' '<BorlandProject>' \
+  '  <PersonalityInfo><Option><Option Name="Personality">CSharp.Personality</Option></Option></PersonalityInfo>' \
+  '  <CSharp.Personality><FileList><File FileName="Texts.resx" ContainerId="ResXCompiler" /></FileList></CSharp.Personality>' \
+  '  <Default.Personality><Projects><Projects Name="Lib.dll">Lib\Lib.bdsproj</Projects></Projects></Default.Personality>' \
+  '</BorlandProject>' > "$out/fuzz_net_projects/borland"
+# .NET forms: mode byte (source language, bit 3 a ".Designer" source), the ".resx", a NUL, the source.
+netform() {  # netform <mode byte as octal> <source file or "">
+  mkdir -p "$out/fuzz_net_form_reader"
+  { printf "\\$1"; cat "$netdata/designer/Form1.resx"; [ -z "$2" ] || { printf '\000'; cat "$netdata/designer/$2"; }; } \
+    > "$out/fuzz_net_form_reader/$1_${2:-none}"
+}
+netform 000 ""
+netform 001 Form1.cs
+netform 011 Form1.Designer.cs
+netform 012 Form1.Designer.vb
+# Palm applications with forms and alerts (first byte: overlay options).
+for f in "$palm"/*.prc; do seed fuzz_palm_forms 000 "$f"; seed fuzz_palm_forms 003 "$f"; done
+# Desktop files and Symbian project files.
+mkdir -p "$out/fuzz_desktop_file" "$out/fuzz_symbian_mmp"
+printf '%s' '<?xml version="1.0" encoding="utf-8"?><desktop language="de" col="2" row="r1"><path><item>All</item>' \
+  '<item>app.exe</item></path><fields><item class="TContextCol" width="100"/><item class="TNativeCol"/></fields>' \
+  '<languages><item lang="de" width="7"/></languages></desktop>' > "$out/fuzz_desktop_file/desktop.qds"
+printf 'TARGET        demo.app\r\nTARGETPATH    \\system\\apps\\demo\r\nUID  0x100039CE 0x10005B91\r\nSOURCEPATH    ..\\data\r\nRESOURCE      demo.rss\r\nUSERINCLUDE   ..\\inc . // ours\r\nSYSTEMINCLUDE \\epoc32\\include epoc32/include\r\n' \
+  > "$out/fuzz_symbian_mmp/demo.mmp"
+
 echo "seeds in $out"
 
 # .NET support library: ".resources" files, the fixture assembly, serialized items.

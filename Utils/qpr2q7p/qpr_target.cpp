@@ -101,8 +101,9 @@ class TNameStore {
       FBlocks.push_back(FNext);
     }
     char16_t* const Text = FNext;
-    std::memcpy(Text, Name.data(), Name.size() * sizeof(char16_t));
-    std::memcpy(Text + Name.size(), More.data(), More.size() * sizeof(char16_t));
+    // An empty view may hold no pointer at all, which memcpy must not get even for no bytes.
+    if (!Name.empty()) std::memcpy(Text, Name.data(), Name.size() * sizeof(char16_t));
+    if (!More.empty()) std::memcpy(Text + Name.size(), More.data(), More.size() * sizeof(char16_t));
     FNext += Size;
     return WideStringView(Text, Size);
   }

@@ -79,15 +79,17 @@ void TReportBuilderTarget::ProcessFile(const AnsiString& AFileName, int Mode) {
   TDocument* Document = GetDocument();
   const bool Building = Mode != 0 && Document && Document->IsBuilding();
   TTask* Task = GlobalTask();
-  std::unique_ptr<TFileStream> Output;
+  // The localized copy is made in memory and written once whole: a report that fails to read
+  // leaves no cut copy behind, nor replaces the copy of an earlier build.
+  std::unique_ptr<TMemoryStream> Output;
+  AnsiString OutputFile;
   if (Building) {
     const TLanguage* Language = Document->GetCurrentLanguage();
-    const AnsiString OutputFile = GetLocalizedFile().GetCurrentLocalizedFileName(AFileName, false);
+    OutputFile = GetLocalizedFile().GetCurrentLocalizedFileName(AFileName, false);
     if (Task)
       Task->WriteCreating(Utf8ToWide(AFileName), Utf8ToWide(OutputFile), false,
                           Language ? Language->GetEnglishName() : WideString());
-    CreateFolderPath(std::filesystem::path(OutputFile).parent_path().string());
-    Output = std::make_unique<TFileStream>(OutputFile, TFileMode::fmCreate);
+    Output = std::make_unique<TMemoryStream>();
   } else if (Task) {
     Task->WriteScanning(Utf8ToWide(AFileName), false);
   }
@@ -96,7 +98,10 @@ void TReportBuilderTarget::ProcessFile(const AnsiString& AFileName, int Mode) {
     throw Exception(Format(res::SNotReportBuilderFile, {Utf8ToWide(AFileName)}));
   if (Output) Output->WriteBytes("TPF0");
   Form->ProcessFormStream(Building ? 1 : 0, Input, Output.get());
-  if (Output) Output->WriteByte(0);
+  if (!Output) return;
+  Output->WriteByte(0);
+  CreateFolderPath(std::filesystem::path(OutputFile).parent_path().string());
+  Output->SaveToFile(OutputFile);
 }
 
 void TReportBuilderTarget::SetFonts(const TChangeFonts& Value) {

@@ -244,5 +244,32 @@ TEST_F(VclBinaries, ReportBuilderFilesAreReadAndBuiltWithATrailingZero) {
   }
 }
 
+// A report that no longer reads (an empty file, a stream cut short, as fuzzing found) fails its
+// build with an error and leaves the copy of the earlier build as it was.
+TEST_F(VclBinaries, AReportThatFailsToBuildKeepsTheEarlierCopy) {
+  const std::string Stream = testfiles::ReadBytes(FormFixture("main.bin"));
+  WriteBytes(Folder / "report.rtm", Stream);
+  auto Owned = QlCreate<TReportBuilderTarget>();
+  TReportBuilderTarget* Report = Owned.get();
+  Report->SetDocument(Document.get());
+  Owned.release();
+  Report->SetFileName(InFolder("report.rtm"));
+  Report->GetFonts().Change = fcNone;
+  ScanAll(*Document);
+  BuildDocument(*Document, Report, -1);
+  Document->SelectLanguage(0);
+  const AnsiString Output = Report->GetLocalizedFile().GetCurrentLocalizedFileName(InFolder("report.rtm"), false);
+  ASSERT_TRUE(fs::exists(Output)) << LogText();
+  const std::string Good = testfiles::ReadBytes(Output);
+  for (const std::string& Broken : {std::string(), Stream.substr(0, Stream.size() / 2)}) {
+    SCOPED_TRACE(Broken.size());
+    WriteBytes(Folder / "report.rtm", Broken);
+    const int ErrorsBefore = Task->Errors();
+    BuildDocument(*Document, Report, -1);
+    EXPECT_GT(Task->Errors(), ErrorsBefore);
+    EXPECT_EQ(testfiles::ReadBytes(Output), Good);
+  }
+}
+
 }  // namespace
 }  // namespace ql::wintest
