@@ -167,5 +167,7 @@ inline constexpr char16_t SConvertedToSource[] =
 inline constexpr char16_t SConvertedToBinary[] =
     u"Converted a component localization target, \"%0:s\",\r\nto a binary localization target, \"%1:s\"";
 inline constexpr char16_t SNoExecutable[] = u"Could not find executable file for %s";
+inline constexpr char16_t SSourceTextNotInCodePage[] =
+    u"Line %0:d: the text holds characters that code page %1:d cannot represent.";
 
 }  // namespace ql::res
