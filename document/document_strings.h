@@ -169,5 +169,7 @@ inline constexpr char16_t SConvertedToBinary[] =
 inline constexpr char16_t SNoExecutable[] = u"Could not find executable file for %s";
 inline constexpr char16_t STextFileTooLarge[] =
     u"Cannot scan file \"%0:s\": it is %1:s bytes long, and text files of more than %2:s bytes are not scanned";
+inline constexpr char16_t SSourceTextNotInCodePage[] =
+    u"Line %0:d: the text holds characters that code page %1:d cannot represent.";
 
 }  // namespace ql::res

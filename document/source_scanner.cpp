@@ -5,7 +5,10 @@
 
 #include "core/code_pages.h"
 #include "core/exceptions.h"
+#include "core/task.h"
 #include "core/text_file.h"
+#include "document/document_strings.h"
+#include "platform/system_settings.h"
 
 namespace ql {
 
@@ -36,6 +39,58 @@ int HexValue(WideChar C) { return IsDigit(C) ? C - u'0' : (C | 0x20) - u'a' + 10
 bool EndsLine(const WideString& Text) { return !Text.empty() && (Text.back() == 10 || Text.back() == 13); }
 WideChar Lower(WideChar C) { return C >= u'A' && C <= u'Z' ? static_cast<WideChar>(C + 32) : C; }
 
+// A preprocessor line that names a file: "#", any spaces or tabs, "include" or "import".
+bool IsFileDirective(const WideString& Text) {
+  if (Text.empty() || Text[0] != u'#') return false;
+  const size_t Word = Text.find_first_not_of(u" \t", 1);
+  if (Word == WideString::npos) return false;
+  const WideStringView Rest = WideStringView(Text).substr(Word);
+  return Rest.starts_with(u"include") || Rest.starts_with(u"import");
+}
+
+WideString Hex(uint32_t Value, int Digits) {
+  static const char Digit[] = "0123456789ABCDEF";
+  WideString Text(static_cast<size_t>(Digits), u'0');
+  for (int I = Digits - 1; I >= 0; --I, Value >>= 4) Text[static_cast<size_t>(I)] = static_cast<WideChar>(Digit[Value & 15]);
+  return Text;
+}
+
+// The escape inside a literal for one character (Units: one code unit or a surrogate pair); empty
+// when the language has none. Java, C# and JavaScript spell UTF-16 units; C and C++ take universal
+// character names, which the standard refuses below U+00A0 and for lone surrogates: an octal
+// escape (at most three digits, so no following character joins it) serves the first.
+WideString LiteralEscape(TSourceCodeLanguage Language, WideStringView Units) {
+  switch (Language) {
+    case sclJava:
+    case sclCSharp:
+    case sclJavaScript: {
+      WideString Text;
+      for (const WideChar C : Units) Text += u"\\u" + Hex(C, 4);
+      return Text;
+    }
+    case sclCpp: {
+      if (Units.size() == 2)
+        return u"\\U" + Hex(0x10000 + ((Units[0] - 0xD800u) << 10) + (Units[1] - 0xDC00u), 8);
+      const WideChar C = Units[0];
+      if (IsHighSurrogate(C) || IsLowSurrogate(C)) return {};
+      if (C < 0xA0) {
+        WideString Text = u"\\";
+        for (int Shift = 6; Shift >= 0; Shift -= 3) Text += static_cast<WideChar>(u'0' + ((C >> Shift) & 7));
+        return Text;
+      }
+      return u"\\u" + Hex(C, 4);
+    }
+    default: return {};
+  }
+}
+
+size_t LineBreaks(WideStringView Text, WideChar Next) {
+  size_t Count = 0;
+  for (size_t I = 0; I < Text.size(); ++I)
+    if (Text[I] == 10 || (Text[I] == 13 && (I + 1 < Text.size() ? Text[I + 1] : Next) != 10)) ++Count;
+  return Count;
+}
+
 // A character given by its code: the code modulo 256 in the system's ANSI code page.
 WideString AnsiChar256(long Code) {
   const char Byte = static_cast<char>(static_cast<unsigned char>(Code % 256));
@@ -46,6 +101,52 @@ WideString AnsiChar256(long Code) {
 
 TSourceScanner::TSourceScanner() : Code(QlCreate<TSourceCode>()) {}
 TSourceScanner::~TSourceScanner() = default;
+
+WideString TSourceScanner::Take(size_t Count, bool Echo) {
+  const int32_t Line = FLine;
+  const WideString Text = ReadChars(static_cast<int>(std::min(Count, Buffer.size())), Echo);
+  FLine += static_cast<int32_t>(LineBreaks(Text, Buffer.empty() ? WideChar(0) : Buffer[0]));
+  if (Echo) CheckOutput(Text, Line);
+  return Text;
+}
+
+bool TSourceScanner::OutputFits(WideStringView Text) const {
+  if (!OutputFile || OutputFile->GetFormat() != tffAnsi || OutputFile->UnicodeEscape) return true;
+  if (std::all_of(Text.begin(), Text.end(), [](WideChar C) { return C < 0x80; })) return true;
+  const uint32_t CodePage = OutputFile->GetCodePage();
+  return AnsiToWide(WideToAnsi(Text, CodePage), CodePage) == Text;
+}
+
+void TSourceScanner::CheckOutput(const WideString& Text, int32_t Line) {
+  if (!IsBuilding() || OutputFits(Text)) return;
+  // The line of the first character that does not fit.
+  size_t I = 0;
+  while (I < Text.size()) {
+    const size_t N = IsHighSurrogate(Text[I]) && I + 1 < Text.size() && IsLowSurrogate(Text[I + 1]) ? 2 : 1;
+    if (!OutputFits(WideStringView(Text).substr(I, N))) break;
+    I += N;
+  }
+  Line += static_cast<int32_t>(LineBreaks(WideStringView(Text).substr(0, I), I < Text.size() ? Text[I] : WideChar(0)));
+  if (Line == FWarnedLine) return;
+  FWarnedLine = Line;
+  const uint32_t CodePage = OutputFile->GetCodePage() ? OutputFile->GetCodePage() : SystemSettings().AnsiCodePage;
+  if (TTask* T = GlobalTask()) T->WriteWarningFmt(res::SSourceTextNotInCodePage, {Line, static_cast<int32_t>(CodePage)});
+}
+
+WideString TSourceScanner::FitLiteral(const WideString& Literal, int32_t Line) {
+  if (!IsBuilding() || OutputFits(Literal)) return Literal;
+  WideString Result;
+  for (size_t I = 0; I < Literal.size();) {
+    const size_t N = IsHighSurrogate(Literal[I]) && I + 1 < Literal.size() && IsLowSurrogate(Literal[I + 1]) ? 2 : 1;
+    const WideStringView Units = WideStringView(Literal).substr(I, N);
+    I += N;
+    const WideString Escape = OutputFits(Units) ? WideString() : LiteralEscape(Code->Language, Units);
+    if (Escape.empty()) Result += Units;
+    else Result += Escape;
+  }
+  CheckOutput(Result, Line);
+  return Result;
+}
 
 WideString TSourceScanner::NextIndexName() { return Utf8ToWide(std::to_string(Counter++)); }
 
@@ -251,6 +352,7 @@ void TSourceScanner::ReadString() {
   WideString Value;
   WideChar PartQuote = 0;
   size_t End = ReadPart(1, Value, PartQuote);
+  int Parts = 1;
   for (;;) {
     // The run of white space and joining characters after the part.
     size_t P = End;
@@ -264,22 +366,31 @@ void TSourceScanner::ReadString() {
     if (Language == sclCustom && P != End) break;
     if (Operators.size() > 1 || !IsStringStart(P)) break;
     End = ReadPart(P, Value, PartQuote);
+    ++Parts;
   }
   if (Language == sclCustom || IsCLike(Language)) Quote = PartQuote ? PartQuote : Quote;
-  const WideString Source = ReadChars(static_cast<int>(std::min(End - 1, Buffer.size())), false);
+  const int32_t Line = FLine;
+  const WideString Source = Take(End - 1, false);
   Consumed += Source;
   FLineStart = EndsLine(Source);
 
   if (Value.empty() || HasExcludeTag()) {
     CodeText = Source;
     FlushCode();
+    CheckOutput(Source, Line);
     WriteText(Source);
     return;
   }
   ReadCommentDirective();
   WideString Translation;
   OnString(*this, NextIndexName(), Value, CommentText, Quote, MaxChars, MaxPixels, Translation);
-  WriteText(Code->QuoteString(Translation, Quote));
+  if (!IsBuilding()) return;
+  // A literal of one part left as it was keeps its own spelling, so escapes the scanner does not
+  // resolve keep their value; joined parts still become one literal.
+  if (Translation == Value && Parts == 1 && OutputFits(Source))
+    WriteText(Source);
+  else
+    WriteText(FitLiteral(Code->QuoteString(Translation, Quote), Line));
 }
 
 bool TSourceScanner::SkipComment() {
@@ -291,7 +402,7 @@ bool TSourceScanner::SkipComment() {
       End = Buffer.size();
     else
       End += Buffer[End] == u'\r' && End + 1 < Buffer.size() && Buffer[End + 1] == u'\n' ? 2 : 1;
-    CodeText += ReadChars(static_cast<int>(End), true);
+    CodeText += Take(End, true);
     IncludeLine = false;
     FLineStart = true;
     return true;
@@ -310,7 +421,7 @@ bool TSourceScanner::SkipComment() {
   }
   // A comment never closed runs to the end of the input and stays code.
   const size_t Length = Found == WideString::npos ? Buffer.size() : Found + EndMark.size();
-  const WideString Comment = ReadChars(static_cast<int>(Length), true);
+  const WideString Comment = Take(Length, true);
   if (Comment.find_first_of(u"\r\n") != WideString::npos) IncludeLine = false;
   FLineStart = EndsLine(Comment);
   CodeText += Comment;
@@ -320,7 +431,7 @@ bool TSourceScanner::SkipComment() {
 void TSourceScanner::ReadCode() {
   if (Buffer.empty()) return;
   const TSourceCodeLanguage Language = Code->Language;
-  if (Language == sclCpp && Buffer.starts_with(u"#include")) IncludeLine = true;
+  if (Language == sclCpp && IsFileDirective(Buffer)) IncludeLine = true;
   size_t N = 1;
   if (Buffer[0] == 10 || Buffer[0] == 13) {
     IncludeLine = false;
@@ -338,7 +449,7 @@ void TSourceScanner::ReadCode() {
       ++N;
     }
   }
-  const WideString Text = ReadChars(static_cast<int>(N), true);
+  const WideString Text = Take(N, true);
   FLineStart = EndsLine(Text);
   CodeText += Text;
 }
@@ -348,6 +459,8 @@ void TSourceScanner::DoScan() {
   if (!OnString) throw Exception(u"TSourceScanner.OnString has not been assigned");
   if (InputFile) InputFile->KeepLineBreaks = true;
   Counter = 0;
+  FLine = 1;
+  FWarnedLine = 0;
   CodeText.clear();
   if (OnHeaderLine)
     while (!Eof()) {
@@ -369,7 +482,7 @@ void TSourceScanner::DoScan() {
       End = End == WideString::npos ? Buffer.size()
                                     : End + (Buffer[End] == u'\r' && End + 1 < Buffer.size() && Buffer[End + 1] == u'\n' ? 2 : 1);
       if (OnSkipLine(Buffer.substr(0, End))) {
-        CodeText += ReadChars(static_cast<int>(End), true);
+        CodeText += Take(End, true);
         continue;
       }
       FLineStart = false;

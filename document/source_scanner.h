@@ -71,8 +71,20 @@ class TSourceScanner : public TScanner {
   // The Basic character-code call at Index: its length (0 when none) and its number.
   size_t CharCodeCall(size_t Index, long& Number, bool& IsNumber);
   size_t PascalCharCode(size_t Index, long& Number);
+  // Takes Count characters off the buffer as ReadChars does, keeping FLine; echoed text is code
+  // and is checked against the output's code page.
+  WideString Take(size_t Count, bool Echo);
+  // True when the output holds every character of Text as it is.
+  bool OutputFits(WideStringView Text) const;
+  // Warns (once per line) when Text, starting at Line, holds characters the output cannot hold.
+  void CheckOutput(const WideString& Text, int32_t Line);
+  // The literal with every character the output cannot hold written as the language's escape;
+  // where the language has none, the literal as it is, with a warning.
+  WideString FitLiteral(const WideString& Literal, int32_t Line);
 
   bool FLineStart = true;
+  int32_t FLine = 1;  // the input line of the buffer's front
+  int32_t FWarnedLine = 0;
 };
 
 }  // namespace ql

@@ -225,15 +225,16 @@ void TFontNameLink::Assign(const TQlObject& Source) {
   CopyLocal(*this, Source);
 }
 
+// The 8-bit form of a font name is UTF-8 both ways, so that a name in any script survives.
 void TFontNameLink::SetNative(const AnsiString& Value) {
   ApplyExclusion({});
-  if (TField* Native = GetNativeField()) Native->SetText(AnsiToWide(Value, 0));
+  if (TField* Native = GetNativeField()) Native->SetText(Utf8ToWide(Value));
   else LocalValue = Value;
 }
 
 AnsiString TFontNameLink::GetValue() const {
   const TField* Field = GetDisplayField();
-  return Field ? WideToAnsi(Field->GetText(), 0) : LocalValue;
+  return Field ? WideToUtf8(Field->GetText()) : LocalValue;
 }
 
 void TFontNameLink::CopyFromFontLink(const TFontLink& FontLink) {

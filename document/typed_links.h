@@ -104,6 +104,7 @@ class TFontNameLink : public TLink {
  public:
   TFieldClass GetFieldClass() const override;
   void Assign(const TQlObject& Source) override;
+  // The name as UTF-8, here and in GetValue.
   void SetNative(const AnsiString& Value);
   AnsiString GetValue() const;
   void CopyFromFontLink(const TFontLink& FontLink);

@@ -334,6 +334,46 @@ TEST_F(FormFileProperties, FontNameOfAComponentWithoutFontLinksReplacesAnOlderLi
   EXPECT_EQ(Link->GetValue(), "Arial");
 }
 
+// A font name goes into its link and back through one 8-bit form, whatever its script.
+TEST_F(FormFileProperties, FontNamesOutsideAsciiSurviveScanAndBuild) {
+  TRadComponent* Hidden = Node->Form().AddChild(QlCreate<TRadHiddenComponent>());
+  Hidden->SetNode(Node);
+  Hidden->SetName(u"Dialog1");
+  struct Case {
+    const char* Name;
+    TRadComponent* Component;
+    const char* Property;
+    const char16_t* Native;
+    const char16_t* Translation;
+  };
+  const Case Cases[] = {
+      {"Japanese name of a control", Label, "Font.Name", u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF",
+       u"Tahom\u00e4"},
+      {"Japanese name without font links", Hidden, "TitleFont.Name", u"\uFF2D\uFF33 \u660E\u671D", u"Tahom\u00e4"},
+      {"Latin name translated to Japanese", Hidden, "HeaderFont.Name", u"Tahom\u00e4", u"\uFF2D\uFF33 \u660E\u671D"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Scan();
+    auto P = Value(C.Component, C.Property, vkString);
+    P->Text = C.Native;
+    C.Component->ApplyVclProperty(*P);
+    auto* Link = dynamic_cast<TFontNameLink*>(C.Component->FindLink(Utf8ToWide(C.Property), nullptr));
+    ASSERT_NE(Link, nullptr);
+    ASSERT_NE(Link->GetNativeField(), nullptr);
+    EXPECT_EQ(Link->GetNativeField()->GetText(), C.Native);
+    Translate(Link, C.Translation);
+    Build();
+    auto Again = Value(C.Component, C.Property, vkString);
+    Again->Text = C.Native;
+    C.Component->ApplyVclProperty(*Again);
+    EXPECT_EQ(Again->Text, C.Translation);
+  }
+  TValueFont Font;
+  EXPECT_TRUE(Label->GetEffectiveFont("", Font));
+  EXPECT_EQ(Font.GetName(), u"Tahom\u00e4") << "the control draws with the translated name";
+}
+
 TEST_F(FormFileProperties, CharsetFollowsTheProjectLanguageWhileBuilding) {
   struct Case {
     const char* Name;

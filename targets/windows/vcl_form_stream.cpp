@@ -20,6 +20,7 @@
 #include "forms/graph_settings.h"
 #include "forms/rad_menus.h"
 #include "forms/vcl_property.h"
+#include "platform/system_settings.h"
 #include "targets/windows/rb_target.h"
 #include "targets/windows/vcl_form.h"
 #include "targets/windows/vcl_vb_strings.h"
@@ -223,7 +224,7 @@ class TFormStreamRun {
     if (Target && Language) Encoding = Target->GetLanguageEncoding(Language->GetId());
     if (Language && Encoding != "utf-8" && Encoding != "unicode" && Encoding != "unicodeFFFE" &&
         Language->GetCodePage() != 0)
-      WriteAnsiString(Language->WideToAnsi(Text));
+      WriteAnsiString(EncodeSelected(Text));
     else
       WriteWideString(Text);
   }
@@ -232,9 +233,23 @@ class TFormStreamRun {
     if (Target && Target->GetNativeLanguage()) Native = Target->GetNativeLanguage();
     return Native ? Native->AnsiToWide(Bytes) : AnsiToWide(Bytes);
   }
+  // Text in the selected language's code page; characters the page lacks become its default
+  // character, but not silently.
   AnsiString EncodeSelected(const WideString& Text) const {
     const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
-    return Language ? Language->WideToAnsi(Text) : WideToAnsi(Text);
+    const uint32_t CodePage = Language ? static_cast<uint32_t>(Language->GetCodePage()) : 0;
+    AnsiString Bytes = WideToAnsi(Text, CodePage);
+    if (AnsiToWide(Bytes, CodePage) != Text && Stack.size() > 0)
+      if (TTask* T = GlobalTask()) {
+        // The root has no name of its own: its class names it.
+        WideString Where = !Current ? WideString()
+                           : Current->GetName().empty() ? Utf8ToWide(Current->GetTypeName()) + u"."
+                                                        : Current->GetName() + u".";
+        Where += Utf8ToWide(Stack.back()->GetPathName());
+        T->WriteWarningFmt(res::SFormTextNotInCodePage,
+                           {Where, static_cast<int32_t>(CodePage ? CodePage : SystemSettings().AnsiCodePage)});
+      }
+    return Bytes;
   }
   WideString ReadWide() {
     const int32_t Count = In.ReadInt32();
@@ -566,6 +581,7 @@ class TFormStreamRun {
     if (P.Text != Text) Lines = SplitLines(P.Text);
     WriteByte(vaList);
     for (const WideString& Line : Lines) {
+      if (!Out) break;
       if (LastTag == vaString || LastTag == vaLString) WriteAnsiString(EncodeSelected(Line));
       else WriteWideString(Line);
     }

@@ -2,6 +2,7 @@
 // byte for byte, written translated; the streams come from Free Pascal's ObjectTextToBinary
 // (tests/data/forms, make_fixtures.sh), and the translated ones go back to text through it when
 // the compiler is installed.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -254,6 +255,58 @@ TEST_F(VclFormStreams, TranslatedBuildChangesExactlyTheTranslatedProperties) {
   EXPECT_NE(Added[2].find("#1074#1072' 2'"), std::string::npos) << Added[2];
   EXPECT_EQ(Added[3], "      'Erste Zeile'");
   EXPECT_EQ(Added[5], "      'Dritte'");
+}
+
+// Font names outside ASCII, in a form made by Free Pascal: a Japanese name (a wide string) is
+// scanned as it stands, and translated names are written as they were typed, in the Ansi string
+// of the selected language's code page or in the wide string the form had.
+TEST_F(VclFormStreams, FontNamesKeepEveryCharacter) {
+  const WideString Gothic = u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF";
+  const WideString Mincho = u"\uFF2D\uFF33 \u660E\u671D";
+  const std::string Original = FormData("fonts.bin");
+  Process(Original, false);
+  EXPECT_EQ(Native(u"", u"Font.Name"), Gothic);
+  EXPECT_EQ(Native(u"NameLabel", u"Font.Name"), u"Tahoma");
+  Translate(u"", u"Font.Name", Mincho);
+  Translate(u"NameLabel", u"Font.Name", u"Tahom\u00e4");
+  const std::string Built = Process(Original, true);
+  EXPECT_NE(Built.find("\x06Tahom\xe4"), std::string::npos) << "an Ansi string in code page 1252";
+
+  TVclFormNode* Check = NewNode(u"CHECK");
+  Process(Built, false, Check);
+  auto* Label = dynamic_cast<TRadControl*>(Check->GetForm().FindInRoot(u"NameLabel"));
+  ASSERT_NE(Label, nullptr);
+  EXPECT_EQ(Label->FindLink(u"Font.Name", nullptr)->GetNativeField()->GetText(), u"Tahom\u00e4");
+  EXPECT_EQ(Check->GetForm().FindLink(u"Font.Name", nullptr)->GetNativeField()->GetText(), Mincho);
+
+  const std::string Converter = BuildConverter(Folder);
+  if (Converter.empty()) GTEST_SKIP() << "fp-compiler is not installed: the text comparison needs it";
+  const auto Lines = ToTextLines(Converter, Folder, Built, "fonts");
+  EXPECT_NE(std::find(Lines.begin(), Lines.end(), "  Font.Name = #65325#65331' '#26126#26397"), Lines.end())
+      << ::testing::PrintToString(Lines);
+}
+
+// Texts the selected language's code page cannot hold are written with its default character,
+// as in resource scripts and message tables, and with the same warning, naming the property.
+TEST_F(VclFormStreams, TextsOutsideTheCodePageAreWarned) {
+  const std::string Original = FormData("main.bin");
+  Process(Original, false);
+  auto Warnings = [&] {
+    std::vector<std::string> Lines;
+    for (int I = 0; I < Task->Log().Count(); ++I)
+      if (Task->Log().GetValue(I) == lkWarning) Lines.push_back(WideToUtf8(Task->Log().GetString(I)));
+    return Lines;
+  };
+  EXPECT_EQ(Process(Original, true), Original);
+  EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+  Translate(u"", u"Caption", u"Kundendaten \u263A");
+  Translate(u"NameLabel", u"Caption", u"&Name \u00e4");
+  Translate(u"Notes", u"Text", u"Erste Zeile\r\nZweite \u263A");
+  const std::string Built = Process(Original, true);
+  EXPECT_NE(Built.find("Kundendaten ?"), std::string::npos);
+  EXPECT_EQ(Warnings(), (std::vector<std::string>{
+                            "Warning: TMainForm.Caption: the text holds characters that code page 1252 cannot represent.",
+                            "Warning: Notes.Lines.Strings: the text holds characters that code page 1252 cannot represent."}));
 }
 
 TEST_F(VclFormStreams, OutlineNodesAreTranslatedBehindTheirIndent) {

@@ -1,4 +1,7 @@
 #include <cctype>
+#include <cstring>
+#include <iostream>
+#include <sstream>
 
 #include "core/source_code.h"
 #include "document/localized_files.h"
@@ -64,6 +67,10 @@ TEST(SourceScanner, CutsSourceIntoCodeAndLiterals) {
       {"character literal", sclCpp, "c = 'a';", "0 c:c = \n1 s':a\n2 c:;\n"},
       {"include file name is no literal", sclCpp, "#include \"a.h\"\nx(\"y\");\n",
        "0 c:#include \"a.h\"\\nx(\n1 s\":y\n2 c:);\\n\n"},
+      {"include with spaces after the hash", sclCpp, "#   include \"pnglibconf.h\"\n", "0 c:#   include \"pnglibconf.h\"\\n\n"},
+      {"include with a tab after the hash", sclCpp, "  #\tinclude \"a.h\"\n", "0 c:  #\\tinclude \"a.h\"\\n\n"},
+      {"import names a file too", sclCpp, "# import \"x.tlb\"\n", "0 c:# import \"x.tlb\"\\n\n"},
+      {"other directives keep their literals", sclCpp, "#  error \"no\"\n", "0 c:#  error \n1 s\":no\n2 c:\\n\n"},
       {"octal, hexadecimal and unicode escapes", sclCpp, "\"\\101\\x41\\u0041\\q\"", "0 s\":AAA\\\\q\n"},
       {"comments that look like strings", sclCpp, "// \"a\"\n/* 'b'\n\"c\" */ d", "0 c:// \"a\"\\n/* 'b'\\n\"c\" */ d\n"},
       {"unclosed block comment reaches the end", sclCpp, "/* \"a\"\n", "0 c:/* \"a\"\\n\n"},
@@ -222,6 +229,123 @@ TEST_F(SourceTarget, BasicAttributeLinesStayCodeAndUntranslatedBuildsAreCopies) 
   BuildDocument(*Document, Target, 0);
   const fs::path Built(Target->GetLocalizedFile().GetLocalizedFileName(Target->FileName, Document->GetLanguage(0), false));
   EXPECT_EQ(ReadBytes(Built), ReadBytes(Folder / "form.bas"));
+}
+
+// A C header laid out as the system's png.h: directives with spaces or a tab after the hash.
+TEST_F(SourceTarget, IndentedIncludesStillCompileAfterTranslation) {
+  WriteBytes(Folder / "lib.h",
+             "#ifndef LIB_H\n#define LIB_H\n#   include \"libconf.h\"\n#\tinclude \"other.h\"\n"
+             "static const char *kName = \"Library\";\n#endif\n");
+  WriteBytes(Folder / "libconf.h", "#define LIB_CONF 1\n");
+  WriteBytes(Folder / "other.h", "#define LIB_OTHER 1\n");
+  auto Document = NewDocument({"fi"});
+  auto* Target = AddTarget<TSourceTarget>(*Document, "lib.h");
+  const fs::path Built = ScanTranslateBuild(*Document, *Target);
+  EXPECT_EQ(Dump(*Target), "|Library|Library\n");
+  if (!HaveProgram("gcc")) GTEST_SKIP() << "gcc is not installed";
+  const fs::path Check = Folder / "check.c";
+  WriteBytes(Check, "#include \"" + Built.string() + "\"\nconst char *f(void) { return kName; }\n");
+  const TProcessResult Compiled = RunTool("gcc", {"-fsyntax-only", "-I", Folder.string(), Check.string()});
+  EXPECT_EQ(Compiled.ExitCode, 0) << Compiled.ErrorOutput << ReadBytes(Built);
+}
+
+// Constants spelled with escapes (as in the JDK's Character.java) and translations holding
+// characters that code page 1252 lacks: an untranslated build is a copy, a translated one writes
+// those characters as the language's escapes; both compile to the values of the original.
+TEST_F(SourceTarget, CharactersOutsideTheCodePageKeepTheirValue) {
+  struct Row {
+    const char* File;
+    const char* Compiler;
+    const WideString Greeting;
+    const char* GreetingUnits;  // what the translated program prints for it
+    const char* Escapes;        // how the built file spells the translation
+    const char* Joined;         // a literal of several parts, and the one literal it becomes
+    const char* OneLiteral;
+  } Rows[] = {
+      {"Chars.java", "javac", u"Hei \u263A \U0001F600 \u00e4", "72 101 105 32 9786 32 55357 56832 32 228",
+       "\"Hei \\u263A \\uD83D\\uDE00 \xe4\"", "\"\\u263A\" +\n      \"\\uD83D\\uDE00\"", "\"\\u263A\\uD83D\\uDE00\""},
+      {"chars.c", "gcc", u"Hei \u263A \U0001F600 \u00e4", "72 101 105 32 9786 32 128512 32 228",
+       "L\"Hei \\u263A \\U0001F600 \xe4\"", nullptr, nullptr},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.File);
+    auto Document = NewDocument({"fi"});
+    TSourceTarget* Target = AddSource(*Document, R.File);
+    ScanAll(*Document);
+    BuildDocument(*Document, Target, 0);
+    const fs::path Built(Target->GetLocalizedFile().GetLocalizedFileName(Target->FileName, Document->GetLanguage(0), false));
+    std::string Copy = ReadBytes(Folder / R.File);
+    if (R.Joined) Copy.replace(Copy.find(R.Joined), std::strlen(R.Joined), R.OneLiteral);
+    EXPECT_EQ(ReadBytes(Built), Copy) << "nothing translated";
+    Translate(FindRowByNative(*Target, u"Hello"), 0, R.Greeting);
+    BuildDocument(*Document, Target, 0);
+    EXPECT_TRUE(LogLines(lkWarning).empty()) << LogLines(lkWarning).front();
+    const std::string Text = ReadBytes(Built);
+    EXPECT_NE(Text.find(R.Escapes), std::string::npos) << Text;
+
+    if (!HaveProgram(R.Compiler)) {
+      std::cout << R.Compiler << " is not installed: the compiled values are not compared\n";
+      continue;
+    }
+    auto Run = [&](const fs::path& Source, const std::string& Name) {
+      const fs::path Out = Folder / Name;
+      fs::create_directories(Out);
+      const bool Java = std::string(R.Compiler) == "javac";
+      const TProcessResult Compiled =
+          Java ? RunTool("javac", {"-encoding", "windows-1252", "-d", Out.string(), Source.string()})
+               : RunTool("gcc", {"-finput-charset=CP1252", "-o", (Out / "chars").string(), Source.string()});
+      EXPECT_EQ(Compiled.ExitCode, 0) << Compiled.ErrorOutput << ReadBytes(Source);
+      return Java ? RunTool("java", {"-cp", Out.string(), "Chars"}).Output : RunTool((Out / "chars").string(), {}).Output;
+    };
+    std::istringstream Original(Run(Folder / R.File, std::string("original_") + R.File));
+    std::istringstream Translated(Run(Built, std::string("built_") + R.File));
+    std::string Want, Got;
+    for (int Line = 0; Line < 2; ++Line) {
+      std::getline(Original, Want);
+      std::getline(Translated, Got);
+      EXPECT_EQ(Got, Want) << "constants keep their values";
+    }
+    std::getline(Translated, Got);
+    EXPECT_EQ(Got, R.GreetingUnits);
+  }
+}
+
+// Where the language has no escape for a character the output's code page lacks, or the
+// character stands outside a literal, the build says on which line it was lost.
+TEST_F(SourceTarget, CharactersWithoutAnEscapeAreWarnedWithTheirLine) {
+  struct Row {
+    const char* Name;
+    const char* File;
+    const char* Source;  // in code page 1252
+    const char* Language;
+    const char16_t* Native;
+    const char16_t* Translation;
+    const char* Expected;  // the built file, in the language's code page
+    const char* Warning;
+  } Rows[] = {
+      {"pascal literal", "a.pas", "x := 'a';\ny := 'b';\n", "fi", u"b", u"\u263A", "x := 'a';\ny := '?';\n",
+       "Warning: Line 2: the text holds characters that code page 1252 cannot represent."},
+      {"basic literal", "a.bas", "s = \"a\"\n", "fi", u"a", u"x\u263A", "s = \"x?\"\n",
+       "Warning: Line 1: the text holds characters that code page 1252 cannot represent."},
+      {"perl literal", "a.pl", "print \"a\";\n", "fi", u"a", u"\u263A", "print \"?\";\n",
+       "Warning: Line 1: the text holds characters that code page 1252 cannot represent."},
+      {"java comment, literal escaped", "A.java", "/* x\n   caf\xe9 */ String s = \"caf\xe9\";\n", "ja", nullptr, nullptr,
+       "/* x\n   caf? */ String s = \"caf\\u00E9\";\n",
+       "Warning: Line 2: the text holds characters that code page 932 cannot represent."},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Task->ClearLog();
+    WriteBytes(Folder / R.File, R.Source);
+    auto Document = NewDocument({R.Language});
+    auto* Target = AddTarget<TSourceTarget>(*Document, R.File);
+    ScanAll(*Document);
+    if (R.Native) Translate(FindRowByNative(*Target, R.Native), 0, R.Translation);
+    BuildDocument(*Document, Target, 0);
+    EXPECT_EQ(ReadBytes(Target->GetLocalizedFile().GetLocalizedFileName(Target->FileName, Document->GetLanguage(0), false)),
+              R.Expected);
+    EXPECT_EQ(LogLines(lkWarning), std::vector<std::string>{R.Warning});
+  }
 }
 
 TEST_F(SourceTarget, WildcardMakesOneNodePerFile) {

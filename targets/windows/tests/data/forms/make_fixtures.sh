@@ -8,7 +8,7 @@ T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 fpc -O2 -FE"$T" formconv.pas >/dev/null
 sh make_imagelist.sh
-for F in main derived outline report imagelist; do "$T/formconv" bin "$F.txt" "$F.bin"; done
+for F in main derived outline report imagelist fonts; do "$T/formconv" bin "$F.txt" "$F.bin"; done
 
 # A Delphi-like program for the binary tests (binutils-mingw-w64-x86-64: windres, as, ld): both
 # streams as RCDATA forms, the RCDATA resources every VCL binary has (DVCLAL, PACKAGEINFO) and a
