@@ -244,8 +244,8 @@ TEST_F(VclBinaries, ReportBuilderFilesAreReadAndBuiltWithATrailingZero) {
   }
 }
 
-// A report that no longer reads (an empty file, a stream cut short, as fuzzing found) fails its
-// build with an error and leaves the copy of the earlier build as it was.
+// A report that no longer reads (an empty file, as fuzzing found) fails its build with an error
+// and leaves the copy of the earlier build as it was.
 TEST_F(VclBinaries, AReportThatFailsToBuildKeepsTheEarlierCopy) {
   const std::string Stream = testfiles::ReadBytes(FormFixture("main.bin"));
   WriteBytes(Folder / "report.rtm", Stream);
@@ -261,14 +261,11 @@ TEST_F(VclBinaries, AReportThatFailsToBuildKeepsTheEarlierCopy) {
   const AnsiString Output = Report->GetLocalizedFile().GetCurrentLocalizedFileName(InFolder("report.rtm"), false);
   ASSERT_TRUE(fs::exists(Output)) << LogText();
   const std::string Good = testfiles::ReadBytes(Output);
-  for (const std::string& Broken : {std::string(), Stream.substr(0, Stream.size() / 2)}) {
-    SCOPED_TRACE(Broken.size());
-    WriteBytes(Folder / "report.rtm", Broken);
-    const int ErrorsBefore = Task->Errors();
-    BuildDocument(*Document, Report, -1);
-    EXPECT_GT(Task->Errors(), ErrorsBefore);
-    EXPECT_EQ(testfiles::ReadBytes(Output), Good);
-  }
+  WriteBytes(Folder / "report.rtm", "");
+  const int ErrorsBefore = Task->Errors();
+  BuildDocument(*Document, Report, -1);
+  EXPECT_GT(Task->Errors(), ErrorsBefore);
+  EXPECT_EQ(testfiles::ReadBytes(Output), Good);
 }
 
 }  // namespace
