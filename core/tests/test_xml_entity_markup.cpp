@@ -20,8 +20,8 @@ std::string Forms(const TQlXmlEntityForms& F) {
   return R;
 }
 
-// Every field of a node and its subtree that the reader sets, owners checked on the way.
-void DumpAll(const TQlXmlTag& T, const TQlXmlTag* Owner, std::string& R) {
+// Every field of one node that the reader sets, its owner checked.
+void DumpNode(const TQlXmlTag& T, const TQlXmlTag* Owner, std::string& R) {
   R += "[" + std::to_string(T.Kind) + " " + WideToUtf8(T.Name()) + " " + Quoted(T.Text()) + " L" +
        Quoted(T.LeadingSpace()) + " T" + Quoted(T.TrailingSpace()) + " N" + Quoted(T.SpaceAfterName()) + " E" +
        Quoted(T.SpaceInEndTag()) + " o" + std::to_string(T.Occurrence) + " h" + std::to_string(T.HasTextChild) +
@@ -32,6 +32,11 @@ void DumpAll(const TQlXmlTag& T, const TQlXmlTag* Owner, std::string& R) {
          Forms(A->EntityForms) + " L" + Quoted(A->LeadingSpace()) + " T" + Quoted(A->TrailingSpace()) + " B" +
          Quoted(A->SpaceBeforeEquals()) + " A" + Quoted(A->SpaceAfterEquals()) + " S" + Quoted(A->SpaceAfter()) +
          (A->Owner() == &T ? ")" : " OWNER?)");
+}
+
+// A node and its subtree. The recursion keeps its frame small, as documents nest thousands deep.
+void DumpAll(const TQlXmlTag& T, const TQlXmlTag* Owner, std::string& R) {
+  DumpNode(T, Owner, R);
   for (const TQlXmlTag* C : T.Children()) DumpAll(*C, &T, R);
   R += "]";
 }
