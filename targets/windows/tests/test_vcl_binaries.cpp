@@ -90,6 +90,18 @@ class VclBinaries : public WinTest {
     return Text;
   }
 
+  // A ReportBuilder target of the document on "report.rtm", written from the fixture form stream.
+  TReportBuilderTarget* AddReport() {
+    WriteBytes(Folder / "report.rtm", testfiles::ReadBytes(FormFixture("main.bin")));
+    auto Owned = QlCreate<TReportBuilderTarget>();
+    TReportBuilderTarget* Report = Owned.get();
+    Report->SetDocument(Document.get());
+    Owned.release();
+    Report->SetFileName(InFolder("report.rtm"));
+    Report->GetFonts().Change = fcNone;
+    return Report;
+  }
+
   std::unique_ptr<TDocument> Document;
   TDelphiBinaryTarget* Target = nullptr;
 };
@@ -207,15 +219,9 @@ TEST_F(VclBinaries, ResourceDllAndLocalizedCopyCarryTheTranslatedForms) {
 
 // ReportBuilder templates: form streams in files of their own.
 TEST_F(VclBinaries, ReportBuilderFilesAreReadAndBuiltWithATrailingZero) {
+  TReportBuilderTarget* Report = AddReport();
   const std::string Stream = testfiles::ReadBytes(FormFixture("main.bin"));
-  WriteBytes(Folder / "report.rtm", Stream);
   WriteBytes(Folder / "broken.rtm", "TPX0" + Stream.substr(4));
-  auto Owned = QlCreate<TReportBuilderTarget>();
-  TReportBuilderTarget* Report = Owned.get();
-  Report->SetDocument(Document.get());
-  Owned.release();
-  Report->SetFileName(InFolder("report.rtm"));
-  Report->GetFonts().Change = fcNone;
   ScanAll(*Document);
   EXPECT_EQ(Report->GetForm().GetCaptionLink()->GetNative(), u"Customer details");
   Translate(Report->GetForm().GetCaptionLink()->GetRow(), u"Kundendaten");
@@ -247,14 +253,7 @@ TEST_F(VclBinaries, ReportBuilderFilesAreReadAndBuiltWithATrailingZero) {
 // A report that no longer reads (an empty file, as fuzzing found) fails its build with an error
 // and leaves the copy of the earlier build as it was.
 TEST_F(VclBinaries, AReportThatFailsToBuildKeepsTheEarlierCopy) {
-  const std::string Stream = testfiles::ReadBytes(FormFixture("main.bin"));
-  WriteBytes(Folder / "report.rtm", Stream);
-  auto Owned = QlCreate<TReportBuilderTarget>();
-  TReportBuilderTarget* Report = Owned.get();
-  Report->SetDocument(Document.get());
-  Owned.release();
-  Report->SetFileName(InFolder("report.rtm"));
-  Report->GetFonts().Change = fcNone;
+  TReportBuilderTarget* Report = AddReport();
   ScanAll(*Document);
   BuildDocument(*Document, Report, -1);
   Document->SelectLanguage(0);
