@@ -259,11 +259,12 @@ int OpenRegularFile(const std::filesystem::path& FileName, WideString& Reason, b
     return -1;
   }
   struct stat St {};
-  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+  const bool Stated = ::fstat(Fd, &St) == 0;
+  if (!Stated || !S_ISREG(St.st_mode)) {
     const int Error = errno;
     ::close(Fd);
-    Reason = S_ISDIR(St.st_mode) ? Utf8ToWide(std::strerror(EISDIR))
-             : S_ISREG(St.st_mode) ? Utf8ToWide(std::strerror(Error))
+    Reason = !Stated ? Utf8ToWide(std::strerror(Error))
+             : S_ISDIR(St.st_mode) ? Utf8ToWide(std::strerror(EISDIR))
                                    : WideString(res::SNotRegularFile);
     return -1;
   }

@@ -113,8 +113,7 @@ WideString TSourceScanner::Take(size_t Count, bool Echo) {
 bool TSourceScanner::OutputFits(WideStringView Text) const {
   if (!OutputFile || OutputFile->GetFormat() != tffAnsi || OutputFile->UnicodeEscape) return true;
   if (std::all_of(Text.begin(), Text.end(), [](WideChar C) { return C < 0x80; })) return true;
-  const uint32_t CodePage = OutputFile->GetCodePage();
-  return AnsiToWide(WideToAnsi(Text, CodePage), CodePage) == Text;
+  return CodePageHolds(Text, OutputFile->GetCodePage());
 }
 
 void TSourceScanner::CheckOutput(const WideString& Text, int32_t Line) {
