@@ -36,8 +36,6 @@ TDateTime NowForFile() {
   return Task && Task->OnNow ? Task->OnNow() : CurrentDateTime(false);
 }
 
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 // Restores the state and stops the task whatever way the guarded steps end.
 class TStateGuard {
  public:
@@ -161,7 +159,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   ClearNodes();
 
   for (const auto& Child : Tag.Children()) {
-    if (!IsElement(*Child)) continue;
+    if (!IsElementTag(*Child)) continue;
     if (Child->Name() == u"lang") {
       if (Child->Attributes().ReadString(u"id").empty()) continue;
       auto Language = QlCreate<TLanguage>();
@@ -191,7 +189,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
 
   if (const TQlXmlTag* Contexts = Tag.FindChild(u"excludedcontexts")) {
     for (const auto& Item : Contexts->Children())
-      if (IsElement(*Item) && Item->Name() == u"item") AddExcludedContext(Item->ReadText());
+      if (IsElementTag(*Item) && Item->Name() == u"item") AddExcludedContext(Item->ReadText());
   }
   FExcludedNatives->RemoveAll();
   FExcludedNatives->LoadFromXml(&Tag, u"excludes");
@@ -201,7 +199,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   FValidator->LoadFromXml(&Tag, u"validator");
   if (const TQlXmlTag* Files = Tag.FindChild(u"exchangefiles")) {
     for (const auto& Item : Files->Children())
-      if (IsElement(*Item)) FExchangeFiles.push_back(AbsolutePath(Item->ReadText()));
+      if (IsElementTag(*Item)) FExchangeFiles.push_back(AbsolutePath(Item->ReadText()));
   }
 }
 

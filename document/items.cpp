@@ -44,13 +44,6 @@ namespace {
 
 AnsiString ClassNameText(const WideString& Text) { return WideToUtf8(Text); }
 
-// A name equal to a literal: the length first, then the units as bytes (no measuring of the
-// literal, which a comparison with a pointer does on every call).
-template <size_t N>
-bool NameIs(WideStringView Name, const char16_t (&Literal)[N]) {
-  return Name.size() == N - 1 && std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
-}
-
 // Up to this many children an item counts its links before it reads them.
 constexpr size_t ReservedLinks = 64;
 // Work lists kept on a thread for the next item, unless they grew past this many links (or key

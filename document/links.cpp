@@ -28,17 +28,8 @@ namespace ql {
 
 namespace {
 
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
-// A name against a literal: by length, then the units as bytes (a comparison of fixed size the
-// compiler unrolls, where a comparison of views loops over the units).
-template <size_t N>
-bool NameIs(WideStringView Name, const char16_t (&Literal)[N]) {
-  return Name.size() == N - 1 && std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
-}
-
 bool HasChildElements(const TQlXmlTag& Tag) {
-  return std::any_of(Tag.Children().begin(), Tag.Children().end(), [](const auto& C) { return IsElement(*C); });
+  return std::any_of(Tag.Children().begin(), Tag.Children().end(), [](const auto& C) { return IsElementTag(*C); });
 }
 
 int32_t Int32Of(const TQlXmlAttribute* Attribute, int32_t Default) {
@@ -299,7 +290,7 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
     int Expected = 0;
     for (const auto& ChildPtr : Tag.Children()) {
       const TQlXmlTag& Child = *ChildPtr;
-      if (!IsElement(Child)) continue;
+      if (!IsElementTag(Child)) continue;
       const WideStringView Name = Child.Name();
       if (NameIs(Name, u"native")) {
         if (Native) Values.Read(*Native, Child);

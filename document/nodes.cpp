@@ -31,12 +31,6 @@ const TEnumNames& NodeStateNames() {
 
 namespace {
 
-// An element name equal to a literal: the length first, then the units as bytes.
-template <size_t N>
-bool NameIs(WideStringView Name, const char16_t (&Literal)[N]) {
-  return Name.size() == N - 1 && std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
-}
-
 void TaskStep() {
   if (TTask* Task = GlobalTask()) Task->Step();
 }

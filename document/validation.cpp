@@ -24,7 +24,6 @@ std::unique_ptr<TValidationFactory>& FactoryHolder() {
   return Factory;
 }
 
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
 }  // namespace
 
 // ---- TValidation ----------------------------------------------------------------------------
@@ -174,7 +173,7 @@ void TExcludedValidationList::WriteChildren(TQlXmlFile& XmlFile) const {
 
 void TExcludedValidationList::ReadFromTag(const TQlXmlTag& Tag) {
   for (const auto& Child : Tag.Children()) {
-    if (!IsElement(*Child) || Child->Name() != u"item") continue;
+    if (!IsElementTag(*Child) || Child->Name() != u"item") continue;
     auto* Entry = new TExcludedValidation;
     FItems.Add(Entry);
     Entry->ReadFromTag(*Child);
@@ -288,7 +287,7 @@ void TValidator::ReadFromTag(const TQlXmlTag& Tag) {
   const TQlXmlTag* Types = Tag.FindChild(u"types");
   if (!Types) return;
   for (const auto& Child : Types->Children()) {
-    if (!IsElement(*Child) || Child->Name() != u"type") continue;
+    if (!IsElementTag(*Child) || Child->Name() != u"type") continue;
     const AnsiString ClassName = WideToUtf8(Child->Attributes().ReadString(u"class"));
     if (ClassName.empty()) continue;
     bool Known = false;

@@ -12,6 +12,7 @@
 #include "core/dialog_units.h"
 #include "core/locale_tables.h"
 #include "core/ui/font_metrics.h"
+#include "core/ui/qt_text.h"
 
 namespace ql {
 
@@ -30,8 +31,6 @@ QImage TTextRenderer::GetFontImage(WideStringView) { return {}; }
 // ---- TStandardTextRenderer --------------------------------------------------------------------
 
 namespace {
-
-QString ToQString(WideStringView S) { return QString::fromUtf16(S.data(), static_cast<qsizetype>(S.size())); }
 
 // The writing system that stands for the character set of a script with a Windows code page.
 bool WritingSystemOfScript(uint8_t Script, QFontDatabase::WritingSystem& System) {

@@ -66,8 +66,6 @@ std::pair<int32_t, int32_t> Pair(const WideString& Text) {
   return {StrToInt(Fields[0]), StrToInt(Fields[1])};
 }
 
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 // The index that follows "Items" or "Nodes" in a property name ("Items1" or "Items.1"); 0 without.
 int32_t ItemIndexOf(const AnsiString& PropName, const AnsiString& Rest) {
   AnsiString Digits = PropName.size() > 5 ? PropName.substr(5) : AnsiString();
@@ -164,7 +162,7 @@ class TNetFormReader {
     Structure();
     const bool Images = ScanImages(F.GetNode());
     for (TQlXmlTag* E : Root.Children()) {
-      if (!IsElement(*E)) continue;
+      if (!IsElementTag(*E)) continue;
       TQlXmlTag* Value = E->FindChild(u"value");
       const WideString Text = Value ? Value->ReadText() : WideString();
       if (E->Name() == u"resheader") {

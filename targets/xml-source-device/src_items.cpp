@@ -27,8 +27,6 @@ namespace ql {
 
 namespace {
 
-bool IsElementTag(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 WideString EscapedText(WideStringView Text) { return EscapeControlChars(Text, u"\t"); }
 
 WideString DecodedText(WideStringView Text) { return WideDecodeHashCodes(Text, nlCrLf); }

@@ -38,8 +38,6 @@ const TEnumNames& XliffDataTypeValueNames() {
 
 namespace {
 
-bool IsElementTag(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 WideString CurrentLanguageText(const TNode& Node) {
   const TDocument* Document = Node.GetDocument();
   const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;

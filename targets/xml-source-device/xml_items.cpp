@@ -14,8 +14,6 @@ namespace ql {
 
 namespace {
 
-bool IsElementTag(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 }  // namespace
 
 // ---- TXmlItem -------------------------------------------------------------------------------

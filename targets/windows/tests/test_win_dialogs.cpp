@@ -7,6 +7,7 @@
 #include "core/fonts.h"
 #include "document/languages.h"
 #include "document/scan_build.h"
+#include "document/tests/test_rows.h"
 #include "document/typed_links.h"
 #include "forms/rad_menus.h"
 #include "platform/pe_update.h"
@@ -22,10 +23,7 @@ namespace ql::wintest {
 
 namespace {
 
-fs::path PeFixture(const std::string& Name) { return fs::path(QL_PE_FIXTURES) / Name; }
 
-std::string LE16(uint16_t Value) { return {static_cast<char>(Value & 0xFF), static_cast<char>(Value >> 8)}; }
-std::string LE32(uint32_t Value) { return LE16(static_cast<uint16_t>(Value)) + LE16(static_cast<uint16_t>(Value >> 16)); }
 std::string Wide(const std::u16string& Text) {
   std::string Bytes;
   for (const char16_t C : Text) Bytes += LE16(static_cast<uint16_t>(C));
@@ -37,13 +35,7 @@ std::string Prop(const TItem& Item, const char16_t* Name) {
   return Property ? WideToUtf8(Property->GetText()) : "<none>";
 }
 
-void Translate(TRow* Row, int LanguageIndex, const WideString& Text) {
-  ASSERT_NE(Row, nullptr);
-  TTranslation* Translation = Row->GetTranslation(LanguageIndex);
-  if (!Translation->GetValue()) Translation->CreateValue();
-  Translation->GetValue()->SetText(Text);
-  Translation->SetStatus(tsTranslated);
-}
+using ::ql::testrows::Translate;
 
 // The data of every dialog and menu resource of a file, by (type, name).
 std::map<std::pair<int, int>, std::string> DialogsAndMenus(const fs::path& File) {
