@@ -11,13 +11,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/core_strings.h"
 #include "core/file_utils.h"
 #include "core/small_utils.h"
+#include "core/text_primitives.h"
 
 namespace ql {
 
@@ -488,25 +486,14 @@ ptrdiff_t DecodeUtf8(const uint8_t* P, size_t N, WideChar* const Out) {
   WideChar* D = Out;
   size_t I = 0;
   while (I < N) {
-#if defined(__SSE2__)
-    if (I + 16 <= N) {
-      // Sixteen bytes widened and stored as they are (Out has room: never more units than
-      // bytes, and D lags I); kept up to the first byte that is not ASCII, which goes below.
-      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
-      const __m128i Zero = _mm_setzero_si128();
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(D), _mm_unpacklo_epi8(X, Zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + 8), _mm_unpackhi_epi8(X, Zero));
-      const unsigned High = static_cast<unsigned>(_mm_movemask_epi8(X));
-      if (!High) {
-        D += 16;
-        I += 16;
-        continue;
-      }
-      const unsigned Ascii = static_cast<unsigned>(__builtin_ctz(High));
+    {
+      // ASCII widened sixteen bytes at a time, up to the first byte that is not (Out has room:
+      // never more units than bytes, and D lags I).
+      const size_t Ascii = WidenAsciiPrefix(reinterpret_cast<const char*>(P + I), N - I, D);
       D += Ascii;
       I += Ascii;
+      if (I >= N) break;
     }
-#endif
     const uint8_t C = P[I];
     auto Cont = [&](size_t K) { return I + K < N && (P[I + K] & 0xC0) == 0x80; };
     if (C < 0x80) {
@@ -780,18 +767,12 @@ void TQlTextFile::WriteText(WideStringView S) {
       const size_t N = S.size();
       size_t I = 0;
       while (I < N) {
-#if defined(__SSE2__)
-        if (I + 8 <= N) {
-          const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.data() + I));
-          const __m128i High = _mm_and_si128(X, _mm_set1_epi16(static_cast<short>(0xFF80)));
-          if (_mm_movemask_epi8(_mm_cmpeq_epi16(High, _mm_setzero_si128())) == 0xFFFF) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(D), _mm_packus_epi16(X, X));
-            D += 8;
-            I += 8;
-            continue;
-          }
+        {
+          const size_t Ascii = NarrowAsciiPrefix(S.data() + I, N - I, D);
+          D += Ascii;
+          I += Ascii;
+          if (I >= N) break;
         }
-#endif
         const WideChar U = S[I];
         uint32_t Cp = U;
         if (IsHighSurrogate(U) && I + 1 < N && IsLowSurrogate(S[I + 1])) {

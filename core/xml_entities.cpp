@@ -5,9 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/code_pages.h"
 #include "core/core_strings.h"
@@ -16,6 +13,7 @@
 #include "core/ql_lists.h"
 #include "core/task.h"
 #include "core/text_file.h"
+#include "core/text_primitives.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 
@@ -357,30 +355,13 @@ bool DecodeUsual(TQlXmlEntities& Table, WideStringView Text, WideString& Result)
   WideChar* W = Out;
   size_t I = 0;
   TQlXmlEntity* Known[XmlSpecialCount] = {};
-#if defined(__SSE2__)
-  const __m128i Amp = _mm_set1_epi16('&'), Apos = _mm_set1_epi16('\''), Quot = _mm_set1_epi16('"');
-  const __m128i Lt = _mm_set1_epi16('<'), Gt = _mm_set1_epi16('>');
-#endif
   for (;;) {
-#if defined(__SSE2__)
-    // Eight units a step (W never passes I, so the room is there), up to the next special.
-    while (N - I >= 8) {
-      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + I));
-      const __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Amp), _mm_cmpeq_epi16(X, Apos)),
-                                       _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Quot), _mm_cmpeq_epi16(X, Lt)),
-                                                    _mm_cmpeq_epi16(X, Gt)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(W), X);
-      const unsigned M = static_cast<unsigned>(_mm_movemask_epi8(Hit));
-      if (M) {
-        const size_t K = __builtin_ctz(M) >> 1;
-        W += K;
-        I += K;
-        break;
-      }
-      W += 8;
-      I += 8;
+    {
+      // Copied up to the next special (W never passes I, so the room is there).
+      const size_t K = CopyUntilAny(T + I, N - I, W, u'&', u'\'', u'"', u'<', u'>');
+      W += K;
+      I += K;
     }
-#endif
     while (I < N && !(T[I] < 64 && ((SpecialMask >> T[I]) & 1))) *W++ = T[I++];
     if (I >= N) break;
     const WideChar C = T[I];
@@ -513,34 +494,17 @@ void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, Wi
   }
   WideChar* W = Base;
   const uint64_t Stops = Predefined ? SpecialMask : uint64_t(1) << '&';
-#if defined(__SSE2__)
-  const __m128i Amp = _mm_set1_epi16('&'), Apos = _mm_set1_epi16('\''), Quot = _mm_set1_epi16('"');
-  const __m128i Lt = _mm_set1_epi16('<'), Gt = _mm_set1_epi16('>');
-#endif
   size_t I = 0;
   while (I < N) {
-#if defined(__SSE2__)
-    // Eight units a step while input and room both hold a whole step: stored as read, then
-    // the write position moves up to the first stop only.
-    while (N - I >= 8 && static_cast<size_t>(Base + Room - W) >= 8) {
-      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + I));
-      __m128i Hit = _mm_cmpeq_epi16(X, Amp);
-      if (Predefined)
-        Hit = _mm_or_si128(_mm_or_si128(Hit, _mm_cmpeq_epi16(X, Apos)),
-                           _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Quot), _mm_cmpeq_epi16(X, Lt)),
-                                        _mm_cmpeq_epi16(X, Gt)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(W), X);
-      const unsigned M = static_cast<unsigned>(_mm_movemask_epi8(Hit));
-      if (M) {
-        const size_t K = __builtin_ctz(M) >> 1;
-        W += K;
-        I += K;
-        break;
-      }
-      W += 8;
-      I += 8;
+    {
+      // Copied while input and room both last, then the write position moves up to the first
+      // stop only.
+      const size_t Count = std::min(N - I, static_cast<size_t>(Base + Room - W));
+      const size_t K = Predefined ? CopyUntilAny(T + I, Count, W, u'&', u'\'', u'"', u'<', u'>')
+                                  : CopyUntilAny(T + I, Count, W, u'&');
+      W += K;
+      I += K;
     }
-#endif
     // Ordinary characters are copied as they are scanned: the runs between references are
     // mostly a few characters, shorter than a call of memcpy costs.
     while (I < N) {

@@ -7,12 +7,10 @@
 #include <exception>
 #include <new>
 #include <unordered_map>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/code_pages.h"
 #include "core/core_strings.h"
+#include "core/text_primitives.h"
 #include "core/format.h"
 #include "core/ql_lists.h"
 #include "core/small_utils.h"
@@ -35,31 +33,6 @@ constexpr size_t OccurrenceMapThreshold = 48;
 constexpr int MaxEntityNesting = 64;
 // Input decoded at a time.
 constexpr size_t ChunkBlockBytes = 64 << 10;
-
-// The first C in [P, P + N), or nullptr; eight units at a time where the machine allows.
-[[gnu::always_inline]] inline const WideChar* FindUnit(const WideChar* P, size_t N, WideChar C) {
-  const WideChar* const E = P + N;
-#if defined(__SSE2__)
-  const __m128i V = _mm_set1_epi16(static_cast<short>(C));
-  // Sixteen units a step (the two halves' results packed into one mask), then eight.
-  while (E - P >= 16) {
-    const __m128i A = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)), V);
-    const __m128i B = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8)), V);
-    const int M = _mm_movemask_epi8(_mm_packs_epi16(A, B));
-    if (M) return P + __builtin_ctz(static_cast<unsigned>(M));
-    P += 16;
-  }
-  while (E - P >= 8) {
-    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-    const int M = _mm_movemask_epi8(_mm_cmpeq_epi16(X, V));
-    if (M) return P + (__builtin_ctz(static_cast<unsigned>(M)) >> 1);
-    P += 8;
-  }
-#endif
-  for (; P < E; ++P)
-    if (*P == C) return P;
-  return nullptr;
-}
 
 // S.find(C, From) through FindUnit.
 inline size_t FindIn(WideStringView S, WideChar C, size_t From) {
@@ -173,23 +146,7 @@ class TParseBuffer {
 
 // The first unit of [P, E) that is no XML white space, or E; eight units at a time where the
 // machine allows (indentation between tags is most of a project file's white space).
-inline const WideChar* SkipSpaces(const WideChar* P, const WideChar* const E) {
-#if defined(__SSE2__)
-  const __m128i Blank = _mm_set1_epi16(' '), Lf = _mm_set1_epi16('\n'), Cr = _mm_set1_epi16('\r');
-  const __m128i Tab = _mm_set1_epi16('\t'), Nbsp = _mm_set1_epi16(static_cast<short>(0x00A0));
-  while (E - P >= 8) {
-    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-    const __m128i Space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Blank), _mm_cmpeq_epi16(X, Lf)),
-                                       _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Cr), _mm_cmpeq_epi16(X, Tab)),
-                                                    _mm_cmpeq_epi16(X, Nbsp)));
-    const unsigned M = ~static_cast<unsigned>(_mm_movemask_epi8(Space)) & 0xFFFFu;
-    if (M) return P + (__builtin_ctz(M) >> 1);
-    P += 8;
-  }
-#endif
-  while (P < E && IsSpaceUnit(*P)) ++P;
-  return P;
-}
+inline const WideChar* SkipSpaces(const WideChar* P, const WideChar* const E) { return SkipXmlSpaces(P, E); }
 
 // The N units at A and B are equal; names are short, shorter than a call of memcmp costs.
 inline bool SameUnits(const WideChar* A, const WideChar* B, size_t N) {
@@ -223,25 +180,7 @@ bool SameNoCase(WideStringView A, WideStringView B) {
 
 // The first of the characters that decoding with predefined entities changes or records a form
 // of (& ' " < >) in [P, E), or E; eight units at a time where the machine allows.
-inline const WideChar* FindSpecial(const WideChar* P, const WideChar* const E) {
-#if defined(__SSE2__)
-  const __m128i Amp = _mm_set1_epi16('&'), Apos = _mm_set1_epi16('\''), Quot = _mm_set1_epi16('"');
-  const __m128i Lt = _mm_set1_epi16('<'), Gt = _mm_set1_epi16('>');
-  while (E - P >= 8) {
-    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-    const __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Amp), _mm_cmpeq_epi16(X, Apos)),
-                                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(X, Quot), _mm_cmpeq_epi16(X, Lt)),
-                                                  _mm_cmpeq_epi16(X, Gt)));
-    const int M = _mm_movemask_epi8(Hit);
-    if (M) return P + (__builtin_ctz(static_cast<unsigned>(M)) >> 1);
-    P += 8;
-  }
-#endif
-  constexpr uint64_t Special = (1ull << '&') | (1ull << '\'') | (1ull << '"') | (1ull << '>') | (1ull << '<');
-  for (; P < E; ++P)
-    if (*P < 64 && ((Special >> *P) & 1)) return P;
-  return E;
-}
+inline const WideChar* FindSpecial(const WideChar* P, const WideChar* const E) { return FindXmlSpecial(P, E); }
 
 // True when decoding with predefined entities would change Text or record a form.
 bool NeedsPredefinedDecode(WideStringView Text) {
@@ -564,21 +503,9 @@ struct TQlXmlFile::TReader {
     const uint64_t Mask = StopAtEquals ? Stops | (1ull << '=') : Stops;
     const WideChar* const B = Buf.data();
     size_t P = S;  // a local: the member would be stored at every step
-#if defined(__SSE2__)
-    // Eight units a step up to the first that may stop the name: one at or below '>' (every
-    // stop but U+00A0 is) or U+00A0; the loop below tells whether it does.
-    const __m128i Top = _mm_set1_epi16(u'>'), Nbsp = _mm_set1_epi16(static_cast<short>(0x00A0));
-    while (N - P >= 8) {
-      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + P));
-      const __m128i Low = _mm_cmpeq_epi16(_mm_subs_epu16(X, Top), _mm_setzero_si128());
-      const unsigned M = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(Low, _mm_cmpeq_epi16(X, Nbsp))));
-      if (M) {
-        P += __builtin_ctz(M) >> 1;
-        break;
-      }
-      P += 8;
-    }
-#endif
+    // Up to the first unit that may stop the name: one at or below '>' (every stop but U+00A0
+    // is) or U+00A0; the loop below tells whether it does.
+    P = static_cast<size_t>(FindAtMostOr(B + P, B + N, u'>', u'\u00A0') - B);
     while (P < N) {
       const WideChar C = B[P];
       if (C < 64 ? (Mask >> C) & 1 : C == u'\u00A0') break;
@@ -593,16 +520,11 @@ struct TQlXmlFile::TReader {
     const size_t H = (N.size() * 31 + N[0] * 7 + N[N.size() - 1] * 13 + N[N.size() / 2]) & 255;
     const WideString* S = Names[H];
     if (S && S->size() == N.size()) {
-#if defined(__SSE2__)
       // Names of up to eight units in one compare: a shared name's string holds at least eight
       // (the short-string room, or a block with room for the terminator); the buffer must too.
       if (N.size() <= 8 && Buf.data() + Buf.size() - N.data() >= 8) {
-        const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S->data()));
-        const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(N.data()));
-        const unsigned Equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(X, Y)));
-        if ((~Equal & ((1u << (2 * N.size())) - 1)) == 0) return TQlXmlName::FromShared(S);
+        if (SameShortUnits(S->data(), N.data(), N.size())) return TQlXmlName::FromShared(S);
       } else
-#endif
       if (SameUnits(S->data(), N.data(), N.size()))
         return TQlXmlName::FromShared(S);
     }

@@ -8,10 +8,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "core/text_primitives.h"
 #include "platform/locale_services.h"
 #include "platform/system_settings.h"
 
@@ -53,17 +50,7 @@ class TPlainOrder {
 
   // The first place below N where the units differ (N when none does).
   static size_t FirstDifference(WideStringView A, WideStringView B, size_t N) {
-    size_t I = 0;
-#if defined(__SSE2__)
-    for (; I + 8 <= N; I += 8) {
-      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A.data() + I));
-      const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B.data() + I));
-      const unsigned Same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(X, Y)));
-      if (Same != 0xFFFF) return I + static_cast<size_t>(__builtin_ctz(~Same)) / 2;
-    }
-#endif
-    while (I < N && A[I] == B[I]) ++I;
-    return I;
+    return CommonPrefix(A.data(), B.data(), N);
   }
 
   bool AllPlain(WideStringView S) const {
@@ -72,23 +59,7 @@ class TPlainOrder {
         if (C >= 128 || FRank[C] == 0) return false;
       return true;
     }
-    size_t I = 0;
-#if defined(__SSE2__)
-    // Units above 0x7FFF read as negative, so one signed range test covers them all.
-    const __m128i Low = _mm_set1_epi16(FirstPrintable - 1), High = _mm_set1_epi16(LastPrintable + 1);
-    auto Plain8 = [&](size_t At) {
-      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.data() + At));
-      return _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi16(X, Low), _mm_cmplt_epi16(X, High))) == 0xFFFF;
-    };
-    if (S.size() >= 8) {
-      for (; I + 8 <= S.size(); I += 8)
-        if (!Plain8(I)) return false;
-      return I == S.size() || Plain8(S.size() - 8);
-    }
-#endif
-    for (; I < S.size(); ++I)
-      if (S[I] < FirstPrintable || S[I] > LastPrintable) return false;
-    return true;
+    return AllUnitsWithin(S.data(), S.size(), FirstPrintable, LastPrintable);
   }
 
   void Prepare(uint32_t Lcid, bool CaseSensitive) {

@@ -1,13 +1,11 @@
 #include "document/object_pool.h"
 
+#include "core/text_primitives.h"
 #include "core/page_blocks.h"
 #include "document/pool_batch.h"
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <atomic>
 #include <cstddef>
 #include <new>
@@ -433,24 +431,10 @@ void TPooledText::AssignText(std::u16string_view Text) {
 
 bool TPooledText::AssignUnless(std::u16string_view Text, char16_t Unit) {
   const std::size_t N = Text.size();
-#if defined(__SSE2__)
-  // No block yet and eight units or more (a value read): copied eight at a time, the last eight
-  // overlapping those before, each eight searched before it is stored.
+  // No block yet and eight units or more (a value read): copied while searched, eight at a time.
   if (!FBlock && N >= 8) {
     auto* Block = static_cast<THead*>(PoolAllocate(BlockSize(N)));
-    auto* To = reinterpret_cast<char16_t*>(Block + 1);
-    const char16_t* From = Text.data();
-    const __m128i Wanted = _mm_set1_epi16(static_cast<short>(Unit));
-    const auto CopyEight = [&](std::size_t At) {
-      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + At));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(X, Wanted))) return false;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(To + At), X);
-      return true;
-    };
-    bool Clean = true;
-    for (std::size_t I = 0; Clean && I + 8 <= N; I += 8) Clean = CopyEight(I);
-    if (Clean && N % 8) Clean = CopyEight(N - 8);
-    if (!Clean) {
+    if (CopyUntilAny(Text.data(), N, reinterpret_cast<char16_t*>(Block + 1), Unit) != N) {
       PoolFree(Block, BlockSize(N));
       return false;
     }
@@ -458,7 +442,6 @@ bool TPooledText::AssignUnless(std::u16string_view Text, char16_t Unit) {
     FBlock = Block;
     return true;
   }
-#endif
   if (Text.find(Unit) != std::u16string_view::npos) return false;
   Assign(Text);
   return true;

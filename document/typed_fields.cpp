@@ -6,15 +6,12 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/code_pages.h"
 #include "core/core_strings.h"
 #include "core/enum_names.h"
 #include "core/format.h"
 #include "core/str_utils.h"
+#include "core/text_primitives.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/doc_common.h"
@@ -397,33 +394,7 @@ void TStringField::StoreText(WideStringView Text) {
 
 namespace {
 
-// Eight units at a time (the last eight overlap what came before), and four at a time below
-// that: a unit equal to "#" is a zero lane of the word XOR four "#".
-bool HasHashCode(WideStringView Text) {
-  const WideChar* P = Text.data();
-  size_t N = Text.size();
-#if defined(__SSE2__)
-  if (N >= 8) {
-    const __m128i Hash = _mm_set1_epi16(u'#');
-    const WideChar* Last = P + N - 8;
-    for (; P < Last; P += 8)
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)), Hash))) return true;
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Last)), Hash)) != 0;
-  }
-#endif
-  constexpr uint64_t Hashes = 0x0023002300230023ull;
-  constexpr uint64_t Ones = 0x0001000100010001ull;
-  constexpr uint64_t Highs = 0x8000800080008000ull;
-  for (; N >= 4; P += 4, N -= 4) {
-    uint64_t Word;
-    std::memcpy(&Word, P, sizeof Word);
-    Word ^= Hashes;
-    if ((Word - Ones) & ~Word & Highs) return true;
-  }
-  for (; N > 0; ++P, --N)
-    if (*P == u'#') return true;
-  return false;
-}
+bool HasHashCode(WideStringView Text) { return ContainsUnit(Text.data(), Text.size(), u'#'); }
 
 }  // namespace
 

@@ -9,11 +9,9 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/ql_string.h"
+#include "core/text_primitives.h"
 
 namespace ql {
 
@@ -107,18 +105,7 @@ inline size_t WriteSmallIntegerWide(uint32_t Value, char16_t* Out) {
     // The leading zeros dropped (one digit for zero).
     const int Zeros = Lanes ? std::countr_zero(Lanes) / 8 : 7;
     Lanes >>= 8 * Zeros;
-#if defined(__SSE2__)
-    const __m128i Units = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(Lanes)), _mm_setzero_si128());
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_add_epi16(Units, _mm_set1_epi16('0')));
-#else
-    const auto Spread = [](uint64_t X) {
-      X = (X | (X << 16)) & 0x0000FFFF0000FFFFull;
-      return ((X | (X << 8)) & 0x00FF00FF00FF00FFull) + 0x0030003000300030ull;
-    };
-    const uint64_t Low = Spread(Lanes & 0xFFFFFFFFull), High = Spread(Lanes >> 32);
-    std::memcpy(Out, &Low, 8);
-    std::memcpy(Out + 4, &High, 8);
-#endif
+    WidenEightBytes(Lanes + 0x3030303030303030ull, Out);  // each byte a digit: no carries
     return static_cast<size_t>(8 - Zeros);
   } else {
     char16_t Digits[SmallIntegerUnits];
@@ -133,57 +120,7 @@ inline size_t WriteSmallIntegerWide(uint32_t Value, char16_t* Out) {
 // The ASCII bytes at the start of Text widened into Out (room for Text.size() units, and only
 // those written): how many there were.
 [[gnu::always_inline]] inline size_t WidenAsciiPrefix(std::string_view Text, char16_t* D) {
-  const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
-  const size_t N = Text.size();
-  size_t I = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time, each widened by interleaving with zeros; the last sixteen (or eight)
-  // overlap what came before when they are all ASCII.
-  const __m128i Zero = _mm_setzero_si128();
-  if (N >= 16) {
-    for (; I + 16 <= N; I += 16) {
-      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
-      if (_mm_movemask_epi8(Bytes) != 0) break;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + I), _mm_unpacklo_epi8(Bytes, Zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + I + 8), _mm_unpackhi_epi8(Bytes, Zero));
-    }
-    if (I + 16 > N && I < N) {
-      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + N - 16));
-      if (_mm_movemask_epi8(Bytes) == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(D + N - 16), _mm_unpacklo_epi8(Bytes, Zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(D + N - 8), _mm_unpackhi_epi8(Bytes, Zero));
-        return N;
-      }
-    }
-  } else if (N >= 8) {
-    const __m128i First = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P));
-    const __m128i Last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P + N - 8));
-    if (_mm_movemask_epi8(_mm_or_si128(First, Last)) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(D), _mm_unpacklo_epi8(First, Zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + N - 8), _mm_unpacklo_epi8(Last, Zero));
-      return N;
-    }
-  }
-#endif
-  for (; I + 8 <= N; I += 8) {
-    uint64_t Word;
-    std::memcpy(&Word, P + I, 8);
-    if (Word & 0x8080808080808080ull) break;
-    if constexpr (std::endian::native == std::endian::little) {
-      // Each half's four bytes spread to four 16-bit units.
-      auto Spread = [](uint64_t X) {
-        X = (X | (X << 16)) & 0x0000FFFF0000FFFFull;
-        return (X | (X << 8)) & 0x00FF00FF00FF00FFull;
-      };
-      const uint64_t Low = Spread(Word & 0xFFFFFFFFull), High = Spread(Word >> 32);
-      std::memcpy(D + I, &Low, 8);
-      std::memcpy(D + I + 4, &High, 8);
-    } else {
-      for (size_t K = 0; K < 8; ++K) D[I + K] = P[I + K];
-    }
-  }
-  for (; I < N && P[I] < 0x80; ++I) D[I] = P[I];
-  return I;
+  return WidenAsciiPrefix(Text.data(), Text.size(), D);
 }
 
 // Utf8ToWide and WideToUtf8 into an existing string, reusing its buffer; the same results.

@@ -10,10 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
 #include "CommonLib/QlCore/native_xml_internal.h"
@@ -23,6 +19,7 @@
 #include "core/format.h"
 #include "core/pending_files.h"
 #include "core/small_utils.h"
+#include "core/text_primitives.h"
 
 namespace ql {
 
@@ -198,21 +195,6 @@ const TEntity& EntityOf(WideChar C) {
   }
 }
 
-// ASCII characters that stand for themselves in escaped text.
-struct TPlainAscii {
-  bool Plain[128];
-  constexpr TPlainAscii() : Plain() {
-    for (int C = 0; C < 128; ++C)
-      Plain[C] = C != '&' && C != '<' && C != '>' && C != '\'' && C != '"' && (C >= 0x20 || C == '\t' || C == '\n' || C == '\r');
-  }
-};
-constexpr TPlainAscii kPlainAscii;
-
-template <bool Escape>
-bool IsPlain(WideChar C) {
-  return C < 0x80 && (!Escape || kPlainAscii.Plain[C]);
-}
-
 char* PutReplacement(char* Out) {  // U+FFFD for a surrogate without its other half
   *Out++ = '\xEF';
   *Out++ = '\xBF';
@@ -229,103 +211,19 @@ char* PutPair(char* Out, WideChar High, WideChar Low) {
   return Out;
 }
 
-#ifdef __SSE2__
-// Of sixteen units (A, then B), their bytes (units above 0xFF saturated) and a mask with a bit
-// for each unit that does not stand for itself: not ASCII or, with Escape, made an entity.
-template <bool Escape>
-[[gnu::always_inline]] inline unsigned NotPlain(__m128i A, __m128i B, __m128i& Bytes) {
-  const __m128i Zero = _mm_setzero_si128(), High = _mm_set1_epi16(int16_t(0xFF80));
-  const __m128i Ascii =
-      _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(A, High), Zero), _mm_cmpeq_epi16(_mm_and_si128(B, High), Zero));
-  Bytes = _mm_packus_epi16(A, B);
-  __m128i Not = _mm_cmpeq_epi8(Ascii, Zero);
-  if (Escape) {
-    // Control characters but TAB, LF and CR (bytes above 0x7F compare below too: not ASCII anyway).
-    const __m128i Kept = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\t')),
-                                                   _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n'))),
-                                      _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\r')));
-    Not = _mm_or_si128(Not, _mm_andnot_si128(Kept, _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20))));
-    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('&')));
-    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('<')));
-    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('>')));
-    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\'')));
-    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('"')));
-  }
-  return static_cast<unsigned>(_mm_movemask_epi8(Not));
-}
-#endif
-
 // Units from P to End as UTF-8 (escaped with Escape) at Out, which has room for six bytes a
 // unit and ten more; a high surrogate at the end is left in PendingHigh. Returns the end of the
 // bytes.
 template <bool Escape>
 char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideChar& PendingHigh) {
-#ifdef __SSE2__
   const WideChar* const Begin = P;
-#endif
   while (P < End) {
-#ifdef __SSE2__
-    // The plain units from P taken from a window of sixteen (or eight) units: the next ones, or
-    // near the end the text's last ones, of which the first Skip are behind P. Their bytes are
-    // stored whole (while a unit is left the room holds sixteen bytes) and as many count as
-    // are plain; the first unit that is not follows.
-    const size_t Left = static_cast<size_t>(End - P);
-    if (Left >= 16 || End - Begin >= 16) {
-      const size_t Skip = Left >= 16 ? 0 : 16 - Left;
-      const WideChar* const W = P - Skip;
-      __m128i Bytes;
-      const unsigned All = NotPlain<Escape>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(W)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + 8)), Bytes);
-      const unsigned Not = All >> Skip;
-      if ((All & ((1u << Skip) - 1)) == 0) {
-        // The units behind P are plain: their bytes are the last ones written.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out - Skip), Bytes);
-      } else {
-        alignas(16) char Window[32];
-        _mm_store_si128(reinterpret_cast<__m128i*>(Window), Bytes);
-        _mm_store_si128(reinterpret_cast<__m128i*>(Window + 16), _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Window + Skip)));
-      }
-      const size_t Plain = Not ? static_cast<size_t>(__builtin_ctz(Not)) : 16 - Skip;
-      P += Plain;
-      Out += Plain;
-      if (!Not) continue;
-    } else if (Left >= 8) {
-      // Eight to fifteen units left: their first eight and their last eight at once.
-      __m128i Bytes;
-      const unsigned Not = NotPlain<Escape>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(End - 8)), Bytes);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), Bytes);
-      if (!Not) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + Left - 8), _mm_unpackhi_epi64(Bytes, Bytes));
-        Out += Left;
-        break;
-      }
-      const unsigned First = Not & 0xFF;
-      const size_t Plain = First ? static_cast<size_t>(__builtin_ctz(First)) : 8;
-      P += Plain;
-      Out += Plain;
-      if (!First) continue;
-    } else if (End - Begin >= 8) {
-      // Fewer than eight left: the text's last eight units, of which the first Skip are behind P.
-      const size_t Skip = 8 - Left;
-      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(End - 8));
-      __m128i Bytes;
-      const unsigned Not = (NotPlain<Escape>(A, A, Bytes) & 0xFF) >> Skip;
-      const uint64_t Eight = static_cast<uint64_t>(_mm_cvtsi128_si64(Bytes)) >> (8 * Skip);
-      std::memcpy(Out, &Eight, sizeof Eight);
-      const size_t Plain = Not ? static_cast<size_t>(__builtin_ctz(Not)) : Left;
-      P += Plain;
-      Out += Plain;
-      if (!Not) continue;
-    } else {
-      while (P < End && IsPlain<Escape>(*P)) *Out++ = static_cast<char>(*P++);
-      if (P == End) break;
-    }
-#else
-    while (P < End && IsPlain<Escape>(*P)) *Out++ = static_cast<char>(*P++);
-    if (P == End) break;
-#endif
+    // The plain units from P, a window of up to sixteen a step; the first unit that is not
+    // plain follows.
+    const TNarrowStep Step = NarrowPlainXmlUnits<Escape>(Begin, P, End, Out);
+    P += Step.Plain;
+    Out += Step.Plain;
+    if (!Step.Stopped) continue;
     // A unit that is not plain, and the units after it that are not ASCII.
     do {
       const WideChar C = *P++;

@@ -1,10 +1,7 @@
 #include "Utils/qpr2q7p/context_rules.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "CommonLib/QlCore/number_text.h"
+#include "core/text_primitives.h"
 
 namespace ql {
 
@@ -117,20 +114,9 @@ WideString JoinContext(const std::vector<WideString>& Parts) {
 // No blanks, controls or quotes: SplitContext cuts only at the delimiters and JoinContext gives
 // the name back as it was.
 static bool IsPlainContext(WideStringView Name) {
-  const WideChar* P = Name.data();
-  const WideChar* const End = P + Name.size();
-#ifdef __SSE2__
-  // Eight units at a time: a unit is a blank or control when it does not exceed the space.
-  for (; End - P >= 8; P += 8) {
-    const __m128i Units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-    const __m128i Low = _mm_cmpeq_epi16(_mm_subs_epu16(Units, _mm_set1_epi16(u' ')), _mm_setzero_si128());
-    const __m128i Quote = _mm_cmpeq_epi16(Units, _mm_set1_epi16(kQuote));
-    if (_mm_movemask_epi8(_mm_or_si128(Low, Quote))) return false;
-  }
-#endif
-  for (; P < End; ++P)
-    if (*P <= u' ' || *P == kQuote) return false;
-  return true;
+  // A unit is a blank or control when it does not exceed the space.
+  const WideChar* const End = Name.data() + Name.size();
+  return FindAtMostOr(Name.data(), End, u' ', kQuote) == End;
 }
 
 WideString FixStringsContext(WideStringView Name) {

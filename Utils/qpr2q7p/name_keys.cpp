@@ -10,10 +10,7 @@
 #include <cstring>
 #include <optional>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
+#include "core/text_primitives.h"
 #include "document/name_order.h"
 #include "platform/locale_services.h"
 #include "platform/system_settings.h"
@@ -130,19 +127,10 @@ class TRankOrder {
     for (int C = 0; C < 128; ++C) FAllPrintable = FAllPrintable && (FRanks[C] != 0) == (C >= 0x20 && C <= 0x7E);
   }
   bool Plain(WideStringView Name) const {
-    size_t I = 0;
-#ifdef __SSE2__
-    if (FAllPrintable) {
-      // Units above 0x7FFF read as negative, so one signed range test covers them all.
-      const __m128i Low = _mm_set1_epi16(0x1F), High = _mm_set1_epi16(0x7F);
-      for (; I + 8 <= Name.size(); I += 8) {
-        const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Name.data() + I));
-        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi16(X, Low), _mm_cmplt_epi16(X, High))) != 0xFFFF) return false;
-      }
-    }
-#endif
-    for (; I < Name.size(); ++I)
-      if (Name[I] >= 128 || FRanks[Name[I]] == 0) return false;
+    // Ranks for exactly the printable ASCII characters: a range test, eight units at a time.
+    if (FAllPrintable) return AllUnitsWithin(Name.data(), Name.size(), 0x20, 0x7E);
+    for (const WideChar C : Name)
+      if (C >= 128 || FRanks[C] == 0) return false;
     return true;
   }
   // Of two plain names: their order, or 0 for a tie at the first level.

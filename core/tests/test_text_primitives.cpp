@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/text_primitives.h"
+
+using namespace ql;
+
+namespace {
+
+constexpr size_t MaxLength = 40;
+constexpr size_t Alignments = 8;
+// Room around every run: the primitives that may read behind or past a run find units there.
+constexpr size_t Margin = 24;
+
+// A run of Length units at Alignment units into a buffer, filled with Filler, with Hit at At
+// (no hit when At >= Length); the buffer around it holds Hit too, which no primitive may see.
+struct TRun {
+  std::vector<char16_t> Buffer;
+  char16_t* P;
+  size_t N;
+  TRun(size_t Length, size_t Alignment, char16_t Filler, char16_t Hit, size_t At)
+      : Buffer(Margin + Alignments + Length + Margin, Hit), P(Buffer.data() + Margin + Alignment), N(Length) {
+    for (size_t I = 0; I < N; ++I) P[I] = I == At ? Hit : Filler;
+  }
+};
+
+// Every length, alignment and hit position (Length = no hit), and Check called on each.
+template <class F>
+void ForEveryRun(char16_t Filler, char16_t Hit, F&& Check) {
+  for (size_t Length = 0; Length <= MaxLength; ++Length)
+    for (size_t Alignment = 0; Alignment < Alignments; ++Alignment)
+      for (size_t At = 0; At <= Length; ++At) {
+        TRun Run(Length, Alignment, Filler, Hit, At);
+        SCOPED_TRACE("length " + std::to_string(Length) + ", alignment " + std::to_string(Alignment) + ", hit at " +
+                     std::to_string(At));
+        Check(Run, At);
+      }
+}
+
+TEST(TextPrimitives, FindUnitAgreesWithPlain) {
+  for (char16_t Hit : {u'<', u'\u00A0', u'\uFFFF'})
+    ForEveryRun(u'a', Hit, [&](TRun& R, size_t At) {
+      const char16_t* Found = FindUnit(R.P, R.N, Hit);
+      EXPECT_EQ(Found, text_plain::FindUnit(R.P, R.N, Hit));
+      EXPECT_EQ(Found, At < R.N ? R.P + At : nullptr);
+    });
+}
+
+TEST(TextPrimitives, ContainsUnitAgreesWithPlain) {
+  // '#' and units whose lanes hold '#' in the other byte, or one off it.
+  for (char16_t Hit : {u'#', u'\u2300', u'\u2323', u'$'})
+    ForEveryRun(u'"', Hit, [&](TRun& R, size_t At) {
+      EXPECT_EQ(ContainsUnit(R.P, R.N, u'#'), text_plain::ContainsUnit(R.P, R.N, u'#'));
+      EXPECT_EQ(ContainsUnit(R.P, R.N, u'#'), At < R.N && Hit == u'#');
+    });
+}
+
+TEST(TextPrimitives, FindAndSkipFewUnitsAgreeWithPlain) {
+  for (char16_t Special : {u'&', u'\'', u'"', u'<', u'>'})
+    ForEveryRun(u'x', Special, [&](TRun& R, size_t At) {
+      const char16_t* E = R.P + R.N;
+      EXPECT_EQ(FindXmlSpecial(R.P, E), text_plain::FindAnyUnit(R.P, E, u'&', u'\'', u'"', u'<', u'>'));
+      EXPECT_EQ(FindXmlSpecial(R.P, E), R.P + At);
+      EXPECT_EQ(FindAnyUnit(R.P, E, Special), R.P + At);
+    });
+  // Near misses: a unit one off a special, or the special in the high byte, is no hit.
+  ForEveryRun(u'%', u'\u2600', [&](TRun& R, size_t) {
+    EXPECT_EQ(FindXmlSpecial(R.P, R.P + R.N), R.P + R.N);
+  });
+  for (char16_t Space : {u' ', u'\n', u'\r', u'\t', u'\u00A0'})
+    for (char16_t Stop : {u'<', u'\u0120', u'\u000B'})
+      ForEveryRun(Space, Stop, [&](TRun& R, size_t At) {
+        const char16_t* E = R.P + R.N;
+        EXPECT_EQ(SkipXmlSpaces(R.P, E), text_plain::SkipUnits(R.P, E, u' ', u'\n', u'\r', u'\t', u'\u00A0'));
+        EXPECT_EQ(SkipXmlSpaces(R.P, E), R.P + At);
+      });
+}
+
+TEST(TextPrimitives, FindAtMostOrAgreesWithPlain) {
+  // The stops of a name: a unit at most '>' or U+00A0; units above 0x7FFF are no stop.
+  for (char16_t Hit : {u'>', u'\0', u' ', u'\u00A0'})
+    for (char16_t Filler : {u'a', u'?', u'\u8000', u'\uFFFF'})
+      ForEveryRun(Filler, Hit, [&](TRun& R, size_t At) {
+        const char16_t* E = R.P + R.N;
+        EXPECT_EQ(FindAtMostOr(R.P, E, u'>', u'\u00A0'), text_plain::FindAtMostOr(R.P, E, u'>', u'\u00A0'));
+        EXPECT_EQ(FindAtMostOr(R.P, E, u'>', u'\u00A0'), R.P + At);
+      });
+}
+
+TEST(TextPrimitives, AllUnitsWithinAgreesWithPlain) {
+  // Just outside the range on either side, and far outside (negative when read signed).
+  for (char16_t Out : {u'\u001F', u'\u007F', u'\u8000', u'\uFFFF'})
+    ForEveryRun(u'~', Out, [&](TRun& R, size_t At) {
+      EXPECT_EQ(AllUnitsWithin(R.P, R.N, 0x20, 0x7E), text_plain::AllUnitsWithin(R.P, R.N, 0x20, 0x7E));
+      EXPECT_EQ(AllUnitsWithin(R.P, R.N, 0x20, 0x7E), At >= R.N);
+    });
+}
+
+TEST(TextPrimitives, CommonPrefixAndShortCompareAgreeWithPlain) {
+  ForEveryRun(u'n', u'm', [&](TRun& R, size_t At) {
+    TRun Other(R.N, 3, u'n', u'n', R.N);
+    EXPECT_EQ(CommonPrefix(R.P, Other.P, R.N), text_plain::CommonPrefix(R.P, Other.P, R.N));
+    EXPECT_EQ(CommonPrefix(R.P, Other.P, R.N), At);
+    // The buffers hold eight units to read past the run's end.
+    if (R.N <= 8) {
+      EXPECT_EQ(SameShortUnits(R.P, Other.P, R.N), text_plain::SameShortUnits(R.P, Other.P, R.N));
+      EXPECT_EQ(SameShortUnits(R.P, Other.P, R.N), At >= R.N);
+    }
+  });
+}
+
+TEST(TextPrimitives, CopyUntilAnyAgreesWithPlain) {
+  for (char16_t Stop : {u'&', u'>'})
+    ForEveryRun(u'c', Stop, [&](TRun& R, size_t At) {
+      std::vector<char16_t> To(R.N + 1, u'?'), PlainTo(R.N + 1, u'?');
+      const size_t Copied = CopyUntilAny(R.P, R.N, To.data(), u'&', u'\'', u'"', u'<', u'>');
+      EXPECT_EQ(Copied, text_plain::CopyUntilAny(R.P, R.N, PlainTo.data(), u'&', u'\'', u'"', u'<', u'>'));
+      EXPECT_EQ(Copied, At);
+      EXPECT_EQ(std::u16string_view(To.data(), Copied), std::u16string_view(R.P, Copied));
+      EXPECT_EQ(To[R.N], u'?');  // nothing written past the room
+    });
+}
+
+TEST(TextPrimitives, WidenAndNarrowAgreeWithPlain) {
+  for (char16_t Wide : {u'\u0080', u'\u00FF', u'\u0100', u'\uFFFF'})
+    ForEveryRun(u'z', Wide, [&](TRun& R, size_t At) {
+      // Bytes: the run's units as bytes (a unit above 0x7F as one byte above 0x7F).
+      std::string Bytes(R.N + Margin, '\x80');
+      for (size_t I = 0; I < R.N; ++I) Bytes[I] = R.P[I] < 0x80 ? char(R.P[I]) : '\xC3';
+      std::vector<char16_t> Units(R.N + 1, u'?'), PlainUnits(R.N + 1, u'?');
+      const size_t Widened = WidenAsciiPrefix(Bytes.data(), R.N, Units.data());
+      EXPECT_EQ(Widened, text_plain::WidenAsciiPrefix(Bytes.data(), R.N, PlainUnits.data()));
+      EXPECT_EQ(Widened, At);
+      EXPECT_EQ(std::u16string_view(Units.data(), Widened), std::u16string_view(R.P, Widened));
+      EXPECT_EQ(Units[R.N], u'?');
+
+      std::string Narrow(R.N + 1, '?'), PlainNarrow(R.N + 1, '?');
+      const size_t Narrowed = NarrowAsciiPrefix(R.P, R.N, Narrow.data());
+      EXPECT_EQ(Narrowed, text_plain::NarrowAsciiPrefix(R.P, R.N, PlainNarrow.data()));
+      EXPECT_EQ(Narrowed, At);
+      EXPECT_EQ(Narrow.substr(0, Narrowed), Bytes.substr(0, Narrowed));
+      EXPECT_EQ(Narrow[R.N], '?');
+    });
+  for (uint64_t Bytes : {0ull, 0x3736353433323130ull, 0xFF80007F01020304ull}) {
+    char16_t Units[8], PlainUnits[8];
+    WidenEightBytes(Bytes, Units);
+    text_plain::WidenEightBytes(Bytes, PlainUnits);
+    EXPECT_EQ(std::memcmp(Units, PlainUnits, sizeof Units), 0);
+    EXPECT_EQ(Units[0], char16_t(Bytes & 0xFF));
+  }
+}
+
+// The writer's steps over a whole text, as it calls them: the plain units' bytes, then a mark for
+// each unit that is not plain.
+template <bool Escape, class Step>
+std::string NarrowText(const char16_t* Begin, const char16_t* End, Step&& NarrowStep) {
+  std::string Out(size_t(End - Begin) + 16, '\0');
+  size_t W = 0;
+  const char16_t* P = Begin;
+  while (P < End) {
+    const TNarrowStep S = NarrowStep(Begin, P, End, Out.data() + W);
+    P += S.Plain;
+    W += S.Plain;
+    if (!S.Stopped) continue;
+    EXPECT_FALSE(IsPlainXmlUnit<Escape>(*P));
+    Out[W++] = '#';
+    ++P;
+  }
+  Out.resize(W);
+  return Out;
+}
+
+template <bool Escape>
+void CheckNarrowPlainXmlUnits() {
+  for (char16_t Not : {u'&', u'<', u'\u0001', u'\u007F', u'\u00E9', u'\u3042', char16_t(0xD800)})
+    ForEveryRun(u'p', Not, [&](TRun& R, size_t) {
+      const std::string Fast = NarrowText<Escape>(R.P, R.P + R.N, [](auto... A) { return NarrowPlainXmlUnits<Escape>(A...); });
+      const std::string Plain =
+          NarrowText<Escape>(R.P, R.P + R.N, [](auto... A) { return text_plain::NarrowPlainXmlUnits<Escape>(A...); });
+      EXPECT_EQ(Fast, Plain);
+    });
+}
+
+TEST(TextPrimitives, NarrowPlainXmlUnitsAgreesWithPlain) {
+  CheckNarrowPlainXmlUnits<true>();
+  CheckNarrowPlainXmlUnits<false>();
+}
+
+}  // namespace

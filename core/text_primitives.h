@@ -1,0 +1,482 @@
+// Scanning, copying and converting runs of UTF-16 units: the inner loops of the XML reader and
+// writer, the text files and the document's names and values. Each is here twice: a plain
+// version (namespace text_plain) and one that takes eight or sixteen units a step where the
+// machine has SSE2; the two give the same results (see test_text_primitives.cpp). All are inline:
+// their callers are inner loops.
+//
+// No primitive reads outside the run it is given unless its comment says so.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ql {
+
+// ASCII characters that stand for themselves in escaped XML text: no control but TAB, LF and CR,
+// none of the five specials.
+struct TXmlPlainAscii {
+  bool Plain[128];
+  constexpr TXmlPlainAscii() : Plain() {
+    for (int C = 0; C < 128; ++C)
+      Plain[C] = C != '&' && C != '<' && C != '>' && C != '\'' && C != '"' && (C >= 0x20 || C == '\t' || C == '\n' || C == '\r');
+  }
+};
+inline constexpr TXmlPlainAscii kXmlPlainAscii;
+
+// C is ASCII and, with Escape, stands for itself in escaped XML text.
+template <bool Escape>
+[[gnu::always_inline]] inline bool IsPlainXmlUnit(char16_t C) {
+  return C < 0x80 && (!Escape || kXmlPlainAscii.Plain[C]);
+}
+
+// What NarrowPlainXmlUnits did: the plain units written, and whether a unit that is not plain
+// follows them.
+struct TNarrowStep {
+  size_t Plain;
+  bool Stopped;
+};
+
+namespace text_plain {
+
+inline const char16_t* FindUnit(const char16_t* P, size_t N, char16_t C) {
+  for (const char16_t* const E = P + N; P < E; ++P)
+    if (*P == C) return P;
+  return nullptr;
+}
+
+// Four units at a time: a unit equal to C is a zero lane of the word XOR four C.
+inline bool ContainsUnit(const char16_t* P, size_t N, char16_t C) {
+  const uint64_t Cs = 0x0001000100010001ull * C;
+  constexpr uint64_t Ones = 0x0001000100010001ull;
+  constexpr uint64_t Highs = 0x8000800080008000ull;
+  for (; N >= 4; P += 4, N -= 4) {
+    uint64_t Word;
+    std::memcpy(&Word, P, sizeof Word);
+    Word ^= Cs;
+    if ((Word - Ones) & ~Word & Highs) return true;
+  }
+  for (; N > 0; ++P, --N)
+    if (*P == C) return true;
+  return false;
+}
+
+template <class... U>
+inline const char16_t* FindAnyUnit(const char16_t* P, const char16_t* E, U... Units) {
+  for (; P < E; ++P)
+    if (((*P == Units) || ...)) return P;
+  return E;
+}
+
+template <class... U>
+inline const char16_t* SkipUnits(const char16_t* P, const char16_t* E, U... Units) {
+  while (P < E && ((*P == Units) || ...)) ++P;
+  return P;
+}
+
+inline const char16_t* FindAtMostOr(const char16_t* P, const char16_t* E, char16_t Max, char16_t Other) {
+  while (P < E && *P > Max && *P != Other) ++P;
+  return P;
+}
+
+inline bool AllUnitsWithin(const char16_t* P, size_t N, char16_t Low, char16_t High) {
+  for (const char16_t* const E = P + N; P < E; ++P)
+    if (*P < Low || *P > High) return false;
+  return true;
+}
+
+inline size_t CommonPrefix(const char16_t* A, const char16_t* B, size_t N) {
+  size_t I = 0;
+  while (I < N && A[I] == B[I]) ++I;
+  return I;
+}
+
+inline bool SameShortUnits(const char16_t* A, const char16_t* B, size_t N) {
+  for (size_t I = 0; I < N; ++I)
+    if (A[I] != B[I]) return false;
+  return true;
+}
+
+template <class... U>
+inline size_t CopyUntilAny(const char16_t* From, size_t N, char16_t* To, U... Units) {
+  size_t I = 0;
+  for (; I < N && !((From[I] == Units) || ...); ++I) To[I] = From[I];
+  return I;
+}
+
+inline size_t WidenAsciiPrefix(const char* Bytes, size_t N, char16_t* To) {
+  const auto* P = reinterpret_cast<const unsigned char*>(Bytes);
+  size_t I = 0;
+  for (; I < N && P[I] < 0x80; ++I) To[I] = P[I];
+  return I;
+}
+
+inline void WidenEightBytes(uint64_t Bytes, char16_t* To) {
+  for (int I = 0; I < 8; ++I) To[I] = static_cast<char16_t>((Bytes >> (8 * I)) & 0xFF);
+}
+
+inline size_t NarrowAsciiPrefix(const char16_t* P, size_t N, char* To) {
+  size_t I = 0;
+  for (; I < N && P[I] < 0x80; ++I) To[I] = static_cast<char>(P[I]);
+  return I;
+}
+
+template <bool Escape>
+inline TNarrowStep NarrowPlainXmlUnits(const char16_t*, const char16_t* P, const char16_t* End, char* Out) {
+  size_t N = 0;
+  while (P + N < End && IsPlainXmlUnit<Escape>(P[N])) {
+    Out[N] = static_cast<char>(P[N]);
+    ++N;
+  }
+  return {N, P + N < End};
+}
+
+}  // namespace text_plain
+
+#if defined(__SSE2__)
+namespace text_sse2 {
+
+[[gnu::always_inline]] inline __m128i Load8(const char16_t* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); }
+[[gnu::always_inline]] inline void Store8(char16_t* P, __m128i X) { _mm_storeu_si128(reinterpret_cast<__m128i*>(P), X); }
+[[gnu::always_inline]] inline unsigned Mask(__m128i X) { return static_cast<unsigned>(_mm_movemask_epi8(X)); }
+// The lanes of X equal to one of Units.
+template <class... U>
+[[gnu::always_inline]] inline __m128i EqualAny(__m128i X, U... Units) {
+  return (_mm_setzero_si128() | ... | _mm_cmpeq_epi16(X, _mm_set1_epi16(static_cast<short>(Units))));
+}
+
+}  // namespace text_sse2
+#endif
+
+// The first C in [P, P + N), or nullptr; sixteen units a step (the two halves' results packed
+// into one mask), then eight.
+[[gnu::always_inline]] inline const char16_t* FindUnit(const char16_t* P, size_t N, char16_t C) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const char16_t* const E = P + N;
+  const __m128i V = _mm_set1_epi16(static_cast<short>(C));
+  while (E - P >= 16) {
+    const unsigned M = Mask(_mm_packs_epi16(_mm_cmpeq_epi16(Load8(P), V), _mm_cmpeq_epi16(Load8(P + 8), V)));
+    if (M) return P + std::countr_zero(M);
+    P += 16;
+  }
+  while (E - P >= 8) {
+    const unsigned M = Mask(_mm_cmpeq_epi16(Load8(P), V));
+    if (M) return P + (std::countr_zero(M) >> 1);
+    P += 8;
+  }
+  for (; P < E; ++P)
+    if (*P == C) return P;
+  return nullptr;
+#else
+  return text_plain::FindUnit(P, N, C);
+#endif
+}
+
+// [P, P + N) holds C; eight units at a time, the last eight overlapping those before (short
+// texts: see text_plain).
+[[gnu::always_inline]] inline bool ContainsUnit(const char16_t* P, size_t N, char16_t C) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  if (N >= 8) {
+    const __m128i V = _mm_set1_epi16(static_cast<short>(C));
+    const char16_t* const Last = P + N - 8;
+    for (; P < Last; P += 8)
+      if (Mask(_mm_cmpeq_epi16(Load8(P), V))) return true;
+    return Mask(_mm_cmpeq_epi16(Load8(Last), V)) != 0;
+  }
+#endif
+  return text_plain::ContainsUnit(P, N, C);
+}
+
+// The first unit of [P, E) that is one of Units (a few char16_t), or E.
+template <class... U>
+[[gnu::always_inline]] inline const char16_t* FindAnyUnit(const char16_t* P, const char16_t* E, U... Units) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  while (E - P >= 8) {
+    const unsigned M = Mask(EqualAny(Load8(P), Units...));
+    if (M) return P + (std::countr_zero(M) >> 1);
+    P += 8;
+  }
+#endif
+  return text_plain::FindAnyUnit(P, E, Units...);
+}
+
+// The first unit of [P, E) that is none of Units, or E.
+template <class... U>
+[[gnu::always_inline]] inline const char16_t* SkipUnits(const char16_t* P, const char16_t* E, U... Units) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  while (E - P >= 8) {
+    const unsigned M = ~Mask(EqualAny(Load8(P), Units...)) & 0xFFFFu;
+    if (M) return P + (std::countr_zero(M) >> 1);
+    P += 8;
+  }
+#endif
+  return text_plain::SkipUnits(P, E, Units...);
+}
+
+// XML white space as the reader skips it (with U+00A0), and the five XML specials.
+[[gnu::always_inline]] inline const char16_t* SkipXmlSpaces(const char16_t* P, const char16_t* E) {
+  return SkipUnits(P, E, u' ', u'\n', u'\r', u'\t', u'\u00A0');
+}
+[[gnu::always_inline]] inline const char16_t* FindXmlSpecial(const char16_t* P, const char16_t* E) {
+  return FindAnyUnit(P, E, u'&', u'\'', u'"', u'<', u'>');
+}
+
+// The first unit of [P, E) that is at most Max or equals Other, or E.
+[[gnu::always_inline]] inline const char16_t* FindAtMostOr(const char16_t* P, const char16_t* E, char16_t Max,
+                                                           char16_t Other) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const __m128i Top = _mm_set1_epi16(static_cast<short>(Max)), O = _mm_set1_epi16(static_cast<short>(Other));
+  while (E - P >= 8) {
+    const __m128i X = Load8(P);
+    const __m128i Low = _mm_cmpeq_epi16(_mm_subs_epu16(X, Top), _mm_setzero_si128());
+    const unsigned M = Mask(_mm_or_si128(Low, _mm_cmpeq_epi16(X, O)));
+    if (M) return P + (std::countr_zero(M) >> 1);
+    P += 8;
+  }
+#endif
+  return text_plain::FindAtMostOr(P, E, Max, Other);
+}
+
+// Every unit of [P, P + N) lies in [Low, High] (both below 0x8000); eight at a time, the last
+// eight overlapping those before.
+[[gnu::always_inline]] inline bool AllUnitsWithin(const char16_t* P, size_t N, char16_t Low, char16_t High) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  if (N >= 8) {
+    // Units above 0x7FFF read as negative, so one signed range test covers them all.
+    const __m128i L = _mm_set1_epi16(static_cast<short>(Low - 1)), H = _mm_set1_epi16(static_cast<short>(High + 1));
+    const auto Within8 = [&](const char16_t* At) {
+      const __m128i X = Load8(At);
+      return Mask(_mm_and_si128(_mm_cmpgt_epi16(X, L), _mm_cmplt_epi16(X, H))) == 0xFFFF;
+    };
+    size_t I = 0;
+    for (; I + 8 <= N; I += 8)
+      if (!Within8(P + I)) return false;
+    return I == N || Within8(P + N - 8);
+  }
+#endif
+  return text_plain::AllUnitsWithin(P, N, Low, High);
+}
+
+// The first place below N where the units of A and B differ (N when none does).
+[[gnu::always_inline]] inline size_t CommonPrefix(const char16_t* A, const char16_t* B, size_t N) {
+  size_t I = 0;
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  for (; I + 8 <= N; I += 8) {
+    const unsigned Same = Mask(_mm_cmpeq_epi16(Load8(A + I), Load8(B + I)));
+    if (Same != 0xFFFF) return I + static_cast<size_t>(std::countr_zero(~Same)) / 2;
+  }
+#endif
+  return I + text_plain::CommonPrefix(A + I, B + I, N - I);
+}
+
+// The first N units (at most eight) of A and B are equal, in one compare: both A and B must be
+// readable for eight units.
+[[gnu::always_inline]] inline bool SameShortUnits(const char16_t* A, const char16_t* B, size_t N) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const unsigned Equal = Mask(_mm_cmpeq_epi16(Load8(A), Load8(B)));
+  return (~Equal & ((1u << (2 * N)) - 1)) == 0;
+#else
+  return text_plain::SameShortUnits(A, B, N);
+#endif
+}
+
+// Copies the units of From (N of them) to To up to the first that is one of Units: how many
+// there were before it (N when none is). To has room for N units; the units after the ones
+// counted may be written too. Eight a step, the last eight overlapping those before.
+template <class... U>
+[[gnu::always_inline]] inline size_t CopyUntilAny(const char16_t* From, size_t N, char16_t* To, U... Units) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  if (N >= 8) {
+    const auto Step = [&](size_t At) {
+      const __m128i X = Load8(From + At);
+      Store8(To + At, X);
+      return Mask(EqualAny(X, Units...));
+    };
+    size_t I = 0;
+    for (; I + 8 <= N; I += 8)
+      if (const unsigned M = Step(I)) return I + (std::countr_zero(M) >> 1);
+    if (I == N) return N;
+    const unsigned M = Step(N - 8);
+    return M ? N - 8 + (std::countr_zero(M) >> 1) : N;
+  }
+#endif
+  return text_plain::CopyUntilAny(From, N, To, Units...);
+}
+
+// The ASCII bytes at the start of [Bytes, Bytes + N) widened into To (room for N units, and
+// only those written): how many there were.
+[[gnu::always_inline]] inline size_t WidenAsciiPrefix(const char* Bytes, size_t N, char16_t* D) {
+  const auto* P = reinterpret_cast<const unsigned char*>(Bytes);
+  size_t I = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, each widened by interleaving with zeros; the last sixteen (or eight)
+  // overlap what came before when they are all ASCII.
+  const __m128i Zero = _mm_setzero_si128();
+  if (N >= 16) {
+    for (; I + 16 <= N; I += 16) {
+      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+      if (_mm_movemask_epi8(X) != 0) break;
+      text_sse2::Store8(D + I, _mm_unpacklo_epi8(X, Zero));
+      text_sse2::Store8(D + I + 8, _mm_unpackhi_epi8(X, Zero));
+    }
+    if (I + 16 > N && I < N) {
+      const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + N - 16));
+      if (_mm_movemask_epi8(X) == 0) {
+        text_sse2::Store8(D + N - 16, _mm_unpacklo_epi8(X, Zero));
+        text_sse2::Store8(D + N - 8, _mm_unpackhi_epi8(X, Zero));
+        return N;
+      }
+    }
+  } else if (N >= 8) {
+    const __m128i First = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P));
+    const __m128i Last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P + N - 8));
+    if (_mm_movemask_epi8(_mm_or_si128(First, Last)) == 0) {
+      text_sse2::Store8(D, _mm_unpacklo_epi8(First, Zero));
+      text_sse2::Store8(D + N - 8, _mm_unpacklo_epi8(Last, Zero));
+      return N;
+    }
+  }
+#endif
+  for (; I + 8 <= N; I += 8) {
+    uint64_t Word;
+    std::memcpy(&Word, P + I, 8);
+    if (Word & 0x8080808080808080ull) break;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Each half's four bytes spread to four 16-bit units.
+      auto Spread = [](uint64_t X) {
+        X = (X | (X << 16)) & 0x0000FFFF0000FFFFull;
+        return (X | (X << 8)) & 0x00FF00FF00FF00FFull;
+      };
+      const uint64_t Low = Spread(Word & 0xFFFFFFFFull), High = Spread(Word >> 32);
+      std::memcpy(D + I, &Low, 8);
+      std::memcpy(D + I + 4, &High, 8);
+    } else {
+      for (size_t K = 0; K < 8; ++K) D[I + K] = P[I + K];
+    }
+  }
+  return I + text_plain::WidenAsciiPrefix(Bytes + I, N - I, D + I);
+}
+
+// The eight bytes of Bytes (the lowest first) as eight units at To.
+[[gnu::always_inline]] inline void WidenEightBytes(uint64_t Bytes, char16_t* To) {
+#if defined(__SSE2__)
+  text_sse2::Store8(To, _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(Bytes)), _mm_setzero_si128()));
+#else
+  text_plain::WidenEightBytes(Bytes, To);
+#endif
+}
+
+// The ASCII units at the start of [P, P + N) narrowed into To (room for N bytes): how many there
+// were. Eight a step.
+[[gnu::always_inline]] inline size_t NarrowAsciiPrefix(const char16_t* P, size_t N, char* To) {
+  size_t I = 0;
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const __m128i High = _mm_set1_epi16(static_cast<short>(0xFF80));
+  for (; I + 8 <= N; I += 8) {
+    const __m128i X = Load8(P + I);
+    if (Mask(_mm_cmpeq_epi16(_mm_and_si128(X, High), _mm_setzero_si128())) != 0xFFFF) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(To + I), _mm_packus_epi16(X, X));
+  }
+#endif
+  return I + text_plain::NarrowAsciiPrefix(P + I, N - I, To + I);
+}
+
+#if defined(__SSE2__)
+namespace text_sse2 {
+// Of sixteen units (A, then B), their bytes (units above 0xFF saturated) and a mask with a bit
+// for each unit that is not plain (IsPlainXmlUnit<Escape>).
+template <bool Escape>
+[[gnu::always_inline]] inline unsigned NotPlain(__m128i A, __m128i B, __m128i& Bytes) {
+  const __m128i Zero = _mm_setzero_si128(), High = _mm_set1_epi16(int16_t(0xFF80));
+  const __m128i Ascii =
+      _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(A, High), Zero), _mm_cmpeq_epi16(_mm_and_si128(B, High), Zero));
+  Bytes = _mm_packus_epi16(A, B);
+  __m128i Not = _mm_cmpeq_epi8(Ascii, Zero);
+  if (Escape) {
+    // Control characters but TAB, LF and CR (bytes above 0x7F compare below too: not ASCII anyway).
+    const __m128i Kept = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\t')),
+                                                   _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n'))),
+                                      _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\r')));
+    Not = _mm_or_si128(Not, _mm_andnot_si128(Kept, _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20))));
+    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('&')));
+    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('<')));
+    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('>')));
+    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\'')));
+    Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('"')));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(Not));
+}
+}  // namespace text_sse2
+#endif
+
+// One step of narrowing a text to UTF-8: the plain units (IsPlainXmlUnit<Escape>) from P taken
+// from a window of up to sixteen units, written at Out as bytes. Out has room for sixteen bytes
+// and holds, just behind it, the bytes of the units just behind P (the window may end at End and
+// start behind P, but never before Begin, the text's first unit; those bytes are written again).
+template <bool Escape>
+[[gnu::always_inline]] inline TNarrowStep NarrowPlainXmlUnits(const char16_t* Begin, const char16_t* P,
+                                                              const char16_t* End, char* Out) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const size_t Left = static_cast<size_t>(End - P);
+  if (Left >= 16 || End - Begin >= 16) {
+    // The next sixteen units, or near the end the text's last ones, of which the first Skip are
+    // behind P. Their bytes are stored whole and as many count as are plain.
+    const size_t Skip = Left >= 16 ? 0 : 16 - Left;
+    const char16_t* const W = P - Skip;
+    __m128i Bytes;
+    const unsigned All = NotPlain<Escape>(Load8(W), Load8(W + 8), Bytes);
+    const unsigned Not = All >> Skip;
+    if ((All & ((1u << Skip) - 1)) == 0) {
+      // The units behind P are plain: their bytes are the last ones written.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out - Skip), Bytes);
+    } else {
+      alignas(16) char Window[32];
+      _mm_store_si128(reinterpret_cast<__m128i*>(Window), Bytes);
+      _mm_store_si128(reinterpret_cast<__m128i*>(Window + 16), _mm_setzero_si128());
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Window + Skip)));
+    }
+    return Not ? TNarrowStep{static_cast<size_t>(std::countr_zero(Not)), true} : TNarrowStep{16 - Skip, false};
+  }
+  if (Left >= 8) {
+    // Eight to fifteen units left: their first eight and their last eight at once.
+    __m128i Bytes;
+    const unsigned Not = NotPlain<Escape>(Load8(P), Load8(End - 8), Bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), Bytes);
+    if (!Not) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + Left - 8), _mm_unpackhi_epi64(Bytes, Bytes));
+      return {Left, false};
+    }
+    const unsigned First = Not & 0xFF;
+    return First ? TNarrowStep{static_cast<size_t>(std::countr_zero(First)), true} : TNarrowStep{8, false};
+  }
+  if (End - Begin >= 8) {
+    // Fewer than eight left: the text's last eight units, of which the first Skip are behind P.
+    const size_t Skip = 8 - Left;
+    const __m128i A = Load8(End - 8);
+    __m128i Bytes;
+    const unsigned Not = (NotPlain<Escape>(A, A, Bytes) & 0xFF) >> Skip;
+    const uint64_t Eight = static_cast<uint64_t>(_mm_cvtsi128_si64(Bytes)) >> (8 * Skip);
+    std::memcpy(Out, &Eight, sizeof Eight);
+    return Not ? TNarrowStep{static_cast<size_t>(std::countr_zero(Not)), true} : TNarrowStep{Left, false};
+  }
+#endif
+  return text_plain::NarrowPlainXmlUnits<Escape>(Begin, P, End, Out);
+}
+
+}  // namespace ql
