@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "core/ql_string.h"
@@ -13,6 +15,39 @@
 #include "core/xml_tag.h"
 
 namespace ql::xmltest {
+
+// The element an object writes, as UTF-8 text without the XML declaration.
+inline std::string ToXml(const TQlXmlObject& Object, WideStringView Name = {}) {
+  TMemoryStream Stream;
+  TQlXmlFile Xml;
+  Xml.WriteEncoding = false;
+  Xml.BeginWriteStream(Stream);
+  Object.SaveToXml(Xml, Name);
+  Xml.EndWrite();
+  std::string Text = Stream.DataString();
+  size_t Start = Text.find("?>");
+  if (Start != std::string::npos) Text.erase(0, Text.find('<', Start));
+  return Text;
+}
+
+// A parsed XML text and its first element.
+struct TParsedXml {
+  std::unique_ptr<TQlXmlFile> File;
+  const TQlXmlTag& Root() const {
+    for (int I = 0; I < File->NodeCount(); ++I) {
+      const TQlXmlTag* Node = File->GetNode(I);
+      if (Node->Kind == xkElement || Node->Kind == xkEmptyElement) return *Node;
+    }
+    throw std::runtime_error("no element");
+  }
+};
+
+inline TParsedXml ParseXml(const std::string& Text) {
+  TParsedXml Parsed{std::make_unique<TQlXmlFile>()};
+  TMemoryStream Stream("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + Text);
+  Parsed.File->LoadFromStream(Stream);
+  return Parsed;
+}
 
 // Object saved as the element Name, without the XML declaration's line and without CRs.
 inline std::string SavedXml(const TQlXmlObject& Object, WideStringView Name) {

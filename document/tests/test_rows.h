@@ -1,8 +1,10 @@
-// Rows in the tests of every library above the document: find one by its link's name and give it a
-// translation.
+// Rows in the tests of every library above the document: find one by its link's name, give it a
+// translation, and write its texts into a one-line dump.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "core/ql_string.h"
 #include "document/fields.h"
@@ -28,6 +30,22 @@ inline void Translate(TRow* Row, int LanguageIndex, const WideString& Text) {
   if (!Translation->GetValue()) Translation->CreateValue();
   Translation->GetValue()->SetText(Text);
   Translation->SetStatus(tsTranslated);
+}
+
+// Control characters and the separators of a row dump written as escapes.
+inline std::string DumpText(WideStringView Text) {
+  std::string Result;
+  for (const WideChar C : Text) {
+    switch (C) {
+      case u'\t': Result += "\\t"; break;
+      case u'\n': Result += "\\n"; break;
+      case u'\r': Result += "\\r"; break;
+      case u'\\': Result += "\\\\"; break;
+      case u'|': Result += "\\|"; break;
+      default: Result += WideToUtf8(WideString(1, C));
+    }
+  }
+  return Result;
 }
 
 }  // namespace ql::testrows

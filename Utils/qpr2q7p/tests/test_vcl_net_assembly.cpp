@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
+#include "core/tests/test_peer_tools.h"
 #include "core/net_scanner.h"
 #include "document/tests/test_rows.h"
 #include "platform/process.h"
@@ -30,13 +31,7 @@ const std::filesystem::path Fixtures = std::filesystem::path(QL_TEST_DATA) / "vc
 
 using ::ql::testrows::FindRow;
 
-bool HaveProgram(const char* Name) {
-  TProcessOptions Options;
-  Options.Program = "sh";
-  Options.Arguments = {"-c", std::string("command -v ") + Name};
-  Options.Capture = true;
-  return RunProcess(Options).ExitCode == 0;
-}
+using ::ql::testtools::HaveProgram;
 
 class VclNetAssembly : public test::TTempDirTest {
  protected:

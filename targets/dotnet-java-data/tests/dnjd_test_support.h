@@ -25,6 +25,7 @@
 #include "document/scan_build.h"
 #include "document/target_factory.h"
 #include "document/targets.h"
+#include "core/tests/test_peer_tools.h"
 #include "document/tests/test_rows.h"
 #include "document/typed_fields.h"
 #include "document/typed_links.h"
@@ -43,21 +44,7 @@ using testfiles::WithoutDocumentDate;
 
 inline fs::path DataPath(const std::string& Name) { return fs::path(QL_TEST_DATA) / Name; }
 
-// Control characters and the separators of the dump written as escapes.
-inline std::string DumpText(WideStringView Text) {
-  std::string Result;
-  for (const WideChar C : Text) {
-    switch (C) {
-      case u'\t': Result += "\\t"; break;
-      case u'\n': Result += "\\n"; break;
-      case u'\r': Result += "\\r"; break;
-      case u'\\': Result += "\\\\"; break;
-      case u'|': Result += "\\|"; break;
-      default: Result += WideToUtf8(WideString(1, C));
-    }
-  }
-  return Result;
-}
+using ::ql::testrows::DumpText;
 
 // One line per row, nodes depth first: node path below the target | link name | native text,
 // followed by " | <translation>" for each project language that has a translation.
@@ -84,23 +71,12 @@ inline std::string Dump(const TNode& Target) {
 using ::ql::testrows::FindRow;
 using ::ql::testrows::Translate;
 
+using ::ql::testtools::HaveProgram;
+
 // The tool's output, or "failed: " and all it wrote when it fails.
 inline std::string RunTool(const std::string& Program, const std::vector<std::string>& Arguments) {
-  TProcessOptions Options;
-  Options.Program = Program;
-  Options.Arguments = Arguments;
-  Options.Capture = true;
-  const TProcessResult Result = RunProcess(Options);
+  const TProcessResult Result = testtools::RunTool(Program, Arguments);
   return Result.ExitCode == 0 ? Result.Output : "failed: " + Result.Output + Result.ErrorOutput;
-}
-
-inline bool HaveProgram(const char* Name) {
-  TProcessOptions Options;
-  Options.Program = "sh";
-  Options.Arguments = {"-c", std::string("command -v ") + Name};
-  Options.Capture = true;
-  const TProcessResult Result = RunProcess(Options);
-  return Result.StartError == 0 && Result.ExitCode == 0;
 }
 
 class DnjdTest : public ::testing::Test {

@@ -4,19 +4,6 @@
 
 namespace ql::dnjdtest {
 
-namespace {
-
-TProcessResult RunTool(const std::string& Program, std::vector<std::string> Arguments, const fs::path& Folder) {
-  TProcessOptions Options;
-  Options.Program = Program;
-  Options.Arguments = std::move(Arguments);
-  Options.WorkingFolder = Folder;
-  Options.Capture = true;
-  return RunProcess(Options);
-}
-
-}  // namespace
-
 class ListBundles : public DnjdTest {
  protected:
   TJavaResourceTarget* ScanSource(TDocument& Document, const std::string& Name, const std::string& Source) {
@@ -81,11 +68,11 @@ TEST_F(ListBundles, BuildsASourceThatCompilesAndLoads) {
   if (!HaveProgram("javac")) GTEST_SKIP() << "no Java compiler on PATH: compiling the localized bundle is skipped";
   const fs::path Classes = Folder / "classes";
   fs::create_directories(Classes);
-  TProcessResult Compiled = RunTool("javac", {"-d", Classes.string(), (Folder / "src/example/Keys.java").string(),
+  TProcessResult Compiled = testtools::RunTool("javac", {"-d", Classes.string(), (Folder / "src/example/Keys.java").string(),
                                           File, Localized.string()},
                                 Folder);
   ASSERT_EQ(Compiled.ExitCode, 0) << Compiled.ErrorOutput << Compiled.Output;
-  TProcessResult Loaded = RunTool(
+  TProcessResult Loaded = testtools::RunTool(
       "java", {"-cp", Classes.string(), DataPath("java/BundleDump.java").string(), "example.Messages", "fi"}, Folder);
   ASSERT_EQ(Loaded.ExitCode, 0) << Loaded.ErrorOutput;
   EXPECT_EQ(Loaded.Output,

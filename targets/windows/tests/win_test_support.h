@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/small_utils.h"
+#include "core/tests/test_xml_support.h"
 #include "core/task.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
@@ -54,38 +55,9 @@ inline std::string LE32(uint32_t Value) {
 inline TResourceValue ResId(uint16_t Id) { return TResourceValue::Number(Id); }
 inline TResourceValue ResName(const char* Name) { return TResourceValue::Text(Name); }
 
-// The element an object writes, as UTF-8 text without the XML declaration.
-inline std::string ToXml(const TQlXmlObject& Object, WideStringView Name = {}) {
-  TMemoryStream Stream;
-  TQlXmlFile Xml;
-  Xml.WriteEncoding = false;
-  Xml.BeginWriteStream(Stream);
-  Object.SaveToXml(Xml, Name);
-  Xml.EndWrite();
-  std::string Text = Stream.DataString();
-  size_t Start = Text.find("?>");
-  if (Start != std::string::npos) Text.erase(0, Text.find('<', Start));
-  return Text;
-}
-
-// A parsed XML text and its first element.
-struct TParsedXml {
-  std::unique_ptr<TQlXmlFile> File;
-  const TQlXmlTag& Root() const {
-    for (int I = 0; I < File->NodeCount(); ++I) {
-      const TQlXmlTag* Node = File->GetNode(I);
-      if (Node->Kind == xkElement || Node->Kind == xkEmptyElement) return *Node;
-    }
-    throw std::runtime_error("no element");
-  }
-};
-
-inline TParsedXml ParseXml(const std::string& Text) {
-  TParsedXml Parsed{std::make_unique<TQlXmlFile>()};
-  TMemoryStream Stream("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + Text);
-  Parsed.File->LoadFromStream(Stream);
-  return Parsed;
-}
+using ::ql::xmltest::ParseXml;
+using ::ql::xmltest::ToXml;
+using ::ql::xmltest::TParsedXml;
 
 class WinTest : public ::testing::Test {
  protected:

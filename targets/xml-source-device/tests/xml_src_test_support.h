@@ -8,27 +8,14 @@
 
 #include "core/code_pages.h"
 #include "document/languages.h"
+#include "core/tests/test_peer_tools.h"
 #include "document/tests/test_rows.h"
 #include "platform/process.h"
 #include "targets/xml-source-device/tests/xsd_test_support.h"
 
 namespace ql::xsdtest {
 
-// Control characters and the separators of the dump written as escapes.
-inline std::string DumpText(const WideString& Text) {
-  std::string Result;
-  for (const WideChar C : Text) {
-    switch (C) {
-      case u'\t': Result += "\\t"; break;
-      case u'\n': Result += "\\n"; break;
-      case u'\r': Result += "\\r"; break;
-      case u'\\': Result += "\\\\"; break;
-      case u'|': Result += "\\|"; break;
-      default: Result += WideToUtf8(WideString(1, C));
-    }
-  }
-  return Result;
-}
+using ::ql::testrows::DumpText;
 
 // One line per row, nodes depth first: node path | row context | native.
 inline void DumpNode(const TNode& Node, const TNode& Root, std::string& Out) {
@@ -57,21 +44,8 @@ inline TRow* FindRowByNative(const TNode& Node, const WideString& Native) {
 
 using ::ql::testrows::Translate;
 
-// Runs a tool; its exit code and captured output.
-inline TProcessResult RunTool(const std::string& Program, const std::vector<std::string>& Arguments,
-                              const fs::path& Folder = {}) {
-  TProcessOptions Options;
-  Options.Program = Program;
-  Options.Arguments = Arguments;
-  Options.WorkingFolder = Folder;
-  Options.Capture = true;
-  return RunProcess(Options);
-}
-
-inline bool HaveProgram(const std::string& Name) {
-  const TProcessResult Result = RunTool("sh", {"-c", "command -v " + Name});
-  return Result.StartError == 0 && Result.ExitCode == 0;
-}
+using ::ql::testtools::HaveProgram;
+using ::ql::testtools::RunTool;
 
 class TargetTest : public XsdTest {
  protected:
