@@ -486,13 +486,13 @@ ptrdiff_t DecodeUtf8(const uint8_t* P, size_t N, WideChar* const Out) {
   WideChar* D = Out;
   size_t I = 0;
   while (I < N) {
-    {
-      // ASCII widened sixteen bytes at a time, up to the first byte that is not (Out has room:
-      // never more units than bytes, and D lags I).
-      const size_t Ascii = WidenAsciiPrefix(reinterpret_cast<const char*>(P + I), N - I, D);
+    if (I + 16 <= N) {
+      // Sixteen bytes widened and stored as they are (Out has room: never more units than
+      // bytes, and D lags I); kept up to the first byte that is not ASCII, which goes below.
+      const size_t Ascii = WidenSixteenBytes(reinterpret_cast<const char*>(P + I), D);
       D += Ascii;
       I += Ascii;
-      if (I >= N) break;
+      if (Ascii == 16) continue;
     }
     const uint8_t C = P[I];
     auto Cont = [&](size_t K) { return I + K < N && (P[I + K] & 0xC0) == 0x80; };

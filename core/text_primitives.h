@@ -42,16 +42,25 @@ struct TNarrowStep {
   bool Stopped;
 };
 
+// A few units known when compiling: those below 64 tested through one mask, the rest compared.
+template <char16_t... Units>
+struct TUnitSet {
+  static constexpr uint64_t Low = (0ull | ... | (Units < 64 ? 1ull << Units : 0ull));
+  [[gnu::always_inline]] static bool Has(char16_t C) {
+    return C < 64 ? (Low >> C) & 1 : (false || ... || (Units >= 64 && C == Units));
+  }
+};
+
 namespace text_plain {
 
-inline const char16_t* FindUnit(const char16_t* P, size_t N, char16_t C) {
+[[gnu::always_inline]] inline const char16_t* FindUnit(const char16_t* P, size_t N, char16_t C) {
   for (const char16_t* const E = P + N; P < E; ++P)
     if (*P == C) return P;
   return nullptr;
 }
 
 // Four units at a time: a unit equal to C is a zero lane of the word XOR four C.
-inline bool ContainsUnit(const char16_t* P, size_t N, char16_t C) {
+[[gnu::always_inline]] inline bool ContainsUnit(const char16_t* P, size_t N, char16_t C) {
   const uint64_t Cs = 0x0001000100010001ull * C;
   constexpr uint64_t Ones = 0x0001000100010001ull;
   constexpr uint64_t Highs = 0x8000800080008000ull;
@@ -66,68 +75,84 @@ inline bool ContainsUnit(const char16_t* P, size_t N, char16_t C) {
   return false;
 }
 
-template <class... U>
-inline const char16_t* FindAnyUnit(const char16_t* P, const char16_t* E, U... Units) {
+template <char16_t... Units>
+[[gnu::always_inline]] inline const char16_t* FindAnyUnit(const char16_t* P, const char16_t* E) {
   for (; P < E; ++P)
-    if (((*P == Units) || ...)) return P;
+    if (TUnitSet<Units...>::Has(*P)) return P;
   return E;
 }
 
-template <class... U>
-inline const char16_t* SkipUnits(const char16_t* P, const char16_t* E, U... Units) {
-  while (P < E && ((*P == Units) || ...)) ++P;
+template <char16_t... Units>
+[[gnu::always_inline]] inline const char16_t* SkipUnits(const char16_t* P, const char16_t* E) {
+  while (P < E && TUnitSet<Units...>::Has(*P)) ++P;
   return P;
 }
 
-inline const char16_t* FindAtMostOr(const char16_t* P, const char16_t* E, char16_t Max, char16_t Other) {
+[[gnu::always_inline]] inline const char16_t* FindAtMostOr(const char16_t* P, const char16_t* E, char16_t Max, char16_t Other) {
   while (P < E && *P > Max && *P != Other) ++P;
   return P;
 }
 
-inline bool AllUnitsWithin(const char16_t* P, size_t N, char16_t Low, char16_t High) {
+[[gnu::always_inline]] inline bool AllUnitsWithin(const char16_t* P, size_t N, char16_t Low, char16_t High) {
   for (const char16_t* const E = P + N; P < E; ++P)
     if (*P < Low || *P > High) return false;
   return true;
 }
 
-inline size_t CommonPrefix(const char16_t* A, const char16_t* B, size_t N) {
+[[gnu::always_inline]] inline size_t CommonPrefix(const char16_t* A, const char16_t* B, size_t N) {
   size_t I = 0;
   while (I < N && A[I] == B[I]) ++I;
   return I;
 }
 
-inline bool SameShortUnits(const char16_t* A, const char16_t* B, size_t N) {
+[[gnu::always_inline]] inline bool SameShortUnits(const char16_t* A, const char16_t* B, size_t N) {
   for (size_t I = 0; I < N; ++I)
     if (A[I] != B[I]) return false;
   return true;
 }
 
-template <class... U>
-inline size_t CopyUntilAny(const char16_t* From, size_t N, char16_t* To, U... Units) {
+template <char16_t... Units>
+[[gnu::always_inline]] inline size_t CopyUntilAny(const char16_t* From, size_t N, char16_t* To) {
   size_t I = 0;
-  for (; I < N && !((From[I] == Units) || ...); ++I) To[I] = From[I];
+  for (; I < N && !TUnitSet<Units...>::Has(From[I]); ++I) To[I] = From[I];
   return I;
 }
 
-inline size_t WidenAsciiPrefix(const char* Bytes, size_t N, char16_t* To) {
+[[gnu::always_inline]] inline size_t CopyUntilUnit(const char16_t* From, size_t N, char16_t* To, char16_t Unit) {
+  size_t I = 0;
+  for (; I < N && From[I] != Unit; ++I) To[I] = From[I];
+  return I;
+}
+
+[[gnu::always_inline]] inline size_t WidenAsciiPrefix(const char* Bytes, size_t N, char16_t* To) {
   const auto* P = reinterpret_cast<const unsigned char*>(Bytes);
   size_t I = 0;
   for (; I < N && P[I] < 0x80; ++I) To[I] = P[I];
   return I;
 }
 
-inline void WidenEightBytes(uint64_t Bytes, char16_t* To) {
+[[gnu::always_inline]] inline size_t WidenSixteenBytes(const char* Bytes, char16_t* To) {
+  const auto* P = reinterpret_cast<const unsigned char*>(Bytes);
+  size_t Ascii = 16;
+  for (size_t I = 0; I < 16; ++I) {
+    To[I] = P[I];
+    if (P[I] >= 0x80 && Ascii == 16) Ascii = I;
+  }
+  return Ascii;
+}
+
+[[gnu::always_inline]] inline void WidenEightBytes(uint64_t Bytes, char16_t* To) {
   for (int I = 0; I < 8; ++I) To[I] = static_cast<char16_t>((Bytes >> (8 * I)) & 0xFF);
 }
 
-inline size_t NarrowAsciiPrefix(const char16_t* P, size_t N, char* To) {
+[[gnu::always_inline]] inline size_t NarrowAsciiPrefix(const char16_t* P, size_t N, char* To) {
   size_t I = 0;
   for (; I < N && P[I] < 0x80; ++I) To[I] = static_cast<char>(P[I]);
   return I;
 }
 
 template <bool Escape>
-inline TNarrowStep NarrowPlainXmlUnits(const char16_t*, const char16_t* P, const char16_t* End, char* Out) {
+[[gnu::always_inline]] inline TNarrowStep NarrowPlainXmlUnits(const char16_t*, const char16_t* P, const char16_t* End, char* Out) {
   size_t N = 0;
   while (P + N < End && IsPlainXmlUnit<Escape>(P[N])) {
     Out[N] = static_cast<char>(P[N]);
@@ -145,9 +170,26 @@ namespace text_sse2 {
 [[gnu::always_inline]] inline void Store8(char16_t* P, __m128i X) { _mm_storeu_si128(reinterpret_cast<__m128i*>(P), X); }
 [[gnu::always_inline]] inline unsigned Mask(__m128i X) { return static_cast<unsigned>(_mm_movemask_epi8(X)); }
 // The lanes of X equal to one of Units.
-template <class... U>
-[[gnu::always_inline]] inline __m128i EqualAny(__m128i X, U... Units) {
-  return (_mm_setzero_si128() | ... | _mm_cmpeq_epi16(X, _mm_set1_epi16(static_cast<short>(Units))));
+template <char16_t First, char16_t... More>
+[[gnu::always_inline]] inline __m128i EqualAny(__m128i X) {
+  return (_mm_cmpeq_epi16(X, _mm_set1_epi16(static_cast<short>(First))) | ... |
+          _mm_cmpeq_epi16(X, _mm_set1_epi16(static_cast<short>(More))));
+}
+
+// Copies from From to To up to the first unit whose lane Hits marks: see CopyUntilAny.
+template <class FHits>
+[[gnu::always_inline]] inline size_t CopyUntil(const char16_t* From, size_t N, char16_t* To, FHits Hits) {
+  const auto Step = [&](size_t At) {
+    const __m128i X = Load8(From + At);
+    Store8(To + At, X);
+    return Mask(Hits(X));
+  };
+  size_t I = 0;
+  for (; I + 8 <= N; I += 8)
+    if (const unsigned M = Step(I)) return I + (std::countr_zero(M) >> 1);
+  if (I == N) return N;
+  const unsigned M = Step(N - 8);
+  return M ? N - 8 + (std::countr_zero(M) >> 1) : N;
 }
 
 }  // namespace text_sse2
@@ -194,40 +236,40 @@ template <class... U>
   return text_plain::ContainsUnit(P, N, C);
 }
 
-// The first unit of [P, E) that is one of Units (a few char16_t), or E.
-template <class... U>
-[[gnu::always_inline]] inline const char16_t* FindAnyUnit(const char16_t* P, const char16_t* E, U... Units) {
+// The first unit of [P, E) that is one of Units (a few), or E.
+template <char16_t... Units>
+[[gnu::always_inline]] inline const char16_t* FindAnyUnit(const char16_t* P, const char16_t* E) {
 #if defined(__SSE2__)
   using namespace text_sse2;
   while (E - P >= 8) {
-    const unsigned M = Mask(EqualAny(Load8(P), Units...));
+    const unsigned M = Mask(EqualAny<Units...>(Load8(P)));
     if (M) return P + (std::countr_zero(M) >> 1);
     P += 8;
   }
 #endif
-  return text_plain::FindAnyUnit(P, E, Units...);
+  return text_plain::FindAnyUnit<Units...>(P, E);
 }
 
 // The first unit of [P, E) that is none of Units, or E.
-template <class... U>
-[[gnu::always_inline]] inline const char16_t* SkipUnits(const char16_t* P, const char16_t* E, U... Units) {
+template <char16_t... Units>
+[[gnu::always_inline]] inline const char16_t* SkipUnits(const char16_t* P, const char16_t* E) {
 #if defined(__SSE2__)
   using namespace text_sse2;
   while (E - P >= 8) {
-    const unsigned M = ~Mask(EqualAny(Load8(P), Units...)) & 0xFFFFu;
+    const unsigned M = ~Mask(EqualAny<Units...>(Load8(P))) & 0xFFFFu;
     if (M) return P + (std::countr_zero(M) >> 1);
     P += 8;
   }
 #endif
-  return text_plain::SkipUnits(P, E, Units...);
+  return text_plain::SkipUnits<Units...>(P, E);
 }
 
 // XML white space as the reader skips it (with U+00A0), and the five XML specials.
 [[gnu::always_inline]] inline const char16_t* SkipXmlSpaces(const char16_t* P, const char16_t* E) {
-  return SkipUnits(P, E, u' ', u'\n', u'\r', u'\t', u'\u00A0');
+  return SkipUnits<u' ', u'\n', u'\r', u'\t', u'\u00A0'>(P, E);
 }
 [[gnu::always_inline]] inline const char16_t* FindXmlSpecial(const char16_t* P, const char16_t* E) {
-  return FindAnyUnit(P, E, u'&', u'\'', u'"', u'<', u'>');
+  return FindAnyUnit<u'&', u'\'', u'"', u'<', u'>'>(P, E);
 }
 
 // The first unit of [P, E) that is at most Max or equals Other, or E.
@@ -296,25 +338,23 @@ template <class... U>
 // Copies the units of From (N of them) to To up to the first that is one of Units: how many
 // there were before it (N when none is). To has room for N units; the units after the ones
 // counted may be written too. Eight a step, the last eight overlapping those before.
-template <class... U>
-[[gnu::always_inline]] inline size_t CopyUntilAny(const char16_t* From, size_t N, char16_t* To, U... Units) {
+template <char16_t... Units>
+[[gnu::always_inline]] inline size_t CopyUntilAny(const char16_t* From, size_t N, char16_t* To) {
 #if defined(__SSE2__)
-  using namespace text_sse2;
+  if (N >= 8) return text_sse2::CopyUntil(From, N, To, [](__m128i X) { return text_sse2::EqualAny<Units...>(X); });
+#endif
+  return text_plain::CopyUntilAny<Units...>(From, N, To);
+}
+
+// CopyUntilAny for one unit known only when running.
+[[gnu::always_inline]] inline size_t CopyUntilUnit(const char16_t* From, size_t N, char16_t* To, char16_t Unit) {
+#if defined(__SSE2__)
   if (N >= 8) {
-    const auto Step = [&](size_t At) {
-      const __m128i X = Load8(From + At);
-      Store8(To + At, X);
-      return Mask(EqualAny(X, Units...));
-    };
-    size_t I = 0;
-    for (; I + 8 <= N; I += 8)
-      if (const unsigned M = Step(I)) return I + (std::countr_zero(M) >> 1);
-    if (I == N) return N;
-    const unsigned M = Step(N - 8);
-    return M ? N - 8 + (std::countr_zero(M) >> 1) : N;
+    const __m128i V = _mm_set1_epi16(static_cast<short>(Unit));
+    return text_sse2::CopyUntil(From, N, To, [V](__m128i X) { return _mm_cmpeq_epi16(X, V); });
   }
 #endif
-  return text_plain::CopyUntilAny(From, N, To, Units...);
+  return text_plain::CopyUntilUnit(From, N, To, Unit);
 }
 
 // The ASCII bytes at the start of [Bytes, Bytes + N) widened into To (room for N units, and
@@ -369,6 +409,21 @@ template <class... U>
     }
   }
   return I + text_plain::WidenAsciiPrefix(Bytes + I, N - I, D + I);
+}
+
+// The sixteen bytes at Bytes widened into To (room for sixteen units), every one of them: how
+// many lead as ASCII (16 when all are).
+[[gnu::always_inline]] inline size_t WidenSixteenBytes(const char* Bytes, char16_t* To) {
+#if defined(__SSE2__)
+  const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes));
+  const __m128i Zero = _mm_setzero_si128();
+  text_sse2::Store8(To, _mm_unpacklo_epi8(X, Zero));
+  text_sse2::Store8(To + 8, _mm_unpackhi_epi8(X, Zero));
+  const unsigned High = static_cast<unsigned>(_mm_movemask_epi8(X));
+  return High ? static_cast<size_t>(std::countr_zero(High)) : 16;
+#else
+  return text_plain::WidenSixteenBytes(Bytes, To);
+#endif
 }
 
 // The eight bytes of Bytes (the lowest first) as eight units at To.

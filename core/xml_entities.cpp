@@ -358,7 +358,7 @@ bool DecodeUsual(TQlXmlEntities& Table, WideStringView Text, WideString& Result)
   for (;;) {
     {
       // Copied up to the next special (W never passes I, so the room is there).
-      const size_t K = CopyUntilAny(T + I, N - I, W, u'&', u'\'', u'"', u'<', u'>');
+      const size_t K = CopyUntilAny<u'&', u'\'', u'"', u'<', u'>'>(T + I, N - I, W);
       W += K;
       I += K;
     }
@@ -500,8 +500,8 @@ void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, Wi
       // Copied while input and room both last, then the write position moves up to the first
       // stop only.
       const size_t Count = std::min(N - I, static_cast<size_t>(Base + Room - W));
-      const size_t K = Predefined ? CopyUntilAny(T + I, Count, W, u'&', u'\'', u'"', u'<', u'>')
-                                  : CopyUntilAny(T + I, Count, W, u'&');
+      const size_t K = Predefined ? CopyUntilAny<u'&', u'\'', u'"', u'<', u'>'>(T + I, Count, W)
+                                  : CopyUntilAny<u'&'>(T + I, Count, W);
       W += K;
       I += K;
     }

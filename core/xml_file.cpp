@@ -496,7 +496,7 @@ struct TQlXmlFile::TReader {
   }
 
   // A name that ends at white space or one of the stop characters.
-  WideStringView TakeName(bool StopAtEquals) {
+  [[gnu::always_inline]] WideStringView TakeName(bool StopAtEquals) {
     const size_t S = Pos;
     const size_t N = Buf.size();
     constexpr uint64_t Stops = (1ull << '>') | (1ull << '/') | (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t');

@@ -434,7 +434,7 @@ bool TPooledText::AssignUnless(std::u16string_view Text, char16_t Unit) {
   // No block yet and eight units or more (a value read): copied while searched, eight at a time.
   if (!FBlock && N >= 8) {
     auto* Block = static_cast<THead*>(PoolAllocate(BlockSize(N)));
-    if (CopyUntilAny(Text.data(), N, reinterpret_cast<char16_t*>(Block + 1), Unit) != N) {
+    if (CopyUntilUnit(Text.data(), N, reinterpret_cast<char16_t*>(Block + 1), Unit) != N) {
       PoolFree(Block, BlockSize(N));
       return false;
     }

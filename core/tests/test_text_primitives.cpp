@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,9 +63,9 @@ TEST(TextPrimitives, FindAndSkipFewUnitsAgreeWithPlain) {
   for (char16_t Special : {u'&', u'\'', u'"', u'<', u'>'})
     ForEveryRun(u'x', Special, [&](TRun& R, size_t At) {
       const char16_t* E = R.P + R.N;
-      EXPECT_EQ(FindXmlSpecial(R.P, E), text_plain::FindAnyUnit(R.P, E, u'&', u'\'', u'"', u'<', u'>'));
+      EXPECT_EQ(FindXmlSpecial(R.P, E), (text_plain::FindAnyUnit<u'&', u'\'', u'"', u'<', u'>'>(R.P, E)));
       EXPECT_EQ(FindXmlSpecial(R.P, E), R.P + At);
-      EXPECT_EQ(FindAnyUnit(R.P, E, Special), R.P + At);
+      EXPECT_EQ(FindAnyUnit<u'>'>(R.P, E), Special == u'>' ? R.P + At : R.P + R.N);
     });
   // Near misses: a unit one off a special, or the special in the high byte, is no hit.
   ForEveryRun(u'%', u'\u2600', [&](TRun& R, size_t) {
@@ -74,7 +75,7 @@ TEST(TextPrimitives, FindAndSkipFewUnitsAgreeWithPlain) {
     for (char16_t Stop : {u'<', u'\u0120', u'\u000B'})
       ForEveryRun(Space, Stop, [&](TRun& R, size_t At) {
         const char16_t* E = R.P + R.N;
-        EXPECT_EQ(SkipXmlSpaces(R.P, E), text_plain::SkipUnits(R.P, E, u' ', u'\n', u'\r', u'\t', u'\u00A0'));
+        EXPECT_EQ(SkipXmlSpaces(R.P, E), (text_plain::SkipUnits<u' ', u'\n', u'\r', u'\t', u'\u00A0'>(R.P, E)));
         EXPECT_EQ(SkipXmlSpaces(R.P, E), R.P + At);
       });
 }
@@ -116,8 +117,12 @@ TEST(TextPrimitives, CopyUntilAnyAgreesWithPlain) {
   for (char16_t Stop : {u'&', u'>'})
     ForEveryRun(u'c', Stop, [&](TRun& R, size_t At) {
       std::vector<char16_t> To(R.N + 1, u'?'), PlainTo(R.N + 1, u'?');
-      const size_t Copied = CopyUntilAny(R.P, R.N, To.data(), u'&', u'\'', u'"', u'<', u'>');
-      EXPECT_EQ(Copied, text_plain::CopyUntilAny(R.P, R.N, PlainTo.data(), u'&', u'\'', u'"', u'<', u'>'));
+      const size_t Copied = CopyUntilAny<u'&', u'\'', u'"', u'<', u'>'>(R.P, R.N, To.data());
+      EXPECT_EQ(Copied, (text_plain::CopyUntilAny<u'&', u'\'', u'"', u'<', u'>'>(R.P, R.N, PlainTo.data())));
+      std::vector<char16_t> OneTo(R.N + 1, u'?');
+      EXPECT_EQ(CopyUntilUnit(R.P, R.N, OneTo.data(), Stop), text_plain::CopyUntilUnit(R.P, R.N, PlainTo.data(), Stop));
+      EXPECT_EQ(CopyUntilUnit(R.P, R.N, OneTo.data(), Stop), At);
+      EXPECT_EQ(OneTo[R.N], u'?');
       EXPECT_EQ(Copied, At);
       EXPECT_EQ(std::u16string_view(To.data(), Copied), std::u16string_view(R.P, Copied));
       EXPECT_EQ(To[R.N], u'?');  // nothing written past the room
@@ -136,6 +141,12 @@ TEST(TextPrimitives, WidenAndNarrowAgreeWithPlain) {
       EXPECT_EQ(Widened, At);
       EXPECT_EQ(std::u16string_view(Units.data(), Widened), std::u16string_view(R.P, Widened));
       EXPECT_EQ(Units[R.N], u'?');
+      if (R.N >= 16) {
+        char16_t Sixteen[16], PlainSixteen[16];
+        EXPECT_EQ(WidenSixteenBytes(Bytes.data(), Sixteen), text_plain::WidenSixteenBytes(Bytes.data(), PlainSixteen));
+        EXPECT_EQ(WidenSixteenBytes(Bytes.data(), Sixteen), std::min<size_t>(At, 16));
+        EXPECT_EQ(std::memcmp(Sixteen, PlainSixteen, sizeof Sixteen), 0);
+      }
 
       std::string Narrow(R.N + 1, '?'), PlainNarrow(R.N + 1, '?');
       const size_t Narrowed = NarrowAsciiPrefix(R.P, R.N, Narrow.data());
