@@ -1102,10 +1102,7 @@ constexpr size_t MaxHttpBody = 16 * 1024 * 1024;
 #define QL_CURL_FUNCTIONS(X) X(curl_global_init) X(curl_easy_init) X(curl_easy_setopt) X(curl_easy_perform) \
   X(curl_easy_cleanup)
 
-struct TCurlCalls {
-  QL_CURL_FUNCTIONS(QL_CLIENT_FUNCTION)
-  void Bind(TClientBinder& Binder) { QL_CURL_FUNCTIONS(QL_CLIENT_BIND) }
-};
+QL_CLIENT_TABLE(TCurlCalls, QL_CURL_FUNCTIONS)
 
 size_t CollectBody(char* Data, size_t Size, size_t Count, void* User) {
   auto* Body = static_cast<std::string*>(User);

@@ -3,10 +3,7 @@
 // conversion loads no database client or network library). A table names its functions once:
 //
 //   #define QL_FOO_FUNCTIONS(X) X(foo_open) X(foo_close)
-//   struct TFooCalls {
-//     QL_FOO_FUNCTIONS(QL_CLIENT_FUNCTION)
-//     void Bind(TClientBinder& Binder) { QL_FOO_FUNCTIONS(QL_CLIENT_BIND) }
-//   };
+//   QL_CLIENT_TABLE(TFooCalls, QL_FOO_FUNCTIONS)
 //   const TFooCalls* Calls = BindClientLibrary<TFooCalls>("libfoo.so.1", Error);
 //
 // The library's header declares the functions; the program does not link the library.
@@ -21,6 +18,12 @@
 #define QL_CLIENT_FUNCTION(Name) decltype(&::Name) Name = nullptr;
 // Binds that member by its name.
 #define QL_CLIENT_BIND(Name) Binder(Name, #Name);
+// The table Type of the functions a list names.
+#define QL_CLIENT_TABLE(Type, Functions)                                \
+  struct Type {                                                         \
+    Functions(QL_CLIENT_FUNCTION)                                       \
+    void Bind(::ql::TClientBinder& Binder) { Functions(QL_CLIENT_BIND) } \
+  };
 
 namespace ql {
 
@@ -68,6 +71,14 @@ const TCalls* BindClientLibrary(const char* FileName, std::string& Error) {
   // Kept, with its library, for the life of the process.
   Bound.store(Calls.release(), std::memory_order_release);
   return Bound.load(std::memory_order_relaxed);
+}
+
+// The same, raising MakeError(Error) when the library cannot serve.
+template <class TCalls, class TMakeError>
+const TCalls& RequireClientLibrary(const char* FileName, TMakeError MakeError) {
+  std::string Error;
+  if (const TCalls* Calls = BindClientLibrary<TCalls>(FileName, Error)) return *Calls;
+  throw MakeError(Error);
 }
 
 }  // namespace ql

@@ -23,16 +23,12 @@ namespace {
   X(isc_dsql_fetch) X(isc_dsql_free_statement) X(isc_dsql_prepare) X(isc_dsql_sql_info) X(isc_get_segment) \
   X(isc_open_blob2) X(isc_put_segment) X(isc_rollback_retaining) X(isc_start_transaction) X(isc_vax_integer)
 
-struct TFirebirdCalls {
-  QL_FIREBIRD_FUNCTIONS(QL_CLIENT_FUNCTION)
-  void Bind(TClientBinder& Binder) { QL_FIREBIRD_FUNCTIONS(QL_CLIENT_BIND) }
-};
+QL_CLIENT_TABLE(TFirebirdCalls, QL_FIREBIRD_FUNCTIONS)
 
 // The client library, loaded at the first connect.
 const TFirebirdCalls& Firebird() {
-  std::string Error;
-  if (const TFirebirdCalls* Calls = BindClientLibrary<TFirebirdCalls>("libfbclient.so.2", Error)) return *Calls;
-  throw QlDBException(Utf8ToWide(Error));
+  return RequireClientLibrary<TFirebirdCalls>(
+      "libfbclient.so.2", [](const std::string& Error) { return QlDBException(Utf8ToWide(Error)); });
 }
 
 // Days between the client's day 0 (1858-11-17) and ours (1899-12-30).
@@ -256,7 +252,8 @@ class TFirebirdStatement : public TQlSqlStatement {
     ISC_STATUS_ARRAY Status;
     const char Items[] = {isc_info_sql_records};
     char Buffer[64] = {};
-    if (Firebird().isc_dsql_sql_info(Status, &FStmt, sizeof Items, Items, sizeof Buffer, Buffer) || Buffer[0] != isc_info_sql_records)
+    if (Firebird().isc_dsql_sql_info(Status, &FStmt, sizeof Items, Items, sizeof Buffer, Buffer) ||
+        Buffer[0] != isc_info_sql_records)
       return 0;
     int64_t Count = 0;
     // Counts of each kind, each an item, a 2-byte length and the number.
@@ -418,7 +415,8 @@ class TFirebirdEngine : public TQlSqlEngine {
     const int32_t Timeout = Login.TimeoutSeconds;
     for (int I = 0; I < 4; ++I) Dpb += static_cast<char>((Timeout >> (8 * I)) & 0xFF);
     ISC_STATUS_ARRAY Status;
-    if (Firebird().isc_attach_database(Status, 0, Login.Database.c_str(), &FDb, static_cast<short>(Dpb.size()), Dpb.data()))
+    if (Firebird().isc_attach_database(Status, 0, Login.Database.c_str(), &FDb, static_cast<short>(Dpb.size()),
+                                       Dpb.data()))
       throw QlDBException(Utf8ToWide(StatusText(Status)));
     try {
       StartOwnTransaction();
@@ -512,7 +510,8 @@ class TFirebirdEngine : public TQlSqlEngine {
     static const char Tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                isc_tpb_nowait};
     ISC_STATUS_ARRAY Status;
-    Check((Firebird().isc_start_transaction(Status, &FTrans, 1, &FDb, static_cast<unsigned short>(sizeof Tpb), Tpb), Status));
+    Check((Firebird().isc_start_transaction(Status, &FTrans, 1, &FDb, static_cast<unsigned short>(sizeof Tpb), Tpb),
+           Status));
   }
 
   std::vector<AnsiString> Column0(const AnsiString& Sql, const std::vector<TQlVariant>& Params) {

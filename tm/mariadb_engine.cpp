@@ -20,16 +20,12 @@ namespace {
   X(mysql_stmt_free_result) X(mysql_stmt_init) X(mysql_stmt_param_count) X(mysql_stmt_prepare) \
   X(mysql_stmt_result_metadata) X(mysql_stmt_store_result) X(mysql_store_result)
 
-struct TMariaDbCalls {
-  QL_MARIADB_FUNCTIONS(QL_CLIENT_FUNCTION)
-  void Bind(TClientBinder& Binder) { QL_MARIADB_FUNCTIONS(QL_CLIENT_BIND) }
-};
+QL_CLIENT_TABLE(TMariaDbCalls, QL_MARIADB_FUNCTIONS)
 
 // The client library, loaded at the first connect.
 const TMariaDbCalls& MariaDb() {
-  std::string Error;
-  if (const TMariaDbCalls* Calls = BindClientLibrary<TMariaDbCalls>("libmariadb.so.3", Error)) return *Calls;
-  throw QlDBException(Utf8ToWide(Error));
+  return RequireClientLibrary<TMariaDbCalls>("libmariadb.so.3",
+                                             [](const std::string& Error) { return QlDBException(Utf8ToWide(Error)); });
 }
 
 constexpr unsigned BinaryCharset = 63;
@@ -140,7 +136,8 @@ class TMariaDbStatement : public TQlSqlStatement {
         B.length = &Lengths[I];
       }
     }
-    if (!Binds.empty() && MariaDb().mysql_stmt_bind_param(FStmt, Binds.data()) != 0) Fail(MariaDb().mysql_stmt_error(FStmt));
+    if (!Binds.empty() && MariaDb().mysql_stmt_bind_param(FStmt, Binds.data()) != 0)
+      Fail(MariaDb().mysql_stmt_error(FStmt));
     if (MariaDb().mysql_stmt_execute(FStmt) != 0) Fail(MariaDb().mysql_stmt_error(FStmt));
     FAffected = static_cast<int64_t>(MariaDb().mysql_stmt_affected_rows(FStmt));
     if (FColumns.empty()) return;
@@ -178,7 +175,8 @@ class TMariaDbStatement : public TQlSqlStatement {
           B.buffer_type = MYSQL_TYPE_BLOB;
           B.buffer = Data.data();
           B.buffer_length = Length;
-          if (MariaDb().mysql_stmt_fetch_column(FStmt, &B, static_cast<unsigned>(I), 0) != 0) Fail(MariaDb().mysql_stmt_error(FStmt));
+          if (MariaDb().mysql_stmt_fetch_column(FStmt, &B, static_cast<unsigned>(I), 0) != 0)
+            Fail(MariaDb().mysql_stmt_error(FStmt));
         }
       }
     }
@@ -245,7 +243,8 @@ class TMariaDbEngine : public TQlSqlEngine {
     const char* Host = Login.Host.empty() ? nullptr : Login.Host.c_str();
     const char* Socket = Login.Socket.empty() ? nullptr : Login.Socket.c_str();
     if (!MariaDb().mysql_real_connect(FDb, Host, Login.User.c_str(), Login.Password.c_str(),
-                            Login.Database.empty() ? nullptr : Login.Database.c_str(), Login.Port, Socket, 0)) {
+                                      Login.Database.empty() ? nullptr : Login.Database.c_str(), Login.Port, Socket,
+                                      0)) {
       const AnsiString Message = MariaDb().mysql_error(FDb);
       MariaDb().mysql_close(FDb);
       FDb = nullptr;

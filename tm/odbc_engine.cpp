@@ -23,16 +23,12 @@ namespace {
   X(SQLNumParams) X(SQLNumResultCols) X(SQLPrepareW) X(SQLPrimaryKeys) X(SQLRowCount) X(SQLSetConnectAttr) \
   X(SQLSetEnvAttr) X(SQLStatistics) X(SQLTables)
 
-struct TOdbcCalls {
-  QL_ODBC_FUNCTIONS(QL_CLIENT_FUNCTION)
-  void Bind(TClientBinder& Binder) { QL_ODBC_FUNCTIONS(QL_CLIENT_BIND) }
-};
+QL_CLIENT_TABLE(TOdbcCalls, QL_ODBC_FUNCTIONS)
 
 // The driver manager, loaded at the first connect.
 const TOdbcCalls& Odbc() {
-  std::string Error;
-  if (const TOdbcCalls* Calls = BindClientLibrary<TOdbcCalls>("libodbc.so.2", Error)) return *Calls;
-  throw QlDBException(Utf8ToWide(Error));
+  return RequireClientLibrary<TOdbcCalls>("libodbc.so.2",
+                                          [](const std::string& Error) { return QlDBException(Utf8ToWide(Error)); });
 }
 
 AnsiString Diagnostics(SQLSMALLINT Type, SQLHANDLE Handle) {
@@ -41,9 +37,8 @@ AnsiString Diagnostics(SQLSMALLINT Type, SQLHANDLE Handle) {
   SQLCHAR Message[1024];
   SQLINTEGER Native = 0;
   SQLSMALLINT Length = 0;
-  for (SQLSMALLINT I = 1; Odbc().SQLGetDiagRec(Type, Handle, I, State, &Native, Message, sizeof Message, &Length) ==
-                          SQL_SUCCESS;
-       ++I) {
+  for (SQLSMALLINT I = 1;
+       Odbc().SQLGetDiagRec(Type, Handle, I, State, &Native, Message, sizeof Message, &Length) == SQL_SUCCESS; ++I) {
     if (!Text.empty()) Text += "; ";
     Text += reinterpret_cast<const char*>(Message);
   }
@@ -92,7 +87,7 @@ class TOdbcStatement : public TQlSqlStatement {
     if (Sql.empty()) return;
     const std::u16string Text = ToUtf16(Sql);
     const SQLRETURN Rc = Odbc().SQLPrepareW(FStmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(Text.c_str())),
-                                     static_cast<SQLINTEGER>(Text.size()));
+                                            static_cast<SQLINTEGER>(Text.size()));
     if (Rc != SQL_SUCCESS && Rc != SQL_SUCCESS_WITH_INFO) {
       const AnsiString Message = Diagnostics(SQL_HANDLE_STMT, FStmt);
       Odbc().SQLFreeHandle(SQL_HANDLE_STMT, FStmt);
@@ -125,32 +120,34 @@ class TOdbcStatement : public TQlSqlStatement {
       SQLRETURN Rc;
       if (V.IsNull()) {
         FIndicators[I] = SQL_NULL_DATA;
-        Rc = Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &FIndicators[I]);
+        Rc = Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0,
+                                     &FIndicators[I]);
       } else if (V.IsInteger()) {
         FInts[I] = V.AsInteger();
         Rc = Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &FInts[I], 0, nullptr);
       } else if (V.IsFloat()) {
         FFloats[I] = V.AsFloat();
-        Rc = Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &FFloats[I], 0, nullptr);
+        Rc =
+            Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &FFloats[I], 0, nullptr);
       } else if (V.IsBytes()) {
         FBytes[I] = V.AsString();
         FIndicators[I] = static_cast<SQLLEN>(FBytes[I].size());
         Rc = Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
-                              std::max<SQLULEN>(1, FBytes[I].size()), 0, FBytes[I].data(),
-                              static_cast<SQLLEN>(FBytes[I].size()), &FIndicators[I]);
+                                     std::max<SQLULEN>(1, FBytes[I].size()), 0, FBytes[I].data(),
+                                     static_cast<SQLLEN>(FBytes[I].size()), &FIndicators[I]);
       } else if (HasNul(V)) {
         // Drivers cut a wide text at its first NUL; UTF-8 with its length passes whole.
         FBytes[I] = V.AsString();
         FIndicators[I] = static_cast<SQLLEN>(FBytes[I].size());
         Rc = Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                              std::max<SQLULEN>(1, FBytes[I].size()), 0, FBytes[I].data(),
-                              static_cast<SQLLEN>(FBytes[I].size()), &FIndicators[I]);
+                                     std::max<SQLULEN>(1, FBytes[I].size()), 0, FBytes[I].data(),
+                                     static_cast<SQLLEN>(FBytes[I].size()), &FIndicators[I]);
       } else {
         FWide[I] = V.AsWide();
         FIndicators[I] = static_cast<SQLLEN>(FWide[I].size() * sizeof(char16_t));
         Rc = Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                              std::max<SQLULEN>(1, FWide[I].size()), 0, FWide[I].data(),
-                              static_cast<SQLLEN>(FWide[I].size() * sizeof(char16_t)), &FIndicators[I]);
+                                     std::max<SQLULEN>(1, FWide[I].size()), 0, FWide[I].data(),
+                                     static_cast<SQLLEN>(FWide[I].size() * sizeof(char16_t)), &FIndicators[I]);
       }
       Check(Rc, SQL_HANDLE_STMT, FStmt);
     }
@@ -187,7 +184,8 @@ class TOdbcStatement : public TQlSqlStatement {
       SQLWCHAR Name[256];
       SQLSMALLINT NameLength = 0, Type = 0, Digits = 0, Nullable = 0;
       SQLULEN Size = 0;
-      Odbc().SQLDescribeColW(FStmt, static_cast<SQLUSMALLINT>(C), Name, 256, &NameLength, &Type, &Size, &Digits, &Nullable);
+      Odbc().SQLDescribeColW(FStmt, static_cast<SQLUSMALLINT>(C), Name, 256, &NameLength, &Type, &Size, &Digits,
+                             &Nullable);
       TQlColumnInfo Info;
       Info.Name = WideToUtf8(WideStringView(reinterpret_cast<const char16_t*>(Name),
                                             static_cast<size_t>(std::min<SQLSMALLINT>(NameLength, 255))));
@@ -270,7 +268,7 @@ class TOdbcEngine : public TQlSqlEngine {
     SQLSMALLINT OutLength = 0;
     const SQLRETURN Rc =
         Odbc().SQLDriverConnectW(FDbc, nullptr, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(Text.c_str())),
-                          static_cast<SQLSMALLINT>(Text.size()), Out, 1024, &OutLength, SQL_DRIVER_NOPROMPT);
+                                 static_cast<SQLSMALLINT>(Text.size()), Out, 1024, &OutLength, SQL_DRIVER_NOPROMPT);
     if (Rc != SQL_SUCCESS && Rc != SQL_SUCCESS_WITH_INFO) {
       const AnsiString Message = Diagnostics(SQL_HANDLE_DBC, FDbc);
       Odbc().SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
@@ -293,7 +291,7 @@ class TOdbcEngine : public TQlSqlEngine {
     auto S = Catalogue();
     const AnsiString Catalog = CurrentCatalog();
     Check(Odbc().SQLTables(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0, nullptr, 0,
-                    Sq("TABLE"), SQL_NTS),
+                           Sq("TABLE"), SQL_NTS),
           SQL_HANDLE_STMT, S->Handle());
     S->Described();
     std::vector<AnsiString> Names;
@@ -305,8 +303,8 @@ class TOdbcEngine : public TQlSqlEngine {
   std::vector<TQlColumnInfo> TableColumns(const AnsiString& Table) override {
     auto S = Catalogue();
     const AnsiString Catalog = CurrentCatalog();
-    Check(Odbc().SQLColumns(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0, Sq(Table), SQL_NTS,
-                     nullptr, 0),
+    Check(Odbc().SQLColumns(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0, Sq(Table),
+                            SQL_NTS, nullptr, 0),
           SQL_HANDLE_STMT, S->Handle());
     S->Described();
     std::vector<TQlColumnInfo> Columns;
@@ -327,7 +325,7 @@ class TOdbcEngine : public TQlSqlEngine {
     {
       auto S = Catalogue();
       if (SQL_SUCCEEDED(Odbc().SQLPrimaryKeys(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0,
-                                       Sq(Table), SQL_NTS))) {
+                                              Sq(Table), SQL_NTS))) {
         S->Described();
         std::vector<TQlVariant> Row;
         while (S->Fetch(Row)) Primary.emplace_back(Row[4].AsInteger(), Row[3].AsString());
@@ -339,7 +337,7 @@ class TOdbcEngine : public TQlSqlEngine {
     if (!Names.empty()) return Names;
     auto S = Catalogue();
     if (!SQL_SUCCEEDED(Odbc().SQLStatistics(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0,
-                                     Sq(Table), SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK)))
+                                            Sq(Table), SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK)))
       return Names;
     S->Described();
     AnsiString Current;
@@ -390,7 +388,8 @@ class TOdbcEngine : public TQlSqlEngine {
   AnsiString CurrentCatalog() {
     char Buffer[512] = {};
     SQLINTEGER Length = 0;
-    if (!SQL_SUCCEEDED(Odbc().SQLGetConnectAttr(FDbc, SQL_ATTR_CURRENT_CATALOG, Buffer, sizeof Buffer, &Length))) return {};
+    if (!SQL_SUCCEEDED(Odbc().SQLGetConnectAttr(FDbc, SQL_ATTR_CURRENT_CATALOG, Buffer, sizeof Buffer, &Length)))
+      return {};
     return AnsiString(Buffer, static_cast<size_t>(std::max<SQLINTEGER>(0, std::min<SQLINTEGER>(Length, 511))));
   }
 
@@ -424,7 +423,7 @@ AnsiString OdbcDataSourceDriver(const AnsiString& DataSourceName) {
   SQLUSMALLINT Direction = SQL_FETCH_FIRST;
   const TODBCUserFileGuard Guard;
   while (Odbc().SQLDataSources(Env, Direction, Name, sizeof Name, &NameLength, Description, sizeof Description,
-                        &DescriptionLength) == SQL_SUCCESS) {
+                               &DescriptionLength) == SQL_SUCCESS) {
     Direction = SQL_FETCH_NEXT;
     if (strcasecmp(reinterpret_cast<const char*>(Name), DataSourceName.c_str()) == 0) {
       Driver = reinterpret_cast<const char*>(Description);

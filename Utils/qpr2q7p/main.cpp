@@ -35,12 +35,11 @@ int main(int argc, char** argv) {
       PrintError(ql::ConsoleText(ql::Format(ql::res::SDebugLogOff, {ql::Utf8ToWide(Off)})));
     const ql::TDisplayChoice Display = ql::ChooseWindowPlatform();
     std::string Error;
-    if (!Display.Platform.empty()) {
-      if (const ql::TWindowModuleCalls* Window = ql::WindowModule(Error)) {
-        // Qt tries only the platform that answered.
-        ::setenv("QT_QPA_PLATFORM", Display.Platform.c_str(), 1);
-        return Window->RunWindow(argc, argv, CommandLine.Projects);
-      }
+    // A platform is chosen only with the window module loaded.
+    if (const ql::TWindowModuleCalls* Window = Display.Platform.empty() ? nullptr : ql::WindowModule(Error)) {
+      // Qt tries only the platform that answered.
+      ::setenv("QT_QPA_PLATFORM", Display.Platform.c_str(), 1);
+      return Window->RunWindow(argc, argv, CommandLine.Projects);
     }
     if (!Display.Reason.empty())
       PrintError(ql::ConsoleText(ql::Format(ql::res::SConsoleNoDisplay, {ql::Utf8ToWide(Display.Reason)})));

@@ -13,10 +13,7 @@ namespace {
 
 #define QL_TEST_C_FUNCTIONS(X) X(strlen) X(strcmp)
 
-struct TCCalls {
-  QL_TEST_C_FUNCTIONS(QL_CLIENT_FUNCTION)
-  void Bind(TClientBinder& Binder) { QL_TEST_C_FUNCTIONS(QL_CLIENT_BIND) }
-};
+QL_CLIENT_TABLE(TCCalls, QL_TEST_C_FUNCTIONS)
 
 // One name the library lacks, after one it has.
 struct TIncompleteCalls {

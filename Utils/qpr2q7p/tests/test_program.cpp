@@ -239,7 +239,8 @@ std::string LoaderTrace(const std::filesystem::path& Dir) {
 
 // What the console never needs: the window and Qt, the database clients but SQLite, the network.
 const char* const LazyLibraries[] = {"libqpr2q7p_window.so", "libQt6Widgets", "libQt6Gui", "libQt6Core", "libxcb",
-                                     "libmariadb",           "libodbc",       "libfbclient", "libcurl",  "libssl"};
+                                     "libmariadb",           "libodbc",       "libfbclient", "libcurl",  "libssl",
+                                     "libcrypto",            "libzip"};
 
 }  // namespace
 
