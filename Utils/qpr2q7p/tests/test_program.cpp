@@ -304,4 +304,20 @@ TEST_F(ConverterProgram, WindowOpensFromItsModule) {
   const std::string Loaded = LoadedObjects(Dir);
   for (const char* Library : {"libqpr2q7p_window.so", "libQt6Widgets"})
     EXPECT_NE(Loaded.find(Library), std::string::npos) << Library;
+  // The window converts on the engine the program started: the same file as the console writes,
+  // but for the log line with the time and the path.
+  std::filesystem::create_directories(Dir / "console");
+  std::filesystem::copy_file(Sample, Dir / "console" / "a.qpr");
+  ASSERT_EQ(RunProgram(Dir / "console", "", "a.qpr").Status, ceDone);
+  const auto WithoutLog = [](const std::filesystem::path& File) {
+    std::string Text = test::ReadBytes(File), Kept;
+    for (size_t At = 0, End; At < Text.size(); At = End) {
+      End = std::min(Text.find('\n', At), Text.size() - 1) + 1;
+      if (Text.find("infotype=\"log\"", At) >= End) Kept += Text.substr(At, End - At);
+    }
+    return Kept;
+  };
+  const std::string Window = WithoutLog(Dir / "a.qpr.q7p");
+  EXPECT_NE(Window.find("<targets>"), std::string::npos);
+  EXPECT_EQ(Window, WithoutLog(Dir / "console" / "a.qpr.q7p"));
 }
