@@ -14,16 +14,27 @@
 #include "core/core_strings.h"
 #include "core/exceptions.h"
 #include "core/format.h"
+#include "platform/client_library.h"
 
 namespace ql {
 
 namespace {
 
+#define QL_CRYPTO_FUNCTIONS(X) X(BF_cbc_encrypt) X(BF_set_key) X(MD5) X(OPENSSL_cleanse)
+
+QL_CLIENT_TABLE(TCryptoCalls, QL_CRYPTO_FUNCTIONS)
+
+// libcrypto, loaded at the first password ciphered or deciphered.
+const TCryptoCalls& Crypto() {
+  return RequireClientLibrary<TCryptoCalls>("libcrypto.so.3",
+                                            [](const std::string& Error) { return Exception(Utf8ToWide(Error)); });
+}
+
 void MakeKey(std::string_view KeyText, BF_KEY& Key) {
   unsigned char Digest[MD5_DIGEST_LENGTH];
-  MD5(reinterpret_cast<const unsigned char*>(KeyText.data()), KeyText.size(), Digest);
-  BF_set_key(&Key, MD5_DIGEST_LENGTH, Digest);
-  OPENSSL_cleanse(Digest, sizeof(Digest));
+  Crypto().MD5(reinterpret_cast<const unsigned char*>(KeyText.data()), KeyText.size(), Digest);
+  Crypto().BF_set_key(&Key, MD5_DIGEST_LENGTH, Digest);
+  Crypto().OPENSSL_cleanse(Digest, sizeof(Digest));
 }
 
 int HexDigit(char C) {
@@ -69,9 +80,9 @@ AnsiString EncipherString(std::string_view Text, std::string_view KeyText, int M
   BF_KEY Key;
   MakeKey(KeyText, Key);
   unsigned char Vector[8] = {};
-  BF_cbc_encrypt(Plain.data(), Cipher.data(), static_cast<long>(Length), &Key, Vector, BF_ENCRYPT);
-  OPENSSL_cleanse(Plain.data(), Plain.size());
-  OPENSSL_cleanse(&Key, sizeof(Key));
+  Crypto().BF_cbc_encrypt(Plain.data(), Cipher.data(), static_cast<long>(Length), &Key, Vector, BF_ENCRYPT);
+  Crypto().OPENSSL_cleanse(Plain.data(), Plain.size());
+  Crypto().OPENSSL_cleanse(&Key, sizeof(Key));
   AnsiString Bytes(reinterpret_cast<const char*>(Cipher.data()), Cipher.size());
   return AsHex ? BytesToHex(Bytes) : Bytes;
 }
@@ -85,13 +96,13 @@ AnsiString DecipherString(std::string_view Text, std::string_view KeyText, bool 
     BF_KEY Key;
     MakeKey(KeyText, Key);
     unsigned char Vector[8] = {};
-    BF_cbc_encrypt(reinterpret_cast<const unsigned char*>(Bytes.data()), Plain.data(), static_cast<long>(Whole), &Key,
-                   Vector, BF_DECRYPT);
-    OPENSSL_cleanse(&Key, sizeof(Key));
+    Crypto().BF_cbc_encrypt(reinterpret_cast<const unsigned char*>(Bytes.data()), Plain.data(),
+                            static_cast<long>(Whole), &Key, Vector, BF_DECRYPT);
+    Crypto().OPENSSL_cleanse(&Key, sizeof(Key));
   }
   const auto End = std::find(Plain.begin(), Plain.end(), 0);
   AnsiString Result(Plain.begin(), End);
-  OPENSSL_cleanse(Plain.data(), Plain.size());
+  Crypto().OPENSSL_cleanse(Plain.data(), Plain.size());
   return Result;
 }
 
