@@ -123,8 +123,6 @@ const TQlLocaleData* FirstRowOfLanguage(std::string_view Language, uint8_t Scrip
   return nullptr;
 }
 
-char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? char(C - 32) : C; }
-
 bool SameTextWide(WideStringView A, const char16_t* B) {
   size_t I = 0;
   for (; I < A.size(); ++I) {
