@@ -15,6 +15,7 @@ CONVERTER_PACKAGES=(
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
   libpugixml-dev
   libsqlite3-dev libmariadb-dev unixodbc-dev firebird-dev
+  libstemmer-dev
 )
 
 # The tests: peer tools that make and check fixtures, servers they start, benchmarks' references.
@@ -27,6 +28,7 @@ TEST_PACKAGES=(
   netpbm
   mariadb-server unixodbc libsqliteodbc odbc-mariadb
   translate-toolkit fp-compiler perl
+  python3-snowballstemmer
   firebird3.0-server firebird3.0-utils
   mono-devel
 )

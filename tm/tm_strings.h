@@ -15,6 +15,50 @@ inline constexpr char16_t STmStatusInvalid[] = u"Invalid";
 inline constexpr char16_t STmStatusTranslated[] = u"Translated";
 inline constexpr char16_t STmStatusQA[] = u"QAed";
 inline constexpr char16_t STmStatusReady[] = u"Ready";
+inline constexpr char16_t STmDisabled[] = u"Disabled";
+inline constexpr char16_t STmEnabled[] = u"Enabled";
+inline constexpr char16_t STmNotApplicable[] = u"N/A";
+inline constexpr char16_t STmDoesNotExist[] = u"Specified translation memory doesn't exists";
+inline constexpr char16_t STmInvalid[] =
+    u"This translation memory appears to be invalid, its version is not supported or it doesn't exist";
+inline constexpr char16_t STmVersion51[] =
+    u"This is a 5.1 translation memory, its version is not directly supported.\rIf you want to import it into a "
+    u"new version please create a new translation \rmemory and use the import option from the Maintenance page";
+inline constexpr char16_t STmCannotCreate[] = u"Translation memory could not be created.\rThe server reported: '%s'";
+inline constexpr char16_t STmCannotInitialize[] =
+    u"Translation memory could not be initialized correctly.\rThe server reported: '%s'";
+inline constexpr char16_t STmNoPermission[] = u"You don't have permission for this operation";
+inline constexpr char16_t STmBusyRemapping[] = u"Translation memory is currently busy with remapping, please retry";
+inline constexpr char16_t STmUnknownUser[] = u"Specified user doesn't exist on this database";
+inline constexpr char16_t STmDocumentNotFound[] = u"The document '%s' was not found";
+inline constexpr char16_t STmLoginFailed[] =
+    u"Translation memory could not log you in. Make sure your User name and\rpassword are correct, then type your "
+    u"password again. Letters in passwords\rmust be typed using the correct case.";
+inline constexpr char16_t STmStemTooLong[] =
+    u"The following segment has a too long stem and cannot be added to the \rTranslation Memory.\r%s";
+inline constexpr char16_t STmSameLanguage[] = u"The translation language is the same as the native, cannot add it";
+
+// --- stemmers, stop words and map files ---
+inline constexpr char16_t SNoDuplicates[] = u"This list doesn't accept duplicates";
+inline constexpr char16_t SSearchItemUnassigned[] = u"The search item must be assigned";
+inline constexpr char16_t SBadStopWordLine[] = u"Line %0:d of the stop-word list is not of the form word=count: \"%1:s\"";
+inline constexpr char16_t SBadMapPageSize[] = u"The page size of a map file must be 1 to 65535 bytes, not %d";
+
+// --- import kinds ---
+inline constexpr char16_t SImportQuilloryProject[] = u"Quillory Project";
+inline constexpr char16_t SImportQuilloryDictionary[] = u"Quillory Dictionary";
+inline constexpr char16_t SImportText[] = u"Text";
+inline constexpr char16_t SImportTmx[] = u"Translation Memory eXchange (TMX)";
+inline constexpr char16_t SImportGlossary[] = u"Microsoft Glossary";
+inline constexpr char16_t SImportFileTarget[] = u"File target";
+inline constexpr char16_t SImportDatabaseField[] = u"Database field";
+inline constexpr char16_t SImportXliff[] = u"XML Localization Interchange File Format (XLIFF)";
+inline constexpr char16_t SImportBorlandRepository[] = u"Borland Translation Repository";
+inline constexpr char16_t SImportQtm[] = u"Quillory Translation Memory Exchange";
+inline constexpr char16_t SImportOracle[] = u"Oracle Translation Builder";
+inline constexpr char16_t SImportTbx[] = u"TermBase eXchange (TBX)";
+inline constexpr char16_t SImportFamilyFile[] = u"File";
+inline constexpr char16_t SImportFamilyDatabase[] = u"Database";
 
 // --- database connection ---
 inline constexpr char16_t SNoUserName[] = u"No user name given";

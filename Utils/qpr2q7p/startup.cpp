@@ -25,6 +25,7 @@
 #include "targets/xml-source-device/xsd_registration.h"
 #include "tm/field_import_target.h"
 #include "tm/machine_translation.h"
+#include "tm/tm_stemmers.h"
 #include "core/odbc_data_sources.h"
 #include "tm/ql_database.h"
 #include "tm/translation_memories.h"
@@ -77,6 +78,7 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterImportTargets();
   RegisterFieldImportTarget();
   RegisterMachineTranslators();
+  RegisterSnowballStemmers();
   DatabaseUnitInitialization();
   RegisterGridClasses();
 
@@ -100,6 +102,7 @@ void ShutDown() {
   ResetGridColFactory();
   UnregisterFormComponents();
   DatabaseUnitFinalization();
+  ResetStemmerFactory();
   ResetImportTargetFactory();
   ResetUpgradeHooks();
   SetVclNetProjectHook(nullptr);
