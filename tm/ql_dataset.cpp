@@ -572,6 +572,40 @@ void TQlDataSet::Post() {
   FState = dsBrowse;
 }
 
+void TQlDataSet::Delete() {
+  RequireEngine();
+  if (FKind != dkTable || ReadOnly) throw QlDBException(res::SDataSetReadOnly);
+  RequireRandomAccess("Delete");
+  if (FState == dsEdit || FState == dsInsert) Cancel();
+  if (FState != dsBrowse || FRecNo >= FRows.size()) throw QlDBException(res::SDataSetNotEditing);
+  if (!FPostKeyRead) {
+    FPostKey = KeyFields();
+    FPostKeyRead = true;
+  }
+  std::vector<size_t> Columns;
+  if (FPostKey.empty()) {
+    for (size_t F = 0; F < FFields.size(); ++F) Columns.push_back(F);
+  } else {
+    for (const AnsiString& Key : FPostKey)
+      for (size_t F = 0; F < FFields.size(); ++F)
+        if (SameName(FFields[F]->FieldName, Key)) Columns.push_back(F);
+  }
+  const std::vector<TQlVariant>& Row = FRows[FRecNo];
+  AnsiString Sql = "DELETE FROM " + FEngine->QuoteName(FCatalogTable);
+  for (size_t K = 0; K < Columns.size(); ++K)
+    Sql += (K ? " AND " : " WHERE ") + FEngine->QuoteName(FFields[Columns[K]]->FieldName) +
+           (Row[Columns[K]].IsNull() ? " IS NULL" : " = ?");
+  TQlSqlStatement& Statement = PostStatement(Sql);
+  int P = 0;
+  for (size_t I : Columns)
+    if (!Row[I].IsNull()) Statement.Bind(P++, Row[I]);
+  Statement.Execute();
+  // The rows after it move up by one: the index is made again when Locate next asks for it.
+  FLocateIndex.reset();
+  FLocateFields.clear();
+  FRows.erase(FRows.begin() + static_cast<std::ptrdiff_t>(FRecNo));
+}
+
 // The statement of a Post, kept for the next Post with the same statement (rows of a run change
 // the same columns).
 TQlSqlStatement& TQlDataSet::PostStatement(const AnsiString& Sql) {
