@@ -65,17 +65,17 @@ constexpr char16_t DefaultUserPassword[] = u"parnovedik";
 
 TDatabaseTranslationMemory::TDatabaseTranslationMemory(const AnsiString& Language, bool CreateIfMissing,
                                                        uint8_t Options, TQlDatabase& Database)
-    : TTmTranslationMemory(Language, Options), FDatabase(&Database) {
-  Construct(CreateIfMissing);
-}
+    : TTmTranslationMemory(Language, Options), FDatabase(&Database), FCreateIfMissing(CreateIfMissing) {}
 
 TDatabaseTranslationMemory::TDatabaseTranslationMemory(const AnsiString& Language, bool CreateIfMissing,
                                                        uint8_t Options, std::unique_ptr<TQlDatabase> Database)
-    : TTmTranslationMemory(Language, Options), FDatabase(Database.get()), FOwnedDatabase(std::move(Database)) {
-  Construct(CreateIfMissing);
-}
+    : TTmTranslationMemory(Language, Options),
+      FDatabase(Database.get()),
+      FOwnedDatabase(std::move(Database)),
+      FCreateIfMissing(CreateIfMissing) {}
 
-void TDatabaseTranslationMemory::Construct(bool CreateIfMissing) {
+void TDatabaseTranslationMemory::Start() {
+  const bool CreateIfMissing = FCreateIfMissing;
   if (CreateIfMissing && FDatabase->GetProviderKind() == pkDbisam && !FDatabase->GetDatabaseName().empty()) {
     std::error_code E;
     const std::filesystem::path Folder = ToSystemPath(WideToUtf8(FDatabase->GetDatabaseName()));
@@ -242,6 +242,7 @@ void TDatabaseTranslationMemory::Execute(const AnsiString& Sql, const std::vecto
 
 std::unique_ptr<TQlDataSet> TDatabaseTranslationMemory::OpenQuery(const AnsiString& Sql,
                                                                   const std::vector<TQlVariant>& Values) {
+  if (!FDatabase->IsConnected()) FDatabase->Connect();
   auto Query = FDatabase->CreateQuery(Sql, false);
   FDatabase->SetParams(*Query, Values);
   FDatabase->OpenDataSet(*Query);

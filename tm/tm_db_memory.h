@@ -24,6 +24,9 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   TDatabaseTranslationMemory(const AnsiString& Language, bool CreateIfMissing, uint8_t Options,
                              std::unique_ptr<TQlDatabase> Database);
   ~TDatabaseTranslationMemory() override;
+  // Connects and checks the schema (creating it when asked): the second step of construction,
+  // which the back-end's own operations take part in.
+  void Start();
 
   TQlDatabase* GetDatabase() override { return FDatabase; }
   void SetDatabase(const TQlDatabase* Database, bool Force) override;
@@ -126,8 +129,17 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   bool FEngineWork = false;
 
  private:
-  void Construct(bool CreateIfMissing);
+  bool FCreateIfMissing = false;
 };
+
+// A memory of the back-end class T, started.
+template <class T>
+std::shared_ptr<T> StartTranslationMemory(const AnsiString& Language, bool CreateIfMissing, uint8_t Options,
+                                          TQlDatabase& Database) {
+  auto Memory = std::make_shared<T>(Language, CreateIfMissing, Options, Database);
+  Memory->Start();
+  return Memory;
+}
 
 // The embedded memory: one SQLite file in the memory's folder.
 class TDBISAMTranslationMemory : public TDatabaseTranslationMemory {

@@ -319,9 +319,9 @@ IQlTranslationMemory CreateTranslationMemory(const AnsiString& Language, TQlData
                                              uint8_t Options) {
   switch (Database.GetDatabaseType()) {
     case dtDbisam:
-      return std::make_shared<TDBISAMTranslationMemory>(Language, CreateIfMissing, Options, Database);
+      return StartTranslationMemory<TDBISAMTranslationMemory>(Language, CreateIfMissing, Options, Database);
     case dtMySQL:
-      return std::make_shared<TMySQLTranslationMemory>(Language, CreateIfMissing, Options, Database);
+      return StartTranslationMemory<TMySQLTranslationMemory>(Language, CreateIfMissing, Options, Database);
     case dtAccess: {
       const AnsiString Dbms = Database.GetDBMSName();
       if (Dbms != "ACCESS" && Dbms != "MS Jet") throw TmCreateException(res::STmNotAccess);
