@@ -409,6 +409,183 @@ TEST_P(TmMemory, BadInputIsRefusedOrKeptExactly) {
   EXPECT_EQ(Memory->CountObjects(15, "ID;NODE", {1, 1}, "or"), Memory->CountObjects(15, "ID", {1}, {}));
 }
 
+
+// An upgrade that fails half-way: SQLite undoes it all (the memory stays as it was and the next
+// open tries again); MariaDB cannot undo its schema changes, so the memory is marked and every
+// later open refuses it. A memory whose upgrade works is used at once.
+TEST_P(TmMemory, UpgradesThatFailAreNeverUsedHalfDone) {
+  const bool Sqlite = GetParam().Backend == bSqlite;
+  auto Db = NewDatabase();
+  CreateTranslationMemory("en", *Db, true, tmoFuzzy);
+  Db->Connect();
+  // From 196611 MariaDB changes its schema before the step that fails; SQLite would make the
+  // segment table again there (with every column), so it starts later.
+  const std::string From = Sqlite ? "393219" : "196611";
+  Db->ExecSQL("UPDATE QLINFORMATION SET DATA='" + From + "' WHERE NAME='VERSION'");
+  if (Sqlite) Db->ExecSQL("DROP INDEX QLSEGMENT6Idx");
+  Db->ExecSQL("ALTER TABLE QLSEGMENT DROP COLUMN STATUS");
+  Db->ExecSQL("ALTER TABLE QLSEGMENT DROP COLUMN HOTKEY");
+  Db->Disconnect();
+  for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    try {
+      CreateTranslationMemory("en", *Db, false, 0);
+      ADD_FAILURE() << "opened";
+    } catch (const TmException& E) {
+      const std::string Message = WideToUtf8(E.Message());
+      if (Sqlite)
+        EXPECT_EQ(Message.rfind("This translation memory could not be upgraded from version " + From + "; it is left as it was.", 0), 0u)
+            << Message;
+      else
+        EXPECT_EQ(Message, "This translation memory was only partly upgraded from version 196611 and cannot be used; "
+                           "restore it from a backup");
+    }
+    Db->Disconnect();
+  }
+  EXPECT_EQ(Scalar(*Db, "SELECT DATA FROM QLINFORMATION WHERE NAME='VERSION'"), From);
+  EXPECT_EQ(Scalar(*Db, "SELECT COUNT(*) FROM QLINFORMATION WHERE NAME='UPGRADING'"), Sqlite ? "0" : "1");
+  Db->Disconnect();
+
+  // The last step alone, which works.
+  auto Good = NewDatabase();
+  CreateTranslationMemory("en", *Good, true, tmoFuzzy);
+  Good->Connect();
+  Good->ExecSQL("UPDATE QLINFORMATION SET DATA='524291' WHERE NAME='VERSION'");
+  Good->ExecSQL("ALTER TABLE QLSEGMENT DROP COLUMN HOTKEY");
+  Good->Disconnect();
+  Memory = CreateTranslationMemory("en", *Good, false, 0);
+  EXPECT_EQ(Memory->GetVersion(), TmCurrentVersion);
+  ASSERT_TRUE(Memory->Login({}, {}));
+  auto Segment = CreateTmObject<TTmSegmentObject>();
+  Segment->SetData(u"&Save");
+  Segment->Language = Memory->GetLanguageId("en", false);
+  const int Id = Memory->InsertObject(*Segment);
+  auto Read = Memory->FindObject(TTmSegmentObject::StaticClass(), "ID", false, {Id});
+  ASSERT_TRUE(Read);
+  EXPECT_EQ(static_cast<TTmSegmentObject&>(*Read).GetText(), u"&Save");
+  EXPECT_EQ(Scalar(*Good, "SELECT DATA FROM QLINFORMATION WHERE NAME='VERSION'"), "589827");
+}
+
+class TmMemoryFile : public TmMemory {
+ protected:
+  // A memory with one document, closed again.
+  void MakeMemory() {
+    Db = NewDatabase();
+    Memory = CreateTranslationMemory("en", *Db, true, tmoMultiUser);
+    ASSERT_TRUE(Memory->Login(u"quillory", u"parnovedik"));
+    ASSERT_TRUE(Memory->AddDocument(u"doc", "en", u""));
+    Memory->Disconnect(true);
+    Memory.reset();
+    Db->Disconnect();
+  }
+  int InsertSegments(TTmTranslationMemory& M, int Count, const char16_t* Prefix) {
+    int Done = 0;
+    for (int I = 0; I < Count; ++I) {
+      auto Segment = CreateTmObject<TTmSegmentObject>();
+      Segment->SetData(Prefix + Utf8ToWide(std::to_string(I)));
+      Segment->Language = M.GetLanguageId("en", false);
+      if (M.InsertObject(*Segment) >= 0) ++Done;
+    }
+    return Done;
+  }
+  std::unique_ptr<TQlDatabase> Db;
+};
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, TmMemoryFile, ::testing::Values(TBackendRow{"SQLite", bSqlite}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_P(TmMemoryFile, ALockedFileGivesTheEnginesErrorAndNothingIsLost) {
+  MakeMemory();
+  Memory = CreateTranslationMemory("en", *Db, false, 0);
+  ASSERT_TRUE(Memory->Login(u"quillory", u"parnovedik"));
+  auto Other = OpenSqliteEngine((MemoryFolder / "database.sqlite").string(), false);
+  Other->ExecDirect("BEGIN EXCLUSIVE");
+  try {
+    InsertSegments(*Memory, 1, u"a");
+    ADD_FAILURE() << "written into a locked file";
+  } catch (const Exception& E) {
+    EXPECT_NE(WideToUtf8(E.Message()).find("locked"), std::string::npos) << WideToUtf8(E.Message());
+  }
+  Other->ExecDirect("ROLLBACK");
+  Other.reset();
+  EXPECT_EQ(InsertSegments(*Memory, 2, u"b"), 2);
+  EXPECT_EQ(Memory->CountObjects(15, {}, {}, {}), 2);
+  EXPECT_EQ(Memory->CountObjects(6, {}, {}, {}), 1);
+}
+
+TEST_P(TmMemoryFile, AReadOnlyFileIsReadAndRefusesWrites) {
+  MakeMemory();
+  const fs::path File = MemoryFolder / "database.sqlite";
+  const fs::path NobodyLocks = Folder / "nobody-locks";
+  fs::create_directories(NobodyLocks);
+  fs::permissions(NobodyLocks, fs::perms::all);
+  fs::permissions(Folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(MemoryFolder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(File, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string Before = ReadFile(File);
+  const pid_t Child = fork();
+  if (Child == 0) {
+    // Root writes any file: the child reads as nobody.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    SetTmLockFolder(NobodyLocks.string());
+    int Code = 0;
+    try {
+      TQlDatabase ReadOnly;
+      ReadOnly.Assign(*Db);
+      IQlTranslationMemory M = CreateTranslationMemory("en", ReadOnly, false, 0);
+      if (!M->Login(u"quillory", u"parnovedik")) _exit(11);
+      if (!M->FindObject(TTmDocumentObject::StaticClass(), "NAME", false, {TQlVariant(u"doc")})) _exit(12);
+      try {
+        InsertSegments(*M, 1, u"x");
+        Code = 13;
+      } catch (const Exception& E) {
+        if (WideToUtf8(E.Message()).find("readonly") == std::string::npos) Code = 14;
+      }
+      if (M->CountObjects(6, {}, {}, {}) != 1) Code = 15;
+    } catch (...) {
+      Code = 16;
+    }
+    _exit(Code);
+  }
+  int Status = 0;
+  waitpid(Child, &Status, 0);
+  EXPECT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 0);
+  EXPECT_EQ(ReadFile(File), Before);
+  fs::permissions(MemoryFolder, fs::perms::owner_all);
+  fs::permissions(File, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Two processes adding to one memory: the row locks keep their new ids apart.
+TEST_P(TmMemoryFile, TwoProcessesAddToOneMemory) {
+  MakeMemory();
+  pid_t Children[2];
+  for (int P = 0; P < 2; ++P) {
+    Children[P] = fork();
+    if (Children[P] == 0) {
+      int Code = 0;
+      try {
+        TQlDatabase Own;
+        Own.Assign(*Db);
+        IQlTranslationMemory M = CreateTranslationMemory("en", Own, false, 0);
+        if (!M->Login(u"quillory", u"parnovedik")) _exit(2);
+        if (InsertSegments(*M, 25, P ? u"second " : u"first ") != 25) Code = 3;
+      } catch (const Exception& E) {
+        std::fprintf(stderr, "%s\n", E.what());
+        Code = 1;
+      }
+      _exit(Code);
+    }
+  }
+  for (pid_t Child : Children) {
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+  }
+  EXPECT_EQ(Scalar(*Db, "SELECT COUNT(DISTINCT ID) FROM QLSEGMENT"), "50");
+}
+
 TEST(TmMemorySqlite, OldMemoryMadeByTheToolUpgradesOnOpen) {
   if (access(Sqlite3Tool, X_OK) != 0) GTEST_SKIP() << "the sqlite3 tool (package sqlite3) is not installed";
   char Pattern[] = "/tmp/qpr2q7p-tmold-XXXXXX";
