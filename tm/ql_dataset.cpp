@@ -24,19 +24,7 @@ bool SameName(const AnsiString& A, const AnsiString& B) {
          });
 }
 
-std::vector<AnsiString> SplitNames(const AnsiString& Text) {
-  std::vector<AnsiString> Names;
-  size_t Start = 0;
-  while (Start <= Text.size()) {
-    const size_t End = std::min(Text.find(';', Start), Text.size());
-    AnsiString Name = Text.substr(Start, End - Start);
-    while (!Name.empty() && Name.front() == ' ') Name.erase(0, 1);
-    while (!Name.empty() && Name.back() == ' ') Name.pop_back();
-    if (!Name.empty()) Names.push_back(Name);
-    Start = End + 1;
-  }
-  return Names;
-}
+std::vector<AnsiString> SplitNames(const AnsiString& Text) { return SplitFieldNames(Text); }
 
 bool SameValue(const TQlVariant& A, const TQlVariant& B, bool CaseInsensitive) {
   if (A.IsNull() || B.IsNull()) return A.IsNull() && B.IsNull();
@@ -122,6 +110,20 @@ bool KeyForms(std::span<const TQlVariant* const> Values, bool CaseInsensitive, s
 struct TQlDataSet::TLocateIndex {
   std::unordered_map<std::string, std::vector<size_t>> Rows;
 };
+
+std::vector<AnsiString> SplitFieldNames(const AnsiString& Text) {
+  std::vector<AnsiString> Names;
+  size_t Start = 0;
+  while (Start <= Text.size()) {
+    const size_t End = std::min(Text.find(';', Start), Text.size());
+    AnsiString Name = Text.substr(Start, End - Start);
+    while (!Name.empty() && Name.front() == ' ') Name.erase(0, 1);
+    while (!Name.empty() && Name.back() == ' ') Name.pop_back();
+    if (!Name.empty()) Names.push_back(Name);
+    Start = End + 1;
+  }
+  return Names;
+}
 
 AnsiString ParseParamMarkers(const AnsiString& Sql, std::vector<AnsiString>& Names) {
   AnsiString Result;

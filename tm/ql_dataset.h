@@ -189,6 +189,9 @@ class TQlDataSet {
   void ForgetRows();
 };
 
+// The names of a ";"-separated field list, blanks around each name dropped, empty ones left out.
+std::vector<AnsiString> SplitFieldNames(const AnsiString& Text);
+
 // Turns ":name" markers into "?" outside quoted texts and names; Names gets each marker's name in
 // order. "::" stays a literal ":".
 AnsiString ParseParamMarkers(const AnsiString& Sql, std::vector<AnsiString>& Names);

@@ -16,20 +16,6 @@ namespace ql {
 
 namespace {
 
-std::vector<AnsiString> SplitKeys(const AnsiString& Text) {
-  std::vector<AnsiString> Names;
-  size_t Start = 0;
-  while (Start <= Text.size()) {
-    const size_t End = std::min(Text.find(';', Start), Text.size());
-    AnsiString Name = Text.substr(Start, End - Start);
-    while (!Name.empty() && Name.front() == ' ') Name.erase(0, 1);
-    while (!Name.empty() && Name.back() == ' ') Name.pop_back();
-    if (!Name.empty()) Names.push_back(Name);
-    Start = End + 1;
-  }
-  return Names;
-}
-
 // The key columns that hold a missing reference (-1) as NULL.
 bool IsNullableKey(std::string_view Column) {
   return Column == "STEMID" || Column == "LOCKID" || Column == "RULELISTID";
@@ -277,7 +263,7 @@ bool TDatabaseTranslationMemory::LocateFresh(TTmBaseObject& Record, TQlDataSet& 
 std::unique_ptr<TQlDataSet> TDatabaseTranslationMemory::OpenKeyQuery(const TQlClass& RecordClass,
                                                                      const AnsiString& KeyFields, bool CaseInsensitive,
                                                                      const std::vector<TQlVariant>& Values) {
-  const std::vector<AnsiString> Keys = SplitKeys(KeyFields);
+  const std::vector<AnsiString> Keys = SplitFieldNames(KeyFields);
   if (Keys.empty()) throw EAssertionFailed("Cannot handle an empty parameter list", __FILE__, __LINE__);
   if (Values.empty()) throw EAssertionFailed("Cannot handle an empty array of values", __FILE__, __LINE__);
   const TTmTableDef* Table = FindTmTableDef(TmTableNameOfClass(RecordClass));
@@ -336,7 +322,7 @@ std::unique_ptr<TTmBaseObject> TDatabaseTranslationMemory::DoFindObject(const TQ
   // Case-insensitive: the table's rows compared with full Unicode case folding.
   const TTmTableDef* Def = FindTmTableDef(Record->GetTableName());
   std::vector<TQlVariant> Keys;
-  const std::vector<AnsiString> Names = SplitKeys(KeyFields);
+  const std::vector<AnsiString> Names = SplitFieldNames(KeyFields);
   for (size_t I = 0; I < Names.size(); ++I) {
     const TTmColumnDef* Column = Def ? Def->FindColumn(Names[I]) : nullptr;
     if (!Column) throw TmException(Format(res::STmNotAColumn, {Utf8ToWide(Names[I]), Utf8ToWide(Record->GetTableName())}));
@@ -524,7 +510,7 @@ int TDatabaseTranslationMemory::DoCountObjects(int Kind, const AnsiString& KeyFi
   else Column = Table->Columns.front().Name;
   AnsiString Sql = "SELECT COUNT(" + Column + ") FROM " + Table->Name;
   std::vector<TQlVariant> Bound;
-  const std::vector<AnsiString> Keys = SplitKeys(KeyFields);
+  const std::vector<AnsiString> Keys = SplitFieldNames(KeyFields);
   if (!Keys.empty()) {
     // Only column names are taken: a condition written as text is refused, values are bound.
     AnsiString Join = Conjunction.empty() ? AnsiString("AND") : AsciiUpper(Conjunction);
@@ -554,7 +540,7 @@ void TDatabaseTranslationMemory::DoDeleteObjects(const TQlClass& RecordClass, co
     if (!Table) throw TmException(Format(res::STmTableMissing, {Utf8ToWide(TmTableNameOfKind(Kind))}));
     AnsiString Sql = AnsiString("DELETE FROM ") + Table->Name;
     std::vector<TQlVariant> Bound;
-    const std::vector<AnsiString> Keys = SplitKeys(KeyFields);
+    const std::vector<AnsiString> Keys = SplitFieldNames(KeyFields);
     for (size_t I = 0; I < Keys.size(); ++I) {
       const TTmColumnDef* Def = Table->FindColumn(Keys[I]);
       if (!Def) throw TmException(Format(res::STmNotAColumn, {Utf8ToWide(Keys[I]), Utf8ToWide(Table->Name)}));
@@ -605,6 +591,40 @@ int TDatabaseTranslationMemory::CountAllRecords() {
     if (Kind >= 0) Total += DoCountObjects(Kind, {}, {}, {});
   }
   return Total;
+}
+
+// The rows go, table by table in an order that no foreign key objects to, and the memory gets
+// the rows of a new one again; its tables stay.
+void TDatabaseTranslationMemory::DoClear(const TTmProgressEvent& OnProgress) {
+  if (!FTables) throw TmException(res::STmNotOpen);
+  static const char* const Order[] = {
+      "QLBLOCKWORD", "QLSTEMLINK", "QLCONTEXTLINK", "QLCONTEXT",   "QLDICTIONARYLANGUAGE", "QLDOCUMENTLANGUAGE",
+      "QLSEGMENTLINK", "QLSEGMENT", "QLSEGMENTSTEM", "QLDOCUMENT", "QLWORDLINK",           "QLWORD",
+      "QLDICTIONARY", "QLSTEM",     "QLLOCK",        "QLCONNECTEDUSER", "QLMAP",           "QLMAPSHEADER",
+      "QLRULE",      "QLRULELIST",  "QLINFORMATION", "QLLANGUAGE",  "QLUSER"};
+  const int Total = FTables->Count();
+  int Position = 0;
+  TTmLock Lock(nullptr);
+  StartWork();
+  try {
+    for (const char* Name : Order) {
+      TQlDataSet* Table = FTables->Find(Name);
+      if (!Table) continue;
+      Table->Close();
+      Execute(AnsiString("DELETE FROM ") + Name, {});
+      ++Position;
+      if (OnProgress) OnProgress(*this, {}, Position, Total);
+    }
+    WriteInitialRows();
+    CommitWork();
+  } catch (...) {
+    RollbackWork();
+    throw;
+  }
+  FLanguages.clear();
+  FLanguageObject.reset();
+  LanguageChanged();
+  LoadLanguages();
 }
 
 TQlDataSet* TDatabaseTranslationMemory::GetDataSet(const AnsiString& TableName) {
@@ -697,6 +717,20 @@ void TDatabaseTranslationMemory::LanguageChanged() {
     if (Language->FindLanguage(Table) == -1) InsertObject(*Language);
   }
   FLanguageObject = std::move(Language);
+  if (IsFuzzy()) {
+    PrepareSegmenter(FLanguage);
+    LoadStopWords();
+  }
+}
+
+void TDatabaseTranslationMemory::LoadStopWords() {
+  if (!IsFuzzy() || !FStemmer || !FLanguageObject) return;
+  auto List = std::make_unique<TBlockList>(FStopWordLevel);
+  const int LanguageId = GetLanguageId(FLanguageObject->Lang, false);
+  auto Words = OpenQuery("SELECT DATA, REF FROM QLBLOCKWORD WHERE LANGID=:LANGID", {LanguageId});
+  for (Words->First(); !Words->Eof(); Words->Next())
+    List->Add(Utf8ToWide(Words->Field(0).Value().AsString()), static_cast<int>(Words->Field(1).Value().AsInteger()));
+  FStemmer->SetStopWords(std::move(List));
 }
 
 std::unique_ptr<TTmDocumentObject> TDatabaseTranslationMemory::AddDocument(WideStringView Name,

@@ -50,6 +50,7 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void DoDeleteObjects(const TQlClass& RecordClass, const AnsiString& KeyFields, const TTmProgressEvent& OnProgress,
                        const std::vector<TQlVariant>& Values) override;
   int CountAllRecords() override;
+  void DoClear(const TTmProgressEvent& OnProgress) override;
   TQlDataSet* GetDataSet(const AnsiString& TableName) override;
   bool HasRights(uint8_t Rights) override;
   void CreateTables() override;
@@ -61,6 +62,7 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   int FindLanguageByCode(const AnsiString& Code) override;
   void LoadLanguages() override;
   void LanguageChanged() override;
+  void LoadStopWords() override;
 
   // The deleters of documents and languages.
   bool DeleteDocumentSegments(int DocumentId, const TTmProgressEvent& OnProgress);

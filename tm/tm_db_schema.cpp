@@ -16,16 +16,9 @@ namespace ql {
 
 namespace {
 
-bool SameName(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I)
-    if (std::toupper(static_cast<unsigned char>(A[I])) != std::toupper(static_cast<unsigned char>(B[I]))) return false;
-  return true;
-}
-
 bool Contains(const std::vector<AnsiString>& Names, std::string_view Name) {
   for (const AnsiString& N : Names)
-    if (SameName(N, Name)) return true;
+    if (TmSameName(N, Name)) return true;
   return false;
 }
 
@@ -75,7 +68,7 @@ void TDatabaseTranslationMemory::CreateTable(const TTmTableDef& Table, TQlDataSe
   for (const TTmColumnDef& Column : Table.Columns) {
     const TFieldType Type = Column.Type == ftMemo && Sqlite ? ftString : Column.Type;
     Db.AddField(Column.Name, Type, Column.Required, SizeOf(Column.Size));
-    if (MsSql && Table.PrimaryKey.size() == 1 && Table.PrimaryKey[0] == "ID" && SameName(Column.Name, "ID"))
+    if (MsSql && Table.PrimaryKey.size() == 1 && Table.PrimaryKey[0] == "ID" && TmSameName(Column.Name, "ID"))
       Db.AppendSQL(" IDENTITY(0,1)");
   }
   if (NoLinkKey) {
@@ -223,9 +216,9 @@ bool TDatabaseTranslationMemory::ColumnExists(const AnsiString& Table, const Ans
   TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
   if (!Engine) return false;
   for (const AnsiString& Name : Engine->TableNames())
-    if (SameName(Name, Table)) {
+    if (TmSameName(Name, Table)) {
       for (const TQlColumnInfo& Info : Engine->TableColumns(Name))
-        if (SameName(Info.Name, Column)) return true;
+        if (TmSameName(Info.Name, Column)) return true;
       return false;
     }
   return false;
@@ -255,7 +248,7 @@ void TDatabaseTranslationMemory::RebuildTable(const TTmTableDef& Table) {
   AnsiString Columns, Values;
   for (const TTmColumnDef& Column : Table.Columns) {
     bool Had = false;
-    for (const TQlColumnInfo& Info : OldColumns) Had = Had || SameName(Info.Name, Column.Name);
+    for (const TQlColumnInfo& Info : OldColumns) Had = Had || TmSameName(Info.Name, Column.Name);
     AnsiString Value = Column.Name;
     if (!Had) {
       if (!Column.Required) continue;
@@ -293,7 +286,7 @@ bool TDatabaseTranslationMemory::UpgradeStep(int From) {
       int ScriptSize = 0;
       if (TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection())
         for (const TQlColumnInfo& Info : Engine->TableColumns("QLLANGUAGE"))
-          if (SameName(Info.Name, "SCRIPT")) ScriptSize = Info.Size;
+          if (TmSameName(Info.Name, "SCRIPT")) ScriptSize = Info.Size;
       if (ScriptSize > 4) {
         auto Rows = OpenQuery("SELECT ID, SCRIPT FROM QLLANGUAGE", {});
         for (Rows->First(); !Rows->Eof(); Rows->Next()) {
@@ -399,9 +392,9 @@ bool TDatabaseTranslationMemory::UpgradeStep(int From) {
 int TDatabaseTranslationMemory::NewId(const AnsiString& TableName) {
   const TTmTableDef* Table = FindTmTableDef(TableName);
   if (!Table || !Table->FindColumn("ID")) throw TmException(Format(res::STmTableMissing, {Utf8ToWide(TableName)}));
-  const char* QueryName = SameName(Table->Name, "QLSEGMENT")       ? "SEGMENT_NEW_ID"
-                          : SameName(Table->Name, "QLSEGMENTSTEM") ? "SEGMENTSTEM_NEW_ID"
-                          : SameName(Table->Name, "QLSTEM")        ? "STEM_NEW_ID"
+  const char* QueryName = TmSameName(Table->Name, "QLSEGMENT")       ? "SEGMENT_NEW_ID"
+                          : TmSameName(Table->Name, "QLSEGMENTSTEM") ? "SEGMENTSTEM_NEW_ID"
+                          : TmSameName(Table->Name, "QLSTEM")        ? "STEM_NEW_ID"
                                                                    : nullptr;
   if (TQlDataSet* Query = QueryName ? GetQuery(QueryName) : nullptr) {
     Query->Close();

@@ -11,6 +11,7 @@
 #include "tm/tm_common.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_locks.h"
+#include "tm/tm_schema.h"
 #include "tm/tm_shared.h"
 #include "tm/tm_strings.h"
 
@@ -22,13 +23,6 @@ namespace {
 constexpr char16_t DefaultUserName[] = u"quillory";
 constexpr char16_t DefaultUserPassword[] = u"parnovedik";
 
-bool SameAsciiName(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I)
-    if (std::tolower(static_cast<unsigned char>(A[I])) != std::tolower(static_cast<unsigned char>(B[I]))) return false;
-  return true;
-}
-
 }  // namespace
 
 bool TTmTranslationMemory::TNoCaseLess::operator()(const WideString& A, const WideString& B) const {
@@ -38,6 +32,36 @@ bool TTmTranslationMemory::TNoCaseLess::operator()(const WideString& A, const Wi
 TTmTranslationMemory::TTmTranslationMemory(AnsiString Language, uint8_t Options)
     : FOptions(Options), FLanguage(std::move(Language)) {
   FMapped = IsFuzzy();
+  if (IsFuzzy()) PrepareSegmenter(FLanguage);
+}
+
+void TTmTranslationMemory::PrepareSegmenter(const AnsiString& Language) {
+  FSegmenter.reset();
+  FStemmer = StemmerFactory().GetStemmer(Language);
+  FSegmenter = std::make_unique<TTmSegment>(FStemmer, nullptr, TWCharSetFactory::Create(Language));
+}
+
+void TTmTranslationMemory::GetStemmerLanguages(std::vector<AnsiString>& Strings) {
+  StemmerFactory().GetLanguages(Strings);
+}
+
+void TTmTranslationMemory::RefreshFuzzyData() { LoadStopWords(); }
+
+void TTmTranslationMemory::AddStopWord(const AnsiString& Language, WideStringView Text, int Ref) {
+  int LanguageId = -1;
+  if (auto It = FLanguages.find(Utf8ToWide(Language)); It != FLanguages.end()) {
+    LanguageId = It->second->GetId();
+  } else {
+    auto Row = CreateTmObject<TTmLanguageObject>();
+    Row->SetId(Language);
+    LanguageId = InsertObject(*Row);
+    LoadLanguages();
+  }
+  auto Word = CreateTmObject<TTmBlockWordObject>();
+  Word->Language = LanguageId;
+  Word->Data = WideString(Text);
+  Word->Count = Ref;
+  InsertObject(*Word);
 }
 
 TTmTranslationMemory::~TTmTranslationMemory() = default;
@@ -102,9 +126,18 @@ void TTmTranslationMemory::Disconnect(bool Release) {
 
 void TTmTranslationMemory::ReleaseLocks(int) {}
 
+void TTmTranslationMemory::Clear(const TTmProgressEvent& OnProgress) {
+  if (!HasRights(tmrClear)) {
+    ReportError(res::STmNoPermission);
+    return;
+  }
+  DoClear(OnProgress);
+}
+
 void TTmTranslationMemory::SetLanguage(const AnsiString& Code) {
   if (Code.empty() || Code == FLanguage) return;
   FLanguage = Code;
+  if (IsFuzzy()) PrepareSegmenter(Code);
   LanguageChanged();
 }
 
@@ -286,13 +319,13 @@ void TTmTranslationMemory::GetTableKinds(std::vector<int>& List) const {
 }
 
 void TTmTranslationMemory::SetProperty(std::string_view Name, const TQlVariant& Value) {
-  if (SameAsciiName(Name, "Threshold")) {
+  if (TmSameName(Name, "Threshold")) {
     FThreshold = static_cast<int>(Value.AsInteger());
-  } else if (SameAsciiName(Name, "Mapped")) {
+  } else if (TmSameName(Name, "Mapped")) {
     FMapped = Value.AsInteger() != 0;
-  } else if (SameAsciiName(Name, "Multithreaded")) {
+  } else if (TmSameName(Name, "Multithreaded")) {
     FMultithreaded = Value.AsInteger() != 0;
-  } else if (SameAsciiName(Name, "MapName")) {
+  } else if (TmSameName(Name, "MapName")) {
     FMapName = Value.AsWide();
     if (!FMapName.empty() && IsFuzzy()) {
       const std::filesystem::path File(WideToUtf8(FMapName));
@@ -306,10 +339,10 @@ void TTmTranslationMemory::SetProperty(std::string_view Name, const TQlVariant& 
 }
 
 TQlVariant TTmTranslationMemory::GetProperty(std::string_view Name) const {
-  if (SameAsciiName(Name, "Threshold")) return TQlVariant(FThreshold);
-  if (SameAsciiName(Name, "Mapped")) return TQlVariant(FMapped ? 1 : 0);
-  if (SameAsciiName(Name, "Multithreaded")) return TQlVariant(FMultithreaded ? 1 : 0);
-  if (SameAsciiName(Name, "MapName")) return TQlVariant(FMapName);
+  if (TmSameName(Name, "Threshold")) return TQlVariant(FThreshold);
+  if (TmSameName(Name, "Mapped")) return TQlVariant(FMapped ? 1 : 0);
+  if (TmSameName(Name, "Multithreaded")) return TQlVariant(FMultithreaded ? 1 : 0);
+  if (TmSameName(Name, "MapName")) return TQlVariant(FMapName);
   return {};
 }
 

@@ -14,6 +14,8 @@
 #include "document/database_types.h"
 #include "tm/ql_variant.h"
 #include "tm/tm_records.h"
+#include "tm/tm_segments.h"
+#include "tm/tm_stemmers.h"
 
 namespace ql {
 
@@ -52,10 +54,16 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
 
   // ---- the interface ----
   virtual TQlDatabase* GetDatabase() = 0;
+  const ITmStemmerRef& GetStemmer() const { return FStemmer; }
+  virtual void GetStemmerLanguages(std::vector<AnsiString>& Strings);
   virtual void SetDatabase(const TQlDatabase* Database, bool Force) = 0;
   virtual bool Login(WideStringView UserName, WideStringView Password);
   bool Reconnect();
   void Disconnect(bool ReleaseLocks);
+  // The stop words again (maps are started by their own operations).
+  void RefreshFuzzyData();
+  // Empties the memory down to its first rows (right 128).
+  void Clear(const TTmProgressEvent& OnProgress);
   const AnsiString& GetLanguage() const { return FLanguage; }
   void SetLanguage(const AnsiString& Code);
   virtual bool IsConnected() { return true; }
@@ -73,6 +81,7 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
   virtual std::unique_ptr<TTmDocumentObject> AddDocument(WideStringView Name, const AnsiString& LanguageCode,
                                                          WideStringView Description) = 0;
   virtual int InsertObject(TTmBaseObject& Record);
+  virtual void AddStopWord(const AnsiString& Language, WideStringView Text, int Ref);
   std::unique_ptr<TTmBaseObject> FindObject(const TQlClass& RecordClass, const AnsiString& KeyFields,
                                             bool CaseInsensitive, const std::vector<TQlVariant>& Values);
   void EnumObjects(const TQlClass& RecordClass, const AnsiString& KeyFields, bool CaseInsensitive, bool GlobalLock,
@@ -116,6 +125,7 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
   virtual void DoReassignUser(const TTmUserObject& FromUser, const TTmUserObject& ToUser) = 0;
   virtual void DoDeleteObjects(const TQlClass& RecordClass, const AnsiString& KeyFields,
                                const TTmProgressEvent& OnProgress, const std::vector<TQlVariant>& Values) = 0;
+  virtual void DoClear(const TTmProgressEvent& OnProgress) = 0;
   virtual bool HasRights(uint8_t Rights);
   virtual void CreateTables() = 0;
   virtual void CheckVersion() = 0;
@@ -123,6 +133,10 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
   virtual int FindLanguageByCode(const AnsiString& Code) = 0;
   virtual void LoadLanguages() = 0;
   virtual void LanguageChanged() = 0;
+  virtual void LoadStopWords() = 0;
+  // The stemmer and word splitter of a language, FLanguage unchanged.
+  void PrepareSegmenter(const AnsiString& Language);
+  TTmSegment* GetSegmenter() const { return FSegmenter.get(); }
   // LanguageId of Code and the id of its base language (see the two-letter rule); false when
   // neither is known.
   bool GetLanguageIds(const AnsiString& Code, int& LanguageId, int& BaseLanguageId);
@@ -149,6 +163,8 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
   };
   std::map<WideString, std::unique_ptr<TTmLanguageObject>, TNoCaseLess> FLanguages;
   TTmErrorEvent FOnError;
+  ITmStemmerRef FStemmer;
+  std::unique_ptr<TTmSegment> FSegmenter;
 };
 
 // A new memory of the class of the database's type, on a database the memory does not own;

@@ -16,6 +16,7 @@
 #include "tm/ql_database.h"
 #include "tm/ql_dataset.h"
 #include "tm/tm_locks.h"
+#include "tm/tm_schema.h"
 #include "tm/tm_common.h"
 #include "tm/tm_shared.h"
 #include "tm/tm_strings.h"
@@ -1328,10 +1329,7 @@ AnsiString TmTableNameOfClass(const TQlClass& RecordClass) { return TmTableNameO
 
 int TmKindOfTableName(std::string_view Name) {
   for (int K = 0; K < TmKindCount; ++K) {
-    const std::string_view Table = KindTable()[static_cast<size_t>(K)].Table;
-    if (Table.size() == Name.size() &&
-        std::equal(Table.begin(), Table.end(), Name.begin(), [](char A, char B) { return A == std::toupper(static_cast<unsigned char>(B)); }))
-      return K;
+    if (TmSameName(KindTable()[static_cast<size_t>(K)].Table, Name)) return K;
   }
   return -1;
 }

@@ -8,13 +8,6 @@ namespace ql {
 
 namespace {
 
-bool SameName(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I)
-    if (std::toupper(static_cast<unsigned char>(A[I])) != std::toupper(static_cast<unsigned char>(B[I]))) return false;
-  return true;
-}
-
 constexpr uint8_t F = tmoFuzzy, M = tmoMultiUser;
 constexpr int U = ixUnique, CI = ixCaseInsensitive;
 
@@ -160,9 +153,16 @@ std::vector<TTmTableDef> MakeTables() {
 
 }  // namespace
 
+bool TmSameName(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I)
+    if (std::toupper(static_cast<unsigned char>(A[I])) != std::toupper(static_cast<unsigned char>(B[I]))) return false;
+  return true;
+}
+
 const TTmColumnDef* TTmTableDef::FindColumn(std::string_view Column) const {
   for (const TTmColumnDef& C : Columns)
-    if (SameName(C.Name, Column)) return &C;
+    if (TmSameName(C.Name, Column)) return &C;
   return nullptr;
 }
 
@@ -173,7 +173,7 @@ std::span<const TTmTableDef> TmTableDefs() {
 
 const TTmTableDef* FindTmTableDef(std::string_view Name) {
   for (const TTmTableDef& T : TmTableDefs())
-    if (SameName(T.Name, Name)) return &T;
+    if (TmSameName(T.Name, Name)) return &T;
   return nullptr;
 }
 

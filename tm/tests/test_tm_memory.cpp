@@ -381,10 +381,11 @@ TEST_P(TmMemory, BadInputIsRefusedOrKeptExactly) {
     EXPECT_EQ(static_cast<TTmSegmentObject&>(*Read).Data, Row.Data) << Row.Name;
     EXPECT_EQ(static_cast<TTmSegmentObject&>(*Read).LongData, Row.Long) << Row.Name;
   }
-  if (GetParam().Backend == bSqlite)
+  if (GetParam().Backend == bSqlite) {
     EXPECT_EQ(Scalar(*Db, "SELECT COUNT(*) FROM QLSEGMENT WHERE typeof(DATA_L) NOT IN ('text', 'null') OR "
                           "typeof(DATA) NOT IN ('text', 'null')"),
               "0");
+  }
   // -1 keys match rows that hold NULL.
   EXPECT_EQ(Memory->CountObjects(15, "STEMID", {-1}, {}), 4);
   EXPECT_TRUE(Memory->FindObject(TTmSegmentObject::StaticClass(), "STEMID;LANGID", false, {-1, En}));
@@ -584,6 +585,84 @@ TEST_P(TmMemoryFile, TwoProcessesAddToOneMemory) {
     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
   }
   EXPECT_EQ(Scalar(*Db, "SELECT COUNT(DISTINCT ID) FROM QLSEGMENT"), "50");
+}
+
+
+TEST_P(TmMemory, StopWordsPropertiesAndClear) {
+  auto Db = NewDatabase();
+  Memory = CreateTranslationMemory("en", *Db, true, tmoMultiUser | tmoFuzzy);
+  ASSERT_TRUE(Memory->Login(u"quillory", u"parnovedik"));
+  Memory->AddStopWord("en", u"the", 5);
+  Memory->AddStopWord("fr", u"le", 2);  // a language the memory did not have yet
+  Memory->RefreshFuzzyData();
+  auto* Stemmer = dynamic_cast<TTmStemmer*>(Memory->GetStemmer().get());
+  ASSERT_NE(Stemmer, nullptr);
+  EXPECT_TRUE(Stemmer->StopWords().IsStopWord(u"the"));
+  EXPECT_FALSE(Stemmer->StopWords().IsStopWord(u"le"));
+  EXPECT_GE(Memory->GetLanguageId("fr", false), 0);
+
+  std::vector<int> Kinds;
+  Memory->GetTableKinds(Kinds);
+  EXPECT_EQ(Kinds, (std::vector<int>{8, 9, 20, 14, 13, 4, 6, 10, 17, 19, 12, 11, 2, 21, 15, 16, 22, 0, 18, 3, 5, 7}));
+  Memory->SetProperty("threshold", 12);
+  Memory->SetProperty("Unknown", 3);
+  EXPECT_EQ(Memory->GetProperty("THRESHOLD").AsInteger(), 12);
+  EXPECT_TRUE(Memory->GetProperty("Unknown").IsNull());
+  const fs::path Map = Folder / "maps" / "tm.tmm";
+  Memory->SetProperty("MapName", TQlVariant(Utf8ToWide(Map.string())));
+  EXPECT_TRUE(fs::exists(Map));
+  EXPECT_THROW(Memory->Repair({}), TmException);
+
+  auto Doc = Memory->AddDocument(u"d", "en", u"");
+  ASSERT_TRUE(Doc);
+  const int Before = Memory->CountAllRecords();
+  EXPECT_GT(Before, 5);
+  int Calls = 0;
+  Memory->Clear([&](TTmTranslationMemory&, const WideString&, int Position, int Total) {
+    EXPECT_EQ(Total, 23);
+    EXPECT_EQ(Position, ++Calls);
+    return true;
+  });
+  EXPECT_EQ(Calls, 23);
+  EXPECT_EQ(Memory->CountObjects(6, {}, {}, {}), 0);
+  EXPECT_EQ(Memory->CountObjects(0, {}, {}, {}), 0);
+  EXPECT_EQ(Memory->CountObjects(20, {}, {}, {}), 1);  // the default user again
+  EXPECT_EQ(Memory->CountObjects(8, {}, {}, {}), 2);   // version and options
+  EXPECT_EQ(Memory->CountObjects(9, {}, {}, {}), 1);   // the memory's language
+  EXPECT_TRUE(Memory->AddDocument(u"d", "en", u""));
+}
+
+TEST(TmMemoryFactory, TypesWithoutAMemoryAndDefaultOptions) {
+  TQlDatabase Db;
+  Db.CreateConnection(dtMySql322, {}, u"x", {}, {}, {}, {}, false);
+  EXPECT_EQ(CreateTranslationMemory("en", Db, true, 0), nullptr);
+  EXPECT_FALSE(TranslationMemoryExists(Db));  // never raises
+  EXPECT_EQ(DefaultMemoryOptions(dtDbisam, 0), tmoFuzzy);
+  EXPECT_EQ(DefaultMemoryOptions(dtMySQL, 0), tmoMultiUser | tmoFuzzy);
+  EXPECT_EQ(DefaultMemoryOptions(dtAccess, 3), 0);
+  EXPECT_EQ(DefaultMemoryOptions(dtParadox, 1), 1);
+}
+
+// ODBC databases take the SQL Server and Access memories only: another DBMS behind the driver is
+// refused before anything is written.
+TEST(TmMemoryFactory, OdbcToAnotherDbmsIsRefused) {
+  dbtest::TOdbcTestConfig& Odbc = dbtest::TOdbcTestConfig::Instance();
+  if (Odbc.SqliteDriver().empty()) GTEST_SKIP() << "the SQLite ODBC driver (package libsqliteodbc) is not installed";
+  char Pattern[] = "/tmp/qpr2q7p-tmodbc-XXXXXX";
+  ASSERT_NE(mkdtemp(Pattern), nullptr);
+  const fs::path File = fs::path(Pattern) / "odbc.db";
+  TQlDatabase Db;
+  Db.CreateConnection(dtAdo, {}, Utf8ToWide("Driver=QlSQLite3;Database=" + File.string()), {}, {}, {}, {}, false);
+  try {
+    CreateTranslationMemory("en", Db, true, 3);
+    ADD_FAILURE() << "a memory was made";
+  } catch (const TmCreateException& E) {
+    EXPECT_EQ(E.Message(), u"Selected database is not a SQL Server database, cannot create the translation memory");
+  }
+  Db.Disconnect();
+  EXPECT_FALSE(TranslationMemoryExists(Db));
+  std::error_code E;
+  fs::remove_all(Pattern, E);
 }
 
 TEST(TmMemorySqlite, OldMemoryMadeByTheToolUpgradesOnOpen) {
