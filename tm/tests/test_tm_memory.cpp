@@ -558,11 +558,11 @@ TEST_P(TmMemoryFile, AReadOnlyFileIsReadAndRefusesWrites) {
   fs::permissions(File, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-// Two processes adding to one memory: the row locks keep their new ids apart.
-TEST_P(TmMemoryFile, TwoProcessesAddToOneMemory) {
+// Processes adding to one memory: the row locks keep their new ids apart.
+TEST_P(TmMemoryFile, ProcessesAddingToOneMemoryGetDistinctIds) {
   MakeMemory();
-  pid_t Children[2];
-  for (int P = 0; P < 2; ++P) {
+  pid_t Children[4];
+  for (int P = 0; P < 4; ++P) {
     Children[P] = fork();
     if (Children[P] == 0) {
       int Code = 0;
@@ -571,7 +571,7 @@ TEST_P(TmMemoryFile, TwoProcessesAddToOneMemory) {
         Own.Assign(*Db);
         IQlTranslationMemory M = CreateTranslationMemory("en", Own, false, 0);
         if (!M->Login(u"quillory", u"parnovedik")) _exit(2);
-        if (InsertSegments(*M, 25, P ? u"second " : u"first ") != 25) Code = 3;
+        if (InsertSegments(*M, 40, (u"process " + Utf8ToWide(std::to_string(P)) + u" ").c_str()) != 40) Code = 3;
       } catch (const Exception& E) {
         std::fprintf(stderr, "%s\n", E.what());
         Code = 1;
@@ -584,7 +584,7 @@ TEST_P(TmMemoryFile, TwoProcessesAddToOneMemory) {
     waitpid(Child, &Status, 0);
     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
   }
-  EXPECT_EQ(Scalar(*Db, "SELECT COUNT(DISTINCT ID) FROM QLSEGMENT"), "50");
+  EXPECT_EQ(Scalar(*Db, "SELECT COUNT(DISTINCT ID) FROM QLSEGMENT"), "160");
 }
 
 
