@@ -665,12 +665,25 @@ TEST(TmMemoryFactory, OdbcToAnotherDbmsIsRefused) {
   fs::remove_all(Pattern, E);
 }
 
-TEST(TmMemorySqlite, OldMemoryMadeByTheToolUpgradesOnOpen) {
-  if (access(Sqlite3Tool, X_OK) != 0) GTEST_SKIP() << "the sqlite3 tool (package sqlite3) is not installed";
-  char Pattern[] = "/tmp/qpr2q7p-tmold-XXXXXX";
-  ASSERT_NE(mkdtemp(Pattern), nullptr);
-  const fs::path Folder = Pattern;
-  SetTmLockFolder((Folder / "locks").string());
+// Memory files made or changed by the sqlite3 tool, in a folder of their own.
+class TmMemorySqlite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(Sqlite3Tool, X_OK) != 0) GTEST_SKIP() << "the sqlite3 tool (package sqlite3) is not installed";
+    char Pattern[] = "/tmp/qpr2q7p-tmfile-XXXXXX";
+    ASSERT_NE(mkdtemp(Pattern), nullptr);
+    Folder = Pattern;
+    SetTmLockFolder((Folder / "locks").string());
+  }
+  void TearDown() override {
+    SetTmLockFolder({});
+    std::error_code E;
+    if (!Folder.empty()) fs::remove_all(Folder, E);
+  }
+  fs::path Folder;
+};
+
+TEST_F(TmMemorySqlite, OldMemoryMadeByTheToolUpgradesOnOpen) {
   const fs::path File = Folder / "database.sqlite";
   ASSERT_EQ(std::system(("'" + std::string(Sqlite3Tool) + "' '" + File.string() + "' < '" QL_TEST_DATA
                          "/old_memory_v3.sql'")
@@ -714,18 +727,11 @@ TEST(TmMemorySqlite, OldMemoryMadeByTheToolUpgradesOnOpen) {
   EXPECT_EQ(Sqlite3(File, "SELECT count(*) FROM sqlite_master WHERE name IN ('QLBLOCKLIST', 'QLSEGMENT_OLD');"), "0");
   EXPECT_EQ(Sqlite3(File, "SELECT count(*) FROM QLSEGMENTLINK;"), "3");
   EXPECT_EQ(Sqlite3(File, "PRAGMA integrity_check;"), "ok");
-  SetTmLockFolder({});
-  std::error_code E;
-  fs::remove_all(Folder, E);
 }
 
 // Memories that must not be used: each is refused with its message and left as it was.
-TEST(TmMemorySqlite, NewerDamagedAndHalfUpgradedMemoriesAreRefused) {
-  if (access(Sqlite3Tool, X_OK) != 0) GTEST_SKIP() << "the sqlite3 tool (package sqlite3) is not installed";
-  char Pattern[] = "/tmp/qpr2q7p-tmbad-XXXXXX";
-  ASSERT_NE(mkdtemp(Pattern), nullptr);
-  const fs::path Root = Pattern;
-  SetTmLockFolder((Root / "locks").string());
+TEST_F(TmMemorySqlite, NewerDamagedAndHalfUpgradedMemoriesAreRefused) {
+  const fs::path& Root = Folder;
   const WideString Invalid =
       u"This translation memory appears to be invalid, its version is not supported or it doesn't exist";
   struct {
@@ -756,10 +762,10 @@ TEST(TmMemorySqlite, NewerDamagedAndHalfUpgradedMemoriesAreRefused) {
   };
   int N = 0;
   for (const auto& Row : Rows) {
-    const fs::path Folder = Root / std::to_string(++N);
-    const fs::path File = Folder / "database.sqlite";
+    const fs::path Place = Root / std::to_string(++N);
+    const fs::path File = Place / "database.sqlite";
     TQlDatabase Db;
-    Db.CreateConnection(dtDbisam, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+    Db.CreateConnection(dtDbisam, {}, Utf8ToWide(Place.string()), {}, {}, {}, {}, false);
     CreateTranslationMemory("en", Db, true, tmoFuzzy);
     Db.Disconnect();
     if (Row.Change.empty()) std::ofstream(File, std::ios::binary | std::ios::trunc) << std::string(4096, '\x5A');
@@ -776,9 +782,6 @@ TEST(TmMemorySqlite, NewerDamagedAndHalfUpgradedMemoriesAreRefused) {
       EXPECT_EQ(ReadFile(File), Before) << Row.Name << ": the file was changed";
     }
   }
-  SetTmLockFolder({});
-  std::error_code E;
-  fs::remove_all(Root, E);
 }
 
 }  // namespace
