@@ -80,6 +80,31 @@ inline constexpr char16_t SUnknownDbExpressType[] = u"Unknown dbExpress type!";
 inline constexpr char16_t SBackEndNotSupported[] = u"The %s back-end is not supported on this platform";
 inline constexpr char16_t SDbisamFolderMissing[] = u"The database folder '%s' does not exist";
 
+// --- translation-memory database ---
+inline constexpr char16_t STmBusy[] = u"DB is busy";
+inline constexpr char16_t STmCannotRepair[] = u"This translation memory currently cannot be repaired";
+inline constexpr char16_t STmNotAccess[] =
+    u"Selected database is not an Access database, cannot create the translation memory";
+inline constexpr char16_t STmNotSqlServer[] =
+    u"Selected database is not a SQL Server database, cannot create the translation memory";
+inline constexpr char16_t STmOptionsNone[] = u" None";
+inline constexpr char16_t STmOptionMultiUser[] = u"Multi user";
+inline constexpr char16_t STmOptionFuzzy[] = u"Fuzzy matching";
+inline constexpr char16_t STmInvalidPassword[] = u"Invalid password";
+inline constexpr char16_t STmHalfUpgraded[] =
+    u"This translation memory was only partly upgraded from version %s and cannot be used; restore it from a "
+    u"backup";
+inline constexpr char16_t STmUpgradeFailed[] =
+    u"This translation memory could not be upgraded from version %0:s; it is left as it was. The server reported: "
+    u"'%1:s'";
+inline constexpr char16_t STmTableMissing[] = u"This translation memory appears to be invalid: its table %s is missing";
+inline constexpr char16_t STmNotAColumn[] = u"'%0:s' is not a column of the table %1:s";
+inline constexpr char16_t STmAbstractCall[] = u"Abstract Error";
+inline constexpr char16_t STmBackEndWithoutMemory[] =
+    u"There is no translation memory for the %s back-end in this version";
+inline constexpr char16_t STmNotAConjunction[] = u"'%s' is not a conjunction of conditions";
+inline constexpr char16_t STmNotOpen[] = u"The translation memory is not open";
+
 // --- machine translation ---
 inline constexpr char16_t SNoPtApiDll[] = u"No PTAPI DLL \"%s\" found!";
 inline constexpr char16_t SPtApiMissingFunction[] = u"PTAPI DLL does not contain %s function!";
