@@ -7,6 +7,9 @@
 
 #include "core/enum_names.h"
 #include "core/format.h"
+#include "core/popup_menu.h"
+#include "core/small_utils.h"
+#include "core/translation_enums.h"
 #include "core/task.h"
 #include "core/xliff_types.h"
 #include "core/xml_file.h"
@@ -413,7 +416,52 @@ void TNode::Validate(TValidator& Validator) {
   for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->Validate(Validator);
 }
 
-void TNode::FillPopupMenu(TQlPopupMenu& Menu) { TItem::FillPopupMenu(Menu); }
+void TNode::FillPopupMenu(TQlPopupMenu& Menu) {
+  TItem::FillPopupMenu(Menu);
+  TDocument* Document = GetDocument();
+  if (!Document || !Document->GetExchanged()) {
+    // The properties dialog belongs to the user interface, which replaces this handler.
+    if (GetDialogClass()) Menu.AddItem(res::SMenuProperties, "NodeProperties", nullptr);
+    if (GetStatus() == rsNew)
+      Menu.AddItem(res::SMenuClearNewStatus, "NodeClearNewStatus", [this](TQlMenuItem&) { ClearNewStatus(); });
+    Menu.BeginSubMenu(res::SMenuStatus, "NodeStatus");
+    for (int Status = rsNew; Status <= rsChanged; ++Status)
+      Menu.AddItem(RowStatusTexts[Status], {},
+                   [this](TQlMenuItem& Sender) { SetStatusAll(static_cast<TRowStatus>(Sender.Tag)); },
+                   Status != rsUnused, Status == GetStatus(), false, Status);
+    Menu.EndSubMenu();
+    Menu.BeginSubMenu(res::SMenuPriority, "NodePriority");
+    for (int Priority = tpLow; Priority <= tpHigh; ++Priority)
+      Menu.AddItem(TranslationPriorityTexts[Priority], {},
+                   [this](TQlMenuItem& Sender) { SetPriority(static_cast<TTranslationPriority>(Sender.Tag)); }, true,
+                   Priority == GetPriority(), false, Priority);
+    Menu.EndSubMenu();
+    Menu.AddItem(res::SMenuDoNotTranslate, "NodeDoNotTranslate", [this](TQlMenuItem&) { SetEnabledAll(!GetEnabled()); },
+                 true, !GetEnabled());
+  }
+  Menu.AddSeparator();
+  Menu.AddItem(res::SMenuExpandAll, "NodeExpandAll", [this](TQlMenuItem&) { ExpandAll(true); });
+  Menu.AddItem(res::SMenuCollapseAll, "NodeCollapseAll", [this](TQlMenuItem&) { CollapseAll(true); });
+  Menu.AddSeparator();
+  // Both run over the subtree in one update block; the grid then shows the changed rows.
+  const auto RunOverTree = [this](WideStringView Question, void (TNode::*Command)()) {
+    if (!ConfirmDlg(WideString(Question))) return;
+    TDocument* Owner = GetDocument();
+    {
+      TUpdateBlock Block(Owner, true);
+      (this->*Command)();
+    }
+    if (Owner) {
+      Owner->ReloadGrid();
+      Owner->InvalidateView();
+    }
+  };
+  Menu.AddItem(res::SMenuTrimTranslations, "NodeTrimTranslations",
+               [RunOverTree](TQlMenuItem&) { RunOverTree(res::SConfirmTrimTranslations, &TNode::TrimTranslations); });
+  if (HasBounds())
+    Menu.AddItem(res::SMenuRevertBounds, "NodeRevertBounds",
+                 [RunOverTree](TQlMenuItem&) { RunOverTree(res::SConfirmRevertAll, &TNode::RevertBounds); });
+}
 
 void TNode::WriteXliff(TXliffFile& Xliff) const {
   TQlXmlAttributes Attributes;
