@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "core/file_utils.h"
 #include "core/format_items.h"
 #include "core/popup_menu.h"
 #include "document/row_validations.h"
 #include "document/undo.h"
+#include "document/xml_report.h"
 #include "test_document_classes.h"
 
 using namespace ql;
@@ -432,4 +438,232 @@ TEST_F(Validations, NodeTargetAndDocumentMenus) {
   EXPECT_EQ(Exchanged.Items().GetItem(0)->Caption, u"-");
   EXPECT_EQ(Exchanged.Items().GetItem(Exchanged.Items().Count() - 1)->Caption, u"-");
   EXPECT_EQ(Exchanged.FindPath({u"Status"}), nullptr);
+}
+
+namespace {
+
+std::string RunTool(const std::string& Command, int& Status) {
+  std::string Output;
+  FILE* Pipe = ::popen((Command + " 2>&1").c_str(), "r");
+  if (!Pipe) {
+    Status = -1;
+    return Output;
+  }
+  char Buffer[4096];
+  size_t Read;
+  while ((Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0) Output.append(Buffer, Read);
+  Status = ::pclose(Pipe);
+  return Output;
+}
+
+bool HasTool(const char* Name) { return std::system((std::string("command -v ") + Name + " >/dev/null 2>&1").c_str()) == 0; }
+
+}  // namespace
+
+class ValidationReports : public Validations {
+ protected:
+  void SetUp() override {
+    Validations::SetUp();
+    RegisterReportResources();
+    ReportClock = [] { return EncodeDateTime(2024, 5, 6, 7, 8, 9, 0); };
+    Document->SetFileName((Folder / "project.qpr").string());
+  }
+  void TearDown() override {
+    ReportClock = nullptr;
+    ClearModuleResources();
+    Validations::TearDown();
+  }
+  // What a project file says about its report.
+  void ReadValidator(const std::string& Attributes) {
+    auto Parsed = ParseXml("<validator " + Attributes + "/>");
+    Document->GetValidator()->ReadFromTag(*Parsed.get()->Root());
+  }
+};
+
+TEST_F(ValidationReports, ReportOfAValidatedProjectPassesXmllintAndXsltproc) {
+  if (!HasTool("xmllint") || !HasTool("xsltproc")) GTEST_SKIP() << "xmllint or xsltproc is not installed";
+  // Two targets: three faults in the first, one in the second, and a row never translated.
+  TNode* Node = Target->FindOrCreateNode(u"Form", &TTestNode::StaticClass());
+  TRow* Hotkey = AddRow(*Node, u"File", u"&File");
+  TRow* Period = AddRow(*Node, u"Save", u"Save.");
+  TRow* Blank = AddRow(*Node, u"Ok", u" OK ");
+  AddRow(*Node, u"Never", u"Never translated");
+  auto Second = QlCreate<TValFormatTarget>();
+  Second->SetName(u"b.txt");
+  TValFormatTarget* B = Second.release();
+  B->SetDocument(Document.get());
+  B->SetFileName("b.txt");
+  TRow* Tab = AddRow(*B, u"Tab", u"a\tb");
+  Translate(*Hotkey, u"Datei");
+  Translate(*Period, u"Speichern");
+  Translate(*Blank, u"OK");
+  Translate(*Tab, u"a b");
+  ReadValidator("generate=\"1\" view=\"0\" legend=\"1\" filename=\"reports/validation.xml\"");
+  TValidator& Validator = *Document->GetValidator();
+  Validator.FindType(&TTranslationValidation::StaticClass())->SetEnabled(true);
+  Document->Validate();
+  ASSERT_EQ(Validator.GetResultCount(), 5);
+
+  const std::filesystem::path Report = Folder / "reports" / "validation.xml";
+  ASSERT_TRUE(std::filesystem::exists(Report));
+  EXPECT_TRUE(std::filesystem::exists(Folder / "reports" / "ql60.css"));
+  EXPECT_TRUE(std::filesystem::exists(Folder / "reports" / "ql60.xsl"));
+  const std::string Text = ReadBytes(Report);
+  EXPECT_NE(Text.find("<?xml-stylesheet version=\"1.0\" type=\"text/xsl\" href=\"ql60.xsl\"?>"), std::string::npos) << Text;
+
+  int Status = 0;
+  const std::string Lint = RunTool("xmllint --noout '" + Report.string() + "'", Status);
+  EXPECT_EQ(Status, 0) << Lint;
+
+  // The structure: every type under the summary and under each target, every target under each type.
+  auto Parsed = ParseXml(Text.substr(Text.find("?>", Text.find("?>") + 2) + 2));
+  const TQlXmlTag* Root = Parsed.get()->Root();
+  ASSERT_NE(Root, nullptr);
+  EXPECT_EQ(Root->Name(), u"qlstatistics");
+  EXPECT_EQ(Root->Attributes().ReadString(u"type"), u"validate");
+  EXPECT_EQ(Root->Attributes().ReadString(u"title"), u"Quillory Validation report");
+  EXPECT_EQ(Root->Attributes().ReadString(u"css"), u"ql60.css");
+  const TQlXmlTag* Summary = Root->FindChild(u"summary");
+  ASSERT_NE(Summary, nullptr);
+  EXPECT_EQ(Summary->FindChild(u"name")->GetText(), u"project.qpr");
+  EXPECT_EQ(Summary->FindChild(u"targetcount")->GetText(), u"2");
+  EXPECT_EQ(Summary->FindChild(u"targetlanguage")->GetText(), Document->GetCurrentLanguage()->GetEnglishName());
+  const auto Elements = [](const TQlXmlTag* Parent, WideStringView Name) {
+    std::vector<const TQlXmlTag*> List;
+    for (const auto& Child : Parent->Children())
+      if ((Child->Kind == xkElement || Child->Kind == xkEmptyElement) && Child->Name() == Name) List.push_back(Child);
+    return List;
+  };
+  const auto SummaryTypes = Elements(Summary->FindChild(u"validations"), u"validation");
+  ASSERT_EQ(static_cast<int>(SummaryTypes.size()), Validator.GetTypeCount());
+  // Counts: 5 string rows in the project (4 + 1); faults by type.
+  std::map<std::string, std::pair<std::string, std::string>> ByName;
+  for (const TQlXmlTag* Type : SummaryTypes)
+    ByName[WideToUtf8(Type->Attributes().ReadString(u"name"))] = {WideToUtf8(Type->Attributes().ReadString(u"count")),
+                                                                   WideToUtf8(Type->Attributes().ReadString(u"errorcount"))};
+  EXPECT_EQ(ByName["Missing translation"], std::make_pair(std::string("5"), std::string("1")));
+  EXPECT_EQ(ByName["Inconsistent hotkey"], std::make_pair(std::string("5"), std::string("1")));
+  EXPECT_EQ(ByName["Missing period"], std::make_pair(std::string("5"), std::string("1")));
+  EXPECT_EQ(ByName["Invalid amount of white spaces"], std::make_pair(std::string("5"), std::string("1")));
+  EXPECT_EQ(ByName["Missing tab"], std::make_pair(std::string("5"), std::string("1")));
+  EXPECT_EQ(SummaryTypes[0]->Attributes().ReadString(u"kind"), u"1");
+  EXPECT_EQ(SummaryTypes[1]->Attributes().ReadString(u"kind"), u"2");
+  const auto ReportTargets = Elements(Root->FindChild(u"targets"), u"target");
+  ASSERT_EQ(ReportTargets.size(), 2u);
+  EXPECT_EQ(ReportTargets[1]->FindChild(u"file")->GetText(), u"b.txt");
+  const auto SecondTypes = Elements(ReportTargets[1]->FindChild(u"validations"), u"validation");
+  ASSERT_EQ(static_cast<int>(SecondTypes.size()), Validator.GetTypeCount());
+  EXPECT_EQ(SecondTypes[4]->Attributes().ReadString(u"count"), u"1");
+  EXPECT_EQ(SecondTypes[4]->Attributes().ReadString(u"errorcount"), u"1");
+  const auto TypeList = Elements(Root->FindChild(u"validations"), u"validation");
+  ASSERT_EQ(static_cast<int>(TypeList.size()), Validator.GetTypeCount());
+  for (const TQlXmlTag* Type : TypeList) EXPECT_EQ(Elements(Type->FindChild(u"targets"), u"target").size(), 2u);
+  ASSERT_NE(Root->FindChild(u"items"), nullptr);
+
+  // The browser's view: xsltproc follows the report's own stylesheet instruction.
+  const std::string Html = RunTool("cd '" + (Folder / "reports").string() + "' && xsltproc validation.xml", Status);
+  ASSERT_EQ(Status, 0) << Html;
+  EXPECT_NE(Html.find("<title>Quillory Validation report</title>"), std::string::npos) << Html;
+  EXPECT_NE(Html.find("href=\"ql60.css\""), std::string::npos);
+  EXPECT_NE(Html.find("Legend"), std::string::npos);
+  // Every validation of the summary and of each target is a row with its figures.
+  for (const auto& [Name, Figures] : ByName) {
+    const std::string Row = "<td class=\"name\">" + Name + "</td>";
+    size_t Count = 0;
+    for (size_t At = Html.find(Row); At != std::string::npos; At = Html.find(Row, At + 1)) ++Count;
+    EXPECT_EQ(Count, 3u) << Name << ": the summary and both targets";
+    const size_t At = Html.find(Row);
+    ASSERT_NE(At, std::string::npos) << Name;
+    const std::string Tail = Html.substr(At, 400);
+    EXPECT_NE(Tail.find("<td class=\"number count\">" + Figures.first + "</td>"), std::string::npos) << Tail;
+    EXPECT_NE(Tail.find("<td class=\"number errorcount\">" + Figures.second + "</td>"), std::string::npos) << Tail;
+  }
+}
+
+TEST_F(ValidationReports, ReportPathsFromAProjectStayInItsFolder) {
+  const std::filesystem::path Outside = Folder.parent_path() / (Folder.filename().string() + "_outside");
+  std::filesystem::create_directories(Outside);
+  std::filesystem::create_directories(Folder / "linked");
+  std::filesystem::create_directory_symlink(Outside, Folder / "linked" / "away");
+  WriteBytes(Folder / "plain.txt", "not a folder");
+  struct Case {
+    const char* Name;
+    std::string Attribute;  // as the project file gives it
+    std::string SetInSession;  // the user's own choice instead, "" for none
+    bool Written;
+    std::filesystem::path Report;
+  };
+  const Case Cases[] = {
+      {"relative_inside", "sub/report.xml", "", true, Folder / "sub" / "report.xml"},
+      {"relative_climbing_out", "../" + Outside.filename().string() + "/report.xml", "", false, Outside / "report.xml"},
+      {"dots_that_stay_inside", "sub/../report.xml", "", true, Folder / "report.xml"},
+      {"absolute_outside", (Outside / "abs.xml").string(), "", false, Outside / "abs.xml"},
+      {"link_leading_out", "linked/away/report.xml", "", false, Outside / "report.xml"},
+      {"folder_is_a_file", "plain.txt/report.xml", "", false, Folder / "plain.txt" / "report.xml"},
+      {"user_choice_outside", "sub/report.xml", (Outside / "chosen.xml").string(), true, Outside / "chosen.xml"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ReadValidator("generate=\"1\" view=\"0\" filename=\"" + C.Attribute + "\"");
+    if (!C.SetInSession.empty()) Document->GetValidator()->FileName = C.SetInSession;
+    if (C.Written) {
+      EXPECT_NO_THROW(Document->Validate());
+      EXPECT_TRUE(std::filesystem::is_regular_file(C.Report));
+      EXPECT_TRUE(std::filesystem::exists(C.Report.parent_path() / "ql60.xsl"));
+      continue;
+    }
+    try {
+      Document->Validate();
+      ADD_FAILURE() << "the report must be refused";
+    } catch (const EReportPath& E) {
+      EXPECT_NE(E.Message().find(u"no report was written"), WideString::npos) << WideToUtf8(E.Message());
+    }
+    EXPECT_FALSE(std::filesystem::is_regular_file(C.Report));
+    EXPECT_FALSE(std::filesystem::exists(Outside / "ql60.css")) << "nothing is written outside the project";
+    EXPECT_FALSE(std::filesystem::exists(Outside / "ql60.xsl"));
+  }
+  EXPECT_EQ(ReadBytes(Folder / "plain.txt"), "not a folder");
+  std::filesystem::remove_all(Outside);
+}
+
+TEST_F(ValidationReports, TextCounters) {
+  struct Row {
+    const char* Name;
+    WideString Text;
+    int Words, Chars, NonBlank;
+  };
+  const Row Rows[] = {
+      {"empty", u"", 0, 0, 0},
+      {"one_word", u"word", 1, 4, 4},
+      {"leading_blank_counts_once_more", u" two  words ", 3, 12, 8},
+      {"control_characters_are_blanks", u"a\tb\r\nc", 3, 6, 3},
+      {"only_blanks", u"   ", 1, 3, 0},
+      {"no_break_space_is_not_blank", u"a\u00a0b", 1, 3, 3},
+      {"japanese_without_spaces", u"\u4fdd\u5b58\u3059\u308b", 1, 4, 4},
+      {"one_char_between_blanks", u"a b", 2, 3, 2},
+  };
+  for (const Row& R : Rows) {
+    EXPECT_EQ(TXmlReport::CountWords(R.Text), R.Words) << R.Name;
+    EXPECT_EQ(TXmlReport::CountChars(R.Text), R.Chars) << R.Name;
+    EXPECT_EQ(TXmlReport::CountNonBlankChars(R.Text), R.NonBlank) << R.Name;
+  }
+}
+
+TEST_F(ValidationReports, ProjectStylesheetInstructionIsWellFormed) {
+  SetDocumentSettingsQuery([] {
+    TDocumentSettings Settings;
+    Settings.DocumentStyleSheet = "project.xsl";
+    return Settings;
+  });
+  const AnsiString FileName = (Folder / "styled.qpr").string();
+  Document->SaveToFile(FileName);
+  const std::string Text = ReadBytes(FileName);
+  EXPECT_NE(Text.find("<?xml-stylesheet version=\"1.0\" type=\"text/xsl\" href=\"project.xsl\"?>"), std::string::npos)
+      << Text;
+  if (HasTool("xmllint")) {
+    int Status = 0;
+    const std::string Lint = RunTool("xmllint --noout '" + FileName + "'", Status);
+    EXPECT_EQ(Status, 0) << Lint;
+  }
+  EXPECT_NO_THROW(Load(FileName));
 }
