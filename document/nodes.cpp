@@ -85,16 +85,16 @@ TNodeStates ParseStates(WideStringView Text) {
   return States;
 }
 
-// One fresh validation of every enabled type, in the validator's order, given the validator, run
-// and freed (also when it raises).
-void ForEachEnabledValidation(TValidator& Validator, const std::function<void(TValidation&)>& Run) {
+// A fresh validation of every enabled type, in the validator's order, given the validator.
+std::vector<std::unique_ptr<TValidation>> CreateEnabledValidations(TValidator& Validator) {
+  std::vector<std::unique_ptr<TValidation>> Validations;
   for (int I = 0; I < Validator.GetTypeCount(); ++I) {
     const TValidationType* Type = Validator.GetType(I);
     if (!Type->Enabled || !Type->ValidationClass) continue;
-    std::unique_ptr<TValidation> Validation = QlCast<TValidation>(Type->ValidationClass->Create());
-    Validation->Validator = &Validator;
-    Run(*Validation);
+    Validations.push_back(QlCast<TValidation>(Type->ValidationClass->Create()));
+    Validations.back()->Validator = &Validator;
   }
+  return Validations;
 }
 
 }  // namespace
@@ -407,11 +407,16 @@ void TNode::ClearContent() {
 void TNode::Validate(TValidator& Validator) {
   TaskStep();
   if (IsTemporary()) return;
-  ForEachEnabledValidation(Validator, [this](TValidation& Validation) { Validation.ValidateNode(*this); });
-  for (size_t I = 0; I < FRows.size(); ++I) {
-    TRow* Row = FRows[I];
-    if (!Row) continue;
-    ForEachEnabledValidation(Validator, [Row](TValidation& Validation) { Validation.ValidateRow(*Row); });
+  for (const auto& Validation : CreateEnabledValidations(Validator)) Validation->ValidateNode(*this);
+  if (!FRows.empty()) {
+    // One instance of each enabled type checks all rows of the node: a check keeps no state from
+    // one row to the next (each result is a clone), and a project has rows by the hundred thousand.
+    const std::vector<std::unique_ptr<TValidation>> RowValidations = CreateEnabledValidations(Validator);
+    for (size_t I = 0; I < FRows.size(); ++I) {
+      TRow* Row = FRows[I];
+      if (!Row) continue;
+      for (const auto& Validation : RowValidations) Validation->ValidateRow(*Row);
+    }
   }
   for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->Validate(Validator);
 }
