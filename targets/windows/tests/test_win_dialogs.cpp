@@ -586,6 +586,13 @@ TEST_F(DialogResources, FormValidationsFindOverlapsUnknownClassesMovesAndHotkeys
       "Overlapping controls: The '101' contains overlapping controls [2006]",
       "Overlapping controls: The '101' contains overlapping controls [2009]"};
   EXPECT_EQ(FormValidationResults(*Document), Scanned);
+  // The unknown class offers its mapping; a result without a row offers no "Exclude".
+  TQlPopupMenu Unknown;
+  Document->GetValidator()->GetResult(2)->FillPopupMenu(Unknown);
+  ASSERT_EQ(Unknown.Items().Count(), 2);
+  EXPECT_EQ(Unknown.Items().GetItem(0)->Caption, u"Map component...");
+  EXPECT_EQ(Unknown.Items().GetItem(0)->GetHelpKeyword(), "ComponentMapping");
+  EXPECT_TRUE(Unknown.Items().GetItem(1)->IsSeparator());
 
   // The translator moves OK out of the dialog, widens Cancel over OK and gives both one hotkey.
   TWinForm& Form = Dialog(u"100");
