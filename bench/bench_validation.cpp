@@ -11,46 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_project_classes.h"
 #include "bench/bench_rounds.h"
 #include "core/task.h"
 #include "document/document.h"
-#include "document/file_targets.h"
 #include "document/row_validations.h"
-#include "document/target_factory.h"
-#include "document/typed_fields.h"
-#include "document/typed_links.h"
 #include "document/validation.h"
 
 namespace {
 
 using namespace ql;
-
-class TValidationBenchTarget : public TFileTarget {
-  QL_CLASS(TValidationBenchTarget, TFileTarget)
-
- public:
-  AnsiString GetImage() const override { return "String"; }
-  int GetFileDataCount() const override { return 1; }
-  TTargetFileData GetFileData(int) const override { return {u"Text files", u"txt"}; }
-  AnsiString GetKindName() const override { return "Bench text file"; }
-  bool PrepareScan(int, int&) override { return false; }
-  void Scan(int) override {}
-};
-
-class TValidationBenchFolder : public TFolder {
-  QL_CLASS(TValidationBenchFolder, TFolder)
-
- public:
-  WideString GetFolderCaption() const override { return GetNameField(); }
-};
-
-class TValidationBenchNode : public TNode {
-  QL_CLASS(TValidationBenchNode, TNode)
-
- public:
-  AnsiString GetImage() const override { return "String"; }
-  AnsiString GetXliffDataType() const override { return "x-bench"; }
-};
 
 constexpr int RowCount = 200000;
 const char* const Languages[] = {"de", "fr_FR", "es", "it", "ja"};
@@ -75,21 +45,21 @@ void RowTexts(int R, char* Native, char* German, size_t Size) {
 std::filesystem::path ProjectFile() {
   static std::filesystem::path Path;
   if (!Path.empty()) return Path;
-  const std::filesystem::path P = std::filesystem::temp_directory_path() / "ql_bench_validation_v1.qpr";
+  const std::filesystem::path P = std::filesystem::temp_directory_path() / "ql_bench_validation_v2.qpr";
   Path = P;
   if (std::filesystem::exists(P)) return P;
   const std::filesystem::path Temp = P.string() + ".part";
   std::ofstream Out(Temp, std::ios::binary);
   Out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document version=\"6.2.21\">\n";
   for (const char* Id : Languages) Out << "  <lang id=\"" << Id << "\"/>\n";
-  Out << "  <target class=\"TValidationBenchTarget\" filename=\"app.txt\" date=\"20230101120000\" native=\"en\">\n";
+  Out << "  <target class=\"TBenchTarget\" filename=\"app.txt\" date=\"20230101120000\" native=\"en\">\n";
   char Line[2048], Native[256], German[256];
   int Row = 0;
   for (int Folder = 0; Folder < 20; ++Folder) {
-    std::snprintf(Line, sizeof Line, "    <node name=\"Group%02d\" class=\"TValidationBenchFolder\">\n", Folder);
+    std::snprintf(Line, sizeof Line, "    <node name=\"Group%02d\" class=\"TBenchFolder\">\n", Folder);
     Out << Line;
     for (int Node = 0; Node < 10; ++Node) {
-      std::snprintf(Line, sizeof Line, "      <node name=\"Form%04d\" class=\"TValidationBenchNode\">\n", Node);
+      std::snprintf(Line, sizeof Line, "      <node name=\"Form%04d\" class=\"TBenchNode\">\n", Node);
       Out << Line;
       for (int I = 0; I < RowCount / 200; ++I, ++Row) {
         RowTexts(Row, Native, German, sizeof Native);
@@ -118,13 +88,8 @@ std::filesystem::path ProjectFile() {
 
 void RegisterClasses() {
   static bool Done = [] {
-    RegisterFieldClasses();
-    RegisterLinkClasses();
-    DocumentUnitInitialization();
+    qlbench::RegisterBenchProjectClasses();
     RegisterRowValidations();
-    RegisterTarget(&TValidationBenchTarget::StaticClass());
-    RegisterNode(&TValidationBenchFolder::StaticClass());
-    RegisterNode(&TValidationBenchNode::StaticClass());
     return true;
   }();
   (void)Done;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 
 #include "core/file_utils.h"
@@ -10,6 +8,7 @@
 #include "document/row_validations.h"
 #include "document/undo.h"
 #include "document/xml_report.h"
+#include "platform/process.h"
 #include "test_document_classes.h"
 
 using namespace ql;
@@ -442,21 +441,10 @@ TEST_F(Validations, NodeTargetAndDocumentMenus) {
 
 namespace {
 
-std::string RunTool(const std::string& Command, int& Status) {
-  std::string Output;
-  FILE* Pipe = ::popen((Command + " 2>&1").c_str(), "r");
-  if (!Pipe) {
-    Status = -1;
-    return Output;
-  }
-  char Buffer[4096];
-  size_t Read;
-  while ((Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0) Output.append(Buffer, Read);
-  Status = ::pclose(Pipe);
-  return Output;
+// A peer tool's run, its output captured; StartError is set when the tool is not installed.
+TProcessResult RunPeer(const char* Tool, std::vector<std::string> Arguments, const std::filesystem::path& Folder = {}) {
+  return RunProcess({.Program = Tool, .Arguments = std::move(Arguments), .WorkingFolder = Folder, .Capture = true});
 }
-
-bool HasTool(const char* Name) { return std::system((std::string("command -v ") + Name + " >/dev/null 2>&1").c_str()) == 0; }
 
 }  // namespace
 
@@ -481,7 +469,8 @@ class ValidationReports : public Validations {
 };
 
 TEST_F(ValidationReports, ReportOfAValidatedProjectPassesXmllintAndXsltproc) {
-  if (!HasTool("xmllint") || !HasTool("xsltproc")) GTEST_SKIP() << "xmllint or xsltproc is not installed";
+  if (RunPeer("xmllint", {"--version"}).StartError || RunPeer("xsltproc", {"--version"}).StartError)
+    GTEST_SKIP() << "xmllint or xsltproc is not installed";
   // Two targets: three faults in the first, one in the second, and a row never translated.
   TNode* Node = Target->FindOrCreateNode(u"Form", &TTestNode::StaticClass());
   TRow* Hotkey = AddRow(*Node, u"File", u"&File");
@@ -511,9 +500,8 @@ TEST_F(ValidationReports, ReportOfAValidatedProjectPassesXmllintAndXsltproc) {
   const std::string Text = ReadBytes(Report);
   EXPECT_NE(Text.find("<?xml-stylesheet version=\"1.0\" type=\"text/xsl\" href=\"ql60.xsl\"?>"), std::string::npos) << Text;
 
-  int Status = 0;
-  const std::string Lint = RunTool("xmllint --noout '" + Report.string() + "'", Status);
-  EXPECT_EQ(Status, 0) << Lint;
+  const TProcessResult Lint = RunPeer("xmllint", {"--noout", Report.string()});
+  EXPECT_EQ(Lint.ExitCode, 0) << Lint.ErrorOutput;
 
   // The structure: every type under the summary and under each target, every target under each type.
   auto Parsed = ParseXml(Text.substr(Text.find("?>", Text.find("?>") + 2) + 2));
@@ -561,8 +549,9 @@ TEST_F(ValidationReports, ReportOfAValidatedProjectPassesXmllintAndXsltproc) {
   ASSERT_NE(Root->FindChild(u"items"), nullptr);
 
   // The browser's view: xsltproc follows the report's own stylesheet instruction.
-  const std::string Html = RunTool("cd '" + (Folder / "reports").string() + "' && xsltproc validation.xml", Status);
-  ASSERT_EQ(Status, 0) << Html;
+  const TProcessResult Page = RunPeer("xsltproc", {"validation.xml"}, Folder / "reports");
+  ASSERT_EQ(Page.ExitCode, 0) << Page.ErrorOutput;
+  const std::string& Html = Page.Output;
   EXPECT_NE(Html.find("<title>Quillory Validation report</title>"), std::string::npos) << Html;
   EXPECT_NE(Html.find("href=\"ql60.css\""), std::string::npos);
   EXPECT_NE(Html.find("Legend"), std::string::npos);
@@ -660,10 +649,8 @@ TEST_F(ValidationReports, ProjectStylesheetInstructionIsWellFormed) {
   const std::string Text = ReadBytes(FileName);
   EXPECT_NE(Text.find("<?xml-stylesheet version=\"1.0\" type=\"text/xsl\" href=\"project.xsl\"?>"), std::string::npos)
       << Text;
-  if (HasTool("xmllint")) {
-    int Status = 0;
-    const std::string Lint = RunTool("xmllint --noout '" + FileName + "'", Status);
-    EXPECT_EQ(Status, 0) << Lint;
+  if (const TProcessResult Lint = RunPeer("xmllint", {"--noout", FileName}); !Lint.StartError) {
+    EXPECT_EQ(Lint.ExitCode, 0) << Lint.ErrorOutput;
   }
   EXPECT_NO_THROW(Load(FileName));
 }

@@ -3,13 +3,12 @@
 // stylesheet the report names, and the page shows every validation with the faults found.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "document/document.h"
 #include "document/validation.h"
+#include "platform/process.h"
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
 
 using namespace ql;
@@ -19,25 +18,15 @@ namespace {
 const std::filesystem::path Examples =
     (std::filesystem::path(QL_TEST_DATA) / ".." / ".." / ".." / ".." / "examples").lexically_normal();
 
-std::string RunTool(const std::string& Command, int& Status) {
-  std::string Output;
-  FILE* Pipe = ::popen((Command + " 2>&1").c_str(), "r");
-  if (!Pipe) {
-    Status = -1;
-    return Output;
-  }
-  char Buffer[4096];
-  for (size_t Read; (Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0;) Output.append(Buffer, Read);
-  Status = ::pclose(Pipe);
-  return Output;
-}
-
 class ValidationReport : public test::TTempDirTest {};
 
 }  // namespace
 
 TEST_F(ValidationReport, SampleProjectReportPassesXmllintAndXsltproc) {
-  if (std::system("command -v xmllint >/dev/null 2>&1 && command -v xsltproc >/dev/null 2>&1") != 0)
+  const auto Peer = [](const char* Tool, std::vector<std::string> Arguments, const std::filesystem::path& Folder) {
+    return RunProcess({.Program = Tool, .Arguments = std::move(Arguments), .WorkingFolder = Folder, .Capture = true});
+  };
+  if (Peer("xmllint", {"--version"}, {}).StartError || Peer("xsltproc", {"--version"}, {}).StartError)
     GTEST_SKIP() << "xmllint or xsltproc is not installed";
   const std::filesystem::path Project = Dir / "windows.qpr";
   std::filesystem::copy_file(Examples / "windows.qpr", Project);
@@ -71,11 +60,11 @@ TEST_F(ValidationReport, SampleProjectReportPassesXmllintAndXsltproc) {
   }
 
   const std::filesystem::path Report = Dir / "report" / "validation.xml";
-  int Status = 0;
-  const std::string Lint = RunTool("xmllint --noout '" + Report.string() + "'", Status);
-  EXPECT_EQ(Status, 0) << Lint;
-  const std::string Html = RunTool("cd '" + Report.parent_path().string() + "' && xsltproc validation.xml", Status);
-  ASSERT_EQ(Status, 0) << Html;
+  const TProcessResult Lint = Peer("xmllint", {"--noout", Report.string()}, {});
+  EXPECT_EQ(Lint.ExitCode, 0) << Lint.ErrorOutput;
+  const TProcessResult Page = Peer("xsltproc", {"validation.xml"}, Report.parent_path());
+  ASSERT_EQ(Page.ExitCode, 0) << Page.ErrorOutput;
+  const std::string& Html = Page.Output;
   // The summary comes first: each validation's row there carries the project's figures.
   for (const char* Name : Names) {
     const size_t At = Html.find(std::string("<td class=\"name\">") + Name + "</td>");
