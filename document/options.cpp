@@ -538,6 +538,7 @@ void InstallSettingsReaders() {
       S.AutoLoadStatus = Settings.AutoLoadStatus;
       S.LoadStatus = Settings.LoadStatus;
       S.DocumentStyleSheet = Settings.DocumentStyleSheet;
+      S.ReportStyleSheet = Settings.ReportStyleSheet;
       S.NativeLanguage = O->GetLanguages().Native;
       for (const TSectionKind& Kind : SectionKinds)
         if (auto* Hooks = dynamic_cast<const IOptionsSection*>(O->GetSection(Kind.Element)))

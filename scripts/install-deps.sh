@@ -21,7 +21,7 @@ CONVERTER_PACKAGES=(
 # The tests: peer tools that make and check fixtures, servers they start, benchmarks' references.
 TEST_PACKAGES=(
   python3 clang llvm
-  libbenchmark-dev libxml2-dev libxml2-utils libexpat1-dev valgrind
+  libbenchmark-dev libxml2-dev libxml2-utils xsltproc libexpat1-dev valgrind
   xvfb xauth
   default-jdk-headless
   python3-pefile binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
