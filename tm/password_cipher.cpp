@@ -5,7 +5,9 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/blowfish.h>
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/md5.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +22,9 @@ namespace ql {
 
 namespace {
 
-#define QL_CRYPTO_FUNCTIONS(X) X(BF_cbc_encrypt) X(BF_set_key) X(MD5) X(OPENSSL_cleanse)
+#define QL_CRYPTO_FUNCTIONS(X)                                                    \
+  X(BF_cbc_encrypt) X(BF_set_key) X(MD5) X(OPENSSL_cleanse) X(PKCS5_PBKDF2_HMAC) \
+  X(EVP_sha256) X(RAND_bytes) X(CRYPTO_memcmp)
 
 QL_CLIENT_TABLE(TCryptoCalls, QL_CRYPTO_FUNCTIONS)
 
@@ -105,5 +109,26 @@ AnsiString DecipherString(std::string_view Text, std::string_view KeyText, bool 
   Crypto().OPENSSL_cleanse(Plain.data(), Plain.size());
   return Result;
 }
+
+AnsiString Pbkdf2Sha256(std::string_view Text, std::string_view Salt, int Iterations, size_t Size) {
+  AnsiString Out(Size, '\0');
+  const TCryptoCalls& Calls = Crypto();
+  if (Calls.PKCS5_PBKDF2_HMAC(Text.data(), static_cast<int>(Text.size()),
+                              reinterpret_cast<const unsigned char*>(Salt.data()), static_cast<int>(Salt.size()),
+                              Iterations, Calls.EVP_sha256(), static_cast<int>(Size),
+                              reinterpret_cast<unsigned char*>(Out.data())) != 1)
+    throw Exception(u"The password hash could not be computed");
+  return Out;
+}
+
+bool FillRandomBytes(char* Data, size_t Size) {
+  return Crypto().RAND_bytes(reinterpret_cast<unsigned char*>(Data), static_cast<int>(Size)) == 1;
+}
+
+bool SameSecretBytes(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && Crypto().CRYPTO_memcmp(A.data(), B.data(), A.size()) == 0;
+}
+
+void WipeBytes(char* Data, size_t Size) { Crypto().OPENSSL_cleanse(Data, Size); }
 
 }  // namespace ql
