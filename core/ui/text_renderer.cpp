@@ -31,8 +31,6 @@ QImage TTextRenderer::GetFontImage(WideStringView) { return {}; }
 
 namespace {
 
-QString ToQString(WideStringView S) { return QString::fromUtf16(S.data(), static_cast<qsizetype>(S.size())); }
-
 // The writing system that stands for the character set of a script with a Windows code page.
 bool WritingSystemOfScript(uint8_t Script, QFontDatabase::WritingSystem& System) {
   switch (Script) {
