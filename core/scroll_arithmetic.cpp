@@ -6,8 +6,8 @@ namespace ql {
 
 namespace {
 
-bool AllowsVert(TScrollStyle Style) { return Style == TScrollStyle::ssVertical || Style == TScrollStyle::ssBoth; }
-bool AllowsHorz(TScrollStyle Style) { return Style == TScrollStyle::ssHorizontal || Style == TScrollStyle::ssBoth; }
+bool AllowsVert(TScrollBarStyle Style) { return Style == TScrollBarStyle::ssVertical || Style == TScrollBarStyle::ssBoth; }
+bool AllowsHorz(TScrollBarStyle Style) { return Style == TScrollBarStyle::ssHorizontal || Style == TScrollBarStyle::ssBoth; }
 
 // The greatest first unit keeps the last page full; an empty or fully visible content gives 0.
 int32_t Clamp(int32_t Value, int32_t Last, int32_t LastPageSize) {
@@ -107,7 +107,7 @@ void TScrollArithmetic::SetAutoHideScrollBars(bool Value) {
   UpdateScrollBars();
 }
 
-void TScrollArithmetic::SetScrollBars(TScrollStyle Value) {
+void TScrollArithmetic::SetScrollBars(TScrollBarStyle Value) {
   if (Value == FScrollBars) return;
   FScrollBars = Value;
   UpdateScrollBars();

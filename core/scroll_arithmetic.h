@@ -8,7 +8,7 @@
 
 namespace ql {
 
-enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum class TScrollBarStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // Scroll requests, as a scroll bar sends them.
 enum class TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scThumbPosition, scThumbTrack, scTop,
@@ -75,8 +75,8 @@ class TScrollArithmetic {
 
   bool GetAutoHideScrollBars() const { return FAutoHideScrollBars; }
   void SetAutoHideScrollBars(bool Value);
-  TScrollStyle GetScrollBars() const { return FScrollBars; }
-  void SetScrollBars(TScrollStyle Value);
+  TScrollBarStyle GetScrollBars() const { return FScrollBars; }
+  void SetScrollBars(TScrollBarStyle Value);
   bool GetScrollBarsLocked() const { return FScrollBarsLocked; }
   void LockScrollBars() { FScrollBarsLocked = true; }
   void UnlockScrollBars() { FScrollBarsLocked = false; }
@@ -100,7 +100,7 @@ class TScrollArithmetic {
 
   bool FAutoHideScrollBars = true;
   bool FScrollBarsLocked = false;
-  TScrollStyle FScrollBars = TScrollStyle::ssNone;
+  TScrollBarStyle FScrollBars = TScrollBarStyle::ssNone;
   bool FHorzScrollBarVisible = false;
   bool FVertScrollBarVisible = false;
   int32_t FLeftCol = 0;

@@ -97,7 +97,7 @@ TEST(ScrollArithmetic, ChangeRunsHookBarsAndRepaintOnce) {
   TFixedContent Content;
   Content.Rows = 100;
   Content.Page = 10;
-  Content.SetScrollBars(TScrollStyle::ssVertical);
+  Content.SetScrollBars(TScrollBarStyle::ssVertical);
   const int Bars = Content.BarUpdates;
   Content.SetTopRow(5);
   EXPECT_EQ(Content.Hooks, 1);
@@ -116,7 +116,7 @@ TEST(ScrollArithmetic, LockedBarsStayButPositionStillRepaints) {
   TFixedContent Content;
   Content.Rows = 100;
   Content.Page = 10;
-  Content.SetScrollBars(TScrollStyle::ssVertical);
+  Content.SetScrollBars(TScrollBarStyle::ssVertical);
   Content.LockScrollBars();
   const int Bars = Content.BarUpdates;
   Content.SetTopRow(40);
@@ -145,7 +145,7 @@ TEST_P(ScrollBarShows, WhenTheContentDoesNotFit) {
   Content.Cols = C.Cols;
   Content.ColPage = C.ColPage;
   Content.SetAutoHideScrollBars(C.AutoHide);
-  Content.SetScrollBars(TScrollStyle::ssBoth);
+  Content.SetScrollBars(TScrollBarStyle::ssBoth);
   EXPECT_EQ(Content.GetVertScrollBarVisible(), C.Vert);
   EXPECT_EQ(Content.GetHorzScrollBarVisible(), C.Horz);
 }
@@ -164,10 +164,10 @@ INSTANTIATE_TEST_SUITE_P(Content, ScrollBarShows, ::testing::ValuesIn(BarCases),
 TEST(ScrollArithmetic, StyleDecidesWhichBarsMayShow) {
   TFixedContent Content;
   Content.Rows = Content.Cols = 100;
-  Content.SetScrollBars(TScrollStyle::ssHorizontal);
+  Content.SetScrollBars(TScrollBarStyle::ssHorizontal);
   EXPECT_FALSE(Content.GetVertScrollBarVisible());
   EXPECT_TRUE(Content.GetHorzScrollBarVisible());
-  Content.SetScrollBars(TScrollStyle::ssNone);
+  Content.SetScrollBars(TScrollBarStyle::ssNone);
   EXPECT_FALSE(Content.GetHorzScrollBarVisible());
 }
 

@@ -39,7 +39,7 @@ Qt::CursorShape TMyListColumn::GetCursorAt(int X) const {
 
 TMyListView::TMyListView(QWidget* Parent) : TMyScrollControl(Parent) {
   SetColor(clWhite);
-  SetScrollBars(TScrollStyle::ssVertical);
+  SetScrollBars(TScrollBarStyle::ssVertical);
   setMouseTracking(true);
   ItemHeight = GetFontHeight();
 }

@@ -109,7 +109,7 @@ void TMyMenuControl::mouseReleaseEvent(QMouseEvent* Event) {
 
 TMyListControl::TMyListControl(QWidget* Parent) : TMyMenuControl(Parent) {
   SetColor(clWhite);
-  SetScrollBars(TScrollStyle::ssVertical);
+  SetScrollBars(TScrollBarStyle::ssVertical);
 }
 
 int32_t TMyListControl::GetPageUpSize(int32_t Row) const {
