@@ -20,11 +20,6 @@ inline constexpr char16_t SDateEncodeError[] = u"Invalid argument to date encode
 inline constexpr char16_t STimeEncodeError[] = u"Invalid argument to time encode";
 inline constexpr char16_t SDateTimeOutOfRange[] = u"Date-time value outside the years 1 to 9999";
 
-// --- help ---
-inline constexpr char16_t SHelpFileMissing[] = u"Help file \"%s\" does not exist";
-inline constexpr char16_t SHelpUnknownTopic[] = u"Unknown topic: %0:s->%1:s.htm";
-inline constexpr char16_t SHelpViewerFailed[] = u"The help viewer \"%0:s\" could not be started: %1:s";
-
 // --- XML ---
 inline constexpr char16_t SXmlNotEnumType[] = u"Type %s in not an enumeration type";
 inline constexpr char16_t SXmlError[] = u"XML error in line %d\r%s";

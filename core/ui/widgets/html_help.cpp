@@ -1,4 +1,5 @@
 #include "core/ui/widgets/html_help.h"
+#include "core/ui/widgets/widget_strings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,7 +37,7 @@ std::string TopicPath(const WideString& Topic) {
 // ---- TChmFile -----------------------------------------------------------------------------------
 
 TChmFile::TChmFile(const fs::path& FileName) : FHandle(chm_open(FileName.c_str())) {
-  if (!FHandle) throw EFOpenError(Format(res::SFOpenErrorEx, {PathText(FileName), WideString(u"Not a help file.")}));
+  if (!FHandle) throw EFOpenError(Format(res::SFOpenErrorEx, {PathText(FileName), WideString(res::SHelpNotAHelpFile)}));
 }
 
 TChmFile::~TChmFile() { chm_close(FHandle); }
