@@ -97,9 +97,15 @@ void WideDrawTextEnabled(QPainter& Canvas, int Left, int Top, int Width, int Hei
   WideDrawText(Canvas, Left, Top, Width, Height, Text, Format, CodePage);
 }
 
+TColor InactiveSelectionColor() {
+  // A scheme whose inactive caption text is the window text's colour would hide the text: the
+  // button face stands in then.
+  return ToQColor(clInactiveCaptionText) == ToQColor(clWindowText) ? clBtnFace : clInactiveCaptionText;
+}
+
 void SetSelectionColors(QPainter& Canvas, bool Active, bool HideInactive) {
   if (!Active && HideInactive) return;
-  Canvas.setBrush(ToQColor(Active ? clHighlight : clInactiveCaptionText));
+  Canvas.setBrush(ToQColor(Active ? clHighlight : InactiveSelectionColor()));
   SetCanvasFontColor(Canvas, Active ? clHighlightText : clWindowText);
 }
 

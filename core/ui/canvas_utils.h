@@ -13,10 +13,13 @@ class QPainter;
 
 namespace ql {
 
-// DrawText format flags.
+// DrawText format flags. The form model declares DT_WORDBREAK and DT_CALCRECT with the same values
+// for its engine; these live in an inline namespace so that a file may see both declarations.
+inline namespace draw_text_flags {
 inline constexpr uint32_t DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4,
                           DT_BOTTOM = 0x8, DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40,
                           DT_NOCLIP = 0x100, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000;
+}  // namespace draw_text_flags
 
 // DrawFrameControl types and states.
 inline constexpr uint32_t DFC_BUTTON = 4;
@@ -38,8 +41,10 @@ int WideDrawText(QPainter& Canvas, int Left, int Top, int Width, int Height, Wid
 void WideDrawTextEnabled(QPainter& Canvas, int Left, int Top, int Width, int Height, WideStringView Text,
                          bool Enabled, uint32_t Format, uint32_t CodePage = 0);
 
-// Active: clHighlight behind clHighlightText; inactive: clInactiveCaptionText behind clWindowText,
+// Active: clHighlight behind clHighlightText; inactive: InactiveSelectionColor behind clWindowText,
 // unless HideInactive, which leaves the canvas as it is.
+// clInactiveCaptionText, or clBtnFace where the scheme gives it the window text's colour.
+TColor InactiveSelectionColor();
 void SetSelectionColors(QPainter& Canvas, bool Active, bool HideInactive = false);
 void DrawSelectionRect(QPainter& Canvas, int Left, int Top, int Width, int Height, bool Active,
                        bool HideInactive = false);

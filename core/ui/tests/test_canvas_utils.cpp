@@ -99,7 +99,7 @@ TEST_F(CanvasTest, SelectionColoursFollowActiveAndHideInactive) {
   };
   const TCase Cases[] = {
       {"Active", true, false, ToQColor(clHighlight), clHighlightText},
-      {"Inactive", false, false, ToQColor(clInactiveCaptionText), clWindowText},
+      {"Inactive", false, false, ToQColor(InactiveSelectionColor()), clWindowText},
       {"InactiveHidden", false, true, QColor(Qt::white), clRed},
   };
   for (const TCase& C : Cases) {
@@ -113,6 +113,17 @@ TEST_F(CanvasTest, SelectionColoursFollowActiveAndHideInactive) {
     EXPECT_EQ(Image.pixelColor(25, 15), QColor(Qt::white)) << C.Name;
     Canvas->begin(&Image);
   }
+}
+
+// The default scheme's inactive caption text is black like the window text: a selected row would
+// hide its text, so the button face stands in.
+TEST_F(CanvasTest, InactiveSelectionKeepsItsTextReadable) {
+  EXPECT_NE(ToQColor(InactiveSelectionColor()), ToQColor(clWindowText));
+  QImage Row(40, 10, QImage::Format_RGB32);
+  Row.fill(Qt::white);
+  QPainter RowCanvas(&Row);
+  DrawSelectionRect(RowCanvas, 0, 0, 40, 10, false);
+  EXPECT_NE(RowCanvas.brush().color(), RowCanvas.pen().color());
 }
 
 TEST_F(CanvasTest, FocusRectangleInvertsEveryOtherPixelAndTwiceIsGone) {

@@ -11,7 +11,7 @@ inline void EnsureOffscreenApp() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (QCoreApplication::instance()) return;
   static int Argc = 1;
-  static char Name[] = "ql_core_widgets_tests";
+  static char Name[] = "ql_widget_tests";
   static char* Argv[] = {Name, nullptr};
   new QApplication(Argc, Argv);
 }

@@ -205,7 +205,7 @@ TEST_F(ListViewTest, PaintsHeaderButtonsAndTheSelectedRowInTheSelectionColours) 
   EXPECT_EQ(Image.pixelColor(2, Header / 2), ToQColor(clBtnFace));
   // Inactive selection (no focus) over the whole width of row 1; row 0 stays white.
   const int Y1 = Header + View->RowHeight() + View->RowHeight() / 2;
-  EXPECT_EQ(Image.pixelColor(498, Y1), ToQColor(clInactiveCaptionText));
+  EXPECT_EQ(Image.pixelColor(498, Y1), ToQColor(InactiveSelectionColor()));
   EXPECT_EQ(Image.pixelColor(498, Header + 2), ToQColor(clWhite));
   // With the focus: the active colours.
   View->activateWindow();

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "core/file_utils.h"
+#include "core/ui/widgets/tests/offscreen_app.h"
 #include "document/editor_factories.h"
 #include "document/languages.h"
 #include "document/scan_build.h"
@@ -17,15 +18,6 @@
 
 namespace ql::wintest {
 namespace {
-
-void EnsureOffscreenApp() {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (QCoreApplication::instance()) return;
-  static int Argc = 1;
-  static char Name[] = "ql_targets_windows_ui_tests";
-  static char* Argv[] = {Name, nullptr};
-  new QApplication(Argc, Argv);
-}
 
 // The accelerator entries pefile finds in resource 9/300: "flags key id" per entry.
 std::vector<std::string> PeerAccelerators(const fs::path& File, bool& Skipped) {
@@ -57,7 +49,7 @@ class AcceleratorEditor : public WinTest {
  protected:
   void SetUp() override {
     WinTest::SetUp();
-    EnsureOffscreenApp();
+    test::EnsureOffscreenApp();
     ResetEditorFactories();
     RegisterWindowsEditors();
     File = (Folder / "localize32.exe").string();
