@@ -17,6 +17,7 @@
 #include "document/class_aliases.h"
 #include "document/document.h"
 #include "document/document_strings.h"
+#include "document/editor_factories.h"
 #include "document/language_index.h"
 #include "document/links.h"
 #include "document/pool_batch.h"
@@ -499,7 +500,7 @@ void TNode::CountEndScanSteps(int& Count) const {
 }
 
 bool TNode::IsCompatible(const TNode& /*Other*/) const { return true; }
-TNodeEditor* TNode::CreateEditor(void* /*Parent*/) { return nullptr; }
+TNodeEditor* TNode::CreateEditor(void* Parent) { return CreateRegisteredEditor(*this, Parent); }
 
 // --- tree ---
 

@@ -4,9 +4,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 #include "core/colors.h"
 #include "core/fonts.h"
+#include "core/ql_string.h"
 
 namespace ql {
 
@@ -27,5 +29,9 @@ void AssignFromQFont(TQlFont& Font, const QFont& From);
 const QFont& ScreenFont();
 // Vertical pixels per inch of the screen; 96 without a screen.
 int ScreenPixelsPerInchY();
+
+// UTF-16 text both ways, code unit for code unit.
+inline QString ToQString(WideStringView S) { return QString::fromUtf16(S.data(), static_cast<qsizetype>(S.size())); }
+inline WideString FromQString(const QString& S) { return WideString(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size())); }
 
 }  // namespace ql
