@@ -562,15 +562,10 @@ TNode* TNode::FindOrCreateNode(const WideString& Name, TNodeClass NodeClass) {
   }
   if (!NodeClass) throw EInvalidCast(res::SInvalidCast);
   std::unique_ptr<TNode> Owned = QlCast<TNode>(NodeClass->Create());
+  // Named before it joins: one sorted insertion, not an insertion under no name and a move.
+  Owned->SetName(Name);
   Owned->SetParent(this);
-  TNode* Node = Owned.release();  // the child list holds it now
-  try {
-    Node->SetName(Name);
-  } catch (...) {
-    DiscardChild(Node);
-    throw;
-  }
-  return Node;
+  return Owned.release();  // the child list holds it now
 }
 
 void TNode::AddNode(TNode* Node) {
