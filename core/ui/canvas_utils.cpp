@@ -12,10 +12,6 @@ namespace ql {
 
 namespace {
 
-QFontMetrics MetricsOf(const QPainter& Canvas) {
-  return Canvas.device() ? QFontMetrics(Canvas.font(), Canvas.device()) : QFontMetrics(Canvas.font());
-}
-
 int QtFlags(uint32_t Format) {
   int Flags = (Format & DT_CENTER) ? Qt::AlignHCenter : (Format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
   // Vertical alignment applies to a single line only, as with DrawText.
@@ -204,5 +200,9 @@ TColor CanvasBrushColor(const QPainter& Canvas) { return FromQColor(Canvas.brush
 TColor CanvasFontColor(const QPainter& Canvas) { return FromQColor(Canvas.pen().color()); }
 
 void SetCanvasFontColor(QPainter& Canvas, TColor Color) { Canvas.setPen(ToQColor(Color)); }
+
+QFontMetrics MetricsOf(const QPainter& Canvas) {
+  return Canvas.device() ? QFontMetrics(Canvas.font(), Canvas.device()) : QFontMetrics(Canvas.font());
+}
 
 }  // namespace ql

@@ -7,24 +7,21 @@
 #include <cstdint>
 
 #include "core/colors.h"
+#include "core/draw_text_flags.h"
 #include "core/ql_string.h"
 
+class QFontMetrics;
 class QPainter;
 
 namespace ql {
-
-// DrawText format flags. The form model declares DT_WORDBREAK and DT_CALCRECT with the same values
-// for its engine; these live in an inline namespace so that a file may see both declarations.
-inline namespace draw_text_flags {
-inline constexpr uint32_t DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4,
-                          DT_BOTTOM = 0x8, DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40,
-                          DT_NOCLIP = 0x100, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000;
-}  // namespace draw_text_flags
 
 // DrawFrameControl types and states.
 inline constexpr uint32_t DFC_BUTTON = 4;
 inline constexpr uint32_t DFCS_BUTTONCHECK = 0x0, DFCS_BUTTONRADIO = 0x4, DFCS_BUTTONPUSH = 0x10,
                           DFCS_INACTIVE = 0x100, DFCS_PUSHED = 0x200, DFCS_CHECKED = 0x400, DFCS_FLAT = 0x4000;
+
+// The metrics of the canvas's font on the canvas's own device (a printer's resolution too).
+QFontMetrics MetricsOf(const QPainter& Canvas);
 
 // The rectangle DrawText computes for Text from 0, 0: Width its right edge, Height the text height.
 void WideTextExtent(QPainter& Canvas, WideStringView Text, uint32_t Format, int& Width, int& Height,

@@ -9,6 +9,7 @@
 #include "core/colors.h"
 #include "core/fonts.h"
 #include "core/ql_string.h"
+#include "core/ui/qt_text.h"  // ToQString, FromQString
 
 namespace ql {
 
@@ -29,9 +30,5 @@ void AssignFromQFont(TQlFont& Font, const QFont& From);
 const QFont& ScreenFont();
 // Vertical pixels per inch of the screen; 96 without a screen.
 int ScreenPixelsPerInchY();
-
-// UTF-16 text both ways, code unit for code unit.
-inline QString ToQString(WideStringView S) { return QString::fromUtf16(S.data(), static_cast<qsizetype>(S.size())); }
-inline WideString FromQString(const QString& S) { return WideString(reinterpret_cast<const char16_t*>(S.utf16()), static_cast<size_t>(S.size())); }
 
 }  // namespace ql
