@@ -23,6 +23,7 @@
 #include "document/undo.h"
 #include "document/validation.h"
 #include "document/view_coupling.h"
+#include "document/xml_report.h"
 
 namespace ql {
 
@@ -224,13 +225,8 @@ void TDocument::SaveToFile(const AnsiString& FileName) {
     if (Settings.UseBackup) XmlFile.TextFile().SetBackupExtension(ToSystemPath(FileName), "qpr");
     XmlFile.BeginWrite(ToSystemPath(FileName));
     try {
-      if (!Settings.DocumentStyleSheet.empty()) {
-        TQlXmlAttributes Attributes;
-        Attributes.WriteString(u"version", u"1.0", false, {});
-        Attributes.WriteString(u"type", u"text/xsl", false, {});
-        Attributes.WriteString(u"href", Utf8ToWide(Settings.DocumentStyleSheet), false, {});
-        XmlFile.WriteProcessingInstruction(u"xml-stylesheet", &Attributes);
-      }
+      if (!Settings.DocumentStyleSheet.empty())
+        TXmlReport::WriteStylesheet(XmlFile, Utf8ToWide(Settings.DocumentStyleSheet));
       SaveToXml(XmlFile, u"document");
       // The new file replaces the old one only now; a failure here reaches the caller and the
       // document stays modified.

@@ -451,9 +451,21 @@ TProperty* TItem::FindProperty(const WideString& Name, const TQlClass* PropertyC
   return nullptr;
 }
 
+// One search finds both a duplicate and the place, in the order FindProperty searches (a
+// component's constructors add dozens of properties each).
 void TItem::AddProperty(TProperty* Property) {
-  if (FindProperty(Property->GetName(), nullptr)) throw Exception(Format(res::SPropertyExists, {Property->GetName()}));
-  FProperties.Add(Property);
+  const WideString& Name = Property->GetName();
+  int Low = 0, High = FProperties.Count() - 1;
+  while (Low <= High) {
+    const int Middle = Low + (High - Low) / 2;
+    const int C = CompareNames(Name, FProperties.ItemAs<TProperty>(Middle)->GetName());
+    if (C == 0) throw Exception(Format(res::SPropertyExists, {Name}));
+    if (C < 0)
+      High = Middle - 1;
+    else
+      Low = Middle + 1;
+  }
+  InsertSorted(FProperties, Low, Property);
 }
 
 void TItem::RemoveProperty(TProperty* Property) { FProperties.Remove(Property); }

@@ -540,8 +540,12 @@ bool TLink::IsExcluded(const WideString& Native) const {
   if (!Document) return false;
   // The context path is built only when there is a context to match.
   if (!Document->GetExcludedContexts().empty() && Document->IsExcludedContext(GetContextPath())) return true;
-  if (IsStringLink() && Document->IsExcludedText(Native)) return true;
-  if (!Native.empty() && Document->GetExcludedNatives().FindByText(Native)) return true;
+  return IsExcludedBesidesContext(Native, *Document);
+}
+
+bool TLink::IsExcludedBesidesContext(const WideString& Native, const TDocument& Document) const {
+  if (IsStringLink() && Document.IsExcludedText(Native)) return true;
+  if (!Native.empty() && Document.GetExcludedNatives().FindByText(Native)) return true;
   const TTarget* Target = GetTarget();
   if (!Target) return false;
   if (Target->ExcludesDataType(GetFieldClass())) return true;
@@ -559,6 +563,7 @@ TLink::TExclusionChecks TLink::ExclusionChecksFor(const TItem& Parent, TFieldCla
     return Checks;
   }
   Checks.PerLink = !Checks.Document->GetExcludedContexts().empty();
+  if (Checks.PerLink) Checks.NodePath = Node->GetPath(Checks.Document);
   Checks.TextRule = FieldClass == &TStringField::StaticClass();
   Checks.Node = const_cast<TNode*>(Node);
   const TDocument& Document = *Checks.Document;
@@ -582,8 +587,15 @@ TLink::TExclusionChecks TLink::ExclusionChecksFor(const TItem& Parent, TFieldCla
 }
 
 bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) const {
-  if (Checks.PerLink || FParent != Checks.Parent || GetFieldClass() != Checks.FieldClass)
-    return IsExcluded(WideString(Native));
+  if (FParent != Checks.Parent || GetFieldClass() != Checks.FieldClass) return IsExcluded(WideString(Native));
+  if (Checks.PerLink) {
+    // The context as GetContextPath makes it, from the node's path taken once.
+    if (!Checks.Document) return false;
+    const WideString Relative = GetRelativeContext();
+    if (Checks.Document->IsExcludedContext(Checks.NodePath.empty() ? Relative : Checks.NodePath + u"." + Relative))
+      return true;
+    return IsExcludedBesidesContext(WideString(Native), *Checks.Document);
+  }
   const TDocument* Document = Checks.Document;
   if (!Document) return false;
   if (Checks.TextRuleOn) {

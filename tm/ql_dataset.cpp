@@ -24,19 +24,7 @@ bool SameName(const AnsiString& A, const AnsiString& B) {
          });
 }
 
-std::vector<AnsiString> SplitNames(const AnsiString& Text) {
-  std::vector<AnsiString> Names;
-  size_t Start = 0;
-  while (Start <= Text.size()) {
-    const size_t End = std::min(Text.find(';', Start), Text.size());
-    AnsiString Name = Text.substr(Start, End - Start);
-    while (!Name.empty() && Name.front() == ' ') Name.erase(0, 1);
-    while (!Name.empty() && Name.back() == ' ') Name.pop_back();
-    if (!Name.empty()) Names.push_back(Name);
-    Start = End + 1;
-  }
-  return Names;
-}
+std::vector<AnsiString> SplitNames(const AnsiString& Text) { return SplitFieldNames(Text); }
 
 bool SameValue(const TQlVariant& A, const TQlVariant& B, bool CaseInsensitive) {
   if (A.IsNull() || B.IsNull()) return A.IsNull() && B.IsNull();
@@ -122,6 +110,20 @@ bool KeyForms(std::span<const TQlVariant* const> Values, bool CaseInsensitive, s
 struct TQlDataSet::TLocateIndex {
   std::unordered_map<std::string, std::vector<size_t>> Rows;
 };
+
+std::vector<AnsiString> SplitFieldNames(const AnsiString& Text) {
+  std::vector<AnsiString> Names;
+  size_t Start = 0;
+  while (Start <= Text.size()) {
+    const size_t End = std::min(Text.find(';', Start), Text.size());
+    AnsiString Name = Text.substr(Start, End - Start);
+    while (!Name.empty() && Name.front() == ' ') Name.erase(0, 1);
+    while (!Name.empty() && Name.back() == ' ') Name.pop_back();
+    if (!Name.empty()) Names.push_back(Name);
+    Start = End + 1;
+  }
+  return Names;
+}
 
 AnsiString ParseParamMarkers(const AnsiString& Sql, std::vector<AnsiString>& Names) {
   AnsiString Result;
@@ -570,6 +572,40 @@ void TQlDataSet::Post() {
   }
   FBuffer.clear();
   FState = dsBrowse;
+}
+
+void TQlDataSet::Delete() {
+  RequireEngine();
+  if (FKind != dkTable || ReadOnly) throw QlDBException(res::SDataSetReadOnly);
+  RequireRandomAccess("Delete");
+  if (FState == dsEdit || FState == dsInsert) Cancel();
+  if (FState != dsBrowse || FRecNo >= FRows.size()) throw QlDBException(res::SDataSetNotEditing);
+  if (!FPostKeyRead) {
+    FPostKey = KeyFields();
+    FPostKeyRead = true;
+  }
+  std::vector<size_t> Columns;
+  if (FPostKey.empty()) {
+    for (size_t F = 0; F < FFields.size(); ++F) Columns.push_back(F);
+  } else {
+    for (const AnsiString& Key : FPostKey)
+      for (size_t F = 0; F < FFields.size(); ++F)
+        if (SameName(FFields[F]->FieldName, Key)) Columns.push_back(F);
+  }
+  const std::vector<TQlVariant>& Row = FRows[FRecNo];
+  AnsiString Sql = "DELETE FROM " + FEngine->QuoteName(FCatalogTable);
+  for (size_t K = 0; K < Columns.size(); ++K)
+    Sql += (K ? " AND " : " WHERE ") + FEngine->QuoteName(FFields[Columns[K]]->FieldName) +
+           (Row[Columns[K]].IsNull() ? " IS NULL" : " = ?");
+  TQlSqlStatement& Statement = PostStatement(Sql);
+  int P = 0;
+  for (size_t I : Columns)
+    if (!Row[I].IsNull()) Statement.Bind(P++, Row[I]);
+  Statement.Execute();
+  // The rows after it move up by one: the index is made again when Locate next asks for it.
+  FLocateIndex.reset();
+  FLocateFields.clear();
+  FRows.erase(FRows.begin() + static_cast<std::ptrdiff_t>(FRecNo));
 }
 
 // The statement of a Post, kept for the next Post with the same statement (rows of a run change

@@ -125,6 +125,9 @@ class TQlDataSet {
   // Writes the pending edit (UPDATE by the table's key) or insert (INSERT) back to the table.
   void Post();
   void Cancel();
+  // Deletes the current row from the table (by the table's key; a table without one by every
+  // column) and moves to the row that followed it.
+  void Delete();
 
   // The table's name as the catalogue spells it, once the dataset was opened.
   const AnsiString& CatalogTableName() const { return FCatalogTable; }
@@ -185,6 +188,9 @@ class TQlDataSet {
   TQlSqlStatement& PostStatement(const AnsiString& Sql);
   void ForgetRows();
 };
+
+// The names of a ";"-separated field list, blanks around each name dropped, empty ones left out.
+std::vector<AnsiString> SplitFieldNames(const AnsiString& Text);
 
 // Turns ":name" markers into "?" outside quoted texts and names; Names gets each marker's name in
 // order. "::" stays a literal ":".

@@ -15,6 +15,50 @@ inline constexpr char16_t STmStatusInvalid[] = u"Invalid";
 inline constexpr char16_t STmStatusTranslated[] = u"Translated";
 inline constexpr char16_t STmStatusQA[] = u"QAed";
 inline constexpr char16_t STmStatusReady[] = u"Ready";
+inline constexpr char16_t STmDisabled[] = u"Disabled";
+inline constexpr char16_t STmEnabled[] = u"Enabled";
+inline constexpr char16_t STmNotApplicable[] = u"N/A";
+inline constexpr char16_t STmDoesNotExist[] = u"Specified translation memory doesn't exists";
+inline constexpr char16_t STmInvalid[] =
+    u"This translation memory appears to be invalid, its version is not supported or it doesn't exist";
+inline constexpr char16_t STmVersion51[] =
+    u"This is a 5.1 translation memory, its version is not directly supported.\rIf you want to import it into a "
+    u"new version please create a new translation \rmemory and use the import option from the Maintenance page";
+inline constexpr char16_t STmCannotCreate[] = u"Translation memory could not be created.\rThe server reported: '%s'";
+inline constexpr char16_t STmCannotInitialize[] =
+    u"Translation memory could not be initialized correctly.\rThe server reported: '%s'";
+inline constexpr char16_t STmNoPermission[] = u"You don't have permission for this operation";
+inline constexpr char16_t STmBusyRemapping[] = u"Translation memory is currently busy with remapping, please retry";
+inline constexpr char16_t STmUnknownUser[] = u"Specified user doesn't exist on this database";
+inline constexpr char16_t STmDocumentNotFound[] = u"The document '%s' was not found";
+inline constexpr char16_t STmLoginFailed[] =
+    u"Translation memory could not log you in. Make sure your User name and\rpassword are correct, then type your "
+    u"password again. Letters in passwords\rmust be typed using the correct case.";
+inline constexpr char16_t STmStemTooLong[] =
+    u"The following segment has a too long stem and cannot be added to the \rTranslation Memory.\r%s";
+inline constexpr char16_t STmSameLanguage[] = u"The translation language is the same as the native, cannot add it";
+
+// --- stemmers, stop words and map files ---
+inline constexpr char16_t SNoDuplicates[] = u"This list doesn't accept duplicates";
+inline constexpr char16_t SSearchItemUnassigned[] = u"The search item must be assigned";
+inline constexpr char16_t SBadStopWordLine[] = u"Line %0:d of the stop-word list is not of the form word=count: \"%1:s\"";
+inline constexpr char16_t SBadMapPageSize[] = u"The page size of a map file must be 1 to 65535 bytes, not %d";
+
+// --- import kinds ---
+inline constexpr char16_t SImportQuilloryProject[] = u"Quillory Project";
+inline constexpr char16_t SImportQuilloryDictionary[] = u"Quillory Dictionary";
+inline constexpr char16_t SImportText[] = u"Text";
+inline constexpr char16_t SImportTmx[] = u"Translation Memory eXchange (TMX)";
+inline constexpr char16_t SImportGlossary[] = u"Microsoft Glossary";
+inline constexpr char16_t SImportFileTarget[] = u"File target";
+inline constexpr char16_t SImportDatabaseField[] = u"Database field";
+inline constexpr char16_t SImportXliff[] = u"XML Localization Interchange File Format (XLIFF)";
+inline constexpr char16_t SImportBorlandRepository[] = u"Borland Translation Repository";
+inline constexpr char16_t SImportQtm[] = u"Quillory Translation Memory Exchange";
+inline constexpr char16_t SImportOracle[] = u"Oracle Translation Builder";
+inline constexpr char16_t SImportTbx[] = u"TermBase eXchange (TBX)";
+inline constexpr char16_t SImportFamilyFile[] = u"File";
+inline constexpr char16_t SImportFamilyDatabase[] = u"Database";
 
 // --- database connection ---
 inline constexpr char16_t SNoUserName[] = u"No user name given";
@@ -35,6 +79,31 @@ inline constexpr char16_t SGrantFailed[] = u"Could not give %0:s the access righ
 inline constexpr char16_t SUnknownDbExpressType[] = u"Unknown dbExpress type!";
 inline constexpr char16_t SBackEndNotSupported[] = u"The %s back-end is not supported on this platform";
 inline constexpr char16_t SDbisamFolderMissing[] = u"The database folder '%s' does not exist";
+
+// --- translation-memory database ---
+inline constexpr char16_t STmBusy[] = u"DB is busy";
+inline constexpr char16_t STmCannotRepair[] = u"This translation memory currently cannot be repaired";
+inline constexpr char16_t STmNotAccess[] =
+    u"Selected database is not an Access database, cannot create the translation memory";
+inline constexpr char16_t STmNotSqlServer[] =
+    u"Selected database is not a SQL Server database, cannot create the translation memory";
+inline constexpr char16_t STmOptionsNone[] = u" None";
+inline constexpr char16_t STmOptionMultiUser[] = u"Multi user";
+inline constexpr char16_t STmOptionFuzzy[] = u"Fuzzy matching";
+inline constexpr char16_t STmInvalidPassword[] = u"Invalid password";
+inline constexpr char16_t STmHalfUpgraded[] =
+    u"This translation memory was only partly upgraded from version %s and cannot be used; restore it from a "
+    u"backup";
+inline constexpr char16_t STmUpgradeFailed[] =
+    u"This translation memory could not be upgraded from version %0:s; it is left as it was. The server reported: "
+    u"'%1:s'";
+inline constexpr char16_t STmTableMissing[] = u"This translation memory appears to be invalid: its table %s is missing";
+inline constexpr char16_t STmNotAColumn[] = u"'%0:s' is not a column of the table %1:s";
+inline constexpr char16_t STmAbstractCall[] = u"Abstract Error";
+inline constexpr char16_t STmBackEndWithoutMemory[] =
+    u"There is no translation memory for the %s back-end in this version";
+inline constexpr char16_t STmNotAConjunction[] = u"'%s' is not a conjunction of conditions";
+inline constexpr char16_t STmNotOpen[] = u"The translation memory is not open";
 
 // --- machine translation ---
 inline constexpr char16_t SNoPtApiDll[] = u"No PTAPI DLL \"%s\" found!";

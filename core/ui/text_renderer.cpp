@@ -11,6 +11,7 @@
 #include "core/core_strings.h"
 #include "core/dialog_units.h"
 #include "core/locale_tables.h"
+#include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
 #include "core/ui/qt_text.h"
 
@@ -69,10 +70,6 @@ std::vector<QString> LinesOf(WideStringView Text) {
     }
   }
   return Lines;
-}
-
-QFontMetrics MetricsOf(const QPainter& Canvas) {
-  return Canvas.device() ? QFontMetrics(Canvas.font(), Canvas.device()) : QFontMetrics(Canvas.font());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
+#include "document/editor_factories.h"
 #include "document/fields.h"
 #include "document/languages.h"
 #include "document/links.h"
@@ -180,6 +181,44 @@ class Nodes : public ::testing::Test {
 };
 
 }  // namespace
+
+// Editors come from factories the user interface registers by node class; a subclass without
+// its own factory takes its nearest ancestor's, and a node without any has no editor.
+TEST_F(Nodes, EditorsComeFromTheFactoryOfTheNearestClass) {
+  struct TFakeEditor {
+    TNode* Node;
+    void* Parent;
+    std::string Factory;
+  };
+  std::vector<std::unique_ptr<TFakeEditor>> Made;
+  auto Factory = [&Made](const char* Name) {
+    return [&Made, Name](TNode& Node, void* Parent) {
+      Made.push_back(std::make_unique<TFakeEditor>(TFakeEditor{&Node, Parent, Name}));
+      return reinterpret_cast<TNodeEditor*>(Made.back().get());
+    };
+  };
+  TNode* Test = Add(*Root, u"a");
+  TNode* Other = Add(*Root, u"b", &TNodesOtherNode::StaticClass());
+  TNode* Folder = Add(*Root, u"c", &TNodesFolder::StaticClass());
+  int Parent = 0;
+  EXPECT_EQ(Test->CreateEditor(&Parent), nullptr);
+
+  RegisterEditorFactory(&TNodesTestNode::StaticClass(), Factory("test"));
+  EXPECT_NE(Other->CreateEditor(&Parent), nullptr);
+  ASSERT_EQ(Made.size(), 1u);
+  EXPECT_EQ(Made[0]->Node, Other);
+  EXPECT_EQ(Made[0]->Parent, &Parent);
+  EXPECT_EQ(Made[0]->Factory, "test");  // the ancestor's
+  RegisterEditorFactory(&TNodesOtherNode::StaticClass(), Factory("other"));
+  Other->CreateEditor(&Parent);
+  EXPECT_EQ(Made.back()->Factory, "other");
+  EXPECT_EQ(Folder->CreateEditor(&Parent), nullptr);
+  EXPECT_TRUE(HasEditorFactory(&TNodesOtherNode::StaticClass()));
+  EXPECT_FALSE(HasEditorFactory(&TNodesFolder::StaticClass()));
+
+  ResetEditorFactories();
+  EXPECT_EQ(Test->CreateEditor(&Parent), nullptr);
+}
 
 TEST_F(Nodes, ChildrenStaySortedWithoutRegardToCase) {
   for (const char16_t* Name : {u"b", u"A", u"c"}) Add(*Root, Name);

@@ -187,6 +187,8 @@ std::unique_ptr<TQlXmlFile> LoadResxFile(const AnsiString& FileName) {
 // ---- scanning -----------------------------------------------------------------------------
 
 void ScanStringResx(TQlXmlTag& Root, const WideString& ResourceName, TNetStringNode& Node) {
+  // Entries come in the file's order: their links are sorted in once, at the end.
+  const TItem::TLinkKeyScope LinkKeys(Node);
   Node.SetResourceName(ResourceName);
   TTask* Task = GlobalTask();
   const bool Build = Building(Node);
@@ -205,8 +207,8 @@ void ScanStringResx(TQlXmlTag& Root, const WideString& ResourceName, TNetStringN
         if (!Value.empty() && !Name.empty()) {
           if (!Link) {
             auto Created = QlCreate<TStringLink>();
+            Created->SetName(Name);  // named before it joins the sorted list
             Created->SetParent(&Node);
-            Created->SetName(Name);
             Link = Created.release();  // the node owns it now
           } else {
             Link->MarkUsed();

@@ -13,6 +13,7 @@
 #include "document/target_factory.h"
 #include "document/view_coupling.h"
 #include "tm/ql_database.h"
+#include "tm/tm_stemmers.h"
 
 using namespace ql;
 
@@ -29,6 +30,7 @@ TEST(StartUp, EveryUnitIsRegistered) {
 #ifdef QL_HAVE_TM
   EXPECT_NE(ClassRegistry().Find("TPtMachineTranslator"), nullptr);
 #endif
+  EXPECT_NE(StemmerFactory().FindClass("de"), nullptr);
   EXPECT_TRUE(TargetFactory().Contains(&test::TTestPeTarget::StaticClass()));
   // A second start-up without shut-down is an internal error, not a second registration.
   EXPECT_THROW(StartUp(test::TestTempRoot() / "second.log"), EAssertionFailed);

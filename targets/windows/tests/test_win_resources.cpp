@@ -138,6 +138,11 @@ TEST(ControlNames, CountedPerKindCaseSensitive) {
   EXPECT_EQ(Names.MakeUnique(u"IDS_A"), u"IDS_A_#1");
   EXPECT_EQ(Names.MakeUnique(u"IDS_A"), u"IDS_A_#2");
   EXPECT_EQ(Names.MakeUnique(u"IDS_B"), u"IDS_B");
+  // Given names compare by full case folding; each spelling counts its own repeats.
+  EXPECT_EQ(Names.MakeUnique(u"ids_a"), u"ids_a_#1");
+  EXPECT_EQ(Names.MakeUnique(u"IDS_A_#1"), u"IDS_A_#1_#1") << "a name made before is given too";
+  EXPECT_EQ(Names.MakeUnique(u"STRASSE"), u"STRASSE");
+  EXPECT_EQ(Names.MakeUnique(u"stra\u00dfe"), u"stra\u00dfe_#1");
 }
 
 class DialogStyles : public WinTest {};

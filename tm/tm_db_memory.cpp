@@ -1,0 +1,749 @@
+#include "tm/tm_db_memory.h"
+
+#include <filesystem>
+
+#include "core/file_utils.h"
+#include "core/format.h"
+#include "core/locale_tables.h"
+#include "tm/ql_dataset.h"
+#include "tm/ql_provider.h"
+#include "tm/sql_engine.h"
+#include "tm/tm_common.h"
+#include "tm/tm_locks.h"
+#include "tm/tm_strings.h"
+
+namespace ql {
+
+namespace {
+
+// The key columns that hold a missing reference (-1) as NULL.
+bool IsNullableKey(std::string_view Column) {
+  return Column == "STEMID" || Column == "LOCKID" || Column == "RULELISTID";
+}
+
+// A value as the column keeps it: wide text as UTF-8, -1 of a nullable key as NULL.
+TQlVariant ColumnValue(std::string_view Column, const TQlVariant& Value) {
+  if (Value.IsWide()) return TQlVariant(WideToUtf8(Value.AsWide()));
+  if (IsNullableKey(Column) && Value.IsInteger() && Value.AsInteger() == -1) return {};
+  return Value;
+}
+
+AnsiString AsciiUpper(AnsiString Text) {
+  for (char& C : Text)
+    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+  return Text;
+}
+
+// The large tables, read once over when the back-end has no table cursor.
+bool IsLargeTable(std::string_view Name) {
+  for (const char* T : {"QLDICTIONARYLANGUAGE", "QLDOCUMENTLANGUAGE", "QLWORD", "QLSEGMENTLINK", "QLWORDLINK",
+                        "QLSEGMENT", "QLSEGMENTSTEM", "QLSTEM", "QLSTEMLINK"})
+    if (Name == T) return true;
+  return false;
+}
+
+}  // namespace
+
+// ---- construction ------------------------------------------------------------------------------------
+
+TDatabaseTranslationMemory::TDatabaseTranslationMemory(const AnsiString& Language, bool CreateIfMissing,
+                                                       uint8_t Options, TQlDatabase& Database)
+    : TTmTranslationMemory(Language, Options), FDatabase(&Database), FCreateIfMissing(CreateIfMissing) {}
+
+TDatabaseTranslationMemory::TDatabaseTranslationMemory(const AnsiString& Language, bool CreateIfMissing,
+                                                       uint8_t Options, std::unique_ptr<TQlDatabase> Database)
+    : TTmTranslationMemory(Language, Options),
+      FDatabase(Database.get()),
+      FOwnedDatabase(std::move(Database)),
+      FCreateIfMissing(CreateIfMissing) {}
+
+void TDatabaseTranslationMemory::Start() {
+  const bool CreateIfMissing = FCreateIfMissing;
+  if (CreateIfMissing && FDatabase->GetProviderKind() == pkDbisam && !FDatabase->GetDatabaseName().empty()) {
+    std::error_code E;
+    const std::filesystem::path Folder = ToSystemPath(WideToUtf8(FDatabase->GetDatabaseName()));
+    if (!std::filesystem::is_directory(Folder, E)) std::filesystem::create_directories(Folder, E);
+  }
+  FDatabase->Connect();
+  FMaxDataLength = FDatabase->GetProvider().GetMaxVarcharLength();
+  // A file the engine cannot read at all is no memory, whatever the caller asked for.
+  bool Found = false;
+  try {
+    Found = FDatabase->TableExists("QLINFORMATION");
+  } catch (const Exception&) {
+    FDatabase->Disconnect();
+    throw TmException(res::STmInvalid);
+  }
+  if (CreateIfMissing && !Found) {
+    try {
+      CreateTables();
+      CheckVersion();
+    } catch (...) {
+      FTables.reset();
+      FreeQueries();
+      FDatabase->Disconnect();
+      throw;
+    }
+    FTables.reset();
+    FreeQueries();
+    FDatabase->Disconnect();
+  } else if (Found) {
+    CheckVersion();
+  }
+}
+
+TDatabaseTranslationMemory::~TDatabaseTranslationMemory() {
+  FTables.reset();
+  try {
+    FreeQueries();
+  } catch (...) {
+  }
+  FLanguageObject.reset();
+}
+
+// ---- lifecycle ---------------------------------------------------------------------------------------
+
+bool TDatabaseTranslationMemory::IsConnected() { return FDatabase->IsConnected() && FTables && FQueries; }
+
+bool TDatabaseTranslationMemory::Exists() { return TranslationMemoryExists(*FDatabase); }
+
+void TDatabaseTranslationMemory::Open() {
+  FTables = std::make_unique<TTmDataSetList>();
+  FQueries = std::make_unique<TTmDataSetList>();
+  FDatabase->Connect();
+  if (Exists()) {
+    CheckVersion();
+    CreateTableDataSets();
+    PrepareQueries();
+  } else {
+    CreateTables();
+  }
+  // Table datasets are read when first used: reading every table here would read the memory.
+  LanguageChanged();
+}
+
+void TDatabaseTranslationMemory::Close() {
+  FTables.reset();
+  FreeQueries();
+  FLanguageObject.reset();
+  FDatabase->Disconnect();
+}
+
+void TDatabaseTranslationMemory::SetDatabase(const TQlDatabase* Database, bool Force) {
+  if (!Database) return;
+  auto Copy = std::make_unique<TQlDatabase>();
+  Copy->Assign(*Database);
+  if (!TranslationMemoryExists(*Copy) && !Force) {
+    ReportError(res::STmDoesNotExist);
+    return;
+  }
+  Close();
+  FOwnedDatabase = std::move(Copy);
+  FDatabase = FOwnedDatabase.get();
+  if (!Exists()) {
+    FDatabase->Connect();
+    try {
+      CreateTables();
+    } catch (...) {
+      FDatabase->Disconnect();
+      throw;
+    }
+    FTables.reset();
+    FreeQueries();
+    FDatabase->Disconnect();
+  }
+  CheckVersion();
+}
+
+void TDatabaseTranslationMemory::CreateTableDataSets() {
+  if (!FTables) FTables = std::make_unique<TTmDataSetList>();
+  const bool ReadOnlyLarge = !FDatabase->UsesTables();
+  static const char* const Common[] = {"QLCONTEXT",          "QLCONTEXTLINK", "QLDICTIONARY", "QLDOCUMENT",
+                                       "QLINFORMATION",      "QLLANGUAGE",    "QLUSER",       "QLDICTIONARYLANGUAGE",
+                                       "QLDOCUMENTLANGUAGE", "QLWORD",        "QLRULE",       "QLRULELIST",
+                                       "QLSEGMENTLINK",      "QLWORDLINK",    "QLSEGMENT"};
+  static const char* const Fuzzy[] = {"QLBLOCKWORD", "QLMAP", "QLMAPSHEADER", "QLSEGMENTSTEM", "QLSTEM", "QLSTEMLINK"};
+  static const char* const Multi[] = {"QLLOCK", "QLCONNECTEDUSER"};
+  auto Add = [&](const char* Name) {
+    FTables->Add(Name, FDatabase->CreateTable(Name, ReadOnlyLarge && IsLargeTable(Name)));
+  };
+  for (const char* Name : Common) Add(Name);
+  if (IsFuzzy())
+    for (const char* Name : Fuzzy) Add(Name);
+  if (IsMultiUser())
+    for (const char* Name : Multi) Add(Name);
+}
+
+// ---- transactions ------------------------------------------------------------------------------------
+
+void TDatabaseTranslationMemory::StartWork() {
+  if (FWorkDepth++ > 0) return;
+  FWorkHandle = FDatabase->StartTransaction();
+  if (FWorkHandle) return;
+  // Back-ends whose provider keeps no transactions still have the engine's own.
+  if (TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection()) {
+    Engine->StartTransaction();
+    FEngineWork = true;
+  }
+}
+
+void TDatabaseTranslationMemory::CommitWork() {
+  if (FWorkDepth == 0 || --FWorkDepth > 0) return;
+  void* Handle = FWorkHandle;
+  const bool Engine = FEngineWork;
+  FWorkHandle = nullptr;
+  FEngineWork = false;
+  if (Handle) FDatabase->Commit(Handle);
+  else if (Engine)
+    if (TQlSqlEngine* Connection = FDatabase->GetProvider().GetConnection()) Connection->Commit();
+}
+
+// Any rollback ends the whole transaction; the commits of the levels around it then do nothing.
+void TDatabaseTranslationMemory::RollbackWork() {
+  if (FWorkDepth == 0) return;
+  FWorkDepth = 0;
+  void* Handle = FWorkHandle;
+  const bool Engine = FEngineWork;
+  FWorkHandle = nullptr;
+  FEngineWork = false;
+  try {
+    if (Handle) FDatabase->Rollback(Handle);
+    else if (Engine)
+      if (TQlSqlEngine* Connection = FDatabase->GetProvider().GetConnection()) Connection->Rollback();
+  } catch (const Exception&) {
+    // The engine may have ended the transaction itself with the failure.
+  }
+}
+
+// ---- statements --------------------------------------------------------------------------------------
+
+void TDatabaseTranslationMemory::Execute(const AnsiString& Sql, const std::vector<TQlVariant>& Values) {
+  auto Query = FDatabase->CreateQuery(Sql, false);
+  FDatabase->SetParams(*Query, Values);
+  FDatabase->ExecQuery(*Query);
+}
+
+std::unique_ptr<TQlDataSet> TDatabaseTranslationMemory::OpenQuery(const AnsiString& Sql,
+                                                                  const std::vector<TQlVariant>& Values) {
+  if (!FDatabase->IsConnected()) FDatabase->Connect();
+  auto Query = FDatabase->CreateQuery(Sql, false);
+  FDatabase->SetParams(*Query, Values);
+  FDatabase->OpenDataSet(*Query);
+  return Query;
+}
+
+int64_t TDatabaseTranslationMemory::ScalarQuery(const AnsiString& Sql, const std::vector<TQlVariant>& Values,
+                                                int64_t IfNull) {
+  auto Query = OpenQuery(Sql, Values);
+  if (Query->IsEmpty() || Query->FieldCount() == 0) return IfNull;
+  const TQlVariant& V = Query->Field(0).Value();
+  return V.IsNull() ? IfNull : V.AsInteger();
+}
+
+TQlDataSet& TDatabaseTranslationMemory::OpenTable(const AnsiString& Name) {
+  TQlDataSet* Table = FTables ? FTables->Find(Name) : nullptr;
+  if (!Table) throw TmException(FTables ? Format(res::STmTableMissing, {Utf8ToWide(Name)}) : WideString(res::STmNotOpen));
+  if (!Table->Active()) FDatabase->OpenDataSet(*Table);
+  return *Table;
+}
+
+TQlDataSet& TDatabaseTranslationMemory::TableOf(const TTmBaseObject& Record) { return OpenTable(Record.GetTableName()); }
+
+bool TDatabaseTranslationMemory::LocateFresh(TTmBaseObject& Record, TQlDataSet& Table) {
+  if (Record.Locate(Table)) return true;
+  // Another connection may have added the row since the table was read.
+  Table.Close();
+  FDatabase->OpenDataSet(Table);
+  return Record.Locate(Table);
+}
+
+std::unique_ptr<TQlDataSet> TDatabaseTranslationMemory::OpenKeyQuery(const TQlClass& RecordClass,
+                                                                     const AnsiString& KeyFields, bool CaseInsensitive,
+                                                                     const std::vector<TQlVariant>& Values) {
+  const std::vector<AnsiString> Keys = SplitFieldNames(KeyFields);
+  if (Keys.empty()) throw EAssertionFailed("Cannot handle an empty parameter list", __FILE__, __LINE__);
+  if (Values.empty()) throw EAssertionFailed("Cannot handle an empty array of values", __FILE__, __LINE__);
+  const TTmTableDef* Table = FindTmTableDef(TmTableNameOfClass(RecordClass));
+  if (!Table) throw TmException(Format(res::STmTableMissing, {Utf8ToWide(TmTableNameOfClass(RecordClass))}));
+  AnsiString Sql = AnsiString("SELECT * FROM ") + Table->Name + " WHERE ";
+  std::vector<TQlVariant> Bound;
+  const bool Sqlite = FDatabase->GetProviderKind() == pkDbisam;
+  for (size_t I = 0; I < Keys.size(); ++I) {
+    const TTmColumnDef* Column = Table->FindColumn(Keys[I]);
+    if (!Column) throw TmException(Format(res::STmNotAColumn, {Utf8ToWide(Keys[I]), Utf8ToWide(Table->Name)}));
+    const TQlVariant Value = ColumnValue(Column->Name, I < Values.size() ? Values[I] : TQlVariant());
+    if (I) Sql += " AND ";
+    if (Value.IsNull()) {
+      Sql += AnsiString(Column->Name) + " IS NULL";
+      continue;
+    }
+    if (CaseInsensitive && Value.IsText()) {
+      Sql += Format(FDatabase->GetProvider().GetUpperFormat(), {AnsiString(Column->Name)}) + "=:" + Column->Name;
+      // SQLite's Upper() changes ASCII letters only: the value is upper-cased the same way.
+      Bound.push_back(Sqlite ? TQlVariant(AsciiUpper(Value.AsString()))
+                             : TQlVariant(WideToUtf8(TmUpperCase(Utf8ToWide(Value.AsString())))));
+    } else {
+      Sql += AnsiString(Column->Name) + "=:" + Column->Name;
+      Bound.push_back(Value);
+    }
+  }
+  return OpenQuery(Sql, Bound);
+}
+
+// ---- record access -----------------------------------------------------------------------------------
+
+void TDatabaseTranslationMemory::AppendObject(TTmBaseObject& Record) {
+  TQlDataSet& Table = TableOf(Record);
+  Table.Append();
+  try {
+    Record.WriteToDataSet(Table);
+    FDatabase->Post(Table);
+  } catch (...) {
+    Table.Cancel();
+    throw;
+  }
+}
+
+std::unique_ptr<TTmBaseObject> TDatabaseTranslationMemory::DoFindObject(const TQlClass& RecordClass,
+                                                                        const AnsiString& KeyFields,
+                                                                        bool CaseInsensitive,
+                                                                        const std::vector<TQlVariant>& Values) {
+  std::unique_ptr<TTmBaseObject> Record = CreateObject(RecordClass);
+  if (!CaseInsensitive) {
+    // The rows as they are now, through the indexes.
+    auto Query = OpenKeyQuery(RecordClass, KeyFields, false, Values);
+    if (Query->IsEmpty()) return nullptr;
+    Record->ReadFromDataSet(*Query);
+    return Record;
+  }
+  // Case-insensitive: the table's rows compared with full Unicode case folding.
+  const TTmTableDef* Def = FindTmTableDef(Record->GetTableName());
+  std::vector<TQlVariant> Keys;
+  const std::vector<AnsiString> Names = SplitFieldNames(KeyFields);
+  for (size_t I = 0; I < Names.size(); ++I) {
+    const TTmColumnDef* Column = Def ? Def->FindColumn(Names[I]) : nullptr;
+    if (!Column) throw TmException(Format(res::STmNotAColumn, {Utf8ToWide(Names[I]), Utf8ToWide(Record->GetTableName())}));
+    Keys.push_back(ColumnValue(Column->Name, I < Values.size() ? Values[I] : TQlVariant()));
+  }
+  TQlDataSet& Table = TableOf(*Record);
+  if (!Table.Locate(KeyFields, Keys, true)) {
+    Table.Close();
+    FDatabase->OpenDataSet(Table);
+    if (!Table.Locate(KeyFields, Keys, true)) return nullptr;
+  }
+  Record->ReadFromDataSet(Table);
+  return Record;
+}
+
+void TDatabaseTranslationMemory::DoEnumObjects(const TQlClass& RecordClass, const AnsiString& KeyFields,
+                                               bool CaseInsensitive, const TTmRecordEvent& OnRecord,
+                                               const std::vector<TQlVariant>& Values) {
+  auto Query = OpenKeyQuery(RecordClass, KeyFields, CaseInsensitive, Values);
+  std::unique_ptr<TTmBaseObject> Record = CreateObject(RecordClass);
+  for (Query->First(); !Query->Eof(); Query->Next()) {
+    Record->ReadFromDataSet(*Query);
+    if (!OnRecord || !OnRecord(*this, *Record)) break;
+  }
+}
+
+bool TDatabaseTranslationMemory::DoUpdateObject(TTmBaseObject& Record) {
+  TQlDataSet& Table = TableOf(Record);
+  bool Found = false;
+  try {
+    Found = Record.EditRow(Table);
+    if (!Found) {
+      Table.Close();
+      FDatabase->OpenDataSet(Table);
+      Found = Record.EditRow(Table);
+    }
+    if (Found) FDatabase->Post(Table);
+  } catch (...) {
+    Table.Cancel();
+    throw;
+  }
+  return Found;
+}
+
+bool TDatabaseTranslationMemory::DoDeleteObject(TTmBaseObject& Record, bool NoTransaction,
+                                                const TTmProgressEvent& OnProgress) {
+  const int Kind = TmKindOfClass(Record.ClassType());
+  if (Kind == 6 || Kind == 9) {
+    TQlDataSet& Table = TableOf(Record);
+    Table.Close();  // the row is located among the rows as they are now
+    FDatabase->OpenDataSet(Table);
+    TTmConfirmDelete Dependants;
+    if (Kind == 6) {
+      Dependants = [&](TTmBaseObject&, int Id, int, int) {
+        if (!DeleteDocumentSegments(Id, OnProgress)) return false;
+        // The document's other references go with it, so no row points at a missing document.
+        Execute("DELETE FROM QLDOCUMENTLANGUAGE WHERE DOCUMENTID=:ID", {Id});
+        Execute("DELETE FROM QLCONTEXTLINK WHERE DOCUMENTID=:ID", {Id});
+        return true;
+      };
+    } else {
+      Dependants = [&](TTmBaseObject&, int Id, int, int) { return DeleteLanguageCascade(Id, OnProgress); };
+    }
+    const bool Result = Record.DeleteRowChecked(Table, 0, 0, Dependants);
+    for (const char* Name : {"QLDOCUMENTLANGUAGE", "QLCONTEXTLINK", "QLSEGMENTLINK", "QLSEGMENT", "QLDOCUMENT"})
+      if (TQlDataSet* T = FTables->Find(Name)) T->Close();
+    return Result;
+  }
+  if (!NoTransaction) StartWork();
+  try {
+    TQlDataSet& Table = TableOf(Record);
+    if (LocateFresh(Record, Table)) Record.DeleteRow(Table);
+    FDatabase->Post(Table);
+    if (!NoTransaction) CommitWork();
+  } catch (...) {
+    if (!NoTransaction) RollbackWork();
+    throw;
+  }
+  return true;
+}
+
+bool TDatabaseTranslationMemory::DeleteDocumentSegments(int DocumentId, const TTmProgressEvent& OnProgress) {
+  const int Total = DoCountObjects(16, "DOCUMENTID", {DocumentId}, {});
+  auto Links = OpenQuery("SELECT SEGMENTID FROM QLSEGMENTLINK WHERE DOCUMENTID=:DOCUMENTID", {DocumentId});
+  int Position = 1;
+  bool Result = true;
+  for (Links->First(); !Links->Eof(); Links->Next(), ++Position) {
+    const int SegmentId = static_cast<int>(Links->Field(0).Value().AsInteger());
+    StartWork();
+    try {
+      auto Link = CreateTmObject<TTmSegmentLinkObject>();
+      Link->SetLeft(DocumentId);
+      Link->SetRight(SegmentId);
+      DoDeleteObject(*Link, true, {});
+      DeleteSegmentCascade(SegmentId, DocumentId);
+      if (OnProgress) Result = OnProgress(*this, {}, Position, Total);
+      CommitWork();
+    } catch (...) {
+      RollbackWork();
+      throw;
+    }
+    if (!Result) break;
+  }
+  return Result;
+}
+
+void TDatabaseTranslationMemory::DeleteSegmentCascade(int SegmentId, int) {
+  if (ScalarQuery("SELECT COUNT(SEGMENTID) FROM QLSEGMENTLINK WHERE SEGMENTID=:ID", {SegmentId}, 0) > 0) return;
+  auto Segment = DoFindObject(TTmSegmentObject::StaticClass(), "ID", false, {SegmentId});
+  if (!Segment) return;
+  const int StemId = static_cast<TTmSegmentObject&>(*Segment).Stem;
+  DoDeleteObject(*Segment, true, {});
+  if (StemId == -1 || !IsFuzzy()) return;
+  if (ScalarQuery("SELECT COUNT(ID) FROM QLSEGMENT WHERE STEMID=:ID", {StemId}, 0) > 0) return;
+  auto SegmentStem = DoFindObject(TTmSegmentStemObject::StaticClass(), "ID", false, {StemId});
+  if (!SegmentStem) return;
+  auto StemLinks = OpenQuery("SELECT STEMID FROM QLSTEMLINK WHERE SEGMENTSTEMID=:ID", {StemId});
+  for (StemLinks->First(); !StemLinks->Eof(); StemLinks->Next()) {
+    const int Stem = static_cast<int>(StemLinks->Field(0).Value().AsInteger());
+    auto Link = CreateTmObject<TTmStemLinkObject>();
+    Link->SetLeft(Stem);
+    Link->SetRight(StemId);
+    DoDeleteObject(*Link, true, {});
+    if (ScalarQuery("SELECT COUNT(STEMID) FROM QLSTEMLINK WHERE STEMID=:ID", {Stem}, 0) == 0)
+      if (auto StemRow = DoFindObject(TTmStemObject::StaticClass(), "ID", false, {Stem}))
+        DoDeleteObject(*StemRow, true, {});
+  }
+  DoDeleteObject(*SegmentStem, true, {});
+}
+
+bool TDatabaseTranslationMemory::DeleteLanguageCascade(int LanguageId, const TTmProgressEvent& OnProgress) {
+  auto Documents = OpenQuery("SELECT ID FROM QLDOCUMENT WHERE LANGID=:ID", {LanguageId});
+  for (Documents->First(); !Documents->Eof(); Documents->Next()) {
+    const int DocumentId = static_cast<int>(Documents->Field(0).Value().AsInteger());
+    if (!DeleteDocumentSegments(DocumentId, {})) return false;
+    // The documents of the language go too: nothing is left pointing at the missing language.
+    Execute("DELETE FROM QLDOCUMENTLANGUAGE WHERE DOCUMENTID=:ID", {DocumentId});
+    Execute("DELETE FROM QLCONTEXTLINK WHERE DOCUMENTID=:ID", {DocumentId});
+    Execute("DELETE FROM QLDOCUMENT WHERE ID=:ID", {DocumentId});
+  }
+  auto Segments = OpenQuery("SELECT ID FROM QLSEGMENT WHERE LANGID=:ID", {LanguageId});
+  const int Count = Segments->RecordCount();
+  int Position = 1;
+  bool Result = true;
+  for (Segments->First(); !Segments->Eof(); Segments->Next(), ++Position) {
+    Execute("DELETE FROM QLSEGMENTLINK WHERE SEGMENTID=:ID", {Segments->Field(0).Value()});
+    if (OnProgress && !(Result = OnProgress(*this, {}, Position, Count))) return false;
+  }
+  Execute("DELETE FROM QLSEGMENT WHERE LANGID=:ID", {LanguageId});
+  Execute("DELETE FROM QLDOCUMENTLANGUAGE WHERE LANGID=:ID", {LanguageId});
+  Execute("DELETE FROM QLDICTIONARYLANGUAGE WHERE LANGID=:ID", {LanguageId});
+  if (IsFuzzy()) Execute("DELETE FROM QLBLOCKWORD WHERE LANGID=:ID", {LanguageId});
+  for (const char* Name : {"QLSEGMENT", "QLSEGMENTLINK", "QLDICTIONARYLANGUAGE", "QLBLOCKWORD"})
+    if (TQlDataSet* T = FTables->Find(Name)) T->Close();
+  return Result;
+}
+
+bool TDatabaseTranslationMemory::DoFirstObject(TTmBaseObject& Record) {
+  TQlDataSet& Table = TableOf(Record);
+  Table.Close();
+  FDatabase->OpenDataSet(Table);
+  Table.First();
+  if (Table.Eof()) return false;
+  Record.ReadFromDataSet(Table);
+  return true;
+}
+
+bool TDatabaseTranslationMemory::DoNextObject(TTmBaseObject& Record) {
+  TQlDataSet& Table = TableOf(Record);
+  Table.Next();
+  if (Table.Eof()) return false;
+  Record.ReadFromDataSet(Table);
+  return true;
+}
+
+int TDatabaseTranslationMemory::DoCountObjects(int Kind, const AnsiString& KeyFields,
+                                               const std::vector<TQlVariant>& Values, const AnsiString& Conjunction) {
+  const TTmTableDef* Table = FindTmTableDef(TmTableNameOfKind(Kind));
+  if (!Table) throw TmException(Format(res::STmTableMissing, {Utf8ToWide(TmTableNameOfKind(Kind))}));
+  AnsiString Column;
+  if (Table->FindColumn("ID")) Column = "ID";
+  else if (Kind == 1) Column = "CREATED";
+  else if (Kind == 0) Column = "DATA";
+  else if (Kind == 8) Column = "NAME";
+  else Column = Table->Columns.front().Name;
+  AnsiString Sql = "SELECT COUNT(" + Column + ") FROM " + Table->Name;
+  std::vector<TQlVariant> Bound;
+  const std::vector<AnsiString> Keys = SplitFieldNames(KeyFields);
+  if (!Keys.empty()) {
+    // Only column names are taken: a condition written as text is refused, values are bound.
+    AnsiString Join = Conjunction.empty() ? AnsiString("AND") : AsciiUpper(Conjunction);
+    if (Join != "AND" && Join != "OR") throw TmException(Format(res::STmNotAConjunction, {Utf8ToWide(Conjunction)}));
+    for (size_t I = 0; I < Keys.size(); ++I) {
+      const TTmColumnDef* Def = Table->FindColumn(Keys[I]);
+      if (!Def) throw TmException(Format(res::STmNotAColumn, {Utf8ToWide(Keys[I]), Utf8ToWide(Table->Name)}));
+      const TQlVariant Value = ColumnValue(Def->Name, I < Values.size() ? Values[I] : TQlVariant());
+      Sql += (I ? " " + Join + " " : AnsiString(" WHERE ")) + Def->Name;
+      if (Value.IsNull()) {
+        Sql += " IS NULL";
+      } else {
+        Sql += AnsiString("=:") + Def->Name;
+        Bound.push_back(Value);
+      }
+    }
+  }
+  return static_cast<int>(ScalarQuery(Sql, Bound, 0));
+}
+
+void TDatabaseTranslationMemory::DoDeleteObjects(const TQlClass& RecordClass, const AnsiString& KeyFields,
+                                                 const TTmProgressEvent& OnProgress,
+                                                 const std::vector<TQlVariant>& Values) {
+  const int Kind = TmKindOfClass(RecordClass);
+  if (Kind != 6 && Kind != 9) {
+    const TTmTableDef* Table = FindTmTableDef(TmTableNameOfKind(Kind));
+    if (!Table) throw TmException(Format(res::STmTableMissing, {Utf8ToWide(TmTableNameOfKind(Kind))}));
+    AnsiString Sql = AnsiString("DELETE FROM ") + Table->Name;
+    std::vector<TQlVariant> Bound;
+    const std::vector<AnsiString> Keys = SplitFieldNames(KeyFields);
+    for (size_t I = 0; I < Keys.size(); ++I) {
+      const TTmColumnDef* Def = Table->FindColumn(Keys[I]);
+      if (!Def) throw TmException(Format(res::STmNotAColumn, {Utf8ToWide(Keys[I]), Utf8ToWide(Table->Name)}));
+      const TQlVariant Value = ColumnValue(Def->Name, I < Values.size() ? Values[I] : TQlVariant());
+      Sql += (I ? AnsiString(" AND ") : AnsiString(" WHERE ")) + Def->Name;
+      if (Value.IsNull()) {
+        Sql += " IS NULL";
+      } else {
+        Sql += AnsiString("=:") + Def->Name;
+        Bound.push_back(Value);
+      }
+    }
+    Execute(Sql, Bound);
+    if (TQlDataSet* T = FTables ? FTables->Find(Table->Name) : nullptr) {
+      T->Close();
+      FDatabase->OpenDataSet(*T);
+    }
+    return;
+  }
+  if (!KeyFields.empty()) {
+    while (auto Record = DoFindObject(RecordClass, KeyFields, false, Values))
+      if (!DoDeleteObject(*Record, true, OnProgress)) break;
+    return;
+  }
+  std::unique_ptr<TTmBaseObject> Record = CreateObject(RecordClass);
+  while (DoFirstObject(*Record))
+    if (!DoDeleteObject(*Record, false, OnProgress)) break;
+}
+
+void TDatabaseTranslationMemory::DoReassignUser(const TTmUserObject& FromUser, const TTmUserObject& ToUser) {
+  if (!FTables) return;
+  for (int I = 0; I < FTables->Count(); ++I) {
+    const TTmTableDef* Table = FindTmTableDef(FTables->Name(I));
+    if (!Table) continue;
+    const char* Column = Table->FindColumn("AUTHORID") ? "AUTHORID" : Table->FindColumn("EDITORID") ? "EDITORID" : nullptr;
+    if (!Column) continue;
+    Execute(AnsiString("UPDATE ") + Table->Name + " SET " + Column + "=:TOUSER WHERE " + Column + "=:FROMUSER",
+            {ToUser.GetId(), FromUser.GetId()});
+    if (TQlDataSet* T = FTables->Find(Table->Name)) T->Close();
+  }
+}
+
+int TDatabaseTranslationMemory::CountAllRecords() {
+  int Total = 0;
+  if (!FTables) return 0;
+  for (int I = 0; I < FTables->Count(); ++I) {
+    const int Kind = TmKindOfTableName(FTables->Name(I));
+    if (Kind >= 0) Total += DoCountObjects(Kind, {}, {}, {});
+  }
+  return Total;
+}
+
+// The rows go, table by table in an order that no foreign key objects to, and the memory gets
+// the rows of a new one again; its tables stay.
+void TDatabaseTranslationMemory::DoClear(const TTmProgressEvent& OnProgress) {
+  if (!FTables) throw TmException(res::STmNotOpen);
+  static const char* const Order[] = {
+      "QLBLOCKWORD", "QLSTEMLINK", "QLCONTEXTLINK", "QLCONTEXT",   "QLDICTIONARYLANGUAGE", "QLDOCUMENTLANGUAGE",
+      "QLSEGMENTLINK", "QLSEGMENT", "QLSEGMENTSTEM", "QLDOCUMENT", "QLWORDLINK",           "QLWORD",
+      "QLDICTIONARY", "QLSTEM",     "QLLOCK",        "QLCONNECTEDUSER", "QLMAP",           "QLMAPSHEADER",
+      "QLRULE",      "QLRULELIST",  "QLINFORMATION", "QLLANGUAGE",  "QLUSER"};
+  const int Total = FTables->Count();
+  int Position = 0;
+  TTmLock Lock(nullptr);
+  StartWork();
+  try {
+    for (const char* Name : Order) {
+      TQlDataSet* Table = FTables->Find(Name);
+      if (!Table) continue;
+      Table->Close();
+      Execute(AnsiString("DELETE FROM ") + Name, {});
+      ++Position;
+      if (OnProgress) OnProgress(*this, {}, Position, Total);
+    }
+    WriteInitialRows();
+    CommitWork();
+  } catch (...) {
+    RollbackWork();
+    throw;
+  }
+  FLanguages.clear();
+  FLanguageObject.reset();
+  LanguageChanged();
+  LoadLanguages();
+}
+
+TQlDataSet* TDatabaseTranslationMemory::GetDataSet(const AnsiString& TableName) {
+  return FTables ? FTables->Find(TableName) : nullptr;
+}
+
+// ---- users, languages, documents ---------------------------------------------------------------------
+
+bool TDatabaseTranslationMemory::HasRights(uint8_t Rights) {
+  if (!IsMultiUser() || !FUser) return true;
+  return (FUser->Policy & Rights) == Rights;
+}
+
+std::unique_ptr<TTmUserObject> TDatabaseTranslationMemory::FindUser(WideStringView UserName, WideStringView Password) {
+  const bool WasConnected = FDatabase->IsConnected();
+  if (!WasConnected) FDatabase->Connect();
+  std::unique_ptr<TTmUserObject> User;
+  try {
+    auto Query = OpenKeyQuery(TTmUserObject::StaticClass(), "NAME", true, {TQlVariant(WideString(UserName))});
+    if (!Query->IsEmpty()) {
+      User = CreateTmObject<TTmUserObject>();
+      User->ReadFromDataSet(*Query);
+      if (!User->CheckPassword(Password)) {
+        User.reset();
+      } else if (User->NeedsRehash()) {
+        // A password of the older enciphered form is stored again as a hash.
+        User->SetPassword(Password);
+        try {
+          Execute("UPDATE QLUSER SET PASS2=:PASS2 WHERE ID=:ID", {TQlVariant(User->Password), User->GetId()});
+        } catch (const Exception&) {
+          // A memory that cannot be written keeps the old form until it can.
+        }
+      }
+    }
+  } catch (...) {
+    if (!WasConnected) FDatabase->Disconnect();
+    throw;
+  }
+  if (!WasConnected) FDatabase->Disconnect();
+  return User;
+}
+
+void TDatabaseTranslationMemory::LoadLanguages() {
+  FLanguages.clear();
+  auto Query = OpenQuery("SELECT * FROM QLLANGUAGE", {});
+  for (Query->First(); !Query->Eof(); Query->Next()) {
+    auto Language = CreateTmObject<TTmLanguageObject>();
+    Language->ReadFromDataSet(*Query);
+    const WideString Key = Utf8ToWide(JoinCultureName(Language->Lang, Language->Country, Language->Variant, '_'));
+    FLanguages.emplace(Key, std::move(Language));
+  }
+}
+
+int TDatabaseTranslationMemory::GetLanguageId(const AnsiString& Code, bool Create) {
+  const WideString Key = Utf8ToWide(Code);
+  if (auto It = FLanguages.find(Key); It != FLanguages.end()) return It->second->GetId();
+  auto Language = CreateTmObject<TTmLanguageObject>();
+  Language->SetId(Code);
+  TQlDataSet& Table = OpenTable("QLLANGUAGE");
+  int Id = Language->FindLanguage(Table);
+  if (Id == -1) {
+    Table.Close();
+    FDatabase->OpenDataSet(Table);
+    Id = Language->FindLanguage(Table);
+  }
+  if (Id == -1 && Create) Id = InsertObject(*Language);
+  if (Id != -1) {
+    auto Copy = CreateTmObject<TTmLanguageObject>();
+    Copy->Assign(*Language);
+    FLanguages[Key] = std::move(Copy);
+  }
+  return Id;
+}
+
+int TDatabaseTranslationMemory::FindLanguageByCode(const AnsiString& Code) {
+  for (const auto& [Key, Language] : FLanguages)
+    if (Language->Lang == Code && Language->DefaultCountry) return Language->GetId();
+  return -1;
+}
+
+void TDatabaseTranslationMemory::LanguageChanged() {
+  if (!IsConnected()) return;
+  if (FLanguageObject && WideSameText(Utf8ToWide(FLanguageObject->GetName()), Utf8ToWide(FLanguage))) return;
+  auto Language = CreateTmObject<TTmLanguageObject>();
+  Language->SetId(FLanguage);
+  TQlDataSet& Table = OpenTable("QLLANGUAGE");
+  if (Language->FindLanguage(Table) == -1) {
+    Table.Close();
+    FDatabase->OpenDataSet(Table);
+    if (Language->FindLanguage(Table) == -1) InsertObject(*Language);
+  }
+  FLanguageObject = std::move(Language);
+  if (IsFuzzy()) {
+    PrepareSegmenter(FLanguage);
+    LoadStopWords();
+  }
+}
+
+void TDatabaseTranslationMemory::LoadStopWords() {
+  if (!IsFuzzy() || !FStemmer || !FLanguageObject) return;
+  auto List = std::make_unique<TBlockList>(FStopWordLevel);
+  const int LanguageId = GetLanguageId(FLanguageObject->Lang, false);
+  auto Words = OpenQuery("SELECT DATA, REF FROM QLBLOCKWORD WHERE LANGID=:LANGID", {LanguageId});
+  for (Words->First(); !Words->Eof(); Words->Next())
+    List->Add(Utf8ToWide(Words->Field(0).Value().AsString()), static_cast<int>(Words->Field(1).Value().AsInteger()));
+  FStemmer->SetStopWords(std::move(List));
+}
+
+std::unique_ptr<TTmDocumentObject> TDatabaseTranslationMemory::AddDocument(WideStringView Name,
+                                                                           const AnsiString& LanguageCode,
+                                                                           WideStringView Description) {
+  auto Document = CreateTmObject<TTmDocumentObject>();
+  try {
+    Document->Language = GetLanguageId(LanguageCode, true);
+    Document->Name = WideString(Name);
+    Document->Description = WideString(Description);
+    Document->RuleList = -1;
+    if (InsertObject(*Document) == -1) return nullptr;
+  } catch (const Exception&) {
+    return nullptr;
+  }
+  return Document;
+}
+
+}  // namespace ql

@@ -1,0 +1,164 @@
+// The translation memory kept in a relational database: its schema (creation, version check and
+// upgrades, new ids, prepared queries), its lifecycle (create, open, close) and the generic
+// record access (append, find, enumerate, update, delete with the document and language
+// cascades, count) on a TQlDatabase. The back-end classes at the end fill in what depends on
+// the back-end.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "tm/ql_database.h"
+#include "tm/tm_memory.h"
+#include "tm/tm_schema.h"
+#include "tm/tm_shared.h"
+
+namespace ql {
+
+class TDatabaseTranslationMemory : public TTmTranslationMemory {
+ public:
+  // Checks (or, with CreateIfMissing, creates) the schema on Database, which the memory does
+  // not own.
+  TDatabaseTranslationMemory(const AnsiString& Language, bool CreateIfMissing, uint8_t Options, TQlDatabase& Database);
+  // Makes and owns its own connection.
+  TDatabaseTranslationMemory(const AnsiString& Language, bool CreateIfMissing, uint8_t Options,
+                             std::unique_ptr<TQlDatabase> Database);
+  ~TDatabaseTranslationMemory() override;
+  // Connects and checks the schema (creating it when asked): the second step of construction,
+  // which the back-end's own operations take part in.
+  void Start();
+
+  TQlDatabase* GetDatabase() override { return FDatabase; }
+  void SetDatabase(const TQlDatabase* Database, bool Force) override;
+  bool IsConnected() override;
+  bool Exists() override;
+  void Open() override;
+  void Close() override;
+  int NewId(const AnsiString& TableName) override;
+  void AppendObject(TTmBaseObject& Record) override;
+  std::unique_ptr<TTmBaseObject> DoFindObject(const TQlClass& RecordClass, const AnsiString& KeyFields,
+                                              bool CaseInsensitive, const std::vector<TQlVariant>& Values) override;
+  void DoEnumObjects(const TQlClass& RecordClass, const AnsiString& KeyFields, bool CaseInsensitive,
+                     const TTmRecordEvent& OnRecord, const std::vector<TQlVariant>& Values) override;
+  bool DoUpdateObject(TTmBaseObject& Record) override;
+  bool DoDeleteObject(TTmBaseObject& Record, bool NoTransaction, const TTmProgressEvent& OnProgress) override;
+  bool DoFirstObject(TTmBaseObject& Record) override;
+  bool DoNextObject(TTmBaseObject& Record) override;
+  int DoCountObjects(int Kind, const AnsiString& KeyFields, const std::vector<TQlVariant>& Values,
+                     const AnsiString& Conjunction) override;
+  void DoReassignUser(const TTmUserObject& FromUser, const TTmUserObject& ToUser) override;
+  void DoDeleteObjects(const TQlClass& RecordClass, const AnsiString& KeyFields, const TTmProgressEvent& OnProgress,
+                       const std::vector<TQlVariant>& Values) override;
+  int CountAllRecords() override;
+  void DoClear(const TTmProgressEvent& OnProgress) override;
+  TQlDataSet* GetDataSet(const AnsiString& TableName) override;
+  bool HasRights(uint8_t Rights) override;
+  void CreateTables() override;
+  void CheckVersion() override;
+  std::unique_ptr<TTmUserObject> FindUser(WideStringView UserName, WideStringView Password) override;
+  std::unique_ptr<TTmDocumentObject> AddDocument(WideStringView Name, const AnsiString& LanguageCode,
+                                                 WideStringView Description) override;
+  int GetLanguageId(const AnsiString& Code, bool Create) override;
+  int FindLanguageByCode(const AnsiString& Code) override;
+  void LoadLanguages() override;
+  void LanguageChanged() override;
+  void LoadStopWords() override;
+
+  // The deleters of documents and languages.
+  bool DeleteDocumentSegments(int DocumentId, const TTmProgressEvent& OnProgress);
+  void DeleteSegmentCascade(int SegmentId, int DocumentId);
+  bool DeleteLanguageCascade(int LanguageId, const TTmProgressEvent& OnProgress);
+
+  // A prepared query by name, or nullptr.
+  TQlDataSet* GetQuery(const AnsiString& Name) const { return FQueries ? FQueries->Find(Name) : nullptr; }
+  int GetMaxDataLength() const { return FMaxDataLength; }
+  const TTmLanguageObject* GetLanguageObject() const { return FLanguageObject.get(); }
+
+ protected:
+  virtual AnsiString GetSubqueryOperator() = 0;
+  // Whether the table datasets give new ids themselves (else MAX(ID) + 1 is asked for).
+  virtual bool IsNavigable() { return false; }
+  virtual void CreateGenerators() {}
+  virtual void CreateTableDataSets();
+  virtual void PrepareQueries();
+  virtual void FreeQueries();
+
+  // The schema.
+  void CreateTable(const TTmTableDef& Table, TQlDataSet* DataSet);
+  void Upgrade();
+  bool UpgradeStep(int From);
+  void StoreVersion(int Version);
+  void RequireTables();
+  AnsiString ColumnTypeText(TFieldType Type, int Size);
+  int SizeOf(int Size) const;
+  bool ColumnExists(const AnsiString& Table, const AnsiString& Column);
+  // SQLite cannot change a column: the table is made again as the schema has it, rows copied.
+  void RebuildTable(const TTmTableDef& Table);
+  void CreateMissingTable(const char* Name);
+  void DropTableIfExists(const AnsiString& Name);
+  void WriteInitialRows();
+
+  // One transaction of the memory's own: the back-end's when it gives one, else the engine's;
+  // nested ones join the outer one.
+  void StartWork();
+  void CommitWork();
+  void RollbackWork();
+
+  // The table dataset of a record's table, opened.
+  TQlDataSet& TableOf(const TTmBaseObject& Record);
+  TQlDataSet& OpenTable(const AnsiString& Name);
+  // Locate in the table dataset, reading the table again when the row is not in what was read.
+  bool LocateFresh(TTmBaseObject& Record, TQlDataSet& Table);
+  // "SELECT * FROM table WHERE field=:field AND ..." with the values bound; -1 of a nullable key
+  // is NULL. Every field must be a column of the table.
+  std::unique_ptr<TQlDataSet> OpenKeyQuery(const TQlClass& RecordClass, const AnsiString& KeyFields,
+                                           bool CaseInsensitive, const std::vector<TQlVariant>& Values);
+  // A statement with values bound by position, run (no rows) or opened.
+  void Execute(const AnsiString& Sql, const std::vector<TQlVariant>& Values);
+  std::unique_ptr<TQlDataSet> OpenQuery(const AnsiString& Sql, const std::vector<TQlVariant>& Values);
+  int64_t ScalarQuery(const AnsiString& Sql, const std::vector<TQlVariant>& Values, int64_t IfNull);
+
+  TQlDatabase* FDatabase = nullptr;
+  std::unique_ptr<TQlDatabase> FOwnedDatabase;
+  std::unique_ptr<TTmLanguageObject> FLanguageObject;
+  std::unique_ptr<TTmDataSetList> FTables;
+  std::unique_ptr<TTmDataSetList> FQueries;
+  int FMapBlobSize = 1024;
+  int FLongDataSize = 1024;
+  int FMaxDataLength = 200;
+  int FWorkDepth = 0;
+  void* FWorkHandle = nullptr;
+  bool FEngineWork = false;
+
+ private:
+  bool FCreateIfMissing = false;
+};
+
+// A memory of the back-end class T, started.
+template <class T>
+std::shared_ptr<T> StartTranslationMemory(const AnsiString& Language, bool CreateIfMissing, uint8_t Options,
+                                          TQlDatabase& Database) {
+  auto Memory = std::make_shared<T>(Language, CreateIfMissing, Options, Database);
+  Memory->Start();
+  return Memory;
+}
+
+// The embedded memory: one SQLite file in the memory's folder.
+class TDBISAMTranslationMemory : public TDatabaseTranslationMemory {
+ public:
+  using TDatabaseTranslationMemory::TDatabaseTranslationMemory;
+
+ protected:
+  AnsiString GetSubqueryOperator() override { return "IN"; }
+};
+
+// A memory on a MySQL (MariaDB) server.
+class TMySQLTranslationMemory : public TDatabaseTranslationMemory {
+ public:
+  using TDatabaseTranslationMemory::TDatabaseTranslationMemory;
+
+ protected:
+  AnsiString GetSubqueryOperator() override { return "="; }
+};
+
+}  // namespace ql

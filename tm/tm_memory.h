@@ -1,0 +1,179 @@
+// The translation-memory interface every memory is reached through, the base class that keeps
+// what all memories share (the logged-in user, version, options, language cache, properties,
+// rights checks and error reporting), and the factory that makes a memory for a database.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/ql_object.h"
+#include "core/ql_string.h"
+#include "document/database_types.h"
+#include "tm/ql_variant.h"
+#include "tm/tm_records.h"
+#include "tm/tm_segments.h"
+#include "tm/tm_stemmers.h"
+
+namespace ql {
+
+class TQlDatabase;
+class TQlDataSet;
+class TTmTranslationMemory;
+
+// Rights bits of a user's POLICY.
+inline constexpr uint8_t tmrRead = 1;
+inline constexpr uint8_t tmrModify = 2;
+inline constexpr uint8_t tmrAdd = 4;
+inline constexpr uint8_t tmrDelete = 8;
+inline constexpr uint8_t tmrClear = 128;
+
+// Option bits of a memory.
+inline constexpr uint8_t tmoMultiUser = 1;
+inline constexpr uint8_t tmoFuzzy = 2;
+
+// The schema version of new memories.
+inline constexpr int TmCurrentVersion = 589827;
+
+using TTmErrorEvent = std::function<void(TTmTranslationMemory& Sender, const WideString& Message)>;
+using TTmProgressEvent =
+    std::function<bool(TTmTranslationMemory& Sender, const WideString& Message, int Position, int Total)>;
+using TTmRecordEvent = std::function<bool(TTmTranslationMemory& Sender, TTmBaseObject& Record)>;
+
+// The reference-counted interface of a memory: the memory lives while references exist.
+using IQlTranslationMemory = std::shared_ptr<TTmTranslationMemory>;
+
+class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationMemory> {
+ public:
+  TTmTranslationMemory(AnsiString Language, uint8_t Options);
+  virtual ~TTmTranslationMemory();
+  TTmTranslationMemory(const TTmTranslationMemory&) = delete;
+  TTmTranslationMemory& operator=(const TTmTranslationMemory&) = delete;
+
+  // ---- the interface ----
+  virtual TQlDatabase* GetDatabase() = 0;
+  const ITmStemmerRef& GetStemmer() const { return FStemmer; }
+  virtual void GetStemmerLanguages(std::vector<AnsiString>& Strings);
+  virtual void SetDatabase(const TQlDatabase* Database, bool Force) = 0;
+  virtual bool Login(WideStringView UserName, WideStringView Password);
+  bool Reconnect();
+  void Disconnect(bool ReleaseLocks);
+  // The stop words again (maps are started by their own operations).
+  void RefreshFuzzyData();
+  // Empties the memory down to its first rows (right 128).
+  void Clear(const TTmProgressEvent& OnProgress);
+  const AnsiString& GetLanguage() const { return FLanguage; }
+  void SetLanguage(const AnsiString& Code);
+  virtual bool IsConnected() { return true; }
+  virtual bool UsesTables();
+  int GetVersion() const { return FVersion; }
+  virtual WideString GetVersionText() const;
+  WideString GetUserName() const;
+  uint8_t GetOptions() const { return FOptions; }
+  WideString GetOptionsText();
+  uint8_t GetUserRights() const;
+  void SetOnError(TTmErrorEvent Event) { FOnError = std::move(Event); }
+  const TTmErrorEvent& GetOnError() const { return FOnError; }
+  virtual void ReleaseLocks(int UserId);
+  virtual std::unique_ptr<TTmBaseObject> CreateObject(const TQlClass& RecordClass);
+  virtual std::unique_ptr<TTmDocumentObject> AddDocument(WideStringView Name, const AnsiString& LanguageCode,
+                                                         WideStringView Description) = 0;
+  virtual int InsertObject(TTmBaseObject& Record);
+  virtual void AddStopWord(const AnsiString& Language, WideStringView Text, int Ref);
+  std::unique_ptr<TTmBaseObject> FindObject(const TQlClass& RecordClass, const AnsiString& KeyFields,
+                                            bool CaseInsensitive, const std::vector<TQlVariant>& Values);
+  void EnumObjects(const TQlClass& RecordClass, const AnsiString& KeyFields, bool CaseInsensitive, bool GlobalLock,
+                   const TTmRecordEvent& OnRecord, const std::vector<TQlVariant>& Values);
+  bool FirstObject(TTmBaseObject& Record);
+  bool NextObject(TTmBaseObject& Record);
+  virtual bool UpdateObject(TTmBaseObject& Record);
+  virtual bool DeleteObject(TTmBaseObject& Record, const TTmProgressEvent& OnProgress);
+  void DeleteObjects(const TQlClass& RecordClass, const AnsiString& KeyFields, const TTmProgressEvent& OnProgress,
+                     const std::vector<TQlVariant>& Values);
+  virtual bool GetProgress(int& Position, int& Total);
+  int CountObjects(int Kind, const AnsiString& KeyFields, const std::vector<TQlVariant>& Values,
+                   const AnsiString& Conjunction);
+  virtual int CountAllRecords() = 0;
+  void ReassignUser(const TTmUserObject& FromUser, const TTmUserObject* ToUser);
+  void EnumAllObjects(const TQlClass& RecordClass, bool GlobalLock, const TTmRecordEvent& OnRecord);
+  virtual std::unique_ptr<TTmUserObject> FindUser(WideStringView UserName, WideStringView Password) = 0;
+  void GetTableKinds(std::vector<int>& List) const;
+  void SetProperty(std::string_view Name, const TQlVariant& Value);
+  TQlVariant GetProperty(std::string_view Name) const;
+  virtual TQlDataSet* GetDataSet(const AnsiString& TableName) = 0;
+  virtual void Repair(const TTmProgressEvent& OnProgress);
+
+  // ---- for the back-ends ----
+  virtual bool Exists() = 0;
+  virtual int NewId(const AnsiString& TableName) = 0;
+  virtual void Open() = 0;
+  virtual void Close() = 0;
+  virtual void AppendObject(TTmBaseObject& Record) = 0;
+  virtual std::unique_ptr<TTmBaseObject> DoFindObject(const TQlClass& RecordClass, const AnsiString& KeyFields,
+                                                      bool CaseInsensitive, const std::vector<TQlVariant>& Values) = 0;
+  virtual void DoEnumObjects(const TQlClass& RecordClass, const AnsiString& KeyFields, bool CaseInsensitive,
+                             const TTmRecordEvent& OnRecord, const std::vector<TQlVariant>& Values) = 0;
+  virtual bool DoUpdateObject(TTmBaseObject& Record) = 0;
+  virtual bool DoDeleteObject(TTmBaseObject& Record, bool NoTransaction, const TTmProgressEvent& OnProgress) = 0;
+  virtual bool DoFirstObject(TTmBaseObject& Record) = 0;
+  virtual bool DoNextObject(TTmBaseObject& Record) = 0;
+  virtual void DoEnumAllObjects(const TQlClass& RecordClass, bool GlobalLock, const TTmRecordEvent& OnRecord);
+  virtual int DoCountObjects(int Kind, const AnsiString& KeyFields, const std::vector<TQlVariant>& Values,
+                             const AnsiString& Conjunction) = 0;
+  virtual void DoReassignUser(const TTmUserObject& FromUser, const TTmUserObject& ToUser) = 0;
+  virtual void DoDeleteObjects(const TQlClass& RecordClass, const AnsiString& KeyFields,
+                               const TTmProgressEvent& OnProgress, const std::vector<TQlVariant>& Values) = 0;
+  virtual void DoClear(const TTmProgressEvent& OnProgress) = 0;
+  virtual bool HasRights(uint8_t Rights);
+  virtual void CreateTables() = 0;
+  virtual void CheckVersion() = 0;
+  virtual int GetLanguageId(const AnsiString& Code, bool Create) = 0;
+  virtual int FindLanguageByCode(const AnsiString& Code) = 0;
+  virtual void LoadLanguages() = 0;
+  virtual void LanguageChanged() = 0;
+  virtual void LoadStopWords() = 0;
+  // The stemmer and word splitter of a language, FLanguage unchanged.
+  void PrepareSegmenter(const AnsiString& Language);
+  TTmSegment* GetSegmenter() const { return FSegmenter.get(); }
+  // LanguageId of Code and the id of its base language (see the two-letter rule); false when
+  // neither is known.
+  bool GetLanguageIds(const AnsiString& Code, int& LanguageId, int& BaseLanguageId);
+
+  // Calls the error event, or raises TmException when none is set.
+  void ReportError(const WideString& Message);
+  const TTmUserObject* GetUser() const { return FUser.get(); }
+  bool IsMultiUser() const { return (FOptions & tmoMultiUser) != 0; }
+  bool IsFuzzy() const { return (FOptions & tmoFuzzy) != 0; }
+
+ protected:
+  std::unique_ptr<TTmUserObject> FUser;
+  int FVersion = 0;
+  uint8_t FOptions = 0;
+  int FStopWordLevel = -1;
+  int FThreshold = 0;
+  bool FMultithreaded = false;
+  AnsiString FLanguage;
+  bool FMapped = false;
+  WideString FMapName;
+  // The language cache: culture code (case ignored) → language row.
+  struct TNoCaseLess {
+    bool operator()(const WideString& A, const WideString& B) const;
+  };
+  std::map<WideString, std::unique_ptr<TTmLanguageObject>, TNoCaseLess> FLanguages;
+  TTmErrorEvent FOnError;
+  ITmStemmerRef FStemmer;
+  std::unique_ptr<TTmSegment> FSegmenter;
+};
+
+// A new memory of the class of the database's type, on a database the memory does not own;
+// nullptr for types without a memory. TmCreateException when the back-end does not suit.
+IQlTranslationMemory CreateTranslationMemory(const AnsiString& Language, TQlDatabase& Database,
+                                             bool CreateIfMissing, uint8_t Options);
+// The options a new memory gets on a back-end.
+uint8_t DefaultMemoryOptions(TQlDatabaseType DatabaseType, uint8_t Default);
+// Whether the database holds a memory (never raises).
+bool TranslationMemoryExists(TQlDatabase& Database);
+
+}  // namespace ql

@@ -1,0 +1,173 @@
+#include "tm/tm_segments.h"
+
+#include <algorithm>
+
+#include "core/code_pages.h"
+#include "core/str_utils.h"
+#include "platform/locale_services.h"
+
+namespace ql {
+
+namespace {
+
+void FillSeparatorChars(TTmSeparators& S) {
+  static constexpr char16_t Listed[] = u"\t\n\r !\"#%&'()*,-./:;?@[\\]_{|}"
+                                       u"\u00A1\u00A6\u00A7\u00A9\u00AB\u00AD\u00AC\u00AE\u00B0\u00B5\u00AD\u00B6"
+                                       u"\u00B7\u00BB\u00BF";
+  for (size_t I = 0; I + 1 < std::size(Listed); ++I) S.Add(Listed[I]);
+  for (char16_t C = 0x2016; C <= 0x2029; ++C) S.Add(C);
+  for (char16_t C = 0x2030; C <= 0x2046; ++C) S.Add(C);
+}
+
+// Stems equal under the user locale's case-insensitive order count once.
+int CompareStems(const WideString& A, const WideString& B) { return LocaleCompare(A, B, LOCALE_USER_DEFAULT, true); }
+
+bool NeedsQuotes(const WideString& Stem) {
+  return std::any_of(Stem.begin(), Stem.end(), [](char16_t C) { return C <= u' ' || C == u'"' || C == u','; });
+}
+
+}  // namespace
+
+// ---- TWCharSet -----------------------------------------------------------------------------
+
+void TWCharSet::Add(WideChar Char) {
+  auto It = std::lower_bound(FChars.begin(), FChars.end(), Char);
+  if (It == FChars.end() || *It != Char) FChars.insert(It, Char);
+}
+
+bool TWCharSet::Contains(WideChar Char) const {
+  AnsiString A = WideToAnsi(WideStringView(&Char, 1));
+  for (char& C : A)
+    if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + 32);
+  const WideString W = AnsiToWide(A);
+  return W.size() == 1 && std::binary_search(FChars.begin(), FChars.end(), W[0]);
+}
+
+TWCharSetRef TWCharSetFactory::Create(const AnsiString& Language) {
+  auto Set = std::make_shared<TWCharSet>();
+  if (Language == "en") {
+    for (char16_t C = u'a'; C <= u'z'; ++C) Set->Add(C);
+  } else {
+    Set->Add(0);
+  }
+  return Set;
+}
+
+// ---- TTmSeparators -------------------------------------------------------------------------
+
+void TTmSeparators::Add(WideChar Char) {
+  auto It = std::lower_bound(FChars.begin(), FChars.end(), Char);
+  if (It == FChars.end() || *It != Char) FChars.insert(It, Char);
+  if (Char < 256) FLow[Char] = true;
+}
+
+const TTmSeparators& DefaultSeparators() {
+  static const TTmSeparators Separators = [] {
+    TTmSeparators S;
+    FillSeparatorChars(S);
+    return S;
+  }();
+  return Separators;
+}
+
+// ---- TTmBaseSegment ------------------------------------------------------------------------
+
+TTmBaseSegment::TTmBaseSegment(TTmBaseSegment* Parent, ITmStemmerRef Stemmer, const TTmSeparators* Separators,
+                               TWCharSetRef CharSet)
+    : FParent(Parent),
+      FStemmer(Parent ? Parent->FStemmer : std::move(Stemmer)),
+      FCharSet(Parent ? Parent->FCharSet : std::move(CharSet)),
+      FSeparators(Separators) {}
+
+TTmBaseSegment::~TTmBaseSegment() = default;
+
+void TTmBaseSegment::PrepareSeparators() {
+  if (FSeparators) return;
+  FOwnSeparators = std::make_unique<TTmSeparators>();
+  FSeparators = FOwnSeparators.get();
+  FillSeparators();
+}
+
+void TTmBaseSegment::SetText(WideStringView Text) {
+  if (Text == FText) return;
+  FText.assign(Text);
+  Parse();
+}
+
+// ---- TTmWord -------------------------------------------------------------------------------
+
+TTmWord::TTmWord(TTmBaseSegment* Parent)
+    : TTmBaseSegment(Parent, nullptr, Parent ? &Parent->Separators() : nullptr, nullptr) {}
+
+void TTmWord::Parse() {
+  WideString Word = FText;
+  WideTrimVar(Word);
+  FStem = FStemmer ? FStemmer->Stem(Word) : WideString();
+}
+
+// ---- TTmSegment ----------------------------------------------------------------------------
+
+TTmSegment::TTmSegment(ITmStemmerRef Stemmer, const TTmSeparators* Separators, TWCharSetRef CharSet)
+    : TTmBaseSegment(nullptr, std::move(Stemmer), Separators, std::move(CharSet)) {
+  PrepareSeparators();
+}
+
+void TTmSegment::FillSeparators() { FillSeparatorChars(*FOwnSeparators); }
+
+void TTmSegment::Parse() {
+  FWords.clear();
+  WideString T = FText;
+  WideTrimVar(T);
+  if (T.empty()) {
+    FStems.clear();
+    return;
+  }
+  std::vector<WideString> Stems;
+  const size_t N = T.size();
+  // Returns false when the word event stops the splitting.
+  auto Finish = [&](size_t Begin, size_t End, double Progress, bool AskEvent) {
+    WideString Word = T.substr(Begin, End - Begin);
+    WideTrimVar(Word);
+    if (Word.empty()) return true;
+    auto Object = std::make_unique<TTmWord>(this);
+    Object->SetText(Word);
+    const WideString& Stem = Object->Stem();
+    if (!Stem.empty()) {
+      auto It = std::lower_bound(Stems.begin(), Stems.end(), Stem,
+                                 [](const WideString& A, const WideString& B) { return CompareStems(A, B) < 0; });
+      if (It == Stems.end() || CompareStems(*It, Stem) != 0) Stems.insert(It, Stem);
+    }
+    FWords.emplace_back(std::move(Word), std::move(Object));
+    const bool Go = !OnWord || OnWord(this, FWords.back().first, Progress);
+    return Go || !AskEvent;
+  };
+  size_t Start = 0;
+  for (size_t I = 0; I < N; ++I) {
+    if (!FSeparators->Contains(T[I])) continue;
+    if (I > Start && !Finish(Start, I, static_cast<double>(I + 1) / static_cast<double>(N), true)) return;
+    Start = I + 1;
+  }
+  if (N > Start) Finish(Start, N, 1.0, false);
+  FStems = std::move(Stems);
+}
+
+WideString TTmSegment::GetStemsText() const {
+  WideString Result;
+  for (size_t I = 0; I < FStems.size(); ++I) {
+    if (I > 0) Result += u',';
+    const WideString& Stem = FStems[I];
+    if (!NeedsQuotes(Stem)) {
+      Result += Stem;
+      continue;
+    }
+    Result += u'"';
+    for (char16_t C : Stem) {
+      if (C == u'"') Result += u'"';
+      Result += C;
+    }
+    Result += u'"';
+  }
+  return Result;
+}
+
+}  // namespace ql
