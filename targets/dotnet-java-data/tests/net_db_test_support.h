@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dnjd_test_support.h"
+#include "core/tests/test_xml_support.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/options.h"
@@ -39,15 +40,7 @@ class NetDbTest : public DnjdTest {
 
 // The element an object writes, as UTF-8 text with LF line ends and without the declaration.
 inline std::string ToXml(const TQlXmlObject& Object, WideStringView Name = {}) {
-  TMemoryStream Stream;
-  TQlXmlFile Xml;
-  Xml.WriteEncoding = false;
-  Xml.BeginWriteStream(Stream);
-  Object.SaveToXml(Xml, Name);
-  Xml.EndWrite();
-  std::string Text = Stream.DataString();
-  const size_t Start = Text.find("?>");
-  if (Start != std::string::npos) Text.erase(0, Text.find('<', Start));
+  std::string Text = xmltest::ToXml(Object, Name);
   for (size_t Pos = 0; (Pos = Text.find("\r\n", Pos)) != std::string::npos;) Text.erase(Pos, 1);
   return Text;
 }
