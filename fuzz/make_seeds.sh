@@ -216,3 +216,8 @@ designer 000 Form1.Designer.cs
 designer 001 Form1.Designer.cs
 designer 002 Form1.Designer.vb
 designer 203 Form1.Designer.cs
+# Map files: the test's file made with struct, and its header followed by its stored page.
+tmm=$root/tm/tests/data/tmm
+seed fuzz_tmm_file "" "$tmm/links.tmm"
+mkdir -p "$out/fuzz_tmm_file"
+{ head -c 24 "$tmm/links.tmm"; cat "$tmm/links.page1"; } > "$out/fuzz_tmm_file/links_with_page"

@@ -11,14 +11,12 @@ namespace ql {
 namespace {
 
 // Edit count of A against the window of B placed at P (B[k - P] at position k, 0 elsewhere),
-// greedy from the left: the window is never built; T's characters from the current position on
-// are the window's shifted by Shift (insertions minus deletions). Counting stops at Limit, where
-// the placement can no longer improve the distance.
-int EditCount(const char16_t* A, int Na, const char16_t* B, int Nb, int P, int Limit) {
-  auto W = [&](int K) -> char16_t {  // window character at 0-based K
-    const int J = K - P;
-    return (K < Na && J >= 0 && J < Nb) ? B[J] : char16_t(0);
-  };
+// greedy from the left. The window is never built: Padded holds B between runs of zeros, so the
+// window's character at K is Padded[K - P + Na]; T's characters from the current position on are
+// the window's shifted by Shift (insertions minus deletions). Counting stops at Limit, where the
+// placement can no longer improve the distance.
+int EditCount(const char16_t* A, int Na, const char16_t* Padded, int P, int Limit) {
+  const char16_t* W = Padded + Na - P;  // W[K] for 0 <= K < Na
   int Count = 0, Shift = 0, I = 0;
   for (;;) {
     const int Nt = Na + Shift;
@@ -27,14 +25,14 @@ int EditCount(const char16_t* A, int Na, const char16_t* B, int Nb, int P, int L
       // matches nothing, and that is the last position: one more edit.
       return (I >= Na && I >= Nt) ? Count : Count + 1;
     }
-    const char16_t S = A[I], T = W(I - Shift);
+    const char16_t S = A[I], T = W[I - Shift];
     if (S == T) {
       ++I;
       continue;
     }
     if (I + 1 >= Na || I + 1 >= Nt) return Count + 1;
     if (++Count >= Limit) return Count;
-    const char16_t S1 = A[I + 1], T1 = W(I + 1 - Shift);
+    const char16_t S1 = A[I + 1], T1 = W[I + 1 - Shift];
     if (T1 == S1) {
       I += 2;
     } else if (T1 == S) {
@@ -56,25 +54,49 @@ int TmAlignmentDistance(WideStringView A, WideStringView B) {
   const int Diff = std::abs(Na - Nb);
   int D = std::max(Na, Nb);
   if (Na == 0) return D;
-  // The placement that lines the texts up from the start is the likeliest best: try it first so
-  // that the others stop early.
+  // B between Na zeros on each side: every window position reads inside.
+  char16_t Small[1024];
+  std::vector<char16_t> Big;
+  const size_t PaddedSize = 2 * static_cast<size_t>(Na) + static_cast<size_t>(Nb);
+  char16_t* Padded = Small;
+  if (PaddedSize > std::size(Small)) {
+    Big.resize(PaddedSize);
+    Padded = Big.data();
+  }
+  std::fill(Padded, Padded + Na, char16_t(0));
+  std::copy(B.begin(), B.end(), Padded + Na);
+  std::fill(Padded + Na + Nb, Padded + PaddedSize, char16_t(0));
+  // Only window places that hold a character of B can match one of A (when A holds no character
+  // 0), and an edit moves at most two places on: a placement overlapping A in V places needs at
+  // least (Na - 1 - V) / 2 edits, so once that reaches D it cannot lower it.
+  const bool Bounded = std::find(A.begin(), A.end(), char16_t(0)) == A.end();
   auto Try = [&](int P) {
-    const int E = EditCount(A.data(), Na, B.data(), Nb, P, D - Diff);
+    if (P > Na - 1 || P < -(Nb - 1)) return;
+    const int Overlap = std::min(Na, P + Nb) - std::max(0, P);
+    if (Bounded && (Na - Overlap) / 2 + Diff >= D) return;
+    const int E = EditCount(A.data(), Na, Padded, P, D - Diff);
     D = std::min(D, E + Diff);
   };
-  Try(0);
-  for (int P = Na - 1; P >= -(Nb - 1) && D > Diff; --P)
-    if (P != 0) Try(P);
+  // The placements from the one that lines the texts up outwards: the likeliest best first, so
+  // that the others stop early or are not tried at all.
+  const int Reach = std::max(Na, Nb);
+  for (int Step = 0; Step <= Reach && D > Diff; ++Step) {
+    Try(Step);
+    if (Step) Try(-Step);
+  }
   return D;
 }
 
 double TTmIntCorrelator::Correlate(WideStringView Text1, WideStringView Text2) {
   if (TmSameText(Text1, Text2)) return 1.0;
-  WideChar Key1, Key2;
-  WideString Plain1, Plain2;
-  RemoveHotkey(Text1, Key1, Plain1);
-  RemoveHotkey(Text2, Key2, Plain2);
-  if (TmSameText(Plain1, Plain2)) return 0.99;
+  // Without an "&" a text has no hotkey marker to remove.
+  if (Text1.find(u'&') != WideStringView::npos || Text2.find(u'&') != WideStringView::npos) {
+    WideChar Key1, Key2;
+    thread_local WideString Plain1, Plain2;
+    RemoveHotkey(Text1, Key1, Plain1);
+    RemoveHotkey(Text2, Key2, Plain2);
+    if (TmSameText(Plain1, Plain2)) return 0.99;
+  }
   const size_t M = std::max(Text1.size(), Text2.size());
   // Short texts are upper-cased on the stack: this runs for every candidate of a look-up.
   char16_t Small[2][256];

@@ -151,16 +151,22 @@ const void* TmBinarySearch(const void* Base, int High, const void* Key, TTmCompa
 TTmDataSetList::TTmDataSetList() = default;
 TTmDataSetList::~TTmDataSetList() { Clear(); }
 
+namespace {
+template <class List>
+auto NamePosition(List& Items, const AnsiString& Name) {
+  return std::lower_bound(Items.begin(), Items.end(), Name,
+                          [](const auto& Item, const AnsiString& N) { return CompareNames(Item.first, N) < 0; });
+}
+}  // namespace
+
 TQlDataSet* TTmDataSetList::Add(const AnsiString& Name, std::unique_ptr<TQlDataSet> DataSet) {
-  auto It = std::lower_bound(FItems.begin(), FItems.end(), Name,
-                             [](const auto& Item, const AnsiString& N) { return CompareNames(Item.first, N) < 0; });
+  auto It = NamePosition(FItems, Name);
   if (It != FItems.end() && CompareNames(It->first, Name) == 0) return It->second.get();
   return FItems.emplace(It, Name, std::move(DataSet))->second.get();
 }
 
 TQlDataSet* TTmDataSetList::Find(const AnsiString& Name) const {
-  auto It = std::lower_bound(FItems.begin(), FItems.end(), Name,
-                             [](const auto& Item, const AnsiString& N) { return CompareNames(Item.first, N) < 0; });
+  auto It = NamePosition(FItems, Name);
   return It != FItems.end() && CompareNames(It->first, Name) == 0 ? It->second.get() : nullptr;
 }
 

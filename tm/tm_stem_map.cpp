@@ -143,21 +143,19 @@ void TTmDynamicMap::DeleteFile() {
   if (!FFileName.empty()) std::filesystem::remove(FFileName, Ec);
 }
 
-TTmDynamicNode* TTmDynamicMap::AddForward(int32_t Key) {
+namespace {
+TTmDynamicNode* AddNode(TTmDynamicNodeList& List, int32_t Key) {
   auto Node = std::make_unique<TTmDynamicNode>();
   Node->Key = Key;
   TTmDynamicNode* Result = Node.get();
-  FForward.Add(std::move(Node));
+  List.Add(std::move(Node));
   return Result;
 }
+}  // namespace
 
-TTmDynamicNode* TTmDynamicMap::AddReverse(int32_t Key) {
-  auto Node = std::make_unique<TTmDynamicNode>();
-  Node->Key = Key;
-  TTmDynamicNode* Result = Node.get();
-  FReverse.Add(std::move(Node));
-  return Result;
-}
+TTmDynamicNode* TTmDynamicMap::AddForward(int32_t Key) { return AddNode(FForward, Key); }
+
+TTmDynamicNode* TTmDynamicMap::AddReverse(int32_t Key) { return AddNode(FReverse, Key); }
 
 int TTmDynamicMap::Link(int32_t Stem, int32_t SegmentStem) {
   TTmDynamicNode* F = FindForward(Stem);

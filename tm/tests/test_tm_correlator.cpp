@@ -122,10 +122,10 @@ int LiteralDistance(const WideString& A, const WideString& B) {
 TEST(TmCorrelator, DistanceEqualsTheLiteralDefinition) {
   std::mt19937 Random(4711);
   const WideString Alphabets[] = {u"ab", u"abc ", u"abcdefgh", WideString(u"a\0b", 3)};
-  for (int Round = 0; Round < 6000; ++Round) {
+  for (int Round = 0; Round < 8000; ++Round) {
     const WideString& Alphabet = Alphabets[Round % 4];
     auto Make = [&] {
-      WideString S(Random() % 13, u' ');
+      WideString S(Random() % (Round % 5 ? 13 : 41), u' ');
       for (auto& C : S) C = Alphabet[Random() % Alphabet.size()];
       return S;
     };
