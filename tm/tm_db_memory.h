@@ -64,6 +64,31 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void LanguageChanged() override;
   void LoadStopWords() override;
 
+  // Storing pairs.
+  bool AddTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
+                      const AnsiString& TranslationLanguage, const TTmDocumentObject* Document) override;
+  void StoreNativeAndTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
+                                 int DocumentId, const AnsiString& TranslationLanguage);
+  // Stores a segment into Node (a new node when -1, and Node set to it) linked to the document.
+  int StoreSegment(int& Node, int StemId, int LockId, uint8_t Status, bool Native, WideStringView Text,
+                   const AnsiString& Language, int DocumentId);
+  int AddSegmentToNode(int Node, int DocumentId, int LockId, uint8_t Status, WideStringView Text,
+                       const AnsiString& Language);
+  void UpdateSegment(int SegmentId, WideStringView Text, uint8_t Status);
+  int GetStemId(const WideString& Stem);
+  // The segment stem row of the segmenter's stems (which must hold the same text).
+  int GetSegmentStemId(const WideString& StemText);
+
+  // Finding.
+  std::unique_ptr<TTmSegmentObject> FindSegment(WideStringView Text, int LanguageId, int Utf8Length, bool Native,
+                                                int Node) override;
+  TTmSegmentList FindFuzzyCandidates(int LanguageId, double MinMatch) override;
+  TTmSegmentList FindStemCandidates(int LanguageId) override;
+  TTmSegmentList QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId);
+  // The sorted ids of the segmenter's stems that the memory knows.
+  std::vector<int> FindStemIds();
+  bool EnumTranslations(const TTmMatch& Match, int LanguageId, uint8_t MinStatus, const TTmMatchEvent& OnMatch) override;
+
   // The deleters of documents and languages.
   bool DeleteDocumentSegments(int DocumentId, const TTmProgressEvent& OnProgress);
   void DeleteSegmentCascade(int SegmentId, int DocumentId);
@@ -97,6 +122,11 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void CreateMissingTable(const char* Name);
   void DropTableIfExists(const AnsiString& Name);
   void WriteInitialRows();
+  // The text into DATA and HOTKEY, or DATA_L and HASHVALUE when its UTF-8 form is too long.
+  void FillSegment(TTmSegmentObject& Segment, WideStringView Text) const;
+  bool IsLinked(int DocumentId, int SegmentId);
+  // A link of the segment to the document unless there is one (or no document).
+  void LinkSegment(int DocumentId, int SegmentId);
 
   // One transaction of the memory's own: the back-end's when it gives one, else the engine's;
   // nested ones join the outer one.
