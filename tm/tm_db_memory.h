@@ -64,6 +64,26 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void LanguageChanged() override;
   void LoadStopWords() override;
 
+  // Users and segment locks (locks only in multi-user memories; -1 means the logged-in user).
+  // ChangePassword reports "Invalid password" when OldPassword is not the user's.
+  bool ChangePassword(WideStringView OldPassword, WideStringView NewPassword);
+  void GetUsers(std::vector<std::unique_ptr<TTmUserObject>>& List);
+  int CreateLock();
+  // Frees the lock's segments and removes it.
+  void DeleteLock(int LockId);
+  // The user's first lock, or -1.
+  int FindLock(int UserId);
+  void ReleaseLocks(int UserId) override;
+  void GetLockIds(int UserId, std::vector<int>& List);
+  int CountLockedSegments(int UserId);
+  // Reserves the document's segments for the logged-in user; Force takes them from other users.
+  void LockDocumentSegments(const TTmDocumentObject& Document, bool Force);
+  // The document's segments ordered by node: natives, and (when Languages or Statuses restrict)
+  // those of the listed languages or of the statuses in Statuses (bit n: status n). LockFilter
+  // bit 1 adds segments locked by others, bit 2 those locked by the user.
+  std::unique_ptr<TQlDataSet> OpenDocumentSegments(const TTmDocumentObject& Document, const std::vector<int>& Languages,
+                                                   bool Lock, bool Force, uint8_t LockFilter, uint8_t Statuses);
+
   // Storing pairs.
   bool AddTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
                       const AnsiString& TranslationLanguage, const TTmDocumentObject* Document) override;

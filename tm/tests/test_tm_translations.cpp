@@ -262,3 +262,55 @@ TEST_P(TmTranslations, LanguageWithoutStemmerFindsExactMatchesOnly) {
 
 }  // namespace
 }  // namespace ql
+
+namespace ql {
+namespace {
+
+TEST_P(TmTranslations, PasswordsUsersAndSegmentLocks) {
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoMultiUser | tmoFuzzy);
+  auto Doc = M.AddDocument(u"d", "en", u"");
+  ASSERT_TRUE(M.AddTranslation(u"Open", u"Öffnen", -1, tmsReady, "de", Doc.get()));
+  ASSERT_TRUE(M.AddTranslation(u"Close", u"Fermer", -1, tmsTranslated, "fr", Doc.get()));
+  // A second document of the same name fails loudly.
+  EXPECT_THROW(M.AddDocument(u"d", "en", u""), Exception);
+  // User names are values, never statement text.
+  EXPECT_EQ(M.FindUser(u"o'brien' OR '1'='1", u"x"), nullptr);
+
+  EXPECT_FALSE(M.ChangePassword(u"wrong", u"new secret"));
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0], res::STmInvalidPassword);
+  EXPECT_TRUE(M.ChangePassword(u"parnovedik", u"new secret"));
+  EXPECT_NE(M.FindUser(u"QUILLORY", u"new secret"), nullptr);
+  EXPECT_EQ(M.FindUser(u"quillory", u"parnovedik"), nullptr);
+  std::vector<std::unique_ptr<TTmUserObject>> Users;
+  M.GetUsers(Users);
+  ASSERT_EQ(Users.size(), 1u);
+  EXPECT_EQ(Users[0]->Name, u"quillory");
+
+  auto Rows = [&](const std::vector<int>& Languages, uint8_t LockFilter, uint8_t Statuses) {
+    auto Query = M.OpenDocumentSegments(*Doc, Languages, false, false, LockFilter, Statuses);
+    int N = 0;
+    for (Query->First(); !Query->Eof(); Query->Next()) ++N;
+    return N;
+  };
+  EXPECT_EQ(Rows({}, 0, 0x0F), 4);
+  EXPECT_EQ(Rows({M.GetLanguageId("fr", false)}, 0, 0x0F), 3);  // natives and French
+  EXPECT_EQ(Rows({}, 0, 0x0F & ~(1 << tmsTranslated)), 3);     // all but the translated one
+  M.LockDocumentSegments(*Doc, false);
+  EXPECT_EQ(M.CountLockedSegments(-1), 4);
+  std::vector<int> Locks;
+  M.GetLockIds(-1, Locks);
+  ASSERT_EQ(Locks.size(), 1u);
+  EXPECT_EQ(Rows({}, 1, 0x0F), 0);  // unlocked or locked by others
+  EXPECT_EQ(Rows({}, 2, 0x0F), 4);  // unlocked or mine
+  M.ReleaseLocks(-1);
+  EXPECT_EQ(M.CountLockedSegments(-1), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QLLOCK"), 0);
+
+  TDatabaseTranslationMemory& Single = NewMemory("en", tmoFuzzy);
+  EXPECT_TRUE(Single.HasRights(255));
+  EXPECT_EQ(Single.CountLockedSegments(-1), 0);
+}
+
+}  // namespace
+}  // namespace ql
