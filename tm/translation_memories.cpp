@@ -15,6 +15,7 @@
 #include "tm/machine_translation.h"
 #include "tm/password_cipher.h"
 #include "tm/ql_database.h"
+#include "tm/tm_memory.h"
 #include "tm/tm_shared.h"
 #include "tm/tm_strings.h"
 
@@ -248,6 +249,10 @@ bool TTranslationMemory::ImportTranslation(WideStringView Native, std::string_vi
 }
 
 // ---- look-up results -----------------------------------------------------------------------
+
+TTmTranslation::TTmTranslation() = default;
+TTmTranslation::~TTmTranslation() = default;
+TTmTranslation::TTmTranslation(const TTmTranslation& Other) { Assign(Other); }
 
 TTmTranslation::TTmTranslation(const TTmSegmentObject& SourceSegment, const TTmSegmentObject& TranslationSegment,
                                double Value)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,12 +16,18 @@
 #include "document/import_targets.h"
 #include "document/options.h"
 #include "tm/tm_common.h"
-#include "tm/tm_memory.h"
 
 namespace ql {
 
 class TQlDatabase;
 class TTranslationMemories;
+class TTmTranslationMemory;
+class TTmSegmentObject;
+class TTmDocumentObject;
+// As the memory's own header declares them (kept out of here: its record classes would meet the
+// form classes' names in files that include both).
+using IQlTranslationMemory = std::shared_ptr<TTmTranslationMemory>;
+using TTmErrorEvent = std::function<void(TTmTranslationMemory& Sender, const WideString& Message)>;
 
 // The login a new memory setting starts with. A setting rather than a constant so that an
 // installation can give its embedded memory its own login; the defaults are those of the
@@ -40,9 +47,10 @@ TTmStatus TmStatusOfTranslation(TTranslationStatus Status);
 // percent.
 class TTmTranslation {
  public:
-  TTmTranslation() = default;
+  TTmTranslation();
+  ~TTmTranslation();
   TTmTranslation(const TTmSegmentObject& Source, const TTmSegmentObject& Translation, double Score);
-  TTmTranslation(const TTmTranslation& Other) { Assign(Other); }
+  TTmTranslation(const TTmTranslation& Other);
   TTmTranslation& operator=(const TTmTranslation& Other) {
     if (this != &Other) Assign(Other);
     return *this;

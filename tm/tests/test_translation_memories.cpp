@@ -8,6 +8,7 @@
 #include "tm/ql_database.h"
 #include "tm/tests/tm_test_support.h"
 #include "tm/tm_locks.h"
+#include "tm/tm_memory.h"
 #include "tm/tm_stemmers.h"
 #include "tm/translation_memories.h"
 
