@@ -3,6 +3,7 @@
 // second project finding what the first stored.
 #include <gtest/gtest.h>
 
+#include "document/import_targets.h"
 #include "document/tests/test_document_classes.h"
 #include "tm/document_memory.h"
 #include "tm/tm_locks.h"
@@ -170,6 +171,42 @@ TEST_F(TmDocumentMemory, SeveralMatchesNeedAUniqueOneOrACountOfOne) {
   TTmDocumentTranslator Again(*Document, *Memories);
   EXPECT_EQ(Again.TranslateUsingMemory(0), 1);
   EXPECT_FALSE(Text(Row).empty());
+}
+
+// A TMX that translate-toolkit's po2tmx made from an installed German catalogue (script beside it)
+// fills the embedded memory through the import adapter; a project is translated from it.
+TEST_F(TmDocumentMemory, TmxFromPo2TmxFillsTheMemory) {
+  TTmImportMemory Adapter(Memory());
+  auto Import = QlCreate<TTmxImportTarget>();
+  Import->Memory = &Adapter;
+  Import->FileName = QL_TEST_DATA "/tmx/xdg-user-dirs-de.tmx";
+  Import->Import();
+  EXPECT_GT(Adapter.Added, 5);
+  EXPECT_EQ(Adapter.Refused, 0);
+  TTmTranslationList List;
+  ASSERT_EQ(Memory().FindTranslations(u"Documents", "en", List, "de"), 1);
+  EXPECT_EQ(List.GetItem(0).Translation->GetText(), u"Dokumente");
+  // Imported with the import status (QAed by default), which a look-up accepts.
+  EXPECT_EQ(List.GetItem(0).Translation->Status, tmsQA);
+  // "Downloads" equals its translation: discarded, so never found.
+  EXPECT_EQ(Memory().FindTranslations(u"Downloads", "en", List, "de"), 0);
+  // A fuzzy look-up scores as translate-toolkit's matcher does here (89 for one letter of nine;
+  // compare-with-translate-toolkit.sh beside the TMX).
+  Memories->Match = 0.7;
+  ASSERT_EQ(Memory().FindTranslations(u"Template", "en", List, "de"), 1);
+  EXPECT_EQ(List.GetItem(0).Translation->GetText(), u"Vorlagen");
+  EXPECT_NEAR(List.GetItem(0).Score, 88.9, 0.1);
+
+  auto Document = NewDocument("xdg.qpr");
+  TTranslation& Exact = AddRow(*Document, u"Music");
+  TTranslation& Fuzzy = AddRow(*Document, u"Document");
+  Memories->Match = 0.8;
+  TTmDocumentTranslator Run(*Document, *Memories);
+  Run.TranslateUsingMemory(0);
+  EXPECT_EQ(Text(Exact), u"Musik");
+  EXPECT_EQ(Exact.GetStatus(), tsAutoTranslated);
+  EXPECT_EQ(Text(Fuzzy), u"Dokumente");
+  EXPECT_EQ(Fuzzy.GetStatus(), tsBestGuess);
 }
 
 }  // namespace
