@@ -25,45 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_project_classes.h"
 #include "bench/bench_rounds.h"
 #include "core/task.h"
 #include "core/xml_file.h"
 #include "document/document.h"
-#include "document/file_targets.h"
-#include "document/target_factory.h"
-#include "document/typed_fields.h"
-#include "document/typed_links.h"
 
 namespace {
 
 using namespace ql;
-
-class TBenchTarget : public TFileTarget {
-  QL_CLASS(TBenchTarget, TFileTarget)
-
- public:
-  AnsiString GetImage() const override { return "String"; }
-  int GetFileDataCount() const override { return 1; }
-  TTargetFileData GetFileData(int) const override { return {u"Text files", u"txt"}; }
-  AnsiString GetKindName() const override { return "Bench text file"; }
-  bool PrepareScan(int, int&) override { return false; }
-  void Scan(int) override {}
-};
-
-class TBenchFolder : public TFolder {
-  QL_CLASS(TBenchFolder, TFolder)
-
- public:
-  WideString GetFolderCaption() const override { return GetNameField(); }
-};
-
-class TBenchNode : public TNode {
-  QL_CLASS(TBenchNode, TNode)
-
- public:
-  AnsiString GetImage() const override { return "String"; }
-  AnsiString GetXliffDataType() const override { return "x-bench"; }
-};
 
 constexpr int RowCount = 200000;
 const char* const Languages[] = {"de", "fr_FR", "es", "it", "ja"};
@@ -132,18 +102,7 @@ std::filesystem::path ProjectFile(TShape Shape = shPlain) {
   return P;
 }
 
-void RegisterClasses() {
-  static bool Done = [] {
-    RegisterFieldClasses();
-    RegisterLinkClasses();
-    DocumentUnitInitialization();
-    RegisterTarget(&TBenchTarget::StaticClass());
-    RegisterNode(&TBenchFolder::StaticClass());
-    RegisterNode(&TBenchNode::StaticClass());
-    return true;
-  }();
-  (void)Done;
-}
+void RegisterClasses() { qlbench::RegisterBenchProjectClasses(); }
 
 // Freed memory stays with the process, so later runs reuse touched pages.
 void KeepHeap() {

@@ -6,6 +6,7 @@
 #include "core/core_strings.h"
 #include "core/file_utils.h"
 #include "core/locale_tables.h"
+#include "core/str_utils.h"
 #include "platform/locale_services.h"
 
 namespace ql {
@@ -18,28 +19,6 @@ std::span<const TQlLocaleData> Rows() {
   size_t N = 0;
   while (N < All.size() && All[N].Language[0] != 0) ++N;
   return All.first(N);
-}
-
-bool SameTextAscii(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char X = A[I], Y = B[I];
-    if (X >= 'A' && X <= 'Z') X = static_cast<char>(X + 32);
-    if (Y >= 'A' && Y <= 'Z') Y = static_cast<char>(Y + 32);
-    if (X != Y) return false;
-  }
-  return true;
-}
-
-int CompareTextAscii(std::string_view A, std::string_view B) {
-  size_t N = std::min(A.size(), B.size());
-  for (size_t I = 0; I < N; ++I) {
-    unsigned char X = static_cast<unsigned char>(A[I]), Y = static_cast<unsigned char>(B[I]);
-    if (X >= 'a' && X <= 'z') X = static_cast<unsigned char>(X - 32);
-    if (Y >= 'a' && Y <= 'z') Y = static_cast<unsigned char>(Y - 32);
-    if (X != Y) return X < Y ? -1 : 1;
-  }
-  return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
 }
 
 // A code read as a decimal number; 0 when it is none.

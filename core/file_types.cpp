@@ -6,6 +6,7 @@
 #include "core/core_strings.h"
 #include "core/format.h"
 #include "core/ql_lists.h"
+#include "core/str_utils.h"
 #include "core/tokenizers.h"
 
 namespace ql {
@@ -109,12 +110,6 @@ std::vector<WideString> SplitExtensions(const WideString& Extensions) {
   TQlWideParser Parser(Extensions, qtNone, u';');
   while (!Parser.Eof()) Result.push_back(Parser.ReadToken());
   return Result;
-}
-
-bool SameTextAscii(WideStringView A, WideStringView B) {
-  auto Fold = [](char16_t C) { return C >= u'A' && C <= u'Z' ? char16_t(C + 32) : C; };
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
-                                            [&](char16_t X, char16_t Y) { return Fold(X) == Fold(Y); });
 }
 
 WideString JoinPatterns(const std::vector<WideString>& Extensions) {

@@ -115,19 +115,6 @@ const std::vector<TDefaultFontRow>& DefaultFontTable() {
   return Table;
 }
 
-int CompareTextAscii(WideStringView A, WideStringView B) {
-  size_t N = std::min(A.size(), B.size());
-  for (size_t I = 0; I < N; ++I) {
-    WideChar X = A[I], Y = B[I];
-    if (X >= u'a' && X <= u'z') X = static_cast<WideChar>(X - 32);
-    if (Y >= u'a' && Y <= u'z') Y = static_cast<WideChar>(Y - 32);
-    if (X != Y) return X < Y ? -1 : 1;
-  }
-  return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
-}
-
-bool SameTextAscii(WideStringView A, WideStringView B) { return CompareTextAscii(A, B) == 0; }
-
 WideString TrimBlanks(WideStringView S) {
   WideString R(S);
   return WideTrimVar(R);

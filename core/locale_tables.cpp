@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/str_utils.h"
 #include "platform/icu_codepage.h"
 #include "platform/locale_services.h"
 
@@ -120,13 +121,6 @@ const TQlLocaleData* FirstRowOfLanguage(std::string_view Language, uint8_t Scrip
   for (const TQlLocaleData& Row : Rows())
     if (Language == Row.Language && ScriptMatches(Script, Row.Script)) return &Row;
   return nullptr;
-}
-
-char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? char(C - 32) : C; }
-
-bool SameTextAscii(std::string_view A, std::string_view B) {
-  return A.size() == B.size() &&
-         std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) { return UpperAscii(X) == UpperAscii(Y); });
 }
 
 bool SameTextWide(WideStringView A, const char16_t* B) {

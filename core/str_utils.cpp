@@ -1,5 +1,8 @@
 #include "core/str_utils.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -266,6 +269,36 @@ bool TryStrToIntImpl(std::basic_string_view<Ch> S, int32_t& Value) {
 }
 
 }  // namespace
+
+namespace {
+
+template <typename Char>
+Char FoldAscii(Char C) {
+  return C >= Char('a') && C <= Char('z') ? Char(C - 32) : C;
+}
+
+template <typename View>
+int CompareFolded(View A, View B) {
+  size_t N = std::min(A.size(), B.size());
+  for (size_t I = 0; I < N; ++I) {
+    auto X = FoldAscii(A[I]), Y = FoldAscii(B[I]);
+    if (X != Y) return std::make_unsigned_t<decltype(X)>(X) < std::make_unsigned_t<decltype(Y)>(Y) ? -1 : 1;
+  }
+  return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
+}
+
+}  // namespace
+
+int CompareTextAscii(std::string_view A, std::string_view B) { return CompareFolded(A, B); }
+int CompareTextAscii(WideStringView A, WideStringView B) { return CompareFolded(A, B); }
+bool SameTextAscii(std::string_view A, std::string_view B) { return A.size() == B.size() && CompareFolded(A, B) == 0; }
+bool SameTextAscii(WideStringView A, WideStringView B) { return A.size() == B.size() && CompareFolded(A, B) == 0; }
+
+AnsiString UpperCaseAscii(std::string_view Text) {
+  AnsiString Result(Text);
+  for (char& C : Result) C = FoldAscii(C);
+  return Result;
+}
 
 WideChar QuoteCharOf(TQlQuoteType QuoteType) {
   switch (QuoteType) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,22 @@ enum TQlNewLine : uint8_t { nlLf, nlCr, nlLfCr, nlCrLf };
 
 // "'" for qtSingle, '"' for qtDouble, #0 for qtNone.
 WideChar QuoteCharOf(TQlQuoteType QuoteType);
+
+// ---- ASCII case -----------------------------------------------------------------------------
+
+// Identifiers, codes and extensions: only a-z and A-Z are folded. Compare gives -1, 0 or 1, the
+// shorter string first where one begins the other.
+int CompareTextAscii(std::string_view A, std::string_view B);
+int CompareTextAscii(WideStringView A, WideStringView B);
+bool SameTextAscii(std::string_view A, std::string_view B);
+bool SameTextAscii(WideStringView A, WideStringView B);
+AnsiString UpperCaseAscii(std::string_view Text);
+// A name against a literal, exactly: by length, then the units as bytes (a comparison of fixed
+// size the compiler unrolls).
+template <size_t N>
+bool NameIs(WideStringView Name, const char16_t (&Literal)[N]) {
+  return Name.size() == N - 1 && std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
+}
 
 // ---- White space ----------------------------------------------------------------------------
 

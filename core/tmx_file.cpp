@@ -13,10 +13,6 @@ const char16_t* const TmxSegTypes[TmxSegTypeCount] = {u"block", u"paragraph", u"
 
 namespace {
 
-bool IsElementNamed(const TQlXmlTag& Tag, WideStringView Name) {
-  return (Tag.Kind == xkElement || Tag.Kind == xkEmptyElement) && Tag.Name() == Name;
-}
-
 // The text of the last child element Name; empty when there is none.
 WideString LastChildText(const TQlXmlTag& Tag, WideStringView Name) {
   WideString Text;

@@ -11,6 +11,7 @@
 
 #include "core/code_pages.h"
 #include "core/core_strings.h"
+#include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/ql_lists.h"
@@ -20,7 +21,12 @@
 #include "core/xml_tag.h"
 
 #if QL_HAVE_CURL
+// The calls go through a table bound at the first download: the option macros' type checks
+// would take the table's member for the function.
+#define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
+
+#include "platform/client_library.h"
 #endif
 
 namespace ql {
@@ -1093,6 +1099,11 @@ WideString TQlXmlEntities::LoadExternalEntity(const WideString& FileName, bool* 
 namespace {
 constexpr size_t MaxHttpBody = 16 * 1024 * 1024;
 
+#define QL_CURL_FUNCTIONS(X) X(curl_global_init) X(curl_easy_init) X(curl_easy_setopt) X(curl_easy_perform) \
+  X(curl_easy_cleanup)
+
+QL_CLIENT_TABLE(TCurlCalls, QL_CURL_FUNCTIONS)
+
 size_t CollectBody(char* Data, size_t Size, size_t Count, void* User) {
   auto* Body = static_cast<std::string*>(User);
   const size_t N = Size * Count;
@@ -1103,29 +1114,44 @@ size_t CollectBody(char* Data, size_t Size, size_t Count, void* User) {
 }  // namespace
 
 bool XmlHttpGet(const std::string& Url, std::string& Body) {
-  static const bool Initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!Initialized) return false;
-  CURL* Curl = curl_easy_init();
-  if (!Curl) return false;
   Body.clear();
-  curl_easy_setopt(Curl, CURLOPT_URL, Url.c_str());
-  curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, &CollectBody);
-  curl_easy_setopt(Curl, CURLOPT_WRITEDATA, &Body);
-  curl_easy_setopt(Curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(Curl, CURLOPT_MAXREDIRS, 5L);
+  // libcurl (and its TLS stack) is loaded only when a download is allowed and asked for; without
+  // it the document is unreachable, as when the server does not answer.
+  std::string Error;
+  const TCurlCalls* Calls = BindClientLibrary<TCurlCalls>("libcurl.so.4", Error);
+  if (!Calls) {
+    if (DebugLogRunning()) DebugLog(std::string_view(Error), 1);
+    return false;
+  }
+  const TCurlCalls& C = *Calls;
+  static const bool Initialized = C.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!Initialized) return false;
+  CURL* Curl = C.curl_easy_init();
+  if (!Curl) return false;
+  C.curl_easy_setopt(Curl, CURLOPT_URL, Url.c_str());
+  C.curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, &CollectBody);
+  C.curl_easy_setopt(Curl, CURLOPT_WRITEDATA, &Body);
+  C.curl_easy_setopt(Curl, CURLOPT_FOLLOWLOCATION, 1L);
+  C.curl_easy_setopt(Curl, CURLOPT_MAXREDIRS, 5L);
+  // Only web addresses: a library that cannot keep to them (older than the header) gets no download.
 #if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(Curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(Curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  const bool Restricted = C.curl_easy_setopt(Curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+                          C.curl_easy_setopt(Curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
 #else
-  curl_easy_setopt(Curl, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-  curl_easy_setopt(Curl, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  const bool Restricted =
+      C.curl_easy_setopt(Curl, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK &&
+      C.curl_easy_setopt(Curl, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK;
 #endif
-  curl_easy_setopt(Curl, CURLOPT_CONNECTTIMEOUT, 15L);
-  curl_easy_setopt(Curl, CURLOPT_TIMEOUT, 60L);
-  curl_easy_setopt(Curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(Curl, CURLOPT_FAILONERROR, 1L);
-  const CURLcode Code = curl_easy_perform(Curl);
-  curl_easy_cleanup(Curl);
+  if (!Restricted) {
+    C.curl_easy_cleanup(Curl);
+    return false;
+  }
+  C.curl_easy_setopt(Curl, CURLOPT_CONNECTTIMEOUT, 15L);
+  C.curl_easy_setopt(Curl, CURLOPT_TIMEOUT, 60L);
+  C.curl_easy_setopt(Curl, CURLOPT_NOSIGNAL, 1L);
+  C.curl_easy_setopt(Curl, CURLOPT_FAILONERROR, 1L);
+  const CURLcode Code = C.curl_easy_perform(Curl);
+  C.curl_easy_cleanup(Curl);
   if (Code != CURLE_OK) Body.clear();
   return Code == CURLE_OK;
 }

@@ -11,8 +11,6 @@ namespace ql {
 
 namespace {
 
-constexpr size_t NPos = WideStringView::npos;
-
 // The characters that end a name in a tag, as the reader's name scan stops at them.
 bool EndsName(WideChar C) { return IsXmlSpace(C) || C == u'>' || C == u'/'; }
 
@@ -37,7 +35,7 @@ void SkipSpace(WideStringView V, size_t& I) {
 bool ScanTag(WideStringView V, size_t& I, int& Depth) {
   if (I + 1 < V.size() && V[I + 1] == u'/') {
     const size_t Gt = V.find(u'>', I + 2);
-    if (Gt == NPos || V.substr(I + 2, Gt - I - 2).find(u'<') != NPos) return false;
+    if (Gt == WideStringView::npos || V.substr(I + 2, Gt - I - 2).find(u'<') != WideStringView::npos) return false;
     if (--Depth < 0) return false;
     I = Gt + 1;
     return true;
@@ -64,7 +62,7 @@ bool ScanTag(WideStringView V, size_t& I, int& Depth) {
       SkipSpace(V, I);
       if (I >= V.size() || (V[I] != u'"' && V[I] != u'\'')) return false;
       const size_t Close = V.find(V[I], I + 1);
-      if (Close == NPos || V.substr(I + 1, Close - I - 1).find(u'<') != NPos) return false;
+      if (Close == WideStringView::npos || V.substr(I + 1, Close - I - 1).find(u'<') != WideStringView::npos) return false;
       I = Close + 1;
     }
   }
@@ -73,7 +71,7 @@ bool ScanTag(WideStringView V, size_t& I, int& Depth) {
 // Past the Close that ends a piece of markup whose body starts at From.
 bool SkipTo(WideStringView V, size_t& I, size_t From, WideStringView Close) {
   const size_t P = V.find(Close, From);
-  if (P == NPos) return false;
+  if (P == WideStringView::npos) return false;
   I = P + Close.size();
   return true;
 }
@@ -90,14 +88,14 @@ void CountXmlEntityMarkupCopy(uint64_t Copies) { CopyCount.fetch_add(Copies, std
 
 bool FindEntityMarkup(WideStringView V, size_t& Begin, size_t& End) {
   size_t I = V.find(u'<');
-  if (I == NPos) return false;
+  if (I == WideStringView::npos) return false;
   Begin = I;
   int Depth = 0;
   size_t Last = I;
   while (I < V.size()) {
     if (V[I] != u'<') {
       I = V.find(u'<', I);
-      if (I == NPos) break;
+      if (I == WideStringView::npos) break;
       continue;
     }
     const WideStringView Rest = V.substr(I);
@@ -124,7 +122,7 @@ bool FindEntityMarkup(WideStringView V, size_t& Begin, size_t& End) {
 
 namespace {
 
-inline bool SameUnits(const WideChar* A, const WideChar* B, size_t N) {
+inline bool SameNameUnits(const WideChar* A, const WideChar* B, size_t N) {
   for (size_t I = 0; I < N; ++I)
     if (A[I] != B[I]) return false;
   return true;
@@ -136,7 +134,7 @@ class TNameCache {
  public:
   explicit TNameCache(TQlXmlEntities& Entities) : FEntities(Entities) {}
   TQlXmlEntity* Find(WideStringView Name) {
-    if (FEntity && Name.size() == FName.size() && SameUnits(Name.data(), FName.data(), Name.size())) return FEntity;
+    if (FEntity && Name.size() == FName.size() && SameNameUnits(Name.data(), FName.data(), Name.size())) return FEntity;
     TQlXmlEntity* E = FEntities.Find(Name);
     if (E) {
       FName = E->Name;
@@ -224,10 +222,10 @@ bool ReplacePlainReferences(TQlXmlEntities& Entities, WideStringView Text, TQlXm
   size_t I = 0;
   while (I < N) {
     const size_t Amp = Text.find(u'&', I);
-    if (Amp == NPos) break;
+    if (Amp == WideStringView::npos) break;
     Out.append(Text.data() + I, Amp - I);
     const size_t Semi = Text.find(u';', Amp + 1);
-    const WideStringView Name = Text.substr(Amp + 1, (Semi == NPos ? N : Semi) - Amp - 1);
+    const WideStringView Name = Text.substr(Amp + 1, (Semi == WideStringView::npos ? N : Semi) - Amp - 1);
     TQlXmlEntity* E = Name.size() >= 2 && Name[0] == u'#' ? nullptr : Names.Find(Name);
     if (!E || !(Kinds & (1u << E->Kind)) || E->Kind == xekPredefined) return false;
     const WideStringView V = E->Value;
@@ -239,7 +237,7 @@ bool ReplacePlainReferences(TQlXmlEntities& Entities, WideStringView Text, TQlXm
       Used->push_back(E);
     else
       E->Used = true;
-    I = Semi == NPos ? N : Semi + 1;
+    I = Semi == WideStringView::npos ? N : Semi + 1;
   }
   Out.append(Text.data() + I, N - I);
   return true;

@@ -178,6 +178,14 @@ class TQlXmlFile {
 };
 
 // Base of format readers that keep an XML file of their own (created with an empty root name).
+// The file's root element; without one, its first element at the top level (an empty one too).
+inline const TQlXmlTag* RootElementOf(const TQlXmlFile& XmlFile) {
+  if (XmlFile.Root()) return XmlFile.Root();
+  for (int I = 0; I < XmlFile.NodeCount(); ++I)
+    if (const TQlXmlTag* Node = XmlFile.GetNode(I); IsElementTag(*Node)) return Node;
+  return nullptr;
+}
+
 class TQlXmlFileObject {
  public:
   TQlXmlFileObject();

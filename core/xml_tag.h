@@ -667,6 +667,10 @@ class TQlXmlTag : public TQlXmlItem {
   TQlXmlPtrArray<TQlXmlTag> FChildren;  // owned
 };
 
+// An element, with or without content: not text, a comment, CDATA or an instruction.
+inline bool IsElementTag(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
+inline bool IsElementNamed(const TQlXmlTag& Tag, WideStringView Name) { return IsElementTag(Tag) && Tag.Name() == Name; }
+
 // While one lives on a thread, whoever reads the tree under Root and is done with an element of
 // it may say so with XmlDoneWith: the element's content is taken apart then, while it is still in
 // the cache, instead of with the tree, which would meet it cold. A reader that builds objects from

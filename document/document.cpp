@@ -8,6 +8,7 @@
 #include "core/fonts.h"
 #include "core/format.h"
 #include "core/locale_tables.h"
+#include "core/popup_menu.h"
 #include "core/small_utils.h"
 #include "core/task.h"
 #include "core/translation_enums.h"
@@ -136,8 +137,14 @@ TDocument* TDocument::GetDocument() const { return const_cast<TDocument*>(this);
 AnsiString TDocument::GetXliffDataType() const { return "document"; }
 
 void TDocument::FillPopupMenu(TQlPopupMenu& Menu) {
-  // "New Target...", "Add Target..." and "Remove Target" join when the popup menu control exists.
   TNode::FillPopupMenu(Menu);
+  Menu.AddSeparator();
+  if (GetExchanged()) return;
+  // Choosing a target file is the user interface's, which replaces these two handlers.
+  Menu.AddItem(res::SMenuNewTarget, "DocumentNewTarget", nullptr);
+  Menu.AddItem(res::SMenuAddTarget, "DocumentAddTarget", nullptr);
+  if (dynamic_cast<TTarget*>(GetSelectedNode()))
+    Menu.AddItem(res::SMenuRemoveTarget, "DocumentRemoveTarget", [this](TQlMenuItem&) { RemoveSelectedTarget(); });
 }
 
 const TClassList& TDocument::GetClassAliases() const { return *FClassAliases; }

@@ -28,6 +28,7 @@ struct TDocumentSettings {
   bool AutoLoadStatus = false;          // "autoloadstatus": loading asks to change statuses
   TTranslationStatus LoadStatus = tsNotReady;  // "loadstatus"
   AnsiString DocumentStyleSheet;        // "documentstylesheet": written as xml-stylesheet
+  AnsiString ReportStyleSheet;          // "reportstylesheet": the href of reports
   AnsiString NativeLanguage;            // "native" of "languages": a target read without "native"
   TTaskActivation TmSaveMode = taManual;  // "savemode" of the translation-memory settings
 };
@@ -200,6 +201,10 @@ class TDocument : public TNode {
   void DeleteTarget(int Index);
   void RemoveTarget(TTarget* Target);
   void RemoveSelectedTarget();
+  // Runs the validator over the project (with the report, when one is asked for);
+  // ValidateCommand does so only when the validator has a report file name.
+  void ValidateCommand();
+  void Validate();
 
   // The translation-memory run (filled by the translation commands).
   int32_t TranslateLanguageIndex = 0;

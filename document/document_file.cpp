@@ -23,6 +23,7 @@
 #include "document/undo.h"
 #include "document/validation.h"
 #include "document/view_coupling.h"
+#include "document/xml_report.h"
 
 namespace ql {
 
@@ -35,8 +36,6 @@ TDateTime NowForFile() {
   const TTask* Task = GlobalTask();
   return Task && Task->OnNow ? Task->OnNow() : CurrentDateTime(false);
 }
-
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
 
 // Restores the state and stops the task whatever way the guarded steps end.
 class TStateGuard {
@@ -161,7 +160,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   ClearNodes();
 
   for (const auto& Child : Tag.Children()) {
-    if (!IsElement(*Child)) continue;
+    if (!IsElementTag(*Child)) continue;
     if (Child->Name() == u"lang") {
       if (Child->Attributes().ReadString(u"id").empty()) continue;
       auto Language = QlCreate<TLanguage>();
@@ -191,7 +190,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
 
   if (const TQlXmlTag* Contexts = Tag.FindChild(u"excludedcontexts")) {
     for (const auto& Item : Contexts->Children())
-      if (IsElement(*Item) && Item->Name() == u"item") AddExcludedContext(Item->ReadText());
+      if (IsElementTag(*Item) && Item->Name() == u"item") AddExcludedContext(Item->ReadText());
   }
   FExcludedNatives->RemoveAll();
   FExcludedNatives->LoadFromXml(&Tag, u"excludes");
@@ -201,7 +200,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   FValidator->LoadFromXml(&Tag, u"validator");
   if (const TQlXmlTag* Files = Tag.FindChild(u"exchangefiles")) {
     for (const auto& Item : Files->Children())
-      if (IsElement(*Item)) FExchangeFiles.push_back(AbsolutePath(Item->ReadText()));
+      if (IsElementTag(*Item)) FExchangeFiles.push_back(AbsolutePath(Item->ReadText()));
   }
 }
 
@@ -226,13 +225,8 @@ void TDocument::SaveToFile(const AnsiString& FileName) {
     if (Settings.UseBackup) XmlFile.TextFile().SetBackupExtension(ToSystemPath(FileName), "qpr");
     XmlFile.BeginWrite(ToSystemPath(FileName));
     try {
-      if (!Settings.DocumentStyleSheet.empty()) {
-        TQlXmlAttributes Attributes;
-        Attributes.WriteString(u"version", u"1.0", false, {});
-        Attributes.WriteString(u"type", u"text/xsl", false, {});
-        Attributes.WriteString(u"href", Utf8ToWide(Settings.DocumentStyleSheet), false, {});
-        XmlFile.WriteProcessingInstruction(u"xml-stylesheet", &Attributes);
-      }
+      if (!Settings.DocumentStyleSheet.empty())
+        TXmlReport::WriteStylesheet(XmlFile, Utf8ToWide(Settings.DocumentStyleSheet));
       SaveToXml(XmlFile, u"document");
       // The new file replaces the old one only now; a failure here reaches the caller and the
       // document stays modified.

@@ -31,9 +31,87 @@ inline constexpr char16_t SBuildingMultilingualPart[] =
     u"Building the %0:s part of \"%1:s\", the multilingual file of \"%2:s\"";
 inline constexpr char16_t SBuildingLocalizedVersion[] = u"Building \"%0:s\", the %1:s version of \"%2:s\"";
 inline constexpr char16_t SCopyingFile[] = u"Copying \"%0:s\" to \"%1:s\"... ";
+inline constexpr char16_t SValidate[] = u"Validate";
 inline constexpr char16_t SValidationRegistered[] = u"Validation %s has allready been registered";
 inline constexpr char16_t SValidationReportMissing[] = u"Validation report %s does not exists";
 inline constexpr char16_t SConfirmFixAll[] = u"Are you sure that you want to fix all items?";
+inline constexpr char16_t SConfirmRevertAll[] =
+    u"Are you sure that you want to revert the native bounds of all controls?";
+
+// --- validations: display names and messages ---
+inline constexpr char SValTranslationName[] = "Missing translation";
+inline constexpr char SValFormatName[] = "Inconsistent format string";
+inline constexpr char SValNewLineName[] = "Invalid amount of new lines";
+inline constexpr char SValWhiteSpaceName[] = "Invalid amount of white spaces";
+inline constexpr char SValTabName[] = "Missing tab";
+inline constexpr char SValSymbolName[] = "Missing symbol";
+inline constexpr char SValPeriodName[] = "Missing period";
+inline constexpr char SValExtraPeriodName[] = "Extra period";
+inline constexpr char SValPeriodsName[] = "Missing periods";
+inline constexpr char SValExtraPeriodsName[] = "Extra periods";
+inline constexpr char SValColonName[] = "Missing colon";
+inline constexpr char SValExtraColonName[] = "Extra colon";
+inline constexpr char SValHotkeyCountName[] = "Inconsistent hotkey";
+inline constexpr char SValHotkeyCharacterName[] = "Invalid hotkey character";
+inline constexpr char SValHotkeyPositionName[] = "Invalid hotkey position";
+inline constexpr char SValDuplicateHotkeyName[] = "Duplicate form hotkey";
+inline constexpr char SValUnknownComponentName[] = "Unknown component";
+inline constexpr char SValOverlappingName[] = "Overlapping controls";
+inline constexpr char SValOutOfClientName[] = "Out of client";
+inline constexpr char SValMovedName[] = "Moved control";
+inline constexpr char SValResizedName[] = "Resized control";
+inline constexpr char16_t SValTranslationMessage[] = u"'%s' has not translation";
+inline constexpr char16_t SValFormatMessage[] = u"The format string '%s' contains inconsistent placeholder values";
+inline constexpr char16_t SValNewLineMessage[] =
+    u"'%s' contains different amount of new line characters than the native string";
+inline constexpr char16_t SValWhiteSpaceMessage[] =
+    u"'%s' contains different amount of white space characters than the native string";
+inline constexpr char16_t SValTabMessage[] = u"Native string '%0:s' has a tab, but it is missing of the translation '%1:s'.";
+inline constexpr char16_t SValSymbolMessage[] = u"'%0:s' has no '%1:s' symbol";
+inline constexpr char16_t SValMissingEndingMessage[] = u"'%0:s' has no '%1:s' string";
+inline constexpr char16_t SValExtraEndingMessage[] = u"'%0:s' has extra '%1:s' string";
+inline constexpr char16_t SValNoHotkeyMessage[] = u"'%0:s' has a translation of '%1:s' but it does not have a hotkey";
+inline constexpr char16_t SValExtraHotkeyMessage[] =
+    u"Translation '%1:s' has a hotkey, but native string '%0:s' does not.";
+inline constexpr char16_t SValHotkeyCharacterMessage[] = u"The hotkey character '%0:s' of '%1:s' is invalid";
+inline constexpr char16_t SValTranslationHotkeyPositionMessage[] =
+    u"The hotkey position of the translation '%s' is invalid";
+inline constexpr char16_t SValNativeHotkeyPositionMessage[] = u"The hotkey position of the native '%s' is invalid";
+inline constexpr char16_t SValDuplicateHotkeyMessage[] = u"'%0:s' form contains duplicate hotkeys '%1:s'";
+inline constexpr char16_t SValUnknownComponentMessage[] = u"The component '%s' has not been mapped";
+inline constexpr char16_t SValOverlappingMessage[] = u"The '%s' contains overlapping controls";
+inline constexpr char16_t SValOutOfClientMessage[] = u"The control '%0:s: %1:s' is out of client area";
+inline constexpr char16_t SValMovedMessage[] = u"The control '%0:s: %1:s' has been moved";
+inline constexpr char16_t SValResizedMessage[] = u"The control '%0:s: %1:s' has been resized";
+inline constexpr char16_t SValFixEvent[] = u"Fix \"%s\"";
+// The validation report.
+inline constexpr char16_t SValidationReportTitle[] = u"Quillory Validation report";
+inline constexpr char16_t SReportPathOutside[] =
+    u"The validation report \"%0:s\" is outside the project folder \"%1:s\"; no report was written.";
+inline constexpr char16_t SReportFolderNotWritable[] =
+    u"The validation report cannot be written to the folder \"%s\"; no report was written.";
+
+// --- popup menus ---
+inline constexpr char16_t SMenuProperties[] = u"Properties...";
+inline constexpr char16_t SMenuClearNewStatus[] = u"Clear New Status";
+inline constexpr char16_t SMenuStatus[] = u"Status";
+inline constexpr char16_t SMenuPriority[] = u"Priority";
+inline constexpr char16_t SMenuDoNotTranslate[] = u"Do Not Translate";
+inline constexpr char16_t SMenuExpandAll[] = u"Expand All";
+inline constexpr char16_t SMenuCollapseAll[] = u"Collapse All";
+inline constexpr char16_t SMenuTrimTranslations[] = u"Trim Translations";
+inline constexpr char16_t SConfirmTrimTranslations[] = u"Are you sure that you want to trim the translations?";
+inline constexpr char16_t SMenuRevertBounds[] = u"Revert Bounds";
+inline constexpr char16_t SMenuBuildLocalizedItem[] = u"Build Localized Item";
+inline constexpr char16_t SMenuNewTarget[] = u"New Target...";
+inline constexpr char16_t SMenuAddTarget[] = u"Add Target...";
+inline constexpr char16_t SMenuRemoveTarget[] = u"Remove Target";
+inline constexpr char16_t SMenuFix[] = u"Fix";
+inline constexpr char16_t SMenuFixAll[] = u"Fix All";
+inline constexpr char16_t SMenuExclude[] = u"Exclude";
+inline constexpr char16_t SMenuRevert[] = u"Revert";
+inline constexpr char16_t SMenuRevertAll[] = u"Revert All";
+inline constexpr char16_t SMenuMapComponent[] = u"Map component...";
 
 // --- items, nodes and targets ---
 inline constexpr char16_t SNameCanNotBeNull[] = u"%s.Name can not be null";

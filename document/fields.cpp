@@ -262,7 +262,6 @@ void TFieldList::RemoveAll() {
 
 namespace {
 // "<item/>" is an item as much as "<item></item>".
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
 }  // namespace
 
 void TFieldList::WriteChildren(TQlXmlFile& XmlFile) const {
@@ -278,7 +277,7 @@ void TFieldList::WriteChildren(TQlXmlFile& XmlFile) const {
 void TFieldList::ReadFromTag(const TQlXmlTag& Tag) {
   TQlXmlObject::ReadFromTag(Tag);
   for (const auto& Child : Tag.Children()) {
-    if (!IsElement(*Child) || Child->Name() != u"item") continue;
+    if (!IsElementTag(*Child) || Child->Name() != u"item") continue;
     AnsiString ClassName = WideToAscii(Child->Attributes().ReadString(u"class"));
     if (ClassName.empty()) ClassName = TStringField::StaticClass().Name;
     std::unique_ptr<TField> Field = QlCast<TField>(ClassRegistry().Create(ClassName));
@@ -328,7 +327,7 @@ void TDataTypes::ReadFromTag(const TQlXmlTag& Tag) {
   TQlXmlObject::ReadFromTag(Tag);
   RemoveAll();
   for (const auto& Child : Tag.Children()) {
-    if (!IsElement(*Child) || Child->Name() != u"class") continue;
+    if (!IsElementTag(*Child) || Child->Name() != u"class") continue;
     const TQlClass& Class = ClassRegistry().Get(WideToAscii(Child->ReadChildText({})));
     if (!Class.InheritsFrom(TField::StaticClass())) throw EInvalidCast(res::SInvalidCast);
     Add(&Class);

@@ -138,10 +138,6 @@ AnsiString TQlCsvFile::LanguageFromFileName(const std::filesystem::path& FileNam
 
 namespace {
 
-bool IsElementNamed(const TQlXmlTag& Tag, WideStringView Name) {
-  return (Tag.Kind == xkElement || Tag.Kind == xkEmptyElement) && Tag.Name() == Name;
-}
-
 }  // namespace
 
 TQlBtrFile::TQlBtrFile() : FLanguages(std::make_unique<TQlProjectLanguages>()), FXmlFile(std::make_unique<TQlXmlFile>()) {

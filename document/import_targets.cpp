@@ -24,10 +24,6 @@ namespace ql {
 
 namespace {
 
-bool IsElementNamed(const TQlXmlTag& Tag, WideStringView Name) {
-  return (Tag.Kind == xkElement || Tag.Kind == xkEmptyElement) && Tag.Name() == Name;
-}
-
 void AddUnique(std::vector<AnsiString>& List, const AnsiString& Id) {
   if (Id.empty()) return;
   for (const AnsiString& Item : List)

@@ -44,13 +44,6 @@ namespace {
 
 AnsiString ClassNameText(const WideString& Text) { return WideToUtf8(Text); }
 
-// A name equal to a literal: the length first, then the units as bytes (no measuring of the
-// literal, which a comparison with a pointer does on every call).
-template <size_t N>
-bool NameIs(WideStringView Name, const char16_t (&Literal)[N]) {
-  return Name.size() == N - 1 && std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
-}
-
 // Up to this many children an item counts its links before it reads them.
 constexpr size_t ReservedLinks = 64;
 // Work lists kept on a thread for the next item, unless they grew past this many links (or key
@@ -458,9 +451,21 @@ TProperty* TItem::FindProperty(const WideString& Name, const TQlClass* PropertyC
   return nullptr;
 }
 
+// One search finds both a duplicate and the place, in the order FindProperty searches (a
+// component's constructors add dozens of properties each).
 void TItem::AddProperty(TProperty* Property) {
-  if (FindProperty(Property->GetName(), nullptr)) throw Exception(Format(res::SPropertyExists, {Property->GetName()}));
-  FProperties.Add(Property);
+  const WideString& Name = Property->GetName();
+  int Low = 0, High = FProperties.Count() - 1;
+  while (Low <= High) {
+    const int Middle = Low + (High - Low) / 2;
+    const int C = CompareNames(Name, FProperties.ItemAs<TProperty>(Middle)->GetName());
+    if (C == 0) throw Exception(Format(res::SPropertyExists, {Name}));
+    if (C < 0)
+      High = Middle - 1;
+    else
+      Low = Middle + 1;
+  }
+  InsertSorted(FProperties, Low, Property);
 }
 
 void TItem::RemoveProperty(TProperty* Property) { FProperties.Remove(Property); }

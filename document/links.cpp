@@ -28,17 +28,8 @@ namespace ql {
 
 namespace {
 
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
-// A name against a literal: by length, then the units as bytes (a comparison of fixed size the
-// compiler unrolls, where a comparison of views loops over the units).
-template <size_t N>
-bool NameIs(WideStringView Name, const char16_t (&Literal)[N]) {
-  return Name.size() == N - 1 && std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
-}
-
 bool HasChildElements(const TQlXmlTag& Tag) {
-  return std::any_of(Tag.Children().begin(), Tag.Children().end(), [](const auto& C) { return IsElement(*C); });
+  return std::any_of(Tag.Children().begin(), Tag.Children().end(), [](const auto& C) { return IsElementTag(*C); });
 }
 
 int32_t Int32Of(const TQlXmlAttribute* Attribute, int32_t Default) {
@@ -299,7 +290,7 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
     int Expected = 0;
     for (const auto& ChildPtr : Tag.Children()) {
       const TQlXmlTag& Child = *ChildPtr;
-      if (!IsElement(Child)) continue;
+      if (!IsElementTag(Child)) continue;
       const WideStringView Name = Child.Name();
       if (NameIs(Name, u"native")) {
         if (Native) Values.Read(*Native, Child);
@@ -549,8 +540,12 @@ bool TLink::IsExcluded(const WideString& Native) const {
   if (!Document) return false;
   // The context path is built only when there is a context to match.
   if (!Document->GetExcludedContexts().empty() && Document->IsExcludedContext(GetContextPath())) return true;
-  if (IsStringLink() && Document->IsExcludedText(Native)) return true;
-  if (!Native.empty() && Document->GetExcludedNatives().FindByText(Native)) return true;
+  return IsExcludedBesidesContext(Native, *Document);
+}
+
+bool TLink::IsExcludedBesidesContext(const WideString& Native, const TDocument& Document) const {
+  if (IsStringLink() && Document.IsExcludedText(Native)) return true;
+  if (!Native.empty() && Document.GetExcludedNatives().FindByText(Native)) return true;
   const TTarget* Target = GetTarget();
   if (!Target) return false;
   if (Target->ExcludesDataType(GetFieldClass())) return true;
@@ -568,6 +563,7 @@ TLink::TExclusionChecks TLink::ExclusionChecksFor(const TItem& Parent, TFieldCla
     return Checks;
   }
   Checks.PerLink = !Checks.Document->GetExcludedContexts().empty();
+  if (Checks.PerLink) Checks.NodePath = Node->GetPath(Checks.Document);
   Checks.TextRule = FieldClass == &TStringField::StaticClass();
   Checks.Node = const_cast<TNode*>(Node);
   const TDocument& Document = *Checks.Document;
@@ -591,8 +587,15 @@ TLink::TExclusionChecks TLink::ExclusionChecksFor(const TItem& Parent, TFieldCla
 }
 
 bool TLink::IsExcluded(WideStringView Native, const TExclusionChecks& Checks) const {
-  if (Checks.PerLink || FParent != Checks.Parent || GetFieldClass() != Checks.FieldClass)
-    return IsExcluded(WideString(Native));
+  if (FParent != Checks.Parent || GetFieldClass() != Checks.FieldClass) return IsExcluded(WideString(Native));
+  if (Checks.PerLink) {
+    // The context as GetContextPath makes it, from the node's path taken once.
+    if (!Checks.Document) return false;
+    const WideString Relative = GetRelativeContext();
+    if (Checks.Document->IsExcludedContext(Checks.NodePath.empty() ? Relative : Checks.NodePath + u"." + Relative))
+      return true;
+    return IsExcludedBesidesContext(WideString(Native), *Checks.Document);
+  }
   const TDocument* Document = Checks.Document;
   if (!Document) return false;
   if (Checks.TextRuleOn) {

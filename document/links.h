@@ -172,6 +172,8 @@ class TLink : public TQlXmlObject {
     // that step too (text links while the document processes).
     bool FirstRows = false;
     bool FirstText = false;
+    // PerLink: the path of the parent's node, which begins the context of each of its links.
+    WideString NodePath;
   };
   static TExclusionChecks ExclusionChecksFor(const TItem& Parent, TFieldClass FieldClass);
   bool IsExcluded(WideStringView Native, const TExclusionChecks& Checks) const;
@@ -198,6 +200,8 @@ class TLink : public TQlXmlObject {
 
  private:
   void StoreName(const WideString& Value);
+  // IsExcluded but for the excluded contexts.
+  bool IsExcludedBesidesContext(const WideString& Native, const TDocument& Document) const;
 
   // Ordered by size: a project holds one link per row. The id is nearly always the name, so
   // only an id that differs from the current name is kept apart.

@@ -234,14 +234,6 @@ void TMapList::SaveToFile(const std::filesystem::path& FileName) const {
 
 namespace {
 // The root element of a parsed file, also when it is an empty element.
-const TQlXmlTag* RootElementOf(const TQlXmlFile& XmlFile) {
-  if (XmlFile.Root()) return XmlFile.Root();
-  for (int I = 0; I < XmlFile.NodeCount(); ++I) {
-    const TQlXmlTag* Node = XmlFile.GetNode(I);
-    if (Node->Kind == xkElement || Node->Kind == xkEmptyElement) return Node;
-  }
-  return nullptr;
-}
 }  // namespace
 
 void TMapList::LoadFromFile(const std::filesystem::path& FileName) {

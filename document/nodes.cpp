@@ -7,6 +7,9 @@
 
 #include "core/enum_names.h"
 #include "core/format.h"
+#include "core/popup_menu.h"
+#include "core/small_utils.h"
+#include "core/translation_enums.h"
 #include "core/task.h"
 #include "core/xliff_types.h"
 #include "core/xml_file.h"
@@ -14,6 +17,7 @@
 #include "document/class_aliases.h"
 #include "document/document.h"
 #include "document/document_strings.h"
+#include "document/editor_factories.h"
 #include "document/language_index.h"
 #include "document/links.h"
 #include "document/pool_batch.h"
@@ -30,12 +34,6 @@ const TEnumNames& NodeStateNames() {
 }
 
 namespace {
-
-// An element name equal to a literal: the length first, then the units as bytes.
-template <size_t N>
-bool NameIs(WideStringView Name, const char16_t (&Literal)[N]) {
-  return Name.size() == N - 1 && std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
-}
 
 void TaskStep() {
   if (TTask* Task = GlobalTask()) Task->Step();
@@ -82,16 +80,16 @@ TNodeStates ParseStates(WideStringView Text) {
   return States;
 }
 
-// One fresh validation of every enabled type, in the validator's order, given the validator, run
-// and freed (also when it raises).
-void ForEachEnabledValidation(TValidator& Validator, const std::function<void(TValidation&)>& Run) {
+// A fresh validation of every enabled type, in the validator's order, given the validator.
+std::vector<std::unique_ptr<TValidation>> CreateEnabledValidations(TValidator& Validator) {
+  std::vector<std::unique_ptr<TValidation>> Validations;
   for (int I = 0; I < Validator.GetTypeCount(); ++I) {
     const TValidationType* Type = Validator.GetType(I);
     if (!Type->Enabled || !Type->ValidationClass) continue;
-    std::unique_ptr<TValidation> Validation = QlCast<TValidation>(Type->ValidationClass->Create());
-    Validation->Validator = &Validator;
-    Run(*Validation);
+    Validations.push_back(QlCast<TValidation>(Type->ValidationClass->Create()));
+    Validations.back()->Validator = &Validator;
   }
+  return Validations;
 }
 
 }  // namespace
@@ -404,16 +402,66 @@ void TNode::ClearContent() {
 void TNode::Validate(TValidator& Validator) {
   TaskStep();
   if (IsTemporary()) return;
-  ForEachEnabledValidation(Validator, [this](TValidation& Validation) { Validation.ValidateNode(*this); });
-  for (size_t I = 0; I < FRows.size(); ++I) {
-    TRow* Row = FRows[I];
-    if (!Row) continue;
-    ForEachEnabledValidation(Validator, [Row](TValidation& Validation) { Validation.ValidateRow(*Row); });
+  for (const auto& Validation : CreateEnabledValidations(Validator)) Validation->ValidateNode(*this);
+  if (!FRows.empty()) {
+    // One instance of each enabled type checks all rows of the node: a check keeps no state from
+    // one row to the next (each result is a clone), and a project has rows by the hundred thousand.
+    const std::vector<std::unique_ptr<TValidation>> RowValidations = CreateEnabledValidations(Validator);
+    for (size_t I = 0; I < FRows.size(); ++I) {
+      TRow* Row = FRows[I];
+      if (!Row) continue;
+      for (const auto& Validation : RowValidations) Validation->ValidateRow(*Row);
+    }
   }
   for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->Validate(Validator);
 }
 
-void TNode::FillPopupMenu(TQlPopupMenu& Menu) { TItem::FillPopupMenu(Menu); }
+void TNode::FillPopupMenu(TQlPopupMenu& Menu) {
+  TItem::FillPopupMenu(Menu);
+  TDocument* Document = GetDocument();
+  if (!Document || !Document->GetExchanged()) {
+    // The properties dialog belongs to the user interface, which replaces this handler.
+    if (GetDialogClass()) Menu.AddItem(res::SMenuProperties, "NodeProperties", nullptr);
+    if (GetStatus() == rsNew)
+      Menu.AddItem(res::SMenuClearNewStatus, "NodeClearNewStatus", [this](TQlMenuItem&) { ClearNewStatus(); });
+    Menu.BeginSubMenu(res::SMenuStatus, "NodeStatus");
+    for (int Status = rsNew; Status <= rsChanged; ++Status)
+      Menu.AddItem(RowStatusTexts[Status], {},
+                   [this](TQlMenuItem& Sender) { SetStatusAll(static_cast<TRowStatus>(Sender.Tag)); },
+                   Status != rsUnused, Status == GetStatus(), false, Status);
+    Menu.EndSubMenu();
+    Menu.BeginSubMenu(res::SMenuPriority, "NodePriority");
+    for (int Priority = tpLow; Priority <= tpHigh; ++Priority)
+      Menu.AddItem(TranslationPriorityTexts[Priority], {},
+                   [this](TQlMenuItem& Sender) { SetPriority(static_cast<TTranslationPriority>(Sender.Tag)); }, true,
+                   Priority == GetPriority(), false, Priority);
+    Menu.EndSubMenu();
+    Menu.AddItem(res::SMenuDoNotTranslate, "NodeDoNotTranslate", [this](TQlMenuItem&) { SetEnabledAll(!GetEnabled()); },
+                 true, !GetEnabled());
+  }
+  Menu.AddSeparator();
+  Menu.AddItem(res::SMenuExpandAll, "NodeExpandAll", [this](TQlMenuItem&) { ExpandAll(true); });
+  Menu.AddItem(res::SMenuCollapseAll, "NodeCollapseAll", [this](TQlMenuItem&) { CollapseAll(true); });
+  Menu.AddSeparator();
+  // Both run over the subtree in one update block; the grid then shows the changed rows.
+  const auto RunOverTree = [this](WideStringView Question, void (TNode::*Command)()) {
+    if (!ConfirmDlg(WideString(Question))) return;
+    TDocument* Owner = GetDocument();
+    {
+      TUpdateBlock Block(Owner, true);
+      (this->*Command)();
+    }
+    if (Owner) {
+      Owner->ReloadGrid();
+      Owner->InvalidateView();
+    }
+  };
+  Menu.AddItem(res::SMenuTrimTranslations, "NodeTrimTranslations",
+               [RunOverTree](TQlMenuItem&) { RunOverTree(res::SConfirmTrimTranslations, &TNode::TrimTranslations); });
+  if (HasBounds())
+    Menu.AddItem(res::SMenuRevertBounds, "NodeRevertBounds",
+                 [RunOverTree](TQlMenuItem&) { RunOverTree(res::SConfirmRevertAll, &TNode::RevertBounds); });
+}
 
 void TNode::WriteXliff(TXliffFile& Xliff) const {
   TQlXmlAttributes Attributes;
@@ -452,7 +500,7 @@ void TNode::CountEndScanSteps(int& Count) const {
 }
 
 bool TNode::IsCompatible(const TNode& /*Other*/) const { return true; }
-TNodeEditor* TNode::CreateEditor(void* /*Parent*/) { return nullptr; }
+TNodeEditor* TNode::CreateEditor(void* Parent) { return CreateRegisteredEditor(*this, Parent); }
 
 // --- tree ---
 
@@ -514,15 +562,10 @@ TNode* TNode::FindOrCreateNode(const WideString& Name, TNodeClass NodeClass) {
   }
   if (!NodeClass) throw EInvalidCast(res::SInvalidCast);
   std::unique_ptr<TNode> Owned = QlCast<TNode>(NodeClass->Create());
+  // Named before it joins: one sorted insertion, not an insertion under no name and a move.
+  Owned->SetName(Name);
   Owned->SetParent(this);
-  TNode* Node = Owned.release();  // the child list holds it now
-  try {
-    Node->SetName(Name);
-  } catch (...) {
-    DiscardChild(Node);
-    throw;
-  }
-  return Node;
+  return Owned.release();  // the child list holds it now
 }
 
 void TNode::AddNode(TNode* Node) {

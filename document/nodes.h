@@ -64,7 +64,8 @@ class TNode : public TItem {
   virtual void CountBeginScanSteps(int& Count) const;
   virtual void CountEndScanSteps(int& Count) const;
   virtual bool IsCompatible(const TNode& Other) const;
-  // The editor control of the node (editor views); nullptr for none.
+  // The editor control of the node (editor views) from the registered editor factories; nullptr
+  // for none.
   virtual TNodeEditor* CreateEditor(void* Parent);
 
   // Tree. Children are kept sorted by CompareNames; a second child of the same name is refused.

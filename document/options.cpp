@@ -30,15 +30,6 @@ namespace {
 WideString Text(std::string_view S) { return Utf8ToWide(S); }
 AnsiString ReadText(const TQlXmlAttributes& A, WideStringView Name) { return WideToUtf8(A.ReadString(Name)); }
 
-const TQlXmlTag* RootElementOf(const TQlXmlFile& XmlFile) {
-  if (XmlFile.Root()) return XmlFile.Root();
-  for (int I = 0; I < XmlFile.NodeCount(); ++I) {
-    const TQlXmlTag* Node = XmlFile.GetNode(I);
-    if (Node->Kind == xkElement || Node->Kind == xkEmptyElement) return Node;
-  }
-  return nullptr;
-}
-
 void LogLine(WideStringView Line, int Level) {
   // Options may be made before the log starts (and in tests without it).
   if (DebugLogRunning()) DebugLog(Line, Level);
@@ -538,6 +529,7 @@ void InstallSettingsReaders() {
       S.AutoLoadStatus = Settings.AutoLoadStatus;
       S.LoadStatus = Settings.LoadStatus;
       S.DocumentStyleSheet = Settings.DocumentStyleSheet;
+      S.ReportStyleSheet = Settings.ReportStyleSheet;
       S.NativeLanguage = O->GetLanguages().Native;
       for (const TSectionKind& Kind : SectionKinds)
         if (auto* Hooks = dynamic_cast<const IOptionsSection*>(O->GetSection(Kind.Element)))

@@ -40,7 +40,7 @@ bool EndsLine(const WideString& Text) { return !Text.empty() && (Text.back() == 
 WideChar Lower(WideChar C) { return C >= u'A' && C <= u'Z' ? static_cast<WideChar>(C + 32) : C; }
 
 // A preprocessor line that names a file: "#", any spaces or tabs, "include" or "import".
-bool IsFileDirective(const WideString& Text) {
+bool IsFileDirective(WideStringView Text) {
   if (Text.empty() || Text[0] != u'#') return false;
   const size_t Word = Text.find_first_not_of(u" \t", 1);
   if (Word == WideString::npos) return false;

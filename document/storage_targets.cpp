@@ -2,6 +2,7 @@
 
 #include "core/file_utils.h"
 #include "core/format.h"
+#include "core/popup_menu.h"
 #include "core/task.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
@@ -25,6 +26,12 @@ void TRadTarget::Initialize() {
 TRadOptions* TRadTarget::GetRadOptions() const {
   const TOptions* Options = GlobalOptions();
   return Options ? Options->GetRadOptions(GetMappingPlatform()) : nullptr;
+}
+
+void TRadTarget::FillPopupMenu(TQlPopupMenu& Menu) {
+  TTarget::FillPopupMenu(Menu);
+  // The mapping dialog belongs to the user interface, which gives this entry its handler.
+  if (FComponents) Menu.AddItem(res::SComponentsMenu, "ProjectComponentMappingsMenu", nullptr);
 }
 
 void TRadTarget::BeginScan() {

@@ -26,6 +26,7 @@ class TRadTarget : public TTarget {
   // The list exists when the platform (a virtual query) has a section.
   void Initialize() override;
   void BeginScan() override;
+  void FillPopupMenu(TQlPopupMenu& Menu) override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
 

@@ -10,6 +10,7 @@
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/locale_tables.h"
+#include "core/popup_menu.h"
 #include "core/ql_lists.h"
 #include "core/str_utils.h"
 #include "core/task.h"
@@ -252,8 +253,10 @@ void TTarget::ReadFromTag(const TQlXmlTag& Tag) {
 TDocument* TTarget::GetDocument() const { return dynamic_cast<TDocument*>(GetParent()); }
 
 void TTarget::FillPopupMenu(TQlPopupMenu& Menu) {
-  // "Scan" and "Build Localized Item" join when the popup menu control exists.
   TNode::FillPopupMenu(Menu);
+  Menu.AddSeparator();
+  Menu.AddItem(res::SScan, "ProjectScanMenu", [this](TQlMenuItem&) { ScanCommand(); });
+  Menu.AddItem(res::SMenuBuildLocalizedItem, "ProjectBuildLocalizedItemMenu", [this](TQlMenuItem&) { BuildCommand(); });
 }
 
 void TTarget::WriteXliff(TXliffFile& Xliff) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "core/code_pages.h"
 #include "core/file_utils.h"
@@ -53,6 +54,18 @@ AnsiString EffectiveEncoding(const TTarget& Target) {
 }  // namespace
 
 // ---- TScanner -------------------------------------------------------------------------------
+
+struct TScanner::TTagPlaces {
+  uint64_t Version = 0;  // of the buffer's whole text these places are of
+  WideString Lower;      // that text with ASCII letters in lower case
+  std::unordered_map<WideString, std::vector<size_t>> Places;  // by tag in lower case
+  std::vector<size_t> Breaks;  // every CR and LF
+  bool BreaksMade = false;
+  // The directive read last: the place its text starts and what it gave.
+  size_t DirectiveAt = WideString::npos;
+  WideString DirectiveText;
+  int32_t DirectiveMaxChars = 0, DirectiveMaxPixels = 0;
+};
 
 TScanner::TScanner() = default;
 
@@ -127,6 +140,37 @@ void TScanner::NextLine() { Buffer = ReadNextLine(); }
 
 WideString TScanner::EncodeText(const WideString& Text) { return Text; }
 
+// ---- TScanBuffer ------------------------------------------------------------------------------
+
+TScanBuffer& TScanBuffer::operator+=(WideStringView Text) {
+  if (FStart > 0) {
+    FText.erase(0, FStart);
+    FStart = 0;
+  }
+  FText.append(Text);
+  ++FVersion;
+  return *this;
+}
+
+void TScanBuffer::pop_back() {
+  FText.pop_back();
+  ++FVersion;
+}
+
+void TScanBuffer::clear() {
+  FText.clear();
+  FStart = 0;
+  ++FVersion;
+}
+
+WideString TScanBuffer::TakeFront(size_t Count) {
+  const size_t N = std::min(Count, size());
+  WideString Taken(FText, FStart, N);
+  FStart += N;
+  if (FStart == FText.size() && FStart > 0) clear();
+  return Taken;
+}
+
 // ---- input ----------------------------------------------------------------------------------
 
 WideString TScanner::ReadNextLine() {
@@ -158,7 +202,7 @@ bool TScanner::KeepsLineBreaks() const { return InputFile && InputFile->KeepLine
 
 WideString TScanner::GetBuffer() {
   if (KeepsLineBreaks() && Buffer.empty()) ReadLine();
-  return Buffer;
+  return Buffer.Str();
 }
 
 WideChar TScanner::PeekChar(int Index) {
@@ -168,9 +212,7 @@ WideChar TScanner::PeekChar(int Index) {
 }
 
 WideString TScanner::ReadChars(int Count, bool Echo) {
-  const size_t N = Count < 0 ? Buffer.size() : std::min(Buffer.size(), static_cast<size_t>(Count));
-  WideString Text = Buffer.substr(0, N);
-  Buffer.erase(0, N);
+  WideString Text = Buffer.TakeFront(Count < 0 ? Buffer.size() : static_cast<size_t>(Count));
   if (Echo) WriteText(Text);
   return Text;
 }
@@ -287,19 +329,59 @@ void TScanner::ReadCommentDirective() {
   ClearCommentDirective();
 }
 
+// ---- where tags stand in the buffer ---------------------------------------------------------
+
+
+const std::vector<size_t>& TScanner::TagPlaces(WideStringView Tag) const {
+  if (!FTagPlaces || FTagPlaces->Version != Buffer.Version()) {
+    if (!FTagPlaces) FTagPlaces = std::make_unique<TTagPlaces>();
+    TTagPlaces& P = *FTagPlaces;
+    P.Version = Buffer.Version();
+    P.Lower = LowerAscii(Buffer.Whole());
+    P.Places.clear();
+    P.Breaks.clear();
+    P.BreaksMade = false;
+    P.DirectiveAt = WideString::npos;
+  }
+  const auto [Found, New] = FTagPlaces->Places.try_emplace(LowerAscii(Tag));
+  if (New && !Found->first.empty())
+    for (size_t At = FTagPlaces->Lower.find(Found->first); At != WideString::npos; At = FTagPlaces->Lower.find(Found->first, At + 1))
+      Found->second.push_back(At);
+  return Found->second;
+}
+
+size_t TScanner::LineEndPlace() const {
+  TTagPlaces& P = *FTagPlaces;  // TagPlaces has made them for this version
+  if (!P.BreaksMade) {
+    for (size_t I = 0; I < P.Lower.size(); ++I)
+      if (P.Lower[I] == u'\r' || P.Lower[I] == u'\n') P.Breaks.push_back(I);
+    P.BreaksMade = true;
+  }
+  const auto Next = std::lower_bound(P.Breaks.begin(), P.Breaks.end(), Buffer.Start());
+  return Next == P.Breaks.end() ? P.Lower.size() : *Next;
+}
+
 bool TScanner::ParseCommentDirective(const WideString& Tag) {
-  const size_t LineEnd = Buffer.find_first_of(u"\r\n");
-  const WideString Line = LineEnd == WideString::npos ? Buffer : Buffer.substr(0, LineEnd);
-  const size_t P = PosOf(LowerAscii(Tag), LowerAscii(Line));
-  if (P == 0) return false;
-  const size_t Skip = P - 1 + Tag.size() + 1;
-  CommentText = Skip < Buffer.size() ? Buffer.substr(Skip) : WideString();
-  WideTrimVar(CommentText);
-  MaxChars = 0;
-  TakeLimit(CommentText, u"maxlen=", MaxChars);
-  TakeLimit(CommentText, u"maxchars=", MaxChars);
-  MaxPixels = 0;
-  TakeLimit(CommentText, u"maxpixels=", MaxPixels);
+  // The tag's first place in the rest of the buffer's first line.
+  const std::vector<size_t>& Places = TagPlaces(Tag);
+  const auto First = std::lower_bound(Places.begin(), Places.end(), Buffer.Start());
+  if (First == Places.end() || *First + Tag.size() > LineEndPlace()) return false;
+  // The text from the second character after the tag to the end of the buffer.
+  const size_t Skip = *First + Tag.size() + 1;
+  TTagPlaces& P = *FTagPlaces;
+  if (P.DirectiveAt != Skip) {
+    P.DirectiveText = Skip < Buffer.Whole().size() ? Buffer.Whole().substr(Skip) : WideString();
+    WideTrimVar(P.DirectiveText);
+    P.DirectiveMaxChars = 0;
+    TakeLimit(P.DirectiveText, u"maxlen=", P.DirectiveMaxChars);
+    TakeLimit(P.DirectiveText, u"maxchars=", P.DirectiveMaxChars);
+    P.DirectiveMaxPixels = 0;
+    TakeLimit(P.DirectiveText, u"maxpixels=", P.DirectiveMaxPixels);
+    P.DirectiveAt = Skip;
+  }
+  CommentText = P.DirectiveText;
+  MaxChars = P.DirectiveMaxChars;
+  MaxPixels = P.DirectiveMaxPixels;
   return true;
 }
 
@@ -312,9 +394,11 @@ void TScanner::ClearCommentDirective() {
 bool TScanner::HasExcludeTag() const {
   const auto* FileTarget = dynamic_cast<const TFileTarget*>(Target);
   if (!FileTarget) return false;
-  const WideString Lower = LowerAscii(Buffer);
-  for (int I = 0; I < FileTarget->GetExcludeTagCount(); ++I)
-    if (PosOf(LowerAscii(FileTarget->GetExcludeTag(I)), Lower) != 0) return true;
+  // A tag in the rest of the buffer: its last place is at the rest's start or after.
+  for (int I = 0; I < FileTarget->GetExcludeTagCount(); ++I) {
+    const std::vector<size_t>& Places = TagPlaces(FileTarget->GetExcludeTag(I));
+    if (!Places.empty() && Places.back() >= Buffer.Start()) return true;
+  }
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "core/format.h"
 #include "core/ql_object.h"
@@ -24,6 +25,55 @@ class TStream;
 // is kept whole as UTF-16, so a file of one huge line takes memory several times its size.
 // Larger files are refused before anything is read.
 inline constexpr int64_t MaxScannedTextFileSize = int64_t{64} << 20;
+
+// The scanner's buffer: the rest of the line (or lines) read. Text taken from the front, a
+// character or a token at a time, only moves the start, so that a long line is taken in linear
+// time; the taken front goes when the text changes otherwise. Offers the parts of a string's
+// interface that scanners use, with positions relative to the rest.
+class TScanBuffer {
+ public:
+  static constexpr size_t npos = WideString::npos;
+
+  TScanBuffer() = default;
+  TScanBuffer& operator=(WideString Text) {
+    FText = std::move(Text);
+    FStart = 0;
+    ++FVersion;
+    return *this;
+  }
+  TScanBuffer& operator+=(WideStringView Text);
+  TScanBuffer& operator+=(WideChar C) { return *this += WideStringView(&C, 1); }
+
+  WideStringView View() const { return WideStringView(FText).substr(FStart); }
+  operator WideStringView() const { return View(); }
+  WideString Str() const { return WideString(View()); }
+  bool empty() const { return FStart == FText.size(); }
+  size_t size() const { return FText.size() - FStart; }
+  WideChar operator[](size_t Index) const { return FText[FStart + Index]; }
+  WideChar back() const { return FText.back(); }
+  void pop_back();
+  void clear();
+  // Takes Count units off the front (all when fewer remain) and returns them.
+  WideString TakeFront(size_t Count);
+  size_t find(WideStringView Text, size_t Pos = 0) const { return View().find(Text, Pos); }
+  size_t find(WideChar C, size_t Pos = 0) const { return View().find(C, Pos); }
+  size_t find_first_of(WideStringView Chars, size_t Pos = 0) const { return View().find_first_of(Chars, Pos); }
+  bool starts_with(WideStringView Text) const { return View().starts_with(Text); }
+  WideString substr(size_t Pos, size_t Count = npos) const { return WideString(View().substr(Pos, Count)); }
+  friend bool operator==(const TScanBuffer& A, WideStringView B) { return A.View() == B; }
+
+  // The text the rest is the end of, and where the rest begins in it; both stay as they are
+  // while only the front is taken (Version counts every other change).
+  const WideString& Whole() const { return FText; }
+  size_t Start() const { return FStart; }
+  uint64_t Version() const { return FVersion; }
+
+ private:
+
+  WideString FText;
+  size_t FStart = 0;
+  uint64_t FVersion = 0;
+};
 
 class TScanner : public TQlObject {
   QL_CLASS(TScanner, TQlObject)
@@ -108,11 +158,17 @@ class TScanner : public TQlObject {
   int32_t MaxChars = 0;
   int32_t MaxPixels = 0;
   bool IncludeLine = false;
-  WideString Buffer;
+  TScanBuffer Buffer;
 
  private:
   bool KeepsLineBreaks() const;
   void FreeFiles();
+  // Where each comment or exclude tag stands in the buffer's whole text, found once for each
+  // version of it: the checks made after every literal of a long line look only at positions.
+  struct TTagPlaces;
+  const std::vector<size_t>& TagPlaces(WideStringView Tag) const;
+  size_t LineEndPlace() const;  // of the rest's first line, in the whole text
+  mutable std::unique_ptr<TTagPlaces> FTagPlaces;
 };
 
 class TCommentScanner : public TScanner {

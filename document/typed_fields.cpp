@@ -166,14 +166,6 @@ WideString KeyName(uint8_t Key) {
   }
 }
 
-bool SameTextAscii(WideStringView A, WideStringView B) {
-  if (A.size() != B.size()) return false;
-  auto Fold = [](WideChar C) { return C >= u'a' && C <= u'z' ? WideChar(C - 32) : C; };
-  for (size_t I = 0; I < A.size(); ++I)
-    if (Fold(A[I]) != Fold(B[I])) return false;
-  return true;
-}
-
 bool StartsWithNoCase(WideStringView S, WideStringView Prefix) {
   return S.size() >= Prefix.size() && SameTextAscii(S.substr(0, Prefix.size()), Prefix);
 }

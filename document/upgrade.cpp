@@ -27,12 +27,10 @@ std::map<std::string, TUpgradeHooks::TSettingsHook, std::less<>>& SettingsHooks(
   return Hooks;
 }
 
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 // Children are found by exact name; the first one counts.
 const TQlXmlTag* Child(const TQlXmlTag& Tag, WideStringView Name) {
   for (const TQlXmlTag* C : Tag.Children())
-    if (IsElement(*C) && C->Name() == Name) return C;
+    if (IsElementTag(*C) && C->Name() == Name) return C;
   return nullptr;
 }
 
@@ -120,7 +118,7 @@ std::unique_ptr<TImportData> ReadRow(const TQlXmlTag& Row, const TQlXmlTag& Loca
   auto Data = std::make_unique<TImportData>(Document.GetLanguageCount());
   Data->Native = Decode(ChildText(Row, u"NATIVE"));
   for (const TQlXmlTag* C : Row.Children()) {
-    if (!IsElement(*C) || C->Name() != u"TRANSLATION") continue;
+    if (!IsElementTag(*C) || C->Name() != u"TRANSLATION") continue;
     const WideString Value = Decode(ChildText(*C, u"VALUE"));
     if (Value.empty()) continue;
     const int Index = Document.IndexOfLanguage(WideToUtf8(C->Attributes().ReadString(u"language")));
@@ -300,7 +298,7 @@ bool TQpr51Reader::Execute() {
   const TQlXmlTag* Languages = Data ? Child(*Data, u"LANGUAGES") : nullptr;
   if (!Languages) return Invalid();
   for (const TQlXmlTag* L : Languages->Children()) {
-    if (!IsElement(*L) || L->Name() != u"LANGUAGE") continue;
+    if (!IsElementTag(*L) || L->Name() != u"LANGUAGE") continue;
     // The attribute wins even when it is empty.
     const WideString Id = L->Attributes().Find(u"language") ? L->Attributes().ReadString(u"language")
                                                             : ChildText(*L, u"ID");
@@ -312,7 +310,7 @@ bool TQpr51Reader::Execute() {
   if (!Targets) Targets = Child(Project, u"SCANTARGETS");
   if (!Targets) return Invalid();
   for (const TQlXmlTag* Element : Targets->Children())
-    if (IsElement(*Element)) CreateTarget(*Element);
+    if (IsElementTag(*Element)) CreateTarget(*Element);
   if (Task) Task->Stop();
 
   bool HasTarget = false;
@@ -340,7 +338,7 @@ bool TQpr51Reader::Execute() {
   TImportDatas Datas;
   if (Task) Task->Start(res::SReadingOldData, Rows->GetChildCount(), true);
   for (const TQlXmlTag* Row : Rows->Children()) {
-    if (IsElement(*Row) && Row->Name() == u"ROW") {
+    if (IsElementTag(*Row) && Row->Name() == u"ROW") {
       if (const TQlXmlTag* Location = Child(*Row, u"LOCATION")) {
         std::unique_ptr<TImportData> Entry = ReadRow(*Row, *Location, *Document);
         if (!Entry->Context.empty()) Datas.Add(std::move(Entry));
@@ -369,7 +367,7 @@ bool TQpr51Reader::Execute() {
 
   if (const TQlXmlTag* Excludes = Child(Project, u"EXCLUDESTRINGS"))
     for (const TQlXmlTag* Item : Excludes->Children())
-      if (IsElement(*Item)) Document->GetExcludedNatives().AddString(Item->ReadText());
+      if (IsElementTag(*Item)) Document->GetExcludedNatives().AddString(Item->ReadText());
 
   Document->MarkModified();
   if (Task) {

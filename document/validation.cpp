@@ -1,10 +1,13 @@
 #include "document/validation.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "core/enum_names.h"
 #include "core/file_utils.h"
 #include "core/format.h"
+#include "core/popup_menu.h"
 #include "core/small_utils.h"
 #include "core/task.h"
 #include "core/view_hooks.h"
@@ -15,6 +18,8 @@
 #include "document/fields.h"
 #include "document/rows.h"
 #include "document/targets.h"
+#include "document/undo.h"
+#include "document/xml_report.h"
 
 namespace ql {
 
@@ -24,8 +29,46 @@ std::unique_ptr<TValidationFactory>& FactoryHolder() {
   return Factory;
 }
 
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
+void SetCurrentTranslation(TRow& Row, int32_t LanguageIndex, const WideString& Text) {
+  if (LanguageIndex < 0 || LanguageIndex >= Row.GetTranslationCount()) return;
+  TTranslation* Translation = Row.GetTranslation(LanguageIndex);
+  if (!Translation->GetValue()) Translation->CreateValue();
+  Translation->GetValue()->SetText(Text);
+}
 }  // namespace
+
+// The translations that fixes changed, undone and redone together.
+class TFixTranslationsEvent : public TDocumentEvent {
+ public:
+  explicit TFixTranslationsEvent(WideString Caption) : FCaption(std::move(Caption)) {}
+  WideString GetCaption() const override { return FCaption; }
+  bool IsEmpty() const override { return FChanges.empty(); }
+  void Undo() override {
+    for (auto It = FChanges.rbegin(); It != FChanges.rend(); ++It) SetCurrentTranslation(*It->Row, It->Language, It->Old);
+    Refresh();
+  }
+  void Redo() override {
+    for (const TChange& Change : FChanges) SetCurrentTranslation(*Change.Row, Change.Language, Change.New);
+    Refresh();
+  }
+  void Add(TRow& Row, int32_t Language, const WideString& Old, const WideString& New) {
+    FChanges.push_back({&Row, Language, Old, New});
+  }
+
+ private:
+  struct TChange {
+    TRow* Row;  // not owned
+    int32_t Language;
+    WideString Old;
+    WideString New;
+  };
+  void Refresh() const {
+    if (TDocument* Document = GetDocument()) Document->RefreshGrid();
+  }
+
+  WideString FCaption;
+  std::vector<TChange> FChanges;
+};
 
 // ---- TValidation ----------------------------------------------------------------------------
 
@@ -44,8 +87,13 @@ void TValidation::ValidateNode(TNode&) {}
 void TValidation::Fix() {}
 void TValidation::Revert() {}
 void TValidation::Show() {}
-// "Fix", "Fix All" and "Exclude" join when the popup menu control exists.
-void TValidation::FillPopupMenu(TQlPopupMenu&) {}
+void TValidation::FillPopupMenu(TQlPopupMenu& Menu) {
+  if (!Fixed && CanFix()) {
+    Menu.AddItem(res::SMenuFix, "ValidationFix", [this](TQlMenuItem&) { FixCommand(); });
+    Menu.AddItem(res::SMenuFixAll, "ValidationFixAll", [this](TQlMenuItem&) { FixAllCommand(); });
+  }
+  if (GetRow()) Menu.AddItem(res::SMenuExclude, "ValidationEnabled", [this](TQlMenuItem&) { ExcludeCommand(); });
+}
 
 TDocument* TValidation::GetDocument() const { return Validator ? Validator->GetDocument() : nullptr; }
 
@@ -174,7 +222,7 @@ void TExcludedValidationList::WriteChildren(TQlXmlFile& XmlFile) const {
 
 void TExcludedValidationList::ReadFromTag(const TQlXmlTag& Tag) {
   for (const auto& Child : Tag.Children()) {
-    if (!IsElement(*Child) || Child->Name() != u"item") continue;
+    if (!IsElementTag(*Child) || Child->Name() != u"item") continue;
     auto* Entry = new TExcludedValidation;
     FItems.Add(Entry);
     Entry->ReadFromTag(*Child);
@@ -283,12 +331,13 @@ void TValidator::ReadFromTag(const TQlXmlTag& Tag) {
   ViewReport = A.ReadBoolean(u"view", true);
   const AnsiString Stored = WideToUtf8(A.ReadString(u"filename"));
   FileName = Stored.empty() ? AnsiString() : (FDocument ? FDocument->AbsolutePath(Stored) : Stored);
+  FStoredFileName = FileName;
   Format = A.ReadEnumValue(u"format", ValidationReportFormatNames(), vrfCompact);
   FUnknownTypes.Clear();
   const TQlXmlTag* Types = Tag.FindChild(u"types");
   if (!Types) return;
   for (const auto& Child : Types->Children()) {
-    if (!IsElement(*Child) || Child->Name() != u"type") continue;
+    if (!IsElementTag(*Child) || Child->Name() != u"type") continue;
     const AnsiString ClassName = WideToUtf8(Child->Attributes().ReadString(u"class"));
     if (ClassName.empty()) continue;
     bool Known = false;
@@ -359,8 +408,34 @@ void TValidator::ResultsChanged() {
 }
 
 void TValidator::FixAll() {
-  for (int I = 0; I < GetResultCount(); ++I) GetResult(I)->Fix();
+  if (FFixBatch) return;  // a fix that asks for all fixes again changes nothing more
+  auto Batch = std::make_unique<TFixTranslationsEvent>(res::SMenuFixAll);
+  FFixBatch = Batch.get();
+  try {
+    for (int I = 0; I < GetResultCount(); ++I) GetResult(I)->Fix();
+  } catch (...) {
+    FFixBatch = nullptr;
+    // What was fixed before the failure stays undoable.
+    if (FDocument) FDocument->GetUndoStack().Push(std::move(Batch));
+    throw;
+  }
+  FFixBatch = nullptr;
+  if (FDocument) FDocument->GetUndoStack().Push(std::move(Batch));
   RepaintView();
+}
+
+void TValidator::WriteTranslation(TRow& Row, const WideString& Old, const WideString& New, const WideString& Caption) {
+  if (Old == New) return;
+  const int32_t Language = FDocument ? FDocument->GetSelectedLanguageIndex() : -1;
+  if (Language < 0) return;
+  SetCurrentTranslation(Row, Language, New);
+  if (FFixBatch) {
+    FFixBatch->Add(Row, Language, Old, New);
+    return;
+  }
+  auto Event = std::make_unique<TFixTranslationsEvent>(ql::Format(res::SValFixEvent, {Caption}));
+  Event->Add(Row, Language, Old, New);
+  FDocument->GetUndoStack().Push(std::move(Event));
 }
 
 void TValidator::RevertAll() {
@@ -375,6 +450,51 @@ void TValidator::OpenReport() {
   }
   const WideString Message = ql::Format(res::SValidationReportMissing, {FileName});
   if (TTask* Task = GlobalTask()) Task->WriteWarning(Message);
+}
+
+namespace {
+// Path is Folder or lies below it, after "..", "." and links of existing parts are resolved.
+bool IsInsideFolder(const std::filesystem::path& Path, const std::filesystem::path& Folder) {
+  std::error_code Ec;
+  const std::filesystem::path P = std::filesystem::weakly_canonical(Path, Ec);
+  if (Ec) return false;
+  const std::filesystem::path F = std::filesystem::weakly_canonical(Folder, Ec);
+  if (Ec) return false;
+  auto PI = P.begin();
+  for (auto FI = F.begin(); FI != F.end(); ++FI, ++PI) {
+    if (FI->empty()) continue;  // a trailing separator
+    if (PI == P.end() || *PI != *FI) return false;
+  }
+  return true;
+}
+
+// The nearest folder of Path that exists.
+std::filesystem::path ExistingFolder(std::filesystem::path Folder) {
+  std::error_code Ec;
+  while (!Folder.empty() && !std::filesystem::exists(Folder, Ec)) {
+    if (Folder == Folder.parent_path()) break;
+    Folder = Folder.parent_path();
+  }
+  return Folder;
+}
+}  // namespace
+
+std::filesystem::path TValidator::GetReportPath() const {
+  const std::filesystem::path Path = ToSystemPath(FileName);
+  // A name that came with the project file is not the user's choice: it stays in the project's
+  // folder, so that opening someone's project cannot overwrite files elsewhere.
+  if (FDocument && !FStoredFileName.empty() && FileName == FStoredFileName) {
+    const AnsiString ProjectFolder = FDocument->GetFileDir();
+    const std::filesystem::path Folder = ToSystemPath(ProjectFolder);
+    if (ProjectFolder.empty() || !IsInsideFolder(Path, Folder) || Path.filename().empty())
+      throw EReportPath(ql::Format(res::SReportPathOutside, {FileName, ProjectFolder}));
+  }
+  std::error_code Ec;
+  const std::filesystem::path Folder = ExistingFolder(Path.parent_path().empty() ? "." : Path.parent_path());
+  if (Path.filename().empty() || !std::filesystem::is_directory(Folder, Ec) ||
+      ::access(Folder.c_str(), W_OK | X_OK) != 0 || std::filesystem::is_directory(Path, Ec))
+    throw EReportPath(ql::Format(res::SReportFolderNotWritable, {Path.parent_path().string()}));
+  return Path;
 }
 
 void TValidator::Changed() {
@@ -403,5 +523,42 @@ TValidationFactory& ValidationFactory() {
 }
 
 void ResetValidationFactory() { FactoryHolder().reset(); }
+
+}  // namespace ql
+
+namespace ql {
+
+// ---- The document's validation run ----------------------------------------------------------
+
+void TDocument::ValidateCommand() {
+  PostEdit();
+  if (!GetValidator()->FileName.empty()) Validate();
+}
+
+void TDocument::Validate() {
+  TValidator& Validator = *GetValidator();
+  if (IDocumentView* View = GetView())
+    if (IInfoPage* Info = View->GetInfoPage()) Info->ShowPage(pmValidate);
+  const bool Report = Validator.Generate && !Validator.FileName.empty();
+  // A report that cannot be written is refused before the run, so that nothing is written.
+  const std::filesystem::path ReportPath = Report ? Validator.GetReportPath() : std::filesystem::path();
+  TTask* Task = GlobalTask();
+  if (Task) Task->Start(res::SValidate, CountNodes(false), false);
+  try {
+    Validator.ClearResults();
+    TNode::Validate(Validator);
+    if (Report) {
+      TValidationReport ValidationReport(&Validator);
+      ValidationReport.Save(ReportPath);
+    }
+  } catch (...) {
+    Validator.ResultsChanged();
+    if (Task) Task->Stop();
+    throw;
+  }
+  Validator.ResultsChanged();
+  if (Task) Task->Stop();
+  if (Report && Validator.ViewReport) Validator.OpenReport();
+}
 
 }  // namespace ql

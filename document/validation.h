@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -17,8 +18,12 @@ namespace ql {
 
 class IValidateView;
 class TEnumNames;
+class TFixTranslationsEvent;
 
 using TValidationClass = const TQlClass*;
+
+// A report file name that would write outside the places the user chose.
+QL_EXCEPTION_CLASS(EReportPath, Exception);
 
 class TValidation : public TQlObject {
   QL_ABSTRACT_CLASS(TValidation, TQlObject)
@@ -153,9 +158,16 @@ class TValidator : public TQlXmlObject {
   void RemoveResult(TValidation* Validation);
   void ClearResults();
   void ResultsChanged();
+  // Fixes every result in list order; the fixes undo together as one step.
   void FixAll();
   void RevertAll();
+  // A fix's change of a row's current translation from Old to New, made through the document's
+  // undo stack (joined to the running FixAll).
+  void WriteTranslation(TRow& Row, const WideString& Old, const WideString& New, const WideString& Caption);
   void OpenReport();
+  // The report file to write: FileName, unless it came from the project file and lies outside
+  // the project's folder, or its folder cannot be written; then EReportPath with the reason.
+  std::filesystem::path GetReportPath() const;
   // A type was switched on or off: the document is modified.
   void Changed();
 
@@ -173,6 +185,8 @@ class TValidator : public TQlXmlObject {
   TMyList FUnknownTypes;           // owning TValidationType without class
   TMyList FResults;                // owning TValidation
   TMyList FRemoved;                // results taken out of the list, freed later
+  AnsiString FStoredFileName;  // FileName as the project file gave it (absolute), "" if none
+  TFixTranslationsEvent* FFixBatch = nullptr;  // while FixAll runs; owned by FixAll
 };
 
 // The registry of validation classes, in registration order.

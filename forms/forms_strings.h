@@ -2,10 +2,13 @@
 // "%0:s"...). Each area keeps its texts in its own section.
 #pragma once
 
+#include "document/document_strings.h"  // SImage
+
 namespace ql::res {
 
 // --- component model ---
-inline constexpr char16_t SAbstractError[] = u"Abstract Error";
+// The model's own wording; the document's SAbstractError writes "error" in lower case.
+inline constexpr char16_t SFormsAbstractError[] = u"Abstract Error";
 inline constexpr char16_t SComponentAlreadyRegistered[] = u"Component %s has allready been registered";
 inline constexpr char16_t STypeNotEnumeration[] = u"Type %s is not an enumeration type";
 inline constexpr char16_t STypeNotSet[] = u"Type %s is not an set type";
@@ -67,7 +70,6 @@ inline constexpr char16_t SValueListEditor[] = u"Value list editor";
 inline constexpr char16_t SColorBox[] = u"Colorbox";
 inline constexpr char16_t SChart[] = u"Chart";
 inline constexpr char16_t SChartComponent[] = u"Chart component";
-inline constexpr char16_t SImage[] = u"Image";
 inline constexpr char16_t SButton[] = u"Button";
 inline constexpr char16_t SFlatButton[] = u"Flat button";
 inline constexpr char16_t SPictureButton[] = u"Picture button";

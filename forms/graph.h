@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/draw_text_flags.h"
 #include "core/small_utils.h"
 #include "document/items.h"
 
@@ -42,10 +43,6 @@ class IGraphView {
   // Graph is about to measure or draw text: the look's canvas takes the graph's font.
   virtual void ResetCanvas(const TGraph* Graph) { (void)Graph; }
 };
-
-// DrawText format flags used for measuring.
-inline constexpr uint32_t DT_WORDBREAK = 0x10;
-inline constexpr uint32_t DT_CALCRECT = 0x400;
 
 class TGraph : public TElement {
   QL_ABSTRACT_CLASS(TGraph, TElement)

@@ -30,23 +30,6 @@ TPalmFontState& State() {
   return S;
 }
 
-// The font folders of a desktop: the user's, then the system's.
-bool FontFileInFolders(const WideString& Name) {
-  std::vector<std::filesystem::path> Folders;
-  if (const char* Home = std::getenv("HOME")) {
-    Folders.push_back(std::filesystem::path(Home) / ".fonts");
-    Folders.push_back(std::filesystem::path(Home) / ".local/share/fonts");
-  }
-  Folders.push_back("/usr/local/share/fonts");
-  Folders.push_back("/usr/share/fonts");
-  const std::filesystem::path File = std::filesystem::path(WideToUtf8(Name)).filename();
-  for (const std::filesystem::path& Folder : Folders) {
-    std::error_code E;
-    if (std::filesystem::exists(Folder / File, E)) return true;
-  }
-  return false;
-}
-
 // The published Palm OS 8-bit palette (as netpbm's palmtopnm has it): the 6 x 6 x 6 cube in two
 // halves by blue (FF, CC, 99, then 66, 33, 00), red the outer loop, blue the middle, green the
 // inner one, without the final black; fifteen greys and named colours; black to the end.
@@ -76,9 +59,27 @@ const TPRCFontMap& PalmFontMap(TPRCFonts Font) {
 
 bool PalmFontsInstalled() { return State().Installed; }
 
+bool FontFileExists(const WideString& Name) {
+  std::vector<std::filesystem::path> Folders;
+  if (const char* Home = std::getenv("HOME")) {
+    Folders.push_back(std::filesystem::path(Home) / ".fonts");
+    Folders.push_back(std::filesystem::path(Home) / ".local/share/fonts");
+  }
+  Folders.push_back("/usr/local/share/fonts");
+  Folders.push_back("/usr/share/fonts");
+  const std::filesystem::path File = std::filesystem::path(WideToUtf8(Name)).filename();
+  // No name, or one that names a folder, is no font file.
+  if (File.empty() || File == "." || File == "..") return false;
+  for (const std::filesystem::path& Folder : Folders) {
+    std::error_code E;
+    if (std::filesystem::exists(Folder / File, E)) return true;
+  }
+  return false;
+}
+
 void InitializePalmFonts(const std::function<bool(const WideString&)>& FontFileExists) {
   ResetPalmFonts();
-  auto Exists = [&](const WideString& Name) { return FontFileExists ? FontFileExists(Name) : FontFileInFolders(Name); };
+  auto Exists = [&](const WideString& Name) { return FontFileExists ? FontFileExists(Name) : ql::FontFileExists(Name); };
   TPalmFontState& S = State();
   const WideString Standard = S.Map[pfStandard].PalmName;
   if (Exists(Standard + u".fon")) {

@@ -19,6 +19,10 @@ struct TPRCFontMap {
   WideString Substitute;  // the desktop face used when the Palm fonts are not installed
 };
 
+// Whether a font file of that name (any folder part is ignored) lies in the user's or the
+// system's font folders.
+bool FontFileExists(const WideString& FileName);
+
 const TPRCFontMap& PalmFontMap(TPRCFonts Font);
 bool PalmFontsInstalled();
 // Looks for "PalmText9.fon", then "NPalmText9.fon" (which renames every Palm face with the

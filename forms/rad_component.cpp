@@ -285,6 +285,24 @@ TRadComponent* TRadComponent::FindChildComponent(const WideString& Name, const A
   return nullptr;
 }
 
+TRadComponent* TChildComponentFinder::Find(const TRadComponent& Parent, const WideString& Name,
+                                            const AnsiString& TypeName) {
+  auto [Listed, New] = FParents.try_emplace(&Parent);
+  if (New)
+    for (int I = 0; I < Parent.GetChildCount(); ++I)
+      if (auto* Child = dynamic_cast<TRadComponent*>(Parent.GetChild(I))) Listed->second[Child->GetNameField()].push_back(Child);
+  const auto Named = Listed->second.find(Name);
+  if (Named == Listed->second.end()) return nullptr;
+  for (TRadComponent* Child : Named->second)
+    if (TypeName.empty() || Child->GetTypeName() == TypeName) return Child;
+  return nullptr;
+}
+
+void TChildComponentFinder::Added(const TRadComponent& Parent, TRadComponent& Child) {
+  const auto Listed = FParents.find(&Parent);
+  if (Listed != FParents.end()) Listed->second[Child.GetNameField()].push_back(&Child);
+}
+
 TRadForm* TRadComponent::GetForm() {
   for (TGraph* G = this; G; G = G->GetParent())
     if (auto* Form = dynamic_cast<TRadForm*>(G)) return Form;

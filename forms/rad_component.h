@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/fonts.h"
@@ -212,6 +213,23 @@ class TRadComponent : public TGraph {
   TIntegerProperty* FTop;
   TTextLink* FCaption;
   TTextLink* FText;
+};
+
+// FindChildComponent for a reader that looks up every component it reads and adds those it does
+// not find: each parent's children are listed by name once, and the reader reports each child
+// it adds, so that a form of many components is read in linear time. Valid while only the
+// reader adds, renames or removes children of the parents it asks about.
+class TChildComponentFinder {
+ public:
+  // The first child of Parent with that name and, unless TypeName is empty, that type.
+  TRadComponent* Find(const TRadComponent& Parent, const WideString& Name, const AnsiString& TypeName);
+  // Child, named, has just joined the end of Parent's children.
+  void Added(const TRadComponent& Parent, TRadComponent& Child);
+  void Clear() { FParents.clear(); }
+
+ private:
+  using TByName = std::unordered_map<WideString, std::vector<TRadComponent*>>;
+  std::unordered_map<const TRadComponent*, TByName> FParents;
 };
 
 // Writes Links, each as its own element, inside one element Name; nothing when there are none.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/str_utils.h"
 #include "core/task.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
@@ -204,12 +205,6 @@ void FreeStaleComponents(TRadComponent& Component) {
     else
       FreeStaleComponents(*Child);
   }
-}
-
-bool SameTextAscii(const AnsiString& A, const AnsiString& B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
-         });
 }
 
 struct TUnknownComponent {

@@ -34,12 +34,6 @@ constexpr std::array<TCharsetIdent, 19> CharsetIdents{{
     {255, "OEM_CHARSET"},
 }};
 
-bool SameTextAscii(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
-         });
-}
-
 }  // namespace
 
 bool IdentToCharset(std::string_view Ident, uint8_t& Charset) {

@@ -7,7 +7,7 @@
 
 namespace ql {
 
-void AbstractError() { throw EAbstractError(res::SAbstractError); }
+void AbstractError() { throw EAbstractError(res::SFormsAbstractError); }
 
 #define QL_ENUM_NAMES(Func, ...)             \
   static const TEnumNames& Func() {          \

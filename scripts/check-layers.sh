@@ -85,6 +85,8 @@ for dirpath, dirnames, filenames in os.walk(root):
         name = args[0]
         if "$" in name:
             continue
+        # A library linked as its archive file ($<TARGET_FILE:name>) is linked all the same.
+        args = [re.sub(r"^\$<TARGET_FILE:([^>]+)>$", r"\1", a) for a in args]
         used = {a for a in args[1:] if a.startswith("ql_") or a in rank_of}
         links.setdefault(name, set()).update(used)
 

@@ -12,6 +12,7 @@ CONVERTER_PACKAGES=(
   libgtest-dev libgmock-dev
   libicu-dev
   qt6-base-dev libxcb1-dev
+  libchm-dev
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
   libpugixml-dev
   libsqlite3-dev libmariadb-dev unixodbc-dev firebird-dev
@@ -21,8 +22,9 @@ CONVERTER_PACKAGES=(
 # The tests: peer tools that make and check fixtures, servers they start, benchmarks' references.
 TEST_PACKAGES=(
   python3 clang llvm
-  libbenchmark-dev libxml2-dev libxml2-utils libexpat1-dev valgrind
+  libbenchmark-dev libxml2-dev libxml2-utils xsltproc libexpat1-dev valgrind
   xvfb xauth
+  poppler-utils libchm-bin fp-utils
   default-jdk-headless
   python3-pefile binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
   netpbm

@@ -11,9 +11,25 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/client_library.h"
+
 namespace ql {
 
 namespace {
+
+#define QL_FIREBIRD_FUNCTIONS(X) X(fb_interpret) X(isc_attach_database) X(isc_cancel_blob) X(isc_close_blob) \
+  X(isc_commit_retaining) X(isc_commit_transaction) X(isc_create_blob2) X(isc_detach_database) \
+  X(isc_dsql_allocate_statement) X(isc_dsql_describe) X(isc_dsql_describe_bind) X(isc_dsql_execute) \
+  X(isc_dsql_fetch) X(isc_dsql_free_statement) X(isc_dsql_prepare) X(isc_dsql_sql_info) X(isc_get_segment) \
+  X(isc_open_blob2) X(isc_put_segment) X(isc_rollback_retaining) X(isc_start_transaction) X(isc_vax_integer)
+
+QL_CLIENT_TABLE(TFirebirdCalls, QL_FIREBIRD_FUNCTIONS)
+
+// The client library, loaded at the first connect.
+const TFirebirdCalls& Firebird() {
+  return RequireClientLibrary<TFirebirdCalls>(
+      "libfbclient.so.2", [](const std::string& Error) { return QlDBException(Utf8ToWide(Error)); });
+}
 
 // Days between the client's day 0 (1858-11-17) and ours (1899-12-30).
 constexpr int DayOffset = 15018;
@@ -25,7 +41,7 @@ AnsiString StatusText(const ISC_STATUS* Status) {
   AnsiString Text;
   char Buffer[512];
   const ISC_STATUS* Vector = Status;
-  while (fb_interpret(Buffer, sizeof Buffer, &Vector) > 0) {
+  while (Firebird().fb_interpret(Buffer, sizeof Buffer, &Vector) > 0) {
     if (!Text.empty()) Text += "\n";
     Text += Buffer;
   }
@@ -77,20 +93,20 @@ class TFirebirdStatement : public TQlSqlStatement {
   TFirebirdStatement(isc_db_handle* Db, isc_tr_handle* Trans, bool* AutoCommit, const AnsiString& Sql)
       : FDb(Db), FTrans(Trans), FAutoCommit(AutoCommit), FIn(1), FOut(1) {
     ISC_STATUS_ARRAY Status;
-    Check((isc_dsql_allocate_statement(Status, FDb, &FStmt), Status));
-    if (isc_dsql_prepare(Status, FTrans, &FStmt, 0, Sql.c_str(), Dialect, FOut.Get())) {
+    Check((Firebird().isc_dsql_allocate_statement(Status, FDb, &FStmt), Status));
+    if (Firebird().isc_dsql_prepare(Status, FTrans, &FStmt, 0, Sql.c_str(), Dialect, FOut.Get())) {
       const AnsiString Message = StatusText(Status);
       Drop();
       throw QlDBException(Utf8ToWide(Message));
     }
     if (FOut.Get()->sqld > FOut.Get()->sqln) {
       FOut.Resize(FOut.Get()->sqld);
-      Check((isc_dsql_describe(Status, &FStmt, Dialect, FOut.Get()), Status));
+      Check((Firebird().isc_dsql_describe(Status, &FStmt, Dialect, FOut.Get()), Status));
     }
-    Check((isc_dsql_describe_bind(Status, &FStmt, Dialect, FIn.Get()), Status));
+    Check((Firebird().isc_dsql_describe_bind(Status, &FStmt, Dialect, FIn.Get()), Status));
     if (FIn.Get()->sqld > FIn.Get()->sqln) {
       FIn.Resize(FIn.Get()->sqld);
-      Check((isc_dsql_describe_bind(Status, &FStmt, Dialect, FIn.Get()), Status));
+      Check((Firebird().isc_dsql_describe_bind(Status, &FStmt, Dialect, FIn.Get()), Status));
     }
     FParams.resize(static_cast<size_t>(FIn.Get()->sqld));
     FParamTypes.resize(FParams.size());
@@ -174,9 +190,9 @@ class TFirebirdStatement : public TQlSqlStatement {
       }
       V.sqldata = Data[I].data();
     }
-    if (isc_dsql_execute(Status, FTrans, &FStmt, Dialect, FParams.empty() ? nullptr : In)) {
+    if (Firebird().isc_dsql_execute(Status, FTrans, &FStmt, Dialect, FParams.empty() ? nullptr : In)) {
       const AnsiString Message = StatusText(Status);
-      if (*FAutoCommit) isc_rollback_retaining(Status, FTrans);
+      if (*FAutoCommit) Firebird().isc_rollback_retaining(Status, FTrans);
       throw QlDBException(Utf8ToWide(Message));
     }
     if (FSelect) {
@@ -185,7 +201,7 @@ class TFirebirdStatement : public TQlSqlStatement {
       return;
     }
     FAffected = RecordsChanged();
-    if (*FAutoCommit) Check((isc_commit_retaining(Status, FTrans), Status));
+    if (*FAutoCommit) Check((Firebird().isc_commit_retaining(Status, FTrans), Status));
   }
 
   const std::vector<TQlColumnInfo>& Columns() const override { return FColumns; }
@@ -193,7 +209,7 @@ class TFirebirdStatement : public TQlSqlStatement {
   bool Fetch(std::vector<TQlVariant>& Row) override {
     if (!FCursorOpen) return false;
     ISC_STATUS_ARRAY Status;
-    const ISC_STATUS Rc = isc_dsql_fetch(Status, &FStmt, Dialect, FOut.Get());
+    const ISC_STATUS Rc = Firebird().isc_dsql_fetch(Status, &FStmt, Dialect, FOut.Get());
     if (Rc == 100) {
       CloseCursor();
       return false;
@@ -211,14 +227,14 @@ class TFirebirdStatement : public TQlSqlStatement {
   void Drop() {
     if (!FStmt) return;
     ISC_STATUS_ARRAY Status;
-    isc_dsql_free_statement(Status, &FStmt, DSQL_drop);
+    Firebird().isc_dsql_free_statement(Status, &FStmt, DSQL_drop);
     FStmt = 0;
   }
 
   void CloseCursor() {
     if (!FCursorOpen) return;
     ISC_STATUS_ARRAY Status;
-    isc_dsql_free_statement(Status, &FStmt, DSQL_close);
+    Firebird().isc_dsql_free_statement(Status, &FStmt, DSQL_close);
     FCursorOpen = false;
   }
 
@@ -226,25 +242,26 @@ class TFirebirdStatement : public TQlSqlStatement {
     ISC_STATUS_ARRAY Status;
     const char Items[] = {isc_info_sql_stmt_type};
     char Buffer[16] = {};
-    Check((isc_dsql_sql_info(Status, &FStmt, sizeof Items, Items, sizeof Buffer, Buffer), Status));
+    Check((Firebird().isc_dsql_sql_info(Status, &FStmt, sizeof Items, Items, sizeof Buffer, Buffer), Status));
     if (Buffer[0] != isc_info_sql_stmt_type) return 0;
-    const short Length = static_cast<short>(isc_vax_integer(Buffer + 1, 2));
-    return static_cast<int>(isc_vax_integer(Buffer + 3, std::clamp<short>(Length, 0, 4)));
+    const short Length = static_cast<short>(Firebird().isc_vax_integer(Buffer + 1, 2));
+    return static_cast<int>(Firebird().isc_vax_integer(Buffer + 3, std::clamp<short>(Length, 0, 4)));
   }
 
   int64_t RecordsChanged() {
     ISC_STATUS_ARRAY Status;
     const char Items[] = {isc_info_sql_records};
     char Buffer[64] = {};
-    if (isc_dsql_sql_info(Status, &FStmt, sizeof Items, Items, sizeof Buffer, Buffer) || Buffer[0] != isc_info_sql_records)
+    if (Firebird().isc_dsql_sql_info(Status, &FStmt, sizeof Items, Items, sizeof Buffer, Buffer) ||
+        Buffer[0] != isc_info_sql_records)
       return 0;
     int64_t Count = 0;
     // Counts of each kind, each an item, a 2-byte length and the number.
     for (size_t At = 3; At + 3 <= sizeof Buffer && Buffer[At] != isc_info_end;) {
       const char Item = Buffer[At];
-      const short Length = static_cast<short>(isc_vax_integer(Buffer + At + 1, 2));
+      const short Length = static_cast<short>(Firebird().isc_vax_integer(Buffer + At + 1, 2));
       if (Length < 0 || At + 3 + static_cast<size_t>(Length) > sizeof Buffer) break;
-      const int64_t Value = isc_vax_integer(Buffer + At + 3, Length);
+      const int64_t Value = Firebird().isc_vax_integer(Buffer + At + 3, Length);
       if (Item == isc_info_req_insert_count || Item == isc_info_req_update_count || Item == isc_info_req_delete_count)
         Count += Value;
       At += 3 + static_cast<size_t>(Length);
@@ -256,34 +273,34 @@ class TFirebirdStatement : public TQlSqlStatement {
     ISC_STATUS_ARRAY Status;
     isc_blob_handle Blob = 0;
     ISC_QUAD Id{};
-    Check((isc_create_blob2(Status, FDb, FTrans, &Blob, &Id, 0, nullptr), Status));
+    Check((Firebird().isc_create_blob2(Status, FDb, FTrans, &Blob, &Id, 0, nullptr), Status));
     for (size_t At = 0; At < Bytes.size(); At += 32767) {
       const auto Length = static_cast<unsigned short>(std::min<size_t>(Bytes.size() - At, 32767));
-      if (isc_put_segment(Status, &Blob, Length, Bytes.data() + At)) {
+      if (Firebird().isc_put_segment(Status, &Blob, Length, Bytes.data() + At)) {
         const AnsiString Message = StatusText(Status);
-        isc_cancel_blob(Status, &Blob);
+        Firebird().isc_cancel_blob(Status, &Blob);
         throw QlDBException(Utf8ToWide(Message));
       }
     }
-    Check((isc_close_blob(Status, &Blob), Status));
+    Check((Firebird().isc_close_blob(Status, &Blob), Status));
     return std::string(reinterpret_cast<const char*>(&Id), sizeof Id);
   }
 
   std::string ReadBlob(ISC_QUAD Id) {
     ISC_STATUS_ARRAY Status;
     isc_blob_handle Blob = 0;
-    Check((isc_open_blob2(Status, FDb, FTrans, &Blob, &Id, 0, nullptr), Status));
+    Check((Firebird().isc_open_blob2(Status, FDb, FTrans, &Blob, &Id, 0, nullptr), Status));
     std::string Bytes;
     char Segment[8192];
     for (;;) {
       unsigned short Length = 0;
-      const ISC_STATUS Rc = isc_get_segment(Status, &Blob, &Length, sizeof Segment, Segment);
+      const ISC_STATUS Rc = Firebird().isc_get_segment(Status, &Blob, &Length, sizeof Segment, Segment);
       if (Rc != 0 && Rc != isc_segment) break;
       Bytes.append(Segment, Length);
     }
     const bool Ended = Status[1] == isc_segstr_eof;
     ISC_STATUS_ARRAY CloseStatus;
-    isc_close_blob(CloseStatus, &Blob);
+    Firebird().isc_close_blob(CloseStatus, &Blob);
     if (!Ended) Check(Status);
     return Bytes;
   }
@@ -398,19 +415,20 @@ class TFirebirdEngine : public TQlSqlEngine {
     const int32_t Timeout = Login.TimeoutSeconds;
     for (int I = 0; I < 4; ++I) Dpb += static_cast<char>((Timeout >> (8 * I)) & 0xFF);
     ISC_STATUS_ARRAY Status;
-    if (isc_attach_database(Status, 0, Login.Database.c_str(), &FDb, static_cast<short>(Dpb.size()), Dpb.data()))
+    if (Firebird().isc_attach_database(Status, 0, Login.Database.c_str(), &FDb, static_cast<short>(Dpb.size()),
+                                       Dpb.data()))
       throw QlDBException(Utf8ToWide(StatusText(Status)));
     try {
       StartOwnTransaction();
     } catch (...) {
-      isc_detach_database(Status, &FDb);
+      Firebird().isc_detach_database(Status, &FDb);
       throw;
     }
   }
   ~TFirebirdEngine() override {
     ISC_STATUS_ARRAY Status;
-    if (FTrans) isc_commit_transaction(Status, &FTrans);
-    if (FDb) isc_detach_database(Status, &FDb);
+    if (FTrans) Firebird().isc_commit_transaction(Status, &FTrans);
+    if (FDb) Firebird().isc_detach_database(Status, &FDb);
   }
 
   std::unique_ptr<TQlSqlStatement> Prepare(const AnsiString& Sql) override {
@@ -473,18 +491,18 @@ class TFirebirdEngine : public TQlSqlEngine {
 
   void StartTransaction() override {
     ISC_STATUS_ARRAY Status;
-    Check((isc_commit_retaining(Status, &FTrans), Status));
+    Check((Firebird().isc_commit_retaining(Status, &FTrans), Status));
     FAutoCommit = false;
   }
   void Commit() override {
     ISC_STATUS_ARRAY Status;
     FAutoCommit = true;
-    Check((isc_commit_retaining(Status, &FTrans), Status));
+    Check((Firebird().isc_commit_retaining(Status, &FTrans), Status));
   }
   void Rollback() override {
     ISC_STATUS_ARRAY Status;
     FAutoCommit = true;
-    Check((isc_rollback_retaining(Status, &FTrans), Status));
+    Check((Firebird().isc_rollback_retaining(Status, &FTrans), Status));
   }
 
  private:
@@ -492,7 +510,8 @@ class TFirebirdEngine : public TQlSqlEngine {
     static const char Tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                isc_tpb_nowait};
     ISC_STATUS_ARRAY Status;
-    Check((isc_start_transaction(Status, &FTrans, 1, &FDb, static_cast<unsigned short>(sizeof Tpb), Tpb), Status));
+    Check((Firebird().isc_start_transaction(Status, &FTrans, 1, &FDb, static_cast<unsigned short>(sizeof Tpb), Tpb),
+           Status));
   }
 
   std::vector<AnsiString> Column0(const AnsiString& Sql, const std::vector<TQlVariant>& Params) {

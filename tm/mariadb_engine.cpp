@@ -6,11 +6,27 @@
 #include <cstring>
 
 #include "core/format.h"
+#include "platform/client_library.h"
 #include "tm/sql_engine.h"
 
 namespace ql {
 
 namespace {
+
+#define QL_MARIADB_FUNCTIONS(X) X(mysql_close) X(mysql_error) X(mysql_fetch_fields) X(mysql_free_result) \
+  X(mysql_init) X(mysql_num_fields) X(mysql_options) X(mysql_real_connect) X(mysql_real_query) \
+  X(mysql_stmt_affected_rows) X(mysql_stmt_bind_param) X(mysql_stmt_bind_result) X(mysql_stmt_close) \
+  X(mysql_stmt_error) X(mysql_stmt_execute) X(mysql_stmt_fetch) X(mysql_stmt_fetch_column) \
+  X(mysql_stmt_free_result) X(mysql_stmt_init) X(mysql_stmt_param_count) X(mysql_stmt_prepare) \
+  X(mysql_stmt_result_metadata) X(mysql_stmt_store_result) X(mysql_store_result)
+
+QL_CLIENT_TABLE(TMariaDbCalls, QL_MARIADB_FUNCTIONS)
+
+// The client library, loaded at the first connect.
+const TMariaDbCalls& MariaDb() {
+  return RequireClientLibrary<TMariaDbCalls>("libmariadb.so.3",
+                                             [](const std::string& Error) { return QlDBException(Utf8ToWide(Error)); });
+}
 
 constexpr unsigned BinaryCharset = 63;
 
@@ -56,28 +72,28 @@ TQlColumnInfo ColumnOf(const MYSQL_FIELD& F) {
 
 class TMariaDbStatement : public TQlSqlStatement {
  public:
-  TMariaDbStatement(MYSQL* Db, const AnsiString& Sql) : FStmt(mysql_stmt_init(Db)) {
-    if (!FStmt) Fail(mysql_error(Db));
-    if (mysql_stmt_prepare(FStmt, Sql.data(), Sql.size()) != 0) {
-      const AnsiString Message = mysql_stmt_error(FStmt);
-      mysql_stmt_close(FStmt);
+  TMariaDbStatement(MYSQL* Db, const AnsiString& Sql) : FStmt(MariaDb().mysql_stmt_init(Db)) {
+    if (!FStmt) Fail(MariaDb().mysql_error(Db));
+    if (MariaDb().mysql_stmt_prepare(FStmt, Sql.data(), Sql.size()) != 0) {
+      const AnsiString Message = MariaDb().mysql_stmt_error(FStmt);
+      MariaDb().mysql_stmt_close(FStmt);
       FStmt = nullptr;
       Fail(Message.c_str());
     }
-    FParams.resize(mysql_stmt_param_count(FStmt));
-    if (MYSQL_RES* Meta = mysql_stmt_result_metadata(FStmt)) {
-      const unsigned Count = mysql_num_fields(Meta);
-      MYSQL_FIELD* Fields = mysql_fetch_fields(Meta);
+    FParams.resize(MariaDb().mysql_stmt_param_count(FStmt));
+    if (MYSQL_RES* Meta = MariaDb().mysql_stmt_result_metadata(FStmt)) {
+      const unsigned Count = MariaDb().mysql_num_fields(Meta);
+      MYSQL_FIELD* Fields = MariaDb().mysql_fetch_fields(Meta);
       for (unsigned I = 0; I < Count; ++I) {
         FColumns.push_back(ColumnOf(Fields[I]));
         FFieldTypes.push_back(Fields[I].type);
         FBinary.push_back(Fields[I].charsetnr == BinaryCharset);
       }
-      mysql_free_result(Meta);
+      MariaDb().mysql_free_result(Meta);
     }
   }
   ~TMariaDbStatement() override {
-    if (FStmt) mysql_stmt_close(FStmt);
+    if (FStmt) MariaDb().mysql_stmt_close(FStmt);
   }
 
   int ParamCount() const override { return static_cast<int>(FParams.size()); }
@@ -89,7 +105,7 @@ class TMariaDbStatement : public TQlSqlStatement {
 
   void Execute() override {
     if (FHaveResult) {
-      mysql_stmt_free_result(FStmt);
+      MariaDb().mysql_stmt_free_result(FStmt);
       FHaveResult = false;
     }
     std::vector<MYSQL_BIND> Binds(FParams.size());
@@ -120,11 +136,12 @@ class TMariaDbStatement : public TQlSqlStatement {
         B.length = &Lengths[I];
       }
     }
-    if (!Binds.empty() && mysql_stmt_bind_param(FStmt, Binds.data()) != 0) Fail(mysql_stmt_error(FStmt));
-    if (mysql_stmt_execute(FStmt) != 0) Fail(mysql_stmt_error(FStmt));
-    FAffected = static_cast<int64_t>(mysql_stmt_affected_rows(FStmt));
+    if (!Binds.empty() && MariaDb().mysql_stmt_bind_param(FStmt, Binds.data()) != 0)
+      Fail(MariaDb().mysql_stmt_error(FStmt));
+    if (MariaDb().mysql_stmt_execute(FStmt) != 0) Fail(MariaDb().mysql_stmt_error(FStmt));
+    FAffected = static_cast<int64_t>(MariaDb().mysql_stmt_affected_rows(FStmt));
     if (FColumns.empty()) return;
-    if (mysql_stmt_store_result(FStmt) != 0) Fail(mysql_stmt_error(FStmt));
+    if (MariaDb().mysql_stmt_store_result(FStmt) != 0) Fail(MariaDb().mysql_stmt_error(FStmt));
     FHaveResult = true;
     BindResult();
   }
@@ -133,9 +150,9 @@ class TMariaDbStatement : public TQlSqlStatement {
 
   bool Fetch(std::vector<TQlVariant>& Row) override {
     if (!FHaveResult) return false;
-    const int Rc = mysql_stmt_fetch(FStmt);
+    const int Rc = MariaDb().mysql_stmt_fetch(FStmt);
     if (Rc == MYSQL_NO_DATA) return false;
-    if (Rc == 1) Fail(mysql_stmt_error(FStmt));
+    if (Rc == 1) Fail(MariaDb().mysql_stmt_error(FStmt));
     Row.resize(FColumns.size());
     for (size_t I = 0; I < FColumns.size(); ++I) {
       // Into the row's own values: a text read again keeps its buffer.
@@ -158,7 +175,8 @@ class TMariaDbStatement : public TQlSqlStatement {
           B.buffer_type = MYSQL_TYPE_BLOB;
           B.buffer = Data.data();
           B.buffer_length = Length;
-          if (mysql_stmt_fetch_column(FStmt, &B, static_cast<unsigned>(I), 0) != 0) Fail(mysql_stmt_error(FStmt));
+          if (MariaDb().mysql_stmt_fetch_column(FStmt, &B, static_cast<unsigned>(I), 0) != 0)
+            Fail(MariaDb().mysql_stmt_error(FStmt));
         }
       }
     }
@@ -194,7 +212,7 @@ class TMariaDbStatement : public TQlSqlStatement {
         B.buffer_length = FBuffers[I].size();
       }
     }
-    if (mysql_stmt_bind_result(FStmt, FResultBinds.data()) != 0) Fail(mysql_stmt_error(FStmt));
+    if (MariaDb().mysql_stmt_bind_result(FStmt, FResultBinds.data()) != 0) Fail(MariaDb().mysql_stmt_error(FStmt));
   }
 
   MYSQL_STMT* FStmt;
@@ -215,19 +233,20 @@ class TMariaDbStatement : public TQlSqlStatement {
 class TMariaDbEngine : public TQlSqlEngine {
  public:
   explicit TMariaDbEngine(const TQlMariaDbLogin& Login) : FDatabase(Login.Database) {
-    FDb = mysql_init(nullptr);
+    FDb = MariaDb().mysql_init(nullptr);
     if (!FDb) Fail("out of memory");
     const unsigned Timeout = static_cast<unsigned>(Login.TimeoutSeconds);
     // Only the connect is bounded: a long scan or a busy server may take longer than this to
     // answer a statement, and a read timeout would drop the connection in the middle of it.
-    mysql_options(FDb, MYSQL_OPT_CONNECT_TIMEOUT, &Timeout);
-    mysql_options(FDb, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    MariaDb().mysql_options(FDb, MYSQL_OPT_CONNECT_TIMEOUT, &Timeout);
+    MariaDb().mysql_options(FDb, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const char* Host = Login.Host.empty() ? nullptr : Login.Host.c_str();
     const char* Socket = Login.Socket.empty() ? nullptr : Login.Socket.c_str();
-    if (!mysql_real_connect(FDb, Host, Login.User.c_str(), Login.Password.c_str(),
-                            Login.Database.empty() ? nullptr : Login.Database.c_str(), Login.Port, Socket, 0)) {
-      const AnsiString Message = mysql_error(FDb);
-      mysql_close(FDb);
+    if (!MariaDb().mysql_real_connect(FDb, Host, Login.User.c_str(), Login.Password.c_str(),
+                                      Login.Database.empty() ? nullptr : Login.Database.c_str(), Login.Port, Socket,
+                                      0)) {
+      const AnsiString Message = MariaDb().mysql_error(FDb);
+      MariaDb().mysql_close(FDb);
       FDb = nullptr;
       Fail(Message.c_str());
     }
@@ -235,7 +254,7 @@ class TMariaDbEngine : public TQlSqlEngine {
     ExecDirect("SET SESSION sql_mode = CONCAT(@@sql_mode, ',STRICT_ALL_TABLES')");
   }
   ~TMariaDbEngine() override {
-    if (FDb) mysql_close(FDb);
+    if (FDb) MariaDb().mysql_close(FDb);
   }
 
   std::unique_ptr<TQlSqlStatement> Prepare(const AnsiString& Sql) override {
@@ -243,8 +262,8 @@ class TMariaDbEngine : public TQlSqlEngine {
   }
 
   void ExecDirect(const AnsiString& Sql) override {
-    if (mysql_real_query(FDb, Sql.data(), Sql.size()) != 0) Fail(mysql_error(FDb));
-    if (MYSQL_RES* Result = mysql_store_result(FDb)) mysql_free_result(Result);
+    if (MariaDb().mysql_real_query(FDb, Sql.data(), Sql.size()) != 0) Fail(MariaDb().mysql_error(FDb));
+    if (MYSQL_RES* Result = MariaDb().mysql_store_result(FDb)) MariaDb().mysql_free_result(Result);
   }
 
   std::vector<AnsiString> TableNames() override {

@@ -10,11 +10,26 @@
 
 #include "core/format.h"
 #include "core/odbc_data_sources.h"
+#include "platform/client_library.h"
 #include "tm/sql_engine.h"
 
 namespace ql {
 
 namespace {
+
+#define QL_ODBC_FUNCTIONS(X) X(SQLAllocHandle) X(SQLBindParameter) X(SQLColumns) X(SQLDataSources) \
+  X(SQLDescribeColW) X(SQLDisconnect) X(SQLDriverConnectW) X(SQLEndTran) X(SQLExecute) X(SQLFetch) \
+  X(SQLFreeHandle) X(SQLFreeStmt) X(SQLGetConnectAttr) X(SQLGetData) X(SQLGetDiagRec) X(SQLGetInfo) \
+  X(SQLNumParams) X(SQLNumResultCols) X(SQLPrepareW) X(SQLPrimaryKeys) X(SQLRowCount) X(SQLSetConnectAttr) \
+  X(SQLSetEnvAttr) X(SQLStatistics) X(SQLTables)
+
+QL_CLIENT_TABLE(TOdbcCalls, QL_ODBC_FUNCTIONS)
+
+// The driver manager, loaded at the first connect.
+const TOdbcCalls& Odbc() {
+  return RequireClientLibrary<TOdbcCalls>("libodbc.so.2",
+                                          [](const std::string& Error) { return QlDBException(Utf8ToWide(Error)); });
+}
 
 AnsiString Diagnostics(SQLSMALLINT Type, SQLHANDLE Handle) {
   AnsiString Text;
@@ -22,9 +37,8 @@ AnsiString Diagnostics(SQLSMALLINT Type, SQLHANDLE Handle) {
   SQLCHAR Message[1024];
   SQLINTEGER Native = 0;
   SQLSMALLINT Length = 0;
-  for (SQLSMALLINT I = 1; SQLGetDiagRec(Type, Handle, I, State, &Native, Message, sizeof Message, &Length) ==
-                          SQL_SUCCESS;
-       ++I) {
+  for (SQLSMALLINT I = 1;
+       Odbc().SQLGetDiagRec(Type, Handle, I, State, &Native, Message, sizeof Message, &Length) == SQL_SUCCESS; ++I) {
     if (!Text.empty()) Text += "; ";
     Text += reinterpret_cast<const char*>(Message);
   }
@@ -69,20 +83,20 @@ class TOdbcStatement : public TQlSqlStatement {
  public:
   // Without a statement the handle serves a catalogue function.
   TOdbcStatement(SQLHDBC Dbc, const AnsiString& Sql) {
-    Check(SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &FStmt), SQL_HANDLE_DBC, Dbc);
+    Check(Odbc().SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &FStmt), SQL_HANDLE_DBC, Dbc);
     if (Sql.empty()) return;
     const std::u16string Text = ToUtf16(Sql);
-    const SQLRETURN Rc = SQLPrepareW(FStmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(Text.c_str())),
-                                     static_cast<SQLINTEGER>(Text.size()));
+    const SQLRETURN Rc = Odbc().SQLPrepareW(FStmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(Text.c_str())),
+                                            static_cast<SQLINTEGER>(Text.size()));
     if (Rc != SQL_SUCCESS && Rc != SQL_SUCCESS_WITH_INFO) {
       const AnsiString Message = Diagnostics(SQL_HANDLE_STMT, FStmt);
-      SQLFreeHandle(SQL_HANDLE_STMT, FStmt);
+      Odbc().SQLFreeHandle(SQL_HANDLE_STMT, FStmt);
       throw QlDBException(Utf8ToWide(Message));
     }
     SQLSMALLINT Count = 0;
-    if (SQLNumParams(FStmt, &Count) == SQL_SUCCESS) FParams.resize(static_cast<size_t>(Count));
+    if (Odbc().SQLNumParams(FStmt, &Count) == SQL_SUCCESS) FParams.resize(static_cast<size_t>(Count));
   }
-  ~TOdbcStatement() override { SQLFreeHandle(SQL_HANDLE_STMT, FStmt); }
+  ~TOdbcStatement() override { Odbc().SQLFreeHandle(SQL_HANDLE_STMT, FStmt); }
 
   int ParamCount() const override { return static_cast<int>(FParams.size()); }
   void Bind(int Index, const TQlVariant& Value) override {
@@ -92,8 +106,8 @@ class TOdbcStatement : public TQlSqlStatement {
   }
 
   void Execute() override {
-    SQLFreeStmt(FStmt, SQL_CLOSE);
-    SQLFreeStmt(FStmt, SQL_RESET_PARAMS);
+    Odbc().SQLFreeStmt(FStmt, SQL_CLOSE);
+    Odbc().SQLFreeStmt(FStmt, SQL_RESET_PARAMS);
     const size_t N = FParams.size();
     FInts.assign(N, 0);
     FFloats.assign(N, 0);
@@ -106,38 +120,40 @@ class TOdbcStatement : public TQlSqlStatement {
       SQLRETURN Rc;
       if (V.IsNull()) {
         FIndicators[I] = SQL_NULL_DATA;
-        Rc = SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &FIndicators[I]);
+        Rc = Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0,
+                                     &FIndicators[I]);
       } else if (V.IsInteger()) {
         FInts[I] = V.AsInteger();
-        Rc = SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &FInts[I], 0, nullptr);
+        Rc = Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &FInts[I], 0, nullptr);
       } else if (V.IsFloat()) {
         FFloats[I] = V.AsFloat();
-        Rc = SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &FFloats[I], 0, nullptr);
+        Rc =
+            Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &FFloats[I], 0, nullptr);
       } else if (V.IsBytes()) {
         FBytes[I] = V.AsString();
         FIndicators[I] = static_cast<SQLLEN>(FBytes[I].size());
-        Rc = SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
-                              std::max<SQLULEN>(1, FBytes[I].size()), 0, FBytes[I].data(),
-                              static_cast<SQLLEN>(FBytes[I].size()), &FIndicators[I]);
+        Rc = Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
+                                     std::max<SQLULEN>(1, FBytes[I].size()), 0, FBytes[I].data(),
+                                     static_cast<SQLLEN>(FBytes[I].size()), &FIndicators[I]);
       } else if (HasNul(V)) {
         // Drivers cut a wide text at its first NUL; UTF-8 with its length passes whole.
         FBytes[I] = V.AsString();
         FIndicators[I] = static_cast<SQLLEN>(FBytes[I].size());
-        Rc = SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                              std::max<SQLULEN>(1, FBytes[I].size()), 0, FBytes[I].data(),
-                              static_cast<SQLLEN>(FBytes[I].size()), &FIndicators[I]);
+        Rc = Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                     std::max<SQLULEN>(1, FBytes[I].size()), 0, FBytes[I].data(),
+                                     static_cast<SQLLEN>(FBytes[I].size()), &FIndicators[I]);
       } else {
         FWide[I] = V.AsWide();
         FIndicators[I] = static_cast<SQLLEN>(FWide[I].size() * sizeof(char16_t));
-        Rc = SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                              std::max<SQLULEN>(1, FWide[I].size()), 0, FWide[I].data(),
-                              static_cast<SQLLEN>(FWide[I].size() * sizeof(char16_t)), &FIndicators[I]);
+        Rc = Odbc().SQLBindParameter(FStmt, P, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                     std::max<SQLULEN>(1, FWide[I].size()), 0, FWide[I].data(),
+                                     static_cast<SQLLEN>(FWide[I].size() * sizeof(char16_t)), &FIndicators[I]);
       }
       Check(Rc, SQL_HANDLE_STMT, FStmt);
     }
-    Check(SQLExecute(FStmt), SQL_HANDLE_STMT, FStmt);
+    Check(Odbc().SQLExecute(FStmt), SQL_HANDLE_STMT, FStmt);
     SQLLEN Count = 0;
-    FAffected = SQLRowCount(FStmt, &Count) == SQL_SUCCESS ? Count : 0;
+    FAffected = Odbc().SQLRowCount(FStmt, &Count) == SQL_SUCCESS ? Count : 0;
     Describe();
   }
 
@@ -145,7 +161,7 @@ class TOdbcStatement : public TQlSqlStatement {
 
   bool Fetch(std::vector<TQlVariant>& Row) override {
     if (FColumns.empty()) return false;
-    const SQLRETURN Rc = SQLFetch(FStmt);
+    const SQLRETURN Rc = Odbc().SQLFetch(FStmt);
     if (Rc == SQL_NO_DATA) return false;
     Check(Rc, SQL_HANDLE_STMT, FStmt);
     Row.resize(FColumns.size());
@@ -163,12 +179,13 @@ class TOdbcStatement : public TQlSqlStatement {
   void Describe() {
     FColumns.clear();
     SQLSMALLINT Count = 0;
-    if (SQLNumResultCols(FStmt, &Count) != SQL_SUCCESS) return;
+    if (Odbc().SQLNumResultCols(FStmt, &Count) != SQL_SUCCESS) return;
     for (SQLSMALLINT C = 1; C <= Count; ++C) {
       SQLWCHAR Name[256];
       SQLSMALLINT NameLength = 0, Type = 0, Digits = 0, Nullable = 0;
       SQLULEN Size = 0;
-      SQLDescribeColW(FStmt, static_cast<SQLUSMALLINT>(C), Name, 256, &NameLength, &Type, &Size, &Digits, &Nullable);
+      Odbc().SQLDescribeColW(FStmt, static_cast<SQLUSMALLINT>(C), Name, 256, &NameLength, &Type, &Size, &Digits,
+                             &Nullable);
       TQlColumnInfo Info;
       Info.Name = WideToUtf8(WideStringView(reinterpret_cast<const char16_t*>(Name),
                                             static_cast<size_t>(std::min<SQLSMALLINT>(NameLength, 255))));
@@ -183,14 +200,14 @@ class TOdbcStatement : public TQlSqlStatement {
     SQLLEN Indicator = 0;
     if (IsIntegral(Type)) {
       SQLBIGINT Value = 0;
-      Check(SQLGetData(FStmt, Column, SQL_C_SBIGINT, &Value, 0, &Indicator), SQL_HANDLE_STMT, FStmt);
+      Check(Odbc().SQLGetData(FStmt, Column, SQL_C_SBIGINT, &Value, 0, &Indicator), SQL_HANDLE_STMT, FStmt);
       if (Indicator == SQL_NULL_DATA) V.SetNull();
       else V.SetInteger(static_cast<int64_t>(Value));
       return;
     }
     if (Type == ftFloat) {
       double Value = 0;
-      Check(SQLGetData(FStmt, Column, SQL_C_DOUBLE, &Value, 0, &Indicator), SQL_HANDLE_STMT, FStmt);
+      Check(Odbc().SQLGetData(FStmt, Column, SQL_C_DOUBLE, &Value, 0, &Indicator), SQL_HANDLE_STMT, FStmt);
       if (Indicator == SQL_NULL_DATA) V.SetNull();
       else V.SetFloat(Value);
       return;
@@ -201,7 +218,7 @@ class TOdbcStatement : public TQlSqlStatement {
     Data.clear();
     char Buffer[4096];
     for (;;) {
-      const SQLRETURN Rc = SQLGetData(FStmt, Column, CType, Buffer, sizeof Buffer, &Indicator);
+      const SQLRETURN Rc = Odbc().SQLGetData(FStmt, Column, CType, Buffer, sizeof Buffer, &Indicator);
       if (Rc == SQL_NO_DATA) break;
       Check(Rc, SQL_HANDLE_STMT, FStmt);
       if (Indicator == SQL_NULL_DATA) {
@@ -242,28 +259,28 @@ class TOdbcStatement : public TQlSqlStatement {
 class TOdbcEngine : public TQlSqlEngine {
  public:
   explicit TOdbcEngine(const AnsiString& ConnectionString) {
-    Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &FEnv), SQL_HANDLE_ENV, FEnv);
-    SQLSetEnvAttr(FEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    Check(SQLAllocHandle(SQL_HANDLE_DBC, FEnv, &FDbc), SQL_HANDLE_ENV, FEnv);
-    SQLSetConnectAttr(FDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
+    Check(Odbc().SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &FEnv), SQL_HANDLE_ENV, FEnv);
+    Odbc().SQLSetEnvAttr(FEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    Check(Odbc().SQLAllocHandle(SQL_HANDLE_DBC, FEnv, &FDbc), SQL_HANDLE_ENV, FEnv);
+    Odbc().SQLSetConnectAttr(FDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
     const std::u16string Text = ToUtf16(ConnectionString);
     SQLWCHAR Out[1024];
     SQLSMALLINT OutLength = 0;
     const SQLRETURN Rc =
-        SQLDriverConnectW(FDbc, nullptr, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(Text.c_str())),
-                          static_cast<SQLSMALLINT>(Text.size()), Out, 1024, &OutLength, SQL_DRIVER_NOPROMPT);
+        Odbc().SQLDriverConnectW(FDbc, nullptr, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(Text.c_str())),
+                                 static_cast<SQLSMALLINT>(Text.size()), Out, 1024, &OutLength, SQL_DRIVER_NOPROMPT);
     if (Rc != SQL_SUCCESS && Rc != SQL_SUCCESS_WITH_INFO) {
       const AnsiString Message = Diagnostics(SQL_HANDLE_DBC, FDbc);
-      SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
-      SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
+      Odbc().SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
+      Odbc().SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
       throw QlDBException(Utf8ToWide(Message));
     }
     FConnected = true;
   }
   ~TOdbcEngine() override {
-    if (FConnected) SQLDisconnect(FDbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
+    if (FConnected) Odbc().SQLDisconnect(FDbc);
+    Odbc().SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
+    Odbc().SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
   }
 
   std::unique_ptr<TQlSqlStatement> Prepare(const AnsiString& Sql) override {
@@ -273,8 +290,8 @@ class TOdbcEngine : public TQlSqlEngine {
   std::vector<AnsiString> TableNames() override {
     auto S = Catalogue();
     const AnsiString Catalog = CurrentCatalog();
-    Check(SQLTables(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0, nullptr, 0,
-                    Sq("TABLE"), SQL_NTS),
+    Check(Odbc().SQLTables(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0, nullptr, 0,
+                           Sq("TABLE"), SQL_NTS),
           SQL_HANDLE_STMT, S->Handle());
     S->Described();
     std::vector<AnsiString> Names;
@@ -286,8 +303,8 @@ class TOdbcEngine : public TQlSqlEngine {
   std::vector<TQlColumnInfo> TableColumns(const AnsiString& Table) override {
     auto S = Catalogue();
     const AnsiString Catalog = CurrentCatalog();
-    Check(SQLColumns(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0, Sq(Table), SQL_NTS,
-                     nullptr, 0),
+    Check(Odbc().SQLColumns(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0, Sq(Table),
+                            SQL_NTS, nullptr, 0),
           SQL_HANDLE_STMT, S->Handle());
     S->Described();
     std::vector<TQlColumnInfo> Columns;
@@ -307,8 +324,8 @@ class TOdbcEngine : public TQlSqlEngine {
     std::vector<std::pair<int64_t, AnsiString>> Primary;
     {
       auto S = Catalogue();
-      if (SQL_SUCCEEDED(SQLPrimaryKeys(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0,
-                                       Sq(Table), SQL_NTS))) {
+      if (SQL_SUCCEEDED(Odbc().SQLPrimaryKeys(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0,
+                                              Sq(Table), SQL_NTS))) {
         S->Described();
         std::vector<TQlVariant> Row;
         while (S->Fetch(Row)) Primary.emplace_back(Row[4].AsInteger(), Row[3].AsString());
@@ -319,8 +336,8 @@ class TOdbcEngine : public TQlSqlEngine {
     for (auto& [Seq, Name] : Primary) Names.push_back(Name);
     if (!Names.empty()) return Names;
     auto S = Catalogue();
-    if (!SQL_SUCCEEDED(SQLStatistics(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0,
-                                     Sq(Table), SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK)))
+    if (!SQL_SUCCEEDED(Odbc().SQLStatistics(S->Handle(), Catalog.empty() ? nullptr : Sq(Catalog), SQL_NTS, nullptr, 0,
+                                            Sq(Table), SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK)))
       return Names;
     S->Described();
     AnsiString Current;
@@ -344,7 +361,7 @@ class TOdbcEngine : public TQlSqlEngine {
   AnsiString DatabaseName() override { return Info(SQL_DATABASE_NAME); }
 
   void StartTransaction() override {
-    Check(SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+    Check(Odbc().SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
           SQL_HANDLE_DBC, FDbc);
   }
   void Commit() override { EndTransaction(SQL_COMMIT); }
@@ -364,20 +381,21 @@ class TOdbcEngine : public TQlSqlEngine {
   AnsiString Info(SQLUSMALLINT Type) {
     char Buffer[512] = {};
     SQLSMALLINT Length = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfo(FDbc, Type, Buffer, sizeof Buffer, &Length))) return {};
+    if (!SQL_SUCCEEDED(Odbc().SQLGetInfo(FDbc, Type, Buffer, sizeof Buffer, &Length))) return {};
     return AnsiString(Buffer, static_cast<size_t>(std::min<SQLSMALLINT>(Length, sizeof Buffer - 1)));
   }
 
   AnsiString CurrentCatalog() {
     char Buffer[512] = {};
     SQLINTEGER Length = 0;
-    if (!SQL_SUCCEEDED(SQLGetConnectAttr(FDbc, SQL_ATTR_CURRENT_CATALOG, Buffer, sizeof Buffer, &Length))) return {};
+    if (!SQL_SUCCEEDED(Odbc().SQLGetConnectAttr(FDbc, SQL_ATTR_CURRENT_CATALOG, Buffer, sizeof Buffer, &Length)))
+      return {};
     return AnsiString(Buffer, static_cast<size_t>(std::max<SQLINTEGER>(0, std::min<SQLINTEGER>(Length, 511))));
   }
 
   void EndTransaction(SQLSMALLINT Kind) {
-    const SQLRETURN Rc = SQLEndTran(SQL_HANDLE_DBC, FDbc, Kind);
-    SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    const SQLRETURN Rc = Odbc().SQLEndTran(SQL_HANDLE_DBC, FDbc, Kind);
+    Odbc().SQLSetConnectAttr(FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     Check(Rc, SQL_HANDLE_DBC, FDbc);
   }
 
@@ -397,22 +415,22 @@ std::unique_ptr<TQlSqlEngine> OpenOdbcEngine(const AnsiString& ConnectionString)
 
 AnsiString OdbcDataSourceDriver(const AnsiString& DataSourceName) {
   SQLHENV Env = SQL_NULL_HENV;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &Env))) return {};
-  SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  if (!SQL_SUCCEEDED(Odbc().SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &Env))) return {};
+  Odbc().SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   AnsiString Driver;
   SQLCHAR Name[256], Description[256];
   SQLSMALLINT NameLength = 0, DescriptionLength = 0;
   SQLUSMALLINT Direction = SQL_FETCH_FIRST;
   const TODBCUserFileGuard Guard;
-  while (SQLDataSources(Env, Direction, Name, sizeof Name, &NameLength, Description, sizeof Description,
-                        &DescriptionLength) == SQL_SUCCESS) {
+  while (Odbc().SQLDataSources(Env, Direction, Name, sizeof Name, &NameLength, Description, sizeof Description,
+                               &DescriptionLength) == SQL_SUCCESS) {
     Direction = SQL_FETCH_NEXT;
     if (strcasecmp(reinterpret_cast<const char*>(Name), DataSourceName.c_str()) == 0) {
       Driver = reinterpret_cast<const char*>(Description);
       break;
     }
   }
-  SQLFreeHandle(SQL_HANDLE_ENV, Env);
+  Odbc().SQLFreeHandle(SQL_HANDLE_ENV, Env);
   return Driver;
 }
 

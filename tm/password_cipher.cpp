@@ -5,7 +5,9 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/blowfish.h>
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/md5.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,16 +16,29 @@
 #include "core/core_strings.h"
 #include "core/exceptions.h"
 #include "core/format.h"
+#include "platform/client_library.h"
 
 namespace ql {
 
 namespace {
 
+#define QL_CRYPTO_FUNCTIONS(X)                                                    \
+  X(BF_cbc_encrypt) X(BF_set_key) X(MD5) X(OPENSSL_cleanse) X(PKCS5_PBKDF2_HMAC) \
+  X(EVP_sha256) X(RAND_bytes) X(CRYPTO_memcmp)
+
+QL_CLIENT_TABLE(TCryptoCalls, QL_CRYPTO_FUNCTIONS)
+
+// libcrypto, loaded at the first password ciphered or deciphered.
+const TCryptoCalls& Crypto() {
+  return RequireClientLibrary<TCryptoCalls>("libcrypto.so.3",
+                                            [](const std::string& Error) { return Exception(Utf8ToWide(Error)); });
+}
+
 void MakeKey(std::string_view KeyText, BF_KEY& Key) {
   unsigned char Digest[MD5_DIGEST_LENGTH];
-  MD5(reinterpret_cast<const unsigned char*>(KeyText.data()), KeyText.size(), Digest);
-  BF_set_key(&Key, MD5_DIGEST_LENGTH, Digest);
-  OPENSSL_cleanse(Digest, sizeof(Digest));
+  Crypto().MD5(reinterpret_cast<const unsigned char*>(KeyText.data()), KeyText.size(), Digest);
+  Crypto().BF_set_key(&Key, MD5_DIGEST_LENGTH, Digest);
+  Crypto().OPENSSL_cleanse(Digest, sizeof(Digest));
 }
 
 int HexDigit(char C) {
@@ -69,9 +84,9 @@ AnsiString EncipherString(std::string_view Text, std::string_view KeyText, int M
   BF_KEY Key;
   MakeKey(KeyText, Key);
   unsigned char Vector[8] = {};
-  BF_cbc_encrypt(Plain.data(), Cipher.data(), static_cast<long>(Length), &Key, Vector, BF_ENCRYPT);
-  OPENSSL_cleanse(Plain.data(), Plain.size());
-  OPENSSL_cleanse(&Key, sizeof(Key));
+  Crypto().BF_cbc_encrypt(Plain.data(), Cipher.data(), static_cast<long>(Length), &Key, Vector, BF_ENCRYPT);
+  Crypto().OPENSSL_cleanse(Plain.data(), Plain.size());
+  Crypto().OPENSSL_cleanse(&Key, sizeof(Key));
   AnsiString Bytes(reinterpret_cast<const char*>(Cipher.data()), Cipher.size());
   return AsHex ? BytesToHex(Bytes) : Bytes;
 }
@@ -85,14 +100,35 @@ AnsiString DecipherString(std::string_view Text, std::string_view KeyText, bool 
     BF_KEY Key;
     MakeKey(KeyText, Key);
     unsigned char Vector[8] = {};
-    BF_cbc_encrypt(reinterpret_cast<const unsigned char*>(Bytes.data()), Plain.data(), static_cast<long>(Whole), &Key,
-                   Vector, BF_DECRYPT);
-    OPENSSL_cleanse(&Key, sizeof(Key));
+    Crypto().BF_cbc_encrypt(reinterpret_cast<const unsigned char*>(Bytes.data()), Plain.data(),
+                            static_cast<long>(Whole), &Key, Vector, BF_DECRYPT);
+    Crypto().OPENSSL_cleanse(&Key, sizeof(Key));
   }
   const auto End = std::find(Plain.begin(), Plain.end(), 0);
   AnsiString Result(Plain.begin(), End);
-  OPENSSL_cleanse(Plain.data(), Plain.size());
+  Crypto().OPENSSL_cleanse(Plain.data(), Plain.size());
   return Result;
 }
+
+AnsiString Pbkdf2Sha256(std::string_view Text, std::string_view Salt, int Iterations, size_t Size) {
+  AnsiString Out(Size, '\0');
+  const TCryptoCalls& Calls = Crypto();
+  if (Calls.PKCS5_PBKDF2_HMAC(Text.data(), static_cast<int>(Text.size()),
+                              reinterpret_cast<const unsigned char*>(Salt.data()), static_cast<int>(Salt.size()),
+                              Iterations, Calls.EVP_sha256(), static_cast<int>(Size),
+                              reinterpret_cast<unsigned char*>(Out.data())) != 1)
+    throw Exception(u"The password hash could not be computed");
+  return Out;
+}
+
+bool FillRandomBytes(char* Data, size_t Size) {
+  return Crypto().RAND_bytes(reinterpret_cast<unsigned char*>(Data), static_cast<int>(Size)) == 1;
+}
+
+bool SameSecretBytes(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && Crypto().CRYPTO_memcmp(A.data(), B.data(), A.size()) == 0;
+}
+
+void WipeBytes(char* Data, size_t Size) { Crypto().OPENSSL_cleanse(Data, Size); }
 
 }  // namespace ql

@@ -8,6 +8,7 @@
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/small_utils.h"
+#include "core/str_utils.h"
 #include "tm/password_cipher.h"
 #include "tm/ql_dataset.h"
 #include "tm/sql_engine.h"
@@ -18,14 +19,6 @@ namespace ql {
 namespace {
 
 [[noreturn]] void AssertFail(const char* Message) { throw EAssertionFailed(Message, __FILE__, __LINE__); }
-
-AnsiString Upper(AnsiString Text) {
-  for (char& C : Text)
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-  return Text;
-}
-
-bool SameAsciiText(std::string_view A, std::string_view B) { return Upper(AnsiString(A)) == Upper(AnsiString(B)); }
 
 std::vector<AnsiString> SplitNames(const AnsiString& Text) {
   std::vector<AnsiString> Names;
@@ -182,22 +175,22 @@ class TQlBaseProvider : public IQlProvider, public std::enable_shared_from_this<
 
   WideString GetParam(const AnsiString& ParamName) const override {
     if (ParamName.empty()) return {};
-    if (SameAsciiText(ParamName, "DatabaseName")) return Name;
-    if (SameAsciiText(ParamName, "Protocol")) return AnsiToWide(Protocol, 0);
-    if (SameAsciiText(ParamName, "DatabaseAddress")) return Address;
-    if (SameAsciiText(ParamName, "UserName")) return User;
-    if (SameAsciiText(ParamName, "Password")) return Password;
-    if (SameAsciiText(ParamName, "Schema")) return Schema;
+    if (SameTextAscii(ParamName, "DatabaseName")) return Name;
+    if (SameTextAscii(ParamName, "Protocol")) return AnsiToWide(Protocol, 0);
+    if (SameTextAscii(ParamName, "DatabaseAddress")) return Address;
+    if (SameTextAscii(ParamName, "UserName")) return User;
+    if (SameTextAscii(ParamName, "Password")) return Password;
+    if (SameTextAscii(ParamName, "Schema")) return Schema;
     throw EAssertionFailed(Format("Unknown %s property name", {ParamName}).c_str(), __FILE__, __LINE__);
   }
   void SetParam(const AnsiString& ParamName, const WideString& Value) override {
     if (ParamName.empty()) return;
-    if (SameAsciiText(ParamName, "DatabaseName")) Name = Value;
-    else if (SameAsciiText(ParamName, "Protocol")) Protocol = WideToAnsi(Value, 0);
-    else if (SameAsciiText(ParamName, "DatabaseAddress")) Address = Value;
-    else if (SameAsciiText(ParamName, "UserName")) User = Value;
-    else if (SameAsciiText(ParamName, "Password")) Password = Value;
-    else if (SameAsciiText(ParamName, "Schema")) Schema = Value;
+    if (SameTextAscii(ParamName, "DatabaseName")) Name = Value;
+    else if (SameTextAscii(ParamName, "Protocol")) Protocol = WideToAnsi(Value, 0);
+    else if (SameTextAscii(ParamName, "DatabaseAddress")) Address = Value;
+    else if (SameTextAscii(ParamName, "UserName")) User = Value;
+    else if (SameTextAscii(ParamName, "Password")) Password = Value;
+    else if (SameTextAscii(ParamName, "Schema")) Schema = Value;
     else throw EAssertionFailed(Format("Unknown %s property name", {ParamName}).c_str(), __FILE__, __LINE__);
   }
 
@@ -229,7 +222,7 @@ class TQlBaseProvider : public IQlProvider, public std::enable_shared_from_this<
     Table.Close();
     RequireEngine();
     for (const AnsiString& Existing : Engine->TableNames())
-      if (SameAsciiText(Existing, Table.TableName)) {
+      if (SameTextAscii(Existing, Table.TableName)) {
         Engine->ExecDirect("DROP TABLE " + Engine->QuoteName(Existing));
         return;
       }
@@ -400,7 +393,7 @@ class TQlDBISAMProvider : public TQlBaseProvider {
 
  private:
   static AnsiString RewriteNoCaseIndex(const AnsiString& Sql) {
-    const AnsiString U = Upper(Sql);
+    const AnsiString U = UpperCaseAscii(Sql);
     const size_t At = U.find("NOCASE INDEX ");
     if (U.rfind("CREATE ", 0) != 0 || At == AnsiString::npos) return Sql;
     AnsiString Result = Sql.substr(0, At) + Sql.substr(At + 7);
@@ -535,7 +528,7 @@ AnsiString ConnectionEntry(const AnsiString& Text, const AnsiString& Key) {
     if (Eq == AnsiString::npos) continue;
     AnsiString Name = Item.substr(0, Eq);
     while (!Name.empty() && Name.back() == ' ') Name.pop_back();
-    if (SameAsciiText(Name, Key)) {
+    if (SameTextAscii(Name, Key)) {
       AnsiString Value = Item.substr(Eq + 1);
       if (Value.size() >= 2 && Value.front() == '{' && Value.back() == '}') Value = Value.substr(1, Value.size() - 2);
       return Value;
@@ -611,7 +604,7 @@ class TQlADOProvider : public TQlBaseProvider {
     static const char* const Supported[] = {"MICROSOFT ACCESS DRIVER", "SQL SERVER", "ORACLE ODBC DRIVER",
                                             "ORACLE IN ORACLE9I",     "ORACLE7",    "SQL NATIVE CLIENT",
                                             "SQLITE",                 "MARIADB",    "MYSQL"};
-    const AnsiString U = Upper(Driver);
+    const AnsiString U = UpperCaseAscii(Driver);
     for (const char* Name : Supported)
       if (!U.empty() && U.find(Name) != AnsiString::npos) return;
     throw QlDBException(Format(res::SUnsupportedDriver, {Utf8ToWide(Driver)}));

@@ -11,12 +11,6 @@ namespace ql {
 
 namespace {
 
-AnsiString Upper(AnsiString Text) {
-  for (char& C : Text)
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-  return Text;
-}
-
 [[noreturn]] void Fail(sqlite3* Db, const AnsiString& What) {
   AnsiString Message = Db ? sqlite3_errmsg(Db) : "out of memory";
   if (!What.empty()) Message += " (" + What + ")";
@@ -253,7 +247,7 @@ AnsiString QuoteIdentifier(const AnsiString& Name, char Quote) {
 TQlColumnInfo ColumnFromDeclaration(const AnsiString& Name, const AnsiString& Declaration) {
   TQlColumnInfo Info;
   Info.Name = Name;
-  const AnsiString D = Upper(Declaration);
+  const AnsiString D = UpperCaseAscii(Declaration);
   auto Has = [&](const char* Part) { return D.find(Part) != AnsiString::npos; };
   int Size = 0;
   const size_t Open = D.find('(');

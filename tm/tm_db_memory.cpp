@@ -42,9 +42,6 @@ bool IsLargeTable(std::string_view Name) {
   return false;
 }
 
-constexpr char16_t DefaultUserName[] = u"quillory";
-constexpr char16_t DefaultUserPassword[] = u"parnovedik";
-
 }  // namespace
 
 // ---- construction ------------------------------------------------------------------------------------

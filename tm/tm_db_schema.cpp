@@ -35,9 +35,6 @@ bool ParseNumber(const AnsiString& Text, int& Value) {
   return true;
 }
 
-constexpr char16_t DefaultUserName[] = u"quillory";
-constexpr char16_t DefaultUserPassword[] = u"parnovedik";
-
 }  // namespace
 
 int TDatabaseTranslationMemory::SizeOf(int Size) const {
@@ -94,9 +91,9 @@ void TDatabaseTranslationMemory::WriteInitialRows() {
   Execute(Insert, {TQlVariant("OPTIONS"), TQlVariant(std::to_string(FOptions & (tmoMultiUser | tmoFuzzy)))});
   auto User = CreateTmObject<TTmUserObject>();
   User->SetId(NewId("QLUSER"));
-  User->Name = DefaultUserName;
+  User->Name = TmDefaultUserName;
   User->FullName = u"Default User";
-  User->SetPassword(DefaultUserPassword);
+  User->SetPassword(TmDefaultUserPassword);
   User->Active = true;
   User->Policy = 255;
   AppendObject(*User);

@@ -19,10 +19,6 @@ namespace ql {
 
 namespace {
 
-// The login of single-user memories: the default user every new memory holds.
-constexpr char16_t DefaultUserName[] = u"quillory";
-constexpr char16_t DefaultUserPassword[] = u"parnovedik";
-
 }  // namespace
 
 bool TTmTranslationMemory::TNoCaseLess::operator()(const WideString& A, const WideString& B) const {
@@ -77,7 +73,7 @@ void TTmTranslationMemory::ReportError(const WideString& Message) {
 bool TTmTranslationMemory::Login(WideStringView UserName, WideStringView Password) {
   if (IsConnected()) return true;
   FUser.reset();
-  FUser = IsMultiUser() ? FindUser(UserName, Password) : FindUser(DefaultUserName, DefaultUserPassword);
+  FUser = IsMultiUser() ? FindUser(UserName, Password) : FindUser(TmDefaultUserName, TmDefaultUserPassword);
   if (!FUser) {
     ReportError(res::STmUnknownUser);
     return IsConnected();
@@ -108,7 +104,7 @@ bool TTmTranslationMemory::Reconnect() {
     }
     if (Again && (Again->Password != FUser->Password || !WideSameText(Again->Name, FUser->Name))) Again.reset();
   } else {
-    Again = FindUser(DefaultUserName, DefaultUserPassword);
+    Again = FindUser(TmDefaultUserName, TmDefaultUserPassword);
   }
   FUser = std::move(Again);
   if (!FUser) {

@@ -1,10 +1,5 @@
 #include "tm/tm_records.h"
 
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -87,13 +82,7 @@ constexpr size_t SaltSize = 16, HashSize = 32;
 
 // The hash of the upper-cased password (passwords have always matched without regard to case).
 AnsiString PasswordHash(WideStringView Plain, const AnsiString& Salt, int Iterations) {
-  const AnsiString Text = WideToUtf8(TmUpperCase(Plain));
-  std::array<unsigned char, HashSize> Out{};
-  PKCS5_PBKDF2_HMAC(Text.data(), static_cast<int>(Text.size()), reinterpret_cast<const unsigned char*>(Salt.data()),
-                    static_cast<int>(Salt.size()), Iterations, EVP_sha256(), static_cast<int>(Out.size()), Out.data());
-  AnsiString Result(reinterpret_cast<const char*>(Out.data()), Out.size());
-  OPENSSL_cleanse(Out.data(), Out.size());
-  return Result;
+  return Pbkdf2Sha256(WideToUtf8(TmUpperCase(Plain)), Salt, Iterations, HashSize);
 }
 
 bool SplitStoredHash(const AnsiString& Stored, int& Iterations, AnsiString& Salt, AnsiString& Hash) {
@@ -1259,7 +1248,7 @@ void TTmUserObject::WriteEditFieldsOf(TQlDataSet& DataSet) const {
 
 void TTmUserObject::SetPassword(WideStringView Plain) {
   AnsiString Salt(SaltSize, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(Salt.data()), static_cast<int>(Salt.size())) != 1)
+  if (!FillRandomBytes(Salt.data(), Salt.size()))
     throw TmException(u"No random bytes for the password's salt");
   Password = HashPrefix + std::to_string(HashIterations) + "$" + BytesToHex(Salt) + "$" +
              BytesToHex(PasswordHash(Plain, Salt, HashIterations));
@@ -1270,7 +1259,7 @@ bool TTmUserObject::CheckPassword(WideStringView Plain) const {
   AnsiString Salt, Hash;
   if (SplitStoredHash(Password, Iterations, Salt, Hash)) {
     const AnsiString Given = PasswordHash(Plain, Salt, Iterations);
-    return CRYPTO_memcmp(Given.data(), Hash.data(), HashSize) == 0;
+    return Hash.size() == HashSize && SameSecretBytes(Given, Hash);
   }
   if (Password.empty()) return Plain.empty();
   // The form of older versions: enciphered with a key from the user name.
@@ -1281,7 +1270,7 @@ bool TTmUserObject::CheckPassword(WideStringView Plain) const {
     return false;
   }
   const bool Same = WideSameText(Utf8ToWide(Old), Plain);
-  OPENSSL_cleanse(Old.data(), Old.size());
+  WipeBytes(Old.data(), Old.size());
   return Same;
 }
 

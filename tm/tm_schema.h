@@ -76,4 +76,8 @@ std::span<const TTmNamedQuery> TmNamedQueries();
 // started from). A memory holding it was left half-upgraded.
 inline constexpr char TmUpgradeMarker[] = "UPGRADING";
 
+// The user every new memory holds, and the login of single-user memories.
+inline constexpr char16_t TmDefaultUserName[] = u"quillory";
+inline constexpr char16_t TmDefaultUserPassword[] = u"parnovedik";
+
 }  // namespace ql

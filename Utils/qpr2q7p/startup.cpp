@@ -15,7 +15,10 @@
 #include "document/import_targets.h"
 #include "document/upgrade.h"
 #include "document/options.h"
+#include "document/row_validations.h"
+#include "document/xml_report.h"
 #include "document/symbian_options.h"
+#include "forms/form_validations.h"
 #include "forms/forms_registration.h"
 #include "platform/settings_store.h"
 #include "targets/dotnet-java-data/dnjd_registration.h"
@@ -60,11 +63,15 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterFieldClasses();
   RegisterLinkClasses();
   DocumentUnitInitialization();
+  // The validations in their fixed order: the row checks here, the form checks with the forms.
+  RegisterRowValidations();
+  RegisterReportResources();
 
   // The form components, then the target kinds (Windows; .NET, Java and data files; XML, source
   // code and devices), the translators and the editor's grid classes, which also give every new
   // desktop its filter and columns.
   RegisterFormComponents();
+  RegisterFormValidations();
   RegisterWindowsTargets();
   RegisterDnjdTargets();
   RegisterXsdTargets();
@@ -109,6 +116,7 @@ void ShutDown() {
   ResetUpgradeHooks();
   SetVclNetProjectHook(nullptr);
   SetNetVclFormPass(nullptr);
+  ResetValidationFactory();
   DocumentUnitFinalization();
   ResetFieldFactory();
   ResetClassRegistry();

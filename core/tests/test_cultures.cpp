@@ -11,8 +11,6 @@ using namespace ql;
 
 namespace {
 
-std::string U8(const WideString& S) { return WideToUtf8(S); }
-
 }  // namespace
 
 TEST(Culture, IdsParseAndJoin) {
@@ -164,7 +162,7 @@ TEST(Culture, DisplayNames) {
       {"given names", CultureDisplayName("de", "DE", scLatin, "", u"Deutsch", u"Deutschland", {}, false),
        "Deutsch (Deutschland)"},
   };
-  for (const auto& C : Cases) EXPECT_EQ(U8(C.Got), C.Expected) << C.Name;
+  for (const auto& C : Cases) EXPECT_EQ(WideToUtf8(C.Got), C.Expected) << C.Name;
 
   TQlLanguage Chinese("zh.sim");
   EXPECT_EQ(Chinese.GetDisplayName(), "Chinese, Simplified");

@@ -11,16 +11,12 @@
 
 #include "core/debug_log.h"
 #include "core/exceptions.h"
+#include "core/tests/test_file_bytes.h"
 
 using namespace ql;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string FileText(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
-}
 
 size_t Count(const std::string& Text, const std::string& What) {
   size_t N = 0;
@@ -81,7 +77,7 @@ TEST_F(DebugLogTest, LevelsLinesAndShutdownOrder) {
   EXPECT_FALSE(DebugLogRunning());
   EXPECT_THROW(DebugLog("after", 1), EAssertionFailed);
 
-  const std::string Text = FileText(Log);
+  const std::string Text = testfiles::ReadBytes(Log);
   EXPECT_EQ(Text.find("hidden"), std::string::npos);
   EXPECT_NE(Text.find("[3] shown\r\n"), std::string::npos);
   EXPECT_LT(Text.find("Application started"), Text.find("Version: Filename: "));
@@ -108,7 +104,7 @@ TEST_F(DebugLogTest, ManyThreads) {
     });
   for (auto& Th : Threads) Th.join();
   FinalizeDebugLog();
-  const std::string Text = FileText(Log);
+  const std::string Text = testfiles::ReadBytes(Log);
   for (int T = 0; T < 4; ++T) EXPECT_EQ(Count(Text, "t" + std::to_string(T) + " line\r\n"), 300u);
 }
 
@@ -126,8 +122,8 @@ TEST_F(DebugLogTest, RotationAtLimit) {
   const fs::path Old = Dir / "prog_debug_old.log";
   ASSERT_TRUE(fs::exists(Old));
   EXPECT_GT(int64_t(fs::file_size(Old)), DefaultMaxLogSize);
-  EXPECT_NE(FileText(Old).find("[1] crosses"), std::string::npos);
-  const std::string Fresh = FileText(Log);
+  EXPECT_NE(testfiles::ReadBytes(Old).find("[1] crosses"), std::string::npos);
+  const std::string Fresh = testfiles::ReadBytes(Log);
   EXPECT_EQ(Fresh.find("crosses"), std::string::npos);
   EXPECT_NE(Fresh.find("Application end."), std::string::npos);
 
@@ -135,7 +131,7 @@ TEST_F(DebugLogTest, RotationAtLimit) {
   std::ofstream(Log, std::ios::binary) << std::string(size_t(DefaultMaxLogSize) + 1, 'y');
   RotateLog(Log, DefaultMaxLogSize);
   EXPECT_FALSE(fs::exists(Log));
-  EXPECT_EQ(FileText(Old)[0], 'y');
+  EXPECT_EQ(testfiles::ReadBytes(Old)[0], 'y');
   RotateLog(Old, 0);  // limit 0: never
   EXPECT_TRUE(fs::exists(Old));
 }
@@ -172,7 +168,7 @@ TEST_F(DebugLogTest, LogOffWhenItsFirstLineCannotBeWritten) {
   InitializeDebugLog(Log);  // the next run decides again
   EXPECT_EQ(DebugLogOffReason(), "");
   FinalizeDebugLog();
-  EXPECT_EQ(Count(FileText(Log), "Application started"), 1u);
+  EXPECT_EQ(Count(testfiles::ReadBytes(Log), "Application started"), 1u);
 }
 
 // Lines written at once get the same ten attempts as queued ones: a log that is blocked for a
@@ -205,7 +201,7 @@ TEST_F(DebugLogTest, DirectLinesRetryUntilTheLogIsFree) {
     Case.Write(Blocked);
     DebugLogRetry().BeforeWait = nullptr;
     EXPECT_EQ(Waits, 3);
-    EXPECT_NE(FileText(Blocked).find("direct\r\n"), std::string::npos);
+    EXPECT_NE(testfiles::ReadBytes(Blocked).find("direct\r\n"), std::string::npos);
     fs::remove_all(Blocked);
   }
 }

@@ -11,17 +11,13 @@
 
 #include "core/file_utils.h"
 #include "core/small_utils.h"
+#include "core/tests/test_file_bytes.h"
 #include "core/time_stamp.h"
 
 using namespace ql;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string FileText(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
-}
 
 void PutFile(const fs::path& P, const std::string& Bytes) { std::ofstream(P, std::ios::binary) << Bytes; }
 
@@ -125,7 +121,7 @@ TEST_F(FileUtilsDisk, FoldersCreateListDelete) {
   fs::permissions(Dir / "a" / "b", fs::perms::owner_read | fs::perms::owner_exec);
   DeleteFolderTree(D() + "\\a");
   EXPECT_FALSE(fs::exists(Dir / "a"));
-  EXPECT_EQ(FileText(Dir / "outside" / "keep.txt"), "k");
+  EXPECT_EQ(testfiles::ReadBytes(Dir / "outside" / "keep.txt"), "k");
   DeleteFolderTree(D() + "/nothing-here");  // failures are ignored
 }
 
@@ -133,16 +129,16 @@ TEST_F(FileUtilsDisk, CopyAndTemporaryFiles) {
   PutFile(Dir / "src", "new content");
   PutFile(Dir / "dst", "old");
   EXPECT_TRUE(CopyFileOverwrite(D() + "/src", D() + "/dst"));
-  EXPECT_EQ(FileText(Dir / "dst"), "new content");
+  EXPECT_EQ(testfiles::ReadBytes(Dir / "dst"), "new content");
   EXPECT_FALSE(CopyFileOverwrite(D() + "/missing", D() + "/dst"));
-  EXPECT_EQ(FileText(Dir / "dst"), "new content");
+  EXPECT_EQ(testfiles::ReadBytes(Dir / "dst"), "new content");
   PutFile(Dir / "ro", "ro");
   fs::permissions(Dir / "ro", fs::perms::owner_read);
   EXPECT_TRUE(IsReadOnlyFile(D() + "/ro"));
   EXPECT_FALSE(IsReadOnlyFile(D() + "/dst"));
   EXPECT_FALSE(IsReadOnlyFile(D() + "/missing"));
   EXPECT_FALSE(CopyFileOverwrite(D() + "/src", D() + "/ro"));
-  EXPECT_EQ(FileText(Dir / "ro"), "ro");
+  EXPECT_EQ(testfiles::ReadBytes(Dir / "ro"), "ro");
   // Only the two files written and the read-only one: no temporary file was left.
   size_t Entries = 0;
   for (auto& E : fs::directory_iterator(Dir)) Entries += E.is_regular_file();
@@ -159,7 +155,7 @@ TEST_F(FileUtilsDisk, CopyAndTemporaryFiles) {
   EXPECT_THROW(CreateTempFileIn(Dir / "missing", "x"), EFCreateError);
 
   WriteFileReplacing(Dir / "w" , "bytes");
-  EXPECT_EQ(FileText(Dir / "w"), "bytes");
+  EXPECT_EQ(testfiles::ReadBytes(Dir / "w"), "bytes");
 }
 
 TEST_F(FileUtilsDisk, FileTimesAndKinds) {
@@ -222,7 +218,7 @@ TEST_F(FileUtilsDisk, ReplacementFilesNameTheirTargetAndProcess) {
   fs::remove(Temp);
   fs::remove(Second);
   WriteFileReplacing(Target, "new");
-  EXPECT_EQ(FileText(Target), "new");
+  EXPECT_EQ(testfiles::ReadBytes(Target), "new");
   EXPECT_FALSE(fs::exists(Temp));
 }
 
@@ -245,7 +241,7 @@ TEST(FileResources, HasResource) {
 
 // Every cut of the module and every single-byte change: no crash, no read past the file.
 TEST_F(FileUtilsDisk, HasResourceOnDamagedModules) {
-  const std::string Good = FileText(std::string(QL_TEST_DATA) + "/fileutils/resources.dll");
+  const std::string Good = testfiles::ReadBytes(std::string(QL_TEST_DATA) + "/fileutils/resources.dll");
   const fs::path P = Dir / "bad.dll";
   for (size_t Len = 0; Len < Good.size(); Len += 7) {
     PutFile(P, Good.substr(0, Len));
@@ -263,7 +259,7 @@ TEST_F(FileUtilsDisk, HasResourceOnDamagedModules) {
 TEST_F(FileUtilsDisk, ModuleResources) {
   RegisterModuleResource("HTML", "ql60.css", "body {}");
   SaveResourceToFile(0, "QL60.CSS", "html", Dir / "new" / "ql60.css");
-  EXPECT_EQ(FileText(Dir / "new" / "ql60.css"), "body {}");
+  EXPECT_EQ(testfiles::ReadBytes(Dir / "new" / "ql60.css"), "body {}");
   try {
     SaveResourceToFile(0, "ql60.xsl", "HTML", Dir / "x.xsl");
     FAIL();

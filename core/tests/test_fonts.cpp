@@ -25,7 +25,7 @@ std::string Written(const std::function<void(TQlXmlFile&)>& Write) {
   return Text.substr(Text.find('\n') + 1);
 }
 
-std::string Saved(const TQlXmlObject& Object, WideStringView Name = {}) {
+std::string SavedFont(const TQlXmlObject& Object, WideStringView Name = {}) {
   return Written([&](TQlXmlFile& F) { Object.SaveToXml(F, Name); });
 }
 
@@ -57,8 +57,6 @@ class TFakeCatalogue : public TFontCatalogue {
   std::vector<WideString> FFamilies;
 };
 
-std::string U8(const WideString& S) { return WideToUtf8(S); }
-
 }  // namespace
 
 TEST(ValueFont, ValueTextRoundTrips) {
@@ -84,10 +82,10 @@ TEST(ValueFont, ValueTextRoundTrips) {
     Font.SetSize(C.Size);
     Font.SetColor(C.Color);
     Font.SetStyle(C.Style);
-    EXPECT_EQ(U8(Font.GetValueText()), C.Text) << C.Name;
+    EXPECT_EQ(WideToUtf8(Font.GetValueText()), C.Text) << C.Name;
     TValueFont Read;
     Read.SetValueText(Utf8ToWide(C.Text));
-    EXPECT_TRUE(Read.Equals(Font)) << C.Name << ": read back as " << U8(Read.GetValueText());
+    EXPECT_TRUE(Read.Equals(Font)) << C.Name << ": read back as " << WideToUtf8(Read.GetValueText());
   }
 }
 
@@ -97,17 +95,17 @@ TEST(ValueFont, SetValueTextReadingRules) {
   Font.OnChange = [&](TQlFont*) { ++Events; };
   Font.SetValueText(u"Courier,CLRED,STYLE=bold,italic,Wavy,underline");
   EXPECT_EQ(Events, 1) << "one change event for the whole text";
-  EXPECT_EQ(U8(Font.GetName()), "Courier");
+  EXPECT_EQ(WideToUtf8(Font.GetName()), "Courier");
   EXPECT_EQ(Font.GetColor(), clRed);
   EXPECT_EQ(Font.GetStyle(), TFontStyles({fsBold, fsItalic, fsUnderline}));
 
   Font.SetValueText(u"0000FF,First,9,Second");
   EXPECT_EQ(Font.GetColor(), clRed) << "six hexadecimal digits in the library's byte order";
-  EXPECT_EQ(U8(Font.GetName()), "Second") << "a later name replaces an earlier one";
+  EXPECT_EQ(WideToUtf8(Font.GetName()), "Second") << "a later name replaces an earlier one";
   EXPECT_EQ(Font.GetSize(), 9);
 
   Font.SetValueText(u"Arial, 10");
-  EXPECT_EQ(U8(Font.GetName()), " 10") << "items are not trimmed";
+  EXPECT_EQ(WideToUtf8(Font.GetName()), " 10") << "items are not trimmed";
   EXPECT_EQ(Font.GetSize(), 0);
 }
 
@@ -136,13 +134,13 @@ TEST(ValueFont, NetFontString) {
     TValueFont Font;
     Font.SetColor(clRed);
     Font.SetNetFontString(C.Text);
-    EXPECT_EQ(U8(Font.GetName()), C.Font) << C.Name;
+    EXPECT_EQ(WideToUtf8(Font.GetName()), C.Font) << C.Name;
     EXPECT_EQ(Font.GetSize(), C.Points) << C.Name;
     EXPECT_EQ(Font.SizeUnit, C.Unit) << C.Name;
     EXPECT_EQ(Font.GetStyle(), C.Style) << C.Name;
     EXPECT_EQ(Font.GetColor(), 0) << C.Name;
     EXPECT_TRUE(Font.ColorIgnored) << C.Name;
-    EXPECT_EQ(U8(Font.GetNetFontString()), C.Written) << C.Name;
+    EXPECT_EQ(WideToUtf8(Font.GetNetFontString()), C.Written) << C.Name;
   }
   TValueFont Kept;
   Kept.SetStyle({fsUnderline});
@@ -184,14 +182,14 @@ TEST(QlFont, SizesAndXml) {
     EXPECT_EQ(Font.GetIntSize(), Rounded) << Size;
   }
   TQlFont Empty;
-  EXPECT_EQ(Saved(Empty, u"font"), "<font/>\n");
+  EXPECT_EQ(SavedFont(Empty, u"font"), "<font/>\n");
   TValueFont Value;
   Value.SetValueText(u"Arial,9.5,style=Italic");
-  EXPECT_EQ(Saved(Value, u"font"), "<font name=\"Arial\" size=\"9.5\" style=\"Italic\" color=\"clBlack\"/>\n");
+  EXPECT_EQ(SavedFont(Value, u"font"), "<font name=\"Arial\" size=\"9.5\" style=\"Italic\" color=\"clBlack\"/>\n");
   TValueFont Read;
   Read.SetValueText(u"Other,3,clRed,style=Bold");
   Load(Read, "<font name=\"Arial\" size=\"9.5\" style=\"Italic\"/>");
-  EXPECT_TRUE(Read.Equals(Value)) << U8(Read.GetValueText());
+  EXPECT_TRUE(Read.Equals(Value)) << WideToUtf8(Read.GetValueText());
   EXPECT_THROW(Load(Read, "<font color=\"reddish\"/>"), EConvertError);
 }
 
@@ -213,7 +211,7 @@ TEST(PurposeFont, DefaultFontTable) {
   };
   for (const auto& C : Cases) {
     TPurposeFont Font(C.Purpose, C.Script);
-    EXPECT_EQ(U8(Font.GetName()), C.Name) << GetScriptCode(C.Script) << " " << TPurposeFont::PurposeName(C.Purpose);
+    EXPECT_EQ(WideToUtf8(Font.GetName()), C.Name) << GetScriptCode(C.Script) << " " << TPurposeFont::PurposeName(C.Purpose);
     EXPECT_EQ(Font.GetSize(), C.Size) << GetScriptCode(C.Script) << " " << TPurposeFont::PurposeName(C.Purpose);
   }
   EXPECT_EQ(DefaultFonts(scGreek).CodePage, 1253u);
@@ -225,19 +223,19 @@ TEST(PurposeFont, DisplayFontNameFollowsTheInstalledFamilies) {
   {
     TFakeCatalogue Catalogue({u"Noto Sans", u"Arial"});
     TPurposeFont Font;
-    EXPECT_EQ(U8(Font.GetName()), "Arial");
+    EXPECT_EQ(WideToUtf8(Font.GetName()), "Arial");
     EXPECT_EQ(Font.GetSize(), 10);
     EXPECT_EQ(Catalogue.LastScripts, ScriptSetOf(scLatin));
   }
   {
     TFakeCatalogue Catalogue({u"Noto Sans", u"Mine"});
     TPurposeFont Font;
-    EXPECT_EQ(U8(Font.GetName()), "Noto Sans") << "the first family";
+    EXPECT_EQ(WideToUtf8(Font.GetName()), "Noto Sans") << "the first family";
     Font.SetName(u"Mine");
-    EXPECT_EQ(U8(Font.DisplayFontName()), "Mine") << "the current name when installed";
+    EXPECT_EQ(WideToUtf8(Font.DisplayFontName()), "Mine") << "the current name when installed";
   }
   TPurposeFont Headless;
-  EXPECT_EQ(U8(Headless.GetName()), "") << "no family is installed without a user interface";
+  EXPECT_EQ(WideToUtf8(Headless.GetName()), "") << "no family is installed without a user interface";
 }
 
 TEST(PurposeFont, PurposesAndXml) {
@@ -258,7 +256,7 @@ TEST(PurposeFont, PurposesAndXml) {
   EXPECT_EQ(Empty->Script, scLatin);
   EXPECT_TRUE(Empty->GetName().empty());
   EXPECT_EQ(Empty->GetSize(), 0);
-  EXPECT_EQ(Saved(*Empty), "<object purpose=\"fpVcl\" script=\"lat\"/>\n") << "the script is always written";
+  EXPECT_EQ(SavedFont(*Empty), "<object purpose=\"fpVcl\" script=\"lat\"/>\n") << "the script is always written";
 
   TPurposeFont Read(fpPalm, scKorean);
   Load(Read, "<object script=\"XYZ\" name=\"N\"/>");
@@ -288,7 +286,7 @@ TEST(PurposeFonts, WriteChangedWritesOnlyWhatDiffers) {
   EXPECT_TRUE(Read.GetFont(scJapanese)->Modified);
   EXPECT_EQ(Read.GetFont(scJapanese)->GetSize(), 10);
   EXPECT_FALSE(Read.GetFont(scKorean)->Modified);
-  EXPECT_EQ(U8(Read.GetFont(scKorean)->GetName()), "Kept");
+  EXPECT_EQ(WideToUtf8(Read.GetFont(scKorean)->GetName()), "Kept");
   EXPECT_FALSE(Read.GetFont(scLatin)->Modified);
 
   EXPECT_EQ(Written([&](TQlXmlFile& F) { Fonts.WriteChanged(F, u"fonts", fpVcl); }).substr(0, 8), "<fonts>\n")
@@ -314,9 +312,9 @@ TEST(PurposeFonts, CopiesAndEquality) {
 TEST(ChangeFonts, RuleAloneWritesAnEmptyElement) {
   TChangeFonts Fonts(fpWindows);
   Fonts.ClearModified();
-  EXPECT_EQ(Saved(Fonts), "");
+  EXPECT_EQ(SavedFont(Fonts), "");
   Fonts.Change = fcAll;
-  EXPECT_EQ(Saved(Fonts), "<fonts change=\"fcAll\"/>\n");
+  EXPECT_EQ(SavedFont(Fonts), "<fonts change=\"fcAll\"/>\n");
 
   TChangeFonts Read(fpWindows);
   Read.ClearModified();
@@ -332,5 +330,5 @@ TEST(ChangeFonts, RuleAloneWritesAnEmptyElement) {
   EXPECT_TRUE(Copy.Equals(Read));
   Copy.Clear();
   EXPECT_EQ(Copy.Change, fcExactMatch);
-  EXPECT_EQ(U8(Copy.GetFont(scGreek)->GetName()), "MS Sans Serif");
+  EXPECT_EQ(WideToUtf8(Copy.GetFont(scGreek)->GetName()), "MS Sans Serif");
 }

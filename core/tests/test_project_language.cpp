@@ -7,25 +7,13 @@
 #include "core/project_language.h"
 #include "core/pseudo_translation.h"
 #include "core/small_utils.h"
+#include "core/tests/test_xml_support.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 
 using namespace ql;
 
 namespace {
-
-std::string U8(const WideString& S) { return WideToUtf8(S); }
-
-std::string Saved(const TQlXmlObject& Object, WideStringView Name = u"lang") {
-  TMemoryStream Out;
-  TQlXmlFile File;
-  File.BeginWriteStream(Out);
-  Object.SaveToXml(File, Name);
-  File.EndWrite();
-  std::string Text = Out.DataString();
-  std::erase(Text, '\r');
-  return Text.substr(Text.find('\n') + 1);
-}
 
 std::unique_ptr<TQlProjectLanguage> Read(const std::string& Xml) {
   TQlXmlFile File;
@@ -43,18 +31,18 @@ TEST(ProjectLanguage, ElementWithIdOnlyReadsFullAndWritesBackIdOnly) {
     auto L = Read(std::string("<lang id=\"") + Id + "\"/>");
     EXPECT_EQ(L->GetId(), Id);
     EXPECT_FALSE(L->LocalizedName.empty()) << Id;
-    EXPECT_EQ(Saved(*L), std::string("<lang id=\"") + Id + "\"/>\n");
+    EXPECT_EQ(xmltest::SavedXml(*L, u"lang"), std::string("<lang id=\"") + Id + "\"/>\n");
   }
   auto L = Read("<lang id=\"zh_TW\"/>");
   EXPECT_EQ(L->GetLanguage(), "zh");
   EXPECT_EQ(L->Country, "TW");
   EXPECT_EQ(L->GetScript(), scChineseTraditional);
-  EXPECT_EQ(U8(L->LocalizedName), "Chinese, Traditional (Taiwan)");
+  EXPECT_EQ(WideToUtf8(L->LocalizedName), "Chinese, Traditional (Taiwan)");
   EXPECT_EQ(L->GetCodePage(), 950) << "the code page of the row's charset";
   EXPECT_EQ(L->GetWinCode(), "CH") << "two letters of CHT";
   EXPECT_EQ(L->Primary, 0x04);
   EXPECT_EQ(L->GetLangId(), 0x0404);
-  EXPECT_EQ(U8(L->NativeName), "\u4E2D\u6587 (\u53F0\u7063)") << "the locale's own names";
+  EXPECT_EQ(WideToUtf8(L->NativeName), "\u4E2D\u6587 (\u53F0\u7063)") << "the locale's own names";
 }
 
 TEST(ProjectLanguage, AttributeOrderAndDefaults) {
@@ -69,7 +57,7 @@ TEST(ProjectLanguage, AttributeOrderAndDefaults) {
   L->Font->SetName(u"Tahoma");
   L->Font->SetSize(8.4);
   L->Test->Expansion[5] = 25;
-  const std::string Xml = Saved(*L);
+  const std::string Xml = xmltest::SavedXml(*L, u"lang");
   EXPECT_EQ(Xml,
             "<lang id=\"de_DE\" primary=\"12\" codepage=\"1250\" wincode=\"DEU\" localized=\"Deutsch\" "
             "localizedvar=\"Var\" native=\"D\" nativevar=\"v\" fontname=\"Tahoma\" fontsize=\"8\">\n"
@@ -81,30 +69,30 @@ TEST(ProjectLanguage, AttributeOrderAndDefaults) {
   EXPECT_EQ(Back->GetLanguage(), "de");
 
   L->CodePage = 0;
-  EXPECT_EQ(Saved(*L).find("codepage"), std::string::npos) << "a code page of 0 is never written";
+  EXPECT_EQ(xmltest::SavedXml(*L, u"lang").find("codepage"), std::string::npos) << "a code page of 0 is never written";
   L->Font->SetName(u"");
   L->Font->SetSize(0);
-  EXPECT_EQ(Saved(*L).find("font"), std::string::npos) << "the default font is not written";
+  EXPECT_EQ(xmltest::SavedXml(*L, u"lang").find("font"), std::string::npos) << "the default font is not written";
   L->Font->SetSize(9);
-  EXPECT_NE(Saved(*L).find(" fontsize=\"9\""), std::string::npos);
-  EXPECT_EQ(Saved(*L).find("fontname"), std::string::npos) << "an empty name is left out as any default";
+  EXPECT_NE(xmltest::SavedXml(*L, u"lang").find(" fontsize=\"9\""), std::string::npos);
+  EXPECT_EQ(xmltest::SavedXml(*L, u"lang").find("fontname"), std::string::npos) << "an empty name is left out as any default";
 }
 
 TEST(ProjectLanguage, LanguageNoRowKnowsAlwaysWritesPrimary) {
   auto L = Read("<lang id=\"xx\"/>");
   EXPECT_EQ(L->GetPrimaryLanguage(), 0);
-  EXPECT_EQ(Saved(*L), "<lang id=\"xx\" primary=\"0\"/>\n");
-  EXPECT_EQ(Saved(*Read(Saved(*L))), Saved(*L));
+  EXPECT_EQ(xmltest::SavedXml(*L, u"lang"), "<lang id=\"xx\" primary=\"0\"/>\n");
+  EXPECT_EQ(xmltest::SavedXml(*Read(xmltest::SavedXml(*L, u"lang")), u"lang"), xmltest::SavedXml(*L, u"lang"));
 }
 
 TEST(ProjectLanguage, EmptyCodeIsTheNativeLanguage) {
   auto L = QlCreate<TQlProjectLanguage>();
   EXPECT_TRUE(L->IsEmpty());
-  EXPECT_EQ(U8(L->GetEnglishName()), "Native");
-  EXPECT_EQ(U8(L->GetNativeName()), "Native");
+  EXPECT_EQ(WideToUtf8(L->GetEnglishName()), "Native");
+  EXPECT_EQ(WideToUtf8(L->GetNativeName()), "Native");
   auto Applied = TQlProjectLanguage::CreateFull("", 0, "");
-  EXPECT_EQ(U8(Applied->LocalizedName), "Native");
-  EXPECT_EQ(U8(Applied->NativeName), "Native");
+  EXPECT_EQ(WideToUtf8(Applied->LocalizedName), "Native");
+  EXPECT_EQ(WideToUtf8(Applied->NativeName), "Native");
 }
 
 TEST(ProjectLanguage, SpecificNames) {
@@ -125,11 +113,11 @@ TEST(ProjectLanguage, SettersAndEvents) {
   L->SetCountry(" AT");
   EXPECT_EQ(L->Country, "") << "a code that begins with a blank counts as empty";
   EXPECT_EQ(Events, 1);
-  EXPECT_EQ(U8(L->LocalizedName), "German") << "names follow outside an update";
+  EXPECT_EQ(WideToUtf8(L->LocalizedName), "German") << "names follow outside an update";
   L->SetCountry("");
   EXPECT_EQ(Events, 1) << "no event without a change";
   L->SetLanguage("fr");
-  EXPECT_EQ(U8(L->LocalizedName), "French");
+  EXPECT_EQ(WideToUtf8(L->LocalizedName), "French");
   EXPECT_EQ(L->GetScript(), scLatin);
 
   auto Silent = TQlProjectLanguage::CreateCode("de_DE");
@@ -142,7 +130,7 @@ TEST(ProjectLanguage, SettersAndEvents) {
   EXPECT_EQ(Silent->Primary, 0);
   Silent->SetPrimaryLanguage(0x3FF);
   EXPECT_EQ(Silent->Primary, 0x3FF) << "no row has the id";
-  EXPECT_EQ(U8(Silent->LocalizedName), "German (Germany)") << "silent setters leave the names";
+  EXPECT_EQ(WideToUtf8(Silent->LocalizedName), "German (Germany)") << "silent setters leave the names";
   EXPECT_EQ(Events, 0);
 
   Silent->Primary = 0;

@@ -8,23 +8,13 @@
 #include "core/locale_tables.h"
 #include "core/pseudo_translation.h"
 #include "core/small_utils.h"
+#include "core/tests/test_xml_support.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 
 using namespace ql;
 
 namespace {
-
-std::string Saved(const TQlXmlObject& Object, WideStringView Name) {
-  TMemoryStream Out;
-  TQlXmlFile File;
-  File.BeginWriteStream(Out);
-  Object.SaveToXml(File, Name);
-  File.EndWrite();
-  std::string Text = Out.DataString();
-  std::erase(Text, '\r');
-  return Text.substr(Text.find('\n') + 1);
-}
 
 void Load(TQlXmlObject& Object, const std::string& Xml) {
   TQlXmlFile File;
@@ -130,7 +120,7 @@ TEST(PseudoTranslation, HugeStoredExpansionIsCapped) {
 TEST(PseudoTranslation, Xml) {
   TQlTest Fresh;
   EXPECT_TRUE(Fresh.IsDefault());
-  EXPECT_EQ(Saved(Fresh, u"test"), "<test/>\n");
+  EXPECT_EQ(xmltest::SavedXml(Fresh, u"test"), "<test/>\n");
 
   TQlTest Changed;
   Changed.Expansion[4] = 31;
@@ -140,12 +130,12 @@ TEST(PseudoTranslation, Xml) {
   Changed.ReductionText = u"<r>";
   Changed.DoubleByte = true;
   Changed.LastChar = '!';
-  EXPECT_EQ(Saved(Changed, u"test"),
+  EXPECT_EQ(xmltest::SavedXml(Changed, u"test"),
             "<test type=\"ttPseudo\" reductionchar=\"&lt;r&gt;\" expand=\"1\" diacritic=\"0\" from31to50=\"31\" "
             "lastchar=\"!\" doublebyte=\"1\"/>\n");
 
   TQlTest Read;
-  Load(Read, Saved(Changed, u"test"));
+  Load(Read, xmltest::SavedXml(Changed, u"test"));
   EXPECT_TRUE(Read.Equals(Changed));
 
   TQlTest Partial(ttCover);

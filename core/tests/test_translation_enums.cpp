@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/small_utils.h"
+#include "core/tests/test_xml_support.h"
 #include "core/translation_enums.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
@@ -12,18 +13,6 @@ using namespace ql;
 namespace {
 
 // The element written for an object, without the declaration line.
-std::string Saved(const TQlXmlObject& Object, WideStringView Name) {
-  TMemoryStream Out;
-  TQlXmlFile File;
-  File.BeginWriteStream(Out);
-  Object.SaveToXml(File, Name);
-  File.EndWrite();
-  std::string Text = Out.DataString();
-  std::erase(Text, '\r');
-  size_t Eol = Text.find('\n');
-  return Text.substr(Eol + 1);
-}
-
 // Reads Xml (one element) into Object.
 void Load(TQlXmlObject& Object, const std::string& Xml) {
   TQlXmlFile File;
@@ -67,12 +56,12 @@ TEST(ImeModes, ConversionTables) {
 
 TEST(ImeModes, Xml) {
   TImeModes Fresh;
-  EXPECT_EQ(Saved(Fresh, u"ime"), "<ime/>\n");
+  EXPECT_EQ(xmltest::SavedXml(Fresh, u"ime"), "<ime/>\n");
 
   TImeModes Modes;
   Modes.Traditional = ciChinese;
   Modes.Japanese = jiHiragana;
-  EXPECT_EQ(Saved(Modes, u"ime"), "<ime traditional=\"ciChinese\" japanese=\"jiHiragana\"/>\n");
+  EXPECT_EQ(xmltest::SavedXml(Modes, u"ime"), "<ime traditional=\"ciChinese\" japanese=\"jiHiragana\"/>\n");
 
   TImeModes Read;
   Read.Korean = kiHangulHalf;
@@ -92,13 +81,13 @@ TEST(ImeModes, Xml) {
 
 TEST(Filter, XmlOmitsDefaultsAndReadsDefaultsForBadValues) {
   TFilter Filter;
-  EXPECT_EQ(Saved(Filter, u"filter"), "<filter>\n</filter>\n");
+  EXPECT_EQ(xmltest::SavedXml(Filter, u"filter"), "<filter>\n</filter>\n");
   Filter.RowStatuses.Include(rsUnused);
-  EXPECT_EQ(Saved(Filter, u"filter"), "<filter unused=\"1\">\n</filter>\n");
+  EXPECT_EQ(xmltest::SavedXml(Filter, u"filter"), "<filter unused=\"1\">\n</filter>\n");
   Filter.Statuses.Exclude(tsQAed);
   Filter.DoNotTranslate = true;
   Filter.Duplicates = 2;
-  EXPECT_EQ(Saved(Filter, u"filter"),
+  EXPECT_EQ(xmltest::SavedXml(Filter, u"filter"),
             "<filter qaed=\"0\" unused=\"1\" donottranslate=\"1\" duplicates=\"2\">\n</filter>\n");
 
   TFilter Read;

@@ -1,7 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/task.h"
@@ -461,6 +469,80 @@ TEST_F(XmlExternal, MissingDocuments) {
   TQlXmlFile H;
   ASSERT_TRUE(H.LoadFromFile(Web));
   EXPECT_EQ(H.Root()->Text(), u"ok");
+}
+
+namespace {
+
+// Python's own web server on a free loopback port, serving one folder while it lives.
+class TWebServer {
+ public:
+  explicit TWebServer(const std::filesystem::path& Folder) {
+    if (::access("/usr/bin/python3", X_OK) != 0) return;
+    const int Probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Length = sizeof Address;
+    ::bind(Probe, reinterpret_cast<sockaddr*>(&Address), sizeof Address);
+    ::getsockname(Probe, reinterpret_cast<sockaddr*>(&Address), &Length);
+    ::close(Probe);
+    FPort = ntohs(Address.sin_port);
+    const std::string Port = std::to_string(FPort), Dir = Folder.string();
+    const char* Argv[] = {"/usr/bin/python3", "-m", "http.server", Port.c_str(), "--bind", "127.0.0.1",
+                          "--directory", Dir.c_str(), nullptr};
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&FPid, Argv[0], &Actions, nullptr, const_cast<char**>(Argv), environ) != 0) FPid = -1;
+    posix_spawn_file_actions_destroy(&Actions);
+    // Ready once it accepts a connection.
+    for (int Try = 0; FPid > 0 && Try < 100; ++Try) {
+      const int S = ::socket(AF_INET, SOCK_STREAM, 0);
+      const bool Up = ::connect(S, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
+      ::close(S);
+      if (Up) {
+        FReady = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~TWebServer() {
+    if (FPid <= 0) return;
+    ::kill(FPid, SIGTERM);
+    ::waitpid(FPid, nullptr, 0);
+  }
+  bool Ready() const { return FReady; }
+  std::string Url(const std::string& Name) const { return "http://127.0.0.1:" + std::to_string(FPort) + "/" + Name; }
+
+ private:
+  pid_t FPid = -1;
+  int FPort = 0;
+  bool FReady = false;
+};
+
+bool Mapped(const std::string& Library) {
+  return ReadFileBytes("/proc/self/maps").find(Library) != std::string::npos;
+}
+
+}  // namespace
+
+// A DTD by web address is downloaded when the setting allows it; the network library is loaded
+// for that download, not before.
+TEST_F(XmlExternal, WebDtdIsDownloadedWhenAllowed) {
+  std::filesystem::create_directories(Dir.Path / "web");
+  WriteFileBytes(Dir.Path / "web" / "web.dtd", "<!ENTITY who \"the web\">");
+  const TWebServer Server(Dir.Path / "web");
+  if (!Server.Ready()) GTEST_SKIP() << "no web server: /usr/bin/python3 (package python3) is needed";
+  const auto Doc = Write("doc.xml", "<!DOCTYPE r SYSTEM \"" + Server.Url("web.dtd") + "\"><r>hello &who;</r>");
+  TQlXmlFile Refused;
+  EXPECT_THROW(Refused.LoadFromFile(Doc), XMLException);  // not allowed: "who" is unknown
+  SetXmlExternalDocumentsAllowed(true);
+  TQlXmlFile F;
+  ASSERT_TRUE(F.LoadFromFile(Doc));
+  EXPECT_EQ(F.Root()->Text(), u"hello the web");
+  EXPECT_TRUE(Mapped("libcurl")) << "downloaded without libcurl?";
 }
 
 TEST_F(XmlExternal, InternalSubsetWinsOverTheExternalDtd) {

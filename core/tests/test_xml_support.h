@@ -14,6 +14,18 @@
 
 namespace ql::xmltest {
 
+// Object saved as the element Name, without the XML declaration's line and without CRs.
+inline std::string SavedXml(const TQlXmlObject& Object, WideStringView Name) {
+  TMemoryStream Out;
+  TQlXmlFile File;
+  File.BeginWriteStream(Out);
+  Object.SaveToXml(File, Name);
+  File.EndWrite();
+  std::string Text = Out.DataString();
+  std::erase(Text, '\r');
+  return Text.substr(Text.find('\n') + 1);
+}
+
 inline std::string Quoted(const WideString& S) {
   std::string R = "\"";
   for (char C : WideToUtf8(S)) {

@@ -4,9 +4,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 #include "core/colors.h"
 #include "core/fonts.h"
+#include "core/ql_string.h"
+#include "core/ui/qt_text.h"  // ToQString, FromQString
 
 namespace ql {
 

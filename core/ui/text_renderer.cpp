@@ -11,7 +11,9 @@
 #include "core/core_strings.h"
 #include "core/dialog_units.h"
 #include "core/locale_tables.h"
+#include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
+#include "core/ui/qt_text.h"
 
 namespace ql {
 
@@ -30,8 +32,6 @@ QImage TTextRenderer::GetFontImage(WideStringView) { return {}; }
 // ---- TStandardTextRenderer --------------------------------------------------------------------
 
 namespace {
-
-QString ToQString(WideStringView S) { return QString::fromUtf16(S.data(), static_cast<qsizetype>(S.size())); }
 
 // The writing system that stands for the character set of a script with a Windows code page.
 bool WritingSystemOfScript(uint8_t Script, QFontDatabase::WritingSystem& System) {
@@ -70,10 +70,6 @@ std::vector<QString> LinesOf(WideStringView Text) {
     }
   }
   return Lines;
-}
-
-QFontMetrics MetricsOf(const QPainter& Canvas) {
-  return Canvas.device() ? QFontMetrics(Canvas.font(), Canvas.device()) : QFontMetrics(Canvas.font());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using namespace ql;
 namespace {
 
 // The element as written, without the XML declaration and line ends.
-std::string Saved(const TQlXmlObject& Object, WideStringView Name) {
+std::string SavedLine(const TQlXmlObject& Object, WideStringView Name) {
   TMemoryStream Out;
   TQlXmlFile File;
   File.BeginWriteStream(Out);
@@ -30,14 +30,14 @@ std::string Saved(const TQlXmlObject& Object, WideStringView Name) {
 }
 
 // Parses one element (wrapped, so that an empty element is read too); keeps the tree alive.
-struct TParsed {
+struct TWrappedXml {
   std::unique_ptr<TQlXmlFile> File = std::make_unique<TQlXmlFile>();
   const TQlXmlTag& Element() const { return *File->Root()->GetChild(0); }
 };
 
-TParsed Parse(const std::string& Xml) {
+TWrappedXml ParseWrapped(const std::string& Xml) {
   TMemoryStream In("<wrap>" + Xml + "</wrap>");
-  TParsed Result;
+  TWrappedXml Result;
   Result.File->LoadFromStream(In);
   return Result;
 }
@@ -56,14 +56,14 @@ class TFakeColumn : public ITranslationCol {
 TEST(DocumentLanguages, PseudoFlagRoundTrips) {
   for (bool Pseudo : {true, false}) {
     auto Language = QlCreate<TLanguage>();
-    Language->ReadFromTag(Parse("<lang id=\"de_DE\"/>").Element());
+    Language->ReadFromTag(ParseWrapped("<lang id=\"de_DE\"/>").Element());
     Language->SetPseudo(Pseudo);
-    const std::string Xml = Saved(*Language, u"lang");
+    const std::string Xml = SavedLine(*Language, u"lang");
     EXPECT_EQ(Xml.find("pseudo") != std::string::npos, Pseudo) << Xml;
 
     auto Read = QlCreate<TLanguage>();
     Read->SetPseudo(!Pseudo);
-    Read->ReadFromTag(Parse(Xml).Element());
+    Read->ReadFromTag(ParseWrapped(Xml).Element());
     EXPECT_EQ(Read->GetPseudo(), Pseudo);
     EXPECT_EQ(Read->GetId(), "de_DE");
 
@@ -104,15 +104,15 @@ TEST(DocumentSummary, StoredForm) {
   EXPECT_TRUE(Summary.IsEmpty());
   Summary.Description = "Main project";
   EXPECT_FALSE(Summary.IsEmpty());
-  EXPECT_EQ(Saved(Summary, u"summary"), "<summary Description=\"Main project\"/>");
+  EXPECT_EQ(SavedLine(Summary, u"summary"), "<summary Description=\"Main project\"/>");
   Summary.Author = "Ann";
   Summary.Organization = "Acme";
-  EXPECT_EQ(Saved(Summary, u"summary"),
+  EXPECT_EQ(SavedLine(Summary, u"summary"),
             "<summary author=\"Ann\" Organization=\"Acme\" Description=\"Main project\"/>");
 
   TDocumentSummary Read;
   Read.Author = "Before";
-  Read.ReadFromTag(Parse("<summary Organization=\"Org\"/>").Element());
+  Read.ReadFromTag(ParseWrapped("<summary Organization=\"Org\"/>").Element());
   EXPECT_EQ(Read.Author, "") << "a missing attribute clears the field";
   EXPECT_EQ(Read.Organization, "Org");
   EXPECT_EQ(Read.Description, "");

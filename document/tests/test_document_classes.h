@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -277,6 +279,14 @@ struct TParsedXml {
   const TQlXmlTag* operator->() const { return Root(); }
 };
 
+// The whole text read as an XML file, as it stands.
+inline std::unique_ptr<TQlXmlFile> LoadXmlText(const std::string& Text) {
+  TMemoryStream Stream(Text);
+  auto File = std::make_unique<TQlXmlFile>();
+  File->LoadFromStream(Stream);
+  return File;
+}
+
 inline std::unique_ptr<TParsedXml> ParseXml(const std::string& Text) {
   auto Parsed = std::make_unique<TParsedXml>();
   Parsed->File = std::make_unique<TQlXmlFile>();
@@ -360,5 +370,42 @@ class DocumentTest : public ::testing::Test {
   TRecordingTaskUI UI;
   std::filesystem::path Folder;
 };
+
+
+// Sets an environment variable for the life of the object.
+class TScopedVariable {
+ public:
+  TScopedVariable(const char* Name, const char* Value) : FName(Name) {
+    if (const char* Old = std::getenv(Name)) FOld = Old;
+    if (Value)
+      ::setenv(Name, Value, 1);
+    else
+      ::unsetenv(Name);
+  }
+  ~TScopedVariable() {
+    if (FOld)
+      ::setenv(FName, FOld->c_str(), 1);
+    else
+      ::unsetenv(FName);
+  }
+
+ private:
+  const char* FName;
+  std::optional<std::string> FOld;
+};
+
+// Stand-ins for the form model's component classes: only their names and ancestry matter.
+namespace fakes {
+inline const TQlClass FakeComponent{"TRadComponent", &TQlXmlObject::StaticClass(), nullptr};
+inline const TQlClass FakeControl{"TRadControl", &FakeComponent, nullptr};
+inline const TQlClass FakeDefaultControl{"TRadDefaultControl", &FakeControl, nullptr};
+inline const TQlClass FakeButton{"TRadButton", &FakeControl, nullptr};
+inline const TQlClass FakeLabel{"TRadLabel", &FakeControl, nullptr};
+inline const TQlClass FakeEdit{"TRadEdit", &FakeControl, nullptr};
+inline const TQlClass FakeHidden{"TRadHiddenComponent", &FakeComponent, nullptr};
+inline const TQlClass FakeVisible{"TRadVisibleComponent", &FakeComponent, nullptr};
+inline const TQlClass FakeForm{"TRadForm", &FakeControl, nullptr};
+inline const TQlClass FakeTimer{"TRadTimer", &FakeComponent, nullptr};
+}  // namespace fakes
 
 }  // namespace ql::testdoc

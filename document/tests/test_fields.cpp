@@ -6,6 +6,7 @@
 #include "core/small_utils.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "document/tests/test_document_classes.h"
 #include "document/typed_fields.h"
 #include "platform/system_settings.h"
 
@@ -42,13 +43,6 @@ std::unique_ptr<TQlXmlFile> RoundTrip(const TQlXmlObject& Object, WideStringView
   }
   if (Text) *Text = Stream.DataString();
   Stream.SetPosition(0);
-  auto Reader = std::make_unique<TQlXmlFile>();
-  Reader->LoadFromStream(Stream);
-  return Reader;
-}
-
-std::unique_ptr<TQlXmlFile> Parse(const std::string& Text) {
-  TMemoryStream Stream(Text);
   auto Reader = std::make_unique<TQlXmlFile>();
   Reader->LoadFromStream(Stream);
   return Reader;
@@ -388,8 +382,8 @@ TEST_F(Fields, EmptyElementTagsReadLikeEmptyElements) {
     SCOPED_TRACE(Case.Name);
     auto Short = QlCreate<TFieldList>();
     auto Long = QlCreate<TFieldList>();
-    Short->ReadFromTag(*Parse(Case.Short)->Root());
-    Long->ReadFromTag(*Parse(Case.Long)->Root());
+    Short->ReadFromTag(*testdoc::LoadXmlText(Case.Short)->Root());
+    Long->ReadFromTag(*testdoc::LoadXmlText(Case.Long)->Root());
     EXPECT_GT(Long->GetCount(), 0);
     EXPECT_EQ(Short->GetCount(), Long->GetCount());
     EXPECT_TRUE(Short->Equals(*Long));
@@ -397,7 +391,7 @@ TEST_F(Fields, EmptyElementTagsReadLikeEmptyElements) {
   // A class element names its class by its text: without one both forms fail alike.
   for (const char* Types : {"<t><class>TStringField</class><class/></t>", "<t><class>TStringField</class><class></class></t>"}) {
     auto Read = QlCreate<TDataTypes>();
-    EXPECT_THROW(Read->ReadFromTag(*Parse(Types)->Root()), EClassNotFound) << Types;
+    EXPECT_THROW(Read->ReadFromTag(*testdoc::LoadXmlText(Types)->Root()), EClassNotFound) << Types;
     EXPECT_EQ(Read->GetCount(), 1) << Types;
   }
 }

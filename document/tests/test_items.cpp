@@ -10,6 +10,7 @@
 #include "document/items.h"
 #include "document/nodes.h"
 #include "document/links.h"
+#include "document/tests/test_document_classes.h"
 #include "document/typed_links.h"
 
 using namespace ql;
@@ -86,13 +87,6 @@ std::vector<WideString> LinkNames(const TItem& Item) {
   std::vector<WideString> Names;
   for (int I = 0; I < Item.GetLinkCount(); ++I) Names.push_back(Item.GetLink(I)->GetName());
   return Names;
-}
-
-std::unique_ptr<TQlXmlFile> Parse(const AnsiString& Xml) {
-  TMemoryStream Stream(Xml);
-  auto File = std::make_unique<TQlXmlFile>();
-  File->LoadFromStream(Stream);
-  return File;
 }
 
 // Writes Object as one element and parses it back.
@@ -256,7 +250,7 @@ TEST_F(Items, StatusAttribute) {
   };
   for (const ReadRow& R : Rows) {
     auto Read = MakeElement();
-    Read->ReadFromTag(*Parse(R.Xml)->Root());
+    Read->ReadFromTag(*testdoc::LoadXmlText(R.Xml)->Root());
     EXPECT_EQ(Read->GetStatus(), R.Expected) << R.Xml;
   }
 }
@@ -268,7 +262,7 @@ TEST_F(Items, TypeNameAttribute) {
   auto Read = MakeElement();
   Read->ReadFromTag(*Xml->Root());
   EXPECT_EQ(Read->GetTypeName(), "TButton");
-  Read->ReadFromTag(*Parse("<e name=\"B\" source=\"TLabel\"></e>")->Root());
+  Read->ReadFromTag(*testdoc::LoadXmlText("<e name=\"B\" source=\"TLabel\"></e>")->Root());
   EXPECT_EQ(Read->GetTypeName(), "TLabel") << "older files name the type \"source\"";
 }
 
@@ -290,7 +284,7 @@ TEST_F(Items, LinksAreFoundWithoutRegardToCase) {
 }
 
 TEST_F(Items, ReadsRowAndFieldElements) {
-  auto Xml = Parse(
+  auto Xml = testdoc::LoadXmlText(
       "<e name=\"Label1\">"
       "<row id=\"X\" name=\"Y\"/>"                   // older layout: MakeLinkName(X, Y) = X
       "<row class=\"TIntegerLink\" id=\"Top\"/>"     // older layout after a class
@@ -315,7 +309,7 @@ TEST_F(Items, ReadsRowAndFieldElements) {
   // Without a class an existing link reads the element (taking its spelling of the name); with a
   // class a new link is made even beside an equal name, and goes before it.
   TLink* OldHint = Element->FindLink(u"Hint", nullptr);
-  Element->ReadFromTag(*Parse("<e name=\"Label1\"><row name=\"hint\"/><row class=\"TStringLink\" name=\"Hint\"/></e>")->Root());
+  Element->ReadFromTag(*testdoc::LoadXmlText("<e name=\"Label1\"><row name=\"hint\"/><row class=\"TStringLink\" name=\"Hint\"/></e>")->Root());
   EXPECT_EQ(LinkNames(*Element), (std::vector<WideString>{u"Caption", u"Hint", u"hint", u"Tag", u"Top", u"X"}));
   EXPECT_EQ(Element->GetLink(2), OldHint);
 }
@@ -323,7 +317,7 @@ TEST_F(Items, ReadsRowAndFieldElements) {
 // A link renamed after it was made is stored with its name and the id it keeps; read into an item
 // that has no such link it must come back with both, or the next save loses the id.
 TEST_F(Items, RenamedRowsKeepTheirIdWhenReadBack) {
-  Element->ReadFromTag(*Parse("<e name=\"Label1\">"
+  Element->ReadFromTag(*testdoc::LoadXmlText("<e name=\"Label1\">"
                               "<row name=\"About\" id=\"Caption\">About</row>"
                               "<row name=\"Width\" class=\"TIntegerLink\" id=\"Size\">12</row>"
                               "<row name=\"Same\" id=\"Same\">Same</row>"
@@ -356,11 +350,11 @@ TEST_F(Items, UnknownLinkClassesRaiseCatchableErrors) {
   };
   for (const Row& R : Rows) {
     auto Item = MakeElement();
-    EXPECT_EQ(MessageOf([&] { Item->ReadFromTag(*Parse(R.Xml)->Root()); }), R.Message) << R.Case;
+    EXPECT_EQ(MessageOf([&] { Item->ReadFromTag(*testdoc::LoadXmlText(R.Xml)->Root()); }), R.Message) << R.Case;
     EXPECT_EQ(Item->GetLinkCount(), 0) << R.Case << ": nothing half-made is left";
   }
   auto Item = MakeElement();
-  EXPECT_THROW(Item->ReadFromTag(*Parse(Rows[0].Xml)->Root()), EClassNotFound);
+  EXPECT_THROW(Item->ReadFromTag(*testdoc::LoadXmlText(Rows[0].Xml)->Root()), EClassNotFound);
 }
 
 TEST_F(Items, ClearContentKeepsTheLinksTheItemMadeItself) {
@@ -369,7 +363,7 @@ TEST_F(Items, ClearContentKeepsTheLinksTheItemMadeItself) {
   Own->SetParent(Element.get());
   TLink* OwnLink = Own.release();
   Element->FindOrCreateLink(u"Hint", nullptr);
-  Element->ReadFromTag(*Parse("<e name=\"Button1\"><row class=\"TStringLink\" name=\"Text\"/></e>")->Root());
+  Element->ReadFromTag(*testdoc::LoadXmlText("<e name=\"Button1\"><row class=\"TStringLink\" name=\"Text\"/></e>")->Root());
   ASSERT_EQ(Element->GetLinkCount(), 3);
   Element->ClearContent();
   EXPECT_EQ(LinkNames(*Element), (std::vector<WideString>{u"Caption"}));
@@ -475,7 +469,7 @@ TEST_F(Items, ReadLinksTakeTheOrderOfLinksMadeOneByOne) {
       Link->SetClassStored(true);
       Link.release();  // the item holds it now
     }
-    Read->ReadFromTag(*Parse(Xml + "</e>")->Root());
+    Read->ReadFromTag(*testdoc::LoadXmlText(Xml + "</e>")->Root());
     EXPECT_EQ(LinkNames(*Read), LinkNames(*Made)) << R.Name;
     for (const WideString& Name : Names) {
       const TLink* Found = Read->FindLink(Name, nullptr);
@@ -565,7 +559,7 @@ TEST_F(Items, LinksReadWithoutAClassEndAsLinksFoundOrAttachedOneByOne) {
         Link->SetClassStored(true);
         Link.release();  // the item holds it now
       }
-      Read->ReadFromTag(*Parse(Xml + "</e>")->Root());
+      Read->ReadFromTag(*testdoc::LoadXmlText(Xml + "</e>")->Root());
     }
     ASSERT_EQ(Read->GetLinkCount(), Plain->GetLinkCount()) << C.Name;
     for (int I = 0; I < Plain->GetLinkCount(); ++I) {

@@ -21,6 +21,7 @@
 #include "document/pool_batch.h"
 #include "document/rows.h"
 #include "document/targets.h"
+#include "document/tests/test_document_classes.h"
 #include "document/typed_fields.h"
 #include "document/typed_links.h"
 
@@ -79,13 +80,6 @@ class TLinksTestParameter : public TParameter {
   const TQlPicture* Picture = nullptr;
   bool Handled = false;
 };
-
-std::unique_ptr<TQlXmlFile> Parse(const AnsiString& Xml) {
-  TMemoryStream Stream(Xml);
-  auto File = std::make_unique<TQlXmlFile>();
-  File->LoadFromStream(Stream);
-  return File;
-}
 
 // The element an object writes, without the XML declaration and with "\n" line ends.
 AnsiString Write(const TQlXmlObject& Object) {
@@ -157,7 +151,7 @@ class Links : public ::testing::Test {
 
   // Reads the link elements into a fresh node, as loading a project does; the node's links.
   TLinksTestNode* Load(const AnsiString& Elements) {
-    auto File = Parse("<node name=\"Loaded\">" + Elements + "</node>");
+    auto File = testdoc::LoadXmlText("<node name=\"Loaded\">" + Elements + "</node>");
     TLinksTestNode* Loaded = NewNode(u"Loaded");
     Document->SetModified(false);
     Document->SetState(dsLoading);
@@ -569,7 +563,7 @@ TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
     const AnsiString Xml = C.Xml ? AnsiString(C.Xml) : Long;
     std::string Read[2];
     for (int Plain = 0; Plain < 2; ++Plain) {
-      auto File = Parse("<node name=\"Loaded\">" + Xml + "</node>");
+      auto File = testdoc::LoadXmlText("<node name=\"Loaded\">" + Xml + "</node>");
       std::unique_ptr<TLinksTestNode> Loaded(NewNode(u"Loaded"));
       Loaded->SetDefaultMaxChars(C.DefaultMaxChars);
       Document->SetState(Plain ? dsProcessing : dsLoading);
@@ -604,7 +598,7 @@ TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
     for (size_t At = 0; At <= Base.size(); ++At) {
       AnsiString Text = Base;
       Text.insert(At, "#N");
-      auto File = Parse("<node name=\"Loaded\"><row name=\"R\">" + Text + "\xE2\x8C\x80\xC4\xA3$</row></node>");
+      auto File = testdoc::LoadXmlText("<node name=\"Loaded\"><row name=\"R\">" + Text + "\xE2\x8C\x80\xC4\xA3$</row></node>");
       std::unique_ptr<TLinksTestNode> Loaded(NewNode(u"Loaded"));
       Document->SetState(dsLoading);
       Loaded->TItem::ReadFromTag(*File->Root());
@@ -641,7 +635,7 @@ TEST_F(Links, NativeTextSetAsTheChangeProtocolSetsIt) {
       {"idle, native set before", dsIdle, false, u"Old", 0},
       {"loading, fresh native", dsLoading, false, nullptr, 0},
   };
-  auto File = Parse("<native>Hello</native>");
+  auto File = testdoc::LoadXmlText("<native>Hello</native>");
   int Made = 0;
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);

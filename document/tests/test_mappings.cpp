@@ -15,19 +15,10 @@
 namespace ql {
 namespace {
 
+using namespace testdoc::fakes;
 using testdoc::ParseXml;
 using testdoc::ToXml;
 
-// Stand-ins for the form model's component classes: only their names and ancestry matter here.
-const TQlClass FakeComponent{"TRadComponent", &TQlXmlObject::StaticClass(), nullptr};
-const TQlClass FakeControl{"TRadControl", &FakeComponent, nullptr};
-const TQlClass FakeDefaultControl{"TRadDefaultControl", &FakeControl, nullptr};
-const TQlClass FakeButton{"TRadButton", &FakeControl, nullptr};
-const TQlClass FakeLabel{"TRadLabel", &FakeControl, nullptr};
-const TQlClass FakeHidden{"TRadHiddenComponent", &FakeComponent, nullptr};
-const TQlClass FakeVisible{"TRadVisibleComponent", &FakeComponent, nullptr};
-const TQlClass FakeForm{"TRadForm", &FakeControl, nullptr};
-const TQlClass FakeTimer{"TRadTimer", &FakeComponent, nullptr};
 
 // A parent component of a given class.
 class TFakeParent : public TQlObject {

@@ -8,6 +8,7 @@
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
+#include "document/editor_factories.h"
 #include "document/fields.h"
 #include "document/languages.h"
 #include "document/links.h"
@@ -15,6 +16,7 @@
 #include "document/object_pool.h"
 #include "document/rows.h"
 #include "document/targets.h"
+#include "document/tests/test_document_classes.h"
 #include "document/typed_fields.h"
 #include "document/typed_links.h"
 #include "document/validation.h"
@@ -113,13 +115,6 @@ class TNodesCountingValidation : public TValidation {
   }
 };
 
-std::unique_ptr<TQlXmlFile> Parse(const AnsiString& Xml) {
-  TMemoryStream Stream(Xml);
-  auto File = std::make_unique<TQlXmlFile>();
-  File->LoadFromStream(Stream);
-  return File;
-}
-
 AnsiString Write(const TQlXmlObject& Object) {
   TMemoryStream Stream;
   TQlXmlFile Writer;
@@ -187,6 +182,44 @@ class Nodes : public ::testing::Test {
 
 }  // namespace
 
+// Editors come from factories the user interface registers by node class; a subclass without
+// its own factory takes its nearest ancestor's, and a node without any has no editor.
+TEST_F(Nodes, EditorsComeFromTheFactoryOfTheNearestClass) {
+  struct TFakeEditor {
+    TNode* Node;
+    void* Parent;
+    std::string Factory;
+  };
+  std::vector<std::unique_ptr<TFakeEditor>> Made;
+  auto Factory = [&Made](const char* Name) {
+    return [&Made, Name](TNode& Node, void* Parent) {
+      Made.push_back(std::make_unique<TFakeEditor>(TFakeEditor{&Node, Parent, Name}));
+      return reinterpret_cast<TNodeEditor*>(Made.back().get());
+    };
+  };
+  TNode* Test = Add(*Root, u"a");
+  TNode* Other = Add(*Root, u"b", &TNodesOtherNode::StaticClass());
+  TNode* Folder = Add(*Root, u"c", &TNodesFolder::StaticClass());
+  int Parent = 0;
+  EXPECT_EQ(Test->CreateEditor(&Parent), nullptr);
+
+  RegisterEditorFactory(&TNodesTestNode::StaticClass(), Factory("test"));
+  EXPECT_NE(Other->CreateEditor(&Parent), nullptr);
+  ASSERT_EQ(Made.size(), 1u);
+  EXPECT_EQ(Made[0]->Node, Other);
+  EXPECT_EQ(Made[0]->Parent, &Parent);
+  EXPECT_EQ(Made[0]->Factory, "test");  // the ancestor's
+  RegisterEditorFactory(&TNodesOtherNode::StaticClass(), Factory("other"));
+  Other->CreateEditor(&Parent);
+  EXPECT_EQ(Made.back()->Factory, "other");
+  EXPECT_EQ(Folder->CreateEditor(&Parent), nullptr);
+  EXPECT_TRUE(HasEditorFactory(&TNodesOtherNode::StaticClass()));
+  EXPECT_FALSE(HasEditorFactory(&TNodesFolder::StaticClass()));
+
+  ResetEditorFactories();
+  EXPECT_EQ(Test->CreateEditor(&Parent), nullptr);
+}
+
 TEST_F(Nodes, ChildrenStaySortedWithoutRegardToCase) {
   for (const char16_t* Name : {u"b", u"A", u"c"}) Add(*Root, Name);
   EXPECT_EQ(ChildNames(*Root), (std::vector<WideString>{u"A", u"b", u"c"}));
@@ -245,7 +278,7 @@ TEST_F(Nodes, FindOrCreateNodeMarksAnExistingNodeUsed) {
 }
 
 TEST_F(Nodes, ReadsNodeElementsByClass) {
-  auto Xml = Parse(
+  auto Xml = testdoc::LoadXmlText(
       "<node class=\"TNodesTestNode\" name=\"Root\">"
       "<node class=\"TWinStringNode\" name=\"s\" caption=\"Strings of s\"/>"  // an old class name
       "<node name=\"skipped\"><node class=\"TNodesTestNode\" name=\"inner\"/></node>"
@@ -305,7 +338,7 @@ TEST_F(Nodes, EachChildIsMadeOfTheClassItNames) {
   };
   for (const Row& R : Rows) {
     auto Parent = QlCreate<TNodesMappingNode>();
-    auto Xml = Parse(AnsiString("<node name=\"P\">") + R.Children + "</node>");
+    auto Xml = testdoc::LoadXmlText(AnsiString("<node name=\"P\">") + R.Children + "</node>");
     if (R.Message) {
       EXPECT_EQ(MessageOf([&] { Parent->ReadFromTag(*Xml->Root()); }), R.Message) << R.Case;
     } else {
@@ -346,7 +379,7 @@ TEST_F(Nodes, ANodeReadInItsListKeepsTheNameItIsFiledUnder) {
     } else {
       Node->SetName(u"Filed");
     }
-    Node->ReadFromTag(*Parse(AnsiString("<node") + R.Attributes + "><node class=\"TNodesTestNode\" name=\"c\"/></node>")->Root());
+    Node->ReadFromTag(*testdoc::LoadXmlText(AnsiString("<node") + R.Attributes + "><node class=\"TNodesTestNode\" name=\"c\"/></node>")->Root());
     EXPECT_EQ(Node->GetNameField(), R.Expected) << R.Case;
     EXPECT_EQ(Node->GetNodeCount(), 1) << R.Case;
     if (R.Listed) {
@@ -372,7 +405,7 @@ TEST_F(Nodes, StatesTextIsReadWordByWord) {
   for (const Row& R : Rows) {
     auto Node = QlCreate<TNodesTestNode>();
     Node->SetStates(TNodeStates{nsExchange, nsExport, nsValidate});
-    Node->ReadFromTag(*Parse(AnsiString("<node name=\"n\" states=\"") + R.States + "\"></node>")->Root());
+    Node->ReadFromTag(*testdoc::LoadXmlText(AnsiString("<node name=\"n\" states=\"") + R.States + "\"></node>")->Root());
     EXPECT_TRUE(Node->GetStates() == R.Expected) << R.Case;
   }
 }
@@ -395,7 +428,7 @@ TEST_F(Nodes, BadNodeElementsRaiseAndLeaveNoHalfNode) {
   };
   for (const Row& R : Rows) {
     auto Node = QlCreate<TNodesTestNode>();
-    auto Xml = Parse(AnsiString("<node name=\"Root\">") + R.Children + "</node>");
+    auto Xml = testdoc::LoadXmlText(AnsiString("<node name=\"Root\">") + R.Children + "</node>");
     EXPECT_EQ(MessageOf([&] { Node->ReadFromTag(*Xml->Root()); }), R.Message) << R.Case;
     EXPECT_EQ(Node->GetNodeCount(), R.Left) << R.Case;
     if (R.Left) {
@@ -403,7 +436,7 @@ TEST_F(Nodes, BadNodeElementsRaiseAndLeaveNoHalfNode) {
     }
   }
   // Callers can tell a missing class from other failures.
-  auto Xml = Parse(AnsiString("<node name=\"Root\">") + Rows[0].Children + "</node>");
+  auto Xml = testdoc::LoadXmlText(AnsiString("<node name=\"Root\">") + Rows[0].Children + "</node>");
   EXPECT_THROW(Root->ReadFromTag(*Xml->Root()), EClassNotFound);
 }
 
@@ -417,11 +450,11 @@ TEST_F(Nodes, WritesNodeAttributesOnlyWhenNotDefault) {
   Set->Caption = u"Cap";
   Add(*Root, u"Temp", &TNodesTempNode::StaticClass());
 
-  auto PlainXml = Parse(Write(*Plain));
+  auto PlainXml = testdoc::LoadXmlText(Write(*Plain));
   for (const char16_t* Name : {u"enabled", u"priority", u"defaultmaxchars", u"states", u"caption"})
     EXPECT_EQ(PlainXml->Root()->Attributes().Find(Name), nullptr) << WideToUtf8(Name);
 
-  auto Xml = Parse(Write(*Root));
+  auto Xml = testdoc::LoadXmlText(Write(*Root));
   const std::vector<const TQlXmlTag*> Written = Elements(*Xml->Root());
   ASSERT_EQ(Written.size(), 2u) << "temporary nodes are not written";
   const TQlXmlAttributes& A = Written[1]->Attributes();
@@ -482,7 +515,7 @@ TEST_F(Nodes, DeepTreesLoadAndFree) {
   for (int I = 0; I < Depth; ++I) Xml += "<node class=\"TNodesTestNode\" name=\"n\">";
   for (int I = 0; I < Depth; ++I) Xml += "</node>";
   Xml += "</node>";
-  Root->ReadFromTag(*Parse(Xml)->Root());
+  Root->ReadFromTag(*testdoc::LoadXmlText(Xml)->Root());
   EXPECT_EQ(Root->CountNodes(true), Depth + 1);
 }
 

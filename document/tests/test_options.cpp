@@ -25,7 +25,9 @@ namespace ql {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace testdoc::fakes;
 using testdoc::ParseXml;
+using testdoc::TScopedVariable;
 using testdoc::ReadBytes;
 using testdoc::WriteBytes;
 
@@ -38,11 +40,6 @@ std::string Canonical(std::string Text) {
   return Text;
 }
 
-const TQlClass FakeComponent{"TRadComponent", &TQlXmlObject::StaticClass(), nullptr};
-const TQlClass FakeControl{"TRadControl", &FakeComponent, nullptr};
-const TQlClass FakeButton{"TRadButton", &FakeControl, nullptr};
-const TQlClass FakeLabel{"TRadLabel", &FakeControl, nullptr};
-const TQlClass FakeEdit{"TRadEdit", &FakeControl, nullptr};
 
 // The VCL section as a target library would make it: built-in TButton and TLabel mappings.
 class TTestVclOptions : public TRadOptions {
@@ -56,24 +53,6 @@ class TTestVclOptions : public TRadOptions {
         "Hint", pmExcluded);
     Mappings.GetComponents().Add(std::make_unique<TMapComponent>("TLabel", &FakeLabel));
   }
-};
-
-class TScopedVariable {
- public:
-  TScopedVariable(const char* Name, const std::string& Value) : FName(Name) {
-    if (const char* Old = std::getenv(Name)) FOld = Old;
-    ::setenv(Name, Value.c_str(), 1);
-  }
-  ~TScopedVariable() {
-    if (FOld)
-      ::setenv(FName, FOld->c_str(), 1);
-    else
-      ::unsetenv(FName);
-  }
-
- private:
-  const char* FName;
-  std::optional<std::string> FOld;
 };
 
 class OptionsTest : public ::testing::Test {
@@ -91,7 +70,7 @@ class OptionsTest : public ::testing::Test {
     ProgramFolder = Folder / "program";
     fs::create_directories(ProgramFolder);
     // Never the real user's configuration.
-    Config.emplace("XDG_CONFIG_HOME", (Folder / "config").string());
+    Config.emplace("XDG_CONFIG_HOME", (Folder / "config").c_str());
   }
   void TearDown() override {
     FreeOptions();
@@ -397,7 +376,7 @@ class OptionsDocumentTest : public testdoc::DocumentTest {
 TEST_F(OptionsDocumentTest, NativeLanguageReachesLoadedTargets) {
   const fs::path Program = Folder / "program";
   WriteBytes(Program / "Quillory.qlo", R"(<?xml version="1.0"?><options><languages native="de"/></options>)");
-  TScopedVariable Config("XDG_CONFIG_HOME", (Folder / "config").string());
+  TScopedVariable Config("XDG_CONFIG_HOME", (Folder / "config").c_str());
   CreateOptions(Program);
   const fs::path Project = Folder / "p.qpr";
   WriteBytes(Project, R"(<?xml version="1.0" encoding="utf-8"?>

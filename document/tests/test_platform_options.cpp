@@ -24,31 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testdoc::ParseXml;
+using testdoc::TScopedVariable;
 using testdoc::ReadBytes;
 using testdoc::ToXml;
 using testdoc::WriteBytes;
-
-// Sets an environment variable for the life of the object.
-class TScopedVariable {
- public:
-  TScopedVariable(const char* Name, const char* Value) : FName(Name) {
-    if (const char* Old = std::getenv(Name)) FOld = Old;
-    if (Value)
-      ::setenv(Name, Value, 1);
-    else
-      ::unsetenv(Name);
-  }
-  ~TScopedVariable() {
-    if (FOld)
-      ::setenv(FName, FOld->c_str(), 1);
-    else
-      ::unsetenv(FName);
-  }
-
- private:
-  const char* FName;
-  std::optional<std::string> FOld;
-};
 
 class PlatformOptionsTest : public ::testing::Test {
  protected:

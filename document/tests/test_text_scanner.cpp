@@ -183,6 +183,52 @@ TEST_F(TextScanner, CommentDirectivesAndExcludeTags) {
   EXPECT_EQ(Scanner->CommentText, u"") << "no file target, no directive";
 }
 
+// The checks made after each literal look only at the rest of the buffer, however much of the
+// line has been taken and whatever text joins it.
+TEST_F(TextScanner, DirectivesAndExcludeTagsFollowTheRestOfTheBuffer) {
+  auto Scanner = QlCreate<TResourceScanner>();
+  Scanner->Target = Target;
+  Target->SetExcludeTags(u"DropIt");
+  Scanner->Buffer = u"\"a\" dropit \"b\" // qlz: c maxchars=9";
+  struct {
+    const char* Name;
+    size_t Take;  // units taken off the front before the checks
+    bool Excluded;
+    const char16_t* Comment;
+    int MaxChars;
+  } const Steps[] = {
+      {"whole line", 0, true, u"c", 9},
+      {"inside the exclude tag", 6, false, u"c", 9},
+      {"past the exclude tag", 6, false, u"c", 9},
+      {"inside the comment tag", 7, false, u"", 0},
+      {"all taken", 100, false, u"", 0},
+  };
+  for (const auto& Step : Steps) {
+    SCOPED_TRACE(Step.Name);
+    Scanner->ReadChars(static_cast<int>(Step.Take), false);
+    EXPECT_EQ(Scanner->HasExcludeTag(), Step.Excluded);
+    Scanner->ReadCommentDirective();
+    EXPECT_EQ(Scanner->CommentText, Step.Comment);
+    EXPECT_EQ(Scanner->MaxChars, Step.MaxChars);
+  }
+  Scanner->Buffer = u"\"x\" // first line\r\nqlz: d";
+  Scanner->ReadCommentDirective();
+  EXPECT_EQ(Scanner->CommentText, u"") << "the tag is on the next line";
+  Scanner->ReadChars(19, false);
+  Scanner->ReadCommentDirective();
+  EXPECT_EQ(Scanner->CommentText, u"d") << "the next line is the first";
+  Scanner->Buffer = u"\"x\" // qlz: first";
+  Scanner->ReadChars(3, false);
+  Scanner->ReadCommentDirective();
+  EXPECT_EQ(Scanner->CommentText, u"first");
+  Scanner->Buffer += u" DROPIT";
+  EXPECT_TRUE(Scanner->HasExcludeTag()) << "appended text is searched";
+  Scanner->ReadCommentDirective();
+  EXPECT_EQ(Scanner->CommentText, u"first DROPIT");
+  Scanner->Buffer.pop_back();
+  EXPECT_FALSE(Scanner->HasExcludeTag()) << "a shortened text is searched again";
+}
+
 TEST_F(TextScanner, QuotedValues) {
   struct {
     const char* Text;

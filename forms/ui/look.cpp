@@ -10,7 +10,7 @@ namespace ql {
 
 bool TLook::IsRightToLeft() const { return Document && Document->IsRightToLeft(); }
 
-WideString TLook::GetName() const { throw EAbstractError(res::SAbstractError); }
+WideString TLook::GetName() const { throw EAbstractError(res::SFormsAbstractError); }
 
 int32_t TLook::GetEdgeWidth(int32_t EdgeFlags) const {
   // A client edge hides the static edge inside it.

@@ -7,9 +7,10 @@
 #include <span>
 
 #include "core/colors.h"
+#include "core/draw_text_flags.h"
 #include "core/fonts.h"
 #include "core/small_utils.h"
-#include "forms/graph.h"  // DT_WORDBREAK, DT_CALCRECT
+#include "forms/graph.h"
 #include "forms/vcl_types.h"
 
 class QPainter;
@@ -17,16 +18,6 @@ class QPainter;
 namespace ql {
 
 class TGraphic;
-
-// DrawText format flags (the values of the Windows call they stand for).
-inline constexpr uint32_t DT_LEFT = 0x0;
-inline constexpr uint32_t DT_CENTER = 0x1;
-inline constexpr uint32_t DT_RIGHT = 0x2;
-inline constexpr uint32_t DT_VCENTER = 0x4;
-inline constexpr uint32_t DT_BOTTOM = 0x8;
-inline constexpr uint32_t DT_SINGLELINE = 0x20;
-inline constexpr uint32_t DT_NOCLIP = 0x100;
-inline constexpr uint32_t DT_NOPREFIX = 0x800;
 
 class TRender {
  public:

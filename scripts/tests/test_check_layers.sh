@@ -14,6 +14,8 @@ CASES=(
   "upward_include_in_a_test|mkdir low/tests && echo '#include \"high/high.h\"' > low/tests/test_low.cpp|low/tests/test_low.cpp:1: includes high/high.h of lib_high"
   "include_without_link|sed -i '/target_link_libraries/d' high/CMakeLists.txt|high/high.h:2: includes low/low.h of lib_low, which lib_high does not link"
   "upward_link|echo 'target_link_libraries(lib_low PUBLIC lib_high)' >> low/CMakeLists.txt|CMake: lib_low links lib_high, a library above or beside lib_low"
+  "link_by_archive_file|sed -i 's/PUBLIC lib_low/PRIVATE \$<TARGET_FILE:lib_low>/' high/CMakeLists.txt|"
+  "upward_link_by_archive_file|echo 'target_link_libraries(lib_low PRIVATE \$<TARGET_FILE:lib_high>)' >> low/CMakeLists.txt|CMake: lib_low links lib_high, a library above or beside lib_low"
   "library_not_in_the_table|mkdir extra && echo 'add_library(lib_extra STATIC x.cpp)' > extra/CMakeLists.txt|extra/CMakeLists.txt: library lib_extra is not in the layer table"
   "folder_not_in_the_table|mkdir extra && echo 'int X();' > extra/x.h|extra/x.h: its folder is not in the layer table"
 )

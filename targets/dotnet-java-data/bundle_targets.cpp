@@ -88,13 +88,13 @@ WideChar TBundleTarget::GetSeparator() const { return u'='; }
 // ---- scanners -------------------------------------------------------------------------------
 
 bool TPropertiesScanner::SkipComment() {
-  if (!IsComment(Buffer)) return false;
+  if (!IsComment(Buffer.Str())) return false;
   ReadRest(true);
   return true;
 }
 
 TBundleLineKind TPropertiesScanner::GetLineKind() const {
-  WideString Trimmed = Buffer;
+  WideString Trimmed = Buffer.Str();
   WideTrimVar(Trimmed);
   if (Trimmed.empty()) return blkBlank;
   if (IsComment(Trimmed)) return blkComment;
@@ -260,6 +260,8 @@ void ScanPropertiesBundle(TNode& Node, const AnsiString& FileName, TBundleOption
   Scanner->CompleteBundle = CompleteBundle;
   Scanner->OpenFile(Target, FileName, OutputFileName, bomNever);
   const WideChar Separator = Scanner->GetSeparator();
+  // Keys come in the file's order: their links are sorted in once, at the end.
+  const TItem::TLinkKeyScope LinkKeys(Node);
 
   while (!Scanner->Eof() && !(Task && Task->Cancel())) {
     Scanner->NextLine();

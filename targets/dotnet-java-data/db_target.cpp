@@ -12,8 +12,6 @@ namespace ql {
 
 namespace {
 
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 bool IsBlank(char C) { return C >= 1 && C <= ' '; }
 
 // The delimited-text rule of string lists: Delimiter and, outside double quotes, blanks separate
@@ -144,7 +142,7 @@ void TQlDatabaseField::ReadFromTag(const TQlXmlTag& Tag) {
   if (Type >= 0) FieldType = static_cast<TFieldType>(Type);
   Items.Clear();
   for (const TQlXmlTag* Child : Tag.Children()) {
-    if (!IsElement(*Child) || Child->Name() != u"field") continue;
+    if (!IsElementTag(*Child) || Child->Name() != u"field") continue;
     auto Column = QlCreate<TQlDatabaseField>();
     Column->ReadFromTag(*Child);
     Items.Add(std::move(Column));
@@ -161,7 +159,7 @@ void TQlDatabaseField::ReadOldTag(const TQlXmlTag& Tag) {
   if (Tag.Name() == u"TAGFIELD") Tagged = true;
   if (Tag.Name() != u"FIELD") return;
   for (const TQlXmlTag* Child : Tag.Children()) {
-    if (!IsElement(*Child) || Child->Name() != u"FIELD") continue;
+    if (!IsElementTag(*Child) || Child->Name() != u"FIELD") continue;
     auto Column = QlCreate<TQlDatabaseField>();
     Column->ReadOldTag(*Child);
     Items.Add(std::move(Column));
@@ -209,7 +207,7 @@ void TQlDatabaseTable::ReadFromTag(const TQlXmlTag& Tag) {
   LangId = WideToUtf8(A.ReadString(u"langid"));
   Items.Clear();
   for (const TQlXmlTag* Child : Tag.Children()) {
-    if (!IsElement(*Child)) continue;
+    if (!IsElementTag(*Child)) continue;
     std::unique_ptr<TQlDatabaseObject> Item;
     if (Child->Name() == u"field")
       Item = QlCreate<TQlDatabaseField>();
@@ -228,7 +226,7 @@ void TQlDatabaseTable::ReadOldTag(const TQlXmlTag& Tag) {
   TQlDatabaseObject::ReadOldTag(Tag);
   Method = 0;
   for (const TQlXmlTag* Child : Tag.Children()) {
-    if (!IsElement(*Child)) continue;
+    if (!IsElementTag(*Child)) continue;
     const WideString& Kind = Child->Name();
     if (Kind == u"TABLE") {
       auto Table = QlCreate<TQlDatabaseTable>();
@@ -339,7 +337,7 @@ void TDatabaseTarget::ReadFromTag(const TQlXmlTag& Tag) {
   IncompleteRowAction = static_cast<uint8_t>(A.ReadInteger(u"incomplete_row_a", 0));
   FTables.Clear();
   for (const TQlXmlTag* Child : Tag.Children()) {
-    if (!IsElement(*Child)) continue;
+    if (!IsElementTag(*Child)) continue;
     if (Child->Name() == u"connection") {
       FDatabase->ReadAttributes(Child->Attributes());
     } else if (Child->Name() == u"table") {
@@ -358,7 +356,7 @@ void TDatabaseTarget::ReadOldTag(const TQlXmlTag& Tag) {
   }
   if (const TQlXmlTag* Tables = Tag.FindChild(u"TABLES")) {
     for (const TQlXmlTag* Child : Tables->Children()) {
-      if (!IsElement(*Child)) continue;
+      if (!IsElementTag(*Child)) continue;
       auto Table = QlCreate<TQlDatabaseTable>();
       Table->ReadOldTag(*Child);
       FTables.Add(std::move(Table));

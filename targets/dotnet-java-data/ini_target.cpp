@@ -1,5 +1,8 @@
 #include "targets/dotnet-java-data/ini_target.h"
 
+#include <memory>
+#include <unordered_map>
+
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/task.h"
@@ -159,11 +162,13 @@ void TIniTarget::Scan(int) {
   auto Scanner = QlCreate<TIniScanner>();
   Scanner->OpenFile(this, FileName, Output, bomUtf8AndUtf16);
   WideString Section;
+  // Keys come in the file's order: each section's links are sorted in once, at the end.
+  std::unordered_map<TNode*, std::unique_ptr<TLinkKeyScope>> LinkKeys;
   while (!Scanner->Eof() && !(Task && Task->Cancel())) {
     Scanner->NextLine();
     const bool EmptyLine = Scanner->Buffer.empty();
     Scanner->SkipBlanks();
-    WideString& Buffer = Scanner->Buffer;
+    TScanBuffer& Buffer = Scanner->Buffer;
     if (Buffer.empty()) {
       // nothing more on this line
     } else if (Buffer[0] == u'[') {
@@ -185,6 +190,7 @@ void TIniTarget::Scan(int) {
       }
       WideTrimRightVar(Key);
       TNode* Node = FindOrCreateNode(Section, &TIniNode::StaticClass());
+      if (auto& Keys = LinkKeys[Node]; !Keys) Keys = std::make_unique<TLinkKeyScope>(*Node);
       WideString Text = Value;
       // A key without a name cannot be a row; its value stays as it is.
       if (!Key.empty() && (FKeys->Count() == 0 || FKeys->Match(Section, Key)))

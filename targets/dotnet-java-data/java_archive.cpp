@@ -20,6 +20,7 @@
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/typed_links.h"
+#include "platform/client_library.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
 #include "targets/dotnet-java-data/java_targets.h"
 
@@ -29,25 +30,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#define QL_LIBZIP_FUNCTIONS(X) X(zip_close) X(zip_dir_add) X(zip_discard) X(zip_error_fini) \
+  X(zip_error_init_with_code) X(zip_error_strerror) X(zip_fclose) X(zip_file_add) X(zip_file_get_error) \
+  X(zip_file_get_external_attributes) X(zip_fopen_index) X(zip_fread) X(zip_get_error) X(zip_get_name) \
+  X(zip_get_num_entries) X(zip_open) X(zip_source_file) X(zip_source_free)
+
+QL_CLIENT_TABLE(TLibZipCalls, QL_LIBZIP_FUNCTIONS)
+
+// libzip, loaded at the first archive opened or written.
+const TLibZipCalls& LibZip() {
+  return RequireClientLibrary<TLibZipCalls>("libzip.so.4",
+                                            [](const std::string& Error) { return Exception(Utf8ToWide(Error)); });
+}
+
 WideString ZipErrorText(int Code) {
   zip_error_t Error;
-  zip_error_init_with_code(&Error, Code);
-  const WideString Text = Utf8ToWide(zip_error_strerror(&Error));
-  zip_error_fini(&Error);
+  LibZip().zip_error_init_with_code(&Error, Code);
+  const WideString Text = Utf8ToWide(LibZip().zip_error_strerror(&Error));
+  LibZip().zip_error_fini(&Error);
   return Text;
 }
 
-WideString ZipErrorText(zip_t* Archive) { return Utf8ToWide(zip_error_strerror(zip_get_error(Archive))); }
+WideString ZipErrorText(zip_t* Archive) {
+  return Utf8ToWide(LibZip().zip_error_strerror(LibZip().zip_get_error(Archive)));
+}
 
 class TZipReader {
  public:
   explicit TZipReader(const AnsiString& FileName) {
     int Error = 0;
-    FArchive = zip_open(ToSystemPath(FileName).c_str(), ZIP_RDONLY, &Error);
+    FArchive = LibZip().zip_open(ToSystemPath(FileName).c_str(), ZIP_RDONLY, &Error);
     if (!FArchive) throw Exception(Format(res::SArchiveOpenError, {FileName, ZipErrorText(Error)}));
   }
   ~TZipReader() {
-    if (FArchive) zip_discard(FArchive);
+    if (FArchive) LibZip().zip_discard(FArchive);
   }
   TZipReader(const TZipReader&) = delete;
   TZipReader& operator=(const TZipReader&) = delete;
@@ -79,34 +95,34 @@ bool SafeEntryParts(const AnsiString& Name, std::vector<AnsiString>& Parts) {
 bool IsLinkEntry(zip_t* Archive, zip_uint64_t Index) {
   zip_uint8_t System = 0;
   zip_uint32_t Attributes = 0;
-  if (zip_file_get_external_attributes(Archive, Index, 0, &System, &Attributes) != 0) return false;
+  if (LibZip().zip_file_get_external_attributes(Archive, Index, 0, &System, &Attributes) != 0) return false;
   return System == ZIP_OPSYS_UNIX && S_ISLNK(static_cast<mode_t>(Attributes >> 16));
 }
 
 void WriteEntryFile(zip_t* Archive, zip_uint64_t Index, const AnsiString& Name, const fs::path& Target,
                     uint64_t& Total, uint64_t MaxBytes, const AnsiString& ArchiveName) {
-  zip_file_t* Entry = zip_fopen_index(Archive, Index, 0);
+  zip_file_t* Entry = LibZip().zip_fopen_index(Archive, Index, 0);
   if (!Entry) throw Exception(Format(res::SArchiveReadError, {Name, ZipErrorText(Archive)}));
   // Every folder on the way was made by this extraction and no link is ever written, so the
   // file cannot end up elsewhere; O_NOFOLLOW keeps it that way.
   const int Fd = ::open(Target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (Fd < 0) {
-    zip_fclose(Entry);
+    LibZip().zip_fclose(Entry);
     throw Exception(Format(res::SArchiveReadError, {Name, Utf8ToWide(std::strerror(errno))}));
   }
   char Buffer[65536];
   WideString Failure;
   for (;;) {
-    const zip_int64_t Count = zip_fread(Entry, Buffer, sizeof Buffer);
+    const zip_int64_t Count = LibZip().zip_fread(Entry, Buffer, sizeof Buffer);
     if (Count < 0) {
-      Failure = Utf8ToWide(zip_error_strerror(zip_file_get_error(Entry)));
+      Failure = Utf8ToWide(LibZip().zip_error_strerror(LibZip().zip_file_get_error(Entry)));
       break;
     }
     if (Count == 0) break;
     Total += static_cast<uint64_t>(Count);
     if (Total > MaxBytes) {
       ::close(Fd);
-      zip_fclose(Entry);
+      LibZip().zip_fclose(Entry);
       throw Exception(Format(res::SArchiveTooLarge, {ArchiveName}));
     }
     for (zip_int64_t Done = 0; Done < Count;) {
@@ -121,7 +137,7 @@ void WriteEntryFile(zip_t* Archive, zip_uint64_t Index, const AnsiString& Name, 
     if (!Failure.empty()) break;
   }
   ::close(Fd);
-  zip_fclose(Entry);
+  LibZip().zip_fclose(Entry);
   if (!Failure.empty()) throw Exception(Format(res::SArchiveReadError, {Name, Failure}));
 }
 
@@ -170,12 +186,12 @@ void ExtractArchive(const AnsiString& Archive, const AnsiString& Folder, std::ve
                     const std::function<void(const AnsiString& Name)>& OnFile, uint64_t MaxBytes) {
   TZipReader Zip(Archive);
   const fs::path Root(Folder);
-  const zip_int64_t Count = zip_get_num_entries(*Zip, 0);
+  const zip_int64_t Count = LibZip().zip_get_num_entries(*Zip, 0);
   uint64_t Total = 0;
   std::vector<AnsiString> Parts;
   for (zip_int64_t I = 0; I < Count; ++I) {
     const auto Index = static_cast<zip_uint64_t>(I);
-    const char* RawName = zip_get_name(*Zip, Index, ZIP_FL_ENC_GUESS);
+    const char* RawName = LibZip().zip_get_name(*Zip, Index, ZIP_FL_ENC_GUESS);
     if (!RawName) throw Exception(Format(res::SArchiveReadError, {Utf8ToWide(std::to_string(I)), ZipErrorText(*Zip)}));
     const AnsiString Name = RawName;
     if (!SafeEntryParts(Name, Parts)) throw Exception(Format(res::SArchiveEntryOutside, {Name}));
@@ -199,23 +215,24 @@ void ExtractArchive(const AnsiString& Archive, const AnsiString& Folder, std::ve
 void PackArchive(const AnsiString& Folder, const AnsiString& Archive, const std::vector<TArchiveEntry>& Order) {
   const fs::path Root(Folder);
   int Error = 0;
-  zip_t* Zip = zip_open(ToSystemPath(Archive).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &Error);
+  zip_t* Zip = LibZip().zip_open(ToSystemPath(Archive).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &Error);
   if (!Zip) throw Exception(Format(res::SArchiveWriteError, {Archive, ZipErrorText(Error)}));
   try {
     std::set<AnsiString> Added;
     const auto AddFile = [&](const AnsiString& Name) {
       if (!Added.insert(Name).second) return;
       const fs::path Source = Root / fs::path(Name);
-      zip_source_t* Data = zip_source_file(Zip, Source.c_str(), 0, -1);
-      if (!Data || zip_file_add(Zip, Name.c_str(), Data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-        if (Data) zip_source_free(Data);
+      zip_source_t* Data = LibZip().zip_source_file(Zip, Source.c_str(), 0, -1);
+      if (!Data || LibZip().zip_file_add(Zip, Name.c_str(), Data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        if (Data) LibZip().zip_source_free(Data);
         throw Exception(Format(res::SArchiveWriteError, {Archive, ZipErrorText(Zip)}));
       }
     };
     for (const TArchiveEntry& Entry : Order) {
       std::error_code Ec;
       if (Entry.Folder) {
-        if (Added.insert(Entry.Name + "/").second && zip_dir_add(Zip, Entry.Name.c_str(), ZIP_FL_ENC_UTF_8) < 0)
+        if (Added.insert(Entry.Name + "/").second &&
+            LibZip().zip_dir_add(Zip, Entry.Name.c_str(), ZIP_FL_ENC_UTF_8) < 0)
           throw Exception(Format(res::SArchiveWriteError, {Archive, ZipErrorText(Zip)}));
       } else if (fs::is_regular_file(Root / fs::path(Entry.Name), Ec)) {
         AddFile(Entry.Name);
@@ -225,12 +242,12 @@ void PackArchive(const AnsiString& Folder, const AnsiString& Archive, const std:
     CollectFiles(Root, Root, Files);
     for (const AnsiString& Name : Files) AddFile(Name);
   } catch (...) {
-    zip_discard(Zip);
+    LibZip().zip_discard(Zip);
     throw;
   }
-  if (zip_close(Zip) != 0) {
+  if (LibZip().zip_close(Zip) != 0) {
     const WideString Text = ZipErrorText(Zip);
-    zip_discard(Zip);
+    LibZip().zip_discard(Zip);
     throw Exception(Format(res::SArchiveWriteError, {Archive, Text}));
   }
 }

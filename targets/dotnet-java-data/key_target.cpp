@@ -96,12 +96,14 @@ void TKeyTarget::ProcessFile(const AnsiString& AFileName, int Mode) {
   const TQlQuoteType Quote = FOptions->Quote;
   auto Scanner = QlCreate<TKeyScanner>();
   Scanner->OpenFile(this, AFileName, Output, bomUtf8AndUtf16);
+  // Keys come in the file's order: their links are sorted in once, at the end.
+  const TLinkKeyScope LinkKeys(*this);
   while (!Scanner->Eof() && !(Task && Task->Cancel())) {
     Scanner->NextLine();
     const bool EmptyLine = Scanner->Buffer.empty();
     Scanner->SkipBlanks();
     if (!Scanner->Buffer.empty()) {
-      TQlWideParser Parser(Scanner->Buffer, Quote, Delimiter);
+      TQlWideParser Parser(Scanner->Buffer.Str(), Quote, Delimiter);
       const WideString Key = Parser.ReadToken();
       const WideString Native = Parser.ReadToken();
       const WideString Rest = Parser.GetRestWithSeparator();

@@ -8,6 +8,7 @@
 #include "core/debug_log.h"
 #include "core/exceptions.h"
 #include "core/file_utils.h"
+#include "core/str_utils.h"
 #include "core/text_file.h"
 #include "core/xml_tag.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
@@ -22,17 +23,6 @@ constexpr int MaxNesting = 64;
 bool IsWhite(char C) { return C == ' ' || C == '\t' || C == '\v' || C == '\f' || C == '\r' || C == '\n'; }
 
 bool Contains(std::string_view Text, std::string_view Part) { return Text.find(Part) != std::string_view::npos; }
-
-bool SameText(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char X = A[I], Y = B[I];
-    if (X >= 'A' && X <= 'Z') X = static_cast<char>(X - 'A' + 'a');
-    if (Y >= 'A' && Y <= 'Z') Y = static_cast<char>(Y - 'A' + 'a');
-    if (X != Y) return false;
-  }
-  return true;
-}
 
 std::string_view TrimLeft(std::string_view S) {
   size_t I = 0;
@@ -82,14 +72,12 @@ std::vector<AnsiString> ReadSourceLines(const AnsiString& FileName) {
   return Lines;
 }
 
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 // The values of the "data" elements with a "value" child, by name (the first of a name wins).
 std::map<AnsiString, AnsiString> DataValues(const TQlXmlTag* Root) {
   std::map<AnsiString, AnsiString> Values;
   if (!Root) return Values;
   for (const TQlXmlTag* E : Root->Children()) {
-    if (!IsElement(*E) || E->Name() != u"data") continue;
+    if (!IsElementTag(*E) || E->Name() != u"data") continue;
     const TQlXmlTag* Value = E->FindChild(u"value");
     if (!Value) continue;
     Values.emplace(WideToUtf8(E->Attributes().ReadString(u"name")), WideToUtf8(Value->ReadText()));
@@ -146,7 +134,7 @@ void TNetComponent::AddChild(std::unique_ptr<TNetComponent> Child) {
 // ---- scanner ------------------------------------------------------------------------------
 
 bool TNetScanner::NamesEqual(std::string_view A, std::string_view B) const {
-  return CaseSensitive ? A == B : SameText(A, B);
+  return CaseSensitive ? A == B : SameTextAscii(A, B);
 }
 
 TNetComponent* TNetScanner::FindComponent(std::string_view Name) const {
@@ -216,7 +204,7 @@ void TNetScanner::AddRule(std::string_view Line, std::string_view SelfWord, bool
   size_t At = Line.find('.');
   if (At == std::string_view::npos) return;
   std::string_view Container = Line.substr(0, At);
-  if (SelfCaseInsensitive ? SameText(Container, SelfWord) : Container == SelfWord) {
+  if (SelfCaseInsensitive ? SameTextAscii(Container, SelfWord) : Container == SelfWord) {
     Container = UpTo(Line, At + 1, ". \t=");
     At += 1 + Container.size();
   }
@@ -268,7 +256,7 @@ void TResxNetScanner::Scan(const AnsiString&, const TQlXmlTag* ResxTag) {
   };
   std::vector<TMeta> Entries;
   for (const TQlXmlTag* E : ResxTag->Children()) {
-    if (!IsElement(*E) || E->Name() != u"data") continue;
+    if (!IsElementTag(*E) || E->Name() != u"data") continue;
     const TQlXmlTag* Value = E->FindChild(u"value");
     const AnsiString Name = WideToUtf8(E->Attributes().ReadString(u"name"));
     if (!Value || !Name.starts_with(">>")) continue;
@@ -436,9 +424,9 @@ void TDelphiNetScanner::Scan(const AnsiString& FileName, const TQlXmlTag*) {
       Line = End == AnsiString::npos ? AnsiString() : Prepare(std::string_view(Line).substr(End + 1));
     }
     const std::string_view Word = Trim(Line);
-    if (SameText(Word, "interface")) {
+    if (SameTextAscii(Word, "interface")) {
       Section = Interface;
-    } else if (SameText(Word, "implementation")) {
+    } else if (SameTextAscii(Word, "implementation")) {
       Section = Implementation;
     } else if (Contains(Line, "{$REGION '")) {
       InRegion = true;

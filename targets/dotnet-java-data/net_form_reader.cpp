@@ -1,5 +1,6 @@
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "core/fonts.h"
 #include "core/str_utils.h"
@@ -66,8 +67,6 @@ std::pair<int32_t, int32_t> Pair(const WideString& Text) {
   return {StrToInt(Fields[0]), StrToInt(Fields[1])};
 }
 
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 // The index that follows "Items" or "Nodes" in a property name ("Items1" or "Items.1"); 0 without.
 int32_t ItemIndexOf(const AnsiString& PropName, const AnsiString& Rest) {
   AnsiString Digits = PropName.size() > 5 ? PropName.substr(5) : AnsiString();
@@ -100,7 +99,7 @@ class TNetFormReader {
       if (!TypeName.empty()) Class = Target->MapComponentClass(Parent, TypeName, Excluded);
     }
     if (MapRequired && !Class) return nullptr;
-    TRadComponent* Existing = Find(F, Name);
+    TRadComponent* Existing = FindListed(Name);
     if (Existing) {
       Existing->MarkUsed();
       const bool IsDefault = &Existing->ClassType() == &TRadDefaultControl::StaticClass();
@@ -122,6 +121,7 @@ class TNetFormReader {
     Created.release();  // the parent owns it now
     Component->SetNode(F.GetNode());
     Component->SetName(Name);
+    if (FListed) FByName[Name].push_back(Component);
     Component->SetTypeName(TypeName);
     if (dynamic_cast<TRadMainMenu*>(Component) || dynamic_cast<TRadPopupMenu*>(Component)) Component->SetVisible(false);
     return Component;
@@ -164,7 +164,7 @@ class TNetFormReader {
     Structure();
     const bool Images = ScanImages(F.GetNode());
     for (TQlXmlTag* E : Root.Children()) {
-      if (!IsElement(*E)) continue;
+      if (!IsElementTag(*E)) continue;
       TQlXmlTag* Value = E->FindChild(u"value");
       const WideString Text = Value ? Value->ReadText() : WideString();
       if (E->Name() == u"resheader") {
@@ -367,6 +367,8 @@ class TNetFormReader {
     if (dynamic_cast<const TResxNetScanner*>(&S)) GatherMenuItems();
     if (FSourceProperties) ApplySourceProperties();
     FreeMarkedTemporaries(F);
+    FByName.clear();
+    FListed = false;
     InheritFonts();
   }
 
@@ -442,9 +444,49 @@ class TNetFormReader {
     return nullptr;
   }
 
+  // Find through the components listed by name: the list is made at the first search and the
+  // reader adds each component it makes, so that a form of many components is read in linear
+  // time. A name several components share is searched in the tree, for the first of them.
+  TRadComponent* FindListed(const WideString& Name) {
+    if (!FListed) {
+      List(F);
+      FListed = true;
+    }
+    const auto Named = FByName.find(Name);
+    if (Named == FByName.end()) return nullptr;
+    TRadComponent* Found = nullptr;
+    for (TRadComponent* Component : Named->second) {
+      if (!Reachable(*Component, Name)) continue;
+      if (Found) return Find(F, Name);
+      Found = Component;
+    }
+    return Found;
+  }
+
+  void List(TGraph& Root) {
+    for (int I = 0; I < Root.GetChildCount(); ++I)
+      if (auto* Child = dynamic_cast<TRadComponent*>(Root.GetChild(I))) {
+        FByName[Child->GetNameField()].push_back(Child);
+        List(*Child);
+      }
+  }
+
+  // Would Find meet the component under that name: below the form through components none of
+  // which is stale?
+  bool Reachable(const TRadComponent& Component, const WideString& Name) const {
+    if (Component.GetNameField() != Name) return false;
+    for (const TGraph* G = &Component; G != &F; G = G->GetParent()) {
+      const auto* C = dynamic_cast<const TRadComponent*>(G);
+      if (!C || C->GetStale()) return false;
+    }
+    return true;
+  }
+
   TNetForm& F;
   const TNetScanner& S;
   bool FSourceProperties;
+  std::unordered_map<WideString, std::vector<TRadComponent*>> FByName;
+  bool FListed = false;
 };
 
 }  // namespace

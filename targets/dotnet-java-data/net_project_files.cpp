@@ -31,8 +31,6 @@ std::unique_ptr<TQlXmlFile> Parse(const AnsiString& FileName) {
 
 bool SameName(WideStringView A, WideStringView B) { return CompareFolded(A, B) == 0; }
 
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 const TQlXmlTag* Path(const TQlXmlTag* Tag, std::initializer_list<WideStringView> Names) {
   for (const WideStringView Name : Names) {
     if (!Tag) return nullptr;
@@ -109,7 +107,7 @@ void ReadVisualStudioProject(const AnsiString& FileName, const char* ElementName
     const TQlXmlTag* Include = Path(Root, {Utf8ToWide(ElementName), u"Files", u"Include"});
     if (!Include) return;
     for (const TQlXmlTag* File : Include->Children())
-      if (IsElement(*File) && SameName(File->Name(), u"File"))
+      if (IsElementTag(*File) && SameName(File->Name(), u"File"))
         TakeFile(Absolute(File->Attributes().ReadString(u"RelPath"), FileName), File->Attributes().ReadString(u"BuildAction"),
                  Kind, AssemblyInfoFile, ResourceFiles);
     return;
@@ -119,9 +117,9 @@ void ReadVisualStudioProject(const AnsiString& FileName, const char* ElementName
   if (!Properties->FindChild(u"ProductVersion"))
     if (TTask* Task = GlobalTask()) Task->WriteWarningFmt(res::SNetNoProductVersion, {Utf8ToWide(FileName)});
   for (const TQlXmlTag* Group : Root->Children()) {
-    if (!IsElement(*Group) || !SameName(Group->Name(), u"ItemGroup")) continue;
+    if (!IsElementTag(*Group) || !SameName(Group->Name(), u"ItemGroup")) continue;
     for (const TQlXmlTag* Item : Group->Children())
-      if (IsElement(*Item) && SameName(Item->Name(), u"EmbeddedResource")) {
+      if (IsElementTag(*Item) && SameName(Item->Name(), u"EmbeddedResource")) {
         // Stored paths of Windows tools: either separator.
         TakeFile(Absolute(Item->Attributes().ReadString(u"Include"), FileName), u"EmbeddedResource", Kind,
                  AssemblyInfoFile, ResourceFiles);
@@ -202,7 +200,7 @@ AnsiString ReadBorlandPersonality(const AnsiString& FileName) {
   AnsiString Result = Root->FindChild(u"CSharp.Personality") ? "CSharp.Personality" : "DelphiDotNet.Personality";
   if (const TQlXmlTag* Options = Path(Root, {u"PersonalityInfo", u"Option"}))
     for (const TQlXmlTag* Child : Options->Children())
-      if (IsElement(*Child) && Child->Attributes().ReadString(u"Name") == u"Personality") {
+      if (IsElementTag(*Child) && Child->Attributes().ReadString(u"Name") == u"Personality") {
         Result = WideToUtf8(Child->ReadText());
         break;
       }
@@ -217,7 +215,7 @@ void ReadBorlandAssemblyNames(const AnsiString& FileName, const AnsiString& Pers
   const TQlXmlTag* List = Path(Xml->Root(), {Utf8ToWide(Personality), u"FileList"});
   if (!List) return;
   for (const TQlXmlTag* File : List->Children()) {
-    const WideString Class = IsElement(*File) ? File->Attributes().ReadString(u"RootComponentClassName") : WideString();
+    const WideString Class = IsElementTag(*File) ? File->Attributes().ReadString(u"RootComponentClassName") : WideString();
     if (Class.empty()) continue;
     RootNamespace = WideToUtf8(Class.substr(0, Class.find(u'.')));
     return;
@@ -231,7 +229,7 @@ void ReadBorlandProjectFiles(const AnsiString& FileName, const AnsiString& Perso
   const TQlXmlTag* List = Path(Xml->Root(), {Utf8ToWide(Personality), u"FileList"});
   if (!List) return;
   for (const TQlXmlTag* File : List->Children()) {
-    if (!IsElement(*File) || !SameName(File->Name(), u"File")) continue;
+    if (!IsElementTag(*File) || !SameName(File->Name(), u"File")) continue;
     const AnsiString Name = Absolute(File->Attributes().ReadString(u"FileName"), FileName);
     if (StoredFileName(Name).empty() || HasCultureSuffix(Name)) continue;
     if (SameName(File->Attributes().ReadString(u"ContainerId"), u"ResXCompiler") ||
@@ -262,7 +260,7 @@ void ReadProjectGroupProjects(const AnsiString& FileName, std::vector<AnsiString
   const TQlXmlTag* List = Path(Xml->Root(), {u"Default.Personality", u"Projects"});
   if (!List) return;
   for (const TQlXmlTag* Child : List->Children()) {
-    if (!IsElement(*Child)) continue;
+    if (!IsElementTag(*Child)) continue;
     const AnsiString Name = WideToUtf8(Child->ReadText());
     if (HasFileExt(Name, ".bdsproj")) Projects.push_back(StoredAbsolutePath(Name, StoredFileDir(FileName)));
   }

@@ -46,8 +46,6 @@ const TQlXmlTag* FirstDataNamed(const TQlXmlTag& Root, WideStringView Name) {
   return nullptr;
 }
 
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 WideString ValueText(const TQlXmlTag& Data) {
   const TQlXmlTag* Value = Data.FindChild(u"value");
   return Value ? Value->ReadText() : WideString();
@@ -95,7 +93,7 @@ int FindDesignerSourceLanguage(const AnsiString& FileName) {
 TNetResourceKind GetResxKind(const TQlXmlTag& Root) {
   WideString Version;
   for (const TQlXmlTag* Child : Root.Children()) {
-    if (!IsElement(*Child)) continue;
+    if (!IsElementTag(*Child)) continue;
     if (Child->Name() == u"data") {
       // Versions compare as text: '' and "1.3" are below "2.0".
       if (Version < u"2.0") {
@@ -189,13 +187,15 @@ std::unique_ptr<TQlXmlFile> LoadResxFile(const AnsiString& FileName) {
 // ---- scanning -----------------------------------------------------------------------------
 
 void ScanStringResx(TQlXmlTag& Root, const WideString& ResourceName, TNetStringNode& Node) {
+  // Entries come in the file's order: their links are sorted in once, at the end.
+  const TItem::TLinkKeyScope LinkKeys(Node);
   Node.SetResourceName(ResourceName);
   TTask* Task = GlobalTask();
   const bool Build = Building(Node);
   int LastPercent = 0;
   for (int I = 0; I < Root.GetChildCount(); ++I) {
     TQlXmlTag* Data = Root.GetChild(I);
-    if (IsElement(*Data) && Data->Name() == u"data") {
+    if (IsElementTag(*Data) && Data->Name() == u"data") {
       const WideString Name = Data->Attributes().ReadString(u"name");
       const WideString Type = Data->Attributes().ReadString(u"type");
       // A mime type marks an object (a serialized bitmap, say) stored as base64: no text to translate.
@@ -207,8 +207,8 @@ void ScanStringResx(TQlXmlTag& Root, const WideString& ResourceName, TNetStringN
         if (!Value.empty() && !Name.empty()) {
           if (!Link) {
             auto Created = QlCreate<TStringLink>();
+            Created->SetName(Name);  // named before it joins the sorted list
             Created->SetParent(&Node);
-            Created->SetName(Name);
             Link = Created.release();  // the node owns it now
           } else {
             Link->MarkUsed();

@@ -1159,8 +1159,8 @@ void TNetBinaryTarget::ScanResourceStrings(const AnsiString& File, bool Build) {
     auto* Link = dynamic_cast<TStringLink*>(Node->FindLink(StringName, nullptr));
     if (!Link) {
       auto Created = QlCreate<TStringLink>();
+      Created->SetName(StringName);  // named before it joins the sorted list
       Created->SetParent(Node);
-      Created->SetName(StringName);
       Link = Created.release();  // the node owns it now
     } else {
       Link->MarkUsed();

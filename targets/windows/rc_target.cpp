@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
 #include "core/format.h"
 #include "core/str_utils.h"
 #include "core/task.h"
@@ -261,22 +264,35 @@ void TWinRcTarget::ListResourceTypes(TWinResourceItems& Types) {
 
 // ---- TNameList ---------------------------------------------------------------------------------
 
-WideString TNameList::MakeUnique(const WideString& Name) {
-  bool Given = false;
-  for (const WideString& Old : FGiven) Given = Given || CompareFolded(Old, Name) == 0;
-  WideString Result = Name;
-  if (Given) {
-    TNameItem* Item = nullptr;
-    for (TNameItem& Candidate : FItems)
-      if (Candidate.Name == Name) Item = &Candidate;
-    if (!Item) {
-      FItems.push_back({Name, 0});
-      Item = &FItems.back();
-    }
-    ++Item->Count;
-    Result = Format(u"%s_#%d", {Name, Item->Count});
+namespace {
+
+// The full case folding CompareFolded compares by: two names compare equal exactly when their
+// foldings are the same.
+WideString FullCaseFolding(const WideString& Name) {
+  WideString Folded(Name.size() + 8, u'\0');
+  UErrorCode Status = U_ZERO_ERROR;
+  int32_t Length = u_strFoldCase(reinterpret_cast<UChar*>(Folded.data()), static_cast<int32_t>(Folded.size()),
+                                 reinterpret_cast<const UChar*>(Name.data()), static_cast<int32_t>(Name.size()),
+                                 U_FOLD_CASE_DEFAULT, &Status);
+  if (Status == U_BUFFER_OVERFLOW_ERROR) {
+    Folded.assign(static_cast<size_t>(Length), u'\0');
+    Status = U_ZERO_ERROR;
+    Length = u_strFoldCase(reinterpret_cast<UChar*>(Folded.data()), Length, reinterpret_cast<const UChar*>(Name.data()),
+                           static_cast<int32_t>(Name.size()), U_FOLD_CASE_DEFAULT, &Status);
   }
-  FGiven.push_back(Result);
+  if (U_FAILURE(Status)) return Name;
+  Folded.resize(static_cast<size_t>(Length));
+  return Folded;
+}
+
+}  // namespace
+
+WideString TNameList::MakeUnique(const WideString& Name) {
+  // Names given are kept by their folding, so that each name is looked up once, not compared
+  // with every name before it.
+  WideString Result = Name;
+  if (FGiven.count(FullCaseFolding(Name)) > 0) Result = Format(u"%s_#%d", {Name, ++FCounts[Name]});
+  FGiven.insert(FullCaseFolding(Result));
   return Result;
 }
 

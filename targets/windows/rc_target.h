@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/nodes.h"
@@ -188,12 +190,8 @@ class TNameList {
   WideString MakeUnique(const WideString& Name);
 
  private:
-  struct TNameItem {
-    WideString Name;
-    int32_t Count = 0;
-  };
-  std::vector<TNameItem> FItems;
-  std::vector<WideString> FGiven;  // compared without regard to case
+  std::unordered_map<WideString, int32_t> FCounts;  // of the names given again, by name
+  std::unordered_set<WideString> FGiven;            // full case folding of each name given
 };
 
 }  // namespace ql

@@ -80,15 +80,18 @@ TVbForm::TVbForm() { SetKind(fkForm); }
 void TVbForm::ReadForm(TVbStream& Stream) {
   FStream = &Stream;
   FGroups.Clear();
+  FFinder.Clear();
   try {
     ReadComponent(nullptr);
   } catch (...) {
     FStream = nullptr;
     FCurrent = nullptr;
+    FFinder.Clear();
     throw;
   }
   FStream = nullptr;
   FCurrent = nullptr;
+  FFinder.Clear();
   MarkUsed();
 }
 
@@ -107,7 +110,7 @@ TRadComponent* TVbForm::ReadComponent(TRadComponent* Parent) {
     if (Class->InheritsFrom(TRadMenuItem::StaticClass()) && !Class->InheritsFrom(TRadMenu::StaticClass()) &&
         Parent == this) {
       // Top-level menu blocks stand in the form; their items gather below one menu component.
-      TRadComponent* Menu = FindChildComponent(u"Menu", {});
+      TRadComponent* Menu = FFinder.Find(*this, u"Menu", {});
       if (Menu && dynamic_cast<TRadMenu*>(Menu)) {
         Menu->MarkUsed();
       } else {
@@ -115,10 +118,11 @@ TRadComponent* TVbForm::ReadComponent(TRadComponent* Parent) {
         Made->SetNode(GetNode());
         Made->SetName(u"Menu");
         Menu = AddChild(std::move(Made));
+        FFinder.Added(*this, *Menu);
       }
       Parent = Menu;
     }
-    Component = Parent->FindChildComponent(Name, TypeName);
+    Component = FFinder.Find(*Parent, Name, TypeName);
     if (Component && &Component->ClassType() != Class) {
       Component->SetStale(true);
       Component = nullptr;
@@ -131,6 +135,7 @@ TRadComponent* TVbForm::ReadComponent(TRadComponent* Parent) {
       Made->SetNode(GetNode());
       Made->SetName(Name);
       Component = Parent->AddChild(std::move(Made));
+      FFinder.Added(*Parent, *Component);
       Changed();
     }
   }

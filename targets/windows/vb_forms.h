@@ -37,6 +37,7 @@ class TVbForm : public TRadForm {
 
   TRadComponent* FCurrent = nullptr;  // the component whose block is being read
   TQlStringStack FGroups;             // names of the enclosing property groups
+  TChildComponentFinder FFinder;      // the components read so far, while a form is read
   TVbStream* FStream = nullptr;       // during ReadForm only
 };
 

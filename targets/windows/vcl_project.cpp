@@ -29,7 +29,7 @@ namespace {
 
 bool IsWhite(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
 
-std::string_view Trimmed(std::string_view S) {
+std::string_view TrimmedWhite(std::string_view S) {
   while (!S.empty() && IsWhite(S.front())) S.remove_prefix(1);
   while (!S.empty() && IsWhite(S.back())) S.remove_suffix(1);
   return S;
@@ -269,7 +269,7 @@ std::vector<TPascalClass> FindPascalClasses(std::string_view Text) {
     const std::string_view Before = Text.substr(At + 5, Close - At - 5);
     const size_t Open = Before.rfind('(');
     if (Open == std::string_view::npos) continue;
-    Classes.push_back({AnsiString(Trimmed(Name)), AnsiString(Trimmed(Before.substr(Open + 1)))});
+    Classes.push_back({AnsiString(TrimmedWhite(Name)), AnsiString(TrimmedWhite(Before.substr(Open + 1)))});
   }
   return Classes;
 }

@@ -35,8 +35,6 @@ void SetProp(TItem& Item, const char16_t* Name, const WideString& Text) {
 
 void SetFlag(TItem& Item, const char16_t* Name, bool Value) { SetProp(Item, Name, Value ? u"1" : u"0"); }
 
-WideString Decimal(int64_t Value) { return Utf8ToWide(std::to_string(Value)); }
-
 bool SameText(const AnsiString& A, const char* B) {
   const std::string_view Other(B);
   if (A.size() != Other.size()) return false;
@@ -186,9 +184,9 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
   else if (Id == 0 || Id == 0xFFFF || Id == 0xFFFFFFFFu)
     ComponentName = FCounter.GenerateName(Utf8ToWide(ClassName));
   else
-    ComponentName = Decimal(Id);
+    ComponentName = IntToWide(Id);
   const bool Bitmap = ComponentClass->Name == std::string_view("TRadBitmapPicture");
-  if (Bitmap && TitleOrdinal != 0) ComponentName += u"<bitmap#" + Decimal(TitleOrdinal) + u">";
+  if (Bitmap && TitleOrdinal != 0) ComponentName += u"<bitmap#" + IntToWide(TitleOrdinal) + u">";
 
   // 3, 4. The component met before, unless this pass has met it already or its class changed.
   auto Find = [&](const WideString& Wanted) {
@@ -248,18 +246,18 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
       SetFlag(*Control, u"ReadOnly", (AStyle & 0x800) != 0);
       break;
     case ckIcon:
-      if (TitleOrdinal != 0) SetProp(*Control, u"IconName", Decimal(TitleOrdinal));
+      if (TitleOrdinal != 0) SetProp(*Control, u"IconName", IntToWide(TitleOrdinal));
       break;
     case ckStatic:
       switch (StaticType) {
         case 3:
-          if (TitleOrdinal != 0) SetProp(*Control, u"IconName", Decimal(TitleOrdinal));
+          if (TitleOrdinal != 0) SetProp(*Control, u"IconName", IntToWide(TitleOrdinal));
           break;
         case 4: case 5: case 6: SetProp(*Control, u"Kind", Shade[StaticType - 4]); break;
         case 7: case 8: case 9: SetProp(*Control, u"Kind", Shade[StaticType - 7]); break;
         case 16: case 17: case 18: SetProp(*Control, u"Kind", u"skEtched"); break;
         case 14:
-          if (TitleOrdinal != 0) SetProp(*Control, u"BitmapName", Decimal(TitleOrdinal));
+          if (TitleOrdinal != 0) SetProp(*Control, u"BitmapName", IntToWide(TitleOrdinal));
           break;
         case 15: break;
         default:

@@ -13,12 +13,6 @@ namespace ql {
 
 namespace {
 
-bool IsElementTag(const TQlXmlTag& Tag, WideStringView Name) {
-  return (Tag.Kind == xkElement || Tag.Kind == xkEmptyElement) && Tag.Name() == Name;
-}
-
-WideString Decimal(int64_t Value) { return Utf8ToWide(std::to_string(Value)); }
-
 }  // namespace
 
 // ---- folders -----------------------------------------------------------------------------------
@@ -55,7 +49,7 @@ void TWinBinaryCustomFolder::ReadFromTag(const TQlXmlTag& Tag) {
   const TQlXmlAttributes& A = Tag.Attributes();
   ResourceId = static_cast<int32_t>(A.ReadInteger(u"resourceid", 0));
   ResourceType = A.ReadString(u"resourcetype");
-  if (GetNameField().empty()) SetName(ResourceType.empty() ? Decimal(ResourceId) : ResourceType);
+  if (GetNameField().empty()) SetName(ResourceType.empty() ? IntToWide(ResourceId) : ResourceType);
 }
 
 WideString TWinBinaryManifestFolder::GetFolderCaption() const { return res::SManifests; }
@@ -80,7 +74,7 @@ TResourceFolder ResourceTypeFolder(const TWindowsBinaryTarget& Target, const TRe
     case 11: return {u"Messages", &TWinBinaryMessageFolder::StaticClass()};
     case 16: return {u"Versions", &TWinBinaryVersionFolder::StaticClass()};
     case 24: return {u"Manifests", &TWinBinaryManifestFolder::StaticClass()};
-    default: return {Decimal(Type.Id), &TWinBinaryCustomFolder::StaticClass()};
+    default: return {IntToWide(Type.Id), &TWinBinaryCustomFolder::StaticClass()};
   }
 }
 
@@ -140,7 +134,7 @@ void TWinBinaryMenuNode::ReadFromTag(const TQlXmlTag& Tag) {
   TWinBinaryNode::ReadFromTag(Tag);
   FItems.Clear();
   for (const auto& Child : Tag.Children()) {
-    if (!IsElementTag(*Child, u"item")) continue;
+    if (!IsElementNamed(*Child, u"item")) continue;
     auto Item = QlCreate<TWinMenuItem>();
     Item->Node = this;
     TWinMenuItem* Raw = Item.get();
@@ -256,7 +250,7 @@ void TWinAccelerators::ReadFromTag(const TQlXmlTag& Tag) {
   }
   FItems.Clear();
   for (const auto& Child : Tag.Children()) {
-    if (!IsElementTag(*Child, u"item")) continue;
+    if (!IsElementNamed(*Child, u"item")) continue;
     auto Item = QlCreate<TWinAcceleratorItem>();
     Item->SetNode(GetOwnerNode());
     TWinAcceleratorItem* Raw = Item.get();
@@ -295,7 +289,7 @@ int TKeys::IndexOf(uint16_t Code) const {
 
 WideString TKeys::GetName(uint16_t Code) const {
   const int Index = IndexOf(Code);
-  return Index >= 0 ? FKeys[static_cast<size_t>(Index)].Name : Decimal(Code);
+  return Index >= 0 ? FKeys[static_cast<size_t>(Index)].Name : IntToWide(Code);
 }
 
 TAsciiKeys::TAsciiKeys() {
@@ -318,12 +312,12 @@ TVirtualKeys::TVirtualKeys() {
   Add(46, u"VK_DELETE");
   for (uint16_t Code = 48; Code <= 57; ++Code) Add(Code, WideString(u"VK_") + static_cast<char16_t>(Code));
   for (uint16_t Code = 65; Code <= 90; ++Code) Add(Code, WideString(u"VK_") + static_cast<char16_t>(Code));
-  for (uint16_t Code = 96; Code <= 105; ++Code) Add(Code, u"VK_NUMPAD" + Decimal(Code - 96));
+  for (uint16_t Code = 96; Code <= 105; ++Code) Add(Code, u"VK_NUMPAD" + IntToWide(Code - 96));
   Add(106, u"VK_MULTIPLY");
   Add(107, u"VK_ADD");
   Add(109, u"VK_SUBTRACT");
   Add(111, u"VK_DIVIDE");
-  for (uint16_t Code = 112; Code <= 135; ++Code) Add(Code, u"VK_F" + Decimal(Code - 111));
+  for (uint16_t Code = 112; Code <= 135; ++Code) Add(Code, u"VK_F" + IntToWide(Code - 111));
 }
 
 WideString AcceleratorTypeText(int32_t Flags) {

@@ -27,8 +27,6 @@ namespace ql {
 
 namespace {
 
-bool IsElementTag(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 WideString EscapedText(WideStringView Text) { return EscapeControlChars(Text, u"\t"); }
 
 WideString DecodedText(WideStringView Text) { return WideDecodeHashCodes(Text, nlCrLf); }
@@ -190,9 +188,29 @@ WideString TSourceItem::GetLocalizedText() const {
 }
 
 TSourceItem* TSourceItem::FindPiece(const WideString& Name) const {
-  for (int I = 0; I < GetChildCount(); ++I)
-    if (GetChild(I)->GetNameField() == Name) return static_cast<TSourceItem*>(GetChild(I));
-  return nullptr;
+  constexpr int FewPieces = 8;
+  if (!FPieceIndex && GetChildCount() <= FewPieces) {
+    for (int I = 0; I < GetChildCount(); ++I)
+      if (GetChild(I)->GetNameField() == Name) return static_cast<TSourceItem*>(GetChild(I));
+    return nullptr;
+  }
+  if (!FPieceIndex) {
+    FPieceIndex = std::make_unique<std::unordered_map<WideString, TSourceItem*>>();
+    FPieceIndex->reserve(FChildren.size() * 2);
+    for (TParentItem* Piece : FChildren) FPieceIndex->emplace(Piece->GetNameField(), static_cast<TSourceItem*>(Piece));  // first of equals
+  }
+  const auto Found = FPieceIndex->find(Name);
+  return Found == FPieceIndex->end() ? nullptr : Found->second;
+}
+
+void TSourceItem::AttachChild(TParentItem* Child) {
+  TParentItem::AttachChild(Child);
+  if (FPieceIndex) FPieceIndex->emplace(Child->GetNameField(), static_cast<TSourceItem*>(Child));
+}
+
+void TSourceItem::DetachChild(TParentItem* Child) {
+  FPieceIndex.reset();
+  TParentItem::DetachChild(Child);
 }
 
 TSourceItem* TSourceItem::FindOrCreatePiece(const WideString& Name) {
@@ -273,6 +291,8 @@ void ScanSourceFile(TTarget& Target, TSourceItem& Root, const TSourceCode& Code,
   auto Scanner = QlCreate<TSourceScanner>();
   Scanner->SetSourceCode(Code);
   SetEvents(*Scanner, Root, -1);
+  // Strings come in the file's order: their links are sorted in once, at the end.
+  const TItem::TLinkKeyScope LinkKeys(Root);
   if (Code.Language == sclBasic)
     Scanner->OnSkipLine = [](const WideString& Line) { return Line.starts_with(u"Attribute "); };
   Scanner->OpenFile(&Target, Input, Output, bomUtf8AndUtf16);

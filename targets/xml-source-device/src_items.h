@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "document/file_targets.h"
@@ -99,6 +100,15 @@ class TSourceItem : public TParentItem {
   bool IsCode = false;
   WideString Text;
   WideChar Separator = 0;
+
+ protected:
+  void AttachChild(TParentItem* Child) override;
+  void DetachChild(TParentItem* Child) override;
+
+ private:
+  // The pieces by name, made by the first search among many pieces and kept while pieces join;
+  // a piece leaving drops it. A piece is named before it joins.
+  mutable std::unique_ptr<std::unordered_map<WideString, TSourceItem*>> FPieceIndex;
 };
 
 // One file of a source-code target other than the target's own, named by its relative path.

@@ -38,8 +38,6 @@ const TEnumNames& XliffDataTypeValueNames() {
 
 namespace {
 
-bool IsElementTag(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 WideString CurrentLanguageText(const TNode& Node) {
   const TDocument* Document = Node.GetDocument();
   const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
@@ -127,6 +125,8 @@ void ReadGeometry(TRadControl& Control, TQlXmlTag& Element, bool Build) {
 void TXliffNode::ScanUnits(TQlXmlTag* Tag) {
   if (!Tag) return;
   const bool Build = Building(*this);
+  // Units come in the file's order: their links are sorted in once, at the end.
+  const TLinkKeyScope LinkKeys(*this);
   for (TQlXmlTag* Child : Tag->Children()) {
     if (!IsElementTag(*Child)) continue;
     const TQlXmlAttributes& A = Child->Attributes();
@@ -319,6 +319,11 @@ TXliffDataType TXliffNode::GetEffectiveDataType() const {
 }
 
 TXliffLink* TXliffNode::FindUnitLink(const WideString& Name) const {
+  // The sorted list's search; only names that the list's order counts as equal but that differ
+  // (in case, say) need the look through every link.
+  TLink* Link = FindLink(Name, nullptr);
+  if (!Link) return nullptr;
+  if (Link->GetName() == Name) return dynamic_cast<TXliffLink*>(Link);
   for (int I = 0; I < GetLinkCount(); ++I)
     if (GetLink(I)->GetName() == Name) return dynamic_cast<TXliffLink*>(GetLink(I));
   return nullptr;

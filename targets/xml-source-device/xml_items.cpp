@@ -14,8 +14,6 @@ namespace ql {
 
 namespace {
 
-bool IsElementTag(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 }  // namespace
 
 // ---- TXmlItem -------------------------------------------------------------------------------
@@ -132,19 +130,17 @@ void TXmlTag::ReadFromTag(const TQlXmlTag& Tag) {
   }
   TXmlItem::ReadFromTag(Tag);
   FExpanded = Tag.Attributes().ReadBoolean(u"expanded", true);
+  // A tag's occurrence follows the last sibling of its name.
+  std::unordered_map<WideString, int32_t> LastOccurrence;
+  for (TParentItem* Sibling : FTags) LastOccurrence[Sibling->GetNameField()] = static_cast<TXmlTag*>(Sibling)->Occurrence;
   for (const TQlXmlTag* Child : Tag.Children()) {
     if (!IsElementTag(*Child) || Child->Name() != u"tag") continue;
     auto Item = QlCreate<TXmlTag>();
     TXmlTag* Raw = Item.get();
     Raw->SetNameField(Child->Attributes().ReadString(u"name"));
-    for (auto It = FTags.rbegin(); It != FTags.rend(); ++It) {
-      const auto* Sibling = static_cast<const TXmlTag*>(*It);
-      if (Sibling->GetNameField() == Raw->GetNameField()) {
-        Raw->Occurrence = Sibling->Occurrence + 1;
-        break;
-      }
-    }
-    if (Raw->Occurrence < 0) Raw->Occurrence = 0;
+    const auto [Last, First] = LastOccurrence.try_emplace(Raw->GetNameField(), 0);
+    if (!First) Last->second = Last->second + 1 < 0 ? 0 : Last->second + 1;
+    Raw->Occurrence = Last->second;
     Raw->SetParent(this);
     Item.release();  // the tag list owns it now
     PrepareChild(*Raw, *Child);
@@ -188,9 +184,21 @@ TXmlAttribute* TXmlTag::GetAttribute(int Index) const {
 TXmlTag* TXmlTag::GetTag(int Index) const { return static_cast<TXmlTag*>(FTags.at(static_cast<size_t>(Index))); }
 
 TXmlTag* TXmlTag::FindChildByPathName(WideStringView PathName) const {
-  for (TParentItem* Tag : FTags)
-    if (Tag->GetPathName() == PathName) return static_cast<TXmlTag*>(Tag);
-  return nullptr;
+  // A few tags are searched as they stand; many through the index, so that a scan adding tags
+  // one by one does not build every sibling's path name for each.
+  constexpr size_t FewTags = 8;
+  if (!FTagIndex && FTags.size() <= FewTags) {
+    for (TParentItem* Tag : FTags)
+      if (Tag->GetPathName() == PathName) return static_cast<TXmlTag*>(Tag);
+    return nullptr;
+  }
+  if (!FTagIndex) {
+    FTagIndex = std::make_unique<std::unordered_map<WideString, TXmlTag*>>();
+    FTagIndex->reserve(FTags.size() * 2);
+    for (TParentItem* Tag : FTags) FTagIndex->emplace(Tag->GetPathName(), static_cast<TXmlTag*>(Tag));  // first of equals
+  }
+  const auto Found = FTagIndex->find(WideString(PathName));
+  return Found == FTagIndex->end() ? nullptr : Found->second;
 }
 
 TXmlAttribute* TXmlTag::FindAttribute(WideStringView AttributeName) const {
@@ -202,6 +210,8 @@ TXmlAttribute* TXmlTag::FindAttribute(WideStringView AttributeName) const {
 namespace {
 
 void MoveInList(std::vector<TParentItem*>& List, TParentItem* Item, int Index) {
+  // A scan puts each item where it already is, mostly: a new one at the end.
+  if (Index >= 0 && static_cast<size_t>(Index) < List.size() && List[static_cast<size_t>(Index)] == Item) return;
   auto It = std::find(List.begin(), List.end(), Item);
   if (It == List.end() || Index < 0) return;
   List.erase(It);
@@ -220,15 +230,18 @@ void TXmlTag::SetExpanded(bool Value) {
 }
 
 void TXmlTag::AttachChild(TParentItem* Child) {
-  if (dynamic_cast<TXmlTag*>(Child))
+  if (auto* Tag = dynamic_cast<TXmlTag*>(Child)) {
     FTags.push_back(Child);
-  else if (dynamic_cast<TXmlAttribute*>(Child))
+    if (FTagIndex) FTagIndex->emplace(Tag->GetPathName(), Tag);
+  } else if (dynamic_cast<TXmlAttribute*>(Child)) {
     FAttributes.push_back(Child);
-  else
+  } else {
     TXmlItem::AttachChild(Child);
+  }
 }
 
 void TXmlTag::DetachChild(TParentItem* Child) {
+  FTagIndex.reset();
   for (auto* List : {&FTags, &FAttributes}) {
     auto It = std::find(List->begin(), List->end(), Child);
     if (It != List->end()) {

@@ -3,6 +3,8 @@
 // every row its context (root[0].item[2].=id).
 #pragma once
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "targets/xml-source-device/src_items.h"
@@ -93,6 +95,9 @@ class TXmlTag : public TXmlItem {
   bool FExpanded = true;
   std::vector<TParentItem*> FAttributes;  // owned TXmlAttribute items
   std::vector<TParentItem*> FTags;        // owned TXmlTag items
+  // The tags by path name, made by the first search among many tags and kept while tags join;
+  // a tag leaving drops it. A tag's name and occurrence are set before it joins.
+  mutable std::unique_ptr<std::unordered_map<WideString, TXmlTag*>> FTagIndex;
 };
 
 }  // namespace ql

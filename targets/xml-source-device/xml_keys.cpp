@@ -31,8 +31,6 @@ WideString XmlDataTypeDisplayName(TXmlDataType Type) {
 
 namespace {
 
-bool IsElementTag(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 bool HasBytes(TXmlDataType Type) { return Type == TXmlDataType::xdtBinary || Type == TXmlDataType::xdtImage; }
 
 }  // namespace

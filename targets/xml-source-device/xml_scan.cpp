@@ -23,7 +23,7 @@ namespace ql {
 
 namespace {
 
-bool IsElement(const TQlXmlItem& Node) {
+bool IsElementItem(const TQlXmlItem& Node) {
   const auto* Tag = dynamic_cast<const TQlXmlTag*>(&Node);
   return Tag && (Tag->Kind == xkElement || Tag->Kind == xkEmptyElement);
 }
@@ -252,7 +252,7 @@ void TXmlScan::ScanXmlValue(TXmlItem& Item, TQlXmlItem& Node, const TXmlKey* Rul
     default: throw Exception(res::SXmlScanNotImplemented);
   }
   Item.HideLoneLinkName();
-  if (Building && !AllLanguages && IsElement(Node)) {
+  if (Building && !AllLanguages && IsElementItem(Node)) {
     auto& Tag = static_cast<TQlXmlTag&>(Node);
     const TLanguage* Current = FDocument ? FDocument->GetCurrentLanguage() : nullptr;
     if (Current && Tag.Attributes().Find(u"xml:lang")) Tag.SetLang(Utf8ToWide(Current->GetSpecificName()));
@@ -292,7 +292,7 @@ void TXmlScan::ScanText(TXmlItem& Item, TQlXmlItem& Node, const TXmlKey* Rule, T
   if (!Link) throw EInvalidCast(u"Invalid class typecast");
   Link->SetNative(Text);
 
-  if (IsElement(Node) && FTarget.Multilingual && !Building) {
+  if (IsElementItem(Node) && FTarget.Multilingual && !Building) {
     auto& Tag = static_cast<TQlXmlTag&>(Node);
     TRow* Row = Link->GetRow();
     for (int L = 0; Row && L < LanguageCount() && L < Row->GetTranslationCount(); ++L) {
@@ -378,7 +378,7 @@ void TXmlScan::ScanSource(TXmlItem& Item, TQlXmlItem& Node, TQlXmlTag* PreviousN
 }
 
 bool TXmlScan::IsLeaf(const TQlXmlItem& Node) const {
-  if (const auto* Tag = dynamic_cast<const TQlXmlTag*>(&Node)) return IsElement(*Tag) && Tag->GetChildCount() == 0;
+  if (const auto* Tag = dynamic_cast<const TQlXmlTag*>(&Node)) return IsElementItem(*Tag) && Tag->GetChildCount() == 0;
   const TQlXmlTag* Owner = Node.Owner();
   return Owner && Owner->GetChildCount() > 0;
 }

@@ -98,7 +98,9 @@ TEST_F(TmLocks, AnotherProcessHoldingALockMakesUsWaitThenBusy) {
     const auto Start = std::chrono::steady_clock::now();
     EXPECT_EQ(Busy(Row.Wanted), Row.Busy) << Row.Name;
     const auto Waited = std::chrono::steady_clock::now() - Start;
-    if (Row.Busy) EXPECT_GE(Waited, std::chrono::milliseconds(250)) << Row.Name;
+    if (Row.Busy) {
+      EXPECT_GE(Waited, std::chrono::milliseconds(250)) << Row.Name;
+    }
     EXPECT_EQ(Wait(Child), 0) << Row.Name;
     // Given back: taken at once.
     EXPECT_FALSE(Busy(Row.Wanted)) << Row.Name;

@@ -81,6 +81,16 @@ inline void RegisterConvertTestClasses() {
   RegisterNode(&TTestNode::StaticClass());
 }
 
+// The sample projects a user tries first (the folder examples/ of the tree).
+inline std::filesystem::path ExamplesFolder() {
+#ifdef QL_CONVERT_TEST_DATA
+  const std::filesystem::path Data = QL_CONVERT_TEST_DATA;
+#else
+  const std::filesystem::path Data = QL_TEST_DATA;
+#endif
+  return (Data / ".." / ".." / ".." / ".." / "examples").lexically_normal();
+}
+
 inline std::filesystem::path TestTempRoot() {
   return std::filesystem::temp_directory_path() / ("ql_qpr2q7p_" + std::to_string(::getpid()));
 }

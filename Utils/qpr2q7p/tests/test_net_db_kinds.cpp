@@ -19,7 +19,6 @@ using namespace ql;
 namespace {
 
 const std::filesystem::path DataDir = QL_TEST_DATA;
-const std::filesystem::path Examples = DataDir / ".." / ".." / ".." / ".." / "examples";
 
 std::vector<std::string> ConvertAndLog(const std::filesystem::path& OldFile, const std::filesystem::path& NewFile) {
   std::vector<std::string> Lines;
@@ -70,7 +69,7 @@ TEST_F(NetDbKinds, EachKindHasItsLookUpRow) {
 // the project group is logged. Menu rows belong to the form and to its menu node, and count once.
 TEST_F(NetDbKinds, SampleConvertsWithItsContexts) {
   const std::filesystem::path OldFile = Dir / "net_db.qpr";
-  std::filesystem::copy_file(Examples / "net_db.qpr", OldFile);
+  std::filesystem::copy_file(test::ExamplesFolder() / "net_db.qpr", OldFile);
   const std::filesystem::path NewFile = Dir / "net_db.qpr.q7p";
   const std::vector<std::string> Lines = ConvertAndLog(OldFile, NewFile);
   const std::vector<std::string> Expected = {

@@ -218,3 +218,106 @@ TEST_F(ConverterProgram, LeavesTheHomeFolderAlone) {
   EXPECT_TRUE(std::filesystem::exists(Dir / "a.qpr.q7p"));
   EXPECT_TRUE(std::filesystem::is_empty(Home));
 }
+
+namespace {
+
+// The shared objects the dynamic loader opened for one run (LD_DEBUG=files, written to a file of
+// its own so the program's output stays as it is).
+std::string LoadedObjects(const std::filesystem::path& Dir) {
+  std::string Loaded;
+  for (const auto& Entry : std::filesystem::directory_iterator(Dir))
+    if (Entry.path().filename().string().rfind("ld-debug", 0) == 0) {
+      Loaded += test::ReadBytes(Entry.path());
+      std::filesystem::remove(Entry.path());
+    }
+  return Loaded;
+}
+
+std::string LoaderTrace(const std::filesystem::path& Dir) {
+  return "LD_DEBUG=files LD_DEBUG_OUTPUT=" + Quoted((Dir / "ld-debug").string());
+}
+
+// What the console never needs: the window and Qt, the database clients but SQLite, the network.
+const char* const LazyLibraries[] = {"libqpr2q7p_window.so", "libQt6Widgets", "libQt6Gui", "libQt6Core", "libxcb",
+                                     "libmariadb",           "libodbc",       "libfbclient", "libcurl",  "libssl",
+                                     "libcrypto",            "libzip"};
+
+}  // namespace
+
+// The console loads only what it uses: a run that asks for no window, database or download
+// leaves those libraries on disk, whatever display the environment names.
+TEST_F(ConverterProgram, ConsoleLoadsNoWindowDatabaseOrNetworkLibrary) {
+  std::filesystem::copy_file(Sample, Dir / "a.qpr");
+  const std::pair<const char*, const char*> Runs[] = {
+      {"", "--version"},
+      {"", "a.qpr"},
+      {"QT_QPA_PLATFORM=offscreen", "a.qpr"},
+      {"DISPLAY=:97 QT_QPA_PLATFORM=offscreen", "a.qpr"},
+  };
+  for (const auto& [Environment, Arguments] : Runs) {
+    SCOPED_TRACE(std::string(Environment) + " " + Arguments);
+    std::filesystem::remove(Dir / "a.qpr.q7p");
+    const TRun Run = RunProgram(Dir, LoaderTrace(Dir) + " " + Environment, Arguments);
+    EXPECT_EQ(Run.Status, ceDone) << Run.Out << Run.Err;
+    const std::string Loaded = LoadedObjects(Dir);
+    ASSERT_NE(Loaded.find("libstdc++"), std::string::npos) << "no loader trace";
+    for (const char* Library : LazyLibraries) EXPECT_EQ(Loaded.find(Library), std::string::npos) << Library;
+  }
+}
+
+// Without its window module beside it (the program copied alone) the program says why no window
+// opens and converts on the console.
+TEST_F(ConverterProgram, MissingWindowModuleFallsBackToTheConsole) {
+  std::filesystem::copy_file(Sample, Dir / "a.qpr");
+  std::filesystem::create_directories(Dir / "bin");
+  std::filesystem::copy_file(Program, Dir / "bin" / "qpr2q7p");
+  // The module's own folder is not searched: only the program's folder and the system's.
+  const TRun Run = RunProgram(Dir, "DISPLAY=:97", "a.qpr", "", false, Dir / "bin" / "qpr2q7p");
+  EXPECT_EQ(Run.Status, ceDone) << Run.Out << Run.Err;
+  EXPECT_NE(Run.Err.find("The window cannot open (the window module cannot be loaded: libqpr2q7p_window.so: "
+                         "cannot open shared object file"),
+            std::string::npos)
+      << Run.Err;
+  EXPECT_TRUE(std::filesystem::exists(Dir / "a.qpr.q7p"));
+}
+
+// With a display the window module is loaded, the window opens, converts the project and saves
+// a picture of itself (the program's own screenshot switch), under a virtual X server.
+TEST_F(ConverterProgram, WindowOpensFromItsModule) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed (package xvfb)";
+  std::filesystem::copy_file(Sample, Dir / "a.qpr");
+  const std::filesystem::path Picture = Dir / "window.png";
+  // xvfb-run names its display in DISPLAY; nothing else may name another.
+  const std::string Command = "cd " + Quoted(Dir.string()) +
+                              " && timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' env -u WAYLAND_DISPLAY -u "
+                              "QT_QPA_PLATFORM " + LoaderTrace(Dir) + " QPR2Q7P_SCREENSHOT=" + Quoted(Picture.string()) +
+                              " " + Quoted(Program.string()) + " a.qpr >out.txt 2>err.txt </dev/null";
+  const int Wait = std::system(("sh -c " + Quoted(Command)).c_str());
+  const std::string Err = test::ReadBytes(Dir / "err.txt");
+  EXPECT_TRUE(WIFEXITED(Wait) && WEXITSTATUS(Wait) == ceDone) << Wait << Err;
+  EXPECT_EQ(Err.find("The window cannot open"), std::string::npos) << Err;
+  EXPECT_TRUE(std::filesystem::exists(Dir / "a.qpr.q7p"));
+  // A PNG the size of a window.
+  const std::string Png = test::ReadBytes(Picture);
+  ASSERT_GT(Png.size(), 24u);
+  EXPECT_EQ(Png.substr(1, 3), "PNG");
+  const std::string Loaded = LoadedObjects(Dir);
+  for (const char* Library : {"libqpr2q7p_window.so", "libQt6Widgets"})
+    EXPECT_NE(Loaded.find(Library), std::string::npos) << Library;
+  // The window converts on the engine the program started: the same file as the console writes,
+  // but for the log line with the time and the path.
+  std::filesystem::create_directories(Dir / "console");
+  std::filesystem::copy_file(Sample, Dir / "console" / "a.qpr");
+  ASSERT_EQ(RunProgram(Dir / "console", "", "a.qpr").Status, ceDone);
+  const auto WithoutLog = [](const std::filesystem::path& File) {
+    std::string Text = test::ReadBytes(File), Kept;
+    for (size_t At = 0, End; At < Text.size(); At = End) {
+      End = std::min(Text.find('\n', At), Text.size() - 1) + 1;
+      if (Text.find("infotype=\"log\"", At) >= End) Kept += Text.substr(At, End - At);
+    }
+    return Kept;
+  };
+  const std::string Window = WithoutLog(Dir / "a.qpr.q7p");
+  EXPECT_NE(Window.find("<targets>"), std::string::npos);
+  EXPECT_EQ(Window, WithoutLog(Dir / "console" / "a.qpr.q7p"));
+}

@@ -8,6 +8,7 @@
 
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
 #include "core/net_scanner.h"
+#include "document/tests/test_rows.h"
 #include "platform/process.h"
 #include "core/task.h"
 #include "core/time_stamp.h"
@@ -27,13 +28,7 @@ namespace {
 
 const std::filesystem::path Fixtures = std::filesystem::path(QL_TEST_DATA) / "vclnet";
 
-TRow* FindRow(const TNode& Node, const WideString& Name) {
-  for (int I = 0; I < Node.GetRowCount(); ++I)
-    if (Node.GetRow(I)->GetLink()->GetName() == Name) return Node.GetRow(I);
-  for (int I = 0; I < Node.GetNodeCount(); ++I)
-    if (TRow* Row = FindRow(*Node.GetNode(I), Name)) return Row;
-  return nullptr;
-}
+using ::ql::testrows::FindRow;
 
 bool HaveProgram(const char* Name) {
   TProcessOptions Options;

@@ -14,6 +14,7 @@
 #include "document/links.h"
 #include "document/rows.h"
 #include "document/scan_build.h"
+#include "document/tests/test_rows.h"
 #include "targets/windows/win_target.h"
 
 using namespace ql;
@@ -24,13 +25,7 @@ const std::filesystem::path PeFixtures =
     (std::filesystem::path(QL_TEST_DATA) / ".." / ".." / ".." / ".." / "platform" / "tests" / "data" / "pe")
         .lexically_normal();
 
-TRow* FindRow(const TNode& Node, const WideString& Name) {
-  for (int I = 0; I < Node.GetRowCount(); ++I)
-    if (Node.GetRow(I)->GetLink()->GetName() == Name) return Node.GetRow(I);
-  for (int I = 0; I < Node.GetNodeCount(); ++I)
-    if (TRow* Row = FindRow(*Node.GetNode(I), Name)) return Row;
-  return nullptr;
-}
+using ::ql::testrows::FindRow;
 
 class WinBinaryConversion : public test::TTempDirTest {};
 

@@ -13,9 +13,6 @@ using namespace ql;
 
 namespace {
 
-const std::filesystem::path Examples =
-    (std::filesystem::path(QL_TEST_DATA) / ".." / ".." / ".." / ".." / "examples").lexically_normal();
-
 struct TConverted {
   std::vector<std::string> Targets;  // "converted|old kind|new kind|rows"
   std::string File;
@@ -78,7 +75,7 @@ TEST_F(WindowsKinds, LookUpTableRows) {
 // The sample project's rows come out under the contexts of the new scanners.
 TEST_F(WindowsKinds, SampleProjectContexts) {
   const std::filesystem::path Old = Dir / "windows.qpr";
-  std::filesystem::copy_file(Examples / "windows.qpr", Old);
+  std::filesystem::copy_file(test::ExamplesFolder() / "windows.qpr", Old);
   const TConverted Result = Convert(Old, Dir / "windows.qpr.q7p");
   for (const char* Context :
        {"String.96", "String.97", "Version.FileDescription", "Version.CompanyName", "Dialog.100.Caption",

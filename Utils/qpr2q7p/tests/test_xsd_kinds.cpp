@@ -15,14 +15,14 @@ using namespace ql;
 
 namespace {
 
-struct TKindCase {
+struct TXsdKindCase {
   const char* Name;
   std::string Target;                    // the target element of the old project
   std::vector<std::string> Log;          // the target's log line
   std::vector<std::string> RowNames;     // in the new file's order
 };
 
-void PrintTo(const TKindCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const TXsdKindCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 std::string OldProject(const std::string& Target) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document name=\"All\" class=\"TDocument\" "
@@ -38,7 +38,7 @@ std::vector<std::string> RowNames(const std::string& NewFile) {
   return Names;
 }
 
-const TKindCase KindCases[] = {
+const TXsdKindCase KindCases[] = {
     {"Xml",
      R"(  <target name="app.xml" class="TXmlTarget" filename="app.xml">
     <key name="root">
@@ -182,10 +182,10 @@ const TKindCase KindCases[] = {
 
 class XsdSample : public test::TTempDirTest {};
 
-class XsdKindConversion : public test::TTempDirTest, public ::testing::WithParamInterface<TKindCase> {};
+class XsdKindConversion : public test::TTempDirTest, public ::testing::WithParamInterface<TXsdKindCase> {};
 
 TEST_P(XsdKindConversion, RowsKeepTheirContexts) {
-  const TKindCase& Case = GetParam();
+  const TXsdKindCase& Case = GetParam();
   const std::filesystem::path OldFile = Dir / "project.qpr";
   const std::filesystem::path NewFile = Dir / "project.qpr.q7p";
   test::WriteBytes(OldFile, OldProject(Case.Target));
@@ -204,7 +204,7 @@ TEST_P(XsdKindConversion, RowsKeepTheirContexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, XsdKindConversion, ::testing::ValuesIn(KindCases),
-                         [](const ::testing::TestParamInfo<TKindCase>& Info) { return std::string(Info.param.Name); });
+                         [](const ::testing::TestParamInfo<TXsdKindCase>& Info) { return std::string(Info.param.Name); });
 
 // The sample of these kinds: every convertible target converts, the Symbian project is logged.
 TEST_F(XsdSample, ConvertsEveryConvertibleKind) {

@@ -24,18 +24,11 @@
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "core/format.h"
+#include "core/ui/qt_text.h"
 
 namespace ql {
 
 namespace {
-
-QString ToQString(WideStringView Text) {
-  return QString::fromUtf16(Text.data(), static_cast<qsizetype>(Text.size()));
-}
-
-WideString FromQString(const QString& Text) {
-  return WideString(reinterpret_cast<const char16_t*>(Text.utf16()), static_cast<size_t>(Text.size()));
-}
 
 // The list's two images: 0 a converted target, 1 a target that was not converted.
 QIcon TargetImage(int Index) {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/ui/qt_text.h"
+
 namespace ql {
 
 namespace {
@@ -30,10 +32,6 @@ class TQtTimer : public ITaskTimer {
  private:
   QTimer FTimer;
 };
-
-QString ToQString(WideStringView Text) {
-  return QString::fromUtf16(Text.data(), static_cast<qsizetype>(Text.size()));
-}
 
 }  // namespace
 

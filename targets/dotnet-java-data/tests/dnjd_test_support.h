@@ -25,6 +25,7 @@
 #include "document/scan_build.h"
 #include "document/target_factory.h"
 #include "document/targets.h"
+#include "document/tests/test_rows.h"
 #include "document/typed_fields.h"
 #include "document/typed_links.h"
 #include "document/validation.h"
@@ -80,20 +81,17 @@ inline std::string Dump(const TNode& Target) {
   return Out;
 }
 
-inline TRow* FindRow(const TNode& Node, const WideString& Name) {
-  for (int I = 0; I < Node.GetRowCount(); ++I)
-    if (Node.GetRow(I)->GetLink()->GetName() == Name) return Node.GetRow(I);
-  for (int I = 0; I < Node.GetNodeCount(); ++I)
-    if (TRow* Row = FindRow(*Node.GetNode(I), Name)) return Row;
-  return nullptr;
-}
+using ::ql::testrows::FindRow;
+using ::ql::testrows::Translate;
 
-inline void Translate(TRow* Row, int LanguageIndex, const WideString& Text) {
-  ASSERT_NE(Row, nullptr);
-  TTranslation* Translation = Row->GetTranslation(LanguageIndex);
-  if (!Translation->GetValue()) Translation->CreateValue();
-  Translation->GetValue()->SetText(Text);
-  Translation->SetStatus(tsTranslated);
+// The tool's output, or "failed: " and all it wrote when it fails.
+inline std::string RunTool(const std::string& Program, const std::vector<std::string>& Arguments) {
+  TProcessOptions Options;
+  Options.Program = Program;
+  Options.Arguments = Arguments;
+  Options.Capture = true;
+  const TProcessResult Result = RunProcess(Options);
+  return Result.ExitCode == 0 ? Result.Output : "failed: " + Result.Output + Result.ErrorOutput;
 }
 
 inline bool HaveProgram(const char* Name) {

@@ -17,15 +17,6 @@ fs::path FixtureAssembly() {
          "tests" / "data" / "Fixture.dll";
 }
 
-std::string RunTool(const std::string& Program, const std::vector<std::string>& Arguments) {
-  TProcessOptions Options;
-  Options.Program = Program;
-  Options.Arguments = Arguments;
-  Options.Capture = true;
-  const TProcessResult Result = RunProcess(Options);
-  return Result.ExitCode == 0 ? Result.Output : "failed: " + Result.Output + Result.ErrorOutput;
-}
-
 }  // namespace
 
 class NetAssembly : public NetDbTest {

@@ -2,6 +2,7 @@
 // data/mvb/make_fixtures.py are read into components and rows, built translated for two
 // languages, and malformed streams stop with the system's messages; the compiler and the linker
 // receive their arguments as vectors.
+#include "document/tests/test_rows.h"
 #include "vcl_vb_test_support.h"
 
 #include <sys/stat.h>
@@ -49,13 +50,7 @@ TRow* FindRow(const TNode& Node, const std::string& Text) {
   return nullptr;
 }
 
-void Translate(TRow* Row, int LanguageIndex, const WideString& Text) {
-  ASSERT_NE(Row, nullptr);
-  TTranslation* Translation = Row->GetTranslation(LanguageIndex);
-  if (!Translation->GetValue()) Translation->CreateValue();
-  Translation->GetValue()->SetText(Text);
-  Translation->SetStatus(tsTranslated);
-}
+using ::ql::testrows::Translate;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "core/pictures.h"
 #include "document/languages.h"
 #include "document/scan_build.h"
+#include "document/tests/test_rows.h"
 #include "forms/rad_control.h"
 #include "forms/rad_menus.h"
 #include "platform/process.h"
@@ -42,19 +43,8 @@ std::string Dump(const TNode& Folder) {
   return Out;
 }
 
-TRow* FindRow(const TNode& Node, const WideString& Name) {
-  for (int I = 0; I < Node.GetRowCount(); ++I)
-    if (Node.GetRow(I)->GetLink()->GetName() == Name) return Node.GetRow(I);
-  return nullptr;
-}
-
-void Translate(TRow* Row, int LanguageIndex, const WideString& Text) {
-  ASSERT_NE(Row, nullptr);
-  TTranslation* Translation = Row->GetTranslation(LanguageIndex);
-  if (!Translation->GetValue()) Translation->CreateValue();
-  Translation->GetValue()->SetText(Text);
-  Translation->SetStatus(tsTranslated);
-}
+using ::ql::testrows::FindRow;
+using ::ql::testrows::Translate;
 
 std::string Replace(std::string Text, const std::string& From, const std::string& To) {
   const size_t At = Text.find(From);

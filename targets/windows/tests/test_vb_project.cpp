@@ -1,6 +1,7 @@
 // Visual Basic projects scanned and built: every listed file becomes a node of its kind, the
 // localized project points at the localized files, untranslated forms come back byte for byte,
 // and the development environment is started with an argument vector.
+#include "document/tests/test_rows.h"
 #include "vcl_vb_test_support.h"
 
 #include <sys/stat.h>
@@ -234,13 +235,7 @@ TRow* FindNative(const TNode& Node, const std::string& Text) {
   return nullptr;
 }
 
-void Translate(TRow* Row, int LanguageIndex, const WideString& Text) {
-  ASSERT_NE(Row, nullptr);
-  TTranslation* Translation = Row->GetTranslation(LanguageIndex);
-  if (!Translation->GetValue()) Translation->CreateValue();
-  Translation->GetValue()->SetText(Text);
-  Translation->SetStatus(tsTranslated);
-}
+using ::ql::testrows::Translate;
 
 }  // namespace
 

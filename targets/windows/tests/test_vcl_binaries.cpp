@@ -7,6 +7,7 @@
 #include "document/languages.h"
 #include "document/rows.h"
 #include "document/scan_build.h"
+#include "document/tests/test_rows.h"
 #include "platform/process.h"
 #include "targets/windows/rb_target.h"
 #include "targets/windows/vcl_form.h"
@@ -19,13 +20,7 @@ namespace {
 
 fs::path FormFixture(const std::string& Name) { return fs::path(QL_TEST_DATA) / "forms" / Name; }
 
-TRow* FindRow(const TNode& Node, const WideString& Name) {
-  for (int I = 0; I < Node.GetRowCount(); ++I)
-    if (Node.GetRow(I)->GetLink()->GetName() == Name) return Node.GetRow(I);
-  for (int I = 0; I < Node.GetNodeCount(); ++I)
-    if (TRow* Row = FindRow(*Node.GetNode(I), Name)) return Row;
-  return nullptr;
-}
+using ::ql::testrows::FindRow;
 
 void Translate(TRow* Row, const WideString& Text) {
   ASSERT_NE(Row, nullptr);

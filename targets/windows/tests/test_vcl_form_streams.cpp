@@ -11,11 +11,13 @@
 #include "core/colors.h"
 #include "core/fonts.h"
 #include "document/languages.h"
+#include "document/row_validations.h"
 #include "document/rows.h"
 #include "forms/rad_control.h"
 #include "forms/rad_menus.h"
 #include "forms/rad_property.h"
 #include "forms/control_variants.h"
+#include "forms/form_validations.h"
 #include "forms/image_list.h"
 #include "forms/standard_controls.h"
 #include "targets/windows/rb_target.h"
@@ -640,6 +642,69 @@ TEST_F(VclFormStreams, MalformedStreamsGiveErrors) {
       EXPECT_NE(WideToUtf8(E.Message()).find(C.Message), std::string::npos) << C.Name << ": " << WideToUtf8(E.Message());
     }
   }
+}
+
+// A Delphi form as the translator left it: a button's hotkey clashes with the label's, the memo
+// moved over the list box, the edit widened over the picture. Revert puts the bounds back.
+TEST_F(VclFormStreams, FormValidationsOnATranslatedDelphiForm) {
+  ResetValidationFactory();
+  RegisterRowValidations();
+  RegisterFormValidations();
+  Process(FormData("main.bin"), false);
+  TValidator& Validator = *Document->GetValidator();
+  Validator.InitTypes();
+  for (int I = 0; I < Validator.GetTypeCount(); ++I)
+    Validator.GetType(I)->SetEnabled(Validator.GetType(I)->ValidationClass->InheritsFrom(TNodeValidation::StaticClass()));
+  const auto Run = [&] {
+    Document->Validate();
+    std::vector<std::string> Lines;
+    for (int I = 0; I < Validator.GetResultCount(); ++I)
+      Lines.push_back(Validator.GetResult(I)->GetName() + ": " + WideToUtf8(Validator.GetResult(I)->GetMessage()));
+    return Lines;
+  };
+  const auto OverlappingControls = [&] {
+    std::vector<std::string> Names;
+    for (int I = 0; I < Validator.GetResultCount(); ++I)
+      if (const auto* Result = dynamic_cast<const TOverlappingControlValidation*>(Validator.GetResult(I)))
+        Names.push_back(WideToUtf8(Result->Control->GetNameField()));
+    std::sort(Names.begin(), Names.end());
+    return Names;
+  };
+  const std::string Overlap = "Overlapping controls: The 'TMainForm' contains overlapping controls";
+  // As designed, the status bar at the bottom already covers the lower edge of the OK button.
+  const std::vector<std::string> AsDesigned = Run();
+  EXPECT_EQ(AsDesigned, (std::vector<std::string>{Overlap, Overlap}));
+  EXPECT_EQ(OverlappingControls(), (std::vector<std::string>{"OkButton", "Status"}));
+
+  const auto Set = [&](const char16_t* Component, const char16_t* Link, const WideString& Text) {
+    TLink* Found = LinkOf(Component, Link);
+    ASSERT_NE(Found, nullptr) << WideToUtf8(Link);
+    ASSERT_NE(Found->GetRow(), nullptr) << WideToUtf8(Link);
+    TTranslation* Translation = Found->GetRow()->GetTranslation(0);
+    if (!Translation->GetValue()) Translation->CreateValue();
+    Translation->GetValue()->SetText(Text);
+  };
+  Set(u"OkButton", u"Caption", u"&Nein");
+  Set(u"Notes", u"Left", u"100");
+  Set(u"NameEdit", u"Width", u"300");
+  const std::vector<std::string> Hotkeys = {
+      "Duplicate form hotkey: 'TMainForm' form contains duplicate hotkeys '&Name:'",
+      "Duplicate form hotkey: 'TMainForm' form contains duplicate hotkeys '&Nein'"};
+  std::vector<std::string> Expected = Hotkeys;
+  Expected.insert(Expected.end(), 6, Overlap);
+  Expected.push_back("Moved control: The control 'Notes: TMemo' has been moved");
+  Expected.push_back("Resized control: The control 'NameEdit: TEdit' has been resized");
+  EXPECT_EQ(Run(), Expected);
+  // Each overlapping control once: the edit over the picture, the memo over the list box.
+  EXPECT_EQ(OverlappingControls(),
+            (std::vector<std::string>{"Countries", "NameEdit", "Notes", "OkButton", "Picture", "Status"}));
+
+  Validator.RevertAll();
+  EXPECT_TRUE(LinkOf(u"Notes", u"Left")->GetRow()->GetCurrentTranslationValue()->IsNull());
+  std::vector<std::string> Reverted = Hotkeys;
+  Reverted.insert(Reverted.end(), AsDesigned.begin(), AsDesigned.end());
+  EXPECT_EQ(Run(), Reverted) << "Revert moves and resizes back and leaves the texts";
+  ResetValidationFactory();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/file_utils.h"
 #include "core/pictures.h"
 #include "document/languages.h"
+#include "document/tests/test_rows.h"
 #include "document/typed_links.h"
 #include "document/scan_build.h"
 #include "platform/pe_update.h"
@@ -22,7 +23,6 @@ namespace ql::wintest {
 
 namespace {
 
-fs::path PeFixture(const std::string& Name) { return fs::path(QL_PE_FIXTURES) / Name; }
 
 // A block of units that may hold zeros.
 template <size_t N>
@@ -54,21 +54,8 @@ std::string Dump(const TNode& Node) {
   return Out;
 }
 
-TRow* FindRow(const TNode& Node, const WideString& Name) {
-  for (int I = 0; I < Node.GetRowCount(); ++I)
-    if (Node.GetRow(I)->GetLink()->GetName() == Name) return Node.GetRow(I);
-  for (int I = 0; I < Node.GetNodeCount(); ++I)
-    if (TRow* Row = FindRow(*Node.GetNode(I), Name)) return Row;
-  return nullptr;
-}
-
-void Translate(TRow* Row, int LanguageIndex, const WideString& Text) {
-  ASSERT_NE(Row, nullptr);
-  TTranslation* Translation = Row->GetTranslation(LanguageIndex);
-  if (!Translation->GetValue()) Translation->CreateValue();
-  Translation->GetValue()->SetText(Text);
-  Translation->SetStatus(tsTranslated);
-}
+using ::ql::testrows::FindRow;
+using ::ql::testrows::Translate;
 
 // What pefile reads of a file: (type, name, language) -> data, types and names as in the dump;
 // version strings by "table key/name"; the declared translations.
@@ -139,8 +126,6 @@ std::map<int, std::u16string> StringsOfBlock(const std::string& Data, int Block)
 }
 
 
-std::string LE16(uint16_t Value) { return {static_cast<char>(Value & 0xFF), static_cast<char>(Value >> 8)}; }
-std::string LE32(uint32_t Value) { return LE16(static_cast<uint16_t>(Value)) + LE16(static_cast<uint16_t>(Value >> 16)); }
 std::string WideBytes(const std::u16string& Text) {
   std::string Bytes;
   for (const char16_t C : Text) Bytes += LE16(static_cast<uint16_t>(C));

@@ -7,7 +7,11 @@
 #include "core/fonts.h"
 #include "document/languages.h"
 #include "document/scan_build.h"
+#include "document/tests/test_rows.h"
 #include "document/typed_links.h"
+#include "core/popup_menu.h"
+#include "document/row_validations.h"
+#include "forms/form_validations.h"
 #include "forms/rad_menus.h"
 #include "platform/pe_update.h"
 #include "platform/process.h"
@@ -22,10 +26,7 @@ namespace ql::wintest {
 
 namespace {
 
-fs::path PeFixture(const std::string& Name) { return fs::path(QL_PE_FIXTURES) / Name; }
 
-std::string LE16(uint16_t Value) { return {static_cast<char>(Value & 0xFF), static_cast<char>(Value >> 8)}; }
-std::string LE32(uint32_t Value) { return LE16(static_cast<uint16_t>(Value)) + LE16(static_cast<uint16_t>(Value >> 16)); }
 std::string Wide(const std::u16string& Text) {
   std::string Bytes;
   for (const char16_t C : Text) Bytes += LE16(static_cast<uint16_t>(C));
@@ -37,13 +38,7 @@ std::string Prop(const TItem& Item, const char16_t* Name) {
   return Property ? WideToUtf8(Property->GetText()) : "<none>";
 }
 
-void Translate(TRow* Row, int LanguageIndex, const WideString& Text) {
-  ASSERT_NE(Row, nullptr);
-  TTranslation* Translation = Row->GetTranslation(LanguageIndex);
-  if (!Translation->GetValue()) Translation->CreateValue();
-  Translation->GetValue()->SetText(Text);
-  Translation->SetStatus(tsTranslated);
-}
+using ::ql::testrows::Translate;
 
 // The data of every dialog and menu resource of a file, by (type, name).
 std::map<std::pair<int, int>, std::string> DialogsAndMenus(const fs::path& File) {
@@ -549,6 +544,104 @@ TEST_F(DialogTemplates, DialogUnitsFollowTheFont) {
   // Headless, an 8-point font has base units of 6 x 13 pixels, a dialog unit a quarter and an eighth.
   EXPECT_FLOAT_EQ(Form.GetUnitsPerPixelX(), 4.0f / 6);
   EXPECT_FLOAT_EQ(Form.GetUnitsPerPixelY(), 8.0f / 13);
+}
+
+// The form validations alone, run over the scanned dialogs: each result's name, message and the
+// node and control it names.
+std::vector<std::string> FormValidationResults(TDocument& Document) {
+  TValidator& Validator = *Document.GetValidator();
+  Validator.InitTypes();
+  for (int I = 0; I < Validator.GetTypeCount(); ++I)
+    Validator.GetType(I)->SetEnabled(Validator.GetType(I)->ValidationClass->InheritsFrom(TNodeValidation::StaticClass()));
+  Document.Validate();
+  std::vector<std::string> Lines;
+  for (int I = 0; I < Validator.GetResultCount(); ++I) {
+    const TValidation* Result = Validator.GetResult(I);
+    std::string Line = Result->GetName() + ": " + WideToUtf8(Result->GetMessage());
+    if (const auto* Control = dynamic_cast<const TControlValidation*>(Result))
+      Line += " [" + WideToUtf8(Control->Control->GetNameField()) + "]";
+    Lines.push_back(Line);
+  }
+  return Lines;
+}
+
+TEST_F(DialogResources, FormValidationsFindOverlapsUnknownClassesMovesAndHotkeys) {
+  ResetValidationFactory();
+  RegisterRowValidations();
+  RegisterFormValidations();
+  // As windres placed them: the combo box's drop-down reaches over the etched line of 100, the
+  // button of 101 reaches into the tab control, and the SysLink class has no mapping.
+  const std::vector<std::string> Scanned = {
+      "Overlapping controls: The '100' contains overlapping controls [#STATIC2]",
+      "Overlapping controls: The '100' contains overlapping controls [1005]",
+      "Unknown component: The component 'SYSLINK' has not been mapped",
+      "Overlapping controls: The '101' contains overlapping controls [2006]",
+      "Overlapping controls: The '101' contains overlapping controls [2009]"};
+  EXPECT_EQ(FormValidationResults(*Document), Scanned);
+  // The unknown class offers its mapping; a result without a row offers no "Exclude".
+  TQlPopupMenu Unknown;
+  Document->GetValidator()->GetResult(2)->FillPopupMenu(Unknown);
+  ASSERT_EQ(Unknown.Items().Count(), 2);
+  EXPECT_EQ(Unknown.Items().GetItem(0)->Caption, u"Map component...");
+  EXPECT_EQ(Unknown.Items().GetItem(0)->GetHelpKeyword(), "ComponentMapping");
+  EXPECT_TRUE(Unknown.Items().GetItem(1)->IsSeparator());
+
+  // The translator moves OK out of the dialog, widens Cancel over OK and gives both one hotkey.
+  TWinForm& Form = Dialog(u"100");
+  auto* Ok = dynamic_cast<TRadControl*>(Form.FindInRoot(u"1"));
+  auto* Cancel = dynamic_cast<TRadControl*>(Form.FindInRoot(u"2"));
+  ASSERT_NE(Ok, nullptr);
+  ASSERT_NE(Cancel, nullptr);
+  const TRect OkBefore = Ok->GetRect();
+  const TRect CancelBefore = Cancel->GetRect();
+  const int32_t OkLeft = Ok->GetNativeLeft() + 40;
+  Translate(Ok->GetLeftLink()->GetRow(), 0, Utf8ToWide(std::to_string(OkLeft)));
+  Translate(Cancel->GetWidthLink()->GetRow(), 0, Utf8ToWide(std::to_string(OkLeft + 10 - Cancel->GetNativeLeft())));
+  Translate(Ok->GetTextRow(), 0, u"&Ok");
+  Translate(Cancel->GetTextRow(), 0, u"&Oh nein");
+  Document->SwitchLanguage(0);
+  std::vector<std::string> Translated = FormValidationResults(*Document);
+  const std::vector<std::string> Expected = {
+      "Duplicate form hotkey: '100' form contains duplicate hotkeys '&Ok'",
+      "Duplicate form hotkey: '100' form contains duplicate hotkeys '&Oh nein'",
+      "Overlapping controls: The '100' contains overlapping controls [#STATIC2]",
+      "Overlapping controls: The '100' contains overlapping controls [1]",
+      "Overlapping controls: The '100' contains overlapping controls [2]",
+      "Overlapping controls: The '100' contains overlapping controls [1005]",
+      "Out of client: The control '1: button' is out of client area [1]",
+      "Moved control: The control '1: button' has been moved [1]",
+      "Resized control: The control '2: button' has been resized [2]"};
+  std::vector<std::string> OnDialog100(Translated.begin(), Translated.begin() + std::min(Translated.size(), Expected.size()));
+  EXPECT_EQ(OnDialog100, Expected);
+  // The duplicate-hotkey results have rows and may be excluded; control results have none.
+  TValidator& Validator = *Document->GetValidator();
+  EXPECT_EQ(Validator.GetResult(0)->GetRow(), Ok->GetTextRow());
+  EXPECT_EQ(Validator.GetResult(1)->GetRow(), Cancel->GetTextRow());
+  const auto FirstOf = [&](const TQlClass& Class) {
+    for (int I = 0; I < Validator.GetResultCount(); ++I)
+      if (&Validator.GetResult(I)->ClassType() == &Class) return Validator.GetResult(I);
+    throw std::runtime_error("no result");
+  };
+  TQlPopupMenu Menu;
+  FirstOf(TMovedControlValidation::StaticClass())->FillPopupMenu(Menu);
+  ASSERT_EQ(Menu.Items().Count(), 2);
+  EXPECT_EQ(Menu.Items().GetItem(0)->GetHelpKeyword(), "ValidationRevert");
+  EXPECT_EQ(Menu.Items().GetItem(1)->GetHelpKeyword(), "ValidationRevertAll");
+
+  // "Revert" on the moved and on the resized result puts both controls back; the next run finds
+  // what windres made, and the hotkeys.
+  Menu.Items().GetItem(0)->Click();
+  TQlPopupMenu Resized;
+  FirstOf(TResizedControlValidation::StaticClass())->FillPopupMenu(Resized);
+  Resized.Items().GetItem(0)->Click();
+  EXPECT_EQ(Ok->GetRect().Left, OkBefore.Left);
+  EXPECT_EQ(Cancel->GetRect().Right, CancelBefore.Right);
+  EXPECT_EQ(Ok->GetTextRow()->GetCurrentTranslationValue()->GetText(), u"&Ok") << "Revert keeps texts";
+  std::vector<std::string> Reverted = FormValidationResults(*Document);
+  ASSERT_GE(Reverted.size(), 2u);
+  Reverted.erase(Reverted.begin(), Reverted.begin() + 2);
+  EXPECT_EQ(Reverted, Scanned);
+  ResetValidationFactory();
 }
 
 }  // namespace ql::wintest

@@ -18,10 +18,7 @@ namespace ql::wintest {
 
 namespace {
 
-fs::path PeFixture(const std::string& Name) { return fs::path(QL_PE_FIXTURES) / Name; }
 
-TResourceValue Num(uint16_t Id) { return TResourceValue::Number(Id); }
-TResourceValue Text(const char* Name) { return TResourceValue::Text(Name); }
 
 std::string LogText(const TTask& Task) {
   std::string Text;
@@ -58,7 +55,7 @@ class PeResourceTest : public WinTest {
     TWinResourceWriter Writer;
     Writer.FileName = Copy("nores64.exe");
     TMemoryStream Data(Bytes);
-    Writer.AddResource(Num(10), Num(1), Data, 0);
+    Writer.AddResource(ResId(10), ResId(1), Data, 0);
     EXPECT_TRUE(Writer.Apply(0)) << WideToUtf8(Writer.GetLastErrorText());
     return std::make_unique<pe::TPeModule>(Writer.FileName);
   }
@@ -162,7 +159,7 @@ class WinBinaryStreamCase : public PeResourceTest, public ::testing::WithParamIn
 
 TEST_P(WinBinaryStreamCase, ReadsAndWrites) {
   const auto Module = ModuleWith(GetParam().Input);
-  TWinBinaryStream Stream(Module.get(), nullptr, 1, 0, Num(1), Num(10));
+  TWinBinaryStream Stream(Module.get(), nullptr, 1, 0, ResId(1), ResId(10));
   ASSERT_EQ(Stream.Input->GetSize(), static_cast<int64_t>(GetParam().Input.size()));
   GetParam().Run(Stream);
   EXPECT_EQ(Stream.Output->DataString(), GetParam().Output);
@@ -173,18 +170,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, WinBinaryStreamCase, ::testing::ValuesIn(StreamC
 
 TEST_F(PeResourceTest, StreamNamesAndMissingResources) {
   const pe::TPeModule Module(PeFixture("delphi32.exe"));
-  TWinBinaryStream Form(&Module, nullptr, 0, 0, Text("TFORM1"), Num(10));
+  TWinBinaryStream Form(&Module, nullptr, 0, 0, ResName("TFORM1"), ResId(10));
   EXPECT_EQ(Form.GetResNameText(), "TFORM1");
   EXPECT_FALSE(Form.IsLocalizing());
   EXPECT_EQ(Form.PeekBytes(4), "TPF0");
   // Named resources are found without regard to case, as the loader finds them.
-  EXPECT_EQ(TWinBinaryStream(&Module, nullptr, 0, 0, Text("tform2"), Num(10)).PeekBytes(4), "TPF0");
-  TWinBinaryStream Missing(&Module, nullptr, 1, 0, Num(101), Num(5));
+  EXPECT_EQ(TWinBinaryStream(&Module, nullptr, 0, 0, ResName("tform2"), ResId(10)).PeekBytes(4), "TPF0");
+  TWinBinaryStream Missing(&Module, nullptr, 1, 0, ResId(101), ResId(5));
   EXPECT_EQ(Missing.GetResNameText(), "101");
   EXPECT_TRUE(Missing.IsLocalizing());
   EXPECT_TRUE(Missing.Eof());
   EXPECT_EQ(Missing.ReadWord(), 0);
-  TWinBinaryStream NoModule(nullptr, nullptr, 0, 0, Num(1), Num(6));
+  TWinBinaryStream NoModule(nullptr, nullptr, 0, 0, ResId(1), ResId(6));
   EXPECT_TRUE(NoModule.Eof());
 }
 
@@ -211,8 +208,8 @@ TEST_F(PeResourceTest, ReaderListsGroupTypesFirstAndSkipsDisabledTypes) {
   Reader.Close();
 
   TWinResourceItems Disabled;
-  Disabled.AddValue(Num(6));
-  Disabled.AddValue(Text("AVI"));
+  Disabled.AddValue(ResId(6));
+  Disabled.AddValue(ResName("AVI"));
   Reader.Disabled = &Disabled;
   ASSERT_TRUE(Reader.Open());
   EXPECT_EQ(TypeKeys(Reader),
@@ -255,19 +252,19 @@ TEST_F(PeResourceTest, WriterQueueAndNoteExistingResource) {
   TWinResourceWriter Writer;
   TMemoryStream Data(std::string("abc"));
   Data.SetPosition(2);  // the whole stream is copied, from its start
-  Writer.AddResource(Num(5), Num(100), Data, 1036);
+  Writer.AddResource(ResId(5), ResId(100), Data, 1036);
   ASSERT_EQ(Writer.AddCount(), 1);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(Writer.Adds(0)->DataPointer()), Writer.Adds(0)->DataSize()), "abc");
-  EXPECT_TRUE(Writer.Adds(0)->Matches(Num(5), Num(100), -1));
-  EXPECT_FALSE(Writer.Adds(0)->Matches(Num(5), Num(100), 1033));
+  EXPECT_TRUE(Writer.Adds(0)->Matches(ResId(5), ResId(100), -1));
+  EXPECT_FALSE(Writer.Adds(0)->Matches(ResId(5), ResId(100), 1033));
 
-  Writer.NoteExistingResource(Num(5), Num(101), 1033);  // not being replaced
-  Writer.NoteExistingResource(Num(5), Num(100), 1036);  // replaced in place
+  Writer.NoteExistingResource(ResId(5), ResId(101), 1033);  // not being replaced
+  Writer.NoteExistingResource(ResId(5), ResId(100), 1036);  // replaced in place
   EXPECT_EQ(Writer.RemoveCount(), 0);
-  Writer.NoteExistingResource(Num(5), Num(100), 1033);
-  Writer.NoteExistingResource(Num(5), Num(100), 1033);
+  Writer.NoteExistingResource(ResId(5), ResId(100), 1033);
+  Writer.NoteExistingResource(ResId(5), ResId(100), 1033);
   ASSERT_EQ(Writer.RemoveCount(), 1);
-  EXPECT_TRUE(Writer.Removes(0)->Matches(Num(5), Num(100), 1033));
+  EXPECT_TRUE(Writer.Removes(0)->Matches(ResId(5), ResId(100), 1033));
 }
 
 struct TModeCase {
@@ -283,7 +280,7 @@ TEST_P(WriterModeCase, OutputHoldsTheExpectedResources) {
   const AnsiString File = Copy(FixtureName);
   const TResourceMap Before = ResourcesOf(File);
   ASSERT_FALSE(Before.empty());
-  TResourceValue Type = Num(5), Name = Num(100);
+  TResourceValue Type = ResId(5), Name = ResId(100);
   if (!Before.count({"5", "100", 1033})) {
     const pe::TPeModule Module(File);
     Type = FromPeResId(Module.Tree().Types[0].Id);
@@ -294,8 +291,8 @@ TEST_P(WriterModeCase, OutputHoldsTheExpectedResources) {
   TMemoryStream New(std::string("new dialog"));
   Writer.AddResource(Type, Name, New, 1036);
   TMemoryStream First(std::string("first")), Second(std::string("second"));
-  Writer.AddResource(Text("EXTRA"), Num(7), First, 0);
-  Writer.AddResource(Text("EXTRA"), Num(7), Second, 0);
+  Writer.AddResource(ResName("EXTRA"), ResId(7), First, 0);
+  Writer.AddResource(ResName("EXTRA"), ResId(7), Second, 0);
   ASSERT_TRUE(Writer.Apply(Case.Mode)) << WideToUtf8(Writer.GetLastErrorText());
 
   TResourceMap Expected;
@@ -340,7 +337,7 @@ TEST_F(PeResourceTest, WriterLeavesAFileItCannotUpdate) {
   TWinResourceWriter Writer;
   Writer.FileName = InFolder("text.exe");
   TMemoryStream Data(std::string("x"));
-  Writer.AddResource(Num(6), Num(1), Data, 1033);
+  Writer.AddResource(ResId(6), ResId(1), Data, 1033);
   EXPECT_FALSE(Writer.Apply(1));
   EXPECT_NE(WideToUtf8(Writer.GetLastErrorText()).find("text.exe"), std::string::npos);
   EXPECT_EQ(ReadBytes(Folder / "text.exe"), "This is no program.");
@@ -419,19 +416,19 @@ TEST_F(PeResourceTest, ReplaceResourceFromFile) {
   const AnsiString File = Copy("app64.dll");
   WriteBytes(Folder / "embed.bin", std::string("\0embedded\xFF", 10));
   const TResourceMap Before = ResourcesOf(File);
-  ReplaceResourceFromFile(File, InFolder("embed.bin"), Text("EMBED"), Num(1));
+  ReplaceResourceFromFile(File, InFolder("embed.bin"), ResName("EMBED"), ResId(1));
   TResourceMap Expected = Before;
   Expected[{"'EMBED'", "1", 0}] = std::string("\0embedded\xFF", 10);
   EXPECT_EQ(ResourcesOf(File), Expected);
   // Again with other bytes: replaced, not added.
   WriteBytes(Folder / "embed.bin", "v2");
-  ReplaceResourceFromFile(File, InFolder("embed.bin"), Text("EMBED"), Num(1));
+  ReplaceResourceFromFile(File, InFolder("embed.bin"), ResName("EMBED"), ResId(1));
   Expected[{"'EMBED'", "1", 0}] = "v2";
   EXPECT_EQ(ResourcesOf(File), Expected);
 
-  EXPECT_THROW(ReplaceResourceFromFile(File, InFolder("missing.bin"), Num(10), Num(1)), EFOpenError);
+  EXPECT_THROW(ReplaceResourceFromFile(File, InFolder("missing.bin"), ResId(10), ResId(1)), EFOpenError);
   WriteBytes(Folder / "text.exe", "Just text");
-  EXPECT_THROW(ReplaceResourceFromFile(InFolder("text.exe"), InFolder("embed.bin"), Num(10), Num(1)), EInOutError);
+  EXPECT_THROW(ReplaceResourceFromFile(InFolder("text.exe"), InFolder("embed.bin"), ResId(10), ResId(1)), EInOutError);
   EXPECT_EQ(ReadBytes(Folder / "text.exe"), "Just text");
   std::set<std::string> Left;
   for (const auto& Entry : fs::directory_iterator(Folder)) Left.insert(Entry.path().filename().string());

@@ -13,8 +13,6 @@ namespace ql::wintest {
 
 namespace {
 
-TResourceValue Num(uint16_t Id) { return TResourceValue::Number(Id); }
-TResourceValue Text(const char* Name) { return TResourceValue::Text(Name); }
 
 }  // namespace
 
@@ -27,12 +25,12 @@ TEST(ResourceKinds, TypesKindsAndTexts) {
     const char* TypeText;
     const char* Description;
   } Rows[] = {
-      {"rcdata", Num(10), false, rkRcData, "Data", "Data resource (RT_RCDATA)"},
-      {"rcdata with forms", Num(10), true, rkRcData, "Form", "Form resource (RT_RCDATA)"},
-      {"unknown number", Num(13), false, rkUnknown, "13", "13 resource (Unknown)"},
-      {"named type", Text("AVI"), false, rkCustom, "AVI", "\"AVI\" resource (Custom)"},
-      {"group icon", Num(14), false, rkGroupIcon, "Group icon", "Group icon resource (RT_GROUP_ICON)"},
-      {"manifest", Num(24), false, rkManifest, "Manifest", "Manifest resource (RT_MANIFEST)"},
+      {"rcdata", ResId(10), false, rkRcData, "Data", "Data resource (RT_RCDATA)"},
+      {"rcdata with forms", ResId(10), true, rkRcData, "Form", "Form resource (RT_RCDATA)"},
+      {"unknown number", ResId(13), false, rkUnknown, "13", "13 resource (Unknown)"},
+      {"named type", ResName("AVI"), false, rkCustom, "AVI", "\"AVI\" resource (Custom)"},
+      {"group icon", ResId(14), false, rkGroupIcon, "Group icon", "Group icon resource (RT_GROUP_ICON)"},
+      {"manifest", ResId(24), false, rkManifest, "Manifest", "Manifest resource (RT_MANIFEST)"},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Case);
@@ -44,39 +42,39 @@ TEST(ResourceKinds, TypesKindsAndTexts) {
   EXPECT_EQ(ResourceTypeOf(rkCustom), 0);
   EXPECT_EQ(ResourceTypeOf(rkUnknown), 0);
   EXPECT_EQ(ResourceKindText(99), u"Custom");
-  EXPECT_EQ(ResourceNameText(Text("ABOUTBOX")), "ABOUTBOX");
-  EXPECT_EQ(ResourceNameText(Num(101)), "101");
+  EXPECT_EQ(ResourceNameText(ResName("ABOUTBOX")), "ABOUTBOX");
+  EXPECT_EQ(ResourceNameText(ResId(101)), "101");
 }
 
 TEST(ResourceItems, StoredFormAndComparison) {
   auto Named = QlCreate<TWinResourceItem>();
-  Named->SetFromValue(Text("AVI"));
+  Named->SetFromValue(ResName("AVI"));
   EXPECT_EQ(ToXml(*Named, u"disabled"), "<disabled name=\"AVI\"/>\r\n");
   auto Numbered = QlCreate<TWinResourceItem>();
-  Numbered->SetFromValue(Num(0));
+  Numbered->SetFromValue(ResId(0));
   EXPECT_EQ(ToXml(*Numbered, u"disabled"), "<disabled id=\"0\"/>\r\n");
 
   auto Read = QlCreate<TWinResourceItem>();
   Read->ReadFromTag(ParseXml("<disabled id=\"0\"/>").Root());
-  EXPECT_TRUE(Read->Matches(Num(0)));
-  EXPECT_FALSE(Read->Matches(Text("0")));
+  EXPECT_TRUE(Read->Matches(ResId(0)));
+  EXPECT_FALSE(Read->Matches(ResName("0")));
 
   auto Lower = QlCreate<TWinResourceItem>();
-  Lower->SetFromValue(Text("abc"));
+  Lower->SetFromValue(ResName("abc"));
   auto Upper = QlCreate<TWinResourceItem>();
-  Upper->SetFromValue(Text("ABC"));
+  Upper->SetFromValue(ResName("ABC"));
   EXPECT_FALSE(Lower->Equals(*Upper));
 
   TWinResourceItems Items;
-  Items.AddValue(Num(6));
-  Items.AddValue(Text("AVI"));
-  EXPECT_TRUE(Items.Contains(Num(6)));
-  EXPECT_TRUE(Items.Contains(Text("AVI")));
-  EXPECT_FALSE(Items.Contains(Text("avi")));
+  Items.AddValue(ResId(6));
+  Items.AddValue(ResName("AVI"));
+  EXPECT_TRUE(Items.Contains(ResId(6)));
+  EXPECT_TRUE(Items.Contains(ResName("AVI")));
+  EXPECT_FALSE(Items.Contains(ResName("avi")));
   TWinResourceItems Copy;
   Copy.Assign(Items);
   EXPECT_TRUE(Copy.Equals(Items));
-  Copy.AddValue(Num(2));
+  Copy.AddValue(ResId(2));
   EXPECT_FALSE(Copy.Equals(Items));
 }
 
@@ -140,6 +138,11 @@ TEST(ControlNames, CountedPerKindCaseSensitive) {
   EXPECT_EQ(Names.MakeUnique(u"IDS_A"), u"IDS_A_#1");
   EXPECT_EQ(Names.MakeUnique(u"IDS_A"), u"IDS_A_#2");
   EXPECT_EQ(Names.MakeUnique(u"IDS_B"), u"IDS_B");
+  // Given names compare by full case folding; each spelling counts its own repeats.
+  EXPECT_EQ(Names.MakeUnique(u"ids_a"), u"ids_a_#1");
+  EXPECT_EQ(Names.MakeUnique(u"IDS_A_#1"), u"IDS_A_#1_#1") << "a name made before is given too";
+  EXPECT_EQ(Names.MakeUnique(u"STRASSE"), u"STRASSE");
+  EXPECT_EQ(Names.MakeUnique(u"stra\u00dfe"), u"stra\u00dfe_#1");
 }
 
 class DialogStyles : public WinTest {};

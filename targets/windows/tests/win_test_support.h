@@ -30,6 +30,7 @@
 #include "forms/forms_registration.h"
 #include "forms/graph_settings.h"
 #include "forms/rad_component.h"
+#include "targets/windows/win_resources.h"
 #include "targets/windows/windows_registration.h"
 
 namespace ql::wintest {
@@ -41,6 +42,17 @@ using testfiles::WriteBytes;
 using testfiles::WithoutDocumentDate;
 
 inline fs::path DataPath(const std::string& Name) { return fs::path(QL_TEST_DATA) / Name; }
+inline fs::path PeFixture(const std::string& Name) { return fs::path(QL_PE_FIXTURES) / Name; }
+
+// Little-endian bytes, for resources written by hand.
+inline std::string LE16(uint16_t Value) { return {static_cast<char>(Value & 0xFF), static_cast<char>(Value >> 8)}; }
+inline std::string LE32(uint32_t Value) {
+  return LE16(static_cast<uint16_t>(Value)) + LE16(static_cast<uint16_t>(Value >> 16));
+}
+
+// Resource types and names by number and by text.
+inline TResourceValue ResId(uint16_t Id) { return TResourceValue::Number(Id); }
+inline TResourceValue ResName(const char* Name) { return TResourceValue::Text(Name); }
 
 // The element an object writes, as UTF-8 text without the XML declaration.
 inline std::string ToXml(const TQlXmlObject& Object, WideStringView Name = {}) {

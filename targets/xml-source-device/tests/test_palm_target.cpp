@@ -1,6 +1,7 @@
 #include <map>
 
 #include "document/languages.h"
+#include "document/tests/test_rows.h"
 #include "targets/xml-source-device/palm_nodes.h"
 #include "targets/xml-source-device/palm_overlay.h"
 #include "targets/xml-source-device/palm_prc.h"
@@ -25,13 +26,7 @@ TRow* RowOfNative(const TNode& Target, const WideString& Native) {
   return nullptr;
 }
 
-void Translate(TRow* Row, int LanguageIndex, const WideString& Text) {
-  ASSERT_NE(Row, nullptr);
-  TTranslation* Translation = Row->GetTranslation(LanguageIndex);
-  if (!Translation->GetValue()) Translation->CreateValue();
-  Translation->GetValue()->SetText(Text);
-  Translation->SetStatus(tsTranslated);
-}
+using ::ql::testrows::Translate;
 
 // Files below Folder with the extension, other than Except.
 std::vector<fs::path> FilesWith(const fs::path& Folder, const std::string& Extension, const fs::path& Except) {

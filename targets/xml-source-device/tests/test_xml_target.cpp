@@ -73,6 +73,42 @@ TEST_F(XmlTarget, ScansTheValuesItsRulesName) {
   EXPECT_EQ(FindRowByNative(*Target, u"Hammer"), First);
 }
 
+// Many siblings of one name: each is found again by its occurrence, and a sibling put in front
+// moves the others' occurrences on.
+TEST_F(XmlTarget, ManySiblingsAreFoundAgainByTheirOccurrence) {
+  auto Write = [&](int First) {
+    std::string Xml = "<catalog>";
+    for (int I = First; I < 20; ++I) Xml += "<item>T" + std::to_string(I) + "</item>";
+    WriteBytes(Folder / "many.xml", Xml + "<other>O</other></catalog>\n");
+  };
+  auto Expected = [](int First) {
+    std::string Rows;
+    for (int I = First; I < 20; ++I)
+      Rows += "|catalog[0].item[" + std::to_string(I - First) + "]|T" + std::to_string(I) + "\n";
+    return Rows + "|catalog[0].other[0]|O\n";
+  };  // for a first scan and a rescan of the same file
+  Write(1);
+  auto Document = NewDocument({"fi"});
+  auto* Target = AddTarget<TXmlTarget>(*Document, "many.xml");
+  Target->SetKeys(*Rules(R"(<key name="catalog"><key name="item"/><key name="other"/></key>)"));
+  ScanAll(*Document);
+  EXPECT_EQ(Dump(*Target), Expected(1));
+  TRow* Last = FindRowByNative(*Target, u"T19");
+  ScanAll(*Document);
+  EXPECT_EQ(Dump(*Target), Expected(1));
+  EXPECT_EQ(FindRowByNative(*Target, u"T19"), Last) << "the rescan finds the item again";
+  EXPECT_NE(Target->GetRoot().FindChildByPathName(u"item[18]"), nullptr);
+  EXPECT_EQ(Target->GetRoot().FindChildByPathName(u"item[19]"), nullptr);
+  Write(0);
+  ScanAll(*Document);
+  EXPECT_EQ(Target->GetRowCount(), 21);
+  const TXmlTag* First = Target->GetRoot().FindChildByPathName(u"item[0]");
+  ASSERT_NE(First, nullptr);
+  EXPECT_EQ(First->GetLink(0)->GetRow(), FindRowByNative(*Target, u"T0"));
+  ASSERT_NE(Target->GetRoot().FindChildByPathName(u"item[19]"), nullptr);
+  EXPECT_EQ(Target->GetRoot().FindChildByPathName(u"item[19]")->GetLink(0)->GetRow(), FindRowByNative(*Target, u"T19"));
+}
+
 TEST_F(XmlTarget, UncheckedParentRuleKeepsItsOwnTextPlain) {
   auto Document = NewDocument({"fi"});
   TXmlTarget* Target = AddXml(*Document, "catalog.xml", R"(<key name="catalog"><key name="group"><key name="sub"/></key></key>)");

@@ -8,6 +8,7 @@
 
 #include "core/code_pages.h"
 #include "document/languages.h"
+#include "document/tests/test_rows.h"
 #include "platform/process.h"
 #include "targets/xml-source-device/tests/xsd_test_support.h"
 
@@ -54,13 +55,7 @@ inline TRow* FindRowByNative(const TNode& Node, const WideString& Native) {
   return nullptr;
 }
 
-inline void Translate(TRow* Row, int LanguageIndex, const WideString& Text) {
-  ASSERT_NE(Row, nullptr);
-  TTranslation* Translation = Row->GetTranslation(LanguageIndex);
-  if (!Translation->GetValue()) Translation->CreateValue();
-  Translation->GetValue()->SetText(Text);
-  Translation->SetStatus(tsTranslated);
-}
+using ::ql::testrows::Translate;
 
 // Runs a tool; its exit code and captured output.
 inline TProcessResult RunTool(const std::string& Program, const std::vector<std::string>& Arguments,

@@ -1,22 +1,15 @@
-#include "Utils/qpr2q7p/ui/display_probe.h"
+#include "Utils/qpr2q7p/window_module.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QLibraryInfo>
-#include <QStringList>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <memory>
-#include <thread>
 
-#ifdef QL_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
+#include "core/file_utils.h"
+#include "platform/dynamic_library.h"
 
 namespace ql {
 
@@ -39,46 +32,7 @@ std::vector<std::string> Split(const std::string& Text, char Separator) {
   }
 }
 
-QStringList PluginFolders() {
-  QStringList Folders;
-  const QString Own = QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM_PLUGIN_PATH"));
-  if (!Own.isEmpty()) Folders << Own;
-  for (const QString& Path : QString::fromLocal8Bit(qgetenv("QT_PLUGIN_PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
-    Folders << Path + QStringLiteral("/platforms");
-  Folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
-  return Folders;
-}
-
 }  // namespace
-
-bool HasPlatformPlugin(const std::string& Name) {
-  // "wayland" is served by libqwayland-generic.so, the others by libq<name>.so.
-  const QString Pattern = Name == "wayland" ? QStringLiteral("libqwayland-*.so")
-                                            : QStringLiteral("libq%1.so").arg(QString::fromStdString(Name));
-  for (const QString& Folder : PluginFolders())
-    if (!QDir(Folder).entryList({Pattern}, QDir::Files).isEmpty()) return true;
-  return false;
-}
-
-bool CanOpenX11Display() {
-  if (Env("DISPLAY").empty()) return false;
-#ifdef QL_HAVE_XCB
-  // A remote display that does not answer would hold start-up for minutes: give up after a few
-  // seconds and leave the attempt to end on its own.
-  auto Result = std::make_shared<std::promise<bool>>();
-  std::future<bool> Answer = Result->get_future();
-  std::thread([Result] {
-    xcb_connection_t* Connection = xcb_connect(nullptr, nullptr);
-    const bool Ok = Connection && xcb_connection_has_error(Connection) == 0;
-    if (Connection) xcb_disconnect(Connection);
-    Result->set_value(Ok);
-  }).detach();
-  if (Answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return false;
-  return Answer.get();
-#else
-  return true;
-#endif
-}
 
 bool CanOpenWaylandDisplay() {
   const std::string Display = Env("WAYLAND_DISPLAY");
@@ -100,6 +54,24 @@ bool CanOpenWaylandDisplay() {
   return Ok;
 }
 
+const TWindowModuleCalls* WindowModule(std::string& Error) {
+  // Loaded once and never unloaded: Qt keeps threads and handlers of its own.
+  static std::unique_ptr<TDynamicLibrary> Library;
+  static const TWindowModuleCalls* Calls = nullptr;
+  Error.clear();
+  if (Calls) return Calls;
+  Library = TDynamicLibrary::Load(WindowModuleFile, ProgramFolder(), Error);
+  if (!Library) return nullptr;
+  const auto Entry = reinterpret_cast<TWindowModuleEntry>(Library->Symbol(WindowModuleEntry));
+  if (!Entry) {
+    Error = std::string(WindowModuleFile) + " has no " + WindowModuleEntry;
+    Library.reset();
+    return nullptr;
+  }
+  Calls = Entry();
+  return Calls;
+}
+
 TDisplayChoice ChooseWindowPlatform() {
   TDisplayChoice Choice;
   std::vector<std::string> Candidates = Split(Env("QT_QPA_PLATFORM"), ';');
@@ -109,14 +81,18 @@ TDisplayChoice ChooseWindowPlatform() {
     if (!Env("DISPLAY").empty()) Candidates.push_back("xcb");
   }
   std::vector<std::string> Refused;
+  const TWindowModuleCalls* Module = nullptr;
+  std::string ModuleError;
   for (const std::string& Candidate : Candidates) {
     const std::string Name = Candidate.substr(0, Candidate.find(':'));  // "xcb:option" names xcb
     std::string Why;
     if (Name == "offscreen" || Name == "minimal" || Name == "minimalegl") {
       Why = "QT_QPA_PLATFORM=" + Name + " shows no window";
-    } else if (!HasPlatformPlugin(Name)) {
+    } else if (!Module && !(Module = WindowModule(ModuleError))) {
+      Why = "the window module cannot be loaded: " + ModuleError;
+    } else if (!Module->HasPlatformPlugin(Name)) {
       Why = "the Qt platform plugin \"" + Name + "\" is not installed";
-    } else if (Name == "xcb" && !CanOpenX11Display()) {
+    } else if (Name == "xcb" && !Module->CanOpenX11Display()) {
       Why = "the X display \"" + Env("DISPLAY") + "\" cannot be opened";
     } else if (Name.rfind("wayland", 0) == 0 && !CanOpenWaylandDisplay()) {
       Why = "the Wayland display \"" + Env("WAYLAND_DISPLAY") + "\" cannot be opened";

@@ -1,0 +1,39 @@
+// The window module's one export: the converter's window on the engine that the program started.
+#include <QApplication>
+#include <QTimer>
+#include <cstdlib>
+
+#include "Utils/qpr2q7p/ui/main_form.h"
+#include "Utils/qpr2q7p/ui/platform_probe.h"
+#include "Utils/qpr2q7p/ui/qt_task_ui.h"
+#include "Utils/qpr2q7p/window_module.h"
+
+namespace {
+
+int RunWindow(int Argc, char** Argv, const std::vector<ql::WideString>& Projects) {
+  QApplication App(Argc, Argv);
+  QApplication::setApplicationDisplayName(QStringLiteral("qpr2q7p"));
+  ql::TQtTaskUIScope TaskUI;
+  ql::TMainForm MainForm;
+  MainForm.show();
+  // Undocumented: saves a picture of the window once the conversion is done, and ends
+  // (scripts/screenshot.sh).
+  const char* Screenshot = std::getenv("QPR2Q7P_SCREENSHOT");
+  const QString Picture = Screenshot ? QString::fromLocal8Bit(Screenshot) : QString();
+  // The window is on the screen before a long conversion starts.
+  QTimer::singleShot(0, &MainForm, [&MainForm, Projects, Picture] {
+    MainForm.FormCreate(Projects);
+    if (Picture.isEmpty()) return;
+    QTimer::singleShot(500, &MainForm, [&MainForm, Picture] {
+      MainForm.grab().save(Picture, "PNG");
+      QApplication::quit();
+    });
+  });
+  return App.exec();
+}
+
+const ql::TWindowModuleCalls Calls = {&ql::HasPlatformPlugin, &ql::CanOpenX11Display, &RunWindow};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const ql::TWindowModuleCalls* QlWindowModule() { return &Calls; }

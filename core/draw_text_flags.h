@@ -1,0 +1,13 @@
+// The format flags of drawing text into a rectangle (the values of the Windows call they stand
+// for), shared by the form model's measuring and every canvas that draws.
+#pragma once
+
+#include <cstdint>
+
+namespace ql {
+
+inline constexpr uint32_t DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4,
+                          DT_BOTTOM = 0x8, DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40,
+                          DT_NOCLIP = 0x100, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000;
+
+}  // namespace ql

@@ -1,0 +1,209 @@
+#include "core/ui/widgets/html_help.h"
+#include "core/ui/widgets/widget_strings.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <chm_lib.h>
+
+#include <cstring>
+
+#include "core/core_strings.h"
+#include "core/format.h"
+#include "core/small_utils.h"
+#include "core/ui/font_metrics.h"
+#include "core/ui_locale.h"
+#include "platform/process.h"
+
+namespace ql {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+WideString PathText(const fs::path& Path) { return Utf8ToWide(Path.string()); }
+
+// The object path of a topic: "/<topic>.htm"; a name that already carries a path inside the file
+// keeps it.
+std::string TopicPath(const WideString& Topic) {
+  std::string Path = WideToUtf8(Topic) + ".htm";
+  return Path.starts_with('/') ? Path : "/" + Path;
+}
+
+}  // namespace
+
+// ---- TChmFile -----------------------------------------------------------------------------------
+
+TChmFile::TChmFile(const fs::path& FileName) : FHandle(chm_open(FileName.c_str())) {
+  if (!FHandle) throw EFOpenError(Format(res::SFOpenErrorEx, {PathText(FileName), WideString(res::SHelpNotAHelpFile)}));
+}
+
+TChmFile::~TChmFile() { chm_close(FHandle); }
+
+bool TChmFile::Contains(const std::string& Path) const {
+  chmUnitInfo Info{};
+  return chm_resolve_object(FHandle, Path.c_str(), &Info) == CHM_RESOLVE_SUCCESS;
+}
+
+std::optional<QByteArray> TChmFile::Read(const std::string& Path) const {
+  chmUnitInfo Info{};
+  if (chm_resolve_object(FHandle, Path.c_str(), &Info) != CHM_RESOLVE_SUCCESS) return std::nullopt;
+  // Help pages are small; a length beyond any page is not believed.
+  constexpr LONGUINT64 MaxObject = 64u << 20;
+  if (Info.length > MaxObject) return std::nullopt;
+  QByteArray Data(static_cast<qsizetype>(Info.length), Qt::Uninitialized);
+  const LONGINT64 Got = chm_retrieve_object(FHandle, &Info, reinterpret_cast<unsigned char*>(Data.data()), 0,
+                                            static_cast<LONGINT64>(Info.length));
+  if (Got < 0) return std::nullopt;
+  Data.truncate(static_cast<qsizetype>(Got));
+  return Data;
+}
+
+// ---- THelpBrowser -------------------------------------------------------------------------------
+
+THelpBrowser::THelpBrowser(QWidget* Parent) : QTextBrowser(Parent) { setOpenExternalLinks(false); }
+
+bool THelpBrowser::ShowTopic(const fs::path& FileName, const WideString& Topic) {
+  std::unique_ptr<TChmFile> File;
+  try {
+    File = std::make_unique<TChmFile>(FileName);
+  } catch (const EFOpenError&) {
+    return false;
+  }
+  const std::string Path = TopicPath(Topic);
+  if (!File->Contains(Path)) return false;
+  FFile = std::move(File);
+  FFileName = FileName;
+  setSource(QUrl(QStringLiteral("chm:") + QString::fromStdString(Path)));
+  return true;
+}
+
+QVariant THelpBrowser::loadResource(int Type, const QUrl& Name) {
+  // Every page, picture and style sheet comes from the help file, never from the disk or the net.
+  if (!FFile) return {};
+  std::string Path = Name.path().toStdString();
+  if (!Path.starts_with('/')) Path = "/" + Path;
+  std::optional<QByteArray> Data = FFile->Read(Path);
+  if (!Data) return {};
+  if (Type == QTextDocument::HtmlResource || Type == QTextDocument::StyleSheetResource)
+    return QString::fromUtf8(*Data);
+  return *Data;
+}
+
+// ---- TQlHtmlHelp --------------------------------------------------------------------------------
+
+TQlHtmlHelp::TQlHtmlHelp() = default;
+
+TQlHtmlHelp::~TQlHtmlHelp() {
+  // The browser has no owner unless HelpWindow gave it one.
+  if (FBrowser && !FBrowser->parent()) delete FBrowser.data();
+}
+
+void TQlHtmlHelp::SetDefaultFileName(const fs::path& ProgramFile, uint32_t UILocale) {
+  fs::path Base = ProgramFile;
+  Base.replace_extension();
+  const std::string Abbreviation = LocaleAbbreviation(UILocale);
+  if (!Abbreviation.empty()) {
+    FileName = Base.string() + "_" + Abbreviation + ".chm";
+    std::error_code Error;
+    if (fs::exists(FileName, Error)) return;
+  }
+  FileName = Base.string() + ".chm";
+}
+
+void TQlHtmlHelp::ShowTopic(const WideString& Topic) { ShowHelpTopic(FileName, Topic, CopyTopic, HelpWindow); }
+
+bool TQlHtmlHelp::HandleHelp(const THelpRequest& Request) {
+  if (Request.Command != HELP_CONTEXT && Request.Command != HELP_KEY) return false;
+  ShowTopic(Request.Topic.empty() ? TopicForContext(Request.Context) : Request.Topic);
+  return true;
+}
+
+void TQlHtmlHelp::ShowKeyword(const AnsiString& Keyword) {
+  HandleHelp({HELP_CONTEXT, ContextForKeyword(Keyword), {}});
+}
+
+void TQlHtmlHelp::AddTopic(const WideString& Topic, int32_t Context) { FTopics[Context] = Topic; }
+
+void TQlHtmlHelp::AddKeyword(const AnsiString& Keyword, int32_t Context) { FKeywords[Keyword] = Context; }
+
+int32_t TQlHtmlHelp::ContextForKeyword(const AnsiString& Keyword) const {
+  const auto It = FKeywords.find(Keyword);
+  return It == FKeywords.end() ? 0 : It->second;
+}
+
+WideString TQlHtmlHelp::TopicForContext(int32_t Context) const {
+  const auto It = FTopics.find(Context);
+  return It == FTopics.end() ? WideString() : It->second;
+}
+
+void TQlHtmlHelp::Error(const WideString& Message) {
+  if (ReportError) {
+    ReportError(Message);
+    return;
+  }
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), ToQString(Message));
+}
+
+void TQlHtmlHelp::ShowHelpTopic(const fs::path& File, const WideString& Topic, bool Copy, QWidget* Owner) {
+  std::error_code Missing;
+  if (!fs::is_regular_file(File, Missing)) {
+    Error(Format(res::SHelpFileMissing, {PathText(File)}));
+    return;
+  }
+  if (Copy && QGuiApplication::clipboard()) QGuiApplication::clipboard()->setText(ToQString(Topic + u".htm"));
+  if (!ExternalViewer.empty()) {
+    // The viewer reads the file itself; its topic is checked here so the message names it.
+    std::unique_ptr<TChmFile> Chm;
+    try {
+      Chm = std::make_unique<TChmFile>(File);
+    } catch (const EFOpenError&) {
+    }
+    if (!Chm || !Chm->Contains(TopicPath(Topic))) {
+      Error(Format(res::SHelpUnknownTopic, {PathText(File), Topic}));
+      return;
+    }
+    TProcessOptions Viewer;
+    Viewer.Program = ExternalViewer[0];
+    for (size_t I = 1; I < ExternalViewer.size(); ++I) {
+      QString Argument = QString::fromStdString(ExternalViewer[I]);
+      Argument.replace(QStringLiteral("{file}"), QString::fromStdString(File.string()));
+      Argument.replace(QStringLiteral("{topic}"), ToQString(Topic + u".htm"));
+      Viewer.Arguments.push_back(Argument.toStdString());
+    }
+    Viewer.Wait = false;
+    Viewer.NewSession = true;
+    const TProcessResult Started = RunProcess(Viewer);
+    if (Started.StartError != 0)
+      Error(Format(res::SHelpViewerFailed, {Utf8ToWide(ExternalViewer[0]), Utf8ToWide(std::strerror(Started.StartError))}));
+    return;
+  }
+  if (!FBrowser) {
+    FBrowser = new THelpBrowser(Owner);
+    if (Owner) FBrowser->setWindowFlags(Qt::Window);
+    FBrowser->resize(640, 480);
+  }
+  if (!FBrowser->ShowTopic(File, Topic)) {
+    Error(Format(res::SHelpUnknownTopic, {PathText(File), Topic}));
+    return;
+  }
+  FBrowser->setWindowTitle(ToQString(PathText(File.filename())));
+  FBrowser->show();
+  FBrowser->raise();
+}
+
+namespace {
+std::unique_ptr<TQlHtmlHelp>& HelpIndexSlot() {
+  static std::unique_ptr<TQlHtmlHelp> Help;
+  return Help;
+}
+}  // namespace
+
+TQlHtmlHelp* HelpIndex() { return HelpIndexSlot().get(); }
+
+void SetHelpIndex(std::unique_ptr<TQlHtmlHelp> Help) { HelpIndexSlot() = std::move(Help); }
+
+}  // namespace ql

@@ -1,0 +1,98 @@
+#include "core/ui/widgets/printer.h"
+
+#include <QPainter>
+#include <QPrinter>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "core/ui/font_metrics.h"
+
+namespace ql {
+
+// Printer dots are six and a quarter screen pixels: 600 dpi on a 96 dpi screen.
+TMyPrinter::TMyPrinter(int ScreenDpi)
+    : FResolution(static_cast<int>(std::nearbyint((ScreenDpi > 0 ? ScreenDpi : ScreenPixelsPerInchY()) * 6.25))) {}
+
+TMyPrinter::~TMyPrinter() {
+  FCanvas.reset();
+  FPages.clear();
+}
+
+int TMyPrinter::MarginDots(float Millimetres) const { return static_cast<int>(std::nearbyint(DotsPerMm() * Millimetres)); }
+
+int TMyPrinter::GetPrintWidth() const { return PageWidth - MarginDots(MarginLeft) - MarginDots(MarginRight); }
+
+int TMyPrinter::GetPrintHeight() const { return PageHeight - MarginDots(MarginTop) - MarginDots(MarginBottom); }
+
+void TMyPrinter::StepProgress() {
+  ++FPrintedCount;
+  if (OnProgress) OnProgress(*this);
+}
+
+void TMyPrinter::BeginPage() {
+  if (FCanvas) EndPage();
+  FPages.push_back(std::make_unique<TMyPrinterPage>(*this, GetPageCount()));
+  FCurrentPage = FPages.back().get();
+  FCurrentPage->Metafile.setBoundingRect(QRect(0, 0, PageWidth, PageHeight));
+  FCanvas = std::make_unique<QPainter>(&FCurrentPage->Metafile);
+  FCanvas->setBrush(Qt::NoBrush);
+  // Arial 10 at the printer's resolution, in dots.
+  QFont Font(QStringLiteral("Arial"));
+  Font.setPixelSize(static_cast<int>(std::nearbyint(10.0 * FResolution / 72.0)));
+  FCanvas->setFont(Font);
+  if (Preview) Preview->PageStarted(*FCurrentPage);
+}
+
+void TMyPrinter::EndPage() {
+  if (!FCanvas) return;
+  FCanvas->end();
+  FCanvas.reset();
+  if (Preview)
+    Preview->PageFinished(*FCurrentPage);
+  else
+    PrintPage(*FCurrentPage);
+}
+
+void TMyPrinter::PrintPage(TMyPrinterPage& Page) {
+  if (TestMode) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return;
+  }
+  if (!FPrinterCanvas) return;
+  if (Page.GetIndex() > 0) FPrinter->newPage();
+  // A recorded picture plays back scaled from its own resolution to the device's; the page is in
+  // printer dots already.
+  FPrinterCanvas->save();
+  FPrinterCanvas->translate(MarginDots(MarginLeft), MarginDots(MarginTop));
+  FPrinterCanvas->scale(static_cast<qreal>(Page.Metafile.logicalDpiX()) / FPrinter->logicalDpiX(),
+                        static_cast<qreal>(Page.Metafile.logicalDpiY()) / FPrinter->logicalDpiY());
+  FPrinterCanvas->drawPicture(0, 0, Page.Metafile);
+  FPrinterCanvas->restore();
+}
+
+bool TMyPrinter::Print(QPrinter& Printer) {
+  Printer.setResolution(FResolution);
+  Printer.setFullPage(true);
+  QPainter Canvas;
+  if (!Canvas.begin(&Printer)) return false;
+  FPrinter = &Printer;
+  FPrinterCanvas = &Canvas;
+  BeginPage();
+  if (OnPrint) OnPrint(*this);
+  EndPage();
+  FPrinterCanvas = nullptr;
+  FPrinter = nullptr;
+  return Canvas.end();
+}
+
+bool TMyPrinter::PrintToPdf(const QString& FileName) {
+  QPrinter Printer(QPrinter::HighResolution);
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(FileName);
+  Printer.setPageSize(QPageSize(QPageSize::A4));
+  return Print(Printer);
+}
+
+}  // namespace ql

@@ -1,0 +1,107 @@
+// Printed pages: the printing code draws each page on a recorded canvas of fixed size in printer
+// dots; finished pages go to a printer (a QPrinter, a PDF file in the tests) at the page margins,
+// or to a preview.
+#pragma once
+
+#include <QPicture>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QPrinter;
+
+namespace ql {
+
+class TMyPrinter;
+
+class TMyPrinterPage {
+ public:
+  TMyPrinterPage(TMyPrinter& Printer, int Index) : FPrinter(Printer), FIndex(Index) {}
+  int GetIndex() const { return FIndex; }
+  TMyPrinter& GetPrinter() const { return FPrinter; }
+  // The recorded drawing of the page, complete once the page has ended.
+  QPicture Metafile;
+
+ private:
+  TMyPrinter& FPrinter;
+  int FIndex;
+};
+
+// Takes finished pages instead of the printer.
+class IPrintPreview {
+ public:
+  virtual ~IPrintPreview() = default;
+  virtual void PageStarted(TMyPrinterPage& Page) = 0;
+  virtual void PageFinished(TMyPrinterPage& Page) = 0;
+};
+
+// A cancel flag another thread or a dialog may raise.
+struct TPrintProgress {
+  std::atomic<bool> Cancelled{false};
+};
+
+class TMyPrinter {
+ public:
+  // ScreenDpi 0: the screen's.
+  explicit TMyPrinter(int ScreenDpi = 0);
+  ~TMyPrinter();
+  TMyPrinter(const TMyPrinter&) = delete;
+  TMyPrinter& operator=(const TMyPrinter&) = delete;
+
+  static constexpr int PageWidth = 4676;
+  static constexpr int PageHeight = 6744;
+
+  bool TestMode = false;  // pages wait 100 ms instead of printing
+  std::unique_ptr<TPrintProgress> Progress;
+  IPrintPreview* Preview = nullptr;  // not owned
+  float MarginLeft = 12.5f, MarginTop = 12.5f, MarginRight = 12.5f, MarginBottom = 12.5f;
+  std::function<void(TMyPrinter& Printer)> OnPrint;
+  std::function<void(TMyPrinter& Printer)> OnProgress;
+
+  int GetResolution() const { return FResolution; }
+  float DotsPerMm() const { return static_cast<float>(FResolution) / 25.4f; }
+  int MarginDots(float Millimetres) const;
+  int GetPrintWidth() const;
+  int GetPrintHeight() const;
+
+  int GetItemCount() const { return FItemCount; }
+  void SetItemCount(int Value) { FItemCount = Value; }
+  int GetPrintedCount() const { return FPrintedCount; }
+  void StepProgress();
+  bool GetCancelled() const { return Progress && Progress->Cancelled; }
+
+  // The canvas of the current page (nullptr between pages), in printer dots.
+  QPainter* GetCanvas() const { return FCanvas.get(); }
+  TMyPrinterPage* GetCurrentPage() const { return FCurrentPage; }
+  int GetPageCount() const { return static_cast<int>(FPages.size()); }
+  TMyPrinterPage* GetPage(int Index) const { return FPages.at(static_cast<size_t>(Index)).get(); }
+
+  void BeginPage();
+  void EndPage();
+  void NewPage() {
+    EndPage();
+    BeginPage();
+  }
+  void PrintPage(TMyPrinterPage& Page);
+
+  // A whole print job on Printer: the first page, OnPrint, the last page. The printer is set to
+  // this resolution and full-page coordinates. Answers false when the printer cannot start.
+  bool Print(QPrinter& Printer);
+  // Prints to a PDF file of A4 pages.
+  bool PrintToPdf(const QString& FileName);
+
+ private:
+  int FResolution;
+  int FItemCount = 0;
+  int FPrintedCount = 0;
+  std::unique_ptr<QPainter> FCanvas;
+  TMyPrinterPage* FCurrentPage = nullptr;
+  std::vector<std::unique_ptr<TMyPrinterPage>> FPages;
+  QPainter* FPrinterCanvas = nullptr;  // during Print
+  QPrinter* FPrinter = nullptr;
+};
+
+}  // namespace ql

@@ -1,0 +1,12 @@
+// The user-visible texts of the controls, help and printing. Placeholders follow Format.
+#pragma once
+
+namespace ql::res {
+
+// --- help ---
+inline constexpr char16_t SHelpFileMissing[] = u"Help file \"%s\" does not exist";
+inline constexpr char16_t SHelpUnknownTopic[] = u"Unknown topic: %0:s->%1:s.htm";
+inline constexpr char16_t SHelpViewerFailed[] = u"The help viewer \"%0:s\" could not be started: %1:s";
+inline constexpr char16_t SHelpNotAHelpFile[] = u"Not a help file.";
+
+}  // namespace ql::res

@@ -1,0 +1,415 @@
+#include "document/row_validations.h"
+
+#include "core/exceptions.h"
+#include "core/format.h"
+#include "document/document.h"
+#include "document/document_strings.h"
+#include "document/fields.h"
+#include "document/languages.h"
+#include "document/nodes.h"
+#include "document/rows.h"
+#include "document/targets.h"
+
+namespace ql {
+
+namespace {
+
+// 1-based position of the first occurrence, 0 when absent.
+size_t Pos(WideStringView Sub, WideStringView Text) {
+  const size_t At = Text.find(Sub);
+  return At == WideStringView::npos ? 0 : At + 1;
+}
+
+bool Contains(WideStringView Text, char16_t Ch) { return Text.find(Ch) != WideStringView::npos; }
+
+size_t CountChar(WideStringView Text, char16_t Ch) {
+  size_t Count = 0;
+  for (char16_t C : Text) Count += C == Ch;
+  return Count;
+}
+
+size_t LeadingBlanks(WideStringView Text) {
+  size_t Count = 0;
+  while (Count < Text.size() && Text[Count] == u' ') ++Count;
+  return Count;
+}
+
+size_t TrailingBlanks(WideStringView Text) {
+  size_t Count = 0;
+  while (Count < Text.size() && Text[Text.size() - 1 - Count] == u' ') ++Count;
+  return Count;
+}
+
+bool IsJapanese(const TLanguage* Language) { return Language && Language->GetLanguageCode() == "ja"; }
+
+// The text of a string row's field; empty for any other row.
+WideString StringRowText(const TRow* Row, const TField* Field) {
+  if (!Row || !Field || Row->IsNativeMissing() || !Row->IsStringRow()) return {};
+  return Field->GetText();
+}
+
+}  // namespace
+
+// ---- TRowValidation -------------------------------------------------------------------------
+
+void TRowValidation::Assign(const TQlObject& Source) {
+  TValidation::Assign(Source);
+  if (const auto* Other = dynamic_cast<const TRowValidation*>(&Source)) Row = Other->Row;
+}
+
+TTarget* TRowValidation::GetTarget() const { return Row ? Row->GetTarget() : nullptr; }
+
+WideString TRowValidation::GetNativeText() const { return Row ? StringRowText(Row, Row->GetNative()) : WideString(); }
+
+WideString TRowValidation::GetTranslationText() const {
+  return Row ? StringRowText(Row, Row->GetCurrentTranslationValue()) : WideString();
+}
+
+WideString TRowValidation::GetTranslationPreview() const {
+  const WideString Text = GetTranslationText();
+  if (Text.empty()) return {};
+  WideString Line = Text.substr(0, Text.find_first_of(u"\r\n"));
+  if (Line.size() > 80) Line.resize(80);
+  return Line + u"...";
+}
+
+TLanguage* TRowValidation::GetNativeLanguage() const {
+  TDocument* Document = GetDocument();
+  return Document ? Document->GetNativeLanguage() : nullptr;
+}
+
+TLanguage* TRowValidation::GetCurrentLanguage() const {
+  TDocument* Document = GetDocument();
+  return Document ? Document->GetCurrentLanguage() : nullptr;
+}
+
+void TRowValidation::ValidateRow(TRow& ARow) {
+  Row = &ARow;
+  if (Row->IsNativeMissing() || !Row->IsStringRow()) return;
+  FNative = Row->GetNative()->GetText();
+  if (FNative.empty()) return;
+  FTranslation = GetTranslationText();
+  bool OK = true;
+  CheckRow(OK);
+  if (!OK && Validator) Validator->AddResult(*this);
+}
+
+void TRowValidation::FixText(WideString&) {}
+
+bool TRowValidation::MayFix() const {
+  const TDocument* Document = GetDocument();
+  if (!Row || !Document) return true;
+  const WideString Context = Row->GetRelativeContext();
+  if (Document->GetExcludedValidations()->Find(&ClassType(), Context)) return false;
+  return !Document->IsExcludedContext(Row->GetContextPath()) && !Document->IsExcludedText(GetNativeText());
+}
+
+void TRowValidation::Fix() {
+  if (Fixed || !CanFix() || !Row || !MayFix()) return;
+  FNative = GetNativeText();
+  FTranslation = GetTranslationText();
+  if (FTranslation.empty()) return;
+  WideString Text = FTranslation;
+  FixText(Text);
+  if (Validator) Validator->WriteTranslation(*Row, FTranslation, Text, Utf8ToWide(GetName()));
+  MarkFixed();
+  InvalidateView();
+}
+
+void TRowValidation::Show() {
+  if (TDocument* Document = GetDocument()) Document->GotoRow(Row, true, 7, true);
+}
+
+// ---- The rules ------------------------------------------------------------------------------
+
+AnsiString TTranslationValidation::GetName() const { return res::SValTranslationName; }
+WideString TTranslationValidation::GetMessage() const { return Format(res::SValTranslationMessage, {GetNativeText()}); }
+
+void TTranslationValidation::CheckRow(bool& OK) {
+  if (Row->GetEnabled() && FTranslation.empty()) OK = false;
+}
+
+AnsiString TFormatValidation::GetName() const { return res::SValFormatName; }
+WideString TFormatValidation::GetMessage() const { return Format(res::SValFormatMessage, {GetTranslationText()}); }
+
+void TFormatValidation::CheckRow(bool& OK) {
+  if (FTranslation.empty() || Row->GetMessageString() == msNo) return;
+  const TTarget* Target = Row->GetTarget();
+  if (!Target) return;
+  std::vector<WideString> NativeItems;
+  std::vector<WideString> TranslationItems;
+  // A native text the target's syntax cannot read has no placeholders to compare; a translation
+  // it cannot read is inconsistent with a native text it can.
+  try {
+    if (Row->GetMessageString() == msAutomatic && Target->CountFormatItems(FNative) <= 0) return;
+    Target->GetFormatItems(FNative, NativeItems);
+  } catch (const Exception&) {
+    return;
+  }
+  try {
+    Target->GetFormatItems(FTranslation, TranslationItems);
+  } catch (const Exception&) {
+    OK = false;
+    return;
+  }
+  if (NativeItems.size() != TranslationItems.size()) {
+    OK = false;
+    return;
+  }
+  std::vector<bool> Matched(TranslationItems.size(), false);
+  for (const WideString& Item : NativeItems) {
+    bool Found = false;
+    for (size_t I = 0; I < TranslationItems.size() && !Found; ++I) {
+      if (Matched[I] || TranslationItems[I] != Item) continue;
+      Matched[I] = true;
+      Found = true;
+    }
+    if (!Found) {
+      OK = false;
+      return;
+    }
+  }
+}
+
+AnsiString TNewLineValidation::GetName() const { return res::SValNewLineName; }
+WideString TNewLineValidation::GetMessage() const { return Format(res::SValNewLineMessage, {GetTranslationPreview()}); }
+
+void TNewLineValidation::CheckRow(bool& OK) {
+  if (FTranslation.empty()) return;
+  if (CountChar(FNative, 13) != CountChar(FTranslation, 13) || CountChar(FNative, 10) != CountChar(FTranslation, 10))
+    OK = false;
+}
+
+AnsiString TWhiteSpaceValidation::GetName() const { return res::SValWhiteSpaceName; }
+WideString TWhiteSpaceValidation::GetMessage() const { return Format(res::SValWhiteSpaceMessage, {GetTranslationText()}); }
+
+void TWhiteSpaceValidation::CheckRow(bool& OK) {
+  if (FTranslation.empty()) return;
+  if (LeadingBlanks(FNative) != LeadingBlanks(FTranslation) || TrailingBlanks(FNative) != TrailingBlanks(FTranslation))
+    OK = false;
+}
+
+void TWhiteSpaceValidation::FixText(WideString& Text) {
+  const size_t NativeLeading = LeadingBlanks(FNative);
+  const size_t Leading = LeadingBlanks(Text);
+  if (Leading < NativeLeading)
+    Text.insert(0, NativeLeading - Leading, u' ');
+  else
+    Text.erase(0, Leading - NativeLeading);
+  const size_t NativeTrailing = TrailingBlanks(FNative);
+  const size_t Trailing = TrailingBlanks(Text);
+  if (Trailing < NativeTrailing)
+    Text.append(NativeTrailing - Trailing, u' ');
+  else
+    Text.resize(Text.size() - (Trailing - NativeTrailing));
+}
+
+AnsiString TTabValidation::GetName() const { return res::SValTabName; }
+WideString TTabValidation::GetMessage() const {
+  return Format(res::SValTabMessage, {GetNativeText(), GetTranslationText()});
+}
+
+void TTabValidation::CheckRow(bool& OK) {
+  if (!FTranslation.empty() && Contains(FNative, u'\t') && !Contains(FTranslation, u'\t')) OK = false;
+}
+
+void TSymbolValidation::Assign(const TQlObject& Source) {
+  TRowValidation::Assign(Source);
+  if (const auto* Other = dynamic_cast<const TSymbolValidation*>(&Source)) Symbol = Other->Symbol;
+}
+
+AnsiString TSymbolValidation::GetName() const { return res::SValSymbolName; }
+WideString TSymbolValidation::GetMessage() const {
+  return Format(res::SValSymbolMessage, {GetTranslationText(), WideString(1, Symbol)});
+}
+
+void TSymbolValidation::CheckRow(bool& OK) {
+  const TDocument* Document = GetDocument();
+  if (FTranslation.empty() || !Document) return;
+  for (char16_t Ch : Document->SymbolChars) {
+    if (Contains(FNative, Ch) && !Contains(FTranslation, Ch)) {
+      Symbol = Ch;
+      OK = false;
+    }
+  }
+}
+
+// ---- Endings --------------------------------------------------------------------------------
+
+void TMissingStringValidation::Assign(const TQlObject& Source) {
+  TRowValidation::Assign(Source);
+  if (const auto* Other = dynamic_cast<const TMissingStringValidation*>(&Source)) Fault = Other->Fault;
+}
+
+AnsiString TMissingStringValidation::GetName() const {
+  if (Fault == 0) return GetMissingName();
+  if (Fault == 1) return GetExtraName();
+  return {};
+}
+
+WideString TMissingStringValidation::GetMessage() const {
+  if (Fault > 1) return {};
+  const WideString Ending = GetEnding(GetCurrentLanguage(), 0);
+  return Format(Fault == 0 ? res::SValMissingEndingMessage : res::SValExtraEndingMessage,
+                {GetTranslationText(), Ending});
+}
+
+bool TMissingStringValidation::HasEnding(const WideString& Text, const TLanguage* Language,
+                                         const TLanguage* OtherLanguage, const WideString& OtherText) const {
+  for (int I = 0; I < GetEndingCount(Language); ++I) {
+    const WideString Ending = GetEnding(Language, I);
+    const size_t P = Pos(Ending, Text);
+    if (P == 0) continue;
+    if (P != Text.size() - Ending.size() + 1) return false;
+    for (int J = 0; J < GetEndingCount(OtherLanguage); ++J)
+      if (Pos(GetEnding(OtherLanguage, J), OtherText) != 0) return false;
+    return true;
+  }
+  return false;
+}
+
+void TMissingStringValidation::CheckRow(bool& OK) {
+  if (FTranslation.empty()) return;
+  const TLanguage* Native = GetNativeLanguage();
+  const TLanguage* Current = GetCurrentLanguage();
+  if (HasEnding(FNative, Native, Current, FTranslation)) {
+    Fault = 0;
+    OK = false;
+  } else if (HasEnding(FTranslation, Current, Native, FNative)) {
+    Fault = 1;
+    OK = false;
+  }
+}
+
+void TMissingStringValidation::FixText(WideString& Text) {
+  const TLanguage* Native = GetNativeLanguage();
+  const TLanguage* Current = GetCurrentLanguage();
+  const WideString Ending = GetEnding(Current, 0);
+  if (HasEnding(FNative, Native, Current, Text))
+    Text += Ending;
+  else if (HasEnding(Text, Current, Native, FNative))
+    Text.resize(Text.size() >= Ending.size() ? Text.size() - Ending.size() : 0);
+}
+
+AnsiString TPeriodValidation::GetMissingName() const { return res::SValPeriodName; }
+AnsiString TPeriodValidation::GetExtraName() const { return res::SValExtraPeriodName; }
+int TPeriodValidation::GetEndingCount(const TLanguage* Language) const { return IsJapanese(Language) ? 2 : 1; }
+WideString TPeriodValidation::GetEnding(const TLanguage* Language, int Index) const {
+  return IsJapanese(Language) && Index == 0 ? u"\u3002" : u".";
+}
+
+AnsiString TPeriodsValidation::GetMissingName() const { return res::SValPeriodsName; }
+AnsiString TPeriodsValidation::GetExtraName() const { return res::SValExtraPeriodsName; }
+int TPeriodsValidation::GetEndingCount(const TLanguage*) const { return 1; }
+WideString TPeriodsValidation::GetEnding(const TLanguage*, int) const { return u"..."; }
+
+AnsiString TColonValidation::GetMissingName() const { return res::SValColonName; }
+AnsiString TColonValidation::GetExtraName() const { return res::SValExtraColonName; }
+int TColonValidation::GetEndingCount(const TLanguage* Language) const { return IsJapanese(Language) ? 2 : 1; }
+WideString TColonValidation::GetEnding(const TLanguage* Language, int Index) const {
+  return IsJapanese(Language) && Index == 0 ? u"\uFF1A" : u":";
+}
+
+// ---- Hotkeys --------------------------------------------------------------------------------
+
+bool HasUnmatchedHotkey(const WideString& Text, const WideString& Other) {
+  const size_t P = Text.find(u'&');
+  if (P == WideString::npos || P + 1 >= Text.size()) return false;
+  return Text[P + 1] != u'&' && !Contains(Other, u'&');
+}
+
+AnsiString THotkeyCountValidation::GetName() const { return res::SValHotkeyCountName; }
+
+WideString THotkeyCountValidation::GetMessage() const {
+  const WideString Native = GetNativeText();
+  return Format(Contains(Native, u'&') ? res::SValNoHotkeyMessage : res::SValExtraHotkeyMessage,
+                {Native, GetTranslationText()});
+}
+
+void THotkeyCountValidation::CheckRow(bool& OK) {
+  if (FTranslation.empty()) return;
+  if (HasUnmatchedHotkey(FNative, FTranslation) || HasUnmatchedHotkey(FTranslation, FNative)) OK = false;
+}
+
+WideString THotkeyCountValidation::AddHotkey(const WideString& Text) {
+  const size_t P = Text.find(u'(');
+  if (P != WideString::npos && P + 2 < Text.size() && Text[P + 2] == u')') {
+    WideString Result = Text;
+    Result.insert(P + 1, 1, u'&');
+    return Result;
+  }
+  return u"&" + Text;
+}
+
+void THotkeyCountValidation::FixText(WideString& Text) {
+  if (HasUnmatchedHotkey(FNative, Text)) {
+    Text = AddHotkey(Text);
+  } else if (HasUnmatchedHotkey(Text, FNative)) {
+    // "&&" is a literal ampersand and stays; any other marker goes. The last character is not
+    // scanned: a trailing "&" marks nothing.
+    WideString Result;
+    size_t I = 0;
+    while (I + 1 < Text.size()) {
+      if (Text[I] == u'&' && Text[I + 1] == u'&') {
+        Result += u"&&";
+        I += 2;
+      } else if (Text[I] == u'&') {
+        ++I;
+      } else {
+        Result += Text[I++];
+      }
+    }
+    if (I < Text.size()) Result += Text[I];
+    Text = std::move(Result);
+  }
+}
+
+void THotkeyCharacterValidation::Assign(const TQlObject& Source) {
+  TRowValidation::Assign(Source);
+  if (const auto* Other = dynamic_cast<const THotkeyCharacterValidation*>(&Source)) HotkeyChar = Other->HotkeyChar;
+}
+
+AnsiString THotkeyCharacterValidation::GetName() const { return res::SValHotkeyCharacterName; }
+
+WideString THotkeyCharacterValidation::GetMessage() const {
+  const WideString Shown = HotkeyChar > 31 ? WideString(1, HotkeyChar) : Format(u"#%d", {static_cast<int>(HotkeyChar)});
+  return Format(res::SValHotkeyCharacterMessage, {Shown, GetTranslationText()});
+}
+
+void THotkeyCharacterValidation::CheckRow(bool& OK) {
+  if (FTranslation.empty() || !Contains(FNative, u'&')) return;
+  const size_t P = FTranslation.find(u'&');
+  if (P == WideString::npos || P + 1 >= FTranslation.size()) return;
+  HotkeyChar = FTranslation[P + 1];
+  if (HotkeyChar == u' ' || HotkeyChar == u'_' || HotkeyChar < 32) OK = false;
+}
+
+AnsiString THotkeyPositionValidation::GetName() const { return res::SValHotkeyPositionName; }
+
+WideString THotkeyPositionValidation::GetMessage() const {
+  const WideString Translation = GetTranslationText();
+  if (!Translation.empty()) return Format(res::SValTranslationHotkeyPositionMessage, {Translation});
+  return Format(res::SValNativeHotkeyPositionMessage, {GetNativeText()});
+}
+
+void THotkeyPositionValidation::CheckRow(bool& OK) {
+  const size_t P = FNative.find(u'&');
+  if (P == WideString::npos) return;
+  if (P + 1 == FNative.size()) {
+    OK = false;
+    return;
+  }
+  if (!FTranslation.empty() && FTranslation.find(u'&') + 1 == FTranslation.size()) OK = false;
+}
+
+void RegisterRowValidations() {
+  for (const TQlClass* Class :
+       {&TTranslationValidation::StaticClass(), &TFormatValidation::StaticClass(), &TNewLineValidation::StaticClass(),
+        &TWhiteSpaceValidation::StaticClass(), &TTabValidation::StaticClass(), &TSymbolValidation::StaticClass(),
+        &TPeriodValidation::StaticClass(), &TPeriodsValidation::StaticClass(), &TColonValidation::StaticClass(),
+        &THotkeyCountValidation::StaticClass(), &THotkeyCharacterValidation::StaticClass(),
+        &THotkeyPositionValidation::StaticClass()})
+    ValidationFactory().Register(Class);
+}
+
+}  // namespace ql

@@ -1,0 +1,1 @@
+#include "document/ui/node_editor.h"
