@@ -24,7 +24,6 @@ bool SameName(const AnsiString& A, const AnsiString& B) {
          });
 }
 
-std::vector<AnsiString> SplitNames(const AnsiString& Text) { return SplitFieldNames(Text); }
 
 bool SameValue(const TQlVariant& A, const TQlVariant& B, bool CaseInsensitive) {
   if (A.IsNull() || B.IsNull()) return A.IsNull() && B.IsNull();
@@ -413,7 +412,7 @@ void TQlDataSet::SetCurrentValue(int Index, TQlVariant Value) {
 
 bool TQlDataSet::Locate(const AnsiString& KeyFields, std::span<const TQlVariant> Values, bool CaseInsensitive) {
   RequireRandomAccess("Locate");
-  const std::vector<AnsiString> Names = SplitNames(KeyFields);
+  const std::vector<AnsiString> Names = SplitFieldNames(KeyFields);
   std::vector<int> Indexes;
   for (const AnsiString& Name : Names) Indexes.push_back(FieldByName(Name).FieldName.empty() ? -1 : 0);
   for (size_t K = 0; K < Names.size(); ++K)

@@ -733,16 +733,13 @@ void TDatabaseTranslationMemory::LoadStopWords() {
 std::unique_ptr<TTmDocumentObject> TDatabaseTranslationMemory::AddDocument(WideStringView Name,
                                                                            const AnsiString& LanguageCode,
                                                                            WideStringView Description) {
+  // A failure raises: a caller must never go on as if the memory had its document.
   auto Document = CreateTmObject<TTmDocumentObject>();
-  try {
-    Document->Language = GetLanguageId(LanguageCode, true);
-    Document->Name = WideString(Name);
-    Document->Description = WideString(Description);
-    Document->RuleList = -1;
-    if (InsertObject(*Document) == -1) return nullptr;
-  } catch (const Exception&) {
-    return nullptr;
-  }
+  Document->Language = GetLanguageId(LanguageCode, true);
+  Document->Name = WideString(Name);
+  Document->Description = WideString(Description);
+  Document->RuleList = -1;
+  if (InsertObject(*Document) == -1) throw TmException(res::STmNoPermission);
   return Document;
 }
 

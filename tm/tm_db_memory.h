@@ -64,6 +64,51 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void LanguageChanged() override;
   void LoadStopWords() override;
 
+  // Users and segment locks (locks only in multi-user memories; -1 means the logged-in user).
+  // ChangePassword reports "Invalid password" when OldPassword is not the user's.
+  bool ChangePassword(WideStringView OldPassword, WideStringView NewPassword);
+  void GetUsers(std::vector<std::unique_ptr<TTmUserObject>>& List);
+  int CreateLock();
+  // Frees the lock's segments and removes it.
+  void DeleteLock(int LockId);
+  // The user's first lock, or -1.
+  int FindLock(int UserId);
+  void ReleaseLocks(int UserId) override;
+  void GetLockIds(int UserId, std::vector<int>& List);
+  int CountLockedSegments(int UserId);
+  // Reserves the document's segments for the logged-in user; Force takes them from other users.
+  void LockDocumentSegments(const TTmDocumentObject& Document, bool Force);
+  // The document's segments ordered by node: natives, and (when Languages or Statuses restrict)
+  // those of the listed languages or of the statuses in Statuses (bit n: status n). LockFilter
+  // bit 1 adds segments locked by others, bit 2 those locked by the user.
+  std::unique_ptr<TQlDataSet> OpenDocumentSegments(const TTmDocumentObject& Document, const std::vector<int>& Languages,
+                                                   bool Lock, bool Force, uint8_t LockFilter, uint8_t Statuses);
+
+  // Storing pairs.
+  bool AddTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
+                      const AnsiString& TranslationLanguage, const TTmDocumentObject* Document) override;
+  void StoreNativeAndTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
+                                 int DocumentId, const AnsiString& TranslationLanguage);
+  // Stores a segment into Node (a new node when -1, and Node set to it) linked to the document.
+  int StoreSegment(int& Node, int StemId, int LockId, uint8_t Status, bool Native, WideStringView Text,
+                   const AnsiString& Language, int DocumentId);
+  int AddSegmentToNode(int Node, int DocumentId, int LockId, uint8_t Status, WideStringView Text,
+                       const AnsiString& Language);
+  void UpdateSegment(int SegmentId, WideStringView Text, uint8_t Status);
+  int GetStemId(const WideString& Stem);
+  // The segment stem row of the segmenter's stems (which must hold the same text).
+  int GetSegmentStemId(const WideString& StemText);
+
+  // Finding.
+  std::unique_ptr<TTmSegmentObject> FindSegment(WideStringView Text, int LanguageId, int Utf8Length, bool Native,
+                                                int Node) override;
+  TTmSegmentList FindFuzzyCandidates(int LanguageId, double MinMatch) override;
+  TTmSegmentList FindStemCandidates(int LanguageId) override;
+  TTmSegmentList QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId);
+  // The sorted ids of the segmenter's stems that the memory knows.
+  std::vector<int> FindStemIds();
+  bool EnumTranslations(const TTmMatch& Match, int LanguageId, uint8_t MinStatus, const TTmMatchEvent& OnMatch) override;
+
   // The deleters of documents and languages.
   bool DeleteDocumentSegments(int DocumentId, const TTmProgressEvent& OnProgress);
   void DeleteSegmentCascade(int SegmentId, int DocumentId);
@@ -97,6 +142,11 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void CreateMissingTable(const char* Name);
   void DropTableIfExists(const AnsiString& Name);
   void WriteInitialRows();
+  // The text into DATA and HOTKEY, or DATA_L and HASHVALUE when its UTF-8 form is too long.
+  void FillSegment(TTmSegmentObject& Segment, WideStringView Text) const;
+  bool IsLinked(int DocumentId, int SegmentId);
+  // A link of the segment to the document unless there is one (or no document).
+  void LinkSegment(int DocumentId, int SegmentId);
 
   // One transaction of the memory's own: the back-end's when it gives one, else the engine's;
   // nested ones join the outer one.

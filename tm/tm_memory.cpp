@@ -26,7 +26,7 @@ bool TTmTranslationMemory::TNoCaseLess::operator()(const WideString& A, const Wi
 }
 
 TTmTranslationMemory::TTmTranslationMemory(AnsiString Language, uint8_t Options)
-    : FOptions(Options), FLanguage(std::move(Language)) {
+    : FOptions(Options), FLanguage(std::move(Language)), FCorrelator(std::make_shared<TTmCorrelator>()) {
   FMapped = IsFuzzy();
   if (IsFuzzy()) PrepareSegmenter(FLanguage);
 }

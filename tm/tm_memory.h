@@ -13,6 +13,8 @@
 #include "core/ql_string.h"
 #include "document/database_types.h"
 #include "tm/ql_variant.h"
+#include "tm/tm_common.h"
+#include "tm/tm_correlator.h"
 #include "tm/tm_records.h"
 #include "tm/tm_segments.h"
 #include "tm/tm_stemmers.h"
@@ -41,6 +43,19 @@ using TTmErrorEvent = std::function<void(TTmTranslationMemory& Sender, const Wid
 using TTmProgressEvent =
     std::function<bool(TTmTranslationMemory& Sender, const WideString& Message, int Position, int Total)>;
 using TTmRecordEvent = std::function<bool(TTmTranslationMemory& Sender, TTmBaseObject& Record)>;
+
+// A source segment a look-up found and its score (0 to 1).
+struct TTmMatch {
+  double Score = 0;
+  std::unique_ptr<TTmSegmentObject> Segment;
+};
+// A translation of a found source segment; false stops the look-up.
+using TTmMatchEvent = std::function<bool(TTmTranslationMemory& Sender, const TTmSegmentObject& Source,
+                                         const TTmSegmentObject& Translation, double Score)>;
+// A source segment found for a text; false stops the search for more.
+using TTmSourceMatchEvent =
+    std::function<bool(TTmTranslationMemory& Sender, const TTmSegmentObject& Segment, double MinMatch, double Score)>;
+using TTmSegmentList = std::vector<std::unique_ptr<TTmSegmentObject>>;
 
 // The reference-counted interface of a memory: the memory lives while references exist.
 using IQlTranslationMemory = std::shared_ptr<TTmTranslationMemory>;
@@ -141,6 +156,31 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
   // neither is known.
   bool GetLanguageIds(const AnsiString& Code, int& LanguageId, int& BaseLanguageId);
 
+  // ---- storing and finding translations ----
+  // Stores Native (in the memory's language) with its translation; false, with the error
+  // reported, when it cannot.
+  virtual bool AddTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
+                              const AnsiString& TranslationLanguage, const TTmDocumentObject* Document);
+  // Reports the translations into TargetLanguage of the segments matching Text, best first.
+  bool FindTranslations(WideStringView Text, const AnsiString& TargetLanguage, TTmFuzzyType MatchType,
+                        double MinMatch, uint8_t MinStatus, const TTmMatchEvent& OnMatch, bool Bidirectional,
+                        bool StopOnPerfect);
+  // The source segments matching Text: exact natives, then (Bidirectional) the text stored as a
+  // translation, then fuzzy candidates.
+  bool FindSourceMatches(WideStringView Text, TTmFuzzyType MatchType, double MinMatch,
+                         const TTmSourceMatchEvent& OnFound, bool Bidirectional, bool StopOnPerfect);
+  virtual bool EnumTranslations(const TTmMatch& Match, int LanguageId, uint8_t MinStatus, const TTmMatchEvent& OnMatch);
+  virtual std::unique_ptr<TTmSegmentObject> FindSegment(WideStringView Text, int LanguageId, int Utf8Length,
+                                                        bool Native, int Node);
+  virtual TTmSegmentList FindFuzzyCandidates(int LanguageId, double MinMatch);
+  virtual TTmSegmentList FindStemCandidates(int LanguageId);
+  // Whether the logical map is being rebuilt (searches are refused meanwhile).
+  virtual bool IsRemapping() const { return false; }
+  void SetCorrelator(ITmCorrelatorRef Correlator) { FCorrelator = std::move(Correlator); }
+  const ITmCorrelatorRef& GetCorrelator() const { return FCorrelator; }
+  // Whether the memory has a stemmer that gives stems, so that fuzzy look-ups can find anything.
+  bool CanMatchFuzzily() const;
+
   // Calls the error event, or raises TmException when none is set.
   void ReportError(const WideString& Message);
   const TTmUserObject* GetUser() const { return FUser.get(); }
@@ -165,6 +205,13 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
   TTmErrorEvent FOnError;
   ITmStemmerRef FStemmer;
   std::unique_ptr<TTmSegment> FSegmenter;
+  ITmCorrelatorRef FCorrelator;
+  std::vector<TTmMatch> FMatches;
+
+ private:
+  bool FindSegmentMatch(int LanguageId, bool Native, int Utf8Length, double MinMatch,
+                        const TTmSourceMatchEvent& OnFound);
+  bool FindFuzzyMatches(int LanguageId, TTmFuzzyType MatchType, double MinMatch, const TTmSourceMatchEvent& OnFound);
 };
 
 // A new memory of the class of the database's type, on a database the memory does not own;

@@ -7,8 +7,6 @@ namespace ql::res {
 // --- translation-memory settings ---
 inline constexpr char16_t SEmbedded[] = u"Embedded";
 inline constexpr char16_t STmNotAvailable[] = u"This translation memory is currently not available";
-inline constexpr char16_t STmEngineMissing[] =
-    u"Translation memories can not be opened: this build has no translation-memory engine yet";
 
 // --- translation-memory common definitions ---
 inline constexpr char16_t STmStatusInvalid[] = u"Invalid";

@@ -1,6 +1,7 @@
 #include "tm/translation_memories.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/code_pages.h"
 #include "core/enum_names.h"
@@ -14,6 +15,8 @@
 #include "tm/machine_translation.h"
 #include "tm/password_cipher.h"
 #include "tm/ql_database.h"
+#include "tm/tm_memory.h"
+#include "tm/tm_shared.h"
 #include "tm/tm_strings.h"
 
 namespace ql {
@@ -134,26 +137,196 @@ uint8_t TTranslationMemory::GetDefaultOptions() const {
   }
 }
 
-void TTranslationMemory::Open(bool) { throw TmException(res::STmEngineMissing); }
+bool TTranslationMemory::IsOpen() const { return FMemory && FMemory->IsConnected(); }
 
-bool TTranslationMemory::AddTranslation(WideStringView Native, [[maybe_unused]] std::string_view SourceLanguage,
-                                        [[maybe_unused]] TTranslationStatus Status,
-                                        [[maybe_unused]] std::string_view TargetLanguage, WideStringView Translation) {
+void TTranslationMemory::Open(bool CreateIfMissing) {
+  if (!IsOpen()) {
+    FMemory = CreateTranslationMemory(Language, *FDatabase, CreateIfMissing, Options);
+    if (!FMemory) throw TmException(res::STmNotAvailable);
+    // A memory of another version stays attached: its own operations tell what is wrong.
+    if (FMemory->GetVersion() != TmCurrentVersion && FDatabase->GetProviderKind() != pkExternal) return;
+    try {
+      AnsiString MapName = GetMapFileName();
+      std::replace(MapName.begin(), MapName.end(), '\\', '/');
+      FMemory->SetProperty("MapName", TQlVariant(Utf8ToWide(MapName)));
+      FMemory->SetProperty("Mapped", TQlVariant(Mapped ? 1 : 0));
+      FMemory->Login(UserName, Password);
+    } catch (...) {
+      FMemory.reset();
+      throw;
+    }
+    if (FMemory->IsConnected()) Options = FMemory->GetOptions();
+  }
+  ApplyThreshold();
+}
+
+void TTranslationMemory::Close() {
+  if (!IsOpen()) return;
+  FDocument.reset();
+  FMemory->Disconnect(false);
+  FMemory.reset();
+}
+
+void TTranslationMemory::SetLanguage(const AnsiString& Code) {
+  if (FMemory && FMemory->GetLanguage() != Code) FMemory->SetLanguage(Code);
+}
+
+void TTranslationMemory::SetOnError(TTmErrorEvent Event) {
+  if (FMemory) FMemory->SetOnError(std::move(Event));
+}
+
+void TTranslationMemory::SelectDocument(WideStringView FileName, const AnsiString& Language) {
+  FDocument.reset();
+  if (!FMemory) throw TmException(res::STmNotAvailable);
+  // The name without its folder, whichever separator the project's path used.
+  const size_t Slash = FileName.find_last_of(u"/\\");
+  const WideString DocumentName(Slash == WideStringView::npos ? FileName : FileName.substr(Slash + 1));
+  std::vector<TQlVariant> Key(1, TQlVariant(DocumentName));
+  std::unique_ptr<TTmBaseObject> Found = FMemory->FindObject(TTmDocumentObject::StaticClass(), "NAME", false, Key);
+  if (auto* Document = dynamic_cast<TTmDocumentObject*>(Found.get())) {
+    Found.release();
+    FDocument.reset(Document);
+  } else {
+    FDocument = FMemory->AddDocument(DocumentName, Language, {});
+  }
+  FMemory->RefreshFuzzyData();
+}
+
+void TTranslationMemory::DeselectDocument() {
+  FDocument.reset();
+  if (FMemory) FMemory->RefreshFuzzyData();
+}
+
+void TTranslationMemory::ApplyThreshold() {
+  if (FMemory && FOwner) FMemory->SetProperty("Threshold", TQlVariant(FOwner->Threshold));
+}
+
+bool TTranslationMemory::AddTranslation(WideStringView Native, std::string_view SourceLanguage,
+                                        TTranslationStatus Status, std::string_view TargetLanguage,
+                                        WideStringView Translation) {
   const int32_t MaxLength = FOwner ? FOwner->MaxImportLength : 150;
   const bool DiscardEquals = FOwner ? FOwner->DiscardEquals : true;
   if (Native.empty() || Translation.empty()) return true;
   if (static_cast<int64_t>(Native.size()) > MaxLength || static_cast<int64_t>(Translation.size()) > MaxLength)
     return true;
   if (DiscardEquals && WideSameText(Native, Translation)) return true;
-  // Callers open the memory first; the pair would go in under SourceLanguage with the memory
-  // status TmStatusOfTranslation(Status). Without an engine no memory is ever open.
+  // Callers open the memory first.
   if (!IsOpen()) throw TmException(res::STmNotAvailable);
-  return false;
+  SetLanguage(AnsiString(SourceLanguage));
+  return FMemory->AddTranslation(Native, Translation, -1, TmStatusOfTranslation(Status), AnsiString(TargetLanguage),
+                                 FDocument.get());
+}
+
+int TTranslationMemory::FindTranslations(WideStringView Text, const AnsiString& SourceLanguage,
+                                         TTmTranslationList& List, const AnsiString& TargetLanguage) {
+  if (!IsOpen()) throw TmException(res::STmNotAvailable);
+  List.Clear();
+  FResults = &List;
+  SetLanguage(SourceLanguage);
+  const TTranslationMemories Defaults;
+  const TTranslationMemories& Settings = FOwner ? *FOwner : Defaults;
+  const int MaxCount = Settings.MaxTranslationCount;
+  try {
+    FMemory->FindTranslations(
+        Text, TargetLanguage, Settings.MatchType, Settings.Match, Settings.TmStatus,
+        [&](TTmTranslationMemory&, const TTmSegmentObject& Source, const TTmSegmentObject& Translation, double Score) {
+          if (List.Count() >= MaxCount) return false;
+          List.Add(Source, Translation, Score * 100);
+          return List.Count() < MaxCount;
+        },
+        Settings.Bidirectional, Settings.StopOnPerfect);
+  } catch (...) {
+    FResults = nullptr;
+    throw;
+  }
+  FResults = nullptr;
+  return List.Count();
 }
 
 bool TTranslationMemory::ImportTranslation(WideStringView Native, std::string_view SourceLanguage,
                                            std::string_view TargetLanguage, WideStringView Translation) {
   return AddTranslation(Native, SourceLanguage, FOwner ? FOwner->ImportStatus : tsQAed, TargetLanguage, Translation);
+}
+
+// ---- look-up results -----------------------------------------------------------------------
+
+TTmTranslation::TTmTranslation() = default;
+TTmTranslation::~TTmTranslation() = default;
+TTmTranslation::TTmTranslation(const TTmTranslation& Other) { Assign(Other); }
+
+TTmTranslation::TTmTranslation(const TTmSegmentObject& SourceSegment, const TTmSegmentObject& TranslationSegment,
+                               double Value)
+    : Source(CreateTmObject<TTmSegmentObject>()), Translation(CreateTmObject<TTmSegmentObject>()), Score(Value) {
+  Source->Assign(SourceSegment);
+  Translation->Assign(TranslationSegment);
+}
+
+void TTmTranslation::Assign(const TTmTranslation& Other) {
+  Source.reset();
+  Translation.reset();
+  if (Other.Source) {
+    Source = CreateTmObject<TTmSegmentObject>();
+    Source->Assign(*Other.Source);
+  }
+  if (Other.Translation) {
+    Translation = CreateTmObject<TTmSegmentObject>();
+    Translation->Assign(*Other.Translation);
+  }
+  Score = Other.Score;
+}
+
+void TTmTranslationList::Add(const TTmSegmentObject& Source, const TTmSegmentObject& Translation, double Score) {
+  FItems.push_back(std::make_unique<TTmTranslation>(Source, Translation, Score));
+}
+
+namespace {
+
+int CompareCodes(std::string_view A, std::string_view B) {
+  for (size_t I = 0; I < A.size() && I < B.size(); ++I) {
+    const int X = std::tolower(static_cast<unsigned char>(A[I])), Y = std::tolower(static_cast<unsigned char>(B[I]));
+    if (X != Y) return X < Y ? -1 : 1;
+  }
+  return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
+}
+
+int CompareCacheKeys(const TTmTranslationsCache::TEntry& A, WideStringView Text, std::string_view Source,
+                     std::string_view Target) {
+  const WideString TextA = TmUpperCase(A.Text), TextB = TmUpperCase(Text);
+  if (const int C = TextA.compare(TextB)) return C;
+  if (const int C = CompareCodes(A.SourceLanguage, Source)) return C;
+  return CompareCodes(A.TargetLanguage, Target);
+}
+
+}  // namespace
+
+void TTmTranslationsCache::Add(TEntry Entry) {
+  auto At = std::lower_bound(FItems.begin(), FItems.end(), Entry, [&](const TEntry& Item, const TEntry& Key) {
+    return CompareCacheKeys(Item, Key.Text, Key.SourceLanguage, Key.TargetLanguage) < 0;
+  });
+  if (At != FItems.end() && CompareCacheKeys(*At, Entry.Text, Entry.SourceLanguage, Entry.TargetLanguage) == 0)
+    *At = std::move(Entry);
+  else
+    FItems.insert(At, std::move(Entry));
+}
+
+bool TTmTranslationsCache::Find(WideStringView Text, std::string_view SourceLanguage, std::string_view TargetLanguage,
+                                double& Score, WideString& Translation) const {
+  auto At = std::lower_bound(FItems.begin(), FItems.end(), 0, [&](const TEntry& Item, int) {
+    return CompareCacheKeys(Item, Text, SourceLanguage, TargetLanguage) < 0;
+  });
+  if (At == FItems.end() || CompareCacheKeys(*At, Text, SourceLanguage, TargetLanguage) != 0) return false;
+  Score = At->Score;
+  Translation = At->Translation;
+  return true;
+}
+
+void TTmImportMemory::ImportTranslation(const WideString& Native, const AnsiString& SourceLanguage,
+                                        const AnsiString& TargetLanguage, const WideString& Translation) {
+  if (FMemory.ImportTranslation(Native, SourceLanguage.empty() ? FMemory.Language : SourceLanguage, TargetLanguage,
+                                Translation))
+    ++Added;
+  else
+    ++Refused;
 }
 
 // ---- TTranslationMemories -----------------------------------------------------------------
@@ -171,6 +344,20 @@ TTranslationMemory* TTranslationMemories::Add(std::unique_ptr<TTranslationMemory
   Memory->FIndex = GetCount();
   FItems.push_back(std::move(Memory));
   return FItems.back().get();
+}
+
+void TTranslationMemories::OpenActive(bool FallBackToFirst) {
+  TTranslationMemory* Active = GetActiveMemory();
+  if (!Active) return;
+  try {
+    Active->Open(Active->IsEmbedded());
+  } catch (const Exception&) {
+    // The caller falls back or goes on without a memory.
+  }
+  if (Active->IsOpen() || !FallBackToFirst || FItems.empty()) return;
+  FActiveIndex = 0;
+  TTranslationMemory* First = FItems.front().get();
+  First->Open(First->IsEmbedded());
 }
 
 TTranslationMemory* TTranslationMemories::GetActiveMemory() const {

@@ -1,10 +1,11 @@
 // The translation-memory settings of the options file (element "tms"): the memories the user has
 // set up, each naming a database, a source language and a login, and how the document uses
-// them (saving, look-up limits, statuses, imports). Opening a memory needs the memory engine,
-// which this build does not have yet: Open raises a clear TmException.
+// them (saving, look-up limits, statuses, imports). A memory setting opens its memory, selects the
+// project's document in it, adds pairs and looks translations up.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/ql_string.h"
 #include "core/translation_enums.h"
 #include "document/doc_common.h"
+#include "document/import_targets.h"
 #include "document/options.h"
 #include "tm/tm_common.h"
 
@@ -19,6 +21,13 @@ namespace ql {
 
 class TQlDatabase;
 class TTranslationMemories;
+class TTmTranslationMemory;
+class TTmSegmentObject;
+class TTmDocumentObject;
+// As the memory's own header declares them (kept out of here: its record classes would meet the
+// form classes' names in files that include both).
+using IQlTranslationMemory = std::shared_ptr<TTmTranslationMemory>;
+using TTmErrorEvent = std::function<void(TTmTranslationMemory& Sender, const WideString& Message)>;
 
 // The login a new memory setting starts with. A setting rather than a constant so that an
 // installation can give its embedded memory its own login; the defaults are those of the
@@ -33,6 +42,57 @@ void ResetTmLoginDefaults();
 // The memory status a pair of a row with Status is stored with: tsTranslated, tsQAed and
 // tsReady give tmsTranslated, tmsQA and tmsReady; lower statuses tmsInvalid.
 TTmStatus TmStatusOfTranslation(TTranslationStatus Status);
+
+// One translation a look-up found: copies of the source and translation segments, the score in
+// percent.
+class TTmTranslation {
+ public:
+  TTmTranslation();
+  ~TTmTranslation();
+  TTmTranslation(const TTmSegmentObject& Source, const TTmSegmentObject& Translation, double Score);
+  TTmTranslation(const TTmTranslation& Other);
+  TTmTranslation& operator=(const TTmTranslation& Other) {
+    if (this != &Other) Assign(Other);
+    return *this;
+  }
+  void Assign(const TTmTranslation& Source);
+
+  std::unique_ptr<TTmSegmentObject> Source;
+  std::unique_ptr<TTmSegmentObject> Translation;
+  double Score = 0;
+};
+
+class TTmTranslationList {
+ public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  const TTmTranslation& GetItem(int Position) const { return *FItems.at(static_cast<size_t>(Position)); }
+  void Add(const TTmSegmentObject& Source, const TTmSegmentObject& Translation, double Score);
+  void Clear() { FItems.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TTmTranslation>> FItems;
+};
+
+// Look-up results kept by text, source and target language (all compared ignoring case).
+class TTmTranslationsCache {
+ public:
+  struct TEntry {
+    WideString Text;
+    WideString Translation;
+    AnsiString SourceLanguage;
+    AnsiString TargetLanguage;
+    double Score = 0;
+  };
+  // Replaces an entry of the same key.
+  void Add(TEntry Entry);
+  bool Find(WideStringView Text, std::string_view SourceLanguage, std::string_view TargetLanguage, double& Score,
+            WideString& Translation) const;
+  int Count() const { return static_cast<int>(FItems.size()); }
+  void Clear() { FItems.clear(); }
+
+ private:
+  std::vector<TEntry> FItems;  // sorted by key
+};
 
 // One memory: element "item" with a "database" child.
 class TTranslationMemory : public TQlXmlObject {
@@ -60,10 +120,26 @@ class TTranslationMemory : public TQlXmlObject {
   AnsiString GetMapFileName() const;
   uint8_t GetDefaultOptions() const;
 
-  // No memory engine yet: never open; Open raises TmException.
-  bool IsOpen() const { return false; }
+  // The memory is attached and connected.
+  bool IsOpen() const;
+  // Attaches the memory (creating it when asked), gives it its map file and logs in; a memory of
+  // another schema version stays attached but not logged in. Failures pass on, the memory
+  // released.
   void Open(bool CreateIfMissing);
-  void Close() {}
+  void Close();
+  void SetLanguage(const AnsiString& Code);
+  void SetOnError(TTmErrorEvent Event);
+  // The memory's record of the project file (made when missing).
+  void SelectDocument(WideStringView FileName, const AnsiString& Language);
+  void DeselectDocument();
+  void ApplyThreshold();
+  // The translations of Text into TargetLanguage, at most the owner's MaxTranslationCount,
+  // scores in percent; TmException when the memory is not open.
+  int FindTranslations(WideStringView Text, const AnsiString& SourceLanguage, TTmTranslationList& List,
+                       const AnsiString& TargetLanguage);
+  const IQlTranslationMemory& GetMemory() const { return FMemory; }
+  const TTmDocumentObject* GetDocument() const { return FDocument.get(); }
+  TTmTranslationsCache& GetCache() { return FCache; }
 
   // True without adding when a text is empty, longer than the owner's MaxImportLength, or (with
   // DiscardEquals) equal to the other ignoring case; otherwise the pair goes to the open memory.
@@ -88,6 +164,25 @@ class TTranslationMemory : public TQlXmlObject {
   int32_t FIndex = 0;
   TTranslationMemories* FOwner = nullptr;
   std::unique_ptr<TQlDatabase> FDatabase;
+  IQlTranslationMemory FMemory;
+  std::unique_ptr<TTmDocumentObject> FDocument;
+  TTmTranslationList* FResults = nullptr;
+  TTmTranslationsCache FCache;
+};
+
+// Lets the import targets (TMX, glossaries, exchange files) fill an open memory setting.
+class TTmImportMemory : public IImportMemory {
+ public:
+  explicit TTmImportMemory(TTranslationMemory& Memory) : FMemory(Memory) {}
+  AnsiString GetSourceLanguage() const override { return FMemory.Language; }
+  void ImportTranslation(const WideString& Native, const AnsiString& SourceLanguage, const AnsiString& TargetLanguage,
+                         const WideString& Translation) override;
+  // Pairs added and pairs refused by the memory.
+  int Added = 0;
+  int Refused = 0;
+
+ private:
+  TTranslationMemory& FMemory;
 };
 
 // The options' "tms" section.
@@ -109,6 +204,10 @@ class TTranslationMemories : public TQlXmlObject, public IOptionsSection {
   int32_t GetDefaultIndex() const { return FDefaultIndex; }
   // Position when it names a memory of the list, else 0.
   void SetDefaultIndex(int64_t Position);
+  // Opens the active memory (creating the embedded one when missing); an ordinary failure is
+  // dropped. With FallBackToFirst a memory that did not open gives way to the first, whose
+  // failure passes on.
+  void OpenActive(bool FallBackToFirst);
 
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;

@@ -26,6 +26,7 @@
 #include "targets/windows/vcl_nodes.h"
 #include "targets/windows/windows_registration.h"
 #include "targets/xml-source-device/xsd_registration.h"
+#include "tm/document_memory_services.h"
 #include "tm/field_import_target.h"
 #include "tm/machine_translation.h"
 #include "tm/tm_stemmers.h"
@@ -93,6 +94,7 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   // whose classes live above the document model are named by their libraries before it is read.
   // A bad file never stops start-up: the options log why and go on with their defaults.
   RegisterTmOptionsSections();
+  RegisterDocumentMemoryServices();
   RegisterViewsOptionsSections();
   CreateOptions(ProgramFolder());
   GStarted = true;

@@ -185,7 +185,7 @@ TEST_P(TmMemory, LifecycleWithDocumentAndLanguageCascades) {
   auto Doc1 = Memory->AddDocument(u"first.qpr", "en", u"one");
   auto Doc2 = Memory->AddDocument(u"second.qpr", "en", u"two");
   ASSERT_TRUE(Doc1 && Doc2);
-  EXPECT_EQ(Memory->AddDocument(u"first.qpr", "en", u"again"), nullptr);  // names are unique
+  EXPECT_THROW(Memory->AddDocument(u"first.qpr", "en", u"again"), Exception);  // names are unique
 
   // Stems: segment stem 0 links stems 0 and 1; stem 1 is also used by segment stem 1.
   auto AddStem = [&](const TQlClass& Class, const char16_t* Text) {

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "core/ql_lists.h"
 #include "document/doc_common.h"
 #include "tm/ql_database.h"
 #include "tm/tests/tm_test_support.h"
+#include "tm/tm_locks.h"
+#include "tm/tm_memory.h"
+#include "tm/tm_stemmers.h"
 #include "tm/translation_memories.h"
 
 using namespace ql;
@@ -233,9 +239,9 @@ TEST_F(TmSettings, AddTranslationFiltersBeforeTheMemory) {
       {"equal ignoring case", u"Open", u"OPEN"},
   };
   for (const Row& R : Skipped) EXPECT_TRUE(M->AddTranslation(R.Native, "en", tsReady, "de", R.Translation)) << R.Name;
-  // A pair that passes the filter needs an open memory; none can be opened in this build.
+  // A pair that passes the filter needs an open memory; the embedded folder here does not exist.
   EXPECT_THROW(M->AddTranslation(WideString(150, u'a'), "en", tsReady, "de", u"b"), TmException);
-  EXPECT_THROW(M->Open(false), TmException);
+  EXPECT_THROW(M->Open(false), Exception);  // the folder names what is missing
   Memories->DiscardEquals = false;
   EXPECT_THROW(M->ImportTranslation(u"Open", "en", "de", u"OPEN"), TmException);
 
@@ -243,4 +249,126 @@ TEST_F(TmSettings, AddTranslationFiltersBeforeTheMemory) {
       {tsNotReady, tmsInvalid}, {tsBestGuess, tmsInvalid}, {tsAutoTranslated, tmsInvalid},
       {tsTranslated, tmsTranslated}, {tsQAed, tmsQA}, {tsReady, tmsReady}};
   for (const auto& [Status, Expected] : Statuses) EXPECT_EQ(TmStatusOfTranslation(Status), Expected);
+}
+
+namespace {
+
+// Memories opened for real in a folder of their own, which stands for the program's folder.
+class TmSettingsOpen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterSnowballStemmers();
+    char Pattern[] = "/tmp/qpr2q7p-tms-XXXXXX";
+    ASSERT_NE(mkdtemp(Pattern), nullptr);
+    Folder = Pattern;
+    ApplicationFolder() = Folder.string();
+    SetTmLockFolder((Folder / "locks").string());
+    ResetTmLoginDefaults();
+  }
+  void TearDown() override {
+    Memories.reset();
+    ApplicationFolder().clear();
+    SetTmLockFolder({});
+    std::error_code E;
+    std::filesystem::remove_all(Folder, E);
+  }
+  std::filesystem::path Folder;
+  std::unique_ptr<TTranslationMemories> Memories = QlCreate<TTranslationMemories>();
+};
+
+}  // namespace
+
+TEST_F(TmSettingsOpen, EmbeddedMemoryOpensStoresAndFinds) {
+  TTranslationMemory* M = Memories->Add(QlCreate<TTranslationMemory>());
+  ASSERT_TRUE(M->IsEmbedded());
+  EXPECT_FALSE(M->IsOpen());
+  EXPECT_THROW(M->Open(false), Exception);  // not there yet, and not made unless asked
+  EXPECT_FALSE(M->IsOpen());
+  Memories->OpenActive(false);  // the embedded memory is made when missing
+  ASSERT_TRUE(M->IsOpen());
+  EXPECT_EQ(M->Options, 2);
+  EXPECT_EQ(M->GetMemory()->GetProperty("Threshold").AsInteger(), 200);
+  EXPECT_TRUE(std::filesystem::exists(Folder / "tm.maps" / "Embedded.tmm"));
+
+  M->SelectDocument(u"/projects/sample/app.qpr", "en");
+  ASSERT_NE(M->GetDocument(), nullptr);
+  EXPECT_EQ(M->GetDocument()->Name, u"app.qpr");
+  const int DocumentId = M->GetDocument()->GetId();
+  M->SelectDocument(u"C:\\other\\app.qpr", "en");  // the same document again
+  EXPECT_EQ(M->GetDocument()->GetId(), DocumentId);
+
+  // Statuses map onto the memory's; a pair filtered out is not stored.
+  ASSERT_TRUE(M->AddTranslation(u"Open the file", "en", tsReady, "de", u"Datei öffnen"));
+  ASSERT_TRUE(M->AddTranslation(u"Open the files", "en", tsBestGuess, "de", u"Dateien öffnen"));
+  ASSERT_TRUE(M->AddTranslation(WideString(151, u'x'), "en", tsReady, "de", u"lang"));
+  TTmTranslationList List;
+  Memories->TmStatus = tmsInvalid;
+  EXPECT_EQ(M->FindTranslations(u"open the file", "en", List, "de"), 1);
+  EXPECT_DOUBLE_EQ(List.GetItem(0).Score, 100.0);
+  EXPECT_EQ(List.GetItem(0).Translation->GetText(), u"Datei öffnen");
+  EXPECT_EQ(List.GetItem(0).Translation->Status, tmsReady);
+  // Fuzzy: both, best first, in percent; the count is capped.
+  Memories->Match = 0.7;
+  EXPECT_EQ(M->FindTranslations(u"Open the file", "en", List, "de"), 2);
+  EXPECT_DOUBLE_EQ(List.GetItem(0).Score, 100.0);
+  EXPECT_GT(List.GetItem(1).Score, 70.0);
+  EXPECT_LT(List.GetItem(1).Score, 100.0);
+  EXPECT_EQ(List.GetItem(1).Translation->Status, tmsInvalid);
+  Memories->MaxTranslationCount = 1;
+  EXPECT_EQ(M->FindTranslations(u"Open the file", "en", List, "de"), 1);
+  // The lowest memory status a look-up returns.
+  Memories->MaxTranslationCount = 5;
+  Memories->TmStatus = tmsQA;
+  EXPECT_EQ(M->FindTranslations(u"Open the file", "en", List, "de"), 1);
+
+  M->Close();
+  EXPECT_FALSE(M->IsOpen());
+  EXPECT_THROW(M->FindTranslations(u"Open the file", "en", List, "de"), TmException);
+  // Open again: what was stored is there.
+  M->Open(false);
+  ASSERT_TRUE(M->IsOpen());
+  EXPECT_EQ(M->FindTranslations(u"Open the file", "en", List, "de"), 1);
+}
+
+TEST_F(TmSettingsOpen, OpenActiveFallsBackToTheFirst) {
+  TTranslationMemory* First = Memories->Add(QlCreate<TTranslationMemory>());
+  auto Broken = QlCreate<TTranslationMemory>();
+  Broken->GetDatabase().CreateConnection(dtDbisam, {}, Utf8ToWide((Folder / "missing" / "deeper").string()), {}, {},
+                                         {}, {}, false);
+  TTranslationMemory* Second = Memories->Add(std::move(Broken));
+  Memories->SetActiveIndex(1);
+  Memories->OpenActive(false);  // the failure is dropped
+  EXPECT_FALSE(Second->IsOpen());
+  EXPECT_EQ(Memories->GetActiveIndex(), 1);
+  Memories->OpenActive(true);
+  EXPECT_EQ(Memories->GetActiveIndex(), 0);
+  EXPECT_TRUE(First->IsOpen());
+  // No active memory: nothing happens.
+  Memories->SetActiveIndex(7);
+  EXPECT_NO_THROW(Memories->OpenActive(true));
+}
+
+TEST(TmTranslationsCache, KeysIgnoreCaseAndEntriesAreReplaced) {
+  TTmTranslationsCache Cache;
+  Cache.Add({u"Open", u"Öffnen", "en", "de", 100});
+  Cache.Add({u"open", u"Öffnen!", "EN", "DE", 90});  // the same key
+  Cache.Add({u"Open", u"Ouvrir", "en", "fr", 95});
+  Cache.Add({u"ÄPFEL", u"apples", "de", "en", 80});
+  EXPECT_EQ(Cache.Count(), 3);
+  double Score = 0;
+  WideString Text;
+  ASSERT_TRUE(Cache.Find(u"OPEN", "en", "de", Score, Text));
+  EXPECT_EQ(Text, u"Öffnen!");
+  EXPECT_DOUBLE_EQ(Score, 90);
+  ASSERT_TRUE(Cache.Find(u"äpfel", "de", "en", Score, Text));
+  EXPECT_EQ(Text, u"apples");
+  EXPECT_FALSE(Cache.Find(u"Open", "en", "it", Score, Text));
+  TTmTranslationList List;
+  auto A = CreateTmObject<TTmSegmentObject>();
+  A->SetData(u"&Open");
+  List.Add(*A, *A, 50);
+  TTmTranslation Copy = List.GetItem(0);
+  A->SetData(u"changed");
+  EXPECT_EQ(Copy.Source->GetText(), u"&Open");
+  EXPECT_NE(Copy.Source.get(), List.GetItem(0).Source.get());
 }

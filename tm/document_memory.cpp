@@ -1,0 +1,256 @@
+#include "tm/document_memory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "core/format.h"
+#include "core/machine_text.h"
+#include "core/task.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/languages.h"
+#include "document/nodes.h"
+#include "document/options.h"
+#include "document/rows.h"
+#include "document/view_coupling.h"
+#include "tm/ql_database.h"
+#include "tm/tm_memory.h"
+
+namespace ql {
+
+namespace {
+
+ITmUserQuestions*& InstalledQuestions() {
+  static ITmUserQuestions* Questions = nullptr;
+  return Questions;
+}
+
+WideString FieldText(const TField* Field) { return Field ? Field->GetText() : WideString(); }
+
+// Every row of the subtree, rows of a node before those of its children.
+template <class F>
+void VisitRows(const TNode& Node, F&& Visit) {
+  for (int I = 0; I < Node.GetRowCount(); ++I) Visit(*Node.GetRow(I));
+  for (int I = 0; I < Node.GetNodeCount(); ++I) VisitRows(*Node.GetNode(I), Visit);
+}
+
+AnsiString LanguageCode(const AnsiString& Culture) { return Culture.substr(0, Culture.find('_')); }
+
+bool SameCode(const AnsiString& A, const AnsiString& B) {
+  return WideSameText(Utf8ToWide(LanguageCode(A)), Utf8ToWide(LanguageCode(B)));
+}
+
+}  // namespace
+
+ITmUserQuestions& TmUserQuestions() {
+  static ITmUserQuestions Defaults;
+  return InstalledQuestions() ? *InstalledQuestions() : Defaults;
+}
+
+void SetTmUserQuestions(ITmUserQuestions* Questions) { InstalledQuestions() = Questions; }
+
+// ---- translating from a memory -----------------------------------------------------------------------
+
+TTmDocumentTranslator::TTmDocumentTranslator(TDocument& Document, TTranslationMemories& Memories)
+    : FDocument(Document), FMemories(Memories) {}
+
+int TTmDocumentTranslator::TranslateUsingMemory(int LanguageIndex) {
+  int StepCount = FDocument.CountNodes(false);
+  if (LanguageIndex == -1) StepCount *= FDocument.GetLanguageCount();
+  BeginMemoryTranslation(StepCount, -1);
+  TTask* Task = GlobalTask();
+  try {
+    if (Task) Task->WriteLn();
+    for (int I = 0; I < FDocument.GetLanguageCount(); ++I) {
+      if (LanguageIndex != -1 && I != LanguageIndex) continue;
+      if (Task) Task->WriteLnFmt(u"Translate %s:", {FDocument.GetLanguage(I)->LocalizedName});
+      FLanguageIndex = I;
+      TranslateNode(FDocument);
+    }
+  } catch (const std::exception& E) {
+    if (Task) Task->WriteException(E);
+  }
+  EndMemoryTranslation();
+  return FTranslated;
+}
+
+void TTmDocumentTranslator::BeginMemoryTranslation(int StepCount, int LanguageIndex) {
+  FLanguageIndex = LanguageIndex;
+  FMemory = FMemories.GetActiveMemory();
+  FMatchCount = FMemories.MaxTranslationCount;
+  FTranslated = 0;
+  FOverwrite = FMemories.Overwrite;
+  FAbort = false;
+  FNoUniqueMatch = false;
+  if (TTask* Task = GlobalTask())
+    Task->Start(Format(u"Translate using translation memory: %s", {FMemory ? FMemory->Name : WideString()}),
+                StepCount, true);
+  FDocument.BeginUpdate(false);
+}
+
+void TTmDocumentTranslator::EndMemoryTranslation() {
+  FDocument.EndUpdate();
+  if (TTask* Task = GlobalTask()) {
+    Task->WriteLn();
+    Task->WriteLnFmt(u"%d translations", {FTranslated});
+    Task->Stop();
+  }
+}
+
+void TTmDocumentTranslator::TranslateNode(TNode& Node) {
+  if (TTask* Task = GlobalTask()) Task->Step();
+  for (int I = 0; I < Node.GetRowCount() && !FAbort; ++I) TranslateRowFromMemory(*Node.GetRow(I), false);
+  for (int I = 0; I < Node.GetNodeCount() && !FAbort; ++I) TranslateNode(*Node.GetNode(I));
+}
+
+void TTmDocumentTranslator::TranslateRowFromMemory(TRow& Row, bool Step) {
+  if (Step)
+    if (TTask* Task = GlobalTask()) Task->Step();
+  if (!Row.GetEnabled() || !Row.IsStringRow()) return;
+  if (FLanguageIndex < 0 || FLanguageIndex >= Row.GetTranslationCount()) return;
+  TranslateTranslation(Row, *Row.GetTranslation(FLanguageIndex), Row.GetContextPath());
+}
+
+void TTmDocumentTranslator::TranslateTranslation(TRow& Row, TTranslation& Translation, const WideString& Context) {
+  if (Translation.GetStatus() == tsReady) return;
+  if (!Translation.IsEmpty()) {
+    if (FOverwrite == toNever) return;
+    if (FOverwrite == toStatus && Translation.GetStatus() > FMemories.Status) return;
+  }
+  const WideString Native = FieldText(Row.GetNative());
+  const WideString Current = FieldText(Translation.GetValue());
+  FNoUniqueMatch = false;
+  if (!LookupAndApply(Row, Translation, Native, Current, Context, Native))
+    LookupAndApply(Row, Translation, Native, Current, Context, PrepareTextForMachineTranslation(Native, true));
+}
+
+bool TTmDocumentTranslator::LookupAndApply(TRow& Row, TTranslation& Translation, const WideString& Native,
+                                           const WideString& Current, const WideString& Context,
+                                           const WideString& LookupText) {
+  if (FNoUniqueMatch || FAbort) return false;
+  WideString Found;
+  double Percent = 0;
+  try {
+    if (!Lookup(LookupText, Row, Translation, Found, Percent)) return false;
+  } catch (const Exception& E) {
+    TmUserQuestions().ShowMessage(E.Message());
+    FAbort = true;
+    return false;
+  }
+  bool Apply = true;
+  if (FOverwrite == toPrompt && !Translation.IsEmpty()) {
+    switch (TmUserQuestions().AskOverwrite(Current, Context, Found)) {
+      case oaNo: Apply = false; break;
+      case oaNoToAll:
+        Apply = false;
+        FOverwrite = toNever;
+        break;
+      case oaYesToAll: FOverwrite = toAlways; break;
+      default: break;
+    }
+  }
+  if (!Apply) return true;
+  if (!Current.empty() && FMemories.OverwriteLog)
+    if (TTask* Task = GlobalTask()) Task->WriteLnFmt(u"\"%0:s\" overwritten by \"%1:s\"", {Current, Found});
+  Found = RestoreMachineTranslatedText(Native, Found);
+  if (!Translation.GetValue()) Translation.CreateValue();
+  Translation.GetValue()->SetText(Found);
+  const int Rounded = static_cast<int>(std::lround(Percent));
+  Translation.SetPercent(static_cast<uint8_t>(std::clamp(Rounded, 0, 100)));
+  Translation.SetStatus(Rounded >= 100 ? tsAutoTranslated : tsBestGuess);
+  ++FTranslated;
+  return true;
+}
+
+bool TTmDocumentTranslator::Lookup(const WideString& Text, TRow& Row, TTranslation& Translation, WideString& Found,
+                                   double& Percent) {
+  if (!FMemory) return false;
+  TLanguage* Target = FDocument.GetLanguage(FLanguageIndex);
+  TLanguage* Source = Row.GetNativeLanguage();
+  const AnsiString SourceCode = Source ? Source->GetName() : FMemory->Language;
+  const AnsiString TargetCode = Target->GetName();
+  (void)Translation;
+  if (FMemory->GetCache().Find(Text, SourceCode, TargetCode, Percent, Found)) return true;
+  TTmTranslationList List;
+  FMemory->FindTranslations(Text, SourceCode, List, TargetCode);
+  if (List.Count() == 0) return false;
+  if (FMatchCount < 2 || List.Count() == 1) {
+    Found = List.GetItem(0).Translation->GetText();
+    Percent = List.GetItem(0).Score;
+    return true;
+  }
+  FNoUniqueMatch = true;
+  return false;
+}
+
+// ---- storing a project's translations ------------------------------------------------------------------
+
+int SaveToTranslationMemory(TDocument& Document, TTranslationMemories& Memories) {
+  TTranslationMemory* Memory = Memories.GetActiveMemory();
+  if (!Memory) return 0;
+  if (!Memory->IsOpen()) Memories.OpenActive(false);
+  Memory = Memories.GetActiveMemory();
+  if (!Memory || !Memory->IsOpen()) return 0;
+  TTask* Task = GlobalTask();
+  int Count = 0;
+  bool SameLanguageReported = false;
+  Document.BeginUpdate(false);
+  try {
+    Memory->SetOnError([Task](TTmTranslationMemory&, const WideString& Message) {
+      if (Task) Task->WriteError(Message);
+    });
+    const AnsiString NativeCode =
+        Document.GetNativeLanguage() ? Document.GetNativeLanguage()->GetName() : Memory->Language;
+    Memory->SelectDocument(Utf8ToWide(Document.GetFileName()), LanguageCode(NativeCode));
+    std::function<void(TNode&)> Walk = [&](TNode& Node) {
+      for (int R = 0; R < Node.GetRowCount(); ++R) {
+        TRow& Row = *Node.GetRow(R);
+        if (!Row.IsStringRow() || !Row.GetEnabled()) continue;
+        const WideString Native = FieldText(Row.GetNative());
+        TLanguage* RowNative = Row.GetNativeLanguage();
+        const AnsiString RowCode = RowNative ? RowNative->GetName() : NativeCode;
+        for (int I = 0; I < Row.GetTranslationCount(); ++I) {
+          TTranslation& Translation = *Row.GetTranslation(I);
+          if (Translation.IsEmpty()) continue;
+          const WideString Text = FieldText(Translation.GetValue());
+          if (Text.empty() || Text == Native || Translation.GetStatus() < Memories.SaveStatus) continue;
+          const AnsiString TargetCode = Document.GetLanguage(I)->GetName();
+          if (SameCode(TargetCode, RowCode)) {
+            if (!SameLanguageReported && Task) Task->WriteError(u"The translation language is the same as the native, ignored");
+            SameLanguageReported = true;
+            continue;
+          }
+          if (Memory->AddTranslation(Native, RowCode, Translation.GetStatus(), TargetCode, Text)) ++Count;
+        }
+      }
+      if (Task) Task->Step();
+      for (int N = 0; N < Node.GetNodeCount(); ++N) Walk(*Node.GetNode(N));
+    };
+    Walk(Document);
+  } catch (...) {
+    Document.EndUpdate();
+    Memory->DeselectDocument();
+    throw;
+  }
+  Document.EndUpdate();
+  Memory->DeselectDocument();
+  if (Task) {
+    Task->WriteLnFmt(u"%d translations saved to translation memory", {Count});
+    if (Task->Errors() > 0)
+      Task->WriteWarning(
+          u"There were errors while saving to the translation memory, please try to save the project again. If the "
+          u"errors persist you should attempt to repair it.");
+  }
+  return Count;
+}
+
+void RegisterDocumentMemoryServices() {
+  DocumentServices().SaveToTranslationMemory = [](TDocument& Document) {
+    TOptions* Options = GlobalOptions();
+    if (TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr)
+      SaveToTranslationMemory(Document, *Memories);
+  };
+}
+
+}  // namespace ql

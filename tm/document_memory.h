@@ -1,0 +1,67 @@
+// The document's translation-memory commands: translating a project from the active memory (with
+// its overwrite modes and question) and storing a project's translations in it. Questions go
+// through an interface whose default answers need no display.
+#pragma once
+
+#include "core/ql_string.h"
+#include "tm/document_memory_services.h"
+#include "tm/translation_memories.h"
+
+namespace ql {
+
+class TDocument;
+class TTranslation;
+class TRow;
+
+enum TTmOverwriteAnswer { oaYes, oaNo, oaNoToAll, oaYesToAll };
+
+class ITmUserQuestions {
+ public:
+  virtual ~ITmUserQuestions() = default;
+  // "Do you want to overwrite ..." with Yes, No, No to All, Yes to All; Yes unless answered.
+  virtual TTmOverwriteAnswer AskOverwrite(const WideString& Current, const WideString& Context, const WideString& Found) {
+    (void)Current, (void)Context, (void)Found;
+    return oaYes;
+  }
+  // A look-up failure shown to the user; nothing without a display.
+  virtual void ShowMessage(const WideString& Text) { (void)Text; }
+};
+
+// The process's questions (the defaults unless a user interface installed its own).
+ITmUserQuestions& TmUserQuestions();
+void SetTmUserQuestions(ITmUserQuestions* Questions);
+
+// One run of translating a project from a memory.
+class TTmDocumentTranslator {
+ public:
+  TTmDocumentTranslator(TDocument& Document, TTranslationMemories& Memories);
+  // Every language for -1; the number of translations made.
+  int TranslateUsingMemory(int LanguageIndex);
+  void BeginMemoryTranslation(int StepCount, int LanguageIndex);
+  void TranslateRowFromMemory(TRow& Row, bool Step);
+  void EndMemoryTranslation();
+  int GetTranslatedCount() const { return FTranslated; }
+  TTranslationOverwrite GetOverwrite() const { return FOverwrite; }
+
+ private:
+  void TranslateNode(class TNode& Node);
+  void TranslateTranslation(TRow& Row, TTranslation& Translation, const WideString& Context);
+  bool LookupAndApply(TRow& Row, TTranslation& Translation, const WideString& Native, const WideString& Current,
+                      const WideString& Context, const WideString& LookupText);
+  bool Lookup(const WideString& Text, TRow& Row, TTranslation& Translation, WideString& Found, double& Percent);
+
+  TDocument& FDocument;
+  TTranslationMemories& FMemories;
+  TTranslationMemory* FMemory = nullptr;
+  int FLanguageIndex = -1;
+  int FMatchCount = 5;
+  int FTranslated = 0;
+  TTranslationOverwrite FOverwrite = toNever;
+  bool FAbort = false;
+  bool FNoUniqueMatch = false;
+};
+
+// Adds the project's translations to the active memory (opened when needed); the number added.
+int SaveToTranslationMemory(TDocument& Document, TTranslationMemories& Memories);
+
+}  // namespace ql

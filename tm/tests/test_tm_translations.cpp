@@ -1,0 +1,316 @@
+// Storing pairs in a database memory and finding them again: exact natives, texts stored as
+// translations, fuzzy candidates with Snowball stems, statuses and languages. The embedded
+// SQLite memory and the private MariaDB server run the same tables.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tm/ql_database.h"
+#include "tm/ql_dataset.h"
+#include "tm/tests/db_test_servers.h"
+#include "tm/tm_db_memory.h"
+#include "tm/tm_locks.h"
+#include "tm/tm_stemmers.h"
+#include "tm/tm_strings.h"
+
+namespace ql {
+namespace {
+
+namespace fs = std::filesystem;
+using dbtest::TMariaDbTestServer;
+
+enum TTransBackend { tbSqlite, tbMariaDb };
+struct TTransBackendRow {
+  const char* Name;
+  TTransBackend Backend;
+};
+
+struct TFound {
+  WideString Source, Translation;
+  double Score;
+  int Status;
+};
+
+class TmTranslations : public ::testing::TestWithParam<TTransBackendRow> {
+ protected:
+  void SetUp() override {
+    RegisterSnowballStemmers();
+    char Pattern[] = "/tmp/qpr2q7p-tmtr-XXXXXX";
+    ASSERT_NE(mkdtemp(Pattern), nullptr);
+    Folder = Pattern;
+    SetTmLockFolder((Folder / "locks").string());
+    if (GetParam().Backend == tbMariaDb) {
+      TMariaDbTestServer& Server = TMariaDbTestServer::Instance();
+      if (!Server.Available()) {
+        ASSERT_TRUE(Server.Error().empty()) << Server.Error();
+        GTEST_SKIP() << Server.SkipReason();
+      }
+    }
+  }
+  void TearDown() override {
+    Memory.reset();
+    Db.reset();
+    SetTmLockFolder({});
+    std::error_code E;
+    fs::remove_all(Folder, E);
+  }
+
+  // A new memory of that language and options, logged in, errors collected.
+  TDatabaseTranslationMemory& NewMemory(const AnsiString& Language, uint8_t Options) {
+    Memory.reset();
+    Db = std::make_unique<TQlDatabase>();
+    if (GetParam().Backend == tbSqlite) {
+      Db->CreateConnection(dtDbisam, {}, Utf8ToWide((Folder / ("tm" + std::to_string(++Made))).string()), {}, {},
+                           {}, {}, false);
+    } else {
+      TMariaDbTestServer& Server = TMariaDbTestServer::Instance();
+      Db->CreateConnection(dtMySQL, {}, Utf8ToWide(Server.CreateDatabase()), {}, Utf8ToWide(Server.User),
+                           Utf8ToWide(Server.Password), {}, false);
+      Db->SetParamsText(Utf8ToWide("Socket=" + Server.Socket));
+    }
+    Memory = CreateTranslationMemory(Language, *Db, true, Options);
+    EXPECT_TRUE(Memory->Login(u"quillory", u"parnovedik"));
+    Memory->SetOnError([this](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
+    return dynamic_cast<TDatabaseTranslationMemory&>(*Memory);
+  }
+  int64_t Count(const AnsiString& Sql) {
+    auto Query = Db->CreateQuery(Sql, false);
+    Db->OpenDataSet(*Query);
+    return Query->IsEmpty() ? -1 : Query->Field(0).Value().AsInteger();
+  }
+  std::vector<TFound> Find(const WideString& Text, const AnsiString& Target, double MinMatch, uint8_t MinStatus = 0,
+                           bool Bidirectional = false, bool StopOnPerfect = false,
+                           TTmFuzzyType MatchType = fmtPercentage) {
+    std::vector<TFound> Result;
+    Memory->FindTranslations(
+        Text, Target, MatchType, MinMatch, MinStatus,
+        [&](TTmTranslationMemory&, const TTmSegmentObject& Source, const TTmSegmentObject& Translation, double Score) {
+          Result.push_back({Source.GetText(), Translation.GetText(), Score, Translation.Status});
+          return true;
+        },
+        Bidirectional, StopOnPerfect);
+    return Result;
+  }
+
+  fs::path Folder;
+  int Made = 0;
+  std::unique_ptr<TQlDatabase> Db;
+  IQlTranslationMemory Memory;
+  std::vector<WideString> Errors;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, TmTranslations,
+                         ::testing::Values(TTransBackendRow{"SQLite", tbSqlite}, TTransBackendRow{"MariaDb", tbMariaDb}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_P(TmTranslations, StoringReusesNativesNodesAndLinks) {
+  for (const uint8_t Options : {uint8_t(tmoFuzzy), uint8_t(0)}) {
+    SCOPED_TRACE(int(Options));
+    TDatabaseTranslationMemory& M = NewMemory("en", Options);
+    auto Doc1 = M.AddDocument(u"one.qpr", "en", u"");
+    auto Doc2 = M.AddDocument(u"two.qpr", "en", u"");
+    ASSERT_TRUE(Doc1 && Doc2);
+    ASSERT_TRUE(M.AddTranslation(u"  Open the files ", u"Dateien öffnen", -1, tmsReady, "de", Doc1.get()));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENTLINK"), 2);
+    // Stored trimmed, the native in its own node, the translation in the native's.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT WHERE DATA='Open the files' AND NATIVE=1 AND NODE=ID AND STATUS=1"),
+              1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT T, QLSEGMENT N WHERE T.NATIVE=0 AND N.NATIVE=1 AND T.NODE=N.ID "
+                    "AND T.STATUS=3"),
+              1);
+    // The same pair again (the case of the native differs): nothing new.
+    ASSERT_TRUE(M.AddTranslation(u"open the FILES", u"Dateien öffnen", -1, tmsReady, "de", Doc1.get()));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENTLINK"), 2);
+    // With a second document: two links, no segment.
+    ASSERT_TRUE(M.AddTranslation(u"Open the files", u"Dateien öffnen", -1, tmsReady, "de", Doc2.get()));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENTLINK"), 4);
+    // A second language: one row in the native's node.
+    ASSERT_TRUE(M.AddTranslation(u"Open the files", u"Ouvrir les fichiers", -1, tmsQA, "fr", Doc1.get()));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT NODE) FROM QLSEGMENT"), 1);
+    // Stems only in fuzzy memories.
+    if (Options & tmoFuzzy) {
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENTSTEM"), 1);
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSTEM"), 3);  // file, open, the
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSTEMLINK"), 3);
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT WHERE NATIVE=1 AND STEMID IS NOT NULL"), 1);
+    } else {
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT WHERE STEMID IS NOT NULL"), 0);
+    }
+    // A hotkey is kept apart from the text.
+    ASSERT_TRUE(M.AddTranslation(u"&Save", u"&Speichern", -1, tmsReady, "de", Doc1.get()));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT WHERE DATA='Save'"), 1);
+    EXPECT_TRUE(Errors.empty());
+  }
+}
+
+TEST_P(TmTranslations, LongTextsSameLanguageAndQuotesAreSafe) {
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+  auto Doc = M.AddDocument(u"d", "en", u"");
+  ASSERT_TRUE(Doc);
+  const int Max = M.GetMaxDataLength();
+  // Shorter than the limit in UTF-8 bytes goes into DATA; at the limit into DATA_L with its hash.
+  const WideString Below(Max - 1, u'a'), AtLimit(Max - 2, u'b');
+  const WideString WithUmlaut = AtLimit + u"ü";  // Max - 1 characters, Max bytes
+  ASSERT_TRUE(M.AddTranslation(Below, u"x1", -1, tmsReady, "de", Doc.get()));
+  ASSERT_TRUE(M.AddTranslation(WithUmlaut, u"x2", -1, tmsReady, "de", Doc.get()));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT WHERE NATIVE=1 AND DATA_L IS NOT NULL AND DATA_L<>'' AND "
+                  "HASHVALUE<>0"),
+            1);
+  EXPECT_EQ(Find(WithUmlaut, "de", 1.0).size(), 1u);
+  EXPECT_EQ(Find(Below, "de", 1.0).size(), 1u);
+  // The same language on both sides is refused and stores nothing.
+  const int64_t Before = Count("SELECT COUNT(*) FROM QLSEGMENT");
+  EXPECT_FALSE(M.AddTranslation(u"Yes", u"Yes", -1, tmsReady, "en", Doc.get()));
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0], res::STmSameLanguage);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT"), Before);
+  // Quotes and SQL text stay text.
+  const WideString Nasty = u"It's '); DROP TABLE QLSEGMENT; --";
+  ASSERT_TRUE(M.AddTranslation(Nasty, u"C'est", -1, tmsReady, "fr", Doc.get()));
+  const auto Found = Find(Nasty, "fr", 1.0);
+  ASSERT_EQ(Found.size(), 1u);
+  EXPECT_EQ(Found[0].Translation, u"C'est");
+}
+
+TEST_P(TmTranslations, ExactReverseAndStatusLookups) {
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+  auto Doc = M.AddDocument(u"d", "en", u"");
+  ASSERT_TRUE(M.AddTranslation(u"&Open", u"Ö&ffnen", -1, tmsReady, "de", Doc.get()));
+  ASSERT_TRUE(M.AddTranslation(u"Close", u"Schließen", -1, tmsTranslated, "de", Doc.get()));
+  ASSERT_TRUE(M.AddTranslation(u"Close", u"Fermer", -1, tmsReady, "fr", Doc.get()));
+
+  // Exact, case ignored; the hotkey belongs to the text.
+  auto Found = Find(u"&open", "de", 1.0);
+  ASSERT_EQ(Found.size(), 1u);
+  EXPECT_EQ(Found[0].Translation, u"Ö&ffnen");
+  EXPECT_DOUBLE_EQ(Found[0].Score, 1.0);
+  EXPECT_TRUE(Find(u"Open", "de", 1.0).empty());
+  // The status floor.
+  EXPECT_EQ(Find(u"Close", "de", 1.0, tmsTranslated).size(), 1u);
+  EXPECT_TRUE(Find(u"Close", "de", 1.0, tmsQA).empty());
+  // Only the asked language.
+  Found = Find(u"Close", "fr", 1.0);
+  ASSERT_EQ(Found.size(), 1u);
+  EXPECT_EQ(Found[0].Translation, u"Fermer");
+  // A regional target finds its base language's translations.
+  Found = Find(u"Close", "fr_CA", 1.0);
+  ASSERT_EQ(Found.size(), 1u);
+  EXPECT_EQ(Found[0].Translation, u"Fermer");
+  // A language the memory never saw: no call, false.
+  int Calls = 0;
+  EXPECT_FALSE(M.FindTranslations(u"Close", "ja", fmtPercentage, 0.5, 0,
+                                  [&](auto&, const auto&, const auto&, double) { return ++Calls > 0; }, true, false));
+  EXPECT_EQ(Calls, 0);
+  // A pair stored the other way round (German native, English translation) answers only with
+  // Bidirectional, at 0.99 even when identical (so never when only 1.0 counts); the native's
+  // node gives its other texts.
+  M.SetLanguage("de");
+  ASSERT_TRUE(M.AddTranslation(u"Speichern", u"Save", -1, tmsReady, "en", Doc.get()));
+  ASSERT_TRUE(M.AddTranslation(u"Speichern", u"Enregistrer", -1, tmsReady, "fr", Doc.get()));
+  M.SetLanguage("en");
+  EXPECT_TRUE(Find(u"Save", "fr", 0.9).empty());
+  EXPECT_TRUE(Find(u"Save", "fr", 1.0, 0, true).empty());
+  Found = Find(u"save", "fr", 0.9, 0, true);
+  ASSERT_EQ(Found.size(), 1u);
+  EXPECT_EQ(Found[0].Translation, u"Enregistrer");
+  EXPECT_DOUBLE_EQ(Found[0].Score, 0.99);
+}
+
+TEST_P(TmTranslations, FuzzyMatchesWithSnowballStems) {
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+  auto Doc = M.AddDocument(u"d", "en", u"");
+  ASSERT_TRUE(M.AddTranslation(u"The file was saved", u"Die Datei wurde gespeichert", -1, tmsReady, "de", Doc.get()));
+  ASSERT_TRUE(M.AddTranslation(u"The files were saved", u"Die Dateien wurden gespeichert", -1, tmsReady, "de",
+                               Doc.get()));
+  ASSERT_TRUE(M.AddTranslation(u"Print the page", u"Seite drucken", -1, tmsReady, "de", Doc.get()));
+
+  // A differing ending: found, scored below 1, best first; the unrelated text is not.
+  auto Found = Find(u"The file were saved", "de", 0.7);
+  ASSERT_EQ(Found.size(), 2u);
+  EXPECT_GT(Found[0].Score, Found[1].Score);
+  EXPECT_LT(Found[0].Score, 1.0);
+  EXPECT_GE(Found[1].Score, 0.7);
+  // The exact match first, and its node only once.
+  Found = Find(u"The files were saved", "de", 0.5);
+  ASSERT_EQ(Found.size(), 2u);
+  EXPECT_EQ(Found[0].Translation, u"Die Dateien wurden gespeichert");
+  EXPECT_DOUBLE_EQ(Found[0].Score, 1.0);
+  // Stop on perfect ends the search at the exact match.
+  EXPECT_EQ(Find(u"The files were saved", "de", 0.5, 0, false, true).size(), 1u);
+  // Below the minimum nothing.
+  EXPECT_TRUE(Find(u"The file was printed", "de", 0.95).empty());
+  // Close-to-match finds segments with the same stems only.
+  Found = Find(u"the FILES was saving", "de", 0.5, 0, false, false, fmtCloseToMatch);
+  ASSERT_GE(Found.size(), 1u);
+  EXPECT_LT(Found[0].Score, 1.0);
+}
+
+TEST_P(TmTranslations, LanguageWithoutStemmerFindsExactMatchesOnly) {
+  TDatabaseTranslationMemory& M = NewMemory("ja", tmoFuzzy);
+  EXPECT_FALSE(M.CanMatchFuzzily());
+  auto Doc = M.AddDocument(u"d", "ja", u"");
+  ASSERT_TRUE(M.AddTranslation(u"ファイルを保存しました", u"The file was saved", -1, tmsReady, "en", Doc.get()));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENTSTEM"), 0);
+  EXPECT_EQ(Find(u"ファイルを保存しました", "en", 0.5).size(), 1u);
+  EXPECT_TRUE(Find(u"ファイルを保存しました。", "en", 0.5).empty());
+}
+
+}  // namespace
+}  // namespace ql
+
+namespace ql {
+namespace {
+
+TEST_P(TmTranslations, PasswordsUsersAndSegmentLocks) {
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoMultiUser | tmoFuzzy);
+  auto Doc = M.AddDocument(u"d", "en", u"");
+  ASSERT_TRUE(M.AddTranslation(u"Open", u"Öffnen", -1, tmsReady, "de", Doc.get()));
+  ASSERT_TRUE(M.AddTranslation(u"Close", u"Fermer", -1, tmsTranslated, "fr", Doc.get()));
+  // A second document of the same name fails loudly.
+  EXPECT_THROW(M.AddDocument(u"d", "en", u""), Exception);
+  // User names are values, never statement text.
+  EXPECT_EQ(M.FindUser(u"o'brien' OR '1'='1", u"x"), nullptr);
+
+  EXPECT_FALSE(M.ChangePassword(u"wrong", u"new secret"));
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0], res::STmInvalidPassword);
+  EXPECT_TRUE(M.ChangePassword(u"parnovedik", u"new secret"));
+  EXPECT_NE(M.FindUser(u"QUILLORY", u"new secret"), nullptr);
+  EXPECT_EQ(M.FindUser(u"quillory", u"parnovedik"), nullptr);
+  std::vector<std::unique_ptr<TTmUserObject>> Users;
+  M.GetUsers(Users);
+  ASSERT_EQ(Users.size(), 1u);
+  EXPECT_EQ(Users[0]->Name, u"quillory");
+
+  auto Rows = [&](const std::vector<int>& Languages, uint8_t LockFilter, uint8_t Statuses) {
+    auto Query = M.OpenDocumentSegments(*Doc, Languages, false, false, LockFilter, Statuses);
+    int N = 0;
+    for (Query->First(); !Query->Eof(); Query->Next()) ++N;
+    return N;
+  };
+  EXPECT_EQ(Rows({}, 0, 0x0F), 4);
+  EXPECT_EQ(Rows({M.GetLanguageId("fr", false)}, 0, 0x0F), 3);  // natives and French
+  EXPECT_EQ(Rows({}, 0, 0x0F & ~(1 << tmsTranslated)), 3);     // all but the translated one
+  M.LockDocumentSegments(*Doc, false);
+  EXPECT_EQ(M.CountLockedSegments(-1), 4);
+  std::vector<int> Locks;
+  M.GetLockIds(-1, Locks);
+  ASSERT_EQ(Locks.size(), 1u);
+  EXPECT_EQ(Rows({}, 1, 0x0F), 0);  // unlocked or locked by others
+  EXPECT_EQ(Rows({}, 2, 0x0F), 4);  // unlocked or mine
+  M.ReleaseLocks(-1);
+  EXPECT_EQ(M.CountLockedSegments(-1), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QLLOCK"), 0);
+
+  TDatabaseTranslationMemory& Single = NewMemory("en", tmoFuzzy);
+  EXPECT_TRUE(Single.HasRights(255));
+  EXPECT_EQ(Single.CountLockedSegments(-1), 0);
+}
+
+}  // namespace
+}  // namespace ql

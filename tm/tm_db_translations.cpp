@@ -1,0 +1,315 @@
+// Storing pairs of a native text and its translation in a database memory, and finding the
+// segments and translations of a text again.
+#include <algorithm>
+#include <set>
+
+#include "core/format.h"
+#include "core/str_utils.h"
+#include "core/time_stamp.h"
+#include "tm/ql_dataset.h"
+#include "tm/tm_db_memory.h"
+#include "tm/tm_locks.h"
+#include "tm/tm_strings.h"
+
+namespace ql {
+
+namespace {
+
+int Utf8Size(WideStringView Text) { return static_cast<int>(WideToUtf8(Text).size()); }
+
+// A word stem as the stem table keeps it: cut to its column, so that an overlong word neither
+// fails the insert on servers that check lengths nor differs between storing and finding.
+constexpr size_t StemColumnSize = 100;
+TQlVariant StemValue(const WideString& Stem) { return TQlVariant(WideToUtf8(Stem.substr(0, StemColumnSize))); }
+
+WideChar UpperHotkey(WideChar Char) {
+  const WideString Upper = TmUpperCase(WideStringView(&Char, 1));
+  return Upper.empty() ? Char : Upper[0];
+}
+
+// The segment rows of an open query.
+TTmSegmentList ReadSegments(TQlDataSet& Query) {
+  TTmSegmentList Result;
+  for (Query.First(); !Query.Eof(); Query.Next()) {
+    auto Segment = CreateTmObject<TTmSegmentObject>();
+    Segment->ReadFromDataSet(Query);
+    Result.push_back(std::move(Segment));
+  }
+  return Result;
+}
+
+}  // namespace
+
+// ---- storing -----------------------------------------------------------------------------------------
+
+bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStringView Translation, int LockId,
+                                                uint8_t Status, const AnsiString& TranslationLanguage,
+                                                const TTmDocumentObject* Document) {
+  if (TranslationLanguage == FLanguage) {
+    ReportError(res::STmSameLanguage);
+    return false;
+  }
+  WideString NativeText(Native), TranslationText(Translation);
+  WideTrimVar(NativeText);
+  WideTrimVar(TranslationText);
+  StartWork();
+  try {
+    StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, Document ? Document->GetId() : -1,
+                              TranslationLanguage);
+    CommitWork();
+  } catch (const Exception& E) {
+    RollbackWork();
+    ReportError(E.Message());
+    return false;
+  }
+  return true;
+}
+
+void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native, WideStringView Translation,
+                                                           int LockId, uint8_t Status, int DocumentId,
+                                                           const AnsiString& TranslationLanguage) {
+  if (!FLanguageObject) throw TmException(res::STmNotOpen);
+  auto NativeRow = FindSegment(Native, FLanguageObject->GetId(), Utf8Size(Native), true, -1);
+  int Node = NativeRow ? NativeRow->Node : -1;
+  const int TranslationLanguageId = GetLanguageId(TranslationLanguage, false);
+  std::unique_ptr<TTmSegmentObject> TranslationRow;
+  if (TranslationLanguageId != -1)
+    TranslationRow = FindSegment(Translation, TranslationLanguageId, Utf8Size(Translation), false, Node);
+  int StemId = -1;
+  if (!NativeRow && CanMatchFuzzily()) {
+    FSegmenter->SetText(Native);
+    const WideString StemText = FSegmenter->GetStemsText();
+    if (!StemText.empty()) {
+      if (static_cast<int>(StemText.size()) > FMaxDataLength)
+        throw TmException(Format(res::STmStemTooLong, {FSegmenter->Text()}));
+      StemId = GetSegmentStemId(StemText);
+    }
+  }
+  if (!NativeRow) {
+    Node = -1;
+    StoreSegment(Node, StemId, -1, tmsTranslated, true, Native, FLanguage, DocumentId);
+    StoreSegment(Node, -1, LockId, Status, false, Translation, TranslationLanguage, DocumentId);
+    return;
+  }
+  LinkSegment(DocumentId, NativeRow->GetId());
+  if (TranslationRow && TranslationRow->Node == NativeRow->Node) {
+    LinkSegment(DocumentId, TranslationRow->GetId());
+    return;
+  }
+  StoreSegment(Node, -1, LockId, Status, false, Translation, TranslationLanguage, DocumentId);
+}
+
+void TDatabaseTranslationMemory::FillSegment(TTmSegmentObject& Segment, WideStringView Text) const {
+  WideString Trimmed(Text);
+  WideTrimVar(Trimmed);
+  if (Utf8Size(Trimmed) < FMaxDataLength) {
+    Segment.SetData(Trimmed);
+  } else {
+    Segment.Data.clear();
+    Segment.Hotkey = 0;
+    Segment.SetLongData(Trimmed);
+  }
+}
+
+int TDatabaseTranslationMemory::StoreSegment(int& Node, int StemId, int LockId, uint8_t Status, bool Native,
+                                             WideStringView Text, const AnsiString& Language, int DocumentId) {
+  auto Segment = CreateTmObject<TTmSegmentObject>();
+  Segment->Stem = StemId;
+  Segment->Language = GetLanguageId(Language, true);
+  FillSegment(*Segment, Text);
+  Segment->Status = Status;
+  Segment->Lock = LockId;
+  Segment->Native = Native;
+  Segment->Node = Node;
+  const int Id = InsertObject(*Segment);
+  if (Id == -1) throw TmException(res::STmNoPermission);
+  if (Node == -1) Node = Segment->Node;
+  if (DocumentId != -1) {
+    try {
+      auto Link = CreateTmObject<TTmSegmentLinkObject>();
+      Link->SetLeft(DocumentId);
+      Link->SetRight(Id);
+      InsertObject(*Link);
+    } catch (const Exception&) {
+      // The segment stays stored without its document.
+    }
+  }
+  return Id;
+}
+
+int TDatabaseTranslationMemory::AddSegmentToNode(int Node, int DocumentId, int LockId, uint8_t Status,
+                                                 WideStringView Text, const AnsiString& Language) {
+  StartWork();
+  try {
+    const int Id = StoreSegment(Node, -1, LockId, Status, false, Text, Language, DocumentId);
+    CommitWork();
+    return Id;
+  } catch (...) {
+    RollbackWork();
+    throw;
+  }
+}
+
+void TDatabaseTranslationMemory::UpdateSegment(int SegmentId, WideStringView Text, uint8_t Status) {
+  if (Text.empty()) return;
+  auto Query = OpenQuery("SELECT * FROM QLSEGMENT WHERE ID=:ID", {SegmentId});
+  if (Query->IsEmpty()) return;
+  auto Segment = CreateTmObject<TTmSegmentObject>();
+  Segment->ReadFromDataSet(*Query);
+  Query.reset();
+  FillSegment(*Segment, Text);
+  Segment->SetChanged(CurrentDateTime(false));
+  Segment->Status = Status;
+  Segment->SetEditor(FUser ? FUser->GetId() : -1);
+  UpdateObject(*Segment);
+}
+
+bool TDatabaseTranslationMemory::IsLinked(int DocumentId, int SegmentId) {
+  return ScalarQuery("SELECT COUNT(*) FROM QLSEGMENTLINK WHERE DOCUMENTID=:DOCUMENTID AND SEGMENTID=:SEGMENTID",
+                     {DocumentId, SegmentId}, 0) > 0;
+}
+
+void TDatabaseTranslationMemory::LinkSegment(int DocumentId, int SegmentId) {
+  if (DocumentId == -1 || IsLinked(DocumentId, SegmentId)) return;
+  auto Link = CreateTmObject<TTmSegmentLinkObject>();
+  Link->SetLeft(DocumentId);
+  Link->SetRight(SegmentId);
+  InsertObject(*Link);
+}
+
+int TDatabaseTranslationMemory::GetStemId(const WideString& Stem) {
+  const int64_t Id = ScalarQuery("SELECT ID FROM QLSTEM WHERE DATA=:DATA", {StemValue(Stem)}, -1);
+  if (Id != -1) return static_cast<int>(Id);
+  auto Row = CreateTmObject<TTmStemObject>();
+  Row->Data = Stem.substr(0, StemColumnSize);
+  return InsertObject(*Row);
+}
+
+int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
+  const int64_t Found =
+      ScalarQuery("SELECT ID FROM QLSEGMENTSTEM WHERE DATA=:DATA", {TQlVariant(WideToUtf8(StemText))}, -1);
+  if (Found != -1) return static_cast<int>(Found);
+  auto Row = CreateTmObject<TTmSegmentStemObject>();
+  Row->Data = StemText;
+  const int Id = InsertObject(*Row);
+  for (int I = 0; I < FSegmenter->GetStemCount(); ++I) {
+    const WideString& Stem = FSegmenter->GetStem(I);
+    if (Stem.empty()) continue;
+    const int StemId = GetStemId(Stem);
+    if (ScalarQuery("SELECT COUNT(*) FROM QLSTEMLINK WHERE STEMID=:STEMID AND SEGMENTSTEMID=:SEGMENTSTEMID",
+                    {StemId, Id}, 0) > 0)
+      continue;
+    auto Link = CreateTmObject<TTmStemLinkObject>();
+    Link->SetLeft(StemId);
+    Link->SetRight(Id);
+    InsertObject(*Link);
+  }
+  return Id;
+}
+
+// ---- finding -----------------------------------------------------------------------------------------
+
+std::unique_ptr<TTmSegmentObject> TDatabaseTranslationMemory::FindSegment(WideStringView Text, int LanguageId,
+                                                                          int Utf8Length, bool Native, int Node) {
+  if (!HasRights(tmrRead)) {
+    ReportError(res::STmNoPermission);
+    return nullptr;
+  }
+  auto Key = CreateTmObject<TTmSegmentObject>();
+  std::vector<TQlVariant> Values;
+  AnsiString Sql = "SELECT * FROM QLSEGMENT WHERE ";
+  const bool Short = Utf8Length < FMaxDataLength;
+  if (Short) {
+    Key->SetData(Text);
+    // The case-insensitive index answers; the texts are compared in full below.
+    Sql += FDatabase->GetProviderKind() == pkDbisam ? "DATA=:DATA COLLATE NOCASE" : "DATA=:DATA";
+    Values.push_back(TQlVariant(WideToUtf8(Key->Data)));
+  } else {
+    Key->SetLongData(Text);
+    Sql += "HASHVALUE=:HASHVALUE";
+    Values.push_back(Key->HashValue);
+  }
+  Sql += " AND LANGID=:LANGID";
+  Values.push_back(LanguageId);
+  if (Node == -1) {
+    Sql += " AND NATIVE=:NATIVE";
+    Values.push_back(Native ? 1 : 0);
+  } else {
+    Sql += " AND NODE=:NODE";
+    Values.push_back(Node);
+  }
+  auto Query = OpenQuery(Sql, Values);
+  const WideChar Hotkey = Key->Hotkey ? UpperHotkey(Key->Hotkey) : 0;
+  for (Query->First(); !Query->Eof(); Query->Next()) {
+    auto Row = CreateTmObject<TTmSegmentObject>();
+    Row->ReadFromDataSet(*Query);
+    const bool Same = Short ? WideSameText(Row->Data, Key->Data) && (Row->Hotkey ? UpperHotkey(Row->Hotkey) : 0) == Hotkey
+                            : Row->Data.empty() && WideSameText(Row->LongData, Text);
+    if (Same) return Row;
+  }
+  return nullptr;
+}
+
+std::vector<int> TDatabaseTranslationMemory::FindStemIds() {
+  std::set<int> Ids;
+  for (int I = 0; I < FSegmenter->GetStemCount(); ++I) {
+    const WideString& Stem = FSegmenter->GetStem(I);
+    if (Stem.empty()) continue;
+    const int64_t Id = ScalarQuery("SELECT ID FROM QLSTEM WHERE DATA=:DATA", {StemValue(Stem)}, -1);
+    if (Id != -1) Ids.insert(static_cast<int>(Id));
+  }
+  return {Ids.begin(), Ids.end()};
+}
+
+TTmSegmentList TDatabaseTranslationMemory::QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId) {
+  if (StemIds.empty()) return {};
+  AnsiString Sql =
+      "SELECT QLSEGMENT.* FROM QLSEGMENT WHERE QLSEGMENT.LANGID=:LANGID AND QLSEGMENT.STEMID IN (SELECT "
+      "QLSTEMLINK.SEGMENTSTEMID FROM QLSTEMLINK WHERE QLSTEMLINK.STEMID IN (";
+  std::vector<TQlVariant> Values(StemIds.size() + 1);
+  Values[0] = TQlVariant(LanguageId);
+  for (size_t I = 0; I < StemIds.size(); ++I) {
+    Sql += (I ? ",:S" : ":S") + std::to_string(I);
+    Values[I + 1] = TQlVariant(StemIds[I]);
+  }
+  Sql += "))";
+  auto Query = OpenQuery(Sql, Values);
+  return ReadSegments(*Query);
+}
+
+TTmSegmentList TDatabaseTranslationMemory::FindFuzzyCandidates(int LanguageId, double) {
+  // Without a logical map the stem links answer; SQLite, which keeps the embedded memory, runs
+  // the subquery as well as the servers do.
+  return QueryFuzzyCandidates(FindStemIds(), LanguageId);
+}
+
+TTmSegmentList TDatabaseTranslationMemory::FindStemCandidates(int LanguageId) {
+  const WideString StemText = FSegmenter->GetStemsText();
+  if (StemText.empty()) return {};
+  TQlDataSet* Query = GetQuery("SEGMENT_MINIMAL");
+  if (!Query) return {};
+  if (Query->Active()) Query->Close();
+  FDatabase->SetParams(*Query, {TQlVariant(WideToUtf8(StemText)), LanguageId});
+  FDatabase->OpenDataSet(*Query);
+  TTmSegmentList Result = ReadSegments(*Query);
+  Query->Close();
+  return Result;
+}
+
+bool TDatabaseTranslationMemory::EnumTranslations(const TTmMatch& Match, int LanguageId, uint8_t MinStatus,
+                                                  const TTmMatchEvent& OnMatch) {
+  TQlDataSet* Query = GetQuery(MinStatus ? "SEGMENT_NODE_LNAGUGESTATUS" : "SEGMENT_NODELANGUAGE");
+  if (!Query) throw TmException(res::STmNotOpen);
+  if (Query->Active()) Query->Close();
+  std::vector<TQlVariant> Values{Match.Segment->Node, LanguageId};
+  if (MinStatus) Values.push_back(int{MinStatus});
+  FDatabase->SetParams(*Query, Values);
+  FDatabase->OpenDataSet(*Query);
+  const TTmSegmentList Rows = ReadSegments(*Query);
+  Query->Close();
+  for (const auto& Row : Rows)
+    if (OnMatch && !OnMatch(*this, *Match.Segment, *Row, Match.Score)) return false;
+  return true;
+}
+
+}  // namespace ql
