@@ -99,17 +99,6 @@ constexpr std::array<TColor, 31> kSystemColors = {
     RGB(240, 240, 240),  // menu bar
 };
 
-bool SameAscii(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char X = A[I], Y = B[I];
-    if (X >= 'A' && X <= 'Z') X = static_cast<char>(X + 32);
-    if (Y >= 'A' && Y <= 'Z') Y = static_cast<char>(Y + 32);
-    if (X != Y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::span<const TColorIdent> ColorIdents() { return kColorIdents; }
@@ -126,7 +115,7 @@ bool ColorToIdent(TColor Color, AnsiString& Ident) {
 
 bool IdentToColor(std::string_view Ident, TColor& Color) {
   for (const auto& Row : kColorIdents) {
-    if (SameAscii(Row.Name, Ident)) {
+    if (SameTextAscii(Row.Name, Ident)) {
       Color = Row.Value;
       return true;
     }

@@ -1,21 +1,9 @@
 #include "core/enum_names.h"
 
+#include "core/str_utils.h"
 #include "core/tokenizers.h"
 
 namespace ql {
-
-namespace {
-bool SameAsciiNoCase(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char X = A[I], Y = B[I];
-    if (X >= 'A' && X <= 'Z') X += 32;
-    if (Y >= 'A' && Y <= 'Z') Y += 32;
-    if (X != Y) return false;
-  }
-  return true;
-}
-}  // namespace
 
 std::string TEnumNames::NameOf(int Ordinal) const {
   if (Ordinal < 0 || Ordinal >= Count()) return {};
@@ -24,7 +12,7 @@ std::string TEnumNames::NameOf(int Ordinal) const {
 
 int TEnumNames::OrdinalOf(std::string_view Name) const {
   for (int I = 0; I < Count(); ++I)
-    if (SameAsciiNoCase(FNames[I], Name)) return I;
+    if (SameTextAscii(FNames[I], Name)) return I;
   return -1;
 }
 

@@ -268,10 +268,6 @@ bool TryStrToIntImpl(std::basic_string_view<Ch> S, int32_t& Value) {
   throw EConvertError(Format(res::SInvalidIntegerValue, {S}));
 }
 
-}  // namespace
-
-namespace {
-
 template <typename Char>
 Char FoldAscii(Char C) {
   return C >= Char('a') && C <= Char('z') ? Char(C - 32) : C;

@@ -15,6 +15,7 @@
 #include "core/core_strings.h"
 #include "core/file_utils.h"
 #include "core/small_utils.h"
+#include "core/str_utils.h"
 #include "core/text_primitives.h"
 
 namespace ql {
@@ -83,17 +84,6 @@ class TTempFileStream : public TStream {
   int64_t FPosition = 0;
   bool FFailed = false;
 };
-
-bool SameAscii(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char X = A[I], Y = B[I];
-    if (X >= 'A' && X <= 'Z') X = char(X - 'A' + 'a');
-    if (Y >= 'A' && Y <= 'Z') Y = char(Y - 'A' + 'a');
-    if (X != Y) return false;
-  }
-  return true;
-}
 
 // Encoding names are ASCII; other characters cannot match any name.
 std::string NarrowName(WideStringView Name) {
@@ -205,17 +195,17 @@ void TQlTextFile::SetEncoding(WideStringView Name) { SetEncoding(NarrowName(Name
 
 void TQlTextFile::SetEncoding(std::string_view Name) {
   FEncodingFamily = EncodingFamilyOfName(Name);
-  if (SameAscii(Name, "utf-8")) {
+  if (SameTextAscii(Name, "utf-8")) {
     FFormat = tffUtf8;
     FCodePage = 0;
-  } else if (SameAscii(Name, "UTF-16") || SameAscii(Name, "ISO-10646-UCS-2") || SameAscii(Name, "ucs-2")) {
+  } else if (SameTextAscii(Name, "UTF-16") || SameTextAscii(Name, "ISO-10646-UCS-2") || SameTextAscii(Name, "ucs-2")) {
     // A byte order that a mark has set stays.
     if (FFormat != tffUtf16Le && FFormat != tffUtf16Be) FFormat = tffUtf16Le;
     FCodePage = 0;
-  } else if (SameAscii(Name, "unicode")) {
+  } else if (SameTextAscii(Name, "unicode")) {
     FFormat = tffUtf16Le;
     FCodePage = 0;
-  } else if (SameAscii(Name, "unicodeFFFE")) {
+  } else if (SameTextAscii(Name, "unicodeFFFE")) {
     FFormat = tffUtf16Be;
     FCodePage = 0;
   } else if (const uint32_t Cp = CodePageOfName(Name); Cp != 0) {
@@ -968,9 +958,9 @@ int64_t TQlTextFile::CountLines(const std::filesystem::path& Name) {
 }
 
 TQlTextFileFormat TQlTextFile::FormatOfEncodingName(std::string_view Name) {
-  if (SameAscii(Name, "utf-8")) return tffUtf8;
-  if (SameAscii(Name, "unicode")) return tffUtf16Le;
-  if (SameAscii(Name, "unicodeFFFE")) return tffUtf16Be;
+  if (SameTextAscii(Name, "utf-8")) return tffUtf8;
+  if (SameTextAscii(Name, "unicode")) return tffUtf16Le;
+  if (SameTextAscii(Name, "unicodeFFFE")) return tffUtf16Be;
   return tffAnsi;
 }
 

@@ -12,6 +12,7 @@
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/ql_lists.h"
+#include "core/str_utils.h"
 #include "core/task.h"
 #include "core/text_file.h"
 #include "core/text_primitives.h"
@@ -57,17 +58,6 @@ WideString LiteralAt(WideStringView S, size_t& Pos) {
   return Literal;
 }
 
-bool SameAsciiNoCase(WideStringView A, std::u16string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    WideChar X = A[I], Y = B[I];
-    if (X >= u'A' && X <= u'Z') X = WideChar(X + 32);
-    if (Y >= u'A' && Y <= u'Z') Y = WideChar(Y + 32);
-    if (X != Y) return false;
-  }
-  return true;
-}
-
 // The folder part of a stored path (up to its last separator), "" when it has none.
 WideString FolderOf(WideStringView Path) {
   const size_t P = Path.find_last_of(u"\\/");
@@ -75,7 +65,7 @@ WideString FolderOf(WideStringView Path) {
 }
 
 bool EndsWithDtd(WideStringView Name) {
-  return Name.size() >= 4 && SameAsciiNoCase(Name.substr(Name.size() - 4), u".dtd");
+  return Name.size() >= 4 && SameTextAscii(Name.substr(Name.size() - 4), u".dtd");
 }
 
 // The five special characters as bits of one word (all lie below 64).
@@ -987,8 +977,8 @@ void TQlXmlEntities::ProcessDocType(TQlXmlFile& XmlFile, WideStringView Text) {
 }
 
 bool TQlXmlEntities::IsWebAddress(WideStringView Name) {
-  return (Name.size() >= 7 && SameAsciiNoCase(Name.substr(0, 7), u"http://")) ||
-         (Name.size() >= 8 && SameAsciiNoCase(Name.substr(0, 8), u"https://"));
+  return (Name.size() >= 7 && SameTextAscii(Name.substr(0, 7), u"http://")) ||
+         (Name.size() >= 8 && SameTextAscii(Name.substr(0, 8), u"https://"));
 }
 
 void TQlXmlEntities::NoteSkipped(const WideString& What) const {

@@ -10,6 +10,7 @@
 
 #include "core/code_pages.h"
 #include "core/core_strings.h"
+#include "core/str_utils.h"
 #include "core/text_primitives.h"
 #include "core/format.h"
 #include "core/ql_lists.h"
@@ -164,17 +165,6 @@ inline bool SameUnits(const WideChar* A, const WideChar* B, size_t N) {
 bool IsSpaceOnly(WideStringView S) {
   for (WideChar C : S)
     if (!IsXmlSpace(C)) return false;
-  return true;
-}
-
-bool SameNoCase(WideStringView A, WideStringView B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    WideChar X = A[I], Y = B[I];
-    if (X >= u'A' && X <= u'Z') X = WideChar(X + 32);
-    if (Y >= u'A' && Y <= u'Z') Y = WideChar(Y + 32);
-    if (X != Y) return false;
-  }
   return true;
 }
 
@@ -1780,10 +1770,10 @@ struct TQlXmlFile::TReader {
     auto Node = TQlXmlTag::CreateDeclaration();
     Node->SetSpaceAfterName(TakeSpace());
     while (auto A = ReadAttribute()) {
-      if (SameNoCase(A->Name(), u"version")) {
+      if (SameTextAscii(A->Name(), u"version")) {
         F.Version = A->GetValue();
         if (F.Version != u"1.0") throw Exception(u"XML version");
-      } else if (SameNoCase(A->Name(), u"encoding")) {
+      } else if (SameTextAscii(A->Name(), u"encoding")) {
         // A byte-order mark has already told the encoding; a contrary declaration would turn the
         // rest of the file into garbage.
         if (!TF.GetByteOrderMarkFound()) TF.SetEncoding(XmlEncodingName(A->GetValueView()));
@@ -2485,7 +2475,7 @@ void TQlXmlFile::WriteNode(const TQlXmlTag& Tag, bool EndLine) {
         S += u'=';
         if (Preserve) S += A.SpaceAfterEquals();
         S += Quote;
-        WideString Value = SameNoCase(A.Name(), u"encoding") ? Utf8ToWide(FTextFile->GetEncoding()) : A.GetValue();
+        WideString Value = SameTextAscii(A.Name(), u"encoding") ? Utf8ToWide(FTextFile->GetEncoding()) : A.GetValue();
         if (Preserve) Value = A.LeadingSpace() + Value + A.TrailingSpace();
         FEntities->AppendEncoded(S, Value, EntityMode);
         S += Quote;
