@@ -296,10 +296,10 @@ template <char16_t... Units>
   using namespace text_sse2;
   if (N >= 8) {
     // Units above 0x7FFF read as negative, so one signed range test covers them all.
-    const __m128i L = _mm_set1_epi16(static_cast<short>(Low - 1)), H = _mm_set1_epi16(static_cast<short>(High + 1));
+    const __m128i L = _mm_set1_epi16(static_cast<short>(Low)), H = _mm_set1_epi16(static_cast<short>(High));
     const auto Within8 = [&](const char16_t* At) {
       const __m128i X = Load8(At);
-      return Mask(_mm_and_si128(_mm_cmpgt_epi16(X, L), _mm_cmplt_epi16(X, H))) == 0xFFFF;
+      return Mask(_mm_or_si128(_mm_cmplt_epi16(X, L), _mm_cmpgt_epi16(X, H))) == 0;
     };
     size_t I = 0;
     for (; I + 8 <= N; I += 8)

@@ -763,7 +763,7 @@ void TQlXmlEntities::AppendEncoded(WideString& Out, WideStringView Text, uint8_t
       if (C == u'&' || C == u'\'' || C == u'"' || C == u'<' || C == u'>') break;
       if (Mode == XmlEscapeNbsp && C == 0xA0) break;
       if (Mode == XmlEscapeAbove128 && C > 128) break;
-      if (FOutputCodePage && C >= 0x80) break;
+      if (FOutputCodePage && Mode != XmlEscapeAbove128 && C >= 0x80) break;
       ++J;
     }
     Out.append(Text.data() + I, J - I);

@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "core/locale_tables.h"
 #include "tm/ql_dataset.h"
+#include "tm/password_cipher.h"
 #include "tm/ql_provider.h"
 #include "tm/sql_engine.h"
 #include "tm/tm_common.h"
@@ -360,7 +361,7 @@ bool TDatabaseTranslationMemory::UpgradeStep(int From) {
           auto User = CreateTmObject<TTmUserObject>();
           AnsiString Plain = DescrambleSetting(Rows->Field(1).Value().AsString());
           User->SetPassword(AnsiToWide(Plain, 0));
-          std::fill(Plain.begin(), Plain.end(), '\0');
+          WipeBytes(Plain.data(), Plain.size());
           Execute("UPDATE QLUSER SET PASS2=:PASS2 WHERE ID=:ID", {TQlVariant(User->Password), Rows->Field(0).Value()});
         }
         FDatabase->ExecSQL(FDatabase->GetDatabaseType() == dtInterbase ? "ALTER TABLE QLUSER DROP PASS"

@@ -70,7 +70,13 @@ void Take(const std::string& Name, bool Exclusive) {
   auto It = std::find_if(HeldLocks.begin(), HeldLocks.end(), [&](const THeldLock& L) { return L.Name == Name; });
   if (It != HeldLocks.end()) {
     if (Exclusive && !It->Exclusive) {
-      if (!LockWithin(It->Fd, true)) throw TmException(res::STmBusy);
+      if (!LockWithin(It->Fd, true)) {
+        // flock gives up the shared lock before it tries for the exclusive one: take it back,
+        // so that a failed upgrade leaves the lock as it was held.
+        while (flock(It->Fd, LOCK_SH) != 0 && errno == EINTR) {
+        }
+        throw TmException(res::STmBusy);
+      }
       It->Exclusive = true;
     }
     ++It->Count;

@@ -56,16 +56,17 @@ bool CanOpenWaylandDisplay() {
 
 const TWindowModuleCalls* WindowModule(std::string& Error) {
   // Loaded once and never unloaded: Qt keeps threads and handlers of its own.
-  static std::unique_ptr<TDynamicLibrary> Library;
+  static TDynamicLibrary* Library = nullptr;  // left open at exit on purpose
   static const TWindowModuleCalls* Calls = nullptr;
   Error.clear();
   if (Calls) return Calls;
-  Library = TDynamicLibrary::Load(WindowModuleFile, ProgramFolder(), Error);
+  Library = TDynamicLibrary::Load(WindowModuleFile, ProgramFolder(), Error).release();
   if (!Library) return nullptr;
   const auto Entry = reinterpret_cast<TWindowModuleEntry>(Library->Symbol(WindowModuleEntry));
   if (!Entry) {
     Error = std::string(WindowModuleFile) + " has no " + WindowModuleEntry;
-    Library.reset();
+    delete Library;
+    Library = nullptr;
     return nullptr;
   }
   Calls = Entry();

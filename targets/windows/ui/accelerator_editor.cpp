@@ -1,6 +1,7 @@
 #include "targets/windows/ui/accelerator_editor.h"
 
 #include "document/document.h"
+#include "document/document_strings.h"
 #include "document/editor_factories.h"
 #include "document/languages.h"
 #include "document/links.h"
@@ -21,7 +22,7 @@ TWinAcceleratorEditor::TWinAcceleratorEditor(QWidget* Parent) : TNodeEditor(Pare
   FList->OnItemEdit = [](TQlObject*) {};
   FList->OnItemMenu = [this](TQlObject* Item, TQlPopupMenu& Menu) {
     auto* Entry = dynamic_cast<TWinAcceleratorItem*>(Item);
-    Menu.AddItem(u"Revert", "WinAcceleratorEditorRevert",
+    Menu.AddItem(res::SMenuRevert, "WinAcceleratorEditorRevert",
                  [this, Entry](TQlMenuItem&) {
                    if (!Entry) return;
                    Entry->Revert();
