@@ -4,6 +4,7 @@
 
 #include "core/file_utils.h"
 #include "core/format.h"
+#include "core/str_utils.h"
 #include "core/locale_tables.h"
 #include "tm/ql_dataset.h"
 #include "tm/ql_provider.h"
@@ -26,12 +27,6 @@ TQlVariant ColumnValue(std::string_view Column, const TQlVariant& Value) {
   if (Value.IsWide()) return TQlVariant(WideToUtf8(Value.AsWide()));
   if (IsNullableKey(Column) && Value.IsInteger() && Value.AsInteger() == -1) return {};
   return Value;
-}
-
-AnsiString AsciiUpper(AnsiString Text) {
-  for (char& C : Text)
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-  return Text;
 }
 
 // The large tables, read once over when the back-end has no table cursor.
@@ -280,7 +275,7 @@ std::unique_ptr<TQlDataSet> TDatabaseTranslationMemory::OpenKeyQuery(const TQlCl
     if (CaseInsensitive && Value.IsText()) {
       Sql += Format(FDatabase->GetProvider().GetUpperFormat(), {AnsiString(Column->Name)}) + "=:" + Column->Name;
       // SQLite's Upper() changes ASCII letters only: the value is upper-cased the same way.
-      Bound.push_back(Sqlite ? TQlVariant(AsciiUpper(Value.AsString()))
+      Bound.push_back(Sqlite ? TQlVariant(UpperCaseAscii(Value.AsString()))
                              : TQlVariant(WideToUtf8(TmUpperCase(Utf8ToWide(Value.AsString())))));
     } else {
       Sql += AnsiString(Column->Name) + "=:" + Column->Name;
@@ -510,7 +505,7 @@ int TDatabaseTranslationMemory::DoCountObjects(int Kind, const AnsiString& KeyFi
   const std::vector<AnsiString> Keys = SplitFieldNames(KeyFields);
   if (!Keys.empty()) {
     // Only column names are taken: a condition written as text is refused, values are bound.
-    AnsiString Join = Conjunction.empty() ? AnsiString("AND") : AsciiUpper(Conjunction);
+    AnsiString Join = Conjunction.empty() ? AnsiString("AND") : UpperCaseAscii(Conjunction);
     if (Join != "AND" && Join != "OR") throw TmException(Format(res::STmNotAConjunction, {Utf8ToWide(Conjunction)}));
     for (size_t I = 0; I < Keys.size(); ++I) {
       const TTmColumnDef* Def = Table->FindColumn(Keys[I]);

@@ -5,6 +5,7 @@
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/locale_tables.h"
+#include "core/str_utils.h"
 #include "tm/ql_dataset.h"
 #include "tm/password_cipher.h"
 #include "tm/ql_provider.h"
@@ -19,7 +20,7 @@ namespace {
 
 bool Contains(const std::vector<AnsiString>& Names, std::string_view Name) {
   for (const AnsiString& N : Names)
-    if (TmSameName(N, Name)) return true;
+    if (SameTextAscii(N, Name)) return true;
   return false;
 }
 
@@ -66,7 +67,7 @@ void TDatabaseTranslationMemory::CreateTable(const TTmTableDef& Table, TQlDataSe
   for (const TTmColumnDef& Column : Table.Columns) {
     const TFieldType Type = Column.Type == ftMemo && Sqlite ? ftString : Column.Type;
     Db.AddField(Column.Name, Type, Column.Required, SizeOf(Column.Size));
-    if (MsSql && Table.PrimaryKey.size() == 1 && Table.PrimaryKey[0] == "ID" && TmSameName(Column.Name, "ID"))
+    if (MsSql && Table.PrimaryKey.size() == 1 && Table.PrimaryKey[0] == "ID" && SameTextAscii(Column.Name, "ID"))
       Db.AppendSQL(" IDENTITY(0,1)");
   }
   if (NoLinkKey) {
@@ -214,9 +215,9 @@ bool TDatabaseTranslationMemory::ColumnExists(const AnsiString& Table, const Ans
   TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
   if (!Engine) return false;
   for (const AnsiString& Name : Engine->TableNames())
-    if (TmSameName(Name, Table)) {
+    if (SameTextAscii(Name, Table)) {
       for (const TQlColumnInfo& Info : Engine->TableColumns(Name))
-        if (TmSameName(Info.Name, Column)) return true;
+        if (SameTextAscii(Info.Name, Column)) return true;
       return false;
     }
   return false;
@@ -246,7 +247,7 @@ void TDatabaseTranslationMemory::RebuildTable(const TTmTableDef& Table) {
   AnsiString Columns, Values;
   for (const TTmColumnDef& Column : Table.Columns) {
     bool Had = false;
-    for (const TQlColumnInfo& Info : OldColumns) Had = Had || TmSameName(Info.Name, Column.Name);
+    for (const TQlColumnInfo& Info : OldColumns) Had = Had || SameTextAscii(Info.Name, Column.Name);
     AnsiString Value = Column.Name;
     if (!Had) {
       if (!Column.Required) continue;
@@ -284,7 +285,7 @@ bool TDatabaseTranslationMemory::UpgradeStep(int From) {
       int ScriptSize = 0;
       if (TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection())
         for (const TQlColumnInfo& Info : Engine->TableColumns("QLLANGUAGE"))
-          if (TmSameName(Info.Name, "SCRIPT")) ScriptSize = Info.Size;
+          if (SameTextAscii(Info.Name, "SCRIPT")) ScriptSize = Info.Size;
       if (ScriptSize > 4) {
         auto Rows = OpenQuery("SELECT ID, SCRIPT FROM QLLANGUAGE", {});
         for (Rows->First(); !Rows->Eof(); Rows->Next()) {
@@ -390,9 +391,9 @@ bool TDatabaseTranslationMemory::UpgradeStep(int From) {
 int TDatabaseTranslationMemory::NewId(const AnsiString& TableName) {
   const TTmTableDef* Table = FindTmTableDef(TableName);
   if (!Table || !Table->FindColumn("ID")) throw TmException(Format(res::STmTableMissing, {Utf8ToWide(TableName)}));
-  const char* QueryName = TmSameName(Table->Name, "QLSEGMENT")       ? "SEGMENT_NEW_ID"
-                          : TmSameName(Table->Name, "QLSEGMENTSTEM") ? "SEGMENTSTEM_NEW_ID"
-                          : TmSameName(Table->Name, "QLSTEM")        ? "STEM_NEW_ID"
+  const char* QueryName = SameTextAscii(Table->Name, "QLSEGMENT")       ? "SEGMENT_NEW_ID"
+                          : SameTextAscii(Table->Name, "QLSEGMENTSTEM") ? "SEGMENTSTEM_NEW_ID"
+                          : SameTextAscii(Table->Name, "QLSTEM")        ? "STEM_NEW_ID"
                                                                    : nullptr;
   if (TQlDataSet* Query = QueryName ? GetQuery(QueryName) : nullptr) {
     Query->Close();

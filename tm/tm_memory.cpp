@@ -7,6 +7,7 @@
 
 #include "core/format.h"
 #include "core/locale_tables.h"
+#include "core/str_utils.h"
 #include "tm/ql_database.h"
 #include "tm/tm_common.h"
 #include "tm/tm_db_memory.h"
@@ -315,13 +316,13 @@ void TTmTranslationMemory::GetTableKinds(std::vector<int>& List) const {
 }
 
 void TTmTranslationMemory::SetProperty(std::string_view Name, const TQlVariant& Value) {
-  if (TmSameName(Name, "Threshold")) {
+  if (SameTextAscii(Name, "Threshold")) {
     FThreshold = static_cast<int>(Value.AsInteger());
-  } else if (TmSameName(Name, "Mapped")) {
+  } else if (SameTextAscii(Name, "Mapped")) {
     FMapped = Value.AsInteger() != 0;
-  } else if (TmSameName(Name, "Multithreaded")) {
+  } else if (SameTextAscii(Name, "Multithreaded")) {
     FMultithreaded = Value.AsInteger() != 0;
-  } else if (TmSameName(Name, "MapName")) {
+  } else if (SameTextAscii(Name, "MapName")) {
     FMapName = Value.AsWide();
     if (!FMapName.empty() && IsFuzzy()) {
       const std::filesystem::path File(WideToUtf8(FMapName));
@@ -335,10 +336,10 @@ void TTmTranslationMemory::SetProperty(std::string_view Name, const TQlVariant& 
 }
 
 TQlVariant TTmTranslationMemory::GetProperty(std::string_view Name) const {
-  if (TmSameName(Name, "Threshold")) return TQlVariant(FThreshold);
-  if (TmSameName(Name, "Mapped")) return TQlVariant(FMapped ? 1 : 0);
-  if (TmSameName(Name, "Multithreaded")) return TQlVariant(FMultithreaded ? 1 : 0);
-  if (TmSameName(Name, "MapName")) return TQlVariant(FMapName);
+  if (SameTextAscii(Name, "Threshold")) return TQlVariant(FThreshold);
+  if (SameTextAscii(Name, "Mapped")) return TQlVariant(FMapped ? 1 : 0);
+  if (SameTextAscii(Name, "Multithreaded")) return TQlVariant(FMultithreaded ? 1 : 0);
+  if (SameTextAscii(Name, "MapName")) return TQlVariant(FMapName);
   return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/format.h"
 #include "core/locale_tables.h"
+#include "core/str_utils.h"
 #include "core/xml_tag.h"
 #include "tm/password_cipher.h"
 #include "tm/ql_database.h"
@@ -1318,7 +1319,7 @@ AnsiString TmTableNameOfClass(const TQlClass& RecordClass) { return TmTableNameO
 
 int TmKindOfTableName(std::string_view Name) {
   for (int K = 0; K < TmKindCount; ++K) {
-    if (TmSameName(KindTable()[static_cast<size_t>(K)].Table, Name)) return K;
+    if (SameTextAscii(KindTable()[static_cast<size_t>(K)].Table, Name)) return K;
   }
   return -1;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/str_utils.h"
 #include "tm/tm_memory.h"
 
 namespace ql {
@@ -153,16 +154,9 @@ std::vector<TTmTableDef> MakeTables() {
 
 }  // namespace
 
-bool TmSameName(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I)
-    if (std::toupper(static_cast<unsigned char>(A[I])) != std::toupper(static_cast<unsigned char>(B[I]))) return false;
-  return true;
-}
-
 const TTmColumnDef* TTmTableDef::FindColumn(std::string_view Column) const {
   for (const TTmColumnDef& C : Columns)
-    if (TmSameName(C.Name, Column)) return &C;
+    if (SameTextAscii(C.Name, Column)) return &C;
   return nullptr;
 }
 
@@ -173,7 +167,7 @@ std::span<const TTmTableDef> TmTableDefs() {
 
 const TTmTableDef* FindTmTableDef(std::string_view Name) {
   for (const TTmTableDef& T : TmTableDefs())
-    if (TmSameName(T.Name, Name)) return &T;
+    if (SameTextAscii(T.Name, Name)) return &T;
   return nullptr;
 }
 

@@ -49,9 +49,6 @@ struct TTmTableDef {
   const TTmColumnDef* FindColumn(std::string_view Column) const;
 };
 
-// Table and column names compared without regard to ASCII case.
-bool TmSameName(std::string_view A, std::string_view B);
-
 // The tables in creation order.
 std::span<const TTmTableDef> TmTableDefs();
 // The table of that name (case ignored), or nullptr.

@@ -23,8 +23,6 @@ namespace {
 
 bool IsJpx(const AnsiString& FileName) { return HasFileExt(FileName, ".jpx"); }
 
-bool IsElement(const TQlXmlTag& Tag) { return Tag.Kind == xkElement || Tag.Kind == xkEmptyElement; }
-
 }  // namespace
 
 // ---- TJavaProjectTarget ---------------------------------------------------------------------
@@ -63,7 +61,7 @@ AnsiString TJBuilderTarget::GetMainClass() const {
   const TQlXmlTag* Root = Xml.Root();
   if (!Root) return {};
   for (const TQlXmlTag* Child : Root->Children()) {
-    if (!IsElement(*Child) || Child->Name() != u"property") continue;
+    if (!IsElementNamed(*Child, u"property")) continue;
     const TQlXmlAttributes& A = Child->Attributes();
     if (A.ReadString(u"category") == u"runtime.0" && A.ReadString(u"name") == u"application.class")
       return WideToUtf8(A.ReadString(u"value"));
@@ -107,7 +105,7 @@ std::vector<AnsiString> TJBuilderTarget::CollectBundleFiles() {
     AnsiString SourcePath;
     if (const TQlXmlTag* Root = Xml.Root()) {
       for (const TQlXmlTag* Child : Root->Children()) {
-        if (!IsElement(*Child)) continue;
+        if (!IsElementTag(*Child)) continue;
         const TQlXmlAttributes& A = Child->Attributes();
         if (Child->Name() == u"property" && A.ReadString(u"category") == u"sys" &&
             A.ReadString(u"name") == u"SourcePath")
