@@ -33,6 +33,7 @@ TEST_PACKAGES=(
   python3-snowballstemmer
   firebird3.0-server firebird3.0-utils
   mono-devel
+  omniidl libomniorb4-dev libcos4-dev omniorb-nameserver omniorb
 )
 
 case "${1:-all}" in

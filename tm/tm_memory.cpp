@@ -20,7 +20,15 @@ namespace ql {
 
 namespace {
 
+TRemoteMemoryMaker RemoteMaker;
+TRemoteMemoryProbe RemoteProbe;
+
 }  // namespace
+
+void SetRemoteTranslationMemory(TRemoteMemoryMaker Maker, TRemoteMemoryProbe Probe) {
+  RemoteMaker = std::move(Maker);
+  RemoteProbe = std::move(Probe);
+}
 
 bool TTmTranslationMemory::TNoCaseLess::operator()(const WideString& A, const WideString& B) const {
   return TmUpperCase(A) < TmUpperCase(B);
@@ -360,6 +368,9 @@ IQlTranslationMemory CreateTranslationMemory(const AnsiString& Language, TQlData
     case dtAdo:
       if (Database.GetDBMSName() != "Microsoft SQL Server") throw TmCreateException(res::STmNotSqlServer);
       break;
+    case dtQlTMServer:
+      if (RemoteMaker) return RemoteMaker(Language, Database);
+      break;
     case dtMySql322:
     case dtParadox:
     case dtDbase:
@@ -392,7 +403,7 @@ bool TranslationMemoryExists(TQlDatabase& Database) {
         std::error_code E;
         return std::filesystem::exists(std::filesystem::path(WideToUtf8(Database.GetDatabaseName())), E);
       }
-      case dtQlTMServer: return false;
+      case dtQlTMServer: return RemoteProbe && RemoteProbe(Database);
       default: return Database.TableExists("QLINFORMATION");
     }
   } catch (...) {

@@ -162,9 +162,9 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
   virtual bool AddTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
                               const AnsiString& TranslationLanguage, const TTmDocumentObject* Document);
   // Reports the translations into TargetLanguage of the segments matching Text, best first.
-  bool FindTranslations(WideStringView Text, const AnsiString& TargetLanguage, TTmFuzzyType MatchType,
-                        double MinMatch, uint8_t MinStatus, const TTmMatchEvent& OnMatch, bool Bidirectional,
-                        bool StopOnPerfect);
+  virtual bool FindTranslations(WideStringView Text, const AnsiString& TargetLanguage, TTmFuzzyType MatchType,
+                                double MinMatch, uint8_t MinStatus, const TTmMatchEvent& OnMatch, bool Bidirectional,
+                                bool StopOnPerfect);
   // The source segments matching Text: exact natives, then (Bidirectional) the text stored as a
   // translation, then fuzzy candidates.
   bool FindSourceMatches(WideStringView Text, TTmFuzzyType MatchType, double MinMatch,
@@ -222,5 +222,10 @@ IQlTranslationMemory CreateTranslationMemory(const AnsiString& Language, TQlData
 uint8_t DefaultMemoryOptions(TQlDatabaseType DatabaseType, uint8_t Default);
 // Whether the database holds a memory (never raises).
 bool TranslationMemoryExists(TQlDatabase& Database);
+// The remote memory (dtQlTMServer) lives in a library of its own that sets its maker and its
+// existence test here; without them that back-end has no memory.
+using TRemoteMemoryMaker = std::function<IQlTranslationMemory(const AnsiString& Language, TQlDatabase& Database)>;
+using TRemoteMemoryProbe = std::function<bool(TQlDatabase& Database)>;
+void SetRemoteTranslationMemory(TRemoteMemoryMaker Maker, TRemoteMemoryProbe Probe);
 
 }  // namespace ql

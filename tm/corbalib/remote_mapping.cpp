@@ -1,0 +1,152 @@
+#include "tm/corbalib/remote_mapping.h"
+
+#include <cstdio>
+
+#include "core/exceptions.h"
+#include "core/format.h"
+#include "core/str_utils.h"
+#include "tm/corbalib/remote_strings.h"
+#include "tm/tm_common.h"
+
+namespace ql {
+
+namespace {
+
+struct TFieldPair {
+  const char* Local;
+  const char* Remote;
+};
+
+constexpr TFieldPair RemoteFields[] = {
+    {"CREATED", "CREATED_"},   {"CHANGED", "CHANGED_"},       {"DATA", "DATA_"},         {"NAME", "NAME_"},
+    {"LANGID", "LANGUAGEID_"}, {"REF", "COUNT_"},             {"ID", "ID_"},             {"LANG", "LANGUAGE_"},
+    {"COUNTRY", "COUNTRY_"},   {"SCRIPT", "SCRIPT_"},         {"VARIANT", "VARIANT_"},   {"FULLNAME", "FULLNAME_"},
+    {"PASS2", "PASSWORD_"},    {"ACTIVESTAT", "ACTIVE_"},     {"POLICY", "POLICY_"},     {"AUTHORID", "AUTHORID_"},
+    {"EDITORID", "EDITORID_"}, {"DESCR", "DESCRIPTION_"},     {"NODE", "NODE_"},         {"STATUS", "STATUS_"},
+    {"LOCKID", "LOCKID_"},     {"HASHVALUE", "HASH_"},        {"DATA_L", "DATAL_"},      {"HOTKEY", "HOTKEY_"},
+};
+
+// Local right bit, remote right bit.
+constexpr std::pair<uint8_t, int32_t> RemoteRights[] = {{2, 2}, {4, 1}, {8, 4}, {16, 16}, {128, 8}};
+// Rights the service does not keep: every remote user has them.
+constexpr uint8_t AlwaysGranted = 1 | 32 | 64;
+
+[[noreturn]] void RefuseText(char32_t Code) {
+  char Hex[16];
+  std::snprintf(Hex, sizeof Hex, "%04X", static_cast<unsigned>(Code));
+  throw TmException(Format(res::SRemoteTextNotSendable, {AsciiToWide(Hex)}));
+}
+
+}  // namespace
+
+AnsiString MapFieldName(std::string_view Column) {
+  for (const TFieldPair& P : RemoteFields)
+    if (Column == P.Local) return P.Remote;
+  const std::string Message = "Conversions from local to remote failed: " + std::string(Column);
+  throw EAssertionFailed(Message.c_str(), "TmCorba", __LINE__);
+}
+
+void MapConditions(const AnsiString& KeyFields, const std::vector<TQlVariant>& Values, std::vector<AnsiString>& List) {
+  size_t Index = 0;
+  size_t Start = 0;
+  while (Start <= KeyFields.size()) {
+    size_t End = KeyFields.find(';', Start);
+    if (End == AnsiString::npos) End = KeyFields.size();
+    const std::string_view Field(KeyFields.data() + Start, End - Start);
+    if (!Field.empty()) {
+      const AnsiString Value = Index < Values.size() ? WideToUtf8(Values[Index].AsWide()) : AnsiString();
+      List.push_back(MapFieldName(Field) + "=" + Value);
+      ++Index;
+    }
+    Start = End + 1;
+  }
+}
+
+int32_t RightsToRemote(uint8_t Rights) {
+  int32_t Result = 0;
+  for (auto [Local, Remote] : RemoteRights)
+    if (Rights & Local) Result |= Remote;
+  return Result;
+}
+
+uint8_t RightsFromRemote(int32_t Remote) {
+  uint8_t Result = AlwaysGranted;
+  for (auto [Local, Bit] : RemoteRights)
+    if (Remote & Bit) Result |= Local;
+  return Result;
+}
+
+uint8_t StatusFromRemote(std::string_view Remote) {
+  int Value = 0;
+  for (char C : Remote) {
+    if (C < '0' || C > '9' || Value > 1000) return 0;
+    Value = Value * 10 + (C - '0');
+  }
+  return Value >= 1 && Value <= 4 ? static_cast<uint8_t>(Value - 1) : 0;
+}
+
+std::string ToRemoteText(WideStringView Text) {
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const WideChar C = Text[I];
+    if (C == 0) RefuseText(0);
+    if (C >= 0xD800 && C <= 0xDBFF) {
+      if (I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] <= 0xDFFF) {
+        ++I;
+        continue;
+      }
+      RefuseText(C);
+    }
+    if (C >= 0xDC00 && C <= 0xDFFF) RefuseText(C);
+  }
+  return WideToUtf8(Text);
+}
+
+std::string ToRemoteHotkey(WideChar Hotkey) {
+  if (Hotkey == 0) return {};
+  return ToRemoteText(WideStringView(&Hotkey, 1));
+}
+
+WideString FromRemoteText(std::string_view Text) {
+  WideString Result;
+  Result.reserve(Text.size());
+  const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
+  const size_t N = Text.size();
+  size_t I = 0;
+  while (I < N) {
+    const unsigned char B = P[I];
+    if (B < 0x80) {
+      Result.push_back(B);
+      ++I;
+      continue;
+    }
+    int Len = 0;
+    char32_t Cp = 0;
+    if (B >= 0xC2 && B <= 0xDF) { Len = 2; Cp = B & 0x1F; }
+    else if (B >= 0xE0 && B <= 0xEF) { Len = 3; Cp = B & 0x0F; }
+    else if (B >= 0xF0 && B <= 0xF4) { Len = 4; Cp = B & 0x07; }
+    bool Ok = Len != 0 && I + Len <= N;
+    for (int K = 1; Ok && K < Len; ++K) {
+      const unsigned char C = P[I + K];
+      if ((C & 0xC0) != 0x80) Ok = false;
+      Cp = (Cp << 6) | (C & 0x3F);
+    }
+    static constexpr char32_t MinOf[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (Ok && (Cp < MinOf[Len] || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF))) Ok = false;
+    if (!Ok) {
+      Result.push_back(0xFFFD);
+      ++I;
+      continue;
+    }
+    if (Cp >= 0x10000) {
+      Cp -= 0x10000;
+      Result.push_back(static_cast<WideChar>(0xD800 + (Cp >> 10)));
+      Result.push_back(static_cast<WideChar>(0xDC00 + (Cp & 0x3FF)));
+    } else {
+      Result.push_back(static_cast<WideChar>(Cp));
+    }
+    I += Len;
+  }
+  return Result;
+}
+
+}  // namespace ql
