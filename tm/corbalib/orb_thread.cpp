@@ -38,7 +38,11 @@ TORBThread::TORBThread(const std::vector<std::string>& Args) : FState(std::make_
   for (std::string& A : All) Argv.push_back(A.data());
   Argv.push_back(nullptr);
   int Argc = static_cast<int>(Argv.size()) - 1;
-  FState->Orb = CORBA::ORB_init(Argc, Argv.data());
+  try {
+    FState->Orb = CORBA::ORB_init(Argc, Argv.data());
+  } catch (const CORBA::Exception&) {
+    throw Exception(res::SNoNameService);
+  }
   try {
     CORBA::Object_var Object = FState->Orb->resolve_initial_references("NameService");
     FState->NamingContext = CosNaming::NamingContextExt::_narrow(Object);
@@ -97,12 +101,44 @@ void TORBThread::Execute() {
   }
 }
 
+namespace {
+
+// The connection's address and port go into an object URL: only a host name, an IPv4 address or
+// a bracketed IPv6 address, and a port number, so nothing else can be made of them.
+bool IsPlainHost(WideStringView Host) {
+  if (Host.empty() || Host.size() > 255) return false;
+  if (Host.front() == u'[') {
+    if (Host.back() != u']' || Host.size() < 3) return false;
+    for (WideChar C : Host.substr(1, Host.size() - 2))
+      if (!((C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F') || C == u':'))
+        return false;
+    return true;
+  }
+  for (WideChar C : Host)
+    if (!((C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || C == u'.' || C == u'-'))
+      return false;
+  return true;
+}
+
+bool IsPortNumber(WideStringView Port) {
+  if (Port.empty() || Port.size() > 5) return false;
+  int Value = 0;
+  for (WideChar C : Port) {
+    if (C < u'0' || C > u'9') return false;
+    Value = Value * 10 + (C - u'0');
+  }
+  return Value >= 1 && Value <= 65535;
+}
+
+}  // namespace
+
 void StartOrbThread(WideStringView Host, WideStringView Port) {
   std::lock_guard Guard(OrbLock);
   if (TheOrbThread) {
     ++OrbUsers;
     return;
   }
+  if (!IsPlainHost(Host) || !IsPortNumber(Port)) throw Exception(res::SNoNameService);
   const std::string Address = "NameService=corbaloc::1.2@" + WideToUtf8(Host) + ":" + WideToUtf8(Port) + "/NameService";
   // Without timeouts a server that hangs, or a port that never answers, would hold the caller
   // for good.

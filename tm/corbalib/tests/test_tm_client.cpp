@@ -3,9 +3,17 @@
 // wire, and what the client says when the service is missing, refuses or stops answering.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+
+#include <omniORB4/CORBA.h>
 
 #include "core/exceptions.h"
 #include "tm/corbalib/orb_thread.h"
@@ -177,6 +185,168 @@ TEST_F(RemoteMemory, TranslateFromMemoryGivesWhatTheEmbeddedMemoryGives) {
   EXPECT_NE(Calls.find("log_out"), std::string::npos);
   // The password never reaches the server's log of calls.
   EXPECT_EQ(Calls.find(WideToUtf8(TmDefaultUserPassword)), std::string::npos);
+}
+
+// ---- bad input ---------------------------------------------------------------------------------------------
+
+// A port that takes connections and never answers a byte.
+class TSilentPort {
+ public:
+  TSilentPort() {
+    FSocket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(FSocket, reinterpret_cast<sockaddr*>(&A), sizeof A);
+    listen(FSocket, 16);
+    socklen_t L = sizeof A;
+    getsockname(FSocket, reinterpret_cast<sockaddr*>(&A), &L);
+    FPort = ntohs(A.sin_port);
+  }
+  ~TSilentPort() { close(FSocket); }
+  std::u16string PortText() const { return Utf8ToWide(std::to_string(FPort)); }
+
+ private:
+  int FSocket = -1;
+  int FPort = 0;
+};
+
+TEST_F(RemoteMemory, MissingServiceOrBindingIsReportedWithoutWaitingForever) {
+  SetRemoteCallTimeout(std::chrono::seconds(2));
+  const auto Start = [](std::u16string Port) {
+    TQlDatabase Db;
+    Db.CreateConnection(dtQlTMServer, {}, Port, u"127.0.0.1", {}, {}, {}, false);
+    return MessageOf([&] { TTranslationMemoryClient Client("en", true, 0, Db); });
+  };
+  {
+    SCOPED_TRACE("no naming service on the port");
+    EXPECT_EQ(Start(Utf8ToWide(std::to_string(remotetest::FreePort()))), WideToUtf8(res::SNoNameService));
+    EXPECT_EQ(OrbThread(), nullptr);
+  }
+  {
+    SCOPED_TRACE("a port that never answers");
+    TSilentPort Silent;
+    const auto Began = std::chrono::steady_clock::now();
+    EXPECT_EQ(Start(Silent.PortText()), WideToUtf8(res::SNoNameService));
+    EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(15));
+    EXPECT_EQ(OrbThread(), nullptr);
+  }
+  // Address and port go into an object URL: anything but a host and a number is refused.
+  for (const char16_t* Port : {u"x/../NameService", u"", u"0", u"65536", u"80 -ORBtraceLevel 40", u"-1"}) {
+    SCOPED_TRACE(WideToUtf8(Port));
+    EXPECT_EQ(Start(Port), WideToUtf8(res::SNoNameService));
+  }
+  for (const char16_t* Host : {u"", u"a@b", u"host/NameService", u"[::1", u"h:1"}) {
+    SCOPED_TRACE(WideToUtf8(Host));
+    TQlDatabase Db;
+    Db.CreateConnection(dtQlTMServer, {}, u"2809", Host, {}, {}, {}, false);
+    EXPECT_EQ(MessageOf([&] { TTranslationMemoryClient Client("en", true, 0, Db); }), WideToUtf8(res::SNoNameService));
+    EXPECT_FALSE(TranslationMemoryExists(Db));
+  }
+  EXPECT_EQ(OrbThread(), nullptr);
+  const struct {
+    const char* Name;
+    std::vector<std::string> Options;
+    const char16_t* Message;
+  } Servers[] = {
+      {"no binding", {"--no-bind"}, res::SImplementationNotFound},
+      {"the binding is the eleventh", {"--extra-bindings", "10"}, res::SImplementationNotFound},
+      {"the binding is the tenth", {"--extra-bindings", "9"}, nullptr},
+  };
+  for (const auto& Row : Servers) {
+    SCOPED_TRACE(Row.Name);
+    TRemoteRig Rig(Row.Options);
+    ASSERT_EQ(Rig.Error(), "");
+    auto Db = Connection(Rig);
+    EXPECT_EQ(Start(Rig.PortText()), Row.Message ? WideToUtf8(Row.Message) : "(nothing)");
+    EXPECT_EQ(TranslationMemoryExists(*Db), Row.Message == nullptr);
+    EXPECT_EQ(OrbThread(), nullptr);
+  }
+}
+
+TEST_F(RemoteMemory, ServerFailuresBecomeTheMemorysErrors) {
+  SetRemoteCallTimeout(std::chrono::seconds(2));
+  const std::string Remote = "Remote exception: ";
+  const std::string NotAnswering = "The remote translation memory did not answer";
+  const struct {
+    const char* Name;
+    std::vector<std::string> Options;
+    bool DuringLogin;
+    std::string Message;
+  } Rows[] = {
+      {"the server refuses the log-in", {"--raise-in", "log_in"}, true, Remote + "The server refused log_in"},
+      {"the server refuses the call", {"--raise-in", "translate"}, false, Remote + "The server refused translate"},
+      {"the server dies in the call", {"--die-in", "translate"}, false, NotAnswering},
+      {"the server hangs in the call", {"--hang-in", "translate"}, false, NotAnswering},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TRemoteRig Rig(Row.Options);
+    ASSERT_EQ(Rig.Error(), "");
+    auto Db = Connection(Rig);
+    TTranslationMemoryClient Client("en", true, 0, *Db);
+    const auto Began = std::chrono::steady_clock::now();
+    std::string Message = MessageOf([&] { Client.Login(TmDefaultUserName, TmDefaultUserPassword); });
+    if (!Row.DuringLogin) {
+      ASSERT_EQ(Message, "(nothing)");
+      Message = MessageOf([&] { Find(Client, u"Open the file", "de", 0.75); });
+    }
+    EXPECT_EQ(Message.substr(0, Row.Message.size()), Row.Message) << Message;
+    EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(15));
+  }
+  // A wrong password is the server's refusal too, and no session is left.
+  TRemoteRig Rig;
+  ASSERT_EQ(Rig.Error(), "");
+  auto Db = Connection(Rig);
+  TTranslationMemoryClient Client("en", true, 0, *Db);
+  EXPECT_EQ(MessageOf([&] { Client.Login(TmDefaultUserName, u"wrong"); }),
+            Remote + "Unknown user or wrong password");
+  EXPECT_FALSE(Client.IsConnected());
+}
+
+// ---- what the tools of the broker see ----------------------------------------------------------------------
+
+std::mutex TraceLock;
+std::string Trace;
+void CollectTrace(const char* Line) {
+  std::lock_guard Guard(TraceLock);
+  Trace += Line;
+}
+
+TEST_F(RemoteMemory, NamingToolsAndWireTraceSeeTheService) {
+  TRemoteRig Rig;
+  ASSERT_EQ(Rig.Error(), "");
+  const std::string Init = " -ORBInitRef " + Rig.NameServiceRef();
+  // The binding, as the naming service's own client lists it.
+  EXPECT_NE(remotetest::Run(std::string(QL_NAMECLT) + Init + " list").find("TranslationMemoryC"), std::string::npos);
+  // The reference decodes with the service's repository id and an IIOP 1.2 profile on loopback.
+  std::string Ior = remotetest::Run(std::string(QL_NAMECLT) + Init + " resolve TranslationMemoryC");
+  Ior = Ior.substr(0, Ior.find_first_of("\r\n"));
+  ASSERT_EQ(Ior.rfind("IOR:", 0), 0u) << Ior;
+  const std::string Decoded = remotetest::Run(std::string(QL_CATIOR) + " " + Ior);
+  EXPECT_NE(Decoded.find("RMI:quillory.tm.corba.TranslationMemoryC:0000000000000000"), std::string::npos) << Decoded;
+  EXPECT_NE(Decoded.find("IIOP 1.2"), std::string::npos) << Decoded;
+  EXPECT_NE(Decoded.find("127.0.0.1"), std::string::npos) << Decoded;
+
+  // The client's own calls go out as GIOP 1.2 ("GIOP" 1 2 in the message header).
+  auto Db = Connection(Rig);
+  TTranslationMemoryClient Client("en", true, 0, *Db);
+  {
+    std::lock_guard Guard(TraceLock);
+    Trace.clear();
+  }
+  omniORB::setLogFunction(&CollectTrace);
+  const CORBA::ULong Level = omniORB::traceLevel;
+  omniORB::traceLevel = 40;
+  omniORB::traceInvocations = true;
+  const WideString Version = Client.GetVersionText();
+  omniORB::traceLevel = Level;
+  omniORB::traceInvocations = false;
+  omniORB::setLogFunction(nullptr);
+  EXPECT_FALSE(Version.empty());
+  std::lock_guard Guard(TraceLock);
+  EXPECT_NE(Trace.find("4749 4f50 0102"), std::string::npos) << Trace.substr(0, 2000);
+  EXPECT_NE(Trace.find("get_version"), std::string::npos) << Trace.substr(0, 2000);
 }
 
 }  // namespace
