@@ -16,6 +16,7 @@
 #include <omniORB4/CORBA.h>
 
 #include "core/exceptions.h"
+#include "core/task.h"
 #include "tm/corbalib/orb_thread.h"
 #include "tm/corbalib/remote_strings.h"
 #include "tm/corbalib/tests/remote_test_rig.h"
@@ -185,6 +186,220 @@ TEST_F(RemoteMemory, TranslateFromMemoryGivesWhatTheEmbeddedMemoryGives) {
   EXPECT_NE(Calls.find("log_out"), std::string::npos);
   // The password never reaches the server's log of calls.
   EXPECT_EQ(Calls.find(WideToUtf8(TmDefaultUserPassword)), std::string::npos);
+}
+
+// A client of a fresh rig, logged in, with a document.
+struct TLoggedIn {
+  explicit TLoggedIn(TRemoteRig& Rig, const char16_t* DocumentName = u"doc.qpr")
+      : Db(RemoteMemoryConnection(Rig)), Client("en", true, 0, *Db) {
+    EXPECT_TRUE(Client.Login(TmDefaultUserName, TmDefaultUserPassword));
+    Document = Client.AddDocument(DocumentName, "en", u"");
+  }
+  static std::unique_ptr<TQlDatabase> RemoteMemoryConnection(const TRemoteRig& Rig) {
+    auto Db = std::make_unique<TQlDatabase>();
+    Db->CreateConnection(dtQlTMServer, {}, Rig.PortText(), u"127.0.0.1", {}, {}, {}, false);
+    return Db;
+  }
+  std::unique_ptr<TQlDatabase> Db;
+  TTranslationMemoryClient Client;
+  std::unique_ptr<TTmDocumentObject> Document;
+};
+
+size_t CountOf(const std::string& Text, const std::string& Part) {
+  size_t N = 0;
+  for (size_t P = Text.find(Part); P != std::string::npos; P = Text.find(Part, P + 1)) ++N;
+  return N;
+}
+
+TEST_F(RemoteMemory, ArgumentsTravelInTheServicesForms) {
+  TRemoteRig Rig;
+  ASSERT_EQ(Rig.Error(), "");
+  TLoggedIn C(Rig);
+  ASSERT_TRUE(C.Document);
+  // No hotkey is an empty string (a string cannot carry the NUL character); statuses are shifted by one.
+  ASSERT_TRUE(C.Client.AddTranslation(u"Save", u"Speichern", -1, tmsInvalid, "de", C.Document.get()));
+  ASSERT_TRUE(C.Client.AddTranslation(u"&Open", u"Ö&ffnen", -1, tmsReady, "de", C.Document.get()));
+  Find(C.Client, u"Save", "de", 1.0);
+  Find(C.Client, u"Save", "de", 0.75, tmsQA);
+  const std::string Calls = Rig.Calls();
+  for (const char* Expected :
+       {"doc.qpr en>de native=[Save] hotkey=[] translation=[Speichern] hotkey=[] status=1",
+        "doc.qpr en>de native=[Open] hotkey=[O] translation=[\xC3\x96" "ffnen] hotkey=[f] status=4",
+        "text=[Save] hotkey=[] en>de kind=0 min=100 status=1", "text=[Save] hotkey=[] en>de kind=2 min=75 status=3"})
+    EXPECT_NE(Calls.find(Expected), std::string::npos) << Expected << "\n" << Calls;
+  // A text a string would cut short is refused before anything is sent.
+  const std::string Message = MessageOf([&] {
+    C.Client.AddTranslation(std::u16string(u"Save\0 all", 9), u"x", -1, tmsReady, "de", C.Document.get());
+  });
+  EXPECT_NE(Message.find("U+0000"), std::string::npos) << Message;
+  EXPECT_NE(MessageOf([&] { Find(C.Client, u"a\xD800", "de", 1.0); }).find("U+D800"), std::string::npos);
+  EXPECT_EQ(CountOf(Rig.Calls(), "add_translation "), 2u);
+  EXPECT_EQ(CountOf(Rig.Calls(), "translate "), 2u);
+}
+
+TEST_F(RemoteMemory, TextsThatAreNotUtf8FromTheServerAreReplacedNotPassedOn) {
+  TRemoteRig Rig({"--bad-utf8"});
+  ASSERT_EQ(Rig.Error(), "");
+  TLoggedIn C(Rig);
+  EXPECT_NE(C.Client.GetVersionText().find(u" \uFFFD( \uFFFD\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD"),
+            WideString::npos);
+  ASSERT_TRUE(C.Client.AddTranslation(u"Save", u"Speichern", -1, tmsReady, "de", C.Document.get()));
+  const auto Found = Find(C.Client, u"Save", "de", 1.0);
+  ASSERT_EQ(Found.size(), 1u);
+  EXPECT_EQ(Found[0].Translation, u"Speichern\uFFFD\uFFFD");
+  std::vector<WideString> Descriptions;
+  C.Client.EnumAllObjects(TTmDocumentObject::StaticClass(), false, [&](TTmTranslationMemory&, TTmBaseObject& R) {
+    Descriptions.push_back(static_cast<TTmDocumentObject&>(R).Description);
+    return true;
+  });
+  EXPECT_EQ(Descriptions, std::vector<WideString>{u"\uFFFD"});
+}
+
+TEST_F(RemoteMemory, RecordsUsersAndWhatTheServiceDoesNotOffer) {
+  TRemoteRig Rig;
+  ASSERT_EQ(Rig.Error(), "");
+  TLoggedIn C(Rig);
+  TTranslationMemoryClient& M = C.Client;
+  // Users: by name (case ignored) only; by id nothing.
+  auto User = M.FindObject(TTmUserObject::StaticClass(), "NAME", false, {TQlVariant(WideString(u"QUILLORY"))});
+  ASSERT_TRUE(User);
+  EXPECT_EQ(static_cast<TTmUserObject&>(*User).Name, TmDefaultUserName);
+  EXPECT_FALSE(M.FindObject(TTmUserObject::StaticClass(), "ID", false, {TQlVariant(1)}));
+  // Stop words: stored, found by language through remote conditions, deleted by language name.
+  M.AddStopWord("en", u"the", 5);
+  M.LoadLanguages();
+  const int English = M.GetLanguageId("en", false);
+  ASSERT_NE(English, -1);
+  std::vector<WideString> Words;
+  M.EnumObjects(TTmBlockWordObject::StaticClass(), "LANGID", false, false,
+                [&](TTmTranslationMemory&, TTmBaseObject& R) {
+                  Words.push_back(static_cast<TTmBlockWordObject&>(R).Data);
+                  return true;
+                },
+                {TQlVariant(English)});
+  EXPECT_EQ(Words, std::vector<WideString>{u"the"});
+  EXPECT_NE(Rig.Calls().find("get_objects TMBlockWord LANGUAGEID_=" + std::to_string(English) + ";"), std::string::npos);
+  auto Word = CreateTmObject<TTmBlockWordObject>();
+  Word->Data = u"the";
+  Word->Language = 999;  // not in the language cache: nothing is sent
+  EXPECT_FALSE(M.DeleteObject(*Word, nullptr));
+  EXPECT_EQ(CountOf(Rig.Calls(), "delete_block_word"), 0u);
+  Word->Language = English;
+  EXPECT_TRUE(M.DeleteObject(*Word, nullptr));
+  EXPECT_EQ(CountOf(Rig.Calls(), "delete_block_word en the"), 1u);
+  // Operations without a remote counterpart are assertions naming them.
+  std::vector<int> Ids;
+  auto Document = CreateTmObject<TTmDocumentObject>();
+  const struct {
+    const char* Name;
+    std::function<void()> Call;
+    const char* Message;
+  } Refused[] = {
+      {"locks", [&] { M.GetLockIds(-1, Ids); }, "Not implemented in CORBA"},
+      {"release", [&] { M.ReleaseLocks(-1); }, "Not implemented in CORBA"},
+      {"segment update", [&] { M.UpdateSegment(1, u"x", 0); }, "Not implemented yet in CORBA"},
+      {"insert a document", [&] { M.InsertObject(*Document); }, "Add object not implemented for: TTmDocumentObject"},
+      {"enumerate segments", [&] { M.EnumAllObjects(TTmSegmentObject::StaticClass(), false, nullptr); },
+       "Case not implemented for object search TTmSegmentObject"},
+  };
+  for (const auto& R : Refused) {
+    SCOPED_TRACE(R.Name);
+    const std::string Message = MessageOf(R.Call);
+    EXPECT_NE(Message.find(R.Message), std::string::npos) << Message;
+    EXPECT_NE(Message.find("TmCorba"), std::string::npos) << Message;
+  }
+}
+
+// ---- threads --------------------------------------------------------------------------------------------------
+
+TEST_F(RemoteMemory, TwoClientsAtOnceShareOneOrbThread) {
+  TRemoteRig Rig;
+  ASSERT_EQ(Rig.Error(), "");
+  {
+    TLoggedIn Filler(Rig);
+    for (const auto& P : ProjectPairs)
+      ASSERT_TRUE(Filler.Client.AddTranslation(P.Native, P.Translation, -1, P.Status, P.Language, Filler.Document.get()));
+  }
+  auto A = std::make_unique<TLoggedIn>(Rig, u"second.qpr");
+  // A second client joins the running ORB thread, whatever its own address says.
+  TQlDatabase Elsewhere;
+  Elsewhere.CreateConnection(dtQlTMServer, {}, u"1", u"192.0.2.1", {}, {}, {}, false);
+  auto B = std::make_unique<TTranslationMemoryClient>("en", true, 0, Elsewhere);
+  ASSERT_TRUE(B->Login(TmDefaultUserName, TmDefaultUserPassword));
+  const auto Expected = Find(A->Client, u"Close the files", "de", 0.5);
+  ASSERT_EQ(Expected.size(), 4u);
+  std::atomic<int> Mismatches{0};
+  auto Work = [&](TTranslationMemoryClient& M) {
+    for (int I = 0; I < 20; ++I)
+      if (Find(M, u"Close the files", "de", 0.5) != Expected) ++Mismatches;
+  };
+  std::thread TA(Work, std::ref(A->Client)), TB(Work, std::ref(*B));
+  TA.join();
+  TB.join();
+  EXPECT_EQ(Mismatches.load(), 0);
+  // Either may end first; the thread stops with the last.
+  A.reset();
+  ASSERT_NE(OrbThread(), nullptr);
+  EXPECT_EQ(Find(*B, u"Close the files", "de", 0.5), Expected);
+  B.reset();
+  EXPECT_EQ(OrbThread(), nullptr);
+}
+
+TEST_F(RemoteMemory, ClosingOrFailingInsideACallbackIsSafe) {
+  TRemoteRig Rig;
+  ASSERT_EQ(Rig.Error(), "");
+  TLoggedIn C(Rig);
+  for (const auto& P : ProjectPairs)
+    ASSERT_TRUE(C.Client.AddTranslation(P.Native, P.Translation, -1, P.Status, P.Language, C.Document.get()));
+  // The client logs out while the server still reports matches.
+  int Calls = 0;
+  C.Client.FindTranslations(
+      u"Close the files", "de", fmtPercentage, 0.5, 0,
+      [&](TTmTranslationMemory& M, const TTmSegmentObject&, const TTmSegmentObject&, double) {
+        if (++Calls == 1) M.Disconnect(false);
+        return true;
+      },
+      false, false);
+  EXPECT_EQ(Calls, 4);
+  EXPECT_FALSE(C.Client.IsConnected());
+  EXPECT_EQ(CountOf(Rig.Calls(), "log_out"), 1u);
+  // A cancel raised inside a callback reaches the caller, and the server hears "stop".
+  ASSERT_TRUE(C.Client.Login(TmDefaultUserName, TmDefaultUserPassword));
+  Calls = 0;
+  EXPECT_THROW(C.Client.FindTranslations(
+                   u"Close the files", "de", fmtPercentage, 0.5, 0,
+                   [&](TTmTranslationMemory&, const TTmSegmentObject&, const TTmSegmentObject&, double) -> bool {
+                     ++Calls;
+                     throw ECancelException();
+                   },
+                   false, false),
+               ECancelException);
+  EXPECT_EQ(Calls, 1);
+}
+
+TEST_F(RemoteMemory, ACallbackOutlivingItsTimedOutCallFindsNoClient) {
+  SetRemoteCallTimeout(std::chrono::seconds(1));
+  TRemoteRig Rig;
+  ASSERT_EQ(Rig.Error(), "");
+  auto C = std::make_unique<TLoggedIn>(Rig);
+  for (const auto& P : ProjectPairs)
+    ASSERT_TRUE(C->Client.AddTranslation(P.Native, P.Translation, -1, P.Status, P.Language, C->Document.get()));
+  std::atomic<int> Calls{0};
+  const std::string Message = MessageOf([&] {
+    C->Client.FindTranslations(
+        u"Close the files", "de", fmtPercentage, 0.5, 0,
+        [&](TTmTranslationMemory&, const TTmSegmentObject&, const TTmSegmentObject&, double) {
+          ++Calls;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+          return true;
+        },
+        false, false);
+  });
+  EXPECT_NE(Message.find("did not answer"), std::string::npos) << Message;
+  // Freed right away: the callbacks the server still sends find the call ended.
+  C.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Calls.load(), 1);
 }
 
 // ---- bad input ---------------------------------------------------------------------------------------------
