@@ -15,4 +15,7 @@ inline constexpr char16_t SRemoteNotAnswering[] =
 inline constexpr char16_t SRemoteTextNotSendable[] =
     u"A text holds the character U+%s, which the remote translation memory cannot carry";
 
+inline constexpr char16_t SRemoteNeedsPassword[] =
+    u"The remote translation memory needs the user's password to store the user; none was given";
+
 }  // namespace ql::res

@@ -1,5 +1,6 @@
 #include "tm/corbalib/tm_client.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -156,21 +157,34 @@ class TCallbackScope {
       Scope.FLink->Client = &Client;
     }
     auto* S = new Servant(Scope.FLink, std::forward<Args>(A)...);
-    Scope.FId = Orb.RootPOA->activate_object(S);
-    S->_remove_ref();
-    CORBA::Object_var Object = Orb.RootPOA->id_to_reference(Scope.FId.in());
-    Scope.FRef = Interface::_narrow(Object);
+    try {
+      Scope.FId = Orb.RootPOA->activate_object(S);
+      Scope.FActive = true;
+      S->_remove_ref();
+      S = nullptr;
+      CORBA::Object_var Object = Orb.RootPOA->id_to_reference(Scope.FId.in());
+      Scope.FRef = Interface::_narrow(Object);
+    } catch (const CORBA::Exception&) {
+      if (S) S->_remove_ref();
+      RaiseRemoteError();
+    }
     return Scope;
   }
-  TCallbackScope(TCallbackScope&&) = default;
+  TCallbackScope(TCallbackScope&& Other) noexcept
+      : FOrb(Other.FOrb), FLink(std::move(Other.FLink)), FId(Other.FId._retn()), FActive(Other.FActive),
+        FRef(Other.FRef._retn()) {
+    Other.FActive = false;
+  }
+  TCallbackScope& operator=(TCallbackScope&&) = delete;
   ~TCallbackScope() {
     if (!FLink) return;
     {
       std::lock_guard Guard(FLink->Lock);
       FLink->Client = nullptr;
     }
+    if (!FActive) return;
     try {
-      if (FId.operator->()) FOrb->RootPOA->deactivate_object(FId.in());
+      FOrb->RootPOA->deactivate_object(FId.in());
     } catch (const CORBA::Exception&) {
     }
   }
@@ -190,6 +204,7 @@ class TCallbackScope {
   TOrbState* FOrb;
   TLinkRef FLink;
   PortableServer::ObjectId_var FId;
+  bool FActive = false;
   typename Interface::_var_type FRef;
 };
 
@@ -199,6 +214,25 @@ auto WithCallback(TCallbackScope<Interface>& Scope, Call&& Remote) {
   auto Result = CallRemote([&] { return Remote(Scope.Ref()); });
   Scope.RethrowCallbackError();
   return Result;
+}
+
+template <class S>
+void Wipe(S& Secret) {
+  std::fill(Secret.begin(), Secret.end(), typename S::value_type(0));
+  Secret.clear();
+}
+
+// A plain password as the service takes it, the wide original wiped.
+std::string TakePassword(WideString& Plain) {
+  std::string Text;
+  try {
+    Text = ToRemoteText(Plain);
+  } catch (...) {
+    Wipe(Plain);
+    throw;
+  }
+  Wipe(Plain);
+  return Text;
 }
 
 [[noreturn]] void NotInCorba(const char* What, int Line) { throw EAssertionFailed(What, "TmCorba", Line); }
@@ -238,6 +272,8 @@ TTranslationMemoryClient::~TTranslationMemoryClient() {
     Close();
   } catch (const Exception&) {
   }
+  Wipe(FLoginPassword);
+  Wipe(FUserPassword);
   FRemote.reset();
   StopOrbThread();
 }
@@ -246,17 +282,15 @@ TTranslationMemoryClient::~TTranslationMemoryClient() {
 
 void TTranslationMemoryClient::Open() {
   const std::string Name = FUser ? ToRemoteText(FUser->Name) : std::string();
-  std::string Password = ToRemoteText(FLoginPassword);
-  std::fill(FLoginPassword.begin(), FLoginPassword.end(), u'\0');
-  FLoginPassword.clear();
+  std::string Password = TakePassword(FLoginPassword);
   int64_t Session = 0;
   try {
     Session = CallRemote([&] { return FRemote->Object->log_in(Name.c_str(), Password.c_str()); });
   } catch (...) {
-    std::fill(Password.begin(), Password.end(), '\0');
+    Wipe(Password);
     throw;
   }
-  std::fill(Password.begin(), Password.end(), '\0');
+  Wipe(Password);
   FSession = Session;
   if (!IsConnected()) return;
   std::vector<std::unique_ptr<TTmUserObject>> Users;
@@ -418,6 +452,11 @@ int TTranslationMemoryClient::GetLanguageId(const AnsiString& Code, bool) {
 
 int TTranslationMemoryClient::FindLanguageByCode(const AnsiString& Code) { return GetLanguageId(Code, false); }
 
+void TTranslationMemoryClient::SetUserPassword(WideStringView Plain) {
+  Wipe(FUserPassword);
+  FUserPassword = WideString(Plain);
+}
+
 std::unique_ptr<TTmUserObject> TTranslationMemoryClient::FindUser(WideStringView UserName, WideStringView Password) {
   auto User = CreateTmObject<TTmUserObject>();
   User->Name = WideString(UserName);
@@ -491,10 +530,9 @@ int TTranslationMemoryClient::InsertObject(TTmBaseObject& Record) {
     const std::string Message = std::string("Add object not implemented for: ") + Record.ClassName();
     NotInCorba(Message.c_str(), __LINE__);
   }
-  // The service takes the plain password, which a user record never keeps: new users come
-  // with the password the caller gave to FindUser.
+  if (FUserPassword.empty()) throw TmException(res::SRemoteNeedsPassword);
   const std::string N = ToRemoteText(User->Name), F = ToRemoteText(User->FullName);
-  std::string P = ToRemoteText(FLoginPassword);
+  std::string P = TakePassword(FUserPassword);
   rtm::StringSeq_var Names, Values;
   try {
     CallRemote([&] {
@@ -502,10 +540,10 @@ int TTranslationMemoryClient::InsertObject(TTmBaseObject& Record) {
                                 RightsToRemote(User->Policy), Names.out(), Values.out());
     });
   } catch (...) {
-    std::fill(P.begin(), P.end(), '\0');
+    Wipe(P);
     throw;
   }
-  std::fill(P.begin(), P.end(), '\0');
+  Wipe(P);
   return IntOf(ToEntries(Names.in(), Values.in()), u"ID_", -1);
 }
 
@@ -515,17 +553,18 @@ bool TTranslationMemoryClient::UpdateObject(TTmBaseObject& Record) {
     const std::string Message = std::string("Update object not implemented for: ") + Record.ClassName();
     NotInCorba(Message.c_str(), __LINE__);
   }
-  std::string P = ToRemoteText(FLoginPassword);
+  if (FUserPassword.empty()) throw TmException(res::SRemoteNeedsPassword);
+  std::string P = TakePassword(FUserPassword);
   try {
     CallRemote([&] {
       FRemote->Object->update_user(FSession.load(), User->GetId(), P.c_str(), User->Active,
                                    RightsToRemote(User->Policy));
     });
   } catch (...) {
-    std::fill(P.begin(), P.end(), '\0');
+    Wipe(P);
     throw;
   }
-  std::fill(P.begin(), P.end(), '\0');
+  Wipe(P);
   return true;
 }
 

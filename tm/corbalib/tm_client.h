@@ -85,6 +85,10 @@ class TTranslationMemoryClient : public TDatabaseTranslationMemory {
                        const std::vector<TQlVariant>& Values) override;
   TQlDataSet* GetDataSet(const AnsiString& TableName) override;
 
+  // The plain password the next "add_user" or "update_user" sends (user records keep only a hash
+  // of it); wiped once sent. Without one those calls are refused rather than sent with none.
+  void SetUserPassword(WideStringView Plain);
+
   // The callbacks' work, on the broker's threads while a remote call waits (entries are
   // "FIELD_=value").
   bool CollectUser(const std::vector<WideString>& Entries);
@@ -112,8 +116,10 @@ class TTranslationMemoryClient : public TDatabaseTranslationMemory {
   int FProgressTotal = 0;
   bool FProgressFinished = false;
   std::vector<std::unique_ptr<TTmBaseObject>>* FCollectList = nullptr;
-  // The plain password between FindUser and log_in; wiped then.
+  // The plain password between FindUser and log_in, and the one for the next user written; wiped
+  // once sent.
   WideString FLoginPassword;
+  WideString FUserPassword;
 };
 
 // Makes the memory factory create TTranslationMemoryClient for dtQlTMServer and test for a

@@ -265,6 +265,37 @@ TEST_F(RemoteMemory, RecordsUsersAndWhatTheServiceDoesNotOffer) {
   ASSERT_TRUE(User);
   EXPECT_EQ(static_cast<TTmUserObject&>(*User).Name, TmDefaultUserName);
   EXPECT_FALSE(M.FindObject(TTmUserObject::StaticClass(), "ID", false, {TQlVariant(1)}));
+  // New users need their plain password, which user records never keep: refused without one.
+  auto Ana = CreateTmObject<TTmUserObject>();
+  Ana->Name = u"ana";
+  Ana->Active = true;
+  Ana->Policy = tmrRead | tmrModify | tmrAdd;
+  EXPECT_EQ(MessageOf([&] { M.InsertObject(*Ana); }), WideToUtf8(res::SRemoteNeedsPassword));
+  EXPECT_EQ(CountOf(Rig.Calls(), "add_user"), 0u);
+  M.SetUserPassword(u"s3cr\u00E9t");
+  const int AnaId = M.InsertObject(*Ana);
+  EXPECT_GE(AnaId, 0);
+  EXPECT_NE(Rig.Calls().find("add_user ana rights=3"), std::string::npos);
+  EXPECT_EQ(MessageOf([&] { M.InsertObject(*Ana); }), WideToUtf8(res::SRemoteNeedsPassword));  // used up
+  {
+    TTranslationMemoryClient AsAna("en", true, 0, *C.Db);
+    ASSERT_TRUE(AsAna.Login(u"ana", u"s3cr\u00E9t"));
+    EXPECT_EQ(AsAna.GetUser()->GetId(), AnaId);
+    EXPECT_EQ(AsAna.GetUserRights(), 97 | tmrModify | tmrAdd);
+    EXPECT_TRUE(AsAna.GetUser()->Active);
+  }
+  Ana->SetId(AnaId);
+  Ana->Policy = tmrRead;
+  M.SetUserPassword(u"other");
+  EXPECT_TRUE(M.UpdateObject(*Ana));
+  EXPECT_NE(Rig.Calls().find("update_user " + std::to_string(AnaId) + " rights=0"), std::string::npos);
+  {
+    TTranslationMemoryClient AsAna("en", true, 0, *C.Db);
+    EXPECT_NE(MessageOf([&] { AsAna.Login(u"ana", u"s3cr\u00E9t"); }).find("Remote exception"), std::string::npos);
+    ASSERT_TRUE(AsAna.Login(u"ana", u"other"));
+    EXPECT_EQ(AsAna.GetUserRights(), 97);
+  }
+  EXPECT_EQ(Rig.Calls().find("s3cr"), std::string::npos);
   // Stop words: stored, found by language through remote conditions, deleted by language name.
   M.AddStopWord("en", u"the", 5);
   M.LoadLanguages();

@@ -272,13 +272,20 @@ class TServer : public POA_quillory::tm::corba::TranslationMemoryC {
     Names = new rtm::StringSeq(Seq({"ID_"}));
     Values = new rtm::StringSeq(Seq({std::to_string(Id)}));
   }
-  void update_user(CORBA::LongLong Session, CORBA::Long UserId, const char*, CORBA::Boolean Active,
+  void update_user(CORBA::LongLong Session, CORBA::Long UserId, const char* Password, CORBA::Boolean Active,
                    CORBA::Long Rights) override {
     Enter("update_user", std::to_string(UserId) + " rights=" + std::to_string(Rights));
     std::lock_guard Guard(FLock);
     Check(Session);
-    Raise("update_user is not served here");
-    (void)Active;
+    Guarded([&] {
+      auto Found = FMemory->FindObject(TTmUserObject::StaticClass(), "ID", false, {TQlVariant(UserId)});
+      auto* User = dynamic_cast<TTmUserObject*>(Found.get());
+      if (!User) Raise("No user " + std::to_string(UserId));
+      User->SetPassword(Wide(Password));
+      User->Active = Active;
+      User->Policy = RightsFromRemote(Rights);
+      FMemory->UpdateObject(*User);
+    });
   }
 
  private:
