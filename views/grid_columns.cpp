@@ -190,6 +190,10 @@ void TRowStatusCol::KeyDown(TGridRow& Row, int& Key) {
 
 // ---- translation column
 
+TTranslationCol::~TTranslationCol() {
+  if (TGridHost* Grid = GetGrid()) Grid->ColumnRemoved(*this);
+}
+
 TTranslation* TTranslationCol::GetTranslation(const TRow& Row) const {
   if (!FLanguage) return nullptr;
   const int Index = FLanguage->GetIndex();

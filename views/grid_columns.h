@@ -231,6 +231,7 @@ class TTranslationCol : public TFieldCol, public ITranslationCol {
   QL_CLASS(TTranslationCol, TFieldCol)
 
  public:
+  ~TTranslationCol() override;
   TLanguage* GetLanguage() const { return FLanguage; }
   void SetLanguage(TLanguage* Language) { FLanguage = Language; }
 

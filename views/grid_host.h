@@ -23,6 +23,8 @@ class TGridHost {
   // Clears every visible column's order, stores Value in Col (TGridCol::StoreSort), sorts or
   // reloads the rows and keeps the current row.
   virtual void ApplyColumnSort(TGridCol& Col, TColumnSort Value) = 0;
+  // A column is being destroyed (its language left the project): the grid forgets it.
+  virtual void ColumnRemoved(TGridCol& Col) = 0;
   // Repaints the column's header and cells.
   virtual void InvalidateColumn(TGridCol& Col) = 0;
 };
