@@ -459,17 +459,24 @@ int TGrid::GetLineHeight() { return GetFontHeight(); }
 
 int TGrid::GetHeaderHeight() { return GetLineHeight() + 2 * CellMarginY + 1; }
 
+QFont TGrid::DeviceFont(const QFont& Font) const {
+  if (FPrintDpi <= 0) return Font;
+  // Printer canvases draw in dots: the point size becomes pixels at the printer's resolution.
+  QFont Scaled(Font);
+  const double Points = Font.pointSizeF() > 0 ? Font.pointSizeF() : 10.0;
+  Scaled.setPixelSize(std::max(1, static_cast<int>(std::lround(Points * FPrintDpi / 72.0))));
+  return Scaled;
+}
+
 void TGrid::SetCellFont(QPainter& Canvas, TGridCol& Col, TGridRow& Row) {
   WideString Name;
   int Size = 0;
+  QFont Font(font());
   if (Col.GetCellFont(Row, Name, Size)) {
-    QFont Font(font());
     Font.setFamily(ToQString(Name));
     if (Size > 0) Font.setPointSize(Size);
-    Canvas.setFont(Font);
-  } else {
-    Canvas.setFont(font());
   }
+  Canvas.setFont(DeviceFont(Font));
 }
 
 void TGrid::MeasureRow(TGridRow& Row) {

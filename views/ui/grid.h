@@ -152,6 +152,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void PaintHeaders(QPainter& Canvas);
   void PaintIndexCell(QPainter& Canvas, TGridRow& Row, int Top, int Height);
   void SetCellFont(QPainter& Canvas, TGridCol& Col, TGridRow& Row);
+  QFont DeviceFont(const QFont& Font) const;
   int MeasureUpTo(int32_t Row, int Step) const;
 
   TDocument* FDocument = nullptr;  // not owned
@@ -165,6 +166,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   TGridCol* FSortColumn = nullptr;
   bool FColumnUpdates = true;
   bool FReloadLocked = false;
+  int FPrintDpi = 0;  // while printing: the printer's resolution
   std::unique_ptr<IGrid> FLink;
 };
 

@@ -22,7 +22,13 @@ void TGrid::Print(TMyPrinter& Printer, int PrintFlags) {
   if (!Printer.GetCanvas()) Printer.BeginPage();
   QPainter* Canvas = Printer.GetCanvas();
   if (!Canvas) return;
-  Canvas->setFont(font());
+  FPrintDpi = Printer.GetResolution();
+  struct TEndPrint {
+    int& Dpi;
+    ~TEndPrint() { Dpi = 0; }
+  } EndPrint{FPrintDpi};
+  const QFont Normal = DeviceFont(font());
+  Canvas->setFont(Normal);
   const QFontMetrics Metrics = MetricsOf(*Canvas);
   const int M = Metrics.horizontalAdvance(QLatin1Char(' '));
   const int V = M / 2;
@@ -48,7 +54,7 @@ void TGrid::Print(TMyPrinter& Printer, int PrintFlags) {
     if (Page > 1) {
       Printer.NewPage();
       Canvas = Printer.GetCanvas();
-      Canvas->setFont(font());
+      Canvas->setFont(Normal);
     }
     Canvas->setPen(Qt::black);
     if (PrintFlags & gpTitles) {
@@ -59,7 +65,7 @@ void TGrid::Print(TMyPrinter& Printer, int PrintFlags) {
       Y += 2 * H;
     }
     SectionTop = Y;
-    QFont Bold = font();
+    QFont Bold = Normal;
     Bold.setBold(true);
     Canvas->setFont(Bold);
     Line(Y);
@@ -68,7 +74,7 @@ void TGrid::Print(TMyPrinter& Printer, int PrintFlags) {
                    DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     Y += H + 2 * V;
     Line(Y);
-    Canvas->setFont(font());
+    Canvas->setFont(Normal);
     Footer = 0;
     if (PrintFlags & gpPageNumbers) {
       const WideString Text = Format(res::SPrintPage, {Page});
@@ -100,7 +106,7 @@ void TGrid::Print(TMyPrinter& Printer, int PrintFlags) {
       SetCanvasFontColor(*Canvas, clWindowText);
       PaintGridCell(*this, Col, Row, *Canvas, true, RowHeight, W - 2 * M, Y + V, K * W + M);
     }
-    Canvas->setFont(font());
+    Canvas->setFont(Normal);
     Y += RowHeight + 2 * V;
     Line(Y);
     if (Printer.GetCancelled()) break;
