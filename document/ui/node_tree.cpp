@@ -218,7 +218,7 @@ TNode* TNodeTree::NodeAt(int X, int Y, bool Toggle) {
 
 std::vector<WideString> TNodeTree::GetSelectionPath() const {
   std::vector<WideString> Path;
-  for (const TNode* N = FSelected; N; N = N->GetParent()) Path.insert(Path.begin(), N->GetName());
+  for (const TNode* N = FSelected; N; N = N->GetParent()) Path.insert(Path.begin(), N->GetNameField());
   return Path;
 }
 
@@ -226,9 +226,7 @@ void TNodeTree::SelectPath(const std::vector<WideString>& Path) {
   if (Path.empty() || !FDocument) return;
   TNode* Node = FDocument;
   for (size_t I = 1; I < Path.size(); ++I) {
-    TNode* Child = nullptr;
-    for (int C = 0; C < Node->GetNodeCount() && !Child; ++C)
-      if (Node->GetNode(C)->GetName() == Path[I]) Child = Node->GetNode(C);
+    TNode* Child = Node->FindNode(Path[I], nullptr, false);
     if (!Child) break;
     Node = Child;
   }
