@@ -31,47 +31,11 @@ namespace {
 
 using namespace ql;
 
-const char* const Languages[] = {"de", "fr_FR", "es", "it", "ja"};
-
 std::filesystem::path ProjectFile(int Rows) {
   const std::filesystem::path P =
-      std::filesystem::temp_directory_path() / ("ql_bench_grid_" + std::to_string(Rows) + ".qpr");
+      std::filesystem::temp_directory_path() / ("ql_bench_grid_v2_" + std::to_string(Rows) + ".qpr");
   if (std::filesystem::exists(P)) return P;
-  const std::filesystem::path Temp = P.string() + ".part";
-  std::ofstream Out(Temp, std::ios::binary);
-  Out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document version=\"6.2.21\">\n";
-  for (const char* Id : Languages) Out << "  <lang id=\"" << Id << "\"/>\n";
-  Out << "  <target class=\"TBenchTarget\" filename=\"app.txt\" date=\"20230101120000\" native=\"en\">\n";
-  const int PerNode = Rows / 200;
-  char Line[1024];
-  int Row = 0;
-  for (int Folder = 0; Folder < 20; ++Folder) {
-    std::snprintf(Line, sizeof Line, "    <node name=\"Group%02d\" class=\"TBenchFolder\">\n", Folder);
-    Out << Line;
-    for (int Node = 0; Node < 10; ++Node) {
-      std::snprintf(Line, sizeof Line, "      <node name=\"Form%04d\" class=\"TBenchNode\">\n", Node);
-      Out << Line;
-      for (int I = 0; I < PerNode; ++I, ++Row) {
-        std::snprintf(Line, sizeof Line,
-                      "        <row name=\"Label%04d.Caption\" comment=\"Shown on the form\">\n"
-                      "          <native>Hello world &amp; welcome, number %d</native>\n"
-                      "          <lang id=\"de\" status=\"3\">Hallo Welt und willkommen, Nummer %d</lang>\n"
-                      "          <lang id=\"fr_FR\">Bonjour le monde et bienvenue, num\xC3\xA9ro %d</lang>\n"
-                      "          <lang id=\"es\" status=\"2\">Hola mundo y bienvenido, n\xC3\xBAmero %d</lang>\n"
-                      "          <lang id=\"it\" status=\"4\">Ciao mondo e benvenuto, numero %d</lang>\n"
-                      "          <lang id=\"ja\" status=\"1\">\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF"
-                      " %d</lang>\n"
-                      "        </row>\n",
-                      I, Row, Row, Row, Row, Row, Row);
-        Out << Line;
-      }
-      Out << "      </node>\n";
-    }
-    Out << "    </node>\n";
-  }
-  Out << "  </target>\n</document>\n";
-  Out.close();
-  std::filesystem::rename(Temp, P);
+  qlbench::WriteGeneratedProject(P, 10, Rows / 200, qlbench::WriteCaptionRow);
   return P;
 }
 
