@@ -3,7 +3,7 @@
 // 200,000 rows collected, filtered and wrapped), and painting one screen of 1000 x 700 pixels
 // after a jump to the middle (the rows of that screen measured afresh). The same screen is also
 // painted in a project of 2,000 rows, to show that a screen costs the same whatever the row
-// count. Aims: opening no slower than loading; a screen in under 16 ms. Printed at the end: the
+// count, and all 200,000 rows are sorted by their native text. Aims: opening no slower than loading; a screen in under 16 ms. Printed at the end: the
 // ratio of opening to loading (median CPU times) and the screen times.
 #include <benchmark/benchmark.h>
 
@@ -129,9 +129,24 @@ void BM_PaintScreenAfterJump(benchmark::State& State) {
   State.counters["visible_rows"] = S.Grid->GetPageDownSize(S.Grid->GetTopRow());
 }
 
+// Sorting all 200,000 rows by their native text, ascending (one collation key per row).
+void BM_SortByNative(benchmark::State& State) {
+  Setup();
+  TShown& S = Shown(200000);
+  S.Grid->SetNode(S.Document->GetNode(0));
+  TGridCol* Native = S.Grid->FindColumnOfKind(ckNative);
+  for (auto _ : State) {
+    Native->SetSort(csAscending);
+    State.PauseTiming();
+    Native->SetSort(csNone);
+    State.ResumeTiming();
+  }
+}
+
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenGrid)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PaintScreenAfterJump)->Arg(2000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByNative)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
