@@ -650,10 +650,21 @@ void TGrid::keyPressEvent(QKeyEvent* Event) {
     case Qt::Key_Down:
       if (FCurrentRow + 1 < GetRowCount()) SetCurrentRow(FCurrentRow + 1);
       return;
-    case Qt::Key_PageUp: SetCurrentRow(FCurrentRow - GetPageUpSize(FCurrentRow) + 1); return;
-    case Qt::Key_PageDown:
-      SetCurrentRow(std::min(GetRowCount() - 1, FCurrentRow + GetPageDownSize(FCurrentRow) - 1));
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+      if (FRows.empty()) return;
+      const bool Up = Event->key() == Qt::Key_PageUp;
+      const int N = Up ? GetPageUpSize(FCurrentRow) : GetPageDownSize(FCurrentRow);
+      const int Step = N >= 2 ? N - 1 : 1;
+      if (Up) {
+        SetTopRow(FCurrentRow - Step);
+        SetCurrentRow(std::max(FCurrentRow - Step, 0));
+      } else {
+        SetTopRow(FCurrentRow);
+        SetCurrentRow(std::min(FCurrentRow + Step, GetRowCount() - 1));
+      }
       return;
+    }
     case Qt::Key_Left:
       if (FCurrentCol > 0) SetCurrentCol(FCurrentCol - 1);
       return;
@@ -693,7 +704,11 @@ void TGrid::mousePressEvent(QMouseEvent* Event) {
   for (TGridCol* C : FVisible)
     if (P.x() >= ColScreenLeft(*C) && P.x() < ColScreenLeft(*C) + C->GetWidth()) Col = C->Index;
   if (P.y() < Header) {
-    if (Col >= 0) FVisible[static_cast<size_t>(Col)]->CycleSort();
+    // The header cycles its sort order when the button is released over it.
+    if (Col >= 0) {
+      SetCurrentCol(Col);
+      FVisible[static_cast<size_t>(Col)]->SetPressed(true);
+    }
     return;
   }
   int Y = Header;
@@ -705,6 +720,19 @@ void TGrid::mousePressEvent(QMouseEvent* Event) {
       return;
     }
     Y += H;
+  }
+}
+
+void TGrid::mouseReleaseEvent(QMouseEvent* Event) {
+  TMyScrollControl::mouseReleaseEvent(Event);
+  if (Event->button() != Qt::LeftButton) return;
+  const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
+  for (TGridCol* Col : FVisible) {
+    if (!Col->GetPressed()) continue;
+    Col->SetPressed(false);
+    const int Left = ColScreenLeft(*Col);
+    if (P.y() >= 0 && P.y() < GetHeaderHeight() && P.x() >= Left && P.x() < Left + Col->GetWidth()) Col->CycleSort();
+    return;
   }
 }
 

@@ -144,6 +144,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void showEvent(QShowEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
 
  private:
   void LoadGridRows();

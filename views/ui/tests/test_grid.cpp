@@ -187,6 +187,24 @@ TEST_F(GridTest, CurrentCellMoves) {
   EXPECT_EQ(G.GetCurrentGridCol()->GetKind(), ckNative);
   EXPECT_FALSE(G.SelectColumnKind(ckRowComment)) << "not shown";
 
+  // A click on a header makes its column current and cycles its order when released over it.
+  TGridCol* Native = Registered(ckNative);
+  const QPoint Header = G.ClientRect().topLeft() + QPoint(G.ColScreenLeft(*Native) + 10, 3);
+  QTest::mouseClick(&G, Qt::LeftButton, Qt::NoModifier, Header);
+  EXPECT_EQ(G.GetCurrentGridCol(), Native);
+  EXPECT_EQ(Native->GetSort(), csAscending);
+  EXPECT_FALSE(Native->GetPressed());
+  QTest::mouseClick(&G, Qt::LeftButton, Qt::NoModifier, Header);
+  QTest::mouseClick(&G, Qt::LeftButton, Qt::NoModifier, Header);
+  EXPECT_EQ(Native->GetSort(), csNone) << "none, ascending, descending, none";
+  // A click on a cell makes it current.
+  G.SetCurrentRow(0);
+  G.SetTopRow(0);
+  const int Row2Top = G.GetHeaderHeight() + G.GetRowHeight(*G.GetRow(0)) + G.GetRowHeight(*G.GetRow(1));
+  QTest::mouseClick(&G, Qt::LeftButton, Qt::NoModifier, G.ClientRect().topLeft() + QPoint(G.IndexColWidth + 5, Row2Top + 3));
+  EXPECT_EQ(G.GetCurrentRowIndex(), 2);
+  EXPECT_EQ(G.GetCurrentColIndex(), 0);
+
   G.SetCurrentRow(10);
   G.GetFilter().NativeText = u"o";
   G.ReloadRows();
@@ -335,7 +353,9 @@ TEST_F(GridTest, VeryLongAndRightToLeftTexts) {
   EXPECT_EQ(G.GetPageDownSize(0), 1) << "a row taller than the page is a page";
   EXPECT_FALSE(Picture().isNull());
   Key(Qt::Key_PageDown);
-  EXPECT_EQ(G.GetCurrentRowIndex(), 0) << "a page of one row moves by none";
+  EXPECT_EQ(G.GetCurrentRowIndex(), 1) << "a page of one row moves by one";
+  EXPECT_EQ(G.GetTopRow(), 1);
+  G.SetCurrentRow(0);
 
   // Arabic, right to left: its text sits at the cell's right edge.
   Document->SelectLanguage(2);
