@@ -36,7 +36,6 @@ namespace {
 using namespace ql;
 
 constexpr int RowCount = 200000;
-const char* const Languages[] = {"de", "fr_FR", "es", "it", "ja"};
 
 // The shapes of the same 200,000 rows: "plain" is 20 folders of 10 nodes of 1,000 rows in name
 // order; "shuffled" the same rows with the names of each node in a shuffled order; "small_nodes"
@@ -64,41 +63,9 @@ std::filesystem::path ProjectFile(TShape Shape = shPlain) {
       std::swap(Order[I - 1], Order[(Seed >> 8) % I]);
     }
   }
-  const std::filesystem::path Temp = P.string() + ".part";
-  std::ofstream Out(Temp, std::ios::binary);
-  Out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document version=\"6.2.21\">\n";
-  for (const char* Id : Languages) Out << "  <lang id=\"" << Id << "\"/>\n";
-  Out << "  <target class=\"TBenchTarget\" filename=\"app.txt\" date=\"20230101120000\" native=\"en\">\n";
-  char Line[1024];
-  int Row = 0;
-  for (int Folder = 0; Folder < 20; ++Folder) {
-    std::snprintf(Line, sizeof Line, "    <node name=\"Group%02d\" class=\"TBenchFolder\">\n", Folder);
-    Out << Line;
-    for (int Node = 0; Node < NodesPerFolder; ++Node) {
-      std::snprintf(Line, sizeof Line, "      <node name=\"Form%04d\" class=\"TBenchNode\">\n", Node);
-      Out << Line;
-      for (int I = 0; I < RowsPerNode; ++I, ++Row) {
-        const int R = Order[static_cast<size_t>(I)];
-        std::snprintf(Line, sizeof Line,
-                      "        <row name=\"Label%04d.Caption\" comment=\"Shown on the form\" chars=\"%d\">\n"
-                      "          <native>Hello world &amp; welcome, number %d</native>\n"
-                      "          <lang id=\"de\" status=\"3\">Hallo Welt und willkommen, Nummer %d</lang>\n"
-                      "          <lang id=\"fr_FR\">Bonjour le monde et bienvenue, num\xC3\xA9ro %d</lang>\n"
-                      "          <lang id=\"es\" status=\"2\">Hola mundo y bienvenido, n\xC3\xBAmero %d</lang>\n"
-                      "          <lang id=\"it\" status=\"4\">Ciao mondo e benvenuto, numero %d</lang>\n"
-                      "          <lang id=\"ja\" status=\"1\">\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF"
-                      " %d</lang>\n"
-                      "        </row>\n",
-                      R, 40 + R % 20, Row, Row, Row, Row, Row, Row);
-        Out << Line;
-      }
-      Out << "      </node>\n";
-    }
-    Out << "    </node>\n";
-  }
-  Out << "  </target>\n</document>\n";
-  Out.close();
-  std::filesystem::rename(Temp, P);
+  qlbench::WriteGeneratedProject(P, NodesPerFolder, RowsPerNode, [&](std::ostream& Out, int I, int Row) {
+    qlbench::WriteCaptionRow(Out, Order[static_cast<size_t>(I)], Row);
+  });
   return P;
 }
 

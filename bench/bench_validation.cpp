@@ -23,7 +23,6 @@ namespace {
 using namespace ql;
 
 constexpr int RowCount = 200000;
-const char* const Languages[] = {"de", "fr_FR", "es", "it", "ja"};
 
 // Native and German texts of row R: seven rows of eight are clean, the eighth breaks a rule.
 void RowTexts(int R, char* Native, char* German, size_t Size) {
@@ -48,41 +47,12 @@ std::filesystem::path ProjectFile() {
   const std::filesystem::path P = std::filesystem::temp_directory_path() / "ql_bench_validation_v2.qpr";
   Path = P;
   if (std::filesystem::exists(P)) return P;
-  const std::filesystem::path Temp = P.string() + ".part";
-  std::ofstream Out(Temp, std::ios::binary);
-  Out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document version=\"6.2.21\">\n";
-  for (const char* Id : Languages) Out << "  <lang id=\"" << Id << "\"/>\n";
-  Out << "  <target class=\"TBenchTarget\" filename=\"app.txt\" date=\"20230101120000\" native=\"en\">\n";
-  char Line[2048], Native[256], German[256];
-  int Row = 0;
-  for (int Folder = 0; Folder < 20; ++Folder) {
-    std::snprintf(Line, sizeof Line, "    <node name=\"Group%02d\" class=\"TBenchFolder\">\n", Folder);
-    Out << Line;
-    for (int Node = 0; Node < 10; ++Node) {
-      std::snprintf(Line, sizeof Line, "      <node name=\"Form%04d\" class=\"TBenchNode\">\n", Node);
-      Out << Line;
-      for (int I = 0; I < RowCount / 200; ++I, ++Row) {
-        RowTexts(Row, Native, German, sizeof Native);
-        std::snprintf(Line, sizeof Line,
-                      "        <row name=\"Label%04d.Caption\" comment=\"Shown on the form\">\n"
-                      "          <native>%s</native>\n"
-                      "          <lang id=\"de\" status=\"3\">%s</lang>\n"
-                      "          <lang id=\"fr_FR\">Bonjour le monde et bienvenue, num\xC3\xA9ro %d</lang>\n"
-                      "          <lang id=\"es\" status=\"2\">Hola mundo y bienvenido, n\xC3\xBAmero %d</lang>\n"
-                      "          <lang id=\"it\" status=\"4\">Ciao mondo e benvenuto, numero %d</lang>\n"
-                      "          <lang id=\"ja\" status=\"1\">\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF"
-                      " %d</lang>\n"
-                      "        </row>\n",
-                      I, Native, German, Row, Row, Row, Row);
-        Out << Line;
-      }
-      Out << "      </node>\n";
-    }
-    Out << "    </node>\n";
-  }
-  Out << "  </target>\n</document>\n";
-  Out.close();
-  std::filesystem::rename(Temp, P);
+  qlbench::WriteGeneratedProject(P, 10, RowCount / 200, [](std::ostream& Out, int I, int Row) {
+    char Head[96], Native[256], German[256];
+    RowTexts(Row, Native, German, sizeof Native);
+    std::snprintf(Head, sizeof Head, "name=\"Label%04d.Caption\" comment=\"Shown on the form\"", I);
+    qlbench::WriteFiveLanguageRow(Out, Head, Native, German, Row);
+  });
   return P;
 }
 

@@ -1,11 +1,19 @@
 #include "views/grid_columns.h"
 
+#include "core/code_pages.h"
 #include "document/desktop.h"
 #include "document/document.h"
+#include "document/fields.h"
 #include "document/languages.h"
+#include "document/rows.h"
+#include "document/targets.h"
 #include "views/grid_col_factory.h"
 #include "views/grid_filter.h"
 #include "views/views_strings.h"
+
+#include <climits>
+#include <cmath>
+#include <string>
 
 namespace ql {
 
@@ -20,16 +28,33 @@ void TGridCol::Initialize() {
   FVisible = IsVisibleByDefault();
 }
 
+void TGridCol::Invalidate() {
+  if (TGridHost* Grid = GetGrid()) Grid->InvalidateColumn(*this);
+}
+
 void TGridCol::SetVisible(bool Value) {
   if (FVisible == Value) return;
   FVisible = Value;
   if (!Value) Hidden();
+  TGridHost* Grid = GetGrid();
+  if (!Grid || !GetDocument()) return;
+  SetWidth(100);
+  Grid->UpdateColumns();
+  if (Value) Grid->ResetColumnWidths();
+  SetSort(csNone);
+  Grid->ColumnVisibilityChanged(*this, Value);
 }
 
 void TGridCol::SetSort(TColumnSort Value) {
   if (FSort == Value) return;
-  FSort = Value;
+  if (TGridHost* Grid = GetGrid()) Grid->ApplyColumnSort(*this, Value);
+  else FSort = Value;
   Invalidate();
+}
+
+TLanguage* TGridCol::GetLanguage(const TGridRow& /*Row*/) const {
+  const TDocument* Document = GetDocument();
+  return Document ? Document->GetNativeLanguage() : nullptr;
 }
 
 bool TGridCol::IsExchanged() const {
@@ -60,6 +85,178 @@ bool TTranslationCol::IsReadOnly() const {
   const TDocument* Document = FLanguage ? FLanguage->GetDocument() : nullptr;
   return !Document || Document->GetCurrentLanguage() != FLanguage;
 }
+
+// ---- cell texts and edits
+
+namespace {
+
+WideString NumberOrEmpty(int32_t Value) { return Value == 0 ? WideString() : AsciiToWide(std::to_string(Value)); }
+
+// A decimal integer, 0 when the text is not one.
+int32_t NumberOf(const WideString& Text) {
+  const std::string Ascii = WideToUtf8(Text);
+  if (Ascii.empty()) return 0;
+  size_t Used = 0;
+  try {
+    const long long Value = std::stoll(Ascii, &Used, 10);
+    if (Used != Ascii.size() || Value < INT32_MIN || Value > INT32_MAX) return 0;
+    return static_cast<int32_t>(Value);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+WideString TIndexCol::GetText(const TGridRow& Row) const { return AsciiToWide(std::to_string(Row.Index)); }
+WideString TDataTypeCol::GetText(const TGridRow& Row) const { return Row.GetRow()->GetDataTypeName(); }
+WideString TComponentCol::GetText(const TGridRow& Row) const { return AnsiToWide(Row.GetRow()->GetTypeName(), 0); }
+
+WideString TPropertyCol::GetText(const TGridRow& Row) const {
+  return Row.GetRow()->GetTypeName().empty() ? WideString() : Row.GetRow()->GetLinkName();
+}
+
+WideString TContextCol::GetText(const TGridRow& Row) const {
+  return Row.GetContextPath(GetGrid() ? GetGrid()->GetNode() : nullptr);
+}
+
+WideString TNativeCol::GetText(const TGridRow& Row) const { return Row.GetNativeText(); }
+TField* TNativeCol::GetField(const TGridRow& Row) const { return Row.GetNativeField(); }
+TField* TNativeCol::GetNativeField(const TGridRow& Row) const { return Row.GetNativeField(); }
+TLanguage* TNativeCol::GetLanguage(const TGridRow& Row) const { return Row.GetRow()->GetNativeLanguage(); }
+
+WideString TOldNativeCol::GetText(const TGridRow& Row) const { return Row.GetOldNativeText(); }
+TField* TOldNativeCol::GetField(const TGridRow& Row) const { return Row.GetOldNativeField(); }
+TField* TOldNativeCol::GetNativeField(const TGridRow& Row) const { return Row.GetNativeField(); }
+TLanguage* TOldNativeCol::GetLanguage(const TGridRow& Row) const { return Row.GetRow()->GetNativeLanguage(); }
+
+WideString TTranslationCommentCol::GetText(const TGridRow& Row) const { return Row.GetTranslationComment(); }
+void TTranslationCommentCol::SetText(TGridRow& Row, const WideString& Text) { Row.SetTranslationComment(Text); }
+void TTranslationCommentCol::Clear(TGridRow& Row) { Row.SetTranslationComment({}); }
+
+WideString TTranslationStatusCol::GetText(const TGridRow& Row) const {
+  const TTranslation* Translation = Row.GetCurrentTranslation();
+  if (!Translation || !Row.IsTranslated()) return {};
+  return TranslationStatusTexts[Translation->GetStatus()];
+}
+
+void TTranslationStatusCol::Select(TGridRow& Row) {
+  if (TTranslation* Translation = Row.GetCurrentTranslation()) Translation->ApplySelectStatus();
+}
+
+void TTranslationStatusCol::KeyDown(TGridRow& Row, int& Key) {
+  if (Key != 32 && Key != 229) return;
+  if (!Row.GetRow()->IsTranslated()) return;
+  if (TTranslation* Translation = Row.GetCurrentTranslation()) Translation->CycleStatus();
+  Key = 0;
+}
+
+WideString TMaxCharsCol::GetText(const TGridRow& Row) const { return NumberOrEmpty(Row.GetRow()->GetMaxChars()); }
+void TMaxCharsCol::SetText(TGridRow& Row, const WideString& Text) { Row.GetRow()->SetMaxChars(NumberOf(Text)); }
+void TMaxCharsCol::Clear(TGridRow& Row) { Row.GetRow()->SetMaxChars(0); }
+
+WideString TMaxPixelsCol::GetText(const TGridRow& Row) const { return NumberOrEmpty(Row.GetRow()->GetMaxPixels()); }
+void TMaxPixelsCol::SetText(TGridRow& Row, const WideString& Text) { Row.GetRow()->SetMaxPixels(NumberOf(Text)); }
+void TMaxPixelsCol::Clear(TGridRow& Row) { Row.GetRow()->SetMaxPixels(0); }
+
+WideString TMessageStringCol::GetText(const TGridRow& Row) const {
+  switch (Row.GetRow()->GetMessageString()) {
+    case msYes:
+    case msNo: return MessageStringTexts[Row.GetRow()->GetMessageString()];
+    default: return {};
+  }
+}
+
+void TMessageStringCol::SetText(TGridRow& Row, const WideString& Text) {
+  const int32_t Value = NumberOf(Text);
+  if (Value >= 0 && Value <= 2) Row.GetRow()->SetMessageString(static_cast<TMessageString>(Value));
+}
+
+void TMessageStringCol::Clear(TGridRow& Row) { Row.GetRow()->SetMessageString(msAutomatic); }
+
+WideString TRowCommentCol::GetText(const TGridRow& Row) const { return WideString(Row.GetRow()->GetComment()); }
+void TRowCommentCol::SetText(TGridRow& Row, const WideString& Text) { Row.GetRow()->SetComment(Text); }
+void TRowCommentCol::Clear(TGridRow& Row) { Row.GetRow()->SetComment({}); }
+
+WideString TRowStatusCol::GetText(const TGridRow& Row) const { return RowStatusTexts[Row.GetRow()->GetStatus()]; }
+
+void TRowStatusCol::KeyDown(TGridRow& Row, int& Key) {
+  if (Key != 32 || IsReadOnly()) return;
+  TRow* R = Row.GetRow();
+  if (R->GetStatus() == rsNew) R->SetStatus(rsInUse);
+  else if (R->GetStatus() == rsInUse) R->SetStatus(rsNew);
+  Key = 0;
+}
+
+// ---- translation column
+
+TTranslationCol::~TTranslationCol() {
+  if (TGridHost* Grid = GetGrid()) Grid->ColumnRemoved(*this);
+}
+
+TTranslation* TTranslationCol::GetTranslation(const TRow& Row) const {
+  if (!FLanguage) return nullptr;
+  const int Index = FLanguage->GetIndex();
+  return Index >= 0 && Index < Row.GetTranslationCount() ? Row.GetTranslation(Index) : nullptr;
+}
+
+TField* TTranslationCol::GetField(const TGridRow& Row) const {
+  const TTranslation* Translation = GetTranslation(*Row.GetRow());
+  return Translation ? Translation->GetValue() : nullptr;
+}
+
+TField* TTranslationCol::GetNativeField(const TGridRow& Row) const { return Row.GetNativeField(); }
+TLanguage* TTranslationCol::GetLanguage(const TGridRow& /*Row*/) const { return FLanguage; }
+
+WideString TTranslationCol::GetText(const TGridRow& Row) const {
+  const TField* Field = GetField(Row);
+  return Field ? Field->GetDisplayText() : WideString();
+}
+
+bool TTranslationCol::GetCellFont(const TGridRow& /*Row*/, WideString& Name, int& Size) const {
+  if (!FLanguage || FLanguage->IsFontDefault()) return false;
+  Name = FLanguage->Font->GetName();
+  Size = static_cast<int>(std::nearbyint(FLanguage->Font->GetSize()));
+  return true;
+}
+
+void TTranslationCol::SetText(TGridRow& Row, const WideString& Text) {
+  if (IsReadOnly()) return;
+  TField* Field = GetField(Row);
+  if (!Field) return;
+  Field->SetDisplayText(Text);
+  if (!Typing) Field->Edited();
+}
+
+void TTranslationCol::Clear(TGridRow& Row) {
+  if (IsReadOnly()) return;
+  TField* Field = GetField(Row);
+  if (!Field) return;
+  Field->SetToNull();
+  Field->Edited();
+}
+
+void TTranslationCol::Select(TGridRow& Row) {
+  if (TTranslation* Translation = GetTranslation(*Row.GetRow())) Translation->ApplySelectStatus();
+}
+
+void TTranslationCol::Activated() {
+  if (!FLanguage) return;
+  TDocument* Document = FLanguage->GetDocument();
+  if (Document && Document->GetCurrentLanguage() != FLanguage) Document->SwitchLanguage(FLanguage->GetIndex());
+}
+
+void TTranslationCol::Hidden() {
+  TDocument* Document = FLanguage ? FLanguage->GetDocument() : nullptr;
+  if (!Document || Document->GetCurrentLanguage() != FLanguage) return;
+  for (int I = 0; I < Document->GetLanguageCount(); ++I) {
+    const TLanguage* Language = Document->GetLanguage(I);
+    const auto* Col = dynamic_cast<const TTranslationCol*>(Language->GetColumn());
+    if (Col && Col != this && Col->GetVisible()) Document->SelectLanguage(I);
+  }
+}
+
+// ---- registration
 
 namespace {
 

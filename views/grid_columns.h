@@ -9,12 +9,12 @@
 #include "core/ql_object.h"
 #include "core/ql_string.h"
 #include "core/view_hooks.h"
+#include "document/document_types.h"
+#include "views/grid_host.h"
+#include "views/grid_rows.h"
 
 namespace ql {
 
-class TDocument;
-class TGrid;
-class TLanguage;
 
 // Column kinds; the translation column (7) exists once per project language.
 inline constexpr int ckIndex = 0;
@@ -37,17 +37,17 @@ class TGridObject : public TQlObject {
   QL_ABSTRACT_CLASS(TGridObject, TQlObject)
 
  public:
-  TGrid* GetGrid() const { return FGrid; }
+  TGridHost* GetGrid() const { return FGrid; }
   // The grid's document; nullptr without one.
   TDocument* GetDocument() const { return FDocument; }
-  void SetGrid(TGrid* Grid, TDocument* Document) {
+  void SetGrid(TGridHost* Grid, TDocument* Document) {
     FGrid = Grid;
     FDocument = Document;
   }
   virtual void Invalidate() = 0;
 
  private:
-  TGrid* FGrid = nullptr;          // not owned
+  TGridHost* FGrid = nullptr;      // not owned
   TDocument* FDocument = nullptr;  // not owned
 };
 
@@ -63,7 +63,7 @@ class TFixedGridObject : public TGridObject {
   bool FPressed = false;
 };
 
-enum TColumnSort : uint8_t { csNone, csAscending, csDescending };
+enum TColumnSort : unsigned char { csNone, csAscending, csDescending };
 
 class TGridCol : public TFixedGridObject {
   QL_ABSTRACT_CLASS(TGridCol, TFixedGridObject)
@@ -71,7 +71,7 @@ class TGridCol : public TFixedGridObject {
  public:
   // Creation through the class (QlCreate, by name) starts the column at IsVisibleByDefault.
   void Initialize() override;
-  void Invalidate() override {}  // nothing to repaint without a painting grid
+  void Invalidate() override;  // through the grid, when there is one
 
   virtual uint8_t GetAlignment() const { return Alignment; }  // 0 left, 1 right, 2 centre
   virtual int GetKind() const = 0;
@@ -82,15 +82,39 @@ class TGridCol : public TFixedGridObject {
   virtual bool IsWordWrap() const { return false; }
   // Runs when the column is hidden.
   virtual void Hidden() {}
+  // The translation the column shows for Row; nullptr for all but translation columns.
+  virtual TTranslation* GetTranslation(const TRow& /*Row*/) const { return nullptr; }
+  // The value field shown, and the native field an editor is set up from; nullptr for text columns.
+  virtual TField* GetField(const TGridRow& /*Row*/) const { return nullptr; }
+  virtual TField* GetNativeField(const TGridRow& /*Row*/) const { return nullptr; }
+  // The language of the cell text (code page, direction): the document's native language.
+  virtual TLanguage* GetLanguage(const TGridRow& Row) const;
+  virtual WideString GetText(const TGridRow& Row) const = 0;
+  // The cell's own font when it is not the grid's: false keeps the grid font.
+  virtual bool GetCellFont(const TGridRow& /*Row*/, WideString& /*Name*/, int& /*Size*/) const { return false; }
+  virtual void SetText(TGridRow& /*Row*/, const WideString& /*Text*/) {}
+  virtual void Clear(TGridRow& /*Row*/) {}
+  // Runs when the cell becomes current.
+  virtual void Select(TGridRow& /*Row*/) {}
+  // A key on the current cell; Key 0 when taken.
+  virtual void KeyDown(TGridRow& /*Row*/, int& /*Key*/) {}
+  // The column became current: the translation column makes its language current.
+  virtual void Activated() {}
 
   int32_t GetWidth() const { return FWidth; }
   // Values at or below 0 become 1.
   void SetWidth(int32_t Value) { FWidth = Value <= 0 ? 1 : Value; }
   bool GetVisible() const { return FVisible; }
-  // Stores the value; hiding runs Hidden.
+  // Stores the value; hiding runs Hidden; in a grid: width 100, the columns rebuilt (widths reset
+  // when showing), no sort order, and the grid's current cell kept on a visible column.
   void SetVisible(bool Value);
   TColumnSort GetSort() const { return FSort; }
+  // Through the grid (which sorts or reloads its rows) when there is one.
   void SetSort(TColumnSort Value);
+  // Stores the flag only (the grid, while it swaps language columns).
+  void StoreVisible(bool Value) { FVisible = Value; }
+  // Stores the order only (the grid, while it applies a sort).
+  void StoreSort(TColumnSort Value) { FSort = Value; }
   // None, ascending, descending, none.
   void CycleSort() { SetSort(static_cast<TColumnSort>((FSort + 1) % 3)); }
 
@@ -133,6 +157,7 @@ class TIndexCol : public TTextCol {
   QL_CLASS(TIndexCol, TTextCol)
 
  public:
+  WideString GetText(const TGridRow& Row) const override;
   TIndexCol() { Alignment = 1; }
   int GetKind() const override { return ckIndex; }
   WideString GetCaption() const override;
@@ -142,6 +167,7 @@ class TDataTypeCol : public TTextCol {
   QL_CLASS(TDataTypeCol, TTextCol)
 
  public:
+  WideString GetText(const TGridRow& Row) const override;
   int GetKind() const override { return ckDataType; }
   WideString GetCaption() const override;
 };
@@ -150,6 +176,7 @@ class TComponentCol : public TTextCol {
   QL_CLASS(TComponentCol, TTextCol)
 
  public:
+  WideString GetText(const TGridRow& Row) const override;
   int GetKind() const override { return ckComponent; }
   WideString GetCaption() const override;
 };
@@ -158,6 +185,7 @@ class TPropertyCol : public TPathCol {
   QL_CLASS(TPropertyCol, TPathCol)
 
  public:
+  WideString GetText(const TGridRow& Row) const override;
   int GetKind() const override { return ckProperty; }
   WideString GetCaption() const override;
 };
@@ -166,6 +194,7 @@ class TContextCol : public TPathCol {
   QL_CLASS(TContextCol, TPathCol)
 
  public:
+  WideString GetText(const TGridRow& Row) const override;
   int GetKind() const override { return ckContext; }
   WideString GetCaption() const override;
   bool IsVisibleByDefault() const override { return true; }
@@ -175,18 +204,26 @@ class TNativeCol : public TFieldCol {
   QL_CLASS(TNativeCol, TFieldCol)
 
  public:
+  WideString GetText(const TGridRow& Row) const override;
   int GetKind() const override { return ckNative; }
   WideString GetCaption() const override;
   bool IsFixed() const override { return true; }
   bool IsVisibleByDefault() const override { return true; }
+  TField* GetField(const TGridRow& Row) const override;
+  TField* GetNativeField(const TGridRow& Row) const override;
+  TLanguage* GetLanguage(const TGridRow& Row) const override;  // the target's native language
 };
 
 class TOldNativeCol : public TFieldCol {
   QL_CLASS(TOldNativeCol, TFieldCol)
 
  public:
+  WideString GetText(const TGridRow& Row) const override;
   int GetKind() const override { return ckOldNative; }
   WideString GetCaption() const override;
+  TField* GetField(const TGridRow& Row) const override;
+  TField* GetNativeField(const TGridRow& Row) const override;
+  TLanguage* GetLanguage(const TGridRow& Row) const override;
 };
 
 // One project language's translations; owned by the language, not registered.
@@ -194,6 +231,7 @@ class TTranslationCol : public TFieldCol, public ITranslationCol {
   QL_CLASS(TTranslationCol, TFieldCol)
 
  public:
+  ~TTranslationCol() override;
   TLanguage* GetLanguage() const { return FLanguage; }
   void SetLanguage(TLanguage* Language) { FLanguage = Language; }
 
@@ -201,6 +239,23 @@ class TTranslationCol : public TFieldCol, public ITranslationCol {
   WideString GetCaption() const override;                 // the language's name
   uint8_t GetAlignment() const override;                   // right for a right-to-left language
   bool IsReadOnly() const override;                        // unless its language is the current one
+  TTranslation* GetTranslation(const TRow& Row) const override;  // at the language's index
+  TField* GetField(const TGridRow& Row) const override;
+  TField* GetNativeField(const TGridRow& Row) const override;
+  TLanguage* GetLanguage(const TGridRow& Row) const override;  // its own
+  WideString GetText(const TGridRow& Row) const override;
+  // The language's font when it is not the default one, its size rounded to whole points.
+  bool GetCellFont(const TGridRow& Row, WideString& Name, int& Size) const override;
+  // Only while the language is current: the value takes the text as display text and, unless
+  // the grid's editor is open (Typing), runs the translation's edit rules.
+  void SetText(TGridRow& Row, const WideString& Text) override;
+  void Clear(TGridRow& Row) override;
+  void Select(TGridRow& Row) override;
+  void Activated() override;
+  // When its language was current, the document selects the language of each still-visible
+  // translation column in turn.
+  void Hidden() override;
+  bool Typing = false;
 
   // The language shows, hides and sizes its column.
   void SetVisible(bool Value) override { TGridCol::SetVisible(Value); }
@@ -215,10 +270,13 @@ class TTranslationCommentCol : public TTextCol {
   QL_CLASS(TTranslationCommentCol, TTextCol)
 
  public:
+  WideString GetText(const TGridRow& Row) const override;
   int GetKind() const override { return ckTranslationComment; }
   WideString GetCaption() const override;
   bool IsReadOnly() const override { return false; }
   bool IsWordWrap() const override { return true; }
+  void SetText(TGridRow& Row, const WideString& Text) override;
+  void Clear(TGridRow& Row) override;
 };
 
 // Read-only: space cycles the status instead.
@@ -226,44 +284,60 @@ class TTranslationStatusCol : public TTextCol {
   QL_CLASS(TTranslationStatusCol, TTextCol)
 
  public:
+  WideString GetText(const TGridRow& Row) const override;
   int GetKind() const override { return ckTranslationStatus; }
   WideString GetCaption() const override;
+  void Select(TGridRow& Row) override;
+  // Space (or the input method's process key) cycles the status of a translated row.
+  void KeyDown(TGridRow& Row, int& Key) override;
 };
 
 class TMaxCharsCol : public TTextCol {
   QL_CLASS(TMaxCharsCol, TTextCol)
 
  public:
+  WideString GetText(const TGridRow& Row) const override;
   int GetKind() const override { return ckMaxChars; }
   WideString GetCaption() const override;
   bool IsReadOnly() const override { return IsExchanged(); }
+  void SetText(TGridRow& Row, const WideString& Text) override;
+  void Clear(TGridRow& Row) override;
 };
 
 class TMaxPixelsCol : public TTextCol {
   QL_CLASS(TMaxPixelsCol, TTextCol)
 
  public:
+  WideString GetText(const TGridRow& Row) const override;
   int GetKind() const override { return ckMaxPixels; }
   WideString GetCaption() const override;
   bool IsReadOnly() const override { return IsExchanged(); }
+  void SetText(TGridRow& Row, const WideString& Text) override;
+  void Clear(TGridRow& Row) override;
 };
 
 class TMessageStringCol : public TTextCol {
   QL_CLASS(TMessageStringCol, TTextCol)
 
  public:
+  WideString GetText(const TGridRow& Row) const override;
   int GetKind() const override { return ckMessageString; }
   WideString GetCaption() const override;
   bool IsReadOnly() const override { return IsExchanged(); }
+  void SetText(TGridRow& Row, const WideString& Text) override;
+  void Clear(TGridRow& Row) override;
 };
 
 class TRowCommentCol : public TTextCol {
   QL_CLASS(TRowCommentCol, TTextCol)
 
  public:
+  WideString GetText(const TGridRow& Row) const override;
   int GetKind() const override { return ckRowComment; }
   WideString GetCaption() const override;
   bool IsReadOnly() const override { return IsExchanged(); }
+  void SetText(TGridRow& Row, const WideString& Text) override;
+  void Clear(TGridRow& Row) override;
   bool IsWordWrap() const override { return true; }
 };
 
@@ -271,9 +345,12 @@ class TRowStatusCol : public TTextCol {
   QL_CLASS(TRowStatusCol, TTextCol)
 
  public:
+  WideString GetText(const TGridRow& Row) const override;
   int GetKind() const override { return ckRowStatus; }
   WideString GetCaption() const override;
   bool IsReadOnly() const override { return IsExchanged(); }
+  // Space toggles between new and in use.
+  void KeyDown(TGridRow& Row, int& Key) override;
 };
 
 // Start-up registration of the grid's classes: the fourteen column classes with the column

@@ -4,6 +4,11 @@
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/fields.h"
+#include "document/nodes.h"
+#include "document/rows.h"
+#include "platform/locale_services.h"
+
+#include <unicode/uchar.h>
 
 namespace ql {
 
@@ -118,6 +123,83 @@ void TGridFilter::ReadFromTag(const TQlXmlTag& Tag) {
       ReadSetElement(Tag, u"translationstatuses", AllTranslationStatuses, TranslationStatusNames());
   Priorities = ReadSetElement(Tag, u"priorities", AllTranslationPriorities, TranslationPriorityNames());
   TextOptions = ReadSetElement(Tag, u"textoptions", TTextOptions(), TextOptionNames());
+}
+
+namespace {
+
+WideString LowerUnits(WideStringView Text) {
+  WideString Result(Text);
+  for (WideChar& C : Result) C = static_cast<WideChar>(u_tolower(C));
+  return Result;
+}
+
+WideString FieldText(const TField* Field) { return Field ? Field->GetText() : WideString(); }
+
+}  // namespace
+
+bool GridTextMatches(WideStringView F, WideStringView T, TTextOptions Options) {
+  const bool CaseSensitive = Options.Contains(toCaseSensitive);
+  if (Options.Contains(toWholeStringOnly)) {
+    if (CaseSensitive && F == T) return true;
+    const int R = PlatformCompareString(LOCALE_USER_DEFAULT, CaseSensitive ? 0 : NORM_IGNORECASE, F, T);
+    // Without a collation for the locale: the code units decide.
+    if (R == 0) return CaseSensitive ? F == T : LowerUnits(F) == LowerUnits(T);
+    return R == CSTR_EQUAL;
+  }
+  if (CaseSensitive) return T.find(F) != WideStringView::npos;
+  return LowerUnits(T).find(LowerUnits(F)) != WideString::npos;
+}
+
+bool FilterGridRow(const TGridFilter& Filter, const TRow& Row) {
+  if (!Filter.GetDataTypes().Contains(Row.GetFieldClass())) return false;
+  if (!Filter.RowStatuses.Contains(Row.GetStatus())) return false;
+  const TTranslation* Translation = Row.GetCurrentTranslation();
+  if (Translation && !Filter.TranslationStatuses.Contains(Translation->GetStatus())) return false;
+  const TNode* Node = Row.GetNode();
+  if (!Filter.Priorities.Contains(Node ? Node->GetPriority() : tpNormal)) return false;
+  if (Filter.RowEnabled == bfTrue && !Row.GetEnabled()) return false;
+  if (Filter.RowEnabled == bfFalse && Row.GetEnabled()) return false;
+  if (!Filter.NativeText.empty()) {
+    if (!Row.IsStringRow() || !GridTextMatches(Filter.NativeText, FieldText(Row.GetNative()), Filter.TextOptions))
+      return false;
+  }
+  if (!Filter.TranslationText.empty()) {
+    if (!Row.IsStringRow()) return false;
+    const WideString Text = FieldText(Translation ? Translation->GetValue() : nullptr);
+    if (!GridTextMatches(Filter.TranslationText, Text, Filter.TextOptions)) return false;
+  }
+  return true;
+}
+
+std::vector<TRow*> KeepInconsistentDuplicates(const std::vector<TRow*>& Rows) {
+  TRowList Sorted;
+  for (TRow* Row : Rows) Sorted.Add(Row);
+  Sorted.Sort();
+  std::vector<TRow*> Result;
+  std::vector<TRow*> Group;
+  WideString GroupNative;
+  const auto Flush = [&] {
+    if (Group.size() > 1) {
+      const WideString First = FieldText(Group.front()->GetCurrentTranslationValue());
+      bool Differs = false;
+      for (size_t I = 1; I < Group.size() && !Differs; ++I)
+        Differs = FieldText(Group[I]->GetCurrentTranslationValue()) != First;
+      if (Differs) Result.insert(Result.end(), Group.begin(), Group.end());
+    }
+    Group.clear();
+  };
+  for (int I = 0; I < Sorted.GetCount(); ++I) {
+    TRow* Row = Sorted.GetRow(I);
+    if (!Row->IsStringRow() || !Row->IsTranslated()) continue;
+    WideString Native = FieldText(Row->GetNative());
+    if (Group.empty() || Native != GroupNative) {
+      Flush();
+      GroupNative = std::move(Native);
+    }
+    Group.push_back(Row);
+  }
+  Flush();
+  return Result;
 }
 
 }  // namespace ql

@@ -29,6 +29,11 @@ inline constexpr char16_t SColMessageString[] = u"Message string";
 inline constexpr char16_t SColRowComment[] = u"Row comment";
 inline constexpr char16_t SColRowStatus[] = u"Row status";
 
+// --- grid printing ---
+inline constexpr char16_t SPrintProject[] = u"Project: %s";
+inline constexpr char16_t SPrintTarget[] = u"Target: %s";
+inline constexpr char16_t SPrintPage[] = u"Page: %d";
+
 // --- grid row filter ---
 
 // --- grid search parameters ---

@@ -1,0 +1,189 @@
+#include "views/ui/grid_cells.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <cmath>
+
+#include "core/draw_text_flags.h"
+#include "core/ui/canvas_utils.h"
+#include "core/ui/font_metrics.h"
+#include "document/fields.h"
+#include "document/languages.h"
+#include "document/rows.h"
+#include "document/ui/field_cells.h"
+#include "views/ui/grid.h"
+
+namespace ql {
+
+namespace {
+
+uint32_t TextColFlags(const TGridCol& Col) {
+  uint32_t Flags = Col.IsWordWrap() ? DT_WORDBREAK : 0;
+  if (Col.GetAlignment() == 1) Flags |= DT_RIGHT;
+  else if (Col.GetAlignment() == 2) Flags |= DT_CENTER;
+  return Flags;
+}
+
+int FieldFlags(TGrid& Grid, const TGridCol& Col, const TGridRow& Row, bool Printing) {
+  if (Printing) return 0;
+  int Flags = 0;
+  if (Grid.hasFocus()) Flags |= cfFocused;
+  if (Grid.IsCellSelected(Col, Row)) Flags |= cfSelected;
+  if (Grid.Flags.Contains(gfShowHidden)) Flags |= cfShowHidden;
+  if (Grid.Flags.Contains(gfShowGraphicName)) Flags |= cfShowGraphicName;
+  return Flags;
+}
+
+int LineHeightOf(QPainter& Canvas, WideStringView Text) {
+  return MetricsOf(Canvas).boundingRect(QRect(0, 0, 1 << 20, 0), Qt::TextSingleLine, ToQString(Text)).height();
+}
+
+}  // namespace
+
+std::vector<WideString> PathLines(QPainter& Canvas, WideStringView Text, int Width) {
+  std::vector<WideString> Lines;
+  const QFontMetrics Metrics = MetricsOf(Canvas);
+  WideString Line;
+  size_t Start = 0;
+  while (Start < Text.size()) {
+    size_t Dot = Text.find(u'.', Start);
+    const size_t End = Dot == WideStringView::npos ? Text.size() : Dot + 1;
+    const WideStringView Piece = Text.substr(Start, End - Start);
+    const WideString Candidate = Line + WideString(Piece);
+    if (!Line.empty() && Metrics.horizontalAdvance(ToQString(Candidate)) > Width) {
+      Lines.push_back(Line);
+      Line = WideString(Piece);
+    } else {
+      Line = Candidate;
+    }
+    Start = End;
+  }
+  if (!Line.empty()) Lines.push_back(Line);
+  return Lines;
+}
+
+int MeasureGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Width) {
+  if (dynamic_cast<TFieldCol*>(&Col)) {
+    const TField* Field = Col.GetField(Row);
+    if (!Field) return 0;
+    return MeasureField(*Field, Canvas, Width, Col.GetLanguage(Row), Grid.Flags.Contains(gfShowHidden) ? cfShowHidden : 0);
+  }
+  const WideString Text = Col.GetText(Row);
+  if (Text.empty()) return 0;
+  Col.DrawFlags = TextColFlags(Col);
+  if (dynamic_cast<TPathCol*>(&Col)) {
+    int Height = 0;
+    for (const WideString& Line : PathLines(Canvas, Text, Width)) Height += LineHeightOf(Canvas, Line);
+    return Height;
+  }
+  return MeasureWrappedText(Canvas, Text, Col.DrawFlags, Width);
+}
+
+void PaintGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, bool Printing, int Height, int Width,
+                   int Top, int Left) {
+  if (dynamic_cast<TFieldCol*>(&Col)) {
+    if (const TField* Field = Col.GetField(Row))
+      PaintField(*Field, Canvas, Left, Col.GetLanguage(Row), FieldFlags(Grid, Col, Row, Printing), Height, Width, Top);
+    return;
+  }
+  const WideString Text = Col.GetText(Row);
+  if (Text.empty()) return;
+  const uint32_t Flags = TextColFlags(Col) | DT_NOPREFIX;
+  if (dynamic_cast<TPathCol*>(&Col)) {
+    int Y = Top;
+    for (const WideString& Line : PathLines(Canvas, Text, Width)) {
+      const int H = LineHeightOf(Canvas, Line);
+      DrawWrappedText(Canvas, Line, Flags & ~DT_WORDBREAK, Left, Y, Width, std::min(H, Top + Height - Y));
+      Y += H;
+      if (Y >= Top + Height) break;
+    }
+    return;
+  }
+  DrawWrappedText(Canvas, Text, Flags, Left, Top, Width, Height);
+}
+
+bool LongTextColor(int Wn, int Wt, int Threshold, TColor& Color) {
+  const double F = (Threshold + 100) / 100.0;
+  if (!(Wt > Wn * F)) return false;
+  const int V = static_cast<int>(std::trunc(std::sqrt(Wn / (Wt / F)) * 256));
+  const uint8_t C = static_cast<uint8_t>(((V - 1) % 256 + 256) % 256);
+  Color = RGB(C, C, 255);
+  return true;
+}
+
+WideString StatusLetter(TTranslationStatus Status, int Percent) {
+  if (Status == tsNotReady) return {};
+  if (Status == tsAutoTranslated && Percent < 100) return AsciiToWide("b " + std::to_string(Percent));
+  return WideString(1, TranslationStatusTexts[Status][0]);
+}
+
+TColor StatusLetterColor(TTranslationStatus Status) {
+  switch (Status) {
+    case tsBestGuess: return RGB(0, 0, 255);
+    case tsAutoTranslated: return RGB(48, 48, 255);
+    case tsTranslated: return RGB(96, 96, 255);
+    case tsQAed: return RGB(144, 144, 255);
+    case tsReady: return RGB(176, 176, 255);
+    default: return clBlack;
+  }
+}
+
+void PaintGridCellBackground(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Top, int Height) {
+  auto* Translation = dynamic_cast<TTranslationCol*>(&Col);
+  if (!Translation) return;
+  const TTranslation* T = Translation->GetTranslation(*Row.GetRow());
+  if (!T) return;
+  const int Left = Grid.ColScreenLeft(Col);
+  const TField* Value = T->GetValue();
+  if (Row.GetRow()->IsStringRow() && Grid.Flags.Contains(gfMarkLong) && Value && !Value->IsNull()) {
+    Canvas.save();
+    WideString Name;
+    int Size = 0;
+    if (Col.GetCellFont(Row, Name, Size)) {
+      QFont Font(ToQString(Name));
+      Font.setPointSize(Size);
+      Canvas.setFont(Font);
+    }
+    const QFontMetrics Metrics = MetricsOf(Canvas);
+    const int Wn = Metrics.horizontalAdvance(ToQString(Row.GetNativeText()));
+    const int Wt = Metrics.horizontalAdvance(ToQString(Value->GetDisplayText()));
+    Canvas.restore();
+    TColor Color;
+    if (LongTextColor(Wn, Wt, Grid.LongTextThreshold, Color)) FillColorRect(Canvas, Left, Top, Col.GetWidth(), Height, Color);
+  }
+  if (T->GetHidden()) FillColorRect(Canvas, Left, Top, Col.GetWidth(), Height, RGB(243, 243, 243));
+}
+
+void PaintGridCellOverlay(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Top, bool Selected) {
+  const int Right = Grid.ColScreenLeft(Col) + Col.GetWidth();
+  const auto CommentMark = [&] {
+    Canvas.save();
+    Canvas.setPen(Qt::NoPen);
+    Canvas.setBrush(ToQColor(RGB(255, 128, 128)));
+    const QPoint Corners[3] = {QPoint(Right - 6, Top), QPoint(Right - 1, Top), QPoint(Right - 1, Top + 5)};
+    Canvas.drawPolygon(Corners, 3);
+    Canvas.restore();
+  };
+  if (dynamic_cast<TNativeCol*>(&Col)) {
+    if (!Row.GetRow()->GetComment().empty()) CommentMark();
+    return;
+  }
+  auto* Translation = dynamic_cast<TTranslationCol*>(&Col);
+  if (!Translation) return;
+  const TTranslation* T = Translation->GetTranslation(*Row.GetRow());
+  if (!T) return;
+  if (!T->GetComment().empty()) CommentMark();
+  const WideString Letter = StatusLetter(T->GetStatus(), T->GetPercent());
+  if (Letter.empty()) return;
+  Canvas.save();
+  QFont Small = Canvas.font();
+  Small.setPointSize(6);
+  Canvas.setFont(Small);
+  if (!Selected) SetCanvasFontColor(Canvas, StatusLetterColor(T->GetStatus()));
+  const int W = MetricsOf(Canvas).horizontalAdvance(ToQString(Letter));
+  WideTextOut(Canvas, Right - 2 - W, Top, Letter);
+  Canvas.restore();
+}
+
+}  // namespace ql

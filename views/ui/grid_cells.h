@@ -1,0 +1,35 @@
+// How each column kind measures and paints a cell of the translation grid: text columns as
+// (wrapped) text, path columns wrapped after dots, field columns by their field, and the
+// translation column's long-text background and status letter.
+#pragma once
+
+#include "core/ql_string.h"
+#include "views/grid_columns.h"
+
+class QPainter;
+
+namespace ql {
+
+class TGrid;
+
+// The height of the column's content for the row at Width (0 for an empty cell).
+int MeasureGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Width);
+void PaintGridCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, bool Printing, int Height, int Width,
+                   int Top, int Left);
+// The cell's background before its text (long and hidden translations).
+void PaintGridCellBackground(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Top, int Height);
+// Marks over the text: the comment triangle, the status letter.
+void PaintGridCellOverlay(TGrid& Grid, TGridCol& Col, TGridRow& Row, QPainter& Canvas, int Top, bool Selected);
+
+// The background colour of a translation Wt pixels wide against a native Wn pixels wide with the
+// long-text threshold in percent; false when the translation is not long.
+bool LongTextColor(int Wn, int Wt, int Threshold, TColor& Color);
+// The status letter of a translation ("b 85" for a partial machine match); empty for tsNotReady.
+WideString StatusLetter(TTranslationStatus Status, int Percent);
+TColor StatusLetterColor(TTranslationStatus Status);
+
+// Lines of Text cut after every dot, each as wide as fits Width (a piece wider than Width stays
+// whole on its line).
+std::vector<WideString> PathLines(QPainter& Canvas, WideStringView Text, int Width);
+
+}  // namespace ql
