@@ -352,9 +352,9 @@ void TWideEdit::UpdateCaret() {
   }
   ScrollToCurrentRow();
   FCaretX = 0;
-  if (FArea->GetAlignment() == TAlignment::taRightJustify)
+  if (FArea->GetAlignment() == TWideAlignment::taRightJustify)
     FCaretX = ClientWidth() - 2 * FMarginLeft;
-  else if (FArea->GetAlignment() == TAlignment::taCenter)
+  else if (FArea->GetAlignment() == TWideAlignment::taCenter)
     FCaretX = width() / 2;
   FCaretY = 0;
   if (FCaretPos >= 1 && Before && Before->Line) {
@@ -366,7 +366,7 @@ void TWideEdit::UpdateCaret() {
       FCaretX = Before->GetCaretX();
       FCaretY = Before->Top;
     }
-  } else if (FCaretPos == 0 && FArea->LineCount() > 0 && FArea->GetAlignment() == TAlignment::taLeftJustify) {
+  } else if (FCaretPos == 0 && FArea->LineCount() > 0 && FArea->GetAlignment() == TWideAlignment::taLeftJustify) {
     FCaretX = FArea->Line(0)->Left;
   }
   if (hasFocus()) updateMicroFocus();

@@ -290,7 +290,7 @@ int32_t TWideArea::ScreenY() const {
   return FOriginY + (FEdit ? FEdit->GetMarginTop() - FEdit->GetTopRow() * FLineHeight : 0);
 }
 
-void TWideArea::SetAlignment(TAlignment Value) {
+void TWideArea::SetAlignment(TWideAlignment Value) {
   FAlignment = Value;
   if (FEdit) FEdit->update();
 }
@@ -312,7 +312,7 @@ void TWideArea::SetWordWrap(bool Value) {
 
 void TWideArea::LanguageChanged() {
   if (FEdit) FEdit->LanguageChanged();
-  if (FAutoAlignment) FAlignment = FLanguage->IsRightToLeft() ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
+  if (FAutoAlignment) FAlignment = FLanguage->IsRightToLeft() ? TWideAlignment::taRightJustify : TWideAlignment::taLeftJustify;
   Relayout();
 }
 
@@ -419,9 +419,9 @@ void TWideArea::Relayout() {
   for (auto& Line : FLines) {
     Line->Layout();
     switch (FAlignment) {
-      case TAlignment::taLeftJustify: Line->SetLeft(0); break;
-      case TAlignment::taRightJustify: Line->SetLeft(FWidth - Line->Width); break;
-      case TAlignment::taCenter: Line->SetLeft((FWidth - Line->Width) / 2); break;
+      case TWideAlignment::taLeftJustify: Line->SetLeft(0); break;
+      case TWideAlignment::taRightJustify: Line->SetLeft(FWidth - Line->Width); break;
+      case TWideAlignment::taCenter: Line->SetLeft((FWidth - Line->Width) / 2); break;
     }
     Line->SetTop(Y);
     Y += Line->Height;
@@ -466,9 +466,9 @@ int WideEditDrawText(QPainter& Canvas, WideStringView Text, int Left, int Top, i
   TWideDrawArea Area;
   Area.Canvas = &Canvas;
   if (Flags & DT_RIGHT)
-    Area.SetAlignment(TAlignment::taRightJustify);
+    Area.SetAlignment(TWideAlignment::taRightJustify);
   else if (Flags & DT_CENTER)
-    Area.SetAlignment(TAlignment::taCenter);
+    Area.SetAlignment(TWideAlignment::taCenter);
   Area.SetShowHidden((Flags & 0x80000) != 0);
   Area.SetOriginX(Left);
   Area.SetOriginY(Top);

@@ -24,7 +24,7 @@ class TWideEdit;
 class TWideLine;
 class TWideWord;
 
-enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum class TWideAlignment { taLeftJustify, taRightJustify, taCenter };
 
 class TWideObject {
  public:
@@ -126,8 +126,8 @@ class TWideArea {
   int32_t ScreenX() const;
   int32_t ScreenY() const;
 
-  TAlignment GetAlignment() const { return FAlignment; }
-  void SetAlignment(TAlignment Value);
+  TWideAlignment GetAlignment() const { return FAlignment; }
+  void SetAlignment(TWideAlignment Value);
   bool GetAutoAlignment() const { return FAutoAlignment; }
   void SetAutoAlignment(bool Value) { FAutoAlignment = Value; }
   bool GetDebug() const { return FDebug; }
@@ -174,7 +174,7 @@ class TWideArea {
   std::vector<std::unique_ptr<TWideChar>> FChars;
   std::vector<std::unique_ptr<TWideWord>> FWords;
   std::vector<std::unique_ptr<TWideLine>> FLines;
-  TAlignment FAlignment = TAlignment::taLeftJustify;
+  TWideAlignment FAlignment = TWideAlignment::taLeftJustify;
   bool FAutoAlignment = false;
   bool FDebug = false;
   TWideEdit* FEdit;  // not owned; nullptr outside an editor

@@ -248,10 +248,10 @@ TEST_F(WideLayout, WrappingAtSpacesAndInsideLongWords) {
 
 TEST_F(WideLayout, AlignmentAndLinePositions) {
   Area.SetWidth(301);
-  Area.SetAlignment(TAlignment::taRightJustify);
+  Area.SetAlignment(TWideAlignment::taRightJustify);
   Area.SetText(u"ab\ncde");
   for (int I = 0; I < 2; ++I) EXPECT_EQ(Area.Line(I)->Right(), 301);
-  Area.SetAlignment(TAlignment::taCenter);
+  Area.SetAlignment(TWideAlignment::taCenter);
   Area.Relayout();
   const TWideLine* Line = Area.Line(1);
   EXPECT_EQ(Line->Left, (301 - Line->Width) / 2);
