@@ -16,6 +16,17 @@
 
 namespace ql {
 
+int CountLineBreaks(WideStringView Text) {
+  int Count = 0;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const WideChar C = Text[I];
+    if (C != u'\r' && C != u'\n') continue;
+    ++Count;
+    if (I + 1 < Text.size() && Text[I + 1] == (C == u'\r' ? u'\n' : u'\r')) ++I;
+  }
+  return Count;
+}
+
 THotspot* THotspots::Add(std::unique_ptr<THotspot> Hotspot) {
   FItems.push_back(std::move(Hotspot));
   return FItems.back().get();

@@ -45,6 +45,10 @@ class THotspots {
   std::vector<std::unique_ptr<THotspot>> FItems;
 };
 
+// Line breaks of a text as the editors draw them: CR LF, LF CR, a lone CR and a lone LF count
+// once each.
+int CountLineBreaks(WideStringView Text);
+
 // Brush colour, font colour and boldness of a run of text.
 struct THotspotTextStyle {
   TColor Brush;

@@ -18,18 +18,6 @@ constexpr THotspotTextStyle CodeStyle{clWhite, clGray, false};
 constexpr THotspotTextStyle StringStyle{clWhite, clBlack, true};
 constexpr THotspotTextStyle CurrentStyle{clHighlight, clHighlightText, true};
 
-// Line breaks of a text: CR LF, LF CR, a lone CR and a lone LF count once each.
-int CountBreaks(WideStringView Text) {
-  int Count = 0;
-  for (size_t I = 0; I < Text.size(); ++I) {
-    const WideChar C = Text[I];
-    if (C != u'\r' && C != u'\n') continue;
-    ++Count;
-    if (I + 1 < Text.size() && Text[I + 1] == (C == u'\r' ? u'\n' : u'\r')) ++I;
-  }
-  return Count;
-}
-
 // The text after the last line break.
 WideStringView LastLine(WideStringView Text) {
   const size_t Break = Text.find_last_of(u"\r\n");
@@ -78,7 +66,7 @@ void TSourceEditor::SetItem(TSourceItem* Root, const TSourceCode* Code) {
   for (int I = 0; I < Root->GetChildCount(); ++I) {
     auto* Piece = static_cast<TSourceItem*>(Root->GetChild(I));
     if (I > 0) Piece->Top = Height;
-    Height += CountBreaks(PieceText(*Piece)) * LineHeight();
+    Height += CountLineBreaks(PieceText(*Piece)) * LineHeight();
   }
   // The last line and the margin above the first.
   SetContentHeight(Height + LineHeight() + 8);
@@ -124,7 +112,7 @@ void TSourceEditor::PaintContent(QPainter& Canvas) {
     const auto* Piece = static_cast<const TSourceItem*>(FRoot->GetChild(I));
     const WideString Text = PieceText(*Piece);
     const int Before = Sum;
-    Sum += CountBreaks(Text) * LH;
+    Sum += CountLineBreaks(Text) * LH;
     if (!Started) {
       if (Sum < Position - LH) continue;
       Started = true;
@@ -134,7 +122,7 @@ void TSourceEditor::PaintContent(QPainter& Canvas) {
       for (int J = I - 1; J >= 0; --J) {
         const WideString Earlier = PieceText(*static_cast<const TSourceItem*>(FRoot->GetChild(J)));
         LineStart.insert(0, LastLine(Earlier));
-        if (CountBreaks(Earlier) > 0) break;
+        if (CountLineBreaks(Earlier) > 0) break;
       }
       X = Left + TextWidth(TabsAsSpaces(LineStart));
     }

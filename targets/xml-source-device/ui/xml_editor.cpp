@@ -68,18 +68,6 @@ int ShownLinkCount(const TXmlItem& Item) {
   return Count;
 }
 
-// Line breaks of a text: CR LF, LF CR, lone CR and LF once each.
-int Breaks(WideStringView Text) {
-  int Count = 0;
-  for (size_t I = 0; I < Text.size(); ++I) {
-    const WideChar C = Text[I];
-    if (C != u'\r' && C != u'\n') continue;
-    ++Count;
-    if (I + 1 < Text.size() && Text[I + 1] == (C == u'\r' ? u'\n' : u'\r')) ++I;
-  }
-  return Count;
-}
-
 // A source value as drawn: code as it is, strings as their localized text.
 WideString SourceText(const TSourceItem& Root) {
   WideString Text;
@@ -129,7 +117,7 @@ void TXmlEditor::ItemFreed(TParentItem& Item) {
 int TXmlEditor::StartHeight(const TXmlTag& Tag) const {
   const int LH = LineHeight();
   const bool Children = Tag.GetTagCount() > 0;
-  if (const TSourceItem* Source = Tag.GetSourceItem()) return LH * (1 + Breaks(SourceText(*Source)));
+  if (const TSourceItem* Source = Tag.GetSourceItem()) return LH * (1 + CountLineBreaks(SourceText(*Source)));
   if (const TGraphic* Picture = PictureOf(Tag)) return LH + Picture->GetHeight() + (Children ? 0 : LH);
   if (Tag.GetLinkCount() > 1) return LH * (1 + ShownLinkCount(Tag) + (Children ? 0 : 1));
   return LH;

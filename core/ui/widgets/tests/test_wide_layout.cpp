@@ -256,6 +256,14 @@ TEST_F(WideLayout, AlignmentAndLinePositions) {
   const TWideLine* Line = Area.Line(1);
   EXPECT_EQ(Line->Left, (301 - Line->Width) / 2);
   EXPECT_EQ(Area.Line(1)->Top, Area.Line(0)->Height);
+  // With AutoAlignment the input language's direction chooses the side.
+  Area.SetAutoAlignment(true);
+  Area.Language().SetPrimaryLanguage(0x0D);
+  EXPECT_EQ(Area.GetAlignment(), TWideAlignment::taRightJustify);
+  EXPECT_EQ(Area.Line(0)->Right(), 301);
+  Area.Language().SetPrimaryLanguage(0x07);
+  EXPECT_EQ(Area.GetAlignment(), TWideAlignment::taLeftJustify);
+  EXPECT_EQ(Area.Line(0)->Left, 0);
 }
 
 TEST_F(WideLayout, HitTests) {
