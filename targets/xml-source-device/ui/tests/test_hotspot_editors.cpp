@@ -70,16 +70,6 @@ const char* kCatalogRules = R"(<key name="catalog">
   <key name="group" checked="1"><key name="sub"/></key>
 </key>)";
 
-std::unique_ptr<TXmlTagKey> Rules(const std::string& Xml) {
-  TQlXmlFile File;
-  File.Options = 0;
-  TMemoryStream Stream(Xml);
-  File.LoadFromStream(Stream);
-  auto Key = QlCreate<TXmlTagKey>();
-  Key->ReadFromTag(*File.Root());
-  return Key;
-}
-
 // The engine's own scanning fixtures.
 fs::path EngineFixture(const std::string& Name) { return fs::path(QL_XSD_FIXTURES) / Name; }
 
