@@ -247,20 +247,28 @@ TEST(WideClipboardX11, AcrossProcesses) {
     GTEST_SKIP() << "Xvfb or xclip is not installed (bash scripts/install-deps.sh installs both)";
   if (!qEnvironmentVariableIsEmpty("QL_X11_CLIPBOARD_CHILD")) GTEST_SKIP() << "the child runs only its own test";
   test::EnsureOffscreenApp();
-  // The first free display from 140 on.
-  int Display = 140;
-  while (std::filesystem::exists("/tmp/.X" + std::to_string(Display) + "-lock") ||
-         std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(Display)))
-    ++Display;
+  // The server picks a free display itself and names it on its standard output, so that test
+  // runs side by side never race for one.
   QProcess Server;
-  Server.setStandardOutputFile(QProcess::nullDevice());
   Server.setStandardErrorFile(QProcess::nullDevice());
-  Server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(Display), QStringLiteral("-screen"), QStringLiteral("0"),
-                                        QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
   ASSERT_TRUE(Server.waitForStarted(5000));
+  QByteArray Named;
   QElapsedTimer Timer;
   Timer.start();
-  while (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(Display)) && Timer.elapsed() < 10000) QThread::msleep(50);
+  while (!Named.contains('\n') && Timer.elapsed() < 20000 && Server.state() == QProcess::Running) {
+    Server.waitForReadyRead(100);
+    Named += Server.readAllStandardOutput();
+  }
+  bool Number = false;
+  const int Display = Named.trimmed().toInt(&Number);
+  if (!Number) {
+    Server.kill();
+    Server.waitForFinished();
+    FAIL() << "Xvfb named no display: " << Named.toStdString();
+  }
   QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
   Environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(Display));
   Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -269,7 +277,7 @@ TEST(WideClipboardX11, AcrossProcesses) {
   Child.setProcessEnvironment(Environment);
   Child.setProcessChannelMode(QProcess::MergedChannels);
   Child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=WideClipboardX11Child.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
+              {QStringLiteral("--gtest_filter=WideClipboardX11Child.*")});
   const bool Finished = Child.waitForFinished(120000);
   const QByteArray Log = Child.readAll();
   Server.terminate();
