@@ -8,6 +8,7 @@
 
 #include "core/code_pages.h"
 #include "core/exceptions.h"
+#include "core/small_utils.h"
 #include "core/ui/qt_text.h"
 #include "core/ui/widgets/widget_strings.h"
 
@@ -190,6 +191,21 @@ void TWideClipboard::SetData(uint32_t Format, const void* Buffer, int Size) {
   }
   FData[Format] = Bytes;
   FChanged = true;
+}
+
+void TWideClipboard::GetStream(uint32_t Format, TMemoryStream& Stream) const {
+  const QByteArray Bytes = GetBytes(Format);
+  if (Bytes.isEmpty()) return;
+  Stream.Clear();
+  Stream.WriteBuffer(Bytes.constData(), Bytes.size());
+  Stream.SetPosition(0);
+}
+
+void TWideClipboard::SetStream(uint32_t Format, TStream& Stream) {
+  CheckOpened();
+  Stream.SetPosition(0);
+  const AnsiString Bytes = Stream.ReadToEnd();
+  SetData(Format, Bytes.data(), static_cast<int>(Bytes.size()));
 }
 
 void TWideClipboard::Clear() {

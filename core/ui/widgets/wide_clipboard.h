@@ -17,6 +17,10 @@
 #include "core/ql_string.h"
 
 class QClipboard;
+namespace ql {
+class TMemoryStream;
+class TStream;
+}
 class QMimeData;
 
 namespace ql {
@@ -60,6 +64,11 @@ class TWideClipboard {
   // Open clipboard required. Adds or replaces one format's data.
   void SetData(uint32_t Format, const void* Buffer, int Size);
   QByteArray GetBytes(uint32_t Format) const;
+
+  // Open clipboard required. Stream gets the format's data from its start (nothing without
+  // data); SetStream makes the whole of Stream the format's data.
+  void GetStream(uint32_t Format, TMemoryStream& Stream) const;
+  void SetStream(uint32_t Format, TStream& Stream);
 
   // Opens, empties, closes.
   void Clear();

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "core/exceptions.h"
+#include "core/small_utils.h"
 #include "core/ui/qt_text.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
 #include "core/ui/widgets/wide_clipboard.h"
@@ -93,6 +94,19 @@ TEST_F(WideClipboardTest, NamedFormatsAreMimeTypes) {
   EXPECT_NE(std::find(Clipboard.Formats().begin(), Clipboard.Formats().end(), Rows), Clipboard.Formats().end());
   Clipboard.Close();
   EXPECT_TRUE(Clipboard.Formats().empty());
+  // Streams carry a format's bytes both ways.
+  Clipboard.Open();
+  TMemoryStream Out;
+  Clipboard.GetStream(Rows, Out);
+  EXPECT_EQ(Out.DataString(), std::string("r1\x01r2", 5));
+  EXPECT_EQ(Out.GetPosition(), 0);
+  TMemoryStream In(AnsiString("\0stream\0", 8));
+  In.SetPosition(3);
+  Clipboard.SetStream(Rows, In);
+  Clipboard.Close();
+  Clipboard.Open();
+  EXPECT_EQ(Clipboard.GetBytes(Rows), QByteArray("\0stream\0", 8));
+  Clipboard.Close();
   // Setting a format adds it: the text set before stays.
   Clipboard.Open();
   Clipboard.SetData(Rows, "x", 1);
