@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -466,6 +467,20 @@ bool IsExecutableFile(std::string_view FileName) {
 }
 
 bool HasWildcards(std::string_view Name) { return Name.find_first_of("*?") != std::string_view::npos; }
+
+bool IsPathInsideFolder(const fs::path& Path, const fs::path& Folder) {
+  std::error_code Ec;
+  const fs::path F = fs::weakly_canonical(Folder, Ec);
+  if (Ec || F.empty()) return false;
+  const fs::path P = fs::weakly_canonical(Path, Ec);
+  if (Ec) return false;
+  auto PI = P.begin();
+  for (auto FI = F.begin(); FI != F.end(); ++FI, ++PI) {
+    if (FI->empty() && std::next(FI) == F.end()) break;  // a trailing separator
+    if (PI == P.end() || *PI != *FI) return false;
+  }
+  return true;
+}
 
 bool CopyFileOverwrite(std::string_view Source, std::string_view Target) {
   const fs::path Src = ToSystemPath(Source), Dst = ToSystemPath(Target);

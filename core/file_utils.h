@@ -72,6 +72,9 @@ double GetFileDateTime(std::string_view FileName, bool Local);  // TDateTime; 0 
 bool IsReadOnlyFile(std::string_view FileName);
 bool IsExecutableFile(std::string_view FileName);  // begins with "MZ"
 bool HasWildcards(std::string_view Name);
+// Path is Folder or lies below it once ".", ".." and the links of its existing parts are
+// resolved, so that neither leads out of the folder. False when either cannot be resolved.
+bool IsPathInsideFolder(const std::filesystem::path& Path, const std::filesystem::path& Folder);
 // Copies through a temporary file beside Target that is renamed over it, so a failed copy leaves
 // Target as it was. False when Source cannot be read, Target is read-only, or the copy fails.
 bool CopyFileOverwrite(std::string_view Source, std::string_view Target);

@@ -4,6 +4,7 @@
 // derives from it and applies the results to its window.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ql {
@@ -72,6 +73,10 @@ class TScrollArithmetic {
   // One wheel notch; never more than a page.
   void WheelUp();
   void WheelDown();
+  // The row the Page Up / Page Down key selects from Row: the other end of the page that ends /
+  // starts at Row, so one row of the page stays in view; within 0 ... GetLastRow.
+  int32_t PageUpRow(int32_t Row) const { return std::max(Row - GetPageUpSize(Row) + 1, 0); }
+  int32_t PageDownRow(int32_t Row) const { return std::min(Row + GetPageDownSize(Row) - 1, GetLastRow()); }
 
   bool GetAutoHideScrollBars() const { return FAutoHideScrollBars; }
   void SetAutoHideScrollBars(bool Value);

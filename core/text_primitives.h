@@ -429,7 +429,9 @@ template <char16_t... Units>
 // The eight bytes of Bytes (the lowest first) as eight units at To.
 [[gnu::always_inline]] inline void WidenEightBytes(uint64_t Bytes, char16_t* To) {
 #if defined(__SSE2__)
-  text_sse2::Store8(To, _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(Bytes)), _mm_setzero_si128()));
+  // A load from memory, not _mm_cvtsi64_si128: that one exists on x86-64 only.
+  const __m128i Eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Bytes));
+  text_sse2::Store8(To, _mm_unpacklo_epi8(Eight, _mm_setzero_si128()));
 #else
   text_plain::WidenEightBytes(Bytes, To);
 #endif
@@ -526,7 +528,9 @@ template <bool Escape>
     const __m128i A = Load8(End - 8);
     __m128i Bytes;
     const unsigned Not = (NotPlain<Escape>(A, A, Bytes) & 0xFF) >> Skip;
-    const uint64_t Eight = static_cast<uint64_t>(_mm_cvtsi128_si64(Bytes)) >> (8 * Skip);
+    uint64_t Eight;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&Eight), Bytes);  // any SSE2 machine, not only x86-64
+    Eight >>= 8 * Skip;
     std::memcpy(Out, &Eight, sizeof Eight);
     return Not ? TNarrowStep{static_cast<size_t>(std::countr_zero(Not)), true} : TNarrowStep{Left, false};
   }

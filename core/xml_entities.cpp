@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 
 #include "core/code_pages.h"
 #include "core/core_strings.h"
@@ -987,18 +986,7 @@ void TQlXmlEntities::NoteSkipped(const WideString& What) const {
 
 bool TQlXmlEntities::IsInLocalFolder(const WideString& FileName) const {
   if (LocalFolder.empty() || IsWebAddress(FileName)) return false;
-  // Both resolved, links included, so that neither ".." nor a link leads out of the tree.
-  std::error_code Ec;
-  const std::filesystem::path Folder = std::filesystem::weakly_canonical(ToSystemPath(WideToUtf8(LocalFolder)), Ec);
-  if (Ec) return false;
-  const std::filesystem::path File = std::filesystem::weakly_canonical(ToSystemPath(WideToUtf8(FileName)), Ec);
-  if (Ec) return false;
-  auto F = File.begin();
-  for (auto D = Folder.begin(); D != Folder.end(); ++D, ++F) {
-    if (D->empty() && std::next(D) == Folder.end()) break;  // a trailing separator
-    if (F == File.end() || *F != *D) return false;
-  }
-  return true;
+  return IsPathInsideFolder(ToSystemPath(WideToUtf8(FileName)), ToSystemPath(WideToUtf8(LocalFolder)));
 }
 
 WideString TQlXmlEntities::LoadExternalEntity(const WideString& FileName, bool* Loaded) {

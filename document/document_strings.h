@@ -88,6 +88,8 @@ inline constexpr char16_t SValFixEvent[] = u"Fix \"%s\"";
 inline constexpr char16_t SValidationReportTitle[] = u"Quillory Validation report";
 inline constexpr char16_t SReportPathOutside[] =
     u"The validation report \"%0:s\" is outside the project folder \"%1:s\"; no report was written.";
+inline constexpr char16_t SReportStyleOutside[] =
+    u"The report's style file \"%s\" leads outside the report's folder; it was not written.";
 inline constexpr char16_t SReportFolderNotWritable[] =
     u"The validation report cannot be written to the folder \"%s\"; no report was written.";
 

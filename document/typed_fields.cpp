@@ -206,13 +206,6 @@ const TEnumNames& PRCFontNames() {
 
 // ---- TBooleanField ----------------------------------------------------------------------------
 
-void TBooleanField::Assign(const TQlObject& Source) {
-  TField::Assign(Source);
-  if (const auto* F = dynamic_cast<const TBooleanField*>(&Source)) FValue = F->FValue;
-}
-void TBooleanField::SetAsBoolean(bool Value) {
-  ChangeValue(Value != FValue, [&] { FValue = Value; });
-}
 WideString TBooleanField::GetText() const { return IsNull() ? WideString() : WideString(FValue ? u"1" : u"0"); }
 void TBooleanField::SetText(const WideString& Text) {
   if (Text == u"0") SetAsBoolean(false);
@@ -234,13 +227,6 @@ int TBooleanField::CompareValue(const TField& Other) const {
 
 // ---- TColorField ------------------------------------------------------------------------------
 
-void TColorField::Assign(const TQlObject& Source) {
-  TField::Assign(Source);
-  if (const auto* F = dynamic_cast<const TColorField*>(&Source)) FValue = F->FValue;
-}
-void TColorField::SetAsColor(TColor Value) {
-  ChangeValue(Value != FValue, [&] { FValue = Value; });
-}
 WideString TColorField::GetText() const {
   if (IsNull()) return {};
   AnsiString Ident;
@@ -273,13 +259,6 @@ WideString TFontColorField::GetDisplayName() const { return res::SFontColor; }
 
 // ---- TCurrencyField, TFloatField --------------------------------------------------------------
 
-void TCurrencyField::Assign(const TQlObject& Source) {
-  TField::Assign(Source);
-  if (const auto* F = dynamic_cast<const TCurrencyField*>(&Source)) FValue = F->FValue;
-}
-void TCurrencyField::SetAsCurrency(int64_t Value) {
-  ChangeValue(Value != FValue, [&] { FValue = Value; });
-}
 WideString TCurrencyField::GetText() const { return IsNull() ? WideString() : CurrencyToText(FValue); }
 void TCurrencyField::SetText(const WideString& Text) {
   if (Text.empty()) SetToNull();
@@ -290,13 +269,6 @@ int TCurrencyField::CompareValue(const TField& Other) const {
   return CompareCurrencies(FValue, As<TCurrencyField>(Other).FValue);
 }
 
-void TFloatField::Assign(const TQlObject& Source) {
-  TField::Assign(Source);
-  if (const auto* F = dynamic_cast<const TFloatField*>(&Source)) FValue = F->FValue;
-}
-void TFloatField::SetAsFloat(long double Value) {
-  ChangeValue(Value != FValue, [&] { FValue = Value; });
-}
 WideString TFloatField::GetText() const { return IsNull() ? WideString() : FloatToText(FValue); }
 void TFloatField::SetText(const WideString& Text) {
   if (Text.empty()) {
@@ -337,13 +309,6 @@ int TIntegerField::CompareValue(const TField& Other) const {
 
 WideString TFontSizeField::GetDisplayName() const { return res::SFontSize; }
 
-void TShortCutField::Assign(const TQlObject& Source) {
-  TField::Assign(Source);
-  if (const auto* F = dynamic_cast<const TShortCutField*>(&Source)) FValue = F->FValue;
-}
-void TShortCutField::SetAsShortCut(uint16_t Value) {
-  ChangeValue(Value != FValue, [&] { FValue = Value; });
-}
 WideString TShortCutField::GetText() const { return IsNull() ? WideString() : ShortCutToText(FValue); }
 void TShortCutField::SetText(const WideString& Text) { SetAsShortCut(TextToShortCut(Text)); }
 WideString TShortCutField::GetDisplayName() const { return res::SShortCut; }
@@ -491,13 +456,6 @@ std::span<const char16_t* const> TReadingOrderField::GetDisplayTexts() const { r
 
 // ---- TFontStyleField, TPointField, TSizeField -------------------------------------------------
 
-void TFontStyleField::Assign(const TQlObject& Source) {
-  TField::Assign(Source);
-  if (const auto* F = dynamic_cast<const TFontStyleField*>(&Source)) FValue = F->FValue;
-}
-void TFontStyleField::SetAsFontStyle(TFontStyles Value) {
-  ChangeValue(!(Value == FValue), [&] { FValue = Value; });
-}
 WideString TFontStyleField::GetText() const {
   return IsNull() ? WideString() : AsciiToWide(FontStyleValueNames().SetToText(FValue.Bits()));
 }
@@ -514,13 +472,6 @@ void TFontStyleField::SetText(const WideString& Text) {
 WideString TFontStyleField::GetDisplayName() const { return res::SFontStyle; }
 int TFontStyleField::CompareValue(const TField& Other) const { return CompareTexts(GetText(), Other.GetText()); }
 
-void TPointField::Assign(const TQlObject& Source) {
-  TField::Assign(Source);
-  if (const auto* F = dynamic_cast<const TPointField*>(&Source)) FValue = F->FValue;
-}
-void TPointField::SetAsPoint(const TPoint& Value) {
-  ChangeValue(!(Value == FValue), [&] { FValue = Value; });
-}
 WideString TPointField::GetText() const {
   return IsNull() ? WideString() : Format(u"%d; %d", {FValue.X, FValue.Y});
 }
@@ -536,13 +487,6 @@ void TPointField::SetText(const WideString& Text) {
 WideString TPointField::GetDisplayName() const { return res::SPoint; }
 int TPointField::CompareValue(const TField& Other) const { return ComparePoints(FValue, As<TPointField>(Other).FValue); }
 
-void TSizeField::Assign(const TQlObject& Source) {
-  TField::Assign(Source);
-  if (const auto* F = dynamic_cast<const TSizeField*>(&Source)) FValue = F->FValue;
-}
-void TSizeField::SetAsSize(const TSize& Value) {
-  ChangeValue(!(Value == FValue), [&] { FValue = Value; });
-}
 WideString TSizeField::GetText() const {
   return IsNull() ? WideString() : Format(u"%d; %d", {FValue.cx, FValue.cy});
 }

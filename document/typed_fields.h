@@ -26,32 +26,44 @@ const TEnumNames& PRCFontNames();
 uint16_t TextToShortCut(WideStringView Text);
 WideString ShortCutToText(uint16_t ShortCut);
 
-class TBooleanField : public TField {
+// What the fields of one value type share: the value, copied by Assign from a field of the same
+// class (TSelf), cleared to T's zero, and stored through the change protocol.
+template <class TSelf, class T, class TBase = TField>
+class TValueField : public TBase {
+ public:
+  void Assign(const TQlObject& Source) override {
+    TBase::Assign(Source);
+    if (const auto* Other = dynamic_cast<const TSelf*>(&Source)) FValue = Other->FValue;
+  }
+  void ClearValue() override { FValue = T(); }
+
+ protected:
+  void StoreValue(const T& Value) {
+    this->ChangeValue(!(Value == FValue), [&] { FValue = Value; });
+  }
+  T FValue{};
+};
+
+class TBooleanField : public TValueField<TBooleanField, bool> {
   QL_CLASS(TBooleanField, TField)
 
  public:
-  void Assign(const TQlObject& Source) override;
   bool GetAsBoolean() const override { return FValue; }
-  void SetAsBoolean(bool Value) override;
+  void SetAsBoolean(bool Value) override { StoreValue(Value); }
   WideString GetText() const override;
   void SetText(const WideString& Text) override;
   WideString GetDisplayName() const override;
   WideString GetDisplayText() const override;
   void SetDisplayText(const WideString& Text) override;
   int CompareValue(const TField& Other) const override;
-  void ClearValue() override { FValue = false; }
-
- private:
-  bool FValue = false;
 };
 
-class TColorField : public TField {
+class TColorField : public TValueField<TColorField, TColor> {
   QL_CLASS(TColorField, TField)
 
  public:
-  void Assign(const TQlObject& Source) override;
   TColor GetAsColor() const override { return FValue; }
-  void SetAsColor(TColor Value) override;
+  void SetAsColor(TColor Value) override { StoreValue(Value); }
   WideString GetText() const override;
   // Raises EConvertError for a text that is neither a colour identifier nor a number.
   void SetText(const WideString& Text) override;
@@ -59,11 +71,7 @@ class TColorField : public TField {
   bool IsDataType() const override { return true; }
   int GetEditOptions() const override { return eoValueList | eoDialog; }
   int CompareValue(const TField& Other) const override;
-  void ClearValue() override { FValue = 0; }
   void GetValueList(TFieldList& List) const override;
-
- private:
-  TColor FValue = 0;
 };
 
 class TFontColorField : public TColorField {
@@ -73,38 +81,29 @@ class TFontColorField : public TColorField {
   WideString GetDisplayName() const override;
 };
 
-class TCurrencyField : public TField {
+// The value in fixed point, four decimals.
+class TCurrencyField : public TValueField<TCurrencyField, int64_t> {
   QL_CLASS(TCurrencyField, TField)
 
  public:
-  void Assign(const TQlObject& Source) override;
   int64_t GetAsCurrency() const override { return FValue; }
-  void SetAsCurrency(int64_t Value) override;
+  void SetAsCurrency(int64_t Value) override { StoreValue(Value); }
   WideString GetText() const override;
   void SetText(const WideString& Text) override;
   WideString GetDisplayName() const override;
   int CompareValue(const TField& Other) const override;
-  void ClearValue() override { FValue = 0; }
-
- private:
-  int64_t FValue = 0;  // fixed point, four decimals
 };
 
-class TFloatField : public TField {
+class TFloatField : public TValueField<TFloatField, long double> {
   QL_CLASS(TFloatField, TField)
 
  public:
-  void Assign(const TQlObject& Source) override;
   long double GetAsFloat() const override { return FValue; }
-  void SetAsFloat(long double Value) override;
+  void SetAsFloat(long double Value) override { StoreValue(Value); }
   WideString GetText() const override;
   void SetText(const WideString& Text) override;
   WideString GetDisplayName() const override;
   int CompareValue(const TField& Other) const override;
-  void ClearValue() override { FValue = 0; }
-
- private:
-  long double FValue = 0;
 };
 
 class TIntegerField : public TField {
@@ -136,25 +135,20 @@ class TFontSizeField : public TIntegerField {
   bool IsDataType() const override { return true; }
 };
 
-class TShortCutField : public TField {
+class TShortCutField : public TValueField<TShortCutField, uint16_t> {
   QL_CLASS(TShortCutField, TField)
 
  public:
-  void Assign(const TQlObject& Source) override;
   int32_t GetAsInteger() const override { return FValue; }
   uint16_t GetAsShortCut() const override { return FValue; }
   void SetAsInteger(int32_t Value) override { SetAsShortCut(static_cast<uint16_t>(Value)); }
-  void SetAsShortCut(uint16_t Value) override;
+  void SetAsShortCut(uint16_t Value) override { StoreValue(Value); }
   WideString GetText() const override;
   // Unknown or empty text gives 0, never null.
   void SetText(const WideString& Text) override;
   WideString GetDisplayName() const override;
   bool IsDataType() const override { return true; }
   int CompareValue(const TField& Other) const override;
-  void ClearValue() override { FValue = 0; }
-
- private:
-  uint16_t FValue = 0;
 };
 
 class TStringField : public TField {
@@ -263,57 +257,42 @@ class TSetField : public TField {
   QL_ABSTRACT_CLASS(TSetField, TField)
 };
 
-class TFontStyleField : public TSetField {
+class TFontStyleField : public TValueField<TFontStyleField, TFontStyles, TSetField> {
   QL_CLASS(TFontStyleField, TSetField)
 
  public:
-  void Assign(const TQlObject& Source) override;
   TFontStyles GetAsFontStyle() const override { return FValue; }
-  void SetAsFontStyle(TFontStyles Value) override;
+  void SetAsFontStyle(TFontStyles Value) override { StoreValue(Value); }
   WideString GetText() const override;  // "[fsBold,fsItalic]"
   void SetText(const WideString& Text) override;
   WideString GetDisplayName() const override;
   bool IsDataType() const override { return true; }
   int GetEditOptions() const override { return eoDialog; }
   int CompareValue(const TField& Other) const override;
-  void ClearValue() override { FValue = TFontStyles(); }
-
- private:
-  TFontStyles FValue;
 };
 
-class TPointField : public TField {
+class TPointField : public TValueField<TPointField, TPoint> {
   QL_CLASS(TPointField, TField)
 
  public:
-  void Assign(const TQlObject& Source) override;
   TPoint GetAsPoint() const override { return FValue; }
-  void SetAsPoint(const TPoint& Value) override;
+  void SetAsPoint(const TPoint& Value) override { StoreValue(Value); }
   WideString GetText() const override;  // "x; y"
   void SetText(const WideString& Text) override;
   WideString GetDisplayName() const override;
   int CompareValue(const TField& Other) const override;
-  void ClearValue() override { FValue = TPoint(); }
-
- private:
-  TPoint FValue;
 };
 
-class TSizeField : public TField {
+class TSizeField : public TValueField<TSizeField, TSize> {
   QL_CLASS(TSizeField, TField)
 
  public:
-  void Assign(const TQlObject& Source) override;
   TSize GetAsSize() const override { return FValue; }
-  void SetAsSize(const TSize& Value) override;
+  void SetAsSize(const TSize& Value) override { StoreValue(Value); }
   WideString GetText() const override;  // "cx; cy"
   void SetText(const WideString& Text) override;
   WideString GetDisplayName() const override;
   int CompareValue(const TField& Other) const override;
-  void ClearValue() override { FValue = TSize(); }
-
- private:
-  TSize FValue;
 };
 
 class TFontField : public TField {

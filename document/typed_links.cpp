@@ -11,11 +11,6 @@ namespace ql {
 
 namespace {
 
-template <class T>
-void CopyLocal(T& Self, const TQlObject& Source) {
-  if (const auto* Other = dynamic_cast<const T*>(&Source)) Self.LocalValue = Other->LocalValue;
-}
-
 // The translation fields that take a part of FontLink's translated fonts: for every translation
 // of the font link's row that has a font value, the translation of Link's row at the same index.
 template <class Take>
@@ -44,11 +39,6 @@ WideString ColorText(TColor Color) {
 
 TFieldClass TBinaryLink::GetFieldClass() const { return &TBinaryField::StaticClass(); }
 
-void TBinaryLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
-
 void TBinaryLink::WriteAttributes(TQlXmlAttributes& Attributes) const {
   TLink::WriteAttributes(Attributes);
   const auto* Native = dynamic_cast<const TBinaryField*>(GetNativeField());
@@ -61,30 +51,9 @@ void TBinaryLink::ReadFromTag(const TQlXmlTag& Tag) {
     Native->SetSummaryData(WideToAnsi(Tag.Attributes().ReadString(u"thumbnail"), 0));
 }
 
-AnsiString TBinaryLink::GetNative() const {
-  const TField* Native = GetNativeField();
-  return Native ? Native->GetAsData() : LocalValue;
-}
-
-void TBinaryLink::SetNative(const AnsiString& Data) {
-  ApplyExclusion({});
-  if (TField* Native = GetNativeField()) Native->SetAsData(Data);
-  else LocalValue = Data;
-}
-
-AnsiString TBinaryLink::GetValue() const {
-  const TField* Field = GetDisplayField();
-  return Field ? Field->GetAsData() : LocalValue;
-}
-
 // ---- TBooleanLink -----------------------------------------------------------------------------
 
 TFieldClass TBooleanLink::GetFieldClass() const { return &TBooleanField::StaticClass(); }
-
-void TBooleanLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
 
 void TBooleanLink::WriteValueAttribute(TQlXmlAttributes& Attributes) const {
   const bool Native = GetNative();
@@ -93,25 +62,9 @@ void TBooleanLink::WriteValueAttribute(TQlXmlAttributes& Attributes) const {
 
 void TBooleanLink::ReadValueAttribute(const WideString& Attribute) { SetNative(Attribute != u"0"); }
 
-bool TBooleanLink::GetNative() const {
-  const TField* Native = GetNativeField();
-  return Native ? Native->GetAsBoolean() : LocalValue;
-}
-
-void TBooleanLink::SetNative(bool Value) {
-  ApplyExclusion({});
-  if (TField* Native = GetNativeField()) Native->SetAsBoolean(Value);
-  else LocalValue = Value;
-}
-
 // ---- TColorLink -------------------------------------------------------------------------------
 
 TFieldClass TColorLink::GetFieldClass() const { return &TColorField::StaticClass(); }
-
-void TColorLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
 
 void TColorLink::HandleParameter(TParameter& Parameter) {
   SetNative(Parameter.GetAsColor());
@@ -129,22 +82,6 @@ void TColorLink::ReadValueAttribute(const WideString& Attribute) {
   SetNative(Field->GetAsColor());
 }
 
-TColor TColorLink::GetNative() const {
-  const TField* Native = GetNativeField();
-  return Native ? Native->GetAsColor() : LocalValue;
-}
-
-void TColorLink::SetNative(TColor Value) {
-  ApplyExclusion({});
-  if (TField* Native = GetNativeField()) Native->SetAsColor(Value);
-  else LocalValue = Value;
-}
-
-TColor TColorLink::GetValue() const {
-  const TField* Field = GetDisplayField();
-  return Field ? Field->GetAsColor() : LocalValue;
-}
-
 void TColorLink::SetTranslation(TColor Value) {
   CheckNative();
   if (TField* Field = GetTranslationValue()) Field->SetAsColor(Value);
@@ -154,28 +91,9 @@ void TColorLink::SetTranslation(TColor Value) {
 // ---- TCurrencyLink, TFloatLink, TPointLink, TSizeLink -----------------------------------------
 
 TFieldClass TCurrencyLink::GetFieldClass() const { return &TCurrencyField::StaticClass(); }
-void TCurrencyLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
-
 TFieldClass TFloatLink::GetFieldClass() const { return &TFloatField::StaticClass(); }
-void TFloatLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
-
 TFieldClass TPointLink::GetFieldClass() const { return &TPointField::StaticClass(); }
-void TPointLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
-
 TFieldClass TSizeLink::GetFieldClass() const { return &TSizeField::StaticClass(); }
-void TSizeLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
 
 // ---- TFontLink and the links of font parts ----------------------------------------------------
 
@@ -198,44 +116,11 @@ TValueFont* TFontLink::GetValue() const {
 
 TFieldClass TFontColorLink::GetFieldClass() const { return &TFontColorField::StaticClass(); }
 
-void TFontColorLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
-
-void TFontColorLink::SetNative(TColor Value) {
-  ApplyExclusion({});
-  if (TField* Native = GetNativeField()) Native->SetAsColor(Value);
-  else LocalValue = Value;
-}
-
-TColor TFontColorLink::GetValue() const {
-  const TField* Field = GetDisplayField();
-  return Field ? Field->GetAsColor() : LocalValue;
-}
-
 void TFontColorLink::CopyFromFontLink(const TFontLink& FontLink) {
   ForEachTranslatedFont(*this, FontLink, [](const TValueFont& Font, TField& Value) { Value.SetAsColor(Font.GetColor()); });
 }
 
 TFieldClass TFontNameLink::GetFieldClass() const { return &TFontNameField::StaticClass(); }
-
-void TFontNameLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
-
-// The 8-bit form of a font name is UTF-8 both ways, so that a name in any script survives.
-void TFontNameLink::SetNative(const AnsiString& Value) {
-  ApplyExclusion({});
-  if (TField* Native = GetNativeField()) Native->SetText(Utf8ToWide(Value));
-  else LocalValue = Value;
-}
-
-AnsiString TFontNameLink::GetValue() const {
-  const TField* Field = GetDisplayField();
-  return Field ? WideToUtf8(Field->GetText()) : LocalValue;
-}
 
 void TFontNameLink::CopyFromFontLink(const TFontLink& FontLink) {
   ForEachTranslatedFont(*this, FontLink, [](const TValueFont& Font, TField& Value) { Value.SetText(Font.GetName()); });
@@ -243,44 +128,12 @@ void TFontNameLink::CopyFromFontLink(const TFontLink& FontLink) {
 
 TFieldClass TFontSizeLink::GetFieldClass() const { return &TFontSizeField::StaticClass(); }
 
-void TFontSizeLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
-
-void TFontSizeLink::SetNative(int32_t Value) {
-  ApplyExclusion({});
-  if (TField* Native = GetNativeField()) Native->SetAsInteger(Value);
-  else LocalValue = Value;
-}
-
-int32_t TFontSizeLink::GetValue() const {
-  const TField* Field = GetDisplayField();
-  return Field ? Field->GetAsInteger() : LocalValue;
-}
-
 void TFontSizeLink::CopyFromFontLink(const TFontLink& FontLink) {
   ForEachTranslatedFont(*this, FontLink,
                         [](const TValueFont& Font, TField& Value) { Value.SetAsInteger(Font.GetIntSize()); });
 }
 
 TFieldClass TFontStyleLink::GetFieldClass() const { return &TFontStyleField::StaticClass(); }
-
-void TFontStyleLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
-
-void TFontStyleLink::SetNative(TFontStyles Value) {
-  ApplyExclusion({});
-  if (TField* Native = GetNativeField()) Native->SetAsFontStyle(Value);
-  else LocalValue = Value;
-}
-
-TFontStyles TFontStyleLink::GetValue() const {
-  const TField* Field = GetDisplayField();
-  return Field ? Field->GetAsFontStyle() : LocalValue;
-}
 
 void TFontStyleLink::CopyFromFontLink(const TFontLink& FontLink) {
   ForEachTranslatedFont(*this, FontLink,
@@ -310,67 +163,9 @@ void TFontStyleLink::GetValueNames(std::vector<AnsiString>& Names) const {
 
 TFieldClass TImeLink::GetFieldClass() const { return &TImeField::StaticClass(); }
 
-void TImeLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
-
-TQlImeMode TImeLink::GetNative() const {
-  const TField* Native = GetNativeField();
-  return Native ? static_cast<TQlImeMode>(Native->GetAsInteger()) : LocalValue;
-}
-
-void TImeLink::SetNative(TQlImeMode Value) {
-  ApplyExclusion({});
-  if (TField* Native = GetNativeField()) Native->SetAsInteger(Value);
-  else LocalValue = Value;
-}
-
-TQlImeMode TImeLink::GetValue() const {
-  const TField* Field = GetDisplayField();
-  return Field ? static_cast<TQlImeMode>(Field->GetAsInteger()) : LocalValue;
-}
-
 TFieldClass TPalmFontLink::GetFieldClass() const { return &TPalmFontField::StaticClass(); }
 
-void TPalmFontLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
-
-void TPalmFontLink::SetNative(uint8_t Value) {
-  ApplyExclusion({});
-  if (TField* Native = GetNativeField()) Native->SetAsInteger(Value);
-  else LocalValue = Value;
-}
-
-uint8_t TPalmFontLink::GetValue() const {
-  const TField* Field = GetDisplayField();
-  return Field ? static_cast<uint8_t>(Field->GetAsInteger()) : LocalValue;
-}
-
 TFieldClass TReadingOrderLink::GetFieldClass() const { return &TReadingOrderField::StaticClass(); }
-
-void TReadingOrderLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
-
-TReadingOrder TReadingOrderLink::GetNative() const {
-  const TField* Native = GetNativeField();
-  return Native ? static_cast<TReadingOrder>(Native->GetAsInteger()) : LocalValue;
-}
-
-void TReadingOrderLink::SetNative(TReadingOrder Value) {
-  ApplyExclusion({});
-  if (TField* Native = GetNativeField()) Native->SetAsInteger(Value);
-  else LocalValue = Value;
-}
-
-TReadingOrder TReadingOrderLink::GetValue() const {
-  const TField* Field = GetDisplayField();
-  return Field ? static_cast<TReadingOrder>(Field->GetAsInteger()) : LocalValue;
-}
 
 // ---- TIntegerLink -----------------------------------------------------------------------------
 
@@ -472,25 +267,9 @@ TQlPicture* TPictureLink::GetValue() const {
 
 TFieldClass TShortCutLink::GetFieldClass() const { return &TShortCutField::StaticClass(); }
 
-void TShortCutLink::Assign(const TQlObject& Source) {
-  TLink::Assign(Source);
-  CopyLocal(*this, Source);
-}
-
 void TShortCutLink::HandleParameter(TParameter& Parameter) {
   SetNative(static_cast<uint16_t>(Parameter.GetAsInteger()));
   if (BuildsTranslation()) Parameter.SetAsInteger(GetValue());
-}
-
-void TShortCutLink::SetNative(uint16_t Value) {
-  ApplyExclusion({});
-  if (TField* Native = GetNativeField()) Native->SetAsShortCut(Value);
-  else LocalValue = Value;
-}
-
-uint16_t TShortCutLink::GetValue() const {
-  const TField* Field = GetDisplayField();
-  return Field ? Field->GetAsShortCut() : LocalValue;
 }
 
 // ---- Registration -----------------------------------------------------------------------------

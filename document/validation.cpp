@@ -453,21 +453,6 @@ void TValidator::OpenReport() {
 }
 
 namespace {
-// Path is Folder or lies below it, after "..", "." and links of existing parts are resolved.
-bool IsInsideFolder(const std::filesystem::path& Path, const std::filesystem::path& Folder) {
-  std::error_code Ec;
-  const std::filesystem::path P = std::filesystem::weakly_canonical(Path, Ec);
-  if (Ec) return false;
-  const std::filesystem::path F = std::filesystem::weakly_canonical(Folder, Ec);
-  if (Ec) return false;
-  auto PI = P.begin();
-  for (auto FI = F.begin(); FI != F.end(); ++FI, ++PI) {
-    if (FI->empty()) continue;  // a trailing separator
-    if (PI == P.end() || *PI != *FI) return false;
-  }
-  return true;
-}
-
 // The nearest folder of Path that exists.
 std::filesystem::path ExistingFolder(std::filesystem::path Folder) {
   std::error_code Ec;
@@ -486,7 +471,7 @@ std::filesystem::path TValidator::GetReportPath() const {
   if (FDocument && !FStoredFileName.empty() && FileName == FStoredFileName) {
     const AnsiString ProjectFolder = FDocument->GetFileDir();
     const std::filesystem::path Folder = ToSystemPath(ProjectFolder);
-    if (ProjectFolder.empty() || !IsInsideFolder(Path, Folder) || Path.filename().empty())
+    if (ProjectFolder.empty() || !IsPathInsideFolder(Path, Folder) || Path.filename().empty())
       throw EReportPath(ql::Format(res::SReportPathOutside, {FileName, ProjectFolder}));
   }
   std::error_code Ec;

@@ -2,10 +2,12 @@
 
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/debug_log.h"
 #include "core/file_utils.h"
+#include "core/format.h"
 #include "core/task.h"
 #include "core/time_stamp.h"
 #include "core/xml_file.h"
@@ -93,9 +95,18 @@ void TXmlReport::Save(const std::filesystem::path& AFileName) {
     File->AbortWrite();
     throw;
   }
+  // The style files go beside the report, never through a link that leads elsewhere.
   const std::filesystem::path Folder = AFileName.parent_path();
-  SaveResourceToFile(0, "ReportCss", "QUILLORY", Folder / KCssName);
-  SaveResourceToFile(0, "ReportXsl", "QUILLORY", Folder / KXslName);
+  const std::filesystem::path Home = Folder.empty() ? std::filesystem::path(".") : Folder;
+  const std::pair<const char*, std::filesystem::path> Styles[] = {{"ReportCss", Folder / KCssName},
+                                                                   {"ReportXsl", Folder / KXslName}};
+  for (const auto& [Resource, Path] : Styles) {
+    if (IsPathInsideFolder(Path, Home)) {
+      SaveResourceToFile(0, Resource, "QUILLORY", Path);
+    } else if (TTask* Task = GlobalTask()) {
+      Task->WriteWarning(ql::Format(res::SReportStyleOutside, {Path.string()}));
+    }
+  }
 }
 
 int TXmlReport::CountWords(WideStringView Text) {

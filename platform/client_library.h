@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/dynamic_library.h"
+
 // A member holding the address of the library's function Name, of its declared type.
 #define QL_CLIENT_FUNCTION(Name) decltype(&::Name) Name = nullptr;
 // Binds that member by its name.
@@ -29,28 +31,23 @@ namespace ql {
 
 class TClientBinder {
  public:
-  explicit TClientBinder(void* Handle) : FHandle(Handle) {}
+  explicit TClientBinder(const TDynamicLibrary& Library) : FLibrary(Library) {}
   template <class TFunction>
   void operator()(TFunction*& Function, const char* Name) {
-    Function = reinterpret_cast<TFunction*>(Symbol(Name));
+    Function = reinterpret_cast<TFunction*>(FLibrary.Symbol(Name));
     if (!Function && FMissing.empty()) FMissing = Name;
   }
   // The first function the library lacks; empty when it has them all.
   const std::string& Missing() const { return FMissing; }
 
  private:
-  void* Symbol(const char* Name) const;
-  void* FHandle;
+  const TDynamicLibrary& FLibrary;
   std::string FMissing;
 };
 
-// Loads FileName through the system's library search; nullptr with the loader's reason in Error.
-void* OpenClientLibrary(const char* FileName, std::string& Error);
-void CloseClientLibrary(void* Handle);
-
 // The table of FileName's functions, bound at the first call and kept for the process. nullptr
-// when the library cannot be loaded or lacks a function, with the reason in Error; each later
-// call tries again, so a library installed meanwhile is found.
+// when the library cannot be loaded (Error then holds the loader's reason) or lacks a function;
+// each later call tries again, so a library installed meanwhile is found.
 template <class TCalls>
 const TCalls* BindClientLibrary(const char* FileName, std::string& Error) {
   static std::atomic<const TCalls*> Bound{nullptr};
@@ -58,17 +55,18 @@ const TCalls* BindClientLibrary(const char* FileName, std::string& Error) {
   if (const TCalls* Calls = Bound.load(std::memory_order_acquire)) return Calls;
   std::lock_guard<std::mutex> Guard(Lock);
   if (const TCalls* Calls = Bound.load(std::memory_order_relaxed)) return Calls;
-  void* Handle = OpenClientLibrary(FileName, Error);
-  if (!Handle) return nullptr;
+  // Through the system's library search only.
+  std::unique_ptr<TDynamicLibrary> Library = TDynamicLibrary::Load(FileName, {}, Error);
+  if (!Library) return nullptr;
   auto Calls = std::make_unique<TCalls>();
-  TClientBinder Binder(Handle);
+  TClientBinder Binder(*Library);
   Calls->Bind(Binder);
   if (!Binder.Missing().empty()) {
     Error = std::string(FileName) + ": undefined symbol: " + Binder.Missing();
-    CloseClientLibrary(Handle);
     return nullptr;
   }
   // Kept, with its library, for the life of the process.
+  (void)Library.release();
   Bound.store(Calls.release(), std::memory_order_release);
   return Bound.load(std::memory_order_relaxed);
 }

@@ -26,13 +26,16 @@ TMappedFile::TMappedFile(const std::filesystem::path& FileName) {
   const int Fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (Fd < 0) Fail(FileName, "cannot open", errno);
   struct stat St {};
-  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+  if (::fstat(Fd, &St) != 0) {
     const int Code = errno;
-    const bool Regular = S_ISREG(St.st_mode), Folder = S_ISDIR(St.st_mode);
+    ::close(Fd);
+    Fail(FileName, "cannot open", Code);
+  }
+  if (!S_ISREG(St.st_mode)) {
+    const bool Folder = S_ISDIR(St.st_mode);
     ::close(Fd);
     if (Folder) Fail(FileName, "cannot open", EISDIR);
-    if (!Regular) throw EPeError("\"" + FileName.string() + "\": cannot open: not a regular file (a named pipe, a device or a socket)");
-    Fail(FileName, "cannot map", Code);
+    throw EPeError("\"" + FileName.string() + "\": cannot open: not a regular file (a named pipe, a device or a socket)");
   }
   FSize = static_cast<size_t>(St.st_size);
   if (FSize != 0) {

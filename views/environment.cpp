@@ -223,97 +223,39 @@ void TEnvironmentGrid::ReadFromTag(const TQlXmlTag& Tag) {
 
 // ---- The views of the bottom page -----------------------------------------------------------
 
+template <class TSelf, class TOptionSet>
+void TEnvironmentOptionsView<TSelf, TOptionSet>::Assign(const TQlObject& Source) {
+  TEnvironmentFontControl::Assign(Source);
+  if (const auto* S = dynamic_cast<const TSelf*>(&Source)) Options = S->Options;
+}
+
+template <class TSelf, class TOptionSet>
+bool TEnvironmentOptionsView<TSelf, TOptionSet>::Equals(const TQlObject& Obj) const {
+  const auto* O = dynamic_cast<const TSelf*>(&Obj);
+  return O && TEnvironmentFontControl::Equals(Obj) && Options == O->Options;
+}
+
+template <class TSelf, class TOptionSet>
+void TEnvironmentOptionsView<TSelf, TOptionSet>::WriteChildren(TQlXmlFile& XmlFile) const {
+  TEnvironmentFontControl::WriteChildren(XmlFile);
+  WriteFlags(XmlFile, Options, TSelf::DefaultOptions(), TSelf::OptionNames());
+}
+
+template <class TSelf, class TOptionSet>
+void TEnvironmentOptionsView<TSelf, TOptionSet>::ReadFromTag(const TQlXmlTag& Tag) {
+  TEnvironmentFontControl::ReadFromTag(Tag);
+  Options = ReadFlags(Tag, TSelf::DefaultOptions(), TSelf::OptionNames());
+}
+
+template class TEnvironmentOptionsView<TEnvironmentTaskView, TListViewOptions>;
+template class TEnvironmentOptionsView<TEnvironmentValidateView, TListViewOptions>;
+template class TEnvironmentOptionsView<TEnvironmentStatusView, TStatusViewOptions>;
+template class TEnvironmentOptionsView<TEnvironmentNodeView, TNodeViewOptions>;
+
 WideString TEnvironmentTaskView::GetCaption() const { return res::SLogCaption; }
-
-void TEnvironmentTaskView::Assign(const TQlObject& Source) {
-  TEnvironmentFontControl::Assign(Source);
-  if (const auto* S = dynamic_cast<const TEnvironmentTaskView*>(&Source)) Options = S->Options;
-}
-
-bool TEnvironmentTaskView::Equals(const TQlObject& Obj) const {
-  const auto* O = dynamic_cast<const TEnvironmentTaskView*>(&Obj);
-  return O && TEnvironmentFontControl::Equals(Obj) && Options == O->Options;
-}
-
-void TEnvironmentTaskView::WriteChildren(TQlXmlFile& XmlFile) const {
-  TEnvironmentFontControl::WriteChildren(XmlFile);
-  WriteFlags(XmlFile, Options, TListViewOptions(), ListViewOptionNames());
-}
-
-void TEnvironmentTaskView::ReadFromTag(const TQlXmlTag& Tag) {
-  TEnvironmentFontControl::ReadFromTag(Tag);
-  Options = ReadFlags(Tag, TListViewOptions(), ListViewOptionNames());
-}
-
 WideString TEnvironmentValidateView::GetCaption() const { return res::SValidateCaption; }
-
-void TEnvironmentValidateView::Assign(const TQlObject& Source) {
-  TEnvironmentFontControl::Assign(Source);
-  if (const auto* S = dynamic_cast<const TEnvironmentValidateView*>(&Source)) Options = S->Options;
-}
-
-bool TEnvironmentValidateView::Equals(const TQlObject& Obj) const {
-  const auto* O = dynamic_cast<const TEnvironmentValidateView*>(&Obj);
-  return O && TEnvironmentFontControl::Equals(Obj) && Options == O->Options;
-}
-
-void TEnvironmentValidateView::WriteChildren(TQlXmlFile& XmlFile) const {
-  TEnvironmentFontControl::WriteChildren(XmlFile);
-  WriteFlags(XmlFile, Options, TListViewOptions(), ListViewOptionNames());
-}
-
-void TEnvironmentValidateView::ReadFromTag(const TQlXmlTag& Tag) {
-  TEnvironmentFontControl::ReadFromTag(Tag);
-  Options = ReadFlags(Tag, TListViewOptions(), ListViewOptionNames());
-}
-
 WideString TEnvironmentStatusView::GetCaption() const { return res::SStatusCaption; }
-
-void TEnvironmentStatusView::Assign(const TQlObject& Source) {
-  TEnvironmentFontControl::Assign(Source);
-  if (const auto* S = dynamic_cast<const TEnvironmentStatusView*>(&Source)) Options = S->Options;
-}
-
-bool TEnvironmentStatusView::Equals(const TQlObject& Obj) const {
-  const auto* O = dynamic_cast<const TEnvironmentStatusView*>(&Obj);
-  return O && TEnvironmentFontControl::Equals(Obj) && Options == O->Options;
-}
-
-void TEnvironmentStatusView::WriteChildren(TQlXmlFile& XmlFile) const {
-  TEnvironmentFontControl::WriteChildren(XmlFile);
-  WriteFlags(XmlFile, Options, TStatusViewOptions{svoShowProgressBar}, StatusViewOptionNames());
-}
-
-void TEnvironmentStatusView::ReadFromTag(const TQlXmlTag& Tag) {
-  TEnvironmentFontControl::ReadFromTag(Tag);
-  Options = ReadFlags(Tag, TStatusViewOptions{svoShowProgressBar}, StatusViewOptionNames());
-}
-
 WideString TEnvironmentNodeView::GetCaption() const { return res::SNodeCaption; }
-
-namespace {
-constexpr TNodeViewOptions DefaultNodeViewOptions{nvoShowOriginal, nvoShowCaption, nvoShowDescription};
-}
-
-void TEnvironmentNodeView::Assign(const TQlObject& Source) {
-  TEnvironmentFontControl::Assign(Source);
-  if (const auto* S = dynamic_cast<const TEnvironmentNodeView*>(&Source)) Options = S->Options;
-}
-
-bool TEnvironmentNodeView::Equals(const TQlObject& Obj) const {
-  const auto* O = dynamic_cast<const TEnvironmentNodeView*>(&Obj);
-  return O && TEnvironmentFontControl::Equals(Obj) && Options == O->Options;
-}
-
-void TEnvironmentNodeView::WriteChildren(TQlXmlFile& XmlFile) const {
-  TEnvironmentFontControl::WriteChildren(XmlFile);
-  WriteFlags(XmlFile, Options, DefaultNodeViewOptions, NodeViewOptionNames());
-}
-
-void TEnvironmentNodeView::ReadFromTag(const TQlXmlTag& Tag) {
-  TEnvironmentFontControl::ReadFromTag(Tag);
-  Options = ReadFlags(Tag, DefaultNodeViewOptions, NodeViewOptionNames());
-}
 
 // ---- TEnvironmentPage ---------------------------------------------------------------------
 

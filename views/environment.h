@@ -169,57 +169,60 @@ class TEnvironmentGrid : public TEnvironmentFontControl {
   std::unique_ptr<TGridSearchParams> FSearchParams;
 };
 
-class TEnvironmentTaskView : public TEnvironmentFontControl {
+// A view whose settings are its font and one set of option flags (TSelf answers the flags'
+// DefaultOptions and their OptionNames), stored as a flags element when they differ from the default.
+template <class TSelf, class TOptionSet>
+class TEnvironmentOptionsView : public TEnvironmentFontControl {
+ public:
+  void Assign(const TQlObject& Source) override;
+  bool Equals(const TQlObject& Obj) const override;
+  void WriteChildren(TQlXmlFile& XmlFile) const override;
+  void ReadFromTag(const TQlXmlTag& Tag) override;
+
+  TOptionSet Options = TSelf::DefaultOptions();
+};
+
+class TEnvironmentTaskView : public TEnvironmentOptionsView<TEnvironmentTaskView, TListViewOptions> {
   QL_CLASS(TEnvironmentTaskView, TEnvironmentFontControl)
 
  public:
+  static constexpr TListViewOptions DefaultOptions() { return {}; }
+  static const TEnumNames& OptionNames() { return ListViewOptionNames(); }
   WideString GetCaption() const override;
-  void Assign(const TQlObject& Source) override;
-  bool Equals(const TQlObject& Obj) const override;
-  void WriteChildren(TQlXmlFile& XmlFile) const override;
-  void ReadFromTag(const TQlXmlTag& Tag) override;
-
-  TListViewOptions Options;
 };
 
-class TEnvironmentValidateView : public TEnvironmentFontControl {
+class TEnvironmentValidateView : public TEnvironmentOptionsView<TEnvironmentValidateView, TListViewOptions> {
   QL_CLASS(TEnvironmentValidateView, TEnvironmentFontControl)
 
  public:
+  static constexpr TListViewOptions DefaultOptions() { return {}; }
+  static const TEnumNames& OptionNames() { return ListViewOptionNames(); }
   WideString GetCaption() const override;
-  void Assign(const TQlObject& Source) override;
-  bool Equals(const TQlObject& Obj) const override;
-  void WriteChildren(TQlXmlFile& XmlFile) const override;
-  void ReadFromTag(const TQlXmlTag& Tag) override;
-
-  TListViewOptions Options;
 };
 
-class TEnvironmentStatusView : public TEnvironmentFontControl {
+class TEnvironmentStatusView : public TEnvironmentOptionsView<TEnvironmentStatusView, TStatusViewOptions> {
   QL_CLASS(TEnvironmentStatusView, TEnvironmentFontControl)
 
  public:
+  static constexpr TStatusViewOptions DefaultOptions() { return {svoShowProgressBar}; }
+  static const TEnumNames& OptionNames() { return StatusViewOptionNames(); }
   WideString GetCaption() const override;
-  void Assign(const TQlObject& Source) override;
-  bool Equals(const TQlObject& Obj) const override;
-  void WriteChildren(TQlXmlFile& XmlFile) const override;
-  void ReadFromTag(const TQlXmlTag& Tag) override;
-
-  TStatusViewOptions Options{svoShowProgressBar};
 };
 
-class TEnvironmentNodeView : public TEnvironmentFontControl {
+class TEnvironmentNodeView : public TEnvironmentOptionsView<TEnvironmentNodeView, TNodeViewOptions> {
   QL_CLASS(TEnvironmentNodeView, TEnvironmentFontControl)
 
  public:
+  static constexpr TNodeViewOptions DefaultOptions() { return {nvoShowOriginal, nvoShowCaption, nvoShowDescription}; }
+  static const TEnumNames& OptionNames() { return NodeViewOptionNames(); }
   WideString GetCaption() const override;
-  void Assign(const TQlObject& Source) override;
-  bool Equals(const TQlObject& Obj) const override;
-  void WriteChildren(TQlXmlFile& XmlFile) const override;
-  void ReadFromTag(const TQlXmlTag& Tag) override;
-
-  TNodeViewOptions Options{nvoShowOriginal, nvoShowCaption, nvoShowDescription};
 };
+
+// Defined once, in environment.cpp.
+extern template class TEnvironmentOptionsView<TEnvironmentTaskView, TListViewOptions>;
+extern template class TEnvironmentOptionsView<TEnvironmentValidateView, TListViewOptions>;
+extern template class TEnvironmentOptionsView<TEnvironmentStatusView, TStatusViewOptions>;
+extern template class TEnvironmentOptionsView<TEnvironmentNodeView, TNodeViewOptions>;
 
 class TEnvironmentPage : public TEnvironmentControl {
   QL_CLASS(TEnvironmentPage, TEnvironmentControl)

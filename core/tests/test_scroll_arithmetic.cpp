@@ -93,6 +93,30 @@ TEST(ScrollArithmetic, WheelMovesAtMostAPageAndStopsAtZero) {
   EXPECT_EQ(Content.GetTopRow(), 3);
 }
 
+// The page keys of the lists: the other end of the page, one row of it kept, within the rows.
+TEST(ScrollArithmetic, PageKeysGoToTheOtherEndOfThePage) {
+  struct Case {
+    const char* Name;
+    int32_t Rows, Page, From, Up, Down;
+  };
+  const Case Cases[] = {
+      {"middle", 40, 10, 25, 16, 34},
+      {"near_the_top", 40, 10, 3, 0, 12},
+      {"near_the_end", 40, 10, 35, 26, 39},
+      {"no_selection", 40, 10, -1, 0, 8},
+      {"one_row_pages", 40, 1, 7, 7, 7},
+      {"no_rows", 0, 10, -1, 0, -1},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TFixedContent Content;
+    Content.Rows = C.Rows;
+    Content.Page = C.Page;
+    EXPECT_EQ(Content.PageUpRow(C.From), C.Up);
+    EXPECT_EQ(Content.PageDownRow(C.From), C.Down);
+  }
+}
+
 TEST(ScrollArithmetic, ChangeRunsHookBarsAndRepaintOnce) {
   TFixedContent Content;
   Content.Rows = 100;

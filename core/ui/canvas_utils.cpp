@@ -137,20 +137,21 @@ void FillColorRect(QPainter& Canvas, int Left, int Top, int Width, int Height, T
   Canvas.fillRect(QRect(Left, Top, Width, Height), ToQColor(Color));
 }
 
+void DrawFrameEdges(QPainter& Canvas, int Left, int Top, int Width, int Height, TColor TopLeft, TColor BottomRight) {
+  if (Width <= 0 || Height <= 0) return;
+  Canvas.fillRect(QRect(Left, Top, Width, 1), ToQColor(TopLeft));
+  Canvas.fillRect(QRect(Left, Top, 1, Height), ToQColor(TopLeft));
+  Canvas.fillRect(QRect(Left, Top + Height - 1, Width, 1), ToQColor(BottomRight));
+  Canvas.fillRect(QRect(Left + Width - 1, Top, 1, Height), ToQColor(BottomRight));
+}
+
 namespace {
 
-// Two-pixel 3-D edges: TopLeft over Inner... on the left and top, the others right and bottom.
+// Two-pixel 3-D edges: the outer frame, then the inner one a pixel inside it.
 void DrawEdge(QPainter& Canvas, const QRect& R, TColor OuterLight, TColor OuterDark, TColor InnerLight,
               TColor InnerDark) {
-  auto Frame = [&](const QRect& Box, TColor Light, TColor Dark) {
-    if (Box.width() <= 0 || Box.height() <= 0) return;
-    Canvas.fillRect(QRect(Box.left(), Box.top(), Box.width(), 1), ToQColor(Light));
-    Canvas.fillRect(QRect(Box.left(), Box.top(), 1, Box.height()), ToQColor(Light));
-    Canvas.fillRect(QRect(Box.left(), Box.bottom(), Box.width(), 1), ToQColor(Dark));
-    Canvas.fillRect(QRect(Box.right(), Box.top(), 1, Box.height()), ToQColor(Dark));
-  };
-  Frame(R, OuterLight, OuterDark);
-  Frame(R.adjusted(1, 1, -1, -1), InnerLight, InnerDark);
+  DrawFrameEdges(Canvas, R.left(), R.top(), R.width(), R.height(), OuterLight, OuterDark);
+  DrawFrameEdges(Canvas, R.left() + 1, R.top() + 1, R.width() - 2, R.height() - 2, InnerLight, InnerDark);
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ void DrawSelectionRect(QPainter& Canvas, int Left, int Top, int Width, int Heigh
 // A dotted rectangle drawn by inverting every other pixel of its edges (drawn twice, it is gone).
 void DrawFocusRectangle(QPainter& Canvas, int Left, int Top, int Width, int Height);
 void FillColorRect(QPainter& Canvas, int Left, int Top, int Width, int Height, TColor Color);
+// A one-pixel frame around the rectangle: TopLeft on the left and top edges, BottomRight on the
+// right and bottom ones (drawn last); nothing for an empty rectangle.
+void DrawFrameEdges(QPainter& Canvas, int Left, int Top, int Width, int Height, TColor TopLeft, TColor BottomRight);
 void DrawFrameControlRect(QPainter& Canvas, int Left, int Top, int Width, int Height, uint32_t Type, uint32_t State);
 void DrawButtonFrame(QPainter& Canvas, int Left, int Top, int Width, int Height, uint32_t State);
 

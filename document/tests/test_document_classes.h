@@ -160,6 +160,29 @@ class TTestDataNode : public TDataNode {
   AnsiString GetXliffDataType() const override { return "x-ini"; }
 };
 
+// A target that is no file on disk and a node of a test image, for the tests of rows and links
+// below a target.
+class TMemoryTestTarget : public TTarget {
+  QL_CLASS(TMemoryTestTarget, TTarget)
+
+ public:
+  AnsiString GetImage() const override { return "Test"; }
+  int GetFileDataCount() const override { return 0; }
+  TTargetFileData GetFileData(int) const override { return {}; }
+  AnsiString GetKindName() const override { return "Test file"; }
+  WideString GetFileName() const override { return u"test.txt"; }
+  bool PrepareScan(int, int&) override { return false; }
+  void Scan(int) override {}
+};
+
+class TMemoryTestNode : public TNode {
+  QL_CLASS(TMemoryTestNode, TNode)
+
+ public:
+  AnsiString GetImage() const override { return "Test"; }
+  AnsiString GetXliffDataType() const override { return "test"; }
+};
+
 // A plain node and a folder whose caption is fixed by its class.
 class TTestNode : public TNode {
   QL_CLASS(TTestNode, TNode)

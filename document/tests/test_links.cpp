@@ -29,25 +29,13 @@ using namespace ql;
 
 namespace {
 
-class TLinksTestNode : public TNode {
-  QL_CLASS(TLinksTestNode, TNode)
+using TLinksTestNode = testdoc::TMemoryTestNode;
+
+// With the data types it excludes and whether it localizes pictures set by the test.
+class TLinksTestTarget : public testdoc::TMemoryTestTarget {
+  QL_CLASS(TLinksTestTarget, testdoc::TMemoryTestTarget)
 
  public:
-  AnsiString GetImage() const override { return "Test"; }
-  AnsiString GetXliffDataType() const override { return "test"; }
-};
-
-class TLinksTestTarget : public TTarget {
-  QL_CLASS(TLinksTestTarget, TTarget)
-
- public:
-  AnsiString GetImage() const override { return "Test"; }
-  int GetFileDataCount() const override { return 0; }
-  TTargetFileData GetFileData(int) const override { return {}; }
-  AnsiString GetKindName() const override { return "Test file"; }
-  WideString GetFileName() const override { return u"test.txt"; }
-  bool PrepareScan(int, int&) override { return false; }
-  void Scan(int) override {}
   bool ExcludesDataType(TFieldClass FieldClass) const override { return FieldClass == ExcludedClass; }
   bool LocalizesPictures() const override { return Pictures; }
 

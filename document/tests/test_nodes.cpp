@@ -53,17 +53,9 @@ class TNodesFolder : public TFolder {
   WideString GetFolderCaption() const override { return u"Strings"; }
 };
 
-class TNodesTestTarget : public TTarget {
-  QL_CLASS(TNodesTestTarget, TTarget)
-
- public:
-  AnsiString GetImage() const override { return "Test"; }
-  int GetFileDataCount() const override { return 0; }
-  TTargetFileData GetFileData(int) const override { return {}; }
-  AnsiString GetKindName() const override { return "Test file"; }
-  WideString GetFileName() const override { return u"test.txt"; }
-  bool PrepareScan(int, int&) override { return false; }
-  void Scan(int) override {}
+// Registered under a name of its own.
+class TNodesTestTarget : public testdoc::TMemoryTestTarget {
+  QL_CLASS(TNodesTestTarget, testdoc::TMemoryTestTarget)
 };
 
 // Maps children named "o..." to TNodesOtherNode, whatever class they name.

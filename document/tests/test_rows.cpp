@@ -13,6 +13,7 @@
 #include "document/nodes.h"
 #include "document/rows.h"
 #include "document/targets.h"
+#include "document/tests/test_document_classes.h"
 #include "document/typed_fields.h"
 #include "document/typed_links.h"
 #include "document/undo.h"
@@ -21,26 +22,8 @@ using namespace ql;
 
 namespace {
 
-class TRowsTestNode : public TNode {
-  QL_CLASS(TRowsTestNode, TNode)
-
- public:
-  AnsiString GetImage() const override { return "Test"; }
-  AnsiString GetXliffDataType() const override { return "test"; }
-};
-
-class TRowsTestTarget : public TTarget {
-  QL_CLASS(TRowsTestTarget, TTarget)
-
- public:
-  AnsiString GetImage() const override { return "Test"; }
-  int GetFileDataCount() const override { return 0; }
-  TTargetFileData GetFileData(int) const override { return {}; }
-  AnsiString GetKindName() const override { return "Test file"; }
-  WideString GetFileName() const override { return u"test.txt"; }
-  bool PrepareScan(int, int&) override { return false; }
-  void Scan(int) override {}
-};
+using TRowsTestNode = testdoc::TMemoryTestNode;
+using TRowsTestTarget = testdoc::TMemoryTestTarget;
 
 // A document with the languages de and fi (de selected), the target App, its node Form1 and a
 // component Button1 of type TButton on that node.

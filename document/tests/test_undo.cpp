@@ -7,6 +7,7 @@
 #include "document/links.h"
 #include "document/rows.h"
 #include "document/targets.h"
+#include "document/tests/test_document_classes.h"
 #include "document/typed_fields.h"
 #include "document/typed_links.h"
 #include "document/undo.h"
@@ -36,18 +37,7 @@ void Edit(TUndoStack& Stack, TField& Field, const WideString& Text) {
   Stack.Push(std::move(Event));
 }
 
-class TUndoTestTarget : public TTarget {
-  QL_CLASS(TUndoTestTarget, TTarget)
-
- public:
-  AnsiString GetImage() const override { return "Test"; }
-  int GetFileDataCount() const override { return 0; }
-  TTargetFileData GetFileData(int) const override { return {}; }
-  AnsiString GetKindName() const override { return "Test file"; }
-  WideString GetFileName() const override { return u"test.txt"; }
-  bool PrepareScan(int, int&) override { return false; }
-  void Scan(int) override {}
-};
+using TUndoTestTarget = testdoc::TMemoryTestTarget;
 
 }  // namespace
 

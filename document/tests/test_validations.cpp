@@ -615,6 +615,44 @@ TEST_F(ValidationReports, ReportPathsFromAProjectStayInItsFolder) {
   std::filesystem::remove_all(Outside);
 }
 
+// The style files beside the report are written there, never through a link planted in their
+// place that leads out of the report's folder; a link that stays inside is written through.
+TEST_F(ValidationReports, StyleFilesAreNotWrittenThroughLinksLeadingOut) {
+  const std::filesystem::path Outside = Folder.parent_path() / (Folder.filename().string() + "_styles");
+  std::filesystem::create_directories(Outside);
+  struct Case {
+    const char* Name;
+    const char* Linked;  // the style file replaced by a link
+    bool LeadsOut;
+  };
+  const Case Cases[] = {
+      {"css_link_out", "ql60.css", true},
+      {"xsl_link_out", "ql60.xsl", true},
+      {"css_link_inside", "ql60.css", false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::filesystem::path Reports = Folder / C.Name;
+    std::filesystem::create_directories(Reports);
+    const std::filesystem::path Victim = (C.LeadsOut ? Outside : Reports) / (std::string(C.Name) + ".keep");
+    WriteBytes(Victim, "precious");
+    std::filesystem::create_symlink(Victim, Reports / C.Linked);
+    ReadValidator(std::string("generate=\"1\" view=\"0\" filename=\"") + C.Name + "/report.xml\"");
+    Document->Validate();
+    EXPECT_TRUE(std::filesystem::is_regular_file(Reports / "report.xml"));
+    if (C.LeadsOut) {
+      EXPECT_EQ(ReadBytes(Victim), "precious") << "nothing is written through the link";
+      EXPECT_EQ(Task->Warnings(), 1) << "the validation says so";
+    } else {
+      EXPECT_NE(ReadBytes(Victim), "precious") << "a link inside the folder is written through";
+      EXPECT_EQ(Task->Warnings(), 0);
+    }
+    const char* Other = std::string(C.Linked) == "ql60.css" ? "ql60.xsl" : "ql60.css";
+    EXPECT_TRUE(std::filesystem::is_regular_file(Reports / Other)) << "the other style file is written";
+  }
+  std::filesystem::remove_all(Outside);
+}
+
 TEST_F(ValidationReports, TextCounters) {
   struct Row {
     const char* Name;

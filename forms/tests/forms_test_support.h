@@ -24,6 +24,7 @@
 #include "forms/graph_settings.h"
 #include "forms/rad_component.h"
 #include "forms/rad_form.h"
+#include "forms/tests/test_target_fixture.h"
 
 namespace ql::testforms {
 
@@ -66,36 +67,13 @@ using ::ql::xmltest::ParseXml;
 using ::ql::xmltest::ToXml;
 using ::ql::xmltest::TParsedXml;
 
-class FormsTest : public ::testing::Test {
+class FormsTest : public testtargets::TargetTest {
  protected:
-  void SetUp() override {
-    ResetAll();
-    RegisterFieldClasses();
-    RegisterLinkClasses();
-    RegisterListClasses();
-    DocumentUnitInitialization();
+  FormsTest() : TargetTest(testtargets::clComponents, "") {}
+  void RegisterFamily() override {
     RegisterFormComponents();
     RegisterTarget(&TFormTestTarget::StaticClass());
     RegisterNode(&TFormTestNode::StaticClass());
-    Task = std::make_unique<TTask>();
-    Task->Verbose = false;
-    SetGlobalTask(Task.get());
-  }
-
-  void TearDown() override {
-    SetGlobalTask(nullptr);
-    Task.reset();
-    ResetAll();
-  }
-
-  static void ResetAll() {
-    ResetDocumentServices();
-    ResetDesktopViewServices();
-    DocumentUnitFinalization();
-    ResetFieldFactory();
-    ResetRadComponentFactory();
-    ResetClassRegistry();
-    ResetGraphSettings();
   }
 
   // A document in the loading state with one target and one form node below it, as a project
@@ -122,8 +100,6 @@ class FormsTest : public ::testing::Test {
     Node.release();
     return F;
   }
-
-  std::unique_ptr<TTask> Task;
 };
 
 }  // namespace ql::testforms

@@ -18,6 +18,7 @@
 #include "core/code_pages.h"
 #include "core/file_utils.h"
 #include "core/format.h"
+#include "core/str_utils.h"
 #include "core/task.h"
 #include "document/doc_common.h"
 #include "document/document.h"
@@ -39,12 +40,7 @@ namespace ql {
 
 namespace {
 
-bool SameName(const AnsiString& A, const AnsiString& B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           auto L = [](char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; };
-           return L(X) == L(Y);
-         });
-}
+bool SameName(const AnsiString& A, const AnsiString& B) { return SameTextAscii(A, B); }
 
 AnsiString Quote(TQlDatabase& Db, const AnsiString& Name) { return Db.GetProvider().GetConnection()->QuoteName(Name); }
 

@@ -16,15 +16,7 @@ const TEnumNames& JavaKindNames() {
 }
 
 bool HasFileExt(const AnsiString& FileName, std::string_view Ext) {
-  const AnsiString Own = StoredFileExt(FileName);
-  if (Own.size() != Ext.size()) return false;
-  for (size_t I = 0; I < Own.size(); ++I) {
-    char A = Own[I], B = Ext[I];
-    if (A >= 'A' && A <= 'Z') A = static_cast<char>(A - 'A' + 'a');
-    if (B >= 'A' && B <= 'Z') B = static_cast<char>(B - 'A' + 'a');
-    if (A != B) return false;
-  }
-  return true;
+  return SameTextAscii(StoredFileExt(FileName), Ext);
 }
 
 bool SplitBundleFileName(const AnsiString& FileName, AnsiString& BaseName, AnsiString& Language, AnsiString& Country,

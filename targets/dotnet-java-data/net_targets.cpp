@@ -585,15 +585,7 @@ void TBorlandNetProjectGroupTarget::ReadProjectGroup(const AnsiString& AFileName
   ReadProjectGroupProjects(AFileName, Projects);
 }
 
-std::unique_ptr<TNetProjectFolder> TVisualStudioNetSolutionTarget::CreateProjectFolder() const {
-  return QlCreate<TVisualStudioNetProjectFolder>();
-}
-
 TTargetFileData TBorlandNetProjectGroupTarget::GetFileData(int) const { return {res::SNetProjectGroupFiles, u"bdsgroup"}; }
-
-std::unique_ptr<TNetProjectFolder> TBorlandNetProjectGroupTarget::CreateProjectFolder() const {
-  return QlCreate<TBorlandNetProjectFolder>();
-}
 
 // ---- TNetProjectFolder ----------------------------------------------------------------------------
 

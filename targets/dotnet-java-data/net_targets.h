@@ -213,28 +213,35 @@ class TNetProjectGroupTarget : public TProjectGroupTarget {
   TNetTargetSettings Settings;
 };
 
-class TVisualStudioNetSolutionTarget : public TNetProjectGroupTarget {
+// A project group of one kind: one file type, and its member projects in folders of class TFolder.
+template <class TFolder>
+class TNetProjectGroupOf : public TNetProjectGroupTarget {
+ public:
+  int GetFileDataCount() const override { return 1; }
+  std::unique_ptr<TNetProjectFolder> CreateProjectFolder() const override { return QlCreate<TFolder>(); }
+};
+
+class TVisualStudioNetProjectFolder;
+class TBorlandNetProjectFolder;
+
+class TVisualStudioNetSolutionTarget : public TNetProjectGroupOf<TVisualStudioNetProjectFolder> {
   QL_CLASS(TVisualStudioNetSolutionTarget, TNetProjectGroupTarget)
 
  public:
   AnsiString GetImage() const override { return "VisulStudioNet"; }
   AnsiString GetKindName() const override { return "Visual Studio .NET solution file"; }
-  int GetFileDataCount() const override { return 1; }
   TTargetFileData GetFileData(int Index) const override;
   void ReadProjectGroup(const AnsiString& AFileName, std::vector<AnsiString>& Projects) const override;
-  std::unique_ptr<TNetProjectFolder> CreateProjectFolder() const override;
 };
 
-class TBorlandNetProjectGroupTarget : public TNetProjectGroupTarget {
+class TBorlandNetProjectGroupTarget : public TNetProjectGroupOf<TBorlandNetProjectFolder> {
   QL_CLASS(TBorlandNetProjectGroupTarget, TNetProjectGroupTarget)
 
  public:
   AnsiString GetImage() const override { return "CSharpBuilder"; }
   AnsiString GetKindName() const override { return "Delphi .NET and C#Builder project group file"; }
-  int GetFileDataCount() const override { return 1; }
   TTargetFileData GetFileData(int Index) const override;
   void ReadProjectGroup(const AnsiString& AFileName, std::vector<AnsiString>& Projects) const override;
-  std::unique_ptr<TNetProjectFolder> CreateProjectFolder() const override;
 };
 
 class TNetProjectFolder : public TProjectFolder {

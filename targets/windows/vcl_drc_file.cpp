@@ -23,12 +23,7 @@ std::string_view Trim(std::string_view S) {
 }
 
 int CompareFullNames(const TVclDrcItem& A, const TVclDrcItem& B) {
-  const AnsiString X = A.GetFullName(), Y = B.GetFullName();
-  for (size_t I = 0; I < X.size() && I < Y.size(); ++I) {
-    const int Cx = std::toupper(static_cast<unsigned char>(X[I])), Cy = std::toupper(static_cast<unsigned char>(Y[I]));
-    if (Cx != Cy) return Cx < Cy ? -1 : 1;
-  }
-  return X.size() == Y.size() ? 0 : X.size() < Y.size() ? -1 : 1;
+  return CompareTextAscii(A.GetFullName(), B.GetFullName());
 }
 
 }  // namespace

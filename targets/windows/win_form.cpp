@@ -35,19 +35,9 @@ void SetProp(TItem& Item, const char16_t* Name, const WideString& Text) {
 
 void SetFlag(TItem& Item, const char16_t* Name, bool Value) { SetProp(Item, Name, Value ? u"1" : u"0"); }
 
-bool SameText(const AnsiString& A, const char* B) {
-  const std::string_view Other(B);
-  if (A.size() != Other.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; };
-    if (Lower(A[I]) != Lower(Other[I])) return false;
-  }
-  return true;
-}
-
 bool OneOf(const AnsiString& ClassName, std::initializer_list<const char*> Names) {
   for (const char* Name : Names)
-    if (SameText(ClassName, Name)) return true;
+    if (SameTextAscii(ClassName, Name)) return true;
   return false;
 }
 
@@ -156,7 +146,7 @@ TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_
                  {"SysTreeView32", "TRadTreeView"},
                  {"BorShade", "TRadShade"}};
     for (const auto& Row : Plain)
-      if (SameText(ClassName, Row.Name)) Class = Row.Class;
+      if (SameTextAscii(ClassName, Row.Name)) Class = Row.Class;
     if (!Class) Kind = ckMapped;
   }
   switch (Kind) {

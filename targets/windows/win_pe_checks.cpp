@@ -11,6 +11,7 @@
 #include "core/file_utils.h"
 #include "core/small_utils.h"
 #include "core/format.h"
+#include "core/str_utils.h"
 #include "targets/windows/win_resource_writer.h"
 #include "targets/windows/win_strings.h"
 
@@ -77,6 +78,7 @@ uint64_t RvaToOffset(std::string_view Image, const TPeHeaders& Headers, uint32_t
   return UINT64_MAX;
 }
 
+// Lower-case order: the lists it keeps sorted are in that order.
 char Folded(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
 
 bool LessFolded(const AnsiString& A, const AnsiString& B) {
@@ -84,8 +86,6 @@ bool LessFolded(const AnsiString& A, const AnsiString& B) {
     return Folded(X) < Folded(Y);
   });
 }
-
-bool SameFolded(const AnsiString& A, const AnsiString& B) { return !LessFolded(A, B) && !LessFolded(B, A); }
 
 }  // namespace
 
@@ -128,14 +128,14 @@ std::vector<AnsiString> ImportedDllsOfImage(std::string_view Image) {
     if (End == std::string_view::npos) continue;  // a name that runs off the file is no name
     AnsiString Dll(Image.substr(Name, End - Name));
     const auto At = std::lower_bound(List.begin(), List.end(), Dll, LessFolded);
-    if (At == List.end() || !SameFolded(*At, Dll)) List.insert(At, std::move(Dll));
+    if (At == List.end() || !SameTextAscii(*At, Dll)) List.insert(At, std::move(Dll));
   }
   return List;
 }
 
 bool IsVb6Binary(const AnsiString& FileName) {
   for (const AnsiString& Dll : ListImportedDlls(FileName))
-    if (SameFolded(Dll, "msvbvm60.dll")) return true;
+    if (SameTextAscii(Dll, "msvbvm60.dll")) return true;
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/file_utils.h"
+#include "core/str_utils.h"
 #include "platform/pe_file_map.h"
 #include "platform/pe_image.h"
 
@@ -42,9 +43,7 @@ bool TPeStream::ReadLong(uint32_t& Value) {
 // ---- TPeFile -----------------------------------------------------------------------------------
 
 bool TPeFile::TLessFolded::operator()(const AnsiString& A, const AnsiString& B) const {
-  auto Fold = [](char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C; };
-  return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(),
-                                      [&](char X, char Y) { return Fold(X) < Fold(Y); });
+  return CompareTextAscii(A, B) < 0;
 }
 
 TPeFile::TPeFile() = default;

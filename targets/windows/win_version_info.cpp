@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/file_utils.h"
+#include "core/str_utils.h"
 #include "document/languages.h"
 #include "document/links.h"
 #include "targets/windows/win_binary_stream.h"
@@ -19,16 +20,7 @@ uint32_t RoundUp4(uint32_t Value) { return (Value + 3) & ~3u; }
 
 uint16_t Clamp16(uint32_t Value) { return static_cast<uint16_t>(std::min<uint32_t>(Value, 0xFFFF)); }
 
-bool SameKey(const WideString& A, WideStringView B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char16_t X = A[I], Y = B[I];
-    if (X >= u'a' && X <= u'z') X = static_cast<char16_t>(X - 32);
-    if (Y >= u'a' && Y <= u'z') Y = static_cast<char16_t>(Y - 32);
-    if (X != Y) return false;
-  }
-  return true;
-}
+bool SameKey(const WideString& A, WideStringView B) { return SameTextAscii(A, B); }
 
 }  // namespace
 

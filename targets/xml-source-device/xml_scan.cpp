@@ -6,6 +6,7 @@
 #include "core/exceptions.h"
 #include "core/pictures.h"
 #include "core/small_utils.h"
+#include "core/str_utils.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
 #include "document/fields.h"
@@ -40,16 +41,7 @@ std::vector<WideString> SplitParts(const WideString& Text, WideChar Separator) {
   return Parts;
 }
 
-bool SameNoCase(const WideString& A, const WideString& B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    WideChar X = A[I], Y = B[I];
-    if (X >= u'A' && X <= u'Z') X = static_cast<WideChar>(X + 32);
-    if (Y >= u'A' && Y <= u'Z') Y = static_cast<WideChar>(Y + 32);
-    if (X != Y) return false;
-  }
-  return true;
-}
+bool SameNoCase(const WideString& A, const WideString& B) { return SameTextAscii(A, B); }
 
 // The translation of the link's row in language L; its native when that is empty.
 WideString TextIn(const TLink* Link, int L, const WideString& Native) {

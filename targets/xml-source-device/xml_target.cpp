@@ -5,6 +5,7 @@
 
 #include "core/enum_names.h"
 #include "core/format.h"
+#include "core/str_utils.h"
 #include "core/task.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
@@ -35,12 +36,6 @@ void ReadBit(uint8_t& Set, int Bit, const TQlXmlAttributes& A, WideStringView Na
 }
 
 bool HasBit(uint8_t Set, int Bit) { return (Set >> Bit) & 1; }
-
-bool SameAscii(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
-         });
-}
 
 // The markup the writer puts out as it stands: names, comments, instructions, CDATA sections and
 // document types; texts too when they are written without escapes.
@@ -242,7 +237,7 @@ void TXmlTarget::Scan(int) {
     // Texts and values take references for what the language's encoding lacks; markup cannot,
     // so markup that encoding cannot hold keeps the file in an encoding that holds it.
     const AnsiString Current = GetCurrentEncoding();
-    if (!Current.empty() && !SameAscii(Current, Encoding)) {
+    if (!Current.empty() && !SameTextAscii(Current, Encoding)) {
       const WideString Markup = WrittenMarkup(Xml, !(Xml.ExpandEntities & XmlExpandPredefined));
       if (EncodingHolds(Current, Markup)) {
         Xml.SetEncoding(Current);

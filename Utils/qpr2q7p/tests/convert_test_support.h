@@ -1,5 +1,6 @@
 // Shared by the converter's test binaries: test-only target and node classes registered by name,
-// the start-up of the engine for the whole binary, temporary folders and fixture files.
+// the start-up of the engine for the whole binary, temporary folders and fixture files, a
+// conversion's log and the check of target kinds against the look-up table.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,11 +8,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "Utils/qpr2q7p/qpr_project.h"
+#include "Utils/qpr2q7p/qpr_target.h"
 #include "Utils/qpr2q7p/startup.h"
+#include "Utils/qpr2q7p/target_tables.h"
 #include "core/ql_object.h"
 #include "core/task.h"
 #include "core/xml_tag.h"
@@ -161,6 +168,46 @@ inline std::string NormalizeProjectFile(std::string Bytes, const std::filesystem
   const std::string Path = EscapeXml(OldFile.string());
   for (size_t P = Bytes.find(Path); P != std::string::npos; P = Bytes.find(Path, P + 5)) Bytes.replace(P, Path.size(), "@QPR@");
   return Bytes;
+}
+
+// The converter's log of converting OldFile into NewFile: a line per log entry ("caption", tab,
+// text) and one per target ("#converted", old kind, new kind, rows; tab-separated).
+inline std::vector<std::string> ConvertAndLog(const std::filesystem::path& OldFile,
+                                              const std::filesystem::path& NewFile) {
+  std::vector<std::string> Lines;
+  TQPRProject Project(Utf8ToWide(OldFile.string()));
+  Project.OnLog = [&](const WideString& Caption, const WideString& Text) {
+    Lines.push_back(WideToUtf8(Caption) + "\t" + WideToUtf8(Text));
+  };
+  Project.OnTarget = [&](TTargetInfo& Info) {
+    Lines.push_back("#" + std::to_string(Info.Converted) + "\t" + WideToUtf8(Info.OldKind) + "\t" +
+                    WideToUtf8(Info.NewKind) + "\t" + std::to_string(Info.Rows));
+  };
+  Project.Save(Utf8ToWide(NewFile.string()));
+  return Lines;
+}
+
+// A target class, the kind it names, and whether the look-up table converts that kind.
+struct TKindCase {
+  const char* ClassName;
+  const char* Kind;
+  bool Convertible;
+};
+
+// Each class is registered with the target factory and names its kind, and the kind has its row
+// in the look-up table, with a scanner exactly when it converts.
+inline void ExpectKindRows(std::initializer_list<TKindCase> Cases) {
+  for (const TKindCase& C : Cases) {
+    SCOPED_TRACE(C.ClassName);
+    const TQlClass* Class = ClassRegistry().Find(C.ClassName);
+    ASSERT_NE(Class, nullptr);
+    EXPECT_TRUE(TargetFactory().Contains(Class));
+    std::unique_ptr<TTarget> Target = QlCast<TTarget>(Class->Create());
+    EXPECT_EQ(Target->GetKindName(), C.Kind);
+    const int Row = FindTargetRow(Utf8ToWide(Target->GetKindName()));
+    ASSERT_GE(Row, 0);
+    EXPECT_EQ(!TargetRowScannerGuid(Row).empty(), C.Convertible);
+  }
 }
 
 }  // namespace ql::test

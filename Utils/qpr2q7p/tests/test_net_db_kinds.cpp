@@ -20,30 +20,12 @@ namespace {
 
 const std::filesystem::path DataDir = QL_TEST_DATA;
 
-std::vector<std::string> ConvertAndLog(const std::filesystem::path& OldFile, const std::filesystem::path& NewFile) {
-  std::vector<std::string> Lines;
-  TQPRProject Project(Utf8ToWide(OldFile.string()));
-  Project.OnLog = [&](const WideString& Caption, const WideString& Text) {
-    Lines.push_back(WideToUtf8(Caption) + "\t" + WideToUtf8(Text));
-  };
-  Project.OnTarget = [&](TTargetInfo& Info) {
-    Lines.push_back("#" + std::to_string(Info.Converted) + "\t" + WideToUtf8(Info.OldKind) + "\t" +
-                    WideToUtf8(Info.NewKind) + "\t" + std::to_string(Info.Rows));
-  };
-  Project.Save(Utf8ToWide(NewFile.string()));
-  return Lines;
-}
-
 class NetDbKinds : public test::TTempDirTest {};
 
 }  // namespace
 
 TEST_F(NetDbKinds, EachKindHasItsLookUpRow) {
-  const struct {
-    const char* ClassName;
-    const char* Kind;
-    bool Convertible;
-  } Cases[] = {
+  test::ExpectKindRows({
       {"TNetResourceTarget", ".NET resource file", true},
       {"TVisualStudioNetProjectTarget", "Visual Studio .NET project file", true},
       {"TBorlandNetProjectTarget", "Delphi .NET and C#Builder project file", true},
@@ -51,18 +33,7 @@ TEST_F(NetDbKinds, EachKindHasItsLookUpRow) {
       {"TBorlandNetProjectGroupTarget", "Delphi .NET and C#Builder project group file", false},
       {"TNetBinaryTarget", ".NET assembly file", true},
       {"TDatabaseTarget", "Database", true},
-  };
-  for (const auto& C : Cases) {
-    SCOPED_TRACE(C.ClassName);
-    const TQlClass* Class = ClassRegistry().Find(C.ClassName);
-    ASSERT_NE(Class, nullptr);
-    EXPECT_TRUE(TargetFactory().Contains(Class));
-    std::unique_ptr<TTarget> Target = QlCast<TTarget>(Class->Create());
-    EXPECT_EQ(Target->GetKindName(), C.Kind);
-    const int Row = FindTargetRow(Utf8ToWide(Target->GetKindName()));
-    ASSERT_GE(Row, 0);
-    EXPECT_EQ(!TargetRowScannerGuid(Row).empty(), C.Convertible);
-  }
+  });
 }
 
 // The sample project: every convertible kind becomes a target of the new file with its rows;
@@ -71,7 +42,7 @@ TEST_F(NetDbKinds, SampleConvertsWithItsContexts) {
   const std::filesystem::path OldFile = Dir / "net_db.qpr";
   std::filesystem::copy_file(test::ExamplesFolder() / "net_db.qpr", OldFile);
   const std::filesystem::path NewFile = Dir / "net_db.qpr.q7p";
-  const std::vector<std::string> Lines = ConvertAndLog(OldFile, NewFile);
+  const std::vector<std::string> Lines = test::ConvertAndLog(OldFile, NewFile);
   const std::vector<std::string> Expected = {
       "Reading project:\t" + OldFile.string(),
       "Found: \t7 targets.",

@@ -19,26 +19,6 @@ namespace {
 
 const std::filesystem::path DataDir = QL_TEST_DATA;
 
-struct TKindCase {
-  const char* ClassName;
-  const char* Kind;
-  bool Convertible;
-};
-
-std::vector<std::string> ConvertAndLog(const std::filesystem::path& OldFile, const std::filesystem::path& NewFile) {
-  std::vector<std::string> Lines;
-  TQPRProject Project(Utf8ToWide(OldFile.string()));
-  Project.OnLog = [&](const WideString& Caption, const WideString& Text) {
-    Lines.push_back(WideToUtf8(Caption) + "\t" + WideToUtf8(Text));
-  };
-  Project.OnTarget = [&](TTargetInfo& Info) {
-    Lines.push_back("#" + std::to_string(Info.Converted) + "\t" + WideToUtf8(Info.OldKind) + "\t" +
-                    WideToUtf8(Info.NewKind) + "\t" + std::to_string(Info.Rows));
-  };
-  Project.Save(Utf8ToWide(NewFile.string()));
-  return Lines;
-}
-
 class VclVbKinds : public test::TTempDirTest {};
 
 }  // namespace
@@ -46,7 +26,7 @@ class VclVbKinds : public test::TTempDirTest {};
 // Every kind of these target classes has its row in the look-up table; the row says whether it
 // converts.
 TEST_F(VclVbKinds, EachKindHasItsLookUpRow) {
-  const TKindCase Cases[] = {
+  test::ExpectKindRows({
       {"TDelphiBinaryTarget", "Delphi binary file", true},
       {"TCBuilderBinaryTarget", "C++Builder binary file", true},
       {"TReportBuilderTarget", "ReportBuilder file", true},
@@ -54,18 +34,7 @@ TEST_F(VclVbKinds, EachKindHasItsLookUpRow) {
       {"TEmbeddedVisualBasicProjectTarget", "Embedded Visual Basic project file", false},
       {"TVisualBasicFormTarget", "Visual Basic form file", false},
       {"TMobileVbTarget", "MobileVB project file", false},
-  };
-  for (const TKindCase& C : Cases) {
-    SCOPED_TRACE(C.ClassName);
-    const TQlClass* Class = ClassRegistry().Find(C.ClassName);
-    ASSERT_NE(Class, nullptr);
-    EXPECT_TRUE(TargetFactory().Contains(Class));
-    std::unique_ptr<TTarget> Target = QlCast<TTarget>(Class->Create());
-    EXPECT_EQ(Target->GetKindName(), C.Kind);
-    const int Row = FindTargetRow(Utf8ToWide(Target->GetKindName()));
-    ASSERT_GE(Row, 0);
-    EXPECT_EQ(!TargetRowScannerGuid(Row).empty(), C.Convertible);
-  }
+  });
 }
 
 // QL_UPDATE_GOLDEN=1 writes the golden file from the current output; review it before use.
@@ -73,7 +42,7 @@ TEST_F(VclVbKinds, ConvertsWithTheirContextsAndLogsTheOthers) {
   const std::filesystem::path OldFile = Dir / "vcl_vb_kinds.qpr";
   std::filesystem::copy_file(DataDir / "vcl_vb_kinds.qpr", OldFile);
   const std::filesystem::path NewFile = Dir / "vcl_vb_kinds.qpr.q7p";
-  const std::vector<std::string> Lines = ConvertAndLog(OldFile, NewFile);
+  const std::vector<std::string> Lines = test::ConvertAndLog(OldFile, NewFile);
   const std::vector<std::string> Expected = {
       "Reading project:\t" + OldFile.string(),
       "Found: \t7 targets.",
@@ -100,7 +69,7 @@ TEST_F(VclVbKinds, SampleProjectConvertsItsVclKinds) {
   const std::filesystem::path OldFile = Dir / "vcl_vb.qpr";
   std::filesystem::copy_file(DataDir / ".." / ".." / ".." / ".." / "examples" / "vcl_vb.qpr", OldFile);
   const std::filesystem::path NewFile = Dir / "vcl_vb.qpr.q7p";
-  const std::vector<std::string> Lines = ConvertAndLog(OldFile, NewFile);
+  const std::vector<std::string> Lines = test::ConvertAndLog(OldFile, NewFile);
   const std::vector<std::string> Expected = {
       "Reading project:\t" + OldFile.string(),
       "Found: \t7 targets.",

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
 
 namespace ql {
@@ -86,11 +87,9 @@ QRect TMyFocusControl::BorderedRect() const {
 void TMyFocusControl::PaintBorder(QPainter& Canvas) {
   const QRect R = rect();
   if (R.width() <= 0 || R.height() <= 0) return;
+  // Sunken: the dark colour on the left and top.
   auto Frame = [&](const QRect& Box, TColor Light, TColor Dark) {
-    Canvas.fillRect(QRect(Box.left(), Box.top(), Box.width(), 1), ToQColor(Dark));
-    Canvas.fillRect(QRect(Box.left(), Box.top(), 1, Box.height()), ToQColor(Dark));
-    Canvas.fillRect(QRect(Box.left(), Box.bottom(), Box.width(), 1), ToQColor(Light));
-    Canvas.fillRect(QRect(Box.right(), Box.top(), 1, Box.height()), ToQColor(Light));
+    DrawFrameEdges(Canvas, Box.left(), Box.top(), Box.width(), Box.height(), Dark, Light);
   };
   switch (FBorderKind) {
     case 1: Frame(R, clWindowFrame, clWindowFrame); break;

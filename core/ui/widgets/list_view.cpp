@@ -116,12 +116,19 @@ void TMyListView::showEvent(QShowEvent* Event) {
 QString TMyListView::FitText(const QFontMetrics& Metrics, const QString& Text, int Width) {
   if (Metrics.horizontalAdvance(Text) <= Width) return Text;
   const QString Dots = QStringLiteral("...");
-  QString Prefix;
-  for (const QChar C : Text) {
-    if (Metrics.horizontalAdvance(Prefix + C + Dots) > Width) break;
-    Prefix += C;
+  // The longest prefix that fits with the dots behind it. Widths grow with the prefix, so a binary
+  // search measures log n prefixes instead of every one.
+  qsizetype Fits = 0, TooLong = Text.size();
+  while (TooLong - Fits > 1) {
+    const qsizetype Middle = Fits + (TooLong - Fits) / 2;
+    if (Metrics.horizontalAdvance(Text.left(Middle) + Dots) <= Width)
+      Fits = Middle;
+    else
+      TooLong = Middle;
   }
-  return Prefix + Dots;
+  // A character is never cut in half.
+  if (Fits > 0 && Text[Fits - 1].isHighSurrogate()) --Fits;
+  return Text.left(Fits) + Dots;
 }
 
 void TMyListView::DrawCellText(QPainter& Canvas, int X, int Y, int Width, const WideString& Text) {
@@ -264,8 +271,8 @@ void TMyListView::keyPressEvent(QKeyEvent* Event) {
   TMyScrollControl::keyPressEvent(Event);
   const int Last = GetItemCount() - 1;
   switch (Event->key()) {
-    case Qt::Key_PageUp: SetItemIndex(std::max(FItemIndex - GetPageUpSize(GetTopRow()) + 1, 0)); break;
-    case Qt::Key_PageDown: SetItemIndex(std::min(FItemIndex + GetPageDownSize(GetTopRow()) - 1, Last)); break;
+    case Qt::Key_PageUp: SetItemIndex(PageUpRow(FItemIndex)); break;
+    case Qt::Key_PageDown: SetItemIndex(PageDownRow(FItemIndex)); break;
     case Qt::Key_Home: SetItemIndex(0); break;
     case Qt::Key_End: SetItemIndex(Last); break;
     case Qt::Key_Left:

@@ -192,8 +192,8 @@ void TMyListControl::paintEvent(QPaintEvent*) {
 void TMyListControl::keyPressEvent(QKeyEvent* Event) {
   TMyMenuControl::keyPressEvent(Event);
   switch (Event->key()) {
-    case Qt::Key_PageUp: SetItemIndex(FItemIndex - GetPageUpSize(FItemIndex) + 1); break;
-    case Qt::Key_PageDown: SetItemIndex(FItemIndex + GetPageDownSize(FItemIndex) - 1); break;
+    case Qt::Key_PageUp: SetItemIndex(PageUpRow(FItemIndex)); break;
+    case Qt::Key_PageDown: SetItemIndex(PageDownRow(FItemIndex)); break;
     case Qt::Key_Home: SetItemIndex(0); break;
     case Qt::Key_End: SetItemIndex(GetItemCount() - 1); break;
     case Qt::Key_Up: SetItemIndex(FItemIndex - 1); break;
@@ -224,10 +224,7 @@ void TMyHintWindow::paintEvent(QPaintEvent*) {
   Canvas.setFont(font());
   // Silver on the left and top, black on the right and bottom.
   const int W = width(), H = height();
-  Canvas.fillRect(QRect(0, 0, W, 1), ToQColor(clSilver));
-  Canvas.fillRect(QRect(0, 0, 1, H), ToQColor(clSilver));
-  Canvas.fillRect(QRect(0, H - 1, W, 1), ToQColor(clBlack));
-  Canvas.fillRect(QRect(W - 1, 0, 1, H), ToQColor(clBlack));
+  DrawFrameEdges(Canvas, 0, 0, W, H, clSilver, clBlack);
   SetCanvasFontColor(Canvas, TextColor);
   for (size_t I = 0; I < Lines.size(); ++I)
     WideDrawText(Canvas, Margin, Margin + static_cast<int>(I) * LineHeight, W - Margin, H - Margin, Lines[I],

@@ -79,11 +79,19 @@ bool TMyPrinter::Print(QPrinter& Printer) {
   if (!Canvas.begin(&Printer)) return false;
   FPrinter = &Printer;
   FPrinterCanvas = &Canvas;
+  // However the job ends (OnPrint may raise), nothing of it is kept: neither the printer nor its
+  // painter, which is gone with this call, nor a page left open.
+  struct TJobEnd {
+    TMyPrinter& Self;
+    ~TJobEnd() {
+      Self.FCanvas.reset();
+      Self.FPrinterCanvas = nullptr;
+      Self.FPrinter = nullptr;
+    }
+  } JobEnd{*this};
   BeginPage();
   if (OnPrint) OnPrint(*this);
   EndPage();
-  FPrinterCanvas = nullptr;
-  FPrinter = nullptr;
   return Canvas.end();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tests/test_file_bytes.h"
+#include "forms/tests/test_target_fixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -79,37 +80,11 @@ inline std::string RunTool(const std::string& Program, const std::vector<std::st
   return Result.ExitCode == 0 ? Result.Output : "failed: " + Result.Output + Result.ErrorOutput;
 }
 
-class DnjdTest : public ::testing::Test {
+class DnjdTest : public testtargets::TargetTest {
  protected:
-  void SetUp() override {
-    ResetAll();
-    RegisterFieldClasses();
-    RegisterLinkClasses();
-    RegisterListClasses();
-    DocumentUnitInitialization();
+  DnjdTest() : TargetTest(testtargets::clQueries | testtargets::clValidations, "ql_dnjd_tests") {}
+  void RegisterFamily() override {
     RegisterDnjdTargets();
-    Task = std::make_unique<TTask>();
-    Task->Verbose = false;
-    SetGlobalTask(Task.get());
-    Folder = testfiles::MakeTestFolder("ql_dnjd_tests");
-  }
-
-  void TearDown() override {
-    SetGlobalTask(nullptr);
-    Task.reset();
-    ResetAll();
-    testfiles::RemoveTestFolder(Folder);
-  }
-
-  static void ResetAll() {
-    ResetDocumentServices();
-    ResetDesktopViewServices();
-    SetDocumentSettingsQuery(nullptr);
-    SetScanSettingsQuery(nullptr);
-    ResetValidationFactory();
-    DocumentUnitFinalization();
-    ResetFieldFactory();
-    ResetClassRegistry();
   }
 
   // Copies a file of the test data into the test's folder (under Name, or its own name).
@@ -119,8 +94,6 @@ class DnjdTest : public ::testing::Test {
     fs::copy_file(DataPath(Source), Target, fs::copy_options::overwrite_existing);
     return Target.string();
   }
-
-  AnsiString InFolder(const std::string& Name) const { return (Folder / Name).string(); }
 
   // A document whose project file would lie in the test's folder, with these languages.
   std::unique_ptr<TDocument> NewDocument(std::initializer_list<const char*> Languages) {
@@ -147,9 +120,6 @@ class DnjdTest : public ::testing::Test {
       if (Task->Log().GetValue(I) == lkError) Lines.push_back(WideToUtf8(Task->Log().GetString(I)));
     return Lines;
   }
-
-  std::unique_ptr<TTask> Task;
-  fs::path Folder;
 };
 
 }  // namespace ql::dnjdtest

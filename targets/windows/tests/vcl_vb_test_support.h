@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tests/test_file_bytes.h"
+#include "forms/tests/test_target_fixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -39,42 +40,15 @@ using testfiles::WithoutDocumentDate;
 
 inline fs::path DataPath(const std::string& Name) { return fs::path(QL_TEST_DATA) / Name; }
 
-class VclVbTest : public ::testing::Test {
+class VclVbTest : public testtargets::TargetTest {
  protected:
-  void SetUp() override {
-    ResetAll();
-    RegisterFieldClasses();
-    RegisterLinkClasses();
-    RegisterListClasses();
-    DocumentUnitInitialization();
+  VclVbTest()
+      : TargetTest(testtargets::clOptions | testtargets::clOptionSections | testtargets::clQueries |
+                       testtargets::clValidations | testtargets::clComponents,
+                   "ql_vcl_vb_tests") {}
+  void RegisterFamily() override {
     RegisterFormComponents();
     RegisterWindowsTargets();
-    Task = std::make_unique<TTask>();
-    Task->Verbose = false;
-    SetGlobalTask(Task.get());
-    Folder = testfiles::MakeTestFolder("ql_vcl_vb_tests");
-  }
-
-  void TearDown() override {
-    SetGlobalTask(nullptr);
-    Task.reset();
-    ResetAll();
-    testfiles::RemoveTestFolder(Folder);
-  }
-
-  static void ResetAll() {
-    SetGlobalOptions(nullptr);
-    ResetOptionsSectionClasses();
-    ResetDocumentServices();
-    ResetDesktopViewServices();
-    SetDocumentSettingsQuery(nullptr);
-    SetScanSettingsQuery(nullptr);
-    ResetValidationFactory();
-    DocumentUnitFinalization();
-    ResetFieldFactory();
-    ResetRadComponentFactory();
-    ResetClassRegistry();
-    ResetGraphSettings();
   }
 
   // Copies a project of the test data into the test's folder, loads it and saves it under
@@ -98,9 +72,6 @@ class VclVbTest : public ::testing::Test {
     Result.Saved = WithoutDocumentDate(ReadBytes(Saved));
     return Result;
   }
-
-  std::unique_ptr<TTask> Task;
-  fs::path Folder;
 };
 
 }  // namespace ql::vclvbtest

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tests/test_file_bytes.h"
+#include "forms/tests/test_target_fixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -59,40 +60,13 @@ using ::ql::xmltest::ParseXml;
 using ::ql::xmltest::ToXml;
 using ::ql::xmltest::TParsedXml;
 
-class WinTest : public ::testing::Test {
+class WinTest : public testtargets::TargetTest {
  protected:
-  void SetUp() override {
-    ResetAll();
-    RegisterFieldClasses();
-    RegisterLinkClasses();
-    RegisterListClasses();
-    DocumentUnitInitialization();
+  WinTest() : TargetTest(testtargets::clComponents, "ql_win_tests") {}
+  void RegisterFamily() override {
     RegisterFormComponents();
     RegisterWindowsTargets();
-    Task = std::make_unique<TTask>();
-    Task->Verbose = false;
-    SetGlobalTask(Task.get());
-    Folder = testfiles::MakeTestFolder("ql_win_tests");
   }
-
-  void TearDown() override {
-    SetGlobalTask(nullptr);
-    Task.reset();
-    ResetAll();
-    testfiles::RemoveTestFolder(Folder);
-  }
-
-  static void ResetAll() {
-    ResetDocumentServices();
-    ResetDesktopViewServices();
-    DocumentUnitFinalization();
-    ResetFieldFactory();
-    ResetRadComponentFactory();
-    ResetClassRegistry();
-    ResetGraphSettings();
-  }
-
-  AnsiString InFolder(const std::string& Name) const { return (Folder / Name).string(); }
 
   // Loads the project text Xml (saved as Name in the test's folder).
   std::unique_ptr<TDocument> LoadProject(const std::string& Xml, const std::string& Name = "project.qpr") {
@@ -114,9 +88,6 @@ class WinTest : public ::testing::Test {
     Document->SaveToFile(Saved.string());
     return {ReadBytes(Copy), ReadBytes(Saved)};
   }
-
-  std::unique_ptr<TTask> Task;
-  fs::path Folder;
 };
 
 }  // namespace ql::wintest

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tests/test_file_bytes.h"
+#include "forms/tests/test_target_fixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -47,40 +48,15 @@ inline std::string Project(const std::string& Targets) {
          Targets + "</document>\n";
 }
 
-class XsdTest : public ::testing::Test {
+class XsdTest : public testtargets::TargetTest {
  protected:
-  void SetUp() override {
-    ResetAll();
-    RegisterFieldClasses();
-    RegisterLinkClasses();
-    RegisterListClasses();
-    DocumentUnitInitialization();
+  XsdTest()
+      : TargetTest(testtargets::clOptionSections | testtargets::clQueries | testtargets::clValidations |
+                       testtargets::clFormUnit,
+                   "ql_xsd_tests") {}
+  void RegisterFamily() override {
     RegisterFormComponents();
     RegisterXsdTargets();
-    Task = std::make_unique<TTask>();
-    Task->Verbose = false;
-    SetGlobalTask(Task.get());
-    Folder = testfiles::MakeTestFolder("ql_xsd_tests");
-  }
-
-  void TearDown() override {
-    SetGlobalTask(nullptr);
-    Task.reset();
-    ResetAll();
-    testfiles::RemoveTestFolder(Folder);
-  }
-
-  static void ResetAll() {
-    ResetDocumentServices();
-    ResetDesktopViewServices();
-    SetDocumentSettingsQuery(nullptr);
-    SetScanSettingsQuery(nullptr);
-    ResetValidationFactory();
-    UnregisterFormComponents();
-    ResetOptionsSectionClasses();
-    DocumentUnitFinalization();
-    ResetFieldFactory();
-    ResetClassRegistry();
   }
 
   // Loads the project text from the test's folder.
@@ -97,9 +73,6 @@ class XsdTest : public ::testing::Test {
     Document.SaveToFile(Saved.string());
     return ReadBytes(Saved);
   }
-
-  std::unique_ptr<TTask> Task;
-  fs::path Folder;
 };
 
 }  // namespace ql::xsdtest

@@ -173,6 +173,49 @@ TEST_F(ListViewTest, TextWiderThanItsCellEndsInDots) {
   EXPECT_EQ(TMyListView::FitText(Metrics, QStringLiteral("fits"), 500), QStringLiteral("fits"));
 }
 
+// The fitted text is the one the character-by-character rule gives: the prefix grows while it
+// still fits with the dots; a character outside the basic plane is kept whole or left out.
+TEST_F(ListViewTest, FittedTextIsTheLongestPrefixThatFitsWithTheDots) {
+  const QFontMetrics Metrics(View->font());
+  const QString Dots = QStringLiteral("...");
+  auto ByCharacter = [&](const QString& Text, int Width) {
+    if (Metrics.horizontalAdvance(Text) <= Width) return Text;
+    QString Prefix;
+    for (const QChar C : Text) {
+      if (Metrics.horizontalAdvance(Prefix + C + Dots) > Width) break;
+      Prefix += C;
+    }
+    return Prefix + Dots;
+  };
+  QString Long;
+  for (int I = 0; I < 2000; ++I) Long += QString::number(I % 10) + (I % 7 == 0 ? QStringLiteral(" ") : QString());
+  struct Case {
+    const char* Name;
+    QString Text;
+  };
+  const Case Cases[] = {
+      {"words", QStringLiteral("A rather long caption for a narrow cell")},
+      {"narrow_and_wide_letters", QStringLiteral("iiiiWWWWiiiiWWWWlllMMM")},
+      {"long", Long},
+      {"one_character", QStringLiteral("W")},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const int Full = Metrics.horizontalAdvance(C.Text);
+    for (const int Width : {0, 2, Metrics.horizontalAdvance(Dots), Full / 3, Full / 2, Full - 1, Full, Full + 5})
+      EXPECT_EQ(TMyListView::FitText(Metrics, C.Text, Width), ByCharacter(C.Text, Width)) << "width " << Width;
+  }
+  // A pair of surrogates is never split.
+  const QString Clef = QStringLiteral("ab") + QString::fromUcs4(U"\U0001D11E") + QStringLiteral("cdefgh");
+  for (int Width = 0; Width < Metrics.horizontalAdvance(Clef); ++Width) {
+    const QString Fitted = TMyListView::FitText(Metrics, Clef, Width);
+    if (Fitted.endsWith(Dots)) {
+      const QString Prefix = Fitted.chopped(3);
+      EXPECT_TRUE(Prefix.isEmpty() || !Prefix.back().isHighSurrogate()) << "width " << Width;
+    }
+  }
+}
+
 TEST_F(ListViewTest, RightClickSelectsAndShowsTheItemMenuOnlyWithAHandler) {
   AddItems(3);
   QTest::mouseClick(View.get(), Qt::RightButton, {}, RowPoint(1));

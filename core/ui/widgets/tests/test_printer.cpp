@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "core/ui/widgets/printer.h"
@@ -135,6 +136,29 @@ TEST_F(PrintToPdf, TestModeAndCancellingKeepPagesFromThePrinter) {
   ASSERT_TRUE(Cancelled.PrintToPdf(QString::fromStdString(Pdf.string())));
   EXPECT_EQ(Cancelled.GetPrintedCount(), 1);
   EXPECT_NE(Peer("pdfinfo", {Pdf.string()}).find("Pages:           1"), std::string::npos);
+}
+
+// A printout that fails half-way keeps nothing of its job: no open page, no printer or painter
+// that later pages would be drawn on.
+TEST_F(PrintToPdf, AFailedPrintoutKeepsNothingOfItsJob) {
+  TMyPrinter Printer(96);
+  Printer.OnPrint = [](TMyPrinter& Sender) {
+    Sender.GetCanvas()->drawText(QPoint(100, 300), QStringLiteral("first page"));
+    Sender.NewPage();
+    throw std::runtime_error("the printout failed");
+  };
+  EXPECT_THROW(Printer.PrintToPdf(QString::fromStdString(Pdf.string())), std::runtime_error);
+  ASSERT_EQ(Printer.GetCanvas(), nullptr) << "the open page is closed";
+  EXPECT_EQ(Printer.GetPageCount(), 2);
+  // A page drawn afterwards, outside any job, reaches no printer.
+  Printer.OnPrint = nullptr;
+  Printer.BeginPage();
+  Printer.GetCanvas()->drawText(QPoint(100, 300), QStringLiteral("later"));
+  Printer.EndPage();
+  EXPECT_EQ(Printer.GetPageCount(), 3);
+  // And the next job prints as usual.
+  Printer.OnPrint = PrintThreePages;
+  EXPECT_TRUE(Printer.PrintToPdf(QString::fromStdString(Pdf.string())));
 }
 
 }  // namespace
