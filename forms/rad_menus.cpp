@@ -30,6 +30,16 @@ TRadMenuItem::TRadMenuItem() {
   SetVisible(false);
 }
 
+IMenuEditor* TRadMenuItem::GetEditor() {
+  TRadMenu* Menu = GetMenu();
+  return Menu ? Menu->Editor : nullptr;
+}
+
+void TRadMenuItem::RowChanged(TRow* Row) {
+  TRadComponent::RowChanged(Row);
+  if (IMenuEditor* Editor = GetEditor()) Editor->ItemRowChanged(this);
+}
+
 const TQlClass* TRadMenuItem::GetChildClass() const { return &TRadMenuItem::StaticClass(); }
 WideString TRadMenuItem::GetDisplayName() const { return res::SMenuItem; }
 
