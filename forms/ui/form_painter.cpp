@@ -97,7 +97,7 @@ void TFormPainter::PaintControl(TRadControl& Control) {
                            Radio->GetPushLike());
     PaintText(Control, {X + Box + 4, Y, X + W, Y + H}, DT_SINGLELINE | DT_VCENTER);
   } else if (dynamic_cast<TRadGroupBox*>(&Control)) {
-    const WideString Caption = Control.GetDisplayText();
+    const WideString Caption = Control.GetVisibleText();
     const int32_t TextHeight = Look().GetTextHeight(Caption.empty() ? WideString(u"0") : Caption, 0, 0);
     Look().DrawGroupBox(X, Y, W, H, Border, Colour, Edges, TextHeight / 2);
     if (!Caption.empty()) {
@@ -188,7 +188,7 @@ void TFormPainter::PaintTextLink(TRadComponent& Component, const TTextLink& Link
 }
 
 void TFormPainter::PaintText(const TRadComponent& Component, const TRect& Rect, uint32_t Format) {
-  const WideString Text = Component.GetDisplayText();
+  const WideString Text = Component.GetVisibleText();
   if (Text.empty()) return;
   Look().DrawText(Rect, Text, Format, 0);
 }

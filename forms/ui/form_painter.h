@@ -73,7 +73,7 @@ class TFormPainter {
   virtual void PaintControl(TRadControl& Control);
   // The text of the link in its own rectangle, alignment and wrapping.
   void PaintTextLink(TRadComponent& Component, const TTextLink& Link);
-  // The component's display text in the rectangle with DrawText flags.
+  // The component's visible text (its caption, else its text) in the rectangle with DrawText flags.
   void PaintText(const TRadComponent& Component, const TRect& Rect, uint32_t Format);
 
  private:

@@ -103,7 +103,7 @@ void TGraphSelection::AlignToGrid(const TGraphGrid& Grid) {
 
 // ---- TGraphView ------------------------------------------------------------------------------------
 
-TGraphView::TGraphView(QWidget* Parent) : TNodeEditor(Parent), FSelection(*this) {
+TGraphView::TGraphView(QWidget* Parent) : TNodeEditor(Parent), FontOf(GraphFont), FSelection(*this) {
   FPicture.SetView(this);
   FPicture.SetOwnsChildren(false);
   setFocusPolicy(Qt::StrongFocus);
@@ -215,7 +215,7 @@ int32_t TGraphView::GetEdgeWidth(int32_t EdgeFlags) const { return FLook ? FLook
 void TGraphView::InvalidateGraph(TGraph*) { update(); }
 
 void TGraphView::ResetCanvas(const TGraph* Graph) {
-  if (FLook && Graph) FLook->GetFont() = GraphFont(*Graph);
+  if (FLook && Graph) FLook->GetFont() = FontOf ? FontOf(*Graph) : GraphFont(*Graph);
 }
 
 // ---- Popup menu ------------------------------------------------------------------------------------
@@ -271,6 +271,12 @@ void TGraphView::PaintGrid(QPainter& Painter) {
 }
 
 void TGraphView::PaintGraph(TGraph& Graph) {
+  if (MakePainter) {
+    if (const std::unique_ptr<TFormPainter> Painter = MakePainter(*FLook)) {
+      Painter->Paint(Graph);
+      return;
+    }
+  }
   TFormPainter Painter(*FLook);
   Painter.Paint(Graph);
 }

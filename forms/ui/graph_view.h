@@ -18,8 +18,8 @@
 
 namespace ql {
 
+class TFormPainter;
 class TGraphView;
-class TTrackerPainter;
 
 // Drag modes of the view.
 inline constexpr int dmNone = 0, dmRubberBand = 1, dmMove = 2, dmResize = 3;
@@ -91,6 +91,10 @@ class TGraphView : public TNodeEditor, public IGraphView {
   // The popup commands of the graph under the view point and of the view; shown by a right click.
   TQlPopupMenu& BuildPopupMenu(int32_t X, int32_t Y);
   TQlPopupMenu* GetMenu() const { return FMenu.get(); }
+
+  // The painter of the look's forms and the font graphs measure in (set with the look).
+  std::function<std::unique_ptr<TFormPainter>(TLook&)> MakePainter;
+  std::function<TFontData(const TGraph&)> FontOf;
 
   std::function<void(TGraphView&)> OnChange;
   std::function<void(TGraphView&)> OnSelectionChange;

@@ -318,3 +318,42 @@ TEST(FormEditorScale, DesignUnitsToPixelsRoundHalfToEven) {
 
 }  // namespace
 }  // namespace ql::testforms
+
+namespace ql::testforms {
+namespace {
+
+// A control whose caption comes from its "Caption" link (Visual Basic, Delphi) shows that text.
+TEST_F(FormsTest, CaptionOfAControlIsDrawnInTheEditor) {
+  test::EnsureOffscreenApp();
+  RegisterWindowsLook();
+  TFormFixture F = MakeFormDocument("Form1");
+  F.Document->SetState(dsLoading);
+  TParsedXml Parsed = ParseXml(R"(<form name="Form1" class="TRadForm">
+      <component name="Button1" class="TRadButton">
+        <row name="Left">10</row><row name="Top">10</row><row name="Width">120</row><row name="Height">30</row>
+        <row name="Caption">MMMMMM</row>
+      </component>
+    </form>)");
+  F.Form().ReadFromTag(Parsed.Root());
+  F.Document->SetState(dsIdle);
+  F.Form().Loaded();
+  auto* Button = dynamic_cast<TRadButton*>(F.Form().FindChild(u"Button1"));
+  ASSERT_NE(Button, nullptr);
+  ASSERT_EQ(Button->GetVisibleText(), u"MMMMMM");
+  {
+    TRadFormEditor Editor;
+    Editor.resize(300, 200);
+    Editor.SetForm(&F.Form());
+    const QImage Shot = test::Grab(Editor);
+    int Ink = 0;
+    for (int Y = Button->GetViewTop() + 4; Y < Button->GetViewBottom() - 4; ++Y)
+      for (int X = Button->GetViewLeft() + 4; X < Button->GetViewRight() - 4; ++X)
+        Ink += qGray(Shot.pixel(X, Y)) < 100;  // the text's strokes, smoothed at their edges
+    EXPECT_GT(Ink, 20);
+  }
+  UnregisterWindowsLook();
+  UnregisterLooks();
+}
+
+}  // namespace
+}  // namespace ql::testforms

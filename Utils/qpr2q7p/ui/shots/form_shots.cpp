@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "Utils/qpr2q7p/startup.h"
 #include "Utils/qpr2q7p/ui/ui_startup.h"
@@ -19,7 +20,7 @@
 #include "document/editor_factories.h"
 #include "document/languages.h"
 #include "document/scan_build.h"
-#include "document/targets.h"
+#include "document/storage_targets.h"
 #include "forms/rad_form.h"
 #include "forms/rad_menus.h"
 #include "forms/ui/form_editor.h"
@@ -30,19 +31,20 @@ using namespace ql;
 
 namespace {
 
-// The first node below Node (depth first) whose root element passes Wanted.
-TNode* FindNode(TNode& Node, const std::function<bool(TElement*)>& Wanted) {
-  if (Wanted(Node.GetRootElement())) return &Node;
+// The first node below Node (depth first) that passes Wanted.
+TNode* FindNode(TNode& Node, const std::function<bool(TNode&)>& Wanted) {
+  if (Wanted(Node)) return &Node;
   for (int I = 0; I < Node.GetNodeCount(); ++I)
     if (TNode* Found = FindNode(*Node.GetNode(I), Wanted)) return Found;
   return nullptr;
 }
 
-bool Shoot(const char* TargetClass, const fs::path& File, const char* NodeName, bool Menu, const fs::path& Picture) {
+bool Shoot(const char* TargetClass, const fs::path& File, const char* NodeName, bool Menu,
+           const fs::path& Picture) {
   auto Document = QlCreate<TDocument>();
   Document->SetFileName((fs::temp_directory_path() / "form_shots.qpr").string());
   auto Owned = TQlObject::CreateByClassName(TargetClass);
-  auto* Target = dynamic_cast<TTarget*>(Owned.get());
+  auto* Target = dynamic_cast<TStorageTarget*>(Owned.get());
   if (!Target) {
     std::fprintf(stderr, "no target class %s\n", TargetClass);
     return false;
@@ -51,10 +53,13 @@ bool Shoot(const char* TargetClass, const fs::path& File, const char* NodeName, 
   Target->SetDocument(Document.get());
   Target->SetFileName(File.string());
   ScanAll(*Document);
-  TNode* Node = FindNode(*Target, [&](TElement* Root) {
-    if (Menu) return dynamic_cast<TRadMenu*>(Root) != nullptr;
+  TNode* Node = FindNode(*Target, [&](TNode& Candidate) {
+    if (Menu)  // menu nodes show their menu in the menu editor
+      return HasEditorFactory(&Candidate.ClassType()) &&
+             std::string_view(Candidate.ClassType().Name).find("Menu") != std::string_view::npos;
+    TElement* Root = Candidate.GetRootElement();
     return dynamic_cast<TRadForm*>(Root) != nullptr &&
-           (!NodeName || dynamic_cast<TNode*>(Root->GetNode()) && Root->GetNode()->GetNameField() == Utf8ToWide(NodeName));
+           (!NodeName || (Root->GetNode() && Root->GetNode()->GetNameField() == Utf8ToWide(NodeName)));
   });
   if (!Node) {
     std::fprintf(stderr, "no %s in %s\n", Menu ? "menu" : "form", File.string().c_str());
@@ -69,7 +74,8 @@ bool Shoot(const char* TargetClass, const fs::path& File, const char* NodeName, 
   }
   if (auto* Form = dynamic_cast<TRadFormEditor*>(Editor)) {
     const TGraph& Picture_ = Form->GetPicture();
-    Form->resize(std::max(Form->FormToScreenX(Picture_.GetWidth()), 40), std::max(Form->FormToScreenY(Picture_.GetHeight()), 40));
+    Form->resize(std::max(Form->FormToScreenX(Picture_.GetWidth()), 40),
+                 std::max(Form->FormToScreenY(Picture_.GetHeight()), 40));
   } else {
     Editor->resize(360, 200);
   }
@@ -106,7 +112,7 @@ int main(int Argc, char** Argv) {
   Ok &= Shoot("TWindowsResourceBinaryTarget", Pe / "dialogs32.exe", "101", false, Out / "windres_dialog_extended.png");
   Ok &= Shoot("TWindowsResourceBinaryTarget", Pe / "dialogs32.exe", nullptr, true, Out / "windres_menu.png");
   Ok &= Shoot("TDelphiBinaryTarget", Pe / "delphi32.exe", nullptr, false, Out / "delphi_form.png");
-  Ok &= Shoot("TVisualBasicFormTarget", Root / "targets/windows/tests/data/vb/controls.frm", nullptr, false,
+  Ok &= Shoot("TVisualBasicFormTarget", Root / "targets/windows/tests/data/vb/order.frm", nullptr, false,
               Out / "visual_basic_form.png");
   Ok &= Shoot("TNetResourceTarget", Net / "Form1.resx", nullptr, false, Out / "dotnet_form.png");
   Ok &= Shoot("TPalmPRCTarget", Root / "targets/xml-source-device/tests/data/palm/app.prc", nullptr, false,
