@@ -23,18 +23,7 @@ namespace ql {
 namespace {
 
 QImage PictureImage(const TQlPicture* Picture) {
-  if (!Picture || !Picture->GetGraphic()) return {};
-  try {
-    const TRgbaImage Pixels = Picture->GetGraphic()->Decode();
-    if (Pixels.Width <= 0 || Pixels.Height <= 0) return {};
-    QImage Image(Pixels.Width, Pixels.Height, QImage::Format_ARGB32);
-    for (int32_t Y = 0; Y < Pixels.Height; ++Y)
-      std::copy_n(&Pixels.Pixels[static_cast<size_t>(Y) * static_cast<size_t>(Pixels.Width)], Pixels.Width,
-                  reinterpret_cast<uint32_t*>(Image.scanLine(Y)));
-    return Image;
-  } catch (const Exception&) {
-    return {};  // a damaged image is left out
-  }
+  return Picture && Picture->GetGraphic() ? GraphicImage(*Picture->GetGraphic()) : QImage();
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ QString QText(WideStringView Text) {
   return QString::fromUtf16(Text.data(), static_cast<qsizetype>(Text.size()));
 }
 
-QImage ToQImage(const TGraphic& Graphic) {
+}  // namespace
+
+QImage GraphicImage(const TGraphic& Graphic) {
   try {
     const TRgbaImage Pixels = Graphic.Decode();
     if (Pixels.Width <= 0 || Pixels.Height <= 0) return {};
@@ -34,7 +36,6 @@ QImage ToQImage(const TGraphic& Graphic) {
   }
 }
 
-}  // namespace
 
 void TRender::ApplyPen() {
   if (FPen.Style == psClear || FPen.Width < 0) {
@@ -205,13 +206,13 @@ void TRender::Polygon(std::span<const TPoint> Points, int Last) {
 
 void TRender::Draw(int32_t X, int32_t Y, const TGraphic& Graphic) {
   if (!Canvas) return;
-  const QImage Image = ToQImage(Graphic);
+  const QImage Image = GraphicImage(Graphic);
   if (!Image.isNull()) Canvas->drawImage(X, Y, Image);
 }
 
 void TRender::StretchDraw(const TRect& Rect, const TGraphic& Graphic) {
   if (!Canvas) return;
-  const QImage Image = ToQImage(Graphic);
+  const QImage Image = GraphicImage(Graphic);
   if (!Image.isNull())
     Canvas->drawImage(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top), Image);
 }

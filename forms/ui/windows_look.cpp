@@ -316,8 +316,8 @@ void TWindowsLook::DrawButton(int32_t X, int32_t Y, int32_t W, int32_t H, int32_
   DrawButtonFace(X, Y, W, H, ButtonFlags);
 }
 
-void TWindowsLook::DrawCheckBox(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t, TColor Colour,
-                                int32_t EdgeFlags, int32_t Alignment, int32_t BoxSize, bool Checked, bool PushLike) {
+void TWindowsLook::CheckMark(int32_t X, int32_t Y, int32_t W, int32_t H, TColor Colour, int32_t EdgeFlags,
+                             int32_t Alignment, int32_t BoxSize, bool Checked, bool PushLike, uint32_t Kind) {
   if (PushLike) {
     DrawButtonFace(X, Y, W, H, 0);
     return;
@@ -327,22 +327,18 @@ void TWindowsLook::DrawCheckBox(int32_t X, int32_t Y, int32_t W, int32_t H, int3
   const int32_t BoxY = Y + (H - BoxSize) / 2;
   FillRectangle(X, Y, W, H, Colour);
   FrameControl(BoxX, BoxY, BoxSize, BoxSize, DFC_BUTTON,
-               DFCS_BUTTONCHECK | (Checked ? DFCS_CHECKED : 0) | ((EdgeFlags & efEnabled) ? 0 : DFCS_INACTIVE));
+               Kind | (Checked ? DFCS_CHECKED : 0) | ((EdgeFlags & efEnabled) ? 0 : DFCS_INACTIVE));
+}
+
+void TWindowsLook::DrawCheckBox(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t, TColor Colour,
+                                int32_t EdgeFlags, int32_t Alignment, int32_t BoxSize, bool Checked, bool PushLike) {
+  CheckMark(X, Y, W, H, Colour, EdgeFlags, Alignment, BoxSize, Checked, PushLike, DFCS_BUTTONCHECK);
 }
 
 void TWindowsLook::DrawRadioButton(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t, TColor Colour,
                                    int32_t EdgeFlags, int32_t Alignment, int32_t BoxSize, bool Checked,
                                    bool PushLike) {
-  if (PushLike) {
-    DrawButtonFace(X, Y, W, H, 0);
-    return;
-  }
-  const bool Rtl = IsRightToLeft();
-  const int32_t BoxX = ((!Rtl && Alignment == 0) || (Rtl && Alignment == 1)) ? X + W - BoxSize : X;
-  const int32_t BoxY = Y + (H - BoxSize) / 2;
-  FillRectangle(X, Y, W, H, Colour);
-  FrameControl(BoxX, BoxY, BoxSize, BoxSize, DFC_BUTTON,
-               DFCS_BUTTONRADIO | (Checked ? DFCS_CHECKED : 0) | ((EdgeFlags & efEnabled) ? 0 : DFCS_INACTIVE));
+  CheckMark(X, Y, W, H, Colour, EdgeFlags, Alignment, BoxSize, Checked, PushLike, DFCS_BUTTONRADIO);
 }
 
 void TWindowsLook::DrawListBox(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t BorderWidth, TColor Colour,

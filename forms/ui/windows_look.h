@@ -89,6 +89,9 @@ class TWindowsLook : public TLook {
  private:
   void ScrollBarArea(int32_t X, int32_t Y, int32_t W, int32_t H, bool Vertical, bool ShowThumb, bool KeepButtons,
                      int32_t ButtonSize);
+  // A check box or radio button (Kind): the square or circle beside the text, or a push-like face.
+  void CheckMark(int32_t X, int32_t Y, int32_t W, int32_t H, TColor Colour, int32_t EdgeFlags, int32_t Alignment,
+                 int32_t BoxSize, bool Checked, bool PushLike, uint32_t Kind);
   void BoxScrollBars(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t EdgeFlags, int32_t ScrollBars);
   void TickRow(int32_t Left, int32_t Top, int32_t Length, bool Vertical);
 };

@@ -6,8 +6,6 @@
 #include <QApplication>
 #include <QTest>
 
-#include <sstream>
-
 #include "core/file_utils.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
 #include "document/editor_factories.h"
@@ -17,8 +15,8 @@
 #include "forms/ui/form_editor.h"
 #include "forms/ui/menu_editor.h"
 #include "forms/ui/windows_look.h"
-#include "platform/process.h"
 #include "targets/windows/tests/win_test_support.h"
+#include "targets/windows/ui/tests/editor_test_support.h"
 #include "targets/windows/ui/accelerator_editor.h"
 #include "targets/windows/win_target.h"
 
@@ -27,70 +25,46 @@ namespace {
 
 // "id x y cx cy" of every control of dialog Id as pefile finds the template (DIALOG or DIALOGEX).
 std::vector<std::string> PeerDialogControls(const fs::path& File, int Id, bool& Skipped) {
-  TProcessOptions Options;
-  Options.Program = "/usr/bin/python3";
-  Options.Arguments = {"-c",
-                       "import pefile, struct, sys\n"
-                       "pe = pefile.PE(sys.argv[1])\n"
-                       "want = int(sys.argv[2])\n"
-                       "def skip(d, p):\n"
-                       "  if struct.unpack_from('<H', d, p)[0] == 0xFFFF: return p + 4\n"
-                       "  while struct.unpack_from('<H', d, p)[0] != 0: p += 2\n"
-                       "  return p + 2\n"
-                       "for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:\n"
-                       "  if t.id != 5: continue\n"
-                       "  for n in t.directory.entries:\n"
-                       "    if n.id != want: continue\n"
-                       "    for l in n.directory.entries:\n"
-                       "      d = pe.get_data(l.data.struct.OffsetToData, l.data.struct.Size)\n"
-                       "      ex = struct.unpack_from('<HH', d, 0) == (1, 0xFFFF)\n"
-                       "      if ex:\n"
-                       "        style, = struct.unpack_from('<I', d, 12); count, = struct.unpack_from('<H', d, 16); p = 26\n"
-                       "      else:\n"
-                       "        style, = struct.unpack_from('<I', d, 0); count, = struct.unpack_from('<H', d, 8); p = 18\n"
-                       "      p = skip(d, p); p = skip(d, p); p = skip(d, p)\n"
-                       "      if style & 0x48:\n"
-                       "        p += 6 if ex else 2\n"
-                       "        p = skip(d, p)\n"
-                       "      for i in range(count):\n"
-                       "        p = (p + 3) & ~3\n"
-                       "        if ex:\n"
-                       "          x, y, cx, cy, cid = struct.unpack_from('<hhhhI', d, p + 12); p += 24\n"
-                       "        else:\n"
-                       "          x, y, cx, cy, cid = struct.unpack_from('<hhhhH', d, p + 8); p += 18\n"
-                       "        p = skip(d, p); p = skip(d, p)\n"
-                       "        extra, = struct.unpack_from('<H', d, p); p += 2 + extra\n"
-                       "        print(cid, x, y, cx, cy)\n",
-                       File.string(), std::to_string(Id)};
-  Options.Capture = true;
-  const TProcessResult Peer = RunProcess(Options);
-  Skipped = Peer.ErrorOutput.find("No module named 'pefile'") != std::string::npos;
-  EXPECT_TRUE(Skipped || Peer.ExitCode == 0) << Peer.ErrorOutput;
-  std::vector<std::string> Lines;
-  std::istringstream In(Peer.Output);
-  for (std::string Line; std::getline(In, Line);) Lines.push_back(Line);
-  return Lines;
+  return RunPefileScript("import pefile, struct, sys\n"
+                         "pe = pefile.PE(sys.argv[1])\n"
+                         "want = int(sys.argv[2])\n"
+                         "def skip(d, p):\n"
+                         "  if struct.unpack_from('<H', d, p)[0] == 0xFFFF: return p + 4\n"
+                         "  while struct.unpack_from('<H', d, p)[0] != 0: p += 2\n"
+                         "  return p + 2\n"
+                         "for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:\n"
+                         "  if t.id != 5: continue\n"
+                         "  for n in t.directory.entries:\n"
+                         "    if n.id != want: continue\n"
+                         "    for l in n.directory.entries:\n"
+                         "      d = pe.get_data(l.data.struct.OffsetToData, l.data.struct.Size)\n"
+                         "      ex = struct.unpack_from('<HH', d, 0) == (1, 0xFFFF)\n"
+                         "      if ex:\n"
+                         "        style, = struct.unpack_from('<I', d, 12); count, = struct.unpack_from('<H', d, 16); p = 26\n"
+                         "      else:\n"
+                         "        style, = struct.unpack_from('<I', d, 0); count, = struct.unpack_from('<H', d, 8); p = 18\n"
+                         "      p = skip(d, p); p = skip(d, p); p = skip(d, p)\n"
+                         "      if style & 0x48:\n"
+                         "        p += 6 if ex else 2\n"
+                         "        p = skip(d, p)\n"
+                         "      for i in range(count):\n"
+                         "        p = (p + 3) & ~3\n"
+                         "        if ex:\n"
+                         "          x, y, cx, cy, cid = struct.unpack_from('<hhhhI', d, p + 12); p += 24\n"
+                         "        else:\n"
+                         "          x, y, cx, cy, cid = struct.unpack_from('<hhhhH', d, p + 8); p += 18\n"
+                         "        p = skip(d, p); p = skip(d, p)\n"
+                         "        extra, = struct.unpack_from('<H', d, p); p += 2 + extra\n"
+                         "        print(cid, x, y, cx, cy)\n",
+                         {File.string(), std::to_string(Id)}, Skipped);
 }
 
-class FormEditors : public WinTest {
+class FormEditors : public WinEditorTest {
  protected:
   void SetUp() override {
     WinTest::SetUp();
-    test::EnsureOffscreenApp();
-    ResetEditorFactories();
     RegisterWindowsLook();
-    RegisterWindowsEditors();
-    File = (Folder / "dialogs32.exe").string();
-    fs::copy_file(fs::path(QL_PE_FIXTURES) / "dialogs32.exe", File);
-    Document = QlCreate<TDocument>();
-    Document->SetFileName(InFolder("project.qpr"));
-    Document->AddLanguageById("de");
-    auto Owned = QlCreate<TWindowsResourceBinaryTarget>();
-    Target = Owned.release();  // the document owns it
-    Target->SetDocument(Document.get());
-    Target->SetFileName(File);
-    ScanAll(*Document);
-    Document->SetCurrentLanguage(0);
+    ScanFixture("dialogs32.exe");
     Window = std::make_unique<QWidget>();
     Window->resize(700, 500);
   }
@@ -106,11 +80,7 @@ class FormEditors : public WinTest {
     TNode* Type = Target->FindNode(Folder, nullptr, false);
     return Type ? Type->FindNode(Name, nullptr, false) : nullptr;
   }
-  fs::path Built() const { return ToSystemPath(Target->OutputFileName(oiLocalizedFile, Document->GetLanguage(0))); }
 
-  AnsiString File;
-  std::unique_ptr<TDocument> Document;
-  TWindowsResourceBinaryTarget* Target = nullptr;
   std::unique_ptr<QWidget> Window;
 };
 
