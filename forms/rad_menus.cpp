@@ -27,6 +27,9 @@ void SplitMenuCaption(const WideString& Text, WideString& Caption, uint16_t& Sho
 TRadMenuItem::TRadMenuItem() {
   FImageIndex = AddIntegerProperty(u"ImageIndex", -1);
   FShortCut = AddLink<TShortCutLink>(u"ShortCut");
+  FShortCut->OnChange = [this](TQlObject*) {
+    if (IMenuEditor* Editor = GetEditor()) Editor->MenuChanged();
+  };
   SetVisible(false);
 }
 
@@ -38,6 +41,16 @@ IMenuEditor* TRadMenuItem::GetEditor() {
 void TRadMenuItem::RowChanged(TRow* Row) {
   TRadComponent::RowChanged(Row);
   if (IMenuEditor* Editor = GetEditor()) Editor->ItemRowChanged(this);
+}
+
+void TRadMenuItem::CaptionChanged() {
+  TRadComponent::CaptionChanged();
+  if (IMenuEditor* Editor = GetEditor()) Editor->MenuChanged();
+}
+
+void TRadMenuItem::TextChanged() {
+  TRadComponent::TextChanged();
+  if (IMenuEditor* Editor = GetEditor()) Editor->MenuChanged();
 }
 
 const TQlClass* TRadMenuItem::GetChildClass() const { return &TRadMenuItem::StaticClass(); }

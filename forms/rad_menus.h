@@ -19,6 +19,8 @@ class IMenuEditor {
   virtual ~IMenuEditor() = default;
   // One of the item's rows became the translation grid's current row.
   virtual void ItemRowChanged(TRadMenuItem* Item) = 0;
+  // An item's caption, text or shortcut changed: the menu lays itself out and repaints.
+  virtual void MenuChanged() = 0;
 };
 
 // Splits a menu caption at its first tab (else its first backspace) into the caption and the
@@ -41,6 +43,8 @@ class TRadMenuItem : public TRadComponent {
   // The editor showing the item's menu; nullptr for none.
   IMenuEditor* GetEditor();
   void RowChanged(TRow* Row) override;
+  void CaptionChanged() override;
+  void TextChanged() override;
   int GetItemCount() const;
   // The Index-th child that is a menu item; nullptr when out of range.
   TRadMenuItem* GetItem(int Index) const;

@@ -79,6 +79,7 @@ class TMenuEditor : public TNodeEditor, public IMenuEditor {
   void Relayout();
   // The grid moved to one of the item's rows: the item becomes current without moving the grid.
   void ItemRowChanged(TRadMenuItem* Item) override;
+  void MenuChanged() override { Relayout(); }
   // Text measures in the editor's font (format 0): width and height, of " " when empty.
   TSize MeasureText(const WideString& Text) const;
 

@@ -187,6 +187,14 @@ TEST_F(MenuEditor, CurrentItemMovesTheGridAndTheGridMovesTheCurrentItem) {
   EXPECT_EQ(CurrentName(), u"Cut1");
 }
 
+TEST_F(MenuEditor, ChangedCaptionLaysTheMenuOutAgain) {
+  const int32_t Before = Bar(u"Edit1")->Width;
+  const int32_t EmptyLeft = Bar(u"Empty1")->X;
+  Item(u"Edit1")->GetTextLink()->SetNative(u"&Edit everything here");
+  EXPECT_GT(Bar(u"Edit1")->Width, Before);
+  EXPECT_EQ(Bar(u"Empty1")->X, EmptyLeft + Bar(u"Edit1")->Width - Before);  // the rest of the row moves along
+}
+
 TEST_F(MenuEditor, MouseSelectsAnItemAndNothingBelowTheLast) {
   TMenuBar* Edit = Bar(u"Edit1");
   QTest::mouseClick(Editor.get(), Qt::LeftButton, {}, QPoint(Edit->X + 3, Edit->Y + 3));
