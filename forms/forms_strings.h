@@ -161,6 +161,17 @@ inline constexpr char16_t SRgxDescription[] = u"AppForge Image";
 
 // Looks.
 inline constexpr char16_t SLookAlreadyRegistered[] = u"Look %s has allready been registered";
+inline constexpr char16_t SFormsWindowsLook[] = u"Windows";
+
+// Layout editor.
+inline constexpr char16_t SInvalidTrackerHandle[] = u"Invalid tracker handle %d";
+inline constexpr char16_t SGraphViewBringToFront[] = u"Bring to Front";
+inline constexpr char16_t SGraphViewSendToBack[] = u"Send to Back";
+inline constexpr char16_t SGraphViewPosition[] = u"Position";
+inline constexpr char16_t SGraphViewAlignToGrid[] = u"Align To Grid";
+inline constexpr char16_t SGraphViewAlign[] = u"Align...";
+inline constexpr char16_t SGraphViewSize[] = u"Size...";
+inline constexpr char16_t SFormEditorOptions[] = u"Options...";
 
 // .NET forms.
 inline constexpr char16_t SUnknownImageFormat[] = u"Unknown image format in %0:s.%1:s";

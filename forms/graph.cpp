@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "core/core_strings.h"
+#include "core/format.h"
 #include "core/ql_lists.h"
 #include "document/document.h"
 #include "document/languages.h"
+#include "forms/forms_strings.h"
+#include "forms/graph_figures.h"
 
 namespace ql {
 
@@ -51,6 +54,10 @@ TElement* TGraph::GetElement(int Index) const { return GetChild(Index); }
 
 void TGraph::Invalidate() {
   if (FView && !IsDocumentUpdating()) FView->InvalidateGraph(this);
+}
+
+void TGraph::RowChanged(TRow*) {
+  if (FView) FView->SelectOnly(this);
 }
 
 void TGraph::Loaded() {
@@ -284,6 +291,108 @@ TSize TGraph::GetTextExtent(WideStringView Text, uint32_t Format) const {
 bool TGraph::IsDocumentUpdating() const {
   TDocument* Document = GetDocument();
   return Document && Document->GetUpdating();
+}
+
+// ---- Trackers, hit tests and regions ------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void InvalidTracker(int Number) {
+  throw Exception(Format(res::SInvalidTrackerHandle, {Number}));
+}
+
+}  // namespace
+
+bool TGraph::CreateTracker(int Number, bool All, TGraphTracker& Tracker) const {
+  if (Number < 1 || Number > GetTrackerCount(All)) return false;
+  Tracker = TGraphTracker();
+  const int32_t L = GetViewLeft(), T = GetViewTop(), R = GetViewRight(), B = GetViewBottom();
+  if (!All) {
+    // Inside the corners, never grabbed.
+    static constexpr int32_t Size = TGraphTracker::Size;
+    const TPoint Corners[] = {{L, T}, {R - Size, T}, {R - Size, B - Size}, {L, B - Size}};
+    Tracker.SetPos(Corners[Number - 1].X, Corners[Number - 1].Y);
+    Tracker.Enabled = false;
+    return true;
+  }
+  const int32_t CX = GetViewCenterX(), CY = GetViewCenterY();
+  const TPoint Centres[] = {{L, T}, {CX, T}, {R, T}, {R, CY}, {R, B}, {CX, B}, {L, B}, {L, CY}};
+  Tracker.SetCenter(Centres[Number - 1].X, Centres[Number - 1].Y);
+  const bool Width = CanResizeWidth(), Height = CanResizeHeight();
+  switch (Number) {
+    case 2:
+    case 6:
+      Tracker.Enabled = Height;
+      break;
+    case 4:
+    case 8:
+      Tracker.Enabled = Width;
+      break;
+    default:
+      Tracker.Enabled = Width && Height;
+      break;
+  }
+  return true;
+}
+
+int TGraph::TrackerAt(int32_t X, int32_t Y) const {
+  for (int Number = 1; Number <= 8; ++Number) {
+    TGraphTracker Tracker;
+    if (CreateTracker(Number, true, Tracker) && Tracker.Enabled && Tracker.Contains(X, Y)) return Number;
+  }
+  return 0;
+}
+
+TTrackerCursor TGraph::GetTrackerCursor(int Number) {
+  static constexpr TTrackerCursor Cursors[] = {tcSizeNWSE, tcSizeNS, tcSizeNESW, tcSizeWE,
+                                               tcSizeNWSE, tcSizeNS, tcSizeNESW, tcSizeWE};
+  if (Number < 1 || Number > 8) InvalidTracker(Number);
+  return Cursors[Number - 1];
+}
+
+void TGraph::MoveTracker(int Number, int32_t X, int32_t Y) {
+  if (Number < 1 || Number > 8) InvalidTracker(Number);
+  TRect R = GetRect();
+  if (Number == 1 || Number == 7 || Number == 8) R.Left = X;
+  if (Number == 3 || Number == 4 || Number == 5) R.Right = X;
+  if (Number == 1 || Number == 2 || Number == 3) R.Top = Y;
+  if (Number == 5 || Number == 6 || Number == 7) R.Bottom = Y;
+  SetRect(R);
+}
+
+TGraph* TGraph::HitTest(int32_t X, int32_t Y, int Flags) {
+  TGraph* Result = nullptr;
+  TGraph* Current = this;
+  for (;;) {
+    TGraph* Hit = nullptr;
+    for (int I = Current->GetChildCount() - 1; I >= 0; --I) {
+      TGraph* Child = Current->FChildren[static_cast<size_t>(I)];
+      if (!Child->IsVisible() || !Child->ContainsPoint(X, Y)) continue;
+      if ((Flags & htSkipUnused) && Child->GetStatus() == rsUnused) continue;
+      Hit = Child;
+      break;
+    }
+    if (!Hit) return Result;
+    Current = Hit;
+    if ((!(Flags & htContainers) || Hit->IsContainer()) && (!(Flags & htSelectable) || Hit->CanSelect())) Result = Hit;
+  }
+}
+
+bool TGraph::ContainsPoint(int32_t X, int32_t Y) const {
+  return GetAbsLeft() < X && X <= GetAbsRight() && GetAbsTop() < Y && Y <= GetAbsBottom();
+}
+
+void TGraph::GetRegion(TRgn& Region) const { Region.SetRect(GetRect()); }
+
+bool TGraph::IntersectsRect(const TRect& Rect) const {
+  TRgn Region;
+  GetRegion(Region);
+  return Region.RectIn(Rect);
+}
+
+void TGraph::AlignToGrid(bool Snap, int32_t CX, int32_t CY) {
+  if (!Snap) return;
+  SetBounds(GridRound(GetLeft(), CX), GridRound(GetTop(), CY), GridRound(GetWidth(), CX), GridRound(GetHeight(), CY));
 }
 
 }  // namespace ql

@@ -16,6 +16,29 @@ namespace ql {
 
 class TGraph;
 class TLook;
+class TRgn;
+
+// The sizing cursors of the trackers.
+enum TTrackerCursor : uint8_t { tcSizeNWSE, tcSizeNS, tcSizeNESW, tcSizeWE };
+
+// Hit-test flags.
+inline constexpr int htContainers = 1, htSelectable = 2, htSkipUnused = 4;
+
+// A short-lived sizing handle of a graph: 5 x 5 view pixels, made for one drawing or one probe.
+class TGraphTracker {
+ public:
+  static constexpr int32_t Size = 5;
+  bool Enabled = true;
+  bool ReadOnly = false;  // drawn grey, as a disabled one
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t GetRight() const { return Left + Size; }
+  int32_t GetBottom() const { return Top + Size; }
+  void SetPos(int32_t X, int32_t Y) { Left = X, Top = Y; }
+  void SetCenter(int32_t X, int32_t Y) { Left = X - Size / 2, Top = Y - Size / 2; }
+  // The left and top edges are outside, the right and bottom edges inside.
+  bool Contains(int32_t X, int32_t Y) const { return Left < X && X <= GetRight() && Top < Y && Y <= GetBottom(); }
+};
 
 // What a graph needs of the layout editor view that shows it (the view implements it).
 class IGraphView {
@@ -59,6 +82,9 @@ class TGraph : public TElement {
   int GetElementCount() const override { return GetChildCount(); }
   TElement* GetElement(int Index) const override;
   void Invalidate() override;
+  // One of the graph's rows became the translation grid's current row: the view selects the
+  // graph alone (unless the view itself is moving the grid).
+  void RowChanged(TRow* Row) override;
   void Loaded() override;  // children ordered by their stored z-order
   void ClearContent() override;
 
@@ -193,6 +219,29 @@ class TGraph : public TElement {
   TSize GetTextExtent(WideStringView Text, uint32_t Format) const;
   int32_t GetTextWidth(WideStringView Text, uint32_t Format) const { return GetTextExtent(Text, Format).cx; }
   int32_t GetTextHeight(WideStringView Text, uint32_t Format) const { return GetTextExtent(Text, Format).cy; }
+
+  // Trackers: 8 around a single selected graph, 4 disabled corner handles for one of several.
+  static int GetTrackerCount(bool All) { return All ? 8 : 4; }
+  // False when Number is outside 1..8 (All) or 1..4; positions in view pixels.
+  bool CreateTracker(int Number, bool All, TGraphTracker& Tracker) const;
+  // The first enabled tracker of the eight that contains the view point; 0 for none.
+  int TrackerAt(int32_t X, int32_t Y) const;
+  // "Invalid tracker handle %d" for a number outside 1..8.
+  static TTrackerCursor GetTrackerCursor(int Number);
+  // Moves the edges the tracker moves to X or Y (parent coordinates); the result may be
+  // inverted until Normalize. "Invalid tracker handle %d" outside 1..8.
+  void MoveTracker(int Number, int32_t X, int32_t Y);
+  // The deepest graph on the path of front-most visible children containing the absolute point
+  // that passes the flags (htContainers, htSelectable); htSkipUnused leaves unused subtrees out.
+  // Never the graph it starts on; nullptr for none.
+  TGraph* HitTest(int32_t X, int32_t Y, int Flags);
+  // Absolute design units; the left and top edges are outside.
+  virtual bool ContainsPoint(int32_t X, int32_t Y) const;
+  virtual void GetRegion(TRgn& Region) const;  // the rectangle in parent coordinates
+  virtual bool IntersectsRect(const TRect& Rect) const;
+  // With the grid's snap on: bounds rounded to the grid steps (CX for left and width, CY for top
+  // and height) taken as design units.
+  virtual void AlignToGrid(bool Snap, int32_t CX, int32_t CY);
 
   // The document's update block is open (graphs then neither lay out nor invalidate).
   bool IsDocumentUpdating() const;

@@ -39,6 +39,8 @@ class TRadForm : public TRadControl {
   // The text height the form file stored, when Width and Height may be scaled by text height; 0
   // when they may not.
   virtual int32_t GetScalingTextHeight() const { return 0; }
+  // The registered look class the form editor draws this form with.
+  virtual const char* GetLookClassName() const { return "TWindowsLook"; }
 
   uint64_t GetBorderIcons() const { return FBorderIcons->GetBits(); }
   void SetBorderIcons(uint64_t Value) { FBorderIcons->SetBits(Value); }

@@ -27,7 +27,30 @@ void SplitMenuCaption(const WideString& Text, WideString& Caption, uint16_t& Sho
 TRadMenuItem::TRadMenuItem() {
   FImageIndex = AddIntegerProperty(u"ImageIndex", -1);
   FShortCut = AddLink<TShortCutLink>(u"ShortCut");
+  FShortCut->OnChange = [this](TQlObject*) {
+    if (IMenuEditor* Editor = GetEditor()) Editor->MenuChanged();
+  };
   SetVisible(false);
+}
+
+IMenuEditor* TRadMenuItem::GetEditor() {
+  TRadMenu* Menu = GetMenu();
+  return Menu ? Menu->Editor : nullptr;
+}
+
+void TRadMenuItem::RowChanged(TRow* Row) {
+  TRadComponent::RowChanged(Row);
+  if (IMenuEditor* Editor = GetEditor()) Editor->ItemRowChanged(this);
+}
+
+void TRadMenuItem::CaptionChanged() {
+  TRadComponent::CaptionChanged();
+  if (IMenuEditor* Editor = GetEditor()) Editor->MenuChanged();
+}
+
+void TRadMenuItem::TextChanged() {
+  TRadComponent::TextChanged();
+  if (IMenuEditor* Editor = GetEditor()) Editor->MenuChanged();
 }
 
 const TQlClass* TRadMenuItem::GetChildClass() const { return &TRadMenuItem::StaticClass(); }

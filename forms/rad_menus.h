@@ -10,7 +10,18 @@
 namespace ql {
 
 class TRadMenu;
+class TRadMenuItem;
 class TRadImageList;
+
+// What a menu needs of the editor that shows it.
+class IMenuEditor {
+ public:
+  virtual ~IMenuEditor() = default;
+  // One of the item's rows became the translation grid's current row.
+  virtual void ItemRowChanged(TRadMenuItem* Item) = 0;
+  // An item's caption, text or shortcut changed: the menu lays itself out and repaints.
+  virtual void MenuChanged() = 0;
+};
 
 // Splits a menu caption at its first tab (else its first backspace) into the caption and the
 // shortcut text; the shortcut (the document model's TextToShortCut) is 0 when there is none or it
@@ -29,6 +40,11 @@ class TRadMenuItem : public TRadComponent {
   void UpdateFromAction() override;  // then the ShortCut link shares the action's
 
   TRadMenu* GetMenu();
+  // The editor showing the item's menu; nullptr for none.
+  IMenuEditor* GetEditor();
+  void RowChanged(TRow* Row) override;
+  void CaptionChanged() override;
+  void TextChanged() override;
   int GetItemCount() const;
   // The Index-th child that is a menu item; nullptr when out of range.
   TRadMenuItem* GetItem(int Index) const;
@@ -68,6 +84,7 @@ class TRadMenu : public TRadMenuItem {
   void SetImagesName(const WideString& Value) { FImagesName->SetValue(Value); }
   TRadImageList* GetImageList() const { return FImageList; }
   bool IsPopup = false;
+  IMenuEditor* Editor = nullptr;  // not owned
 
  private:
   TStringProperty* FImagesName;

@@ -10,9 +10,7 @@
 
 namespace ql {
 
-namespace {
-
-int QtFlags(uint32_t Format) {
+int DrawTextQtFlags(uint32_t Format) {
   int Flags = (Format & DT_CENTER) ? Qt::AlignHCenter : (Format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
   // Vertical alignment applies to a single line only, as with DrawText.
   if ((Format & DT_SINGLELINE) && (Format & DT_VCENTER))
@@ -30,9 +28,11 @@ int QtFlags(uint32_t Format) {
   return Flags;
 }
 
+namespace {
+
 QRect TextRect(const QFontMetrics& Metrics, const QRect& Room, uint32_t Format, const QString& Text) {
   if (Text.isEmpty()) return QRect(Room.left(), Room.top(), 0, Metrics.height());
-  return Metrics.boundingRect(Room, QtFlags(Format), Text);
+  return Metrics.boundingRect(Room, DrawTextQtFlags(Format), Text);
 }
 
 }  // namespace
@@ -71,12 +71,12 @@ int WideDrawText(QPainter& Canvas, int Left, int Top, int Width, int Height, Wid
   const QRect Room(Left, Top, Width, Height);
   QString S = ToQString(Text);
   const QFontMetrics Metrics = MetricsOf(Canvas);
-  if (Format & DT_END_ELLIPSIS) S = Metrics.elidedText(S, Qt::ElideRight, Width, QtFlags(Format));
+  if (Format & DT_END_ELLIPSIS) S = Metrics.elidedText(S, Qt::ElideRight, Width, DrawTextQtFlags(Format));
   const QRect Box = TextRect(Metrics, Room, Format, S);
   if (S.isEmpty()) return Box.height();
   Canvas.save();
   if (!(Format & DT_NOCLIP)) Canvas.setClipRect(Room, Qt::IntersectClip);
-  Canvas.drawText(Room, QtFlags(Format), S);
+  Canvas.drawText(Room, DrawTextQtFlags(Format), S);
   Canvas.restore();
   return Box.height();
 }

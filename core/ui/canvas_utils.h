@@ -20,6 +20,10 @@ inline constexpr uint32_t DFC_BUTTON = 4;
 inline constexpr uint32_t DFCS_BUTTONCHECK = 0x0, DFCS_BUTTONRADIO = 0x4, DFCS_BUTTONPUSH = 0x10,
                           DFCS_INACTIVE = 0x100, DFCS_PUSHED = 0x200, DFCS_CHECKED = 0x400, DFCS_FLAT = 0x4000;
 
+// The Qt text flags that stand for a set of DrawText format flags (alignment, single line or word
+// break, tabs, clipping, "&" prefixes): the one mapping every canvas that draws text uses.
+int DrawTextQtFlags(uint32_t Format);
+
 // The metrics of the canvas's font on the canvas's own device (a printer's resolution too).
 QFontMetrics MetricsOf(const QPainter& Canvas);
 

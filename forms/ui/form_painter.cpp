@@ -7,19 +7,23 @@
 #include "forms/dialog_pictures.h"
 #include "forms/list_controls.h"
 #include "forms/rad_form.h"
+#include "forms/list_view.h"
 #include "forms/standard_controls.h"
+#include "forms/tab_controls.h"
+#include "forms/tool_status_bars.h"
+#include "forms/tree_view.h"
 
 namespace ql {
 
-namespace {
-
-TFontData FontOfControl(const TGraph& Graph) {
+TFontData GraphFont(const TGraph& Graph) {
   TFontData Data;
   if (const auto* Control = dynamic_cast<const TRadControl*>(&Graph)) Control->GetFont().AssignToFont(Data);
   if (Data.Name.empty()) Data.Name = u"Arial";
   if (Data.Size <= 0) Data.Size = 8;
   return Data;
 }
+
+namespace {
 
 TRect ViewRect(const TGraph& Graph) { return Graph.GetViewRect(); }
 
@@ -28,7 +32,7 @@ TRect ViewRect(const TGraph& Graph) { return Graph.GetViewRect(); }
 // ---- TLookView ---------------------------------------------------------------------------------
 
 TLookView::TLookView(std::unique_ptr<TLook> Look, int Width, int Height)
-    : FontOf(FontOfControl), FImage(Width, Height, QImage::Format_RGB32), FLook(std::move(Look)) {
+    : FontOf(GraphFont), FImage(Width, Height, QImage::Format_RGB32), FLook(std::move(Look)) {
   FImage.fill(Qt::white);
   FPainter.begin(&FImage);
   FLook->Canvas = &FPainter;
@@ -53,9 +57,10 @@ void TLookView::ResetCanvas(const TGraph* Graph) {
 // ---- TFormPainter ------------------------------------------------------------------------------
 
 void TFormPainter::PaintForm(TRadForm& Form, TColor Background) {
-  FView.Image().fill(QColor(GetRValue(ColorToRGB(Background)), GetGValue(ColorToRGB(Background)),
+  if (!FView) return;
+  FView->Image().fill(QColor(GetRValue(ColorToRGB(Background)), GetGValue(ColorToRGB(Background)),
                             GetBValue(ColorToRGB(Background))));
-  Form.SetView(&FView);
+  Form.SetView(FView);
   Form.UpdateLayout();
   Paint(Form);
 }
@@ -86,7 +91,47 @@ void TFormPainter::PaintControl(TRadControl& Control) {
   const TColor Colour = Control.GetColor();
   const int32_t Edges = Control.GetEdgeFlags();
   Control.ResetCanvas();
-  if (auto* Check = dynamic_cast<TRadCheckBox*>(&Control)) {
+  if (auto* Radio = dynamic_cast<TRadRadioButton*>(&Control)) {
+    const int32_t Box = 13;
+    Look().DrawRadioButton(X, Y, W, H, Border, Colour, Edges, Radio->GetAlignment(), Box, Radio->GetChecked(),
+                           Radio->GetPushLike());
+    PaintText(Control, {X + Box + 4, Y, X + W, Y + H}, DT_SINGLELINE | DT_VCENTER);
+  } else if (dynamic_cast<TRadGroupBox*>(&Control)) {
+    const WideString Caption = Control.GetVisibleText();
+    const int32_t TextHeight = Look().GetTextHeight(Caption.empty() ? WideString(u"0") : Caption, 0, 0);
+    Look().DrawGroupBox(X, Y, W, H, Border, Colour, Edges, TextHeight / 2);
+    if (!Caption.empty()) {
+      TSize Size;
+      Look().GetTextExtent(Caption, DT_SINGLELINE, 0, Size);
+      Look().FillRectangle(X + 8, Y, Size.cx + 2, TextHeight, Colour);
+      PaintText(Control, {X + 9, Y, X + 9 + Size.cx, Y + TextHeight}, DT_SINGLELINE);
+    }
+  } else if (auto* Panel = dynamic_cast<TRadCustomPanel*>(&Control)) {
+    Look().DrawPanel(X, Y, W, H, Border, Colour, Edges, Panel->GetBevelInner(), Panel->GetBevelOuter(),
+                     Panel->GetBevelWidth());
+    PaintText(Control, R, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  } else if (auto* Bevel = dynamic_cast<TRadBevel*>(&Control)) {
+    Look().DrawBevel(X, Y, W, H, Border, Colour, Edges | efTransparent, 15, 0, 0,
+                     Bevel->GetStyle() == bsLowered ? 1 : 2);
+  } else if (auto* Progress = dynamic_cast<TRadProgressBar*>(&Control)) {
+    Look().DrawProgressBar(X, Y, W, H, Colour, Progress->GetMin(), Progress->GetMax(), Progress->GetPosition(),
+                           Progress->GetSmooth());
+  } else if (dynamic_cast<TRadUpDown*>(&Control)) {
+    Look().DrawUpDown(X, Y, W, H, Colour);
+  } else if (dynamic_cast<TRadTreeView*>(&Control)) {
+    Look().DrawTreeView(X, Y, W, H, Border, Colour, Edges);
+  } else if (dynamic_cast<TRadListView*>(&Control)) {
+    Look().DrawListView(X, Y, W, H, Border, Colour, Edges);
+  } else if (dynamic_cast<TRadStatusBar*>(&Control)) {
+    Look().DrawStatusBar(X, Y, W, H, Colour);
+    PaintText(Control, {X + 3, Y, X + W, Y + H}, DT_SINGLELINE | DT_VCENTER);
+  } else if (dynamic_cast<TRadCustomTabControl*>(&Control)) {
+    Look().DrawTabControl(X, Y, W, H, Colour);
+  } else if (dynamic_cast<TRadSplitter*>(&Control)) {
+    Look().DrawSplitter(X, Y, W, H, Colour);
+  } else if (dynamic_cast<TRadImage*>(&Control)) {
+    Look().DrawImage(X, Y, W, H, Border, Colour, Edges);
+  } else if (auto* Check = dynamic_cast<TRadCheckBox*>(&Control)) {
     const int32_t Box = 13;
     Look().DrawCheckBox(X, Y, W, H, Border, Colour, Edges, Check->GetAlignment(), Box, Check->GetChecked(),
                         Check->GetPushLike());
@@ -100,8 +145,8 @@ void TFormPainter::PaintControl(TRadControl& Control) {
     Look().DrawLabel(X, Y, W, H, Border, Colour, Edges);
     const TTextLink* Text = Control.GetTextLink();
     PaintText(Control, R, Text && Text->WordWrap ? DT_WORDBREAK : DT_SINGLELINE);
-  } else if (dynamic_cast<TRadCustomEdit*>(&Control)) {
-    Look().DrawEdit(X, Y, W, H, Border, Colour, Edges, 0);
+  } else if (auto* Edit = dynamic_cast<TRadCustomEdit*>(&Control)) {
+    Look().DrawEdit(X, Y, W, H, Border, Colour, Edges, static_cast<int32_t>(Edit->GetScrollBars()));
     PaintText(Control, {X + 1, Y, X + W - 1, Y + H}, DT_SINGLELINE | DT_VCENTER);
   } else if (auto* Combo = dynamic_cast<TRadCustomComboBox*>(&Control)) {
     Look().DrawComboBox(X, Y, W, H, Border, Colour, Edges, false, 0, 0, Combo->GetStyle());
@@ -143,7 +188,7 @@ void TFormPainter::PaintTextLink(TRadComponent& Component, const TTextLink& Link
 }
 
 void TFormPainter::PaintText(const TRadComponent& Component, const TRect& Rect, uint32_t Format) {
-  const WideString Text = Component.GetDisplayText();
+  const WideString Text = Component.GetVisibleText();
   if (Text.empty()) return;
   Look().DrawText(Rect, Text, Format, 0);
 }

@@ -18,6 +18,9 @@ class TRadControl;
 class TRadForm;
 class TTextLink;
 
+// The font a graph measures and draws its text in: the control's own font, Arial 8 otherwise.
+TFontData GraphFont(const TGraph& Graph);
+
 // A view at scale 1 without scrolling; measuring and edge widths go through its look.
 class TLookView : public IGraphView {
  public:
@@ -53,7 +56,9 @@ class TLookView : public IGraphView {
 // Draws a form and its visible components, back to front, through the view's look.
 class TFormPainter {
  public:
-  explicit TFormPainter(TLookView& View) : FView(View) {}
+  explicit TFormPainter(TLookView& View) : FLook(View.Look()), FView(&View) {}
+  // Drawing through a look of another view (the layout editor); PaintForm needs a TLookView.
+  explicit TFormPainter(TLook& Look) : FLook(Look) {}
   virtual ~TFormPainter() = default;
 
   // Shows the form in the view (laying it out there), fills the image with the background and
@@ -63,17 +68,17 @@ class TFormPainter {
   virtual void Paint(TGraph& Graph);
 
  protected:
-  TLook& Look() const { return FView.Look(); }
-  TLookView& View() const { return FView; }
+  TLook& Look() const { return FLook; }
   virtual void PaintFormFrame(TRadForm& Form);
   virtual void PaintControl(TRadControl& Control);
   // The text of the link in its own rectangle, alignment and wrapping.
   void PaintTextLink(TRadComponent& Component, const TTextLink& Link);
-  // The component's display text in the rectangle with DrawText flags.
+  // The component's visible text (its caption, else its text) in the rectangle with DrawText flags.
   void PaintText(const TRadComponent& Component, const TRect& Rect, uint32_t Format);
 
  private:
-  TLookView& FView;
+  TLook& FLook;
+  TLookView* FView = nullptr;  // not owned
 };
 
 }  // namespace ql

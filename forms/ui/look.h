@@ -99,9 +99,16 @@ class TLook : public TRender {
 
 // ---- Look registry -----------------------------------------------------------------------------
 
+class TFormPainter;
+class TGraph;
+
 struct TLookClass {
   const char* Name;  // the class name
   std::function<std::unique_ptr<TLook>()> Create;
+  // How the layout editor draws forms in this look and which font a graph measures in; the
+  // plain form painter and the control's own font when empty.
+  std::function<std::unique_ptr<TFormPainter>(TLook&)> MakePainter = nullptr;
+  std::function<TFontData(const TGraph&)> FontOf = nullptr;
 };
 
 // Raises "Look %s has allready been registered" for a name already listed; the first stays.

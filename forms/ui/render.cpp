@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/pictures.h"
+#include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
 
 namespace ql {
@@ -19,30 +20,9 @@ QString QText(WideStringView Text) {
   return QString::fromUtf16(Text.data(), static_cast<qsizetype>(Text.size()));
 }
 
-int QtFlags(uint32_t Format) {
-  int Flags = 0;
-  if (Format & DT_CENTER)
-    Flags |= Qt::AlignHCenter;
-  else if (Format & DT_RIGHT)
-    Flags |= Qt::AlignRight;
-  else
-    Flags |= Qt::AlignLeft;
-  // Vertical placement applies to a single line only, as with the Windows call.
-  if ((Format & DT_SINGLELINE) && (Format & DT_VCENTER))
-    Flags |= Qt::AlignVCenter;
-  else if ((Format & DT_SINGLELINE) && (Format & DT_BOTTOM))
-    Flags |= Qt::AlignBottom;
-  else
-    Flags |= Qt::AlignTop;
-  if (Format & DT_SINGLELINE)
-    Flags |= Qt::TextSingleLine;
-  else if (Format & DT_WORDBREAK)
-    Flags |= Qt::TextWordWrap;
-  Flags |= (Format & DT_NOPREFIX) ? 0 : Qt::TextShowMnemonic;
-  return Flags;
-}
+}  // namespace
 
-QImage ToQImage(const TGraphic& Graphic) {
+QImage GraphicImage(const TGraphic& Graphic) {
   try {
     const TRgbaImage Pixels = Graphic.Decode();
     if (Pixels.Width <= 0 || Pixels.Height <= 0) return {};
@@ -56,7 +36,6 @@ QImage ToQImage(const TGraphic& Graphic) {
   }
 }
 
-}  // namespace
 
 void TRender::ApplyPen() {
   if (FPen.Style == psClear || FPen.Width < 0) {
@@ -127,13 +106,15 @@ void TRender::ApplyFont() {
 
 int32_t TRender::TextHeightIn(int32_t Width, WideStringView Text, uint32_t Format, uint32_t) {
   const QFontMetrics Metrics(ToQFont(FFont));
-  const QRect Bounds = Metrics.boundingRect(QRect(0, 0, std::max(Width, 0), 0), QtFlags(Format), QText(Text));
+  const QRect Bounds =
+      Metrics.boundingRect(QRect(0, 0, std::max(Width, 0), 0), DrawTextQtFlags(Format), QText(Text));
   return Bounds.height();
 }
 
 void TRender::GetTextExtent(WideStringView Text, uint32_t Format, uint32_t, TSize& Size) {
   const QFontMetrics Metrics(ToQFont(FFont));
-  const QRect Bounds = Metrics.boundingRect(QRect(0, 0, 0, 0), QtFlags(Format & ~DT_WORDBREAK), QText(Text));
+  const QRect Bounds =
+      Metrics.boundingRect(QRect(0, 0, 0, 0), DrawTextQtFlags(Format & ~DT_WORDBREAK), QText(Text));
   Size = {Bounds.width(), Bounds.height()};
 }
 
@@ -156,7 +137,7 @@ void TRender::DrawText(const TRect& Rect, WideStringView Text, uint32_t Format, 
   const QRect Box(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
   Canvas->save();
   if (!(Format & DT_NOCLIP)) Canvas->setClipRect(Box, Qt::IntersectClip);
-  Canvas->drawText(Box, QtFlags(Format), QText(Text));
+  Canvas->drawText(Box, DrawTextQtFlags(Format), QText(Text));
   Canvas->restore();
 }
 
@@ -225,13 +206,13 @@ void TRender::Polygon(std::span<const TPoint> Points, int Last) {
 
 void TRender::Draw(int32_t X, int32_t Y, const TGraphic& Graphic) {
   if (!Canvas) return;
-  const QImage Image = ToQImage(Graphic);
+  const QImage Image = GraphicImage(Graphic);
   if (!Image.isNull()) Canvas->drawImage(X, Y, Image);
 }
 
 void TRender::StretchDraw(const TRect& Rect, const TGraphic& Graphic) {
   if (!Canvas) return;
-  const QImage Image = ToQImage(Graphic);
+  const QImage Image = GraphicImage(Graphic);
   if (!Image.isNull())
     Canvas->drawImage(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top), Image);
 }

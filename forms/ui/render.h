@@ -13,11 +13,15 @@
 #include "forms/graph.h"
 #include "forms/vcl_types.h"
 
+class QImage;
 class QPainter;
 
 namespace ql {
 
 class TGraphic;
+
+// The graphic's pixels; a null image for a graphic that does not decode.
+QImage GraphicImage(const TGraphic& Graphic);
 
 class TRender {
  public:

@@ -1,6 +1,6 @@
 # Sourced by the screenshot scripts: starts a private Xvfb server on the first free display from
 # 90 on (screen size in $1, default 1024x768x24), exports DISPLAY and stops it when the script
-# ends. Adds to the EXIT trap rather than replacing it.
+# ends. It sets the EXIT trap; a script's own clean-up goes in XVFB_CLEANUP, which the trap runs.
 start_xvfb() {
   command -v Xvfb >/dev/null || { echo "Xvfb is missing: bash scripts/install-deps.sh" >&2; exit 1; }
   local number=90

@@ -19,6 +19,7 @@ class TPalmForm : public TRadForm {
  public:
   TPalmForm();
   int32_t GetDefaultBorderWidth() const override;  // 2 for a modal (dialog-style) form
+  const char* GetLookClassName() const override { return "TPalmLook"; }
   // The Palm look has no edges and a form no caption bar: the border alone.
   int32_t GetInsetTop() const override;
   // The title: across the whole width and centred on a modal form, else at the left of its bar.

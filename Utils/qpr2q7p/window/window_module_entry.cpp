@@ -6,6 +6,7 @@
 #include "Utils/qpr2q7p/ui/main_form.h"
 #include "Utils/qpr2q7p/ui/platform_probe.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
+#include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "Utils/qpr2q7p/window_module.h"
 
 namespace {
@@ -14,6 +15,7 @@ int RunWindow(int Argc, char** Argv, const std::vector<ql::WideString>& Projects
   QApplication App(Argc, Argv);
   QApplication::setApplicationDisplayName(QStringLiteral("qpr2q7p"));
   ql::TQtTaskUIScope TaskUI;
+  ql::TUserInterfaceScope UserInterface;
   ql::TMainForm MainForm;
   MainForm.show();
   // Undocumented: saves a picture of the window once the conversion is done, and ends

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/ui/tests/offscreen_gui.h"
+#include "core/ui/widgets/tests/offscreen_app.h"
 #include "forms/ui/tests/look_canvas.h"
 
 #include <QGuiApplication>
@@ -20,7 +20,7 @@ namespace {
 class TGuiEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    test::EnsureOffscreenGui("ql_forms_ui_tests");
+    test::EnsureOffscreenApp();  // the editors' widgets need a QApplication
   }
 };
 [[maybe_unused]] ::testing::Environment* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TGuiEnvironment);

@@ -103,6 +103,7 @@ void RegisterWindowsEditors() {
     Editor->SetAccelerators(&Accelerators.GetAccelerators());
     return Editor;
   });
+  RegisterWindowsFormEditors();
 }
 
 }  // namespace ql

@@ -39,5 +39,7 @@ class TWinAcceleratorEditor : public TNodeEditor {
 
 // Start-up: the node editors of the Windows targets join the editor factories.
 void RegisterWindowsEditors();
+// Their form and menu nodes' layout and menu editors (RegisterWindowsEditors calls it).
+void RegisterWindowsFormEditors();
 
 }  // namespace ql

@@ -228,7 +228,9 @@ void TPalmFormPainter::PaintFormFrame(TRadForm& Form) {
 }
 
 void RegisterPalmLook() {
-  RegisterLook({"TPalmLook", [] { return std::make_unique<TPalmLook>(); }});
+  RegisterLook({"TPalmLook", [] { return std::make_unique<TPalmLook>(); },
+                [](TLook& Look) -> std::unique_ptr<TFormPainter> { return std::make_unique<TPalmFormPainter>(Look); },
+                PalmFontOf});
 }
 
 void UnregisterPalmLook() { UnregisterLook("TPalmLook"); }

@@ -37,6 +37,8 @@ class TPalmLook : public TLook {
 class TPalmFormPainter : public TFormPainter {
  public:
   explicit TPalmFormPainter(TLookView& View);
+  // Drawing in another view (the layout editor), which measures in the Palm fonts itself.
+  explicit TPalmFormPainter(TLook& Look) : TFormPainter(Look) {}
   void Paint(TGraph& Graph) override;
 
  protected:

@@ -11,8 +11,8 @@
 #include "document/editor_factories.h"
 #include "document/languages.h"
 #include "document/scan_build.h"
-#include "platform/process.h"
 #include "targets/windows/tests/win_test_support.h"
+#include "targets/windows/ui/tests/editor_test_support.h"
 #include "targets/windows/ui/accelerator_editor.h"
 #include "targets/windows/win_target.h"
 
@@ -21,48 +21,24 @@ namespace {
 
 // The accelerator entries pefile finds in resource 9/300: "flags key id" per entry.
 std::vector<std::string> PeerAccelerators(const fs::path& File, bool& Skipped) {
-  TProcessOptions Options;
-  Options.Program = "/usr/bin/python3";
-  Options.Arguments = {"-c",
-                       "import pefile, struct, sys\n"
-                       "pe = pefile.PE(sys.argv[1])\n"
-                       "for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:\n"
-                       "  if t.id != 9: continue\n"
-                       "  for n in t.directory.entries:\n"
-                       "    for l in n.directory.entries:\n"
-                       "      d = pe.get_data(l.data.struct.OffsetToData, l.data.struct.Size)\n"
-                       "      for i in range(0, len(d) - 7, 8):\n"
-                       "        f, k, c, _ = struct.unpack_from('<HHHH', d, i)\n"
-                       "        print(n.id, f, k, c)\n",
-                       File.string()};
-  Options.Capture = true;
-  const TProcessResult Peer = RunProcess(Options);
-  Skipped = Peer.ErrorOutput.find("No module named 'pefile'") != std::string::npos;
-  EXPECT_TRUE(Skipped || Peer.ExitCode == 0) << Peer.ErrorOutput;
-  std::vector<std::string> Lines;
-  std::istringstream In(Peer.Output);
-  for (std::string Line; std::getline(In, Line);) Lines.push_back(Line);
-  return Lines;
+  return RunPefileScript("import pefile, struct, sys\n"
+                         "pe = pefile.PE(sys.argv[1])\n"
+                         "for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:\n"
+                         "  if t.id != 9: continue\n"
+                         "  for n in t.directory.entries:\n"
+                         "    for l in n.directory.entries:\n"
+                         "      d = pe.get_data(l.data.struct.OffsetToData, l.data.struct.Size)\n"
+                         "      for i in range(0, len(d) - 7, 8):\n"
+                         "        f, k, c, _ = struct.unpack_from('<HHHH', d, i)\n"
+                         "        print(n.id, f, k, c)\n",
+                         {File.string()}, Skipped);
 }
 
-class AcceleratorEditor : public WinTest {
+class AcceleratorEditor : public WinEditorTest {
  protected:
   void SetUp() override {
     WinTest::SetUp();
-    test::EnsureOffscreenApp();
-    ResetEditorFactories();
-    RegisterWindowsEditors();
-    File = (Folder / "localize32.exe").string();
-    fs::copy_file(fs::path(QL_PE_FIXTURES) / "localize32.exe", File);
-    Document = QlCreate<TDocument>();
-    Document->SetFileName(InFolder("project.qpr"));
-    Document->AddLanguageById("de");
-    auto Owned = QlCreate<TWindowsResourceBinaryTarget>();
-    Target = Owned.release();  // the document owns it
-    Target->SetDocument(Document.get());
-    Target->SetFileName(File);
-    ScanAll(*Document);
-    Document->SetCurrentLanguage(0);
+    ScanFixture("localize32.exe");
     Node = dynamic_cast<TWinBinaryAcceleratorNode*>(
         Target->FindNode(u"Accelerators", nullptr, false)->FindNode(u"300", nullptr, false));
     ASSERT_NE(Node, nullptr);
@@ -96,11 +72,7 @@ class AcceleratorEditor : public WinTest {
     return Lines;
   }
 
-  fs::path Built() const { return ToSystemPath(Target->OutputFileName(oiLocalizedFile, Document->GetLanguage(0))); }
 
-  AnsiString File;
-  std::unique_ptr<TDocument> Document;
-  TWindowsResourceBinaryTarget* Target = nullptr;
   TWinBinaryAcceleratorNode* Node = nullptr;
   std::unique_ptr<QWidget> Window;
   TWinAcceleratorEditor* Editor = nullptr;

@@ -14,6 +14,9 @@
 #include "targets/xml-source-device/palm_target.h"
 #include "targets/xml-source-device/tests/xsd_test_support.h"
 #include "targets/xml-source-device/ui/palm_look.h"
+#include "document/editor_factories.h"
+#include "forms/ui/form_editor.h"
+#include "targets/xml-source-device/ui/form_editors.h"
 
 // Under LeakSanitizer: fontconfig keeps its caches to the end of the process; those are not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -311,6 +314,40 @@ TEST_F(PalmPainting, AlertButtonsAreDrawnWhereTheLayoutPutsThem) {
   EXPECT_EQ(Pixel(I, R.Left, R.Top), White);  // rounded corner
   // An alert is a dialog: a rounded frame with the title bar across.
   EXPECT_EQ(Pixel(I, (R.Left + R.Right) / 2, R.Bottom + 3), White);
+}
+
+// The alert node's editor: a read-only layout editor drawing with the Palm look and painter.
+TEST_F(PalmPainting, AlertNodeShowsItsAlertReadOnlyInThePalmLook) {
+  Document->SetState(dsProcessing);
+  TPalmAlertNode& Node = NewNode<TPalmAlertNode, TPalmAlertFolder>(u"Alerts");
+  TPalmAlert& Alert = Node.GetAlert();
+  Hand(Alert, u"Title", u"0", u"Delete", {}, 2);
+  Hand(Alert, u"Message", u"0", u"Delete the record?");
+  Hand(Alert, u"Button", u"1", u"OK");
+  Document->SetState(dsIdle);
+  RegisterLooks();
+  RegisterPalmLook();
+  ResetEditorFactories();
+  RegisterXsdFormEditors();
+  {
+    QWidget Window;
+    std::unique_ptr<TNodeEditor> Owned(Node.CreateEditor(&Window));
+    auto* Editor = dynamic_cast<TRadFormEditor*>(Owned.get());
+    ASSERT_NE(Editor, nullptr);
+    EXPECT_TRUE(Editor->GetReadOnly());
+    EXPECT_EQ(Editor->GetLook()->GetName(), u"Palm");
+    EXPECT_TRUE(static_cast<bool>(Editor->MakePainter));
+    Editor->resize(200, 200);
+    const auto* Button = dynamic_cast<const TRadControl*>(Alert.FindChildComponent(u"Buttons[1]", "Button"));
+    ASSERT_NE(Button, nullptr);
+    const TRect R = Button->GetViewRect();
+    const QImage Shot = test::Grab(*Editor);
+    EXPECT_EQ(Pixel(Shot, R.Left, (R.Top + R.Bottom) / 2), Black);  // the Palm button's outline
+    EXPECT_EQ(Pixel(Shot, R.Left, R.Top), White);                   // its rounded corner
+  }
+  ResetEditorFactories();
+  UnregisterPalmLook();
+  UnregisterLooks();
 }
 
 TEST(PalmLookRegistry, RegistersUnderItsClassName) {

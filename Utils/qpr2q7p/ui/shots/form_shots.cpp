@@ -1,0 +1,121 @@
+// Pictures of the project's real forms in the layout editor and of a menu in the menu editor,
+// for docs/forms (scripts/form-screenshots.sh runs it under Xvfb). Each form comes from a fixture
+// that an independent tool made: windres dialogs, a Delphi binary, a Visual Basic form, a .NET
+// form's resources and designer file, a Palm resource database.
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "Utils/qpr2q7p/startup.h"
+#include "Utils/qpr2q7p/ui/ui_startup.h"
+#include "core/ql_object.h"
+#include "document/document.h"
+#include "document/editor_factories.h"
+#include "document/languages.h"
+#include "document/scan_build.h"
+#include "document/storage_targets.h"
+#include "forms/rad_form.h"
+#include "forms/rad_menus.h"
+#include "forms/ui/form_editor.h"
+#include "forms/ui/menu_editor.h"
+
+namespace fs = std::filesystem;
+using namespace ql;
+
+namespace {
+
+// The first node below Node (depth first) that passes Wanted.
+TNode* FindNode(TNode& Node, const std::function<bool(TNode&)>& Wanted) {
+  if (Wanted(Node)) return &Node;
+  for (int I = 0; I < Node.GetNodeCount(); ++I)
+    if (TNode* Found = FindNode(*Node.GetNode(I), Wanted)) return Found;
+  return nullptr;
+}
+
+bool Shoot(const char* TargetClass, const fs::path& File, const char* NodeName, bool Menu,
+           const fs::path& Picture) {
+  auto Document = QlCreate<TDocument>();
+  Document->SetFileName((fs::temp_directory_path() / "form_shots.qpr").string());
+  auto Owned = TQlObject::CreateByClassName(TargetClass);
+  auto* Target = dynamic_cast<TStorageTarget*>(Owned.get());
+  if (!Target) {
+    std::fprintf(stderr, "no target class %s\n", TargetClass);
+    return false;
+  }
+  Owned.release();  // the document owns it
+  Target->SetDocument(Document.get());
+  Target->SetFileName(File.string());
+  ScanAll(*Document);
+  TNode* Node = FindNode(*Target, [&](TNode& Candidate) {
+    if (Menu)  // menu nodes show their menu in the menu editor
+      return HasEditorFactory(&Candidate.ClassType()) &&
+             std::string_view(Candidate.ClassType().Name).find("Menu") != std::string_view::npos;
+    TElement* Root = Candidate.GetRootElement();
+    return dynamic_cast<TRadForm*>(Root) != nullptr &&
+           (!NodeName || (Root->GetNode() && Root->GetNode()->GetNameField() == Utf8ToWide(NodeName)));
+  });
+  if (!Node) {
+    std::fprintf(stderr, "no %s in %s\n", Menu ? "menu" : "form", File.string().c_str());
+    return false;
+  }
+  QWidget Window;
+  Window.resize(640, 480);
+  TNodeEditor* Editor = CreateRegisteredEditor(*Node, &Window);
+  if (!Editor) {
+    std::fprintf(stderr, "no editor for %s\n", File.string().c_str());
+    return false;
+  }
+  if (auto* Form = dynamic_cast<TRadFormEditor*>(Editor)) {
+    const TGraph& Picture_ = Form->GetPicture();
+    Form->resize(std::max(Form->FormToScreenX(Picture_.GetWidth()), 40),
+                 std::max(Form->FormToScreenY(Picture_.GetHeight()), 40));
+  } else {
+    Editor->resize(360, 200);
+  }
+  Window.resize(Editor->size());
+  Window.show();
+  QApplication::processEvents();
+  const bool Saved = Editor->grab().save(QString::fromStdString(Picture.string()), "PNG");
+  std::printf("%s: %s\n", Picture.filename().string().c_str(), Saved ? "written" : "NOT written");
+  delete Editor;
+  return Saved;
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv) {
+  if (Argc < 3) {
+    std::fprintf(stderr, "usage: ql_form_shots OUT_FOLDER SOURCE_ROOT\n");
+    return 2;
+  }
+  QApplication App(Argc, Argv);
+  const fs::path Out = Argv[1], Root = Argv[2];
+  fs::create_directories(Out);
+  // The .NET form's designer files stay beside its resources.
+  const fs::path Net = fs::temp_directory_path() / "form_shots_net";
+  fs::create_directories(Net);
+  for (const char* Name : {"Form1.resx", "Form1.cs", "Form1.Designer.cs"})
+    fs::copy_file(Root / "targets/dotnet-java-data/tests/data/net/designer" / Name, Net / Name,
+                  fs::copy_options::overwrite_existing);
+  TStartUpScope StartUp;
+  TUserInterfaceScope UserInterface;
+  const fs::path Pe = Root / "platform/tests/data/pe";
+  bool Ok = true;
+  Ok &= Shoot("TWindowsResourceBinaryTarget", Pe / "dialogs32.exe", "100", false, Out / "windres_dialog_standard.png");
+  Ok &= Shoot("TWindowsResourceBinaryTarget", Pe / "dialogs32.exe", "101", false, Out / "windres_dialog_extended.png");
+  Ok &= Shoot("TWindowsResourceBinaryTarget", Pe / "dialogs32.exe", nullptr, true, Out / "windres_menu.png");
+  Ok &= Shoot("TDelphiBinaryTarget", Pe / "delphi32.exe", nullptr, false, Out / "delphi_form.png");
+  Ok &= Shoot("TVisualBasicFormTarget", Root / "targets/windows/tests/data/vb/order.frm", nullptr, false,
+              Out / "visual_basic_form.png");
+  Ok &= Shoot("TNetResourceTarget", Net / "Form1.resx", nullptr, false, Out / "dotnet_form.png");
+  Ok &= Shoot("TPalmPRCTarget", Root / "targets/xml-source-device/tests/data/palm/app.prc", nullptr, false,
+              Out / "palm_form.png");
+  return Ok ? 0 : 1;
+}

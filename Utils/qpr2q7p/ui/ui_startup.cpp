@@ -1,0 +1,28 @@
+#include "Utils/qpr2q7p/ui/ui_startup.h"
+
+#include "document/editor_factories.h"
+#include "forms/ui/windows_look.h"
+#include "targets/dotnet-java-data/ui/form_editors.h"
+#include "targets/windows/ui/accelerator_editor.h"
+#include "targets/xml-source-device/ui/form_editors.h"
+#include "targets/xml-source-device/ui/palm_look.h"
+
+namespace ql {
+
+void StartUpUserInterface() {
+  RegisterLooks();
+  RegisterWindowsLook();
+  RegisterPalmLook();
+  RegisterWindowsEditors();
+  RegisterDnjdEditors();
+  RegisterXsdFormEditors();
+}
+
+void ShutDownUserInterface() {
+  ResetEditorFactories();
+  UnregisterPalmLook();
+  UnregisterWindowsLook();
+  UnregisterLooks();
+}
+
+}  // namespace ql

@@ -1,0 +1,22 @@
+// The start-up of the user-interface units, run once the window's application exists: the looks
+// (the base look, the Windows look with its shared instance, the Palm look) and the node editors
+// of every target family join their registries. The console never runs it, so a conversion on the
+// console loads no drawing code.
+#pragma once
+
+namespace ql {
+
+void StartUpUserInterface();
+// The reverse: editor factories emptied, looks unregistered.
+void ShutDownUserInterface();
+
+// StartUpUserInterface for the life of a scope.
+class TUserInterfaceScope {
+ public:
+  TUserInterfaceScope() { StartUpUserInterface(); }
+  ~TUserInterfaceScope() { ShutDownUserInterface(); }
+  TUserInterfaceScope(const TUserInterfaceScope&) = delete;
+  TUserInterfaceScope& operator=(const TUserInterfaceScope&) = delete;
+};
+
+}  // namespace ql

@@ -1,0 +1,110 @@
+#include "forms/ui/form_editor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "document/options.h"
+#include "forms/forms_strings.h"
+#include "forms/rad_form.h"
+#include "forms/ui/form_painter.h"
+#include "forms/ui/windows_look.h"
+#include "views/environment.h"
+
+namespace ql {
+
+namespace {
+
+int32_t RoundHalfEven(double Value) {
+  return static_cast<int32_t>(std::clamp(std::nearbyint(Value), -2147483648.0, 2147483647.0));
+}
+
+}  // namespace
+
+TEnvironment* EditorEnvironment() {
+  TOptions* Options = GlobalOptions();
+  return Options ? GetEnvironment(*Options) : nullptr;
+}
+
+TRadFormEditor::TRadFormEditor(QWidget* Parent) : TGraphView(Parent) {
+  setCursor(Qt::ArrowCursor);
+  resize(185, 41);
+}
+
+TRadFormEditor::~TRadFormEditor() {
+  Detach();
+  if (TEnvironment* Environment = EditorEnvironment()) SaveState(*Environment);
+}
+
+void TRadFormEditor::Detach() {
+  if (!FForm) return;
+  GetSelection().Clear();
+  FForm->SetParent(nullptr);
+  FForm->SetView(nullptr);
+  FForm = nullptr;
+}
+
+// A form that answers no positive scale is drawn at one unit per pixel.
+double TRadFormEditor::UnitsX() const {
+  const double U = FForm ? FForm->GetUnitsPerPixelX() : 1.0;
+  return U > 0 && std::isfinite(U) ? U : 1.0;
+}
+
+double TRadFormEditor::UnitsY() const {
+  const double U = FForm ? FForm->GetUnitsPerPixelY() : 1.0;
+  return U > 0 && std::isfinite(U) ? U : 1.0;
+}
+
+int32_t TRadFormEditor::FormToScreenX(int32_t V) const { return FForm ? RoundHalfEven(V / UnitsX()) : V; }
+int32_t TRadFormEditor::FormToScreenY(int32_t V) const { return FForm ? RoundHalfEven(V / UnitsY()) : V; }
+int32_t TRadFormEditor::ScreenToFormX(int32_t V) const { return FForm ? RoundHalfEven(UnitsX() * V) : V; }
+int32_t TRadFormEditor::ScreenToFormY(int32_t V) const { return FForm ? RoundHalfEven(UnitsY() * V) : V; }
+
+void TRadFormEditor::SetForm(TRadForm* Form) {
+  if (Form == FForm) return;
+  Detach();
+  FForm = Form;
+  if (Form) {
+    const TLookClass* Class = FindLookClass(Form->GetLookClassName());
+    std::unique_ptr<TLook> Look = Class ? Class->Create() : nullptr;
+    if (!Look) Look = std::make_unique<TWindowsLook>();
+    Look->Document = Form->GetDocument();
+    SetLook(std::move(Look));
+    MakePainter = Class ? Class->MakePainter : nullptr;
+    FontOf = Class && Class->FontOf ? Class->FontOf : GraphFont;
+    Form->SetParent(&GetPicture());
+    Form->SetView(this);
+    Form->UpdateLayout();
+    GetPicture().SetBounds(0, 0, ScreenToFormX(16) + Form->GetWidth(), ScreenToFormY(16) + Form->GetHeight());
+  }
+  if (TEnvironment* Environment = EditorEnvironment()) RestoreState(*Environment);
+  update();
+}
+
+void TRadFormEditor::Relayout() {
+  if (FForm) FForm->UpdateLayout();
+  update();
+}
+
+void TRadFormEditor::SaveState(TEnvironment& Environment) const {
+  if (!GetNode()) return;
+  if (GetReadOnly())
+    Environment.GetGraph().Options.Include(gpoReadOnly);
+  else
+    Environment.GetGraph().Options.Exclude(gpoReadOnly);
+  Environment.GetGraph().GetGrid().Assign(GetGrid());
+}
+
+void TRadFormEditor::RestoreState(const TEnvironment& Environment) {
+  if (!GetNode()) return;
+  SetReadOnly(Environment.GetGraph().Options.Contains(gpoReadOnly));
+  SetGrid(Environment.GetGraph().GetGrid());
+}
+
+void TRadFormEditor::FillPopupMenu(TQlPopupMenu& Menu) {
+  TGraphView::FillPopupMenu(Menu);
+  Menu.AddSeparator();
+  // Offered, without an options dialog of its own.
+  Menu.AddItem(res::SFormEditorOptions, "FormEditorOptions", nullptr);
+}
+
+}  // namespace ql

@@ -1,0 +1,536 @@
+#include "forms/ui/graph_view.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "core/ui/widgets/menu_controls.h"
+#include "forms/forms_strings.h"
+#include "forms/ui/form_painter.h"
+
+namespace ql {
+
+// ---- TGraphSelection -------------------------------------------------------------------------------
+
+int TGraphSelection::IndexOf(const TGraph* Graph) const {
+  const auto It = std::find(FItems.begin(), FItems.end(), Graph);
+  return It == FItems.end() ? -1 : static_cast<int>(It - FItems.begin());
+}
+
+void TGraphSelection::Add(TGraph* Graph) {
+  if (FItems.empty()) FParent = Graph->GetParent();
+  FItems.push_back(Graph);
+  UpdateBounds();
+}
+
+void TGraphSelection::Remove(TGraph* Graph) {
+  const int Index = IndexOf(Graph);
+  if (Index < 0) return;
+  FItems.erase(FItems.begin() + Index);
+  UpdateBounds();
+  if (FItems.empty()) Clear();
+}
+
+void TGraphSelection::Clear() {
+  // Copied: a graph being invalidated never changes the list, but the walk stays safe if it does.
+  const std::vector<TGraph*> Items = FItems;
+  for (TGraph* Graph : Items) Graph->Invalidate();
+  FParent = nullptr;
+  FItems.clear();
+  Left = Top = Width = Height = 0;
+}
+
+void TGraphSelection::UpdateBounds() {
+  if (FItems.empty()) {
+    Left = Top = Width = Height = 0;
+    return;
+  }
+  for (TGraph* Graph : FItems) Graph->ClearUnchangedBounds();
+  TRect R = FItems.front()->GetRect();
+  for (const TGraph* Graph : FItems) {
+    R.Left = std::min(R.Left, Graph->GetLeft());
+    R.Top = std::min(R.Top, Graph->GetTop());
+    R.Right = std::max(R.Right, Graph->GetRight());
+    R.Bottom = std::max(R.Bottom, Graph->GetBottom());
+  }
+  Left = R.Left, Top = R.Top, Width = R.Right - R.Left, Height = R.Bottom - R.Top;
+}
+
+int32_t TGraphSelection::GetAbsLeft() const { return Left + (FParent ? FParent->GetClientAbsLeft() : 0); }
+int32_t TGraphSelection::GetAbsTop() const { return Top + (FParent ? FParent->GetClientAbsTop() : 0); }
+
+void TGraphSelection::BuildRegion(TGraphRegion& Region) const {
+  for (const TGraph* Graph : FItems) {
+    auto Member = std::make_unique<TGraphRectangle>();
+    Member->SetView(Region.GetView());
+    const TRect R = Graph->GetAbsRect();
+    Member->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+    Region.AddChild(std::move(Member));
+  }
+  Region.FitChildren();
+  for (int I = 0; I < Region.GetChildCount(); ++I) Region.GetChild(I)->MoveBy(-Region.GetLeft(), -Region.GetTop());
+}
+
+void TGraphSelection::InvalidateAll() {
+  for (TGraph* Graph : FItems) Graph->Invalidate();
+  FView.update();
+}
+
+void TGraphSelection::MoveBy(int32_t DX, int32_t DY) {
+  InvalidateAll();
+  for (TGraph* Graph : FItems) Graph->MoveBy(DX, DY);
+  UpdateBounds();
+  InvalidateAll();
+}
+
+void TGraphSelection::ResizeBy(int32_t DW, int32_t DH) {
+  InvalidateAll();
+  for (TGraph* Graph : FItems) Graph->ResizeBy(DW, DH);
+  UpdateBounds();
+  InvalidateAll();
+}
+
+void TGraphSelection::AlignToGrid(const TGraphGrid& Grid) {
+  InvalidateAll();
+  for (TGraph* Graph : FItems)
+    Graph->AlignToGrid(Grid.Snap, FView.ScreenToFormX(Grid.CX), FView.ScreenToFormY(Grid.CY));
+  UpdateBounds();
+  InvalidateAll();
+}
+
+// ---- TGraphView ------------------------------------------------------------------------------------
+
+TGraphView::TGraphView(QWidget* Parent) : TNodeEditor(Parent), FontOf(GraphFont), FSelection(*this) {
+  FPicture.SetView(this);
+  FPicture.SetOwnsChildren(false);
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+}
+
+TGraphView::~TGraphView() {
+  FSelection.Clear();
+  FFeedback.reset();
+  // The picture does not own what it shows; what it shows forgets the picture.
+  while (FPicture.GetChildCount() > 0) FPicture.GetChild(0)->SetParent(nullptr);
+}
+
+void TGraphView::SetLook(std::unique_ptr<TLook> Look) { FLook = std::move(Look); }
+
+void TGraphView::SetModified(bool Value) {
+  FModified = Value;
+  if (Value && OnChange) OnChange(*this);
+}
+
+void TGraphView::SetGrid(const TGraphGrid& Grid) {
+  FGrid.Assign(Grid);
+  update();
+}
+
+void TGraphView::SetReadOnly(bool Value) {
+  if (Value == FReadOnly) return;
+  FReadOnly = Value;
+  update();
+}
+
+void TGraphView::SetScrollPos(int32_t X, int32_t Y) {
+  FScrollX = X;
+  FScrollY = Y;
+  update();
+}
+
+TGraph* TGraphView::GetSelected() const { return FSelection.Count() == 1 ? FSelection.First() : nullptr; }
+
+void TGraphView::Select(TGraph* Graph, bool SyncGrid) {
+  if (!Graph || IsSelected(Graph)) return;
+  if (FSelection.Count() > 0 && Graph->GetParent() != FSelection.GetParent()) return;
+  FSelection.Add(Graph);
+  if (SyncGrid) {
+    FSyncingGrid = true;
+    try {
+      Graph->SelectInGrid();
+    } catch (...) {
+      FSyncingGrid = false;
+      throw;
+    }
+    FSyncingGrid = false;
+  }
+  Graph->MakeVisible();
+  Graph->Invalidate();
+  update();
+  if (OnSelectionChange) OnSelectionChange(*this);
+}
+
+void TGraphView::Deselect(TGraph* Graph) {
+  if (!IsSelected(Graph)) return;
+  Graph->Invalidate();
+  FSelection.Remove(Graph);
+  update();
+  if (OnSelectionChange) OnSelectionChange(*this);
+}
+
+void TGraphView::ClearSelection() {
+  FSelection.Clear();
+  update();
+  if (OnSelectionChange) OnSelectionChange(*this);
+}
+
+void TGraphView::SelectOnly(TGraph* Graph) {
+  if (FSyncingGrid) return;
+  FSelection.Clear();
+  Select(Graph, false);
+}
+
+void TGraphView::SelectInRect(const TRect& Rect) {
+  TRect R = Rect;
+  if (R.Left > R.Right) std::swap(R.Left, R.Right);
+  if (R.Top > R.Bottom) std::swap(R.Top, R.Bottom);
+  for (int I = 0; I < FPicture.GetChildCount(); ++I)
+    if (TGraph* Child = FPicture.GetChild(I); Child->IntersectsRect(R)) Select(Child, false);
+}
+
+void TGraphView::AlignSelectionToGrid() {
+  FSelection.AlignToGrid(FGrid);
+  SetModified(true);
+}
+
+void TGraphView::SnapPoint(int32_t& X, int32_t& Y) const {
+  if (!FGrid.Snap) return;
+  X = GridRound(X, ScreenToFormX(FGrid.CX));
+  Y = GridRound(Y, ScreenToFormY(FGrid.CY));
+}
+
+TSize TGraphView::MeasureText(WideStringView Text, int32_t Width, uint32_t Format, uint32_t CodePage) {
+  if (!FLook) return {};
+  if (Format & DT_WORDBREAK) return {Width, FLook->TextHeightIn(Width, Text, Format, CodePage)};
+  TSize Size;
+  FLook->GetTextExtent(Text, Format, CodePage, Size);
+  return Size;
+}
+
+int32_t TGraphView::GetEdgeWidth(int32_t EdgeFlags) const { return FLook ? FLook->GetEdgeWidth(EdgeFlags) : 0; }
+
+void TGraphView::InvalidateGraph(TGraph*) { update(); }
+
+void TGraphView::ResetCanvas(const TGraph* Graph) {
+  if (FLook && Graph) FLook->GetFont() = FontOf ? FontOf(*Graph) : GraphFont(*Graph);
+}
+
+// ---- Popup menu ------------------------------------------------------------------------------------
+
+TQlPopupMenu& TGraphView::BuildPopupMenu(int32_t X, int32_t Y) {
+  FMenu = std::make_unique<TQlPopupMenu>();
+  TGraph* Hit = FPicture.HitTest(FormX(X), FormY(Y), htSelectable);
+  if (Hit && !Hit->IsDummy()) Hit->FillPopupMenu(*FMenu);
+  FillPopupMenu(*FMenu);
+  return *FMenu;
+}
+
+void TGraphView::FillPopupMenu(TQlPopupMenu& Menu) {
+  if (FReadOnly) return;
+  if (TGraph* Single = GetSelected()) {
+    Menu.AddSeparator();
+    Menu.AddItem(res::SGraphViewBringToFront, "GraphViewBringToFront", [this, Single](TQlMenuItem&) {
+      Single->BringToFront();
+      Single->Invalidate();
+      Single->Changed();
+      update();
+    });
+    Menu.AddItem(res::SGraphViewSendToBack, "GraphViewSendToBack", [this, Single](TQlMenuItem&) {
+      Single->SendToBack();
+      Single->Invalidate();
+      Single->Changed();
+      update();
+    });
+  }
+  if (FSelection.Count() > 0) {
+    Menu.AddSeparator();
+    Menu.BeginSubMenu(res::SGraphViewPosition, "GraphViewPosition");
+    Menu.AddItem(res::SGraphViewAlignToGrid, "GraphViewAlignToGrid", [this](TQlMenuItem&) { AlignSelectionToGrid(); });
+    // Offered, without an action of their own.
+    Menu.AddItem(res::SGraphViewAlign, "GraphViewAlign", nullptr);
+    Menu.AddItem(res::SGraphViewSize, "GraphViewSize", nullptr);
+    Menu.EndSubMenu();
+  }
+}
+
+// ---- Painting --------------------------------------------------------------------------------------
+
+void TGraphView::PaintGrid(QPainter& Painter) {
+  if (!FGrid.Visible || FGrid.CX < 3 || FGrid.CY < 3) return;
+  const int32_t CX = FGrid.CX, CY = FGrid.CY;
+  const int32_t Left = 0, Top = 0, Right = CX * (width() / CX + 1), Bottom = CY * (height() / CY + 1);
+  Painter.save();
+  Painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+  Painter.setPen(Qt::black);
+  for (int32_t Y = Top; Y < Bottom; Y += CY)
+    for (int32_t X = Left; X < Right; X += CX) Painter.drawPoint(X, Y);
+  Painter.restore();
+}
+
+void TGraphView::PaintGraph(TGraph& Graph) {
+  if (MakePainter) {
+    if (const std::unique_ptr<TFormPainter> Painter = MakePainter(*FLook)) {
+      Painter->Paint(Graph);
+      return;
+    }
+  }
+  TFormPainter Painter(*FLook);
+  Painter.Paint(Graph);
+}
+
+void TGraphView::DrawTrackers(TGraph& Graph, bool All) {
+  for (int N = 1; N <= TGraph::GetTrackerCount(All); ++N) {
+    TGraphTracker Tracker;
+    if (!Graph.CreateTracker(N, All, Tracker)) continue;
+    Tracker.ReadOnly = FReadOnly;
+    FLook->FillRectangle(Tracker.Left, Tracker.Top, TGraphTracker::Size, TGraphTracker::Size,
+                         Tracker.Enabled && !Tracker.ReadOnly ? clBlack : clGray);
+  }
+}
+
+void TGraphView::PaintView(QPainter& Painter) {
+  PaintGrid(Painter);
+  if (!FLook) return;
+  FLook->Canvas = &Painter;
+  for (int I = 0; I < FPicture.GetChildCount(); ++I) {
+    TGraph* Child = FPicture.GetChild(I);
+    if (!Child->IsVisible() || Child->GetStatus() == rsUnused) continue;
+    try {
+      PaintGraph(*Child);
+    } catch (const Exception&) {
+      // A graph that cannot paint leaves its place empty; the others still paint.
+    }
+  }
+  if (FSelection.Count() > 0) {
+    if (FFeedback) {
+      FLook->GetPen().Mode = pmCopy;
+      FLook->GetPen().Color = clGray;
+      FLook->GetPen().Width = 2;
+      FLook->GetPen().Style = FDragMode == dmRubberBand ? psDot : psSolid;
+      FLook->GetBrush().Style = bsClear;
+      if (auto* Region = dynamic_cast<TGraphRegion*>(FFeedback.get())) {
+        for (int I = 0; I < Region->GetChildCount(); ++I) {
+          const TGraph* M = Region->GetChild(I);
+          FLook->DrawRectangle(M->GetViewLeft(), M->GetViewTop(), M->GetViewWidth(), M->GetViewHeight());
+        }
+      } else {
+        FLook->DrawRectangle(FFeedback->GetViewLeft(), FFeedback->GetViewTop(), FFeedback->GetViewWidth(),
+                             FFeedback->GetViewHeight());
+      }
+    } else {
+      const bool All = FSelection.Count() == 1;
+      for (int I = 0; I < FSelection.Count(); ++I) DrawTrackers(*FSelection.Items(I), All);
+    }
+  } else if (FFeedback && FDragMode == dmRubberBand) {
+    FLook->GetPen().Mode = pmCopy;
+    FLook->GetPen().Color = clBlack;
+    FLook->GetPen().Width = 1;
+    FLook->GetPen().Style = psDot;
+    FLook->GetBrush().Style = bsClear;
+    TRect R{FFeedback->GetViewLeft(), FFeedback->GetViewTop(), FFeedback->GetViewRight(), FFeedback->GetViewBottom()};
+    if (R.Left > R.Right) std::swap(R.Left, R.Right);
+    if (R.Top > R.Bottom) std::swap(R.Top, R.Bottom);
+    FLook->Rectangle(R);
+  }
+  FLook->Canvas = nullptr;
+}
+
+void TGraphView::paintEvent(QPaintEvent*) {
+  QPainter Painter(this);
+  Painter.fillRect(rect(), Qt::white);
+  PaintView(Painter);
+}
+
+// ---- Keyboard and mouse ----------------------------------------------------------------------------
+
+void TGraphView::keyPressEvent(QKeyEvent* Event) {
+  TNodeEditor::keyPressEvent(Event);
+  if (FReadOnly) return;
+  int32_t DX = 0, DY = 0;
+  switch (Event->key()) {
+    case Qt::Key_Left:
+      DX = -1;
+      break;
+    case Qt::Key_Up:
+      DY = -1;
+      break;
+    case Qt::Key_Right:
+      DX = 1;
+      break;
+    case Qt::Key_Down:
+      DY = 1;
+      break;
+    default:
+      return;
+  }
+  if (Event->modifiers() & Qt::ShiftModifier)
+    FSelection.ResizeBy(DX, DY);
+  else if (Event->modifiers() & Qt::ControlModifier)
+    FSelection.MoveBy(DX, DY);
+  Event->accept();
+}
+
+void TGraphView::mousePressEvent(QMouseEvent* Event) {
+  TNodeEditor::mousePressEvent(Event);
+  setFocus();
+  const int32_t PX = Event->position().toPoint().x(), PY = Event->position().toPoint().y();
+  int32_t X = FormX(PX), Y = FormY(PY);
+  const bool Shift = Event->modifiers() & Qt::ShiftModifier, Ctrl = Event->modifiers() & Qt::ControlModifier;
+  if (Event->button() == Qt::LeftButton && FDragMode == dmNone) {
+    if (TGraph* Single = GetSelected(); Single && Single->TrackerAt(PX, PY) != 0) {
+      FDragTracker = Single->TrackerAt(PX, PY);
+      auto Rectangle = std::make_unique<TGraphRectangle>();
+      Rectangle->SetView(this);
+      const TRect R = Single->GetAbsRect();
+      Rectangle->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+      FFeedback = std::move(Rectangle);
+      FDragMode = dmResize;
+      FSelection.InvalidateAll();
+    } else if (TGraph* Hit = FPicture.HitTest(X, Y, htSelectable | htSkipUnused)) {
+      SnapPoint(X, Y);
+      if (IsSelected(Hit) && Shift) {
+        Deselect(Hit);
+      } else if (!IsSelected(Hit)) {
+        if (!Shift && !Ctrl) FSelection.Clear();
+        Select(Hit, true);
+      }
+      if (FSelection.Count() > 0) {
+        auto Region = std::make_unique<TGraphRegion>();
+        Region->SetView(this);
+        FSelection.BuildRegion(*Region);
+        FFeedback = std::move(Region);
+        FSelection.InvalidateAll();
+        FMoveContainer = FSelection.GetParent();
+        FDragMode = dmMove;
+      }
+    }
+    if (FDragMode == dmNone) {
+      if (!Shift) ClearSelection();
+      auto Selector = std::make_unique<TGraphSelector>();
+      Selector->SetView(this);
+      Selector->SetBounds(X, Y, 0, 0);
+      FFeedback = std::move(Selector);
+      FDragMode = dmRubberBand;
+    }
+    grabMouse();
+    FDragStartX = FLastDragX = X;
+    FDragStartY = FLastDragY = Y;
+    update();
+  } else if (Event->button() == Qt::RightButton) {
+    if (TGraph* Hit = FPicture.HitTest(X, Y, htSelectable); Hit && !IsSelected(Hit)) {
+      FSelection.Clear();
+      Select(Hit, true);
+    }
+  }
+  FLastMouseX = PX;
+  FLastMouseY = PY;
+}
+
+void TGraphView::mouseMoveEvent(QMouseEvent* Event) {
+  TNodeEditor::mouseMoveEvent(Event);
+  if (FReadOnly) return;
+  int32_t PX = Event->position().toPoint().x(), PY = Event->position().toPoint().y();
+  int32_t X = FormX(PX), Y = FormY(PY);
+  if (FFeedback) {
+    switch (FDragMode) {
+      case dmRubberBand:
+        FFeedback->SetBounds(FFeedback->GetLeft(), FFeedback->GetTop(), X - FFeedback->GetLeft(),
+                             Y - FFeedback->GetTop());
+        break;
+      case dmMove: {
+        SnapPoint(X, Y);
+        // The selection stays inside its parent: beyond its edges the pointer is held back.
+        if (FMoveContainer && (X < FMoveContainer->GetAbsLeft() || X > FMoveContainer->GetAbsRight())) {
+          PX = FLastMouseX;
+          QCursor::setPos(mapToGlobal(QPoint(PX, PY)));
+          X = FormX(PX);
+        }
+        if (FMoveContainer && (Y < FMoveContainer->GetAbsTop() || Y > FMoveContainer->GetAbsBottom())) {
+          PY = FLastMouseY;
+          QCursor::setPos(mapToGlobal(QPoint(PX, PY)));
+          Y = FormY(PY);
+        }
+        FFeedback->MoveBy(X - FLastDragX, Y - FLastDragY);
+        break;
+      }
+      case dmResize: {
+        SnapPoint(X, Y);
+        FFeedback->MoveTracker(FDragTracker, X, Y);
+        static const Qt::CursorShape Shapes[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+                                                 Qt::SizeHorCursor};
+        setCursor(Shapes[TGraph::GetTrackerCursor(FDragTracker)]);
+        break;
+      }
+      default:
+        break;
+    }
+    FLastDragX = X;
+    FLastDragY = Y;
+    update();
+  } else if (TGraph* Single = GetSelected()) {
+    static const Qt::CursorShape Shapes[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+                                             Qt::SizeHorCursor};
+    const int Tracker = Single->TrackerAt(PX, PY);
+    setCursor(Tracker ? Shapes[TGraph::GetTrackerCursor(Tracker)] : Qt::ArrowCursor);
+  }
+  FLastMouseX = PX;
+  FLastMouseY = PY;
+}
+
+void TGraphView::mouseReleaseEvent(QMouseEvent* Event) {
+  TNodeEditor::mouseReleaseEvent(Event);
+  const int32_t PX = Event->position().toPoint().x(), PY = Event->position().toPoint().y();
+  if (Event->button() == Qt::RightButton) {
+    BuildPopupMenu(PX, PY);
+    if (isVisible() && FMenu->Items().Count() > 0) PopupAt(*FMenu, this, PX, PY);
+    return;
+  }
+  if (Event->button() != Qt::LeftButton) return;
+  switch (FDragMode) {
+    case dmRubberBand: {
+      const TRect Band = FFeedback->GetRect();
+      EndDrag();
+      SelectInRect(Band);
+      return;
+    }
+    case dmMove:
+      if (FSelection.Count() > 0) {
+        const int32_t DX = FFeedback->GetLeft() - FSelection.GetAbsLeft();
+        const int32_t DY = FFeedback->GetTop() - FSelection.GetAbsTop();
+        EndDrag();
+        // A read-only view never moves anything; the press only selected.
+        if (!FReadOnly && (DX != 0 || DY != 0)) FSelection.MoveBy(DX, DY);
+        SetModified(true);
+        return;
+      }
+      break;
+    case dmResize:
+      if (TGraph* Single = GetSelected(); Single && !FReadOnly) {
+        FSelection.InvalidateAll();
+        FFeedback->Normalize();
+        Single->SetAbsRect(FFeedback->GetAbsRect());
+        FSelection.UpdateBounds();
+        FSelection.InvalidateAll();
+        EndDrag();
+        SetModified(true);
+        return;
+      }
+      break;
+    default:
+      return;
+  }
+  EndDrag();
+}
+
+void TGraphView::EndDrag() {
+  FFeedback.reset();
+  FDragMode = dmNone;
+  FMoveContainer = nullptr;
+  releaseMouse();
+  update();
+}
+
+}  // namespace ql

@@ -1,0 +1,359 @@
+// The layout editor on a small form: drags in each mode, snapping, selection within one parent,
+// keys, read-only views, the popup commands and bad layouts (outside the form, deep nesting).
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "core/ui/widgets/tests/offscreen_app.h"
+#include "forms/tests/forms_test_support.h"
+
+#include "forms/standard_controls.h"
+#include "forms/ui/form_editor.h"
+#include "forms/ui/windows_look.h"
+
+namespace ql::testforms {
+namespace {
+
+class TScaledForm : public TRadForm {
+  QL_CLASS(TScaledForm, TRadForm)
+
+ public:
+  double GetUnitsPerPixelX() const override { return Units; }
+  double GetUnitsPerPixelY() const override { return Units; }
+  double Units = 2.0;
+};
+
+template <class T>
+T* AddControl(TGraph& Parent, const char16_t* Name, int32_t L, int32_t T_, int32_t W, int32_t H) {
+  auto Component = CreateComponent<T>();
+  Component->SetName(Name);
+  T* Raw = Parent.AddChild(std::move(Component));
+  Raw->SetBounds(L, T_, W, H);
+  return Raw;
+}
+
+QPoint Centre(const TGraph& G) { return {G.GetViewCenterX(), G.GetViewCenterY()}; }
+
+class GraphView : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    test::EnsureOffscreenApp();
+    RegisterWindowsLook();
+    Form = CreateComponent<TRadForm>();
+    Form->SetName(u"Form1");
+    Form->SetBounds(0, 0, 300, 220);
+    Panel = AddControl<TRadPanel>(*Form, u"Panel1", 20, 30, 120, 100);
+    Button1 = AddControl<TRadButton>(*Panel, u"Button1", 5, 6, 50, 20);
+    Button3 = AddControl<TRadButton>(*Panel, u"Button3", 60, 40, 40, 20);
+    Button2 = AddControl<TRadButton>(*Form, u"Button2", 160, 30, 60, 24);
+    Editor = std::make_unique<TRadFormEditor>();
+    Editor->resize(400, 300);
+    Editor->SetForm(Form.get());
+    Editor->OnChange = [this](TGraphView&) { ++Changes; };
+  }
+  void TearDown() override {
+    Editor.reset();
+    Form.reset();
+    UnregisterWindowsLook();
+    UnregisterLooks();
+    FormsTest::TearDown();
+  }
+  void Click(const QPoint& P, Qt::KeyboardModifiers Keys = {}) {
+    QTest::mousePress(Editor.get(), Qt::LeftButton, Keys, P);
+    QTest::mouseRelease(Editor.get(), Qt::LeftButton, Keys, P);
+  }
+  void Drag(const QPoint& From, const QPoint& To, Qt::KeyboardModifiers Keys = {}) {
+    QTest::mousePress(Editor.get(), Qt::LeftButton, Keys, From);
+    QTest::mouseMove(Editor.get(), To);
+    QTest::mouseRelease(Editor.get(), Qt::LeftButton, Keys, To);
+  }
+  void SetSnap(bool Snap, int32_t Step = 8) {
+    TGraphGrid G;
+    G.Snap = Snap;
+    G.CX = G.CY = Step;
+    Editor->SetGrid(G);
+  }
+
+  std::unique_ptr<TRadForm> Form;
+  TRadPanel* Panel = nullptr;
+  TRadButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr;
+  std::unique_ptr<TRadFormEditor> Editor;
+  int Changes = 0;
+};
+
+TEST_F(GraphView, FormIsShownEightPixelsFromThePictureCorner) {
+  EXPECT_EQ(Form->GetViewLeft(), 8);
+  EXPECT_EQ(Form->GetViewTop(), 8);
+  EXPECT_EQ(Editor->GetPicture().GetWidth(), 16 + 300);
+  EXPECT_EQ(Editor->GetPicture().GetChild(0), Form.get());
+}
+
+TEST_F(GraphView, EachDragModeChangesWhatItShould) {
+  SetSnap(false);
+  // Move: the selection follows the pointer by the same amount.
+  const QPoint From = Centre(*Button2);
+  QTest::mousePress(Editor.get(), Qt::LeftButton, {}, From);
+  EXPECT_EQ(Editor->GetDragMode(), dmMove);
+  QTest::mouseMove(Editor.get(), From + QPoint(13, 7));
+  EXPECT_EQ(Button2->GetLeft(), 160);  // only the feedback moves while dragging
+  QTest::mouseRelease(Editor.get(), Qt::LeftButton, {}, From + QPoint(13, 7));
+  EXPECT_EQ(Editor->GetDragMode(), dmNone);
+  EXPECT_EQ(Editor->GetFeedback(), nullptr);
+  EXPECT_EQ(Button2->GetLeft(), 173);
+  EXPECT_EQ(Button2->GetTop(), 37);
+  EXPECT_EQ(Changes, 1);
+
+  // Resize: tracker 5 at the bottom-right corner.
+  const QPoint Corner(Button2->GetViewRight(), Button2->GetViewBottom());
+  QTest::mousePress(Editor.get(), Qt::LeftButton, {}, Corner);
+  EXPECT_EQ(Editor->GetDragMode(), dmResize);
+  QTest::mouseMove(Editor.get(), Corner + QPoint(20, 10));
+  QTest::mouseRelease(Editor.get(), Qt::LeftButton, {}, Corner + QPoint(20, 10));
+  EXPECT_EQ(Button2->GetLeft(), 173);
+  EXPECT_EQ(Button2->GetWidth(), 80);
+  EXPECT_EQ(Button2->GetHeight(), 34);
+
+  // Resize past the opposite corner: the rectangle comes out normalized.
+  const QPoint TopLeft(Button2->GetViewLeft(), Button2->GetViewTop());
+  QTest::mousePress(Editor.get(), Qt::LeftButton, {}, QPoint(Button2->GetViewRight(), Button2->GetViewBottom()));
+  QTest::mouseMove(Editor.get(), TopLeft - QPoint(10, 10));
+  QTest::mouseRelease(Editor.get(), Qt::LeftButton, {}, TopLeft - QPoint(10, 10));
+  EXPECT_EQ(Button2->GetLeft(), 163);
+  EXPECT_EQ(Button2->GetWidth(), 10);
+  EXPECT_EQ(Button2->GetHeight(), 10);
+
+  // Rubber band from outside the form over it, in both directions: the form is selected.
+  for (const auto& [A, B] : {std::pair{QPoint(390, 290), QPoint(200, 200)}, std::pair{QPoint(200, 200), QPoint(390, 290)}}) {
+    Editor->ClearSelection();
+    QTest::mousePress(Editor.get(), Qt::LeftButton, {}, QPoint(390, 290));
+    EXPECT_EQ(Editor->GetDragMode(), dmRubberBand);
+    QTest::mouseRelease(Editor.get(), Qt::LeftButton, {}, QPoint(390, 290));
+    Drag(A, B);
+    ASSERT_EQ(Editor->GetSelection().Count(), 1);
+    EXPECT_EQ(Editor->GetSelected(), Form.get());
+  }
+}
+
+TEST_F(GraphView, MovesSnapToTheGrid) {
+  SetSnap(true);
+  const QPoint From = Centre(*Button2);
+  const QPoint To = From + QPoint(13, 3);
+  Drag(From, To);
+  // Both ends snap (design units are view pixels here): the move is the distance between the
+  // snapped points.
+  const int32_t DX = GridRound(To.x(), 8) - GridRound(From.x(), 8);
+  const int32_t DY = GridRound(To.y(), 8) - GridRound(From.y(), 8);
+  EXPECT_EQ(Button2->GetLeft(), 160 + DX);
+  EXPECT_EQ(Button2->GetTop(), 30 + DY);
+
+  // Resizing snaps the dragged edge to the grid in absolute units.
+  const QPoint Corner(Button2->GetViewRight(), Button2->GetViewBottom());
+  Drag(Corner, Corner + QPoint(11, 5));
+  EXPECT_EQ(Button2->GetAbsRight(), GridRound(Corner.x() + 11, 8));
+  EXPECT_EQ(Button2->GetAbsBottom(), GridRound(Corner.y() + 5, 8));
+
+  // Align To Grid from the popup rounds the bounds.
+  Button2->SetBounds(161, 29, 61, 23);
+  Editor->AlignSelectionToGrid();
+  EXPECT_EQ(Button2->GetLeft(), 160);
+  EXPECT_EQ(Button2->GetTop(), 32);
+  EXPECT_EQ(Button2->GetWidth(), 64);
+  EXPECT_EQ(Button2->GetHeight(), 24);
+}
+
+TEST_F(GraphView, SelectionKeepsToOneParent) {
+  Click(Centre(*Button1));
+  EXPECT_EQ(Editor->GetSelected(), Button1);
+  Click(Centre(*Button2), Qt::ControlModifier);  // another parent: refused
+  EXPECT_EQ(Editor->GetSelection().Count(), 1);
+  Click(Centre(*Button3), Qt::ControlModifier);
+  EXPECT_EQ(Editor->GetSelection().Count(), 2);
+  EXPECT_EQ(Editor->GetSelection().GetParent(), Panel);
+  // Shift-click on a selected control takes it out and still moves the rest.
+  SetSnap(false);
+  Drag(Centre(*Button1), Centre(*Button1) + QPoint(0, 4), Qt::ShiftModifier);
+  EXPECT_FALSE(Editor->IsSelected(Button1));
+  EXPECT_EQ(Button1->GetTop(), 6);
+  EXPECT_EQ(Button3->GetTop(), 44);
+  // A plain click elsewhere starts afresh.
+  Click(Centre(*Button2));
+  EXPECT_EQ(Editor->GetSelected(), Button2);
+}
+
+TEST_F(GraphView, GridRowSelectsItsControlAlone) {
+  Click(Centre(*Button1));
+  Click(Centre(*Button3), Qt::ControlModifier);
+  ASSERT_EQ(Editor->GetSelection().Count(), 2);
+  Button2->RowChanged(nullptr);  // the translation grid went to one of Button2's rows
+  EXPECT_EQ(Editor->GetSelected(), Button2);
+}
+
+TEST_F(GraphView, ArrowKeysMoveWithCtrlAndResizeWithShift) {
+  Click(Centre(*Button2));
+  Changes = 0;
+  struct {
+    const char* Name;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Keys;
+    int32_t Left, Top, Width, Height;
+  } const Rows[] = {
+      {"Ctrl+Right moves right", Qt::Key_Right, Qt::ControlModifier, 161, 30, 60, 24},
+      {"Ctrl+Down moves down", Qt::Key_Down, Qt::ControlModifier, 161, 31, 60, 24},
+      {"Ctrl+Left moves back", Qt::Key_Left, Qt::ControlModifier, 160, 31, 60, 24},
+      {"Ctrl+Up moves up", Qt::Key_Up, Qt::ControlModifier, 160, 30, 60, 24},
+      {"Shift+Right widens", Qt::Key_Right, Qt::ShiftModifier, 160, 30, 61, 24},
+      {"Shift+Down heightens", Qt::Key_Down, Qt::ShiftModifier, 160, 30, 61, 25},
+      {"Shift+Left narrows", Qt::Key_Left, Qt::ShiftModifier, 160, 30, 60, 25},
+      {"a plain arrow changes nothing", Qt::Key_Right, Qt::NoModifier, 160, 30, 60, 25},
+  };
+  for (const auto& Row : Rows) {
+    QTest::keyClick(Editor.get(), Row.Key, Row.Keys);
+    EXPECT_EQ(Button2->GetLeft(), Row.Left) << Row.Name;
+    EXPECT_EQ(Button2->GetTop(), Row.Top) << Row.Name;
+    EXPECT_EQ(Button2->GetWidth(), Row.Width) << Row.Name;
+    EXPECT_EQ(Button2->GetHeight(), Row.Height) << Row.Name;
+  }
+  EXPECT_EQ(Changes, 0);  // keyboard moves do not mark the view modified
+}
+
+TEST_F(GraphView, ReadOnlyViewSelectsButNeverMoves) {
+  Editor->SetReadOnly(true);
+  SetSnap(false);
+  const QPoint From = Centre(*Button2);
+  Drag(From, From + QPoint(30, 30));
+  EXPECT_EQ(Editor->GetSelected(), Button2);  // the press still selects
+  EXPECT_EQ(Button2->GetLeft(), 160);
+  EXPECT_EQ(Button2->GetTop(), 30);
+  const QPoint Corner(Button2->GetViewRight(), Button2->GetViewBottom());
+  Drag(Corner, Corner + QPoint(20, 20));
+  EXPECT_EQ(Button2->GetWidth(), 60);
+  QTest::keyClick(Editor.get(), Qt::Key_Right, Qt::ControlModifier);
+  QTest::keyClick(Editor.get(), Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(Button2->GetLeft(), 160);
+  EXPECT_EQ(Button2->GetWidth(), 60);
+  // No layout commands; the form editor's own entry stays.
+  TQlPopupMenu& Menu = Editor->BuildPopupMenu(From.x(), From.y());
+  EXPECT_EQ(Menu.FindPath({u"Bring to Front"}), nullptr);
+  EXPECT_EQ(Menu.FindPath({u"Position"}), nullptr);
+  EXPECT_NE(Menu.FindPath({u"Options..."}), nullptr);
+  // Trackers are drawn grey.
+  const QImage Shot = test::Grab(*Editor);
+  EXPECT_EQ(Shot.pixel(Button2->GetViewLeft(), Button2->GetViewTop()) & 0xFFFFFF, 0x808080u);
+}
+
+TEST_F(GraphView, TrackersAndPopupCommandsOfASelectedControl) {
+  Click(Centre(*Button2));
+  const QImage Shot = test::Grab(*Editor);
+  EXPECT_EQ(Shot.pixel(Button2->GetViewLeft(), Button2->GetViewTop()) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(Shot.pixel(Button2->GetViewRight(), Button2->GetViewCenterY()) & 0xFFFFFF, 0x000000u);
+  TQlPopupMenu& Menu = Editor->BuildPopupMenu(Centre(*Button2).x(), Centre(*Button2).y());
+  ASSERT_NE(Menu.FindPath({u"Position", u"Align To Grid"}), nullptr);
+  EXPECT_NE(Menu.FindPath({u"Position", u"Size..."}), nullptr);
+  ASSERT_NE(Menu.FindPath({u"Send to Back"}), nullptr);
+  Menu.FindPath({u"Send to Back"})->Click();
+  EXPECT_EQ(Button2->GetIndex(), 0);
+  Menu.FindPath({u"Bring to Front"})->Click();
+  EXPECT_EQ(Button2->GetIndex(), Form->GetChildCount() - 1);
+}
+
+TEST_F(GraphView, DragBeyondTheParentHoldsThePointerAtItsEdge) {
+  SetSnap(false);
+  const QPoint From = Centre(*Button1);
+  QTest::mousePress(Editor.get(), Qt::LeftButton, {}, From);
+  QTest::mouseMove(Editor.get(), From + QPoint(10, 0));
+  QTest::mouseMove(Editor.get(), QPoint(Panel->GetViewRight() + 50, From.y()));  // beyond the panel
+  QTest::mouseRelease(Editor.get(), Qt::LeftButton, {}, QPoint(Panel->GetViewRight() + 50, From.y()));
+  EXPECT_EQ(Button1->GetLeft(), 15);  // the last place inside the panel
+  EXPECT_EQ(Button1->GetParent(), Panel);
+  // Upwards out of the form as well.
+  QTest::mousePress(Editor.get(), Qt::LeftButton, {}, Centre(*Button2));
+  QTest::mouseMove(Editor.get(), QPoint(Centre(*Button2).x(), -200));
+  QTest::mouseRelease(Editor.get(), Qt::LeftButton, {}, QPoint(Centre(*Button2).x(), -200));
+  EXPECT_EQ(Button2->GetTop(), 30);
+}
+
+TEST_F(GraphView, BadLayoutsDrawAndHitWithoutFaults) {
+  AddControl<TRadButton>(*Form, u"Outside", 500, 400, 40, 20);
+  AddControl<TRadButton>(*Form, u"Negative", -30, -30, 20, 20);
+  AddControl<TRadButton>(*Form, u"Inverted", 50, 150, -20, -10);
+  AddControl<TRadLabel>(*Form, u"Empty", 10, 180, 0, 0);
+  TRadPanel* Deepest = nullptr;
+  TGraph* Parent = Form.get();
+  for (int I = 0; I < 60; ++I) {
+    Deepest = AddControl<TRadPanel>(*Parent, u"Nested", 1, 1, 200 - I * 2, 150 - I * 2);
+    Parent = Deepest;
+  }
+  Editor->Relayout();
+  const QImage Shot = test::Grab(*Editor);
+  EXPECT_FALSE(Shot.isNull());
+  // The deepest panel is the one hit where nothing in front of it lies.
+  EXPECT_EQ(Editor->GetPicture().HitTest(Deepest->GetAbsLeft() + 5, Deepest->GetAbsTop() + 5, htSelectable), Deepest);
+  Click(QPoint(Deepest->GetViewLeft() + 5, Deepest->GetViewTop() + 5));
+  EXPECT_EQ(Editor->GetSelected(), Deepest);
+  QTest::keyClick(Editor.get(), Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_EQ(Deepest->GetLeft(), 0);
+}
+
+TEST(FormEditorScale, DesignUnitsToPixelsRoundHalfToEven) {
+  test::EnsureOffscreenApp();
+  auto Form = QlCreate<TScaledForm>();
+  TRadFormEditor Editor;
+  EXPECT_EQ(Editor.FormToScreenX(7), 7);  // no form: the identity
+  Editor.SetForm(Form.get());
+  struct {
+    double Units;
+    int32_t Design, Pixels;
+  } const Rows[] = {{2.0, 5, 2}, {2.0, 7, 4}, {2.0, -5, -2}, {14.3, 1430, 100}, {0.0, 9, 9}, {-3.0, 9, 9}};
+  for (const auto& Row : Rows) {
+    Form->Units = Row.Units;
+    EXPECT_EQ(Editor.FormToScreenX(Row.Design), Row.Pixels) << Row.Units << " " << Row.Design;
+  }
+  Form->Units = 2.0;
+  EXPECT_EQ(Editor.ScreenToFormY(8), 16);
+  Editor.SetForm(nullptr);
+  EXPECT_EQ(Form->GetView(), nullptr);
+  EXPECT_EQ(Form->GetParent(), nullptr);
+}
+
+}  // namespace
+}  // namespace ql::testforms
+
+namespace ql::testforms {
+namespace {
+
+// A control whose caption comes from its "Caption" link (Visual Basic, Delphi) shows that text.
+TEST_F(FormsTest, CaptionOfAControlIsDrawnInTheEditor) {
+  test::EnsureOffscreenApp();
+  RegisterWindowsLook();
+  TFormFixture F = MakeFormDocument("Form1");
+  F.Document->SetState(dsLoading);
+  TParsedXml Parsed = ParseXml(R"(<form name="Form1" class="TRadForm">
+      <component name="Button1" class="TRadButton">
+        <row name="Left">10</row><row name="Top">10</row><row name="Width">120</row><row name="Height">30</row>
+        <row name="Caption">MMMMMM</row>
+      </component>
+    </form>)");
+  F.Form().ReadFromTag(Parsed.Root());
+  F.Document->SetState(dsIdle);
+  F.Form().Loaded();
+  auto* Button = dynamic_cast<TRadButton*>(F.Form().FindChild(u"Button1"));
+  ASSERT_NE(Button, nullptr);
+  ASSERT_EQ(Button->GetVisibleText(), u"MMMMMM");
+  {
+    TRadFormEditor Editor;
+    Editor.resize(300, 200);
+    Editor.SetForm(&F.Form());
+    const QImage Shot = test::Grab(Editor);
+    int Ink = 0;
+    for (int Y = Button->GetViewTop() + 4; Y < Button->GetViewBottom() - 4; ++Y)
+      for (int X = Button->GetViewLeft() + 4; X < Button->GetViewRight() - 4; ++X)
+        Ink += qGray(Shot.pixel(X, Y)) < 100;  // the text's strokes, smoothed at their edges
+    EXPECT_GT(Ink, 20);
+  }
+  UnregisterWindowsLook();
+  UnregisterLooks();
+}
+
+}  // namespace
+}  // namespace ql::testforms
