@@ -604,9 +604,16 @@ class TQlADOProvider : public TQlBaseProvider {
     static const char* const Supported[] = {"MICROSOFT ACCESS DRIVER", "SQL SERVER", "ORACLE ODBC DRIVER",
                                             "ORACLE IN ORACLE9I",     "ORACLE7",    "SQL NATIVE CLIENT",
                                             "SQLITE",                 "MARIADB",    "MYSQL"};
+    // The drivers of the Windows back-ends have no client here unless one was installed.
+    static const char* const WindowsOnly[] = {"MICROSOFT ACCESS DRIVER", "SQL SERVER", "SQL NATIVE CLIENT", "ORACLE"};
     const AnsiString U = UpperCaseAscii(Driver);
     for (const char* Name : Supported)
-      if (!U.empty() && U.find(Name) != AnsiString::npos) return;
+      if (!U.empty() && U.find(Name) != AnsiString::npos) {
+        for (const char* Windows : WindowsOnly)
+          if (U.find(Windows) != AnsiString::npos && !OdbcDriverInstalled(Driver))
+            throw QlDBException(Format(res::SBackEndNotSupported, {Utf8ToWide(Driver)}));
+        return;
+      }
     throw QlDBException(Format(res::SUnsupportedDriver, {Utf8ToWide(Driver)}));
   }
 };

@@ -7,6 +7,7 @@
 #include "core/str_utils.h"
 #include "core/time_stamp.h"
 #include "tm/ql_dataset.h"
+#include "tm/tm_backend_memories.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_strings.h"
@@ -52,17 +53,22 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
   WideString NativeText(Native), TranslationText(Translation);
   WideTrimVar(NativeText);
   WideTrimVar(TranslationText);
-  StartWork();
-  try {
-    StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, Document ? Document->GetId() : -1,
-                              TranslationLanguage);
-    CommitWork();
-  } catch (const Exception& E) {
-    RollbackWork();
-    ReportError(E.Message());
-    return false;
+  // A unit of work the server ended (deadlock with another writer) runs again, a few times.
+  for (int Attempt = 0;; ++Attempt) {
+    const bool Outermost = FWorkDepth == 0;
+    StartWork();
+    try {
+      StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, Document ? Document->GetId() : -1,
+                                TranslationLanguage);
+      CommitWork();
+      return true;
+    } catch (const Exception& E) {
+      RollbackWork();
+      if (Outermost && Attempt < 5 && IsRetryableWorkError(E)) continue;
+      ReportError(E.Message());
+      return false;
+    }
   }
-  return true;
 }
 
 void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native, WideStringView Translation,
@@ -182,7 +188,15 @@ int TDatabaseTranslationMemory::GetStemId(const WideString& Stem) {
   if (Id != -1) return static_cast<int>(Id);
   auto Row = CreateTmObject<TTmStemObject>();
   Row->Data = Stem.substr(0, StemColumnSize);
-  return InsertObject(*Row);
+  try {
+    return InsertObject(*Row);
+  } catch (const Exception& E) {
+    // Another writer stored the stem since it was looked up: that row is the stem.
+    if (!IsDuplicateKeyError(E)) throw;
+    const int64_t Stored = ScalarQuery("SELECT ID FROM QLSTEM WHERE DATA=:DATA", {StemValue(Stem)}, -1);
+    if (Stored == -1) throw;
+    return static_cast<int>(Stored);
+  }
 }
 
 int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
@@ -191,7 +205,17 @@ int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
   if (Found != -1) return static_cast<int>(Found);
   auto Row = CreateTmObject<TTmSegmentStemObject>();
   Row->Data = StemText;
-  const int Id = InsertObject(*Row);
+  int Id = -1;
+  try {
+    Id = InsertObject(*Row);
+  } catch (const Exception& E) {
+    // Another writer stored the same stems since they were looked up, with their links.
+    if (!IsDuplicateKeyError(E)) throw;
+    const int64_t Stored =
+        ScalarQuery("SELECT ID FROM QLSEGMENTSTEM WHERE DATA=:DATA", {TQlVariant(WideToUtf8(StemText))}, -1);
+    if (Stored == -1) throw;
+    return static_cast<int>(Stored);
+  }
   for (int I = 0; I < FSegmenter->GetStemCount(); ++I) {
     const WideString& Stem = FSegmenter->GetStem(I);
     if (Stem.empty()) continue;
@@ -203,6 +227,7 @@ int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
     Link->SetLeft(StemId);
     Link->SetRight(Id);
     InsertObject(*Link);
+    MapLink(StemId, Id);
   }
   return Id;
 }
@@ -222,8 +247,15 @@ std::unique_ptr<TTmSegmentObject> TDatabaseTranslationMemory::FindSegment(WideSt
   if (Short) {
     Key->SetData(Text);
     // The case-insensitive index answers; the texts are compared in full below.
-    Sql += FDatabase->GetProviderKind() == pkDbisam ? "DATA=:DATA COLLATE NOCASE" : "DATA=:DATA";
-    Values.push_back(TQlVariant(WideToUtf8(Key->Data)));
+    const TQlDatabaseType Type = FDatabase->GetDatabaseType();
+    if (Type == dtInterbase || Type == dtOracle || Type == dtDb2) {
+      // Texts compare with case on these servers: both sides upper-cased.
+      Sql += Format(FDatabase->GetProvider().GetUpperFormat(), {AnsiString("DATA")}) + "=:DATA";
+      Values.push_back(TQlVariant(WideToUtf8(TmUpperCase(Key->Data))));
+    } else {
+      Sql += FDatabase->GetProviderKind() == pkDbisam ? "DATA=:DATA COLLATE NOCASE" : "DATA=:DATA";
+      Values.push_back(TQlVariant(WideToUtf8(Key->Data)));
+    }
   } else {
     Key->SetLongData(Text);
     Sql += "HASHVALUE=:HASHVALUE";
@@ -277,7 +309,8 @@ TTmSegmentList TDatabaseTranslationMemory::QueryFuzzyCandidates(const std::vecto
   return ReadSegments(*Query);
 }
 
-TTmSegmentList TDatabaseTranslationMemory::FindFuzzyCandidates(int LanguageId, double) {
+TTmSegmentList TDatabaseTranslationMemory::FindFuzzyCandidates(int LanguageId, double MinMatch) {
+  if (GetMap()) return MapFuzzyCandidates(LanguageId, MinMatch);
   // Without a logical map the stem links answer; SQLite, which keeps the embedded memory, runs
   // the subquery as well as the servers do.
   return QueryFuzzyCandidates(FindStemIds(), LanguageId);
