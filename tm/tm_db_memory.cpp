@@ -176,12 +176,22 @@ void TDatabaseTranslationMemory::CreateTableDataSets() {
 // ---- transactions ------------------------------------------------------------------------------------
 
 void TDatabaseTranslationMemory::StartWork() {
-  if (FWorkDepth++ > 0) return;
+  if (FWorkDepth > 0) {
+    ++FWorkDepth;
+    return;
+  }
+  // A transaction that cannot start (the server gone) leaves no level behind.
   FWorkHandle = FDatabase->StartTransaction();
+  FWorkDepth = 1;
   if (FWorkHandle) return;
   // Back-ends whose provider keeps no transactions still have the engine's own.
   if (TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection()) {
-    Engine->StartTransaction();
+    try {
+      Engine->StartTransaction();
+    } catch (...) {
+      FWorkDepth = 0;
+      throw;
+    }
     FEngineWork = true;
   }
 }

@@ -56,8 +56,8 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
   // A unit of work the server ended (deadlock with another writer) runs again, a few times.
   for (int Attempt = 0;; ++Attempt) {
     const bool Outermost = FWorkDepth == 0;
-    StartWork();
     try {
+      StartWork();
       StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, Document ? Document->GetId() : -1,
                                 TranslationLanguage);
       CommitWork();

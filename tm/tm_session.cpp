@@ -9,6 +9,7 @@
 #include "core/xml_tag.h"
 #include "tm/password_cipher.h"
 #include "tm/ql_dataset.h"
+#include "tm/ql_provider.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_strings.h"
 
@@ -18,33 +19,6 @@ namespace {
 
 constexpr int SessionCredentialLength = 48;
 
-void WriteAnsi(TStream& Stream, std::string_view Text) {
-  Stream.WriteInt32(static_cast<int32_t>(Text.size()));
-  Stream.WriteBytes(Text);
-}
-
-void WriteWide(TStream& Stream, WideStringView Text) {
-  Stream.WriteInt32(static_cast<int32_t>(Text.size()));
-  for (const WideChar C : Text) Stream.WriteUInt16(static_cast<uint16_t>(C));
-}
-
-// A length from the stream, checked against the bytes that remain before anything is read.
-int32_t ReadLength(TStream& Stream, int UnitSize) {
-  const int32_t Length = Stream.ReadInt32();
-  if (Length < 0 || static_cast<int64_t>(Length) * UnitSize > Stream.Remaining())
-    throw TmException(res::STmSessionTruncated);
-  return Length;
-}
-
-AnsiString ReadAnsi(TStream& Stream) { return Stream.ReadBytes(ReadLength(Stream, 1)); }
-
-WideString ReadWide(TStream& Stream) {
-  const int32_t Length = ReadLength(Stream, 2);
-  WideString Text(static_cast<size_t>(Length), u'\0');
-  for (int32_t I = 0; I < Length; ++I) Text[static_cast<size_t>(I)] = static_cast<WideChar>(Stream.ReadUInt16());
-  return Text;
-}
-
 }  // namespace
 
 // ---- the binary form ---------------------------------------------------------------------------------
@@ -52,10 +26,10 @@ WideString ReadWide(TStream& Stream) {
 void TDatabaseTranslationMemory::SaveSessionToStream(TStream& Stream, bool WithLogin) {
   const bool Login = WithLogin && FUser;
   Stream.WriteByte(static_cast<uint8_t>(FDatabase->GetDatabaseType()));
-  WriteAnsi(Stream, FLanguage);
+  WriteStreamAnsi(Stream, FLanguage);
   Stream.WriteInt32(FVersion);
-  WriteWide(Stream, Login ? WideStringView(FUser->Name) : WideStringView());
-  WriteAnsi(Stream, Login ? EncipherString(FUser->Password, WideToUtf8(FUser->Name), SessionCredentialLength, false)
+  WriteStreamWide(Stream, Login ? FUser->Name : WideString());
+  WriteStreamAnsi(Stream, Login ? EncipherString(FUser->Password, WideToUtf8(FUser->Name), SessionCredentialLength, false)
                           : AnsiString());
   FDatabase->SaveToStream(Stream);
 }
@@ -71,23 +45,26 @@ void TDatabaseTranslationMemory::LoadSessionFromStream(TStream& Stream) {
       throw EAssertionFailed("Database type mismatch", __FILE__, __LINE__);
     if (FDatabase && FDatabase->IsConnected())
       throw EAssertionFailed("Cannot restore session while connected", __FILE__, __LINE__);
-    const AnsiString Language = ReadAnsi(Stream);
+    const AnsiString Language = ReadStreamAnsi(Stream);
     const int32_t Version = Stream.ReadInt32();
     // Not checked against the store (CheckVersion reads that), but a session from a newer
     // program, or no session at all, ends here rather than as a connection of garbage.
     if (Version < 0 || Version > TmCurrentVersion)
       throw TmException(Format(res::STmSessionVersion, {Version, TmCurrentVersion}));
-    UserName = ReadWide(Stream);
-    const AnsiString Cipher = ReadAnsi(Stream);
+    UserName = ReadStreamWide(Stream);
+    const AnsiString Cipher = ReadStreamAnsi(Stream);
     if (!UserName.empty()) {
       Credential = DecipherString(Cipher, WideToUtf8(UserName), false);
       while (!Credential.empty() && Credential.back() == '\0') Credential.pop_back();
     }
     Connection = std::make_unique<TQlDatabase>();
     Connection->SetDatabaseType(static_cast<TQlDatabaseType>(Type));
+    // A connection cut at a line's end would read as a shorter one: the whole form must be there.
+    CheckWholeProviderStream(Stream);
     Connection->LoadFromStream(Stream);
     FLanguage = Language;
   } catch (const EReadError&) {
+    // A length past the end, or the stream ending inside a field.
     throw TmException(res::STmSessionTruncated);
   }
   // The memory takes the connection only once the whole session was read.

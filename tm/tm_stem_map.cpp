@@ -378,6 +378,18 @@ void TTmDynamicMap::Save(uint32_t Rights, bool StorePages) {
     }
     try {
       FMemory->ReplacePages({FHeaderId, FChangeTime, FPageCount}, Pages);
+      // A back-end that keeps the change time coarser (a date without its time) has the last
+      // word: the file takes the time as the header row now holds it.
+      TTmMapHeaderRow Stored;
+      if (FMemory->FirstHeader(Stored) && Stored.Id == FHeaderId && Stored.Changed != FChangeTime) {
+        FChangeTime = Stored.Changed;
+        std::string Time;
+        WriteLE<double>(Time, FChangeTime);
+        std::fstream Patch(FFileName, std::ios::in | std::ios::out | std::ios::binary);
+        Patch.seekp(16);
+        Patch.write(Time.data(), static_cast<std::streamsize>(Time.size()));
+        if (!Patch) DeleteFile();
+      }
     } catch (...) {
       // The file no longer matches the stored pages: without it the map is rebuilt from the links.
       DeleteFile();
