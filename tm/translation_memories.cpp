@@ -14,6 +14,8 @@
 #include "document/options.h"
 #include "tm/machine_translation.h"
 #include "tm/password_cipher.h"
+#include "tm/ql_provider.h"
+#include "tm/sql_engine.h"
 #include "tm/ql_database.h"
 #include "tm/tm_memory.h"
 #include "tm/tm_shared.h"
@@ -35,6 +37,17 @@ AnsiString ProgramFolderText() {
 }
 
 constexpr size_t PasswordMinLength = 48;
+
+// The embedded memory's file commits through a write-ahead log without waiting for the disk at
+// every pair stored (a power cut may lose the last pairs, never the file). A memory of another
+// back-end is left as its server keeps it.
+void UseWriteAheadLog(TQlDatabase& Database) {
+  if (Database.GetProviderKind() != pkDbisam) return;
+  if (TQlSqlEngine* Engine = Database.GetProvider().GetConnection()) {
+    Engine->ExecDirect("PRAGMA journal_mode=WAL");
+    Engine->ExecDirect("PRAGMA synchronous=NORMAL");
+  }
+}
 
 }  // namespace
 
@@ -155,7 +168,10 @@ void TTranslationMemory::Open(bool CreateIfMissing) {
       FMemory.reset();
       throw;
     }
-    if (FMemory->IsConnected()) Options = FMemory->GetOptions();
+    if (FMemory->IsConnected()) {
+      Options = FMemory->GetOptions();
+      UseWriteAheadLog(*FDatabase);
+    }
   }
   ApplyThreshold();
 }
