@@ -1,7 +1,7 @@
 #include "tm/tm_backend_memories.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 
 #include "core/format.h"
 #include "core/str_utils.h"
@@ -52,7 +52,7 @@ bool IsDuplicateKeyError(const Exception& Error) {
 }
 
 bool IsRetryableWorkError(const Exception& Error) {
-  return MessageHas(Error, {"DEADLOCK", "LOCK WAIT TIMEOUT", "TRY RESTARTING TRANSACTION", "DATABASE IS LOCKED",
+  return MessageHas(Error, {"DEADLOCK", "LOCK WAIT TIMEOUT", "TRY RESTARTING TRANSACTION",
                             "UPDATE CONFLICTS WITH CONCURRENT UPDATE"});
 }
 
@@ -167,13 +167,16 @@ bool TRDBMSTranslationMemory::DoUpdateObject(TTmBaseObject& Record) {
   return true;
 }
 
-TTmSegmentList TRDBMSTranslationMemory::QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId) {
+TTmSegmentList TRDBMSTranslationMemory::QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId,
+                                                             int MinCommon) {
   if (StemIds.empty()) return {};
   std::vector<TQlVariant> Values{LanguageId};
-  const AnsiString Sql = "SELECT QLSEGMENT.* FROM QLSEGMENT WHERE QLSEGMENT.LANGID=:LANGID AND QLSEGMENT.STEMID " +
-                         GetSubqueryOperator() + (GetSubqueryOperator() == "IN" ? " (" : " ANY (") +
-                         "SELECT QLSTEMLINK.SEGMENTSTEMID FROM QLSTEMLINK WHERE " + StemConditions(StemIds, Values) +
-                         ")";
+  AnsiString Sql = "SELECT QLSEGMENT.* FROM QLSEGMENT WHERE QLSEGMENT.LANGID=:LANGID AND QLSEGMENT.STEMID " +
+                   GetSubqueryOperator() + (GetSubqueryOperator() == "IN" ? " (" : " ANY (") +
+                   "SELECT QLSTEMLINK.SEGMENTSTEMID FROM QLSTEMLINK WHERE " + StemConditions(StemIds, Values);
+  // Only segment stems that share enough of the stems.
+  if (MinCommon > 1) Sql += " GROUP BY QLSTEMLINK.SEGMENTSTEMID HAVING COUNT(*)>=" + std::to_string(MinCommon);
+  Sql += ")";
   auto Query = OpenQuery(Sql, Values);
   return ReadSegmentRows(*Query);
 }
@@ -280,7 +283,8 @@ void TMySQLTranslationMemory::Open() {
   TRDBMSTranslationMemory::Open();
 }
 
-TTmSegmentList TMySQLTranslationMemory::QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId) {
+TTmSegmentList TMySQLTranslationMemory::QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId,
+                                                             int MinCommon) {
   if (StemIds.empty()) return {};
   std::vector<TQlVariant> Values;
   const AnsiString Sql =
@@ -288,11 +292,15 @@ TTmSegmentList TMySQLTranslationMemory::QueryFuzzyCandidates(const std::vector<i
       StemConditions(StemIds, Values) + ") AND QLSEGMENT.LANGID=:LANGID";
   Values.emplace_back(LanguageId);
   auto Query = OpenQuery(Sql, Values);
-  // A segment stem shared by several of the stems comes once per stem: each segment once.
+  // A segment comes once per stem it shares: kept once, when it shares enough of them.
   TTmSegmentList Rows = ReadSegmentRows(*Query), Result;
-  std::set<int> Seen;
-  for (auto& Row : Rows)
-    if (Seen.insert(Row->GetId()).second) Result.push_back(std::move(Row));
+  std::map<int, int> Shared;
+  for (const auto& Row : Rows) ++Shared[Row->GetId()];
+  for (auto& Row : Rows) {
+    int& Count = Shared[Row->GetId()];
+    if (Count >= MinCommon) Result.push_back(std::move(Row));
+    Count = 0;  // the first row of the segment only
+  }
   return Result;
 }
 

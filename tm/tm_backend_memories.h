@@ -28,7 +28,7 @@ class TAccessTranslationMemory : public TDatabaseTranslationMemory {
   void Repair(const TTmProgressEvent& OnProgress) override;
   TTmSegmentList FindFuzzyCandidates(int, double) override { return {}; }
   TTmSegmentList FindStemCandidates(int) override { return {}; }
-  TTmSegmentList QueryFuzzyCandidates(const std::vector<int>&, int) override { return {}; }
+  TTmSegmentList QueryFuzzyCandidates(const std::vector<int>&, int, int) override { return {}; }
 
  protected:
   AnsiString GetSubqueryOperator() override { return "="; }
@@ -46,7 +46,7 @@ class TRDBMSTranslationMemory : public TDatabaseTranslationMemory {
   std::unique_ptr<TTmBaseObject> DoFindObject(const TQlClass& RecordClass, const AnsiString& KeyFields,
                                               bool CaseInsensitive, const std::vector<TQlVariant>& Values) override;
   bool DoUpdateObject(TTmBaseObject& Record) override;
-  TTmSegmentList QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId) override;
+  TTmSegmentList QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId, int MinCommon) override;
 
  protected:
   AnsiString GetSubqueryOperator() override { return "="; }
@@ -95,7 +95,7 @@ class TMySQLTranslationMemory : public TRDBMSTranslationMemory {
     return DatabaseType == dtMySQL || DatabaseType == dtMySql323;
   }
   void Open() override;
-  TTmSegmentList QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId) override;
+  TTmSegmentList QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId, int MinCommon) override;
 };
 
 // An ADO (ODBC) connection to a server whose ODBC driver this platform has (MariaDB).
@@ -111,8 +111,8 @@ bool IsPlatformOdbcDbms(const AnsiString& DbmsName);
 
 // Whether a back-end's failure says that a row with that key is there already.
 bool IsDuplicateKeyError(const Exception& Error);
-// Whether it says that the transaction was chosen to end (deadlock, lock wait, busy file): the
-// whole unit of work may run again.
+// Whether it says that the server chose the transaction to end (deadlock, lock wait): the whole
+// unit of work may run again.
 bool IsRetryableWorkError(const Exception& Error);
 
 }  // namespace ql

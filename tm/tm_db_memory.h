@@ -158,7 +158,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
                                                 int Node) override;
   TTmSegmentList FindFuzzyCandidates(int LanguageId, double MinMatch) override;
   TTmSegmentList FindStemCandidates(int LanguageId) override;
-  virtual TTmSegmentList QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId);
+  // Segments of the language whose segment stem shares at least MinCommon of StemIds.
+  virtual TTmSegmentList QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId, int MinCommon = 1);
   // The sorted ids of the segmenter's stems that the memory knows.
   std::vector<int> FindStemIds();
   bool EnumTranslations(const TTmMatch& Match, int LanguageId, uint8_t MinStatus, const TTmMatchEvent& OnMatch) override;
@@ -199,6 +200,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // The text into DATA and HOTKEY, or DATA_L and HASHVALUE when its UTF-8 form is too long.
   void FillSegment(TTmSegmentObject& Segment, WideStringView Text) const;
   bool IsLinked(int DocumentId, int SegmentId);
+  // Column=:Param, compared as the column's case-insensitive index compares.
+  AnsiString NoCaseEquals(const char* Column, const char* Param) const;
   // A link of the segment to the document unless there is one (or no document).
   void LinkSegment(int DocumentId, int SegmentId);
 

@@ -19,6 +19,11 @@ namespace {
 
 int CompareMapKeys(int32_t A, int32_t B) { return A < B ? -1 : (A > B ? 1 : 0); }
 
+// A map that cannot be saved or built is built again later: worth a line in the log, when one runs.
+void LogMapFailure(std::string_view Text) {
+  if (DebugLogRunning()) DebugLog(Text, 2);
+}
+
 std::unique_ptr<TQlDataSet> OpenMapQuery(TQlDatabase& Database, const AnsiString& Sql,
                                          const std::vector<TQlVariant>& Values) {
   auto Query = Database.CreateQuery(Sql, false);
@@ -124,7 +129,7 @@ void TDatabaseTranslationMemory::StartMaps() {
     try {
       FMap->Save(GetUserRights(), true);
     } catch (const Exception& E) {
-      DebugLog(WideToUtf8(E.Message()), 2);
+      LogMapFailure(WideToUtf8(E.Message()));
       FMap->DeleteFile();
     }
     return;
@@ -183,22 +188,33 @@ bool TDatabaseTranslationMemory::WaitForMaps(int TimeoutMs) {
 }
 
 void TDatabaseTranslationMemory::AdoptBuiltMap() {
-  if (!FRemapThread.joinable() || !FRemapEnded) return;
+  // Never inside a unit of work: saving the map writes in a transaction of its own.
+  if (!FRemapThread.joinable() || !FRemapEnded || FWorkDepth > 0) return;
   FRemapThread.join();
-  std::lock_guard<std::mutex> Guard(FMapLock);
-  if (FBuiltMap) {
-    FMap = std::move(FBuiltMap);
-    // The thread's store went with its connection; the map now talks to the memory's.
-    FMap->SetStore(FMapStore.get());
-    // Links stored while the thread read the table.
-    for (const auto& [Stem, Segment] : FPendingLinks) FMap->Link(Stem, Segment);
+  {
+    std::lock_guard<std::mutex> Guard(FMapLock);
+    if (FBuiltMap) {
+      FMap = std::move(FBuiltMap);
+      // The thread's store went with its connection; the map now talks to the memory's.
+      FMap->SetStore(FMapStore.get());
+      // Links stored while the thread read the table.
+      for (const auto& [Stem, Segment] : FPendingLinks) FMap->Link(Stem, Segment);
+    }
+    FPendingLinks.clear();
   }
-  FPendingLinks.clear();
+  if (FMap && FMap->GetState() == msChanged) {
+    try {
+      FMap->Save(GetUserRights(), true);
+    } catch (const Exception& E) {
+      // Kept in memory; saved again when the memory closes.
+      LogMapFailure(WideToUtf8(E.Message()));
+    }
+  }
 }
 
 TTmDynamicMap* TDatabaseTranslationMemory::GetMap() {
   AdoptBuiltMap();
-  return FMap && FMap->GetState() != msInvalid && !IsRemapping() ? FMap.get() : nullptr;
+  return FMap && FMap->GetState() != msInvalid && !FRemapThread.joinable() ? FMap.get() : nullptr;
 }
 
 // ---- the thread --------------------------------------------------------------------------------------
@@ -262,16 +278,18 @@ void TDatabaseTranslationMemory::RemapThreadProc(std::unique_ptr<TQlDatabase> Da
         FRemapEnded = true;
         return;
       }
-      Map->Save(Rights, true);
+      // Stored by the memory on its own connection when it takes the map over: the two
+      // connections never write at the same time.
+      Map->SetState(msChanged);
     }
     Database->Disconnect();
-    if (Map->GetState() == msValid) {
+    if (Map->GetState() == msValid || Map->GetState() == msChanged) {
       std::lock_guard<std::mutex> Guard(FMapLock);
       FBuiltMap = std::move(Map);
     }
   } catch (const std::exception& E) {
     // The next start builds the map again.
-    DebugLog(std::string("Remapping failed: ") + E.what(), 2);
+    LogMapFailure(std::string("Remapping failed: ") + E.what());
     if (Map) Map->DeleteFile();
     try {
       Database->Disconnect();
@@ -285,12 +303,13 @@ void TDatabaseTranslationMemory::MapLink(int StemId, int SegmentStemId) {
   if (!FMap) return;
   {
     std::lock_guard<std::mutex> Guard(FMapLock);
-    if (IsRemapping()) {
+    // A map not yet taken over (or taken over only outside the caller's unit of work) learns
+    // the link when it is.
+    if (FRemapThread.joinable()) {
       FPendingLinks.emplace_back(StemId, SegmentStemId);
       return;
     }
   }
-  AdoptBuiltMap();
   if (FMap->GetState() != msInvalid) FMap->Link(StemId, SegmentStemId);
 }
 

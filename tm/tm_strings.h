@@ -34,6 +34,7 @@ inline constexpr char16_t STmLoginFailed[] =
     u"password again. Letters in passwords\rmust be typed using the correct case.";
 inline constexpr char16_t STmStemTooLong[] =
     u"The following segment has a too long stem and cannot be added to the \rTranslation Memory.\r%s";
+inline constexpr char16_t STmBadLanguage[] = u"\"%0:s\" is not a language code, \"%1:s\" is not added";
 inline constexpr char16_t STmSameLanguage[] = u"The translation language is the same as the native, cannot add it";
 
 // --- stemmers, stop words and map files ---

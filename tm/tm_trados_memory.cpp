@@ -67,7 +67,7 @@ bool TTRADOSTranslationMemory::DeleteObject(TTmBaseObject&, const TTmProgressEve
 
 int TTRADOSTranslationMemory::CountAllRecords() { Refuse("Shouldn't call this method", __LINE__); }
 
-TTmSegmentList TTRADOSTranslationMemory::QueryFuzzyCandidates(const std::vector<int>&, int) {
+TTmSegmentList TTRADOSTranslationMemory::QueryFuzzyCandidates(const std::vector<int>&, int, int) {
   Refuse("Shouldn't call this method", __LINE__);
 }
 

@@ -39,7 +39,7 @@ class TTRADOSTranslationMemory : public TDatabaseTranslationMemory {
   bool DeleteObject(TTmBaseObject&, const TTmProgressEvent&) override;
   int CountAllRecords() override;
   std::unique_ptr<TTmUserObject> FindUser(WideStringView, WideStringView) override { return nullptr; }
-  TTmSegmentList QueryFuzzyCandidates(const std::vector<int>&, int) override;
+  TTmSegmentList QueryFuzzyCandidates(const std::vector<int>&, int, int) override;
 
  protected:
   AnsiString GetSubqueryOperator() override;

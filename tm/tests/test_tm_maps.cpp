@@ -59,7 +59,9 @@ class TmMaps : public ::testing::TestWithParam<tmtest::TTmEngineRow> {
     Memory->SetProperty("Mapped", TQlVariant(Mapped ? 1 : 0));
     EXPECT_TRUE(Memory->Login(u"quillory", u"parnovedik"));
     auto& M = dynamic_cast<TDatabaseTranslationMemory&>(*Memory);
-    if (Wait) EXPECT_TRUE(M.WaitForMaps(120000));
+    if (Wait) {
+      EXPECT_TRUE(M.WaitForMaps(120000));
+    }
     return M;
   }
   void Close() {
