@@ -108,23 +108,11 @@ bool RunToolkit(const std::filesystem::path& Folder, const std::string& Tmx, TFi
   return pclose(P) == 0 && Read == 5;
 }
 
-size_t TakeSize(int& argc, char** argv, const char* Name, size_t Default) {
-  const size_t N = std::strlen(Name);
-  for (int I = 1; I < argc; ++I)
-    if (std::strncmp(argv[I], Name, N) == 0) {
-      const size_t Value = std::strtoul(argv[I] + N, nullptr, 10);
-      for (int J = I; J + 1 < argc; ++J) argv[J] = argv[J + 1];
-      --argc;
-      return Value;
-    }
-  return Default;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  SegmentCount = TakeSize(argc, argv, "--segments=", SegmentCount);
-  ToolkitQueries = TakeSize(argc, argv, "--toolkit-queries=", ToolkitQueries);
+  SegmentCount = qlbench::TakeSize(argc, argv, "--segments=", SegmentCount);
+  ToolkitQueries = qlbench::TakeSize(argc, argv, "--toolkit-queries=", ToolkitQueries);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RegisterSnowballStemmers();
