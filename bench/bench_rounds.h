@@ -22,6 +22,20 @@ inline double CpuSeconds() {
   return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
 }
 
+// The number of an option "--name=N" of the command line, taken out of argv (Google Benchmark
+// refuses options it does not know); Default when absent.
+inline size_t TakeSize(int& argc, char** argv, const char* Name, size_t Default) {
+  const size_t N = std::strlen(Name);
+  for (int I = 1; I < argc; ++I)
+    if (std::strncmp(argv[I], Name, N) == 0) {
+      const size_t Value = std::strtoul(argv[I] + N, nullptr, 10);
+      for (int J = I; J + 1 < argc; ++J) argv[J] = argv[J + 1];
+      --argc;
+      return Value;
+    }
+  return Default;
+}
+
 inline double Median(std::vector<double> V) {
   if (V.empty()) return 0;
   std::sort(V.begin(), V.end());

@@ -149,7 +149,8 @@ void TTmxFile::ReadUnit(TQlXmlFile& Sender, int& Action) {
       Data.NativeLanguage = Code;
       Report = ReportSourceVariant && HasContext;
     } else {
-      Report = Code != NativeLanguage;
+      // A variant without a language is passed on too, so that the receiver can refuse it aloud.
+      Report = Code != NativeLanguage || Code.empty();
     }
     First = false;
     if (!Report || !OnUnit) continue;

@@ -37,6 +37,13 @@ void VisitRows(const TNode& Node, F&& Visit) {
 
 AnsiString LanguageCode(const AnsiString& Culture) { return Culture.substr(0, Culture.find('_')); }
 
+// The culture id of a language, or Default when there is none (a project without a native
+// language): the memory then takes its own source language.
+AnsiString CultureOr(const TLanguage* Language, const AnsiString& Default) {
+  const AnsiString Name = Language ? Language->GetName() : AnsiString();
+  return Name.empty() ? Default : Name;
+}
+
 bool SameCode(const AnsiString& A, const AnsiString& B) {
   return WideSameText(Utf8ToWide(LanguageCode(A)), Utf8ToWide(LanguageCode(B)));
 }
@@ -168,7 +175,7 @@ bool TTmDocumentTranslator::Lookup(const WideString& Text, TRow& Row, TTranslati
   if (!FMemory) return false;
   TLanguage* Target = FDocument.GetLanguage(FLanguageIndex);
   TLanguage* Source = Row.GetNativeLanguage();
-  const AnsiString SourceCode = Source ? Source->GetName() : FMemory->Language;
+  const AnsiString SourceCode = CultureOr(Source, FMemory->Language);
   const AnsiString TargetCode = Target->GetName();
   (void)Translation;
   if (FMemory->GetCache().Find(Text, SourceCode, TargetCode, Percent, Found)) return true;
@@ -200,8 +207,7 @@ int SaveToTranslationMemory(TDocument& Document, TTranslationMemories& Memories)
     Memory->SetOnError([Task](TTmTranslationMemory&, const WideString& Message) {
       if (Task) Task->WriteError(Message);
     });
-    const AnsiString NativeCode =
-        Document.GetNativeLanguage() ? Document.GetNativeLanguage()->GetName() : Memory->Language;
+    const AnsiString NativeCode = CultureOr(Document.GetNativeLanguage(), Memory->Language);
     Memory->SelectDocument(Utf8ToWide(Document.GetFileName()), LanguageCode(NativeCode));
     std::function<void(TNode&)> Walk = [&](TNode& Node) {
       for (int R = 0; R < Node.GetRowCount(); ++R) {
@@ -209,7 +215,7 @@ int SaveToTranslationMemory(TDocument& Document, TTranslationMemories& Memories)
         if (!Row.IsStringRow() || !Row.GetEnabled()) continue;
         const WideString Native = FieldText(Row.GetNative());
         TLanguage* RowNative = Row.GetNativeLanguage();
-        const AnsiString RowCode = RowNative ? RowNative->GetName() : NativeCode;
+        const AnsiString RowCode = CultureOr(RowNative, NativeCode);
         for (int I = 0; I < Row.GetTranslationCount(); ++I) {
           TTranslation& Translation = *Row.GetTranslation(I);
           if (Translation.IsEmpty()) continue;

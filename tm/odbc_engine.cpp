@@ -18,7 +18,7 @@ namespace ql {
 namespace {
 
 #define QL_ODBC_FUNCTIONS(X) X(SQLAllocHandle) X(SQLBindParameter) X(SQLColumns) X(SQLDataSources) \
-  X(SQLDescribeColW) X(SQLDisconnect) X(SQLDriverConnectW) X(SQLEndTran) X(SQLExecute) X(SQLFetch) \
+  X(SQLDescribeColW) X(SQLDrivers) X(SQLDisconnect) X(SQLDriverConnectW) X(SQLEndTran) X(SQLExecute) X(SQLFetch) \
   X(SQLFreeHandle) X(SQLFreeStmt) X(SQLGetConnectAttr) X(SQLGetData) X(SQLGetDiagRec) X(SQLGetInfo) \
   X(SQLNumParams) X(SQLNumResultCols) X(SQLPrepareW) X(SQLPrimaryKeys) X(SQLRowCount) X(SQLSetConnectAttr) \
   X(SQLSetEnvAttr) X(SQLStatistics) X(SQLTables)
@@ -432,6 +432,23 @@ AnsiString OdbcDataSourceDriver(const AnsiString& DataSourceName) {
   }
   Odbc().SQLFreeHandle(SQL_HANDLE_ENV, Env);
   return Driver;
+}
+
+bool OdbcDriverInstalled(const AnsiString& Driver) {
+  SQLHENV Env = SQL_NULL_HENV;
+  if (!SQL_SUCCEEDED(Odbc().SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &Env))) return false;
+  Odbc().SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  bool Found = false;
+  SQLCHAR Name[256], Attributes[1024];
+  SQLSMALLINT NameLength = 0, AttributesLength = 0;
+  SQLUSMALLINT Direction = SQL_FETCH_FIRST;
+  while (!Found && Odbc().SQLDrivers(Env, Direction, Name, sizeof Name, &NameLength, Attributes, sizeof Attributes,
+                                     &AttributesLength) == SQL_SUCCESS) {
+    Direction = SQL_FETCH_NEXT;
+    Found = strcasecmp(reinterpret_cast<const char*>(Name), Driver.c_str()) == 0;
+  }
+  Odbc().SQLFreeHandle(SQL_HANDLE_ENV, Env);
+  return Found;
 }
 
 }  // namespace ql

@@ -46,34 +46,6 @@ WideString ParamValue(const std::vector<WideString>& Lines, WideStringView Name)
   return {};
 }
 
-// The stream form: 32-bit little-endian lengths, then UTF-16 code units or bytes. Lengths are
-// checked against the bytes that remain before anything is read.
-uint32_t ReadLength(TStream& Stream, uint32_t UnitSize) {
-  const uint32_t Length = Stream.ReadUInt32();
-  if (static_cast<int64_t>(Length) * UnitSize > Stream.GetSize() - Stream.GetPosition())
-    throw EReadError(u"Stream read error");
-  return Length;
-}
-
-void WriteWide(TStream& Stream, const WideString& Text) {
-  Stream.WriteUInt32(static_cast<uint32_t>(Text.size()));
-  for (WideChar C : Text) Stream.WriteUInt16(static_cast<uint16_t>(C));
-}
-
-WideString ReadWide(TStream& Stream) {
-  const uint32_t Length = ReadLength(Stream, 2);
-  WideString Text;
-  Text.reserve(Length);
-  for (uint32_t I = 0; I < Length; ++I) Text += static_cast<WideChar>(Stream.ReadUInt16());
-  return Text;
-}
-
-void WriteAnsi(TStream& Stream, const AnsiString& Text) {
-  Stream.WriteUInt32(static_cast<uint32_t>(Text.size()));
-  Stream.WriteBytes(Text);
-}
-
-AnsiString ReadAnsi(TStream& Stream) { return Stream.ReadBytes(ReadLength(Stream, 1)); }
 
 // The generic provider: parameters, statements, datasets and parameters of queries over one engine.
 class TQlBaseProvider : public IQlProvider, public std::enable_shared_from_this<TQlBaseProvider> {
@@ -89,26 +61,26 @@ class TQlBaseProvider : public IQlProvider, public std::enable_shared_from_this<
     return Copy;
   }
   void SaveToStream(TStream& Stream) const override {
-    WriteWide(Stream, Name);
-    WriteAnsi(Stream, Protocol);
-    WriteWide(Stream, Address);
-    WriteWide(Stream, User);
-    WriteWide(Stream, Schema);
+    WriteStreamWide(Stream, Name);
+    WriteStreamAnsi(Stream, Protocol);
+    WriteStreamWide(Stream, Address);
+    WriteStreamWide(Stream, User);
+    WriteStreamWide(Stream, Schema);
     const AnsiString Plain = WideToUtf8(Password);
-    WriteAnsi(Stream, EncipherString(Plain, WideToAnsi(User, 0), std::max<int>(48, static_cast<int>(Plain.size())), false));
+    WriteStreamAnsi(Stream, EncipherString(Plain, WideToAnsi(User, 0), std::max<int>(48, static_cast<int>(Plain.size())), false));
     Stream.WriteUInt32(static_cast<uint32_t>(Params.size()));
-    for (const WideString& Line : Params) WriteWide(Stream, Line);
+    for (const WideString& Line : Params) WriteStreamWide(Stream, Line);
   }
   void LoadFromStream(TStream& Stream) override {
-    Name = ReadWide(Stream);
-    Protocol = ReadAnsi(Stream);
-    Address = ReadWide(Stream);
-    User = ReadWide(Stream);
-    Schema = ReadWide(Stream);
-    Password = Utf8ToWide(DecipherString(ReadAnsi(Stream), WideToAnsi(User, 0), false));
+    Name = ReadStreamWide(Stream);
+    Protocol = ReadStreamAnsi(Stream);
+    Address = ReadStreamWide(Stream);
+    User = ReadStreamWide(Stream);
+    Schema = ReadStreamWide(Stream);
+    Password = Utf8ToWide(DecipherString(ReadStreamAnsi(Stream), WideToAnsi(User, 0), false));
     const uint32_t Count = Stream.ReadUInt32();
     Params.clear();
-    for (uint32_t I = 0; I < Count && Stream.GetPosition() < Stream.GetSize(); ++I) AddParam(ReadWide(Stream), Params);
+    for (uint32_t I = 0; I < Count && Stream.GetPosition() < Stream.GetSize(); ++I) AddParam(ReadStreamWide(Stream), Params);
   }
   void AssignFrom(const IQlProvider& Other) override {
     Name = Other.GetParam("DatabaseName");
@@ -604,9 +576,16 @@ class TQlADOProvider : public TQlBaseProvider {
     static const char* const Supported[] = {"MICROSOFT ACCESS DRIVER", "SQL SERVER", "ORACLE ODBC DRIVER",
                                             "ORACLE IN ORACLE9I",     "ORACLE7",    "SQL NATIVE CLIENT",
                                             "SQLITE",                 "MARIADB",    "MYSQL"};
+    // The drivers of the Windows back-ends have no client here unless one was installed.
+    static const char* const WindowsOnly[] = {"MICROSOFT ACCESS DRIVER", "SQL SERVER", "SQL NATIVE CLIENT", "ORACLE"};
     const AnsiString U = UpperCaseAscii(Driver);
     for (const char* Name : Supported)
-      if (!U.empty() && U.find(Name) != AnsiString::npos) return;
+      if (!U.empty() && U.find(Name) != AnsiString::npos) {
+        for (const char* Windows : WindowsOnly)
+          if (U.find(Windows) != AnsiString::npos && !OdbcDriverInstalled(Driver))
+            throw QlDBException(Format(res::SBackEndNotSupported, {Utf8ToWide(Driver)}));
+        return;
+      }
     throw QlDBException(Format(res::SUnsupportedDriver, {Utf8ToWide(Driver)}));
   }
 };
@@ -667,6 +646,48 @@ class TQlExternalProvider : public TQlBaseProvider {
 };
 
 }  // namespace
+
+// The stream form: 32-bit little-endian lengths, then UTF-16 code units or bytes. Lengths are
+// checked against the bytes that remain before anything is read.
+uint32_t ReadStreamLength(TStream& Stream, uint32_t UnitSize) {
+  const uint32_t Length = Stream.ReadUInt32();
+  if (static_cast<int64_t>(Length) * UnitSize > Stream.GetSize() - Stream.GetPosition())
+    throw EReadError(u"Stream read error");
+  return Length;
+}
+
+void WriteStreamWide(TStream& Stream, const WideString& Text) {
+  Stream.WriteUInt32(static_cast<uint32_t>(Text.size()));
+  for (WideChar C : Text) Stream.WriteUInt16(static_cast<uint16_t>(C));
+}
+
+WideString ReadStreamWide(TStream& Stream) {
+  const uint32_t Length = ReadStreamLength(Stream, 2);
+  WideString Text;
+  Text.reserve(Length);
+  for (uint32_t I = 0; I < Length; ++I) Text += static_cast<WideChar>(Stream.ReadUInt16());
+  return Text;
+}
+
+void WriteStreamAnsi(TStream& Stream, const AnsiString& Text) {
+  Stream.WriteUInt32(static_cast<uint32_t>(Text.size()));
+  Stream.WriteBytes(Text);
+}
+
+AnsiString ReadStreamAnsi(TStream& Stream) { return Stream.ReadBytes(ReadStreamLength(Stream, 1)); }
+
+void CheckWholeProviderStream(TStream& Stream) {
+  const int64_t Start = Stream.GetPosition();
+  try {
+    for (const uint32_t Unit : {2u, 1u, 2u, 2u, 2u, 1u}) Stream.Seek(ReadStreamLength(Stream, Unit) * Unit, TSeekOrigin::soCurrent);
+    const uint32_t Count = Stream.ReadUInt32();
+    for (uint32_t I = 0; I < Count; ++I) Stream.Seek(ReadStreamLength(Stream, 2) * 2, TSeekOrigin::soCurrent);
+  } catch (...) {
+    Stream.SetPosition(Start);
+    throw;
+  }
+  Stream.SetPosition(Start);
+}
 
 bool IsPlainSqlName(std::string_view Name) {
   if (Name.empty() || (Name[0] >= '0' && Name[0] <= '9')) return false;

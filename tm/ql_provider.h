@@ -92,4 +92,16 @@ inline constexpr char DbisamFileName[] = "database.sqlite";
 // "_" and "$", not starting with a digit.
 bool IsPlainSqlName(std::string_view Name);
 
+// The stream form of connections and sessions: 32-bit little-endian lengths (characters of wide
+// text, bytes of 8-bit text), then UTF-16 code units or bytes. A length is checked against the
+// bytes that remain before anything is read (EReadError).
+uint32_t ReadStreamLength(TStream& Stream, uint32_t UnitSize);
+void WriteStreamWide(TStream& Stream, const WideString& Text);
+WideString ReadStreamWide(TStream& Stream);
+void WriteStreamAnsi(TStream& Stream, const AnsiString& Text);
+AnsiString ReadStreamAnsi(TStream& Stream);
+// Raises EReadError unless every field and every counted line of a provider's stream form is
+// there (a provider reads a stream that ends early as far as it goes); the position stays.
+void CheckWholeProviderStream(TStream& Stream);
+
 }  // namespace ql

@@ -75,6 +75,8 @@ std::unique_ptr<TQlSqlEngine> OpenFirebirdEngine(const TQlFirebirdLogin& Login);
 std::unique_ptr<TQlSqlEngine> OpenOdbcEngine(const AnsiString& ConnectionString);
 // The driver description of an ODBC data source name; empty when it is not defined.
 AnsiString OdbcDataSourceDriver(const AnsiString& DataSourceName);
+// Whether the driver manager knows a driver of that name (case ignored).
+bool OdbcDriverInstalled(const AnsiString& Driver);
 
 // Name as one identifier between Quote characters, a Quote inside it doubled.
 AnsiString QuoteIdentifier(const AnsiString& Name, char Quote);

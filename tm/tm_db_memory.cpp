@@ -8,6 +8,7 @@
 #include "core/locale_tables.h"
 #include "tm/ql_dataset.h"
 #include "tm/ql_provider.h"
+#include "tm/tm_backend_memories.h"
 #include "tm/sql_engine.h"
 #include "tm/tm_common.h"
 #include "tm/tm_locks.h"
@@ -88,6 +89,7 @@ void TDatabaseTranslationMemory::Start() {
 }
 
 TDatabaseTranslationMemory::~TDatabaseTranslationMemory() {
+  StopMaps();
   FTables.reset();
   try {
     FreeQueries();
@@ -115,9 +117,11 @@ void TDatabaseTranslationMemory::Open() {
   }
   // Table datasets are read when first used: reading every table here would read the memory.
   LanguageChanged();
+  StartMaps();
 }
 
 void TDatabaseTranslationMemory::Close() {
+  StopMaps();
   FTables.reset();
   FreeQueries();
   FLanguageObject.reset();
@@ -172,12 +176,22 @@ void TDatabaseTranslationMemory::CreateTableDataSets() {
 // ---- transactions ------------------------------------------------------------------------------------
 
 void TDatabaseTranslationMemory::StartWork() {
-  if (FWorkDepth++ > 0) return;
+  if (FWorkDepth > 0) {
+    ++FWorkDepth;
+    return;
+  }
+  // A transaction that cannot start (the server gone) leaves no level behind.
   FWorkHandle = FDatabase->StartTransaction();
+  FWorkDepth = 1;
   if (FWorkHandle) return;
   // Back-ends whose provider keeps no transactions still have the engine's own.
   if (TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection()) {
-    Engine->StartTransaction();
+    try {
+      Engine->StartTransaction();
+    } catch (...) {
+      FWorkDepth = 0;
+      throw;
+    }
     FEngineWork = true;
   }
 }
@@ -252,27 +266,21 @@ bool TDatabaseTranslationMemory::LocateFresh(TTmBaseObject& Record, TQlDataSet& 
   return Record.Locate(Table);
 }
 
-std::unique_ptr<TQlDataSet> TDatabaseTranslationMemory::OpenKeyQuery(const TQlClass& RecordClass,
-                                                                     const AnsiString& KeyFields, bool CaseInsensitive,
-                                                                     const std::vector<TQlVariant>& Values) {
+AnsiString TDatabaseTranslationMemory::KeyCondition(const TTmTableDef& Table, const AnsiString& KeyFields,
+                                                    const std::vector<TQlVariant>& Values, const char* Join,
+                                                    bool CaseInsensitive, std::vector<TQlVariant>& Bound) {
+  AnsiString Sql;
   const std::vector<AnsiString> Keys = SplitFieldNames(KeyFields);
-  if (Keys.empty()) throw EAssertionFailed("Cannot handle an empty parameter list", __FILE__, __LINE__);
-  if (Values.empty()) throw EAssertionFailed("Cannot handle an empty array of values", __FILE__, __LINE__);
-  const TTmTableDef* Table = FindTmTableDef(TmTableNameOfClass(RecordClass));
-  if (!Table) throw TmException(Format(res::STmTableMissing, {Utf8ToWide(TmTableNameOfClass(RecordClass))}));
-  AnsiString Sql = AnsiString("SELECT * FROM ") + Table->Name + " WHERE ";
-  std::vector<TQlVariant> Bound;
   const bool Sqlite = FDatabase->GetProviderKind() == pkDbisam;
   for (size_t I = 0; I < Keys.size(); ++I) {
-    const TTmColumnDef* Column = Table->FindColumn(Keys[I]);
-    if (!Column) throw TmException(Format(res::STmNotAColumn, {Utf8ToWide(Keys[I]), Utf8ToWide(Table->Name)}));
+    // Only column names of the table reach the statement; values are bound.
+    const TTmColumnDef* Column = Table.FindColumn(Keys[I]);
+    if (!Column) throw TmException(Format(res::STmNotAColumn, {Utf8ToWide(Keys[I]), Utf8ToWide(Table.Name)}));
     const TQlVariant Value = ColumnValue(Column->Name, I < Values.size() ? Values[I] : TQlVariant());
-    if (I) Sql += " AND ";
+    Sql += I ? AnsiString(" ") + Join + " " : AnsiString(" WHERE ");
     if (Value.IsNull()) {
       Sql += AnsiString(Column->Name) + " IS NULL";
-      continue;
-    }
-    if (CaseInsensitive && Value.IsText()) {
+    } else if (CaseInsensitive && Value.IsText()) {
       Sql += Format(FDatabase->GetProvider().GetUpperFormat(), {AnsiString(Column->Name)}) + "=:" + Column->Name;
       // SQLite's Upper() changes ASCII letters only: the value is upper-cased the same way.
       Bound.push_back(Sqlite ? TQlVariant(UpperCaseAscii(Value.AsString()))
@@ -282,10 +290,62 @@ std::unique_ptr<TQlDataSet> TDatabaseTranslationMemory::OpenKeyQuery(const TQlCl
       Bound.push_back(Value);
     }
   }
-  return OpenQuery(Sql, Bound);
+  return Sql;
+}
+
+std::unique_ptr<TQlDataSet> TDatabaseTranslationMemory::OpenKeyQuery(const TQlClass& RecordClass,
+                                                                     const AnsiString& KeyFields, bool CaseInsensitive,
+                                                                     const std::vector<TQlVariant>& Values) {
+  if (SplitFieldNames(KeyFields).empty())
+    throw EAssertionFailed("Cannot handle an empty parameter list", __FILE__, __LINE__);
+  if (Values.empty()) throw EAssertionFailed("Cannot handle an empty array of values", __FILE__, __LINE__);
+  const TTmTableDef* Table = FindTmTableDef(TmTableNameOfClass(RecordClass));
+  if (!Table) throw TmException(Format(res::STmTableMissing, {Utf8ToWide(TmTableNameOfClass(RecordClass))}));
+  std::vector<TQlVariant> Bound;
+  const AnsiString Where = KeyCondition(*Table, KeyFields, Values, "AND", CaseInsensitive, Bound);
+  return OpenQuery(AnsiString("SELECT * FROM ") + Table->Name + Where, Bound);
+}
+
+TQlDataSet& TDatabaseTranslationMemory::KeptStatement(const AnsiString& Sql) {
+  for (auto& [Text, Statement] : FKept)
+    if (Text == Sql) {
+      if (Statement->Active()) Statement->Close();
+      return *Statement;
+    }
+  if (!FDatabase->IsConnected()) FDatabase->Connect();
+  FKept.emplace_back(Sql, FDatabase->CreateQuery(Sql, true));
+  return *FKept.back().second;
 }
 
 // ---- record access -----------------------------------------------------------------------------------
+
+int TDatabaseTranslationMemory::InsertObject(TTmBaseObject& Record) {
+  auto* IdRecord = dynamic_cast<TTmIdObject*>(&Record);
+  auto* Stemmed = dynamic_cast<TTmStemmedObject*>(&Record);
+  // Only an id this memory hands out is changed; a caller's own id stays, whatever happens.
+  const bool OwnId = IdRecord && !IdRecord->Identity && IdRecord->GetId() == -1;
+  const bool OwnNode = Stemmed && Stemmed->Node == -1;
+  int Step = 1;
+  for (int Attempt = 0;; ++Attempt) {
+    try {
+      return TTmTranslationMemory::InsertObject(Record);
+    } catch (const Exception& E) {
+      if (!OwnId || IdRecord->GetId() == -1 || !IsDuplicateKeyError(E)) throw;
+      // A duplicate of another key (a text another writer stored first) is the caller's to handle.
+      const TTmTableDef* Table = FindTmTableDef(Record.GetTableName());
+      if (!Table ||
+          ScalarQuery(AnsiString("SELECT COUNT(*) FROM ") + Table->Name + " WHERE ID=:ID", {IdRecord->GetId()}, 0) == 0)
+        throw;
+      if (Attempt >= 30) throw TmException(Format(res::STmIdsExhausted, {Utf8ToWide(Record.GetTableName())}));
+      // Another writer took the id since it was read: a new one, past the taken one, and further
+      // each time in case the back-end still shows an older state of the table.
+      const int Taken = IdRecord->GetId();
+      IdRecord->SetId(std::max(NewId(Record.GetTableName()), Taken + Step));
+      Step *= 2;
+      if (OwnNode) Stemmed->Node = IdRecord->GetId();
+    }
+  }
+}
 
 void TDatabaseTranslationMemory::AppendObject(TTmBaseObject& Record) {
   TQlDataSet& Table = TableOf(Record);
@@ -500,26 +560,12 @@ int TDatabaseTranslationMemory::DoCountObjects(int Kind, const AnsiString& KeyFi
   else if (Kind == 0) Column = "DATA";
   else if (Kind == 8) Column = "NAME";
   else Column = Table->Columns.front().Name;
-  AnsiString Sql = "SELECT COUNT(" + Column + ") FROM " + Table->Name;
+  // Only column names are taken: a condition written as text is refused, values are bound.
+  const AnsiString Join = Conjunction.empty() ? AnsiString("AND") : UpperCaseAscii(Conjunction);
+  if (Join != "AND" && Join != "OR") throw TmException(Format(res::STmNotAConjunction, {Utf8ToWide(Conjunction)}));
   std::vector<TQlVariant> Bound;
-  const std::vector<AnsiString> Keys = SplitFieldNames(KeyFields);
-  if (!Keys.empty()) {
-    // Only column names are taken: a condition written as text is refused, values are bound.
-    AnsiString Join = Conjunction.empty() ? AnsiString("AND") : UpperCaseAscii(Conjunction);
-    if (Join != "AND" && Join != "OR") throw TmException(Format(res::STmNotAConjunction, {Utf8ToWide(Conjunction)}));
-    for (size_t I = 0; I < Keys.size(); ++I) {
-      const TTmColumnDef* Def = Table->FindColumn(Keys[I]);
-      if (!Def) throw TmException(Format(res::STmNotAColumn, {Utf8ToWide(Keys[I]), Utf8ToWide(Table->Name)}));
-      const TQlVariant Value = ColumnValue(Def->Name, I < Values.size() ? Values[I] : TQlVariant());
-      Sql += (I ? " " + Join + " " : AnsiString(" WHERE ")) + Def->Name;
-      if (Value.IsNull()) {
-        Sql += " IS NULL";
-      } else {
-        Sql += AnsiString("=:") + Def->Name;
-        Bound.push_back(Value);
-      }
-    }
-  }
+  const AnsiString Sql = "SELECT COUNT(" + Column + ") FROM " + Table->Name +
+                         KeyCondition(*Table, KeyFields, Values, Join.c_str(), false, Bound);
   return static_cast<int>(ScalarQuery(Sql, Bound, 0));
 }
 
@@ -530,21 +576,9 @@ void TDatabaseTranslationMemory::DoDeleteObjects(const TQlClass& RecordClass, co
   if (Kind != 6 && Kind != 9) {
     const TTmTableDef* Table = FindTmTableDef(TmTableNameOfKind(Kind));
     if (!Table) throw TmException(Format(res::STmTableMissing, {Utf8ToWide(TmTableNameOfKind(Kind))}));
-    AnsiString Sql = AnsiString("DELETE FROM ") + Table->Name;
     std::vector<TQlVariant> Bound;
-    const std::vector<AnsiString> Keys = SplitFieldNames(KeyFields);
-    for (size_t I = 0; I < Keys.size(); ++I) {
-      const TTmColumnDef* Def = Table->FindColumn(Keys[I]);
-      if (!Def) throw TmException(Format(res::STmNotAColumn, {Utf8ToWide(Keys[I]), Utf8ToWide(Table->Name)}));
-      const TQlVariant Value = ColumnValue(Def->Name, I < Values.size() ? Values[I] : TQlVariant());
-      Sql += (I ? AnsiString(" AND ") : AnsiString(" WHERE ")) + Def->Name;
-      if (Value.IsNull()) {
-        Sql += " IS NULL";
-      } else {
-        Sql += AnsiString("=:") + Def->Name;
-        Bound.push_back(Value);
-      }
-    }
+    const AnsiString Sql =
+        AnsiString("DELETE FROM ") + Table->Name + KeyCondition(*Table, KeyFields, Values, "AND", false, Bound);
     Execute(Sql, Bound);
     if (TQlDataSet* T = FTables ? FTables->Find(Table->Name) : nullptr) {
       T->Close();

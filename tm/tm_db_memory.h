@@ -5,15 +5,40 @@
 // the back-end.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "tm/ql_database.h"
 #include "tm/tm_memory.h"
 #include "tm/tm_schema.h"
 #include "tm/tm_shared.h"
+#include "tm/tm_stem_map.h"
 
 namespace ql {
+
+class TStream;
+class TQlXmlTag;
+
+// The map's header row and stored pages ("QLMAPSHEADER", "QLMAP") over one connection. The remap
+// thread has one over its own connection.
+class TTmDatabaseMapStore : public ITmMapStore {
+ public:
+  explicit TTmDatabaseMapStore(TQlDatabase& Database) : FDatabase(Database) {}
+  bool FirstHeader(TTmMapHeaderRow& Row) override;
+  int32_t InsertHeader(double Changed, int32_t Pages) override;
+  int CountPages(int32_t HeaderId) override;
+  void ReadPages(int32_t HeaderId, const std::function<bool(std::string_view Data)>& Page) override;
+  void ReplacePages(const TTmMapHeaderRow& Header, const std::vector<std::string>& Pages) override;
+  // The user named in the header rows it writes.
+  int EditorId = -1;
+
+ private:
+  int32_t NextId(const char* Table);
+  TQlDatabase& FDatabase;
+};
 
 class TDatabaseTranslationMemory : public TTmTranslationMemory {
  public:
@@ -36,6 +61,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void Close() override;
   int NewId(const AnsiString& TableName) override;
   void AppendObject(TTmBaseObject& Record) override;
+  // A new id taken meanwhile by another writer is detected and the row inserted with another.
+  int InsertObject(TTmBaseObject& Record) override;
   std::unique_ptr<TTmBaseObject> DoFindObject(const TQlClass& RecordClass, const AnsiString& KeyFields,
                                               bool CaseInsensitive, const std::vector<TQlVariant>& Values) override;
   void DoEnumObjects(const TQlClass& RecordClass, const AnsiString& KeyFields, bool CaseInsensitive,
@@ -63,6 +90,33 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void LoadLanguages() override;
   void LanguageChanged() override;
   void LoadStopWords() override;
+  // Which database types the back-end class serves.
+  virtual bool AcceptsDatabaseType(TQlDatabaseType DatabaseType) const = 0;
+  void Repair(const TTmProgressEvent& OnProgress) override;
+
+  // The logical map (fuzzy memories with "Mapped" and a "MapName"): loaded, or rebuilt from the
+  // stem links, by a thread with a connection of its own; stopped through a flag it tests, and
+  // joined before the memory closes.
+  void StartMaps();
+  void StopMaps();
+  bool IsRemapping() const override;
+  bool SearchesWhileRemapping() const override { return true; }
+  // Waits until the remap thread ended (at most TimeoutMs); true when none runs any more.
+  bool WaitForMaps(int TimeoutMs);
+  // The map in use, or nullptr (none, or being rebuilt).
+  TTmDynamicMap* GetMap();
+  // The sorted segment stems that share at least MinCommon of StemIds and have at most MaxStems
+  // stems (MaxStems < 0: any number); stems in more segment stems than the threshold are left out.
+  std::vector<int> FindMapCandidates(const std::vector<int>& StemIds, int MinCommon, int MaxStems);
+
+  // The session: what reaches the memory again (back-end type, language, version, user, the
+  // connection's settings), as a stream or as the element "tm".
+  void SaveSessionToStream(TStream& Stream, bool WithLogin);
+  void LoadSessionFromStream(TStream& Stream);
+  void SaveSessionToXml(TQlXmlTag& Tag, bool WithLogin);
+  void LoadSessionFromXml(TQlXmlTag& Tag);
+  // The user of a restored session: the row of that name whose stored password form is Credential.
+  std::unique_ptr<TTmUserObject> FindSessionUser(WideStringView UserName, const AnsiString& Credential);
 
   // Users and segment locks (locks only in multi-user memories; -1 means the logged-in user).
   // ChangePassword reports "Invalid password" when OldPassword is not the user's.
@@ -104,7 +158,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
                                                 int Node) override;
   TTmSegmentList FindFuzzyCandidates(int LanguageId, double MinMatch) override;
   TTmSegmentList FindStemCandidates(int LanguageId) override;
-  TTmSegmentList QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId);
+  // Segments of the language whose segment stem shares at least MinCommon of StemIds.
+  virtual TTmSegmentList QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId, int MinCommon = 1);
   // The sorted ids of the segmenter's stems that the memory knows.
   std::vector<int> FindStemIds();
   bool EnumTranslations(const TTmMatch& Match, int LanguageId, uint8_t MinStatus, const TTmMatchEvent& OnMatch) override;
@@ -145,6 +200,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // The text into DATA and HOTKEY, or DATA_L and HASHVALUE when its UTF-8 form is too long.
   void FillSegment(TTmSegmentObject& Segment, WideStringView Text) const;
   bool IsLinked(int DocumentId, int SegmentId);
+  // Column=:Param, compared as the column's case-insensitive index compares.
+  AnsiString NoCaseEquals(const char* Column, const char* Param) const;
   // A link of the segment to the document unless there is one (or no document).
   void LinkSegment(int DocumentId, int SegmentId);
 
@@ -163,6 +220,20 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // is NULL. Every field must be a column of the table.
   std::unique_ptr<TQlDataSet> OpenKeyQuery(const TQlClass& RecordClass, const AnsiString& KeyFields,
                                            bool CaseInsensitive, const std::vector<TQlVariant>& Values);
+  // The condition " WHERE a=:a <Join> b IS NULL ..." over key columns of Table (each must be one),
+  // the values that are not NULL appended to Bound; empty without keys. CaseInsensitive compares
+  // texts upper-cased.
+  AnsiString KeyCondition(const TTmTableDef& Table, const AnsiString& KeyFields, const std::vector<TQlVariant>& Values,
+                          const char* Join, bool CaseInsensitive, std::vector<TQlVariant>& Bound);
+  // A prepared statement kept for the life of the connection, by its text.
+  TQlDataSet& KeptStatement(const AnsiString& Sql);
+  // Inserts the record, and when the id it was given was taken meanwhile by another writer, again
+  // with a new one.
+  void AppendWithNewIds(TTmBaseObject& Record);
+  // Reports a stored stem link to the map in use.
+  void MapLink(int StemId, int SegmentStemId);
+  // The candidate segments of a percentage search through the map.
+  TTmSegmentList MapFuzzyCandidates(int LanguageId, double MinMatch);
   // A statement with values bound by position, run (no rows) or opened.
   void Execute(const AnsiString& Sql, const std::vector<TQlVariant>& Values);
   std::unique_ptr<TQlDataSet> OpenQuery(const AnsiString& Sql, const std::vector<TQlVariant>& Values);
@@ -181,7 +252,21 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   bool FEngineWork = false;
 
  private:
+  void RemapThreadProc(std::unique_ptr<TQlDatabase> Database, uint8_t Rights, std::filesystem::path FileName,
+                       int EditorId);
+  void AdoptBuiltMap();
+
   bool FCreateIfMissing = false;
+  std::vector<std::pair<AnsiString, std::unique_ptr<TQlDataSet>>> FKept;
+  std::unique_ptr<TTmDatabaseMapStore> FMapStore;
+  std::unique_ptr<TTmDynamicMap> FMap;
+  std::thread FRemapThread;
+  std::atomic<bool> FStopRemap{false};
+  std::atomic<bool> FRemapEnded{true};
+  // Guards what the remap thread hands over: the map it built and the links stored meanwhile.
+  mutable std::mutex FMapLock;
+  std::unique_ptr<TTmDynamicMap> FBuiltMap;
+  std::vector<std::pair<int, int>> FPendingLinks;
 };
 
 // A memory of the back-end class T, started.
@@ -192,23 +277,5 @@ std::shared_ptr<T> StartTranslationMemory(const AnsiString& Language, bool Creat
   Memory->Start();
   return Memory;
 }
-
-// The embedded memory: one SQLite file in the memory's folder.
-class TDBISAMTranslationMemory : public TDatabaseTranslationMemory {
- public:
-  using TDatabaseTranslationMemory::TDatabaseTranslationMemory;
-
- protected:
-  AnsiString GetSubqueryOperator() override { return "IN"; }
-};
-
-// A memory on a MySQL (MariaDB) server.
-class TMySQLTranslationMemory : public TDatabaseTranslationMemory {
- public:
-  using TDatabaseTranslationMemory::TDatabaseTranslationMemory;
-
- protected:
-  AnsiString GetSubqueryOperator() override { return "="; }
-};
 
 }  // namespace ql

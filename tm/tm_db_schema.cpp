@@ -418,6 +418,9 @@ void TDatabaseTranslationMemory::PrepareQueries() {
 }
 
 void TDatabaseTranslationMemory::FreeQueries() {
+  if (FDatabase->IsConnected())
+    for (auto& Kept : FKept) FDatabase->Unprepare(*Kept.second);
+  FKept.clear();
   if (!FQueries) return;
   if (FDatabase->IsConnected())
     for (int I = 0; I < FQueries->Count(); ++I)

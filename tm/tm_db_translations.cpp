@@ -1,12 +1,14 @@
 // Storing pairs of a native text and its translation in a database memory, and finding the
 // segments and translations of a text again.
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "core/format.h"
 #include "core/str_utils.h"
 #include "core/time_stamp.h"
 #include "tm/ql_dataset.h"
+#include "tm/tm_backend_memories.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_strings.h"
@@ -40,6 +42,12 @@ TTmSegmentList ReadSegments(TQlDataSet& Query) {
 
 }  // namespace
 
+// "=" against a case-insensitive index: SQLite reaches such an index only through the same
+// collation (ASCII letters folded; the callers compare in full where that matters).
+AnsiString TDatabaseTranslationMemory::NoCaseEquals(const char* Column, const char* Param) const {
+  return AnsiString(Column) + "=:" + Param + (FDatabase->GetProviderKind() == pkDbisam ? " COLLATE NOCASE" : "");
+}
+
 // ---- storing -----------------------------------------------------------------------------------------
 
 bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStringView Translation, int LockId,
@@ -52,17 +60,22 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
   WideString NativeText(Native), TranslationText(Translation);
   WideTrimVar(NativeText);
   WideTrimVar(TranslationText);
-  StartWork();
-  try {
-    StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, Document ? Document->GetId() : -1,
-                              TranslationLanguage);
-    CommitWork();
-  } catch (const Exception& E) {
-    RollbackWork();
-    ReportError(E.Message());
-    return false;
+  // A unit of work the server ended (deadlock with another writer) runs again, a few times.
+  for (int Attempt = 0;; ++Attempt) {
+    const bool Outermost = FWorkDepth == 0;
+    try {
+      StartWork();
+      StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, Document ? Document->GetId() : -1,
+                                TranslationLanguage);
+      CommitWork();
+      return true;
+    } catch (const Exception& E) {
+      RollbackWork();
+      if (Outermost && Attempt < 5 && IsRetryableWorkError(E)) continue;
+      ReportError(E.Message());
+      return false;
+    }
   }
-  return true;
 }
 
 void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native, WideStringView Translation,
@@ -178,20 +191,39 @@ void TDatabaseTranslationMemory::LinkSegment(int DocumentId, int SegmentId) {
 }
 
 int TDatabaseTranslationMemory::GetStemId(const WideString& Stem) {
-  const int64_t Id = ScalarQuery("SELECT ID FROM QLSTEM WHERE DATA=:DATA", {StemValue(Stem)}, -1);
+  const int64_t Id = ScalarQuery("SELECT ID FROM QLSTEM WHERE " + NoCaseEquals("DATA", "DATA"), {StemValue(Stem)}, -1);
   if (Id != -1) return static_cast<int>(Id);
   auto Row = CreateTmObject<TTmStemObject>();
   Row->Data = Stem.substr(0, StemColumnSize);
-  return InsertObject(*Row);
+  try {
+    return InsertObject(*Row);
+  } catch (const Exception& E) {
+    // Another writer stored the stem since it was looked up: that row is the stem.
+    if (!IsDuplicateKeyError(E)) throw;
+    const int64_t Stored = ScalarQuery("SELECT ID FROM QLSTEM WHERE DATA=:DATA", {StemValue(Stem)}, -1);
+    if (Stored == -1) throw;
+    return static_cast<int>(Stored);
+  }
 }
 
 int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
   const int64_t Found =
-      ScalarQuery("SELECT ID FROM QLSEGMENTSTEM WHERE DATA=:DATA", {TQlVariant(WideToUtf8(StemText))}, -1);
+      ScalarQuery("SELECT ID FROM QLSEGMENTSTEM WHERE " + NoCaseEquals("DATA", "DATA"),
+                  {TQlVariant(WideToUtf8(StemText))}, -1);
   if (Found != -1) return static_cast<int>(Found);
   auto Row = CreateTmObject<TTmSegmentStemObject>();
   Row->Data = StemText;
-  const int Id = InsertObject(*Row);
+  int Id = -1;
+  try {
+    Id = InsertObject(*Row);
+  } catch (const Exception& E) {
+    // Another writer stored the same stems since they were looked up, with their links.
+    if (!IsDuplicateKeyError(E)) throw;
+    const int64_t Stored =
+        ScalarQuery("SELECT ID FROM QLSEGMENTSTEM WHERE DATA=:DATA", {TQlVariant(WideToUtf8(StemText))}, -1);
+    if (Stored == -1) throw;
+    return static_cast<int>(Stored);
+  }
   for (int I = 0; I < FSegmenter->GetStemCount(); ++I) {
     const WideString& Stem = FSegmenter->GetStem(I);
     if (Stem.empty()) continue;
@@ -203,6 +235,7 @@ int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
     Link->SetLeft(StemId);
     Link->SetRight(Id);
     InsertObject(*Link);
+    MapLink(StemId, Id);
   }
   return Id;
 }
@@ -219,17 +252,26 @@ std::unique_ptr<TTmSegmentObject> TDatabaseTranslationMemory::FindSegment(WideSt
   std::vector<TQlVariant> Values;
   AnsiString Sql = "SELECT * FROM QLSEGMENT WHERE ";
   const bool Short = Utf8Length < FMaxDataLength;
+  const bool Sqlite = FDatabase->GetProviderKind() == pkDbisam;
   if (Short) {
     Key->SetData(Text);
     // The case-insensitive index answers; the texts are compared in full below.
-    Sql += FDatabase->GetProviderKind() == pkDbisam ? "DATA=:DATA COLLATE NOCASE" : "DATA=:DATA";
-    Values.push_back(TQlVariant(WideToUtf8(Key->Data)));
+    const TQlDatabaseType Type = FDatabase->GetDatabaseType();
+    if (Type == dtInterbase || Type == dtOracle || Type == dtDb2) {
+      // Texts compare with case on these servers: both sides upper-cased.
+      Sql += Format(FDatabase->GetProvider().GetUpperFormat(), {AnsiString("DATA")}) + "=:DATA";
+      Values.push_back(TQlVariant(WideToUtf8(TmUpperCase(Key->Data))));
+    } else {
+      Sql += FDatabase->GetProviderKind() == pkDbisam ? "DATA=:DATA COLLATE NOCASE" : "DATA=:DATA";
+      Values.push_back(TQlVariant(WideToUtf8(Key->Data)));
+    }
   } else {
     Key->SetLongData(Text);
     Sql += "HASHVALUE=:HASHVALUE";
     Values.push_back(Key->HashValue);
   }
-  Sql += " AND LANGID=:LANGID";
+  // "+" keeps SQLite on the text or hash index: the language index holds nearly every row.
+  Sql += Sqlite ? " AND +LANGID=:LANGID" : " AND LANGID=:LANGID";
   Values.push_back(LanguageId);
   if (Node == -1) {
     Sql += " AND NATIVE=:NATIVE";
@@ -255,32 +297,42 @@ std::vector<int> TDatabaseTranslationMemory::FindStemIds() {
   for (int I = 0; I < FSegmenter->GetStemCount(); ++I) {
     const WideString& Stem = FSegmenter->GetStem(I);
     if (Stem.empty()) continue;
-    const int64_t Id = ScalarQuery("SELECT ID FROM QLSTEM WHERE DATA=:DATA", {StemValue(Stem)}, -1);
+    const int64_t Id = ScalarQuery("SELECT ID FROM QLSTEM WHERE " + NoCaseEquals("DATA", "DATA"), {StemValue(Stem)}, -1);
     if (Id != -1) Ids.insert(static_cast<int>(Id));
   }
   return {Ids.begin(), Ids.end()};
 }
 
-TTmSegmentList TDatabaseTranslationMemory::QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId) {
+TTmSegmentList TDatabaseTranslationMemory::QueryFuzzyCandidates(const std::vector<int>& StemIds, int LanguageId,
+                                                                int MinCommon) {
   if (StemIds.empty()) return {};
-  AnsiString Sql =
-      "SELECT QLSEGMENT.* FROM QLSEGMENT WHERE QLSEGMENT.LANGID=:LANGID AND QLSEGMENT.STEMID IN (SELECT "
-      "QLSTEMLINK.SEGMENTSTEMID FROM QLSTEMLINK WHERE QLSTEMLINK.STEMID IN (";
+  // Only segment stems that share at least MinCommon of the stems: a word common to half the
+  // memory would otherwise make half the memory a candidate.
+  const bool Sqlite = FDatabase->GetProviderKind() == pkDbisam;
+  AnsiString Sql = AnsiString("SELECT QLSEGMENT.* FROM QLSEGMENT WHERE ") + (Sqlite ? "+" : "") +
+                   "QLSEGMENT.LANGID=:LANGID AND QLSEGMENT.STEMID IN (SELECT QLSTEMLINK.SEGMENTSTEMID FROM "
+                   "QLSTEMLINK WHERE QLSTEMLINK.STEMID IN (";
   std::vector<TQlVariant> Values(StemIds.size() + 1);
   Values[0] = TQlVariant(LanguageId);
   for (size_t I = 0; I < StemIds.size(); ++I) {
     Sql += (I ? ",:S" : ":S") + std::to_string(I);
     Values[I + 1] = TQlVariant(StemIds[I]);
   }
-  Sql += "))";
+  Sql += ")";
+  if (MinCommon > 1) Sql += " GROUP BY QLSTEMLINK.SEGMENTSTEMID HAVING COUNT(*)>=" + std::to_string(MinCommon);
+  Sql += ")";
   auto Query = OpenQuery(Sql, Values);
   return ReadSegments(*Query);
 }
 
-TTmSegmentList TDatabaseTranslationMemory::FindFuzzyCandidates(int LanguageId, double) {
-  // Without a logical map the stem links answer; SQLite, which keeps the embedded memory, runs
-  // the subquery as well as the servers do.
-  return QueryFuzzyCandidates(FindStemIds(), LanguageId);
+TTmSegmentList TDatabaseTranslationMemory::FindFuzzyCandidates(int LanguageId, double MinMatch) {
+  if (GetMap()) return MapFuzzyCandidates(LanguageId, MinMatch);
+  // Without a logical map the stem links answer, with the map's rule for how many stems a
+  // candidate shares at least; SQLite, which keeps the embedded memory, runs the subquery as
+  // well as the servers do.
+  const int Stems = FSegmenter->GetStemCount();
+  const int MinCommon = std::max(1, static_cast<int>(std::nearbyint(Stems * MinMatch)));
+  return QueryFuzzyCandidates(FindStemIds(), LanguageId, MinCommon);
 }
 
 TTmSegmentList TDatabaseTranslationMemory::FindStemCandidates(int LanguageId) {

@@ -31,7 +31,7 @@ bool TTmTranslationMemory::CanMatchFuzzily() const {
 bool TTmTranslationMemory::FindTranslations(WideStringView Text, const AnsiString& TargetLanguage,
                                             TTmFuzzyType MatchType, double MinMatch, uint8_t MinStatus,
                                             const TTmMatchEvent& OnMatch, bool Bidirectional, bool StopOnPerfect) {
-  if (MinMatch < 1.0 && IsRemapping()) throw TmException(res::STmBusyRemapping);
+  if (MinMatch < 1.0 && IsRemapping() && !SearchesWhileRemapping()) throw TmException(res::STmBusyRemapping);
   int LanguageId = -1, BaseLanguageId = -1;
   if (!GetLanguageIds(TargetLanguage, LanguageId, BaseLanguageId)) return false;
   FMatches.clear();
@@ -70,7 +70,7 @@ bool TTmTranslationMemory::FindTranslations(WideStringView Text, const AnsiStrin
 bool TTmTranslationMemory::FindSourceMatches(WideStringView Text, TTmFuzzyType MatchType, double MinMatch,
                                              const TTmSourceMatchEvent& OnFound, bool Bidirectional,
                                              bool StopOnPerfect) {
-  if (IsRemapping()) throw TmException(res::STmBusyRemapping);
+  if (IsRemapping() && !SearchesWhileRemapping()) throw TmException(res::STmBusyRemapping);
   int SourceId = -1, SourceBaseId = -1;
   if (!GetLanguageIds(FLanguage, SourceId, SourceBaseId)) return false;
   if (!FSegmenter) {

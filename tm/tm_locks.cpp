@@ -1,6 +1,7 @@
 #include "tm/tm_locks.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,10 +49,73 @@ std::string DefaultFolder() {
 }
 
 std::string LockFileOf(const std::string& Name) {
+  // Every row a memory stores takes a lock: the folder is made once per thread and folder.
+  thread_local std::string Made;
   const std::string Folder = GetTmLockFolder();
-  if (mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST) RaiseSystemError(errno);
+  if (Folder != Made) {
+    if (mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST) RaiseSystemError(errno);
+    Made = Folder;
+  }
   return Folder + "/" + Name + ".lock";
 }
+
+// Lock files stay open between takes (unlocked), so that a row operation costs two flock calls
+// rather than opening and closing its files. A few dozen at most; closed when the thread ends.
+// A forked child shares its parent's open descriptions, and with them their flock locks: the
+// child opens its own.
+std::atomic<unsigned> ForkGeneration{0};
+
+class TOpenLockFiles {
+ public:
+  ~TOpenLockFiles() {
+    for (const auto& F : FFiles) close(F.second);
+  }
+  int Open(const std::string& File) {
+    static const int Registered = pthread_atfork(nullptr, nullptr, [] { ++ForkGeneration; });
+    (void)Registered;
+    if (FGeneration != ForkGeneration.load()) {
+      for (const auto& F : FFiles) close(F.second);
+      FFiles.clear();
+      FGeneration = ForkGeneration.load();
+    }
+    for (auto It = FFiles.begin(); It != FFiles.end(); ++It) {
+      if (It->first != File) continue;
+      // A lock file removed meanwhile (its folder cleared) would lock nobody out: open it anew.
+      struct stat Info {};
+      if (fstat(It->second, &Info) == 0 && Info.st_nlink > 0) return It->second;
+      close(It->second);
+      FFiles.erase(It);
+      break;
+    }
+    if (FFiles.size() >= 64) {
+      close(FFiles.front().second);
+      FFiles.erase(FFiles.begin());
+    }
+    int Fd = open(File.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (Fd < 0 && errno == ENOENT) {  // the folder went since this thread made it
+      const std::string Folder = File.substr(0, File.rfind('/'));
+      if (mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST) RaiseSystemError(errno);
+      Fd = open(File.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    }
+    if (Fd < 0) RaiseSystemError(errno);
+    FFiles.emplace_back(File, Fd);
+    return Fd;
+  }
+  // A descriptor that failed stays out of the cache.
+  void Forget(int Fd) {
+    for (auto It = FFiles.begin(); It != FFiles.end(); ++It)
+      if (It->second == Fd) {
+        close(Fd);
+        FFiles.erase(It);
+        return;
+      }
+  }
+
+ private:
+  std::vector<std::pair<std::string, int>> FFiles;
+  unsigned FGeneration = 0;
+};
+thread_local TOpenLockFiles OpenLockFiles;
 
 // flock without waiting, tried again until the wait is over.
 bool LockWithin(int Fd, bool Exclusive) {
@@ -82,20 +146,15 @@ void Take(const std::string& Name, bool Exclusive) {
     ++It->Count;
     return;
   }
-  const std::string File = LockFileOf(Name);
-  const int Fd = open(File.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (Fd < 0) RaiseSystemError(errno);
+  const int Fd = OpenLockFiles.Open(LockFileOf(Name));
   bool Locked = false;
   try {
     Locked = LockWithin(Fd, Exclusive);
   } catch (...) {
-    close(Fd);
+    OpenLockFiles.Forget(Fd);
     throw;
   }
-  if (!Locked) {
-    close(Fd);
-    throw TmException(res::STmBusy);
-  }
+  if (!Locked) throw TmException(res::STmBusy);
   HeldLocks.push_back({Name, Fd, Exclusive, 1});
 }
 
@@ -104,7 +163,6 @@ void Drop(const std::string& Name) {
   if (It == HeldLocks.end()) return;
   if (--It->Count > 0) return;
   flock(It->Fd, LOCK_UN);
-  close(It->Fd);
   HeldLocks.erase(It);
 }
 

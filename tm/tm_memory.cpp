@@ -10,7 +10,9 @@
 #include "core/str_utils.h"
 #include "tm/ql_database.h"
 #include "tm/tm_common.h"
+#include "tm/tm_backend_memories.h"
 #include "tm/tm_db_memory.h"
+#include "tm/tm_trados_memory.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_schema.h"
 #include "tm/tm_shared.h"
@@ -358,16 +360,28 @@ IQlTranslationMemory CreateTranslationMemory(const AnsiString& Language, TQlData
   switch (Database.GetDatabaseType()) {
     case dtDbisam:
       return StartTranslationMemory<TDBISAMTranslationMemory>(Language, CreateIfMissing, Options, Database);
+    case dtInterbase:
+    case dtMySql323:
+    case dtOracle:
+    case dtDb2:
+      return StartTranslationMemory<TDBExpressTranslationMemory>(Language, CreateIfMissing, Options, Database);
     case dtMySQL:
       return StartTranslationMemory<TMySQLTranslationMemory>(Language, CreateIfMissing, Options, Database);
     case dtAccess: {
       const AnsiString Dbms = Database.GetDBMSName();
       if (Dbms != "ACCESS" && Dbms != "MS Jet") throw TmCreateException(res::STmNotAccess);
-      break;
+      return StartTranslationMemory<TAccessTranslationMemory>(Language, CreateIfMissing, Options, Database);
     }
-    case dtAdo:
-      if (Database.GetDBMSName() != "Microsoft SQL Server") throw TmCreateException(res::STmNotSqlServer);
-      break;
+    case dtAdo: {
+      const AnsiString Dbms = Database.GetDBMSName();
+      if (Dbms == "Microsoft SQL Server")
+        return StartTranslationMemory<TMSSQLTranslationMemory>(Language, CreateIfMissing, Options, Database);
+      // The ODBC drivers this platform has reach their engines as a server memory does.
+      if (IsPlatformOdbcDbms(Dbms))
+        return StartTranslationMemory<TOdbcTranslationMemory>(Language, CreateIfMissing, Options, Database);
+      throw TmCreateException(res::STmNotSqlServer);
+    }
+    case dtTradOS: return std::make_shared<TTRADOSTranslationMemory>(Language, CreateIfMissing, Options, Database);
     case dtQlTMServer:
       if (RemoteMaker) return RemoteMaker(Language, Database);
       break;

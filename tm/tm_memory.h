@@ -176,6 +176,9 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
   virtual TTmSegmentList FindStemCandidates(int LanguageId);
   // Whether the logical map is being rebuilt (searches are refused meanwhile).
   virtual bool IsRemapping() const { return false; }
+  // Whether searches go on while the map is rebuilt (on a connection of the rebuild's own, the
+  // stem links answer meanwhile); else they are refused.
+  virtual bool SearchesWhileRemapping() const { return false; }
   void SetCorrelator(ITmCorrelatorRef Correlator) { FCorrelator = std::move(Correlator); }
   const ITmCorrelatorRef& GetCorrelator() const { return FCorrelator; }
   // Whether the memory has a stemmer that gives stems, so that fuzzy look-ups can find anything.

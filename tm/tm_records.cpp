@@ -1068,7 +1068,7 @@ void TTmSegmentObject::GetInsertStatement(AnsiString& Sql, TTmParams& Params) co
   Params.push_back({"LANGID", Language});
   Params.push_back({"DATA", Utf8Value(Data)});
   Params.push_back({"STATUS", int{Status}});
-  Params.push_back({"HOTKEY", int{static_cast<uint16_t>(Hotkey)}});
+  Params.push_back({"HOTKEY", Utf8Value(HotkeyText(Hotkey))});
   Params.push_back({"MAPPED", Mapped ? 1 : 0});
   Params.push_back({"NATIVE", Native ? 1 : 0});
   Params.push_back({"HASHVALUE", HashValue});
@@ -1089,7 +1089,7 @@ void TTmSegmentObject::GetUpdateStatement(AnsiString& Sql, TTmParams& Params) co
             {"STATUS", int{Status}},
             {"LOCKID", TmNullableKey(Lock)},
             {"NATIVE", Native ? 1 : 0},
-            {"HOTKEY", int{static_cast<uint16_t>(Hotkey)}},
+            {"HOTKEY", Utf8Value(HotkeyText(Hotkey))},
             {"MAPPED", Mapped ? 1 : 0},
             {"HASHVALUE", HashValue},
             {"DATA_L", Utf8Value(LongData)}};

@@ -1,6 +1,7 @@
 #include "tm/tm_stem_map.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -310,6 +311,10 @@ void TTmDynamicMap::LoadFromPages(uint32_t Rights, const TTmMapHeaderRow& Row) {
   Save(Rights, false);
 }
 
+// Now in whole seconds: the header row's "CHANGED" keeps no fractions on most back-ends, and the
+// file's change time must compare equal to it.
+static double WholeSecondsNow() { return std::round(CurrentDateTime(false) * 86400.0) / 86400.0; }
+
 void TTmDynamicMap::Save(uint32_t Rights, bool StorePages) {
   // Written beside the map and moved over it at the end: a failed save keeps the old file.
   std::filesystem::path Temp = FFileName;
@@ -328,14 +333,14 @@ void TTmDynamicMap::Save(uint32_t Rights, bool StorePages) {
       FChangeTime = Row.Changed;
       FPageCount = static_cast<uint16_t>(std::clamp<int32_t>(Row.Pages, 0, 0xFFFF));
     } else {
-      FChangeTime = CurrentDateTime(false);
+      FChangeTime = WholeSecondsNow();
       FPageCount = Fits ? static_cast<uint16_t>(Computed) : 0;
       FHeaderId = FMemory->InsertHeader(FChangeTime, FPageCount);
       Row = {FHeaderId, FChangeTime, FPageCount};
     }
     if (Store) {
       // The pages about to be stored and the header row must agree with the file.
-      FChangeTime = CurrentDateTime(false);
+      FChangeTime = WholeSecondsNow();
       FPageCount = static_cast<uint16_t>(Computed);
     }
   } catch (...) {
@@ -373,6 +378,18 @@ void TTmDynamicMap::Save(uint32_t Rights, bool StorePages) {
     }
     try {
       FMemory->ReplacePages({FHeaderId, FChangeTime, FPageCount}, Pages);
+      // A back-end that keeps the change time coarser (a date without its time) has the last
+      // word: the file takes the time as the header row now holds it.
+      TTmMapHeaderRow Stored;
+      if (FMemory->FirstHeader(Stored) && Stored.Id == FHeaderId && Stored.Changed != FChangeTime) {
+        FChangeTime = Stored.Changed;
+        std::string Time;
+        WriteLE<double>(Time, FChangeTime);
+        std::fstream Patch(FFileName, std::ios::in | std::ios::out | std::ios::binary);
+        Patch.seekp(16);
+        Patch.write(Time.data(), static_cast<std::streamsize>(Time.size()));
+        if (!Patch) DeleteFile();
+      }
     } catch (...) {
       // The file no longer matches the stored pages: without it the map is rebuilt from the links.
       DeleteFile();

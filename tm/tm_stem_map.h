@@ -104,6 +104,8 @@ class TTmDynamicMap {
   void Load(uint32_t Rights);
   void Save(uint32_t Rights, bool StorePages);
   void SetState(uint8_t State) { FState = State; }
+  // The store of the header row and pages from now on (a map built over another connection).
+  void SetStore(ITmMapStore* Store) { FMemory = Store; }
   uint8_t GetState() const { return FState; }
   void SetCompare(TTmKeyCompare Compare) { FForward.Compare = FReverse.Compare = Compare; }
   TTmKeyCompare GetCompare() const { return FForward.Compare; }

@@ -34,6 +34,7 @@ inline constexpr char16_t STmLoginFailed[] =
     u"password again. Letters in passwords\rmust be typed using the correct case.";
 inline constexpr char16_t STmStemTooLong[] =
     u"The following segment has a too long stem and cannot be added to the \rTranslation Memory.\r%s";
+inline constexpr char16_t STmBadLanguage[] = u"\"%0:s\" is not a language code, \"%1:s\" is not added";
 inline constexpr char16_t STmSameLanguage[] = u"The translation language is the same as the native, cannot add it";
 
 // --- stemmers, stop words and map files ---
@@ -101,6 +102,21 @@ inline constexpr char16_t STmAbstractCall[] = u"Abstract Error";
 inline constexpr char16_t STmBackEndWithoutMemory[] =
     u"There is no translation memory for the %s back-end in this version";
 inline constexpr char16_t STmNotAConjunction[] = u"'%s' is not a conjunction of conditions";
+inline constexpr char16_t STmRepairing[] = u"Now repairing %0:s, %1:s";
+inline constexpr char16_t STmRepairIndexes[] = u"rebuilding its indexes";
+inline constexpr char16_t STmRebuildingIndex[] = u"Now rebuilding index: %s";
+inline constexpr char16_t STmPleaseWait[] = u"Please wait...";
+inline constexpr char16_t STmAccessNoRepair[] =
+    u"This translation memory database cannot be repaired. If you experience errors whilst using it, you should "
+    u"attempt to fix the database file from within Access";
+inline constexpr char16_t STmIdsExhausted[] = u"No free identifier for a new row of %s: other writers took every one tried";
+inline constexpr char16_t STmSessionVersion[] =
+    u"The translation memory session is of another version (%0:d); this program reads sessions up to version %1:d";
+inline constexpr char16_t STmSessionTruncated[] = u"The translation memory session is cut short or damaged";
+inline constexpr char16_t STmTradosMissing[] =
+    u"The TRADOS translation memory does not exist here: TRADOS Translator's Workbench is not available on this "
+    u"platform";
+inline constexpr char16_t STmClearingMaps[] = u"Now clearing logical maps";
 inline constexpr char16_t STmNotOpen[] = u"The translation memory is not open";
 
 // --- machine translation ---

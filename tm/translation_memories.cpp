@@ -7,6 +7,7 @@
 #include "core/enum_names.h"
 #include "core/file_utils.h"
 #include "core/format.h"
+#include "core/locale_tables.h"
 #include "core/ql_lists.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
@@ -14,6 +15,8 @@
 #include "document/options.h"
 #include "tm/machine_translation.h"
 #include "tm/password_cipher.h"
+#include "tm/ql_provider.h"
+#include "tm/sql_engine.h"
 #include "tm/ql_database.h"
 #include "tm/tm_memory.h"
 #include "tm/tm_shared.h"
@@ -35,6 +38,27 @@ AnsiString ProgramFolderText() {
 }
 
 constexpr size_t PasswordMinLength = 48;
+
+// A culture id whose language part is two or three ASCII letters (de, de_AT, de-AT, sr_SP.lat).
+bool IsLanguageCode(std::string_view Code) {
+  std::string Language, Country, Variant;
+  uint8_t Script = 0;
+  ParseCultureId(Code, Language, Country, Variant, Script);
+  if (Language.size() < 2 || Language.size() > 3) return false;
+  return std::all_of(Language.begin(), Language.end(),
+                     [](char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); });
+}
+
+// The embedded memory's file commits through a write-ahead log without waiting for the disk at
+// every pair stored (a power cut may lose the last pairs, never the file). A memory of another
+// back-end is left as its server keeps it.
+void UseWriteAheadLog(TQlDatabase& Database) {
+  if (Database.GetProviderKind() != pkDbisam) return;
+  if (TQlSqlEngine* Engine = Database.GetProvider().GetConnection()) {
+    Engine->ExecDirect("PRAGMA journal_mode=WAL");
+    Engine->ExecDirect("PRAGMA synchronous=NORMAL");
+  }
+}
 
 }  // namespace
 
@@ -155,7 +179,10 @@ void TTranslationMemory::Open(bool CreateIfMissing) {
       FMemory.reset();
       throw;
     }
-    if (FMemory->IsConnected()) Options = FMemory->GetOptions();
+    if (FMemory->IsConnected()) {
+      Options = FMemory->GetOptions();
+      UseWriteAheadLog(*FDatabase);
+    }
   }
   ApplyThreshold();
 }
@@ -212,6 +239,13 @@ bool TTranslationMemory::AddTranslation(WideStringView Native, std::string_view 
   if (DiscardEquals && WideSameText(Native, Translation)) return true;
   // Callers open the memory first.
   if (!IsOpen()) throw TmException(res::STmNotAvailable);
+  // A missing or malformed code (a TMX variant without xml:lang, say) would make a language row
+  // that no look-up names.
+  for (std::string_view Code : {SourceLanguage, TargetLanguage})
+    if (!IsLanguageCode(Code)) {
+      FMemory->ReportError(Format(res::STmBadLanguage, {Utf8ToWide(Code), WideString(Native)}));
+      return false;
+    }
   SetLanguage(AnsiString(SourceLanguage));
   return FMemory->AddTranslation(Native, Translation, -1, TmStatusOfTranslation(Status), AnsiString(TargetLanguage),
                                  FDocument.get());

@@ -138,7 +138,7 @@ class TMariaDbTestServer {
   const std::string& SkipReason() const { return FSkipReason; }
   const std::string& Error() const { return FError; }
 
-  std::string Socket, User = "qluser", Password;
+  std::string Socket, User = "qluser", Password, RootPassword;
   unsigned Port = 0;
 
   // A fresh database for one test, owned by the test user.
@@ -149,6 +149,22 @@ class TMariaDbTestServer {
     return Name;
   }
   void Admin(const std::string& Sql) { FAdmin->ExecDirect(Sql); }
+
+  // Ends the server at once (SIGKILL, as a crash would), keeping its data; then, with Again,
+  // starts it on the same data, socket and port. False (Error set) when it does not come back.
+  bool Crash(bool Again) {
+    FAdmin.reset();
+    if (FPid > 0) {
+      kill(FPid, SIGKILL);
+      int Status = 0;
+      waitpid(FPid, &Status, 0);
+      FPid = 0;
+    }
+    FRunning = false;
+    if (!Again) return true;
+    FRunning = Launch("root", RootPassword);
+    return FRunning;
+  }
 
   ~TMariaDbTestServer() { Stop(); }
 
@@ -200,7 +216,30 @@ class TMariaDbTestServer {
     }
     Socket = (FFolder / "mariadb.sock").string();
     Port = FreeLoopbackPort();
-    std::vector<std::string> Args = {Server,
+    FServerProgram = Server;
+    if (!Launch("root", "")) return;
+    try {
+      Password = RandomText(20);
+      RootPassword = RandomText(20);
+      Admin("ALTER USER 'root'@'localhost' IDENTIFIED BY '" + RootPassword + "'");
+      // Every host form, with the right to grant: tables made through ODBC grant themselves to it.
+      for (const char* Host : {"localhost", "127.0.0.1", "%"}) {
+        Admin(std::string("CREATE USER '") + User + "'@'" + Host + "' IDENTIFIED BY '" + Password + "'");
+        Admin(std::string("GRANT ALL PRIVILEGES ON *.* TO '") + User + "'@'" + Host + "' WITH GRANT OPTION");
+      }
+    } catch (const Exception& X) {
+      FError = std::string("setting up the users failed: ") + X.what();
+      Stop();
+      return;
+    }
+    FRunning = true;
+  }
+
+  // Starts mariadbd on the data folder and connects as the administrator; false (Error set) when
+  // it does not answer.
+  bool Launch(const std::string& AdminUser, const std::string& AdminPassword) {
+    const bool Root = geteuid() == 0;
+    std::vector<std::string> Args = {FServerProgram,
                                      "--no-defaults",
                                      "--datadir=" + (FFolder / "data").string(),
                                      "--socket=" + Socket,
@@ -229,25 +268,26 @@ class TMariaDbTestServer {
     if (Rc != 0) {
       FPid = 0;
       FError = "mariadbd did not start";
-      return;
+      return false;
     }
     // Wait for the socket; give up after a minute or when the server ends.
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     TQlMariaDbLogin Login;
     Login.Socket = Socket;
-    Login.User = "root";
+    Login.User = AdminUser;
+    Login.Password = AdminPassword;
     Login.TimeoutSeconds = 5;
     while (!FAdmin) {
       int Status = 0;
       if (waitpid(FPid, &Status, WNOHANG) == FPid) {
         FPid = 0;
         FError = "mariadbd ended: " + ReadTail(FFolder / "error.log");
-        return;
+        return false;
       }
       if (std::chrono::steady_clock::now() > Deadline) {
         FError = "mariadbd did not answer within a minute: " + ReadTail(FFolder / "error.log");
         Stop();
-        return;
+        return false;
       }
       try {
         FAdmin = OpenMariaDbEngine(Login);
@@ -255,21 +295,7 @@ class TMariaDbTestServer {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     }
-    try {
-      Password = RandomText(20);
-      const std::string RootPassword = RandomText(20);
-      Admin("ALTER USER 'root'@'localhost' IDENTIFIED BY '" + RootPassword + "'");
-      // Every host form, with the right to grant: tables made through ODBC grant themselves to it.
-      for (const char* Host : {"localhost", "127.0.0.1", "%"}) {
-        Admin(std::string("CREATE USER '") + User + "'@'" + Host + "' IDENTIFIED BY '" + Password + "'");
-        Admin(std::string("GRANT ALL PRIVILEGES ON *.* TO '") + User + "'@'" + Host + "' WITH GRANT OPTION");
-      }
-    } catch (const Exception& X) {
-      FError = std::string("setting up the users failed: ") + X.what();
-      Stop();
-      return;
-    }
-    FRunning = true;
+    return true;
   }
 
   void Stop() {
@@ -282,6 +308,7 @@ class TMariaDbTestServer {
   bool FRunning = false;
   std::string FSkipReason, FError;
   fs::path FFolder;
+  std::string FServerProgram;
   pid_t FPid = 0;
   std::unique_ptr<TQlSqlEngine> FAdmin;
   int FDatabaseCount = 0;

@@ -2,10 +2,17 @@
 // their statuses, the overwrite modes with the question answered through the interface, and a
 // second project finding what the first stored.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "document/import_targets.h"
 #include "document/tests/test_document_classes.h"
 #include "tm/document_memory.h"
+#include "tm/ql_provider.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_memory.h"
 #include "tm/tm_stemmers.h"
@@ -207,6 +214,148 @@ TEST_F(TmDocumentMemory, TmxFromPo2TmxFillsTheMemory) {
   EXPECT_EQ(Exact.GetStatus(), tsAutoTranslated);
   EXPECT_EQ(Text(Fuzzy), u"Dokumente");
   EXPECT_EQ(Fuzzy.GetStatus(), tsBestGuess);
+}
+
+// Units whose languages are missing, empty or malformed are refused with an error (the import
+// goes on); a well-formed code the culture table lacks is kept under that code; empty and
+// identical pairs are passed over; a hotkey is kept with its text.
+TEST_F(TmDocumentMemory, TmxUnitsWithBadLanguagesAreRefusedTheRestStored) {
+  std::vector<WideString> Errors;
+  Memory().SetOnError([&](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
+  TTmImportMemory Adapter(Memory());
+  auto Import = QlCreate<TTmxImportTarget>();
+  Import->Memory = &Adapter;
+  Import->FileName = QL_TEST_DATA "/tmx/bad-languages.tmx";
+  ASSERT_NO_THROW(Import->Import());
+  EXPECT_EQ(Adapter.Refused, 3);
+  ASSERT_EQ(Errors.size(), 3u);
+  for (const WideString& E : Errors) EXPECT_NE(E.find(u"language"), WideString::npos) << WideToUtf8(E);
+  struct TRow {
+    const char16_t* Text;
+    const char* Target;
+    const char16_t* Found;  // nullptr: nothing
+  } const Rows[] = {
+      {u"Good unit", "de", u"Gute Einheit"},
+      {u"Target without language", "de", nullptr},
+      {u"Target with empty language", "de", nullptr},
+      {u"Malformed language", "de", nullptr},
+      {u"Unknown language", "qx_QQ", u"Unbekannt"},
+      {u"Same", "de", nullptr},
+      {u"&Open", "de", u"Ö&ffnen"},
+  };
+  TTmTranslationList List;
+  for (const TRow& Row : Rows) {
+    const int Count = Memory().FindTranslations(Row.Text, "en", List, Row.Target);
+    if (!Row.Found) {
+      EXPECT_EQ(Count, 0) << WideToUtf8(Row.Text);
+      continue;
+    }
+    ASSERT_EQ(Count, 1) << WideToUtf8(Row.Text);
+    EXPECT_EQ(List.GetItem(0).Translation->GetText(), Row.Found) << WideToUtf8(Row.Text);
+  }
+  // No language row without a code was made.
+  auto Empty = Memory().GetMemory()->FindObject(TTmLanguageObject::StaticClass(), "LANG", false, {TQlVariant(u"")});
+  EXPECT_EQ(Empty, nullptr);
+}
+
+// The memory's text column holds texts whose UTF-8 form is shorter than 200 bytes; longer ones go
+// to the long column by their hash. Both sides of the border (multi-byte letters included) are
+// stored and found again; texts over the import length are passed over; a native whose stems
+// alone are too long for their column is refused and nothing of the pair is stored.
+TEST_F(TmDocumentMemory, TextsAtAndOverTheColumnLengths) {
+  Memories->MaxImportLength = 1000;
+  const AnsiString Native = "en";
+  struct TRow {
+    const char* Name;
+    WideString Text;
+  } const Rows[] = {
+      {"199 bytes", WideString(198, u'a') + u"."},
+      {"200 bytes", WideString(199, u'b') + u"."},
+      {"201 bytes", WideString(200, u'c') + u"."},
+      {"200 bytes of two-byte letters", WideString(100, u'ä')},
+      {"199 bytes ending in a two-byte letter", WideString(197, u'd') + u"ä"},
+      {"a four-byte letter across the border", WideString(197, u'e') + u"\U0001F600"},
+      {"1000 characters of one word repeated", [] {
+         WideString T;
+         while (T.size() < 995) T += u"Text ";
+         return T + u"end.";
+       }()},
+  };
+  for (const TRow& Row : Rows) {
+    Memory().GetCache().Clear();
+    ASSERT_TRUE(Memory().AddTranslation(Row.Text, Native, tsReady, "de", u"Übersetzt " + Utf8ToWide(Row.Name)))
+        << Row.Name;
+    TTmTranslationList List;
+    ASSERT_EQ(Memory().FindTranslations(Row.Text, Native, List, "de"), 1) << Row.Name;
+    EXPECT_EQ(List.GetItem(0).Translation->GetText(), u"Übersetzt " + Utf8ToWide(Row.Name)) << Row.Name;
+    EXPECT_EQ(List.GetItem(0).Source->GetText(), Row.Text) << Row.Name;
+  }
+  // Over the import length: answered true, nothing stored.
+  Memories->MaxImportLength = 150;
+  const WideString Long(151, u'g');
+  EXPECT_TRUE(Memory().AddTranslation(Long, Native, tsReady, "de", u"Lang"));
+  TTmTranslationList List;
+  EXPECT_EQ(Memory().FindTranslations(Long, Native, List, "de"), 0);
+
+  // Sixty different words: their stems joined are longer than the stem column.
+  Memories->MaxImportLength = 1000;
+  WideString Words;
+  for (int I = 0; I < 60; ++I) Words += WideString(u"wordy") + char16_t(u'a' + I / 26) + char16_t(u'a' + I % 26) + u" ";
+  std::vector<WideString> Errors;
+  Memory().SetOnError([&](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
+  EXPECT_FALSE(Memory().AddTranslation(Words, Native, tsReady, "de", u"Viele Wörter"));
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(Errors[0].find(u"too long stem"), WideString::npos) << WideToUtf8(Errors[0]);
+  EXPECT_EQ(Memory().FindTranslations(Words, Native, List, "de"), 0);
+}
+
+// Another process holds the memory's file locked for writing: storing a pair fails with a clear
+// error after the busy wait, the memory file stays whole, and once the lock is given back the
+// memory stores again and still holds what it held before.
+TEST_F(TmDocumentMemory, AMemoryFileLockedByAnotherProcess) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is needed to hold the lock";
+  ASSERT_TRUE(Memory().AddTranslation(u"Before the lock", "en", tsReady, "de", u"Vor der Sperre"));
+  const std::string File = (std::filesystem::path(TTranslationMemory::GetEmbeddedFolder()) / DbisamFileName).string();
+  ASSERT_TRUE(std::filesystem::exists(File)) << File;
+  const std::string Command = "/usr/bin/python3 -c \"import os,sqlite3,sys,time\n"
+                              "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                              "c.execute('BEGIN EXCLUSIVE')\nprint(os.getpid(),flush=True)\ntime.sleep(30)\" '" +
+                              File + "'";
+  std::FILE* Holder = popen(Command.c_str(), "r");
+  ASSERT_NE(Holder, nullptr);
+  int HolderPid = 0;
+  ASSERT_EQ(std::fscanf(Holder, "%d", &HolderPid), 1);
+  ASSERT_GT(HolderPid, 0);
+
+  std::vector<WideString> Errors;
+  Memory().SetOnError([&](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
+  EXPECT_FALSE(Memory().AddTranslation(u"During the lock", "en", tsReady, "de", u"Während der Sperre"));
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(Errors[0].find(u"locked"), WideString::npos) << WideToUtf8(Errors[0]);
+  // Reading goes on meanwhile.
+  TTmTranslationList List;
+  EXPECT_EQ(Memory().FindTranslations(u"Before the lock", "en", List, "de"), 1);
+
+  // The holder ends without committing.
+  kill(HolderPid, SIGTERM);
+  pclose(Holder);
+  Errors.clear();
+  EXPECT_TRUE(Memory().AddTranslation(u"After the lock", "en", tsReady, "de", u"Nach der Sperre"));
+  EXPECT_TRUE(Errors.empty());
+  for (const char16_t* Text : {u"Before the lock", u"After the lock"})
+    EXPECT_EQ(Memory().FindTranslations(Text, "en", List, "de"), 1) << WideToUtf8(Text);
+  EXPECT_EQ(Memory().FindTranslations(u"During the lock", "en", List, "de"), 0);
+  Memories.reset();
+  std::FILE* Check = popen(("/usr/bin/python3 -c \"import sqlite3,sys\n"
+                            "print(sqlite3.connect(sys.argv[1]).execute('PRAGMA integrity_check').fetchone()[0])\" '" +
+                            File + "'")
+                               .c_str(),
+                           "r");
+  ASSERT_NE(Check, nullptr);
+  char Result[64] = {};
+  ASSERT_NE(std::fgets(Result, sizeof Result, Check), nullptr);
+  pclose(Check);
+  EXPECT_STREQ(Result, "ok\n");
 }
 
 }  // namespace

@@ -611,7 +611,8 @@ TEST_P(TmMemory, StopWordsPropertiesAndClear) {
   const fs::path Map = Folder / "maps" / "tm.tmm";
   Memory->SetProperty("MapName", TQlVariant(Utf8ToWide(Map.string())));
   EXPECT_TRUE(fs::exists(Map));
-  EXPECT_THROW(Memory->Repair({}), TmException);
+  // A database memory repairs its maps (and, embedded, its indexes) and keeps its content.
+  EXPECT_NO_THROW(Memory->Repair({}));
 
   auto Doc = Memory->AddDocument(u"d", "en", u"");
   ASSERT_TRUE(Doc);

@@ -1,0 +1,336 @@
+// The memory classes of the back-ends: one store-and-find scenario on every engine that runs
+// here, with results that agree with the embedded memory's; the back-ends without a client here;
+// the TRADOS memory; new ids under two writers; texts that look like SQL or escapes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tm/ql_dataset.h"
+#include "tm/tests/tm_engine_memories.h"
+#include "tm/tm_backend_memories.h"
+#include "tm/tm_locks.h"
+#include "tm/tm_stemmers.h"
+#include "tm/tm_strings.h"
+#include "tm/tm_trados_memory.h"
+
+namespace ql {
+namespace {
+
+namespace fs = std::filesystem;
+using tmtest::TTmEngine;
+using tmtest::TTmEngineRow;
+
+// A temporary folder with the memory lock files in it.
+struct TTempFolder {
+  TTempFolder() {
+    char Pattern[] = "/tmp/qpr2q7p-tmbe-XXXXXX";
+    if (mkdtemp(Pattern)) Path = Pattern;
+    SetTmLockFolder((Path / "locks").string());
+  }
+  ~TTempFolder() {
+    SetTmLockFolder({});
+    std::error_code E;
+    fs::remove_all(Path, E);
+  }
+  fs::path Path;
+};
+
+// Texts that are data on every engine: quotes, MySQL backslash escapes, LIKE wildcards, SQL.
+const WideString TrickyTexts[] = {u"It's \"quoted\"", u"C:\\new\\table", u"back\\'slash\\' quote", u"\\0 and \\Z",
+                                  u"100% of _all_", u"x'); DROP TABLE QLSEGMENT; --", u"tab\\tnot a tab"};
+
+// The scenario: pairs stored, then exact, reverse, status, regional and fuzzy look-ups, each
+// result written as one line.
+std::string RunScenario(TTmTranslationMemory& M, std::vector<WideString>& Errors) {
+  auto& D = dynamic_cast<TDatabaseTranslationMemory&>(M);
+  auto Doc = D.AddDocument(u"scenario.qpr", "en", u"");
+  struct TPair {
+    const char16_t* Native;
+    const char16_t* Translation;
+    uint8_t Status;
+    const char* Language;
+  };
+  const TPair Pairs[] = {{u"The file was saved", u"Die Datei wurde gespeichert", tmsReady, "de"},
+                         {u"The files were saved", u"Die Dateien wurden gespeichert", tmsReady, "de"},
+                         {u"Print the page", u"Seite drucken", tmsTranslated, "de"},
+                         {u"&Open", u"Ö&ffnen", tmsReady, "de"},
+                         {u"Close", u"Schließen", tmsTranslated, "de"},
+                         {u"Close", u"Fermer", tmsReady, "fr"},
+                         {u"Save the file", u"Enregistrer le fichier", tmsQA, "fr"}};
+  for (const TPair& P : Pairs) D.AddTranslation(P.Native, P.Translation, -1, P.Status, P.Language, Doc.get());
+  for (const WideString& T : TrickyTexts) D.AddTranslation(T, T + u" (de)", -1, tmsReady, "de", Doc.get());
+  std::ostringstream Out;
+  auto Find = [&](const WideString& Text, const AnsiString& Target, double Min, uint8_t MinStatus, bool Bidi,
+                  TTmFuzzyType Type) {
+    Out << WideToUtf8(Text) << " -> " << Target << " " << Min << ":";
+    std::vector<std::string> Lines;
+    D.FindTranslations(
+        Text, Target, Type, Min, MinStatus,
+        [&](TTmTranslationMemory&, const TTmSegmentObject& Source, const TTmSegmentObject& Translation, double Score) {
+          char Buffer[32];
+          std::snprintf(Buffer, sizeof Buffer, "%.4f", Score);
+          Lines.push_back(" [" + WideToUtf8(Source.GetText()) + " | " + WideToUtf8(Translation.GetText()) + " | " +
+                          Buffer + " | " + std::to_string(Translation.Status) + "]");
+          return true;
+        },
+        Bidi, false);
+    // Candidates of equal score may come in any order from a server.
+    std::sort(Lines.begin(), Lines.end());
+    for (const std::string& L : Lines) Out << L;
+    Out << "\n";
+  };
+  Find(u"&open", "de", 1.0, 0, false, fmtPercentage);
+  Find(u"Close", "de", 1.0, tmsTranslated, false, fmtPercentage);
+  Find(u"Print the page", "de", 1.0, tmsQA, false, fmtPercentage);
+  Find(u"Close", "fr_CA", 1.0, 0, false, fmtPercentage);
+  Find(u"The file were saved", "de", 0.7, 0, false, fmtPercentage);
+  Find(u"the FILES was saving", "de", 0.5, 0, false, fmtCloseToMatch);
+  Find(u"Save the files", "fr", 0.5, 0, false, fmtPercentage);
+  Find(u"Print the pages", "de", 0.6, 0, false, fmtPercentage);
+  for (const WideString& T : TrickyTexts) Find(T, "de", 1.0, 0, false, fmtPercentage);
+  for (const WideString& E : Errors) Out << "error: " << WideToUtf8(E) << "\n";
+  return Out.str();
+}
+
+class TmEngines : public ::testing::TestWithParam<TTmEngineRow> {
+ protected:
+  void SetUp() override {
+    RegisterSnowballStemmers();
+    std::string Error;
+    const std::string Skip = tmtest::EngineSkipReason(GetParam().Engine, Error);
+    ASSERT_TRUE(Error.empty()) << Error;
+    if (!Skip.empty()) GTEST_SKIP() << Skip;
+  }
+  void TearDown() override {
+    Memory.reset();
+    Db.reset();
+  }
+  IQlTranslationMemory NewMemory(TTmEngine Engine, uint8_t Options) {
+    Db = std::make_unique<TQlDatabase>();
+    tmtest::ConnectEngine(*Db, Engine, Temp.Path);
+    IQlTranslationMemory M = CreateTranslationMemory("en", *Db, true, Options);
+    M->SetOnError([this](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
+    EXPECT_TRUE(M->Login(u"quillory", u"parnovedik"));
+    return M;
+  }
+
+  TTempFolder Temp;
+  std::unique_ptr<TQlDatabase> Db;
+  IQlTranslationMemory Memory;
+  std::vector<WideString> Errors;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, TmEngines, ::testing::ValuesIn(tmtest::TmEngineRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The embedded memory's answers, once per process.
+const std::string& EmbeddedAnswers() {
+  static const std::string Answers = [] {
+    TTempFolder Temp;
+    TQlDatabase Db;
+    tmtest::ConnectEngine(Db, tmtest::teSqlite, Temp.Path);
+    IQlTranslationMemory M = CreateTranslationMemory("en", Db, true, tmoFuzzy);
+    M->Login(u"quillory", u"parnovedik");
+    std::vector<WideString> Errors;
+    std::string Result = RunScenario(*M, Errors);
+    M->Disconnect(false);
+    return Result;
+  }();
+  return Answers;
+}
+
+TEST_P(TmEngines, ScenarioAgreesWithTheEmbeddedMemory) {
+  Memory = NewMemory(GetParam().Engine, tmoFuzzy);
+  const std::string Answers = RunScenario(*Memory, Errors);
+  EXPECT_TRUE(Errors.empty()) << WideToUtf8(Errors.front());
+  EXPECT_EQ(Answers, EmbeddedAnswers());
+  // Only the look-up below its status floor finds nothing: the scenario is not vacuous.
+  size_t Empty = 0;
+  for (size_t At = Answers.find(":\n"); At != std::string::npos; At = Answers.find(":\n", At + 1)) ++Empty;
+  EXPECT_EQ(Empty, 1u) << Answers;
+}
+
+TEST_P(TmEngines, BackEndClassServesItsType) {
+  Memory = NewMemory(GetParam().Engine, tmoFuzzy | tmoMultiUser);
+  auto* D = dynamic_cast<TDatabaseTranslationMemory*>(Memory.get());
+  ASSERT_NE(D, nullptr);
+  EXPECT_TRUE(D->AcceptsDatabaseType(Db->GetDatabaseType()));
+  const bool Server = GetParam().Engine != tmtest::teSqlite;
+  EXPECT_EQ(dynamic_cast<TRDBMSTranslationMemory*>(D) != nullptr, Server);
+  // A multi-user memory with its users and locks on every engine.
+  auto Doc = D->AddDocument(u"d", "en", u"");
+  ASSERT_TRUE(D->AddTranslation(u"Open", u"Öffnen", -1, tmsReady, "de", Doc.get()));
+  D->LockDocumentSegments(*Doc, false);
+  EXPECT_EQ(D->CountLockedSegments(-1), 2);
+  D->ReleaseLocks(-1);
+  EXPECT_EQ(D->CountLockedSegments(-1), 0);
+  // Updating a segment goes through the back-end's statements.
+  auto Native = D->FindSegment(u"Open", D->GetLanguageId("en", false), 4, true, -1);
+  ASSERT_TRUE(Native);
+  D->UpdateSegment(Native->GetId(), u"Open it", tmsQA);
+  auto Again = D->FindSegment(u"Open it", D->GetLanguageId("en", false), 7, true, -1);
+  ASSERT_TRUE(Again);
+  EXPECT_EQ(Again->GetId(), Native->GetId());
+  EXPECT_EQ(Again->Status, tmsQA);
+  EXPECT_TRUE(Errors.empty());
+}
+
+// ---- back-ends without a client here ---------------------------------------------------------------
+
+struct TAbsentRow {
+  const char* Name;
+  TQlDatabaseType Type;
+  const char* Connection;
+  const char* Says;
+};
+
+class TmAbsentBackEnds : public ::testing::TestWithParam<TAbsentRow> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    BackEnds, TmAbsentBackEnds,
+    ::testing::Values(
+        TAbsentRow{"Access", dtAccess, "Driver={Microsoft Access Driver (*.mdb)};DBQ=/tmp/none.mdb",
+                   "Microsoft Access Driver (*.mdb) back-end is not supported on this platform"},
+        TAbsentRow{"SqlServer", dtAdo, "Driver={SQL Server};Server=db.example;Database=tm",
+                   "SQL Server back-end is not supported on this platform"},
+        TAbsentRow{"Oracle", dtOracle, "tm", "back-end is not supported on this platform"},
+        TAbsentRow{"Db2", dtDb2, "tm", "back-end is not supported on this platform"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_P(TmAbsentBackEnds, FactoryAndClassFailWithTheClearError) {
+  TTempFolder Temp;
+  dbtest::TOdbcTestConfig::Instance();
+  TQlDatabase Db;
+  Db.CreateConnection(GetParam().Type, {}, Utf8ToWide(GetParam().Connection), u"server", u"user", u"secret", {},
+                      false);
+  auto Expect = [&](const std::function<void()>& Make) {
+    try {
+      Make();
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+      EXPECT_NE(WideToUtf8(E.Message()).find(GetParam().Says), std::string::npos) << WideToUtf8(E.Message());
+    }
+  };
+  Expect([&] { CreateTranslationMemory("en", Db, true, tmoFuzzy); });
+  // The classes themselves, made directly, fail at their connect the same way.
+  switch (GetParam().Type) {
+    case dtAccess: Expect([&] { StartTranslationMemory<TAccessTranslationMemory>("en", true, 0, Db); }); break;
+    case dtAdo: Expect([&] { StartTranslationMemory<TMSSQLTranslationMemory>("en", true, tmoFuzzy, Db); }); break;
+    default: Expect([&] { StartTranslationMemory<TDBExpressTranslationMemory>("en", true, tmoFuzzy, Db); }); break;
+  }
+  EXPECT_FALSE(Db.IsConnected());
+}
+
+TEST(TmTrados, LoginSaysTheMemoryDoesNotExistHere) {
+  TQlDatabase Db;
+  Db.CreateConnection(dtTradOS, {}, u"/tmp/some.tmw", {}, u"user", u"secret", {}, false);
+  IQlTranslationMemory M = CreateTranslationMemory("en", Db, false, 0);
+  ASSERT_NE(dynamic_cast<TTRADOSTranslationMemory*>(M.get()), nullptr);
+  EXPECT_EQ(M->GetVersion(), TmCurrentVersion);
+  // Without an error event: raised; with one: reported, and the answer is false.
+  try {
+    M->Login(u"user", u"secret");
+    ADD_FAILURE() << "no error";
+  } catch (const TmException& E) {
+    EXPECT_EQ(E.Message(), res::STmTradosMissing);
+  }
+  std::vector<WideString> Errors;
+  M->SetOnError([&](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
+  EXPECT_FALSE(M->Login(u"user", u"secret"));
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0], res::STmTradosMissing);
+  EXPECT_FALSE(M->IsConnected());
+  EXPECT_TRUE(M->GetVersionText().empty());
+  // What a read-only Workbench memory cannot do is refused as the other memories' programming errors are.
+  EXPECT_THROW(M->Open(), EAssertionFailed);
+  EXPECT_THROW(M->AddTranslation(u"a", u"b", -1, tmsReady, "de", nullptr), EAssertionFailed);
+  EXPECT_THROW(M->CountAllRecords(), EAssertionFailed);
+  EXPECT_TRUE(dynamic_cast<TDatabaseTranslationMemory&>(*M).AcceptsDatabaseType(dtTradOS));
+  EXPECT_FALSE(dynamic_cast<TDatabaseTranslationMemory&>(*M).AcceptsDatabaseType(dtDbisam));
+}
+
+// ---- two writers ------------------------------------------------------------------------------------
+
+// Two processes, each with its own connection and its own lock folder (as two machines would
+// have), store pairs into one MariaDB memory at the same time: ids they both read as free are
+// detected and given again, every pair is stored once, no row shares an id.
+TEST(TmTwoWriters, NewIdsAreRetriedNeverShared) {
+  RegisterSnowballStemmers();
+  dbtest::TMariaDbTestServer& Server = dbtest::TMariaDbTestServer::Instance();
+  if (!Server.Available()) {
+    ASSERT_TRUE(Server.Error().empty()) << Server.Error();
+    GTEST_SKIP() << Server.SkipReason();
+  }
+  TTempFolder Temp;
+  TQlDatabase Db;
+  Db.CreateConnection(dtMySQL, {}, Utf8ToWide(Server.CreateDatabase()), {}, Utf8ToWide(Server.User),
+                      Utf8ToWide(Server.Password), {}, false);
+  Db.SetParamsText(Utf8ToWide("Socket=" + Server.Socket));
+  { CreateTranslationMemory("en", Db, true, tmoFuzzy | tmoMultiUser)->Disconnect(false); }
+  Db.Disconnect();
+  constexpr int Pairs = 120;
+  const fs::path Go = Temp.Path / "go";
+  std::vector<pid_t> Children;
+  for (int Child = 0; Child < 2; ++Child) {
+    const pid_t Pid = fork();
+    ASSERT_GE(Pid, 0);
+    if (Pid == 0) {
+      int Failures = 0;
+      try {
+        SetTmLockFolder((Temp.Path / ("locks" + std::to_string(Child))).string());
+        TQlDatabase Own;
+        Own.Assign(Db);
+        IQlTranslationMemory M = CreateTranslationMemory("en", Own, false, tmoFuzzy | tmoMultiUser);
+        M->SetOnError([&](TTmTranslationMemory&, const WideString& Message) {
+          ++Failures;
+          std::fprintf(stderr, "child %d: %s\n", Child, WideToUtf8(Message).c_str());
+        });
+        if (!M->Login(u"quillory", u"parnovedik")) _exit(100);
+        while (!fs::exists(Go)) usleep(1000);
+        for (int I = 0; I < Pairs; ++I) {
+          // Shared words make both writers add the same stems too.
+          const std::u16string N = Utf8ToWide("Shared words of entry " + std::to_string(I) + " written by writer " +
+                                              std::to_string(Child));
+          M->AddTranslation(N, N + u" (de)", -1, tmsReady, "de", nullptr);
+        }
+        M->Disconnect(true);
+      } catch (const std::exception& E) {
+        std::fprintf(stderr, "child %d: %s\n", Child, E.what());
+        _exit(101);
+      }
+      _exit(std::min(Failures, 99));
+    }
+    Children.push_back(Pid);
+  }
+  std::ofstream(Go) << "1";
+  for (pid_t Pid : Children) {
+    int Status = 0;
+    ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0) << "failed stores (or 100/101: no start)";
+  }
+  Db.Connect();
+  auto Scalar = [&](const AnsiString& Sql) {
+    auto Q = Db.CreateQuery(Sql, false);
+    Db.OpenDataSet(*Q);
+    return Q->Field(0).Value().AsInteger();
+  };
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM QLSEGMENT"), 2 * 2 * Pairs);
+  EXPECT_EQ(Scalar("SELECT COUNT(DISTINCT ID) FROM QLSEGMENT"), 2 * 2 * Pairs);
+  EXPECT_EQ(Scalar("SELECT COUNT(DISTINCT NODE) FROM QLSEGMENT"), 2 * Pairs);
+  // Each translation sits in its own native's node.
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM QLSEGMENT T, QLSEGMENT N WHERE T.NATIVE=0 AND N.NATIVE=1 AND T.NODE=N.ID AND "
+                   "T.DATA=CONCAT(N.DATA, ' (de)')"),
+            2 * Pairs);
+  // Stems are shared, never repeated.
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM QLSTEM"), Scalar("SELECT COUNT(DISTINCT DATA) FROM QLSTEM"));
+  Db.Disconnect();
+}
+
+}  // namespace
+}  // namespace ql
