@@ -312,6 +312,13 @@ bool AppendWideSortKey(WideStringView S, bool CaseSensitive, std::string& Keys) 
   return true;
 }
 
+// Names compare equal only when their tie units are the same: those are hashed.
+size_t NameHash(WideStringView S, bool CaseSensitive) {
+  uint64_t Hash = 0x9E3779B97F4A7C15ull;
+  TieUnits(S, CaseSensitive, [&Hash](WideChar C) { Hash = (Hash ^ C) * 0x100000001B3ull; });
+  return static_cast<size_t>(Hash ^ (Hash >> 29));
+}
+
 bool PlainSortRanks(bool CaseSensitive, uint8_t (&Ranks)[128]) {
   static_assert(MaxRankedName == TPlainSortKeys::MaxLength);
   return PlainSortKeys(CaseSensitive).Ranks(SystemSettings().UserDefaultLcid, CaseSensitive ? 0u : NORM_IGNORECASE,

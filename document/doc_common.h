@@ -59,6 +59,9 @@ int WideCompareText(WideStringView S1, WideStringView S2);
 bool WideSortKey(WideStringView S, bool CaseSensitive, std::string& Key);
 // WideSortKey's key appended to Keys (many keys in one block); Keys as it was on false.
 bool AppendWideSortKey(WideStringView S, bool CaseSensitive, std::string& Keys);
+// A hash of S under which every name that WideCompareStr (CaseSensitive) or WideCompareText
+// finds equal to S hashes alike: a hash table of names, each hit confirmed by the comparison.
+size_t NameHash(WideStringView S, bool CaseSensitive);
 
 // Names of 1 to MaxRankedName ASCII letters and digits whose characters all have a rank other
 // than 0 have keys (WideSortKey) that compare as their strings of ranks do, a string before the

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <unordered_map>
 
 #include "core/enum_names.h"
 #include "core/format.h"
@@ -15,6 +16,7 @@
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/class_aliases.h"
+#include "document/doc_common.h"
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/editor_factories.h"
@@ -130,8 +132,22 @@ void TNode::Initialize() {
   }
 }
 
+// While a TChildOrderScope covers a node: its children by name, and how many at the end of its
+// list wait to be sorted in.
+struct TNode::TChildOrder {
+  explicit TChildOrder(TChildOrderScope& Owner) : Scope(Owner) {}
+  TChildOrderScope& Scope;
+  int Waiting = 0;
+  std::unordered_multimap<size_t, TNode*> Names;  // every child, by the NameHash of its name
+};
+
 TNode::~TNode() {
   TPoolFreeBatch Batch;  // the rows and links of the whole subtree go back to the pool together
+  if (FChildOrder) {
+    std::vector<TNode*>& Covered = FChildOrder->Scope.FCovered;
+    Covered.erase(std::find(Covered.begin(), Covered.end(), this));
+    FChildOrder.reset();  // the children leave through ClearNodes, in any order
+  }
   TreeChangedAt();
   // The links leave first, while they can still reach this node's document and row list.
   DestroyLinks();
@@ -169,7 +185,7 @@ void TNode::WriteAttributes(TQlXmlAttributes& Attributes) const {
 void TNode::WriteChildren(TQlXmlFile& XmlFile) const {
   TItem::WriteChildren(XmlFile);
   for (int I = 0; I < FNodes.Count(); ++I) {
-    const auto* Child = FNodes.ItemAs<TNode>(I);
+    const auto* Child = Nodes().ItemAs<TNode>(I);
     if (Child->IsStored()) Child->SaveToXml(XmlFile);
   }
   if (const TElement* Root = GetRootElement()) {
@@ -327,7 +343,7 @@ void TNode::Invalidate() {
 void TNode::BeginScan() {
   TItem::BeginScan();
   for (int I = FNodes.Count() - 1; I >= 0; --I) {
-    auto* Child = FNodes.ItemAs<TNode>(I);
+    auto* Child = Nodes().ItemAs<TNode>(I);
     if (Child->IsTemporary())
       FreeChildAt(I);
     else
@@ -340,7 +356,7 @@ void TNode::BeginScan() {
 
 void TNode::EndScan() {
   TItem::EndScan();
-  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->EndScan();
+  for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->EndScan();
   if (TElement* Root = GetRootElement()) {
     Root->MarkUsed();
     Root->EndScan();
@@ -349,7 +365,7 @@ void TNode::EndScan() {
 }
 
 void TNode::Loaded() {
-  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->Loaded();
+  for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->Loaded();
   if (TElement* Root = GetRootElement()) Root->Loaded();
   TaskStep();
 }
@@ -364,7 +380,7 @@ void TNode::WriteXliffUnits(TXliffFile& Xliff) const {
     TLink* Link = GetLink(I);
     if (Link->IsStringLink()) WriteXliffUnit(Xliff, Link);
   }
-  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->WriteXliff(Xliff);
+  for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->WriteXliff(Xliff);
   if (const TElement* Root = GetRootElement()) Root->WriteXliff(Xliff);
 }
 
@@ -372,7 +388,7 @@ void TNode::ClearStatus(TRowStatuses Statuses) {
   TItem::ClearStatus(Statuses);
   for (size_t I = 0; I < FRows.size(); ++I)
     if (TRow* Row = FRows[I]) Row->ClearStatus(Statuses);
-  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->ClearStatus(Statuses);
+  for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->ClearStatus(Statuses);
   if (TElement* Root = GetRootElement()) Root->ClearStatus(Statuses);
 }
 
@@ -380,7 +396,7 @@ void TNode::RemoveUnused() {
   TItem::RemoveUnused();
   for (int I = FNodes.Count() - 1; I >= 0; --I) {
     if (I >= FNodes.Count()) continue;
-    auto* Child = FNodes.ItemAs<TNode>(I);
+    auto* Child = Nodes().ItemAs<TNode>(I);
     if (Child->GetStatus() == rsUnused) {
       FreeChildAt(I);
       Changed();
@@ -413,7 +429,7 @@ void TNode::Validate(TValidator& Validator) {
       for (const auto& Validation : RowValidations) Validation->ValidateRow(*Row);
     }
   }
-  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->Validate(Validator);
+  for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->Validate(Validator);
 }
 
 void TNode::FillPopupMenu(TQlPopupMenu& Menu) {
@@ -491,12 +507,12 @@ void TNode::ParentChanged() {}
 
 void TNode::CountBeginScanSteps(int& Count) const {
   ++Count;
-  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->CountBeginScanSteps(Count);
+  for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->CountBeginScanSteps(Count);
 }
 
 void TNode::CountEndScanSteps(int& Count) const {
   ++Count;
-  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->CountEndScanSteps(Count);
+  for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->CountEndScanSteps(Count);
 }
 
 bool TNode::IsCompatible(const TNode& /*Other*/) const { return true; }
@@ -504,7 +520,7 @@ TNodeEditor* TNode::CreateEditor(void* Parent) { return CreateRegisteredEditor(*
 
 // --- tree ---
 
-TNode* TNode::GetNode(int Index) const { return FNodes.ItemAs<TNode>(Index); }
+TNode* TNode::GetNode(int Index) const { return Nodes().ItemAs<TNode>(Index); }
 
 TTarget* TNode::GetTarget() const {
   if (FKnownTreeVersion != TreeVersion.load(std::memory_order_relaxed)) FindAncestors();
@@ -532,25 +548,42 @@ void TNode::SetParent(TNode* Node) {
 }
 
 TNode* TNode::FindNode(const WideString& Name, TNodeClass NodeClass, bool Recursive) const {
-  int Low = 0, High = FNodes.Count() - 1;
-  // Names mostly come in order: past the last child the search would find none.
-  if (High >= 0 && CompareNames(Name, FNodes.ItemAs<TNode>(High)->GetNameField()) > 0) Low = High + 1;
-  while (Low <= High) {
-    const int Middle = Low + (High - Low) / 2;
-    auto* Child = FNodes.ItemAs<TNode>(Middle);
-    const int C = CompareNames(Name, Child->GetNameField());
-    if (C == 0) {
-      if (!NodeClass || Child->InheritsFrom(*NodeClass)) return Child;
-      break;  // a match of another class ends the search at this level
+  TNode* Match = nullptr;
+  if (FChildOrder) {
+    Match = FindIndexedChild(Name);
+  } else {
+    int Low = 0, High = FNodes.Count() - 1;
+    // Names mostly come in order: past the last child the search would find none.
+    if (High >= 0 && CompareNames(Name, FNodes.ItemAs<TNode>(High)->GetNameField()) > 0) Low = High + 1;
+    while (Low <= High) {
+      const int Middle = Low + (High - Low) / 2;
+      auto* Child = FNodes.ItemAs<TNode>(Middle);
+      const int C = CompareNames(Name, Child->GetNameField());
+      if (C == 0) {
+        Match = Child;
+        break;
+      }
+      if (C < 0)
+        High = Middle - 1;
+      else
+        Low = Middle + 1;
     }
-    if (C < 0)
-      High = Middle - 1;
-    else
-      Low = Middle + 1;
   }
+  // A match of another class ends the search at this level.
+  if (Match && (!NodeClass || Match->InheritsFrom(*NodeClass))) return Match;
   if (Recursive) {
     for (int I = 0; I < FNodes.Count(); ++I)
-      if (TNode* Found = FNodes.ItemAs<TNode>(I)->FindNode(Name, NodeClass, true)) return Found;
+      if (TNode* Found = Nodes().ItemAs<TNode>(I)->FindNode(Name, NodeClass, true)) return Found;
+  }
+  return nullptr;
+}
+
+TNode* TNode::FindIndexedChild(const WideString& Name) const {
+  const auto [First, Last] = FChildOrder->Names.equal_range(NameHash(Name, IsCaseSensitive()));
+  for (auto It = First; It != Last; ++It) {
+    const WideString& Other = It->second->GetNameField();
+    // The same units are the same name; others of the same hash are asked the collation.
+    if (Other == Name || CompareNames(Name, Other) == 0) return It->second;
   }
   return nullptr;
 }
@@ -569,32 +602,177 @@ TNode* TNode::FindOrCreateNode(const WideString& Name, TNodeClass NodeClass) {
 }
 
 void TNode::AddNode(TNode* Node) {
+  const int Count = FNodes.Count();
+  const bool SameOrder = Node->IsCaseSensitive() == IsCaseSensitive();
   // A name past the last child's, as a file stores its nodes, is no duplicate and goes to the
   // end: one comparison, when the child compares names as this node does.
-  if (const int Count = FNodes.Count(); Count > 0 && Node->IsCaseSensitive() == IsCaseSensitive() &&
-                                        CompareNames(Node->GetNameField(), FNodes.ItemAs<TNode>(Count - 1)->GetNameField()) > 0) {
+  if (Count > 0 && SameOrder && (!FChildOrder || FChildOrder->Waiting == 0) &&
+      CompareNames(Node->GetNameField(), FNodes.ItemAs<TNode>(Count - 1)->GetNameField()) > 0) {
     InsertSorted(FNodes, Count, Node);
+    IndexJoined(Node, Count);
     Node->FIndex = Count;
     RenumberUnlessBusy();
     return;
   }
   if (FindNode(Node->GetNameField(), nullptr, false))
     throw Exception(Format(res::SNodeExists, {GetNameField(), Node->GetNameField()}));
+  if (Count > 0 && SameOrder && DefersChildren()) {
+    // Out of order under a scope: it waits at the end, and its index settles when it is sorted in.
+    InsertSorted(FNodes, Count, Node);
+    IndexJoined(Node, Count);
+    ++FChildOrder->Waiting;
+    Node->FIndex = Count;
+    return;
+  }
+  SortChildren();
   // A name past the last child's goes to the end, where the sorted insertion would put it.
-  const int Count = FNodes.Count();
   if (Count == 0 || Node->Compare(*FNodes.GetItem(Count - 1)) > 0) {
     InsertSorted(FNodes, Count, Node);
     Node->FIndex = Count;
   } else {
     Node->FIndex = FNodes.Add(Node);
   }
+  IndexJoined(Node, Node->FIndex);
   RenumberUnlessBusy();
 }
 
 void TNode::RemoveNode(TNode* Node) {
+  SortChildren();
   if (FNodes.Remove(Node) < 0) return;
+  UnindexChild(Node);
   Node->FIndex = -1;
   RenumberUnlessBusy();
+}
+
+bool TNode::DefersChildren() {
+  if (FChildOrder) return true;
+  for (const TNode* Above = FParent; Above; Above = Above->FParent) {
+    if (!Above->FChildOrder) continue;
+    TChildOrderScope& Scope = Above->FChildOrder->Scope;
+    Scope.FCovered.reserve(Scope.FCovered.size() + 1);
+    auto Order = std::make_unique<TChildOrder>(Scope);
+    IndexChildren(*Order);
+    FChildOrder = std::move(Order);
+    Scope.FCovered.push_back(this);
+    return true;
+  }
+  return false;
+}
+
+void TNode::IndexChildren(TChildOrder& Order) const {
+  Order.Names.reserve(static_cast<size_t>(FNodes.Count()));
+  for (int I = 0; I < FNodes.Count(); ++I) {
+    TNode* Child = FNodes.ItemAs<TNode>(I);
+    Order.Names.emplace(NameHash(Child->GetNameField(), IsCaseSensitive()), Child);
+  }
+}
+
+// A child that has just joined the list at Index is found by name too, or leaves it again.
+void TNode::IndexJoined(TNode* Child, int Index) {
+  if (!FChildOrder) return;
+  try {
+    FChildOrder->Names.emplace(NameHash(Child->GetNameField(), IsCaseSensitive()), Child);
+  } catch (...) {
+    FNodes.Owns = false;  // not attached: the caller keeps the node
+    FNodes.Delete(Index);
+    FNodes.Owns = true;
+    throw;
+  }
+}
+
+void TNode::UnindexChild(TNode* Child) {
+  if (!FChildOrder) return;
+  const auto [First, Last] = FChildOrder->Names.equal_range(NameHash(Child->GetNameField(), IsCaseSensitive()));
+  for (auto It = First; It != Last; ++It)
+    if (It->second == Child) {
+      FChildOrder->Names.erase(It);
+      return;
+    }
+}
+
+namespace {
+
+// Children in the order of their names, as Parent compares them.
+auto ChildNameOrder(const TNode& Parent) {
+  return [&Parent](const TQlObject* A, const TQlObject* B) {
+    return Parent.CompareNames(static_cast<const TNode*>(A)->GetNameField(), static_cast<const TNode*>(B)->GetNameField()) < 0;
+  };
+}
+
+}  // namespace
+
+// The waiting children go where one sorted insertion after another would have put them: sorted
+// among themselves (by their collation keys where the locale gives them), then merged with the
+// sorted ones.
+void TNode::SortChildren() const {
+  if (!FChildOrder || FChildOrder->Waiting == 0) return;
+  const int Count = FNodes.Count();
+  const int Sorted = Count - FChildOrder->Waiting;
+  std::vector<TQlObject*> Items(static_cast<size_t>(Count));
+  for (int I = 0; I < Count; ++I) Items[static_cast<size_t>(I)] = FNodes.GetItem(I);
+  SortByName(Items.begin() + Sorted, Items.end());
+  std::inplace_merge(Items.begin(), Items.begin() + Sorted, Items.end(), ChildNameOrder(*this));
+  // The list keeps its capacity, so refilling it cannot fail half-way.
+  const bool Owns = FNodes.Owns;
+  FNodes.Owns = false;
+  FNodes.Clear();
+  FNodes.Sorted = false;
+  for (TQlObject* Item : Items) FNodes.Add(Item);
+  FNodes.Sorted = true;
+  FNodes.Owns = Owns;
+  FChildOrder->Waiting = 0;
+  for (int I = 0; I < Count; ++I) FNodes.ItemAs<TNode>(I)->FIndex = I;
+}
+
+void TNode::SortByName(std::vector<TQlObject*>::iterator First, std::vector<TQlObject*>::iterator Last) const {
+  // Many names by their keys, compared as bytes: a collation at every step costs more than
+  // making a key for each once.
+  const size_t Count = static_cast<size_t>(Last - First);
+  if (Count <= 16) {
+    std::sort(First, Last, ChildNameOrder(*this));
+    return;
+  }
+  std::string Keys;
+  std::vector<std::pair<uint32_t, uint32_t>> Spans;  // of each name's key in Keys
+  Spans.reserve(Count);
+  for (auto It = First; It != Last; ++It) {
+    const size_t Start = Keys.size();
+    if (!AppendWideSortKey(static_cast<const TNode*>(*It)->GetNameField(), IsCaseSensitive(), Keys) ||
+        Keys.size() > UINT32_MAX) {
+      Spans.clear();
+      break;
+    }
+    Spans.emplace_back(static_cast<uint32_t>(Start), static_cast<uint32_t>(Keys.size() - Start));
+  }
+  if (Spans.size() != Count) {
+    std::sort(First, Last, ChildNameOrder(*this));
+    return;
+  }
+  std::vector<uint32_t> Order(Count);
+  for (uint32_t I = 0; I < Count; ++I) Order[I] = I;
+  const std::string_view All(Keys);
+  std::sort(Order.begin(), Order.end(), [&](uint32_t A, uint32_t B) {
+    return All.substr(Spans[A].first, Spans[A].second) < All.substr(Spans[B].first, Spans[B].second);
+  });
+  std::vector<TQlObject*> Sorted(Count);
+  for (size_t I = 0; I < Count; ++I) Sorted[I] = First[static_cast<std::ptrdiff_t>(Order[I])];
+  std::copy(Sorted.begin(), Sorted.end(), First);
+}
+
+TNode::TChildOrderScope::TChildOrderScope(TNode& Node) {
+  for (const TNode* Above = &Node; Above; Above = Above->FParent)
+    if (Above->FChildOrder) return;  // an outer scope covers it
+  auto Order = std::make_unique<TChildOrder>(*this);
+  Node.IndexChildren(*Order);
+  FCovered.push_back(&Node);
+  Node.FChildOrder = std::move(Order);
+}
+
+TNode::TChildOrderScope::~TChildOrderScope() {
+  for (TNode* Node : FCovered) {
+    Node->SortChildren();
+    Node->FChildOrder.reset();
+  }
 }
 
 namespace {
@@ -616,12 +794,13 @@ void TNode::ClearNodes() {
     // last first, a tree of many small nodes meets every node's rows cold.
     std::vector<TNode*> Leaving;
     Leaving.reserve(static_cast<size_t>(FNodes.Count()));
-    for (int I = 0; I < FNodes.Count(); ++I) Leaving.push_back(FNodes.ItemAs<TNode>(I));
+    for (int I = 0; I < FNodes.Count(); ++I) Leaving.push_back(Nodes().ItemAs<TNode>(I));
     if (!std::is_sorted(Leaving.begin(), Leaving.end(), std::less<TNode*>()))
       std::sort(Leaving.begin(), Leaving.end(), std::less<TNode*>());
     FNodes.Owns = false;
     FNodes.Clear();
     FNodes.Owns = true;
+    if (FChildOrder) FChildOrder->Names.clear();
     for (TNode* Child : Leaving) {
       Child->FIndex = -1;
       Child->FLeavingParent = true;
@@ -635,17 +814,20 @@ void TNode::ClearNodes() {
 // The child is taken out before it is freed, so it does not search this list on its way out;
 // it keeps its parent link so that its links still reach the document while they leave.
 void TNode::FreeChildAt(int Index) {
-  auto* Child = FNodes.ItemAs<TNode>(Index);
+  auto* Child = Nodes().ItemAs<TNode>(Index);
   FNodes.Owns = false;
   FNodes.Delete(Index);
   FNodes.Owns = true;
+  UnindexChild(Child);
   Child->FIndex = -1;
   Child->FLeavingParent = true;
   delete Child;
 }
 
 void TNode::DiscardChild(TNode* Child) {
+  SortChildren();
   if (Child->FParent == this && FNodes.Remove(Child) >= 0) {
+    UnindexChild(Child);
     Child->FLeavingParent = true;
     RenumberChildren();
   }
@@ -659,12 +841,12 @@ void TNode::RenumberUnlessBusy() {
 }
 
 void TNode::RenumberChildren() {
-  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->FIndex = I;
+  for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->FIndex = I;
 }
 
 void TNode::Renumber() {
   RenumberChildren();
-  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->Renumber();
+  for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->Renumber();
 }
 
 WideString TNode::GetPath(const TNode* Root) const {
@@ -679,13 +861,13 @@ WideString TNode::GetPath(const TNode* Root) const {
 
 int TNode::CountNodes(bool StoredOnly) const {
   int Count = !StoredOnly || IsStored() ? 1 : 0;
-  for (int I = 0; I < FNodes.Count(); ++I) Count += FNodes.ItemAs<TNode>(I)->CountNodes(StoredOnly);
+  for (int I = 0; I < FNodes.Count(); ++I) Count += Nodes().ItemAs<TNode>(I)->CountNodes(StoredOnly);
   return Count;
 }
 
 int TNode::CountRows() const {
   int Count = GetRowCount();
-  for (int I = 0; I < FNodes.Count(); ++I) Count += FNodes.ItemAs<TNode>(I)->CountRows();
+  for (int I = 0; I < FNodes.Count(); ++I) Count += Nodes().ItemAs<TNode>(I)->CountRows();
   return Count;
 }
 
@@ -768,7 +950,7 @@ void TNode::SetEnabledTree(bool Value) {
   SetEnabled(Value);
   for (size_t I = 0; I < FRows.size(); ++I)
     if (TRow* Row = FRows[I]) Row->SetEnabled(Value);
-  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->SetEnabledTree(Value);
+  for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->SetEnabledTree(Value);
 }
 
 void TNode::SetStatusAll(TRowStatus Value) {
@@ -780,7 +962,7 @@ void TNode::SetStatusTree(TRowStatus Value) {
   SetStatus(Value);
   for (size_t I = 0; I < FRows.size(); ++I)
     if (TRow* Row = FRows[I]) Row->SetStatus(Value);
-  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->SetStatusTree(Value);
+  for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->SetStatusTree(Value);
 }
 
 void TNode::ClearNewStatus() {
@@ -791,25 +973,25 @@ void TNode::ClearNewStatus() {
 void TNode::ExpandAll(bool Recursive) {
   SetExpanded(true);
   if (Recursive)
-    for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->ExpandAll(true);
+    for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->ExpandAll(true);
 }
 
 void TNode::CollapseAll(bool Recursive) {
   SetExpanded(false);
   if (Recursive)
-    for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->CollapseAll(true);
+    for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->CollapseAll(true);
 }
 
 void TNode::TrimTranslations() {
   for (size_t R = 0; R < FRows.size(); ++R)
     if (TRow* Row = FRows[R])
       for (int I = 0; I < Row->GetTranslationCount(); ++I) Row->GetTranslation(I)->DropIntegerSameAsNative();
-  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->TrimTranslations();
+  for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->TrimTranslations();
 }
 
 void TNode::RevertBounds() {
   // Only form controls have native bounds to restore; the form component model supplies them.
-  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->RevertBounds();
+  for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->RevertBounds();
 }
 
 void TNode::ClearPseudoTranslations() {
@@ -822,7 +1004,7 @@ void TNode::ClearPseudoTranslations() {
       if (Translation && Translation->GetTest()) Translation->ClearTest();
     }
   }
-  for (int I = 0; I < FNodes.Count(); ++I) FNodes.ItemAs<TNode>(I)->ClearPseudoTranslations();
+  for (int I = 0; I < FNodes.Count(); ++I) Nodes().ItemAs<TNode>(I)->ClearPseudoTranslations();
 }
 
 // --- TCustomNode ---

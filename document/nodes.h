@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "document/items.h"
@@ -67,6 +68,12 @@ class TNode : public TItem {
   // The editor control of the node (editor views) from the registered editor factories; nullptr
   // for none.
   virtual TNodeEditor* CreateEditor(void* Parent);
+
+  // While it lives (a scan adding many nodes below a node, their names not in name order): a
+  // child that would go before a sibling already there waits at the end of its parent's list,
+  // found through a hash of its name, until the list is next read by place (or the scope ends)
+  // and the waiting children are sorted in at once. The node must outlive the scope.
+  class TChildOrderScope;
 
   // Tree. Children are kept sorted by CompareNames; a second child of the same name is refused.
   int GetNodeCount() const { return FNodes.Count(); }
@@ -136,6 +143,21 @@ class TNode : public TItem {
   void ClearPseudoTranslations();
 
  private:
+  // The children read by place: waiting ones are sorted in first.
+  TMyList& Nodes() const {
+    if (FChildOrder) SortChildren();
+    return FNodes;
+  }
+  void SortChildren() const;
+  void SortByName(std::vector<TQlObject*>::iterator First, std::vector<TQlObject*>::iterator Last) const;
+  // Whether a child out of name order may wait (a TChildOrderScope covers the node).
+  bool DefersChildren();
+  // Under a scope, children are found by name through a hash: the child of Name, else nullptr.
+  TNode* FindIndexedChild(const WideString& Name) const;
+  struct TChildOrder;
+  void IndexChildren(TChildOrder& Order) const;
+  void IndexJoined(TNode* Child, int Index);
+  void UnindexChild(TNode* Child);
   void FreeChildAt(int Index);
   // Frees a child that failed half-way through being made, listed or not.
   void DiscardChild(TNode* Child);
@@ -167,12 +189,26 @@ class TNode : public TItem {
   TNodeStates FStates;
   int32_t FDefaultMaxChars = 0;
   bool FLeavingParent = false;  // freed by its parent, which has already taken it out
-  TMyList FNodes;             // owning, sorted by name
+  mutable TMyList FNodes;     // owning, sorted by name (but for the waiting children at its end)
+  std::unique_ptr<TChildOrder> FChildOrder;  // while a TChildOrderScope covers the node
   mutable std::vector<TRow*, TPoolAllocator<TRow*>> FRows;  // not owned; nullptr for a row that left (FRowHoles)
   mutable int32_t FRowHoles = 0;
   mutable TTarget* FKnownTarget = nullptr;
   mutable TDocument* FKnownDocument = nullptr;
   mutable uint64_t FKnownTreeVersion = 0;  // 0: not found yet
+};
+
+class TNode::TChildOrderScope {
+ public:
+  explicit TChildOrderScope(TNode& Node);
+  ~TChildOrderScope();
+  TChildOrderScope(const TChildOrderScope&) = delete;
+  TChildOrderScope& operator=(const TChildOrderScope&) = delete;
+
+ private:
+  friend class TNode;
+  // The nodes below it that may hold waiting children (the scope's own node first).
+  std::vector<TNode*> FCovered;
 };
 
 // A node with a caption and a description of its own.

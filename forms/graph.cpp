@@ -212,6 +212,16 @@ void TGraph::SendToBack() {
   if (FParent) SetIndex(0);
 }
 
+bool TGraph::SetChildOrder(const std::vector<TGraph*>& Order) {
+  std::vector<TGraph*> Old = FChildren, New = Order;
+  std::sort(Old.begin(), Old.end());
+  std::sort(New.begin(), New.end());
+  if (Old != New || std::adjacent_find(New.begin(), New.end()) != New.end()) return false;
+  FChildren = Order;
+  Renumber();
+  return true;
+}
+
 void TGraph::SetView(IGraphView* View) {
   FView = View;
   for (TGraph* Child : FChildren) Child->SetView(View);

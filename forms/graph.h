@@ -149,6 +149,9 @@ class TGraph : public TElement {
   void SetIndex(int32_t Value);
   void BringToFront();
   void SendToBack();
+  // The same children in the z-order of Order, at once; false (nothing changed) unless Order
+  // holds each child once.
+  bool SetChildOrder(const std::vector<TGraph*>& Order);
   IGraphView* GetView() const { return FView; }
   void SetView(IGraphView* View);
   bool GetVisible() const { return FVisible; }

@@ -708,3 +708,117 @@ TEST_F(Nodes, XliffGroupsHoldTheStringLinksWithValues) {
   ResetAllDataTypes();
   ResetFieldFactory();
 }
+
+// Under a child-order scope, children that come out of name order wait and are sorted in once;
+// every step still sees what adding them one by one into the sorted list shows: the same finds,
+// the same refusals, the same names and indexes whenever the list is read by place, and the
+// same tree when the scope ends. Steps: "?n" find or make n, "+n" attach a new node n, "o:n"
+// find or make n of another class, "#" read the children by place, "-n" free n, "a>b" rename,
+// "p/n" find or make n below the child p.
+TEST_F(Nodes, ChildrenOutOfOrderUnderAScopeEndAsChildrenAddedOneByOne) {
+  struct Row {
+    const char* Name;
+    std::vector<std::string> Steps;
+  };
+  std::vector<Row> Rows = {
+      {"in_order", {"?a", "?b", "?c", "#"}},
+      {"reversed", {"?z", "?y", "?x", "?b", "?a", "#", "?A", "?Z"}},
+      {"ids_of_more_digits", {"?9", "?10", "?100", "?11", "?1000", "?99", "?101", "#", "?1000", "?12"}},
+      {"same_names_in_other_cases", {"?b", "?a", "?B", "+A", "+c", "?C", "o:b", "o:z", "#"}},
+      {"renamed_while_waiting", {"?m", "?c", "?b", "b>z", "?a", "c>A", "c>M", "#", "?z"}},
+      {"freed_while_waiting", {"?m", "?c", "?b", "-c", "?a", "-m", "?c", "#"}},
+      {"read_by_place_between", {"?m", "?c", "#", "?x", "?b", "#", "?a", "?C"}},
+      {"grandchildren", {"?m", "?c", "m/3", "m/20", "c/b", "c/a", "m/100", "?a", "#", "c/B", "m/3"}},
+      {"non_ascii", {"?\xC3\xB6", "?o", "?\xC3\x96", "?e\xCC\x81", "?\xC3\xA9", "?z", "?a", "#"}},
+  };
+  Row Many{"many_shuffled", {}};
+  for (int Round = 0; Round < 2; ++Round)
+    for (int I = 0; I < 400; ++I) Many.Steps.push_back("?" + std::to_string((I * 7919) % 400));
+  Many.Steps.push_back("#");
+  Rows.push_back(std::move(Many));
+
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    auto Scoped = QlCreate<TNodesTestNode>();
+    auto Plain = QlCreate<TNodesTestNode>();
+    Scoped->SetName(u"Root");
+    Plain->SetName(u"Root");
+    // What each step shows: a found node's name, a refusal's message, the names read by place.
+    auto Run = [&R](TNode& Top, std::vector<WideString>& Seen) {
+      for (const std::string& S : R.Steps) {
+        TNode* Parent = &Top;
+        std::string Step = S;
+        if (const size_t Slash = Step.find('/'); Slash != std::string::npos) {
+          Parent = Top.FindNode(Utf8ToWide(Step.substr(0, Slash)), nullptr, false);
+          ASSERT_NE(Parent, nullptr) << S;
+          Step = "?" + Step.substr(Slash + 1);
+        }
+        const WideString Arg = Utf8ToWide(Step.substr(Step[0] == 'o' ? 2 : 1));
+        if (Step[0] == '?' || Step[0] == 'o') {
+          TNodeClass Class = Step[0] == 'o' ? &TNodesOtherNode::StaticClass() : &TNodesTestNode::StaticClass();
+          Seen.push_back(MessageOf([&] {
+            TNode* Node = Parent->FindOrCreateNode(Arg, Class);
+            EXPECT_EQ(Parent->FindNode(Arg, nullptr, false), Node) << S;
+            Seen.push_back(Node->GetNameField());
+          }));
+        } else if (Step[0] == '+') {
+          auto Node = QlCreate<TNodesTestNode>();
+          Node->SetName(Arg);
+          Seen.push_back(MessageOf([&] { Node->SetParent(Parent); }));
+          if (Node->GetParent()) Node.release();  // the parent owns it now
+        } else if (Step[0] == '#') {
+          for (const WideString& Name : ChildNames(*Parent)) Seen.push_back(Name);
+          ExpectIndexesCurrent(*Parent);
+        } else if (Step[0] == '-') {
+          delete Parent->FindNode(Arg, nullptr, false);
+        } else {
+          const size_t To = Step.find('>');
+          TNode* Node = Parent->FindNode(Utf8ToWide(Step.substr(0, To)), nullptr, false);
+          ASSERT_NE(Node, nullptr) << S;
+          Seen.push_back(MessageOf([&] { Node->SetName(Utf8ToWide(Step.substr(To + 1))); }));
+        }
+      }
+    };
+    std::vector<WideString> ScopedSeen, PlainSeen;
+    {
+      const TNode::TChildOrderScope Order(*Scoped);
+      Run(*Scoped, ScopedSeen);
+    }
+    Run(*Plain, PlainSeen);
+    EXPECT_EQ(ScopedSeen, PlainSeen);
+    std::function<void(const TNode&, const TNode&)> SameTree = [&](const TNode& A, const TNode& B) {
+      ASSERT_EQ(ChildNames(A), ChildNames(B)) << WideToUtf8(A.GetNameField());
+      ExpectIndexesCurrent(A);
+      for (int I = 0; I < A.GetNodeCount(); ++I) {
+        EXPECT_EQ(A.FindNode(B.GetNode(I)->GetNameField(), nullptr, false), A.GetNode(I));
+        EXPECT_EQ(A.GetNode(I)->GetParent(), &A);
+        SameTree(*A.GetNode(I), *B.GetNode(I));
+      }
+    };
+    SameTree(*Scoped, *Plain);
+  }
+}
+
+// A scope inside another leaves the order to the outer one; a node freed while its children
+// wait leaves the scope with nothing to sort; the scope's own node may be the document's.
+TEST_F(Nodes, ChildOrderScopesNestAndSurviveFreedNodes) {
+  TNode* Folder = Add(*Root, u"f");
+  {
+    const TNode::TChildOrderScope Outer(*Root);
+    Add(*Folder, u"b");
+    Add(*Folder, u"a");  // waits
+    {
+      const TNode::TChildOrderScope Inner(*Folder);
+      Add(*Folder, u"0");
+    }
+    EXPECT_EQ(Folder->FindNode(u"A", nullptr, false), Folder->GetNode(1)) << "read by place: sorted in";
+    TNode* Gone = Add(*Root, u"e");
+    Add(*Gone, u"z");
+    Add(*Gone, u"y");  // waits in a node that goes before the scope ends
+    delete Gone;
+    EXPECT_EQ(Root->FindNode(u"e", nullptr, false), nullptr);
+    Add(*Folder, u"B0");
+  }
+  EXPECT_EQ(ChildNames(*Folder), (std::vector<WideString>{u"0", u"a", u"b", u"B0"}));
+  EXPECT_EQ(ChildNames(*Root), (std::vector<WideString>{u"f"}));
+}

@@ -11,6 +11,7 @@
 namespace ql {
 
 class TForm;
+class TGraph;
 class TLocalizedFile;
 class TQlCulture;
 class TNetForm;
@@ -43,5 +44,8 @@ AnsiString LocalizedResourceName(const AnsiString& Name, const TQlCulture* Langu
 // building, translated values are written back and entries that keep their value are not written
 // to the localized copy.
 void BuildNetFormFromResources(TNetForm& Form, TQlXmlTag& ResxRoot, const TQlXmlTag* BaseRoot, const WideString& Name);
+// Brings the component at each index of Form's children to the front in turn, from the first
+// index to the last (the order a read form's components end in), in one pass.
+void BringComponentsToFrontInTurn(TGraph& Form);
 
 }  // namespace ql

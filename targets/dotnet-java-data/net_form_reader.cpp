@@ -1,4 +1,5 @@
 #include <cmath>
+#include <deque>
 #include <map>
 #include <unordered_map>
 
@@ -491,6 +492,27 @@ class TNetFormReader {
 
 }  // namespace
 
+// A component brought to the front lets the next child slide into its place, which the
+// following index passes over: the order comes from one pass over a queue of the children not
+// yet passed over, and is set at once.
+void BringComponentsToFrontInTurn(TGraph& Form) {
+  std::deque<TGraph*> Ahead;
+  for (int I = 0; I < Form.GetChildCount(); ++I) Ahead.push_back(Form.GetChild(I));
+  std::vector<TGraph*> Order;
+  Order.reserve(Ahead.size());
+  while (!Ahead.empty()) {
+    TGraph* Child = Ahead.front();
+    Ahead.pop_front();
+    if (dynamic_cast<TRadComponent*>(Child) && !Ahead.empty()) {
+      Ahead.push_back(Child);  // to the front, and the next child takes its place
+      Child = Ahead.front();
+      Ahead.pop_front();
+    }
+    Order.push_back(Child);
+  }
+  Form.SetChildOrder(Order);
+}
+
 void BuildNetFormFromResources(TNetForm& Form, TQlXmlTag& ResxRoot, const TQlXmlTag* BaseRoot, const WideString& Name) {
   const bool HasSource = Form.SourceLanguage != 0 && !Form.SourceFile.empty() && StoredFileExists(Form.SourceFile);
   std::unique_ptr<TNetScanner> Scanner = CreateNetScanner(Form.SourceLanguage, HasSource);
@@ -504,8 +526,7 @@ void BuildNetFormFromResources(TNetForm& Form, TQlXmlTag& ResxRoot, const TQlXml
   Form.Loaded();
   const TDocument* Document = Form.GetNode() ? Form.GetNode()->GetDocument() : nullptr;
   if (Document && Document->GetProcessMode() == pmBuild) Reader.Pass(ResxRoot, true);
-  for (int I = 0; I < Form.GetChildCount(); ++I)
-    if (auto* Child = dynamic_cast<TRadComponent*>(Form.GetChild(I))) Child->BringToFront();
+  BringComponentsToFrontInTurn(Form);
 }
 
 }  // namespace ql

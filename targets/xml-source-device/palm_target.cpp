@@ -212,6 +212,9 @@ void TPalmPRCTarget::Scan(int) {
   };
   const std::filesystem::path Original = ToSystemPath(FileName);
   const std::string Bytes = ReadAll(Original);
+  // Resources come in the database's order, their names (the ids) not in name order ("1000"
+  // before "10000" before "1001"): each folder's nodes are sorted in once, after the pass.
+  const TChildOrderScope ChildOrder(*this);
   if (!Building) {
     RunPass(Prc, Bytes, false, nullptr);
     return;

@@ -9,6 +9,7 @@
 #include "core/time_stamp.h"
 #include "document/options.h"
 #include "document/typed_links.h"
+#include "forms/control_variants.h"
 #include "forms/image_list.h"
 #include "forms/list_controls.h"
 #include "forms/list_view.h"
@@ -18,6 +19,7 @@
 #include "forms/tab_controls.h"
 #include "forms/tree_view.h"
 #include "net_db_test_support.h"
+#include "targets/dotnet-java-data/net_build.h"
 #include "targets/dotnet-java-data/net_nodes.h"
 #include "targets/dotnet-java-data/net_targets.h"
 
@@ -395,6 +397,29 @@ TEST_F(NetFormProperties, BrokenSerializedItemWarnsOnceAndTheFormReadsOn) {
   for (int I = 0; I < Task->Log().Count(); ++I)
     if (Task->Log().GetString(I).find(u"Could not scan the System.Windows.Forms.ListView items: ") != WideString::npos) ++Warnings;
   EXPECT_EQ(Warnings, 1);
+}
+
+// A read form's components end in the order that bringing the one at each index to the front,
+// from the first index to the last, leaves; the one pass gives the order of the moves one by one.
+TEST_F(NetFormProperties, ComponentsBroughtToFrontInTurnEndAsMovedOneByOne) {
+  for (int Count : {0, 1, 2, 3, 4, 5, 8, 13, 64, 101}) {
+    SCOPED_TRACE(Count);
+    std::unique_ptr<TRadDefaultControl> Forms[2] = {QlCreate<TRadDefaultControl>(), QlCreate<TRadDefaultControl>()};
+    for (auto& Form : Forms)
+      for (int I = 0; I < Count; ++I) {
+        auto Child = QlCreate<TRadDefaultControl>();
+        Child->SetName(u"c" + IntToWide(I));
+        Form->AddChild(std::move(Child));
+      }
+    for (int I = 0; I < Forms[0]->GetChildCount(); ++I) dynamic_cast<TRadComponent*>(Forms[0]->GetChild(I))->BringToFront();
+    BringComponentsToFrontInTurn(*Forms[1]);
+    for (int I = 0; I < Count; ++I) {
+      EXPECT_EQ(dynamic_cast<TRadComponent*>(Forms[1]->GetChild(I))->GetNameField(),
+                dynamic_cast<TRadComponent*>(Forms[0]->GetChild(I))->GetNameField())
+          << I;
+      EXPECT_EQ(Forms[1]->GetChild(I)->GetIndex(), I);
+    }
+  }
 }
 
 TEST(NetPropertyTables, ImeModesAndReadingOrders) {
