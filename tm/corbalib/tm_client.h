@@ -103,6 +103,7 @@ class TTranslationMemoryClient : public TDatabaseTranslationMemory {
 
  protected:
   AnsiString GetSubqueryOperator() override { return {}; }
+  bool AcceptsDatabaseType(TQlDatabaseType DatabaseType) const override { return DatabaseType == dtQlTMServer; }
   bool IsNavigable() override { return false; }
 
  private:
