@@ -90,6 +90,8 @@ void TTmDocumentTranslator::BeginMemoryTranslation(int StepCount, int LanguageIn
   FOverwrite = FMemories.Overwrite;
   FAbort = false;
   FNoUniqueMatch = false;
+  // Answers of an earlier run may come from other settings (the minimum match, statuses).
+  if (FMemory) FMemory->GetCache().Clear();
   if (TTask* Task = GlobalTask())
     Task->Start(Format(u"Translate using translation memory: %s", {FMemory ? FMemory->Name : WideString()}),
                 StepCount, true);
@@ -185,6 +187,8 @@ bool TTmDocumentTranslator::Lookup(const WideString& Text, TRow& Row, TTranslati
   if (FMatchCount < 2 || List.Count() == 1) {
     Found = List.GetItem(0).Translation->GetText();
     Percent = List.GetItem(0).Score;
+    // Rows that share a native text (many in a project) are answered from the cache.
+    FMemory->GetCache().Add({WideString(Text), Found, SourceCode, TargetCode, Percent});
     return true;
   }
   FNoUniqueMatch = true;
@@ -202,6 +206,13 @@ int SaveToTranslationMemory(TDocument& Document, TTranslationMemories& Memories)
   TTask* Task = GlobalTask();
   int Count = 0;
   bool SameLanguageReported = false;
+  // The memory's errors go to this save's task log, and only while it runs: the handler it had
+  // comes back, so that no later error is written to a task that may be gone.
+  struct TRestoreOnError {
+    TTranslationMemory& Memory;
+    TTmErrorEvent Previous;
+    ~TRestoreOnError() { Memory.SetOnError(std::move(Previous)); }
+  } Restore{*Memory, Memory->GetMemory()->GetOnError()};
   Document.BeginUpdate(false);
   try {
     Memory->SetOnError([Task](TTmTranslationMemory&, const WideString& Message) {

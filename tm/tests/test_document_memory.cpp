@@ -12,7 +12,9 @@
 #include "document/import_targets.h"
 #include "document/tests/test_document_classes.h"
 #include "tm/document_memory.h"
+#include "tm/ql_database.h"
 #include "tm/ql_provider.h"
+#include "tm/sql_engine.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_memory.h"
 #include "tm/tm_stemmers.h"
@@ -356,6 +358,61 @@ TEST_F(TmDocumentMemory, AMemoryFileLockedByAnotherProcess) {
   ASSERT_NE(std::fgets(Result, sizeof Result, Check), nullptr);
   pclose(Check);
   EXPECT_STREQ(Result, "ok\n");
+}
+
+// Rows that share a native text are answered from the translations cache after the first look-up;
+// a pair added to the memory empties the cache, and so does the next run.
+TEST_F(TmDocumentMemory, TheCacheAnswersRowsThatShareANativeText) {
+  ASSERT_TRUE(Memory().AddTranslation(u"Open the file", "en", tsReady, "de", u"Datei öffnen"));
+  auto Document = NewDocument("cache.qpr");
+  std::vector<TTranslation*> Rows;
+  for (int I = 0; I < 3; ++I) Rows.push_back(&AddRow(*Document, u"Open the file"));
+  TTmDocumentTranslator Run(*Document, *Memories);
+  EXPECT_EQ(Run.TranslateUsingMemory(0), 3);
+  for (TTranslation* Row : Rows) EXPECT_EQ(Text(*Row), u"Datei öffnen");
+  ASSERT_EQ(Memory().GetCache().Count(), 1);
+  double Score = 0;
+  WideString Found;
+  EXPECT_TRUE(Memory().GetCache().Find(u"OPEN THE FILE", "en", "DE", Score, Found));
+  EXPECT_EQ(Found, u"Datei öffnen");
+  EXPECT_EQ(Score, 100);
+  ASSERT_TRUE(Memory().AddTranslation(u"Print", "en", tsReady, "de", u"Drucken"));
+  EXPECT_EQ(Memory().GetCache().Count(), 0);
+}
+
+// Saving routes the memory's errors to its task log only while it runs: afterwards the memory
+// has the handler it had before (none here), so no later error reaches a task that is gone.
+TEST_F(TmDocumentMemory, SavingGivesTheErrorHandlerBack) {
+  auto Document = NewDocument("handler.qpr");
+  AddRow(*Document, u"Save the document", u"Dokument speichern", tsReady);
+  EXPECT_EQ(SaveToTranslationMemory(*Document, *Memories), 1);
+  EXPECT_FALSE(Memory().GetMemory()->GetOnError());
+  bool Called = false;
+  Memory().SetOnError([&](TTmTranslationMemory&, const WideString&) { Called = true; });
+  AddRow(*Document, u"Another text", u"Anderer Text", tsReady);
+  EXPECT_EQ(SaveToTranslationMemory(*Document, *Memories), 2);
+  ASSERT_TRUE(Memory().GetMemory()->GetOnError());
+  Memory().GetMemory()->GetOnError()(*Memory().GetMemory(), u"after the save");
+  EXPECT_TRUE(Called);
+}
+
+// A segment whose document link cannot be stored fails the whole pair: nothing is left in the
+// memory without the document it came from, and the error is reported.
+TEST_F(TmDocumentMemory, AFailingDocumentLinkFailsThePair) {
+  Memory().SelectDocument(u"/work/linked.qpr", "en");
+  TQlSqlEngine* Engine = Memory().GetDatabase().GetProvider().GetConnection();
+  ASSERT_NE(Engine, nullptr);
+  Engine->ExecDirect("CREATE TRIGGER NoLinks BEFORE INSERT ON QLSEGMENTLINK BEGIN SELECT RAISE(ABORT, 'no links'); END");
+  std::vector<WideString> Errors;
+  Memory().SetOnError([&](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
+  EXPECT_FALSE(Memory().AddTranslation(u"Unlinked", "en", tsReady, "de", u"Ohne Verweis"));
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(Errors[0].find(u"no links"), WideString::npos) << WideToUtf8(Errors[0]);
+  TTmTranslationList List;
+  EXPECT_EQ(Memory().FindTranslations(u"Unlinked", "en", List, "de"), 0);
+  Engine->ExecDirect("DROP TRIGGER NoLinks");
+  EXPECT_TRUE(Memory().AddTranslation(u"Unlinked", "en", tsReady, "de", u"Ohne Verweis"));
+  EXPECT_EQ(Memory().FindTranslations(u"Unlinked", "en", List, "de"), 1);
 }
 
 }  // namespace
