@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "document/import_targets.h"
+#include "document/undo.h"
 #include "document/tests/test_document_classes.h"
 #include "tm/document_memory.h"
 #include "tm/ql_database.h"
@@ -413,6 +414,82 @@ TEST_F(TmDocumentMemory, AFailingDocumentLinkFailsThePair) {
   Engine->ExecDirect("DROP TRIGGER NoLinks");
   EXPECT_TRUE(Memory().AddTranslation(u"Unlinked", "en", tsReady, "de", u"Ohne Verweis"));
   EXPECT_EQ(Memory().FindTranslations(u"Unlinked", "en", List, "de"), 1);
+}
+
+// Esc, confirmed, at the task's first look at its messages once When holds.
+class TEscapeWhen : public testdoc::TRecordingTaskUI {
+ public:
+  explicit TEscapeWhen(std::function<bool()> When) : FWhen(std::move(When)) { Answer = true; }
+  bool TakeMessage(bool& IsEscapeKeyDown) override {
+    IsEscapeKeyDown = !FDone && FWhen();
+    FDone = FDone || IsEscapeKeyDown;
+    return IsEscapeKeyDown;
+  }
+
+ private:
+  std::function<bool()> FWhen;
+  bool FDone = false;
+};
+
+// Cancelled between two targets, the memory run keeps what it did: every row it reached has its
+// text, percent and status together, the rows after it are untouched, the document leaves its
+// update block, the task stops, and the undo stack is as it was (the run records no undo event,
+// and none half made).
+TEST_F(TmDocumentMemory, CancelInTheMiddleLeavesRowsAndUndoConsistent) {
+  ASSERT_TRUE(Memory().AddTranslation(u"Open the file", "en", tsReady, "de", u"Datei öffnen"));
+  ASSERT_TRUE(Memory().AddTranslation(u"Print", "en", tsReady, "de", u"Drucken"));
+  auto Document = NewDocument("cancel.qpr");
+  // Two more targets: the walk steps the task at the document and at each target.
+  std::vector<TTranslation*> Rows;
+  for (const char16_t* Name : {u"b.txt", u"c.txt"}) {
+    auto Target = QlCreate<TTestFileTarget>();
+    Target->SetName(Name);
+    TTestFileTarget* T = Target.release();
+    T->SetDocument(Document.get());
+    T->SetFileName(WideToUtf8(Name));
+  }
+  ASSERT_EQ(Document->GetNodeCount(), 3);
+  for (int N = 0; N < 3; ++N) {
+    Targets[Document.get()] = static_cast<TTestFileTarget*>(Document->GetNode(N));
+    Rows.push_back(&AddRow(*Document, u"Open the file"));
+    Rows.push_back(&AddRow(*Document, u"Print"));
+  }
+  std::vector<int> Percents;
+  for (TTranslation* T : Rows) Percents.push_back(T->GetPercent());
+  const int UndoCount = Document->GetUndoStack().GetCount();
+  const bool CanUndo = Document->GetUndoStack().CanUndo();
+
+  // Esc once the first target's rows are done: at the step of the second target.
+  TEscapeWhen Escape([&] { return !Text(*Rows[1]).empty(); });
+  SetTaskUI(&Escape);
+  TTmDocumentTranslator Run(*Document, *Memories);
+  EXPECT_NO_THROW(Run.TranslateUsingMemory(0));
+  SetTaskUI(&UI);
+
+  EXPECT_EQ(Run.GetTranslatedCount(), 2);
+  for (size_t I = 0; I < Rows.size(); ++I) {
+    const TTranslation& T = *Rows[I];
+    if (I < 2) {
+      EXPECT_FALSE(Text(T).empty()) << I;
+      EXPECT_EQ(T.GetStatus(), tsAutoTranslated) << I;
+      EXPECT_EQ(T.GetPercent(), 100) << I;
+    } else {
+      EXPECT_TRUE(Text(T).empty()) << I;
+      EXPECT_EQ(T.GetStatus(), tsNotReady) << I;
+      EXPECT_EQ(T.GetPercent(), Percents[I]) << I;
+    }
+  }
+  EXPECT_FALSE(Document->GetUpdating());
+  EXPECT_FALSE(Task->Running());
+  EXPECT_EQ(Document->GetUndoStack().GetCount(), UndoCount);
+  EXPECT_EQ(Document->GetUndoStack().CanUndo(), CanUndo);
+  bool Counted = false;
+  for (int I = 0; I < Task->Log().Count(); ++I)
+    Counted = Counted || Task->Log().GetString(I).find(u"2 translations") != WideString::npos;
+  EXPECT_TRUE(Counted);
+  // A second run, not cancelled, finishes the rest.
+  TTmDocumentTranslator Again(*Document, *Memories);
+  EXPECT_EQ(Again.TranslateUsingMemory(0), 4);
 }
 
 }  // namespace
