@@ -13,6 +13,7 @@
 #include "document/undo.h"
 #include "document/tests/test_document_classes.h"
 #include "tm/document_memory.h"
+#include "tm/machine_translation.h"
 #include "tm/ql_database.h"
 #include "tm/ql_provider.h"
 #include "tm/sql_engine.h"
@@ -490,6 +491,62 @@ TEST_F(TmDocumentMemory, CancelInTheMiddleLeavesRowsAndUndoConsistent) {
   // A second run, not cancelled, finishes the rest.
   TTmDocumentTranslator Again(*Document, *Memories);
   EXPECT_EQ(Again.TranslateUsingMemory(0), 4);
+}
+
+// A translator that serves English to German only and answers "[de] " + the text; "fail" raises.
+class TBracketTranslator : public TMachineTranslator {
+  QL_CLASS(TBracketTranslator, TMachineTranslator)
+
+ public:
+  bool IsOpen() const override { return FOpen; }
+  void Open() override { FOpen = true; }
+  void Close() override { FOpen = false; }
+  bool SupportsPair(const TQlCulture& Source, const TQlCulture& Target) override {
+    return Source.GetLanguage() == "en" && Target.GetLanguage() == "de";
+  }
+  void SelectPair(const TQlCulture&, const TQlCulture&) override {}
+  WideString Translate(WideStringView Text) override {
+    if (Text == u"fail") throw Exception(u"engine failure");
+    return u"[de] " + WideString(Text);
+  }
+  void GetLanguagePairs(std::vector<TLanguagePair>&) override {}
+
+ private:
+  bool FOpen = false;
+};
+
+// The machine walk fills empty translations of string rows with the best-guess status, leaves
+// translated rows alone, logs an engine failure and goes on, and leaves languages that no
+// translator serves untouched.
+TEST_F(TmDocumentMemory, MachineTranslationFillsEmptyRows) {
+  auto Document = NewDocument("machine.qpr");
+  Document->AddLanguageById("fr");
+  Document->GetNativeLanguage()->SetId("en_US");
+  TTranslation& Empty = AddRow(*Document, u"Open");
+  TTranslation& Done = AddRow(*Document, u"Close", u"Schließen", tsTranslated);
+  TTranslation& Failing = AddRow(*Document, u"fail");
+  TTranslation& After = AddRow(*Document, u"Print");
+  TMachineTranslators Translators;
+  Translators.Add(std::make_unique<TBracketTranslator>());
+  EXPECT_EQ(TranslateUsingMachineTranslation(*Document, Translators, -1), 2);
+  EXPECT_EQ(Text(Empty), u"[de] Open");
+  EXPECT_EQ(Empty.GetStatus(), tsBestGuess);
+  EXPECT_EQ(Text(Done), u"Schließen");
+  EXPECT_EQ(Done.GetStatus(), tsTranslated);
+  EXPECT_TRUE(Text(Failing).empty());
+  EXPECT_EQ(Text(After), u"[de] Print");
+  // French: no translator serves the pair.
+  const TRow* Row = Empty.GetRow();
+  ASSERT_NE(Row, nullptr);
+  EXPECT_TRUE(Row->GetTranslation(1)->IsEmpty());
+  bool Logged = false, Counted = false;
+  for (int I = 0; I < Task->Log().Count(); ++I) {
+    Logged = Logged || Task->Log().GetString(I).find(u"engine failure") != WideString::npos;
+    Counted = Counted || Task->Log().GetString(I).find(u"2 translations") != WideString::npos;
+  }
+  EXPECT_TRUE(Logged);
+  EXPECT_TRUE(Counted);
+  EXPECT_FALSE(Document->GetUpdating());
 }
 
 }  // namespace
