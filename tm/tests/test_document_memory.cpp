@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "document/import_targets.h"
+#include "core/pseudo_translation.h"
+#include "document/translation_commands.h"
 #include "document/undo.h"
 #include "document/tests/test_document_classes.h"
 #include "tm/document_memory.h"
@@ -547,6 +549,34 @@ TEST_F(TmDocumentMemory, MachineTranslationFillsEmptyRows) {
   EXPECT_TRUE(Logged);
   EXPECT_TRUE(Counted);
   EXPECT_FALSE(Document->GetUpdating());
+}
+
+// Removing the pseudo translation clears the selected language's pseudo rows (and only those),
+// its pseudo settings and flag; without a selected language nothing happens.
+TEST_F(TmDocumentMemory, RemovePseudoTranslationOfTheSelectedLanguage) {
+  auto Document = NewDocument("pseudo.qpr");
+  TTranslation& Pseudo = AddRow(*Document, u"Open");
+  TTranslation& Real = AddRow(*Document, u"Close", u"Schließen", tsTranslated);
+  RemovePseudoTranslation(*Document);  // no language selected yet
+  Document->SwitchLanguage(0);
+  TLanguage* German = Document->GetLanguage(0);
+  ASSERT_NE(German->Test, nullptr);
+  German->Test->DoubleByte = true;
+  German->SetPseudo(true);
+  Pseudo.CreateValue();
+  Pseudo.MakeTest();
+  ASSERT_TRUE(Pseudo.GetTest());
+  ASSERT_FALSE(Text(Pseudo).empty());
+  Document->SetModified(false);
+  RemovePseudoTranslation(*Document);
+  EXPECT_FALSE(Pseudo.GetTest());
+  EXPECT_TRUE(Text(Pseudo).empty());
+  EXPECT_EQ(Text(Real), u"Schließen");
+  EXPECT_FALSE(German->GetPseudo());
+  EXPECT_FALSE(German->Test->DoubleByte);
+  EXPECT_TRUE(Document->GetModified());
+  EXPECT_FALSE(Document->GetUpdating());
+  EXPECT_FALSE(Task->Running());
 }
 
 }  // namespace
