@@ -4,9 +4,10 @@
 // stemmers on. Aims: the import at least 10 times faster; a fuzzy look-up under 20 ms at the median
 // and at least 10 times faster than the toolkit's.
 //   bench_tm_memory [--segments=N] [--toolkit-queries=N]
-// The toolkit's fuzzy matcher compares every candidate in Python, a few seconds a look-up on this
-// memory: by default it answers the first 100 look-ups of each kind (the median of those is
-// compared); --toolkit-queries=1000 runs them all.
+// The toolkit's matcher compares every candidate in Python (without python3-levenshtein, its
+// built-in comparer): on this memory an exact look-up takes seconds and a fuzzy one minutes, so by
+// default it answers the first 3 look-ups of each kind (the median of those is compared);
+// --toolkit-queries=1000 runs them all.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,7 +34,7 @@ using namespace ql;
 namespace {
 
 size_t SegmentCount = 100000;
-size_t ToolkitQueries = 100;
+size_t ToolkitQueries = 3;
 constexpr size_t QueryCount = 1000;
 constexpr double MinMatch = 0.7;
 

@@ -32,6 +32,7 @@ inline constexpr char16_t SBuildingMultilingualPart[] =
 inline constexpr char16_t SBuildingLocalizedVersion[] = u"Building \"%0:s\", the %1:s version of \"%2:s\"";
 inline constexpr char16_t SCopyingFile[] = u"Copying \"%0:s\" to \"%1:s\"... ";
 inline constexpr char16_t SValidate[] = u"Validate";
+inline constexpr char16_t SRemovePseudoTranslation[] = u"Remove Pseudo Translation";
 inline constexpr char16_t SValidationRegistered[] = u"Validation %s has allready been registered";
 inline constexpr char16_t SValidationReportMissing[] = u"Validation report %s does not exists";
 inline constexpr char16_t SConfirmFixAll[] = u"Are you sure that you want to fix all items?";

@@ -13,7 +13,10 @@
 #include "document/nodes.h"
 #include "document/options.h"
 #include "document/rows.h"
+#include "document/links.h"
+#include "document/targets.h"
 #include "document/view_coupling.h"
+#include "tm/machine_translation.h"
 #include "tm/ql_database.h"
 #include "tm/tm_memory.h"
 
@@ -90,6 +93,8 @@ void TTmDocumentTranslator::BeginMemoryTranslation(int StepCount, int LanguageIn
   FOverwrite = FMemories.Overwrite;
   FAbort = false;
   FNoUniqueMatch = false;
+  // Answers of an earlier run may come from other settings (the minimum match, statuses).
+  if (FMemory) FMemory->GetCache().Clear();
   if (TTask* Task = GlobalTask())
     Task->Start(Format(u"Translate using translation memory: %s", {FMemory ? FMemory->Name : WideString()}),
                 StepCount, true);
@@ -185,10 +190,70 @@ bool TTmDocumentTranslator::Lookup(const WideString& Text, TRow& Row, TTranslati
   if (FMatchCount < 2 || List.Count() == 1) {
     Found = List.GetItem(0).Translation->GetText();
     Percent = List.GetItem(0).Score;
+    // Rows that share a native text (many in a project) are answered from the cache.
+    FMemory->GetCache().Add({WideString(Text), Found, SourceCode, TargetCode, Percent});
     return true;
   }
   FNoUniqueMatch = true;
   return false;
+}
+
+// ---- machine translation -------------------------------------------------------------------------
+
+int TranslateUsingMachineTranslation(TDocument& Document, TMachineTranslators& Translators, int LanguageIndex) {
+  int StepCount = Document.CountRows();
+  if (LanguageIndex == -1) StepCount *= Document.GetLanguageCount();
+  Translators.ResetCount();
+  TTask* Task = GlobalTask();
+  if (Task) Task->Start(u"Translate using machine translation", StepCount, true);
+  Document.BeginUpdate(false);
+  auto Cancelled = [Task] { return Task && Task->Cancel(); };
+  try {
+    if (Task) Task->WriteLn();
+    for (int I = 0; I < Document.GetLanguageCount(); ++I) {
+      if (LanguageIndex != -1 && I != LanguageIndex) continue;
+      TLanguage* Language = Document.GetLanguage(I);
+      if (Task) Task->WriteLnFmt(u"Translate %s:", {Language->LocalizedName});
+      for (int T = 0; T < Document.GetNodeCount() && !Cancelled(); ++T) {
+        TNode* Target = Document.GetNode(T);
+        const auto* FileTarget = dynamic_cast<const TTarget*>(Target);
+        const TLanguage* Native = FileTarget ? FileTarget->GetNativeLanguage() : nullptr;
+        if (!Native || Native->GetName().empty()) Native = Document.GetNativeLanguage();
+        if (Native) Translators.Select(*Native, *Language);
+        std::function<void(TNode&)> Walk = [&](TNode& Node) {
+          for (int R = 0; R < Node.GetRowCount() && !Cancelled(); ++R) {
+            TRow& Row = *Node.GetRow(R);
+            if (Task) Task->Step();
+            if (!dynamic_cast<const TStringLink*>(Row.GetLink()) || I >= Row.GetTranslationCount()) continue;
+            TTranslation& Translation = *Row.GetTranslation(I);
+            if (!Translation.IsEmpty()) continue;
+            try {
+              const WideString Result = Native ? Translators.Translate(FieldText(Row.GetNative())) : WideString();
+              if (Result.empty()) continue;
+              if (!Translation.GetValue()) Translation.CreateValue();
+              Translation.GetValue()->SetText(Result);
+              Translation.SetStatus(tsBestGuess);
+            } catch (const ECancelException&) {
+              throw;
+            } catch (const std::exception& E) {
+              if (Task) Task->WriteException(E);
+            }
+          }
+          for (int N = 0; N < Node.GetNodeCount() && !Cancelled(); ++N) Walk(*Node.GetNode(N));
+        };
+        Walk(*Target);
+      }
+    }
+  } catch (const std::exception& E) {
+    if (Task) Task->WriteException(E);
+  }
+  Document.EndUpdate();
+  if (Task) {
+    Task->WriteLn();
+    Task->WriteLnFmt(u"%d translations", {Translators.GetTranslationCount()});
+    Task->Stop();
+  }
+  return Translators.GetTranslationCount();
 }
 
 // ---- storing a project's translations ------------------------------------------------------------------
@@ -202,6 +267,13 @@ int SaveToTranslationMemory(TDocument& Document, TTranslationMemories& Memories)
   TTask* Task = GlobalTask();
   int Count = 0;
   bool SameLanguageReported = false;
+  // The memory's errors go to this save's task log, and only while it runs: the handler it had
+  // comes back, so that no later error is written to a task that may be gone.
+  struct TRestoreOnError {
+    TTranslationMemory& Memory;
+    TTmErrorEvent Previous;
+    ~TRestoreOnError() { Memory.SetOnError(std::move(Previous)); }
+  } Restore{*Memory, Memory->GetMemory()->GetOnError()};
   Document.BeginUpdate(false);
   try {
     Memory->SetOnError([Task](TTmTranslationMemory&, const WideString& Message) {

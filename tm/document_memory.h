@@ -61,6 +61,11 @@ class TTmDocumentTranslator {
   bool FNoUniqueMatch = false;
 };
 
+// Fills the empty translations of string rows through the machine translators, target by
+// target (the pair of the target's native language and the project language), every language
+// for -1; the translators' count of translations. Cancel stops the walk at the next row.
+int TranslateUsingMachineTranslation(TDocument& Document, class TMachineTranslators& Translators, int LanguageIndex);
+
 // Adds the project's translations to the active memory (opened when needed); the number added.
 int SaveToTranslationMemory(TDocument& Document, TTranslationMemories& Memories);
 

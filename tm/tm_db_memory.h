@@ -204,6 +204,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   AnsiString NoCaseEquals(const char* Column, const char* Param) const;
   // A link of the segment to the document unless there is one (or no document).
   void LinkSegment(int DocumentId, int SegmentId);
+  // The link row, without asking whether there is one; failures pass on.
+  void InsertSegmentLink(int DocumentId, int SegmentId);
 
   // One transaction of the memory's own: the back-end's when it gives one, else the engine's;
   // nested ones join the outer one.

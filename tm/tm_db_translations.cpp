@@ -19,10 +19,29 @@ namespace {
 
 int Utf8Size(WideStringView Text) { return static_cast<int>(WideToUtf8(Text).size()); }
 
-// A word stem as the stem table keeps it: cut to its column, so that an overlong word neither
-// fails the insert on servers that check lengths nor differs between storing and finding.
+// Text columns are sized in characters (code points), as the servers count them.
+size_t CodePointCount(WideStringView Text) {
+  size_t Count = 0;
+  for (size_t I = 0; I < Text.size(); ++I, ++Count)
+    if (Text[I] >= 0xD800 && Text[I] < 0xDC00 && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] < 0xE000)
+      ++I;
+  return Count;
+}
+
+// A word stem as the stem table keeps it: cut to its column (never inside a surrogate pair), so
+// that an overlong word neither fails the insert on servers that check lengths nor differs
+// between storing and finding.
 constexpr size_t StemColumnSize = 100;
-TQlVariant StemValue(const WideString& Stem) { return TQlVariant(WideToUtf8(Stem.substr(0, StemColumnSize))); }
+WideString StemData(const WideString& Stem) {
+  size_t Units = 0;
+  for (size_t Count = 0; Units < Stem.size() && Count < StemColumnSize; ++Count)
+    Units += Stem[Units] >= 0xD800 && Stem[Units] < 0xDC00 && Units + 1 < Stem.size() && Stem[Units + 1] >= 0xDC00 &&
+                     Stem[Units + 1] < 0xE000
+                 ? 2
+                 : 1;
+  return Stem.substr(0, Units);
+}
+TQlVariant StemValue(const WideString& Stem) { return TQlVariant(WideToUtf8(StemData(Stem))); }
 
 WideChar UpperHotkey(WideChar Char) {
   const WideString Upper = TmUpperCase(WideStringView(&Char, 1));
@@ -93,7 +112,7 @@ void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native
     FSegmenter->SetText(Native);
     const WideString StemText = FSegmenter->GetStemsText();
     if (!StemText.empty()) {
-      if (static_cast<int>(StemText.size()) > FMaxDataLength)
+      if (CodePointCount(StemText) > static_cast<size_t>(FMaxDataLength))
         throw TmException(Format(res::STmStemTooLong, {FSegmenter->Text()}));
       StemId = GetSegmentStemId(StemText);
     }
@@ -137,16 +156,9 @@ int TDatabaseTranslationMemory::StoreSegment(int& Node, int StemId, int LockId, 
   const int Id = InsertObject(*Segment);
   if (Id == -1) throw TmException(res::STmNoPermission);
   if (Node == -1) Node = Segment->Node;
-  if (DocumentId != -1) {
-    try {
-      auto Link = CreateTmObject<TTmSegmentLinkObject>();
-      Link->SetLeft(DocumentId);
-      Link->SetRight(Id);
-      InsertObject(*Link);
-    } catch (const Exception&) {
-      // The segment stays stored without its document.
-    }
-  }
+  // A new segment has no link yet. A failing link fails the pair (the caller rolls back), so
+  // that no segment is left stored without the document it came from.
+  InsertSegmentLink(DocumentId, Id);
   return Id;
 }
 
@@ -182,25 +194,30 @@ bool TDatabaseTranslationMemory::IsLinked(int DocumentId, int SegmentId) {
                      {DocumentId, SegmentId}, 0) > 0;
 }
 
-void TDatabaseTranslationMemory::LinkSegment(int DocumentId, int SegmentId) {
-  if (DocumentId == -1 || IsLinked(DocumentId, SegmentId)) return;
+void TDatabaseTranslationMemory::InsertSegmentLink(int DocumentId, int SegmentId) {
+  if (DocumentId == -1) return;
   auto Link = CreateTmObject<TTmSegmentLinkObject>();
   Link->SetLeft(DocumentId);
   Link->SetRight(SegmentId);
   InsertObject(*Link);
 }
 
+void TDatabaseTranslationMemory::LinkSegment(int DocumentId, int SegmentId) {
+  if (DocumentId == -1 || IsLinked(DocumentId, SegmentId)) return;
+  InsertSegmentLink(DocumentId, SegmentId);
+}
+
 int TDatabaseTranslationMemory::GetStemId(const WideString& Stem) {
   const int64_t Id = ScalarQuery("SELECT ID FROM QLSTEM WHERE " + NoCaseEquals("DATA", "DATA"), {StemValue(Stem)}, -1);
   if (Id != -1) return static_cast<int>(Id);
   auto Row = CreateTmObject<TTmStemObject>();
-  Row->Data = Stem.substr(0, StemColumnSize);
+  Row->Data = StemData(Stem);
   try {
     return InsertObject(*Row);
   } catch (const Exception& E) {
     // Another writer stored the stem since it was looked up: that row is the stem.
     if (!IsDuplicateKeyError(E)) throw;
-    const int64_t Stored = ScalarQuery("SELECT ID FROM QLSTEM WHERE DATA=:DATA", {StemValue(Stem)}, -1);
+    const int64_t Stored = ScalarQuery("SELECT ID FROM QLSTEM WHERE " + NoCaseEquals("DATA", "DATA"), {StemValue(Stem)}, -1);
     if (Stored == -1) throw;
     return static_cast<int>(Stored);
   }

@@ -188,6 +188,7 @@ void TTranslationMemory::Open(bool CreateIfMissing) {
 }
 
 void TTranslationMemory::Close() {
+  FCache.Clear();
   if (!IsOpen()) return;
   FDocument.reset();
   FMemory->Disconnect(false);
@@ -247,6 +248,8 @@ bool TTranslationMemory::AddTranslation(WideStringView Native, std::string_view 
       return false;
     }
   SetLanguage(AnsiString(SourceLanguage));
+  // A new pair may change what a cached look-up would answer.
+  FCache.Clear();
   return FMemory->AddTranslation(Native, Translation, -1, TmStatusOfTranslation(Status), AnsiString(TargetLanguage),
                                  FDocument.get());
 }

@@ -10,9 +10,15 @@
 #include <filesystem>
 
 #include "document/import_targets.h"
+#include "core/pseudo_translation.h"
+#include "document/translation_commands.h"
+#include "document/undo.h"
 #include "document/tests/test_document_classes.h"
 #include "tm/document_memory.h"
+#include "tm/machine_translation.h"
+#include "tm/ql_database.h"
 #include "tm/ql_provider.h"
+#include "tm/sql_engine.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_memory.h"
 #include "tm/tm_stemmers.h"
@@ -356,6 +362,221 @@ TEST_F(TmDocumentMemory, AMemoryFileLockedByAnotherProcess) {
   ASSERT_NE(std::fgets(Result, sizeof Result, Check), nullptr);
   pclose(Check);
   EXPECT_STREQ(Result, "ok\n");
+}
+
+// Rows that share a native text are answered from the translations cache after the first look-up;
+// a pair added to the memory empties the cache, and so does the next run.
+TEST_F(TmDocumentMemory, TheCacheAnswersRowsThatShareANativeText) {
+  ASSERT_TRUE(Memory().AddTranslation(u"Open the file", "en", tsReady, "de", u"Datei öffnen"));
+  auto Document = NewDocument("cache.qpr");
+  std::vector<TTranslation*> Rows;
+  for (int I = 0; I < 3; ++I) Rows.push_back(&AddRow(*Document, u"Open the file"));
+  TTmDocumentTranslator Run(*Document, *Memories);
+  EXPECT_EQ(Run.TranslateUsingMemory(0), 3);
+  for (TTranslation* Row : Rows) EXPECT_EQ(Text(*Row), u"Datei öffnen");
+  ASSERT_EQ(Memory().GetCache().Count(), 1);
+  double Score = 0;
+  WideString Found;
+  EXPECT_TRUE(Memory().GetCache().Find(u"OPEN THE FILE", "en", "DE", Score, Found));
+  EXPECT_EQ(Found, u"Datei öffnen");
+  EXPECT_EQ(Score, 100);
+  ASSERT_TRUE(Memory().AddTranslation(u"Print", "en", tsReady, "de", u"Drucken"));
+  EXPECT_EQ(Memory().GetCache().Count(), 0);
+}
+
+// Saving routes the memory's errors to its task log only while it runs: afterwards the memory
+// has the handler it had before (none here), so no later error reaches a task that is gone.
+TEST_F(TmDocumentMemory, SavingGivesTheErrorHandlerBack) {
+  auto Document = NewDocument("handler.qpr");
+  AddRow(*Document, u"Save the document", u"Dokument speichern", tsReady);
+  EXPECT_EQ(SaveToTranslationMemory(*Document, *Memories), 1);
+  EXPECT_FALSE(Memory().GetMemory()->GetOnError());
+  bool Called = false;
+  Memory().SetOnError([&](TTmTranslationMemory&, const WideString&) { Called = true; });
+  AddRow(*Document, u"Another text", u"Anderer Text", tsReady);
+  EXPECT_EQ(SaveToTranslationMemory(*Document, *Memories), 2);
+  ASSERT_TRUE(Memory().GetMemory()->GetOnError());
+  Memory().GetMemory()->GetOnError()(*Memory().GetMemory(), u"after the save");
+  EXPECT_TRUE(Called);
+}
+
+// A segment whose document link cannot be stored fails the whole pair: nothing is left in the
+// memory without the document it came from, and the error is reported.
+TEST_F(TmDocumentMemory, AFailingDocumentLinkFailsThePair) {
+  Memory().SelectDocument(u"/work/linked.qpr", "en");
+  TQlSqlEngine* Engine = Memory().GetDatabase().GetProvider().GetConnection();
+  ASSERT_NE(Engine, nullptr);
+  Engine->ExecDirect("CREATE TRIGGER NoLinks BEFORE INSERT ON QLSEGMENTLINK BEGIN SELECT RAISE(ABORT, 'no links'); END");
+  std::vector<WideString> Errors;
+  Memory().SetOnError([&](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
+  EXPECT_FALSE(Memory().AddTranslation(u"Unlinked", "en", tsReady, "de", u"Ohne Verweis"));
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(Errors[0].find(u"no links"), WideString::npos) << WideToUtf8(Errors[0]);
+  TTmTranslationList List;
+  EXPECT_EQ(Memory().FindTranslations(u"Unlinked", "en", List, "de"), 0);
+  Engine->ExecDirect("DROP TRIGGER NoLinks");
+  EXPECT_TRUE(Memory().AddTranslation(u"Unlinked", "en", tsReady, "de", u"Ohne Verweis"));
+  EXPECT_EQ(Memory().FindTranslations(u"Unlinked", "en", List, "de"), 1);
+}
+
+// Esc, confirmed, at the task's first look at its messages once When holds.
+class TEscapeWhen : public testdoc::TRecordingTaskUI {
+ public:
+  explicit TEscapeWhen(std::function<bool()> When) : FWhen(std::move(When)) { Answer = true; }
+  bool TakeMessage(bool& IsEscapeKeyDown) override {
+    IsEscapeKeyDown = !FDone && FWhen();
+    FDone = FDone || IsEscapeKeyDown;
+    return IsEscapeKeyDown;
+  }
+
+ private:
+  std::function<bool()> FWhen;
+  bool FDone = false;
+};
+
+// Cancelled between two targets, the memory run keeps what it did: every row it reached has its
+// text, percent and status together, the rows after it are untouched, the document leaves its
+// update block, the task stops, and the undo stack is as it was (the run records no undo event,
+// and none half made).
+TEST_F(TmDocumentMemory, CancelInTheMiddleLeavesRowsAndUndoConsistent) {
+  ASSERT_TRUE(Memory().AddTranslation(u"Open the file", "en", tsReady, "de", u"Datei öffnen"));
+  ASSERT_TRUE(Memory().AddTranslation(u"Print", "en", tsReady, "de", u"Drucken"));
+  auto Document = NewDocument("cancel.qpr");
+  // Two more targets: the walk steps the task at the document and at each target.
+  std::vector<TTranslation*> Rows;
+  for (const char16_t* Name : {u"b.txt", u"c.txt"}) {
+    auto Target = QlCreate<TTestFileTarget>();
+    Target->SetName(Name);
+    TTestFileTarget* T = Target.release();
+    T->SetDocument(Document.get());
+    T->SetFileName(WideToUtf8(Name));
+  }
+  ASSERT_EQ(Document->GetNodeCount(), 3);
+  for (int N = 0; N < 3; ++N) {
+    Targets[Document.get()] = static_cast<TTestFileTarget*>(Document->GetNode(N));
+    Rows.push_back(&AddRow(*Document, u"Open the file"));
+    Rows.push_back(&AddRow(*Document, u"Print"));
+  }
+  std::vector<int> Percents;
+  for (TTranslation* T : Rows) Percents.push_back(T->GetPercent());
+  const int UndoCount = Document->GetUndoStack().GetCount();
+  const bool CanUndo = Document->GetUndoStack().CanUndo();
+
+  // Esc once the first target's rows are done: at the step of the second target.
+  TEscapeWhen Escape([&] { return !Text(*Rows[1]).empty(); });
+  SetTaskUI(&Escape);
+  TTmDocumentTranslator Run(*Document, *Memories);
+  EXPECT_NO_THROW(Run.TranslateUsingMemory(0));
+  SetTaskUI(&UI);
+
+  EXPECT_EQ(Run.GetTranslatedCount(), 2);
+  for (size_t I = 0; I < Rows.size(); ++I) {
+    const TTranslation& T = *Rows[I];
+    if (I < 2) {
+      EXPECT_FALSE(Text(T).empty()) << I;
+      EXPECT_EQ(T.GetStatus(), tsAutoTranslated) << I;
+      EXPECT_EQ(T.GetPercent(), 100) << I;
+    } else {
+      EXPECT_TRUE(Text(T).empty()) << I;
+      EXPECT_EQ(T.GetStatus(), tsNotReady) << I;
+      EXPECT_EQ(T.GetPercent(), Percents[I]) << I;
+    }
+  }
+  EXPECT_FALSE(Document->GetUpdating());
+  EXPECT_FALSE(Task->Running());
+  EXPECT_EQ(Document->GetUndoStack().GetCount(), UndoCount);
+  EXPECT_EQ(Document->GetUndoStack().CanUndo(), CanUndo);
+  bool Counted = false;
+  for (int I = 0; I < Task->Log().Count(); ++I)
+    Counted = Counted || Task->Log().GetString(I).find(u"2 translations") != WideString::npos;
+  EXPECT_TRUE(Counted);
+  // A second run, not cancelled, finishes the rest.
+  TTmDocumentTranslator Again(*Document, *Memories);
+  EXPECT_EQ(Again.TranslateUsingMemory(0), 4);
+}
+
+// A translator that serves English to German only and answers "[de] " + the text; "fail" raises.
+class TBracketTranslator : public TMachineTranslator {
+  QL_CLASS(TBracketTranslator, TMachineTranslator)
+
+ public:
+  bool IsOpen() const override { return FOpen; }
+  void Open() override { FOpen = true; }
+  void Close() override { FOpen = false; }
+  bool SupportsPair(const TQlCulture& Source, const TQlCulture& Target) override {
+    return Source.GetLanguage() == "en" && Target.GetLanguage() == "de";
+  }
+  void SelectPair(const TQlCulture&, const TQlCulture&) override {}
+  WideString Translate(WideStringView Text) override {
+    if (Text == u"fail") throw Exception(u"engine failure");
+    return u"[de] " + WideString(Text);
+  }
+  void GetLanguagePairs(std::vector<TLanguagePair>&) override {}
+
+ private:
+  bool FOpen = false;
+};
+
+// The machine walk fills empty translations of string rows with the best-guess status, leaves
+// translated rows alone, logs an engine failure and goes on, and leaves languages that no
+// translator serves untouched.
+TEST_F(TmDocumentMemory, MachineTranslationFillsEmptyRows) {
+  auto Document = NewDocument("machine.qpr");
+  Document->AddLanguageById("fr");
+  Document->GetNativeLanguage()->SetId("en_US");
+  TTranslation& Empty = AddRow(*Document, u"Open");
+  TTranslation& Done = AddRow(*Document, u"Close", u"Schließen", tsTranslated);
+  TTranslation& Failing = AddRow(*Document, u"fail");
+  TTranslation& After = AddRow(*Document, u"Print");
+  TMachineTranslators Translators;
+  Translators.Add(std::make_unique<TBracketTranslator>());
+  EXPECT_EQ(TranslateUsingMachineTranslation(*Document, Translators, -1), 2);
+  EXPECT_EQ(Text(Empty), u"[de] Open");
+  EXPECT_EQ(Empty.GetStatus(), tsBestGuess);
+  EXPECT_EQ(Text(Done), u"Schließen");
+  EXPECT_EQ(Done.GetStatus(), tsTranslated);
+  EXPECT_TRUE(Text(Failing).empty());
+  EXPECT_EQ(Text(After), u"[de] Print");
+  // French: no translator serves the pair.
+  const TRow* Row = Empty.GetRow();
+  ASSERT_NE(Row, nullptr);
+  EXPECT_TRUE(Row->GetTranslation(1)->IsEmpty());
+  bool Logged = false, Counted = false;
+  for (int I = 0; I < Task->Log().Count(); ++I) {
+    Logged = Logged || Task->Log().GetString(I).find(u"engine failure") != WideString::npos;
+    Counted = Counted || Task->Log().GetString(I).find(u"2 translations") != WideString::npos;
+  }
+  EXPECT_TRUE(Logged);
+  EXPECT_TRUE(Counted);
+  EXPECT_FALSE(Document->GetUpdating());
+}
+
+// Removing the pseudo translation clears the selected language's pseudo rows (and only those),
+// its pseudo settings and flag; without a selected language nothing happens.
+TEST_F(TmDocumentMemory, RemovePseudoTranslationOfTheSelectedLanguage) {
+  auto Document = NewDocument("pseudo.qpr");
+  TTranslation& Pseudo = AddRow(*Document, u"Open");
+  TTranslation& Real = AddRow(*Document, u"Close", u"Schließen", tsTranslated);
+  RemovePseudoTranslation(*Document);  // no language selected yet
+  Document->SwitchLanguage(0);
+  TLanguage* German = Document->GetLanguage(0);
+  ASSERT_NE(German->Test, nullptr);
+  German->Test->DoubleByte = true;
+  German->SetPseudo(true);
+  Pseudo.CreateValue();
+  Pseudo.MakeTest();
+  ASSERT_TRUE(Pseudo.GetTest());
+  ASSERT_FALSE(Text(Pseudo).empty());
+  Document->SetModified(false);
+  RemovePseudoTranslation(*Document);
+  EXPECT_FALSE(Pseudo.GetTest());
+  EXPECT_TRUE(Text(Pseudo).empty());
+  EXPECT_EQ(Text(Real), u"Schließen");
+  EXPECT_FALSE(German->GetPseudo());
+  EXPECT_FALSE(German->Test->DoubleByte);
+  EXPECT_TRUE(Document->GetModified());
+  EXPECT_FALSE(Document->GetUpdating());
+  EXPECT_FALSE(Task->Running());
 }
 
 }  // namespace
