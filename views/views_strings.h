@@ -38,4 +38,15 @@ inline constexpr char16_t SPrintPage[] = u"Page: %d";
 
 // --- grid search parameters ---
 
+// --- grid editing ---
+inline constexpr char16_t SGridTyping[] = u"Typing \"%s\"";
+inline constexpr char16_t SGridClear[] = u"Clear";
+inline constexpr char16_t SGridCut[] = u"Cut";
+inline constexpr char16_t SGridPaste[] = u"Paste";
+inline constexpr char16_t SColumnHide[] = u"Column Hide";
+inline constexpr char16_t SColumnWidth[] = u"Column Width";
+inline constexpr char16_t SGridClipboardNotXml[] = u"The clipboard does not hold grid cells: %s";
+inline constexpr char16_t SGridClipboardForeign[] = u"The clipboard holds \"%s\" instead of grid cells";
+inline constexpr char16_t SGridClipboardBadField[] = u"The clipboard holds a value of the unknown field class \"%s\"";
+
 }  // namespace ql::res

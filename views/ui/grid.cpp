@@ -27,6 +27,8 @@ namespace ql {
 
 namespace {
 
+}  // namespace
+
 // What the document asks of its grid.
 class TGridLink : public IGrid {
  public:
@@ -56,10 +58,13 @@ class TGridLink : public IGrid {
   int FindRow(TRow* Row) override { return FGrid.SelectRow(Row); }
   bool SelectColumnById(int Id) override { return FGrid.SelectColumnKind(Id); }
   void PrintRows(TMyPrinter& Page, int Options) override { FGrid.Print(Page, Options); }
+  TGrid& Grid() const { return FGrid; }
 
  private:
   TGrid& FGrid;
 };
+
+namespace {
 
 // Half to the even neighbour.
 int RoundEven(double Value) { return static_cast<int>(std::nearbyint(Value)); }
@@ -73,7 +78,10 @@ struct TSortKey {
 }  // namespace
 
 TGrid::TGrid(QWidget* Parent)
-    : TMyScrollControl(Parent), FFilter(std::make_unique<TGridFilter>()), FLink(std::make_unique<TGridLink>(*this)) {
+    : TMyScrollControl(Parent),
+      FFilter(std::make_unique<TGridFilter>()),
+      FLink(std::make_unique<TGridLink>(*this)),
+      FSelection(std::make_unique<TGridSelection>(*this)) {
   SetColor(clWhite);
   SetScrollBars(TScrollBarStyle::ssVertical);
   QFont Font(QStringLiteral("Arial"));
@@ -97,6 +105,12 @@ TGrid::~TGrid() {
     for (int I = 0; I < FDocument->GetLanguageCount(); ++I)
       if (auto* Col = dynamic_cast<TTranslationCol*>(FDocument->GetLanguage(I)->GetColumn()))
         if (Col->GetGrid() == this) Col->SetGrid(nullptr, nullptr);
+}
+
+TGrid* TGrid::FromDocument(TDocument* Document) {
+  IDocumentView* View = Document ? Document->GetView() : nullptr;
+  auto* Link = View ? dynamic_cast<TGridLink*>(View->GetGrid()) : nullptr;
+  return Link ? &Link->Grid() : nullptr;
 }
 
 void TGrid::SetDocument(TDocument* Document) {
@@ -290,6 +304,7 @@ void TGrid::SetCurrentRow(int Index) {
   if (Index == FCurrentRow) return;
   FCurrentRow = Index;
   ScrollToCurrentRow();
+  if (!Extending && !Dragging) FSelection->Reset();
   CurrentCellChanged();
   if (TGridRow* Row = GetCurrentGridRow()) Row->GetRow()->NotifyCurrent();
   if (FDocument) FDocument->UpdateStatusRow();
@@ -299,6 +314,7 @@ void TGrid::SetCurrentRow(int Index) {
 void TGrid::SetCurrentCol(int Index) {
   if (Index == FCurrentCol) return;
   FCurrentCol = Index;
+  if (!Extending && !Dragging) FSelection->Reset();
   CurrentCellChanged();
   if (TGridCol* Col = GetCurrentGridCol()) Col->Activated();
   update();
@@ -423,7 +439,7 @@ void TGrid::SetCellText(TGridCol& Col, TGridRow& Row, const WideString& Text) {
 }
 
 bool TGrid::IsCellSelected(const TGridCol& Col, const TGridRow& Row) const {
-  return Col.Index == FCurrentCol && Row.Index == FCurrentRow;
+  return (Col.Index == FCurrentCol && Row.Index == FCurrentRow) || FSelection->ContainsCell(Col.Index, Row.Index);
 }
 
 bool TGrid::IsCellReadOnly(TGridCol& Col, TGridRow& Row) const {

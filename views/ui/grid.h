@@ -16,6 +16,7 @@
 #include "views/grid_columns.h"
 #include "views/grid_filter.h"
 #include "views/grid_rows.h"
+#include "views/ui/grid_selection.h"
 
 class QPainter;
 
@@ -41,6 +42,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   ~TGrid() override;
 
   TDocument* GetDocument() const { return FDocument; }
+  // The grid of the document's view; nullptr without a view or a grid.
+  static TGrid* FromDocument(TDocument* Document);
   // The document whose rows are shown; the rows are dropped.
   void SetDocument(TDocument* Document);
   TNode* GetNode() const override { return FNode; }
@@ -99,6 +102,30 @@ class TGrid : public TMyScrollControl, public TGridHost {
   int GetCellEditFlags(TGridCol& Col, TGridRow& Row) const;
   bool CanEditCellInline(TGridCol& Col, TGridRow& Row) const;
   bool IsCellEmpty(TGridCol& Col, TGridRow& Row) const;
+
+  // The selection and its commands. Clear, cut and paste are one undo step each.
+  TGridSelection& GetSelection() { return *FSelection; }
+  void ClearCell(TGridCol& Col, TGridRow& Row);
+  void ClearSelectionCells();
+  void ClearSelection();
+  void CopySelection();
+  void CutSelection();
+  // The private format when the clipboard holds it, else a text block (TAB between cells, a line
+  // break between rows; empty values clear their cells), else one text for the current cell.
+  // EGridClipboard for private data that is not a selection; the grid is then unchanged.
+  void PasteSelection();
+  // Writes a text block from the current cell on as one undo step.
+  void PasteTextBlock(const WideString& Text);
+  // The current cell alone, as Unicode text (a field copies itself).
+  void CopyCell();
+  void PasteCell();
+  void CutCell();
+  // Column commands of the user, with their undo events.
+  void HideColumn(TGridCol& Col);
+  void ResizeColumn(TGridCol& Col, int Width);
+  // While Shift extends the selection or the mouse drags it, moving the current cell keeps it.
+  bool Extending = false;
+  bool Dragging = false;
 
   // Geometry.
   int GetLineHeight();
@@ -169,6 +196,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   bool FReloadLocked = false;
   int FPrintDpi = 0;  // while printing: the printer's resolution
   std::unique_ptr<IGrid> FLink;
+  std::unique_ptr<TGridSelection> FSelection;
 };
 
 // Start-up of the grid's user interface: every project language gets a translation column.
