@@ -5,9 +5,15 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+
+#include <unicode/uchar.h>
+
+#include <filesystem>
 
 #include "core/draw_text_flags.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
+#include "core/ui/qt_text.h"
 #include "core/ui/widgets/wide_layout.h"
 
 namespace ql {
@@ -212,6 +218,59 @@ TEST_F(WideLayout, VisualOrderOfMixedDirections) {
       X += Char->GetWidth();
     }
   }
+}
+
+// The display order of GNU FriBidi's command-line tool: its visual-to-logical map (the visual
+// text it prints has Arabic shaped into presentation forms). Texts of the BMP only.
+WideString FriBidiVisual(const WideString& Text, bool RightToLeft) {
+  QProcess Peer;
+  Peer.start(QStringLiteral("/usr/bin/fribidi"),
+             {QStringLiteral("--nopad"), QStringLiteral("--nobreak"), QStringLiteral("--novisual"), QStringLiteral("--vtol"),
+              RightToLeft ? QStringLiteral("--rtl") : QStringLiteral("--ltr")});
+  Peer.waitForStarted();
+  Peer.write(ToQString(Text).toUtf8() + "\n");
+  Peer.closeWriteChannel();
+  Peer.waitForFinished();
+  WideString Visual;
+  for (const QString& Index : QString::fromUtf8(Peer.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    bool Ok = false;
+    const int Logical = Index.trimmed().toInt(&Ok);
+    if (Ok && Logical >= 0 && static_cast<size_t>(Logical) < Text.size()) Visual += Text[static_cast<size_t>(Logical)];
+  }
+  return Visual;
+}
+
+// Without combining marks: the peer and ICU place a mark on either side of its letter, and the
+// editor draws a mark with its letter anyway.
+WideString WithoutMarks(const WideString& Text) {
+  WideString Out;
+  for (WideChar C : Text)
+    if (u_charType(C) != U_NON_SPACING_MARK) Out += C;
+  return Out;
+}
+
+TEST_F(WideLayout, VisualOrderAgreesWithFriBidi) {
+  if (!std::filesystem::exists("/usr/bin/fribidi")) GTEST_SKIP() << "fribidi is not installed (bash scripts/install-deps.sh)";
+  const WideString Texts[] = {
+      u"ab \u05D0\u05D1\u05D2 cd",
+      u"x \u0633\u0644\u0627\u0645 y",
+      u"\u05D0 ab \u05D1",
+      u"\u05D0 12",
+      u"\u05D0\u05B8\u05D1 e\u0301",
+      u"a (\u05D0\u05D1 c) d",
+      u"\u0627\u0644\u0639\u062F\u062F 123 \u0634 x-y",
+      u"1.5% \u05E9\u05DC\u05D5\u05DD, world!",
+      u"\u05E9\u05DC\u05D5\u05DD 'abc' \u05E2\u05D5\u05DC\u05DD.",
+  };
+  for (const WideString& Text : Texts)
+    for (const bool RightToLeft : {false, true}) {
+      SCOPED_TRACE(WideToUtf8(Text) + (RightToLeft ? " (right to left)" : " (left to right)"));
+      Area.Language().SetPrimaryLanguage(RightToLeft ? 0x0D : 0x09);
+      Area.SetText(u"");
+      Area.SetText(Text);
+      ASSERT_EQ(Area.LineCount(), 1);
+      EXPECT_EQ(WideToUtf8(WithoutMarks(VisualLines(Area)[0])), WideToUtf8(WithoutMarks(FriBidiVisual(Text, RightToLeft))));
+    }
 }
 
 TEST_F(WideLayout, WrappingAtSpacesAndInsideLongWords) {
