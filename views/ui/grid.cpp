@@ -21,6 +21,7 @@
 #include "document/rows.h"
 #include "platform/locale_services.h"
 #include "views/grid_col_factory.h"
+#include "views/ui/cell_edit.h"
 #include "views/ui/grid_cells.h"
 
 namespace ql {
@@ -33,7 +34,7 @@ namespace {
 class TGridLink : public IGrid {
  public:
   explicit TGridLink(TGrid& Grid) : FGrid(Grid) {}
-  void PostEdit() override {}
+  void PostEdit() override { FGrid.FinishEdit(false); }
   void RefreshRows() override { FGrid.Refresh(); }
   void Reload() override { FGrid.Refresh(); }
   void RefreshRow(TRow* Row) override { FGrid.RowChanged(Row); }
@@ -97,9 +98,18 @@ TGrid::TGrid(QWidget* Parent)
     FRegistered.emplace_back(Col);
     Col->SetGrid(this, nullptr);
   }
+  FCellEdit = new TCellEdit(*this);
+  FCellButton = new TCellButton(*this);
+  FCellList = new TCellList(*this);
 }
 
 TGrid::~TGrid() {
+  // The editors go first, while the grid they call is whole.
+  FEditing = false;
+  FDropListOpen = false;
+  delete FCellEdit;
+  delete FCellButton;
+  delete FCellList;
   // Translation columns outlive the grid with their languages: let them forget it.
   if (FDocument)
     for (int I = 0; I < FDocument->GetLanguageCount(); ++I)
@@ -115,6 +125,7 @@ TGrid* TGrid::FromDocument(TDocument* Document) {
 
 void TGrid::SetDocument(TDocument* Document) {
   if (FDocument == Document) return;
+  AbandonEditors();
   SetNode(nullptr);
   FDocument = Document;
   for (auto& Col : FRegistered) Col->SetGrid(this, Document);
@@ -125,6 +136,7 @@ void TGrid::SetDocument(TDocument* Document) {
 }
 
 void TGrid::SetNode(TNode* Node) {
+  AbandonEditors();
   FNode = Node;
   ResetScrollPosition();
   FCurrentRow = -1;
@@ -141,6 +153,7 @@ void TGrid::UnlockReload() {
 }
 
 void TGrid::ReloadRows() {
+  AbandonEditors();
   if (FVisible.empty()) UpdateColumns();
   FRows.clear();
   LoadGridRows();
@@ -302,6 +315,7 @@ TGridCol* TGrid::GetCurrentGridCol() const {
 void TGrid::SetCurrentRow(int Index) {
   if (Index < 0) Index = 0;
   if (Index == FCurrentRow) return;
+  CloseEditors();
   FCurrentRow = Index;
   ScrollToCurrentRow();
   if (!Extending && !Dragging) FSelection->Reset();
@@ -313,6 +327,7 @@ void TGrid::SetCurrentRow(int Index) {
 
 void TGrid::SetCurrentCol(int Index) {
   if (Index == FCurrentCol) return;
+  CloseEditors();
   FCurrentCol = Index;
   if (!Extending && !Dragging) FSelection->Reset();
   CurrentCellChanged();
@@ -601,6 +616,7 @@ void TGrid::paintEvent(QPaintEvent* /*Event*/) {
     Canvas.setClipping(false);
   }
   PaintBorder(Canvas);
+  PlaceCellButton();
 }
 
 void TGrid::PaintHeaders(QPainter& Canvas) {
@@ -660,16 +676,42 @@ void TGrid::showEvent(QShowEvent* Event) {
   UpdateColumns();
 }
 
-void TGrid::keyPressEvent(QKeyEvent* Event) {
-  switch (Event->key()) {
-    case Qt::Key_Up: SetCurrentRow(FCurrentRow - 1); return;
+void TGrid::GridKey(int Key, Qt::KeyboardModifiers Modifiers) {
+  const bool Ctrl = Modifiers & Qt::ControlModifier;
+  const bool Shift = Modifiers & Qt::ShiftModifier;
+  switch (Key) {
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Home:
+    case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown: break;
+    default: {
+      TGridCol* Col = GetCurrentGridCol();
+      TGridRow* Row = GetCurrentGridRow();
+      if (Col && Row) {
+        int K = Key == Qt::Key_Space ? 32 : Key;
+        Col->KeyDown(*Row, K);
+        if (K == 0) {
+          Row->ClearMeasure();
+          update();
+        }
+      }
+      return;
+    }
+  }
+  // Shift extends the selection from where the first such key found the current cell.
+  if (Shift && !Extending) {
+    FSelection->Reset();
+    Extending = true;
+  } else if (!Shift) {
+    Extending = false;
+  }
+  switch (Key) {
+    case Qt::Key_Up: SetCurrentRow(FCurrentRow - 1); break;
     case Qt::Key_Down:
       if (FCurrentRow + 1 < GetRowCount()) SetCurrentRow(FCurrentRow + 1);
-      return;
+      break;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
-      if (FRows.empty()) return;
-      const bool Up = Event->key() == Qt::Key_PageUp;
+      if (FRows.empty()) break;
+      const bool Up = Key == Qt::Key_PageUp;
       const int N = Up ? GetPageUpSize(FCurrentRow) : GetPageDownSize(FCurrentRow);
       const int Step = N >= 2 ? N - 1 : 1;
       if (Up) {
@@ -679,30 +721,75 @@ void TGrid::keyPressEvent(QKeyEvent* Event) {
         SetTopRow(FCurrentRow);
         SetCurrentRow(std::min(FCurrentRow + Step, GetRowCount() - 1));
       }
-      return;
+      break;
     }
     case Qt::Key_Left:
       if (FCurrentCol > 0) SetCurrentCol(FCurrentCol - 1);
-      return;
+      break;
     case Qt::Key_Right:
       if (FCurrentCol + 1 < GetColCount()) SetCurrentCol(FCurrentCol + 1);
-      return;
+      break;
     case Qt::Key_Home:
-      if (Event->modifiers() & Qt::ControlModifier) SetCurrentRow(0);
+      if (Ctrl) SetCurrentRow(0);
       else SetCurrentCol(0);
-      return;
+      break;
     case Qt::Key_End:
-      if (Event->modifiers() & Qt::ControlModifier) SetCurrentRow(std::max(0, GetRowCount() - 1));
+      if (Ctrl) SetCurrentRow(std::max(0, GetRowCount() - 1));
       else SetCurrentCol(std::max(0, GetColCount() - 1));
+      break;
+    default: break;
+  }
+  if (Extending) FSelection->ExtendToCurrent();
+}
+
+void TGrid::keyPressEvent(QKeyEvent* Event) {
+  // An open value list takes every key.
+  if (FDropListOpen) {
+    FCellList->ListKey(Event);
+    return;
+  }
+  const bool Ctrl = Event->modifiers() & Qt::ControlModifier;
+  const int Key = Event->key();
+  if (Ctrl) {
+    switch (Key) {
+      // The clipboard keys act on the selection, which is the current cell unless more is selected.
+      case Qt::Key_C: CopySelection(); return;
+      case Qt::Key_X: CutSelection(); return;
+      case Qt::Key_V: PasteSelection(); return;
+      case Qt::Key_E: EditCellDialog(); return;
+      default: break;
+    }
+  }
+  switch (Key) {
+    case Qt::Key_Delete: ClearSelection(); return;
+    case Qt::Key_F2: BeginEdit(false); return;
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Home:
+    case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
+      GridKey(Key, Event->modifiers());
       return;
     default: break;
+  }
+  // A printable character or Backspace starts typing into the cell and goes to the editor.
+  const QString Text = Event->text();
+  const bool Printable = !Ctrl && Text.size() >= 1 && Text[0].unicode() >= 32;
+  if (Printable || Key == Qt::Key_Backspace) {
+    TGridCol* Col = GetCurrentGridCol();
+    TGridRow* Row = GetCurrentGridRow();
+    if (Col && Row && CanEditCellInline(*Col, *Row)) {
+      BeginEdit(true);
+      if (FEditing) {
+        QKeyEvent Copy(Event->type(), Key, Event->modifiers(), Text);
+        QCoreApplication::sendEvent(FCellEdit, &Copy);
+      }
+      return;
+    }
   }
   TGridCol* Col = GetCurrentGridCol();
   TGridRow* Row = GetCurrentGridRow();
   if (Col && Row) {
-    int Key = Event->key() == Qt::Key_Space ? 32 : Event->key();
-    Col->KeyDown(*Row, Key);
-    if (Key == 0) {
+    int K = Key == Qt::Key_Space ? 32 : Key;
+    Col->KeyDown(*Row, K);
+    if (K == 0) {
       Row->ClearMeasure();
       update();
       return;
@@ -711,37 +798,113 @@ void TGrid::keyPressEvent(QKeyEvent* Event) {
   TMyScrollControl::keyPressEvent(Event);
 }
 
-void TGrid::mousePressEvent(QMouseEvent* Event) {
-  TMyScrollControl::mousePressEvent(Event);
-  if (Event->button() != Qt::LeftButton || !FDocument) return;
-  const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
-  const int Header = GetHeaderHeight();
+void TGrid::keyReleaseEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Shift) Extending = false;
+  TMyScrollControl::keyReleaseEvent(Event);
+}
+
+void TGrid::focusInEvent(QFocusEvent* Event) {
+  TMyScrollControl::focusInEvent(Event);
+  PlaceCellButton();
+}
+
+void TGrid::focusOutEvent(QFocusEvent* Event) {
+  TMyScrollControl::focusOutEvent(Event);
+  if (Event->reason() != Qt::PopupFocusReason) CloseDropList(false);
+  PlaceCellButton();
+}
+
+int TGrid::CellAt(const QPoint& Client, int& Row) {
+  Row = -1;
   int Col = -1;
   for (TGridCol* C : FVisible)
-    if (P.x() >= ColScreenLeft(*C) && P.x() < ColScreenLeft(*C) + C->GetWidth()) Col = C->Index;
-  if (P.y() < Header) {
+    if (Client.x() >= ColScreenLeft(*C) && Client.x() < ColScreenLeft(*C) + C->GetWidth()) Col = C->Index;
+  int Y = GetHeaderHeight();
+  if (Client.y() < Y) return Col;
+  for (int R = GetTopRow(); R < GetRowCount() && Y <= ClientHeight(); ++R) {
+    const int H = GetRowHeight(FRows[static_cast<size_t>(R)]);
+    if (Client.y() >= Y && Client.y() < Y + H) {
+      Row = R;
+      break;
+    }
+    Y += H;
+  }
+  return Col;
+}
+
+int TGrid::GetRowTop(int Index) {
+  if (Index < GetTopRow()) return -1;
+  int Y = GetHeaderHeight();
+  for (int R = GetTopRow(); R < Index && R < GetRowCount(); ++R) Y += GetRowHeight(FRows[static_cast<size_t>(R)]);
+  return Y;
+}
+
+void TGrid::mousePressEvent(QMouseEvent* Event) {
+  // A click elsewhere ends the edit as losing the focus would.
+  if (FEditing) FinishEdit(false);
+  CloseDropList(false);
+  TMyScrollControl::mousePressEvent(Event);
+  if (!FDocument) return;
+  const bool Left = Event->button() == Qt::LeftButton;
+  const bool Right = Event->button() == Qt::RightButton;
+  if (!Left && !Right) return;
+  const Qt::KeyboardModifiers Modifiers = Event->modifiers();
+  const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
+  int Row = -1;
+  const int Col = CellAt(P, Row);
+  if (P.y() < GetHeaderHeight()) {
     // The header cycles its sort order when the button is released over it.
-    if (Col >= 0) {
+    if (Left && Col >= 0) {
       SetCurrentCol(Col);
       FVisible[static_cast<size_t>(Col)]->SetPressed(true);
     }
     return;
   }
-  int Y = Header;
-  for (int R = GetTopRow(); R < GetRowCount() && Y <= ClientHeight(); ++R) {
-    const int H = GetRowHeight(FRows[static_cast<size_t>(R)]);
-    if (P.y() >= Y && P.y() < Y + H) {
-      if (Col >= 0) SetCurrentCol(Col);
-      SetCurrentRow(R);
-      return;
-    }
-    Y += H;
+  if (Row < 0) return;
+  if (P.x() < IndexColWidth) {
+    // The index column selects the whole row.
+    SetCurrentRow(Row);
+    if (!FSelection->ContainsCell(0, Row) || !FSelection->ContainsCell(GetColCount() - 1, Row))
+      FSelection->SetArea(0, Row, GetColCount() - 1, Row);
+    return;
   }
+  if (Col < 0) return;
+  if (Right && FSelection->ContainsCell(Col, Row)) return;
+  if (Left && (Modifiers & Qt::ControlModifier)) FSelection->AddArea();
+  const bool Shift = Left && (Modifiers & Qt::ShiftModifier);
+  const bool Keep = Left && (Modifiers & (Qt::ControlModifier | Qt::ShiftModifier));
+  Dragging = true;
+  if (Keep) {
+    SetCurrentCol(Col);
+    SetCurrentRow(Row);
+    if (Shift) FSelection->ExtendToCurrent();
+    else FSelection->StartAtCurrent();
+  } else {
+    Dragging = false;
+    SetCurrentCol(Col);
+    SetCurrentRow(Row);
+    Dragging = true;
+    FSelection->Reset();
+  }
+  if (!Left) Dragging = false;
+}
+
+void TGrid::mouseMoveEvent(QMouseEvent* Event) {
+  TMyScrollControl::mouseMoveEvent(Event);
+  if (!Dragging || !(Event->buttons() & Qt::LeftButton)) return;
+  const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
+  int Row = -1;
+  const int Col = CellAt(P, Row);
+  if (Col < 0 || Row < 0) return;
+  SetCurrentCol(Col);
+  SetCurrentRow(Row);
+  FSelection->ExtendToCurrent();
 }
 
 void TGrid::mouseReleaseEvent(QMouseEvent* Event) {
   TMyScrollControl::mouseReleaseEvent(Event);
   if (Event->button() != Qt::LeftButton) return;
+  Dragging = false;
   const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
   for (TGridCol* Col : FVisible) {
     if (!Col->GetPressed()) continue;
@@ -749,6 +912,26 @@ void TGrid::mouseReleaseEvent(QMouseEvent* Event) {
     const int Left = ColScreenLeft(*Col);
     if (P.y() >= 0 && P.y() < GetHeaderHeight() && P.x() >= Left && P.x() < Left + Col->GetWidth()) Col->CycleSort();
     return;
+  }
+}
+
+void TGrid::mouseDoubleClickEvent(QMouseEvent* Event) {
+  if (Event->button() != Qt::LeftButton || !FDocument) return;
+  const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
+  int Row = -1;
+  const int Col = CellAt(P, Row);
+  if (Col < 0 || Row < 0 || P.x() < IndexColWidth) return;
+  Dragging = false;
+  TGridCol& C = *GetCol(Col);
+  TGridRow& R = *GetRow(Row);
+  if (CanEditCellInline(C, R)) {
+    BeginEdit(false);
+    if (FEditing) {
+      const QPoint InEdit = Event->position().toPoint() - FCellEdit->pos();
+      FCellEdit->ClickAtPoint(InEdit.x(), InEdit.y());
+    }
+  } else if (GetCellEditFlags(C, R) & eoDialog) {
+    EditCellDialog();
   }
 }
 

@@ -23,6 +23,9 @@ class QPainter;
 namespace ql {
 
 class TMyPrinter;
+class TCellEdit;
+class TCellButton;
+class TCellList;
 
 // Grid flags, as the environment stores them.
 enum TGridFlag : uint8_t {
@@ -120,6 +123,33 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void CopyCell();
   void PasteCell();
   void CutCell();
+  // In-place editing. BeginEdit is refused while editing and on cells that cannot be edited
+  // inline; a committed change of the text is one undo step. An edit whose row went away (the
+  // rows were reloaded) ends without writing anything.
+  bool IsEditing() const { return FEditing; }
+  TCellEdit& GetCellEdit() const { return *FCellEdit; }
+  TCellList& GetCellList() const { return *FCellList; }
+  TCellButton& GetCellButton() const { return *FCellButton; }
+  void BeginEdit(bool Typing);
+  void EndEdit(bool Focus);
+  void CancelEdit(bool Focus);
+  // The editor lost the focus, or the document asks for the edit (then without refocus).
+  void FinishEdit(bool Focus);
+  void CloseEditors();
+  // Every change of the editor's text: written at once for live-edit fields.
+  void EditorChanged(const WideString& Text);
+  // The most characters the editor takes for the cell: the row's (or its node's) limit, or what
+  // its pixel limit leaves at the font's average character width when that is smaller; 0 none.
+  int GetEditMaxLength(TGridCol& Col, TGridRow& Row);
+  bool IsDropListOpen() const { return FDropListOpen; }
+  void OpenDropList();
+  void CloseDropList(bool Accept);
+  void EditCellDialog();
+  // A key by the grid's keyboard map (navigation, with Shift extending the selection).
+  void GridKey(int Key, Qt::KeyboardModifiers Modifiers);
+  // The top of a row on the client area (the rows above it measured), -1 above the top row.
+  int GetRowTop(int Index);
+
   // Column commands of the user, with their undo events.
   void HideColumn(TGridCol& Col);
   void ResizeColumn(TGridCol& Col, int Width);
@@ -172,9 +202,18 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void keyPressEvent(QKeyEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
+  void focusInEvent(QFocusEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
 
  private:
   void LoadGridRows();
+  // Hides the editors without writing anything (the rows they stood on may be gone).
+  void AbandonEditors();
+  void PlaceCellButton();
+  int CellAt(const QPoint& Client, int& Row);
   void CollectRows(TNode& Node, std::vector<TRow*>& Rows) const;
   bool IsHiddenForExchange(const TRow& Row) const;
   void PaintHeaders(QPainter& Canvas);
@@ -197,6 +236,15 @@ class TGrid : public TMyScrollControl, public TGridHost {
   int FPrintDpi = 0;  // while printing: the printer's resolution
   std::unique_ptr<IGrid> FLink;
   std::unique_ptr<TGridSelection> FSelection;
+  TCellEdit* FCellEdit = nullptr;      // child
+  TCellButton* FCellButton = nullptr;  // child
+  TCellList* FCellList = nullptr;      // child
+  bool FEditing = false;
+  bool FDropListOpen = false;
+  WideString FTextBeforeEdit;
+  std::unique_ptr<TField> FValueBeforeEdit;  // of a live-edit cell, which typing writes at once
+  TRow* FEditRow = nullptr;        // not owned; compared only
+  TGridCol* FEditCol = nullptr;    // not owned
 };
 
 // Start-up of the grid's user interface: every project language gets a translation column.

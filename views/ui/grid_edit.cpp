@@ -5,7 +5,13 @@
 #include <algorithm>
 #include <exception>
 
+#include <QFontMetrics>
+
 #include "core/code_pages.h"
+#include "core/ui/qt_text.h"
+#include "core/str_utils.h"
+#include "document/typed_fields.h"
+#include "views/ui/cell_edit.h"
 #include "core/ui/widgets/wide_clipboard.h"
 #include "document/document.h"
 #include "document/fields.h"
@@ -206,6 +212,236 @@ void TGrid::HideColumn(TGridCol& Col) {
 void TGrid::ResizeColumn(TGridCol& Col, int Width) {
   if (FDocument) FDocument->GetUndoStack().Push(std::make_unique<TColumnResizeEvent>(&Col, Width, Col.GetWidth()));
   SetColumnWidth(Col, Width);
+}
+
+// ---- in-place editing
+
+int TGrid::GetEditMaxLength(TGridCol& Col, TGridRow& Row) {
+  const TField* Native = Col.GetNativeField(Row);
+  if (!Native) return 0;
+  int Length = Native->GetMaxLength();
+  const int Pixels = Row.GetRow()->GetMaxPixels();
+  if (Pixels > 0) {
+    QFont Font(font());
+    WideString Name;
+    int Size = 0;
+    if (Col.GetCellFont(Row, Name, Size)) {
+      Font.setFamily(ToQString(Name));
+      if (Size > 0) Font.setPointSize(Size);
+    }
+    const int Average = QFontMetrics(Font).averageCharWidth();
+    const int ByPixels = Average > 0 ? Pixels / Average : 0;
+    if (ByPixels != 0 && (Length == 0 || ByPixels < Length)) Length = ByPixels;
+  }
+  return Length;
+}
+
+void TGrid::BeginEdit(bool Typing) {
+  if (FEditing) return;
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  if (!Col || !Row || !CanEditCellInline(*Col, *Row)) return;
+  CloseDropList(false);
+  FEditing = true;
+  FEditRow = Row->GetRow();
+  FEditCol = Col;
+  FTextBeforeEdit = GetCellText(*Col, *Row);
+  FValueBeforeEdit.reset();
+  if (const TField* Native = Col->GetNativeField(*Row); Native && Native->IsLiveEdit())
+    if (const TField* Value = GetCellField(*Col, *Row)) FValueBeforeEdit = QlCast<TField>(Value->Clone());
+  TCellEdit& Edit = *FCellEdit;
+  const TField* Native = Row->GetRow()->GetNative();
+  if (dynamic_cast<const TFloatField*>(Native)) Edit.Filter = TCellFilter::cfReal;
+  else if (dynamic_cast<const TIntegerField*>(Native)) Edit.Filter = TCellFilter::cfInteger;
+  else Edit.Filter = TCellFilter::cfAny;
+  QFont Font(font());
+  WideString Name;
+  int Size = 0;
+  if (Col->GetCellFont(*Row, Name, Size)) {
+    Font.setFamily(ToQString(Name));
+    if (Size > 0) Font.setPointSize(Size);
+  }
+  Edit.setFont(Font);
+  if (const TField* CellNative = Col->GetNativeField(*Row)) {
+    const WideString Text = CellNative->GetText();
+    if (Text.find(u"\r\n") != WideString::npos) Edit.SetNewLine(nlCrLf);
+    else if (Text.find(u"\n\r") != WideString::npos) Edit.SetNewLine(nlLfCr);
+    else if (Text.find(u'\r') != WideString::npos) Edit.SetNewLine(nlCr);
+    else if (Text.find(u'\n') != WideString::npos) Edit.SetNewLine(nlLf);
+    Edit.SetWantReturns(Text.find_first_of(u"\r\n") != WideString::npos);
+    Edit.SetWantTabs(Text.find(u'\t') != WideString::npos);
+  } else {
+    Edit.SetWantReturns(true);
+    Edit.SetWantTabs(false);
+  }
+  const QRect Client = ClientRect();
+  const int Top = std::max(GetRowTop(Row->Index), GetHeaderHeight());
+  Edit.setGeometry(Client.left() + ColScreenLeft(*Col) + CellMarginX, Client.top() + Top + CellMarginY,
+                   std::max(1, Col->GetWidth() - 2 * CellMarginX), std::max(1, GetRowHeight(*Row) - 2 * CellMarginY));
+  // The limit applies to what is typed: a text already longer stays whole until the user shortens it.
+  Edit.SetMaxLength(0);
+  Edit.SetText(Typing ? WideString() : FTextBeforeEdit);
+  Edit.SetMaxLength(GetEditMaxLength(*Col, *Row));
+  Edit.show();
+  Edit.raise();
+  Edit.SetCaret(static_cast<int32_t>(Edit.GetText().size()), false);
+  Edit.setFocus(Qt::OtherFocusReason);
+}
+
+void TGrid::EditorChanged(const WideString& Text) {
+  if (!FEditing) return;
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  if (!Col || !Row || Col != FEditCol || Row->GetRow() != FEditRow) return;
+  const TField* Native = Col->GetNativeField(*Row);
+  if (!Native || !Native->IsLiveEdit()) return;
+  auto* Translation = dynamic_cast<TTranslationCol*>(Col);
+  if (Translation) Translation->Typing = true;
+  try {
+    SetCellText(*Col, *Row, Text);
+  } catch (const Exception&) {
+    // Half-typed values that do not parse yet wait for the end of the edit.
+  }
+  if (Translation) Translation->Typing = false;
+}
+
+void TGrid::AbandonEditors() {
+  FDropListOpen = false;
+  if (FCellList) FCellList->hide();
+  if (!FEditing) return;
+  FEditing = false;
+  FEditRow = nullptr;
+  FEditCol = nullptr;
+  FValueBeforeEdit.reset();
+  FCellEdit->hide();
+  FCellEdit->SetText({});
+}
+
+void TGrid::EndEdit(bool Focus) {
+  if (!FEditing) return;
+  FEditing = false;
+  const WideString Text = FCellEdit->GetText();
+  FCellEdit->hide();
+  FCellEdit->SetMaxLength(0);
+  FCellEdit->SetText({});
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  const bool Same = Col && Row && Col == FEditCol && Row->GetRow() == FEditRow;
+  FEditRow = nullptr;
+  FEditCol = nullptr;
+  FValueBeforeEdit.reset();
+  if (Focus && isVisible() && isEnabled()) setFocus(Qt::OtherFocusReason);
+  if (!Same || Text == FTextBeforeEdit) return;
+  SetCellText(*Col, *Row, Text);
+  if (FDocument)
+    FDocument->GetUndoStack().Push(std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), Col->Index,
+                                                                    Row->Index, FTextBeforeEdit, Text));
+  Row->GetRow()->Changed();
+  CurrentCellChanged();
+}
+
+void TGrid::CancelEdit(bool Focus) {
+  if (!FEditing) return;
+  FEditing = false;
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  // Only a live-edit field holds what was typed; any other cell never saw it. The value comes
+  // back whole (a null, a text longer than the row's limit), not through its text.
+  if (Col && Row && Col == FEditCol && Row->GetRow() == FEditRow && FValueBeforeEdit)
+    if (TField* Value = GetCellField(*Col, *Row)) {
+      Value->Assign(*FValueBeforeEdit);
+      Row->ClearMeasure();
+      update();
+    }
+  FValueBeforeEdit.reset();
+  FEditRow = nullptr;
+  FEditCol = nullptr;
+  FCellEdit->hide();
+  FCellEdit->SetMaxLength(0);
+  FCellEdit->SetText({});
+  if (Focus && isVisible() && isEnabled()) setFocus(Qt::OtherFocusReason);
+}
+
+void TGrid::FinishEdit(bool Focus) {
+  if (CommitOnFinish) EndEdit(Focus);
+  else CancelEdit(Focus);
+}
+
+void TGrid::CloseEditors() {
+  CancelEdit(false);
+  CloseDropList(false);
+}
+
+void TGrid::PlaceCellButton() {
+  if (!FCellButton) return;
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  const int Flags = Col && Row && !IsCellReadOnly(*Col, *Row) ? GetCellEditFlags(*Col, *Row) : 0;
+  const int Top = Row ? GetRowTop(Row->Index) : -1;
+  if (!hasFocus() || FEditing || !(Flags & (eoValueList | eoDialog)) || Top < 0) {
+    FCellButton->hide();
+    return;
+  }
+  FCellButton->Kind = (Flags & eoValueList) ? 1 : 2;
+  const QRect Client = ClientRect();
+  FCellButton->setGeometry(Client.left() + ColScreenLeft(*Col) + Col->GetWidth() - 15 - 1, Client.top() + Top + 1, 15,
+                           std::max(1, GetRowHeight(*Row) - 2));
+  FCellButton->show();
+}
+
+void TGrid::OpenDropList() {
+  if (FDropListOpen) return;
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  if (!Col || !Row || IsCellReadOnly(*Col, *Row)) return;
+  TField* Field = GetCellField(*Col, *Row);
+  if (!Field) return;
+  FCellList->Fields().Clear();
+  Field->GetValueList(FCellList->Fields());
+  FCellList->Fill(Field);
+  const QRect Client = ClientRect();
+  const int Top = std::max(GetRowTop(Row->Index), GetHeaderHeight()) + GetRowHeight(*Row);
+  const int Lines = std::clamp(FCellList->Fields().GetCount(), 1, 8);
+  const int LineHeight = FCellList->sizeHintForRow(0) > 0 ? FCellList->sizeHintForRow(0) : GetLineHeight();
+  FCellList->setGeometry(Client.left() + ColScreenLeft(*Col), Client.top() + Top, Col->GetWidth(),
+                         Lines * LineHeight + 2 * FCellList->frameWidth());
+  FCellList->show();
+  FCellList->raise();
+  FDropListOpen = true;
+  update();
+}
+
+void TGrid::CloseDropList(bool Accept) {
+  if (!FDropListOpen) return;
+  FDropListOpen = false;
+  FCellList->hide();
+  update();
+  if (!Accept) return;
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  const TField* Chosen = FCellList->GetSelectedField();
+  if (!Col || !Row || !Chosen || IsCellReadOnly(*Col, *Row)) return;
+  TField* Field = GetCellField(*Col, *Row);
+  if (!Field) return;
+  const WideString Old = GetCellText(*Col, *Row);
+  Field->Assign(*Chosen);
+  Field->Edited();
+  const WideString New = GetCellText(*Col, *Row);
+  if (FDocument && New != Old)
+    FDocument->GetUndoStack().Push(
+        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), Col->Index, Row->Index, Old, New));
+  RowChanged(Row->GetRow());
+}
+
+void TGrid::EditCellDialog() {
+  TGridRow* Row = GetCurrentGridRow();
+  TGridCol* Translation = FindColumnOfKind(ckTranslation);
+  if (!Row || !Translation || IsCellReadOnly(*Translation, *Row)) return;
+  TField* Field = Translation->GetField(*Row);
+  if (Field && Field->Edit()) {
+    Field->Edited();
+    RowChanged(Row->GetRow());
+  }
 }
 
 }  // namespace ql
