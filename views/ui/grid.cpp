@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -89,6 +90,7 @@ TGrid::TGrid(QWidget* Parent)
   Font.setPointSize(10);
   setFont(Font);
   setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
   const TGridColFactory& Factory = GridColFactory();
   for (int I = 0; I < Factory.GetCount(); ++I) {
     std::unique_ptr<TQlObject> Object = TQlObject::CreateByClassName(Factory.GetClass(I).Name);
@@ -612,6 +614,14 @@ void TGrid::paintEvent(QPaintEvent* /*Event*/) {
     }
     PaintHeaders(Canvas);
     for (const TPlaced& P : Placed) PaintIndexCell(Canvas, *P.Row, P.Top, P.Height);
+    if (FSizingCol >= 0) {
+      // Where the dragged edge would go.
+      const TGridCol& Col = *FVisible[static_cast<size_t>(FSizingCol)];
+      const int X = FSizingX - (FSizingStartX - (ColScreenLeft(Col) + Col.GetWidth())) - 1;
+      QPen Pen(ToQColor(clGray), 1, Qt::DotLine);
+      Canvas.setPen(Pen);
+      Canvas.drawLine(X, 0, X, Height);
+    }
     Canvas.resetTransform();
     Canvas.setClipping(false);
   }
@@ -853,6 +863,13 @@ void TGrid::mousePressEvent(QMouseEvent* Event) {
   int Row = -1;
   const int Col = CellAt(P, Row);
   if (P.y() < GetHeaderHeight()) {
+    if (Left && SizingColumnAt(P.x()) >= 0) {
+      FSizingCol = SizingColumnAt(P.x());
+      FSizingStartX = P.x();
+      FSizingX = ClampSizingX(P.x());
+      update();
+      return;
+    }
     // The header cycles its sort order when the button is released over it.
     if (Left && Col >= 0) {
       SetCurrentCol(Col);
@@ -891,8 +908,18 @@ void TGrid::mousePressEvent(QMouseEvent* Event) {
 
 void TGrid::mouseMoveEvent(QMouseEvent* Event) {
   TMyScrollControl::mouseMoveEvent(Event);
-  if (!Dragging || !(Event->buttons() & Qt::LeftButton)) return;
   const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
+  if (FSizingCol >= 0) {
+    FSizingX = ClampSizingX(P.x());
+    update();
+    return;
+  }
+  if (!(Event->buttons() & Qt::LeftButton)) {
+    const bool Over = P.y() >= 0 && P.y() < GetHeaderHeight() && SizingColumnAt(P.x()) >= 0;
+    setCursor(Over ? Qt::SplitHCursor : Qt::ArrowCursor);
+    return;
+  }
+  if (!Dragging) return;
   int Row = -1;
   const int Col = CellAt(P, Row);
   if (Col < 0 || Row < 0) return;
@@ -903,9 +930,21 @@ void TGrid::mouseMoveEvent(QMouseEvent* Event) {
 
 void TGrid::mouseReleaseEvent(QMouseEvent* Event) {
   TMyScrollControl::mouseReleaseEvent(Event);
+  const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
+  if (Event->button() == Qt::RightButton && FDocument) {
+    BuildContextMenu(P)->popup(Event->globalPosition().toPoint());
+    return;
+  }
   if (Event->button() != Qt::LeftButton) return;
   Dragging = false;
-  const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
+  if (FSizingCol >= 0) {
+    TGridCol& Col = *FVisible[static_cast<size_t>(FSizingCol)];
+    const int Width = Col.GetWidth() + ClampSizingX(P.x()) - FSizingStartX;
+    FSizingCol = -1;
+    update();
+    if (Width != Col.GetWidth()) ResizeColumn(Col, Width);
+    return;
+  }
   for (TGridCol* Col : FVisible) {
     if (!Col->GetPressed()) continue;
     Col->SetPressed(false);

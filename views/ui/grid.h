@@ -18,6 +18,7 @@
 #include "views/grid_rows.h"
 #include "views/ui/grid_selection.h"
 
+class QMenu;
 class QPainter;
 
 namespace ql {
@@ -150,6 +151,19 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // The top of a row on the client area (the rows above it measured), -1 above the top row.
   int GetRowTop(int Index);
 
+  // Context menus, built fresh for the object under the pointer; the grid owns the last one.
+  QMenu* BuildCellMenu(int Col, int Row);
+  QMenu* BuildViewMenu();
+  // The cell menu and the view menu over a cell, else the view menu.
+  QMenu* BuildContextMenu(const QPoint& Client);
+  QMenu* ContextMenu() const { return FPopupMenu.get(); }
+  // Every selected row's native value into its current translation.
+  void PasteNative();
+  // Column sizing with the mouse: the zone around a column's right edge, in pixels.
+  static constexpr int SizingZone = 5;
+  int SizingColumnAt(int X) const;
+  bool IsSizing() const { return FSizingCol >= 0; }
+
   // Column commands of the user, with their undo events.
   void HideColumn(TGridCol& Col);
   void ResizeColumn(TGridCol& Col, int Width);
@@ -213,6 +227,9 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // Hides the editors without writing anything (the rows they stood on may be gone).
   void AbandonEditors();
   void PlaceCellButton();
+  void ForEachSelectedRow(const std::function<void(TGridRow&)>& Action);
+  void AddViewMenu(QMenu& Menu);
+  int ClampSizingX(int X) const;
   int CellAt(const QPoint& Client, int& Row);
   void CollectRows(TNode& Node, std::vector<TRow*>& Rows) const;
   bool IsHiddenForExchange(const TRow& Row) const;
@@ -245,6 +262,9 @@ class TGrid : public TMyScrollControl, public TGridHost {
   std::unique_ptr<TField> FValueBeforeEdit;  // of a live-edit cell, which typing writes at once
   TRow* FEditRow = nullptr;        // not owned; compared only
   TGridCol* FEditCol = nullptr;    // not owned
+  std::unique_ptr<QMenu> FPopupMenu;
+  int FSizingCol = -1;  // the column whose right edge is dragged
+  int FSizingStartX = 0, FSizingX = 0;
 };
 
 // Start-up of the grid's user interface: every project language gets a translation column.
