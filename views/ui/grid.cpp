@@ -961,6 +961,8 @@ void TGrid::mouseDoubleClickEvent(QMouseEvent* Event) {
   const int Col = CellAt(P, Row);
   if (Col < 0 || Row < 0 || P.x() < IndexColWidth) return;
   Dragging = false;
+  SetCurrentCol(Col);
+  SetCurrentRow(Row);
   TGridCol& C = *GetCol(Col);
   TGridRow& R = *GetRow(Row);
   if (CanEditCellInline(C, R)) {
