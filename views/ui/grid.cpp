@@ -692,19 +692,7 @@ void TGrid::GridKey(int Key, Qt::KeyboardModifiers Modifiers) {
   switch (Key) {
     case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Home:
     case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown: break;
-    default: {
-      TGridCol* Col = GetCurrentGridCol();
-      TGridRow* Row = GetCurrentGridRow();
-      if (Col && Row) {
-        int K = Key == Qt::Key_Space ? 32 : Key;
-        Col->KeyDown(*Row, K);
-        if (K == 0) {
-          Row->ClearMeasure();
-          update();
-        }
-      }
-      return;
-    }
+    default: ColumnKey(Key); return;
   }
   // Shift extends the selection from where the first such key found the current cell.
   if (Shift && !Extending) {
@@ -794,18 +782,19 @@ void TGrid::keyPressEvent(QKeyEvent* Event) {
       return;
     }
   }
+  if (!ColumnKey(Key)) TMyScrollControl::keyPressEvent(Event);
+}
+
+bool TGrid::ColumnKey(int Key) {
   TGridCol* Col = GetCurrentGridCol();
   TGridRow* Row = GetCurrentGridRow();
-  if (Col && Row) {
-    int K = Key == Qt::Key_Space ? 32 : Key;
-    Col->KeyDown(*Row, K);
-    if (K == 0) {
-      Row->ClearMeasure();
-      update();
-      return;
-    }
-  }
-  TMyScrollControl::keyPressEvent(Event);
+  if (!Col || !Row) return false;
+  int K = Key == Qt::Key_Space ? 32 : Key;
+  Col->KeyDown(*Row, K);
+  if (K != 0) return false;
+  Row->ClearMeasure();
+  update();
+  return true;
 }
 
 void TGrid::keyReleaseEvent(QKeyEvent* Event) {

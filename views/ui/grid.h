@@ -227,6 +227,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // Hides the editors without writing anything (the rows they stood on may be gone).
   void AbandonEditors();
   void PlaceCellButton();
+  // The current column's own key (space toggles statuses); true when the column took it.
+  bool ColumnKey(int Key);
   void ForEachSelectedRow(const std::function<void(TGridRow&)>& Action);
   void AddViewMenu(QMenu& Menu);
   int ClampSizingX(int X) const;

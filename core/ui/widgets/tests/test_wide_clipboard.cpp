@@ -17,6 +17,7 @@
 #include "core/small_utils.h"
 #include "core/ui/qt_text.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
+#include "core/ui/widgets/tests/x11_session.h"
 #include "core/ui/widgets/wide_clipboard.h"
 #include "core/ui/widgets/wide_language.h"
 
@@ -170,52 +171,10 @@ TEST(WideLanguage, PrimaryLanguages) {
 
 // ---- the clipboard shared with another program ------------------------------------------------
 
-bool HaveProgram(const char* Name) {
-  for (const char* Folder : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
-    if (std::filesystem::exists(std::string(Folder) + Name)) return true;
-  return false;
-}
-
-// Runs a program while this process keeps answering X requests (it may own the selection the
-// program asks for). Answers its exit code; Output gets its standard output.
-int RunPumping(const QString& Program, const QStringList& Arguments, const QByteArray& Input, QByteArray* Output,
-               const QProcessEnvironment& Environment = QProcessEnvironment::systemEnvironment()) {
-  QProcess Process;
-  Process.setProcessEnvironment(Environment);
-  if (!Output) {
-    // A program that stays to serve the selection keeps no pipe of ours open.
-    Process.setStandardOutputFile(QProcess::nullDevice());
-    Process.setStandardErrorFile(QProcess::nullDevice());
-  }
-  Process.start(Program, Arguments);
-  if (!Process.waitForStarted(5000)) return -1;
-  if (!Input.isNull()) {
-    Process.write(Input);
-    Process.closeWriteChannel();
-  }
-  QElapsedTimer Timer;
-  Timer.start();
-  while (Process.state() != QProcess::NotRunning && Timer.elapsed() < 60000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    Process.waitForFinished(10);
-  }
-  if (Process.state() != QProcess::NotRunning) {
-    Process.kill();
-    Process.waitForFinished();
-    return -1;
-  }
-  if (Output) *Output = Process.readAllStandardOutput();
-  return Process.exitCode();
-}
-
-// Gives the other program's new selection time to reach us.
-void Pump(int Milliseconds) {
-  QElapsedTimer Timer;
-  Timer.start();
-  while (Timer.elapsed() < Milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-const QStringList XclipClipboard = {QStringLiteral("-selection"), QStringLiteral("clipboard")};
+using test::HaveProgram;
+using test::Pump;
+using test::RunPumping;
+using test::XclipClipboard;
 
 // Runs in a child process on the Xvfb display (the parent test below starts it).
 TEST(WideClipboardX11Child, TextAndNamedFormatReachXclipAndBack) {
