@@ -38,4 +38,31 @@ inline constexpr char16_t SPrintPage[] = u"Page: %d";
 
 // --- grid search parameters ---
 
+// --- grid editing ---
+inline constexpr char16_t SGridTyping[] = u"Typing \"%s\"";
+inline constexpr char16_t SGridClear[] = u"Clear";
+inline constexpr char16_t SGridCut[] = u"Cut";
+inline constexpr char16_t SGridPaste[] = u"Paste";
+inline constexpr char16_t SColumnHide[] = u"Column Hide";
+inline constexpr char16_t SColumnWidth[] = u"Column Width";
+inline constexpr char16_t SGridEditMenu[] = u"Edit...";
+inline constexpr char16_t SGridRowCommentMenu[] = u"Row Comment...";
+inline constexpr char16_t SGridRowStatusMenu[] = u"Row Status";
+inline constexpr char16_t SGridClearNewStatus[] = u"Clear New Status";
+inline constexpr char16_t SGridClearChangedStatus[] = u"Clear Changed Status";
+inline constexpr char16_t SGridTranslationCommentMenu[] = u"Translation Comment...";
+inline constexpr char16_t SGridTranslationStatusMenu[] = u"Translation Status";
+inline constexpr char16_t SGridCopy[] = u"Copy";
+inline constexpr char16_t SGridPasteNative[] = u"Paste Native";
+inline constexpr char16_t SGridSelectNode[] = u"Select Node";
+inline constexpr char16_t SGridColumnsMenu[] = u"Columns...";
+inline constexpr char16_t SGridLanguagesMenu[] = u"Languages...";
+inline constexpr char16_t SGridFilterMenu[] = u"Filter...";
+inline constexpr char16_t SGridDefaultFilterMenu[] = u"Default Filter...";
+inline constexpr char16_t SGridRefreshMenu[] = u"Refresh";
+inline constexpr char16_t SGridOptionsMenu[] = u"Options...";
+inline constexpr char16_t SGridClipboardNotXml[] = u"The clipboard does not hold grid cells: %s";
+inline constexpr char16_t SGridClipboardForeign[] = u"The clipboard holds \"%s\" instead of grid cells";
+inline constexpr char16_t SGridClipboardBadField[] = u"The clipboard holds a value of the unknown field class \"%s\"";
+
 }  // namespace ql::res

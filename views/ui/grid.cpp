@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,17 +22,20 @@
 #include "document/rows.h"
 #include "platform/locale_services.h"
 #include "views/grid_col_factory.h"
+#include "views/ui/cell_edit.h"
 #include "views/ui/grid_cells.h"
 
 namespace ql {
 
 namespace {
 
+}  // namespace
+
 // What the document asks of its grid.
 class TGridLink : public IGrid {
  public:
   explicit TGridLink(TGrid& Grid) : FGrid(Grid) {}
-  void PostEdit() override {}
+  void PostEdit() override { FGrid.FinishEdit(false); }
   void RefreshRows() override { FGrid.Refresh(); }
   void Reload() override { FGrid.Refresh(); }
   void RefreshRow(TRow* Row) override { FGrid.RowChanged(Row); }
@@ -56,10 +60,13 @@ class TGridLink : public IGrid {
   int FindRow(TRow* Row) override { return FGrid.SelectRow(Row); }
   bool SelectColumnById(int Id) override { return FGrid.SelectColumnKind(Id); }
   void PrintRows(TMyPrinter& Page, int Options) override { FGrid.Print(Page, Options); }
+  TGrid& Grid() const { return FGrid; }
 
  private:
   TGrid& FGrid;
 };
+
+namespace {
 
 // Half to the even neighbour.
 int RoundEven(double Value) { return static_cast<int>(std::nearbyint(Value)); }
@@ -73,13 +80,17 @@ struct TSortKey {
 }  // namespace
 
 TGrid::TGrid(QWidget* Parent)
-    : TMyScrollControl(Parent), FFilter(std::make_unique<TGridFilter>()), FLink(std::make_unique<TGridLink>(*this)) {
+    : TMyScrollControl(Parent),
+      FFilter(std::make_unique<TGridFilter>()),
+      FLink(std::make_unique<TGridLink>(*this)),
+      FSelection(std::make_unique<TGridSelection>(*this)) {
   SetColor(clWhite);
   SetScrollBars(TScrollBarStyle::ssVertical);
   QFont Font(QStringLiteral("Arial"));
   Font.setPointSize(10);
   setFont(Font);
   setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
   const TGridColFactory& Factory = GridColFactory();
   for (int I = 0; I < Factory.GetCount(); ++I) {
     std::unique_ptr<TQlObject> Object = TQlObject::CreateByClassName(Factory.GetClass(I).Name);
@@ -89,9 +100,18 @@ TGrid::TGrid(QWidget* Parent)
     FRegistered.emplace_back(Col);
     Col->SetGrid(this, nullptr);
   }
+  FCellEdit = new TCellEdit(*this);
+  FCellButton = new TCellButton(*this);
+  FCellList = new TCellList(*this);
 }
 
 TGrid::~TGrid() {
+  // The editors go first, while the grid they call is whole.
+  FEditing = false;
+  FDropListOpen = false;
+  delete FCellEdit;
+  delete FCellButton;
+  delete FCellList;
   // Translation columns outlive the grid with their languages: let them forget it.
   if (FDocument)
     for (int I = 0; I < FDocument->GetLanguageCount(); ++I)
@@ -99,8 +119,15 @@ TGrid::~TGrid() {
         if (Col->GetGrid() == this) Col->SetGrid(nullptr, nullptr);
 }
 
+TGrid* TGrid::FromDocument(TDocument* Document) {
+  IDocumentView* View = Document ? Document->GetView() : nullptr;
+  auto* Link = View ? dynamic_cast<TGridLink*>(View->GetGrid()) : nullptr;
+  return Link ? &Link->Grid() : nullptr;
+}
+
 void TGrid::SetDocument(TDocument* Document) {
   if (FDocument == Document) return;
+  AbandonEditors();
   SetNode(nullptr);
   FDocument = Document;
   for (auto& Col : FRegistered) Col->SetGrid(this, Document);
@@ -111,6 +138,7 @@ void TGrid::SetDocument(TDocument* Document) {
 }
 
 void TGrid::SetNode(TNode* Node) {
+  AbandonEditors();
   FNode = Node;
   ResetScrollPosition();
   FCurrentRow = -1;
@@ -127,6 +155,7 @@ void TGrid::UnlockReload() {
 }
 
 void TGrid::ReloadRows() {
+  AbandonEditors();
   if (FVisible.empty()) UpdateColumns();
   FRows.clear();
   LoadGridRows();
@@ -288,8 +317,10 @@ TGridCol* TGrid::GetCurrentGridCol() const {
 void TGrid::SetCurrentRow(int Index) {
   if (Index < 0) Index = 0;
   if (Index == FCurrentRow) return;
+  CloseEditors();
   FCurrentRow = Index;
   ScrollToCurrentRow();
+  if (!Extending && !Dragging) FSelection->Reset();
   CurrentCellChanged();
   if (TGridRow* Row = GetCurrentGridRow()) Row->GetRow()->NotifyCurrent();
   if (FDocument) FDocument->UpdateStatusRow();
@@ -298,7 +329,9 @@ void TGrid::SetCurrentRow(int Index) {
 
 void TGrid::SetCurrentCol(int Index) {
   if (Index == FCurrentCol) return;
+  CloseEditors();
   FCurrentCol = Index;
+  if (!Extending && !Dragging) FSelection->Reset();
   CurrentCellChanged();
   if (TGridCol* Col = GetCurrentGridCol()) Col->Activated();
   update();
@@ -423,7 +456,7 @@ void TGrid::SetCellText(TGridCol& Col, TGridRow& Row, const WideString& Text) {
 }
 
 bool TGrid::IsCellSelected(const TGridCol& Col, const TGridRow& Row) const {
-  return Col.Index == FCurrentCol && Row.Index == FCurrentRow;
+  return (Col.Index == FCurrentCol && Row.Index == FCurrentRow) || FSelection->ContainsCell(Col.Index, Row.Index);
 }
 
 bool TGrid::IsCellReadOnly(TGridCol& Col, TGridRow& Row) const {
@@ -581,10 +614,19 @@ void TGrid::paintEvent(QPaintEvent* /*Event*/) {
     }
     PaintHeaders(Canvas);
     for (const TPlaced& P : Placed) PaintIndexCell(Canvas, *P.Row, P.Top, P.Height);
+    if (FSizingCol >= 0) {
+      // Where the dragged edge would go.
+      const TGridCol& Col = *FVisible[static_cast<size_t>(FSizingCol)];
+      const int X = FSizingX - (FSizingStartX - (ColScreenLeft(Col) + Col.GetWidth())) - 1;
+      QPen Pen(ToQColor(clGray), 1, Qt::DotLine);
+      Canvas.setPen(Pen);
+      Canvas.drawLine(X, 0, X, Height);
+    }
     Canvas.resetTransform();
     Canvas.setClipping(false);
   }
   PaintBorder(Canvas);
+  PlaceCellButton();
 }
 
 void TGrid::PaintHeaders(QPainter& Canvas) {
@@ -644,16 +686,30 @@ void TGrid::showEvent(QShowEvent* Event) {
   UpdateColumns();
 }
 
-void TGrid::keyPressEvent(QKeyEvent* Event) {
-  switch (Event->key()) {
-    case Qt::Key_Up: SetCurrentRow(FCurrentRow - 1); return;
+void TGrid::GridKey(int Key, Qt::KeyboardModifiers Modifiers) {
+  const bool Ctrl = Modifiers & Qt::ControlModifier;
+  const bool Shift = Modifiers & Qt::ShiftModifier;
+  switch (Key) {
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Home:
+    case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown: break;
+    default: ColumnKey(Key); return;
+  }
+  // Shift extends the selection from where the first such key found the current cell.
+  if (Shift && !Extending) {
+    FSelection->Reset();
+    Extending = true;
+  } else if (!Shift) {
+    Extending = false;
+  }
+  switch (Key) {
+    case Qt::Key_Up: SetCurrentRow(FCurrentRow - 1); break;
     case Qt::Key_Down:
       if (FCurrentRow + 1 < GetRowCount()) SetCurrentRow(FCurrentRow + 1);
-      return;
+      break;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
-      if (FRows.empty()) return;
-      const bool Up = Event->key() == Qt::Key_PageUp;
+      if (FRows.empty()) break;
+      const bool Up = Key == Qt::Key_PageUp;
       const int N = Up ? GetPageUpSize(FCurrentRow) : GetPageDownSize(FCurrentRow);
       const int Step = N >= 2 ? N - 1 : 1;
       if (Up) {
@@ -663,76 +719,249 @@ void TGrid::keyPressEvent(QKeyEvent* Event) {
         SetTopRow(FCurrentRow);
         SetCurrentRow(std::min(FCurrentRow + Step, GetRowCount() - 1));
       }
-      return;
+      break;
     }
     case Qt::Key_Left:
       if (FCurrentCol > 0) SetCurrentCol(FCurrentCol - 1);
-      return;
+      break;
     case Qt::Key_Right:
       if (FCurrentCol + 1 < GetColCount()) SetCurrentCol(FCurrentCol + 1);
-      return;
+      break;
     case Qt::Key_Home:
-      if (Event->modifiers() & Qt::ControlModifier) SetCurrentRow(0);
+      if (Ctrl) SetCurrentRow(0);
       else SetCurrentCol(0);
-      return;
+      break;
     case Qt::Key_End:
-      if (Event->modifiers() & Qt::ControlModifier) SetCurrentRow(std::max(0, GetRowCount() - 1));
+      if (Ctrl) SetCurrentRow(std::max(0, GetRowCount() - 1));
       else SetCurrentCol(std::max(0, GetColCount() - 1));
+      break;
+    default: break;
+  }
+  if (Extending) FSelection->ExtendToCurrent();
+}
+
+void TGrid::keyPressEvent(QKeyEvent* Event) {
+  // An open value list takes every key.
+  if (FDropListOpen) {
+    FCellList->ListKey(Event);
+    return;
+  }
+  const bool Ctrl = Event->modifiers() & Qt::ControlModifier;
+  const int Key = Event->key();
+  if (Ctrl) {
+    switch (Key) {
+      // The clipboard keys act on the selection, which is the current cell unless more is selected.
+      case Qt::Key_C: CopySelection(); return;
+      case Qt::Key_X: CutSelection(); return;
+      case Qt::Key_V: PasteSelection(); return;
+      case Qt::Key_E: EditCellDialog(); return;
+      default: break;
+    }
+  }
+  switch (Key) {
+    case Qt::Key_Delete: ClearSelection(); return;
+    case Qt::Key_F2: BeginEdit(false); return;
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Home:
+    case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
+      GridKey(Key, Event->modifiers());
       return;
     default: break;
   }
-  TGridCol* Col = GetCurrentGridCol();
-  TGridRow* Row = GetCurrentGridRow();
-  if (Col && Row) {
-    int Key = Event->key() == Qt::Key_Space ? 32 : Event->key();
-    Col->KeyDown(*Row, Key);
-    if (Key == 0) {
-      Row->ClearMeasure();
-      update();
+  // A printable character or Backspace starts typing into the cell and goes to the editor.
+  const QString Text = Event->text();
+  const bool Printable = !Ctrl && Text.size() >= 1 && Text[0].unicode() >= 32;
+  if (Printable || Key == Qt::Key_Backspace) {
+    TGridCol* Col = GetCurrentGridCol();
+    TGridRow* Row = GetCurrentGridRow();
+    if (Col && Row && CanEditCellInline(*Col, *Row)) {
+      BeginEdit(true);
+      if (FEditing) {
+        QKeyEvent Copy(Event->type(), Key, Event->modifiers(), Text);
+        QCoreApplication::sendEvent(FCellEdit, &Copy);
+      }
       return;
     }
   }
-  TMyScrollControl::keyPressEvent(Event);
+  if (!ColumnKey(Key)) TMyScrollControl::keyPressEvent(Event);
+}
+
+bool TGrid::ColumnKey(int Key) {
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  if (!Col || !Row) return false;
+  int K = Key == Qt::Key_Space ? 32 : Key;
+  Col->KeyDown(*Row, K);
+  if (K != 0) return false;
+  Row->ClearMeasure();
+  update();
+  return true;
+}
+
+void TGrid::keyReleaseEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Shift) Extending = false;
+  TMyScrollControl::keyReleaseEvent(Event);
+}
+
+void TGrid::focusInEvent(QFocusEvent* Event) {
+  TMyScrollControl::focusInEvent(Event);
+  PlaceCellButton();
+}
+
+void TGrid::focusOutEvent(QFocusEvent* Event) {
+  TMyScrollControl::focusOutEvent(Event);
+  if (Event->reason() != Qt::PopupFocusReason) CloseDropList(false);
+  PlaceCellButton();
+}
+
+int TGrid::CellAt(const QPoint& Client, int& Row) {
+  Row = -1;
+  int Col = -1;
+  for (TGridCol* C : FVisible)
+    if (Client.x() >= ColScreenLeft(*C) && Client.x() < ColScreenLeft(*C) + C->GetWidth()) Col = C->Index;
+  int Y = GetHeaderHeight();
+  if (Client.y() < Y) return Col;
+  for (int R = GetTopRow(); R < GetRowCount() && Y <= ClientHeight(); ++R) {
+    const int H = GetRowHeight(FRows[static_cast<size_t>(R)]);
+    if (Client.y() >= Y && Client.y() < Y + H) {
+      Row = R;
+      break;
+    }
+    Y += H;
+  }
+  return Col;
+}
+
+int TGrid::GetRowTop(int Index) {
+  if (Index < GetTopRow()) return -1;
+  int Y = GetHeaderHeight();
+  for (int R = GetTopRow(); R < Index && R < GetRowCount(); ++R) Y += GetRowHeight(FRows[static_cast<size_t>(R)]);
+  return Y;
 }
 
 void TGrid::mousePressEvent(QMouseEvent* Event) {
+  // A click elsewhere ends the edit as losing the focus would.
+  if (FEditing) FinishEdit(false);
+  CloseDropList(false);
   TMyScrollControl::mousePressEvent(Event);
-  if (Event->button() != Qt::LeftButton || !FDocument) return;
+  if (!FDocument) return;
+  const bool Left = Event->button() == Qt::LeftButton;
+  const bool Right = Event->button() == Qt::RightButton;
+  if (!Left && !Right) return;
+  const Qt::KeyboardModifiers Modifiers = Event->modifiers();
   const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
-  const int Header = GetHeaderHeight();
-  int Col = -1;
-  for (TGridCol* C : FVisible)
-    if (P.x() >= ColScreenLeft(*C) && P.x() < ColScreenLeft(*C) + C->GetWidth()) Col = C->Index;
-  if (P.y() < Header) {
+  int Row = -1;
+  const int Col = CellAt(P, Row);
+  if (P.y() < GetHeaderHeight()) {
+    if (Left && SizingColumnAt(P.x()) >= 0) {
+      FSizingCol = SizingColumnAt(P.x());
+      FSizingStartX = P.x();
+      FSizingX = ClampSizingX(P.x());
+      update();
+      return;
+    }
     // The header cycles its sort order when the button is released over it.
-    if (Col >= 0) {
+    if (Left && Col >= 0) {
       SetCurrentCol(Col);
       FVisible[static_cast<size_t>(Col)]->SetPressed(true);
     }
     return;
   }
-  int Y = Header;
-  for (int R = GetTopRow(); R < GetRowCount() && Y <= ClientHeight(); ++R) {
-    const int H = GetRowHeight(FRows[static_cast<size_t>(R)]);
-    if (P.y() >= Y && P.y() < Y + H) {
-      if (Col >= 0) SetCurrentCol(Col);
-      SetCurrentRow(R);
-      return;
-    }
-    Y += H;
+  if (Row < 0) return;
+  if (P.x() < IndexColWidth) {
+    // The index column selects the whole row.
+    SetCurrentRow(Row);
+    if (!FSelection->ContainsCell(0, Row) || !FSelection->ContainsCell(GetColCount() - 1, Row))
+      FSelection->SetArea(0, Row, GetColCount() - 1, Row);
+    return;
   }
+  if (Col < 0) return;
+  if (Right && FSelection->ContainsCell(Col, Row)) return;
+  if (Left && (Modifiers & Qt::ControlModifier)) FSelection->AddArea();
+  const bool Shift = Left && (Modifiers & Qt::ShiftModifier);
+  const bool Keep = Left && (Modifiers & (Qt::ControlModifier | Qt::ShiftModifier));
+  Dragging = true;
+  if (Keep) {
+    SetCurrentCol(Col);
+    SetCurrentRow(Row);
+    if (Shift) FSelection->ExtendToCurrent();
+    else FSelection->StartAtCurrent();
+  } else {
+    Dragging = false;
+    SetCurrentCol(Col);
+    SetCurrentRow(Row);
+    Dragging = true;
+    FSelection->Reset();
+  }
+  if (!Left) Dragging = false;
+}
+
+void TGrid::mouseMoveEvent(QMouseEvent* Event) {
+  TMyScrollControl::mouseMoveEvent(Event);
+  const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
+  if (FSizingCol >= 0) {
+    FSizingX = ClampSizingX(P.x());
+    update();
+    return;
+  }
+  if (!(Event->buttons() & Qt::LeftButton)) {
+    const bool Over = P.y() >= 0 && P.y() < GetHeaderHeight() && SizingColumnAt(P.x()) >= 0;
+    setCursor(Over ? Qt::SplitHCursor : Qt::ArrowCursor);
+    return;
+  }
+  if (!Dragging) return;
+  int Row = -1;
+  const int Col = CellAt(P, Row);
+  if (Col < 0 || Row < 0) return;
+  SetCurrentCol(Col);
+  SetCurrentRow(Row);
+  FSelection->ExtendToCurrent();
 }
 
 void TGrid::mouseReleaseEvent(QMouseEvent* Event) {
   TMyScrollControl::mouseReleaseEvent(Event);
-  if (Event->button() != Qt::LeftButton) return;
   const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
+  if (Event->button() == Qt::RightButton && FDocument) {
+    BuildContextMenu(P)->popup(Event->globalPosition().toPoint());
+    return;
+  }
+  if (Event->button() != Qt::LeftButton) return;
+  Dragging = false;
+  if (FSizingCol >= 0) {
+    TGridCol& Col = *FVisible[static_cast<size_t>(FSizingCol)];
+    const int Width = Col.GetWidth() + ClampSizingX(P.x()) - FSizingStartX;
+    FSizingCol = -1;
+    update();
+    if (Width != Col.GetWidth()) ResizeColumn(Col, Width);
+    return;
+  }
   for (TGridCol* Col : FVisible) {
     if (!Col->GetPressed()) continue;
     Col->SetPressed(false);
     const int Left = ColScreenLeft(*Col);
     if (P.y() >= 0 && P.y() < GetHeaderHeight() && P.x() >= Left && P.x() < Left + Col->GetWidth()) Col->CycleSort();
     return;
+  }
+}
+
+void TGrid::mouseDoubleClickEvent(QMouseEvent* Event) {
+  if (Event->button() != Qt::LeftButton || !FDocument) return;
+  const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
+  int Row = -1;
+  const int Col = CellAt(P, Row);
+  if (Col < 0 || Row < 0 || P.x() < IndexColWidth) return;
+  Dragging = false;
+  SetCurrentCol(Col);
+  SetCurrentRow(Row);
+  TGridCol& C = *GetCol(Col);
+  TGridRow& R = *GetRow(Row);
+  if (CanEditCellInline(C, R)) {
+    BeginEdit(false);
+    if (FEditing) {
+      const QPoint InEdit = Event->position().toPoint() - FCellEdit->pos();
+      FCellEdit->ClickAtPoint(InEdit.x(), InEdit.y());
+    }
+  } else if (GetCellEditFlags(C, R) & eoDialog) {
+    EditCellDialog();
   }
 }
 

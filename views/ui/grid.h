@@ -16,12 +16,17 @@
 #include "views/grid_columns.h"
 #include "views/grid_filter.h"
 #include "views/grid_rows.h"
+#include "views/ui/grid_selection.h"
 
+class QMenu;
 class QPainter;
 
 namespace ql {
 
 class TMyPrinter;
+class TCellEdit;
+class TCellButton;
+class TCellList;
 
 // Grid flags, as the environment stores them.
 enum TGridFlag : uint8_t {
@@ -41,6 +46,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   ~TGrid() override;
 
   TDocument* GetDocument() const { return FDocument; }
+  // The grid of the document's view; nullptr without a view or a grid.
+  static TGrid* FromDocument(TDocument* Document);
   // The document whose rows are shown; the rows are dropped.
   void SetDocument(TDocument* Document);
   TNode* GetNode() const override { return FNode; }
@@ -100,6 +107,70 @@ class TGrid : public TMyScrollControl, public TGridHost {
   bool CanEditCellInline(TGridCol& Col, TGridRow& Row) const;
   bool IsCellEmpty(TGridCol& Col, TGridRow& Row) const;
 
+  // The selection and its commands. Clear, cut and paste are one undo step each.
+  TGridSelection& GetSelection() { return *FSelection; }
+  void ClearCell(TGridCol& Col, TGridRow& Row);
+  void ClearSelectionCells();
+  void ClearSelection();
+  void CopySelection();
+  void CutSelection();
+  // The private format when the clipboard holds it, else a text block (TAB between cells, a line
+  // break between rows; empty values clear their cells), else one text for the current cell.
+  // EGridClipboard for private data that is not a selection; the grid is then unchanged.
+  void PasteSelection();
+  // Writes a text block from the current cell on as one undo step.
+  void PasteTextBlock(const WideString& Text);
+  // The current cell alone, as Unicode text (a field copies itself).
+  void CopyCell();
+  void PasteCell();
+  void CutCell();
+  // In-place editing. BeginEdit is refused while editing and on cells that cannot be edited
+  // inline; a committed change of the text is one undo step. An edit whose row went away (the
+  // rows were reloaded) ends without writing anything.
+  bool IsEditing() const { return FEditing; }
+  TCellEdit& GetCellEdit() const { return *FCellEdit; }
+  TCellList& GetCellList() const { return *FCellList; }
+  TCellButton& GetCellButton() const { return *FCellButton; }
+  void BeginEdit(bool Typing);
+  void EndEdit(bool Focus);
+  void CancelEdit(bool Focus);
+  // The editor lost the focus, or the document asks for the edit (then without refocus).
+  void FinishEdit(bool Focus);
+  void CloseEditors();
+  // Every change of the editor's text: written at once for live-edit fields.
+  void EditorChanged(const WideString& Text);
+  // The most characters the editor takes for the cell: the row's (or its node's) limit, or what
+  // its pixel limit leaves at the font's average character width when that is smaller; 0 none.
+  int GetEditMaxLength(TGridCol& Col, TGridRow& Row);
+  bool IsDropListOpen() const { return FDropListOpen; }
+  void OpenDropList();
+  void CloseDropList(bool Accept);
+  void EditCellDialog();
+  // A key by the grid's keyboard map (navigation, with Shift extending the selection).
+  void GridKey(int Key, Qt::KeyboardModifiers Modifiers);
+  // The top of a row on the client area (the rows above it measured), -1 above the top row.
+  int GetRowTop(int Index);
+
+  // Context menus, built fresh for the object under the pointer; the grid owns the last one.
+  QMenu* BuildCellMenu(int Col, int Row);
+  QMenu* BuildViewMenu();
+  // The cell menu and the view menu over a cell, else the view menu.
+  QMenu* BuildContextMenu(const QPoint& Client);
+  QMenu* ContextMenu() const { return FPopupMenu.get(); }
+  // Every selected row's native value into its current translation.
+  void PasteNative();
+  // Column sizing with the mouse: the zone around a column's right edge, in pixels.
+  static constexpr int SizingZone = 5;
+  int SizingColumnAt(int X) const;
+  bool IsSizing() const { return FSizingCol >= 0; }
+
+  // Column commands of the user, with their undo events.
+  void HideColumn(TGridCol& Col);
+  void ResizeColumn(TGridCol& Col, int Width);
+  // While Shift extends the selection or the mouse drags it, moving the current cell keeps it.
+  bool Extending = false;
+  bool Dragging = false;
+
   // Geometry.
   int GetLineHeight();
   int GetHeaderHeight();
@@ -145,9 +216,23 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void keyPressEvent(QKeyEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
+  void focusInEvent(QFocusEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
 
  private:
   void LoadGridRows();
+  // Hides the editors without writing anything (the rows they stood on may be gone).
+  void AbandonEditors();
+  void PlaceCellButton();
+  // The current column's own key (space toggles statuses); true when the column took it.
+  bool ColumnKey(int Key);
+  void ForEachSelectedRow(const std::function<void(TGridRow&)>& Action);
+  void AddViewMenu(QMenu& Menu);
+  int ClampSizingX(int X) const;
+  int CellAt(const QPoint& Client, int& Row);
   void CollectRows(TNode& Node, std::vector<TRow*>& Rows) const;
   bool IsHiddenForExchange(const TRow& Row) const;
   void PaintHeaders(QPainter& Canvas);
@@ -169,6 +254,19 @@ class TGrid : public TMyScrollControl, public TGridHost {
   bool FReloadLocked = false;
   int FPrintDpi = 0;  // while printing: the printer's resolution
   std::unique_ptr<IGrid> FLink;
+  std::unique_ptr<TGridSelection> FSelection;
+  TCellEdit* FCellEdit = nullptr;      // child
+  TCellButton* FCellButton = nullptr;  // child
+  TCellList* FCellList = nullptr;      // child
+  bool FEditing = false;
+  bool FDropListOpen = false;
+  WideString FTextBeforeEdit;
+  std::unique_ptr<TField> FValueBeforeEdit;  // of a live-edit cell, which typing writes at once
+  TRow* FEditRow = nullptr;        // not owned; compared only
+  TGridCol* FEditCol = nullptr;    // not owned
+  std::unique_ptr<QMenu> FPopupMenu;
+  int FSizingCol = -1;  // the column whose right edge is dragged
+  int FSizingStartX = 0, FSizingX = 0;
 };
 
 // Start-up of the grid's user interface: every project language gets a translation column.

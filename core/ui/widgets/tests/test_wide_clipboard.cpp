@@ -17,6 +17,7 @@
 #include "core/small_utils.h"
 #include "core/ui/qt_text.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
+#include "core/ui/widgets/tests/x11_session.h"
 #include "core/ui/widgets/wide_clipboard.h"
 #include "core/ui/widgets/wide_language.h"
 
@@ -170,52 +171,10 @@ TEST(WideLanguage, PrimaryLanguages) {
 
 // ---- the clipboard shared with another program ------------------------------------------------
 
-bool HaveProgram(const char* Name) {
-  for (const char* Folder : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
-    if (std::filesystem::exists(std::string(Folder) + Name)) return true;
-  return false;
-}
-
-// Runs a program while this process keeps answering X requests (it may own the selection the
-// program asks for). Answers its exit code; Output gets its standard output.
-int RunPumping(const QString& Program, const QStringList& Arguments, const QByteArray& Input, QByteArray* Output,
-               const QProcessEnvironment& Environment = QProcessEnvironment::systemEnvironment()) {
-  QProcess Process;
-  Process.setProcessEnvironment(Environment);
-  if (!Output) {
-    // A program that stays to serve the selection keeps no pipe of ours open.
-    Process.setStandardOutputFile(QProcess::nullDevice());
-    Process.setStandardErrorFile(QProcess::nullDevice());
-  }
-  Process.start(Program, Arguments);
-  if (!Process.waitForStarted(5000)) return -1;
-  if (!Input.isNull()) {
-    Process.write(Input);
-    Process.closeWriteChannel();
-  }
-  QElapsedTimer Timer;
-  Timer.start();
-  while (Process.state() != QProcess::NotRunning && Timer.elapsed() < 60000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    Process.waitForFinished(10);
-  }
-  if (Process.state() != QProcess::NotRunning) {
-    Process.kill();
-    Process.waitForFinished();
-    return -1;
-  }
-  if (Output) *Output = Process.readAllStandardOutput();
-  return Process.exitCode();
-}
-
-// Gives the other program's new selection time to reach us.
-void Pump(int Milliseconds) {
-  QElapsedTimer Timer;
-  Timer.start();
-  while (Timer.elapsed() < Milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-const QStringList XclipClipboard = {QStringLiteral("-selection"), QStringLiteral("clipboard")};
+using test::HaveProgram;
+using test::Pump;
+using test::RunPumping;
+using test::XclipClipboard;
 
 // Runs in a child process on the Xvfb display (the parent test below starts it).
 TEST(WideClipboardX11Child, TextAndNamedFormatReachXclipAndBack) {
@@ -261,46 +220,9 @@ TEST(WideClipboardX11, AcrossProcesses) {
     GTEST_SKIP() << "Xvfb or xclip is not installed (bash scripts/install-deps.sh installs both)";
   if (!qEnvironmentVariableIsEmpty("QL_X11_CLIPBOARD_CHILD")) GTEST_SKIP() << "the child runs only its own test";
   test::EnsureOffscreenApp();
-  // The server picks a free display itself and names it on its standard output, so that test
-  // runs side by side never race for one.
-  QProcess Server;
-  Server.setStandardErrorFile(QProcess::nullDevice());
-  Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
-  ASSERT_TRUE(Server.waitForStarted(5000));
-  QByteArray Named;
-  QElapsedTimer Timer;
-  Timer.start();
-  while (!Named.contains('\n') && Timer.elapsed() < 20000 && Server.state() == QProcess::Running) {
-    Server.waitForReadyRead(100);
-    Named += Server.readAllStandardOutput();
-  }
-  bool Number = false;
-  const int Display = Named.trimmed().toInt(&Number);
-  if (!Number) {
-    Server.kill();
-    Server.waitForFinished();
-    FAIL() << "Xvfb named no display: " << Named.toStdString();
-  }
-  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-  Environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(Display));
-  Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  Environment.insert(QStringLiteral("QL_X11_CLIPBOARD_CHILD"), QStringLiteral("1"));
-  QProcess Child;
-  Child.setProcessEnvironment(Environment);
-  Child.setProcessChannelMode(QProcess::MergedChannels);
-  Child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=WideClipboardX11Child.*")});
-  const bool Finished = Child.waitForFinished(120000);
-  const QByteArray Log = Child.readAll();
-  Server.terminate();
-  if (!Server.waitForFinished(5000)) Server.kill();
-  Server.waitForFinished();
-  ASSERT_TRUE(Finished) << Log.toStdString();
-  EXPECT_EQ(Child.exitCode(), 0) << Log.toStdString();
-  EXPECT_TRUE(Log.contains("[  PASSED  ] 1 test")) << Log.toStdString();
-  EXPECT_FALSE(Log.contains("SKIPPED")) << Log.toStdString();
+  // The server picks a free display itself, so that test runs side by side never race for one.
+  const std::string Failure = test::RunChildOnXvfb("WideClipboardX11Child.*", "QL_X11_CLIPBOARD_CHILD");
+  EXPECT_TRUE(Failure.empty()) << Failure;
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+// Tests that share the clipboard with another program: a private Xvfb server that picks its own
+// display, a child run of the same test binary on it, and programs (xclip) run while this
+// process keeps answering X requests.
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+
+#include <filesystem>
+#include <string>
+
+namespace ql::test {
+
+inline bool HaveProgram(const char* Name) {
+  for (const char* Folder : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
+    if (std::filesystem::exists(std::string(Folder) + Name)) return true;
+  return false;
+}
+
+// Runs a program while this process keeps answering X requests (it may own the selection the
+// program asks for). Answers its exit code (-1 when it did not start or end); Output gets its
+// standard output.
+inline int RunPumping(const QString& Program, const QStringList& Arguments, const QByteArray& Input,
+                      QByteArray* Output) {
+  QProcess Process;
+  if (!Output) {
+    // A program that stays to serve the selection keeps no pipe of ours open.
+    Process.setStandardOutputFile(QProcess::nullDevice());
+    Process.setStandardErrorFile(QProcess::nullDevice());
+  }
+  Process.start(Program, Arguments);
+  if (!Process.waitForStarted(5000)) return -1;
+  if (!Input.isNull()) {
+    Process.write(Input);
+    Process.closeWriteChannel();
+  }
+  QElapsedTimer Timer;
+  Timer.start();
+  while (Process.state() != QProcess::NotRunning && Timer.elapsed() < 60000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    Process.waitForFinished(10);
+  }
+  if (Process.state() != QProcess::NotRunning) {
+    Process.kill();
+    Process.waitForFinished();
+    return -1;
+  }
+  if (Output) *Output = Process.readAllStandardOutput();
+  return Process.exitCode();
+}
+
+// Gives another program's new selection time to reach us.
+inline void Pump(int Milliseconds) {
+  QElapsedTimer Timer;
+  Timer.start();
+  while (Timer.elapsed() < Milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+inline const QStringList XclipClipboard = {QStringLiteral("-selection"), QStringLiteral("clipboard")};
+
+// Starts Xvfb on a display it picks itself and runs this binary's tests matching Filter on it,
+// with ChildFlag set in the environment. Answers '' when the child passed, else what went wrong
+// with the child's log.
+inline std::string RunChildOnXvfb(const char* Filter, const char* ChildFlag) {
+  QProcess Server;
+  Server.setStandardErrorFile(QProcess::nullDevice());
+  Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+  if (!Server.waitForStarted(5000)) return "Xvfb did not start";
+  QByteArray Named;
+  QElapsedTimer Timer;
+  Timer.start();
+  while (!Named.contains('\n') && Timer.elapsed() < 20000 && Server.state() == QProcess::Running) {
+    Server.waitForReadyRead(100);
+    Named += Server.readAllStandardOutput();
+  }
+  bool Number = false;
+  const int Display = Named.trimmed().toInt(&Number);
+  if (!Number) {
+    Server.kill();
+    Server.waitForFinished();
+    return "Xvfb named no display: " + Named.toStdString();
+  }
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  Environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(Display));
+  Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  Environment.insert(QString::fromLatin1(ChildFlag), QStringLiteral("1"));
+  QProcess Child;
+  Child.setProcessEnvironment(Environment);
+  Child.setProcessChannelMode(QProcess::MergedChannels);
+  Child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(Filter)});
+  const bool Finished = Child.waitForFinished(120000);
+  const QByteArray Log = Child.readAll();
+  Server.terminate();
+  if (!Server.waitForFinished(5000)) Server.kill();
+  Server.waitForFinished();
+  if (!Finished) return "the child did not finish:\n" + Log.toStdString();
+  if (Child.exitCode() != 0 || !Log.contains("[  PASSED  ]") || Log.contains("SKIPPED") || Log.contains("FAILED"))
+    return "the child failed:\n" + Log.toStdString();
+  return {};
+}
+
+}  // namespace ql::test

@@ -1,0 +1,447 @@
+// The translation grid's editing commands: clearing, copying, cutting and pasting the selection
+// and the current cell, and the user's column commands, each with its undo event.
+#include <QByteArray>
+
+#include <algorithm>
+#include <exception>
+
+#include <QFontMetrics>
+
+#include "core/code_pages.h"
+#include "core/ui/qt_text.h"
+#include "core/str_utils.h"
+#include "document/typed_fields.h"
+#include "views/ui/cell_edit.h"
+#include "core/ui/widgets/wide_clipboard.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/rows.h"
+#include "views/ui/grid.h"
+#include "views/ui/grid_undo.h"
+
+namespace ql {
+
+namespace {
+
+// Lines end at CR, LF or CR LF; one line break at the very end ends the block.
+std::vector<WideString> SplitLines(const WideString& Text) {
+  std::vector<WideString> Lines;
+  WideString Line;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t C = Text[I];
+    if (C == u'\r' || C == u'\n') {
+      Lines.push_back(std::move(Line));
+      Line.clear();
+      if (C == u'\r' && I + 1 < Text.size() && Text[I + 1] == u'\n') ++I;
+    } else {
+      Line += C;
+    }
+  }
+  if (!Line.empty() || Lines.empty()) Lines.push_back(std::move(Line));
+  return Lines;
+}
+
+// Every TAB separates two values: an empty value stays an empty cell.
+std::vector<WideString> SplitValues(const WideString& Line) {
+  std::vector<WideString> Values(1);
+  for (char16_t C : Line) {
+    if (C == u'\t') Values.emplace_back();
+    else Values.back() += C;
+  }
+  return Values;
+}
+
+}  // namespace
+
+void TGrid::ClearCell(TGridCol& Col, TGridRow& Row) {
+  if (IsCellReadOnly(Col, Row)) return;
+  Col.Clear(Row);
+  Row.ClearMeasure();
+  update();
+}
+
+void TGrid::ClearSelectionCells() {
+  TGridDocumentUpdate Update(FDocument);
+  const TGridArea& B = FSelection->GetBounds();
+  for (int C = std::max(0, B.Left); C <= std::min(B.Right, GetColCount() - 1); ++C)
+    for (int R = std::max(0, B.Top); R <= std::min(B.Bottom, GetRowCount() - 1); ++R)
+      if (FSelection->ContainsCell(C, R)) ClearCell(*GetCol(C), *GetRow(R));
+}
+
+void TGrid::ClearSelection() {
+  if (!FDocument || FRows.empty()) return;
+  const TGridArea& B = FSelection->GetBounds();
+  FDocument->GetUndoStack().Push(
+      std::make_unique<TGridClearEvent>(FDocument->GetSelectedNode(), B.Left, B.Top, FSelection->SaveToText()));
+  ClearSelectionCells();
+}
+
+void TGrid::CopySelection() {
+  if (!FDocument || FRows.empty()) return;
+  TWideClipboard& Clipboard = WideClipboard();
+  Clipboard.Clear();
+  FSelection->CopyToClipboard();
+  const TGridArea& B = FSelection->GetBounds();
+  WideString Wide;
+  AnsiString Ansi;
+  bool FirstRow = true;
+  for (int R = std::max(0, B.Top); R <= std::min(B.Bottom, GetRowCount() - 1); ++R) {
+    if (!FSelection->ContainsRow(R)) continue;
+    if (!FirstRow) {
+      Wide += u"\r\n";
+      Ansi += "\r\n";
+    }
+    FirstRow = false;
+    bool FirstCell = true;
+    TGridRow& Row = *GetRow(R);
+    for (int C = std::max(0, B.Left); C <= std::min(B.Right, GetColCount() - 1); ++C) {
+      if (!FSelection->ContainsCell(C, R)) continue;
+      if (!FirstCell) {
+        Wide += u'\t';
+        Ansi += '\t';
+      }
+      FirstCell = false;
+      TGridCol& Col = *GetCol(C);
+      const WideString Text = GetCellText(Col, Row);
+      Wide += Text;
+      const TLanguage* Language = Col.GetLanguage(Row);
+      Ansi += WideToAnsi(Text, Language ? static_cast<uint32_t>(Language->GetCodePage()) : 0);
+    }
+  }
+  Clipboard.Open();
+  Clipboard.SetAsText(Ansi);
+  Clipboard.SetAsWideText(Wide);
+  Clipboard.Close();
+}
+
+void TGrid::CutSelection() {
+  if (!FDocument || FRows.empty()) return;
+  const TGridArea& B = FSelection->GetBounds();
+  FDocument->GetUndoStack().Push(
+      std::make_unique<TGridCutEvent>(FDocument->GetSelectedNode(), B.Left, B.Top, FSelection->SaveToText()));
+  CopySelection();
+  ClearSelectionCells();
+}
+
+void TGrid::PasteSelection() {
+  if (!FDocument || FRows.empty()) return;
+  TWideClipboard& Clipboard = WideClipboard();
+  if (Clipboard.HasFormat(GridClipboardFormat())) {
+    TGridDocumentUpdate Update(FDocument);
+    FSelection->PasteFromClipboard();
+    return;
+  }
+  if (!Clipboard.HasAnyText()) return;
+  // The Unicode text when there is one: the ANSI form may have lost characters.
+  const WideString Text = Clipboard.HasWideText() ? Clipboard.GetAsWideText() : AnsiToWide(Clipboard.GetAsText());
+  if (Text.find_first_of(u"\t\r\n") != WideString::npos) PasteTextBlock(Text);
+  else PasteCell();
+}
+
+void TGrid::PasteTextBlock(const WideString& Text) {
+  if (!FDocument || FRows.empty()) return;
+  const std::vector<WideString> Lines = SplitLines(Text);
+  std::vector<std::vector<WideString>> Values;
+  size_t Width = 1;
+  for (const WideString& Line : Lines) {
+    Values.push_back(SplitValues(Line));
+    Width = std::max(Width, Values.back().size());
+  }
+  const int Left = FCurrentCol, Top = std::max(0, FCurrentRow);
+  const int Right = std::min(GetColCount() - 1, Left + static_cast<int>(Width) - 1);
+  const int Bottom = std::min(GetRowCount() - 1, Top + static_cast<int>(Values.size()) - 1);
+  TGridDocumentUpdate Update(FDocument);
+  FSelection->SetArea(Left, Top, Right, Bottom);
+  AnsiString Before = FSelection->SaveToText();
+  // A value its cell cannot take leaves that cell; the first error comes after the undo event.
+  std::exception_ptr FirstError;
+  for (int R = Top; R <= Bottom; ++R) {
+    const std::vector<WideString>& Line = Values[static_cast<size_t>(R - Top)];
+    TGridRow& Row = *GetRow(R);
+    for (int C = Left; C <= Right && C - Left < static_cast<int>(Line.size()); ++C) {
+      try {
+        SetCellText(*GetCol(C), Row, Line[static_cast<size_t>(C - Left)]);
+      } catch (const Exception&) {
+        if (!FirstError) FirstError = std::current_exception();
+      }
+    }
+    Row.GetRow()->Changed();
+  }
+  AnsiString After = FSelection->SaveToText();
+  FDocument->GetUndoStack().Push(
+      std::make_unique<TGridPasteEvent>(FDocument->GetSelectedNode(), std::move(After), std::move(Before), Top, Left));
+  if (FirstError) std::rethrow_exception(FirstError);
+}
+
+void TGrid::CopyCell() {
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  if (!Col || !Row) return;
+  TWideClipboard& Clipboard = WideClipboard();
+  Clipboard.Clear();
+  Clipboard.Open();
+  Clipboard.SetAsWideText(GetCellText(*Col, *Row));
+  Clipboard.Close();
+}
+
+void TGrid::PasteCell() {
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  if (!Col || !Row || IsCellReadOnly(*Col, *Row) || !FDocument) return;
+  const WideString Text = WideClipboard().GetAsWideText();
+  const WideString Old = GetCellText(*Col, *Row);
+  SetCellText(*Col, *Row, Text);
+  Row->GetRow()->Changed();
+  FDocument->GetUndoStack().Push(
+      std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), Col->Index, Row->Index, Old, Text));
+}
+
+void TGrid::CutCell() {
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  if (!Col || !Row || IsCellReadOnly(*Col, *Row)) return;
+  CopyCell();
+  ClearCell(*Col, *Row);
+}
+
+void TGrid::HideColumn(TGridCol& Col) {
+  if (FDocument) FDocument->GetUndoStack().Push(std::make_unique<TColumnHideEvent>(&Col));
+  Col.SetVisible(false);
+}
+
+void TGrid::ResizeColumn(TGridCol& Col, int Width) {
+  if (FDocument) FDocument->GetUndoStack().Push(std::make_unique<TColumnResizeEvent>(&Col, Width, Col.GetWidth()));
+  SetColumnWidth(Col, Width);
+}
+
+// ---- in-place editing
+
+int TGrid::GetEditMaxLength(TGridCol& Col, TGridRow& Row) {
+  const TField* Native = Col.GetNativeField(Row);
+  if (!Native) return 0;
+  int Length = Native->GetMaxLength();
+  const int Pixels = Row.GetRow()->GetMaxPixels();
+  if (Pixels > 0) {
+    QFont Font(font());
+    WideString Name;
+    int Size = 0;
+    if (Col.GetCellFont(Row, Name, Size)) {
+      Font.setFamily(ToQString(Name));
+      if (Size > 0) Font.setPointSize(Size);
+    }
+    const int Average = QFontMetrics(Font).averageCharWidth();
+    const int ByPixels = Average > 0 ? Pixels / Average : 0;
+    if (ByPixels != 0 && (Length == 0 || ByPixels < Length)) Length = ByPixels;
+  }
+  return Length;
+}
+
+void TGrid::BeginEdit(bool Typing) {
+  if (FEditing) return;
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  if (!Col || !Row || !CanEditCellInline(*Col, *Row)) return;
+  CloseDropList(false);
+  FEditing = true;
+  FEditRow = Row->GetRow();
+  FEditCol = Col;
+  FTextBeforeEdit = GetCellText(*Col, *Row);
+  FValueBeforeEdit.reset();
+  if (const TField* Native = Col->GetNativeField(*Row); Native && Native->IsLiveEdit())
+    if (const TField* Value = GetCellField(*Col, *Row)) FValueBeforeEdit = QlCast<TField>(Value->Clone());
+  TCellEdit& Edit = *FCellEdit;
+  const TField* Native = Row->GetRow()->GetNative();
+  if (dynamic_cast<const TFloatField*>(Native)) Edit.Filter = TCellFilter::cfReal;
+  else if (dynamic_cast<const TIntegerField*>(Native)) Edit.Filter = TCellFilter::cfInteger;
+  else Edit.Filter = TCellFilter::cfAny;
+  QFont Font(font());
+  WideString Name;
+  int Size = 0;
+  if (Col->GetCellFont(*Row, Name, Size)) {
+    Font.setFamily(ToQString(Name));
+    if (Size > 0) Font.setPointSize(Size);
+  }
+  Edit.setFont(Font);
+  if (const TField* CellNative = Col->GetNativeField(*Row)) {
+    const WideString Text = CellNative->GetText();
+    if (Text.find(u"\r\n") != WideString::npos) Edit.SetNewLine(nlCrLf);
+    else if (Text.find(u"\n\r") != WideString::npos) Edit.SetNewLine(nlLfCr);
+    else if (Text.find(u'\r') != WideString::npos) Edit.SetNewLine(nlCr);
+    else if (Text.find(u'\n') != WideString::npos) Edit.SetNewLine(nlLf);
+    Edit.SetWantReturns(Text.find_first_of(u"\r\n") != WideString::npos);
+    Edit.SetWantTabs(Text.find(u'\t') != WideString::npos);
+  } else {
+    Edit.SetWantReturns(true);
+    Edit.SetWantTabs(false);
+  }
+  const QRect Client = ClientRect();
+  const int Top = std::max(GetRowTop(Row->Index), GetHeaderHeight());
+  Edit.setGeometry(Client.left() + ColScreenLeft(*Col) + CellMarginX, Client.top() + Top + CellMarginY,
+                   std::max(1, Col->GetWidth() - 2 * CellMarginX), std::max(1, GetRowHeight(*Row) - 2 * CellMarginY));
+  // The limit applies to what is typed: a text already longer stays whole until the user shortens it.
+  Edit.SetMaxLength(0);
+  Edit.SetText(Typing ? WideString() : FTextBeforeEdit);
+  Edit.SetMaxLength(GetEditMaxLength(*Col, *Row));
+  Edit.show();
+  Edit.raise();
+  Edit.SetCaret(static_cast<int32_t>(Edit.GetText().size()), false);
+  Edit.setFocus(Qt::OtherFocusReason);
+}
+
+void TGrid::EditorChanged(const WideString& Text) {
+  if (!FEditing) return;
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  if (!Col || !Row || Col != FEditCol || Row->GetRow() != FEditRow) return;
+  const TField* Native = Col->GetNativeField(*Row);
+  if (!Native || !Native->IsLiveEdit()) return;
+  auto* Translation = dynamic_cast<TTranslationCol*>(Col);
+  if (Translation) Translation->Typing = true;
+  try {
+    SetCellText(*Col, *Row, Text);
+  } catch (const Exception&) {
+    // Half-typed values that do not parse yet wait for the end of the edit.
+  }
+  if (Translation) Translation->Typing = false;
+}
+
+void TGrid::AbandonEditors() {
+  FDropListOpen = false;
+  if (FCellList) FCellList->hide();
+  if (!FEditing) return;
+  FEditing = false;
+  FEditRow = nullptr;
+  FEditCol = nullptr;
+  FValueBeforeEdit.reset();
+  FCellEdit->hide();
+  FCellEdit->SetText({});
+}
+
+void TGrid::EndEdit(bool Focus) {
+  if (!FEditing) return;
+  FEditing = false;
+  const WideString Text = FCellEdit->GetText();
+  FCellEdit->hide();
+  FCellEdit->SetMaxLength(0);
+  FCellEdit->SetText({});
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  const bool Same = Col && Row && Col == FEditCol && Row->GetRow() == FEditRow;
+  FEditRow = nullptr;
+  FEditCol = nullptr;
+  FValueBeforeEdit.reset();
+  if (Focus && isVisible() && isEnabled()) setFocus(Qt::OtherFocusReason);
+  if (!Same || Text == FTextBeforeEdit) return;
+  SetCellText(*Col, *Row, Text);
+  if (FDocument)
+    FDocument->GetUndoStack().Push(std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), Col->Index,
+                                                                    Row->Index, FTextBeforeEdit, Text));
+  Row->GetRow()->Changed();
+  CurrentCellChanged();
+}
+
+void TGrid::CancelEdit(bool Focus) {
+  if (!FEditing) return;
+  FEditing = false;
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  // Only a live-edit field holds what was typed; any other cell never saw it. The value comes
+  // back whole (a null, a text longer than the row's limit), not through its text.
+  if (Col && Row && Col == FEditCol && Row->GetRow() == FEditRow && FValueBeforeEdit)
+    if (TField* Value = GetCellField(*Col, *Row)) {
+      Value->Assign(*FValueBeforeEdit);
+      Row->ClearMeasure();
+      update();
+    }
+  FValueBeforeEdit.reset();
+  FEditRow = nullptr;
+  FEditCol = nullptr;
+  FCellEdit->hide();
+  FCellEdit->SetMaxLength(0);
+  FCellEdit->SetText({});
+  if (Focus && isVisible() && isEnabled()) setFocus(Qt::OtherFocusReason);
+}
+
+void TGrid::FinishEdit(bool Focus) {
+  if (CommitOnFinish) EndEdit(Focus);
+  else CancelEdit(Focus);
+}
+
+void TGrid::CloseEditors() {
+  CancelEdit(false);
+  CloseDropList(false);
+}
+
+void TGrid::PlaceCellButton() {
+  if (!FCellButton) return;
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  const int Flags = Col && Row && !IsCellReadOnly(*Col, *Row) ? GetCellEditFlags(*Col, *Row) : 0;
+  const int Top = Row ? GetRowTop(Row->Index) : -1;
+  if (!hasFocus() || FEditing || !(Flags & (eoValueList | eoDialog)) || Top < 0) {
+    FCellButton->hide();
+    return;
+  }
+  FCellButton->Kind = (Flags & eoValueList) ? 1 : 2;
+  const QRect Client = ClientRect();
+  FCellButton->setGeometry(Client.left() + ColScreenLeft(*Col) + Col->GetWidth() - 15 - 1, Client.top() + Top + 1, 15,
+                           std::max(1, GetRowHeight(*Row) - 2));
+  FCellButton->show();
+}
+
+void TGrid::OpenDropList() {
+  if (FDropListOpen) return;
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  if (!Col || !Row || IsCellReadOnly(*Col, *Row)) return;
+  TField* Field = GetCellField(*Col, *Row);
+  if (!Field) return;
+  FCellList->Fields().Clear();
+  Field->GetValueList(FCellList->Fields());
+  FCellList->Fill(Field);
+  const QRect Client = ClientRect();
+  const int Top = std::max(GetRowTop(Row->Index), GetHeaderHeight()) + GetRowHeight(*Row);
+  const int Lines = std::clamp(FCellList->Fields().GetCount(), 1, 8);
+  const int LineHeight = FCellList->sizeHintForRow(0) > 0 ? FCellList->sizeHintForRow(0) : GetLineHeight();
+  FCellList->setGeometry(Client.left() + ColScreenLeft(*Col), Client.top() + Top, Col->GetWidth(),
+                         Lines * LineHeight + 2 * FCellList->frameWidth());
+  FCellList->show();
+  FCellList->raise();
+  FDropListOpen = true;
+  update();
+}
+
+void TGrid::CloseDropList(bool Accept) {
+  if (!FDropListOpen) return;
+  FDropListOpen = false;
+  FCellList->hide();
+  update();
+  if (!Accept) return;
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  const TField* Chosen = FCellList->GetSelectedField();
+  if (!Col || !Row || !Chosen || IsCellReadOnly(*Col, *Row)) return;
+  TField* Field = GetCellField(*Col, *Row);
+  if (!Field) return;
+  const WideString Old = GetCellText(*Col, *Row);
+  Field->Assign(*Chosen);
+  Field->Edited();
+  const WideString New = GetCellText(*Col, *Row);
+  if (FDocument && New != Old)
+    FDocument->GetUndoStack().Push(
+        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), Col->Index, Row->Index, Old, New));
+  RowChanged(Row->GetRow());
+}
+
+void TGrid::EditCellDialog() {
+  TGridRow* Row = GetCurrentGridRow();
+  TGridCol* Translation = FindColumnOfKind(ckTranslation);
+  if (!Row || !Translation || IsCellReadOnly(*Translation, *Row)) return;
+  TField* Field = Translation->GetField(*Row);
+  if (Field && Field->Edit()) {
+    Field->Edited();
+    RowChanged(Row->GetRow());
+  }
+}
+
+}  // namespace ql

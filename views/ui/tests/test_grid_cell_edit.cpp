@@ -1,0 +1,273 @@
+// Typing into the translation grid: the cell editor, its limits and filters, the value list,
+// and edits whose rows go away.
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <algorithm>
+#include <string>
+
+#include "document/rows.h"
+#include "document/undo.h"
+#include "document/typed_fields.h"
+#include "platform/system_settings.h"
+#include "views/ui/cell_edit.h"
+#include "views/ui/tests/grid_fixture.h"
+
+using namespace ql;
+using namespace ql::gridtest;
+
+namespace {
+
+class CellEditTest : public GridViewTest {
+ protected:
+  // Context | Native | German | Translation comment; the German cell of Cancel current.
+  TGrid& ShowCancel() {
+    TGrid& G = Show();
+    G.FindColumnOfKind(ckTranslationComment)->SetVisible(true);
+    G.SetCurrentRow(CancelRow);
+    G.SetCurrentCol(German);
+    return G;
+  }
+  void Press(QWidget& To, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier, const QString& Text = {}) {
+    QKeyEvent Event(QEvent::KeyPress, Key, Modifiers, Text);
+    QCoreApplication::sendEvent(&To, &Event);
+  }
+  // Characters typed where the keyboard focus would send them: the editor while it is open.
+  void Type(const char* Text) {
+    for (const char* P = Text; *P; ++P) {
+      QWidget& To = Grid().IsEditing() ? static_cast<QWidget&>(Grid().GetCellEdit()) : Grid();
+      Press(To, Qt::Key_unknown, Qt::NoModifier, QString(QChar(*P)));
+    }
+  }
+  QWidget& Focused() { return Grid().IsEditing() ? static_cast<QWidget&>(Grid().GetCellEdit()) : Grid(); }
+  std::string Text(int Col, int Row) { return WideToUtf8(Grid().GetCellText(*Grid().GetCol(Col), *Grid().GetRow(Row))); }
+  std::string EditText() { return WideToUtf8(Grid().GetCellEdit().GetText()); }
+  TRow& CancelRowOf() { return *Grid().GetRow(CancelRow)->GetRow(); }
+  TUndoStack& Stack() { return Document->GetUndoStack(); }
+
+  static constexpr int CancelRow = 7, ColourRow = 10, German = 2;
+};
+
+// One edit cycle a row: how it starts, what is typed, how it ends, what the cell holds then.
+TEST_F(CellEditTest, EditCycles) {
+  const struct {
+    const char* Name;
+    bool ByF2;
+    const char* Typed;
+    int EndKey;  // 0: the document asks for the edit (before a scan or a save)
+    const char* Cell;
+    int Events;
+    int CurrentRow;
+  } Cases[] = {
+      {"TypingReplacesAndEnterMovesDown", false, "Stop", Qt::Key_Return, "Stop", 1, CancelRow + 1},
+      {"F2KeepsTheTextAndAppends", true, "!", Qt::Key_Return, "Abbrechen!", 1, CancelRow + 1},
+      {"EscapeCancels", true, "xyz", Qt::Key_Escape, "Abbrechen", 0, CancelRow},
+      {"UnchangedTextRecordsNothing", true, "", Qt::Key_Return, "Abbrechen", 0, CancelRow + 1},
+      {"TheDocumentFinishesTheEdit", false, "Weg", 0, "Weg", 1, CancelRow},
+      {"DownOnTheLastLineEndsAndMoves", true, "?", Qt::Key_Down, "Abbrechen?", 1, CancelRow + 1},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TGrid& G = ShowCancel();
+    const int Events = Stack().GetCount();
+    if (Case.ByF2) Press(G, Qt::Key_F2);
+    Type(Case.Typed);
+    ASSERT_TRUE(G.IsEditing());
+    EXPECT_TRUE(G.GetCellEdit().isVisible());
+    EXPECT_EQ(Text(German, CancelRow), Case.Typed[0] && !Case.ByF2 ? Case.Typed : "Abbrechen" + std::string(Case.Typed))
+        << "a text is a live-edit field: it is written while it is typed";
+    if (Case.EndKey) Press(G.GetCellEdit(), Case.EndKey);
+    else Document->PostEdit();
+    EXPECT_FALSE(G.IsEditing());
+    EXPECT_FALSE(G.GetCellEdit().isVisible());
+    EXPECT_EQ(Text(German, CancelRow), Case.Cell);
+    EXPECT_EQ(G.GetCurrentRowIndex(), Case.CurrentRow);
+    ASSERT_EQ(Stack().GetCount(), Events + Case.Events);
+    if (Case.Events) {
+      EXPECT_EQ(WideToUtf8(Stack().GetUndoCaption()), std::string("Typing \"") + Case.Cell + "\"");
+      Stack().Undo();
+      EXPECT_EQ(Text(German, CancelRow), "Abbrechen");
+      Stack().Redo();
+      EXPECT_EQ(Text(German, CancelRow), Case.Cell);
+    }
+  }
+}
+
+TEST_F(CellEditTest, ReadOnlyCellsOpenNoEditor) {
+  TGrid& G = ShowCancel();
+  const struct {
+    const char* Name;
+    int Col, Row;
+  } Cells[] = {{"Native", 1, CancelRow}, {"Context", 0, CancelRow}, {"DisabledRow", German, 9}};
+  for (const auto& Cell : Cells) {
+    SCOPED_TRACE(Cell.Name);
+    G.SetCurrentRow(Cell.Row);
+    G.SetCurrentCol(Cell.Col);
+    const std::string Before = Text(Cell.Col, Cell.Row);
+    Type("a");
+    Press(G, Qt::Key_F2);
+    EXPECT_FALSE(G.IsEditing());
+    EXPECT_EQ(Text(Cell.Col, Cell.Row), Before);
+  }
+}
+
+TEST_F(CellEditTest, LengthLimits) {
+  TGrid& G = ShowCancel();
+  const int Average = QFontMetrics(G.font()).averageCharWidth();
+  ASSERT_GT(Average, 0);
+  const struct {
+    const char* Name;
+    int MaxChars, MaxPixels;
+    int Limit;
+  } Cases[] = {
+      {"NoLimit", 0, 0, 0},
+      {"Characters", 5, 0, 5},
+      {"PixelsSmaller", 20, 3 * Average, 3},
+      {"PixelsLarger", 4, 10 * Average, 4},
+      {"PixelsOnly", 0, 6 * Average + Average / 2, 6},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    CancelRowOf().SetMaxChars(Case.MaxChars);
+    CancelRowOf().SetMaxPixels(Case.MaxPixels);
+    EXPECT_EQ(G.GetEditMaxLength(*G.GetCol(German), *G.GetRow(CancelRow)), Case.Limit);
+    Type("abcdefghijkl");
+    EXPECT_EQ(EditText(), std::string("abcdefghijkl").substr(0, Case.Limit ? Case.Limit : 12));
+    Press(G.GetCellEdit(), Qt::Key_Escape);
+  }
+  // A text already longer than the limit is not cut by merely opening and closing the editor.
+  CancelRowOf().SetMaxChars(3);
+  CancelRowOf().SetMaxPixels(0);
+  const int Events = Stack().GetCount();
+  Press(G, Qt::Key_F2);
+  EXPECT_EQ(EditText(), "Abbrechen");
+  Press(G.GetCellEdit(), Qt::Key_Return);
+  EXPECT_EQ(Text(German, CancelRow), "Abbrechen");
+  EXPECT_EQ(Stack().GetCount(), Events);
+}
+
+TEST_F(CellEditTest, CharacterFilters) {
+  TGrid& G = ShowCancel();
+  const QChar Separator(SystemSettings().DecimalSeparator);
+  const struct {
+    const char* Name;
+    TCellFilter Filter;
+    QString Typed;
+    const char* Kept;
+  } Cases[] = {
+      {"IntegerTakesSignsAndDigits", TCellFilter::cfInteger, QStringLiteral("+12-3a"), "+12-3"},
+      {"IntegerRefusesTheSeparator", TCellFilter::cfInteger, QStringLiteral("1") + Separator + "5", "15"},
+      {"RealTakesTheSeparator", TCellFilter::cfReal, QStringLiteral("1") + Separator + "5x", "1.5"},
+      {"AnyTakesAll", TCellFilter::cfAny, QStringLiteral("a+1"), "a+1"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Press(G, Qt::Key_F2);
+    TCellEdit& Edit = G.GetCellEdit();
+    Edit.SetText({});
+    Edit.Filter = Case.Filter;
+    int Beeps = 0;
+    Edit.OnBeep = [&] { ++Beeps; };
+    int Refused = 0;
+    for (QChar C : Case.Typed) {
+      if (!Edit.Accepts(C.unicode())) ++Refused;
+      Press(Edit, Qt::Key_unknown, Qt::NoModifier, QString(C));
+    }
+    std::string Kept = Case.Kept;
+    if (Separator != '.') std::replace(Kept.begin(), Kept.end(), '.', static_cast<char>(Separator.unicode()));
+    EXPECT_EQ(EditText(), Kept);
+    EXPECT_EQ(Beeps, Refused) << "every refused character beeps";
+    Press(Edit, Qt::Key_Backspace);
+    EXPECT_EQ(EditText().size(), Kept.size() - 1) << "Backspace always works";
+    Edit.OnBeep = nullptr;
+    Press(Edit, Qt::Key_Escape);
+  }
+}
+
+TEST_F(CellEditTest, ArrowsMoveTheCaretInsideAndLeaveAtTheEdges) {
+  TGrid& G = ShowCancel();
+  Press(G, Qt::Key_F2);
+  Press(G.GetCellEdit(), Qt::Key_Left);
+  EXPECT_TRUE(G.IsEditing()) << "Left in the text moves the caret";
+  Press(G.GetCellEdit(), Qt::Key_Right);
+  EXPECT_TRUE(G.IsEditing());
+  Type("s");
+  Press(G.GetCellEdit(), Qt::Key_Right);
+  EXPECT_FALSE(G.IsEditing()) << "Right at the very end ends the edit";
+  EXPECT_EQ(G.GetCurrentColIndex(), German + 1) << "and moves to the next column";
+  EXPECT_EQ(Text(German, CancelRow), "Abbrechens");
+}
+
+TEST_F(CellEditTest, DropListTakesAValueWithEnterOrAClickAndEscapeLeavesIt) {
+  TGrid& G = ShowCancel();
+  G.SetCurrentRow(ColourRow);
+  ASSERT_TRUE(G.GetCellEditFlags(*G.GetCol(German), *G.GetRow(ColourRow)) & eoValueList);
+  const std::string Before = Text(German, ColourRow);
+  G.OpenDropList();
+  ASSERT_TRUE(G.IsDropListOpen());
+  TCellList& List = G.GetCellList();
+  EXPECT_TRUE(List.isVisible());
+  EXPECT_GT(List.count(), 8);
+  const int Row = G.GetCurrentRowIndex();
+  Press(G, Qt::Key_Down);
+  Press(G, Qt::Key_Down);
+  EXPECT_EQ(G.GetCurrentRowIndex(), Row) << "the list has the keys while it is open";
+  const std::string Chosen = WideToUtf8(List.GetSelectedField()->GetDisplayText());
+  Press(G, Qt::Key_Escape);
+  EXPECT_FALSE(G.IsDropListOpen());
+  EXPECT_EQ(Text(German, ColourRow), Before) << "Esc takes nothing";
+  G.OpenDropList();
+  Press(G, Qt::Key_Down);
+  Press(G, Qt::Key_Down);
+  Press(G, Qt::Key_Return);
+  EXPECT_FALSE(List.isVisible());
+  EXPECT_EQ(Text(German, ColourRow), Chosen);
+  Stack().Undo();
+  EXPECT_EQ(Text(German, ColourRow), Before);
+  G.OpenDropList();
+  const QRect Item = List.visualItemRect(List.item(3));
+  QTest::mouseClick(List.viewport(), Qt::LeftButton, Qt::NoModifier, Item.center());
+  EXPECT_FALSE(G.IsDropListOpen());
+  EXPECT_EQ(Text(German, ColourRow), WideToUtf8(List.Fields().GetField(3)->GetDisplayText()));
+}
+
+// A scan may take the edited row away: the edit ends without writing into any row.
+TEST_F(CellEditTest, EditWhoseRowDisappearsInARescan) {
+  TGrid& G = ShowCancel();
+  TRow& Cancel = CancelRowOf();
+  const int Rows = G.GetRowCount();
+  const int Events = Stack().GetCount();
+  Type("Gone");
+  ASSERT_TRUE(G.IsEditing());
+  Cancel.GetNode()->RemoveRow(&Cancel);
+  Document->GetView()->GetGrid()->Reload();
+  EXPECT_FALSE(G.IsEditing());
+  EXPECT_FALSE(G.GetCellEdit().isVisible());
+  EXPECT_EQ(G.GetRowCount(), Rows - 1);
+  const std::string Current = Text(German, G.GetCurrentRowIndex());
+  Document->PostEdit();
+  EXPECT_EQ(Text(German, G.GetCurrentRowIndex()), Current) << "the row now under the cell takes nothing";
+  for (int R = 0; R < G.GetRowCount(); ++R) EXPECT_NE(Text(German, R), "Gone");
+  EXPECT_EQ(Stack().GetCount(), Events);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CellEditTest, EscapeBringsBackANullValueWhole) {
+  TGrid& G = ShowCancel();
+  G.SetCurrentRow(1);  // Empty: no German translation yet
+  TField* Value = G.GetCellField(*G.GetCol(German), *G.GetRow(1));
+  ASSERT_TRUE(Value->IsNull());
+  Type("x");
+  EXPECT_EQ(Text(German, 1), "x") << "typed live";
+  Press(G.GetCellEdit(), Qt::Key_Escape);
+  EXPECT_TRUE(Value->IsNull()) << "not an empty text";
+  EXPECT_EQ(Stack().GetCount(), 0);
+}
+
+}  // namespace

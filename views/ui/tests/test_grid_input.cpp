@@ -1,0 +1,218 @@
+// Keys, mouse and menus of the translation grid.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
+
+#include <string>
+
+#include "core/ui/widgets/wide_clipboard.h"
+#include "document/rows.h"
+#include "document/undo.h"
+#include "views/ui/tests/grid_fixture.h"
+
+using namespace ql;
+using namespace ql::gridtest;
+
+namespace {
+
+class GridInputTest : public GridViewTest {
+ protected:
+  void Press(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+    QKeyEvent Event(QEvent::KeyPress, Key, Modifiers);
+    QCoreApplication::sendEvent(&Grid(), &Event);
+  }
+  // The centre of a cell on the widget (the row on the first page).
+  QPoint CellPoint(int Col, int Row) {
+    TGrid& G = Grid();
+    const QRect Client = G.ClientRect();
+    const int Top = G.GetRowTop(Row);
+    return Client.topLeft() + QPoint(G.ColScreenLeft(*G.GetCol(Col)) + G.GetCol(Col)->GetWidth() / 2,
+                                     Top + G.GetRowHeight(*G.GetRow(Row)) / 2);
+  }
+  // Every menu item as "caption" or "caption>sub caption", the disabled ones with a "-".
+  static std::string Items(const QMenu& Menu, const std::string& Prefix = {}) {
+    std::string Out;
+    for (QAction* Action : Menu.actions()) {
+      if (Action->isSeparator()) continue;
+      Out += Prefix + (Action->isEnabled() ? "" : "-") + Action->text().toStdString() + ";";
+      if (Action->menu()) Out += Items(*Action->menu(), Action->text().toStdString() + ">");
+    }
+    return Out;
+  }
+  static QAction* Find(const QMenu& Menu, const QString& Text) {
+    for (QAction* Action : Menu.actions()) {
+      if (Action->text() == Text) return Action;
+      if (Action->menu())
+        if (QAction* Found = Find(*Action->menu(), Text)) return Found;
+    }
+    return nullptr;
+  }
+  std::string Text(int Col, int Row) { return WideToUtf8(Grid().GetCellText(*Grid().GetCol(Col), *Grid().GetRow(Row))); }
+};
+
+TEST_F(GridInputTest, ShiftExtendsTheSelectionFromTheAnchor) {
+  TGrid& G = Show();
+  G.SetCurrentRow(2);
+  G.SetCurrentCol(1);
+  const struct {
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+    TGridArea Drag;
+  } Steps[] = {
+      {Qt::Key_Down, Qt::ShiftModifier, {1, 2, 1, 3}},
+      {Qt::Key_Down, Qt::ShiftModifier, {1, 2, 1, 4}},
+      {Qt::Key_Right, Qt::ShiftModifier, {1, 2, 2, 4}},
+      {Qt::Key_Up, Qt::ShiftModifier | Qt::ControlModifier, {1, 2, 2, 3}},
+      {Qt::Key_Down, Qt::NoModifier, {2, 4, 2, 4}},  // without Shift the selection is the cell again
+  };
+  for (const auto& Step : Steps) {
+    Press(Step.Key, Step.Modifiers);
+    EXPECT_EQ(G.GetSelection().GetDragArea(), Step.Drag) << "after key " << Step.Key;
+  }
+}
+
+TEST_F(GridInputTest, DeleteClearsTheSelectionAsOneUndoStep) {
+  TGrid& G = Show();
+  const int De = 2;
+  G.SetCurrentCol(De);
+  G.SetCurrentRow(5);
+  Press(Qt::Key_Down, Qt::ShiftModifier);
+  Press(Qt::Key_Delete);
+  EXPECT_EQ(Text(De, 5), "");
+  EXPECT_EQ(Text(De, 6), "");
+  Document->GetUndoStack().Undo();
+  EXPECT_EQ(Text(De, 5), "Ja");
+  EXPECT_EQ(Text(De, 6), "Ja");
+}
+
+TEST_F(GridInputTest, ClipboardKeysCopyAndPasteTheSelection) {
+  TGrid& G = Show();
+  const int De = 2;
+  G.SetCurrentCol(De);
+  G.SetCurrentRow(5);
+  Press(Qt::Key_Down, Qt::ShiftModifier);
+  Press(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(WideToUtf8(WideClipboard().GetAsWideText()), "Ja\r\nJa");
+  G.SetCurrentRow(7);
+  Press(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Text(De, 7), "Ja");
+  EXPECT_EQ(Text(De, 8), "Ja");
+  Press(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(Text(De, 7), "");
+}
+
+TEST_F(GridInputTest, MouseSelectsDragsAndAddsAreasWithCtrl) {
+  TGrid& G = Show();
+  QWidget& W = G;
+  QTest::mousePress(&W, Qt::LeftButton, Qt::NoModifier, CellPoint(2, 1));
+  QTest::mouseMove(&W, CellPoint(2, 3));
+  QMouseEvent Move(QEvent::MouseMove, CellPoint(2, 3), W.mapToGlobal(CellPoint(2, 3)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(&W, &Move);
+  QTest::mouseRelease(&W, Qt::LeftButton, Qt::NoModifier, CellPoint(2, 3));
+  EXPECT_EQ(G.GetSelection().GetDragArea(), (TGridArea{2, 1, 2, 3})) << "dragging selects";
+  EXPECT_EQ(G.GetCurrentRowIndex(), 3);
+  QTest::mouseClick(&W, Qt::LeftButton, Qt::ControlModifier, CellPoint(2, 6));
+  EXPECT_TRUE(G.GetSelection().ContainsCell(2, 2)) << "Ctrl keeps the first area";
+  EXPECT_TRUE(G.GetSelection().ContainsCell(2, 6));
+  EXPECT_FALSE(G.GetSelection().ContainsCell(2, 5));
+  QTest::mouseClick(&W, Qt::LeftButton, Qt::ShiftModifier, CellPoint(2, 8));
+  EXPECT_EQ(G.GetSelection().GetDragArea(), (TGridArea{2, 6, 2, 8})) << "Shift extends from the anchor";
+  QTest::mouseClick(&W, Qt::LeftButton, Qt::NoModifier, CellPoint(1, 4));
+  EXPECT_EQ(G.GetSelection().GetCellCount(), 1) << "a plain click selects the one cell";
+  EXPECT_TRUE(G.GetSelection().GetAddedAreas().empty());
+}
+
+TEST_F(GridInputTest, DoubleClickEditsInPlace) {
+  TGrid& G = Show();
+  QTest::mouseDClick(&G, Qt::LeftButton, Qt::NoModifier, CellPoint(2, 7));
+  EXPECT_TRUE(G.IsEditing());
+  EXPECT_EQ(G.GetCurrentRowIndex(), 7);
+  G.CancelEdit(false);
+  QTest::mouseDClick(&G, Qt::LeftButton, Qt::NoModifier, CellPoint(1, 7));
+  EXPECT_FALSE(G.IsEditing()) << "the native cell is read-only";
+}
+
+TEST_F(GridInputTest, HeaderEdgeDragResizesTheColumnAsOneUndoStep) {
+  TGrid& G = Show();
+  TGridCol& Context = *G.GetCol(0);
+  const int Old = Context.GetWidth();
+  const QPoint Edge = G.ClientRect().topLeft() + QPoint(G.ColScreenLeft(Context) + Old - 1, 5);
+  ASSERT_EQ(G.SizingColumnAt(Edge.x() - G.ClientRect().left()), 0);
+  QTest::mousePress(&G, Qt::LeftButton, Qt::NoModifier, Edge);
+  EXPECT_TRUE(G.IsSizing());
+  QMouseEvent Move(QEvent::MouseMove, Edge + QPoint(40, 0), G.mapToGlobal(Edge + QPoint(40, 0)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&G, &Move);
+  QTest::mouseRelease(&G, Qt::LeftButton, Qt::NoModifier, Edge + QPoint(40, 0));
+  EXPECT_FALSE(G.IsSizing());
+  EXPECT_EQ(Context.GetWidth(), Old + 40);
+  EXPECT_EQ(WideToUtf8(Document->GetUndoStack().GetUndoCaption()).find("Column Width") != std::string::npos, true);
+  Document->GetUndoStack().Undo();
+  EXPECT_EQ(Context.GetWidth(), Old);
+}
+
+TEST_F(GridInputTest, CellMenusByColumnKind) {
+  TGrid& G = Show();
+  const struct {
+    const char* Name;
+    int Col, Row;
+    const char* Items;
+  } Cases[] = {
+      {"Native", 1, 7,
+       "Row Comment...;Row Status;Row Status>New;Row Status>-Unused;Row Status>In use;Row Status>Changed;-Cut;Copy;"
+       "-Paste;-Clear;Select Node;"},
+      {"Translation", 2, 7,
+       "Edit...;Translation Comment...;Translation Status;Translation Status>Not ready;Translation Status>Best guess;"
+       "Translation Status>Auto translated;Translation Status>Translated;Translation Status>QAed;"
+       "Translation Status>Ready;Cut;Copy;Paste;Paste Native;Clear;Select Node;"},
+      {"NewRowOffersToClearIt", 0, 1,
+       "Row Comment...;Row Status;Row Status>New;Row Status>-Unused;Row Status>In use;Row Status>Changed;"
+       "Clear New Status;-Cut;Copy;-Paste;-Clear;Select Node;"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    G.SetCurrentRow(Case.Row);
+    G.SetCurrentCol(Case.Col);
+    EXPECT_EQ(Items(*G.BuildCellMenu(Case.Col, Case.Row)), Case.Items);
+  }
+  EXPECT_EQ(Items(*G.BuildViewMenu()), "-Columns...;-Languages...;-Filter...;Default Filter...;Refresh;-Options...;");
+}
+
+TEST_F(GridInputTest, StatusMenusActOnEverySelectedRow) {
+  TGrid& G = Show();
+  G.SetCurrentCol(2);
+  G.SetCurrentRow(5);
+  Press(Qt::Key_Down, Qt::ShiftModifier);
+  QMenu& Menu = *G.BuildCellMenu(2, 5);
+  Find(Menu, QStringLiteral("QAed"))->trigger();
+  for (int R : {5, 6}) EXPECT_EQ(G.GetRow(R)->GetCurrentTranslation()->GetStatus(), tsQAed);
+  EXPECT_NE(G.GetRow(7)->GetCurrentTranslation()->GetStatus(), tsQAed);
+  QMenu& RowMenu = *G.BuildCellMenu(1, 5);
+  Find(RowMenu, QStringLiteral("Changed"))->trigger();
+  for (int R : {5, 6}) EXPECT_EQ(G.GetRow(R)->GetRow()->GetStatus(), rsChanged);
+}
+
+TEST_F(GridInputTest, PasteNativeFillsTheSelectedTranslations) {
+  TGrid& G = Show();
+  G.SetCurrentCol(2);
+  G.SetCurrentRow(0);
+  Press(Qt::Key_Down, Qt::ShiftModifier);
+  Find(*G.BuildCellMenu(2, 0), QStringLiteral("Paste Native"))->trigger();
+  EXPECT_EQ(Text(2, 0), "Open file");
+  EXPECT_EQ(Text(2, 1), "Nothing yet");
+}
+
+TEST_F(GridInputTest, RightClickShowsTheCellMenuWithTheViewMenu) {
+  TGrid& G = Show();
+  QTest::mouseClick(&G, Qt::RightButton, Qt::NoModifier, CellPoint(2, 7));
+  ASSERT_NE(G.ContextMenu(), nullptr);
+  const std::string Shown = Items(*G.ContextMenu());
+  G.ContextMenu()->hide();
+  EXPECT_NE(Shown.find("Paste Native;"), std::string::npos);
+  EXPECT_NE(Shown.find("Refresh;"), std::string::npos) << Shown;
+}
+
+}  // namespace
