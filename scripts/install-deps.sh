@@ -23,7 +23,7 @@ CONVERTER_PACKAGES=(
 TEST_PACKAGES=(
   python3 clang llvm
   libbenchmark-dev libxml2-dev libxml2-utils xsltproc libexpat1-dev valgrind
-  xvfb xauth
+  xvfb xauth xclip libfribidi-bin
   poppler-utils libchm-bin fp-utils
   default-jdk-headless
   python3-pefile binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32

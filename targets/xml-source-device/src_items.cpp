@@ -36,6 +36,7 @@ WideString DecodedText(WideStringView Text) { return WideDecodeHashCodes(Text, n
 // ---- TParentItem ----------------------------------------------------------------------------
 
 TParentItem::~TParentItem() {
+  if (FEditor) FEditor->ItemFreed(*this);
   if (FParent) FParent->DetachChild(this);
   FParent = nullptr;
   FreeChildren(FChildren);
@@ -60,7 +61,11 @@ WideString TParentItem::GetName() const {
 int TParentItem::GetElementCount() const { return GetChildCount(); }
 TElement* TParentItem::GetElement(int Index) const { return GetChild(Index); }
 
-void TParentItem::SetEditor(void* Editor) {
+void TParentItem::RowChanged(TRow* Row) {
+  if (FEditor) FEditor->ItemRowChanged(*this, Row);
+}
+
+void TParentItem::SetEditor(IItemEditor* Editor) {
   FEditor = Editor;
   for (TParentItem* Child : FChildren) Child->SetEditor(Editor);
 }

@@ -24,6 +24,21 @@ void ScanSourceFile(TTarget& Target, TSourceItem& Root, const TSourceCode& Code,
 WideString ScanSourceText(TTarget& Target, TSourceItem& Root, const TSourceCode& Code, const WideString& Text,
                           int LanguageIndex);
 
+class TParentItem;
+
+// What a content item tells the editor that shows it (the hot-spot editors of the user interface
+// implement it; the engine never draws).
+class IItemEditor {
+ public:
+  virtual ~IItemEditor() = default;
+  // The shape of the shown tree changed (a tag was expanded or collapsed).
+  virtual void ItemsChanged() = 0;
+  // Row, one of Item's rows, became the grid's current row.
+  virtual void ItemRowChanged(TParentItem& Item, TRow* Row) = 0;
+  // Item is being freed: the editor lets go of it.
+  virtual void ItemFreed(TParentItem& Item) = 0;
+};
+
 // An item with child items in insertion order; its name is the dotted path of its components.
 class TParentItem : public TElement {
   QL_ABSTRACT_CLASS(TParentItem, TElement)
@@ -36,7 +51,7 @@ class TParentItem : public TElement {
 
   // New virtual operations, in slot order.
   virtual WideString GetPathName() const = 0;
-  virtual void SetEditor(void* Editor);
+  virtual void SetEditor(IItemEditor* Editor);
   virtual void SetParent(TParentItem* Item);
   virtual void ParentChanged() {}
   virtual void BeforeAddChild(TParentItem*) {}
@@ -45,7 +60,9 @@ class TParentItem : public TElement {
   int GetChildCount() const { return static_cast<int>(FChildren.size()); }
   TParentItem* GetChild(int Index) const { return FChildren.at(static_cast<size_t>(Index)); }
   TParentItem* GetParent() const { return FParent; }
-  void* GetEditor() const { return FEditor; }
+  IItemEditor* GetEditor() const { return FEditor; }
+  // The editor shows the item's row as the current one.
+  void RowChanged(TRow* Row) override;
 
   int32_t Top = 0;
 
@@ -60,7 +77,7 @@ class TParentItem : public TElement {
 
  private:
   TParentItem* FParent = nullptr;  // not owned
-  void* FEditor = nullptr;         // not owned
+  IItemEditor* FEditor = nullptr;  // not owned
 };
 
 // A source text (root) or one of its pieces: a code stretch or a string literal. The root owns

@@ -79,6 +79,13 @@ TSourceItem* TXmlItem::GetSourceItem() const {
   return nullptr;
 }
 
+void TXmlItem::RowChanged(TRow* Row) {
+  if (GetEditor())
+    for (TParentItem* Item = GetParent(); Item; Item = Item->GetParent())
+      if (auto* Tag = dynamic_cast<TXmlTag*>(Item)) Tag->SetExpanded(true);
+  TParentItem::RowChanged(Row);
+}
+
 void TXmlItem::PrepareChild(TXmlItem& Child, const TQlXmlTag& Element) {
   Child.SetNode(GetNode());
   const WideString Name = Element.Attributes().ReadString(u"name");
@@ -160,7 +167,7 @@ void TXmlTag::ApplyKeys() {
   for (TParentItem* Tag : FTags) static_cast<TXmlItem*>(Tag)->ApplyKeys();
 }
 
-void TXmlTag::SetEditor(void* Editor) {
+void TXmlTag::SetEditor(IItemEditor* Editor) {
   TXmlItem::SetEditor(Editor);
   for (TParentItem* Attribute : FAttributes) Attribute->SetEditor(Editor);
   for (TParentItem* Tag : FTags) Tag->SetEditor(Editor);
@@ -227,6 +234,7 @@ void TXmlTag::MoveAttribute(TXmlAttribute* Attribute, int Index) { MoveInList(FA
 void TXmlTag::SetExpanded(bool Value) {
   if (Value == FExpanded) return;
   FExpanded = Value;
+  if (GetEditor()) GetEditor()->ItemsChanged();
 }
 
 void TXmlTag::AttachChild(TParentItem* Child) {

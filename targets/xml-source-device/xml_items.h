@@ -35,6 +35,9 @@ class TXmlItem : public TParentItem {
   TXmlTarget* GetXmlTarget() const;
   TSourceItem* GetSourceItem() const;
 
+  // Tags and attributes show their row with every ancestor tag expanded.
+  void RowChanged(TRow* Row) override;
+
   // A lone link's name stays out of its row context unless the target splits texts.
   void HideLoneLinkName();
 
@@ -69,7 +72,7 @@ class TXmlTag : public TXmlItem {
   WideString GetPathName() const override;
   WideString GetKeyName() const override { return GetNameField(); }
   void ApplyKeys() override;
-  void SetEditor(void* Editor) override;
+  void SetEditor(IItemEditor* Editor) override;
   int GetElementCount() const override;
   TElement* GetElement(int Index) const override;
 

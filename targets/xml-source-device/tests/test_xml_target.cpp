@@ -8,16 +8,6 @@ namespace ql::xsdtest {
 
 namespace {
 
-std::unique_ptr<TXmlTagKey> Rules(const std::string& Xml) {
-  TQlXmlFile File;
-  File.Options = 0;
-  TMemoryStream Stream(Xml);
-  File.LoadFromStream(Stream);
-  auto Key = QlCreate<TXmlTagKey>();
-  Key->ReadFromTag(*File.Root());
-  return Key;
-}
-
 const char* kCatalogRules = R"(<key name="catalog">
   <key name="item">
     <attribute name="title"/>

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "core/code_pages.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
 #include "document/languages.h"
 #include "core/tests/test_peer_tools.h"
 #include "document/tests/test_rows.h"
 #include "platform/process.h"
 #include "targets/xml-source-device/tests/xsd_test_support.h"
+#include "targets/xml-source-device/xml_keys.h"
 
 namespace ql::xsdtest {
 
@@ -43,6 +46,17 @@ inline TRow* FindRowByNative(const TNode& Node, const WideString& Native) {
 }
 
 using ::ql::testrows::Translate;
+
+// The key rules of an XML target, written as its "key" elements.
+inline std::unique_ptr<TXmlTagKey> Rules(const std::string& Xml) {
+  TQlXmlFile File;
+  File.Options = 0;
+  TMemoryStream Stream(Xml);
+  File.LoadFromStream(Stream);
+  auto Key = QlCreate<TXmlTagKey>();
+  Key->ReadFromTag(*File.Root());
+  return Key;
+}
 
 using ::ql::testtools::HaveProgram;
 using ::ql::testtools::RunTool;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/ui/tests/offscreen_gui.h"
+#include "core/ui/widgets/tests/offscreen_app.h"
 #include "forms/ui/tests/look_canvas.h"
 
 #include <QGuiApplication>
@@ -25,7 +25,8 @@ namespace {
 class TGuiEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    test::EnsureOffscreenGui("ql_targets_xsd_ui_tests");
+    // A widget application: the binary's editor tests need one, and it draws like a GUI one.
+    test::EnsureOffscreenApp();
   }
 };
 [[maybe_unused]] ::testing::Environment* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TGuiEnvironment);

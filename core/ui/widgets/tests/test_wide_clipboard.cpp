@@ -1,0 +1,307 @@
+// The clipboard wrapper and the input language: text blocks, named formats, open and close
+// rules, failures; and the clipboard shared with another program (xclip) on a private Xvfb
+// server, which this test starts itself.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <QThread>
+
+#include <filesystem>
+
+#include "core/exceptions.h"
+#include "core/small_utils.h"
+#include "core/ui/qt_text.h"
+#include "core/ui/widgets/tests/offscreen_app.h"
+#include "core/ui/widgets/wide_clipboard.h"
+#include "core/ui/widgets/wide_language.h"
+
+namespace ql {
+namespace {
+
+const WideString RowsFormat = u"Quillory Rows";
+
+class WideClipboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::EnsureOffscreenApp();
+    WideClipboard().Provider = [] { return QGuiApplication::clipboard(); };
+    QGuiApplication::clipboard()->clear();
+  }
+};
+
+WideString MessageOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const Exception& Error) {
+    return Error.Message();
+  }
+  return {};
+}
+
+TEST_F(WideClipboardTest, TextBlocksAndNulls) {
+  TWideClipboard& Clipboard = WideClipboard();
+  Clipboard.SetAsWideText(u"keep");
+  Clipboard.SetAsWideText(u"");
+  Clipboard.SetAsText("");
+  EXPECT_EQ(Clipboard.GetAsWideText(), u"keep");
+  // Text placed by another program in a larger block reads back without its padding.
+  QGuiApplication::clipboard()->setText(QStringLiteral("abc") + QChar(0) + QChar(0) + QChar(0));
+  EXPECT_EQ(Clipboard.GetAsWideText(), u"abc");
+  EXPECT_EQ(Clipboard.GetAsText(), "abc");
+  // A block of our own, larger than its text.
+  const char16_t Padded[8] = u"xyz\0\0\0\0";
+  Clipboard.Clear();
+  Clipboard.Open();
+  Clipboard.SetData(CF_UNICODETEXT, Padded, sizeof(Padded));
+  Clipboard.Close();
+  EXPECT_EQ(Clipboard.GetAsWideText(), u"xyz");
+  EXPECT_EQ(Clipboard.GetDataSize(CF_UNICODETEXT), 8);  // three units and a null word
+  EXPECT_EQ(Clipboard.GetDataSize(CF_TEXT), 4);
+  EXPECT_TRUE(Clipboard.HasAnyText());
+  EXPECT_FALSE(Clipboard.HasBitmap());
+  Clipboard.Clear();
+  EXPECT_FALSE(Clipboard.HasAnyText());
+  EXPECT_EQ(Clipboard.GetAsWideText(), u"");
+}
+
+TEST_F(WideClipboardTest, NamedFormatsAreMimeTypes) {
+  const uint32_t Rows = RegisterClipboardFormatName(RowsFormat);
+  EXPECT_GE(Rows, 0xC000u);
+  EXPECT_EQ(RegisterClipboardFormatName(RowsFormat), Rows);
+  EXPECT_EQ(ClipboardFormatMime(Rows), QStringLiteral("application/x-qt-windows-mime;value=\"Quillory Rows\""));
+  EXPECT_EQ(ClipboardFormatMime(RegisterClipboardFormatName(u"image/png")), QStringLiteral("image/png"));
+  TWideClipboard& Clipboard = WideClipboard();
+  Clipboard.Clear();
+  Clipboard.Open();
+  const char Data[] = "r1\x01r2";
+  Clipboard.SetData(Rows, Data, 5);
+  Clipboard.SetData(CF_UNICODETEXT, u"text", 10);
+  Clipboard.Close();
+  const QMimeData* Mime = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(Mime, nullptr);
+  EXPECT_EQ(Mime->data(ClipboardFormatMime(Rows)), QByteArray("r1\x01r2", 5));
+  EXPECT_EQ(Mime->text(), QStringLiteral("text"));
+  EXPECT_TRUE(Clipboard.HasFormat(Rows));
+  Clipboard.Open();
+  char Back[5] = {};
+  Clipboard.GetData(Rows, Back, 5);
+  EXPECT_EQ(std::string(Back, 5), std::string("r1\x01r2", 5));
+  EXPECT_NE(std::find(Clipboard.Formats().begin(), Clipboard.Formats().end(), Rows), Clipboard.Formats().end());
+  Clipboard.Close();
+  EXPECT_TRUE(Clipboard.Formats().empty());
+  // Streams carry a format's bytes both ways.
+  Clipboard.Open();
+  TMemoryStream Out;
+  Clipboard.GetStream(Rows, Out);
+  EXPECT_EQ(Out.DataString(), std::string("r1\x01r2", 5));
+  EXPECT_EQ(Out.GetPosition(), 0);
+  TMemoryStream In(AnsiString("\0stream\0", 8));
+  In.SetPosition(3);
+  Clipboard.SetStream(Rows, In);
+  Clipboard.Close();
+  Clipboard.Open();
+  EXPECT_EQ(Clipboard.GetBytes(Rows), QByteArray("\0stream\0", 8));
+  Clipboard.Close();
+  // Setting a format adds it: the text set before stays.
+  Clipboard.Open();
+  Clipboard.SetData(Rows, "x", 1);
+  Clipboard.Close();
+  EXPECT_EQ(Clipboard.GetAsWideText(), u"text");
+}
+
+TEST_F(WideClipboardTest, OpenRulesAndFailures) {
+  TWideClipboard& Clipboard = WideClipboard();
+  char Buffer[4];
+  EXPECT_EQ(MessageOf([&] { Clipboard.GetData(CF_TEXT, Buffer, 4); }), u"Clipboard has not opened");
+  EXPECT_EQ(MessageOf([&] { Clipboard.SetData(CF_TEXT, "a", 2); }), u"Clipboard has not opened");
+  // No clipboard to open: reported, and the object stays closed.
+  Clipboard.Provider = [] { return static_cast<QClipboard*>(nullptr); };
+  for (const auto& Action : std::vector<std::function<void()>>{[&] { Clipboard.Open(); }, [&] { Clipboard.GetAsWideText(); },
+                                                               [&] { Clipboard.SetAsWideText(u"x"); }, [&] { Clipboard.Clear(); }}) {
+    EXPECT_EQ(MessageOf(Action), u"Cannot open clipboard");
+    EXPECT_FALSE(Clipboard.GetOpened());
+  }
+  EXPECT_FALSE(Clipboard.HasAnyText());
+}
+
+TEST(WideLanguage, PrimaryLanguages) {
+  struct TCase {
+    const char* Name;
+    int Id;
+    bool NeedsIme, RightToLeft;
+    uint32_t CodePage;
+  };
+  const TCase Cases[] = {
+      {"ChineseTraditionalByDefault", 0x04, true, false, 950},   {"Japanese", 0x11, true, false, 932},
+      {"Korean", 0x12, true, false, 949},    {"FullLocaleIdIsNotAPrimaryId", 0x0411, false, false, 0},
+      {"Hebrew", 0x0D, false, true, 1255},   {"Arabic", 0x01, false, true, 1256},
+      {"German", 0x07, false, false, 1252},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TWideLanguage Language;
+    Language.SetPrimaryLanguage(Case.Id);
+    EXPECT_EQ(Language.NeedsIme(), Case.NeedsIme);
+    EXPECT_EQ(Language.IsRightToLeft(), Case.RightToLeft);
+    if (Case.CodePage) {
+      EXPECT_EQ(Language.CodePage, Case.CodePage);
+    }
+  }
+  TWideLanguage Language;
+  int Changes = 0;
+  Language.OnChange = [&](TWideLanguage&) { ++Changes; };
+  Language.SetPrimaryLanguage(0x0D);
+  Language.SetPrimaryLanguage(0x0D);
+  EXPECT_EQ(Changes, 1);
+  EXPECT_EQ(Language.ToAnsi(u"\u05E9"), "\xF9");
+  EXPECT_EQ(Language.FromAnsi("\xF9"), u"\u05E9");
+  EXPECT_EQ(Language.ToAnsi(u""), "");
+  TWideLanguage Copy;
+  Copy.Assign(Language);
+  EXPECT_EQ(Copy.GetPrimaryLanguage(), 0x0D);
+  EXPECT_EQ(Copy.CodePage, 1255u);
+  EXPECT_FALSE(Copy.OnChange);
+}
+
+// ---- the clipboard shared with another program ------------------------------------------------
+
+bool HaveProgram(const char* Name) {
+  for (const char* Folder : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
+    if (std::filesystem::exists(std::string(Folder) + Name)) return true;
+  return false;
+}
+
+// Runs a program while this process keeps answering X requests (it may own the selection the
+// program asks for). Answers its exit code; Output gets its standard output.
+int RunPumping(const QString& Program, const QStringList& Arguments, const QByteArray& Input, QByteArray* Output,
+               const QProcessEnvironment& Environment = QProcessEnvironment::systemEnvironment()) {
+  QProcess Process;
+  Process.setProcessEnvironment(Environment);
+  if (!Output) {
+    // A program that stays to serve the selection keeps no pipe of ours open.
+    Process.setStandardOutputFile(QProcess::nullDevice());
+    Process.setStandardErrorFile(QProcess::nullDevice());
+  }
+  Process.start(Program, Arguments);
+  if (!Process.waitForStarted(5000)) return -1;
+  if (!Input.isNull()) {
+    Process.write(Input);
+    Process.closeWriteChannel();
+  }
+  QElapsedTimer Timer;
+  Timer.start();
+  while (Process.state() != QProcess::NotRunning && Timer.elapsed() < 60000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    Process.waitForFinished(10);
+  }
+  if (Process.state() != QProcess::NotRunning) {
+    Process.kill();
+    Process.waitForFinished();
+    return -1;
+  }
+  if (Output) *Output = Process.readAllStandardOutput();
+  return Process.exitCode();
+}
+
+// Gives the other program's new selection time to reach us.
+void Pump(int Milliseconds) {
+  QElapsedTimer Timer;
+  Timer.start();
+  while (Timer.elapsed() < Milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+const QStringList XclipClipboard = {QStringLiteral("-selection"), QStringLiteral("clipboard")};
+
+// Runs in a child process on the Xvfb display (the parent test below starts it).
+TEST(WideClipboardX11Child, TextAndNamedFormatReachXclipAndBack) {
+  if (qEnvironmentVariableIsEmpty("QL_X11_CLIPBOARD_CHILD")) GTEST_SKIP() << "runs only inside AcrossProcesses";
+  test::EnsureOffscreenApp();
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  TWideClipboard& Clipboard = WideClipboard();
+  const WideString Text = u"Gr\u00FC\u00DFe \u05E9\u05DC\u05D5\u05DD \U0001F600";
+  const uint32_t Rows = RegisterClipboardFormatName(RowsFormat);
+  const QString RowsMime = ClipboardFormatMime(Rows);
+
+  // Ours to theirs.
+  Clipboard.Clear();
+  Clipboard.Open();
+  Clipboard.SetData(CF_UNICODETEXT, Text.c_str(), static_cast<int>(Text.size() * 2 + 2));
+  Clipboard.SetData(Rows, "r1\tr2", 5);
+  Clipboard.Close();
+  QByteArray Out;
+  ASSERT_EQ(RunPumping(QStringLiteral("xclip"), XclipClipboard + QStringList{QStringLiteral("-o")}, {}, &Out), 0);
+  EXPECT_EQ(Out, ToQString(Text).toUtf8());
+  ASSERT_EQ(RunPumping(QStringLiteral("xclip"), XclipClipboard + QStringList{QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("TARGETS")}, {}, &Out), 0);
+  EXPECT_TRUE(Out.contains(RowsMime.toUtf8())) << Out.toStdString();
+  ASSERT_EQ(RunPumping(QStringLiteral("xclip"), XclipClipboard + QStringList{QStringLiteral("-o"), QStringLiteral("-t"), RowsMime}, {}, &Out), 0);
+  EXPECT_EQ(Out, QByteArray("r1\tr2"));
+
+  // Theirs to ours: plain text, then a named format.
+  const QByteArray Theirs = QString::fromUtf16(u"from xclip \u2713 \u0627\u0644").toUtf8();
+  ASSERT_EQ(RunPumping(QStringLiteral("xclip"), XclipClipboard + QStringList{QStringLiteral("-i")}, Theirs, nullptr), 0);
+  Pump(300);
+  EXPECT_EQ(Clipboard.GetAsWideText(), FromQString(QString::fromUtf8(Theirs)));
+  ASSERT_EQ(RunPumping(QStringLiteral("xclip"), XclipClipboard + QStringList{QStringLiteral("-i"), QStringLiteral("-t"), RowsMime},
+                       QByteArray("rows\x01of\x02theirs"), nullptr),
+            0);
+  Pump(300);
+  EXPECT_TRUE(Clipboard.HasFormat(Rows));
+  Clipboard.Open();
+  EXPECT_EQ(Clipboard.GetBytes(Rows), QByteArray("rows\x01of\x02theirs"));
+  Clipboard.Close();
+}
+
+TEST(WideClipboardX11, AcrossProcesses) {
+  if (!HaveProgram("Xvfb") || !HaveProgram("xclip"))
+    GTEST_SKIP() << "Xvfb or xclip is not installed (bash scripts/install-deps.sh installs both)";
+  if (!qEnvironmentVariableIsEmpty("QL_X11_CLIPBOARD_CHILD")) GTEST_SKIP() << "the child runs only its own test";
+  test::EnsureOffscreenApp();
+  // The server picks a free display itself and names it on its standard output, so that test
+  // runs side by side never race for one.
+  QProcess Server;
+  Server.setStandardErrorFile(QProcess::nullDevice());
+  Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+  ASSERT_TRUE(Server.waitForStarted(5000));
+  QByteArray Named;
+  QElapsedTimer Timer;
+  Timer.start();
+  while (!Named.contains('\n') && Timer.elapsed() < 20000 && Server.state() == QProcess::Running) {
+    Server.waitForReadyRead(100);
+    Named += Server.readAllStandardOutput();
+  }
+  bool Number = false;
+  const int Display = Named.trimmed().toInt(&Number);
+  if (!Number) {
+    Server.kill();
+    Server.waitForFinished();
+    FAIL() << "Xvfb named no display: " << Named.toStdString();
+  }
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  Environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(Display));
+  Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  Environment.insert(QStringLiteral("QL_X11_CLIPBOARD_CHILD"), QStringLiteral("1"));
+  QProcess Child;
+  Child.setProcessEnvironment(Environment);
+  Child.setProcessChannelMode(QProcess::MergedChannels);
+  Child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=WideClipboardX11Child.*")});
+  const bool Finished = Child.waitForFinished(120000);
+  const QByteArray Log = Child.readAll();
+  Server.terminate();
+  if (!Server.waitForFinished(5000)) Server.kill();
+  Server.waitForFinished();
+  ASSERT_TRUE(Finished) << Log.toStdString();
+  EXPECT_EQ(Child.exitCode(), 0) << Log.toStdString();
+  EXPECT_TRUE(Log.contains("[  PASSED  ] 1 test")) << Log.toStdString();
+  EXPECT_FALSE(Log.contains("SKIPPED")) << Log.toStdString();
+}
+
+}  // namespace
+}  // namespace ql
