@@ -38,4 +38,50 @@ inline constexpr char16_t SPrintPage[] = u"Page: %d";
 
 // --- grid search parameters ---
 
+// --- side panels: log, validation results, statistics, node information ---
+inline constexpr char16_t SMenuOptions[] = u"Options...";
+inline constexpr char16_t SPageLog[] = u"Log";
+inline constexpr char16_t SPageValidate[] = u"Validate";
+inline constexpr char16_t SPageStatistics[] = u"Statistics";
+inline constexpr char16_t SPageNodeInfo[] = u"Node info";
+inline constexpr char16_t SLogSave[] = u"Save...";
+inline constexpr char16_t SLogPrint[] = u"Print...";
+inline constexpr char16_t SLogCopy[] = u"Copy to Clipboard";
+inline constexpr char16_t SLogClear[] = u"Clear";
+inline constexpr char16_t SLogSaveTitle[] = u"Save Log";
+inline constexpr char16_t SLogSaveFilter[] = u"Text files (*.txt)|*.txt";
+inline constexpr char16_t SLogSaveFileName[] = u"Log1.txt";
+inline constexpr char16_t SLogSaveFailed[] = u"The log could not be saved: %s";
+inline constexpr char16_t SValidateRun[] = u"Validate";
+inline constexpr char16_t SValidateOptions[] = u"Validate Options...";
+inline constexpr char16_t SValidateReport[] = u"Report...";
+inline constexpr char16_t SValidateClear[] = u"Clear";
+inline constexpr char16_t SValidateFix[] = u"Fix";
+inline constexpr char16_t SValidateFixed[] = u"Fixed";
+inline constexpr char16_t SStatNative[] = u"Native";
+inline constexpr char16_t SStatStringCount[] = u"String count:";
+inline constexpr char16_t SStatWordCount[] = u"Word count:";
+inline constexpr char16_t SStatCharCount[] = u"Char count:";
+inline constexpr char16_t SStatKeyCount[] = u"Key count:";
+inline constexpr char16_t SStatStringLength[] = u"String length:";
+inline constexpr char16_t SStatTranslated[] = u"Translated rows:";
+inline constexpr char16_t SStatUntranslated[] = u"Untranslated rows:";
+inline constexpr char16_t SStatOthers[] = u"Others";
+inline constexpr char16_t SStatDisabled[] = u"\"Do not translate\" rows:";
+inline constexpr char16_t SStatNew[] = u"New rows:";
+inline constexpr char16_t SStatUnused[] = u"Unused rows:";
+inline constexpr char16_t SStatUsed[] = u"Used rows:";
+inline constexpr char16_t SStatChanged[] = u"Changed rows:";
+inline constexpr char16_t SStatSelectedRow[] = u"Selected row";
+inline constexpr char16_t SStatDataType[] = u"Data type:";
+inline constexpr char16_t SStatNativeLength[] = u"Native length:";
+inline constexpr char16_t SStatTranslationLength[] = u"Translation length:";
+inline constexpr char16_t SStatPercent[] = u"%d%%";
+inline constexpr char16_t SNodeOriginal[] = u"Original:";
+inline constexpr char16_t SNodeCaptionLabel[] = u"Caption:";
+inline constexpr char16_t SNodeDescription[] = u"Description:";
+inline constexpr char16_t SNodePriority[] = u"Priority:";
+inline constexpr char16_t SNodePriorityLow[] = u"Low";
+inline constexpr char16_t SNodePriorityHigh[] = u"High";
+
 }  // namespace ql::res
