@@ -14,6 +14,7 @@
 #include "document/nodes.h"
 #include "document/ui/node_editor.h"
 #include "document/validation.h"
+#include "views/environment.h"
 #include "views/ui/node_info_view.h"
 #include "views/ui/status_view.h"
 #include "views/ui/task_view.h"
@@ -274,6 +275,24 @@ void TDocumentView::ApplySizes() {
   FFrame->setGeometry(0, 0, W, std::max(H - PageHeight - Bar, 0));
   FSplitter->setGeometry(0, H - PageHeight - Bar, W, Bar);
   FPage->setGeometry(0, H - PageHeight, W, PageHeight);
+}
+
+void TDocumentView::ApplyEnvironment(const TEnvironment& Environment) {
+  FFrame->GetTree()->SetWidthPercent(Environment.GetTree().Width);
+  GetNodeEdit()->SetHeightPercent(Environment.GetEdit().Height);
+  const TEnvironmentPage& Page = Environment.GetPage();
+  FPage->SetHeightPercent(Page.Height);
+  FPage->ShowPage(Page.Mode);
+  FPage->GetStatusView()->ShowProgressBar = Page.GetStatusView().Options.Contains(svoShowProgressBar);
+  FPage->GetNodeInfoView()->Options = Page.GetNodeView().Options;
+  ApplySizes();
+}
+
+void TDocumentView::StoreEnvironment(TEnvironment& Environment) const {
+  Environment.GetTree().Width = FFrame->GetTree()->GetWidthPercent();
+  Environment.GetEdit().Height = GetNodeEdit()->GetHeightPercent();
+  Environment.GetPage().Height = FPage->GetHeightPercent();
+  Environment.GetPage().Mode = FPage->GetActivePage();
 }
 
 void TDocumentView::RefreshEditor() {

@@ -16,6 +16,7 @@
 namespace ql {
 
 class TDocument;
+class TEnvironment;
 class TNodeEditor;
 
 // A plain white area that lays its children out itself.
@@ -140,6 +141,10 @@ class TDocumentView : public TFrameControl, public IDocumentView, public IDocume
   TNodeGrid* GetNodeGrid() const { return FFrame->GetNodeView()->GetGrid(); }
   void RefreshEditor();
   void ApplySizes() override;
+  // The stored shares (each kept within 10..90), the active sheet and the sheets' flags; and
+  // back.
+  void ApplyEnvironment(const TEnvironment& Environment);
+  void StoreEnvironment(TEnvironment& Environment) const;
 
   // IDocumentView
   TNodeTree* GetTree() override { return FFrame->GetTree(); }

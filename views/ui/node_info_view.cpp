@@ -13,12 +13,7 @@
 
 namespace ql {
 
-TNodeInfoView::TNodeInfoView(QWidget* Parent) : TMyMenuControl(Parent) {
-  SetColor(clWhite);
-  SetEraseBackground(false);
-  SetBorderKind(0);
-  setFocusPolicy(Qt::NoFocus);
-}
+TNodeInfoView::TNodeInfoView(QWidget* Parent) : TSheetControl(Parent) {}
 
 TNodeInfoView::~TNodeInfoView() = default;
 
@@ -57,13 +52,9 @@ void TNodeInfoView::FillPopupMenu(TQlPopupMenu& Menu) { Menu.AddItem(res::SMenuO
 
 void TNodeInfoView::paintEvent(QPaintEvent*) {
   QPainter Canvas(this);
-  const QRect Client = ClientRect();
-  Canvas.fillRect(Client, ToQColor(GetColor()));
-  Canvas.setClipRect(Client);
-  Canvas.translate(Client.topLeft());
-  QFont Normal = font();
-  QFont Bold = font();
-  Bold.setBold(true);
+  BeginSheetPaint(Canvas);
+  const QFont Normal = font();
+  const QFont Bold = BoldFont();
   SetCanvasFontColor(Canvas, clBlack);
   for (const TText& Text : Layout(QFontMetrics(Normal), QFontMetrics(Bold))) {
     Canvas.setFont(Text.Bold ? Bold : Normal);

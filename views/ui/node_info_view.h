@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/ui/widgets/menu_controls.h"
+#include "views/ui/sheet_control.h"
 #include "views/environment.h"
 
 class QFontMetrics;
@@ -15,7 +15,7 @@ namespace ql {
 
 class TDocument;
 
-class TNodeInfoView : public TMyMenuControl {
+class TNodeInfoView : public TSheetControl {
  public:
   explicit TNodeInfoView(QWidget* Parent = nullptr);
   ~TNodeInfoView() override;

@@ -19,12 +19,7 @@
 
 namespace ql {
 
-TStatusView::TStatusView(QWidget* Parent) : TMyMenuControl(Parent) {
-  SetColor(clWhite);
-  SetEraseBackground(false);
-  SetBorderKind(0);
-  setFocusPolicy(Qt::NoFocus);
-}
+TStatusView::TStatusView(QWidget* Parent) : TSheetControl(Parent) {}
 
 TStatusView::~TStatusView() = default;
 
@@ -133,13 +128,9 @@ void TStatusView::FillPopupMenu(TQlPopupMenu& Menu) { Menu.AddItem(res::SMenuOpt
 
 void TStatusView::paintEvent(QPaintEvent*) {
   QPainter Canvas(this);
-  const QRect Client = ClientRect();
-  Canvas.fillRect(Client, ToQColor(GetColor()));
-  Canvas.setClipRect(Client);
-  Canvas.translate(Client.topLeft());
-  QFont Normal = font();
-  QFont Bold = font();
-  Bold.setBold(true);
+  const QRect Client = BeginSheetPaint(Canvas);
+  const QFont Normal = font();
+  const QFont Bold = BoldFont();
   for (const TStatusText& Text : Layout(QFontMetrics(Normal), QFontMetrics(Bold), Client.width())) {
     Canvas.setFont(Text.Bold ? Bold : Normal);
     SetCanvasFontColor(Canvas, clBlack);

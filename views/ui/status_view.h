@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "core/ui/widgets/menu_controls.h"
+#include "views/ui/sheet_control.h"
 #include "core/view_hooks.h"
 
 class QFontMetrics;
@@ -34,7 +34,7 @@ struct TStatusText {
   int BarWidth = 0, BarFill = 0, BarHeight = 0;
 };
 
-class TStatusView : public TMyMenuControl, public IStatusView {
+class TStatusView : public TSheetControl, public IStatusView {
  public:
   explicit TStatusView(QWidget* Parent = nullptr);
   ~TStatusView() override;

@@ -24,10 +24,7 @@
 
 namespace ql {
 
-TTaskView::TTaskView(QWidget* Parent) : TMyMenuControl(Parent) {
-  SetColor(clWhite);
-  SetEraseBackground(false);
-  SetBorderKind(0);
+TTaskView::TTaskView(QWidget* Parent) : TSheetControl(Parent) {
   SetScrollBars(TScrollBarStyle::ssBoth);
   setFocusPolicy(Qt::ClickFocus);
 }
@@ -221,10 +218,7 @@ void TTaskView::FillPopupMenu(TQlPopupMenu& Menu) {
 
 void TTaskView::paintEvent(QPaintEvent*) {
   QPainter Canvas(this);
-  const QRect Client = ClientRect();
-  Canvas.fillRect(Client, ToQColor(GetColor()));
-  Canvas.setClipRect(Client);
-  Canvas.translate(Client.topLeft());
+  const QRect Client = BeginSheetPaint(Canvas);
   Canvas.setFont(font());
   Canvas.setPen(Qt::black);
   const int H = std::max(LineHeight(), 1);
@@ -247,7 +241,7 @@ void TTaskView::keyPressEvent(QKeyEvent* Event) {
     case Qt::Key_Home: SetTopRow(0); break;
     case Qt::Key_Up: SetTopRow(Top - 1); break;
     case Qt::Key_Down: SetTopRow(Top + 1); break;
-    default: TMyMenuControl::keyPressEvent(Event); return;
+    default: TSheetControl::keyPressEvent(Event); return;
   }
   Event->accept();
 }

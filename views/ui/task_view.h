@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/ui/widgets/menu_controls.h"
+#include "views/ui/sheet_control.h"
 #include "core/view_hooks.h"
 
 class QKeyEvent;
@@ -16,7 +16,7 @@ namespace ql {
 class TMyPrinter;
 class TTask;
 
-class TTaskView : public TMyMenuControl, public ITaskView {
+class TTaskView : public TSheetControl, public ITaskView {
  public:
   explicit TTaskView(QWidget* Parent = nullptr);
   ~TTaskView() override;

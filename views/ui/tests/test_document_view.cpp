@@ -11,6 +11,7 @@
 #include "core/task.h"
 #include "document/document.h"
 #include "document/validation.h"
+#include "views/environment.h"
 #include "views/ui/document_view.h"
 #include "views/ui/node_info_view.h"
 #include "views/ui/status_view.h"
@@ -96,6 +97,37 @@ TEST_F(DocumentViewTest, SharesAreClampedAndReappliedOnResize) {
   Frame->resize(1500, 600);
   EXPECT_EQ(Tree.GetWidthPercent(), 30);
   EXPECT_EQ(Tree.width(), 450);
+}
+
+TEST_F(DocumentViewTest, StoredSharesOutsideTheirRangeAreClamped) {
+  Open();
+  TEnvironment Environment;
+  struct TCase {
+    const char* Name;
+    int Tree, Edit, Page;
+    int KeptTree, KeptEdit, KeptPage;
+  };
+  const TCase Cases[] = {
+      {"Defaults", 25, 75, 20, 25, 75, 20},
+      {"AllBelow", -7, 0, 3, 10, 10, 10},
+      {"AllAbove", 250, 91, 2147483647, 90, 90, 90},
+  };
+  for (const TCase& Case : Cases) {
+    Environment.GetTree().Width = Case.Tree;
+    Environment.GetEdit().Height = Case.Edit;
+    Environment.GetPage().Height = Case.Page;
+    Environment.GetPage().Mode = pmNode;
+    Frame->ApplyEnvironment(Environment);
+    EXPECT_EQ(Frame->GetFrame()->GetTree()->width(), Round(1000 * Case.KeptTree / 100.0)) << Case.Name;
+    EXPECT_EQ(Frame->GetPage()->height(), Round(600 * Case.KeptPage / 100.0)) << Case.Name;
+    EXPECT_EQ(Frame->GetPage()->GetActivePage(), pmNode) << Case.Name;
+    TEnvironment Stored;
+    Frame->StoreEnvironment(Stored);
+    EXPECT_EQ(Stored.GetTree().Width, Case.KeptTree) << Case.Name;
+    EXPECT_EQ(Stored.GetEdit().Height, Case.KeptEdit) << Case.Name;
+    EXPECT_EQ(Stored.GetPage().Height, Case.KeptPage) << Case.Name;
+    EXPECT_EQ(Stored.GetPage().Mode, pmNode) << Case.Name;
+  }
 }
 
 TEST_F(DocumentViewTest, DraggingASplitterSetsTheShareWithinItsRange) {
