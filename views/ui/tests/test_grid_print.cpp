@@ -7,38 +7,15 @@
 #include <vector>
 
 #include "core/ui/widgets/printer.h"
-#include "platform/process.h"
+#include "views/ui/tests/pdf_text.h"
 #include "views/ui/tests/grid_fixture.h"
 
 using namespace ql;
 using namespace ql::gridtest;
+using ql::test::HavePdfToText;
+using ql::test::PdfText;
 
 namespace {
-
-std::string PdfText(const std::filesystem::path& Pdf, std::vector<std::string> Extra = {}) {
-  TProcessOptions Options;
-  Options.Program = "pdftotext";
-  Options.Arguments = std::move(Extra);
-  Options.Arguments.push_back("-layout");
-  Options.Arguments.push_back(Pdf.string());
-  Options.Arguments.push_back("-");
-  Options.Capture = true;
-  std::string Text = RunProcess(Options).Output;
-  // The fonts draw "fi", "ff", "fl" as ligatures, which pdftotext gives back as one character.
-  for (const auto& [Ligature, Letters] : {std::pair<std::string, std::string>{"\uFB01", "fi"}, {"\uFB00", "ff"},
-                                          {"\uFB02", "fl"}})
-    for (size_t At = Text.find(Ligature); At != std::string::npos; At = Text.find(Ligature, At))
-      Text.replace(At, Ligature.size(), Letters);
-  return Text;
-}
-
-bool HavePdfToText() {
-  TProcessOptions Options;
-  Options.Program = "pdftotext";
-  Options.Arguments = {"-v"};
-  Options.DiscardOutput = true;
-  return RunProcess(Options).StartError == 0;
-}
 
 class GridPrint : public GridViewTest {
  protected:
