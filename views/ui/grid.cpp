@@ -91,7 +91,9 @@ TGrid::TGrid(QWidget* Parent)
   }
 }
 
-TGrid::~TGrid() {
+TGrid::~TGrid() { ReleaseTranslationColumns(); }
+
+void TGrid::ReleaseTranslationColumns() {
   // Translation columns outlive the grid with their languages: let them forget it.
   if (FDocument)
     for (int I = 0; I < FDocument->GetLanguageCount(); ++I)
@@ -102,6 +104,7 @@ TGrid::~TGrid() {
 void TGrid::SetDocument(TDocument* Document) {
   if (FDocument == Document) return;
   SetNode(nullptr);
+  ReleaseTranslationColumns();
   FDocument = Document;
   for (auto& Col : FRegistered) Col->SetGrid(this, Document);
   FVisible.clear();

@@ -147,6 +147,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void mouseReleaseEvent(QMouseEvent* Event) override;
 
  private:
+  // Unbinds the current document's translation columns from this grid.
+  void ReleaseTranslationColumns();
   void LoadGridRows();
   void CollectRows(TNode& Node, std::vector<TRow*>& Rows) const;
   bool IsHiddenForExchange(const TRow& Row) const;
