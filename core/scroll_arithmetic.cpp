@@ -76,7 +76,7 @@ void TScrollArithmetic::VertScroll(TScrollCode Code, int32_t Position) {
     case TScrollCode::scPageUp: SetTopRow(FTopRow - GetPageUpSize(FTopRow)); break;
     case TScrollCode::scPageDown: SetTopRow(FTopRow + GetPageDownSize(FTopRow)); break;
     case TScrollCode::scThumbPosition:
-    case TScrollCode::scThumbTrack: SetTopRow(static_cast<int16_t>(Position)); break;
+    case TScrollCode::scThumbTrack: SetTopRow(Position); break;
     case TScrollCode::scTop: SetTopRow(0); break;
     case TScrollCode::scBottom: SetTopRow(GetLastRow() - GetPageUpSize(GetLastRow())); break;
     case TScrollCode::scEndScroll: break;
@@ -90,7 +90,7 @@ void TScrollArithmetic::HorzScroll(TScrollCode Code, int32_t Position) {
     case TScrollCode::scPageUp: SetLeftCol(FLeftCol - GetPageLeftSize(FLeftCol)); break;
     case TScrollCode::scPageDown: SetLeftCol(FLeftCol + GetPageRightSize(FLeftCol)); break;
     case TScrollCode::scThumbPosition:
-    case TScrollCode::scThumbTrack: SetLeftCol(static_cast<int16_t>(Position)); break;
+    case TScrollCode::scThumbTrack: SetLeftCol(Position); break;
     case TScrollCode::scTop: SetLeftCol(0); break;
     case TScrollCode::scBottom: SetLeftCol(GetLastCol() - GetPageLeftSize(GetLastCol())); break;
     case TScrollCode::scEndScroll: break;

@@ -69,7 +69,9 @@ const TRequestCase RequestCases[] = {
     // SB_BOTTOM leaves the top one above the greatest top row; the thumb reaches it.
     {"BottomIsOneAboveTheGreatest", 100, 10, 0, TScrollCode::scBottom, 0, 89},
     {"ThumbToTheEndReachesTheGreatest", 100, 10, 0, TScrollCode::scThumbPosition, 500, 90},
-    {"ThumbCarriesSigned16Bits", 100000, 10, 0, TScrollCode::scThumbTrack, 0xFFFF, 0},
+    // Grids run to hundreds of thousands of rows: the thumb's position is taken whole.
+    {"ThumbPastRow32767", 200000, 10, 0, TScrollCode::scThumbTrack, 0xFFFF, 0xFFFF},
+    {"ThumbNearTheEndOfALargeGrid", 200000, 10, 0, TScrollCode::scThumbPosition, 199989, 199989},
     {"Top", 100, 10, 50, TScrollCode::scTop, 0, 0},
     {"EndScrollDoesNothing", 100, 10, 50, TScrollCode::scEndScroll, 0, 50},
 };

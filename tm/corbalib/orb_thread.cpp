@@ -141,10 +141,11 @@ void StartOrbThread(WideStringView Host, WideStringView Port) {
   if (!IsPlainHost(Host) || !IsPortNumber(Port)) throw Exception(res::SNoNameService);
   const std::string Address = "NameService=corbaloc::1.2@" + WideToUtf8(Host) + ":" + WideToUtf8(Port) + "/NameService";
   // Without timeouts a server that hangs, or a port that never answers, would hold the caller
-  // for good.
+  // for good. The long calls lift the limit for their own thread only.
   const std::string Timeout = std::to_string(CallTimeout.count());
-  auto Thread = std::make_unique<TORBThread>(std::vector<std::string>{
-      "-ORBInitRef", Address, "-ORBclientCallTimeOutPeriod", Timeout, "-ORBclientConnectTimeOutPeriod", Timeout});
+  auto Thread = std::make_unique<TORBThread>(
+      std::vector<std::string>{"-ORBInitRef", Address, "-ORBclientCallTimeOutPeriod", Timeout,
+                               "-ORBclientConnectTimeOutPeriod", Timeout, "-ORBsupportPerThreadTimeOut", "1"});
   Thread->Start();
   TheOrbThread = Thread.release();
   OrbUsers = 1;
@@ -166,9 +167,9 @@ TORBThread* OrbThread() {
   return TheOrbThread;
 }
 
-const std::vector<AnsiString>* GetServantNames() {
+std::vector<AnsiString> GetServantNames() {
   std::lock_guard Guard(OrbLock);
-  return TheOrbThread ? &TheOrbThread->GetServantNames() : nullptr;
+  return TheOrbThread ? TheOrbThread->GetServantNames() : std::vector<AnsiString>();
 }
 
 void SetRemoteCallTimeout(std::chrono::milliseconds Timeout) {

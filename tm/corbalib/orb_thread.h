@@ -46,10 +46,13 @@ void StartOrbThread(WideStringView Host, WideStringView Port);
 void StopOrbThread();
 // nullptr without ORB thread.
 TORBThread* OrbThread();
-const std::vector<AnsiString>* GetServantNames();
+// A copy of the ORB thread's servant names (the thread may stop once the lock is let go); empty
+// without ORB thread.
+std::vector<AnsiString> GetServantNames();
 
 // How long a remote call (connecting included) may take before it fails; applies to the next
-// broker started and to the running one. 60 s unless set.
+// broker started and to the running one. 60 s unless set. Calls that run as long as the memory is
+// large (clearing it, deleting a document) are not held to it.
 void SetRemoteCallTimeout(std::chrono::milliseconds Timeout);
 std::chrono::milliseconds GetRemoteCallTimeout();
 

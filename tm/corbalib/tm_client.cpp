@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "core/format.h"
 #include "core/str_utils.h"
@@ -38,6 +39,21 @@ namespace {
     throw TmException(Format(res::SRemoteNotAnswering, {AsciiToWide(E._name())}));
   }
 }
+
+// While it lives, the calling thread's remote calls have no time limit: clearing the memory or
+// deleting a large document runs as long as the data takes, and the server goes on with it after
+// a timeout, so a timeout would report a failure of work that is done. Connecting keeps its limit.
+class TUnlimitedCalls {
+ public:
+  TUnlimitedCalls() { omniORB::setClientThreadCallTimeout(std::numeric_limits<CORBA::ULong>::max()); }
+  ~TUnlimitedCalls() { omniORB::setClientThreadCallTimeout(0); }  // back to the broker's timeout
+  TUnlimitedCalls(const TUnlimitedCalls&) = delete;
+  TUnlimitedCalls& operator=(const TUnlimitedCalls&) = delete;
+
+ private:
+  // The broker keeps a thread's timeout with its omni_thread, which plain threads lack.
+  omni_thread::ensure_self FSelf;
+};
 
 template <class F>
 auto CallRemote(F&& Call) -> decltype(Call()) {
@@ -314,12 +330,12 @@ void TTranslationMemoryClient::Close() {
 }
 
 void TTranslationMemoryClient::SetDatabase(const TQlDatabase* Database, bool) {
-  FOwnedDatabase.reset();
-  if (Database) {
-    FOwnedDatabase = std::make_unique<TQlDatabase>();
-    FOwnedDatabase->Assign(*Database);
-    FDatabase = FOwnedDatabase.get();
-  }
+  if (!Database) return;
+  // Copied before the old copy goes: Database may be the connection this memory holds.
+  auto Copy = std::make_unique<TQlDatabase>();
+  Copy->Assign(*Database);
+  FOwnedDatabase.swap(Copy);
+  FDatabase = FOwnedDatabase.get();
   CheckVersion();
 }
 
@@ -329,6 +345,7 @@ WideString TTranslationMemoryClient::GetVersionText() const {
 }
 
 void TTranslationMemoryClient::DoClear(const TTmProgressEvent&) {
+  TUnlimitedCalls Unlimited;
   CallRemote([&] { FRemote->Object->clear(FSession.load()); });
 }
 
@@ -575,6 +592,7 @@ bool TTranslationMemoryClient::DeleteObject(TTmBaseObject& Record, const TTmProg
       FProgressFinished = false;
     }
     auto Scope = TCallbackScope<rtm::TMProgressCallback>::Make<TTMProgressCallback_impl>(*this, *FOrb);
+    TUnlimitedCalls Unlimited;
     const int64_t Result = WithCallback(Scope, [&](rtm::TMProgressCallback_ptr Callback) {
       return FRemote->Object->delete_document(FSession.load(), Document->GetId(), Callback);
     });
@@ -736,9 +754,8 @@ void RegisterRemoteTranslationMemory() {
         } catch (const Exception&) {
           return false;
         }
-        const std::vector<AnsiString>* Names = GetServantNames();
-        const bool Found =
-            Names && std::find(Names->begin(), Names->end(), "TranslationMemoryC") != Names->end();
+        const std::vector<AnsiString> Names = GetServantNames();
+        const bool Found = std::find(Names.begin(), Names.end(), "TranslationMemoryC") != Names.end();
         StopOrbThread();
         return Found;
       });

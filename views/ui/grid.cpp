@@ -112,6 +112,10 @@ TGrid::~TGrid() {
   delete FCellEdit;
   delete FCellButton;
   delete FCellList;
+  ReleaseTranslationColumns();
+}
+
+void TGrid::ReleaseTranslationColumns() {
   // Translation columns outlive the grid with their languages: let them forget it.
   if (FDocument)
     for (int I = 0; I < FDocument->GetLanguageCount(); ++I)
@@ -129,6 +133,7 @@ void TGrid::SetDocument(TDocument* Document) {
   if (FDocument == Document) return;
   AbandonEditors();
   SetNode(nullptr);
+  ReleaseTranslationColumns();
   FDocument = Document;
   for (auto& Col : FRegistered) Col->SetGrid(this, Document);
   FVisible.clear();

@@ -223,6 +223,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void focusOutEvent(QFocusEvent* Event) override;
 
  private:
+  // Unbinds the current document's translation columns from this grid.
+  void ReleaseTranslationColumns();
   void LoadGridRows();
   // Hides the editors without writing anything (the rows they stood on may be gone).
   void AbandonEditors();

@@ -58,7 +58,7 @@ void TGrid::Print(TMyPrinter& Printer, int PrintFlags) {
     }
     Canvas->setPen(Qt::black);
     if (PrintFlags & gpTitles) {
-      const WideString Project = FDocument ? AnsiToWide(FDocument->GetFileName(), 0) : WideString();
+      const WideString Project = FDocument ? Utf8ToWide(FDocument->GetFileName()) : WideString();
       WideTextOut(*Canvas, 0, Y, Format(res::SPrintProject, {Project}));
       Y += H;
       WideTextOut(*Canvas, 0, Y, Format(res::SPrintTarget, {FNode ? FNode->GetName() : WideString()}));

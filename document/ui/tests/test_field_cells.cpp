@@ -3,12 +3,14 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "core/draw_text_flags.h"
 #include "core/pictures.h"
 #include "core/ui/canvas_utils.h"
+#include "core/ui/font_metrics.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
 #include "document/languages.h"
 #include "document/tests/test_document_classes.h"
@@ -123,4 +125,17 @@ TEST_F(FieldCells, PictureTakesItsHeightScaledToTheCanvas) {
   EXPECT_EQ(At(51, 41), 0x00FF00u);
   EXPECT_EQ(At(51, 43), 0xFFFFFFu) << "cropped to the cell's height";
   EXPECT_EQ(MeasureField(TPictureField(), *Canvas, 100, nullptr, 0), 0);
+
+  // A canvas of twice the screen's resolution (a printer's, say) draws it twice as large.
+  Canvas->end();
+  Image.setDotsPerMeterY(std::lround(2.0 * ScreenPixelsPerInchY() / 0.0254));
+  ASSERT_EQ(Image.logicalDpiY(), 2 * ScreenPixelsPerInchY());
+  Image.fill(Qt::white);
+  Canvas->begin(&Image);
+  EXPECT_EQ(MeasureField(Field, *Canvas, 100, nullptr, 0), 12);
+  PaintField(Field, *Canvas, 50, nullptr, 0, 100, 100, 40);
+  EXPECT_EQ(At(51, 51), 0x00FF00u);
+  EXPECT_EQ(At(57, 45), 0x00FF00u);
+  EXPECT_EQ(At(51, 53), 0xFFFFFFu) << "twelve rows high";
+  EXPECT_EQ(At(59, 45), 0xFFFFFFu) << "eight columns wide";
 }

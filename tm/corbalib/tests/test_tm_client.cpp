@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -341,6 +342,25 @@ TEST_F(RemoteMemory, RecordsUsersAndWhatTheServiceDoesNotOffer) {
   }
 }
 
+TEST_F(RemoteMemory, ChangingTheConnectionKeepsACopyOfItsOwn) {
+  TRemoteRig Rig;
+  ASSERT_EQ(Rig.Error(), "");
+  TLoggedIn C(Rig);
+  const std::vector<AnsiString> Names = GetServantNames();
+  EXPECT_NE(std::find(Names.begin(), Names.end(), "TranslationMemoryC"), Names.end());
+  {
+    TQlDatabase Other;
+    Other.CreateConnection(dtQlTMServer, {}, u"2809", u"translation-memory.example.org", {}, {}, {}, false);
+    C.Client.SetDatabase(&Other, false);
+  }
+  // Its own connection again, then none: the copy it holds stays whole.
+  C.Client.SetDatabase(C.Client.GetDatabase(), false);
+  C.Client.SetDatabase(nullptr, false);
+  ASSERT_NE(C.Client.GetDatabase(), nullptr);
+  EXPECT_EQ(C.Client.GetDatabase()->GetAddress(), u"translation-memory.example.org");
+  EXPECT_EQ(C.Client.GetDatabase()->GetDatabaseName(), u"2809");
+}
+
 // ---- threads --------------------------------------------------------------------------------------------------
 
 TEST_F(RemoteMemory, TwoClientsAtOnceShareOneOrbThread) {
@@ -409,13 +429,14 @@ TEST_F(RemoteMemory, ClosingOrFailingInsideACallbackIsSafe) {
 }
 
 TEST_F(RemoteMemory, ACallbackOutlivingItsTimedOutCallFindsNoClient) {
-  SetRemoteCallTimeout(std::chrono::seconds(1));
   TRemoteRig Rig;
   ASSERT_EQ(Rig.Error(), "");
   auto C = std::make_unique<TLoggedIn>(Rig);
   for (const auto& P : ProjectPairs)
     ASSERT_TRUE(C->Client.AddTranslation(P.Native, P.Translation, -1, P.Status, P.Language, C->Document.get()));
   std::atomic<int> Calls{0};
+  // Only the call under test runs with the short timeout: setting up may be slow on a busy machine.
+  SetRemoteCallTimeout(std::chrono::seconds(1));
   const std::string Message = MessageOf([&] {
     C->Client.FindTranslations(
         u"Close the files", "de", fmtPercentage, 0.5, 0,
@@ -431,6 +452,49 @@ TEST_F(RemoteMemory, ACallbackOutlivingItsTimedOutCallFindsNoClient) {
   C.reset();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(Calls.load(), 1);
+}
+
+TEST_F(RemoteMemory, ClearingAndDeletingADocumentOutlastTheCallTimeout) {
+  // The server takes longer than the timeout over each operation, and over the version asked
+  // after it: only the short calls fail.
+  const struct {
+    const char* Operation;
+    bool Completes;
+  } Rows[] = {{"clear", true}, {"delete_document", true}, {"get_version", false}};
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Operation);
+    TRemoteRig Rig({"--slow-in", Row.Operation, "2500", "--slow-in", "get_version", "2500"});
+    ASSERT_EQ(Rig.Error(), "");
+    TLoggedIn C(Rig);
+    ASSERT_TRUE(C.Client.AddTranslation(u"Open", u"\u00D6ffnen", -1, tmsReady, "de", C.Document.get()));
+    std::unique_ptr<TTmBaseObject> Document;
+    C.Client.EnumAllObjects(TTmDocumentObject::StaticClass(), false, [&](TTmTranslationMemory&, TTmBaseObject& R) {
+      Document = CloneTmObject(R);
+      return false;
+    });
+    ASSERT_TRUE(Document);
+    SetRemoteCallTimeout(std::chrono::seconds(1));
+    const std::string Operation = Row.Operation;
+    const std::string Message = MessageOf([&] {
+      if (Operation == "clear") C.Client.Clear(nullptr);
+      else if (Operation == "delete_document") EXPECT_TRUE(C.Client.DeleteObject(*Document, nullptr));
+      else C.Client.GetVersionText();
+    });
+    if (!Row.Completes) {
+      EXPECT_NE(Message.find("did not answer"), std::string::npos) << Message;
+    } else {
+      EXPECT_EQ(Message, "(nothing)");
+      int Documents = 0;
+      C.Client.EnumAllObjects(TTmDocumentObject::StaticClass(), false, [&](TTmTranslationMemory&, TTmBaseObject&) {
+        ++Documents;
+        return true;
+      });
+      EXPECT_EQ(Documents, 0);
+    }
+    // The limit is back for the thread's next calls.
+    EXPECT_NE(MessageOf([&] { C.Client.GetVersionText(); }).find("did not answer"), std::string::npos);
+    SetRemoteCallTimeout(std::chrono::seconds(20));
+  }
 }
 
 // ---- bad input ---------------------------------------------------------------------------------------------

@@ -275,6 +275,26 @@ TEST_F(GridTest, LanguagesSwitchedAddedAndRemovedWhileShown) {
   EXPECT_FALSE(Picture().isNull());
 }
 
+TEST_F(GridTest, ADetachedGridLeavesTheLanguageColumnsAndMayGoFirst) {
+  Show();
+  TGrid* First = &Grid();
+  std::vector<TTranslationCol*> Columns;
+  for (int I = 0; I < Document->GetLanguageCount(); ++I)
+    Columns.push_back(dynamic_cast<TTranslationCol*>(Document->GetLanguage(I)->GetColumn()));
+  ASSERT_FALSE(Columns.empty());
+  ASSERT_EQ(Columns[0]->GetGrid(), First);
+  View->Detach();
+  for (TTranslationCol* Col : Columns) EXPECT_EQ(Col->GetGrid(), nullptr);
+  // Shown again by a second view after the first is gone, then the view outlives the document.
+  View.reset();
+  View = std::make_unique<TTreeGridView>();
+  View->Attach(*Document);
+  EXPECT_EQ(Columns[0]->GetGrid(), View->Grid);
+  View->Detach();
+  View.reset();
+  Document.reset();
+}
+
 TEST_F(GridTest, PaintsMarksAtTheirCoordinates) {
   TGrid& G = Show(GridProject, 900, 500);
   G.SetCurrentRow(0);

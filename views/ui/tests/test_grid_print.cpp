@@ -62,6 +62,23 @@ TEST_F(GridPrint, PrintsTitlesHeaderRowsAndPageNumbers) {
   EXPECT_NEAR(static_cast<double>(German - Native), static_cast<double>(Native - Header.find("Context")), 3.0);
 }
 
+TEST_F(GridPrint, TheProjectTitleKeepsTheFoldersCharacters) {
+  if (!HavePdfToText()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  Show();
+  // File names are UTF-8.
+  for (const char* Name : {"plain", "\u00DCbersetzungen \u00E9t\u00E9", "\u041F\u0440\u043E\u0435\u043A\u0442/\u0395\u03C1\u03B3\u03B1\u03C3\u03AF\u03B1"}) {
+    SCOPED_TRACE(Name);
+    const std::filesystem::path Project = Folder / Name / "grid.qpr";
+    std::filesystem::create_directories(Project.parent_path());
+    Document->SetFileName(Project.string());
+    const std::string Text = PdfText(PrintPdf(gpTitles));
+    // The page's width may cut the end of the path off.
+    const size_t Title = Text.find("Project: " + Folder.string());
+    ASSERT_NE(Title, std::string::npos) << Text;
+    EXPECT_NE(Text.substr(Title, Text.find('\n', Title) - Title).find(Name), std::string::npos) << Text;
+  }
+}
+
 TEST_F(GridPrint, ManyRowsRunOverPagesWithTheHeaderOnEach) {
   if (!HavePdfToText()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
   std::string Project = GridProject;

@@ -10,6 +10,7 @@
 //   --raise-in OP     that operation raises TMRemoteException
 //   --hang-in OP      that operation never answers
 //   --die-in OP       the process ends inside that operation
+//   --slow-in OP MS   that operation waits MS milliseconds before its work (repeatable)
 //   --bad-utf8        texts it sends carry bytes that are not UTF-8
 #include <signal.h>
 #include <unistd.h>
@@ -46,6 +47,7 @@ namespace {
 
 struct TOptions {
   std::string NsPort, Db, Ready, Log, RaiseIn, HangIn, DieIn;
+  std::map<std::string, int> SlowMs;
   int ExtraBindings = 0;
   bool NoBind = false, BadUtf8 = false;
 };
@@ -301,6 +303,8 @@ class TServer : public POA_quillory::tm::corba::TranslationMemoryC {
     if (Opt.DieIn == Operation) _exit(3);
     if (Opt.HangIn == Operation)
       for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (auto Slow = Opt.SlowMs.find(Operation); Slow != Opt.SlowMs.end())
+      std::this_thread::sleep_for(std::chrono::milliseconds(Slow->second));
     if (Opt.RaiseIn == Operation) Raise(std::string("The server refused ") + Operation);
   }
   void Check(CORBA::LongLong Session) {
@@ -392,6 +396,10 @@ int main(int argc, char** argv) {
     else if (A == "--raise-in") Opt.RaiseIn = Next();
     else if (A == "--hang-in") Opt.HangIn = Next();
     else if (A == "--die-in") Opt.DieIn = Next();
+    else if (A == "--slow-in") {
+      const std::string Operation = Next();
+      Opt.SlowMs[Operation] = std::stoi(Next());
+    }
     else if (A == "--bad-utf8") Opt.BadUtf8 = true;
   }
   if (Opt.NsPort.empty() || Opt.Db.empty()) {
