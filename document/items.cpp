@@ -29,6 +29,7 @@
 #include "document/nodes.h"
 #include "document/pool_batch.h"
 #include "document/rows.h"
+#include "platform/system_settings.h"
 
 namespace ql {
 
@@ -451,10 +452,95 @@ TProperty* TItem::FindProperty(const WideString& Name, const TQlClass* PropertyC
   return nullptr;
 }
 
+// --- the places names took before ---
+
+namespace {
+
+// Every component of a class adds the same names in the same order to lists that hold the same
+// names: the place a name took, between which two names, is kept for the next list of that many
+// names. Where the list holds those two names side by side there, the name sorts between them
+// again (the same collation and case rule), so it goes there without a search. One table a
+// thread, a slot a (count, name), overwritten by the newest.
+class TNamePlaces {
+ public:
+  // The remembered place of Name in the sorted List, else -1. NameAt(I) is the name of item I.
+  template <class TNameAt>
+  int Find(const TMyList& List, bool CaseSensitive, WideStringView Name, TNameAt NameAt) {
+    if (FSlots.empty()) return -1;
+    const int Count = List.Count();
+    const TSlot& Slot = FSlots[SlotOf(Count, CaseSensitive, Name)];
+    if (Slot.Count != Count || Slot.CaseSensitive != CaseSensitive || Slot.Lcid != SystemSettings().UserDefaultLcid ||
+        Slot.Name != Name)
+      return -1;
+    const int Place = Slot.Place;
+    if (Place > 0 && NameAt(Place - 1) != WideStringView(Slot.Before)) return -1;
+    if (Place < Count && NameAt(Place) != WideStringView(Slot.After)) return -1;
+    return Place;
+  }
+
+  // Name has been searched for in List and goes to Place, strictly between its neighbours.
+  template <class TNameAt>
+  void Remember(const TMyList& List, bool CaseSensitive, WideStringView Name, int Place, TNameAt NameAt) {
+    if (FSlots.empty()) FSlots.resize(SlotCount);
+    const int Count = List.Count();
+    TSlot& Slot = FSlots[SlotOf(Count, CaseSensitive, Name)];
+    Slot.Count = Count;
+    Slot.CaseSensitive = CaseSensitive;
+    Slot.Lcid = SystemSettings().UserDefaultLcid;
+    Slot.Place = Place;
+    Slot.Name.assign(Name);
+    Slot.Before.assign(Place > 0 ? NameAt(Place - 1) : WideStringView());
+    Slot.After.assign(Place < Count ? NameAt(Place) : WideStringView());
+  }
+
+  void Forget() { FSlots.clear(); }
+
+ private:
+  static constexpr size_t SlotCount = 4096;
+  struct TSlot {
+    int Count = -1;
+    int Place = 0;
+    uint32_t Lcid = 0;
+    bool CaseSensitive = false;
+    WideString Name, Before, After;
+  };
+
+  static size_t SlotOf(int Count, bool CaseSensitive, WideStringView Name) {
+    uint32_t Hash = 2166136261u ^ static_cast<uint32_t>(Count) ^ (CaseSensitive ? 0x9E3779B9u : 0u);
+    for (const WideChar C : Name) Hash = (Hash ^ C) * 16777619u;
+    return (Hash ^ (Hash >> 15)) & (SlotCount - 1);
+  }
+
+  std::vector<TSlot> FSlots;
+};
+
+TNamePlaces& PropertyPlaces() {
+  thread_local TNamePlaces Places;
+  return Places;
+}
+
+TNamePlaces& LinkPlaces() {
+  thread_local TNamePlaces Places;
+  return Places;
+}
+
+}  // namespace
+
+void ForgetNamePlaces() {
+  PropertyPlaces().Forget();
+  LinkPlaces().Forget();
+}
+
 // One search finds both a duplicate and the place, in the order FindProperty searches (a
-// component's constructors add dozens of properties each).
+// component's constructors add dozens of properties each: most find their place remembered).
 void TItem::AddProperty(TProperty* Property) {
   const WideString& Name = Property->GetName();
+  const bool CaseSensitive = IsCaseSensitive();
+  auto NameAt = [this](int Index) -> WideStringView { return FProperties.ItemAs<TProperty>(Index)->GetName(); };
+  if (const int Place = PropertyPlaces().Find(FProperties, CaseSensitive, Name, NameAt); Place >= 0) {
+    InsertSorted(FProperties, Place, Property);
+    return;
+  }
   int Low = 0, High = FProperties.Count() - 1;
   while (Low <= High) {
     const int Middle = Low + (High - Low) / 2;
@@ -465,6 +551,7 @@ void TItem::AddProperty(TProperty* Property) {
     else
       Low = Middle + 1;
   }
+  PropertyPlaces().Remember(FProperties, CaseSensitive, Name, Low, NameAt);
   InsertSorted(FProperties, Low, Property);
 }
 
@@ -827,9 +914,20 @@ TLink* TItem::FindLink(const WideString& Name, TLinkClass LinkClass) const {
 
 // One search finds both a duplicate and the place: a new link goes before an equal one.
 void TItem::AddLink(TLink* Link) {
+  // Without keys, a link a component's constructor adds mostly finds its place remembered.
+  const bool Remembered = !FLinkKeys && Link != FPlacedLink;
+  auto NameAt = [this](int Index) -> WideStringView { return FLinks.ItemAs<TLink>(Index)->GetName(); };
+  if (Remembered) {
+    if (const int Place = LinkPlaces().Find(FLinks, IsCaseSensitive(), Link->GetName(), NameAt); Place >= 0) {
+      FPlacedLink = nullptr;
+      InsertSorted(FLinks, Place, Link);
+      return;
+    }
+  }
   bool Found = false;
   int Index = Link == FPlacedLink ? FPlacedIndex : SearchLinks(Link->GetName(), Found);
   FPlacedLink = nullptr;
+  if (Remembered && !Found && !FLinkKeys) LinkPlaces().Remember(FLinks, IsCaseSensitive(), Link->GetName(), Index, NameAt);
   if (Found && DebugLogRunning()) DebugLog(Format(res::SDuplicateLink, {Link->GetName()}), 3);
   const int Count = FLinks.Count();
   if (TLinkKeys* Keys = FLinkKeys.get(); Keys && Keys->Refs.size() == static_cast<size_t>(Count) && Keys->HasPending) {

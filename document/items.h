@@ -205,6 +205,10 @@ class TItem::TLinkKeyScope {
   bool FOwns = false;
 };
 
+// Forgets the places this thread's items have seen names of properties and links take (each
+// is then searched for again, once).
+void ForgetNamePlaces();
+
 // Puts Item at Index of the sorted List (0..Count), the place the caller has searched for.
 void InsertSorted(TMyList& List, int Index, TQlObject* Item);
 
