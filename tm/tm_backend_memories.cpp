@@ -24,16 +24,6 @@ void BindByName(TQlDatabase& Database, TQlDataSet& Statement, const TTmParams& P
   for (const TTmParam& P : Params) Database.SetParamByName(Statement, P.Name, {P.Value});
 }
 
-TTmSegmentList ReadSegmentRows(TQlDataSet& Query) {
-  TTmSegmentList Result;
-  for (Query.First(); !Query.Eof(); Query.Next()) {
-    auto Segment = CreateTmObject<TTmSegmentObject>();
-    Segment->ReadFromDataSet(Query);
-    Result.push_back(std::move(Segment));
-  }
-  return Result;
-}
-
 // " OR QLSTEMLINK.STEMID=:S1 ..." after the first stem, the ids bound.
 AnsiString StemConditions(const std::vector<int>& StemIds, std::vector<TQlVariant>& Values) {
   AnsiString Sql;

@@ -40,6 +40,9 @@ class TTmDatabaseMapStore : public ITmMapStore {
   TQlDatabase& FDatabase;
 };
 
+// The segment rows of an open query, in its order.
+TTmSegmentList ReadSegmentRows(TQlDataSet& Query);
+
 class TDatabaseTranslationMemory : public TTmTranslationMemory {
  public:
   // Checks (or, with CreateIfMissing, creates) the schema on Database, which the memory does

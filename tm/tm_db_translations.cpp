@@ -48,17 +48,6 @@ WideChar UpperHotkey(WideChar Char) {
   return Upper.empty() ? Char : Upper[0];
 }
 
-// The segment rows of an open query.
-TTmSegmentList ReadSegments(TQlDataSet& Query) {
-  TTmSegmentList Result;
-  for (Query.First(); !Query.Eof(); Query.Next()) {
-    auto Segment = CreateTmObject<TTmSegmentObject>();
-    Segment->ReadFromDataSet(Query);
-    Result.push_back(std::move(Segment));
-  }
-  return Result;
-}
-
 }  // namespace
 
 // "=" against a case-insensitive index: SQLite reaches such an index only through the same
@@ -339,7 +328,7 @@ TTmSegmentList TDatabaseTranslationMemory::QueryFuzzyCandidates(const std::vecto
   if (MinCommon > 1) Sql += " GROUP BY QLSTEMLINK.SEGMENTSTEMID HAVING COUNT(*)>=" + std::to_string(MinCommon);
   Sql += ")";
   auto Query = OpenQuery(Sql, Values);
-  return ReadSegments(*Query);
+  return ReadSegmentRows(*Query);
 }
 
 TTmSegmentList TDatabaseTranslationMemory::FindFuzzyCandidates(int LanguageId, double MinMatch) {
@@ -360,7 +349,7 @@ TTmSegmentList TDatabaseTranslationMemory::FindStemCandidates(int LanguageId) {
   if (Query->Active()) Query->Close();
   FDatabase->SetParams(*Query, {TQlVariant(WideToUtf8(StemText)), LanguageId});
   FDatabase->OpenDataSet(*Query);
-  TTmSegmentList Result = ReadSegments(*Query);
+  TTmSegmentList Result = ReadSegmentRows(*Query);
   Query->Close();
   return Result;
 }
@@ -374,11 +363,21 @@ bool TDatabaseTranslationMemory::EnumTranslations(const TTmMatch& Match, int Lan
   if (MinStatus) Values.push_back(int{MinStatus});
   FDatabase->SetParams(*Query, Values);
   FDatabase->OpenDataSet(*Query);
-  const TTmSegmentList Rows = ReadSegments(*Query);
+  const TTmSegmentList Rows = ReadSegmentRows(*Query);
   Query->Close();
   for (const auto& Row : Rows)
     if (OnMatch && !OnMatch(*this, *Match.Segment, *Row, Match.Score)) return false;
   return true;
+}
+
+TTmSegmentList ReadSegmentRows(TQlDataSet& Query) {
+  TTmSegmentList Result;
+  for (Query.First(); !Query.Eof(); Query.Next()) {
+    auto Segment = CreateTmObject<TTmSegmentObject>();
+    Segment->ReadFromDataSet(Query);
+    Result.push_back(std::move(Segment));
+  }
+  return Result;
 }
 
 }  // namespace ql

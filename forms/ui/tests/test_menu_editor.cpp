@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "core/ui/widgets/tests/offscreen_app.h"
+#include "core/tests/test_stub_grid.h"
 #include "core/view_hooks.h"
 #include "forms/tests/forms_test_support.h"
 
@@ -15,33 +16,6 @@
 namespace ql::testforms {
 namespace {
 
-// The grid as the editor sees it: FindRow makes a row current and is recorded.
-class TStubGrid : public IGrid {
- public:
-  void PostEdit() override {}
-  void RefreshRows() override {}
-  void Reload() override {}
-  void RefreshRow(TRow*) override {}
-  void SwitchLanguage(TLanguage*, TLanguage*) override {}
-  int GetCurrentColumn() const override { return 0; }
-  void SetCurrentColumn(int) override {}
-  int GetCurrentRowIndex() const override { return 0; }
-  void SetCurrentRow(int) override {}
-  int GetColumnCount() const override { return 1; }
-  int GetRowCount() const override { return 1; }
-  TRow* GetCurrentRow() const override { return Current; }
-  AnsiString GetCurrentRowContext() const override { return {}; }
-  int FindRowByContext(const AnsiString&) override { return -1; }
-  int FindRow(TRow* Row) override {
-    Current = Row;
-    ++Moves;
-    return 0;
-  }
-  bool SelectColumnById(int) override { return true; }
-  void PrintRows(TMyPrinter&, int) override {}
-  TRow* Current = nullptr;
-  int Moves = 0;
-};
 
 class TStubView : public IDocumentView {
  public:
@@ -52,7 +26,7 @@ class TStubView : public IDocumentView {
   IInfoPage* GetInfoPage() override { return nullptr; }
   void RepaintNodeView() override {}
   IStatusView* GetStatusView() override { return nullptr; }
-  TStubGrid Grid;
+  test::TStubGrid Grid;
 };
 
 constexpr char MenuForm[] = R"(<form name="Form1" class="TRadForm">
@@ -164,9 +138,9 @@ TEST_F(MenuEditor, ArrowKeysMoveThroughTheMenu) {
 }
 
 TEST_F(MenuEditor, CurrentItemMovesTheGridAndTheGridMovesTheCurrentItem) {
-  const int Before = View.Grid.Moves;
+  const int Before = static_cast<int>(View.Grid.Found.size());
   QTest::keyClick(Editor.get(), Qt::Key_Right);
-  EXPECT_EQ(View.Grid.Moves, Before + 1);
+  EXPECT_EQ(static_cast<int>(View.Grid.Found.size()), Before + 1);
   EXPECT_EQ(View.Grid.Current, Item(u"Edit1")->GetTextLink()->GetRow());
 
   // The grid goes to a submenu item's row: the submenus above it open, and the grid is not
@@ -176,7 +150,7 @@ TEST_F(MenuEditor, CurrentItemMovesTheGridAndTheGridMovesTheCurrentItem) {
   EXPECT_EQ(CurrentName(), u"Two1");
   EXPECT_TRUE(Bar(u"Recent1")->Expanded);
   EXPECT_TRUE(Bar(u"File1")->Expanded);
-  EXPECT_EQ(View.Grid.Moves, Before + 1);
+  EXPECT_EQ(static_cast<int>(View.Grid.Found.size()), Before + 1);
   // Going to another top-level branch closes the first.
   Item(u"Cut1")->RowChanged(nullptr);
   EXPECT_EQ(CurrentName(), u"Cut1");

@@ -12,6 +12,7 @@
 #include "core/ui/widgets/tests/offscreen_app.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "core/tests/test_stub_grid.h"
 #include "core/view_hooks.h"
 #include "document/editor_factories.h"
 #include "targets/xml-source-device/tests/xml_src_test_support.h"
@@ -24,8 +25,9 @@ namespace ql::xsdtest {
 namespace {
 
 // A grid as the editors meet it: it makes a found row current and tells the row.
-class TGridStub : public IDocumentView, public IGrid {
+class TGridStub : public IDocumentView, public test::TStubGrid {
  public:
+  TGridStub() { ColumnCount = 8; }
   TNodeTree* GetTree() override { return nullptr; }
   IGrid* GetGrid() override { return this; }
   void ShowNode(TNode*) override {}
@@ -33,31 +35,11 @@ class TGridStub : public IDocumentView, public IGrid {
   IInfoPage* GetInfoPage() override { return nullptr; }
   void RepaintNodeView() override {}
   IStatusView* GetStatusView() override { return nullptr; }
-  void PostEdit() override {}
-  void RefreshRows() override {}
-  void Reload() override {}
-  void RefreshRow(TRow*) override {}
-  void SwitchLanguage(TLanguage*, TLanguage*) override {}
-  int GetCurrentColumn() const override { return 0; }
-  void SetCurrentColumn(int) override {}
-  int GetCurrentRowIndex() const override { return 0; }
-  void SetCurrentRow(int) override {}
-  int GetColumnCount() const override { return 8; }
-  int GetRowCount() const override { return 0; }
-  TRow* GetCurrentRow() const override { return Current; }
-  AnsiString GetCurrentRowContext() const override { return {}; }
-  int FindRowByContext(const AnsiString&) override { return -1; }
   int FindRow(TRow* Row) override {
-    Found.push_back(Row);
-    Current = Row;
+    test::TStubGrid::FindRow(Row);
     Row->NotifyCurrent();
     return 0;
   }
-  bool SelectColumnById(int) override { return true; }
-  void PrintRows(TMyPrinter&, int) override {}
-
-  TRow* Current = nullptr;
-  std::vector<TRow*> Found;
 };
 
 const char* kCatalogRules = R"(<key name="catalog">
