@@ -204,6 +204,8 @@ void TDocument::RunActiveTarget() {
 void TDocument::DeleteTarget(int Index) {
   if (Index < 0 || Index >= GetNodeCount()) throw EListError(res::SListIndexError);
   SelectNode(nullptr);
+  // Undo events may name the target's nodes: none may outlive them.
+  GetUndoStack().Clear();
   TNode* Node = GetNode(Index);
   if (auto* Target = dynamic_cast<TTarget*>(Node)) Target->SetDocument(nullptr);
   else Node->SetParent(nullptr);

@@ -96,7 +96,10 @@ TParsedSelection ParseSelection(const AnsiString& Text) {
           const WideString ClassName = Cell->Attributes().ReadString(u"class");
           if (ClassName.empty()) continue;
           try {
-            Pasted.Field = QlCast<TField>(TQlObject::CreateByClassName(WideToUtf8(ClassName)));
+            // Only field classes are made: a class named by another program may be anything.
+            const TQlClass* Class = ClassRegistry().Find(WideToUtf8(ClassName));
+            if (!Class || !Class->InheritsFrom(TField::StaticClass())) throw EGridClipboard(u"");
+            Pasted.Field = QlCast<TField>(Class->Create());
             if (!Pasted.Field) throw EGridClipboard(u"");
             Pasted.Field->ReadFromTag(*Cell);
           } catch (const Exception&) {
@@ -135,6 +138,14 @@ void WriteCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, TPastedCell& Cell) {
 std::exception_ptr WriteRows(TGrid& Grid, TParsedSelection& Parsed) {
   std::exception_ptr FirstError;
   const int Top = Grid.GetCurrentRowIndex(), Left = Grid.GetCurrentColIndex();
+  // Only cells inside the data's own areas are written: those are the cells the undo event saves.
+  // Cell indexes count from the data's bounds; its areas are where the cells were.
+  auto Inside = [&Parsed](int Col, int Row) {
+    auto In = [Col = Col + Parsed.Bounds.Left, Row = Row + Parsed.Bounds.Top](const TGridArea& A) {
+      return A.Contains(Col, Row);
+    };
+    return In(Parsed.Drag) || std::any_of(Parsed.Added.begin(), Parsed.Added.end(), In);
+  };
   for (TPastedRow& Pasted : Parsed.Rows) {
     const int R = Pasted.Row + Top;
     if (R < 0) continue;
@@ -142,7 +153,7 @@ std::exception_ptr WriteRows(TGrid& Grid, TParsedSelection& Parsed) {
     TGridRow& Row = *Grid.GetRow(R);
     for (TPastedCell& Cell : Pasted.Cells) {
       const int C = Cell.Col + Left;
-      if (C < 0) continue;
+      if (C < 0 || !Inside(Cell.Col, Pasted.Row)) continue;
       if (C >= Grid.GetColCount()) break;
       try {
         WriteCell(Grid, *Grid.GetCol(C), Row, Cell);
@@ -286,7 +297,7 @@ void TGridSelection::LoadFromText(const AnsiString& Text) {
   TParsedSelection Parsed = ParseSelection(Text);
   FBounds = Parsed.Bounds;
   FDrag = Parsed.Drag;
-  FAdded = std::move(Parsed.Added);
+  FAdded = Parsed.Added;
   if (std::exception_ptr Error = WriteRows(FGrid, Parsed)) std::rethrow_exception(Error);
 }
 

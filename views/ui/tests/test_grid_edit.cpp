@@ -179,6 +179,26 @@ TEST_F(GridEditTest, PasteCutOffAtTheGridEndWithAValueThatDoesNotFitUndoes) {
   EXPECT_EQ(Dump(), Before);
 }
 
+// Data under our format names its areas; a cell outside them is not written, so that the one undo
+// step (which saves the areas) brings back everything the paste changed.
+TEST_F(GridEditTest, PrivateDataWritesOnlyTheCellsInsideItsAreas) {
+  TGrid& G = ShowLanguages();
+  const int De = ColOf(ckTranslation);
+  const std::string Before = Dump();
+  const std::string Outside = Cell(De, 2);
+  At(De, 0);
+  PutPrivate(
+      "<selection><left>0</left><top>0</top><right>0</right><bottom>2</bottom>"
+      "<drag left=\"0\" top=\"0\" right=\"0\" bottom=\"0\"/>"
+      "<row index=\"0\"><text index=\"0\">inside</text></row>"
+      "<row index=\"2\"><text index=\"0\">outside</text></row></selection>");
+  G.PasteSelection();
+  EXPECT_EQ(Cell(De, 0), "inside");
+  EXPECT_EQ(Cell(De, 2), Outside);
+  Stack().Undo();
+  EXPECT_EQ(Dump(), Before);
+}
+
 // Clipboard data under our format that is not ours or not whole never changes a cell.
 TEST_F(GridEditTest, ForeignOrMalformedPrivateDataRaisesAndChangesNothing) {
   const struct {
