@@ -205,6 +205,10 @@ void TDatabaseTranslationMemory::CommitWork() {
   if (Handle) FDatabase->Commit(Handle);
   else if (Engine)
     if (TQlSqlEngine* Connection = FDatabase->GetProvider().GetConnection()) Connection->Commit();
+  FWorkLanguages.clear();
+  const std::vector<std::pair<int, int>> Links = std::move(FWorkLinks);
+  FWorkLinks.clear();
+  for (const auto& [StemId, SegmentStemId] : Links) ApplyMapLink(StemId, SegmentStemId);
 }
 
 // Any rollback ends the whole transaction; the commits of the levels around it then do nothing.
@@ -215,6 +219,10 @@ void TDatabaseTranslationMemory::RollbackWork() {
   const bool Engine = FEngineWork;
   FWorkHandle = nullptr;
   FEngineWork = false;
+  // Rows inserted in the unit of work are gone: so are their ids in the caches.
+  for (const WideString& Key : FWorkLanguages) FLanguages.erase(Key);
+  FWorkLanguages.clear();
+  FWorkLinks.clear();
   try {
     if (Handle) FDatabase->Rollback(Handle);
     else if (Engine)
@@ -478,6 +486,7 @@ bool TDatabaseTranslationMemory::DeleteDocumentSegments(int DocumentId, const TT
     }
     if (!Result) break;
   }
+  MapSegmentsDeleted();
   return Result;
 }
 
@@ -529,6 +538,7 @@ bool TDatabaseTranslationMemory::DeleteLanguageCascade(int LanguageId, const TTm
   if (IsFuzzy()) Execute("DELETE FROM QLBLOCKWORD WHERE LANGID=:ID", {LanguageId});
   for (const char* Name : {"QLSEGMENT", "QLSEGMENTLINK", "QLDICTIONARYLANGUAGE", "QLBLOCKWORD"})
     if (TQlDataSet* T = FTables->Find(Name)) T->Close();
+  MapSegmentsDeleted();
   return Result;
 }
 
@@ -716,7 +726,10 @@ int TDatabaseTranslationMemory::GetLanguageId(const AnsiString& Code, bool Creat
     FDatabase->OpenDataSet(Table);
     Id = Language->FindLanguage(Table);
   }
-  if (Id == -1 && Create) Id = InsertObject(*Language);
+  if (Id == -1 && Create) {
+    Id = InsertObject(*Language);
+    if (FWorkDepth > 0) FWorkLanguages.push_back(Key);
+  }
   if (Id != -1) {
     auto Copy = CreateTmObject<TTmLanguageObject>();
     Copy->Assign(*Language);

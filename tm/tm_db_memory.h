@@ -237,6 +237,9 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void AppendWithNewIds(TTmBaseObject& Record);
   // Reports a stored stem link to the map in use.
   void MapLink(int StemId, int SegmentStemId);
+  void ApplyMapLink(int StemId, int SegmentStemId);
+  // After segments went: the stored maps no longer hold, so they are built again.
+  void MapSegmentsDeleted();
   // The candidate segments of a percentage search through the map.
   TTmSegmentList MapFuzzyCandidates(int LanguageId, double MinMatch);
   // A statement with values bound by position, run (no rows) or opened.
@@ -272,6 +275,9 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   mutable std::mutex FMapLock;
   std::unique_ptr<TTmDynamicMap> FBuiltMap;
   std::vector<std::pair<int, int>> FPendingLinks;
+  // What the unit of work in progress added to the caches: kept on commit, dropped on rollback.
+  std::vector<std::pair<int, int>> FWorkLinks;
+  std::vector<WideString> FWorkLanguages;
 };
 
 // A memory of the back-end class T, started.

@@ -88,8 +88,15 @@ class TOpenLockFiles {
       break;
     }
     if (FFiles.size() >= 64) {
-      close(FFiles.front().second);
-      FFiles.erase(FFiles.begin());
+      // The oldest file this thread does not hold goes; closing a held one would release its lock.
+      auto Spare = std::find_if(FFiles.begin(), FFiles.end(), [](const auto& Entry) {
+        return std::none_of(HeldLocks.begin(), HeldLocks.end(),
+                            [&](const THeldLock& L) { return L.Fd == Entry.second; });
+      });
+      if (Spare != FFiles.end()) {
+        close(Spare->second);
+        FFiles.erase(Spare);
+      }
     }
     int Fd = open(File.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (Fd < 0 && errno == ENOENT) {  // the folder went since this thread made it

@@ -301,6 +301,16 @@ void TDatabaseTranslationMemory::RemapThreadProc(std::unique_ptr<TQlDatabase> Da
 
 void TDatabaseTranslationMemory::MapLink(int StemId, int SegmentStemId) {
   if (!FMap) return;
+  // A link of a unit of work in progress is learnt when it commits: a rollback takes its rows.
+  if (FWorkDepth > 0) {
+    FWorkLinks.emplace_back(StemId, SegmentStemId);
+    return;
+  }
+  ApplyMapLink(StemId, SegmentStemId);
+}
+
+void TDatabaseTranslationMemory::ApplyMapLink(int StemId, int SegmentStemId) {
+  if (!FMap) return;
   {
     std::lock_guard<std::mutex> Guard(FMapLock);
     // A map not yet taken over (or taken over only outside the caller's unit of work) learns
@@ -375,6 +385,11 @@ TTmSegmentList TDatabaseTranslationMemory::MapFuzzyCandidates(int LanguageId, do
     Query.Close();
   }
   return Result;
+}
+
+void TDatabaseTranslationMemory::MapSegmentsDeleted() {
+  // Deleted ids come back for new texts (MAX + 1), so a map that kept them would mix old stems in.
+  if (FMap) Repair({});
 }
 
 // ---- repair: the maps built again ----------------------------------------------------------------------

@@ -419,6 +419,23 @@ TEST_F(TmDocumentMemory, AFailingDocumentLinkFailsThePair) {
   EXPECT_EQ(Memory().FindTranslations(u"Unlinked", "en", List, "de"), 1);
 }
 
+// A pair that fails in a language the memory meets for the first time takes that language's row
+// with it: the next pair in the language stores it again, never an id that points at nothing.
+TEST_F(TmDocumentMemory, AFailedPairLeavesNoLanguageIdBehind) {
+  Memory().SelectDocument(u"/work/linked.qpr", "en");
+  TQlDatabase& Db = Memory().GetDatabase();
+  TQlSqlEngine* Engine = Db.GetProvider().GetConnection();
+  ASSERT_NE(Engine, nullptr);
+  Engine->ExecDirect("CREATE TRIGGER NoLinks BEFORE INSERT ON QLSEGMENTLINK BEGIN SELECT RAISE(ABORT, 'no links'); END");
+  Memory().SetOnError([](TTmTranslationMemory&, const WideString&) {});
+  EXPECT_FALSE(Memory().AddTranslation(u"Hello", "en", tsReady, "fi", u"Hei"));
+  Engine->ExecDirect("DROP TRIGGER NoLinks");
+  EXPECT_TRUE(Memory().AddTranslation(u"Hello", "en", tsReady, "fi", u"Hei"));
+  auto Orphans = Db.CreateQuery("SELECT COUNT(*) FROM QLSEGMENT WHERE LANGID NOT IN (SELECT ID FROM QLLANGUAGE)", false);
+  Db.OpenDataSet(*Orphans);
+  EXPECT_EQ(Orphans->Field(0).Value().AsInteger(), 0);
+}
+
 // Esc, confirmed, at the task's first look at its messages once When holds.
 class TEscapeWhen : public testdoc::TRecordingTaskUI {
  public:
