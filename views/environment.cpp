@@ -427,4 +427,19 @@ TEnvironment* GetEnvironment(const TOptions& Options) {
 
 void RegisterViewsOptionsSections() { SetOptionsSectionClass("environment", TEnvironment::StaticClass()); }
 
+void ApplyGraphSettings(const TOptions& Options) {
+  TGraphSettings Settings;
+  if (const TEnvironment* Environment = GetEnvironment(Options)) {
+    const TEnvironmentGraph& Graph = Environment->GetGraph();
+    for (int I = goAutoBounds; I <= goShowUnnamedComponentHint; ++I) {
+      const auto Option = static_cast<TGraphOption>(I);
+      Settings.Set(Option, Graph.Options.Contains(Option));
+    }
+    Settings.TranslatedBoundsLowColor = Graph.TranslatedBoundsLowColor;
+    Settings.TranslatedBoundsHighColor = Graph.TranslatedBoundsHighColor;
+    Settings.UntranslatedFontColor = Graph.UntranslatedFontColor;
+  }
+  GraphSettings() = Settings;
+}
+
 }  // namespace ql

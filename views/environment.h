@@ -14,6 +14,7 @@
 #include "core/ql_string.h"
 #include "core/view_hooks.h"
 #include "document/options.h"
+#include "forms/graph_settings.h"
 
 namespace ql {
 
@@ -53,10 +54,6 @@ enum TGridOption : uint8_t {
 enum TListViewOption : uint8_t { lvoHideSelection };  // the log and validation views
 enum TStatusViewOption : uint8_t { svoShowProgressBar };
 enum TNodeViewOption : uint8_t { nvoShowOriginal, nvoShowCaption, nvoShowDescription };
-enum TGraphOption : uint8_t {
-  gpoAutoBounds, gpoCanReduce, gpoClipChildren, gpoMarkBounds, gpoMarkInherited, gpoMarkStatus, gpoReadOnly,
-  gpoShowComponents, gpoShowUnnamedComponentHint
-};
 enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
 
 using TTreeOptions = TFlagSet<TTreeOption>;
@@ -78,8 +75,8 @@ const TEnumNames& PageModeNames();
 
 inline constexpr TGridOptions DefaultGridOptions{groAutoIme,    groAutoKeyboard, groShowGraphicName, groShowHidden,
                                                  groShowHint,   groShowRowStatus, groMarkLong};
-inline constexpr TGraphOptions DefaultGraphOptions{gpoAutoBounds,   gpoCanReduce,     gpoClipChildren,
-                                                   gpoMarkBounds,   gpoMarkInherited, gpoShowComponents};
+inline constexpr TGraphOptions DefaultGraphOptions{goAutoBounds,  goCanReduce,      goClipChildren,
+                                                   goMarkBounds,  goMarkInherited,  goShowComponents};
 
 struct TEnvironmentFont {
   WideString Name;
@@ -323,5 +320,9 @@ class TEnvironment : public TQlXmlObject, public IOptionsSection {
 TEnvironment* GetEnvironment(const TOptions& Options);
 // Names the section's class for the options start-up makes.
 void RegisterViewsOptionsSections();
+// Hands the options' layout-editor settings (marks, automatic bounds, colours) to the form
+// component model, which cannot see the views; call after the options are read or changed.
+// Without an environment section the model keeps its defaults.
+void ApplyGraphSettings(const TOptions& Options);
 
 }  // namespace ql

@@ -96,7 +96,7 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterTmOptionsSections();
   RegisterDocumentMemoryServices();
   RegisterViewsOptionsSections();
-  CreateOptions(ProgramFolder());
+  ApplyGraphSettings(CreateOptions(ProgramFolder()));
   GStarted = true;
 }
 
@@ -105,6 +105,7 @@ void ShutDown() {
   GStarted = false;
   // Reverse order: the options first, then every registration of the subsystems.
   FreeOptions();
+  ResetGraphSettings();
   ResetOptionsSectionClasses();
   ResetSymbianEnvironment();
   ResetDesktopViewServices();

@@ -88,15 +88,15 @@ void TRadFormEditor::Relayout() {
 void TRadFormEditor::SaveState(TEnvironment& Environment) const {
   if (!GetNode()) return;
   if (GetReadOnly())
-    Environment.GetGraph().Options.Include(gpoReadOnly);
+    Environment.GetGraph().Options.Include(goReadOnly);
   else
-    Environment.GetGraph().Options.Exclude(gpoReadOnly);
+    Environment.GetGraph().Options.Exclude(goReadOnly);
   Environment.GetGraph().GetGrid().Assign(GetGrid());
 }
 
 void TRadFormEditor::RestoreState(const TEnvironment& Environment) {
   if (!GetNode()) return;
-  SetReadOnly(Environment.GetGraph().Options.Contains(gpoReadOnly));
+  SetReadOnly(Environment.GetGraph().Options.Contains(goReadOnly));
   SetGrid(Environment.GetGraph().GetGrid());
 }
 

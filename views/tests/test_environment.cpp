@@ -106,7 +106,7 @@ TEST(Environment, EverythingRoundTrips) {
   E->GetPage().GetTaskView().Options = TListViewOptions{lvoHideSelection};
   E->GetPage().GetValidateView().Font.Size = 12;
   E->GetPage().GetNodeView().Options = TNodeViewOptions{nvoShowCaption};
-  E->GetGraph().Options = TGraphOptions{gpoReadOnly, gpoShowUnnamedComponentHint};
+  E->GetGraph().Options = TGraphOptions{goReadOnly, goShowUnnamedComponentHint};
   E->GetGraph().TranslatedBoundsHighColor = clYellow;
   E->GetGraph().GetGrid().Visible = true;
   E->GetGraph().GetGrid().Snap = false;

@@ -16,6 +16,7 @@
 #include "document/platform_options.h"
 #include "tm/machine_translation.h"
 #include "tm/translation_memories.h"
+#include "forms/graph_settings.h"
 #include "views/environment.h"
 #include "views/grid_search_params.h"
 
@@ -94,6 +95,33 @@ TEST_F(StartUpOptionsTest, EverySectionRoundTripsThroughTheProgramsStartUp) {
   const fs::path Saved = Dir / "saved.qlo";
   Options->SaveToFile(Saved);
   EXPECT_EQ(Canonical(test::ReadBytes(Saved)), Canonical(Original));
+}
+
+// The layout editor's settings live in the views' section, but the form model applies them while it
+// translates (automatic bounds, shrinking sizes): start-up hands them over, and shut-down takes them back.
+TEST_F(StartUpOptionsTest, TheGraphSettingsReachTheFormModel) {
+  const fs::path Config = Dir / "config";
+  const fs::path UserFile = Config / "quillory" / OptionsFileName;
+  fs::create_directories(UserFile.parent_path());
+  test::WriteBytes(UserFile,
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<options>\n"
+                   "  <environment>\n    <graph untranslatedfontcolor=\"clGreen\">\n"
+                   "      <options markbounds=\"1\" markstatus=\"1\"/>\n"
+                   "    </graph>\n  </environment>\n</options>\n");
+  {
+    TRestartWithConfig Restart(Config, Dir / "debug.log");
+    ASSERT_NE(GlobalOptions(), nullptr);
+    ASSERT_EQ(GlobalOptions()->FileName, UserFile.string());
+    const TGraphSettings& Settings = GraphSettings();
+    EXPECT_FALSE(Settings.Has(goAutoBounds));
+    EXPECT_FALSE(Settings.Has(goCanReduce));
+    EXPECT_FALSE(Settings.Has(goShowComponents));
+    EXPECT_TRUE(Settings.Has(goMarkStatus));
+    EXPECT_TRUE(Settings.Has(goMarkBounds));
+    EXPECT_EQ(Settings.UntranslatedFontColor, clGreen);
+  }
+  EXPECT_TRUE(GraphSettings().Has(goAutoBounds)) << "the next start-up without the file has the defaults again";
+  EXPECT_EQ(GraphSettings().UntranslatedFontColor, TGraphSettings().UntranslatedFontColor);
 }
 
 }  // namespace
