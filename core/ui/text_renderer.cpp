@@ -90,7 +90,7 @@ void TStandardTextRenderer::TextOut(QPainter& Canvas, WideStringView Text, int Y
 
 void TStandardTextRenderer::DrawText(QPainter& Canvas, WideStringView Text, int HAlign, int VAlign, int Left, int Top,
                                      int Width, int Height) {
-  int Flags = HAlign == taCenter ? Qt::AlignHCenter : HAlign == taRight ? Qt::AlignRight : Qt::AlignLeft;
+  int Flags = HAlign == thCenter ? Qt::AlignHCenter : HAlign == thRight ? Qt::AlignRight : Qt::AlignLeft;
   if (VAlign == tvCenter)
     Flags |= Qt::AlignVCenter | Qt::TextSingleLine;
   else

@@ -32,7 +32,7 @@ class TFontStylesList {
 };
 
 // Horizontal alignments of DrawText.
-inline constexpr int taLeft = 0, taCenter = 1, taRight = 2;
+inline constexpr int thLeft = 0, thCenter = 1, thRight = 2;
 // Vertical alignments: top, centred on a single line, bottom.
 inline constexpr int tvTop = 0, tvCenter = 1, tvBottom = 2;
 

@@ -192,17 +192,17 @@ TEST(TextRenderer, DrawTextAlignsInTheRectangle) {
   QRect Left, Right, Wrapped;
   {
     TCanvas C;
-    StandardTextRenderer().DrawText(C.Painter, u"Ab", taLeft, tvTop, 0, 0, 240, 60);
+    StandardTextRenderer().DrawText(C.Painter, u"Ab", thLeft, tvTop, 0, 0, 240, 60);
     Left = C.Inked();
   }
   {
     TCanvas C;
-    StandardTextRenderer().DrawText(C.Painter, u"Ab", taRight, tvBottom, 0, 0, 240, 60);
+    StandardTextRenderer().DrawText(C.Painter, u"Ab", thRight, tvBottom, 0, 0, 240, 60);
     Right = C.Inked();
   }
   {
     TCanvas C;
-    StandardTextRenderer().DrawText(C.Painter, u"word word word word word word", taCenter, tvTop, 0, 0, 100, 60);
+    StandardTextRenderer().DrawText(C.Painter, u"word word word word word word", thCenter, tvTop, 0, 0, 100, 60);
     Wrapped = C.Inked();
   }
   ASSERT_FALSE(Left.isNull());
