@@ -2,10 +2,14 @@
 // library that is absent or incomplete gives the loader's own reason, to be tried again later.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/client_library.h"
+#include "platform/dynamic_library.h"
 
 using namespace ql;
 
@@ -65,4 +69,24 @@ TEST(ClientLibrary, AbsentOrIncompleteLibrarySaysWhy) {
       EXPECT_EQ(Error, R.Reason);
     }
   }
+}
+
+// A module in the program's folder that is there but cannot load reports its own reason, not the
+// search path's "cannot open" of the second try by bare name.
+TEST(DynamicLibrary, ABrokenModuleBesideTheProgramSaysWhy) {
+  char Template[] = "/tmp/ql-dynlib-XXXXXX";
+  ASSERT_NE(::mkdtemp(Template), nullptr);
+  const std::filesystem::path Folder = Template;
+  {
+    std::ofstream Out(Folder / "libql_broken_module.so", std::ios::binary);
+    Out << "not an ELF file";
+  }
+  std::string Error;
+  EXPECT_EQ(TDynamicLibrary::Load("libql_broken_module.so", Folder, Error), nullptr);
+  EXPECT_NE(Error.find((Folder / "libql_broken_module.so").string()), std::string::npos) << Error;
+  EXPECT_EQ(Error.find("cannot open shared object file"), std::string::npos) << Error;
+
+  EXPECT_EQ(TDynamicLibrary::Load("libql_absent_module.so", Folder, Error), nullptr);
+  EXPECT_EQ(Error, "libql_absent_module.so: cannot open shared object file: No such file or directory");
+  std::filesystem::remove_all(Folder);
 }
