@@ -221,19 +221,26 @@ TEST_F(WideLayout, VisualOrderOfMixedDirections) {
   }
 }
 
-// The display order of GNU FriBidi's command-line tool: its visual-to-logical map (the visual
-// text it prints has Arabic shaped into presentation forms). Texts of the BMP only.
-WideString FriBidiVisual(const WideString& Text, bool RightToLeft) {
+// What GNU FriBidi's command-line tool prints for one line of Text in a paragraph of the given
+// direction, with the options given.
+QString RunFriBidi(const WideString& Text, bool RightToLeft, QStringList Options) {
+  Options << QStringLiteral("--nopad") << QStringLiteral("--nobreak")
+          << (RightToLeft ? QStringLiteral("--rtl") : QStringLiteral("--ltr"));
   QProcess Peer;
-  Peer.start(QStringLiteral("/usr/bin/fribidi"),
-             {QStringLiteral("--nopad"), QStringLiteral("--nobreak"), QStringLiteral("--novisual"), QStringLiteral("--vtol"),
-              RightToLeft ? QStringLiteral("--rtl") : QStringLiteral("--ltr")});
+  Peer.start(QStringLiteral("/usr/bin/fribidi"), Options);
   Peer.waitForStarted();
   Peer.write(ToQString(Text).toUtf8() + "\n");
   Peer.closeWriteChannel();
   Peer.waitForFinished();
+  return QString::fromUtf8(Peer.readAllStandardOutput());
+}
+
+// The display order of the peer: its visual-to-logical map (the visual text it prints has Arabic
+// shaped into presentation forms). Texts of the BMP only.
+WideString FriBidiVisual(const WideString& Text, bool RightToLeft) {
   WideString Visual;
-  for (const QString& Index : QString::fromUtf8(Peer.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+  const QString Map = RunFriBidi(Text, RightToLeft, {QStringLiteral("--novisual"), QStringLiteral("--vtol")});
+  for (const QString& Index : Map.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
     bool Ok = false;
     const int Logical = Index.trimmed().toInt(&Ok);
     if (Ok && Logical >= 0 && static_cast<size_t>(Logical) < Text.size()) Visual += Text[static_cast<size_t>(Logical)];
@@ -277,15 +284,8 @@ TEST_F(WideLayout, VisualOrderAgreesWithFriBidi) {
 // The shaped visual text: fribidi joins Arabic letters into their presentation forms and marks the
 // place of a ligature's second letter with U+FEFF.
 WideString FriBidiShaped(const WideString& Text, bool RightToLeft) {
-  QProcess Peer;
-  Peer.start(QStringLiteral("/usr/bin/fribidi"), {QStringLiteral("--nopad"), QStringLiteral("--nobreak"),
-                                                  RightToLeft ? QStringLiteral("--rtl") : QStringLiteral("--ltr")});
-  Peer.waitForStarted();
-  Peer.write(ToQString(Text).toUtf8() + "\n");
-  Peer.closeWriteChannel();
-  Peer.waitForFinished();
   WideString Shaped;
-  for (QChar C : QString::fromUtf8(Peer.readAllStandardOutput()).trimmed())
+  for (QChar C : RunFriBidi(Text, RightToLeft, {}).trimmed())
     if (C.unicode() != 0xFEFF) Shaped += static_cast<WideChar>(C.unicode());
   return Shaped;
 }
