@@ -24,6 +24,7 @@ TEST_PACKAGES=(
   python3 clang llvm
   libbenchmark-dev libxml2-dev libxml2-utils xsltproc libexpat1-dev valgrind
   xvfb xauth xclip libfribidi-bin
+  fonts-wqy-microhei  # Chinese and Japanese glyphs in the editor screenshots
   poppler-utils libchm-bin fp-utils
   default-jdk-headless
   python3-pefile binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32

@@ -77,11 +77,15 @@ void TRadFormEditor::SetForm(TRadForm* Form) {
     GetPicture().SetBounds(0, 0, ScreenToFormX(16) + Form->GetWidth(), ScreenToFormY(16) + Form->GetHeight());
   }
   if (TEnvironment* Environment = EditorEnvironment()) RestoreState(*Environment);
+  // A new form is shown from its top-left corner.
+  ResetScrollPosition();
+  UpdateScrollBars();
   update();
 }
 
 void TRadFormEditor::Relayout() {
   if (FForm) FForm->UpdateLayout();
+  UpdateScrollBars();
   update();
 }
 

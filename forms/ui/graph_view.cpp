@@ -108,6 +108,7 @@ TGraphView::TGraphView(QWidget* Parent) : TNodeEditor(Parent), FontOf(GraphFont)
   FPicture.SetOwnsChildren(false);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
+  SetScrollBars(TScrollBarStyle::ssBoth);
 }
 
 TGraphView::~TGraphView() {
@@ -136,9 +137,25 @@ void TGraphView::SetReadOnly(bool Value) {
 }
 
 void TGraphView::SetScrollPos(int32_t X, int32_t Y) {
-  FScrollX = X;
-  FScrollY = Y;
-  update();
+  SetLeftCol(X);
+  SetTopRow(Y);
+}
+
+void TGraphView::UpdateScrollBars() {
+  if (GetScrollBarsLocked() || !CanShowScrollBars()) return;
+  // Each bar takes room from the other's page: a bar that appears can call for the other one.
+  TScrollBarState Vert, Horz;
+  for (int Round = 0; Round < 3; ++Round) {
+    Vert = VertScrollBarState();
+    Horz = HorzScrollBarState();
+    // A picture exactly as wide as the client area needs no bar.
+    if (GetAutoHideScrollBars()) Horz.Visible = Horz.Visible && GetHorzRange() > GetHorzPageSize();
+    const bool Settled = Vert.Visible == GetVertScrollBarVisible() && Horz.Visible == GetHorzScrollBarVisible();
+    SetVertScrollBarVisible(Vert.Visible);
+    SetHorzScrollBarVisible(Horz.Visible);
+    if (Settled) break;
+  }
+  ApplyScrollBars(Vert, Horz);
 }
 
 TGraph* TGraphView::GetSelected() const { return FSelection.Count() == 1 ? FSelection.First() : nullptr; }

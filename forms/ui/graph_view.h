@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -106,9 +107,22 @@ class TGraphView : public TNodeEditor, public IGraphView {
   int32_t ScreenToFormX(int32_t V) const override { return V; }
   int32_t ScreenToFormY(int32_t V) const override { return V; }
 
+  // Scrolling in view pixels over the root picture; a bar shows only while the picture does not
+  // fit the client area.
+  int32_t GetHorzRange() const override { return FormToScreenX(FPicture.GetWidth()); }
+  int32_t GetVertRange() const override { return FormToScreenY(FPicture.GetHeight()); }
+  int32_t GetHorzPageSize() const override { return std::max(ClientWidth(), 1); }
+  int32_t GetVertPageSize() const override { return std::max(ClientHeight(), 1); }
+  int32_t GetHorzLineSize() const override { return ScrollStep; }
+  int32_t GetVertLineSize() const override { return ScrollStep; }
+  int32_t GetWheelLines() const override { return 3 * ScrollStep; }
+  void UpdateScrollBars() override;
+  static constexpr int32_t ScrollStep = 8;
+
   // IGraphView.
-  int32_t GetHorzScrollPos() const override { return FScrollX; }
-  int32_t GetVertScrollPos() const override { return FScrollY; }
+  int32_t GetHorzScrollPos() const override { return GetLeftCol(); }
+  int32_t GetVertScrollPos() const override { return GetTopRow(); }
+  // Within the scroll ranges.
   void SetScrollPos(int32_t X, int32_t Y);
   TSize MeasureText(WideStringView Text, int32_t Width, uint32_t Format, uint32_t CodePage) override;
   int32_t GetEdgeWidth(int32_t EdgeFlags) const override;
@@ -133,8 +147,8 @@ class TGraphView : public TNodeEditor, public IGraphView {
   void PaintGrid(QPainter& Painter);
   void DrawTrackers(TGraph& Graph, bool All);
   void EndDrag();
-  int32_t FormX(int32_t X) const { return ScreenToFormX(X + FScrollX); }
-  int32_t FormY(int32_t Y) const { return ScreenToFormY(Y + FScrollY); }
+  int32_t FormX(int32_t X) const { return ScreenToFormX(X + GetLeftCol()); }
+  int32_t FormY(int32_t Y) const { return ScreenToFormY(Y + GetTopRow()); }
 
   std::unique_ptr<TLook> FLook;
   int32_t FLastMouseX = 0, FLastMouseY = 0;
@@ -151,7 +165,6 @@ class TGraphView : public TNodeEditor, public IGraphView {
   TGraphSelection FSelection;
   bool FSyncingGrid = false;
   bool FReadOnly = false;
-  int32_t FScrollX = 0, FScrollY = 0;
 };
 
 }  // namespace ql

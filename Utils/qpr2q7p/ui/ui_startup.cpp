@@ -6,6 +6,7 @@
 #include "targets/windows/ui/accelerator_editor.h"
 #include "targets/xml-source-device/ui/form_editors.h"
 #include "targets/xml-source-device/ui/palm_look.h"
+#include "targets/xml-source-device/ui/xsd_editors.h"
 
 namespace ql {
 
@@ -16,6 +17,7 @@ void StartUpUserInterface() {
   RegisterWindowsEditors();
   RegisterDnjdEditors();
   RegisterXsdFormEditors();
+  RegisterXsdEditors();
 }
 
 void ShutDownUserInterface() {

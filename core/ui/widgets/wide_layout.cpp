@@ -6,6 +6,7 @@
 
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
+#include <unicode/ushape.h>
 
 #include <algorithm>
 
@@ -27,6 +28,9 @@ bool IsMark(WideChar C) {
   const int8_t Type = u_charType(C);
   return Type == U_NON_SPACING_MARK || Type == U_ENCLOSING_MARK;
 }
+
+// The Arabic blocks whose letters join: Arabic, Arabic Supplement, Arabic Extended-A.
+bool IsArabic(WideChar C) { return (C >= 0x0600 && C <= 0x06FF) || (C >= 0x0750 && C <= 0x077F) || (C >= 0x08A0 && C <= 0x08FF); }
 
 }  // namespace
 
@@ -58,6 +62,7 @@ void TWideChar::Measure() {
   const QFont* Font = Area->GetFont();
   if (!Font) return;
   DisplayChar = Ch;
+  Absorbed = false;
   if (Area->GetShowHidden()) {
     if (Ch == u'\t' || Ch == u'\r' || Ch == u'\n' || Ch == u' ') Glyph = 0;
     if (Ch == u'\t') DisplayChar = 0x00AC;
@@ -109,7 +114,7 @@ void TWideChar::SelectWord() const {
 }
 
 void TWideChar::Paint(QPainter& Canvas) const {
-  if (!IsShown() || IsClusterContinuation(*Area, Index)) return;
+  if (!IsShown() || Absorbed || IsClusterContinuation(*Area, Index)) return;
   const TWideEdit* Edit = Area->Edit();
   const QFont* Font = Area->GetFont();
   if (Font) Canvas.setFont(*Font);
@@ -369,8 +374,32 @@ void TWideArea::Reindex() {
     if (I + 1 < CharCount() && FText[static_cast<size_t>(I + 1)] == Other) ++I;  // the pair's second unit breaks
     FChars[static_cast<size_t>(I)]->IsHardBreak = true;
   }
+  Shape();
   if (FEdit) FEdit->Change();
   Relayout();
+}
+
+void TWideArea::Shape() {
+  const QFont* Font = GetFont();
+  if (!Font || std::none_of(FText.begin(), FText.end(), IsArabic)) return;
+  // Each letter is drawn on its own, so it is drawn as the presentation form that its place in
+  // the word calls for (isolated, initial, medial or final); a lam-alef pair becomes one ligature
+  // whose second unit the shaper leaves as a space.
+  const auto Length = static_cast<int32_t>(FText.size());
+  WideString Shaped(FText.size(), u' ');
+  UErrorCode Status = U_ZERO_ERROR;
+  u_shapeArabic(reinterpret_cast<const UChar*>(FText.data()), Length, reinterpret_cast<UChar*>(Shaped.data()), Length,
+                U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL | U_SHAPE_LENGTH_FIXED_SPACES_NEAR, &Status);
+  if (U_FAILURE(Status)) return;
+  const QFontMetrics Metrics(*Font);
+  for (int32_t I = 0; I < Length; ++I) {
+    TWideChar& Char = *FChars[static_cast<size_t>(I)];
+    if (!IsArabic(Char.Ch) || IsClusterContinuation(*this, I)) continue;
+    const WideChar Form = Shaped[static_cast<size_t>(I)];
+    Char.Absorbed = Form == u' ';
+    Char.DisplayChar = Char.Absorbed ? Char.Ch : Form;
+    Char.Width = Char.Absorbed ? 0 : Metrics.horizontalAdvance(QChar(Char.DisplayChar));
+  }
 }
 
 void TWideArea::BuildWords() {
@@ -392,6 +421,7 @@ void TWideArea::BuildWords() {
 void TWideArea::Remeasure() {
   if (!GetFont()) return;
   for (auto& Char : FChars) Char->Measure();
+  Shape();
   Relayout();
 }
 

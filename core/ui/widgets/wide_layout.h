@@ -74,6 +74,8 @@ class TWideChar : public TWideObject {
   bool IsHardBreak = false;
   int32_t VisualIndex = 0;
   bool RightToLeft = false;
+  // The second letter of a ligature its neighbour draws (Arabic lam-alef): no width, not drawn.
+  bool Absorbed = false;
   WideChar Ch;
 };
 
@@ -164,6 +166,8 @@ class TWideArea {
 
  private:
   void Reindex();
+  // Joining letters take the form their neighbours give them.
+  void Shape();
   void BuildWords();
   void LanguageChanged();
   void Changed() {

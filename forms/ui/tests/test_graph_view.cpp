@@ -2,7 +2,9 @@
 // keys, read-only views, the popup commands and bad layouts (outside the form, deep nesting).
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "core/ui/widgets/tests/offscreen_app.h"
 #include "forms/tests/forms_test_support.h"
@@ -293,6 +295,74 @@ TEST_F(GraphView, BadLayoutsDrawAndHitWithoutFaults) {
   EXPECT_EQ(Editor->GetSelected(), Deepest);
   QTest::keyClick(Editor.get(), Qt::Key_Left, Qt::ControlModifier);
   EXPECT_EQ(Deepest->GetLeft(), 0);
+}
+
+// The picture is the form with an 8-pixel margin: 316 x 236 pixels. A bar shows only while the
+// picture does not fit beside the other bar.
+TEST_F(GraphView, ScrollBarsShowOnlyWhenThePictureDoesNotFit) {
+  const int Bar = Editor->VertScrollBar()->sizeHint().width();
+  const struct {
+    const char* Name;
+    int Width, Height;
+    bool Horz, Vert;
+  } Cases[] = {
+      {"RoomToSpare", 400, 300, false, false},
+      {"ExactFit", 316, 236, false, false},
+      {"TooNarrow", 200, 300, true, false},
+      {"TooLow", 400, 150, false, true},
+      {"TheVerticalBarLeavesTooLittleWidth", 316 + Bar / 2, 150, true, true},
+  };
+  Editor->show();
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Editor->resize(Case.Width, Case.Height);
+    EXPECT_EQ(Editor->GetHorzScrollBarVisible(), Case.Horz);
+    EXPECT_EQ(Editor->GetVertScrollBarVisible(), Case.Vert);
+    EXPECT_EQ(Editor->HorzScrollBar()->isVisible(), Case.Horz);
+    EXPECT_EQ(Editor->VertScrollBar()->isVisible(), Case.Vert);
+  }
+}
+
+TEST_F(GraphView, ScrolledFormIsDrawnAndHitWhereItNowStands) {
+  SetSnap(false);
+  Editor->resize(200, 150);
+  Editor->show();
+  ASSERT_TRUE(Editor->GetHorzScrollBarVisible() && Editor->GetVertScrollBarVisible());
+  EXPECT_EQ(Editor->GetHorzRange(), 316);
+  EXPECT_EQ(Editor->GetVertRange(), 236);
+  // Button2 (160, 30, 60 x 24) lies beyond the right edge until the view scrolls.
+  EXPECT_GT(Button2->GetViewRight(), Editor->ClientWidth());
+  Editor->SetScrollPos(10000, 10000);  // kept to the last full page
+  EXPECT_EQ(Editor->GetHorzScrollPos(), 316 - Editor->ClientWidth());
+  EXPECT_EQ(Editor->GetVertScrollPos(), 236 - Editor->ClientHeight());
+  EXPECT_EQ(Form->GetViewRight() + 8, Editor->ClientWidth()) << "the whole form can be seen";
+  EXPECT_EQ(Form->GetViewBottom() + 8, Editor->ClientHeight());
+  const QImage Shot = test::Grab(*Editor);
+  EXPECT_NE(Shot.pixel(Form->GetViewRight() - 1, Form->GetViewBottom() - 1) & 0xFFFFFF, 0xFFFFFFu)
+      << "the form's bottom-right frame is painted at its scrolled place";
+  Click(Centre(*Button2));
+  EXPECT_EQ(Editor->GetSelected(), Button2);
+  // A move by the mouse keeps to design units whatever the scroll position.
+  Drag(Centre(*Button2), Centre(*Button2) + QPoint(-20, 5));
+  EXPECT_EQ(Button2->GetLeft(), 140);
+  EXPECT_EQ(Button2->GetTop(), 35);
+  // The scroll bar and the wheel move the picture.
+  Editor->HorzScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(Editor->GetHorzScrollPos(), 0);
+  EXPECT_EQ(Form->GetViewLeft(), 8);
+  const int Top = Editor->GetVertScrollPos();
+  QWheelEvent Up(QPointF(50, 50), Editor->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120), Qt::NoButton,
+                 Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(Editor.get(), &Up);
+  EXPECT_EQ(Editor->GetVertScrollPos(), std::max(Top - 3 * TGraphView::ScrollStep, 0));
+  // Another form starts from its top-left corner.
+  auto Small = CreateComponent<TRadForm>();
+  Small->SetBounds(0, 0, 100, 60);
+  Editor->SetForm(Small.get());
+  EXPECT_EQ(Editor->GetHorzScrollPos(), 0);
+  EXPECT_EQ(Editor->GetVertScrollPos(), 0);
+  EXPECT_FALSE(Editor->GetHorzScrollBarVisible() || Editor->GetVertScrollBarVisible());
+  Editor->SetForm(nullptr);
 }
 
 TEST(FormEditorScale, DesignUnitsToPixelsRoundHalfToEven) {

@@ -1,5 +1,5 @@
 // The user interface's start-up fills the look registry and the node editor factories of every
-// form and menu node, and its shut-down empties them again.
+// form and menu node and of the XML and source targets, and its shut-down empties them again.
 #include <gtest/gtest.h>
 
 #include "Utils/qpr2q7p/ui/ui_startup.h"
@@ -13,12 +13,14 @@
 #include "targets/windows/vcl_nodes.h"
 #include "targets/windows/win_nodes.h"
 #include "targets/xml-source-device/palm_nodes.h"
+#include "targets/xml-source-device/src_items.h"
 #include "targets/xml-source-device/xliff_target.h"
+#include "targets/xml-source-device/xml_target.h"
 
 namespace ql {
 namespace {
 
-TEST(UserInterfaceStartUp, RegistersTheLooksAndTheFormAndMenuEditors) {
+TEST(UserInterfaceStartUp, RegistersTheLooksAndTheNodeEditors) {
   const TNodeClass Nodes[] = {
       &TWinBinaryDialogNode::StaticClass(), &TWinBinaryMenuNode::StaticClass(), &TWinBinaryAcceleratorNode::StaticClass(),
       &TVclFormNode::StaticClass(),         &TVclMenuNode::StaticClass(),       &TVbFormNode::StaticClass(),
@@ -26,6 +28,8 @@ TEST(UserInterfaceStartUp, RegistersTheLooksAndTheFormAndMenuEditors) {
       &TWinRcMenuNode::StaticClass(),       &TNetFormNode::StaticClass(),       &TNetWysiwygMenuNode::StaticClass(),
       &TXliffFormNode::StaticClass(),       &TXliffMenuNode::StaticClass(),     &TPalmAlertNode::StaticClass(),
       &TPalmFormNode::StaticClass(),        &TPalmMenuNode::StaticClass(),
+      // The content editors of XML and source-code targets.
+      &TXmlTarget::StaticClass(),           &TSourceTarget::StaticClass(),      &TSourceNode::StaticClass(),
   };
   {
     TUserInterfaceScope Scope;

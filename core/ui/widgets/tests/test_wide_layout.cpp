@@ -1,6 +1,7 @@
 // The Unicode editor's layout on a real font: line breaks (CR LF, LF CR, lone CR), words,
-// wrapping, tabs, bidirectional reordering, combining marks and surrogates, and hit tests. The
-// cases check structure and order, never pixels of a particular font.
+// wrapping, tabs, bidirectional reordering, Arabic joining, combining marks and surrogates, and
+// hit tests. The cases check structure and order; only the joining test looks at ink, and counts
+// strokes rather than pixels of a particular font.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -220,19 +221,26 @@ TEST_F(WideLayout, VisualOrderOfMixedDirections) {
   }
 }
 
-// The display order of GNU FriBidi's command-line tool: its visual-to-logical map (the visual
-// text it prints has Arabic shaped into presentation forms). Texts of the BMP only.
-WideString FriBidiVisual(const WideString& Text, bool RightToLeft) {
+// What GNU FriBidi's command-line tool prints for one line of Text in a paragraph of the given
+// direction, with the options given.
+QString RunFriBidi(const WideString& Text, bool RightToLeft, QStringList Options) {
+  Options << QStringLiteral("--nopad") << QStringLiteral("--nobreak")
+          << (RightToLeft ? QStringLiteral("--rtl") : QStringLiteral("--ltr"));
   QProcess Peer;
-  Peer.start(QStringLiteral("/usr/bin/fribidi"),
-             {QStringLiteral("--nopad"), QStringLiteral("--nobreak"), QStringLiteral("--novisual"), QStringLiteral("--vtol"),
-              RightToLeft ? QStringLiteral("--rtl") : QStringLiteral("--ltr")});
+  Peer.start(QStringLiteral("/usr/bin/fribidi"), Options);
   Peer.waitForStarted();
   Peer.write(ToQString(Text).toUtf8() + "\n");
   Peer.closeWriteChannel();
   Peer.waitForFinished();
+  return QString::fromUtf8(Peer.readAllStandardOutput());
+}
+
+// The display order of the peer: its visual-to-logical map (the visual text it prints has Arabic
+// shaped into presentation forms). Texts of the BMP only.
+WideString FriBidiVisual(const WideString& Text, bool RightToLeft) {
   WideString Visual;
-  for (const QString& Index : QString::fromUtf8(Peer.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+  const QString Map = RunFriBidi(Text, RightToLeft, {QStringLiteral("--novisual"), QStringLiteral("--vtol")});
+  for (const QString& Index : Map.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
     bool Ok = false;
     const int Logical = Index.trimmed().toInt(&Ok);
     if (Ok && Logical >= 0 && static_cast<size_t>(Logical) < Text.size()) Visual += Text[static_cast<size_t>(Logical)];
@@ -271,6 +279,109 @@ TEST_F(WideLayout, VisualOrderAgreesWithFriBidi) {
       ASSERT_EQ(Area.LineCount(), 1);
       EXPECT_EQ(WideToUtf8(WithoutMarks(VisualLines(Area)[0])), WideToUtf8(WithoutMarks(FriBidiVisual(Text, RightToLeft))));
     }
+}
+
+// The shaped visual text: fribidi joins Arabic letters into their presentation forms and marks the
+// place of a ligature's second letter with U+FEFF.
+WideString FriBidiShaped(const WideString& Text, bool RightToLeft) {
+  WideString Shaped;
+  for (QChar C : RunFriBidi(Text, RightToLeft, {}).trimmed())
+    if (C.unicode() != 0xFEFF) Shaped += static_cast<WideChar>(C.unicode());
+  return Shaped;
+}
+
+// What the area draws on its first line, left to right: the units' display forms.
+WideString DrawnLine(const TWideArea& Area) {
+  const TWideLine* Line = Area.Line(0);
+  WideString Visual(Line->Chars.size(), u'?');
+  for (const TWideChar* Char : Line->Chars) Visual[static_cast<size_t>(Char->VisualIndex)] = Char->Absorbed ? u'\xFEFF' : Char->DisplayChar;
+  WideString Drawn;
+  for (WideChar C : Visual)
+    if (C != u'\xFEFF') Drawn += C;
+  return Drawn;
+}
+
+TEST_F(WideLayout, ArabicLettersTakeTheFormsFriBidiGives) {
+  if (!std::filesystem::exists("/usr/bin/fribidi")) GTEST_SKIP() << "fribidi is not installed (bash scripts/install-deps.sh)";
+  const struct {
+    const char* Name;
+    WideString Text;
+  } Cases[] = {
+      {"Sentence", u"\u0647\u0644 \u062A\u0631\u064A\u062F \u062D\u0641\u0638 \u0627\u0644\u062A\u063A\u064A\u064A\u0631\u0627\u062A\u061F"},
+      {"LamAlefLigatures", u"\u0627\u0644\u0625\u063A\u0644\u0627\u0642 \u0644\u0627 \u0633\u0644\u0627\u0645"},
+      {"LatinInside", u"\u0627\u062D\u0641\u0638 report.txt \u0642\u0628\u0644"},
+      {"MarksAreTransparent", u"\u0633\u064E\u0644\u0627\u0645 \u0628\u0650\u0628"},
+      {"PersianLetters", u"\u067E\u06CC\u0634 \u06AF\u0686"},
+      {"LoneLetters", u"\u0628 \u0628\u0628 \u0628\u0628\u0628"},
+  };
+  for (const auto& Case : Cases)
+    for (const bool RightToLeft : {false, true}) {
+      SCOPED_TRACE(std::string(Case.Name) + (RightToLeft ? " (right to left)" : " (left to right)"));
+      Area.Language().SetPrimaryLanguage(RightToLeft ? 0x01 : 0x09);
+      Area.SetText(u"");
+      Area.SetText(Case.Text);
+      ASSERT_EQ(Area.LineCount(), 1);
+      EXPECT_EQ(WideToUtf8(WithoutMarks(DrawnLine(Area))), WideToUtf8(WithoutMarks(FriBidiShaped(Case.Text, RightToLeft))));
+    }
+  // Editing reshapes the neighbours: a letter typed after a lone beh makes it initial.
+  Area.SetText(u"\u0628");
+  EXPECT_EQ(Area.Char(0)->DisplayChar, u'\uFE8F');
+  Area.InsertText(1, u"\u0628");
+  EXPECT_EQ(Area.Char(0)->DisplayChar, u'\uFE91');
+  EXPECT_EQ(Area.Char(1)->DisplayChar, u'\uFE90');
+  Area.DeleteChars(1, 1);
+  EXPECT_EQ(Area.Char(0)->DisplayChar, u'\uFE8F');
+}
+
+// Ink blobs (8-connected dark pixels) of Text drawn by the layout.
+int InkBlobs(const WideString& Text) {
+  QImage Image(240, 60, QImage::Format_RGB32);
+  Image.fill(Qt::white);
+  {
+    QPainter Canvas(&Image);
+    QFont Font(QStringLiteral("DejaVu Sans"));
+    Font.setPixelSize(32);
+    Canvas.setFont(Font);
+    TWideDrawArea Area;
+    Area.Canvas = &Canvas;
+    Area.SetOriginX(10);
+    Area.SetOriginY(8);
+    Area.SetWidth(220);
+    Area.SetHeight(50);
+    Area.SetText(Text);
+    Area.PaintLines(Canvas);
+  }
+  std::vector<bool> Seen(static_cast<size_t>(Image.width() * Image.height()), false);
+  auto Dark = [&](int X, int Y) { return qGray(Image.pixel(X, Y)) < 128; };
+  int Blobs = 0;
+  for (int Y = 0; Y < Image.height(); ++Y)
+    for (int X = 0; X < Image.width(); ++X) {
+      if (!Dark(X, Y) || Seen[static_cast<size_t>(Y * Image.width() + X)]) continue;
+      ++Blobs;
+      std::vector<QPoint> Stack{{X, Y}};
+      Seen[static_cast<size_t>(Y * Image.width() + X)] = true;
+      while (!Stack.empty()) {
+        const QPoint P = Stack.back();
+        Stack.pop_back();
+        for (int DY = -1; DY <= 1; ++DY)
+          for (int DX = -1; DX <= 1; ++DX) {
+            const int NX = P.x() + DX, NY = P.y() + DY;
+            if (NX < 0 || NY < 0 || NX >= Image.width() || NY >= Image.height() || !Dark(NX, NY)) continue;
+            if (Seen[static_cast<size_t>(NY * Image.width() + NX)]) continue;
+            Seen[static_cast<size_t>(NY * Image.width() + NX)] = true;
+            Stack.push_back({NX, NY});
+          }
+      }
+    }
+  return Blobs;
+}
+
+TEST_F(WideLayout, JoinedArabicLettersAreDrawnAsOneStroke) {
+  // Four behs apart: four bodies and four dots. Joined: one body under four dots.
+  const int Apart = InkBlobs(u"\u0628 \u0628 \u0628 \u0628");
+  const int Joined = InkBlobs(u"\u0628\u0628\u0628\u0628");
+  EXPECT_EQ(Apart, 8);
+  EXPECT_EQ(Joined, 5);
 }
 
 TEST_F(WideLayout, WrappingAtSpacesAndInsideLongWords) {
