@@ -70,9 +70,8 @@ void TGrid::ClearSelectionCells() {
 
 void TGrid::ClearSelection() {
   if (!FDocument || FRows.empty()) return;
-  const TGridArea& B = FSelection->GetBounds();
-  FDocument->GetUndoStack().Push(
-      std::make_unique<TGridClearEvent>(FDocument->GetSelectedNode(), B.Left, B.Top, FSelection->SaveToText()));
+  FDocument->GetUndoStack().Push(std::make_unique<TGridClearEvent>(
+      FDocument->GetSelectedNode(), TGridPlaces(*this, FSelection->GetBounds()), FSelection->SaveToText()));
   ClearSelectionCells();
 }
 
@@ -116,9 +115,8 @@ void TGrid::CopySelection() {
 
 void TGrid::CutSelection() {
   if (!FDocument || FRows.empty()) return;
-  const TGridArea& B = FSelection->GetBounds();
-  FDocument->GetUndoStack().Push(
-      std::make_unique<TGridCutEvent>(FDocument->GetSelectedNode(), B.Left, B.Top, FSelection->SaveToText()));
+  FDocument->GetUndoStack().Push(std::make_unique<TGridCutEvent>(
+      FDocument->GetSelectedNode(), TGridPlaces(*this, FSelection->GetBounds()), FSelection->SaveToText()));
   CopySelection();
   ClearSelectionCells();
 }
@@ -152,6 +150,7 @@ void TGrid::PasteTextBlock(const WideString& Text) {
   const int Bottom = std::min(GetRowCount() - 1, Top + static_cast<int>(Values.size()) - 1);
   TGridDocumentUpdate Update(FDocument);
   FSelection->SetArea(Left, Top, Right, Bottom);
+  TGridPlaces Places(*this, FSelection->GetBounds());
   AnsiString Before = FSelection->SaveToText();
   // A value its cell cannot take leaves that cell; the first error comes after the undo event.
   std::exception_ptr FirstError;
@@ -169,7 +168,7 @@ void TGrid::PasteTextBlock(const WideString& Text) {
   }
   AnsiString After = FSelection->SaveToText();
   FDocument->GetUndoStack().Push(
-      std::make_unique<TGridPasteEvent>(FDocument->GetSelectedNode(), std::move(After), std::move(Before), Top, Left));
+      std::make_unique<TGridPasteEvent>(FDocument->GetSelectedNode(), std::move(Places), std::move(After), std::move(Before)));
   if (FirstError) std::rethrow_exception(FirstError);
 }
 
@@ -193,7 +192,7 @@ void TGrid::PasteCell() {
   SetCellText(*Col, *Row, Text);
   Row->GetRow()->Changed();
   FDocument->GetUndoStack().Push(
-      std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), Col->Index, Row->Index, Old, Text));
+      std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, Old, Text));
 }
 
 void TGrid::CutCell() {
@@ -205,12 +204,12 @@ void TGrid::CutCell() {
 }
 
 void TGrid::HideColumn(TGridCol& Col) {
-  if (FDocument) FDocument->GetUndoStack().Push(std::make_unique<TColumnHideEvent>(&Col));
+  if (FDocument) FDocument->GetUndoStack().Push(std::make_unique<TColumnHideEvent>(Col));
   Col.SetVisible(false);
 }
 
 void TGrid::ResizeColumn(TGridCol& Col, int Width) {
-  if (FDocument) FDocument->GetUndoStack().Push(std::make_unique<TColumnResizeEvent>(&Col, Width, Col.GetWidth()));
+  if (FDocument) FDocument->GetUndoStack().Push(std::make_unique<TColumnResizeEvent>(Col, Width, Col.GetWidth()));
   SetColumnWidth(Col, Width);
 }
 
@@ -334,8 +333,8 @@ void TGrid::EndEdit(bool Focus) {
   if (!Same || Text == FTextBeforeEdit) return;
   SetCellText(*Col, *Row, Text);
   if (FDocument)
-    FDocument->GetUndoStack().Push(std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), Col->Index,
-                                                                    Row->Index, FTextBeforeEdit, Text));
+    FDocument->GetUndoStack().Push(
+        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, FTextBeforeEdit, Text));
   Row->GetRow()->Changed();
   CurrentCellChanged();
 }
@@ -429,7 +428,7 @@ void TGrid::CloseDropList(bool Accept) {
   const WideString New = GetCellText(*Col, *Row);
   if (FDocument && New != Old)
     FDocument->GetUndoStack().Push(
-        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), Col->Index, Row->Index, Old, New));
+        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, Old, New));
   RowChanged(Row->GetRow());
 }
 
