@@ -464,3 +464,54 @@ TEST_F(GridEditTest, UndoWhoseRowIsGoneChangesNoOtherRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Column events name their column by kind and language: the view and the grid that owned the
+// column may be made anew between do and undo, or be gone.
+TEST_F(GridEditTest, ColumnEventsFindTheirColumnInANewGrid) {
+  const struct {
+    const char* Name;
+    int Kind;  // the translation column: French
+    bool Resize;
+  } Cases[] = {
+      {"GridColumnHidden", ckTranslationComment, false},
+      {"GridColumnResized", ckContext, true},
+      {"LanguageColumnHidden", ckTranslation, false},
+  };
+  auto Column = [this](int Kind) -> TGridCol* {
+    if (Kind != ckTranslation) return Grid().FindColumnOfKind(Kind);
+    return dynamic_cast<TGridCol*>(Document->GetLanguage(1)->GetColumn());
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    ShowLanguages();
+    Column(ckTranslation)->SetVisible(true);
+    TGridCol* Col = Column(Case.Kind);
+    const int Old = Col->GetWidth();
+    if (Case.Resize) Grid().ResizeColumn(*Col, Old + 40);
+    else Grid().HideColumn(*Col);
+    // A new view: the grid's own columns are made again, the languages keep theirs.
+    View = std::make_unique<TTreeGridView>();
+    View->resize(900, 400);
+    View->Attach(*Document);
+    View->show();
+    Document->SelectNode(&Target());
+    Column(ckTranslation)->SetVisible(true);
+    Column(ckTranslationComment)->SetVisible(true);
+    if (Case.Resize) Column(Case.Kind)->SetWidth(Old + 40);
+    else Column(Case.Kind)->SetVisible(false);
+    Stack().Undo();
+    if (Case.Resize) EXPECT_EQ(Column(Case.Kind)->GetWidth(), Old);
+    else EXPECT_TRUE(Column(Case.Kind)->GetVisible());
+    Stack().Redo();
+    if (Case.Resize) EXPECT_EQ(Column(Case.Kind)->GetWidth(), Old + 40);
+    else EXPECT_FALSE(Column(Case.Kind)->GetVisible());
+    // Without a view the grid's columns are gone: the replay does nothing.
+    View.reset();
+    Stack().Undo();
+    Stack().Redo();
+  }
+}
+
+}  // namespace
