@@ -103,6 +103,45 @@ TEST_F(GridInputTest, ClipboardKeysCopyAndPasteTheSelection) {
   EXPECT_EQ(Text(De, 7), "");
 }
 
+// Ctrl+C, Ctrl+X and Ctrl+V act on the whole selection, two areas included, each change one undo
+// step.
+TEST_F(GridInputTest, ClipboardKeysActOnBlocksAsOneUndoStepEach) {
+  TGrid& G = Show();
+  QWidget& W = G;
+  W.setFocus();
+  TUndoStack& Stack = Document->GetUndoStack();
+  const int De = 2;
+  const std::string Cancel = Text(De, 7), Greeting = Text(De, 8);
+  G.SetCurrentCol(De);
+  G.SetCurrentRow(5);
+  QTest::keyClick(&W, Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(&W, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(WideToUtf8(WideClipboard().GetAsWideText()), "Ja\r\nJa");
+  G.SetCurrentRow(7);
+  QTest::keyClick(&W, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Text(De, 7), "Ja");
+  EXPECT_EQ(Text(De, 8), "Ja") << "the block goes in whole";
+  EXPECT_EQ(WideToUtf8(Stack.GetUndoCaption()), "Paste");
+  // Two areas: rows 2 and 5 (rows 3 and 4 between them stay).
+  QTest::mouseClick(&W, Qt::LeftButton, Qt::NoModifier, CellPoint(De, 2));
+  QTest::mouseClick(&W, Qt::LeftButton, Qt::ControlModifier, CellPoint(De, 5));
+  const std::string Ok1 = Text(De, 2), Ok2 = Text(De, 3), Yes1 = Text(De, 5);
+  const int Events = Stack.GetCount();
+  QTest::keyClick(&W, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(WideToUtf8(WideClipboard().GetAsWideText()), Ok1 + "\r\n" + Yes1);
+  EXPECT_EQ(Text(De, 2), "");
+  EXPECT_EQ(Text(De, 5), "");
+  EXPECT_EQ(Text(De, 3), Ok2);
+  ASSERT_EQ(Stack.GetCount(), Events + 1);
+  EXPECT_EQ(WideToUtf8(Stack.GetUndoCaption()), "Cut");
+  Stack.Undo();
+  EXPECT_EQ(Text(De, 2), Ok1);
+  EXPECT_EQ(Text(De, 5), Yes1);
+  Stack.Undo();
+  EXPECT_EQ(Text(De, 7), Cancel);
+  EXPECT_EQ(Text(De, 8), Greeting);
+}
+
 TEST_F(GridInputTest, MouseSelectsDragsAndAddsAreasWithCtrl) {
   TGrid& G = Show();
   QWidget& W = G;
