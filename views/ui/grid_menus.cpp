@@ -96,14 +96,20 @@ std::filesystem::path AskFieldFileName(TGrid& Grid, const TField& Field, bool Sa
   return std::filesystem::path(Dialog.selectedFiles().front().toStdString());
 }
 
+// The current cell's field and the file the user names for it; nullptr without either.
+TField* FieldAndFile(TGrid& Grid, bool Save, TGridRow*& Row, std::filesystem::path& Name) {
+  TField* Field = FileCellField(Grid, Row);
+  if (Field) Name = AskFieldFileName(Grid, *Field, Save);
+  return Name.empty() ? nullptr : Field;
+}
+
 }  // namespace
 
 bool TGrid::LoadCellFromFile() {
   TGridRow* Row = nullptr;
-  TField* Field = FileCellField(*this, Row);
+  std::filesystem::path Name;
+  TField* Field = FieldAndFile(*this, false, Row, Name);
   if (!Field) return false;
-  const std::filesystem::path Name = AskFieldFileName(*this, *Field, false);
-  if (Name.empty()) return false;
   Field->LoadFromFile(Name);
   Field->Edited();
   RowChanged(Row->GetRow());
@@ -112,12 +118,10 @@ bool TGrid::LoadCellFromFile() {
 
 bool TGrid::SaveCellToFile() {
   TGridRow* Row = nullptr;
-  TField* Field = FileCellField(*this, Row);
-  if (!Field) return false;
-  const std::filesystem::path Name = AskFieldFileName(*this, *Field, true);
-  if (Name.empty()) return false;
-  Field->SaveToFile(Name);
-  return true;
+  std::filesystem::path Name;
+  TField* Field = FieldAndFile(*this, true, Row, Name);
+  if (Field) Field->SaveToFile(Name);
+  return Field != nullptr;
 }
 
 void TGrid::ForEachSelectedRow(const std::function<void(TGridRow&)>& Action) {
