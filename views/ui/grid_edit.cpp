@@ -187,7 +187,10 @@ void TGrid::PasteCell() {
   TGridCol* Col = GetCurrentGridCol();
   TGridRow* Row = GetCurrentGridRow();
   if (!Col || !Row || IsCellReadOnly(*Col, *Row) || !FDocument) return;
-  const WideString Text = WideClipboard().GetAsWideText();
+  // A clipboard without text (a picture, another program's data) leaves the cell as it is.
+  TWideClipboard& Clipboard = WideClipboard();
+  if (!Clipboard.HasAnyText()) return;
+  const WideString Text = Clipboard.HasWideText() ? Clipboard.GetAsWideText() : AnsiToWide(Clipboard.GetAsText());
   const WideString Old = GetCellText(*Col, *Row);
   SetCellText(*Col, *Row, Text);
   Row->GetRow()->Changed();
@@ -199,8 +202,12 @@ void TGrid::CutCell() {
   TGridCol* Col = GetCurrentGridCol();
   TGridRow* Row = GetCurrentGridRow();
   if (!Col || !Row || IsCellReadOnly(*Col, *Row)) return;
+  const WideString Old = GetCellText(*Col, *Row);
   CopyCell();
   ClearCell(*Col, *Row);
+  if (FDocument)
+    FDocument->GetUndoStack().Push(
+        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, Old, GetCellText(*Col, *Row)));
 }
 
 void TGrid::HideColumn(TGridCol& Col) {
