@@ -127,6 +127,8 @@ TCellList::TCellList(TGrid& Grid) : QListWidget(&Grid), FGrid(Grid), FFields(QlC
   hide();
   setFocusPolicy(Qt::NoFocus);
   setFrameShape(QFrame::Box);
+  // The list is as wide as its column: a longer value is cut, never given a bar over the last item.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void TCellList::Fill(const TField* Field) {
