@@ -51,20 +51,26 @@ void TCellEdit::keyPressEvent(QKeyEvent* Event) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
       if (GetWantTabs() || Ctrl) break;
-      FGrid.EndEdit(true);
-      FGrid.GridKey(Event->key(), Event->modifiers());
+      FGrid.RunCommand([&] {
+        FGrid.EndEdit(true);
+        FGrid.GridKey(Event->key(), Event->modifiers());
+      });
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (GetWantReturns() || Ctrl) break;
-      FGrid.EndEdit(true);
-      FGrid.GridKey(Qt::Key_Down, Qt::NoModifier);
+      FGrid.RunCommand([&] {
+        FGrid.EndEdit(true);
+        FGrid.GridKey(Qt::Key_Down, Qt::NoModifier);
+      });
       return;
     case Qt::Key_Escape: FGrid.CancelEdit(true); return;
     default:
       if (EndsEdit(*Event)) {
-        FGrid.EndEdit(true);
-        FGrid.GridKey(Event->key(), Event->modifiers() & ~Qt::ControlModifier);
+        FGrid.RunCommand([&] {
+          FGrid.EndEdit(true);
+          FGrid.GridKey(Event->key(), Event->modifiers() & ~Qt::ControlModifier);
+        });
         return;
       }
   }
@@ -81,7 +87,7 @@ void TCellEdit::focusOutEvent(QFocusEvent* Event) {
   TWideEdit::focusOutEvent(Event);
   // A pop-up of our own (the context menu) takes the focus for a moment only.
   if (Event->reason() == Qt::PopupFocusReason) return;
-  if (FGrid.IsEditing()) FGrid.FinishEdit(true);
+  if (FGrid.IsEditing()) FGrid.RunCommand([this] { FGrid.FinishEdit(true); });
 }
 
 TFieldButton::TFieldButton(QWidget* Parent) : QToolButton(Parent) {
@@ -108,12 +114,11 @@ void TFieldButton::paintEvent(QPaintEvent* Event) {
 TCellButton::TCellButton(TGrid& Grid) : TFieldButton(&Grid), FGrid(Grid) {
   hide();
   connect(this, &QToolButton::clicked, this, [this] {
-    if (Kind == 1) {
-      if (FGrid.IsDropListOpen()) FGrid.CloseDropList(false);
+    FGrid.RunCommand([this] {
+      if (Kind != 1) FGrid.EditCellDialog();
+      else if (FGrid.IsDropListOpen()) FGrid.CloseDropList(false);
       else FGrid.OpenDropList();
-    } else {
-      FGrid.EditCellDialog();
-    }
+    });
     FGrid.setFocus();
   });
 }
@@ -122,6 +127,8 @@ TCellList::TCellList(TGrid& Grid) : QListWidget(&Grid), FGrid(Grid), FFields(QlC
   hide();
   setFocusPolicy(Qt::NoFocus);
   setFrameShape(QFrame::Box);
+  // The list is as wide as its column: a longer value is cut, never given a bar over the last item.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void TCellList::Fill(const TField* Field) {
@@ -143,7 +150,7 @@ TField* TCellList::GetSelectedField() const {
 void TCellList::ListKey(QKeyEvent* Event) {
   switch (Event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: FGrid.CloseDropList(true); return;
+    case Qt::Key_Enter: FGrid.RunCommand([this] { FGrid.CloseDropList(true); }); return;
     case Qt::Key_Escape: FGrid.CloseDropList(false); return;
     default: QListWidget::keyPressEvent(Event);
   }
@@ -151,7 +158,7 @@ void TCellList::ListKey(QKeyEvent* Event) {
 
 void TCellList::mouseReleaseEvent(QMouseEvent* Event) {
   QListWidget::mouseReleaseEvent(Event);
-  if (currentRow() >= 0) FGrid.CloseDropList(true);
+  if (currentRow() >= 0) FGrid.RunCommand([this] { FGrid.CloseDropList(true); });
 }
 
 }  // namespace ql

@@ -625,7 +625,10 @@ void TGrid::paintEvent(QPaintEvent* /*Event*/) {
       const int X = FSizingX - (FSizingStartX - (ColScreenLeft(Col) + Col.GetWidth())) - 1;
       QPen Pen(ToQColor(clGray), 1, Qt::DotLine);
       Canvas.setPen(Pen);
+      // Not-xor, so that the line shows over any colour of the cells below it.
+      Canvas.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
       Canvas.drawLine(X, 0, X, Height);
+      Canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     Canvas.resetTransform();
     Canvas.setClipping(false);
@@ -755,16 +758,16 @@ void TGrid::keyPressEvent(QKeyEvent* Event) {
   const int Key = Event->key();
   if (Ctrl) {
     switch (Key) {
-      // The clipboard keys act on the selection, which is the current cell unless more is selected.
-      case Qt::Key_C: CopySelection(); return;
-      case Qt::Key_X: CutSelection(); return;
-      case Qt::Key_V: PasteSelection(); return;
-      case Qt::Key_E: EditCellDialog(); return;
+      // The clipboard keys act on the current cell; the menus' Copy, Cut and Paste take the selection.
+      case Qt::Key_C: RunCommand([this] { CopyCell(); }); return;
+      case Qt::Key_X: RunCommand([this] { CutCell(); }); return;
+      case Qt::Key_V: RunCommand([this] { PasteCell(); }); return;
+      case Qt::Key_E: RunCommand([this] { EditCellDialog(); }); return;
       default: break;
     }
   }
   switch (Key) {
-    case Qt::Key_Delete: ClearSelection(); return;
+    case Qt::Key_Delete: RunCommand([this] { ClearSelection(); }); return;
     case Qt::Key_F2: BeginEdit(false); return;
     case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Home:
     case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
@@ -845,7 +848,7 @@ int TGrid::GetRowTop(int Index) {
 
 void TGrid::mousePressEvent(QMouseEvent* Event) {
   // A click elsewhere ends the edit as losing the focus would.
-  if (FEditing) FinishEdit(false);
+  if (FEditing) RunCommand([this] { FinishEdit(false); });
   CloseDropList(false);
   TMyScrollControl::mousePressEvent(Event);
   if (!FDocument) return;
@@ -936,7 +939,7 @@ void TGrid::mouseReleaseEvent(QMouseEvent* Event) {
     const int Width = Col.GetWidth() + ClampSizingX(P.x()) - FSizingStartX;
     FSizingCol = -1;
     update();
-    if (Width != Col.GetWidth()) ResizeColumn(Col, Width);
+    if (Width != Col.GetWidth()) RunCommand([&] { ResizeColumn(Col, Width); });
     return;
   }
   for (TGridCol* Col : FVisible) {
@@ -966,7 +969,7 @@ void TGrid::mouseDoubleClickEvent(QMouseEvent* Event) {
       FCellEdit->ClickAtPoint(InEdit.x(), InEdit.y());
     }
   } else if (GetCellEditFlags(C, R) & eoDialog) {
-    EditCellDialog();
+    RunCommand([this] { EditCellDialog(); });
   }
 }
 

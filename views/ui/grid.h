@@ -6,6 +6,7 @@
 // number of rows.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -159,6 +160,21 @@ class TGrid : public TMyScrollControl, public TGridHost {
   QMenu* ContextMenu() const { return FPopupMenu.get(); }
   // Every selected row's native value into its current translation.
   void PasteNative();
+  // The context (or the native value of string rows) of every selected row joins the document's
+  // exclusions; the rows reload and the user is asked whether to rescan.
+  void ExcludeSelectedRows(bool Natives);
+  // The number of rows the selection spans.
+  int GetSelectedRowCount() const;
+  // The current cell's value from a file, or into one: cells whose value offers it (edit flag
+  // 16) and that are not read-only. The name comes from AskCellFileName, or a file dialog
+  // without it; false when nothing was done (no such cell, no name).
+  bool LoadCellFromFile();
+  bool SaveCellToFile();
+  std::function<std::filesystem::path(const TField& Field, bool Save)> AskCellFileName;
+  // A command of the user's keys or menus failed: its message is shown (OnError, or a message
+  // box without it) and the grid goes on.
+  void RunCommand(const std::function<void()>& Command);
+  std::function<void(const WideString& Message)> OnError;
   // Column sizing with the mouse: the zone around a column's right edge, in pixels.
   static constexpr int SizingZone = 5;
   int SizingColumnAt(int X) const;

@@ -70,9 +70,8 @@ void TGrid::ClearSelectionCells() {
 
 void TGrid::ClearSelection() {
   if (!FDocument || FRows.empty()) return;
-  const TGridArea& B = FSelection->GetBounds();
-  FDocument->GetUndoStack().Push(
-      std::make_unique<TGridClearEvent>(FDocument->GetSelectedNode(), B.Left, B.Top, FSelection->SaveToText()));
+  FDocument->GetUndoStack().Push(std::make_unique<TGridClearEvent>(
+      FDocument->GetSelectedNode(), TGridPlaces(*this, FSelection->GetBounds()), FSelection->SaveToText()));
   ClearSelectionCells();
 }
 
@@ -116,9 +115,8 @@ void TGrid::CopySelection() {
 
 void TGrid::CutSelection() {
   if (!FDocument || FRows.empty()) return;
-  const TGridArea& B = FSelection->GetBounds();
-  FDocument->GetUndoStack().Push(
-      std::make_unique<TGridCutEvent>(FDocument->GetSelectedNode(), B.Left, B.Top, FSelection->SaveToText()));
+  FDocument->GetUndoStack().Push(std::make_unique<TGridCutEvent>(
+      FDocument->GetSelectedNode(), TGridPlaces(*this, FSelection->GetBounds()), FSelection->SaveToText()));
   CopySelection();
   ClearSelectionCells();
 }
@@ -152,6 +150,7 @@ void TGrid::PasteTextBlock(const WideString& Text) {
   const int Bottom = std::min(GetRowCount() - 1, Top + static_cast<int>(Values.size()) - 1);
   TGridDocumentUpdate Update(FDocument);
   FSelection->SetArea(Left, Top, Right, Bottom);
+  TGridPlaces Places(*this, FSelection->GetBounds());
   AnsiString Before = FSelection->SaveToText();
   // A value its cell cannot take leaves that cell; the first error comes after the undo event.
   std::exception_ptr FirstError;
@@ -169,7 +168,7 @@ void TGrid::PasteTextBlock(const WideString& Text) {
   }
   AnsiString After = FSelection->SaveToText();
   FDocument->GetUndoStack().Push(
-      std::make_unique<TGridPasteEvent>(FDocument->GetSelectedNode(), std::move(After), std::move(Before), Top, Left));
+      std::make_unique<TGridPasteEvent>(FDocument->GetSelectedNode(), std::move(Places), std::move(After), std::move(Before)));
   if (FirstError) std::rethrow_exception(FirstError);
 }
 
@@ -188,29 +187,36 @@ void TGrid::PasteCell() {
   TGridCol* Col = GetCurrentGridCol();
   TGridRow* Row = GetCurrentGridRow();
   if (!Col || !Row || IsCellReadOnly(*Col, *Row) || !FDocument) return;
-  const WideString Text = WideClipboard().GetAsWideText();
+  // A clipboard without text (a picture, another program's data) leaves the cell as it is.
+  TWideClipboard& Clipboard = WideClipboard();
+  if (!Clipboard.HasAnyText()) return;
+  const WideString Text = Clipboard.HasWideText() ? Clipboard.GetAsWideText() : AnsiToWide(Clipboard.GetAsText());
   const WideString Old = GetCellText(*Col, *Row);
   SetCellText(*Col, *Row, Text);
   Row->GetRow()->Changed();
   FDocument->GetUndoStack().Push(
-      std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), Col->Index, Row->Index, Old, Text));
+      std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, Old, Text));
 }
 
 void TGrid::CutCell() {
   TGridCol* Col = GetCurrentGridCol();
   TGridRow* Row = GetCurrentGridRow();
   if (!Col || !Row || IsCellReadOnly(*Col, *Row)) return;
+  const WideString Old = GetCellText(*Col, *Row);
   CopyCell();
   ClearCell(*Col, *Row);
+  if (FDocument)
+    FDocument->GetUndoStack().Push(
+        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, Old, GetCellText(*Col, *Row)));
 }
 
 void TGrid::HideColumn(TGridCol& Col) {
-  if (FDocument) FDocument->GetUndoStack().Push(std::make_unique<TColumnHideEvent>(&Col));
+  if (FDocument) FDocument->GetUndoStack().Push(std::make_unique<TColumnHideEvent>(Col));
   Col.SetVisible(false);
 }
 
 void TGrid::ResizeColumn(TGridCol& Col, int Width) {
-  if (FDocument) FDocument->GetUndoStack().Push(std::make_unique<TColumnResizeEvent>(&Col, Width, Col.GetWidth()));
+  if (FDocument) FDocument->GetUndoStack().Push(std::make_unique<TColumnResizeEvent>(Col, Width, Col.GetWidth()));
   SetColumnWidth(Col, Width);
 }
 
@@ -334,8 +340,8 @@ void TGrid::EndEdit(bool Focus) {
   if (!Same || Text == FTextBeforeEdit) return;
   SetCellText(*Col, *Row, Text);
   if (FDocument)
-    FDocument->GetUndoStack().Push(std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), Col->Index,
-                                                                    Row->Index, FTextBeforeEdit, Text));
+    FDocument->GetUndoStack().Push(
+        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, FTextBeforeEdit, Text));
   Row->GetRow()->Changed();
   CurrentCellChanged();
 }
@@ -429,7 +435,7 @@ void TGrid::CloseDropList(bool Accept) {
   const WideString New = GetCellText(*Col, *Row);
   if (FDocument && New != Old)
     FDocument->GetUndoStack().Push(
-        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), Col->Index, Row->Index, Old, New));
+        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, Old, New));
   RowChanged(Row->GetRow());
 }
 

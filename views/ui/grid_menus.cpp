@@ -1,15 +1,20 @@
 // The translation grid's context menus (cell and view) and column sizing with the mouse.
+#include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 
 #include <algorithm>
 
 #include "core/core_strings.h"
+#include "core/format.h"
 #include "core/translation_enums.h"
 #include "core/ui/qt_text.h"
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/rows.h"
+#include "document/scan_build.h"
+#include "document/typed_fields.h"
 #include "views/ui/grid.h"
 #include "views/ui/grid_undo.h"
 #include "views/views_strings.h"
@@ -18,16 +23,106 @@ namespace ql {
 
 namespace {
 
-QAction* AddItem(QMenu& Menu, const char16_t* Caption, const char* HelpKeyword, std::function<void()> Action,
-                 bool Enabled = true) {
-  QAction* Item = Menu.addAction(ToQString(WideStringView(Caption)));
+// An item whose action runs as a user command of Grid (a failure shows its message); an item
+// without an action is disabled: nothing in this program stands behind it.
+QAction* AddItem(TGrid& Grid, QMenu& Menu, WideStringView Caption, const char* HelpKeyword,
+                 std::function<void()> Action, bool Enabled = true) {
+  QAction* Item = Menu.addAction(ToQString(Caption));
   Item->setObjectName(QString::fromLatin1(HelpKeyword));
-  Item->setEnabled(Enabled);
-  if (Action) QObject::connect(Item, &QAction::triggered, Item, [Action = std::move(Action)] { Action(); });
+  Item->setEnabled(Enabled && Action);
+  if (Action)
+    QObject::connect(Item, &QAction::triggered, Item,
+                     [&Grid, Action = std::move(Action)] { Grid.RunCommand(Action); });
   return Item;
 }
 
+// "Name (*.ext)|*.ext" as a file dialog's filter: the part before the bar.
+QString DialogFilter(WideStringView Filter) {
+  const size_t Bar = Filter.find(u'|');
+  return ToQString(Filter.substr(0, Bar));
+}
+
 }  // namespace
+
+void TGrid::RunCommand(const std::function<void()>& Command) {
+  try {
+    Command();
+  } catch (const Exception& E) {
+    if (OnError) OnError(E.Message());
+    else QMessageBox::critical(this, QString(), ToQString(E.Message()));
+  }
+}
+
+int TGrid::GetSelectedRowCount() const {
+  const TGridArea& B = FSelection->GetBounds();
+  int Count = 0;
+  for (int R = std::max(0, B.Top); R <= std::min(B.Bottom, GetRowCount() - 1); ++R)
+    if (FSelection->ContainsRow(R)) ++Count;
+  return Count;
+}
+
+namespace {
+
+// The current cell's value when it can be loaded from or saved to a file.
+TField* FileCellField(TGrid& Grid, TGridRow*& Row) {
+  TGridCol* Col = Grid.GetCurrentGridCol();
+  Row = Grid.GetCurrentGridRow();
+  if (!Col || !Row || Grid.IsCellReadOnly(*Col, *Row)) return nullptr;
+  TField* Field = Grid.GetCellField(*Col, *Row);
+  return Field && (Grid.GetCellEditFlags(*Col, *Row) & eoLoadSave) ? Field : nullptr;
+}
+
+std::filesystem::path AskFieldFileName(TGrid& Grid, const TField& Field, bool Save) {
+  if (Grid.AskCellFileName) return Grid.AskCellFileName(Field, Save);
+  WideString Title;
+  QString Filter;
+  QString Suffix;
+  if (dynamic_cast<const TPictureField*>(&Field)) {
+    Title = Format(Save ? res::SFieldSaveNamed : res::SFieldLoadNamed, {WideString(res::SFieldPicture)});
+    Filter = DialogFilter(res::SAllFilesFilter);
+  } else if (Field.IsData()) {
+    Title = Save ? res::SFieldSaveBinary : res::SFieldLoadBinary;
+    Filter = DialogFilter(res::SAllFilesFilter);
+  } else {
+    Title = Save ? res::SFieldSaveText : res::SFieldLoadText;
+    Filter = DialogFilter(res::SFieldTextFilter);
+    Suffix = QStringLiteral("txt");
+  }
+  QFileDialog Dialog(&Grid, ToQString(Title), QString(), Filter);
+  Dialog.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  Dialog.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  Dialog.setDefaultSuffix(Suffix);
+  if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return {};
+  return std::filesystem::path(Dialog.selectedFiles().front().toStdString());
+}
+
+// The current cell's field and the file the user names for it; nullptr without either.
+TField* FieldAndFile(TGrid& Grid, bool Save, TGridRow*& Row, std::filesystem::path& Name) {
+  TField* Field = FileCellField(Grid, Row);
+  if (Field) Name = AskFieldFileName(Grid, *Field, Save);
+  return Name.empty() ? nullptr : Field;
+}
+
+}  // namespace
+
+bool TGrid::LoadCellFromFile() {
+  TGridRow* Row = nullptr;
+  std::filesystem::path Name;
+  TField* Field = FieldAndFile(*this, false, Row, Name);
+  if (!Field) return false;
+  Field->LoadFromFile(Name);
+  Field->Edited();
+  RowChanged(Row->GetRow());
+  return true;
+}
+
+bool TGrid::SaveCellToFile() {
+  TGridRow* Row = nullptr;
+  std::filesystem::path Name;
+  TField* Field = FieldAndFile(*this, true, Row, Name);
+  if (Field) Field->SaveToFile(Name);
+  return Field != nullptr;
+}
 
 void TGrid::ForEachSelectedRow(const std::function<void(TGridRow&)>& Action) {
   const TGridArea& B = FSelection->GetBounds();
@@ -48,6 +143,16 @@ void TGrid::PasteNative() {
   });
 }
 
+void TGrid::ExcludeSelectedRows(bool Natives) {
+  if (!FDocument) return;
+  ForEachSelectedRow([Natives](TGridRow& Row) {
+    if (!Natives) Row.GetRow()->ExcludeContext();
+    else if (Row.GetRow()->IsStringRow()) Row.GetRow()->ExcludeNative();
+  });
+  ReloadRows();
+  AskRescan();
+}
+
 QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
   FPopupMenu = std::make_unique<QMenu>(this);
   QMenu& Menu = *FPopupMenu;
@@ -56,17 +161,22 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
   TGridRow& Row = *GetRow(RowIndex);
   const int Kind = Col.GetKind();
   const bool Exchanged = FDocument && FDocument->GetExchanged();
-  if (GetCellField(Col, Row) && !IsCellReadOnly(Col, Row) && FSelection->GetCellCount() == 1)
+  if (GetCellField(Col, Row) && !IsCellReadOnly(Col, Row) && FSelection->GetCellCount() == 1) {
     if (GetCellEditFlags(Col, Row) & (eoDialog | eoEditCommand))
-      AddItem(Menu, res::SGridEditMenu, "GridCellEdit", [this] { EditCellDialog(); });
+      AddItem(*this, Menu, res::SGridEditMenu, "GridCellEdit", [this] { EditCellDialog(); });
+    if (GetCellEditFlags(Col, Row) & eoLoadSave) {
+      AddItem(*this, Menu, res::SGridLoadMenu, "GridCellLoad", [this] { LoadCellFromFile(); });
+      AddItem(*this, Menu, res::SGridSaveMenu, "GridCellSave", [this] { SaveCellToFile(); });
+    }
+  }
   if (!Exchanged && (Kind == ckContext || Kind == ckNative || Kind == ckRowComment || Kind == ckRowStatus)) {
     Menu.addSeparator();
-    AddItem(Menu, res::SGridRowCommentMenu, "RowCommentMenu", nullptr);
+    AddItem(*this, Menu, res::SGridRowCommentMenu, "RowCommentMenu", nullptr);
     QMenu* Status = Menu.addMenu(ToQString(WideStringView(res::SGridRowStatusMenu)));
     Status->menuAction()->setObjectName(QStringLiteral("RowStatusMenu"));
     for (int S = rsNew; S <= rsChanged; ++S) {
       const auto Value = static_cast<TRowStatus>(S);
-      QAction* Item = AddItem(*Status, RowStatusTexts[S], "RowStatus", [this, Value] {
+      QAction* Item = AddItem(*this, *Status, RowStatusTexts[S], "RowStatus", [this, Value] {
         ForEachSelectedRow([Value](TGridRow& R) { R.GetRow()->SetStatus(Value); });
       }, Value != rsUnused);
       Item->setCheckable(true);
@@ -74,25 +184,25 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
     }
     TRow* Current = Row.GetRow();
     if (Current->GetStatus() == rsNew)
-      AddItem(Menu, res::SGridClearNewStatus, "GridCellClearNewStatus", [this, Current] {
+      AddItem(*this, Menu, res::SGridClearNewStatus, "GridCellClearNewStatus", [this, Current] {
         Current->SetStatus(rsInUse);
         RowChanged(Current);
       });
     if (Current->GetStatus() == rsChanged)
-      AddItem(Menu, res::SGridClearChangedStatus, "GridCellClearChangedStatus", [this, Current] {
+      AddItem(*this, Menu, res::SGridClearChangedStatus, "GridCellClearChangedStatus", [this, Current] {
         Current->SetStatus(rsInUse);
         RowChanged(Current);
       });
   }
   if (Kind == ckTranslation || Kind == ckTranslationComment || Kind == ckTranslationStatus) {
     Menu.addSeparator();
-    AddItem(Menu, res::SGridTranslationCommentMenu, "GridCellComment", nullptr);
+    AddItem(*this, Menu, res::SGridTranslationCommentMenu, "GridCellComment", nullptr);
     if (const TTranslation* Translation = Row.GetCurrentTranslation()) {
       QMenu* Status = Menu.addMenu(ToQString(WideStringView(res::SGridTranslationStatusMenu)));
       Status->menuAction()->setObjectName(QStringLiteral("GridCellStatus"));
       for (int S = tsNotReady; S <= tsReady; ++S) {
         const auto Value = static_cast<TTranslationStatus>(S);
-        QAction* Item = AddItem(*Status, TranslationStatusTexts[S], "TranslationStatus", [this, Value] {
+        QAction* Item = AddItem(*this, *Status, TranslationStatusTexts[S], "TranslationStatus", [this, Value] {
           ForEachSelectedRow([Value](TGridRow& R) {
             if (TTranslation* T = R.GetCurrentTranslation()) T->SetStatus(Value);
           });
@@ -102,17 +212,39 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
       }
     }
   }
+  if (!Exchanged && Kind >= ckComponent && Kind <= ckNative) {
+    Menu.addSeparator();
+    const TRow* Current = Row.GetRow();
+    const int Count = GetSelectedRowCount();
+    // Components and properties are excluded through the form targets' maps, not here.
+    if (Kind == ckComponent && Current->CanExcludeComponent())
+      AddItem(*this, Menu, Current->GetExcludeComponentCaption(), "RowExcludeComponentMenu", nullptr);
+    if (Kind == ckProperty && Current->CanExcludeProperty())
+      AddItem(*this, Menu, Current->GetExcludePropertyCaption(), "RowExcludePropertyMenu", nullptr);
+    if (Kind == ckContext)
+      AddItem(*this, Menu, Current->GetExcludeContextCaption(Count), "RowExcludeContextMenu",
+              [this] { ExcludeSelectedRows(false); });
+    if (Kind == ckNative && Current->IsStringRow())
+      AddItem(*this, Menu, Current->GetExcludeNativeCaption(Count), "RowExcludeNativeMenu",
+              [this] { ExcludeSelectedRows(true); });
+  }
   Menu.addSeparator();
   const bool Writable = !IsCellReadOnly(Col, Row);
-  AddItem(Menu, res::SGridCut, "GridCellCut", [this] { CutSelection(); }, Writable);
-  AddItem(Menu, res::SGridCopy, "GridCellCopy", [this] { CopySelection(); });
-  AddItem(Menu, res::SGridPaste, "GridCellPaste", [this] { PasteSelection(); }, Writable);
+  AddItem(*this, Menu, res::SGridCut, "GridCellCut", [this] { CutSelection(); }, Writable);
+  AddItem(*this, Menu, res::SGridCopy, "GridCellCopy", [this] { CopySelection(); });
+  AddItem(*this, Menu, res::SGridPaste, "GridCellPaste", [this] { PasteSelection(); }, Writable);
   if (Kind == ckTranslation && !Row.IsDisabled())
-    AddItem(Menu, res::SGridPasteNative, "GridCellPasteNative", [this] { PasteNative(); });
-  AddItem(Menu, res::SGridClear, "GridCellClear", [this] { ClearSelection(); }, Writable);
+    AddItem(*this, Menu, res::SGridPasteNative, "GridCellPasteNative", [this] { PasteNative(); });
+  AddItem(*this, Menu, res::SGridClear, "GridCellClear", [this] { ClearSelection(); }, Writable);
   Menu.addSeparator();
+  if (Kind == ckTranslation) {
+    // The document has no translation-memory batch for grid rows: the item stays disabled.
+    QMenu* Translate = Menu.addMenu(ToQString(WideStringView(res::SGridTranslateMenu)));
+    Translate->menuAction()->setObjectName(QStringLiteral("GridCellTranslate"));
+    AddItem(*this, *Translate, res::SGridTranslateMemoryMenu, "GridCellTranslateUsingTranslationMemory", nullptr);
+  }
   TRow* Target = Row.GetRow();
-  AddItem(Menu, res::SGridSelectNode, "GridCellSelect", [this, Target] {
+  AddItem(*this, Menu, res::SGridSelectNode, "GridCellSelect", [this, Target] {
     if (FDocument) FDocument->GotoRow(Target, true, ckTranslation, true);
   });
   return &Menu;
@@ -120,17 +252,17 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
 
 void TGrid::AddViewMenu(QMenu& Menu) {
   // The dialogs of Columns, Languages, Filter and Options are not part of this program.
-  AddItem(Menu, res::SGridColumnsMenu, "GridColumns", nullptr, false);
-  AddItem(Menu, res::SGridLanguagesMenu, "GridLanguages", nullptr, false);
-  AddItem(Menu, res::SGridFilterMenu, "ViewFilterMenu", nullptr, false);
-  AddItem(Menu, res::SGridDefaultFilterMenu, "ViewDefaultFilterMenu", [this] {
+  AddItem(*this, Menu, res::SGridColumnsMenu, "GridColumns", nullptr, false);
+  AddItem(*this, Menu, res::SGridLanguagesMenu, "GridLanguages", nullptr, false);
+  AddItem(*this, Menu, res::SGridFilterMenu, "ViewFilterMenu", nullptr, false);
+  AddItem(*this, Menu, res::SGridDefaultFilterMenu, "ViewDefaultFilterMenu", [this] {
     FFilter->Assign(*QlCreate<TGridFilter>());
     ReloadRows();
     if (OnChange) OnChange(this);
   });
-  AddItem(Menu, res::SGridRefreshMenu, "ViewRefreshMenu", [this] { Refresh(); });
+  AddItem(*this, Menu, res::SGridRefreshMenu, "ViewRefreshMenu", [this] { Refresh(); });
   Menu.addSeparator();
-  AddItem(Menu, res::SGridOptionsMenu, "GridOptions", nullptr, false);
+  AddItem(*this, Menu, res::SGridOptionsMenu, "GridOptions", nullptr, false);
 }
 
 QMenu* TGrid::BuildViewMenu() {

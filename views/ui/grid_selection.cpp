@@ -168,6 +168,31 @@ std::exception_ptr WriteRows(TGrid& Grid, TParsedSelection& Parsed) {
   return FirstError;
 }
 
+// Writes (or clears) the cells where Finder puts them; the first value a cell cannot take is
+// returned as WriteRows returns it.
+std::exception_ptr ReplayRows(TGrid& Grid, TParsedSelection& Parsed, IGridCellFinder& Finder, bool Clear) {
+  std::exception_ptr FirstError;
+  for (TPastedRow& Pasted : Parsed.Rows) {
+    TGridRow* Row = Finder.FindRow(Pasted.Row);
+    if (!Row) continue;
+    for (TPastedCell& Cell : Pasted.Cells) {
+      TGridCol* Col = Finder.FindCol(Cell.Col);
+      if (!Col) continue;
+      try {
+        // Clearing after writing the saved value back ends where clearing alone ends.
+        if (Clear) Grid.ClearCell(*Col, *Row);
+        else WriteCell(Grid, *Col, *Row, Cell);
+      } catch (const Exception&) {
+        if (!FirstError) FirstError = std::current_exception();
+      }
+    }
+    Row->GetRow()->Changed();
+    Row->ClearMeasure();
+  }
+  Grid.update();
+  return FirstError;
+}
+
 }  // namespace
 
 void TGridArea::WriteToXml(TQlXmlFile& File, WideStringView Name) const {
@@ -301,6 +326,19 @@ void TGridSelection::LoadFromText(const AnsiString& Text) {
   if (std::exception_ptr Error = WriteRows(FGrid, Parsed)) std::rethrow_exception(Error);
 }
 
+void TGridSelection::ReplayText(const AnsiString& Text, IGridCellFinder& Finder, bool Clear, bool SetAreas) {
+  TParsedSelection Parsed = ParseSelection(Text);
+  if (SetAreas) {
+    FAnchorCol = Parsed.Drag.Left;
+    FAnchorRow = Parsed.Drag.Top;
+    FEndCol = Parsed.Drag.Right;
+    FEndRow = Parsed.Drag.Bottom;
+    FAdded = Parsed.Added;
+    Update();
+  }
+  if (std::exception_ptr Error = ReplayRows(FGrid, Parsed, Finder, Clear)) std::rethrow_exception(Error);
+}
+
 void TGridSelection::CopyToClipboard() const {
   TWideClipboard& Clipboard = WideClipboard();
   Clipboard.Open();
@@ -321,12 +359,13 @@ bool TGridSelection::PasteFromClipboard() {
   FDrag = Parsed.Drag;
   FAdded = Parsed.Added;
   MoveTo(Left, Top);
+  TGridPlaces Places(FGrid, FBounds);
   AnsiString Before = SaveToText();
   const std::exception_ptr Error = WriteRows(FGrid, Parsed);
   AnsiString After = SaveToText();
   if (TDocument* Document = FGrid.GetDocument())
     Document->GetUndoStack().Push(
-        std::make_unique<TGridPasteEvent>(Document->GetSelectedNode(), std::move(After), std::move(Before), Top, Left));
+        std::make_unique<TGridPasteEvent>(Document->GetSelectedNode(), std::move(Places), std::move(After), std::move(Before)));
   if (Error) std::rethrow_exception(Error);
   return true;
 }

@@ -13,6 +13,8 @@
 namespace ql {
 
 class TGrid;
+class TGridCol;
+class TGridRow;
 class TQlXmlFile;
 class TQlXmlTag;
 
@@ -39,6 +41,17 @@ struct TGridArea {
 // The name of the private clipboard format and its number.
 inline constexpr char16_t GridClipboardFormatName[] = u"Quillory6";
 uint32_t GridClipboardFormat();
+
+// Where the cells of a document that an undo event replays go, by their offsets from the
+// document's top-left corner; nullptr skips the cell.
+class IGridCellFinder {
+ public:
+  virtual TGridCol* FindCol(int DCol) = 0;
+  virtual TGridRow* FindRow(int DRow) = 0;
+
+ protected:
+  ~IGridCellFinder() = default;
+};
 
 class TGridSelection {
  public:
@@ -68,6 +81,10 @@ class TGridSelection {
   // is not "selection" or whose fields are of no known field class raises EGridClipboard and
   // leaves the grid as it was.
   void LoadFromText(const AnsiString& Text);
+  // Writes the cells of a document this grid saved into the cells Finder names, and with Clear
+  // then clears them; with SetAreas the selection becomes the document's areas. Checked as
+  // LoadFromText checks.
+  void ReplayText(const AnsiString& Text, IGridCellFinder& Finder, bool Clear, bool SetAreas);
   void CopyToClipboard() const;
   // Pastes the private format at the current cell as one undo step; false when the clipboard
   // does not hold it.

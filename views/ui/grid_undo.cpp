@@ -1,12 +1,105 @@
 #include "views/ui/grid_undo.h"
 
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "core/format.h"
 #include "document/document.h"
+#include "document/languages.h"
+#include "document/links.h"
+#include "document/nodes.h"
+#include "document/rows.h"
 #include "views/ui/grid.h"
-#include "views/ui/grid_selection.h"
 #include "views/views_strings.h"
 
 namespace ql {
+
+namespace {
+
+bool HoldsNode(const TNode& Parent, const TNode* Node) {
+  if (&Parent == Node) return true;
+  for (int I = 0; I < Parent.GetNodeCount(); ++I)
+    if (HoldsNode(*Parent.GetNode(I), Node)) return true;
+  return false;
+}
+
+void CollectLiveRows(const TNode& Node, std::unordered_set<const TRow*>& Rows) {
+  for (int I = 0; I < Node.GetRowCount(); ++I)
+    if (const TRow* Row = Node.GetRow(I)) Rows.insert(Row);
+  for (int I = 0; I < Node.GetNodeCount(); ++I) CollectLiveRows(*Node.GetNode(I), Rows);
+}
+
+TGridCol* LanguageColumn(const TDocument* Document, const AnsiString& Id) {
+  const TLanguage* Language = Document ? Document->FindLanguage(Id) : nullptr;
+  return Language ? dynamic_cast<TGridCol*>(Language->GetColumn()) : nullptr;
+}
+
+// The column is one of the grid's visible columns, at its index.
+bool IsShownColumn(TGrid& Grid, const TGridCol& Col) {
+  return Col.GetVisible() && Col.Index >= 0 && Col.Index < Grid.GetColCount() && Grid.GetCol(Col.Index) == &Col;
+}
+
+// The cells of recorded places as they are now: shown rows are the grid's own; a row that exists
+// but is filtered out is written through a row of its own; a row that is gone is skipped.
+class TGridPlaceFinder final : public IGridCellFinder {
+ public:
+  TGridPlaceFinder(TGrid& Grid, const TNode* Node, const TGridPlaces& Places) {
+    FCols.reserve(Places.Cols.size());
+    for (size_t I = 0; I < Places.Cols.size(); ++I) {
+      TGridCol* Col = Places.Cols[I].Kind < 0 ? nullptr : Places.Cols[I].Find(Grid);
+      FCols.push_back(Col);
+      if (Places.Cols[I].Kind < 0) continue;
+      const bool Shown = Col && IsShownColumn(Grid, *Col);
+      if (Shown && FirstCol < 0) FirstCol = Col->Index;
+      if (!Shown || Col->Index != Places.Left + static_cast<int>(I)) FInPlace = false;
+    }
+    if (Places.Rows.empty()) return;
+    std::unordered_map<const TRow*, int> Shown;
+    Shown.reserve(static_cast<size_t>(Grid.GetRowCount()));
+    for (int R = 0; R < Grid.GetRowCount(); ++R) Shown.emplace(Grid.GetRow(R)->GetRow(), R);
+    std::unordered_set<const TRow*> Live;
+    bool LiveCollected = false;
+    FRows.reserve(Places.Rows.size());
+    for (size_t I = 0; I < Places.Rows.size(); ++I) {
+      const TGridRowKey& Key = Places.Rows[I];
+      TGridRow* Found = nullptr;
+      if (Key.Row) {
+        const auto It = Shown.find(Key.Row);
+        if (It != Shown.end() && Key.Matches(*Grid.GetRow(It->second)->GetRow())) {
+          Found = Grid.GetRow(It->second);
+          if (FirstRow < 0) FirstRow = It->second;
+          if (It->second != Places.Top + static_cast<int>(I)) FInPlace = false;
+        } else {
+          FInPlace = false;
+          if (!LiveCollected && Node) CollectLiveRows(*Node, Live);
+          LiveCollected = true;
+          const auto L = Live.find(Key.Row);
+          // Only a row that exists is looked at; only then may the recorded address be used.
+          if (L != Live.end() && Key.Matches(**L)) Found = &FOffGrid.emplace_back(const_cast<TRow*>(*L), -1);
+        }
+      }
+      FRows.push_back(Found);
+    }
+  }
+  TGridCol* FindCol(int DCol) override {
+    return DCol >= 0 && DCol < static_cast<int>(FCols.size()) ? FCols[static_cast<size_t>(DCol)] : nullptr;
+  }
+  TGridRow* FindRow(int DRow) override {
+    return DRow >= 0 && DRow < static_cast<int>(FRows.size()) ? FRows[static_cast<size_t>(DRow)] : nullptr;
+  }
+  // Every recorded cell is shown where it stood.
+  bool InPlace() const { return FInPlace; }
+  int FirstRow = -1, FirstCol = -1;  // the first recorded row and column that show, -1 none
+
+ private:
+  std::vector<TGridCol*> FCols;
+  std::vector<TGridRow*> FRows;
+  std::deque<TGridRow> FOffGrid;
+  bool FInPlace = true;
+};
+
+}  // namespace
 
 TGridDocumentUpdate::TGridDocumentUpdate(TDocument* Document) : FDocument(Document) {
   if (FDocument) FDocument->BeginUpdate(true);
@@ -16,66 +109,125 @@ TGridDocumentUpdate::~TGridDocumentUpdate() {
   if (FDocument) FDocument->EndUpdate();
 }
 
+TGridColKey TGridColKey::Of(const TGridCol& Col) {
+  TGridColKey Key;
+  Key.Kind = Col.GetKind();
+  if (const auto* Translation = dynamic_cast<const TTranslationCol*>(&Col))
+    if (const TLanguage* Language = Translation->GetLanguage()) Key.LanguageId = Language->GetId();
+  return Key;
+}
+
+TGridCol* TGridColKey::Find(TGrid& Grid) const {
+  if (Kind == ckTranslation) return LanguageColumn(Grid.GetDocument(), LanguageId);
+  for (int I = 0; I < Grid.GetRegisteredColCount(); ++I)
+    if (Grid.GetRegisteredCol(I)->GetKind() == Kind) return Grid.GetRegisteredCol(I);
+  return nullptr;
+}
+
+TGridRowKey TGridRowKey::Of(const TRow& Row) {
+  const TLink* Link = Row.GetLink();
+  return {&Row, Link, Link ? Link->GetName() : WideString()};
+}
+
+bool TGridRowKey::Matches(const TRow& Candidate) const {
+  if (&Candidate != Row || Candidate.GetLink() != Link) return false;
+  return !Link || Link->GetName() == Name;
+}
+
+TGridPlaces::TGridPlaces(TGrid& Grid, const TGridArea& Area) : Left(Area.Left), Top(Area.Top) {
+  // Offsets count from the area's corner; a corner left of or above the grid has no cells there.
+  const int LastCol = std::min(Area.Right, Grid.GetColCount() - 1);
+  for (int C = Area.Left; C <= LastCol; ++C) Cols.push_back(C < 0 ? TGridColKey() : TGridColKey::Of(*Grid.GetCol(C)));
+  const int LastRow = std::min(Area.Bottom, Grid.GetRowCount() - 1);
+  if (Area.Top < 0) return;
+  Rows.reserve(static_cast<size_t>(std::max(0, LastRow - Area.Top + 1)));
+  for (int R = Area.Top; R <= LastRow; ++R) Rows.push_back(TGridRowKey::Of(*Grid.GetRow(R)->GetRow()));
+}
+
 TGrid* TGridEvent::GetGrid() const { return TGrid::FromDocument(GetDocument()); }
+
+TGrid* TGridCellEvent::RestoreNode() {
+  TDocument* Document = GetDocument();
+  if (!Document || (FNode && !HoldsNode(*Document, FNode))) return nullptr;
+  Document->SelectNode(FNode);
+  TGrid* Grid = GetGrid();
+  if (Grid) Grid->CloseEditors();
+  return Grid;
+}
+
+TGridEditEvent::TGridEditEvent(TNode* Node, const TGridCol& Col, const TGridRow& Row, WideString OldText,
+                               WideString NewText)
+    : TGridEditEvent(Node, TGridPlaces(), std::move(OldText), std::move(NewText)) {
+  FPlaces.Left = Col.Index;
+  FPlaces.Top = Row.Index;
+  FPlaces.Cols.push_back(TGridColKey::Of(Col));
+  FPlaces.Rows.push_back(TGridRowKey::Of(*Row.GetRow()));
+}
 
 WideString TGridEditEvent::GetCaption() const { return Format(res::SGridTyping, {ShortenText(FNewText)}); }
 
 void TGridEditEvent::Write(const WideString& Text) {
-  TDocument* Document = GetDocument();
-  if (Document) Document->SelectNode(FNode);
-  TGrid* Grid = GetGrid();
+  TGrid* Grid = RestoreNode();
   if (!Grid) return;
-  Grid->SetCurrentRow(FRow);
-  Grid->SetCurrentCol(FCol);
-  TGridCol* Col = Grid->GetCurrentGridCol();
-  TGridRow* Row = Grid->GetCurrentGridRow();
-  if (!Col || !Row || Col->Index != FCol || Row->Index != FRow) return;
+  TGridPlaceFinder Finder(*Grid, FNode, FPlaces);
+  TGridCol* Col = Finder.FindCol(0);
+  TGridRow* Row = Finder.FindRow(0);
+  if (!Col || !Row) return;
+  if (Finder.FirstRow >= 0) Grid->SetCurrentRow(Finder.FirstRow);
+  if (Finder.FirstCol >= 0) Grid->SetCurrentCol(Finder.FirstCol);
   // Replaying puts back one value: no duplicate translation changes other rows meanwhile.
-  TGridDocumentUpdate Update(Document);
+  TGridDocumentUpdate Update(GetDocument());
   Grid->SetCellText(*Col, *Row, Text);
 }
 
-TGrid* TGridSelectionEvent::RestoreCell() {
-  TDocument* Document = GetDocument();
-  if (Document) Document->SelectNode(FNode);
-  TGrid* Grid = GetGrid();
-  if (!Grid) return nullptr;
-  Grid->SetCurrentCol(FLeft);
-  Grid->SetCurrentRow(FTop);
-  return Grid;
-}
-
-TGrid* TGridSelectionEvent::Load(const AnsiString& Xml) {
-  TGrid* Grid = RestoreCell();
-  if (!Grid) return nullptr;
+void TGridSelectionEvent::Load(const AnsiString& Xml, bool Clear) {
+  TGrid* Grid = RestoreNode();
+  if (!Grid) return;
+  TGridPlaceFinder Finder(*Grid, FNode, FPlaces);
+  const bool InPlace = Finder.InPlace() && FPlaces.Left < Grid->GetColCount() && FPlaces.Top < Grid->GetRowCount();
+  if (InPlace) {
+    Grid->SetCurrentCol(FPlaces.Left);
+    Grid->SetCurrentRow(FPlaces.Top);
+  } else {
+    if (Finder.FirstCol >= 0) Grid->SetCurrentCol(Finder.FirstCol);
+    if (Finder.FirstRow >= 0) Grid->SetCurrentRow(Finder.FirstRow);
+    Grid->GetSelection().Reset();
+  }
   // Replaying puts back recorded values: no duplicate translation changes other rows meanwhile.
   TGridDocumentUpdate Update(GetDocument());
-  Grid->GetSelection().LoadFromText(Xml);
-  return Grid;
+  Grid->GetSelection().ReplayText(Xml, Finder, Clear, InPlace);
 }
 
 WideString TGridClearEvent::GetCaption() const { return res::SGridClear; }
-
-void TGridClearEvent::Redo() {
-  if (TGrid* Grid = Load(FBefore)) {
-    TGridDocumentUpdate Update(GetDocument());
-    Grid->ClearSelectionCells();
-  }
-}
 
 WideString TGridCutEvent::GetCaption() const { return res::SGridCut; }
 
 WideString TGridPasteEvent::GetCaption() const { return res::SGridPaste; }
 
+TGridCol* TColumnEvent::FindCol() const {
+  if (TGrid* Grid = GetGrid()) return FCol.Find(*Grid);
+  // Without a grid only a language's column still exists.
+  return FCol.Kind == ckTranslation ? LanguageColumn(GetDocument(), FCol.LanguageId) : nullptr;
+}
+
 WideString TColumnHideEvent::GetCaption() const { return res::SColumnHide; }
-void TColumnHideEvent::Undo() { FCol->SetVisible(true); }
-void TColumnHideEvent::Redo() { FCol->SetVisible(false); }
+
+void TColumnHideEvent::Undo() {
+  if (TGridCol* Col = FindCol()) Col->SetVisible(true);
+}
+
+void TColumnHideEvent::Redo() {
+  if (TGridCol* Col = FindCol()) Col->SetVisible(false);
+}
 
 WideString TColumnResizeEvent::GetCaption() const { return res::SColumnWidth; }
 
 void TColumnResizeEvent::Apply(int Width) {
-  if (TGrid* Grid = GetGrid()) Grid->SetColumnWidth(*FCol, Width);
-  else FCol->SetWidth(Width);
+  TGridCol* Col = FindCol();
+  if (!Col) return;
+  TGrid* Grid = GetGrid();
+  if (Grid && IsShownColumn(*Grid, *Col)) Grid->SetColumnWidth(*Col, Width);
+  else Col->SetWidth(Width);
 }
 
 }  // namespace ql

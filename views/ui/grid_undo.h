@@ -1,16 +1,24 @@
 // The translation grid's undo events: typing into a cell, clearing, cutting and pasting a
-// selection, hiding and resizing a column. Cell events bring back the node and the cell they were
-// recorded on, through the grid of the document's view, before they replay.
+// selection, hiding and resizing a column. Cell events bring back the node they were recorded on,
+// through the grid of the document's view, and find their cells again by the rows and columns
+// those cells showed, not by where they stood: a sort, a filter or a column shown or hidden in
+// between moves cells, and a replay must write into the cells it was recorded on.
 #pragma once
+
+#include <vector>
 
 #include "core/ql_string.h"
 #include "document/undo.h"
+#include "views/ui/grid_selection.h"
 
 namespace ql {
 
 class TGrid;
 class TGridCol;
+class TGridRow;
+class TLink;
 class TNode;
+class TRow;
 
 // Inside one document update (no duplicate translation, one refresh at the end); EndUpdate also
 // when the work raises.
@@ -25,49 +33,89 @@ class TGridDocumentUpdate {
   TDocument* FDocument;
 };
 
+// A column by what it shows: its kind and, for a translation column, its language. Columns are
+// owned by the grid or by their language and may be gone and made again before a replay.
+struct TGridColKey {
+  int Kind = -1;
+  AnsiString LanguageId;
+  static TGridColKey Of(const TGridCol& Col);
+  // The grid's column of that kind (a translation column: its language's), shown or not;
+  // nullptr when there is none now.
+  TGridCol* Find(TGrid& Grid) const;
+  bool operator==(const TGridColKey&) const = default;
+};
+
+// A project row as an event remembers it. The address is only compared with rows that exist, never
+// followed; the link and its name tell a row made again at a freed row's address from the old one.
+struct TGridRowKey {
+  const TRow* Row = nullptr;
+  const TLink* Link = nullptr;
+  WideString Name;
+  static TGridRowKey Of(const TRow& Row);
+  bool Matches(const TRow& Candidate) const;
+};
+
+// The columns and rows of a block of cells as they stood when an event was made; offsets count
+// from the block's top-left corner (Left, Top in grid indexes then).
+struct TGridPlaces {
+  TGridPlaces() = default;
+  // The visible columns and the shown rows of Area that exist in the grid.
+  TGridPlaces(TGrid& Grid, const TGridArea& Area);
+  int Left = 0, Top = 0;
+  std::vector<TGridColKey> Cols;
+  std::vector<TGridRowKey> Rows;
+};
+
 class TGridEvent : public TUndoEvent {
  public:
   // The grid of the document's view; nullptr without one.
   TGrid* GetGrid() const;
 };
 
-class TGridEditEvent : public TGridEvent {
+class TGridCellEvent : public TGridEvent {
  public:
-  TGridEditEvent(TNode* Node, int Col, int Row, WideString OldText, WideString NewText)
-      : FNode(Node), FCol(Col), FRow(Row), FOldText(std::move(OldText)), FNewText(std::move(NewText)) {}
+  TGridCellEvent(TNode* Node, TGridPlaces Places) : FNode(Node), FPlaces(std::move(Places)) {}
+
+ protected:
+  // Selects the recorded node when it still exists; the grid, or nullptr when the node or the
+  // grid is gone (the replay then does nothing).
+  TGrid* RestoreNode();
+  TNode* FNode;  // not owned; compared with the document's nodes before use
+  TGridPlaces FPlaces;
+};
+
+class TGridEditEvent : public TGridCellEvent {
+ public:
+  TGridEditEvent(TNode* Node, TGridPlaces Cell, WideString OldText, WideString NewText)
+      : TGridCellEvent(Node, std::move(Cell)), FOldText(std::move(OldText)), FNewText(std::move(NewText)) {}
+  // The cell of Col and Row.
+  TGridEditEvent(TNode* Node, const TGridCol& Col, const TGridRow& Row, WideString OldText, WideString NewText);
   WideString GetCaption() const override;
   void Undo() override { Write(FOldText); }
   void Redo() override { Write(FNewText); }
 
  private:
   void Write(const WideString& Text);
-  TNode* FNode;  // not owned
-  int FCol, FRow;
   WideString FOldText, FNewText;
 };
 
-class TGridSelectionEvent : public TGridEvent {
+class TGridSelectionEvent : public TGridCellEvent {
  public:
-  TGridSelectionEvent(TNode* Node, int Left, int Top) : FNode(Node), FLeft(Left), FTop(Top) {}
+  using TGridCellEvent::TGridCellEvent;
 
  protected:
-  // Selects the node, then the recorded column and row; the grid or nullptr.
-  TGrid* RestoreCell();
-  // Restores the cell and loads Xml there.
-  TGrid* Load(const AnsiString& Xml);
-
- private:
-  TNode* FNode;  // not owned
-  int FLeft, FTop;
+  // Writes the cells of Xml back into the cells they came from (with Clear, then clears them)
+  // and shows them: as the recorded selection when they still stand where they stood.
+  void Load(const AnsiString& Xml, bool Clear = false);
 };
 
 class TGridClearEvent : public TGridSelectionEvent {
  public:
-  TGridClearEvent(TNode* Node, int Left, int Top, AnsiString Before)
-      : TGridSelectionEvent(Node, Left, Top), FBefore(std::move(Before)) {}
+  TGridClearEvent(TNode* Node, TGridPlaces Places, AnsiString Before)
+      : TGridSelectionEvent(Node, std::move(Places)), FBefore(std::move(Before)) {}
   WideString GetCaption() const override;
   void Undo() override { Load(FBefore); }
-  void Redo() override;
+  void Redo() override { Load(FBefore, true); }
 
  private:
   AnsiString FBefore;
@@ -81,8 +129,8 @@ class TGridCutEvent : public TGridClearEvent {
 
 class TGridPasteEvent : public TGridSelectionEvent {
  public:
-  TGridPasteEvent(TNode* Node, AnsiString After, AnsiString Before, int Top, int Left)
-      : TGridSelectionEvent(Node, Left, Top), FAfter(std::move(After)), FBefore(std::move(Before)) {}
+  TGridPasteEvent(TNode* Node, TGridPlaces Places, AnsiString After, AnsiString Before)
+      : TGridSelectionEvent(Node, std::move(Places)), FAfter(std::move(After)), FBefore(std::move(Before)) {}
   WideString GetCaption() const override;
   void Undo() override { Load(FBefore); }
   void Redo() override { Load(FAfter); }
@@ -91,12 +139,16 @@ class TGridPasteEvent : public TGridSelectionEvent {
   AnsiString FAfter, FBefore;
 };
 
+// Column events name their column by kind and language and look it up when they replay: the grid
+// that owned the column may have been replaced, or the language gone.
 class TColumnEvent : public TGridEvent {
  public:
-  explicit TColumnEvent(TGridCol* Col) : FCol(Col) {}
+  explicit TColumnEvent(const TGridCol& Col) : FCol(TGridColKey::Of(Col)) {}
 
  protected:
-  TGridCol* FCol;  // not owned
+  // The column now; nullptr when there is none (the replay does nothing).
+  TGridCol* FindCol() const;
+  TGridColKey FCol;
 };
 
 class TColumnHideEvent : public TColumnEvent {
@@ -109,7 +161,7 @@ class TColumnHideEvent : public TColumnEvent {
 
 class TColumnResizeEvent : public TColumnEvent {
  public:
-  TColumnResizeEvent(TGridCol* Col, int NewWidth, int OldWidth)
+  TColumnResizeEvent(const TGridCol& Col, int NewWidth, int OldWidth)
       : TColumnEvent(Col), FNewWidth(NewWidth), FOldWidth(OldWidth) {}
   WideString GetCaption() const override;
   void Undo() override { Apply(FOldWidth); }

@@ -4,9 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "core/ui/widgets/wide_clipboard.h"
 #include "document/fields.h"
+#include "document/links.h"
+#include "document/nodes.h"
 #include "document/rows.h"
+#include "views/ui/cell_edit.h"
 #include "views/ui/grid_selection.h"
 #include "views/ui/grid_undo.h"
 #include "views/ui/tests/grid_fixture.h"
@@ -61,6 +66,30 @@ class GridEditTest : public GridViewTest {
     Grid().SetCurrentCol(C);
   }
   TUndoStack& Stack() { return Document->GetUndoStack(); }
+  // What the grid can write, row by row in the project's order whatever the grid shows: the German
+  // translation ("~" for null), its comment and the row comment.
+  std::string Model() {
+    std::string Out;
+    std::function<void(TNode&)> Walk = [&](TNode& Node) {
+      for (int I = 0; I < Node.GetRowCount(); ++I) {
+        const TRow* Row = Node.GetRow(I);
+        if (!Row) continue;
+        const TTranslation* De = Row->GetTranslation(0);
+        const TField* Value = De->GetValue();
+        Out += WideToUtf8(Row->GetLink()->GetName()) + ":" +
+               (!Value || Value->IsNull() ? std::string("~") : WideToUtf8(Value->GetText())) + "|" +
+               WideToUtf8(WideString(De->GetComment())) + "|" + WideToUtf8(WideString(Row->GetComment())) + "\n";
+      }
+      for (int I = 0; I < Node.GetNodeCount(); ++I) Walk(*Node.GetNode(I));
+    };
+    Walk(Target());
+    return Out;
+  }
+  TRow* RowNamed(const char16_t* Name) {
+    for (int R = 0; R < Grid().GetRowCount(); ++R)
+      if (Grid().GetRow(R)->GetRow()->GetLink()->GetName() == Name) return Grid().GetRow(R)->GetRow();
+    return nullptr;
+  }
 };
 
 TEST_F(GridEditTest, CopyOfTwoAreasInOneColumnLeavesTheRowsBetweenOut) {
@@ -288,7 +317,7 @@ TEST_F(GridEditTest, EditEventCaptionShortensLongTexts) {
       {u"12345678901234567890", "Typing \"12345678901234567890\""},
       {u"1234567890123456789012345", "Typing \"12345678901234567890...\""},
   };
-  for (const auto& Case : Cases) EXPECT_EQ(WideToUtf8(TGridEditEvent(nullptr, 0, 0, u"", Case.Text).GetCaption()), Case.Caption);
+  for (const auto& Case : Cases) EXPECT_EQ(WideToUtf8(TGridEditEvent(nullptr, TGridPlaces(), u"", Case.Text).GetCaption()), Case.Caption);
 }
 
 TEST_F(GridEditTest, ColumnHideAndResizeUndo) {
@@ -311,6 +340,178 @@ TEST_F(GridEditTest, ColumnHideAndResizeUndo) {
   EXPECT_EQ(Fr.GetWidth(), Old);
   Stack().Redo();
   EXPECT_EQ(Fr.GetWidth(), Old + 40);
+}
+
+}  // namespace
+
+namespace {
+
+// Undo and redo find the cells they were recorded on by row and column, not by grid position: the
+// rows may have been sorted or filtered and columns shown or hidden in between. Each command runs
+// on the grid of ShowLanguages (Context | Native | German | its comment | row comment).
+TEST_F(GridEditTest, UndoFindsItsCellsAfterTheGridChanged) {
+  const struct {
+    const char* Name;
+    std::function<void(TGrid&)> Command;
+  } Commands[] = {
+      {"Typing",
+       [this](TGrid& G) {
+         At(ColOf(ckTranslationComment), 7);
+         G.BeginEdit(false);
+         G.GetCellEdit().SetText(u"typed");
+         G.EndEdit(true);
+       }},
+      {"ClearOfTwoAreas",
+       [this](TGrid& G) {
+         const int De = ColOf(ckTranslation);
+         At(De, 2);
+         G.GetSelection().SetArea(De, 2, De, 3);
+         G.GetSelection().AddArea();
+         G.GetSelection().SetArea(De, 5, De + 2, 6);
+         G.ClearSelection();
+       }},
+      {"Cut",
+       [this](TGrid& G) {
+         const int De = ColOf(ckTranslation);
+         At(De, 7);
+         G.GetSelection().SetArea(De, 7, De + 1, 8);
+         G.CutSelection();
+       }},
+      {"PasteOfOwnData",
+       [this](TGrid& G) {
+         const int De = ColOf(ckTranslation);
+         At(De, 7);
+         G.GetSelection().SetArea(De, 7, De + 2, 8);
+         G.CopySelection();
+         At(De, 2);
+         G.PasteSelection();
+       }},
+      {"PasteOfText",
+       [this](TGrid& G) {
+         At(ColOf(ckTranslationComment), 0);
+         PutText(u"a\tb\r\nc\td\r\ne\tf");
+         G.PasteSelection();
+       }},
+  };
+  const struct {
+    const char* Name;
+    std::function<void(TGrid&)> Change;
+  } Changes[] = {
+      {"SortedByNativeDescending", [](TGrid& G) { G.FindColumnOfKind(ckNative)->SetSort(csDescending); }},
+      {"ColumnShownInFront", [](TGrid& G) { G.FindColumnOfKind(ckProperty)->SetVisible(true); }},
+      {"ColumnHiddenInFront", [](TGrid& G) { G.FindColumnOfKind(ckContext)->SetVisible(false); }},
+      {"FilteredByNativeText",  // the OK rows go, the rows after them move up
+       [](TGrid& G) {
+         G.GetFilter().NativeText = u"e";
+         G.ReloadRows();
+       }},
+  };
+  for (const auto& Command : Commands) {
+    for (const auto& Change : Changes) {
+      SCOPED_TRACE(std::string(Command.Name) + " then " + Change.Name);
+      TGrid& G = ShowLanguages();
+      const std::string Before = Model();
+      Command.Command(G);
+      const std::string After = Model();
+      ASSERT_NE(After, Before);
+      const int Events = Stack().GetCount();
+      Change.Change(G);
+      Stack().Undo();
+      EXPECT_EQ(Model(), Before);
+      Stack().Redo();
+      EXPECT_EQ(Model(), After);
+      EXPECT_EQ(Stack().GetCount(), Events);
+    }
+  }
+}
+
+// A replay whose row is gone leaves every other row as it is and still puts back the rows that
+// exist.
+TEST_F(GridEditTest, UndoWhoseRowIsGoneChangesNoOtherRow) {
+  const struct {
+    const char* Name;
+    int Kind, Top, Bottom;
+    const char16_t* Gone;
+  } Cases[] = {
+      {"TypedRowGone", ckTranslationComment, 7, 7, u"Cancel"},
+      {"OneRowOfAClearedBlockGone", ckTranslation, 2, 6, u"Ok2"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TGrid& G = ShowLanguages();
+    const std::string Before = Model();
+    const int Col = ColOf(Case.Kind);
+    At(Col, Case.Top);
+    if (Case.Top == Case.Bottom) {
+      G.BeginEdit(false);
+      G.GetCellEdit().SetText(u"typed");
+      G.EndEdit(true);
+    } else {
+      G.GetSelection().SetArea(Col, Case.Top, Col + 2, Case.Bottom);
+      G.ClearSelection();
+    }
+    // The row goes as a rescan lets an unused row go; the grid then reloads.
+    RowNamed(Case.Gone)->GetLink()->FreeRow();
+    G.ReloadRows();
+    std::string Expected = Before;
+    const std::string Line = WideToUtf8(Case.Gone) + ":";
+    const size_t At = Expected.find("\n" + Line);
+    ASSERT_NE(At, std::string::npos);
+    Expected.erase(At + 1, Expected.find('\n', At + 1) - At);
+    Stack().Undo();
+    EXPECT_EQ(Model(), Expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Column events name their column by kind and language: the view and the grid that owned the
+// column may be made anew between do and undo, or be gone.
+TEST_F(GridEditTest, ColumnEventsFindTheirColumnInANewGrid) {
+  const struct {
+    const char* Name;
+    int Kind;  // the translation column: French
+    bool Resize;
+  } Cases[] = {
+      {"GridColumnHidden", ckTranslationComment, false},
+      {"GridColumnResized", ckContext, true},
+      {"LanguageColumnHidden", ckTranslation, false},
+  };
+  auto Column = [this](int Kind) -> TGridCol* {
+    if (Kind != ckTranslation) return Grid().FindColumnOfKind(Kind);
+    return dynamic_cast<TGridCol*>(Document->GetLanguage(1)->GetColumn());
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    ShowLanguages();
+    Column(ckTranslation)->SetVisible(true);
+    TGridCol* Col = Column(Case.Kind);
+    const int Old = Col->GetWidth();
+    if (Case.Resize) Grid().ResizeColumn(*Col, Old + 40);
+    else Grid().HideColumn(*Col);
+    // A new view: the grid's own columns are made again, the languages keep theirs.
+    View = std::make_unique<TTreeGridView>();
+    View->resize(900, 400);
+    View->Attach(*Document);
+    View->show();
+    Document->SelectNode(&Target());
+    Column(ckTranslation)->SetVisible(true);
+    Column(ckTranslationComment)->SetVisible(true);
+    if (Case.Resize) Column(Case.Kind)->SetWidth(Old + 40);
+    else Column(Case.Kind)->SetVisible(false);
+    Stack().Undo();
+    if (Case.Resize) EXPECT_EQ(Column(Case.Kind)->GetWidth(), Old);
+    else EXPECT_TRUE(Column(Case.Kind)->GetVisible());
+    Stack().Redo();
+    if (Case.Resize) EXPECT_EQ(Column(Case.Kind)->GetWidth(), Old + 40);
+    else EXPECT_FALSE(Column(Case.Kind)->GetVisible());
+    // Without a view the grid's columns are gone: the replay does nothing.
+    View.reset();
+    Stack().Undo();
+    Stack().Redo();
+  }
 }
 
 }  // namespace

@@ -5,9 +5,14 @@
 #include <QMenu>
 #include <QTest>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/ui/widgets/wide_clipboard.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "views/ui/grid_selection.h"
 #include "document/rows.h"
 #include "document/undo.h"
 #include "views/ui/tests/grid_fixture.h"
@@ -87,20 +92,69 @@ TEST_F(GridInputTest, DeleteClearsTheSelectionAsOneUndoStep) {
   EXPECT_EQ(Text(De, 6), "Ja");
 }
 
-TEST_F(GridInputTest, ClipboardKeysCopyAndPasteTheSelection) {
+// The keys take the current cell even when more is selected: a block goes through the menus.
+TEST_F(GridInputTest, ClipboardKeysActOnTheCurrentCell) {
   TGrid& G = Show();
   const int De = 2;
+  const std::string Before = Text(De, 7), Below = Text(De, 8);
   G.SetCurrentCol(De);
   G.SetCurrentRow(5);
   Press(Qt::Key_Down, Qt::ShiftModifier);
+  ASSERT_EQ(G.GetSelection().GetCellCount(), 2);
   Press(Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(WideToUtf8(WideClipboard().GetAsWideText()), "Ja\r\nJa");
+  EXPECT_EQ(WideToUtf8(WideClipboard().GetAsWideText()), Text(De, 6));
+  EXPECT_FALSE(WideClipboard().HasFormat(GridClipboardFormat())) << "the cell's text only";
   G.SetCurrentRow(7);
   Press(Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(Text(De, 7), "Ja");
-  EXPECT_EQ(Text(De, 8), "Ja");
+  EXPECT_EQ(Text(De, 7), Text(De, 6));
+  EXPECT_EQ(Text(De, 8), Below) << "the row under the cell keeps its text";
+  const std::string Pasted = Text(De, 7);
   Press(Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(Text(De, 7), "");
+  EXPECT_EQ(WideToUtf8(WideClipboard().GetAsWideText()), Pasted);
+  Document->GetUndoStack().Undo();
+  EXPECT_EQ(Text(De, 7), Pasted) << "the cut is undone";
+  Document->GetUndoStack().Undo();
+  EXPECT_EQ(Text(De, 7), Before) << "and so is the paste";
+}
+
+// The cell menu's Copy, Cut and Paste act on the whole selection, two areas included, each change
+// one undo step.
+TEST_F(GridInputTest, MenuClipboardActsOnBlocksAsOneUndoStepEach) {
+  TGrid& G = Show();
+  QWidget& W = G;
+  W.setFocus();
+  TUndoStack& Stack = Document->GetUndoStack();
+  const int De = 2;
+  const std::string Cancel = Text(De, 7), Greeting = Text(De, 8);
+  G.SetCurrentCol(De);
+  G.SetCurrentRow(5);
+  QTest::keyClick(&W, Qt::Key_Down, Qt::ShiftModifier);
+  Find(*G.BuildCellMenu(De, 6), QStringLiteral("Copy"))->trigger();
+  EXPECT_EQ(WideToUtf8(WideClipboard().GetAsWideText()), "Ja\r\nJa");
+  G.SetCurrentRow(7);
+  Find(*G.BuildCellMenu(De, 7), QStringLiteral("Paste"))->trigger();
+  EXPECT_EQ(Text(De, 7), "Ja");
+  EXPECT_EQ(Text(De, 8), "Ja") << "the block goes in whole";
+  EXPECT_EQ(WideToUtf8(Stack.GetUndoCaption()), "Paste");
+  // Two areas: rows 2 and 5 (rows 3 and 4 between them stay).
+  QTest::mouseClick(&W, Qt::LeftButton, Qt::NoModifier, CellPoint(De, 2));
+  QTest::mouseClick(&W, Qt::LeftButton, Qt::ControlModifier, CellPoint(De, 5));
+  const std::string Ok1 = Text(De, 2), Ok2 = Text(De, 3), Yes1 = Text(De, 5);
+  const int Events = Stack.GetCount();
+  Find(*G.BuildCellMenu(De, 5), QStringLiteral("Cut"))->trigger();
+  EXPECT_EQ(WideToUtf8(WideClipboard().GetAsWideText()), Ok1 + "\r\n" + Yes1);
+  EXPECT_EQ(Text(De, 2), "");
+  EXPECT_EQ(Text(De, 5), "");
+  EXPECT_EQ(Text(De, 3), Ok2);
+  ASSERT_EQ(Stack.GetCount(), Events + 1);
+  EXPECT_EQ(WideToUtf8(Stack.GetUndoCaption()), "Cut");
+  Stack.Undo();
+  EXPECT_EQ(Text(De, 2), Ok1);
+  EXPECT_EQ(Text(De, 5), Yes1);
+  Stack.Undo();
+  EXPECT_EQ(Text(De, 7), Cancel);
+  EXPECT_EQ(Text(De, 8), Greeting);
 }
 
 TEST_F(GridInputTest, MouseSelectsDragsAndAddsAreasWithCtrl) {
@@ -162,15 +216,19 @@ TEST_F(GridInputTest, CellMenusByColumnKind) {
     const char* Items;
   } Cases[] = {
       {"Native", 1, 7,
-       "Row Comment...;Row Status;Row Status>New;Row Status>-Unused;Row Status>In use;Row Status>Changed;-Cut;Copy;"
-       "-Paste;-Clear;Select Node;"},
+       "-Row Comment...;Row Status;Row Status>New;Row Status>-Unused;Row Status>In use;Row Status>Changed;"
+       "Exclude Native \"Cancel\";-Cut;Copy;-Paste;-Clear;Select Node;"},
       {"Translation", 2, 7,
-       "Edit...;Translation Comment...;Translation Status;Translation Status>Not ready;Translation Status>Best guess;"
-       "Translation Status>Auto translated;Translation Status>Translated;Translation Status>QAed;"
-       "Translation Status>Ready;Cut;Copy;Paste;Paste Native;Clear;Select Node;"},
+       "Edit...;Load...;Save...;-Translation Comment...;Translation Status;Translation Status>Not ready;"
+       "Translation Status>Best guess;Translation Status>Auto translated;Translation Status>Translated;"
+       "Translation Status>QAed;Translation Status>Ready;Cut;Copy;Paste;Paste Native;Clear;"
+       "Translate;Translate>-Using Translation Memory;Select Node;"},
       {"NewRowOffersToClearIt", 0, 1,
-       "Row Comment...;Row Status;Row Status>New;Row Status>-Unused;Row Status>In use;Row Status>Changed;"
-       "Clear New Status;-Cut;Copy;-Paste;-Clear;Select Node;"},
+       "-Row Comment...;Row Status;Row Status>New;Row Status>-Unused;Row Status>In use;Row Status>Changed;"
+       "Clear New Status;Exclude Context \"app.txt.Empty\";-Cut;Copy;-Paste;-Clear;Select Node;"},
+      {"NoExcludeNativeOfAColour", 1, 10,
+       "-Row Comment...;Row Status;Row Status>New;Row Status>-Unused;Row Status>In use;Row Status>Changed;"
+       "-Cut;Copy;-Paste;-Clear;Select Node;"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -213,6 +271,108 @@ TEST_F(GridInputTest, RightClickShowsTheCellMenuWithTheViewMenu) {
   G.ContextMenu()->hide();
   EXPECT_NE(Shown.find("Paste Native;"), std::string::npos);
   EXPECT_NE(Shown.find("Refresh;"), std::string::npos) << Shown;
+}
+
+// The exclude items of the context and native cells act on every selected row.
+TEST_F(GridInputTest, ExcludeItemsActOnEverySelectedRow) {
+  TGrid& G = Show();
+  G.SetCurrentCol(1);
+  G.SetCurrentRow(7);
+  Press(Qt::Key_Down, Qt::ShiftModifier);  // Cancel, Greeting
+  const int Natives = Document->GetExcludedNatives().GetCount();
+  Find(*G.BuildCellMenu(1, 7), QStringLiteral("Exclude Natives"))->trigger();
+  ASSERT_EQ(Document->GetExcludedNatives().GetCount(), Natives + 2);
+  EXPECT_EQ(WideToUtf8(Document->GetExcludedNatives().GetField(Natives + 1)->GetText()), "Hello world");
+  G.SetCurrentCol(0);
+  G.SetCurrentRow(7);
+  Press(Qt::Key_Down, Qt::ShiftModifier);
+  Find(*G.BuildCellMenu(0, 7), QStringLiteral("Exclude Contexts"))->trigger();
+  std::string Contexts;
+  for (const WideString& C : Document->GetExcludedContexts()) Contexts += WideToUtf8(C) + ";";
+  EXPECT_NE(Contexts.find("Dialog.Cancel;"), std::string::npos) << Contexts;
+  EXPECT_NE(Contexts.find("Dialog.Greeting;"), std::string::npos) << Contexts;
+}
+
+// "Load..." and "Save..." move the cell's value through a file; a file that cannot be read is a
+// message, not a crash, and the cell keeps its value.
+TEST_F(GridInputTest, LoadAndSaveTheCellValueThroughAFile) {
+  TGrid& G = Show();
+  const int De = 2;
+  G.SetCurrentCol(De);
+  G.SetCurrentRow(7);
+  std::filesystem::path Name = Folder / "cell.txt";
+  G.AskCellFileName = [&Name](const TField&, bool) { return Name; };
+  std::string Error;
+  G.OnError = [&Error](const WideString& Message) { Error = WideToUtf8(Message); };
+  Find(*G.BuildCellMenu(De, 7), QStringLiteral("Save..."))->trigger();
+  std::ifstream Saved(Name, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(Saved), {}), "Abbrechen");
+  std::ofstream(Name, std::ios::binary) << "Geladen";
+  Find(*G.BuildCellMenu(De, 7), QStringLiteral("Load..."))->trigger();
+  EXPECT_EQ(Text(De, 7), "Geladen");
+  EXPECT_EQ(Error, "");
+  Name = Folder / "no such folder" / "cell.txt";
+  Find(*G.BuildCellMenu(De, 7), QStringLiteral("Load..."))->trigger();
+  EXPECT_NE(Error, "") << "the failure is shown";
+  EXPECT_EQ(Text(De, 7), "Geladen");
+}
+
+// Data under our clipboard format that is not ours, pasted with Ctrl+V: the message is shown, the
+// grid is unchanged and goes on taking keys.
+TEST_F(GridInputTest, ForeignDataPastedIsAMessage) {
+  TGrid& G = Show();
+  const int De = 2;
+  G.SetCurrentCol(De);
+  G.SetCurrentRow(7);
+  std::string Error;
+  G.OnError = [&Error](const WideString& Message) { Error = WideToUtf8(Message); };
+  const std::string Data = "<document><row index=\"0\"><text index=\"0\">x</text></row></document>";
+  WideClipboard().Clear();
+  WideClipboard().Open();
+  WideClipboard().SetData(GridClipboardFormat(), Data.data(), static_cast<int>(Data.size()));
+  WideClipboard().Close();
+  QTest::keyClick(&G, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Text(De, 7), "Abbrechen") << "Ctrl+V pastes text only, and the clipboard holds none";
+  EXPECT_EQ(Error, "");
+  Find(*G.BuildCellMenu(De, 7), QStringLiteral("Paste"))->trigger();
+  EXPECT_NE(Error.find("instead of grid cells"), std::string::npos) << Error;
+  EXPECT_EQ(Text(De, 7), "Abbrechen");
+  QTest::keyClick(&G, Qt::Key_Down);
+  EXPECT_EQ(G.GetCurrentRowIndex(), 8);
+}
+
+// The line that marks a dragged column edge is drawn in not-xor mode: each pixel it covers is the
+// inverse of grey xor what was below, so it shows over the selection colour as over white.
+TEST_F(GridInputTest, SizingLineIsDrawnNotXor) {
+  TGrid& G = Show();
+  G.setFocus();
+  G.SetCurrentCol(1);
+  G.SetCurrentRow(0);
+  Press(Qt::Key_Down, Qt::ShiftModifier);
+  Press(Qt::Key_Down, Qt::ShiftModifier);  // a highlighted block under the line
+  TGridCol& Context = *G.GetCol(0);
+  const QPoint Edge = G.ClientRect().topLeft() + QPoint(G.ColScreenLeft(Context) + Context.GetWidth() - 1, 5);
+  const QImage Before = Picture();
+  QTest::mousePress(&G, Qt::LeftButton, Qt::NoModifier, Edge);
+  QMouseEvent Move(QEvent::MouseMove, Edge + QPoint(40, 0), G.mapToGlobal(Edge + QPoint(40, 0)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&G, &Move);
+  ASSERT_TRUE(G.IsSizing());
+  const QImage During = Picture();
+  QTest::mouseRelease(&G, Qt::LeftButton, Qt::NoModifier, Edge + QPoint(40, 0));
+  const QRgb Grey = 0x808080;
+  int Changed = 0, OverColour = 0;
+  for (int Y = 0; Y < Before.height(); ++Y)
+    for (int X = 0; X < Before.width(); ++X) {
+      const QRgb Below = RgbAt(Before, X, Y), Now = RgbAt(During, X, Y);
+      if (Below == Now) continue;
+      ++Changed;
+      EXPECT_EQ(Now, ~(Grey ^ Below) & 0xFFFFFF) << X << "," << Y;
+      if (Below != 0xFFFFFF) ++OverColour;
+      if (Changed > 400) return;
+    }
+  EXPECT_GT(Changed, 20) << "the line is drawn";
+  EXPECT_GT(OverColour, 0) << "it crosses the highlighted block, where plain grey would differ";
 }
 
 }  // namespace
