@@ -63,6 +63,10 @@ class TStateGuard {
 // ---- Loading --------------------------------------------------------------------------------
 
 void TDocument::LoadFromFile(const AnsiString& FileName) {
+  // What is read replaces every node: undo events and validation results pointing at the old
+  // rows go first.
+  FUndoStack->Clear();
+  if (FValidator) FValidator->ClearResults();
   SetFileName(FileName);
   SetState(dsLoading);
   if (TTask* Task = GlobalTask()) Task->Start(res::SLoad, 3, true);

@@ -134,6 +134,7 @@ inline constexpr char16_t SFilesLabel[] = u"&Files:";
 inline constexpr char16_t SNativeFieldNotAssigned[] = u"Native field of %s \"%s\" has not been assigned";
 inline constexpr char16_t SFieldRegistered[] = u"Field %s has allready been registered";
 inline constexpr char16_t SInvalidGraphicFormat[] = u"Invalid graphic format";
+inline constexpr char16_t SEmptyPictureNotSaved[] = u"The picture is empty: there is nothing to save.";
 inline constexpr char16_t STrue[] = u"True";
 inline constexpr char16_t SFalse[] = u"False";
 inline constexpr char16_t SPictureText[] = u"[Picture]";

@@ -1,6 +1,7 @@
 #include "document/fields.h"
 
 #include "core/code_pages.h"
+#include "core/file_utils.h"
 #include "core/format.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
@@ -136,8 +137,8 @@ void TField::LoadFromFile(const std::filesystem::path& FileName) {
 }
 
 void TField::SaveToFile(const std::filesystem::path& FileName) const {
-  TFileStream File(FileName, TFileMode::fmCreate);
-  File.WriteBytes(IsData() ? GetAsData() : WideToAnsi(GetText(), 0));
+  // Written whole beside the file, then put in its place: a failed write leaves the old file.
+  WriteFileReplacing(FileName, IsData() ? GetAsData() : WideToAnsi(GetText(), 0));
 }
 
 void TField::WriteToXml(TQlXmlFile& File, WideStringView ElementName, const TQlXmlAttributes* Attributes) const {

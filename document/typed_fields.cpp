@@ -9,6 +9,7 @@
 #include "core/code_pages.h"
 #include "core/core_strings.h"
 #include "core/enum_names.h"
+#include "core/file_utils.h"
 #include "core/format.h"
 #include "core/str_utils.h"
 #include "core/text_primitives.h"
@@ -674,8 +675,11 @@ void TPictureField::LoadFromFile(const std::filesystem::path& FileName) {
   AfterChange();
 }
 void TPictureField::SaveToFile(const std::filesystem::path& FileName) const {
-  TFileStream File(FileName, TFileMode::fmCreate);
-  if (FPicture->GetGraphic()) FPicture->GetGraphic()->SaveToStream(File);
+  // An empty picture would empty the file the user named: said instead.
+  if (!FPicture->GetGraphic()) throw Exception(res::SEmptyPictureNotSaved);
+  TMemoryStream Bytes;
+  FPicture->GetGraphic()->SaveToStream(Bytes);
+  WriteFileReplacing(FileName, Bytes.DataString());
 }
 int TPictureField::CompareValue(const TField& Other) const { return FPicture->Compare(*As<TPictureField>(Other).FPicture); }
 

@@ -326,6 +326,16 @@ TEST_F(Fields, FileTransfer) {
   std::ifstream In(Dir / "out.txt", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), "caf\xE9");
   EXPECT_THROW(Text->LoadFromFile(Dir / "missing.txt"), EFOpenError);
+
+  // Saving never empties the file the user named: an empty picture is refused, and a save that
+  // cannot be written (the name is a folder) leaves what was there.
+  auto Picture = QlCreate<TPictureField>();
+  EXPECT_THROW(Picture->SaveToFile(Dir / "out.txt"), Exception);
+  std::filesystem::create_directories(Dir / "folder.txt");
+  EXPECT_THROW(Text->SaveToFile(Dir / "folder.txt"), Exception);
+  EXPECT_TRUE(std::filesystem::is_directory(Dir / "folder.txt"));
+  std::ifstream Kept(Dir / "out.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(Kept), {}), "caf\xE9");
   std::filesystem::remove_all(Dir);
 }
 

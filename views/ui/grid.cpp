@@ -758,10 +758,11 @@ void TGrid::keyPressEvent(QKeyEvent* Event) {
   const int Key = Event->key();
   if (Ctrl) {
     switch (Key) {
-      // The clipboard keys act on the current cell; the menus' Copy, Cut and Paste take the selection.
-      case Qt::Key_C: RunCommand([this] { CopyCell(); }); return;
-      case Qt::Key_X: RunCommand([this] { CutCell(); }); return;
-      case Qt::Key_V: RunCommand([this] { PasteCell(); }); return;
+      // The clipboard keys act on the selection, which is the current cell unless more is selected.
+      // The selection's own format carries each field's type, so binary and picture values survive.
+      case Qt::Key_C: RunCommand([this] { CopySelection(); }); return;
+      case Qt::Key_X: RunCommand([this] { CutSelection(); }); return;
+      case Qt::Key_V: RunCommand([this] { PasteSelection(); }); return;
       case Qt::Key_E: RunCommand([this] { EditCellDialog(); }); return;
       default: break;
     }

@@ -92,35 +92,25 @@ TEST_F(GridInputTest, DeleteClearsTheSelectionAsOneUndoStep) {
   EXPECT_EQ(Text(De, 6), "Ja");
 }
 
-// The keys take the current cell even when more is selected: a block goes through the menus.
-TEST_F(GridInputTest, ClipboardKeysActOnTheCurrentCell) {
+TEST_F(GridInputTest, ClipboardKeysCopyAndPasteTheSelection) {
   TGrid& G = Show();
   const int De = 2;
-  const std::string Before = Text(De, 7), Below = Text(De, 8);
   G.SetCurrentCol(De);
   G.SetCurrentRow(5);
   Press(Qt::Key_Down, Qt::ShiftModifier);
-  ASSERT_EQ(G.GetSelection().GetCellCount(), 2);
   Press(Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(WideToUtf8(WideClipboard().GetAsWideText()), Text(De, 6));
-  EXPECT_FALSE(WideClipboard().HasFormat(GridClipboardFormat())) << "the cell's text only";
+  EXPECT_EQ(WideToUtf8(WideClipboard().GetAsWideText()), "Ja\r\nJa");
   G.SetCurrentRow(7);
   Press(Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(Text(De, 7), Text(De, 6));
-  EXPECT_EQ(Text(De, 8), Below) << "the row under the cell keeps its text";
-  const std::string Pasted = Text(De, 7);
+  EXPECT_EQ(Text(De, 7), "Ja");
+  EXPECT_EQ(Text(De, 8), "Ja");
   Press(Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(Text(De, 7), "");
-  EXPECT_EQ(WideToUtf8(WideClipboard().GetAsWideText()), Pasted);
-  Document->GetUndoStack().Undo();
-  EXPECT_EQ(Text(De, 7), Pasted) << "the cut is undone";
-  Document->GetUndoStack().Undo();
-  EXPECT_EQ(Text(De, 7), Before) << "and so is the paste";
 }
 
-// The cell menu's Copy, Cut and Paste act on the whole selection, two areas included, each change
-// one undo step.
-TEST_F(GridInputTest, MenuClipboardActsOnBlocksAsOneUndoStepEach) {
+// Ctrl+C, Ctrl+X and Ctrl+V act on the whole selection, two areas included, each change one undo
+// step.
+TEST_F(GridInputTest, ClipboardKeysActOnBlocksAsOneUndoStepEach) {
   TGrid& G = Show();
   QWidget& W = G;
   W.setFocus();
@@ -130,10 +120,10 @@ TEST_F(GridInputTest, MenuClipboardActsOnBlocksAsOneUndoStepEach) {
   G.SetCurrentCol(De);
   G.SetCurrentRow(5);
   QTest::keyClick(&W, Qt::Key_Down, Qt::ShiftModifier);
-  Find(*G.BuildCellMenu(De, 6), QStringLiteral("Copy"))->trigger();
+  QTest::keyClick(&W, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(WideToUtf8(WideClipboard().GetAsWideText()), "Ja\r\nJa");
   G.SetCurrentRow(7);
-  Find(*G.BuildCellMenu(De, 7), QStringLiteral("Paste"))->trigger();
+  QTest::keyClick(&W, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(Text(De, 7), "Ja");
   EXPECT_EQ(Text(De, 8), "Ja") << "the block goes in whole";
   EXPECT_EQ(WideToUtf8(Stack.GetUndoCaption()), "Paste");
@@ -142,7 +132,7 @@ TEST_F(GridInputTest, MenuClipboardActsOnBlocksAsOneUndoStepEach) {
   QTest::mouseClick(&W, Qt::LeftButton, Qt::ControlModifier, CellPoint(De, 5));
   const std::string Ok1 = Text(De, 2), Ok2 = Text(De, 3), Yes1 = Text(De, 5);
   const int Events = Stack.GetCount();
-  Find(*G.BuildCellMenu(De, 5), QStringLiteral("Cut"))->trigger();
+  QTest::keyClick(&W, Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(WideToUtf8(WideClipboard().GetAsWideText()), Ok1 + "\r\n" + Yes1);
   EXPECT_EQ(Text(De, 2), "");
   EXPECT_EQ(Text(De, 5), "");
@@ -319,7 +309,7 @@ TEST_F(GridInputTest, LoadAndSaveTheCellValueThroughAFile) {
 
 // Data under our clipboard format that is not ours, pasted with Ctrl+V: the message is shown, the
 // grid is unchanged and goes on taking keys.
-TEST_F(GridInputTest, ForeignDataPastedIsAMessage) {
+TEST_F(GridInputTest, ForeignDataPastedByKeyIsAMessage) {
   TGrid& G = Show();
   const int De = 2;
   G.SetCurrentCol(De);
@@ -332,9 +322,6 @@ TEST_F(GridInputTest, ForeignDataPastedIsAMessage) {
   WideClipboard().SetData(GridClipboardFormat(), Data.data(), static_cast<int>(Data.size()));
   WideClipboard().Close();
   QTest::keyClick(&G, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(Text(De, 7), "Abbrechen") << "Ctrl+V pastes text only, and the clipboard holds none";
-  EXPECT_EQ(Error, "");
-  Find(*G.BuildCellMenu(De, 7), QStringLiteral("Paste"))->trigger();
   EXPECT_NE(Error.find("instead of grid cells"), std::string::npos) << Error;
   EXPECT_EQ(Text(De, 7), "Abbrechen");
   QTest::keyClick(&G, Qt::Key_Down);
