@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
+#include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "core/task.h"
 #include "core/ui/widgets/printer.h"
 #include "core/ui/widgets/wide_clipboard.h"
@@ -258,6 +259,45 @@ TEST_F(ViewerTest, TheLogSavesPrintsAndCopies) {
   const std::string Text = test::PdfText(Pdf);
   EXPECT_NE(Text.find("first line of the log"), std::string::npos) << Text;
   EXPECT_NE(Text.find("zweite Zeile"), std::string::npos) << Text;
+}
+
+// The document's own entries: removing the selected target, confirmed, leaves the view on the
+// target that took its place.
+TEST_F(ViewerTest, TheDocumentsOwnMenuRemovesTheSelectedTarget) {
+  class TAnswer : public TQtTaskUI {
+   public:
+    bool Confirm(WideStringView Question, bool) override {
+      Questions.emplace_back(Question);
+      return true;
+    }
+    std::vector<WideString> Questions;
+  } Answer;
+  ITaskUI& Before = TaskUI();
+  SetTaskUI(&Answer);
+  ASSERT_TRUE(Viewer->OpenProject(std::filesystem::path(QL_EXAMPLES) / "sample.qpr"));
+  TDocument& Document = *Viewer->GetDocument();
+  const int Targets = Document.GetNodeCount();
+  ASSERT_GE(Targets, 3);
+  EXPECT_NE(MenuAction({"Remove Target"}), nullptr);
+  TNode* Second = Document.GetNode(1);
+  Document.SelectNode(Second);
+  ASSERT_EQ(Grid().GetNode(), Second);
+  const WideString Caption = Second->GetCaption();
+  QAction* Remove = MenuAction({"Remove Target"});
+  ASSERT_NE(Remove, nullptr);
+  Remove->trigger();
+  SetTaskUI(&Before);
+  ASSERT_EQ(Answer.Questions.size(), 1u);
+  EXPECT_NE(Answer.Questions[0].find(Caption), WideString::npos);
+  EXPECT_EQ(Document.GetNodeCount(), Targets - 1);
+  EXPECT_EQ(Document.GetSelectedNode(), Document.GetNode(1));
+  EXPECT_EQ(Grid().GetNode(), Document.GetNode(1));
+  EXPECT_TRUE(Document.GetModified());
+  EXPECT_FALSE(Viewer->grab().isNull());
+  // The document itself offers no removal.
+  Document.SelectNode(&Document);
+  EXPECT_EQ(MenuAction({"Remove Target"}), nullptr);
+  EXPECT_NE(MenuAction({"New Target..."}), nullptr);
 }
 
 // ---- bad input ----------------------------------------------------------------------------------
