@@ -205,9 +205,15 @@ TEST_F(ViewerTest, TranslatesFromAMemoryFilledByTheTmxImportAndFillsDuplicates) 
   QAction* Translate = MenuAction({"Translate", "Using Translation Memory"});
   ASSERT_NE(Translate, nullptr);
   ASSERT_TRUE(Translate->isEnabled());
+  Page().ShowPage(pmStatus);
+  const int TranslatedBefore = Page().GetStatusView()->GetCounts().Translated;
+  // The statistics are hidden while the memory translates; shown again, they count anew.
+  Page().ShowPage(pmTask);
   const QImage Before = GridPicture();
   Translate->trigger();
   EXPECT_TRUE(Viewer->Errors.empty());
+  Page().ShowPage(pmStatus);
+  EXPECT_EQ(Page().GetStatusView()->GetCounts().Translated, TranslatedBefore + 2);
   EXPECT_EQ(German(FindRow(u"DOCS")), u"Dokumente");
   EXPECT_EQ(German(FindRow(u"MUSIC")), u"Musik");
   EXPECT_EQ(FindRow(u"MUSIC")->GetTranslation(0)->GetStatus(), tsAutoTranslated);
