@@ -181,6 +181,9 @@ TEST_F(ViewerTest, ValidateFromTheMenuFillsTheResultsAndFixChangesTheGrid) {
                       Qt::NoModifier);
     QApplication::sendEvent(&Results, &Event);
   }
+  // Pressing on the result went to its row.
+  ASSERT_NE(Grid().GetCurrentGridRow(), nullptr);
+  EXPECT_EQ(Grid().GetCurrentGridRow()->GetRow(), Open);
   EXPECT_TRUE(Results.GetResult(Fixable)->Fixed);
   EXPECT_EQ(German(Open), u"Datei öffnen.");
   EXPECT_NE(GridPicture(), Before);
@@ -485,12 +488,19 @@ TEST_F(ViewerTest, StoredSplitsOutsideTheirRangeAreClamped) {
 // A shown document read again frees every node it had: the view lets go of them first, and
 // finds its place again by names afterwards.
 TEST_F(ViewerTest, AShownDocumentReadAgainLeavesNoStaleNodeInTheView) {
-  const std::filesystem::path Project = Write("keys.qpr", KeyProject);
+  const std::filesystem::path Project = Folder / "sample.qpr";
+  std::filesystem::copy_file(std::filesystem::path(QL_EXAMPLES) / "sample.qpr", Project);
   ASSERT_TRUE(Viewer->OpenProject(Project));
   TDocument& Document = *Viewer->GetDocument();
-  ASSERT_EQ(Grid().GetNode(), Document.GetFirstTarget());
-  ASSERT_GT(Grid().GetRowCount(), 0);
-  TNode* OldTarget = Document.GetFirstTarget();
+  // A node below a target, and a row that is not the first.
+  TNode* Messages = Document.GetNode(1)->GetNode(1);
+  ASSERT_NE(Messages, nullptr);
+  const WideString MessagesName = Messages->GetName();
+  Document.SelectNode(Messages);
+  ASSERT_EQ(Grid().GetNode(), Messages);
+  ASSERT_GE(Grid().GetRowCount(), 3);
+  Grid().SetCurrentRow(2);
+  const WideString RowName = Grid().GetCurrentGridRow()->GetRow()->GetLink()->GetName();
   // What the view holds whenever the load lets the user interface in.
   std::vector<std::pair<TNode*, int>> Seen;
   TTask& Task = Viewer->GetTask();
@@ -505,12 +515,15 @@ TEST_F(ViewerTest, AShownDocumentReadAgainLeavesNoStaleNodeInTheView) {
     EXPECT_EQ(Node, nullptr);
     EXPECT_EQ(Rows, 0);
   }
-  // The place is found again in the new nodes.
-  EXPECT_NE(Document.GetFirstTarget(), nullptr);
-  EXPECT_EQ(Document.GetSelectedNode(), Document.GetFirstTarget());
-  EXPECT_EQ(Grid().GetNode(), Document.GetFirstTarget());
-  EXPECT_GT(Grid().GetRowCount(), 0);
-  (void)OldTarget;
+  // The bookmark finds the place again in the new nodes: the node by its path, the row by its
+  // context.
+  ASSERT_NE(Document.GetSelectedNode(), nullptr);
+  EXPECT_EQ(Document.GetSelectedNode()->GetName(), MessagesName);
+  EXPECT_EQ(Document.GetSelectedNode(), Document.GetNode(1)->GetNode(1));
+  EXPECT_EQ(Grid().GetNode(), Document.GetSelectedNode());
+  EXPECT_EQ(Grid().GetCurrentRowIndex(), 2);
+  ASSERT_NE(Grid().GetCurrentGridRow(), nullptr);
+  EXPECT_EQ(Grid().GetCurrentGridRow()->GetRow()->GetLink()->GetName(), RowName);
   EXPECT_FALSE(Viewer->grab().isNull());
 }
 
