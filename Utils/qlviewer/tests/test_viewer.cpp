@@ -74,7 +74,10 @@ class ViewerTest : public ::testing::Test {
     Viewer = std::make_unique<TTestViewer>();
     Viewer->show();
   }
-  void TearDown() override { Viewer.reset(); }
+  void TearDown() override {
+    Viewer.reset();
+    testfiles::RemoveTestFolder(Folder);
+  }
 
   std::filesystem::path Write(const char* Name, const std::string& Text) {
     const std::filesystem::path Path = Folder / Name;
@@ -107,6 +110,16 @@ class ViewerTest : public ::testing::Test {
   static WideString German(TRow* Row) {
     const TTranslation* T = Row->GetTranslation(0);
     return T->GetValue() && !T->GetValue()->IsNull() ? T->GetValue()->GetText() : WideString();
+  }
+  // The log printed to a PDF file, read back.
+  static std::string PrintedText(TTaskView& Log, const std::filesystem::path& Pdf) {
+    QPrinter Device;
+    Device.setOutputFormat(QPrinter::PdfFormat);
+    Device.setOutputFileName(QString::fromStdString(Pdf.string()));
+    TMyPrinter Printer;
+    Printer.OnPrint = [&Log](TMyPrinter& P) { Log.Print(P); };
+    Printer.Print(Device);
+    return test::PdfText(Pdf);
   }
   QImage GridPicture() {
     QApplication::processEvents();
@@ -258,14 +271,7 @@ TEST_F(ViewerTest, TheLogSavesPrintsAndCopies) {
   EXPECT_NE(Copied.find(u"first line of the log\r\nzweite Zeile äöü"), WideString::npos);
 
   if (!test::HavePdfToText()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
-  const std::filesystem::path Pdf = Folder / "log.pdf";
-  QPrinter Device;
-  Device.setOutputFormat(QPrinter::PdfFormat);
-  Device.setOutputFileName(QString::fromStdString(Pdf.string()));
-  TMyPrinter Printer;
-  Printer.OnPrint = [&Log](TMyPrinter& P) { Log.Print(P); };
-  Printer.Print(Device);
-  const std::string Text = test::PdfText(Pdf);
+  const std::string Text = PrintedText(Log, Folder / "log.pdf");
   EXPECT_NE(Text.find("first line of the log"), std::string::npos) << Text;
   EXPECT_NE(Text.find("zweite Zeile"), std::string::npos) << Text;
 }
@@ -384,14 +390,7 @@ TEST_F(ViewerTest, ALongLogFullOfControlCharacters) {
   EXPECT_EQ(Copied.find(u'\0'), WideString::npos);
 
   if (!test::HavePdfToText()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
-  const std::filesystem::path Pdf = Folder / "noise.pdf";
-  QPrinter Device;
-  Device.setOutputFormat(QPrinter::PdfFormat);
-  Device.setOutputFileName(QString::fromStdString(Pdf.string()));
-  TMyPrinter Printer;
-  Printer.OnPrint = [&Log](TMyPrinter& P) { Log.Print(P); };
-  Printer.Print(Device);
-  const std::string Text = test::PdfText(Pdf);
+  const std::string Text = PrintedText(Log, Folder / "noise.pdf");
   EXPECT_NE(Text.find("line 0 "), std::string::npos);
   EXPECT_NE(Text.find("line 4999 "), std::string::npos);
 }

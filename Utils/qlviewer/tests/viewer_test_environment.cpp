@@ -8,7 +8,6 @@
 #include <memory>
 #include <unistd.h>
 
-#include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "Utils/qpr2q7p/startup.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "Utils/qpr2q7p/ui/ui_startup.h"
@@ -18,14 +17,14 @@
 #include "views/ui/grid.h"
 
 namespace ql::viewertest {
+namespace {
 
+// The program folder (embedded memory, debug log) and configuration of the test run.
 std::filesystem::path TempRoot() {
   static const std::filesystem::path Root =
-      std::filesystem::temp_directory_path() / ("ql_viewer_tests_" + std::to_string(::getpid()));
+      std::filesystem::temp_directory_path() / ("ql_viewer_env_" + std::to_string(::getpid()));
   return Root;
 }
-
-namespace {
 
 class TViewerEnvironment : public ::testing::Environment {
  public:
