@@ -34,6 +34,7 @@
 #include "document/rows.h"
 #include "document/undo.h"
 #include "document/validation.h"
+#include "platform/process.h"
 #include "tm/translation_memories.h"
 #include "views/environment.h"
 #include "views/ui/document_view.h"
@@ -452,6 +453,15 @@ TEST_F(ViewerTest, SavingIntoAFolderThatCannotBeWrittenKeepsTheOldFile) {
   EXPECT_TRUE(Viewer->Errors.empty());
   EXPECT_NE(ReadBytes(Project).find("Dokumente"), std::string::npos);
   EXPECT_FALSE(Viewer->GetDocument()->GetModified());
+  // The saved project is well-formed XML to xmllint.
+  TProcessOptions Check;
+  Check.Program = "xmllint";
+  Check.Arguments = {"--noout", Project.string()};
+  Check.Capture = true;
+  const TProcessResult Result = RunProcess(Check);
+  if (Result.StartError == 0) {
+    EXPECT_EQ(Result.ExitCode, 0) << Result.ErrorOutput;
+  }
 }
 
 TEST_F(ViewerTest, StoredSplitsOutsideTheirRangeAreClamped) {
