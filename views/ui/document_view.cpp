@@ -243,6 +243,7 @@ void TDocumentView::Detach() {
   if (!FDocument) return;
   TDocument* Document = FDocument;
   FDocument = nullptr;
+  FReloading = false;
   FPage->GetValidateView()->SetValidator(nullptr);
   FPage->GetNodeInfoView()->SetDocument(nullptr);
   Document->SetView(nullptr);
@@ -309,6 +310,20 @@ void TDocumentView::Repaint() {
   FFrame->GetTree()->update();
   GetNodeGrid()->update();
   FPage->currentWidget()->update();
+}
+
+void TDocumentView::SetGridEnabled(bool Value) {
+  GetNodeGrid()->setEnabled(Value);
+  if (!FDocument) return;
+  if (!Value && FDocument->IsLoading() && !FReloading) {
+    FReloading = true;
+    FDocument->SaveBookmark();
+    FFrame->GetNodeView()->SetNode(nullptr);
+    FFrame->GetTree()->SelectNode(nullptr);
+  } else if (Value && FReloading) {
+    FReloading = false;
+    FDocument->RestoreBookmark();
+  }
 }
 
 void TDocumentView::ShowInformation(WideStringView Text) {

@@ -157,7 +157,9 @@ class TDocumentView : public TFrameControl, public IDocumentView, public IDocume
   // IDocumentViewEx
   INodeTreeView* GetNodeTreeView() override { return FFrame->GetTree(); }
   void Repaint() override;
-  void SetGridEnabled(bool Value) override { GetNodeGrid()->setEnabled(Value); }
+  // Also where a shown document starts and ends loading again: loading frees every node, so the
+  // view first lets go of them (the bookmark keeps the place by names) and finds it again after.
+  void SetGridEnabled(bool Value) override;
   void ShowInformation(WideStringView Text) override;
 
  private:
@@ -167,6 +169,7 @@ class TDocumentView : public TFrameControl, public IDocumentView, public IDocume
   TDocumentFrame* FFrame;          // children
   TFrameSplitter* FSplitter;
   TDocumentPage* FPage;
+  bool FReloading = false;  // the shown document is being read again
 };
 
 }  // namespace ql

@@ -32,6 +32,8 @@ TInfoPage::TInfoPage(QWidget* Parent)
       FNodeInfoView(new TNodeInfoView) {
   setTabPosition(QTabWidget::South);
   setDocumentMode(true);
+  // The strip beside the tabs is painted too.
+  setAutoFillBackground(true);
   addTab(FTaskView, ToQString(res::SPageLog));
   addTab(FValidateView, ToQString(res::SPageValidate));
   addTab(FStatusView, ToQString(res::SPageStatistics));

@@ -13,6 +13,7 @@
 #include "document/fields.h"
 #include "document/languages.h"
 #include "document/rows.h"
+#include "document/typed_fields.h"
 #include "document/xml_report.h"
 #include "views/ui/grid.h"
 #include "views/views_strings.h"
@@ -23,22 +24,59 @@ TStatusView::TStatusView(QWidget* Parent) : TSheetControl(Parent) {}
 
 TStatusView::~TStatusView() = default;
 
+void TStatusView::UpdateCounts() {
+  if (!isVisible()) {
+    FStale = true;
+    return;
+  }
+  UpdateStatistics();
+}
+
+const TStatusCounts& TStatusView::GetCounts() const {
+  if (FStale) const_cast<TStatusView*>(this)->UpdateStatistics();
+  return FCounts;
+}
+
+void TStatusView::showEvent(QShowEvent* Event) {
+  TSheetControl::showEvent(Event);
+  if (FStale) UpdateStatistics();
+}
+
 void TStatusView::UpdateStatistics() {
+  FStale = false;
   FCounts = TStatusCounts{};
   if (FGrid) {
     FCounts.Rows = FGrid->GetRowCount();
+    // The grid's rows are all of its document: the selected language is looked up once, not
+    // through each row's parents (a screenful of work per row on projects of many rows).
+    const TDocument* Document = FGrid->GetDocument();
+    const int Language = Document ? Document->GetSelectedLanguageIndex() : -1;
+    const auto IsTranslated = [Language](const TRow& Row) {
+      if (!Row.GetNative() || Language < 0 || Language >= Row.GetTranslationCount()) return false;
+      const TField* Value = Row.GetTranslation(Language)->GetValue();
+      return Value && !Value->IsNull();
+    };
+    WideString Copy;
     for (int I = 0; I < FCounts.Rows; ++I) {
       const TRow* Row = FGrid->GetRow(I)->GetRow();
       if (!Row) continue;
       const bool Enabled = Row->GetEnabled();
       if (Enabled && Row->IsStringRow() && Row->GetNative()) {
-        const WideString Text = Row->GetNative()->GetText();
+        // String natives are read in place; other kinds through their text.
+        const TField* Native = Row->GetNative();
+        WideStringView Text;
+        if (const auto* String = dynamic_cast<const TStringField*>(Native)) {
+          Text = String->GetTextRef();
+        } else {
+          Copy = Native->GetText();
+          Text = Copy;
+        }
         ++FCounts.Strings;
         FCounts.Words += TXmlReport::CountWords(Text);
         FCounts.Characters += TXmlReport::CountChars(Text);
         FCounts.Keys += TXmlReport::CountNonBlankChars(Text);
       }
-      if (!Enabled || Row->IsTranslated()) ++FCounts.Translated;
+      if (!Enabled || IsTranslated(*Row)) ++FCounts.Translated;
       if (!Enabled) ++FCounts.Disabled;
       const int Status = static_cast<int>(Row->GetStatus());
       if (Status >= 0 && Status < 4) ++FCounts.Status[static_cast<size_t>(Status)];
@@ -71,6 +109,7 @@ WideString Number(int Value) { return Utf8ToWide(std::to_string(Value)); }
 }  // namespace
 
 std::vector<TStatusText> TStatusView::Layout(const QFontMetrics& Normal, const QFontMetrics& Bold, int Width) const {
+  const TStatusCounts& Counts = GetCounts();
   std::vector<TStatusText> Texts;
   const int H = Normal.horizontalAdvance(QLatin1Char(' ')) > 0 ? Normal.height() : 1;
   const int C = (Width - 8) / 4;
@@ -91,25 +130,25 @@ std::vector<TStatusText> TStatusView::Layout(const QFontMetrics& Normal, const Q
       Y += H;
     }
     if (Bar) {
-      TStatusText Progress{X, Y, Format(res::SStatPercent, {FCounts.Percent}), false, true};
+      TStatusText Progress{X, Y, Format(res::SStatPercent, {Counts.Percent}), false, true};
       Progress.BarWidth = C - 8;
-      Progress.BarFill = static_cast<int>(std::nearbyint(FCounts.Percent / 100.0 * Progress.BarWidth));
+      Progress.BarFill = static_cast<int>(std::nearbyint(Counts.Percent / 100.0 * Progress.BarWidth));
       Progress.BarHeight = H;
       Texts.push_back(Progress);
     }
   };
   Column(0, res::SStatNative,
-         {{res::SStatStringCount, Number(FCounts.Strings)}, {res::SStatWordCount, Number(FCounts.Words)},
-          {res::SStatCharCount, Number(FCounts.Characters)}, {res::SStatKeyCount, Number(FCounts.Keys)}},
+         {{res::SStatStringCount, Number(Counts.Strings)}, {res::SStatWordCount, Number(Counts.Words)},
+          {res::SStatCharCount, Number(Counts.Characters)}, {res::SStatKeyCount, Number(Counts.Keys)}},
          {res::SStatStringLength}, false);
-  Column(1, FCounts.LanguageName,
-         {{res::SStatTranslated, Number(FCounts.Translated)},
-          {res::SStatUntranslated, Number(FCounts.Rows - FCounts.Translated)}},
+  Column(1, Counts.LanguageName,
+         {{res::SStatTranslated, Number(Counts.Translated)},
+          {res::SStatUntranslated, Number(Counts.Rows - Counts.Translated)}},
          {}, ShowProgressBar);
   Column(2, res::SStatOthers,
-         {{res::SStatDisabled, Number(FCounts.Disabled)}, {res::SStatNew, Number(FCounts.Status[0])},
-          {res::SStatUnused, Number(FCounts.Status[1])}, {res::SStatUsed, Number(FCounts.Status[2])},
-          {res::SStatChanged, Number(FCounts.Status[3])}},
+         {{res::SStatDisabled, Number(Counts.Disabled)}, {res::SStatNew, Number(Counts.Status[0])},
+          {res::SStatUnused, Number(Counts.Status[1])}, {res::SStatUsed, Number(Counts.Status[2])},
+          {res::SStatChanged, Number(Counts.Status[3])}},
          {}, false);
   std::vector<TLine> Current;
   TGridRow* GridRow = FGrid ? FGrid->GetCurrentGridRow() : nullptr;

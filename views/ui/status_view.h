@@ -11,6 +11,7 @@
 
 class QFontMetrics;
 class QPaintEvent;
+class QShowEvent;
 
 namespace ql {
 
@@ -43,7 +44,8 @@ class TStatusView : public TSheetControl, public IStatusView {
   void SetGrid(TGrid* Grid) { FGrid = Grid; }
   bool ShowProgressBar = true;
 
-  const TStatusCounts& GetCounts() const { return FCounts; }
+  // The figures, counted now when a count was put off while the sheet was hidden.
+  const TStatusCounts& GetCounts() const;
   int GetNativeLength() const { return FNativeLength; }
   int GetTranslationLength() const { return FTranslationLength; }
 
@@ -54,14 +56,16 @@ class TStatusView : public TSheetControl, public IStatusView {
 
   void FillPopupMenu(TQlPopupMenu& Menu) override;
 
-  // IStatusView
-  void UpdateCounts() override { UpdateStatistics(); }
+  // IStatusView. A hidden sheet counts when it is shown: nobody sees its figures before.
+  void UpdateCounts() override;
   void UpdateCurrentRow() override;
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
 
  private:
+  bool FStale = false;  // a count was asked for while hidden
   TGrid* FGrid = nullptr;  // not owned
   TStatusCounts FCounts;
   int FNativeLength = 0;

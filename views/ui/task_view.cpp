@@ -123,6 +123,8 @@ void TTaskView::CopyToClipboard() const {
       Text += Log.GetString(I);
     }
   }
+  // Clipboard text ends at its first NUL: one inside a line would cut off the rest of the log.
+  std::replace(Text.begin(), Text.end(), u'\0', u'\u2400');
   TWideClipboard& Clipboard = WideClipboard();
   Clipboard.Clear();
   Clipboard.Open();

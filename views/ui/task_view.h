@@ -31,7 +31,8 @@ class TTaskView : public TSheetControl, public ITaskView {
   // The lines as the wide string list saves them: UTF-16 little endian with a byte-order mark,
   // each line ended by CR LF. The file is replaced only once it is complete.
   void SaveToFile(const std::filesystem::path& FileName) const;
-  // The lines joined with CR LF, as ANSI and as Unicode text.
+  // The lines joined with CR LF, as ANSI and as Unicode text; a NUL in a line is copied as U+2400
+  // so that the text goes on past it.
   void CopyToClipboard() const;
   // Each line below the previous one by its text height; a line that would pass the page's
   // bottom starts a new page.

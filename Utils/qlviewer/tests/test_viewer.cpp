@@ -1,0 +1,563 @@
+// The viewer driven as a user would: every example project opened with its four sheets, the
+// project menu's validation, a result's Fix, translating from a memory filled by the TMX import,
+// translating duplicates, the log's save, print and copy; and bad input: a project without
+// languages or targets, a long log full of control characters, a folder that cannot be written,
+// stored splits outside their range, and a shown document read again.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "Utils/qlviewer/tests/viewer_test_support.h"
+#include "Utils/qpr2q7p/ui/qt_task_ui.h"
+#include "core/task.h"
+#include "core/ui/widgets/printer.h"
+#include "core/ui/widgets/wide_clipboard.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/import_targets.h"
+#include "document/links.h"
+#include "document/languages.h"
+#include "document/nodes.h"
+#include "document/options.h"
+#include "document/rows.h"
+#include "document/undo.h"
+#include "document/validation.h"
+#include "platform/process.h"
+#include "tm/translation_memories.h"
+#include "views/ui/grid_undo.h"
+#include "views/environment.h"
+#include "views/ui/document_view.h"
+#include "views/ui/node_info_view.h"
+#include "views/ui/status_view.h"
+#include "views/ui/task_view.h"
+#include "views/ui/tests/pdf_text.h"
+#include "views/ui/validate_view.h"
+
+namespace ql::viewertest {
+namespace {
+
+// A key-file project: a translation that lacks the native's period (a fixable result), rows the
+// TMX memory knows, and a native given twice with one translation.
+constexpr char KeyProject[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<document name="All" class="TDocument" version="6.2.21">
+  <lang id="de"/>
+  <target name="strings.txt" class="TKeyTarget" status="0" filename="strings.txt">
+    <row name="OPEN" status="0">
+      <native>Open the file.</native>
+      <lang id="de" status="3">Datei öffnen</lang>
+    </row>
+    <row name="DOCS" status="0">Documents</row>
+    <row name="MUSIC" status="0">Music</row>
+    <row name="SAVE1" status="0">
+      <native>Save</native>
+      <lang id="de" status="3">Speichern</lang>
+    </row>
+    <row name="SAVE2" status="0">Save</row>
+  </target>
+</document>
+)";
+
+class ViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Folder = TestFolder();
+    Viewer = std::make_unique<TTestViewer>();
+    Viewer->show();
+  }
+  void TearDown() override {
+    Viewer.reset();
+    testfiles::RemoveTestFolder(Folder);
+  }
+
+  std::filesystem::path Write(const char* Name, const std::string& Text) {
+    const std::filesystem::path Path = Folder / Name;
+    WriteBytes(Path, Text);
+    return Path;
+  }
+  TDocumentView& View() { return *Viewer->GetView(); }
+  TDocumentPage& Page() { return *View().GetPage(); }
+  TNodeGrid& Grid() { return *View().GetNodeGrid(); }
+  // The project menu as the menu bar shows it: the entry of that caption path.
+  QAction* MenuAction(std::initializer_list<const char*> Path) {
+    QMenu* Menu = Viewer->GetProjectMenu();
+    emit Menu->aboutToShow();
+    QAction* Found = nullptr;
+    for (const char* Caption : Path) {
+      Found = nullptr;
+      for (QAction* Action : Menu->actions())
+        if (Action->text() == QString::fromUtf8(Caption)) Found = Action;
+      if (!Found) return nullptr;
+      if (Found->menu()) Menu = Found->menu();
+    }
+    return Found;
+  }
+  TRow* FindRow(const char16_t* Name) {
+    TNode* Target = Viewer->GetDocument()->GetNode(0);
+    for (int I = 0; I < Target->GetRowCount(); ++I)
+      if (Target->GetRow(I)->GetLink()->GetName() == Name) return Target->GetRow(I);
+    return nullptr;
+  }
+  static WideString German(TRow* Row) {
+    const TTranslation* T = Row->GetTranslation(0);
+    return T->GetValue() && !T->GetValue()->IsNull() ? T->GetValue()->GetText() : WideString();
+  }
+  // The log printed to a PDF file, read back.
+  static std::string PrintedText(TTaskView& Log, const std::filesystem::path& Pdf) {
+    QPrinter Device;
+    Device.setOutputFormat(QPrinter::PdfFormat);
+    Device.setOutputFileName(QString::fromStdString(Pdf.string()));
+    TMyPrinter Printer;
+    Printer.OnPrint = [&Log](TMyPrinter& P) { Log.Print(P); };
+    Printer.Print(Device);
+    return test::PdfText(Pdf);
+  }
+  QImage GridPicture() {
+    QApplication::processEvents();
+    return Grid().grab().toImage();
+  }
+
+  std::filesystem::path Folder;
+  std::unique_ptr<TTestViewer> Viewer;
+};
+
+TEST_F(ViewerTest, EveryExampleOpensWithItsFourSheets) {
+  int Opened = 0;
+  for (const auto& Entry : std::filesystem::directory_iterator(QL_EXAMPLES)) {
+    if (Entry.path().extension() != ".qpr") continue;
+    SCOPED_TRACE(Entry.path().filename().string());
+    ASSERT_TRUE(Viewer->OpenProject(Entry.path()));
+    EXPECT_TRUE(Viewer->Errors.empty());
+    ++Opened;
+    TDocument& Document = *Viewer->GetDocument();
+    EXPECT_EQ(Document.GetView(), static_cast<IDocumentView*>(&View()));
+    EXPECT_EQ(Document.GetSelectedNode(), Document.GetFirstTarget());
+    EXPECT_EQ(Grid().GetNode(), Document.GetFirstTarget());
+    EXPECT_TRUE(Grid().isVisible());
+    EXPECT_NE(Viewer->windowTitle().toStdString().find(Entry.path().filename().string()), std::string::npos);
+    ASSERT_EQ(Page().count(), 4);
+    const char* const Captions[] = {"Log", "Validate", "Statistics", "Node info"};
+    const QWidget* const Sheets[] = {Page().GetTaskSheet(), Page().GetValidateView(), Page().GetStatusView(),
+                                     Page().GetNodeInfoView()};
+    for (int I = 0; I < 4; ++I) {
+      EXPECT_EQ(Page().tabText(I).toStdString(), Captions[I]);
+      Page().ShowPage(static_cast<TPageMode>(I));
+      QApplication::processEvents();
+      EXPECT_TRUE(Sheets[I]->isVisible()) << Captions[I];
+      EXPECT_GT(Sheets[I]->height(), 0) << Captions[I];
+    }
+    // The statistics count the rows the grid shows.
+    EXPECT_EQ(Page().GetStatusView()->GetCounts().Rows, Grid().GetRowCount());
+    EXPECT_FALSE(Viewer->grab().isNull());
+  }
+  EXPECT_EQ(Opened, 5);
+}
+
+TEST_F(ViewerTest, ValidateFromTheMenuFillsTheResultsAndFixChangesTheGrid) {
+  ASSERT_TRUE(Viewer->OpenProject(Write("keys.qpr", KeyProject)));
+  TValidateView& Results = *Page().GetValidateView();
+  EXPECT_EQ(Results.GetItemCount(), 0);
+  QAction* Validate = MenuAction({"Validate"});
+  ASSERT_NE(Validate, nullptr);
+  Validate->trigger();
+  QApplication::processEvents();
+  ASSERT_GT(Results.GetItemCount(), 0);
+  EXPECT_EQ(Page().GetActivePage(), pmValidate);
+
+  // The period's result: its Fix button, pressed and released, fixes the row in the grid.
+  int Fixable = -1;
+  for (int I = 0; I < Results.GetItemCount() && Fixable < 0; ++I)
+    if (Results.GetResult(I)->CanFix() && !Results.GetResult(I)->Fixed) Fixable = I;
+  ASSERT_GE(Fixable, 0);
+  Results.SetItemIndex(Fixable);
+  Results.SetTopRow(Fixable);
+  QApplication::processEvents();
+  TRow* Open = FindRow(u"OPEN");
+  ASSERT_NE(Open, nullptr);
+  EXPECT_EQ(German(Open), u"Datei öffnen");
+  const QImage Before = GridPicture();
+  const int ItemHeight = Results.GetItemHeight(0) + 2 * Results.MarginY;
+  const QPoint At(Results.ClientRect().left() + Results.GetButtonX() + 3,
+                  Results.ClientRect().top() + Results.MarginY + 2 + (Fixable - Results.GetTopRow()) * ItemHeight);
+  for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent Event(Type, At, Results.mapToGlobal(At), Qt::LeftButton,
+                      Type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::MouseButtons(),
+                      Qt::NoModifier);
+    QApplication::sendEvent(&Results, &Event);
+  }
+  // Pressing on the result went to its row.
+  ASSERT_NE(Grid().GetCurrentGridRow(), nullptr);
+  EXPECT_EQ(Grid().GetCurrentGridRow()->GetRow(), Open);
+  EXPECT_TRUE(Results.GetResult(Fixable)->Fixed);
+  EXPECT_EQ(German(Open), u"Datei öffnen.");
+  EXPECT_NE(GridPicture(), Before);
+  EXPECT_TRUE(Viewer->GetDocument()->GetModified());
+}
+
+TEST_F(ViewerTest, TranslatesFromAMemoryFilledByTheTmxImportAndFillsDuplicates) {
+  TTranslationMemories& Memories = *GetTranslationMemories(*GlobalOptions());
+  if (Memories.GetCount() == 0) Memories.Add(QlCreate<TTranslationMemory>());
+  Memories.SetActiveIndex(0);
+  Memories.OpenActive(false);
+  TTranslationMemory& Memory = *Memories.GetActiveMemory();
+  ASSERT_TRUE(Memory.IsOpen());
+  TTmImportMemory Adapter(Memory);
+  auto Import = QlCreate<TTmxImportTarget>();
+  Import->Memory = &Adapter;
+  Import->FileName = QL_TMX_FIXTURES "/xdg-user-dirs-de.tmx";
+  Import->Import();
+  ASSERT_GT(Adapter.Added, 5);
+
+  ASSERT_TRUE(Viewer->OpenProject(Write("keys.qpr", KeyProject)));
+  QAction* Translate = MenuAction({"Translate", "Using Translation Memory"});
+  ASSERT_NE(Translate, nullptr);
+  ASSERT_TRUE(Translate->isEnabled());
+  Page().ShowPage(pmStatus);
+  const int TranslatedBefore = Page().GetStatusView()->GetCounts().Translated;
+  // The statistics are hidden while the memory translates; shown again, they count anew.
+  Page().ShowPage(pmTask);
+  const QImage Before = GridPicture();
+  Translate->trigger();
+  EXPECT_TRUE(Viewer->Errors.empty());
+  Page().ShowPage(pmStatus);
+  EXPECT_EQ(Page().GetStatusView()->GetCounts().Translated, TranslatedBefore + 2);
+  EXPECT_EQ(German(FindRow(u"DOCS")), u"Dokumente");
+  EXPECT_EQ(German(FindRow(u"MUSIC")), u"Musik");
+  EXPECT_EQ(FindRow(u"MUSIC")->GetTranslation(0)->GetStatus(), tsAutoTranslated);
+  EXPECT_NE(GridPicture(), Before);
+  // The log tells the count.
+  const TQlWideStringList& Log = Viewer->GetTask().Log();
+  bool Counted = false;
+  for (int I = 0; I < Log.Count(); ++I) Counted = Counted || Log.GetString(I) == u"2 translations";
+  EXPECT_TRUE(Counted);
+
+  ASSERT_NE(MenuAction({"Translate", "Duplicates"}), nullptr);
+  MenuAction({"Translate", "Duplicates"})->trigger();
+  EXPECT_EQ(German(FindRow(u"SAVE2")), u"Speichern");
+  // One undo step takes the duplicates back.
+  Viewer->GetDocument()->GetUndoStack().Undo();
+  EXPECT_TRUE(German(FindRow(u"SAVE2")).empty());
+}
+
+TEST_F(ViewerTest, TheLogSavesPrintsAndCopies) {
+  ASSERT_TRUE(Viewer->OpenProject(Write("keys.qpr", KeyProject)));
+  TTask& Task = Viewer->GetTask();
+  Task.Start(u"Check", 1, true);
+  Task.WriteLn(u"first line of the log");
+  Task.WriteLn(u"zweite Zeile äöü");
+  Task.Stop();
+  TTaskView& Log = *Page().GetTaskSheet();
+  ASSERT_EQ(Log.GetTask(), &Task);
+  const int Lines = Log.GetLineCount();
+  ASSERT_GE(Lines, 2);
+
+  const std::filesystem::path Saved = Folder / "Log1.txt";
+  Log.SaveToFile(Saved);
+  const std::string Bytes = ReadBytes(Saved);
+  ASSERT_GE(Bytes.size(), 2u);
+  EXPECT_EQ(Bytes.substr(0, 2), std::string("\xFF\xFE"));  // UTF-16 with its mark
+
+  Log.CopyToClipboard();
+  const WideString Copied = WideClipboard().GetAsWideText();
+  EXPECT_NE(Copied.find(u"first line of the log\r\nzweite Zeile äöü"), WideString::npos);
+
+  if (!test::HavePdfToText()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  const std::string Text = PrintedText(Log, Folder / "log.pdf");
+  EXPECT_NE(Text.find("first line of the log"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("zweite Zeile"), std::string::npos) << Text;
+}
+
+// The document's own entries: removing the selected target, confirmed, leaves the view on the
+// target that took its place.
+TEST_F(ViewerTest, TheDocumentsOwnMenuRemovesTheSelectedTarget) {
+  class TAnswer : public TQtTaskUI {
+   public:
+    bool Confirm(WideStringView Question, bool) override {
+      Questions.emplace_back(Question);
+      return true;
+    }
+    std::vector<WideString> Questions;
+  } Answer;
+  ITaskUI& Before = TaskUI();
+  SetTaskUI(&Answer);
+  ASSERT_TRUE(Viewer->OpenProject(std::filesystem::path(QL_EXAMPLES) / "sample.qpr"));
+  TDocument& Document = *Viewer->GetDocument();
+  const int Targets = Document.GetNodeCount();
+  ASSERT_GE(Targets, 3);
+  EXPECT_NE(MenuAction({"Remove Target"}), nullptr);
+  TNode* Second = Document.GetNode(1);
+  Document.SelectNode(Second);
+  ASSERT_EQ(Grid().GetNode(), Second);
+  const WideString Caption = Second->GetCaption();
+  QAction* Remove = MenuAction({"Remove Target"});
+  ASSERT_NE(Remove, nullptr);
+  Remove->trigger();
+  SetTaskUI(&Before);
+  ASSERT_EQ(Answer.Questions.size(), 1u);
+  EXPECT_NE(Answer.Questions[0].find(Caption), WideString::npos);
+  EXPECT_EQ(Document.GetNodeCount(), Targets - 1);
+  EXPECT_EQ(Document.GetSelectedNode(), Document.GetNode(1));
+  EXPECT_EQ(Grid().GetNode(), Document.GetNode(1));
+  EXPECT_TRUE(Document.GetModified());
+  EXPECT_FALSE(Viewer->grab().isNull());
+  // The document itself offers no removal.
+  Document.SelectNode(&Document);
+  EXPECT_EQ(MenuAction({"Remove Target"}), nullptr);
+  EXPECT_NE(MenuAction({"New Target..."}), nullptr);
+}
+
+// ---- bad input ----------------------------------------------------------------------------------
+
+TEST_F(ViewerTest, AProjectWithoutLanguagesOrTargets) {
+  const char* const Projects[] = {
+      R"(<?xml version="1.0" encoding="utf-8"?><document name="All" class="TDocument" version="6.2.21"/>)",
+      R"(<?xml version="1.0" encoding="utf-8"?><document name="All" class="TDocument" version="6.2.21"><lang id="de"/></document>)",
+      R"(<?xml version="1.0" encoding="utf-8"?><document name="All" class="TDocument" version="6.2.21">
+           <target name="strings.txt" class="TKeyTarget" filename="strings.txt"><row name="A">Alone</row></target></document>)",
+  };
+  for (const char* Text : Projects) {
+    SCOPED_TRACE(Text);
+    ASSERT_TRUE(Viewer->OpenProject(Write("bare.qpr", Text)));
+    ASSERT_EQ(Page().count(), 4);
+    QAction* Translate = MenuAction({"Translate"});
+    ASSERT_NE(Translate, nullptr);
+    EXPECT_EQ(Translate->isEnabled(), Viewer->GetDocument()->GetLanguageCount() > 0);
+    MenuAction({"Validate"})->trigger();
+    EXPECT_EQ(Page().GetValidateView()->GetItemCount(), 0);
+    // The commands refuse or do nothing; nothing crashes.
+    Viewer->TranslateFromMemoryCommand();
+    Viewer->TranslateDuplicatesCommand();
+    Viewer->RemovePseudoTranslationCommand();
+    for (int I = 0; I < 4; ++I) {
+      Page().ShowPage(static_cast<TPageMode>(I));
+      EXPECT_FALSE(Viewer->grab().isNull());
+    }
+    Viewer->Errors.clear();
+  }
+  // A file that is no project leaves the shown project in place, with the reason.
+  TDocument* Shown = Viewer->GetDocument();
+  EXPECT_FALSE(Viewer->OpenProject(Write("broken.qpr", "<document><target")));
+  EXPECT_FALSE(Viewer->OpenProject(Folder / "missing.qpr"));
+  EXPECT_EQ(Viewer->GetDocument(), Shown);
+  ASSERT_EQ(Viewer->Errors.size(), 2u);
+  EXPECT_NE(Viewer->Errors[0].find(u"broken.qpr"), WideString::npos);
+}
+
+TEST_F(ViewerTest, ALongLogFullOfControlCharacters) {
+  ASSERT_TRUE(Viewer->OpenProject(Write("keys.qpr", KeyProject)));
+  TTask& Task = Viewer->GetTask();
+  constexpr int Count = 5000;
+  Task.Start(u"Noise", Count, true);
+  for (int I = 0; I < Count; ++I) {
+    WideString Line = u"line " + Utf8ToWide(std::to_string(I)) + u" ";
+    for (char16_t C = 0; C < 32; ++C)
+      if (C != u'\r' && C != u'\n') Line += C;
+    Line += u"|end";
+    Task.WriteLn(Line);
+  }
+  Task.Stop();
+  Page().ShowPage(pmTask);
+  TTaskView& Log = *Page().GetTaskSheet();
+  QApplication::processEvents();
+  ASSERT_GE(Log.GetLineCount(), Count);
+  // The last lines show without scrolling.
+  EXPECT_GE(Log.GetTopRow() + Log.GetVertPageSize(), Log.GetLineCount() - 1);
+  EXPECT_GT(Log.GetMaxWidth(), 0);
+  EXPECT_FALSE(Log.grab().isNull());
+
+  const std::filesystem::path Saved = Folder / "noise.txt";
+  Log.SaveToFile(Saved);
+  // Each line ends with CR LF once: control characters inside lines stay as they are.
+  const std::string Bytes = ReadBytes(Saved);
+  int Ends = 0;
+  for (size_t I = 2; I + 3 < Bytes.size(); I += 2)
+    if (Bytes.compare(I, 4, std::string("\r\0\n\0", 4)) == 0) ++Ends;
+  EXPECT_EQ(Ends, Log.GetLineCount());
+
+  Log.CopyToClipboard();
+  const WideString Copied = WideClipboard().GetAsWideText();
+  // Every line arrives, with its NUL shown as U+2400 (the clipboard's text would end there).
+  EXPECT_NE(Copied.find(u"line 4999 \u2400\u0001"), WideString::npos);
+  EXPECT_EQ(Copied.find(u'\0'), WideString::npos);
+
+  if (!test::HavePdfToText()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  const std::string Text = PrintedText(Log, Folder / "noise.pdf");
+  EXPECT_NE(Text.find("line 0 "), std::string::npos);
+  EXPECT_NE(Text.find("line 4999 "), std::string::npos);
+}
+
+// Makes a folder unwritable, for root too (the immutable flag), and writable again at the end.
+class TLockedFolder {
+ public:
+  explicit TLockedFolder(const std::filesystem::path& Folder) : FFolder(Folder) {
+    ::chmod(Folder.c_str(), 0555);
+    if (::access(Folder.c_str(), W_OK) == 0) SetImmutable(true);
+    Locked = ::access(Folder.c_str(), W_OK) != 0;
+  }
+  ~TLockedFolder() {
+    if (FImmutable) SetImmutable(false);
+    ::chmod(FFolder.c_str(), 0755);
+  }
+  bool Locked = false;
+
+ private:
+  void SetImmutable(bool On) {
+    const int Fd = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (Fd < 0) return;
+    int Flags = 0;
+    if (::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0) {
+      Flags = On ? (Flags | FS_IMMUTABLE_FL) : (Flags & ~FS_IMMUTABLE_FL);
+      if (::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0) FImmutable = On;
+    }
+    ::close(Fd);
+  }
+  std::filesystem::path FFolder;
+  bool FImmutable = false;
+};
+
+TEST_F(ViewerTest, SavingIntoAFolderThatCannotBeWrittenKeepsTheOldFile) {
+  const std::filesystem::path Locked = Folder / "locked";
+  std::filesystem::create_directories(Locked);
+  const std::filesystem::path Project = Locked / "keys.qpr";
+  WriteBytes(Project, KeyProject);
+  ASSERT_TRUE(Viewer->OpenProject(Project));
+  TRow* Docs = FindRow(u"DOCS");
+  Docs->GetTranslation(0)->CreateValue();
+  Docs->GetTranslation(0)->GetValue()->SetText(u"Dokumente");
+  ASSERT_TRUE(Viewer->GetDocument()->GetModified());
+  {
+    TLockedFolder Lock(Locked);
+    if (!Lock.Locked) GTEST_SKIP() << "this file system lets every folder be written";
+    EXPECT_FALSE(Viewer->SaveProject());
+    ASSERT_EQ(Viewer->Errors.size(), 1u);
+    EXPECT_NE(Viewer->Errors[0].find(u"keys.qpr"), WideString::npos) << WideToUtf8(Viewer->Errors[0]);
+    EXPECT_NE(Viewer->Errors[0].find(u"cannot be written"), WideString::npos) << WideToUtf8(Viewer->Errors[0]);
+    EXPECT_EQ(ReadBytes(Project), KeyProject);
+    EXPECT_TRUE(Viewer->GetDocument()->GetModified());
+    // Nothing was left behind in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Locked), {}), 1);
+  }
+  // Once the folder can be written, the same save goes through and reads back.
+  Viewer->Errors.clear();
+  EXPECT_TRUE(Viewer->SaveProject());
+  EXPECT_TRUE(Viewer->Errors.empty());
+  EXPECT_NE(ReadBytes(Project).find("Dokumente"), std::string::npos);
+  EXPECT_FALSE(Viewer->GetDocument()->GetModified());
+  // The saved project is well-formed XML to xmllint.
+  TProcessOptions Check;
+  Check.Program = "xmllint";
+  Check.Arguments = {"--noout", Project.string()};
+  Check.Capture = true;
+  const TProcessResult Result = RunProcess(Check);
+  if (Result.StartError == 0) {
+    EXPECT_EQ(Result.ExitCode, 0) << Result.ErrorOutput;
+  }
+}
+
+TEST_F(ViewerTest, StoredSplitsOutsideTheirRangeAreClamped) {
+  TEnvironment& Environment = *GetEnvironment(*GlobalOptions());
+  const int Saved[] = {Environment.GetTree().Width, Environment.GetEdit().Height, Environment.GetPage().Height};
+  struct TCase {
+    const char* Name;
+    int Stored, Kept;
+  } const Cases[] = {{"negative", -40, 10}, {"zero", 0, 10}, {"above_range", 250, 90}, {"huge", 2147483647, 90},
+                     {"inside", 33, 33}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Environment.GetTree().Width = C.Stored;
+    Environment.GetEdit().Height = C.Stored;
+    Environment.GetPage().Height = C.Stored;
+    TTestViewer Window;
+    Window.resize(1000, 700);
+    Window.show();
+    ASSERT_TRUE(Window.OpenProject(Write("keys.qpr", KeyProject)));
+    QApplication::processEvents();
+    TDocumentView& V = *Window.GetView();
+    EXPECT_EQ(V.GetFrame()->GetTree()->GetWidthPercent(), C.Kept);
+    EXPECT_EQ(V.GetNodeEdit()->GetHeightPercent(), C.Kept);
+    EXPECT_EQ(V.GetPage()->GetHeightPercent(), C.Kept);
+    EXPECT_EQ(V.GetPage()->height(), PercentOf(V.height(), C.Kept));
+    EXPECT_GE(V.GetFrame()->height(), 0);
+  }
+  Environment.GetTree().Width = Saved[0];
+  Environment.GetEdit().Height = Saved[1];
+  Environment.GetPage().Height = Saved[2];
+}
+
+// A shown document read again frees every node it had: the view lets go of them first, and
+// finds its place again by names afterwards.
+TEST_F(ViewerTest, AShownDocumentReadAgainLeavesNoStaleNodeInTheView) {
+  const std::filesystem::path Project = Folder / "sample.qpr";
+  std::filesystem::copy_file(std::filesystem::path(QL_EXAMPLES) / "sample.qpr", Project);
+  ASSERT_TRUE(Viewer->OpenProject(Project));
+  TDocument& Document = *Viewer->GetDocument();
+  // A node below a target, and a row that is not the first.
+  TNode* Messages = Document.GetNode(1)->GetNode(1);
+  ASSERT_NE(Messages, nullptr);
+  const WideString MessagesName = Messages->GetName();
+  Document.SelectNode(Messages);
+  ASSERT_EQ(Grid().GetNode(), Messages);
+  ASSERT_GE(Grid().GetRowCount(), 3);
+  Grid().SetCurrentRow(2);
+  const WideString RowName = Grid().GetCurrentGridRow()->GetRow()->GetLink()->GetName();
+  // An edit to undo and validation results: both point at rows the load frees.
+  Grid().SetCellText(*Grid().GetCurrentGridCol(), *Grid().GetCurrentGridRow(), u"x");
+  Document.GetUndoStack().Push(std::make_unique<TGridEditEvent>(Messages, *Grid().GetCurrentGridCol(),
+                                                                *Grid().GetCurrentGridRow(), u"", u"x"));
+  ASSERT_GT(Document.GetUndoStack().GetCount(), 0);
+  // What the view holds whenever the load lets the user interface in.
+  std::vector<std::pair<TNode*, int>> Seen;
+  TTask& Task = Viewer->GetTask();
+  Task.OnProgress = [&](TTask&) {
+    Seen.emplace_back(Grid().GetNode(), Grid().GetRowCount());
+    QApplication::processEvents();
+  };
+  Document.LoadFromFile(Project.string());
+  Task.OnProgress = nullptr;
+  EXPECT_EQ(Document.GetUndoStack().GetCount(), 0) << "no undo event is left over the freed rows";
+  ASSERT_FALSE(Seen.empty());
+  for (const auto& [Node, Rows] : Seen) {
+    EXPECT_EQ(Node, nullptr);
+    EXPECT_EQ(Rows, 0);
+  }
+  // The bookmark finds the place again in the new nodes: the node by its path, the row by its
+  // context.
+  ASSERT_NE(Document.GetSelectedNode(), nullptr);
+  EXPECT_EQ(Document.GetSelectedNode()->GetName(), MessagesName);
+  EXPECT_EQ(Document.GetSelectedNode(), Document.GetNode(1)->GetNode(1));
+  EXPECT_EQ(Grid().GetNode(), Document.GetSelectedNode());
+  EXPECT_EQ(Grid().GetCurrentRowIndex(), 2);
+  ASSERT_NE(Grid().GetCurrentGridRow(), nullptr);
+  EXPECT_EQ(Grid().GetCurrentGridRow()->GetRow()->GetLink()->GetName(), RowName);
+  EXPECT_FALSE(Viewer->grab().isNull());
+}
+
+TEST_F(ViewerTest, OpenCommandAsksForUnsavedChangesFirst) {
+  ASSERT_TRUE(Viewer->OpenProject(Write("keys.qpr", KeyProject)));
+  const std::filesystem::path Other = Write("other.qpr", KeyProject);
+  Viewer->GetDocument()->MarkModified();
+  TDocument* Shown = Viewer->GetDocument();
+  Viewer->OpenAnswer = Other;
+  Viewer->SaveAnswer = QMessageBox::Cancel;
+  Viewer->OpenCommand();
+  EXPECT_EQ(Viewer->GetDocument(), Shown);
+  Viewer->SaveAnswer = QMessageBox::No;
+  Viewer->OpenCommand();
+  ASSERT_NE(Viewer->GetDocument(), nullptr);
+  EXPECT_NE(Viewer->GetDocument()->GetFileName().find("other.qpr"), std::string::npos);
+  EXPECT_EQ(ReadBytes(Folder / "keys.qpr"), KeyProject);
+}
+
+}  // namespace
+}  // namespace ql::viewertest

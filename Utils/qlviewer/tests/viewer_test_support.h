@@ -1,0 +1,35 @@
+// The viewer's tests: a window whose dialogs answer from the test, and a fresh folder per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Utils/qlviewer/viewer_window.h"
+#include "core/tests/test_file_bytes.h"
+
+namespace ql::viewertest {
+
+class TTestViewer : public TViewerWindow {
+ public:
+  std::filesystem::path OpenAnswer;
+  int SaveAnswer = QMessageBox::No;
+  std::vector<WideString> Errors;
+
+ protected:
+  std::filesystem::path AskOpenFileName() override { return OpenAnswer; }
+  void ShowError(const WideString& Message) override { Errors.push_back(Message); }
+  int AskSaveChanges() override { return SaveAnswer; }
+};
+
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
+
+// A folder of its own for the running test, emptied first.
+inline std::filesystem::path TestFolder() { return testfiles::MakeTestFolder("ql_viewer_tests"); }
+
+}  // namespace ql::viewertest

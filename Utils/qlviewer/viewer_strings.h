@@ -1,0 +1,29 @@
+// The viewer's own texts.
+#pragma once
+
+namespace ql::res {
+
+inline constexpr char16_t SViewerTitle[] = u"qlviewer";
+inline constexpr char16_t SViewerTitleFile[] = u"%0:s - qlviewer";
+inline constexpr char16_t SViewerFileMenu[] = u"&File";
+inline constexpr char16_t SViewerOpen[] = u"&Open...";
+inline constexpr char16_t SViewerSave[] = u"&Save";
+inline constexpr char16_t SViewerExit[] = u"E&xit";
+inline constexpr char16_t SViewerProjectMenu[] = u"&Project";
+inline constexpr char16_t SViewerValidate[] = u"Validate";
+inline constexpr char16_t SViewerTranslate[] = u"Translate";
+inline constexpr char16_t SViewerUsingMemory[] = u"Using Translation Memory";
+inline constexpr char16_t SViewerDuplicates[] = u"Duplicates";
+inline constexpr char16_t SViewerRemovePseudo[] = u"Remove Pseudo Translation";
+inline constexpr char16_t SViewerOpenTitle[] = u"Open Project";
+inline constexpr char16_t SViewerOpenFilter[] = u"Projects (*.qpr);;All files (*)";
+inline constexpr char16_t SViewerCannotOpen[] = u"Cannot open \"%0:s\":\n%1:s";
+inline constexpr char16_t SViewerCannotSave[] =
+    u"Cannot save \"%0:s\":\n%1:s\n\nThe file on disk has not been changed.";
+inline constexpr char16_t SViewerFolderNotWritable[] = u"the folder \"%0:s\" cannot be written to";
+inline constexpr char16_t SViewerNoMemory[] = u"No translation memory is set up.";
+inline constexpr char16_t SViewerNoLanguage[] = u"The project has no language to translate into.";
+inline constexpr char16_t SViewerSaveChanges[] = u"Save the changes to \"%0:s\"?";
+inline constexpr char16_t SViewerUsage[] = u"usage: qlviewer [project.qpr]";
+
+}  // namespace ql::res

@@ -1,0 +1,264 @@
+#include "Utils/qlviewer/viewer_window.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <unistd.h>
+
+#include "Utils/qlviewer/viewer_strings.h"
+#include "core/file_utils.h"
+#include "core/format.h"
+#include "core/task.h"
+#include "core/ui/qt_text.h"
+#include "document/document.h"
+#include "document/options.h"
+#include "document/translation_commands.h"
+#include "tm/document_memory.h"
+#include "tm/translation_memories.h"
+#include "views/environment.h"
+#include "views/ui/document_view.h"
+
+namespace ql {
+
+namespace {
+
+WideString MessageOf(const std::exception& E) {
+  if (const auto* Own = dynamic_cast<const Exception*>(&E)) return Own->Message();
+  return Utf8ToWide(E.what());
+}
+
+// The folder of the file takes a new file beside it (the save writes a temporary file there).
+bool CanWriteInFolder(const std::filesystem::path& FileName) {
+  std::filesystem::path Folder = FileName.parent_path();
+  if (Folder.empty()) Folder = ".";
+  return ::access(Folder.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+void FillQMenu(QMenu& Menu, const TQlMenuItem& Items) {
+  for (int I = 0; I < Items.Count(); ++I) {
+    TQlMenuItem* Item = Items.GetItem(I);
+    if (Item->IsSeparator()) {
+      Menu.addSeparator();
+      continue;
+    }
+    const QString Caption = ToQString(Item->Caption);
+    if (Item->HasSubMenu()) {
+      QMenu* Sub = Menu.addMenu(Caption);
+      Sub->setEnabled(Item->Enabled);
+      FillQMenu(*Sub, *Item);
+      continue;
+    }
+    QAction* Action = Menu.addAction(Caption);
+    Action->setEnabled(Item->Enabled);
+    if (Item->Checked || Item->RadioItem) {
+      Action->setCheckable(true);
+      Action->setChecked(Item->Checked);
+    }
+    QObject::connect(Action, &QAction::triggered, &Menu, [Item] { Item->Click(); });
+  }
+}
+
+TViewerWindow::TViewerWindow(QWidget* Parent)
+    : QMainWindow(Parent), FTask(std::make_unique<TTask>()), FView(new TDocumentView(this)) {
+  FTask->Verbose = false;
+  if (!GlobalTask()) SetGlobalTask(FTask.get());
+  setCentralWidget(FView);
+  FFileMenu = menuBar()->addMenu(ToQString(res::SViewerFileMenu));
+  QAction* Open = FFileMenu->addAction(ToQString(res::SViewerOpen), this, [this] { OpenCommand(); });
+  Open->setShortcut(QKeySequence::Open);
+  QAction* Save = FFileMenu->addAction(ToQString(res::SViewerSave), this, [this] { SaveProject(); });
+  Save->setShortcut(QKeySequence::Save);
+  FFileMenu->addSeparator();
+  FFileMenu->addAction(ToQString(res::SViewerExit), this, [this] { close(); });
+  connect(FFileMenu, &QMenu::aboutToShow, this, [this, Save] { Save->setEnabled(FDocument != nullptr); });
+  FProjectMenu = menuBar()->addMenu(ToQString(res::SViewerProjectMenu));
+  connect(FProjectMenu, &QMenu::aboutToShow, this, [this] { BuildProjectMenu(); });
+  BuildProjectMenu();
+  if (const TOptions* Options = GlobalOptions())
+    if (const TEnvironment* Environment = GetEnvironment(*Options)) FView->ApplyEnvironment(*Environment);
+  FView->GetFrame()->GetNodeView()->AutomaticMode = true;
+  UpdateTitle();
+  resize(1100, 720);
+}
+
+TViewerWindow::~TViewerWindow() {
+  FView->SetDocument(nullptr);
+  if (FDocument) TDocument::Close(std::move(FDocument));
+  if (GlobalTask() == FTask.get()) SetGlobalTask(nullptr);
+}
+
+TQlPopupMenu& TViewerWindow::GetProjectMenuModel() {
+  if (!FProjectModel) BuildProjectMenu();
+  return *FProjectModel;
+}
+
+void TViewerWindow::BuildProjectMenu() {
+  // The old entries go with the menu's actions, which point into the old model.
+  FProjectMenu->clear();
+  auto Model = std::make_unique<TQlPopupMenu>();
+  const bool Open = FDocument != nullptr;
+  const bool HasLanguage = Open && FDocument->GetLanguageCount() > 0;
+  Model->AddItem(res::SViewerValidate, "ProjectValidateMenu", [this](TQlMenuItem&) { ValidateCommand(); }, Open);
+  Model->BeginSubMenu(res::SViewerTranslate, "ProjectTranslateMenu", HasLanguage);
+  Model->AddItem(res::SViewerUsingMemory, "ProjectTranslateMemoryMenu",
+                 [this](TQlMenuItem&) { TranslateFromMemoryCommand(); }, HasLanguage);
+  Model->AddItem(res::SViewerDuplicates, "ProjectTranslateDuplicatesMenu",
+                 [this](TQlMenuItem&) { TranslateDuplicatesCommand(); }, HasLanguage);
+  Model->AddItem(res::SViewerRemovePseudo, "ProjectRemovePseudoMenu",
+                 [this](TQlMenuItem&) { RemovePseudoTranslationCommand(); }, HasLanguage);
+  Model->EndSubMenu();
+  // The document's own entries (targets).
+  if (Open) FDocument->FillPopupMenu(*Model);
+  FProjectModel = std::move(Model);
+  FillQMenu(*FProjectMenu, FProjectModel->Items());
+}
+
+void TViewerWindow::UpdateTitle() {
+  if (!FDocument) {
+    setWindowTitle(ToQString(res::SViewerTitle));
+    return;
+  }
+  const std::filesystem::path Path = ToSystemPath(FDocument->GetFileName());
+  setWindowTitle(ToQString(Format(res::SViewerTitleFile, {Utf8ToWide(Path.filename().string())})));
+}
+
+bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
+  const AnsiString Name = std::filesystem::absolute(FileName).lexically_normal().string();
+  auto Document = QlCreate<TDocument>();
+  try {
+    // The shown project stays whole until the new one is read.
+    Document->LoadFromFile(Name);
+  } catch (const ECancelException&) {
+    return false;
+  } catch (const std::exception& E) {
+    ShowError(Format(res::SViewerCannotOpen, {Utf8ToWide(Name), MessageOf(E)}));
+    return false;
+  }
+  // The view lets go of every node of the old document (grid rows, tree selection, node editor)
+  // before that document goes.
+  FView->SetDocument(nullptr);
+  if (FDocument) TDocument::Close(std::move(FDocument));
+  FDocument = std::move(Document);
+  FView->SetDocument(FDocument.get());
+  if (TNode* First = FDocument->GetFirstTarget()) FDocument->SelectNode(First);
+  BuildProjectMenu();
+  UpdateTitle();
+  return true;
+}
+
+bool TViewerWindow::SaveProject() {
+  if (!FDocument) return false;
+  const AnsiString Name = FDocument->GetFileName();
+  const std::filesystem::path Path = ToSystemPath(Name);
+  if (!CanWriteInFolder(Path)) {
+    const WideString Folder = Utf8ToWide(Path.parent_path().string());
+    ShowError(Format(res::SViewerCannotSave, {Utf8ToWide(Name), Format(res::SViewerFolderNotWritable, {Folder})}));
+    return false;
+  }
+  try {
+    FDocument->SaveToFile(Name);
+  } catch (const std::exception& E) {
+    ShowError(Format(res::SViewerCannotSave, {Utf8ToWide(Name), MessageOf(E)}));
+    return false;
+  }
+  UpdateTitle();
+  return !FDocument->GetModified();
+}
+
+void TViewerWindow::OpenCommand() {
+  if (!CanLeaveDocument()) return;
+  const std::filesystem::path FileName = AskOpenFileName();
+  if (!FileName.empty()) OpenProject(FileName);
+}
+
+void TViewerWindow::ValidateCommand() {
+  if (!FDocument) return;
+  FDocument->PostEdit();
+  try {
+    FDocument->Validate();
+  } catch (const std::exception& E) {
+    ShowError(MessageOf(E));
+  }
+}
+
+int TViewerWindow::TranslateFromMemoryCommand() {
+  if (!FDocument) return 0;
+  if (FDocument->GetLanguageCount() == 0) {
+    ShowError(res::SViewerNoLanguage);
+    return 0;
+  }
+  TTranslationMemories* Memories = GlobalOptions() ? GetTranslationMemories(*GlobalOptions()) : nullptr;
+  if (Memories && Memories->GetCount() > 0 && Memories->GetActiveMemory() &&
+      !Memories->GetActiveMemory()->IsOpen()) {
+    try {
+      Memories->OpenActive(true);
+    } catch (const std::exception& E) {
+      ShowError(MessageOf(E));
+      return 0;
+    }
+  }
+  if (!Memories || !Memories->GetActiveMemory() || !Memories->GetActiveMemory()->IsOpen()) {
+    ShowError(res::SViewerNoMemory);
+    return 0;
+  }
+  FDocument->PostEdit();
+  TTmDocumentTranslator Translator(*FDocument, *Memories);
+  const int Count = Translator.TranslateUsingMemory(std::max(FDocument->GetSelectedLanguageIndex(), 0));
+  FDocument->ReloadGrid();
+  return Count;
+}
+
+int TViewerWindow::TranslateDuplicatesCommand() {
+  if (!FDocument || FDocument->GetLanguageCount() == 0) return 0;
+  FDocument->PostEdit();
+  const int Count = TranslateDuplicates(*FDocument, std::max(FDocument->GetSelectedLanguageIndex(), 0), {});
+  FDocument->RefreshGrid();
+  return Count;
+}
+
+void TViewerWindow::RemovePseudoTranslationCommand() {
+  if (!FDocument) return;
+  FDocument->PostEdit();
+  RemovePseudoTranslation(*FDocument);
+  FDocument->RefreshGrid();
+}
+
+std::filesystem::path TViewerWindow::AskOpenFileName() {
+  const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerOpenTitle), QString(),
+                                                    ToQString(res::SViewerOpenFilter));
+  return Name.isEmpty() ? std::filesystem::path() : std::filesystem::path(Name.toStdString());
+}
+
+void TViewerWindow::ShowError(const WideString& Message) {
+  QMessageBox::critical(this, ToQString(res::SViewerTitle), ToQString(Message));
+}
+
+int TViewerWindow::AskSaveChanges() {
+  const std::filesystem::path Path = ToSystemPath(FDocument->GetFileName());
+  return QMessageBox::question(
+      this, ToQString(res::SViewerTitle),
+      ToQString(Format(res::SViewerSaveChanges, {Utf8ToWide(Path.filename().string())})),
+      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+}
+
+bool TViewerWindow::CanLeaveDocument() {
+  if (!FDocument || !FDocument->GetModified()) return true;
+  switch (AskSaveChanges()) {
+    case QMessageBox::Yes:
+      return SaveProject();
+    case QMessageBox::No:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TViewerWindow::closeEvent(QCloseEvent* Event) {
+  if (CanLeaveDocument()) Event->accept();
+  else Event->ignore();
+}
+
+}  // namespace ql
