@@ -21,6 +21,8 @@ inline constexpr char16_t SViewerCannotOpen[] = u"Cannot open \"%0:s\":\n%1:s";
 inline constexpr char16_t SViewerCannotSave[] =
     u"Cannot save \"%0:s\":\n%1:s\n\nThe file on disk has not been changed.";
 inline constexpr char16_t SViewerFolderNotWritable[] = u"the folder \"%0:s\" cannot be written to";
+inline constexpr char16_t SViewerNoFileName[] = u"no file name was given";
+inline constexpr char16_t SViewerReadOnly[] = u"the project is open read-only";
 inline constexpr char16_t SViewerNoMemory[] = u"No translation memory is set up.";
 inline constexpr char16_t SViewerNoLanguage[] = u"The project has no language to translate into.";
 inline constexpr char16_t SViewerSaveChanges[] = u"Save the changes to \"%0:s\"?";

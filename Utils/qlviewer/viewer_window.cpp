@@ -126,9 +126,11 @@ void TViewerWindow::UpdateTitle() {
 }
 
 bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
-  const AnsiString Name = std::filesystem::absolute(FileName).lexically_normal().string();
+  AnsiString Name = FileName.string();
   auto Document = QlCreate<TDocument>();
   try {
+    if (FileName.empty()) throw Exception(res::SViewerNoFileName);
+    Name = std::filesystem::absolute(FileName).lexically_normal().string();
     // The shown project stays whole until the new one is read.
     Document->LoadFromFile(Name);
   } catch (const ECancelException&) {
@@ -153,6 +155,10 @@ bool TViewerWindow::SaveProject() {
   if (!FDocument) return false;
   const AnsiString Name = FDocument->GetFileName();
   const std::filesystem::path Path = ToSystemPath(Name);
+  if (FDocument->GetReadOnly()) {
+    ShowError(Format(res::SViewerCannotSave, {Utf8ToWide(Name), res::SViewerReadOnly}));
+    return false;
+  }
   if (!CanWriteInFolder(Path)) {
     const WideString Folder = Utf8ToWide(Path.parent_path().string());
     ShowError(Format(res::SViewerCannotSave, {Utf8ToWide(Name), Format(res::SViewerFolderNotWritable, {Folder})}));

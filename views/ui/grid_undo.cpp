@@ -135,6 +135,7 @@ bool TGridRowKey::Matches(const TRow& Candidate) const {
 }
 
 TGridPlaces::TGridPlaces(TGrid& Grid, const TGridArea& Area) : Left(Area.Left), Top(Area.Top) {
+  if (const TDocument* Document = Grid.GetDocument()) LanguageId = Document->GetSelectedLanguageId();
   // Offsets count from the area's corner; a corner left of or above the grid has no cells there.
   const int LastCol = std::min(Area.Right, Grid.GetColCount() - 1);
   for (int C = Area.Left; C <= LastCol; ++C) Cols.push_back(C < 0 ? TGridColKey() : TGridColKey::Of(*Grid.GetCol(C)));
@@ -149,6 +150,13 @@ TGrid* TGridEvent::GetGrid() const { return TGrid::FromDocument(GetDocument()); 
 TGrid* TGridCellEvent::RestoreNode() {
   TDocument* Document = GetDocument();
   if (!Document || (FNode && !HoldsNode(*Document, FNode))) return nullptr;
+  // The columns that follow the current language write the recorded language's values, so that
+  // language comes back first; when it is gone there is nothing to write.
+  if (!FPlaces.LanguageId.empty() && Document->GetSelectedLanguageId() != FPlaces.LanguageId) {
+    const int Index = Document->IndexOfLanguage(FPlaces.LanguageId);
+    if (Index < 0) return nullptr;
+    Document->SwitchLanguage(Index);
+  }
   Document->SelectNode(FNode);
   TGrid* Grid = GetGrid();
   if (Grid) Grid->CloseEditors();
@@ -160,6 +168,8 @@ TGridEditEvent::TGridEditEvent(TNode* Node, const TGridCol& Col, const TGridRow&
     : TGridEditEvent(Node, TGridPlaces(), std::move(OldText), std::move(NewText)) {
   FPlaces.Left = Col.Index;
   FPlaces.Top = Row.Index;
+  if (const TDocument* Document = Node ? Node->GetDocument() : nullptr)
+    FPlaces.LanguageId = Document->GetSelectedLanguageId();
   FPlaces.Cols.push_back(TGridColKey::Of(Col));
   FPlaces.Rows.push_back(TGridRowKey::Of(*Row.GetRow()));
 }

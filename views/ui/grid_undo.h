@@ -64,6 +64,8 @@ struct TGridPlaces {
   int Left = 0, Top = 0;
   std::vector<TGridColKey> Cols;
   std::vector<TGridRowKey> Rows;
+  // The document's current language then: the comment and status columns show that language's.
+  AnsiString LanguageId;
 };
 
 class TGridEvent : public TUndoEvent {

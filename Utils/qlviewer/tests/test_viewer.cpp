@@ -349,8 +349,9 @@ TEST_F(ViewerTest, AProjectWithoutLanguagesOrTargets) {
   TDocument* Shown = Viewer->GetDocument();
   EXPECT_FALSE(Viewer->OpenProject(Write("broken.qpr", "<document><target")));
   EXPECT_FALSE(Viewer->OpenProject(Folder / "missing.qpr"));
+  EXPECT_FALSE(Viewer->OpenProject("")) << "an empty name (qlviewer \"\") is refused, not thrown";
   EXPECT_EQ(Viewer->GetDocument(), Shown);
-  ASSERT_EQ(Viewer->Errors.size(), 2u);
+  ASSERT_EQ(Viewer->Errors.size(), 3u);
   EXPECT_NE(Viewer->Errors[0].find(u"broken.qpr"), WideString::npos);
 }
 

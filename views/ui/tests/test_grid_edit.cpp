@@ -400,6 +400,8 @@ TEST_F(GridEditTest, UndoFindsItsCellsAfterTheGridChanged) {
       {"SortedByNativeDescending", [](TGrid& G) { G.FindColumnOfKind(ckNative)->SetSort(csDescending); }},
       {"ColumnShownInFront", [](TGrid& G) { G.FindColumnOfKind(ckProperty)->SetVisible(true); }},
       {"ColumnHiddenInFront", [](TGrid& G) { G.FindColumnOfKind(ckContext)->SetVisible(false); }},
+      {"OtherLanguageCurrent",  // as clicking the other language's column does: no undo event
+       [this](TGrid&) { Document->SwitchLanguage(1 - Document->GetSelectedLanguageIndex()); }},
       {"FilteredByNativeText",  // the OK rows go, the rows after them move up
        [](TGrid& G) {
          G.GetFilter().NativeText = u"e";
