@@ -1236,11 +1236,11 @@ int TProperty::Compare(const TQlObject& Obj) const {
   return FParent ? FParent->CompareNames(FName, Property->FName) : WideCompareText(FName, Property->FName);
 }
 
-void TProperty::SetName(const WideString& Value) {
+void TProperty::SetName(WideString Value) {
   TItem::CheckName(ClassName(), Value);
   if (Value == FName) return;
   if (!FParent) {
-    FName = Value;
+    FName = std::move(Value);
     return;
   }
   FParent->RemoveProperty(this);
