@@ -470,11 +470,11 @@ class TNamePlaces {
     const int Count = List.Count();
     const TSlot& Slot = FSlots[SlotOf(Count, CaseSensitive, Name)];
     if (Slot.Count != Count || Slot.CaseSensitive != CaseSensitive || Slot.Lcid != SystemSettings().UserDefaultLcid ||
-        Slot.Name != Name)
+        !SameUnits(Slot.Name, Name))
       return -1;
     const int Place = Slot.Place;
-    if (Place > 0 && NameAt(Place - 1) != WideStringView(Slot.Before)) return -1;
-    if (Place < Count && NameAt(Place) != WideStringView(Slot.After)) return -1;
+    if (Place > 0 && !SameUnits(NameAt(Place - 1), Slot.Before)) return -1;
+    if (Place < Count && !SameUnits(NameAt(Place), Slot.After)) return -1;
     return Place;
   }
 
