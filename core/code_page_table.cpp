@@ -4,7 +4,7 @@
 
 namespace ql::code_page_detail {
 
-// Support starts empty and is filled once, on first use of the table.
+// Support starts empty; each row's is filled once, when the row is first looked up.
 TQlCodePageData CodePageRows[CodePageCount] = {
     {1, 1252, "windows-1252", u"Windows Western Europe", efAnsi, 0},  // 0
     {1, 1250, "windows-1250", u"Windows Eastern Europe", efAnsi, 0},  // 1

@@ -19,26 +19,20 @@ using code_page_detail::CodePageRows;
 
 namespace {
 
-void MarkRow(uint32_t CodePage, TQlCodePageConverter Converter) {
-  for (TQlCodePageData& Row : CodePageRows)
-    if (Row.CodePage == CodePage) Row.Support |= TQlCodePageSupport(1 << Converter);
+// Which converters handle a row's page (the pages each layer enumerates), found when the row is
+// first read: the answer opens the page's converter, and a run mostly reads a few of the rows.
+std::once_flag GRowSupportOnce[CodePageCount];
+
+const TQlCodePageData* EnsureSupport(TQlCodePageData* Row) {
+  if (!Row) return nullptr;
+  std::call_once(GRowSupportOnce[Row - CodePageRows], [Row] {
+    TQlCodePageSupport Support = 0;
+    if (PlatformIsValidCodePage(Row->CodePage)) Support |= CodePageSupportWindows;
+    if (TIcuMultiLanguage::HasCodePage(Row->CodePage)) Support |= CodePageSupportMLang;
+    Row->Support = Support;
+  });
+  return Row;
 }
-
-// Which converter handles which page, found once before the table is first read.
-void FillSupport() {
-  for (TQlCodePageData& Row : CodePageRows) Row.Support = 0;
-  for (uint32_t CodePage : PlatformEnumSystemCodePages()) MarkRow(CodePage, cpcWindows);
-  try {
-    MLangConverter().EnumCodePages(
-        [](uint32_t CodePage, const WideString&, const WideString&) { MarkRow(CodePage, cpcMLang); });
-  } catch (...) {
-    MLangConverter().Available = false;  // convert through the system layer only
-  }
-}
-
-std::once_flag GSupportOnce;
-
-void EnsureSupport() { std::call_once(GSupportOnce, FillSupport); }
 
 template <class C>
 bool SameText(std::basic_string_view<C> A, std::string_view B) {
@@ -62,9 +56,8 @@ bool SameExact(std::basic_string_view<C> A, const char* B) {
 
 template <class C>
 const TQlCodePageData* FindByName(std::basic_string_view<C> Name) {
-  EnsureSupport();
-  for (const TQlCodePageData& Row : CodePageRows)
-    if (SameExact(Name, Row.Name)) return &Row;
+  for (TQlCodePageData& Row : CodePageRows)
+    if (SameExact(Name, Row.Name)) return EnsureSupport(&Row);
   return nullptr;
 }
 
@@ -132,14 +125,13 @@ WideString AnsiPieceToWide(std::string_view Piece, uint32_t CodePage) {
 }  // namespace
 
 std::span<const TQlCodePageData> CodePageTable() {
-  EnsureSupport();
+  for (TQlCodePageData& Row : CodePageRows) EnsureSupport(&Row);
   return {CodePageRows, CodePageCount};
 }
 
 const TQlCodePageData* FindCodePage(uint32_t CodePage) {
-  EnsureSupport();
-  for (const TQlCodePageData& Row : CodePageRows)
-    if (Row.CodePage == CodePage) return &Row;
+  for (TQlCodePageData& Row : CodePageRows)
+    if (Row.CodePage == CodePage) return EnsureSupport(&Row);
   return nullptr;
 }
 
@@ -247,8 +239,11 @@ uint32_t LcidToAnsiCodePage(uint32_t Lcid) {
 }
 
 void MarkCodePageSupport(uint32_t CodePage, TQlCodePageConverter Converter) {
-  EnsureSupport();
-  MarkRow(CodePage, Converter);
+  for (TQlCodePageData& Row : CodePageRows)
+    if (Row.CodePage == CodePage) {
+      EnsureSupport(&Row);
+      Row.Support |= TQlCodePageSupport(1 << Converter);
+    }
 }
 
 AnsiString WideToAnsi(WideStringView S, uint32_t CodePage) {

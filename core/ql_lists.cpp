@@ -309,6 +309,9 @@ int TMyList::IndexOf(const TQlObject& Item) const {
 }
 
 int TMyList::AddSlowly(TQlObject* Item) {
+  // A list that takes one item mostly takes more (an item's properties and links come by the
+  // dozen): room for a few at once spares the first doublings.
+  if (FItems.capacity() == 0) FItems.reserve(8);
   if (!Sorted || !Item) {
     FItems.push_back(Item);
     return Count() - 1;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -115,11 +117,22 @@ std::unique_ptr<T> QlCreate() {
 }
 
 // Casts a created object to the class the caller expects; EInvalidCast when it is not one.
+// Objects of one dynamic type cast alike: the type last found to be a T is cast without the
+// search of a dynamic cast (scans make objects of a few classes by the hundred thousand).
 template <class T>
 std::unique_ptr<T> QlCast(std::unique_ptr<TQlObject> Object) {
+  static_assert(std::is_base_of_v<TQlObject, T>);
   if (!Object) return nullptr;
-  T* Typed = dynamic_cast<T*>(Object.get());
-  if (!Typed) throw EInvalidCast(res::SInvalidCast);
+  thread_local const std::type_info* KnownType = nullptr;
+  const std::type_info& Type = typeid(*Object);
+  T* Typed;
+  if (&Type == KnownType) {
+    Typed = static_cast<T*>(Object.get());
+  } else {
+    Typed = dynamic_cast<T*>(Object.get());
+    if (!Typed) throw EInvalidCast(res::SInvalidCast);
+    KnownType = &Type;
+  }
   Object.release();
   return std::unique_ptr<T>(Typed);
 }

@@ -470,11 +470,11 @@ class TNamePlaces {
     const int Count = List.Count();
     const TSlot& Slot = FSlots[SlotOf(Count, CaseSensitive, Name)];
     if (Slot.Count != Count || Slot.CaseSensitive != CaseSensitive || Slot.Lcid != SystemSettings().UserDefaultLcid ||
-        Slot.Name != Name)
+        !SameUnits(Slot.Name, Name))
       return -1;
     const int Place = Slot.Place;
-    if (Place > 0 && NameAt(Place - 1) != WideStringView(Slot.Before)) return -1;
-    if (Place < Count && NameAt(Place) != WideStringView(Slot.After)) return -1;
+    if (Place > 0 && !SameUnits(NameAt(Place - 1), Slot.Before)) return -1;
+    if (Place < Count && !SameUnits(NameAt(Place), Slot.After)) return -1;
     return Place;
   }
 
@@ -1236,11 +1236,11 @@ int TProperty::Compare(const TQlObject& Obj) const {
   return FParent ? FParent->CompareNames(FName, Property->FName) : WideCompareText(FName, Property->FName);
 }
 
-void TProperty::SetName(const WideString& Value) {
+void TProperty::SetName(WideString Value) {
   TItem::CheckName(ClassName(), Value);
   if (Value == FName) return;
   if (!FParent) {
-    FName = Value;
+    FName = std::move(Value);
     return;
   }
   FParent->RemoveProperty(this);

@@ -11,6 +11,7 @@
 #include "core/ql_object.h"
 #include "core/ql_string.h"
 #include "document/document_types.h"
+#include "document/object_pool.h"
 
 namespace ql {
 
@@ -254,6 +255,7 @@ class TElement : public TItem {
 // A named typed value of an item; the typed properties live with the form component model.
 class TProperty : public TQlObject {
   QL_ABSTRACT_CLASS(TProperty, TQlObject)
+  QL_POOLED_OBJECTS  // a component's constructor makes dozens
   friend class TItem;
 
  public:
@@ -271,7 +273,7 @@ class TProperty : public TQlObject {
   virtual void ReadFromAttributes(const TQlXmlAttributes& Attributes) = 0;
 
   const WideString& GetName() const { return FName; }
-  void SetName(const WideString& Value);
+  void SetName(WideString Value);  // taken, not copied, by a property in no item yet
   TItem* GetParent() const { return FParent; }
   void SetParent(TItem* Item);
   void CheckName() const;

@@ -350,12 +350,12 @@ void TLink::ReadValueAttribute(const WideString&) {}
 
 // ---- structure
 
-void TLink::SetName(const WideString& Value) {
+void TLink::SetName(WideString Value) {
   if (Value.empty()) throw Exception(Format(res::SNameCanNotBeNull, {AnsiString(ClassName())}));
   if (Value == FName) return;
   // A link just made, in no list yet: the name becomes its id too.
   if (!FParent && FName.empty() && !FIdIsName && !FOtherId) {
-    FName = Value;
+    FName = std::move(Value);
     FIdIsName = true;
     return;
   }

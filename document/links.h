@@ -32,7 +32,8 @@ class TParameter : public TQlObject {
 };
 
 // An event that is almost never set: one pointer in the object, the function in a block of its
-// own only while one is assigned. Assigned, tested and called like the std::function it holds.
+// own only while one is assigned (from the pool that holds the links: a control sets a dozen on
+// the links it makes). Assigned, tested and called like the std::function it holds.
 template <class Fn>
 class TRareEvent;
 
@@ -49,25 +50,31 @@ class TRareEvent<std::function<R(Args...)>> {
   }
   TRareEvent& operator=(TFunction Function) {
     if (!Function) FFunction.reset();
-    else if (FFunction) *FFunction = std::move(Function);
-    else FFunction = std::make_unique<TFunction>(std::move(Function));
+    else if (FFunction) FFunction->Function = std::move(Function);
+    else FFunction = std::make_unique<TBlock>(std::move(Function));
     return *this;
   }
   TRareEvent& operator=(std::nullptr_t) {
     FFunction.reset();
     return *this;
   }
-  explicit operator bool() const { return FFunction && *FFunction; }
+  explicit operator bool() const { return FFunction && FFunction->Function; }
   // std::bad_function_call while none is assigned.
   R operator()(Args... A) const {
     if (!FFunction) throw std::bad_function_call();
-    return (*FFunction)(std::forward<Args>(A)...);
+    return FFunction->Function(std::forward<Args>(A)...);
   }
-  TFunction Get() const { return FFunction ? *FFunction : TFunction(); }
+  TFunction Get() const { return FFunction ? FFunction->Function : TFunction(); }
   operator TFunction() const { return Get(); }
 
  private:
-  std::unique_ptr<TFunction> FFunction;
+  struct TBlock {
+    QL_POOLED_OBJECTS
+   public:
+    explicit TBlock(TFunction F) : Function(std::move(F)) {}
+    TFunction Function;
+  };
+  std::unique_ptr<TBlock> FFunction;
 };
 
 class TLink : public TQlXmlObject {
@@ -100,7 +107,7 @@ class TLink : public TQlXmlObject {
 
   // Structure.
   const WideString& GetName() const { return FName; }
-  void SetName(const WideString& Value);
+  void SetName(WideString Value);  // taken, not copied, by a link just made
   // Stores the name without moving the link in its parent's list (readers).
   void SetNameField(const WideString& Value) { StoreName(Value); }
   // The first name the link was given through SetName.

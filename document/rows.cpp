@@ -222,9 +222,8 @@ void TRow::SetData(TLink* Link) {
   if (const TDocument* Document = Node ? Node->GetDocument() : nullptr) AddTranslations(Document->GetLanguageCount());
   // Integer links hand their value reader to the row's field (checked by class: most rows are text).
   if (FNative && &Link->ClassType() != &TStringLink::StaticClass() && Link->InheritsFrom(TIntegerLink::StaticClass())) {
-    auto* IntegerField = dynamic_cast<TIntegerField*>(FNative.get());
-    const auto* IntegerLink = dynamic_cast<const TIntegerLink*>(Link);
-    if (IntegerField && IntegerLink) IntegerField->OnGetValue = IntegerLink->OnGetValue;
+    if (FNative->InheritsFrom(TIntegerField::StaticClass()))
+      static_cast<TIntegerField&>(*FNative).OnGetValue = static_cast<const TIntegerLink*>(Link)->OnGetValue;
   }
   if (Node) Node->AddRow(this);
 }

@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/languages.h"
+#include "document/pool_batch.h"
 #include "document/rows.h"
 #include "document/targets.h"
 #include "document/undo.h"
@@ -230,7 +231,11 @@ void ScanOrBuildTarget(TTarget& Target, int Mode) {
     if (Task) Task->EndSubSteps();
 
     if (Task) Task->BeginSubSteps(StepCount);
-    Target.Scan(Mode);
+    {
+      // A scan makes the target's objects by the thousand: cut from runs this thread holds.
+      const TPoolAllocateBatch Objects;
+      Target.Scan(Mode);
+    }
     if (Task) Task->EndSubSteps();
 
     TLanguage* Native = Target.GetNativeLanguage();

@@ -16,6 +16,8 @@ namespace ql {
 
 class TGraph;
 class TLook;
+class TRadComponent;
+class TRadControl;
 class TRgn;
 
 // The sizing cursors of the trackers.
@@ -128,6 +130,13 @@ class TGraph : public TElement {
   virtual void ResizeBy(int32_t DW, int32_t DH);
   virtual void ShrinkBy(int32_t DW, int32_t DH);
   virtual void UpdateLayout();
+
+  // The graph as a component or a control, nullptr when it is none: loops over children ask
+  // this instead of a dynamic cast, which costs hundreds of instructions in a deep hierarchy.
+  virtual TRadComponent* AsComponent() { return nullptr; }
+  virtual const TRadComponent* AsComponent() const { return nullptr; }
+  virtual TRadControl* AsControl() { return nullptr; }
+  virtual const TRadControl* AsControl() const { return nullptr; }
 
   // Tree.
   int GetChildCount() const { return static_cast<int>(FChildren.size()); }

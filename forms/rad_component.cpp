@@ -120,7 +120,7 @@ void TRadComponent::AddAttributes(TQlXmlAttributes& Attributes) const {
 void TRadComponent::WriteChildren(TQlXmlFile& XmlFile) const {
   TGraph::WriteChildren(XmlFile);
   for (int I = 0; I < GetChildCount(); ++I) {
-    auto* Child = dynamic_cast<const TRadComponent*>(GetChild(I));
+    auto* Child = GetChild(I)->AsComponent();
     if (Child && Child->IsStored()) Child->SaveToXml(XmlFile, u"component");
   }
 }
@@ -152,7 +152,7 @@ WideString TRadComponent::GetName() const {
   WideString Result;
   const TRadComponent* Component = this;
   while (Component) {
-    auto* Parent = dynamic_cast<const TRadComponent*>(Component->GetParent());
+    auto* Parent = Component->GetParent() ? Component->GetParent()->AsComponent() : nullptr;
     if (!Parent) break;
     if (!Result.empty()) Result.insert(Result.begin(), u'.');
     Result.insert(0, Component->GetNameField());
@@ -196,7 +196,7 @@ void TRadComponent::WriteXliffUnits(TXliffFile& Xliff) const {
 void TRadComponent::WriteXliff(TXliffFile& Xliff) const {
   WriteXliffUnits(Xliff);
   for (int I = 0; I < GetChildCount(); ++I) {
-    auto* Child = dynamic_cast<const TRadComponent*>(GetChild(I));
+    auto* Child = GetChild(I)->AsComponent();
     if (!Child) continue;
     TQlXmlAttributes Attributes;
     Child->AddXliffAttributes(Attributes);
@@ -273,12 +273,12 @@ WideChar TRadComponent::GetAccelChar() const {
 }
 
 TRadComponent* TRadComponent::GetChildComponent(int Index) const {
-  return dynamic_cast<TRadComponent*>(GetChild(Index));
+  return GetChild(Index)->AsComponent();
 }
 
 TRadComponent* TRadComponent::FindChildComponent(const WideString& Name, const AnsiString& TypeName) const {
   for (int I = 0; I < GetChildCount(); ++I) {
-    auto* Child = dynamic_cast<TRadComponent*>(GetChild(I));
+    auto* Child = GetChild(I)->AsComponent();
     if (Child && Child->GetNameField() == Name && (TypeName.empty() || Child->GetTypeName() == TypeName))
       return Child;
   }
@@ -290,7 +290,7 @@ TRadComponent* TChildComponentFinder::Find(const TRadComponent& Parent, const Wi
   auto [Listed, New] = FParents.try_emplace(&Parent);
   if (New)
     for (int I = 0; I < Parent.GetChildCount(); ++I)
-      if (auto* Child = dynamic_cast<TRadComponent*>(Parent.GetChild(I))) Listed->second[Child->GetNameField()].push_back(Child);
+      if (auto* Child = Parent.GetChild(I)->AsComponent()) Listed->second[Child->GetNameField()].push_back(Child);
   const auto Named = Listed->second.find(Name);
   if (Named == Listed->second.end()) return nullptr;
   for (TRadComponent* Child : Named->second)

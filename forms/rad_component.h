@@ -96,6 +96,8 @@ class TRadComponent : public TGraph {
   bool IsVisible() const override;
   void AdjustSize() override;
   void SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) override;
+  TRadComponent* AsComponent() override { return this; }
+  const TRadComponent* AsComponent() const override { return this; }
 
   // New virtual operations, in slot order.
   virtual bool IsStored() const;

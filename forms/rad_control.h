@@ -46,6 +46,8 @@ class TRadControl : public TRadComponent {
   bool IsNonVisual() const override { return false; }
   void CaptionChanged() override;
   void TextChanged() override;
+  TRadControl* AsControl() override { return this; }
+  const TRadControl* AsControl() const override { return this; }
 
   // New virtual operations, in slot order.
   virtual int32_t GetDefaultBorderWidth() const;

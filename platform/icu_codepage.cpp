@@ -5,6 +5,8 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <mutex>
 
 namespace ql {
@@ -170,21 +172,29 @@ UConverter* OpenConverter(const char* IcuName) {
   return Cnv;
 }
 
-// Whether each mapped page's converter opens, found once for the process.
-const std::vector<bool>& OpenablePages() {
-  static const std::vector<bool> Result = [] {
-    std::vector<bool> R;
-    for (const TPageMap& P : GPages) {
-      UConverter* Cnv = OpenConverter(P.IcuName);
-      R.push_back(Cnv != nullptr);
-      if (Cnv) ucnv_close(Cnv);
-    }
-    return R;
-  }();
-  return Result;
+// Whether a page's converter opens, found for each page when it is first asked about (opening
+// costs thousands of instructions, and a run mostly asks about a few pages). Two threads asking
+// at once may both try: they find the same answer.
+enum TOpenable : uint8_t { opUnknown, opOpens, opFails };
+
+template <class TTry>
+bool KnownOpenable(std::atomic<uint8_t>& State, TTry Try) {
+  uint8_t Known = State.load(std::memory_order_acquire);
+  if (Known == opUnknown) {
+    Known = Try() ? opOpens : opFails;
+    State.store(Known, std::memory_order_release);
+  }
+  return Known == opOpens;
 }
 
-bool IsOpenable(const TPageMap* Page) { return Page && OpenablePages()[Page - GPages]; }
+bool IsOpenable(const TPageMap* Page) {
+  static std::atomic<uint8_t> States[std::size(GPages)];
+  return Page && KnownOpenable(States[Page - GPages], [Page] {
+           UConverter* Cnv = OpenConverter(Page->IcuName);
+           if (Cnv) ucnv_close(Cnv);
+           return Cnv != nullptr;
+         });
+}
 
 // Converters are costly to open and not for two threads at once: each thread keeps its own,
 // one per page, for its lifetime.
@@ -259,25 +269,21 @@ bool IcuFromUnicode(UConverter* Cnv, std::u16string_view Text, std::string& Out)
 
 const iconv_t NoIconv = reinterpret_cast<iconv_t>(-1);  // what iconv_open gives on failure
 
-// Whether glibc has each iconv page (its gconv module may be missing), found once.
-const std::vector<bool>& OpenableIconvPages() {
-  static const std::vector<bool> Result = [] {
-    std::vector<bool> R;
-    for (const TPageMap& P : GIconvPages) {
-      iconv_t Cd = iconv_open("UTF-16LE", P.IcuName);
-      R.push_back(Cd != NoIconv);
-      if (Cd != NoIconv) iconv_close(Cd);
-    }
-    return R;
-  }();
-  return Result;
+// Whether glibc has an iconv page (its gconv module may be missing), found when first asked.
+bool IsIconvOpenable(const TPageMap* Page) {
+  static std::atomic<uint8_t> States[std::size(GIconvPages)];
+  return KnownOpenable(States[Page - GIconvPages], [Page] {
+    iconv_t Cd = iconv_open("UTF-16LE", Page->IcuName);
+    if (Cd != NoIconv) iconv_close(Cd);
+    return Cd != NoIconv;
+  });
 }
 
 // The iconv page that serves CodePage where ICU does not; nullptr when there is none.
 const TPageMap* IconvPage(uint32_t CodePage) {
   if (IsOpenable(FindPage(CodePage))) return nullptr;
   const TPageMap* Page = FindIn(GIconvPages, CodePage);
-  return Page && OpenableIconvPages()[Page - GIconvPages] ? Page : nullptr;
+  return Page && IsIconvOpenable(Page) ? Page : nullptr;
 }
 
 // iconv descriptors are not for two threads at once either: one pair per page and thread.
@@ -468,6 +474,8 @@ bool PlatformWideToMultiByte(uint32_t CodePage, std::u16string_view Text, std::s
 }
 
 // --- multi-language layer ---
+
+bool TIcuMultiLanguage::HasCodePage(uint32_t CodePage) { return IsOpenable(FindPage(CodePage)); }
 
 int32_t TIcuMultiLanguage::EnumCodePages(std::vector<TIcuCodePageInfo>& CodePages) {
   CodePages.clear();

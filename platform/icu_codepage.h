@@ -43,6 +43,8 @@ class TIcuMultiLanguage {
  public:
   // Every code page the layer knows, ascending.
   int32_t EnumCodePages(std::vector<TIcuCodePageInfo>& CodePages);
+  // Whether EnumCodePages lists the page, without opening the converters of the others.
+  static bool HasCodePage(uint32_t CodePage);
 };
 
 // A converter between two code pages, one of them 1200 (UTF-16 little endian), as the

@@ -401,6 +401,29 @@ TEST(MLangConverter, PagesOnlyItHandles) {
   EXPECT_FALSE(IsCodePageInstalled(51932));  // the system layer does not list it
 }
 
+// Each row's support is found when the row is first looked up: it must be what the two layers'
+// enumerations say, row by row (looked up by number, by name and through the whole table).
+TEST(MLangConverter, SupportOfEachRowIsWhatTheLayersEnumerate) {
+  const std::vector<uint32_t> System = PlatformEnumSystemCodePages();
+  std::set<uint32_t> MLangPages;
+  TMLang MLang;
+  MLang.EnumCodePages([&](uint32_t Cp, const WideString&, const WideString&) { MLangPages.insert(Cp); });
+  auto Expected = [&](uint32_t Cp) {
+    TQlCodePageSupport Support = 0;
+    if (std::find(System.begin(), System.end(), Cp) != System.end()) Support |= CodePageSupportWindows;
+    if (MLangPages.count(Cp)) Support |= CodePageSupportMLang;
+    return Support;
+  };
+  for (const char* Name : {"euc-jp", "x-iscii-de", "iso-6937", "x-mac-japanese"}) {
+    SCOPED_TRACE(Name);
+    const TQlCodePageData* Row = FindCodePageByName(Name);
+    ASSERT_NE(Row, nullptr);
+    EXPECT_EQ(Row->Support, Expected(Row->CodePage));
+  }
+  for (uint32_t Cp : {1361u, 20106u, 65000u, 10001u}) EXPECT_EQ(CodePageSupport(Cp), Expected(Cp)) << Cp;
+  for (const TQlCodePageData& Row : CodePageTable()) EXPECT_EQ(Row.Support, Expected(Row.CodePage)) << Row.CodePage;
+}
+
 TEST(MLangConverter, SwitchedOffItsPagesGoToTheSystemLayer) {
   const WideString Text = u"\x65E5\x672C";
   ASSERT_EQ(ToHex(WideToAnsi(Text, 51932)), "c6fccbdc");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "core/enum_names.h"
@@ -350,6 +351,31 @@ TEST(StoredObject, CloneAndIsDefault) {
   TForgotClass Forgot;
   EXPECT_THROW(Forgot.CreateOfSameClass(), EAssertionFailed);
   EXPECT_THROW(QlCast<TNoAssign>(S.Clone()), EInvalidCast);
+}
+
+// A cast remembers the last type it let through: an object of another type, even one that
+// reports the same class (a subclass without its own class entry), is searched again.
+TEST(StoredObject, CastAfterCastOfAnotherType) {
+  struct TCase {
+    const char* Name;
+    std::function<std::unique_ptr<TQlObject>()> Make;
+    bool IsForgot;
+  };
+  const TCase Cases[] = {
+      {"forgot", [] { return std::make_unique<TForgotClass>(); }, true},
+      {"sample, same class entry", [] { return std::make_unique<TSample>(); }, false},
+      {"forgot again", [] { return std::make_unique<TForgotClass>(); }, true},
+      {"no assign", [] { return std::make_unique<TNoAssign>(); }, false},
+      {"forgot once more", [] { return std::make_unique<TForgotClass>(); }, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.IsForgot)
+      EXPECT_NE(QlCast<TForgotClass>(C.Make()), nullptr);
+    else
+      EXPECT_THROW(QlCast<TForgotClass>(C.Make()), EInvalidCast);
+  }
+  EXPECT_EQ(QlCast<TForgotClass>(nullptr), nullptr);
 }
 
 class ClassRegistryTest : public ::testing::Test {

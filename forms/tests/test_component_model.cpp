@@ -5,6 +5,7 @@
 #include "document/rows.h"
 #include "document/scan_build.h"
 #include "forms/common_controls.h"
+#include "forms/graph_figures.h"
 #include "forms/rad_menus.h"
 #include "forms/standard_controls.h"
 #include "forms/tool_status_bars.h"
@@ -388,6 +389,29 @@ TEST_F(FormDocuments, RescanFreesComponentsItDidNotMeet) {
   ASSERT_EQ(Panel->GetChildCount(), 1);
   EXPECT_EQ(Panel->GetChild(0)->GetNameField(), u"Button2");
   EXPECT_EQ(Panel->GetChild(0)->GetIndex(), 0);
+}
+
+// Children that are figures, not components, are passed over by the look-ups of components.
+TEST_F(FormDocuments, FiguresAmongChildrenAreNoComponents) {
+  ReadForm(F.Form(), R"(<form name="Derived" class="TRadForm">
+      <component name="Panel1" class="TRadPanel">
+        <component name="Button1" class="TRadButton"/>
+      </component>
+    </form>)");
+  auto* Panel = F.Form().GetChildComponent(0);
+  ASSERT_NE(Panel, nullptr);
+  TGraph* Shape = Panel->AddChild(std::make_unique<TGraphRectangle>());
+  Shape->SetIndex(0);
+  ASSERT_EQ(Panel->GetChild(0), Shape);
+  EXPECT_EQ(Panel->GetChildComponent(0), nullptr);
+  EXPECT_EQ(Shape->AsControl(), nullptr);
+  TRadComponent* Button = Panel->GetChildComponent(1);
+  ASSERT_NE(Button, nullptr);
+  EXPECT_EQ(Button->AsControl(), static_cast<TGraph*>(Button));
+  EXPECT_EQ(Panel->FindChildComponent(u"Button1", {}), Button);
+  EXPECT_EQ(Button->GetName(), u"Panel1.Button1");
+  TChildComponentFinder Finder;
+  EXPECT_EQ(Finder.Find(*Panel, u"Button1", {}), Button);
 }
 
 TEST_F(FormDocuments, UnknownComponentsAreReportedOncePerTypeName) {

@@ -90,7 +90,7 @@ void TWinForm::SetStyles(uint32_t AStyle, uint32_t AExStyle) {
   SetBorderIcons(Icons);
 }
 
-TRadControl* TWinForm::GetControl(int Index) const { return dynamic_cast<TRadControl*>(GetChild(Index)); }
+TRadControl* TWinForm::GetControl(int Index) const { return GetChild(Index)->AsControl(); }
 
 TRadControl* TWinForm::AddControl(int Index, const AnsiString& ClassName, int32_t cy, int32_t cx, int32_t y,
                                   int32_t x, uint32_t AExStyle, uint32_t AStyle, int32_t TitleOrdinal,
