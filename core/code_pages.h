@@ -55,7 +55,7 @@ struct TQlCodePageData {
   const char* Name;        // encoding name as XML declarations and target settings use it
   const char16_t* Description;
   TQlEncodingFamily Family;
-  TQlCodePageSupport Support;  // filled once, on first use of the table
+  TQlCodePageSupport Support;  // filled on the row's first look-up (the whole table: every row)
 };
 
 inline constexpr int CodePageCount = 142;
