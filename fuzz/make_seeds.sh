@@ -140,7 +140,10 @@ done
 imp=$root/document/tests/data/import
 for f in "$imp"/*.qld; do seed fuzz_qld_file "" "$f"; done
 seed fuzz_btr_file "" "$imp/repository.xml"
-for f in "$imp"/*.tmx "$root"/core/tests/data/tmx/*.tmx; do seed fuzz_tmx_file 000 "$f"; seed fuzz_tmx_file 001 "$f"; done
+for f in "$imp"/*.tmx "$root"/core/tests/data/tmx/*.tmx "$root"/tm/tests/data/tmx/*.tmx; do
+  seed fuzz_tmx_file 000 "$f"
+  seed fuzz_tmx_file 001 "$f"
+done
 # Delphi form streams: the first byte's low bit builds instead of scanning.
 for f in "$root"/targets/windows/tests/data/forms/*.bin; do
   seed fuzz_vcl_form_stream 000 "$f"
@@ -221,3 +224,75 @@ tmm=$root/tm/tests/data/tmm
 seed fuzz_tmm_file "" "$tmm/links.tmm"
 mkdir -p "$out/fuzz_tmm_file"
 { head -c 24 "$tmm/links.tmm"; cat "$tmm/links.page1"; } > "$out/fuzz_tmm_file/links_with_page"
+
+# Memory sessions: the first byte's low bit picks the element "tm" over the stream; bit 1 lets the
+# memory take any back-end, bit 2 gives it a connection of its own (see fuzz_tm_session.cpp).
+# Streams: 32-bit little-endian lengths before bytes or UTF-16 code units.
+len32() { printf "\\$(printf '%03o' $(($1 & 255)))\\$(printf '%03o' $((($1 >> 8) & 255)))\\000\\000"; }
+ansi() { len32 "${#1}"; printf '%s' "$1"; }
+wide() { len32 "${#1}"; printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE; }
+version='\003\000\011\000'  # the current memory version, 589827
+ses=$out/fuzz_tm_session
+mkdir -p "$ses"
+for mode in 000 004; do
+  { printf "\\$mode\\000"; ansi en; printf "$version"; wide ""; ansi ""
+    wide /tmp/tm; ansi ""; wide ""; wide ""; wide ""; ansi ""; len32 0; } > "$ses/stream_dbisam_$mode"
+done
+for mode in 002 006; do
+  { printf "\\$mode\\013"; ansi de; printf "$version"; wide quillory; ansi "$(printf '%048d' 7)"
+    wide tm; ansi tcp; wide db.example; wide someone; wide schema; ansi "$(printf '%048d' 3)"
+    len32 2; wide Port=3306; wide Charset=utf8; } > "$ses/stream_mysql_$mode"
+  { printf "\\$mode\\016"; ansi en; printf "$version"; wide ""; ansi ""
+    wide 2809; ansi ""; wide 127.0.0.1; wide ""; wide ""; ansi ""; len32 0; } > "$ses/stream_server_$mode"
+done
+hex=$(printf '%096d' 0 | tr 0 a)
+for mode in 001 005; do
+  { printf "\\$mode"; printf '<tm version="589827" language="en"><database type="DBISAM" name="/tmp/tm"/></tm>'; } \
+    > "$ses/xml_dbisam_$mode"
+done
+for mode in 003 007; do
+  { printf "\\$mode"; printf '<tm version="589827" user="quillory" password="%s" language="de">' "$hex"
+    printf '<database type="MySQL" protocol="tcp" name="tm" address="db.example" user="someone" password="%s"' "$hex"
+    printf ' schema="s" params="Port=3306;Charset=utf8"/></tm>'; } > "$ses/xml_mysql_$mode"
+  { printf "\\$mode"; printf '<tm language="en"><database type="TMServer" name="2809" address="127.0.0.1"/></tm>'; } \
+    > "$ses/xml_server_$mode"
+  { printf "\\$mode"; printf '<tm><database type="Paradox" name="data/tm"/></tm>'; } > "$ses/xml_paradox_$mode"
+done
+# Found by fuzzing: a memory made without a connection given a cut session; a database password
+# that is not hexadecimal (the memory must stay as it was).
+printf '\000\000' > "$ses/found_cut_without_connection"
+{ printf '\001<tm language="fr"><database type="DBISAM" name="/x" user="u" password="%s"/></tm>' \
+    "$(printf '%048d' 0 | tr 0 z)"; } > "$ses/found_password_not_hex"
+
+# The grid's private clipboard format: the first byte is the current cell (low nibble the row,
+# high nibble the column: 0x21 is the German column of the second row).
+grid=$out/fuzz_grid_selection
+mkdir -p "$grid"
+{ printf '\041<?xml version="1.0" encoding="UTF-8"?>\n<selection><left>2</left><top>1</top><right>3</right>'
+  printf '<bottom>2</bottom><drag left="2" top="1" right="3" bottom="2"/><row index="0"><text index="0">Datei</text>'
+  printf '<text index="1">checked</text></row><row index="1"><field index="0" class="TStringField">Okay</field>'
+  printf '<field index="1" class="TIntegerField" null="true"/></row></selection>'; } > "$grid/two_rows"
+{ printf '\045<selection><row index="0"><field index="0" class="TColorField">clBlue</field></row></selection>'; } \
+  > "$grid/colour"
+# Found by fuzzing: an added area past the data's bounds (written, but not saved for undo), and
+# indexes far past any grid.
+{ printf '\040<selection><left>0</left><top>0</top><right>0</right><bottom>1</bottom>'
+  printf '<drag left="0" top="0" right="0" bottom="0"/><item left="0" top="2" right="0" bottom="2"/>'
+  printf '<row index="0"><text index="0">inside</text></row><row index="2"><text index="0">added</text></row>'
+  printf '</selection>'; } > "$grid/found_area_past_bounds"
+{ printf '\040<selection><left>4000000000</left><top>-4000000000</top><right>4000000000</right>'
+  printf '<bottom>4000000000</bottom><drag left="4000000000" right="4000000000" bottom="4000000000"/>'
+  printf '<item left="-4000000000" right="4000000000"/><row index="0"><text index="4000000000">x</text></row>'
+  printf '</selection>'; } > "$grid/far_indexes"
+
+# The remote memory's decoders: the first byte picks a text (0), a status (1) or records (2), whose
+# names and values are cut at NUL bytes.
+rem=$out/fuzz_remote_text
+mkdir -p "$rem"
+printf '\000Gr\303\266\303\237e \360\237\230\200' > "$rem/text"
+printf '\000\355\240\200\300\257\364\220\200\200\342\202' > "$rem/bad_text"
+printf '\001004' > "$rem/status"
+printf '\002ID_\00042\000NAME_\000Handbuch\000DESCRIPTION_\000\000LANGUAGE_\000de-CH\000LANGUAGEID_\0007\000DATA_\000&Datei\000HOTKEY_\000D\000DATAL_\000long' \
+  > "$rem/records"
+# Found by fuzzing: a hotkey outside the basic plane.
+printf '\002DATA_\000x\000HOTKEY_\000\360\237\230\200' > "$rem/found_hotkey_pair"

@@ -65,8 +65,9 @@ const TCalls* BindClientLibrary(const char* FileName, std::string& Error) {
     Error = std::string(FileName) + ": undefined symbol: " + Binder.Missing();
     return nullptr;
   }
-  // Kept, with its library, for the life of the process.
-  (void)Library.release();
+  // Kept, with its library, for the life of the process (reachable, so no leak checker counts it).
+  [[maybe_unused]] static TDynamicLibrary* Kept = nullptr;
+  Kept = Library.release();
   Bound.store(Calls.release(), std::memory_order_release);
   return Bound.load(std::memory_order_relaxed);
 }

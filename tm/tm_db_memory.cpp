@@ -49,9 +49,11 @@ TDatabaseTranslationMemory::TDatabaseTranslationMemory(const AnsiString& Languag
 TDatabaseTranslationMemory::TDatabaseTranslationMemory(const AnsiString& Language, bool CreateIfMissing,
                                                        uint8_t Options, std::unique_ptr<TQlDatabase> Database)
     : TTmTranslationMemory(Language, Options),
-      FDatabase(Database.get()),
-      FOwnedDatabase(std::move(Database)),
-      FCreateIfMissing(CreateIfMissing) {}
+      // Without one it starts from an empty connection, which a restored session fills.
+      FOwnedDatabase(Database ? std::move(Database) : std::make_unique<TQlDatabase>()),
+      FCreateIfMissing(CreateIfMissing) {
+  FDatabase = FOwnedDatabase.get();
+}
 
 void TDatabaseTranslationMemory::Start() {
   const bool CreateIfMissing = FCreateIfMissing;

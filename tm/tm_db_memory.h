@@ -48,7 +48,7 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // Checks (or, with CreateIfMissing, creates) the schema on Database, which the memory does
   // not own.
   TDatabaseTranslationMemory(const AnsiString& Language, bool CreateIfMissing, uint8_t Options, TQlDatabase& Database);
-  // Makes and owns its own connection.
+  // Owns Database (an empty connection when none is given).
   TDatabaseTranslationMemory(const AnsiString& Language, bool CreateIfMissing, uint8_t Options,
                              std::unique_ptr<TQlDatabase> Database);
   ~TDatabaseTranslationMemory() override;

@@ -43,7 +43,7 @@ void TDatabaseTranslationMemory::LoadSessionFromStream(TStream& Stream) {
     if (Type >= DatabaseTable().size()) throw TmException(res::STmSessionTruncated);
     if (!AcceptsDatabaseType(static_cast<TQlDatabaseType>(Type)))
       throw EAssertionFailed("Database type mismatch", __FILE__, __LINE__);
-    if (FDatabase && FDatabase->IsConnected())
+    if (FDatabase->IsConnected())
       throw EAssertionFailed("Cannot restore session while connected", __FILE__, __LINE__);
     const AnsiString Language = ReadStreamAnsi(Stream);
     const int32_t Version = Stream.ReadInt32();
@@ -68,12 +68,7 @@ void TDatabaseTranslationMemory::LoadSessionFromStream(TStream& Stream) {
     throw TmException(res::STmSessionTruncated);
   }
   // The memory takes the connection only once the whole session was read.
-  if (FDatabase) {
-    FDatabase->Assign(*Connection);
-  } else {
-    FOwnedDatabase = std::move(Connection);
-    FDatabase = FOwnedDatabase.get();
-  }
+  FDatabase->Assign(*Connection);
   if (!Exists()) {
     ReportError(res::STmDoesNotExist);
     return;
@@ -107,28 +102,26 @@ void TDatabaseTranslationMemory::LoadSessionFromXml(TQlXmlTag& Tag) {
   }
   const TQlDatabaseType Type = DatabaseTypeFromName(WideToUtf8(Database->Attributes().ReadString(u"type")));
   if (!AcceptsDatabaseType(Type)) throw EAssertionFailed("Database type mismatch", __FILE__, __LINE__);
+  if (FDatabase->IsConnected()) throw EAssertionFailed("Cannot restore session while connected", __FILE__, __LINE__);
   const TQlXmlAttributes& A = Tag.Attributes();
   const WideString UserName = A.ReadString(u"user");
   AnsiString Credential;
-  if (!UserName.empty()) {
-    try {
+  // Read into a copy of the connection: a value that does not decode leaves the memory as it was.
+  TQlDatabase Connection;
+  Connection.Assign(*FDatabase);
+  try {
+    if (!UserName.empty()) {
       Credential = DecipherString(WideToUtf8(A.ReadString(u"password")), WideToUtf8(UserName), true);
-    } catch (const EConvertError&) {
-      throw TmException(res::STmSessionTruncated);
+      while (!Credential.empty() && Credential.back() == '\0') Credential.pop_back();
     }
-    while (!Credential.empty() && Credential.back() == '\0') Credential.pop_back();
+    Connection.SetDatabaseType(Type);
+    Connection.ReadAttributes(Database->Attributes());
+  } catch (const EConvertError&) {
+    throw TmException(res::STmSessionTruncated);
   }
   FLanguage = WideToUtf8(A.ReadString(u"language"));
-  if (FDatabase) {
-    if (FDatabase->IsConnected()) throw EAssertionFailed("Cannot restore session while connected", __FILE__, __LINE__);
-    FDatabase->Disconnect();
-  }
-  if (!FDatabase) {
-    FOwnedDatabase = std::make_unique<TQlDatabase>();
-    FDatabase = FOwnedDatabase.get();
-  }
-  FDatabase->SetDatabaseType(Type);
-  FDatabase->ReadAttributes(Database->Attributes());
+  FDatabase->Disconnect();
+  FDatabase->Assign(Connection);
   if (!Exists()) {
     ReportError(res::STmDoesNotExist);
     return;

@@ -101,6 +101,7 @@ inline constexpr char16_t STmNotAColumn[] = u"'%0:s' is not a column of the tabl
 inline constexpr char16_t STmAbstractCall[] = u"Abstract Error";
 inline constexpr char16_t STmBackEndWithoutMemory[] =
     u"There is no translation memory for the %s back-end in this version";
+inline constexpr char16_t STmRemoteModuleMissing[] = u"The remote translation memory cannot be used here (%s)";
 inline constexpr char16_t STmNotAConjunction[] = u"'%s' is not a conjunction of conditions";
 inline constexpr char16_t STmRepairing[] = u"Now repairing %0:s, %1:s";
 inline constexpr char16_t STmRepairIndexes[] = u"rebuilding its indexes";

@@ -32,6 +32,7 @@
 #include "tm/tm_stemmers.h"
 #include "core/odbc_data_sources.h"
 #include "tm/ql_database.h"
+#include "tm/remote_memory_module.h"
 #include "tm/translation_memories.h"
 #include "views/environment.h"
 #include "views/grid_col_factory.h"
@@ -88,6 +89,8 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterMachineTranslators();
   RegisterSnowballStemmers();
   DatabaseUnitInitialization();
+  // The remote memory's module (and the CORBA broker with it) loads when one is first made.
+  RegisterRemoteMemoryModule();
   RegisterGridClasses();
 
   // The options object: "Quillory.qlo" from the program's folder (a user's copy first). Sections
@@ -111,6 +114,7 @@ void ShutDown() {
   ResetDesktopViewServices();
   ResetGridColFactory();
   UnregisterFormComponents();
+  UnregisterRemoteMemoryModule();
   DatabaseUnitFinalization();
   ResetStemmerFactory();
   ResetImportTargetFactory();

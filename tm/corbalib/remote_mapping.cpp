@@ -149,4 +149,51 @@ WideString FromRemoteText(std::string_view Text) {
   return Result;
 }
 
+WideString RemoteValue(const TRemoteEntries& Entries, WideStringView Name) {
+  for (const WideString& Entry : Entries)
+    if (Entry.size() > Name.size() && Entry[Name.size()] == u'=' && WideStringView(Entry).substr(0, Name.size()) == Name)
+      return Entry.substr(Name.size() + 1);
+  return {};
+}
+
+int RemoteInt(const TRemoteEntries& Entries, WideStringView Name, int Default) {
+  return StrToIntDef(RemoteValue(Entries, Name), Default);
+}
+
+std::unique_ptr<TTmDocumentObject> DocumentFromRemote(const TRemoteEntries& Entries) {
+  auto Document = CreateTmObject<TTmDocumentObject>();
+  Document->SetId(RemoteInt(Entries, u"ID_", -1));
+  Document->Name = RemoteValue(Entries, u"NAME_");
+  Document->Description = RemoteValue(Entries, u"DESCRIPTION_");
+  return Document;
+}
+
+std::unique_ptr<TTmLanguageObject> LanguageFromRemote(const TRemoteEntries& Entries) {
+  auto Language = CreateTmObject<TTmLanguageObject>();
+  Language->SetId(RemoteInt(Entries, u"ID_", -1));
+  Language->SetId(std::string_view(WideToUtf8(RemoteValue(Entries, u"LANGUAGE_"))));
+  return Language;
+}
+
+std::unique_ptr<TTmBlockWordObject> BlockWordFromRemote(const TRemoteEntries& Entries) {
+  auto Word = CreateTmObject<TTmBlockWordObject>();
+  Word->Language = RemoteInt(Entries, u"LANGUAGEID_", -1);
+  Word->Data = RemoteValue(Entries, u"DATA_");
+  return Word;
+}
+
+std::unique_ptr<TTmSegmentObject> SegmentFromRemote(const TRemoteEntries& Entries) {
+  auto Segment = CreateTmObject<TTmSegmentObject>();
+  Segment->SetId(RemoteInt(Entries, u"ID_", -1));
+  const WideString Long = RemoteValue(Entries, u"DATAL_");
+  if (!Long.empty()) Segment->SetLongData(Long);
+  const WideString Hotkey = RemoteValue(Entries, u"HOTKEY_");
+  Segment->Data = RemoteValue(Entries, u"DATA_");
+  // A hotkey is one character of the basic plane (as it is sent); half of a pair would be left
+  // unpaired where the text shows it.
+  const bool OneUnit = !Hotkey.empty() && (Hotkey[0] < 0xD800 || Hotkey[0] > 0xDFFF);
+  Segment->Hotkey = OneUnit ? Hotkey[0] : 0;
+  return Segment;
+}
+
 }  // namespace ql

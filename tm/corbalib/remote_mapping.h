@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/ql_string.h"
 #include "tm/ql_variant.h"
+#include "tm/tm_records.h"
 
 namespace ql {
 
@@ -32,5 +34,18 @@ std::string ToRemoteHotkey(WideChar Hotkey);
 // A received text. Bytes that are not well-formed UTF-8 (stray continuation bytes, overlong or
 // cut-short sequences, encoded surrogates, values past U+10FFFF) each become U+FFFD.
 WideString FromRemoteText(std::string_view Text);
+
+// A received record: the "FIELD_=value" entries of the service's parallel name and value lists.
+using TRemoteEntries = std::vector<WideString>;
+// The value of the field Name (empty when the record has none), and as a number (Default when
+// it has none or it is no number).
+WideString RemoteValue(const TRemoteEntries& Entries, WideStringView Name);
+int RemoteInt(const TRemoteEntries& Entries, WideStringView Name, int Default);
+// The memory's own records from the service's.
+std::unique_ptr<TTmDocumentObject> DocumentFromRemote(const TRemoteEntries& Entries);
+std::unique_ptr<TTmLanguageObject> LanguageFromRemote(const TRemoteEntries& Entries);
+std::unique_ptr<TTmBlockWordObject> BlockWordFromRemote(const TRemoteEntries& Entries);
+// A segment of a match; a translation's status comes with the match, not with the segment.
+std::unique_ptr<TTmSegmentObject> SegmentFromRemote(const TRemoteEntries& Entries);
 
 }  // namespace ql

@@ -81,17 +81,6 @@ std::vector<WideString> ToEntries(const rtm::StringSeq& Names, const rtm::String
   return Entries;
 }
 
-WideString ValueOf(const std::vector<WideString>& Entries, WideStringView Name) {
-  for (const WideString& Entry : Entries)
-    if (Entry.size() > Name.size() && Entry[Name.size()] == u'=' && WideStringView(Entry).substr(0, Name.size()) == Name)
-      return Entry.substr(Name.size() + 1);
-  return {};
-}
-
-int IntOf(const std::vector<WideString>& Entries, WideStringView Name, int Default) {
-  return StrToIntDef(ValueOf(Entries, Name), Default);
-}
-
 // What a callback servant and the remote call that passed it share. The call's end detaches the
 // client under the lock, so a callback the server still runs (after a timeout) finds no client
 // instead of a freed one; an exception of the client's code waits here for the calling thread.
@@ -530,7 +519,7 @@ std::unique_ptr<TTmDocumentObject> TTranslationMemoryClient::AddDocument(WideStr
   });
   const std::vector<WideString> Entries = ToEntries(Names.in(), Values.in());
   auto Document = CreateTmObject<TTmDocumentObject>();
-  Document->Name = ValueOf(Entries, u"NAME_");
+  Document->Name = RemoteValue(Entries, u"NAME_");
   return Document;
 }
 
@@ -561,7 +550,7 @@ int TTranslationMemoryClient::InsertObject(TTmBaseObject& Record) {
     throw;
   }
   Wipe(P);
-  return IntOf(ToEntries(Names.in(), Values.in()), u"ID_", -1);
+  return RemoteInt(ToEntries(Names.in(), Values.in()), u"ID_", -1);
 }
 
 bool TTranslationMemoryClient::UpdateObject(TTmBaseObject& Record) {
@@ -655,77 +644,51 @@ TQlDataSet* TTranslationMemoryClient::GetDataSet(const AnsiString&) { return nul
 
 bool TTranslationMemoryClient::CollectUser(const std::vector<WideString>& Entries) {
   auto User = CreateTmObject<TTmUserObject>();
-  User->SetId(IntOf(Entries, u"ID_", -1));
-  User->Name = ValueOf(Entries, u"USERNAME_");
-  User->FullName = ValueOf(Entries, u"FULLNAME_");
-  User->SetPassword(ValueOf(Entries, u"PASSWORD_"));
-  User->Active = WideSameText(ValueOf(Entries, u"ACTIVE_"), u"true");
-  User->Policy = RightsFromRemote(IntOf(Entries, u"POLICY_", 0));
+  User->SetId(RemoteInt(Entries, u"ID_", -1));
+  User->Name = RemoteValue(Entries, u"USERNAME_");
+  User->FullName = RemoteValue(Entries, u"FULLNAME_");
+  User->SetPassword(RemoteValue(Entries, u"PASSWORD_"));
+  User->Active = WideSameText(RemoteValue(Entries, u"ACTIVE_"), u"true");
+  User->Policy = RightsFromRemote(RemoteInt(Entries, u"POLICY_", 0));
   if (FCollectList) FCollectList->push_back(std::move(User));
   return true;
 }
 
 bool TTranslationMemoryClient::CollectDocument(const std::vector<WideString>& Entries) {
-  auto Document = CreateTmObject<TTmDocumentObject>();
-  Document->SetId(IntOf(Entries, u"ID_", -1));
-  Document->Name = ValueOf(Entries, u"NAME_");
-  Document->Description = ValueOf(Entries, u"DESCRIPTION_");
+  auto Document = DocumentFromRemote(Entries);
   if (FCollectList) FCollectList->push_back(std::move(Document));
   return true;
 }
 
 bool TTranslationMemoryClient::CollectLanguage(const std::vector<WideString>& Entries) {
-  auto Language = CreateTmObject<TTmLanguageObject>();
-  Language->SetId(IntOf(Entries, u"ID_", -1));
-  Language->SetId(std::string_view(WideToUtf8(ValueOf(Entries, u"LANGUAGE_"))));
+  auto Language = LanguageFromRemote(Entries);
   const WideString Key = Utf8ToWide(Language->GetName());
   FLanguages[Key] = std::move(Language);
   return true;
 }
 
 bool TTranslationMemoryClient::RelayDocument(const std::vector<WideString>& Entries) {
-  auto Document = CreateTmObject<TTmDocumentObject>();
-  Document->SetId(IntOf(Entries, u"ID_", -1));
-  Document->Name = ValueOf(Entries, u"NAME_");
-  Document->Description = ValueOf(Entries, u"DESCRIPTION_");
+  const auto Document = DocumentFromRemote(Entries);
   return !FOnRecord || FOnRecord(*this, *Document);
 }
 
 bool TTranslationMemoryClient::RelayBlockWord(const std::vector<WideString>& Entries) {
-  auto Word = CreateTmObject<TTmBlockWordObject>();
-  Word->Language = IntOf(Entries, u"LANGUAGEID_", -1);
-  Word->Data = ValueOf(Entries, u"DATA_");
+  const auto Word = BlockWordFromRemote(Entries);
   return !FOnRecord || FOnRecord(*this, *Word);
 }
 
 bool TTranslationMemoryClient::RelayUser(const std::vector<WideString>& Entries) {
   auto User = CreateTmObject<TTmUserObject>();
-  User->Name = ValueOf(Entries, u"USERNAME_");
-  User->Active = WideSameText(ValueOf(Entries, u"ACTIVE_"), u"true");
+  User->Name = RemoteValue(Entries, u"USERNAME_");
+  User->Active = WideSameText(RemoteValue(Entries, u"ACTIVE_"), u"true");
   return !FOnRecord || FOnRecord(*this, *User);
 }
 
-namespace {
-
-std::unique_ptr<TTmSegmentObject> SegmentOf(const std::vector<WideString>& Entries) {
-  auto Segment = CreateTmObject<TTmSegmentObject>();
-  Segment->SetId(IntOf(Entries, u"ID_", -1));
-  const WideString Long = ValueOf(Entries, u"DATAL_");
-  if (!Long.empty()) Segment->SetLongData(Long);
-  const WideString Data = ValueOf(Entries, u"DATA_");
-  const WideString Hotkey = ValueOf(Entries, u"HOTKEY_");
-  Segment->Data = Data;
-  Segment->Hotkey = Hotkey.empty() ? 0 : Hotkey[0];
-  return Segment;
-}
-
-}  // namespace
-
 bool TTranslationMemoryClient::RelayMatch(const std::vector<WideString>& Source,
                                           const std::vector<WideString>& Translation, double Score) {
-  const auto S = SegmentOf(Source);
-  const auto T = SegmentOf(Translation);
-  T->Status = StatusFromRemote(WideToUtf8(ValueOf(Translation, u"STATUS_")));
+  const auto S = SegmentFromRemote(Source);
+  const auto T = SegmentFromRemote(Translation);
+  T->Status = StatusFromRemote(WideToUtf8(RemoteValue(Translation, u"STATUS_")));
   return !FOnMatch || FOnMatch(*this, *S, *T, Score / 100);
 }
 
@@ -743,22 +706,33 @@ void TTranslationMemoryClient::ProgressTerminated() {
 
 // ---- the factory ----------------------------------------------------------------------------------
 
+namespace {
+
+IQlTranslationMemory MakeRemoteMemory(const AnsiString& Language, TQlDatabase& Database) {
+  return std::make_shared<TTranslationMemoryClient>(Language, true, 0, Database);
+}
+
+bool RemoteMemoryExists(TQlDatabase& Database) {
+  try {
+    StartOrbThread(Database.GetAddress(), Database.GetDatabaseName());
+  } catch (const Exception&) {
+    return false;
+  }
+  const std::vector<AnsiString> Names = GetServantNames();
+  const bool Found = std::find(Names.begin(), Names.end(), "TranslationMemoryC") != Names.end();
+  StopOrbThread();
+  return Found;
+}
+
+}  // namespace
+
+const TRemoteMemoryCalls& RemoteMemoryCalls() {
+  static const TRemoteMemoryCalls Calls{&MakeRemoteMemory, &RemoteMemoryExists};
+  return Calls;
+}
+
 void RegisterRemoteTranslationMemory() {
-  SetRemoteTranslationMemory(
-      [](const AnsiString& Language, TQlDatabase& Database) -> IQlTranslationMemory {
-        return std::make_shared<TTranslationMemoryClient>(Language, true, 0, Database);
-      },
-      [](TQlDatabase& Database) {
-        try {
-          StartOrbThread(Database.GetAddress(), Database.GetDatabaseName());
-        } catch (const Exception&) {
-          return false;
-        }
-        const std::vector<AnsiString> Names = GetServantNames();
-        const bool Found = std::find(Names.begin(), Names.end(), "TranslationMemoryC") != Names.end();
-        StopOrbThread();
-        return Found;
-      });
+  SetRemoteTranslationMemory(RemoteMemoryCalls().Make, RemoteMemoryCalls().Exists);
 }
 
 }  // namespace ql

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tm/ql_dataset.h"
+#include "tm/remote_memory_module.h"
 #include "tm/tm_db_memory.h"
 
 namespace ql {
@@ -123,8 +124,10 @@ class TTranslationMemoryClient : public TDatabaseTranslationMemory {
   WideString FUserPassword;
 };
 
-// Makes the memory factory create TTranslationMemoryClient for dtQlTMServer and test for a
-// remote memory through the naming service.
+// The client's maker and its test for a remote memory through the naming service: what the
+// module beside the program offers.
+const TRemoteMemoryCalls& RemoteMemoryCalls();
+// Makes the memory factory use them directly (a program that links this library).
 void RegisterRemoteTranslationMemory();
 
 }  // namespace ql

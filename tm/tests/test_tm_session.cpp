@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/small_utils.h"
+#include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "tm/ql_dataset.h"
 #include "tm/tests/tm_engine_memories.h"
@@ -148,6 +149,68 @@ TEST_P(TmSession, XmlRestoresAndOmitsTheLoginWithoutOne) {
   EXPECT_TRUE(Plain.Attributes().ReadString(u"password").empty());
   // A restore on a connected memory is a programming error.
   EXPECT_THROW(Source().LoadSessionFromXml(Plain), EAssertionFailed);
+}
+
+// An element that cannot be restored leaves the memory as it was: language, connection and the
+// connection's own settings.
+TEST_P(TmSession, XmlThatIsRefusedChangesNothing) {
+  const std::string NotHex(48, 'z');
+  const std::string Type = DatabaseDataOf(Db.GetDatabaseType()).ShortName;
+  struct TRow {
+    const char* Name;
+    std::string Xml;
+    bool Connected;  // restored into the connected memory (an assertion) or a blank one
+  };
+  const TRow Rows[] = {
+      {"DatabasePasswordNotHex",
+       "<tm language=\"fr\"><database type=\"" + Type + "\" name=\"/elsewhere\" user=\"u\" password=\"" + NotHex +
+           "\"/></tm>",
+       false},
+      {"UserPasswordNotHex",
+       "<tm language=\"fr\" user=\"u\" password=\"" + NotHex + "\"><database type=\"" + Type + "\" name=\"/elsewhere\"/></tm>",
+       false},
+      {"WhileConnected", "<tm language=\"fr\"><database type=\"" + Type + "\" name=\"/elsewhere\"/></tm>", true},
+  };
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TQlXmlFile File;
+    TMemoryStream Input(Row.Xml);
+    File.LoadFromStream(Input);
+    ASSERT_NE(File.Root(), nullptr);
+    TDatabaseTranslationMemory& M = Row.Connected ? Source() : Blank();
+    if (!Row.Connected) {
+      M.GetDatabase()->CreateConnection(Db.GetDatabaseType(), {}, u"before", {}, {}, {}, {}, false);
+      M.GetDatabase()->AfterConnectSQL = "SELECT 1";
+    }
+    const AnsiString Language = M.GetLanguage();
+    const WideString Name = M.GetDatabase()->GetDatabaseName();
+    if (Row.Connected) {
+      EXPECT_THROW(M.LoadSessionFromXml(*File.Root()), EAssertionFailed);
+    } else {
+      try {
+        M.LoadSessionFromXml(*File.Root());
+        ADD_FAILURE() << "restored";
+      } catch (const TmException& E) {
+        EXPECT_EQ(E.Message(), res::STmSessionTruncated);
+      }
+      EXPECT_EQ(M.GetDatabase()->AfterConnectSQL, "SELECT 1");
+      EXPECT_EQ(M.GetDatabase()->GetDatabaseType(), Db.GetDatabaseType());
+    }
+    EXPECT_EQ(M.GetLanguage(), Language);
+    EXPECT_EQ(M.GetDatabase()->GetDatabaseName(), Name);
+  }
+}
+
+// A memory made without a connection starts from an empty one, which a session fills: one that
+// is refused leaves it empty, and the memory still ends cleanly.
+TEST(TmSessionWithoutConnection, RefusedSessionLeavesTheEmptyConnection) {
+  auto M = std::make_unique<TDBISAMTranslationMemory>("xx", false, 0, nullptr);
+  ASSERT_NE(M->GetDatabase(), nullptr);
+  TMemoryStream Cut(std::string("\0\0", 2));
+  EXPECT_THROW(M->LoadSessionFromStream(Cut), TmException);
+  EXPECT_TRUE(M->GetDatabase()->GetDatabaseName().empty());
+  EXPECT_EQ(M->GetLanguage(), "xx");
+  M.reset();
 }
 
 TEST_P(TmSession, CutShortOtherVersionOrOtherBackEndGiveClearErrors) {

@@ -22,7 +22,9 @@ namespace ql {
 
 namespace {
 
-int ClampIndex(int64_t Value) { return static_cast<int>(std::clamp<int64_t>(Value, -(1 << 30), 1 << 30)); }
+// Far past any grid, and small enough that an index moved by another stays an int.
+constexpr int64_t MaxIndex = int64_t(1) << 28;
+int ClampIndex(int64_t Value) { return static_cast<int>(std::clamp<int64_t>(Value, -MaxIndex, MaxIndex)); }
 
 // One cell of a read document, checked and ready to be written.
 struct TPastedCell {
@@ -138,13 +140,14 @@ void WriteCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, TPastedCell& Cell) {
 std::exception_ptr WriteRows(TGrid& Grid, TParsedSelection& Parsed) {
   std::exception_ptr FirstError;
   const int Top = Grid.GetCurrentRowIndex(), Left = Grid.GetCurrentColIndex();
-  // Only cells inside the data's own areas are written: those are the cells the undo event saves.
-  // Cell indexes count from the data's bounds; its areas are where the cells were.
+  // Only cells inside the data's bounds and one of its areas are written: those are the cells the
+  // undo event saves (an area of foreign data may reach past the bounds). Cell indexes count from
+  // the data's bounds; its areas are where the cells were.
   auto Inside = [&Parsed](int Col, int Row) {
     auto In = [Col = Col + Parsed.Bounds.Left, Row = Row + Parsed.Bounds.Top](const TGridArea& A) {
       return A.Contains(Col, Row);
     };
-    return In(Parsed.Drag) || std::any_of(Parsed.Added.begin(), Parsed.Added.end(), In);
+    return In(Parsed.Bounds) && (In(Parsed.Drag) || std::any_of(Parsed.Added.begin(), Parsed.Added.end(), In));
   };
   for (TPastedRow& Pasted : Parsed.Rows) {
     const int R = Pasted.Row + Top;

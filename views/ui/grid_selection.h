@@ -4,6 +4,7 @@
 // of the grid's clear, cut and paste undo events.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -62,7 +63,7 @@ class TGridSelection {
   const std::vector<TGridArea>& GetAddedAreas() const { return FAdded; }
   int GetColCount() const { return FBounds.Right - FBounds.Left + 1; }
   int GetRowCount() const { return FBounds.Bottom - FBounds.Top + 1; }
-  int GetCellCount() const { return GetColCount() * GetRowCount(); }
+  int64_t GetCellCount() const { return int64_t(GetColCount()) * GetRowCount(); }
 
   void Update();
   void SetArea(int AnchorCol, int AnchorRow, int EndCol, int EndRow);

@@ -237,10 +237,12 @@ std::string LoaderTrace(const std::filesystem::path& Dir) {
   return "LD_DEBUG=files LD_DEBUG_OUTPUT=" + Quoted((Dir / "ld-debug").string());
 }
 
-// What the console never needs: the window and Qt, the database clients but SQLite, the network.
+// What the console never needs: the window and Qt, the database clients but SQLite, the network,
+// the remote memory's module and its broker.
 const char* const LazyLibraries[] = {"libqpr2q7p_window.so", "libQt6Widgets", "libQt6Gui", "libQt6Core", "libxcb",
                                      "libmariadb",           "libodbc",       "libfbclient", "libcurl",  "libssl",
-                                     "libcrypto",            "libzip"};
+                                     "libcrypto",            "libzip",        "libqpr2q7p_remote_tm.so",
+                                     "libomniORB4"};
 
 }  // namespace
 

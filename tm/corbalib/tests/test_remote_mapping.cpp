@@ -120,5 +120,44 @@ TEST(RemoteMapping, ReceivedBytesThatAreNotUtf8BecomeReplacementCharacters) {
   for (const auto& R : Rows) EXPECT_EQ(FromRemoteText(R.Bytes), R.Text) << R.Name;
 }
 
+// Records as the service sends them: "FIELD_=value" entries; a field that is missing or not a
+// number gives the default, and a value may hold "=" itself.
+TEST(RemoteMapping, ReceivedRecordsTakeTheirFieldsOrDefaults) {
+  const TRemoteEntries Entries = {u"ID_=42",         u"NAME_X=not the name", u"NAME_=Handbuch",
+                                  u"DESCRIPTION_=a=b", u"LANGUAGE_=de-CH",     u"LANGUAGEID_=x7",
+                                  u"DATA_=Datei",     u"HOTKEY_=D"};
+  const auto Document = DocumentFromRemote(Entries);
+  EXPECT_EQ(Document->GetId(), 42);
+  EXPECT_EQ(Document->Name, u"Handbuch");
+  EXPECT_EQ(Document->Description, u"a=b");
+  const auto Word = BlockWordFromRemote(Entries);
+  EXPECT_EQ(Word->Language, -1);
+  EXPECT_EQ(Word->Data, u"Datei");
+  EXPECT_EQ(LanguageFromRemote(Entries)->GetName(), "de-CH");
+  const auto Empty = DocumentFromRemote({});
+  EXPECT_EQ(Empty->GetId(), -1);
+  EXPECT_EQ(Empty->Name, u"");
+}
+
+// A hotkey travels as one character of the basic plane; anything else is no hotkey, so the text
+// shown never holds half of a surrogate pair.
+TEST(RemoteMapping, ASegmentsHotkeyIsOneCharacterOfTheBasicPlane) {
+  const struct {
+    const char* Name;
+    std::u16string Hotkey;
+    std::u16string Shown;
+  } Rows[] = {
+      {"letter in the text", u"D", u"&Datei"},
+      {"letter not in the text", u"x", u"Datei(&x)"},
+      {"none", u"", u"Datei"},
+      {"outside the basic plane", u"\U0001F600", u"Datei"},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const auto Segment = SegmentFromRemote({u"DATA_=Datei", u"HOTKEY_=" + R.Hotkey});
+    EXPECT_EQ(Segment->GetText(), R.Shown);
+  }
+}
+
 }  // namespace
 }  // namespace ql

@@ -228,6 +228,50 @@ TEST_F(GridEditTest, PrivateDataWritesOnlyTheCellsInsideItsAreas) {
   EXPECT_EQ(Dump(), Before);
 }
 
+// Foreign data whose areas reach past its bounds, or whose indexes lie far past any grid: only the
+// cells inside both its bounds and an area are written, so the one undo step brings all back.
+TEST_F(GridEditTest, PrivateDataWritesNothingPastItsBoundsAndUndoesExactly) {
+  const struct {
+    const char* Name;
+    const char* Data;
+    const char* Inside;  // what the current cell (German, first row) holds after the paste
+  } Cases[] = {
+      {"AddedAreaPastTheBounds",
+       "<selection><left>0</left><top>0</top><right>0</right><bottom>1</bottom>"
+       "<drag left=\"0\" top=\"0\" right=\"0\" bottom=\"0\"/><item left=\"0\" top=\"2\" right=\"0\" bottom=\"2\"/>"
+       "<row index=\"0\"><text index=\"0\">inside</text></row>"
+       "<row index=\"2\"><text index=\"0\">outside</text></row></selection>",
+       "inside"},
+      {"DragPastTheBounds",
+       "<selection><drag left=\"0\" top=\"0\" right=\"3\" bottom=\"5\"/>"
+       "<row index=\"0\"><text index=\"0\">inside</text><text index=\"1\">outside</text></row>"
+       "<row index=\"3\"><text index=\"0\">outside</text></row></selection>",
+       "inside"},
+      {"IndexesFarPastAnyGrid",
+       "<selection><left>4000000000</left><top>-4000000000</top><right>4000000000</right>"
+       "<bottom>4000000000</bottom><drag left=\"4000000000\" top=\"-4000000000\" right=\"4000000000\" "
+       "bottom=\"4000000000\"/><item left=\"-4000000000\" right=\"4000000000\" bottom=\"4000000000\"/>"
+       "<row index=\"4000000000\"><text index=\"4000000000\">outside</text></row>"
+       "<row index=\"0\"><text index=\"4000000000\">outside</text></row></selection>",
+       nullptr},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TGrid& G = ShowLanguages();
+    const int De = ColOf(ckTranslation);
+    const std::string Before = Dump();
+    const std::string First = Cell(De, 0);
+    At(De, 0);
+    PutPrivate(Case.Data);
+    G.PasteSelection();
+    const std::string After = Dump();
+    EXPECT_EQ(After.find("outside"), std::string::npos) << After;
+    EXPECT_EQ(Cell(De, 0), Case.Inside ? Case.Inside : First);
+    if (Stack().CanUndo()) Stack().Undo();
+    EXPECT_EQ(Dump(), Before);
+  }
+}
+
 // Clipboard data under our format that is not ours or not whole never changes a cell.
 TEST_F(GridEditTest, ForeignOrMalformedPrivateDataRaisesAndChangesNothing) {
   const struct {
