@@ -206,7 +206,10 @@ class TSqliteEngine : public TQlSqlEngine {
 
   AnsiString DBMSName() override { return "SQLite"; }
   AnsiString DatabaseName() override { return FFileName; }
-  void StartTransaction() override { ExecDirect("BEGIN"); }
+  // The write lock is taken at once (waiting for another writer as any statement does): a
+  // transaction that read first and only then wrote could not go on once another writer
+  // committed meanwhile, and would fail at once without waiting.
+  void StartTransaction() override { ExecDirect("BEGIN IMMEDIATE"); }
   void Commit() override { ExecDirect("COMMIT"); }
   void Rollback() override { ExecDirect("ROLLBACK"); }
 
