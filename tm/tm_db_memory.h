@@ -301,6 +301,10 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // The pairs a failure took back with it, reported once.
   void ReportLostPairs();
   void ClearBatchCaches();
+  // The id of the QLSTEM or QLSEGMENTSTEM row of Value, or -1; in a batch through Cache, with
+  // Key set to the cache's key of Value.
+  int FindStemRow(const char* Table, const TQlVariant& Value, std::unordered_map<AnsiString, int>& Cache,
+                  AnsiString& Key);
 
   bool FCreateIfMissing = false;
   std::unordered_map<AnsiString, std::unique_ptr<TQlDataSet>> FKept;

@@ -201,19 +201,22 @@ void TDatabaseTranslationMemory::LinkSegment(int DocumentId, int SegmentId) {
   InsertSegmentLink(DocumentId, SegmentId);
 }
 
-int TDatabaseTranslationMemory::GetStemId(const WideString& Stem) {
-  const TQlVariant Value = StemValue(Stem);
-  // In a batch the stems met so far are remembered (the column's index folds ASCII letters).
-  AnsiString Key;
+int TDatabaseTranslationMemory::FindStemRow(const char* Table, const TQlVariant& Value,
+                                            std::unordered_map<AnsiString, int>& Cache, AnsiString& Key) {
+  // In a batch the rows met so far are remembered (the column's index folds ASCII letters).
   if (FBatchOpen) {
     Key = UpperCaseAscii(Value.AsString());
-    if (auto It = FStemIds.find(Key); It != FStemIds.end()) return It->second;
+    if (auto It = Cache.find(Key); It != Cache.end()) return It->second;
   }
-  const int64_t Id = KeptScalar("SELECT ID FROM QLSTEM WHERE " + NoCaseEquals("DATA", "DATA"), {Value}, -1);
-  if (Id != -1) {
-    if (FBatchOpen) FStemIds.emplace(std::move(Key), static_cast<int>(Id));
-    return static_cast<int>(Id);
-  }
+  const int64_t Id = KeptScalar(AnsiString("SELECT ID FROM ") + Table + " WHERE " + NoCaseEquals("DATA", "DATA"),
+                                {Value}, -1);
+  if (Id != -1 && FBatchOpen) Cache.emplace(Key, static_cast<int>(Id));
+  return static_cast<int>(Id);
+}
+
+int TDatabaseTranslationMemory::GetStemId(const WideString& Stem) {
+  AnsiString Key;
+  if (const int Id = FindStemRow("QLSTEM", StemValue(Stem), FStemIds, Key); Id != -1) return Id;
   auto Row = CreateTmObject<TTmStemObject>();
   Row->Data = StemData(Stem);
   try {
@@ -230,17 +233,10 @@ int TDatabaseTranslationMemory::GetStemId(const WideString& Stem) {
 }
 
 int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
-  const TQlVariant Value(WideToUtf8(StemText));
   AnsiString Key;
-  if (FBatchOpen) {
-    Key = UpperCaseAscii(Value.AsString());
-    if (auto It = FSegmentStemIds.find(Key); It != FSegmentStemIds.end()) return It->second;
-  }
-  const int64_t Found = KeptScalar("SELECT ID FROM QLSEGMENTSTEM WHERE " + NoCaseEquals("DATA", "DATA"), {Value}, -1);
-  if (Found != -1) {
-    if (FBatchOpen) FSegmentStemIds.emplace(std::move(Key), static_cast<int>(Found));
-    return static_cast<int>(Found);
-  }
+  if (const int Found = FindStemRow("QLSEGMENTSTEM", TQlVariant(WideToUtf8(StemText)), FSegmentStemIds, Key);
+      Found != -1)
+    return Found;
   auto Row = CreateTmObject<TTmSegmentStemObject>();
   Row->Data = StemText;
   int Id = -1;
