@@ -235,6 +235,10 @@ void TQlSqlEngine::ExecDirect(const AnsiString& Sql) {
 }
 
 std::unique_ptr<TQlSqlEngine> OpenSqliteEngine(const AnsiString& FileName, bool Create) {
+  // The library's allocation statistics take a process-wide lock at every allocation (several
+  // per row stored); nothing here reads them. Only possible before the library starts.
+  static const bool Configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)Configured;
   return std::make_unique<TSqliteEngine>(FileName, Create);
 }
 

@@ -89,6 +89,13 @@ void TDatabaseTranslationMemory::Start() {
 }
 
 TDatabaseTranslationMemory::~TDatabaseTranslationMemory() {
+  // A batch still open keeps what it stored.
+  if (FBatch) {
+    try {
+      EndBatch();
+    } catch (...) {
+    }
+  }
   StopMaps();
   FTables.reset();
   try {
@@ -188,9 +195,7 @@ void TDatabaseTranslationMemory::StartWork() {
   if (FWorkDepth > 0) {
     // Inside a batch a unit of work is a savepoint: its rollback takes its own rows only.
     if (FBatchOpen) {
-      TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
-      if (!Engine) throw TmException(res::STmNotOpen);
-      Engine->ExecDirect("SAVEPOINT QLWORK" + std::to_string(FWorkDepth));
+      SavepointStatement("SAVEPOINT QLWORK" + std::to_string(FWorkDepth));
       FMarks.push_back({FWorkLanguages.size(), FWorkLinks.size()});
     }
     ++FWorkDepth;
@@ -217,8 +222,7 @@ void TDatabaseTranslationMemory::CommitWork() {
   if (FWorkDepth > 1 && FBatchOpen && !FMarks.empty()) {
     --FWorkDepth;
     FMarks.pop_back();
-    if (TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection())
-      Engine->ExecDirect("RELEASE QLWORK" + std::to_string(FWorkDepth));
+    SavepointStatement("RELEASE QLWORK" + std::to_string(FWorkDepth));
     return;
   }
   if (--FWorkDepth > 0) return;
@@ -249,11 +253,9 @@ void TDatabaseTranslationMemory::RollbackWork() {
     FWorkLanguages.resize(Mark.Languages);
     FWorkLinks.resize(Mark.Links);
     try {
-      TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
-      if (!Engine) throw TmException(res::STmNotOpen);
       const AnsiString Name = "QLWORK" + std::to_string(FWorkDepth);
-      Engine->ExecDirect("ROLLBACK TO " + Name);
-      Engine->ExecDirect("RELEASE " + Name);
+      SavepointStatement("ROLLBACK TO " + Name);
+      SavepointStatement("RELEASE " + Name);
       return;
     } catch (const Exception&) {
       // The engine ended the whole transaction with the failure (a full disk, say): so are the
@@ -491,6 +493,16 @@ void TDatabaseTranslationMemory::ReportLostPairs() {
   const int Lost = FLostPairs;
   FLostPairs = 0;
   ReportError(Format(res::STmBatchLost, {Lost}));
+}
+
+void TDatabaseTranslationMemory::SavepointStatement(const AnsiString& Sql) {
+  auto It = FSavepoints.find(Sql);
+  if (It == FSavepoints.end()) {
+    TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+    if (!Engine) throw TmException(res::STmNotOpen);
+    It = FSavepoints.emplace(Sql, Engine->Prepare(Sql)).first;
+  }
+  It->second->Execute();
 }
 
 void TDatabaseTranslationMemory::ClearBatchCaches() {

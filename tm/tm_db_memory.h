@@ -23,6 +23,7 @@ namespace ql {
 
 class TStream;
 class TQlXmlTag;
+class TQlSqlStatement;
 
 // The map's header row and stored pages ("QLMAPSHEADER", "QLMAP") over one connection. The remap
 // thread has one over its own connection.
@@ -301,6 +302,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // The pairs a failure took back with it, reported once.
   void ReportLostPairs();
   void ClearBatchCaches();
+  // Runs a savepoint statement ("SAVEPOINT QLWORK1"...) through the engine, prepared once.
+  void SavepointStatement(const AnsiString& Sql);
   // The id of the QLSTEM or QLSEGMENTSTEM row of Value, or -1; in a batch through Cache, with
   // Key set to the cache's key of Value.
   int FindStemRow(const char* Table, const TQlVariant& Value, std::unordered_map<AnsiString, int>& Cache,
@@ -308,6 +311,7 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
 
   bool FCreateIfMissing = false;
   std::unordered_map<AnsiString, std::unique_ptr<TQlDataSet>> FKept;
+  std::unordered_map<AnsiString, std::unique_ptr<TQlSqlStatement>> FSavepoints;
   bool FBatch = false;
   bool FBatchOpen = false;
   int FBatchPairs = 0;

@@ -427,6 +427,7 @@ void TDatabaseTranslationMemory::PrepareQueries() {
 }
 
 void TDatabaseTranslationMemory::FreeQueries() {
+  FSavepoints.clear();
   if (FDatabase->IsConnected())
     for (auto& Kept : FKept) FDatabase->Unprepare(*Kept.second);
   FKept.clear();
