@@ -217,6 +217,10 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void CreateMissingTable(const char* Name);
   void DropTableIfExists(const AnsiString& Name);
   void WriteInitialRows();
+  // The pair's texts trimmed; false, with the error reported, when the translation's language is
+  // the memory's own.
+  bool TakePair(WideStringView Native, WideStringView Translation, const AnsiString& TranslationLanguage,
+                WideString& NativeText, WideString& TranslationText);
   // Whether the back-end keeps a batch's pairs apart with savepoints inside one transaction.
   virtual bool BatchesPairs() const { return false; }
   // Called when the memory's connection is made, before anything else uses it.

@@ -58,16 +58,25 @@ AnsiString TDatabaseTranslationMemory::NoCaseEquals(const char* Column, const ch
 
 // ---- storing -----------------------------------------------------------------------------------------
 
-bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStringView Translation, int LockId,
-                                                uint8_t Status, const AnsiString& TranslationLanguage,
-                                                const TTmDocumentObject* Document) {
+bool TDatabaseTranslationMemory::TakePair(WideStringView Native, WideStringView Translation,
+                                          const AnsiString& TranslationLanguage, WideString& NativeText,
+                                          WideString& TranslationText) {
   if (TranslationLanguage == FLanguage) {
     ReportError(res::STmSameLanguage);
     return false;
   }
-  WideString NativeText(Native), TranslationText(Translation);
+  NativeText = Native;
+  TranslationText = Translation;
   WideTrimVar(NativeText);
   WideTrimVar(TranslationText);
+  return true;
+}
+
+bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStringView Translation, int LockId,
+                                                uint8_t Status, const AnsiString& TranslationLanguage,
+                                                const TTmDocumentObject* Document) {
+  WideString NativeText, TranslationText;
+  if (!TakePair(Native, Translation, TranslationLanguage, NativeText, TranslationText)) return false;
   // A unit of work the server ended (deadlock with another writer) runs again, a few times.
   for (int Attempt = 0;; ++Attempt) {
     bool Outermost = FWorkDepth == 0;
@@ -276,13 +285,8 @@ int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
 bool TDatabaseTranslationMemory::AddDictionaryPair(WideStringView Native, WideStringView Translation, int LockId,
                                                    uint8_t Status, const AnsiString& TranslationLanguage,
                                                    WideStringView DictionaryName) {
-  if (TranslationLanguage == FLanguage) {
-    ReportError(res::STmSameLanguage);
-    return false;
-  }
-  WideString NativeText(Native), TranslationText(Translation);
-  WideTrimVar(NativeText);
-  WideTrimVar(TranslationText);
+  WideString NativeText, TranslationText;
+  if (!TakePair(Native, Translation, TranslationLanguage, NativeText, TranslationText)) return false;
   // One unit of work: a pair that fails half-way leaves no word behind.
   try {
     StartWork();
