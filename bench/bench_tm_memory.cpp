@@ -3,7 +3,7 @@
 // from a TMX file, then 1,000 exact and 1,000 fuzzy look-ups (minimum 70 %), with the Snowball
 // stemmers on. Aims: the import at least 10 times faster; a fuzzy look-up under 20 ms at the median
 // and at least 10 times faster than the toolkit's.
-//   bench_tm_memory [--segments=N] [--toolkit-queries=N]
+//   bench_tm_memory [--segments=N] [--toolkit-queries=N] [--dump=FILE]
 // The toolkit's matcher compares every candidate in Python (without python3-levenshtein, its
 // built-in comparer): on this memory an exact look-up takes seconds and a fuzzy one minutes, so by
 // default it answers the first 3 look-ups of each kind (the median of those is compared);
@@ -35,6 +35,8 @@ namespace {
 
 size_t SegmentCount = 100000;
 size_t ToolkitQueries = 3;
+// --dump=FILE: every look-up's answers (source, translation, score), to compare two builds.
+std::string DumpFile;
 constexpr size_t QueryCount = 1000;
 constexpr double MinMatch = 0.7;
 
@@ -73,11 +75,14 @@ TFigures RunOurs(const std::filesystem::path& Folder, const std::string& Tmx, co
   Import->Memory = &Adapter;
   Import->FileName = Tmx;
   Import->Import();
+  Adapter.Finish();
   F.ImportSeconds = Now() - Start;
   if (Adapter.Added != static_cast<int>(SegmentCount) || Adapter.Refused)
     std::fprintf(stderr, "imported %d, refused %d of %zu\n", Adapter.Added, Adapter.Refused, SegmentCount);
 
   TTmTranslationList List;
+  std::ofstream Dump;
+  if (!DumpFile.empty()) Dump.open(DumpFile, std::ios::binary);
   auto Lookups = [&](const std::vector<std::string>& Queries, double Match, int& Found) {
     Memories->Match = Match;
     std::vector<double> Times;
@@ -86,6 +91,11 @@ TFigures RunOurs(const std::filesystem::path& Folder, const std::string& Tmx, co
       const double T = Now();
       Found += Memory->FindTranslations(Text, "en", List, "de") > 0;
       Times.push_back((Now() - T) * 1000);
+      if (!Dump.is_open()) continue;
+      Dump << Q << '\n';
+      for (int I = 0; I < List.Count(); ++I)
+        Dump << "  " << WideToUtf8(List.GetItem(I).Source->GetText()) << " | " << WideToUtf8(List.GetItem(I).Translation->GetText())
+             << " | " << List.GetItem(I).Score << '\n';
     }
     return qlbench::Median(Times);
   };
@@ -114,6 +124,13 @@ bool RunToolkit(const std::filesystem::path& Folder, const std::string& Tmx, TFi
 int main(int argc, char** argv) {
   SegmentCount = qlbench::TakeSize(argc, argv, "--segments=", SegmentCount);
   ToolkitQueries = qlbench::TakeSize(argc, argv, "--toolkit-queries=", ToolkitQueries);
+  for (int I = 1; I < argc; ++I)
+    if (std::strncmp(argv[I], "--dump=", 7) == 0) {
+      DumpFile = argv[I] + 7;
+      for (int J = I; J + 1 < argc; ++J) argv[J] = argv[J + 1];
+      --argc;
+      break;
+    }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RegisterSnowballStemmers();

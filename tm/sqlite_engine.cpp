@@ -206,7 +206,10 @@ class TSqliteEngine : public TQlSqlEngine {
 
   AnsiString DBMSName() override { return "SQLite"; }
   AnsiString DatabaseName() override { return FFileName; }
-  void StartTransaction() override { ExecDirect("BEGIN"); }
+  // The write lock is taken at once (waiting for another writer as any statement does): a
+  // transaction that read first and only then wrote could not go on once another writer
+  // committed meanwhile, and would fail at once without waiting.
+  void StartTransaction() override { ExecDirect("BEGIN IMMEDIATE"); }
   void Commit() override { ExecDirect("COMMIT"); }
   void Rollback() override { ExecDirect("ROLLBACK"); }
 
@@ -232,6 +235,10 @@ void TQlSqlEngine::ExecDirect(const AnsiString& Sql) {
 }
 
 std::unique_ptr<TQlSqlEngine> OpenSqliteEngine(const AnsiString& FileName, bool Create) {
+  // The library's allocation statistics take a process-wide lock at every allocation (several
+  // per row stored); nothing here reads them. Only possible before the library starts.
+  static const bool Configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)Configured;
   return std::make_unique<TSqliteEngine>(FileName, Create);
 }
 

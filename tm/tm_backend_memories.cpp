@@ -7,6 +7,7 @@
 #include "core/str_utils.h"
 #include "tm/ql_dataset.h"
 #include "tm/ql_provider.h"
+#include "tm/sql_engine.h"
 #include "tm/tm_strings.h"
 
 namespace ql {
@@ -81,6 +82,37 @@ void TDBISAMTranslationMemory::Repair(const TTmProgressEvent& OnProgress) {
   TDatabaseTranslationMemory::Repair(OnProgress);
 }
 
+void TDBISAMTranslationMemory::AppendObject(TTmBaseObject& Record) {
+  if (HasStatements(Record)) AppendByStatement(Record);
+  else TDatabaseTranslationMemory::AppendObject(Record);
+}
+
+void TDBISAMTranslationMemory::Connected() {
+  TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+  if (!Engine) return;
+  // Without waiting for the disk at every commit: a power cut may lose the last pairs, never
+  // the file. A batch of pairs changes pages all over the indexes: they stay in memory until it
+  // commits, and so do the pages a pair's savepoint keeps to go back to.
+  for (const char* Pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA cache_size=-32768",
+                             "PRAGMA temp_store=MEMORY"}) {
+    try {
+      Engine->ExecDirect(Pragma);
+    } catch (const Exception&) {
+      // A file that cannot be written (read-only) is read as it is.
+    }
+  }
+}
+
+void TDBISAMTranslationMemory::Disconnecting() {
+  TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+  if (!Engine) return;
+  try {
+    // Refused (and left as it is) while another connection has the file open.
+    Engine->ExecDirect("PRAGMA journal_mode=DELETE");
+  } catch (const Exception&) {
+  }
+}
+
 // ---- Access --------------------------------------------------------------------------------------------
 
 void TAccessTranslationMemory::CreateTableDataSets() {
@@ -98,29 +130,9 @@ void TAccessTranslationMemory::Repair(const TTmProgressEvent&) { throw TmExcepti
 
 // ---- the server back-ends ------------------------------------------------------------------------------
 
-bool TRDBMSTranslationMemory::HasStatements(const TTmBaseObject& Record) {
-  switch (TmKindOfClass(Record.ClassType())) {
-    case 15:  // QLSEGMENT
-    case 16:  // QLSEGMENTLINK
-    case 17:  // QLSEGMENTSTEM
-    case 18:  // QLSTEMLINK
-    case 19:  // QLSTEM
-      return true;
-    default: return false;
-  }
-}
-
 void TRDBMSTranslationMemory::AppendObject(TTmBaseObject& Record) {
-  if (!HasStatements(Record)) {
-    TDatabaseTranslationMemory::AppendObject(Record);
-    return;
-  }
-  AnsiString Sql;
-  TTmParams Params;
-  Record.GetInsertStatement(Sql, Params);
-  TQlDataSet& Statement = KeptStatement(Sql);
-  BindByName(*FDatabase, Statement, Params);
-  FDatabase->ExecQuery(Statement);
+  if (HasStatements(Record)) AppendByStatement(Record);
+  else TDatabaseTranslationMemory::AppendObject(Record);
 }
 
 std::unique_ptr<TTmBaseObject> TRDBMSTranslationMemory::DoFindObject(const TQlClass& RecordClass,

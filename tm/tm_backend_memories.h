@@ -14,10 +14,20 @@ class TDBISAMTranslationMemory : public TDatabaseTranslationMemory {
   bool AcceptsDatabaseType(TQlDatabaseType DatabaseType) const override { return DatabaseType == dtDbisam; }
   // Every table's indexes rebuilt and checked, then the maps.
   void Repair(const TTmProgressEvent& OnProgress) override;
+  // The large tables are written through kept statements: their table datasets are never read
+  // whole for it.
+  void AppendObject(TTmBaseObject& Record) override;
 
  protected:
   AnsiString GetSubqueryOperator() override { return "IN"; }
   bool IsNavigable() override { return true; }
+  bool BatchesPairs() const override { return true; }
+  // The file commits through a write-ahead log, set before the remap thread opens its own
+  // connection (the log's mode cannot change while another connection is open).
+  void Connected() override;
+  // The file is left in the ordinary journal mode, so that it can be read where it cannot be
+  // written (the log's index file could not be made there).
+  void Disconnecting() override;
 };
 
 // An Access database (no fuzzy or multi-user tables).
@@ -53,8 +63,6 @@ class TRDBMSTranslationMemory : public TDatabaseTranslationMemory {
   // Text appended to the key look-ups that need one row.
   virtual AnsiString KeyQueryHint() const { return {}; }
   virtual void DropGenerators() {}
-  // Whether the record's table is one of the five written and found through statements.
-  static bool HasStatements(const TTmBaseObject& Record);
 };
 
 // SQL Server over ADO: the server numbers the rows.

@@ -91,6 +91,13 @@ void TDatabaseTranslationMemory::Start() {
 }
 
 TDatabaseTranslationMemory::~TDatabaseTranslationMemory() {
+  // A batch still open keeps what it stored.
+  if (FBatch) {
+    try {
+      EndBatch();
+    } catch (...) {
+    }
+  }
   StopMaps();
   FTables.reset();
   try {
@@ -110,6 +117,7 @@ void TDatabaseTranslationMemory::Open() {
   FTables = std::make_unique<TTmDataSetList>();
   FQueries = std::make_unique<TTmDataSetList>();
   FDatabase->Connect();
+  Connected();
   if (Exists()) {
     CheckVersion();
     CreateTableDataSets();
@@ -123,10 +131,18 @@ void TDatabaseTranslationMemory::Open() {
 }
 
 void TDatabaseTranslationMemory::Close() {
+  if (FBatch) {
+    // What the batch stored is kept; a failure to keep it is reported, and the memory closes.
+    try {
+      EndBatch();
+    } catch (const Exception&) {
+    }
+  }
   StopMaps();
   FTables.reset();
   FreeQueries();
   FLanguageObject.reset();
+  if (FDatabase->IsConnected()) Disconnecting();
   FDatabase->Disconnect();
 }
 
@@ -179,6 +195,11 @@ void TDatabaseTranslationMemory::CreateTableDataSets() {
 
 void TDatabaseTranslationMemory::StartWork() {
   if (FWorkDepth > 0) {
+    // Inside a batch a unit of work is a savepoint: its rollback takes its own rows only.
+    if (FBatchOpen) {
+      SavepointStatement("SAVEPOINT QLWORK" + std::to_string(FWorkDepth));
+      FMarks.push_back({FWorkLanguages.size(), FWorkLinks.size()});
+    }
     ++FWorkDepth;
     return;
   }
@@ -199,7 +220,15 @@ void TDatabaseTranslationMemory::StartWork() {
 }
 
 void TDatabaseTranslationMemory::CommitWork() {
-  if (FWorkDepth == 0 || --FWorkDepth > 0) return;
+  if (FWorkDepth == 0) return;
+  if (FWorkDepth > 1 && FBatchOpen && !FMarks.empty()) {
+    --FWorkDepth;
+    FMarks.pop_back();
+    SavepointStatement("RELEASE QLWORK" + std::to_string(FWorkDepth));
+    return;
+  }
+  if (--FWorkDepth > 0) return;
+  ClearBatchCaches();
   void* Handle = FWorkHandle;
   const bool Engine = FEngineWork;
   FWorkHandle = nullptr;
@@ -213,10 +242,39 @@ void TDatabaseTranslationMemory::CommitWork() {
   for (const auto& [StemId, SegmentStemId] : Links) ApplyMapLink(StemId, SegmentStemId);
 }
 
-// Any rollback ends the whole transaction; the commits of the levels around it then do nothing.
+// A rollback ends the whole transaction (the commits of the levels around it then do nothing),
+// except inside a batch, where it goes back to the savepoint its level started with.
 void TDatabaseTranslationMemory::RollbackWork() {
   if (FWorkDepth == 0) return;
+  ClearBatchCaches();
+  if (FWorkDepth > 1 && FBatchOpen && !FMarks.empty()) {
+    const TWorkMark Mark = FMarks.back();
+    FMarks.pop_back();
+    --FWorkDepth;
+    for (size_t I = Mark.Languages; I < FWorkLanguages.size(); ++I) FLanguages.erase(FWorkLanguages[I]);
+    FWorkLanguages.resize(Mark.Languages);
+    FWorkLinks.resize(Mark.Links);
+    try {
+      const AnsiString Name = "QLWORK" + std::to_string(FWorkDepth);
+      SavepointStatement("ROLLBACK TO " + Name);
+      SavepointStatement("RELEASE " + Name);
+      return;
+    } catch (const Exception&) {
+      // The engine ended the whole transaction with the failure (a full disk, say): so are the
+      // batch's pairs since its last commit.
+      FLostPairs += FBatchPairs;
+      FWorkDepth = 1;
+      RollbackWork();
+      return;
+    }
+  }
   FWorkDepth = 0;
+  FMarks.clear();
+  if (FBatchOpen) {
+    FBatchOpen = false;
+    FBatchPairs = 0;
+    FBatchLocks.clear();
+  }
   void* Handle = FWorkHandle;
   const bool Engine = FEngineWork;
   FWorkHandle = nullptr;
@@ -317,14 +375,142 @@ std::unique_ptr<TQlDataSet> TDatabaseTranslationMemory::OpenKeyQuery(const TQlCl
 }
 
 TQlDataSet& TDatabaseTranslationMemory::KeptStatement(const AnsiString& Sql) {
-  for (auto& [Text, Statement] : FKept)
-    if (Text == Sql) {
-      if (Statement->Active()) Statement->Close();
-      return *Statement;
-    }
+  if (auto It = FKept.find(Sql); It != FKept.end()) {
+    if (It->second->Active()) It->second->Close();
+    return *It->second;
+  }
   if (!FDatabase->IsConnected()) FDatabase->Connect();
-  FKept.emplace_back(Sql, FDatabase->CreateQuery(Sql, true));
-  return *FKept.back().second;
+  return *FKept.emplace(Sql, FDatabase->CreateQuery(Sql, true)).first->second;
+}
+
+int64_t TDatabaseTranslationMemory::KeptScalar(const AnsiString& Sql, const std::vector<TQlVariant>& Values,
+                                               int64_t IfNull) {
+  TQlDataSet& Query = KeptStatement(Sql);
+  FDatabase->SetParams(Query, Values);
+  FDatabase->OpenDataSet(Query);
+  int64_t Result = IfNull;
+  if (!Query.IsEmpty() && Query.FieldCount() > 0) {
+    Query.First();
+    const TQlVariant& V = Query.Field(0).Value();
+    if (!V.IsNull()) Result = V.AsInteger();
+  }
+  Query.Close();
+  return Result;
+}
+
+bool TDatabaseTranslationMemory::HasStatements(const TTmBaseObject& Record) {
+  switch (TmKindOfClass(Record.ClassType())) {
+    case 15:  // QLSEGMENT
+    case 16:  // QLSEGMENTLINK
+    case 17:  // QLSEGMENTSTEM
+    case 18:  // QLSTEMLINK
+    case 19:  // QLSTEM
+      return true;
+    default: return false;
+  }
+}
+
+void TDatabaseTranslationMemory::AppendByStatement(TTmBaseObject& Record) {
+  AnsiString Sql;
+  TTmParams Params;
+  Record.GetInsertStatement(Sql, Params);
+  TQlDataSet& Statement = KeptStatement(Sql);
+  // The statement's markers stand in the order of its parameters.
+  std::vector<TQlVariant> Values;
+  Values.reserve(Params.size());
+  for (TTmParam& P : Params) Values.push_back(std::move(P.Value));
+  FDatabase->SetParams(Statement, Values);
+  FDatabase->ExecQuery(Statement);
+}
+
+// ---- batches -------------------------------------------------------------------------------------------
+
+namespace {
+
+// A batch opens its transaction after this many pairs again, so that other writers, who wait for
+// its locks, get their turn.
+constexpr int BatchPairs = 2000;
+
+}  // namespace
+
+void TDatabaseTranslationMemory::BeginBatch() {
+  if (!BatchesPairs() || FBatch || FWorkDepth > 0) return;
+  FBatch = true;
+  FBatchPairs = 0;
+}
+
+void TDatabaseTranslationMemory::EndBatch() {
+  if (!FBatch) return;
+  FBatch = false;
+  try {
+    SuspendBatch();
+  } catch (const Exception& E) {
+    ReportError(E.Message());
+  }
+  ReportLostPairs();
+}
+
+void TDatabaseTranslationMemory::ResumeBatch() {
+  if (!FBatch || FBatchOpen || FWorkDepth > 0) return;
+  // The row locks of every table a pair writes, held for the batch's transaction (taken in
+  // one order by every batch, so two never wait for each other).
+  for (const TQlClass* Class :
+       {&TTmLanguageObject::StaticClass(), &TTmSegmentObject::StaticClass(), &TTmSegmentLinkObject::StaticClass(),
+        &TTmSegmentStemObject::StaticClass(), &TTmStemObject::StaticClass(), &TTmStemLinkObject::StaticClass()})
+    FBatchLocks.push_back(AcquireTmLock(Class));
+  try {
+    StartWork();
+  } catch (...) {
+    FBatchLocks.clear();
+    throw;
+  }
+  FBatchOpen = true;
+  FBatchPairs = 0;
+}
+
+void TDatabaseTranslationMemory::SuspendBatch() {
+  if (FBatchOpen && FWorkDepth == 1) {
+    try {
+      CommitWork();
+    } catch (...) {
+      FLostPairs += FBatchPairs;
+      RollbackWork();
+      FBatchOpen = false;
+      FBatchPairs = 0;
+      FBatchLocks.clear();
+      throw;
+    }
+  }
+  FBatchOpen = false;
+  FBatchPairs = 0;
+  FBatchLocks.clear();
+}
+
+void TDatabaseTranslationMemory::BatchPairStored() {
+  if (FBatchOpen && ++FBatchPairs >= BatchPairs) SuspendBatch();
+}
+
+void TDatabaseTranslationMemory::ReportLostPairs() {
+  if (FLostPairs == 0) return;
+  const int Lost = FLostPairs;
+  FLostPairs = 0;
+  ReportError(Format(res::STmBatchLost, {Lost}));
+}
+
+void TDatabaseTranslationMemory::SavepointStatement(const AnsiString& Sql) {
+  auto It = FSavepoints.find(Sql);
+  if (It == FSavepoints.end()) {
+    TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+    if (!Engine) throw TmException(res::STmNotOpen);
+    It = FSavepoints.emplace(Sql, Engine->Prepare(Sql)).first;
+  }
+  It->second->Execute();
+}
+
+void TDatabaseTranslationMemory::ClearBatchCaches() {
+  FNextIds.clear();
+  FStemIds.clear();
+  FSegmentStemIds.clear();
 }
 
 // ---- record access -----------------------------------------------------------------------------------
@@ -350,6 +536,7 @@ int TDatabaseTranslationMemory::InsertObject(TTmBaseObject& Record) {
       // Another writer took the id since it was read: a new one, past the taken one, and further
       // each time in case the back-end still shows an older state of the table.
       const int Taken = IdRecord->GetId();
+      FNextIds.erase(Record.GetTableName());
       IdRecord->SetId(std::max(NewId(Record.GetTableName()), Taken + Step));
       Step *= 2;
       if (OwnNode) Stemmed->Node = IdRecord->GetId();

@@ -9,11 +9,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "tm/ql_database.h"
 #include "tm/tm_memory.h"
 #include "tm/tm_schema.h"
+#include "tm/tm_locks.h"
 #include "tm/tm_shared.h"
 #include "tm/tm_stem_map.h"
 
@@ -21,6 +23,7 @@ namespace ql {
 
 class TStream;
 class TQlXmlTag;
+class TQlSqlStatement;
 
 // The map's header row and stored pages ("QLMAPSHEADER", "QLMAP") over one connection. The remap
 // thread has one over its own connection.
@@ -142,6 +145,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
                                                    bool Lock, bool Force, uint8_t LockFilter, uint8_t Statuses);
 
   // Storing pairs.
+  void BeginBatch() override;
+  void EndBatch() override;
   bool AddTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
                       const AnsiString& TranslationLanguage, const TTmDocumentObject* Document) override;
   void StoreNativeAndTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
@@ -152,6 +157,18 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   int AddSegmentToNode(int Node, int DocumentId, int LockId, uint8_t Status, WideStringView Text,
                        const AnsiString& Language);
   void UpdateSegment(int SegmentId, WideStringView Text, uint8_t Status);
+  // Dictionary word pairs: the dictionary (QLDICTIONARY) is found by name, the words stored into
+  // one node as segments are, each linked to the dictionary. False, with the error reported,
+  // when the pair cannot be stored (nothing of it is then kept).
+  bool AddDictionaryPair(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
+                         const AnsiString& TranslationLanguage, WideStringView DictionaryName);
+  void StoreWordPair(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status, int DictionaryId,
+                     int TranslationLanguageId);
+  // Stores a word into Node (a new node when -1, and Node set to it) linked to the dictionary.
+  int StoreWord(int& Node, int StemId, int LockId, uint8_t Status, WideStringView Text, int LanguageId,
+                int DictionaryId);
+  // The word of that language whose text equals Text ignoring case, or nullptr.
+  std::unique_ptr<TTmWordObject> FindWord(WideStringView Text, int LanguageId);
   int GetStemId(const WideString& Stem);
   // The segment stem row of the segmenter's stems (which must hold the same text).
   int GetSegmentStemId(const WideString& StemText);
@@ -200,6 +217,16 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void CreateMissingTable(const char* Name);
   void DropTableIfExists(const AnsiString& Name);
   void WriteInitialRows();
+  // The pair's texts trimmed; false, with the error reported, when the translation's language is
+  // the memory's own.
+  bool TakePair(WideStringView Native, WideStringView Translation, const AnsiString& TranslationLanguage,
+                WideString& NativeText, WideString& TranslationText);
+  // Whether the back-end keeps a batch's pairs apart with savepoints inside one transaction.
+  virtual bool BatchesPairs() const { return false; }
+  // Called when the memory's connection is made, before anything else uses it.
+  virtual void Connected() {}
+  // Called before the memory's connection closes.
+  virtual void Disconnecting() {}
   // The text into DATA and HOTKEY, or DATA_L and HASHVALUE when its UTF-8 form is too long.
   void FillSegment(TTmSegmentObject& Segment, WideStringView Text) const;
   bool IsLinked(int DocumentId, int SegmentId);
@@ -232,6 +259,12 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
                           const char* Join, bool CaseInsensitive, std::vector<TQlVariant>& Bound);
   // A prepared statement kept for the life of the connection, by its text.
   TQlDataSet& KeptStatement(const AnsiString& Sql);
+  // The first column of the first row of a kept statement, or IfNull.
+  int64_t KeptScalar(const AnsiString& Sql, const std::vector<TQlVariant>& Values, int64_t IfNull);
+  // Whether the record's table is one of the large ones written and found through statements.
+  static bool HasStatements(const TTmBaseObject& Record);
+  // Inserts the record through a kept statement of its own columns.
+  void AppendByStatement(TTmBaseObject& Record);
   // Inserts the record, and when the id it was given was taken meanwhile by another writer, again
   // with a new one.
   void AppendWithNewIds(TTmBaseObject& Record);
@@ -264,8 +297,41 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
                        int EditorId);
   void AdoptBuiltMap();
 
+  // The batch's own transaction, opened at its first pair and renewed every BatchPairs pairs
+  // so that other writers get their turn.
+  void ResumeBatch();
+  void SuspendBatch();
+  // After a pair of the batch was stored: the batch's transaction is committed every so often.
+  void BatchPairStored();
+  // The pairs a failure took back with it, reported once.
+  void ReportLostPairs();
+  void ClearBatchCaches();
+  // Runs a savepoint statement ("SAVEPOINT QLWORK1"...) through the engine, prepared once.
+  void SavepointStatement(const AnsiString& Sql);
+  // The id of the QLSTEM or QLSEGMENTSTEM row of Value, or -1; in a batch through Cache, with
+  // Key set to the cache's key of Value.
+  int FindStemRow(const char* Table, const TQlVariant& Value, std::unordered_map<AnsiString, int>& Cache,
+                  AnsiString& Key);
+
   bool FCreateIfMissing = false;
-  std::vector<std::pair<AnsiString, std::unique_ptr<TQlDataSet>>> FKept;
+  std::unordered_map<AnsiString, std::unique_ptr<TQlDataSet>> FKept;
+  std::unordered_map<AnsiString, std::unique_ptr<TQlSqlStatement>> FSavepoints;
+  bool FBatch = false;
+  bool FBatchOpen = false;
+  int FBatchPairs = 0;
+  // Pairs of the batch's transaction that went with a failure that ended it.
+  int FLostPairs = 0;
+  std::vector<TTmLockHandle> FBatchLocks;
+  // What each savepoint level found in the work caches when it started.
+  struct TWorkMark {
+    size_t Languages = 0, Links = 0;
+  };
+  std::vector<TWorkMark> FMarks;
+  // While the batch's transaction holds the write lock nobody else changes the tables: new ids
+  // and the ids of stems and segment stems are remembered instead of asked for again.
+  std::unordered_map<AnsiString, int> FNextIds;
+  std::unordered_map<AnsiString, int> FStemIds;
+  std::unordered_map<AnsiString, int> FSegmentStemIds;
   std::unique_ptr<TTmDatabaseMapStore> FMapStore;
   std::unique_ptr<TTmDynamicMap> FMap;
   std::thread FRemapThread;

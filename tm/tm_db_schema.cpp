@@ -391,6 +391,15 @@ bool TDatabaseTranslationMemory::UpgradeStep(int From) {
 int TDatabaseTranslationMemory::NewId(const AnsiString& TableName) {
   const TTmTableDef* Table = FindTmTableDef(TableName);
   if (!Table || !Table->FindColumn("ID")) throw TmException(Format(res::STmTableMissing, {Utf8ToWide(TableName)}));
+  // The batch's transaction holds the write lock: the ids after the first read are its own.
+  if (FBatchOpen) {
+    auto It = FNextIds.find(Table->Name);
+    if (It == FNextIds.end()) {
+      const int64_t Max = KeptScalar(AnsiString("SELECT MAX(ID) FROM ") + Table->Name, {}, -1);
+      It = FNextIds.emplace(Table->Name, static_cast<int>(Max + 1)).first;
+    }
+    return It->second++;
+  }
   const char* QueryName = SameTextAscii(Table->Name, "QLSEGMENT")       ? "SEGMENT_NEW_ID"
                           : SameTextAscii(Table->Name, "QLSEGMENTSTEM") ? "SEGMENTSTEM_NEW_ID"
                           : SameTextAscii(Table->Name, "QLSTEM")        ? "STEM_NEW_ID"
@@ -418,6 +427,7 @@ void TDatabaseTranslationMemory::PrepareQueries() {
 }
 
 void TDatabaseTranslationMemory::FreeQueries() {
+  FSavepoints.clear();
   if (FDatabase->IsConnected())
     for (auto& Kept : FKept) FDatabase->Unprepare(*Kept.second);
   FKept.clear();

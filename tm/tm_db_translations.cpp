@@ -58,29 +58,42 @@ AnsiString TDatabaseTranslationMemory::NoCaseEquals(const char* Column, const ch
 
 // ---- storing -----------------------------------------------------------------------------------------
 
-bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStringView Translation, int LockId,
-                                                uint8_t Status, const AnsiString& TranslationLanguage,
-                                                const TTmDocumentObject* Document) {
+bool TDatabaseTranslationMemory::TakePair(WideStringView Native, WideStringView Translation,
+                                          const AnsiString& TranslationLanguage, WideString& NativeText,
+                                          WideString& TranslationText) {
   if (TranslationLanguage == FLanguage) {
     ReportError(res::STmSameLanguage);
     return false;
   }
-  WideString NativeText(Native), TranslationText(Translation);
+  NativeText = Native;
+  TranslationText = Translation;
   WideTrimVar(NativeText);
   WideTrimVar(TranslationText);
+  return true;
+}
+
+bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStringView Translation, int LockId,
+                                                uint8_t Status, const AnsiString& TranslationLanguage,
+                                                const TTmDocumentObject* Document) {
+  WideString NativeText, TranslationText;
+  if (!TakePair(Native, Translation, TranslationLanguage, NativeText, TranslationText)) return false;
   // A unit of work the server ended (deadlock with another writer) runs again, a few times.
   for (int Attempt = 0;; ++Attempt) {
-    const bool Outermost = FWorkDepth == 0;
+    bool Outermost = FWorkDepth == 0;
     try {
+      ResumeBatch();
+      Outermost = FWorkDepth == 0;
       StartWork();
       StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, Document ? Document->GetId() : -1,
                                 TranslationLanguage);
       CommitWork();
+      BatchPairStored();
       return true;
     } catch (const Exception& E) {
       RollbackWork();
       if (Outermost && Attempt < 5 && IsRetryableWorkError(E)) continue;
       ReportError(E.Message());
+      ReportLostPairs();
       return false;
     }
   }
@@ -94,7 +107,8 @@ void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native
   int Node = NativeRow ? NativeRow->Node : -1;
   const int TranslationLanguageId = GetLanguageId(TranslationLanguage, false);
   std::unique_ptr<TTmSegmentObject> TranslationRow;
-  if (TranslationLanguageId != -1)
+  // Without the native both are stored anew, whatever the translation's rows are.
+  if (NativeRow && TranslationLanguageId != -1)
     TranslationRow = FindSegment(Translation, TranslationLanguageId, Utf8Size(Translation), false, Node);
   int StemId = -1;
   if (!NativeRow && CanMatchFuzzily()) {
@@ -179,7 +193,7 @@ void TDatabaseTranslationMemory::UpdateSegment(int SegmentId, WideStringView Tex
 }
 
 bool TDatabaseTranslationMemory::IsLinked(int DocumentId, int SegmentId) {
-  return ScalarQuery("SELECT COUNT(*) FROM QLSEGMENTLINK WHERE DOCUMENTID=:DOCUMENTID AND SEGMENTID=:SEGMENTID",
+  return KeptScalar("SELECT COUNT(*) FROM QLSEGMENTLINK WHERE DOCUMENTID=:DOCUMENTID AND SEGMENTID=:SEGMENTID",
                      {DocumentId, SegmentId}, 0) > 0;
 }
 
@@ -196,13 +210,28 @@ void TDatabaseTranslationMemory::LinkSegment(int DocumentId, int SegmentId) {
   InsertSegmentLink(DocumentId, SegmentId);
 }
 
+int TDatabaseTranslationMemory::FindStemRow(const char* Table, const TQlVariant& Value,
+                                            std::unordered_map<AnsiString, int>& Cache, AnsiString& Key) {
+  // In a batch the rows met so far are remembered (the column's index folds ASCII letters).
+  if (FBatchOpen) {
+    Key = UpperCaseAscii(Value.AsString());
+    if (auto It = Cache.find(Key); It != Cache.end()) return It->second;
+  }
+  const int64_t Id = KeptScalar(AnsiString("SELECT ID FROM ") + Table + " WHERE " + NoCaseEquals("DATA", "DATA"),
+                                {Value}, -1);
+  if (Id != -1 && FBatchOpen) Cache.emplace(Key, static_cast<int>(Id));
+  return static_cast<int>(Id);
+}
+
 int TDatabaseTranslationMemory::GetStemId(const WideString& Stem) {
-  const int64_t Id = ScalarQuery("SELECT ID FROM QLSTEM WHERE " + NoCaseEquals("DATA", "DATA"), {StemValue(Stem)}, -1);
-  if (Id != -1) return static_cast<int>(Id);
+  AnsiString Key;
+  if (const int Id = FindStemRow("QLSTEM", StemValue(Stem), FStemIds, Key); Id != -1) return Id;
   auto Row = CreateTmObject<TTmStemObject>();
   Row->Data = StemData(Stem);
   try {
-    return InsertObject(*Row);
+    const int New = InsertObject(*Row);
+    if (FBatchOpen && New != -1) FStemIds.emplace(std::move(Key), New);
+    return New;
   } catch (const Exception& E) {
     // Another writer stored the stem since it was looked up: that row is the stem.
     if (!IsDuplicateKeyError(E)) throw;
@@ -213,10 +242,10 @@ int TDatabaseTranslationMemory::GetStemId(const WideString& Stem) {
 }
 
 int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
-  const int64_t Found =
-      ScalarQuery("SELECT ID FROM QLSEGMENTSTEM WHERE " + NoCaseEquals("DATA", "DATA"),
-                  {TQlVariant(WideToUtf8(StemText))}, -1);
-  if (Found != -1) return static_cast<int>(Found);
+  AnsiString Key;
+  if (const int Found = FindStemRow("QLSEGMENTSTEM", TQlVariant(WideToUtf8(StemText)), FSegmentStemIds, Key);
+      Found != -1)
+    return Found;
   auto Row = CreateTmObject<TTmSegmentStemObject>();
   Row->Data = StemText;
   int Id = -1;
@@ -230,12 +259,16 @@ int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
     if (Stored == -1) throw;
     return static_cast<int>(Stored);
   }
+  // A new segment stem has no links, unless rows of an earlier one with its id were left behind:
+  // only then is each link asked for.
+  const bool Linked = KeptScalar("SELECT COUNT(*) FROM QLSTEMLINK WHERE SEGMENTSTEMID=:SEGMENTSTEMID", {Id}, 0) > 0;
   for (int I = 0; I < FSegmenter->GetStemCount(); ++I) {
     const WideString& Stem = FSegmenter->GetStem(I);
     if (Stem.empty()) continue;
     const int StemId = GetStemId(Stem);
-    if (ScalarQuery("SELECT COUNT(*) FROM QLSTEMLINK WHERE STEMID=:STEMID AND SEGMENTSTEMID=:SEGMENTSTEMID",
-                    {StemId, Id}, 0) > 0)
+    if (Linked &&
+        KeptScalar("SELECT COUNT(*) FROM QLSTEMLINK WHERE STEMID=:STEMID AND SEGMENTSTEMID=:SEGMENTSTEMID",
+                   {StemId, Id}, 0) > 0)
       continue;
     auto Link = CreateTmObject<TTmStemLinkObject>();
     Link->SetLeft(StemId);
@@ -243,7 +276,112 @@ int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
     InsertObject(*Link);
     MapLink(StemId, Id);
   }
+  if (FBatchOpen && Id != -1) FSegmentStemIds.emplace(std::move(Key), Id);
   return Id;
+}
+
+// ---- dictionary words ---------------------------------------------------------------------------------
+
+bool TDatabaseTranslationMemory::AddDictionaryPair(WideStringView Native, WideStringView Translation, int LockId,
+                                                   uint8_t Status, const AnsiString& TranslationLanguage,
+                                                   WideStringView DictionaryName) {
+  WideString NativeText, TranslationText;
+  if (!TakePair(Native, Translation, TranslationLanguage, NativeText, TranslationText)) return false;
+  // One unit of work: a pair that fails half-way leaves no word behind.
+  try {
+    StartWork();
+    if (!FLanguageObject) throw TmException(res::STmNotOpen);
+    const int LanguageId = GetLanguageId(TranslationLanguage, true);
+    std::unique_ptr<TTmBaseObject> Found =
+        FindObject(TTmDictionaryObject::StaticClass(), "NAME", false, {TQlVariant(WideString(DictionaryName))});
+    if (!Found) {
+      RollbackWork();
+      ReportError(Format(res::STmDocumentNotFound, {WideString(DictionaryName)}));
+      return false;
+    }
+    auto* Dictionary = static_cast<TTmDictionaryObject*>(Found.get());
+    StoreWordPair(NativeText, TranslationText, LockId, Status, Dictionary->GetId(), LanguageId);
+    CommitWork();
+    return true;
+  } catch (const Exception& E) {
+    RollbackWork();
+    ReportError(E.Message());
+    return false;
+  }
+}
+
+void TDatabaseTranslationMemory::StoreWordPair(WideStringView Native, WideStringView Translation, int LockId,
+                                               uint8_t Status, int DictionaryId, int TranslationLanguageId) {
+  if (!FLanguageObject) throw TmException(res::STmNotOpen);
+  int StemId = -1;
+  if (CanMatchFuzzily()) {
+    FSegmenter->SetText(Native);
+    const WideString StemText = FSegmenter->GetStemsText();
+    // The stem table's index ignores case, so the stem is found (or added) as GetStemId does.
+    if (!StemText.empty()) StemId = GetStemId(StemText);
+  }
+  const int NativeLanguageId = FLanguageObject->GetId();
+  std::unique_ptr<TTmWordObject> NativeWord, TranslationWord;
+  {
+    TTmLock Guard(&TTmWordObject::StaticClass());
+    NativeWord = FindWord(Native, NativeLanguageId);
+    TranslationWord = FindWord(Translation, TranslationLanguageId);
+  }
+  int Node = -1;
+  if (!NativeWord && !TranslationWord) {
+    StoreWord(Node, StemId, -1, tmsTranslated, Native, NativeLanguageId, DictionaryId);
+    StoreWord(Node, -1, LockId, Status, Translation, TranslationLanguageId, DictionaryId);
+  } else if (!NativeWord) {
+    Node = TranslationWord->Node;
+    StoreWord(Node, StemId, -1, tmsTranslated, Native, NativeLanguageId, DictionaryId);
+  } else if (!TranslationWord || TranslationWord->Node != NativeWord->Node) {
+    Node = NativeWord->Node;
+    StoreWord(Node, -1, LockId, Status, Translation, TranslationLanguageId, DictionaryId);
+  } else {
+    // Both there: tied to this dictionary too, unless they are already.
+    for (const TTmWordObject* Word : {NativeWord.get(), TranslationWord.get()})
+      if (KeptScalar("SELECT COUNT(*) FROM QLWORDLINK WHERE DICTIONARYID=:DICTIONARYID AND WORD=:WORD",
+                     {DictionaryId, Word->GetId()}, 0) == 0) {
+        auto Link = CreateTmObject<TTmWordLinkObject>();
+        Link->SetLeft(DictionaryId);
+        Link->SetRight(Word->GetId());
+        InsertObject(*Link);
+      }
+  }
+}
+
+int TDatabaseTranslationMemory::StoreWord(int& Node, int StemId, int LockId, uint8_t Status, WideStringView Text,
+                                          int LanguageId, int DictionaryId) {
+  WideString Trimmed(Text);
+  WideTrimVar(Trimmed);
+  // The column keeps 100 characters; a longer word would be cut (or refused by a server).
+  constexpr size_t WordColumnSize = 100;
+  if (CodePointCount(Trimmed) > WordColumnSize)
+    throw TmException(Format(res::STmWordTooLong, {Trimmed, static_cast<int>(WordColumnSize)}));
+  auto Word = CreateTmObject<TTmWordObject>();
+  Word->Stem = StemId;
+  Word->Language = LanguageId;
+  Word->Data = Trimmed;
+  Word->Status = Status;
+  Word->Lock = LockId;
+  Word->Native = FLanguageObject && LanguageId == FLanguageObject->GetId();
+  Word->Node = Node;
+  Word->SetChanged(CurrentDateTime(false));
+  const int Id = InsertObject(*Word);
+  if (Id == -1) throw TmException(res::STmNoPermission);
+  if (Node == -1) Node = Word->Node;
+  auto Link = CreateTmObject<TTmWordLinkObject>();
+  Link->SetLeft(DictionaryId);
+  Link->SetRight(Id);
+  InsertObject(*Link);
+  return Id;
+}
+
+std::unique_ptr<TTmWordObject> TDatabaseTranslationMemory::FindWord(WideStringView Text, int LanguageId) {
+  std::unique_ptr<TTmBaseObject> Found = FindObject(TTmWordObject::StaticClass(), "DATA;LANGID", true,
+                                                    {TQlVariant(WideString(Text)), TQlVariant(LanguageId)});
+  if (!dynamic_cast<TTmWordObject*>(Found.get())) return nullptr;
+  return std::unique_ptr<TTmWordObject>(static_cast<TTmWordObject*>(Found.release()));
 }
 
 // ---- finding -----------------------------------------------------------------------------------------
@@ -286,15 +424,21 @@ std::unique_ptr<TTmSegmentObject> TDatabaseTranslationMemory::FindSegment(WideSt
     Sql += " AND NODE=:NODE";
     Values.push_back(Node);
   }
-  auto Query = OpenQuery(Sql, Values);
+  TQlDataSet& Query = KeptStatement(Sql);
+  FDatabase->SetParams(Query, Values);
+  FDatabase->OpenDataSet(Query);
   const WideChar Hotkey = Key->Hotkey ? UpperHotkey(Key->Hotkey) : 0;
-  for (Query->First(); !Query->Eof(); Query->Next()) {
+  for (Query.First(); !Query.Eof(); Query.Next()) {
     auto Row = CreateTmObject<TTmSegmentObject>();
-    Row->ReadFromDataSet(*Query);
+    Row->ReadFromDataSet(Query);
     const bool Same = Short ? WideSameText(Row->Data, Key->Data) && (Row->Hotkey ? UpperHotkey(Row->Hotkey) : 0) == Hotkey
                             : Row->Data.empty() && WideSameText(Row->LongData, Text);
-    if (Same) return Row;
+    if (Same) {
+      Query.Close();
+      return Row;
+    }
   }
+  Query.Close();
   return nullptr;
 }
 
@@ -303,7 +447,7 @@ std::vector<int> TDatabaseTranslationMemory::FindStemIds() {
   for (int I = 0; I < FSegmenter->GetStemCount(); ++I) {
     const WideString& Stem = FSegmenter->GetStem(I);
     if (Stem.empty()) continue;
-    const int64_t Id = ScalarQuery("SELECT ID FROM QLSTEM WHERE " + NoCaseEquals("DATA", "DATA"), {StemValue(Stem)}, -1);
+    const int64_t Id = KeptScalar("SELECT ID FROM QLSTEM WHERE " + NoCaseEquals("DATA", "DATA"), {StemValue(Stem)}, -1);
     if (Id != -1) Ids.insert(static_cast<int>(Id));
   }
   return {Ids.begin(), Ids.end()};

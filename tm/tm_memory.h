@@ -161,6 +161,11 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
   // reported, when it cannot.
   virtual bool AddTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
                               const AnsiString& TranslationLanguage, const TTmDocumentObject* Document);
+  // Pairs added between the two are stored as one unit where the back-end can keep each pair's
+  // work apart within it (a failed pair still leaves nothing behind), and committed together;
+  // elsewhere every pair stays a unit of its own. Look-ups in between see the pairs stored.
+  virtual void BeginBatch() {}
+  virtual void EndBatch() {}
   // Reports the translations into TargetLanguage of the segments matching Text, best first.
   virtual bool FindTranslations(WideStringView Text, const AnsiString& TargetLanguage, TTmFuzzyType MatchType,
                                 double MinMatch, uint8_t MinStatus, const TTmMatchEvent& OnMatch, bool Bidirectional,

@@ -1068,6 +1068,7 @@ void TTmSegmentObject::GetInsertStatement(AnsiString& Sql, TTmParams& Params) co
   Params.push_back({"LANGID", Language});
   Params.push_back({"DATA", Utf8Value(Data)});
   Params.push_back({"STATUS", int{Status}});
+  Params.push_back({"LOCKID", TmNullableKey(Lock)});
   Params.push_back({"HOTKEY", Utf8Value(HotkeyText(Hotkey))});
   Params.push_back({"MAPPED", Mapped ? 1 : 0});
   Params.push_back({"NATIVE", Native ? 1 : 0});

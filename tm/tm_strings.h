@@ -36,6 +36,9 @@ inline constexpr char16_t STmStemTooLong[] =
     u"The following segment has a too long stem and cannot be added to the \rTranslation Memory.\r%s";
 inline constexpr char16_t STmBadLanguage[] = u"\"%0:s\" is not a language code, \"%1:s\" is not added";
 inline constexpr char16_t STmSameLanguage[] = u"The translation language is the same as the native, cannot add it";
+inline constexpr char16_t STmWordTooLong[] = u"The word \"%0:s\" is longer than a dictionary keeps (%1:d characters)";
+inline constexpr char16_t STmBatchLost[] =
+    u"The failure also took back the %0:d pairs stored before it since the last commit; import them again";
 
 // --- stemmers, stop words and map files ---
 inline constexpr char16_t SNoDuplicates[] = u"This list doesn't accept duplicates";

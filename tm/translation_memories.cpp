@@ -49,17 +49,6 @@ bool IsLanguageCode(std::string_view Code) {
                      [](char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); });
 }
 
-// The embedded memory's file commits through a write-ahead log without waiting for the disk at
-// every pair stored (a power cut may lose the last pairs, never the file). A memory of another
-// back-end is left as its server keeps it.
-void UseWriteAheadLog(TQlDatabase& Database) {
-  if (Database.GetProviderKind() != pkDbisam) return;
-  if (TQlSqlEngine* Engine = Database.GetProvider().GetConnection()) {
-    Engine->ExecDirect("PRAGMA journal_mode=WAL");
-    Engine->ExecDirect("PRAGMA synchronous=NORMAL");
-  }
-}
-
 }  // namespace
 
 TTmLoginDefaults& TmLoginDefaults() { return LoginDefaultsInstance(); }
@@ -179,10 +168,7 @@ void TTranslationMemory::Open(bool CreateIfMissing) {
       FMemory.reset();
       throw;
     }
-    if (FMemory->IsConnected()) {
-      Options = FMemory->GetOptions();
-      UseWriteAheadLog(*FDatabase);
-    }
+    if (FMemory->IsConnected()) Options = FMemory->GetOptions();
   }
   ApplyThreshold();
 }
@@ -285,6 +271,14 @@ bool TTranslationMemory::ImportTranslation(WideStringView Native, std::string_vi
   return AddTranslation(Native, SourceLanguage, FOwner ? FOwner->ImportStatus : tsQAed, TargetLanguage, Translation);
 }
 
+void TTranslationMemory::BeginBatch() {
+  if (FMemory) FMemory->BeginBatch();
+}
+
+void TTranslationMemory::EndBatch() {
+  if (FMemory) FMemory->EndBatch();
+}
+
 // ---- look-up results -----------------------------------------------------------------------
 
 TTmTranslation::TTmTranslation() = default;
@@ -355,6 +349,22 @@ bool TTmTranslationsCache::Find(WideStringView Text, std::string_view SourceLang
   Score = At->Score;
   Translation = At->Translation;
   return true;
+}
+
+TTmImportMemory::TTmImportMemory(TTranslationMemory& Memory) : FMemory(Memory) { FMemory.BeginBatch(); }
+
+TTmImportMemory::~TTmImportMemory() {
+  try {
+    Finish();
+  } catch (const Exception&) {
+    // Reported where the memory reports its errors; a destructor cannot pass it on.
+  }
+}
+
+void TTmImportMemory::Finish() {
+  if (FFinished) return;
+  FFinished = true;
+  FMemory.EndBatch();
 }
 
 void TTmImportMemory::ImportTranslation(const WideString& Native, const AnsiString& SourceLanguage,

@@ -147,6 +147,9 @@ class TTranslationMemory : public TQlXmlObject {
                       std::string_view TargetLanguage, WideStringView Translation);
   bool ImportTranslation(WideStringView Native, std::string_view SourceLanguage, std::string_view TargetLanguage,
                          WideStringView Translation);
+  // Pairs added between the two are committed together (see TTmTranslationMemory::BeginBatch).
+  void BeginBatch();
+  void EndBatch();
 
   TQlDatabase& GetDatabase() const { return *FDatabase; }
   TTranslationMemories* GetOwner() const { return FOwner; }
@@ -170,19 +173,26 @@ class TTranslationMemory : public TQlXmlObject {
   TTmTranslationsCache FCache;
 };
 
-// Lets the import targets (TMX, glossaries, exchange files) fill an open memory setting.
+// Lets the import targets (TMX, glossaries, exchange files) fill an open memory setting. The
+// pairs go to the memory as one batch, committed by Finish (or when the adapter goes).
 class TTmImportMemory : public IImportMemory {
  public:
-  explicit TTmImportMemory(TTranslationMemory& Memory) : FMemory(Memory) {}
+  explicit TTmImportMemory(TTranslationMemory& Memory);
+  ~TTmImportMemory() override;
+  TTmImportMemory(const TTmImportMemory&) = delete;
+  TTmImportMemory& operator=(const TTmImportMemory&) = delete;
   AnsiString GetSourceLanguage() const override { return FMemory.Language; }
   void ImportTranslation(const WideString& Native, const AnsiString& SourceLanguage, const AnsiString& TargetLanguage,
                          const WideString& Translation) override;
+  // Commits the pairs added; a failure passes on.
+  void Finish();
   // Pairs added and pairs refused by the memory.
   int Added = 0;
   int Refused = 0;
 
  private:
   TTranslationMemory& FMemory;
+  bool FFinished = false;
 };
 
 // The options' "tms" section.

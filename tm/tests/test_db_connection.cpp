@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/tests/test_temp_folder.h"
 #include "core/exceptions.h"
 #include "tm/ql_database.h"
 #include "tm/ql_dataset.h"
@@ -185,8 +186,8 @@ TEST(Providers, OdbcDriverCheck) {
 }
 
 TEST(Connection, ChangedParametersCloseTheConnection) {
-  char Pattern[] = "/tmp/qpr2q7p-conn-XXXXXX";
-  ASSERT_NE(mkdtemp(Pattern), nullptr);
+  const qltest::TTempFolder Temp("qpr2q7p-conn");
+  const std::string Pattern = Temp.Path().string();
   TQlDatabase Db;
   Db.CreateConnection(dtDbisam, {}, Utf8ToWide(Pattern), u"host", {}, {}, {}, false);
   Db.AfterConnectSQL = "CREATE TABLE AFTER_CONNECT (ID INTEGER)";
@@ -199,7 +200,6 @@ TEST(Connection, ChangedParametersCloseTheConnection) {
   EXPECT_FALSE(Copy.IsConnected());
   Db.SetUserName(u"someone");
   EXPECT_FALSE(Db.IsConnected());
-  std::filesystem::remove_all(Pattern);
 }
 
 struct TMarkerRow {

@@ -25,21 +25,6 @@ namespace fs = std::filesystem;
 using tmtest::TTmEngine;
 using tmtest::TTmEngineRow;
 
-// A temporary folder with the memory lock files in it.
-struct TTempFolder {
-  TTempFolder() {
-    char Pattern[] = "/tmp/qpr2q7p-tmbe-XXXXXX";
-    if (mkdtemp(Pattern)) Path = Pattern;
-    SetTmLockFolder((Path / "locks").string());
-  }
-  ~TTempFolder() {
-    SetTmLockFolder({});
-    std::error_code E;
-    fs::remove_all(Path, E);
-  }
-  fs::path Path;
-};
-
 // Texts that are data on every engine: quotes, MySQL backslash escapes, LIKE wildcards, SQL.
 const WideString TrickyTexts[] = {u"It's \"quoted\"", u"C:\\new\\table", u"back\\'slash\\' quote", u"\\0 and \\Z",
                                   u"100% of _all_", u"x'); DROP TABLE QLSEGMENT; --", u"tab\\tnot a tab"};
@@ -112,14 +97,14 @@ class TmEngines : public ::testing::TestWithParam<TTmEngineRow> {
   }
   IQlTranslationMemory NewMemory(TTmEngine Engine, uint8_t Options) {
     Db = std::make_unique<TQlDatabase>();
-    tmtest::ConnectEngine(*Db, Engine, Temp.Path);
+    tmtest::ConnectEngine(*Db, Engine, Temp.Path());
     IQlTranslationMemory M = CreateTranslationMemory("en", *Db, true, Options);
     M->SetOnError([this](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
     EXPECT_TRUE(M->Login(u"quillory", u"parnovedik"));
     return M;
   }
 
-  TTempFolder Temp;
+  tmtest::TTmTempFolder Temp{"qpr2q7p-tmbe"};
   std::unique_ptr<TQlDatabase> Db;
   IQlTranslationMemory Memory;
   std::vector<WideString> Errors;
@@ -131,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, TmEngines, ::testing::ValuesIn(tmtest::TmEngin
 // The embedded memory's answers, once per process.
 const std::string& EmbeddedAnswers() {
   static const std::string Answers = [] {
-    TTempFolder Temp;
+    tmtest::TTmTempFolder Temp{"qpr2q7p-tmbe"};
     TQlDatabase Db;
-    tmtest::ConnectEngine(Db, tmtest::teSqlite, Temp.Path);
+    tmtest::ConnectEngine(Db, tmtest::teSqlite, Temp.Path());
     IQlTranslationMemory M = CreateTranslationMemory("en", Db, true, tmoFuzzy);
     M->Login(u"quillory", u"parnovedik");
     std::vector<WideString> Errors;
@@ -203,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_P(TmAbsentBackEnds, FactoryAndClassFailWithTheClearError) {
-  TTempFolder Temp;
+  tmtest::TTmTempFolder Temp{"qpr2q7p-tmbe"};
   dbtest::TOdbcTestConfig::Instance();
   TQlDatabase Db;
   Db.CreateConnection(GetParam().Type, {}, Utf8ToWide(GetParam().Connection), u"server", u"user", u"secret", {},
@@ -266,7 +251,7 @@ TEST(TmTwoWriters, NewIdsAreRetriedNeverShared) {
     ASSERT_TRUE(Server.Error().empty()) << Server.Error();
     GTEST_SKIP() << Server.SkipReason();
   }
-  TTempFolder Temp;
+  tmtest::TTmTempFolder Temp{"qpr2q7p-tmbe"};
   TQlDatabase Db;
   Db.CreateConnection(dtMySQL, {}, Utf8ToWide(Server.CreateDatabase()), {}, Utf8ToWide(Server.User),
                       Utf8ToWide(Server.Password), {}, false);
@@ -274,7 +259,7 @@ TEST(TmTwoWriters, NewIdsAreRetriedNeverShared) {
   { CreateTranslationMemory("en", Db, true, tmoFuzzy | tmoMultiUser)->Disconnect(false); }
   Db.Disconnect();
   constexpr int Pairs = 120;
-  const fs::path Go = Temp.Path / "go";
+  const fs::path Go = Temp.Path() / "go";
   std::vector<pid_t> Children;
   for (int Child = 0; Child < 2; ++Child) {
     const pid_t Pid = fork();
@@ -282,7 +267,7 @@ TEST(TmTwoWriters, NewIdsAreRetriedNeverShared) {
     if (Pid == 0) {
       int Failures = 0;
       try {
-        SetTmLockFolder((Temp.Path / ("locks" + std::to_string(Child))).string());
+        SetTmLockFolder((Temp.Path() / ("locks" + std::to_string(Child))).string());
         TQlDatabase Own;
         Own.Assign(Db);
         IQlTranslationMemory M = CreateTranslationMemory("en", Own, false, tmoFuzzy | tmoMultiUser);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/tests/test_temp_folder.h"
 #include "core/file_types.h"
 #include "tm/ql_database.h"
 #include "tm/tm_import_kinds.h"
@@ -36,8 +37,8 @@ TEST(ImportKinds, TableAndFileTypes) {
 }
 
 TEST(Tm51Reader, AllFourTablesMakeAnOldMemory) {
-  char Pattern[] = "/tmp/ql-tm51-XXXXXX";
-  ASSERT_NE(mkdtemp(Pattern), nullptr);
+  const qltest::TTempFolder Temp("ql-tm51");
+  const std::string Pattern = Temp.Path().string();
   TQlDatabase Db;
   Db.CreateConnection(dtDbisam, {}, Utf8ToWide(Pattern), u"host", {}, {}, {}, false);
   ASSERT_TRUE(Db.Connect());
@@ -48,7 +49,6 @@ TEST(Tm51Reader, AllFourTablesMakeAnOldMemory) {
   }
   EXPECT_TRUE(TTm51Reader::IsOldMemory(Db));
   Db.Disconnect();
-  std::filesystem::remove_all(Pattern);
 }
 
 }  // namespace

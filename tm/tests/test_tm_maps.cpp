@@ -25,30 +25,19 @@ namespace {
 namespace fs = std::filesystem;
 using TLinks = std::set<std::pair<int, int>>;  // (stem, segment stem)
 
-class TmMaps : public ::testing::TestWithParam<tmtest::TTmEngineRow> {
+class TmMaps : public tmtest::TTmEngineTest {
  public:
   void SetUp() override {
-    RegisterSnowballStemmers();
-    std::string Error;
-    const std::string Skip = tmtest::EngineSkipReason(GetParam().Engine, Error);
-    ASSERT_TRUE(Error.empty()) << Error;
-    if (!Skip.empty()) GTEST_SKIP() << Skip;
-    char Pattern[] = "/tmp/qpr2q7p-tmmap-XXXXXX";
-    ASSERT_NE(mkdtemp(Pattern), nullptr);
-    Folder = Pattern;
-    SetTmLockFolder((Folder / "locks").string());
+    TTmEngineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     MapFile = Folder / "tm.maps" / "memory.tmm";
-    tmtest::ConnectEngine(Db, GetParam().Engine, Folder);
     // The schema, made once; each Open below is a new session on it.
     CreateTranslationMemory("en", Db, true, tmoFuzzy)->Disconnect(false);
     Db.Disconnect();
   }
   void TearDown() override {
     Memory.reset();
-    Db.Disconnect();
-    SetTmLockFolder({});
-    std::error_code E;
-    fs::remove_all(Folder, E);
+    TTmEngineTest::TearDown();
   }
 
   // A session on the memory, its map started (when Mapped) and, with Wait, built.
@@ -127,8 +116,7 @@ class TmMaps : public ::testing::TestWithParam<tmtest::TTmEngineRow> {
     Db.Disconnect();
   }
 
-  fs::path Folder, MapFile;
-  TQlDatabase Db;
+  fs::path MapFile;
   IQlTranslationMemory Memory;
 };
 

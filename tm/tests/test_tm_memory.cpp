@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/tests/test_temp_folder.h"
 #include "tm/ql_database.h"
 #include "tm/ql_dataset.h"
 #include "tm/sql_engine.h"
@@ -649,9 +650,8 @@ TEST(TmMemoryFactory, TypesWithoutAMemoryAndDefaultOptions) {
 TEST(TmMemoryFactory, OdbcToAnotherDbmsIsRefused) {
   dbtest::TOdbcTestConfig& Odbc = dbtest::TOdbcTestConfig::Instance();
   if (Odbc.SqliteDriver().empty()) GTEST_SKIP() << "the SQLite ODBC driver (package libsqliteodbc) is not installed";
-  char Pattern[] = "/tmp/qpr2q7p-tmodbc-XXXXXX";
-  ASSERT_NE(mkdtemp(Pattern), nullptr);
-  const fs::path File = fs::path(Pattern) / "odbc.db";
+  const qltest::TTempFolder Temp("qpr2q7p-tmodbc");
+  const fs::path File = Temp.Path() / "odbc.db";
   TQlDatabase Db;
   Db.CreateConnection(dtAdo, {}, Utf8ToWide("Driver=QlSQLite3;Database=" + File.string()), {}, {}, {}, {}, false);
   try {
@@ -662,8 +662,6 @@ TEST(TmMemoryFactory, OdbcToAnotherDbmsIsRefused) {
   }
   Db.Disconnect();
   EXPECT_FALSE(TranslationMemoryExists(Db));
-  std::error_code E;
-  fs::remove_all(Pattern, E);
 }
 
 // Memory files made or changed by the sqlite3 tool, in a folder of their own.

@@ -160,12 +160,19 @@ TEST(TmRecords, StatementsBindEveryValue) {
   TTmParams Params;
   Segment->GetInsertStatement(Sql, Params);
   EXPECT_EQ(Sql,
-            "INSERT INTO QLSEGMENT (ID,EDITORID,CHANGED,NODE,STEMID,LANGID,DATA,STATUS,HOTKEY,MAPPED,NATIVE,HASHVALUE,"
-            "DATA_L) VALUES (:ID,:EDITORID,:CHANGED,:NODE,:STEMID,:LANGID,:DATA,:STATUS,:HOTKEY,:MAPPED,:NATIVE,"
-            ":HASHVALUE,:DATA_L)");
-  ASSERT_EQ(Params.size(), 13u);
+            "INSERT INTO QLSEGMENT (ID,EDITORID,CHANGED,NODE,STEMID,LANGID,DATA,STATUS,LOCKID,HOTKEY,MAPPED,NATIVE,"
+            "HASHVALUE,DATA_L) VALUES (:ID,:EDITORID,:CHANGED,:NODE,:STEMID,:LANGID,:DATA,:STATUS,:LOCKID,:HOTKEY,"
+            ":MAPPED,:NATIVE,:HASHVALUE,:DATA_L)");
+  ASSERT_EQ(Params.size(), 14u);
   EXPECT_TRUE(Params[4].Value.IsNull());  // no stem: NULL, not -1
   EXPECT_EQ(Params[6].Value.AsString(), "x'); DROP TABLE QLSEGMENT; --");
+  EXPECT_TRUE(Params[8].Value.IsNull());  // no lock: NULL
+  // A segment reserved for a user keeps its lock when it is inserted.
+  Segment->Lock = 12;
+  Segment->GetInsertStatement(Sql, Params);
+  EXPECT_EQ(Params[8].Name, "LOCKID");
+  EXPECT_EQ(Params[8].Value.AsInteger(), 12);
+  Segment->Lock = -1;
   Segment->GetUpdateStatement(Sql, Params);
   EXPECT_EQ(Sql,
             "UPDATE QLSEGMENT SET EDITORID=:EDITORID,CHANGED=:CHANGED,STEMID=:STEMID,DATA=:DATA,STATUS=:STATUS,"

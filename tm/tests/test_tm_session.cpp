@@ -22,19 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TmSession : public ::testing::TestWithParam<tmtest::TTmEngineRow> {
+class TmSession : public tmtest::TTmEngineTest {
  protected:
   void SetUp() override {
-    RegisterSnowballStemmers();
-    std::string Error;
-    const std::string Skip = tmtest::EngineSkipReason(GetParam().Engine, Error);
-    ASSERT_TRUE(Error.empty()) << Error;
-    if (!Skip.empty()) GTEST_SKIP() << Skip;
-    char Pattern[] = "/tmp/qpr2q7p-tmses-XXXXXX";
-    ASSERT_NE(mkdtemp(Pattern), nullptr);
-    Folder = Pattern;
-    SetTmLockFolder((Folder / "locks").string());
-    tmtest::ConnectEngine(Db, GetParam().Engine, Folder);
+    TTmEngineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     Memory = CreateTranslationMemory("en", Db, true, tmoFuzzy | tmoMultiUser);
     ASSERT_TRUE(Memory->Login(u"quillory", u"parnovedik"));
     auto& M = dynamic_cast<TDatabaseTranslationMemory&>(*Memory);
@@ -44,10 +36,7 @@ class TmSession : public ::testing::TestWithParam<tmtest::TTmEngineRow> {
   void TearDown() override {
     Memory.reset();
     Restored.reset();
-    Db.Disconnect();
-    SetTmLockFolder({});
-    std::error_code E;
-    fs::remove_all(Folder, E);
+    TTmEngineTest::TearDown();
   }
   TDatabaseTranslationMemory& Source() { return dynamic_cast<TDatabaseTranslationMemory&>(*Memory); }
   // A memory of the same class with a connection of its own and nothing else: what a session
@@ -82,8 +71,6 @@ class TmSession : public ::testing::TestWithParam<tmtest::TTmEngineRow> {
     return Found;
   }
 
-  fs::path Folder;
-  TQlDatabase Db;
   IQlTranslationMemory Memory, Restored;
 };
 
@@ -273,11 +260,9 @@ TEST(TmServerCrash, ClearErrorAndContentIntactAfterRestart) {
     ASSERT_TRUE(Server.Error().empty()) << Server.Error();
     GTEST_SKIP() << Server.SkipReason();
   }
-  char Pattern[] = "/tmp/qpr2q7p-tmcrash-XXXXXX";
-  ASSERT_NE(mkdtemp(Pattern), nullptr);
-  SetTmLockFolder((fs::path(Pattern) / "locks").string());
+  tmtest::TTmTempFolder Temp("qpr2q7p-tmcrash");
   TQlDatabase Db;
-  tmtest::ConnectEngine(Db, tmtest::teMariaDb, Pattern);
+  tmtest::ConnectEngine(Db, tmtest::teMariaDb, Temp.Path());
   IQlTranslationMemory M = CreateTranslationMemory("en", Db, true, tmoFuzzy | tmoMultiUser);
   ASSERT_TRUE(M->Login(u"quillory", u"parnovedik"));
   std::vector<WideString> Errors;
@@ -329,9 +314,6 @@ TEST(TmServerCrash, ClearErrorAndContentIntactAfterRestart) {
   // And the memory takes new pairs again.
   EXPECT_TRUE(M->AddTranslation(u"After the restart", u"Nach dem Neustart", -1, tmsReady, "de", nullptr));
   M->Disconnect(false);
-  SetTmLockFolder({});
-  std::error_code E;
-  fs::remove_all(Pattern, E);
 }
 
 }  // namespace

@@ -148,6 +148,102 @@ TEST_P(TmTranslations, StoringReusesNativesNodesAndLinks) {
   }
 }
 
+// Pairs of a batch: one that fails after some of its rows were written leaves none of them, the
+// pairs around it stay, look-ups in between see what was stored, and the end commits.
+TEST_P(TmTranslations, ABatchKeepsEachPairApart) {
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+  auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
+  ASSERT_TRUE(Doc);
+  // The translation "Boom" cannot be inserted: the pair fails after its native was written.
+  if (GetParam().Backend == tbSqlite)
+    Db->ExecSQL("CREATE TRIGGER BOOM BEFORE INSERT ON QLSEGMENT WHEN NEW.DATA='Boom' BEGIN SELECT RAISE(ABORT, "
+                "'boom'); END");
+  else
+    Db->ExecSQL("CREATE TRIGGER BOOM BEFORE INSERT ON QLSEGMENT FOR EACH ROW BEGIN IF NEW.DATA='Boom' THEN SIGNAL "
+                "SQLSTATE '45000' SET MESSAGE_TEXT='boom'; END IF; END");
+  M.BeginBatch();
+  EXPECT_TRUE(M.AddTranslation(u"Open the file", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
+  EXPECT_FALSE(M.AddTranslation(u"Close the window", u"Boom", -1, tmsReady, "de", Doc.get()));
+  EXPECT_TRUE(M.AddTranslation(u"Save the project", u"Projekt speichern", -1, tmsReady, "de", Doc.get()));
+  // The same native again inside the batch reuses its node.
+  EXPECT_TRUE(M.AddTranslation(u"Save the project", u"Enregistrer le projet", -1, tmsReady, "fr", Doc.get()));
+  ASSERT_EQ(Find(u"Save the project", "de", 1.0).size(), 1u);
+  M.EndBatch();
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(WideToUtf8(Errors[0]).find("boom"), std::string::npos);
+  TQlDatabase Other;
+  Other.Assign(*Db);
+  Other.Connect();
+  auto OtherCount = [&](const AnsiString& Sql) {
+    auto Query = Other.CreateQuery(Sql, false);
+    Other.OpenDataSet(*Query);
+    return Query->Field(0).Value().AsInteger();
+  };
+  EXPECT_EQ(OtherCount("SELECT COUNT(*) FROM QLSEGMENT"), 5);
+  EXPECT_EQ(OtherCount("SELECT COUNT(*) FROM QLSEGMENT WHERE DATA='Close the window'"), 0);
+  EXPECT_EQ(OtherCount("SELECT COUNT(*) FROM QLSEGMENTLINK"), 5);
+  EXPECT_EQ(OtherCount("SELECT COUNT(*) FROM QLSEGMENTSTEM"), 2);
+  // file, open, the, project, save: no stem of the failed pair (close, window).
+  EXPECT_EQ(OtherCount("SELECT COUNT(*) FROM QLSTEM"), 5);
+  EXPECT_EQ(OtherCount("SELECT COUNT(*) FROM QLSTEMLINK"), 6);
+  EXPECT_EQ(OtherCount("SELECT COUNT(DISTINCT NODE) FROM QLSEGMENT"), 2);
+  Other.Disconnect();
+  // The failed pair goes in once it can.
+  Db->ExecSQL("DROP TRIGGER BOOM");
+  EXPECT_TRUE(M.AddTranslation(u"Close the window", u"Fenster schließen", -1, tmsReady, "de", Doc.get()));
+  EXPECT_EQ(Find(u"Close the window", "de", 1.0).size(), 1u);
+}
+
+// Dictionary word pairs: into one node per native word, each word linked to its dictionary.
+TEST_P(TmTranslations, DictionaryWordPairs) {
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+  auto AddDictionary = [&](const WideString& Name) {
+    auto Dictionary = CreateTmObject<TTmDictionaryObject>();
+    Dictionary->Name = Name;
+    Dictionary->Language = M.GetLanguageId("en", true);
+    return M.InsertObject(*Dictionary);
+  };
+  const int General = AddDictionary(u"General");
+  const int Menus = AddDictionary(u"Menus");
+  ASSERT_TRUE(M.AddDictionaryPair(u" Open ", u"Öffnen", -1, tmsReady, "de", u"General"));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QLWORD"), 2);
+  EXPECT_EQ(Count("SELECT COUNT(DISTINCT NODE) FROM QLWORD"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QLWORD WHERE DATA='Open' AND NATIVE=1 AND NODE=ID AND STATUS=1 AND STEMID IS "
+                  "NOT NULL"),
+            1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QLWORD WHERE NATIVE=0 AND STATUS=3 AND STEMID IS NULL"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QLWORDLINK WHERE DICTIONARYID=" + std::to_string(General)), 2);
+
+  struct {
+    const char* Name;
+    WideString Native, Translation, Dictionary;
+    bool Stored;
+    int64_t Words, Nodes, Links;
+  } const Rows[] = {
+      {"SamePairAgainAddsNothing", u"OPEN", u"öffnen", u"General", true, 2, 1, 2},
+      {"NewTranslationGoesIntoTheNativesNode", u"Open", u"Aufmachen", u"General", true, 3, 1, 3},
+      {"NewNativeGoesIntoTheTranslationsNode", u"Unlock", u"Öffnen", u"General", true, 4, 1, 4},
+      {"AnotherDictionaryLinksBothWords", u"Open", u"Öffnen", u"Menus", true, 4, 1, 6},
+      {"NewPairMakesANode", u"Close", u"Schließen", u"Menus", true, 6, 2, 8},
+      {"MissingDictionary", u"Save", u"Speichern", u"Nope", false, 6, 2, 8},
+      {"WordLongerThanTheColumn", WideString(101, u'w'), u"x", u"General", false, 6, 2, 8},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    Errors.clear();
+    EXPECT_EQ(M.AddDictionaryPair(Row.Native, Row.Translation, -1, tmsReady, "de", Row.Dictionary), Row.Stored);
+    EXPECT_EQ(Errors.empty(), Row.Stored);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QLWORD"), Row.Words);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT NODE) FROM QLWORD"), Row.Nodes);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QLWORDLINK"), Row.Links);
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QLWORDLINK WHERE DICTIONARYID=" + std::to_string(Menus)), 4);
+  Errors.clear();
+  M.AddDictionaryPair(u"Save", u"Speichern", -1, tmsReady, "de", u"Nope");
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0], u"The document 'Nope' was not found");
+}
+
 TEST_P(TmTranslations, LongTextsSameLanguageAndQuotesAreSafe) {
   TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
   auto Doc = M.AddDocument(u"d", "en", u"");

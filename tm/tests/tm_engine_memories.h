@@ -1,14 +1,21 @@
 // Memories on every engine the tests can start: the embedded SQLite memory, the private MariaDB
 // server (its own client and its ODBC driver) and the private Firebird server. A connection for
-// each, and the reason a test skips when an engine is absent.
+// each, the reason a test skips when an engine is absent, and the fixture of the tests that run
+// on every engine.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "core/tests/test_temp_folder.h"
 #include "tm/ql_database.h"
 #include "tm/tests/db_test_servers.h"
 #include "tm/tests/firebird_test_server.h"
+#include "tm/tm_locks.h"
+#include "tm/tm_stemmers.h"
 
 namespace ql::tmtest {
 
@@ -75,5 +82,39 @@ inline void ConnectEngine(TQlDatabase& Db, TTmEngine Engine, const std::filesyst
     }
   }
 }
+
+// A temporary folder whose "locks" folder holds the memory lock files while it lives.
+class TTmTempFolder : public qltest::TTempFolder {
+ public:
+  explicit TTmTempFolder(const char* Prefix) : TTempFolder(Prefix) { SetTmLockFolder((Path() / "locks").string()); }
+  ~TTmTempFolder() { SetTmLockFolder({}); }
+};
+
+// Tests on every engine: the Snowball stemmers registered, the engine's server running (else the
+// test skips), a folder with the lock files, and Db connected to a new, empty database. A derived
+// SetUp calls this one first and returns when IsSkipped() or HasFatalFailure().
+class TTmEngineTest : public ::testing::TestWithParam<TTmEngineRow> {
+ protected:
+  void SetUp() override {
+    RegisterSnowballStemmers();
+    std::string Error;
+    const std::string Skip = EngineSkipReason(GetParam().Engine, Error);
+    ASSERT_TRUE(Error.empty()) << Error;
+    if (!Skip.empty()) GTEST_SKIP() << Skip;
+    Temp = std::make_unique<TTmTempFolder>("qpr2q7p-tm");
+    Folder = Temp->Path();
+    ConnectEngine(Db, GetParam().Engine, Folder);
+  }
+  // Derived TearDowns free their memories first, then call this one.
+  void TearDown() override {
+    Db.Disconnect();
+    Temp.reset();
+  }
+
+ public:
+  std::unique_ptr<TTmTempFolder> Temp;
+  std::filesystem::path Folder;
+  TQlDatabase Db;
+};
 
 }  // namespace ql::tmtest
