@@ -46,7 +46,9 @@ void RegisterRemoteMemoryModule() {
       [](TQlDatabase& Database) {
         std::string Error;
         const TRemoteMemoryCalls* Calls = RemoteModuleCalls(Error);
-        return Calls && Calls->Exists(Database);
+        // A module that cannot load is reported as such, not as a memory that does not exist.
+        if (!Calls) throw TmCreateException(Format(res::STmRemoteModuleMissing, {Utf8ToWide(Error)}));
+        return Calls->Exists(Database);
       });
 }
 

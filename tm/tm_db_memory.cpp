@@ -1,6 +1,7 @@
 #include "tm/tm_db_memory.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "core/file_utils.h"
 #include "core/format.h"
@@ -131,6 +132,8 @@ void TDatabaseTranslationMemory::Open() {
 }
 
 void TDatabaseTranslationMemory::Close() {
+  // Closing would take back what the batch of another thread stored, and keep its locks.
+  if (FBatchOpen && FBatchThread != std::this_thread::get_id()) throw TmException(res::STmBatchOtherThread);
   if (FBatch) {
     // What the batch stored is kept; a failure to keep it is reported, and the memory closes.
     try {
@@ -225,6 +228,7 @@ void TDatabaseTranslationMemory::CommitWork() {
     --FWorkDepth;
     FMarks.pop_back();
     SavepointStatement("RELEASE QLWORK" + std::to_string(FWorkDepth));
+    EndBatchWithUnit();
     return;
   }
   if (--FWorkDepth > 0) return;
@@ -233,9 +237,19 @@ void TDatabaseTranslationMemory::CommitWork() {
   const bool Engine = FEngineWork;
   FWorkHandle = nullptr;
   FEngineWork = false;
-  if (Handle) FDatabase->Commit(Handle);
-  else if (Engine)
-    if (TQlSqlEngine* Connection = FDatabase->GetProvider().GetConnection()) Connection->Commit();
+  try {
+    if (Handle) FDatabase->Commit(Handle);
+    else if (Engine)
+      if (TQlSqlEngine* Connection = FDatabase->GetProvider().GetConnection()) Connection->Commit();
+  } catch (...) {
+    // The transaction may still be open (a busy file): it goes back, and with it what the
+    // caches took from it.
+    FWorkDepth = 1;
+    FWorkHandle = Handle;
+    FEngineWork = Engine;
+    RollbackWork();
+    throw;
+  }
   FWorkLanguages.clear();
   const std::vector<std::pair<int, int>> Links = std::move(FWorkLinks);
   FWorkLinks.clear();
@@ -251,6 +265,7 @@ void TDatabaseTranslationMemory::RollbackWork() {
     const TWorkMark Mark = FMarks.back();
     FMarks.pop_back();
     --FWorkDepth;
+    if (Mark.Languages < FWorkLanguages.size()) ForgetLanguageRows();
     for (size_t I = Mark.Languages; I < FWorkLanguages.size(); ++I) FLanguages.erase(FWorkLanguages[I]);
     FWorkLanguages.resize(Mark.Languages);
     FWorkLinks.resize(Mark.Links);
@@ -258,11 +273,11 @@ void TDatabaseTranslationMemory::RollbackWork() {
       const AnsiString Name = "QLWORK" + std::to_string(FWorkDepth);
       SavepointStatement("ROLLBACK TO " + Name);
       SavepointStatement("RELEASE " + Name);
+      EndBatchWithUnit();
       return;
     } catch (const Exception&) {
       // The engine ended the whole transaction with the failure (a full disk, say): so are the
       // batch's pairs since its last commit.
-      FLostPairs += FBatchPairs;
       FWorkDepth = 1;
       RollbackWork();
       return;
@@ -271,6 +286,8 @@ void TDatabaseTranslationMemory::RollbackWork() {
   FWorkDepth = 0;
   FMarks.clear();
   if (FBatchOpen) {
+    // The batch's pairs since its last commit go with its transaction.
+    FLostPairs += FBatchPairs;
     FBatchOpen = false;
     FBatchPairs = 0;
     FBatchLocks.clear();
@@ -280,6 +297,7 @@ void TDatabaseTranslationMemory::RollbackWork() {
   FWorkHandle = nullptr;
   FEngineWork = false;
   // Rows inserted in the unit of work are gone: so are their ids in the caches.
+  if (!FWorkLanguages.empty()) ForgetLanguageRows();
   for (const WideString& Key : FWorkLanguages) FLanguages.erase(Key);
   FWorkLanguages.clear();
   FWorkLinks.clear();
@@ -441,13 +459,23 @@ void TDatabaseTranslationMemory::BeginBatch() {
 
 void TDatabaseTranslationMemory::EndBatch() {
   if (!FBatch) return;
+  // The batch's locks belong to the thread that took them: only that thread can give them back.
+  if (FBatchOpen && FBatchThread != std::this_thread::get_id()) {
+    ReportError(res::STmBatchOtherThread);
+    return;
+  }
   FBatch = false;
   try {
     SuspendBatch();
   } catch (const Exception& E) {
-    ReportError(E.Message());
+    ReportError(WithLostPairs(E.Message()));
+    return;
   }
   ReportLostPairs();
+}
+
+void TDatabaseTranslationMemory::EndBatchWithUnit() {
+  if (FWorkDepth == 1 && FBatchOpen && !FBatch) SuspendBatch();
 }
 
 void TDatabaseTranslationMemory::ResumeBatch() {
@@ -466,15 +494,17 @@ void TDatabaseTranslationMemory::ResumeBatch() {
   }
   FBatchOpen = true;
   FBatchPairs = 0;
+  FBatchThread = std::this_thread::get_id();
 }
 
 void TDatabaseTranslationMemory::SuspendBatch() {
+  // A unit of work inside the batch's transaction still runs: the batch ends with it.
+  if (FWorkDepth > 1) return;
   if (FBatchOpen && FWorkDepth == 1) {
     try {
       CommitWork();
     } catch (...) {
-      FLostPairs += FBatchPairs;
-      RollbackWork();
+      // The failed commit rolled the batch's transaction back and counted its pairs.
       FBatchOpen = false;
       FBatchPairs = 0;
       FBatchLocks.clear();
@@ -491,20 +521,33 @@ void TDatabaseTranslationMemory::BatchPairStored() {
 }
 
 void TDatabaseTranslationMemory::ReportLostPairs() {
-  if (FLostPairs == 0) return;
-  const int Lost = FLostPairs;
-  FLostPairs = 0;
-  ReportError(Format(res::STmBatchLost, {Lost}));
+  if (FLostPairs != 0) ReportError(WithLostPairs({}));
+}
+
+WideString TDatabaseTranslationMemory::WithLostPairs(const WideString& Message) {
+  // Taken first: the report may throw, and the count must not be reported twice.
+  const int Lost = std::exchange(FLostPairs, 0);
+  if (Lost == 0) return Message;
+  const WideString Text = Format(res::STmBatchLost, {Lost});
+  return Message.empty() ? Text : Message + u"\n" + Text;
 }
 
 void TDatabaseTranslationMemory::SavepointStatement(const AnsiString& Sql) {
-  auto It = FSavepoints.find(Sql);
-  if (It == FSavepoints.end()) {
-    TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
-    if (!Engine) throw TmException(res::STmNotOpen);
-    It = FSavepoints.emplace(Sql, Engine->Prepare(Sql)).first;
+  TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+  if (!Engine) throw TmException(res::STmNotOpen);
+  // A shared connection made again has an engine of its own: statements of the old one go.
+  if (Engine != FSavepointEngine) {
+    FSavepoints.clear();
+    FSavepointEngine = Engine;
   }
+  auto It = FSavepoints.find(Sql);
+  if (It == FSavepoints.end()) It = FSavepoints.emplace(Sql, Engine->Prepare(Sql)).first;
   It->second->Execute();
+}
+
+void TDatabaseTranslationMemory::ForgetLanguageRows() {
+  // The table dataset still shows the rows it inserted: it is read again when next used.
+  if (TQlDataSet* Table = FTables ? FTables->Find("QLLANGUAGE") : nullptr) Table->Close();
 }
 
 void TDatabaseTranslationMemory::ClearBatchCaches() {
@@ -618,6 +661,8 @@ bool TDatabaseTranslationMemory::DoUpdateObject(TTmBaseObject& Record) {
 
 bool TDatabaseTranslationMemory::DoDeleteObject(TTmBaseObject& Record, bool NoTransaction,
                                                 const TTmProgressEvent& OnProgress) {
+  // Rows that go may be those the batch's caches name.
+  ClearBatchCaches();
   const int Kind = TmKindOfClass(Record.ClassType());
   if (Kind == 6 || Kind == 9) {
     TQlDataSet& Table = TableOf(Record);
@@ -654,6 +699,7 @@ bool TDatabaseTranslationMemory::DoDeleteObject(TTmBaseObject& Record, bool NoTr
 }
 
 bool TDatabaseTranslationMemory::DeleteDocumentSegments(int DocumentId, const TTmProgressEvent& OnProgress) {
+  ClearBatchCaches();
   const int Total = DoCountObjects(16, "DOCUMENTID", {DocumentId}, {});
   auto Links = OpenQuery("SELECT SEGMENTID FROM QLSEGMENTLINK WHERE DOCUMENTID=:DOCUMENTID", {DocumentId});
   int Position = 1;
@@ -680,6 +726,7 @@ bool TDatabaseTranslationMemory::DeleteDocumentSegments(int DocumentId, const TT
 }
 
 void TDatabaseTranslationMemory::DeleteSegmentCascade(int SegmentId, int) {
+  ClearBatchCaches();
   if (ScalarQuery("SELECT COUNT(SEGMENTID) FROM QLSEGMENTLINK WHERE SEGMENTID=:ID", {SegmentId}, 0) > 0) return;
   auto Segment = DoFindObject(TTmSegmentObject::StaticClass(), "ID", false, {SegmentId});
   if (!Segment) return;
@@ -822,6 +869,7 @@ int TDatabaseTranslationMemory::CountAllRecords() {
 // the rows of a new one again; its tables stay.
 void TDatabaseTranslationMemory::DoClear(const TTmProgressEvent& OnProgress) {
   if (!FTables) throw TmException(res::STmNotOpen);
+  ClearBatchCaches();
   static const char* const Order[] = {
       "QLBLOCKWORD", "QLSTEMLINK", "QLCONTEXTLINK", "QLCONTEXT",   "QLDICTIONARYLANGUAGE", "QLDOCUMENTLANGUAGE",
       "QLSEGMENTLINK", "QLSEGMENT", "QLSEGMENTSTEM", "QLDOCUMENT", "QLWORDLINK",           "QLWORD",

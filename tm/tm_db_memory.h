@@ -24,6 +24,7 @@ namespace ql {
 class TStream;
 class TQlXmlTag;
 class TQlSqlStatement;
+class TQlSqlEngine;
 
 // The map's header row and stored pages ("QLMAPSHEADER", "QLMAP") over one connection. The remap
 // thread has one over its own connection.
@@ -305,7 +306,13 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void BatchPairStored();
   // The pairs a failure took back with it, reported once.
   void ReportLostPairs();
+  // Message with the count of lost pairs added (and the count taken).
+  WideString WithLostPairs(const WideString& Message);
+  // A batch ended while a unit of work inside it ran ends when the unit does.
+  void EndBatchWithUnit();
   void ClearBatchCaches();
+  // After languages inserted in a unit of work went back with it.
+  void ForgetLanguageRows();
   // Runs a savepoint statement ("SAVEPOINT QLWORK1"...) through the engine, prepared once.
   void SavepointStatement(const AnsiString& Sql);
   // The id of the QLSTEM or QLSEGMENTSTEM row of Value, or -1; in a batch through Cache, with
@@ -316,9 +323,13 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   bool FCreateIfMissing = false;
   std::unordered_map<AnsiString, std::unique_ptr<TQlDataSet>> FKept;
   std::unordered_map<AnsiString, std::unique_ptr<TQlSqlStatement>> FSavepoints;
+  // The connection the savepoint statements were prepared on.
+  TQlSqlEngine* FSavepointEngine = nullptr;
   bool FBatch = false;
   bool FBatchOpen = false;
   int FBatchPairs = 0;
+  // The thread that opened the batch's transaction and holds its locks.
+  std::thread::id FBatchThread;
   // Pairs of the batch's transaction that went with a failure that ended it.
   int FLostPairs = 0;
   std::vector<TTmLockHandle> FBatchLocks;

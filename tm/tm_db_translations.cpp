@@ -92,8 +92,7 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
     } catch (const Exception& E) {
       RollbackWork();
       if (Outermost && Attempt < 5 && IsRetryableWorkError(E)) continue;
-      ReportError(E.Message());
-      ReportLostPairs();
+      ReportError(WithLostPairs(E.Message()));
       return false;
     }
   }
@@ -294,18 +293,15 @@ bool TDatabaseTranslationMemory::AddDictionaryPair(WideStringView Native, WideSt
     const int LanguageId = GetLanguageId(TranslationLanguage, true);
     std::unique_ptr<TTmBaseObject> Found =
         FindObject(TTmDictionaryObject::StaticClass(), "NAME", false, {TQlVariant(WideString(DictionaryName))});
-    if (!Found) {
-      RollbackWork();
-      ReportError(Format(res::STmDocumentNotFound, {WideString(DictionaryName)}));
-      return false;
-    }
+    // Thrown, so that only the handler below takes the unit back.
+    if (!Found) throw TmException(Format(res::STmDocumentNotFound, {WideString(DictionaryName)}));
     auto* Dictionary = static_cast<TTmDictionaryObject*>(Found.get());
     StoreWordPair(NativeText, TranslationText, LockId, Status, Dictionary->GetId(), LanguageId);
     CommitWork();
     return true;
   } catch (const Exception& E) {
     RollbackWork();
-    ReportError(E.Message());
+    ReportError(WithLostPairs(E.Message()));
     return false;
   }
 }

@@ -420,6 +420,8 @@ bool TranslationMemoryExists(TQlDatabase& Database) {
       case dtQlTMServer: return RemoteProbe && RemoteProbe(Database);
       default: return Database.TableExists("QLINFORMATION");
     }
+  } catch (const TmCreateException&) {
+    throw;  // no way to ask (the remote module cannot load): not an answer that it does not exist
   } catch (...) {
     return false;
   }

@@ -37,6 +37,8 @@ inline constexpr char16_t STmStemTooLong[] =
 inline constexpr char16_t STmBadLanguage[] = u"\"%0:s\" is not a language code, \"%1:s\" is not added";
 inline constexpr char16_t STmSameLanguage[] = u"The translation language is the same as the native, cannot add it";
 inline constexpr char16_t STmWordTooLong[] = u"The word \"%0:s\" is longer than a dictionary keeps (%1:d characters)";
+inline constexpr char16_t STmBatchOtherThread[] =
+    u"The batch of pairs was begun on another thread; end it on that thread";
 inline constexpr char16_t STmBatchLost[] =
     u"The failure also took back the %0:d pairs stored before it since the last commit; import them again";
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "core/format.h"
 #include "tm/ql_database.h"
 #include "tm/ql_dataset.h"
 #include "tm/tests/db_test_servers.h"
@@ -192,6 +193,104 @@ TEST_P(TmTranslations, ABatchKeepsEachPairApart) {
   Db->ExecSQL("DROP TRIGGER BOOM");
   EXPECT_TRUE(M.AddTranslation(u"Close the window", u"Fenster schließen", -1, tmsReady, "de", Doc.get()));
   EXPECT_EQ(Find(u"Close the window", "de", 1.0).size(), 1u);
+}
+
+// A batch whose commit fails (a deferred foreign key the pairs broke): the transaction goes back
+// instead of staying open, the language it inserted is asked for afresh, the message counts the
+// lost pairs, the memory stores again, and the file is left in the ordinary journal mode.
+TEST_P(TmTranslations, ABatchWhoseCommitFailsIsTakenBack) {
+  if (GetParam().Backend != tbSqlite) GTEST_SKIP() << "deferred foreign keys of SQLite";
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+  auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
+  ASSERT_TRUE(Doc);
+  Db->ExecSQL("PRAGMA foreign_keys=ON");
+  Db->ExecSQL("CREATE TABLE PARENT (ID INTEGER PRIMARY KEY)");
+  Db->ExecSQL("CREATE TABLE CHILD (P INTEGER REFERENCES PARENT(ID) DEFERRABLE INITIALLY DEFERRED)");
+  Db->ExecSQL("CREATE TRIGGER DANGLE AFTER INSERT ON QLSEGMENT WHEN NEW.DATA='Dangling' BEGIN INSERT INTO CHILD "
+              "VALUES (7); END");
+  M.BeginBatch();
+  ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
+  ASSERT_TRUE(M.AddTranslation(u"Close the window", u"Dangling", -1, tmsReady, "de", Doc.get()));
+  EXPECT_NE(M.GetLanguageId("de", false), -1);
+  M.EndBatch();
+  ASSERT_EQ(Errors.size(), 1u);
+  const std::string Message = WideToUtf8(Errors[0]);
+  EXPECT_NE(Message.find("FOREIGN KEY"), std::string::npos) << Message;
+  EXPECT_NE(Message.find(WideToUtf8(Format(res::STmBatchLost, {2}))), std::string::npos) << Message;
+  EXPECT_EQ(M.GetLanguageId("de", false), -1);
+  TQlDatabase Other;
+  Other.Assign(*Db);
+  Other.Connect();
+  auto OtherValue = [&](const AnsiString& Sql) {
+    auto Query = Other.CreateQuery(Sql, false);
+    Other.OpenDataSet(*Query);
+    return Query->Field(0).Value();
+  };
+  EXPECT_EQ(OtherValue("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 0);
+  // Nothing of the failed transaction is left open: the pairs go in again.
+  Db->ExecSQL("DROP TRIGGER DANGLE");
+  Errors.clear();
+  M.BeginBatch();
+  EXPECT_TRUE(M.AddTranslation(u"Open the file", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
+  EXPECT_TRUE(M.AddTranslation(u"Close the window", u"Fenster schließen", -1, tmsReady, "de", Doc.get()));
+  M.EndBatch();
+  EXPECT_TRUE(Errors.empty()) << (Errors.empty() ? std::string() : WideToUtf8(Errors[0]));
+  EXPECT_EQ(OtherValue("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 4);
+  EXPECT_EQ(OtherValue("SELECT COUNT(*) FROM QLLANGUAGE WHERE LANG='de'").AsInteger(), 1);
+  Other.Disconnect();
+  M.Close();
+  Other.Connect();
+  EXPECT_EQ(OtherValue("PRAGMA journal_mode").AsString(), "delete");
+  Other.Disconnect();
+}
+
+// Failures inside a batch that take back its whole transaction, reported without an error
+// handler: the one exception names the failure and the pairs lost with it, and pairs of the
+// batch that a failure did not take back stay.
+TEST_P(TmTranslations, ABatchReportsItsLostPairsWithoutHandler) {
+  if (GetParam().Backend != tbSqlite) GTEST_SKIP() << "RAISE(ROLLBACK) of SQLite triggers";
+  struct TRow {
+    const char* Name;
+    bool MissingDictionary;  // else a pair whose insert ends the transaction
+    const char* Failure;
+    int Lost;
+    int Stored;  // segments another connection reads after the batch's end
+  };
+  for (const TRow& Row : {TRow{"transaction ended by the engine", false, "boom", 1, 0},
+                          TRow{"dictionary not found", true, "General", 0, 2}}) {
+    SCOPED_TRACE(Row.Name);
+    TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+    auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
+    ASSERT_TRUE(Doc);
+    Db->ExecSQL("CREATE TRIGGER BOOM BEFORE INSERT ON QLSEGMENT WHEN NEW.DATA='Boom' BEGIN SELECT RAISE(ROLLBACK, "
+                "'boom'); END");
+    M.SetOnError({});
+    M.BeginBatch();
+    ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
+    std::string Message;
+    try {
+      if (Row.MissingDictionary)
+        M.AddDictionaryPair(u"Open", u"Öffnen", -1, tmsReady, "de", u"General");
+      else
+        M.AddTranslation(u"Close the window", u"Boom", -1, tmsReady, "de", Doc.get());
+      ADD_FAILURE() << "no error";
+    } catch (const TmException& E) {
+      Message = WideToUtf8(E.Message());
+    }
+    EXPECT_NE(Message.find(Row.Failure), std::string::npos) << Message;
+    const std::string LostText = WideToUtf8(Format(res::STmBatchLost, {Row.Lost}));
+    EXPECT_EQ(Message.find(LostText) != std::string::npos, Row.Lost > 0) << Message;
+    // The count went with that message: the batch ends without another.
+    EXPECT_NO_THROW(M.EndBatch());
+    TQlDatabase Other;
+    Other.Assign(*Db);
+    Other.Connect();
+    auto Query = Other.CreateQuery("SELECT COUNT(*) FROM QLSEGMENT", false);
+    Other.OpenDataSet(*Query);
+    EXPECT_EQ(Query->Field(0).Value().AsInteger(), Row.Stored);
+    Query.reset();
+    Other.Disconnect();
+  }
 }
 
 // Dictionary word pairs: into one node per native word, each word linked to its dictionary.
