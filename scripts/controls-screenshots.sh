@@ -8,7 +8,7 @@ BUILD="${1:-$ROOT/build}"
 OUT="$ROOT/docs/controls"
 
 source "$ROOT/scripts/lib/xvfb.sh"
-taskset -c 2-7 ninja -C "$BUILD" -j3 ql_widget_shots >&2
+build_shots ql_widget_shots
 start_xvfb
 
 QT_QPA_PLATFORM=xcb "$BUILD/targets/windows/ui/ql_widget_shots" "$OUT" \

@@ -7,9 +7,8 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${1:-$ROOT/build}"
 OUT="$ROOT/docs/forms"
 
-taskset -c 2-7 ninja -C "$BUILD" -j2 ql_form_shots >&2
-
 source "$ROOT/scripts/lib/xvfb.sh"
+build_shots ql_form_shots
 start_xvfb
 
 QT_QPA_PLATFORM=xcb "$BUILD/Utils/qpr2q7p/ui/ql_form_shots" "$OUT" "$ROOT"

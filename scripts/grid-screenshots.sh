@@ -7,10 +7,7 @@ BUILD="${1:-$ROOT/build}"
 OUT="$ROOT/docs/grid"
 source "$ROOT/scripts/lib/xvfb.sh"
 
-taskset -c 2-7 ninja -C "$BUILD" -j2 ql_grid_shots >&2
-# The projects are read from copies, so nothing beside the examples changes.
-WORK="$(mktemp -d)"
-XVFB_CLEANUP="rm -rf $WORK"
+build_shots ql_grid_shots
+copy_examples
 start_xvfb 1280x800x24
-cp -r "$ROOT/examples/." "$WORK/"
 QT_QPA_PLATFORM=xcb "$BUILD/Utils/qpr2q7p/ui/ql_grid_shots" "$OUT" "$WORK"/*.qpr

@@ -16,3 +16,16 @@ start_xvfb() {
   done
   export DISPLAY=":${number}"
 }
+
+# Builds a screenshot program ($1) in $BUILD with the build's own job count.
+build_shots() {
+  ninja -C "$BUILD" "$1" >&2
+}
+
+# Copies the example projects into a private folder, $WORK, removed when the script ends: the
+# programs read (and may validate) the copies, so nothing beside the examples changes.
+copy_examples() {
+  WORK="$(mktemp -d)"
+  XVFB_CLEANUP="rm -rf $WORK"
+  cp -r "$ROOT/examples/." "$WORK/"
+}
