@@ -11,9 +11,11 @@
 #include <set>
 #include <sstream>
 
+#include "core/file_utils.h"
 #include "core/tests/test_temp_folder.h"
 #include "tm/ql_database.h"
 #include "tm/ql_dataset.h"
+#include "tm/remote_memory_module.h"
 #include "tm/sql_engine.h"
 #include "tm/tests/db_test_servers.h"
 #include "tm/tm_common.h"
@@ -643,6 +645,25 @@ TEST(TmMemoryFactory, TypesWithoutAMemoryAndDefaultOptions) {
   EXPECT_EQ(DefaultMemoryOptions(dtMySQL, 0), tmoMultiUser | tmoFuzzy);
   EXPECT_EQ(DefaultMemoryOptions(dtAccess, 3), 0);
   EXPECT_EQ(DefaultMemoryOptions(dtParadox, 1), 1);
+}
+
+// A remote memory whose module cannot load: asking whether it exists says why, as making one
+// does, instead of answering that there is no such memory.
+TEST(TmMemoryFactory, RemoteModuleThatCannotLoadIsReported) {
+  if (fs::exists(ProgramFolder() / RemoteMemoryModuleFile)) GTEST_SKIP() << "the module is beside the tests";
+  RegisterRemoteMemoryModule();
+  TQlDatabase Db;
+  Db.SetDatabaseType(dtQlTMServer);
+  std::string Said;
+  try {
+    TranslationMemoryExists(Db);
+    ADD_FAILURE() << "answered without the module";
+  } catch (const TmCreateException& E) {
+    Said = WideToUtf8(E.Message());
+  }
+  UnregisterRemoteMemoryModule();
+  EXPECT_NE(Said.find("The remote translation memory cannot be used here"), std::string::npos) << Said;
+  EXPECT_NE(Said.find(RemoteMemoryModuleFile), std::string::npos) << Said;
 }
 
 // ODBC databases take the SQL Server and Access memories only: another DBMS behind the driver is

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "core/format.h"
 #include "tm/ql_database.h"
@@ -291,6 +292,115 @@ TEST_P(TmTranslations, ABatchReportsItsLostPairsWithoutHandler) {
     Query.reset();
     Other.Disconnect();
   }
+}
+
+// Inside a batch a document is deleted (its stems and segment stems go with its segments) and
+// the batch ended from the deletion's progress, while a unit of the deletion still runs: the
+// same pairs stored again get stem rows of their own, and the batch's transaction is committed
+// when that unit ends, not left open without an owner.
+TEST_P(TmTranslations, ABatchSurvivesDeletesInsideIt) {
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+  auto Kept = M.AddDocument(u"kept.tmx", "en", u"");
+  auto Gone = M.AddDocument(u"gone.tmx", "en", u"");
+  ASSERT_TRUE(Kept && Gone);
+  M.BeginBatch();
+  ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Datei öffnen", -1, tmsReady, "de", Kept.get()));
+  ASSERT_TRUE(M.AddTranslation(u"Close the window", u"Fenster schließen", -1, tmsReady, "de", Gone.get()));
+  ASSERT_TRUE(M.DeleteObject(*Gone, {}));
+  // Stems and the segment stem of the deleted pair are asked for again, not taken from before.
+  ASSERT_TRUE(M.AddTranslation(u"Close the window", u"Fenster schließen", -1, tmsReady, "de", Kept.get()));
+  auto Third = M.AddDocument(u"third.tmx", "en", u"");
+  ASSERT_TRUE(Third);
+  ASSERT_TRUE(M.AddTranslation(u"Save the file", u"Datei speichern", -1, tmsReady, "de", Third.get()));
+  bool Ended = false;
+  ASSERT_TRUE(M.DeleteObject(*Third, [&](TTmTranslationMemory& Memory, const WideString&, int, int) {
+    if (!Ended) Memory.EndBatch();
+    Ended = true;
+    return true;
+  }));
+  ASSERT_TRUE(Ended);
+  EXPECT_TRUE(Errors.empty()) << (Errors.empty() ? std::string() : WideToUtf8(Errors[0]));
+  TQlDatabase Other;
+  Other.Assign(*Db);
+  Other.Connect();
+  auto OtherCount = [&](const AnsiString& Sql) {
+    auto Query = Other.CreateQuery(Sql, false);
+    Other.OpenDataSet(*Query);
+    return Query->Field(0).Value().AsInteger();
+  };
+  EXPECT_EQ(OtherCount("SELECT COUNT(*) FROM QLSEGMENT"), 4);
+  EXPECT_EQ(OtherCount("SELECT COUNT(*) FROM QLSEGMENTSTEM"), 2);
+  EXPECT_EQ(OtherCount("SELECT COUNT(*) FROM QLSTEMLINK L WHERE NOT EXISTS (SELECT 1 FROM QLSTEM S WHERE "
+                       "S.ID=L.STEMID) OR NOT EXISTS (SELECT 1 FROM QLSEGMENTSTEM G WHERE G.ID=L.SEGMENTSTEMID)"),
+            0);
+  EXPECT_EQ(OtherCount("SELECT COUNT(*) FROM QLSEGMENT S WHERE STEMID IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+                       "QLSEGMENTSTEM G WHERE G.ID=S.STEMID)"),
+            0);
+  Other.Disconnect();
+  EXPECT_EQ(Find(u"Close the windows", "de", 0.5).size(), 1u);
+}
+
+// The batch's locks belong to the thread that began it: another thread can neither end the
+// batch nor close the memory under it, and what the batch stored is kept for its own thread.
+TEST_P(TmTranslations, ABatchEndsOnlyOnItsOwnThread) {
+  if (GetParam().Backend != tbSqlite) GTEST_SKIP() << "batches of the embedded memory";
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+  auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
+  ASSERT_TRUE(Doc);
+  M.BeginBatch();
+  ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
+  bool CloseRefused = false;
+  std::thread([&] {
+    M.EndBatch();
+    try {
+      M.Close();
+    } catch (const TmException& E) {
+      CloseRefused = E.Message() == res::STmBatchOtherThread;
+    }
+  }).join();
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0], res::STmBatchOtherThread);
+  EXPECT_TRUE(CloseRefused);
+  ASSERT_TRUE(M.AddTranslation(u"Save the file", u"Datei speichern", -1, tmsReady, "de", Doc.get()));
+  M.EndBatch();
+  EXPECT_EQ(Errors.size(), 1u);
+  // The locks went with the end: another thread writes.
+  bool Stored = false;
+  std::thread([&] { Stored = M.AddTranslation(u"Close the window", u"Fenster schließen", -1, tmsReady, "de", Doc.get()); })
+      .join();
+  EXPECT_TRUE(Stored);
+  TQlDatabase Other;
+  Other.Assign(*Db);
+  Other.Connect();
+  auto Query = Other.CreateQuery("SELECT COUNT(*) FROM QLSEGMENT", false);
+  Other.OpenDataSet(*Query);
+  EXPECT_EQ(Query->Field(0).Value().AsInteger(), 6);
+  Query.reset();
+  Other.Disconnect();
+}
+
+// The shared connection is made again between two batches: the savepoints of the second are of
+// the new connection, so a failed pair goes back alone.
+TEST_P(TmTranslations, ABatchAfterTheConnectionWasMadeAgain) {
+  if (GetParam().Backend != tbSqlite) GTEST_SKIP() << "batches of the embedded memory";
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+  auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
+  ASSERT_TRUE(Doc);
+  M.BeginBatch();
+  ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
+  M.EndBatch();
+  Db->Disconnect();
+  Db->Connect();
+  Db->ExecSQL("CREATE TRIGGER BOOM BEFORE INSERT ON QLSEGMENT WHEN NEW.DATA='Boom' BEGIN SELECT RAISE(ABORT, "
+              "'boom'); END");
+  M.BeginBatch();
+  EXPECT_TRUE(M.AddTranslation(u"Save the file", u"Datei speichern", -1, tmsReady, "de", Doc.get()));
+  EXPECT_FALSE(M.AddTranslation(u"Close the window", u"Boom", -1, tmsReady, "de", Doc.get()));
+  EXPECT_TRUE(M.AddTranslation(u"Print the file", u"Datei drucken", -1, tmsReady, "de", Doc.get()));
+  M.EndBatch();
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(WideToUtf8(Errors[0]).find("took back"), std::string::npos) << WideToUtf8(Errors[0]);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT"), 6);
 }
 
 // Dictionary word pairs: into one node per native word, each word linked to its dictionary.
