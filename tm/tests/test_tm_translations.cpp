@@ -81,6 +81,20 @@ class TmTranslations : public ::testing::TestWithParam<TTransBackendRow> {
     Db->OpenDataSet(*Query);
     return Query->IsEmpty() ? -1 : Query->Field(0).Value().AsInteger();
   }
+  // The first value of a query through a connection of its own, which sees what was committed.
+  TQlVariant ReadCommitted(const AnsiString& Sql) {
+    TQlDatabase Other;
+    Other.Assign(*Db);
+    Other.Connect();
+    TQlVariant Value;
+    {
+      auto Query = Other.CreateQuery(Sql, false);
+      Other.OpenDataSet(*Query);
+      Value = Query->Field(0).Value();
+    }
+    Other.Disconnect();
+    return Value;
+  }
   std::vector<TFound> Find(const WideString& Text, const AnsiString& Target, double MinMatch, uint8_t MinStatus = 0,
                            bool Bidirectional = false, bool StopOnPerfect = false,
                            TTmFuzzyType MatchType = fmtPercentage) {
@@ -219,15 +233,7 @@ TEST_P(TmTranslations, ABatchWhoseCommitFailsIsTakenBack) {
   EXPECT_NE(Message.find("FOREIGN KEY"), std::string::npos) << Message;
   EXPECT_NE(Message.find(WideToUtf8(Format(res::STmBatchLost, {2}))), std::string::npos) << Message;
   EXPECT_EQ(M.GetLanguageId("de", false), -1);
-  TQlDatabase Other;
-  Other.Assign(*Db);
-  Other.Connect();
-  auto OtherValue = [&](const AnsiString& Sql) {
-    auto Query = Other.CreateQuery(Sql, false);
-    Other.OpenDataSet(*Query);
-    return Query->Field(0).Value();
-  };
-  EXPECT_EQ(OtherValue("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 0);
+  EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 0);
   // Nothing of the failed transaction is left open: the pairs go in again.
   Db->ExecSQL("DROP TRIGGER DANGLE");
   Errors.clear();
@@ -236,13 +242,10 @@ TEST_P(TmTranslations, ABatchWhoseCommitFailsIsTakenBack) {
   EXPECT_TRUE(M.AddTranslation(u"Close the window", u"Fenster schließen", -1, tmsReady, "de", Doc.get()));
   M.EndBatch();
   EXPECT_TRUE(Errors.empty()) << (Errors.empty() ? std::string() : WideToUtf8(Errors[0]));
-  EXPECT_EQ(OtherValue("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 4);
-  EXPECT_EQ(OtherValue("SELECT COUNT(*) FROM QLLANGUAGE WHERE LANG='de'").AsInteger(), 1);
-  Other.Disconnect();
+  EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 4);
+  EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLLANGUAGE WHERE LANG='de'").AsInteger(), 1);
   M.Close();
-  Other.Connect();
-  EXPECT_EQ(OtherValue("PRAGMA journal_mode").AsString(), "delete");
-  Other.Disconnect();
+  EXPECT_EQ(ReadCommitted("PRAGMA journal_mode").AsString(), "delete");
 }
 
 // Failures inside a batch that take back its whole transaction, reported without an error
@@ -283,14 +286,7 @@ TEST_P(TmTranslations, ABatchReportsItsLostPairsWithoutHandler) {
     EXPECT_EQ(Message.find(LostText) != std::string::npos, Row.Lost > 0) << Message;
     // The count went with that message: the batch ends without another.
     EXPECT_NO_THROW(M.EndBatch());
-    TQlDatabase Other;
-    Other.Assign(*Db);
-    Other.Connect();
-    auto Query = Other.CreateQuery("SELECT COUNT(*) FROM QLSEGMENT", false);
-    Other.OpenDataSet(*Query);
-    EXPECT_EQ(Query->Field(0).Value().AsInteger(), Row.Stored);
-    Query.reset();
-    Other.Disconnect();
+    EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), Row.Stored);
   }
 }
 
@@ -320,14 +316,7 @@ TEST_P(TmTranslations, ABatchSurvivesDeletesInsideIt) {
   }));
   ASSERT_TRUE(Ended);
   EXPECT_TRUE(Errors.empty()) << (Errors.empty() ? std::string() : WideToUtf8(Errors[0]));
-  TQlDatabase Other;
-  Other.Assign(*Db);
-  Other.Connect();
-  auto OtherCount = [&](const AnsiString& Sql) {
-    auto Query = Other.CreateQuery(Sql, false);
-    Other.OpenDataSet(*Query);
-    return Query->Field(0).Value().AsInteger();
-  };
+  auto OtherCount = [&](const AnsiString& Sql) { return ReadCommitted(Sql).AsInteger(); };
   EXPECT_EQ(OtherCount("SELECT COUNT(*) FROM QLSEGMENT"), 4);
   EXPECT_EQ(OtherCount("SELECT COUNT(*) FROM QLSEGMENTSTEM"), 2);
   EXPECT_EQ(OtherCount("SELECT COUNT(*) FROM QLSTEMLINK L WHERE NOT EXISTS (SELECT 1 FROM QLSTEM S WHERE "
@@ -336,7 +325,6 @@ TEST_P(TmTranslations, ABatchSurvivesDeletesInsideIt) {
   EXPECT_EQ(OtherCount("SELECT COUNT(*) FROM QLSEGMENT S WHERE STEMID IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
                        "QLSEGMENTSTEM G WHERE G.ID=S.STEMID)"),
             0);
-  Other.Disconnect();
   EXPECT_EQ(Find(u"Close the windows", "de", 0.5).size(), 1u);
 }
 
@@ -369,14 +357,7 @@ TEST_P(TmTranslations, ABatchEndsOnlyOnItsOwnThread) {
   std::thread([&] { Stored = M.AddTranslation(u"Close the window", u"Fenster schließen", -1, tmsReady, "de", Doc.get()); })
       .join();
   EXPECT_TRUE(Stored);
-  TQlDatabase Other;
-  Other.Assign(*Db);
-  Other.Connect();
-  auto Query = Other.CreateQuery("SELECT COUNT(*) FROM QLSEGMENT", false);
-  Other.OpenDataSet(*Query);
-  EXPECT_EQ(Query->Field(0).Value().AsInteger(), 6);
-  Query.reset();
-  Other.Disconnect();
+  EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 6);
 }
 
 // The shared connection is made again between two batches: the savepoints of the second are of
