@@ -964,8 +964,9 @@ int TDatabaseTranslationMemory::GetLanguageId(const AnsiString& Code, bool Creat
     Id = Language->FindLanguage(Table);
   }
   if (Id == -1 && Create) {
-    Id = InsertObject(*Language);
-    if (FWorkDepth > 0) FWorkLanguages.push_back(Key);
+    bool Inserted = false;
+    Id = InsertLanguage(*Language, Table, Inserted);
+    if (Inserted && FWorkDepth > 0) FWorkLanguages.push_back(Key);
   }
   if (Id != -1) {
     auto Copy = CreateTmObject<TTmLanguageObject>();
@@ -973,6 +974,22 @@ int TDatabaseTranslationMemory::GetLanguageId(const AnsiString& Code, bool Creat
     FLanguages[Key] = std::move(Copy);
   }
   return Id;
+}
+
+int TDatabaseTranslationMemory::InsertLanguage(TTmLanguageObject& Language, TQlDataSet& Table, bool& Inserted) {
+  try {
+    Inserted = true;
+    return InsertObject(Language);
+  } catch (const Exception& E) {
+    // Another writer stored the language meanwhile: its row is the language's.
+    Inserted = false;
+    if (!IsDuplicateKeyError(E)) throw;
+    Table.Close();
+    FDatabase->OpenDataSet(Table);
+    const int Id = Language.FindLanguage(Table);
+    if (Id == -1) throw;
+    return Id;
+  }
 }
 
 int TDatabaseTranslationMemory::FindLanguageByCode(const AnsiString& Code) {
@@ -990,7 +1007,8 @@ void TDatabaseTranslationMemory::LanguageChanged() {
   if (Language->FindLanguage(Table) == -1) {
     Table.Close();
     FDatabase->OpenDataSet(Table);
-    if (Language->FindLanguage(Table) == -1) InsertObject(*Language);
+    bool Inserted = false;
+    if (Language->FindLanguage(Table) == -1) InsertLanguage(*Language, Table, Inserted);
   }
   FLanguageObject = std::move(Language);
   if (IsFuzzy()) {

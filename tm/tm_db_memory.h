@@ -311,6 +311,9 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // A batch ended while a unit of work inside it ran ends when the unit does.
   void EndBatchWithUnit();
   void ClearBatchCaches();
+  // Inserts the language's row, or, when another writer inserted it first, takes that one
+  // (Inserted false); its id either way.
+  int InsertLanguage(TTmLanguageObject& Language, TQlDataSet& Table, bool& Inserted);
   // After languages inserted in a unit of work went back with it.
   void ForgetLanguageRows();
   // Runs a savepoint statement ("SAVEPOINT QLWORK1"...) through the engine, prepared once.
