@@ -273,8 +273,6 @@ void TDatabaseTranslationMemory::RollbackWork() {
       const AnsiString Name = "QLWORK" + std::to_string(FWorkDepth);
       SavepointStatement("ROLLBACK TO " + Name);
       SavepointStatement("RELEASE " + Name);
-      EndBatchWithUnit();
-      return;
     } catch (const Exception&) {
       // The engine ended the whole transaction with the failure (a full disk, say): so are the
       // batch's pairs since its last commit.
@@ -282,6 +280,12 @@ void TDatabaseTranslationMemory::RollbackWork() {
       RollbackWork();
       return;
     }
+    try {
+      EndBatchWithUnit();
+    } catch (const Exception&) {
+      // Its pairs are counted as lost, and reported with the failure being taken back.
+    }
+    return;
   }
   FWorkDepth = 0;
   FMarks.clear();
