@@ -297,8 +297,12 @@ TEST(TmServerCrash, ClearErrorAndContentIntactAfterRestart) {
     M->GetDatabase()->OpenDataSet(*Q);
     return Q->Field(0).Value().AsInteger();
   };
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT WHERE NATIVE=1"), static_cast<int64_t>(Confirmed.size()));
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT WHERE NATIVE=0"), static_cast<int64_t>(Confirmed.size()));
+  // The pair whose commit was on its way when the server ended may be stored though its answer
+  // was lost; it is then stored whole, like every other.
+  const int64_t Natives = Count("SELECT COUNT(*) FROM QLSEGMENT WHERE NATIVE=1");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT WHERE NATIVE=0"), Natives) << "no pair is half-stored";
+  EXPECT_GE(Natives, static_cast<int64_t>(Confirmed.size()));
+  EXPECT_LE(Natives, static_cast<int64_t>(Confirmed.size()) + 1);
   for (const int I : Confirmed) {
     const WideString Native = Utf8ToWide("Entry number " + std::to_string(I) + " of the run");
     std::vector<WideString> Found;

@@ -435,22 +435,28 @@ TEST_F(RemoteMemory, ACallbackOutlivingItsTimedOutCallFindsNoClient) {
   for (const auto& P : ProjectPairs)
     ASSERT_TRUE(C->Client.AddTranslation(P.Native, P.Translation, -1, P.Status, P.Language, C->Document.get()));
   std::atomic<int> Calls{0};
+  std::atomic<bool> FirstReturned{false};
   // Only the call under test runs with the short timeout: setting up may be slow on a busy machine.
+  // The first callback outlasts the timeout by far, so a late timeout on a busy machine still ends
+  // the call before the server can send the next one.
   SetRemoteCallTimeout(std::chrono::seconds(1));
   const std::string Message = MessageOf([&] {
     C->Client.FindTranslations(
         u"Close the files", "de", fmtPercentage, 0.5, 0,
         [&](TTmTranslationMemory&, const TTmSegmentObject&, const TTmSegmentObject&, double) {
           ++Calls;
-          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+          std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+          FirstReturned = true;
           return true;
         },
         false, false);
   });
   EXPECT_NE(Message.find("did not answer"), std::string::npos) << Message;
-  // Freed right away: the callbacks the server still sends find the call ended.
+  // Freed right away: the callbacks the server still sends once the first returns find the call
+  // ended.
   C.reset();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int I = 0; I < 100 && !FirstReturned; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(Calls.load(), 1);
 }
 
