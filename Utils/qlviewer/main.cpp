@@ -3,19 +3,45 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "Utils/qlviewer/viewer_strings.h"
 #include "Utils/qlviewer/viewer_window.h"
 #include "Utils/qpr2q7p/startup.h"
+#include "Utils/qpr2q7p/ui/platform_probe.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "core/pending_files.h"
 #include "document/languages.h"
 #include "views/ui/grid.h"
 
+namespace {
+
+// Qt ends the process when its platform cannot start: the reason is said first instead. Empty
+// when a window can open, or when QT_QPA_PLATFORM chooses the platform itself.
+std::string WhyNoWindow() {
+  auto Env = [](const char* Name) {
+    const char* Value = std::getenv(Name);
+    return std::string(Value ? Value : "");
+  };
+  if (!Env("QT_QPA_PLATFORM").empty()) return {};
+  if (!Env("WAYLAND_DISPLAY").empty() && ql::HasPlatformPlugin("wayland")) return {};
+  const std::string Display = Env("DISPLAY");
+  if (Display.empty()) return "no display is named (DISPLAY and WAYLAND_DISPLAY are empty)";
+  if (!ql::HasPlatformPlugin("xcb")) return "the Qt platform plugin \"xcb\" is not installed";
+  if (!ql::CanOpenX11Display()) return "the X display \"" + Display + "\" cannot be opened";
+  return {};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const std::string Why = WhyNoWindow(); !Why.empty()) {
+    std::fprintf(stderr, "qlviewer cannot open its window: %s\n", Why.c_str());
+    return 1;
+  }
   QApplication App(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("qlviewer"));
   const QStringList Arguments = QApplication::arguments();
