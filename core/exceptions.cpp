@@ -8,4 +8,9 @@ EAssertionFailed::EAssertionFailed(const char* Condition, const char* File, int 
       FFile(File),
       FLine(Line) {}
 
+WideString ExceptionMessage(const std::exception& E) {
+  if (const auto* Own = dynamic_cast<const Exception*>(&E)) return Own->Message();
+  return Utf8ToWide(E.what());
+}
+
 }  // namespace ql

@@ -36,6 +36,8 @@ class Exception : public std::exception {
 
 QL_EXCEPTION_CLASS(EConvertError, Exception);
 QL_EXCEPTION_CLASS(EClassNotFound, Exception);
+// An abstract operation called on a class that does not supply it.
+QL_EXCEPTION_CLASS(EAbstractError, Exception);
 
 // An impossible state: carries the source file and line.
 class EAssertionFailed : public Exception {
@@ -52,5 +54,8 @@ class EAssertionFailed : public Exception {
 
 #define QL_ASSERT(Cond) \
   do { if (!(Cond)) throw ::ql::EAssertionFailed(#Cond, __FILE__, __LINE__); } while (0)
+
+// The message of any exception: ours as raised, another's what() read as UTF-8.
+WideString ExceptionMessage(const std::exception& E);
 
 }  // namespace ql

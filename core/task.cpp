@@ -87,11 +87,6 @@ WideString ExceptionClassName(const std::exception& E) {
   return Result;
 }
 
-WideString ExceptionMessage(const std::exception& E) {
-  if (const auto* QlE = dynamic_cast<const Exception*>(&E)) return QlE->Message();
-  return Utf8ToWide(E.what());
-}
-
 void EchoToConsole(WideStringView Text) {
   const std::string Utf8 = WideToUtf8(Text);
   std::fwrite(Utf8.data(), 1, Utf8.size(), stdout);

@@ -18,8 +18,6 @@ class TQlXmlAttributes;
 class TQlXmlFile;
 class TQlXmlTag;
 
-// An abstract operation called on a class that does not supply it.
-QL_EXCEPTION_CLASS(EAbstractError, Exception);
 [[noreturn]] void AbstractError();
 
 // The run-time type of an enumeration or set: its name, kind and the value names (of the

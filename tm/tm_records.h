@@ -21,8 +21,6 @@ namespace ql {
 class TQlDataSet;
 class TTmBaseObject;
 
-QL_EXCEPTION_CLASS(EAbstractError, Exception);
-
 // Only the factory holds the token record constructors accept.
 class TTmToken {
  public:

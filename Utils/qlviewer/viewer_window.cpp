@@ -23,11 +23,6 @@ namespace ql {
 
 namespace {
 
-WideString MessageOf(const std::exception& E) {
-  if (const auto* Own = dynamic_cast<const Exception*>(&E)) return Own->Message();
-  return Utf8ToWide(E.what());
-}
-
 // The folder of the file takes a new file beside it (the save writes a temporary file there).
 bool CanWriteInFolder(const std::filesystem::path& FileName) {
   std::filesystem::path Folder = FileName.parent_path();
@@ -136,7 +131,7 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
   } catch (const ECancelException&) {
     return false;
   } catch (const std::exception& E) {
-    ShowError(Format(res::SViewerCannotOpen, {Utf8ToWide(Name), MessageOf(E)}));
+    ShowError(Format(res::SViewerCannotOpen, {Utf8ToWide(Name), ExceptionMessage(E)}));
     return false;
   }
   // The view lets go of every node of the old document (grid rows, tree selection, node editor)
@@ -167,7 +162,7 @@ bool TViewerWindow::SaveProject() {
   try {
     FDocument->SaveToFile(Name);
   } catch (const std::exception& E) {
-    ShowError(Format(res::SViewerCannotSave, {Utf8ToWide(Name), MessageOf(E)}));
+    ShowError(Format(res::SViewerCannotSave, {Utf8ToWide(Name), ExceptionMessage(E)}));
     return false;
   }
   UpdateTitle();
@@ -186,7 +181,7 @@ void TViewerWindow::ValidateCommand() {
   try {
     FDocument->Validate();
   } catch (const std::exception& E) {
-    ShowError(MessageOf(E));
+    ShowError(ExceptionMessage(E));
   }
 }
 
@@ -202,7 +197,7 @@ int TViewerWindow::TranslateFromMemoryCommand() {
     try {
       Memories->OpenActive(true);
     } catch (const std::exception& E) {
-      ShowError(MessageOf(E));
+      ShowError(ExceptionMessage(E));
       return 0;
     }
   }

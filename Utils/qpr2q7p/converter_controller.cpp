@@ -39,11 +39,6 @@ int64_t SteadyMilliseconds() {
       .count();
 }
 
-WideString MessageOf(const std::exception& E) {
-  if (const auto* Own = dynamic_cast<const Exception*>(&E)) return Own->Message();
-  return Utf8ToWide(E.what());
-}
-
 // The file's full path: a relative one would leave the loaded document without a folder, and its
 // file targets would then be named by absolute paths instead of paths relative to the project.
 WideString FullFileName(const WideString& FileName) {
@@ -105,7 +100,7 @@ TConverterController::TResult TConverterController::ConvertGuarded(const WideStr
   try {
     ConvertFile(FileName);
   } catch (const std::exception& E) {
-    Message = MessageOf(E);
+    Message = ExceptionMessage(E);
   } catch (...) {
     Message = u"Unknown error";
   }

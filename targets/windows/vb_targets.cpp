@@ -190,9 +190,7 @@ void TVbTarget::Scan(int Mode) {
           try {
             Node->Scan(Mode);
           } catch (const std::exception& E) {
-            const WideString Message = dynamic_cast<const Exception*>(&E)
-                                           ? static_cast<const Exception&>(E).Message()
-                                           : Utf8ToWide(E.what());
+            const WideString Message = ExceptionMessage(E);
             if (DebugLogRunning())
               DebugLog(Format(Module ? u"Error scanning module: %s / %s (%s)" : u"Error scanning form: %s / %s (%s)",
                             {WideString(Kind->Folder), Utf8ToWide(File), Message}),

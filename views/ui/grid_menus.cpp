@@ -47,12 +47,10 @@ QString DialogFilter(WideStringView Filter) {
 void TGrid::RunCommand(const std::function<void()>& Command) {
   try {
     Command();
-  } catch (const Exception& E) {
-    if (OnError) OnError(E.Message());
-    else QMessageBox::critical(this, QString(), ToQString(E.Message()));
   } catch (const std::exception& E) {
-    // Out of memory on a huge file, a library's own error: said, never let out of the event handler.
-    const WideString Message = Utf8ToWide(E.what());
+    // Ours, out of memory on a huge file, a library's own error: said, never let out of the
+    // event handler.
+    const WideString Message = ExceptionMessage(E);
     if (OnError) OnError(Message);
     else QMessageBox::critical(this, QString(), ToQString(Message));
   }
