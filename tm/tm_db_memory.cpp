@@ -915,7 +915,8 @@ bool TDatabaseTranslationMemory::HasRights(uint8_t Rights) {
   return (FUser->Policy & Rights) == Rights;
 }
 
-std::unique_ptr<TTmUserObject> TDatabaseTranslationMemory::FindUser(WideStringView UserName, WideStringView Password) {
+std::unique_ptr<TTmUserObject> TDatabaseTranslationMemory::ReadUser(
+    WideStringView UserName, const std::function<bool(TTmUserObject&)>& Accept) {
   const bool WasConnected = FDatabase->IsConnected();
   if (!WasConnected) FDatabase->Connect();
   std::unique_ptr<TTmUserObject> User;
@@ -924,17 +925,7 @@ std::unique_ptr<TTmUserObject> TDatabaseTranslationMemory::FindUser(WideStringVi
     if (!Query->IsEmpty()) {
       User = CreateTmObject<TTmUserObject>();
       User->ReadFromDataSet(*Query);
-      if (!User->CheckPassword(Password)) {
-        User.reset();
-      } else if (User->NeedsRehash()) {
-        // A password of the older enciphered form is stored again as a hash.
-        User->SetPassword(Password);
-        try {
-          Execute("UPDATE QLUSER SET PASS2=:PASS2 WHERE ID=:ID", {TQlVariant(User->Password), User->GetId()});
-        } catch (const Exception&) {
-          // A memory that cannot be written keeps the old form until it can.
-        }
-      }
+      if (!Accept(*User)) User.reset();
     }
   } catch (...) {
     if (!WasConnected) FDatabase->Disconnect();
@@ -942,6 +933,22 @@ std::unique_ptr<TTmUserObject> TDatabaseTranslationMemory::FindUser(WideStringVi
   }
   if (!WasConnected) FDatabase->Disconnect();
   return User;
+}
+
+std::unique_ptr<TTmUserObject> TDatabaseTranslationMemory::FindUser(WideStringView UserName, WideStringView Password) {
+  return ReadUser(UserName, [this, Password](TTmUserObject& User) {
+    if (!User.CheckPassword(Password)) return false;
+    if (User.NeedsRehash()) {
+      // A password of the older enciphered form is stored again as a hash.
+      User.SetPassword(Password);
+      try {
+        Execute("UPDATE QLUSER SET PASS2=:PASS2 WHERE ID=:ID", {TQlVariant(User.Password), User.GetId()});
+      } catch (const Exception&) {
+        // A memory that cannot be written keeps the old form until it can.
+      }
+    }
+    return true;
+  });
 }
 
 void TDatabaseTranslationMemory::LoadLanguages() {

@@ -124,6 +124,9 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void LoadSessionFromXml(TQlXmlTag& Tag);
   // The user of a restored session: the row of that name whose stored password form is Credential.
   std::unique_ptr<TTmUserObject> FindSessionUser(WideStringView UserName, const AnsiString& Credential);
+  // The user of that name when Accept takes the stored record; connects for the look-up when
+  // the memory is not connected.
+  std::unique_ptr<TTmUserObject> ReadUser(WideStringView UserName, const std::function<bool(TTmUserObject&)>& Accept);
 
   // Users and segment locks (locks only in multi-user memories; -1 means the logged-in user).
   // ChangePassword reports "Invalid password" when OldPassword is not the user's.

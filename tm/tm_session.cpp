@@ -132,23 +132,9 @@ void TDatabaseTranslationMemory::LoadSessionFromXml(TQlXmlTag& Tag) {
 
 std::unique_ptr<TTmUserObject> TDatabaseTranslationMemory::FindSessionUser(WideStringView UserName,
                                                                            const AnsiString& Credential) {
-  const bool WasConnected = FDatabase->IsConnected();
-  if (!WasConnected) FDatabase->Connect();
-  std::unique_ptr<TTmUserObject> User;
-  try {
-    auto Query = OpenKeyQuery(TTmUserObject::StaticClass(), "NAME", true, {TQlVariant(WideString(UserName))});
-    if (!Query->IsEmpty()) {
-      User = CreateTmObject<TTmUserObject>();
-      User->ReadFromDataSet(*Query);
-      // The stored form must still be the one the session was saved with.
-      if (Credential.empty() || User->Password != Credential) User.reset();
-    }
-  } catch (...) {
-    if (!WasConnected) FDatabase->Disconnect();
-    throw;
-  }
-  if (!WasConnected) FDatabase->Disconnect();
-  return User;
+  // The stored form must still be the one the session was saved with.
+  return ReadUser(UserName,
+                  [&Credential](TTmUserObject& User) { return !Credential.empty() && User.Password == Credential; });
 }
 
 }  // namespace ql
