@@ -1,5 +1,7 @@
 #include "core/tmx_file.h"
 
+#include <algorithm>
+
 #include "core/project_language.h"
 #include "core/text_file.h"
 #include "core/xml_tag.h"
@@ -67,6 +69,7 @@ AnsiString TTmxFile::LanguageCode(WideStringView Lang) {
 
 void TTmxFile::LoadFromFile(const std::filesystem::path& FileName) {
   FoundData = 0;
+  FListedCodes.clear();
   FXmlFile->LoadFromFile(FileName, false);
   if (OnLanguages) OnLanguages(*FLanguages);
 }
@@ -74,8 +77,11 @@ void TTmxFile::LoadFromFile(const std::filesystem::path& FileName) {
 AnsiString TTmxFile::VariantLanguage(const TQlXmlTag& Variant) {
   WideString Lang = Variant.Attributes().ReadString(u"xml:lang");
   if (Lang.empty()) Lang = Variant.Attributes().ReadString(u"lang");
-  const AnsiString Code = LanguageCode(Lang);
+  AnsiString Code = LanguageCode(Lang);
+  // A file names few languages: each code is looked up in the list once per load.
+  if (std::find(FListedCodes.begin(), FListedCodes.end(), Code) != FListedCodes.end()) return Code;
   if (FLanguages->IndexOfId(Code, true) < 0) FLanguages->AddId(Code);
+  FListedCodes.push_back(Code);
   return Code;
 }
 

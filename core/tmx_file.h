@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/ql_string.h"
 #include "core/xml_file.h"
@@ -85,6 +86,8 @@ class TTmxFile : public TQlXmlFileObject {
   AnsiString VariantLanguage(const TQlXmlTag& Variant);
 
   std::unique_ptr<TQlProjectLanguages> FLanguages;
+  // The codes of this load already in FLanguages.
+  std::vector<AnsiString> FListedCodes;
 };
 
 }  // namespace ql
