@@ -267,6 +267,7 @@ void TQlDataSet::Close() {
   FCursorEof = true;
   FTableStatement.reset();
   FRows.clear();
+  FClosedFields = std::move(FFields);
   FFields.clear();
   FBuffer.clear();
   FRecNo = 0;
@@ -342,12 +343,12 @@ void TQlDataSet::RequireRandomAccess(const char* What) const {
 void TQlDataSet::BindParams() {
   for (size_t I = 0; I < FMarkerParams.size(); ++I) {
     const TQlParam& P = FParams[static_cast<size_t>(FMarkerParams[I])];
-    TQlVariant Value = P.Value;
     // A text parameter declared as blob goes as bytes.
     if ((P.DataType == ftBlob || P.DataType == ftBytes || P.DataType == ftVarBytes || P.DataType == ftTypedBinary) &&
-        Value.IsText())
-      Value = TQlVariant(TQlBytes{Value.AsString()});
-    FStatement->Bind(static_cast<int>(I), Value);
+        P.Value.IsText())
+      FStatement->Bind(static_cast<int>(I), TQlVariant(TQlBytes{P.Value.AsString()}));
+    else
+      FStatement->Bind(static_cast<int>(I), P.Value);
   }
 }
 
@@ -365,11 +366,20 @@ void TQlDataSet::RunQuery(bool WantRows) {
 }
 
 void TQlDataSet::ReadResult(TQlSqlStatement& Statement) {
-  FFields.clear();
   const auto& Columns = Statement.Columns();
-  for (size_t I = 0; I < Columns.size(); ++I)
-    FFields.push_back(std::make_unique<TQlField>(*this, static_cast<int>(I), Columns[I].Name, Columns[I].DataType,
-                                                 Columns[I].Size));
+  // A statement run again mostly gives the columns it gave before: those fields are kept.
+  if (FFields.empty()) FFields = std::move(FClosedFields);
+  FClosedFields.clear();
+  bool Same = FFields.size() == Columns.size();
+  for (size_t I = 0; Same && I < Columns.size(); ++I)
+    Same = FFields[I]->FieldName == Columns[I].Name && FFields[I]->DataType == Columns[I].DataType &&
+           FFields[I]->Size == Columns[I].Size;
+  if (!Same) {
+    FFields.clear();
+    for (size_t I = 0; I < Columns.size(); ++I)
+      FFields.push_back(std::make_unique<TQlField>(*this, static_cast<int>(I), Columns[I].Name, Columns[I].DataType,
+                                                   Columns[I].Size));
+  }
   if (ForwardOnly) {
     StartCursor(Statement);
     return;

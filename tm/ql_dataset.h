@@ -164,6 +164,8 @@ class TQlDataSet {
   std::unique_ptr<TQlSqlStatement> FStatement;
   AnsiString FCatalogTable;              // the table's name as the catalogue spells it
   std::vector<std::unique_ptr<TQlField>> FFields;
+  // The fields of the last Close, taken again when the next result has the same columns.
+  std::vector<std::unique_ptr<TQlField>> FClosedFields;
   std::vector<std::vector<TQlVariant>> FRows;  // a forward-only read holds the current row only
   size_t FRecNo = 0;
   // A forward-only read: the statement being read (FStatement, or FTableStatement of a table).

@@ -563,8 +563,8 @@ void TDatabaseTranslationMemory::ClearBatchCaches() {
 // ---- record access -----------------------------------------------------------------------------------
 
 int TDatabaseTranslationMemory::InsertObject(TTmBaseObject& Record) {
-  auto* IdRecord = dynamic_cast<TTmIdObject*>(&Record);
-  auto* Stemmed = dynamic_cast<TTmStemmedObject*>(&Record);
+  auto* IdRecord = TmRecordAs<TTmIdObject>(Record);
+  auto* Stemmed = TmRecordAs<TTmStemmedObject>(Record);
   // Only an id this memory hands out is changed; a caller's own id stays, whatever happens.
   const bool OwnId = IdRecord && !IdRecord->Identity && IdRecord->GetId() == -1;
   const bool OwnNode = Stemmed && Stemmed->Node == -1;

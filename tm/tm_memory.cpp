@@ -183,14 +183,14 @@ int TTmTranslationMemory::InsertObject(TTmBaseObject& Record) {
   // one memory never hand out the same id.
   TTmLock Lock(&Record.ClassType());
   int Result = -1;
-  if (auto* Id = dynamic_cast<TTmIdObject*>(&Record)) {
+  if (auto* Id = TmRecordAs<TTmIdObject>(Record)) {
     if (Id->GetId() == -1) Id->SetId(NewId(Record.GetTableName()));
     Result = Id->GetId();
   }
   const int UserId = FUser ? FUser->GetId() : -1;
-  if (auto* Authored = dynamic_cast<TTmAuthoredObject*>(&Record)) Authored->Author = UserId;
-  else if (auto* Edited = dynamic_cast<TTmEditObject*>(&Record)) Edited->SetEditor(UserId);
-  if (auto* Stemmed = dynamic_cast<TTmStemmedObject*>(&Record); Stemmed && Stemmed->Node == -1)
+  if (auto* Authored = TmRecordAs<TTmAuthoredObject>(Record)) Authored->Author = UserId;
+  else if (auto* Edited = TmRecordAs<TTmEditObject>(Record)) Edited->SetEditor(UserId);
+  if (auto* Stemmed = TmRecordAs<TTmStemmedObject>(Record); Stemmed && Stemmed->Node == -1)
     Stemmed->Node = Stemmed->GetId();
   AppendObject(Record);
   return Result;

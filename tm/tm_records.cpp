@@ -70,6 +70,27 @@ void PutDate(TQlDataSet& DataSet, const char* Column, TDateTime Value) { Put(Dat
 
 TQlVariant Utf8Value(WideStringView Text) { return TQlVariant(WideToUtf8(Text)); }
 
+// "INSERT INTO T (A,B) VALUES (:A,:B)" for the parameters in their order. A table's inserts differ
+// only by the leading ID (present unless the back-end hands it out), so the text is made once per
+// table and number of parameters.
+AnsiString InsertSql(const AnsiString& Table, const TTmParams& Params) {
+  struct TMade {
+    AnsiString Table;
+    size_t Count;
+    AnsiString Sql;
+  };
+  thread_local std::vector<TMade> Made;
+  for (const TMade& M : Made)
+    if (M.Count == Params.size() && M.Table == Table) return M.Sql;
+  AnsiString Names, Markers;
+  for (const TTmParam& P : Params) {
+    Names += (Names.empty() ? "" : ",") + P.Name;
+    Markers += (Markers.empty() ? ":" : ",:") + P.Name;
+  }
+  Made.push_back({Table, Params.size(), "INSERT INTO " + Table + " (" + Names + ") VALUES (" + Markers + ")"});
+  return Made.back().Sql;
+}
+
 const TQlXmlAttributes& AttributesOf(const TQlXmlTag& Tag) { return Tag.Attributes(); }
 
 // The record-class lock taken for one row operation.
@@ -169,9 +190,24 @@ TTmBaseObject::TTmBaseObject(const TTmToken& Token) {
     Unimplemented("Cannot construct this object directly, use the class factory instead", __LINE__);
 }
 
+const TTmBaseObject::TShape TTmBaseObject::NoShape;
+
+const TTmBaseObject::TShape& TTmBaseObject::KindShape(int Kind) {
+  static const std::vector<TShape> Shapes = [] {
+    std::vector<TShape> Made(TmKindCount);
+    for (size_t K = 0; K < Made.size(); ++K) {
+      Made[K].Table = KindTable()[K].Table;
+      KindTable()[K].Make(FactoryToken())->AddColumns(Made[K].Columns);
+    }
+    return Made;
+  }();
+  return Shapes[static_cast<size_t>(Kind)];
+}
+
 WideString TTmBaseObject::GetColumnAttribute(std::string_view Column) const {
-  for (size_t I = 0; I < FColumns.size(); ++I)
-    if (FColumns[I] == Column) return Utf8ToWide(std::to_string(I));
+  const std::vector<AnsiString>& Columns = GetColumns();
+  for (size_t I = 0; I < Columns.size(); ++I)
+    if (Columns[I] == Column) return Utf8ToWide(std::to_string(I));
   return u"-1";
 }
 
@@ -298,9 +334,8 @@ bool TTmLinkObject::Locate(TQlDataSet& DataSet) {
 }
 
 void TTmLinkObject::GetInsertStatement(AnsiString& Sql, TTmParams& Params) const {
-  const AnsiString L = GetLeftColumn(), R = GetRightColumn();
-  Sql = "INSERT INTO " + GetTableName() + " (" + L + "," + R + ") VALUES (:" + L + ",:" + R + ")";
-  Params = {{L, FLeft}, {R, FRight}};
+  Params = {{GetLeftColumn(), FLeft}, {GetRightColumn(), FRight}};
+  Sql = InsertSql(GetTableName(), Params);
 }
 
 // ---- TTmAuthoredObject ---------------------------------------------------------------------------
@@ -1060,6 +1095,7 @@ void TTmSegmentObject::WriteEditFields(TQlDataSet& DataSet) {
 
 void TTmSegmentObject::GetInsertStatement(AnsiString& Sql, TTmParams& Params) const {
   Params.clear();
+  Params.reserve(14);
   if (!Identity) Params.push_back({"ID", FId});
   Params.push_back({"EDITORID", FEditor});
   Params.push_back({"CHANGED", TQlDateTime{FChanged}});
@@ -1074,12 +1110,7 @@ void TTmSegmentObject::GetInsertStatement(AnsiString& Sql, TTmParams& Params) co
   Params.push_back({"NATIVE", Native ? 1 : 0});
   Params.push_back({"HASHVALUE", HashValue});
   Params.push_back({"DATA_L", Utf8Value(LongData)});
-  AnsiString Names, Markers;
-  for (const TTmParam& P : Params) {
-    Names += (Names.empty() ? "" : ",") + P.Name;
-    Markers += (Markers.empty() ? ":" : ",:") + P.Name;
-  }
-  Sql = "INSERT INTO " + GetTableName() + " (" + Names + ") VALUES (" + Markers + ")";
+  Sql = InsertSql(GetTableName(), Params);
 }
 
 void TTmSegmentObject::GetUpdateStatement(AnsiString& Sql, TTmParams& Params) const {
@@ -1285,8 +1316,7 @@ std::unique_ptr<TQlObject> CreateTmObjectByClass(const TQlClass& RecordClass) {
   if (Kind < 0) Unimplemented(std::string("No record kind for ") + RecordClass.Name, __LINE__);
   const TKindRow& Row = KindTable()[static_cast<size_t>(Kind)];
   std::unique_ptr<TTmBaseObject> Record = Row.Make(FactoryToken());
-  Record->FTableName = Row.Table;
-  Record->AddColumns(Record->FColumns);
+  Record->FShape = &TTmBaseObject::KindShape(Kind);
   return Record;
 }
 

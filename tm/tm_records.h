@@ -75,8 +75,8 @@ class TTmBaseObject : public TQlXmlObject {
   explicit TTmBaseObject(const TTmToken& Token);
   int GetElementKind() const override { return ekEmpty; }
 
-  const AnsiString& GetTableName() const { return FTableName; }
-  const std::vector<AnsiString>& GetColumns() const { return FColumns; }
+  const AnsiString& GetTableName() const { return FShape->Table; }
+  const std::vector<AnsiString>& GetColumns() const { return FShape->Columns; }
   // The attribute name of a column: its position in the column list, "-1" when absent.
   WideString GetColumnAttribute(std::string_view Column) const;
 
@@ -101,9 +101,22 @@ class TTmBaseObject : public TQlXmlObject {
 
  private:
   friend std::unique_ptr<TQlObject> CreateTmObjectByClass(const TQlClass& RecordClass);
-  AnsiString FTableName;
-  std::vector<AnsiString> FColumns;
+  // The table and columns every record of a kind shares (made once per kind).
+  struct TShape {
+    AnsiString Table;
+    std::vector<AnsiString> Columns;
+  };
+  static const TShape& KindShape(int Kind);
+  static const TShape NoShape;
+  const TShape* FShape = &NoShape;
 };
+
+// The record as a T when its class is one: the class chain, cheaper than a dynamic cast on the
+// path that stores every row.
+template <class T>
+T* TmRecordAs(TTmBaseObject& Record) {
+  return Record.InheritsFrom(T::StaticClass()) ? static_cast<T*>(&Record) : nullptr;
+}
 
 class TTmIdObject : public TTmBaseObject {
   QL_TM_ABSTRACT_CLASS(TTmIdObject, TTmBaseObject)
