@@ -148,7 +148,9 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   std::unique_ptr<TQlDataSet> OpenDocumentSegments(const TTmDocumentObject& Document, const std::vector<int>& Languages,
                                                    bool Lock, bool Force, uint8_t LockFilter, uint8_t Statuses);
 
-  // Storing pairs.
+  // Storing pairs. A batch commits its transaction after this many pairs, so that other
+  // writers, who wait for its locks, get their turn.
+  static constexpr int BatchPairCount = 2000;
   void BeginBatch() override;
   void EndBatch() override;
   bool AddTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
@@ -307,6 +309,26 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void SuspendBatch();
   // After a pair of the batch was stored: the batch's transaction is committed every so often.
   void BatchPairStored();
+  // A pair as AddTranslation stores it, kept by the batch to store it again.
+  struct TBatchPair {
+    WideString Native, Translation;
+    int LockId = -1;
+    uint8_t Status = 0;
+    int DocumentId = -1;
+    AnsiString Language;
+  };
+  // Whether the pair about to be stored goes straight into the batch's transaction, without a
+  // savepoint of its own: only where the transaction holds nothing but the pairs the batch
+  // remembers (anything else written into it is committed first), so that a pair failing
+  // half-way is taken back by storing those pairs again in a new one.
+  bool PairJoinsBatch();
+  void StoreBatchPair(const TBatchPair& Pair);
+  // The engine's count of changed rows, or -1.
+  int64_t EngineChanges();
+  // After a pair stored straight into the batch's transaction failed: the transaction goes back
+  // whole and its remembered pairs are stored again, each a unit of its own, and committed;
+  // those that fail now are counted as lost. Raises nothing.
+  void ReplayBatch();
   // The pairs a failure took back with it, reported once.
   void ReportLostPairs();
   // Message with the count of lost pairs added (and the count taken).
@@ -338,6 +360,10 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   std::thread::id FBatchThread;
   // Pairs of the batch's transaction that went with a failure that ended it.
   int FLostPairs = 0;
+  // The pairs stored straight into the batch's transaction since it began, and the engine's
+  // count of changed rows after the last of them.
+  std::vector<TBatchPair> FBatchStored;
+  int64_t FBatchChanges = -1;
   std::vector<TTmLockHandle> FBatchLocks;
   // What each savepoint level found in the work caches when it started.
   struct TWorkMark {

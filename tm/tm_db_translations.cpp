@@ -8,6 +8,7 @@
 #include "core/str_utils.h"
 #include "core/time_stamp.h"
 #include "tm/ql_dataset.h"
+#include "tm/sql_engine.h"
 #include "tm/tm_backend_memories.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_locks.h"
@@ -77,20 +78,35 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
                                                 const TTmDocumentObject* Document) {
   WideString NativeText, TranslationText;
   if (!TakePair(Native, Translation, TranslationLanguage, NativeText, TranslationText)) return false;
+  const int DocumentId = Document ? Document->GetId() : -1;
   // A unit of work the server ended (deadlock with another writer) runs again, a few times.
   for (int Attempt = 0;; ++Attempt) {
     bool Outermost = FWorkDepth == 0;
+    bool Joined = false;
     try {
       ResumeBatch();
       Outermost = FWorkDepth == 0;
-      StartWork();
-      StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, Document ? Document->GetId() : -1,
-                                TranslationLanguage);
-      CommitWork();
+      Joined = PairJoinsBatch();
+      if (Joined) {
+        // A savepoint would copy every page the pair touches: the batch remembers the pair
+        // instead, to store it again should a later pair fail half-way.
+        StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
+        FBatchStored.push_back({std::move(NativeText), std::move(TranslationText), LockId, Status, DocumentId,
+                                TranslationLanguage});
+        FBatchChanges = EngineChanges();
+      } else {
+        StartWork();
+        StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
+        CommitWork();
+      }
       BatchPairStored();
       return true;
     } catch (const Exception& E) {
-      RollbackWork();
+      // Half a pair in the batch's transaction: taken back with the whole transaction, unless
+      // the engine already ended it (then its pairs are lost, as after any such failure).
+      TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+      if (Joined && FBatchOpen && FWorkDepth == 1 && Engine && Engine->InTransaction()) ReplayBatch();
+      else RollbackWork();
       if (Outermost && Attempt < 5 && IsRetryableWorkError(E)) continue;
       ReportError(WithLostPairs(E.Message()));
       return false;
