@@ -265,9 +265,7 @@ void TDatabaseTranslationMemory::RollbackWork() {
     const TWorkMark Mark = FMarks.back();
     FMarks.pop_back();
     --FWorkDepth;
-    if (Mark.Languages < FWorkLanguages.size()) ForgetLanguageRows();
-    for (size_t I = Mark.Languages; I < FWorkLanguages.size(); ++I) FLanguages.erase(FWorkLanguages[I]);
-    FWorkLanguages.resize(Mark.Languages);
+    ForgetWorkLanguages(Mark.Languages);
     FWorkLinks.resize(Mark.Links);
     try {
       const AnsiString Name = "QLWORK" + std::to_string(FWorkDepth);
@@ -302,9 +300,7 @@ void TDatabaseTranslationMemory::RollbackWork() {
   FWorkHandle = nullptr;
   FEngineWork = false;
   // Rows inserted in the unit of work are gone: so are their ids in the caches.
-  if (!FWorkLanguages.empty()) ForgetLanguageRows();
-  for (const WideString& Key : FWorkLanguages) FLanguages.erase(Key);
-  FWorkLanguages.clear();
+  ForgetWorkLanguages(0);
   FWorkLinks.clear();
   try {
     if (Handle) FDatabase->Rollback(Handle);
@@ -607,6 +603,24 @@ void TDatabaseTranslationMemory::SavepointStatement(const AnsiString& Sql) {
   auto It = FSavepoints.find(Sql);
   if (It == FSavepoints.end()) It = FSavepoints.emplace(Sql, Engine->Prepare(Sql)).first;
   It->second->Execute();
+}
+
+void TDatabaseTranslationMemory::ForgetWorkLanguages(size_t From) {
+  if (From >= FWorkLanguages.size()) return;
+  ForgetLanguageRows();
+  const WideString Own = Utf8ToWide(FLanguage);
+  for (size_t I = From; I < FWorkLanguages.size(); ++I) {
+    FLanguages.erase(FWorkLanguages[I]);
+    // The memory's own language row went too: it is found or inserted again when next needed,
+    // so that no native is stored under the id of a row that is not there.
+    if (FWorkLanguages[I] == Own) FLanguageObject.reset();
+  }
+  FWorkLanguages.resize(From);
+}
+
+void TDatabaseTranslationMemory::RequireLanguageObject() {
+  if (!FLanguageObject) LanguageChanged();
+  if (!FLanguageObject) throw TmException(res::STmNotOpen);
 }
 
 void TDatabaseTranslationMemory::ForgetLanguageRows() {
@@ -1080,6 +1094,7 @@ void TDatabaseTranslationMemory::LanguageChanged() {
     FDatabase->OpenDataSet(Table);
     bool Inserted = false;
     if (Language->FindLanguage(Table) == -1) InsertLanguage(*Language, Table, Inserted);
+    if (Inserted && FWorkDepth > 0) FWorkLanguages.push_back(Utf8ToWide(FLanguage));
   }
   FLanguageObject = std::move(Language);
   if (IsFuzzy()) {

@@ -341,6 +341,10 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   int InsertLanguage(TTmLanguageObject& Language, TQlDataSet& Table, bool& Inserted);
   // After languages inserted in a unit of work went back with it.
   void ForgetLanguageRows();
+  // The languages inserted since the unit of work that had From of them began are forgotten.
+  void ForgetWorkLanguages(size_t From);
+  // The memory's own language row, found (or inserted) again after it went with a rollback.
+  void RequireLanguageObject();
   // Runs a savepoint statement ("SAVEPOINT QLWORK1"...) through the engine, prepared once.
   void SavepointStatement(const AnsiString& Sql);
   // The id of the QLSTEM or QLSEGMENTSTEM row of Value, or -1; in a batch through Cache, with

@@ -117,7 +117,7 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
 void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native, WideStringView Translation,
                                                            int LockId, uint8_t Status, int DocumentId,
                                                            const AnsiString& TranslationLanguage) {
-  if (!FLanguageObject) throw TmException(res::STmNotOpen);
+  RequireLanguageObject();
   auto NativeRow = FindSegment(Native, FLanguageObject->GetId(), Utf8Size(Native), true, -1);
   int Node = NativeRow ? NativeRow->Node : -1;
   const int TranslationLanguageId = GetLanguageId(TranslationLanguage, false);
@@ -305,7 +305,7 @@ bool TDatabaseTranslationMemory::AddDictionaryPair(WideStringView Native, WideSt
   // One unit of work: a pair that fails half-way leaves no word behind.
   try {
     StartWork();
-    if (!FLanguageObject) throw TmException(res::STmNotOpen);
+    RequireLanguageObject();
     const int LanguageId = GetLanguageId(TranslationLanguage, true);
     std::unique_ptr<TTmBaseObject> Found =
         FindObject(TTmDictionaryObject::StaticClass(), "NAME", false, {TQlVariant(WideString(DictionaryName))});
@@ -324,7 +324,7 @@ bool TDatabaseTranslationMemory::AddDictionaryPair(WideStringView Native, WideSt
 
 void TDatabaseTranslationMemory::StoreWordPair(WideStringView Native, WideStringView Translation, int LockId,
                                                uint8_t Status, int DictionaryId, int TranslationLanguageId) {
-  if (!FLanguageObject) throw TmException(res::STmNotOpen);
+  RequireLanguageObject();
   int StemId = -1;
   if (CanMatchFuzzily()) {
     FSegmenter->SetText(Native);

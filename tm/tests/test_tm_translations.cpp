@@ -303,6 +303,42 @@ TEST_P(TmTranslations, ABatchWhoseCommitFailsIsTakenBack) {
   EXPECT_EQ(ReadCommitted("PRAGMA journal_mode").AsString(), "delete");
 }
 
+// The memory's language changed inside a batch whose transaction then goes back (its commit
+// fails): the language's row went with it, so the natives stored afterwards name a language row
+// that is there, not the id of the one taken back (which the next new language would get).
+TEST_P(TmTranslations, ABatchTakenBackForgetsTheLanguageItAdded) {
+  if (GetParam().Backend != tbSqlite) GTEST_SKIP() << "deferred foreign keys of SQLite";
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+  auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
+  ASSERT_TRUE(Doc);
+  Db->ExecSQL("PRAGMA foreign_keys=ON");
+  Db->ExecSQL("CREATE TABLE PARENT (ID INTEGER PRIMARY KEY)");
+  Db->ExecSQL("CREATE TABLE CHILD (P INTEGER REFERENCES PARENT(ID) DEFERRABLE INITIALLY DEFERRED)");
+  Db->ExecSQL("CREATE TRIGGER DANGLE AFTER INSERT ON QLSEGMENT WHEN NEW.DATA='Dangling' BEGIN INSERT INTO CHILD "
+              "VALUES (7); END");
+  M.BeginBatch();
+  ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Dangling", -1, tmsReady, "de", Doc.get()));
+  M.SetLanguage("fr");
+  EXPECT_FALSE(M.AddTranslation(u"Fermer", u"Close", -1, tmsReady, "en", Doc.get()));
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(FirstError().find("FOREIGN KEY"), std::string::npos) << FirstError();
+  Db->ExecSQL("PRAGMA foreign_keys=OFF");
+  Db->ExecSQL("DROP TRIGGER DANGLE");
+  EXPECT_TRUE(M.AddTranslation(u"Ouvrir le fichier", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
+  EXPECT_TRUE(M.AddTranslation(u"Fermer", u"Chiudi", -1, tmsReady, "it", Doc.get()));
+  M.EndBatch();
+  EXPECT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT S JOIN QLLANGUAGE L ON L.ID=S.LANGID WHERE S.NATIVE=1 AND "
+                          "L.LANG='fr'")
+                .AsInteger(),
+            2);
+  EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT S LEFT JOIN QLLANGUAGE L ON L.ID=S.LANGID WHERE L.ID IS "
+                          "NULL")
+                .AsInteger(),
+            0);
+  EXPECT_EQ(Find(u"Fermer", "it", 1.0).size(), 1u);
+}
+
 // Failures inside a batch that take back its whole transaction, reported without an error
 // handler: the one exception names the failure and the pairs lost with it, and pairs of the
 // batch that a failure did not take back stay.
