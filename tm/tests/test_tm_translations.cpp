@@ -487,7 +487,7 @@ struct TBatchPairRow {
 // one, every link), its map holds the stem links of the tables, and look-ups find the pairs.
 TEST_P(TmTranslations, ABatchPairFailingHalfWayLeavesTheOthersExactly) {
   if (GetParam().Backend != tbSqlite) GTEST_SKIP() << "batches of the embedded memory";
-  const TBatchPairRow Failing{u"Print the page", u"Boom", "de"};
+  const TBatchPairRow Failing{u"Print the page rows", u"Boom", "de"};
   const TBatchPairRow Pairs[] = {
       {u"Open the file", u"Datei öffnen", "de"},
       {u"Close the window", u"Fermer la fenêtre", "fr"},
