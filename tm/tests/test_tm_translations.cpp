@@ -148,6 +148,15 @@ class TmTranslations : public ::testing::TestWithParam<TTransBackendRow> {
     Db->ExecSQL(AnsiString("CREATE TRIGGER ") + Name + " BEFORE INSERT ON QLSEGMENT WHEN NEW.DATA='" + Text + "'" +
                 When + " BEGIN SELECT RAISE(" + Kind + ", '" + Text + "'); END");
   }
+  // The embedded memory's commit fails once the segment Text was inserted (a deferred foreign
+  // key that a trigger breaks); the trigger is DANGLE.
+  void BreakCommitsAfter(const char* Text) {
+    Db->ExecSQL("PRAGMA foreign_keys=ON");
+    Db->ExecSQL("CREATE TABLE PARENT (ID INTEGER PRIMARY KEY)");
+    Db->ExecSQL("CREATE TABLE CHILD (P INTEGER REFERENCES PARENT(ID) DEFERRABLE INITIALLY DEFERRED)");
+    Db->ExecSQL(AnsiString("CREATE TRIGGER DANGLE AFTER INSERT ON QLSEGMENT WHEN NEW.DATA='") + Text +
+                "' BEGIN INSERT INTO CHILD VALUES (7); END");
+  }
   std::string FirstError() const { return Errors.empty() ? std::string() : WideToUtf8(Errors[0]); }
 
   std::vector<TFound> Find(const WideString& Text, const AnsiString& Target, double MinMatch, uint8_t MinStatus = 0,
@@ -273,11 +282,7 @@ TEST_P(TmTranslations, ABatchWhoseCommitFailsIsTakenBack) {
   TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
   auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
   ASSERT_TRUE(Doc);
-  Db->ExecSQL("PRAGMA foreign_keys=ON");
-  Db->ExecSQL("CREATE TABLE PARENT (ID INTEGER PRIMARY KEY)");
-  Db->ExecSQL("CREATE TABLE CHILD (P INTEGER REFERENCES PARENT(ID) DEFERRABLE INITIALLY DEFERRED)");
-  Db->ExecSQL("CREATE TRIGGER DANGLE AFTER INSERT ON QLSEGMENT WHEN NEW.DATA='Dangling' BEGIN INSERT INTO CHILD "
-              "VALUES (7); END");
+  BreakCommitsAfter("Dangling");
   M.BeginBatch();
   ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
   ASSERT_TRUE(M.AddTranslation(u"Close the window", u"Dangling", -1, tmsReady, "de", Doc.get()));
@@ -311,11 +316,7 @@ TEST_P(TmTranslations, ABatchTakenBackForgetsTheLanguageItAdded) {
   TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
   auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
   ASSERT_TRUE(Doc);
-  Db->ExecSQL("PRAGMA foreign_keys=ON");
-  Db->ExecSQL("CREATE TABLE PARENT (ID INTEGER PRIMARY KEY)");
-  Db->ExecSQL("CREATE TABLE CHILD (P INTEGER REFERENCES PARENT(ID) DEFERRABLE INITIALLY DEFERRED)");
-  Db->ExecSQL("CREATE TRIGGER DANGLE AFTER INSERT ON QLSEGMENT WHEN NEW.DATA='Dangling' BEGIN INSERT INTO CHILD "
-              "VALUES (7); END");
+  BreakCommitsAfter("Dangling");
   M.BeginBatch();
   ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Dangling", -1, tmsReady, "de", Doc.get()));
   M.SetLanguage("fr");
