@@ -227,7 +227,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // the memory's own.
   bool TakePair(WideStringView Native, WideStringView Translation, const AnsiString& TranslationLanguage,
                 WideString& NativeText, WideString& TranslationText);
-  // Whether the back-end keeps a batch's pairs apart with savepoints inside one transaction.
+  // Whether the back-end stores a batch's pairs in one transaction (a pair that fails half-way
+  // is taken back with it, and the pairs before it stored again).
   virtual bool BatchesPairs() const { return false; }
   // Called when the memory's connection is made, before anything else uses it.
   virtual void Connected() {}
