@@ -212,6 +212,8 @@ class TSqliteEngine : public TQlSqlEngine {
   void StartTransaction() override { ExecDirect("BEGIN IMMEDIATE"); }
   void Commit() override { ExecDirect("COMMIT"); }
   void Rollback() override { ExecDirect("ROLLBACK"); }
+  int64_t TotalChanges() override { return sqlite3_total_changes64(FDb); }
+  bool InTransaction() override { return sqlite3_get_autocommit(FDb) == 0; }
 
  private:
   std::vector<AnsiString> Column0(const AnsiString& Sql) {

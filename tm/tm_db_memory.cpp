@@ -265,9 +265,7 @@ void TDatabaseTranslationMemory::RollbackWork() {
     const TWorkMark Mark = FMarks.back();
     FMarks.pop_back();
     --FWorkDepth;
-    if (Mark.Languages < FWorkLanguages.size()) ForgetLanguageRows();
-    for (size_t I = Mark.Languages; I < FWorkLanguages.size(); ++I) FLanguages.erase(FWorkLanguages[I]);
-    FWorkLanguages.resize(Mark.Languages);
+    ForgetWorkLanguages(Mark.Languages);
     FWorkLinks.resize(Mark.Links);
     try {
       const AnsiString Name = "QLWORK" + std::to_string(FWorkDepth);
@@ -294,6 +292,7 @@ void TDatabaseTranslationMemory::RollbackWork() {
     FLostPairs += FBatchPairs;
     FBatchOpen = false;
     FBatchPairs = 0;
+    FBatchStored.clear();
     FBatchLocks.clear();
   }
   void* Handle = FWorkHandle;
@@ -301,9 +300,7 @@ void TDatabaseTranslationMemory::RollbackWork() {
   FWorkHandle = nullptr;
   FEngineWork = false;
   // Rows inserted in the unit of work are gone: so are their ids in the caches.
-  if (!FWorkLanguages.empty()) ForgetLanguageRows();
-  for (const WideString& Key : FWorkLanguages) FLanguages.erase(Key);
-  FWorkLanguages.clear();
+  ForgetWorkLanguages(0);
   FWorkLinks.clear();
   try {
     if (Handle) FDatabase->Rollback(Handle);
@@ -447,14 +444,6 @@ void TDatabaseTranslationMemory::AppendByStatement(TTmBaseObject& Record) {
 
 // ---- batches -------------------------------------------------------------------------------------------
 
-namespace {
-
-// A batch opens its transaction after this many pairs again, so that other writers, who wait for
-// its locks, get their turn.
-constexpr int BatchPairs = 2000;
-
-}  // namespace
-
 void TDatabaseTranslationMemory::BeginBatch() {
   if (!BatchesPairs() || FBatch || FWorkDepth > 0) return;
   FBatch = true;
@@ -484,21 +473,24 @@ void TDatabaseTranslationMemory::EndBatchWithUnit() {
 
 void TDatabaseTranslationMemory::ResumeBatch() {
   if (!FBatch || FBatchOpen || FWorkDepth > 0) return;
-  // The row locks of every table a pair writes, held for the batch's transaction (taken in
-  // one order by every batch, so two never wait for each other).
-  for (const TQlClass* Class :
-       {&TTmLanguageObject::StaticClass(), &TTmSegmentObject::StaticClass(), &TTmSegmentLinkObject::StaticClass(),
-        &TTmSegmentStemObject::StaticClass(), &TTmStemObject::StaticClass(), &TTmStemLinkObject::StaticClass()})
-    FBatchLocks.push_back(AcquireTmLock(Class));
   try {
+    // The row locks of every table a pair writes, held for the batch's transaction (taken in
+    // one order by every batch, so two never wait for each other).
+    for (const TQlClass* Class :
+         {&TTmLanguageObject::StaticClass(), &TTmSegmentObject::StaticClass(), &TTmSegmentLinkObject::StaticClass(),
+          &TTmSegmentStemObject::StaticClass(), &TTmStemObject::StaticClass(), &TTmStemLinkObject::StaticClass()})
+      FBatchLocks.push_back(AcquireTmLock(Class));
     StartWork();
   } catch (...) {
+    // None of the locks stays held by a batch that did not begin.
     FBatchLocks.clear();
     throw;
   }
   FBatchOpen = true;
   FBatchPairs = 0;
+  FBatchStored.clear();
   FBatchThread = std::this_thread::get_id();
+  FBatchChanges = EngineChanges();
 }
 
 void TDatabaseTranslationMemory::SuspendBatch() {
@@ -511,17 +503,81 @@ void TDatabaseTranslationMemory::SuspendBatch() {
       // The failed commit rolled the batch's transaction back and counted its pairs.
       FBatchOpen = false;
       FBatchPairs = 0;
+      FBatchStored.clear();
       FBatchLocks.clear();
       throw;
     }
   }
   FBatchOpen = false;
   FBatchPairs = 0;
+  FBatchStored.clear();
   FBatchLocks.clear();
 }
 
 void TDatabaseTranslationMemory::BatchPairStored() {
-  if (FBatchOpen && ++FBatchPairs >= BatchPairs) SuspendBatch();
+  if (FBatchOpen && ++FBatchPairs >= BatchPairCount) SuspendBatch();
+}
+
+int64_t TDatabaseTranslationMemory::EngineChanges() {
+  TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+  return Engine ? Engine->TotalChanges() : -1;
+}
+
+bool TDatabaseTranslationMemory::PairJoinsBatch() {
+  // Inside a unit of work of its own, or on another thread, a pair keeps its savepoint.
+  if (!FBatchOpen || FWorkDepth != 1 || FBatchThread != std::this_thread::get_id()) return false;
+  const int64_t Changes = EngineChanges();
+  // An engine that does not count its changes cannot tell what else the transaction holds.
+  if (Changes < 0) return false;
+  if (Changes != FBatchChanges) {
+    // Rows written since the last pair (a document, a dictionary pair, a deletion...) would not
+    // be stored again: they are committed with the pairs before them.
+    SuspendBatch();
+    ResumeBatch();
+  }
+  return FBatchOpen && FWorkDepth == 1;
+}
+
+void TDatabaseTranslationMemory::StoreBatchPair(const TBatchPair& Pair) {
+  StoreNativeAndTranslation(Pair.Native, Pair.Translation, Pair.LockId, Pair.Status, Pair.DocumentId, Pair.Language);
+}
+
+void TDatabaseTranslationMemory::ReplayBatch() {
+  std::vector<TBatchPair> Pairs = std::move(FBatchStored);
+  FBatchStored.clear();
+  // They are stored again below: the rollback does not count them as lost.
+  FBatchPairs = 0;
+  RollbackWork();
+  if (Pairs.empty()) return;
+  size_t Done = 0;
+  try {
+    ResumeBatch();
+    const bool Open = FBatchOpen;
+    for (; Done < Pairs.size(); ++Done) {
+      try {
+        StartWork();
+        StoreBatchPair(Pairs[Done]);
+        CommitWork();
+      } catch (const Exception&) {
+        ++FLostPairs;
+        RollbackWork();
+        if (Open && !FBatchOpen) {
+          // The engine ended the new transaction too: the pairs stored again so far went with
+          // it (counted), and the rest are not stored.
+          FLostPairs += static_cast<int>(Pairs.size() - Done - 1);
+          return;
+        }
+        continue;
+      }
+      if (FBatchOpen) ++FBatchPairs;
+    }
+    // Committed at once: a pair is stored again at most once, however many fail after it.
+    SuspendBatch();
+  } catch (const Exception&) {
+    // The new transaction did not begin (no pair stored again), or its commit failed (which
+    // counted the pairs it held).
+    FLostPairs += static_cast<int>(Pairs.size() - Done);
+  }
 }
 
 void TDatabaseTranslationMemory::ReportLostPairs() {
@@ -547,6 +603,24 @@ void TDatabaseTranslationMemory::SavepointStatement(const AnsiString& Sql) {
   auto It = FSavepoints.find(Sql);
   if (It == FSavepoints.end()) It = FSavepoints.emplace(Sql, Engine->Prepare(Sql)).first;
   It->second->Execute();
+}
+
+void TDatabaseTranslationMemory::ForgetWorkLanguages(size_t From) {
+  if (From >= FWorkLanguages.size()) return;
+  ForgetLanguageRows();
+  const WideString Own = Utf8ToWide(FLanguage);
+  for (size_t I = From; I < FWorkLanguages.size(); ++I) {
+    FLanguages.erase(FWorkLanguages[I]);
+    // The memory's own language row went too: it is found or inserted again when next needed,
+    // so that no native is stored under the id of a row that is not there.
+    if (FWorkLanguages[I] == Own) FLanguageObject.reset();
+  }
+  FWorkLanguages.resize(From);
+}
+
+void TDatabaseTranslationMemory::RequireLanguageObject() {
+  if (!FLanguageObject) LanguageChanged();
+  if (!FLanguageObject) throw TmException(res::STmNotOpen);
 }
 
 void TDatabaseTranslationMemory::ForgetLanguageRows() {
@@ -1020,6 +1094,7 @@ void TDatabaseTranslationMemory::LanguageChanged() {
     FDatabase->OpenDataSet(Table);
     bool Inserted = false;
     if (Language->FindLanguage(Table) == -1) InsertLanguage(*Language, Table, Inserted);
+    if (Inserted && FWorkDepth > 0) FWorkLanguages.push_back(Utf8ToWide(FLanguage));
   }
   FLanguageObject = std::move(Language);
   if (IsFuzzy()) {

@@ -148,7 +148,9 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   std::unique_ptr<TQlDataSet> OpenDocumentSegments(const TTmDocumentObject& Document, const std::vector<int>& Languages,
                                                    bool Lock, bool Force, uint8_t LockFilter, uint8_t Statuses);
 
-  // Storing pairs.
+  // Storing pairs. A batch commits its transaction after this many pairs, so that other
+  // writers, who wait for its locks, get their turn.
+  static constexpr int BatchPairCount = 2000;
   void BeginBatch() override;
   void EndBatch() override;
   bool AddTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
@@ -225,7 +227,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // the memory's own.
   bool TakePair(WideStringView Native, WideStringView Translation, const AnsiString& TranslationLanguage,
                 WideString& NativeText, WideString& TranslationText);
-  // Whether the back-end keeps a batch's pairs apart with savepoints inside one transaction.
+  // Whether the back-end stores a batch's pairs in one transaction (a pair that fails half-way
+  // is taken back with it, and the pairs before it stored again).
   virtual bool BatchesPairs() const { return false; }
   // Called when the memory's connection is made, before anything else uses it.
   virtual void Connected() {}
@@ -307,6 +310,26 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void SuspendBatch();
   // After a pair of the batch was stored: the batch's transaction is committed every so often.
   void BatchPairStored();
+  // A pair as AddTranslation stores it, kept by the batch to store it again.
+  struct TBatchPair {
+    WideString Native, Translation;
+    int LockId = -1;
+    uint8_t Status = 0;
+    int DocumentId = -1;
+    AnsiString Language;
+  };
+  // Whether the pair about to be stored goes straight into the batch's transaction, without a
+  // savepoint of its own: only where the transaction holds nothing but the pairs the batch
+  // remembers (anything else written into it is committed first), so that a pair failing
+  // half-way is taken back by storing those pairs again in a new one.
+  bool PairJoinsBatch();
+  void StoreBatchPair(const TBatchPair& Pair);
+  // The engine's count of changed rows, or -1.
+  int64_t EngineChanges();
+  // After a pair stored straight into the batch's transaction failed: the transaction goes back
+  // whole and its remembered pairs are stored again, each a unit of its own, and committed;
+  // those that fail now are counted as lost. Raises nothing.
+  void ReplayBatch();
   // The pairs a failure took back with it, reported once.
   void ReportLostPairs();
   // Message with the count of lost pairs added (and the count taken).
@@ -319,6 +342,10 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   int InsertLanguage(TTmLanguageObject& Language, TQlDataSet& Table, bool& Inserted);
   // After languages inserted in a unit of work went back with it.
   void ForgetLanguageRows();
+  // The languages inserted since the unit of work that had From of them began are forgotten.
+  void ForgetWorkLanguages(size_t From);
+  // The memory's own language row, found (or inserted) again after it went with a rollback.
+  void RequireLanguageObject();
   // Runs a savepoint statement ("SAVEPOINT QLWORK1"...) through the engine, prepared once.
   void SavepointStatement(const AnsiString& Sql);
   // The id of the QLSTEM or QLSEGMENTSTEM row of Value, or -1; in a batch through Cache, with
@@ -338,6 +365,10 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   std::thread::id FBatchThread;
   // Pairs of the batch's transaction that went with a failure that ended it.
   int FLostPairs = 0;
+  // The pairs stored straight into the batch's transaction since it began, and the engine's
+  // count of changed rows after the last of them.
+  std::vector<TBatchPair> FBatchStored;
+  int64_t FBatchChanges = -1;
   std::vector<TTmLockHandle> FBatchLocks;
   // What each savepoint level found in the work caches when it started.
   struct TWorkMark {

@@ -8,6 +8,7 @@
 #include "core/str_utils.h"
 #include "core/time_stamp.h"
 #include "tm/ql_dataset.h"
+#include "tm/sql_engine.h"
 #include "tm/tm_backend_memories.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_locks.h"
@@ -77,20 +78,35 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
                                                 const TTmDocumentObject* Document) {
   WideString NativeText, TranslationText;
   if (!TakePair(Native, Translation, TranslationLanguage, NativeText, TranslationText)) return false;
+  const int DocumentId = Document ? Document->GetId() : -1;
   // A unit of work the server ended (deadlock with another writer) runs again, a few times.
   for (int Attempt = 0;; ++Attempt) {
     bool Outermost = FWorkDepth == 0;
+    bool Joined = false;
     try {
       ResumeBatch();
       Outermost = FWorkDepth == 0;
-      StartWork();
-      StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, Document ? Document->GetId() : -1,
-                                TranslationLanguage);
-      CommitWork();
+      Joined = PairJoinsBatch();
+      if (Joined) {
+        // A savepoint would copy every page the pair touches: the batch remembers the pair
+        // instead, to store it again should a later pair fail half-way.
+        StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
+        FBatchStored.push_back({std::move(NativeText), std::move(TranslationText), LockId, Status, DocumentId,
+                                TranslationLanguage});
+        FBatchChanges = EngineChanges();
+      } else {
+        StartWork();
+        StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
+        CommitWork();
+      }
       BatchPairStored();
       return true;
     } catch (const Exception& E) {
-      RollbackWork();
+      // Half a pair in the batch's transaction: taken back with the whole transaction, unless
+      // the engine already ended it (then its pairs are lost, as after any such failure).
+      TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+      if (Joined && FBatchOpen && FWorkDepth == 1 && Engine && Engine->InTransaction()) ReplayBatch();
+      else RollbackWork();
       if (Outermost && Attempt < 5 && IsRetryableWorkError(E)) continue;
       ReportError(WithLostPairs(E.Message()));
       return false;
@@ -101,7 +117,7 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
 void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native, WideStringView Translation,
                                                            int LockId, uint8_t Status, int DocumentId,
                                                            const AnsiString& TranslationLanguage) {
-  if (!FLanguageObject) throw TmException(res::STmNotOpen);
+  RequireLanguageObject();
   auto NativeRow = FindSegment(Native, FLanguageObject->GetId(), Utf8Size(Native), true, -1);
   int Node = NativeRow ? NativeRow->Node : -1;
   const int TranslationLanguageId = GetLanguageId(TranslationLanguage, false);
@@ -289,7 +305,7 @@ bool TDatabaseTranslationMemory::AddDictionaryPair(WideStringView Native, WideSt
   // One unit of work: a pair that fails half-way leaves no word behind.
   try {
     StartWork();
-    if (!FLanguageObject) throw TmException(res::STmNotOpen);
+    RequireLanguageObject();
     const int LanguageId = GetLanguageId(TranslationLanguage, true);
     std::unique_ptr<TTmBaseObject> Found =
         FindObject(TTmDictionaryObject::StaticClass(), "NAME", false, {TQlVariant(WideString(DictionaryName))});
@@ -308,7 +324,7 @@ bool TDatabaseTranslationMemory::AddDictionaryPair(WideStringView Native, WideSt
 
 void TDatabaseTranslationMemory::StoreWordPair(WideStringView Native, WideStringView Translation, int LockId,
                                                uint8_t Status, int DictionaryId, int TranslationLanguageId) {
-  if (!FLanguageObject) throw TmException(res::STmNotOpen);
+  RequireLanguageObject();
   int StemId = -1;
   if (CanMatchFuzzily()) {
     FSegmenter->SetText(Native);

@@ -15,6 +15,7 @@
 #include "tm/ql_dataset.h"
 #include "tm/ql_provider.h"
 #include "tm/tests/tm_engine_memories.h"
+#include "tm/tests/tm_map_links.h"
 #include "tm/tm_backend_memories.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_stemmers.h"
@@ -23,7 +24,8 @@ namespace ql {
 namespace {
 
 namespace fs = std::filesystem;
-using TLinks = std::set<std::pair<int, int>>;  // (stem, segment stem)
+using tmtest::MapLinks;
+using tmtest::TLinks;
 
 class TmMaps : public tmtest::TTmEngineTest {
  public:
@@ -64,18 +66,6 @@ class TmMaps : public tmtest::TTmEngineTest {
     for (Q->First(); !Q->Eof(); Q->Next())
       Links.emplace(static_cast<int>(Q->Field(0).Value().AsInteger()), static_cast<int>(Q->Field(1).Value().AsInteger()));
     return Links;
-  }
-  // Both sides of the map, checked against each other.
-  static TLinks MapLinks(const TTmDynamicMap& Map) {
-    TLinks Forward, Reverse;
-    for (int I = 0; I < Map.Forward().Count(); ++I)
-      for (uint32_t V : Map.Forward().GetItem(I)->Values.Items())
-        Forward.emplace(Map.Forward().GetItem(I)->Key, static_cast<int>(V));
-    for (int I = 0; I < Map.Reverse().Count(); ++I)
-      for (uint32_t V : Map.Reverse().GetItem(I)->Values.Items())
-        Reverse.emplace(static_cast<int>(V), Map.Reverse().GetItem(I)->Key);
-    EXPECT_EQ(Forward, Reverse);
-    return Forward;
   }
   int64_t Scalar(const AnsiString& Sql) {
     auto Q = Db.CreateQuery(Sql, false);

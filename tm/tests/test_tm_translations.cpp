@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "core/format.h"
 #include "tm/ql_database.h"
 #include "tm/ql_dataset.h"
 #include "tm/tests/db_test_servers.h"
+#include "tm/tests/tm_map_links.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_stemmers.h"
@@ -58,8 +61,9 @@ class TmTranslations : public ::testing::TestWithParam<TTransBackendRow> {
     fs::remove_all(Folder, E);
   }
 
-  // A new memory of that language and options, logged in, errors collected.
-  TDatabaseTranslationMemory& NewMemory(const AnsiString& Language, uint8_t Options) {
+  // A new memory of that language and options, logged in, errors collected; with MapFile, a
+  // logical map kept in that file, built before it returns.
+  TDatabaseTranslationMemory& NewMemory(const AnsiString& Language, uint8_t Options, const fs::path& MapFile = {}) {
     Memory.reset();
     Db = std::make_unique<TQlDatabase>();
     if (GetParam().Backend == tbSqlite) {
@@ -72,9 +76,17 @@ class TmTranslations : public ::testing::TestWithParam<TTransBackendRow> {
       Db->SetParamsText(Utf8ToWide("Socket=" + Server.Socket));
     }
     Memory = CreateTranslationMemory(Language, *Db, true, Options);
+    if (!MapFile.empty()) {
+      Memory->SetProperty("MapName", TQlVariant(Utf8ToWide(MapFile.string())));
+      Memory->SetProperty("Mapped", TQlVariant(1));
+    }
     EXPECT_TRUE(Memory->Login(u"quillory", u"parnovedik"));
     Memory->SetOnError([this](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
-    return dynamic_cast<TDatabaseTranslationMemory&>(*Memory);
+    auto& Result = dynamic_cast<TDatabaseTranslationMemory&>(*Memory);
+    if (!MapFile.empty()) {
+      EXPECT_TRUE(Result.WaitForMaps(120000));
+    }
+    return Result;
   }
   int64_t Count(const AnsiString& Sql) {
     auto Query = Db->CreateQuery(Sql, false);
@@ -95,6 +107,58 @@ class TmTranslations : public ::testing::TestWithParam<TTransBackendRow> {
     Other.Disconnect();
     return Value;
   }
+  // What the memory committed, without ids (which a memory may hand out differently): every
+  // segment with its language, its node's native and its segment stem, every link with the
+  // document's name and the segment's text, every stem link with both texts; stems, segment
+  // stems, languages and documents. A reference to a missing row reads NULL.
+  std::vector<std::string> CommittedContents() {
+    static const char* const Queries[] = {
+        "SELECT 'segment', S.DATA, S.NATIVE, S.STATUS, L.LANG, N.DATA, G.DATA FROM QLSEGMENT S LEFT JOIN QLLANGUAGE "
+        "L ON L.ID=S.LANGID LEFT JOIN QLSEGMENT N ON N.ID=S.NODE LEFT JOIN QLSEGMENTSTEM G ON G.ID=S.STEMID",
+        "SELECT 'link', D.NAME, S.DATA FROM QLSEGMENTLINK K LEFT JOIN QLDOCUMENT D ON D.ID=K.DOCUMENTID LEFT JOIN "
+        "QLSEGMENT S ON S.ID=K.SEGMENTID",
+        "SELECT 'stem link', T.DATA, G.DATA FROM QLSTEMLINK K LEFT JOIN QLSTEM T ON T.ID=K.STEMID LEFT JOIN "
+        "QLSEGMENTSTEM G ON G.ID=K.SEGMENTSTEMID",
+        "SELECT 'stem', DATA FROM QLSTEM",
+        "SELECT 'segment stem', DATA FROM QLSEGMENTSTEM",
+        "SELECT 'language', LANG, COUNTRY FROM QLLANGUAGE",
+        "SELECT 'document', NAME FROM QLDOCUMENT"};
+    TQlDatabase Other;
+    Other.Assign(*Db);
+    Other.Connect();
+    std::vector<std::string> Rows;
+    for (const char* Sql : Queries) {
+      auto Query = Other.CreateQuery(Sql, false);
+      Other.OpenDataSet(*Query);
+      for (Query->First(); !Query->Eof(); Query->Next()) {
+        std::string Row;
+        for (int I = 0; I < Query->FieldCount(); ++I) {
+          const TQlVariant& Value = Query->Field(I).Value();
+          Row += (I ? "|" : "") + (Value.IsNull() ? std::string("NULL") : Value.AsString());
+        }
+        Rows.push_back(Row);
+      }
+    }
+    Other.Disconnect();
+    std::sort(Rows.begin(), Rows.end());
+    return Rows;
+  }
+  // The embedded memory's trigger that fails inserting the segment Text, with RAISE(Kind).
+  void FailInsertOf(const char* Name, const char* Text, const char* Kind, const AnsiString& When = {}) {
+    Db->ExecSQL(AnsiString("CREATE TRIGGER ") + Name + " BEFORE INSERT ON QLSEGMENT WHEN NEW.DATA='" + Text + "'" +
+                When + " BEGIN SELECT RAISE(" + Kind + ", '" + Text + "'); END");
+  }
+  // The embedded memory's commit fails once the segment Text was inserted (a deferred foreign
+  // key that a trigger breaks); the trigger is DANGLE.
+  void BreakCommitsAfter(const char* Text) {
+    Db->ExecSQL("PRAGMA foreign_keys=ON");
+    Db->ExecSQL("CREATE TABLE PARENT (ID INTEGER PRIMARY KEY)");
+    Db->ExecSQL("CREATE TABLE CHILD (P INTEGER REFERENCES PARENT(ID) DEFERRABLE INITIALLY DEFERRED)");
+    Db->ExecSQL(AnsiString("CREATE TRIGGER DANGLE AFTER INSERT ON QLSEGMENT WHEN NEW.DATA='") + Text +
+                "' BEGIN INSERT INTO CHILD VALUES (7); END");
+  }
+  std::string FirstError() const { return Errors.empty() ? std::string() : WideToUtf8(Errors[0]); }
+
   std::vector<TFound> Find(const WideString& Text, const AnsiString& Target, double MinMatch, uint8_t MinStatus = 0,
                            bool Bidirectional = false, bool StopOnPerfect = false,
                            TTmFuzzyType MatchType = fmtPercentage) {
@@ -218,11 +282,7 @@ TEST_P(TmTranslations, ABatchWhoseCommitFailsIsTakenBack) {
   TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
   auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
   ASSERT_TRUE(Doc);
-  Db->ExecSQL("PRAGMA foreign_keys=ON");
-  Db->ExecSQL("CREATE TABLE PARENT (ID INTEGER PRIMARY KEY)");
-  Db->ExecSQL("CREATE TABLE CHILD (P INTEGER REFERENCES PARENT(ID) DEFERRABLE INITIALLY DEFERRED)");
-  Db->ExecSQL("CREATE TRIGGER DANGLE AFTER INSERT ON QLSEGMENT WHEN NEW.DATA='Dangling' BEGIN INSERT INTO CHILD "
-              "VALUES (7); END");
+  BreakCommitsAfter("Dangling");
   M.BeginBatch();
   ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
   ASSERT_TRUE(M.AddTranslation(u"Close the window", u"Dangling", -1, tmsReady, "de", Doc.get()));
@@ -246,6 +306,38 @@ TEST_P(TmTranslations, ABatchWhoseCommitFailsIsTakenBack) {
   EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLLANGUAGE WHERE LANG='de'").AsInteger(), 1);
   M.Close();
   EXPECT_EQ(ReadCommitted("PRAGMA journal_mode").AsString(), "delete");
+}
+
+// The memory's language changed inside a batch whose transaction then goes back (its commit
+// fails): the language's row went with it, so the natives stored afterwards name a language row
+// that is there, not the id of the one taken back (which the next new language would get).
+TEST_P(TmTranslations, ABatchTakenBackForgetsTheLanguageItAdded) {
+  if (GetParam().Backend != tbSqlite) GTEST_SKIP() << "deferred foreign keys of SQLite";
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+  auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
+  ASSERT_TRUE(Doc);
+  BreakCommitsAfter("Dangling");
+  M.BeginBatch();
+  ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Dangling", -1, tmsReady, "de", Doc.get()));
+  M.SetLanguage("fr");
+  EXPECT_FALSE(M.AddTranslation(u"Fermer", u"Close", -1, tmsReady, "en", Doc.get()));
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(FirstError().find("FOREIGN KEY"), std::string::npos) << FirstError();
+  Db->ExecSQL("PRAGMA foreign_keys=OFF");
+  Db->ExecSQL("DROP TRIGGER DANGLE");
+  EXPECT_TRUE(M.AddTranslation(u"Ouvrir le fichier", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
+  EXPECT_TRUE(M.AddTranslation(u"Fermer", u"Chiudi", -1, tmsReady, "it", Doc.get()));
+  M.EndBatch();
+  EXPECT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT S JOIN QLLANGUAGE L ON L.ID=S.LANGID WHERE S.NATIVE=1 AND "
+                          "L.LANG='fr'")
+                .AsInteger(),
+            2);
+  EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT S LEFT JOIN QLLANGUAGE L ON L.ID=S.LANGID WHERE L.ID IS "
+                          "NULL")
+                .AsInteger(),
+            0);
+  EXPECT_EQ(Find(u"Fermer", "it", 1.0).size(), 1u);
 }
 
 // Failures inside a batch that take back its whole transaction, reported without an error
@@ -382,6 +474,216 @@ TEST_P(TmTranslations, ABatchAfterTheConnectionWasMadeAgain) {
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_EQ(WideToUtf8(Errors[0]).find("took back"), std::string::npos) << WideToUtf8(Errors[0]);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSEGMENT"), 6);
+}
+
+struct TBatchPairRow {
+  const char16_t* Native;
+  const char16_t* Translation;
+  const char* Language;
+};
+
+// A batch of a mapped fuzzy memory in which a pair fails half-way (its native and stems written,
+// its translation refused): the memory commits exactly what a batch of the other pairs alone
+// commits (a language first used in the batch, the stems the failed pair shared with a later
+// one, every link), its map holds the stem links of the tables, and look-ups find the pairs.
+TEST_P(TmTranslations, ABatchPairFailingHalfWayLeavesTheOthersExactly) {
+  if (GetParam().Backend != tbSqlite) GTEST_SKIP() << "batches of the embedded memory";
+  const TBatchPairRow Failing{u"Print the page rows", u"Boom", "de"};
+  const TBatchPairRow Pairs[] = {
+      {u"Open the file", u"Datei öffnen", "de"},
+      {u"Close the window", u"Fermer la fenêtre", "fr"},
+      {u"Save the project", u"Projekt speichern", "de"},
+      {nullptr, nullptr, nullptr},  // where the failing pair comes
+      {u"Save the project", u"Enregistrer le projet", "fr"},
+      {u"Print the pages", u"Seiten drucken", "de"},
+  };
+  auto Store = [&](bool WithFailure) {
+    TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy, Folder / ("map" + std::to_string(Made + 1) + ".tmm"));
+    auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
+    EXPECT_TRUE(Doc);
+    FailInsertOf("BOOM", "Boom", "ABORT");
+    M.BeginBatch();
+    for (const TBatchPairRow& Row : Pairs) {
+      if (!Row.Native) {
+        if (WithFailure) {
+          EXPECT_FALSE(M.AddTranslation(Failing.Native, Failing.Translation, -1, tmsReady, Failing.Language, Doc.get()));
+        }
+        continue;
+      }
+      EXPECT_TRUE(M.AddTranslation(Row.Native, Row.Translation, -1, tmsReady, Row.Language, Doc.get()))
+          << WideToUtf8(Row.Native);
+    }
+    M.EndBatch();
+    return CommittedContents();
+  };
+  const std::vector<std::string> Expected = Store(false);
+  EXPECT_TRUE(Errors.empty()) << FirstError();
+  const std::vector<std::string> Contents = Store(true);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(FirstError(), "Boom");
+  EXPECT_EQ(Contents, Expected);
+  for (const std::string& Row : Contents) EXPECT_EQ(Row.find("NULL|"), std::string::npos) << Row;
+
+  auto& M = dynamic_cast<TDatabaseTranslationMemory&>(*Memory);
+  ASSERT_NE(M.GetMap(), nullptr);
+  tmtest::TLinks Links;
+  auto Query = Db->CreateQuery("SELECT STEMID, SEGMENTSTEMID FROM QLSTEMLINK", false);
+  Db->OpenDataSet(*Query);
+  for (Query->First(); !Query->Eof(); Query->Next())
+    Links.emplace(static_cast<int>(Query->Field(0).Value().AsInteger()),
+                  static_cast<int>(Query->Field(1).Value().AsInteger()));
+  Query.reset();
+  EXPECT_EQ(tmtest::MapLinks(*M.GetMap()), Links);
+  // Through the map: the pairs stored before the failure and after it, nothing of the failed one.
+  EXPECT_EQ(Find(u"Open the files", "de", 0.5).size(), 1u);
+  EXPECT_EQ(Find(u"Close the windows", "fr", 0.5).size(), 1u);
+  const auto Printed = Find(u"Print the page", "de", 0.5);
+  ASSERT_EQ(Printed.size(), 1u);
+  EXPECT_EQ(Printed[0].Translation, u"Seiten drucken");
+  EXPECT_LT(Printed[0].Score, 1.0);
+}
+
+// Pairs of the batch stored before a failed pair that themselves fail when they are stored again
+// (a trigger that refuses them once the connection changed enough rows): each is counted as
+// lost once, in the failed pair's message, and the batch ends without another.
+TEST_P(TmTranslations, ABatchCountsPairsThatFailWhenStoredAgain) {
+  if (GetParam().Backend != tbSqlite) GTEST_SKIP() << "batches of the embedded memory";
+  struct TRow {
+    const char* Name;
+    const char* Kind;  // of the refusal when stored again
+    int Lost;
+    int64_t Committed;  // segments after the batch's end
+  };
+  // Lines stored before the failed pair; the second is refused when stored again.
+  const TBatchPairRow Before[] = {{u"Open the file", u"Datei öffnen", "de"},
+                                  {u"Close the window", u"Fragile", "de"},
+                                  {u"Save the project", u"Projekt speichern", "de"},
+                                  {u"Print the page", u"Seite drucken", "de"}};
+  // Far more rows than the pairs before the fragile one change, far fewer than all of them.
+  constexpr int Margin = 30;
+  for (const TRow& Row : {TRow{"refused alone", "ABORT", 1, 6}, TRow{"transaction ended", "ROLLBACK", 4, 0}}) {
+    SCOPED_TRACE(Row.Name);
+    Errors.clear();
+    TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+    auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
+    ASSERT_TRUE(Doc);
+    Db->ExecSQL("CREATE TABLE BASE (V INTEGER)");
+    Db->ExecSQL("INSERT INTO BASE VALUES (total_changes())");
+    const int64_t Base = Count("SELECT V FROM BASE");
+    FailInsertOf("FRAGILE", "Fragile", Row.Kind,
+                 " AND total_changes()>(SELECT V FROM BASE)+" + std::to_string(Margin));
+    FailInsertOf("BOOM", "Boom", "ABORT");
+    M.BeginBatch();
+    for (const TBatchPairRow& Pair : Before) {
+      ASSERT_TRUE(M.AddTranslation(Pair.Native, Pair.Translation, -1, tmsReady, Pair.Language, Doc.get()));
+      if (std::u16string_view(Pair.Translation) == u"Fragile") {
+        ASSERT_LE(Count("SELECT total_changes()"), Base + Margin) << "the fragile pair is refused the first time";
+      }
+    }
+    ASSERT_GT(Count("SELECT total_changes()"), Base + Margin) << "the fragile pair is stored again";
+    EXPECT_FALSE(M.AddTranslation(u"Delete the row", u"Boom", -1, tmsReady, "de", Doc.get()));
+    ASSERT_EQ(Errors.size(), 1u);
+    const std::string Message = FirstError();
+    EXPECT_EQ(Message.rfind("Boom\n", 0), 0u) << Message;
+    EXPECT_NE(Message.find(WideToUtf8(Format(res::STmBatchLost, {Row.Lost}))), std::string::npos) << Message;
+    M.EndBatch();
+    EXPECT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), Row.Committed);
+    EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT WHERE DATA IN ('Close the window','Fragile','Delete "
+                            "the row','Boom')")
+                  .AsInteger(),
+              0);
+    // The memory goes on storing.
+    EXPECT_TRUE(M.AddTranslation(u"Close the window", u"Fenster schließen", -1, tmsReady, "de", Doc.get()));
+    EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), Row.Committed + 2);
+  }
+}
+
+// What else a batch's transaction holds when a later pair fails half-way (written by the memory
+// between two pairs, or by the caller on the memory's connection) stays: the pairs are stored
+// again, the rest is not taken back with them.
+TEST_P(TmTranslations, ABatchKeepsOtherWorkWhenAPairFails) {
+  if (GetParam().Backend != tbSqlite) GTEST_SKIP() << "batches of the embedded memory";
+  struct TRow {
+    const char* Name;
+    std::function<void(TDatabaseTranslationMemory&, const TTmDocumentObject&)> Write;
+    const char* Check;  // a count of what Write stored
+    int64_t Expected;
+  };
+  auto FirstId = [&](const AnsiString& Sql) { return static_cast<int>(Count(Sql)); };
+  const TRow Rows[] = {
+      {"a document", [](auto& M, auto&) { EXPECT_TRUE(M.AddDocument(u"late.tmx", "en", u"")); },
+       "SELECT COUNT(*) FROM QLDOCUMENT WHERE NAME='late.tmx'", 1},
+      {"a dictionary pair",
+       [](auto& M, auto&) { EXPECT_TRUE(M.AddDictionaryPair(u"Open", u"Öffnen", -1, tmsReady, "de", u"General")); },
+       "SELECT COUNT(*) FROM QLWORD", 2},
+      {"a segment added to a node",
+       [&](auto& M, auto& Doc) {
+         M.AddSegmentToNode(FirstId("SELECT NODE FROM QLSEGMENT WHERE DATA='Open the file'"), Doc.GetId(), -1,
+                            tmsReady, u"Datei aufmachen", "de");
+       },
+       "SELECT COUNT(*) FROM QLSEGMENT WHERE DATA='Datei aufmachen'", 1},
+      {"a segment changed",
+       [&](auto& M, auto&) {
+         M.UpdateSegment(FirstId("SELECT ID FROM QLSEGMENT WHERE DATA='Datei öffnen'"), u"Datei aufmachen", tmsQA);
+       },
+       "SELECT COUNT(*) FROM QLSEGMENT WHERE DATA='Datei aufmachen' AND STATUS=2", 1},
+      {"a statement of the caller's", [this](auto&, auto&) { Db->ExecSQL("INSERT INTO NOTES VALUES (1)"); },
+       "SELECT COUNT(*) FROM NOTES", 1},
+  };
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    Errors.clear();
+    TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+    auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
+    ASSERT_TRUE(Doc);
+    auto Dictionary = CreateTmObject<TTmDictionaryObject>();
+    Dictionary->Name = u"General";
+    Dictionary->Language = M.GetLanguageId("en", true);
+    M.InsertObject(*Dictionary);
+    Db->ExecSQL("CREATE TABLE NOTES (X INTEGER)");
+    FailInsertOf("BOOM", "Boom", "ABORT");
+    M.BeginBatch();
+    ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
+    Row.Write(M, *Doc);
+    ASSERT_TRUE(M.AddTranslation(u"Save the project", u"Projekt speichern", -1, tmsReady, "de", Doc.get()));
+    EXPECT_FALSE(M.AddTranslation(u"Print the page", u"Boom", -1, tmsReady, "de", Doc.get()));
+    M.EndBatch();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(FirstError(), "Boom");
+    EXPECT_EQ(ReadCommitted(Row.Check).AsInteger(), Row.Expected);
+    EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT WHERE DATA IN ('Open the file','Save the project')")
+                  .AsInteger(),
+              2);
+    EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT WHERE DATA='Print the page'").AsInteger(), 0);
+  }
+}
+
+// After a failed pair the batch's pairs are stored again and committed; the batch then commits
+// again after its full count of pairs, neither earlier nor later.
+TEST_P(TmTranslations, ABatchCommitsOnScheduleAfterAFailedPair) {
+  if (GetParam().Backend != tbSqlite) GTEST_SKIP() << "batches of the embedded memory";
+  TDatabaseTranslationMemory& M = NewMemory("en", 0);
+  auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
+  ASSERT_TRUE(Doc);
+  FailInsertOf("BOOM", "Boom", "ABORT");
+  M.BeginBatch();
+  ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
+  ASSERT_TRUE(M.AddTranslation(u"Save the project", u"Projekt speichern", -1, tmsReady, "de", Doc.get()));
+  EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 0);
+  EXPECT_FALSE(M.AddTranslation(u"Print the page", u"Boom", -1, tmsReady, "de", Doc.get()));
+  EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 4);
+  const int Pairs = TDatabaseTranslationMemory::BatchPairCount;
+  for (int I = 0; I < Pairs; ++I) {
+    const WideString Native = Utf8ToWide("Line " + std::to_string(I));
+    ASSERT_TRUE(M.AddTranslation(Native, Native + u" de", -1, tmsReady, "de", Doc.get()));
+    if (I == Pairs - 2) {
+      EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 4);
+    }
+  }
+  EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 4 + 2 * Pairs);
+  M.EndBatch();
+  EXPECT_EQ(Errors.size(), 1u);
 }
 
 // Dictionary word pairs: into one node per native word, each word linked to its dictionary.
