@@ -92,7 +92,7 @@ void TDBISAMTranslationMemory::Connected() {
   if (!Engine) return;
   // Without waiting for the disk at every commit: a power cut may lose the last pairs, never
   // the file. A batch of pairs changes pages all over the indexes: they stay in memory until it
-  // commits, and so do the pages a pair's savepoint keeps to go back to.
+  // commits.
   for (const char* Pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA cache_size=-32768",
                              "PRAGMA temp_store=MEMORY"}) {
     try {

@@ -148,9 +148,11 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   std::unique_ptr<TQlDataSet> OpenDocumentSegments(const TTmDocumentObject& Document, const std::vector<int>& Languages,
                                                    bool Lock, bool Force, uint8_t LockFilter, uint8_t Statuses);
 
-  // Storing pairs. A batch commits its transaction after this many pairs, so that other
-  // writers, who wait for its locks, get their turn.
-  static constexpr int BatchPairCount = 2000;
+  // Storing pairs. A batch commits its transaction after this many pairs (a second or two of
+  // the embedded memory), so that other writers, who wait for its locks, get their turn. Not
+  // oftener: a batch's pairs change pages all over the indexes, and a commit writes each of them,
+  // so that the larger the memory, the more a commit costs.
+  static constexpr int BatchPairCount = 10000;
   void BeginBatch() override;
   void EndBatch() override;
   bool AddTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
