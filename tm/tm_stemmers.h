@@ -70,7 +70,7 @@ class TTmStemmer : public ITmStemmer {
   virtual void DoStem() = 0;
   // Characters a word may hold to get a stem; empty: no word gets one.
   void SetWordChars(const std::vector<char16_t>& Chars);
-  bool IsWordChar(char16_t C) const { return FWordBits[C >> 6] >> (C & 63) & 1; }
+  bool IsWordChar(char16_t C) const { return !FWordBits.empty() && (FWordBits[C >> 6] >> (C & 63) & 1); }
 
   WideString FWord;  // the current word, lower-cased
   int FLength = 0;
