@@ -43,10 +43,15 @@ WideString Utf8ToWide(std::string_view Text) {
 }
 
 std::string WideToUtf8(WideStringView Text) {
-  std::string Result;
-  Result.reserve(Text.size());
   const size_t N = Text.size();
-  for (size_t I = 0; I < N; ++I) {
+  // Plain ASCII at the start, often the whole text, is copied unit by unit.
+  size_t Ascii = 0;
+  while (Ascii < N && Text[Ascii] < 0x80) ++Ascii;
+  std::string Result(Ascii, '\0');
+  for (size_t I = 0; I < Ascii; ++I) Result[I] = static_cast<char>(Text[I]);
+  if (Ascii == N) return Result;
+  Result.reserve(N);
+  for (size_t I = Ascii; I < N; ++I) {
     uint32_t Cp = Text[I];
     if (IsHighSurrogate(Text[I]) && I + 1 < N && IsLowSurrogate(Text[I + 1])) {
       Cp = 0x10000 + ((Cp - 0xD800) << 10) + (Text[I + 1] - 0xDC00);

@@ -350,10 +350,9 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void RequireLanguageObject();
   // Runs a savepoint statement ("SAVEPOINT QLWORK1"...) through the engine, prepared once.
   void SavepointStatement(const AnsiString& Sql);
-  // The id of the QLSTEM or QLSEGMENTSTEM row of Value, or -1; in a batch through Cache, with
-  // Key set to the cache's key of Value.
-  int FindStemRow(const char* Table, const TQlVariant& Value, std::unordered_map<AnsiString, int>& Cache,
-                  AnsiString& Key);
+  // The id of the QLSTEM or QLSEGMENTSTEM row whose DATA is Data (UTF-8), or -1; in a batch
+  // through Cache, with Key set to the cache's key of Data.
+  int FindStemRow(const char* Table, AnsiString Data, std::unordered_map<AnsiString, int>& Cache, AnsiString& Key);
 
   bool FCreateIfMissing = false;
   std::unordered_map<AnsiString, std::unique_ptr<TQlDataSet>> FKept;

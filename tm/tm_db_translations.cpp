@@ -33,7 +33,7 @@ size_t CodePointCount(WideStringView Text) {
 // that an overlong word neither fails the insert on servers that check lengths nor differs
 // between storing and finding.
 constexpr size_t StemColumnSize = 100;
-WideString StemData(const WideString& Stem) {
+WideStringView StemData(WideStringView Stem) {
   size_t Units = 0;
   for (size_t Count = 0; Units < Stem.size() && Count < StemColumnSize; ++Count)
     Units += Stem[Units] >= 0xD800 && Stem[Units] < 0xDC00 && Units + 1 < Stem.size() && Stem[Units + 1] >= 0xDC00 &&
@@ -42,7 +42,8 @@ WideString StemData(const WideString& Stem) {
                  : 1;
   return Stem.substr(0, Units);
 }
-TQlVariant StemValue(const WideString& Stem) { return TQlVariant(WideToUtf8(StemData(Stem))); }
+AnsiString StemUtf8(const WideString& Stem) { return WideToUtf8(StemData(Stem)); }
+TQlVariant StemValue(const WideString& Stem) { return TQlVariant(StemUtf8(Stem)); }
 
 WideChar UpperHotkey(WideChar Char) {
   const WideString Upper = TmUpperCase(WideStringView(&Char, 1));
@@ -225,24 +226,24 @@ void TDatabaseTranslationMemory::LinkSegment(int DocumentId, int SegmentId) {
   InsertSegmentLink(DocumentId, SegmentId);
 }
 
-int TDatabaseTranslationMemory::FindStemRow(const char* Table, const TQlVariant& Value,
+int TDatabaseTranslationMemory::FindStemRow(const char* Table, AnsiString Data,
                                             std::unordered_map<AnsiString, int>& Cache, AnsiString& Key) {
   // In a batch the rows met so far are remembered (the column's index folds ASCII letters).
   if (FBatchOpen) {
-    Key = UpperCaseAscii(Value.AsString());
+    Key = UpperCaseAscii(Data);
     if (auto It = Cache.find(Key); It != Cache.end()) return It->second;
   }
   const int64_t Id = KeptScalar(AnsiString("SELECT ID FROM ") + Table + " WHERE " + NoCaseEquals("DATA", "DATA"),
-                                {Value}, -1);
+                                {TQlVariant(std::move(Data))}, -1);
   if (Id != -1 && FBatchOpen) Cache.emplace(Key, static_cast<int>(Id));
   return static_cast<int>(Id);
 }
 
 int TDatabaseTranslationMemory::GetStemId(const WideString& Stem) {
   AnsiString Key;
-  if (const int Id = FindStemRow("QLSTEM", StemValue(Stem), FStemIds, Key); Id != -1) return Id;
+  if (const int Id = FindStemRow("QLSTEM", StemUtf8(Stem), FStemIds, Key); Id != -1) return Id;
   auto Row = CreateTmObject<TTmStemObject>();
-  Row->Data = StemData(Stem);
+  Row->Data = WideString(StemData(Stem));
   try {
     const int New = InsertObject(*Row);
     if (FBatchOpen && New != -1) FStemIds.emplace(std::move(Key), New);
@@ -258,7 +259,7 @@ int TDatabaseTranslationMemory::GetStemId(const WideString& Stem) {
 
 int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
   AnsiString Key;
-  if (const int Found = FindStemRow("QLSEGMENTSTEM", TQlVariant(WideToUtf8(StemText)), FSegmentStemIds, Key);
+  if (const int Found = FindStemRow("QLSEGMENTSTEM", WideToUtf8(StemText), FSegmentStemIds, Key);
       Found != -1)
     return Found;
   auto Row = CreateTmObject<TTmSegmentStemObject>();

@@ -22,6 +22,27 @@ void FillSeparatorChars(TTmSeparators& S) {
 // Stems equal under the user locale's case-insensitive order count once.
 int CompareStems(const WideString& A, const WideString& B) { return LocaleCompare(A, B, LOCALE_USER_DEFAULT, true); }
 
+// The text without white space at both ends, as WideTrimVar leaves it.
+WideStringView TrimSpaces(WideStringView S) {
+  while (!S.empty() && IsWideSpace(S.front())) S.remove_prefix(1);
+  while (!S.empty() && IsWideSpace(S.back())) S.remove_suffix(1);
+  return S;
+}
+
+// Adds Stem to the sorted list unless an equal one is there. The stems listed differ from each
+// other, so the search ends at an equal stem or at the place of a new one: one comparison a step.
+void AddStem(std::vector<WideString>& Stems, const WideString& Stem) {
+  size_t Low = 0, High = Stems.size();
+  while (Low < High) {
+    const size_t Middle = Low + (High - Low) / 2;
+    const int Order = CompareStems(Stems[Middle], Stem);
+    if (Order == 0) return;
+    if (Order < 0) Low = Middle + 1;
+    else High = Middle;
+  }
+  Stems.insert(Stems.begin() + static_cast<std::ptrdiff_t>(Low), Stem);
+}
+
 bool NeedsQuotes(const WideString& Stem) {
   return std::any_of(Stem.begin(), Stem.end(), [](char16_t C) { return C <= u' ' || C == u'"' || C == u','; });
 }
@@ -94,10 +115,22 @@ void TTmBaseSegment::SetText(WideStringView Text) {
   Parse();
 }
 
+TTmWord& TTmBaseSegment::Word(int Index) const {
+  const TWordEntry& Entry = FWords.at(Index);
+  if (!Entry.Object)
+    Entry.Object.reset(new TTmWord(const_cast<TTmBaseSegment*>(this), Entry.Text, Entry.Stem));
+  return *Entry.Object;
+}
+
 // ---- TTmWord -------------------------------------------------------------------------------
 
 TTmWord::TTmWord(TTmBaseSegment* Parent)
     : TTmBaseSegment(Parent, nullptr, Parent ? &Parent->Separators() : nullptr, nullptr) {}
+
+TTmWord::TTmWord(TTmBaseSegment* Parent, const WideString& Text, const WideString& Stem) : TTmWord(Parent) {
+  FText = Text;
+  FStem = Stem;
+}
 
 void TTmWord::Parse() {
   WideString Word = FText;
@@ -116,8 +149,7 @@ void TTmSegment::FillSeparators() { FillSeparatorChars(*FOwnSeparators); }
 
 void TTmSegment::Parse() {
   FWords.clear();
-  WideString T = FText;
-  WideTrimVar(T);
+  const WideStringView T = TrimSpaces(FText);
   if (T.empty()) {
     FStems.clear();
     return;
@@ -126,19 +158,12 @@ void TTmSegment::Parse() {
   const size_t N = T.size();
   // Returns false when the word event stops the splitting.
   auto Finish = [&](size_t Begin, size_t End, double Progress, bool AskEvent) {
-    WideString Word = T.substr(Begin, End - Begin);
-    WideTrimVar(Word);
+    const WideStringView Word = TrimSpaces(T.substr(Begin, End - Begin));
     if (Word.empty()) return true;
-    auto Object = std::make_unique<TTmWord>(this);
-    Object->SetText(Word);
-    const WideString& Stem = Object->Stem();
-    if (!Stem.empty()) {
-      auto It = std::lower_bound(Stems.begin(), Stems.end(), Stem,
-                                 [](const WideString& A, const WideString& B) { return CompareStems(A, B) < 0; });
-      if (It == Stems.end() || CompareStems(*It, Stem) != 0) Stems.insert(It, Stem);
-    }
-    FWords.emplace_back(std::move(Word), std::move(Object));
-    const bool Go = !OnWord || OnWord(this, FWords.back().first, Progress);
+    WideString Stem = FStemmer ? FStemmer->Stem(Word) : WideString();
+    if (!Stem.empty()) AddStem(Stems, Stem);
+    FWords.push_back({WideString(Word), std::move(Stem), nullptr});
+    const bool Go = !OnWord || OnWord(this, FWords.back().Text, Progress);
     return Go || !AskEvent;
   };
   size_t Start = 0;

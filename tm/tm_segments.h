@@ -62,8 +62,8 @@ class TTmBaseSegment {
   void SetText(WideStringView Text);
   const WideString& Text() const { return FText; }
   int WordCount() const { return static_cast<int>(FWords.size()); }
-  const WideString& WordText(int Index) const { return FWords.at(Index).first; }
-  TTmWord& Word(int Index) const { return *FWords.at(Index).second; }
+  const WideString& WordText(int Index) const { return FWords.at(Index).Text; }
+  TTmWord& Word(int Index) const;
   const ITmStemmerRef& Stemmer() const { return FStemmer; }
   const TWCharSetRef& CharSet() const { return FCharSet; }
   const TTmSeparators& Separators() const { return *FSeparators; }
@@ -78,7 +78,13 @@ class TTmBaseSegment {
   TTmBaseSegment* FParent;
   ITmStemmerRef FStemmer;
   WideString FText;
-  std::vector<std::pair<WideString, std::unique_ptr<TTmWord>>> FWords;
+  // A word's object is made when it is first asked for: splitting keeps only text and stem.
+  struct TWordEntry {
+    WideString Text;
+    WideString Stem;
+    mutable std::unique_ptr<TTmWord> Object;
+  };
+  std::vector<TWordEntry> FWords;
   TWCharSetRef FCharSet;
   const TTmSeparators* FSeparators;
   std::unique_ptr<TTmSeparators> FOwnSeparators;
@@ -94,6 +100,9 @@ class TTmWord : public TTmBaseSegment {
   void Parse() override;
 
  private:
+  friend class TTmBaseSegment;
+  // A word its segment split and stemmed already.
+  TTmWord(TTmBaseSegment* Parent, const WideString& Text, const WideString& Stem);
   WideString FStem;
 };
 

@@ -64,12 +64,16 @@ WideString TmUpperCase(WideStringView Text) {
   return Result;
 }
 
-WideString TmLowerCase(WideStringView Text) {
-  WideString Result(Text);
-  MapInPlace(Result.data(), Result.size(), [](UChar32 C) {
+void TmLowerCaseInPlace(char16_t* Text, size_t Length) {
+  MapInPlace(Text, Length, [](UChar32 C) {
     if (C < 0x80) return (C >= 'A' && C <= 'Z') ? C + 32 : C;
     return u_tolower(C);
   });
+}
+
+WideString TmLowerCase(WideStringView Text) {
+  WideString Result(Text);
+  TmLowerCaseInPlace(Result.data(), Result.size());
   return Result;
 }
 

@@ -21,6 +21,7 @@ class TQlDataSet;
 WideString TmUpperCase(WideStringView Text);
 WideString TmLowerCase(WideStringView Text);
 void TmUpperCaseInPlace(char16_t* Text, size_t Length);
+void TmLowerCaseInPlace(char16_t* Text, size_t Length);
 // Equal after simple case folding, code point by code point.
 bool TmSameText(WideStringView A, WideStringView B);
 

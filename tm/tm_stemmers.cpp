@@ -65,6 +65,7 @@ WideString TBlockList::GetString(int Index) const {
 }
 
 bool TBlockList::IsStopWord(WideStringView Word) const {
+  if (FItems.empty()) return false;
   const WideString Key = TmLowerCase(Word);
   auto It = std::lower_bound(FItems.begin(), FItems.end(), Key,
                              [](const auto& Item, const WideString& W) { return KeyLess(Item.first, W); });
@@ -93,14 +94,18 @@ bool TTmStemmer::IsConsonant(int Index) const {
   }
 }
 
-bool TTmStemmer::IsWordChar(char16_t C) const {
-  return std::binary_search(FWordChars.begin(), FWordChars.end(), C);
+void TTmStemmer::SetWordChars(const std::vector<char16_t>& Chars) {
+  FWordBits.clear();
+  if (Chars.empty()) return;
+  FWordBits.resize(0x10000 / 64);
+  for (char16_t C : Chars) FWordBits[C >> 6] |= uint64_t(1) << (C & 63);
 }
 
 WideString TTmStemmer::Stem(WideStringView Word) {
-  FWord = TmLowerCase(Word);
+  FWord.assign(Word);
+  TmLowerCaseInPlace(FWord.data(), FWord.size());
   FLength = static_cast<int>(FWord.size());
-  if (FWordChars.empty() || FWord.empty()) return {};
+  if (FWordBits.empty() || FWord.empty()) return {};
   for (char16_t C : FWord)
     if (!IsWordChar(C)) return {};
   if (FStopWords->IsStopWord(FWord)) return {};
@@ -185,6 +190,14 @@ constexpr TSnowballLanguage SnowballTable[] = {
     {"ta", "tamil", "Taml"},       {"tr", "turkish", "Latn"},   {"yi", "yiddish", "Hebr"},
 };
 
+// Words whose stems a Snowball stemmer keeps.
+constexpr size_t KnownStemsLimit = 1 << 14;
+
+template <class View>
+bool IsAscii(const View& Text) {
+  return std::all_of(Text.begin(), Text.end(), [](auto C) { return static_cast<uint32_t>(C) < 0x80; });
+}
+
 const TSnowballLanguage* FindSnowball(const AnsiString& Code) {
   for (const auto& L : SnowballTable)
     if (Code == L.Code) return &L;
@@ -234,23 +247,40 @@ void TTmSnowballStemmer::ReleaseTables() {
   if (FStemmer) sb_stemmer_delete(FStemmer);
   FStemmer = nullptr;
   SetWordChars({});
+  FKnown.clear();
 }
 
 void TTmSnowballStemmer::DoStem() {
   FResult.clear();
   if (!FStemmer) return;
-  // Snowball's rules are written for composed letters: a decomposed "é" stems as the composed one.
-  UErrorCode Status = U_ZERO_ERROR;
-  const icu::Normalizer2* Nfc = icu::Normalizer2::getNFCInstance(Status);
-  icu::UnicodeString Word(reinterpret_cast<const UChar*>(FWord.data()), static_cast<int32_t>(FWord.size()));
-  if (Nfc && U_SUCCESS(Status)) Word = Nfc->normalize(Word, Status);
+  if (auto It = FKnown.find(FWord); It != FKnown.end()) {
+    FResult = It->second;
+    FStemEnd = static_cast<int>(FResult.size());
+    return;
+  }
   std::string Utf8;
-  Word.toUTF8String(Utf8);
+  if (IsAscii(FWord)) {
+    // Plain ASCII is composed already and is its own UTF-8.
+    Utf8.assign(FWord.size(), '\0');
+    std::copy(FWord.begin(), FWord.end(), Utf8.begin());
+  } else {
+    // Snowball's rules are written for composed letters: a decomposed "é" stems as the composed one.
+    UErrorCode Status = U_ZERO_ERROR;
+    const icu::Normalizer2* Nfc = icu::Normalizer2::getNFCInstance(Status);
+    icu::UnicodeString Word(reinterpret_cast<const UChar*>(FWord.data()), static_cast<int32_t>(FWord.size()));
+    if (Nfc && U_SUCCESS(Status)) Word = Nfc->normalize(Word, Status);
+    Word.toUTF8String(Utf8);
+  }
   const sb_symbol* Out =
       sb_stemmer_stem(FStemmer, reinterpret_cast<const sb_symbol*>(Utf8.data()), static_cast<int>(Utf8.size()));
   if (!Out) return;
-  FResult = Utf8ToWide(std::string_view(reinterpret_cast<const char*>(Out), sb_stemmer_length(FStemmer)));
+  const std::string_view Stem(reinterpret_cast<const char*>(Out), sb_stemmer_length(FStemmer));
+  if (IsAscii(Stem)) FResult.assign(Stem.begin(), Stem.end());
+  else FResult = Utf8ToWide(Stem);
   FStemEnd = static_cast<int>(FResult.size());
+  // Bounded: a long import of rare words starts over rather than growing without end.
+  if (FKnown.size() >= KnownStemsLimit) FKnown.clear();
+  FKnown.emplace(FWord, FResult);
 }
 
 const std::vector<std::pair<AnsiString, const char*>>& SnowballLanguages() {

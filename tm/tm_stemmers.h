@@ -3,8 +3,10 @@
 // that hands out a stemmer for a language.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,9 +68,9 @@ class TTmStemmer : public ITmStemmer {
   virtual void ReleaseTables() = 0;
   virtual void GetResult(WideString& Stem) = 0;
   virtual void DoStem() = 0;
-  // Characters a word may hold to get a stem, sorted; empty: no word gets one.
-  void SetWordChars(std::vector<char16_t> Chars) { FWordChars = std::move(Chars); }
-  bool IsWordChar(char16_t C) const;
+  // Characters a word may hold to get a stem; empty: no word gets one.
+  void SetWordChars(const std::vector<char16_t>& Chars);
+  bool IsWordChar(char16_t C) const { return !FWordBits.empty() && (FWordBits[C >> 6] >> (C & 63) & 1); }
 
   WideString FWord;  // the current word, lower-cased
   int FLength = 0;
@@ -77,7 +79,9 @@ class TTmStemmer : public ITmStemmer {
  private:
   std::unique_ptr<TBlockList> FStopWords;
   AnsiString FLanguage;
-  std::vector<char16_t> FWordChars;
+  // One bit per UTF-16 code unit (every word is checked character by character); empty when
+  // no character is a word character.
+  std::vector<uint64_t> FWordBits;
 };
 
 // Every word's stem is empty.
@@ -135,6 +139,8 @@ class TTmSnowballStemmer : public TTmStemmer {
   const char* FAlgorithm;
   ::sb_stemmer* FStemmer = nullptr;
   WideString FResult;
+  // The stems of the words met so far: a memory's texts repeat their words again and again.
+  std::unordered_map<WideString, WideString> FKnown;
 };
 
 // The two-letter codes and Snowball algorithms of the languages libstemmer covers.

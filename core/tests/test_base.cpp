@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
 
 #include "core/enum_names.h"
 #include "core/exceptions.h"
@@ -71,6 +72,37 @@ TEST(Utf8, RoundTripAndMalformed) {
   EXPECT_EQ(WideToUtf8(WideString(1, u'\xD800')), "\xEF\xBF\xBD");
   EXPECT_EQ(Utf8ToWide("\xC3"), u"\uFFFD");          // truncated sequence
   EXPECT_EQ(Utf8ToWide("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong form
+}
+
+// Every form of text against ICU's own encoder (unpaired surrogates written as U+FFFD).
+TEST(Utf8, WideToUtf8AgreesWithIcu) {
+  const struct {
+    const char* Name;
+    WideString Text;
+  } Rows[] = {
+      {"Empty", u""},
+      {"Ascii", u"plain text\t\r\n~\x7F"},
+      {"NulInside", WideString(u"a\0b", 3)},
+      {"TwoBytesAfterAscii", u"caf\u00e9"},
+      {"TwoBytesFirst", u"\u0080abc"},
+      {"ThreeBytesBetweenAscii", u"ab\u20acde\uFFFF"},
+      {"PairAfterAscii", u"smile \U0001F600 again"},
+      {"HighSurrogateAlone", u"ab\xD800"},
+      {"LowSurrogateAlone", u"ab\xDC00" u"cd"},
+      {"ReversedPair", u"x\xDC00\xD800y"},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    std::string Expected(Row.Text.size() * 3 + 1, '\0');
+    int32_t Length = 0;
+    UErrorCode Status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(Expected.data(), static_cast<int32_t>(Expected.size()), &Length,
+                       reinterpret_cast<const UChar*>(Row.Text.data()), static_cast<int32_t>(Row.Text.size()), 0xFFFD,
+                       nullptr, &Status);
+    ASSERT_TRUE(U_SUCCESS(Status));
+    Expected.resize(static_cast<size_t>(Length));
+    EXPECT_EQ(WideToUtf8(Row.Text), Expected);
+  }
 }
 
 TEST(EnumNames, NamesOrdinalsAndSets) {

@@ -138,3 +138,69 @@ TEST(TWCharSet, Factory) {
 }
 
 }  // namespace
+
+namespace {
+
+// Gives every word without surrogates its lower-cased self as its stem.
+class TEchoStemmer : public TTmStemmer {
+ public:
+  TEchoStemmer() : TTmStemmer("en") {}
+  void Initialize() override {
+    std::vector<char16_t> All;
+    for (char32_t C = 1; C <= 0xFFFF; ++C)
+      if (C < 0xD800 || C > 0xDFFF) All.push_back(static_cast<char16_t>(C));
+    SetWordChars(All);
+  }
+
+ protected:
+  void ReleaseTables() override {}
+  void GetResult(WideString& Stem) override { Stem = FWord; }
+  void DoStem() override {}
+};
+
+TEST_F(Segments, StemsEqualUnderTheLocaleCountOnceTheFirstKept) {
+  auto Stemmer = std::make_shared<TEchoStemmer>();
+  Stemmer->Initialize();
+  const struct {
+    const char* Name;
+    const char16_t* Text;
+    const char16_t* Stems;
+  } Rows[] = {
+      {"LigatureAfterLetters", u"file \uFB01le", u"file"},
+      {"LettersAfterLigature", u"\uFB01le file", u"\uFB01le"},
+      {"FullWidthFirst", u"\uFF41\uFF42 ab AB", u"\uFF41\uFF42"},
+      {"ReverseOrder", u"zeta eta delta gamma beta alpha", u"alpha,beta,delta,eta,gamma,zeta"},
+      {"RepeatsEverywhere", u"b a c b d a e c f", u"a,b,c,d,e,f"},
+      {"PrefixesSortFirst", u"abc ab abcd a", u"a,ab,abc,abcd"},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TTmSegment S(Stemmer);
+    S.SetText(Row.Text);
+    EXPECT_EQ(S.GetStemsText(), WideString(Row.Stems));
+  }
+}
+
+TEST_F(Segments, WordObjectsCarryTextAndStem) {
+  ITmStemmerRef Stemmer = StemmerFactory().GetStemmer("en");
+  TTmSegment S(Stemmer);
+  // The no-break space is trimmed from a word's ends, not split at.
+  S.SetText(u"  Printing\u00A0files,\u00A0PRINTED\u00A0 files ");
+  ASSERT_EQ(Words(S), u"Printing\u00A0files|PRINTED|files");
+  const WideString Expected[][2] = {{u"Printing\u00A0files", u""}, {u"PRINTED", u"print"}, {u"files", u"file"}};
+  for (int I = 0; I < S.WordCount(); ++I) {
+    SCOPED_TRACE(I);
+    TTmWord& Word = S.Word(I);
+    EXPECT_EQ(&S.Word(I), &Word);
+    EXPECT_EQ(Word.Text(), Expected[I][0]);
+    EXPECT_EQ(Word.Stem(), Expected[I][1]);
+    EXPECT_EQ(Word.Stemmer(), Stemmer);
+    EXPECT_EQ(Word.WordCount(), 0);
+    // A word set again stems as its segment did.
+    Word.SetText(u"opened");
+    EXPECT_EQ(Word.Stem(), u"open");
+  }
+  EXPECT_EQ(S.GetStemsText(), u"file,print");
+}
+
+}  // namespace

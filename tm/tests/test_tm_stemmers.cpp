@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tm/tm_common.h"
+#include "tm/tm_shared.h"
 #include "tm/tm_stemmers.h"
 
 using namespace ql;
@@ -66,6 +68,58 @@ TEST_F(StemmerRegistry, StemsEqualSnowballsOwn) {
     ++Rows;
   }
   EXPECT_GE(Rows, 60);
+}
+
+// A stemmer keeps the stems it worked out: a word met again, in another case or form, or after
+// more other words than it keeps, stems as it did the first time.
+TEST_F(StemmerRegistry, StemsStayWhenWordsComeBack) {
+  RegisterSnowballStemmers();
+  std::ifstream In(std::string(QL_TEST_DATA) + "/stems/stems.tsv");
+  ASSERT_TRUE(In);
+  struct TRow {
+    std::string Code, Word, Stem;
+  };
+  std::vector<TRow> Rows;
+  for (std::string Line; std::getline(In, Line);) {
+    std::istringstream Fields(Line);
+    TRow Row;
+    std::getline(Fields, Row.Code, '\t');
+    std::getline(Fields, Row.Word, '\t');
+    std::getline(Fields, Row.Stem, '\t');
+    Rows.push_back(Row);
+  }
+  ASSERT_GE(Rows.size(), 60u);
+  std::map<std::string, ITmStemmerRef> Stemmers;
+  for (const TRow& Row : Rows)
+    if (!Stemmers.count(Row.Code)) Stemmers[Row.Code] = StemmerFactory().GetStemmer(Row.Code);
+  auto CheckAll = [&](const char* Round) {
+    SCOPED_TRACE(Round);
+    for (const TRow& Row : Rows) {
+      ITmStemmer& S = *Stemmers[Row.Code];
+      const WideString Word = Utf8ToWide(Row.Word);
+      EXPECT_EQ(WideToUtf8(S.Stem(Word)), Row.Stem) << Row.Code << " " << Row.Word;
+      EXPECT_EQ(WideToUtf8(S.Stem(TmUpperCase(Word))), Row.Stem) << Row.Code << " upper-case " << Row.Word;
+    }
+    ITmStemmer& Fr = *Stemmers["fr"];
+    EXPECT_EQ(Fr.Stem(u"param\u00E8tres"), u"parametr");
+    EXPECT_EQ(Fr.Stem(u"parame\u0300tres"), u"parametr");
+  };
+  CheckAll("first");
+  CheckAll("again");
+  // Many words, as a long import of rare words brings them: twice, with the same stems.
+  ITmStemmer& En = *Stemmers["en"];
+  std::vector<WideString> Words, Stems;
+  for (int I = 0; I < 50000; ++I) {
+    WideString Word = u"re";
+    for (int N = I; N > 0; N /= 26) Word += static_cast<char16_t>(u'a' + N % 26);
+    Words.push_back(Word + (I % 2 ? u"ings" : u"ed"));
+    Stems.push_back(En.Stem(Words.back()));
+  }
+  CheckAll("after many other words");
+  for (size_t I = 0; I < Words.size(); ++I) ASSERT_EQ(En.Stem(Words[I]), Stems[I]) << WideToUtf8(Words[I]);
+  // As Snowball's own Python stemmer has them.
+  EXPECT_EQ(Words[3] + u" " + Stems[3], u"redings rede");
+  EXPECT_EQ(Words[2] + u" " + Stems[2], u"reced rece");
 }
 
 TEST_F(StemmerRegistry, SnowballWordCharactersAndForms) {
