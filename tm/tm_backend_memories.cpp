@@ -159,7 +159,7 @@ std::unique_ptr<TTmBaseObject> TRDBMSTranslationMemory::DoFindObject(const TQlCl
 }
 
 bool TRDBMSTranslationMemory::DoUpdateObject(TTmBaseObject& Record) {
-  if (TmKindOfClass(Record.ClassType()) != 15) return TDatabaseTranslationMemory::DoUpdateObject(Record);
+  if (Record.GetKind() != 15) return TDatabaseTranslationMemory::DoUpdateObject(Record);
   AnsiString Sql;
   TTmParams Params;
   Record.GetUpdateStatement(Sql, Params);

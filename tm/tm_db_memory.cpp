@@ -418,7 +418,7 @@ int64_t TDatabaseTranslationMemory::KeptScalar(const AnsiString& Sql, const std:
 }
 
 bool TDatabaseTranslationMemory::HasStatements(const TTmBaseObject& Record) {
-  switch (TmKindOfClass(Record.ClassType())) {
+  switch (Record.GetKind()) {
     case 15:  // QLSEGMENT
     case 16:  // QLSEGMENTLINK
     case 17:  // QLSEGMENTSTEM
@@ -741,7 +741,7 @@ bool TDatabaseTranslationMemory::DoDeleteObject(TTmBaseObject& Record, bool NoTr
                                                 const TTmProgressEvent& OnProgress) {
   // Rows that go may be those the batch's caches name.
   ClearBatchCaches();
-  const int Kind = TmKindOfClass(Record.ClassType());
+  const int Kind = Record.GetKind();
   if (Kind == 6 || Kind == 9) {
     TQlDataSet& Table = TableOf(Record);
     Table.Close();  // the row is located among the rows as they are now

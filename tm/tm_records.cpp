@@ -197,12 +197,15 @@ const TTmBaseObject::TShape& TTmBaseObject::KindShape(int Kind) {
     std::vector<TShape> Made(TmKindCount);
     for (size_t K = 0; K < Made.size(); ++K) {
       Made[K].Table = KindTable()[K].Table;
+      Made[K].Kind = TmKindOfClass(KindTable()[K].Class());
       KindTable()[K].Make(FactoryToken())->AddColumns(Made[K].Columns);
     }
     return Made;
   }();
   return Shapes[static_cast<size_t>(Kind)];
 }
+
+int TTmBaseObject::GetKind() const { return FShape == &NoShape ? TmKindOfClass(ClassType()) : FShape->Kind; }
 
 WideString TTmBaseObject::GetColumnAttribute(std::string_view Column) const {
   const std::vector<AnsiString>& Columns = GetColumns();

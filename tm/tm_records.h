@@ -77,6 +77,8 @@ class TTmBaseObject : public TQlXmlObject {
 
   const AnsiString& GetTableName() const { return FShape->Table; }
   const std::vector<AnsiString>& GetColumns() const { return FShape->Columns; }
+  // TmKindOfClass of the record's class, worked out once per kind.
+  int GetKind() const;
   // The attribute name of a column: its position in the column list, "-1" when absent.
   WideString GetColumnAttribute(std::string_view Column) const;
 
@@ -105,6 +107,7 @@ class TTmBaseObject : public TQlXmlObject {
   struct TShape {
     AnsiString Table;
     std::vector<AnsiString> Columns;
+    int Kind = -1;
   };
   static const TShape& KindShape(int Kind);
   static const TShape NoShape;
