@@ -1,6 +1,7 @@
 #include "tm/corbalib/tm_client.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -88,11 +89,14 @@ struct TCallbackLink {
   std::mutex Lock;
   TTranslationMemoryClient* Client = nullptr;
   std::exception_ptr Error;
+  // Set as the call ends, before the end waits for a callback still running: the server's next
+  // callback finds the call over even when it gets the lock before the ending thread does.
+  std::atomic<bool> Ended{false};
 
   template <class F>
   bool Run(F&& Work) {
     std::lock_guard Guard(Lock);
-    if (!Client || Error) return false;
+    if (Ended || !Client || Error) return false;
     try {
       return Work(*Client);
     } catch (...) {
@@ -183,6 +187,7 @@ class TCallbackScope {
   TCallbackScope& operator=(TCallbackScope&&) = delete;
   ~TCallbackScope() {
     if (!FLink) return;
+    FLink->Ended = true;
     {
       std::lock_guard Guard(FLink->Lock);
       FLink->Client = nullptr;
