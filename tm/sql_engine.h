@@ -56,9 +56,9 @@ class TQlSqlEngine {
   virtual void StartTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
-  // Rows inserted, changed or deleted through the connection since it opened (by triggers too),
-  // or -1 where the engine does not count them.
-  virtual int64_t TotalChanges() { return -1; }
+  // The statements that write (rows, tables, indexes, settings of the file) run through the
+  // connection since it opened, or -1 where the engine does not count them.
+  virtual int64_t WriteCount() { return -1; }
   // Whether a transaction is open; an engine that cannot tell says it is.
   virtual bool InTransaction() { return true; }
 };

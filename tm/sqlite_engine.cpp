@@ -141,6 +141,8 @@ class TSqliteEngine : public TQlSqlEngine {
       throw QlDBException(Utf8ToWide(Message + " (" + FileName + ")"));
     }
     sqlite3_busy_timeout(FDb, 5000);
+    // Every statement is seen as it starts, those run by text (sqlite3_exec) too.
+    sqlite3_trace_v2(FDb, SQLITE_TRACE_STMT, &CountWrite, this);
   }
   ~TSqliteEngine() override { sqlite3_close_v2(FDb); }
 
@@ -212,7 +214,7 @@ class TSqliteEngine : public TQlSqlEngine {
   void StartTransaction() override { ExecDirect("BEGIN IMMEDIATE"); }
   void Commit() override { ExecDirect("COMMIT"); }
   void Rollback() override { ExecDirect("ROLLBACK"); }
-  int64_t TotalChanges() override { return sqlite3_total_changes64(FDb); }
+  int64_t WriteCount() override { return FWrites; }
   bool InTransaction() override { return sqlite3_get_autocommit(FDb) == 0; }
 
  private:
@@ -226,6 +228,11 @@ class TSqliteEngine : public TQlSqlEngine {
   }
 
   AnsiString FFileName;
+  int64_t FWrites = 0;
+  static int CountWrite(unsigned, void* Engine, void* Statement, void*) {
+    if (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(Statement))) ++static_cast<TSqliteEngine*>(Engine)->FWrites;
+    return 0;
+  }
   sqlite3* FDb = nullptr;
 };
 

@@ -475,11 +475,12 @@ void TDatabaseTranslationMemory::ResumeBatch() {
   if (!FBatch || FBatchOpen || FWorkDepth > 0) return;
   try {
     // The row locks of every table a pair writes, held for the batch's transaction (taken in
-    // one order by every batch, so two never wait for each other).
-    for (const TQlClass* Class :
-         {&TTmLanguageObject::StaticClass(), &TTmSegmentObject::StaticClass(), &TTmSegmentLinkObject::StaticClass(),
-          &TTmSegmentStemObject::StaticClass(), &TTmStemObject::StaticClass(), &TTmStemLinkObject::StaticClass()})
-      FBatchLocks.push_back(AcquireTmLock(Class));
+    // one order by every batch, so two never wait for each other), unless a replay kept them.
+    if (FBatchLocks.empty())
+      for (const TQlClass* Class :
+           {&TTmLanguageObject::StaticClass(), &TTmSegmentObject::StaticClass(), &TTmSegmentLinkObject::StaticClass(),
+            &TTmSegmentStemObject::StaticClass(), &TTmStemObject::StaticClass(), &TTmStemLinkObject::StaticClass()})
+        FBatchLocks.push_back(AcquireTmLock(Class));
     StartWork();
   } catch (...) {
     // None of the locks stays held by a batch that did not begin.
@@ -520,7 +521,7 @@ void TDatabaseTranslationMemory::BatchPairStored() {
 
 int64_t TDatabaseTranslationMemory::EngineChanges() {
   TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
-  return Engine ? Engine->TotalChanges() : -1;
+  return Engine ? Engine->WriteCount() : -1;
 }
 
 bool TDatabaseTranslationMemory::PairJoinsBatch() {
@@ -530,12 +531,14 @@ bool TDatabaseTranslationMemory::PairJoinsBatch() {
   // An engine that does not count its changes cannot tell what else the transaction holds.
   if (Changes < 0) return false;
   if (Changes != FBatchChanges) {
-    // Rows written since the last pair (a document, a dictionary pair, a deletion...) would not
+    // What was written since the last pair (a document, a dictionary pair, a table...) would not
     // be stored again: they are committed with the pairs before them.
     SuspendBatch();
     ResumeBatch();
   }
-  return FBatchOpen && FWorkDepth == 1;
+  // A connection made again since holds no transaction of the batch's.
+  TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+  return FBatchOpen && FWorkDepth == 1 && Engine && Engine->InTransaction();
 }
 
 void TDatabaseTranslationMemory::StoreBatchPair(const TBatchPair& Pair) {
@@ -547,14 +550,32 @@ void TDatabaseTranslationMemory::ReplayBatch() {
   FBatchStored.clear();
   // They are stored again below: the rollback does not count them as lost.
   FBatchPairs = 0;
+  // The batch keeps its locks through the rollback, so that no other writer's batch comes in
+  // between and the pairs wait for it.
+  std::vector<TTmLockHandle> Locks = std::move(FBatchLocks);
+  FBatchLocks.clear();
   RollbackWork();
   if (Pairs.empty()) return;
+  FBatchLocks = std::move(Locks);
+  // Each pair goes in under the native language it came with; the caller's comes back after.
+  struct TLanguageBack {
+    TDatabaseTranslationMemory& Memory;
+    const AnsiString Language;
+    ~TLanguageBack() {
+      try {
+        Memory.SetLanguage(Language);
+      } catch (const Exception&) {
+        // Set again by the next pair's caller.
+      }
+    }
+  } LanguageBack{*this, FLanguage};
   size_t Done = 0;
   try {
     ResumeBatch();
     const bool Open = FBatchOpen;
     for (; Done < Pairs.size(); ++Done) {
       try {
+        SetLanguage(Pairs[Done].NativeLanguage);
         StartWork();
         StoreBatchPair(Pairs[Done]);
         CommitWork();

@@ -319,6 +319,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
     uint8_t Status = 0;
     int DocumentId = -1;
     AnsiString Language;
+    // The memory's language when the pair was stored: the native's (callers change it per pair).
+    AnsiString NativeLanguage;
   };
   // Whether the pair about to be stored goes straight into the batch's transaction, without a
   // savepoint of its own: only where the transaction holds nothing but the pairs the batch
@@ -326,7 +328,7 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // half-way is taken back by storing those pairs again in a new one.
   bool PairJoinsBatch();
   void StoreBatchPair(const TBatchPair& Pair);
-  // The engine's count of changed rows, or -1.
+  // The engine's count of writing statements, or -1.
   int64_t EngineChanges();
   // After a pair stored straight into the batch's transaction failed: the transaction goes back
   // whole and its remembered pairs are stored again, each a unit of its own, and committed;

@@ -93,7 +93,7 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
         // instead, to store it again should a later pair fail half-way.
         StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
         FBatchStored.push_back({std::move(NativeText), std::move(TranslationText), LockId, Status, DocumentId,
-                                TranslationLanguage});
+                                TranslationLanguage, FLanguage});
         FBatchChanges = EngineChanges();
       } else {
         StartWork();
@@ -106,8 +106,12 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
       // Half a pair in the batch's transaction: taken back with the whole transaction, unless
       // the engine already ended it (then its pairs are lost, as after any such failure).
       TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
-      if (Joined && FBatchOpen && FWorkDepth == 1 && Engine && Engine->InTransaction()) ReplayBatch();
-      else RollbackWork();
+      if (Joined && FBatchOpen && FWorkDepth == 1 && Engine && Engine->InTransaction()) {
+        // A pair refused before it wrote anything (a text too long, say) leaves the batch as it is.
+        if (EngineChanges() != FBatchChanges) ReplayBatch();
+      } else {
+        RollbackWork();
+      }
       if (Outermost && Attempt < 5 && IsRetryableWorkError(E)) continue;
       ReportError(WithLostPairs(E.Message()));
       return false;

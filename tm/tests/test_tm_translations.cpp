@@ -630,6 +630,8 @@ TEST_P(TmTranslations, ABatchKeepsOtherWorkWhenAPairFails) {
        "SELECT COUNT(*) FROM QLSEGMENT WHERE DATA='Datei aufmachen' AND STATUS=2", 1},
       {"a statement of the caller's", [this](auto&, auto&) { Db->ExecSQL("INSERT INTO NOTES VALUES (1)"); },
        "SELECT COUNT(*) FROM NOTES", 1},
+      {"a table of the caller's", [this](auto&, auto&) { Db->ExecSQL("CREATE TABLE LATER (X INTEGER)"); },
+       "SELECT COUNT(*) FROM sqlite_master WHERE name='LATER'", 1},
   };
   for (const TRow& Row : Rows) {
     SCOPED_TRACE(Row.Name);
@@ -684,6 +686,61 @@ TEST_P(TmTranslations, ABatchCommitsOnScheduleAfterAFailedPair) {
   EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 4 + 2 * Pairs);
   M.EndBatch();
   EXPECT_EQ(Errors.size(), 1u);
+}
+
+// The import sets the memory's language to each pair's native one: a pair failing half-way
+// stores the batch's earlier pairs again under the languages they came with, in either direction.
+TEST_P(TmTranslations, ABatchStoresPairsAgainUnderTheirOwnNativeLanguage) {
+  if (GetParam().Backend != tbSqlite) GTEST_SKIP() << "batches of the embedded memory";
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+  auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
+  ASSERT_TRUE(Doc);
+  ASSERT_NE(M.GetLanguageId("fr", true), -1);
+  ASSERT_NE(M.GetLanguageId("de", true), -1);
+  FailInsertOf("BOOM", "Boom", "ABORT");
+  M.BeginBatch();
+  ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
+  M.SetLanguage("fr");
+  ASSERT_TRUE(M.AddTranslation(u"Fermer", u"Schließen", -1, tmsReady, "de", Doc.get()));
+  M.SetLanguage("de");
+  ASSERT_TRUE(M.AddTranslation(u"Drucken", u"Print", -1, tmsReady, "en", Doc.get()));
+  EXPECT_FALSE(M.AddTranslation(u"Speichern", u"Boom", -1, tmsReady, "en", Doc.get()));
+  EXPECT_EQ(M.GetLanguage(), "de");
+  M.EndBatch();
+  ASSERT_EQ(Errors.size(), 1u);
+  const auto LanguageOf = [&](const char* Data, int Native) {
+    return ReadCommitted(std::string("SELECT L.LANG FROM QLSEGMENT S JOIN QLLANGUAGE L ON L.ID=S.LANGID WHERE S.DATA='") +
+                         Data + "' AND S.NATIVE=" + std::to_string(Native))
+        .AsString();
+  };
+  EXPECT_EQ(LanguageOf("Open the file", 1), "en");
+  EXPECT_EQ(LanguageOf("Datei öffnen", 0), "de");
+  EXPECT_EQ(LanguageOf("Fermer", 1), "fr");
+  EXPECT_EQ(LanguageOf("Drucken", 1), "de");
+  EXPECT_EQ(LanguageOf("Print", 0), "en");
+  EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 6);
+}
+
+// A pair refused before it writes anything (its stems longer than their column) leaves the
+// batch's transaction as it is: the pairs before it are neither stored again nor committed early.
+TEST_P(TmTranslations, ABatchPairRefusedBeforeWritingLeavesTheBatchAsItIs) {
+  if (GetParam().Backend != tbSqlite) GTEST_SKIP() << "batches of the embedded memory";
+  TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+  auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
+  ASSERT_TRUE(Doc);
+  WideString Many;
+  for (char16_t A = u'a'; A <= u'z'; ++A)
+    for (char16_t B = u'a'; B <= u'c'; ++B) Many += WideString(u"word") + A + B + u" ";
+  M.BeginBatch();
+  ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
+  EXPECT_FALSE(M.AddTranslation(Many, u"Viele Wörter", -1, tmsReady, "de", Doc.get()));
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(FirstError().find("wordaa"), std::string::npos) << FirstError();
+  EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 0);
+  ASSERT_TRUE(M.AddTranslation(u"Save the project", u"Projekt speichern", -1, tmsReady, "de", Doc.get()));
+  M.EndBatch();
+  EXPECT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 4);
 }
 
 // Dictionary word pairs: into one node per native word, each word linked to its dictionary.
