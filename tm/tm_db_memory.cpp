@@ -491,7 +491,7 @@ void TDatabaseTranslationMemory::ResumeBatch() {
   FBatchPairs = 0;
   FBatchStored.clear();
   FBatchThread = std::this_thread::get_id();
-  FBatchChanges = EngineChanges();
+  FBatchWrites = EngineWrites();
 }
 
 void TDatabaseTranslationMemory::SuspendBatch() {
@@ -519,7 +519,7 @@ void TDatabaseTranslationMemory::BatchPairStored() {
   if (FBatchOpen && ++FBatchPairs >= BatchPairCount) SuspendBatch();
 }
 
-int64_t TDatabaseTranslationMemory::EngineChanges() {
+int64_t TDatabaseTranslationMemory::EngineWrites() {
   TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
   return Engine ? Engine->WriteCount() : -1;
 }
@@ -527,10 +527,10 @@ int64_t TDatabaseTranslationMemory::EngineChanges() {
 bool TDatabaseTranslationMemory::PairJoinsBatch() {
   // Inside a unit of work of its own, or on another thread, a pair keeps its savepoint.
   if (!FBatchOpen || FWorkDepth != 1 || FBatchThread != std::this_thread::get_id()) return false;
-  const int64_t Changes = EngineChanges();
-  // An engine that does not count its changes cannot tell what else the transaction holds.
-  if (Changes < 0) return false;
-  if (Changes != FBatchChanges) {
+  const int64_t Writes = EngineWrites();
+  // An engine that does not count its writes cannot tell what else the transaction holds.
+  if (Writes < 0) return false;
+  if (Writes != FBatchWrites) {
     // What was written since the last pair (a document, a dictionary pair, a table...) would not
     // be stored again: they are committed with the pairs before them.
     SuspendBatch();
@@ -539,10 +539,6 @@ bool TDatabaseTranslationMemory::PairJoinsBatch() {
   // A connection made again since holds no transaction of the batch's.
   TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
   return FBatchOpen && FWorkDepth == 1 && Engine && Engine->InTransaction();
-}
-
-void TDatabaseTranslationMemory::StoreBatchPair(const TBatchPair& Pair) {
-  StoreNativeAndTranslation(Pair.Native, Pair.Translation, Pair.LockId, Pair.Status, Pair.DocumentId, Pair.Language);
 }
 
 void TDatabaseTranslationMemory::ReplayBatch() {
@@ -577,7 +573,9 @@ void TDatabaseTranslationMemory::ReplayBatch() {
       try {
         SetLanguage(Pairs[Done].NativeLanguage);
         StartWork();
-        StoreBatchPair(Pairs[Done]);
+        const TBatchPair& Pair = Pairs[Done];
+        StoreNativeAndTranslation(Pair.Native, Pair.Translation, Pair.LockId, Pair.Status, Pair.DocumentId,
+                                  Pair.Language);
         CommitWork();
       } catch (const Exception&) {
         ++FLostPairs;

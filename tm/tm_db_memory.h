@@ -327,9 +327,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // remembers (anything else written into it is committed first), so that a pair failing
   // half-way is taken back by storing those pairs again in a new one.
   bool PairJoinsBatch();
-  void StoreBatchPair(const TBatchPair& Pair);
   // The engine's count of writing statements, or -1.
-  int64_t EngineChanges();
+  int64_t EngineWrites();
   // After a pair stored straight into the batch's transaction failed: the transaction goes back
   // whole and its remembered pairs are stored again, each a unit of its own, and committed;
   // those that fail now are counted as lost. Raises nothing.
@@ -369,9 +368,9 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // Pairs of the batch's transaction that went with a failure that ended it.
   int FLostPairs = 0;
   // The pairs stored straight into the batch's transaction since it began, and the engine's
-  // count of changed rows after the last of them.
+  // count of writing statements after the last of them.
   std::vector<TBatchPair> FBatchStored;
-  int64_t FBatchChanges = -1;
+  int64_t FBatchWrites = -1;
   std::vector<TTmLockHandle> FBatchLocks;
   // What each savepoint level found in the work caches when it started.
   struct TWorkMark {

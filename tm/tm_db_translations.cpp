@@ -94,7 +94,7 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
         StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
         FBatchStored.push_back({std::move(NativeText), std::move(TranslationText), LockId, Status, DocumentId,
                                 TranslationLanguage, FLanguage});
-        FBatchChanges = EngineChanges();
+        FBatchWrites = EngineWrites();
       } else {
         StartWork();
         StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
@@ -108,7 +108,7 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
       TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
       if (Joined && FBatchOpen && FWorkDepth == 1 && Engine && Engine->InTransaction()) {
         // A pair refused before it wrote anything (a text too long, say) leaves the batch as it is.
-        if (EngineChanges() != FBatchChanges) ReplayBatch();
+        if (EngineWrites() != FBatchWrites) ReplayBatch();
       } else {
         RollbackWork();
       }

@@ -1196,13 +1196,9 @@ void TTmStemObject::WriteToDataSet(TQlDataSet& DataSet) const {
 }
 
 void TTmStemObject::GetInsertStatement(AnsiString& Sql, TTmParams& Params) const {
-  if (Identity) {
-    Sql = "INSERT INTO " + GetTableName() + " (DATA) VALUES (:DATA)";
-    Params = {{"DATA", Utf8Value(Data)}};
-  } else {
-    Sql = "INSERT INTO " + GetTableName() + " (ID,DATA) VALUES (:ID,:DATA)";
-    Params = {{"ID", FId}, {"DATA", Utf8Value(Data)}};
-  }
+  if (Identity) Params = {{"DATA", Utf8Value(Data)}};
+  else Params = {{"ID", FId}, {"DATA", Utf8Value(Data)}};
+  Sql = InsertSql(GetTableName(), Params);
 }
 
 int TTmStemObject::FindByData(TQlDataSet& DataSet) {
