@@ -38,6 +38,8 @@ void SetDocumentSettingsQuery(std::function<TDocumentSettings()> Query);
 
 // A project of an older version whose upgrade this build does not carry yet.
 QL_EXCEPTION_CLASS(EUnsupportedProject, Exception);
+// A file whose root element is not an old project's: the message says what it is instead.
+QL_EXCEPTION_CLASS(ENotAProject, Exception);
 
 class TDocument : public TNode {
   QL_CLASS(TDocument, TNode)

@@ -79,6 +79,8 @@ void TDocument::LoadFromFile(const AnsiString& FileName) {
       throw;
     } catch (const EUnsupportedProject&) {
       throw;
+    } catch (const ENotAProject&) {
+      throw;
     } catch (const XMLException& E) {
       throw Exception(NotValid + u"\r" + E.Message());
     } catch (const Exception&) {
@@ -134,6 +136,11 @@ void TDocument::LoadTree(const AnsiString& FileName) {
     const WideString Version = Stored.empty() ? WideString(u"5") : Stored;
     if (Task) Task->WriteLnFmt(res::SProjectUpgrade, {Version});
     UpgradeOldProject(*this, *Root);
+  } else if (Root && Root->Name() == u"xml") {
+    // Most often the converter's own output, named instead of the project it came from.
+    throw ENotAProject(Format(res::SNewFormatProject, {FileName}));
+  } else if (Root) {
+    throw ENotAProject(Format(res::SNotValidProject, {FileName}) + u"\r" + Format(res::SWrongRootElement, {Root->Name()}));
   } else {
     throw Exception(Format(res::SNotValidProject, {FileName}));
   }
@@ -178,7 +185,16 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
       const WideString Name = Child->Attributes().ReadString(u"name");
       if (ClassName.empty()) continue;
       ClassName = FClassAliases->Map(ClassName);
-      std::unique_ptr<TTarget> Target = QlCast<TTarget>(TQlObject::CreateByClassName(ClassName));
+      std::unique_ptr<TQlObject> Created;
+      try {
+        Created = TQlObject::CreateByClassName(ClassName);
+      } catch (const EClassNotFound&) {
+        // Say which target the user would have to look at, not only the class.
+        const WideString File = Child->Attributes().ReadString(u"filename");
+        throw EClassNotFound(File.empty() ? Format(res::SUnknownTargetKind, {Name, Utf8ToWide(ClassName)})
+                                          : Format(res::SUnknownTargetKindOfFile, {Name, File, Utf8ToWide(ClassName)}));
+      }
+      std::unique_ptr<TTarget> Target = QlCast<TTarget>(std::move(Created));
       Target->SetParent(this);
       TTarget* Attached = Target.release();  // the child list owns it now
       if (!Name.empty()) Attached->SetName(Name);

@@ -14,6 +14,15 @@ inline constexpr char16_t SProjectUpgrade[] =
 inline constexpr char16_t SDuplicateLanguage[] = u"Duplicate language %s, %s, %d, %s";
 inline constexpr char16_t SChangeLoadStatus[] = u"Do you want to change \"%0:s\" statuses to \"%1:s\"?";
 inline constexpr char16_t SProjectCutOff[] = u"The file ends before the element \"%s\" is closed.";
+inline constexpr char16_t SNewFormatProject[] =
+    u"%s is already a project in the new format (root element \"xml\"): this program reads only old projects "
+    u"(root element \"document\", or \"PROJECT\" before version 6), so there is nothing to convert.";
+inline constexpr char16_t SWrongRootElement[] =
+    u"Its root element is \"%s\"; an old project's is \"document\" (\"PROJECT\" before version 6).";
+inline constexpr char16_t SUnknownTargetKind[] =
+    u"Target \"%0:s\" is of a kind this program does not know (class %1:s): the project cannot be read.";
+inline constexpr char16_t SUnknownTargetKindOfFile[] =
+    u"Target \"%0:s\" (file \"%1:s\") is of a kind this program does not know (class %2:s): the project cannot be read.";
 inline constexpr char16_t SSaveProjectFirst[] =
     u"You have to save the project first in order to run the localized target.";
 inline constexpr char16_t SConfirmRemoveTarget[] = u"Are you sure that you want to remove the target \"%s\"?";
@@ -251,6 +260,7 @@ inline constexpr char16_t SConvertedToSource[] =
 inline constexpr char16_t SConvertedToBinary[] =
     u"Converted a component localization target, \"%0:s\",\r\nto a binary localization target, \"%1:s\"";
 inline constexpr char16_t SNoExecutable[] = u"Could not find executable file for %s";
+inline constexpr char16_t STargetLeftOut[] = u"%s: the target is left out of the upgraded project.";
 inline constexpr char16_t STextFileTooLarge[] =
     u"Cannot scan file \"%0:s\": it is %1:s bytes long, and text files of more than %2:s bytes are not scanned";
 inline constexpr char16_t SSourceTextNotInCodePage[] =

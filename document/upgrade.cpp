@@ -195,7 +195,8 @@ void TQpr51Reader::CreateFromProject(const TQlXmlTag& Element, bool CBuilder) {
   if (Binary.empty() || !std::filesystem::is_regular_file(ToSystemPath(Binary), Ec)) {
     const WideString Message = Format(res::SNoExecutable, {Utf8ToWide(ProjectFile)});
     if (UpgradeHooks().ShowError) UpgradeHooks().ShowError(Message);
-    if (TTask* Task = GlobalTask()) Task->WriteError(Message);
+    // The log line also says what became of the target.
+    if (TTask* Task = GlobalTask()) Task->WriteError(Format(res::STargetLeftOut, {Message}));
     return;
   }
   TTarget* Target = AddTarget(CBuilder ? "TCBuilderBinaryTarget" : "TDelphiBinaryTarget", Binary, Element);
