@@ -82,6 +82,13 @@ inline constexpr char16_t SConsoleUsage[] =
     u"  130  interrupted (Ctrl-C); 143 terminated: no temporary file is left behind\n"
     u"With several projects the status is that of the first one that was not converted.";
 inline constexpr char16_t SConsoleNoFile[] = u"No such project file: %s";
+inline constexpr char16_t SProjectNotRegular[] = u"%s is not a regular file (%s): a project is a file";
+inline constexpr char16_t SNamedPipe[] = u"a named pipe";
+inline constexpr char16_t SDevice[] = u"a device";
+inline constexpr char16_t SSocket[] = u"a socket";
+inline constexpr char16_t SSpecialFile[] = u"a special file";
+inline constexpr char16_t SOverwriteHowTo[] =
+    u"\"%s\" was not overwritten: remove it to convert again, or run qpr2q7p in a terminal to be asked.";
 inline constexpr char16_t SConsoleUnknownOption[] = u"Unknown option: %s (try --help)";
 inline constexpr char16_t SConsoleVersion[] = u"qpr2q7p %s";
 inline constexpr char16_t SConsoleNoDisplay[] = u"The window cannot open (%s): converting on the console.";

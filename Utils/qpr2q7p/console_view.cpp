@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -21,18 +23,51 @@ void PutLine(std::FILE* File, WideStringView Text) {
   std::fwrite(Line.data(), 1, Line.size(), File);
 }
 
-// Questions on the terminal show their text as the console does.
+bool IsControl(char16_t C) { return C < 0x20 || (C >= 0x7F && C <= 0x9F); }
+
+void AppendEscape(WideString& Shown, char16_t C) {
+  char Escape[8];
+  std::snprintf(Escape, sizeof Escape, "\\x%02X", unsigned(C));
+  for (const char* P = Escape; *P; ++P) Shown += char16_t(*P);
+}
+
+// Questions on the terminal, answered there or, without one, with the safe answer and the
+// reason; their lines begin with the project like the view's other error lines.
 class TConsoleTaskUI : public THeadlessTaskUI {
  public:
+  explicit TConsoleTaskUI(TConsoleConverterView& View) : FView(View) {}
+
   bool Confirm(WideStringView Question, bool SafeAnswer) override {
-    return THeadlessTaskUI::Confirm(Utf8ToWide(ConsoleText(Question)), SafeAnswer);
+    const WideString Safe = SafeAnswer ? u"Yes" : u"No";
+    if (!::isatty(STDIN_FILENO)) {
+      FView.LastAnswer = TConsoleConverterView::aNoTerminal;
+      FView.ErrorLines(WideString(Question) + u" -> " + Safe + u" (no terminal to ask)");
+      return SafeAnswer;
+    }
+    FView.LastAnswer = TConsoleConverterView::aAnswered;
+    for (;;) {
+      FView.ErrorPrompt(WideString(Question) + u" [y/n] ");
+      char Line[64];
+      if (!std::fgets(Line, sizeof Line, stdin)) {
+        // Ctrl-D: the prompt's line ends here, and the safe answer is taken.
+        std::fputs("\n", stderr);
+        FView.LastAnswer = TConsoleConverterView::aEndOfInput;
+        return SafeAnswer;
+      }
+      const char C = Line[0];
+      if (C == 'y' || C == 'Y') return true;
+      if (C == 'n' || C == 'N') return false;
+    }
   }
+
+ private:
+  TConsoleConverterView& FView;
 };
 
 // Installs the console's question box for the life of the scope.
 class TConsoleTaskUIScope {
  public:
-  TConsoleTaskUIScope() { SetTaskUI(&FUI); }
+  explicit TConsoleTaskUIScope(TConsoleConverterView& View) : FUI(View) { SetTaskUI(&FUI); }
   ~TConsoleTaskUIScope() { SetTaskUI(nullptr); }
   TConsoleTaskUIScope(const TConsoleTaskUIScope&) = delete;
   TConsoleTaskUIScope& operator=(const TConsoleTaskUIScope&) = delete;
@@ -42,6 +77,17 @@ class TConsoleTaskUIScope {
 };
 
 bool IsOption(const WideString& Argument) { return Argument.size() > 1 && Argument[0] == u'-'; }
+
+// What a name that is no regular file names instead.
+const char16_t* NotRegularKind(std::filesystem::file_type Type) {
+  switch (Type) {
+    case std::filesystem::file_type::fifo: return res::SNamedPipe;
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block: return res::SDevice;
+    case std::filesystem::file_type::socket: return res::SSocket;
+    default: return res::SSpecialFile;
+  }
+}
 
 }  // namespace
 
@@ -53,17 +99,25 @@ std::string ConsoleText(WideStringView Text) {
     if (C == u'\r') {
       if (I + 1 < Text.size() && Text[I + 1] == u'\n') ++I;
       Shown += u'\n';
-    } else if (C == u'\n' || C == u'\t') {
+    } else if (C == u'\n' || C == u'\t' || !IsControl(C)) {
       Shown += C;
-    } else if (C < 0x20 || (C >= 0x7F && C <= 0x9F)) {
-      char Escape[8];
-      std::snprintf(Escape, sizeof Escape, "\\x%02X", unsigned(C));
-      for (const char* P = Escape; *P; ++P) Shown += char16_t(*P);
     } else {
-      Shown += C;
+      AppendEscape(Shown, C);
     }
   }
   return WideToUtf8(Shown);
+}
+
+WideString EscapeControlCharacters(WideStringView Text) {
+  WideString Shown;
+  Shown.reserve(Text.size());
+  for (const char16_t C : Text) {
+    if (IsControl(C))
+      AppendEscape(Shown, C);
+    else
+      Shown += C;
+  }
+  return Shown;
 }
 
 TConsoleConverterView::TConsoleConverterView(std::FILE* Out, std::FILE* Err)
@@ -87,16 +141,62 @@ void TConsoleConverterView::ShowProgress(int Percent) {
   std::fflush(FErr);
 }
 
-void TConsoleConverterView::AppendLogLine(const WideString& Line) {
-  EndProgress();
-  PutLine(FOut, Line);
+void TConsoleConverterView::SetProject(const WideString& Named, const WideString& FullName) {
+  FPrefix = EscapeControlCharacters(Named) + u": ";
+  FShownNames.clear();
+  // The longer name first: the name as given is often a part of the full one.
+  for (const WideString& Name : {FullName, Named}) {
+    if (std::any_of(Name.begin(), Name.end(), IsControl))
+      FShownNames.emplace_back(Name, EscapeControlCharacters(Name));
+  }
+  std::sort(FShownNames.begin(), FShownNames.end(),
+            [](const auto& A, const auto& B) { return A.first.size() > B.first.size(); });
 }
 
-void TConsoleConverterView::AppendErrorLine(const WideString& Line) {
+std::string TConsoleConverterView::Shown(WideStringView Text) const {
+  WideString Line(Text);
+  for (const auto& [Raw, Escaped] : FShownNames)
+    for (size_t At = Line.find(Raw); At != WideString::npos; At = Line.find(Raw, At + Escaped.size()))
+      Line.replace(At, Raw.size(), Escaped);
+  return ConsoleText(Line);
+}
+
+void TConsoleConverterView::AppendLogLine(const WideString& Line) {
+  EndProgress();
+  const std::string Text = Shown(Line) + "\n";
+  std::fwrite(Text.data(), 1, Text.size(), FOut);
+}
+
+void TConsoleConverterView::ErrorLines(WideStringView Text) {
   EndProgress();
   std::fflush(FOut);
-  PutLine(FErr, Line);
+  const std::string Prefix = WideToUtf8(FPrefix);
+  const std::string Lines = Shown(Text);
+  for (size_t At = 0; At <= Lines.size();) {
+    const size_t End = std::min(Lines.find('\n', At), Lines.size());
+    const std::string Line = Prefix + Lines.substr(At, End - At) + "\n";
+    std::fwrite(Line.data(), 1, Line.size(), FErr);
+    At = End + 1;
+  }
   std::fflush(FErr);
+}
+
+void TConsoleConverterView::ErrorPrompt(WideStringView Question) {
+  EndProgress();
+  std::fflush(FOut);
+  const std::string Prefix = WideToUtf8(FPrefix);
+  std::string Text = Shown(Question);
+  for (size_t At = Text.find('\n'); At != std::string::npos; At = Text.find('\n', At + 1 + Prefix.size()))
+    Text.insert(At + 1, Prefix);
+  Text.insert(0, Prefix);
+  std::fwrite(Text.data(), 1, Text.size(), FErr);
+  std::fflush(FErr);
+}
+
+void TConsoleConverterView::AppendErrorLine(const WideString& Line) { ErrorLines(Line); }
+
+void TConsoleConverterView::LogDeclined(const WideString&, const WideString& NewFileName) {
+  ErrorLines(Format(LastAnswer == aNoTerminal ? res::SOverwriteHowTo : res::SNotOverwritten, {NewFileName}));
 }
 
 void TConsoleConverterView::AddTargetRow(const TTargetInfo& Info) {
@@ -106,12 +206,7 @@ void TConsoleConverterView::AddTargetRow(const TTargetInfo& Info) {
 
 void TConsoleConverterView::ProcessMessages() { std::fflush(FOut); }
 
-void TConsoleConverterView::ShowError(const WideString& Message) {
-  EndProgress();
-  std::fflush(FOut);
-  PutLine(FErr, Message);
-  std::fflush(FErr);
-}
+void TConsoleConverterView::ShowError(const WideString& Message) { ErrorLines(Message); }
 
 void TConsoleConverterView::OpenUrl(const WideString& Url) { PutLine(FOut, Url); }
 
@@ -163,20 +258,32 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
     std::fflush(Out);
     return Status;
   }
-  TConsoleTaskUIScope TaskUI;
   TConsoleConverterView View(Out, Err);
+  TConsoleTaskUIScope TaskUI(View);
   TConverterController Controller(View);
   int Status = ceDone;
+  std::set<std::filesystem::path> Converted;
   for (const WideString& Project : CommandLine.Projects) {
+    View.SetProject(Project, Project);
+    const std::filesystem::path Path(WideToUtf8(Project));
+    std::error_code Error;
+    // A file named twice (a.qpr ./a.qpr) is converted once.
+    if (const std::filesystem::path Same = std::filesystem::weakly_canonical(Path, Error);
+        !Error && IsExistingFile(Project) && !Converted.insert(Same).second)
+      continue;
     int Result = ceDone;
     if (!IsExistingFile(Project)) {
-      std::fflush(Out);
-      std::error_code Error;
-      const bool Folder = std::filesystem::is_directory(std::filesystem::path(WideToUtf8(Project)), Error);
-      PutLine(Err, Format(Folder ? res::SProjectIsFolder : res::SConsoleNoFile, {Project}));
-      std::fflush(Err);
+      const std::filesystem::file_status Kind = std::filesystem::status(Path, Error);
+      if (std::filesystem::is_directory(Kind))
+        View.ErrorLines(Format(res::SProjectIsFolder, {Project}));
+      else if (std::filesystem::exists(Kind))
+        View.ErrorLines(Format(res::SProjectNotRegular, {Project, NotRegularKind(Kind.type())}));
+      else
+        View.ErrorLines(Format(res::SConsoleNoFile, {Project}));
+      if (DebugLogRunning()) DebugLog(ConsoleText(Project) + ": not converted", 1);
       Result = ceNoProject;
     } else {
+      View.SetProject(Project, FullProjectFileName(Project));
       switch (Controller.ConvertCommandLine({Project})) {
         case TConverterController::crFailed: Result = ceFailed; break;
         case TConverterController::crDeclined: Result = ceDeclined; break;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Utils/qpr2q7p/converter_controller.h"
@@ -31,16 +32,36 @@ class TConsoleConverterView : public IConverterView {
   void AppendErrorLine(const WideString& Line) override;
   // The loading's percent on one line of the terminal, rewritten in place and erased at the end.
   void ShowProgress(int Percent) override;
+  // The loading prints the upgrade's error as an error line: not said twice.
+  void ShowUpgradeError(const WideString&) override {}
+  // The file was not overwritten, and how to go on.
+  void LogDeclined(const WideString& FileName, const WideString& NewFileName) override;
+
+  // The project the following lines are about, as the user named it: every line on the standard
+  // error begins with it, and its full names (which may hold a line feed or a tab) are shown
+  // escaped wherever a line holds them.
+  void SetProject(const WideString& Named, const WideString& FullName);
+  // Lines on the standard error, each beginning with the project.
+  void ErrorLines(WideStringView Text);
+  // A question on the standard error, its last line left open for the answer.
+  void ErrorPrompt(WideStringView Question);
+  // How the last overwrite question was answered without a user.
+  enum TAnswer : uint8_t { aAnswered, aNoTerminal, aEndOfInput };
+  TAnswer LastAnswer = aAnswered;
 
   bool ShowsProgress = false;
 
  private:
   // Erases the progress line before other output.
   void EndProgress();
+  // Text as the terminal shows it, the project's names escaped.
+  std::string Shown(WideStringView Text) const;
 
   std::FILE* FOut;
   std::FILE* FErr;
   int FShownPercent = -1;
+  WideString FPrefix;
+  std::vector<std::pair<WideString, WideString>> FShownNames;  // raw name, as shown
 };
 
 // Exit statuses of the program (the usage text documents them).
@@ -69,5 +90,7 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
 // Text as a terminal may show it (UTF-8): a CR, alone or before LF, becomes a line break; LF and
 // TAB stay; other control characters come out escaped ("\x1B"), never raw.
 std::string ConsoleText(WideStringView Text);
+// Every control character escaped ("\x0A", "\x09", "\x1B"): a name shown in one field of a line.
+WideString EscapeControlCharacters(WideStringView Text);
 
 }  // namespace ql

@@ -9,6 +9,7 @@
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/project_file.h"
+#include "core/debug_log.h"
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "core/task_ui.h"
@@ -39,20 +40,26 @@ int64_t SteadyMilliseconds() {
       .count();
 }
 
-// The file's full path: a relative one would leave the loaded document without a folder, and its
-// file targets would then be named by absolute paths instead of paths relative to the project.
-WideString FullFileName(const WideString& FileName) {
+}  // namespace
+
+WideString FullProjectFileName(const WideString& FileName) {
   std::error_code Error;
   const std::filesystem::path Full = std::filesystem::absolute(std::filesystem::path(WideToUtf8(FileName)), Error);
   return Error ? FileName : Utf8ToWide(Full.lexically_normal().string());
 }
 
-}  // namespace
-
 bool IsExistingFile(const WideString& FileName) {
   if (FileName.empty()) return false;
   std::error_code Error;
   return std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(FileName)), Error);
+}
+
+bool IsExistingOutput(const WideString& FileName) {
+  if (FileName.empty()) return false;
+  std::error_code Error;
+  const std::filesystem::path Path(WideToUtf8(FileName));
+  return std::filesystem::exists(std::filesystem::symlink_status(Path, Error)) &&
+         !std::filesystem::is_directory(Path, Error);
 }
 
 TConverterController::TConverterController(IConverterView& View) : TickCount(SteadyMilliseconds), FView(View) {
@@ -63,32 +70,33 @@ TConverterController::TConverterController(IConverterView& View) : TickCount(Ste
 }
 
 bool TConverterController::ConfirmOverwrite(const WideString& NewFileName) {
-  if (!IsExistingFile(NewFileName)) return true;
+  if (!IsExistingOutput(NewFileName)) return true;
   // A front end without a user answers No: nothing is overwritten unasked.
   return TaskUI().Confirm(Format(res::SOverwriteQuestion, {NewFileName}), false);
 }
 
 TConverterController::TResult TConverterController::ConvertCommandLine(const std::vector<WideString>& Arguments) {
   if (Arguments.empty() || !IsExistingFile(Arguments[0])) return crNothing;
-  const WideString FileName = FullFileName(Arguments[0]);
+  const WideString FileName = FullProjectFileName(Arguments[0]);
   FLastFileName = FileName;
-  if (!ConfirmOverwrite(NewProjectFileName(FileName))) {
-    FView.LogDeclined(FileName, NewProjectFileName(FileName));
-    return crDeclined;
-  }
+  if (!ConfirmOverwrite(NewProjectFileName(FileName))) return Declined(FileName);
   return ConvertGuarded(FileName);
+}
+
+TConverterController::TResult TConverterController::Declined(const WideString& FileName) {
+  const WideString NewFileName = NewProjectFileName(FileName);
+  DebugLogError(Format(res::SNotOverwritten, {NewFileName}));
+  FView.LogDeclined(FileName, NewFileName);
+  return crDeclined;
 }
 
 TConverterController::TResult TConverterController::ConvertClick() {
   if (FConverting) return crNothing;
   WideString FileName;
   if (!FView.AskProjectFile(FileName)) return crNothing;
-  FileName = FullFileName(FileName);
+  FileName = FullProjectFileName(FileName);
   FLastFileName = FileName;
-  if (!ConfirmOverwrite(NewProjectFileName(FileName))) {
-    FView.LogDeclined(FileName, NewProjectFileName(FileName));
-    return crDeclined;
-  }
+  if (!ConfirmOverwrite(NewProjectFileName(FileName))) return Declined(FileName);
   return ConvertGuarded(FileName);
 }
 
@@ -107,6 +115,7 @@ TConverterController::TResult TConverterController::ConvertGuarded(const WideStr
   FView.ShowProgress(-1);
   ReleaseFreedMemory();
   if (Message.empty()) return crConverted;
+  DebugLogError(Message);
   FView.LogError(Message);
   FView.ShowError(Message);
   return crFailed;
@@ -121,7 +130,7 @@ void TConverterController::ConvertFile(const WideString& FileName) {
   // binary is missing) reach the user like the converter's own.
   struct TUpgradeErrors {
     explicit TUpgradeErrors(IConverterView& View) : Saved(std::move(UpgradeHooks().ShowError)) {
-      UpgradeHooks().ShowError = [&View](const WideString& Message) { View.ShowError(Message); };
+      UpgradeHooks().ShowError = [&View](const WideString& Message) { View.ShowUpgradeError(Message); };
     }
     ~TUpgradeErrors() { UpgradeHooks().ShowError = std::move(Saved); }
     std::function<void(const WideString&)> Saved;
@@ -149,11 +158,18 @@ void TConverterController::RunConversion(const WideString& FileName) {
 }
 
 void TConverterController::LogLine(const WideString& Caption, const WideString& Text) {
-  if (Caption == res::SCantConvertTarget)
+  if (Caption == res::SCantConvertTarget || Caption == res::SErrorCaption) {
+    DebugLogError(Caption + u"\t" + Text);
     FView.AppendErrorLine(Caption + u"\t" + Text);
-  else
+  } else {
     FView.AppendLogLine(Caption + u"\t" + Text);
+  }
   FView.ProcessMessages();
+}
+
+void TConverterController::DebugLogError(const WideString& Text) const {
+  // Every problem the user was told of, with the project it concerns.
+  if (DebugLogRunning()) DebugLog(WideToUtf8(FLastFileName) + ": " + WideToUtf8(Text), 1);
 }
 
 void TConverterController::AddTargetRow(const TTargetInfo& Info) {

@@ -37,6 +37,9 @@ class IConverterView {
   // The overwrite question was answered No: FileName was not converted. Front ends without a
   // log of their own (the console says so with its question) ignore it.
   virtual void LogDeclined(const WideString& /*FileName*/, const WideString& /*NewFileName*/) {}
+  // An error the upgrade of an older project shows in a message box and also writes as an error
+  // line of the loading; front ends that print that line need not show it twice.
+  virtual void ShowUpgradeError(const WideString& Message) { ShowError(Message); }
 };
 
 class TConverterController {
@@ -59,7 +62,7 @@ class TConverterController {
   bool CanClose() const { return !FConverting; }
   bool IsConverting() const { return FConverting; }
 
-  // The overwrite question when NewFileName is an existing file (not a folder); true to go on.
+  // The overwrite question when NewFileName exists and is not a folder; true to go on.
   bool ConfirmOverwrite(const WideString& NewFileName);
   // One timed run; raises what the conversion raised (after Convert is enabled again).
   void ConvertFile(const WideString& FileName);
@@ -78,13 +81,21 @@ class TConverterController {
 
  private:
   TResult ConvertGuarded(const WideString& FileName);
+  TResult Declined(const WideString& FileName);
+  void DebugLogError(const WideString& Text) const;
 
   IConverterView& FView;
   WideString FLastFileName;
   bool FConverting = false;
 };
 
-// The file exists and is not a folder.
+// The file's full path: a relative one would leave the loaded document without a folder, and its
+// file targets would then be named by absolute paths instead of paths relative to the project.
+WideString FullProjectFileName(const WideString& FileName);
+// The file exists and is a regular file (what a project must be).
 bool IsExistingFile(const WideString& FileName);
+// Something that is not a folder exists under the name (a file, a named pipe, a link...): what
+// writing the new project there would replace.
+bool IsExistingOutput(const WideString& FileName);
 
 }  // namespace ql

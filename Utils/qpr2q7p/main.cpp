@@ -19,6 +19,7 @@ namespace {
 void PrintError(const std::string& Text) {
   const std::string Line = Text + "\n";
   std::fwrite(Line.data(), 1, Line.size(), stderr);
+  if (ql::DebugLogRunning()) ql::DebugLog(Text, 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "CommonLib/QlCore/native_xml.h"
+#include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/project_file.h"
 #include "Utils/qpr2q7p/qpr_target.h"
 #include "core/debug_log.h"
@@ -108,15 +109,20 @@ std::unique_ptr<TDocument> TQPRProject::LoadDocument() {
   if (FTask->Warnings() > 0) Log(res::SWarningCaption, Format(res::SOpenWarnings, {FTask->Warnings()}));
   // Errors of loading are reported as a warning of the conversion.
   if (FTask->Errors() > 0) Log(res::SWarningCaption, Format(res::SOpenErrors, {FTask->Errors()}));
-  // What was counted, line by line (refused kinds, unknown targets and locations of an upgrade),
-  // in the log and the debug log.
+  // What was counted, line by line (refused kinds, unknown targets and locations of an upgrade,
+  // targets it had to leave out): warnings in the log and the debug log, errors as errors.
   const TQlWideStringList& TaskLog = FTask->Log();
   for (int I = 0; I < TaskLog.Count(); ++I) {
     const int32_t Kind = TaskLog.GetValue(I);
     WideStringView Text = TaskLog.GetString(I);
     if ((Kind != lkWarning && Kind != lkError) || Text.empty()) continue;
-    // The task's own "Warning: " is the caption already.
-    if (Text.starts_with(res::SWarningCaption)) Text.remove_prefix(WideStringView(res::SWarningCaption).size());
+    // The task's own "Warning: " or "Error: " is the caption already.
+    const WideStringView Caption = Kind == lkError ? WideStringView(u"Error: ") : WideStringView(res::SWarningCaption);
+    if (Text.starts_with(Caption)) Text.remove_prefix(Caption.size());
+    if (Kind == lkError) {
+      Log(res::SErrorCaption, WideString(Text));
+      continue;
+    }
     Log(res::SWarningCaption, WideString(Text));
     if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
   }
@@ -154,7 +160,8 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
     if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
   };
   if (Converter.GetKind() == ckNone) {
-    Log(res::SCantConvertTarget, Converter.GetOldKind());
+    // The kind, then which target it is: a project often holds several of one kind.
+    Log(res::SCantConvertTarget, Converter.GetOldKind() + u"\t" + EscapeControlCharacters(Target.GetName()));
     return;
   }
   Converter.CollectRows();

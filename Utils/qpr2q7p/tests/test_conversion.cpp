@@ -99,16 +99,16 @@ TEST_F(Conversion, LogLinesInOrder) {
        {"Reading project:\t@QPR@", "Found: \t6 targets.", "Found: \t2 languages.",
         "#1\tDelphi binary file\tVCL\t2", "#1\tWindows binary file\tPE\t4", "#1\tXML file\tMSXML\t0",
         "#1\tKey file\tCustomText\t1", "#1\tIni file\tCustomText\t1",
-        "Error: Can't convert target.\tSymbian project file", "Writing project:\t@Q7P@"}},
+        "Error: Can't convert target.\tSymbian project file\tsym.mmp", "Writing project:\t@Q7P@"}},
       {"not_convertible",
-       {"Reading project:\t@QPR@", "Found: \t2 targets.", "Found: \t1 languages.", "Error: Can't convert target.\t",
-        "Error: Can't convert target.\tSymbian project file", "Writing project:\t@Q7P@"}},
+       {"Reading project:\t@QPR@", "Found: \t2 targets.", "Found: \t1 languages.", "Error: Can't convert target.\t\tnotes.txt",
+        "Error: Can't convert target.\tSymbian project file\tsym.mmp", "Writing project:\t@Q7P@"}},
       {"noisy",
        {"Reading project:\t@QPR@", "Found: \t1 targets.", "Found: \t1 languages.",
         "Warning: \t2 warnings on opening QPR. Open the project in Quillory 6 to verify.",
         "Warning: \t1 errors on opening QPR. Open the project in Quillory 6 to verify.",
         // Each of them, as the task logged it.
-        "Warning: \ttest warning", "Warning: \ttest warning", "Warning: \tError: test error",
+        "Warning: \ttest warning", "Warning: \ttest warning", "Error:\ttest error",
         "#1\tXML file\tMSXML\t1",
         "Writing project:\t@Q7P@"}},
   };
@@ -172,9 +172,13 @@ TEST_F(Conversion, FailureWritesNothingAndKeepsAnOldFile) {
     const char* MessageStart;
   };
   const Row Rows[] = {
-      {"wrong_root", test::ReadBytes(DataDir / "bad_root.qpr"), " is not a valid Quillory project file or it is corrupted!"},
+      // The converter's own output named as a project.
+      {"new_format", test::ReadBytes(DataDir / "bad_root.qpr"), " is already a project in the new format"},
+      {"wrong_root", "<?xml version=\"1.0\"?>\n<catalog/>\n",
+       " is not a valid Quillory project file or it is corrupted!\rIts root element is \"catalog\""},
       {"no_xml", "hello", " is not a valid Quillory project file or it is corrupted!"},
       {"unknown_class", "<document><target class=\"TNoSuchTarget\" name=\"x\"/></document>", ""},
+      {"unknown_class_with_file", "<document><target class=\"TNoSuchTarget\" name=\"x\" filename=\"a\\x.txt\"/></document>", ""},
       {"empty_file", "", " is empty: it holds no project"},
       {"binary_file", std::string("<\x01\x02\x03\0\xff", 6), " is not an XML file: it holds binary data"},
   };
@@ -189,8 +193,15 @@ TEST_F(Conversion, FailureWritesNothingAndKeepsAnOldFile) {
       Record.Convert(OldFile, NewFile);
       ADD_FAILURE() << "no exception";
     } catch (const Exception& E) {
+      const std::string Name = R.Name;
       if (*R.MessageStart) {
         EXPECT_EQ(WideToUtf8(E.Message()).rfind(OldFile.string() + R.MessageStart, 0), 0u) << WideToUtf8(E.Message());
+      } else if (Name == "unknown_class") {
+        EXPECT_EQ(WideToUtf8(E.Message()),
+                  "Target \"x\" is of a kind this program does not know (class TNoSuchTarget): the project cannot be read.");
+      } else if (Name == "unknown_class_with_file") {
+        EXPECT_EQ(WideToUtf8(E.Message()), "Target \"x\" (file \"a\\x.txt\") is of a kind this program does not know "
+                                           "(class TNoSuchTarget): the project cannot be read.");
       }
     }
     EXPECT_EQ(Record.Lines, std::vector<std::string>{"Reading project:\t" + OldFile.string()});
@@ -266,19 +277,19 @@ TEST_F(Conversion, ConsoleFrontEnd) {
       {"converts", "not_convertible", true, ceDone,
        {"Reading project:\t@QPR@", "Found: \t2 targets.", "Found: \t1 languages.", "Writing project:\t@Q7P@", "",
         "@TIME@"},
-       "Error: Can't convert target.\t\nError: Can't convert target.\tSymbian project file\n"},
+       "@QPR@: Error: Can't convert target.\t\tnotes.txt\n@QPR@: Error: Can't convert target.\tSymbian project file\tsym.mmp\n"},
       {"lists_targets", "noisy", true, ceDone,
        {"Reading project:\t@QPR@", "Found: \t1 targets.", "Found: \t1 languages.",
         "Warning: \t2 warnings on opening QPR. Open the project in Quillory 6 to verify.",
         "Warning: \t1 errors on opening QPR. Open the project in Quillory 6 to verify.", "Warning: \ttest warning",
-        "Warning: \ttest warning", "Warning: \tError: test error", "#\tXML file\tMSXML\t1",
-        "Writing project:\t@Q7P@", "", "@TIME@"},
-       ""},
+        "Warning: \ttest warning", "#\tXML file\tMSXML\t1", "Writing project:\t@Q7P@", "", "@TIME@"},
+       "@QPR@: Error:\ttest error\n"},
       {"raises", "bad_root", true, ceFailed, {"Reading project:\t@QPR@"},
-       "@QPR@ is not a valid Quillory project file or it is corrupted!\n"},
+       "@QPR@: @QPR@ is already a project in the new format (root element \"xml\"): this program reads only old "
+       "projects (root element \"document\", or \"PROJECT\" before version 6), so there is nothing to convert.\n"},
       {"no_argument", "", false, ceNoProject, {}, ConsoleText(res::SConsoleUsage) + "\n"},
-      {"missing_file", "", true, ceNoProject, {}, "No such project file: @QPR@\n"},
-      {"folder", "", true, ceNoProject, {}, "@QPR@ is a folder, not a project file\n"},
+      {"missing_file", "", true, ceNoProject, {}, "@QPR@: No such project file: @QPR@\n"},
+      {"folder", "", true, ceNoProject, {}, "@QPR@: @QPR@ is a folder, not a project file\n"},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -304,7 +315,8 @@ TEST_F(Conversion, ConsoleFrontEnd) {
     auto Expand = [&](std::string Line) {
       for (const auto& [Mark, Value] : {std::pair<std::string, std::string>{"@QPR@", OldFile.string()},
                                         std::pair<std::string, std::string>{"@Q7P@", NewFile.string()}})
-        if (size_t P = Line.find(Mark); P != std::string::npos) Line.replace(P, Mark.size(), Value);
+        for (size_t P = Line.find(Mark); P != std::string::npos; P = Line.find(Mark, P + Value.size()))
+          Line.replace(P, Mark.size(), Value);
       return Line;
     };
     std::vector<std::string> Lines;

@@ -51,7 +51,7 @@ TEST_F(NetDbKinds, SampleConvertsWithItsContexts) {
       "#1\tVisual Studio .NET project file\tNet\t6",
       "#1\t.NET assembly file\tNetAssembly\t1",
       "#1\tDelphi .NET and C#Builder project file\tNet\t0",
-      "Error: Can't convert target.\tDelphi .NET and C#Builder project group file",
+      "Error: Can't convert target.\tDelphi .NET and C#Builder project group file\tnet\\Group.bdsgroup",
       "#1\t.NET resource file\tNet\t1",
       "#1\tDatabase\tDb\t1",
       "Writing project:\t" + NewFile.string(),

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iostream>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
@@ -67,7 +69,33 @@ std::string AsUnprivileged() {
   return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
 }
 
-const char* const CantConvert = "Error: Can't convert target.\tJBuilder project file\n";
+const char* const CantConvert = "Error: Can't convert target.\tJBuilder project file\tjbuilder\\demo.jpx\n";
+
+// Every line of Text begins with one of Prefixes.
+bool EveryLineBeginsWithOneOf(const std::string& Text, const std::vector<std::string>& Prefixes) {
+  for (size_t At = 0; At < Text.size();) {
+    const size_t End = std::min(Text.find('\n', At), Text.size());
+    const std::string Line = Text.substr(At, End - At);
+    if (std::none_of(Prefixes.begin(), Prefixes.end(), [&](const std::string& P) { return Line.rfind(P, 0) == 0; }))
+      return false;
+    At = End + 1;
+  }
+  return true;
+}
+
+// A copy of the program in Folder that the unprivileged user can run: the build tree may sit in
+// a folder that user cannot enter (a home folder of mode 0700). Empty when none can be made.
+std::filesystem::path ReachableCopy(const std::filesystem::path& Folder, const std::string& Unprivileged) {
+  namespace fs = std::filesystem;
+  fs::create_directories(Folder);
+  const fs::path Copy = Folder / "qpr2q7p";
+  fs::copy_file(Program, Copy, fs::copy_options::overwrite_existing);
+  fs::permissions(Folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  if (Unprivileged.empty()) return Copy;
+  const std::string Check = Unprivileged + " test -x " + Quoted(Copy.string());
+  return std::system(Check.c_str()) == 0 ? Copy : fs::path();
+}
 
 class ConverterProgram : public test::TTempDirTest {};
 
@@ -86,6 +114,8 @@ TEST_F(ConverterProgram, CommandLines) {
     std::vector<const char*> Written;  // new project files that must exist afterwards
     bool Terminal = false;             // the output goes to a terminal (then all of it is in Out)
     const char* OnceInErr = nullptr;   // said exactly once
+    std::vector<std::string> ErrPrefixes = {};  // each line on the standard error begins with one
+    std::vector<std::string> NotInOut = {};     // must not appear on the standard output
   };
   const std::string Unprivileged = AsUnprivileged();
   const Row Rows[] = {
@@ -100,7 +130,51 @@ TEST_F(ConverterProgram, CommandLines) {
       {"missing_file", "", "missing.qpr", "", ceNoProject, {""}, {"No such project file: missing.qpr\n"}, {}},
       {"missing_then_converted", "", "missing.qpr a.qpr", "", ceNoProject, {"Writing project:\t"},
        {"No such project file: missing.qpr\n"}, {"a.qpr.q7p"}},
-      {"declined_overwrite", "", "old.qpr", "", ceDeclined, {""}, {"Overwrite? -> No (no terminal to ask)"}, {}},
+      {"declined_overwrite", "", "old.qpr", "", ceDeclined, {""},
+       {"old.qpr: Overwrite? -> No (no terminal to ask)\n",
+        "old.qpr: \"" + std::string("@DIR@") + "/old.qpr.q7p\" was not overwritten: remove it to convert again, or run "
+        "qpr2q7p in a terminal to be asked.\n"},
+       {}},
+      // Ctrl-D at the question (script(1) passes on the end of its input): the line ends.
+      {"end_of_input_at_question", "", "old.qpr", "", ceDeclined,
+       {"old.qpr: Overwrite? [y/n] \r\nold.qpr: \"@DIR@/old.qpr.q7p\" exists and was not overwritten.\r\n"}, {""}, {},
+       true},
+      // The converter's own output, and another XML file, named as a project.
+      {"own_output_as_project", "", "new.q7p", "", ceFailed, {"Reading project:\t"},
+       {"new.q7p: @DIR@/new.q7p is already a project in the new format (root element \"xml\"): this program reads only "
+        "old projects"},
+       {}, false, nullptr, {"new.q7p: "}, {"corrupted"}},
+      {"other_root_element", "", "other.qpr", "", ceFailed, {"Reading project:\t"},
+       {"other.qpr: @DIR@/other.qpr is not a valid Quillory project file or it is corrupted!\n"
+        "other.qpr: Its root element is \"catalog\"; an old project's is \"document\""},
+       {}},
+      {"unknown_target_kind", "", "unknown.qpr", "", ceFailed, {"Reading project:\t"},
+       {"unknown.qpr: Target \"notes.xml\" (file \"notes.xml\") is of a kind this program does not know (class "
+        "TTestXmlTarget): the project cannot be read.\n"},
+       {}},
+      // With several projects each line on the standard error names the project it is about.
+      {"error_lines_name_their_project", "", "a.qpr broken.qpr missing.qpr", "", ceFailed, {"Writing project:\t"},
+       {"a.qpr: Error: Can't convert target.\t", "broken.qpr: @DIR@/broken.qpr is not a valid",
+        "broken.qpr: The file ends before", "missing.qpr: No such project file: missing.qpr\n"},
+       {"a.qpr.q7p"}, false, nullptr, {"a.qpr: ", "broken.qpr: ", "missing.qpr: "}},
+      // An upgrade that leaves a Delphi target out says so once, on the standard error.
+      {"upgrade_leaves_a_target_out", "", "dropped/old.qpr", "", ceDone, {"#\tIni file\t"},
+       {"dropped/old.qpr: Error:\tCould not find executable file for @DIR@/dropped/app.dpr: the target is left out of "
+        "the upgraded project.\n"},
+       {"dropped/old.qpr.q7p"}, false, "Could not find executable file", {}, {"Could not find"}},
+      {"same_project_twice", "", "a.qpr ./a.qpr a.qpr", "", ceDone, {"Writing project:\t"}, {CantConvert},
+       {"a.qpr.q7p"}, false, "Can't convert target"},
+      {"named_pipe_as_project", "", "pipe.qpr", "", ceNoProject, {""},
+       {"pipe.qpr: pipe.qpr is not a regular file (a named pipe): a project is a file\n"}, {}},
+      {"device_as_project", "", "/dev/null", "", ceNoProject, {""},
+       {"/dev/null: /dev/null is not a regular file (a device): a project is a file\n"}, {}},
+      // A named pipe where the new file goes is an existing output: asked about, kept.
+      {"named_pipe_as_output", "", "piped.qpr", "", ceDeclined, {""}, {"piped.qpr: Overwrite? -> No"}, {}},
+      // A line feed or a tab in a file name cannot forge lines or fields.
+      {"line_feed_and_tab_in_names", "", "\"$(printf 'l\\nf.qpr')\" \"$(printf 't\\tab.qpr')\"", "", ceDone,
+       {"Reading project:\t@DIR@/l\\x0Af.qpr\n", "Writing project:\t@DIR@/t\\x09ab.qpr.q7p\n"},
+       {"l\\x0Af.qpr: Error: Can't convert target.", "t\\x09ab.qpr: Error: Can't convert target."},
+       {"l\nf.qpr.q7p", "t\tab.qpr.q7p"}, false, nullptr, {"l\\x0Af.qpr: ", "t\\x09ab.qpr: "}},
       {"dashes_end_options", "", "-- -dash.qpr", "", ceDone, {"-dash.qpr.q7p"}, {CantConvert}, {"-dash.qpr.q7p"}},
       {"stale_display", "DISPLAY=:97", "a.qpr", "", ceDone, {"Writing project:\t"},
        {"The window cannot open (the X display \":97\" cannot be opened): converting on the console.\n"},
@@ -110,7 +184,9 @@ TEST_F(ConverterProgram, CommandLines) {
       {"wayland_without_plugin_or_compositor", "WAYLAND_DISPLAY=wayland-97", "a.qpr", "", ceDone,
        {"Writing project:\t"}, {"The window cannot open (the "}, {"a.qpr.q7p"}},
       {"message_parts_on_lines", "", "broken.qpr", "", ceFailed, {"Reading project:\t"},
-       {"is not a valid Quillory project file or it is corrupted!\nThe file ends before the element \"document\" is closed.\n"}, {}},
+       {"is not a valid Quillory project file or it is corrupted!\nbroken.qpr: The file ends before the element \"document\" is "
+        "closed.\n"},
+       {}},
       {"control_characters_escaped", "", "\"$(printf 'e\\033[2Jx.qpr')\"", "", ceDone, {"e\\x1B[2Jx.qpr"}, {CantConvert},
        {"e\x1b[2Jx.qpr.q7p"}},
       {"file_size_limit", "", "a.qpr", "ulimit -f 1 &&", ceFailed, {"Writing project:\t"}, {"Cannot create file"}, {}},
@@ -145,10 +221,18 @@ TEST_F(ConverterProgram, CommandLines) {
       Texts.replace(P, From.size(), To);
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);
+    const std::string Name = R.Name;
     const std::filesystem::path Case = Dir / R.Name;
     std::filesystem::create_directories(Case);
-    for (const char* Name : {"a.qpr", "b.qpr", "old.qpr", "-dash.qpr", "e\x1b[2Jx.qpr"})
-      std::filesystem::copy_file(Sample, Case / Name);
+    for (const char* File : {"a.qpr", "b.qpr", "old.qpr", "-dash.qpr", "e\x1b[2Jx.qpr", "piped.qpr", "l\nf.qpr", "t\tab.qpr"})
+      std::filesystem::copy_file(Sample, Case / File);
+    test::WriteBytes(Case / "new.q7p", "<?xml version=\"1.0\"?>\n<xml version=\"7.5.0.0\">\n</xml>\n");
+    test::WriteBytes(Case / "other.qpr", "<?xml version=\"1.0\"?>\n<catalog/>\n");
+    test::WriteBytes(Case / "unknown.qpr",
+                     "<document>\n  <target name=\"notes.xml\" class=\"TTestXmlTarget\" filename=\"notes.xml\"/>\n</document>\n");
+    ASSERT_EQ(::mkfifo((Case / "pipe.qpr").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((Case / "piped.qpr.q7p").c_str(), 0644), 0);
+    std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/delphi_no_binary", Case / "dropped");
     test::WriteBytes(Case / "old.qpr.q7p", "kept");
     test::WriteBytes(Case / "broken.qpr", "<document>\n<targets>\n<target");
     test::WriteBytes(Case / "locked.qpr", test::ReadBytes(Sample));
@@ -162,28 +246,42 @@ TEST_F(ConverterProgram, CommandLines) {
     // Left by a writer killed long ago (no process has that id).
     if (std::string(R.Name) == "stale_temporary_file") test::WriteBytes(Case / ".a.qpr.q7p.2147483646.tmp", "half");
     // Runs as another user may need to read and write here.
-    for (const auto& Folder : {Dir, Case, Case / "warnings"})
+    for (const auto& Folder : {Dir, Case, Case / "warnings", Case / "dropped"})
       std::filesystem::permissions(Folder, std::filesystem::perms::all);
     std::filesystem::path Run = Program;
-    if (std::string(R.Name) == "debug_log_unwritable") {
-      // A copy in a folder nobody may write, so that the log cannot go beside it either.
-      std::filesystem::create_directories(Case / "bin");
-      Run = Case / "bin" / "qpr2q7p";
-      std::filesystem::copy_file(Program, Run);
-      std::filesystem::permissions(Case / "bin", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-                                                     std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
-                                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    // Runs as another user start a copy of the program that user can reach.
+    if (!Unprivileged.empty() && R.Limits.find(Unprivileged) != std::string::npos) {
+      Run = ReachableCopy(Case / "bin", Unprivileged);
+      if (Run.empty()) {
+        std::cout << "[ SKIPPED  ] " << Name << ": no folder the user nobody can reach (is " << Dir
+                  << " inside a folder of mode 0700?)\n";
+        continue;
+      }
+    }
+    if (Name == "debug_log_unwritable") {
+      // The copy's folder may not be written, so that the log cannot go beside it either.
+      if (Run == Program) Run = ReachableCopy(Case / "bin", "");
+      std::filesystem::permissions(Case / "bin", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
     }
 
     const TRun Result = RunProgram(Case, R.Environment, R.Arguments, R.Limits, R.Terminal, Run);
+    const auto Expand = [&](std::string Text) {
+      for (size_t At = Text.find("@DIR@"); At != std::string::npos; At = Text.find("@DIR@", At))
+        Text.replace(At, 5, Case.string());
+      return Text;
+    };
     EXPECT_EQ(Result.Status, R.Status) << Result.Out << Result.Err;
     for (const auto& [Stream, Text] : {std::pair{&R.Out, &Result.Out}, std::pair{&R.Err, &Result.Err}})
       for (const std::string& Part : *Stream) {
         if (Part.empty())
           EXPECT_EQ(*Text, "");
         else
-          EXPECT_NE(Text->find(Part), std::string::npos) << "missing: " << Part << "\nin: " << *Text;
+          EXPECT_NE(Text->find(Expand(Part)), std::string::npos) << "missing: " << Expand(Part) << "\nin: " << *Text;
       }
+    if (!R.ErrPrefixes.empty()) {
+      EXPECT_TRUE(EveryLineBeginsWithOneOf(Result.Err, R.ErrPrefixes)) << Result.Err;
+    }
+    for (const std::string& Part : R.NotInOut) EXPECT_EQ(Result.Out.find(Part), std::string::npos) << Result.Out;
     // A terminal never receives raw control characters but line breaks and tabs; progress is
     // shown on a terminal only.
     if (!R.Terminal) {
@@ -201,8 +299,30 @@ TEST_F(ConverterProgram, CommandLines) {
     }
     EXPECT_EQ(Count(Result.Out, "Reading project:\t"), R.Written.size() + (R.Status == ceFailed ? 1 : 0));
     EXPECT_EQ(test::ReadBytes(Case / "old.qpr.q7p"), "kept");
+    EXPECT_TRUE(std::filesystem::is_fifo(Case / "piped.qpr.q7p"));
     EXPECT_FALSE(HasTemporaryFile(Case));
+    // Only the converted targets make "#" rows, whatever the names held: five a sample.
+    if (Name == "line_feed_and_tab_in_names") {
+      EXPECT_EQ(Count("\n" + Result.Out, "\n#"), 10u) << Result.Out;
+    }
   }
+}
+
+// Every error the user is told of is in the debug log, with its project.
+TEST_F(ConverterProgram, DebugLogHoldsTheErrors) {
+  const std::filesystem::path Run = ReachableCopy(Dir / "bin", "");
+  test::WriteBytes(Dir / "broken.qpr", "<document>\n<targets>\n<target");
+  std::filesystem::copy_file(Sample, Dir / "a.qpr");
+  test::WriteBytes(Dir / "a.qpr.q7p", "kept");
+  const TRun Result = RunProgram(Dir, "", "broken.qpr a.qpr missing.qpr", "", false, Run);
+  EXPECT_EQ(Result.Status, ceFailed) << Result.Err;
+  const std::string Log = test::ReadBytes(Dir / "bin" / "qpr2q7p_debug.log");
+  const std::string Broken = (Dir / "broken.qpr").string();
+  for (const std::string& Part : std::vector<std::string>{
+           Broken + ": " + Broken + " is not a valid Quillory project file", "The file ends before the element",
+           (Dir / "a.qpr").string() + ": \"" + (Dir / "a.qpr.q7p").string() + "\" exists and was not overwritten.",
+           "missing.qpr: not converted"})
+    EXPECT_NE(Log.find(Part), std::string::npos) << "missing: " << Part << "\nin: " << Log;
 }
 
 // A conversion without a database target leaves the user's home folder as it was: no ODBC

@@ -49,11 +49,11 @@ TEST_F(VclVbKinds, ConvertsWithTheirContextsAndLogsTheOthers) {
       "Found: \t2 languages.",
       "#1\tDelphi binary file\tVCL\t6",
       "#1\tC++Builder binary file\tVCL\t1",
-      "Error: Can't convert target.\tMobileVB project file",
+      "Error: Can't convert target.\tMobileVB project file\tmvb\\Palm.vbp",
       "#1\tReportBuilder file\tVCL\t3",
-      "Error: Can't convert target.\tVisual Basic form file",
-      "Error: Can't convert target.\tVisual Basic project file",
-      "Error: Can't convert target.\tEmbedded Visual Basic project file",
+      "Error: Can't convert target.\tVisual Basic form file\tvb\\*.frm",
+      "Error: Can't convert target.\tVisual Basic project file\tvb\\App.vbp",
+      "Error: Can't convert target.\tEmbedded Visual Basic project file\tvb\\Pocket.ebp",
       "Writing project:\t" + NewFile.string(),
   };
   EXPECT_EQ(Lines, Expected);
@@ -76,11 +76,11 @@ TEST_F(VclVbKinds, SampleProjectConvertsItsVclKinds) {
       "Found: \t2 languages.",
       "#1\tDelphi binary file\tVCL\t8",
       "#1\tC++Builder binary file\tVCL\t1",
-      "Error: Can't convert target.\tMobileVB project file",
+      "Error: Can't convert target.\tMobileVB project file\tmvb\\Palm.vbp",
       "#1\tReportBuilder file\tVCL\t2",
-      "Error: Can't convert target.\tVisual Basic form file",
-      "Error: Can't convert target.\tVisual Basic project file",
-      "Error: Can't convert target.\tEmbedded Visual Basic project file",
+      "Error: Can't convert target.\tVisual Basic form file\tvb\\*.frm",
+      "Error: Can't convert target.\tVisual Basic project file\tvb\\App.vbp",
+      "Error: Can't convert target.\tEmbedded Visual Basic project file\tvb\\Pocket.ebp",
       "Writing project:\t" + NewFile.string(),
   };
   EXPECT_EQ(Lines, Expected);

@@ -176,7 +176,7 @@ const TXsdKindCase KindCases[] = {
     </node>
   </target>
 )",
-     {"Error: Can't convert target.\tSymbian project file"},
+     {"Error: Can't convert target.\tSymbian project file\tapp.mmp"},
      {}},
 };
 
@@ -219,7 +219,7 @@ TEST_F(XsdSample, ConvertsEveryConvertibleKind) {
     if (WideToUtf8(Caption).rfind("Error", 0) == 0) Lines.push_back(WideToUtf8(Caption) + "\t" + WideToUtf8(Text));
   };
   Project.Save(Utf8ToWide((Dir / "xml_src_device.qpr.q7p").string()));
-  EXPECT_EQ(Lines, (std::vector<std::string>{"Error: Can't convert target.\tSymbian project file",
+  EXPECT_EQ(Lines, (std::vector<std::string>{"Error: Can't convert target.\tSymbian project file\txsd\\app.mmp",
                                              "Palm file\tPalm\t3",
                                              "XML Localization Interchange File Format file\tXlf\t3",
                                              "XML file\tMSXML\t5", "Source code file\tSource\t2"}));

@@ -111,7 +111,7 @@ TEST_F(MainForm, CommandLineConversionFillsTheListAndTheLog) {
   const std::vector<std::string> Lines = LogLines(*Form.LogMemo());
   ASSERT_GE(Lines.size(), 6u);
   EXPECT_EQ(Lines[0], "Reading project:\t" + OldFile.string());
-  EXPECT_EQ(Lines[3], "Error: Can't convert target.\tSymbian project file");
+  EXPECT_EQ(Lines[3], "Error: Can't convert target.\tSymbian project file\tsym.mmp");
   EXPECT_EQ(Lines[Lines.size() - 3], "Writing project:\t" + OldFile.string() + ".q7p");
   EXPECT_EQ(Lines[Lines.size() - 2], "");
   EXPECT_TRUE(QString::fromStdString(Lines.back()).contains(QRegularExpression("^Total processing time: \\d+ms$")))
@@ -161,12 +161,15 @@ TEST_F(MainForm, FailureIsShownAndTheWindowGoesOn) {
   Form.FormCreate({Utf8ToWide(OldFile.string())});
   EXPECT_EQ(Asked, 1);
   ASSERT_EQ(Form.Errors.size(), 1u);
-  EXPECT_EQ(Form.Errors[0], OldFile.string() + " is not a valid Quillory project file or it is corrupted!");
+  // The fixture is a project of the new format: the message says so.
+  const std::string Message = OldFile.string() +
+                              " is already a project in the new format (root element \"xml\"): this program reads only "
+                              "old projects (root element \"document\", or \"PROJECT\" before version 6), so there is "
+                              "nothing to convert.";
+  EXPECT_EQ(Form.Errors[0], Message);
   // The message stays in the log once its box is closed.
   EXPECT_EQ(LogLines(*Form.LogMemo()),
-            (std::vector<std::string>{"Reading project:\t" + OldFile.string(),
-                                      "Error:\t" + OldFile.string() +
-                                          " is not a valid Quillory project file or it is corrupted!"}));
+            (std::vector<std::string>{"Reading project:\t" + OldFile.string(), "Error:\t" + Message}));
   EXPECT_EQ(Form.TargetList()->rowCount(), 0);
   EXPECT_TRUE(Form.ConvertButton()->isEnabled());
   EXPECT_EQ(test::ReadBytes(Dir / "bad_root.qpr.q7p"), "kept");
