@@ -3,7 +3,8 @@
 # projects: the sample project of examples/ when none is named. Relative names are read from the folder the script is called
 # from. Without a display the converter runs on the console; with one it opens its window.
 # The exit status is the converter's (see its --help). The standard output holds only the
-# converter's own lines: installing and building report on the standard error.
+# converter's own lines: installing and building report on the standard error (building in one
+# line; its log is build/qpr2q7p-build.log).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -17,9 +18,9 @@ for argument in "$@"; do
   elif [ "$options_ended" = 0 ] && [ "${argument:0:1}" = "-" ] && [ "$argument" != "-" ]; then
     arguments+=("$argument")
   else
-    full="$(realpath -m -- "$argument")"
-    arguments+=("$full")
-    projects+=("$full")
+    # The program reads it from this folder, as named, so that its messages name it as the user did.
+    arguments+=("$argument")
+    projects+=("$(realpath -m -- "$argument")")
   fi
 done
 if [ $# -eq 0 ]; then
@@ -28,9 +29,9 @@ if [ $# -eq 0 ]; then
 fi
 
 bash "$repo/scripts/install-deps.sh" converter >&2
-cmake -S "$repo" -B "$repo/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# Nothing at all when the program is up to date.
-cmake --build "$repo/build" --target qpr2q7p | sed '/^ninja: no work to do\.$/d' >&2
+# One line while there is something to build; nothing at all when the program is up to date.
+. "$repo/scripts/lib/quiet-build.sh"
+quiet_build "$repo" qpr2q7p "the converter"
 
 marker="$(mktemp)"
 trap 'rm -f "$marker"' EXIT

@@ -43,11 +43,14 @@ case "${1:-all}" in
   *) echo "usage: $0 [converter|all]" >&2; exit 2 ;;
 esac
 
+# One question to dpkg for all of them: a run with nothing to install stays well under a second.
+installed=" $(dpkg-query -W -f='${Package}:${db:Status-Status} ' "${PACKAGES[@]}" 2>/dev/null || true)"
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  case "$installed" in
+    *" $p:installed "*) ;;
+    *) missing+=("$p") ;;
+  esac
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -9,8 +9,14 @@ if [ $# -gt 1 ]; then
   exit 2
 fi
 project="$(realpath -m -- "${1:-$repo/examples/sample.qpr}")"
+# Said before anything is installed or built: the viewer is a window and nothing else.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "The viewer needs a display (X11 or Wayland), and none is named (DISPLAY and WAYLAND_DISPLAY are" >&2
+  echo "empty). Run it in a desktop session, or convert on the console: bash scripts/convert.sh PROJECT.qpr" >&2
+  exit 2
+fi
 
 bash "$repo/scripts/install-deps.sh" converter >&2
-cmake -S "$repo" -B "$repo/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$repo/build" --target qlviewer | sed '/^ninja: no work to do\.$/d' >&2
+. "$repo/scripts/lib/quiet-build.sh"
+quiet_build "$repo" qlviewer "the viewer"
 exec "$repo/build/Utils/qlviewer/qlviewer" "$project"
