@@ -234,7 +234,8 @@ TEST_F(ProjectFiles, FailuresGiveTheSystemsMessages) {
     const char* Expected;  // "" for the bare "not valid" message; "+" for it followed by "\r"
     bool CutShort = false;  // nothing of the file may be kept
   } Rows[] = {
-      {"OtherRoot", "<?xml version=\"1.0\"?>\n<xml><target/></xml>\n", ""},
+      // The root element found follows the message.
+      {"OtherRoot", "<?xml version=\"1.0\"?>\n<project><target/></project>\n", "+"},
       {"Truncated", "<?xml version=\"1.0\"?>\n<document>\n  <lang id=\"de\"/>\n  <target class=\"TTestFile", "+", true},
       {"NotXmlAtAll", "just text", ""},
       {"BadDeclaration", "<?xml version=\"1.1\"?>\n<document/>", "+"},
