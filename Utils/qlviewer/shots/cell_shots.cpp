@@ -45,7 +45,10 @@ constexpr char Project[] = R"(<?xml version="1.0" encoding="utf-8"?>
       <lang id="ar_SA" status="3">حفظ التغييرات</lang>
     </row>
     <row name="BACKGROUND" class="TColorLink" status="0">clBtnFace</row>
-    <row name="TEXTCOLOR" class="TColorLink" status="0">clNavy</row>
+    <row name="TEXTCOLOR" class="TColorLink" status="0">
+      <native>clNavy</native>
+      <lang id="de" status="3">clTeal</lang>
+    </row>
     <row name="FONT" class="TFontLink" status="0">Arial,10,clBlack</row>
   </target>
 </document>
@@ -55,10 +58,15 @@ void Settle() {
   for (int I = 0; I < 10; ++I) QApplication::processEvents();
 }
 
-int RowOf(TGrid& Grid, const char16_t* Name) {
+// The translation column of the language current, as wide as there is room, on the named row.
+void ShowCell(TDocument& Document, TGrid& Grid, int Language, const char16_t* Name) {
+  Document.SwitchLanguage(Language);
+  Grid.SelectColumnKind(ckTranslation);
+  // A narrower native column leaves the translation column the rest of the width.
+  for (int I = 0; I < Grid.GetColCount(); ++I)
+    if (Grid.GetCol(I)->GetKind() == ckNative) Grid.SetColumnWidth(*Grid.GetCol(I), 170);
   for (int I = 0; I < Grid.GetRowCount(); ++I)
-    if (Grid.GetRow(I)->GetRow()->GetLink()->GetName() == Name) return I;
-  return 0;
+    if (Grid.GetRow(I)->GetRow()->GetLink()->GetName() == Name) Grid.SetCurrentRow(I);
 }
 
 bool Save(const QPixmap& Picture, const std::filesystem::path& File) {
@@ -96,9 +104,9 @@ int main(int Argc, char** Argv) {
     TGrid& Grid = *Window.GetView()->GetNodeGrid();
 
     // The colour cell's values: the list hangs below the window, swatch by swatch.
-    Document.SwitchLanguage(0);
-    Grid.SelectColumnKind(ckTranslation);
-    Grid.SetCurrentRow(RowOf(Grid, u"TEXTCOLOR"));
+    Window.activateWindow();
+    Settle();
+    ShowCell(Document, Grid, 0, u"TEXTCOLOR");
     Grid.setFocus();
     Grid.OpenDropList();
     Settle();
@@ -108,9 +116,7 @@ int main(int Argc, char** Argv) {
     Grid.CloseDropList(false);
 
     // An Arabic translation typed from the right.
-    Document.SwitchLanguage(1);
-    Grid.SelectColumnKind(ckTranslation);
-    Grid.SetCurrentRow(RowOf(Grid, u"SAVE"));
+    ShowCell(Document, Grid, 1, u"SAVE");
     Grid.BeginEdit(false);
     for (const QChar C : QStringLiteral(" \u0627\u0644\u0622\u0646")) {
       QKeyEvent Key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(C));
