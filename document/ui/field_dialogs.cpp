@@ -17,6 +17,7 @@
 #include "core/ui/qt_text.h"
 #include "document/document_strings.h"
 #include "document/field_dialogs.h"
+#include "document/ui/field_cells.h"
 
 namespace ql {
 
@@ -72,15 +73,7 @@ TFontColorDialog::TFontColorDialog(const TValueFont& Font, QWidget* Parent)
   // Qt's dialog as a part of this one: its buttons are ours.
   FFonts->setWindowFlags(Qt::Widget);
   FFonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-  QFont Current(font());
-  if (!Font.GetName().empty()) Current.setFamily(ToQString(Font.GetName()));
-  if (Font.GetSize() > 0) Current.setPointSizeF(Font.GetSize());
-  const TFontStyles Style = Font.GetStyle();
-  Current.setBold(Style.Contains(fsBold));
-  Current.setItalic(Style.Contains(fsItalic));
-  Current.setUnderline(Style.Contains(fsUnderline));
-  Current.setStrikeOut(Style.Contains(fsStrikeOut));
-  FFonts->setCurrentFont(Current);
+  FFonts->setCurrentFont(FontOfValue(Font, font()));
 
   FColors->setObjectName(QStringLiteral("FontColor"));
   bool Listed = false;

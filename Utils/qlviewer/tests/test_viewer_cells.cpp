@@ -25,14 +25,11 @@
 #include "core/ui/widgets/wide_layout.h"
 #include "document/document.h"
 #include "document/fields.h"
-#include "document/import_targets.h"
 #include "document/links.h"
 #include "document/nodes.h"
-#include "document/options.h"
 #include "document/rows.h"
 #include "document/ui/field_dialogs.h"
 #include "document/undo.h"
-#include "tm/translation_memories.h"
 #include "views/ui/cell_edit.h"
 #include "views/ui/document_view.h"
 
@@ -341,19 +338,10 @@ TEST_F(ViewerCellTest, AFontTranslationThroughTheFontDialog) {
 }
 
 TEST_F(ViewerCellTest, TheCellMenuTranslatesTheSelectedRowsFromAPo2TmxMemory) {
-  TTranslationMemories& Memories = *GetTranslationMemories(*GlobalOptions());
-  if (Memories.GetCount() == 0) Memories.Add(QlCreate<TTranslationMemory>());
-  Memories.SetActiveIndex(0);
-  Memories.OpenActive(false);
-  TTranslationMemory& Memory = *Memories.GetActiveMemory();
-  ASSERT_TRUE(Memory.IsOpen());
-  {
-    TTmImportMemory Adapter(Memory);
-    auto Import = QlCreate<TTmxImportTarget>();
-    Import->Memory = &Adapter;
-    Import->FileName = QL_TMX_FIXTURES "/xdg-user-dirs-de.tmx";
-    Import->Import();
-  }
+  // Pairs that po2tmx wrote (tm/tests/data/tmx/make-xdg-user-dirs-de.sh); a second import adds
+  // none.
+  ImportIntoActiveMemory(QL_TMX_FIXTURES "/xdg-user-dirs-de.tmx");
+  ASSERT_TRUE(GetTranslationMemories(*GlobalOptions())->GetActiveMemory()->IsOpen());
 
   GoTo(German, u"DOCS");
   const int Col = Grid().GetCurrentColIndex();
