@@ -30,6 +30,7 @@
 #include "document/rows.h"
 #include "document/ui/field_dialogs.h"
 #include "document/undo.h"
+#include "tm/translation_memories.h"
 #include "views/ui/cell_edit.h"
 #include "views/ui/document_view.h"
 
@@ -338,19 +339,29 @@ TEST_F(ViewerCellTest, AFontTranslationThroughTheFontDialog) {
 }
 
 TEST_F(ViewerCellTest, TheCellMenuTranslatesTheSelectedRowsFromAPo2TmxMemory) {
+  GoTo(German, u"DOCS");
+  const int Col = Grid().GetCurrentColIndex();
+  auto TranslateItem = [&] {
+    return FindAction(*Grid().BuildCellMenu(Col, RowOf(u"PICS")), "GridCellTranslateUsingTranslationMemory");
+  };
+  // Without an active memory the command says so and changes nothing.
+  TTranslationMemories& Memories = *GetTranslationMemories(*GlobalOptions());
+  Memories.SetActiveIndex(-1);
+  ASSERT_NE(TranslateItem(), nullptr);
+  TranslateItem()->trigger();
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(WideToUtf8(Errors.front()), "No translation memory is set up.");
+  Errors.clear();
+
   // Pairs that po2tmx wrote (tm/tests/data/tmx/make-xdg-user-dirs-de.sh); a second import adds
   // none.
   ImportIntoActiveMemory(QL_TMX_FIXTURES "/xdg-user-dirs-de.tmx");
-  ASSERT_TRUE(GetTranslationMemories(*GlobalOptions())->GetActiveMemory()->IsOpen());
-
-  GoTo(German, u"DOCS");
-  const int Col = Grid().GetCurrentColIndex();
+  ASSERT_TRUE(Memories.GetActiveMemory()->IsOpen());
   // Two areas: Documents, and Pictures added with Ctrl; Music between them stays out.
   QTest::mouseClick(&Grid(), Qt::LeftButton, Qt::NoModifier, CellCenter(Col, RowOf(u"DOCS")));
   QTest::mouseClick(&Grid(), Qt::LeftButton, Qt::ControlModifier, CellCenter(Col, RowOf(u"PICS")));
   ASSERT_EQ(Grid().GetSelection().GetAddedAreas().size(), 1u);
-  QMenu* Menu = Grid().BuildCellMenu(Col, RowOf(u"PICS"));
-  QAction* Translate = FindAction(*Menu, "GridCellTranslateUsingTranslationMemory");
+  QAction* Translate = TranslateItem();
   ASSERT_NE(Translate, nullptr);
   ASSERT_TRUE(Translate->isEnabled());
   Translate->trigger();
