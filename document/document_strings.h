@@ -164,6 +164,7 @@ inline constexpr char16_t SFontStyle[] = u"Font style";
 inline constexpr char16_t SPoint[] = u"Point";
 inline constexpr char16_t SSize[] = u"Size";
 inline constexpr char16_t SFont[] = u"Font";
+inline constexpr char16_t SFontDialogColor[] = u"&Color:";
 inline constexpr char16_t SBinaryValue[] = u"Binary value";
 inline constexpr char16_t SImage[] = u"Image";
 inline constexpr char16_t SPalmStandard[] = u"Standard";

@@ -97,6 +97,8 @@ class TField : public TQlObject {
   virtual void GetValueList(TFieldList& List) const;
   // The edit dialog of the user interface; false (nothing changed) in the engine.
   virtual bool Edit();
+  // Whether Edit opens a dialog here: the user interface offers no dialog command without one.
+  virtual bool HasEditDialog() const { return false; }
 
   // Names used by the editor views.
   int GetEditFlags() const { return GetEditOptions(); }

@@ -18,6 +18,7 @@
 #include "document/doc_common.h"
 #include "document/document.h"
 #include "document/document_strings.h"
+#include "document/field_dialogs.h"
 #include "document/rows.h"
 #include "platform/system_settings.h"
 
@@ -255,6 +256,35 @@ void TColorField::GetValueList(TFieldList& List) const {
   for (int I = 0; I <= 24; ++I) List.AddColor(SystemColor(I));
   for (int I = 26; I <= 30; ++I) List.AddColor(SystemColor(I));
 }
+
+namespace {
+
+IFieldDialogs*& InstalledFieldDialogs() {
+  static IFieldDialogs* Dialogs = nullptr;
+  return Dialogs;
+}
+
+// The value a dialog starts from: the field's own, or its native's while it has none.
+const TField& DialogPreset(const TField& Field) {
+  const TField* Native = Field.GetNative();
+  return Field.IsNull() && Native && Native != &Field && !Native->IsNull() ? *Native : Field;
+}
+
+}  // namespace
+
+IFieldDialogs* FieldDialogs() { return InstalledFieldDialogs(); }
+void SetFieldDialogs(IFieldDialogs* Dialogs) { InstalledFieldDialogs() = Dialogs; }
+
+bool TColorField::Edit() {
+  IFieldDialogs* Dialogs = FieldDialogs();
+  if (!Dialogs) return false;
+  TColor Color = DialogPreset(*this).GetAsColor();
+  if (!Dialogs->ChooseColor(Color)) return false;
+  SetAsColor(Color);
+  return true;
+}
+
+bool TColorField::HasEditDialog() const { return FieldDialogs() != nullptr; }
 
 WideString TFontColorField::GetDisplayName() const { return res::SFontColor; }
 
@@ -534,6 +564,27 @@ void TFontField::SetText(const WideString& Text) {
 }
 WideString TFontField::GetDisplayName() const { return res::SFont; }
 WideString TFontField::GetDisplayText() const { return IsNull() ? WideString() : u"(" + GetText() + u")"; }
+void TFontField::SetDisplayText(const WideString& Text) {
+  // What GetDisplayText showed (a copied or undone cell) reads back as the same font.
+  if (Text.size() >= 2 && Text.front() == u'(' && Text.back() == u')') SetText(Text.substr(1, Text.size() - 2));
+  else SetText(Text);
+}
+bool TFontField::Edit() {
+  IFieldDialogs* Dialogs = FieldDialogs();
+  if (!Dialogs) return false;
+  auto Chosen = QlCreate<TValueFont>();
+  if (const TValueFont* Preset = DialogPreset(*this).GetAsFont()) Chosen->Assign(*Preset);
+  if (!Dialogs->ChooseFont(*Chosen)) return false;
+  // A new font of the dialog's name, size, colour and style.
+  auto Font = QlCreate<TValueFont>();
+  Font->SetName(Chosen->GetName());
+  Font->SetSize(Chosen->GetSize());
+  Font->SetColor(Chosen->GetColor());
+  Font->SetStyle(Chosen->GetStyle());
+  SetAsFont(Font.get());
+  return true;
+}
+bool TFontField::HasEditDialog() const { return FieldDialogs() != nullptr; }
 int TFontField::CompareValue(const TField& Other) const { return FFont->Compare(*As<TFontField>(Other).FFont); }
 void TFontField::ClearValue() {
   const bool Null = IsNull();

@@ -72,6 +72,9 @@ class TColorField : public TValueField<TColorField, TColor> {
   int GetEditOptions() const override { return eoValueList | eoDialog; }
   int CompareValue(const TField& Other) const override;
   void GetValueList(TFieldList& List) const override;
+  // The colour dialog, preset with the value (with the native's when the field is null).
+  bool Edit() override;
+  bool HasEditDialog() const override;
 };
 
 class TFontColorField : public TColorField {
@@ -309,8 +312,13 @@ class TFontField : public TField {
   void SetText(const WideString& Text) override;
   WideString GetDisplayName() const override;
   WideString GetDisplayText() const override;  // "(" text ")"
+  // The display text, or the text without its parentheses.
+  void SetDisplayText(const WideString& Text) override;
   bool IsDataType() const override { return true; }
   int GetEditOptions() const override { return eoDialog; }
+  // The font dialog, preset with the font (with the native's when the field is null).
+  bool Edit() override;
+  bool HasEditDialog() const override;
   int CompareValue(const TField& Other) const override;
   void ClearValue() override;
 

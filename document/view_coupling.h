@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/ql_string.h"
@@ -54,6 +55,14 @@ class TDocumentBookmark {
   WideString Context;            // the current row's context relative to the grid's node
 };
 
+// A batch of rows translated from the active translation memory into one language: the memory
+// is opened and the run started when the batch is made, and the run ends with it.
+class ITmRowBatch {
+ public:
+  virtual ~ITmRowBatch() = default;
+  virtual void TranslateRow(TRow& Row) = 0;
+};
+
 // The translation-memory and database layer's part in the document's life.
 struct TDocumentServices {
   // The database layer's working folder follows the project file's folder. The process's
@@ -62,6 +71,9 @@ struct TDocumentServices {
   // Stores the project's translations in the active memory (the save modes prompt and
   // automatic of the memory settings).
   std::function<void(TDocument& Document)> SaveToTranslationMemory;
+  // The batch for RowCount rows into the language of LanguageIndex; raises the memory's error
+  // (or that none is set up) when no memory can be opened.
+  std::function<std::unique_ptr<ITmRowBatch>(TDocument& Document, int RowCount, int LanguageIndex)> BeginTmRowBatch;
 };
 
 TDocumentServices& DocumentServices();

@@ -19,6 +19,7 @@
 #include "tm/machine_translation.h"
 #include "tm/ql_database.h"
 #include "tm/tm_memory.h"
+#include "tm/tm_strings.h"
 
 namespace ql {
 
@@ -323,11 +324,39 @@ int SaveToTranslationMemory(TDocument& Document, TTranslationMemories& Memories)
   return Count;
 }
 
+namespace {
+
+// The grid's rows translated through one run of the document translator.
+class TTmRowBatch : public ITmRowBatch {
+ public:
+  TTmRowBatch(TDocument& Document, TTranslationMemories& Memories, int RowCount, int LanguageIndex)
+      : FTranslator(Document, Memories) {
+    FTranslator.BeginMemoryTranslation(RowCount, LanguageIndex);
+  }
+  ~TTmRowBatch() override { FTranslator.EndMemoryTranslation(); }
+  void TranslateRow(TRow& Row) override { FTranslator.TranslateRowFromMemory(Row, true); }
+
+ private:
+  TTmDocumentTranslator FTranslator;
+};
+
+}  // namespace
+
 void RegisterDocumentMemoryServices() {
   DocumentServices().SaveToTranslationMemory = [](TDocument& Document) {
     TOptions* Options = GlobalOptions();
     if (TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr)
       SaveToTranslationMemory(Document, *Memories);
+  };
+  DocumentServices().BeginTmRowBatch = [](TDocument& Document, int RowCount,
+                                          int LanguageIndex) -> std::unique_ptr<ITmRowBatch> {
+    TOptions* Options = GlobalOptions();
+    TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr;
+    TTranslationMemory* Memory = Memories ? Memories->GetActiveMemory() : nullptr;
+    if (Memory && !Memory->IsOpen()) Memories->OpenActive(true);
+    Memory = Memories ? Memories->GetActiveMemory() : nullptr;
+    if (!Memory || !Memory->IsOpen()) throw Exception(res::STmNoneSetUp);
+    return std::make_unique<TTmRowBatch>(Document, *Memories, RowCount, LanguageIndex);
   };
 }
 

@@ -7,6 +7,7 @@ namespace ql::res {
 // --- translation-memory settings ---
 inline constexpr char16_t SEmbedded[] = u"Embedded";
 inline constexpr char16_t STmNotAvailable[] = u"This translation memory is currently not available";
+inline constexpr char16_t STmNoneSetUp[] = u"No translation memory is set up.";
 
 // --- translation-memory common definitions ---
 inline constexpr char16_t STmStatusInvalid[] = u"Invalid";

@@ -51,18 +51,6 @@ double ResolutionRatio(const QPainter& Canvas) {
   return Dpi > 0 && Screen > 0 && Dpi != Screen ? static_cast<double>(Dpi) / Screen : 1.0;
 }
 
-QFont FontOfValue(const TValueFont& Value, const QFont& Base) {
-  QFont Font(Base);
-  if (!Value.GetName().empty()) Font.setFamily(ToQString(Value.GetName()));
-  if (Value.GetSize() > 0) Font.setPointSizeF(Value.GetSize());
-  const TFontStyles Style = Value.GetStyle();
-  Font.setBold(Style.Contains(fsBold));
-  Font.setItalic(Style.Contains(fsItalic));
-  Font.setUnderline(Style.Contains(fsUnderline));
-  Font.setStrikeOut(Style.Contains(fsStrikeOut));
-  return Font;
-}
-
 int MeasureText(const TField& Field, QPainter& Canvas, int Width, const TLanguage* Language, int Flags) {
   const uint32_t Format = FieldDrawFlags(Flags, Language);
   WideString Text = Field.GetDisplayText();
@@ -152,6 +140,18 @@ void PaintPicture(const TField& Field, QPainter& Canvas, int Left, int Flags, in
 }
 
 }  // namespace
+
+QFont FontOfValue(const TValueFont& Value, const QFont& Base) {
+  QFont Font(Base);
+  if (!Value.GetName().empty()) Font.setFamily(ToQString(Value.GetName()));
+  if (Value.GetSize() > 0) Font.setPointSizeF(Value.GetSize());
+  const TFontStyles Style = Value.GetStyle();
+  Font.setBold(Style.Contains(fsBold));
+  Font.setItalic(Style.Contains(fsItalic));
+  Font.setUnderline(Style.Contains(fsUnderline));
+  Font.setStrikeOut(Style.Contains(fsStrikeOut));
+  return Font;
+}
 
 uint32_t FieldDrawFlags(int Flags, const TLanguage* Language) {
   uint32_t Format = DT_WORDBREAK | DT_NOPREFIX;

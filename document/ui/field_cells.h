@@ -4,6 +4,8 @@
 // nothing of canvases; these are their user-interface half.
 #pragma once
 
+#include <QFont>
+
 #include <cstdint>
 
 #include "core/ql_string.h"
@@ -30,6 +32,9 @@ int MeasureWrappedText(QPainter& Canvas, WideStringView Text, uint32_t Format, i
 // Text into the rectangle with the flags, clipped to it.
 void DrawWrappedText(QPainter& Canvas, WideStringView Text, uint32_t Format, int Left, int Top, int Width,
                      int Height);
+
+// Base with the name, size and style of a font value.
+QFont FontOfValue(const TValueFont& Value, const QFont& Base);
 
 // 0 for a null field, else the height of its content at Width.
 int MeasureField(const TField& Field, QPainter& Canvas, int Width, const TLanguage* Language, int Flags);

@@ -2,9 +2,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPainter>
 
-#include "core/ui/qt_text.h"
+#include "document/languages.h"
 #include "platform/system_settings.h"
 #include "views/ui/grid.h"
 
@@ -13,12 +12,28 @@ namespace ql {
 TCellEdit::TCellEdit(TGrid& Grid) : TWideEdit(&Grid), FGrid(Grid) {
   hide();
   SetBorderStyle(TBorderStyle::bsNone);
+  // Right-aligned for a language written right to left.
+  Area().SetAutoAlignment(true);
   SetAutoKeyboard(true);
   SetAutoIme(true);
   SetColor(clInfoBk);
   SetWantReturns(true);
   SetWantTabs(false);
   setFocusPolicy(Qt::ClickFocus);
+}
+
+void TCellEdit::SetCellLanguage(const TLanguage* Cell) {
+  TWideLanguage& Input = Language();
+  Input.SetPrimaryLanguage(Cell ? Cell->GetPrimaryLanguage() : 0);
+  Input.Charset = Cell && Cell->GetCharset() != 0 ? static_cast<uint8_t>(Cell->GetCharset()) : 1;
+  if (Cell && Cell->GetCodePage() > 0) Input.CodePage = static_cast<uint32_t>(Cell->GetCodePage());
+  // The cell is painted in its project language's direction: the editor follows that, even where
+  // the locale tables of the primary language alone would say otherwise.
+  const uint8_t RightToLeft = Cell && Cell->IsRightToLeft() ? 1 : 0;
+  if (Input.RightToLeft != RightToLeft) {
+    Input.RightToLeft = RightToLeft;
+    if (Input.OnChange) Input.OnChange(Input);
+  }
 }
 
 bool TCellEdit::Accepts(char16_t C) const {
@@ -90,27 +105,6 @@ void TCellEdit::focusOutEvent(QFocusEvent* Event) {
   if (FGrid.IsEditing()) FGrid.RunCommand([this] { FGrid.FinishEdit(true); });
 }
 
-TFieldButton::TFieldButton(QWidget* Parent) : QToolButton(Parent) {
-  setFocusPolicy(Qt::NoFocus);
-  setAutoRaise(false);
-}
-
-void TFieldButton::paintEvent(QPaintEvent* Event) {
-  QToolButton::paintEvent(Event);
-  QPainter Canvas(this);
-  Canvas.setPen(Qt::black);
-  Canvas.setBrush(Qt::black);
-  const int Shift = isDown() ? 1 : 0;
-  if (Kind == 1) {
-    const int X = (width() - 6) / 2 + Shift, Y = (height() - 3) / 2 + Shift;
-    const QPoint Triangle[3] = {QPoint(X, Y), QPoint(X + 6, Y), QPoint(X + 3, Y + 3)};
-    Canvas.drawPolygon(Triangle, 3);
-  } else {
-    const int X = (width() - 8) / 2 + Shift, Y = height() / 2 + Shift;
-    for (int I = 0; I < 3; ++I) Canvas.fillRect(X + 3 * I, Y, 2, 2, Qt::black);
-  }
-}
-
 TCellButton::TCellButton(TGrid& Grid) : TFieldButton(&Grid), FGrid(Grid) {
   hide();
   connect(this, &QToolButton::clicked, this, [this] {
@@ -123,42 +117,42 @@ TCellButton::TCellButton(TGrid& Grid) : TFieldButton(&Grid), FGrid(Grid) {
   });
 }
 
-TCellList::TCellList(TGrid& Grid) : QListWidget(&Grid), FGrid(Grid), FFields(QlCreate<TFieldList>()) {
-  hide();
-  setFocusPolicy(Qt::NoFocus);
-  setFrameShape(QFrame::Box);
-  // The list is as wide as its column: a longer value is cut, never given a bar over the last item.
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+TCellList::TCellList(TGrid& Grid) : TFieldDropList(&Grid), FGrid(Grid) {}
+
+void TCellList::ItemChosen(bool Accept) {
+  FGrid.RunCommand([this, Accept] { FGrid.CloseDropList(Accept); });
 }
 
-void TCellList::Fill(const TField* Field) {
-  clear();
-  int Selected = 0;
-  for (int I = 0; I < FFields->GetCount(); ++I) {
-    const TField* Item = FFields->GetField(I);
-    addItem(ToQString(Item->GetDisplayText()));
-    if (Field && Selected == 0 && Item->Equals(*Field)) Selected = I;
+void TCellList::showEvent(QShowEvent* Event) {
+  TFieldDropList::showEvent(Event);
+  qApp->installEventFilter(this);
+}
+
+void TCellList::hideEvent(QHideEvent* Event) {
+  qApp->removeEventFilter(this);
+  TFieldDropList::hideEvent(Event);
+}
+
+bool TCellList::eventFilter(QObject* Watched, QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress: {
+      // The grid and the button decide themselves what a press on them does to the list.
+      auto* Widget = qobject_cast<QWidget*>(Watched);
+      if (!Widget || Widget == &FGrid || Widget == &FGrid.GetCellButton() || Widget == this || isAncestorOf(Widget))
+        break;
+      FGrid.CloseDropList(false);
+      break;
+    }
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowDeactivate:
+      if (Watched == FGrid.window()) FGrid.CloseDropList(false);
+      break;
+    default: break;
   }
-  setCurrentRow(FFields->GetCount() > 0 ? Selected : -1);
-}
-
-TField* TCellList::GetSelectedField() const {
-  const int Row = currentRow();
-  return Row >= 0 && Row < FFields->GetCount() ? FFields->GetField(Row) : nullptr;
-}
-
-void TCellList::ListKey(QKeyEvent* Event) {
-  switch (Event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: FGrid.RunCommand([this] { FGrid.CloseDropList(true); }); return;
-    case Qt::Key_Escape: FGrid.CloseDropList(false); return;
-    default: QListWidget::keyPressEvent(Event);
-  }
-}
-
-void TCellList::mouseReleaseEvent(QMouseEvent* Event) {
-  QListWidget::mouseReleaseEvent(Event);
-  if (currentRow() >= 0) FGrid.RunCommand([this] { FGrid.CloseDropList(true); });
+  return TFieldDropList::eventFilter(Watched, Event);
 }
 
 }  // namespace ql

@@ -2,13 +2,9 @@
 // button at the cell's right edge and the drop-down list of a field's values.
 #pragma once
 
-#include <QListWidget>
-#include <QToolButton>
-
-#include <memory>
-
 #include "core/ui/widgets/wide_edit.h"
 #include "document/fields.h"
+#include "views/ui/field_controls.h"
 
 namespace ql {
 
@@ -21,6 +17,9 @@ class TCellEdit : public TWideEdit {
  public:
   explicit TCellEdit(TGrid& Grid);
   TCellFilter Filter = TCellFilter::cfAny;
+  // The input language of the cell's language: its locale, its character set (the default one
+  // when it has none), its code page and its reading order. nullptr: no language.
+  void SetCellLanguage(const TLanguage* Language);
   // Whether the filter lets C through (Backspace always passes).
   bool Accepts(char16_t C) const;
   void Change() override;
@@ -35,16 +34,6 @@ class TCellEdit : public TWideEdit {
   TGrid& FGrid;
 };
 
-// A button that draws a drop-down arrow (kind 1) or an ellipsis (kind 2).
-class TFieldButton : public QToolButton {
- public:
-  explicit TFieldButton(QWidget* Parent);
-  int Kind = 1;
-
- protected:
-  void paintEvent(QPaintEvent* Event) override;
-};
-
 class TCellButton : public TFieldButton {
  public:
   explicit TCellButton(TGrid& Grid);
@@ -53,24 +42,21 @@ class TCellButton : public TFieldButton {
   TGrid& FGrid;
 };
 
-// The values of a field, one per line; the chosen one is taken with Enter or a click.
-class TCellList : public QListWidget {
+// The drop-down list of a cell's values: a chosen value goes to the grid's current cell. Any
+// press elsewhere than on the grid, the list or the cell button, and the grid's window moving or
+// losing the activation, close it without a value.
+class TCellList : public TFieldDropList {
  public:
   explicit TCellList(TGrid& Grid);
-  TFieldList& Fields() { return *FFields; }
-  // Fills the lines from the fields and selects the first one equal to Field (else line 0).
-  void Fill(const TField* Field);
-  TField* GetSelectedField() const;
-  // Up, Down, pages, Home, End move; Enter takes the value, Esc closes without it.
-  void ListKey(QKeyEvent* Event);
+  void ItemChosen(bool Accept) override;
 
  protected:
-  void keyPressEvent(QKeyEvent* Event) override { ListKey(Event); }
-  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   TGrid& FGrid;
-  std::unique_ptr<TFieldList> FFields;
 };
 
 }  // namespace ql

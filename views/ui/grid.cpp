@@ -82,6 +82,7 @@ struct TSortKey {
 TGrid::TGrid(QWidget* Parent)
     : TMyScrollControl(Parent),
       FFilter(std::make_unique<TGridFilter>()),
+      FSearchParams(QlCreate<TGridSearchParams>()),
       FLink(std::make_unique<TGridLink>(*this)),
       FSelection(std::make_unique<TGridSelection>(*this)) {
   SetColor(clWhite);
@@ -325,7 +326,9 @@ void TGrid::SetCurrentRow(int Index) {
   CloseEditors();
   FCurrentRow = Index;
   ScrollToCurrentRow();
-  if (!Extending && !Dragging) FSelection->Reset();
+  // A row inside the selection keeps it whole (the row menu acts on it); else the dragged area
+  // starts again here and the areas added with Ctrl stay.
+  if (!Extending && !Dragging && !FSelection->ContainsRow(Index)) FSelection->StartAtCurrent();
   CurrentCellChanged();
   if (TGridRow* Row = GetCurrentGridRow()) Row->GetRow()->NotifyCurrent();
   if (FDocument) FDocument->UpdateStatusRow();
@@ -336,7 +339,7 @@ void TGrid::SetCurrentCol(int Index) {
   if (Index == FCurrentCol) return;
   CloseEditors();
   FCurrentCol = Index;
-  if (!Extending && !Dragging) FSelection->Reset();
+  if (!Extending && !Dragging) FSelection->StartAtCurrent();
   CurrentCellChanged();
   if (TGridCol* Col = GetCurrentGridCol()) Col->Activated();
   update();
@@ -578,17 +581,22 @@ void TGrid::paintEvent(QPaintEvent* /*Event*/) {
       Placed.push_back({&Row, Y, H});
       Y += H;
     }
-    const bool Active = hasFocus();
+    // An open value list has the keys: the selection shows inactive meanwhile.
+    const bool Active = hasFocus() && !FDropListOpen;
+    TGridCol* EditCol = FEditing ? GetCurrentGridCol() : nullptr;
+    const TGridRow* EditRow = FEditing ? GetCurrentGridRow() : nullptr;
     // Backgrounds.
     for (const TPlaced& P : Placed) {
       if (P.Row->IsDisabled()) FillColorRect(Canvas, 0, P.Top, Width, P.Height, RGB(243, 243, 243));
       for (TGridCol* Col : FVisible) PaintGridCellBackground(*this, *Col, *P.Row, Canvas, P.Top, P.Height);
+      if (EditCol && P.Row == EditRow)
+        FillColorRect(Canvas, ColScreenLeft(*EditCol), P.Top, EditCol->GetWidth(), P.Height, FCellEdit->GetColor());
     }
     // Cells.
     for (const TPlaced& P : Placed) {
       for (TGridCol* Col : FVisible) {
         const int Left = ColScreenLeft(*Col);
-        const bool Selected = IsCellSelected(*Col, *P.Row);
+        const bool Selected = !FEditing && IsCellSelected(*Col, *P.Row);
         bool Highlighted = false;
         if (Selected && (Active || !Flags.Contains(gfHideSelection))) {
           DrawSelectionRect(Canvas, Left, P.Top, Col->GetWidth(), P.Height, Active);
@@ -746,6 +754,7 @@ void TGrid::GridKey(int Key, Qt::KeyboardModifiers Modifiers) {
     default: break;
   }
   if (Extending) FSelection->ExtendToCurrent();
+  else FSelection->Reset();
 }
 
 void TGrid::keyPressEvent(QKeyEvent* Event) {
@@ -877,7 +886,9 @@ void TGrid::mousePressEvent(QMouseEvent* Event) {
   }
   if (Row < 0) return;
   if (P.x() < IndexColWidth) {
-    // The index column selects the whole row.
+    // The index column selects the whole row; Ctrl adds it to the selection.
+    if (Left && (Modifiers & Qt::ControlModifier)) FSelection->AddArea();
+    else if (Left && !(Modifiers & Qt::ShiftModifier)) FSelection->Reset();
     SetCurrentRow(Row);
     if (!FSelection->ContainsCell(0, Row) || !FSelection->ContainsCell(GetColCount() - 1, Row))
       FSelection->SetArea(0, Row, GetColCount() - 1, Row);

@@ -17,6 +17,7 @@
 #include "views/grid_columns.h"
 #include "views/grid_filter.h"
 #include "views/grid_rows.h"
+#include "views/grid_search_params.h"
 #include "views/ui/grid_selection.h"
 
 class QMenu;
@@ -86,6 +87,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // The registered column of a kind, or the translation column of the current language (kind 7).
   TGridCol* FindColumnOfKind(int Kind) const;
   TGridFilter& GetFilter() { return *FFilter; }
+  // The grid's own find and replace settings, at their defaults when the grid is made.
+  TGridSearchParams& GetSearchParams() { return *FSearchParams; }
 
   // Columns.
   void UpdateColumns() override;
@@ -107,6 +110,12 @@ class TGrid : public TMyScrollControl, public TGridHost {
   int GetCellEditFlags(TGridCol& Col, TGridRow& Row) const;
   bool CanEditCellInline(TGridCol& Col, TGridRow& Row) const;
   bool IsCellEmpty(TGridCol& Col, TGridRow& Row) const;
+  // Whether the cell commands apply: the field lets the clipboard have its value (a picture only
+  // as a bitmap), and copy needs a value, cut a value in a cell that is not read-only, paste a
+  // writable cell and a clipboard that holds a bitmap (picture fields) or any text.
+  bool CanCopyCell(TGridCol& Col, TGridRow& Row) const;
+  bool CanCutCell(TGridCol& Col, TGridRow& Row) const;
+  bool CanPasteCell(TGridCol& Col, TGridRow& Row) const;
 
   // The selection and its commands. Clear, cut and paste are one undo step each.
   TGridSelection& GetSelection() { return *FSelection; }
@@ -160,6 +169,10 @@ class TGrid : public TMyScrollControl, public TGridHost {
   QMenu* ContextMenu() const { return FPopupMenu.get(); }
   // Every selected row's native value into its current translation.
   void PasteNative();
+  // Every selected row translated from the active translation memory into the current language
+  // in one batch of the document's memory, then the rows shown anew. Raises when no memory can
+  // be opened.
+  void TranslateSelectedRowsFromMemory();
   // The context (or the native value of string rows) of every selected row joins the document's
   // exclusions; the rows reload and the user is asked whether to rescan.
   void ExcludeSelectedRows(bool Natives);
@@ -267,6 +280,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   int FCurrentCol = 0;
   int FCurrentRow = -1;
   std::unique_ptr<TGridFilter> FFilter;
+  std::unique_ptr<TGridSearchParams> FSearchParams;
   TGridCol* FSortColumn = nullptr;
   bool FColumnUpdates = true;
   bool FReloadLocked = false;

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include <QFontMetrics>
+#include <QScreen>
 
 #include "core/code_pages.h"
 #include "core/ui/qt_text.h"
@@ -172,6 +173,22 @@ void TGrid::PasteTextBlock(const WideString& Text) {
   if (FirstError) std::rethrow_exception(FirstError);
 }
 
+bool TGrid::CanCopyCell(TGridCol& Col, TGridRow& Row) const {
+  const TField* Field = GetCellField(Col, Row);
+  return (!Field || Field->CanUseClipboard()) && !IsCellEmpty(Col, Row);
+}
+
+bool TGrid::CanCutCell(TGridCol& Col, TGridRow& Row) const {
+  return CanCopyCell(Col, Row) && !IsCellReadOnly(Col, Row);
+}
+
+bool TGrid::CanPasteCell(TGridCol& Col, TGridRow& Row) const {
+  const TField* Field = GetCellField(Col, Row);
+  if ((Field && !Field->CanUseClipboard()) || IsCellReadOnly(Col, Row)) return false;
+  TWideClipboard& Clipboard = WideClipboard();
+  return dynamic_cast<const TPictureField*>(Field) ? Clipboard.HasBitmap() : Clipboard.HasAnyText();
+}
+
 void TGrid::CopyCell() {
   TGridCol* Col = GetCurrentGridCol();
   TGridRow* Row = GetCurrentGridRow();
@@ -268,6 +285,8 @@ void TGrid::BeginEdit(bool Typing) {
     if (Size > 0) Font.setPointSize(Size);
   }
   Edit.setFont(Font);
+  Edit.SetCellLanguage(Col->GetLanguage(*Row));
+  Edit.Area().SetShowHidden(Flags.Contains(gfShowHidden));
   if (const TField* CellNative = Col->GetNativeField(*Row)) {
     const WideString Text = CellNative->GetText();
     if (Text.find(u"\r\n") != WideString::npos) Edit.SetNewLine(nlCrLf);
@@ -382,7 +401,12 @@ void TGrid::PlaceCellButton() {
   if (!FCellButton) return;
   TGridCol* Col = GetCurrentGridCol();
   TGridRow* Row = GetCurrentGridRow();
-  const int Flags = Col && Row && !IsCellReadOnly(*Col, *Row) ? GetCellEditFlags(*Col, *Row) : 0;
+  int Flags = Col && Row && !IsCellReadOnly(*Col, *Row) ? GetCellEditFlags(*Col, *Row) : 0;
+  // An ellipsis that would open nothing is not offered.
+  if (!(Flags & eoValueList) && (Flags & eoDialog)) {
+    const TField* Field = GetCellField(*Col, *Row);
+    if (!Field || !Field->HasEditDialog()) Flags &= ~eoDialog;
+  }
   const int Top = Row ? GetRowTop(Row->Index) : -1;
   if (!hasFocus() || FEditing || !(Flags & (eoValueList | eoDialog)) || Top < 0) {
     FCellButton->hide();
@@ -402,17 +426,25 @@ void TGrid::OpenDropList() {
   if (!Col || !Row || IsCellReadOnly(*Col, *Row)) return;
   TField* Field = GetCellField(*Col, *Row);
   if (!Field) return;
-  FCellList->Fields().Clear();
-  Field->GetValueList(FCellList->Fields());
-  FCellList->Fill(Field);
+  TCellList& List = *FCellList;
+  List.Clear();
+  List.SetLanguage(Col->GetLanguage(*Row));
+  Field->GetValueList(List.Fields());
+  // Under the cell, as wide as its column, at most eight values high; above the cell when the
+  // screen has no room below it.
   const QRect Client = ClientRect();
-  const int Top = std::max(GetRowTop(Row->Index), GetHeaderHeight()) + GetRowHeight(*Row);
-  const int Lines = std::clamp(FCellList->Fields().GetCount(), 1, 8);
-  const int LineHeight = FCellList->sizeHintForRow(0) > 0 ? FCellList->sizeHintForRow(0) : GetLineHeight();
-  FCellList->setGeometry(Client.left() + ColScreenLeft(*Col), Client.top() + Top, Col->GetWidth(),
-                         Lines * LineHeight + 2 * FCellList->frameWidth());
-  FCellList->show();
-  FCellList->raise();
+  const int Top = std::max(GetRowTop(Row->Index), GetHeaderHeight());
+  const QPoint Cell = mapToGlobal(QPoint(Client.left() + ColScreenLeft(*Col), Client.top() + Top));
+  List.resize(Col->GetWidth(), List.height());
+  List.SetVisibleItems(std::clamp(List.GetItemCount(), 1, 8));
+  QPoint At(Cell.x(), Cell.y() + GetRowHeight(*Row));
+  if (const QScreen* Screen = screen(); Screen && At.y() + List.height() > Screen->availableGeometry().bottom())
+    At.setY(std::max(Screen->availableGeometry().top(), Cell.y() - List.height()));
+  List.move(At);
+  List.FieldsChanged();
+  List.SelectField(Field);
+  List.show();
+  List.raise();
   FDropListOpen = true;
   update();
 }
@@ -444,10 +476,17 @@ void TGrid::EditCellDialog() {
   TGridCol* Translation = FindColumnOfKind(ckTranslation);
   if (!Row || !Translation || IsCellReadOnly(*Translation, *Row)) return;
   TField* Field = Translation->GetField(*Row);
-  if (Field && Field->Edit()) {
-    Field->Edited();
-    RowChanged(Row->GetRow());
-  }
+  if (!Field) return;
+  const WideString Old = GetCellText(*Translation, *Row);
+  if (!Field->Edit()) return;
+  Field->Edited();
+  // One undo step, as a value typed or chosen from the list is, while the column is shown.
+  const WideString New = GetCellText(*Translation, *Row);
+  if (FDocument && New != Old && Translation->GetVisible() && Translation->Index >= 0 &&
+      Translation->Index < GetColCount() && GetCol(Translation->Index) == Translation)
+    FDocument->GetUndoStack().Push(
+        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Translation, *Row, Old, New));
+  RowChanged(Row->GetRow());
 }
 
 }  // namespace ql

@@ -8,6 +8,7 @@
 
 #include "core/core_strings.h"
 #include "core/format.h"
+#include "core/task.h"
 #include "core/translation_enums.h"
 #include "core/ui/qt_text.h"
 #include "document/document.h"
@@ -15,6 +16,7 @@
 #include "document/rows.h"
 #include "document/scan_build.h"
 #include "document/typed_fields.h"
+#include "document/view_coupling.h"
 #include "views/ui/grid.h"
 #include "views/ui/grid_undo.h"
 #include "views/views_strings.h"
@@ -146,6 +148,26 @@ void TGrid::PasteNative() {
   });
 }
 
+void TGrid::TranslateSelectedRowsFromMemory() {
+  const auto& Begin = DocumentServices().BeginTmRowBatch;
+  const int Language = FDocument ? FDocument->GetSelectedLanguageIndex() : -1;
+  if (!Begin || Language < 0) return;
+  std::vector<TRow*> Rows;
+  const TGridArea& B = FSelection->GetBounds();
+  for (int R = std::max(0, B.Top); R <= std::min(B.Bottom, GetRowCount() - 1); ++R)
+    if (FSelection->ContainsRow(R)) Rows.push_back(GetRow(R)->GetRow());
+  {
+    const std::unique_ptr<ITmRowBatch> Batch = Begin(*FDocument, static_cast<int>(Rows.size()), Language);
+    try {
+      for (TRow* Row : Rows) Batch->TranslateRow(*Row);
+    } catch (const ECancelException&) {
+      // The user stopped it: what was translated stays.
+    }
+  }
+  InvalidateRows();
+  if (OnChange) OnChange(this);
+}
+
 void TGrid::ExcludeSelectedRows(bool Natives) {
   if (!FDocument) return;
   ForEachSelectedRow([Natives](TGridRow& Row) {
@@ -166,7 +188,8 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
   const bool Exchanged = FDocument && FDocument->GetExchanged();
   if (GetCellField(Col, Row) && !IsCellReadOnly(Col, Row) && FSelection->GetCellCount() == 1) {
     if (GetCellEditFlags(Col, Row) & (eoDialog | eoEditCommand))
-      AddItem(*this, Menu, res::SGridEditMenu, "GridCellEdit", [this] { EditCellDialog(); });
+      AddItem(*this, Menu, res::SGridEditMenu, "GridCellEdit", [this] { EditCellDialog(); },
+              GetCellField(Col, Row)->HasEditDialog());
     if (GetCellEditFlags(Col, Row) & eoLoadSave) {
       AddItem(*this, Menu, res::SGridLoadMenu, "GridCellLoad", [this] { LoadCellFromFile(); });
       AddItem(*this, Menu, res::SGridSaveMenu, "GridCellSave", [this] { SaveCellToFile(); });
@@ -200,7 +223,8 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
   if (Kind == ckTranslation || Kind == ckTranslationComment || Kind == ckTranslationStatus) {
     Menu.addSeparator();
     AddItem(*this, Menu, res::SGridTranslationCommentMenu, "GridCellComment", nullptr);
-    if (const TTranslation* Translation = Row.GetCurrentTranslation()) {
+    const TTranslation* Translation = Row.GetCurrentTranslation();
+    if (Translation && Translation->GetValue() && !Translation->GetValue()->IsNull()) {
       QMenu* Status = Menu.addMenu(ToQString(WideStringView(res::SGridTranslationStatusMenu)));
       Status->menuAction()->setObjectName(QStringLiteral("GridCellStatus"));
       for (int S = tsNotReady; S <= tsReady; ++S) {
@@ -232,19 +256,19 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
               [this] { ExcludeSelectedRows(true); });
   }
   Menu.addSeparator();
-  const bool Writable = !IsCellReadOnly(Col, Row);
-  AddItem(*this, Menu, res::SGridCut, "GridCellCut", [this] { CutSelection(); }, Writable);
-  AddItem(*this, Menu, res::SGridCopy, "GridCellCopy", [this] { CopySelection(); });
-  AddItem(*this, Menu, res::SGridPaste, "GridCellPaste", [this] { PasteSelection(); }, Writable);
+  const bool CanCut = CanCutCell(Col, Row);
+  AddItem(*this, Menu, res::SGridCut, "GridCellCut", [this] { CutSelection(); }, CanCut);
+  AddItem(*this, Menu, res::SGridCopy, "GridCellCopy", [this] { CopySelection(); }, CanCopyCell(Col, Row));
+  AddItem(*this, Menu, res::SGridPaste, "GridCellPaste", [this] { PasteSelection(); }, CanPasteCell(Col, Row));
   if (Kind == ckTranslation && !Row.IsDisabled())
     AddItem(*this, Menu, res::SGridPasteNative, "GridCellPasteNative", [this] { PasteNative(); });
-  AddItem(*this, Menu, res::SGridClear, "GridCellClear", [this] { ClearSelection(); }, Writable);
+  AddItem(*this, Menu, res::SGridClear, "GridCellClear", [this] { ClearSelection(); }, CanCut);
   Menu.addSeparator();
   if (Kind == ckTranslation) {
-    // The document has no translation-memory batch for grid rows: the item stays disabled.
     QMenu* Translate = Menu.addMenu(ToQString(WideStringView(res::SGridTranslateMenu)));
     Translate->menuAction()->setObjectName(QStringLiteral("GridCellTranslate"));
-    AddItem(*this, *Translate, res::SGridTranslateMemoryMenu, "GridCellTranslateUsingTranslationMemory", nullptr);
+    AddItem(*this, *Translate, res::SGridTranslateMemoryMenu, "GridCellTranslateUsingTranslationMemory",
+            [this] { TranslateSelectedRowsFromMemory(); }, static_cast<bool>(DocumentServices().BeginTmRowBatch));
   }
   TRow* Target = Row.GetRow();
   AddItem(*this, Menu, res::SGridSelectNode, "GridCellSelect", [this, Target] {

@@ -206,18 +206,7 @@ TEST_F(ViewerTest, ValidateFromTheMenuFillsTheResultsAndFixChangesTheGrid) {
 }
 
 TEST_F(ViewerTest, TranslatesFromAMemoryFilledByTheTmxImportAndFillsDuplicates) {
-  TTranslationMemories& Memories = *GetTranslationMemories(*GlobalOptions());
-  if (Memories.GetCount() == 0) Memories.Add(QlCreate<TTranslationMemory>());
-  Memories.SetActiveIndex(0);
-  Memories.OpenActive(false);
-  TTranslationMemory& Memory = *Memories.GetActiveMemory();
-  ASSERT_TRUE(Memory.IsOpen());
-  TTmImportMemory Adapter(Memory);
-  auto Import = QlCreate<TTmxImportTarget>();
-  Import->Memory = &Adapter;
-  Import->FileName = QL_TMX_FIXTURES "/xdg-user-dirs-de.tmx";
-  Import->Import();
-  ASSERT_GT(Adapter.Added, 5);
+  ASSERT_GT(ImportIntoActiveMemory(QL_TMX_FIXTURES "/xdg-user-dirs-de.tmx"), 5);
 
   ASSERT_TRUE(Viewer->OpenProject(Write("keys.qpr", KeyProject)));
   QAction* Translate = MenuAction({"Translate", "Using Translation Memory"});

@@ -11,6 +11,9 @@
 
 #include "Utils/qlviewer/viewer_window.h"
 #include "core/tests/test_file_bytes.h"
+#include "document/import_targets.h"
+#include "document/options.h"
+#include "tm/translation_memories.h"
 
 namespace ql::viewertest {
 
@@ -25,6 +28,23 @@ class TTestViewer : public TViewerWindow {
   void ShowError(const WideString& Message) override { Errors.push_back(Message); }
   int AskSaveChanges() override { return SaveAnswer; }
 };
+
+// The options' active memory (the first one, made when there is none), open, with the pairs of
+// a TMX file imported; the number of pairs added.
+inline int ImportIntoActiveMemory(const std::filesystem::path& Tmx) {
+  TTranslationMemories& Memories = *GetTranslationMemories(*GlobalOptions());
+  if (Memories.GetCount() == 0) Memories.Add(QlCreate<TTranslationMemory>());
+  Memories.SetActiveIndex(0);
+  Memories.OpenActive(false);
+  TTranslationMemory& Memory = *Memories.GetActiveMemory();
+  if (!Memory.IsOpen()) return 0;
+  TTmImportMemory Adapter(Memory);
+  auto Import = QlCreate<TTmxImportTarget>();
+  Import->Memory = &Adapter;
+  Import->FileName = Tmx.string();
+  Import->Import();
+  return Adapter.Added;
+}
 
 using testfiles::ReadBytes;
 using testfiles::WriteBytes;

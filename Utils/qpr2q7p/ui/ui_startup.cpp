@@ -1,6 +1,7 @@
 #include "Utils/qpr2q7p/ui/ui_startup.h"
 
 #include "document/editor_factories.h"
+#include "document/ui/field_dialogs.h"
 #include "forms/ui/windows_look.h"
 #include "targets/dotnet-java-data/ui/form_editors.h"
 #include "targets/windows/ui/accelerator_editor.h"
@@ -18,9 +19,11 @@ void StartUpUserInterface() {
   RegisterDnjdEditors();
   RegisterXsdFormEditors();
   RegisterXsdEditors();
+  RegisterFieldDialogs();
 }
 
 void ShutDownUserInterface() {
+  UnregisterFieldDialogs();
   ResetEditorFactories();
   UnregisterPalmLook();
   UnregisterWindowsLook();

@@ -1,7 +1,7 @@
 // The start-up of the user-interface units, run once the window's application exists: the looks
 // (the base look, the Windows look with its shared instance, the Palm look) and the node editors
-// of every target family join their registries. The console never runs it, so a conversion on the
-// console loads no drawing code.
+// of every target family join their registries, and the fields get their colour and font dialogs.
+// The console never runs it, so a conversion on the console loads no drawing code.
 #pragma once
 
 namespace ql {

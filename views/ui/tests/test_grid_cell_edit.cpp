@@ -6,9 +6,15 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <QMenu>
+
 #include <algorithm>
+#include <functional>
 #include <string>
 
+#include "core/ui/canvas_utils.h"
+#include "core/ui/font_metrics.h"
+#include "core/ui/widgets/wide_clipboard.h"
 #include "document/rows.h"
 #include "document/undo.h"
 #include "document/typed_fields.h"
@@ -210,7 +216,7 @@ TEST_F(CellEditTest, DropListTakesAValueWithEnterOrAClickAndEscapeLeavesIt) {
   ASSERT_TRUE(G.IsDropListOpen());
   TCellList& List = G.GetCellList();
   EXPECT_TRUE(List.isVisible());
-  EXPECT_GT(List.count(), 8);
+  EXPECT_GT(List.GetItemCount(), 8);
   const int Row = G.GetCurrentRowIndex();
   Press(G, Qt::Key_Down);
   Press(G, Qt::Key_Down);
@@ -228,8 +234,9 @@ TEST_F(CellEditTest, DropListTakesAValueWithEnterOrAClickAndEscapeLeavesIt) {
   Stack().Undo();
   EXPECT_EQ(Text(German, ColourRow), Before);
   G.OpenDropList();
-  const QRect Item = List.visualItemRect(List.item(3));
-  QTest::mouseClick(List.viewport(), Qt::LeftButton, Qt::NoModifier, Item.center());
+  List.SetTopRow(0);
+  const int ItemY = List.ClientRect().top() + 3 * List.GetFirstItemHeight() + List.GetFirstItemHeight() / 2;
+  QTest::mouseClick(&List, Qt::LeftButton, Qt::NoModifier, QPoint(List.width() / 2, ItemY));
   EXPECT_FALSE(G.IsDropListOpen());
   EXPECT_EQ(Text(German, ColourRow), WideToUtf8(List.Fields().GetField(3)->GetDisplayText()));
 }
@@ -268,6 +275,174 @@ TEST_F(CellEditTest, EscapeBringsBackANullValueWhole) {
   Press(G.GetCellEdit(), Qt::Key_Escape);
   EXPECT_TRUE(Value->IsNull()) << "not an empty text";
   EXPECT_EQ(Stack().GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The value list is a window of its own under the cell (no parent clips it), as wide as the
+// column and eight values high; each value paints itself (the colours their swatches); the grid
+// keeps the focus and shows its selection inactive meanwhile; a press anywhere else closes it.
+TEST_F(CellEditTest, TheValueListIsAPopUpOfSelfPaintedValues) {
+  TGrid& G = ShowCancel();
+  View->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(View.get()));
+  G.setFocus();
+  G.SetCurrentRow(ColourRow);
+  TGridCol& Col = *G.GetCol(German);
+  G.GetCellField(Col, *G.GetRow(ColourRow))->SetAsColor(clRed);
+  const QPoint CellPoint = G.ClientRect().topLeft() + QPoint(G.ColScreenLeft(Col) + 20, G.GetRowTop(ColourRow) + 3);
+  const QRgb ActiveSelection = ToQColor(clHighlight).rgb() & 0xFFFFFF;
+  ASSERT_TRUE(G.hasFocus());
+  EXPECT_EQ(RgbAt(Picture(), CellPoint.x(), CellPoint.y()), ActiveSelection);
+  G.OpenDropList();
+  TCellList& List = G.GetCellList();
+  ASSERT_TRUE(List.isVisible());
+  EXPECT_TRUE(List.isWindow());
+  EXPECT_EQ(List.parentWidget(), &G);
+  EXPECT_EQ(List.width(), Col.GetWidth());
+  EXPECT_EQ(List.height(), 8 * List.GetFirstItemHeight() + 2);
+  const QPoint CellLeft = G.mapToGlobal(G.ClientRect().topLeft() + QPoint(G.ColScreenLeft(Col), G.GetRowTop(ColourRow)));
+  EXPECT_EQ(List.x(), CellLeft.x());
+  const bool Below = List.y() == CellLeft.y() + G.GetRowHeight(*G.GetRow(ColourRow));
+  EXPECT_TRUE(Below || List.y() + List.height() == CellLeft.y()) << "under the cell, or over it at the screen's end";
+  ASSERT_NE(List.GetSelectedField(), nullptr);
+  EXPECT_EQ(List.GetSelectedField()->GetAsColor(), clRed) << "the cell's value preselected";
+  // Swatches: the selected value's and the one above it, at their squares' insides.
+  const QImage Shown = List.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int Extent = List.GetFirstItemHeight();
+  for (int Index : {List.GetItemIndex(), List.GetItemIndex() - 1}) {
+    const int Top = List.ClientRect().top() + (Index - List.GetTopRow()) * Extent;
+    const QPoint Inside(List.ClientRect().left() + List.MarginX + 3, Top + List.MarginY + 3);
+    const TColor Colour = ColorToRGB(List.Fields().GetField(Index)->GetAsColor());
+    EXPECT_EQ(RgbAt(Shown, Inside.x(), Inside.y()), ToQColor(Colour).rgb() & 0xFFFFFF) << "item " << Index;
+  }
+  EXPECT_TRUE(G.hasFocus()) << "the list never takes the focus";
+  EXPECT_EQ(RgbAt(Picture(), CellPoint.x(), CellPoint.y()), ToQColor(InactiveSelectionColor()).rgb() & 0xFFFFFF);
+  // A press on another control is the cancel: the list closes and takes nothing.
+  QWidget& Tree = *View->Tree;
+  QTest::mousePress(&Tree, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QTest::mouseRelease(&Tree, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_FALSE(G.IsDropListOpen());
+  EXPECT_FALSE(List.isVisible());
+  EXPECT_EQ(Text(German, ColourRow), "clRed");
+}
+
+// A right-to-left language's values are drawn from the right, in the list as in the cell.
+TEST_F(CellEditTest, TheValueListDrawsInTheCellsLanguage) {
+  TGrid& G = ShowCancel();
+  G.SetCurrentRow(ColourRow);
+  G.OpenDropList();
+  const TLanguage* Language = G.GetCellList().GetLanguage();
+  ASSERT_NE(Language, nullptr);
+  EXPECT_EQ(Language, G.GetCol(German)->GetLanguage(*G.GetRow(ColourRow)));
+  G.CloseDropList(false);
+}
+
+// Moving the current cell keeps the areas added with Ctrl; keys without Shift and a plain click
+// start a new selection.
+TEST_F(CellEditTest, MovingTheCurrentCellKeepsAMultiAreaSelection) {
+  TGrid& G = ShowCancel();
+  auto Click = [&](int Col, int Row, Qt::KeyboardModifiers Modifiers) {
+    TGridCol& C = *G.GetCol(Col);
+    const QPoint At = G.ClientRect().topLeft() +
+                      QPoint(G.ColScreenLeft(C) + C.GetWidth() / 2, G.GetRowTop(Row) + G.GetRowHeight(*G.GetRow(Row)) / 2);
+    QTest::mouseClick(&G, Qt::LeftButton, Modifiers, At);
+  };
+  Click(German, 2, Qt::NoModifier);
+  Click(German, 5, Qt::ControlModifier);
+  TGridSelection& Selection = G.GetSelection();
+  ASSERT_EQ(Selection.GetAddedAreas().size(), 1u);
+  const struct {
+    const char* Name;
+    std::function<void()> Move;
+    size_t Added;
+  } Cases[] = {
+      {"ARowInsideTheSelection", [&] { G.SelectRow(G.GetRow(2)->GetRow()); }, 1},
+      {"ADocumentGoToAnotherColumn", [&] { G.SetCurrentCol(German + 1); }, 1},
+      {"ARowOutside", [&] { G.SetCurrentRow(7); }, 1},
+      {"AKeyWithoutShift", [&] { Press(G, Qt::Key_Up); }, 0},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Case.Move();
+    EXPECT_EQ(Selection.GetAddedAreas().size(), Case.Added);
+    EXPECT_TRUE(Selection.ContainsCell(G.GetCurrentColIndex(), G.GetCurrentRowIndex()));
+  }
+  EXPECT_EQ(Selection.GetCellCount(), 1);
+}
+
+// The cell menu's clipboard items follow CanCutCell, CanCopyCell and CanPasteCell; the
+// translation-status submenu is there only for a value; "Edit..." only where a dialog opens.
+TEST_F(CellEditTest, TheCellMenusItemsFollowTheCell) {
+  TGrid& G = ShowCancel();
+  auto Enabled = [&](int Col, int Row, const char* Name) -> int {
+    QMenu* Menu = G.BuildCellMenu(Col, Row);
+    std::function<QAction*(QMenu&)> Find = [&](QMenu& M) -> QAction* {
+      for (QAction* A : M.actions()) {
+        if (A->objectName() == QLatin1String(Name)) return A;
+        if (A->menu())
+          if (QAction* Inner = Find(*A->menu())) return Inner;
+      }
+      return nullptr;
+    };
+    QAction* Action = Find(*Menu);
+    return Action ? Action->isEnabled() : -1;  // -1: not in the menu
+  };
+  const int EmptyRow = 1, Native = 1;
+  const struct {
+    const char* Name;
+    const char* Clipboard;  // nullptr: emptied
+    int Col, Row;
+    int Cut, Copy, Paste, Status;
+  } Cases[] = {
+      {"AValueWithText", "x", German, CancelRow, 1, 1, 1, 1},
+      {"AValueWithoutClipboardText", nullptr, German, CancelRow, 1, 1, 0, 1},
+      {"NoValue", "x", German, EmptyRow, 0, 0, 1, -1},
+      {"ReadOnlyNative", "x", Native, CancelRow, 0, 1, 0, -1},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TWideClipboard& Clipboard = WideClipboard();
+    Clipboard.Clear();
+    if (Case.Clipboard) {
+      Clipboard.Open();
+      Clipboard.SetAsWideText(Utf8ToWide(Case.Clipboard));
+      Clipboard.Close();
+    }
+    G.SetCurrentCol(Case.Col);
+    G.SetCurrentRow(Case.Row);
+    TGridCol& Col = *G.GetCol(Case.Col);
+    TGridRow& Row = *G.GetRow(Case.Row);
+    EXPECT_EQ(G.CanCutCell(Col, Row), Case.Cut == 1);
+    EXPECT_EQ(G.CanCopyCell(Col, Row), Case.Copy == 1);
+    EXPECT_EQ(G.CanPasteCell(Col, Row), Case.Paste == 1);
+    EXPECT_EQ(Enabled(Case.Col, Case.Row, "GridCellCut"), Case.Cut);
+    EXPECT_EQ(Enabled(Case.Col, Case.Row, "GridCellClear"), Case.Cut);
+    EXPECT_EQ(Enabled(Case.Col, Case.Row, "GridCellCopy"), Case.Copy);
+    EXPECT_EQ(Enabled(Case.Col, Case.Row, "GridCellPaste"), Case.Paste);
+    EXPECT_EQ(Enabled(Case.Col, Case.Row, "GridCellStatus"), Case.Status);
+  }
+  // A text has no edit dialog: its "Edit..." is shown disabled; the memory translation without
+  // a memory layer is too.
+  EXPECT_EQ(Enabled(German, CancelRow, "GridCellEdit"), 0);
+  EXPECT_EQ(Enabled(German, CancelRow, "GridCellTranslateUsingTranslationMemory"), 0);
+  EXPECT_TRUE(G.GetSearchParams().Equals(*QlCreate<TGridSearchParams>())) << "the grid's own, at its defaults";
+}
+
+// While the editor is open its cell is filled with the editor's colour, not the selection's.
+TEST_F(CellEditTest, TheEditedCellShowsTheEditorsColour) {
+  TGrid& G = ShowCancel();
+  Press(G, Qt::Key_F2);
+  ASSERT_TRUE(G.IsEditing());
+  TGridCol& Col = *G.GetCol(German);
+  G.GetCellEdit().hide();  // the grid's own painting under it
+  const QImage Shown = Picture();
+  const QPoint Corner = G.ClientRect().topLeft() + QPoint(G.ColScreenLeft(Col) + 1, G.GetRowTop(CancelRow) + 1);
+  EXPECT_EQ(RgbAt(Shown, Corner.x(), Corner.y()), ToQColor(G.GetCellEdit().GetColor()).rgb() & 0xFFFFFF);
+  G.GetCellEdit().show();
+  Press(G.GetCellEdit(), Qt::Key_Escape);
 }
 
 }  // namespace

@@ -200,6 +200,11 @@ TEST_F(GridInputTest, HeaderEdgeDragResizesTheColumnAsOneUndoStep) {
 
 TEST_F(GridInputTest, CellMenusByColumnKind) {
   TGrid& G = Show();
+  // A text to paste; a text has no edit dialog.
+  WideClipboard().Clear();
+  WideClipboard().Open();
+  WideClipboard().SetAsWideText(u"x");
+  WideClipboard().Close();
   const struct {
     const char* Name;
     int Col, Row;
@@ -209,7 +214,7 @@ TEST_F(GridInputTest, CellMenusByColumnKind) {
        "-Row Comment...;Row Status;Row Status>New;Row Status>-Unused;Row Status>In use;Row Status>Changed;"
        "Exclude Native \"Cancel\";-Cut;Copy;-Paste;-Clear;Select Node;"},
       {"Translation", 2, 7,
-       "Edit...;Load...;Save...;-Translation Comment...;Translation Status;Translation Status>Not ready;"
+       "-Edit...;Load...;Save...;-Translation Comment...;Translation Status;Translation Status>Not ready;"
        "Translation Status>Best guess;Translation Status>Auto translated;Translation Status>Translated;"
        "Translation Status>QAed;Translation Status>Ready;Cut;Copy;Paste;Paste Native;Clear;"
        "Translate;Translate>-Using Translation Memory;Select Node;"},

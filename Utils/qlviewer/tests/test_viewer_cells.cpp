@@ -1,0 +1,382 @@
+// Cells edited in the viewer as a translator edits them: Arabic and Hebrew right to left with the
+// caret where a reader expects it, a colour and a font translation through their dialogs (the
+// dialogs driven as a user drives them), and the cell menu's memory translation of the selected
+// rows from a memory filled from a po2tmx file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "Utils/qlviewer/tests/viewer_test_support.h"
+#include "core/fonts.h"
+#include "core/ui/widgets/wide_layout.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/links.h"
+#include "document/nodes.h"
+#include "document/rows.h"
+#include "document/ui/field_dialogs.h"
+#include "document/undo.h"
+#include "tm/translation_memories.h"
+#include "views/ui/cell_edit.h"
+#include "views/ui/document_view.h"
+
+namespace ql::viewertest {
+namespace {
+
+// Three languages, two written right to left; a text, a colour and a font row, and rows the
+// po2tmx memory knows.
+constexpr char CellProject[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<document name="All" class="TDocument" version="6.2.21">
+  <lang id="ar_SA"/>
+  <lang id="he_IL"/>
+  <lang id="de"/>
+  <target name="strings.txt" class="TKeyTarget" status="0" filename="strings.txt">
+    <row name="OPEN" status="0">
+      <native>Open the file</native>
+      <lang id="ar_SA" status="3">فتح الملف</lang>
+      <lang id="he_IL" status="3">פתח את הקובץ</lang>
+      <lang id="de" status="3">Datei öffnen</lang>
+    </row>
+    <row name="BACK" class="TColorLink" status="0">clRed</row>
+    <row name="FONT" class="TFontLink" status="0">Arial,10,clBlack</row>
+    <row name="DOCS" status="0">Documents</row>
+    <row name="MUSIC" status="0">Music</row>
+    <row name="PICS" status="0">Pictures</row>
+    <row name="TMPL" status="0">Templates</row>
+  </target>
+</document>
+)";
+
+constexpr int Arabic = 0, Hebrew = 1, German = 2;
+
+class ViewerCellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Folder = TestFolder();
+    Viewer = std::make_unique<TTestViewer>();
+    Viewer->resize(1000, 600);
+    Viewer->show();
+    const std::filesystem::path Path = Folder / "cells.qpr";
+    WriteBytes(Path, CellProject);
+    ASSERT_TRUE(Viewer->OpenProject(Path));
+    Grid().OnError = [this](const WideString& Message) { Errors.push_back(Message); };
+  }
+  void TearDown() override {
+    Viewer.reset();
+    testfiles::RemoveTestFolder(Folder);
+  }
+
+  TNodeGrid& Grid() { return *Viewer->GetView()->GetNodeGrid(); }
+  TDocument& Document() { return *Viewer->GetDocument(); }
+  int RowOf(const char16_t* Name) {
+    for (int I = 0; I < Grid().GetRowCount(); ++I)
+      if (Grid().GetRow(I)->GetRow()->GetLink()->GetName() == Name) return I;
+    return -1;
+  }
+  // The translation column of the language current, on the named row.
+  void GoTo(int Language, const char16_t* Row) {
+    Document().SwitchLanguage(Language);
+    ASSERT_TRUE(Grid().SelectColumnKind(ckTranslation));
+    Grid().SetCurrentRow(RowOf(Row));
+    ASSERT_GE(Grid().GetCurrentRowIndex(), 0);
+  }
+  TField* CellField() { return Grid().GetCellField(*Grid().GetCurrentGridCol(), *Grid().GetCurrentGridRow()); }
+  WideString CellText() { return Grid().GetCellText(*Grid().GetCurrentGridCol(), *Grid().GetCurrentGridRow()); }
+  static void Press(QWidget& To, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier, const QString& Text = {}) {
+    QKeyEvent Event(QEvent::KeyPress, Key, Modifiers, Text);
+    QCoreApplication::sendEvent(&To, &Event);
+  }
+  QPoint CellCenter(int Col, int Row) {
+    TGridCol& C = *Grid().GetCol(Col);
+    TGridRow& R = *Grid().GetRow(Row);
+    const QRect Client = Grid().ClientRect();
+    return {Client.left() + Grid().ColScreenLeft(C) + C.GetWidth() / 2,
+            Client.top() + Grid().GetRowTop(Row) + Grid().GetRowHeight(R) / 2};
+  }
+  static QAction* FindAction(QMenu& Menu, const char* Name) {
+    for (QAction* Action : Menu.actions()) {
+      if (Action->objectName() == QLatin1String(Name)) return Action;
+      if (Action->menu())
+        if (QAction* Inner = FindAction(*Action->menu(), Name)) return Inner;
+    }
+    return nullptr;
+  }
+  // Answers the modal dialog that the next command opens, as a user would, once it shows.
+  // A dialog the answer leaves open (a failed expectation) is cancelled, so no test waits.
+  static void WhenDialogShows(std::function<void(QWidget& Dialog)> Answer) {
+    QTimer::singleShot(0, [Answer = std::move(Answer)] {
+      auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!Dialog) {
+        ADD_FAILURE() << "no dialog";
+        return;
+      }
+      Answer(*Dialog);
+      if (Dialog->isVisible()) Dialog->reject();
+    });
+  }
+  static void ClickButton(QWidget& Dialog, QDialogButtonBox::StandardButton Which) {
+    for (QDialogButtonBox* Box : Dialog.findChildren<QDialogButtonBox*>())
+      if (QPushButton* Button = Box->button(Which); Button && Button->isVisible()) {
+        QTest::mouseClick(Button, Qt::LeftButton);
+        return;
+      }
+    ADD_FAILURE() << "no such button";
+    static_cast<QDialog&>(Dialog).reject();
+  }
+  // Clicks the entry of the list view that shows Text.
+  static bool ClickListEntry(QWidget& Dialog, const QString& Text) {
+    for (QListView* List : Dialog.findChildren<QListView*>()) {
+      const QModelIndexList Found = List->model()->match(List->model()->index(0, 0), Qt::DisplayRole, Text, 1,
+                                                         Qt::MatchExactly);
+      if (Found.isEmpty()) continue;
+      List->scrollTo(Found.front());
+      QTest::mouseClick(List->viewport(), Qt::LeftButton, Qt::NoModifier, List->visualRect(Found.front()).center());
+      return true;
+    }
+    return false;
+  }
+
+  std::filesystem::path Folder;
+  std::unique_ptr<TTestViewer> Viewer;
+  std::vector<WideString> Errors;
+};
+
+// The leftmost and rightmost columns of dark pixels in the widget's picture; -1 without any.
+std::pair<int, int> InkColumns(QWidget& Widget) {
+  const QImage Image = Widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int Left = -1, Right = -1;
+  for (int X = 0; X < Image.width(); ++X)
+    for (int Y = 0; Y < Image.height(); ++Y)
+      if (qGray(Image.pixel(X, Y)) < 100) {
+        if (Left < 0) Left = X;
+        Right = X;
+        break;
+      }
+  return {Left, Right};
+}
+
+TEST_F(ViewerCellTest, ArabicAndHebrewCellsAreEditedRightToLeft) {
+  const struct {
+    const char* Name;
+    int Language;
+    uint32_t CodePage;
+    bool RightToLeft;
+    const char16_t* Typed;
+  } Cases[] = {
+      {"Arabic", Arabic, 1256, true, u"\u0628"},
+      {"Hebrew", Hebrew, 1255, true, u"\u05E9"},
+      {"GermanStaysLeftToRight", German, 1252, false, u"x"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    GoTo(Case.Language, u"OPEN");
+    // Room for the text on one line.
+    Grid().SetColumnWidth(*Grid().GetCurrentGridCol(), 320);
+    TGridRow& Open = *Grid().GetCurrentGridRow();
+    const WideString Before = CellText();
+    Press(Grid(), Qt::Key_F2);
+    ASSERT_TRUE(Grid().IsEditing());
+    TCellEdit& Edit = Grid().GetCellEdit();
+    QApplication::processEvents();
+    EXPECT_EQ(Edit.Language().IsRightToLeft(), Case.RightToLeft);
+    EXPECT_EQ(Edit.Language().CodePage, Case.CodePage);
+    EXPECT_EQ(Edit.Area().GetAlignment(),
+              Case.RightToLeft ? TWideAlignment::taRightJustify : TWideAlignment::taLeftJustify);
+    EXPECT_TRUE(Edit.Area().GetShowHidden()) << "the grid shows hidden characters by default";
+    ASSERT_EQ(Edit.Area().LineCount(), 1);
+    const TWideLine& Line = *Edit.Area().Line(0);
+    // The text stands against the edge it starts from; the caret, after its last letter, at the
+    // other end.
+    if (Case.RightToLeft) {
+      EXPECT_NEAR(Line.Right(), Edit.Area().GetWidth(), 1);
+      EXPECT_EQ(Edit.GetCaretX(), Line.Left);
+    } else {
+      EXPECT_EQ(Line.Left, 0);
+      EXPECT_EQ(Edit.GetCaretX(), Line.Right());
+    }
+    const auto [InkLeft, InkRight] = InkColumns(Edit);
+    ASSERT_GE(InkLeft, 0);
+    if (Case.RightToLeft) EXPECT_GT(InkLeft, Edit.width() / 3) << "drawn at the right";
+    else EXPECT_LT(InkRight, Edit.width() * 2 / 3) << "drawn at the left";
+
+    // A letter typed at the end goes where the reading goes on, and the caret follows it.
+    Press(Edit, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(Case.Typed));
+    const TWideChar& Typed = *Edit.Area().Char(Edit.Area().CharCount() - 1);
+    const TWideLine& After = *Edit.Area().Line(0);
+    if (Case.RightToLeft) {
+      EXPECT_EQ(Typed.Left, After.Left) << "the new letter is the leftmost";
+      EXPECT_EQ(Edit.GetCaretX(), Typed.Left);
+    } else {
+      EXPECT_EQ(Typed.Right(), After.Right());
+      EXPECT_EQ(Edit.GetCaretX(), Typed.Right());
+    }
+    // Home goes to where the text begins for its reader.
+    Press(Edit, Qt::Key_Home);
+    EXPECT_EQ(Edit.GetCaretPos(), 0);
+    EXPECT_EQ(Edit.GetCaretX(), Case.RightToLeft ? After.Right() : After.Left);
+    Press(Edit, Qt::Key_Return);
+    EXPECT_FALSE(Grid().IsEditing());
+    EXPECT_EQ(Grid().GetCellText(*Grid().GetCurrentGridCol(), Open), Before + Case.Typed);
+  }
+  // Without "showhidden" the editor shows no marks for blanks.
+  Grid().Flags.Exclude(gfShowHidden);
+  GoTo(Hebrew, u"OPEN");
+  Press(Grid(), Qt::Key_F2);
+  EXPECT_FALSE(Grid().GetCellEdit().Area().GetShowHidden());
+  Press(Grid().GetCellEdit(), Qt::Key_Escape);
+  EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(ViewerCellTest, AColourTranslationThroughTheColourDialog) {
+  GoTo(German, u"BACK");
+  TField* Value = CellField();
+  ASSERT_NE(Value, nullptr);
+  ASSERT_TRUE(Value->IsNull());
+  QMenu* Menu = Grid().BuildCellMenu(Grid().GetCurrentColIndex(), Grid().GetCurrentRowIndex());
+  QAction* Edit = FindAction(*Menu, "GridCellEdit");
+  ASSERT_NE(Edit, nullptr);
+  ASSERT_TRUE(Edit->isEnabled());
+  TUndoStack& Stack = Document().GetUndoStack();
+  const int Events = Stack.GetCount();
+
+  // Cancel: nothing changes. The dialog starts from the native's colour while there is no
+  // translation.
+  QColor Preset;
+  WhenDialogShows([&](QWidget& Dialog) {
+    auto* Colors = qobject_cast<QColorDialog*>(&Dialog);
+    ASSERT_NE(Colors, nullptr);
+    Preset = Colors->currentColor();
+    ClickButton(Dialog, QDialogButtonBox::Cancel);
+  });
+  Edit->trigger();
+  EXPECT_EQ(Preset, QColor(255, 0, 0));
+  EXPECT_TRUE(Value->IsNull());
+  EXPECT_EQ(Stack.GetCount(), Events);
+
+  // Blue typed into the dialog's HTML field and OK.
+  WhenDialogShows([](QWidget& Dialog) {
+    QLineEdit* Html = nullptr;
+    for (QLineEdit* Line : Dialog.findChildren<QLineEdit*>())
+      if (Line->text().startsWith(QLatin1Char('#'))) Html = Line;
+    ASSERT_NE(Html, nullptr);
+    Html->selectAll();
+    QTest::keyClicks(Html, QStringLiteral("#0000ff"));
+    ClickButton(Dialog, QDialogButtonBox::Ok);
+  });
+  Edit->trigger();
+  EXPECT_EQ(WideToUtf8(CellText()), "clBlue");
+  EXPECT_EQ(Value->GetAsColor(), clBlue);
+  EXPECT_EQ(Grid().GetCurrentGridRow()->GetCurrentTranslation()->GetStatus(), tsTranslated);
+  ASSERT_EQ(Stack.GetCount(), Events + 1);
+  Stack.Undo();
+  EXPECT_TRUE(Value->IsNull());
+  Stack.Redo();
+  EXPECT_EQ(Value->GetAsColor(), clBlue);
+  EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(ViewerCellTest, AFontTranslationThroughTheFontDialog) {
+  GoTo(German, u"FONT");
+  TField* Value = CellField();
+  ASSERT_NE(Value, nullptr);
+  ASSERT_TRUE(Value->IsNull());
+  EXPECT_TRUE(Grid().GetCellEditFlags(*Grid().GetCurrentGridCol(), *Grid().GetCurrentGridRow()) & eoDialog);
+  TUndoStack& Stack = Document().GetUndoStack();
+  const int Events = Stack.GetCount();
+  double PresetSize = 0;
+  QString PresetColor;
+  WhenDialogShows([&](QWidget& Dialog) {
+    auto* Fonts = dynamic_cast<TFontColorDialog*>(&Dialog);
+    ASSERT_NE(Fonts, nullptr);
+    PresetSize = Fonts->FontDialog().currentFont().pointSizeF();
+    PresetColor = Fonts->ColorList().currentText();
+    // Another family, size 14, bold, red.
+    ASSERT_TRUE(ClickListEntry(Dialog, QStringLiteral("DejaVu Serif")));
+    ASSERT_TRUE(ClickListEntry(Dialog, QStringLiteral("Bold")));
+    for (QLineEdit* Line : Dialog.findChildren<QLineEdit*>())
+      if (Line->text() == QLatin1String("10")) {
+        Line->selectAll();
+        QTest::keyClicks(Line, QStringLiteral("14"));
+      }
+    QComboBox& Colors = Fonts->ColorList();
+    for (int I = 0; I < Colors.count() && Colors.currentText() != QLatin1String("clRed"); ++I)
+      QTest::keyClick(&Colors, Qt::Key_Down);
+    ClickButton(Dialog, QDialogButtonBox::Ok);
+  });
+  Press(Grid(), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(PresetSize, 10) << "the native's font while there is no translation";
+  EXPECT_EQ(PresetColor.toStdString(), "clBlack");
+  ASSERT_FALSE(Value->IsNull());
+  const TValueFont& Font = *Value->GetAsFont();
+  EXPECT_EQ(WideToUtf8(Font.GetName()), "DejaVu Serif");
+  EXPECT_EQ(Font.GetSize(), 14);
+  EXPECT_EQ(Font.GetColor(), clRed);
+  EXPECT_TRUE(Font.GetStyle().Contains(fsBold));
+  const WideString Shown = CellText();
+  EXPECT_EQ(Shown, u"(" + Value->GetText() + u")");
+  ASSERT_EQ(Stack.GetCount(), Events + 1);
+  Stack.Undo();
+  EXPECT_TRUE(Value->IsNull());
+  // The shown text puts back the same font.
+  Stack.Redo();
+  EXPECT_EQ(CellText(), Shown);
+  EXPECT_EQ(WideToUtf8(Value->GetAsFont()->GetName()), "DejaVu Serif");
+  EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(ViewerCellTest, TheCellMenuTranslatesTheSelectedRowsFromAPo2TmxMemory) {
+  GoTo(German, u"DOCS");
+  const int Col = Grid().GetCurrentColIndex();
+  auto TranslateItem = [&] {
+    return FindAction(*Grid().BuildCellMenu(Col, RowOf(u"PICS")), "GridCellTranslateUsingTranslationMemory");
+  };
+  // Without an active memory the command says so and changes nothing.
+  TTranslationMemories& Memories = *GetTranslationMemories(*GlobalOptions());
+  Memories.SetActiveIndex(-1);
+  ASSERT_NE(TranslateItem(), nullptr);
+  TranslateItem()->trigger();
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(WideToUtf8(Errors.front()), "No translation memory is set up.");
+  Errors.clear();
+
+  // Pairs that po2tmx wrote (tm/tests/data/tmx/make-xdg-user-dirs-de.sh); a second import adds
+  // none.
+  ImportIntoActiveMemory(QL_TMX_FIXTURES "/xdg-user-dirs-de.tmx");
+  ASSERT_TRUE(Memories.GetActiveMemory()->IsOpen());
+  // Two areas: Documents, and Pictures added with Ctrl; Music between them stays out.
+  QTest::mouseClick(&Grid(), Qt::LeftButton, Qt::NoModifier, CellCenter(Col, RowOf(u"DOCS")));
+  QTest::mouseClick(&Grid(), Qt::LeftButton, Qt::ControlModifier, CellCenter(Col, RowOf(u"PICS")));
+  ASSERT_EQ(Grid().GetSelection().GetAddedAreas().size(), 1u);
+  QAction* Translate = TranslateItem();
+  ASSERT_NE(Translate, nullptr);
+  ASSERT_TRUE(Translate->isEnabled());
+  Translate->trigger();
+  EXPECT_TRUE(Errors.empty());
+  auto German = [this](const char16_t* Name) {
+    const TField* Value = Grid().GetRow(RowOf(Name))->GetRow()->GetTranslation(2)->GetValue();
+    return Value && !Value->IsNull() ? WideToUtf8(Value->GetText()) : std::string();
+  };
+  EXPECT_EQ(German(u"DOCS"), "Dokumente");
+  EXPECT_EQ(German(u"PICS"), "Bilder");
+  EXPECT_EQ(German(u"MUSIC"), "") << "not selected";
+  EXPECT_EQ(German(u"TMPL"), "");
+  EXPECT_EQ(Grid().GetRow(RowOf(u"PICS"))->GetRow()->GetTranslation(2)->GetStatus(), tsAutoTranslated);
+  EXPECT_EQ(Grid().GetSelection().GetAddedAreas().size(), 1u) << "the selection stays";
+}
+
+}  // namespace
+}  // namespace ql::viewertest

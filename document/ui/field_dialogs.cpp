@@ -1,0 +1,116 @@
+#include "document/ui/field_dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/fonts.h"
+#include "core/ui/font_metrics.h"
+#include "core/ui/qt_text.h"
+#include "document/document_strings.h"
+#include "document/field_dialogs.h"
+#include "document/ui/field_cells.h"
+
+namespace ql {
+
+namespace {
+
+// The colours a font can take in the list, as the platform's font dialog offers them.
+constexpr TColor FontColors[] = {clBlack, clMaroon, clGreen, clOlive,  clNavy, clPurple,  clTeal, clGray,
+                                 clSilver, clRed,   clLime,  clYellow, clBlue, clFuchsia, clAqua, clWhite};
+
+void AddColorItem(QComboBox& List, TColor Color) {
+  QPixmap Swatch(12, 12);
+  Swatch.fill(ToQColor(Color));
+  List.addItem(QIcon(Swatch), QString::fromStdString(ColorToString(Color)), QVariant::fromValue<uint>(static_cast<uint32_t>(Color)));
+}
+
+QWidget* ActiveParent() {
+  QWidget* Parent = QApplication::activeModalWidget();
+  return Parent ? Parent : QApplication::activeWindow();
+}
+
+class TFieldDialogs : public IFieldDialogs {
+ public:
+  bool ChooseColor(TColor& Color) override {
+    QColorDialog Dialog(ToQColor(Color), ActiveParent());
+    Dialog.setObjectName(QStringLiteral("FieldColorDialog"));
+    Dialog.setWindowTitle(ToQString(res::SColor));
+    Dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (Dialog.exec() != QDialog::Accepted) return false;
+    // OK on the preset keeps a system colour (clBtnFace) as it is rather than as its RGB now.
+    const TColor Chosen = FromQColor(Dialog.currentColor());
+    if (Chosen != ColorToRGB(Color)) Color = Chosen;
+    return true;
+  }
+  bool ChooseFont(TValueFont& Font) override {
+    TFontColorDialog Dialog(Font, ActiveParent());
+    if (Dialog.exec() != QDialog::Accepted) return false;
+    Dialog.GetFont(Font);
+    return true;
+  }
+};
+
+TFieldDialogs& Dialogs() {
+  static TFieldDialogs Instance;
+  return Instance;
+}
+
+}  // namespace
+
+TFontColorDialog::TFontColorDialog(const TValueFont& Font, QWidget* Parent)
+    : QDialog(Parent), FFonts(new QFontDialog(this)), FColors(new QComboBox(this)) {
+  setObjectName(QStringLiteral("FieldFontDialog"));
+  setWindowTitle(ToQString(res::SFont));
+  // Qt's dialog as a part of this one: its buttons are ours.
+  FFonts->setWindowFlags(Qt::Widget);
+  FFonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+  FFonts->setCurrentFont(FontOfValue(Font, font()));
+
+  FColors->setObjectName(QStringLiteral("FontColor"));
+  bool Listed = false;
+  for (TColor Color : FontColors) Listed = Listed || Color == Font.GetColor();
+  // A colour outside the list (a system colour, a mixed one) is offered as it is.
+  if (!Listed) AddColorItem(*FColors, Font.GetColor());
+  for (TColor Color : FontColors) AddColorItem(*FColors, Color);
+  FColors->setCurrentIndex(FColors->findData(QVariant::fromValue<uint>(static_cast<uint32_t>(Font.GetColor()))));
+
+  auto* Label = new QLabel(ToQString(res::SFontDialogColor), this);
+  Label->setBuddy(FColors);
+  auto* ColorRow = new QHBoxLayout;
+  ColorRow->addWidget(Label);
+  ColorRow->addWidget(FColors, 1);
+  auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* Layout = new QVBoxLayout(this);
+  Layout->addWidget(FFonts, 1);
+  Layout->addLayout(ColorRow);
+  Layout->addWidget(Buttons);
+}
+
+void TFontColorDialog::GetFont(TValueFont& Font) const {
+  const QFont Chosen = FFonts->currentFont();
+  Font.SetName(FromQString(Chosen.family()));
+  if (Chosen.pointSizeF() > 0) Font.SetSize(Chosen.pointSizeF());
+  TFontStyles Style;
+  if (Chosen.bold()) Style.Include(fsBold);
+  if (Chosen.italic()) Style.Include(fsItalic);
+  if (Chosen.underline()) Style.Include(fsUnderline);
+  if (Chosen.strikeOut()) Style.Include(fsStrikeOut);
+  Font.SetStyle(Style);
+  if (FColors->currentIndex() >= 0) Font.SetColor(static_cast<TColor>(FColors->currentData().toUInt()));
+}
+
+void RegisterFieldDialogs() { SetFieldDialogs(&Dialogs()); }
+void UnregisterFieldDialogs() { SetFieldDialogs(nullptr); }
+
+}  // namespace ql

@@ -1,0 +1,35 @@
+// The colour and font dialogs of the fields' Edit on Qt: Qt's colour dialog, and Qt's font dialog
+// with a colour list beside it (a font value has a colour). Registered at the user interface's
+// start-up.
+#pragma once
+
+#include <QDialog>
+
+#include "core/colors.h"
+
+class QComboBox;
+class QFontDialog;
+
+namespace ql {
+
+class TValueFont;
+
+// Qt's font dialog (name, size, style) and a list of colours, OK and Cancel.
+class TFontColorDialog : public QDialog {
+ public:
+  TFontColorDialog(const TValueFont& Font, QWidget* Parent = nullptr);
+  // The dialog's name, size, style and colour into Font.
+  void GetFont(TValueFont& Font) const;
+  QFontDialog& FontDialog() const { return *FFonts; }
+  QComboBox& ColorList() const { return *FColors; }
+
+ private:
+  QFontDialog* FFonts;   // child
+  QComboBox* FColors;    // child
+};
+
+// Installs the dialogs for the fields (parented by the application's active window).
+void RegisterFieldDialogs();
+void UnregisterFieldDialogs();
+
+}  // namespace ql
