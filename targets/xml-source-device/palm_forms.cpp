@@ -305,17 +305,8 @@ void TPalmAlert::ProcessUnit(TPRCResource& Unit) {
   if (!Message && Unit.Kind != u"Button") return;
   const WideString Name = Message ? WideString(u"Message") : u"Buttons[" + Unit.Index + u"]";
   const AnsiString TypeName = Message ? "Message" : "Button";
-  const TQlClass& C = Message ? TRadLabel::StaticClass() : TRadButton::StaticClass();
-  TRadControl* Control = dynamic_cast<TRadControl*>(FindChildComponent(Name, TypeName));
-  if (Control) {
-    Control->MarkUsed();
-  } else {
-    std::unique_ptr<TRadControl> Made = QlCast<TRadControl>(C.Create());
-    Made->SetNode(GetNode());
-    Control = AddChild(std::move(Made));
-    Control->SetName(Name);
-  }
-  Control->SetTypeName(TypeName);
+  TRadControl* Control =
+      ChildComponent(Name, TypeName, Message ? TRadLabel::StaticClass() : TRadButton::StaticClass());
   if (Message) {
     const int32_t Scale = PalmScreenScale();
     Control->SetNativeLeft(34 * Scale);
