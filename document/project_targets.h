@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/source_code.h"
 #include "document/file_targets.h"
 #include "document/localized_files.h"
 
@@ -25,6 +26,8 @@ class TProjectTarget : public TExcludeTarget {
   virtual int GetFileTypeCount() const;  // 0 here
   // The row of the file-type table for that index; -1 here.
   virtual int GetFileType(int Index) const;
+  // The language of the project's source files; sclCustom here.
+  virtual TSourceCodeLanguage GetSourceCodeLanguage() const { return sclCustom; }
 
   WideString InitializationFunction;
 };

@@ -186,6 +186,8 @@ netform 011 Form1.Designer.cs
 netform 012 Form1.Designer.vb
 # Palm applications with forms and alerts (first byte: overlay options).
 for f in "$palm"/*.prc; do seed fuzz_palm_forms 000 "$f"; seed fuzz_palm_forms 003 "$f"; done
+# Palm XML resource descriptions (first byte: the node class of every element; 013 each its own).
+for f in "$palm"/*.xrd; do seed fuzz_palm_xrd 000 "$f"; seed fuzz_palm_xrd 013 "$f"; done
 # Desktop files and Symbian project files.
 mkdir -p "$out/fuzz_desktop_file" "$out/fuzz_symbian_mmp"
 printf '%s' '<?xml version="1.0" encoding="utf-8"?><desktop language="de" col="2" row="r1"><path><item>All</item>' \

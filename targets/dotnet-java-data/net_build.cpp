@@ -87,10 +87,10 @@ AnsiString LocalizedResourceName(const AnsiString& Name, const TQlCulture* Langu
 }
 
 AnsiString SatelliteAssemblyName(const AnsiString& FileName, const AnsiString& AssemblyName,
-                                 const TQlCulture* Language, const TLocalizedFile& Rule) {
+                                 const TQlCulture* Language, const TLocalizedFile& Rule, bool CreateDir) {
   const AnsiString Name = AssemblyName.empty() ? RemoveFileExt(StoredFileName(FileName)) : AssemblyName;
   const AnsiString Satellite = ExpandPath(Name + ".resources.dll", StoredFileDir(FileName), false);
-  return Rule.GetLocalizedFileNameOfKind(Satellite, Language, true, lfkDirectory);
+  return Rule.GetLocalizedFileNameOfKind(Satellite, Language, CreateDir, lfkDirectory);
 }
 
 void CompileLocalizedResx(const AnsiString& ResxFile, bool CompactFramework) {

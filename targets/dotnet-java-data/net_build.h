@@ -33,9 +33,10 @@ void BuildSatelliteAssembly(const AnsiString& OutputFile, const AnsiString& Fold
                             const AnsiString& AlParameters, bool DeleteResources, const std::vector<AnsiString>& Names,
                             const std::vector<AnsiString>& ResourceFiles, bool PrivateResource,
                             const AnsiString& VersionText);
-// AssemblyName ('' : FileName's own name) + ".resources.dll" in the culture's folder of Rule.
+// AssemblyName ('' : FileName's own name) + ".resources.dll" in the culture's folder of Rule,
+// that folder made unless CreateDir is off.
 AnsiString SatelliteAssemblyName(const AnsiString& FileName, const AnsiString& AssemblyName,
-                                 const TQlCulture* Language, const TLocalizedFile& Rule);
+                                 const TQlCulture* Language, const TLocalizedFile& Rule, bool CreateDir = true);
 // Form1.resources gives Form1.de-DE.resources.
 AnsiString LocalizedResourceName(const AnsiString& Name, const TQlCulture* Language);
 

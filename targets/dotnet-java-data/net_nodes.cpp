@@ -45,6 +45,35 @@ void AddItemRows(TNode& Node, const TRadMenuItem& Item) {
 WideString TNetForm::GetDisplayName() const { return res::SNetForm; }
 
 WideString TNetFormFolder::GetFolderCaption() const { return res::SNetForms; }
+
+void TNetFormFolder::EndScan() {
+  TNetFolder::EndScan();
+  std::vector<TNetForm*> Forms;
+  std::vector<const TNetFormNode*> Nodes;
+  for (int I = 0; I < GetNodeCount(); ++I)
+    if (auto* Node = dynamic_cast<TNetFormNode*>(GetNode(I))) {
+      Forms.push_back(&Node->GetForm());
+      Nodes.push_back(Node);
+    }
+  // The first form of the folder whose class is TypeName and, with Kind, of that kind.
+  auto FormOfType = [&](const AnsiString& TypeName, const TFormKind* Kind) -> size_t {
+    for (size_t I = 0; I < Forms.size(); ++I)
+      if (Forms[I]->GetTypeName() == TypeName && (!Kind || Forms[I]->GetKind() == *Kind)) return I;
+    return Forms.size();
+  };
+  for (TNetForm* Form : Forms) {
+    if (Form->BaseTypeName.empty()) continue;
+    const size_t Base = FormOfType(WideToUtf8(Form->BaseTypeName), nullptr);
+    if (Base == Forms.size()) continue;
+    Form->SetAncestorName(Nodes[Base]->GetNameField());
+    Form->SetKind(Forms[Base]->GetKind());
+  }
+  const TFormKind Frame = fkFrame;
+  for (TNetForm* Form : Forms)
+    for (int I = 0; I < Form->GetChildCount(); ++I)
+      if (TRadComponent* Component = Form->GetChildComponent(I))
+        if (FormOfType(Component->GetTypeName(), &Frame) != Forms.size()) Component->SetPrefix(cpInline);
+}
 WideString TNetStringFolder::GetFolderCaption() const { return res::SNetStrings; }
 WideString TNetTextFolder::GetFolderCaption() const { return res::SNetTexts; }
 

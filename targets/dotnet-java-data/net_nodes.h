@@ -42,6 +42,10 @@ class TNetFormFolder : public TNetFolder {
  public:
   WideString GetDefaultName() const override { return u"Forms"; }
   WideString GetFolderCaption() const override;
+  // Links the forms of the folder: an inherited form gets the form of its base class as its
+  // ancestor (and that form's kind); a component whose type is a user control of the folder is
+  // marked inline.
+  void EndScan() override;
 };
 
 class TNetStringFolder : public TNetFolder {

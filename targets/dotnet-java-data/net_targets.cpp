@@ -25,6 +25,7 @@
 #include "document/targets.h"
 #include "forms/net_property.h"
 #include "platform/pe_cli.h"
+#include "platform/process.h"
 #include "targets/dotnet-java-data/bundle_targets.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
 #include "targets/dotnet-java-data/java_targets.h"
@@ -44,6 +45,9 @@ constexpr const char16_t* BuildOptionNames[] = {u"scanimages",       u"setrightt
 
 constexpr TOutputItems NetOutputItems = TOutputItems::FromBits(2);
 constexpr uintmax_t MaxProjectFileSize = uintmax_t(16) << 20;
+// Rows of the file-type table.
+constexpr int FileTypeText = 61;
+constexpr int FileTypeResx = 67;
 
 // The project file's name without folder and extension.
 AnsiString BaseNameOf(const AnsiString& FileName) { return ChangeStoredFileExt(StoredFileName(FileName), ""); }
@@ -118,13 +122,29 @@ AnsiString TNetVersion::GetText() const {
   return Text;
 }
 
-AnsiString FindNetRunFile(const AnsiString& ProjectFile, const AnsiString& AssemblyName) {
+namespace {
+
+// Where a project's program is built: its folder, "bin", "bin\Debug", "bin\Release".
+std::vector<AnsiString> NetProgramFolders(const AnsiString& ProjectFile) {
   const AnsiString Folder = StoredFileDir(ProjectFile);
+  const AnsiString Bin = JoinStoredPath(Folder, "bin");
+  return {Folder, Bin, JoinStoredPath(Bin, "Debug"), JoinStoredPath(Bin, "Release")};
+}
+
+// The copies of a project's files are resource targets.
+std::unique_ptr<TStorageTarget> NetResourceTargetOn(const AnsiString& FileName) {
+  auto Copy = QlCreate<TNetResourceTarget>();
+  Copy->SetFileName(FileName);
+  return Copy;
+}
+
+}  // namespace
+
+AnsiString FindNetRunFile(const AnsiString& ProjectFile, const AnsiString& AssemblyName) {
   const AnsiString Name = AssemblyName + ".exe";
   AnsiString Newest;
   double NewestTime = 0;
-  const AnsiString Bin = JoinStoredPath(Folder, "bin");
-  for (const AnsiString& Dir : {Folder, Bin, JoinStoredPath(Bin, "Debug"), JoinStoredPath(Bin, "Release")}) {
+  for (const AnsiString& Dir : NetProgramFolders(ProjectFile)) {
     const AnsiString Candidate = JoinStoredPath(Dir, Name);
     if (!StoredFileExists(Candidate)) continue;
     const double Time = GetFileDateTime(ToSystemPath(Candidate).string(), false);
@@ -141,6 +161,18 @@ std::vector<std::string> NetRunArguments(const AnsiString& Parameter, const TQlC
   if (Percent == AnsiString::npos) return {};
   const AnsiString Code = Language ? TLocalizedFile::LanguageCodeForCoding(Language, lfcNet, "-") : AnsiString();
   return {Parameter.substr(0, Percent) + Code + Parameter.substr(Percent + 1)};
+}
+
+void RunNetProgram(const AnsiString& Program, const AnsiString& Parameter, const TQlCulture* Language) {
+  if (Program.empty()) return;
+  TProcessOptions Options;
+  Options.Program = "mono";
+  Options.Arguments.push_back(FileArgument(ToSystemPath(Program).string()));
+  for (std::string& Argument : NetRunArguments(Parameter, Language)) Options.Arguments.push_back(std::move(Argument));
+  Options.Wait = false;
+  const TProcessResult Result = RunProcess(Options);
+  if (Result.StartError)
+    throw Exception(Format(res::SNetCannotRun, {Utf8ToWide(Program), Utf8ToWide(SystemErrorText(Result.StartError))}));
 }
 
 int CountNetFormatItems(const WideString& Text) {
@@ -275,6 +307,8 @@ void TNetProjectTarget::ReadFromTag(const TQlXmlTag& Tag) {
   AssemblyName = WideToUtf8(A.ReadString(u"assemblyname", Utf8ToWide(GetDefaultAssemblyName())));
   RootNamespace = WideToUtf8(A.ReadString(u"rootnamespace"));
   Settings.ReadChildren(Tag, true);
+  // The default output folder is the program's, which bears the assembly's name just read.
+  if (GetLocalizedFile().OutputDir.empty()) GetLocalizedFile().OutputDir = GetDefaultOutputDir();
 }
 
 void TNetProjectTarget::MapChildClassName(AnsiString& ClassName, const WideString& Name, const TQlXmlTag& Tag) {
@@ -292,19 +326,41 @@ void TNetProjectTarget::GetFormatItems(const WideString& Text, std::vector<WideS
 
 AnsiString TNetProjectTarget::GetRunFileName() const { return FindNetRunFile(FileName, GetEffectiveAssemblyName()); }
 
-// Started without waiting; no working folder.
-void TNetProjectTarget::OpenOriginal() {
-  const AnsiString Program = GetRunFileName();
-  if (!Program.empty()) RunToolProgram(ToSystemPath(Program).string(), NetRunArguments(Settings.LanguageParameter, nullptr), false);
+void TNetProjectTarget::OpenOriginal() { RunNetProgram(GetRunFileName(), Settings.LanguageParameter, nullptr); }
+
+void TNetProjectTarget::Run() { RunNetProgram(GetRunFileName(), Settings.LanguageParameter, GetCurrentLanguage()); }
+
+AnsiString TNetProjectTarget::GetOutputFileName() const { return GetSatelliteFileName(true); }
+
+TDateTime TNetProjectTarget::GetBuildTime() const {
+  const AnsiString Satellite = GetSatelliteFileName(false);
+  return StoredFileExists(Satellite) ? GetFileDateTime(ToSystemPath(Satellite).string(), true) : 0;
 }
 
-void TNetProjectTarget::Run() {
-  const AnsiString Program = GetRunFileName();
-  if (!Program.empty())
-    RunToolProgram(ToSystemPath(Program).string(), NetRunArguments(Settings.LanguageParameter, GetCurrentLanguage()), false);
+AnsiString TNetProjectTarget::GetDefaultOutputDir() const {
+  const AnsiString Program = GetEffectiveAssemblyName() + ".exe";
+  for (const AnsiString& Dir : NetProgramFolders(FileName))
+    if (StoredFileExists(JoinStoredPath(Dir, Program))) return Dir;
+  return {};
 }
 
-// Reading .NET projects and resource files is not part of this build: a scan finds nothing.
+void TNetProjectTarget::InitDefaults() {
+  TProjectTarget::InitDefaults();
+  // The program is named after the assembly the project file names.
+  try {
+    ReadAssemblyNames();
+  } catch (const std::exception&) {
+    // A project file that cannot be read keeps the names as they are.
+  }
+  GetLocalizedFile().OutputDir = GetDefaultOutputDir();
+}
+
+std::unique_ptr<TStorageTarget> TNetProjectTarget::CreateCopy(const AnsiString& AFileName) const {
+  return NetResourceTargetOn(AFileName);
+}
+
+int TNetProjectTarget::GetFileType(int Index) const { return Index == 0 ? FileTypeResx : FileTypeText; }
+
 bool TNetProjectTarget::PrepareScan(int Mode, int& StepCount) {
   ReadAssemblyNames();
   std::vector<AnsiString> Files;
@@ -321,10 +377,10 @@ bool TNetProjectTarget::PrepareScan(int Mode, int& StepCount) {
   return true;
 }
 
-AnsiString TNetProjectTarget::GetSatelliteFileName() const {
+AnsiString TNetProjectTarget::GetSatelliteFileName(bool CreateDir) const {
   const TDocument* Document = GetDocument();
   return SatelliteAssemblyName(FileName, GetEffectiveAssemblyName(), Document ? Document->GetCurrentLanguage() : nullptr,
-                               GetLocalizedFile());
+                               GetLocalizedFile(), CreateDir);
 }
 
 void TNetProjectTarget::Scan(int Mode) {
@@ -416,6 +472,20 @@ void TVisualStudioNetProjectTarget::ReadFromTag(const TQlXmlTag& Tag) {
                                                VisualStudioNetProjectOfFile(FileName));
 }
 
+TSourceCodeLanguage TVisualStudioNetProjectTarget::GetSourceCodeLanguage() const {
+  switch (ProjectKind) {
+    case vsnpVisualBasic:
+    case vsnpEmbeddedVisualBasic: return sclBasic;
+    case vsnpJSharp: return sclJava;
+    default: return sclCSharp;
+  }
+}
+
+AnsiString TVisualStudioNetProjectTarget::GetDefaultOutputDir() const {
+  const AnsiString Program = GetRunFileName();
+  return Program.empty() ? TNetProjectTarget::GetDefaultOutputDir() : StoredFileDir(Program);
+}
+
 int TVisualStudioNetProjectTarget::GetSourceLanguage() const { return SourceLanguageOfKind(ProjectKind); }
 
 void TVisualStudioNetProjectTarget::ReadAssemblyInfo(const AnsiString& AFileName) {
@@ -453,6 +523,10 @@ void ReadBorlandNames(const AnsiString& FileName, const AnsiString& Personality,
 TTargetFileData TBorlandNetProjectTarget::GetFileData(int) const { return {res::SNetBorlandProjectFiles, u"bdsproj"}; }
 
 int TBorlandNetProjectTarget::GetSourceLanguage() const { return SourceLanguageOfPersonality(Personality); }
+
+TSourceCodeLanguage TBorlandNetProjectTarget::GetSourceCodeLanguage() const {
+  return Personality == "DelphiDotNet.Personality" ? sclPascal : sclCSharp;
+}
 
 const AnsiString& TBorlandNetProjectTarget::GetPersonality() { return BorlandPersonality(FileName, Personality); }
 
@@ -518,12 +592,22 @@ TNetProjectFolder* TNetProjectGroupTarget::GetSelectedProjectFolder() const {
 
 AnsiString TNetProjectGroupTarget::GetMainFileName() const {
   const TNetProjectFolder* Folder = GetSelectedProjectFolder();
-  return Folder ? FindNetRunFile(Folder->FileName, Folder->GetEffectiveAssemblyName()) : AnsiString();
+  return Folder ? Folder->GetRunFileName() : AnsiString();
 }
 
 TDateTime TNetProjectGroupTarget::GetBuildTime() const {
   const TNetProjectFolder* Folder = GetSelectedProjectFolder();
-  return Folder ? GetFileDateTime(Folder->GetSatelliteFileName(), true) : 0;
+  if (!Folder) return 0;
+  const AnsiString Satellite = Folder->GetSatelliteFileName(false);
+  return StoredFileExists(Satellite) ? GetFileDateTime(ToSystemPath(Satellite).string(), true) : 0;
+}
+
+void TNetProjectGroupTarget::OpenOriginal() { RunNetProgram(GetMainFileName(), Settings.LanguageParameter, nullptr); }
+
+void TNetProjectGroupTarget::Run() { RunNetProgram(GetMainFileName(), Settings.LanguageParameter, GetCurrentLanguage()); }
+
+std::unique_ptr<TStorageTarget> TNetProjectGroupTarget::CreateCopy(const AnsiString& AFileName) const {
+  return NetResourceTargetOn(AFileName);
 }
 
 void TNetProjectGroupTarget::FindLocalizedFiles(TQlWideStringList& List) {
@@ -597,10 +681,17 @@ AnsiString TNetProjectFolder::GetEffectiveAssemblyName() const {
   return AssemblyName.empty() ? GetDefaultAssemblyName() : AssemblyName;
 }
 
-AnsiString TNetProjectFolder::GetSatelliteFileName() const {
+AnsiString TNetProjectFolder::GetSatelliteFileName(bool CreateDir) const {
   const TDocument* Document = GetDocument();
   return SatelliteAssemblyName(FileName, AssemblyName, Document ? Document->GetCurrentLanguage() : nullptr,
-                               GetLocalizedFile());
+                               GetLocalizedFile(), CreateDir);
+}
+
+AnsiString TNetProjectFolder::GetRunFileName() const { return FindNetRunFile(FileName, GetEffectiveAssemblyName()); }
+
+AnsiString TVisualStudioNetProjectFolder::GetDirectory() const {
+  const AnsiString Program = GetRunFileName();
+  return Program.empty() ? TNetProjectFolder::GetDirectory() : StoredFileDir(Program);
 }
 
 std::vector<AnsiString> TNetProjectFolder::ResourceFilesOfProject() {
@@ -815,6 +906,24 @@ WideString TNetBinaryTarget::GetLocalizedFileName(const WideString& Dir, const W
   if (Skip) return {};
   const WideString Found = LocateFile(Dir, GetFileExtensions(), {}, Name);
   return !Found.empty() && IsNetAssemblyFile(WideToUtf8(Found)) ? Found : WideString();
+}
+
+AnsiString TNetBinaryTarget::GetOutputFileName() const {
+  return GetLocalizedFile().GetLocalizedFileName(ChangeStoredFileExt(FileName, ".resources.dll"), GetCurrentLanguage(),
+                                                 false);
+}
+
+void TNetBinaryTarget::OpenOriginal() {
+  if (CanOpenOriginal()) RunNetProgram(FileName, Settings.LanguageParameter, nullptr);
+}
+
+void TNetBinaryTarget::Run() {
+  if (CanRun()) RunNetProgram(FileName, Settings.LanguageParameter, GetCurrentLanguage());
+}
+
+void TNetBinaryTarget::InitDefaults() {
+  TFileTarget::InitDefaults();
+  if (const AnsiString Found = FindProjectFile(); !Found.empty()) SetProjectFile(Found);
 }
 
 void InstallNetTargetQuery() {

@@ -1,7 +1,7 @@
 // .NET targets: Visual Studio .NET and Delphi for .NET / C#Builder projects, solutions and project
 // groups with one project folder per member project, single resource files (".resx", ".txt") and
-// compiled assemblies. This is their stored side: settings, defaults and the XML they keep in a
-// project; reading project files, scanning resources and linking satellite assemblies come later.
+// compiled assemblies: their settings and stored form, the project files they read, the resources
+// they scan, the satellite assemblies they link beside the program, and running the program.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +97,7 @@ class TNetProjectTarget : public TProjectTarget {
   TQlEncodingFamilies GetEncodingFamilies() const override;
   int GetLocalizedFileDefaults() const override { return 2; }
   int GetFileTypeCount() const override { return 2; }  // "resx", "txt"
+  int GetFileType(int Index) const override;
   int CountFormatItems(const WideString& Text) const override;
   void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const override;
   bool PrepareScan(int Mode, int& StepCount) override;
@@ -106,8 +107,20 @@ class TNetProjectTarget : public TProjectTarget {
   AnsiString GetRunFileName() const override;
   bool CanOpenOriginal() const override { return !GetRunFileName().empty(); }
   bool CanRun() const override { return !GetRunFileName().empty(); }
+  // The program without a language parameter, and with the current language's.
   void OpenOriginal() override;
   void Run() override;
+  // The satellite assembly of the current language (its folder made).
+  AnsiString GetOutputFileName() const override;
+  // The time of that satellite; 0 when it is not there.
+  TDateTime GetBuildTime() const override;
+  // The first of the project folder, "bin", "bin\Debug" and "bin\Release" that holds the
+  // program; '' when none does.
+  AnsiString GetDefaultOutputDir() const override;
+  // The names read from the project file again, and the localized files beside the program.
+  void InitDefaults() override;
+  // A resource target on one of the project's files.
+  std::unique_ptr<TStorageTarget> CreateCopy(const AnsiString& AFileName) const override;
 
   // Every resource file of the project.
   void FindLanguages(std::vector<AnsiString>& List) override;
@@ -120,8 +133,8 @@ class TNetProjectTarget : public TProjectTarget {
                                AnsiString& AssemblyInfoFile) = 0;
   virtual void ReadAssemblyNames() = 0;
 
-  // The satellite assembly of the current language.
-  AnsiString GetSatelliteFileName() const;
+  // The satellite assembly of the current language (CreateDir: its folder made).
+  AnsiString GetSatelliteFileName(bool CreateDir = true) const;
   // AssemblyName, or the project file's name without folder and extension.
   AnsiString GetEffectiveAssemblyName() const;
   AnsiString GetDefaultAssemblyName() const;
@@ -142,6 +155,9 @@ class TVisualStudioNetProjectTarget : public TNetProjectTarget {
   TTargetFileData GetFileData(int Index) const override;
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
+  TSourceCodeLanguage GetSourceCodeLanguage() const override;
+  // The program's folder when there is a program.
+  AnsiString GetDefaultOutputDir() const override;
   int GetSourceLanguage() const override;
   void ReadAssemblyInfo(const AnsiString& AFileName) override;
   void ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
@@ -159,6 +175,7 @@ class TBorlandNetProjectTarget : public TNetProjectTarget {
   AnsiString GetKindName() const override { return "Delphi .NET and C#Builder project file"; }
   int GetFileDataCount() const override { return 1; }
   TTargetFileData GetFileData(int Index) const override;
+  TSourceCodeLanguage GetSourceCodeLanguage() const override;
   int GetSourceLanguage() const override;
   void ReadAssemblyInfo(const AnsiString&) override {}
   void ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
@@ -196,6 +213,12 @@ class TNetProjectGroupTarget : public TProjectGroupTarget {
   AnsiString GetMainFileName() const override;
   // The time of the selected project folder's satellite assembly; 0 without one.
   TDateTime GetBuildTime() const override;
+  // The selected project folder's program, without a language parameter and with the current
+  // language's.
+  void OpenOriginal() override;
+  void Run() override;
+  // A resource target on one of the members' files.
+  std::unique_ptr<TStorageTarget> CreateCopy(const AnsiString& AFileName) const override;
   // The localized files of every member project's resource files.
   void FindLocalizedFiles(TQlWideStringList& List) override;
   // From the node selected in the document up: the first group or .NET project folder (a group's
@@ -265,8 +288,10 @@ class TNetProjectFolder : public TProjectFolder {
 
   AnsiString GetDefaultAssemblyName() const;
   AnsiString GetEffectiveAssemblyName() const;
-  // The satellite assembly of the current language.
-  AnsiString GetSatelliteFileName() const;
+  // The satellite assembly of the current language (CreateDir: its folder made).
+  AnsiString GetSatelliteFileName(bool CreateDir = true) const;
+  // The newest program of the member project; '' when it has none.
+  AnsiString GetRunFileName() const;
   // The resource files of the member project; none when its file cannot be read.
   std::vector<AnsiString> ResourceFilesOfProject();
   // Scans (and while the document builds, localizes and links) the member project with the
@@ -282,6 +307,8 @@ class TVisualStudioNetProjectFolder : public TNetProjectFolder {
   QL_CLASS(TVisualStudioNetProjectFolder, TNetProjectFolder)
 
  public:
+  // The folder of the member's program when there is one; else the project file's.
+  AnsiString GetDirectory() const override;
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
   void ReadProjectFile(const AnsiString& AFileName, std::vector<AnsiString>& ResourceFiles,
@@ -381,6 +408,17 @@ class TNetBinaryTarget : public TFileTarget {
   void Scan(int Mode) override;
   // The located file of the target's kinds, only when it is a .NET assembly; nothing when Skip.
   WideString GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Skip) const override;
+  // The assembly's name with ".resources.dll" by the localized-file rule, for the current
+  // language; no folder is made.
+  AnsiString GetOutputFileName() const override;
+  bool CanRun() const override { return CanOpenOriginal(); }
+  // The assembly itself, without a language parameter and with the current language's.
+  void OpenOriginal() override;
+  void Run() override;
+  // The project file that made the assembly, when one is found.
+  void InitDefaults() override;
+  // Copies of an assembly are satellites: nothing to list here.
+  void FindLocalizedFiles(TQlWideStringList&) override {}
 
   // The first project file of the assembly's name in its folder, then in the project folder
   // above "\bin\Release", "\bin\Debug" or "\bin"; '' when none exists.
@@ -423,6 +461,9 @@ AnsiString FindNetRunFile(const AnsiString& ProjectFile, const AnsiString& Assem
 // The arguments a .NET program runs with for Language (nullptr: none): nothing unless Parameter
 // holds a "%", which then stands for the language's .NET culture code ("de-DE").
 std::vector<std::string> NetRunArguments(const AnsiString& Parameter, const TQlCulture* Language);
+// Starts the .NET program on Mono with those arguments, without waiting; raises when it cannot be
+// started. Nothing for an empty name.
+void RunNetProgram(const AnsiString& Program, const AnsiString& Parameter, const TQlCulture* Language);
 
 // The .NET composite-format placeholders ("{0}", "{1,-8:N2}") of a text.
 int CountNetFormatItems(const WideString& Text);

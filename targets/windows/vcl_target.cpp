@@ -1,20 +1,33 @@
 #include "targets/windows/vcl_target.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 
 #include "core/enum_names.h"
+#include "core/exceptions.h"
 #include "core/file_utils.h"
 #include "core/fonts.h"
+#include "core/format.h"
 #include "core/format_items.h"
+#include "core/locale_tables.h"
 #include "core/str_utils.h"
 #include "core/text_file.h"
 #include "core/tokenizers.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "document/document.h"
+#include "document/languages.h"
+#include "document/localized_files.h"
 #include "document/mappings.h"
+#include "platform/pe_file_map.h"
+#include "platform/pe_resources.h"
+#include "platform/process.h"
 #include "targets/windows/vcl_drc_file.h"
 #include "targets/windows/vcl_ini.h"
 #include "targets/windows/vcl_options.h"
+#include "targets/windows/vcl_vb_strings.h"
 
 namespace ql {
 
@@ -22,6 +35,72 @@ const TEnumNames& VclScalingNames() {
   static const TEnumNames Names{"vsSetScaledFalse", "vsScaleForm", "vsNone"};
   return Names;
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file begins with "MZ": a Windows program or library.
+bool IsExecutableFile(const fs::path& File) {
+  std::ifstream In(File, std::ios::binary);
+  char Magic[2] = {};
+  return In.read(Magic, 2) && Magic[0] == 'M' && Magic[1] == 'Z';
+}
+
+// Every VCL-built binary carries the RCDATA resource "DVCLAL", in whatever language.
+bool HasVclSignature(const AnsiString& FileName) {
+  try {
+    const pe::TMappedFile Mapped(ToSystemPath(FileName));
+    const pe::TPeResourceTree Tree = pe::ReadResourceTree(pe::TPeImage(Mapped.Data()));
+    for (const pe::TPeResType& Type : Tree.Types) {
+      if (Type.Id.Named || Type.Id.Id != 10) continue;
+      for (const pe::TPeResName& Name : Type.Names)
+        if (Name.Id.Named && CompareFolded(Name.Id.Name, u"DVCLAL") == 0 && !Name.Languages.empty()) return true;
+    }
+  } catch (const std::exception&) {
+    // Not a PE image, or one whose resources cannot be read: no VCL binary.
+  }
+  return false;
+}
+
+// The regular files of Folder in the order the Windows file system lists them: by name, case
+// ignored.
+std::vector<AnsiString> FolderFiles(const fs::path& Folder) {
+  std::vector<AnsiString> Names;
+  std::error_code Ec;
+  for (fs::directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec)) {
+    std::error_code Ec2;
+    if (It->is_regular_file(Ec2)) Names.push_back(It->path().filename().string());
+  }
+  std::sort(Names.begin(), Names.end(), [](const AnsiString& A, const AnsiString& B) {
+    const int Order = CompareFolded(Utf8ToWide(A), Utf8ToWide(B));
+    return Order != 0 ? Order < 0 : A < B;
+  });
+  return Names;
+}
+
+bool StartsWithFolded(const AnsiString& Text, const AnsiString& Prefix) {
+  return Text.size() >= Prefix.size() && CompareFolded(Utf8ToWide(Text.substr(0, Prefix.size())), Utf8ToWide(Prefix)) == 0;
+}
+
+// The executables beside Path whose names begin with Path's name, in listing order.
+std::vector<fs::path> ExecutablesStartingWith(const AnsiString& Path) {
+  std::vector<fs::path> Result;
+  const fs::path Folder = ToSystemPath(StoredFileDir(Path));
+  const AnsiString Prefix = StoredFileName(Path);
+  for (const AnsiString& Name : FolderFiles(Folder))
+    if (StartsWithFolded(Name, Prefix) && IsExecutableFile(Folder / Name)) Result.push_back(Folder / Name);
+  return Result;
+}
+
+// The locale a Windows program is started in: it picks its resource DLL by it.
+AnsiString PosixLocaleOf(const TQlCulture& Language) {
+  AnsiString Country = Language.GetCountry();
+  if (Country.empty()) Country = GetDefaultCountry(Language.GetLanguage(), Language.GetScript());
+  return Language.GetLanguage() + (Country.empty() ? AnsiString() : "_" + Country) + ".UTF-8";
+}
+
+}  // namespace
 
 // ---- TVclBinaryTarget -------------------------------------------------------------------------
 
@@ -106,6 +185,118 @@ void TVclBinaryTarget::GetFormatItems(const WideString& Text, std::vector<WideSt
 
 std::unique_ptr<TChangeFonts> TVclBinaryTarget::CreateFonts() const { return CreateVclFonts(); }
 
+void TVclBinaryTarget::GetRunInfo(uint8_t& Kind, AnsiString& RunFile) const {
+  const TOutputItems Items = GetOutputItems();
+  const TLanguage* Language = GetCurrentLanguage();
+  Kind = 0;
+  RunFile.clear();
+  if (Items.Contains(oiLocalizedFile)) {
+    RunFile = OutputFileName(oiLocalizedFile, Language);
+  } else if (Items.Contains(oiResourceFile) && GetRootResources()) {
+    Kind = 1;
+    RunFile = FileName;
+  } else if (Items.Contains(oiMultilingualFile)) {
+    Kind = 2;
+    RunFile = OutputFileName(oiMultilingualFile, Language);
+  }
+}
+
+bool TVclBinaryTarget::CanRun() const {
+  uint8_t Kind = 0;
+  AnsiString RunFile;
+  GetRunInfo(Kind, RunFile);
+  return !RunFile.empty() && StoredFileExists(RunFile);
+}
+
+TDateTime TVclBinaryTarget::GetBuildTime() const {
+  const TOutputItems Items = GetOutputItems();
+  const TLanguage* Language = GetCurrentLanguage();
+  AnsiString Built = FileName;
+  if (Items.Contains(oiLocalizedFile))
+    Built = OutputFileName(oiLocalizedFile, Language);
+  else if (Items.Contains(oiResourceFile) && GetRootResources())
+    Built = OutputFileName(oiResourceFile, Language);
+  else if (Items.Contains(oiMultilingualFile))
+    Built = OutputFileName(oiMultilingualFile, Language);
+  return StoredFileExists(Built) ? GetFileDateTime(ToSystemPath(Built).string(), true) : 0;
+}
+
+void TVclBinaryTarget::OpenOriginal() {
+  uint8_t Kind = 0;
+  AnsiString RunFile;
+  GetRunInfo(Kind, RunFile);
+  if (Kind == 1)
+    if (const TDocument* Document = GetDocument())
+      for (int I = 0; I < Document->GetLanguageCount(); ++I) {
+        const AnsiString Dll = OutputFileName(oiResourceFile, Document->GetLanguage(I));
+        if (StoredFileExists(Dll)) {
+          std::error_code Ec;
+          fs::remove(ToSystemPath(Dll), Ec);
+        }
+      }
+  TWindowsBinaryTarget::OpenOriginal();
+}
+
+void TVclBinaryTarget::Run() {
+  uint8_t Kind = 0;
+  AnsiString RunFile;
+  GetRunInfo(Kind, RunFile);
+  if (RunFile.empty()) return;
+  TProcessOptions Options;
+  Options.Program = ToSystemPath(RunFile);
+  Options.Wait = false;
+  // The program loads the resource DLL of its locale: here the locale it is started in stands
+  // for the registry value that names it on Windows.
+  if (Kind == 1)
+    if (const TLanguage* Language = GetCurrentLanguage())
+      Options.Environment = {{"LC_ALL", PosixLocaleOf(*Language)}, {"LANG", PosixLocaleOf(*Language)}};
+  const TProcessResult Result = RunProcess(Options);
+  if (Result.StartError)
+    throw Exception(Format(res::SCannotStartProgram, {Utf8ToWide(Options.Program.string()),
+                                                      Utf8ToWide(SystemErrorText(Result.StartError))}));
+}
+
+void TVclBinaryTarget::FindLanguages(std::vector<AnsiString>& List) {
+  auto Add = [&List](uint32_t Lcid) {
+    const AnsiString Id = LcidToCultureId(Lcid);
+    if (!Id.empty() && std::find(List.begin(), List.end(), Id) == List.end()) List.push_back(Id);
+  };
+  TMyList Projects;
+  ReadResourceDllProjects(Projects);
+  if (Projects.Count() > 0) {
+    for (int I = 0; I < Projects.Count(); ++I) Add(static_cast<uint32_t>(Projects.ItemAs<TIteLanguage>(I)->LocaleId));
+    return;
+  }
+  for (const fs::path& File : ExecutablesStartingWith(ChangeStoredFileExt(FileName, ".")))
+    if (const uint32_t Lcid = LcidOfFileExtension(File.filename().string())) Add(Lcid);
+}
+
+void TVclBinaryTarget::FindLocalizedFiles(TQlWideStringList& List) {
+  const TDocument* Document = GetDocument();
+  if (!Document) return;
+  for (int I = 0; I < Document->GetLanguageCount(); ++I) {
+    const TLanguage* Language = Document->GetLanguage(I);
+    const AnsiString Code = TLocalizedFile::LanguageCodeForCoding(Language, lfcWindows, {});
+    if (Code.empty()) continue;
+    AnsiString File = ChangeStoredFileExt(FileName, "." + Code);
+    if (!StoredFileExists(File) && Language->GetLanguage() != "zh") {
+      if (!Language->GetCountry().empty()) File.pop_back();  // DEA gives DE
+      if (!StoredFileExists(File)) {
+        const std::vector<fs::path> Found = ExecutablesStartingWith(File);
+        File = Found.empty() ? AnsiString() : Found.front().string();
+      }
+    }
+    if (!File.empty() && StoredFileExists(File)) List.AddObject(Utf8ToWide(ToSystemPath(File).string()), I);
+  }
+}
+
+WideString TVclBinaryTarget::FindVclFile(const WideString& Dir, const WideString& Name, bool Skip,
+                                         const WideString& Companion) const {
+  if (Skip) return {};
+  const WideString Found = LocateFile(Dir, GetFileExtensions(), Companion, Name);
+  return !Found.empty() && HasVclSignature(WideToUtf8(Found)) ? Found : WideString();
+}
+
 void TVclBinaryTarget::SetFormOptions(uint8_t Value) {
   if (Value == FFormOptions) return;
   FFormOptions = Value;
@@ -179,6 +370,10 @@ void TDelphiBinaryTarget::BeginResourceType() {
 
 void TDelphiBinaryTarget::EndResourceType() { FDrcMap.reset(); }
 
+WideString TDelphiBinaryTarget::GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Skip) const {
+  return FindVclFile(Dir, Name, Skip, {});
+}
+
 bool TDelphiBinaryTarget::FindDrcString(uint16_t Id, AnsiString& UnitName, AnsiString& Name, int32_t& Index) const {
   Index = 0;
   const TVclDrcItem* Item = FDrcMap ? FDrcMap->FindDrcItem(Id) : nullptr;
@@ -220,6 +415,10 @@ void TDelphiBinaryTarget::ReadResourceDllProjects(TMyList& List) const {
 }
 
 // ---- TCBuilderBinaryTarget --------------------------------------------------------------------
+
+WideString TCBuilderBinaryTarget::GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Skip) const {
+  return FindVclFile(Dir, Name, Skip, u"bpr");
+}
 
 void TCBuilderBinaryTarget::ReadResourceDllProjects(TMyList& List) const {
   const AnsiString Project = ChangeStoredFileExt(FileName, ".bpr");

@@ -55,9 +55,32 @@ class TVclBinaryTarget : public TWindowsBinaryTarget {
   void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const override;
   bool HasVclForms() const override { return true; }
   std::unique_ptr<TChangeFonts> CreateFonts() const override;  // the VCL options' fonts
+  // The file GetRunInfo names exists.
+  bool CanRun() const override;
+  // The last-write time of the build's output: the localized copy, the root's resource DLL or the
+  // multilingual file, by the output items; else of the original.
+  TDateTime GetBuildTime() const override;
+  // A program that loads resource DLLs would load one of them: they go first.
+  void OpenOriginal() override;
+  // Starts the file GetRunInfo names, without parameters and without waiting.
+  void Run() override;
+  // The resource DLL projects of the development project; without any, the executables beside
+  // the file whose extensions are Windows language abbreviations.
+  void FindLanguages(std::vector<AnsiString>& List) override;
+  // Per project language: the file with its Windows abbreviation as extension (DEA), else the one
+  // with the language's own (DE), else the first executable whose extension begins with it (DEU).
+  void FindLocalizedFiles(TQlWideStringList& List) override;
 
   // New virtual operation: the resource DLL projects of the binary's development project.
   virtual void ReadResourceDllProjects(TMyList& List) const = 0;
+
+  // What running the build shows, by the output items: the localized copy of the current
+  // language (Kind 0), the original, which loads the resource DLL of the chosen locale (1), the
+  // multilingual file (2); an empty name when none applies.
+  void GetRunInfo(uint8_t& Kind, AnsiString& RunFile) const;
+  // The file located in Dir (or named Name) when it is a VCL-built binary: it holds the RCDATA
+  // resource "DVCLAL". Companion: extensions of a file that must stand beside it.
+  WideString FindVclFile(const WideString& Dir, const WideString& Name, bool Skip, const WideString& Companion) const;
 
   uint8_t GetFormOptions() const override { return FFormOptions; }
   uint8_t GetFormScaling() const override { return FScaling; }
@@ -96,6 +119,7 @@ class TDelphiBinaryTarget : public TVclBinaryTarget {
   AnsiString GetXliffDataType() const override { return "delphi"; }
   bool IsCompatible(const TNode& Other) const override;
   AnsiString GetKindName() const override { return "Delphi binary file"; }
+  WideString GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Skip) const override;
   void FileNameChanged() override;
   std::unique_ptr<TStorageTarget> CreateCopy(const AnsiString& AFileName) const override;
   void ReadResourceDllProjects(TMyList& List) const override;  // from the ".dof" file
@@ -127,6 +151,8 @@ class TCBuilderBinaryTarget : public TVclBinaryTarget {
   AnsiString GetImage() const override { return "CBuilder"; }
   AnsiString GetXliffDataType() const override { return "cbuilder"; }
   AnsiString GetKindName() const override { return "C++Builder binary file"; }
+  // As the Delphi binary's, with its ".bpr" project beside it.
+  WideString GetLocalizedFileName(const WideString& Dir, const WideString& Name, bool Skip) const override;
   // From the "IDEOPTIONS" of the ".bpr" project (XML).
   void ReadResourceDllProjects(TMyList& List) const override;
 };

@@ -26,6 +26,7 @@ inline constexpr char16_t SUnnamedComponent[] =
     u"Form %0:s contains an unnamed %1:s component. Temporary name \"%2:s\" generated.";
 inline constexpr char16_t SFormTextNotInCodePage[] =
     u"%0:s: the text holds characters that code page %1:d cannot represent.";
+inline constexpr char16_t SCannotStartProgram[] = u"Could not start \"%0:s\": %1:s";
 inline constexpr char16_t SResourceDllPath[] =
     u"Ensure that resourcedll's are built in \"%s\" as defined in TVkResDllDictionary.";
 

@@ -6,6 +6,8 @@
 #include "document/rows.h"
 #include "document/targets.h"
 #include "document/typed_links.h"
+#include "core/str_utils.h"
+#include "core/xml_tag.h"
 #include "forms/common_controls.h"
 #include "forms/dialog_pictures.h"
 #include "forms/list_controls.h"
@@ -127,15 +129,64 @@ void TPalmForm::Loaded() {
 
 TPalmAlert::TPalmAlert() { SetDefaultBorderStyle(bsDialog); }
 
+namespace {
+
+WideString ChildTextTrimmed(const TQlXmlTag& Tag, WideStringView Name) {
+  WideString Text = Tag.ReadChildText(Name);
+  return WideTrimVar(Text);
+}
+
+// The integer a description element holds ("<LEFT> 12 </LEFT>"); 0 when it holds none.
+int32_t XrdInteger(const TQlXmlTag& Tag, WideStringView Name) {
+  int32_t Value = 0;
+  return TryStrToInt(ChildTextTrimmed(Tag, Name), Value) ? Value : 0;
+}
+
+}  // namespace
+
+void TPalmForm::ReadXrd(const TQlXmlTag& Tag) {
+  if (const TQlXmlTag* Bounds = Tag.FindChild(u"BOUNDS")) {
+    SetNativeLeft(XrdInteger(*Bounds, u"LEFT"));
+    SetNativeTop(XrdInteger(*Bounds, u"TOP"));
+    SetNativeWidth(XrdInteger(*Bounds, u"WIDTH"));
+    SetNativeHeight(XrdInteger(*Bounds, u"HEIGHT"));
+  }
+  if (const TQlXmlTag* Title = Tag.FindChild(u"FORM_TITLE")) SetNativeText(UnquoteXrdText(Title->ReadText(), true));
+  const TQlXmlTag* Objects = Tag.FindChild(u"FORM_OBJECTS");
+  if (!Objects) return;
+  for (const TQlXmlTag* Object : Objects->Children()) {
+    if (!IsElementTag(*Object)) continue;
+    const WideString& Kind = Object->Name();
+    const TQlClass* C = Kind == u"FORM_BUTTON"      ? &TRadButton::StaticClass()
+                        : Kind == u"FORM_FIELD"     ? &TRadEdit::StaticClass()
+                        : Kind == u"FORM_LABEL"     ? &TRadLabel::StaticClass()
+                        : Kind == u"FORM_SCROLLBAR" ? &TRadScrollBar::StaticClass()
+                                                    : nullptr;
+    const WideString Id = ChildTextTrimmed(*Object, u"ID");
+    if (!C || Id.empty()) continue;
+    TRadControl* Control = ChildComponent(Id, WideToUtf8(Kind), *C);
+    if (const TQlXmlTag* Bounds = Object->FindChild(u"BOUNDS")) {
+      Control->SetNativeLeft(XrdInteger(*Bounds, u"LEFT"));
+      Control->SetNativeTop(XrdInteger(*Bounds, u"TOP"));
+      Control->SetNativeWidth(XrdInteger(*Bounds, u"WIDTH"));
+      Control->SetNativeHeight(XrdInteger(*Bounds, u"HEIGHT"));
+    } else if (const TQlXmlTag* Location = Object->FindChild(u"LOCATION")) {
+      Control->SetNativeLeft(XrdInteger(*Location, u"X"));
+      Control->SetNativeTop(XrdInteger(*Location, u"Y"));
+    }
+    if (Kind == u"FORM_LABEL") Control->SetAutoSize(true);
+    if (auto* ScrollBar = dynamic_cast<TRadScrollBar*>(Control)) ScrollBar->SetKind(sbVertical);
+    if (const TQlXmlTag* Text = Object->FindChild(u"TEXT")) Control->SetNativeText(UnquoteXrdText(Text->ReadText(), true));
+  }
+}
+
 void TPalmForm::BindText(TRadComponent& Component, TPRCResource& Unit) {
   Component.SetNativeText(UnquoteXrdText(Unit.Text, false));
   const WideString Display = Component.GetDisplayText();
   if (!Display.empty() && Component.GetTextLink() && Component.GetTextLink()->HasTranslation()) Unit.Text = Display;
 }
 
-TRadControl* TPalmForm::PalmComponent(TPRCResource& Unit, const TQlClass& C, bool UsesFont) {
-  const WideString Name = Unit.Kind + u"." + Unit.Index;
-  const AnsiString TypeName = WideToUtf8(Unit.Kind);
+TRadControl* TPalmForm::ChildComponent(const WideString& Name, const AnsiString& TypeName, const TQlClass& C) {
   TRadControl* Control = dynamic_cast<TRadControl*>(FindChildComponent(Name, TypeName));
   if (Control && &Control->ClassType() != &C) {
     Control->SetStale(true);
@@ -150,6 +201,11 @@ TRadControl* TPalmForm::PalmComponent(TPRCResource& Unit, const TQlClass& C, boo
     Control->SetName(Name);
   }
   Control->SetTypeName(TypeName);
+  return Control;
+}
+
+TRadControl* TPalmForm::PalmComponent(TPRCResource& Unit, const TQlClass& C, bool UsesFont) {
+  TRadControl* Control = ChildComponent(Unit.Kind + u"." + Unit.Index, WideToUtf8(Unit.Kind), C);
   Control->SetNativeLeft(Unit.Bounds[0]);
   Control->SetNativeTop(Unit.Bounds[1]);
   if (Unit.BoundsKind == 0) {
@@ -249,17 +305,8 @@ void TPalmAlert::ProcessUnit(TPRCResource& Unit) {
   if (!Message && Unit.Kind != u"Button") return;
   const WideString Name = Message ? WideString(u"Message") : u"Buttons[" + Unit.Index + u"]";
   const AnsiString TypeName = Message ? "Message" : "Button";
-  const TQlClass& C = Message ? TRadLabel::StaticClass() : TRadButton::StaticClass();
-  TRadControl* Control = dynamic_cast<TRadControl*>(FindChildComponent(Name, TypeName));
-  if (Control) {
-    Control->MarkUsed();
-  } else {
-    std::unique_ptr<TRadControl> Made = QlCast<TRadControl>(C.Create());
-    Made->SetNode(GetNode());
-    Control = AddChild(std::move(Made));
-    Control->SetName(Name);
-  }
-  Control->SetTypeName(TypeName);
+  TRadControl* Control =
+      ChildComponent(Name, TypeName, Message ? TRadLabel::StaticClass() : TRadButton::StaticClass());
   if (Message) {
     const int32_t Scale = PalmScreenScale();
     Control->SetNativeLeft(34 * Scale);

@@ -8,6 +8,7 @@
 
 namespace ql {
 
+class TQlXmlTag;
 struct TPRCResource;
 
 // The bitmap depth whose row form pictures show when a bitmap family has it.
@@ -29,10 +30,15 @@ class TPalmForm : public TRadForm {
   // Binds one unit of a form resource to the form or one of its components; a translated text
   // comes back in the unit.
   virtual void ProcessUnit(TPRCResource& Unit);
+  // The form from its element of an XML resource description: its bounds, title, and its
+  // buttons, fields, labels and scroll bars named by their ids.
+  void ReadXrd(const TQlXmlTag& Tag);
 
  protected:
   // The component named Kind.Index with the type name Kind, found again or made of class C.
   TRadControl* PalmComponent(TPRCResource& Unit, const TQlClass& C, bool UsesFont);
+  // The child named Name with that type name and of class C, found again (marked used) or made.
+  TRadControl* ChildComponent(const WideString& Name, const AnsiString& TypeName, const TQlClass& C);
   void BindText(TRadComponent& Component, TPRCResource& Unit);
 };
 

@@ -12,6 +12,7 @@
 namespace ql {
 
 class TPRC;
+class TQlXmlTag;
 struct TPRCResource;
 
 class TPalmNode : public TCustomNode {
@@ -22,9 +23,18 @@ class TPalmNode : public TCustomNode {
   // Binds one unit of the node's resource to a link or component and, when that has a
   // translation, puts the translation into the unit. Prc holds the unit's pictures.
   void ProcessUnit(TPRC& Prc, TPRCResource& Unit);
+  // Reads the node's texts from its resource element of an XML resource description (".xrd");
+  // translated texts are written back into the element, quoted.
+  virtual void ReadXrd(TQlXmlTag& Tag);
+  // The string link LinkName takes the tag's text, unquoted; a translation goes back quoted.
+  void ReadXrdText(TQlXmlTag& Tag, const WideString& LinkName);
+  // The same for the first child element ElementName, when there is one.
+  void ReadXrdChild(TQlXmlTag& Tag, WideStringView ElementName, const WideString& LinkName);
 
  private:
   void ProcessMenuUnit(TPRCResource& Unit);
+  void ReadXrdMenus(TQlXmlTag& Tag);
+  void ReadXrdBitmap(TQlXmlTag& Tag);
 };
 
 class TPalmFolder : public TFolder {

@@ -184,19 +184,46 @@ AnsiString TPalmPRCTarget::GetOutputFileName() const {
   return TFileTarget::GetOutputFileName();
 }
 
-std::vector<std::string> TPalmPRCTarget::OverlayCountries() const {
-  const TDocument* Document = GetDocument();
-  const TLanguage* Language = Document ? Document->GetCurrentLanguage() : nullptr;
-  if (!Language) return {""};
-  if (!Language->GetCountry().empty()) return {Language->GetCountry()};
-  if (!(OverlayOptions & poAllCountries)) return {GetDefaultCountry(Language->GetLanguage(), Language->GetScript())};
-  // Every country the culture table knows for the language.
+std::vector<std::string> TPalmPRCTarget::AllCountries() const {
+  const TLanguage* Language = GetCurrentLanguage();
   std::vector<std::string> Countries;
+  if (!Language) return Countries;
   for (const TQlLocaleData& Row : LocaleTable())
     if (Row.Language == Language->GetLanguage() && Row.Script == Language->GetScript() && *Row.Country &&
         !*Row.Variant)
       Countries.push_back(Row.Country);
   return Countries;
+}
+
+std::vector<std::string> TPalmPRCTarget::OverlayCountries() const {
+  const TLanguage* Language = GetCurrentLanguage();
+  if (!Language) return {""};
+  if (!Language->GetCountry().empty()) return {Language->GetCountry()};
+  if (!(OverlayOptions & poAllCountries)) return {GetDefaultCountry(Language->GetLanguage(), Language->GetScript())};
+  return AllCountries();
+}
+
+bool TPalmPRCTarget::BuildingOverlays() const {
+  const TDocument* Document = GetDocument();
+  return Document && Document->GetProcessMode() == pmBuild && Document->GetOutputItem() == oiResourceFile;
+}
+
+bool TPalmPRCTarget::PrepareScan(int Mode, int& StepCount) {
+  TPalmTarget::PrepareScan(Mode, StepCount);
+  if (Mode == pmBuild && BuildingOverlays() && (OverlayOptions & poAllCountries))
+    StepCount += (GetDocument()->GetNodeCount() + 1) * static_cast<int>(AllCountries().size());
+  return true;
+}
+
+WideString TPalmPRCTarget::GetScanCaption() const {
+  if (!BuildingOverlays()) return TPalmTarget::GetScanCaption();
+  const TLanguage* Language = GetCurrentLanguage();
+  const WideString LanguageName = Language ? Language->LocalizedName : WideString();
+  if (OverlayOptions & poAllCountries)
+    return Format(res::SPalmBuildingAllOverlays, {LanguageName, Utf8ToWide(FileName)});
+  if (TTask* Task = GlobalTask())
+    Task->WriteLnFmt(res::SPalmBuildingOverlay, {Utf8ToWide(GetOutputFileName()), LanguageName, Utf8ToWide(FileName)});
+  return {};
 }
 
 void TPalmPRCTarget::Scan(int) {
@@ -235,7 +262,10 @@ void TPalmPRCTarget::Scan(int) {
                        {Utf8ToWide(File), LanguageName, Utf8ToWide(FileName)});
       CreateFolderPath(ToSystemPath(File).parent_path().string());
       WritePalmOverlay(Original, ToSystemPath(File), Locale, Suffix);
-      if (Task) Task->WriteOK();
+      if (Task) {
+        Task->WriteOK();
+        if ((OverlayOptions & poAllCountries) && Language && Language->GetCountry().empty()) Task->Step();
+      }
       Outputs.push_back(File);
     }
     if ((OverlayOptions & poStrippedBase) && Document->GetSelectedLanguageIndex() <= 0) {
@@ -253,9 +283,12 @@ void TPalmPRCTarget::Scan(int) {
     WriteFileReplacing(ToSystemPath(Output), Bytes);
     Outputs.push_back(Output);
   }
+  const bool Overlays = Document->GetOutputItem() == oiResourceFile;
   for (const AnsiString& File : Outputs) {
     const std::filesystem::path Path = ToSystemPath(File);
     if (!std::filesystem::exists(Path)) continue;  // an overlay that was not written
+    if (Overlays && Task)
+      Task->WriteLnFmt(res::SPalmBuildingOverlay, {Utf8ToWide(File), LanguageName, Utf8ToWide(FileName)});
     const std::string Current = ReadAll(Path);
     std::string Localized;
     RunPass(Prc, Current, true, &Localized);

@@ -39,7 +39,15 @@ class TPalmPRCTarget : public TPalmTarget {
   AnsiString GetXliffDataType() const override { return "folder"; }
   int GetFileDataCount() const override { return 2; }
   TTargetFileData GetFileData(int Index) const override;
+  // Building overlays for all countries adds a step per country.
+  bool PrepareScan(int Mode, int& StepCount) override;
   void Scan(int Mode) override;
+  // Building overlays: the caption of all country overlays, or none and the log line of the one
+  // overlay; else the file target's caption.
+  WideString GetScanCaption() const override;
+  // No emulator or simulator is started.
+  void OpenOriginal() override {}
+  void Run() override {}
   TOutputItems GetOutputItems() const override { return FOutputItems; }
   void SetOutputItems(TOutputItems Value) override;
   AnsiString GetOutputFileName() const override;
@@ -57,6 +65,9 @@ class TPalmPRCTarget : public TPalmTarget {
   void ProcessPrcUnit(TPRC& Prc, TPRCResource& Unit);
   // The countries of the current language that get an overlay.
   std::vector<std::string> OverlayCountries() const;
+  // Every country the culture table knows for the current language.
+  std::vector<std::string> AllCountries() const;
+  bool BuildingOverlays() const;
 
   TOutputItems FOutputItems{oiLocalizedFile};
   std::unique_ptr<TPalmEmulator> FEmulator;

@@ -9,6 +9,7 @@
 #include "core/text_file.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
+#include "document/document_strings.h"
 #include "document/fields.h"
 #include "document/languages.h"
 #include "document/links.h"
@@ -79,6 +80,13 @@ void TSymbianTarget::ReadFromTag(const TQlXmlTag& Tag) {
 }
 
 TTargetFileData TSymbianTarget::GetFileData(int) const { return {res::SSymbianProjectFiles, u"mmp"}; }
+
+WideString TSymbianTarget::GetScanCaption() const { return Format(res::SScanningFile, {Utf8ToWide(FileName)}); }
+
+int TSymbianTarget::GetFileType(int) const {
+  constexpr int FileTypeRss = 37;  // row of the file-type table
+  return FileTypeRss;
+}
 
 bool TSymbianTarget::PrepareScan(int, int& StepCount) {
   StepCount = 0;

@@ -31,6 +31,10 @@ class TSymbianTarget : public TProjectTarget {
   AnsiString GetKindName() const override { return "Symbian project file"; }
   int GetFileDataCount() const override { return 1; }
   TTargetFileData GetFileData(int Index) const override;
+  // "Scanning file" with the ".mmp", whether it scans or builds.
+  WideString GetScanCaption() const override;
+  int GetFileTypeCount() const override { return 1; }
+  int GetFileType(int Index) const override;  // the resource scripts: "rss"
   bool PrepareScan(int Mode, int& StepCount) override;
   void Scan(int Mode) override;
   // Both run the application in the SDK's emulator: the original and the current language.

@@ -57,6 +57,8 @@ inline constexpr char16_t SPalmBadOffset[] = u"resource %s %d starts outside the
 inline constexpr char16_t SPalmBadResource[] = u"resource %s %d is damaged";
 inline constexpr char16_t SPalmScanResource[] = u"%s %s...";
 inline constexpr char16_t SPalmGeneratingOverlay[] = u"Generating \"%0:s\", the %1:s overlay of \"%2:s\"...";
+inline constexpr char16_t SPalmBuildingOverlay[] = u"Building \"%0:s\", the %1:s overlay file of \"%2:s\"";
+inline constexpr char16_t SPalmBuildingAllOverlays[] = u"Building all \"%0:s\" country specific overlays of \"%1:s\"";
 inline constexpr char16_t SPalmCreatingStrippedBase[] = u"Creating \"%0:s\", the stripped base version of \"%1:s\"...";
 
 // --- Symbian folders ---
