@@ -1,5 +1,9 @@
 #include "Utils/qpr2q7p/ui/ui_startup.h"
 
+#include <QCoreApplication>
+
+#include "core/locale_tables.h"
+#include "core/ui/widgets/html_help.h"
 #include "document/editor_factories.h"
 #include "forms/ui/windows_look.h"
 #include "targets/dotnet-java-data/ui/form_editors.h"
@@ -18,9 +22,12 @@ void StartUpUserInterface() {
   RegisterDnjdEditors();
   RegisterXsdFormEditors();
   RegisterXsdEditors();
+  StartUpHelpIndex(QCoreApplication::applicationFilePath().toStdString());
+  NoteStartupKeyboardLayout();
 }
 
 void ShutDownUserInterface() {
+  SetHelpIndex(nullptr);
   ResetEditorFactories();
   UnregisterPalmLook();
   UnregisterWindowsLook();

@@ -1,6 +1,7 @@
 // The start-up of the user-interface units, run once the window's application exists: the looks
 // (the base look, the Windows look with its shared instance, the Palm look) and the node editors
-// of every target family join their registries. The console never runs it, so a conversion on the
+// of every target family join their registries; the help index is created for the program's help
+// file and the keyboard layout in use is noted, to be restored after the editors switched it. The console never runs it, so a conversion on the
 // console loads no drawing code.
 #pragma once
 
