@@ -364,7 +364,7 @@ TEST(KeyboardLayouts, LanguageOfXkbLayoutNames) {
     const char* Layout;
     uint16_t LangId;
   } Rows[] = {{"us", 0x0409}, {"ru", 0x0419}, {"de", 0x0407}, {"jp", 0x0411}, {"gr", 0x0408}, {"il", 0x040D},
-              {"ara", 0x0001}, {"ru(phonetic)", 0x0419}, {"gb", 0x0809}, {"kr", 0x0412}, {"brai", 0}, {"", 0},
+              {"ara", 0x0C01}, {"ru(phonetic)", 0x0419}, {"gb", 0x0809}, {"kr", 0x0412}, {"brai", 0}, {"", 0},
               {"1x", 0}};
   for (const auto& Row : Rows) EXPECT_EQ(LangIdOfXkbLayout(Row.Layout), Row.LangId) << Row.Layout;
 }

@@ -5,6 +5,7 @@
 // server that the parent tests start.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -49,7 +50,7 @@ int ServerGroup() {
   return Group;
 }
 
-std::string Run(const QString& Program, const QStringList& Arguments) {
+std::string RunTool(const QString& Program, const QStringList& Arguments) {
   QByteArray Out;
   EXPECT_EQ(test::RunPumping(Program, Arguments, {}, &Out), 0) << Program.toStdString();
   return Out.trimmed().toStdString();
@@ -62,7 +63,7 @@ class GridKeyboardChild : public GridViewTest {
   TGrid& ShowLanguage(int Language) {
     TGrid& G = Show(LanguagesProject);
     Document->SwitchLanguage(Language);
-    Other = std::make_unique<QLineEdit>();
+    Other = new QLineEdit(G.window());
     Other->show();
     G.window()->activateWindow();
     test::Pump(200);
@@ -70,13 +71,13 @@ class GridKeyboardChild : public GridViewTest {
     EXPECT_TRUE(G.SelectColumnKind(ckTranslation));
     return G;
   }
-  std::unique_ptr<QLineEdit> Other;
+  QLineEdit* Other = nullptr;  // owned by the view's window
 };
 
 TEST_F(GridKeyboardChild, RussianCellSwitchesTheXkbGroupAndLeavingRestoresIt) {
   if (qEnvironmentVariableIsEmpty(XkbChildFlag)) GTEST_SKIP() << "runs only inside GridKeyboardX11.XkbGroups";
-  ASSERT_EQ(Run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru")}), "");
-  EXPECT_NE(Run(QStringLiteral("setxkbmap"), {QStringLiteral("-query")}).find("us,ru"), std::string::npos);
+  ASSERT_EQ(RunTool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru")}), "");
+  EXPECT_NE(RunTool(QStringLiteral("setxkbmap"), {QStringLiteral("-query")}).find("us,ru"), std::string::npos);
   ResetKeyboardLayouts();
   NoteStartupKeyboardLayout();
   const std::vector<uintptr_t> Layouts = PlatformGetKeyboardLayoutList();
@@ -132,12 +133,12 @@ TEST_F(GridKeyboardChild, JapaneseCellOpensTheInputMethodAndItsTextReachesTheEdi
   if (qEnvironmentVariableIsEmpty(ImeChildFlag)) GTEST_SKIP() << "runs only inside GridKeyboardX11.IbusJapanese";
   ResetKeyboardLayouts();
   NoteStartupKeyboardLayout();
-  EXPECT_EQ(Run(QStringLiteral("ibus"), {QStringLiteral("engine")}), "xkb:us::eng");
+  EXPECT_EQ(RunTool(QStringLiteral("ibus"), {QStringLiteral("engine")}), "xkb:us::eng");
 
   TGrid& G = ShowLanguage(1);
   G.setFocus();
   test::Pump(200);
-  EXPECT_EQ(Run(QStringLiteral("ibus"), {QStringLiteral("engine")}), "anthy") << "the Japanese column opens Anthy";
+  EXPECT_EQ(RunTool(QStringLiteral("ibus"), {QStringLiteral("engine")}), "anthy") << "the Japanese column opens Anthy";
 
   QTest::keyClick(&G, Qt::Key_F2);
   test::Pump(200);
@@ -146,15 +147,19 @@ TEST_F(GridKeyboardChild, JapaneseCellOpensTheInputMethodAndItsTextReachesTheEdi
   ASSERT_TRUE(Edit.hasFocus());
   EXPECT_TRUE(Edit.Ime().GetOpen());
   Edit.SelectAll();
+  ASSERT_EQ(RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                               QString::number(G.window()->winId())}),
+            "");
+  test::Pump(200);
   // Keys typed on the server's keyboard go through IBus: "ka" composes か, Return gives it.
-  ASSERT_EQ(Run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
+  ASSERT_EQ(RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
                                             QStringLiteral("ka")}),
             "");
   test::Pump(500);
   WideString Composing;
   Edit.Ime().GetCompositionString(GCS_COMPSTR, Edit.Language(), Composing);
   EXPECT_EQ(WideToUtf8(Composing), "か");
-  ASSERT_EQ(Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), "");
+  ASSERT_EQ(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), "");
   test::Pump(500);
   EXPECT_EQ(WideToUtf8(Edit.GetText()), "か");
 
@@ -162,7 +167,7 @@ TEST_F(GridKeyboardChild, JapaneseCellOpensTheInputMethodAndItsTextReachesTheEdi
   QTest::keyClick(&Edit, Qt::Key_Escape);
   Other->setFocus();
   test::Pump(300);
-  EXPECT_EQ(Run(QStringLiteral("ibus"), {QStringLiteral("engine")}), "xkb:us::eng");
+  EXPECT_EQ(RunTool(QStringLiteral("ibus"), {QStringLiteral("engine")}), "xkb:us::eng");
 }
 
 TEST(GridKeyboardX11, IbusJapanese) {

@@ -123,9 +123,9 @@ TEST_F(GridX11Child, PictureCellsGoToXclipAsPngAndComeBackEqual) {
 )";
   TGrid& G = Show(Project.c_str());
   ASSERT_EQ(G.GetRowCount(), 2);
-  ASSERT_TRUE(G.SelectColumnKind(ckTranslation));
-  const int De = G.GetCurrentCol();
-  ASSERT_EQ(CellImage(G, De, 0), Logo);
+  ASSERT_TRUE(G.SelectColumnKind(ckNative));
+  const int Native = G.GetCurrentCol();
+  ASSERT_EQ(CellImage(G, Native, 0), Logo);
 
   G.SetCurrentRow(0);
   G.CopyCell();
@@ -134,6 +134,8 @@ TEST_F(GridX11Child, PictureCellsGoToXclipAsPngAndComeBackEqual) {
   EXPECT_EQ(QImage::fromData(Png, "PNG").convertToFormat(QImage::Format_RGB32), Logo);
 
   XclipIn({QStringLiteral("-t"), QStringLiteral("image/png")}, Png);
+  ASSERT_TRUE(G.SelectColumnKind(ckTranslation));
+  const int De = G.GetCurrentCol();
   G.SetCurrentRow(1);
   EXPECT_TRUE(CellImage(G, De, 1).isNull());
   G.PasteCell();
