@@ -10,7 +10,7 @@ set -euo pipefail
 CONVERTER_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev
-  libicu-dev
+  libicu-dev icu-devtools  # makeconv and icupkg turn the shipped code-page tables into converters
   qt6-base-dev libxcb1-dev
   libx11-dev  # keyboard layout groups through the XKB extension
   libchm-dev
