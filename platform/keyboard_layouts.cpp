@@ -6,8 +6,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <type_traits>
 
+#include "platform/dynamic_library.h"
 #include "platform/process.h"
 
 #if QL_HAVE_XKB
@@ -110,11 +113,47 @@ std::string IbusEngine() {
 // ---- XKB: the layout groups of the X display ----------------------------------------------
 
 #if QL_HAVE_XKB
+// Xlib is loaded when a layout is first asked for, so a run that never asks (the console
+// converter) never loads the X client libraries.
+struct TXlib {
+  std::unique_ptr<TDynamicLibrary> Library;
+  decltype(&::XCloseDisplay) CloseDisplay = nullptr;
+  decltype(&::XkbOpenDisplay) OpenDisplay = nullptr;
+  decltype(&::XInternAtom) InternAtom = nullptr;
+  decltype(&::XGetWindowProperty) GetWindowProperty = nullptr;
+  decltype(&::XFree) Free = nullptr;
+  decltype(&::XkbGetState) GetState = nullptr;
+  decltype(&::XkbLockGroup) LockGroup = nullptr;
+  decltype(&::XSync) Sync = nullptr;
+};
+
+// Nullptr when libX11 or one of its functions is missing. Never unloaded: the display closes
+// through it when the program ends.
+const TXlib* Xlib() {
+  static const TXlib* const Loaded = []() -> const TXlib* {
+    auto X = std::make_unique<TXlib>();
+    std::string Error;
+    X->Library = TDynamicLibrary::Load("libX11.so.6", {}, Error);
+    if (!X->Library) return nullptr;
+    auto Get = [&X](auto& Function, const char* Name) {
+      Function = reinterpret_cast<std::remove_reference_t<decltype(Function)>>(X->Library->Symbol(Name));
+      return Function != nullptr;
+    };
+    if (!Get(X->CloseDisplay, "XCloseDisplay") || !Get(X->OpenDisplay, "XkbOpenDisplay") ||
+        !Get(X->InternAtom, "XInternAtom") || !Get(X->GetWindowProperty, "XGetWindowProperty") ||
+        !Get(X->Free, "XFree") || !Get(X->GetState, "XkbGetState") || !Get(X->LockGroup, "XkbLockGroup") ||
+        !Get(X->Sync, "XSync"))
+      return nullptr;
+    return X.release();
+  }();
+  return Loaded;
+}
+
 struct TXkb {
   Display* D = nullptr;
   std::string Name;  // the display D was opened for
   ~TXkb() {
-    if (D) XCloseDisplay(D);
+    if (D) Xlib()->CloseDisplay(D);
   }
 };
 
@@ -126,29 +165,29 @@ TXkb& XkbState() {
 Display* XkbDisplay() {
   const char* Name = std::getenv("DISPLAY");
   TXkb& X = XkbState();
-  if (!Name || !*Name) return nullptr;
+  if (!Name || !*Name || !Xlib()) return nullptr;
   if (X.D && X.Name == Name) return X.D;
-  if (X.D) XCloseDisplay(X.D);
+  if (X.D) Xlib()->CloseDisplay(X.D);
   X.Name = Name;
   int Event = 0, Error = 0, Major = XkbMajorVersion, Minor = XkbMinorVersion, Reason = 0;
-  X.D = XkbOpenDisplay(const_cast<char*>(Name), &Event, &Error, &Major, &Minor, &Reason);
+  X.D = Xlib()->OpenDisplay(const_cast<char*>(Name), &Event, &Error, &Major, &Minor, &Reason);
   return X.D;
 }
 
 // The layout of each group, from the rules names the server keeps ("evdev", model, "us,ru"...).
 std::vector<std::string> XkbLayouts(Display* D) {
-  const Atom Names = XInternAtom(D, "_XKB_RULES_NAMES", True);
+  const Atom Names = Xlib()->InternAtom(D, "_XKB_RULES_NAMES", True);
   if (Names == None) return {};
   Atom Type = None;
   int Format = 0;
   unsigned long Count = 0, After = 0;
   unsigned char* Data = nullptr;
-  if (XGetWindowProperty(D, DefaultRootWindow(D), Names, 0, 4096, False, XA_STRING, &Type, &Format, &Count, &After,
+  if (Xlib()->GetWindowProperty(D, DefaultRootWindow(D), Names, 0, 4096, False, XA_STRING, &Type, &Format, &Count, &After,
                          &Data) != Success ||
       !Data)
     return {};
   const std::string Text(reinterpret_cast<const char*>(Data), Count);
-  XFree(Data);
+  Xlib()->Free(Data);
   const std::vector<std::string_view> Fields = Split(Text, '\0');
   if (Fields.size() < 3 || Fields[2].empty()) return {};
   std::vector<std::string> Layouts;
@@ -159,12 +198,12 @@ std::vector<std::string> XkbLayouts(Display* D) {
 
 int XkbCurrentGroup(Display* D) {
   XkbStateRec State{};
-  return XkbGetState(D, XkbUseCoreKbd, &State) == Success ? State.group : -1;
+  return Xlib()->GetState(D, XkbUseCoreKbd, &State) == Success ? State.group : -1;
 }
 
 void XkbSetGroup(Display* D, int Group) {
-  XkbLockGroup(D, XkbUseCoreKbd, static_cast<unsigned>(Group));
-  XSync(D, False);
+  Xlib()->LockGroup(D, XkbUseCoreKbd, static_cast<unsigned>(Group));
+  Xlib()->Sync(D, False);
 }
 #else
 struct Display;
@@ -240,7 +279,7 @@ void ResetKeyboardLayouts() {
   Ibus() = TIbus{};
 #if QL_HAVE_XKB
   TXkb& X = XkbState();
-  if (X.D) XCloseDisplay(X.D);
+  if (X.D) Xlib()->CloseDisplay(X.D);
   X.D = nullptr;
   X.Name.clear();
 #endif
