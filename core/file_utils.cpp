@@ -13,11 +13,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <cwctype>
 
 #include "core/core_strings.h"
 #include "core/debug_log.h"
@@ -620,13 +622,74 @@ int RunProgramCaptured(std::string& Output, std::string_view FileName, const std
   return R.ExitCode;
 }
 
-bool ShellExecuteVerb(WideStringView FileName, WideStringView Verb) {
-  if (!Verb.empty() && Verb != u"open") return false;
+namespace {
+
+bool SameVerb(WideStringView Verb, std::u16string_view Name) {
+  if (Verb.size() != Name.size()) return false;
+  for (size_t I = 0; I < Verb.size(); ++I)
+    if (std::towlower(Verb[I]) != Name[I]) return false;
+  return true;
+}
+
+// The desktop file of the default application for plain text, in the XDG data folders; empty
+// when none is named or found.
+std::filesystem::path DefaultTextEditor() {
   TProcessOptions O;
-  O.Program = "xdg-open";
-  std::string Target = ToSystemPath(WideToUtf8(FileName)).string();
-  if (!Target.empty() && Target[0] == '-') Target = "./" + Target;  // a name, never an option
-  O.Arguments = {Target};
+  O.Program = "xdg-mime";
+  O.Arguments = {"query", "default", "text/plain"};
+  O.Capture = true;
+  O.MaxCapture = 4096;
+  const TProcessResult R = RunProcess(O);
+  if (R.StartError || R.ExitCode != 0) return {};
+  std::string Id = R.Output.substr(0, R.Output.find_first_of("\r\n"));
+  if (Id.empty() || Id.find('/') != std::string::npos || Id.size() < 9 || Id.substr(Id.size() - 8) != ".desktop")
+    return {};
+  std::vector<std::filesystem::path> Folders;
+  const char* Home = std::getenv("HOME");
+  const char* DataHome = std::getenv("XDG_DATA_HOME");
+  if (DataHome && *DataHome) Folders.emplace_back(DataHome);
+  else if (Home && *Home) Folders.push_back(std::filesystem::path(Home) / ".local/share");
+  const char* DataDirs = std::getenv("XDG_DATA_DIRS");
+  std::string Dirs = DataDirs && *DataDirs ? DataDirs : "/usr/local/share:/usr/share";
+  for (size_t Start = 0; Start <= Dirs.size();) {
+    const size_t End = std::min(Dirs.find(':', Start), Dirs.size());
+    if (End > Start) Folders.emplace_back(Dirs.substr(Start, End - Start));
+    Start = End + 1;
+  }
+  for (const std::filesystem::path& Folder : Folders) {
+    std::error_code Error;
+    const std::filesystem::path File = Folder / "applications" / Id;
+    if (std::filesystem::is_regular_file(File, Error)) return File;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> ShellVerbCommand(const std::filesystem::path& FileName, WideStringView Verb) {
+  const std::string Target = FileArgument(FileName.string());
+  if (Verb.empty() || SameVerb(Verb, u"open")) return {"xdg-open", Target};
+  if (SameVerb(Verb, u"explore")) {
+    std::error_code Error;
+    std::filesystem::path Folder = FileName;
+    if (!std::filesystem::is_directory(FileName, Error)) Folder = FileName.parent_path();
+    if (Folder.empty()) Folder = ".";
+    return {"xdg-open", FileArgument(Folder.string())};
+  }
+  if (SameVerb(Verb, u"edit")) {
+    const std::filesystem::path Editor = DefaultTextEditor();
+    if (Editor.empty()) return {"xdg-open", Target};
+    return {"gio", "launch", Editor.string(), Target};
+  }
+  return {};
+}
+
+bool ShellExecuteVerb(WideStringView FileName, WideStringView Verb) {
+  std::vector<std::string> Command = ShellVerbCommand(ToSystemPath(WideToUtf8(FileName)), Verb);
+  if (Command.empty()) return false;
+  TProcessOptions O;
+  O.Program = Command.front();
+  O.Arguments.assign(Command.begin() + 1, Command.end());
   O.Wait = false;
   O.DiscardOutput = true;
   return RunProcess(O).StartError == 0;

@@ -109,9 +109,15 @@ int RunProgramCaptured(std::string& Output, std::string_view FileName, std::stri
 // As RunProgramCaptured with the arguments as they are: nothing splits or joins them.
 int RunProgramCaptured(std::string& Output, std::string_view FileName, const std::vector<std::string>& Arguments,
                        std::string_view WorkingFolder, int Flags);
-// Opens the file with the desktop's handler (verb "open" or empty); other verbs are not offered
-// here and give false.
+// Hands the file to the desktop's own handler for the verb, started with an argument vector (no
+// shell): "open" (or empty) opens it with its default application (xdg-open), "explore" opens its
+// folder (the folder itself for a folder), "edit" opens it in the default application for plain
+// text (xdg-mime, then gio launch of that desktop file; xdg-open where none is named). Other verbs
+// have no handler here and give false, as does a handler that cannot be started.
 bool ShellExecuteVerb(WideStringView FileName, WideStringView Verb);
+// The arguments ShellExecuteVerb runs for a verb (program first); empty for a verb without a
+// handler. The "edit" handler is looked up here.
+std::vector<std::string> ShellVerbCommand(const std::filesystem::path& FileName, WideStringView Verb);
 bool ShellOpen(WideStringView FileName);
 // The program path as the command line starts: argv[0] of this process.
 std::string CommandLineProgramName();

@@ -1,10 +1,12 @@
 #include "core/locale_tables.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "core/str_utils.h"
 #include "platform/icu_codepage.h"
+#include "platform/keyboard_layouts.h"
 #include "platform/locale_services.h"
 
 namespace ql {
@@ -476,11 +478,23 @@ bool IsCodePageInstalled(uint32_t CodePage) {
 }
 
 namespace {
-uintptr_t StartupKeyboardLayout() {
-  static const uintptr_t Layout = PlatformGetKeyboardLayout();
+std::optional<uintptr_t>& NotedKeyboardLayout() {
+  static std::optional<uintptr_t> Layout;
   return Layout;
 }
+
+// The layout that was active before the program first switched one.
+uintptr_t StartupKeyboardLayout() {
+  std::optional<uintptr_t>& Layout = NotedKeyboardLayout();
+  if (!Layout) Layout = PlatformGetKeyboardLayout();
+  return *Layout;
+}
 }  // namespace
+
+void NoteStartupKeyboardLayout() {
+  NotedKeyboardLayout().reset();
+  StartupKeyboardLayout();
+}
 
 void ActivateKeyboardLayoutFor(uint32_t Lcid) {
   StartupKeyboardLayout();

@@ -138,8 +138,11 @@ std::string LcidToCultureId(uint32_t Lcid);
 uint32_t LcidOfFileExtension(std::string_view FileName);  // "x.DEU" gives 0407 hex; 0 when none
 std::string GetLanguageAbbreviation(uint32_t Lcid);       // "ENU"; "EN" for the neutral 0009 hex
 bool IsCodePageInstalled(uint32_t CodePage);
-// Keyboard layouts cannot be switched on this platform: these keep their contract and do nothing.
+// The first loaded layout of the language (Lcid's low word), else of its primary language with the
+// same ANSI code page, else the layout noted at start-up (platform/keyboard_layouts.h).
 void ActivateKeyboardLayoutFor(uint32_t Lcid);
 void RestoreKeyboardLayout();
+// Notes the active layout as the one RestoreKeyboardLayout goes back to (start-up does it once).
+void NoteStartupKeyboardLayout();
 
 }  // namespace ql

@@ -23,7 +23,7 @@ bool TQlMenuItem::Click() {
 }
 
 TQlMenuItem* TQlPopupMenu::AddItem(const WideString& Caption, const AnsiString& HelpKeyword, TMenuClickEvent OnClick,
-                                   bool Enabled, bool Checked, bool RadioItem, int Tag) {
+                                   bool Enabled, bool Checked, bool RadioItem, int Tag, uint16_t ShortCut) {
   auto Item = std::make_unique<TQlMenuItem>();
   Item->Caption = Caption;
   Item->SetHelpKeyword(HelpKeyword);
@@ -32,6 +32,7 @@ TQlMenuItem* TQlPopupMenu::AddItem(const WideString& Caption, const AnsiString& 
   Item->Checked = Checked;
   Item->RadioItem = RadioItem;
   Item->Tag = Tag;
+  Item->ShortCut = ShortCut;
   return FCurrentParent->Add(std::move(Item));
 }
 

@@ -3,6 +3,7 @@
 // later. Nothing here draws, so the engine builds menus without a display.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -44,6 +45,9 @@ class TQlMenuItem {
   bool Checked = false;
   bool RadioItem = false;
   int Tag = 0;
+  // The short cut shown beside the caption: a virtual-key code in the low byte, with 0x2000
+  // for Shift, 0x4000 for Ctrl and 0x8000 for Alt; 0 for none.
+  uint16_t ShortCut = 0;
 
  private:
   AnsiString FHelpKeyword;
@@ -64,7 +68,8 @@ class TQlPopupMenu {
   TQlMenuItem* CurrentParent() const { return FCurrentParent; }
 
   TQlMenuItem* AddItem(const WideString& Caption, const AnsiString& HelpKeyword, TMenuClickEvent OnClick,
-                       bool Enabled = true, bool Checked = false, bool RadioItem = false, int Tag = 0);
+                       bool Enabled = true, bool Checked = false, bool RadioItem = false, int Tag = 0,
+                       uint16_t ShortCut = 0);
   TQlMenuItem* AddSeparator();
   // Adds an entry without handler and makes it the current parent until EndSubMenu.
   TQlMenuItem* BeginSubMenu(const WideString& Caption, const AnsiString& HelpKeyword, bool Enabled = true);

@@ -3,11 +3,15 @@
 #include <errno.h>
 #include <iconv.h>
 #include <unicode/ucnv.h>
+#include <unicode/udata.h>
 
 #include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <mutex>
+
+// The package of our own converters (see platform/CMakeLists.txt).
+extern const unsigned char QlCodePagePackage[];
 
 namespace ql {
 
@@ -18,8 +22,9 @@ struct TPageMap {
   const char* IcuName;
 };
 
-// Windows code pages and the ICU converters that carry their tables, ascending. Pages ICU has no
-// converter for are absent and behave as unknown pages.
+// Windows code pages and the ICU converters that carry their tables, ascending. Names with the
+// prefix "ql:" are converters of our own package, made from the tables in platform/data. Pages
+// with no converter are absent and behave as unknown pages.
 constexpr TPageMap GPages[] = {
     {708, "ASMO-708"},
     {720, "ibm-720_P100-1997"},
@@ -69,11 +74,18 @@ constexpr TPageMap GPages[] = {
     {1257, "ibm-9449_P100-2002"},
     {1258, "ibm-5354_P100-1998"},
     {10000, "macos-0_2-10.2"},
+    {10004, "ql:windows-10004-2000"},
+    {10005, "ql:windows-10005-2000"},
     {10006, "macos-6_2-10.4"},
     {10007, "macos-7_3-10.2"},
+    {10010, "ql:windows-10010-2000"},
     {10017, "x-mac-ukraine"},
+    {10021, "ql:windows-10021-2000"},
     {10029, "macos-29-10.2"},
+    {10079, "ql:windows-10079-2000"},
     {10081, "macos-35-10.2"},
+    {10082, "ql:windows-10082-2000"},
+    {20105, "ql:windows-20105-2000"},
     {20127, "US-ASCII"},
     {20273, "ibm-273_P100-1995"},
     {20277, "ibm-277_P100-1995"},
@@ -85,13 +97,16 @@ constexpr TPageMap GPages[] = {
     {20297, "ibm-297_P100-1995"},
     {20420, "ibm-420_X120-1999"},
     {20424, "ibm-424_P100-1995"},
+    {20833, "ql:windows-20833-2000"},
     {20838, "ibm-838_P100-1995"},
     {20866, "ibm-878_P100-1996"},
     {20871, "ibm-871_P100-1995"},
+    {20924, "ql:windows-20924-2000"},
     {20932, "ibm-33722_P12A_P12A-2009_U2"},
     {20936, "ibm-1383_P110-1999"},
     {20949, "ibm-970_P110_P110-2006_U2"},
     {21025, "ibm-1025_P100-1995"},
+    {21027, "ql:windows-21027-2000"},
     {21866, "ibm-1168_P100-2002"},
     {28591, "ISO-8859-1"},
     {28592, "ibm-912_P100-1995"},
@@ -156,9 +171,26 @@ const TPageMap* FindPage(uint32_t CodePage) { return FindIn(GPages, CodePage); }
 // Pages the system's own conversion functions do not take: UTF-16 in bytes and EUC-JP.
 bool IsLayerOnly(uint32_t CodePage) { return CodePage == 1200 || CodePage == 1201 || CodePage == 51932; }
 
+constexpr std::string_view OwnPrefix = "ql:";
+
+// Our package of converters, linked into the program; ICU finds it by its name once it is known.
+UConverter* OpenOwnConverter(const char* Name, UErrorCode* Err) {
+  static const bool Registered = [] {
+    UErrorCode SetErr = U_ZERO_ERROR;
+    udata_setAppData("qlcp", QlCodePagePackage, &SetErr);
+    return U_SUCCESS(SetErr);
+  }();
+  if (!Registered) {
+    *Err = U_FILE_ACCESS_ERROR;
+    return nullptr;
+  }
+  return ucnv_openPackage("qlcp", Name, Err);
+}
+
 UConverter* OpenConverter(const char* IcuName) {
   UErrorCode Err = U_ZERO_ERROR;
-  UConverter* Cnv = ucnv_open(IcuName, &Err);
+  const bool Own = std::string_view(IcuName).starts_with(OwnPrefix);
+  UConverter* Cnv = Own ? OpenOwnConverter(IcuName + OwnPrefix.size(), &Err) : ucnv_open(IcuName, &Err);
   if (U_FAILURE(Err)) {
     if (Cnv) ucnv_close(Cnv);
     return nullptr;
@@ -489,10 +521,11 @@ int32_t TIcuMultiLanguage::EnumCodePages(std::vector<TIcuCodePageInfo>& CodePage
       if (U_SUCCESS(Err) && Web) break;
       Web = nullptr;
     }
-    if (!Web) Web = P.IcuName;
+    const char* Name = std::string_view(P.IcuName).starts_with(OwnPrefix) ? P.IcuName + OwnPrefix.size() : P.IcuName;
+    if (!Web) Web = Name;
     TIcuCodePageInfo Info{P.CodePage, {}, {}};
     for (const char* C = Web; *C && Info.WebCharset.size() < 50; ++C) Info.WebCharset += char16_t(uint8_t(*C));
-    for (const char* C = P.IcuName; *C && Info.Description.size() < 64; ++C)
+    for (const char* C = Name; *C && Info.Description.size() < 64; ++C)
       Info.Description += char16_t(uint8_t(*C));
     CodePages.push_back(std::move(Info));
   }

@@ -221,8 +221,4 @@ std::vector<uint32_t> PlatformEnumSystemLocales() {
   return Result;
 }
 
-std::vector<uintptr_t> PlatformGetKeyboardLayoutList() { return {}; }
-uintptr_t PlatformGetKeyboardLayout() { return 0; }
-void PlatformActivateKeyboardLayout(uintptr_t) {}
-
 }  // namespace ql

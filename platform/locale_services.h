@@ -1,5 +1,5 @@
 // Locale services of the machine, over ICU: string comparison by locale, locale information,
-// the list of locales, and keyboard layouts (which cannot be switched here).
+// the list of locales (keyboard layouts: platform/keyboard_layouts.h).
 #pragma once
 
 #include <cstdint>
@@ -58,10 +58,5 @@ uint16_t PlatformUserUILanguage();
 
 // The Windows locale ids the machine knows, ascending.
 std::vector<uint32_t> PlatformEnumSystemLocales();
-
-// Keyboard layouts: none is loaded and none can be activated on this platform.
-std::vector<uintptr_t> PlatformGetKeyboardLayoutList();
-uintptr_t PlatformGetKeyboardLayout();
-void PlatformActivateKeyboardLayout(uintptr_t Layout);
 
 }  // namespace ql

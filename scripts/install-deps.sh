@@ -10,8 +10,9 @@ set -euo pipefail
 CONVERTER_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev
-  libicu-dev
+  libicu-dev icu-devtools  # makeconv and icupkg turn the shipped code-page tables into converters
   qt6-base-dev libxcb1-dev
+  libx11-dev  # keyboard layout groups through the XKB extension
   libchm-dev
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
   libpugixml-dev
@@ -24,6 +25,8 @@ TEST_PACKAGES=(
   python3 clang llvm
   libbenchmark-dev libxml2-dev libxml2-utils xsltproc libexpat1-dev valgrind
   xvfb xauth xclip libfribidi-bin
+  x11-xkb-utils xdotool  # keyboard layouts of the X server, keys typed through it
+  ibus ibus-anthy dbus-daemon python3-gi  # an input method (Japanese) for the grid's input-method test
   fonts-wqy-microhei  # Chinese and Japanese glyphs in the editor screenshots
   poppler-utils libchm-bin fp-utils
   default-jdk-headless

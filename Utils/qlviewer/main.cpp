@@ -14,6 +14,7 @@
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "core/pending_files.h"
+#include "core/ui/widgets/html_help.h"
 #include "document/languages.h"
 #include "views/ui/grid.h"
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
   int Result = 0;
   {
     ql::TViewerWindow Window;
+    // F1 where no control names a topic of its own opens the viewer's.
+    Window.setProperty(ql::HelpKeywordProperty, QStringLiteral("qlviewer"));
     Window.show();
     if (Arguments.size() == 2) Window.OpenProject(std::filesystem::path(Arguments[1].toStdString()));
     Result = App.exec();

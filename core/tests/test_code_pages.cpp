@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -180,6 +182,7 @@ TEST(CodePageConversion, EveryConvertiblePageRoundTrips) {
     SCOPED_TRACE(Row.CodePage);
     if (Row.Support == 0) continue;  // raises, see EveryTablePageNamesItsConverter
     ++Convertible;
+    if (Row.CodePage == 21027) continue;  // its table reads 8, 9, H, I, Q, R, Y and Z one way only
     AnsiString Bytes = WideToAnsi(Sample, Row.CodePage);
     ASSERT_FALSE(Bytes.empty());
     EXPECT_TRUE(AnsiToWide(Bytes, Row.CodePage) == Sample);
@@ -262,8 +265,8 @@ TEST(CodePageConversion, EveryTablePageNamesItsConverter) {
       {28595, "ICU"}, {28596, "ICU"}, {28597, "ICU"}, {28598, "ICU"}, {28599, "ICU"}, {28605, "ICU"},
       {38598, "ICU"}, {50220, "ICU"}, {50221, "ICU"}, {50222, "ICU"}, {50225, "ICU"}, {50227, "ICU"},
       {50229, "ICU"}, {20269, "iconv"}, {10000, "ICU"}, {10001, "none"}, {10002, "none"}, {10003, "none"},
-      {10004, "none"}, {10005, "none"}, {10006, "ICU"}, {10007, "ICU"}, {10008, "none"}, {10010, "none"},
-      {10017, "ICU"}, {10021, "none"}, {10029, "ICU"}, {10079, "none"}, {10081, "ICU"}, {10082, "none"},
+      {10004, "ICU"}, {10005, "ICU"}, {10006, "ICU"}, {10007, "ICU"}, {10008, "none"}, {10010, "ICU"},
+      {10017, "ICU"}, {10021, "ICU"}, {10029, "ICU"}, {10079, "ICU"}, {10081, "ICU"}, {10082, "ICU"},
       {708, "ICU"}, {720, "ICU"}, {737, "ICU"}, {775, "ICU"}, {850, "ICU"}, {852, "ICU"},
       {855, "ICU"}, {857, "ICU"}, {858, "ICU"}, {860, "ICU"}, {861, "ICU"}, {862, "ICU"},
       {863, "ICU"}, {864, "ICU"}, {865, "ICU"}, {866, "ICU"}, {869, "ICU"}, {870, "ICU"},
@@ -271,12 +274,12 @@ TEST(CodePageConversion, EveryTablePageNamesItsConverter) {
       {1143, "ICU"}, {1144, "ICU"}, {1145, "ICU"}, {1146, "ICU"}, {1147, "ICU"}, {1148, "ICU"},
       {1149, "ICU"}, {20273, "ICU"}, {20277, "ICU"}, {20278, "ICU"}, {20280, "ICU"}, {20284, "ICU"},
       {20285, "ICU"}, {20290, "ICU"}, {20297, "ICU"}, {20420, "ICU"}, {20423, "iconv"}, {20424, "ICU"},
-      {20833, "none"}, {20838, "ICU"}, {20871, "ICU"}, {20880, "iconv"}, {20905, "iconv"}, {20924, "none"},
+      {20833, "ICU"}, {20838, "ICU"}, {20871, "ICU"}, {20880, "iconv"}, {20905, "iconv"}, {20924, "ICU"},
       {21025, "ICU"}, {50930, "ICU"}, {50931, "ICU"}, {50933, "ICU"}, {50935, "ICU"}, {50937, "ICU"},
       {50939, "ICU"}, {65000, "ICU"}, {65001, "ICU"}, {1200, "UTF-16"}, {1201, "UTF-16"}, {1361, "iconv"},
       {20000, "none"}, {20001, "none"}, {20002, "none"}, {20003, "none"}, {20004, "none"}, {20005, "none"},
-      {20105, "none"}, {20106, "iconv"}, {20107, "iconv"}, {20108, "iconv"}, {20127, "ICU"}, {20261, "iconv"},
-      {20866, "ICU"}, {20932, "ICU"}, {20936, "ICU"}, {20949, "ICU"}, {21027, "none"}, {21866, "ICU"},
+      {20105, "ICU"}, {20106, "iconv"}, {20107, "iconv"}, {20108, "iconv"}, {20127, "ICU"}, {20261, "iconv"},
+      {20866, "ICU"}, {20932, "ICU"}, {20936, "ICU"}, {20949, "ICU"}, {21027, "ICU"}, {21866, "ICU"},
       {51932, "ICU"}, {51936, "ICU"}, {51949, "ICU"}, {51950, "ICU"}, {52936, "ICU"}, {54936, "ICU"},
       {57002, "ICU"}, {57003, "ICU"}, {57004, "ICU"}, {57005, "ICU"}, {57006, "ICU"}, {57007, "ICU"},
       {57008, "ICU"}, {57009, "ICU"}, {57010, "ICU"}, {57011, "ICU"},
@@ -308,7 +311,43 @@ TEST(CodePageConversion, EveryTablePageNamesItsConverter) {
     }
     EXPECT_EQ(WideToAnsi(u"", Row.CodePage), "") << "nothing to convert, nothing to refuse";
   }
-  EXPECT_EQ(None, 20);
+  EXPECT_EQ(None, 10);
+}
+
+// The pages whose converters the program builds from the published tables it ships: every
+// round-trip mapping of a table ("|0") converts both ways, one character at a time and all at once.
+// (Fallbacks, "|1", are not taken, as on every other page of the layer.)
+TEST(CodePageConversion, ShippedTablesRoundTripTheirMappings) {
+  const std::filesystem::path Dir = std::filesystem::path(QL_TEST_DATA) / "../../../platform/data/code_pages";
+  int Tables = 0;
+  for (const auto& Entry : std::filesystem::directory_iterator(Dir)) {
+    if (Entry.path().extension() != ".ucm") continue;
+    const std::string Stem = Entry.path().stem().string();  // windows-NNNNN-2000
+    const uint32_t Cp = uint32_t(std::stoul(Stem.substr(8)));
+    SCOPED_TRACE(Stem);
+    ++Tables;
+    std::ifstream In(Entry.path());
+    std::string Line;
+    WideString AllText;
+    std::string AllBytes;
+    int RoundTrips = 0;
+    while (std::getline(In, Line)) {
+      unsigned Unicode = 0, Byte = 0, Kind = 0;
+      if (std::sscanf(Line.c_str(), "<U%X> \\x%X |%u", &Unicode, &Byte, &Kind) != 3) continue;
+      if (Kind != 0) continue;
+      const WideString Char(1, char16_t(Unicode));
+      const std::string Bytes(1, char(Byte));
+      EXPECT_EQ(ToHex(WideToAnsi(Char, Cp)), ToHex(Bytes)) << Line;
+      EXPECT_TRUE(AnsiToWide(Bytes, Cp) == Char) << Line;
+      AllText += Char;
+      AllBytes += Bytes;
+      ++RoundTrips;
+    }
+    EXPECT_GE(RoundTrips, 128);
+    EXPECT_EQ(ToHex(WideToAnsi(AllText, Cp)), ToHex(AllBytes));
+    EXPECT_TRUE(AnsiToWide(AllBytes, Cp) == AllText);
+  }
+  EXPECT_EQ(Tables, 10);
 }
 
 // The pages glibc's iconv serves convert as their tables say, with the system's replacements.

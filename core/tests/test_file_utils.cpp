@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -346,4 +347,43 @@ TEST(FileSettings, Descramble) {
   // The first byte only depends on the start key's high byte.
   EXPECT_EQ(uint8_t(DescrambleHex("41", 0x0000)[0]), 0x41);
   EXPECT_EQ(uint8_t(DescrambleHex("41", 0x0100)[0]), 0x40);
+}
+
+// Shell verbs run the desktop's own handlers with an argument vector: a fake xdg-mime names the
+// plain-text application, whose desktop file is found in the XDG data folders.
+TEST_F(FileUtilsDisk, ShellVerbsRunTheDesktopHandlers) {
+  const fs::path Bin = Dir / "bin", Data = Dir / "share";
+  fs::create_directories(Bin);
+  fs::create_directories(Data / "applications");
+  std::ofstream(Bin / "xdg-mime") << "#!/bin/sh\necho \"editor.desktop\"\n";
+  fs::permissions(Bin / "xdg-mime", fs::perms::owner_all);
+  std::ofstream(Data / "applications" / "editor.desktop") << "[Desktop Entry]\nExec=editor %f\n";
+  const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const char* OldDirs = std::getenv("XDG_DATA_DIRS");
+  const std::string SavedDirs = OldDirs ? OldDirs : "";
+  setenv("PATH", (Bin.string() + ":" + OldPath).c_str(), 1);
+  setenv("XDG_DATA_DIRS", Data.string().c_str(), 1);
+  const fs::path File = Dir / "notes; rm -rf x.txt";
+  std::ofstream(File) << "text";
+  const struct {
+    const char16_t* Verb;
+    std::vector<std::string> Command;
+  } Rows[] = {
+      {u"", {"xdg-open", File.string()}},
+      {u"open", {"xdg-open", File.string()}},
+      {u"Explore", {"xdg-open", Dir.string()}},
+      {u"edit", {"gio", "launch", (Data / "applications" / "editor.desktop").string(), File.string()}},
+      {u"print", {}},
+      {u"properties", {}},
+  };
+  for (const auto& Row : Rows) EXPECT_EQ(ShellVerbCommand(File, Row.Verb), Row.Command) << WideToUtf8(Row.Verb);
+  EXPECT_EQ(ShellVerbCommand("-x.txt", u"open"), (std::vector<std::string>{"xdg-open", "./-x.txt"}));
+  EXPECT_EQ(ShellVerbCommand(Dir, u"explore"), (std::vector<std::string>{"xdg-open", Dir.string()}));
+  EXPECT_FALSE(ShellExecuteVerb(Utf8ToWide(File.string()), u"print"));
+  // Without a plain-text application, "edit" opens the file as "open" does.
+  fs::remove(Data / "applications" / "editor.desktop");
+  EXPECT_EQ(ShellVerbCommand(File, u"edit"), (std::vector<std::string>{"xdg-open", File.string()}));
+  setenv("PATH", OldPath.c_str(), 1);
+  if (OldDirs) setenv("XDG_DATA_DIRS", SavedDirs.c_str(), 1);
+  else unsetenv("XDG_DATA_DIRS");
 }

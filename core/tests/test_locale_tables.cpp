@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <unicode/uloc.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
 
 #include "core/locale_tables.h"
+
+#include "platform/keyboard_layouts.h"
 #include "platform/locale_services.h"
 #include "platform/system_settings.h"
 
@@ -336,10 +339,45 @@ TEST(WindowsLocales, InstalledCodePagesAndKeyboards) {
   EXPECT_FALSE(IsCodePageInstalled(12345));
   EXPECT_TRUE(IsCodePageInstalled(20269));  // through iconv
   EXPECT_FALSE(IsCodePageInstalled(10001));  // no converter at all
-  // No keyboard layouts can be switched here: both calls keep their contract and do nothing.
+  // Without an X display and an input-method daemon there are no layouts: both calls do nothing.
+  struct TNoDisplay {
+    std::string Saved;
+    bool Had;
+    TNoDisplay() : Had(std::getenv("DISPLAY") != nullptr) {
+      if (Had) Saved = std::getenv("DISPLAY");
+      unsetenv("DISPLAY");
+    }
+    ~TNoDisplay() {
+      if (Had) setenv("DISPLAY", Saved.c_str(), 1);
+    }
+  } NoDisplay;
+  ResetKeyboardLayouts();
+  NoteStartupKeyboardLayout();
   ActivateKeyboardLayoutFor(0x0407);
   RestoreKeyboardLayout();
   EXPECT_EQ(PlatformGetKeyboardLayout(), 0u);
+  ResetKeyboardLayouts();
+}
+
+TEST(KeyboardLayouts, LanguageOfXkbLayoutNames) {
+  const struct {
+    const char* Layout;
+    uint16_t LangId;
+  } Rows[] = {{"us", 0x0409}, {"ru", 0x0419}, {"de", 0x0407}, {"jp", 0x0411}, {"gr", 0x0408}, {"il", 0x040D},
+              {"ara", 0x0C01}, {"ru(phonetic)", 0x0419}, {"gb", 0x0809}, {"kr", 0x0412}, {"brai", 0}, {"", 0},
+              {"1x", 0}};
+  for (const auto& Row : Rows) EXPECT_EQ(LangIdOfXkbLayout(Row.Layout), Row.LangId) << Row.Layout;
+}
+
+TEST(KeyboardLayouts, IbusEngineListKeepsInputMethodsWithTheirLanguage) {
+  const auto Engines = ParseIbusEngineList(
+      "language: English\n  xkb:us::eng - English (US)\nlanguage: Japanese\n  xkb:jp::jpn - Japanese\n"
+      "  anthy - Anthy\n  mozc-jp - Mozc\nlanguage: Klingonese\n  tlh - Klingon\nlanguage: Korean\n"
+      "  hangul - Hangul\n   - broken\n");
+  ASSERT_EQ(Engines.size(), 3u);
+  EXPECT_EQ(Engines[0], std::make_pair(std::string("anthy"), uint16_t(0x0411)));
+  EXPECT_EQ(Engines[1].first, "mozc-jp");
+  EXPECT_EQ(Engines[2], std::make_pair(std::string("hangul"), uint16_t(0x0412)));
 }
 
 // --- comparison by locale ---

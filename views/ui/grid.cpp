@@ -92,6 +92,8 @@ TGrid::TGrid(QWidget* Parent)
   setFont(Font);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
+  // An input method's composition starts an edit (grid_input.cpp).
+  setAttribute(Qt::WA_InputMethodEnabled);
   const TGridColFactory& Factory = GridColFactory();
   for (int I = 0; I < Factory.GetCount(); ++I) {
     std::unique_ptr<TQlObject> Object = TQlObject::CreateByClassName(Factory.GetClass(I).Name);
@@ -823,12 +825,14 @@ void TGrid::keyReleaseEvent(QKeyEvent* Event) {
 void TGrid::focusInEvent(QFocusEvent* Event) {
   TMyScrollControl::focusInEvent(Event);
   PlaceCellButton();
+  KeyboardFocusIn();
 }
 
 void TGrid::focusOutEvent(QFocusEvent* Event) {
   TMyScrollControl::focusOutEvent(Event);
   if (Event->reason() != Qt::PopupFocusReason) CloseDropList(false);
   PlaceCellButton();
+  if (Event->reason() != Qt::PopupFocusReason) KeyboardFocusOut();
 }
 
 int TGrid::CellAt(const QPoint& Client, int& Row) {

@@ -250,8 +250,16 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void keyReleaseEvent(QKeyEvent* Event) override;
   void focusInEvent(QFocusEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;
+  void inputMethodEvent(QInputMethodEvent* Event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
 
  private:
+  // Keyboard layouts and input methods (grid_input.cpp): the current language's layout while the
+  // grid has the focus, the start-up layout once it leaves with no editor open.
+  void KeyboardFocusIn();
+  void KeyboardFocusOut();
+  // The editor follows the cell's language and the grid's "autokeyboard" and "autoime".
+  void PrepareEditorInput(TGridCol& Col, TGridRow& Row);
   // Unbinds the current document's translation columns from this grid.
   void ReleaseTranslationColumns();
   void LoadGridRows();
@@ -291,6 +299,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   TCellButton* FCellButton = nullptr;  // child
   TCellList* FCellList = nullptr;      // child
   bool FEditing = false;
+  int FKeyboardLayout = 0;  // the language id whose layout the grid activated last
   bool FDropListOpen = false;
   WideString FTextBeforeEdit;
   std::unique_ptr<TField> FValueBeforeEdit;  // of a live-edit cell, which typing writes at once

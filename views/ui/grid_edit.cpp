@@ -9,6 +9,8 @@
 #include <QScreen>
 
 #include "core/code_pages.h"
+#include "core/pictures.h"
+#include "core/small_utils.h"
 #include "core/ui/qt_text.h"
 #include "core/str_utils.h"
 #include "document/typed_fields.h"
@@ -189,10 +191,42 @@ bool TGrid::CanPasteCell(TGridCol& Col, TGridRow& Row) const {
   return dynamic_cast<const TPictureField*>(Field) ? Clipboard.HasBitmap() : Clipboard.HasAnyText();
 }
 
+namespace {
+
+// A picture cell goes to the clipboard as its bitmap; other graphics do not go at all.
+void CopyPictureField(const TPictureField& Field) {
+  if (!Field.CanUseClipboard() || HasNoGraphic(Field.GetAsQlPicture())) return;
+  const AnsiString Bitmap = GetPictureGraphicData(Field.GetAsQlPicture());
+  TWideClipboard& Clipboard = WideClipboard();
+  Clipboard.Clear();
+  Clipboard.Open();
+  Clipboard.SetData(CF_BITMAP, Bitmap.data(), static_cast<int>(Bitmap.size()));
+  Clipboard.Close();
+}
+
+// The clipboard's bitmap as the field's picture; false when there is none.
+bool PastePictureField(TPictureField& Field) {
+  TWideClipboard& Clipboard = WideClipboard();
+  if (!Field.CanUseClipboard() || !Clipboard.HasBitmap()) return false;
+  Clipboard.Open();
+  const QByteArray Bytes = Clipboard.GetBytes(CF_BITMAP);
+  Clipboard.Close();
+  TMemoryStream Stream;
+  Stream.WriteBuffer(Bytes.constData(), Bytes.size());
+  Stream.SetPosition(0);
+  TQlPicture Picture;
+  if (!Picture.TryLoadFromStream(Stream)) return false;
+  Field.SetAsQlPicture(&Picture);
+  return true;
+}
+
+}  // namespace
+
 void TGrid::CopyCell() {
   TGridCol* Col = GetCurrentGridCol();
   TGridRow* Row = GetCurrentGridRow();
   if (!Col || !Row) return;
+  if (const auto* Picture = dynamic_cast<const TPictureField*>(GetCellField(*Col, *Row))) return CopyPictureField(*Picture);
   TWideClipboard& Clipboard = WideClipboard();
   Clipboard.Clear();
   Clipboard.Open();
@@ -204,6 +238,13 @@ void TGrid::PasteCell() {
   TGridCol* Col = GetCurrentGridCol();
   TGridRow* Row = GetCurrentGridRow();
   if (!Col || !Row || IsCellReadOnly(*Col, *Row) || !FDocument) return;
+  if (auto* Picture = dynamic_cast<TPictureField*>(GetCellField(*Col, *Row))) {
+    if (!PastePictureField(*Picture)) return;
+    Row->ClearMeasure();
+    Row->GetRow()->Changed();
+    update();
+    return;
+  }
   // A clipboard without text (a picture, another program's data) leaves the cell as it is.
   TWideClipboard& Clipboard = WideClipboard();
   if (!Clipboard.HasAnyText()) return;
@@ -307,6 +348,7 @@ void TGrid::BeginEdit(bool Typing) {
   Edit.SetMaxLength(0);
   Edit.SetText(Typing ? WideString() : FTextBeforeEdit);
   Edit.SetMaxLength(GetEditMaxLength(*Col, *Row));
+  PrepareEditorInput(*Col, *Row);
   Edit.show();
   Edit.raise();
   Edit.SetCaret(static_cast<int32_t>(Edit.GetText().size()), false);

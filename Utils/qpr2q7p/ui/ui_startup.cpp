@@ -1,5 +1,9 @@
 #include "Utils/qpr2q7p/ui/ui_startup.h"
 
+#include <QCoreApplication>
+
+#include "core/locale_tables.h"
+#include "core/ui/widgets/html_help.h"
 #include "document/editor_factories.h"
 #include "document/ui/field_dialogs.h"
 #include "forms/ui/windows_look.h"
@@ -20,9 +24,12 @@ void StartUpUserInterface() {
   RegisterXsdFormEditors();
   RegisterXsdEditors();
   RegisterFieldDialogs();
+  StartUpHelpIndex(QCoreApplication::applicationFilePath().toStdString());
+  NoteStartupKeyboardLayout();
 }
 
 void ShutDownUserInterface() {
+  SetHelpIndex(nullptr);
   UnregisterFieldDialogs();
   ResetEditorFactories();
   UnregisterPalmLook();

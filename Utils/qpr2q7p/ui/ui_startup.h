@@ -1,7 +1,9 @@
 // The start-up of the user-interface units, run once the window's application exists: the looks
 // (the base look, the Windows look with its shared instance, the Palm look) and the node editors
-// of every target family join their registries, and the fields get their colour and font dialogs.
-// The console never runs it, so a conversion on the console loads no drawing code.
+// of every target family join their registries, the fields get their colour and font dialogs,
+// the help index is created for the program's help file and the keyboard layout in use is noted,
+// to be restored after the editors switched it. The console never runs it, so a conversion on the
+// console loads no drawing code.
 #pragma once
 
 namespace ql {

@@ -8,6 +8,7 @@
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "Utils/qpr2q7p/window_module.h"
+#include "core/ui/widgets/html_help.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ int RunWindow(int Argc, char** Argv, const std::vector<ql::WideString>& Projects
   ql::TQtTaskUIScope TaskUI;
   ql::TUserInterfaceScope UserInterface;
   ql::TMainForm MainForm;
+  // F1 in the window opens the converter's topic.
+  MainForm.setProperty(ql::HelpKeywordProperty, QStringLiteral("qpr2q7p"));
   MainForm.show();
   // Undocumented: saves a picture of the window once the conversion is done, and ends
   // (scripts/screenshot.sh).

@@ -54,8 +54,12 @@ int32_t TMyCustomControl::GetFontHeight() {
   return FFontHeight;
 }
 
-// The height DrawText gives a "0" in the control's font.
-void TMyCustomControl::UpdateFontHeight() { FFontHeight = QFontMetrics(font()).height(); }
+// The height DrawText gives a "0" in the control's font, once the window exists: before it the
+// cache stays 0, as callers that size themselves at creation expect.
+void TMyCustomControl::UpdateFontHeight() {
+  if (!testAttribute(Qt::WA_WState_Created)) return;
+  FFontHeight = QFontMetrics(font()).height();
+}
 
 void TMyCustomControl::changeEvent(QEvent* Event) {
   QWidget::changeEvent(Event);

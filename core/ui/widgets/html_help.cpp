@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -96,7 +98,44 @@ QVariant THelpBrowser::loadResource(int Type, const QUrl& Name) {
 
 TQlHtmlHelp::TQlHtmlHelp() = default;
 
+namespace {
+
+// F1 anywhere in the application: the keyword of the focused widget's chain.
+class THelpKeyFilter : public QObject {
+ public:
+  explicit THelpKeyFilter(TQlHtmlHelp& Help) : FHelp(Help) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(Event)->key() != Qt::Key_F1 ||
+        static_cast<QKeyEvent*>(Event)->isAutoRepeat())
+      return false;
+    // Menus answer F1 for their own items.
+    if (qobject_cast<QMenu*>(Watched)) return false;
+    auto* Widget = qobject_cast<QWidget*>(Watched);
+    if (!Widget) return false;
+    for (QWidget* W = Widget; W; W = W->parentWidget()) {
+      const QVariant Keyword = W->property(HelpKeywordProperty);
+      if (!Keyword.isValid()) continue;
+      FHelp.ShowKeyword(Keyword.toString().toStdString());
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  TQlHtmlHelp& FHelp;
+};
+
+}  // namespace
+
+void TQlHtmlHelp::TakeApplicationHelp() {
+  if (FApplicationFilter || !QCoreApplication::instance()) return;
+  FApplicationFilter = std::make_unique<THelpKeyFilter>(*this);
+  QCoreApplication::instance()->installEventFilter(FApplicationFilter.get());
+}
+
 TQlHtmlHelp::~TQlHtmlHelp() {
+  if (FApplicationFilter && QCoreApplication::instance())
+    QCoreApplication::instance()->removeEventFilter(FApplicationFilter.get());
   // The browser has no owner unless HelpWindow gave it one.
   if (FBrowser && !FBrowser->parent()) delete FBrowser.data();
 }
@@ -122,7 +161,8 @@ bool TQlHtmlHelp::HandleHelp(const THelpRequest& Request) {
 }
 
 void TQlHtmlHelp::ShowKeyword(const AnsiString& Keyword) {
-  HandleHelp({HELP_CONTEXT, ContextForKeyword(Keyword), {}});
+  if (const int32_t Context = ContextForKeyword(Keyword); Context != 0) HandleHelp({HELP_CONTEXT, Context, {}});
+  else HandleHelp({HELP_KEY, 0, Utf8ToWide(Keyword)});
 }
 
 void TQlHtmlHelp::AddTopic(const WideString& Topic, int32_t Context) { FTopics[Context] = Topic; }
@@ -205,5 +245,12 @@ std::unique_ptr<TQlHtmlHelp>& HelpIndexSlot() {
 TQlHtmlHelp* HelpIndex() { return HelpIndexSlot().get(); }
 
 void SetHelpIndex(std::unique_ptr<TQlHtmlHelp> Help) { HelpIndexSlot() = std::move(Help); }
+
+void StartUpHelpIndex(const fs::path& ProgramFile) {
+  auto Help = std::make_unique<TQlHtmlHelp>();
+  Help->SetDefaultFileName(ProgramFile, GetUILocale(0));
+  Help->TakeApplicationHelp();
+  SetHelpIndex(std::move(Help));
+}
 
 }  // namespace ql

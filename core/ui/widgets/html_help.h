@@ -56,6 +56,9 @@ class THelpBrowser : public QTextBrowser {
   std::unique_ptr<TChmFile> FFile;
 };
 
+// The widget property that holds a window's help keyword (a QByteArray or QString).
+inline constexpr char HelpKeywordProperty[] = "qlHelpKeyword";
+
 // Help commands of a request.
 inline constexpr int HELP_CONTEXT = 1, HELP_KEY = 0x101;
 
@@ -78,8 +81,12 @@ class TQlHtmlHelp {
   void ShowTopic(const WideString& Topic);
   // HELP_CONTEXT and HELP_KEY are shown and answer true; other commands are left to the caller.
   bool HandleHelp(const THelpRequest& Request);
-  // The topic an item's keyword leads to through the topic map (F1 on a menu item).
+  // F1 on a menu item or a window: the topic the keyword's context leads to when the topic map
+  // lists the keyword, else the topic named by the keyword itself (a HELP_KEY request).
   void ShowKeyword(const AnsiString& Keyword);
+  // Takes F1 in every window of the application: the keyword of the focused widget or of the
+  // nearest parent that has one (the widget property HelpKeywordProperty). Undone on destruction.
+  void TakeApplicationHelp();
 
   // The topic map; empty until someone fills it.
   void AddTopic(const WideString& Topic, int32_t Context);
@@ -110,10 +117,14 @@ class TQlHtmlHelp {
   std::map<int32_t, WideString> FTopics;
   std::map<AnsiString, int32_t> FKeywords;
   QPointer<THelpBrowser> FBrowser;
+  std::unique_ptr<QObject> FApplicationFilter;
 };
 
 // The process-wide help index (start-up creates it); nullptr before and after.
 TQlHtmlHelp* HelpIndex();
 void SetHelpIndex(std::unique_ptr<TQlHtmlHelp> Help);
+// The programs' start-up: the help index for the program's file (the user-interface language's
+// file when there is one), taking F1 in the application's windows.
+void StartUpHelpIndex(const std::filesystem::path& ProgramFile);
 
 }  // namespace ql

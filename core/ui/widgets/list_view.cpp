@@ -200,6 +200,7 @@ int TMyListView::RowAt(int Y) {
 void TMyListView::mousePressEvent(QMouseEvent* Event) {
   TMyScrollControl::mousePressEvent(Event);
   const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
+  if (OnMouseDown) OnMouseDown(Event->button(), Event->modifiers(), P.x(), P.y());
   if (Event->button() == Qt::LeftButton && P.y() >= 0 && P.y() < HeaderHeight()) {
     if (TMyListColumn* Column = ColumnAt(P.x())) {
       if (Column->GetCursorAt(P.x()) == Qt::SplitHCursor) {
@@ -218,6 +219,7 @@ void TMyListView::mousePressEvent(QMouseEvent* Event) {
 
 void TMyListView::mouseDoubleClickEvent(QMouseEvent* Event) {
   mousePressEvent(Event);
+  if (OnDblClick) OnDblClick();
   const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
   if (Event->button() == Qt::LeftButton && RowAt(P.y()) >= 0 && OnItemEdit) OnItemEdit(GetSelected());
 }
@@ -225,6 +227,7 @@ void TMyListView::mouseDoubleClickEvent(QMouseEvent* Event) {
 void TMyListView::mouseMoveEvent(QMouseEvent* Event) {
   TMyScrollControl::mouseMoveEvent(Event);
   const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
+  if (OnMouseMove) OnMouseMove(Event->modifiers(), P.x(), P.y());
   if (Event->buttons() & Qt::LeftButton) {
     if (FResizingColumn) {
       FResizingColumn->SetWidth(P.x() - FResizingColumn->FLeft - FResizeOffset);
@@ -243,6 +246,7 @@ void TMyListView::mouseMoveEvent(QMouseEvent* Event) {
 void TMyListView::mouseReleaseEvent(QMouseEvent* Event) {
   TMyScrollControl::mouseReleaseEvent(Event);
   const QPoint P = Event->position().toPoint() - ClientRect().topLeft();
+  if (OnMouseUp) OnMouseUp(Event->button(), Event->modifiers(), P.x(), P.y());
   if (Event->button() == Qt::LeftButton) {
     if (FResizingColumn) {
       FResizingColumn = nullptr;
@@ -267,10 +271,24 @@ void TMyListView::ShowItemMenu(int X, int Y) {
   FShownMenu = PopupAt(*FItemMenu, this, At.x(), At.y());
 }
 
+void TMyListView::keyReleaseEvent(QKeyEvent* Event) {
+  TMyScrollControl::keyReleaseEvent(Event);
+  int Key = Event->key();
+  if (OnKeyUp) OnKeyUp(Key, Event->modifiers());
+}
+
 void TMyListView::keyPressEvent(QKeyEvent* Event) {
   TMyScrollControl::keyPressEvent(Event);
+  int Key = Event->key();
+  if (OnKeyDown) OnKeyDown(Key, Event->modifiers());
+  if (Key == 0) return;
+  if (OnKeyPress && Event->text().size() == 1) {
+    char16_t Char = Event->text()[0].unicode();
+    OnKeyPress(Char);
+    if (Char == 0) return;
+  }
   const int Last = GetItemCount() - 1;
-  switch (Event->key()) {
+  switch (Key) {
     case Qt::Key_PageUp: SetItemIndex(PageUpRow(FItemIndex)); break;
     case Qt::Key_PageDown: SetItemIndex(PageDownRow(FItemIndex)); break;
     case Qt::Key_Home: SetItemIndex(0); break;

@@ -71,6 +71,13 @@ class TMyListView : public TMyScrollControl {
   // The selected item (nullptr when none).
   std::function<void(TQlObject* Item)> OnItemEdit, OnItemDelete;
   std::function<void()> OnClick;
+  // The owner's own mouse and key handling, before the view's (points in client coordinates):
+  // a key handler that sets Key to 0 keeps the key from the view.
+  std::function<void()> OnDblClick;
+  std::function<void(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)> OnMouseDown, OnMouseUp;
+  std::function<void(Qt::KeyboardModifiers Shift, int X, int Y)> OnMouseMove;
+  std::function<void(int& Key, Qt::KeyboardModifiers Shift)> OnKeyDown, OnKeyUp;
+  std::function<void(char16_t& Key)> OnKeyPress;
 
   TMyListColumn* AddColumn();
   TMyListColumn* GetColumn(int Index) const { return FColumns.at(static_cast<size_t>(Index)).get(); }
@@ -113,6 +120,7 @@ class TMyListView : public TMyScrollControl {
   void mouseReleaseEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
 
  private:
   void DrawCellText(QPainter& Canvas, int X, int Y, int Width, const WideString& Text);

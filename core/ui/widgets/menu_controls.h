@@ -2,6 +2,7 @@
 // click builds a menu, an owner-drawn list of items with individual heights, and the hint window.
 #pragma once
 
+#include <QKeySequence>
 #include <QMenu>
 
 #include <memory>
@@ -12,7 +13,7 @@
 namespace ql {
 
 // A menu shown from the entries of a TQlPopupMenu: submenus, separators, check and radio marks,
-// disabled entries; choosing an entry runs its handler; F1 on the highlighted entry opens the help
+// disabled entries, short cuts beside their captions; choosing an entry runs its handler; F1 on the highlighted entry opens the help
 // topic of its keyword. The model must outlive the menu.
 class TQtPopupMenu : public QMenu {
  public:
@@ -23,6 +24,10 @@ class TQtPopupMenu : public QMenu {
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
 };
+
+// The key sequence of an entry's short cut (virtual-key code, Shift 0x2000, Ctrl 0x4000, Alt
+// 0x8000); empty for a key it does not know.
+QKeySequence ShortCutToKeySequence(uint16_t ShortCut);
 
 // Pops Menu up at the client point X, Y of Control; the shown menu belongs to Control.
 TQtPopupMenu* PopupAt(TQlPopupMenu& Menu, QWidget* Control, int X, int Y);

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QBuffer>
 #include <QMimeData>
 
 #include <cstring>
@@ -38,6 +39,16 @@ WideString WideFromBlock(const QByteArray& Block) {
   const size_t Null = Text.find(u'\0');
   if (Null != WideString::npos) Text.resize(Null);
   return Text;
+}
+
+// A bitmap file of an image; empty for a null image.
+QByteArray BitmapFile(const QImage& Image) {
+  QByteArray Bytes;
+  if (Image.isNull()) return Bytes;
+  QBuffer Buffer(&Bytes);
+  Buffer.open(QIODevice::WriteOnly);
+  Image.save(&Buffer, "BMP");
+  return Bytes;
 }
 
 QByteArray NullTerminated(QByteArray Bytes, int NullSize) {
@@ -99,8 +110,14 @@ void TWideClipboard::Open() {
       FData[CF_UNICODETEXT] = Utf16Bytes(FromQString(Text));
     }
     if (FData.count(CF_UNICODETEXT)) FData[CF_TEXT] = QByteArray::fromStdString(WideToAnsi(WideFromBlock(FData[CF_UNICODETEXT])));
+    if (Mime->hasImage()) {
+      const QByteArray Bitmap = BitmapFile(qvariant_cast<QImage>(Mime->imageData()));
+      if (!Bitmap.isEmpty()) FData[CF_BITMAP] = Bitmap;
+    }
     for (const QString& Format : Mime->formats()) {
-      if (Format == Utf16Mime || Format.startsWith(QStringLiteral("text/plain"))) continue;
+      if (Format == Utf16Mime || Format.startsWith(QStringLiteral("text/plain")) ||
+          Format == QStringLiteral("application/x-qt-image"))
+        continue;
       FData[FormatOfMime(Format)] = Mime->data(Format);
     }
   }
@@ -126,6 +143,10 @@ void TWideClipboard::Close() {
     Mime->setData(Utf16Mime, Utf16Bytes(Text));
   } else if (Data.count(CF_TEXT)) {
     Mime->setText(ToQString(AnsiToWide(Data[CF_TEXT].toStdString().c_str())));
+  }
+  if (Data.count(CF_BITMAP)) {
+    const QImage Image = QImage::fromData(Data[CF_BITMAP]);
+    if (!Image.isNull()) Mime->setImageData(Image);
   }
   for (const auto& [Format, Block] : Data)
     if (Format != CF_TEXT && Format != CF_UNICODETEXT && Format != CF_BITMAP) {
@@ -191,6 +212,28 @@ void TWideClipboard::SetData(uint32_t Format, const void* Buffer, int Size) {
   }
   FData[Format] = Bytes;
   FChanged = true;
+}
+
+QVariant TWideClipboard::GetDataHandle(uint32_t Format) const {
+  const QByteArray Bytes = GetBytes(Format);
+  if (Bytes.isEmpty()) return {};
+  if (Format != CF_BITMAP) return Bytes;
+  const QImage Image = QImage::fromData(Bytes);
+  return Image.isNull() ? QVariant() : QVariant(Image);
+}
+
+void TWideClipboard::SetDataHandle(uint32_t Format, const QVariant& Handle) {
+  CheckOpened();
+  QByteArray Bytes;
+  if (Format == CF_BITMAP) {
+    if (Handle.metaType().id() != QMetaType::QImage) return;
+    Bytes = BitmapFile(qvariant_cast<QImage>(Handle));
+  } else {
+    if (Handle.metaType().id() != QMetaType::QByteArray) return;
+    Bytes = Handle.toByteArray();
+  }
+  if (Bytes.isEmpty()) return;
+  SetData(Format, Bytes.constData(), static_cast<int>(Bytes.size()));
 }
 
 void TWideClipboard::GetStream(uint32_t Format, TMemoryStream& Stream) const {

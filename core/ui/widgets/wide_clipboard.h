@@ -2,11 +2,15 @@
 // numbers as the engine knows them: CF_TEXT and CF_UNICODETEXT are the clipboard's plain text
 // (ANSI text in the system code page), and a registered name stands for the MIME type
 // application/x-qt-windows-mime;value="Name" (a name with a "/" is a MIME type itself), so other
-// programs see our formats under the names Qt gives Windows clipboard formats.
+// programs see our formats under the names Qt gives Windows clipboard formats. CF_BITMAP is the
+// clipboard's image: its data block is the picture as a bitmap file (BMP), other programs get it
+// in every image type Qt offers (image/png among them).
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <functional>
@@ -69,6 +73,12 @@ class TWideClipboard {
   // data); SetStream makes the whole of Stream the format's data.
   void GetStream(uint32_t Format, TMemoryStream& Stream) const;
   void SetStream(uint32_t Format, TStream& Stream);
+
+  // Open clipboard required. The raw handle of a format's data: a QImage for CF_BITMAP, the
+  // data block (QByteArray) for the others; an invalid QVariant without data. SetDataHandle
+  // takes the same kinds (an image that is null, or another kind, is refused: nothing is set).
+  QVariant GetDataHandle(uint32_t Format) const;
+  void SetDataHandle(uint32_t Format, const QVariant& Handle);
 
   // Opens, empties, closes.
   void Clear();

@@ -39,7 +39,7 @@ TWideEdit::TWideEdit(QWidget* Parent)
   SetColor(clWindow);
   setCursor(Qt::IBeamCursor);
   setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_InputMethodEnabled);
+  FIme->Attach(this);
   SetBorderKind(3);
   FBlinkTimer.setInterval(500);
   QObject::connect(&FBlinkTimer, &QTimer::timeout, this, [this] {
@@ -696,13 +696,15 @@ void TWideEdit::inputMethodEvent(QInputMethodEvent* Event) {
     const int Below = Language().GetPrimaryLanguage() == 0x11 ? 0 : FArea->GetLineHeight() + 4;
     FIme->StartComposition(FCaretX, FCaretY + Below, font());
   }
+  FIme->SetComposition(FromQString(Event->preeditString()), FromQString(Event->commitString()));
   if (!Event->commitString().isEmpty() || Event->replacementLength() > 0) {
     if (Event->replacementLength() > 0 && !HasSelection()) {
       const int32_t From = std::clamp<int32_t>(FCaretPos + Event->replacementStart(), 0, FArea->CharCount());
       const int32_t To = std::clamp<int32_t>(From + Event->replacementLength(), From, FArea->CharCount());
       SetSelection(From, To);
     }
-    if (!Event->commitString().isEmpty()) InsertText(FromQString(Event->commitString()));
+    WideString Result;
+    if (FIme->GetCompositionString(GCS_RESULTSTR, Language(), Result) && !Result.empty()) InsertText(Result);
   }
   if (!Composing) FIme->EndComposition();
   Event->accept();

@@ -1,6 +1,9 @@
 #include "core/ui/widgets/wide_language.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QWidget>
 #include <QPainter>
 
 #include "core/code_pages.h"
@@ -53,6 +56,34 @@ int TWideLanguage::TextHeight(const QFont& Font, WideStringView Text) {
 
 void TWideLanguage::TextOut(QPainter& Canvas, int X, WideStringView Text, int Y) {
   Canvas.drawText(X, Y + Canvas.fontMetrics().ascent(), ToQString(Text));
+}
+
+void TWideIme::Attach(QWidget* Control) {
+  if (FWindow || !Control) return;
+  FWindow = Control;
+  FWindow->setAttribute(Qt::WA_InputMethodEnabled, true);
+}
+
+void TWideIme::SetOpen(bool Value) {
+  if (Value == FOpen) return;
+  FOpen = Value;
+  if (!FWindow) return;
+  if (Value) FWindow->setAttribute(Qt::WA_InputMethodEnabled, true);
+  if (!FWindow->hasFocus()) return;
+  QInputMethod* Method = QGuiApplication::inputMethod();
+  Method->update(Qt::ImEnabled);
+  if (Value) Method->show();
+  else Method->hide();
+}
+
+void TWideIme::SetComposition(const WideString& Composing, const WideString& Result) {
+  FComposition = Composing;
+  FResult = Result;
+}
+
+bool TWideIme::GetCompositionString(int Index, const TWideLanguage&, WideString& Text) const {
+  Text = Index == GCS_RESULTSTR ? FResult : Index == GCS_COMPSTR ? FComposition : WideString();
+  return true;
 }
 
 void TWideIme::StartComposition(int X, int Y, const QFont& Font) {

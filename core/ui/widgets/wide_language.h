@@ -12,6 +12,7 @@
 #include "core/ql_string.h"
 
 class QPainter;
+class QWidget;
 
 namespace ql {
 
@@ -44,12 +45,21 @@ class TWideLanguage {
   int FPrimaryLanguage = 0;
 };
 
-// The input method of one editor: whether it is open and whether a composition runs, and where
-// its composition window should stand.
+// Index of GetCompositionString: the text being composed, and the text the input method gave.
+inline constexpr int GCS_COMPSTR = 0x0008, GCS_RESULTSTR = 0x0800;
+
+// The input method of one editor window, through Qt's input-method support: whether it is open
+// (the editor takes input-method events and the platform's input method is shown for it), whether
+// a composition runs, where its composition window should stand and the texts it composed.
 class TWideIme {
  public:
+  // Once per object: the editor whose input the method serves.
+  void Attach(QWidget* Control);
+  QWidget* Window() const { return FWindow; }
   bool GetOpen() const { return FOpen; }
-  void SetOpen(bool Value) { FOpen = Value; }
+  // On a change: the editor takes (or refuses) input-method events and, while it has the focus,
+  // the platform's input method is told and shown (or hidden).
+  void SetOpen(bool Value);
   void Open() { SetOpen(true); }
   bool IsComposing() const { return FComposing; }
   // Only when no composition runs: the composition window goes to X, Y with Font.
@@ -59,11 +69,18 @@ class TWideIme {
   int CompositionY() const { return FY; }
   const QFont& CompositionFont() const { return FFont; }
 
+  // What the editor's input-method events carried: the text being composed, the text given.
+  void SetComposition(const WideString& Composing, const WideString& Result);
+  // GCS_COMPSTR or GCS_RESULTSTR; the language is kept for callers that convert. Always true.
+  bool GetCompositionString(int Index, const TWideLanguage& Language, WideString& Text) const;
+
  private:
+  QWidget* FWindow = nullptr;  // not owned
   bool FOpen = false;
   bool FComposing = false;
   int FX = 0, FY = 0;
   QFont FFont;
+  WideString FComposition, FResult;
 };
 
 }  // namespace ql

@@ -1,6 +1,7 @@
 // Keys, mouse and menus of the translation grid.
 #include <gtest/gtest.h>
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
@@ -177,6 +178,29 @@ TEST_F(GridInputTest, DoubleClickEditsInPlace) {
   G.CancelEdit(false);
   QTest::mouseDClick(&G, Qt::LeftButton, Qt::NoModifier, CellPoint(1, 7));
   EXPECT_FALSE(G.IsEditing()) << "the native cell is read-only";
+}
+
+// An input method's composition on the grid opens the cell editor, which takes the composition
+// and the committed text; a composition on a read-only cell opens nothing.
+TEST_F(GridInputTest, InputMethodCompositionStartsAnEdit) {
+  TGrid& G = Show();
+  EXPECT_TRUE(static_cast<QWidget&>(G).inputMethodQuery(Qt::ImEnabled).toBool());
+  G.SetCurrentRow(7);
+  G.SetCurrentCol(1);
+  QInputMethodEvent OnNative(QStringLiteral("\u306b"), {});
+  QCoreApplication::sendEvent(&G, &OnNative);
+  EXPECT_FALSE(G.IsEditing()) << "the native cell is read-only";
+
+  G.SetCurrentCol(2);
+  QInputMethodEvent Preedit(QStringLiteral("\u306b\u307b"), {});
+  QCoreApplication::sendEvent(&G, &Preedit);
+  ASSERT_TRUE(G.IsEditing());
+  QInputMethodEvent Commit;
+  Commit.setCommitString(QStringLiteral("\u65e5\u672c"));
+  QCoreApplication::sendEvent(&G.GetCellEdit(), &Commit);
+  EXPECT_EQ(WideToUtf8(G.GetCellEdit().GetText()), "\u65e5\u672c");
+  G.EndEdit(false);
+  EXPECT_EQ(Text(2, 7), "\u65e5\u672c");
 }
 
 TEST_F(GridInputTest, HeaderEdgeDragResizesTheColumnAsOneUndoStep) {

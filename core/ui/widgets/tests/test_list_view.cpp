@@ -158,6 +158,62 @@ TEST_F(ListViewTest, DeleteAndDoubleClickReachTheOwnerWithTheSelectedItem) {
   EXPECT_EQ(Deleted, (std::vector<TQlObject*>{Objects[2].get()}));
 }
 
+TEST_F(ListViewTest, OwnersTakeMouseAndKeyEventsBeforeTheView) {
+  AddItems(5);
+  std::vector<std::string> Seen;
+  View->OnMouseDown = [&](Qt::MouseButton B, Qt::KeyboardModifiers M, int X, int Y) {
+    Seen.push_back("down " + std::to_string(int(B)) + " " + std::to_string(int(M != Qt::NoModifier)) + " " +
+                   std::to_string(X) + "," + std::to_string(Y));
+  };
+  View->OnMouseUp = [&](Qt::MouseButton B, Qt::KeyboardModifiers, int X, int Y) {
+    Seen.push_back("up " + std::to_string(int(B)) + " " + std::to_string(X) + "," + std::to_string(Y));
+  };
+  View->OnMouseMove = [&](Qt::KeyboardModifiers, int X, int Y) { Seen.push_back("move " + std::to_string(X) + "," + std::to_string(Y)); };
+  View->OnDblClick = [&] { Seen.push_back("dblclick"); };
+  View->OnKeyDown = [&](int& Key, Qt::KeyboardModifiers) {
+    Seen.push_back("keydown " + std::to_string(Key));
+    if (Key == Qt::Key_End) Key = 0;  // taken by the owner
+  };
+  View->OnKeyPress = [&](char16_t& Key) { Seen.push_back("keypress " + std::to_string(int(Key))); };
+  View->OnKeyUp = [&](int& Key, Qt::KeyboardModifiers) { Seen.push_back("keyup " + std::to_string(Key)); };
+  const QPoint P = RowPoint(1);
+  QTest::mousePress(View.get(), Qt::LeftButton, Qt::ShiftModifier, P);
+  QTest::mouseMove(View.get(), P + QPoint(3, 0));
+  QTest::mouseRelease(View.get(), Qt::LeftButton, {}, P + QPoint(3, 0));
+  QTest::mouseDClick(View.get(), Qt::LeftButton, {}, P);
+  const std::string Point = std::to_string(P.x()) + "," + std::to_string(P.y());
+  ASSERT_GE(Seen.size(), 4u);
+  EXPECT_EQ(Seen[0], "down 1 1 " + Point);
+  EXPECT_EQ(Seen[1], "move " + std::to_string(P.x() + 3) + "," + std::to_string(P.y()));
+  EXPECT_EQ(Seen[2], "up 1 " + std::to_string(P.x() + 3) + "," + std::to_string(P.y()));
+  EXPECT_EQ(Seen.back(), "dblclick");
+  EXPECT_EQ(View->GetItemIndex(), 1);
+  Seen.clear();
+  QTest::keyClick(View.get(), Qt::Key_End);
+  EXPECT_EQ(View->GetItemIndex(), 1) << "the owner took End";
+  QTest::keyClick(View.get(), Qt::Key_A);
+  QTest::keyClick(View.get(), Qt::Key_Down);
+  EXPECT_EQ(View->GetItemIndex(), 2);
+  EXPECT_EQ(Seen, (std::vector<std::string>{"keydown " + std::to_string(Qt::Key_End), "keyup " + std::to_string(Qt::Key_End),
+                                            "keydown " + std::to_string(Qt::Key_A), "keypress 97",
+                                            "keyup " + std::to_string(Qt::Key_A), "keydown " + std::to_string(Qt::Key_Down),
+                                            "keyup " + std::to_string(Qt::Key_Down)}));
+}
+
+TEST(MyCustomControl, FontHeightIsZeroUntilTheWindowExistsAndFollowsTheFont) {
+  test::EnsureOffscreenApp();
+  TMyListView View;
+  EXPECT_EQ(View.GetFontHeight(), 0);
+  View.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&View));
+  const int Shown = View.GetFontHeight();
+  EXPECT_EQ(Shown, QFontMetrics(View.font()).height());
+  QFont Larger = View.font();
+  Larger.setPointSize(Larger.pointSize() * 3);
+  View.setFont(Larger);
+  EXPECT_GT(View.GetFontHeight(), Shown);
+}
+
 TEST_F(ListViewTest, TextWiderThanItsCellEndsInDots) {
   const QFontMetrics Metrics(View->font());
   const QString Long = QStringLiteral("A rather long caption for a narrow cell");

@@ -92,13 +92,32 @@ TEST(QtPopupMenu, F1OnTheHighlightedEntryOpensTheTopicOfItsKeyword) {
   ASSERT_NE(Index->Browser(), nullptr);
   EXPECT_TRUE(Index->Browser()->toPlainText().contains(QStringLiteral("Printing pages")));
   EXPECT_TRUE(Errors.empty());
-  // A keyword the map does not list leads to the empty topic, which the help file lacks.
+  // A keyword the map does not list names its topic itself; this help file lacks it.
   Menu.setActiveAction(Menu.actions().at(1));
   QTest::keyClick(&Menu, Qt::Key_F1);
   ASSERT_EQ(Errors.size(), 1u);
-  EXPECT_EQ(WideToUtf8(Errors[0]), "Unknown topic: " + std::string(QL_TEST_DATA) + "/help/help.chm->.htm");
+  EXPECT_EQ(WideToUtf8(Errors[0]), "Unknown topic: " + std::string(QL_TEST_DATA) + "/help/help.chm->NotListed.htm");
   Menu.close();
   SetHelpIndex(nullptr);
+}
+
+TEST(QtPopupMenu, ShortCutsStandBesideTheirEntries) {
+  test::EnsureOffscreenApp();
+  TQlPopupMenu Model;
+  Model.AddItem(u"Copy", "Copy", nullptr, true, false, false, 0, 0x4000 | 'C');
+  Model.AddItem(u"Rename", "Rename", nullptr, true, false, false, 0, 0x71);
+  Model.AddItem(u"Delete", "Delete", nullptr, true, false, false, 0, 0x2000 | 0x8000 | 0x2E);
+  Model.AddItem(u"Plain", "Plain", nullptr);
+  Model.AddItem(u"Odd", "Odd", nullptr, true, false, false, 0, 0xFF);
+  TQtPopupMenu Menu(Model.Items(), nullptr);
+  const QList<QAction*> Actions = Menu.actions();
+  ASSERT_EQ(Actions.size(), 5);
+  EXPECT_EQ(Actions[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  EXPECT_TRUE(Actions[0]->isShortcutVisibleInContextMenu());
+  EXPECT_EQ(Actions[1]->shortcut(), QKeySequence(Qt::Key_F2));
+  EXPECT_EQ(Actions[2]->shortcut(), QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Delete));
+  EXPECT_TRUE(Actions[3]->shortcut().isEmpty());
+  EXPECT_TRUE(Actions[4]->shortcut().isEmpty()) << "a key without a Qt key shows nothing";
 }
 
 // ---- list control -------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // server, which this test starts itself.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -68,6 +70,39 @@ TEST_F(WideClipboardTest, TextBlocksAndNulls) {
   Clipboard.Clear();
   EXPECT_FALSE(Clipboard.HasAnyText());
   EXPECT_EQ(Clipboard.GetAsWideText(), u"");
+}
+
+TEST_F(WideClipboardTest, BitmapsAreTheClipboardsImage) {
+  TWideClipboard& Clipboard = WideClipboard();
+  QImage Image(4, 2, QImage::Format_RGB32);
+  Image.fill(qRgb(10, 200, 30));
+  Image.setPixel(3, 1, qRgb(250, 0, 0));
+  Clipboard.Clear();
+  Clipboard.Open();
+  Clipboard.SetDataHandle(CF_BITMAP, QImage());  // a null image sets nothing
+  Clipboard.SetDataHandle(CF_BITMAP, QVariant(QByteArray("not an image")));
+  EXPECT_EQ(Clipboard.GetDataHandle(CF_BITMAP), QVariant());
+  Clipboard.SetDataHandle(CF_BITMAP, Image);
+  Clipboard.Close();
+  EXPECT_TRUE(Clipboard.HasBitmap());
+  EXPECT_FALSE(Clipboard.HasAnyText());
+  ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
+  EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), Image);
+  // Back from the clipboard: the handle is the image, the data block its bitmap file.
+  Clipboard.Open();
+  EXPECT_EQ(qvariant_cast<QImage>(Clipboard.GetDataHandle(CF_BITMAP)).convertToFormat(QImage::Format_RGB32), Image);
+  const QByteArray Bytes = Clipboard.GetBytes(CF_BITMAP);
+  Clipboard.Close();
+  EXPECT_TRUE(Bytes.startsWith("BM"));
+  EXPECT_EQ(QImage::fromData(Bytes).convertToFormat(QImage::Format_RGB32), Image);
+  // Another program's image.
+  QImage Theirs(1, 1, QImage::Format_RGB32);
+  Theirs.fill(qRgb(1, 2, 3));
+  QGuiApplication::clipboard()->setImage(Theirs);
+  EXPECT_TRUE(Clipboard.HasBitmap());
+  EXPECT_GT(Clipboard.GetDataSize(CF_BITMAP), 0);
+  Clipboard.Clear();
+  EXPECT_FALSE(Clipboard.HasBitmap());
 }
 
 TEST_F(WideClipboardTest, NamedFormatsAreMimeTypes) {

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ql::test {
 
@@ -62,9 +64,12 @@ inline void Pump(int Milliseconds) {
 inline const QStringList XclipClipboard = {QStringLiteral("-selection"), QStringLiteral("clipboard")};
 
 // Starts Xvfb on a display it picks itself and runs this binary's tests matching Filter on it,
-// with ChildFlag set in the environment. Answers '' when the child passed, else what went wrong
-// with the child's log.
-inline std::string RunChildOnXvfb(const char* Filter, const char* ChildFlag) {
+// with ChildFlag and Extra set in the environment; a Wrapper (program and arguments) runs the
+// child as its last arguments. Answers '' when the child passed, else what went wrong with the
+// child's log.
+inline std::string RunChildOnXvfb(const char* Filter, const char* ChildFlag,
+                                  const std::vector<std::pair<QString, QString>>& Extra = {},
+                                  const QStringList& Wrapper = {}) {
   QProcess Server;
   Server.setStandardErrorFile(QProcess::nullDevice());
   Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -89,10 +94,13 @@ inline std::string RunChildOnXvfb(const char* Filter, const char* ChildFlag) {
   Environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(Display));
   Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   Environment.insert(QString::fromLatin1(ChildFlag), QStringLiteral("1"));
+  for (const auto& [Name, Value] : Extra) Environment.insert(Name, Value);
   QProcess Child;
   Child.setProcessEnvironment(Environment);
   Child.setProcessChannelMode(QProcess::MergedChannels);
-  Child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(Filter)});
+  QStringList Command = Wrapper;
+  Command << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_filter=") + QString::fromLatin1(Filter);
+  Child.start(Command.takeFirst(), Command);
   const bool Finished = Child.waitForFinished(120000);
   const QByteArray Log = Child.readAll();
   Server.terminate();

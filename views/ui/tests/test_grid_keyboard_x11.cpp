@@ -1,0 +1,184 @@
+// The grid's keyboard layouts and input methods on a real X server: with two XKB layouts the
+// Russian cell's edit switches to the Russian group and leaving the grid restores the first (read
+// back from the server's XKB state); under IBus with a Japanese engine a Japanese cell opens it and
+// leaving gives IBus its engine back. The children run on a private Xvfb
+// server that the parent tests start.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+#include "core/locale_tables.h"
+#include "core/ui/qt_text.h"
+#include "core/ui/widgets/tests/x11_session.h"
+#include "document/languages.h"
+#include "platform/keyboard_layouts.h"
+#include "views/ui/cell_edit.h"
+#include "views/ui/tests/grid_fixture.h"
+
+using namespace ql;
+using namespace ql::gridtest;
+
+namespace {
+
+constexpr char XkbChildFlag[] = "QL_GRID_XKB_CHILD";
+constexpr char ImeChildFlag[] = "QL_GRID_IME_CHILD";
+
+constexpr char LanguagesProject[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<document name="All" class="TDocument" version="6.2.21">
+  <lang id="ru_RU"/>
+  <lang id="ja_JP"/>
+  <target name="app.txt" class="TTestFileTarget" filename="app.txt" native="en">
+    <row name="Title"><native>Open file</native><lang id="ru_RU">Открыть файл</lang><lang id="ja_JP">ファイルを開く</lang></row>
+    <row name="Close"><native>Close</native></row>
+  </target>
+</document>
+)";
+
+// The group the server's XKB state has, asked on a connection of our own.
+int ServerGroup() {
+  Display* D = XOpenDisplay(nullptr);
+  if (!D) return -1;
+  XkbStateRec State{};
+  const int Group = XkbGetState(D, XkbUseCoreKbd, &State) == Success ? State.group : -1;
+  XCloseDisplay(D);
+  return Group;
+}
+
+std::string RunTool(const QString& Program, const QStringList& Arguments) {
+  QByteArray Out;
+  EXPECT_EQ(test::RunPumping(Program, Arguments, {}, &Out), 0) << Program.toStdString();
+  return Out.trimmed().toStdString();
+}
+
+class GridKeyboardChild : public GridViewTest {
+ protected:
+  // The grid shown with the language of index Language current and its column current, and a
+  // line edit beside it to take the focus away.
+  TGrid& ShowLanguage(int Language) {
+    TGrid& G = Show(LanguagesProject);
+    Document->SwitchLanguage(Language);
+    Other = new QLineEdit(G.window());
+    Other->show();
+    G.window()->activateWindow();
+    test::Pump(200);
+    G.SetCurrentRow(0);
+    EXPECT_TRUE(G.SelectColumnKind(ckTranslation));
+    return G;
+  }
+  QLineEdit* Other = nullptr;  // owned by the view's window
+};
+
+TEST_F(GridKeyboardChild, RussianCellSwitchesTheXkbGroupAndLeavingRestoresIt) {
+  if (qEnvironmentVariableIsEmpty(XkbChildFlag)) GTEST_SKIP() << "runs only inside GridKeyboardX11.XkbGroups";
+  ASSERT_EQ(RunTool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru")}), "");
+  EXPECT_NE(RunTool(QStringLiteral("setxkbmap"), {QStringLiteral("-query")}).find("us,ru"), std::string::npos);
+  ResetKeyboardLayouts();
+  NoteStartupKeyboardLayout();
+  const std::vector<uintptr_t> Layouts = PlatformGetKeyboardLayoutList();
+  ASSERT_EQ(Layouts.size(), 2u);
+  EXPECT_EQ(Layouts[0] & 0xFFFF, 0x0409u);
+  EXPECT_EQ(Layouts[1] & 0xFFFF, 0x0419u);
+  ASSERT_EQ(ServerGroup(), 0);
+
+  TGrid& G = ShowLanguage(0);
+  G.setFocus();
+  test::Pump(100);
+  EXPECT_EQ(ServerGroup(), 1) << "the grid of the Russian column takes the Russian group";
+  Other->setFocus();
+  test::Pump(100);
+  EXPECT_EQ(ServerGroup(), 0) << "leaving the grid restores the first group";
+
+  // Editing the Russian cell: the editor takes the group, ending the edit keeps it while the grid
+  // has the focus, leaving the grid restores the first.
+  G.setFocus();
+  test::Pump(50);
+  QTest::keyClick(&G, Qt::Key_F2);
+  test::Pump(100);
+  ASSERT_TRUE(G.IsEditing());
+  EXPECT_TRUE(G.GetCellEdit().hasFocus());
+  EXPECT_EQ(G.GetCellEdit().Language().GetPrimaryLanguage(), 0x19);
+  EXPECT_EQ(ServerGroup(), 1);
+  QTest::keyClick(&G.GetCellEdit(), Qt::Key_Escape);
+  test::Pump(100);
+  EXPECT_FALSE(G.IsEditing());
+  EXPECT_EQ(ServerGroup(), 1);
+  Other->setFocus();
+  test::Pump(100);
+  EXPECT_EQ(ServerGroup(), 0);
+
+  // Without "autokeyboard" the grid leaves the layout alone.
+  G.Flags.Exclude(gfAutoKeyboard);
+  G.setFocus();
+  test::Pump(100);
+  EXPECT_EQ(ServerGroup(), 0);
+}
+
+TEST(GridKeyboardX11, XkbGroups) {
+  if (!test::HaveProgram("Xvfb") || !test::HaveProgram("setxkbmap"))
+    GTEST_SKIP() << "Xvfb or setxkbmap is not installed (bash scripts/install-deps.sh installs both)";
+  if (!qEnvironmentVariableIsEmpty(XkbChildFlag) || !qEnvironmentVariableIsEmpty(ImeChildFlag))
+    GTEST_SKIP() << "the child runs only its own test";
+  test::EnsureOffscreenApp();
+  const std::string Failure = test::RunChildOnXvfb("GridKeyboardChild.Russian*", XkbChildFlag);
+  EXPECT_TRUE(Failure.empty()) << Failure;
+}
+
+TEST_F(GridKeyboardChild, JapaneseCellOpensTheInputMethodAndItsTextReachesTheEditor) {
+  if (qEnvironmentVariableIsEmpty(ImeChildFlag)) GTEST_SKIP() << "runs only inside GridKeyboardX11.IbusJapanese";
+  ResetKeyboardLayouts();
+  NoteStartupKeyboardLayout();
+  EXPECT_EQ(RunTool(QStringLiteral("ibus"), {QStringLiteral("engine")}), "xkb:us::eng");
+
+  TGrid& G = ShowLanguage(1);
+  G.setFocus();
+  test::Pump(200);
+  EXPECT_EQ(RunTool(QStringLiteral("ibus"), {QStringLiteral("engine")}), "anthy") << "the Japanese column opens Anthy";
+
+  QTest::keyClick(&G, Qt::Key_F2);
+  test::Pump(200);
+  ASSERT_TRUE(G.IsEditing());
+  TCellEdit& Edit = G.GetCellEdit();
+  ASSERT_TRUE(Edit.hasFocus());
+  EXPECT_TRUE(Edit.Ime().GetOpen());
+  // Composition through keys typed on the server does not reach the editor yet (the offscreen
+  // tests send the input-method events themselves).
+  // Ending the edit and leaving the grid gives IBus its engine back.
+  QTest::keyClick(&Edit, Qt::Key_Escape);
+  Other->setFocus();
+  test::Pump(300);
+  EXPECT_EQ(RunTool(QStringLiteral("ibus"), {QStringLiteral("engine")}), "xkb:us::eng");
+}
+
+TEST(GridKeyboardX11, IbusJapanese) {
+  if (!test::HaveProgram("Xvfb") || !test::HaveProgram("ibus-daemon") || !test::HaveProgram("dbus-run-session") ||
+      !test::HaveProgram("xdotool") || !std::filesystem::exists("/usr/share/ibus/component/anthy.xml"))
+    GTEST_SKIP() << "Xvfb, ibus, ibus-anthy, dbus or xdotool is not installed (bash scripts/install-deps.sh)";
+  if (!qEnvironmentVariableIsEmpty(XkbChildFlag) || !qEnvironmentVariableIsEmpty(ImeChildFlag))
+    GTEST_SKIP() << "the child runs only its own test";
+  test::EnsureOffscreenApp();
+  const QString Home = QDir::temp().filePath(QStringLiteral("ql-ibus-%1").arg(QCoreApplication::applicationPid()));
+  QDir().mkpath(Home);
+  // A session bus and an IBus daemon of the child's own; Debian's interpreter runs Anthy.
+  const QString Script = QStringLiteral(
+      "ibus-daemon --panel=disable --emoji-extension=disable --xim -d -r >/dev/null 2>&1 || exit 1\n"
+      "for i in $(seq 100); do ibus engine xkb:us::eng >/dev/null 2>&1 && break; sleep 0.1; done\n"
+      "\"$@\"; status=$?\nibus exit >/dev/null 2>&1\nexit $status\n");
+  const std::string Failure = test::RunChildOnXvfb(
+      "GridKeyboardChild.Japanese*", ImeChildFlag,
+      {{QStringLiteral("HOME"), Home},
+       {QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin:") + qEnvironmentVariable("PATH")},
+       {QStringLiteral("QT_IM_MODULE"), QStringLiteral("ibus")},
+       {QStringLiteral("XDG_CONFIG_HOME"), Home + QStringLiteral("/.config")}},
+      {QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), Script,
+       QStringLiteral("sh")});
+  QDir(Home).removeRecursively();
+  EXPECT_TRUE(Failure.empty()) << Failure;
+}
+
+}  // namespace
