@@ -213,6 +213,7 @@ bool FillContent(TQlXmlTag& Target, const WideString& Text, const TUnitSource& S
     }
   while (Target.GetChildCount() > 0) Target.DeleteChild(Target.GetChildCount() - 1);
   Target.SetItemText({});
+  if (!Made.empty()) Target.Kind = xkElement;  // "<target/>" holds content now
   for (auto& Node : Made) Target.AddChildAt(std::move(Node));
   return true;
 }

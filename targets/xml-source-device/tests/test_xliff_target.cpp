@@ -168,6 +168,22 @@ TEST_F(XliffTarget, InlineElementsAreKeptInTheirTargets) {
             "4|Plain & simple|Selvä & yksinkertainen\n");
 }
 
+// An empty target element of the file ("<target/>") takes the content with its inline elements.
+TEST_F(XliffTarget, AnEmptyTargetTakesInlineElements) {
+  std::string Text = ReadBytes(DataPath("xliff/inline.xlf"));
+  const std::string Source = "now</source>";
+  Text.replace(Text.find(Source), Source.size(), Source + "<target/>");
+  WriteBytes(Folder / "empty_target.xlf", Text);
+  auto Document = NewDocument({"fi"});
+  auto* Target = AddTarget<TXliffTarget>(*Document, "empty_target.xlf");
+  ScanAll(*Document);
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  const std::string Out = ReadBytes(Built(*Target, *Document));
+  EXPECT_NE(Out.find("now</source><target>Click <g id=\"1\">here</g> &amp; <x id=\"2\"/> now</target>"), std::string::npos)
+      << Out;
+}
+
 // An external entity that is not loaded stays a reference, in the row and in the built file.
 TEST_F(XliffTarget, UnloadedExternalEntityKeepsItsReference) {
   auto Document = NewDocument({"fi"});
