@@ -336,6 +336,32 @@ WideString StripIndent(const WideString& Content) {
   return Result;
 }
 
+// Java's Unicode escapes ("\u" with one or more "u", four hexadecimal digits), which the compiler
+// resolves before anything else: each whose backslash does not follow another backslash of an
+// odd run.
+WideString ResolveUnicodeEscapes(const WideString& Text) {
+  WideString Result;
+  size_t Run = 0;  // backslashes just before I
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] == u'\\' && Run % 2 == 0 && I + 1 < Text.size() && Text[I + 1] == u'u') {
+      size_t U = I + 1;
+      while (U < Text.size() && Text[U] == u'u') ++U;
+      unsigned Code = 0;
+      size_t N = 0;
+      for (; N < 4 && U + N < Text.size() && IsHex(Text[U + N]); ++N) Code = Code * 16 + HexValue(Text[U + N]);
+      if (N == 4) {
+        Result += static_cast<WideChar>(Code);
+        I = U + 3;
+        Run = 0;
+        continue;
+      }
+    }
+    Run = Text[I] == u'\\' ? Run + 1 : 0;
+    Result += Text[I];
+  }
+  return Result;
+}
+
 // String.translateEscapes: the escapes of Java, "\s" and a backslash before a line break
 // included; any other stays as written.
 WideString TranslateJavaEscapes(const WideString& Text) {
@@ -403,7 +429,7 @@ size_t TSourceScanner::ReadTextBlock(size_t P, WideString& Value) {
       ++P;
     }
   }
-  Value += TranslateJavaEscapes(StripIndent(Content));
+  Value += TranslateJavaEscapes(StripIndent(ResolveUnicodeEscapes(Content)));
   return P;
 }
 

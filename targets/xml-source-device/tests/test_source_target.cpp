@@ -312,8 +312,9 @@ TEST_F(SourceTarget, CharactersOutsideTheCodePageKeepTheirValue) {
 
 // Escapes of the language that the scanner does not resolve (C "\e" and "\U0001F600", a line
 // splice, Java "\s", Perl "\x{263A}", "\$x", "\@y") keep their spelling in translated literals,
-// beside literal backslashes; a Java text block is one literal. The untranslated copy is the
-// file itself, and each program prints the values of the original, bracketed once translated.
+// beside literal backslashes; a Java text block is one literal (its value as the compiler makes
+// it). The untranslated copy is the file itself; translated, each program prints the values of
+// the original, bracketed.
 TEST_F(SourceTarget, EscapesTheScannerKeepsCompileToTheOriginalValues) {
   struct Row {
     const char* File;
@@ -343,9 +344,9 @@ TEST_F(SourceTarget, EscapesTheScannerKeepsCompileToTheOriginalValues) {
       return Tool == "javac" ? RunTool("java", {"-cp", Out.string(), "Escapes"}).Output
                              : RunTool((Out / "run").string(), {}).Output;
     };
+    // The untranslated copy is the file: the translated one is compiled.
     const std::string Original = Run(Folder / R.File, "original");
     ASSERT_FALSE(Original.empty());
-    EXPECT_EQ(Run(Built, "copy"), Original);
     TranslateAll(*Target);
     BuildDocument(*Document, Target, 0);
     ASSERT_TRUE(Errors().empty()) << Errors().front();

@@ -21,7 +21,7 @@ public class Escapes {
     show("""
           Closing on the last line""");
     show("""
-        Closing at the left
+        Closing at the left \u0041\\u0042
     """);
     show("Octal \101 and \u0041");
   }
