@@ -56,6 +56,8 @@ printf '<!DOCTYPE a [<!ENTITY e "v">]>\n<a x="1&#10;&#9;2" y="a\n b"><b z="&#13;
   > "$out/refs.tmp"
 for f in "$xsd"/xml/*.xml "$root"/examples/xsd/*.xml "$out/refs.tmp"; do
   for mode in 011 023 047; do seed fuzz_source_xliff_scan $mode "$f"; done
+  # The XML reader and writer: no options, and white space kept apart (see fuzz_xml_reader.cpp).
+  for mode in 000 003; do seed fuzz_xml_reader $mode "$f"; done
 done
 rm -f "$out/refs.tmp"
 
