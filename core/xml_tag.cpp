@@ -825,14 +825,10 @@ namespace {
 void AppendAttributeValue(WideString& Out, const TQlXmlAttribute& A, WideStringView Value,
                           const TQlXmlEntities& Entities, uint8_t Mode, const TQlXmlEntityForms& Forms) {
   size_t From = 0;
-  if (!A.RawControls)
-    for (size_t I = 0; I < Value.size(); ++I) {
-      const WideChar C = Value[I];
-      if (C != u'\t' && C != u'\n' && C != u'\r') continue;
-      Entities.AppendEncoded(Out, Value.substr(From, I - From), Mode, Forms);
-      Out += C == u'\t' ? u"&#9;" : C == u'\n' ? u"&#10;" : u"&#13;";
-      From = I + 1;
-    }
+  for (size_t I; !A.RawControls && (I = Value.find_first_of(u"\t\n\r", From)) != WideStringView::npos; From = I + 1) {
+    Entities.AppendEncoded(Out, Value.substr(From, I - From), Mode, Forms);
+    Out += Value[I] == u'\t' ? u"&#9;" : Value[I] == u'\n' ? u"&#10;" : u"&#13;";
+  }
   Entities.AppendEncoded(Out, Value.substr(From), Mode, Forms);
 }
 
