@@ -770,7 +770,7 @@ void TQlXmlEntities::AppendEncoded(WideString& Out, WideStringView Text, uint8_t
     if (I >= N) break;
     const WideChar C = Text[I];
     const int Index = XmlSpecialIndex(C);
-    if (Index == 0 && IsUnloadedReferenceAt(Text, I + 1)) {
+    if (Index == 0 && IsKeptReferenceAt(Text, I + 1)) {
       Out += u'&';  // the reference the reader kept, as it was written
     } else if (Index == 0 && IsEntityReferenceAt(Text, I + 1)) {
       // Something that reads as a reference must not become one when read back.
@@ -799,10 +799,12 @@ void TQlXmlEntities::AppendEncoded(WideString& Out, WideStringView Text, uint8_t
   }
 }
 
-bool TQlXmlEntities::IsUnloadedReferenceAt(WideStringView Text, size_t Pos) const {
+bool TQlXmlEntities::IsKeptReferenceAt(WideStringView Text, size_t Pos) const {
   if (!IsEntityReferenceAt(Text, Pos)) return false;
   const auto It = FIndex.find(Text.substr(Pos, Text.find(u';', Pos) - Pos));
-  return It != FIndex.end() && It->second->Kind == xekUnloaded;
+  if (It == FIndex.end()) return false;
+  const uint8_t Kind = It->second->Kind;
+  return Kind == xekUnloaded || ((Kind == xekInternal || Kind == xekExternal) && !(ExpandedKinds & (1u << Kind)));
 }
 
 void TQlXmlEntities::SetOutputCodePage(uint32_t Value) {

@@ -45,7 +45,7 @@ uint8_t HighestXmlForm(uint8_t FormSet);
 // Entity kinds, and the sets of them that Decode expands (bit n = kind n).
 // xekUnloaded: an external entity whose document was not read. No set of kinds holds it (bit 3
 // is XmlExpandCharRefs), so its references stay in the text as written, and Encode writes them
-// back as references.
+// back as references, as it writes those of the kinds the reader did not expand.
 enum TQlXmlEntityKind : uint8_t { xekPredefined, xekInternal, xekExternal, xekUnloaded = 4 };
 using TQlXmlEntityKinds = uint8_t;
 inline constexpr TQlXmlEntityKinds XmlExpandPredefined = 1;  // also character references
@@ -155,6 +155,9 @@ class TQlXmlEntities : public TQlObject {
   // A folder whose tree the document's own local DTDs and entities come from: files inside it
   // load even while external documents are refused (empty: none).
   WideString LocalFolder;
+  // The kinds the document's reader expanded: references to entities of the other kinds stayed
+  // in the texts as written, and Encode writes them back as references.
+  TQlXmlEntityKinds ExpandedKinds = XmlExpandAll;
   uint64_t ExpansionLimit = XmlDefaultExpansionLimit;
   uint64_t ExpandedChars = 0;  // characters produced by entity replacement so far
 
@@ -166,8 +169,9 @@ class TQlXmlEntities : public TQlObject {
 
  private:
   [[noreturn]] static void ThrowIndexError(int Index);
-  // Text at Pos (just after an "&") is a reference to an entity of kind xekUnloaded.
-  bool IsUnloadedReferenceAt(WideStringView Text, size_t Pos) const;
+  // Text at Pos (just after an "&") is a reference the reader left as written: to an entity of
+  // kind xekUnloaded, or of a kind it did not expand.
+  bool IsKeptReferenceAt(WideStringView Text, size_t Pos) const;
   void AddPredefined();
   void AppendExpanded(WideString& Out, WideStringView Text, TQlXmlEntityKinds Kinds, int DepthLeft, int MaxDepth);
   void CountExpansion(size_t Chars);

@@ -558,7 +558,16 @@ struct TQlXmlFile::TReader {
   // Apart, so that the usual value costs no string of its own.
   [[gnu::noinline]] void StoreDecodedValue(TQlXmlAttribute& A, WideStringView Raw) {
     const WideString Decoded = DecodeReferencesInValue(Raw);
+    // Controls of the raw text kept as such when none came from a reference.
+    const size_t AsSuch = CountControls(Raw);
+    A.RawControls = AsSuch > 0 && CountControls(Decoded) == AsSuch;
     StoreValue(A, Decoded);
+  }
+  // TAB, LF and CR in Text.
+  static size_t CountControls(WideStringView Text) {
+    size_t N = 0;
+    for (const WideChar C : Text) N += C == u'\t' || C == u'\n' || C == u'\r';
+    return N;
   }
 
   std::unique_ptr<TQlXmlAttribute> ReadAttribute() {
@@ -602,7 +611,10 @@ struct TQlXmlFile::TReader {
         }
       }
     }
-    if (!Stored) StoreValue(*A, Value);
+    if (!Stored) {
+      A->RawControls = CountControls(Value) > 0;
+      StoreValue(*A, Value);
+    }
     A->EntityForms = F.FEntities->FormsSeen;
     if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceAfter(S);
     return A;
@@ -1935,6 +1947,7 @@ bool TQlXmlFile::ParseDocument(bool AllowEscape) {
   Cancelled = false;
   Truncated = false;
   FEntities->ExpandedChars = 0;
+  FEntities->ExpandedKinds = ExpandEntities;
   TQlProgress* Progress = OnProgress ? nullptr : GlobalProgress();
   struct TRestore {
     TQlProgress* P;

@@ -639,6 +639,7 @@ void TQlXmlAttribute::Assign(const TQlObject& Source) {
   if (const auto* S = dynamic_cast<const TQlXmlAttribute*>(&Source)) {
     EntityForms = S->EntityForms;
     QuoteKind = S->QuoteKind;
+    RawControls = S->RawControls;
   }
 }
 
@@ -647,7 +648,7 @@ bool TQlXmlAttribute::Equals(const TQlObject& Obj) const {
   if (!O) return false;
   return Name() == O->Name() && FText.View() == O->FText.View() && SpaceBeforeEquals() == O->SpaceBeforeEquals() &&
          SpaceAfterEquals() == O->SpaceAfterEquals() && SpaceAfter() == O->SpaceAfter() &&
-         EntityForms == O->EntityForms && QuoteKind == O->QuoteKind;
+         EntityForms == O->EntityForms && QuoteKind == O->QuoteKind && RawControls == O->RawControls;
 }
 
 // ---- TQlXmlAttributes ----
@@ -817,6 +818,22 @@ void TQlXmlAttributes::InsertDateTime(WideStringView Name, TDateTime Value, int 
   Insert(TQlXmlAttribute::CreateDateTime(Name, Value), Index);
 }
 
+namespace {
+
+// Value escaped as Entities escapes texts; TAB, LF and CR as character references unless the
+// attribute had them as such.
+void AppendAttributeValue(WideString& Out, const TQlXmlAttribute& A, WideStringView Value,
+                          const TQlXmlEntities& Entities, uint8_t Mode, const TQlXmlEntityForms& Forms) {
+  size_t From = 0;
+  for (size_t I; !A.RawControls && (I = Value.find_first_of(u"\t\n\r", From)) != WideStringView::npos; From = I + 1) {
+    Entities.AppendEncoded(Out, Value.substr(From, I - From), Mode, Forms);
+    Out += Value[I] == u'\t' ? u"&#9;" : Value[I] == u'\n' ? u"&#10;" : u"&#13;";
+  }
+  Entities.AppendEncoded(Out, Value.substr(From), Mode, Forms);
+}
+
+}  // namespace
+
 WideString TQlXmlAttributes::GetAttributesText(WideStringView Prefix, TQlXmlOptions Options,
                                                const TQlXmlEntities& Entities) const {
   WideString Out;
@@ -846,9 +863,9 @@ void TQlXmlAttributes::AppendAttributesText(WideString& Out, WideStringView Pref
     Out += Quote;
     if (Preserve && (!A.LeadingSpace().empty() || !A.TrailingSpace().empty())) {
       const WideString Whole = A.LeadingSpace() + A.GetValue() + A.TrailingSpace();
-      Entities.AppendEncoded(Out, Whole, Mode, Forms);
+      AppendAttributeValue(Out, A, Whole, Entities, Mode, Forms);
     } else {
-      Entities.AppendEncoded(Out, A.GetValueView(), Mode, Forms);
+      AppendAttributeValue(Out, A, A.GetValueView(), Entities, Mode, Forms);
     }
     Out += Quote;
     const WideString& After = Preserve ? A.SpaceAfter() : WideString();

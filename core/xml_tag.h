@@ -468,6 +468,10 @@ class TQlXmlAttribute : public TQlXmlItem {
   // empty for attributes the program made.
   TQlXmlEntityForms EntityForms{};
   uint8_t QuoteKind = 0;  // 0 double quotes, 1 single quotes
+  // The value read held TAB, LF or CR as such, none as a reference: they are written back as
+  // such (an XML reader sees spaces there). Otherwise they are written as character references,
+  // the only form in which an attribute value keeps them.
+  bool RawControls = false;
 };
 
 class TQlXmlAttributes : public TQlObject {

@@ -11,6 +11,7 @@
 #include "document/pool_batch.h"
 #include "document/rows.h"
 #include "document/targets.h"
+#include "document/translation_commands.h"
 #include "document/undo.h"
 #include "document/validation.h"
 
@@ -169,8 +170,7 @@ void ScanOrBuild(TDocument& Document, int Mode, TTarget* Target, int LanguageInd
     Document.ReloadGrid();
     Document.Renumber();
     Document.SetState(dsIdle);
-    if (GetScanSettings().AutoTranslateDuplicates && Hooks().TranslateDuplicates)
-      Hooks().TranslateDuplicates(Document, -1, TRowStatuses{rsNew});
+    if (GetScanSettings().AutoTranslateDuplicates) TranslateDuplicates(Document, -1, TRowStatuses{rsNew});
     Document.SetLanguageIndex(Selected);
     Document.RestoreBookmark();
     Document.RefreshView();

@@ -28,8 +28,6 @@ void SetScanSettingsQuery(std::function<TScanSettings()> Query);
 struct TScanHooks {
   // The form component model reports the unknown components of the document's forms.
   std::function<void(TDocument& Document)> ReportUnknownComponents;
-  // The translation commands: TDocument.TranslateDuplicates (LanguageIndex, Statuses).
-  std::function<void(TDocument& Document, int LanguageIndex, TRowStatuses Statuses)> TranslateDuplicates;
   // The main window takes the rescan command (WM_COMMAND with the rescan command identifier).
   std::function<void(uint16_t CommandId)> SendCommand;
 };

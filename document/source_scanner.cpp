@@ -253,6 +253,7 @@ size_t TSourceScanner::ReadCEscape(size_t P, WideString& Value) {
       for (size_t I = 0; I < 4; ++I) {
         const WideChar H = PeekSourceChar(P + 2 + I);
         if (!IsHex(H)) {
+          FKeptEscapes.push_back(Value.size());
           Value += u"\\u";
           return P + 2;
         }
@@ -266,6 +267,7 @@ size_t TSourceScanner::ReadCEscape(size_t P, WideString& Value) {
       unsigned Code = 0;
       for (size_t I = 0; I < 4 && IsHex(PeekSourceChar(Q)); ++I, ++Q) Code = Code * 16 + HexValue(PeekSourceChar(Q));
       if (Q == P + 2) {
+        FKeptEscapes.push_back(Value.size());
         Value += u"\\x";
         return P + 2;
       }
@@ -280,10 +282,209 @@ size_t TSourceScanner::ReadCEscape(size_t P, WideString& Value) {
         Value += static_cast<WideChar>(Code);
         return Q;
       }
+      // An escape the scanner does not resolve (Java "\s", C "\e", Perl "\$"): as written.
+      FKeptEscapes.push_back(Value.size());
       Value += u'\\';
       Value += C;
       return P + 2;
   }
+}
+
+namespace {
+
+// White space as Java's String.strip sees it.
+bool IsJavaSpace(WideChar C) {
+  return C == 9 || C == 10 || C == 11 || C == 12 || C == 13 || (C >= 0x1C && C <= 0x20) || C == 0x1680 ||
+         (C >= 0x2000 && C <= 0x200A && C != 0x2007) || C == 0x2028 || C == 0x2029 || C == 0x205F || C == 0x3000;
+}
+
+// String.stripIndent of a text block's content (line breaks already LF).
+WideString StripIndent(const WideString& Content) {
+  std::vector<WideStringView> Lines;
+  for (size_t From = 0;;) {
+    const size_t Lf = Content.find(u'\n', From);
+    if (Lf == WideString::npos) {
+      if (From < Content.size()) Lines.emplace_back(WideStringView(Content).substr(From));
+      break;
+    }
+    Lines.emplace_back(WideStringView(Content).substr(From, Lf - From));
+    From = Lf + 1;
+  }
+  const bool OptOut = !Content.empty() && Content.back() == u'\n';
+  auto FirstNonSpace = [](WideStringView Line) {
+    size_t I = 0;
+    while (I < Line.size() && IsJavaSpace(Line[I])) ++I;
+    return I;
+  };
+  size_t Outdent = 0;
+  if (!OptOut && !Lines.empty()) {
+    Outdent = WideString::npos;
+    for (const WideStringView Line : Lines)
+      if (FirstNonSpace(Line) != Line.size()) Outdent = std::min(Outdent, FirstNonSpace(Line));
+    if (FirstNonSpace(Lines.back()) == Lines.back().size()) Outdent = std::min(Outdent, Lines.back().size());
+  }
+  WideString Result;
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    const WideStringView Line = Lines[I];
+    const size_t First = FirstNonSpace(Line);
+    size_t Last = Line.size();
+    while (Last > 0 && IsJavaSpace(Line[Last - 1])) --Last;
+    if (I > 0) Result += u'\n';
+    if (First < Last) Result += Line.substr(std::min(Outdent, First), Last - std::min(Outdent, First));
+  }
+  if (OptOut) Result += u'\n';
+  return Result;
+}
+
+// Java's Unicode escapes ("\u" with one or more "u", four hexadecimal digits), which the compiler
+// resolves before anything else: each whose backslash does not follow another backslash of an
+// odd run.
+WideString ResolveUnicodeEscapes(const WideString& Text) {
+  WideString Result;
+  size_t Run = 0;  // backslashes just before I
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] == u'\\' && Run % 2 == 0 && I + 1 < Text.size() && Text[I + 1] == u'u') {
+      size_t U = I + 1;
+      while (U < Text.size() && Text[U] == u'u') ++U;
+      unsigned Code = 0;
+      size_t N = 0;
+      for (; N < 4 && U + N < Text.size() && IsHex(Text[U + N]); ++N) Code = Code * 16 + HexValue(Text[U + N]);
+      if (N == 4) {
+        Result += static_cast<WideChar>(Code);
+        I = U + 3;
+        Run = 0;
+        continue;
+      }
+    }
+    Run = Text[I] == u'\\' ? Run + 1 : 0;
+    Result += Text[I];
+  }
+  return Result;
+}
+
+// String.translateEscapes: the escapes of Java, "\s" and a backslash before a line break
+// included; any other stays as written.
+WideString TranslateJavaEscapes(const WideString& Text) {
+  WideString Result;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] != u'\\' || I + 1 == Text.size()) {
+      Result += Text[I];
+      continue;
+    }
+    const WideChar C = Text[++I];
+    switch (C) {
+      case u'b': Result += WideChar(8); break;
+      case u't': Result += WideChar(9); break;
+      case u'n': Result += WideChar(10); break;
+      case u'f': Result += WideChar(12); break;
+      case u'r': Result += WideChar(13); break;
+      case u's': Result += u' '; break;
+      case u'\n': break;
+      case u'"': case u'\'': case u'\\': Result += C; break;
+      default:
+        if (IsOctal(C)) {
+          // Three digits only when the first is 0 to 3.
+          unsigned Code = C - u'0';
+          const size_t Most = C <= u'3' ? 2 : 1;
+          for (size_t N = 0; N < Most && I + 1 < Text.size() && IsOctal(Text[I + 1]); ++N) Code = Code * 8 + (Text[++I] - u'0');
+          Result += static_cast<WideChar>(Code);
+        } else {
+          Result += u'\\';
+          Result += C;
+        }
+    }
+  }
+  return Result;
+}
+
+}  // namespace
+
+size_t TSourceScanner::ReadTextBlock(size_t P, WideString& Value) {
+  P += 3;
+  // The opening quotes end their line: blanks up to the line break are no content.
+  size_t Q = P;
+  while (PeekSourceChar(Q) == u' ' || PeekSourceChar(Q) == u'\t' || PeekSourceChar(Q) == u'\f') ++Q;
+  if (PeekSourceChar(Q) == u'\r') {
+    P = PeekSourceChar(Q + 1) == u'\n' ? Q + 2 : Q + 1;
+  } else if (PeekSourceChar(Q) == u'\n') {
+    P = Q + 1;
+  }
+  WideString Content;
+  for (;;) {
+    const WideChar C = PeekSourceChar(P);
+    if (P > Buffer.size()) break;  // the input ends inside the block
+    if (C == u'"' && PeekSourceChar(P + 1) == u'"' && PeekSourceChar(P + 2) == u'"') {
+      P += 3;
+      break;
+    }
+    if (C == u'\r') {  // line breaks as LF
+      Content += u'\n';
+      P += PeekSourceChar(P + 1) == u'\n' ? 2 : 1;
+      continue;
+    }
+    Content += C;
+    ++P;
+    if (C == u'\\' && PeekSourceChar(P) != 0 && PeekSourceChar(P) != u'\r') {
+      Content += PeekSourceChar(P);  // an escaped quote does not close the block
+      ++P;
+    }
+  }
+  Value += TranslateJavaEscapes(StripIndent(ResolveUnicodeEscapes(Content)));
+  return P;
+}
+
+WideString TSourceScanner::QuoteTranslation(const WideString& Translation, const WideString& Value, WideChar Quote) const {
+  if (FKeptEscapes.empty() || !(Code->Language == sclCpp || Code->Language == sclCSharp || Code->Language == sclJava ||
+                                Code->Language == sclJavaScript || Code->Language == sclPerl))
+    return Code->QuoteString(Translation, Quote);
+  // Per character after a backslash, in order: whether each such pair of Value was kept.
+  std::vector<std::vector<bool>> Kinds;
+  std::vector<std::pair<WideChar, size_t>> Index;  // character, its list in Kinds
+  auto ListOf = [&](WideChar C) -> std::vector<bool>* {
+    for (const auto& [Char, List] : Index)
+      if (Char == C) return &Kinds[List];
+    return nullptr;
+  };
+  size_t Kept = 0;
+  for (size_t I = 0; I + 1 < Value.size(); ++I) {
+    if (Value[I] != u'\\') continue;
+    while (Kept < FKeptEscapes.size() && FKeptEscapes[Kept] < I) ++Kept;
+    const bool IsKept = Kept < FKeptEscapes.size() && FKeptEscapes[Kept] == I;
+    std::vector<bool>* List = ListOf(Value[I + 1]);
+    if (!List) {
+      Index.emplace_back(Value[I + 1], Kinds.size());
+      Kinds.emplace_back();
+      List = &Kinds.back();
+    }
+    List->push_back(IsKept);
+    if (IsKept) ++I;  // the pair is one escape
+  }
+  std::vector<std::pair<WideChar, size_t>> Used;  // pairs of the translation met so far, per character
+  auto Body = [&](WideStringView Text) {
+    const WideString Literal = Code->QuoteString(WideString(Text), Quote);
+    return Literal.substr(1, Literal.size() - 2);
+  };
+  const WideString Whole = Code->QuoteString(WideString(), Quote);
+  WideString Result(1, Whole.front());
+  size_t From = 0;
+  for (size_t I = 0; I + 1 < Translation.size(); ++I) {
+    if (Translation[I] != u'\\') continue;
+    const WideChar C = Translation[I + 1];
+    const std::vector<bool>* List = ListOf(C);
+    size_t* Count = nullptr;
+    for (auto& [Char, N] : Used)
+      if (Char == C) Count = &N;
+    if (!Count) Count = &Used.emplace_back(C, 0).second;
+    const size_t K = (*Count)++;
+    if (!List || List->empty() || !(*List)[std::min(K, List->size() - 1)]) continue;
+    Result += Body(WideStringView(Translation).substr(From, I - From));
+    Result += Translation.substr(I, 2);
+    From = I + 2;
+    ++I;
+  }
+  Result += Body(WideStringView(Translation).substr(From));
+  Result += Whole.back();
+  return Result;
 }
 
 size_t TSourceScanner::ReadPart(size_t P, WideString& Value, WideChar& Quote) {
@@ -301,6 +502,10 @@ size_t TSourceScanner::ReadPart(size_t P, WideString& Value, WideChar& Quote) {
     const size_t Length = PascalCharCode(P, Number);
     Value += AnsiChar256(Number);
     return P + Length;
+  }
+  if (Language == sclJava && First == u'"' && PeekSourceChar(P + 1) == u'"' && PeekSourceChar(P + 2) == u'"') {
+    Quote = First;
+    return ReadTextBlock(P, Value);
   }
   const WideChar Q = First;
   Quote = Q;
@@ -340,6 +545,7 @@ size_t TSourceScanner::ReadPart(size_t P, WideString& Value, WideChar& Quote) {
 void TSourceScanner::ReadString() {
   FlushCode();
   ClearConsumed();
+  FKeptEscapes.clear();
   WideChar Quote = Code->GetStringChar();
   const TSourceCodeLanguage Language = Code->Language;
   WideString Joining;
@@ -389,7 +595,7 @@ void TSourceScanner::ReadString() {
   if (Translation == Value && Parts == 1 && OutputFits(Source))
     WriteText(Source);
   else
-    WriteText(FitLiteral(Code->QuoteString(Translation, Quote), Line));
+    WriteText(FitLiteral(QuoteTranslation(Translation, Value, Quote), Line));
 }
 
 bool TSourceScanner::SkipComment() {

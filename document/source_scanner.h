@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/source_code.h"
 #include "document/text_scanner.h"
@@ -68,6 +69,15 @@ class TSourceScanner : public TScanner {
   // Reads one part at Index; its end (the index after it) and the characters it gives.
   size_t ReadPart(size_t Index, WideString& Value, WideChar& Quote);
   size_t ReadCEscape(size_t Index, WideString& Value);
+  // A Java text block at Index (its opening quotes): its end and its value, as the compiler
+  // makes it (line breaks as LF, incidental indentation and trailing blanks gone, escapes
+  // resolved).
+  size_t ReadTextBlock(size_t Index, WideString& Value);
+  // The C-like literal for Translation, where Value is the literal just read: a backslash the
+  // scanner kept with the character after it (an escape it does not resolve, such as Java "\s")
+  // stays an escape as written, the k-th such pair of the translation taking the form of the
+  // k-th in Value; every other character as QuoteString writes it.
+  WideString QuoteTranslation(const WideString& Translation, const WideString& Value, WideChar Quote) const;
   // The Basic character-code call at Index: its length (0 when none) and its number.
   size_t CharCodeCall(size_t Index, long& Number, bool& IsNumber);
   size_t PascalCharCode(size_t Index, long& Number);
@@ -83,6 +93,8 @@ class TSourceScanner : public TScanner {
   WideString FitLiteral(const WideString& Literal, int32_t Line);
 
   bool FLineStart = true;
+  // Where, in the value of the literal being read, a backslash begins an escape kept as written.
+  std::vector<size_t> FKeptEscapes;
   int32_t FLine = 1;  // the input line of the buffer's front
   int32_t FWarnedLine = 0;
 };

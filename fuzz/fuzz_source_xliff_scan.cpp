@@ -1,6 +1,8 @@
 // libFuzzer target: the source-code scanner of every language, the XLIFF reader and the XML
 // target's key-rule scan, on arbitrary file bytes. The first byte picks the kind; each file is
-// scanned and then built, after the program's own start-up.
+// scanned and then built twice, after the program's own start-up: as scanned, and with every
+// string row translated by its native text turned about its middle (escapes and inline markup
+// cut, moved and out of order).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +15,8 @@
 #include "core/source_code.h"
 #include "core/task.h"
 #include "document/document.h"
+#include "document/fields.h"
+#include "document/rows.h"
 #include "document/scan_build.h"
 #include "document/target_factory.h"
 #include "document/typed_fields.h"
@@ -28,6 +32,20 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kExtensions[] = {"txt", "bas", "cpp", "cs", "java", "js", "pas", "pl"};
+
+void TranslateAll(TNode& Node) {
+  for (int I = 0; I < Node.GetRowCount(); ++I) {
+    TRow* Row = Node.GetRow(I);
+    if (!Row->IsStringRow() || !Row->GetNative() || Row->GetTranslationCount() == 0) continue;
+    const WideString Native = Row->GetNative()->GetText();
+    const size_t Half = Native.size() / 2;
+    TTranslation* Translation = Row->GetTranslation(0);
+    if (!Translation->GetValue()) Translation->CreateValue();
+    Translation->GetValue()->SetText(Native.substr(Half) + Native.substr(0, Half));
+    Translation->SetStatus(tsTranslated);
+  }
+  for (int I = 0; I < Node.GetNodeCount(); ++I) TranslateAll(*Node.GetNode(I));
+}
 
 }  // namespace
 
@@ -83,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       }
     }
     ScanAll(*Document);
+    BuildDocument(*Document, nullptr, -1);
+    for (int I = 0; I < Document->GetNodeCount(); ++I) TranslateAll(*Document->GetNode(I));
     BuildDocument(*Document, nullptr, -1);
   } catch (const Exception&) {
   }

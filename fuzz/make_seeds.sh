@@ -38,6 +38,29 @@ printf '[sys]\nSourcePath=src\n' > "$out/jpr.tmp"
 seed fuzz_target_scan 005 "$out/jpr.tmp"
 rm -f "$out/jpx.tmp" "$out/jpr.tmp"
 
+# Sources, XLIFF and XML files (see fuzz_source_xliff_scan.cpp): the first byte picks the kind,
+# for a source file by its extension; XML files also with segmentation (023) and as multilingual
+# files (047): the byte is 9, 19 and 39, each 9 modulo 10.
+xsd=$root/targets/xml-source-device/tests/data
+for f in "$xsd"/src/* "$root"/examples/xsd/*.cpp "$root"/examples/java/*.java $(find "$data"/java -name '*.java'); do
+  case "$f" in
+    *.c|*.cpp|*.h) seed fuzz_source_xliff_scan 002 "$f" ;;
+    *.java) seed fuzz_source_xliff_scan 004 "$f" ;;
+    *.pl) seed fuzz_source_xliff_scan 007 "$f" ;;
+    *.pas) seed fuzz_source_xliff_scan 006 "$f" ;;
+    *.bas) seed fuzz_source_xliff_scan 001 "$f" ;;
+  esac
+done
+for f in "$xsd"/xliff/*.xlf "$root"/examples/xsd/*.xlf; do seed fuzz_source_xliff_scan 010 "$f"; done
+printf '<!DOCTYPE a [<!ENTITY e "v">]>\n<a x="1&#10;&#9;2" y="a\n b"><b z="&#13;&e;">t &amp; &e; &lt;</b>\n<b>Two. Sentences! Here</b></a>\n' \
+  > "$out/refs.tmp"
+for f in "$xsd"/xml/*.xml "$root"/examples/xsd/*.xml "$out/refs.tmp"; do
+  for mode in 011 023 047; do seed fuzz_source_xliff_scan $mode "$f"; done
+  # The XML reader and writer: no options, and white space kept apart (see fuzz_xml_reader.cpp).
+  for mode in 000 003; do seed fuzz_xml_reader $mode "$f"; done
+done
+rm -f "$out/refs.tmp"
+
 # Pictures: each fixture through its own class (modes 4 + 8*class) and the stored form (mode 0).
 pics=$root/core/tests/data/pictures
 seed fuzz_pictures 004 "$pics/tiny24.bmp"

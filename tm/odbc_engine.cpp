@@ -1,5 +1,6 @@
 // The ODBC engine: unixODBC's driver manager with the SQLite and MariaDB ODBC drivers. Texts travel
-// as UTF-16 (SQL_C_WCHAR) so no driver code page stands between the caller and the column.
+// as UTF-16 (SQL_C_WCHAR) so no driver code page stands between the caller and the column, or, where
+// the drivers would cut them at a NUL, as UTF-8 bytes with their length.
 #include <sql.h>
 #include <sqlext.h>
 
@@ -79,20 +80,28 @@ bool IsBinary(TFieldType T) { return T == ftBlob || T == ftVarBytes || T == ftBy
 
 std::u16string ToUtf16(const AnsiString& Utf8) { return Utf8ToWide(Utf8); }
 
+bool IsText(TFieldType T) { return T == ftString || T == ftWideString || T == ftMemo; }
+
+// How texts are read. The drivers cut what they give as characters at a NUL; read with their
+// length they are whole: MariaDB's give a text column's bytes in the connection's character set
+// (UTF-8 read as such), and SQLite's give the bytes of a text only when the statement casts it
+// to a BLOB.
+enum TTextRead : uint8_t { trWide, trUtf8Bytes, trSqliteCast };
+
+AnsiString QuotedName(const AnsiString& Name) { return QuoteIdentifier(Name, '"'); }
+
 class TOdbcStatement : public TQlSqlStatement {
  public:
   // Without a statement the handle serves a catalogue function.
-  TOdbcStatement(SQLHDBC Dbc, const AnsiString& Sql) {
+  TOdbcStatement(SQLHDBC Dbc, const AnsiString& Sql, TTextRead TextRead = trWide) : FTextRead(TextRead) {
     Check(Odbc().SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &FStmt), SQL_HANDLE_DBC, Dbc);
     if (Sql.empty()) return;
-    const std::u16string Text = ToUtf16(Sql);
-    const SQLRETURN Rc = Odbc().SQLPrepareW(FStmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(Text.c_str())),
-                                            static_cast<SQLINTEGER>(Text.size()));
-    if (Rc != SQL_SUCCESS && Rc != SQL_SUCCESS_WITH_INFO) {
+    if (!Prepare(FStmt, Sql)) {
       const AnsiString Message = Diagnostics(SQL_HANDLE_STMT, FStmt);
       Odbc().SQLFreeHandle(SQL_HANDLE_STMT, FStmt);
       throw QlDBException(Utf8ToWide(Message));
     }
+    if (TextRead == trSqliteCast) CastTexts(Dbc, Sql);
     SQLSMALLINT Count = 0;
     if (Odbc().SQLNumParams(FStmt, &Count) == SQL_SUCCESS) FParams.resize(static_cast<size_t>(Count));
   }
@@ -155,6 +164,8 @@ class TOdbcStatement : public TQlSqlStatement {
     SQLLEN Count = 0;
     FAffected = Odbc().SQLRowCount(FStmt, &Count) == SQL_SUCCESS ? Count : 0;
     Describe();
+    // The texts cast to BLOBs are still texts.
+    if (!FCastColumns.empty()) FColumns = FCastColumns;
   }
 
   const std::vector<TQlColumnInfo>& Columns() const override { return FColumns; }
@@ -165,7 +176,9 @@ class TOdbcStatement : public TQlSqlStatement {
     if (Rc == SQL_NO_DATA) return false;
     Check(Rc, SQL_HANDLE_STMT, FStmt);
     Row.resize(FColumns.size());
-    for (size_t I = 0; I < FColumns.size(); ++I) GetData(static_cast<SQLUSMALLINT>(I + 1), FColumns[I].DataType, Row[I]);
+    for (size_t I = 0; I < FColumns.size(); ++I)
+      GetData(static_cast<SQLUSMALLINT>(I + 1), FColumns[I].DataType,
+              FTextRead == trUtf8Bytes || (I < FCast.size() && FCast[I]), Row[I]);
     return true;
   }
 
@@ -195,8 +208,48 @@ class TOdbcStatement : public TQlSqlStatement {
     }
   }
 
+  static bool Prepare(SQLHSTMT Stmt, const AnsiString& Sql) {
+    const std::u16string Text = ToUtf16(Sql);
+    const SQLRETURN Rc = Odbc().SQLPrepareW(Stmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(Text.c_str())),
+                                            static_cast<SQLINTEGER>(Text.size()));
+    return Rc == SQL_SUCCESS || Rc == SQL_SUCCESS_WITH_INFO;
+  }
+
+  // A query of SQLite whose result holds texts becomes one that gives them as BLOBs, by name
+  // (so only where the names are unique); anything that will not prepare so stays as it was.
+  void CastTexts(SQLHDBC Dbc, const AnsiString& Sql) {
+    Describe();
+    std::vector<TQlColumnInfo> Columns = std::move(FColumns);
+    FColumns.clear();
+    std::vector<AnsiString> Names;
+    bool AnyText = false;
+    for (const TQlColumnInfo& Column : Columns) {
+      if (Column.Name.empty() || std::find(Names.begin(), Names.end(), Column.Name) != Names.end()) return;
+      Names.push_back(Column.Name);
+      AnyText = AnyText || IsText(Column.DataType);
+    }
+    if (!AnyText) return;
+    AnsiString Cast = "SELECT ";
+    for (size_t I = 0; I < Columns.size(); ++I) {
+      const AnsiString Name = QuotedName(Columns[I].Name);
+      Cast += (I ? ", " : "") + (IsText(Columns[I].DataType) ? "CAST(" + Name + " AS BLOB) AS " + Name : Name);
+    }
+    Cast += " FROM (" + Sql + ")";
+    SQLHSTMT Stmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(Odbc().SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &Stmt))) return;
+    if (!Prepare(Stmt, Cast)) {
+      Odbc().SQLFreeHandle(SQL_HANDLE_STMT, Stmt);
+      return;
+    }
+    Odbc().SQLFreeHandle(SQL_HANDLE_STMT, FStmt);
+    FStmt = Stmt;
+    for (const TQlColumnInfo& Column : Columns) FCast.push_back(IsText(Column.DataType));
+    FCastColumns = std::move(Columns);
+  }
+
   // One column of the current row into V, reusing its buffer and the statement's chunk buffer.
-  void GetData(SQLUSMALLINT Column, TFieldType Type, TQlVariant& V) {
+  // Utf8Bytes: a text comes as its UTF-8 bytes.
+  void GetData(SQLUSMALLINT Column, TFieldType Type, bool Utf8Bytes, TQlVariant& V) {
     SQLLEN Indicator = 0;
     if (IsIntegral(Type)) {
       SQLBIGINT Value = 0;
@@ -212,7 +265,8 @@ class TOdbcStatement : public TQlSqlStatement {
       else V.SetFloat(Value);
       return;
     }
-    const bool Binary = IsBinary(Type);
+    const bool Bytes = Utf8Bytes && IsText(Type);
+    const bool Binary = IsBinary(Type) || Bytes;
     const SQLSMALLINT CType = Binary ? SQL_C_BINARY : SQL_C_WCHAR;
     std::string& Data = FChunks;
     Data.clear();
@@ -234,6 +288,11 @@ class TOdbcStatement : public TQlSqlStatement {
       Data.append(Buffer, Got);
       if (Rc == SQL_SUCCESS) break;
     }
+    if (Bytes) {
+      // Bytes that are no UTF-8 are made so (each bad byte a replacement character).
+      WideToUtf8Into(Utf8ToWide(Data), V.TextStorage());
+      return;
+    }
     if (Binary) {
       V.BytesStorage().assign(Data);
       return;
@@ -252,6 +311,9 @@ class TOdbcStatement : public TQlSqlStatement {
   std::vector<SQLLEN> FIndicators;
   std::vector<TQlColumnInfo> FColumns;
   int64_t FAffected = 0;
+  TTextRead FTextRead;
+  std::vector<bool> FCast;                  // per column: a text the statement gives as a BLOB
+  std::vector<TQlColumnInfo> FCastColumns;  // the columns as the query without casts has them
   std::string FChunks;   // a text or binary value as it comes, part by part
   WideString FWideText;  // the same text as UTF-16
 };
@@ -284,7 +346,22 @@ class TOdbcEngine : public TQlSqlEngine {
   }
 
   std::unique_ptr<TQlSqlStatement> Prepare(const AnsiString& Sql) override {
-    return std::make_unique<TOdbcStatement>(FDbc, Sql);
+    return std::make_unique<TOdbcStatement>(FDbc, Sql, FTextRead);
+  }
+
+  // How this connection reads texts whole (trWide, as they come, where that is unknown).
+  void InitTextRead() {
+    try {
+      const AnsiString Dbms = Info(SQL_DBMS_NAME);
+      if (strcasecmp(Dbms.c_str(), "SQLite") == 0) {
+        // A database of UTF-16 texts gives UTF-16 bytes in a BLOB.
+        if (FirstValue("PRAGMA encoding") == "UTF-8") FTextRead = trSqliteCast;
+      } else if (strcasestr(Dbms.c_str(), "MariaDB") || strcasestr(Dbms.c_str(), "MySQL")) {
+        if (strncasecmp(FirstValue("SELECT @@character_set_results").c_str(), "utf8", 4) == 0) FTextRead = trUtf8Bytes;
+      }
+    } catch (const Exception&) {
+      FTextRead = trWide;
+    }
   }
 
   std::vector<AnsiString> TableNames() override {
@@ -378,6 +455,13 @@ class TOdbcEngine : public TQlSqlEngine {
 
   std::unique_ptr<TOdbcStatement> Catalogue() { return std::make_unique<TOdbcStatement>(FDbc, AnsiString()); }
 
+  AnsiString FirstValue(const AnsiString& Sql) {
+    TOdbcStatement S(FDbc, Sql);
+    S.Execute();
+    std::vector<TQlVariant> Row;
+    return S.Fetch(Row) && !Row.empty() ? Row[0].AsString() : AnsiString();
+  }
+
   AnsiString Info(SQLUSMALLINT Type) {
     char Buffer[512] = {};
     SQLSMALLINT Length = 0;
@@ -403,6 +487,7 @@ class TOdbcEngine : public TQlSqlEngine {
   SQLHDBC FDbc = SQL_NULL_HDBC;
   bool FConnected = false;
   char FQuote = '"';
+  TTextRead FTextRead = trWide;
 };
 
 }  // namespace
@@ -410,6 +495,7 @@ class TOdbcEngine : public TQlSqlEngine {
 std::unique_ptr<TQlSqlEngine> OpenOdbcEngine(const AnsiString& ConnectionString) {
   auto Engine = std::make_unique<TOdbcEngine>(ConnectionString);
   Engine->InitQuote();
+  Engine->InitTextRead();
   return Engine;
 }
 

@@ -43,7 +43,8 @@ inline constexpr char16_t SProjectCannotOpen[] = u"Cannot open project file %s: 
 inline constexpr char16_t SProjectEmpty[] = u"%s is empty: it holds no project";
 inline constexpr char16_t SProjectNotXml[] = u"%s is not an XML file: it holds binary data";
 inline constexpr char16_t SControlCharacters[] =
-    u"row \"%s\" of target \"%s\": control characters written as control pictures (U+2400 + their code)";
+    u"row \"%s\" of target \"%s\": control characters written as they are (NUL as \"&null;\"); XML 1.0 tools will "
+    u"refuse the file";
 inline constexpr char16_t SWritingProject[] = u"Writing project:";
 inline constexpr char16_t SCustomTextKind[] = u"CustomText";
 

@@ -176,13 +176,14 @@ struct TEntity {
   char Text[8];
   size_t Size;
 };
-// A control character XML 1.0 cannot hold, not even as a reference, is written as its control
-// picture (U+2400 + its code, three bytes), so the file stays well-formed and the text readable.
+// NUL is written as "&null;", which the reader of the new format turns back; every other control
+// character stays as it is (the file then holds what XML 1.0 refuses, and the converter says so).
 const TEntity& EntityOf(WideChar C) {
-  static const TEntity Amp{"&amp;", 5}, Lt{"&lt;", 4}, Gt{"&gt;", 4}, Apos{"&apos;", 6}, Quot{"&quot;", 6};
-  static const auto Pictures = [] {
+  static const TEntity Amp{"&amp;", 5}, Lt{"&lt;", 4}, Gt{"&gt;", 4}, Apos{"&apos;", 6}, Quot{"&quot;", 6},
+      Null{"&null;", 6};
+  static const auto Controls = [] {
     std::array<TEntity, 32> P{};
-    for (unsigned Code = 0; Code < 32; ++Code) P[Code] = TEntity{{'\xE2', '\x90', static_cast<char>(0x80 + Code)}, 3};
+    for (unsigned Code = 0; Code < 32; ++Code) P[Code] = TEntity{{static_cast<char>(Code)}, 1};
     return P;
   }();
   switch (C) {
@@ -191,7 +192,8 @@ const TEntity& EntityOf(WideChar C) {
     case u'>': return Gt;
     case u'\'': return Apos;
     case u'"': return Quot;
-    default: return Pictures[C & 31];
+    case 0: return Null;
+    default: return Controls[C & 31];
   }
 }
 
@@ -234,11 +236,11 @@ char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideCh
       } else if (C < 0x800) {
         *Out++ = static_cast<char>(0xC0 | (C >> 6));
         *Out++ = static_cast<char>(0x80 | (C & 0x3F));
-      } else if (C < 0xD800 || (C > 0xDFFF && C < 0xFFFE)) {
+      } else if (C < 0xD800 || C > 0xDFFF) {
         *Out++ = static_cast<char>(0xE0 | (C >> 12));
         *Out++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
         *Out++ = static_cast<char>(0x80 | (C & 0x3F));
-      } else if (IsLowSurrogate(C) || C >= 0xFFFE) {  // U+FFFE, U+FFFF: no XML character
+      } else if (IsLowSurrogate(C)) {
         Out = PutReplacement(Out);
       } else if (P == End) {
         PendingHigh = C;  // its low half may begin the next text
@@ -304,10 +306,8 @@ void TXmlElementWriter::PutEscaped(WideStringView Text) {
       case u'>': Entity = u"&gt;"; break;
       case u'\'': Entity = u"&apos;"; break;
       case u'"': Entity = u"&quot;"; break;
-      case u'\t': case u'\n': case u'\r': *Out++ = C; continue;
-      default:
-        *Out++ = C < 0x20 ? WideChar(0x2400 + C) : C;  // a control character's picture
-        continue;
+      case 0: Entity = u"&null;"; break;
+      default: *Out++ = C; continue;
     }
     for (const WideChar E : Entity) *Out++ = E;
   }

@@ -111,19 +111,14 @@ void AppendEscapedXml(WideString& Out, WideStringView Text) {
   for (size_t I = 0; I < Text.size(); ++I) {
     if (Text[I] > u'>') continue;  // above every character that is escaped
     const char16_t* Entity;
-    char16_t Picture[2] = {};
     switch (Text[I]) {
       case u'&': Entity = u"&amp;"; break;
       case u'<': Entity = u"&lt;"; break;
       case u'>': Entity = u"&gt;"; break;
       case u'\'': Entity = u"&apos;"; break;
       case u'"': Entity = u"&quot;"; break;
-      case u'\t': case u'\n': case u'\r': continue;
-      default:
-        if (Text[I] >= 0x20) continue;
-        // XML 1.0 holds no control character, not even as a reference: its control picture.
-        Picture[0] = char16_t(0x2400 + Text[I]);
-        Entity = Picture;
+      case 0: Entity = u"&null;"; break;
+      default: continue;
     }
     Out.append(Text.substr(Run, I - Run));
     Out += Entity;

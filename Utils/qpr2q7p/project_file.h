@@ -22,8 +22,8 @@ class TXmlElementWriter;
 inline constexpr char16_t ProjectFileVersion[] = u"7.5.0.0";
 
 // Text holds a unit XML 1.0 cannot hold, not even as a reference: a control character but TAB,
-// LF and CR, or U+FFFE, U+FFFF. The writer puts U+2400 + code for a control character (its
-// control picture: U+241B for ESC, U+2400 for NUL) and U+FFFD for the other two.
+// LF and CR, or U+FFFE, U+FFFF. The writer puts them in as they are (NUL as "&null;", which the
+// new format's reader turns back), so XML 1.0 tools refuse such a file.
 bool HasXmlControlCharacters(WideStringView Text);
 
 // The old file's full path with ".q7p" appended.

@@ -138,8 +138,8 @@ class TQPRRowIndex {
   // The translations of the row being written, one per language.
   mutable std::vector<TLangText> LangTexts;
   mutable std::vector<WideString> Copies;
-  // Told the name of each row written whose texts hold characters XML cannot (the writer puts
-  // their control pictures in their place).
+  // Told the name of each row written whose texts hold characters XML 1.0 cannot (the writer
+  // puts them in as they are, NUL as "&null;").
   std::function<void(WideStringView RowName)> OnControlCharacters;
 
   void CheckControlCharacters(WideStringView Name, std::initializer_list<WideStringView> Texts,

@@ -1,5 +1,6 @@
 #include "document/document_strings.h"
 #include "document/scan_build.h"
+#include "document/undo.h"
 #include "test_document_classes.h"
 
 namespace ql::testdoc {
@@ -170,18 +171,12 @@ TEST_F(ScanBuild, NativeLanguageComesFromTheOptionsWhenMissing) {
 }
 
 TEST_F(ScanBuild, HooksAndTheRescanQuestion) {
-  int Reported = 0, Translated = 0;
+  int Reported = 0;
   std::vector<int> Commands;
-  SetScanHooks({[&](TDocument&) { ++Reported; }, [&](TDocument&, int Index, TRowStatuses Statuses) {
-                  EXPECT_EQ(Index, -1);
-                  EXPECT_TRUE(Statuses == TRowStatuses{rsNew});
-                  ++Translated;
-                },
-                [&](uint16_t Id) { Commands.push_back(Id); }});
+  SetScanHooks({[&](TDocument&) { ++Reported; }, [&](uint16_t Id) { Commands.push_back(Id); }});
   Add(u"t");
   ScanAll(*Document);
   EXPECT_EQ(Reported, 1);
-  EXPECT_EQ(Translated, 1);
 
   UI.Answer = true;
   AskRescan();
@@ -195,9 +190,42 @@ TEST_F(ScanBuild, HooksAndTheRescanQuestion) {
     return Settings;
   });
   AskRescan();
-  ScanAll(*Document);
   EXPECT_EQ(UI.Questions.size(), 1u) << "not asked with the setting off";
-  EXPECT_EQ(Translated, 1);
+}
+
+// After its passes a scan (and a build) gives the new rows whose native text already has a
+// translation elsewhere that translation, as one undo step, while "autotranslateduplicates" is
+// on (the default).
+TEST_F(ScanBuild, NewRowsTakeTheTranslationsOfTheirDuplicates) {
+  for (const bool On : {true, false}) {
+    SCOPED_TRACE(On ? "on" : "off");
+    Document = QlCreate<TDocument>();
+    Document->AddLanguageById("fi");
+    if (!On)
+      SetScanSettingsQuery([] {
+        TScanSettings Settings;
+        Settings.AutoTranslateDuplicates = false;
+        return Settings;
+      });
+    TRecordingTarget* First = Add(u"a");
+    First->MakeRow = true;
+    ScanAll(*Document);
+    ASSERT_EQ(First->GetNodeCount(), 1);
+    TTranslation& Given = *First->GetNode(0)->GetRow(0)->GetTranslation(0);
+    Given.CreateValue();
+    Given.GetValue()->SetText(u"Hei");
+    Given.SetStatus(tsTranslated);
+    TRecordingTarget* Second = Add(u"b");
+    Second->MakeRow = true;
+    ScanAll(*Document);
+    ASSERT_EQ(Second->GetNodeCount(), 1);
+    const TRow& Row = *Second->GetNode(0)->GetRow(0);
+    const TTranslation& Taken = *Row.GetTranslation(0);
+    EXPECT_EQ(Row.GetStatus(), rsNew);
+    EXPECT_EQ(Taken.GetValue() ? Taken.GetValue()->GetText() : WideString(), On ? u"Hei" : u"");
+    EXPECT_EQ(Taken.GetStatus(), On ? tsAutoTranslated : tsNotReady);
+    EXPECT_EQ(Document->GetUndoStack().CanUndo(), On);
+  }
 }
 
 }  // namespace ql::testdoc

@@ -50,10 +50,172 @@ bool Building(const TNode& Node) {
   return Document && Document->GetProcessMode() == pmBuild;
 }
 
-// The text of the unit's first "source" child ('' when it has none).
-WideString SourceText(const TQlXmlTag& Unit) {
-  const TQlXmlTag* Source = Unit.FindChild(u"source");
-  return Source ? Source->Text() : WideString();
+// An inline element of a source as the row shows it: a whole element (x, bx, ex, ph, bpt, ept,
+// it, a comment...), or the start or end tag of one whose content is text to translate (g, mrk).
+struct TInlinePiece {
+  enum TKind : uint8_t { ipWhole, ipStart, ipEnd };
+  WideString Markup;
+  const TQlXmlTag* Element;
+  TKind Kind;
+};
+
+// The text of a unit's "source" as its row holds it: texts as they read, inline elements as
+// markup, and the pieces of that markup.
+struct TUnitSource {
+  WideString Text;
+  std::vector<TInlinePiece> Pieces;
+};
+
+// Escapes of the row's markup: the same for every file, so that pieces compare as texts.
+const TQlXmlEntities& MarkupEntities() {
+  static const TQlXmlEntities Entities;
+  return Entities;
+}
+
+WideString OwnText(const TQlXmlTag& Tag) {
+  if (Tag.LeadingSpace().empty() && Tag.TrailingSpace().empty()) return Tag.Text();
+  return Tag.LeadingSpace() + Tag.Text() + Tag.TrailingSpace();
+}
+
+bool IsTextTag(const TQlXmlTag& Tag) { return Tag.Kind == xkText || Tag.Kind == xkWhiteSpace || Tag.Kind == xkCData; }
+
+WideString StartTagMarkup(const TQlXmlTag& Tag) {
+  return u"<" + Tag.Name() + Tag.Attributes().GetAttributesText({}, 0, MarkupEntities()) + u">";
+}
+
+void AppendWholeMarkup(WideString& Out, const TQlXmlTag& Tag) {
+  const TQlXmlEntities& Entities = MarkupEntities();
+  switch (Tag.Kind) {
+    case xkText:
+    case xkWhiteSpace: Entities.AppendEncoded(Out, OwnText(Tag), XmlEscapeSpecial); return;
+    case xkCData: Out += u"<![CDATA[" + Tag.Text() + u"]]>"; return;
+    case xkComment: Out += u"<!--" + Tag.Text() + u"-->"; return;
+    case xkProcessingInstruction: Out += u"<?" + Tag.Text() + u"?>"; return;
+    case xkElement:
+    case xkEmptyElement: break;
+    default: return;
+  }
+  const WideString Text = OwnText(Tag);
+  if (Tag.Kind == xkEmptyElement && Text.empty() && Tag.GetChildCount() == 0) {
+    Out += u"<" + Tag.Name() + Tag.Attributes().GetAttributesText({}, 0, Entities) + u"/>";
+    return;
+  }
+  Out += StartTagMarkup(Tag);
+  Entities.AppendEncoded(Out, Text, XmlEscapeSpecial);
+  for (const TQlXmlTag* Child : Tag.Children()) AppendWholeMarkup(Out, *Child);
+  Out += u"</" + Tag.Name() + u">";
+}
+
+void AppendContent(TUnitSource& Source, const TQlXmlTag& Tag) {
+  Source.Text += OwnText(Tag);
+  for (const TQlXmlTag* Child : Tag.Children()) {
+    if (IsTextTag(*Child)) {
+      Source.Text += OwnText(*Child);
+    } else if (Child->Kind == xkElement && (Child->Name() == u"g" || Child->Name() == u"mrk")) {
+      Source.Pieces.push_back({StartTagMarkup(*Child), Child, TInlinePiece::ipStart});
+      Source.Text += Source.Pieces.back().Markup;
+      AppendContent(Source, *Child);
+      Source.Pieces.push_back({u"</" + Child->Name() + u">", Child, TInlinePiece::ipEnd});
+      Source.Text += Source.Pieces.back().Markup;
+    } else {
+      WideString Markup;
+      AppendWholeMarkup(Markup, *Child);
+      Source.Text += Markup;
+      Source.Pieces.push_back({std::move(Markup), Child, TInlinePiece::ipWhole});
+    }
+  }
+}
+
+// The unit's first "source" child ('' when it has none).
+TUnitSource SourceOf(const TQlXmlTag& Unit) {
+  TUnitSource Source;
+  if (const TQlXmlTag* Element = Unit.FindChild(u"source")) {
+    if (Element->GetChildCount() == 0)
+      Source.Text = Element->Text();
+    else
+      AppendContent(Source, *Element);
+  }
+  return Source;
+}
+
+// A copy of Element without its content (Whole: with it).
+std::unique_ptr<TQlXmlTag> CopyOf(const TQlXmlTag& Element, bool Whole) {
+  auto Copy = std::make_unique<TQlXmlTag>();
+  Copy->Assign(Element);
+  if (!Whole) {
+    while (Copy->GetChildCount() > 0) Copy->DeleteChild(Copy->GetChildCount() - 1);
+    Copy->SetText({});
+    Copy->SetLeadingSpace({});
+    Copy->SetTrailingSpace({});
+    Copy->Kind = xkElement;
+  }
+  return Copy;
+}
+
+// Text as the content of Target: each piece of Source's markup in it (each once, paired ones
+// around their content) becomes a copy of its element, the rest text. False, with the markup
+// of the first piece dropped or broken in Missing, when the pieces do not fit; Target is then
+// unchanged.
+bool FillContent(TQlXmlTag& Target, const WideString& Text, const TUnitSource& Source, WideString& Missing) {
+  const std::vector<TInlinePiece>& Pieces = Source.Pieces;
+  std::vector<bool> Used(Pieces.size(), false);
+  std::vector<std::unique_ptr<TQlXmlTag>> Made;  // top-level nodes, in order
+  struct TOpen {
+    TQlXmlTag* Tag;
+    size_t Start;  // its start piece
+  };
+  std::vector<TOpen> Open;
+  WideString Run;
+  auto Add = [&](std::unique_ptr<TQlXmlTag> Node) -> TQlXmlTag* {
+    if (!Open.empty()) return Open.back().Tag->AddChildAt(std::move(Node));
+    Made.push_back(std::move(Node));
+    return Made.back().get();
+  };
+  auto Flush = [&] {
+    if (Run.empty()) return;
+    Add(TQlXmlTag::CreateText(Run, 0));
+    Run.clear();
+  };
+  for (size_t I = 0; I < Text.size();) {
+    size_t Match = Pieces.size();
+    if (Text[I] == u'<') {
+      for (size_t P = 0; P < Pieces.size(); ++P) {
+        if (Used[P] || WideStringView(Text).substr(I, Pieces[P].Markup.size()) != Pieces[P].Markup) continue;
+        // An end tag closes the element opened last.
+        if (Pieces[P].Kind == TInlinePiece::ipEnd &&
+            (Open.empty() || Pieces[Open.back().Start].Element != Pieces[P].Element))
+          continue;
+        if (Match == Pieces.size() || Pieces[P].Markup.size() > Pieces[Match].Markup.size()) Match = P;
+      }
+    }
+    if (Match == Pieces.size()) {
+      Run += Text[I++];
+      continue;
+    }
+    Flush();
+    const TInlinePiece& Piece = Pieces[Match];
+    Used[Match] = true;
+    I += Piece.Markup.size();
+    if (Piece.Kind == TInlinePiece::ipWhole) {
+      Add(CopyOf(*Piece.Element, true));
+    } else if (Piece.Kind == TInlinePiece::ipStart) {
+      Open.push_back({Add(CopyOf(*Piece.Element, false)), Match});
+    } else {
+      Open.pop_back();
+    }
+  }
+  Flush();
+  // An end tag is taken only for the element opened last: all taken, all are closed.
+  for (size_t P = 0; P < Pieces.size(); ++P)
+    if (!Used[P]) {
+      Missing = Pieces[P].Markup;
+      return false;
+    }
+  while (Target.GetChildCount() > 0) Target.DeleteChild(Target.GetChildCount() - 1);
+  Target.SetItemText({});
+  if (!Made.empty()) Target.Kind = xkElement;  // "<target/>" holds content now
+  for (auto& Node : Made) Target.AddChildAt(std::move(Node));
+  return true;
 }
 
 // The unit's first "target" child, or a new one appended as its last child: before the white
@@ -71,7 +233,22 @@ TQlXmlTag& TargetElement(TQlXmlTag& Unit) {
   return *Unit.AddChildAt(TQlXmlTag::CreateNamed(u"target"), At);
 }
 
-void WriteTarget(TQlXmlTag& Unit, const WideString& Text) { TargetElement(Unit).SetItemText(Text); }
+// Text into the unit's "target". A source with inline elements gets them back in the target as
+// they stand in the source; a translation that drops or breaks one is refused with a warning,
+// and the source text goes in its place.
+TQlXmlTag& WriteTarget(TQlXmlTag& Unit, const TUnitSource& Source, const WideString& Text, const WideString& Id) {
+  TQlXmlTag& Target = TargetElement(Unit);
+  if (Source.Pieces.empty()) {
+    while (Target.GetChildCount() > 0) Target.DeleteChild(Target.GetChildCount() - 1);
+    Target.SetItemText(Text);
+    return Target;
+  }
+  WideString Missing;
+  if (FillContent(Target, Text, Source, Missing)) return Target;
+  if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SXliffInlineRefused, {Id, Missing}));
+  FillContent(Target, Source.Text, Source, Missing);
+  return Target;
+}
 
 std::vector<WideString> SplitFields(const WideString& Text) {
   std::vector<WideString> Fields;
@@ -131,10 +308,11 @@ void TXliffNode::ScanUnits(TQlXmlTag* Tag) {
     if (!IsElementTag(*Child)) continue;
     const TQlXmlAttributes& A = Child->Attributes();
     if (Child->Name() == u"trans-unit") {
-      const WideString Source = SourceText(*Child);
-      if (Source.empty()) continue;
-      TXliffLink* Link = SetUnit(A.ReadString(u"id"), A.ReadString(u"restype"), Source);
-      if (Build) WriteTarget(*Child, Link->GetDisplayText());
+      const TUnitSource Source = SourceOf(*Child);
+      if (Source.Text.empty()) continue;
+      const WideString Id = A.ReadString(u"id");
+      TXliffLink* Link = SetUnit(Id, A.ReadString(u"restype"), Source.Text);
+      if (Build) WriteTarget(*Child, Source, Link->GetDisplayText(), Id);
     } else if (Child->Name() == u"group") {
       const WideString ResType = A.ReadString(u"restype");
       WideString Name = A.ReadString(u"resname");
@@ -179,7 +357,8 @@ void TXliffFormNode::ScanGroup(TQlXmlTag& Tag) {
     const WideString ResType = A.ReadString(u"restype");
     WideString Id = A.ReadString(u"id");
     if (Id.empty()) Id = A.ReadString(u"resname");
-    const WideString Source = SourceText(*Unit);
+    const TUnitSource UnitSource = SourceOf(*Unit);
+    const WideString& Source = UnitSource.Text;
     WideString Text = Source;
     if (ResType == u"caption") {
       Form.SetNativeText(Source);
@@ -212,8 +391,7 @@ void TXliffFormNode::ScanGroup(TQlXmlTag& Tag) {
       }
     }
     if (Build) {
-      TQlXmlTag& TargetTag = TargetElement(*Unit);
-      TargetTag.SetItemText(Text);
+      TQlXmlTag& TargetTag = WriteTarget(*Unit, UnitSource, Text, Id);
       if (Current) TargetTag.SetLang(Utf8ToWide(Current->GetId()));
     }
   }

@@ -32,6 +32,8 @@ inline constexpr char16_t SXmlLanguageCase[] =
     u"Some language identifiers were not specified in correct case: language in lower case, country in upper case "
     u"(see http://www.w3.org/International/articles/language-tags/)";
 inline constexpr char16_t SXmlFileTruncated[] = u"The XML file %s ends before its root element is closed";
+inline constexpr char16_t SXliffInlineRefused[] =
+    u"The translation of unit \"%s\" drops or breaks its inline element %s: the unit keeps its source text";
 inline constexpr char16_t SXmlMarkupEncodingKept[] =
     u"Element names, comments or other markup of %s cannot be written in %s; the file is written in %s";
 

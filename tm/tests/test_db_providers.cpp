@@ -357,8 +357,8 @@ TEST_P(ProviderTest, InjectionPayloadsStayData) {
   EXPECT_TRUE(Db.TableExists("QLTEST"));
 }
 
-// A text with a NUL character inside is written whole, through a statement's parameters and
-// through a table dataset, as Unicode and as 8-bit text.
+// A text with a NUL character inside is written and read whole, through a statement's parameters
+// and through a table dataset, as Unicode and as 8-bit text.
 TEST_P(ProviderTest, TextsWithNulAreWrittenWhole) {
   CreateTestTable();
   const WideString Wide(u"wide\0after \u00e9", 12);
@@ -400,16 +400,21 @@ TEST_P(ProviderTest, TextsWithNulAreWrittenWhole) {
                {"ParameterBytes", 1, "NOTE", Utf8ToWide(Bytes)},
                {"TableBytes", 2, "NAME", Utf8ToWide(Bytes)},
                {"TableWide", 2, "NOTE", Wide}};
-  // The ODBC drivers cut what they read at a NUL: there the stored length shows the text whole.
-  const bool ReadsWhole = GetParam().Backend != bOdbcSqlite && GetParam().Backend != bOdbcMariaDb;
+  // Read back whole, through the ODBC drivers too (which cut what they give as characters at a
+  // NUL); the server's own count of the stored bytes agrees.
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     const auto& Got = Read[std::make_pair(int64_t{Case.Id}, std::string(Case.Column))];
     EXPECT_EQ(Got.second, static_cast<int64_t>(WideToUtf8(Case.Expected).size()));
-    if (ReadsWhole) {
-      EXPECT_EQ(Got.first, Case.Expected);
-    }
+    EXPECT_EQ(Got.first, Case.Expected);
   }
+  // A table read and a look-up by key give them whole as well.
+  auto Reread = Db.CreateTable("QLTEST", true);
+  Db.OpenDataSet(*Reread);
+  const TQlVariant Two(2);
+  ASSERT_TRUE(Reread->Locate("ID", std::span<const TQlVariant>(&Two, 1), false));
+  EXPECT_EQ(GetFieldUtf8Text(*Reread, "NAME"), Utf8ToWide(Bytes));
+  EXPECT_EQ(GetFieldUtf8Text(*Reread, "NOTE"), Wide);
 }
 
 // Every row and value of a dataset, read from the start.

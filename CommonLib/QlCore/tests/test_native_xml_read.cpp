@@ -108,8 +108,8 @@ TEST(XmlRead, WhatTheWriterWroteReadsBackTheSame) {
   const TXmlNode* BackRow = Back.GetRoot()->GetChild(0)->GetChild(0)->GetChild(0)->GetChild(0);
   EXPECT_EQ(BackRow->GetAttribute(u"name"), u"A\"B'<&>");
   EXPECT_EQ(BackRow->GetChild(1)->GetValue(), u"\"line1\r\nline2\"");
-  // XML holds no NUL: it was written, and reads back, as its control picture.
-  EXPECT_EQ(Back.GetRoot()->FindChild(u"excludes")->GetChild(0)->GetValue(), u"nul\u2400");
+  // NUL was written as "&null;" and reads back as NUL.
+  EXPECT_EQ(Back.GetRoot()->FindChild(u"excludes")->GetChild(0)->GetValue(), WideString(u"nul") + WideChar(0));
 }
 
 TEST(XmlRead, TextAroundChildren) {

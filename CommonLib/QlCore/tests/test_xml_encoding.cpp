@@ -22,21 +22,25 @@ TEST(XmlEscape, SixCharactersInOrderNothingElse) {
   }
 }
 
-// XML 1.0 holds no control character but TAB, LF and CR, not even as a reference: each is written
-// as its control picture (U+2400 + code), so the file stays well-formed and the text readable.
-TEST(XmlEscape, ControlCharactersBecomeTheirPictures) {
+// The new project file escapes exactly six characters: NUL becomes "&null;", which the new
+// format's reader turns back; every other control character is written as it is, so that it
+// reads back unchanged.
+TEST(XmlEscape, NulIsTheOnlyControlCharacterEscaped) {
   struct Row { const char* Name; WideString Text; WideString Escaped; };
   const Row Rows[] = {
-      {"nul", WideString(u"a") + WideChar(0) + u"b", u"a\u2400b"},
-      {"start_of_heading", u"\u0001", u"\u2401"},
-      {"escape_sequence", u"\u001B[1m", u"\u241B[1m"},
-      {"unit_separator_beside_markup", u"<\u001F>", u"&lt;\u241F&gt;"},
+      {"nul", WideString(u"a") + WideChar(0) + u"b", u"a&null;b"},
+      {"start_of_heading", u"\u0001", u"\u0001"},
+      {"escape_sequence", u"\u001B[1m", u"\u001B[1m"},
+      {"vertical_tab", u"a\vb", u"a\vb"},
+      {"unit_separator_beside_markup", u"<\u001F>", u"&lt;\u001F&gt;"},
       {"tab_line_feed_carriage_return_stay", u"\t\n\r", u"\t\n\r"},
       {"delete_is_an_xml_character", u"\u007F", u"\u007F"},
+      {"noncharacters_stay", u"\uFFFE\uFFFF", u"\uFFFE\uFFFF"},
   };
-  for (const Row& R : Rows) EXPECT_EQ(EscapeXml(R.Text), R.Escaped) << R.Name;
-  // Old files may still hold the entity of earlier writers.
-  EXPECT_EQ(UnescapeXml(u"&null;"), WideString(1, WideChar(0)));
+  for (const Row& R : Rows) {
+    EXPECT_EQ(EscapeXml(R.Text), R.Escaped) << R.Name;
+    EXPECT_EQ(UnescapeXml(R.Escaped), R.Text) << R.Name;
+  }
 }
 
 TEST(XmlEscape, UnescapeReferencesAndUnknownEntities) {

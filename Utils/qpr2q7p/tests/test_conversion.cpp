@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
 #include "core/exceptions.h"
 #include "core/task.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/rows.h"
+#include "document/targets.h"
 
 using namespace ql;
 
@@ -263,6 +269,156 @@ TEST_F(Conversion, KeyFileSyntaxComesFromTheInstalledReader) {
 
 // The program without a display: the memo's lines and one "#" row per converted target on the
 // standard output, the error message on the standard error, and the exit status.
+namespace {
+
+// The texts of one target as the new product sees them: each set holds every distinct text.
+struct TTargetTexts {
+  std::set<std::string> Natives, Translations, Comments;
+};
+
+void Escaped(std::string& Out, const WideString& Text) {
+  for (const char C : WideToUtf8(Text)) {
+    if (static_cast<unsigned char>(C) < 0x20) {
+      char Code[8];
+      std::snprintf(Code, sizeof Code, "\\x%02X", static_cast<unsigned char>(C));
+      Out += Code;
+    } else {
+      Out += C;
+    }
+  }
+}
+
+std::string Shown(const WideString& Text) {
+  std::string Out;
+  Escaped(Out, Text);
+  return Out;
+}
+
+// The texts of every target of the old project that converts, by target name, as the engine
+// loads them.
+std::map<std::string, TTargetTexts> OldTexts(const std::filesystem::path& File, std::set<std::string>& ExcludedNatives) {
+  TTask Task;
+  TTask* Previous = GlobalTask();
+  SetGlobalTask(&Task);
+  std::unique_ptr<TDocument> Document = QlCreate<TDocument>();
+  Document->LoadFromFile(File.string());
+  std::map<std::string, TTargetTexts> Texts;
+  std::function<void(const TNode&, TTargetTexts&)> Walk = [&](const TNode& Node, TTargetTexts& Into) {
+    for (int I = 0; I < Node.GetNodeCount(); ++I) Walk(*Node.GetNode(I), Into);
+    for (int I = 0; I < Node.GetRowCount(); ++I) {
+      const TRow* Row = Node.GetRow(I);
+      if (!Row || !Row->IsStringRow()) continue;
+      Into.Natives.insert(Shown(Row->GetNative() ? Row->GetNative()->GetStoredText() : WideString()));
+      if (!Row->GetComment().empty()) Into.Comments.insert(Shown(WideString(Row->GetComment())));
+      for (int L = 0; L < Row->GetTranslationCount(); ++L) {
+        const TTranslation& Translation = *Row->GetTranslation(L);
+        if (Translation.GetValue() && !Translation.GetValue()->GetStoredText().empty())
+          Into.Translations.insert(Shown(Translation.GetValue()->GetStoredText()));
+        if (!Translation.GetComment().empty()) Into.Comments.insert(Shown(WideString(Translation.GetComment())));
+      }
+    }
+  };
+  for (int I = 0; I < Document->GetNodeCount(); ++I) {
+    TTarget* Target = Document->GetTarget(I);
+    if (!Target || TQPRTarget(*Target).GetKind() == ckNone) continue;
+    Walk(*Target, Texts[Shown(Target->GetName())]);
+  }
+  const TFieldList& Natives = Document->GetExcludedNatives();
+  for (int I = 0; I < Natives.GetCount(); ++I)
+    if (Natives.GetField(I) && Natives.GetField(I)->IsString()) ExcludedNatives.insert(Shown(Natives.GetField(I)->GetText()));
+  TDocument::Close(std::move(Document));
+  SetGlobalTask(Previous);
+  return Texts;
+}
+
+// A quoted text of the new file ("&quot;" ... "&quot;"), read back and unquoted.
+WideString Unquoted(const WideString& Text) {
+  EXPECT_TRUE(Text.size() >= 2 && Text.front() == u'"' && Text.back() == u'"') << Shown(Text);
+  return Text.size() >= 2 ? Text.substr(1, Text.size() - 2) : Text;
+}
+
+// The texts of the new file as the new format's reader gives them back (values and attributes
+// unescaped), by the target's file name.
+std::map<std::string, TTargetTexts> NewTexts(const std::filesystem::path& File, std::set<std::string>& ExcludedNatives) {
+  TNativeXml Xml;
+  Xml.LoadFromFile(File);
+  std::map<std::string, TTargetTexts> Texts;
+  const TXmlNode* Root = Xml.GetRoot();
+  if (const TXmlNode* Targets = Root->FindChild(u"targets"))
+    for (int I = 0; I < Targets->GetChildCount(); ++I) {
+      const TXmlNode* Target = Targets->GetChild(I);
+      WideString Name = Target->FindChild(u"options")->FindChild(u"filename")->GetValue();
+      if (Name.starts_with(u".\\")) Name.erase(0, 2);  // ini and key files
+      TTargetTexts& Into = Texts[Shown(Name)];
+      const TXmlNode* Rows = Target->FindChild(u"stringdata");
+      for (int R = 0; R < Rows->GetChildCount(); ++R) {
+        const TXmlNode* Row = Rows->GetChild(R);
+        if (!Row->GetAttribute(u"comment").empty()) Into.Comments.insert(Shown(Row->GetAttribute(u"comment")));
+        for (int C = 0; C < Row->GetChildCount(); ++C) {
+          const TXmlNode* Child = Row->GetChild(C);
+          if (Child->GetName() == u"native") Into.Natives.insert(Shown(Unquoted(Child->GetValue())));
+          if (Child->GetName() != u"lang") continue;
+          Into.Translations.insert(Shown(Unquoted(Child->GetValue())));
+          if (!Child->GetAttribute(u"comment").empty()) Into.Comments.insert(Shown(Child->GetAttribute(u"comment")));
+        }
+      }
+    }
+  if (const TXmlNode* Excludes = Root->FindChild(u"excludes"))
+    for (int I = 0; I < Excludes->GetChildCount(); ++I)
+      if (Excludes->GetChild(I)->GetAttribute(u"type") == u"native") ExcludedNatives.insert(Shown(Excludes->GetChild(I)->GetValue()));
+  return Texts;
+}
+
+}  // namespace
+
+// What the new product reads back from a converted file (the reader and unescaping of the new
+// format) is every text and file name of the old project as it was: control characters
+// included, NUL too.
+TEST_F(Conversion, TextsAndFileNamesReadBackUnchanged) {
+  std::vector<std::filesystem::path> Projects;
+  for (const auto& Entry : std::filesystem::directory_iterator(test::ExamplesFolder()))
+    if (Entry.path().extension() == ".qpr") Projects.push_back(Entry.path());
+  std::sort(Projects.begin(), Projects.end());
+  ASSERT_GE(Projects.size(), 5u);
+  // The sample with ESC, U+0001, a vertical tab and NUL in a target's file name, in texts,
+  // translations, a comment and an excluded native.
+  std::string Controls = test::ReadBytes(test::ExamplesFolder() / "sample.qpr");
+  for (const auto& [From, To] :
+       {std::pair<std::string, std::string>{"\"app.ini\"", "\"a&#27;p&#1;p&#11;.in&#0;i\""},
+        {"<native>Cancel</native>", "<native>Can&#27;[1mcel&#1;&#11;&#0;!</native>"},
+        {"<lang id=\"de\" status=\"3\">Abbrechen</lang>", "<lang id=\"de\" status=\"3\">Ab&#0;bre&#11;chen&#27;</lang>"},
+        {"comment=\"Button caption\"", "comment=\"Button&#1; cap&#0;tion&#11;\""},
+        {"<item>OK</item>", "<item>O&#0;K&#27;</item>"}})
+    for (size_t P = Controls.find(From); P != std::string::npos; P = Controls.find(From, P + To.size()))
+      Controls.replace(P, From.size(), To);
+  test::WriteBytes(Dir / "controls.qpr", Controls);
+  Projects.push_back(Dir / "controls.qpr");
+
+  for (const std::filesystem::path& Old : Projects) {
+    SCOPED_TRACE(Old.filename().string());
+    const std::filesystem::path New = Dir / (Old.filename().string() + ".q7p");
+    TConversionRecord Record;
+    Record.Convert(Old, New);
+    std::set<std::string> OldExcluded, NewExcluded;
+    const std::map<std::string, TTargetTexts> Before = OldTexts(Old, OldExcluded);
+    const std::map<std::string, TTargetTexts> After = NewTexts(New, NewExcluded);
+    ASSERT_FALSE(Before.empty());
+    std::vector<std::string> OldNames, NewNames;
+    for (const auto& Each : Before) OldNames.push_back(Each.first);
+    for (const auto& Each : After) NewNames.push_back(Each.first);
+    EXPECT_EQ(NewNames, OldNames);
+    for (const auto& [Name, Texts] : Before) {
+      SCOPED_TRACE(Name);
+      const auto Found = After.find(Name);
+      if (Found == After.end()) continue;
+      EXPECT_EQ(Found->second.Natives, Texts.Natives);
+      EXPECT_EQ(Found->second.Translations, Texts.Translations);
+      EXPECT_EQ(Found->second.Comments, Texts.Comments);
+    }
+    EXPECT_EQ(NewExcluded, OldExcluded);
+  }
+}
+
 TEST_F(Conversion, ConsoleFrontEnd) {
   struct Row {
     const char* Name;

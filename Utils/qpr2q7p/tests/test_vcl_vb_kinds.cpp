@@ -2,7 +2,9 @@
 // look-up table converts, the contexts their rows get, and the log of those it cannot convert.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,12 @@
 #include "Utils/qpr2q7p/qpr_target.h"
 #include "Utils/qpr2q7p/target_tables.h"
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
+#include "core/task.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/rows.h"
+#include "document/scan_build.h"
+#include "document/file_targets.h"
 #include "document/target_factory.h"
 #include "document/targets.h"
 
@@ -88,4 +96,36 @@ TEST_F(VclVbKinds, SampleProjectConvertsItsVclKinds) {
   for (const char* Context : {"Forms.TForm1.Panel1.Button1.Caption", "Forms.TForm1.MainMenu1.File1.Exit1.Caption",
                               "Forms.TForm2.Panel1.Edit1.Text", "String.65000", "Letter.rtm.ppTitleBand1.ppLabel1.Caption"})
     EXPECT_NE(Written.find(std::string("<row name=\"") + Context + "\""), std::string::npos) << Context;
+}
+
+// The Visual Basic code and module nodes keep their source in an item made by the class name
+// "TSourceItem", which the program's start-up registers: a project's module gives its strings.
+TEST_F(VclVbKinds, VisualBasicModulesGiveTheirStringsAfterTheProgramsStartUp) {
+  const std::filesystem::path Vb = DataDir / ".." / ".." / ".." / ".." / "targets" / "windows" / "tests" / "data" / "vb";
+  for (const char* Name : {"orders.vbp", "order.frm", "order.frx", "about.frm", "modMain.bas", "clsData.cls"})
+    std::filesystem::copy_file(Vb / Name, Dir / Name);
+  TTask Task;
+  TTask* Previous = GlobalTask();
+  SetGlobalTask(&Task);
+  auto Document = QlCreate<TDocument>();
+  Document->SetFileName((Dir / "project.qpr").string());
+  Document->AddLanguageById("fi");
+  std::unique_ptr<TTarget> Owned = QlCast<TTarget>(TQlObject::CreateByClassName("TVisualBasicProjectTarget"));
+  auto* Target = dynamic_cast<TStorageTarget*>(Owned.get());
+  ASSERT_NE(Target, nullptr);
+  Target->SetDocument(Document.get());
+  Owned.release();
+  Target->SetFileName((Dir / "orders.vbp").string());
+  ScanAll(*Document);
+  std::vector<std::string> Natives;
+  std::function<void(const TNode&)> Walk = [&](const TNode& Node) {
+    for (int I = 0; I < Node.GetNodeCount(); ++I) Walk(*Node.GetNode(I));
+    if (Node.GetNameField() != u"modMain.bas") return;
+    for (int I = 0; I < Node.GetRowCount(); ++I) Natives.push_back(WideToUtf8(Node.GetRow(I)->GetNative()->GetText()));
+  };
+  Walk(*Target);
+  std::sort(Natives.begin(), Natives.end());
+  EXPECT_EQ(Natives, (std::vector<std::string>{"Orders", "Something went wrong"}));
+  TDocument::Close(std::move(Document));
+  SetGlobalTask(Previous);
 }

@@ -310,6 +310,54 @@ TEST_F(SourceTarget, CharactersOutsideTheCodePageKeepTheirValue) {
   }
 }
 
+// Escapes of the language that the scanner does not resolve (C "\e" and "\U0001F600", a line
+// splice, Java "\s", Perl "\x{263A}", "\$x", "\@y") keep their spelling in translated literals,
+// beside literal backslashes; a Java text block is one literal (its value as the compiler makes
+// it). The untranslated copy is the file itself; translated, each program prints the values of
+// the original, bracketed.
+TEST_F(SourceTarget, EscapesTheScannerKeepsCompileToTheOriginalValues) {
+  struct Row {
+    const char* File;
+    const char* Tool;
+  } Rows[] = {{"escapes.c", "gcc"}, {"Escapes.java", "javac"}, {"escapes.pl", "perl"}};
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.File);
+    auto Document = NewDocument({"fi"});
+    TSourceTarget* Target = AddSource(*Document, R.File);
+    ScanAll(*Document);
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    BuildDocument(*Document, Target, 0);
+    const fs::path Built(Target->GetLocalizedFile().GetLocalizedFileName(Target->FileName, Document->GetLanguage(0), false));
+    EXPECT_EQ(ReadBytes(Built), ReadBytes(Folder / R.File)) << "nothing translated";
+    const std::string Tool = R.Tool;
+    if (!HaveProgram(Tool)) {
+      std::cout << Tool << " is not installed: the values are not compared\n";
+      continue;
+    }
+    auto Run = [&](const fs::path& Source, const std::string& Name) {
+      const fs::path Out = Folder / Name;
+      fs::create_directories(Out);
+      if (Tool == "perl") return RunTool("perl", {Source.string()}).Output;
+      const TProcessResult Compiled = Tool == "javac" ? RunTool("javac", {"-d", Out.string(), Source.string()})
+                                                      : RunTool("gcc", {"-o", (Out / "run").string(), Source.string()});
+      EXPECT_EQ(Compiled.ExitCode, 0) << Compiled.ErrorOutput << ReadBytes(Source);
+      return Tool == "javac" ? RunTool("java", {"-cp", Out.string(), "Escapes"}).Output
+                             : RunTool((Out / "run").string(), {}).Output;
+    };
+    // The untranslated copy is the file: the translated one is compiled.
+    const std::string Original = Run(Folder / R.File, "original");
+    ASSERT_FALSE(Original.empty());
+    TranslateAll(*Target);
+    BuildDocument(*Document, Target, 0);
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    // "FI[" and "]" around each value.
+    std::string Bracketed;
+    std::istringstream Lines(Original);
+    for (std::string Line; std::getline(Lines, Line);) Bracketed += "70 73 91 " + Line + " 93\n";
+    EXPECT_EQ(Run(Built, "translated"), Bracketed) << ReadBytes(Built);
+  }
+}
+
 // Where the language has no escape for a character the output's code page lacks, or the
 // character stands outside a literal, the build says on which line it was lost.
 TEST_F(SourceTarget, CharactersWithoutAnEscapeAreWarnedWithTheirLine) {

@@ -116,6 +116,74 @@ TEST_F(XliffTarget, TextsKeepTheirWhiteSpace) {
             "5| of | / \n6|\\tTabbed|\\tTabbed\n");
 }
 
+// Units whose source holds inline elements (translate-toolkit's g, x, bpt, ept, ph) are rows
+// whose text shows the elements as markup; the copy's targets hold them as written, wherever the
+// translation moved them, and translate-toolkit reads them back as the same elements. A
+// translation that drops or breaks one is refused, with a warning, and the unit keeps its source.
+TEST_F(XliffTarget, InlineElementsAreKeptInTheirTargets) {
+  auto Document = NewDocument({"fi"});
+  TXliffTarget* Target = AddXliff(*Document, "inline.xlf");
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(Dump(*Target),
+            "NoName|1|Click <g id=\"1\">here</g> & <x id=\"2\"/> now\n"
+            "NoName|2|<bpt id=\"3\">&lt;b&gt;</bpt>Bold<ept id=\"3\">&lt;/b&gt;</ept> text <ph id=\"4\">%s</ph>\n"
+            "NoName|3|<g id=\"5\">Save <g id=\"6\">all</g></g> files\n"
+            "NoName|4|Plain & simple\n");
+  Translate(FindRowByNative(*Target, u"Click <g id=\"1\">here</g> & <x id=\"2\"/> now"), 0,
+            u"Napsauta <g id=\"1\">tästä</g> & <x id=\"2\"/> <nyt>");
+  // Moved, and an element's own markup is no text to translate.
+  Translate(FindRowByNative(*Target, u"<bpt id=\"3\">&lt;b&gt;</bpt>Bold<ept id=\"3\">&lt;/b&gt;</ept> text <ph id=\"4\">%s</ph>"),
+            0, u"<ph id=\"4\">%s</ph>: <bpt id=\"3\">&lt;b&gt;</bpt>lihava<ept id=\"3\">&lt;/b&gt;</ept> teksti");
+  // The inner element dropped.
+  Translate(FindRowByNative(*Target, u"<g id=\"5\">Save <g id=\"6\">all</g></g> files"), 0,
+            u"<g id=\"5\">Tallenna kaikki</g> tiedostot");
+  Translate(FindRowByNative(*Target, u"Plain & simple"), 0, u"Selvä & yksinkertainen");
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(LogLines(lkWarning),
+            std::vector<std::string>{"Warning: The translation of unit \"3\" drops or breaks its inline element <g id=\"6\">: "
+                                     "the unit keeps its source text"});
+  const std::string Out = ReadBytes(Built(*Target, *Document));
+  EXPECT_NE(Out.find("<target>Napsauta <g id=\"1\">tästä</g> &amp; <x id=\"2\"/> &lt;nyt&gt;</target>"),
+            std::string::npos)
+      << Out;
+  // Breaking the nesting is refused as well.
+  Translate(FindRowByNative(*Target, u"<g id=\"5\">Save <g id=\"6\">all</g></g> files"), 0,
+            u"<g id=\"5\">Tallenna <g id=\"6\">kaikki</g> tiedostot");
+  Translate(FindRowByNative(*Target, u"Click <g id=\"1\">here</g> & <x id=\"2\"/> now"), 0,
+            u"<g id=\"1\">Napsauta <x id=\"2\"/></g>");
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(LogLines(lkWarning).size(), 2u);
+  if (!HaveTranslateToolkit()) GTEST_SKIP() << "translate-toolkit is not installed (Debian translate-toolkit)";
+  const TProcessResult Read = RunTool("/usr/bin/python3", {DataPath("xliff/read_units.py").string(), Built(*Target, *Document).string()});
+  ASSERT_EQ(Read.ExitCode, 0) << Read.ErrorOutput;
+  EXPECT_EQ(Read.Output,
+            "target-language=fi\n"
+            "1|Click here &  now|Napsauta |g#1(\"Napsauta \" x#2())\n"
+            "2|<b>Bold</b> text %s|%s: <b>lihava</b> teksti|ph#4(\"%s\") \": \" bpt#3(\"<b>\") \"lihava\" ept#3(\"</b>\") "
+            "\" teksti\"\n"
+            "3|Save all files|Save all files|g#5(\"Save \" g#6(\"all\")) \" files\"\n"
+            "4|Plain & simple|Selvä & yksinkertainen\n");
+}
+
+// An empty target element of the file ("<target/>") takes the content with its inline elements.
+TEST_F(XliffTarget, AnEmptyTargetTakesInlineElements) {
+  std::string Text = ReadBytes(DataPath("xliff/inline.xlf"));
+  const std::string Source = "now</source>";
+  Text.replace(Text.find(Source), Source.size(), Source + "<target/>");
+  WriteBytes(Folder / "empty_target.xlf", Text);
+  auto Document = NewDocument({"fi"});
+  auto* Target = AddTarget<TXliffTarget>(*Document, "empty_target.xlf");
+  ScanAll(*Document);
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  const std::string Out = ReadBytes(Built(*Target, *Document));
+  EXPECT_NE(Out.find("now</source><target>Click <g id=\"1\">here</g> &amp; <x id=\"2\"/> now</target>"), std::string::npos)
+      << Out;
+}
+
 // An external entity that is not loaded stays a reference, in the row and in the built file.
 TEST_F(XliffTarget, UnloadedExternalEntityKeepsItsReference) {
   auto Document = NewDocument({"fi"});

@@ -263,6 +263,46 @@ TEST_F(XmlTarget, EntitiesOfTheFilesOwnDtdLoadOthersAreRefused) {
   EXPECT_FALSE(LogLines(lkWarning).empty()) << "refused documents are noted";
 }
 
+// With the default entity options a reference to an external entity stays in the text, and
+// character references to line breaks and tabs in attribute values are the only form in which
+// such a value keeps them: both are written back as they were read, in every copy, translated
+// or not. Line breaks written as such in an attribute (spaces to every reader) stay as such.
+TEST_F(XmlTarget, EntityAndCharacterReferencesStayAsRead) {
+  WriteBytes(Folder / "ext.ent", "External text");
+  const std::string Doctype =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE msgs [\n<!ENTITY ext SYSTEM \"" +
+      (Folder / "ext.ent").string() + "\">\n]>\n";
+  WriteBytes(Folder / "refs.xml", Doctype +
+                                      "<msgs>\n"
+                                      "  <msg v=\"line1&#10;&#9;line2&#13;\" raw=\"a\n\tb\">Hello &ext;!</msg>\n"
+                                      "  <other note=\"x&#10;y\">Keep &ext; &lt;</other>\n"
+                                      "</msgs>\n");
+  auto Document = NewDocument({"fi"});
+  auto* Target = AddTarget<TXmlTarget>(*Document, "refs.xml");
+  Target->SetKeys(*Rules(R"(<key name="msgs"><key name="msg"><attribute name="v"/><attribute name="raw"/></key></key>)"));
+  ScanAll(*Document);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  // The white space around a value is the file's layout (kept apart by "keepformat").
+  ASSERT_NE(FindRowByNative(*Target, u"line1\n\tline2"), nullptr) << Dump(*Target);
+  ASSERT_NE(FindRowByNative(*Target, u"Hello &ext;!"), nullptr);
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(Canonical(Folder / "fi" / "refs.xml"), Canonical(Folder / "refs.xml"));
+  const std::string Copy = ReadBytes(Folder / "fi" / "refs.xml");
+  EXPECT_NE(Copy.find("v=\"line1&#10;&#9;line2&#13;\" raw=\"a\n\tb\">Hello &ext;!</msg>"), std::string::npos) << Copy;
+
+  Translate(FindRowByNative(*Target, u"line1\n\tline2"), 0, u"rivi1\n\trivi2");
+  Translate(FindRowByNative(*Target, u"Hello &ext;!"), 0, u"Hei &ext;!");
+  BuildDocument(*Document, Target, 0);
+  ASSERT_TRUE(Errors().empty()) << Errors().front();
+  WriteBytes(Folder / "expected.xml", Doctype +
+                                          "<msgs>\n"
+                                          "  <msg v=\"rivi1&#10;&#9;rivi2&#13;\" raw=\"a  b\">Hei &ext;!</msg>\n"
+                                          "  <other note=\"x&#10;y\">Keep &ext; &lt;</other>\n"
+                                          "</msgs>\n");
+  EXPECT_EQ(Canonical(Folder / "fi" / "refs.xml"), Canonical(Folder / "expected.xml"));
+}
+
 TEST_F(XmlTarget, EmbeddedSourceCodeMakesRowsOfItsStrings) {
   WriteBytes(Folder / "page.xml",
              "<page><script>alert(\"Hello\"); // \"not this\"\nvar s = 'Bye' + \"!\";</script></page>\n");
