@@ -1,6 +1,7 @@
 #include "Utils/qpr2q7p/ui/ui_startup.h"
 
 #include "document/editor_factories.h"
+#include "forms/ui/painting.h"
 #include "forms/ui/windows_look.h"
 #include "targets/dotnet-java-data/ui/form_editors.h"
 #include "targets/windows/ui/accelerator_editor.h"
@@ -14,6 +15,8 @@ void StartUpUserInterface() {
   RegisterLooks();
   RegisterWindowsLook();
   RegisterPalmLook();
+  RegisterFormPainting();
+  RegisterPalmPainting();
   RegisterWindowsEditors();
   RegisterDnjdEditors();
   RegisterXsdFormEditors();
@@ -22,6 +25,7 @@ void StartUpUserInterface() {
 
 void ShutDownUserInterface() {
   ResetEditorFactories();
+  UnregisterFormPainting();
   UnregisterPalmLook();
   UnregisterWindowsLook();
   UnregisterLooks();

@@ -11,6 +11,7 @@
 
 #include "forms/standard_controls.h"
 #include "forms/ui/form_editor.h"
+#include "forms/ui/painting.h"
 #include "forms/ui/windows_look.h"
 
 namespace ql::testforms {
@@ -42,6 +43,7 @@ class GraphView : public FormsTest {
     FormsTest::SetUp();
     test::EnsureOffscreenApp();
     RegisterWindowsLook();
+    RegisterFormPainting();
     Form = CreateComponent<TRadForm>();
     Form->SetName(u"Form1");
     Form->SetBounds(0, 0, 300, 220);
@@ -57,6 +59,7 @@ class GraphView : public FormsTest {
   void TearDown() override {
     Editor.reset();
     Form.reset();
+    UnregisterFormPainting();
     UnregisterWindowsLook();
     UnregisterLooks();
     FormsTest::TearDown();
@@ -396,6 +399,7 @@ namespace {
 TEST_F(FormsTest, CaptionOfAControlIsDrawnInTheEditor) {
   test::EnsureOffscreenApp();
   RegisterWindowsLook();
+  RegisterFormPainting();
   TFormFixture F = MakeFormDocument("Form1");
   F.Document->SetState(dsLoading);
   TParsedXml Parsed = ParseXml(R"(<form name="Form1" class="TRadForm">
@@ -421,6 +425,7 @@ TEST_F(FormsTest, CaptionOfAControlIsDrawnInTheEditor) {
         Ink += qGray(Shot.pixel(X, Y)) < 100;  // the text's strokes, smoothed at their edges
     EXPECT_GT(Ink, 20);
   }
+  UnregisterFormPainting();
   UnregisterWindowsLook();
   UnregisterLooks();
 }
