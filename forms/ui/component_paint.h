@@ -17,9 +17,18 @@ struct TControlBox {
   int32_t Edges;
 };
 
-// The component's visible text (its caption, else its text) in the rectangle with DrawText flags.
-void PaintVisibleText(const TRadComponent& Component, TLook& Look, const TRect& Rect, uint32_t Format);
-// The text of the link in its own rectangle, alignment and wrapping.
+// A plain box without scroll bars over the control: scroll boxes, value list editors, OLE
+// containers, calendars, report previews.
+void PaintPlainBox(TRadControl& Control, const TPaintCall& Call);
+
+// The editor's untranslated-text colour for a link that still needs a translation, else Colour.
+TColor TextColourOf(const TLink& Link, TColor Colour);
+// The canvas of a text link: the component's canvas, its colour under the text in the link's
+// brush style, and the link's own font where it has one.
+void PrepareTextCanvas(TRadComponent& Component, TLook& Look, const TTextLink& Link);
+// The text of a link in its rectangle with its alignment, layout and accelerator settings,
+// mirrored in a right-to-left document, in the untranslated colour while it needs a
+// translation, embossed while the component is disabled.
 void PaintTextLink(TRadComponent& Component, TLook& Look, const TTextLink& Link);
 
 }  // namespace ql

@@ -11,16 +11,7 @@ namespace ql {
 
 namespace {
 
-void ResetGraph(TGraph&, const TPaintCall& Call) {
-  TPen& Pen = Call.Look.GetPen();
-  Pen.Color = clBlack;
-  Pen.Mode = pmCopy;
-  Pen.Style = psSolid;
-  Pen.Width = 0;
-  TBrush& Brush = Call.Look.GetBrush();
-  Brush.Color = clWhite;
-  Brush.Style = bsClear;
-}
+void ResetGraph(TGraph&, const TPaintCall& Call) { ResetLookCanvas(Call.Look); }
 
 // The client area of the canvas: what a graph without parent clips its children to.
 TRect CanvasRect(const TLook& Look) {
@@ -101,6 +92,17 @@ void PaintSelector(TGraphSelector&, const TPaintCall& Call) {
 }
 
 }  // namespace
+
+void ResetLookCanvas(TLook& Look) {
+  TPen& Pen = Look.GetPen();
+  Pen.Color = clBlack;
+  Pen.Mode = pmCopy;
+  Pen.Style = psSolid;
+  Pen.Width = 0;
+  TBrush& Brush = Look.GetBrush();
+  Brush.Color = clWhite;
+  Brush.Style = bsClear;
+}
 
 void FrameRegion(TLook& Look, const TRgn& Region, TColor Colour, int32_t FrameWidth, int32_t FrameHeight) {
   if (!Look.Canvas) return;

@@ -9,46 +9,34 @@ namespace {
 void PaintCheckBox(TRadCheckBox& Check, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Check);
-  const int32_t Box = 13;
-  Call.Look.DrawCheckBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Check.GetAlignment(), Box,
+  Call.Look.DrawCheckBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Check.GetAlignment(), Check.CheckSize,
                          Check.GetChecked(), Check.GetPushLike());
-  PaintVisibleText(Check, Call.Look, {B.X + Box + 4, B.Y, B.X + B.W, B.Y + B.H}, DT_SINGLELINE | DT_VCENTER);
 }
 
 void PaintRadioButton(TRadRadioButton& Radio, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Radio);
-  const int32_t Box = 13;
-  Call.Look.DrawRadioButton(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Radio.GetAlignment(), Box,
+  Call.Look.DrawRadioButton(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Radio.GetAlignment(), Radio.CheckSize,
                             Radio.GetChecked(), Radio.GetPushLike());
-  PaintVisibleText(Radio, Call.Look, {B.X + Box + 4, B.Y, B.X + B.W, B.Y + B.H}, DT_SINGLELINE | DT_VCENTER);
 }
 
 void PaintListBox(TRadCustomListBox& List, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(List);
-  TLook& Look = Call.Look;
-  Look.DrawListBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, false, 0);
-  int32_t Top = B.Y + 1;
-  for (int I = 0; I < List.GetItemCount(); ++I) {
-    const WideString Item = List.GetItem(I)->GetDisplayText();
-    const int32_t Height = Look.GetTextHeight(Item.empty() ? WideString(u" ") : Item, 0, 0);
-    Look.DrawText({B.X + 2, Top, B.X + B.W - 1, Top + Height}, Item, DT_SINGLELINE | DT_NOPREFIX, 0);
-    Top += Height;
-  }
+  Call.Look.DrawListBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, List.GetIntegralHeight(), List.ItemHeight);
 }
 
 void PaintComboBox(TRadCustomComboBox& Combo, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Combo);
-  Call.Look.DrawComboBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, false, 0, 0, Combo.GetStyle());
-  PaintVisibleText(Combo, Call.Look, {B.X + 1, B.Y, B.X + B.W - 1, B.Y + B.H}, DT_SINGLELINE | DT_VCENTER);
+  Call.Look.DrawComboBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Combo.GetIntegralHeight(), Combo.ItemHeight,
+                         Combo.GetEditHeight(), Combo.GetStyle());
 }
 
 void PaintScrollBar(TRadScrollBar& Bar, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Bar);
-  Call.Look.DrawScrollBar(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Bar.GetKind(), false, 0);
+  Call.Look.DrawScrollBar(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Bar.GetKind(), true, Bar.ArrowSize);
 }
 
 }  // namespace

@@ -10,9 +10,12 @@ TLookView::TLookView(std::unique_ptr<TLook> Look, int Width, int Height)
   FImage.fill(Qt::white);
   FPainter.begin(&FImage);
   FLook->Canvas = &FPainter;
+  FPicture.SetOwnsChildren(false);
+  FPicture.SetView(this);
 }
 
 TLookView::~TLookView() {
+  if (FForm && FForm->GetParent() == &FPicture) FForm->SetParent(nullptr);
   FLook->Canvas = nullptr;
   FPainter.end();
 }
@@ -25,15 +28,23 @@ TSize TLookView::MeasureText(WideStringView Text, int32_t Width, uint32_t Format
 }
 
 void TLookView::ResetCanvas(const TGraph* Graph) {
-  if (Graph) ResetGraphCanvas(*Graph);
+  if (Graph) ResetViewCanvas(*Graph);
+}
+
+void TLookView::ResetTextCanvas(const TGraph* Graph, const TTextLink& Link) {
+  if (Graph) ResetViewCanvas(*Graph, &Link);
 }
 
 void TLookView::PaintForm(TRadForm& Form, TColor Background) {
   const TColor Rgb = ColorToRGB(Background);
   FImage.fill(QColor(GetRValue(Rgb), GetGValue(Rgb), GetBValue(Rgb)));
+  if (FForm && FForm != &Form && FForm->GetParent() == &FPicture) FForm->SetParent(nullptr);
+  FForm = &Form;
+  // In a picture as in the layout editor: the form gives its font to its controls.
+  Form.SetParent(&FPicture);
   Form.SetView(this);
   Form.UpdateLayout();
-  if (Form.IsVisible()) PaintAll(Form);
+  PaintAll(FPicture);
 }
 
 }  // namespace ql

@@ -1,5 +1,7 @@
 #include "forms/ui/painting.h"
 
+#include "forms/ui/component_paint.h"
+
 #include <array>
 #include <memory>
 #include <unordered_map>
@@ -90,6 +92,21 @@ void ResetGraphCanvas(const TGraph& Graph) {
   if (!Look) return;
   TPaintCall Call(gsResetCanvas, const_cast<TGraph&>(Graph), *Look);
   Call.Run();
+}
+
+void ResetViewCanvas(const TGraph& Graph, const TTextLink* Link) {
+  TLook* Look = Graph.GetLook();
+  if (!Look) return;
+  try {
+    if (!Link) {
+      ResetGraphCanvas(Graph);
+    } else if (auto* Component = const_cast<TGraph&>(Graph).AsComponent()) {
+      PrepareTextCanvas(*Component, *Look, *Link);
+    }
+  } catch (const std::exception&) {
+    // A control without a font measures in the reset canvas; its painting reports the fault.
+    ResetLookCanvas(*Look);
+  }
 }
 
 void PaintGraph(TGraph& Graph) { RunSlot(gsPaint, Graph); }

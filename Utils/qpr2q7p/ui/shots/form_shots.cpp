@@ -107,13 +107,24 @@ int main(int Argc, char** Argv) {
   TStartUpScope StartUp;
   TUserInterfaceScope UserInterface;
   const fs::path Pe = Root / "platform/tests/data/pe";
+  const fs::path Vb = Root / "targets/windows/tests/data/vb";
+  const fs::path Delphi = Root / "targets/windows/tests/data/forms/delphiapp.exe";
   bool Ok = true;
-  Ok &= Shoot("TWindowsResourceBinaryTarget", Pe / "dialogs32.exe", "100", false, Out / "windres_dialog_standard.png");
-  Ok &= Shoot("TWindowsResourceBinaryTarget", Pe / "dialogs32.exe", "101", false, Out / "windres_dialog_extended.png");
+  static const struct {
+    const char* Dialog;
+    const char* Picture;
+  } Dialogs[] = {{"100", "windres_dialog_standard.png"},
+                 {"101", "windres_dialog_extended.png"},
+                 {"102", "windres_dialog_fixedsys.png"},
+                 {"103", "windres_dialog_system_font.png"}};
+  for (const auto& D : Dialogs)
+    Ok &= Shoot("TWindowsResourceBinaryTarget", Pe / "dialogs32.exe", D.Dialog, false, Out / D.Picture);
   Ok &= Shoot("TWindowsResourceBinaryTarget", Pe / "dialogs32.exe", nullptr, true, Out / "windres_menu.png");
-  Ok &= Shoot("TDelphiBinaryTarget", Pe / "delphi32.exe", nullptr, false, Out / "delphi_form.png");
-  Ok &= Shoot("TVisualBasicFormTarget", Root / "targets/windows/tests/data/vb/order.frm", nullptr, false,
-              Out / "visual_basic_form.png");
+  Ok &= Shoot("TDelphiBinaryTarget", Delphi, "TMAINFORM", false, Out / "delphi_form.png");
+  Ok &= Shoot("TDelphiBinaryTarget", Delphi, "TDERIVEDFORM", false, Out / "delphi_derived_form.png");
+  Ok &= Shoot("TVisualBasicFormTarget", Vb / "order.frm", nullptr, false, Out / "visual_basic_form.png");
+  Ok &= Shoot("TVisualBasicFormTarget", Vb / "controls.frm", nullptr, false, Out / "visual_basic_controls.png");
+  Ok &= Shoot("TVisualBasicFormTarget", Vb / "about.frm", nullptr, false, Out / "visual_basic_about.png");
   Ok &= Shoot("TNetResourceTarget", Net / "Form1.resx", nullptr, false, Out / "dotnet_form.png");
   Ok &= Shoot("TPalmPRCTarget", Root / "targets/xml-source-device/tests/data/palm/app.prc", nullptr, false,
               Out / "palm_form.png");
