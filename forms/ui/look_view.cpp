@@ -15,9 +15,8 @@ TLookView::TLookView(std::unique_ptr<TLook> Look, int Width, int Height)
 }
 
 TLookView::~TLookView() {
-  if (FForm && FForm->GetParent() == &FPicture) FForm->SetParent(nullptr);
   FLook->Canvas = nullptr;
-  FPainter.end();
+  if (FPainter.isActive()) FPainter.end();
 }
 
 TSize TLookView::MeasureText(WideStringView Text, int32_t Width, uint32_t Format, uint32_t CodePage) {
@@ -38,13 +37,13 @@ void TLookView::ResetTextCanvas(const TGraph* Graph, const TTextLink& Link) {
 void TLookView::PaintForm(TRadForm& Form, TColor Background) {
   const TColor Rgb = ColorToRGB(Background);
   FImage.fill(QColor(GetRValue(Rgb), GetGValue(Rgb), GetBValue(Rgb)));
-  if (FForm && FForm != &Form && FForm->GetParent() == &FPicture) FForm->SetParent(nullptr);
-  FForm = &Form;
-  // In a picture as in the layout editor: the form gives its font to its controls.
+  // In a picture as in the layout editor, where the form gives its font to its controls; taken
+  // out again afterwards, so that form and view may go in any order.
   Form.SetParent(&FPicture);
   Form.SetView(this);
   Form.UpdateLayout();
   PaintAll(FPicture);
+  Form.SetParent(nullptr);
 }
 
 }  // namespace ql

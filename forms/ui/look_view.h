@@ -40,7 +40,8 @@ class TLookView : public IGraphView {
   void ResetTextCanvas(const TGraph* Graph, const TTextLink& Link) override;
 
   // Shows the form in the view's picture (laying it out there), fills the image with the
-  // background and paints the form; the form keeps the view until the view is freed.
+  // background and paints the form; the form keeps the view (its coordinates stay those of the
+  // painting) but leaves the picture.
   void PaintForm(TRadForm& Form, TColor Background = clWhite);
 
  private:
@@ -48,7 +49,6 @@ class TLookView : public IGraphView {
   QPainter FPainter;
   std::unique_ptr<TLook> FLook;
   TGraphPicture FPicture;  // does not own the form placed in it
-  TRadForm* FForm = nullptr;  // not owned
 };
 
 }  // namespace ql
