@@ -16,6 +16,7 @@
 #include "forms/control_variants.h"
 #include "forms/data_components.h"
 #include "forms/dialog_pictures.h"
+#include "forms/graph_figures.h"
 #include "forms/graph_settings.h"
 #include "forms/header_controls.h"
 #include "forms/list_view.h"
@@ -647,6 +648,24 @@ TEST_F(ComponentPainting, LaterSiblingsCoverEarlierOnesAndTrackersCoverBoth) {
   EXPECT_EQ(Pixel(Shot, Back.GetViewRight(), Back.GetViewBottom()), 0u);
   EXPECT_TRUE(Front.GetViewRect().Left < Back.GetViewRight());
   Editor.SetForm(nullptr);
+}
+
+// A region's frame runs round the union of its rectangles, not round each of them.
+TEST(RegionFrame, FollowsTheBoundaryOfTheUnion) {
+  test::TLookCanvas<TWindowsLook, 40> C;
+  TRgn Left, Right, Both;
+  Left.SetRectCoords(0, 0, 10, 10);
+  Right.SetRectCoords(10, 0, 20, 10);
+  Both.Combine(Left, Right);
+  FrameRegion(C.Look, Both, clBlack, 2, 1);
+  EXPECT_EQ(C.At(0, 5), 0u);
+  EXPECT_EQ(C.At(1, 5), 0u);
+  EXPECT_EQ(C.At(2, 5), 0xFFFFFFu);
+  EXPECT_EQ(C.At(10, 0), 0u);
+  EXPECT_EQ(C.At(10, 5), 0xFFFFFFu);  // no seam where the two meet
+  EXPECT_EQ(C.At(18, 5), 0u);
+  EXPECT_EQ(C.At(10, 9), 0u);
+  EXPECT_EQ(C.At(25, 5), 0xFFFFFFu);
 }
 
 }  // namespace
