@@ -4,6 +4,7 @@
 
 #include "core/core_strings.h"
 #include "core/ql_lists.h"
+#include "forms/button_glyphs.h"
 #include "forms/forms_strings.h"
 
 namespace ql {
@@ -279,8 +280,9 @@ void TRadPictureButton::Loaded() {
   FKindPicture.reset();
   TBitBtnKind Kind = GetKind();
   if (Kind == bkCustom || Kind > bkAll) return;
-  // The kind's glyphs are the platform's button bitmaps; the caption comes from the string table.
+  // The kind's glyphs are the program's own button bitmaps; the caption comes from the string table.
   FKindCaption = KindCaptions[Kind];
+  FKindPicture = LoadKindGlyph(Kind);
   FNumGlyphs->SetDefault(2);
 }
 

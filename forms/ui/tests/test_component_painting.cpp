@@ -312,8 +312,13 @@ TEST_F(ComponentPainting, EachClassPaintsWhereItsPartPaints) {
        }},
       {"PictureButtonOfKindOkWritesOk", Component("TRadPictureButton", "C", 20, 20, 75, 25, "kind=\"bkOK\""),
        [](const QImage& I, TRadControl& C, const TRect& R, const TRect&) {
-         EXPECT_EQ(static_cast<TRadPictureButton&>(C).GetNumGlyphs(), 2);
+         auto& Button = static_cast<TRadPictureButton&>(C);
+         EXPECT_EQ(Button.GetNumGlyphs(), 2);
          EXPECT_GT(InkIn(I, {R.Left + 4, R.Top + 4, R.Right - 4, R.Bottom - 4}), 10);
+         // The first glyph of the kind's strip (a green check), left of the caption.
+         const int32_t GlyphLeft = C.GetViewClientLeft() + Button.GlyphLeft;
+         EXPECT_GT(Count(I, {GlyphLeft, R.Top, GlyphLeft + 18, R.Bottom}, [](QRgb P) { return P == 0x008000; }), 10);
+         EXPECT_LT(GlyphLeft + 18, C.GetTextLink()->GetTextLeft() + 1);
        }},
       {"ImageWithoutEdgesHasADashedOutline", Component("TRadImage", "C", 20, 20, 105, 105),
        [](const QImage& I, TRadControl&, const TRect&, const TRect& Client) {
