@@ -19,12 +19,9 @@
 #include <vector>
 
 #include "Utils/qpr2q7p/startup.h"
+#include "Utils/qpr2q7p/ui/shots/shot_targets.h"
 #include "Utils/qpr2q7p/ui/ui_startup.h"
-#include "core/ql_object.h"
-#include "document/document.h"
 #include "document/editor_factories.h"
-#include "document/scan_build.h"
-#include "document/storage_targets.h"
 #include "forms/rad_form.h"
 #include "forms/ui/form_editor.h"
 
@@ -69,18 +66,12 @@ TFixture LargestForm() {
   };
   TFixture Best;
   for (const auto& [Class, File] : Files) {
+    shots::TScannedFile Scanned = shots::ScanFile(Class, File, fs::temp_directory_path() / "ql_bench_form_paint.qpr");
+    if (!Scanned.Target) continue;
     TFixture F;
-    F.Document = QlCreate<TDocument>();
-    F.Document->SetFileName((fs::temp_directory_path() / "ql_bench_form_paint.qpr").string());
-    auto Owned = TQlObject::CreateByClassName(Class);
-    auto* Target = dynamic_cast<TStorageTarget*>(Owned.get());
-    if (!Target) continue;
-    Owned.release();  // the document owns it
-    Target->SetDocument(F.Document.get());
-    Target->SetFileName(File.string());
-    ScanAll(*F.Document);
+    F.Document = std::move(Scanned.Document);
     std::vector<TNode*> Forms;
-    CollectForms(*Target, Forms);
+    CollectForms(*Scanned.Target, Forms);
     for (TNode* Node : Forms) {
       const int N = CountComponents(*dynamic_cast<TRadForm*>(Node->GetRootElement()));
       if (N > Best.Components) {

@@ -64,15 +64,9 @@ void PaintMediaPlayer(TRadMediaPlayer& Player, const TPaintCall& Call) {
   static const char* const Names[] = {"MPPLAY", "MPPAUSE", "MPSTOP", "MPNEXT", "MPPREV",
                                       "MPSTEP", "MPBACK",  "MPRECORD", "MPEJECT"};
   static const char* const States[] = {"EN", "DI", "CL"};
-  std::vector<int> Visible;
-  for (int Button = btPlay; Button <= btEject; ++Button)
-    if (Player.GetVisibleButtons() & (uint64_t(1) << Button)) Visible.push_back(Button);
+  const std::vector<int> Visible = SetMembers(Player.GetVisibleButtons(), btPlay, btEject);
   if (Visible.empty()) {
-    Look.GetPen().Color = clBlack;
-    Look.GetPen().Style = psSolid;
-    Look.GetPen().Width = 1;
-    Look.GetBrush().Style = bsClear;
-    Look.Rectangle(Client);
+    BlackOutline(Look, Client);
     return;
   }
   const int32_t BW = Player.GetWidth() / static_cast<int32_t>(Visible.size()), BH = Player.GetHeight();

@@ -2,6 +2,8 @@
 // the look operations take them, and the drawing of texts.
 #pragma once
 
+#include <vector>
+
 #include "forms/rad_control.h"
 #include "forms/ui/painting.h"
 
@@ -16,6 +18,11 @@ struct TControlBox {
   TColor Colour;
   int32_t Edges;
 };
+
+// The members of a set (bit i = member i) from First to Last, in order.
+std::vector<int> SetMembers(uint64_t Bits, int First, int Last);
+// A black, solid, one-pixel outline of R with a clear brush.
+void BlackOutline(TLook& Look, const TRect& R);
 
 // A plain box without scroll bars over the control: scroll boxes, value list editors, OLE
 // containers, calendars, report previews.

@@ -22,15 +22,9 @@ void PaintNavigator(TRadDataNavigator& Navigator, const TPaintCall& Call) {
   Look.FillRect(Client, Navigator.GetColor());
   static const char* const Glyphs[] = {"DBN_FIRST", "DBN_PRIOR", "DBN_NEXT", "DBN_LAST",   "DBN_INSERT",
                                        "DBN_DELETE", "DBN_EDIT", "DBN_POST", "DBN_CANCEL", "DBN_REFRESH"};
-  std::vector<int> Visible;
-  for (int Button = nbFirst; Button <= nbRefresh; ++Button)
-    if (Navigator.GetVisibleButtons() & (uint64_t(1) << Button)) Visible.push_back(Button);
+  const std::vector<int> Visible = SetMembers(Navigator.GetVisibleButtons(), nbFirst, nbRefresh);
   if (Visible.empty()) {
-    Look.GetPen().Color = clBlack;
-    Look.GetPen().Style = psSolid;
-    Look.GetPen().Width = 1;
-    Look.GetBrush().Style = bsClear;
-    Look.Rectangle(Client);
+    BlackOutline(Look, Client);
     return;
   }
   const int32_t Width = Navigator.GetWidth() / static_cast<int32_t>(Visible.size());

@@ -49,13 +49,7 @@ void PaintImagePicture(TRadImagePicture& Picture, const TPaintCall& Call) {
     Look.Draw(Picture.GetViewClientLeft(), Picture.GetViewClientTop(), *Graphic);
     return;
   }
-  TPen& Pen = Look.GetPen();
-  Pen.Color = clBlack;
-  Pen.Mode = pmCopy;
-  Pen.Style = psSolid;
-  Pen.Width = 1;
-  Look.GetBrush().Style = bsClear;
-  Look.Rectangle(Picture.GetViewClientRect());
+  BlackOutline(Look, Picture.GetViewClientRect());
 }
 
 }  // namespace

@@ -6,18 +6,13 @@ namespace ql {
 
 namespace {
 
-void PaintCheckBox(TRadCheckBox& Check, const TPaintCall& Call) {
+// Check boxes and radio buttons: the look's box of their kind beside the caption.
+template <auto DrawOperation>
+void PaintButtonControl(TRadButtonControl& Button, const TPaintCall& Call) {
   Call.Inherited();
-  const TControlBox B(Check);
-  Call.Look.DrawCheckBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Check.GetAlignment(), Check.CheckSize,
-                         Check.GetChecked(), Check.GetPushLike());
-}
-
-void PaintRadioButton(TRadRadioButton& Radio, const TPaintCall& Call) {
-  Call.Inherited();
-  const TControlBox B(Radio);
-  Call.Look.DrawRadioButton(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Radio.GetAlignment(), Radio.CheckSize,
-                            Radio.GetChecked(), Radio.GetPushLike());
+  const TControlBox B(Button);
+  (Call.Look.*DrawOperation)(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Button.GetAlignment(), Button.CheckSize,
+                             Button.GetChecked(), Button.GetPushLike());
 }
 
 void PaintListBox(TRadCustomListBox& List, const TPaintCall& Call) {
@@ -42,8 +37,12 @@ void PaintScrollBar(TRadScrollBar& Bar, const TPaintCall& Call) {
 }  // namespace
 
 void RegisterListControlPainting() {
-  RegisterPaintStep<TRadCheckBox>(gsPaint, PaintCheckBox);
-  RegisterPaintStep<TRadRadioButton>(gsPaint, PaintRadioButton);
+  RegisterPaintStep<TRadCheckBox>(gsPaint, [](TRadCheckBox& Check, const TPaintCall& Call) {
+    PaintButtonControl<&TLook::DrawCheckBox>(Check, Call);
+  });
+  RegisterPaintStep<TRadRadioButton>(gsPaint, [](TRadRadioButton& Radio, const TPaintCall& Call) {
+    PaintButtonControl<&TLook::DrawRadioButton>(Radio, Call);
+  });
   RegisterPaintStep<TRadCustomListBox>(gsPaint, PaintListBox);
   RegisterPaintStep<TRadCustomComboBox>(gsPaint, PaintComboBox);
   RegisterPaintStep<TRadScrollBar>(gsPaint, PaintScrollBar);

@@ -27,6 +27,23 @@ TControlBox::TControlBox(const TRadControl& Control)
       Colour(Control.GetColor()),
       Edges(Control.GetEdgeFlags()) {}
 
+std::vector<int> SetMembers(uint64_t Bits, int First, int Last) {
+  std::vector<int> Members;
+  for (int Member = First; Member <= Last; ++Member)
+    if (Bits & (uint64_t(1) << Member)) Members.push_back(Member);
+  return Members;
+}
+
+void BlackOutline(TLook& Look, const TRect& R) {
+  TPen& Pen = Look.GetPen();
+  Pen.Color = clBlack;
+  Pen.Mode = pmCopy;
+  Pen.Style = psSolid;
+  Pen.Width = 1;
+  Look.GetBrush().Style = bsClear;
+  Look.Rectangle(R);
+}
+
 TColor TextColourOf(const TLink& Link, TColor Colour) {
   return Link.NeedsTranslation() ? GraphSettings().UntranslatedFontColor : Colour;
 }

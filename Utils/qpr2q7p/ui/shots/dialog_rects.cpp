@@ -11,14 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 
 #include "Utils/qpr2q7p/startup.h"
+#include "Utils/qpr2q7p/ui/shots/shot_targets.h"
 #include "Utils/qpr2q7p/ui/ui_startup.h"
-#include "document/document.h"
 #include "document/editor_factories.h"
-#include "document/scan_build.h"
-#include "document/storage_targets.h"
 #include "forms/rad_form.h"
 #include "forms/ui/form_editor.h"
 #include "targets/windows/win_form.h"
@@ -27,13 +24,6 @@ namespace fs = std::filesystem;
 using namespace ql;
 
 namespace {
-
-TNode* FindNode(TNode& Node, const std::function<bool(TNode&)>& Wanted) {
-  if (Wanted(Node)) return &Node;
-  for (int I = 0; I < Node.GetNodeCount(); ++I)
-    if (TNode* Found = FindNode(*Node.GetNode(I), Wanted)) return Found;
-  return nullptr;
-}
 
 void PrintControls(const TGraph& Graph, const TRadForm& Form) {
   for (int I = 0; I < Graph.GetChildCount(); ++I) {
@@ -48,16 +38,10 @@ void PrintControls(const TGraph& Graph, const TRadForm& Form) {
 }
 
 bool Show(const fs::path& Binary, const char* Dialog, int BaseX, int BaseY) {
-  auto Document = QlCreate<TDocument>();
-  Document->SetFileName((fs::temp_directory_path() / "dialog_rects.qpr").string());
-  auto Owned = TQlObject::CreateByClassName("TWindowsResourceBinaryTarget");
-  auto* Target = dynamic_cast<TStorageTarget*>(Owned.get());
-  if (!Target) return false;
-  Owned.release();  // the document owns it
-  Target->SetDocument(Document.get());
-  Target->SetFileName(Binary.string());
-  ScanAll(*Document);
-  TNode* Node = FindNode(*Target, [&](TNode& Candidate) {
+  shots::TScannedFile Scanned =
+      shots::ScanFile("TWindowsResourceBinaryTarget", Binary, fs::temp_directory_path() / "dialog_rects.qpr");
+  if (!Scanned.Target) return false;
+  TNode* Node = shots::FindNode(*Scanned.Target, [&](TNode& Candidate) {
     auto* Form = dynamic_cast<TRadForm*>(Candidate.GetRootElement());
     return Form && Candidate.GetNameField() == Utf8ToWide(Dialog);
   });

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "Utils/qpr2q7p/startup.h"
+#include "Utils/qpr2q7p/ui/shots/shot_targets.h"
 #include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "core/ql_object.h"
 #include "document/document.h"
@@ -31,29 +32,14 @@ using namespace ql;
 
 namespace {
 
-// The first node below Node (depth first) that passes Wanted.
-TNode* FindNode(TNode& Node, const std::function<bool(TNode&)>& Wanted) {
-  if (Wanted(Node)) return &Node;
-  for (int I = 0; I < Node.GetNodeCount(); ++I)
-    if (TNode* Found = FindNode(*Node.GetNode(I), Wanted)) return Found;
-  return nullptr;
-}
-
 bool Shoot(const char* TargetClass, const fs::path& File, const char* NodeName, bool Menu,
            const fs::path& Picture) {
-  auto Document = QlCreate<TDocument>();
-  Document->SetFileName((fs::temp_directory_path() / "form_shots.qpr").string());
-  auto Owned = TQlObject::CreateByClassName(TargetClass);
-  auto* Target = dynamic_cast<TStorageTarget*>(Owned.get());
-  if (!Target) {
+  shots::TScannedFile Scanned = shots::ScanFile(TargetClass, File, fs::temp_directory_path() / "form_shots.qpr");
+  if (!Scanned.Target) {
     std::fprintf(stderr, "no target class %s\n", TargetClass);
     return false;
   }
-  Owned.release();  // the document owns it
-  Target->SetDocument(Document.get());
-  Target->SetFileName(File.string());
-  ScanAll(*Document);
-  TNode* Node = FindNode(*Target, [&](TNode& Candidate) {
+  TNode* Node = shots::FindNode(*Scanned.Target, [&](TNode& Candidate) {
     if (Menu)  // menu nodes show their menu in the menu editor
       return HasEditorFactory(&Candidate.ClassType()) &&
              std::string_view(Candidate.ClassType().Name).find("Menu") != std::string_view::npos;
