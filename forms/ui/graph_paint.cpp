@@ -37,17 +37,15 @@ void PaintAllOfGraph(TGraph& Graph, const TPaintCall& Call) {
   PaintGraph(Graph);
   if (GraphSettings().Has(goClipChildren) && Call.Look.Canvas) {
     const TRect Clip = Graph.GetParent() ? Graph.GetViewRect() : CanvasRect(Call.Look);
-    QPainter& Canvas = *Call.Look.Canvas;
-    Canvas.save();
-    try {
-      Canvas.setClipRect(QRect(Clip.Left, Clip.Top, Clip.Right - Clip.Left, Clip.Bottom - Clip.Top),
-                         Canvas.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-      PaintChildren(Graph);
-    } catch (...) {
-      Canvas.restore();
-      throw;
-    }
-    Canvas.restore();
+    // The canvas's state comes back however the children end.
+    struct TSaved {
+      QPainter& Canvas;
+      ~TSaved() { Canvas.restore(); }
+    } Saved{*Call.Look.Canvas};
+    Saved.Canvas.save();
+    Saved.Canvas.setClipRect(QRect(Clip.Left, Clip.Top, Clip.Right - Clip.Left, Clip.Bottom - Clip.Top),
+                             Saved.Canvas.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    PaintChildren(Graph);
   } else {
     PaintChildren(Graph);
   }

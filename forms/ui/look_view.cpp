@@ -38,7 +38,8 @@ void TLookView::PaintForm(TRadForm& Form, TColor Background) {
   const TColor Rgb = ColorToRGB(Background);
   FImage.fill(QColor(GetRValue(Rgb), GetGValue(Rgb), GetBValue(Rgb)));
   // In a picture as in the layout editor, where the form gives its font to its controls; taken
-  // out again afterwards, so that form and view may go in any order.
+  // out of it afterwards (the form keeps the view: the view must outlive it, or the form's view
+  // be reset first).
   Form.SetParent(&FPicture);
   Form.SetView(this);
   Form.UpdateLayout();

@@ -41,7 +41,8 @@ class TLookView : public IGraphView {
 
   // Shows the form in the view's picture (laying it out there), fills the image with the
   // background and paints the form; the form keeps the view (its coordinates stay those of the
-  // painting) but leaves the picture.
+  // painting) but leaves the picture. The view must outlive the form, or the form's view be
+  // reset first.
   void PaintForm(TRadForm& Form, TColor Background = clWhite);
 
  private:

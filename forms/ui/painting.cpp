@@ -1,10 +1,10 @@
 #include "forms/ui/painting.h"
 
-#include "forms/ui/component_paint.h"
-
 #include <array>
 #include <memory>
 #include <unordered_map>
+
+#include "forms/ui/component_paint.h"
 
 namespace ql {
 
@@ -13,7 +13,7 @@ namespace {
 using TChains = std::array<std::vector<const TPaintStep*>, gsSlotCount>;
 
 struct TRegistry {
-  // The steps each class registered, in registration order; list nodes never move.
+  // The steps each class registered, in registration order; the steps themselves never move.
   std::unordered_map<const TQlClass*, std::array<std::vector<std::unique_ptr<TPaintStep>>, gsSlotCount>> Steps;
   // Per most derived class, each slot's steps from that class up to the root, the latest
   // registration of a class first; rebuilt after every registration.
