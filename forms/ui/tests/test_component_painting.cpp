@@ -218,7 +218,7 @@ bool NotFace(QRgb P) { return P != Rgb(clBtnFace); }
 // Ink of texts and glyphs, against any light background.
 int InkIn(const QImage& I, const TRect& R) { return Count(I, R, Dark); }
 
-TEST_F(ComponentPainting, EachClassPaintsWhereItsPartPaints) {
+TEST_F(ComponentPainting, EachClassPaintsAtItsOwnCoordinates) {
   const std::vector<TClassRow> Rows = {
       {"DefaultControlShowsItsClassNameInAnInfoBox",
        Component("TRadDefaultControl", "C", 20, 20, 120, 40, "type=\"TFancyGrid\"", Caption("Hidden")),
