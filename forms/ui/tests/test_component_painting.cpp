@@ -320,6 +320,13 @@ TEST_F(ComponentPainting, EachClassPaintsAtItsOwnCoordinates) {
          EXPECT_GT(Count(I, {GlyphLeft, R.Top, GlyphLeft + 18, R.Bottom}, [](QRgb P) { return P == 0x008000; }), 10);
          EXPECT_LT(GlyphLeft + 18, C.GetTextLink()->GetTextLeft() + 1);
        }},
+      {"WrappingButtonCentresItsCaption",
+       Component("TRadButton", "C", 20, 20, 160, 30, "wordwrap=\"1\"", Caption("OK")),
+       [](const QImage& I, TRadControl&, const TRect& R, const TRect&) {
+         const TRect Ink = InkBox(I, {R.Left + 3, R.Top + 3, R.Right - 3, R.Bottom - 3}, Dark);
+         ASSERT_LT(Ink.Left, Ink.Right);
+         EXPECT_LE(std::abs((Ink.Left + Ink.Right) - (R.Left + R.Right)), 4);
+       }},
       {"ImageWithoutEdgesHasADashedOutline", Component("TRadImage", "C", 20, 20, 105, 105),
        [](const QImage& I, TRadControl&, const TRect&, const TRect& Client) {
          int Changes = 0;
