@@ -6,6 +6,7 @@
 #include "core/ui/widgets/html_help.h"
 #include "document/editor_factories.h"
 #include "document/ui/field_dialogs.h"
+#include "forms/ui/painting.h"
 #include "forms/ui/windows_look.h"
 #include "targets/dotnet-java-data/ui/form_editors.h"
 #include "targets/windows/ui/accelerator_editor.h"
@@ -19,6 +20,8 @@ void StartUpUserInterface() {
   RegisterLooks();
   RegisterWindowsLook();
   RegisterPalmLook();
+  RegisterFormPainting();
+  RegisterPalmPainting();
   RegisterWindowsEditors();
   RegisterDnjdEditors();
   RegisterXsdFormEditors();
@@ -32,6 +35,7 @@ void ShutDownUserInterface() {
   SetHelpIndex(nullptr);
   UnregisterFieldDialogs();
   ResetEditorFactories();
+  UnregisterFormPainting();
   UnregisterPalmLook();
   UnregisterWindowsLook();
   UnregisterLooks();

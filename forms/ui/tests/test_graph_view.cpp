@@ -11,6 +11,7 @@
 
 #include "forms/standard_controls.h"
 #include "forms/ui/form_editor.h"
+#include "forms/ui/painting.h"
 #include "forms/ui/windows_look.h"
 
 namespace ql::testforms {
@@ -42,6 +43,7 @@ class GraphView : public FormsTest {
     FormsTest::SetUp();
     test::EnsureOffscreenApp();
     RegisterWindowsLook();
+    RegisterFormPainting();
     Form = CreateComponent<TRadForm>();
     Form->SetName(u"Form1");
     Form->SetBounds(0, 0, 300, 220);
@@ -57,6 +59,7 @@ class GraphView : public FormsTest {
   void TearDown() override {
     Editor.reset();
     Form.reset();
+    UnregisterFormPainting();
     UnregisterWindowsLook();
     UnregisterLooks();
     FormsTest::TearDown();
@@ -244,6 +247,24 @@ TEST_F(GraphView, ReadOnlyViewSelectsButNeverMoves) {
   EXPECT_EQ(Shot.pixel(Button2->GetViewLeft(), Button2->GetViewTop()) & 0xFFFFFF, 0x808080u);
 }
 
+// The figure of a drag is drawn over the picture until the button is released: a dotted band.
+TEST_F(GraphView, RubberBandIsDrawnDottedWhileTheButtonIsDown) {
+  EXPECT_EQ(Editor->GetPicture().GetColor(), Editor->GetViewColor());
+  const QPoint From(330, 20), To(380, 120);
+  QTest::mousePress(Editor.get(), Qt::LeftButton, {}, From);
+  QTest::mouseMove(Editor.get(), To);
+  ASSERT_EQ(Editor->GetDragMode(), dmRubberBand);
+  const QImage During = test::Grab(*Editor);
+  auto Changes = [](const QImage& I) {
+    int N = 0;
+    for (int X = 332; X < 378; ++X) N += (I.pixel(X, 20) & 0xFFFFFF) != (I.pixel(X + 1, 20) & 0xFFFFFF);
+    return N;
+  };
+  EXPECT_GT(Changes(During), 10);
+  QTest::mouseRelease(Editor.get(), Qt::LeftButton, {}, To);
+  EXPECT_EQ(Changes(test::Grab(*Editor)), 0);
+}
+
 TEST_F(GraphView, TrackersAndPopupCommandsOfASelectedControl) {
   Click(Centre(*Button2));
   const QImage Shot = test::Grab(*Editor);
@@ -396,6 +417,7 @@ namespace {
 TEST_F(FormsTest, CaptionOfAControlIsDrawnInTheEditor) {
   test::EnsureOffscreenApp();
   RegisterWindowsLook();
+  RegisterFormPainting();
   TFormFixture F = MakeFormDocument("Form1");
   F.Document->SetState(dsLoading);
   TParsedXml Parsed = ParseXml(R"(<form name="Form1" class="TRadForm">
@@ -421,6 +443,7 @@ TEST_F(FormsTest, CaptionOfAControlIsDrawnInTheEditor) {
         Ink += qGray(Shot.pixel(X, Y)) < 100;  // the text's strokes, smoothed at their edges
     EXPECT_GT(Ink, 20);
   }
+  UnregisterFormPainting();
   UnregisterWindowsLook();
   UnregisterLooks();
 }

@@ -14,6 +14,8 @@
 #include "targets/xml-source-device/palm_target.h"
 #include "targets/xml-source-device/tests/xsd_test_support.h"
 #include "targets/xml-source-device/ui/palm_look.h"
+#include "forms/ui/look_view.h"
+#include "forms/ui/painting.h"
 #include "document/editor_factories.h"
 #include "forms/ui/form_editor.h"
 #include "targets/xml-source-device/ui/form_editors.h"
@@ -35,6 +37,8 @@ class TGuiEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TGuiEnvironment);
 
 constexpr QRgb White = 0xFFFFFF, Black = 0x000000;
+// Texts that still need a translation are written in the editor's untranslated-text colour.
+constexpr QRgb Untranslated = 0xFF0000;
 // The Palm frame colour: palette entry 88 read blue, green, red.
 constexpr QRgb Frame = 0x333399;
 
@@ -175,9 +179,12 @@ class PalmPainting : public XsdTest {
     Target->SetDocument(Document.get());
     Made.release();  // the document owns it
     Target->SetFileName((Folder / "app.prc").string());
+    RegisterFormPainting();
+    RegisterPalmPainting();
   }
   void TearDown() override {
     Document.reset();
+    UnregisterFormPainting();
     XsdTest::TearDown();
   }
   template <class TNodeClass, class TFolderClass>
@@ -219,8 +226,7 @@ TEST_F(PalmPainting, ModalFormWithTitleButtonLabelAndField) {
   Document->SetState(dsIdle);
 
   TLookView View(std::make_unique<TPalmLook>(), 180, 180);
-  TPalmFormPainter Painter(View);
-  Painter.PaintForm(Form);
+  View.PaintForm(Form);
   const TRect F = Form.GetViewRect();
   const TRect Button = ViewRectOf(Form, u"Button.1003", "Button");
   const TRect Label = ViewRectOf(Form, u"Label.1001", "Label");
@@ -246,13 +252,13 @@ TEST_F(PalmPainting, ModalFormWithTitleButtonLabelAndField) {
   EXPECT_EQ(Pixel(I, Button.Left, ButtonMiddle), Black);
   EXPECT_EQ(Pixel(I, Button.Right - 1, ButtonMiddle), Black);
   EXPECT_EQ(Pixel(I, Button.Left, Button.Top), White);
-  // The label: no frame where a box would be, and its text in black inside its bounds.
+  // The label: no frame where a box would be, and its untranslated text inside its bounds.
   ASSERT_GT(Label.Right, Label.Left);
   EXPECT_EQ(Pixel(I, Label.Right - 1, Label.Top), White);
   EXPECT_EQ(Pixel(I, Label.Left, Label.Bottom - 1), White);
   int Ink = 0;
   for (int Y = Label.Top; Y < Label.Bottom; ++Y)
-    for (int X = Label.Left; X < Label.Right; ++X) Ink += Pixel(I, X, Y) == Black;
+    for (int X = Label.Left; X < Label.Right; ++X) Ink += Pixel(I, X, Y) == Untranslated;
   EXPECT_GT(Ink, 0);
   // The field: a dotted frame, nothing inside.
   EXPECT_NE(Pixel(I, Field.Left + 10, Field.Top), Pixel(I, Field.Left + 11, Field.Top));
@@ -271,8 +277,7 @@ TEST_F(PalmPainting, PlainFormTitleSitsInATabAtTheLeft) {
   Hand(Form, u"Title", u"0", u"Go");
   Document->SetState(dsIdle);
   TLookView View(std::make_unique<TPalmLook>(), 180, 180);
-  TPalmFormPainter Painter(View);
-  Painter.PaintForm(Form);
+  View.PaintForm(Form);
   const TRect F = Form.GetViewRect();
   Form.SetView(nullptr);
   const QImage& I = View.Image();
@@ -286,10 +291,10 @@ TEST_F(PalmPainting, PlainFormTitleSitsInATabAtTheLeft) {
   EXPECT_EQ(Pixel(I, F.Left + Title->TextWidth + 3 - 2, F.Top + 5), Frame);
   EXPECT_EQ(Pixel(I, F.Left + 140, F.Top + 5), White);
   EXPECT_EQ(Pixel(I, F.Left + 140, F.Top + 13), Frame);
-  // White title text on the bar.
+  // The title on the bar, in the untranslated colour (white once translated).
   int Text = 0;
   for (int Y = F.Top + 1; Y < F.Top + 13; ++Y)
-    for (int X = F.Left + 3; X < F.Left + Title->TextWidth + 2; ++X) Text += Pixel(I, X, Y) == White;
+    for (int X = F.Left + 3; X < F.Left + Title->TextWidth + 2; ++X) Text += Pixel(I, X, Y) == Untranslated;
   EXPECT_GT(Text, 0);
 }
 
@@ -302,15 +307,15 @@ TEST_F(PalmPainting, AlertButtonsAreDrawnWhereTheLayoutPutsThem) {
   Hand(Alert, u"Button", u"2", u"Cancel");
   Document->SetState(dsIdle);
   TLookView View(std::make_unique<TPalmLook>(), 160, 160);
-  TPalmFormPainter Painter(View);
-  Painter.PaintForm(Alert);
+  View.PaintForm(Alert);
   const auto* Second = dynamic_cast<const TRadControl*>(Alert.FindChildComponent(u"Buttons[2]", "Button"));
   ASSERT_NE(Second, nullptr);
   const TRect R = Second->GetViewRect();
   Alert.SetView(nullptr);
   const QImage& I = View.Image();
-  EXPECT_EQ(Pixel(I, R.Left, (R.Top + R.Bottom) / 2), Black);
-  EXPECT_EQ(Pixel(I, R.Right - 1, (R.Top + R.Bottom) / 2), Black);
+  // The outline at the middle of the bottom edge (a caption wider than the button runs over its
+  // sides, as on the device).
+  EXPECT_EQ(Pixel(I, (R.Left + R.Right) / 2, R.Bottom - 1), Black);
   EXPECT_EQ(Pixel(I, R.Left, R.Top), White);  // rounded corner
   // An alert is a dialog: a rounded frame with the title bar across.
   EXPECT_EQ(Pixel(I, (R.Left + R.Right) / 2, R.Bottom + 3), White);
@@ -336,7 +341,7 @@ TEST_F(PalmPainting, AlertNodeShowsItsAlertReadOnlyInThePalmLook) {
     ASSERT_NE(Editor, nullptr);
     EXPECT_TRUE(Editor->GetReadOnly());
     EXPECT_EQ(Editor->GetLook()->GetName(), u"Palm");
-    EXPECT_TRUE(static_cast<bool>(Editor->MakePainter));
+    EXPECT_TRUE(HasOwnPaintStep(TPalmForm::StaticClass(), gsPaint));
     Editor->resize(200, 200);
     const auto* Button = dynamic_cast<const TRadControl*>(Alert.FindChildComponent(u"Buttons[1]", "Button"));
     ASSERT_NE(Button, nullptr);
