@@ -91,6 +91,10 @@ inline constexpr char16_t SReportPathOutside[] =
     u"The validation report \"%0:s\" is outside the project folder \"%1:s\"; no report was written.";
 inline constexpr char16_t SReportStyleOutside[] =
     u"The report's style file \"%s\" leads outside the report's folder; it was not written.";
+inline constexpr char16_t SReportLandsOutside[] =
+    u"The validation report \"%0:s\" would be written outside \"%1:s\"; no report was written.";
+inline constexpr char16_t SReportIsProjectFile[] =
+    u"The validation report \"%0:s\" would overwrite the project's file \"%1:s\"; no report was written.";
 inline constexpr char16_t SReportFolderNotWritable[] =
     u"The validation report cannot be written to the folder \"%s\"; no report was written.";
 
