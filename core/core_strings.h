@@ -45,6 +45,10 @@ inline constexpr char16_t STffUtf16Le[] = u"UTF-16, little endian";
 inline constexpr char16_t STffUtf16Be[] = u"UTF-16, big endian";
 inline constexpr char16_t STextFileReadOnly[] = u"Could not create the file \"%s\" because it is read-only";
 inline constexpr char16_t STextFileCopyFailed[] = u"Could not copy the temporary \"%0:s\" file to the target file \"%1:s\"";
+inline constexpr char16_t STextFileNotUtf8[] =
+    u"the bytes at offset %d are not UTF-8, the encoding the file is read in";
+inline constexpr char16_t STextFileBackupFailed[] =
+    u"Could not make the backup copy \"%0:s\" of \"%1:s\" (%2:s); the file was not saved and is as it was";
 inline constexpr char16_t SResourceNotFound[] = u"%s.%s resource was not found";
 inline constexpr char16_t SInvalidFloatValue[] = u"'%s' is not a valid floating point value";
 

@@ -577,16 +577,18 @@ bool IsPathInsideFolder(const fs::path& Path, const fs::path& Folder) {
   return true;
 }
 
-bool CopyFileOverwrite(std::string_view Source, std::string_view Target) {
+int CopyFileReplacing(std::string_view Source, std::string_view Target) {
   const fs::path Src = ToSystemPath(Source), Dst = ToSystemPath(Target);
-  if (IsReadOnlyFile(Dst.string())) return false;
+  if (IsReadOnlyFile(Dst.string())) return EACCES;
   WideString Reason;
+  errno = 0;
   const int In = OpenRegularFile(Src, Reason);
-  if (In < 0) return false;
+  if (In < 0) return errno ? errno : EINVAL;  // no error of its own: not a regular file
   struct stat St;
   if (::fstat(In, &St) != 0) {
+    const int Error = errno;
     ::close(In);
-    return false;
+    return Error;
   }
   const int Error = ReplaceFile(Dst, St.st_mode & 07777, [In](int Out) {
     char Buffer[65536];
@@ -601,8 +603,10 @@ bool CopyFileOverwrite(std::string_view Source, std::string_view Target) {
     }
   });
   ::close(In);
-  return Error == 0;
+  return Error;
 }
+
+bool CopyFileOverwrite(std::string_view Source, std::string_view Target) { return CopyFileReplacing(Source, Target) == 0; }
 
 void CopyFileSilently(std::string_view Source, std::string_view Target) { (void)CopyFileOverwrite(Source, Target); }
 

@@ -86,6 +86,8 @@ bool IsPathInsideFolder(const std::filesystem::path& Path, const std::filesystem
 // Copies through a temporary file beside Target that is renamed over it, so a failed copy leaves
 // Target as it was. False when Source cannot be read, Target is read-only, or the copy fails.
 bool CopyFileOverwrite(std::string_view Source, std::string_view Target);
+// The same, answering 0 or the system's error of the failure.
+int CopyFileReplacing(std::string_view Source, std::string_view Target);
 void CopyFileSilently(std::string_view Source, std::string_view Target);
 // Writes Bytes to FileName the same safe way (temporary file beside it, then rename); raises
 // EFCreateError when it cannot.

@@ -14,6 +14,7 @@
 
 #include "core/core_strings.h"
 #include "core/file_utils.h"
+#include "core/pending_files.h"
 #include "core/small_utils.h"
 #include "core/str_utils.h"
 #include "core/text_primitives.h"
@@ -26,15 +27,11 @@ const std::array<const char16_t*, TextFileFormatCount> TextFileFormatNames = {
 namespace {
 
 // The temporary file of a write by name: buffered, and able to tell whether every byte reached
-// the disk before the file replaces its target.
+// the disk before the file replaces its target. A failed write names the target and the system's
+// reason ("No space left on device"), as the converter's writer does.
 class TTempFileStream : public TStream {
  public:
-  explicit TTempFileStream(const std::filesystem::path& Name) {
-    FFd = ::open(Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (FFd < 0) {
-      const int Error = errno;
-      throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(Name.string()), Utf8ToWide(std::strerror(Error))}));
-    }
+  TTempFileStream(int Fd, const std::filesystem::path& Target) : FFd(Fd), FTarget(Target) {
     FBuffer.reserve(BufferLimit);
   }
   ~TTempFileStream() override {
@@ -43,10 +40,11 @@ class TTempFileStream : public TStream {
 
   int64_t Read(void*, int64_t) override { return 0; }
   int64_t Write(const void* Buffer, int64_t Count) override {
-    if (Count <= 0 || FFailed) return 0;
+    if (Count <= 0) return 0;
+    if (FError) Fail();
     FBuffer.append(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
     FPosition += Count;
-    if (FBuffer.size() >= BufferLimit && !Flush()) return 0;
+    if (FBuffer.size() >= BufferLimit && !Flush()) Fail();
     return Count;
   }
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
@@ -57,32 +55,41 @@ class TTempFileStream : public TStream {
   }
   int64_t GetSize() override { return FPosition; }
 
-  // Everything written and synchronised to the disk.
-  bool Commit() { return Flush() && ::fsync(FFd) == 0; }
+  // Everything written and synchronised to the disk; otherwise Error() tells why.
+  bool Commit() {
+    if (!Flush()) return false;
+    if (::fsync(FFd) != 0) FError = errno;
+    return FError == 0;
+  }
+  int Error() const { return FError; }
 
  private:
   static constexpr size_t BufferLimit = 65536;
 
   bool Flush() {
     size_t Done = 0;
-    while (!FFailed && Done < FBuffer.size()) {
+    while (!FError && Done < FBuffer.size()) {
       const ssize_t N = ::write(FFd, FBuffer.data() + Done, FBuffer.size() - Done);
       if (N > 0) {
         Done += static_cast<size_t>(N);
       } else if (N < 0 && errno == EINTR) {
         continue;
       } else {
-        FFailed = true;
+        FError = N < 0 ? errno : EIO;
       }
     }
     FBuffer.clear();
-    return !FFailed;
+    return !FError;
+  }
+  [[noreturn]] void Fail() const {
+    throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(FTarget.string()), Utf8ToWide(SystemErrorText(FError))}));
   }
 
   int FFd = -1;
+  std::filesystem::path FTarget;  // as the caller named it, for messages
   std::string FBuffer;
   int64_t FPosition = 0;
-  bool FFailed = false;
+  int FError = 0;
 };
 
 // Encoding names are ASCII; other characters cannot match any name.
@@ -157,6 +164,8 @@ TQlTextFile::~TQlTextFile() {
       std::error_code Ec;
       std::filesystem::remove(FTempFileName, Ec);
       FTempFileName.clear();
+      UnregisterPendingFile(FPendingSlot);
+      FPendingSlot = -1;
       return;
     }
     Close();
@@ -684,26 +693,34 @@ bool TQlTextFile::TryUtf8Decode(std::string_view Bytes, WideString& Result) {
 void TQlTextFile::OpenWrite(const std::filesystem::path& Name) {
   Close();
   if (!Name.empty()) FileName = Name;
-  // Beside the target when its folder exists, so the finished file can be renamed over it.
-  const std::filesystem::path Target = ToSystemPath(FileName);
+  // Beside the target when its folder exists, so the finished file can be renamed over it; named
+  // after the target and this process, so that a file a killed save left behind is known and the
+  // next write of the same target removes it.
+  std::filesystem::path Target = FileName.empty() ? std::filesystem::path("untitled") : ToSystemPath(FileName);
+  std::error_code Ec;
+  if (std::filesystem::is_symlink(Target, Ec)) {
+    const std::filesystem::path Real = std::filesystem::weakly_canonical(Target, Ec);
+    if (!Ec) Target = Real;
+  }
   std::filesystem::path Folder = Target.parent_path();
   if (Folder.empty()) Folder = ".";
-  std::error_code Ec;
   std::filesystem::path Temp;
-  if (!FileName.empty() && std::filesystem::is_directory(Folder, Ec)) {
-    try {
-      Temp = CreateTempFileIn(Folder, "txt");
-    } catch (const Exception&) {
-      Temp.clear();  // an unwritable folder: the temporary folder takes the text
-    }
+  int Fd = -1;
+  if (!FileName.empty() && std::filesystem::is_directory(Folder, Ec)) Fd = CreateReplacementFile(Target, Temp);
+  // A missing or unwritable folder: the temporary folder takes the text.
+  if (Fd < 0) Fd = CreateReplacementFile(std::filesystem::path(GetTempFolder()) / Target.filename(), Temp);
+  if (Fd < 0) {
+    const int Error = errno;
+    throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(FileName.string()), Utf8ToWide(SystemErrorText(Error))}));
   }
-  if (Temp.empty()) Temp = CreateTempFileName("txt");
   FTempFileName = Temp;
-  auto Stream = std::make_unique<TTempFileStream>(Temp);
+  FPendingSlot = RegisterPendingFile(Temp);
+  auto Stream = std::make_unique<TTempFileStream>(Fd, FileName.empty() ? Temp : FileName);
   FOut = Stream.get();
   FOwned = std::move(Stream);
   FWriteByName = true;
   FWriteFailed = false;
+  FWriteError = 0;
   WriteByteOrderMark();
 }
 
@@ -844,7 +861,10 @@ void TQlTextFile::Detach() {
 void TQlTextFile::Close() {
   const bool ByName = FWriteByName && FOut != nullptr;
   if (ByName) {
-    if (auto* Temp = dynamic_cast<TTempFileStream*>(FOut); Temp && !Temp->Commit()) FWriteFailed = true;
+    if (auto* Temp = dynamic_cast<TTempFileStream*>(FOut)) {
+      if (!Temp->Commit()) FWriteFailed = true;
+      if (FWriteFailed) FWriteError = Temp->Error();
+    }
   }
   Detach();
   FWriteByName = false;
@@ -853,31 +873,50 @@ void TQlTextFile::Close() {
 
 void TQlTextFile::FinishWriteByName() {
   std::error_code Ec;
-  if (FileName.empty()) {
-    // Nowhere to go: nothing is left behind.
+  const auto DropTemp = [&] {
     std::filesystem::remove(FTempFileName, Ec);
     FTempFileName.clear();
+    UnregisterPendingFile(FPendingSlot);
+    FPendingSlot = -1;
+  };
+  if (FileName.empty()) {
+    // Nowhere to go: nothing is left behind.
+    DropTemp();
     return;
   }
   std::filesystem::path Target = ToSystemPath(FileName);
   const WideString TargetText = Utf8ToWide(FileName.string());
   const bool Exists = std::filesystem::exists(Target, Ec);
   if (Exists && IsReadOnlyFile(Target.string())) {
-    std::filesystem::remove(FTempFileName, Ec);
-    FTempFileName.clear();
+    DropTemp();
     throw EFCreateError(Format(res::STextFileReadOnly, {TargetText}));
   }
+  // A text that did not reach the disk whole never replaces the target, and what did reach it
+  // is of no use: the message says why (a full disk), the partial copy goes.
+  if (FWriteFailed) {
+    DropTemp();
+    throw EFCreateError(Format(res::SFCreateErrorEx, {TargetText, Utf8ToWide(SystemErrorText(FWriteError ? FWriteError : EIO))}));
+  }
+  // The temporary file stays for inspection; it no longer needs removing should a signal come.
   const auto CopyFailed = [&] {
+    UnregisterPendingFile(FPendingSlot);
+    FPendingSlot = -1;
     return EFCreateError(Format(res::STextFileCopyFailed, {Utf8ToWide(FTempFileName.string()), TargetText}));
   };
-  // A text that did not reach the disk whole never replaces the target.
-  if (FWriteFailed) throw CopyFailed();
   // Replace the file a link points to, not the link.
   if (std::filesystem::is_symlink(Target, Ec)) {
     const std::filesystem::path Real = std::filesystem::weakly_canonical(Target, Ec);
     if (!Ec) Target = Real;
   }
-  if (!FBackupExtension.empty() && Exists) CopyFileOverwrite(Target.string(), BackupNameOf(Target, FBackupExtension).string());
+  // Without its backup copy the old file is not replaced: the previous version would be lost.
+  if (!FBackupExtension.empty() && Exists) {
+    const std::filesystem::path Backup = BackupNameOf(Target, FBackupExtension);
+    if (const int Error = CopyFileReplacing(Target.string(), Backup.string())) {
+      DropTemp();
+      throw EFCreateError(Format(res::STextFileBackupFailed, {Utf8ToWide(Backup.string()), TargetText,
+                                                             Utf8ToWide(SystemErrorText(Error))}));
+    }
+  }
   const std::filesystem::path Folder = Target.parent_path();
   if (!Folder.empty() && !std::filesystem::is_directory(Folder, Ec)) {
     try {
@@ -901,8 +940,7 @@ void TQlTextFile::FinishWriteByName() {
     ::chmod(Target.c_str(), Mode);
   }
   FileName.clear();
-  std::filesystem::remove(FTempFileName, Ec);
-  FTempFileName.clear();
+  DropTemp();
 }
 
 void TQlTextFile::Discard() {
@@ -913,6 +951,8 @@ void TQlTextFile::Discard() {
     std::error_code Ec;
     std::filesystem::remove(FTempFileName, Ec);
     FTempFileName.clear();
+    UnregisterPendingFile(FPendingSlot);
+    FPendingSlot = -1;
   }
 }
 

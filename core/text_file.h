@@ -156,6 +156,9 @@ class TQlTextFile {
   bool FOwesLine = false;  // a line break or a mark was read: one more (empty) line before Eof
   bool FWriteByName = false;  // OpenWrite: Close replaces FileName with the temporary file
   bool FWriteFailed = false;
+  int FWriteError = 0;
+  int64_t FBadBytesAt = -1;  // a strict read: the offset of the bytes that are not UTF-8, once met      // the system's error of a failed write, 0 when it gave none
+  int FPendingSlot = -1;    // the temporary file noted for removal should a signal end the process
   int FLastUnitSize = 0;
   // Input in a stateful code page (ISO-2022, HZ, UTF-7): decoded as a whole before it is split
   // into lines or chunks, since its shift sequences hold the bytes of the stop characters and
