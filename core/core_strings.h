@@ -23,6 +23,9 @@ inline constexpr char16_t SDateTimeOutOfRange[] = u"Date-time value outside the 
 // --- XML ---
 inline constexpr char16_t SXmlNotEnumType[] = u"Type %s in not an enumeration type";
 inline constexpr char16_t SXmlError[] = u"XML error in line %d\r%s";
+inline constexpr char16_t STmxCutShort[] = u"the file ends inside an element: it was cut short";
+inline constexpr char16_t SXmlDeclaredUtf16[] =
+    u"the file declares the encoding \"%s\" but is written one byte a character";
 inline constexpr char16_t SXmlUnknownEntity[] =
     u"Entity \"&%s;\" is unknown. Use plain characters (e.g. \"A\") or numeric entities (e.g. \"&#65;\" or \"&#x41;\").";
 inline constexpr char16_t SXmlNotInProcessMode[] = u"Not in process mode!";

@@ -119,6 +119,30 @@ std::filesystem::path BackupNameOf(const std::filesystem::path& Target, const st
   return Result;
 }
 
+// Where DecodeUtf8 would first refuse the bytes; N when it would not.
+size_t FirstBadUtf8(const uint8_t* P, size_t N) {
+  size_t I = 0;
+  auto Cont = [&](size_t K) { return I + K < N && (P[I + K] & 0xC0) == 0x80; };
+  while (I < N) {
+    const uint8_t C = P[I];
+    if (C < 0x80) {
+      ++I;
+    } else if (C >= 0xC2 && C <= 0xDF && Cont(1)) {
+      I += 2;
+    } else if (C >= 0xE0 && C <= 0xEF && Cont(1) && Cont(2) &&
+               (((C & 0x0F) << 12) | ((P[I + 1] & 0x3F) << 6)) >= 0x800) {
+      I += 3;
+    } else if (C >= 0xF0 && C <= 0xF4 && Cont(1) && Cont(2) && Cont(3)) {
+      const uint32_t Cp = ((C & 0x07) << 18) | ((P[I + 1] & 0x3F) << 12);
+      if (Cp < 0x10000 || Cp > 0x10FFFF) return I;
+      I += 4;
+    } else {
+      return I;
+    }
+  }
+  return N;
+}
+
 // Read without changing it: umask() itself would race with other threads creating files.
 mode_t CurrentUmask() {
   if (std::FILE* F = std::fopen("/proc/self/status", "re")) {
@@ -469,10 +493,17 @@ WideString TQlTextFile::ReadLine(WideChar StopChar) {
   }
   // The byte formats stop only at ASCII characters, which are single bytes in all of them.
   QL_ASSERT(StopChar < 0x80);
+  if (FBadBytesAt >= 0) RaiseBadBytes();
   const AnsiString Bytes = ReadAnsiLine(static_cast<char>(StopChar));
   if (FFormat == tffUtf8) {
     WideString Result;
     if (TryUtf8Decode(Bytes, Result)) return Result;
+    if (StrictEncoding) {
+      const int64_t Unread = std::max(0, FBufferCount - FBufferPos) + static_cast<int64_t>(FBlock.size() - FBlockPos);
+      FBadBytesAt = FStreamPos - Unread - static_cast<int64_t>(Bytes.size()) +
+                    static_cast<int64_t>(FirstBadUtf8(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()));
+      RaiseBadBytes();
+    }
   }
   return AnsiToWide(Bytes, FCodePage);
 }
@@ -541,7 +572,12 @@ size_t FindMarker(std::string_view Text, size_t From, std::string_view Marker) {
 
 }  // namespace
 
+void TQlTextFile::RaiseBadBytes() const {
+  throw EEncodingError(Format(res::STextFileNotUtf8, {FBadBytesAt}));
+}
+
 size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view Marker, WideString& Out) {
+  if (FBadBytesAt >= 0) RaiseBadBytes();
   if (FAtStart) FillBuffer();  // a byte-order mark sets the format first
   if (FDecodedAll || FFormat != tffUtf8 || !FIn) return 0;
   // The bytes of the small buffer not yet taken go back in front of the block: they came from
@@ -612,6 +648,12 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
       const ptrdiff_t N = DecodeUtf8(Bytes + S, E - S, Out.data() + Units);
       if (N >= 0) {
         Units += static_cast<size_t>(N);
+      } else if (StrictEncoding) {
+        // The chunks before it go to the reader; the next call raises.
+        FBadBytesAt = FStreamPos - static_cast<int64_t>(FBlock.size()) + static_cast<int64_t>(S + FirstBadUtf8(Bytes + S, E - S));
+        FBlockPos = S;
+        if (Units == 0) RaiseBadBytes();
+        return Units;
       } else {
         const WideString Chunk = AnsiToWide(std::string_view(Base + S, E - S), FCodePage);
         if (Out.size() < Units + Chunk.size()) Out.resize(Units + Chunk.size());
@@ -842,6 +884,7 @@ void TQlTextFile::WriteLineFormat(WideStringView Fmt, TVarRecs Args) { WriteLine
 // ---- closing --------------------------------------------------------------------------------
 
 void TQlTextFile::Detach() {
+  FBadBytesAt = -1;
   FOwned.reset();
   FIn = nullptr;
   FOut = nullptr;

@@ -230,6 +230,8 @@ inline constexpr char16_t SImportNotOverwritten[] =
     u"The current %0:s value of \"%1:s\" row is \"%2:s\" but the import value is \"%3:s\". Turn overwrite on to import this value.";
 inline constexpr char16_t SImportTargetRegistered[] = u"Import target %s has allready been registered";
 inline constexpr char16_t SReadingImportData[] = u"Reading import data";
+inline constexpr char16_t STmxImportFailed[] =
+    u"The TMX file \"%0:s\" was not imported to its end: %1:s. The %2:d translation units before the fault were imported.";
 inline constexpr char16_t SCsvLanguageUnknown[] = u"Could not detect the language of the CSV file: %s";
 inline constexpr char16_t SInvalidImportProject[] = u"%s is not a Quillory 5 project: DATA, LANGUAGES or ROWS is missing";
 inline constexpr char16_t SNotQldStream[] = u"The stream is not a valid QLD stream";
