@@ -218,6 +218,17 @@ inline constexpr char16_t SOptionsFileMissing[] = u"No options file (%s); defaul
 inline constexpr char16_t SOptionsFileNotXml[] = u"Options file %s is empty or not XML; default options are used";
 inline constexpr char16_t SOptionsFileWrongRoot[] = u"Options file %s has no \"options\" root; default options are used";
 inline constexpr char16_t SOptionsFileFailed[] = u"Options file %0:s could not be read (%1:s); default options are used";
+inline constexpr char16_t SOptionsSectionFailed[] =
+    u"Section \"%0:s\" of options file %1:s could not be read (%2:s); its defaults are used";
+inline constexpr char16_t SSettingsFileFailed[] =
+    u"Settings file %0:s could not be read (%1:s); no settings are taken from it";
+inline constexpr char16_t SSettingsFileNotRegular[] = u"not a regular file";
+inline constexpr char16_t SSettingsFileTooLarge[] = u"larger than %d bytes";
+inline constexpr char16_t SSettingsFileNotText[] = u"it holds binary data";
+inline constexpr char16_t SSettingsFileBadLine[] = u"Settings file %0:s, line %1:d fits no entry and is skipped: %2:s";
+inline constexpr char16_t SSettingsFileMoreBadLines[] = u"Settings file %0:s: %1:d more lines fit no entry and are skipped";
+inline constexpr char16_t SSettingsFileCutShort[] =
+    u"Settings file %s does not end with a line break: it may have been cut short";
 inline constexpr char16_t SOptionsFileCutShort[] = u"%s ends inside an element: the file was cut short";
 inline constexpr char16_t SOptionsFileKept[] =
     u"Options file %s is kept as it is: options are not saved over it until it is repaired";
