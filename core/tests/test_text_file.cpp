@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 
 #include "core/file_utils.h"
 #include "core/small_utils.h"
+#include "core/tests/test_file_size_limit.h"
 #include "core/text_file.h"
 
 using namespace ql;
@@ -562,26 +561,19 @@ TEST_F(TextFileOnDisk, ReadOnlyTargetIsRefusedAndKept) {
 TEST_F(TextFileOnDisk, FailedWriteLeavesTargetIntact) {
   const fs::path Target = Dir / "big.txt";
   PutFile(Target, "precious");
-  // The file-size limit makes the disk refuse bytes, as a full disk would.
-  struct sigaction Old{}, Ignore{};
-  Ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &Ignore, &Old);
-  rlimit Saved{};
-  getrlimit(RLIMIT_FSIZE, &Saved);
-  rlimit Small = Saved;
-  Small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &Small);
   TQlTextFile W;
-  W.OpenWrite(Target);
   bool Raised = false;
-  try {
-    for (int I = 0; I < 2000; ++I) W.WriteLine(u"0123456789012345678901234567890123456789");
-    W.Close();
-  } catch (const Exception&) {
-    Raised = true;
+  {
+    // The file-size limit makes the disk refuse bytes, as a full disk would.
+    qltest::TFileSizeLimit Limit(4096);
+    W.OpenWrite(Target);
+    try {
+      for (int I = 0; I < 2000; ++I) W.WriteLine(u"0123456789012345678901234567890123456789");
+      W.Close();
+    } catch (const Exception&) {
+      Raised = true;
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &Saved);
-  sigaction(SIGXFSZ, &Old, nullptr);
   EXPECT_TRUE(Raised);
   EXPECT_EQ(FileBytes(Target), "precious");
   W.Discard();
@@ -629,32 +621,6 @@ TEST_F(TextFileOnDisk, UnwindingDiscardsAnUnfinishedWrite) {
   }
   EXPECT_EQ(FileBytes(Target), "whole\r\n");
 }
-
-namespace {
-
-// Runs Body with writes refused past Limit bytes, as a full disk refuses them.
-template <class F>
-void WithFileSizeLimit(rlim_t Limit, F&& Body) {
-  struct sigaction Old{}, Ignore{};
-  Ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &Ignore, &Old);
-  rlimit Saved{};
-  getrlimit(RLIMIT_FSIZE, &Saved);
-  rlimit Small = Saved;
-  Small.rlim_cur = Limit;
-  setrlimit(RLIMIT_FSIZE, &Small);
-  try {
-    Body();
-  } catch (...) {
-    setrlimit(RLIMIT_FSIZE, &Saved);
-    sigaction(SIGXFSZ, &Old, nullptr);
-    throw;
-  }
-  setrlimit(RLIMIT_FSIZE, &Saved);
-  sigaction(SIGXFSZ, &Old, nullptr);
-}
-
-}  // namespace
 
 // While it is written, the new text lies beside its target under the target's name and the
 // writer's process id; one a killed writer left is removed by the next write of that target,
@@ -722,10 +688,12 @@ TEST_F(TextFileOnDisk, FailedWritesAndBackupsSayWhyAndChangeNothing) {
         W.Discard();
       }
     };
-    if (C.Limit)
-      WithFileSizeLimit(C.Limit, Write);
-    else
+    if (C.Limit) {
+      qltest::TFileSizeLimit Limit(C.Limit);
       Write();
+    } else {
+      Write();
+    }
     const WideString Reason = Utf8ToWide(SystemErrorText(C.Error));
     if (C.BackupMessage) {
       EXPECT_EQ(Message, u"Could not make the backup copy \"" + Utf8ToWide(Backup.string()) + u"\" of \"" +

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <algorithm>
 
 #include "core/file_utils.h"
+#include "core/tests/test_file_size_limit.h"
 #include "document/class_aliases.h"
 #include "document/document_strings.h"
 #include "document/undo.h"
@@ -424,22 +424,13 @@ TEST_F(ProjectFiles, RefusedBackupStopsTheSave) {
   const std::string Before = ReadBytes(FileName);
   auto Document = Load(FileName);
   Document->MarkModified();
-  struct sigaction Old{}, Ignore{};
-  Ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &Ignore, &Old);
-  rlimit Saved{};
-  getrlimit(RLIMIT_FSIZE, &Saved);
-  rlimit Small = Saved;
-  Small.rlim_cur = 65536;
-  setrlimit(RLIMIT_FSIZE, &Small);
   WideString Message;
   try {
+    qltest::TFileSizeLimit Limit(65536);
     Document->SaveToFile(FileName);
   } catch (const Exception& E) {
     Message = E.Message();
   }
-  setrlimit(RLIMIT_FSIZE, &Saved);
-  sigaction(SIGXFSZ, &Old, nullptr);
   const fs::path Backup = Folder / "basic.~qpr";
   EXPECT_EQ(Message, u"Could not make the backup copy \"" + Utf8ToWide(Backup.string()) + u"\" of \"" +
                          Utf8ToWide(FileName) + u"\" (" + Utf8ToWide(SystemErrorText(EFBIG)) +

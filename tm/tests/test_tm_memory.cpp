@@ -40,11 +40,8 @@ std::string ReadFile(const fs::path& File) {
   return S.str();
 }
 
-// The sqlite3 tool's output of one statement (or dot command) on File.
-std::string Sqlite3(const fs::path& File, const std::string& Sql) {
-  const fs::path Script = File.string() + ".cmd";
-  std::ofstream(Script) << Sql << "\n";
-  const std::string Command = std::string(Sqlite3Tool) + " -batch '" + File.string() + "' < '" + Script.string() + "' 2>&1";
+// What a shell command writes.
+std::string CommandOutput(const std::string& Command) {
   std::string Output;
   if (FILE* P = popen(Command.c_str(), "r")) {
     char Buffer[4096];
@@ -52,6 +49,15 @@ std::string Sqlite3(const fs::path& File, const std::string& Sql) {
     while ((N = fread(Buffer, 1, sizeof Buffer, P)) > 0) Output.append(Buffer, N);
     pclose(P);
   }
+  return Output;
+}
+
+// The sqlite3 tool's output of one statement (or dot command) on File.
+std::string Sqlite3(const fs::path& File, const std::string& Sql) {
+  const fs::path Script = File.string() + ".cmd";
+  std::ofstream(Script) << Sql << "\n";
+  std::string Output =
+      CommandOutput(std::string(Sqlite3Tool) + " -batch '" + File.string() + "' < '" + Script.string() + "' 2>&1");
   fs::remove(Script);
   while (!Output.empty() && (Output.back() == '\n' || Output.back() == '\r')) Output.pop_back();
   return Output;
@@ -841,14 +847,7 @@ TEST_F(TmMemorySqlite, PasswordsOtherClientsStoredAreReadAndNeverRewritten) {
     const std::string Command = "printf '%s' '" + Anna + "' | xxd -r -p | openssl enc -d -bf-cbc -provider legacy "
                                 "-provider default -K $(printf anna | openssl dgst -md5 -r | cut -d' ' -f1) "
                                 "-iv 0000000000000000 -nopad | tr -d '\\000'";
-    std::string Plain;
-    if (FILE* P = popen(Command.c_str(), "r")) {
-      char Buffer[256];
-      size_t N;
-      while ((N = fread(Buffer, 1, sizeof Buffer, P)) > 0) Plain.append(Buffer, N);
-      pclose(P);
-    }
-    EXPECT_EQ(Plain, "Geheim-42");
+    EXPECT_EQ(CommandOutput(Command), "Geheim-42");
   }
 
   IQlTranslationMemory Memory = CreateTranslationMemory("en", Db, false, 0);
