@@ -568,13 +568,7 @@ bool IsPathInsideFolder(const fs::path& Path, const fs::path& Folder) {
   const fs::path F = fs::weakly_canonical(Folder, Ec);
   if (Ec || F.empty()) return false;
   const fs::path P = fs::weakly_canonical(Path, Ec);
-  if (Ec) return false;
-  auto PI = P.begin();
-  for (auto FI = F.begin(); FI != F.end(); ++FI, ++PI) {
-    if (FI->empty() && std::next(FI) == F.end()) break;  // a trailing separator
-    if (PI == P.end() || *PI != *FI) return false;
-  }
-  return true;
+  return !Ec && IsResolvedPathInside(P, F);
 }
 
 int CopyFileReplacing(std::string_view Source, std::string_view Target) {

@@ -72,7 +72,7 @@ void TTmxFile::LoadFromFile(const std::filesystem::path& FileName) {
   FoundData = 0;
   UnitsRead = 0;
   FListedCodes.clear();
-  // A memory is no place for text decoded in the wrong encoding: bytes the file's encoding
+  // Text decoded in the wrong encoding is no translation: bytes the file's encoding
   // cannot hold end the reading like any other fault of the file.
   FXmlFile->TextFile().StrictEncoding = true;
   FXmlFile->LoadFromFile(FileName, false);
