@@ -206,6 +206,28 @@ TEST_F(ViewerTest, ValidateFromTheMenuFillsTheResultsAndFixChangesTheGrid) {
   EXPECT_TRUE(Viewer->GetDocument()->GetModified());
 }
 
+// A project whose report is named as its own target's file: Validate fills the results, then
+// says that the report was refused; the target's file is left as it was.
+TEST_F(ViewerTest, AReportNamedAsATargetFileIsRefusedAfterTheResultsAreShown) {
+  std::string Project = KeyProject;
+  Project.insert(Project.find("</document>"), "  <validator generate=\"1\" view=\"0\" filename=\"strings.txt\"/>\n");
+  const std::filesystem::path Strings = Folder / "strings.txt";
+  WriteBytes(Strings, "OPEN=Open the file.\n");
+  ASSERT_TRUE(Viewer->OpenProject(Write("keys.qpr", Project)));
+  QAction* Validate = MenuAction({"Validate"});
+  ASSERT_NE(Validate, nullptr);
+  Validate->trigger();
+  QApplication::processEvents();
+  EXPECT_GT(Page().GetValidateView()->GetItemCount(), 0);
+  EXPECT_EQ(Page().GetActivePage(), pmValidate);
+  ASSERT_EQ(Viewer->Errors.size(), 1u);
+  EXPECT_NE(Viewer->Errors[0].find(u"would overwrite the project's file \"" + Utf8ToWide(Strings.string()) + u"\""),
+            WideString::npos)
+      << WideToUtf8(Viewer->Errors[0]);
+  EXPECT_EQ(ReadBytes(Strings), "OPEN=Open the file.\n");
+  EXPECT_FALSE(std::filesystem::exists(Folder / "ql60.css"));
+}
+
 TEST_F(ViewerTest, TranslatesFromAMemoryFilledByTheTmxImportAndFillsDuplicates) {
   TTranslationMemories& Memories = *GetTranslationMemories(*GlobalOptions());
   if (Memories.GetCount() == 0) Memories.Add(QlCreate<TTranslationMemory>());
