@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <system_error>
+#include <type_traits>
 
 #include "core/core_strings.h"
 #include "core/debug_log.h"

@@ -150,7 +150,7 @@ std::unique_ptr<TTmUserObject> TDatabaseTranslationMemory::FindSessionUser(WideS
   // The stored form must still be the one the session was saved with.
   return ReadUser(UserName, [&Credential](TTmUserObject& User) {
     if (Credential.empty()) return false;
-    // Sessions written before passwords were kept in the enciphered form carry the stored form.
+    // The session of a password stored as a hash carries that stored form itself.
     if (User.Password == Credential) return true;
     return !User.IsPasswordHashed() && User.CheckPassword(Utf8ToWide(Credential));
   });
