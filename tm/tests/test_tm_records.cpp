@@ -215,7 +215,7 @@ TEST(TmRecords, StatementsBindEveryValue) {
 }
 
 // A user record keeps its password in one of two stored forms: the enciphered form every client
-// of a shared memory reads (hexadecimal text the Parts' own reading turns back into the
+// of a shared memory reads (hexadecimal text that deciphering with the user name turns back into the
 // password), or a salted hash for memories only this program reads. Either is checked without
 // regard to case, and neither is turned into the other.
 TEST(TmRecords, PasswordsKeepTheirStoredForm) {
