@@ -23,6 +23,9 @@ inline constexpr char16_t SDateTimeOutOfRange[] = u"Date-time value outside the 
 // --- XML ---
 inline constexpr char16_t SXmlNotEnumType[] = u"Type %s in not an enumeration type";
 inline constexpr char16_t SXmlError[] = u"XML error in line %d\r%s";
+inline constexpr char16_t STmxCutShort[] = u"the file ends inside an element: it was cut short";
+inline constexpr char16_t SXmlDeclaredUtf16[] =
+    u"the file declares the encoding \"%s\" but is written one byte a character";
 inline constexpr char16_t SXmlUnknownEntity[] =
     u"Entity \"&%s;\" is unknown. Use plain characters (e.g. \"A\") or numeric entities (e.g. \"&#65;\" or \"&#x41;\").";
 inline constexpr char16_t SXmlNotInProcessMode[] = u"Not in process mode!";
@@ -45,6 +48,10 @@ inline constexpr char16_t STffUtf16Le[] = u"UTF-16, little endian";
 inline constexpr char16_t STffUtf16Be[] = u"UTF-16, big endian";
 inline constexpr char16_t STextFileReadOnly[] = u"Could not create the file \"%s\" because it is read-only";
 inline constexpr char16_t STextFileCopyFailed[] = u"Could not copy the temporary \"%0:s\" file to the target file \"%1:s\"";
+inline constexpr char16_t STextFileNotUtf8[] =
+    u"the bytes at offset %d are not UTF-8, the encoding the file is read in";
+inline constexpr char16_t STextFileBackupFailed[] =
+    u"Could not make the backup copy \"%0:s\" of \"%1:s\" (%2:s); the file was not saved and is as it was";
 inline constexpr char16_t SResourceNotFound[] = u"%s.%s resource was not found";
 inline constexpr char16_t SInvalidFloatValue[] = u"'%s' is not a valid floating point value";
 

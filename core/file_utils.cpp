@@ -387,36 +387,131 @@ fs::path FolderOf(const fs::path& Target) {
 
 }  // namespace
 
-void RemoveStaleReplacementFiles(const fs::path& Target) {
-  const std::string Prefix = "." + Target.filename().string() + ".";
-  DIR* Dir = ::opendir(FolderOf(Target).c_str());
-  if (!Dir) return;
+namespace {
+
+// RemoveStaleReplacementFiles for the target Name in the open folder DirFd.
+void RemoveStaleReplacementFilesAt(int DirFd, const std::string& Name) {
+  const int Copy = ::dup(DirFd);
+  if (Copy < 0) return;
+  DIR* Dir = ::fdopendir(Copy);
+  if (!Dir) {
+    ::close(Copy);
+    return;
+  }
+  const std::string Prefix = "." + Name + ".";
   const long Self = static_cast<long>(::getpid());
   while (const dirent* Entry = ::readdir(Dir)) {
     const long Pid = ReplacementFileOwner(Entry->d_name, Prefix);
     // Only a writer that is gone: a running one (this process or another) still owns its file.
     if (Pid == 0 || Pid == Self) continue;
     if (::kill(static_cast<pid_t>(Pid), 0) == 0 || errno != ESRCH) continue;
-    ::unlinkat(::dirfd(Dir), Entry->d_name, 0);
+    ::unlinkat(DirFd, Entry->d_name, 0);
   }
   ::closedir(Dir);
 }
 
-int CreateReplacementFile(const fs::path& Target, fs::path& TempName) {
-  RemoveStaleReplacementFiles(Target);
-  const std::string Base = (FolderOf(Target) / ("." + Target.filename().string() + "." +
-                                                 std::to_string(static_cast<long>(::getpid())))).string();
+// CreateReplacementFile for the target Name in the open folder DirFd; TempName is the new
+// file's name in that folder. A link planted under that name is never followed.
+int CreateReplacementFileAt(int DirFd, const std::string& Name, std::string& TempName) {
+  RemoveStaleReplacementFilesAt(DirFd, Name);
+  const std::string Base = "." + Name + "." + std::to_string(static_cast<long>(::getpid()));
   for (int N = 0; N < 1000; ++N) {
-    const std::string Name = Base + (N == 0 ? std::string() : "-" + std::to_string(N)) + ".tmp";
-    const int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string Temp = Base + (N == 0 ? std::string() : "-" + std::to_string(N)) + ".tmp";
+    const int Fd = ::openat(DirFd, Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (Fd >= 0) {
-      TempName = Name;
+      TempName = Temp;
       return Fd;
     }
     if (errno != EEXIST) return -1;
   }
   errno = EEXIST;
   return -1;
+}
+
+int OpenFolder(const fs::path& Folder) { return ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+}  // namespace
+
+void RemoveStaleReplacementFiles(const fs::path& Target) {
+  const int Dir = OpenFolder(FolderOf(Target));
+  if (Dir < 0) return;
+  RemoveStaleReplacementFilesAt(Dir, Target.filename().string());
+  ::close(Dir);
+}
+
+int CreateReplacementFile(const fs::path& Target, fs::path& TempName) {
+  const int Dir = OpenFolder(FolderOf(Target));
+  if (Dir < 0) return -1;
+  std::string Temp;
+  const int Fd = CreateReplacementFileAt(Dir, Target.filename().string(), Temp);
+  const int Error = errno;
+  ::close(Dir);
+  if (Fd < 0) {
+    errno = Error;
+    return -1;
+  }
+  TempName = FolderOf(Target) / Temp;
+  return Fd;
+}
+
+namespace {
+
+// Path lies in Folder or below, both already resolved: compared name by name.
+bool IsResolvedPathInside(const fs::path& Path, const fs::path& Folder) {
+  auto PI = Path.begin();
+  for (auto FI = Folder.begin(); FI != Folder.end(); ++FI, ++PI) {
+    if (FI->empty() && std::next(FI) == Folder.end()) break;  // a trailing separator
+    if (PI == Path.end() || *PI != *FI) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int WriteFileInside(const fs::path& FileName, std::string_view Bytes, const fs::path& Boundary,
+                    fs::path* WrittenFolder) {
+  std::error_code Ec;
+  fs::path Target = FileName;
+  for (bool Followed = false;; Followed = true) {
+    const int Dir = OpenFolder(FolderOf(Target));
+    if (Dir < 0) return errno;
+    // Where the folder really is, now that it is open: one swapped for a link after this point
+    // is no longer what is written into.
+    const fs::path Real = fs::read_symlink("/proc/self/fd/" + std::to_string(Dir), Ec);
+    if (Ec || !IsResolvedPathInside(Real, Boundary)) {
+      ::close(Dir);
+      return -1;
+    }
+    if (WrittenFolder && !Followed) *WrittenFolder = Real;
+    const std::string Name = Target.filename().string();
+    struct stat St;
+    const bool Exists = ::fstatat(Dir, Name.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0;
+    if (Exists && S_ISLNK(St.st_mode)) {
+      // A link is written through only when the file it leads to lies inside as well.
+      ::close(Dir);
+      if (Followed) return -1;
+      Target = fs::weakly_canonical(Real / Name, Ec);
+      if (Ec) return Ec.value();
+      continue;
+    }
+    const mode_t Mode = Exists && S_ISREG(St.st_mode) ? (St.st_mode & 07777) : NewFileMode();
+    std::string Temp;
+    const int Fd = CreateReplacementFileAt(Dir, Name, Temp);
+    if (Fd < 0) {
+      const int Error = errno;
+      ::close(Dir);
+      return Error;
+    }
+    int Error = WriteAll(Fd, Bytes.data(), Bytes.size()) ? 0 : (errno ? errno : EIO);
+    if (!Error && ::fchmod(Fd, Mode) != 0) Error = errno;
+    if (!Error && ::fsync(Fd) != 0) Error = errno;
+    if (::close(Fd) != 0 && !Error) Error = errno;
+    // The entry is replaced whatever it is by now: a link planted meanwhile is not followed.
+    if (!Error && ::renameat(Dir, Temp.c_str(), Dir, Name.c_str()) != 0) Error = errno;
+    if (Error) ::unlinkat(Dir, Temp.c_str(), 0);
+    ::close(Dir);
+    return Error;
+  }
 }
 
 fs::path CreateTempFileIn(const fs::path& Folder, std::string_view Prefix) {
@@ -475,25 +570,21 @@ bool IsPathInsideFolder(const fs::path& Path, const fs::path& Folder) {
   const fs::path F = fs::weakly_canonical(Folder, Ec);
   if (Ec || F.empty()) return false;
   const fs::path P = fs::weakly_canonical(Path, Ec);
-  if (Ec) return false;
-  auto PI = P.begin();
-  for (auto FI = F.begin(); FI != F.end(); ++FI, ++PI) {
-    if (FI->empty() && std::next(FI) == F.end()) break;  // a trailing separator
-    if (PI == P.end() || *PI != *FI) return false;
-  }
-  return true;
+  return !Ec && IsResolvedPathInside(P, F);
 }
 
-bool CopyFileOverwrite(std::string_view Source, std::string_view Target) {
+int CopyFileReplacing(std::string_view Source, std::string_view Target) {
   const fs::path Src = ToSystemPath(Source), Dst = ToSystemPath(Target);
-  if (IsReadOnlyFile(Dst.string())) return false;
+  if (IsReadOnlyFile(Dst.string())) return EACCES;
   WideString Reason;
+  errno = 0;
   const int In = OpenRegularFile(Src, Reason);
-  if (In < 0) return false;
+  if (In < 0) return errno ? errno : EINVAL;  // no error of its own: not a regular file
   struct stat St;
   if (::fstat(In, &St) != 0) {
+    const int Error = errno;
     ::close(In);
-    return false;
+    return Error;
   }
   const int Error = ReplaceFile(Dst, St.st_mode & 07777, [In](int Out) {
     char Buffer[65536];
@@ -508,8 +599,10 @@ bool CopyFileOverwrite(std::string_view Source, std::string_view Target) {
     }
   });
   ::close(In);
-  return Error == 0;
+  return Error;
 }
+
+bool CopyFileOverwrite(std::string_view Source, std::string_view Target) { return CopyFileReplacing(Source, Target) == 0; }
 
 void CopyFileSilently(std::string_view Source, std::string_view Target) { (void)CopyFileOverwrite(Source, Target); }
 
@@ -762,15 +855,16 @@ void ClearModuleResources() {
   Resources().clear();
 }
 
+std::string ModuleResourceBytes(std::string_view ResourceType, std::string_view Name) {
+  std::lock_guard<std::mutex> Lock(ResourceLock());
+  const auto It = Resources().find({UpperAscii(ResourceType), UpperAscii(Name)});
+  if (It == Resources().end())
+    throw EResNotFound(Format(res::SResourceNotFound, {std::string(ResourceType), std::string(Name)}));
+  return It->second;
+}
+
 void SaveResourceToFile(uintptr_t, std::string_view Name, std::string_view ResourceType, const fs::path& FileName) {
-  std::string Bytes;
-  {
-    std::lock_guard<std::mutex> Lock(ResourceLock());
-    const auto It = Resources().find({UpperAscii(ResourceType), UpperAscii(Name)});
-    if (It == Resources().end())
-      throw EResNotFound(Format(res::SResourceNotFound, {std::string(ResourceType), std::string(Name)}));
-    Bytes = It->second;
-  }
+  const std::string Bytes = ModuleResourceBytes(ResourceType, Name);
   const fs::path Folder = fs::path(RemoveTrailingBackslash(FileName.string().substr(0, NameStart(FileName.string()))));
   if (!Folder.empty()) CreateFolderPath(Folder.string());
   WriteFileReplacing(FileName, Bytes);

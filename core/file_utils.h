@@ -65,6 +65,14 @@ std::filesystem::path CreateTempFileIn(const std::filesystem::path& Folder, std:
 int CreateReplacementFile(const std::filesystem::path& Target, std::filesystem::path& TempName);
 // Removes the files of CreateReplacementFile for Target whose process no longer runs.
 void RemoveStaleReplacementFiles(const std::filesystem::path& Target);
+// Writes Bytes as FileName the same way (a replacement file renamed over it), landing only inside
+// Boundary, a folder already resolved (std::filesystem::weakly_canonical, taken as it stands): at
+// the moment of writing the opened folder, and the file a link at FileName leads to, must lie
+// inside it; a link planted after that check is replaced, never followed. WrittenFolder receives
+// the resolved folder of FileName. Returns 0, -1 when the file would land outside Boundary, or the
+// system's error.
+int WriteFileInside(const std::filesystem::path& FileName, std::string_view Bytes, const std::filesystem::path& Boundary,
+                    std::filesystem::path* WrittenFolder = nullptr);
 // Last-write time as a DOS date-time (local time when Local); 0 for a missing file or a folder.
 uint32_t GetFileDosTime(std::string_view FileName, bool Local);
 double GetFileDateTime(std::string_view FileName, bool Local);  // TDateTime; 0 when the DOS time is 0
@@ -78,6 +86,8 @@ bool IsPathInsideFolder(const std::filesystem::path& Path, const std::filesystem
 // Copies through a temporary file beside Target that is renamed over it, so a failed copy leaves
 // Target as it was. False when Source cannot be read, Target is read-only, or the copy fails.
 bool CopyFileOverwrite(std::string_view Source, std::string_view Target);
+// The same, answering 0 or the system's error of the failure.
+int CopyFileReplacing(std::string_view Source, std::string_view Target);
 void CopyFileSilently(std::string_view Source, std::string_view Target);
 // Writes Bytes to FileName the same safe way (temporary file beside it, then rename); raises
 // EFCreateError when it cannot.
@@ -136,6 +146,8 @@ std::string SystemErrorText(int Code);
 void RegisterModuleResource(std::string_view ResourceType, std::string_view Name, std::string_view Bytes);
 void ClearModuleResources();
 // Raises EResNotFound "%s.%s resource was not found" (type, name) when nothing is registered.
+std::string ModuleResourceBytes(std::string_view ResourceType, std::string_view Name);
+// The same for a missing resource.
 void SaveResourceToFile(uintptr_t Module, std::string_view Name, std::string_view ResourceType,
                         const std::filesystem::path& FileName);
 // A resource type or name of a Windows module: a number (Id) or a text.

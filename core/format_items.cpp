@@ -1,6 +1,7 @@
 #include "core/format_items.h"
 
 #include <limits>
+#include <string>
 
 #include "core/str_utils.h"
 
@@ -21,6 +22,15 @@ TQlFormatItem* TQlFormatItems::AddItem(int32_t Index, AnsiString TypeText) {
   TQlFormatItem* Result = Item.get();
   Add(std::move(Item));
   return Result;
+}
+
+void AppendFormatItemKeys(const TQlFormatItems& Items, std::vector<WideString>& Keys) {
+  for (int I = 0; I < Items.Count(); ++I) {
+    const TQlFormatItem* Item = Items.GetItem(I);
+    WideString Key = u"{" + Utf8ToWide(std::to_string(Item->Index));
+    if (!Item->TypeText.empty()) Key += u"," + Utf8ToWide(Item->TypeText);
+    Keys.push_back(Key + u"}");
+  }
 }
 
 int TQlFormatItems::GetLengthAt(WideStringView, int Position) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/ql_lists.h"
 #include "core/ql_string.h"
@@ -55,6 +56,10 @@ class TQlFormatItems : public TQlItems {
   static bool HasNetItems(WideStringView Text);
   static void ParseNet(TQlFormatItems& Items, WideStringView Text);
 };
+
+// One text per item, in list order, two texts equal exactly when their items are the same
+// (SameAs: index and type): "{0,d}", "{1}". The targets hand these to the format validation.
+void AppendFormatItemKeys(const TQlFormatItems& Items, std::vector<WideString>& Keys);
 
 using TFormatItemsTest = bool (*)(WideStringView Text);
 using TFormatItemsParser = void (*)(TQlFormatItems& Items, WideStringView Text);

@@ -14,6 +14,7 @@
 
 #include "core/core_strings.h"
 #include "core/file_utils.h"
+#include "core/pending_files.h"
 #include "core/small_utils.h"
 #include "core/str_utils.h"
 #include "core/text_primitives.h"
@@ -26,15 +27,11 @@ const std::array<const char16_t*, TextFileFormatCount> TextFileFormatNames = {
 namespace {
 
 // The temporary file of a write by name: buffered, and able to tell whether every byte reached
-// the disk before the file replaces its target.
+// the disk before the file replaces its target. A failed write names the target and the system's
+// reason ("No space left on device"), as the converter's writer does.
 class TTempFileStream : public TStream {
  public:
-  explicit TTempFileStream(const std::filesystem::path& Name) {
-    FFd = ::open(Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (FFd < 0) {
-      const int Error = errno;
-      throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(Name.string()), Utf8ToWide(std::strerror(Error))}));
-    }
+  TTempFileStream(int Fd, const std::filesystem::path& Target) : FFd(Fd), FTarget(Target) {
     FBuffer.reserve(BufferLimit);
   }
   ~TTempFileStream() override {
@@ -43,10 +40,11 @@ class TTempFileStream : public TStream {
 
   int64_t Read(void*, int64_t) override { return 0; }
   int64_t Write(const void* Buffer, int64_t Count) override {
-    if (Count <= 0 || FFailed) return 0;
+    if (Count <= 0) return 0;
+    if (FError) Fail();
     FBuffer.append(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
     FPosition += Count;
-    if (FBuffer.size() >= BufferLimit && !Flush()) return 0;
+    if (FBuffer.size() >= BufferLimit && !Flush()) Fail();
     return Count;
   }
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
@@ -57,32 +55,41 @@ class TTempFileStream : public TStream {
   }
   int64_t GetSize() override { return FPosition; }
 
-  // Everything written and synchronised to the disk.
-  bool Commit() { return Flush() && ::fsync(FFd) == 0; }
+  // Everything written and synchronised to the disk; otherwise Error() tells why.
+  bool Commit() {
+    if (!Flush()) return false;
+    if (::fsync(FFd) != 0) FError = errno;
+    return FError == 0;
+  }
+  int Error() const { return FError; }
 
  private:
   static constexpr size_t BufferLimit = 65536;
 
   bool Flush() {
     size_t Done = 0;
-    while (!FFailed && Done < FBuffer.size()) {
+    while (!FError && Done < FBuffer.size()) {
       const ssize_t N = ::write(FFd, FBuffer.data() + Done, FBuffer.size() - Done);
       if (N > 0) {
         Done += static_cast<size_t>(N);
       } else if (N < 0 && errno == EINTR) {
         continue;
       } else {
-        FFailed = true;
+        FError = N < 0 ? errno : EIO;
       }
     }
     FBuffer.clear();
-    return !FFailed;
+    return !FError;
+  }
+  [[noreturn]] void Fail() const {
+    throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(FTarget.string()), Utf8ToWide(SystemErrorText(FError))}));
   }
 
   int FFd = -1;
+  std::filesystem::path FTarget;  // as the caller named it, for messages
   std::string FBuffer;
   int64_t FPosition = 0;
-  bool FFailed = false;
+  int FError = 0;
 };
 
 // Encoding names are ASCII; other characters cannot match any name.
@@ -110,6 +117,30 @@ std::filesystem::path BackupNameOf(const std::filesystem::path& Target, const st
   std::filesystem::path Result = Target;
   Result.replace_extension("." + BackupExtension);
   return Result;
+}
+
+// Where DecodeUtf8 would first refuse the bytes; N when it would not.
+size_t FirstBadUtf8(const uint8_t* P, size_t N) {
+  size_t I = 0;
+  auto Cont = [&](size_t K) { return I + K < N && (P[I + K] & 0xC0) == 0x80; };
+  while (I < N) {
+    const uint8_t C = P[I];
+    if (C < 0x80) {
+      ++I;
+    } else if (C >= 0xC2 && C <= 0xDF && Cont(1)) {
+      I += 2;
+    } else if (C >= 0xE0 && C <= 0xEF && Cont(1) && Cont(2) &&
+               (((C & 0x0F) << 12) | ((P[I + 1] & 0x3F) << 6)) >= 0x800) {
+      I += 3;
+    } else if (C >= 0xF0 && C <= 0xF4 && Cont(1) && Cont(2) && Cont(3)) {
+      const uint32_t Cp = ((C & 0x07) << 18) | ((P[I + 1] & 0x3F) << 12);
+      if (Cp < 0x10000 || Cp > 0x10FFFF) return I;
+      I += 4;
+    } else {
+      return I;
+    }
+  }
+  return N;
 }
 
 // Read without changing it: umask() itself would race with other threads creating files.
@@ -157,6 +188,8 @@ TQlTextFile::~TQlTextFile() {
       std::error_code Ec;
       std::filesystem::remove(FTempFileName, Ec);
       FTempFileName.clear();
+      UnregisterPendingFile(FPendingSlot);
+      FPendingSlot = -1;
       return;
     }
     Close();
@@ -460,10 +493,17 @@ WideString TQlTextFile::ReadLine(WideChar StopChar) {
   }
   // The byte formats stop only at ASCII characters, which are single bytes in all of them.
   QL_ASSERT(StopChar < 0x80);
+  if (FBadBytesAt >= 0) RaiseBadBytes();
   const AnsiString Bytes = ReadAnsiLine(static_cast<char>(StopChar));
   if (FFormat == tffUtf8) {
     WideString Result;
     if (TryUtf8Decode(Bytes, Result)) return Result;
+    if (StrictEncoding) {
+      const int64_t Unread = std::max(0, FBufferCount - FBufferPos) + static_cast<int64_t>(FBlock.size() - FBlockPos);
+      FBadBytesAt = FStreamPos - Unread - static_cast<int64_t>(Bytes.size()) +
+                    static_cast<int64_t>(FirstBadUtf8(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()));
+      RaiseBadBytes();
+    }
   }
   return AnsiToWide(Bytes, FCodePage);
 }
@@ -532,7 +572,12 @@ size_t FindMarker(std::string_view Text, size_t From, std::string_view Marker) {
 
 }  // namespace
 
+void TQlTextFile::RaiseBadBytes() const {
+  throw EEncodingError(Format(res::STextFileNotUtf8, {FBadBytesAt}));
+}
+
 size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view Marker, WideString& Out) {
+  if (FBadBytesAt >= 0) RaiseBadBytes();
   if (FAtStart) FillBuffer();  // a byte-order mark sets the format first
   if (FDecodedAll || FFormat != tffUtf8 || !FIn) return 0;
   // The bytes of the small buffer not yet taken go back in front of the block: they came from
@@ -603,6 +648,12 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
       const ptrdiff_t N = DecodeUtf8(Bytes + S, E - S, Out.data() + Units);
       if (N >= 0) {
         Units += static_cast<size_t>(N);
+      } else if (StrictEncoding) {
+        // The chunks before it go to the reader; the next call raises.
+        FBadBytesAt = FStreamPos - static_cast<int64_t>(FBlock.size()) + static_cast<int64_t>(S + FirstBadUtf8(Bytes + S, E - S));
+        FBlockPos = S;
+        if (Units == 0) RaiseBadBytes();
+        return Units;
       } else {
         const WideString Chunk = AnsiToWide(std::string_view(Base + S, E - S), FCodePage);
         if (Out.size() < Units + Chunk.size()) Out.resize(Units + Chunk.size());
@@ -684,26 +735,34 @@ bool TQlTextFile::TryUtf8Decode(std::string_view Bytes, WideString& Result) {
 void TQlTextFile::OpenWrite(const std::filesystem::path& Name) {
   Close();
   if (!Name.empty()) FileName = Name;
-  // Beside the target when its folder exists, so the finished file can be renamed over it.
-  const std::filesystem::path Target = ToSystemPath(FileName);
+  // Beside the target when its folder exists, so the finished file can be renamed over it; named
+  // after the target and this process, so that a file a killed save left behind is known and the
+  // next write of the same target removes it.
+  std::filesystem::path Target = FileName.empty() ? std::filesystem::path("untitled") : ToSystemPath(FileName);
+  std::error_code Ec;
+  if (std::filesystem::is_symlink(Target, Ec)) {
+    const std::filesystem::path Real = std::filesystem::weakly_canonical(Target, Ec);
+    if (!Ec) Target = Real;
+  }
   std::filesystem::path Folder = Target.parent_path();
   if (Folder.empty()) Folder = ".";
-  std::error_code Ec;
   std::filesystem::path Temp;
-  if (!FileName.empty() && std::filesystem::is_directory(Folder, Ec)) {
-    try {
-      Temp = CreateTempFileIn(Folder, "txt");
-    } catch (const Exception&) {
-      Temp.clear();  // an unwritable folder: the temporary folder takes the text
-    }
+  int Fd = -1;
+  if (!FileName.empty() && std::filesystem::is_directory(Folder, Ec)) Fd = CreateReplacementFile(Target, Temp);
+  // A missing or unwritable folder: the temporary folder takes the text.
+  if (Fd < 0) Fd = CreateReplacementFile(std::filesystem::path(GetTempFolder()) / Target.filename(), Temp);
+  if (Fd < 0) {
+    const int Error = errno;
+    throw EFCreateError(Format(res::SFCreateErrorEx, {Utf8ToWide(FileName.string()), Utf8ToWide(SystemErrorText(Error))}));
   }
-  if (Temp.empty()) Temp = CreateTempFileName("txt");
   FTempFileName = Temp;
-  auto Stream = std::make_unique<TTempFileStream>(Temp);
+  FPendingSlot = RegisterPendingFile(Temp);
+  auto Stream = std::make_unique<TTempFileStream>(Fd, FileName.empty() ? Temp : FileName);
   FOut = Stream.get();
   FOwned = std::move(Stream);
   FWriteByName = true;
   FWriteFailed = false;
+  FWriteError = 0;
   WriteByteOrderMark();
 }
 
@@ -825,6 +884,7 @@ void TQlTextFile::WriteLineFormat(WideStringView Fmt, TVarRecs Args) { WriteLine
 // ---- closing --------------------------------------------------------------------------------
 
 void TQlTextFile::Detach() {
+  FBadBytesAt = -1;
   FOwned.reset();
   FIn = nullptr;
   FOut = nullptr;
@@ -844,7 +904,10 @@ void TQlTextFile::Detach() {
 void TQlTextFile::Close() {
   const bool ByName = FWriteByName && FOut != nullptr;
   if (ByName) {
-    if (auto* Temp = dynamic_cast<TTempFileStream*>(FOut); Temp && !Temp->Commit()) FWriteFailed = true;
+    if (auto* Temp = dynamic_cast<TTempFileStream*>(FOut)) {
+      if (!Temp->Commit()) FWriteFailed = true;
+      if (FWriteFailed) FWriteError = Temp->Error();
+    }
   }
   Detach();
   FWriteByName = false;
@@ -853,31 +916,50 @@ void TQlTextFile::Close() {
 
 void TQlTextFile::FinishWriteByName() {
   std::error_code Ec;
-  if (FileName.empty()) {
-    // Nowhere to go: nothing is left behind.
+  const auto DropTemp = [&] {
     std::filesystem::remove(FTempFileName, Ec);
     FTempFileName.clear();
+    UnregisterPendingFile(FPendingSlot);
+    FPendingSlot = -1;
+  };
+  if (FileName.empty()) {
+    // Nowhere to go: nothing is left behind.
+    DropTemp();
     return;
   }
   std::filesystem::path Target = ToSystemPath(FileName);
   const WideString TargetText = Utf8ToWide(FileName.string());
   const bool Exists = std::filesystem::exists(Target, Ec);
   if (Exists && IsReadOnlyFile(Target.string())) {
-    std::filesystem::remove(FTempFileName, Ec);
-    FTempFileName.clear();
+    DropTemp();
     throw EFCreateError(Format(res::STextFileReadOnly, {TargetText}));
   }
+  // A text that did not reach the disk whole never replaces the target, and what did reach it
+  // is of no use: the message says why (a full disk), the partial copy goes.
+  if (FWriteFailed) {
+    DropTemp();
+    throw EFCreateError(Format(res::SFCreateErrorEx, {TargetText, Utf8ToWide(SystemErrorText(FWriteError ? FWriteError : EIO))}));
+  }
+  // The temporary file stays for inspection; it no longer needs removing should a signal come.
   const auto CopyFailed = [&] {
+    UnregisterPendingFile(FPendingSlot);
+    FPendingSlot = -1;
     return EFCreateError(Format(res::STextFileCopyFailed, {Utf8ToWide(FTempFileName.string()), TargetText}));
   };
-  // A text that did not reach the disk whole never replaces the target.
-  if (FWriteFailed) throw CopyFailed();
   // Replace the file a link points to, not the link.
   if (std::filesystem::is_symlink(Target, Ec)) {
     const std::filesystem::path Real = std::filesystem::weakly_canonical(Target, Ec);
     if (!Ec) Target = Real;
   }
-  if (!FBackupExtension.empty() && Exists) CopyFileOverwrite(Target.string(), BackupNameOf(Target, FBackupExtension).string());
+  // Without its backup copy the old file is not replaced: the previous version would be lost.
+  if (!FBackupExtension.empty() && Exists) {
+    const std::filesystem::path Backup = BackupNameOf(Target, FBackupExtension);
+    if (const int Error = CopyFileReplacing(Target.string(), Backup.string())) {
+      DropTemp();
+      throw EFCreateError(Format(res::STextFileBackupFailed, {Utf8ToWide(Backup.string()), TargetText,
+                                                             Utf8ToWide(SystemErrorText(Error))}));
+    }
+  }
   const std::filesystem::path Folder = Target.parent_path();
   if (!Folder.empty() && !std::filesystem::is_directory(Folder, Ec)) {
     try {
@@ -901,8 +983,7 @@ void TQlTextFile::FinishWriteByName() {
     ::chmod(Target.c_str(), Mode);
   }
   FileName.clear();
-  std::filesystem::remove(FTempFileName, Ec);
-  FTempFileName.clear();
+  DropTemp();
 }
 
 void TQlTextFile::Discard() {
@@ -913,6 +994,8 @@ void TQlTextFile::Discard() {
     std::error_code Ec;
     std::filesystem::remove(FTempFileName, Ec);
     FTempFileName.clear();
+    UnregisterPendingFile(FPendingSlot);
+    FPendingSlot = -1;
   }
 }
 

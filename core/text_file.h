@@ -12,6 +12,7 @@
 #include "core/code_pages.h"
 #include "core/format.h"
 #include "core/ql_string.h"
+#include "core/small_utils.h"
 
 namespace ql {
 
@@ -27,6 +28,9 @@ extern const std::array<const char16_t*, TextFileFormatCount> TextFileFormatName
 using TQlLineBreaks = uint8_t;
 inline constexpr TQlLineBreaks lbLf = 1;
 inline constexpr TQlLineBreaks lbCr = 2;
+
+// In a strict read, bytes that are not what the file's encoding says they are.
+QL_EXCEPTION_CLASS(EEncodingError, EReadError);
 
 // Byte-order-mark modes of writing.
 inline constexpr uint8_t bomUtf16Only = 0;
@@ -77,6 +81,9 @@ class TQlTextFile {
   bool KeepLineBreaks = false;
   bool UnicodeEscape = false;
   uint8_t ByteOrderMark = bomUtf8AndUtf16;
+  // A UTF-8 read stops at bytes that are not UTF-8 instead of taking them in the code page: the
+  // text before them is returned, then EEncodingError says where they are.
+  bool StrictEncoding = false;
 
   // --- reading ---
   void OpenRead(const std::filesystem::path& Name);
@@ -140,6 +147,7 @@ class TQlTextFile {
   void WriteByteOrderMark();
   void Detach();
   void FinishWriteByName();
+  [[noreturn]] void RaiseBadBytes() const;
 
   std::filesystem::path FTempFileName;
   std::string FBackupExtension;
@@ -156,6 +164,9 @@ class TQlTextFile {
   bool FOwesLine = false;  // a line break or a mark was read: one more (empty) line before Eof
   bool FWriteByName = false;  // OpenWrite: Close replaces FileName with the temporary file
   bool FWriteFailed = false;
+  int FWriteError = 0;
+  int64_t FBadBytesAt = -1;  // a strict read: the offset of the bytes that are not UTF-8, once met      // the system's error of a failed write, 0 when it gave none
+  int FPendingSlot = -1;    // the temporary file noted for removal should a signal end the process
   int FLastUnitSize = 0;
   // Input in a stateful code page (ISO-2022, HZ, UTF-7): decoded as a whole before it is split
   // into lines or chunks, since its shift sequences hold the bytes of the stop characters and

@@ -5,6 +5,7 @@
 #include "core/project_language.h"
 #include "core/text_file.h"
 #include "core/xml_tag.h"
+#include "core/core_strings.h"
 
 namespace ql {
 
@@ -69,8 +70,14 @@ AnsiString TTmxFile::LanguageCode(WideStringView Lang) {
 
 void TTmxFile::LoadFromFile(const std::filesystem::path& FileName) {
   FoundData = 0;
+  UnitsRead = 0;
   FListedCodes.clear();
+  // Text decoded in the wrong encoding is no translation: bytes the file's encoding
+  // cannot hold end the reading like any other fault of the file.
+  FXmlFile->TextFile().StrictEncoding = true;
   FXmlFile->LoadFromFile(FileName, false);
+  // Half a file is not read as if it were all of it.
+  if (FXmlFile->Truncated && !FXmlFile->Cancelled) throw XMLException(res::STmxCutShort);
   if (OnLanguages) OnLanguages(*FLanguages);
 }
 
@@ -106,6 +113,8 @@ void TTmxFile::HandleElement(TQlXmlFile& Sender, TQlXmlTag& Tag, int& Action) {
 void TTmxFile::ReadUnit(TQlXmlFile& Sender, int& Action) {
   TQlXmlTag& Unit = *Sender.GetCurrentTag();
   Action = xeaReadContent;
+  // A unit the file ends inside is not reported: its variants may be cut anywhere.
+  if (Sender.Truncated) return;
 
   TUnitData Data;
   bool HaveNative = false;
@@ -164,10 +173,12 @@ void TTmxFile::ReadUnit(TQlXmlFile& Sender, int& Action) {
     bool Cancel = false;
     OnUnit(Data, Cancel);
     if (Cancel) {
+      ++UnitsRead;
       Action = xeaStop;
       return;
     }
   }
+  ++UnitsRead;
 }
 
 }  // namespace ql

@@ -72,8 +72,11 @@ class TTmxFile : public TQlXmlFileObject {
 
   TQlProjectLanguages& Languages() { return *FLanguages; }
 
-  // Raises XMLException for malformed files; units reported before the error stay reported.
+  // Raises XMLException for malformed files, files cut short and bytes that are not in the
+  // file's encoding (the declaration's, or UTF-8); units reported before the error stay reported.
   void LoadFromFile(const std::filesystem::path& FileName);
+  // Units read whole and reported by the last load.
+  int UnitsRead = 0;
 
   static int VersionIndex(WideStringView Text);
   static int SegTypeIndex(WideStringView Text);

@@ -1788,7 +1788,14 @@ struct TQlXmlFile::TReader {
       } else if (SameTextAscii(A->Name(), u"encoding")) {
         // A byte-order mark has already told the encoding; a contrary declaration would turn the
         // rest of the file into garbage.
-        if (!TF.GetByteOrderMarkFound()) TF.SetEncoding(XmlEncodingName(A->GetValueView()));
+        if (!TF.GetByteOrderMarkFound()) {
+          const bool Bytes = TF.GetFormat() == tffUtf8 || TF.GetFormat() == tffAnsi;
+          TF.SetEncoding(XmlEncodingName(A->GetValueView()));
+          // The declaration itself was read one byte a character: the file is no UTF-16, and
+          // reading the rest as such would make it garbage without a word.
+          if (TF.StrictEncoding && Bytes && TF.GetFormat() != tffUtf8 && TF.GetFormat() != tffAnsi)
+            throw EEncodingError(Format(res::SXmlDeclaredUtf16, {A->GetValue()}));
+        }
       }
       Node->AddAttribute(std::move(A));
     }
@@ -2065,6 +2072,10 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
       if (R.PendingSpace && !Preserve) R.PendingSpace.reset();
     }
     if (!Stop && !DeclarationOnly && !R.IsCancelled() && !Stack.empty()) Truncated = true;
+    // Per element, the elements the callback passed into are on no stack of a run: the names
+    // still open tell that the input ended inside them.
+    if (!Stop && !DeclarationOnly && !R.IsCancelled() && OnElement && !StartElement && !R.NameStack.empty())
+      Truncated = true;
     // White space last: in an element left open it waits with the other children read there.
     if (R.PendingSpace) {
       if (Preserve)
@@ -2076,6 +2087,9 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
   } catch (const XMLException&) {
     R.UnstashAll(Stack);
     throw;
+  } catch (const EEncodingError& E) {
+    R.UnstashAll(Stack);
+    throw XMLException(Format(res::SXmlError, {ThisRun.Line, E.Message()}));
   } catch (...) {
     R.UnstashAll(Stack);
     // The context is quoted as 8-bit text in the system code page.

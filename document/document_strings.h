@@ -100,6 +100,10 @@ inline constexpr char16_t SReportPathOutside[] =
     u"The validation report \"%0:s\" is outside the project folder \"%1:s\"; no report was written.";
 inline constexpr char16_t SReportStyleOutside[] =
     u"The report's style file \"%s\" leads outside the report's folder; it was not written.";
+inline constexpr char16_t SReportLandsOutside[] =
+    u"The validation report \"%0:s\" would be written outside \"%1:s\"; no report was written.";
+inline constexpr char16_t SReportIsProjectFile[] =
+    u"The validation report \"%0:s\" would overwrite the project's file \"%1:s\"; no report was written.";
 inline constexpr char16_t SReportFolderNotWritable[] =
     u"The validation report cannot be written to the folder \"%s\"; no report was written.";
 
@@ -224,6 +228,17 @@ inline constexpr char16_t SOptionsFileMissing[] = u"No options file (%s); defaul
 inline constexpr char16_t SOptionsFileNotXml[] = u"Options file %s is empty or not XML; default options are used";
 inline constexpr char16_t SOptionsFileWrongRoot[] = u"Options file %s has no \"options\" root; default options are used";
 inline constexpr char16_t SOptionsFileFailed[] = u"Options file %0:s could not be read (%1:s); default options are used";
+inline constexpr char16_t SOptionsSectionFailed[] =
+    u"Section \"%0:s\" of options file %1:s could not be read (%2:s); its defaults are used";
+inline constexpr char16_t SSettingsFileFailed[] =
+    u"Settings file %0:s could not be read (%1:s); no settings are taken from it";
+inline constexpr char16_t SSettingsFileNotRegular[] = u"not a regular file";
+inline constexpr char16_t SSettingsFileTooLarge[] = u"larger than %d bytes";
+inline constexpr char16_t SSettingsFileNotText[] = u"it holds binary data";
+inline constexpr char16_t SSettingsFileBadLine[] = u"Settings file %0:s, line %1:d fits no entry and is skipped: %2:s";
+inline constexpr char16_t SSettingsFileMoreBadLines[] = u"Settings file %0:s: %1:d more lines fit no entry and are skipped";
+inline constexpr char16_t SSettingsFileCutShort[] =
+    u"Settings file %s does not end with a line break: it may have been cut short";
 inline constexpr char16_t SOptionsFileCutShort[] = u"%s ends inside an element: the file was cut short";
 inline constexpr char16_t SOptionsFileKept[] =
     u"Options file %s is kept as it is: options are not saved over it until it is repaired";
@@ -236,6 +251,8 @@ inline constexpr char16_t SImportNotOverwritten[] =
     u"The current %0:s value of \"%1:s\" row is \"%2:s\" but the import value is \"%3:s\". Turn overwrite on to import this value.";
 inline constexpr char16_t SImportTargetRegistered[] = u"Import target %s has allready been registered";
 inline constexpr char16_t SReadingImportData[] = u"Reading import data";
+inline constexpr char16_t STmxImportFailed[] =
+    u"The TMX file \"%0:s\" was not imported to its end: %1:s. The %2:d translation units before the fault were imported.";
 inline constexpr char16_t SCsvLanguageUnknown[] = u"Could not detect the language of the CSV file: %s";
 inline constexpr char16_t SInvalidImportProject[] = u"%s is not a Quillory 5 project: DATA, LANGUAGES or ROWS is missing";
 inline constexpr char16_t SNotQldStream[] = u"The stream is not a valid QLD stream";

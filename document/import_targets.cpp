@@ -302,7 +302,15 @@ void TTmxImportTarget::Import() {
       Cancel = ReportProgress(100, U.Percent);
     }
   };
-  Tmx.LoadFromFile(ToSystemPath(FileName));
+  try {
+    Tmx.LoadFromFile(ToSystemPath(FileName));
+  } catch (const XMLException& E) {
+    // The units before the fault stay imported; the user learns which file failed, why, and how
+    // far it came, and the task counts the failure.
+    const WideString Message = Format(res::STmxImportFailed, {Utf8ToWide(FileName), E.Message(), Tmx.UnitsRead});
+    if (TTask* Task = GlobalTask()) Task->WriteError(Message);
+    throw XMLException(Message);
+  }
 }
 
 // ---- TCsvImportTarget -----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <system_error>
+#include <type_traits>
 
 #include "core/core_strings.h"
 #include "core/debug_log.h"
@@ -38,6 +39,8 @@ void LogLine(WideStringView Line, int Level) {
 [[noreturn]] void ListIndexError() { throw EListError(res::SListIndexError); }
 
 }  // namespace
+
+void LogOptionsProblem(WideStringView Message) { LogLine(Message, 1); }
 
 // ---- ParseVersion --------------------------------------------------------------------------------
 
@@ -413,25 +416,44 @@ void TOptions::WriteChildren(TQlXmlFile& XmlFile) const {
   FMachineTranslators->SaveToXml(XmlFile, u"mts");
 }
 
+template <class F>
+void TOptions::ForEachSection(F&& Visit) {
+  Visit("settings", FSettings);
+  Visit("database", FDatabase);
+  Visit("environment", FEnvironment);
+  Visit("projects", FProjects);
+  Visit("languages", FLanguages);
+  Visit("net", FNet);
+  Visit("vb", FVb);
+  Visit("vcl", FVcl);
+  Visit("windows", FWindows);
+  Visit("xliff", FXliff);
+  Visit("java", FJava);
+  Visit("palm", FPalm);
+  Visit("symbian", FSymbian);
+  Visit("mobilevb", FMobileVb);
+  Visit("import", FImport);
+  Visit("tms", FTranslationMemories);
+  Visit("mts", FMachineTranslators);
+}
+
 void TOptions::ReadFromTag(const TQlXmlTag& Tag) {
   TQlXmlObject::ReadFromTag(Tag);
-  FSettings->LoadFromXml(&Tag, u"settings");
-  FDatabase->LoadFromXml(&Tag, u"database");
-  FEnvironment->LoadFromXml(&Tag, u"environment");
-  FProjects->LoadFromXml(&Tag, u"projects");
-  FLanguages->LoadFromXml(&Tag, u"languages");
-  FNet->LoadFromXml(&Tag, u"net");
-  FVb->LoadFromXml(&Tag, u"vb");
-  FVcl->LoadFromXml(&Tag, u"vcl");
-  FWindows->LoadFromXml(&Tag, u"windows");
-  FXliff->LoadFromXml(&Tag, u"xliff");
-  FJava->LoadFromXml(&Tag, u"java");
-  FPalm->LoadFromXml(&Tag, u"palm");
-  FSymbian->LoadFromXml(&Tag, u"symbian");
-  FMobileVb->LoadFromXml(&Tag, u"mobilevb");
-  FImport->LoadFromXml(&Tag, u"import");
-  FTranslationMemories->LoadFromXml(&Tag, u"tms");
-  FMachineTranslators->LoadFromXml(&Tag, u"mts");
+  // A section that cannot be read costs that section alone: it goes back to what it was before,
+  // the others are read.
+  ForEachSection([&](const char* Element, auto& Section) {
+    try {
+      Section->LoadFromXml(&Tag, Text(Element));
+    } catch (const Exception& E) {
+      LogOptionsProblem(Format(res::SOptionsSectionFailed, {Text(Element), Text(FileName), E.Message()}));
+      auto Fresh = QlCreate<TOptions>();
+      Fresh->DetectPlatformDefaults();
+      Fresh->ForEachSection([&](const char* Other, auto& Replacement) {
+        if constexpr (std::is_same_v<decltype(Replacement), decltype(Section)>)
+          if (std::string_view(Other) == Element) std::swap(Section, Replacement);
+      });
+    }
+  });
 }
 
 void TOptions::DetectPlatformDefaults() {
@@ -585,8 +607,40 @@ std::filesystem::path UserOptionsFileName() {
   return Folder.empty() ? Folder : Folder / OptionsFileName;
 }
 
+namespace {
+
+// The registry stand-in the platform sections read their tool locations from: what was wrong
+// with its file, in the log as the options file's own problems are.
+void LogSettingsStoreProblems() {
+  const TSettingsStore& Store = SettingsStore();
+  const WideString Name = Text(Store.GetFileName().string());
+  constexpr int ListedLines = 5;
+  int BadLines = 0;
+  for (const TSettingsProblem& Problem : Store.Problems()) {
+    switch (Problem.Kind) {
+      case spUnreadable: LogLine(Format(res::SSettingsFileFailed, {Name, Text(Problem.Detail)}), 1); break;
+      case spNotRegular: LogLine(Format(res::SSettingsFileFailed, {Name, WideString(res::SSettingsFileNotRegular)}), 1); break;
+      case spTooLarge:
+        LogLine(Format(res::SSettingsFileFailed,
+                       {Name, Format(res::SSettingsFileTooLarge, {static_cast<int64_t>(TSettingsStore::MaxFileSize)})}),
+                1);
+        break;
+      case spNotText: LogLine(Format(res::SSettingsFileFailed, {Name, WideString(res::SSettingsFileNotText)}), 1); break;
+      case spCutShort: LogLine(Format(res::SSettingsFileCutShort, {Name}), 1); break;
+      case spBadLine:
+        if (++BadLines <= ListedLines)
+          LogLine(Format(res::SSettingsFileBadLine, {Name, Problem.Line, Text(Problem.Detail.substr(0, 200))}), 1);
+        break;
+    }
+  }
+  if (BadLines > ListedLines) LogLine(Format(res::SSettingsFileMoreBadLines, {Name, BadLines - ListedLines}), 1);
+}
+
+}  // namespace
+
 TOptions& CreateOptions(const std::filesystem::path& ProgramFolder) {
   FreeOptions();
+  LogSettingsStoreProblems();
   const std::filesystem::path ProgramFile = ProgramFolder / OptionsFileName;
   const std::filesystem::path UserFile = UserOptionsFileName();
   std::vector<std::filesystem::path> Candidates;

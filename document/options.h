@@ -242,6 +242,10 @@ class TOptions : public TQlXmlObject {
   bool UserFileProtected = false;
 
  private:
+  // Visit(element name, the section's owning pointer) for every section in the file's order.
+  template <class F>
+  void ForEachSection(F&& Visit);
+
   std::unique_ptr<TQlXmlObject> FImport;
   std::unique_ptr<TQlXmlObject> FTranslationMemories;
   std::unique_ptr<TQlXmlObject> FMachineTranslators;
@@ -266,6 +270,9 @@ class TOptions : public TQlXmlObject {
 
 // nullptr before CreateOptions and after FreeOptions.
 TOptions* GlobalOptions();
+// A setting of the options file that could not be read, in the debug log as the file's own
+// problems are (sections of other libraries report theirs here too).
+void LogOptionsProblem(WideStringView Message);
 // Start-up: creates the options for the program in ProgramFolder, lets the platform sections
 // detect their tools, and reads the user's copy of the options file (UserOptionsFileName) when it
 // exists, else the one in ProgramFolder. A file that cannot be read is logged and the next one

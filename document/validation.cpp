@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 
 #include "core/enum_names.h"
 #include "core/file_utils.h"
@@ -17,6 +18,7 @@
 #include "document/document_strings.h"
 #include "document/fields.h"
 #include "document/rows.h"
+#include "document/storage_targets.h"
 #include "document/targets.h"
 #include "document/undo.h"
 #include "document/xml_report.h"
@@ -464,21 +466,60 @@ std::filesystem::path ExistingFolder(std::filesystem::path Folder) {
 }
 }  // namespace
 
-std::filesystem::path TValidator::GetReportPath() const {
+namespace {
+// The same file, whether or not it exists yet.
+bool SameFile(const std::filesystem::path& A, const std::filesystem::path& B) {
+  std::error_code Ec;
+  if (std::filesystem::equivalent(A, B, Ec)) return true;
+  const std::filesystem::path CA = std::filesystem::weakly_canonical(A, Ec);
+  if (Ec) return false;
+  const std::filesystem::path CB = std::filesystem::weakly_canonical(B, Ec);
+  return !Ec && CA == CB;
+}
+
+// The project file and the files of its targets, at every level of the tree.
+void CollectProjectFiles(const TDocument& Document, const TNode& Node, std::vector<std::filesystem::path>& Files) {
+  for (int I = 0; I < Node.GetNodeCount(); ++I) {
+    const TNode* Child = Node.GetNode(I);
+    if (const auto* Storage = dynamic_cast<const TStorageTarget*>(Child)) {
+      if (!Storage->FileName.empty()) Files.push_back(ToSystemPath(Document.AbsolutePath(Storage->FileName)));
+    } else if (const auto* Target = dynamic_cast<const TTarget*>(Child)) {
+      const WideString Name = Target->GetFileName();
+      if (!Name.empty()) Files.push_back(ToSystemPath(Document.AbsolutePath(WideToUtf8(Name))));
+    }
+    CollectProjectFiles(Document, *Child, Files);
+  }
+}
+}  // namespace
+
+std::filesystem::path TValidator::GetReportPath(std::filesystem::path* Boundary) const {
   const std::filesystem::path Path = ToSystemPath(FileName);
+  std::error_code Ec;
   // A name that came with the project file is not the user's choice: it stays in the project's
   // folder, so that opening someone's project cannot overwrite files elsewhere.
+  std::filesystem::path Home = Path.parent_path().empty() ? std::filesystem::path(".") : Path.parent_path();
   if (FDocument && !FStoredFileName.empty() && FileName == FStoredFileName) {
     const AnsiString ProjectFolder = FDocument->GetFileDir();
     const std::filesystem::path Folder = ToSystemPath(ProjectFolder);
     if (ProjectFolder.empty() || !IsPathInsideFolder(Path, Folder) || Path.filename().empty())
       throw EReportPath(ql::Format(res::SReportPathOutside, {FileName, ProjectFolder}));
+    Home = Folder;
   }
-  std::error_code Ec;
   const std::filesystem::path Folder = ExistingFolder(Path.parent_path().empty() ? "." : Path.parent_path());
   if (Path.filename().empty() || !std::filesystem::is_directory(Folder, Ec) ||
       ::access(Folder.c_str(), W_OK | X_OK) != 0 || std::filesystem::is_directory(Path, Ec))
     throw EReportPath(ql::Format(res::SReportFolderNotWritable, {Path.parent_path().string()}));
+  // Neither the report nor its style files may replace the project file or a target's file.
+  if (FDocument) {
+    std::vector<std::filesystem::path> Files;
+    if (!FDocument->GetFileName().empty()) Files.push_back(ToSystemPath(FDocument->GetFileName()));
+    CollectProjectFiles(*FDocument, *FDocument, Files);
+    for (const std::filesystem::path& Written : {Path, Path.parent_path() / "ql60.css", Path.parent_path() / "ql60.xsl"})
+      for (const std::filesystem::path& File : Files)
+        if (SameFile(Written, File))
+          throw EReportPath(ql::Format(res::SReportIsProjectFile, {FileName, File.string()}));
+  }
+  if (Boundary) *Boundary = Home;
   return Path;
 }
 
@@ -525,16 +566,24 @@ void TDocument::Validate() {
   if (IDocumentView* View = GetView())
     if (IInfoPage* Info = View->GetInfoPage()) Info->ShowPage(pmValidate);
   const bool Report = Validator.Generate && !Validator.FileName.empty();
-  // A report that cannot be written is refused before the run, so that nothing is written.
-  const std::filesystem::path ReportPath = Report ? Validator.GetReportPath() : std::filesystem::path();
   TTask* Task = GlobalTask();
   if (Task) Task->Start(res::SValidate, CountNodes(false), false);
+  // A report that cannot be written takes nothing from the run: the results are shown first,
+  // then its failure alone goes to the caller.
+  std::exception_ptr ReportFailure;
   try {
     Validator.ClearResults();
     TNode::Validate(Validator);
     if (Report) {
-      TValidationReport ValidationReport(&Validator);
-      ValidationReport.Save(ReportPath);
+      try {
+        TValidationReport ValidationReport(&Validator);
+        const std::filesystem::path ReportPath = Validator.GetReportPath(&ValidationReport.Boundary);
+        ValidationReport.Save(ReportPath);
+      } catch (const ECancelException&) {
+        throw;
+      } catch (const Exception&) {
+        ReportFailure = std::current_exception();
+      }
     }
   } catch (...) {
     Validator.ResultsChanged();
@@ -543,6 +592,7 @@ void TDocument::Validate() {
   }
   Validator.ResultsChanged();
   if (Task) Task->Stop();
+  if (ReportFailure) std::rethrow_exception(ReportFailure);
   if (Report && Validator.ViewReport) Validator.OpenReport();
 }
 

@@ -166,8 +166,10 @@ class TValidator : public TQlXmlObject {
   void WriteTranslation(TRow& Row, const WideString& Old, const WideString& New, const WideString& Caption);
   void OpenReport();
   // The report file to write: FileName, unless it came from the project file and lies outside
-  // the project's folder, or its folder cannot be written; then EReportPath with the reason.
-  std::filesystem::path GetReportPath() const;
+  // the project's folder, its folder cannot be written, or it or its style files would replace
+  // the project file or a target's file; then EReportPath with the reason. Boundary receives the
+  // folder the report must land in: the project's for a name from the project file.
+  std::filesystem::path GetReportPath(std::filesystem::path* Boundary = nullptr) const;
   // A type was switched on or off: the document is modified.
   void Changed();
 

@@ -5,9 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/debug_log.h"
+#include "core/core_strings.h"
+#include "core/exceptions.h"
 #include "core/file_utils.h"
 #include "core/format.h"
+#include "core/small_utils.h"
 #include "core/task.h"
 #include "core/time_stamp.h"
 #include "core/xml_file.h"
@@ -16,6 +18,7 @@
 #include "document/document_strings.h"
 #include "document/languages.h"
 #include "document/nodes.h"
+#include "document/options.h"
 #include "document/report_resources.h"
 #include "document/rows.h"
 #include "document/targets.h"
@@ -76,36 +79,47 @@ void TXmlReport::Save(const std::filesystem::path& AFileName) {
   auto File = std::make_unique<TQlXmlFile>();
   Prepare();
   FileName = AFileName;
-  File->BeginWrite(AFileName);
-  try {
-    AnsiString StyleSheet = GetDocumentSettings().ReportStyleSheet;
-    if (StyleSheet.empty()) StyleSheet = KXslName;
-    WriteStylesheet(*File, Utf8ToWide(StyleSheet));
-    TQlXmlAttributes Attributes;
-    Attributes.WriteString(u"type", Utf8ToWide(ReportType), false, {});
-    Attributes.WriteString(u"title", Title, false, {});
-    Attributes.WriteString(u"reportdate", ReportDateText(), false, {});
-    Attributes.WriteString(u"version", Utf8ToWide(ProgramVersion()), false, {});
-    Attributes.WriteString(u"css", KCssName, false, {});
-    File->WriteStartTag(u"qlstatistics", &Attributes);
-    WriteContent(*File);
-    File->WriteEndTag();
-    File->EndWrite();
-  } catch (...) {
-    File->AbortWrite();
-    throw;
+  // Made in memory first: where it lands is decided at the moment it is written.
+  TMemoryStream Text;
+  File->BeginWriteStream(Text);
+  AnsiString StyleSheet = GetDocumentSettings().ReportStyleSheet;
+  if (StyleSheet.empty()) StyleSheet = KXslName;
+  WriteStylesheet(*File, Utf8ToWide(StyleSheet));
+  TQlXmlAttributes Attributes;
+  Attributes.WriteString(u"type", Utf8ToWide(ReportType), false, {});
+  Attributes.WriteString(u"title", Title, false, {});
+  Attributes.WriteString(u"reportdate", ReportDateText(), false, {});
+  Attributes.WriteString(u"version", Utf8ToWide(TOptions::GetVersion()), false, {});
+  Attributes.WriteString(u"css", KCssName, false, {});
+  File->WriteStartTag(u"qlstatistics", &Attributes);
+  WriteContent(*File);
+  File->WriteEndTag();
+  File->EndWrite();
+
+  const std::filesystem::path Folder = AFileName.parent_path().empty() ? std::filesystem::path(".") : AFileName.parent_path();
+  std::error_code Ec;
+  if (!std::filesystem::is_directory(Folder, Ec)) CreateFolderPath(Folder.string());
+  const std::filesystem::path Home = std::filesystem::weakly_canonical(Boundary.empty() ? Folder : Boundary, Ec);
+  const auto Refused = [&] {
+    return EReportPath(ql::Format(res::SReportLandsOutside, {AFileName.string(), Home.string()}));
+  };
+  if (Ec) throw Refused();
+  if (ReportWriteHook) ReportWriteHook(AFileName);
+  std::filesystem::path Written;
+  if (const int Error = WriteFileInside(AFileName, Text.DataString(), Home, &Written)) {
+    if (Error < 0) throw Refused();
+    throw EFCreateError(ql::Format(res::SFCreateErrorEx, {AFileName.string(), SystemErrorText(Error)}));
   }
-  // The style files go beside the report, never through a link that leads elsewhere.
-  const std::filesystem::path Folder = AFileName.parent_path();
-  const std::filesystem::path Home = Folder.empty() ? std::filesystem::path(".") : Folder;
+  // The style files go beside the report, never through a link that leads out of its folder.
   const std::pair<const char*, std::filesystem::path> Styles[] = {{"ReportCss", Folder / KCssName},
                                                                    {"ReportXsl", Folder / KXslName}};
   for (const auto& [Resource, Path] : Styles) {
-    if (IsPathInsideFolder(Path, Home)) {
-      SaveResourceToFile(0, Resource, "QUILLORY", Path);
-    } else if (TTask* Task = GlobalTask()) {
-      Task->WriteWarning(ql::Format(res::SReportStyleOutside, {Path.string()}));
-    }
+    const std::string Bytes = ModuleResourceBytes("QUILLORY", Resource);
+    if (ReportWriteHook) ReportWriteHook(Path);
+    const int Error = WriteFileInside(Path, Bytes, Written);
+    if (Error > 0) throw EFCreateError(ql::Format(res::SFCreateErrorEx, {Path.string(), SystemErrorText(Error)}));
+    if (Error < 0)
+      if (TTask* Task = GlobalTask()) Task->WriteWarning(ql::Format(res::SReportStyleOutside, {Path.string()}));
   }
 }
 

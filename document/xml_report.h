@@ -16,7 +16,8 @@ class TXmlReport {
  public:
   virtual ~TXmlReport() = default;
 
-  // Writes the report and puts "ql60.css" and "ql60.xsl" into its folder.
+  // Writes the report and puts "ql60.css" and "ql60.xsl" into its folder; EFCreateError when
+  // it cannot, or when it would land outside Boundary.
   void Save(const std::filesystem::path& AFileName);
 
   // <?xml-stylesheet version="1.0" type="text/xsl" href="Href"?>
@@ -28,6 +29,9 @@ class TXmlReport {
   static int CountNonBlankChars(WideStringView Text);
 
   std::filesystem::path FileName;
+  // The folder the report must land in at the moment it is written; empty: its own folder. The
+  // style files must land in the report's folder.
+  std::filesystem::path Boundary;
   AnsiString ReportType;
   WideString Title;
 
@@ -52,5 +56,7 @@ void RegisterReportResources();
 // The date as the report shows it (the user's short date format); tests fix the clock.
 WideString ReportDateText();
 inline std::function<double()> ReportClock;
+// Called with each file of the report just before it is written (tests change the folder there).
+inline std::function<void(const std::filesystem::path&)> ReportWriteHook;
 
 }  // namespace ql

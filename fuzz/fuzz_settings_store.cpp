@@ -1,5 +1,6 @@
-// libFuzzer target: the settings store's text form. Any text loads; every key and value the text
-// names reads back; lookups of keys made of the input never fail.
+// libFuzzer target: the settings store's text form. Any text loads; the lines it skips are lines of
+// the text; every key and value the text names reads back; lookups of keys made of the input never
+// fail.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string_view Text(reinterpret_cast<const char*>(Data), Size);
   TSettingsStore Store;
   Store.LoadFromText(Text);
+  // Every line the load skipped is one of the text's lines.
+  size_t Lines = 0;
+  for (char C : Text) Lines += C == '\n';
+  if (!Text.empty() && Text.back() != '\n') ++Lines;
+  for (const TSettingsProblem& Problem : Store.Problems())
+    if (Problem.Kind == spBadLine && (Problem.Line < 1 || static_cast<size_t>(Problem.Line) > Lines)) __builtin_trap();
 
   // Every "[key]" line's key and every "name=value" below it, as the program would ask for them.
   std::string_view Rest = Text;

@@ -1,4 +1,5 @@
-// Text-file decoding in every format and many code pages, line and stop-character reading, and the UTF-8 round trip;
+// Text-file decoding in every format and many code pages, line and stop-character reading, the UTF-8 round trip and
+// the strict UTF-8 read;
 // also the length-prefixed stream strings and the module-resource look-up on the same bytes.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -60,6 +61,43 @@ void Utf8RoundTrip(const std::string& Bytes) {
   if (!TQlTextFile::TryUtf8Decode(Out.DataString(), Back) || Back != Text) abort();
 }
 
+// UTF-8 read as the XML reader reads it (blocks of chunks, single chunks where blocks give none):
+// strictly, the text up to the first bytes that are not UTF-8 and then EEncodingError; that text
+// begins what the lenient read gives, and UTF-8 throughout reads the same both ways.
+WideString ChunkedRead(const std::string& Bytes, bool Strict, bool& Raised) {
+  TMemoryStream S(Bytes);
+  TQlTextFile F;
+  F.SetFormat(tffUtf8);
+  F.StrictEncoding = Strict;
+  F.AttachReadStream(S);
+  WideString All, Block;
+  Raised = false;
+  try {
+    for (size_t Guard = 0; !F.Eof(); ++Guard) {
+      if (Guard > Bytes.size() + 2) abort();
+      const size_t N = F.ReadChunks('<', 4096, "<?xml", Block);
+      if (N > 0)
+        All.append(Block, 0, N);
+      else
+        All += F.ReadLine(u'<');
+    }
+  } catch (const EEncodingError&) {
+    Raised = true;
+  }
+  return All;
+}
+
+void StrictUtf8(const std::string& Bytes) {
+  bool StrictRaised = false, LenientRaised = false;
+  const WideString Strict = ChunkedRead(Bytes, true, StrictRaised);
+  const WideString Lenient = ChunkedRead(Bytes, false, LenientRaised);
+  if (LenientRaised) abort();
+  if (Lenient.compare(0, Strict.size(), Strict) != 0) abort();
+  if (!StrictRaised && Strict != Lenient) abort();
+  WideString Whole;
+  if (StrictRaised && TQlTextFile::TryUtf8Decode(Bytes, Whole)) abort();
+}
+
 void StreamStrings(const std::string& Bytes) {
   TMemoryStream S(Bytes);
   try {
@@ -90,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string Bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
   ReadAllLines(Bytes, Mode);
   Utf8RoundTrip(Bytes);
+  StrictUtf8(Bytes);
   if (Mode & 128) {
     StreamStrings(Bytes);
     ModuleResources(Bytes);

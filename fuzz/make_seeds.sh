@@ -321,3 +321,10 @@ printf '\002ID_\00042\000NAME_\000Handbuch\000DESCRIPTION_\000\000LANGUAGE_\000d
   > "$rem/records"
 # Found by fuzzing: a hotkey outside the basic plane.
 printf '\002DATA_\000x\000HOTKEY_\000\360\237\230\200' > "$rem/found_hotkey_pair"
+
+# The settings store's text form: a whole file, one cut short inside a key, comments and stray lines.
+reg=$out/fuzz_settings_store
+mkdir -p "$reg"
+printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\AppForge]\nROOTDIR=/opt/appforge\n@=default\n' > "$reg/whole"
+printf '\357\273\277; comment\r\n[/SOFTWARE/Classes/psffile/DefaultIcon]\r\n@=/opt/psf/icon\r\n[HKEY_LOCAL_MA' > "$reg/cut_short"
+printf 'stray=line\n[]\n[unclosed\n# note\nNAME\n[K]\nA = b\n' > "$reg/stray_lines"

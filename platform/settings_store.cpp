@@ -79,18 +79,30 @@ void TSettingsStore::SetValue(TKey& Key, std::string_view Name, std::string_view
 void TSettingsStore::Clear() {
   FKeys.clear();
   FKeyIndex.clear();
+  FProblems.clear();
 }
 
 bool TSettingsStore::LoadFromFile(const std::filesystem::path& FileName) {
   Clear();
+  FFileName = FileName;
   std::error_code Error;
-  if (FileName.empty() || !std::filesystem::exists(FileName, Error)) return true;
+  const auto Refuse = [this](TSettingsProblemKind Kind, std::string Detail = {}) {
+    FProblems.push_back({Kind, 0, std::move(Detail)});
+    return false;
+  };
+  const auto Status = std::filesystem::status(FileName, Error);
+  if (FileName.empty() || Status.type() == std::filesystem::file_type::not_found) return true;
+  if (Error) return Refuse(spUnreadable, Error.message());
+  // Reading a named pipe would wait for a writer; a device may never end.
+  if (!std::filesystem::is_regular_file(Status)) return Refuse(spNotRegular);
   const auto Size = std::filesystem::file_size(FileName, Error);
-  if (Error || Size > MaxFileSize) return false;
+  if (Error) return Refuse(spUnreadable, Error.message());
+  if (Size > MaxFileSize) return Refuse(spTooLarge);
   std::ifstream In(FileName, std::ios::binary);
-  if (!In) return false;
+  if (!In) return Refuse(spUnreadable, std::error_code(errno, std::generic_category()).message());
   std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  if (In.bad()) return false;
+  if (In.bad()) return Refuse(spUnreadable, std::error_code(errno, std::generic_category()).message());
+  if (Text.find('\0') != std::string::npos) return Refuse(spNotText);
   LoadFromText(Text);
   return true;
 }
@@ -99,21 +111,29 @@ void TSettingsStore::LoadFromText(std::string_view Text) {
   Clear();
   // A UTF-8 byte-order mark is not part of the first line.
   if (Text.substr(0, 3) == "\xEF\xBB\xBF") Text.remove_prefix(3);
+  if (!Text.empty() && Text.back() != '\n') FProblems.push_back({spCutShort, 0, {}});
   TKey* Current = nullptr;
+  int LineNumber = 0;
   while (!Text.empty()) {
     const size_t End = Text.find('\n');
     std::string_view Line = TrimSpaces(Text.substr(0, End));
     Text = End == std::string_view::npos ? std::string_view() : Text.substr(End + 1);
+    ++LineNumber;
     if (Line.empty() || Line.front() == ';' || Line.front() == '#') continue;
     if (Line.front() == '[') {
       Current = nullptr;
-      if (Line.back() != ']') continue;
-      const std::string Path = NormalizeKey(Line.substr(1, Line.size() - 2));
-      if (!Path.empty()) Current = &AddKey(Path);
+      const std::string Path = Line.back() == ']' ? NormalizeKey(Line.substr(1, Line.size() - 2)) : std::string();
+      if (!Path.empty())
+        Current = &AddKey(Path);
+      else
+        FProblems.push_back({spBadLine, LineNumber, std::string(Line)});
       continue;
     }
     const size_t Equals = Line.find('=');
-    if (!Current || Equals == std::string_view::npos) continue;
+    if (!Current || Equals == std::string_view::npos) {
+      FProblems.push_back({spBadLine, LineNumber, std::string(Line)});
+      continue;
+    }
     SetValue(*Current, ValueName(TrimSpaces(Line.substr(0, Equals))), TrimSpaces(Line.substr(Equals + 1)));
   }
 }

@@ -9,7 +9,7 @@
 //   ROOTDIR=/opt/appforge
 //   @=the key's default value
 // A key path may use "\" or "/" and may begin with a separator. Lines that fit none of these
-// forms are ignored.
+// forms are skipped; the load notes them, and every other fault of the file, for the log.
 #pragma once
 
 #include <filesystem>
@@ -24,16 +24,33 @@ namespace ql {
 // $XDG_CONFIG_HOME (when absolute) or ~/.config, then "quillory"; empty when neither is known.
 std::filesystem::path UserConfigFolder();
 
+// What the last load found wrong with the file.
+enum TSettingsProblemKind {
+  spUnreadable,   // Detail: the system's reason; nothing was read
+  spNotRegular,   // a folder, a named pipe, a device...; nothing was read
+  spTooLarge,     // larger than MaxFileSize; nothing was read
+  spNotText,      // holds zero bytes; nothing was read
+  spBadLine,      // Line (1-based) fits no form and was skipped; Detail: its text
+  spCutShort,     // the last line has no line break: the file may end early
+};
+struct TSettingsProblem {
+  TSettingsProblemKind Kind;
+  int Line = 0;
+  std::string Detail;
+};
+
 class TSettingsStore {
  public:
   // Larger files are refused whole: the store stays empty.
   static constexpr size_t MaxFileSize = size_t(1) << 20;
 
-  // A missing file leaves the store empty and answers true; an unreadable or oversized one
-  // leaves it empty and answers false.
+  // A missing file leaves the store empty and answers true; an unreadable, oversized or binary
+  // one leaves it empty and answers false. Problems() tells what was wrong either way.
   bool LoadFromFile(const std::filesystem::path& FileName);
   void LoadFromText(std::string_view Text);
   void Clear();
+  const std::filesystem::path& GetFileName() const { return FFileName; }
+  const std::vector<TSettingsProblem>& Problems() const { return FProblems; }
 
   // Name empty or "@": the key's default value.
   std::optional<std::string> ReadString(std::string_view Key, std::string_view Name) const;
@@ -58,6 +75,8 @@ class TSettingsStore {
   TKey& AddKey(const std::string& NormalizedKey);
   static void SetValue(TKey& Key, std::string_view Name, std::string_view Data);
 
+  std::filesystem::path FFileName;  // the file last loaded
+  std::vector<TSettingsProblem> FProblems;
   std::vector<TKey> FKeys;  // in the order the file first names them
   // Folded path -> index in FKeys: large files load in linear time.
   std::unordered_map<std::string, size_t> FKeyIndex;

@@ -1029,19 +1029,18 @@ std::unique_ptr<TTmUserObject> TDatabaseTranslationMemory::ReadUser(
 }
 
 std::unique_ptr<TTmUserObject> TDatabaseTranslationMemory::FindUser(WideStringView UserName, WideStringView Password) {
-  return ReadUser(UserName, [this, Password](TTmUserObject& User) {
-    if (!User.CheckPassword(Password)) return false;
-    if (User.NeedsRehash()) {
-      // A password of the older enciphered form is stored again as a hash.
-      User.SetPassword(Password);
-      try {
-        Execute("UPDATE QLUSER SET PASS2=:PASS2 WHERE ID=:ID", {TQlVariant(User.Password), User.GetId()});
-      } catch (const Exception&) {
-        // A memory that cannot be written keeps the old form until it can.
-      }
-    }
-    return true;
-  });
+  // Logging in reads the row and never writes it: other clients of a shared memory, and older
+  // versions, read the stored form as it stands.
+  return ReadUser(UserName, [Password](TTmUserObject& User) { return User.CheckPassword(Password); });
+}
+
+bool TDatabaseTranslationMemory::StoresPasswordHashes() const { return FDatabase->GetDatabaseType() == dtDbisam; }
+
+void TDatabaseTranslationMemory::StorePassword(TTmUserObject& User, WideStringView Plain) const {
+  if (StoresPasswordHashes())
+    User.SetPasswordHash(Plain);
+  else
+    User.SetPassword(Plain);
 }
 
 void TDatabaseTranslationMemory::LoadLanguages() {

@@ -122,7 +122,13 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void LoadSessionFromStream(TStream& Stream);
   void SaveSessionToXml(TQlXmlTag& Tag, bool WithLogin);
   void LoadSessionFromXml(TQlXmlTag& Tag);
-  // The user of a restored session: the row of that name whose stored password form is Credential.
+  // New passwords of the embedded memory, which only this program reads, are stored as salted
+  // hashes; the other back-ends, whose memories other clients share, store the enciphered form
+  // those clients read. A stored password keeps the form it has.
+  bool StoresPasswordHashes() const;
+  void StorePassword(TTmUserObject& User, WideStringView Plain) const;
+  // The user of a restored session: the row of that name whose stored password form, or whose
+  // password, is Credential.
   std::unique_ptr<TTmUserObject> FindSessionUser(WideStringView UserName, const AnsiString& Credential);
   // The user of that name when Accept takes the stored record; connects for the look-up when
   // the memory is not connected.

@@ -95,7 +95,7 @@ void TDatabaseTranslationMemory::WriteInitialRows() {
   User->SetId(NewId("QLUSER"));
   User->Name = TmDefaultUserName;
   User->FullName = u"Default User";
-  User->SetPassword(TmDefaultUserPassword);
+  StorePassword(*User, TmDefaultUserPassword);
   User->Active = true;
   User->Policy = 255;
   AppendObject(*User);
@@ -356,10 +356,12 @@ bool TDatabaseTranslationMemory::UpgradeStep(int From) {
       if (!ColumnExists("QLUSER", "PASS2"))
         FDatabase->ExecSQL("ALTER TABLE QLUSER ADD PASS2 " + ColumnTypeText(ftString, 200));
       if (ColumnExists("QLUSER", "PASS")) {
-        // The scrambled passwords become salted hashes; the readable column goes.
-        auto Rows = OpenQuery("SELECT ID, PASS FROM QLUSER", {});
+        // The scrambled passwords take the enciphered form every client of this version reads,
+        // keyed with each user's name; the scrambled column goes.
+        auto Rows = OpenQuery("SELECT ID, PASS, NAME FROM QLUSER", {});
         for (Rows->First(); !Rows->Eof(); Rows->Next()) {
           auto User = CreateTmObject<TTmUserObject>();
+          User->Name = Utf8ToWide(Rows->Field(2).Value().AsString());
           AnsiString Plain = DescrambleSetting(Rows->Field(1).Value().AsString());
           User->SetPassword(AnsiToWide(Plain, 0));
           WipeBytes(Plain.data(), Plain.size());

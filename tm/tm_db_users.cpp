@@ -19,7 +19,7 @@ bool TDatabaseTranslationMemory::ChangePassword(WideStringView OldPassword, Wide
     return false;
   }
   const AnsiString Old = FUser->Password;
-  FUser->SetPassword(NewPassword);
+  StorePassword(*FUser, NewPassword);
   try {
     if (!UpdateObject(*FUser)) {
       FUser->Password = Old;

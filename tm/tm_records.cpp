@@ -1279,11 +1279,30 @@ void TTmUserObject::WriteEditFieldsOf(TQlDataSet& DataSet) const {
 }
 
 void TTmUserObject::SetPassword(WideStringView Plain) {
+  AnsiString Text = WideToUtf8(Plain);
+  Password = EncipherString(Text, WideToAnsi(Name, 0), 48, true);
+  WipeBytes(Text.data(), Text.size());
+}
+
+void TTmUserObject::SetPasswordHash(WideStringView Plain) {
   AnsiString Salt(SaltSize, '\0');
   if (!FillRandomBytes(Salt.data(), Salt.size()))
     throw TmException(u"No random bytes for the password's salt");
   Password = HashPrefix + std::to_string(HashIterations) + "$" + BytesToHex(Salt) + "$" +
              BytesToHex(PasswordHash(Plain, Salt, HashIterations));
+}
+
+WideString TTmUserObject::GetPassword() const {
+  if (IsPasswordHashed()) return {};
+  AnsiString Text;
+  try {
+    Text = DecipherString(Password, WideToAnsi(Name, 0), true);
+  } catch (const Exception&) {
+    return {};
+  }
+  const WideString Plain = Utf8ToWide(Text);
+  WipeBytes(Text.data(), Text.size());
+  return Plain;
 }
 
 bool TTmUserObject::CheckPassword(WideStringView Plain) const {
@@ -1294,19 +1313,14 @@ bool TTmUserObject::CheckPassword(WideStringView Plain) const {
     return Hash.size() == HashSize && SameSecretBytes(Given, Hash);
   }
   if (Password.empty()) return Plain.empty();
-  // The form of older versions: enciphered with a key from the user name.
-  AnsiString Old;
-  try {
-    Old = DecipherString(Password, WideToAnsi(Name, 0), true);
-  } catch (const Exception&) {
-    return false;
-  }
-  const bool Same = WideSameText(Utf8ToWide(Old), Plain);
-  WipeBytes(Old.data(), Old.size());
+  // Names and passwords have always matched without regard to case.
+  WideString Stored = GetPassword();
+  const bool Same = !Stored.empty() && WideSameText(Stored, Plain);
+  std::fill(Stored.begin(), Stored.end(), u'\0');
   return Same;
 }
 
-bool TTmUserObject::NeedsRehash() const { return Password.rfind(HashPrefix, 0) != 0; }
+bool TTmUserObject::IsPasswordHashed() const { return Password.rfind(HashPrefix, 0) == 0; }
 
 // ---- the factory ---------------------------------------------------------------------------------
 

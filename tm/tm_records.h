@@ -525,12 +525,16 @@ class TTmUserObject : public TTmIdObject {
   void ReadFromDataSet(TQlDataSet& DataSet) override;
   void WriteToDataSet(TQlDataSet& DataSet) const override;
   void WriteEditFields(TQlDataSet& DataSet) override;
-  // Stores a one-way salted hash of the password; the password itself is kept nowhere.
+  // The stored form every client of a shared memory reads: the UTF-8 password, padded to at
+  // least 48 bytes, enciphered with the user name as key, as upper-case hexadecimal text.
   void SetPassword(WideStringView Plain);
-  // Whether Plain is the password. Passwords stored by older versions (enciphered with the user
-  // name) are checked too; NeedsRehash tells the caller to store them again in the new form.
+  // A one-way salted hash instead (memories only this program reads); the password is kept nowhere.
+  void SetPasswordHash(WideStringView Plain);
+  // The password of the enciphered form; empty for a hashed one.
+  WideString GetPassword() const;
+  // Whether Plain is the password, in either stored form, without regard to case.
   bool CheckPassword(WideStringView Plain) const;
-  bool NeedsRehash() const;
+  bool IsPasswordHashed() const;
 
   WideString Name;
   WideString FullName;

@@ -1,8 +1,10 @@
 // A database memory's session: what reaches it again (back-end type, language, schema version,
 // the logged-in user and the connection's settings), as a binary stream or as the element "tm".
-// The user's credential in a session is the stored form of the password, enciphered with the
-// user name: the password itself is kept nowhere, and the session logs in only while the user
-// row still holds that form.
+// The user's credential in a session is the password enciphered with the user name, as every
+// client writes it; for a password stored as a hash, which cannot give the password back, it is
+// that stored form instead, and the session logs in only while the user row still holds it.
+#include <algorithm>
+
 #include "core/format.h"
 #include "core/small_utils.h"
 #include "core/str_utils.h"
@@ -19,6 +21,22 @@ namespace {
 
 constexpr int SessionCredentialLength = 48;
 
+// The text a session enciphers for the logged-in user: the UTF-8 password, or the stored hash.
+AnsiString SessionCredential(const TTmUserObject& User) {
+  if (User.IsPasswordHashed()) return User.Password;
+  WideString Plain = User.GetPassword();
+  const AnsiString Text = WideToUtf8(Plain);
+  std::fill(Plain.begin(), Plain.end(), u'\0');
+  return Text;
+}
+
+AnsiString EncipheredCredential(const TTmUserObject& User, bool AsHex) {
+  AnsiString Text = SessionCredential(User);
+  const AnsiString Result = EncipherString(Text, WideToUtf8(User.Name), SessionCredentialLength, AsHex);
+  WipeBytes(Text.data(), Text.size());
+  return Result;
+}
+
 }  // namespace
 
 // ---- the binary form ---------------------------------------------------------------------------------
@@ -29,8 +47,7 @@ void TDatabaseTranslationMemory::SaveSessionToStream(TStream& Stream, bool WithL
   WriteStreamAnsi(Stream, FLanguage);
   Stream.WriteInt32(FVersion);
   WriteStreamWide(Stream, Login ? FUser->Name : WideString());
-  WriteStreamAnsi(Stream, Login ? EncipherString(FUser->Password, WideToUtf8(FUser->Name), SessionCredentialLength, false)
-                          : AnsiString());
+  WriteStreamAnsi(Stream, Login ? EncipheredCredential(*FUser, false) : AnsiString());
   FDatabase->SaveToStream(Stream);
 }
 
@@ -85,9 +102,7 @@ void TDatabaseTranslationMemory::SaveSessionToXml(TQlXmlTag& Tag, bool WithLogin
   A.WriteInteger(u"version", FVersion, true, 0);
   if (WithLogin && FUser) {
     A.WriteString(u"user", FUser->Name, false, {});
-    A.WriteString(u"password",
-                  Utf8ToWide(EncipherString(FUser->Password, WideToUtf8(FUser->Name), SessionCredentialLength, true)),
-                  false, {});
+    A.WriteString(u"password", Utf8ToWide(EncipheredCredential(*FUser, true)), false, {});
   }
   A.WriteString(u"language", Utf8ToWide(FLanguage), true, {});
   TQlXmlTag* Database = Tag.AddChild(u"database");
@@ -133,8 +148,12 @@ void TDatabaseTranslationMemory::LoadSessionFromXml(TQlXmlTag& Tag) {
 std::unique_ptr<TTmUserObject> TDatabaseTranslationMemory::FindSessionUser(WideStringView UserName,
                                                                            const AnsiString& Credential) {
   // The stored form must still be the one the session was saved with.
-  return ReadUser(UserName,
-                  [&Credential](TTmUserObject& User) { return !Credential.empty() && User.Password == Credential; });
+  return ReadUser(UserName, [&Credential](TTmUserObject& User) {
+    if (Credential.empty()) return false;
+    // The session of a password stored as a hash carries that stored form itself.
+    if (User.Password == Credential) return true;
+    return !User.IsPasswordHashed() && User.CheckPassword(Utf8ToWide(Credential));
+  });
 }
 
 }  // namespace ql

@@ -53,6 +53,8 @@ inline constexpr char16_t SBadMapPageSize[] = u"The page size of a map file must
 inline constexpr char16_t SImportQuilloryProject[] = u"Quillory Project";
 inline constexpr char16_t SImportQuilloryDictionary[] = u"Quillory Dictionary";
 inline constexpr char16_t SImportText[] = u"Text";
+inline constexpr char16_t STmSettingUnreadable[] =
+    u"Setting \"%0:s\" of translation memory \"%1:s\" could not be read (%2:s); it is left empty";
 inline constexpr char16_t SImportTmx[] = u"Translation Memory eXchange (TMX)";
 inline constexpr char16_t SImportGlossary[] = u"Microsoft Glossary";
 inline constexpr char16_t SImportFileTarget[] = u"File target";

@@ -116,10 +116,31 @@ void TTranslationMemory::ReadFromTag(const TQlXmlTag& Tag) {
   Name = A.ReadString(u"name", res::SEmbedded);
   Language = WideToAnsi(A.ReadString(u"language", u"en"), 0);
   UserName = A.ReadString(u"username", TmLoginDefaults().UserName);
+  // A value that does not decode costs that value alone: the memory and the other settings stay,
+  // and the log names the setting and the memory.
+  const auto Unreadable = [this](const char16_t* Setting, const Exception& E) {
+    LogOptionsProblem(Format(res::STmSettingUnreadable, {WideString(Setting), Name, E.Message()}));
+  };
   const AnsiString Stored = WideToAscii(A.ReadString(u"password"));
-  Password = AnsiToWide(DecipherString(Stored, WideToAnsi(UserName, 0), true), 0);
+  try {
+    Password = AnsiToWide(DecipherString(Stored, WideToAnsi(UserName, 0), true), 0);
+  } catch (const EConvertError& E) {
+    Password.clear();
+    Unreadable(u"password", E);
+  }
   Mapped = A.ReadBoolean(u"mapped", true);
-  if (const TQlXmlTag* Database = Tag.FindChild(u"database")) FDatabase->ReadAttributes(Database->Attributes());
+  if (const TQlXmlTag* Database = Tag.FindChild(u"database")) {
+    try {
+      FDatabase->ReadAttributes(Database->Attributes());
+    } catch (const EConvertError& E) {
+      // The connection itself is kept, without its password.
+      TQlXmlAttributes WithoutPassword;
+      WithoutPassword.Assign(Database->Attributes());
+      WithoutPassword.WriteString(u"password", {}, false, {});
+      FDatabase->ReadAttributes(WithoutPassword);
+      Unreadable(u"database password", E);
+    }
+  }
 }
 
 AnsiString TTranslationMemory::GetEmbeddedFolder() { return AddTrailingBackslash(ProgramFolderText()) + "TM"; }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +10,7 @@
 
 #include "core/file_utils.h"
 #include "core/small_utils.h"
+#include "core/tests/test_file_size_limit.h"
 #include "core/text_file.h"
 
 using namespace ql;
@@ -560,26 +561,19 @@ TEST_F(TextFileOnDisk, ReadOnlyTargetIsRefusedAndKept) {
 TEST_F(TextFileOnDisk, FailedWriteLeavesTargetIntact) {
   const fs::path Target = Dir / "big.txt";
   PutFile(Target, "precious");
-  // The file-size limit makes the disk refuse bytes, as a full disk would.
-  struct sigaction Old{}, Ignore{};
-  Ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &Ignore, &Old);
-  rlimit Saved{};
-  getrlimit(RLIMIT_FSIZE, &Saved);
-  rlimit Small = Saved;
-  Small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &Small);
   TQlTextFile W;
-  W.OpenWrite(Target);
   bool Raised = false;
-  try {
-    for (int I = 0; I < 2000; ++I) W.WriteLine(u"0123456789012345678901234567890123456789");
-    W.Close();
-  } catch (const Exception&) {
-    Raised = true;
+  {
+    // The file-size limit makes the disk refuse bytes, as a full disk would.
+    qltest::TFileSizeLimit Limit(4096);
+    W.OpenWrite(Target);
+    try {
+      for (int I = 0; I < 2000; ++I) W.WriteLine(u"0123456789012345678901234567890123456789");
+      W.Close();
+    } catch (const Exception&) {
+      Raised = true;
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &Saved);
-  sigaction(SIGXFSZ, &Old, nullptr);
   EXPECT_TRUE(Raised);
   EXPECT_EQ(FileBytes(Target), "precious");
   W.Discard();
@@ -626,4 +620,90 @@ TEST_F(TextFileOnDisk, UnwindingDiscardsAnUnfinishedWrite) {
     W.WriteLine(u"whole");
   }
   EXPECT_EQ(FileBytes(Target), "whole\r\n");
+}
+
+// While it is written, the new text lies beside its target under the target's name and the
+// writer's process id; one a killed writer left is removed by the next write of that target,
+// one of a running writer is kept.
+TEST_F(TextFileOnDisk, TemporaryFileIsNamedAfterTargetAndProcess) {
+  const fs::path Target = Dir / "x.qpr";
+  PutFile(Target, "old");
+  // A process that has ended, and one that runs (the init process).
+  pid_t Gone = ::fork();
+  if (Gone == 0) ::_exit(0);
+  ::waitpid(Gone, nullptr, 0);
+  const fs::path Stale = Dir / (".x.qpr." + std::to_string(Gone) + ".tmp");
+  const fs::path Running = Dir / ".x.qpr.1.tmp";
+  const fs::path OtherTarget = Dir / (".y.qpr." + std::to_string(Gone) + ".tmp");
+  for (const fs::path& P : {Stale, Running, OtherTarget}) PutFile(P, std::string(1000, 'x'));
+  TQlTextFile W;
+  W.OpenWrite(Target);
+  EXPECT_EQ(W.GetTempFileName(), Dir / (".x.qpr." + std::to_string(::getpid()) + ".tmp"));
+  EXPECT_FALSE(fs::exists(Stale)) << "left by a writer that is gone";
+  EXPECT_TRUE(fs::exists(Running)) << "a running writer's";
+  EXPECT_TRUE(fs::exists(OtherTarget)) << "another target's";
+  W.WriteText(u"new");
+  W.Close();
+  EXPECT_EQ(FileBytes(Target), "new");
+  EXPECT_FALSE(fs::exists(Dir / (".x.qpr." + std::to_string(::getpid()) + ".tmp")));
+}
+
+// A write that fails says which file and the system's reason, and leaves the target, its backup
+// and the folder as they were; a failed backup copy stops the write.
+TEST_F(TextFileOnDisk, FailedWritesAndBackupsSayWhyAndChangeNothing) {
+  struct TCase {
+    const char* Name;
+    std::string Old;       // the target before
+    bool ReadOnlyBackup;   // the backup file exists and is read-only
+    rlim_t Limit;          // file-size limit while writing; 0 for none
+    std::string New;       // the text written
+    int Error;             // the system's error the message quotes
+    bool BackupMessage;    // the message is the backup's
+  };
+  const TCase Cases[] = {
+      {"disk_refuses_the_text", "precious", false, 4096, std::string(20000, 'n'), EFBIG, false},
+      {"disk_refuses_the_text_midway", "precious", false, 4096, std::string(200000, 'n'), EFBIG, false},
+      {"disk_refuses_the_backup", std::string(20000, 'o'), false, 4096, "small", EFBIG, true},
+      {"backup_is_read_only", "precious", true, 0, "new", EACCES, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Target = Dir / (std::string(C.Name) + ".qpr");
+    const fs::path Backup = Dir / (std::string(C.Name) + ".~qpr");
+    PutFile(Target, C.Old);
+    if (C.ReadOnlyBackup) {
+      PutFile(Backup, "older");
+      fs::permissions(Backup, fs::perms::owner_read);
+    }
+    WideString Message;
+    const auto Write = [&] {
+      TQlTextFile W;
+      W.SetBackupExtension(Target, "qpr");
+      try {
+        W.OpenWrite(Target);
+        W.WriteText(Utf8ToWide(C.New));
+        W.Close();
+      } catch (const EFCreateError& E) {
+        Message = E.Message();
+        W.Discard();
+      }
+    };
+    if (C.Limit) {
+      qltest::TFileSizeLimit Limit(C.Limit);
+      Write();
+    } else {
+      Write();
+    }
+    const WideString Reason = Utf8ToWide(SystemErrorText(C.Error));
+    if (C.BackupMessage) {
+      EXPECT_EQ(Message, u"Could not make the backup copy \"" + Utf8ToWide(Backup.string()) + u"\" of \"" +
+                             Utf8ToWide(Target.string()) + u"\" (" + Reason +
+                             u"); the file was not saved and is as it was");
+    } else {
+      EXPECT_EQ(Message, u"Cannot create file \"" + Utf8ToWide(Target.string()) + u"\". " + Reason);
+    }
+    EXPECT_EQ(FileBytes(Target), C.Old);
+    EXPECT_EQ(fs::exists(Backup) ? FileBytes(Backup) : std::string("none"), C.ReadOnlyBackup ? "older" : "none");
+    EXPECT_EQ(Leftovers(), 0u);
+  }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -192,6 +193,59 @@ TEST_F(TmxFileTest, MalformedFileRaisesAfterTheUnitsBeforeTheError) {
   const auto Path = Write(Tmx("<header/>", std::string(EnDeUnit) + "<tu><tuv xml:lang=\"de\"><seg>&bogus;</seg></tuv></tu>"));
   EXPECT_THROW(File.LoadFromFile(Path), XMLException);
   EXPECT_EQ(Reports.size(), 1u);
+}
+
+// Files broken in the ways files break: each raises with what was wrong, after the whole units
+// before the fault; nothing after it is reported, nor a unit the fault cuts.
+TEST_F(TmxFileTest, BrokenFilesRaiseAfterTheWholeUnitsBeforeTheFault) {
+  const std::string Units = std::string(EnDeUnit) + EnDeUnit;
+  const std::string Body = Units + "<tu><tuv xml:lang=\"en\"><seg>Save</seg></tuv><tuv xml:lang=\"de\"><seg>Speichern"
+                                   "</seg></tuv></tu>\n";
+  const std::string Whole = Tmx("<header/>", Body);
+  const std::string Latin1Unit = "<tu><tuv xml:lang=\"en\"><seg>Open</seg></tuv><tuv xml:lang=\"de\"><seg>\xD6" "ffnen"
+                                 "</seg></tuv></tu>\n";
+  std::string Utf16Declared = Whole;
+  Utf16Declared.replace(Utf16Declared.find("UTF-8"), 5, "UTF-16");
+  // A file past 64 KiB, so that the bad bytes lie in a later block of the reader.
+  std::string Padding;
+  while (Padding.size() < 70000) Padding += EnDeUnit;
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    size_t Reported;        // units reported (each of these reports one variant)
+    const char* Message;    // part of the error's message; nullptr: no error
+  } const Cases[] = {
+      {"whole_file", Whole, 3, nullptr},
+      {"cut_inside_a_unit", Whole.substr(0, Whole.find("Speichern") + 4), 2, "cut short"},
+      {"cut_between_units", Whole.substr(0, Whole.find("</body>")), 3, "cut short"},
+      {"cut_inside_an_end_tag", Whole.substr(0, Whole.find("</tmx>") + 3), 3, "cut short"},
+      {"declared_utf16_written_in_utf8", Utf16Declared, 0, "declares the encoding \"UTF-16\""},
+      {"latin1_bytes_in_utf8", Tmx("<header/>", Units + Latin1Unit + EnDeUnit), 2, "are not UTF-8"},
+      {"latin1_bytes_after_a_block", Tmx("<header/>", Padding + Latin1Unit), Padding.size() / std::strlen(EnDeUnit),
+       "are not UTF-8"},
+      {"latin1_declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><tmx version=\"1.4\"><header/><body>" +
+                              Latin1Unit + "</body></tmx>", 1, nullptr},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTmxFile File;
+    File.NativeLanguage = "en";
+    std::vector<std::string> Texts;
+    File.OnUnit = [&](const TTmxFile::TUnitData& D, bool&) { Texts.push_back(WideToUtf8(D.Text)); };
+    WideString Message;
+    try {
+      File.LoadFromFile(Write(C.Text));
+    } catch (const XMLException& E) {
+      Message = E.Message();
+    }
+    EXPECT_EQ(Texts.size(), C.Reported);
+    EXPECT_EQ(File.UnitsRead, static_cast<int>(C.Reported));
+    if (C.Message)
+      EXPECT_NE(WideToUtf8(Message).find(C.Message), std::string::npos) << WideToUtf8(Message);
+    else
+      EXPECT_TRUE(Message.empty()) << WideToUtf8(Message);
+    for (const std::string& T : Texts) EXPECT_NE(T, "Speicher") << "a unit the file ends inside";
+  }
 }
 
 TEST_F(TmxFileTest, ExternalDtdIsNeverLoaded) {

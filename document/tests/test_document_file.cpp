@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "core/file_utils.h"
+#include "core/tests/test_file_size_limit.h"
 #include "document/class_aliases.h"
 #include "document/document_strings.h"
 #include "document/undo.h"
@@ -406,6 +410,85 @@ TEST_F(ProjectFiles, FailedAndCancelledSavesKeepTheOldFile) {
   }
   Document->SaveToFile(FileName);
   EXPECT_FALSE(Document->GetModified());
+}
+
+// With "usebackup" on (the default), the old project goes to "basic.~qpr" before the new one
+// replaces it. A backup the disk refuses stops the save with the file and the system's reason:
+// the project stays as it was, modified in memory, and no file is left behind.
+TEST_F(ProjectFiles, RefusedBackupStopsTheSave) {
+  const AnsiString FileName = CopyProject("basic.qpr");
+  {
+    // The old file is larger than the disk will take; the new text is not.
+    std::ofstream Out(FileName, std::ios::app | std::ios::binary);
+    Out << "<!--" << std::string(100000, '-') << "-->\n";
+  }
+  const std::string Before = ReadBytes(FileName);
+  auto Document = Load(FileName);
+  Document->MarkModified();
+  WideString Message;
+  try {
+    qltest::TFileSizeLimit Limit(65536);
+    Document->SaveToFile(FileName);
+  } catch (const Exception& E) {
+    Message = E.Message();
+  }
+  const fs::path Backup = Folder / "basic.~qpr";
+  EXPECT_EQ(Message, u"Could not make the backup copy \"" + Utf8ToWide(Backup.string()) + u"\" of \"" +
+                         Utf8ToWide(FileName) + u"\" (" + Utf8ToWide(SystemErrorText(EFBIG)) +
+                         u"); the file was not saved and is as it was");
+  EXPECT_EQ(ReadBytes(FileName), Before);
+  EXPECT_FALSE(fs::exists(Backup));
+  EXPECT_TRUE(Document->GetModified());
+  for (const auto& Entry : fs::directory_iterator(Folder)) EXPECT_NE(Entry.path().extension(), ".tmp") << Entry.path();
+  // With room on the disk the same save goes through and keeps the old file as the backup.
+  Document->SaveToFile(FileName);
+  EXPECT_EQ(ReadBytes(Backup), Before);
+  EXPECT_FALSE(Document->GetModified());
+}
+
+// A save killed half-way (kill -9) leaves its temporary file beside the project, named after the
+// project and the process; the project is as it was, and the next save of it removes the file.
+TEST_F(ProjectFiles, SaveKilledHalfWayLeavesAFileTheNextSaveRemoves) {
+  const AnsiString FileName = CopyProject("basic.qpr");
+  auto Document = Load(FileName);
+  // Written before the targets, enough that part of the text is on the disk when a target waits.
+  for (int I = 0; I < 5000; ++I) Document->AddExcludedContext(u"Form" + Utf8ToWide(std::to_string(I)) + u".Caption.Text");
+  const std::string Before = ReadBytes(FileName);
+  int Pipe[2];
+  ASSERT_EQ(::pipe(Pipe), 0);
+  const pid_t Child = ::fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    ::close(Pipe[0]);
+    TTestFileTarget::OnWrite = [&] {
+      const char Ready = 1;
+      (void)!::write(Pipe[1], &Ready, 1);
+      for (;;) ::pause();
+    };
+    try {
+      Document->SaveToFile(FileName);
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  ::close(Pipe[1]);
+  char Ready = 0;
+  const bool HalfWay = ::read(Pipe[0], &Ready, 1) == 1;
+  ::close(Pipe[0]);
+  const fs::path Left = Folder / (".basic.qpr." + std::to_string(Child) + ".tmp");
+  const bool LeftWritten = fs::exists(Left) && fs::file_size(Left) > 0;
+  ::kill(Child, SIGKILL);
+  ::waitpid(Child, nullptr, 0);
+  ASSERT_TRUE(HalfWay);
+  EXPECT_TRUE(LeftWritten) << Left;
+  EXPECT_TRUE(fs::exists(Left)) << "nothing runs to remove it after kill -9";
+  EXPECT_EQ(ReadBytes(FileName), Before);
+
+  Document->SaveToFile(FileName);
+  EXPECT_FALSE(fs::exists(Left));
+  for (const auto& Entry : fs::directory_iterator(Folder)) EXPECT_NE(Entry.path().extension(), ".tmp") << Entry.path();
+  auto Reloaded = Load(FileName);
+  EXPECT_EQ(Reloaded->GetNodeCount(), Document->GetNodeCount());
 }
 
 TEST_F(ProjectFiles, LoadStatusQuestionGoesThroughTheTaskInterface) {

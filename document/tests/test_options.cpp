@@ -264,10 +264,6 @@ TEST_F(OptionsTest, BrokenFilesLeaveTheDefaultsAndSayWhy) {
        "the file was cut short", false},
       {"OtherXmlVersion", std::string("<?xml version=\"2.0\"?>\n<options><languages native=\"de\"/></options>"),
        "could not be read", false},
-      {"UnknownClass",
-       std::string("<options><settings autosave=\"0\"/><windows><mappings><keywords><item name=\"X\" "
-                   "class=\"TNoSuchClass\"/></keywords></mappings></windows></options>"),
-       "could not be read", false},
       {"WrongRoot", std::string("<project/>"), "has no \"options\" root", true},
   };
   const fs::path Log = Folder / "debug.log";
@@ -286,6 +282,24 @@ TEST_F(OptionsTest, BrokenFilesLeaveTheDefaultsAndSayWhy) {
       EXPECT_EQ(ReadBytes(ProgramFile()), *C.Text) << C.Name << ": the file is left as it was";
     }
   }
+}
+
+// A section the file cannot give is left as it was, and the log names it; the file's other
+// sections are read.
+TEST_F(OptionsTest, ASectionThatCannotBeReadCostsThatSectionAlone) {
+  WriteBytes(ProgramFile(), "<options><settings autosave=\"0\"/><windows><mappings><keywords><item name=\"X\" "
+                            "class=\"TNoSuchClass\"/></keywords></mappings></windows><languages native=\"de\"/>"
+                            "</options>");
+  const fs::path Log = Folder / "debug.log";
+  InitializeDebugLog(Log);
+  TOptions& Options = CreateOptions(ProgramFolder);
+  FinalizeDebugLog();
+  EXPECT_FALSE(Options.GetSettings().AutoSave);
+  EXPECT_EQ(Options.GetLanguages().Native, "de");
+  EXPECT_TRUE(Options.GetWindows().IsDefault()) << "the section is as it was before reading";
+  EXPECT_NE(ReadBytes(Log).find("Section \"windows\" of options file " + ProgramFile().string() + " could not be read ("),
+            std::string::npos)
+      << ReadBytes(Log);
 }
 
 TEST_F(OptionsTest, TheUserCopyIsReadFirstAndNeverSavedOverWhenBroken) {

@@ -511,6 +511,8 @@ TEST_F(ValidationReports, ReportOfAValidatedProjectPassesXmllintAndXsltproc) {
   EXPECT_EQ(Root->Attributes().ReadString(u"type"), u"validate");
   EXPECT_EQ(Root->Attributes().ReadString(u"title"), u"Quillory Validation report");
   EXPECT_EQ(Root->Attributes().ReadString(u"css"), u"ql60.css");
+  // The application's version text, as the options and the project file give it.
+  EXPECT_EQ(Root->Attributes().ReadString(u"version"), u"6.2.21");
   const TQlXmlTag* Summary = Root->FindChild(u"summary");
   ASSERT_NE(Summary, nullptr);
   EXPECT_EQ(Summary->FindChild(u"name")->GetText(), u"project.qpr");
@@ -575,6 +577,19 @@ TEST_F(ValidationReports, ReportPathsFromAProjectStayInItsFolder) {
   std::filesystem::create_directories(Folder / "linked");
   std::filesystem::create_directory_symlink(Outside, Folder / "linked" / "away");
   WriteBytes(Folder / "plain.txt", "not a folder");
+  WriteBytes(Folder / "project.qpr", "the project");
+  WriteBytes(Folder / "a.txt", "the target's file");
+  // A second target whose file sits where a style file would go.
+  auto Styled = QlCreate<TValFormatTarget>();
+  Styled->SetName(u"styles/ql60.css");
+  TValFormatTarget* StyleTarget = Styled.release();
+  StyleTarget->SetDocument(Document.get());
+  StyleTarget->SetFileName((Folder / "styles" / "ql60.css").string());
+  std::filesystem::create_directories(Folder / "styles");
+  WriteBytes(Folder / "styles" / "ql60.css", "a target's style sheet");
+  // A fault for the run to find, whatever becomes of the report.
+  TNode* Node = Target->FindOrCreateNode(u"Form", &TTestNode::StaticClass());
+  Translate(*AddRow(*Node, u"Save", u"Save."), u"Speichern");
   struct Case {
     const char* Name;
     std::string Attribute;  // as the project file gives it
@@ -589,6 +604,10 @@ TEST_F(ValidationReports, ReportPathsFromAProjectStayInItsFolder) {
       {"absolute_outside", (Outside / "abs.xml").string(), "", false, Outside / "abs.xml"},
       {"link_leading_out", "linked/away/report.xml", "", false, Outside / "report.xml"},
       {"folder_is_a_file", "plain.txt/report.xml", "", false, Folder / "plain.txt" / "report.xml"},
+      {"named_as_the_project", "project.qpr", "", false, {}},
+      {"named_as_a_target_file", "a.txt", "", false, {}},
+      {"user_choice_is_a_target_file", "sub/report.xml", (Folder / "a.txt").string(), false, {}},
+      {"style_file_is_a_target_file", "styles/report.xml", "", false, Folder / "styles" / "report.xml"},
       {"user_choice_outside", "sub/report.xml", (Outside / "chosen.xml").string(), true, Outside / "chosen.xml"},
   };
   for (const Case& C : Cases) {
@@ -607,11 +626,76 @@ TEST_F(ValidationReports, ReportPathsFromAProjectStayInItsFolder) {
     } catch (const EReportPath& E) {
       EXPECT_NE(E.Message().find(u"no report was written"), WideString::npos) << WideToUtf8(E.Message());
     }
-    EXPECT_FALSE(std::filesystem::is_regular_file(C.Report));
+    // The run itself was made and its results are shown; only the report failed.
+    EXPECT_EQ(Document->GetValidator()->GetResultCount(), 1);
+    if (!C.Report.empty()) {
+      EXPECT_FALSE(std::filesystem::is_regular_file(C.Report));
+    }
     EXPECT_FALSE(std::filesystem::exists(Outside / "ql60.css")) << "nothing is written outside the project";
     EXPECT_FALSE(std::filesystem::exists(Outside / "ql60.xsl"));
   }
   EXPECT_EQ(ReadBytes(Folder / "plain.txt"), "not a folder");
+  EXPECT_EQ(ReadBytes(Folder / "project.qpr"), "the project");
+  EXPECT_EQ(ReadBytes(Folder / "a.txt"), "the target's file");
+  EXPECT_EQ(ReadBytes(Folder / "styles" / "ql60.css"), "a target's style sheet");
+  std::filesystem::remove_all(Outside);
+}
+
+// Where the report's files land is decided when each is written: a link planted after the path
+// was checked (here by the test's hook, between the check and the write) is never followed out
+// of the project's folder.
+TEST_F(ValidationReports, LinksPlantedAfterTheCheckAreNotFollowedOut) {
+  const std::filesystem::path Outside = Folder.parent_path() / (Folder.filename().string() + "_planted");
+  std::filesystem::create_directories(Outside);
+  const std::filesystem::path Victim = Outside / "victim.txt";
+  struct Case {
+    const char* Name;
+    std::function<void(const std::filesystem::path& Reports)> Plant;  // run just before the report is written
+    const char* PlantAt;       // the file whose write triggers the planting
+    bool ReportWritten;
+    int Warnings;
+  };
+  const Case Cases[] = {
+      {"link_at_the_report_name", [&](const std::filesystem::path& R) { std::filesystem::create_symlink(Victim, R / "report.xml"); },
+       "report.xml", false, 0},
+      {"report_folder_swapped_for_a_link", [&](const std::filesystem::path& R) {
+         std::filesystem::rename(R, R.string() + "_moved");
+         std::filesystem::create_directory_symlink(Outside, R);
+       }, "report.xml", false, 0},
+      {"link_at_a_style_file", [&](const std::filesystem::path& R) { std::filesystem::create_symlink(Victim, R / "ql60.xsl"); },
+       "ql60.xsl", true, 1},
+      {"report_folder_swapped_before_the_style_files", [&](const std::filesystem::path& R) {
+         std::filesystem::rename(R, R.string() + "_moved");
+         std::filesystem::create_directory_symlink(Outside, R);
+       }, "ql60.css", true, 2},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    WriteBytes(Victim, "precious");
+    const std::filesystem::path Reports = Folder / C.Name;
+    std::filesystem::create_directories(Reports);
+    ReportWriteHook = [&](const std::filesystem::path& File) {
+      if (File.filename() == C.PlantAt) C.Plant(Reports);
+    };
+    ReadValidator(std::string("generate=\"1\" view=\"0\" filename=\"") + C.Name + "/report.xml\"");
+    bool Refused = false;
+    try {
+      Document->Validate();
+    } catch (const EReportPath& E) {
+      Refused = true;
+      EXPECT_NE(E.Message().find(u"no report was written"), WideString::npos) << WideToUtf8(E.Message());
+    }
+    ReportWriteHook = nullptr;
+    EXPECT_EQ(Refused, !C.ReportWritten);
+    EXPECT_EQ(Task->Warnings(), C.Warnings) << "the run's own count";
+    EXPECT_EQ(ReadBytes(Victim), "precious") << "nothing is written through the link";
+    for (const char* Name : {"report.xml", "ql60.css", "ql60.xsl"})
+      EXPECT_FALSE(std::filesystem::exists(Outside / Name)) << Name;
+    if (C.ReportWritten) {
+      const std::filesystem::path Real = std::filesystem::is_symlink(Reports) ? std::filesystem::path(Reports.string() + "_moved") : Reports;
+      EXPECT_TRUE(std::filesystem::is_regular_file(Real / "report.xml"));
+    }
+  }
   std::filesystem::remove_all(Outside);
 }
 

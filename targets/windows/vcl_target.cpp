@@ -173,14 +173,11 @@ int TVclBinaryTarget::CountFormatItems(const WideString& Text) const {
   return TQlFormatItems::HasDelphiItems(Text) ? 1 : 0;
 }
 
+// By index and type: "%8.2f" keeps the placeholder of "%.2f", "%0:s" that of "%s".
 void TVclBinaryTarget::GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const {
   TQlFormatItems Parsed;
   TQlFormatItems::ParseDelphi(Parsed, Text);
-  for (int I = 0; I < Parsed.Count(); ++I) {
-    const TQlFormatItem* Item = Parsed.GetItem(I);
-    if (Item->Position < 1 || static_cast<size_t>(Item->Position - 1) >= Text.size()) continue;
-    Items.push_back(Text.substr(static_cast<size_t>(Item->Position - 1), static_cast<size_t>(Item->Length)));
-  }
+  AppendFormatItemKeys(Parsed, Items);
 }
 
 std::unique_ptr<TChangeFonts> TVclBinaryTarget::CreateFonts() const { return CreateVclFonts(); }

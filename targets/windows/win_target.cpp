@@ -274,11 +274,8 @@ void GetCFormatItems(const WideString& Text, std::vector<WideString>& Items) {
   if (!TQlFormatItems::HasCItems(Text)) return;
   TQlFormatItems Parsed;
   TQlFormatItems::ParseC(Parsed, Text);
-  for (int I = 0; I < Parsed.Count(); ++I) {
-    const TQlFormatItem* Item = Parsed.GetItem(I);
-    if (Item->Position < 1 || static_cast<size_t>(Item->Position - 1) >= Text.size()) continue;
-    Items.push_back(Text.substr(static_cast<size_t>(Item->Position - 1), static_cast<size_t>(Item->Length)));
-  }
+  // By index and type: a printf argument's index is its place, so a reordering is a change.
+  AppendFormatItemKeys(Parsed, Items);
 }
 
 AnsiString TWindowsResourceBinaryTarget::GetKindName() const {

@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
+#include "core/xml_file.h"
 #include "document/import_targets.h"
 #include "core/pseudo_translation.h"
 #include "document/translation_commands.h"
@@ -220,6 +222,63 @@ TEST_F(TmDocumentMemory, TmxFromPo2TmxFillsTheMemory) {
   EXPECT_EQ(Exact.GetStatus(), tsAutoTranslated);
   EXPECT_EQ(Text(Fuzzy), u"Dokumente");
   EXPECT_EQ(Fuzzy.GetStatus(), tsBestGuess);
+}
+
+// The TMX file translate-toolkit made, broken the ways files break: each import stops at the
+// fault with a message naming the file, what was wrong and how many units came in before it;
+// those units stay in the memory, and the task counts the failure.
+TEST_F(TmDocumentMemory, BrokenTmxFilesSayWhatWasWrongAndHowFarTheyCame) {
+  const std::string Whole = testdoc::ReadBytes(QL_TEST_DATA "/tmx/xdg-user-dirs-de.tmx");
+  const auto UnitsBefore = [&](size_t At) {
+    int Count = 0;
+    for (size_t P = Whole.find("</tu>"); P != std::string::npos && P < At; P = Whole.find("</tu>", P + 1)) ++Count;
+    return Count;
+  };
+  const size_t Public = Whole.find("\xC3\x96" "ffentlich");
+  ASSERT_NE(Public, std::string::npos);
+  std::string Latin1 = Whole;
+  Latin1.replace(Public, 2, "\xD6");
+  std::string Utf16 = Whole;
+  Utf16.replace(Utf16.find("UTF-8"), 5, "UTF-16");
+  const size_t Cut = Whole.find("Public");
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    std::string Fault;
+    int Units;
+  } const Cases[] = {
+      {"declared_utf16_written_in_utf8", Utf16, "the file declares the encoding \"UTF-16\" but is written one byte a "
+                                                "character", 0},
+      {"cut_short", Whole.substr(0, Cut), "the file ends inside an element: it was cut short", UnitsBefore(Cut)},
+      {"latin1_bytes_in_utf8", Latin1, "the bytes at offset " + std::to_string(Public) + " are not UTF-8",
+       UnitsBefore(Public)},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::filesystem::path File = Folder / (std::string(C.Name) + ".tmx");
+    testdoc::WriteBytes(File, C.Text);
+    const int ErrorsBefore = Task->Errors();
+    TTmImportMemory Adapter(Memory());
+    auto Import = QlCreate<TTmxImportTarget>();
+    Import->Memory = &Adapter;
+    Import->FileName = File.string();
+    std::string Message;
+    try {
+      Import->Import();
+    } catch (const XMLException& E) {
+      Message = WideToUtf8(E.Message());
+    }
+    Adapter.Finish();
+    EXPECT_EQ(Message.rfind("The TMX file \"" + File.string() + "\" was not imported to its end: ", 0), 0u) << Message;
+    EXPECT_NE(Message.find(C.Fault), std::string::npos) << Message;
+    EXPECT_NE(Message.find("The " + std::to_string(C.Units) + " translation units before the fault were imported."),
+              std::string::npos)
+        << Message;
+    EXPECT_EQ(Task->Errors(), ErrorsBefore + 1);
+    // "Documents" is the third unit: in the memory once a file came that far.
+    TTmTranslationList List;
+    EXPECT_EQ(Memory().FindTranslations(u"Documents", "en", List, "de"), C.Units >= 3 ? 1 : 0);
+  }
 }
 
 // Units whose languages are missing, empty or malformed are refused with an error (the import

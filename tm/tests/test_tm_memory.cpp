@@ -13,11 +13,14 @@
 
 #include "core/file_utils.h"
 #include "core/tests/test_temp_folder.h"
+#include "core/xml_tag.h"
+#include "tm/password_cipher.h"
 #include "tm/ql_database.h"
 #include "tm/ql_dataset.h"
 #include "tm/remote_memory_module.h"
 #include "tm/sql_engine.h"
 #include "tm/tests/db_test_servers.h"
+#include "tm/tm_backend_memories.h"
 #include "tm/tm_common.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_locks.h"
@@ -37,11 +40,8 @@ std::string ReadFile(const fs::path& File) {
   return S.str();
 }
 
-// The sqlite3 tool's output of one statement (or dot command) on File.
-std::string Sqlite3(const fs::path& File, const std::string& Sql) {
-  const fs::path Script = File.string() + ".cmd";
-  std::ofstream(Script) << Sql << "\n";
-  const std::string Command = std::string(Sqlite3Tool) + " -batch '" + File.string() + "' < '" + Script.string() + "' 2>&1";
+// What a shell command writes.
+std::string CommandOutput(const std::string& Command) {
   std::string Output;
   if (FILE* P = popen(Command.c_str(), "r")) {
     char Buffer[4096];
@@ -49,6 +49,15 @@ std::string Sqlite3(const fs::path& File, const std::string& Sql) {
     while ((N = fread(Buffer, 1, sizeof Buffer, P)) > 0) Output.append(Buffer, N);
     pclose(P);
   }
+  return Output;
+}
+
+// The sqlite3 tool's output of one statement (or dot command) on File.
+std::string Sqlite3(const fs::path& File, const std::string& Sql) {
+  const fs::path Script = File.string() + ".cmd";
+  std::ofstream(Script) << Sql << "\n";
+  std::string Output =
+      CommandOutput(std::string(Sqlite3Tool) + " -batch '" + File.string() + "' < '" + Script.string() + "' 2>&1");
   fs::remove(Script);
   while (!Output.empty() && (Output.back() == '\n' || Output.back() == '\r')) Output.pop_back();
   return Output;
@@ -142,8 +151,13 @@ TEST_P(TmMemory, NewMemoryHoldsItsTablesVersionAndDefaultUser) {
     EXPECT_EQ(Scalar(*Db, "SELECT DATA FROM QLINFORMATION WHERE NAME='VERSION'"), "589827");
     EXPECT_EQ(Scalar(*Db, "SELECT DATA FROM QLINFORMATION WHERE NAME='OPTIONS'"), std::to_string(Row.Options));
     EXPECT_EQ(Scalar(*Db, "SELECT COUNT(*) FROM QLINFORMATION"), "2");
+    // The embedded file, which only this program reads, holds a hash; a server's memory, which
+    // other clients share, the enciphered form they read.
     const std::string Pass = Scalar(*Db, "SELECT PASS2 FROM QLUSER WHERE NAME='quillory'");
-    EXPECT_EQ(Pass.rfind("$pbkdf2-sha256$", 0), 0u) << Pass;
+    if (GetParam().Backend == bSqlite)
+      EXPECT_EQ(Pass.rfind("$pbkdf2-sha256$", 0), 0u) << Pass;
+    else
+      EXPECT_EQ(Pass, EncipherString("parnovedik", "quillory", 48, true));
     EXPECT_EQ(Scalar(*Db, "SELECT POLICY FROM QLUSER WHERE NAME='quillory'"), "255");
     // Single-user memories log in the default user whatever the names given.
     EXPECT_TRUE(Row.Options & tmoMultiUser ? Memory->Login(u"quillory", u"parnovedik")
@@ -166,6 +180,36 @@ TEST_P(TmMemory, NewMemoryHoldsItsTablesVersionAndDefaultUser) {
                 "7");
     }
   }
+}
+
+// Logging in never writes the user's row; a changed password takes the form of its memory: a
+// hash in the embedded file, the enciphered form other clients read on a server.
+TEST_P(TmMemory, ChangedPasswordsTakeTheFormOfTheirMemory) {
+  auto Db = NewDatabase();
+  Memory = CreateTranslationMemory("en", *Db, true, tmoMultiUser);
+  ASSERT_TRUE(Memory);
+  const AnsiString Select = "SELECT PASS2 FROM QLUSER WHERE NAME='quillory'";
+  const std::string Before = Scalar(*Db, Select);
+  std::vector<WideString> Errors;
+  Memory->SetOnError([&](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
+  EXPECT_FALSE(Memory->Login(u"quillory", u"parnovedi"));
+  EXPECT_EQ(Scalar(*Db, Select), Before);
+  ASSERT_TRUE(Memory->Login(u"QUILLORY", u"Parnovedik"));
+  EXPECT_EQ(Scalar(*Db, Select), Before);
+  ASSERT_TRUE(dynamic_cast<TDatabaseTranslationMemory&>(*Memory).ChangePassword(u"parnovedik", u"Neu-7"));
+  const std::string After = Scalar(*Db, Select);
+  if (GetParam().Backend == bSqlite)
+    EXPECT_EQ(After.rfind("$pbkdf2-sha256$", 0), 0u) << After;
+  else
+    EXPECT_EQ(After, EncipherString("Neu-7", "quillory", 48, true));
+  Memory->Disconnect(false);
+  Memory.reset();
+  Memory = CreateTranslationMemory("en", *Db, false, 0);
+  Memory->SetOnError([&](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
+  EXPECT_FALSE(Memory->Login(u"quillory", u"parnovedik"));
+  EXPECT_TRUE(Memory->Login(u"quillory", u"neu-7"));
+  EXPECT_EQ(Scalar(*Db, Select), After);
+  EXPECT_EQ(Errors.size(), 2u);
 }
 
 TEST_P(TmMemory, LifecycleWithDocumentAndLanguageCascades) {
@@ -338,16 +382,18 @@ TEST_P(TmMemory, UsersRightsAndRefusedLogins) {
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_EQ(Errors[0], u"Specified user doesn't exist on this database");
   ASSERT_TRUE(Memory->Login(u"quillory", u"parnovedik"));
-  // A reader, with a password far longer than the column that keeps it.
+  // A reader, with a password as long as the memory's stored form holds: a hash keeps any length
+  // in the column, the enciphered form of a server's memory fills it at 96 bytes.
+  const WideString Long(GetParam().Backend == bSqlite ? 500 : 96, u'p');
   auto Reader = CreateTmObject<TTmUserObject>();
   Reader->Name = u"reader";
   Reader->FullName = u"O'Reader \"; DROP TABLE QLUSER; --";
-  Reader->SetPassword(WideString(500, u'p'));
+  dynamic_cast<TDatabaseTranslationMemory&>(*Memory).StorePassword(*Reader, Long);
   Reader->Active = true;
   Reader->Policy = tmrRead;
   ASSERT_GE(Memory->InsertObject(*Reader), 0);
   Memory->Disconnect(false);
-  ASSERT_TRUE(Memory->Login(u"reader", WideString(500, u'p')));
+  ASSERT_TRUE(Memory->Login(u"reader", Long));
   EXPECT_EQ(Memory->GetUser()->FullName, u"O'Reader \"; DROP TABLE QLUSER; --");
   auto Doc = CreateTmObject<TTmDocumentObject>();
   Doc->Name = u"x";
@@ -735,8 +781,10 @@ TEST_F(TmMemorySqlite, OldMemoryMadeByTheToolUpgradesOnOpen) {
   EXPECT_EQ(Sqlite3(File, "SELECT NAME || '=' || DATA FROM QLINFORMATION ORDER BY NAME;"), "OPTIONS=2\nVERSION=589827");
   EXPECT_EQ(Sqlite3(File, "SELECT group_concat(name) FROM pragma_table_info('QLUSER');"),
             "ID,NAME,FULLNAME,ACTIVESTAT,POLICY,PASS2");
-  EXPECT_EQ(Sqlite3(File, "SELECT NAME || ':' || POLICY || ':' || substr(PASS2, 1, 15) FROM QLUSER ORDER BY ID;"),
-            "quillory:255:$pbkdf2-sha256$\nolduser:3:$pbkdf2-sha256$");
+  // The scrambled passwords took the enciphered form every client reads, keyed with each name.
+  EXPECT_EQ(Sqlite3(File, "SELECT NAME || ':' || POLICY || ':' || PASS2 FROM QLUSER ORDER BY ID;"),
+            "quillory:255:" + EncipherString("parnovedik", "quillory", 48, true) + "\nolduser:3:" +
+                EncipherString("OldSecret", "olduser", 48, true));
   EXPECT_EQ(Sqlite3(File, "SELECT ID || ':' || STATUS || ':' || typeof(DATA) || ':' || typeof(DATA_L) FROM QLSEGMENT "
                           "ORDER BY ID;"),
             "0:0:text:null\n1:1:text:null\n2:2:null:text");
@@ -747,6 +795,73 @@ TEST_F(TmMemorySqlite, OldMemoryMadeByTheToolUpgradesOnOpen) {
   EXPECT_EQ(Sqlite3(File, "SELECT count(*) FROM sqlite_master WHERE name IN ('QLBLOCKLIST', 'QLSEGMENT_OLD');"), "0");
   EXPECT_EQ(Sqlite3(File, "SELECT count(*) FROM QLSEGMENTLINK;"), "3");
   EXPECT_EQ(Sqlite3(File, "PRAGMA integrity_check;"), "ok");
+}
+
+// A memory whose user rows the sqlite3 tool wrote as other clients store them (the enciphered
+// form; openssl made the bytes, make_parts_form_users.sh): logging in, checking a session and a
+// wrong password leave the stored bytes as they are, and the form's own reading, by openssl
+// as well, gives each password back. A password changed here is a new one: this file, which
+// only this program reads, stores it as a hash, and the other rows keep theirs.
+TEST_F(TmMemorySqlite, PasswordsOtherClientsStoredAreReadAndNeverRewritten) {
+  const fs::path File = Folder / "database.sqlite";
+  TQlDatabase Db;
+  Db.CreateConnection(dtDbisam, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+  CreateTranslationMemory("en", Db, true, tmoMultiUser | tmoFuzzy);
+  Db.Disconnect();
+  ASSERT_EQ(std::system(("'" + std::string(Sqlite3Tool) + "' '" + File.string() + "' < '" QL_TEST_DATA
+                         "/parts_form_users.sql'")
+                            .c_str()),
+            0);
+  const std::string Rows = "SELECT ID || '|' || NAME || '|' || PASS2 FROM QLUSER ORDER BY ID;";
+  const std::string Before = Sqlite3(File, Rows);
+  {
+    IQlTranslationMemory Memory = CreateTranslationMemory("en", Db, false, 0);
+    std::vector<WideString> Errors;
+    Memory->SetOnError([&](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
+    EXPECT_FALSE(Memory->Login(u"anna", u"geheim-4"));
+    EXPECT_EQ(Errors.size(), 1u);
+    ASSERT_TRUE(Memory->Login(u"anna", u"GEHEIM-42")) << "passwords match without regard to case";
+    EXPECT_EQ(Memory->GetUserName(), u"anna");
+    auto* Database = dynamic_cast<TDatabaseTranslationMemory*>(Memory.get());
+    ASSERT_NE(Database, nullptr);
+    // A session written here carries the password as every client writes it (for this form the
+    // stored text itself), and restores the user from the same row.
+    TQlXmlTag Session(xkElement, u"session", {});
+    Database->SaveSessionToXml(Session, true);
+    Memory->Disconnect(false);
+    EXPECT_EQ(WideToUtf8(Session.Attributes().ReadString(u"password")),
+              Before.substr(Before.find("1|anna|") + 7, 96));
+    auto Restored = std::make_shared<TDBISAMTranslationMemory>("", false, tmoFuzzy | tmoMultiUser,
+                                                               std::make_unique<TQlDatabase>());
+    Restored->LoadSessionFromXml(Session);
+    EXPECT_EQ(Restored->GetUserName(), u"anna");
+    EXPECT_TRUE(Restored->Reconnect());
+    Restored->Disconnect(false);
+  }
+  Db.Disconnect();
+  EXPECT_EQ(Sqlite3(File, Rows), Before) << "the stored form stays as other clients wrote it";
+  // The form's own reading gives the password: here, and by openssl.
+  const std::string Anna = Sqlite3(File, "SELECT PASS2 FROM QLUSER WHERE NAME='anna';");
+  EXPECT_EQ(DecipherString(Anna, "anna", true), "Geheim-42");
+  if (std::system("openssl version > /dev/null 2>&1") == 0) {
+    const std::string Command = "printf '%s' '" + Anna + "' | xxd -r -p | openssl enc -d -bf-cbc -provider legacy "
+                                "-provider default -K $(printf anna | openssl dgst -md5 -r | cut -d' ' -f1) "
+                                "-iv 0000000000000000 -nopad | tr -d '\\000'";
+    EXPECT_EQ(CommandOutput(Command), "Geheim-42");
+  }
+
+  IQlTranslationMemory Memory = CreateTranslationMemory("en", Db, false, 0);
+  ASSERT_TRUE(Memory->Login(u"anna", u"Geheim-42"));
+  ASSERT_TRUE(dynamic_cast<TDatabaseTranslationMemory&>(*Memory).ChangePassword(u"Geheim-42", u"Neu-7"));
+  Memory->Disconnect(false);
+  Db.Disconnect();
+  EXPECT_EQ(Sqlite3(File, "SELECT substr(PASS2, 1, 15) FROM QLUSER WHERE NAME='anna';"), "$pbkdf2-sha256$");
+  EXPECT_EQ(Sqlite3(File, "SELECT PASS2 FROM QLUSER WHERE NAME='quillory';"),
+            Before.substr(Before.find("0|quillory|") + 11, 96));
+  Memory = CreateTranslationMemory("en", Db, false, 0);
+  EXPECT_TRUE(Memory->Login(u"anna", u"neu-7"));
+  Memory->Disconnect(false);
+  Db.Disconnect();
 }
 
 // Memories that must not be used: each is refused with its message and left as it was.

@@ -2,6 +2,8 @@
 // bound values, the segment hash and hotkey, passwords, and rows through a real SQLite table.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 
 #include "core/xml_tag.h"
@@ -212,34 +214,65 @@ TEST(TmRecords, StatementsBindEveryValue) {
   }
 }
 
-TEST(TmRecords, PasswordsAreStoredAsSaltedHashes) {
+// A user record keeps its password in one of two stored forms: the enciphered form every client
+// of a shared memory reads (hexadecimal text that deciphering with the user name turns back into the
+// password), or a salted hash for memories only this program reads. Either is checked without
+// regard to case, and neither is turned into the other.
+TEST(TmRecords, PasswordsKeepTheirStoredForm) {
   auto User = CreateTmObject<TTmUserObject>();
   User->Name = u"quillory";
   User->SetPassword(u"parnovedik");
-  EXPECT_EQ(User->Password.rfind("$pbkdf2-sha256$", 0), 0u) << User->Password;
-  EXPECT_EQ(User->Password.find("parnovedik"), std::string::npos);
-  // Not the old reversible form: deciphering with the user name gives nothing readable.
-  EXPECT_NE(DecipherString(User->Password, "quillory", false), "parnovedik");
-  EXPECT_TRUE(User->CheckPassword(u"parnovedik"));
-  EXPECT_TRUE(User->CheckPassword(u"PARNOVEDIK"));  // passwords always matched without regard to case
-  EXPECT_FALSE(User->CheckPassword(u"parnovedi"));
-  EXPECT_FALSE(User->CheckPassword(u""));
-  EXPECT_FALSE(User->NeedsRehash());
-  // Two users with one password store different forms (salted).
+  // The cipher fixture (openssl, make_cipher_fixture.sh) shows the form of a password "secret".
+  EXPECT_EQ(User->Password, EncipherString("parnovedik", "quillory", 48, true));
+  EXPECT_EQ(User->Password.size(), 96u);
+  EXPECT_FALSE(User->IsPasswordHashed());
+  EXPECT_EQ(DecipherString(User->Password, "quillory", true), "parnovedik");
+  EXPECT_EQ(User->GetPassword(), u"parnovedik");
+  User->SetPassword(u"secret");
+  std::ifstream Fixture(QL_TEST_DATA "/cipher_secret_quillory.hex");
+  std::string Expected;
+  Fixture >> Expected;
+  EXPECT_EQ(User->Password, Expected);
+  // Non-ASCII passwords are enciphered as UTF-8.
+  User->SetPassword(u"p\u00e4ss");
+  EXPECT_EQ(DecipherString(User->Password, "quillory", true), "p\xC3\xA4ss");
+
+  auto Hashed = CreateTmObject<TTmUserObject>();
+  Hashed->Name = u"quillory";
+  Hashed->SetPasswordHash(u"parnovedik");
+  EXPECT_TRUE(Hashed->IsPasswordHashed());
+  EXPECT_EQ(Hashed->Password.rfind("$pbkdf2-sha256$", 0), 0u) << Hashed->Password;
+  EXPECT_EQ(Hashed->Password.find("parnovedik"), std::string::npos);
+  EXPECT_TRUE(Hashed->GetPassword().empty());
+  // Two users with one password store different hashes (salted); a long password still fits PASS2.
   auto Other = CreateTmObject<TTmUserObject>();
-  Other->SetPassword(u"parnovedik");
-  EXPECT_NE(Other->Password, User->Password);
-  // A password far longer than the PASS2 column still fits it.
-  Other->SetPassword(WideString(1000, u'x'));
+  Other->SetPasswordHash(u"parnovedik");
+  EXPECT_NE(Other->Password, Hashed->Password);
+  Other->SetPasswordHash(WideString(1000, u'x'));
   EXPECT_LT(Other->Password.size(), 200u);
   EXPECT_TRUE(Other->CheckPassword(WideString(1000, u'X')));
-  // The form of older versions is still accepted, and marked to be stored again.
-  User->Password = EncipherString("parnovedik", "quillory", 48, true);
-  EXPECT_TRUE(User->CheckPassword(u"Parnovedik"));
-  EXPECT_FALSE(User->CheckPassword(u"other"));
-  EXPECT_TRUE(User->NeedsRehash());
+
+  struct TCheck {
+    const char* Name;
+    const TTmUserObject* User;
+    const char16_t* Given;
+    bool Accepted;
+  } const Checks[] = {
+      {"enciphered_same", User.get(), u"p\u00e4ss", true},
+      {"enciphered_other_case", User.get(), u"P\u00c4SS", true},
+      {"enciphered_wrong", User.get(), u"pass", false},
+      {"enciphered_empty", User.get(), u"", false},
+      {"hashed_same", Hashed.get(), u"parnovedik", true},
+      {"hashed_other_case", Hashed.get(), u"PARNOVEDIK", true},
+      {"hashed_wrong", Hashed.get(), u"parnovedi", false},
+      {"hashed_empty", Hashed.get(), u"", false},
+  };
+  for (const TCheck& C : Checks) EXPECT_EQ(C.User->CheckPassword(C.Given), C.Accepted) << C.Name;
   User->Password = "$pbkdf2-sha256$x$zz$";
   EXPECT_FALSE(User->CheckPassword(u""));
+  User->Password = "ZZ";  // not hexadecimal: no password matches
+  EXPECT_FALSE(User->CheckPassword(u""));
+  EXPECT_FALSE(User->CheckPassword(u"ZZ"));
 }
 
 TEST(TmRecords, EditObjectsReportChanges) {

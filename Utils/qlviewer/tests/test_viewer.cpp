@@ -21,6 +21,7 @@
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
+#include "core/file_utils.h"
 #include "core/task.h"
 #include "core/ui/widgets/printer.h"
 #include "core/ui/widgets/wide_clipboard.h"
@@ -203,6 +204,28 @@ TEST_F(ViewerTest, ValidateFromTheMenuFillsTheResultsAndFixChangesTheGrid) {
   EXPECT_EQ(German(Open), u"Datei öffnen.");
   EXPECT_NE(GridPicture(), Before);
   EXPECT_TRUE(Viewer->GetDocument()->GetModified());
+}
+
+// A project whose report is named as its own target's file: Validate fills the results, then
+// says that the report was refused; the target's file is left as it was.
+TEST_F(ViewerTest, AReportNamedAsATargetFileIsRefusedAfterTheResultsAreShown) {
+  std::string Project = KeyProject;
+  Project.insert(Project.find("</document>"), "  <validator generate=\"1\" view=\"0\" filename=\"strings.txt\"/>\n");
+  const std::filesystem::path Strings = Folder / "strings.txt";
+  WriteBytes(Strings, "OPEN=Open the file.\n");
+  ASSERT_TRUE(Viewer->OpenProject(Write("keys.qpr", Project)));
+  QAction* Validate = MenuAction({"Validate"});
+  ASSERT_NE(Validate, nullptr);
+  Validate->trigger();
+  QApplication::processEvents();
+  EXPECT_GT(Page().GetValidateView()->GetItemCount(), 0);
+  EXPECT_EQ(Page().GetActivePage(), pmValidate);
+  ASSERT_EQ(Viewer->Errors.size(), 1u);
+  EXPECT_NE(Viewer->Errors[0].find(u"would overwrite the project's file \"" + Utf8ToWide(Strings.string()) + u"\""),
+            WideString::npos)
+      << WideToUtf8(Viewer->Errors[0]);
+  EXPECT_EQ(ReadBytes(Strings), "OPEN=Open the file.\n");
+  EXPECT_FALSE(std::filesystem::exists(Folder / "ql60.css"));
 }
 
 TEST_F(ViewerTest, TranslatesFromAMemoryFilledByTheTmxImportAndFillsDuplicates) {
@@ -453,6 +476,40 @@ TEST_F(ViewerTest, SavingIntoAFolderThatCannotBeWrittenKeepsTheOldFile) {
   if (Result.StartError == 0) {
     EXPECT_EQ(Result.ExitCode, 0) << Result.ErrorOutput;
   }
+}
+
+// With "usebackup" on, a backup copy that cannot be made stops the save: the viewer says which
+// copy failed and why, and the project stays as it was.
+TEST_F(ViewerTest, ABackupThatCannotBeMadeStopsTheSave) {
+  const std::filesystem::path Project = Folder / "keys.qpr";
+  const std::filesystem::path Backup = Folder / "keys.~qpr";
+  WriteBytes(Project, KeyProject);
+  WriteBytes(Backup, "an older backup");
+  std::filesystem::permissions(Backup, std::filesystem::perms::owner_read);
+  ASSERT_TRUE(Viewer->OpenProject(Project));
+  ASSERT_TRUE(GetDocumentSettings().UseBackup);
+  TRow* Docs = FindRow(u"DOCS");
+  Docs->GetTranslation(0)->CreateValue();
+  Docs->GetTranslation(0)->GetValue()->SetText(u"Dokumente");
+  EXPECT_FALSE(Viewer->SaveProject());
+  ASSERT_EQ(Viewer->Errors.size(), 1u);
+  const std::string Shown = WideToUtf8(Viewer->Errors[0]);
+  EXPECT_NE(Shown.find("Could not make the backup copy \"" + Backup.string() + "\" of \"" + Project.string() + "\" (" +
+                       SystemErrorText(EACCES) + "); the file was not saved"),
+            std::string::npos)
+      << Shown;
+  EXPECT_EQ(ReadBytes(Project), KeyProject);
+  EXPECT_EQ(ReadBytes(Backup), "an older backup");
+  EXPECT_TRUE(Viewer->GetDocument()->GetModified());
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+    EXPECT_NE(Entry.path().extension(), ".tmp") << Entry.path();
+  // Once the backup can be written, the same save goes through and the old project is its backup.
+  std::filesystem::permissions(Backup, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  Viewer->Errors.clear();
+  EXPECT_TRUE(Viewer->SaveProject());
+  EXPECT_TRUE(Viewer->Errors.empty());
+  EXPECT_EQ(ReadBytes(Backup), KeyProject);
+  EXPECT_NE(ReadBytes(Project).find("Dokumente"), std::string::npos);
 }
 
 TEST_F(ViewerTest, StoredSplitsOutsideTheirRangeAreClamped) {

@@ -2,7 +2,11 @@
 // registers, and a file as the program writes it reads and writes back byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -14,6 +18,8 @@
 #include "document/document.h"
 #include "document/options.h"
 #include "document/platform_options.h"
+#include "platform/settings_store.h"
+#include "tm/ql_database.h"
 #include "tm/machine_translation.h"
 #include "tm/translation_memories.h"
 #include "forms/graph_settings.h"
@@ -122,6 +128,117 @@ TEST_F(StartUpOptionsTest, TheGraphSettingsReachTheFormModel) {
   }
   EXPECT_TRUE(GraphSettings().Has(goAutoBounds)) << "the next start-up without the file has the defaults again";
   EXPECT_EQ(GraphSettings().UntranslatedFontColor, TGraphSettings().UntranslatedFontColor);
+}
+
+}  // namespace
+}  // namespace ql
+
+namespace ql {
+namespace {
+
+// The registry stand-in "registry.ini" beside the user's options: a file that is damaged is
+// logged as a damaged options file is, and start-up goes on.
+TEST_F(StartUpOptionsTest, DamagedSettingsFileIsLogged) {
+  std::string Random(4096, '\0');
+  uint32_t Seed = 12345;
+  for (char& C : Random) {
+    Seed = Seed * 1103515245 + 12345;
+    C = static_cast<char>(Seed >> 24);
+  }
+  struct TCase {
+    const char* Name;
+    std::function<void(const fs::path& File)> Make;
+    std::vector<const char*> Logged;   // parts of the log's lines about the file
+    const char* RootDir;               // what the store gives for AppForge's ROOTDIR
+  };
+  const auto Text = [](std::string Bytes) { return [Bytes](const fs::path& File) { test::WriteBytes(File, Bytes); }; };
+  const TCase Cases[] = {
+      {"whole", Text("[HKEY_LOCAL_MACHINE\\SOFTWARE\\AppForge]\nROOTDIR=/opt/appforge\n"), {}, "/opt/appforge"},
+      {"cut_inside_a_key", Text("[HKEY_LOCAL_MACHINE\\SOFTWARE\\AppForge]\nROOTDIR=/opt/appforge\n[HKEY_LOCAL_MA"),
+       {"line 3 fits no entry and is skipped: [HKEY_LOCAL_MA", "does not end with a line break"}, "/opt/appforge"},
+      {"cut_inside_a_value", Text("[HKEY_LOCAL_MACHINE\\SOFTWARE\\AppForge]\nROOTDIR=/opt/app"),
+       {"does not end with a line break: it may have been cut short"}, "/opt/app"},
+      {"named_pipe", [](const fs::path& File) { ASSERT_EQ(::mkfifo(File.c_str(), 0600), 0); },
+       {"could not be read (not a regular file); no settings are taken from it"}, nullptr},
+      {"folder", [](const fs::path& File) { fs::create_directories(File); },
+       {"could not be read (not a regular file)"}, nullptr},
+      {"random_bytes", Text(Random), {"could not be read (it holds binary data)"}, nullptr},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Config = Dir / C.Name;
+    const fs::path File = Config / "quillory" / "registry.ini";
+    fs::create_directories(File.parent_path());
+    C.Make(File);
+    const fs::path Log = Dir / (std::string(C.Name) + ".log");
+    {
+      TRestartWithConfig Restart(Config, Log);
+      const auto RootDir = SettingsStore().ReadString("HKEY_LOCAL_MACHINE\\SOFTWARE\\AppForge", "ROOTDIR");
+      EXPECT_EQ(RootDir.value_or("none"), C.RootDir ? C.RootDir : "none");
+    }
+    const std::string Written = test::ReadBytes(Log);
+    for (const char* Part : C.Logged) {
+      const size_t At = Written.find(Part);
+      ASSERT_NE(At, std::string::npos) << Part << "\n" << Written;
+      // Each line names the file.
+      const size_t LineStart = Written.rfind('\n', At);
+      EXPECT_NE(Written.substr(LineStart, At - LineStart).find(File.string()), std::string::npos) << Written;
+    }
+    if (C.Logged.empty()) EXPECT_EQ(Written.find("Settings file"), std::string::npos) << Written;
+  }
+}
+
+// One value of the options file that cannot be read (a memory's password that is no hexadecimal
+// text) costs that value alone: the other settings and sections are read, and the log names the
+// setting and the memory.
+TEST_F(StartUpOptionsTest, OneBadValueKeepsTheRestOfTheOptions) {
+  const fs::path Config = Dir / "config";
+  const fs::path UserFile = Config / "quillory" / OptionsFileName;
+  fs::create_directories(UserFile.parent_path());
+  test::WriteBytes(UserFile, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                             "<options version=\"6.2.21\">\n"
+                             "  <settings autosave=\"1\"/>\n"
+                             "  <languages native=\"de\"/>\n"
+                             "  <tms savemode=\"taAutomatic\">\n"
+                             "    <item name=\"Team memory\" username=\"ann\" password=\"3z00\">\n"
+                             "      <database type=\"MySQL\" name=\"tm\" address=\"db.example\" user=\"ann\" password=\"" +
+                                 std::string(96, 'Q') + "\"/>\n"
+                             "    </item>\n"
+                             "    <item name=\"Second\" username=\"bob\"/>\n"
+                             "  </tms>\n"
+                             "  <mts/>\n"
+                             "</options>\n");
+  const fs::path Log = Dir / "debug.log";
+  {
+    TRestartWithConfig Restart(Config, Log);
+    TOptions* Options = GlobalOptions();
+    ASSERT_NE(Options, nullptr);
+    EXPECT_EQ(Options->GetLanguages().Native, "de");
+    EXPECT_TRUE(Options->GetSettings().AutoSave);
+    const TTranslationMemories* Memories = GetTranslationMemories(*Options);
+    ASSERT_NE(Memories, nullptr);
+    EXPECT_EQ(Memories->SaveMode, taAutomatic);
+    ASSERT_EQ(Memories->GetCount(), 2);
+    TTranslationMemory* Team = Memories->GetItem(0);
+    EXPECT_EQ(Team->Name, u"Team memory");
+    EXPECT_EQ(Team->UserName, u"ann");
+    EXPECT_TRUE(Team->Password.empty());
+    // The connection stays the server's, without its password.
+    EXPECT_EQ(Team->GetDatabase().GetDatabaseType(), dtMySQL);
+    EXPECT_EQ(Team->GetDatabase().GetDatabaseName(), u"tm");
+    EXPECT_TRUE(Team->GetDatabase().GetPassword().empty());
+    EXPECT_EQ(Memories->GetItem(1)->UserName, u"bob");
+    EXPECT_FALSE(Options->UserFileProtected);
+  }
+  const std::string Written = test::ReadBytes(Log);
+  EXPECT_NE(Written.find("Setting \"password\" of translation memory \"Team memory\" could not be read ('$3z' is not "
+                         "a valid integer value); it is left empty"),
+            std::string::npos)
+      << Written;
+  EXPECT_NE(Written.find("Setting \"database password\" of translation memory \"Team memory\" could not be read ('$QQ'"),
+            std::string::npos)
+      << Written;
+  EXPECT_NE(Written.find("Options read from " + UserFile.string()), std::string::npos) << Written;
 }
 
 }  // namespace

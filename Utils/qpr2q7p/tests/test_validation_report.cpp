@@ -7,6 +7,10 @@
 #include <string>
 
 #include "document/document.h"
+#include "document/fields.h"
+#include "document/links.h"
+#include "document/row_validations.h"
+#include "document/rows.h"
 #include "document/validation.h"
 #include "platform/process.h"
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
@@ -74,5 +78,72 @@ TEST_F(ValidationReport, SampleProjectReportPassesXmllintAndXsltproc) {
         << Name << ": " << Row;
   }
   EXPECT_NE(Html.find("windows.qpr"), std::string::npos);
+  TDocument::Close(std::move(Document));
+}
+
+// The format check on every real target kind that reads placeholders, as start-up registers them:
+// a translation keeps the native text's placeholders when it holds the same items, by index and
+// type. Delphi's Format items carry an explicit index or 0, so width, precision and "0:" change
+// nothing; printf items are numbered by their place, so a reordering is a change; Java and .NET
+// items are their braces' index and type. A text without the target's placeholders is not checked.
+TEST_F(ValidationReport, FormatCheckComparesItemsByIndexAndTypeOnEveryTargetKind) {
+  const char* const Classes[] = {"TDelphiBinaryTarget", "TWindowsResourceBinaryTarget", "TWinRcTarget",
+                                 "TJavaResourceTarget", "TNetResourceTarget"};
+  struct TRowCase {
+    const char* Name;
+    const char16_t* Native;
+    const char16_t* Translation;
+    const char* Reported;  // per class above: "x" reported, "." not
+  } const Rows[] = {
+      {"width_and_precision", u"%8.2f EUR", u"%.2f EUR", "....."},
+      {"explicit_index_zero", u"Name: %0:s", u"Name: %s", ".xx.."},
+      {"left_justified_width", u"[%-10s]", u"[%s]", "....."},
+      {"width_only", u"%5d files", u"%d Dateien", "....."},
+      {"printf_reordered", u"%d of %s", u"%s von %d", ".xx.."},
+      {"type_changed", u"%s items", u"%d Elemente", "xxx.."},
+      {"placeholder_lost", u"%d files", u"Dateien", "xxx.."},
+      {"percent_sign_only", u"100%% done", u"100%% fertig", "....."},
+      {"braces_reordered", u"{0} of {1}", u"{1} von {0}", "....."},
+      {"brace_type_lost", u"{0,number} files", u"{0} Dateien", "...xx"},
+      {"brace_lost", u"{0} files", u"Dateien", "...xx"},
+  };
+  auto Document = QlCreate<TDocument>();
+  Document->SetFileName((Dir / "formats.qpr").string());
+  Document->AddLanguageById("de");
+  Document->SwitchLanguage(0);
+  std::vector<TTarget*> Targets;
+  std::map<const TRow*, std::pair<size_t, size_t>> Cells;  // row -> (class, case)
+  for (size_t C = 0; C < std::size(Classes); ++C) {
+    const TQlClass* Class = ClassRegistry().Find(Classes[C]);
+    ASSERT_NE(Class, nullptr) << Classes[C];
+    std::unique_ptr<TTarget> Made = QlCast<TTarget>(Class->Create());
+    Made->SetName(Utf8ToWide(Classes[C]));
+    TTarget* Target = Made.release();
+    Target->SetDocument(Document.get());
+    ASSERT_EQ(Target->GetDocument(), Document.get());
+    for (size_t R = 0; R < std::size(Rows); ++R) {
+      Document->SetState(dsLoading);
+      TStringLink* Link = Target->SetStringLink(u"R" + Utf8ToWide(std::to_string(R)), Rows[R].Native);
+      if (!Link->GetRow()) Link->CreateRow();
+      TRow* Row = Link->GetRow();
+      Row->GetNative()->SetText(Rows[R].Native);
+      Document->SetState(dsIdle);
+      TTranslation* Translation = Row->GetCurrentTranslation();
+      if (!Translation->GetValue()) Translation->CreateValue();
+      Translation->GetValue()->SetText(Rows[R].Translation);
+      Cells[Row] = {C, R};
+    }
+  }
+  TValidator& Validator = *Document->GetValidator();
+  for (int I = 0; I < Validator.GetTypeCount(); ++I)
+    Validator.GetType(I)->SetEnabled(Validator.GetType(I)->ValidationClass == &TFormatValidation::StaticClass());
+  Document->Validate();
+  std::vector<std::string> Found(std::size(Rows), std::string(std::size(Classes), '.'));
+  for (int I = 0; I < Validator.GetResultCount(); ++I) {
+    const auto Cell = Cells.find(Validator.GetResult(I)->GetRow());
+    ASSERT_NE(Cell, Cells.end());
+    Found[Cell->second.second][Cell->second.first] = 'x';
+  }
+  for (size_t R = 0; R < std::size(Rows); ++R) EXPECT_EQ(Found[R], Rows[R].Reported) << Rows[R].Name;
   TDocument::Close(std::move(Document));
 }
