@@ -1,9 +1,11 @@
 #include "Utils/qpr2q7p/ui/ui_startup.h"
 
 #include "document/editor_factories.h"
+#include "forms/ui/component_mapping_dialog.h"
 #include "forms/ui/windows_look.h"
 #include "targets/dotnet-java-data/ui/form_editors.h"
 #include "targets/windows/ui/accelerator_editor.h"
+#include "targets/windows/ui/vcl_form_dialogs.h"
 #include "targets/xml-source-device/ui/form_editors.h"
 #include "targets/xml-source-device/ui/palm_look.h"
 #include "targets/xml-source-device/ui/xsd_editors.h"
@@ -18,9 +20,12 @@ void StartUpUserInterface() {
   RegisterDnjdEditors();
   RegisterXsdFormEditors();
   RegisterXsdEditors();
+  RegisterComponentMappingEditor();
 }
 
 void ShutDownUserInterface() {
+  UnregisterComponentMappingEditor();
+  UnregisterVclFormCommands();
   ResetEditorFactories();
   UnregisterPalmLook();
   UnregisterWindowsLook();
