@@ -6,7 +6,6 @@
 #include "document/options.h"
 #include "forms/forms_strings.h"
 #include "forms/rad_form.h"
-#include "forms/ui/form_painter.h"
 #include "forms/ui/windows_look.h"
 #include "views/environment.h"
 
@@ -69,8 +68,6 @@ void TRadFormEditor::SetForm(TRadForm* Form) {
     if (!Look) Look = std::make_unique<TWindowsLook>();
     Look->Document = Form->GetDocument();
     SetLook(std::move(Look));
-    MakePainter = Class ? Class->MakePainter : nullptr;
-    FontOf = Class && Class->FontOf ? Class->FontOf : GraphFont;
     Form->SetParent(&GetPicture());
     Form->SetView(this);
     Form->UpdateLayout();

@@ -9,7 +9,7 @@
 
 #include "core/ui/widgets/menu_controls.h"
 #include "forms/forms_strings.h"
-#include "forms/ui/form_painter.h"
+#include "forms/ui/painting.h"
 
 namespace ql {
 
@@ -147,7 +147,7 @@ void TGraphSelection::AlignToGrid(const TGraphGrid& Grid) {
 
 // ---- TGraphView ------------------------------------------------------------------------------------
 
-TGraphView::TGraphView(QWidget* Parent) : TNodeEditor(Parent), FontOf(GraphFont), FSelection(*this) {
+TGraphView::TGraphView(QWidget* Parent) : TNodeEditor(Parent), FSelection(*this) {
   FPicture.SetView(this);
   FPicture.SetOwnsChildren(false);
   setFocusPolicy(Qt::StrongFocus);
@@ -285,7 +285,7 @@ int32_t TGraphView::GetEdgeWidth(int32_t EdgeFlags) const { return FLook ? FLook
 void TGraphView::InvalidateGraph(TGraph*) { update(); }
 
 void TGraphView::ResetCanvas(const TGraph* Graph) {
-  if (FLook && Graph) FLook->GetFont() = FontOf ? FontOf(*Graph) : GraphFont(*Graph);
+  if (FLook && Graph) ResetGraphCanvas(*Graph);
 }
 
 // ---- Popup menu ------------------------------------------------------------------------------------
@@ -340,70 +340,17 @@ void TGraphView::PaintGrid(QPainter& Painter) {
   Painter.restore();
 }
 
-void TGraphView::PaintGraph(TGraph& Graph) {
-  if (MakePainter) {
-    if (const std::unique_ptr<TFormPainter> Painter = MakePainter(*FLook)) {
-      Painter->Paint(Graph);
-      return;
-    }
-  }
-  TFormPainter Painter(*FLook);
-  Painter.Paint(Graph);
-}
-
-void TGraphView::DrawTrackers(TGraph& Graph, bool All) {
-  for (int N = 1; N <= TGraph::GetTrackerCount(All); ++N) {
-    TGraphTracker Tracker;
-    if (!Graph.CreateTracker(N, All, Tracker)) continue;
-    Tracker.ReadOnly = FReadOnly;
-    FLook->FillRectangle(Tracker.Left, Tracker.Top, TGraphTracker::Size, TGraphTracker::Size,
-                         Tracker.Enabled && !Tracker.ReadOnly ? clBlack : clGray);
-  }
-}
-
 void TGraphView::PaintView(QPainter& Painter) {
   PaintGrid(Painter);
   if (!FLook) return;
   FLook->Canvas = &Painter;
-  for (int I = 0; I < FPicture.GetChildCount(); ++I) {
-    TGraph* Child = FPicture.GetChild(I);
-    if (!Child->IsVisible() || Child->GetStatus() == rsUnused) continue;
-    try {
-      PaintGraph(*Child);
-    } catch (const Exception&) {
-      // A graph that cannot paint leaves its place empty; the others still paint.
-    }
-  }
-  if (FSelection.Count() > 0) {
-    if (FFeedback) {
-      FLook->GetPen().Mode = pmCopy;
-      FLook->GetPen().Color = clGray;
-      FLook->GetPen().Width = 2;
-      FLook->GetPen().Style = FDragMode == dmRubberBand ? psDot : psSolid;
-      FLook->GetBrush().Style = bsClear;
-      if (auto* Region = dynamic_cast<TGraphRegion*>(FFeedback.get())) {
-        for (int I = 0; I < Region->GetChildCount(); ++I) {
-          const TGraph* M = Region->GetChild(I);
-          FLook->DrawRectangle(M->GetViewLeft(), M->GetViewTop(), M->GetViewWidth(), M->GetViewHeight());
-        }
-      } else {
-        FLook->DrawRectangle(FFeedback->GetViewLeft(), FFeedback->GetViewTop(), FFeedback->GetViewWidth(),
-                             FFeedback->GetViewHeight());
-      }
-    } else {
-      const bool All = FSelection.Count() == 1;
-      for (int I = 0; I < FSelection.Count(); ++I) DrawTrackers(*FSelection.Items(I), All);
-    }
-  } else if (FFeedback && FDragMode == dmRubberBand) {
-    FLook->GetPen().Mode = pmCopy;
-    FLook->GetPen().Color = clBlack;
-    FLook->GetPen().Width = 1;
-    FLook->GetPen().Style = psDot;
-    FLook->GetBrush().Style = bsClear;
-    TRect R{FFeedback->GetViewLeft(), FFeedback->GetViewTop(), FFeedback->GetViewRight(), FFeedback->GetViewBottom()};
-    if (R.Left > R.Right) std::swap(R.Left, R.Right);
-    if (R.Top > R.Bottom) std::swap(R.Top, R.Bottom);
-    FLook->Rectangle(R);
+  PaintAll(FPicture);
+  // The view is painted whole each time: the feedback of a drag is drawn once over it.
+  if (FFeedback) {
+    DrawDragOutline(*FFeedback);
+  } else {
+    const bool All = FSelection.Count() == 1;
+    for (int I = 0; I < FSelection.Count(); ++I) DrawTrackers(*FSelection.Items(I), All, FReadOnly);
   }
   FLook->Canvas = nullptr;
 }

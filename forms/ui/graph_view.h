@@ -19,7 +19,6 @@
 
 namespace ql {
 
-class TFormPainter;
 class TGraphView;
 
 // Drag modes of the view.
@@ -94,10 +93,6 @@ class TGraphView : public TNodeEditor, public IGraphView {
   TQlPopupMenu& BuildPopupMenu(int32_t X, int32_t Y);
   TQlPopupMenu* GetMenu() const { return FMenu.get(); }
 
-  // The painter of the look's forms and the font graphs measure in (set with the look).
-  std::function<std::unique_ptr<TFormPainter>(TLook&)> MakePainter;
-  std::function<TFontData(const TGraph&)> FontOf;
-
   std::function<void(TGraphView&)> OnChange;
   std::function<void(TGraphView&)> OnSelectionChange;
 
@@ -136,8 +131,6 @@ class TGraphView : public TNodeEditor, public IGraphView {
 
   // Draws the view (grid dots, picture, feedback or trackers) on Painter.
   void PaintView(QPainter& Painter);
-  // The graph as the look draws it, with its children.
-  virtual void PaintGraph(TGraph& Graph);
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -148,7 +141,6 @@ class TGraphView : public TNodeEditor, public IGraphView {
 
  private:
   void PaintGrid(QPainter& Painter);
-  void DrawTrackers(TGraph& Graph, bool All);
   void EndDrag();
   int32_t FormX(int32_t X) const { return ScreenToFormX(X + GetLeftCol()); }
   int32_t FormY(int32_t Y) const { return ScreenToFormY(Y + GetTopRow()); }

@@ -10,6 +10,8 @@ namespace ql {
 
 bool TLook::IsRightToLeft() const { return Document && Document->IsRightToLeft(); }
 
+bool TLook::GetGraphFont(const TGraph&, TFontData&) const { return false; }
+
 WideString TLook::GetName() const { throw EAbstractError(res::SFormsAbstractError); }
 
 int32_t TLook::GetEdgeWidth(int32_t EdgeFlags) const {

@@ -14,6 +14,7 @@
 namespace ql {
 
 class TDocument;
+class TGraph;
 
 // Edge flags (TRadControl::GetEdgeFlags).
 inline constexpr int32_t efSingle = 1, efStatic = 2, efClient = 4, efModal = 8, efTransparent = 0x10,
@@ -32,6 +33,9 @@ class TLook : public TRender {
   // Drawing operations, one per control kind. Coordinates are view pixels.
   virtual WideString GetName() const;  // abstract here: raises EAbstractError
   virtual int32_t GetEdgeWidth(int32_t EdgeFlags) const;
+  // A look that picks the fonts of its forms itself (a device look) fills Font and answers true;
+  // the base leaves fonts to the controls.
+  virtual bool GetGraphFont(const TGraph& Graph, TFontData& Font) const;
   virtual void DrawComponent(int32_t X, int32_t Y, int32_t W, int32_t H);
   virtual void DrawBox(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t BorderWidth, TColor Colour,
                        int32_t EdgeFlags, int32_t ScrollBars);
@@ -99,16 +103,9 @@ class TLook : public TRender {
 
 // ---- Look registry -----------------------------------------------------------------------------
 
-class TFormPainter;
-class TGraph;
-
 struct TLookClass {
   const char* Name;  // the class name
   std::function<std::unique_ptr<TLook>()> Create;
-  // How the layout editor draws forms in this look and which font a graph measures in; the
-  // plain form painter and the control's own font when empty.
-  std::function<std::unique_ptr<TFormPainter>(TLook&)> MakePainter = nullptr;
-  std::function<TFontData(const TGraph&)> FontOf = nullptr;
 };
 
 // Raises "Look %s has allready been registered" for a name already listed; the first stays.

@@ -2,6 +2,7 @@
 
 #include "document/editor_factories.h"
 #include "forms/ui/component_mapping_dialog.h"
+#include "forms/ui/painting.h"
 #include "forms/ui/windows_look.h"
 #include "targets/dotnet-java-data/ui/form_editors.h"
 #include "targets/windows/ui/accelerator_editor.h"
@@ -16,6 +17,8 @@ void StartUpUserInterface() {
   RegisterLooks();
   RegisterWindowsLook();
   RegisterPalmLook();
+  RegisterFormPainting();
+  RegisterPalmPainting();
   RegisterWindowsEditors();
   RegisterDnjdEditors();
   RegisterXsdFormEditors();
@@ -27,6 +30,7 @@ void ShutDownUserInterface() {
   UnregisterComponentMappingEditor();
   UnregisterVclFormCommands();
   ResetEditorFactories();
+  UnregisterFormPainting();
   UnregisterPalmLook();
   UnregisterWindowsLook();
   UnregisterLooks();

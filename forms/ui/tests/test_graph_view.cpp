@@ -11,6 +11,7 @@
 
 #include "forms/standard_controls.h"
 #include "forms/ui/form_editor.h"
+#include "forms/ui/painting.h"
 #include "forms/ui/windows_look.h"
 
 namespace ql::testforms {
@@ -23,6 +24,27 @@ class TScaledForm : public TRadForm {
   double GetUnitsPerPixelX() const override { return Units; }
   double GetUnitsPerPixelY() const override { return Units; }
   double Units = 2.0;
+};
+
+// A button that notes what the view tells it.
+class TProbeButton : public TRadButton {
+  QL_CLASS(TProbeButton, TRadButton)
+
+ public:
+  void Selected() override { Events.push_back("selected"); }
+  void Deselected() override { Events.push_back("deselected"); }
+  void KeyDown(uint16_t& Key, TShiftState Shift) override {
+    Events.push_back("down " + std::to_string(Key) + " " + std::to_string(Shift));
+  }
+  void KeyPress(WideChar& Key) override { Events.push_back("press " + WideToUtf8(WideString(1, Key))); }
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
+    Events.push_back("mouse down " + std::to_string(Button) + " " + std::to_string(Shift) + " " + std::to_string(X) +
+                     " " + std::to_string(Y));
+  }
+  void MouseUp(TMouseButton Button, TShiftState, int32_t, int32_t) override {
+    Events.push_back("mouse up " + std::to_string(Button));
+  }
+  std::vector<std::string> Events;
 };
 
 template <class T>
@@ -42,6 +64,7 @@ class GraphView : public FormsTest {
     FormsTest::SetUp();
     test::EnsureOffscreenApp();
     RegisterWindowsLook();
+    RegisterFormPainting();
     Form = CreateComponent<TRadForm>();
     Form->SetName(u"Form1");
     Form->SetBounds(0, 0, 300, 220);
@@ -57,6 +80,7 @@ class GraphView : public FormsTest {
   void TearDown() override {
     Editor.reset();
     Form.reset();
+    UnregisterFormPainting();
     UnregisterWindowsLook();
     UnregisterLooks();
     FormsTest::TearDown();
@@ -162,6 +186,29 @@ TEST_F(GraphView, MovesSnapToTheGrid) {
   EXPECT_EQ(Button2->GetTop(), 32);
   EXPECT_EQ(Button2->GetWidth(), 64);
   EXPECT_EQ(Button2->GetHeight(), 24);
+}
+
+TEST_F(GraphView, KeysAndMouseReachTheSelectedGraph) {
+  SetSnap(false);
+  auto* Probe = AddControl<TProbeButton>(*Form, u"Probe", 20, 160, 60, 24);
+  const QPoint At = Centre(*Probe);
+  Click(At, Qt::ShiftModifier);
+  QTest::keyClick(Editor.get(), Qt::Key_A);
+  QTest::keyClick(Editor.get(), Qt::Key_Right, Qt::ControlModifier);
+  Click(QPoint(Form->GetViewRight() + 4, Form->GetViewBottom() + 4));  // nothing there: the selection clears
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Probe->Events, (V{"mouse down 0 1 " + std::to_string(At.x()) + " " + std::to_string(At.y()), "selected",
+                              "mouse up 0", "down 65 0", "press a", "down 17 4", "down 39 4", "deselected"}));
+  EXPECT_EQ(Probe->GetLeft(), 21) << "the view moved it as well";
+
+  // Read-only, key downs stop at the view; characters still reach the graph.
+  Probe->Events.clear();
+  Click(Centre(*Probe));
+  Editor->SetReadOnly(true);
+  QTest::keyClick(Editor.get(), Qt::Key_B);
+  EXPECT_EQ(Probe->Events, (V{"mouse down 0 0 " + std::to_string(Centre(*Probe).x()) + " " +
+                                  std::to_string(Centre(*Probe).y()),
+                              "selected", "mouse up 0", "press b"}));
 }
 
 TEST_F(GraphView, SelectionKeepsToOneParent) {
@@ -396,6 +443,7 @@ namespace {
 TEST_F(FormsTest, CaptionOfAControlIsDrawnInTheEditor) {
   test::EnsureOffscreenApp();
   RegisterWindowsLook();
+  RegisterFormPainting();
   TFormFixture F = MakeFormDocument("Form1");
   F.Document->SetState(dsLoading);
   TParsedXml Parsed = ParseXml(R"(<form name="Form1" class="TRadForm">
@@ -421,6 +469,7 @@ TEST_F(FormsTest, CaptionOfAControlIsDrawnInTheEditor) {
         Ink += qGray(Shot.pixel(X, Y)) < 100;  // the text's strokes, smoothed at their edges
     EXPECT_GT(Ink, 20);
   }
+  UnregisterFormPainting();
   UnregisterWindowsLook();
   UnregisterLooks();
 }

@@ -5,9 +5,11 @@
 
 #include "core/popup_menu.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
+#include "forms/data_components.h"
 #include "forms/tab_controls.h"
 #include "forms/tests/forms_test_support.h"
-#include "forms/ui/form_painter.h"
+#include "forms/ui/look_view.h"
+#include "forms/ui/painting.h"
 #include "forms/ui/windows_look.h"
 
 namespace ql::testforms {
@@ -22,6 +24,11 @@ class TFixedMeasureView : public TLookView {
 };
 
 // A text of N characters: a tab 2 * N + 16 pixels wide.
+QRgb Drawn(TColor Colour) {
+  const TColor C = ColorToRGB(Colour);
+  return static_cast<QRgb>((GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C));
+}
+
 WideString Chars(int N) { return WideString(static_cast<size_t>(N), u'x'); }
 
 struct TBox {
@@ -38,7 +45,13 @@ class TabStrips : public FormsTest {
   void SetUp() override {
     FormsTest::SetUp();
     test::EnsureOffscreenApp();
+    RegisterFormPainting();
   }
+  void TearDown() override {
+    UnregisterFormPainting();
+    FormsTest::TearDown();
+  }
+  QRgb At(int X, int Y) { return View.Image().pixel(X, Y) & 0xFFFFFF; }
   // A tab control of the given view size with tabs of the given text lengths.
   std::unique_ptr<TRadTabControl> TabControl(int32_t Width, int32_t Height, std::initializer_list<int> Lengths) {
     auto Control = CreateComponent<TRadTabControl>();
@@ -78,6 +91,15 @@ TEST_F(TabStrips, MultiLineRowsAreJustifiedAndTheActiveRowLiesNextToThePage) {
   EXPECT_EQ(Box(*Control->GetTab(3)), (TBox{2, 2, 200, 19})) << "a row of one tab spans the strip";
   EXPECT_EQ(Control->TotalExtent, 38);
   EXPECT_EQ(Control->GetRow(1)->Tabs.front(), Control->GetTab(0)) << "the active tab's row is placed last";
+  // Drawn as laid out: raised left edges, the active tab two pixels wider on each side (covering
+  // its neighbour's edge), the page frame below the second row.
+  PaintAll(*Control);
+  EXPECT_EQ(At(2, 10), Drawn(clBtnHighlight)) << "fourth tab, first row";
+  EXPECT_EQ(At(0, 30), Drawn(clBtnHighlight)) << "active tab";
+  EXPECT_EQ(At(2, 30), Drawn(clBtnFace)) << "active tab";
+  EXPECT_EQ(At(124, 30), Drawn(clBtnHighlight)) << "third tab";
+  EXPECT_EQ(At(100, 38), Drawn(cl3DLight)) << "page frame under the second tab";
+  EXPECT_EQ(At(30, 38), Drawn(clBtnFace)) << "the active tab is open to the page";
 
   // Activating the fourth tab brings its row next to the page; a bottom strip puts it on top.
   Control->SetTabIndex(3);
@@ -217,6 +239,26 @@ TEST_F(TabStrips, NotebookShowsTheNextAndPreviousPageAtOnce) {
   EXPECT_EQ(ShownPage(), 2);
   Menu.Items().GetItem(0)->Click();
   EXPECT_EQ(ShownPage(), 0);
+}
+
+// Tabs from the start margin past the slant, as downward trapezoids over a dithered background.
+TEST_F(TabStrips, TabSetPlacesItsTabsAndDithersItsBackground) {
+  auto TabSet = CreateComponent<TRadTabSet>();
+  TabSet->TabByIndex(0)->Text = Chars(15);  // 30 pixels
+  TabSet->TabByIndex(1)->Text = Chars(20);  // 40 pixels
+  TabSet->SetDefaultColor(clBlue);
+  TabSet->SetView(&View);
+  TabSet->SetBounds(0, 0, 185, 21);
+  TabSet->UpdateLayout();
+  EXPECT_EQ(TabSet->GetTab(0)->GetTextLeft(), 12);
+  EXPECT_EQ(TabSet->GetTab(1)->GetTextLeft(), 51);
+  PaintAll(*TabSet);
+  EXPECT_EQ(At(150, 10), 0xFFFFFFu) << "even column, even row: white";
+  EXPECT_EQ(At(151, 10), Drawn(clBlue));
+  EXPECT_EQ(At(151, 11), 0xFFFFFFu);
+  EXPECT_EQ(At(12 - 5 - 2, 0), 0x000000u) << "the trapezoid's top-left corner";
+  EXPECT_EQ(At(20, 6), 0xFFFFFFu) << "inside the first tab";
+  EXPECT_EQ(At(7, 12), Drawn(clBlue)) << "the slant leaves the background below";
 }
 
 }  // namespace

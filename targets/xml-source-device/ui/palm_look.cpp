@@ -6,6 +6,7 @@
 #include "core/pictures.h"
 #include "forms/palm_fonts.h"
 #include "forms/standard_controls.h"
+#include "forms/ui/painting.h"
 #include "targets/xml-source-device/palm_forms.h"
 #include "targets/xml-source-device/xsd_strings.h"
 
@@ -164,73 +165,85 @@ void DrawNamedPicture(TLook& Look, const char* Name, int32_t X, int32_t Y) {
 
 }  // namespace
 
-TPalmFormPainter::TPalmFormPainter(TLookView& View) : TFormPainter(View) { View.FontOf = PalmFontOf; }
-
-void TPalmFormPainter::Paint(TGraph& Graph) {
-  if (!Graph.IsVisible()) return;
-  TFormPainter::Paint(Graph);
-  const int32_t Scale = PalmScreenScale();
-  if (auto* Table = dynamic_cast<TRadPalmTable*>(&Graph)) {
-    const TRect R = Table->GetViewRect();
-    const int32_t W = R.Right - R.Left, H = R.Bottom - R.Top;
-    Look().GetPen().Color = clBlack;
-    Look().GetPen().Style = psSolid;
-    Look().GetPen().Width = 1;
-    const int32_t Columns = Table->GetColCount(), Rows = Table->GetRowCount();
-    for (int32_t I = 1; Columns > 0 && I < Columns; ++I) {
-      Look().MoveTo(R.Left + I * (W / Columns), R.Top);
-      Look().LineTo(R.Left + I * (W / Columns), R.Bottom);
-    }
-    for (int32_t I = 1; Rows > 0 && I < Rows; ++I) {
-      Look().MoveTo(R.Left, R.Top + I * (H / Rows));
-      Look().LineTo(R.Right, R.Top + I * (H / Rows));
-    }
-  } else if (auto* Control = dynamic_cast<TRadControl*>(&Graph); Control && Control->GetTag() == 0xB0000 && Scale == 1) {
-    DrawNamedPicture(Look(), "PalmGraffiti16", Control->GetViewLeft(), Control->GetViewTop());
-  }
+bool TPalmLook::GetGraphFont(const TGraph& Graph, TFontData& Font) const {
+  Font = PalmFontOf(Graph);
+  return true;
 }
 
-void TPalmFormPainter::PaintFormFrame(TRadForm& Form) {
+namespace {
+
+void PaintPalmForm(TPalmForm& Form, const TPaintCall& Call) {
+  Call.Inherited();
+  TLook& Look = Call.Look;
   const TRect R = Form.GetViewRect();
   const int32_t Scale = PalmScreenScale();
-  Look().DrawForm(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top, Form.GetColor(),
-                  static_cast<int32_t>(Form.GetBorderIcons()), Form.GetFormBorderStyle(),
-                  Form.GetEffectiveBorderWidth(), 0, false, true);
+  if (Scale == 1)
+    for (int I = 0; I < Form.GetChildCount(); ++I)
+      if (const TRadControl* Control = Form.GetChild(I)->AsControl(); Control && Control->GetTag() == 0xB0000)
+        DrawNamedPicture(Look, "PalmGraffiti16", Control->GetViewLeft(), Control->GetViewTop());
   const TTextLink* Title = Form.GetTextLink();
   if (Title && !Title->GetDisplayText().empty()) {
-    Look().FillRect({R.Left + Scale, R.Top + Scale, R.Left + Title->TextWidth + Title->TextLeft - Scale,
-                     R.Top + 13 * Scale},
-                    PalmFrameColor());
-    Look().GetPen().Color = PalmFrameColor();
-    Look().GetPen().Style = psSolid;
-    Look().GetPen().Width = 2 * Scale;
-    Look().MoveTo(R.Left, R.Top + 13 * Scale);
-    Look().LineTo(R.Right, R.Top + 13 * Scale);
+    Look.FillRect({R.Left + Scale, R.Top + Scale, R.Left + Title->TextWidth + Title->TextLeft - Scale,
+                   R.Top + 13 * Scale},
+                  PalmFrameColor());
+    Look.GetPen().Color = PalmFrameColor();
+    Look.GetPen().Style = psSolid;
+    Look.GetPen().Width = 2 * Scale;
+    Look.MoveTo(R.Left, R.Top + 13 * Scale);
+    Look.LineTo(R.Right, R.Top + 13 * Scale);
     // The title in the bold font, white on the bar.
-    TFontData& Font = Look().GetFont();
+    TFontData& Font = Look.GetFont();
     AssignPalmFont(pfBold, Font);
     if (Font.Size <= 0) Font.Size = 8;
     Font.Color = clWhite;
     uint32_t Format = DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX;
     if (Title->Alignment == 2) Format |= DT_CENTER;
     const int32_t Left = R.Left + Title->TextLeft, Top = R.Top + Title->TextTop;
-    Look().DrawText({Left, Top, Left + Title->TextWidth, Top + 13 * Scale}, Title->GetDisplayText(), Format, 0);
+    Look.DrawText({Left, Top, Left + Title->TextWidth, Top + 13 * Scale}, Title->GetDisplayText(), Format, 0);
   }
   if (Scale != 1) return;
   if (Title && (Form.GetBorderIcons() & (uint64_t(1) << biHelp)))
     if (const TQlPicture* Help = LoadNamedBitmap("PalmFormHelp16"); Help && Help->GetGraphic())
-      Look().Draw(R.Left + Title->TextWidth - Help->GetGraphic()->GetWidth() - 4 * Scale, R.Top + 2 * Scale,
-                  *Help->GetGraphic());
-  if (const auto* Alert = dynamic_cast<const TPalmAlert*>(&Form)) {
-    static const char* const Icons[] = {"PalmInfo16", "PalmConf16", "PalmWarn16", "PalmErr16"};
-    if (Alert->AlertType < 4) DrawNamedPicture(Look(), Icons[Alert->AlertType], R.Left + 10 * Scale, R.Top + 20 * Scale);
+      Look.Draw(R.Left + Title->TextWidth - Help->GetGraphic()->GetWidth() - 4 * Scale, R.Top + 2 * Scale,
+                *Help->GetGraphic());
+}
+
+void PaintPalmAlert(TPalmAlert& Alert, const TPaintCall& Call) {
+  Call.Inherited();
+  static const char* const Icons[] = {"PalmInfo16", "PalmConf16", "PalmWarn16", "PalmErr16"};
+  const int32_t Scale = PalmScreenScale();
+  if (Scale == 1 && Alert.AlertType < 4)
+    DrawNamedPicture(Call.Look, Icons[Alert.AlertType], Alert.GetViewLeft() + 10 * Scale,
+                     Alert.GetViewTop() + 20 * Scale);
+}
+
+void PaintPalmTable(TRadPalmTable& Table, const TPaintCall& Call) {
+  Call.Inherited();
+  TLook& Look = Call.Look;
+  const TRect R = Table.GetViewRect();
+  const int32_t W = R.Right - R.Left, H = R.Bottom - R.Top;
+  SetPen(Look, clBlack, psSolid, 1);
+  const int32_t Columns = Table.GetColCount(), Rows = Table.GetRowCount();
+  for (int32_t I = 1; Columns > 0 && I < Columns; ++I) {
+    Look.MoveTo(R.Left + I * (W / Columns), R.Top);
+    Look.LineTo(R.Left + I * (W / Columns), R.Bottom);
+  }
+  for (int32_t I = 1; Rows > 0 && I < Rows; ++I) {
+    Look.MoveTo(R.Left, R.Top + I * (H / Rows));
+    Look.LineTo(R.Right, R.Top + I * (H / Rows));
   }
 }
 
+}  // namespace
+
+void RegisterPalmPainting() {
+  RegisterPaintStep<TPalmForm>(gsPaint, PaintPalmForm);
+  RegisterPaintStep<TPalmAlert>(gsPaint, PaintPalmAlert);
+  RegisterPaintStep<TRadPalmTable>(gsPaint, PaintPalmTable);
+}
+
 void RegisterPalmLook() {
-  RegisterLook({"TPalmLook", [] { return std::make_unique<TPalmLook>(); },
-                [](TLook& Look) -> std::unique_ptr<TFormPainter> { return std::make_unique<TPalmFormPainter>(Look); },
-                PalmFontOf});
+  RegisterLook({"TPalmLook", [] { return std::make_unique<TPalmLook>(); }});
 }
 
 void UnregisterPalmLook() { UnregisterLook("TPalmLook"); }

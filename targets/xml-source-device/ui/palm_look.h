@@ -2,7 +2,6 @@
 // rounded buttons, dotted field frames and frames in the Palm frame colour.
 #pragma once
 
-#include "forms/ui/form_painter.h"
 #include "forms/ui/look.h"
 
 namespace ql {
@@ -13,6 +12,8 @@ class TPalmLook : public TLook {
  public:
   WideString GetName() const override;
   int32_t GetEdgeWidth(int32_t EdgeFlags) const override;
+  // Palm controls are drawn in the Palm fonts; an alert's message in the bold one.
+  bool GetGraphFont(const TGraph& Graph, TFontData& Font) const override;
   void DrawLabel(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t BorderWidth, TColor Colour,
                  int32_t EdgeFlags) override;
   void DrawEdit(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t BorderWidth, TColor Colour, int32_t EdgeFlags,
@@ -32,21 +33,12 @@ class TPalmLook : public TLook {
                 int32_t BorderWidth, int32_t CaptionHeight, bool Focused, bool ShowCaption) override;
 };
 
-// The Palm form painting: the components in their Palm fonts, then the title bar, the Graffiti
-// state indicators, the help and alert pictures and the lines of tables.
-class TPalmFormPainter : public TFormPainter {
- public:
-  explicit TPalmFormPainter(TLookView& View);
-  // Drawing in another view (the layout editor), which measures in the Palm fonts itself.
-  explicit TPalmFormPainter(TLook& Look) : TFormPainter(Look) {}
-  void Paint(TGraph& Graph) override;
-
- protected:
-  void PaintFormFrame(TRadForm& Form) override;
-};
-
 // Registers TPalmLook in the look registry (start-up of the Palm forms' drawing) and takes it out.
 void RegisterPalmLook();
 void UnregisterPalmLook();
+// The painting of Palm forms, alerts and tables, after the form component model's (start-up of
+// the Palm forms' drawing): the title bar, the Graffiti state indicators, the help and alert
+// pictures and the lines of tables.
+void RegisterPalmPainting();
 
 }  // namespace ql

@@ -20,6 +20,7 @@
 #include "forms/standard_controls.h"
 #include "forms/tab_controls.h"
 #include "forms/ui/form_editor.h"
+#include "forms/ui/painting.h"
 #include "forms/ui/windows_look.h"
 #include "targets/windows/ui/tests/editor_test_support.h"
 #include "targets/windows/ui/vcl_form_dialogs.h"
@@ -31,6 +32,12 @@ namespace ql::wintest {
 namespace {
 
 const fs::path WindowsFixtures = QL_WINDOWS_FIXTURES;
+
+QRgb Pixel(const QImage& Image, int X, int Y) { return Image.pixel(X, Y) & 0xFFFFFF; }
+QRgb Drawn(TColor Colour) {
+  const TColor C = ColorToRGB(Colour);
+  return static_cast<QRgb>((GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C));
+}
 
 QPoint Centre(const TGraph& G) { return {G.GetViewCenterX(), G.GetViewCenterY()}; }
 QPoint Centre(const TRadTabObject& T) { return {T.ViewLeft() + T.Width / 2, T.ViewTop() + T.Height / 2}; }
@@ -80,6 +87,7 @@ class PagesForm : public WinTest {
     WinTest::SetUp();
     test::EnsureOffscreenApp();
     RegisterWindowsLook();
+    RegisterFormPainting();
     ResetEditorFactories();
     RegisterWindowsEditors();
     fs::copy_file(WindowsFixtures / "forms" / "pagesapp.exe", Folder / "pagesapp.exe");
@@ -117,6 +125,7 @@ class PagesForm : public WinTest {
     SetGlobalOptions(nullptr);
     ResetEditorFactories();
     UnregisterVclFormCommands();
+    UnregisterFormPainting();
     UnregisterWindowsLook();
     UnregisterLooks();
     WinTest::TearDown();
@@ -164,6 +173,21 @@ TEST_F(PagesForm, TabsInOneRowAClickShowsItsPageAndThePageCommandsWalkThem) {
   EXPECT_TRUE(GeneralSheet->IsVisible());
   EXPECT_FALSE(ViewSheet->IsVisible());
 
+  // Each tab is drawn where the layout put it: a raised edge at its left. The active one stands out
+  // by the margin and covers the page frame's top edge, which the others leave in place.
+  {
+    const QImage Shot = test::Grab(*Editor);
+    const int32_t PageTop = Pages->GetViewTop() + Pages->TotalExtent;
+    const int32_t Middle = General->ViewTop() + General->Height / 2;
+    EXPECT_EQ(Pixel(Shot, General->ViewLeft() - 2, Middle), Drawn(clBtnHighlight));
+    EXPECT_EQ(Pixel(Shot, General->ViewLeft(), Middle), Drawn(clBtnFace));
+    EXPECT_EQ(Pixel(Shot, General->ViewLeft() + General->Width / 2, PageTop), Drawn(clBtnFace));
+    // The active tab's right side covers its neighbour's left edge.
+    EXPECT_EQ(Pixel(Shot, View->ViewLeft(), Middle), Drawn(clBtnShadow));
+    EXPECT_EQ(Pixel(Shot, Advanced->ViewLeft(), Middle), Drawn(clBtnHighlight));
+    for (const TRadTab* Tab : {View, Advanced})
+      EXPECT_EQ(Pixel(Shot, Tab->ViewLeft() + Tab->Width / 2, PageTop), Drawn(cl3DLight));
+  }
   // A click on a tab selects the page control and shows the tab's page.
   Document->SetModified(false);
   Click(Centre(*View));
@@ -172,6 +196,15 @@ TEST_F(PagesForm, TabsInOneRowAClickShowsItsPageAndThePageCommandsWalkThem) {
   EXPECT_TRUE(ViewSheet->IsVisible());
   EXPECT_FALSE(GeneralSheet->IsVisible());
   EXPECT_FALSE(Document->GetModified()) << "switching pages changes nothing of the project";
+  {
+    const QImage Shot = test::Grab(*Editor);
+    const int32_t PageTop = Pages->GetViewTop() + Pages->TotalExtent;
+    EXPECT_EQ(Pixel(Shot, View->ViewLeft() + View->Width / 2, PageTop), Drawn(clBtnFace));
+    EXPECT_EQ(Pixel(Shot, General->ViewLeft() + General->Width / 2, PageTop), Drawn(cl3DLight));
+    // The second page shows its check box, unchecked: a white square.
+    const TGraph* Grid = Component(u"ShowGrid");
+    EXPECT_EQ(Pixel(Shot, Grid->GetViewLeft() + 6, Grid->GetViewCenterY()), Drawn(clWindow));
+  }
 
   TQlMenuItem* Next = MenuAt(Centre(*Advanced)).FindPath({u"Next Page"});
   ASSERT_NE(Next, nullptr);
@@ -316,6 +349,7 @@ class TabDialog : public WinEditorTest {
   void SetUp() override {
     WinTest::SetUp();
     RegisterWindowsLook();
+    RegisterFormPainting();
     ScanFixture("tabdialog.exe", WindowsFixtures / "pe");
     Window = std::make_unique<QWidget>();
     Window->resize(700, 500);
@@ -325,6 +359,7 @@ class TabDialog : public WinEditorTest {
     Document.reset();
     ResetEditorFactories();
     UnregisterVclFormCommands();
+    UnregisterFormPainting();
     UnregisterWindowsLook();
     UnregisterLooks();
     WinTest::TearDown();
@@ -356,6 +391,10 @@ TEST_F(TabDialog, TheTabControlShowsItsPageAndAControlOverItMovesIntoTheBuiltFil
   ASSERT_NE(Recurse, nullptr);
   EXPECT_EQ(Tabs->GetTabCount(), 0);
   EXPECT_EQ(Tabs->TotalExtent, 0);
+  // The page frame takes the whole control: no strip above it.
+  const QImage Shot = test::Grab(*Editor);
+  EXPECT_EQ(Pixel(Shot, Tabs->GetViewLeft(), Tabs->GetViewTop()), Drawn(cl3DLight));
+  EXPECT_EQ(Pixel(Shot, Tabs->GetViewLeft() + 1, Tabs->GetViewTop() + 1), Drawn(clBtnHighlight));
 
   QTest::mouseClick(Editor, Qt::LeftButton, {}, Centre(*Recurse));
   ASSERT_EQ(Editor->GetSelected(), Recurse);

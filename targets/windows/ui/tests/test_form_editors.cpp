@@ -14,6 +14,7 @@
 #include "document/typed_links.h"
 #include "forms/ui/form_editor.h"
 #include "forms/ui/menu_editor.h"
+#include "forms/ui/painting.h"
 #include "forms/ui/windows_look.h"
 #include "targets/windows/tests/win_test_support.h"
 #include "targets/windows/ui/tests/editor_test_support.h"
@@ -28,6 +29,7 @@ class FormEditors : public WinEditorTest {
   void SetUp() override {
     WinTest::SetUp();
     RegisterWindowsLook();
+    RegisterFormPainting();
     ScanFixture("dialogs32.exe");
     Window = std::make_unique<QWidget>();
     Window->resize(700, 500);
@@ -36,6 +38,7 @@ class FormEditors : public WinEditorTest {
     Window.reset();  // the editors first
     Document.reset();
     ResetEditorFactories();
+    UnregisterFormPainting();
     UnregisterWindowsLook();
     UnregisterLooks();
     WinTest::TearDown();

@@ -14,6 +14,8 @@
 #include "targets/xml-source-device/palm_target.h"
 #include "targets/xml-source-device/tests/xsd_test_support.h"
 #include "targets/xml-source-device/ui/palm_look.h"
+#include "forms/ui/look_view.h"
+#include "forms/ui/painting.h"
 #include "document/editor_factories.h"
 #include "forms/ui/form_editor.h"
 #include "targets/xml-source-device/ui/form_editors.h"
@@ -175,9 +177,12 @@ class PalmPainting : public XsdTest {
     Target->SetDocument(Document.get());
     Made.release();  // the document owns it
     Target->SetFileName((Folder / "app.prc").string());
+    RegisterFormPainting();
+    RegisterPalmPainting();
   }
   void TearDown() override {
     Document.reset();
+    UnregisterFormPainting();
     XsdTest::TearDown();
   }
   template <class TNodeClass, class TFolderClass>
@@ -219,8 +224,7 @@ TEST_F(PalmPainting, ModalFormWithTitleButtonLabelAndField) {
   Document->SetState(dsIdle);
 
   TLookView View(std::make_unique<TPalmLook>(), 180, 180);
-  TPalmFormPainter Painter(View);
-  Painter.PaintForm(Form);
+  View.PaintForm(Form);
   const TRect F = Form.GetViewRect();
   const TRect Button = ViewRectOf(Form, u"Button.1003", "Button");
   const TRect Label = ViewRectOf(Form, u"Label.1001", "Label");
@@ -271,8 +275,7 @@ TEST_F(PalmPainting, PlainFormTitleSitsInATabAtTheLeft) {
   Hand(Form, u"Title", u"0", u"Go");
   Document->SetState(dsIdle);
   TLookView View(std::make_unique<TPalmLook>(), 180, 180);
-  TPalmFormPainter Painter(View);
-  Painter.PaintForm(Form);
+  View.PaintForm(Form);
   const TRect F = Form.GetViewRect();
   Form.SetView(nullptr);
   const QImage& I = View.Image();
@@ -302,8 +305,7 @@ TEST_F(PalmPainting, AlertButtonsAreDrawnWhereTheLayoutPutsThem) {
   Hand(Alert, u"Button", u"2", u"Cancel");
   Document->SetState(dsIdle);
   TLookView View(std::make_unique<TPalmLook>(), 160, 160);
-  TPalmFormPainter Painter(View);
-  Painter.PaintForm(Alert);
+  View.PaintForm(Alert);
   const auto* Second = dynamic_cast<const TRadControl*>(Alert.FindChildComponent(u"Buttons[2]", "Button"));
   ASSERT_NE(Second, nullptr);
   const TRect R = Second->GetViewRect();
@@ -336,7 +338,7 @@ TEST_F(PalmPainting, AlertNodeShowsItsAlertReadOnlyInThePalmLook) {
     ASSERT_NE(Editor, nullptr);
     EXPECT_TRUE(Editor->GetReadOnly());
     EXPECT_EQ(Editor->GetLook()->GetName(), u"Palm");
-    EXPECT_TRUE(static_cast<bool>(Editor->MakePainter));
+    EXPECT_TRUE(HasOwnPaintStep(TPalmForm::StaticClass(), gsPaint));
     Editor->resize(200, 200);
     const auto* Button = dynamic_cast<const TRadControl*>(Alert.FindChildComponent(u"Buttons[1]", "Button"));
     ASSERT_NE(Button, nullptr);

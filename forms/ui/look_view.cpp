@@ -1,0 +1,39 @@
+#include "forms/ui/look_view.h"
+
+#include "forms/rad_form.h"
+#include "forms/ui/painting.h"
+
+namespace ql {
+
+TLookView::TLookView(std::unique_ptr<TLook> Look, int Width, int Height)
+    : FImage(Width, Height, QImage::Format_RGB32), FLook(std::move(Look)) {
+  FImage.fill(Qt::white);
+  FPainter.begin(&FImage);
+  FLook->Canvas = &FPainter;
+}
+
+TLookView::~TLookView() {
+  FLook->Canvas = nullptr;
+  FPainter.end();
+}
+
+TSize TLookView::MeasureText(WideStringView Text, int32_t Width, uint32_t Format, uint32_t CodePage) {
+  if (Format & DT_WORDBREAK) return {Width, FLook->TextHeightIn(Width, Text, Format, CodePage)};
+  TSize Size;
+  FLook->GetTextExtent(Text, Format, CodePage, Size);
+  return Size;
+}
+
+void TLookView::ResetCanvas(const TGraph* Graph) {
+  if (Graph) ResetGraphCanvas(*Graph);
+}
+
+void TLookView::PaintForm(TRadForm& Form, TColor Background) {
+  const TColor Rgb = ColorToRGB(Background);
+  FImage.fill(QColor(GetRValue(Rgb), GetGValue(Rgb), GetBValue(Rgb)));
+  Form.SetView(this);
+  Form.UpdateLayout();
+  if (Form.IsVisible()) PaintAll(Form);
+}
+
+}  // namespace ql
