@@ -22,6 +22,8 @@ void RegisterXsdTargets() {
   RegisterTarget(&TXmlTarget::StaticClass());
   RegisterTarget(&TSourceTarget::StaticClass());
   RegisterNode(&TSourceNode::StaticClass());
+  // Visual Basic code and module nodes create their root source item by this class's name.
+  ClassRegistry().Register(TSourceItem::StaticClass());
   SetSourceItemScan({[](TTarget& Target, TElement& Root, const TSourceCode& Code, const WideString& Text) {
                        return ScanSourceText(Target, dynamic_cast<TSourceItem&>(Root), Code, Text, -1);
                      },
