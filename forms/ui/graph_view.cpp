@@ -319,9 +319,9 @@ void TGraphView::FillPopupMenu(TQlPopupMenu& Menu) {
     Menu.AddSeparator();
     Menu.BeginSubMenu(res::SGraphViewPosition, "GraphViewPosition");
     Menu.AddItem(res::SGraphViewAlignToGrid, "GraphViewAlignToGrid", [this](TQlMenuItem&) { AlignSelectionToGrid(); });
-    // Offered, without an action of their own.
-    Menu.AddItem(res::SGraphViewAlign, "GraphViewAlign", nullptr);
-    Menu.AddItem(res::SGraphViewSize, "GraphViewSize", nullptr);
+    // Offered without an action of their own: shown disabled.
+    Menu.AddItem(res::SGraphViewAlign, "GraphViewAlign", nullptr, false);
+    Menu.AddItem(res::SGraphViewSize, "GraphViewSize", nullptr, false);
     Menu.EndSubMenu();
   }
 }

@@ -298,7 +298,11 @@ TEST_F(GraphView, TrackersAndPopupCommandsOfASelectedControl) {
   EXPECT_EQ(Shot.pixel(Button2->GetViewRight(), Button2->GetViewCenterY()) & 0xFFFFFF, 0x000000u);
   TQlPopupMenu& Menu = Editor->BuildPopupMenu(Centre(*Button2).x(), Centre(*Button2).y());
   ASSERT_NE(Menu.FindPath({u"Position", u"Align To Grid"}), nullptr);
-  EXPECT_NE(Menu.FindPath({u"Position", u"Size..."}), nullptr);
+  ASSERT_NE(Menu.FindPath({u"Position", u"Size..."}), nullptr);
+  // Commands without an action of their own are offered disabled.
+  EXPECT_FALSE(Menu.FindPath({u"Position", u"Size..."})->Enabled);
+  EXPECT_FALSE(Menu.FindPath({u"Position", u"Align..."})->Enabled);
+  EXPECT_FALSE(Menu.FindPath({u"Options..."})->Enabled);
   ASSERT_NE(Menu.FindPath({u"Send to Back"}), nullptr);
   Menu.FindPath({u"Send to Back"})->Click();
   EXPECT_EQ(Button2->GetIndex(), 0);

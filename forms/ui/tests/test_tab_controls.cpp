@@ -23,6 +23,15 @@ class TFixedMeasureView : public TLookView {
   }
 };
 
+// Two design units to a pixel.
+class TScaledMeasureView : public TFixedMeasureView {
+ public:
+  int32_t FormToScreenX(int32_t V) const override { return V / 2; }
+  int32_t FormToScreenY(int32_t V) const override { return V / 2; }
+  int32_t ScreenToFormX(int32_t V) const override { return V * 2; }
+  int32_t ScreenToFormY(int32_t V) const override { return V * 2; }
+};
+
 // A text of N characters: a tab 2 * N + 16 pixels wide.
 QRgb Drawn(TColor Colour) {
   const TColor C = ColorToRGB(Colour);
@@ -149,6 +158,22 @@ TEST_F(TabStrips, OneRowWiderThanTheStripGetsScrollButtons) {
   // A press on a tab makes it the active one; the tab index does not modify the project.
   Control->MouseDown(mbLeft, 0, Control->GetTab(1)->ViewLeft() + 3, Control->GetTab(1)->ViewTop() + 3);
   EXPECT_EQ(Control->GetTabIndex(), 1);
+}
+
+// Tab rectangles are view pixels: a tab shows while it ends inside the control's client area in
+// pixels, also where design units are not pixels (dialog units, twips).
+TEST_F(TabStrips, TabsShowInsideTheClientAreaInViewPixels) {
+  TScaledMeasureView Scaled;
+  auto Control = CreateComponent<TRadTabControl>();
+  for (int I = 0; I < 5; ++I) static_cast<TStringLink*>(Control->FindOrCreateTab(I)->Link)->Text = Chars(20);
+  Control->SetView(&Scaled);
+  Control->SetBounds(0, 0, 400, 200);  // 200 x 100 pixels
+  Control->UpdateLayout();
+  ASSERT_EQ(Control->GetViewClientWidth(), 192);
+  EXPECT_TRUE(Control->GetTab(2)->Shown);
+  EXPECT_FALSE(Control->GetTab(3)->Shown) << "its right edge, 226, lies beyond the 192 pixels of the client area";
+  EXPECT_TRUE(Control->GetLeftScroll().Visible);
+  EXPECT_EQ(Control->GetLeftScroll().Left, 200 - 32);
 }
 
 TEST_F(TabStrips, LeftStripStacksTabsDownTheSide) {
