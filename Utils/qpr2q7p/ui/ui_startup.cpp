@@ -23,6 +23,7 @@ void StartUpUserInterface() {
   RegisterDnjdEditors();
   RegisterXsdFormEditors();
   RegisterXsdEditors();
+  RegisterVbSourceEditors(&MakeSourceItemEditor);
   RegisterComponentMappingEditor();
 }
 

@@ -9,31 +9,9 @@
 #include "targets/windows/vb_targets.h"
 #include "targets/windows/vcl_nodes.h"
 #include "targets/windows/win_nodes.h"
-#include "targets/xml-source-device/src_items.h"
-#include "targets/xml-source-device/ui/source_editor.h"
 
 namespace ql {
 
-namespace {
-
-// The code behind a form or a module in the source editor; none in an exchanged project whose
-// target does not show its sources.
-TNodeEditor* MakeVbSourceEditor(TNode& Node, void* Parent) {
-  auto* Root = dynamic_cast<TSourceItem*>(Node.GetRootElement());
-  if (!Root) return nullptr;
-  if (const TDocument* Document = Node.GetDocument(); Document && Document->GetExchanged()) {
-    const TTarget* Target = Node.GetTarget();
-    if (dynamic_cast<const TVisualBasicFormTarget*>(Target)) return nullptr;
-    if (const auto* Project = dynamic_cast<const TVbTarget*>(Target); Project && !Project->GetShowWysiwyg())
-      return nullptr;
-  }
-  auto* Editor = new TSourceEditor(static_cast<QWidget*>(Parent));
-  Editor->SetNode(&Node);
-  Editor->SetItem(Root, &VbSourceCode());
-  return Editor;
-}
-
-}  // namespace
 
 void RegisterWindowsFormEditors() {
   RegisterFormEditor<TWinBinaryDialogNode>([](TWinBinaryDialogNode& N) -> TRadForm* { return &N.GetForm(); });
@@ -45,8 +23,6 @@ void RegisterWindowsFormEditors() {
   RegisterMenuEditor<TVclMenuNode>([](TVclMenuNode& N) { return N.GetMenu(); });
   RegisterFormEditor<TVbFormNode>([](TVbFormNode& N) -> TRadForm* { return &N.GetForm(); });
   RegisterMenuEditor<TVbMenuNode>([](TVbMenuNode& N) { return N.GetMenu(); });
-  RegisterEditorFactory(&TVbSourceNode::StaticClass(), MakeVbSourceEditor);
-  RegisterEditorFactory(&TVbModuleNode::StaticClass(), MakeVbSourceEditor);
   // A form target with further files edits each file through its node.
   RegisterFormEditor<TVisualBasicFormTarget>([](TVisualBasicFormTarget& T) -> TRadForm* {
     for (int I = 0; I < T.GetNodeCount(); ++I)
@@ -55,6 +31,22 @@ void RegisterWindowsFormEditors() {
   });
   RegisterFormEditor<TWinRcDialogNode>([](TWinRcDialogNode& N) -> TRadForm* { return &N.GetForm(); });
   RegisterMenuEditor<TWinRcMenuNode>([](TWinRcMenuNode& N) -> TRadMenu* { return &N.GetMenu(); });
+}
+
+void RegisterVbSourceEditors(TVbSourceEditorMaker Make) {
+  // The code behind a form or a module; none in an exchanged project whose target does not show
+  // its sources.
+  const TEditorFactory Factory = [Make](TNode& Node, void* Parent) -> TNodeEditor* {
+    if (const TDocument* Document = Node.GetDocument(); Document && Document->GetExchanged()) {
+      const TTarget* Target = Node.GetTarget();
+      if (dynamic_cast<const TVisualBasicFormTarget*>(Target)) return nullptr;
+      if (const auto* Project = dynamic_cast<const TVbTarget*>(Target); Project && !Project->GetShowWysiwyg())
+        return nullptr;
+    }
+    return Make ? Make(Node, Parent, VbSourceCode()) : nullptr;
+  };
+  RegisterEditorFactory(&TVbSourceNode::StaticClass(), Factory);
+  RegisterEditorFactory(&TVbModuleNode::StaticClass(), Factory);
 }
 
 }  // namespace ql
