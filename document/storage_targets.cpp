@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "core/popup_menu.h"
 #include "core/task.h"
+#include "core/task_ui.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
 #include "document/document_strings.h"
@@ -11,7 +12,6 @@
 #include "document/mappings.h"
 #include "document/options.h"
 #include "document/scan_build.h"
-#include "core/task_ui.h"
 
 namespace ql {
 

@@ -25,22 +25,6 @@ namespace {
 // Deeper nesting of "component" elements is refused: each level costs stack while reading.
 constexpr int MaxComponentDepth = 256;
 
-// The document's update block (with the hourglass) around a command; closed also when it raises.
-class TDocumentUpdate {
- public:
-  TDocumentUpdate(TDocument* Document, bool ShowHourglass) : FDocument(Document) {
-    if (FDocument) FDocument->BeginUpdate(ShowHourglass);
-  }
-  ~TDocumentUpdate() {
-    if (FDocument) FDocument->EndUpdate();
-  }
-  TDocumentUpdate(const TDocumentUpdate&) = delete;
-  TDocumentUpdate& operator=(const TDocumentUpdate&) = delete;
-
- private:
-  TDocument* FDocument;
-};
-
 int ComponentDepth(const TGraph* Graph) {
   int Depth = 0;
   for (const TGraph* G = Graph; G; G = G->GetParent()) ++Depth;
@@ -375,7 +359,7 @@ void TRadComponent::FillPopupMenu(TQlPopupMenu& Menu) {
   }
   if (GetStatus() == rsNew) {
     Menu.AddItem(res::SMenuClearNewStatus, "ComponentClearNewStatus", [this, ForSelection](TQlMenuItem&) {
-      const TDocumentUpdate Block(GetDocument(), true);
+      const TDocumentUpdateBlock Block(GetDocument(), true);
       ForSelection([](TRadComponent& Component) { Component.ClearStatus(TRowStatuses{rsNew}); });
     });
   }

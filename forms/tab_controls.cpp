@@ -1,5 +1,7 @@
 #include "forms/tab_controls.h"
 
+#include <algorithm>
+
 #include "core/core_strings.h"
 #include "core/format.h"
 #include "core/popup_menu.h"

@@ -76,15 +76,15 @@ void TGraphSelection::Remove(TGraph* Graph) {
 }
 
 void TGraphSelection::Clear() {
-  // Copied: a graph told it left the selection may ask for it, and the list is empty by then.
+  // Copied: a graph told it leaves the selection may change the list.
   const std::vector<TGraph*> Items = FItems;
-  FParent = nullptr;
-  FItems.clear();
-  Left = Top = Width = Height = 0;
   for (TGraph* Graph : Items) {
     Graph->Invalidate();
     Graph->Deselected();
   }
+  FParent = nullptr;
+  FItems.clear();
+  Left = Top = Width = Height = 0;
 }
 
 void TGraphSelection::UpdateBounds() {

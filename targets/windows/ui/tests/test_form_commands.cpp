@@ -71,6 +71,15 @@ std::string FromHex(const std::string& Hex) {
   return Bytes;
 }
 
+// What the fixtures' start-up registered, taken out again.
+void UnregisterEditors() {
+  ResetEditorFactories();
+  UnregisterVclFormCommands();
+  UnregisterFormPainting();
+  UnregisterWindowsLook();
+  UnregisterLooks();
+}
+
 // Accepts every question the commands ask.
 class TYesTaskUI : public THeadlessTaskUI {
  public:
@@ -123,11 +132,7 @@ class PagesForm : public WinTest {
     Window.reset();
     if (Document) TDocument::Close(std::move(Document));
     SetGlobalOptions(nullptr);
-    ResetEditorFactories();
-    UnregisterVclFormCommands();
-    UnregisterFormPainting();
-    UnregisterWindowsLook();
-    UnregisterLooks();
+    UnregisterEditors();
     WinTest::TearDown();
   }
   TRadComponent* Component(const char16_t* Name) const {
@@ -357,11 +362,7 @@ class TabDialog : public WinEditorTest {
   void TearDown() override {
     Window.reset();
     Document.reset();
-    ResetEditorFactories();
-    UnregisterVclFormCommands();
-    UnregisterFormPainting();
-    UnregisterWindowsLook();
-    UnregisterLooks();
+    UnregisterEditors();
     WinTest::TearDown();
   }
   std::unique_ptr<QWidget> Window;
