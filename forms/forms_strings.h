@@ -15,6 +15,8 @@ inline constexpr char16_t STypeNotSet[] = u"Type %s is not an set type";
 inline constexpr char16_t STypeInfoUnassigned[] = u"TypeInfo property of %s is unassigned";
 inline constexpr char16_t SSizeUnassigned[] = u"Size property of %s is unassigned";
 inline constexpr char16_t SNullField[] = u"Null field";
+// A control below a named parent whose font chain gives no font; the control's name follows.
+inline constexpr char16_t SFontsMustBeAssigned[] = u"Fonts must be assigned for ";
 inline constexpr char16_t SComponentsTooDeep[] = u"Components are nested deeper than %d levels";
 inline constexpr char16_t STreeNodesTooDeep[] = u"Tree nodes are nested deeper than %d levels";
 inline constexpr char16_t SImageListNotResolved[] = u"Couldn't resolve imagelist '%s' for menu.";
@@ -143,6 +145,8 @@ inline constexpr char16_t SCalendar[] = u"Calendar";
 inline constexpr char16_t STabSet[] = u"Tab set";
 
 // Captions of the picture-button kinds.
+// The title a chart shows in the layout editor.
+inline constexpr char16_t SChartTitle[] = u"TChart";
 inline constexpr char16_t SKindOK[] = u"OK";
 inline constexpr char16_t SKindCancel[] = u"Cancel";
 inline constexpr char16_t SKindHelp[] = u"&Help";

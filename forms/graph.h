@@ -19,6 +19,7 @@ class TLook;
 class TRadComponent;
 class TRadControl;
 class TRgn;
+class TTextLink;
 
 // The sizing cursors of the trackers.
 enum TTrackerCursor : uint8_t { tcSizeNWSE, tcSizeNS, tcSizeNESW, tcSizeWE };
@@ -77,6 +78,14 @@ class IGraphView {
   virtual std::vector<TGraph*> GetSelectedGraphs() const { return {}; }
   // The selection's bounds follow its graphs' new bounds.
   virtual void RefreshSelection() {}
+  // The text of Link, a link of Graph, is about to be measured: the graph's canvas, then the
+  // link's own font.
+  virtual void ResetTextCanvas(const TGraph* Graph, const TTextLink& Link) {
+    (void)Link;
+    ResetCanvas(Graph);
+  }
+  // The colour of the view's window (what the view's root picture shows).
+  virtual TColor GetViewColor() const { return 0xFFFFFF; }
 };
 
 class TGraph : public TElement {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/colors.h"
+
 namespace ql {
 
 int32_t GridRound(int32_t Value, int32_t Step) {
@@ -70,6 +72,8 @@ TRect TGraphFigure::GetBoundsRect() const {
   TRect R = TGraph::GetBoundsRect();
   return {R.Left - 1, R.Top - 1, R.Right + 1, R.Bottom + 1};
 }
+
+TColor TGraphPicture::GetColor() const { return GetView() ? GetView()->GetViewColor() : clWhite; }
 
 void TGraphPicture::ResizeBy(int32_t DW, int32_t DH) {
   for (int I = 0; I < GetChildCount(); ++I) GetChild(I)->ResizeBy(DW, DH);

@@ -73,6 +73,8 @@ class TGraphPicture : public TGraphFigure {
   void ResizeBy(int32_t DW, int32_t DH) override;
   void ShrinkBy(int32_t DW, int32_t DH) override;
   TGraph* GetFirst() const { return GetChild(0); }
+  // The colour of the view's window; white without a view.
+  TColor GetColor() const override;
   // Becomes the union of its children's bounds; without children width and height 0.
   void FitChildren();
 };

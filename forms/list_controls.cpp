@@ -70,6 +70,21 @@ TRadCustomListBox::TRadCustomListBox() {
   PaintItems = true;
 }
 
+void TRadCustomListBox::AdjustSize() {
+  TRadListControl::AdjustSize();
+  const int32_t ClientHeight = GetViewClientHeight();
+  int32_t Y = 2;
+  for (int I = 0; I < GetItemCount(); ++I) {
+    TTextLink* Item = GetItem(I);
+    if (!Item->IsNull()) {
+      Item->TextLeft = IsRightToLeft() ? GetViewWidth() - Item->TextWidth - 4 : 4;
+      Item->TextTop = Y;
+      Y += Item->TextHeight;
+    }
+    Item->SetPainted(Y < ClientHeight);
+  }
+}
+
 WideString TRadListBox::GetDisplayName() const { return res::SListBox; }
 
 TRadCustomComboBox::TRadCustomComboBox() {
@@ -77,6 +92,18 @@ TRadCustomComboBox::TRadCustomComboBox() {
   SetDefaultSize(145, 21);
   PaintItems = false;
 }
+
+void TRadCustomComboBox::AdjustSize() {
+  TRadListControl::AdjustSize();
+  GetHeightLink()->SetReadOnly(GetStyle() != csSimple);
+  // Sized first, so that the text is centred in the height the box ends with.
+  if (GetAutoSize() && GetStyle() != csSimple) OverrideHeight(ScreenToFormY(GetEditHeight()));
+  TTextLink* Text = GetTextLinkField();
+  Text->TextLeft = 4;
+  Text->TextTop = (GetViewClientHeight() - Text->TextHeight) / 2;
+}
+
+int32_t TRadCustomComboBox::GetEditHeight() const { return 2 * GetEdgeWidth() + ItemHeight + 4; }
 
 TRadComboBox::TRadComboBox() { GetTextLinkField()->Painted = true; }
 WideString TRadComboBox::GetDisplayName() const { return res::SComboBox; }

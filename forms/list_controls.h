@@ -83,6 +83,8 @@ class TRadCustomListBox : public TRadListControl {
  public:
   TRadCustomListBox();
   AnsiString GetResourceType() const override { return "listbox"; }
+  // Items stacked from the top; an item whose bottom passes the client area is not painted.
+  void AdjustSize() override;
 };
 
 class TRadListBox : public TRadCustomListBox {
@@ -98,6 +100,11 @@ class TRadCustomComboBox : public TRadListControl {
  public:
   TRadCustomComboBox();
   AnsiString GetResourceType() const override { return "combobox"; }
+  // The text at the left, vertically centred; unless the box is simple its height cannot be
+  // changed and, with AutoSize, is the height of its edit part.
+  void AdjustSize() override;
+  // View pixels: the edit part of the box with its edges.
+  int32_t GetEditHeight() const;
 
   TComboBoxStyle GetStyle() const { return static_cast<TComboBoxStyle>(FStyle->GetValue()); }
   void SetStyle(TComboBoxStyle Value) { FStyle->SetValue(Value); }

@@ -69,7 +69,7 @@ int32_t TTextLink::GetTextTop() const {
 void TTextLink::Measure() {
   TRadComponent* Component = GetComponent();
   if (!Component || !Component->GetLook()) return;
-  Component->ResetCanvas();
+  Component->GetView()->ResetTextCanvas(Component, *this);
   WideString Text = GetDisplayText();
   if (WordWrap) {
     TextHeight = Component->TextHeightIn(TextWidth, Text, DT_WORDBREAK);

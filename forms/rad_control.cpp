@@ -14,6 +14,7 @@
 #include "document/undo.h"
 #include "forms/forms_strings.h"
 #include "forms/graph_settings.h"
+#include "forms/palm_fonts.h"
 
 namespace ql {
 
@@ -267,6 +268,18 @@ bool TRadControl::GetParentFont() const {
 void TRadControl::SetParentColor(bool Value) { FParentColor->SetValue(Value); }
 void TRadControl::SetParentFont(bool Value) { FParentFont->SetValue(Value); }
 
+namespace {
+
+// The Palm system font of that number (the standard one for an unknown number).
+void ApplyPalmFont(uint8_t Type, TValueFont& Font) {
+  TFontData Palm;
+  Font.AssignToFont(Palm);
+  AssignPalmFont(Type <= pfBold12 ? static_cast<TPRCFonts>(Type) : pfStandard, Palm);
+  Font.AssignFromFont(Palm);
+}
+
+}  // namespace
+
 bool TRadControl::GetEffectiveFont(const AnsiString&, TValueFont& Font) const {
   if (!FFontLink->IsNull()) {
     if (TValueFont* Value = FFontLink->GetValue()) Font.Assign(*Value);
@@ -275,14 +288,23 @@ bool TRadControl::GetEffectiveFont(const AnsiString&, TValueFont& Font) const {
     Font.SetColor(FFontColor->GetValue());
     Font.SetSize(FFontSize->GetValue());
     Font.SetStyle(FFontStyle->GetValue());
-  } else {
-    // Palm fonts come with the Palm OS support; until then they fall back to the default too.
+  } else if (FPalmFont->IsNull()) {
     Font.SetName(u"MS Sans Serif");
     Font.SetColor(clBlack);
     Font.SetSize(8);
     Font.SetStyle({});
+  } else {
+    ApplyPalmFont(FPalmFont->GetValue(), Font);
   }
   return true;
+}
+
+bool TRadControl::GetCanvasFont(TValueFont& Font) const {
+  // The root of the tree (the view's picture) is never asked.
+  for (const TGraph* G = this; G && G->GetParent(); G = G->GetParent())
+    if (const TRadControl* Control = G->AsControl(); Control && !Control->GetParentFont())
+      return Control->GetEffectiveFont(GetTypeName(), Font);
+  return false;
 }
 
 int32_t TRadControl::GetNativeWidth() const {
@@ -507,6 +529,7 @@ void TRadControl::UpdateFont() {
   if (!FFontName->IsNull()) FFont->SetName(Utf8ToWide(FFontName->GetValue()));
   if (!FFontSize->IsNull()) FFont->SetSize(FFontSize->GetValue());
   if (!FFontStyle->IsNull()) FFont->SetStyle(FFontStyle->GetValue());
+  if (!FPalmFont->IsNull()) ApplyPalmFont(FPalmFont->GetValue(), *FFont);
 }
 
 int32_t TRadControl::GetEdgeFlags() const {

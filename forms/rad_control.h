@@ -60,6 +60,9 @@ class TRadControl : public TRadComponent {
   virtual void SetParentFont(bool Value);
   // Fills Font with the font this control gives itself and its children; true.
   virtual bool GetEffectiveFont(const AnsiString& ChildTypeName, TValueFont& Font) const;
+  // The font the control draws in: the first control from this one up (the root of the tree
+  // never) whose ParentFont is off gives it; false when none does.
+  bool GetCanvasFont(TValueFont& Font) const;
 
   // Property accessors.
   TAlign GetAlign() const { return static_cast<TAlign>(FAlign->GetValue()); }

@@ -4,6 +4,7 @@
 
 #include "core/core_strings.h"
 #include "core/ql_lists.h"
+#include "forms/button_glyphs.h"
 #include "forms/forms_strings.h"
 
 namespace ql {
@@ -228,6 +229,9 @@ TRadButton::TRadButton() {
   FFlat = AddBooleanProperty(u"Flat", false);
   FImage = AddBooleanProperty(u"Image", false);
   SetDefaultSize(75, 25);
+  // A button's caption is centred, also when it wraps onto several lines.
+  GetCaptionLink()->Alignment = 2;
+  GetTextLinkField()->Alignment = 2;
 }
 
 WideString TRadButton::GetDisplayName() const { return res::SButton; }
@@ -273,11 +277,69 @@ void TRadPictureButton::Loaded() {
                                                  res::SKindYes, res::SKindNo,    res::SKindClose,  res::SKindAbort,
                                                  res::SKindRetry, res::SKindIgnore, res::SKindAll};
   FKindCaption.clear();
+  FKindPicture.reset();
   TBitBtnKind Kind = GetKind();
   if (Kind == bkCustom || Kind > bkAll) return;
-  // The kind's glyphs are the platform's button bitmaps; the caption comes from the string table.
+  // The kind's glyphs are the program's own button bitmaps; the caption comes from the string table.
   FKindCaption = KindCaptions[Kind];
+  FKindPicture = LoadKindGlyph(Kind);
   FNumGlyphs->SetDefault(2);
+}
+
+const TGraphic* TRadPictureButton::GetGlyph() const {
+  const TQlPicture* Picture = GetKind() != bkCustom ? FKindPicture.get() : FImageLink->GetValue();
+  return Picture ? Picture->GetGraphic() : nullptr;
+}
+
+void TRadPictureButton::AdjustSize() {
+  TRadButton::AdjustSize();
+  TTextLink* Text = GetTextLink();
+  int32_t TW = 0, TH = Text->TextHeight, Spacing = 0;
+  if (!Text->GetDisplayText().empty()) {
+    TW = Text->TextWidth;
+    Spacing = 2;
+  } else if (GetKind() != bkCustom) {
+    const TSize Size = GetTextExtent(FKindCaption, 0);
+    TW = Size.cx;
+    TH = Size.cy;
+    Spacing = 2;
+  }
+  const TGraphic* Glyph = GetGlyph();
+  const int32_t NumGlyphs = GetNumGlyphs();
+  const int32_t GW = Glyph && NumGlyphs >= 1 ? Glyph->GetWidth() / NumGlyphs : 0;
+  const int32_t GH = Glyph ? Glyph->GetHeight() : 0;
+  const int32_t W = GetWidth(), H = GetHeight();
+  switch (GetLayout()) {
+    case blGlyphLeft:
+      GlyphLeft = (W - (Spacing + TW + GW)) / 2;
+      GlyphTop = (H - GH) / 2;
+      Text->TextLeft = Spacing + GW + GlyphLeft;
+      Text->TextTop = (H - TH) / 2;
+      break;
+    case blGlyphRight:
+      Text->TextLeft = (W - (Spacing + TW + GW)) / 2;
+      Text->TextTop = (H - TH) / 2;
+      GlyphLeft = Spacing + TW + Text->TextLeft;
+      GlyphTop = (H - GH) / 2;
+      break;
+    case blGlyphTop:
+      GlyphLeft = (W - GW) / 2;
+      GlyphTop = (H - (Spacing + TH + GH)) / 2;
+      Text->TextLeft = (W - TW) / 2;
+      Text->TextTop = Spacing + GH + GlyphTop;
+      break;
+    case blGlyphBottom:
+      Text->TextLeft = (W - TW) / 2;
+      Text->TextTop = (H - (Spacing + TH + GH)) / 2;
+      GlyphLeft = (W - GW) / 2;
+      GlyphTop = Spacing + TH + Text->TextTop;
+      break;
+  }
+  // The kind's caption stands where the text would.
+  if (Text->GetDisplayText().empty() && GetKind() != bkCustom) {
+    Text->TextWidth = TW;
+    Text->TextHeight = TH;
+  }
 }
 
 WideString TRadSpeedButton::GetDisplayName() const { return res::SSpeedButton; }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/pictures.h"
 #include "forms/list_controls.h"
 #include "forms/nonvisual_components.h"
 
@@ -78,6 +79,11 @@ class TRadStaticText : public TRadLabel {
   void ReadVclProperty(TVclProperty& Property) override;
   TRadStaticText();
   WideString GetDisplayName() const override;
+
+  uint64_t GetBevelEdges() const { return FBevelEdges->GetBits(); }
+  TBevelCut GetBevelInner() const { return static_cast<TBevelCut>(FBevelInner->GetValue()); }
+  TBevelKind GetBevelKind() const { return static_cast<TBevelKind>(FBevelKind->GetValue()); }
+  TBevelCut GetBevelOuter() const { return static_cast<TBevelCut>(FBevelOuter->GetValue()); }
 
  private:
   TSetProperty* FBevelEdges;
@@ -299,6 +305,7 @@ class TRadControlBar : public TRadControl {
   void ReadVclProperty(TVclProperty& Property) override;
   TRadControlBar();
   WideString GetDisplayName() const override;
+  uint64_t GetBevelEdges() const { return FBevelEdges->GetBits(); }
 
  private:
   TSetProperty* FBevelEdges;
@@ -402,6 +409,8 @@ class TRadPictureButton : public TRadButton {
   WideString GetDisplayName() const override;
   // A kind other than bkCustom brings its caption and two glyphs.
   void Loaded() override;
+  // The glyph and the text placed side by side (or one above the other) by Layout, centred.
+  void AdjustSize() override;
 
   TBitBtnKind GetKind() const { return static_cast<TBitBtnKind>(FKind->GetValue()); }
   TButtonLayout GetLayout() const { return static_cast<TButtonLayout>(FLayout->GetValue()); }
@@ -411,6 +420,8 @@ class TRadPictureButton : public TRadButton {
   void SetGlyph(const TQlPicture& Picture) { FImageLink->SetNative(Picture); }
   // The caption the kind shows when the button has no text of its own; empty for bkCustom.
   const WideString& GetKindCaption() const { return FKindCaption; }
+  // The kind's picture for a kind other than bkCustom, else the Image link's; nullptr for none.
+  const TGraphic* GetGlyph() const;
 
   int32_t GlyphLeft = 0;
   int32_t GlyphTop = 0;
@@ -421,6 +432,7 @@ class TRadPictureButton : public TRadButton {
   TIntegerProperty* FNumGlyphs;
   TPictureLink* FImageLink;
   WideString FKindCaption;
+  std::unique_ptr<TQlPicture> FKindPicture;
 };
 
 class TRadSpeedButton : public TRadPictureButton {

@@ -3,6 +3,8 @@
 # only for what is missing, through sudo when not run as root).
 #   install-deps.sh converter   what building and running the converter needs
 #   install-deps.sh [all]       that and everything the tests use (peer tools, servers, runtimes)
+#   install-deps.sh wine        Wine, for the dialog layout peer (scripts/dialog-peer.sh); no test
+#                               needs it, so neither of the above installs it
 set -euo pipefail
 
 # Building and running the converter: the compiler and build tools, the libraries the program
@@ -37,10 +39,14 @@ TEST_PACKAGES=(
   omniidl libomniorb4-dev libcos4-dev omniorb-nameserver omniorb
 )
 
+# The dialog layout peer: Windows programs run under Wine (64-bit only, no i386 architecture).
+WINE_PACKAGES=(wine wine64 gcc-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 xvfb xauth)
+
 case "${1:-all}" in
   converter) PACKAGES=("${CONVERTER_PACKAGES[@]}") ;;
+  wine) PACKAGES=("${WINE_PACKAGES[@]}") ;;
   all) PACKAGES=("${CONVERTER_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
-  *) echo "usage: $0 [converter|all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [converter|all|wine]" >&2; exit 2 ;;
 esac
 
 missing=()

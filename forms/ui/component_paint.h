@@ -2,6 +2,8 @@
 // the look operations take them, and the drawing of texts.
 #pragma once
 
+#include <vector>
+
 #include "forms/rad_control.h"
 #include "forms/ui/painting.h"
 
@@ -17,9 +19,23 @@ struct TControlBox {
   int32_t Edges;
 };
 
-// The component's visible text (its caption, else its text) in the rectangle with DrawText flags.
-void PaintVisibleText(const TRadComponent& Component, TLook& Look, const TRect& Rect, uint32_t Format);
-// The text of the link in its own rectangle, alignment and wrapping.
+// The members of a set (bit i = member i) from First to Last, in order.
+std::vector<int> SetMembers(uint64_t Bits, int First, int Last);
+// A black, solid, one-pixel outline of R with a clear brush.
+void BlackOutline(TLook& Look, const TRect& R);
+
+// A plain box without scroll bars over the control: scroll boxes, value list editors, OLE
+// containers, calendars, report previews.
+void PaintPlainBox(TRadControl& Control, const TPaintCall& Call);
+
+// The editor's untranslated-text colour for a link that still needs a translation, else Colour.
+TColor TextColourOf(const TLink& Link, TColor Colour);
+// The canvas of a text link: the component's canvas, its colour under the text in the link's
+// brush style, and the link's own font where it has one.
+void PrepareTextCanvas(TRadComponent& Component, TLook& Look, const TTextLink& Link);
+// The text of a link in its rectangle with its alignment, layout and accelerator settings,
+// mirrored in a right-to-left document, in the untranslated colour while it needs a
+// translation, embossed while the component is disabled.
 void PaintTextLink(TRadComponent& Component, TLook& Look, const TTextLink& Link);
 
 }  // namespace ql

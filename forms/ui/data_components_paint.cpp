@@ -1,50 +1,82 @@
-// Painting of the data, extended, sample, internet and tab-set components.
-#include <QBrush>
-#include <QImage>
+// Painting of the data navigator, the web browser, the gauge, the colour grid and the calendar;
+// the data grid paints as a grid, the colour and font lists and combos as list and combo boxes,
+// the combo edit as an edit. (The tab set paints with the tab controls.)
 #include <QPainter>
 
+#include <vector>
+
+#include "core/file_utils.h"
+#include "core/pictures.h"
 #include "forms/data_components.h"
 #include "forms/ui/component_paint.h"
+#include "forms/ui/drawing_helpers.h"
 
 namespace ql {
 
 namespace {
 
-// The tab set's background: an 8 x 8 pattern of its colour, dithered with white where column and
-// row have the same parity, over the client area; then one downward trapezoid around each tab's
-// text (the texts are their links' own).
-void PaintTabSet(TRadTabSet& TabSet, const TPaintCall& Call) {
+void PaintNavigator(TRadDataNavigator& Navigator, const TPaintCall& Call) {
   Call.Inherited();
   TLook& Look = Call.Look;
-  const TRect Client = TabSet.GetViewClientRect();
-  const TColor Colour = ColorToRGB(TabSet.GetColor());
-  QImage Pattern(8, 8, QImage::Format_RGB32);
-  Pattern.fill(QColor(GetRValue(Colour), GetGValue(Colour), GetBValue(Colour)));
-  if (TabSet.GetDitherBackground())
-    for (int Y = 0; Y < 8; ++Y)
-      for (int X = Y % 2; X < 8; X += 2) Pattern.setPixel(X, Y, 0xFFFFFFFF);
-  if (Look.Canvas && Client.Right > Client.Left && Client.Bottom > Client.Top)
-    Look.Canvas->fillRect(Client.Left, Client.Top, Client.Right - Client.Left, Client.Bottom - Client.Top,
-                          QBrush(Pattern));
-  for (int I = 0; I < TabSet.GetTabCount(); ++I) {
-    const TTextLink* Tab = TabSet.GetTab(I);
-    const int32_t Left = Tab->GetTextLeft(), Top = Tab->GetTextTop(), Right = Tab->GetTextRight(),
-                  Bottom = Tab->GetTextBottom();
-    Look.GetPen().Color = clBlack;
-    Look.GetPen().Style = psSolid;
-    Look.GetPen().Width = 1;
-    Look.GetBrush().Color = clWhite;
-    Look.GetBrush().Style = bsSolid;
-    const TPoint Points[] = {{Left - TabSet.Slant - 2, Top},
-                             {Right + TabSet.Slant + 2, Top},
-                             {Right + 2, Bottom},
-                             {Left - 2, Bottom}};
-    Look.Polygon(Points, 3);
+  const TRect Client = Navigator.GetViewClientRect();
+  Look.FillRect(Client, Navigator.GetColor());
+  static const char* const Glyphs[] = {"DBN_FIRST", "DBN_PRIOR", "DBN_NEXT", "DBN_LAST",   "DBN_INSERT",
+                                       "DBN_DELETE", "DBN_EDIT", "DBN_POST", "DBN_CANCEL", "DBN_REFRESH"};
+  const std::vector<int> Visible = SetMembers(Navigator.GetVisibleButtons(), nbFirst, nbRefresh);
+  if (Visible.empty()) {
+    BlackOutline(Look, Client);
+    return;
   }
+  const int32_t Width = Navigator.GetWidth() / static_cast<int32_t>(Visible.size());
+  const int32_t Height = Navigator.GetHeight();
+  for (size_t J = 0; J < Visible.size(); ++J) {
+    const int32_t Left = Client.Left + static_cast<int32_t>(J) * Width;
+    Look.DrawButtonFace(Left, Client.Top, Width, Height, Navigator.GetFlat() ? bfFlat : 0);
+    const TQlPicture* Strip = LoadNamedBitmap(Glyphs[Visible[J]]);
+    if (!Strip || !Strip->GetGraphic() || !Look.Canvas) continue;
+    TBitmapList List;
+    List.SetBitmap(GraphicImage(*Strip->GetGraphic()));
+    List.SetNumGlyphs(2);
+    if (const auto Glyph = List.GetGlyph(0); Glyph && !Glyph->isNull())
+      Look.Canvas->drawImage(Left + (Width - Glyph->width()) / 2, Client.Top + (Height - Glyph->height()) / 2,
+                             *Glyph);
+  }
+}
+
+// A white box with a black frame over the client area.
+void FramedWhiteClient(TRadControl& Control, TLook& Look) {
+  Look.GetPen().Color = clBlack;
+  Look.GetPen().Style = psSolid;
+  Look.GetBrush().Color = clWhite;
+  Look.GetBrush().Style = bsSolid;
+  Look.Rectangle(Control.GetViewClientRect());
+}
+
+void PaintGauge(TRadGauge& Gauge, const TPaintCall& Call) {
+  Call.Inherited();
+  TLook& Look = Call.Look;
+  FramedWhiteClient(Gauge, Look);
+  TSize Size;
+  Look.GetTextExtent(u"0%", 0, 0, Size);
+  Look.TextOut(Gauge.GetViewClientLeft() + (Gauge.GetViewClientWidth() - Size.cx) / 2,
+               Gauge.GetViewClientTop() + (Gauge.GetViewClientHeight() - Size.cy) / 2, u"0%", 0);
 }
 
 }  // namespace
 
-void RegisterDataComponentPainting() { RegisterPaintStep<TRadTabSet>(gsPaint, PaintTabSet); }
+void RegisterDataComponentPainting() {
+  RegisterPaintStep<TRadDataNavigator>(gsPaint, PaintNavigator);
+  RegisterPaintStep<TRadWebBrowser>(gsPaint, [](TRadWebBrowser& Browser, const TPaintCall& Call) {
+    Call.Inherited();
+    Call.Look.FillRect(Browser.GetViewClientRect(), clWhite);
+  });
+  RegisterPaintStep<TRadGauge>(gsPaint, PaintGauge);
+  RegisterPaintStep<TRadColorGrid>(gsPaint, [](TRadColorGrid& Grid, const TPaintCall& Call) {
+    Call.Inherited();
+    FramedWhiteClient(Grid, Call.Look);
+  });
+  RegisterPaintStep<TRadCalendar>(gsPaint,
+                                  [](TRadCalendar& Calendar, const TPaintCall& Call) { PaintPlainBox(Calendar, Call); });
+}
 
 }  // namespace ql

@@ -11,16 +11,7 @@ namespace ql {
 
 namespace {
 
-void ResetGraph(TGraph&, const TPaintCall& Call) {
-  TPen& Pen = Call.Look.GetPen();
-  Pen.Color = clBlack;
-  Pen.Mode = pmCopy;
-  Pen.Style = psSolid;
-  Pen.Width = 0;
-  TBrush& Brush = Call.Look.GetBrush();
-  Brush.Color = clWhite;
-  Brush.Style = bsClear;
-}
+void ResetGraph(TGraph&, const TPaintCall& Call) { ResetLookCanvas(Call.Look); }
 
 // The client area of the canvas: what a graph without parent clips its children to.
 TRect CanvasRect(const TLook& Look) {
@@ -46,17 +37,15 @@ void PaintAllOfGraph(TGraph& Graph, const TPaintCall& Call) {
   PaintGraph(Graph);
   if (GraphSettings().Has(goClipChildren) && Call.Look.Canvas) {
     const TRect Clip = Graph.GetParent() ? Graph.GetViewRect() : CanvasRect(Call.Look);
-    QPainter& Canvas = *Call.Look.Canvas;
-    Canvas.save();
-    try {
-      Canvas.setClipRect(QRect(Clip.Left, Clip.Top, Clip.Right - Clip.Left, Clip.Bottom - Clip.Top),
-                         Canvas.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-      PaintChildren(Graph);
-    } catch (...) {
-      Canvas.restore();
-      throw;
-    }
-    Canvas.restore();
+    // The canvas's state comes back however the children end.
+    struct TSaved {
+      QPainter& Canvas;
+      ~TSaved() { Canvas.restore(); }
+    } Saved{*Call.Look.Canvas};
+    Saved.Canvas.save();
+    Saved.Canvas.setClipRect(QRect(Clip.Left, Clip.Top, Clip.Right - Clip.Left, Clip.Bottom - Clip.Top),
+                             Saved.Canvas.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    PaintChildren(Graph);
   } else {
     PaintChildren(Graph);
   }
@@ -101,6 +90,17 @@ void PaintSelector(TGraphSelector&, const TPaintCall& Call) {
 }
 
 }  // namespace
+
+void ResetLookCanvas(TLook& Look) {
+  TPen& Pen = Look.GetPen();
+  Pen.Color = clBlack;
+  Pen.Mode = pmCopy;
+  Pen.Style = psSolid;
+  Pen.Width = 0;
+  TBrush& Brush = Look.GetBrush();
+  Brush.Color = clWhite;
+  Brush.Style = bsClear;
+}
 
 void FrameRegion(TLook& Look, const TRgn& Region, TColor Colour, int32_t FrameWidth, int32_t FrameHeight) {
   if (!Look.Canvas) return;

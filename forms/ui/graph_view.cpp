@@ -285,7 +285,11 @@ int32_t TGraphView::GetEdgeWidth(int32_t EdgeFlags) const { return FLook ? FLook
 void TGraphView::InvalidateGraph(TGraph*) { update(); }
 
 void TGraphView::ResetCanvas(const TGraph* Graph) {
-  if (FLook && Graph) ResetGraphCanvas(*Graph);
+  if (FLook && Graph) ResetViewCanvas(*Graph);
+}
+
+void TGraphView::ResetTextCanvas(const TGraph* Graph, const TTextLink& Link) {
+  if (FLook && Graph) ResetViewCanvas(*Graph, &Link);
 }
 
 // ---- Popup menu ------------------------------------------------------------------------------------

@@ -128,6 +128,8 @@ class TGraphView : public TNodeEditor, public IGraphView {
   void RefreshSelection() override;
   void InvalidateGraph(TGraph* Graph) override;
   void ResetCanvas(const TGraph* Graph) override;
+  void ResetTextCanvas(const TGraph* Graph, const TTextLink& Link) override;
+  TColor GetViewColor() const override { return clWhite; }
 
   // Draws the view (grid dots, picture, feedback or trackers) on Painter.
   void PaintView(QPainter& Painter);

@@ -6,56 +6,43 @@ namespace ql {
 
 namespace {
 
-void PaintCheckBox(TRadCheckBox& Check, const TPaintCall& Call) {
+// Check boxes and radio buttons: the look's box of their kind beside the caption.
+template <auto DrawOperation>
+void PaintButtonControl(TRadButtonControl& Button, const TPaintCall& Call) {
   Call.Inherited();
-  const TControlBox B(Check);
-  const int32_t Box = 13;
-  Call.Look.DrawCheckBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Check.GetAlignment(), Box,
-                         Check.GetChecked(), Check.GetPushLike());
-  PaintVisibleText(Check, Call.Look, {B.X + Box + 4, B.Y, B.X + B.W, B.Y + B.H}, DT_SINGLELINE | DT_VCENTER);
-}
-
-void PaintRadioButton(TRadRadioButton& Radio, const TPaintCall& Call) {
-  Call.Inherited();
-  const TControlBox B(Radio);
-  const int32_t Box = 13;
-  Call.Look.DrawRadioButton(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Radio.GetAlignment(), Box,
-                            Radio.GetChecked(), Radio.GetPushLike());
-  PaintVisibleText(Radio, Call.Look, {B.X + Box + 4, B.Y, B.X + B.W, B.Y + B.H}, DT_SINGLELINE | DT_VCENTER);
+  const TControlBox B(Button);
+  (Call.Look.*DrawOperation)(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Button.GetAlignment(), Button.CheckSize,
+                             Button.GetChecked(), Button.GetPushLike());
 }
 
 void PaintListBox(TRadCustomListBox& List, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(List);
-  TLook& Look = Call.Look;
-  Look.DrawListBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, false, 0);
-  int32_t Top = B.Y + 1;
-  for (int I = 0; I < List.GetItemCount(); ++I) {
-    const WideString Item = List.GetItem(I)->GetDisplayText();
-    const int32_t Height = Look.GetTextHeight(Item.empty() ? WideString(u" ") : Item, 0, 0);
-    Look.DrawText({B.X + 2, Top, B.X + B.W - 1, Top + Height}, Item, DT_SINGLELINE | DT_NOPREFIX, 0);
-    Top += Height;
-  }
+  Call.Look.DrawListBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, List.GetIntegralHeight(), List.ItemHeight);
 }
 
 void PaintComboBox(TRadCustomComboBox& Combo, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Combo);
-  Call.Look.DrawComboBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, false, 0, 0, Combo.GetStyle());
-  PaintVisibleText(Combo, Call.Look, {B.X + 1, B.Y, B.X + B.W - 1, B.Y + B.H}, DT_SINGLELINE | DT_VCENTER);
+  Call.Look.DrawComboBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Combo.GetIntegralHeight(), Combo.ItemHeight,
+                         Combo.GetEditHeight(), Combo.GetStyle());
 }
 
 void PaintScrollBar(TRadScrollBar& Bar, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Bar);
-  Call.Look.DrawScrollBar(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Bar.GetKind(), false, 0);
+  Call.Look.DrawScrollBar(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Bar.GetKind(), true, Bar.ArrowSize);
 }
 
 }  // namespace
 
 void RegisterListControlPainting() {
-  RegisterPaintStep<TRadCheckBox>(gsPaint, PaintCheckBox);
-  RegisterPaintStep<TRadRadioButton>(gsPaint, PaintRadioButton);
+  RegisterPaintStep<TRadCheckBox>(gsPaint, [](TRadCheckBox& Check, const TPaintCall& Call) {
+    PaintButtonControl<&TLook::DrawCheckBox>(Check, Call);
+  });
+  RegisterPaintStep<TRadRadioButton>(gsPaint, [](TRadRadioButton& Radio, const TPaintCall& Call) {
+    PaintButtonControl<&TLook::DrawRadioButton>(Radio, Call);
+  });
   RegisterPaintStep<TRadCustomListBox>(gsPaint, PaintListBox);
   RegisterPaintStep<TRadCustomComboBox>(gsPaint, PaintComboBox);
   RegisterPaintStep<TRadScrollBar>(gsPaint, PaintScrollBar);

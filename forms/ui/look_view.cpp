@@ -10,11 +10,13 @@ TLookView::TLookView(std::unique_ptr<TLook> Look, int Width, int Height)
   FImage.fill(Qt::white);
   FPainter.begin(&FImage);
   FLook->Canvas = &FPainter;
+  FPicture.SetOwnsChildren(false);
+  FPicture.SetView(this);
 }
 
 TLookView::~TLookView() {
   FLook->Canvas = nullptr;
-  FPainter.end();
+  if (FPainter.isActive()) FPainter.end();
 }
 
 TSize TLookView::MeasureText(WideStringView Text, int32_t Width, uint32_t Format, uint32_t CodePage) {
@@ -25,15 +27,24 @@ TSize TLookView::MeasureText(WideStringView Text, int32_t Width, uint32_t Format
 }
 
 void TLookView::ResetCanvas(const TGraph* Graph) {
-  if (Graph) ResetGraphCanvas(*Graph);
+  if (Graph) ResetViewCanvas(*Graph);
+}
+
+void TLookView::ResetTextCanvas(const TGraph* Graph, const TTextLink& Link) {
+  if (Graph) ResetViewCanvas(*Graph, &Link);
 }
 
 void TLookView::PaintForm(TRadForm& Form, TColor Background) {
   const TColor Rgb = ColorToRGB(Background);
   FImage.fill(QColor(GetRValue(Rgb), GetGValue(Rgb), GetBValue(Rgb)));
+  // In a picture as in the layout editor, where the form gives its font to its controls; taken
+  // out of it afterwards (the form keeps the view: the view must outlive it, or the form's view
+  // be reset first).
+  Form.SetParent(&FPicture);
   Form.SetView(this);
   Form.UpdateLayout();
-  if (Form.IsVisible()) PaintAll(Form);
+  PaintAll(FPicture);
+  Form.SetParent(nullptr);
 }
 
 }  // namespace ql

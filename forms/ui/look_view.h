@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "forms/graph.h"
+#include "forms/graph_figures.h"
 #include "forms/ui/look.h"
 
 namespace ql {
@@ -37,15 +37,19 @@ class TLookView : public IGraphView {
   void Deselect(TGraph*) override {}
   void InvalidateGraph(TGraph*) override {}
   void ResetCanvas(const TGraph* Graph) override;
+  void ResetTextCanvas(const TGraph* Graph, const TTextLink& Link) override;
 
-  // Shows the form in the view (laying it out there), fills the image with the background and
-  // paints the form; the form keeps the view.
+  // Shows the form in the view's picture (laying it out there), fills the image with the
+  // background and paints the form; the form keeps the view (its coordinates stay those of the
+  // painting) but leaves the picture. The view must outlive the form, or the form's view be
+  // reset first.
   void PaintForm(TRadForm& Form, TColor Background = clWhite);
 
  private:
   QImage FImage;
   QPainter FPainter;
   std::unique_ptr<TLook> FLook;
+  TGraphPicture FPicture;  // does not own the form placed in it
 };
 
 }  // namespace ql

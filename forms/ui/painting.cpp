@@ -4,6 +4,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "forms/ui/component_paint.h"
+
 namespace ql {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 using TChains = std::array<std::vector<const TPaintStep*>, gsSlotCount>;
 
 struct TRegistry {
-  // The steps each class registered, in registration order; list nodes never move.
+  // The steps each class registered, in registration order; the steps themselves never move.
   std::unordered_map<const TQlClass*, std::array<std::vector<std::unique_ptr<TPaintStep>>, gsSlotCount>> Steps;
   // Per most derived class, each slot's steps from that class up to the root, the latest
   // registration of a class first; rebuilt after every registration.
@@ -90,6 +92,21 @@ void ResetGraphCanvas(const TGraph& Graph) {
   if (!Look) return;
   TPaintCall Call(gsResetCanvas, const_cast<TGraph&>(Graph), *Look);
   Call.Run();
+}
+
+void ResetViewCanvas(const TGraph& Graph, const TTextLink* Link) {
+  TLook* Look = Graph.GetLook();
+  if (!Look) return;
+  try {
+    if (!Link) {
+      ResetGraphCanvas(Graph);
+    } else if (auto* Component = const_cast<TGraph&>(Graph).AsComponent()) {
+      PrepareTextCanvas(*Component, *Look, *Link);
+    }
+  } catch (const std::exception&) {
+    // A control without a font measures in the reset canvas; its painting reports the fault.
+    ResetLookCanvas(*Look);
+  }
 }
 
 void PaintGraph(TGraph& Graph) { RunSlot(gsPaint, Graph); }

@@ -67,6 +67,12 @@ void ResetPaintSteps();
 
 // The slots, run on a graph as its class has them; nothing without a look.
 void ResetGraphCanvas(const TGraph& Graph);
+// The reset of the graph base: black solid pen of width 0 in copy mode, clear white brush.
+void ResetLookCanvas(TLook& Look);
+// What a view does when the engine resets its canvas: the graph's canvas, then the link's own
+// font when a text link is measured; a graph whose canvas cannot be prepared leaves it as the
+// graph base resets it.
+void ResetViewCanvas(const TGraph& Graph, const TTextLink* Link = nullptr);
 void PaintGraph(TGraph& Graph);            // Paint
 void PaintGraphClient(TGraph& Graph);      // PaintClient
 void PaintGraphOverlay(TGraph& Graph);     // PaintOverlay

@@ -11,6 +11,7 @@
 #include "core/pictures.h"
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
+#include "forms/ui/drawing_helpers.h"
 
 namespace ql {
 
@@ -38,6 +39,9 @@ QImage GraphicImage(const TGraphic& Graphic) {
 
 
 void TRender::ApplyPen() {
+  // Not-xor draws the inverse of what the pen and the canvas differ in: drawn twice it is gone.
+  Canvas->setCompositionMode(FPen.Mode == pmNotXor ? QPainter::RasterOp_NotSourceXorDestination
+                                                   : QPainter::CompositionMode_SourceOver);
   if (FPen.Style == psClear || FPen.Width < 0) {
     Canvas->setPen(Qt::NoPen);
     return;
@@ -67,6 +71,7 @@ void TRender::ApplyPen() {
 }
 
 void TRender::ApplyBrush() {
+  Canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
   const QColor Color = ToQColor(FBrush.Color);
   switch (FBrush.Style) {
     case bsClear:
@@ -98,8 +103,14 @@ void TRender::ApplyBrush() {
 }
 
 void TRender::ApplyFont() {
+  Canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
   Canvas->setFont(ToQFont(FFont));
   Canvas->setPen(ToQColor(FFont.Color));
+}
+
+void TRender::FillTextBackground(const QRect& Cell) {
+  // A brush that is not clear fills the text's cell first, as opaque text does.
+  if (FBrush.Style != bsClear && !Cell.isEmpty()) Canvas->fillRect(Cell, ToQColor(FBrush.Color));
 }
 
 // ---- Text --------------------------------------------------------------------------------------
@@ -128,17 +139,19 @@ void TRender::TextOut(int32_t X, int32_t Y, WideStringView Text, uint32_t) {
   if (!Canvas) return;
   ApplyFont();
   const QFontMetrics Metrics(Canvas->font());
-  Canvas->drawText(X, Y + Metrics.ascent(), QText(Text));
+  const QString Q = QText(Text);
+  FillTextBackground(QRect(X, Y, Metrics.horizontalAdvance(Q), Metrics.height()));
+  Canvas->drawText(X, Y + Metrics.ascent(), Q);
 }
 
-void TRender::DrawText(const TRect& Rect, WideStringView Text, uint32_t Format, uint32_t) {
+void TRender::DrawText(const TRect& Rect, WideStringView Text, uint32_t Format, uint32_t CodePage) {
   if (!Canvas) return;
   ApplyFont();
   const QRect Box(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
-  Canvas->save();
-  if (!(Format & DT_NOCLIP)) Canvas->setClipRect(Box, Qt::IntersectClip);
-  Canvas->drawText(Box, DrawTextQtFlags(Format), QText(Text));
-  Canvas->restore();
+  QRect Cell = Canvas->fontMetrics().boundingRect(Box, DrawTextQtFlags(Format), QText(Text));
+  if (!(Format & DT_NOCLIP)) Cell &= Box;
+  FillTextBackground(Cell);
+  DrawWideText(*Canvas, Text, Box, Format, CodePage);
 }
 
 void TRender::DrawTextIn(int32_t X, int32_t Y, int32_t Width, int32_t Height, WideStringView Text, uint32_t Format,
@@ -149,6 +162,9 @@ void TRender::DrawTextIn(int32_t X, int32_t Y, int32_t Width, int32_t Height, Wi
 // ---- Shapes ------------------------------------------------------------------------------------
 
 void TRender::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+  // The corners may come in any order.
+  if (X2 < X1) std::swap(X1, X2);
+  if (Y2 < Y1) std::swap(Y1, Y2);
   if (!Canvas || X2 <= X1 || Y2 <= Y1) return;
   ApplyBrush();
   if (FPen.Style == psClear) {
@@ -221,6 +237,7 @@ void TRender::FillRect(const TRect& Rect, TColor Colour) {
   FBrush.Color = Colour;
   FBrush.Style = bsSolid;
   if (!Canvas || Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top) return;
+  Canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
   Canvas->fillRect(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top), ToQColor(Colour));
 }
 

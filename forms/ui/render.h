@@ -15,6 +15,7 @@
 
 class QImage;
 class QPainter;
+class QRect;
 
 namespace ql {
 
@@ -75,6 +76,7 @@ class TRender {
   void ApplyPen();
   void ApplyBrush();
   void ApplyFont();
+  void FillTextBackground(const QRect& Cell);
 
   TPen FPen;
   TBrush FBrush;

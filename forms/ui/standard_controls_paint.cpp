@@ -1,25 +1,77 @@
-// Painting of the standard controls: labels, edits, panels, bevels, splitters, images, buttons,
-// group boxes, grids.
+// Painting of the standard controls: edge and action bars, labels and static texts, edits,
+// panels and charts, grids, shapes and lines, bevels, scroll boxes, splitters, control bars,
+// value list editors, colour boxes, images, buttons, group boxes, shades and radio groups.
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "core/pictures.h"
+#include "document/typed_links.h"
+#include "forms/forms_strings.h"
 #include "forms/standard_controls.h"
 #include "forms/ui/component_paint.h"
+#include "forms/ui/drawing_helpers.h"
 
 namespace ql {
 
 namespace {
 
+void PaintEdgeBar(TRadEdgeBar& Bar, const TPaintCall& Call) {
+  Call.Inherited();
+  const TControlBox B(Bar);
+  Call.Look.DrawEdgeBar(B.X, B.Y, B.W, B.H, B.Colour, static_cast<int32_t>(Bar.GetEdgeBorders()));
+}
+
 void PaintLabel(TRadLabel& Label, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Label);
   Call.Look.DrawLabel(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges);
-  const TTextLink* Text = Label.GetTextLink();
-  PaintVisibleText(Label, Call.Look, Label.GetViewRect(), Text && Text->WordWrap ? DT_WORDBREAK : DT_SINGLELINE);
+}
+
+void PaintStaticText(TRadStaticText& Text, const TPaintCall& Call) {
+  Call.Inherited();
+  const TControlBox B(Text);
+  Call.Look.DrawBevel(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, static_cast<int32_t>(Text.GetBevelEdges()),
+                      Text.GetBevelInner(), Text.GetBevelKind(), Text.GetBevelOuter());
 }
 
 void PaintEdit(TRadCustomEdit& Edit, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Edit);
   Call.Look.DrawEdit(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, static_cast<int32_t>(Edit.GetScrollBars()));
-  PaintVisibleText(Edit, Call.Look, {B.X + 1, B.Y, B.X + B.W - 1, B.Y + B.H}, DT_SINGLELINE | DT_VCENTER);
+}
+
+// The square of side client height at the right end of the client area.
+TRect EditButtonSquare(const TRadCustomEdit& Edit) {
+  const int32_t Side = Edit.GetViewClientHeight();
+  const int32_t Left = Edit.GetViewClientLeft() + Edit.GetViewClientWidth() - Side;
+  return {Left, Edit.GetViewClientTop(), Left + Side, Edit.GetViewClientTop() + Side};
+}
+
+void PaintButtonEdit(TRadButtonEdit& Edit, const TPaintCall& Call) {
+  Call.Inherited();
+  const TRect R = EditButtonSquare(Edit);
+  Call.Look.DrawButtonFace(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top, 0);
+  Call.Look.GetBrush().Color = clBtnFace;
+  Call.Look.DrawText(R, u"...", DT_SINGLELINE | DT_VCENTER | DT_CENTER, 0);
+}
+
+void PaintSpinEdit(TRadCustomEdit& Edit, const TPaintCall& Call) {
+  Call.Inherited();
+  const TRect R = EditButtonSquare(Edit);
+  Call.Look.DrawUpDown(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top, Edit.GetColor());
+}
+
+void PaintLabeledEdit(TRadLabeledEdit& Edit, const TPaintCall& Call) {
+  Call.Inherited();
+  TLook& Look = Call.Look;
+  Look.GetBrush().Color = Edit.GetLabelColorLink()->GetValue();
+  Look.GetBrush().Style = Edit.GetLabelTransparent() ? bsClear : bsSolid;
+  const WideString Caption = Edit.GetLabelCaptionLink()->GetDisplayText();
+  const int32_t Height = Look.GetTextHeight(Caption, 0, 0);
+  Look.DrawTextIn(Edit.GetViewLeft(), Edit.GetViewTop() - Height - 2, Edit.GetViewWidth(), Edit.GetViewHeight(),
+                  Caption, 0, 0);
 }
 
 void PaintPanel(TRadCustomPanel& Panel, const TPaintCall& Call) {
@@ -27,14 +79,64 @@ void PaintPanel(TRadCustomPanel& Panel, const TPaintCall& Call) {
   const TControlBox B(Panel);
   Call.Look.DrawPanel(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Panel.GetBevelInner(), Panel.GetBevelOuter(),
                       Panel.GetBevelWidth());
-  PaintVisibleText(Panel, Call.Look, Panel.GetViewRect(), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void PaintChart(TRadChart& Chart, const TPaintCall& Call) {
+  Call.Inherited();
+  TLook& Look = Call.Look;
+  const TControlBox B(Chart);
+  Look.DrawPanel(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, bvNone, bvRaised, 1);
+  Look.GetFont().Color = clBlue;
+  TSize Title;
+  Look.GetTextExtent(res::SChartTitle, 0, 0, Title);
+  const int32_t Left = Chart.GetViewClientLeft(), Top = Chart.GetViewClientTop();
+  const int32_t W = Chart.GetWidth(), H = Chart.GetHeight();
+  Look.TextOut(Left + (Chart.GetViewClientWidth() - Title.cx) / 2, Top + H / 10, res::SChartTitle, 0);
+  Look.GetPen().Color = clBlack;
+  Look.DrawRectangle(Left + W / 10, Top + 2 * (H / 10) + Title.cy, Chart.GetClientWidth() - 2 * (W / 10),
+                     Chart.GetClientHeight() - 3 * (H / 10) - Title.cy);
+}
+
+void PaintGrid(TRadGrid& Grid, const TPaintCall& Call) {
+  Call.Inherited();
+  const TControlBox B(Grid);
+  Call.Look.DrawGrid(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, static_cast<int32_t>(Grid.GetScrollBars()));
+}
+
+// The shape in the client area, with the pen and brush of the shape itself.
+void PaintShape(TRadShape& Shape, const TPaintCall& Call) {
+  TLook& Look = Call.Look;
+  const int32_t Inset = Look.GetPen().Width / 2;
+  TRect R = Shape.GetViewClientRect();
+  R = {R.Left + Inset, R.Top + Inset, R.Right - Inset, R.Bottom - Inset};
+  const int32_t CW = Shape.GetViewClientWidth(), CH = Shape.GetViewClientHeight();
+  const int32_t Side = std::min(CW, CH), DX = (CW - Side) / 2, DY = (CH - Side) / 2;
+  const TRect Q{R.Left + DX, R.Top + DY, R.Right - DX, R.Bottom - DY};
+  const int32_t CornerW = Shape.GetWidth() / 10, CornerH = Shape.GetHeight() / 10;
+  switch (Shape.GetShape()) {
+    case stRectangle: Look.Rectangle(R); break;
+    case stSquare: Look.Rectangle(Q); break;
+    case stRoundRect: Look.RoundRect(R.Left, R.Top, R.Right, R.Bottom, CornerW, CornerH); break;
+    case stRoundSquare: Look.RoundRect(Q.Left, Q.Top, Q.Right, Q.Bottom, CornerW, CornerH); break;
+    case stEllipse: Look.Ellipse(R); break;
+    case stCircle: Look.Ellipse(Q); break;
+  }
+  Call.Inherited();
+}
+
+void PaintLine(TRadLine& Line, const TPaintCall& Call) {
+  const TRect R = Line.GetViewClientRect();
+  Call.Look.MoveTo(R.Left, R.Top);
+  Call.Look.LineTo(R.Right, R.Bottom);
+  Call.Inherited();
 }
 
 void PaintBevel(TRadBevel& Bevel, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Bevel);
-  Call.Look.DrawBevel(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges | efTransparent, 15, 0, 0,
-                      Bevel.GetStyle() == bsLowered ? 1 : 2);
+  const bool Lowered = Bevel.GetStyle() == bsLowered;
+  Call.Look.DrawBevel(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, 15, Lowered ? bvNone : bvRaised, bkTile,
+                      Lowered ? bvLowered : bvNone);
 }
 
 void PaintSplitter(TRadSplitter& Splitter, const TPaintCall& Call) {
@@ -43,53 +145,153 @@ void PaintSplitter(TRadSplitter& Splitter, const TPaintCall& Call) {
   Call.Look.DrawSplitter(B.X, B.Y, B.W, B.H, B.Colour);
 }
 
+void PaintControlBar(TRadControlBar& Bar, const TPaintCall& Call) {
+  Call.Inherited();
+  const TControlBox B(Bar);
+  Call.Look.DrawControlBar(B.X, B.Y, B.W, B.H, B.Colour, static_cast<int32_t>(Bar.GetBevelEdges()));
+}
+
+void PaintColorBox(TRadColorBox& Box, const TPaintCall& Call) {
+  Call.Inherited();
+  TLook& Look = Call.Look;
+  const int32_t Left = Box.GetViewClientLeft(), Top = Box.GetViewClientTop(), CH = Box.GetViewClientHeight();
+  Look.FillRectangle(Left + 4, Top + 4, CH - 8, CH - 8, clBlack);
+  Look.GetBrush().Style = bsClear;
+  Look.TextOut(Left + Box.GetHeight(), Top + 4, u"clBlack", 0);
+}
+
 void PaintImage(TRadImage& Image, const TPaintCall& Call) {
   Call.Inherited();
+  TLook& Look = Call.Look;
   const TControlBox B(Image);
-  Call.Look.DrawImage(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges);
+  Look.DrawImage(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges);
+  const TRect Client = Image.GetViewClientRect();
+  if (Image.GetEdgeWidth() == 0) {
+    Look.GetPen().Color = clBlack;
+    Look.GetPen().Style = psDash;
+    Look.GetBrush().Style = bsClear;
+    Look.Rectangle(Client);
+  }
+  const TQlPicture* Picture = Image.GetPictureLink()->GetValue();
+  const TGraphic* Graphic = Picture ? Picture->GetGraphic() : nullptr;
+  if (!Graphic) return;
+  const int32_t CW = Image.GetViewClientWidth(), CH = Image.GetViewClientHeight();
+  if (Graphic->Empty()) {
+    const WideString Name = Utf8ToWide(Graphic->ClassName());
+    TSize Size;
+    Look.GetTextExtent(Name, 0, 0, Size);
+    Look.TextOut(Client.Left + (CW - Size.cx) / 2, Client.Top + (CH - Size.cy) / 2, Name, 0);
+    return;
+  }
+  QImage Pixels = GraphicImage(*Graphic);
+  if (Pixels.isNull() || !Look.Canvas) return;
+  if (Image.GetTransparent()) {
+    // Transparent: the colour of the bottom-left pixel is not drawn.
+    TBitmapList Strip;
+    Strip.SetBitmap(Pixels);
+    Pixels = *Strip.GetGlyph(0);
+  }
+  QPainter& Canvas = *Look.Canvas;
+  if (Image.GetStretch()) {
+    Canvas.drawImage(QRect(Client.Left, Client.Top, CW, CH), Pixels);
+  } else if (CW >= Pixels.width() && CH >= Pixels.height()) {
+    const int32_t DX = Image.GetCenter() ? (CW - Pixels.width()) / 2 : 0;
+    const int32_t DY = Image.GetCenter() ? (CH - Pixels.height()) / 2 : 0;
+    Canvas.drawImage(Client.Left + DX, Client.Top + DY, Pixels);
+  } else {
+    Canvas.drawImage(Client.Left, Client.Top, Pixels, 0, 0, std::min(CW, static_cast<int32_t>(Pixels.width())),
+                     std::min(CH, static_cast<int32_t>(Pixels.height())));
+  }
 }
 
 void PaintButton(TRadButton& Button, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Button);
-  const int32_t Flags = (Button.GetDefault() ? bfDefault : 0) | (Button.GetFlat() ? bfFlat : 0);
-  Call.Look.DrawButton(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Flags);
-  PaintVisibleText(Button, Call.Look, Button.GetViewRect(), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  const int32_t State = (Button.GetDefault() ? bfDefault : 0) | (Button.GetFlat() ? bfFlat : 0);
+  Call.Look.DrawButton(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, State);
+}
+
+void PaintPictureButton(TRadPictureButton& Button, const TPaintCall& Call) {
+  Call.Inherited();
+  TLook& Look = Call.Look;
+  if (const TGraphic* Glyph = Button.GetGlyph(); Glyph && !Glyph->Empty() && Look.Canvas) {
+    // Only the first of the strip's glyphs is drawn.
+    TBitmapList Strip;
+    Strip.SetBitmap(GraphicImage(*Glyph));
+    Strip.SetNumGlyphs(Button.GetNumGlyphs());
+    if (const auto First = Strip.GetGlyph(0); First && !First->isNull())
+      Look.Canvas->drawImage(Button.GetViewClientLeft() + Button.GlyphLeft, Button.GetViewClientTop() + Button.GlyphTop,
+                             *First);
+  }
+  const TTextLink* Text = Button.GetTextLink();
+  if (Button.GetKind() != bkCustom && Text->GetDisplayText().empty())
+    Look.DrawTextIn(Text->GetTextLeft(), Text->GetTextTop(), Text->TextWidth, Text->TextHeight,
+                    Button.GetKindCaption(), 0, 0);
 }
 
 void PaintGroupBox(TRadGroupBox& Group, const TPaintCall& Call) {
   Call.Inherited();
   const TControlBox B(Group);
-  TLook& Look = Call.Look;
-  const WideString Caption = Group.GetVisibleText();
-  const int32_t TextHeight = Look.GetTextHeight(Caption.empty() ? WideString(u"0") : Caption, 0, 0);
-  Look.DrawGroupBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, TextHeight / 2);
-  if (!Caption.empty()) {
-    TSize Size;
-    Look.GetTextExtent(Caption, DT_SINGLELINE, 0, Size);
-    Look.FillRectangle(B.X + 8, B.Y, Size.cx + 2, TextHeight, B.Colour);
-    PaintVisibleText(Group, Look, {B.X + 9, B.Y, B.X + 9 + Size.cx, B.Y + TextHeight}, DT_SINGLELINE);
-  }
+  Call.Look.DrawGroupBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, Group.CaptionHeight / 2);
 }
 
-void PaintGrid(TRadGrid& Grid, const TPaintCall& Call) {
+void PaintShade(TRadShade& Shade, const TPaintCall& Call) {
   Call.Inherited();
-  const TControlBox B(Grid);
-  Call.Look.DrawGrid(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, 0);
+  const TControlBox B(Shade);
+  const TTextLink* Text = Shade.GetTextLink();
+  const int32_t FrameTop = Text->GetDisplayText().empty() ? 0 : Text->TextHeight / 2;
+  Call.Look.DrawGroupBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, FrameTop);
+}
+
+void PaintRadioGroup(TRadRadioGroup& Group, const TPaintCall& Call) {
+  Call.Inherited();
+  const TControlBox B(Group);
+  constexpr int32_t Button = 13, Gap = 6;
+  const bool RightToLeft = Group.IsRightToLeft();
+  for (int I = 0; I < Group.GetItemCount(); ++I) {
+    const TTextLink* Item = Group.GetItem(I);
+    const int32_t Left = RightToLeft ? Item->GetTextLeft() + Button - Gap - 8 : Item->GetTextLeft() - Button - Gap;
+    Call.Look.DrawRadioButton(Left, Item->GetTextTop(), Item->TextWidth + Button + Gap, Item->TextHeight, B.Border,
+                              B.Colour, B.Edges, 1, Button, I == Group.GetItemIndex(), false);
+  }
 }
 
 }  // namespace
 
+void PaintPlainBox(TRadControl& Control, const TPaintCall& Call) {
+  Call.Inherited();
+  const TControlBox B(Control);
+  Call.Look.DrawBox(B.X, B.Y, B.W, B.H, B.Border, B.Colour, B.Edges, 0);
+}
+
 void RegisterStandardControlPainting() {
+  RegisterPaintStep<TRadEdgeBar>(gsPaint, PaintEdgeBar);
   RegisterPaintStep<TRadLabel>(gsPaint, PaintLabel);
+  RegisterPaintStep<TRadStaticText>(gsPaint, PaintStaticText);
   RegisterPaintStep<TRadCustomEdit>(gsPaint, PaintEdit);
+  RegisterPaintStep<TRadButtonEdit>(gsPaint, PaintButtonEdit);
+  RegisterPaintStep<TRadSpinEdit>(gsPaint, [](TRadSpinEdit& Edit, const TPaintCall& Call) { PaintSpinEdit(Edit, Call); });
+  RegisterPaintStep<TRadUpDownEdit>(gsPaint,
+                                    [](TRadUpDownEdit& Edit, const TPaintCall& Call) { PaintSpinEdit(Edit, Call); });
+  RegisterPaintStep<TRadLabeledEdit>(gsPaint, PaintLabeledEdit);
   RegisterPaintStep<TRadCustomPanel>(gsPaint, PaintPanel);
+  RegisterPaintStep<TRadChart>(gsPaint, PaintChart);
+  RegisterPaintStep<TRadGrid>(gsPaint, PaintGrid);
+  RegisterPaintStep<TRadShape>(gsPaintClient, PaintShape);
+  RegisterPaintStep<TRadLine>(gsPaintClient, PaintLine);
   RegisterPaintStep<TRadBevel>(gsPaint, PaintBevel);
+  RegisterPaintStep<TRadScrollBox>(gsPaint, [](TRadScrollBox& Box, const TPaintCall& Call) { PaintPlainBox(Box, Call); });
+  RegisterPaintStep<TRadValueListEditor>(
+      gsPaint, [](TRadValueListEditor& Editor, const TPaintCall& Call) { PaintPlainBox(Editor, Call); });
   RegisterPaintStep<TRadSplitter>(gsPaint, PaintSplitter);
+  RegisterPaintStep<TRadControlBar>(gsPaint, PaintControlBar);
+  RegisterPaintStep<TRadColorBox>(gsPaint, PaintColorBox);
   RegisterPaintStep<TRadImage>(gsPaint, PaintImage);
   RegisterPaintStep<TRadButton>(gsPaint, PaintButton);
+  RegisterPaintStep<TRadPictureButton>(gsPaint, PaintPictureButton);
   RegisterPaintStep<TRadGroupBox>(gsPaint, PaintGroupBox);
-  RegisterPaintStep<TRadGrid>(gsPaint, PaintGrid);
+  RegisterPaintStep<TRadShade>(gsPaint, PaintShade);
+  RegisterPaintStep<TRadRadioGroup>(gsPaint, PaintRadioGroup);
 }
 
 }  // namespace ql

@@ -70,6 +70,13 @@ void HandBack(const TRadControl& Control, TPRCResource& Unit, bool UsesFont) {
 TPalmForm::TPalmForm() {
   SetDefaultBorderIcons(0);
   SetDefaultBorderStyle(bsSingle);
+  // The title is written in the bold Palm font, white on the title bar the form paints.
+  TFontData Bold;
+  AssignPalmFont(pfBold, Bold);
+  Bold.Color = clWhite;
+  auto Title = std::make_unique<TValueFont>();
+  Title->AssignFromFont(Bold);
+  GetTextLinkField()->SetFont(std::move(Title));
 }
 
 int32_t TPalmForm::GetDefaultBorderWidth() const {

@@ -291,6 +291,24 @@ TEST_F(GraphView, ReadOnlyViewSelectsButNeverMoves) {
   EXPECT_EQ(Shot.pixel(Button2->GetViewLeft(), Button2->GetViewTop()) & 0xFFFFFF, 0x808080u);
 }
 
+// The figure of a drag is drawn over the picture until the button is released: a dotted band.
+TEST_F(GraphView, RubberBandIsDrawnDottedWhileTheButtonIsDown) {
+  EXPECT_EQ(Editor->GetPicture().GetColor(), Editor->GetViewColor());
+  const QPoint From(330, 20), To(380, 120);
+  QTest::mousePress(Editor.get(), Qt::LeftButton, {}, From);
+  QTest::mouseMove(Editor.get(), To);
+  ASSERT_EQ(Editor->GetDragMode(), dmRubberBand);
+  const QImage During = test::Grab(*Editor);
+  auto Changes = [](const QImage& I) {
+    int N = 0;
+    for (int X = 332; X < 378; ++X) N += (I.pixel(X, 20) & 0xFFFFFF) != (I.pixel(X + 1, 20) & 0xFFFFFF);
+    return N;
+  };
+  EXPECT_GT(Changes(During), 10);
+  QTest::mouseRelease(Editor.get(), Qt::LeftButton, {}, To);
+  EXPECT_EQ(Changes(test::Grab(*Editor)), 0);
+}
+
 TEST_F(GraphView, TrackersAndPopupCommandsOfASelectedControl) {
   Click(Centre(*Button2));
   const QImage Shot = test::Grab(*Editor);

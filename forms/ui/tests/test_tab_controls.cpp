@@ -282,7 +282,7 @@ TEST_F(TabStrips, TabSetPlacesItsTabsAndDithersItsBackground) {
   EXPECT_EQ(At(151, 10), Drawn(clBlue));
   EXPECT_EQ(At(151, 11), 0xFFFFFFu);
   EXPECT_EQ(At(12 - 5 - 2, 0), 0x000000u) << "the trapezoid's top-left corner";
-  EXPECT_EQ(At(20, 6), 0xFFFFFFu) << "inside the first tab";
+  EXPECT_EQ(At(8, 3), 0xFFFFFFu) << "inside the first tab, before its text";
   EXPECT_EQ(At(7, 12), Drawn(clBlue)) << "the slant leaves the background below";
 }
 

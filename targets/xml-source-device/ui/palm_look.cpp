@@ -191,15 +191,7 @@ void PaintPalmForm(TPalmForm& Form, const TPaintCall& Call) {
     Look.GetPen().Width = 2 * Scale;
     Look.MoveTo(R.Left, R.Top + 13 * Scale);
     Look.LineTo(R.Right, R.Top + 13 * Scale);
-    // The title in the bold font, white on the bar.
-    TFontData& Font = Look.GetFont();
-    AssignPalmFont(pfBold, Font);
-    if (Font.Size <= 0) Font.Size = 8;
-    Font.Color = clWhite;
-    uint32_t Format = DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX;
-    if (Title->Alignment == 2) Format |= DT_CENTER;
-    const int32_t Left = R.Left + Title->TextLeft, Top = R.Top + Title->TextTop;
-    Look.DrawText({Left, Top, Left + Title->TextWidth, Top + 13 * Scale}, Title->GetDisplayText(), Format, 0);
+    // The title itself is drawn by its text link, over the bar.
   }
   if (Scale != 1) return;
   if (Title && (Form.GetBorderIcons() & (uint64_t(1) << biHelp)))

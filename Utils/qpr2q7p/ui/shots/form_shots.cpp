@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "Utils/qpr2q7p/startup.h"
+#include "Utils/qpr2q7p/ui/shots/shot_targets.h"
 #include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "core/ql_object.h"
 #include "document/document.h"
@@ -31,29 +32,14 @@ using namespace ql;
 
 namespace {
 
-// The first node below Node (depth first) that passes Wanted.
-TNode* FindNode(TNode& Node, const std::function<bool(TNode&)>& Wanted) {
-  if (Wanted(Node)) return &Node;
-  for (int I = 0; I < Node.GetNodeCount(); ++I)
-    if (TNode* Found = FindNode(*Node.GetNode(I), Wanted)) return Found;
-  return nullptr;
-}
-
 bool Shoot(const char* TargetClass, const fs::path& File, const char* NodeName, bool Menu,
            const fs::path& Picture) {
-  auto Document = QlCreate<TDocument>();
-  Document->SetFileName((fs::temp_directory_path() / "form_shots.qpr").string());
-  auto Owned = TQlObject::CreateByClassName(TargetClass);
-  auto* Target = dynamic_cast<TStorageTarget*>(Owned.get());
-  if (!Target) {
+  shots::TScannedFile Scanned = shots::ScanFile(TargetClass, File, fs::temp_directory_path() / "form_shots.qpr");
+  if (!Scanned.Target) {
     std::fprintf(stderr, "no target class %s\n", TargetClass);
     return false;
   }
-  Owned.release();  // the document owns it
-  Target->SetDocument(Document.get());
-  Target->SetFileName(File.string());
-  ScanAll(*Document);
-  TNode* Node = FindNode(*Target, [&](TNode& Candidate) {
+  TNode* Node = shots::FindNode(*Scanned.Target, [&](TNode& Candidate) {
     if (Menu)  // menu nodes show their menu in the menu editor
       return HasEditorFactory(&Candidate.ClassType()) &&
              std::string_view(Candidate.ClassType().Name).find("Menu") != std::string_view::npos;
@@ -107,13 +93,24 @@ int main(int Argc, char** Argv) {
   TStartUpScope StartUp;
   TUserInterfaceScope UserInterface;
   const fs::path Pe = Root / "platform/tests/data/pe";
+  const fs::path Vb = Root / "targets/windows/tests/data/vb";
+  const fs::path Delphi = Root / "targets/windows/tests/data/forms/delphiapp.exe";
   bool Ok = true;
-  Ok &= Shoot("TWindowsResourceBinaryTarget", Pe / "dialogs32.exe", "100", false, Out / "windres_dialog_standard.png");
-  Ok &= Shoot("TWindowsResourceBinaryTarget", Pe / "dialogs32.exe", "101", false, Out / "windres_dialog_extended.png");
+  static const struct {
+    const char* Dialog;
+    const char* Picture;
+  } Dialogs[] = {{"100", "windres_dialog_standard.png"},
+                 {"101", "windres_dialog_extended.png"},
+                 {"102", "windres_dialog_fixedsys.png"},
+                 {"103", "windres_dialog_system_font.png"}};
+  for (const auto& D : Dialogs)
+    Ok &= Shoot("TWindowsResourceBinaryTarget", Pe / "dialogs32.exe", D.Dialog, false, Out / D.Picture);
   Ok &= Shoot("TWindowsResourceBinaryTarget", Pe / "dialogs32.exe", nullptr, true, Out / "windres_menu.png");
-  Ok &= Shoot("TDelphiBinaryTarget", Pe / "delphi32.exe", nullptr, false, Out / "delphi_form.png");
-  Ok &= Shoot("TVisualBasicFormTarget", Root / "targets/windows/tests/data/vb/order.frm", nullptr, false,
-              Out / "visual_basic_form.png");
+  Ok &= Shoot("TDelphiBinaryTarget", Delphi, "TMAINFORM", false, Out / "delphi_form.png");
+  Ok &= Shoot("TDelphiBinaryTarget", Delphi, "TDERIVEDFORM", false, Out / "delphi_derived_form.png");
+  Ok &= Shoot("TVisualBasicFormTarget", Vb / "order.frm", nullptr, false, Out / "visual_basic_form.png");
+  Ok &= Shoot("TVisualBasicFormTarget", Vb / "controls.frm", nullptr, false, Out / "visual_basic_controls.png");
+  Ok &= Shoot("TVisualBasicFormTarget", Vb / "about.frm", nullptr, false, Out / "visual_basic_about.png");
   Ok &= Shoot("TNetResourceTarget", Net / "Form1.resx", nullptr, false, Out / "dotnet_form.png");
   Ok &= Shoot("TPalmPRCTarget", Root / "targets/xml-source-device/tests/data/palm/app.prc", nullptr, false,
               Out / "palm_form.png");

@@ -37,6 +37,8 @@ class TGuiEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const GEnvironment = ::testing::AddGlobalTestEnvironment(new TGuiEnvironment);
 
 constexpr QRgb White = 0xFFFFFF, Black = 0x000000;
+// Texts that still need a translation are written in the editor's untranslated-text colour.
+constexpr QRgb Untranslated = 0xFF0000;
 // The Palm frame colour: palette entry 88 read blue, green, red.
 constexpr QRgb Frame = 0x333399;
 
@@ -250,13 +252,13 @@ TEST_F(PalmPainting, ModalFormWithTitleButtonLabelAndField) {
   EXPECT_EQ(Pixel(I, Button.Left, ButtonMiddle), Black);
   EXPECT_EQ(Pixel(I, Button.Right - 1, ButtonMiddle), Black);
   EXPECT_EQ(Pixel(I, Button.Left, Button.Top), White);
-  // The label: no frame where a box would be, and its text in black inside its bounds.
+  // The label: no frame where a box would be, and its untranslated text inside its bounds.
   ASSERT_GT(Label.Right, Label.Left);
   EXPECT_EQ(Pixel(I, Label.Right - 1, Label.Top), White);
   EXPECT_EQ(Pixel(I, Label.Left, Label.Bottom - 1), White);
   int Ink = 0;
   for (int Y = Label.Top; Y < Label.Bottom; ++Y)
-    for (int X = Label.Left; X < Label.Right; ++X) Ink += Pixel(I, X, Y) == Black;
+    for (int X = Label.Left; X < Label.Right; ++X) Ink += Pixel(I, X, Y) == Untranslated;
   EXPECT_GT(Ink, 0);
   // The field: a dotted frame, nothing inside.
   EXPECT_NE(Pixel(I, Field.Left + 10, Field.Top), Pixel(I, Field.Left + 11, Field.Top));
@@ -289,10 +291,10 @@ TEST_F(PalmPainting, PlainFormTitleSitsInATabAtTheLeft) {
   EXPECT_EQ(Pixel(I, F.Left + Title->TextWidth + 3 - 2, F.Top + 5), Frame);
   EXPECT_EQ(Pixel(I, F.Left + 140, F.Top + 5), White);
   EXPECT_EQ(Pixel(I, F.Left + 140, F.Top + 13), Frame);
-  // White title text on the bar.
+  // The title on the bar, in the untranslated colour (white once translated).
   int Text = 0;
   for (int Y = F.Top + 1; Y < F.Top + 13; ++Y)
-    for (int X = F.Left + 3; X < F.Left + Title->TextWidth + 2; ++X) Text += Pixel(I, X, Y) == White;
+    for (int X = F.Left + 3; X < F.Left + Title->TextWidth + 2; ++X) Text += Pixel(I, X, Y) == Untranslated;
   EXPECT_GT(Text, 0);
 }
 
@@ -311,8 +313,9 @@ TEST_F(PalmPainting, AlertButtonsAreDrawnWhereTheLayoutPutsThem) {
   const TRect R = Second->GetViewRect();
   Alert.SetView(nullptr);
   const QImage& I = View.Image();
-  EXPECT_EQ(Pixel(I, R.Left, (R.Top + R.Bottom) / 2), Black);
-  EXPECT_EQ(Pixel(I, R.Right - 1, (R.Top + R.Bottom) / 2), Black);
+  // The outline at the middle of the bottom edge (a caption wider than the button runs over its
+  // sides, as on the device).
+  EXPECT_EQ(Pixel(I, (R.Left + R.Right) / 2, R.Bottom - 1), Black);
   EXPECT_EQ(Pixel(I, R.Left, R.Top), White);  // rounded corner
   // An alert is a dialog: a rounded frame with the title bar across.
   EXPECT_EQ(Pixel(I, (R.Left + R.Right) / 2, R.Bottom + 3), White);

@@ -1,0 +1,136 @@
+/* The Windows side of the dialog layout peer: creates each dialog named on the command line from
+ * the program's own resources, as the dialog manager lays it out, and prints the base units of
+ * its font and, for every control in template order, the template's rectangle in dialog units
+ * and the control's window rectangle in pixels relative to the dialog's client area:
+ *   base BX BY
+ *   control ID X Y CX CY  LEFT TOP WIDTH HEIGHT
+ * Built with MinGW-w64 and run under Wine by scripts/dialog-peer.sh. */
+#include <windows.h>
+#include <commctrl.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+static INT_PTR CALLBACK Proc(HWND Dialog, UINT Message, WPARAM W, LPARAM L) {
+  (void)Dialog, (void)W, (void)L;
+  return Message == WM_INITDIALOG;
+}
+
+/* A string or ordinal field of a template: skipped. */
+static const WORD* SkipSzOrOrd(const WORD* P) {
+  if (*P == 0) return P + 1;
+  if (*P == 0xFFFF) return P + 2;
+  while (*P) ++P;
+  return P + 1;
+}
+
+static const WORD* Align4(const WORD* P, const BYTE* Base) {
+  size_t Offset = (size_t)((const BYTE*)P - Base);
+  return (const WORD*)(Base + ((Offset + 3) & ~(size_t)3));
+}
+
+typedef struct {
+  int Id, X, Y, CX, CY;
+} TItem;
+
+/* The items of a DIALOG or DIALOGEX template in template order; the count is returned. */
+static int ReadItems(const BYTE* Data, TItem* Items, int Max) {
+  const WORD* P = (const WORD*)Data;
+  int Extended = P[0] == 1 && P[1] == 0xFFFF, Count, I;
+  DWORD Style;
+  if (Extended) {
+    Style = *(const DWORD*)(Data + 12);
+    Count = *(const WORD*)(Data + 16);
+    P = (const WORD*)(Data + 26);
+  } else {
+    Style = *(const DWORD*)Data;
+    Count = *(const WORD*)(Data + 8);
+    P = (const WORD*)(Data + 18);
+  }
+  P = SkipSzOrOrd(P); /* menu */
+  P = SkipSzOrOrd(P); /* class */
+  P = SkipSzOrOrd(P); /* title */
+  if (Style & DS_SETFONT) {
+    P += Extended ? 3 : 1; /* point size (and weight, italic, charset) */
+    P = SkipSzOrOrd(P);
+  }
+  for (I = 0; I < Count && I < Max; ++I) {
+    const BYTE* Item;
+    P = Align4(P, Data);
+    Item = (const BYTE*)P;
+    if (Extended) {
+      Items[I].X = *(const short*)(Item + 12), Items[I].Y = *(const short*)(Item + 14);
+      Items[I].CX = *(const short*)(Item + 16), Items[I].CY = *(const short*)(Item + 18);
+      Items[I].Id = *(const int*)(Item + 20);
+      P = (const WORD*)(Item + 24);
+    } else {
+      Items[I].X = *(const short*)(Item + 8), Items[I].Y = *(const short*)(Item + 10);
+      Items[I].CX = *(const short*)(Item + 12), Items[I].CY = *(const short*)(Item + 14);
+      Items[I].Id = *(const short*)(Item + 16);
+      P = (const WORD*)(Item + 18);
+    }
+    P = SkipSzOrOrd(P); /* class */
+    P = SkipSzOrOrd(P); /* title */
+    P = (const WORD*)((const BYTE*)(P + 1) + *P); /* creation data */
+  }
+  return I;
+}
+
+/* A window class the system does not have stands in as a plain window, so that the dialog is
+ * still made. */
+static void StandIn(const wchar_t* Name) {
+  WNDCLASSW C;
+  if (GetClassInfoW(NULL, Name, &C)) return;
+  ZeroMemory(&C, sizeof C);
+  C.lpfnWndProc = DefWindowProcW;
+  C.hInstance = GetModuleHandleW(NULL);
+  C.lpszClassName = Name;
+  RegisterClassW(&C);
+}
+
+int main(int Argc, char** Argv) {
+  INITCOMMONCONTROLSEX Controls = {sizeof Controls, 0xFFFF};
+  WNDCLASSW Dialog;
+  HWND Owner;
+  int A, Failed = 0;
+  InitCommonControlsEx(&Controls);
+  StandIn(L"SysLink");
+  /* A dialog naming a window class of its own gets one that behaves as a dialog. */
+  GetClassInfoW(NULL, L"#32770", &Dialog);
+  Dialog.hInstance = GetModuleHandleW(NULL);
+  Dialog.lpszClassName = L"QuilloryDialog";
+  RegisterClassW(&Dialog);
+  /* A child dialog (WS_CHILD) needs a parent window. */
+  Owner = CreateWindowW(L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, NULL, NULL, NULL, NULL);
+  for (A = 1; A < Argc; ++A) {
+    const int Id = atoi(Argv[A]);
+    HRSRC Resource = FindResourceW(NULL, MAKEINTRESOURCEW(Id), (LPCWSTR)RT_DIALOG);
+    TItem Items[64];
+    int Count, I = 0;
+    RECT Units = {0, 0, 4, 8};
+    HWND Window, Child;
+    POINT Origin = {0, 0};
+    if (!Resource) {
+      printf("dialog %d missing\n", Id);
+      Failed = 1;
+      continue;
+    }
+    Count = ReadItems((const BYTE*)LockResource(LoadResource(NULL, Resource)), Items, 64);
+    Window = CreateDialogParamW(NULL, MAKEINTRESOURCEW(Id), Owner, Proc, 0);
+    if (!Window) {
+      printf("dialog %d not made: error %lu\n", Id, GetLastError());
+      Failed = 1;
+      continue;
+    }
+    MapDialogRect(Window, &Units);
+    ClientToScreen(Window, &Origin);
+    printf("dialog %d\nbase %ld %ld\n", Id, Units.right, Units.bottom);
+    for (Child = GetWindow(Window, GW_CHILD); Child && I < Count; Child = GetWindow(Child, GW_HWNDNEXT), ++I) {
+      RECT R;
+      GetWindowRect(Child, &R);
+      printf("control %d %d %d %d %d  %ld %ld %ld %ld\n", Items[I].Id, Items[I].X, Items[I].Y, Items[I].CX,
+             Items[I].CY, R.left - Origin.x, R.top - Origin.y, R.right - R.left, R.bottom - R.top);
+    }
+    DestroyWindow(Window);
+  }
+  return Failed;
+}
