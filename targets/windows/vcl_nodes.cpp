@@ -62,19 +62,12 @@ TVclFormCommandHooks& FormCommandHooks() {
   return Hooks;
 }
 
-bool HoldsNode(const TNode& Root, const TNode* Node) {
-  if (&Root == Node) return true;
-  for (int I = 0; I < Root.GetNodeCount(); ++I)
-    if (HoldsNode(*Root.GetNode(I), Node)) return true;
-  return false;
-}
-
 // The document selects Node, remembering the node it leaves on the folder's history.
 void SelectRemembering(TVclFormFolder* Folder, TNode* Node) {
   TDocument* Document = Node ? Node->GetDocument() : nullptr;
   if (!Document) return;
   if (Folder)
-    if (TNode* Selected = Document->GetSelectedNode()) Folder->History.push_back(Selected);
+    if (const TNode* Selected = Document->GetSelectedNode()) Folder->PushHistory(*Selected);
   Document->SelectNode(Node);
 }
 
@@ -145,7 +138,7 @@ void TVclFormNode::FillPopupMenu(TQlPopupMenu& Menu) {
   const TVclFormCommandHooks& Hooks = FormCommandHooks();
   const TVclFormFolder* Folder = GetFolder();
   if (FAncestorNode) Menu.AddItem(res::SSelectParent, "VclFormNodeSelectParent", [this](TQlMenuItem&) { SelectParent(); });
-  if (Folder && !Folder->History.empty())
+  if (Folder && Folder->HasHistory())
     Menu.AddItem(res::SSelectPrevious, "VclFormNodeSelectPrevious", [this](TQlMenuItem&) { SelectPrevious(); });
   if (!FDescendants.empty())
     Menu.AddItem(res::SSelectChild, "VclFormNodeSelectChild", [this](TQlMenuItem&) { SelectChild(); },
@@ -258,16 +251,25 @@ TVclFormFolder::TVclFormFolder() = default;
 
 TVclFormFolder::~TVclFormFolder() = default;
 
+void TVclFormFolder::PushHistory(const TNode& Node) {
+  std::vector<WideString> Names;
+  for (const TNode* Each = &Node; Each && Each->GetParent(); Each = Each->GetParent())
+    Names.insert(Names.begin(), Each->GetNameField());
+  FHistory.push_back(std::move(Names));
+}
+
 TNode* TVclFormFolder::PopHistory() {
-  const TDocument* Document = GetDocument();
-  while (!History.empty()) {
-    TNode* Node = History.back();
-    History.pop_back();
-    if (Document && HoldsNode(*Document, Node)) return Node;
+  TDocument* Document = GetDocument();
+  while (!FHistory.empty() && Document) {
+    const std::vector<WideString> Names = std::move(FHistory.back());
+    FHistory.pop_back();
+    TNode* Node = Document;
+    for (const WideString& Name : Names)
+      if (Node) Node = Node->FindNode(Name, nullptr, false);
+    if (Node) return Node;
   }
   return nullptr;
 }
-
 void TVclFormFolder::CountEndScanSteps(int& Count) const {
   TWinBinaryFolder::CountEndScanSteps(Count);
   FProject.reset();

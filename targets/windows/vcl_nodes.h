@@ -126,13 +126,17 @@ class TVclFormFolder : public TWinBinaryFolder {
   // made here and the forms registered with it.
   void CountEndScanSteps(int& Count) const override;
 
-  // The nodes visited with "Select Parent" (and the other selecting commands), last on top.
-  std::vector<TNode*> History;
-  // The top of History that is still a node below the folder, taken off; nodes freed since they
-  // were pushed are dropped. nullptr when none is left.
+  // The nodes visited with "Select Parent" and the other selecting commands, last on top. Each is
+  // kept by its names from the document down, so a node that a scan freed and made again is
+  // found again and one that is gone is passed over.
+  void PushHistory(const TNode& Node);
+  // The top of the history that still names a node, taken off; nullptr when none is left.
   TNode* PopHistory();
+  bool HasHistory() const { return !FHistory.empty(); }
+  int GetHistoryCount() const { return static_cast<int>(FHistory.size()); }
 
  private:
+  std::vector<std::vector<WideString>> FHistory;
   // From the counting of the end-of-scan steps to the end of the scan.
   mutable std::unique_ptr<TVclProject> FProject;
   mutable bool FNetTarget = false;

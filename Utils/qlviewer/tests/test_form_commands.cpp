@@ -199,7 +199,7 @@ TEST_F(FormCommands, FormNodesWalkBetweenAncestorAndInheritedForms) {
   EXPECT_EQ(Parent->GetHelpKeyword(), "VclFormNodeSelectParent");
   Parent->Click();
   EXPECT_EQ(Document().GetSelectedNode(), Main);
-  EXPECT_EQ(Folder->History, std::vector<TNode*>{Derived});
+  EXPECT_EQ(Folder->GetHistoryCount(), 1);
   EXPECT_NE(dynamic_cast<TRadFormEditor*>(Editor()), nullptr) << "the parent form is shown";
 
   // Select Child... lists the forms that inherit from this one.
@@ -215,7 +215,7 @@ TEST_F(FormCommands, FormNodesWalkBetweenAncestorAndInheritedForms) {
   Child->Click();
   EXPECT_EQ(Listed, std::vector<WideString>{Derived->GetCaption()});
   EXPECT_EQ(Document().GetSelectedNode(), Derived);
-  EXPECT_EQ(Folder->History, (std::vector<TNode*>{Derived, Main}));
+  EXPECT_EQ(Folder->GetHistoryCount(), 2);
 
   // Select Previous goes back along the history.
   TQlMenuItem* Previous = NodeMenu(*Derived).FindPath({u"Select Previous"});
@@ -225,7 +225,7 @@ TEST_F(FormCommands, FormNodesWalkBetweenAncestorAndInheritedForms) {
   EXPECT_EQ(Document().GetSelectedNode(), Main);
   NodeMenu(*Main).FindPath({u"Select Previous"})->Click();
   EXPECT_EQ(Document().GetSelectedNode(), Derived);
-  EXPECT_TRUE(Folder->History.empty());
+  EXPECT_FALSE(Folder->HasHistory());
 
   // Select Node... offers the folder's other forms; a cancelled choice selects nothing.
   AnswerNextDialog<TNodeChoiceDialog>([](TNodeChoiceDialog& Dialog) { Dialog.reject(); });
@@ -249,6 +249,22 @@ TEST_F(FormCommands, FormNodesWalkBetweenAncestorAndInheritedForms) {
   Components->Click();
   EXPECT_EQ(Rows, Main->GetForm().GetChildCount());
   EXPECT_EQ(FirstType, QStringLiteral("TLabel"));
+
+  // The history keeps nodes by their names: a menu node that a scan freed and made again is the
+  // one Select Previous goes back to.
+  TNode* MenuNode = Main->FindNode(u"MainMenu1", nullptr, false);
+  ASSERT_NE(MenuNode, nullptr);
+  Document().SelectNode(MenuNode);
+  NodeMenu(*Derived).FindPath({u"Select Parent"})->Click();
+  ScanTargetCommand(Target);
+  ASSERT_EQ(FormNode(Target, u"TMAINFORM"), Main);
+  Document().SelectNode(Derived);
+  TQlMenuItem* Back = NodeMenu(*Derived).FindPath({u"Select Previous"});
+  ASSERT_NE(Back, nullptr);
+  Back->Click();
+  ASSERT_NE(Document().GetSelectedNode(), nullptr);
+  EXPECT_EQ(Document().GetSelectedNode(), Main->FindNode(u"MainMenu1", nullptr, false));
+  EXPECT_EQ(Document().GetSelectedNode()->GetParent(), Main);
 }
 
 TEST_F(FormCommands, VisualBasicCodeOpensInTheSourceEditor) {
