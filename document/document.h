@@ -270,4 +270,21 @@ class TDocument : public TNode {
   const AnsiString& CachedLanguageId(int Index) const;
 };
 
+// The document's update block for the life of the object (nothing for a null document); closed
+// also when the work inside raises.
+class TDocumentUpdateBlock {
+ public:
+  TDocumentUpdateBlock(TDocument* Document, bool ShowHourglass) : FDocument(Document) {
+    if (FDocument) FDocument->BeginUpdate(ShowHourglass);
+  }
+  ~TDocumentUpdateBlock() {
+    if (FDocument) FDocument->EndUpdate();
+  }
+  TDocumentUpdateBlock(const TDocumentUpdateBlock&) = delete;
+  TDocumentUpdateBlock& operator=(const TDocumentUpdateBlock&) = delete;
+
+ private:
+  TDocument* FDocument;
+};
+
 }  // namespace ql

@@ -41,21 +41,8 @@ void TaskStep() {
   if (TTask* Task = GlobalTask()) Task->Step();
 }
 
-// One update block around a walk over a subtree; closed also when the walk raises.
-class TUpdateBlock {
- public:
-  TUpdateBlock(TDocument* Document, bool ShowHourglass) : FDocument(Document) {
-    if (FDocument) FDocument->BeginUpdate(ShowHourglass);
-  }
-  ~TUpdateBlock() {
-    if (FDocument) FDocument->EndUpdate();
-  }
-  TUpdateBlock(const TUpdateBlock&) = delete;
-  TUpdateBlock& operator=(const TUpdateBlock&) = delete;
-
- private:
-  TDocument* FDocument;
-};
+// One update block around a walk over a subtree.
+using TUpdateBlock = TDocumentUpdateBlock;
 
 WideString StatesText(TNodeStates States) {
   WideString Result;

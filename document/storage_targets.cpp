@@ -4,16 +4,30 @@
 #include "core/format.h"
 #include "core/popup_menu.h"
 #include "core/task.h"
+#include "core/task_ui.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/file_targets.h"
 #include "document/mappings.h"
 #include "document/options.h"
+#include "document/scan_build.h"
 
 namespace ql {
 
 // ---- TRadTarget -----------------------------------------------------------------------------
+
+namespace {
+
+TComponentMappingEditor& MappingEditor() {
+  static TComponentMappingEditor Editor;
+  return Editor;
+}
+
+}  // namespace
+
+void SetComponentMappingEditor(TComponentMappingEditor Editor) { MappingEditor() = std::move(Editor); }
+bool HasComponentMappingEditor() { return static_cast<bool>(MappingEditor()); }
 
 TRadTarget::TRadTarget() = default;
 TRadTarget::~TRadTarget() = default;
@@ -66,6 +80,32 @@ const TQlClass* TRadTarget::MapControlClass(const TQlObject* Parent, std::string
   if (Mapping.Changed) Changed();
   Excluded = Mapping.Excluded;
   return Mapping.ComponentClass;
+}
+
+bool TRadTarget::CanEditComponentMapping() const { return FComponents && HasComponentMappingEditor(); }
+
+bool TRadTarget::EditComponentMapping(const AnsiString& TypeName) {
+  if (!CanEditComponentMapping() || TypeName.empty()) return false;
+  TMapComponent* Current = FComponents->Find(TypeName);
+  auto Edited = std::make_unique<TMapComponent>(TypeName, ClassRegistry().Find("TRadDefaultControl"));
+  if (Current) Edited->Assign(*Current);
+  // The editor may be a dialog: a copy keeps the list whole until the user accepts.
+  const TComponentMappingEditor Editor = MappingEditor();
+  if (!Editor(*this, *Edited)) return false;
+  if (Current && Current->Equals(*Edited)) return false;
+  // A mapping the user chose is no automatic one.
+  Edited->Auto = false;
+  Edited->State = Current ? msModified : msCustom;
+  if (Current)
+    Current->Assign(*Edited);
+  else
+    FComponents->Add(std::move(Edited));
+  Changed();
+  if (GetScanHooks().SendCommand)
+    AskRescan();
+  else if (GetScanSettings().AutoRescan && TaskUI().Confirm(res::SAskRescan, false))
+    ScanTargetCommand(*this);
+  return true;
 }
 
 bool TRadTarget::AcceptsProperty(std::string_view ClassName, std::string_view PropertyName) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -11,8 +12,16 @@
 
 namespace ql {
 
+class TMapComponent;
 class TMapComponents;
 class TRadOptions;
+class TRadTarget;
+
+// The user interface's editor of one component mapping: it shows Mapping (a working copy) and
+// answers whether the user accepted it. Unset (no display), mappings are not edited one by one.
+using TComponentMappingEditor = std::function<bool(TRadTarget& Target, TMapComponent& Mapping)>;
+void SetComponentMappingEditor(TComponentMappingEditor Editor);
+bool HasComponentMappingEditor();
 
 // The base of targets whose forms map control classes to component classes: the mappings of the
 // classes met in the target's files, kept when the target's platform has a mapping section in
@@ -41,6 +50,13 @@ class TRadTarget : public TTarget {
   bool AcceptsProperty(std::string_view ClassName, std::string_view PropertyName) const;
   bool IsPropertyIncluded(std::string_view ClassName, std::string_view PropertyName) const;
   void NoteComponentType(std::string_view) {}
+  // Whether the mapping of a class can be edited here: the target keeps mappings and the user
+  // interface offers its editor.
+  bool CanEditComponentMapping() const;
+  // The mapping of TypeName (the target's entry, or a new one) through the editor; a changed
+  // mapping marks the target changed and the target is rescanned when the user agrees, so that
+  // its forms show the class. Answers whether the mapping changed.
+  bool EditComponentMapping(const AnsiString& TypeName);
 
   // Form settings the component model consults while reading form files; targets whose forms
   // keep none answer the defaults (Windows, VCL, .NET binary and ReportBuilder targets override).

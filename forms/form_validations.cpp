@@ -13,6 +13,7 @@
 #include "document/fields.h"
 #include "document/nodes.h"
 #include "document/rows.h"
+#include "document/storage_targets.h"
 #include "document/targets.h"
 #include "forms/control_variants.h"
 #include "forms/rad_control.h"
@@ -160,10 +161,13 @@ void TUnknownComponentValidation::CheckNode(TValidator& AValidator) {
 }
 
 void TUnknownComponentValidation::FillPopupMenu(TQlPopupMenu& Menu) {
-  // The mapping dialog belongs to the user interface, which gives this entry its handler.
   if (const TTarget* Target = GetTarget(); Target && Target->GetMappingPlatform() != 0 && Component &&
                                            !Component->IsForm() && !Component->IsFrame()) {
-    Menu.AddItem(res::SMenuMapComponent, "ComponentMapping", nullptr);
+    // The rescan that follows a new mapping frees this result: the command keeps to the component.
+    const auto* Mapped = dynamic_cast<const TRadTarget*>(Target);
+    TRadComponent* Unknown = Component;
+    Menu.AddItem(res::SMenuMapComponent, "ComponentMapping", [Unknown](TQlMenuItem&) { Unknown->MapComponent(); },
+                 Mapped && Mapped->CanEditComponentMapping());
     Menu.AddSeparator();
   }
   TComponentValidation::FillPopupMenu(Menu);

@@ -177,6 +177,22 @@ inline constexpr char16_t SGraphViewAlign[] = u"Align...";
 inline constexpr char16_t SGraphViewSize[] = u"Size...";
 inline constexpr char16_t SFormEditorOptions[] = u"Options...";
 
+// Component commands.
+inline constexpr char16_t SRevertBounds[] = u"Bounds";
+inline constexpr char16_t SRevertText[] = u"Text";
+inline constexpr char16_t SRevertColor[] = u"Color";
+inline constexpr char16_t SRevertAll[] = u"All";
+inline constexpr char16_t SConfirmRevertControl[] = u"Revert control %s and all children of it?";
+inline constexpr char16_t SRevertEvent[] = u"Revert %s";
+inline constexpr char16_t SNextPage[] = u"Next Page";
+inline constexpr char16_t SPreviousPage[] = u"Previous Page";
+
+// Component mapping dialog.
+inline constexpr char16_t SMappingTitle[] = u"Component Mapping";
+inline constexpr char16_t SMappingClassName[] = u"Class name:";
+inline constexpr char16_t SMappingClass[] = u"&Component:";
+inline constexpr char16_t SMappingExcluded[] = u"&Excluded from localization";
+
 // .NET forms.
 inline constexpr char16_t SUnknownImageFormat[] = u"Unknown image format in %0:s.%1:s";
 inline constexpr char16_t SNetListViewItemsFailed[] = u"Could not scan the System.Windows.Forms.ListView items: %s";

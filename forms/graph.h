@@ -27,6 +27,12 @@ enum TTrackerCursor : uint8_t { tcSizeNWSE, tcSizeNS, tcSizeNESW, tcSizeWE };
 // Hit-test flags.
 inline constexpr int htContainers = 1, htSelectable = 2, htSkipUnused = 4;
 
+// Input the view forwards to graphs: the mouse button, the held keys (a set of ssShift, ssAlt,
+// ssCtrl) and keys as Windows virtual-key codes.
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+using TShiftState = uint8_t;
+inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4;
+
 // A short-lived sizing handle of a graph: 5 x 5 view pixels, made for one drawing or one probe.
 class TGraphTracker {
  public:
@@ -68,6 +74,10 @@ class IGraphView {
   virtual void InvalidateGraph(TGraph* Graph) = 0;
   // Graph is about to measure or draw text: the look's canvas takes the graph's font.
   virtual void ResetCanvas(const TGraph* Graph) { (void)Graph; }
+  // The selected graphs in selection order; none by default.
+  virtual std::vector<TGraph*> GetSelectedGraphs() const { return {}; }
+  // The selection's bounds follow its graphs' new bounds.
+  virtual void RefreshSelection() {}
   // The text of Link, a link of Graph, is about to be measured: the graph's canvas, then the
   // link's own font.
   virtual void ResetTextCanvas(const TGraph* Graph, const TTextLink& Link) {
@@ -139,6 +149,15 @@ class TGraph : public TElement {
   virtual void ResizeBy(int32_t DW, int32_t DH);
   virtual void ShrinkBy(int32_t DW, int32_t DH);
   virtual void UpdateLayout();
+  // The view added the graph to its selection or took it out.
+  virtual void Selected();
+  virtual void Deselected();
+  // Keys reach the single selected graph; a left press the graph hit, a release ending a move
+  // the first selected graph. X and Y are view pixels.
+  virtual void KeyDown(uint16_t& Key, TShiftState Shift);
+  virtual void KeyPress(WideChar& Key);
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
 
   // The graph as a component or a control, nullptr when it is none: loops over children ask
   // this instead of a dynamic cast, which costs hundreds of instructions in a deep hierarchy.

@@ -4,12 +4,15 @@
 
 #include "core/enum_names.h"
 #include "core/format.h"
+#include "core/popup_menu.h"
+#include "core/translation_enums.h"
 #include "core/xliff_types.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/class_aliases.h"
 #include "document/document.h"
 #include "document/nodes.h"
+#include "document/rows.h"
 #include "document/storage_targets.h"
 #include "forms/forms_strings.h"
 #include "forms/graph_settings.h"
@@ -318,6 +321,57 @@ void TRadComponent::RevertAll() {
   for (int I = 0; I < GetLinkCount(); ++I) GetLink(I)->ClearTranslation();
   for (int I = 0; I < GetChildCount(); ++I)
     if (TRadComponent* Child = GetChildComponent(I)) Child->RevertAll();
+  if (IsSelected()) GetView()->RefreshSelection();
+}
+
+void TRadComponent::MapComponent() {
+  TNode* Node = GetOwnerNode();
+  if (auto* Target = Node ? dynamic_cast<TRadTarget*>(Node->GetTarget()) : nullptr)
+    Target->EditComponentMapping(GetTypeName());
+}
+
+void TRadComponent::SetStatusWithRows(TRowStatus Value) {
+  SetStatus(Value);
+  for (int I = 0; I < GetLinkCount(); ++I)
+    if (TRow* Row = GetLink(I)->GetRow()) Row->SetStatus(Value);
+}
+
+void TRadComponent::FillPopupMenu(TQlPopupMenu& Menu) {
+  TGraph::FillPopupMenu(Menu);
+  IGraphView* View = GetView();
+  if (!View) return;
+  // The commands work on the selection as it stands when one is chosen.
+  const auto ForSelection = [View](const std::function<void(TRadComponent&)>& Command) {
+    for (TGraph* Graph : View->GetSelectedGraphs())
+      if (TRadComponent* Component = Graph->AsComponent()) Command(*Component);
+  };
+  if (View->GetSelectedGraphs().size() == 1) {
+    if (!IsForm() && !IsFrame()) {
+      TNode* Node = GetOwnerNode();
+      const auto* Target = Node ? dynamic_cast<const TRadTarget*>(Node->GetTarget()) : nullptr;
+      // The rescan that follows a new mapping may free this component: nothing runs after it.
+      Menu.AddItem(res::SMenuMapComponent, "ComponentMapping", [this](TQlMenuItem&) { MapComponent(); },
+                   Target && Target->CanEditComponentMapping() && !GetTypeName().empty());
+      Menu.AddSeparator();
+    }
+    // Offered without an action of its own.
+    Menu.AddItem(res::SMenuProperties, "ComponentProperties", nullptr, false);
+  }
+  if (GetStatus() == rsNew) {
+    Menu.AddItem(res::SMenuClearNewStatus, "ComponentClearNewStatus", [this, ForSelection](TQlMenuItem&) {
+      const TDocumentUpdateBlock Block(GetDocument(), true);
+      ForSelection([](TRadComponent& Component) { Component.ClearStatus(TRowStatuses{rsNew}); });
+    });
+  }
+  Menu.BeginSubMenu(res::SMenuStatus, "ComponentStatus");
+  for (int Status = rsNew; Status <= rsChanged; ++Status)
+    Menu.AddItem(RowStatusTexts[Status], "ComponentStatus",
+                 [ForSelection](TQlMenuItem& Sender) {
+                   const auto Value = static_cast<TRowStatus>(Sender.Tag);
+                   ForSelection([Value](TRadComponent& Component) { Component.SetStatusWithRows(Value); });
+                 },
+                 Status != rsUnused, Status == GetStatus(), true, Status);
+  Menu.EndSubMenu();
 }
 
 uint8_t TRadComponent::GetTargetFormOptions() const {

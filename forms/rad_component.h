@@ -89,6 +89,8 @@ class TRadComponent : public TGraph {
   void AddXliffAttributes(TQlXmlAttributes& Attributes) const override;
   void WriteXliffUnits(TXliffFile& Xliff) const override;
   void WriteXliff(TXliffFile& Xliff) const override;
+  // The component commands: mapping, properties, the new status and the status submenu.
+  void FillPopupMenu(TQlPopupMenu& Menu) override;
   int32_t GetLeft() const override;
   int32_t GetTop() const override;
   int32_t GetWidth() const override { return 28; }
@@ -172,6 +174,10 @@ class TRadComponent : public TGraph {
   TRadForm* GetForm();
   void RevertText();
   void RevertAll();
+  // The owning target's mapping of the component's class, edited through the user interface.
+  void MapComponent();
+  // The component and the rows of its links take the status.
+  void SetStatusWithRows(TRowStatus Value);
   // Option bits of the owning VCL or .NET binary target; 3 for every other target.
   uint8_t GetTargetFormOptions() const;
   TRadForm* FindFormByName(const WideString& Name) const;

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 
+#include "core/format.h"
+#include "core/popup_menu.h"
+#include "core/small_utils.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
 #include "document/nodes.h"
 #include "document/storage_targets.h"
 #include "document/languages.h"
+#include "document/rows.h"
+#include "document/undo.h"
+#include "forms/forms_strings.h"
 #include "forms/graph_settings.h"
 #include "forms/palm_fonts.h"
 
@@ -362,6 +368,7 @@ void TRadControl::Relayout() {
   TDocument* Document = GetDocument();
   if (Document && Document->IsLoading()) return;
   RealignParent();
+  if (IsSelected()) GetView()->RefreshSelection();
 }
 
 void TRadControl::RevertPosition() {
@@ -373,6 +380,117 @@ void TRadControl::RevertPosition() {
 void TRadControl::RevertSize() {
   for (TIntegerLink* Link : {FWidth, FHeight, FClientWidth, FClientHeight}) Link->ClearTranslation();
   Relayout();
+}
+
+namespace {
+
+// The translations a revert command changed, in the language it ran in: undone and redone as one.
+class TRevertEvent : public TUndoEvent {
+ public:
+  TRevertEvent(TRadControl& Control, WideString Caption) : FControl(&Control), FCaption(std::move(Caption)) {}
+  WideString GetCaption() const override { return FCaption; }
+  bool IsEmpty() const override { return FChanges.empty(); }
+  void Undo() override { Apply(true); }
+  void Redo() override { Apply(false); }
+
+  void Before(TRow& Row, int32_t Language) {
+    TChange Change;
+    Change.Row = &Row;
+    Change.Language = Language;
+    Change.Old = Copy(Row, Language);
+    FChanges.push_back(std::move(Change));
+  }
+  // What the command left; rows it did not change are dropped.
+  void After() {
+    std::erase_if(FChanges, [](TChange& Change) {
+      Change.New = Copy(*Change.Row, Change.Language);
+      return Change.Old && Change.New && Same(*Change.Old, *Change.New);
+    });
+  }
+
+ private:
+  struct TChange {
+    TRow* Row = nullptr;  // not owned
+    int32_t Language = 0;
+    std::unique_ptr<TTranslation> Old, New;
+  };
+  static std::unique_ptr<TTranslation> Copy(const TRow& Row, int32_t Language) {
+    if (Language < 0 || Language >= Row.GetTranslationCount()) return nullptr;
+    return QlCast<TTranslation>(Row.GetTranslation(Language)->Clone());
+  }
+  static bool Same(const TTranslation& A, const TTranslation& B) {
+    const TField* X = A.GetValue();
+    const TField* Y = B.GetValue();
+    const bool NullX = !X || X->IsNull(), NullY = !Y || Y->IsNull();
+    if (NullX != NullY || (!NullX && !X->Equals(*Y))) return false;
+    return A.GetStatus() == B.GetStatus() && A.GetComment() == B.GetComment() && A.GetPercent() == B.GetPercent();
+  }
+  void Apply(bool Old) {
+    for (TChange& Change : FChanges) {
+      const std::unique_ptr<TTranslation>& Value = Old ? Change.Old : Change.New;
+      if (!Value || Change.Language >= Change.Row->GetTranslationCount()) continue;
+      Change.Row->GetTranslation(Change.Language)->Assign(*Value);
+      Change.Row->Changed();
+    }
+    FControl->Relayout();
+    if (TDocument* Document = GetDocument()) Document->RefreshGrid();
+  }
+
+  TRadControl* FControl;  // not owned; the stack is emptied before a scan frees components
+  WideString FCaption;
+  std::vector<TChange> FChanges;
+};
+
+void CollectLinkRows(TRadComponent& Component, bool WithChildren, std::vector<TRow*>& Rows) {
+  for (int I = 0; I < Component.GetLinkCount(); ++I)
+    if (TRow* Row = Component.GetLink(I)->GetRow()) Rows.push_back(Row);
+  if (!WithChildren) return;
+  for (int I = 0; I < Component.GetChildCount(); ++I)
+    if (TRadComponent* Child = Component.GetChildComponent(I)) CollectLinkRows(*Child, true, Rows);
+}
+
+}  // namespace
+
+void TRadControl::RevertUndoable(const std::function<void()>& Revert, bool WithChildren) {
+  TDocument* Document = GetDocument();
+  const int32_t Language = Document ? Document->GetSelectedLanguageIndex() : -1;
+  if (!Document || Language < 0) {
+    Revert();
+    return;
+  }
+  auto Event = std::make_unique<TRevertEvent>(*this, Format(res::SRevertEvent, {GetName()}));
+  std::vector<TRow*> Rows;
+  CollectLinkRows(*this, WithChildren, Rows);
+  std::sort(Rows.begin(), Rows.end());
+  Rows.erase(std::unique(Rows.begin(), Rows.end()), Rows.end());
+  for (TRow* Row : Rows) Event->Before(*Row, Language);
+  Revert();
+  Event->After();
+  Document->GetUndoStack().Push(std::move(Event));
+}
+
+void TRadControl::FillPopupMenu(TQlPopupMenu& Menu) {
+  TRadComponent::FillPopupMenu(Menu);
+  IGraphView* View = GetView();
+  if (!View || View->GetSelectedGraphs().size() != 1) return;
+  const bool BoundsChanged = !AreBoundsUnchanged(), TextChanged = !IsTextUnchanged(),
+             ColorChanged = !IsColorUnchanged();
+  Menu.BeginSubMenu(res::SMenuRevert, "ComponentRevert", BoundsChanged || TextChanged || ColorChanged);
+  Menu.AddItem(res::SRevertBounds, "ComponentRevertBounds",
+               [this](TQlMenuItem&) { RevertUndoable([this] { RevertBounds(false); }, false); }, BoundsChanged);
+  Menu.AddItem(res::SRevertText, "ComponentRevertText",
+               [this](TQlMenuItem&) { RevertUndoable([this] { RevertText(); }, false); }, TextChanged);
+  Menu.AddItem(res::SRevertColor, "ComponentRevertColor", [this](TQlMenuItem&) {
+    RevertUndoable([this] {
+      RevertColor();
+      Invalidate();
+    }, false);
+  }, ColorChanged);
+  Menu.AddSeparator();
+  Menu.AddItem(res::SRevertAll, "ComponentRevertAll", [this](TQlMenuItem&) {
+    if (ConfirmDlgFmt(res::SConfirmRevertControl, {GetName()})) RevertUndoable([this] { RevertAll(); }, true);
+  });
+  Menu.EndSubMenu();
 }
 
 void TRadControl::RevertBounds(bool Recursive) {

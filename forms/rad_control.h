@@ -3,6 +3,7 @@
 // pen and brush of shapes, and the commands that drop translations.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "forms/rad_component.h"
@@ -24,6 +25,7 @@ class TRadControl : public TRadComponent {
   void WriteChildren(TQlXmlFile& XmlFile) const override;  // then "pen" and "brush"
   void ReadFromTag(const TQlXmlTag& Tag) override;
   void Loaded() override;  // then UpdateFont
+  void FillPopupMenu(TQlPopupMenu& Menu) override;  // then the "Revert" submenu
   int32_t GetLeft() const override;
   int32_t GetTop() const override;
   int32_t GetWidth() const override;
@@ -154,6 +156,9 @@ class TRadControl : public TRadComponent {
   void RevertSize();
   void RevertBounds(bool Recursive);
   void RevertColor() { FColor->ClearTranslation(); }
+  // A revert command as one undoable step: the translations of the component's links (and of its
+  // children's with WithChildren) before and after Revert are kept for undo and redo.
+  void RevertUndoable(const std::function<void()>& Revert, bool WithChildren);
   void FitWidthToText(int32_t Extra);
   static bool IsAutoBounds();
   bool IsRightToLeft() const;

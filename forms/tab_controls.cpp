@@ -1,20 +1,87 @@
 #include "forms/tab_controls.h"
 
+#include <algorithm>
+
 #include "core/core_strings.h"
 #include "core/format.h"
+#include "core/popup_menu.h"
 #include "core/ql_lists.h"
 #include "core/xml_tag.h"
+#include "document/typed_links.h"
 #include "forms/forms_strings.h"
 
 namespace ql {
 
-// --- tabs ---
+// --- tab objects ---
+
+int32_t TRadTabObject::ViewLeft() const { return (Control ? Control->GetViewLeft() : 0) + Left; }
+int32_t TRadTabObject::ViewTop() const { return (Control ? Control->GetViewTop() : 0) + Top; }
+
+bool TRadTabObject::ContainsPoint(int32_t X, int32_t Y) const {
+  return ViewLeft() < X && X <= ViewRight() && ViewTop() < Y && Y <= ViewBottom();
+}
 
 bool TRadTab::IsActive() const { return Control && Control->GetTabIndex() == Index; }
 
 WideString TRadTab::GetText() const {
   if (auto* StringLink = dynamic_cast<TStringLink*>(Link)) return StringLink->GetDisplayText();
   return u" ";
+}
+
+void TRadTab::Measure() {
+  if (!Control || !Control->GetLook()) return;
+  WideString Text = GetText();
+  if (Text.empty()) Text = u" ";
+  const TSize Size = Control->GetTextExtent(Text, 0);
+  if (Control->IsHorizontal()) {
+    Width = 2 * PadX + Size.cx;
+    Height = 2 * PadY + Size.cy;
+  } else {
+    Height = 2 * PadX + Size.cx;
+    Width = 2 * PadY + Size.cy;
+  }
+}
+
+void TRadTabLine::SetLeft(int32_t Value) {
+  Left = Value;
+  for (TRadTab* Tab : Tabs) Tab->Left = Value;
+}
+
+void TRadTabLine::SetTop(int32_t Value) {
+  Top = Value;
+  for (TRadTab* Tab : Tabs) Tab->Top = Value;
+}
+
+int32_t TRadTabLine::GetTabsWidth() const {
+  const bool Horizontal = !Control || Control->IsHorizontal();
+  int32_t Sum = 0;
+  for (const TRadTab* Tab : Tabs) Sum += Horizontal ? Tab->Width : Tab->Height;
+  return Sum;
+}
+
+void TRadTabLine::AddTab(TRadTab* Tab) {
+  Tab->Row = this;
+  Tabs.push_back(Tab);
+}
+
+void TRadTabLine::Justify() {
+  const int32_t N = static_cast<int32_t>(Tabs.size());
+  if (N == 0 || !Control) return;
+  const bool Horizontal = Control->IsHorizontal();
+  const int32_t L = Horizontal ? Control->StripWidth() : Control->StripHeight();
+  const int32_t S = GetTabsWidth();
+  const int32_t Extra = (L - S) / N;
+  for (int32_t J = 0; J < N; ++J) {
+    TRadTab* Tab = Tabs[static_cast<size_t>(J)];
+    const int32_t Grow = J == N - 1 ? L - S - Extra * (N - 1) : Extra;
+    if (Horizontal) {
+      Tab->Left += Extra * J;
+      Tab->Width += Grow;
+    } else {
+      Tab->Top += Extra * J;
+      Tab->Height += Grow;
+    }
+  }
 }
 
 // --- TRadCustomTabControl ---
@@ -29,8 +96,13 @@ TRadCustomTabControl::TRadCustomTabControl() {
   // Switching pages in the editor does not modify the project.
   FTabIndex->SetNotify(false);
   FTabIndex->OnChange = [this](TQlObject*) { TabIndexChanged(); };
+  FLeftScroll.Control = FRightScroll.Control = this;
+  FLeftScroll.Direction = 2;
+  FRightScroll.Direction = 3;
   SetDefaultSize(300, 200);
 }
+
+TRadCustomTabControl::~TRadCustomTabControl() = default;
 
 int32_t TRadCustomTabControl::StripInset(TTabPosition Side) const {
   return GetEffectiveBorderWidth() + (GetTabPosition() == Side ? TotalExtent : 0);
@@ -50,15 +122,142 @@ int TRadCustomTabControl::GetTabCount() const { return 0; }
 TRadTab* TRadCustomTabControl::GetTab(int) const { return nullptr; }
 bool TRadCustomTabControl::HasTabs() const { return false; }
 
+int32_t TRadCustomTabControl::StripWidth() const { return GetViewWidth() - 2 * Margin; }
+int32_t TRadCustomTabControl::StripHeight() const { return GetViewHeight() - 2 * Margin; }
+
+TRadTabLine* TRadCustomTabControl::StartRow() {
+  auto Row = std::make_unique<TRadTabLine>();
+  Row->Control = this;
+  Row->Index = GetRowCount();
+  FRows.push_back(std::move(Row));
+  return FRows.back().get();
+}
+
 void TRadCustomTabControl::ArrangeTabs() {
-  // The tab strip is measured and laid out through the look of the editor's view; without one
-  // no tab is shown and the strip takes no room.
+  if (FArranging) return;
+  FArranging = true;
+  FRows.clear();
+  FLeftScroll.Visible = FRightScroll.Visible = false;
   if (!GetLook()) {
-    TotalExtent = 0;
-    MaxExtent = 0;
+    // Tabs are measured through the look of the editor's view; without one no tab is shown and
+    // the strip takes no room.
+    TotalExtent = MaxExtent = 0;
     for (int I = 0; I < GetTabCount(); ++I)
       if (TRadTab* Tab = GetTab(I)) Tab->Shown = false;
+    FArranging = false;
+    return;
   }
+  ResetCanvas();
+  ArrangeRows(IsHorizontal());
+  FArranging = false;
+}
+
+void TRadCustomTabControl::ArrangeRows(bool Horizontal) {
+  const int32_t W = GetViewWidth(), H = GetViewHeight();
+  // The tabs' room inside the control, in view pixels (the client size is in design units).
+  const int32_t ClientLength = Horizontal ? GetViewClientWidth() : GetViewClientHeight();
+  const int32_t StripLength = Horizontal ? StripWidth() : StripHeight();
+  const bool Multi = GetMultiLine();
+  int32_t X = Margin, Y = Margin;
+  TRadTabLine* Row = StartRow();
+  for (int I = 0; I < GetTabCount(); ++I) {
+    TRadTab* Tab = GetTab(I);
+    if (!Tab) continue;
+    Tab->Control = this;
+    Tab->Measure();
+    // A tab wider than the whole strip stays in its row rather than leave an empty one.
+    if (Horizontal) {
+      if (Multi && StripLength < X + Tab->Width && !Row->Tabs.empty()) {
+        Row = StartRow();
+        X = Margin;
+        Y += Tab->Height;
+      }
+    } else if (Multi && StripLength < Y + Tab->Height && !Row->Tabs.empty()) {
+      Row = StartRow();
+      Y = Margin;
+      X += Tab->Width;
+    }
+    Tab->Left = X;
+    Tab->Top = Y;
+    Tab->Shown = I >= FirstVisible && (Horizontal ? Tab->Right() : Tab->Top + Tab->Height) <= ClientLength;
+    if (Tab->Shown) {
+      if (Horizontal)
+        X += Tab->Width;
+      else
+        Y += Tab->Height;
+    }
+    Row->AddTab(Tab);
+    Row->Extent = Horizontal ? Tab->Height : Tab->Width;
+  }
+  MaxExtent = TotalExtent = 0;
+  const bool Tabs = HasTabs();
+  for (const auto& Each : FRows) {
+    if (GetRowCount() > 1) Each->Justify();
+    if (Tabs) {
+      TotalExtent += Each->Extent;
+      MaxExtent = std::max(MaxExtent, Each->Extent);
+    }
+  }
+  if (GetStyle() == tsTabs) {
+    // The row of the active tab goes last: next to the page.
+    if (TRadTab* Active = GetActiveTab(); Active && Active->Row) {
+      const auto It = std::find_if(FRows.begin(), FRows.end(), [&](const auto& R) { return R.get() == Active->Row; });
+      if (It != FRows.end()) std::rotate(It, It + 1, FRows.end());
+    }
+    const TTabPosition Position = GetTabPosition();
+    const bool FromEnd = Position == tpBottom || Position == tpRight;
+    int32_t At = FromEnd ? (Horizontal ? H : W) - MaxExtent - Margin : Margin;
+    for (int I = 0; I < GetRowCount(); ++I) {
+      TRadTabLine* Each = GetRow(I);
+      Each->Index = I;
+      if (Horizontal)
+        Each->SetTop(At);
+      else
+        Each->SetLeft(At);
+      At += FromEnd ? -Each->Extent : Each->Extent;
+    }
+  }
+  if (!Horizontal) return;
+  FLeftScroll.Visible = FRightScroll.Visible = !Multi && StripLength < Row->GetTabsWidth();
+  FLeftScroll.Left = W - FLeftScroll.Width - FRightScroll.Width;
+  FRightScroll.Left = W - FRightScroll.Width;
+  FLeftScroll.Top = FRightScroll.Top = GetTabPosition() == tpBottom ? H - 16 : 0;
+}
+
+TRadTab* TRadCustomTabControl::TabAt(int32_t X, int32_t Y) const {
+  for (int I = 0; I < GetTabCount(); ++I)
+    if (TRadTab* Tab = GetTab(I); Tab && Tab->ContainsPoint(X, Y)) return Tab;
+  return nullptr;
+}
+
+void TRadCustomTabControl::SetFirstVisible(int32_t Value) {
+  FirstVisible = Value;
+  UpdateLayout();
+  Invalidate();
+}
+
+void TRadCustomTabControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TRadControl::MouseDown(Button, Shift, X, Y);
+  if (FLeftScroll.Visible && FLeftScroll.ContainsPoint(X, Y)) {
+    FLeftScroll.Pressed = true;
+    if (FirstVisible > 0) SetFirstVisible(FirstVisible - 1);
+    Invalidate();
+  } else if (FRightScroll.Visible && FRightScroll.ContainsPoint(X, Y)) {
+    FRightScroll.Pressed = true;
+    const int Count = GetTabCount();
+    if (TRadTab* Last = Count > 0 ? GetTab(Count - 1) : nullptr; Last && FLeftScroll.Left < Last->Right())
+      SetFirstVisible(FirstVisible + 1);
+    Invalidate();
+  } else if (TRadTab* Tab = TabAt(X, Y)) {
+    SetTabIndex(Tab->Index);
+  }
+}
+
+void TRadCustomTabControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TRadControl::MouseUp(Button, Shift, X, Y);
+  if (!FLeftScroll.Pressed && !FRightScroll.Pressed) return;
+  FLeftScroll.Pressed = FRightScroll.Pressed = false;
+  Invalidate();
 }
 
 bool TRadCustomTabControl::IsHorizontal() const {
@@ -169,6 +368,13 @@ TRadTabSheet* TRadPageControl::GetActiveSheet() const {
   return Index >= 0 && Index < GetSheetCount() ? GetSheet(Index) : nullptr;
 }
 
+void TRadPageControl::FillPopupMenu(TQlPopupMenu& Menu) {
+  Menu.AddItem(res::SNextPage, "RadPageControlNextPage", [this](TQlMenuItem&) { NextPage(); });
+  Menu.AddItem(res::SPreviousPage, "RadPageControlPrevPage", [this](TQlMenuItem&) { PreviousPage(); });
+  Menu.AddSeparator();
+  TRadCustomTabControl::FillPopupMenu(Menu);
+}
+
 void TRadPageControl::NextPage() {
   int32_t Index = GetTabIndex();
   SetTabIndex(Index >= GetTabCount() - 1 ? 0 : Index + 1);
@@ -244,18 +450,28 @@ TRadNotebookPage* TRadNotebook::GetPage(int Index) const {
   return FPages[static_cast<size_t>(Index)];
 }
 
+void TRadNotebook::FillPopupMenu(TQlPopupMenu& Menu) {
+  Menu.AddItem(res::SNextPage, "RadNotebookNextPage", [this](TQlMenuItem&) { NextPage(); });
+  Menu.AddItem(res::SPreviousPage, "RadNotebookPrevPage", [this](TQlMenuItem&) { PreviousPage(); });
+  Menu.AddSeparator();
+  TRadControl::FillPopupMenu(Menu);
+}
+
 void TRadNotebook::NextPage() {
   int32_t Index = GetPageIndex();
   FPageIndex->SetValue(Index >= GetPageCount() - 1 ? 0 : Index + 1);
+  ShowActivePage();
 }
 
 void TRadNotebook::PreviousPage() {
   int32_t Index = GetPageIndex();
   FPageIndex->SetValue(Index <= 0 ? GetPageCount() - 1 : Index - 1);
+  ShowActivePage();
 }
 
 void TRadNotebook::ShowActivePage() {
   for (int I = 0; I < GetPageCount(); ++I) FPages[static_cast<size_t>(I)]->SetVisible(I == GetPageIndex());
+  Invalidate();
 }
 
 WideString TRadNotebookPage::GetDisplayName() const { return res::SNotebookPage; }

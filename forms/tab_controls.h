@@ -10,10 +10,11 @@
 namespace ql {
 
 class TRadCustomTabControl;
+class TRadTabLine;
 
-// One tab of a strip; its rectangle is in view pixels relative to the control's view position.
-class TRadTab : public TQlObject {
-  QL_CLASS(TRadTab, TQlObject)
+// A rectangle of a tab strip, in view pixels relative to the view position of its tab control.
+class TRadTabObject : public TQlObject {
+  QL_CLASS(TRadTabObject, TQlObject)
 
  public:
   TRadCustomTabControl* Control = nullptr;  // not owned
@@ -21,15 +22,66 @@ class TRadTab : public TQlObject {
   int32_t Top = 0;
   int32_t Width = 0;
   int32_t Height = 0;
+
+  int32_t ViewLeft() const;
+  int32_t ViewTop() const;
+  int32_t ViewRight() const { return ViewLeft() + Width; }
+  int32_t ViewBottom() const { return ViewTop() + Height; }
+  int32_t Right() const { return Left + Width; }
+  // View pixels; the left and top edges are outside.
+  bool ContainsPoint(int32_t X, int32_t Y) const;
+};
+
+// A scroll button of a single-line strip that does not fit.
+class TRadTabScroll : public TRadTabObject {
+  QL_CLASS(TRadTabScroll, TRadTabObject)
+
+ public:
+  TRadTabScroll() { Width = Height = 16; }
+  bool Pressed = false;
+  uint8_t Direction = 2;  // 2 left, 3 right: the scroll-button kinds of the look
+  bool Visible = false;
+};
+
+// One tab of a strip.
+class TRadTab : public TRadTabObject {
+  QL_CLASS(TRadTab, TRadTabObject)
+
+ public:
   TLink* Link = nullptr;  // the link whose text the tab shows; not owned
   int32_t Index = 0;
-  int32_t PadX = 8;
-  int32_t PadY = 3;
+  TRadTabLine* Row = nullptr;  // not owned
+  int32_t PadX = 8;  // before and after the text along the strip
+  int32_t PadY = 3;  // above and below the text across the strip
   bool Shown = false;
 
   bool IsActive() const;
   // The display text of the link, or one space without a link.
   WideString GetText() const;
+  // Width and height from the text through the control's look; nothing without one.
+  void Measure();
+};
+
+// One row (a column for vertical strips) of tabs.
+class TRadTabLine : public TQlObject {
+  QL_CLASS(TRadTabLine, TQlObject)
+
+ public:
+  TRadCustomTabControl* Control = nullptr;  // not owned
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Extent = 0;  // thickness across the strip
+  int32_t Index = 0;
+  std::vector<TRadTab*> Tabs;  // not owned
+
+  // The row and every tab of it.
+  void SetLeft(int32_t Value);
+  void SetTop(int32_t Value);
+  // The sum of the tab widths (heights for a vertical strip).
+  int32_t GetTabsWidth() const;
+  void AddTab(TRadTab* Tab);
+  // Spreads the room the tabs leave over them, so that the row spans exactly the strip.
+  void Justify();
 };
 
 class TRadCustomTabControl : public TRadControl {
@@ -38,12 +90,16 @@ class TRadCustomTabControl : public TRadControl {
  public:
   void ReadVclProperty(TVclProperty& Property) override;
   TRadCustomTabControl();
+  ~TRadCustomTabControl() override;
   int32_t GetInsetLeft() const override;
   int32_t GetInsetTop() const override;
   int32_t GetInsetRight() const override;
   int32_t GetInsetBottom() const override;
   int32_t GetDefaultBorderWidth() const override { return 4; }
   void AdjustSize() override;  // then ArrangeTabs
+  // A press on a scroll button scrolls the strip; on a tab, makes it the active one.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
 
   // New virtual operations, in slot order.
   virtual int GetTabCount() const;
@@ -60,7 +116,20 @@ class TRadCustomTabControl : public TRadControl {
   void SetTabIndex(int32_t Value) { FTabIndex->SetValue(Value); }
   TTabPosition GetTabPosition() const { return static_cast<TTabPosition>(FTabPosition->GetValue()); }
   void SetTabPosition(TTabPosition Value) { FTabPosition->SetValue(Value); }
+  void SetMultiLine(bool Value) { FMultiLine->SetValue(Value); }
+  void SetStyle(TTabStyle Value) { FStyle->SetValue(Value); }
   void TabIndexChanged();
+  // The strip's length: the control's view width (height) less a margin at each end.
+  int32_t StripWidth() const;
+  int32_t StripHeight() const;
+  // The first tab, by index, whose rectangle holds the view point; nullptr for none.
+  TRadTab* TabAt(int32_t X, int32_t Y) const;
+  // The first tab a single-line strip shows; the strip is laid out again.
+  void SetFirstVisible(int32_t Value);
+  int GetRowCount() const { return static_cast<int>(FRows.size()); }
+  TRadTabLine* GetRow(int Index) const { return FRows.at(static_cast<size_t>(Index)).get(); }
+  TRadTabScroll& GetLeftScroll() { return FLeftScroll; }
+  TRadTabScroll& GetRightScroll() { return FRightScroll; }
 
   // The strip's thickness after the last layout; 0 while no tabs are shown.
   int32_t TotalExtent = 0;
@@ -70,6 +139,12 @@ class TRadCustomTabControl : public TRadControl {
 
  private:
   int32_t StripInset(TTabPosition Side) const;
+  TRadTabLine* StartRow();
+  void ArrangeRows(bool Horizontal);
+  bool FArranging = false;
+  std::vector<std::unique_ptr<TRadTabLine>> FRows;
+  TRadTabScroll FLeftScroll;
+  TRadTabScroll FRightScroll;
   TBooleanProperty* FMultiLine;
   TEnumProperty* FStyle;
   TIntegerProperty* FTabHeight;
@@ -112,6 +187,7 @@ class TRadPageControl : public TRadCustomTabControl {
   TRadTab* GetTab(int Index) const override;
   bool HasTabs() const override;
   void ArrangeTabs() override;
+  void FillPopupMenu(TQlPopupMenu& Menu) override;  // Next Page and Previous Page first
 
   int GetSheetCount() const;
   TRadTabSheet* GetSheet(int Index) const;  // nullptr out of range
@@ -139,6 +215,7 @@ class TRadTabSheet : public TRadControl {
   TRadTab& GetTab() const { return *FTab; }
   int32_t GetImageIndex() const { return FImageIndex->GetValue(); }
   bool GetTabVisible() const { return FTabVisible->GetValue(); }
+  void SetTabVisible(bool Value) { FTabVisible->SetValue(Value); }
 
  private:
   TIntegerProperty* FImageIndex;
@@ -157,10 +234,12 @@ class TRadNotebook : public TRadControl {
   TRadNotebook();
   WideString GetDisplayName() const override;
   void Loaded() override;  // refills the pages and shows the active one
+  void FillPopupMenu(TQlPopupMenu& Menu) override;  // Next Page and Previous Page first
 
   int32_t GetPageIndex() const { return FPageIndex->GetValue(); }
   int GetPageCount() const { return static_cast<int>(FPages.size()); }
   TRadNotebookPage* GetPage(int Index) const;  // EListError outside the list
+  // The next (previous) page is shown at once, wrapping at the ends.
   void NextPage();
   void PreviousPage();
   void ShowActivePage();

@@ -104,8 +104,8 @@ void TRadFormEditor::RestoreState(const TEnvironment& Environment) {
 void TRadFormEditor::FillPopupMenu(TQlPopupMenu& Menu) {
   TGraphView::FillPopupMenu(Menu);
   Menu.AddSeparator();
-  // Offered, without an options dialog of its own.
-  Menu.AddItem(res::SFormEditorOptions, "FormEditorOptions", nullptr);
+  // Offered without an options dialog of its own: shown disabled.
+  Menu.AddItem(res::SFormEditorOptions, "FormEditorOptions", nullptr, false);
 }
 
 }  // namespace ql

@@ -13,6 +13,47 @@
 
 namespace ql {
 
+namespace {
+
+TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers) {
+  TShiftState Shift = 0;
+  if (Modifiers & Qt::ShiftModifier) Shift |= ssShift;
+  if (Modifiers & Qt::AltModifier) Shift |= ssAlt;
+  if (Modifiers & Qt::ControlModifier) Shift |= ssCtrl;
+  return Shift;
+}
+
+// The Windows virtual-key code of a key; 0 for keys without one.
+uint16_t VirtualKeyOf(const QKeyEvent& Event) {
+  const int Key = Event.key();
+  if ((Key >= Qt::Key_A && Key <= Qt::Key_Z) || (Key >= Qt::Key_0 && Key <= Qt::Key_9))
+    return static_cast<uint16_t>(Key);
+  if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24) return static_cast<uint16_t>(0x70 + (Key - Qt::Key_F1));
+  switch (Key) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return 0x09;
+    case Qt::Key_Return: case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Shift: return 0x10;
+    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Alt: return 0x12;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 // ---- TGraphSelection -------------------------------------------------------------------------------
 
 int TGraphSelection::IndexOf(const TGraph* Graph) const {
@@ -35,9 +76,12 @@ void TGraphSelection::Remove(TGraph* Graph) {
 }
 
 void TGraphSelection::Clear() {
-  // Copied: a graph being invalidated never changes the list, but the walk stays safe if it does.
+  // Copied: a graph told it leaves the selection may change the list.
   const std::vector<TGraph*> Items = FItems;
-  for (TGraph* Graph : Items) Graph->Invalidate();
+  for (TGraph* Graph : Items) {
+    Graph->Invalidate();
+    Graph->Deselected();
+  }
   FParent = nullptr;
   FItems.clear();
   Left = Top = Width = Height = 0;
@@ -164,6 +208,7 @@ void TGraphView::Select(TGraph* Graph, bool SyncGrid) {
   if (!Graph || IsSelected(Graph)) return;
   if (FSelection.Count() > 0 && Graph->GetParent() != FSelection.GetParent()) return;
   FSelection.Add(Graph);
+  Graph->Selected();
   if (SyncGrid) {
     FSyncingGrid = true;
     try {
@@ -183,6 +228,7 @@ void TGraphView::Select(TGraph* Graph, bool SyncGrid) {
 void TGraphView::Deselect(TGraph* Graph) {
   if (!IsSelected(Graph)) return;
   Graph->Invalidate();
+  Graph->Deselected();
   FSelection.Remove(Graph);
   update();
   if (OnSelectionChange) OnSelectionChange(*this);
@@ -198,6 +244,13 @@ void TGraphView::SelectOnly(TGraph* Graph) {
   if (FSyncingGrid) return;
   FSelection.Clear();
   Select(Graph, false);
+}
+
+std::vector<TGraph*> TGraphView::GetSelectedGraphs() const { return FSelection.GetItems(); }
+
+void TGraphView::RefreshSelection() {
+  FSelection.UpdateBounds();
+  update();
 }
 
 void TGraphView::SelectInRect(const TRect& Rect) {
@@ -270,9 +323,9 @@ void TGraphView::FillPopupMenu(TQlPopupMenu& Menu) {
     Menu.AddSeparator();
     Menu.BeginSubMenu(res::SGraphViewPosition, "GraphViewPosition");
     Menu.AddItem(res::SGraphViewAlignToGrid, "GraphViewAlignToGrid", [this](TQlMenuItem&) { AlignSelectionToGrid(); });
-    // Offered, without an action of their own.
-    Menu.AddItem(res::SGraphViewAlign, "GraphViewAlign", nullptr);
-    Menu.AddItem(res::SGraphViewSize, "GraphViewSize", nullptr);
+    // Offered without an action of their own: shown disabled.
+    Menu.AddItem(res::SGraphViewAlign, "GraphViewAlign", nullptr, false);
+    Menu.AddItem(res::SGraphViewSize, "GraphViewSize", nullptr, false);
     Menu.EndSubMenu();
   }
 }
@@ -316,29 +369,44 @@ void TGraphView::paintEvent(QPaintEvent*) {
 
 void TGraphView::keyPressEvent(QKeyEvent* Event) {
   TNodeEditor::keyPressEvent(Event);
-  if (FReadOnly) return;
-  int32_t DX = 0, DY = 0;
-  switch (Event->key()) {
-    case Qt::Key_Left:
-      DX = -1;
-      break;
-    case Qt::Key_Up:
-      DY = -1;
-      break;
-    case Qt::Key_Right:
-      DX = 1;
-      break;
-    case Qt::Key_Down:
-      DY = 1;
-      break;
-    default:
-      return;
+  if (!FReadOnly) {
+    int32_t DX = 0, DY = 0;
+    switch (Event->key()) {
+      case Qt::Key_Left:
+        DX = -1;
+        break;
+      case Qt::Key_Up:
+        DY = -1;
+        break;
+      case Qt::Key_Right:
+        DX = 1;
+        break;
+      case Qt::Key_Down:
+        DY = 1;
+        break;
+      default:
+        break;
+    }
+    if (DX != 0 || DY != 0) {
+      if (Event->modifiers() & Qt::ShiftModifier)
+        FSelection.ResizeBy(DX, DY);
+      else if (Event->modifiers() & Qt::ControlModifier)
+        FSelection.MoveBy(DX, DY);
+      Event->accept();
+    }
+    if (TGraph* Single = GetSelected()) {
+      if (uint16_t Key = VirtualKeyOf(*Event)) Single->KeyDown(Key, ShiftOf(Event->modifiers()));
+    }
   }
-  if (Event->modifiers() & Qt::ShiftModifier)
-    FSelection.ResizeBy(DX, DY);
-  else if (Event->modifiers() & Qt::ControlModifier)
-    FSelection.MoveBy(DX, DY);
-  Event->accept();
+  // The characters the key gives reach the selected graph as key presses.
+  const QString Text = Event->text();
+  for (const QChar Char : Text) {
+    if (!Char.isPrint()) continue;
+    TGraph* Single = GetSelected();
+    if (!Single) break;
+    WideChar Key = Char.unicode();
+    Single->KeyPress(Key);
+  }
 }
 
 void TGraphView::mousePressEvent(QMouseEvent* Event) {
@@ -359,6 +427,7 @@ void TGraphView::mousePressEvent(QMouseEvent* Event) {
       FSelection.InvalidateAll();
     } else if (TGraph* Hit = FPicture.HitTest(X, Y, htSelectable | htSkipUnused)) {
       SnapPoint(X, Y);
+      Hit->MouseDown(mbLeft, ShiftOf(Event->modifiers()), PX, PY);
       if (IsSelected(Hit) && Shift) {
         Deselect(Hit);
       } else if (!IsSelected(Hit)) {
@@ -466,6 +535,8 @@ void TGraphView::mouseReleaseEvent(QMouseEvent* Event) {
     }
     case dmMove:
       if (FSelection.Count() > 0) {
+        FSelection.First()->MouseUp(mbLeft, ShiftOf(Event->modifiers()), PX, PY);
+        if (FSelection.Count() == 0 || !FFeedback) break;
         const int32_t DX = FFeedback->GetLeft() - FSelection.GetAbsLeft();
         const int32_t DY = FFeedback->GetTop() - FSelection.GetAbsTop();
         EndDrag();

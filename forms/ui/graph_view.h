@@ -34,6 +34,7 @@ class TGraphSelection {
   TGraph* First() const { return FItems.empty() ? nullptr : FItems.front(); }
   int IndexOf(const TGraph* Graph) const;
   TGraph* GetParent() const { return FParent; }
+  const std::vector<TGraph*>& GetItems() const { return FItems; }
 
   void Add(TGraph* Graph);
   void Remove(TGraph* Graph);
@@ -123,6 +124,8 @@ class TGraphView : public TNodeEditor, public IGraphView {
   int32_t GetEdgeWidth(int32_t EdgeFlags) const override;
   bool IsSelected(const TGraph* Graph) const override { return FSelection.IndexOf(Graph) >= 0; }
   void SelectOnly(TGraph* Graph) override;
+  std::vector<TGraph*> GetSelectedGraphs() const override;
+  void RefreshSelection() override;
   void InvalidateGraph(TGraph* Graph) override;
   void ResetCanvas(const TGraph* Graph) override;
   void ResetTextCanvas(const TGraph* Graph, const TTextLink& Link) override;

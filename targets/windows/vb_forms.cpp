@@ -73,6 +73,8 @@ const TSourceCode& BasicCode() {
 
 }  // namespace
 
+const TSourceCode& VbSourceCode() { return BasicCode(); }
+
 // ---- TVbForm ----------------------------------------------------------------------------------
 
 TVbForm::TVbForm() { SetKind(fkForm); }

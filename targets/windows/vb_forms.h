@@ -14,6 +14,7 @@ namespace ql {
 
 class TQlXmlTag;
 class TRadMenu;
+class TSourceCode;
 class TFileTarget;
 class TMemoryStream;
 class TVbStream;
@@ -44,6 +45,10 @@ class TVbForm : public TRadForm {
 // One pass over a form file: scans it into Form (Mode 0) or scans it and writes the localized
 // copy for the document's current language (Mode 1). The code section goes to Node's "Source".
 void ScanFormFile(const AnsiString& FileName, int Mode, TVbForm& Form, TNode& Node, TFileTarget* Target);
+
+// The source-code description of Visual Basic (the Basic language) that source and module nodes
+// scan and show their code with.
+const TSourceCode& VbSourceCode();
 
 class TVbNode : public TCustomNode {
   QL_ABSTRACT_CLASS(TVbNode, TCustomNode)

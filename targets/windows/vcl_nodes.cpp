@@ -8,6 +8,9 @@
 #include "core/task.h"
 #include "core/time_stamp.h"
 #include "core/xml_file.h"
+#include "core/popup_menu.h"
+#include "document/document.h"
+#include "document/document_strings.h"
 #include "document/storage_targets.h"
 #include "document/targets.h"
 #include "targets/windows/vcl_form.h"
@@ -54,9 +57,25 @@ void RegisterForms(const TNode& Parent, TVclProject& Project, int& Count) {
   }
 }
 
+TVclFormCommandHooks& FormCommandHooks() {
+  static TVclFormCommandHooks Hooks;
+  return Hooks;
+}
+
+// The document selects Node, remembering the node it leaves on the folder's history.
+void SelectRemembering(TVclFormFolder* Folder, TNode* Node) {
+  TDocument* Document = Node ? Node->GetDocument() : nullptr;
+  if (!Document) return;
+  if (Folder)
+    if (const TNode* Selected = Document->GetSelectedNode()) Folder->PushHistory(*Selected);
+  Document->SelectNode(Node);
+}
+
 }  // namespace
 
 void SetVclNetProjectHook(TVclNetProjectHook Hook) { NetProjectHook() = std::move(Hook); }
+void SetVclFormCommandHooks(TVclFormCommandHooks Hooks) { FormCommandHooks() = std::move(Hooks); }
+const TVclFormCommandHooks& GetVclFormCommandHooks() { return FormCommandHooks(); }
 
 // ---- TVclFormNode -----------------------------------------------------------------------------
 
@@ -109,6 +128,58 @@ bool TVclFormNode::UsesInPath(const TNode* Node) const {
 void TVclFormNode::Activate() {
   TWinBinaryFormNode::Activate();
   SetMerged(true);
+}
+
+TVclFormFolder* TVclFormNode::GetFolder() const { return dynamic_cast<TVclFormFolder*>(GetParent()); }
+
+void TVclFormNode::FillPopupMenu(TQlPopupMenu& Menu) {
+  TWinBinaryFormNode::FillPopupMenu(Menu);
+  Menu.AddSeparator();
+  const TVclFormCommandHooks& Hooks = FormCommandHooks();
+  const TVclFormFolder* Folder = GetFolder();
+  if (FAncestorNode) Menu.AddItem(res::SSelectParent, "VclFormNodeSelectParent", [this](TQlMenuItem&) { SelectParent(); });
+  if (Folder && Folder->HasHistory())
+    Menu.AddItem(res::SSelectPrevious, "VclFormNodeSelectPrevious", [this](TQlMenuItem&) { SelectPrevious(); });
+  if (!FDescendants.empty())
+    Menu.AddItem(res::SSelectChild, "VclFormNodeSelectChild", [this](TQlMenuItem&) { SelectChild(); },
+                 static_cast<bool>(Hooks.ChooseNode));
+  Menu.AddItem(res::SSelectNode, "VclFormNodeSelectNode", [this](TQlMenuItem&) { SelectNode(); },
+               static_cast<bool>(Hooks.ChooseNode));
+  const auto* Target = dynamic_cast<const TStorageTarget*>(GetTarget());
+  if (Target && StoredFileExists(Target->FileName))
+    Menu.AddItem(res::SComponentsMenu, "VclFormNodeComponents", [this](TQlMenuItem&) { ShowComponents(); },
+                 static_cast<bool>(Hooks.ShowComponents));
+}
+
+void TVclFormNode::SelectParent() {
+  if (FAncestorNode) SelectRemembering(GetFolder(), FAncestorNode);
+}
+
+void TVclFormNode::SelectPrevious() {
+  TVclFormFolder* Folder = GetFolder();
+  TNode* Previous = Folder ? Folder->PopHistory() : nullptr;
+  if (TDocument* Document = GetDocument(); Document && Previous) Document->SelectNode(Previous);
+}
+
+void TVclFormNode::SelectChild() {
+  const TVclFormCommandHooks& Hooks = FormCommandHooks();
+  if (!Hooks.ChooseNode || FDescendants.empty()) return;
+  const std::vector<TNode*> Choices(FDescendants.begin(), FDescendants.end());
+  if (TNode* Chosen = Hooks.ChooseNode(res::SSelectChildTitle, Choices)) SelectRemembering(GetFolder(), Chosen);
+}
+
+void TVclFormNode::SelectNode() {
+  const TVclFormCommandHooks& Hooks = FormCommandHooks();
+  TVclFormFolder* Folder = GetFolder();
+  if (!Hooks.ChooseNode || !Folder) return;
+  std::vector<TNode*> Choices;
+  for (int I = 0; I < Folder->GetNodeCount(); ++I)
+    if (auto* Form = dynamic_cast<TVclFormNode*>(Folder->GetNode(I)); Form && Form != this) Choices.push_back(Form);
+  if (TNode* Chosen = Hooks.ChooseNode(res::SSelectNodeTitle, Choices)) SelectRemembering(Folder, Chosen);
+}
+
+void TVclFormNode::ShowComponents() {
+  if (FormCommandHooks().ShowComponents) FormCommandHooks().ShowComponents(*this);
 }
 
 void TVclFormNode::SetMerged(bool Value) {
@@ -180,6 +251,25 @@ TVclFormFolder::TVclFormFolder() = default;
 
 TVclFormFolder::~TVclFormFolder() = default;
 
+void TVclFormFolder::PushHistory(const TNode& Node) {
+  std::vector<WideString> Names;
+  for (const TNode* Each = &Node; Each && Each->GetParent(); Each = Each->GetParent())
+    Names.insert(Names.begin(), Each->GetNameField());
+  FHistory.push_back(std::move(Names));
+}
+
+TNode* TVclFormFolder::PopHistory() {
+  TDocument* Document = GetDocument();
+  while (!FHistory.empty() && Document) {
+    const std::vector<WideString> Names = std::move(FHistory.back());
+    FHistory.pop_back();
+    TNode* Node = Document;
+    for (const WideString& Name : Names)
+      if (Node) Node = Node->FindNode(Name, nullptr, false);
+    if (Node) return Node;
+  }
+  return nullptr;
+}
 void TVclFormFolder::CountEndScanSteps(int& Count) const {
   TWinBinaryFolder::CountEndScanSteps(Count);
   FProject.reset();

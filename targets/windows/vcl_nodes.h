@@ -14,6 +14,8 @@ class TQlXmlFile;
 class TRadMenu;
 class TTarget;
 class TVclForm;
+class TVclFormFolder;
+class TVclFormNode;
 class TVclProject;
 
 // Whether Target is a .NET binary target and, when it is, its project file. The .NET targets live
@@ -26,6 +28,17 @@ void SetVclNetProjectHook(TVclNetProjectHook Hook);
 // becomes the localized stream. A value that is no form stream keeps its node and its text. An
 // error is written and ends the walk.
 void ProcessVclFormsResx(TTarget& Target, TQlXmlFile& Resx, bool Build, const WideString& Language);
+
+// What the form commands ask of the user interface. Unset (no display), the commands that need
+// it are shown disabled.
+struct TVclFormCommandHooks {
+  // The node the user picks among Choices (the list's title Caption); nullptr when none is picked.
+  std::function<TNode*(const WideString& Caption, const std::vector<TNode*>& Choices)> ChooseNode;
+  // Shows the form's components with their classes.
+  std::function<void(TVclFormNode& Node)> ShowComponents;
+};
+void SetVclFormCommandHooks(TVclFormCommandHooks Hooks);
+const TVclFormCommandHooks& GetVclFormCommandHooks();
 
 class TVclFormNode : public TWinBinaryFormNode {
   QL_CLASS(TVclFormNode, TWinBinaryFormNode)
@@ -47,6 +60,9 @@ class TVclFormNode : public TWinBinaryFormNode {
   bool HasBounds() const override { return true; }
   bool UsesInPath(const TNode* Node) const override;
   void Activate() override;                  // merged while selected
+  // Then a separator and the form commands: moving between ancestor and inherited forms, and
+  // the form's components.
+  void FillPopupMenu(TQlPopupMenu& Menu) override;
   // The signature copied, then the form stream read (and, while localizing, written).
   void ProcessResource(TWinBinaryStream& Stream) override;
 
@@ -57,6 +73,14 @@ class TVclFormNode : public TWinBinaryFormNode {
   TVclFormNode* GetAncestorNode() const { return FAncestorNode; }
   void SetAncestorNode(TVclFormNode* Node);
   const std::vector<TVclFormNode*>& GetDescendants() const { return FDescendants; }
+  TVclFormFolder* GetFolder() const;
+
+  // The form commands.
+  void SelectParent();
+  void SelectPrevious();
+  void SelectChild();
+  void SelectNode();
+  void ShowComponents();
 
  private:
   void AddMenuNodes();
@@ -102,10 +126,17 @@ class TVclFormFolder : public TWinBinaryFolder {
   // made here and the forms registered with it.
   void CountEndScanSteps(int& Count) const override;
 
-  // The nodes visited with "Select Parent".
-  std::vector<TNode*> History;
+  // The nodes visited with "Select Parent" and the other selecting commands, last on top. Each is
+  // kept by its names from the document down, so a node that a scan freed and made again is
+  // found again and one that is gone is passed over.
+  void PushHistory(const TNode& Node);
+  // The top of the history that still names a node, taken off; nullptr when none is left.
+  TNode* PopHistory();
+  bool HasHistory() const { return !FHistory.empty(); }
+  int GetHistoryCount() const { return static_cast<int>(FHistory.size()); }
 
  private:
+  std::vector<std::vector<WideString>> FHistory;
   // From the counting of the end-of-scan steps to the end of the scan.
   mutable std::unique_ptr<TVclProject> FProject;
   mutable bool FNetTarget = false;

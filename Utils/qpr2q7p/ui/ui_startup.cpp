@@ -6,10 +6,12 @@
 #include "core/ui/widgets/html_help.h"
 #include "document/editor_factories.h"
 #include "document/ui/field_dialogs.h"
+#include "forms/ui/component_mapping_dialog.h"
 #include "forms/ui/painting.h"
 #include "forms/ui/windows_look.h"
 #include "targets/dotnet-java-data/ui/form_editors.h"
 #include "targets/windows/ui/accelerator_editor.h"
+#include "targets/windows/ui/vcl_form_dialogs.h"
 #include "targets/xml-source-device/ui/form_editors.h"
 #include "targets/xml-source-device/ui/palm_look.h"
 #include "targets/xml-source-device/ui/xsd_editors.h"
@@ -26,6 +28,8 @@ void StartUpUserInterface() {
   RegisterDnjdEditors();
   RegisterXsdFormEditors();
   RegisterXsdEditors();
+  RegisterVbSourceEditors(&MakeSourceItemEditor);
+  RegisterComponentMappingEditor();
   RegisterFieldDialogs();
   StartUpHelpIndex(QCoreApplication::applicationFilePath().toStdString());
   NoteStartupKeyboardLayout();
@@ -34,6 +38,8 @@ void StartUpUserInterface() {
 void ShutDownUserInterface() {
   SetHelpIndex(nullptr);
   UnregisterFieldDialogs();
+  UnregisterComponentMappingEditor();
+  UnregisterVclFormCommands();
   ResetEditorFactories();
   UnregisterFormPainting();
   UnregisterPalmLook();

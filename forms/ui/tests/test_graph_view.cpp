@@ -26,6 +26,27 @@ class TScaledForm : public TRadForm {
   double Units = 2.0;
 };
 
+// A button that notes what the view tells it.
+class TProbeButton : public TRadButton {
+  QL_CLASS(TProbeButton, TRadButton)
+
+ public:
+  void Selected() override { Events.push_back("selected"); }
+  void Deselected() override { Events.push_back("deselected"); }
+  void KeyDown(uint16_t& Key, TShiftState Shift) override {
+    Events.push_back("down " + std::to_string(Key) + " " + std::to_string(Shift));
+  }
+  void KeyPress(WideChar& Key) override { Events.push_back("press " + WideToUtf8(WideString(1, Key))); }
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
+    Events.push_back("mouse down " + std::to_string(Button) + " " + std::to_string(Shift) + " " + std::to_string(X) +
+                     " " + std::to_string(Y));
+  }
+  void MouseUp(TMouseButton Button, TShiftState, int32_t, int32_t) override {
+    Events.push_back("mouse up " + std::to_string(Button));
+  }
+  std::vector<std::string> Events;
+};
+
 template <class T>
 T* AddControl(TGraph& Parent, const char16_t* Name, int32_t L, int32_t T_, int32_t W, int32_t H) {
   auto Component = CreateComponent<T>();
@@ -167,6 +188,29 @@ TEST_F(GraphView, MovesSnapToTheGrid) {
   EXPECT_EQ(Button2->GetHeight(), 24);
 }
 
+TEST_F(GraphView, KeysAndMouseReachTheSelectedGraph) {
+  SetSnap(false);
+  auto* Probe = AddControl<TProbeButton>(*Form, u"Probe", 20, 160, 60, 24);
+  const QPoint At = Centre(*Probe);
+  Click(At, Qt::ShiftModifier);
+  QTest::keyClick(Editor.get(), Qt::Key_A);
+  QTest::keyClick(Editor.get(), Qt::Key_Right, Qt::ControlModifier);
+  Click(QPoint(Form->GetViewRight() + 4, Form->GetViewBottom() + 4));  // nothing there: the selection clears
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Probe->Events, (V{"mouse down 0 1 " + std::to_string(At.x()) + " " + std::to_string(At.y()), "selected",
+                              "mouse up 0", "down 65 0", "press a", "down 17 4", "down 39 4", "deselected"}));
+  EXPECT_EQ(Probe->GetLeft(), 21) << "the view moved it as well";
+
+  // Read-only, key downs stop at the view; characters still reach the graph.
+  Probe->Events.clear();
+  Click(Centre(*Probe));
+  Editor->SetReadOnly(true);
+  QTest::keyClick(Editor.get(), Qt::Key_B);
+  EXPECT_EQ(Probe->Events, (V{"mouse down 0 0 " + std::to_string(Centre(*Probe).x()) + " " +
+                                  std::to_string(Centre(*Probe).y()),
+                              "selected", "mouse up 0", "press b"}));
+}
+
 TEST_F(GraphView, SelectionKeepsToOneParent) {
   Click(Centre(*Button1));
   EXPECT_EQ(Editor->GetSelected(), Button1);
@@ -272,7 +316,11 @@ TEST_F(GraphView, TrackersAndPopupCommandsOfASelectedControl) {
   EXPECT_EQ(Shot.pixel(Button2->GetViewRight(), Button2->GetViewCenterY()) & 0xFFFFFF, 0x000000u);
   TQlPopupMenu& Menu = Editor->BuildPopupMenu(Centre(*Button2).x(), Centre(*Button2).y());
   ASSERT_NE(Menu.FindPath({u"Position", u"Align To Grid"}), nullptr);
-  EXPECT_NE(Menu.FindPath({u"Position", u"Size..."}), nullptr);
+  ASSERT_NE(Menu.FindPath({u"Position", u"Size..."}), nullptr);
+  // Commands without an action of their own are offered disabled.
+  EXPECT_FALSE(Menu.FindPath({u"Position", u"Size..."})->Enabled);
+  EXPECT_FALSE(Menu.FindPath({u"Position", u"Align..."})->Enabled);
+  EXPECT_FALSE(Menu.FindPath({u"Options..."})->Enabled);
   ASSERT_NE(Menu.FindPath({u"Send to Back"}), nullptr);
   Menu.FindPath({u"Send to Back"})->Click();
   EXPECT_EQ(Button2->GetIndex(), 0);

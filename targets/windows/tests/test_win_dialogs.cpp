@@ -584,6 +584,7 @@ TEST_F(DialogResources, FormValidationsFindOverlapsUnknownClassesMovesAndHotkeys
   ASSERT_EQ(Unknown.Items().Count(), 2);
   EXPECT_EQ(Unknown.Items().GetItem(0)->Caption, u"Map component...");
   EXPECT_EQ(Unknown.Items().GetItem(0)->GetHelpKeyword(), "ComponentMapping");
+  EXPECT_FALSE(Unknown.Items().GetItem(0)->Enabled) << "without the user interface no mapping dialog opens";
   EXPECT_TRUE(Unknown.Items().GetItem(1)->IsSeparator());
 
   // The translator moves OK out of the dialog, widens Cancel over OK and gives both one hotkey.

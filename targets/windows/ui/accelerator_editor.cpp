@@ -1,4 +1,5 @@
 #include "targets/windows/ui/accelerator_editor.h"
+#include "targets/windows/ui/vcl_form_dialogs.h"
 
 #include "document/document.h"
 #include "document/document_strings.h"
@@ -104,6 +105,7 @@ void RegisterWindowsEditors() {
     return Editor;
   });
   RegisterWindowsFormEditors();
+  RegisterVclFormCommands();
 }
 
 }  // namespace ql

@@ -2,6 +2,7 @@
 // key as the source has it and as the current language translates it.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "core/ui/widgets/list_view.h"
@@ -9,6 +10,8 @@
 #include "targets/windows/win_nodes.h"
 
 namespace ql {
+
+class TSourceCode;
 
 class TWinAcceleratorEditor : public TNodeEditor {
  public:
@@ -41,5 +44,9 @@ class TWinAcceleratorEditor : public TNodeEditor {
 void RegisterWindowsEditors();
 // Their form and menu nodes' layout and menu editors (RegisterWindowsEditors calls it).
 void RegisterWindowsFormEditors();
+// Visual Basic code and module nodes show their code in the source editor that Make gives (the
+// source-code targets' editor, which the start-up hands over).
+using TVbSourceEditorMaker = std::function<TNodeEditor*(TNode& Node, void* Parent, const TSourceCode& Code)>;
+void RegisterVbSourceEditors(TVbSourceEditorMaker Make);
 
 }  // namespace ql

@@ -1,5 +1,6 @@
 // The form and menu nodes of the Windows targets show their forms in the layout editor and their
-// menus in the menu editor.
+// menus in the menu editor; Visual Basic code shows in the source editor.
+#include "document/document.h"
 #include "forms/ui/node_editors.h"
 #include "targets/windows/rc_target.h"
 #include "targets/windows/ui/accelerator_editor.h"
@@ -10,6 +11,7 @@
 #include "targets/windows/win_nodes.h"
 
 namespace ql {
+
 
 void RegisterWindowsFormEditors() {
   RegisterFormEditor<TWinBinaryDialogNode>([](TWinBinaryDialogNode& N) -> TRadForm* { return &N.GetForm(); });
@@ -29,6 +31,22 @@ void RegisterWindowsFormEditors() {
   });
   RegisterFormEditor<TWinRcDialogNode>([](TWinRcDialogNode& N) -> TRadForm* { return &N.GetForm(); });
   RegisterMenuEditor<TWinRcMenuNode>([](TWinRcMenuNode& N) -> TRadMenu* { return &N.GetMenu(); });
+}
+
+void RegisterVbSourceEditors(TVbSourceEditorMaker Make) {
+  // The code behind a form or a module; none in an exchanged project whose target does not show
+  // its sources.
+  const TEditorFactory Factory = [Make](TNode& Node, void* Parent) -> TNodeEditor* {
+    if (const TDocument* Document = Node.GetDocument(); Document && Document->GetExchanged()) {
+      const TTarget* Target = Node.GetTarget();
+      if (dynamic_cast<const TVisualBasicFormTarget*>(Target)) return nullptr;
+      if (const auto* Project = dynamic_cast<const TVbTarget*>(Target); Project && !Project->GetShowWysiwyg())
+        return nullptr;
+    }
+    return Make ? Make(Node, Parent, VbSourceCode()) : nullptr;
+  };
+  RegisterEditorFactory(&TVbSourceNode::StaticClass(), Factory);
+  RegisterEditorFactory(&TVbModuleNode::StaticClass(), Factory);
 }
 
 }  // namespace ql

@@ -35,6 +35,15 @@ TNodeEditor* MakeSourceEditor(TNode& Node, void* Parent) {
 
 }  // namespace
 
+TNodeEditor* MakeSourceItemEditor(TNode& Node, void* Parent, const TSourceCode& Code) {
+  auto* Root = dynamic_cast<TSourceItem*>(Node.GetRootElement());
+  if (!Root) return nullptr;
+  auto* Editor = new TSourceEditor(static_cast<QWidget*>(Parent));
+  Editor->SetNode(&Node);
+  Editor->SetItem(Root, &Code);
+  return Editor;
+}
+
 void RegisterXsdEditors() {
   RegisterEditorFactory(&TXmlTarget::StaticClass(), [](TNode& Node, void* Parent) -> TNodeEditor* {
     auto* Editor = new TXmlEditor(static_cast<QWidget*>(Parent));

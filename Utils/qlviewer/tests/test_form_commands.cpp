@@ -1,0 +1,306 @@
+// The form commands as the viewer offers them, with the program's own start-up: "Map component..."
+// through the mapping dialog (the form rescanned and drawn with the mapped class), the Delphi form
+// node's Select Parent, Select Previous, Select Child..., Select Node... and Components..., and
+// Visual Basic code in the source editor.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+#include "Utils/qlviewer/tests/viewer_test_support.h"
+#include "core/popup_menu.h"
+#include "core/task_ui.h"
+#include "core/ui/qt_text.h"
+#include "document/document.h"
+#include "document/mappings.h"
+#include "document/scan_build.h"
+#include "forms/list_controls.h"
+#include "forms/rad_form.h"
+#include "forms/ui/component_mapping_dialog.h"
+#include "forms/ui/form_editor.h"
+#include "targets/windows/ui/vcl_form_dialogs.h"
+#include "targets/windows/vb_targets.h"
+#include "targets/windows/vcl_form.h"
+#include "targets/windows/vcl_nodes.h"
+#include "targets/windows/vcl_target.h"
+#include "targets/xml-source-device/ui/source_editor.h"
+#include "views/ui/document_view.h"
+
+namespace ql::viewertest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path WindowsFixtures = QL_WINDOWS_FIXTURES;
+
+// Runs Answer on the next modal dialog of class T as soon as it is shown.
+template <class T>
+void AnswerNextDialog(std::function<void(T&)> Answer) {
+  auto* Timer = new QTimer(qApp);
+  QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Answer] {
+    if (auto* Dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+      Timer->stop();
+      Timer->deleteLater();
+      Answer(*Dialog);
+    }
+  });
+  Timer->start(10);
+}
+
+// Says yes to every question for the life of the object.
+class TYesScope : public ITaskUI {
+ public:
+  TYesScope() : FOld(&TaskUI()) { SetTaskUI(this); }
+  ~TYesScope() override { SetTaskUI(FOld); }
+  bool TakeMessage(bool& Escape) override { return FOld->TakeMessage(Escape); }
+  void DispatchTaken() override { FOld->DispatchTaken(); }
+  bool Confirm(WideStringView Question, bool) override {
+    Questions.emplace_back(Question);
+    return true;
+  }
+  void ShowHourglass() override {}
+  void RestoreCursor() override {}
+  std::unique_ptr<ITaskTimer> CreateTimer(int IntervalMs, std::function<void()> OnTick) override {
+    return FOld->CreateTimer(IntervalMs, std::move(OnTick));
+  }
+  std::vector<WideString> Questions;
+
+ private:
+  ITaskUI* FOld;
+};
+
+std::string DelphiProject(const char* File) {
+  return std::string(R"(<?xml version="1.0" encoding="utf-8"?>
+<document name="All" class="TDocument" version="6.2.21">
+  <lang id="de"/>
+  <target name=")") + File + R"(" class="TDelphiBinaryTarget" filename=")" + File + R"("/>
+</document>
+)";
+}
+
+class FormCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Folder = TestFolder();
+    Viewer = std::make_unique<TTestViewer>();
+    Viewer->resize(1100, 800);
+    Viewer->show();
+  }
+  void TearDown() override {
+    Viewer.reset();
+    testfiles::RemoveTestFolder(Folder);
+  }
+  // Opens a project of one Delphi binary (a copy of the fixture Exe) and scans it.
+  TTarget& OpenDelphi(const char* Exe) {
+    fs::copy_file(WindowsFixtures / "forms" / Exe, Folder / Exe);
+    WriteBytes(Folder / "project.qpr", DelphiProject(Exe));
+    EXPECT_TRUE(Viewer->OpenProject(Folder / "project.qpr"));
+    TTarget* Target = dynamic_cast<TTarget*>(Document().GetNode(0));
+    ScanTargetCommand(*Target);
+    return *Target;
+  }
+  TDocument& Document() const { return *Viewer->GetDocument(); }
+  TVclFormNode* FormNode(TTarget& Target, const char16_t* Name) const {
+    TNode* Forms = Target.FindNode(u"Forms", nullptr, false);
+    return Forms ? dynamic_cast<TVclFormNode*>(Forms->FindNode(Name, nullptr, false)) : nullptr;
+  }
+  TNodeEditor* Editor() const { return Viewer->GetView()->GetNodeEdit()->GetEditor(); }
+  // The node's popup menu as the node tree builds it.
+  TQlPopupMenu& NodeMenu(TNode& Node) {
+    FMenu = std::make_unique<TQlPopupMenu>();
+    Node.FillPopupMenu(*FMenu);
+    return *FMenu;
+  }
+
+  fs::path Folder;
+  std::unique_ptr<TTestViewer> Viewer;
+  std::unique_ptr<TQlPopupMenu> FMenu;
+};
+
+QRgb Drawn(TColor Colour) {
+  const TColor C = ColorToRGB(Colour);
+  return static_cast<QRgb>((GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C));
+}
+
+TEST_F(FormCommands, MapComponentChangesTheMappingAndTheFormIsDrawnWithTheMappedClass) {
+  TTarget& Target = OpenDelphi("pagesapp.exe");
+  TVclFormNode* Node = FormNode(Target, u"TPAGESFORM");
+  ASSERT_NE(Node, nullptr);
+  Document().SelectNode(Node);
+  auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
+  ASSERT_NE(FormEditor, nullptr);
+  TRadForm& Form = Node->GetForm();
+  auto* Ok = dynamic_cast<TRadControl*>(Form.FindInRoot(u"OkButton"));
+  ASSERT_NE(Ok, nullptr);
+  const QPoint At(Ok->GetViewCenterX(), Ok->GetViewCenterY());
+  const QPoint Square(Ok->GetViewLeft() + 6, Ok->GetViewCenterY());
+  EXPECT_EQ(FormEditor->grab().toImage().pixel(Square) & 0xFFFFFF, Drawn(clBtnFace)) << "a button face";
+
+  QTest::mouseClick(FormEditor, Qt::LeftButton, {}, At);
+  QTest::mousePress(FormEditor, Qt::RightButton, {}, At);
+  TQlMenuItem* Map = FormEditor->BuildPopupMenu(At.x(), At.y()).FindPath({u"Map component..."});
+  ASSERT_NE(Map, nullptr);
+  EXPECT_EQ(Map->GetHelpKeyword(), "ComponentMapping");
+  ASSERT_TRUE(Map->Enabled);
+  WideString Shown;
+  AnswerNextDialog<TComponentMappingDialog>([&](TComponentMappingDialog& Dialog) {
+    Shown = FromQString(Dialog.ClassBox().currentText());
+    EXPECT_TRUE(Dialog.ChooseClass("TRadCheckBox"));
+    Dialog.accept();
+  });
+  TYesScope Yes;
+  Map->Click();
+  EXPECT_EQ(Shown, u"Button (TRadButton)") << "the dialog opens on the class the mapping gives";
+  ASSERT_EQ(Yes.Questions.size(), 1u) << "the rescan is asked for";
+
+  const TMapComponent* Mapping = dynamic_cast<TRadTarget&>(Target).GetComponents()->Find("TButton");
+  ASSERT_NE(Mapping, nullptr);
+  EXPECT_EQ(Mapping->ComponentClass, &TRadCheckBox::StaticClass());
+  EXPECT_EQ(Mapping->State, msModified);
+  // The rescan made the form's buttons check boxes, drawn as such.
+  auto* Checked = dynamic_cast<TRadCheckBox*>(Form.FindInRoot(u"OkButton"));
+  ASSERT_NE(Checked, nullptr);
+  EXPECT_NE(dynamic_cast<TRadCheckBox*>(Form.FindInRoot(u"ApplyButton")), nullptr);
+  EXPECT_EQ(Checked->GetVisibleText(), u"OK");
+  QApplication::processEvents();
+  EXPECT_EQ(FormEditor->grab().toImage().pixel(Square) & 0xFFFFFF, Drawn(clWindow)) << "the check box's square";
+  // Saved and read again, the project keeps the mapping.
+  ASSERT_TRUE(Viewer->SaveProject());
+  EXPECT_NE(ReadBytes(Folder / "project.qpr").find(R"(name="TButton" class="TRadCheckBox")"), std::string::npos);
+}
+
+TEST_F(FormCommands, FormNodesWalkBetweenAncestorAndInheritedForms) {
+  TTarget& Scanned = OpenDelphi("delphiapp.exe");
+  // The binary has no class information: the ancestor is stored as a scan with it would store it.
+  ASSERT_NE(FormNode(Scanned, u"TDERIVEDFORM"), nullptr);
+  FormNode(Scanned, u"TDERIVEDFORM")->GetForm().SetAncestorName(u"TMainForm");
+  ASSERT_TRUE(Viewer->SaveProject());
+  ASSERT_TRUE(Viewer->OpenProject(Folder / "project.qpr"));
+  TTarget& Target = *dynamic_cast<TTarget*>(Document().GetNode(0));
+  TVclFormNode* Main = FormNode(Target, u"TMAINFORM");
+  TVclFormNode* Derived = FormNode(Target, u"TDERIVEDFORM");
+  ASSERT_NE(Main, nullptr);
+  ASSERT_NE(Derived, nullptr);
+  ASSERT_EQ(Derived->GetAncestorNode(), Main);
+  TVclFormFolder* Folder = Derived->GetFolder();
+  ASSERT_NE(Folder, nullptr);
+
+  Document().SelectNode(Derived);
+  EXPECT_EQ(NodeMenu(*Derived).FindPath({u"Select Previous"}), nullptr) << "no history yet";
+  EXPECT_EQ(NodeMenu(*Derived).FindPath({u"Select Child..."}), nullptr) << "no form inherits from it";
+  TQlMenuItem* Parent = NodeMenu(*Derived).FindPath({u"Select Parent"});
+  ASSERT_NE(Parent, nullptr);
+  EXPECT_EQ(Parent->GetHelpKeyword(), "VclFormNodeSelectParent");
+  Parent->Click();
+  EXPECT_EQ(Document().GetSelectedNode(), Main);
+  EXPECT_EQ(Folder->GetHistoryCount(), 1);
+  EXPECT_NE(dynamic_cast<TRadFormEditor*>(Editor()), nullptr) << "the parent form is shown";
+
+  // Select Child... lists the forms that inherit from this one.
+  std::vector<WideString> Listed;
+  AnswerNextDialog<TNodeChoiceDialog>([&](TNodeChoiceDialog& Dialog) {
+    for (int I = 0; I < Dialog.List().count(); ++I) Listed.push_back(FromQString(Dialog.List().item(I)->text()));
+    Dialog.List().setCurrentRow(0);
+    Dialog.accept();
+  });
+  TQlMenuItem* Child = NodeMenu(*Main).FindPath({u"Select Child..."});
+  ASSERT_NE(Child, nullptr);
+  ASSERT_TRUE(Child->Enabled);
+  Child->Click();
+  EXPECT_EQ(Listed, std::vector<WideString>{Derived->GetCaption()});
+  EXPECT_EQ(Document().GetSelectedNode(), Derived);
+  EXPECT_EQ(Folder->GetHistoryCount(), 2);
+
+  // Select Previous goes back along the history.
+  TQlMenuItem* Previous = NodeMenu(*Derived).FindPath({u"Select Previous"});
+  ASSERT_NE(Previous, nullptr);
+  EXPECT_EQ(Previous->GetHelpKeyword(), "VclFormNodeSelectPrevious");
+  Previous->Click();
+  EXPECT_EQ(Document().GetSelectedNode(), Main);
+  NodeMenu(*Main).FindPath({u"Select Previous"})->Click();
+  EXPECT_EQ(Document().GetSelectedNode(), Derived);
+  EXPECT_FALSE(Folder->HasHistory());
+
+  // Select Node... offers the folder's other forms; a cancelled choice selects nothing.
+  AnswerNextDialog<TNodeChoiceDialog>([](TNodeChoiceDialog& Dialog) { Dialog.reject(); });
+  NodeMenu(*Derived).FindPath({u"Select Node..."})->Click();
+  EXPECT_EQ(Document().GetSelectedNode(), Derived);
+  AnswerNextDialog<TNodeChoiceDialog>([](TNodeChoiceDialog& Dialog) { Dialog.accept(); });
+  NodeMenu(*Derived).FindPath({u"Select Node..."})->Click();
+  EXPECT_EQ(Document().GetSelectedNode(), Main);
+
+  // Components... lists the form's components with their classes.
+  int Rows = 0;
+  QString FirstType;
+  AnswerNextDialog<TFormComponentsDialog>([&](TFormComponentsDialog& Dialog) {
+    Rows = Dialog.Tree().topLevelItemCount();
+    FirstType = Dialog.Tree().topLevelItem(0)->text(1);
+    Dialog.reject();
+  });
+  TQlMenuItem* Components = NodeMenu(*Main).FindPath({u"Components..."});
+  ASSERT_NE(Components, nullptr);
+  EXPECT_EQ(Components->GetHelpKeyword(), "VclFormNodeComponents");
+  Components->Click();
+  EXPECT_EQ(Rows, Main->GetForm().GetChildCount());
+  EXPECT_EQ(FirstType, QStringLiteral("TLabel"));
+
+  // The history keeps nodes by their names: a menu node that a scan freed and made again is the
+  // one Select Previous goes back to.
+  TNode* MenuNode = Main->FindNode(u"MainMenu1", nullptr, false);
+  ASSERT_NE(MenuNode, nullptr);
+  Document().SelectNode(MenuNode);
+  NodeMenu(*Derived).FindPath({u"Select Parent"})->Click();
+  ScanTargetCommand(Target);
+  ASSERT_EQ(FormNode(Target, u"TMAINFORM"), Main);
+  Document().SelectNode(Derived);
+  TQlMenuItem* Back = NodeMenu(*Derived).FindPath({u"Select Previous"});
+  ASSERT_NE(Back, nullptr);
+  Back->Click();
+  ASSERT_NE(Document().GetSelectedNode(), nullptr);
+  EXPECT_EQ(Document().GetSelectedNode(), Main->FindNode(u"MainMenu1", nullptr, false));
+  EXPECT_EQ(Document().GetSelectedNode()->GetParent(), Main);
+}
+
+TEST_F(FormCommands, VisualBasicCodeOpensInTheSourceEditor) {
+  for (const char* File : {"orders.vbp", "order.frm", "order.frx", "about.frm", "modMain.bas", "clsData.cls"})
+    fs::copy_file(WindowsFixtures / "vb" / File, Folder / File);
+  WriteBytes(Folder / "project.qpr", R"(<?xml version="1.0" encoding="utf-8"?>
+<document name="All" class="TDocument" version="6.2.21">
+  <lang id="de"/>
+  <target name="orders.vbp" class="TVisualBasicProjectTarget" filename="orders.vbp"/>
+</document>
+)");
+  ASSERT_TRUE(Viewer->OpenProject(Folder / "project.qpr"));
+  auto& Target = *dynamic_cast<TVbTarget*>(Document().GetNode(0));
+  ScanTargetCommand(Target);
+  TNode* Source = Target.FindNode(u"order.frm", nullptr, true);
+  ASSERT_NE(Source, nullptr);
+  Source = Source->FindNode(u"Source", nullptr, false);
+  TNode* Module = Target.FindNode(u"modMain.bas", nullptr, true);
+  ASSERT_NE(Source, nullptr);
+  ASSERT_NE(Module, nullptr);
+  for (TNode* Node : {Source, Module}) {
+    Document().SelectNode(Node);
+    auto* Code = dynamic_cast<TSourceEditor*>(Editor());
+    ASSERT_NE(Code, nullptr) << WideToUtf8(Node->GetName());
+    EXPECT_EQ(static_cast<TElement*>(Code->GetItem()), Node->GetRootElement());
+    Code->grab();
+    EXPECT_GT(Code->DrawnPieceCount(), 0) << WideToUtf8(Node->GetName());
+  }
+  // An exchanged project whose target hides its sources shows no code.
+  Document().SelectNode(&Target);
+  Document().SetExchanged(true);
+  Target.SetShowWysiwyg(false);
+  Document().SelectNode(Module);
+  EXPECT_EQ(Editor(), nullptr);
+  Document().SetExchanged(false);
+}
+
+}  // namespace
+}  // namespace ql::viewertest
