@@ -184,7 +184,9 @@ TEST_F(StartUpOptionsTest, DamagedSettingsFileIsLogged) {
       const size_t LineStart = Written.rfind('\n', At);
       EXPECT_NE(Written.substr(LineStart, At - LineStart).find(File.string()), std::string::npos) << Written;
     }
-    if (C.Logged.empty()) EXPECT_EQ(Written.find("Settings file"), std::string::npos) << Written;
+    if (C.Logged.empty()) {
+      EXPECT_EQ(Written.find("Settings file"), std::string::npos) << Written;
+    }
   }
 }
 
