@@ -60,6 +60,19 @@ class TGrid : public TMyScrollControl, public TGridHost {
   }
   void LockReload() { FReloadLocked = true; }
   void UnlockReload();
+  // A command that works on grid rows holds them while it runs: a reload asked for meanwhile (an
+  // edit's duplicates translated, a memory run, a fix) waits until the last hold ends, so no row
+  // the command still uses is freed or moved under it.
+  class THoldRows {
+   public:
+    explicit THoldRows(TGrid& Grid) : FGrid(Grid) { ++FGrid.FRowsHeld; }
+    ~THoldRows();
+    THoldRows(const THoldRows&) = delete;
+    THoldRows& operator=(const THoldRows&) = delete;
+
+   private:
+    TGrid& FGrid;
+  };
   // Forgets every row's measured height and repaints.
   void InvalidateRows();
   void RowChanged(TRow* Row);
@@ -270,6 +283,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   TGridCol* FSortColumn = nullptr;
   bool FColumnUpdates = true;
   bool FReloadLocked = false;
+  int FRowsHeld = 0;            // THoldRows alive
+  bool FReloadPending = false;  // a reload waits for the last hold
   int FPrintDpi = 0;  // while printing: the printer's resolution
   std::unique_ptr<IGrid> FLink;
   std::unique_ptr<TGridSelection> FSelection;

@@ -55,12 +55,14 @@ std::vector<WideString> SplitValues(const WideString& Line) {
 
 void TGrid::ClearCell(TGridCol& Col, TGridRow& Row) {
   if (IsCellReadOnly(Col, Row)) return;
+  THoldRows Hold(*this);
   Col.Clear(Row);
   Row.ClearMeasure();
   update();
 }
 
 void TGrid::ClearSelectionCells() {
+  THoldRows Hold(*this);
   TGridDocumentUpdate Update(FDocument);
   const TGridArea& B = FSelection->GetBounds();
   for (int C = std::max(0, B.Left); C <= std::min(B.Right, GetColCount() - 1); ++C)
@@ -148,6 +150,7 @@ void TGrid::PasteTextBlock(const WideString& Text) {
   const int Left = FCurrentCol, Top = std::max(0, FCurrentRow);
   const int Right = std::min(GetColCount() - 1, Left + static_cast<int>(Width) - 1);
   const int Bottom = std::min(GetRowCount() - 1, Top + static_cast<int>(Values.size()) - 1);
+  THoldRows Hold(*this);
   TGridDocumentUpdate Update(FDocument);
   FSelection->SetArea(Left, Top, Right, Bottom);
   TGridPlaces Places(*this, FSelection->GetBounds());
@@ -192,6 +195,7 @@ void TGrid::PasteCell() {
   if (!Clipboard.HasAnyText()) return;
   const WideString Text = Clipboard.HasWideText() ? Clipboard.GetAsWideText() : AnsiToWide(Clipboard.GetAsText());
   const WideString Old = GetCellText(*Col, *Row);
+  THoldRows Hold(*this);
   SetCellText(*Col, *Row, Text);
   Row->GetRow()->Changed();
   FDocument->GetUndoStack().Push(
@@ -203,6 +207,7 @@ void TGrid::CutCell() {
   TGridRow* Row = GetCurrentGridRow();
   if (!Col || !Row || IsCellReadOnly(*Col, *Row)) return;
   const WideString Old = GetCellText(*Col, *Row);
+  THoldRows Hold(*this);
   CopyCell();
   ClearCell(*Col, *Row);
   if (FDocument)
@@ -303,6 +308,7 @@ void TGrid::EditorChanged(const WideString& Text) {
   if (!Native || !Native->IsLiveEdit()) return;
   auto* Translation = dynamic_cast<TTranslationCol*>(Col);
   if (Translation) Translation->Typing = true;
+  THoldRows Hold(*this);
   try {
     SetCellText(*Col, *Row, Text);
   } catch (const Exception&) {
@@ -338,6 +344,9 @@ void TGrid::EndEdit(bool Focus) {
   FValueBeforeEdit.reset();
   if (Focus && isVisible() && isEnabled()) setFocus(Qt::OtherFocusReason);
   if (!Same || Text == FTextBeforeEdit) return;
+  // The write may translate the row's duplicates, which refreshes the grid: the edited row must
+  // outlive that, for the undo event and the notifications below.
+  THoldRows Hold(*this);
   SetCellText(*Col, *Row, Text);
   if (FDocument)
     FDocument->GetUndoStack().Push(
@@ -430,6 +439,7 @@ void TGrid::CloseDropList(bool Accept) {
   TField* Field = GetCellField(*Col, *Row);
   if (!Field) return;
   const WideString Old = GetCellText(*Col, *Row);
+  THoldRows Hold(*this);
   Field->Assign(*Chosen);
   Field->Edited();
   const WideString New = GetCellText(*Col, *Row);
@@ -444,6 +454,7 @@ void TGrid::EditCellDialog() {
   TGridCol* Translation = FindColumnOfKind(ckTranslation);
   if (!Row || !Translation || IsCellReadOnly(*Translation, *Row)) return;
   TField* Field = Translation->GetField(*Row);
+  THoldRows Hold(*this);
   if (Field && Field->Edit()) {
     Field->Edited();
     RowChanged(Row->GetRow());

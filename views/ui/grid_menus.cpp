@@ -113,6 +113,7 @@ bool TGrid::LoadCellFromFile() {
   std::filesystem::path Name;
   TField* Field = FieldAndFile(*this, false, Row, Name);
   if (!Field) return false;
+  THoldRows Hold(*this);
   Field->LoadFromFile(Name);
   Field->Edited();
   RowChanged(Row->GetRow());
@@ -129,6 +130,7 @@ bool TGrid::SaveCellToFile() {
 
 void TGrid::ForEachSelectedRow(const std::function<void(TGridRow&)>& Action) {
   const TGridArea& B = FSelection->GetBounds();
+  THoldRows Hold(*this);
   TGridDocumentUpdate Update(FDocument);
   for (int R = std::max(0, B.Top); R <= std::min(B.Bottom, GetRowCount() - 1); ++R)
     if (FSelection->ContainsRow(R)) Action(*GetRow(R));

@@ -179,6 +179,7 @@ WideString TGridEditEvent::GetCaption() const { return Format(res::SGridTyping, 
 void TGridEditEvent::Write(const WideString& Text) {
   TGrid* Grid = RestoreNode();
   if (!Grid) return;
+  TGrid::THoldRows Hold(*Grid);
   TGridPlaceFinder Finder(*Grid, FNode, FPlaces);
   TGridCol* Col = Finder.FindCol(0);
   TGridRow* Row = Finder.FindRow(0);
@@ -193,6 +194,7 @@ void TGridEditEvent::Write(const WideString& Text) {
 void TGridSelectionEvent::Load(const AnsiString& Xml, bool Clear) {
   TGrid* Grid = RestoreNode();
   if (!Grid) return;
+  TGrid::THoldRows Hold(*Grid);
   TGridPlaceFinder Finder(*Grid, FNode, FPlaces);
   const bool InPlace = Finder.InPlace() && FPlaces.Left < Grid->GetColCount() && FPlaces.Top < Grid->GetRowCount();
   if (InPlace) {
