@@ -56,7 +56,11 @@ class TDocument : public TNode {
   WideString GetCaption() const override;  // "All"
   TDocument* GetDocument() const override;
   AnsiString GetXliffDataType() const override;  // "document"
+  // The node's commands, then the document's own (FillDocumentCommands).
   void FillPopupMenu(TQlPopupMenu& Menu) override;
+  // A separator and, unless exchanged, "New Target...", "Add Target..." and, with a target
+  // selected, "Remove Target": what the tree adds below another node's commands.
+  void FillDocumentCommands(TQlPopupMenu& Menu);
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
