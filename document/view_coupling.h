@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/ql_string.h"
@@ -62,6 +63,15 @@ struct TDocumentServices {
   // Stores the project's translations in the active memory (the save modes prompt and
   // automatic of the memory settings).
   std::function<void(TDocument& Document)> SaveToTranslationMemory;
+  // The translation column's memory and machine commands for one project language (-1: every
+  // one); the number of translations made. The memory command raises when no memory is set up.
+  std::function<int(TDocument& Document, int LanguageIndex)> TranslateUsingMemory;
+  std::function<int(TDocument& Document, int LanguageIndex)> TranslateUsingMachineTranslation;
+  // Some enabled machine translator serves the pair of the active target's native language and
+  // the language.
+  std::function<bool(TDocument& Document, const TLanguage& Language)> CanTranslateWithMachine;
+  // The document's printer, made by the user interface's print support.
+  std::function<std::shared_ptr<TMyPrinter>(TDocument& Document)> CreatePrinter;
 };
 
 TDocumentServices& DocumentServices();

@@ -19,6 +19,7 @@
 #include "tm/machine_translation.h"
 #include "tm/ql_database.h"
 #include "tm/tm_memory.h"
+#include "tm/tm_strings.h"
 
 namespace ql {
 
@@ -323,11 +324,38 @@ int SaveToTranslationMemory(TDocument& Document, TTranslationMemories& Memories)
   return Count;
 }
 
+TTranslationMemories& OpenActiveMemory() {
+  TOptions* Options = GlobalOptions();
+  TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr;
+  if (Memories && Memories->GetActiveMemory() && !Memories->GetActiveMemory()->IsOpen()) Memories->OpenActive(true);
+  if (!Memories || !Memories->GetActiveMemory() || !Memories->GetActiveMemory()->IsOpen())
+    throw Exception(Format(res::SNoMemorySetUp, {Utf8ToWide(UserOptionsFileName().string())}));
+  return *Memories;
+}
+
 void RegisterDocumentMemoryServices() {
-  DocumentServices().SaveToTranslationMemory = [](TDocument& Document) {
+  TDocumentServices& Services = DocumentServices();
+  Services.SaveToTranslationMemory = [](TDocument& Document) {
     TOptions* Options = GlobalOptions();
     if (TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr)
       SaveToTranslationMemory(Document, *Memories);
+  };
+  Services.TranslateUsingMemory = [](TDocument& Document, int LanguageIndex) {
+    TTmDocumentTranslator Translator(Document, OpenActiveMemory());
+    return Translator.TranslateUsingMemory(LanguageIndex);
+  };
+  Services.TranslateUsingMachineTranslation = [](TDocument& Document, int LanguageIndex) {
+    TOptions* Options = GlobalOptions();
+    TMachineTranslators* Translators = Options ? GetMachineTranslators(*Options) : nullptr;
+    return Translators ? TranslateUsingMachineTranslation(Document, *Translators, LanguageIndex) : 0;
+  };
+  Services.CanTranslateWithMachine = [](TDocument& Document, const TLanguage& Language) {
+    TOptions* Options = GlobalOptions();
+    const TMachineTranslators* Translators = Options ? GetMachineTranslators(*Options) : nullptr;
+    const TTarget* Target = Document.GetActiveTarget();
+    const TLanguage* Native = Target ? Target->GetNativeLanguage() : nullptr;
+    if (!Native || Native->GetName().empty()) Native = Document.GetNativeLanguage();
+    return Translators && Native && Translators->SupportsPair(*Native, Language);
   };
 }
 

@@ -459,14 +459,19 @@ void TGrid::LanguageChanged(TLanguage* OldLanguage, TLanguage* NewLanguage) {
       Shown->StoreVisible(false);
     }
   }
+  // A column that takes no other's place is shown as any column is: every width back to 100, so
+  // that it does not get a sliver beside columns already laid out in pixels.
+  bool Added = false;
   if (NewLanguage)
     if (auto* Col = dynamic_cast<TTranslationCol*>(NewLanguage->GetColumn())) {
+      Added = !Col->GetVisible() && Remembered == 0;
       if (Remembered > 0) Col->SetWidth(Remembered);
       Col->SetGrid(this, FDocument);
       Col->StoreVisible(true);
     }
   FColumnUpdates = true;
   UpdateColumns();
+  if (Added) ResetColumnWidths();
   CurrentCellChanged();
 }
 

@@ -16,6 +16,7 @@
 #include "document/scan_build.h"
 #include "document/typed_fields.h"
 #include "views/ui/grid.h"
+#include "views/ui/grid_dialogs.h"
 #include "views/ui/grid_undo.h"
 #include "views/views_strings.h"
 
@@ -148,16 +149,6 @@ void TGrid::PasteNative() {
   });
 }
 
-void TGrid::ExcludeSelectedRows(bool Natives) {
-  if (!FDocument) return;
-  ForEachSelectedRow([Natives](TGridRow& Row) {
-    if (!Natives) Row.GetRow()->ExcludeContext();
-    else if (Row.GetRow()->IsStringRow()) Row.GetRow()->ExcludeNative();
-  });
-  ReloadRows();
-  AskRescan();
-}
-
 QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
   FPopupMenu = std::make_unique<QMenu>(this);
   QMenu& Menu = *FPopupMenu;
@@ -256,9 +247,11 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
 }
 
 void TGrid::AddViewMenu(QMenu& Menu) {
-  // The dialogs of Columns, Languages, Filter and Options are not part of this program.
-  AddItem(*this, Menu, res::SGridColumnsMenu, "GridColumns", nullptr, false);
-  AddItem(*this, Menu, res::SGridLanguagesMenu, "GridLanguages", nullptr, false);
+  // The dialogs of Filter and Options are not part of this program.
+  AddItem(*this, Menu, res::SGridColumnsMenu, "GridColumns", [this] { ChooseGridColumns(*this); },
+          FDocument != nullptr);
+  AddItem(*this, Menu, res::SGridLanguagesMenu, "GridLanguages", [this] { ChooseGridLanguages(*this); },
+          FDocument && FDocument->GetLanguageCount() > 0);
   AddItem(*this, Menu, res::SGridFilterMenu, "ViewFilterMenu", nullptr, false);
   AddItem(*this, Menu, res::SGridDefaultFilterMenu, "ViewDefaultFilterMenu", [this] {
     FFilter->Assign(*QlCreate<TGridFilter>());
@@ -279,6 +272,8 @@ QMenu* TGrid::BuildViewMenu() {
 QMenu* TGrid::BuildContextMenu(const QPoint& Client) {
   int Row = -1;
   const int Col = CellAt(Client, Row);
+  if (Client.y() >= 0 && Client.y() < GetHeaderHeight() && Col >= 0) return BuildColumnMenu(Col);
+  if (Row >= 0 && Client.x() >= 0 && Client.x() < IndexColWidth) return BuildRowMenu(Row);
   if (Col >= 0 && Row >= 0 && Client.x() >= IndexColWidth) {
     QMenu* Menu = BuildCellMenu(Col, Row);
     Menu->addSeparator();
