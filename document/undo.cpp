@@ -196,21 +196,17 @@ void TTranslationsEvent::Finish() {
   FChanges = std::move(Changed);
 }
 
-void TTranslationsEvent::Undo() {
+void TTranslationsEvent::Apply(std::unique_ptr<TTranslation> TChange::*State) {
   for (TChange& Change : FChanges)
     if (TTranslation* Translation = TranslationAt(Change.Row, Change.LanguageIndex))
-      Translation->Assign(*Change.Before);
+      Translation->Assign(*(Change.*State));
   if (TDocument* Document = GetDocument()) Document->MarkModified();
   RefreshGrid(GetDocument());
 }
 
-void TTranslationsEvent::Redo() {
-  for (TChange& Change : FChanges)
-    if (TTranslation* Translation = TranslationAt(Change.Row, Change.LanguageIndex))
-      Translation->Assign(*Change.After);
-  if (TDocument* Document = GetDocument()) Document->MarkModified();
-  RefreshGrid(GetDocument());
-}
+void TTranslationsEvent::Undo() { Apply(&TChange::Before); }
+
+void TTranslationsEvent::Redo() { Apply(&TChange::After); }
 
 void TAutoTranslateEvent::Undo() {
   for (TRow* Row : FRows)

@@ -132,6 +132,8 @@ class TTranslationsEvent : public TDocumentEvent {
 
  private:
   struct TChange;
+  // Every changed translation takes its state before or after the command.
+  void Apply(std::unique_ptr<TTranslation> TChange::*State);
   WideString FCaption;
   std::vector<TChange> FChanges;  // before Finish: every translation copied
 };

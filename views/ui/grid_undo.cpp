@@ -1,6 +1,5 @@
 #include "views/ui/grid_undo.h"
 
-#include <climits>
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
