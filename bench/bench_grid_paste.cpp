@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_grid_view.h"
 #include "bench/bench_project_classes.h"
 #include "bench/bench_rounds.h"
 #include "core/task.h"
@@ -40,33 +41,16 @@ std::filesystem::path ProjectFile() {
   return P;
 }
 
-struct TShown {
-  std::unique_ptr<TDocument> Document;
-  std::unique_ptr<gridtest::TTreeGridView> View;
-};
-std::unique_ptr<TShown> Shown;  // freed before the application object
+std::unique_ptr<qlbench::TShownGrid> Shown;  // freed before the application object
 
 TGrid& Grid() {
   if (!Shown) {
-    qlbench::RegisterBenchProjectClasses();
-    RegisterGridClasses();
-    InstallTranslationColumns();
-    static TTask Task;
-    Task.Verbose = false;
-    SetGlobalTask(&Task);
-    Shown = std::make_unique<TShown>();
-    Shown->Document = QlCreate<TDocument>();
-    Shown->Document->LoadFromFile(ProjectFile().string());
-    Shown->Document->SwitchLanguage(0);
-    Shown->View = std::make_unique<gridtest::TTreeGridView>();
-    Shown->View->resize(1000, 700);
-    Shown->View->Attach(*Shown->Document);
-    Shown->Document->SelectNode(Shown->Document->GetNode(0));
-    TGrid& G = *Shown->View->Grid;
+    Shown = qlbench::ShowGeneratedGrid(ProjectFile());
+    TGrid& G = Shown->Grid();
     G.FindColumnOfKind(ckTranslationComment)->SetVisible(true);
     G.FindColumnOfKind(ckRowComment)->SetVisible(true);
   }
-  return *Shown->View->Grid;
+  return Shown->Grid();
 }
 
 // The grid's current cell on the translation of row 100.

@@ -27,8 +27,9 @@ TQlMenuItem* TQlPopupMenu::AddItem(const WideString& Caption, const AnsiString& 
   auto Item = std::make_unique<TQlMenuItem>();
   Item->Caption = Caption;
   Item->SetHelpKeyword(HelpKeyword);
+  // An entry that nothing stands behind is shown disabled, never enabled and inert.
+  Item->Enabled = Enabled && (OnClick != nullptr || Caption == u"-");
   Item->OnClick = std::move(OnClick);
-  Item->Enabled = Enabled;
   Item->Checked = Checked;
   Item->RadioItem = RadioItem;
   Item->Tag = Tag;
@@ -39,7 +40,8 @@ TQlMenuItem* TQlPopupMenu::AddItem(const WideString& Caption, const AnsiString& 
 TQlMenuItem* TQlPopupMenu::AddSeparator() { return AddItem(u"-", {}, nullptr); }
 
 TQlMenuItem* TQlPopupMenu::BeginSubMenu(const WideString& Caption, const AnsiString& HelpKeyword, bool Enabled) {
-  FCurrentParent = AddItem(Caption, HelpKeyword, nullptr, Enabled);
+  FCurrentParent = AddItem(Caption, HelpKeyword, nullptr);
+  FCurrentParent->Enabled = Enabled;
   return FCurrentParent;
 }
 

@@ -67,6 +67,7 @@ class TQlPopupMenu {
   // The entry under which new entries are added.
   TQlMenuItem* CurrentParent() const { return FCurrentParent; }
 
+  // An entry without a handler is disabled, whatever Enabled says.
   TQlMenuItem* AddItem(const WideString& Caption, const AnsiString& HelpKeyword, TMenuClickEvent OnClick,
                        bool Enabled = true, bool Checked = false, bool RadioItem = false, int Tag = 0,
                        uint16_t ShortCut = 0);

@@ -138,6 +138,10 @@ AnsiString TDocument::GetXliffDataType() const { return "document"; }
 
 void TDocument::FillPopupMenu(TQlPopupMenu& Menu) {
   TNode::FillPopupMenu(Menu);
+  FillDocumentCommands(Menu);
+}
+
+void TDocument::FillDocumentCommands(TQlPopupMenu& Menu) {
   Menu.AddSeparator();
   if (GetExchanged()) return;
   // Choosing a target file is the user interface's, which replaces these two handlers.

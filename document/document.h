@@ -58,7 +58,11 @@ class TDocument : public TNode {
   WideString GetCaption() const override;  // "All"
   TDocument* GetDocument() const override;
   AnsiString GetXliffDataType() const override;  // "document"
+  // The node's commands, then the document's own (FillDocumentCommands).
   void FillPopupMenu(TQlPopupMenu& Menu) override;
+  // A separator and, unless exchanged, "New Target...", "Add Target..." and, with a target
+  // selected, "Remove Target": what the tree adds below another node's commands.
+  void FillDocumentCommands(TQlPopupMenu& Menu);
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
@@ -161,8 +165,9 @@ class TDocument : public TNode {
   TValidator* GetValidator() const { return FValidator.get(); }
   TFilter* GetFilter() const { return FFilter.get(); }
   TDesktop* GetDesktop() const { return FDesktop.get(); }
-  // Printing pages joins with the print support; none here.
-  TMyPrinter* GetPrinter() const { return nullptr; }
+  // The document's printer, made on first use by the user interface's print support (nullptr
+  // without one, as in the converter); it prints the grid's rows (PrintRow).
+  TMyPrinter* GetPrinter();
   std::vector<WideString>& GetExchangeFiles() { return FExchangeFiles; }
   const std::vector<WideString>& GetExchangeFiles() const { return FExchangeFiles; }
   TDocumentBookmark& GetBookmark() const { return *FBookmark; }
@@ -189,6 +194,9 @@ class TDocument : public TNode {
   void UpdateStatusView() { UpdateStatusCounts(); }
   bool GotoRow(TRow* Row, bool SelectNode, int Column, bool SelectColumn);
   void PrintRow(TMyPrinter& Page);
+  // The grid of the view prints its rows, with the project and target titles and the page
+  // numbers, on Printer's pages; nothing without a view.
+  void PrintGrid(TMyPrinter& Printer) { PrintRow(Printer); }
   void SaveBookmark();
   void RestoreBookmark();
 
@@ -257,6 +265,7 @@ class TDocument : public TNode {
   std::unique_ptr<TDataTypes> FDataTypes;
   std::unique_ptr<TFilter> FFilter;
   std::unique_ptr<TValidator> FValidator;
+  std::shared_ptr<TMyPrinter> FPrinter;  // the print support's, made on first use
   bool FShowNatives = false;
   std::vector<WideString> FExchangeFiles;
   // Culture ids of the languages with the parts they were made of: every "lang" element of a

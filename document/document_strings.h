@@ -42,6 +42,13 @@ inline constexpr char16_t SBuildingLocalizedVersion[] = u"Building \"%0:s\", the
 inline constexpr char16_t SCopyingFile[] = u"Copying \"%0:s\" to \"%1:s\"... ";
 inline constexpr char16_t SValidate[] = u"Validate";
 inline constexpr char16_t SRemovePseudoTranslation[] = u"Remove Pseudo Translation";
+inline constexpr char16_t STranslateUsingMemory[] = u"Translate Using Translation Memory";
+inline constexpr char16_t STranslateUsingMachine[] = u"Translate Using Machine Translation";
+inline constexpr char16_t SImportTranslations[] = u"Import";
+inline constexpr char16_t SImportUnknownFileType[] =
+    u"\"%s\" is no file to import: projects (.qpr), text files (.txt: the native text, a TAB and the "
+    u"translation a line, in UTF-8), TMX (.tmx), CSV (.csv), dictionaries (.qld) and translation "
+    u"repositories (.xml) can be imported";
 inline constexpr char16_t SValidationRegistered[] = u"Validation %s has allready been registered";
 inline constexpr char16_t SValidationReportMissing[] = u"Validation report %s does not exists";
 inline constexpr char16_t SConfirmFixAll[] = u"Are you sure that you want to fix all items?";

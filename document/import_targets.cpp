@@ -482,11 +482,13 @@ void RegisterImportTargets() {
   SetOptionsSectionClass("import", TImportOptions::StaticClass());
 }
 
-void ImportIntoDocument(TDocument& Document, TImportTarget& Target, const TImportOptions& Options) {
+void ImportIntoDocument(TDocument& Document, TImportTarget& Target, const TImportOptions& Options,
+                        int LanguageIndex) {
   TImportDatas Datas;
   TImportLanguages Languages;
   if (const TLanguage* Native = Document.GetNativeLanguage()) Languages.SourceLanguage = Native->GetId();
-  for (int I = 0; I < Document.GetLanguageCount(); ++I) Languages.Add(Document.GetLanguage(I), I);
+  for (int I = 0; I < Document.GetLanguageCount(); ++I)
+    Languages.Add(Document.GetLanguage(I), LanguageIndex < 0 || I == LanguageIndex ? I : -1);
   Target.Datas = &Datas;
   Target.Languages = &Languages;
   Target.ImportDocument = &Document;
@@ -500,6 +502,26 @@ void ImportIntoDocument(TDocument& Document, TImportTarget& Target, const TImpor
   } Detach{Target};
   Target.Import();
   TImporter::ImportRows(Document, Datas, Languages, Options);
+}
+
+std::unique_ptr<TFileImportTarget> CreateFileImportTarget(const std::filesystem::path& FileName) {
+  const WideString Extension = Utf8ToWide(FileName.extension().string());
+  const TImportTargetFactory& Factory = ImportTargetFactory();
+  for (int I = 0; I < Factory.GetCount(); ++I) {
+    std::unique_ptr<TQlObject> Object = TQlObject::CreateByClassName(Factory.GetClass(I)->Name);
+    auto* Target = dynamic_cast<TFileImportTarget*>(Object.get());
+    if (!Target) continue;
+    bool Reads = false;
+    for (int F = 0; F < Target->GetFileDataCount() && !Reads; ++F)
+      Reads = SameTextAscii(u"." + Target->GetFileData(F).Extension, Extension);
+    if (!Reads) continue;
+    Object.release();
+    std::unique_ptr<TFileImportTarget> Result(Target);
+    Result->FileName = FileName.string();
+    Result->CheckFile();
+    return Result;
+  }
+  return nullptr;
 }
 
 }  // namespace ql

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -197,7 +198,12 @@ void ResetImportTargetFactory();
 void RegisterImportTargets();
 
 // Reads Target's source whole, then merges it into Document: a source that cannot be read
-// raises before the document changes.
-void ImportIntoDocument(TDocument& Document, TImportTarget& Target, const TImportOptions& Options);
+// raises before the document changes. LanguageIndex -1 takes every project language the source
+// holds, another index that language only.
+void ImportIntoDocument(TDocument& Document, TImportTarget& Target, const TImportOptions& Options,
+                        int LanguageIndex = -1);
+// A new import target of the registered class whose file type has the extension of FileName
+// (case ignored), its file name set and checked; nullptr when no class reads such files.
+std::unique_ptr<TFileImportTarget> CreateFileImportTarget(const std::filesystem::path& FileName);
 
 }  // namespace ql

@@ -120,6 +120,12 @@ void TTranslation::Reset() {
   if (FValue) FValue->SetToNull();
 }
 
+std::unique_ptr<TField> TTranslation::ExchangeValue(std::unique_ptr<TField> Value) {
+  if (Value) Value->SetTranslationOwner(this);
+  FValue.swap(Value);
+  return Value;
+}
+
 void TTranslation::CreateValue() {
   FValue = CreateField(FRow ? FRow->GetFieldClass() : nullptr);
   if (!FValue) return;

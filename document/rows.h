@@ -80,6 +80,9 @@ class TTranslation : public TQlXmlObject {
   void Reset();
   // A new null value of the row's field class, attached to this translation.
   void CreateValue();
+  // Puts Value (a field of the value's class, or nullptr) in place of the value and hands the
+  // value out: a command keeps a value it empties and puts it back without copying it.
+  std::unique_ptr<TField> ExchangeValue(std::unique_ptr<TField> Value);
   // String rows: the value becomes the pseudo-translation of the native made by the language's
   // test settings, and the test flag is set.
   void MakeTest();

@@ -1,16 +1,21 @@
 #include "document/translation_commands.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
+#include "core/format.h"
 #include "core/pseudo_translation.h"
 #include "core/task.h"
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/import_data.h"
+#include "document/import_targets.h"
 #include "document/languages.h"
+#include "document/options.h"
 #include "document/rows.h"
 #include "document/undo.h"
+#include "document/view_coupling.h"
 
 namespace ql {
 
@@ -100,11 +105,71 @@ int TranslateDuplicates(TDocument& Document, int LanguageIndex, TRowStatuses Sta
   return Filled;
 }
 
-bool ImportIntoSelectedLanguage(TDocument& Document) {
-  TImporter Importer;
-  Importer.Document = &Document;
-  Importer.LanguageIndex = Document.GetSelectedLanguageIndex();
-  return Importer.Execute();
+namespace {
+
+// Runs a command that changes translations of LanguageIndex (-1: every language) as one undo
+// step named Caption (also when it fails half-way); the grid reloads its rows afterwards.
+template <class F>
+auto RecordTranslations(TDocument& Document, int LanguageIndex, const WideString& Caption, F&& Command) {
+  Document.PostEdit();
+  auto Event = std::make_unique<TTranslationsEvent>(Document, LanguageIndex, Caption);
+  struct TFinish {
+    TDocument& Document;
+    std::unique_ptr<TTranslationsEvent>& Event;
+    ~TFinish() {
+      Event->Finish();
+      Document.GetUndoStack().Push(std::move(Event));
+      Document.ReloadGrid();
+    }
+  } Finish{Document, Event};
+  return Command();
+}
+
+}  // namespace
+
+bool ImportIntoSelectedLanguage(TDocument& Document, const std::filesystem::path& FileName) {
+  const int Index = Document.GetSelectedLanguageIndex();
+  if (Index < 0) return false;
+  std::unique_ptr<TFileImportTarget> Target = CreateFileImportTarget(FileName);
+  if (!Target) throw Exception(Format(res::SImportUnknownFileType, {Utf8ToWide(FileName.string())}));
+  // A CSV file holds one language: the one imported into.
+  if (auto* Csv = dynamic_cast<TCsvImportTarget*>(Target.get())) Csv->Language = Document.GetSelectedLanguageId();
+  // A text file without a layout: the native text, a TAB and the translation, in UTF-8.
+  if (auto* Text = dynamic_cast<TTextImportTarget*>(Target.get()); Text && Text->Columns.empty()) {
+    Text->Columns = {{tckNative, {}}, {tckTranslation, Document.GetSelectedLanguageId()}};
+    Text->Format = tffUtf8;
+    Text->QuoteType = qtNone;
+  }
+  const TOptions* Options = GlobalOptions();
+  TImportOptions Used;
+  if (const auto* Settings = Options ? dynamic_cast<const TImportOptions*>(Options->GetSection("import")) : nullptr)
+    Used.Assign(*Settings);
+  // A source without contexts can only be matched by native text.
+  if (Used.Method == imContext && !(Target->GetAvailableData() & adContexts)) Used.Method = imValue;
+  RecordTranslations(Document, Index, res::SImportTranslations,
+                     [&] { ImportIntoDocument(Document, *Target, Used, Index); });
+  return true;
+}
+
+int TranslateUsingMemory(TDocument& Document, int LanguageIndex) {
+  const auto& Command = DocumentServices().TranslateUsingMemory;
+  if (!Command) return 0;
+  return RecordTranslations(Document, LanguageIndex, res::STranslateUsingMemory,
+                            [&] { return Command(Document, LanguageIndex); });
+}
+
+int TranslateUsingMachineTranslation(TDocument& Document, int LanguageIndex) {
+  const auto& Command = DocumentServices().TranslateUsingMachineTranslation;
+  if (!Command) return 0;
+  return RecordTranslations(Document, LanguageIndex, res::STranslateUsingMachine,
+                            [&] { return Command(Document, LanguageIndex); });
+}
+
+bool CanTranslateWithMachine(TDocument& Document, int LanguageIndex) {
+  const auto& Can = DocumentServices().CanTranslateWithMachine;
+  if (!Can || !Document.GetActiveTarget() || LanguageIndex < 0 || LanguageIndex >= Document.GetLanguageCount())
+    return false;
+  return Can(Document, *Document.GetLanguage(LanguageIndex));
 }
 
 }  // namespace ql

@@ -6,6 +6,7 @@
 #include "document/document_strings.h"
 #include "document/fields.h"
 #include "document/languages.h"
+#include "document/nodes.h"
 #include "document/rows.h"
 
 namespace ql {
@@ -139,6 +140,73 @@ void TTranslateDuplicatesEvent::AddRow(std::unique_ptr<TDuplicateRow> DuplicateR
 WideString TAutoTranslateEvent::GetCaption() const {
   return Format(res::SAutoTranslateEvent, {FNativeText, FTranslationText});
 }
+
+// ---- TTranslationsEvent
+
+struct TTranslationsEvent::TChange {
+  TRow* Row;  // not owned
+  int32_t LanguageIndex;
+  std::unique_ptr<TTranslation> Before, After;
+};
+
+namespace {
+
+std::unique_ptr<TTranslation> CopyOf(const TTranslation& Translation) {
+  auto Copy = QlCreate<TTranslation>();
+  Copy->Assign(Translation);
+  return Copy;
+}
+
+bool SameTranslation(const TTranslation& A, const TTranslation& B) {
+  const TField* VA = A.GetValue();
+  const TField* VB = B.GetValue();
+  const bool NullA = !VA || VA->IsNull(), NullB = !VB || VB->IsNull();
+  if (NullA != NullB || (!NullA && (&VA->ClassType() != &VB->ClassType() || !VA->Equals(*VB)))) return false;
+  return A.GetComment() == B.GetComment() && A.GetStatus() == B.GetStatus() && A.GetPercent() == B.GetPercent() &&
+         A.GetHidden() == B.GetHidden() && A.GetTest() == B.GetTest();
+}
+
+template <class F>
+void ForEachRowOf(const TNode& Node, F&& Visit) {
+  for (int I = 0; I < Node.GetRowCount(); ++I) Visit(*Node.GetRow(I));
+  for (int I = 0; I < Node.GetNodeCount(); ++I) ForEachRowOf(*Node.GetNode(I), Visit);
+}
+
+}  // namespace
+
+TTranslationsEvent::TTranslationsEvent(const TDocument& Document, int LanguageIndex, WideString Caption)
+    : FCaption(std::move(Caption)) {
+  ForEachRowOf(Document, [&](TRow& Row) {
+    for (int I = 0; I < Row.GetTranslationCount(); ++I)
+      if (LanguageIndex < 0 || I == LanguageIndex) FChanges.push_back({&Row, I, CopyOf(*Row.GetTranslation(I)), {}});
+  });
+}
+
+TTranslationsEvent::~TTranslationsEvent() = default;
+
+void TTranslationsEvent::Finish() {
+  std::vector<TChange> Changed;
+  for (TChange& Change : FChanges) {
+    if (Change.LanguageIndex >= Change.Row->GetTranslationCount()) continue;
+    const TTranslation& Now = *Change.Row->GetTranslation(Change.LanguageIndex);
+    if (SameTranslation(*Change.Before, Now)) continue;
+    Change.After = CopyOf(Now);
+    Changed.push_back(std::move(Change));
+  }
+  FChanges = std::move(Changed);
+}
+
+void TTranslationsEvent::Apply(std::unique_ptr<TTranslation> TChange::*State) {
+  for (TChange& Change : FChanges)
+    if (TTranslation* Translation = TranslationAt(Change.Row, Change.LanguageIndex))
+      Translation->Assign(*(Change.*State));
+  if (TDocument* Document = GetDocument()) Document->MarkModified();
+  RefreshGrid(GetDocument());
+}
+
+void TTranslationsEvent::Undo() { Apply(&TChange::Before); }
+
+void TTranslationsEvent::Redo() { Apply(&TChange::After); }
 
 void TAutoTranslateEvent::Undo() {
   for (TRow* Row : FRows)

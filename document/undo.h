@@ -116,6 +116,28 @@ class TTranslateDuplicatesEvent : public TDocumentEvent {
   TMyList FRows;  // owning TDuplicateRow
 };
 
+// The translations that a document command changed (a memory or machine translation run, an
+// import): undo puts back each as it was, redo sets it again as the command left it.
+class TTranslationsEvent : public TDocumentEvent {
+ public:
+  // Copies the translations of LanguageIndex (every language for -1) of every row as they are.
+  TTranslationsEvent(const TDocument& Document, int LanguageIndex, WideString Caption);
+  ~TTranslationsEvent() override;
+  // After the command: keeps the translations that changed, with their new state.
+  void Finish();
+  WideString GetCaption() const override { return FCaption; }
+  bool IsEmpty() const override { return FChanges.empty(); }
+  void Undo() override;
+  void Redo() override;
+
+ private:
+  struct TChange;
+  // Every changed translation takes its state before or after the command.
+  void Apply(std::unique_ptr<TTranslation> TChange::*State);
+  WideString FCaption;
+  std::vector<TChange> FChanges;  // before Finish: every translation copied
+};
+
 class TAutoTranslateEvent : public TDocumentEvent {
  public:
   TAutoTranslateEvent(WideString NativeText, WideString TranslationText)

@@ -115,6 +115,11 @@ bool TDocument::GotoRow(TRow* Row, bool SelectRowNode, int Column, bool SelectCo
   return Found;
 }
 
+TMyPrinter* TDocument::GetPrinter() {
+  if (!FPrinter && DocumentServices().CreatePrinter) FPrinter = DocumentServices().CreatePrinter(*this);
+  return FPrinter.get();
+}
+
 void TDocument::PrintRow(TMyPrinter& Page) {
   if (IGrid* Grid = GetGrid()) Grid->PrintRows(Page, 3);
 }

@@ -74,6 +74,15 @@ struct TDocumentServices {
   // The batch for RowCount rows into the language of LanguageIndex; raises the memory's error
   // (or that none is set up) when no memory can be opened.
   std::function<std::unique_ptr<ITmRowBatch>(TDocument& Document, int RowCount, int LanguageIndex)> BeginTmRowBatch;
+  // The translation column's memory and machine commands for one project language (-1: every
+  // one); the number of translations made. The memory command raises when no memory is set up.
+  std::function<int(TDocument& Document, int LanguageIndex)> TranslateUsingMemory;
+  std::function<int(TDocument& Document, int LanguageIndex)> TranslateUsingMachineTranslation;
+  // Some enabled machine translator serves the pair of the active target's native language and
+  // the language.
+  std::function<bool(TDocument& Document, const TLanguage& Language)> CanTranslateWithMachine;
+  // The document's printer, made by the user interface's print support.
+  std::function<std::shared_ptr<TMyPrinter>(TDocument& Document)> CreatePrinter;
 };
 
 TDocumentServices& DocumentServices();

@@ -342,21 +342,41 @@ class TTmRowBatch : public ITmRowBatch {
 
 }  // namespace
 
+TTranslationMemories& OpenActiveMemory() {
+  TOptions* Options = GlobalOptions();
+  TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr;
+  if (Memories && Memories->GetActiveMemory() && !Memories->GetActiveMemory()->IsOpen()) Memories->OpenActive(true);
+  if (!Memories || !Memories->GetActiveMemory() || !Memories->GetActiveMemory()->IsOpen())
+    throw Exception(Format(res::SNoMemorySetUp, {Utf8ToWide(UserOptionsFileName().string())}));
+  return *Memories;
+}
+
 void RegisterDocumentMemoryServices() {
-  DocumentServices().SaveToTranslationMemory = [](TDocument& Document) {
+  TDocumentServices& Services = DocumentServices();
+  Services.SaveToTranslationMemory = [](TDocument& Document) {
     TOptions* Options = GlobalOptions();
     if (TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr)
       SaveToTranslationMemory(Document, *Memories);
   };
-  DocumentServices().BeginTmRowBatch = [](TDocument& Document, int RowCount,
-                                          int LanguageIndex) -> std::unique_ptr<ITmRowBatch> {
+  Services.BeginTmRowBatch = [](TDocument& Document, int RowCount, int LanguageIndex) -> std::unique_ptr<ITmRowBatch> {
+    return std::make_unique<TTmRowBatch>(Document, OpenActiveMemory(), RowCount, LanguageIndex);
+  };
+  Services.TranslateUsingMemory = [](TDocument& Document, int LanguageIndex) {
+    TTmDocumentTranslator Translator(Document, OpenActiveMemory());
+    return Translator.TranslateUsingMemory(LanguageIndex);
+  };
+  Services.TranslateUsingMachineTranslation = [](TDocument& Document, int LanguageIndex) {
     TOptions* Options = GlobalOptions();
-    TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr;
-    TTranslationMemory* Memory = Memories ? Memories->GetActiveMemory() : nullptr;
-    if (Memory && !Memory->IsOpen()) Memories->OpenActive(true);
-    Memory = Memories ? Memories->GetActiveMemory() : nullptr;
-    if (!Memory || !Memory->IsOpen()) throw Exception(res::STmNoneSetUp);
-    return std::make_unique<TTmRowBatch>(Document, *Memories, RowCount, LanguageIndex);
+    TMachineTranslators* Translators = Options ? GetMachineTranslators(*Options) : nullptr;
+    return Translators ? TranslateUsingMachineTranslation(Document, *Translators, LanguageIndex) : 0;
+  };
+  Services.CanTranslateWithMachine = [](TDocument& Document, const TLanguage& Language) {
+    TOptions* Options = GlobalOptions();
+    const TMachineTranslators* Translators = Options ? GetMachineTranslators(*Options) : nullptr;
+    const TTarget* Target = Document.GetActiveTarget();
+    const TLanguage* Native = Target ? Target->GetNativeLanguage() : nullptr;
+    if (!Native || Native->GetName().empty()) Native = Document.GetNativeLanguage();
+    return Translators && Native && Translators->SupportsPair(*Native, Language);
   };
 }
 

@@ -69,4 +69,8 @@ int TranslateUsingMachineTranslation(TDocument& Document, class TMachineTranslat
 // Adds the project's translations to the active memory (opened when needed); the number added.
 int SaveToTranslationMemory(TDocument& Document, TTranslationMemories& Memories);
 
+// The options' memories with the active one open (the first one when the active one cannot
+// open); raises the message that says how to set a memory up when there is none.
+TTranslationMemories& OpenActiveMemory();
+
 }  // namespace ql

@@ -6,8 +6,15 @@ namespace ql::res {
 
 // --- translation-memory settings ---
 inline constexpr char16_t SEmbedded[] = u"Embedded";
+inline constexpr char16_t SNoMemorySetUp[] =
+    u"No translation memory is set up.\n\n"
+    u"To set one up, add a \"tms\" element to the options file %0:s (inside its root element "
+    u"\"options\"), for example\n\n"
+    u"<options>\n  <tms>\n    <item name=\"Embedded\"/>\n  </tms>\n</options>\n\n"
+    u"for the embedded memory, which is made in the folder \"TM\" beside the program the first time "
+    u"it is used; or fill the embedded memory from a TMX file with Project > Import TMX into Memory... "
+    u"in the viewer.";
 inline constexpr char16_t STmNotAvailable[] = u"This translation memory is currently not available";
-inline constexpr char16_t STmNoneSetUp[] = u"No translation memory is set up.";
 
 // --- translation-memory common definitions ---
 inline constexpr char16_t STmStatusInvalid[] = u"Invalid";

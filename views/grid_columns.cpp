@@ -1,12 +1,15 @@
 #include "views/grid_columns.h"
 
 #include "core/code_pages.h"
+#include "core/popup_menu.h"
 #include "document/desktop.h"
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/languages.h"
 #include "document/rows.h"
+#include "document/scan_build.h"
 #include "document/targets.h"
+#include "document/translation_commands.h"
 #include "views/grid_col_factory.h"
 #include "views/grid_filter.h"
 #include "views/views_strings.h"
@@ -43,6 +46,31 @@ void TGridCol::SetVisible(bool Value) {
   if (Value) Grid->ResetColumnWidths();
   SetSort(csNone);
   Grid->ColumnVisibilityChanged(*this, Value);
+}
+
+void TGridCol::FillPopupMenu(TQlPopupMenu& Menu) {
+  static constexpr const char16_t* Captions[] = {res::SColSortNone, res::SColSortAsc, res::SColSortDesc};
+  static constexpr const char* Keywords[] = {"ColSortNoneMenu", "ColSortAscMenu", "ColSortDescMenu"};
+  for (int I = csNone; I <= csDescending; ++I) {
+    const auto Sort = static_cast<TColumnSort>(I);
+    Menu.AddItem(Captions[I], Keywords[I], [this, Sort](TQlMenuItem&) { SetSort(Sort); }, true, FSort == Sort, true);
+  }
+  Menu.AddSeparator();
+  if (!IsFixed()) Menu.AddItem(res::SColHide, "GridColHide", [this](TQlMenuItem&) { Hide(); });
+  Menu.AddItem(res::SColSelectAll, "ColSelectMenu", [this](TQlMenuItem&) { SelectAll(); });
+}
+
+void TGridCol::Hide() {
+  if (TGridHost* Grid = GetGrid()) Grid->HideColumn(*this);
+  else SetVisible(false);
+}
+
+void TGridCol::SelectAll() {
+  if (TGridHost* Grid = GetGrid()) Grid->SelectColumnCells(*this);
+}
+
+void TGridCol::Activated() {
+  if (TGridHost* Grid = GetGrid()) Grid->ActivateKeyboardLanguage(GetKeyboardLanguage());
 }
 
 void TGridCol::SetSort(TColumnSort Value) {
@@ -124,6 +152,16 @@ WideString TNativeCol::GetText(const TGridRow& Row) const { return Row.GetNative
 TField* TNativeCol::GetField(const TGridRow& Row) const { return Row.GetNativeField(); }
 TField* TNativeCol::GetNativeField(const TGridRow& Row) const { return Row.GetNativeField(); }
 TLanguage* TNativeCol::GetLanguage(const TGridRow& Row) const { return Row.GetRow()->GetNativeLanguage(); }
+
+void TNativeCol::FillPopupMenu(TQlPopupMenu& Menu) {
+  TDocument* Document = GetDocument();
+  if (const TTarget* Target = Document ? Document->GetActiveTarget() : nullptr) {
+    Menu.AddItem(res::SColRun, "GridColRun", [Document](TQlMenuItem&) { Document->OpenActiveOriginal(); },
+                 Target->CanOpenOriginal());
+    Menu.AddSeparator();
+  }
+  TFieldCol::FillPopupMenu(Menu);
+}
 
 WideString TOldNativeCol::GetText(const TGridRow& Row) const { return Row.GetOldNativeText(); }
 TField* TOldNativeCol::GetField(const TGridRow& Row) const { return Row.GetOldNativeField(); }
@@ -240,10 +278,56 @@ void TTranslationCol::Select(TGridRow& Row) {
   if (TTranslation* Translation = GetTranslation(*Row.GetRow())) Translation->ApplySelectStatus();
 }
 
+TLanguage* TTranslationCol::GetKeyboardLanguage() const {
+  const TDocument* Document = FLanguage ? FLanguage->GetDocument() : nullptr;
+  return Document ? Document->GetCurrentLanguage() : nullptr;
+}
+
 void TTranslationCol::Activated() {
   if (!FLanguage) return;
   TDocument* Document = FLanguage->GetDocument();
   if (Document && Document->GetCurrentLanguage() != FLanguage) Document->SwitchLanguage(FLanguage->GetIndex());
+  TFieldCol::Activated();
+}
+
+void TTranslationCol::FillPopupMenu(TQlPopupMenu& Menu) {
+  TDocument* Document = FLanguage ? FLanguage->GetDocument() : nullptr;
+  if (Document && Document->GetCurrentLanguage() == FLanguage) {
+    const int Index = FLanguage->GetIndex();
+    TTarget* Target = Document->GetActiveTarget();
+    Menu.AddItem(res::SColBuild, "GridColBuild", [Document](TQlMenuItem&) { BuildAll(*Document); });
+    if (Target)
+      Menu.AddItem(res::SColRun, "GridColRun", [Document](TQlMenuItem&) { Document->RunActiveTarget(); },
+                   Target->CanRun());
+    Menu.AddSeparator();
+    Menu.BeginSubMenu(res::SColTranslate, "ColTranslateMenu");
+    Menu.AddItem(res::SColTranslateMemory, "ColTranslateUsingTranslationMemoryMenu",
+                 [Document, Index](TQlMenuItem&) { TranslateUsingMemory(*Document, Index); });
+    if (Target && CanTranslateWithMachine(*Document, Index))
+      Menu.AddItem(res::SColTranslateMachine, "ColTranslateUsingMachineTranslationMenu",
+                   [Document, Index](TQlMenuItem&) { TranslateUsingMachineTranslation(*Document, Index); });
+    Menu.AddItem(res::SColTranslateDuplicates, "ColTranslateDuplicatesMenu", [Document, Index](TQlMenuItem&) {
+      Document->PostEdit();
+      TranslateDuplicates(*Document, Index, {});
+      Document->RefreshGrid();
+    });
+    Menu.EndSubMenu();
+    // Pseudo translations are filled by a dialog of their settings, which this program has not.
+    Menu.AddItem(res::SColFillPseudo, "ColFillPseudoTranslationMenu", nullptr);
+    if (FLanguage->GetPseudo())
+      Menu.AddItem(res::SColRemovePseudo, "ColRemovePseudoTranslationMenu", [Document](TQlMenuItem&) {
+        Document->PostEdit();
+        RemovePseudoTranslation(*Document);
+        Document->RefreshGrid();
+      });
+    Menu.AddItem(res::SColImport, "GridColImport", [this](TQlMenuItem&) {
+      if (TGridHost* Grid = GetGrid()) Grid->ImportTranslations();
+    });
+    Menu.AddSeparator();
+    Menu.AddItem(res::SColProperties, "ColPropertiesMenu", nullptr);
+    Menu.AddSeparator();
+  }
+  TFieldCol::FillPopupMenu(Menu);
 }
 
 void TTranslationCol::Hidden() {

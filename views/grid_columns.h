@@ -45,6 +45,8 @@ class TGridObject : public TQlObject {
     FDocument = Document;
   }
   virtual void Invalidate() = 0;
+  // The object's context menu: its own commands first (none in the base).
+  virtual void FillPopupMenu(TQlPopupMenu& /*Menu*/) {}
 
  private:
   TGridHost* FGrid = nullptr;      // not owned
@@ -72,6 +74,8 @@ class TGridCol : public TFixedGridObject {
   // Creation through the class (QlCreate, by name) starts the column at IsVisibleByDefault.
   void Initialize() override;
   void Invalidate() override;  // through the grid, when there is one
+  // The sort orders, "Hide" (unless fixed) and "Select All".
+  void FillPopupMenu(TQlPopupMenu& Menu) override;
 
   virtual uint8_t GetAlignment() const { return Alignment; }  // 0 left, 1 right, 2 centre
   virtual int GetKind() const = 0;
@@ -98,8 +102,11 @@ class TGridCol : public TFixedGridObject {
   virtual void Select(TGridRow& /*Row*/) {}
   // A key on the current cell; Key 0 when taken.
   virtual void KeyDown(TGridRow& /*Row*/, int& /*Key*/) {}
-  // The column became current: the translation column makes its language current.
-  virtual void Activated() {}
+  // The project language whose keyboard layout the column wants; nullptr: the default one.
+  virtual TLanguage* GetKeyboardLanguage() const { return nullptr; }
+  // The column became current: the keyboard layout of its keyboard language (the grid decides
+  // whether it switches layouts); the translation column first makes its language current.
+  virtual void Activated();
 
   int32_t GetWidth() const { return FWidth; }
   // Values at or below 0 become 1.
@@ -117,6 +124,9 @@ class TGridCol : public TFixedGridObject {
   void StoreSort(TColumnSort Value) { FSort = Value; }
   // None, ascending, descending, none.
   void CycleSort() { SetSort(static_cast<TColumnSort>((FSort + 1) % 3)); }
+  // The menu commands: hidden with an undo event; every cell of the column selected.
+  void Hide();
+  void SelectAll();
 
   uint8_t Alignment = 0;
   int32_t Index = 0;  // among the grid's visible columns
@@ -212,6 +222,8 @@ class TNativeCol : public TFieldCol {
   TField* GetField(const TGridRow& Row) const override;
   TField* GetNativeField(const TGridRow& Row) const override;
   TLanguage* GetLanguage(const TGridRow& Row) const override;  // the target's native language
+  // "Run" (the active target's source file) above the base items, with an active target.
+  void FillPopupMenu(TQlPopupMenu& Menu) override;
 };
 
 class TOldNativeCol : public TFieldCol {
@@ -251,7 +263,11 @@ class TTranslationCol : public TFieldCol, public ITranslationCol {
   void SetText(TGridRow& Row, const WideString& Text) override;
   void Clear(TGridRow& Row) override;
   void Select(TGridRow& Row) override;
+  TLanguage* GetKeyboardLanguage() const override;  // the document's current language
   void Activated() override;
+  // While its language is current: the document's build, run, translate, pseudo-translation and
+  // import commands for that language, then the base items.
+  void FillPopupMenu(TQlPopupMenu& Menu) override;
   // When its language was current, the document selects the language of each still-visible
   // translation column in turn.
   void Hidden() override;

@@ -9,6 +9,8 @@
 
 namespace ql {
 
+class TGridHost;
+
 class TGridRow {
  public:
   TGridRow(TRow* Row, int32_t AIndex) : Index(AIndex), FRow(Row) {}
@@ -31,6 +33,8 @@ class TGridRow {
   void SetTranslationComment(const WideString& Text);
 
   void ClearMeasure() { Measured = false; }
+  // The row's context menu on the index column; its commands act on every selected row of Grid.
+  void FillPopupMenu(TQlPopupMenu& Menu, TGridHost& Grid) const;
 
   int32_t Index;               // place in the grid's rows, renumbered after sorting
   int32_t MeasuredHeight = 0;  // tallest cell content; 0 = one font line

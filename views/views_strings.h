@@ -28,6 +28,43 @@ inline constexpr char16_t SColMaxPixels[] = u"Max pixels";
 inline constexpr char16_t SColMessageString[] = u"Message string";
 inline constexpr char16_t SColRowComment[] = u"Row comment";
 inline constexpr char16_t SColRowStatus[] = u"Row status";
+inline constexpr char16_t SColSortNone[] = u"No Sorting";
+inline constexpr char16_t SColSortAsc[] = u"Sort Ascending";
+inline constexpr char16_t SColSortDesc[] = u"Sort Descending";
+inline constexpr char16_t SColHide[] = u"Hide";
+inline constexpr char16_t SColSelectAll[] = u"Select All";
+inline constexpr char16_t SColRun[] = u"Run";
+inline constexpr char16_t SColBuild[] = u"Build";
+inline constexpr char16_t SColTranslate[] = u"Translate";
+inline constexpr char16_t SColTranslateMemory[] = u"Using Translation Memory";
+inline constexpr char16_t SColTranslateMachine[] = u"Using Machine Translation";
+inline constexpr char16_t SColTranslateDuplicates[] = u"Duplicates";
+inline constexpr char16_t SColFillPseudo[] = u"Fill Pseudo Translation...";
+inline constexpr char16_t SColRemovePseudo[] = u"Remove Pseudo Translation";
+inline constexpr char16_t SColImport[] = u"Import...";
+inline constexpr char16_t SColProperties[] = u"Properties...";
+
+// --- grid rows ---
+inline constexpr char16_t SRowCommentMenu[] = u"Row Comment...";
+inline constexpr char16_t SRowDoNotTranslate[] = u"Do not Translate";
+inline constexpr char16_t SRowMaxChars[] = u"Max Characters...";
+inline constexpr char16_t SRowMaxPixels[] = u"Max Pixels...";
+inline constexpr char16_t SRowMessageString[] = u"Message String";
+inline constexpr char16_t SRowClearNewStatus[] = u"Clear New Status";
+inline constexpr char16_t SRowClearChangedStatus[] = u"Clear Changed Status";
+inline constexpr char16_t SRowStatus[] = u"Row Status";
+inline constexpr char16_t SRowClear[] = u"Clear";
+inline constexpr char16_t SRowClearQuestion[] = u"Are you sure that you want to clear selected rows?";
+inline constexpr char16_t SRowSelectAll[] = u"Select All";
+inline constexpr char16_t SRowExclusion[] = u"Exclude";
+inline constexpr char16_t SGridImportTitle[] = u"Import Translations";
+inline constexpr char16_t SGridLanguagesTitle[] = u"Languages";
+inline constexpr char16_t SGridLanguagesShown[] = u"Translation columns shown:";
+inline constexpr char16_t SGridLanguagesCurrent[] = u"Language edited:";
+inline constexpr char16_t SGridColumnsTitle[] = u"Columns";
+inline constexpr char16_t SGridColumnsShown[] = u"Columns shown:";
+inline constexpr char16_t SGridImportFilter[] =
+    u"Translations (*.qpr *.txt *.tmx *.csv *.qld *.xml);;All files (*)";
 
 // --- grid printing ---
 inline constexpr char16_t SPrintProject[] = u"Project: %s";
@@ -97,6 +134,7 @@ inline constexpr char16_t SValidateReport[] = u"Report...";
 inline constexpr char16_t SValidateClear[] = u"Clear";
 inline constexpr char16_t SValidateFix[] = u"Fix";
 inline constexpr char16_t SValidateFixed[] = u"Fixed";
+inline constexpr char16_t SValidateNoResults[] = u"No validation results.";
 inline constexpr char16_t SStatNative[] = u"Native";
 inline constexpr char16_t SStatStringCount[] = u"String count:";
 inline constexpr char16_t SStatWordCount[] = u"Word count:";

@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   ql::TQtTaskUIScope TaskUI;
   ql::TUserInterfaceScope UserInterface;
   ql::InstallTranslationColumns();
+  ql::InstallDocumentPrinter();
   int Result = 0;
   {
     ql::TViewerWindow Window;

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <unistd.h>
 
 #include "Utils/qlviewer/viewer_strings.h"
@@ -11,9 +13,12 @@
 #include "core/format.h"
 #include "core/task.h"
 #include "core/ui/qt_text.h"
+#include "core/ui/widgets/printer.h"
 #include "document/document.h"
+#include "document/import_targets.h"
 #include "document/options.h"
 #include "document/translation_commands.h"
+#include "document/undo.h"
 #include "tm/document_memory.h"
 #include "tm/translation_memories.h"
 #include "views/environment.h"
@@ -67,8 +72,23 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
   QAction* Save = FFileMenu->addAction(ToQString(res::SViewerSave), this, [this] { SaveProject(); });
   Save->setShortcut(QKeySequence::Save);
   FFileMenu->addSeparator();
+  QAction* Print =
+      FFileMenu->addAction(ToQString(res::SViewerPrint), this, [this] { Run([this] { PrintCommand(); }); });
+  Print->setShortcut(QKeySequence::Print);
+  QAction* Pdf =
+      FFileMenu->addAction(ToQString(res::SViewerPrintPdf), this, [this] { Run([this] { PrintToPdfCommand(); }); });
+  FFileMenu->addSeparator();
   FFileMenu->addAction(ToQString(res::SViewerExit), this, [this] { close(); });
-  connect(FFileMenu, &QMenu::aboutToShow, this, [this, Save] { Save->setEnabled(FDocument != nullptr); });
+  connect(FFileMenu, &QMenu::aboutToShow, this, [this, Save, Print, Pdf] {
+    for (QAction* Action : {Save, Print, Pdf}) Action->setEnabled(FDocument != nullptr);
+  });
+  FEditMenu = menuBar()->addMenu(ToQString(res::SViewerEditMenu));
+  FUndo = FEditMenu->addAction(ToQString(res::SViewerUndo), this, [this] { Run([this] { UndoCommand(); }); });
+  FUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  FRedo = FEditMenu->addAction(ToQString(res::SViewerRedo), this, [this] { Run([this] { RedoCommand(); }); });
+  FRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+  connect(FEditMenu, &QMenu::aboutToShow, this, [this] { UpdateEditMenu(); });
+  UpdateEditMenu();
   FProjectMenu = menuBar()->addMenu(ToQString(res::SViewerProjectMenu));
   connect(FProjectMenu, &QMenu::aboutToShow, this, [this] { BuildProjectMenu(); });
   BuildProjectMenu();
@@ -105,10 +125,90 @@ void TViewerWindow::BuildProjectMenu() {
   Model->AddItem(res::SViewerRemovePseudo, "ProjectRemovePseudoMenu",
                  [this](TQlMenuItem&) { RemovePseudoTranslationCommand(); }, HasLanguage);
   Model->EndSubMenu();
+  Model->AddItem(res::SViewerImportTmx, "ProjectImportTmxMenu",
+                 [this](TQlMenuItem&) { Run([this] { ImportTmxIntoMemoryCommand(); }); });
   // The document's own entries (targets).
   if (Open) FDocument->FillPopupMenu(*Model);
   FProjectModel = std::move(Model);
   FillQMenu(*FProjectMenu, FProjectModel->Items());
+}
+
+void TViewerWindow::Run(const std::function<void()>& Command) {
+  try {
+    Command();
+  } catch (const ECancelException&) {
+  } catch (const std::exception& E) {
+    ShowError(ExceptionMessage(E));
+  }
+  UpdateEditMenu();
+}
+
+void TViewerWindow::UpdateEditMenu() {
+  const TUndoStack* Stack = FDocument ? &FDocument->GetUndoStack() : nullptr;
+  const bool CanUndo = Stack && Stack->CanUndo();
+  const bool CanRedo = Stack && Stack->CanRedo();
+  FUndo->setText(ToQString(CanUndo ? Format(res::SViewerUndoEvent, {Stack->GetUndoCaption()})
+                                   : WideString(res::SViewerUndo)));
+  FRedo->setText(ToQString(CanRedo ? Format(res::SViewerRedoEvent, {Stack->GetRedoCaption()})
+                                   : WideString(res::SViewerRedo)));
+  FUndo->setEnabled(CanUndo);
+  FRedo->setEnabled(CanRedo);
+}
+
+void TViewerWindow::UndoCommand() {
+  if (!FDocument) return;
+  // An open cell edit is an undo step of its own: recorded first, then undone first.
+  FDocument->PostEdit();
+  if (FDocument->GetUndoStack().CanUndo()) FDocument->GetUndoStack().Undo();
+}
+
+void TViewerWindow::RedoCommand() {
+  if (!FDocument) return;
+  FDocument->PostEdit();
+  if (FDocument->GetUndoStack().CanRedo()) FDocument->GetUndoStack().Redo();
+}
+
+bool TViewerWindow::PrintCommand() {
+  TMyPrinter* Printer = FDocument ? FDocument->GetPrinter() : nullptr;
+  if (!Printer) return false;
+  QPrinter Device(QPrinter::HighResolution);
+  if (!AskPrinter(Device)) return false;
+  FDocument->PostEdit();
+  return Printer->Print(Device);
+}
+
+bool TViewerWindow::PrintToPdfCommand() {
+  TMyPrinter* Printer = FDocument ? FDocument->GetPrinter() : nullptr;
+  if (!Printer) return false;
+  const std::filesystem::path Name = AskPdfFileName();
+  if (Name.empty()) return false;
+  FDocument->PostEdit();
+  if (Printer->PrintToPdf(QString::fromStdString(Name.string()))) return true;
+  throw Exception(Format(res::SViewerCannotPrint, {Utf8ToWide(Name.string())}));
+}
+
+int TViewerWindow::ImportTmxIntoMemoryCommand() {
+  TOptions* Options = GlobalOptions();
+  TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr;
+  if (!Memories) return 0;
+  const std::filesystem::path Name = AskTmxFileName();
+  if (Name.empty()) return 0;
+  if (Memories->GetCount() == 0) {
+    // The embedded memory, kept in the user's options for the next start.
+    Memories->Add(QlCreate<TTranslationMemory>());
+    Memories->SetActiveIndex(0);
+    SaveUserOptions();
+  }
+  TTranslationMemory& Memory = *OpenActiveMemory().GetActiveMemory();
+  TTmImportMemory Adapter(Memory);
+  auto Import = QlCreate<TTmxImportTarget>();
+  Import->Memory = &Adapter;
+  Import->FileName = Name.string();
+  Import->Import();
+  Adapter.Finish();
+  if (TTask* Task = GlobalTask())
+    Task->WriteLn(Format(res::SViewerTmxImported, {Adapter.Added, Utf8ToWide(Name.string()), Memory.Name}));
+  return Adapter.Added;
 }
 
 void TViewerWindow::UpdateTitle() {
@@ -140,8 +240,11 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
   if (FDocument) TDocument::Close(std::move(FDocument));
   FDocument = std::move(Document);
   FView->SetDocument(FDocument.get());
+  // Every recorded change shows in the Edit menu's captions (and keeps its keys enabled).
+  FDocument->OnChange = [this](TQlObject*) { UpdateEditMenu(); };
   if (TNode* First = FDocument->GetFirstTarget()) FDocument->SelectNode(First);
   BuildProjectMenu();
+  UpdateEditMenu();
   UpdateTitle();
   return true;
 }
@@ -191,24 +294,8 @@ int TViewerWindow::TranslateFromMemoryCommand() {
     ShowError(res::SViewerNoLanguage);
     return 0;
   }
-  TTranslationMemories* Memories = GlobalOptions() ? GetTranslationMemories(*GlobalOptions()) : nullptr;
-  if (Memories && Memories->GetCount() > 0 && Memories->GetActiveMemory() &&
-      !Memories->GetActiveMemory()->IsOpen()) {
-    try {
-      Memories->OpenActive(true);
-    } catch (const std::exception& E) {
-      ShowError(ExceptionMessage(E));
-      return 0;
-    }
-  }
-  if (!Memories || !Memories->GetActiveMemory() || !Memories->GetActiveMemory()->IsOpen()) {
-    ShowError(res::SViewerNoMemory);
-    return 0;
-  }
-  FDocument->PostEdit();
-  TTmDocumentTranslator Translator(*FDocument, *Memories);
-  const int Count = Translator.TranslateUsingMemory(std::max(FDocument->GetSelectedLanguageIndex(), 0));
-  FDocument->ReloadGrid();
+  int Count = 0;
+  Run([&] { Count = TranslateUsingMemory(*FDocument, std::max(FDocument->GetSelectedLanguageIndex(), 0)); });
   return Count;
 }
 
@@ -225,6 +312,26 @@ void TViewerWindow::RemovePseudoTranslationCommand() {
   FDocument->PostEdit();
   RemovePseudoTranslation(*FDocument);
   FDocument->RefreshGrid();
+}
+
+std::filesystem::path TViewerWindow::AskPdfFileName() {
+  const QString Name = QFileDialog::getSaveFileName(this, ToQString(res::SViewerPrintPdfTitle), QString(),
+                                                    ToQString(res::SViewerPdfFilter));
+  if (Name.isEmpty()) return {};
+  std::filesystem::path Path(Name.toStdString());
+  if (Path.extension().empty()) Path += ".pdf";
+  return Path;
+}
+
+std::filesystem::path TViewerWindow::AskTmxFileName() {
+  const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerImportTmxTitle), QString(),
+                                                    ToQString(res::SViewerTmxFilter));
+  return Name.isEmpty() ? std::filesystem::path() : std::filesystem::path(Name.toStdString());
+}
+
+bool TViewerWindow::AskPrinter(QPrinter& Printer) {
+  QPrintDialog Dialog(&Printer, this);
+  return Dialog.exec() == QDialog::Accepted;
 }
 
 std::filesystem::path TViewerWindow::AskOpenFileName() {

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "core/popup_menu.h"
@@ -13,6 +14,7 @@
 
 class QCloseEvent;
 class QMenu;
+class QPrinter;
 
 namespace ql {
 
@@ -29,6 +31,7 @@ class TViewerWindow : public QMainWindow {
   TDocumentView* GetView() const { return FView; }
   TTask& GetTask() const { return *FTask; }
   QMenu* GetFileMenu() const { return FFileMenu; }
+  QMenu* GetEditMenu() const { return FEditMenu; }
   QMenu* GetProjectMenu() const { return FProjectMenu; }
   // The entries the project menu shows now (rebuilt each time it opens).
   TQlPopupMenu& GetProjectMenuModel();
@@ -43,8 +46,18 @@ class TViewerWindow : public QMainWindow {
 
   // The menu commands.
   void OpenCommand();
+  // The grid's rows printed: on a printer the user chooses, or into a PDF file (false when
+  // nothing was printed).
+  bool PrintCommand();
+  bool PrintToPdfCommand();
+  // The document's undo stack, an open cell edit recorded first.
+  void UndoCommand();
+  void RedoCommand();
   void ValidateCommand();
   int TranslateFromMemoryCommand();
+  // Fills the active memory (the embedded one, set up in the user's options when none is) from
+  // a TMX file; the number of pairs added.
+  int ImportTmxIntoMemoryCommand();
   int TranslateDuplicatesCommand();
   void RemovePseudoTranslationCommand();
 
@@ -52,12 +65,20 @@ class TViewerWindow : public QMainWindow {
   // Dialogs, replaced by the tests: the file chosen (empty: cancelled), an error, whether to
   // save changes (Yes, No or Cancel as QMessageBox buttons).
   virtual std::filesystem::path AskOpenFileName();
+  // The PDF file to print to, the TMX file to import (empty: cancelled); the printer chosen
+  // (false: cancelled).
+  virtual std::filesystem::path AskPdfFileName();
+  virtual std::filesystem::path AskTmxFileName();
+  virtual bool AskPrinter(QPrinter& Printer);
   virtual void ShowError(const WideString& Message);
   virtual int AskSaveChanges();
   void closeEvent(QCloseEvent* Event) override;
 
  private:
   void BuildProjectMenu();
+  void UpdateEditMenu();
+  // Runs a menu command; a failure is shown.
+  void Run(const std::function<void()>& Command);
   void UpdateTitle();
   // Asks about unsaved changes; false when the user cancels.
   bool CanLeaveDocument();
@@ -66,6 +87,9 @@ class TViewerWindow : public QMainWindow {
   std::unique_ptr<TDocument> FDocument;
   TDocumentView* FView;  // child
   QMenu* FFileMenu;      // children
+  QMenu* FEditMenu;
+  QAction* FUndo;
+  QAction* FRedo;
   QMenu* FProjectMenu;
   std::unique_ptr<TQlPopupMenu> FProjectModel;
 };

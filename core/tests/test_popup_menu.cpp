@@ -25,6 +25,12 @@ TEST(PopupMenu, EntriesKeepTheirSettingsInOrder) {
   // A disabled entry or one without handler does nothing.
   EXPECT_FALSE(Root.GetItem(2)->Click());
   EXPECT_FALSE(Root.GetItem(1)->Click());
+  // An entry that nothing stands behind is disabled, whatever it was asked to be; a submenu keeps
+  // the state asked for.
+  EXPECT_FALSE(Menu.AddItem(u"Options...", "Options", nullptr, true)->Enabled);
+  EXPECT_TRUE(Menu.BeginSubMenu(u"Status", "Status", true)->Enabled);
+  Menu.EndSubMenu();
+  EXPECT_FALSE(Menu.BeginSubMenu(u"Priority", "Priority", false)->Enabled);
 }
 
 TEST(PopupMenu, SubMenusNestAndCloseOneLevelPerCall) {

@@ -253,7 +253,9 @@ void TNodeTree::PopupMenuAt(int X, int Y) {
   FPopupMenu = std::make_unique<TQlPopupMenu>();
   TNode* Node = NodeAtPoint(X, Y);
   if (Node) Node->FillPopupMenu(*FPopupMenu);
-  if (FDocument && Node != FDocument) FDocument->FillPopupMenu(*FPopupMenu);
+  // Below another node the document adds only its own commands: the node's commands (status,
+  // priority, expanding) are that node's, not the whole project's.
+  if (FDocument && Node != FDocument) FDocument->FillDocumentCommands(*FPopupMenu);
   FillPopupMenu(*FPopupMenu);
   if (!FPopupMenu->Items().Count()) return;
   PopupAt(*FPopupMenu, this, X, Y);

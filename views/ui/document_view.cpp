@@ -43,6 +43,9 @@ void SetBackground(QWidget* Widget, TColor Color) {
 // ---- TFrameControl ----------------------------------------------------------------------------
 
 TFrameControl::TFrameControl(QWidget* Parent) : TMyWinControl(Parent) {
+  // A frame paints nothing itself: its colour fills what its children leave, so that the view
+  // shows its colour (not whatever the screen held) while nothing is shown in it yet.
+  SetEraseBackground(true);
   SetBackground(this, clWhite);
   setFocusPolicy(Qt::NoFocus);
 }

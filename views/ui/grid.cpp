@@ -36,7 +36,8 @@ class TGridLink : public IGrid {
  public:
   explicit TGridLink(TGrid& Grid) : FGrid(Grid) {}
   void PostEdit() override { FGrid.FinishEdit(false); }
-  void RefreshRows() override { FGrid.Refresh(); }
+  // The rows stay; their values changed.
+  void RefreshRows() override { FGrid.InvalidateRows(); }
   void Reload() override { FGrid.Refresh(); }
   void RefreshRow(TRow* Row) override { FGrid.RowChanged(Row); }
   void SwitchLanguage(TLanguage* OldLanguage, TLanguage* NewLanguage) override {
@@ -162,7 +163,21 @@ void TGrid::UnlockReload() {
   FReloadLocked = false;
 }
 
+TGrid::THoldRows::~THoldRows() {
+  if (--FGrid.FRowsHeld > 0 || !FGrid.FReloadPending) return;
+  FGrid.FReloadPending = false;
+  try {
+    FGrid.ReloadRows();
+  } catch (const std::exception&) {
+    // The rows held stay shown: they are still the node's.
+  }
+}
+
 void TGrid::ReloadRows() {
+  if (FRowsHeld > 0) {
+    FReloadPending = true;
+    return;
+  }
   AbandonEditors();
   if (FVisible.empty()) UpdateColumns();
   FRows.clear();
@@ -214,6 +229,10 @@ void TGrid::LoadGridRows() {
 }
 
 void TGrid::SortRows() {
+  if (FRowsHeld > 0) {
+    FReloadPending = true;
+    return;
+  }
   if (!FSortColumn || FSortColumn->GetSort() == csNone || FRows.empty()) return;
   TTask* Task = GlobalTask();
   if (Task) Task->BeginWait();
@@ -445,14 +464,19 @@ void TGrid::LanguageChanged(TLanguage* OldLanguage, TLanguage* NewLanguage) {
       Shown->StoreVisible(false);
     }
   }
+  // A column that takes no other's place is shown as any column is: every width back to 100, so
+  // that it does not get a sliver beside columns already laid out in pixels.
+  bool Added = false;
   if (NewLanguage)
     if (auto* Col = dynamic_cast<TTranslationCol*>(NewLanguage->GetColumn())) {
+      Added = !Col->GetVisible() && Remembered == 0;
       if (Remembered > 0) Col->SetWidth(Remembered);
       Col->SetGrid(this, FDocument);
       Col->StoreVisible(true);
     }
   FColumnUpdates = true;
   UpdateColumns();
+  if (Added) ResetColumnWidths();
   CurrentCellChanged();
 }
 
@@ -460,6 +484,7 @@ void TGrid::LanguageChanged(TLanguage* OldLanguage, TLanguage* NewLanguage) {
 
 void TGrid::SetCellText(TGridCol& Col, TGridRow& Row, const WideString& Text) {
   if (IsCellReadOnly(Col, Row)) return;
+  THoldRows Hold(*this);
   Col.SetText(Row, Text);
   Row.ClearMeasure();
   update();

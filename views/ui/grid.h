@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/popup_menu.h"
 #include "core/translation_enums.h"
 #include "core/ui/widgets/base_controls.h"
 #include "core/view_hooks.h"
@@ -61,6 +62,19 @@ class TGrid : public TMyScrollControl, public TGridHost {
   }
   void LockReload() { FReloadLocked = true; }
   void UnlockReload();
+  // A command that works on grid rows holds them while it runs: a reload asked for meanwhile (an
+  // edit's duplicates translated, a memory run, a fix) waits until the last hold ends, so no row
+  // the command still uses is freed or moved under it.
+  class THoldRows {
+   public:
+    explicit THoldRows(TGrid& Grid) : FGrid(Grid) { ++FGrid.FRowsHeld; }
+    ~THoldRows();
+    THoldRows(const THoldRows&) = delete;
+    THoldRows& operator=(const THoldRows&) = delete;
+
+   private:
+    TGrid& FGrid;
+  };
   // Forgets every row's measured height and repaints.
   void InvalidateRows();
   void RowChanged(TRow* Row);
@@ -164,9 +178,15 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // Context menus, built fresh for the object under the pointer; the grid owns the last one.
   QMenu* BuildCellMenu(int Col, int Row);
   QMenu* BuildViewMenu();
-  // The cell menu and the view menu over a cell, else the view menu.
+  // The cell menu and the view menu over a cell, the column's menu over its header, the row's
+  // menu over its index cell, else the view menu.
   QMenu* BuildContextMenu(const QPoint& Client);
   QMenu* ContextMenu() const { return FPopupMenu.get(); }
+  // The menus of a column header and of a row's index cell, built by the column and the row; the
+  // model stays with the grid until the next menu.
+  QMenu* BuildColumnMenu(int Col);
+  QMenu* BuildRowMenu(int Row);
+  TQlPopupMenu* ContextMenuModel() const { return FPopupModel.get(); }
   // Every selected row's native value into its current translation.
   void PasteNative();
   // Every selected row translated from the active translation memory into the current language
@@ -174,10 +194,12 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // be opened.
   void TranslateSelectedRowsFromMemory();
   // The context (or the native value of string rows) of every selected row joins the document's
-  // exclusions; the rows reload and the user is asked whether to rescan.
-  void ExcludeSelectedRows(bool Natives);
+  // exclusions, as one undo step; the rows reload and the user is asked whether to rescan.
+  void ExcludeSelectedRows(bool Natives) override;
   // The number of rows the selection spans.
-  int GetSelectedRowCount() const;
+  int GetSelectedRowCount() const override;
+  // The selected rows, from the selection's top to its bottom.
+  std::vector<TRow*> GetSelectedRows() const;
   // The current cell's value from a file, or into one: cells whose value offers it (edit flag
   // 16) and that are not read-only. The name comes from AskCellFileName, or a file dialog
   // without it; false when nothing was done (no such cell, no name).
@@ -194,7 +216,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   bool IsSizing() const { return FSizingCol >= 0; }
 
   // Column commands of the user, with their undo events.
-  void HideColumn(TGridCol& Col);
+  void HideColumn(TGridCol& Col) override;
   void ResizeColumn(TGridCol& Col, int Width);
   // While Shift extends the selection or the mouse drags it, moving the current cell keeps it.
   bool Extending = false;
@@ -236,6 +258,16 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void ApplyColumnSort(TGridCol& Col, TColumnSort Value) override;
   void InvalidateColumn(TGridCol& Col) override;
   void ColumnRemoved(TGridCol& Col) override;
+  void SelectColumnCells(TGridCol& Col) override;
+  void ActivateKeyboardLanguage(const TLanguage* Language) override;
+  void ImportTranslations() override;
+  void ChangeSelectedRows(const WideString& Caption, bool Clears,
+                          const std::function<void(TRow& Row)>& Action) override;
+  void SelectWholeRow(int RowIndex) override;
+  // The language id of the keyboard layout last activated for a column (0: the default).
+  uint32_t GetKeyboardLayout() const { return FKeyboardLayout; }
+  // The file a translation import reads; a file dialog without it. Empty: no import.
+  std::function<std::filesystem::path()> AskImportFileName;
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -292,6 +324,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   TGridCol* FSortColumn = nullptr;
   bool FColumnUpdates = true;
   bool FReloadLocked = false;
+  int FRowsHeld = 0;            // THoldRows alive
+  bool FReloadPending = false;  // a reload waits for the last hold
   int FPrintDpi = 0;  // while printing: the printer's resolution
   std::unique_ptr<IGrid> FLink;
   std::unique_ptr<TGridSelection> FSelection;
@@ -305,12 +339,16 @@ class TGrid : public TMyScrollControl, public TGridHost {
   std::unique_ptr<TField> FValueBeforeEdit;  // of a live-edit cell, which typing writes at once
   TRow* FEditRow = nullptr;        // not owned; compared only
   TGridCol* FEditCol = nullptr;    // not owned
+  std::unique_ptr<TQlPopupMenu> FPopupModel;  // of a column's or a row's menu; outlives FPopupMenu
   std::unique_ptr<QMenu> FPopupMenu;
+  uint32_t FKeyboardLayout = 0;
   int FSizingCol = -1;  // the column whose right edge is dragged
   int FSizingStartX = 0, FSizingX = 0;
 };
 
 // Start-up of the grid's user interface: every project language gets a translation column.
 void InstallTranslationColumns();
+// Every document gets a printer that prints its grid's rows.
+void InstallDocumentPrinter();
 
 }  // namespace ql

@@ -58,12 +58,14 @@ std::vector<WideString> SplitValues(const WideString& Line) {
 
 void TGrid::ClearCell(TGridCol& Col, TGridRow& Row) {
   if (IsCellReadOnly(Col, Row)) return;
+  THoldRows Hold(*this);
   Col.Clear(Row);
   Row.ClearMeasure();
   update();
 }
 
 void TGrid::ClearSelectionCells() {
+  THoldRows Hold(*this);
   TGridDocumentUpdate Update(FDocument);
   const TGridArea& B = FSelection->GetBounds();
   for (int C = std::max(0, B.Left); C <= std::min(B.Right, GetColCount() - 1); ++C)
@@ -151,6 +153,7 @@ void TGrid::PasteTextBlock(const WideString& Text) {
   const int Left = FCurrentCol, Top = std::max(0, FCurrentRow);
   const int Right = std::min(GetColCount() - 1, Left + static_cast<int>(Width) - 1);
   const int Bottom = std::min(GetRowCount() - 1, Top + static_cast<int>(Values.size()) - 1);
+  THoldRows Hold(*this);
   TGridDocumentUpdate Update(FDocument);
   FSelection->SetArea(Left, Top, Right, Bottom);
   TGridPlaces Places(*this, FSelection->GetBounds());
@@ -250,6 +253,7 @@ void TGrid::PasteCell() {
   if (!Clipboard.HasAnyText()) return;
   const WideString Text = Clipboard.HasWideText() ? Clipboard.GetAsWideText() : AnsiToWide(Clipboard.GetAsText());
   const WideString Old = GetCellText(*Col, *Row);
+  THoldRows Hold(*this);
   SetCellText(*Col, *Row, Text);
   Row->GetRow()->Changed();
   FDocument->GetUndoStack().Push(
@@ -261,6 +265,7 @@ void TGrid::CutCell() {
   TGridRow* Row = GetCurrentGridRow();
   if (!Col || !Row || IsCellReadOnly(*Col, *Row)) return;
   const WideString Old = GetCellText(*Col, *Row);
+  THoldRows Hold(*this);
   CopyCell();
   ClearCell(*Col, *Row);
   if (FDocument)
@@ -364,6 +369,7 @@ void TGrid::EditorChanged(const WideString& Text) {
   if (!Native || !Native->IsLiveEdit()) return;
   auto* Translation = dynamic_cast<TTranslationCol*>(Col);
   if (Translation) Translation->Typing = true;
+  THoldRows Hold(*this);
   try {
     SetCellText(*Col, *Row, Text);
   } catch (const Exception&) {
@@ -399,6 +405,9 @@ void TGrid::EndEdit(bool Focus) {
   FValueBeforeEdit.reset();
   if (Focus && isVisible() && isEnabled()) setFocus(Qt::OtherFocusReason);
   if (!Same || Text == FTextBeforeEdit) return;
+  // The write may translate the row's duplicates, which refreshes the grid: the edited row must
+  // outlive that, for the undo event and the notifications below.
+  THoldRows Hold(*this);
   SetCellText(*Col, *Row, Text);
   if (FDocument)
     FDocument->GetUndoStack().Push(
@@ -504,6 +513,7 @@ void TGrid::CloseDropList(bool Accept) {
   TField* Field = GetCellField(*Col, *Row);
   if (!Field) return;
   const WideString Old = GetCellText(*Col, *Row);
+  THoldRows Hold(*this);
   Field->Assign(*Chosen);
   Field->Edited();
   const WideString New = GetCellText(*Col, *Row);
@@ -519,6 +529,7 @@ void TGrid::EditCellDialog() {
   if (!Row || !Translation || IsCellReadOnly(*Translation, *Row)) return;
   TField* Field = Translation->GetField(*Row);
   if (!Field) return;
+  THoldRows Hold(*this);
   const WideString Old = GetCellText(*Translation, *Row);
   if (!Field->Edit()) return;
   Field->Edited();

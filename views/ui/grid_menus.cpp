@@ -18,6 +18,7 @@
 #include "document/typed_fields.h"
 #include "document/view_coupling.h"
 #include "views/ui/grid.h"
+#include "views/ui/grid_dialogs.h"
 #include "views/ui/grid_undo.h"
 #include "views/views_strings.h"
 
@@ -115,6 +116,7 @@ bool TGrid::LoadCellFromFile() {
   std::filesystem::path Name;
   TField* Field = FieldAndFile(*this, false, Row, Name);
   if (!Field) return false;
+  THoldRows Hold(*this);
   Field->LoadFromFile(Name);
   Field->Edited();
   RowChanged(Row->GetRow());
@@ -131,6 +133,7 @@ bool TGrid::SaveCellToFile() {
 
 void TGrid::ForEachSelectedRow(const std::function<void(TGridRow&)>& Action) {
   const TGridArea& B = FSelection->GetBounds();
+  THoldRows Hold(*this);
   TGridDocumentUpdate Update(FDocument);
   for (int R = std::max(0, B.Top); R <= std::min(B.Bottom, GetRowCount() - 1); ++R)
     if (FSelection->ContainsRow(R)) Action(*GetRow(R));
@@ -166,16 +169,6 @@ void TGrid::TranslateSelectedRowsFromMemory() {
   }
   InvalidateRows();
   if (OnChange) OnChange(this);
-}
-
-void TGrid::ExcludeSelectedRows(bool Natives) {
-  if (!FDocument) return;
-  ForEachSelectedRow([Natives](TGridRow& Row) {
-    if (!Natives) Row.GetRow()->ExcludeContext();
-    else if (Row.GetRow()->IsStringRow()) Row.GetRow()->ExcludeNative();
-  });
-  ReloadRows();
-  AskRescan();
 }
 
 QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
@@ -278,9 +271,11 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
 }
 
 void TGrid::AddViewMenu(QMenu& Menu) {
-  // The dialogs of Columns, Languages, Filter and Options are not part of this program.
-  AddItem(*this, Menu, res::SGridColumnsMenu, "GridColumns", nullptr, false);
-  AddItem(*this, Menu, res::SGridLanguagesMenu, "GridLanguages", nullptr, false);
+  // The dialogs of Filter and Options are not part of this program.
+  AddItem(*this, Menu, res::SGridColumnsMenu, "GridColumns", [this] { ChooseGridColumns(*this); },
+          FDocument != nullptr);
+  AddItem(*this, Menu, res::SGridLanguagesMenu, "GridLanguages", [this] { ChooseGridLanguages(*this); },
+          FDocument && FDocument->GetLanguageCount() > 0);
   AddItem(*this, Menu, res::SGridFilterMenu, "ViewFilterMenu", nullptr, false);
   AddItem(*this, Menu, res::SGridDefaultFilterMenu, "ViewDefaultFilterMenu", [this] {
     FFilter->Assign(*QlCreate<TGridFilter>());
@@ -301,6 +296,8 @@ QMenu* TGrid::BuildViewMenu() {
 QMenu* TGrid::BuildContextMenu(const QPoint& Client) {
   int Row = -1;
   const int Col = CellAt(Client, Row);
+  if (Client.y() >= 0 && Client.y() < GetHeaderHeight() && Col >= 0) return BuildColumnMenu(Col);
+  if (Row >= 0 && Client.x() >= 0 && Client.x() < IndexColWidth) return BuildRowMenu(Row);
   if (Col >= 0 && Row >= 0 && Client.x() >= IndexColWidth) {
     QMenu* Menu = BuildCellMenu(Col, Row);
     Menu->addSeparator();

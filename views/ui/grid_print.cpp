@@ -12,6 +12,7 @@
 #include "core/ui/widgets/printer.h"
 #include "document/document.h"
 #include "document/nodes.h"
+#include "document/view_coupling.h"
 #include "views/ui/grid.h"
 #include "views/ui/grid_cells.h"
 #include "views/views_strings.h"
@@ -113,6 +114,14 @@ void TGrid::Print(TMyPrinter& Printer, int PrintFlags) {
     Printer.StepProgress();
   }
   CloseSection();
+}
+
+void InstallDocumentPrinter() {
+  DocumentServices().CreatePrinter = [](TDocument& Document) {
+    auto Printer = std::make_shared<TMyPrinter>();
+    Printer->OnPrint = [&Document](TMyPrinter& Page) { Document.PrintGrid(Page); };
+    return Printer;
+  };
 }
 
 }  // namespace ql

@@ -138,6 +138,7 @@ void WriteCell(TGrid& Grid, TGridCol& Col, TGridRow& Row, TPastedCell& Cell) {
 // a number cell) leaves that cell as it was and the others are written; the first such error is
 // returned for the caller to raise once its undo event is recorded.
 std::exception_ptr WriteRows(TGrid& Grid, TParsedSelection& Parsed) {
+  TGrid::THoldRows Hold(Grid);
   std::exception_ptr FirstError;
   const int Top = Grid.GetCurrentRowIndex(), Left = Grid.GetCurrentColIndex();
   // Only cells inside the data's bounds and one of its areas are written: those are the cells the
@@ -174,6 +175,7 @@ std::exception_ptr WriteRows(TGrid& Grid, TParsedSelection& Parsed) {
 // Writes (or clears) the cells where Finder puts them; the first value a cell cannot take is
 // returned as WriteRows returns it.
 std::exception_ptr ReplayRows(TGrid& Grid, TParsedSelection& Parsed, IGridCellFinder& Finder, bool Clear) {
+  TGrid::THoldRows Hold(Grid);
   std::exception_ptr FirstError;
   for (TPastedRow& Pasted : Parsed.Rows) {
     TGridRow* Row = Finder.FindRow(Pasted.Row);
@@ -362,6 +364,7 @@ bool TGridSelection::PasteFromClipboard() {
   FDrag = Parsed.Drag;
   FAdded = Parsed.Added;
   MoveTo(Left, Top);
+  TGrid::THoldRows Hold(FGrid);
   TGridPlaces Places(FGrid, FBounds);
   AnsiString Before = SaveToText();
   const std::exception_ptr Error = WriteRows(FGrid, Parsed);

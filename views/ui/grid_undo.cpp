@@ -1,11 +1,13 @@
 #include "views/ui/grid_undo.h"
 
+#include <cstdint>
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/format.h"
 #include "document/document.h"
+#include "document/fields.h"
 #include "document/languages.h"
 #include "document/links.h"
 #include "document/nodes.h"
@@ -22,6 +24,11 @@ bool HoldsNode(const TNode& Parent, const TNode* Node) {
   for (int I = 0; I < Parent.GetNodeCount(); ++I)
     if (HoldsNode(*Parent.GetNode(I), Node)) return true;
   return false;
+}
+
+void CollectLiveNodes(const TNode& Node, std::unordered_set<const TNode*>& Nodes) {
+  Nodes.insert(&Node);
+  for (int I = 0; I < Node.GetNodeCount(); ++I) CollectLiveNodes(*Node.GetNode(I), Nodes);
 }
 
 void CollectLiveRows(const TNode& Node, std::unordered_set<const TRow*>& Rows) {
@@ -179,6 +186,7 @@ WideString TGridEditEvent::GetCaption() const { return Format(res::SGridTyping, 
 void TGridEditEvent::Write(const WideString& Text) {
   TGrid* Grid = RestoreNode();
   if (!Grid) return;
+  TGrid::THoldRows Hold(*Grid);
   TGridPlaceFinder Finder(*Grid, FNode, FPlaces);
   TGridCol* Col = Finder.FindCol(0);
   TGridRow* Row = Finder.FindRow(0);
@@ -193,6 +201,7 @@ void TGridEditEvent::Write(const WideString& Text) {
 void TGridSelectionEvent::Load(const AnsiString& Xml, bool Clear) {
   TGrid* Grid = RestoreNode();
   if (!Grid) return;
+  TGrid::THoldRows Hold(*Grid);
   TGridPlaceFinder Finder(*Grid, FNode, FPlaces);
   const bool InPlace = Finder.InPlace() && FPlaces.Left < Grid->GetColCount() && FPlaces.Top < Grid->GetRowCount();
   if (InPlace) {
@@ -238,6 +247,166 @@ void TColumnResizeEvent::Apply(int Width) {
   TGrid* Grid = GetGrid();
   if (Grid && IsShownColumn(*Grid, *Col)) Grid->SetColumnWidth(*Col, Width);
   else Col->SetWidth(Width);
+}
+
+// ---- row commands
+
+struct TGridRowsEvent::TRowState {
+  // The row, found again through its node and its place there (and compared, never followed,
+  // until both are found to hold it still).
+  TRow* Row;
+  TNode* Node;
+  int32_t NodeIndex;
+  const TLink* Link;
+  WideString Comment;
+  int32_t MaxChars, MaxPixels;
+  TMessageString MessageString;
+  TRowStatus Status;
+  bool Enabled, Hidden;
+  size_t FirstTranslation;  // with Clears: its translations in FTranslations
+  std::unique_ptr<TField> OldNative;
+};
+
+// A translation a command empties: its own value field, taken out, and what else it held. Kept
+// small: a clear of every row keeps one for each translation of the project.
+struct TGridRowsEvent::TTranslationState {
+  std::unique_ptr<TField> Value;   // the other of the value and its empty stand-in
+  uint32_t Comment = NoComment;    // in FComments
+  uint8_t Percent = 100;
+  TTranslationStatus Status = tsNotReady;
+  static constexpr uint32_t NoComment = UINT32_MAX;
+};
+
+TGridRowsEvent::TGridRowsEvent(TNode* Node, WideString Caption, bool Clears, std::function<void(TRow&)> Action)
+    : FNode(Node), FCaption(std::move(Caption)), FClears(Clears), FAction(std::move(Action)) {}
+
+TGridRowsEvent::~TGridRowsEvent() = default;
+
+bool TGridRowsEvent::IsEmpty() const { return FRows.empty(); }
+
+void TGridRowsEvent::Record(const std::vector<TRow*>& Rows) {
+  FRows.reserve(FRows.size() + Rows.size());
+  if (FClears && !Rows.empty())
+    FTranslations.reserve(FTranslations.size() + Rows.size() * static_cast<size_t>(Rows[0]->GetTranslationCount()));
+  for (TRow* Row : Rows) {
+    // Only a clear changes the comment.
+    FRows.push_back({Row, Row->GetNode(), Row->GetNodeIndex(), Row->GetLink(),
+                     FClears ? WideString(Row->GetComment()) : WideString(), Row->GetMaxChars(), Row->GetMaxPixels(),
+                     Row->GetMessageString(), Row->GetStatus(), Row->GetEnabled(), Row->GetHidden(),
+                     FTranslations.size(), nullptr});
+    if (!FClears) continue;
+    if (const TField* Old = Row->GetOldNative()) FRows.back().OldNative = QlCast<TField>(Old->Clone());
+    // The command empties every value: each is taken over, an empty one of its class put in its
+    // place, instead of copied and then cleared.
+    for (int I = 0; I < Row->GetTranslationCount(); ++I) {
+      TTranslation* Translation = Row->GetTranslation(I);
+      TTranslationState& State = FTranslations.emplace_back();
+      if (!Translation->GetComment().empty()) {
+        State.Comment = static_cast<uint32_t>(FComments.size());
+        FComments.emplace_back(Translation->GetComment());
+      }
+      State.Percent = Translation->GetPercent();
+      State.Status = Translation->GetStatus();
+      if (const TField* Value = Translation->GetValue(); Value && !Value->IsNull())
+        State.Value = Translation->ExchangeValue(QlCast<TField>(Value->CreateOfSameClass()));
+    }
+  }
+}
+
+void TGridRowsEvent::Replay(const std::function<void(TRowState& State, TRow& Row)>& Change) {
+  TDocument* Document = GetDocument();
+  if (!Document) return;
+  std::unordered_set<const TNode*> Nodes;
+  CollectLiveNodes(*Document, Nodes);
+  TGrid* Grid = GetGrid();
+  if (Grid) {
+    Grid->CloseEditors();
+    Grid->LockReload();
+  }
+  try {
+    TGridDocumentUpdate Update(Document);
+    for (TRowState& State : FRows) {
+      if (!Nodes.count(State.Node) || State.NodeIndex < 0 || State.NodeIndex >= State.Node->GetRowCount()) continue;
+      TRow* Row = State.Node->GetRow(State.NodeIndex);
+      if (Row == State.Row && Row->GetLink() == State.Link) Change(State, *Row);
+    }
+  } catch (...) {
+    if (Grid) Grid->UnlockReload();
+    throw;
+  }
+  if (FNode && Nodes.count(FNode) && Document->GetSelectedNode() != FNode) Document->SelectNode(FNode);
+  if (Grid) Grid->UnlockReload();
+}
+
+void TGridRowsEvent::ExchangeValues(const TRowState& State, TRow& Row) {
+  const size_t End = NextFirst(State);
+  for (int I = 0; I < Row.GetTranslationCount() && State.FirstTranslation + static_cast<size_t>(I) < End; ++I) {
+    TTranslationState& Saved = FTranslations[State.FirstTranslation + static_cast<size_t>(I)];
+    if (Saved.Value) Saved.Value = Row.GetTranslation(I)->ExchangeValue(std::move(Saved.Value));
+  }
+}
+
+size_t TGridRowsEvent::NextFirst(const TRowState& State) const {
+  const size_t Next = static_cast<size_t>(&State - FRows.data()) + 1;
+  return Next < FRows.size() ? FRows[Next].FirstTranslation : FTranslations.size();
+}
+
+void TGridRowsEvent::Undo() {
+  Replay([this](TRowState& State, TRow& Row) {
+    Row.SetFieldsFromFile(FClears ? WideStringView(State.Comment) : Row.GetComment(), State.MaxChars, State.MaxPixels,
+                          State.MessageString, State.Enabled, State.Hidden, State.Status);
+    if (FClears) {
+      // A clear drops the old native of a changed row: it comes back with the status.
+      if (State.OldNative && !Row.GetOldNative()) Row.CreateOldNative()->Assign(*State.OldNative);
+      ExchangeValues(State, Row);
+      const size_t End = NextFirst(State);
+      for (int I = 0; I < Row.GetTranslationCount() && State.FirstTranslation + static_cast<size_t>(I) < End; ++I) {
+        TTranslation* Translation = Row.GetTranslation(I);
+        const TTranslationState& Saved = FTranslations[State.FirstTranslation + static_cast<size_t>(I)];
+        const WideStringView Comment =
+            Saved.Comment == TTranslationState::NoComment ? WideStringView() : WideStringView(FComments[Saved.Comment]);
+        Translation->SetFields(Comment, Saved.Percent, Translation->GetHidden(), Saved.Status, Translation->GetTest());
+      }
+    }
+    Row.Changed();
+  });
+}
+
+void TGridRowsEvent::Redo() {
+  Replay([this](TRowState& State, TRow& Row) {
+    // The emptied values go back into the event; the command empties the rest again.
+    if (FClears) ExchangeValues(State, Row);
+    FAction(Row);
+  });
+}
+
+// ---- exclusions
+
+TGridExcludeEvent::TGridExcludeEvent(const TDocument& Document, WideString Caption)
+    : FCaption(std::move(Caption)),
+      FContextsBefore(Document.GetExcludedContexts()),
+      FNativesBefore(QlCast<TFieldList>(Document.GetExcludedNatives().Clone())) {}
+
+TGridExcludeEvent::~TGridExcludeEvent() = default;
+
+void TGridExcludeEvent::RecordAfter(const TDocument& Document) {
+  FContextsAfter = Document.GetExcludedContexts();
+  FNativesAfter = QlCast<TFieldList>(Document.GetExcludedNatives().Clone());
+}
+
+bool TGridExcludeEvent::IsEmpty() const {
+  return !FNativesAfter || (FContextsAfter == FContextsBefore && FNativesAfter->Equals(*FNativesBefore));
+}
+
+void TGridExcludeEvent::Apply(const std::vector<WideString>& Contexts, const TFieldList& Natives) {
+  TDocument* Document = GetDocument();
+  if (!Document) return;
+  if (TGrid* Grid = GetGrid()) Grid->CloseEditors();
+  Document->ClearExcludedContexts();
+  for (const WideString& Context : Contexts) Document->AddExcludedContext(Context);
+  Document->GetExcludedNatives().Assign(Natives);
+  Document->MarkModified();
+  Document->ReloadGrid();
 }
 
 }  // namespace ql

@@ -5,6 +5,8 @@
 // between moves cells, and a replay must write into the cells it was recorded on.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/ql_string.h"
@@ -16,6 +18,7 @@ namespace ql {
 class TGrid;
 class TGridCol;
 class TGridRow;
+class TFieldList;
 class TLink;
 class TNode;
 class TRow;
@@ -172,6 +175,62 @@ class TColumnResizeEvent : public TColumnEvent {
  private:
   void Apply(int Width);
   int FNewWidth, FOldWidth;
+};
+
+// A command of the row menu over the selected rows. Undo puts back what each row held before
+// (its comment, limits, message-string kind, enabled and hidden flags and status; for a command
+// that Clears the rows, also its old native and its translations); redo runs the command on the
+// rows again. A row is touched only while its node still holds it.
+class TGridRowsEvent : public TGridEvent {
+ public:
+  TGridRowsEvent(TNode* Node, WideString Caption, bool Clears, std::function<void(TRow&)> Action);
+  ~TGridRowsEvent() override;
+  // Remembers Rows as they stand before the command runs on them. For a command that clears
+  // them, their translations' values are taken over and empty ones put in their place.
+  void Record(const std::vector<TRow*>& Rows);
+  WideString GetCaption() const override { return FCaption; }
+  bool IsEmpty() const override;
+  void Undo() override;
+  void Redo() override;
+
+ private:
+  struct TRowState;
+  struct TTranslationState;
+  // Runs Change on every recorded row that still exists, inside one document update, then
+  // shows the recorded node's rows anew.
+  void Replay(const std::function<void(TRowState& State, TRow& Row)>& Change);
+  // The row's values and the event's swap places.
+  void ExchangeValues(const TRowState& State, TRow& Row);
+  // Where the next row's translations begin in FTranslations.
+  size_t NextFirst(const TRowState& State) const;
+  TNode* FNode;  // not owned; compared with the document's nodes before use
+  WideString FCaption;
+  bool FClears;
+  std::function<void(TRow&)> FAction;
+  std::vector<TRowState> FRows;
+  std::vector<TTranslationState> FTranslations;
+  std::vector<WideString> FComments;  // the translations' comments that were not empty
+};
+
+// Rows excluded by their context or native value: the document's exclusion lists before and
+// after the command.
+class TGridExcludeEvent : public TGridEvent {
+ public:
+  // Takes the lists as they are now as the state before.
+  TGridExcludeEvent(const TDocument& Document, WideString Caption);
+  ~TGridExcludeEvent() override;
+  // Takes the lists as they are now as the state after.
+  void RecordAfter(const TDocument& Document);
+  WideString GetCaption() const override { return FCaption; }
+  bool IsEmpty() const override;
+  void Undo() override { Apply(FContextsBefore, *FNativesBefore); }
+  void Redo() override { Apply(FContextsAfter, *FNativesAfter); }
+
+ private:
+  void Apply(const std::vector<WideString>& Contexts, const TFieldList& Natives);
+  WideString FCaption;
+  std::vector<WideString> FContextsBefore, FContextsAfter;
+  std::unique_ptr<TFieldList> FNativesBefore, FNativesAfter;
 };
 
 }  // namespace ql

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 
+#include "core/small_utils.h"
 #include "core/task.h"
 #include "core/tokenizers.h"
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
 #include "core/ui/qt_text.h"
 #include "document/document.h"
+#include "document/document_strings.h"
 #include "document/validation.h"
 #include "views/views_strings.h"
 
@@ -139,11 +141,25 @@ bool TValidateView::IsOnFixButton(int X, int Y, int& Index) const {
   return Cx >= FButtonX && Cx <= FButtonX + FButtonWidth;
 }
 
+void TValidateView::paintEvent(QPaintEvent* Event) {
+  TMyListControl::paintEvent(Event);
+  if (GetItemCount() > 0) return;
+  QPainter Canvas(this);
+  Canvas.setFont(font());
+  SetCanvasFontColor(Canvas, clGrayText);
+  const QRect Client = ClientRect();
+  WideTextOut(Canvas, Client.left() + MarginX, Client.top() + MarginY, res::SValidateNoResults);
+}
+
 void TValidateView::mousePressEvent(QMouseEvent* Event) {
+  const int Before = GetItemIndex();
   TMyListControl::mousePressEvent(Event);
   if (Event->button() != Qt::LeftButton && Event->button() != Qt::RightButton) return;
   int Index = -1;
   const QPoint P = Event->position().toPoint();
+  const int Under = ItemAtY(P.y() - ClientRect().top());
+  if (Event->button() == Qt::LeftButton && Under >= 0 && Under == Before && !IsOnFixButton(P.x(), P.y(), Index))
+    if (TValidation* Result = GetResult(Under)) Result->Show();
   if (IsOnFixButton(P.x(), P.y(), Index)) {
     FPressed = GetResult(Index);
     FPressedLook = true;
@@ -193,6 +209,14 @@ void TValidateView::FillPopupMenuAt(TQlPopupMenu& Menu, int, int Y) {
   Menu.AddItem(res::SValidateReport, "ProjectValidationReportMenu", [this](TQlMenuItem&) {
     if (FValidator) FValidator->OpenReport();
   }, Validator && !Validator->FileName.empty());
+  // Every open result that can fix itself, from anywhere in the list (once: a fixable result
+  // under the pointer offers it already).
+  bool CanFixAny = false;
+  for (int I = 0; I < GetItemCount() && !CanFixAny; ++I) CanFixAny = !GetResult(I)->Fixed && GetResult(I)->CanFix();
+  if (!Menu.Items().Find(res::SMenuFixAll))
+    Menu.AddItem(res::SMenuFixAll, "ValidationFixAll", [this](TQlMenuItem&) {
+      if (FValidator && ConfirmDlg(res::SConfirmFixAll)) FValidator->FixAll();
+    }, CanFixAny);
   Menu.AddItem(res::SValidateClear, "ProjectClearValidationsMenu", [this](TQlMenuItem&) {
     if (FValidator) FValidator->ClearResults();
   }, Validator && Validator->GetResultCount() > 0);

@@ -62,6 +62,9 @@ class TValidateView : public TMyListControl, public IValidateView {
 
  protected:
   void showEvent(QShowEvent* Event) override;
+  // An empty list says so.
+  void paintEvent(QPaintEvent* Event) override;
+  // A click on a result goes to its row, also when the result was selected already.
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;

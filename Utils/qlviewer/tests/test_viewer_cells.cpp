@@ -350,7 +350,7 @@ TEST_F(ViewerCellTest, TheCellMenuTranslatesTheSelectedRowsFromAPo2TmxMemory) {
   ASSERT_NE(TranslateItem(), nullptr);
   TranslateItem()->trigger();
   ASSERT_EQ(Errors.size(), 1u);
-  EXPECT_EQ(WideToUtf8(Errors.front()), "No translation memory is set up.");
+  EXPECT_EQ(WideToUtf8(Errors.front()).rfind("No translation memory is set up.", 0), 0u);
   Errors.clear();
 
   // Pairs that po2tmx wrote (tm/tests/data/tmx/make-xdg-user-dirs-de.sh); a second import adds

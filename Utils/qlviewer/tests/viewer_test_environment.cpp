@@ -43,6 +43,7 @@ class TViewerEnvironment : public ::testing::Environment {
     FTaskUI = std::make_unique<TQtTaskUIScope>();
     StartUpUserInterface();
     InstallTranslationColumns();
+    InstallDocumentPrinter();
   }
   void TearDown() override {
     SetTranslationColFactory(nullptr);

@@ -20,11 +20,16 @@ namespace ql::viewertest {
 class TTestViewer : public TViewerWindow {
  public:
   std::filesystem::path OpenAnswer;
+  std::filesystem::path PdfAnswer;
+  std::filesystem::path TmxAnswer;
   int SaveAnswer = QMessageBox::No;
   std::vector<WideString> Errors;
 
  protected:
   std::filesystem::path AskOpenFileName() override { return OpenAnswer; }
+  std::filesystem::path AskPdfFileName() override { return PdfAnswer; }
+  std::filesystem::path AskTmxFileName() override { return TmxAnswer; }
+  bool AskPrinter(QPrinter&) override { return false; }
   void ShowError(const WideString& Message) override { Errors.push_back(Message); }
   int AskSaveChanges() override { return SaveAnswer; }
 };

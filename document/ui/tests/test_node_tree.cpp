@@ -254,8 +254,10 @@ TEST_F(NodeTree, RightClickOnTheDocumentListsItsCommandsOnce) {
   T.PopupMenuAt(Q.x(), Q.y());
   TQlPopupMenu Target;
   Node(u"tool.exe")->FillPopupMenu(Target);
-  EXPECT_EQ(T.GetPopupMenu()->Items().Count(), Target.Items().Count() + Expected.Items().Count())
-      << "the node's commands, then the document's";
+  TQlPopupMenu Own;
+  Document->FillDocumentCommands(Own);
+  EXPECT_EQ(T.GetPopupMenu()->Items().Count(), Target.Items().Count() + Own.Items().Count())
+      << "the node's commands, then the document's own, not its node commands again";
 }
 
 TEST_F(NodeTree, PaintsBoxesAndStubsOnTheirRows) {

@@ -82,8 +82,9 @@ TEST(QtPopupMenu, F1OnTheHighlightedEntryOpensTheTopicOfItsKeyword) {
   SetHelpIndex(std::move(Help));
 
   TQlPopupMenu Model;
-  Model.AddItem(u"Print", "PrintCommand", nullptr);
-  Model.AddItem(u"Other", "NotListed", nullptr);
+  // Entries with handlers: an entry without one is disabled and cannot be highlighted.
+  Model.AddItem(u"Print", "PrintCommand", [](TQlMenuItem&) {});
+  Model.AddItem(u"Other", "NotListed", [](TQlMenuItem&) {});
   TQtPopupMenu Menu(Model.Items(), nullptr);
   Menu.popup(QPoint(10, 10));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Menu));

@@ -1,0 +1,660 @@
+// The grid of the viewer on the example projects, driven through its menus as a user would: every
+// item of the column headers' and the row index's menus with its effect and its undo (through the
+// Edit menu), the view menu's Languages and Columns dialogs, printing to PDF, the translation
+// memory set up from the menus or the options file, and the validation sheet's list and menu.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "Utils/qlviewer/tests/viewer_test_support.h"
+#include "Utils/qpr2q7p/ui/qt_task_ui.h"
+#include "core/file_utils.h"
+#include "document/document.h"
+#include "document/fields.h"
+#include "document/languages.h"
+#include "document/links.h"
+#include "document/nodes.h"
+#include "document/options.h"
+#include "document/rows.h"
+#include "document/undo.h"
+#include "document/validation.h"
+#include "tm/translation_memories.h"
+#include "views/ui/cell_edit.h"
+#include "views/ui/document_view.h"
+#include "views/ui/grid_dialogs.h"
+#include "views/ui/tests/pdf_text.h"
+#include "views/ui/validate_view.h"
+
+namespace ql::viewertest {
+namespace {
+
+// Questions answered Yes (or No) and remembered.
+class TAnswers : public TQtTaskUI {
+ public:
+  bool Confirm(WideStringView Question, bool) override {
+    Questions.emplace_back(Question);
+    return Answer;
+  }
+  bool Answer = true;
+  std::vector<WideString> Questions;
+};
+
+class ViewerGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Folder = TestFolder();
+    std::filesystem::copy(QL_EXAMPLES, Folder / "examples", std::filesystem::copy_options::recursive);
+    Before = &TaskUI();
+    SetTaskUI(&Answers);
+    Viewer = std::make_unique<TTestViewer>();
+    Viewer->show();
+  }
+  void TearDown() override {
+    Viewer.reset();
+    SetTaskUI(Before);
+    testfiles::RemoveTestFolder(Folder);
+  }
+  TDocument& Open(const char* Example = "sample.qpr") {
+    EXPECT_TRUE(Viewer->OpenProject(Folder / "examples" / Example));
+    Grid().OnError = [this](const WideString& Message) { Errors.push_back(Message); };
+    return *Viewer->GetDocument();
+  }
+  TDocument& Document() { return *Viewer->GetDocument(); }
+  TNodeGrid& Grid() { return *Viewer->GetView()->GetNodeGrid(); }
+  int ColOf(int Kind, int From = 0) {
+    for (int C = From; C < Grid().GetColCount(); ++C)
+      if (Grid().GetCol(C)->GetKind() == Kind) return C;
+    return -1;
+  }
+  // The menu a right click brings up over a column's header or a row's index cell.
+  QMenu& HeaderMenu(int Col) {
+    const QPoint At(Grid().ColScreenLeft(*Grid().GetCol(Col)) + Grid().GetCol(Col)->GetWidth() / 2,
+                    Grid().GetHeaderHeight() / 2);
+    return *Grid().BuildContextMenu(At);
+  }
+  QMenu& RowMenu(int Row) {
+    return *Grid().BuildContextMenu(QPoint(Grid().IndexColWidth / 2, Grid().GetRowTop(Row) + 2));
+  }
+  // Every item as "caption" or "sub>caption", disabled ones with "-", checked ones with "*".
+  static std::string Items(const QMenu& Menu, const std::string& Prefix = {}) {
+    std::string Out;
+    for (QAction* Action : Menu.actions()) {
+      if (Action->isSeparator()) continue;
+      Out += Prefix + (Action->isEnabled() ? "" : "-") + (Action->isChecked() ? "*" : "") +
+             Action->text().toStdString() + ";";
+      if (Action->menu()) Out += Items(*Action->menu(), Action->text().toStdString() + ">");
+    }
+    return Out;
+  }
+  static QAction* Find(const QMenu& Menu, std::initializer_list<const char*> Path) {
+    const QMenu* In = &Menu;
+    QAction* Found = nullptr;
+    for (const char* Caption : Path) {
+      Found = nullptr;
+      for (QAction* Action : In->actions())
+        if (Action->text() == QString::fromUtf8(Caption)) Found = Action;
+      if (!Found) return nullptr;
+      if (Found->menu()) In = Found->menu();
+    }
+    return Found;
+  }
+  void Click(QMenu& Menu, std::initializer_list<const char*> Path) {
+    QAction* Action = Find(Menu, Path);
+    ASSERT_NE(Action, nullptr) << Items(Menu);
+    ASSERT_TRUE(Action->isEnabled()) << Items(Menu);
+    Action->trigger();
+    QApplication::processEvents();
+  }
+  // The Edit menu's entries as the menu bar shows them.
+  QAction* EditAction(int Index) {
+    emit Viewer->GetEditMenu()->aboutToShow();
+    return Viewer->GetEditMenu()->actions().at(Index);
+  }
+  std::string UndoText() { return EditAction(0)->text().toStdString(); }
+  void Undo() {
+    ASSERT_TRUE(EditAction(0)->isEnabled());
+    EditAction(0)->trigger();
+  }
+  void Redo() {
+    ASSERT_TRUE(EditAction(1)->isEnabled());
+    EditAction(1)->trigger();
+  }
+  // The row of that name below the node the grid shows (several targets have rows of one name).
+  TRow* RowNamed(const char16_t* Name) {
+    TRow* Found = nullptr;
+    std::function<void(TNode&)> Walk = [&](TNode& Node) {
+      for (int I = 0; I < Node.GetRowCount(); ++I)
+        if (Node.GetRow(I)->GetLink()->GetName() == Name) Found = Node.GetRow(I);
+      for (int I = 0; I < Node.GetNodeCount(); ++I) Walk(*Node.GetNode(I));
+    };
+    Walk(Grid().GetNode() ? *Grid().GetNode() : static_cast<TNode&>(Document()));
+    return Found;
+  }
+  int ColNamed(const char* Caption) {
+    for (int C = 0; C < Grid().GetColCount(); ++C)
+      if (WideToUtf8(Grid().GetCol(C)->GetCaption()) == Caption) return C;
+    return -1;
+  }
+  // What every visible column gets when all are 100 wide.
+  int EvenWidth() { return (Grid().ClientWidth() - Grid().IndexColWidth) / Grid().GetColCount(); }
+  // The entry whose caption begins with Start.
+  static QAction* FindStart(const QMenu& Menu, const char* Start) {
+    for (QAction* Action : Menu.actions())
+      if (Action->text().startsWith(QString::fromUtf8(Start))) return Action;
+    return nullptr;
+  }
+  int GridRowOf(const char16_t* Name) {
+    for (int R = 0; R < Grid().GetRowCount(); ++R)
+      if (Grid().GetRow(R)->GetRow()->GetLink()->GetName() == Name) return R;
+    return -1;
+  }
+  std::string Translation(const char16_t* Name, int Language = 0) {
+    const TField* Value = RowNamed(Name)->GetTranslation(Language)->GetValue();
+    return Value && !Value->IsNull() ? WideToUtf8(Value->GetText()) : "~";
+  }
+  std::string RowNames() {
+    std::string Names;
+    for (int R = 0; R < Grid().GetRowCount(); ++R)
+      Names += WideToUtf8(Grid().GetRow(R)->GetRow()->GetLink()->GetName()) + ",";
+    return Names;
+  }
+
+  std::filesystem::path Folder;
+  TAnswers Answers;
+  ITaskUI* Before = nullptr;
+  std::unique_ptr<TTestViewer> Viewer;
+  std::vector<WideString> Errors;
+};
+
+// ---- column headers ---------------------------------------------------------------------------
+
+TEST_F(ViewerGridTest, HeaderMenusOfEveryColumnKind) {
+  Open();
+  // Every column shown through the view menu's dialog.
+  TGridColumnsDialog Columns(Grid());
+  for (int I = 0; I < Columns.Columns().count(); ++I) Columns.Columns().item(I)->setCheckState(Qt::Checked);
+  Columns.Apply();
+  ASSERT_EQ(Grid().GetColCount(), 15);
+  const std::string Base = "*No Sorting;Sort Ascending;Sort Descending;Hide;Select All;";
+  for (int C = 0; C < Grid().GetColCount(); ++C) {
+    const int Kind = Grid().GetCol(C)->GetKind();
+    SCOPED_TRACE(Kind);
+    const std::string Menu = Items(HeaderMenu(C));
+    if (Kind == ckNative) {
+      EXPECT_EQ(Menu, "Run;*No Sorting;Sort Ascending;Sort Descending;Select All;") << "no Hide: fixed";
+    } else if (Kind == ckTranslation) {
+      EXPECT_EQ(Menu,
+                "Build;Run;Translate;Translate>Using Translation Memory;Translate>Duplicates;"
+                "-Fill Pseudo Translation...;Import...;-Properties...;" +
+                    Base);
+    } else {
+      EXPECT_EQ(Menu, Base);
+    }
+  }
+  // Another language's column offers only the base items; with the pseudo flag, its removal.
+  Document().GetLanguage(1)->GetColumn()->SetVisible(true);
+  ASSERT_GE(ColNamed("Finnish"), 0);
+  EXPECT_EQ(Items(HeaderMenu(ColNamed("Finnish"))), Base);
+  Document().GetLanguage(0)->SetPseudo(true);
+  EXPECT_NE(Items(HeaderMenu(ColNamed("German"))).find("Remove Pseudo Translation;"), std::string::npos);
+  // The project's root shows no active target: no Run items.
+  Document().SelectNode(&Document());
+  EXPECT_EQ(Items(HeaderMenu(ColOf(ckNative))), "*No Sorting;Sort Ascending;Sort Descending;Select All;");
+}
+
+TEST_F(ViewerGridTest, SortItemsOrderTheRowsAndNoSortingRestoresThem) {
+  Open();
+  const std::string Natural = RowNames();
+  const int Native = ColOf(ckNative);
+  Click(HeaderMenu(Native), {"Sort Descending"});
+  EXPECT_EQ(RowNames(), "Welcome,Title,SaveQuestion,Cancel,");
+  EXPECT_NE(Items(HeaderMenu(Native)).find("*Sort Descending;"), std::string::npos);
+  Click(HeaderMenu(Native), {"Sort Ascending"});
+  EXPECT_EQ(RowNames(), "Cancel,SaveQuestion,Title,Welcome,");
+  // Another column's order replaces it.
+  Click(HeaderMenu(ColOf(ckTranslation)), {"Sort Descending"});
+  EXPECT_EQ(RowNames(), "Welcome,SaveQuestion,Title,Cancel,");
+  EXPECT_NE(Items(HeaderMenu(Native)).find("*No Sorting;"), std::string::npos);
+  Click(HeaderMenu(ColOf(ckTranslation)), {"No Sorting"});
+  EXPECT_EQ(RowNames(), Natural);
+  EXPECT_EQ(Document().GetUndoStack().GetCount(), 0) << "sorting changes no document";
+}
+
+TEST_F(ViewerGridTest, HideAndSelectAllWithUndo) {
+  Open();
+  ASSERT_EQ(Grid().GetColCount(), 3);
+  Click(HeaderMenu(ColOf(ckTranslation)), {"Select All"});
+  const TGridArea& Selected = Grid().GetSelection().GetBounds();
+  EXPECT_EQ(Selected.Left, ColOf(ckTranslation));
+  EXPECT_EQ(Selected.Right, ColOf(ckTranslation));
+  EXPECT_EQ(Selected.Top, 0);
+  EXPECT_EQ(Selected.Bottom, Grid().GetRowCount() - 1);
+
+  Click(HeaderMenu(ColOf(ckContext)), {"Hide"});
+  EXPECT_EQ(ColOf(ckContext), -1);
+  EXPECT_EQ(UndoText(), "&Undo Column Hide");
+  Undo();
+  EXPECT_GE(ColOf(ckContext), 0);
+  for (int C = 0; C < Grid().GetColCount(); ++C) EXPECT_NEAR(Grid().GetCol(C)->GetWidth(), EvenWidth(), 2);
+  Redo();
+  EXPECT_EQ(ColOf(ckContext), -1);
+}
+
+TEST_F(ViewerGridTest, TranslationCommandsOfTheColumnWithUndo) {
+  // A fake xdg-open records what the run commands open instead of opening it.
+  const std::filesystem::path Bin = Folder / "bin";
+  std::filesystem::create_directories(Bin);
+  const std::filesystem::path Opened = Folder / "opened.txt";
+  WriteBytes(Bin / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + Opened.string() + "'\n");
+  std::filesystem::permissions(Bin / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string Path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (Bin.string() + ":" + Path).c_str(), 1);
+  struct TRestorePath {
+    std::string Path;
+    ~TRestorePath() { setenv("PATH", Path.c_str(), 1); }
+  } Restore{Path};
+
+  Open();
+  // Native: Run opens the target's own file.
+  Click(HeaderMenu(ColOf(ckNative)), {"Run"});
+  // Duplicates: the Java bundle's "cancel" has no German; the ini's "Cancel" is no duplicate of
+  // it (other text), so the command fills nothing there and records nothing.
+  const int Events = Document().GetUndoStack().GetCount();
+  Click(HeaderMenu(ColOf(ckTranslation)), {"Translate", "Duplicates"});
+  EXPECT_EQ(Document().GetUndoStack().GetCount(), Events);
+  // Build writes the German copy of the ini file beside it.
+  Click(HeaderMenu(ColOf(ckTranslation)), {"Build"});
+  bool Built = false;
+  for (const auto& Entry : std::filesystem::recursive_directory_iterator(Folder / "examples"))
+    if (Entry.is_regular_file() && Entry.path() != Folder / "examples" / "app.ini")
+      Built = Built || ReadBytes(Entry.path()).find("Abbrechen") != std::string::npos;
+  EXPECT_TRUE(Built);
+  EXPECT_EQ(Document().GetUndoStack().GetCount(), 0) << "a build starts a new undo history";
+  EXPECT_TRUE(Errors.empty()) << (Errors.empty() ? "" : WideToUtf8(Errors[0]));
+  const std::string Runs = ReadBytes(Opened);
+  EXPECT_NE(Runs.find("app.ini"), std::string::npos) << Runs;
+
+  // Import: a text file of native and translation pairs fills the selected language's empty
+  // translations of those natives.
+  Document().SelectNode(Document().GetNode(1));
+  WriteBytes(Folder / "de.txt", "Hello!\tHallo!\nSame\tGleich\n");
+  Grid().AskImportFileName = [&] { return Folder / "de.txt"; };
+  EXPECT_EQ(Translation(u"greeting"), "~");
+  Click(HeaderMenu(ColOf(ckTranslation)), {"Import..."});
+  EXPECT_TRUE(Errors.empty()) << (Errors.empty() ? "" : WideToUtf8(Errors[0]));
+  EXPECT_EQ(Translation(u"greeting"), "Hallo!");
+  EXPECT_EQ(Translation(u"same"), "Gleich");
+  EXPECT_EQ(Translation(u"greeting", 1), "~") << "only the selected language";
+  EXPECT_EQ(UndoText(), "&Undo Import");
+  Undo();
+  EXPECT_EQ(Translation(u"greeting"), "~");
+  Redo();
+  EXPECT_EQ(Translation(u"greeting"), "Hallo!");
+  // A file of no import kind says which files can be imported.
+  WriteBytes(Folder / "notes.doc", "x");
+  Grid().AskImportFileName = [&] { return Folder / "notes.doc"; };
+  Click(HeaderMenu(ColOf(ckTranslation)), {"Import..."});
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(WideToUtf8(Errors[0]).find("is no file to import"), std::string::npos);
+}
+
+TEST_F(ViewerGridTest, DuplicatesOfTheColumnWithUndo) {
+  Open();
+  // Two rows with one native text: the translated one gives the other its translation.
+  TRow* Welcome = RowNamed(u"Welcome");
+  TRow* Title = RowNamed(u"Title");
+  ASSERT_TRUE(Welcome && Title);
+  Title->GetNative()->SetText(Welcome->GetNative()->GetText());
+  Title->GetTranslation(0)->GetValue()->SetToNull();
+  Click(HeaderMenu(ColOf(ckTranslation)), {"Translate", "Duplicates"});
+  EXPECT_EQ(Translation(u"Title"), Translation(u"Welcome"));
+  EXPECT_EQ(UndoText(), "&Undo Translate Duplicates");
+  Undo();
+  EXPECT_EQ(Translation(u"Title"), "~");
+}
+
+// ---- row index --------------------------------------------------------------------------------
+
+TEST_F(ViewerGridTest, RowMenuCommandsActOnTheSelectedRowsWithUndo) {
+  Open();
+  TRow* Cancel = RowNamed(u"Cancel");
+  TRow* Save = RowNamed(u"SaveQuestion");
+  TRow* Title = RowNamed(u"Title");
+  // A right click on the index cell of a row outside the selection selects that row.
+  const QPoint Index(Grid().ClientRect().left() + Grid().IndexColWidth / 2,
+                     Grid().ClientRect().top() + Grid().GetRowTop(1) + 3);
+  QTest::mouseClick(&Grid(), Qt::RightButton, Qt::NoModifier, Index);
+  ASSERT_NE(Grid().ContextMenu(), nullptr);
+  EXPECT_EQ(Grid().GetCurrentRowIndex(), 1);
+  EXPECT_EQ(Items(*Grid().ContextMenu()),
+            "-Row Comment...;Do not Translate;-Max Characters...;-Max Pixels...;Message String;"
+            "Message String>*Automatic;Message String>Yes;Message String>No;Clear New Status;Row Status;"
+            "Row Status>*New;Row Status>-Unused;Row Status>In use;Row Status>Changed;Clear;"
+            "Exclude Context \"app.ini.Dialogs.SaveQuestion\";Exclude Native \"Do you want to save the change...\";"
+            "Select All;");
+  Grid().ContextMenu()->close();
+
+  // Rows 0 and 1 whole.
+  Grid().GetSelection().SetArea(0, 0, Grid().GetColCount() - 1, 1);
+  struct TCase {
+    const char* Name;
+    std::initializer_list<const char*> Path;
+    std::function<bool(TRow&)> Changed;
+    const char* Caption;
+  };
+  const TCase Cases[] = {
+      {"DoNotTranslate", {"Do not Translate"}, [](TRow& R) { return !R.GetEnabled(); }, "Do not Translate"},
+      {"MessageStringYes", {"Message String", "Yes"}, [](TRow& R) { return R.GetMessageString() == msYes; },
+       "Message String"},
+      {"ClearNewStatus", {"Clear New Status"}, [](TRow& R) { return R.GetStatus() == rsInUse; }, "Clear New Status"},
+      {"RowStatusChanged", {"Row Status", "Changed"}, [](TRow& R) { return R.GetStatus() == rsChanged; },
+       "Row Status"},
+      {"Clear", {"Clear"}, [](TRow& R) { return R.GetTranslation(0)->IsEmpty(); }, "Clear"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Click(RowMenu(0), Case.Path);
+    EXPECT_TRUE(Case.Changed(*Cancel));
+    EXPECT_TRUE(Case.Changed(*Save));
+    EXPECT_FALSE(Case.Changed(*Title)) << "outside the selection";
+    EXPECT_EQ(UndoText(), std::string("&Undo ") + Case.Caption);
+    Undo();
+    EXPECT_FALSE(Case.Changed(*Cancel));
+    EXPECT_FALSE(Case.Changed(*Save));
+    Redo();
+    EXPECT_TRUE(Case.Changed(*Cancel));
+    Undo();
+  }
+  EXPECT_EQ(Translation(u"Cancel"), "Abbrechen");
+  EXPECT_EQ(Translation(u"Cancel", 1), "Peruuta");
+  EXPECT_EQ(Cancel->GetStatus(), rsNew);
+  // "Do not Translate" from a disabled row enables every selected row.
+  Cancel->SetEnabled(false);
+  Click(RowMenu(0), {"Do not Translate"});
+  EXPECT_TRUE(Cancel->GetEnabled());
+  EXPECT_TRUE(Save->GetEnabled());
+  // Clear asks first; No leaves the rows.
+  Answers.Answer = false;
+  Answers.Questions.clear();
+  Click(RowMenu(0), {"Clear"});
+  ASSERT_EQ(Answers.Questions.size(), 1u);
+  EXPECT_EQ(WideToUtf8(Answers.Questions[0]), "Are you sure that you want to clear selected rows?");
+  EXPECT_EQ(Translation(u"Cancel"), "Abbrechen");
+  Answers.Answer = true;
+  // Exclusions: the contexts of both rows, one undo step.
+  const size_t Excluded = Document().GetExcludedContexts().size();
+  QAction* Exclude = FindStart(RowMenu(0), "Exclude Contexts");
+  ASSERT_NE(Exclude, nullptr);
+  Exclude->trigger();
+  EXPECT_EQ(Document().GetExcludedContexts().size(), Excluded + 2);
+  Undo();
+  EXPECT_EQ(Document().GetExcludedContexts().size(), Excluded);
+  // Select All: the row under the pointer, whole.
+  Click(RowMenu(2), {"Select All"});
+  const TGridArea& Selected = Grid().GetSelection().GetBounds();
+  EXPECT_EQ(Selected.Top, 2);
+  EXPECT_EQ(Selected.Bottom, 2);
+  EXPECT_EQ(Selected.Left, 0);
+  EXPECT_EQ(Selected.Right, Grid().GetColCount() - 1);
+}
+
+TEST_F(ViewerGridTest, AnExchangedProjectOffersOnlyTheRowItemsThatDoNotChangeIt) {
+  std::string Text = ReadBytes(Folder / "examples" / "sample.qpr");
+  Text.replace(Text.find("version=\"6.2.21\""), 16, "version=\"6.2.21\" exchanged=\"1\"");
+  WriteBytes(Folder / "examples" / "exchanged.qpr", Text);
+  Open("exchanged.qpr");
+  EXPECT_EQ(Items(RowMenu(0)),
+            "-Do not Translate;-Message String;Message String>-*Automatic;Message String>-Yes;Message String>-No;"
+            "Select All;");
+}
+
+// ---- the view menu's dialogs ------------------------------------------------------------------
+
+TEST_F(ViewerGridTest, LanguagesDialogShowsAndEditsEveryLanguage) {
+  Open();
+  // The one translation column takes its share of the grid, not a sliver.
+  ASSERT_EQ(Grid().GetColCount(), 3);
+  EXPECT_NEAR(Grid().GetCol(ColOf(ckTranslation))->GetWidth(), EvenWidth(), 2);
+  // Through the view menu: the dialog answered as a user would.
+  QTimer::singleShot(0, [] {
+    auto* Dialog = dynamic_cast<TGridLanguagesDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(Dialog, nullptr);
+    Dialog->Languages().item(1)->setCheckState(Qt::Checked);
+    Dialog->Current().setCurrentIndex(1);
+    Dialog->accept();
+  });
+  Grid().SetCurrentRow(0);
+  Grid().SetCurrentCol(ColOf(ckNative));
+  const QPoint Cell(Grid().ColScreenLeft(*Grid().GetCol(ColOf(ckNative))) + 5, Grid().GetRowTop(0) + 3);
+  QMenu* Menu = Grid().BuildContextMenu(Cell);
+  Click(*Menu, {"Languages..."});
+  ASSERT_EQ(Grid().GetColCount(), 4);
+  EXPECT_EQ(Document().GetSelectedLanguageIndex(), 1);
+  for (int C = 0; C < 4; ++C) EXPECT_NEAR(Grid().GetCol(C)->GetWidth(), EvenWidth(), 2);
+  EXPECT_EQ(UndoText(), "&Undo Select \"Finnish\"");
+  // The Finnish cell of Cancel edited by typing.
+  const int Finnish = ColNamed("Finnish");
+  ASSERT_GE(Finnish, 0);
+  Grid().SetCurrentRow(GridRowOf(u"Cancel"));
+  Grid().SetCurrentCol(Finnish);
+  Grid().setFocus();
+  QTest::keyClicks(&Grid(), "Peru");
+  ASSERT_TRUE(Grid().IsEditing());
+  QTest::keyClick(&Grid().GetCellEdit(), Qt::Key_Return);
+  EXPECT_EQ(Translation(u"Cancel", 1), "Peru");
+  EXPECT_EQ(Translation(u"Cancel", 0), "Abbrechen");
+  // Clicking the German column's cell makes German the language edited again.
+  Grid().SetCurrentCol(ColNamed("German"));
+  EXPECT_EQ(Document().GetSelectedLanguageIndex(), 0);
+  // Hiding Finnish again through the dialog.
+  TGridLanguagesDialog Dialog(Grid());
+  Dialog.Languages().item(1)->setCheckState(Qt::Unchecked);
+  Dialog.Apply();
+  EXPECT_EQ(Grid().GetColCount(), 3);
+  EXPECT_EQ(Document().GetSelectedLanguageIndex(), 0);
+}
+
+// ---- printing ---------------------------------------------------------------------------------
+
+TEST_F(ViewerGridTest, PrintsTheGridToPdfFromTheFileMenu) {
+  Open();
+  if (!test::HavePdfToText()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  Viewer->PdfAnswer = Folder / "grid.pdf";
+  QAction* Print = nullptr;
+  emit Viewer->GetFileMenu()->aboutToShow();
+  for (QAction* Action : Viewer->GetFileMenu()->actions())
+    if (Action->text() == "Print to P&DF...") Print = Action;
+  ASSERT_NE(Print, nullptr);
+  ASSERT_TRUE(Print->isEnabled());
+  Print->trigger();
+  EXPECT_TRUE(Viewer->Errors.empty());
+  const std::string Text = test::PdfText(Folder / "grid.pdf");
+  for (const char* Expected : {"Project:", "sample.qpr", "Target: app.ini", "Context", "Native", "German",
+                               "Cancel", "Abbrechen", "Welcome to the sample!", "Page: 1"})
+    EXPECT_NE(Text.find(Expected), std::string::npos) << Expected << "\n" << Text;
+}
+
+// ---- the translation memory -------------------------------------------------------------------
+
+TEST_F(ViewerGridTest, TranslationMemorySetUpFromTheMenuOrTheOptionsFile) {
+  // No memory: both menus say how to set one up.
+  std::error_code Ignored;
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+  Open();
+  TNode* Java = Document().GetNode(1);
+  Document().SelectNode(Java);
+  ASSERT_GE(GridRowOf(u"greeting"), 0);
+  Click(HeaderMenu(ColOf(ckTranslation)), {"Translate", "Using Translation Memory"});
+  ASSERT_EQ(Errors.size(), 1u);
+  const std::string Message = WideToUtf8(Errors[0]);
+  EXPECT_NE(Message.find("No translation memory is set up."), std::string::npos);
+  EXPECT_NE(Message.find("<tms>"), std::string::npos);
+  EXPECT_NE(Message.find(UserOptionsFileName().string()), std::string::npos);
+  EXPECT_NE(Message.find("Import TMX into Memory"), std::string::npos);
+  Viewer->TranslateFromMemoryCommand();
+  ASSERT_EQ(Viewer->Errors.size(), 1u);
+  EXPECT_EQ(WideToUtf8(Viewer->Errors[0]), Message);
+
+  // Set up by importing a TMX file from the project menu.
+  WriteBytes(Folder / "pairs.tmx", R"(<?xml version="1.0" encoding="UTF-8"?>
+<tmx version="1.4"><header creationtool="test" creationtoolversion="1" datatype="plaintext" segtype="sentence"
+ adminlang="en" srclang="en" o-tmf="test"/><body>
+<tu><tuv xml:lang="en"><seg>Hello!</seg></tuv><tuv xml:lang="de"><seg>Hallo!</seg></tuv></tu>
+<tu><tuv xml:lang="en"><seg>OK button</seg></tuv><tuv xml:lang="de"><seg>OK-Schaltfl&#228;che</seg></tuv></tu>
+</body></tmx>)");
+  Viewer->TmxAnswer = Folder / "pairs.tmx";
+  emit Viewer->GetProjectMenu()->aboutToShow();
+  QAction* Import = nullptr;
+  for (QAction* Action : Viewer->GetProjectMenu()->actions())
+    if (Action->text() == "Import TMX into Memory...") Import = Action;
+  ASSERT_NE(Import, nullptr);
+  Import->trigger();
+  ASSERT_EQ(Viewer->Errors.size(), 1u) << WideToUtf8(Viewer->Errors.back());
+  EXPECT_NE(ReadBytes(UserOptionsFileName()).find("<tms"), std::string::npos) << "kept for the next start";
+
+  // The column's menu translates from it; one undo step takes the run back.
+  Click(HeaderMenu(ColOf(ckTranslation)), {"Translate", "Using Translation Memory"});
+  EXPECT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Translation(u"greeting"), "Hallo!");
+  EXPECT_EQ(Translation(u"ok"), "OK-Schaltfläche");
+  EXPECT_EQ(UndoText(), "&Undo Translate Using Translation Memory");
+  Undo();
+  EXPECT_EQ(Translation(u"greeting"), "~");
+
+  // A memory named in the options file works from the project menu too.
+  CreateOptions(ProgramFolder());
+  ASSERT_EQ(GetTranslationMemories(*GlobalOptions())->GetCount(), 1);
+  EXPECT_EQ(Viewer->TranslateFromMemoryCommand(), 2);
+  EXPECT_EQ(Translation(u"ok"), "OK-Schaltfläche");
+
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+}
+
+// ---- the validation sheet ---------------------------------------------------------------------
+
+TEST_F(ViewerGridTest, ValidationResultsGoToTheirRowsAndFixAllFromTheMenu) {
+  Open();
+  TValidateView& Results = *Viewer->GetView()->GetPage()->GetValidateView();
+  Viewer->GetView()->GetPage()->ShowPage(pmValidate);
+  QApplication::processEvents();
+  // An empty list says so.
+  const QImage Empty = Results.grab().toImage();
+  bool Text = false;
+  for (int X = 0; X < 200 && !Text; ++X)
+    for (int Y = 0; Y < 20 && !Text; ++Y) Text = (Empty.pixel(X, Y) & 0xFFFFFF) != 0xFFFFFF;
+  EXPECT_TRUE(Text) << "the empty list shows its message";
+
+  // A translation without the native's period: validate, go to a result's row by clicking it.
+  Document().SelectNode(Document().GetNode(3));
+  ASSERT_NE(RowNamed(u"files"), nullptr);
+  RowNamed(u"files")->GetTranslation(0)->GetValue()->SetText(u"Es gibt {0} Dateien");
+  Document().Validate();
+  ASSERT_GT(Results.GetItemCount(), 0);
+  Grid().SetCurrentRow(0);
+  TValidation* First = Results.GetResult(0);
+  ASSERT_NE(First->GetRow(), nullptr);
+  const QPoint At(Results.ClientRect().left() + Results.GetMessageX() + 2,
+                  Results.ClientRect().top() + Results.MarginY + 2);
+  QTest::mouseClick(&Results, Qt::LeftButton, Qt::NoModifier, At);
+  ASSERT_NE(Grid().GetCurrentGridRow(), nullptr);
+  EXPECT_EQ(Grid().GetCurrentGridRow()->GetRow(), First->GetRow()) << "the result selected first, clicked";
+
+  // Fix All from the list's menu, anywhere in it.
+  TQlPopupMenu Menu;
+  Results.FillPopupMenuAt(Menu, 5, Results.height() - 3);
+  TQlMenuItem* FixAll = Menu.Items().Find(u"Fix All");
+  ASSERT_NE(FixAll, nullptr);
+  bool AnyFixable = false;
+  for (int I = 0; I < Results.GetItemCount(); ++I) AnyFixable = AnyFixable || Results.GetResult(I)->CanFix();
+  EXPECT_EQ(FixAll->Enabled, AnyFixable);
+  int Items = 0;
+  for (int I = 0; I < Menu.Items().Count(); ++I) Items += Menu.Items().GetItem(I)->Caption == u"Fix All";
+  EXPECT_EQ(Items, 1);
+}
+
+// ---- the viewer's own menus -------------------------------------------------------------------
+
+TEST_F(ViewerGridTest, EditMenuUndoesTypingWithItsCaptionAndKeys) {
+  Open();
+  EXPECT_EQ(UndoText(), "&Undo");
+  EXPECT_FALSE(EditAction(0)->isEnabled());
+  Grid().SetCurrentRow(GridRowOf(u"Cancel"));
+  Grid().SetCurrentCol(ColOf(ckTranslation));
+  Grid().setFocus();
+  QTest::keyClicks(&Grid(), "Abbruch");
+  QTest::keyClick(&Grid().GetCellEdit(), Qt::Key_Return);
+  EXPECT_EQ(Translation(u"Cancel"), "Abbruch");
+  EXPECT_EQ(UndoText(), "&Undo Typing \"Abbruch\"");
+  EXPECT_EQ(EditAction(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_EQ(EditAction(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+  Undo();
+  EXPECT_EQ(Translation(u"Cancel"), "Abbrechen");
+  EXPECT_EQ(EditAction(1)->text().toStdString(), "&Redo Typing \"Abbruch\"");
+  Redo();
+  EXPECT_EQ(Translation(u"Cancel"), "Abbruch");
+}
+
+TEST_F(ViewerGridTest, MenuEntriesWithoutActionAreDisabledAndTheTreeMenuListsEachOnce) {
+  Open();
+  TDocumentTree& Tree = *Viewer->GetView()->GetFrame()->GetTree();
+  for (TNode* Node : {static_cast<TNode*>(&Document()), Document().GetNode(0), Document().GetNode(0)->GetNode(0)}) {
+    SCOPED_TRACE(WideToUtf8(Node->GetCaption()));
+    Document().SelectNode(Node);
+    // The menu a right click on the node's caption brings up.
+    const int Y = (Tree.GetSelectedRow() - Tree.GetTopRow()) * Tree.GetRowHeight() + Tree.GetRowHeight() / 2;
+    Tree.PopupMenuAt(Tree.GetCaptionLeft(*Node) - 18 + 4 - Tree.GetLeftCol(), Y);
+    ASSERT_NE(Tree.GetPopupMenu(), nullptr);
+    TQlPopupMenu& Menu = *Tree.GetPopupMenu();
+    std::set<WideString> Seen;
+    std::function<void(const TQlMenuItem&)> Check = [&](const TQlMenuItem& Items) {
+      for (int I = 0; I < Items.Count(); ++I) {
+        const TQlMenuItem& Item = *Items.GetItem(I);
+        if (Item.IsSeparator()) continue;
+        if (&Items == &Menu.Items()) {
+          EXPECT_TRUE(Seen.insert(Item.Caption).second) << WideToUtf8(Item.Caption);
+        }
+        if (Item.HasSubMenu()) {
+          Check(Item);
+        } else if (!Item.OnClick) {
+          EXPECT_FALSE(Item.Enabled) << WideToUtf8(Item.Caption);
+        }
+      }
+    };
+    Check(Menu.Items());
+  }
+  for (const char* Inert : {"New Target...", "Add Target..."}) {
+    emit Viewer->GetProjectMenu()->aboutToShow();
+    Document().SelectNode(&Document());
+    emit Viewer->GetProjectMenu()->aboutToShow();
+    QAction* Action = Find(*Viewer->GetProjectMenu(), {Inert});
+    ASSERT_NE(Action, nullptr) << Inert;
+    EXPECT_FALSE(Action->isEnabled()) << Inert;
+  }
+}
+
+TEST_F(ViewerGridTest, TheEmptyViewIsPaintedBeforeAProjectOpens) {
+  QApplication::processEvents();
+  const QImage Picture = Viewer->GetView()->grab().toImage();
+  int Black = 0;
+  for (int Y = 0; Y < Picture.height(); Y += 7)
+    for (int X = 0; X < Picture.width(); X += 7) Black += (Picture.pixel(X, Y) & 0xFFFFFF) == 0;
+  EXPECT_EQ(Black, 0);
+}
+
+}  // namespace
+}  // namespace ql::viewertest
