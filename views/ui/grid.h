@@ -333,7 +333,6 @@ class TGrid : public TMyScrollControl, public TGridHost {
   TCellButton* FCellButton = nullptr;  // child
   TCellList* FCellList = nullptr;      // child
   bool FEditing = false;
-  int FKeyboardLayout = 0;  // the language id whose layout the grid activated last
   bool FDropListOpen = false;
   WideString FTextBeforeEdit;
   std::unique_ptr<TField> FValueBeforeEdit;  // of a live-edit cell, which typing writes at once
@@ -341,7 +340,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   TGridCol* FEditCol = nullptr;    // not owned
   std::unique_ptr<TQlPopupMenu> FPopupModel;  // of a column's or a row's menu; outlives FPopupMenu
   std::unique_ptr<QMenu> FPopupMenu;
-  uint32_t FKeyboardLayout = 0;
+  uint32_t FKeyboardLayout = 0;  // the language id whose layout the grid activated last
   int FSizingCol = -1;  // the column whose right edge is dragged
   int FSizingStartX = 0, FSizingX = 0;
 };

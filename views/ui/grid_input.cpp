@@ -16,10 +16,10 @@ namespace ql {
 void TGrid::KeyboardFocusIn() {
   if (!Flags.Contains(gfAutoKeyboard) || !FDocument) return;
   const TLanguage* Language = FDocument->GetCurrentLanguage();
-  const int Id = Language ? Language->GetLangId() : 0;
+  const uint32_t Id = Language ? static_cast<uint32_t>(Language->GetLangId()) : 0;
   if (Id == FKeyboardLayout) return;
   FKeyboardLayout = Id;
-  ActivateKeyboardLayoutFor(static_cast<uint32_t>(Id));
+  ActivateKeyboardLayoutFor(Id);
   if (Flags.Contains(gfAutoIme) && FCellEdit) FCellEdit->Ime().Open();
 }
 

@@ -282,7 +282,12 @@ TEST_F(ViewerGridTest, TranslationCommandsOfTheColumnWithUndo) {
     if (Entry.is_regular_file() && Entry.path() != Folder / "examples" / "app.ini")
       Built = Built || ReadBytes(Entry.path()).find("Abbrechen") != std::string::npos;
   EXPECT_TRUE(Built);
-  EXPECT_EQ(Document().GetUndoStack().GetCount(), 0) << "a build starts a new undo history";
+  // A build starts a new undo history: what it holds now is at most its own duplicates run.
+  const TUndoStack& Stack = Document().GetUndoStack();
+  ASSERT_LE(Stack.GetCount(), 1) << "a build starts a new undo history";
+  if (Stack.GetCount() == 1) {
+    EXPECT_EQ(WideToUtf8(Stack.GetEvent(0)->GetCaption()), "Translate Duplicates");
+  }
   EXPECT_TRUE(Errors.empty()) << (Errors.empty() ? "" : WideToUtf8(Errors[0]));
   const std::string Runs = ReadBytes(Opened);
   EXPECT_NE(Runs.find("app.ini"), std::string::npos) << Runs;

@@ -73,7 +73,7 @@ TEST(UserInterfaceStartUp, CreatesTheHelpIndexForTheProgramsHelpFile) {
     EXPECT_EQ(HelpIndex()->FileName, File);
     HelpIndex()->ReportError = [&](const WideString& Message) { Errors.push_back(Message); };
     TQlPopupMenu Model;
-    Model.AddItem(u"Copy", "GridCellCopy", nullptr);
+    Model.AddItem(u"Copy", "GridCellCopy", [](TQlMenuItem&) {});
     TQtPopupMenu Menu(Model.Items(), nullptr);
     Menu.popup(QPoint(10, 10));
     QCoreApplication::processEvents();
