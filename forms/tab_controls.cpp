@@ -136,6 +136,11 @@ TRadTabLine* TRadCustomTabControl::StartRow() {
 void TRadCustomTabControl::ArrangeTabs() {
   if (FArranging) return;
   FArranging = true;
+  // Cleared however the arranging ends: a failed measure must not stop every later one.
+  struct TArranging {
+    bool& Flag;
+    ~TArranging() { Flag = false; }
+  } Arranging{FArranging};
   FRows.clear();
   FLeftScroll.Visible = FRightScroll.Visible = false;
   if (!GetLook()) {
@@ -144,12 +149,10 @@ void TRadCustomTabControl::ArrangeTabs() {
     TotalExtent = MaxExtent = 0;
     for (int I = 0; I < GetTabCount(); ++I)
       if (TRadTab* Tab = GetTab(I)) Tab->Shown = false;
-    FArranging = false;
     return;
   }
   ResetCanvas();
   ArrangeRows(IsHorizontal());
-  FArranging = false;
 }
 
 void TRadCustomTabControl::ArrangeRows(bool Horizontal) {

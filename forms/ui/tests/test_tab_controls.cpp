@@ -202,6 +202,27 @@ TEST_F(TabStrips, ATabWiderThanTheStripStartsNoEmptyRow) {
   EXPECT_EQ(Box(*Control->GetTab(1)), (TBox{2, 2, 22, 19}));
 }
 
+// A measure that fails (a font the view cannot make) stops that layout only: the next one lays
+// the tabs out again.
+TEST_F(TabStrips, AFailedMeasureDoesNotStopLaterLayouts) {
+  class TFailingView : public TFixedMeasureView {
+   public:
+    bool Fail = true;
+    TSize MeasureText(WideStringView Text, int32_t Width, uint32_t Format, uint32_t CodePage) override {
+      if (Fail && Text == Chars(5)) throw Exception(u"no font");
+      return TFixedMeasureView::MeasureText(Text, Width, Format, CodePage);
+    }
+  } Failing;
+  auto Control = TabControl(300, 120, {5, 10});
+  Control->SetView(&Failing);
+  EXPECT_THROW(Control->UpdateLayout(), Exception);
+  Failing.Fail = false;
+  Control->UpdateLayout();
+  ASSERT_EQ(Control->GetRowCount(), 1);
+  EXPECT_EQ(Box(*Control->GetTab(1)), (TBox{28, 2, 36, 19}));
+  Control->SetView(nullptr);
+}
+
 TEST_F(TabStrips, PageControlShowsItsActiveSheetAndWalksThePagesFromItsMenu) {
   auto Pages = CreateComponent<TRadPageControl>();
   Pages->SetName(u"Pages");
