@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/ui/virtual_keys.h"
 #include "core/ui/widgets/menu_controls.h"
 #include "forms/forms_strings.h"
 #include "forms/ui/painting.h"
@@ -21,35 +22,6 @@ TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers) {
   if (Modifiers & Qt::AltModifier) Shift |= ssAlt;
   if (Modifiers & Qt::ControlModifier) Shift |= ssCtrl;
   return Shift;
-}
-
-// The Windows virtual-key code of a key; 0 for keys without one.
-uint16_t VirtualKeyOf(const QKeyEvent& Event) {
-  const int Key = Event.key();
-  if ((Key >= Qt::Key_A && Key <= Qt::Key_Z) || (Key >= Qt::Key_0 && Key <= Qt::Key_9))
-    return static_cast<uint16_t>(Key);
-  if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24) return static_cast<uint16_t>(0x70 + (Key - Qt::Key_F1));
-  switch (Key) {
-    case Qt::Key_Backspace: return 0x08;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 0x09;
-    case Qt::Key_Return: case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Shift: return 0x10;
-    case Qt::Key_Control: return 0x11;
-    case Qt::Key_Alt: return 0x12;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Delete: return 0x2E;
-    default: return 0;
-  }
 }
 
 }  // namespace
@@ -395,7 +367,7 @@ void TGraphView::keyPressEvent(QKeyEvent* Event) {
       Event->accept();
     }
     if (TGraph* Single = GetSelected()) {
-      if (uint16_t Key = VirtualKeyOf(*Event)) Single->KeyDown(Key, ShiftOf(Event->modifiers()));
+      if (uint16_t Key = VirtualKeyOfQtKey(Event->key())) Single->KeyDown(Key, ShiftOf(Event->modifiers()));
     }
   }
   // The characters the key gives reach the selected graph as key presses.

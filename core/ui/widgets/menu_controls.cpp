@@ -7,6 +7,7 @@
 
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
+#include "core/ui/virtual_keys.h"
 #include "core/ui/widgets/html_help.h"
 
 namespace ql {
@@ -16,31 +17,6 @@ namespace ql {
 namespace {
 
 constexpr const char* ItemProperty = "qlMenuItem";
-
-// The Qt key of a virtual-key code; 0 for codes without one here.
-int QtKeyOfVirtualKey(int Vk) {
-  if ((Vk >= 'A' && Vk <= 'Z') || (Vk >= '0' && Vk <= '9')) return Vk;  // Qt::Key_A.., Qt::Key_0..
-  if (Vk >= 0x70 && Vk <= 0x87) return Qt::Key_F1 + (Vk - 0x70);
-  if (Vk >= 0x60 && Vk <= 0x69) return Qt::Key_0 + (Vk - 0x60);  // the keypad's digits
-  switch (Vk) {
-    case 0x08: return Qt::Key_Backspace;
-    case 0x09: return Qt::Key_Tab;
-    case 0x0D: return Qt::Key_Return;
-    case 0x1B: return Qt::Key_Escape;
-    case 0x20: return Qt::Key_Space;
-    case 0x21: return Qt::Key_PageUp;
-    case 0x22: return Qt::Key_PageDown;
-    case 0x23: return Qt::Key_End;
-    case 0x24: return Qt::Key_Home;
-    case 0x25: return Qt::Key_Left;
-    case 0x26: return Qt::Key_Up;
-    case 0x27: return Qt::Key_Right;
-    case 0x28: return Qt::Key_Down;
-    case 0x2D: return Qt::Key_Insert;
-    case 0x2E: return Qt::Key_Delete;
-    default: return 0;
-  }
-}
 
 }  // namespace
 
