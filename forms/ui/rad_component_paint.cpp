@@ -64,9 +64,6 @@ void PrepareTextCanvas(TRadComponent& Component, TLook& Look, const TTextLink& L
 void PaintTextLink(TRadComponent& Component, TLook& Look, const TTextLink& Link) {
   const WideString Text = Link.GetDisplayText();
   if (Text.empty()) return;
-  // An unmapped control shows its class name instead.
-  if (const auto* Default = dynamic_cast<const TRadDefaultControl*>(&Component); Default && !Default->GetTypeName().empty())
-    return;
   PrepareTextCanvas(Component, Look, Link);
   uint32_t Format = DT_WORDBREAK;
   if (!Link.ShowAccelChar) Format |= DT_NOPREFIX;
@@ -237,6 +234,12 @@ void PaintDefaultControl(TRadDefaultControl& Control, const TPaintCall& Call) {
   Look.DrawTextIn(X + 4, Y + 4, W - 8, H - 8, Utf8ToWide(TypeName), 0, 0);
 }
 
+// An unmapped control shows its class name (its Paint) in place of its caption.
+void PaintDefaultControlClient(TRadDefaultControl& Control, const TPaintCall& Call) {
+  if (Control.GetTypeName().empty()) Call.Inherited();
+  else PaintBackgroundImage(Control, Call.Look);
+}
+
 // ---- TRadForm ----------------------------------------------------------------------------------
 
 bool ViewHasFocus(const TGraph& Graph) {
@@ -295,6 +298,7 @@ void RegisterComponentPainting() {
   RegisterPaintStep<TRadControl>(gsPaintOverlay, PaintBoundsMarks);
   RegisterPaintStep<TRadBorderControl>(gsPaint, PaintBorderControl);
   RegisterPaintStep<TRadDefaultControl>(gsPaint, PaintDefaultControl);
+  RegisterPaintStep<TRadDefaultControl>(gsPaintClient, PaintDefaultControlClient);
   RegisterPaintStep<TRadForm>(gsPaint, PaintForm);
 }
 
