@@ -1,15 +1,19 @@
-// The start-up of the user-interface units, run once the window's application exists: the looks
-// (the base look, the Windows look with its shared instance, the Palm look) and the node editors
-// of every target family join their registries, the fields get their colour and font dialogs,
-// the help index is created for the program's help file and the keyboard layout in use is noted,
-// to be restored after the editors switched it. The console never runs it, so a conversion on the
+// The start-up of the user-interface units, run once the window's application exists, in this
+// order: the looks (the base look, the Windows look with its shared instance, the Palm look); the
+// painting of every component class of the form model, then the Palm forms' own; the node editors
+// of every target family (Windows accelerators and forms with the Delphi form commands' dialogs,
+// .NET, Java and data forms, XML, source and device forms and nodes, Visual Basic sources); the
+// component mapping dialog behind "Map component..."; the colour and font dialogs of the fields;
+// the help index for the program's help file; and the keyboard layout in use, noted to be
+// restored after the editors switched it. The console never runs it, so a conversion on the
 // console loads no drawing code.
 #pragma once
 
 namespace ql {
 
 void StartUpUserInterface();
-// The reverse: editor factories emptied, looks unregistered.
+// The reverse: the help index dropped, the dialogs, the Delphi form commands' dialogs, the editor
+// factories, the painting and the looks taken out again.
 void ShutDownUserInterface();
 
 // StartUpUserInterface for the life of a scope.
