@@ -154,6 +154,9 @@ void TGrid::SetNode(TNode* Node) {
   FRows.clear();
   if (Node) ReloadRows();
   if (!FRows.empty()) SetCurrentRow(0);
+  // The selection of another node's rows means nothing here: it starts at the current cell, which
+  // the clipboard keys act on.
+  FSelection->Reset();
   UpdateScrollBars();
   update();
 }

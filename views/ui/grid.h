@@ -144,10 +144,9 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void PasteSelection();
   // Writes a text block from the current cell on as one undo step.
   void PasteTextBlock(const WideString& Text);
-  // The current cell alone, as Unicode text (a field copies itself).
-  void CopyCell();
+  // The clipboard into the current cell: a picture cell takes its image, any other its Unicode
+  // text. One undo step.
   void PasteCell();
-  void CutCell();
   // In-place editing. BeginEdit is refused while editing and on cells that cannot be edited
   // inline; a committed change of the text is one undo step. An edit whose row went away (the
   // rows were reloaded) ends without writing anything.
@@ -290,8 +289,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // grid has the focus, the start-up layout once it leaves with no editor open.
   void KeyboardFocusIn();
   void KeyboardFocusOut();
-  // The editor follows the cell's language and the grid's "autokeyboard" and "autoime".
-  void PrepareEditorInput(TGridCol& Col, TGridRow& Row);
+  // The editor follows the grid's "autokeyboard" and "autoime" (the cell's language it has taken).
+  void PrepareEditorInput();
   // Unbinds the current document's translation columns from this grid.
   void ReleaseTranslationColumns();
   void LoadGridRows();

@@ -20,7 +20,9 @@
 #include "document/fields.h"
 #include "document/rows.h"
 #include "views/ui/grid.h"
+#include "views/ui/grid_selection.h"
 #include "views/ui/grid_undo.h"
+#include "views/views_strings.h"
 
 namespace ql {
 
@@ -52,6 +54,30 @@ std::vector<WideString> SplitValues(const WideString& Line) {
     else Values.back() += C;
   }
   return Values;
+}
+
+// A picture's bitmap beside what the open clipboard holds; other graphics have no clipboard form
+// here.
+void PutPictureBitmap(const TPictureField& Field) {
+  if (!Field.CanUseClipboard() || HasNoGraphic(Field.GetAsQlPicture())) return;
+  const AnsiString Bitmap = GetPictureGraphicData(Field.GetAsQlPicture());
+  WideClipboard().SetData(CF_BITMAP, Bitmap.data(), static_cast<int>(Bitmap.size()));
+}
+
+// The clipboard's bitmap as the field's picture; false when there is none.
+bool PastePictureField(TPictureField& Field) {
+  TWideClipboard& Clipboard = WideClipboard();
+  if (!Field.CanUseClipboard() || !Clipboard.HasBitmap()) return false;
+  Clipboard.Open();
+  const QByteArray Bytes = Clipboard.GetBytes(CF_BITMAP);
+  Clipboard.Close();
+  TMemoryStream Stream;
+  Stream.WriteBuffer(Bytes.constData(), Bytes.size());
+  Stream.SetPosition(0);
+  TQlPicture Picture;
+  if (!Picture.TryLoadFromStream(Stream)) return false;
+  Field.SetAsQlPicture(&Picture);
+  return true;
 }
 
 }  // namespace
@@ -115,6 +141,11 @@ void TGrid::CopySelection() {
   Clipboard.Open();
   Clipboard.SetAsText(Ansi);
   Clipboard.SetAsWideText(Wide);
+  // One picture cell goes as its bitmap as well, for other programs and for pasting it alone.
+  if (B.Left == B.Right && B.Top == B.Bottom && B.Left >= 0 && B.Left < GetColCount() && B.Top >= 0 &&
+      B.Top < GetRowCount())
+    if (const auto* Picture = dynamic_cast<const TPictureField*>(GetCellField(*GetCol(B.Left), *GetRow(B.Top))))
+      PutPictureBitmap(*Picture);
   Clipboard.Close();
 }
 
@@ -134,6 +165,11 @@ void TGrid::PasteSelection() {
     FSelection->PasteFromClipboard();
     return;
   }
+  // A picture cell takes the clipboard's image, whatever text another program put beside it.
+  TGridCol* Col = GetCurrentGridCol();
+  TGridRow* Row = GetCurrentGridRow();
+  if (Col && Row && dynamic_cast<const TPictureField*>(GetCellField(*Col, *Row)) && Clipboard.HasBitmap())
+    return PasteCell();
   if (!Clipboard.HasAnyText()) return;
   // The Unicode text when there is one: the ANSI form may have lost characters.
   const WideString Text = Clipboard.HasWideText() ? Clipboard.GetAsWideText() : AnsiToWide(Clipboard.GetAsText());
@@ -191,50 +227,9 @@ bool TGrid::CanPasteCell(TGridCol& Col, TGridRow& Row) const {
   const TField* Field = GetCellField(Col, Row);
   if ((Field && !Field->CanUseClipboard()) || IsCellReadOnly(Col, Row)) return false;
   TWideClipboard& Clipboard = WideClipboard();
+  // Paste takes the grid's own format first, whatever cell it starts at.
+  if (Clipboard.HasFormat(GridClipboardFormat())) return true;
   return dynamic_cast<const TPictureField*>(Field) ? Clipboard.HasBitmap() : Clipboard.HasAnyText();
-}
-
-namespace {
-
-// A picture cell goes to the clipboard as its bitmap; other graphics do not go at all.
-void CopyPictureField(const TPictureField& Field) {
-  if (!Field.CanUseClipboard() || HasNoGraphic(Field.GetAsQlPicture())) return;
-  const AnsiString Bitmap = GetPictureGraphicData(Field.GetAsQlPicture());
-  TWideClipboard& Clipboard = WideClipboard();
-  Clipboard.Clear();
-  Clipboard.Open();
-  Clipboard.SetData(CF_BITMAP, Bitmap.data(), static_cast<int>(Bitmap.size()));
-  Clipboard.Close();
-}
-
-// The clipboard's bitmap as the field's picture; false when there is none.
-bool PastePictureField(TPictureField& Field) {
-  TWideClipboard& Clipboard = WideClipboard();
-  if (!Field.CanUseClipboard() || !Clipboard.HasBitmap()) return false;
-  Clipboard.Open();
-  const QByteArray Bytes = Clipboard.GetBytes(CF_BITMAP);
-  Clipboard.Close();
-  TMemoryStream Stream;
-  Stream.WriteBuffer(Bytes.constData(), Bytes.size());
-  Stream.SetPosition(0);
-  TQlPicture Picture;
-  if (!Picture.TryLoadFromStream(Stream)) return false;
-  Field.SetAsQlPicture(&Picture);
-  return true;
-}
-
-}  // namespace
-
-void TGrid::CopyCell() {
-  TGridCol* Col = GetCurrentGridCol();
-  TGridRow* Row = GetCurrentGridRow();
-  if (!Col || !Row) return;
-  if (const auto* Picture = dynamic_cast<const TPictureField*>(GetCellField(*Col, *Row))) return CopyPictureField(*Picture);
-  TWideClipboard& Clipboard = WideClipboard();
-  Clipboard.Clear();
-  Clipboard.Open();
-  Clipboard.SetAsWideText(GetCellText(*Col, *Row));
-  Clipboard.Close();
 }
 
 void TGrid::PasteCell() {
@@ -242,7 +237,13 @@ void TGrid::PasteCell() {
   TGridRow* Row = GetCurrentGridRow();
   if (!Col || !Row || IsCellReadOnly(*Col, *Row) || !FDocument) return;
   if (auto* Picture = dynamic_cast<TPictureField*>(GetCellField(*Col, *Row))) {
+    // The picture before is kept whole in the undo event: no text stands for a picture.
+    auto Old = QlCast<TField>(Picture->Clone());
+    THoldRows Hold(*this);
     if (!PastePictureField(*Picture)) return;
+    Picture->Edited();
+    FDocument->GetUndoStack().Push(std::make_unique<TGridValueEvent>(
+        FDocument->GetSelectedNode(), *Col, *Row, res::SGridPaste, std::move(Old), QlCast<TField>(Picture->Clone())));
     Row->ClearMeasure();
     Row->GetRow()->Changed();
     update();
@@ -258,19 +259,6 @@ void TGrid::PasteCell() {
   Row->GetRow()->Changed();
   FDocument->GetUndoStack().Push(
       std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, Old, Text));
-}
-
-void TGrid::CutCell() {
-  TGridCol* Col = GetCurrentGridCol();
-  TGridRow* Row = GetCurrentGridRow();
-  if (!Col || !Row || IsCellReadOnly(*Col, *Row)) return;
-  const WideString Old = GetCellText(*Col, *Row);
-  THoldRows Hold(*this);
-  CopyCell();
-  ClearCell(*Col, *Row);
-  if (FDocument)
-    FDocument->GetUndoStack().Push(
-        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, Old, GetCellText(*Col, *Row)));
 }
 
 void TGrid::HideColumn(TGridCol& Col) {
@@ -353,7 +341,7 @@ void TGrid::BeginEdit(bool Typing) {
   Edit.SetMaxLength(0);
   Edit.SetText(Typing ? WideString() : FTextBeforeEdit);
   Edit.SetMaxLength(GetEditMaxLength(*Col, *Row));
-  PrepareEditorInput(*Col, *Row);
+  PrepareEditorInput();
   Edit.show();
   Edit.raise();
   Edit.SetCaret(static_cast<int32_t>(Edit.GetText().size()), false);

@@ -29,10 +29,8 @@ void TGrid::KeyboardFocusOut() {
   ActivateKeyboardLayoutFor(0);
 }
 
-void TGrid::PrepareEditorInput(TGridCol& Col, TGridRow& Row) {
+void TGrid::PrepareEditorInput() {
   TCellEdit& Edit = *FCellEdit;
-  const TLanguage* Language = Col.GetLanguage(Row);
-  Edit.Language().SetPrimaryLanguage(Language ? Language->GetPrimaryLanguage() : 0);
   Edit.SetAutoKeyboard(Flags.Contains(gfAutoKeyboard));
   Edit.SetAutoIme(Flags.Contains(gfAutoIme));
 }

@@ -170,20 +170,7 @@ TGrid* TGridCellEvent::RestoreNode() {
   return Grid;
 }
 
-TGridEditEvent::TGridEditEvent(TNode* Node, const TGridCol& Col, const TGridRow& Row, WideString OldText,
-                               WideString NewText)
-    : TGridEditEvent(Node, TGridPlaces(), std::move(OldText), std::move(NewText)) {
-  FPlaces.Left = Col.Index;
-  FPlaces.Top = Row.Index;
-  if (const TDocument* Document = Node ? Node->GetDocument() : nullptr)
-    FPlaces.LanguageId = Document->GetSelectedLanguageId();
-  FPlaces.Cols.push_back(TGridColKey::Of(Col));
-  FPlaces.Rows.push_back(TGridRowKey::Of(*Row.GetRow()));
-}
-
-WideString TGridEditEvent::GetCaption() const { return Format(res::SGridTyping, {ShortenText(FNewText)}); }
-
-void TGridEditEvent::Write(const WideString& Text) {
+void TGridCellEvent::ReplayCell(const std::function<void(TGrid& Grid, TGridCol& Col, TGridRow& Row)>& Write) {
   TGrid* Grid = RestoreNode();
   if (!Grid) return;
   TGrid::THoldRows Hold(*Grid);
@@ -195,7 +182,54 @@ void TGridEditEvent::Write(const WideString& Text) {
   if (Finder.FirstCol >= 0) Grid->SetCurrentCol(Finder.FirstCol);
   // Replaying puts back one value: no duplicate translation changes other rows meanwhile.
   TGridDocumentUpdate Update(GetDocument());
-  Grid->SetCellText(*Col, *Row, Text);
+  Write(*Grid, *Col, *Row);
+}
+
+namespace {
+
+// The places of the one cell of Col and Row.
+TGridPlaces CellPlaces(const TNode* Node, const TGridCol& Col, const TGridRow& Row) {
+  TGridPlaces Places;
+  Places.Left = Col.Index;
+  Places.Top = Row.Index;
+  if (const TDocument* Document = Node ? Node->GetDocument() : nullptr)
+    Places.LanguageId = Document->GetSelectedLanguageId();
+  Places.Cols.push_back(TGridColKey::Of(Col));
+  Places.Rows.push_back(TGridRowKey::Of(*Row.GetRow()));
+  return Places;
+}
+
+}  // namespace
+
+TGridEditEvent::TGridEditEvent(TNode* Node, const TGridCol& Col, const TGridRow& Row, WideString OldText,
+                               WideString NewText)
+    : TGridEditEvent(Node, CellPlaces(Node, Col, Row), std::move(OldText), std::move(NewText)) {}
+
+WideString TGridEditEvent::GetCaption() const { return Format(res::SGridTyping, {ShortenText(FNewText)}); }
+
+void TGridEditEvent::Write(const WideString& Text) {
+  ReplayCell([&Text](TGrid& Grid, TGridCol& Col, TGridRow& Row) { Grid.SetCellText(Col, Row, Text); });
+}
+
+TGridValueEvent::TGridValueEvent(TNode* Node, const TGridCol& Col, const TGridRow& Row, WideString Caption,
+                                 std::unique_ptr<TField> Before, std::unique_ptr<TField> After)
+    : TGridCellEvent(Node, CellPlaces(Node, Col, Row)),
+      FCaption(std::move(Caption)),
+      FBefore(std::move(Before)),
+      FAfter(std::move(After)) {}
+
+TGridValueEvent::~TGridValueEvent() = default;
+
+void TGridValueEvent::Write(const TField& Value) {
+  ReplayCell([&Value](TGrid& Grid, TGridCol& Col, TGridRow& Row) {
+    TField* Field = Grid.GetCellField(Col, Row);
+    if (!Field || &Field->ClassType() != &Value.ClassType() || Grid.IsCellReadOnly(Col, Row)) return;
+    Field->Assign(Value);
+    Field->Edited();
+    Row.GetRow()->Changed();
+    Row.ClearMeasure();
+    Grid.update();
+  });
 }
 
 void TGridSelectionEvent::Load(const AnsiString& Xml, bool Clear) {

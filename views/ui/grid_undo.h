@@ -18,6 +18,7 @@ namespace ql {
 class TGrid;
 class TGridCol;
 class TGridRow;
+class TField;
 class TFieldList;
 class TLink;
 class TNode;
@@ -85,6 +86,9 @@ class TGridCellEvent : public TGridEvent {
   // Selects the recorded node when it still exists; the grid, or nullptr when the node or the
   // grid is gone (the replay then does nothing).
   TGrid* RestoreNode();
+  // Brings back the node and the one recorded cell, makes it current and runs Write on it inside
+  // one document update; nothing when the cell is gone.
+  void ReplayCell(const std::function<void(TGrid& Grid, TGridCol& Col, TGridRow& Row)>& Write);
   TNode* FNode;  // not owned; compared with the document's nodes before use
   TGridPlaces FPlaces;
 };
@@ -102,6 +106,23 @@ class TGridEditEvent : public TGridCellEvent {
  private:
   void Write(const WideString& Text);
   WideString FOldText, FNewText;
+};
+
+// A value no text stands for (a picture pasted into a cell): the cell's field before and after,
+// kept whole.
+class TGridValueEvent : public TGridCellEvent {
+ public:
+  TGridValueEvent(TNode* Node, const TGridCol& Col, const TGridRow& Row, WideString Caption,
+                  std::unique_ptr<TField> Before, std::unique_ptr<TField> After);
+  ~TGridValueEvent() override;
+  WideString GetCaption() const override { return FCaption; }
+  void Undo() override { Write(*FBefore); }
+  void Redo() override { Write(*FAfter); }
+
+ private:
+  void Write(const TField& Value);
+  WideString FCaption;
+  std::unique_ptr<TField> FBefore, FAfter;
 };
 
 class TGridSelectionEvent : public TGridCellEvent {

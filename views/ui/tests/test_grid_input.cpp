@@ -1,6 +1,8 @@
 // Keys, mouse and menus of the translation grid.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -280,6 +282,56 @@ TEST_F(GridInputTest, PasteNativeFillsTheSelectedTranslations) {
   Find(*G.BuildCellMenu(2, 0), QStringLiteral("Paste Native"))->trigger();
   EXPECT_EQ(Text(2, 0), "Open file");
   EXPECT_EQ(Text(2, 1), "Nothing yet");
+}
+
+// A picture cell cut, cleared and pasted through the keys and the cell menu: each is one undo step
+// that brings back the very picture; a picture cell copied alone also puts its bitmap, and an
+// image another program put on the clipboard pastes into it.
+TEST_F(GridInputTest, PictureCellsGoThroughTheClipboardWholeWithUndo) {
+  const QImage Logo = LogoImage();
+  QImage Other = Logo.mirrored(true, false);
+  TGrid& G = Show(PictureProject(Logo).c_str());
+  ASSERT_TRUE(G.SelectColumnKind(ckTranslation));
+  const int De = G.GetCurrentColIndex();
+  G.SetCurrentRow(0);
+  TUndoStack& Undo = Document->GetUndoStack();
+  TWideClipboard& Clipboard = WideClipboard();
+  EXPECT_TRUE(G.GetSelection().ContainsCell(De, 0)) << "a node shown selects its current cell";
+
+  Press(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_TRUE(CellImage(G, De, 0).isNull());
+  EXPECT_TRUE(Clipboard.HasBitmap()) << "one picture cell goes as its bitmap too";
+  EXPECT_TRUE(Clipboard.HasFormat(GridClipboardFormat()));
+  Undo.Undo();
+  EXPECT_EQ(CellImage(G, De, 0), Logo) << "undo of the cut";
+  Find(*G.BuildCellMenu(De, 0), QStringLiteral("Clear"))->trigger();
+  EXPECT_TRUE(CellImage(G, De, 0).isNull());
+  Undo.Undo();
+  EXPECT_EQ(CellImage(G, De, 0), Logo) << "undo of the clear";
+
+  // Another program's image: Paste is offered and takes it, one step.
+  QGuiApplication::clipboard()->setImage(Other);
+  EXPECT_FALSE(Clipboard.HasFormat(GridClipboardFormat()));
+  QAction* Paste = Find(*G.BuildCellMenu(De, 0), QStringLiteral("Paste"));
+  ASSERT_TRUE(Paste->isEnabled());
+  const int Events = Undo.GetCurrentIndex();
+  Paste->trigger();
+  EXPECT_EQ(CellImage(G, De, 0), Other);
+  ASSERT_EQ(Undo.GetCurrentIndex(), Events + 1);
+  EXPECT_EQ(Undo.GetUndoCaption(), u"Paste");
+  Undo.Undo();
+  EXPECT_EQ(CellImage(G, De, 0), Logo) << "the picture the paste replaced";
+  Undo.Redo();
+  EXPECT_EQ(CellImage(G, De, 0), Other);
+
+  // Ctrl+C and Ctrl+V from one picture cell into an empty one.
+  Press(Qt::Key_C, Qt::ControlModifier);
+  G.SetCurrentRow(1);
+  EXPECT_TRUE(CellImage(G, De, 1).isNull());
+  Press(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(CellImage(G, De, 1), Other);
+  Undo.Undo();
+  EXPECT_TRUE(CellImage(G, De, 1).isNull());
 }
 
 TEST_F(GridInputTest, RightClickShowsTheCellMenuWithTheViewMenu) {

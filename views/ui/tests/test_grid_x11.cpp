@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTest>
 
 #include "core/ui/qt_text.h"
 #include "core/ui/widgets/tests/x11_session.h"
@@ -86,62 +87,35 @@ TEST_F(GridX11Child, BlocksGoToXclipAndComeBack) {
   EXPECT_EQ(Cell(De, 0), "Datei öffnen");
 }
 
-// The stored form of a bitmap picture (class name, size, the bitmap file) in hexadecimal.
-std::string BitmapStoredHex(const QImage& Image) {
-  QByteArray Bmp;
-  QBuffer Buffer(&Bmp);
-  Buffer.open(QIODevice::WriteOnly);
-  Image.save(&Buffer, "BMP");
-  QByteArray Stored("\x07TBitmap");
-  const uint32_t Size = static_cast<uint32_t>(Bmp.size());
-  for (int I = 0; I < 4; ++I) Stored.append(static_cast<char>((Size >> (8 * I)) & 0xFF));
-  return (Stored + Bmp).toHex().toUpper().toStdString();
-}
-
-// The picture of a cell as an image of 32-bit pixels.
-QImage CellImage(TGrid& G, int Col, int Row) {
-  const auto* Field = dynamic_cast<const TPictureField*>(G.GetCellField(*G.GetCol(Col), *G.GetRow(Row)));
-  if (!Field || HasNoGraphic(Field->GetAsQlPicture())) return {};
-  const AnsiString Bytes = GetPictureGraphicData(Field->GetAsQlPicture());
-  return QImage::fromData(QByteArray(Bytes.data(), static_cast<qsizetype>(Bytes.size()))).convertToFormat(QImage::Format_RGB32);
-}
-
-// Disabled: the picture the grid reads from the project's stored bitmap does not compare equal to
-// the image written yet; to be looked into.
-TEST_F(GridX11Child, DISABLED_PictureCellsGoToXclipAsPngAndComeBackEqual) {
+// A bitmap copied from a picture cell with Ctrl+C is read by xclip as image/png; the PNG put back
+// by xclip pastes into an empty picture cell with Ctrl+V, equal to the one copied, as one undo step.
+TEST_F(GridX11Child, PictureCellsGoToXclipAsPngAndComeBackEqual) {
   if (qEnvironmentVariableIsEmpty(ChildFlag)) GTEST_SKIP() << "runs only inside GridClipboardX11.AcrossProcesses";
-  QImage Logo(5, 3, QImage::Format_RGB32);
-  for (int Y = 0; Y < 3; ++Y)
-    for (int X = 0; X < 5; ++X) Logo.setPixel(X, Y, qRgb(40 * X, 80 * Y, 200 - 30 * X));
-  const std::string Hex = BitmapStoredHex(Logo);
-  const std::string Project = std::string(R"(<?xml version="1.0" encoding="utf-8"?>
-<document name="All" class="TDocument" version="6.2.21">
-  <lang id="de"/>
-  <target name="app.txt" class="TTestFileTarget" filename="app.txt" native="en">
-    <row name="Logo" class="TPictureLink"><native>)") + Hex + R"(</native><lang id="de">)" + Hex + R"(</lang></row>
-    <row name="Icon" class="TPictureLink"><native>)" + Hex + R"(</native><lang id="de"></lang></row>
-  </target>
-</document>
-)";
-  TGrid& G = Show(Project.c_str());
+  const QImage Logo = LogoImage();
+  TGrid& G = Show(PictureProject(Logo).c_str());
   ASSERT_EQ(G.GetRowCount(), 2);
   ASSERT_TRUE(G.SelectColumnKind(ckNative));
-  const int Native = G.GetCurrentCol();
+  const int Native = G.GetCurrentColIndex();
   ASSERT_EQ(CellImage(G, Native, 0), Logo);
+  G.setFocus();
 
   G.SetCurrentRow(0);
-  G.CopyCell();
+  QTest::keyClick(&G, Qt::Key_C, Qt::ControlModifier);
   const QByteArray Png = Xclip({QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("image/png")});
   ASSERT_TRUE(Png.startsWith("\x89PNG")) << "xclip reads the bitmap as image/png";
   EXPECT_EQ(QImage::fromData(Png, "PNG").convertToFormat(QImage::Format_RGB32), Logo);
 
   XclipIn({QStringLiteral("-t"), QStringLiteral("image/png")}, Png);
   ASSERT_TRUE(G.SelectColumnKind(ckTranslation));
-  const int De = G.GetCurrentCol();
+  const int De = G.GetCurrentColIndex();
   G.SetCurrentRow(1);
   EXPECT_TRUE(CellImage(G, De, 1).isNull());
-  G.PasteCell();
+  const int Events = Document->GetUndoStack().GetCount();
+  QTest::keyClick(&G, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(CellImage(G, De, 1), Logo) << "the picture pasted back is the one copied";
+  EXPECT_EQ(Document->GetUndoStack().GetCount(), Events + 1);
+  Document->GetUndoStack().Undo();
+  EXPECT_TRUE(CellImage(G, De, 1).isNull());
 }
 
 TEST(GridClipboardX11, AcrossProcesses) {
