@@ -102,7 +102,11 @@ void TCellEdit::focusOutEvent(QFocusEvent* Event) {
   TWideEdit::focusOutEvent(Event);
   // A pop-up of our own (the context menu) takes the focus for a moment only.
   if (Event->reason() == Qt::PopupFocusReason) return;
-  if (FGrid.IsEditing()) FGrid.RunCommand([this] { FGrid.FinishEdit(true); });
+  // The focus a click gave another control stays there; the grid takes it back from inside itself
+  // or when it went to no control of ours (another window).
+  const QWidget* Next = QApplication::focusWidget();
+  const bool Refocus = !Next || Next == &FGrid || FGrid.isAncestorOf(Next);
+  FGrid.RunCommand([this, Refocus] { FGrid.EditorFocusLost(Refocus); });
 }
 
 TCellButton::TCellButton(TGrid& Grid) : TFieldButton(&Grid), FGrid(Grid) {

@@ -159,6 +159,10 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void CancelEdit(bool Focus);
   // The editor lost the focus, or the document asks for the edit (then without refocus).
   void FinishEdit(bool Focus);
+  // The editor lost the focus to another control (Refocus false) or to the grid or no control of
+  // ours: the edit finishes, and when neither the grid nor the editor has the focus then, the
+  // start-up keyboard layout comes back (the editor may have switched it for its language).
+  void EditorFocusLost(bool Refocus);
   void CloseEditors();
   // Every change of the editor's text: written at once for live-edit fields.
   void EditorChanged(const WideString& Text);
@@ -288,7 +292,9 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // Keyboard layouts and input methods (grid_input.cpp): the current language's layout while the
   // grid has the focus, the start-up layout once it leaves with no editor open.
   void KeyboardFocusIn();
-  void KeyboardFocusOut();
+  // Layout 0 once the grid lost the focus (not to its editor); EditorSwitched: also when the grid
+  // itself activated none.
+  void KeyboardFocusOut(bool EditorSwitched = false);
   // The editor follows the grid's "autokeyboard" and "autoime" (the cell's language it has taken).
   void PrepareEditorInput();
   // Unbinds the current document's translation columns from this grid.

@@ -16,17 +16,23 @@ namespace ql {
 void TGrid::KeyboardFocusIn() {
   if (!Flags.Contains(gfAutoKeyboard) || !FDocument) return;
   const TLanguage* Language = FDocument->GetCurrentLanguage();
-  const uint32_t Id = Language ? static_cast<uint32_t>(Language->GetLangId()) : 0;
+  const uint32_t Id = Language ? static_cast<uint32_t>(Language->GetLanguageId()) : 0;
   if (Id == FKeyboardLayout) return;
   FKeyboardLayout = Id;
   ActivateKeyboardLayoutFor(Id);
   if (Flags.Contains(gfAutoIme) && FCellEdit) FCellEdit->Ime().Open();
 }
 
-void TGrid::KeyboardFocusOut() {
-  if (!Flags.Contains(gfAutoKeyboard) || FEditing || FKeyboardLayout == 0) return;
+void TGrid::KeyboardFocusOut(bool EditorSwitched) {
+  if (!Flags.Contains(gfAutoKeyboard) || FEditing || (FKeyboardLayout == 0 && !EditorSwitched)) return;
   FKeyboardLayout = 0;
   ActivateKeyboardLayoutFor(0);
+}
+
+void TGrid::EditorFocusLost(bool Refocus) {
+  if (FEditing) FinishEdit(Refocus);
+  // The editor may have switched the layout for its cell's language, whatever the grid last did.
+  if (!hasFocus() && !FCellEdit->hasFocus()) KeyboardFocusOut(true);
 }
 
 void TGrid::PrepareEditorInput() {

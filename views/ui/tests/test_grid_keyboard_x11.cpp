@@ -33,8 +33,9 @@ constexpr char LanguagesProject[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <document name="All" class="TDocument" version="6.2.21">
   <lang id="ru_RU"/>
   <lang id="ja_JP"/>
+  <lang id="de_DE"/>
   <target name="app.txt" class="TTestFileTarget" filename="app.txt" native="en">
-    <row name="Title"><native>Open file</native><lang id="ru_RU">Открыть файл</lang><lang id="ja_JP">ファイルを開く</lang></row>
+    <row name="Title"><native>Open file</native><lang id="ru_RU">Открыть файл</lang><lang id="ja_JP">ファイルを開く</lang><lang id="de_DE">Datei öffnen</lang></row>
     <row name="Close"><native>Close</native></row>
   </target>
 </document>
@@ -76,14 +77,15 @@ class GridKeyboardChild : public GridViewTest {
 
 TEST_F(GridKeyboardChild, RussianCellSwitchesTheXkbGroupAndLeavingRestoresIt) {
   if (qEnvironmentVariableIsEmpty(XkbChildFlag)) GTEST_SKIP() << "runs only inside GridKeyboardX11.XkbGroups";
-  ASSERT_EQ(RunTool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru")}), "");
-  EXPECT_NE(RunTool(QStringLiteral("setxkbmap"), {QStringLiteral("-query")}).find("us,ru"), std::string::npos);
+  ASSERT_EQ(RunTool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,ru,de")}), "");
+  EXPECT_NE(RunTool(QStringLiteral("setxkbmap"), {QStringLiteral("-query")}).find("us,ru,de"), std::string::npos);
   ResetKeyboardLayouts();
   NoteStartupKeyboardLayout();
   const std::vector<uintptr_t> Layouts = PlatformGetKeyboardLayoutList();
-  ASSERT_EQ(Layouts.size(), 2u);
+  ASSERT_EQ(Layouts.size(), 3u);
   EXPECT_EQ(Layouts[0] & 0xFFFF, 0x0409u);
   EXPECT_EQ(Layouts[1] & 0xFFFF, 0x0419u);
+  EXPECT_EQ(Layouts[2] & 0xFFFF, 0x0407u);
   ASSERT_EQ(ServerGroup(), 0);
 
   TGrid& G = ShowLanguage(0);
@@ -108,6 +110,43 @@ TEST_F(GridKeyboardChild, RussianCellSwitchesTheXkbGroupAndLeavingRestoresIt) {
   test::Pump(100);
   EXPECT_FALSE(G.IsEditing());
   EXPECT_EQ(ServerGroup(), 1);
+  Other->setFocus();
+  test::Pump(100);
+  EXPECT_EQ(ServerGroup(), 0);
+
+  // Typing in the Russian cell, then clicking the project tree: the typed text is kept, the tree
+  // has the focus and the first group is back.
+  G.setFocus();
+  test::Pump(100);
+  EXPECT_EQ(ServerGroup(), 1);
+  QTest::keyClicks(&G, QStringLiteral("x"));
+  test::Pump(100);
+  ASSERT_TRUE(G.IsEditing());
+  EXPECT_EQ(ServerGroup(), 1);
+  QTest::mouseClick(View->Tree, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+  test::Pump(100);
+  EXPECT_FALSE(G.IsEditing());
+  EXPECT_TRUE(View->Tree->hasFocus()) << "the tree keeps the focus the click gave it";
+  EXPECT_EQ(WideToUtf8(G.GetCellText(*G.GetCol(G.GetCurrentColIndex()), *G.GetRow(0))), "x");
+  EXPECT_EQ(ServerGroup(), 0) << "leaving from the editor restores the first group";
+
+  // The German column beside the Russian one: moving between them with the keys switches the
+  // edited language and the group with it.
+  Document->GetLanguage(2)->GetColumn()->SetVisible(true);
+  ASSERT_TRUE(G.SelectColumnKind(ckTranslation));
+  const int First = G.GetCurrentColIndex();  // German sorts before Russian
+  G.setFocus();
+  test::Pump(100);
+  EXPECT_EQ(Document->GetCurrentLanguage(), Document->GetLanguage(2));
+  EXPECT_EQ(ServerGroup(), 2);
+  QTest::keyClick(&G, Qt::Key_Right);
+  test::Pump(100);
+  ASSERT_EQ(G.GetCurrentColIndex(), First + 1);
+  EXPECT_EQ(Document->GetCurrentLanguage(), Document->GetLanguage(0));
+  EXPECT_EQ(ServerGroup(), 1);
+  QTest::keyClick(&G, Qt::Key_Left);
+  test::Pump(100);
+  EXPECT_EQ(ServerGroup(), 2);
   Other->setFocus();
   test::Pump(100);
   EXPECT_EQ(ServerGroup(), 0);
