@@ -11,6 +11,7 @@
 #include "document/languages.h"
 #include "document/links.h"
 #include "document/nodes.h"
+#include "document/pool_batch.h"
 #include "document/rows.h"
 #include "views/ui/grid.h"
 #include "views/views_strings.h"
@@ -292,7 +293,7 @@ struct TGridRowsEvent::TRowState {
   TNode* Node;
   int32_t NodeIndex;
   const TLink* Link;
-  WideString Comment;
+  uint32_t Comment;  // with Clears
   int32_t MaxChars, MaxPixels;
   TMessageString MessageString;
   TRowStatus Status;
@@ -305,10 +306,9 @@ struct TGridRowsEvent::TRowState {
 // small: a clear of every row keeps one for each translation of the project.
 struct TGridRowsEvent::TTranslationState {
   std::unique_ptr<TField> Value;   // the other of the value and its empty stand-in
-  uint32_t Comment = NoComment;    // in FComments
+  uint32_t Comment = NoComment;
   uint8_t Percent = 100;
   TTranslationStatus Status = tsNotReady;
-  static constexpr uint32_t NoComment = UINT32_MAX;
 };
 
 TGridRowsEvent::TGridRowsEvent(TNode* Node, WideString Caption, bool Clears, std::function<void(TRow&)> Action)
@@ -318,14 +318,29 @@ TGridRowsEvent::~TGridRowsEvent() = default;
 
 bool TGridRowsEvent::IsEmpty() const { return FRows.empty(); }
 
+uint32_t TGridRowsEvent::AddComment(WideStringView Comment) {
+  if (Comment.empty()) return NoComment;
+  FCommentText.append(Comment);
+  FCommentEnds.push_back(static_cast<uint32_t>(FCommentText.size()));
+  return static_cast<uint32_t>(FCommentEnds.size() - 1);
+}
+
+WideStringView TGridRowsEvent::GetComment(uint32_t Index) const {
+  if (Index == NoComment) return {};
+  const uint32_t Start = Index == 0 ? 0 : FCommentEnds[Index - 1];
+  return WideStringView(FCommentText).substr(Start, FCommentEnds[Index] - Start);
+}
+
 void TGridRowsEvent::Record(const std::vector<TRow*>& Rows) {
   FRows.reserve(FRows.size() + Rows.size());
   if (FClears && !Rows.empty())
     FTranslations.reserve(FTranslations.size() + Rows.size() * static_cast<size_t>(Rows[0]->GetTranslationCount()));
+  // A clear makes an empty value for every translation it empties.
+  const TPoolAllocateBatch EmptyValues;
   for (TRow* Row : Rows) {
     // Only a clear changes the comment.
     FRows.push_back({Row, Row->GetNode(), Row->GetNodeIndex(), Row->GetLink(),
-                     FClears ? WideString(Row->GetComment()) : WideString(), Row->GetMaxChars(), Row->GetMaxPixels(),
+                     FClears ? AddComment(Row->GetComment()) : NoComment, Row->GetMaxChars(), Row->GetMaxPixels(),
                      Row->GetMessageString(), Row->GetStatus(), Row->GetEnabled(), Row->GetHidden(),
                      FTranslations.size(), nullptr});
     if (!FClears) continue;
@@ -335,10 +350,7 @@ void TGridRowsEvent::Record(const std::vector<TRow*>& Rows) {
     for (int I = 0; I < Row->GetTranslationCount(); ++I) {
       TTranslation* Translation = Row->GetTranslation(I);
       TTranslationState& State = FTranslations.emplace_back();
-      if (!Translation->GetComment().empty()) {
-        State.Comment = static_cast<uint32_t>(FComments.size());
-        FComments.emplace_back(Translation->GetComment());
-      }
+      State.Comment = AddComment(Translation->GetComment());
       State.Percent = Translation->GetPercent();
       State.Status = Translation->GetStatus();
       if (const TField* Value = Translation->GetValue(); Value && !Value->IsNull())
@@ -387,7 +399,7 @@ size_t TGridRowsEvent::NextFirst(const TRowState& State) const {
 
 void TGridRowsEvent::Undo() {
   Replay([this](TRowState& State, TRow& Row) {
-    Row.SetFieldsFromFile(FClears ? WideStringView(State.Comment) : Row.GetComment(), State.MaxChars, State.MaxPixels,
+    Row.SetFieldsFromFile(FClears ? GetComment(State.Comment) : Row.GetComment(), State.MaxChars, State.MaxPixels,
                           State.MessageString, State.Enabled, State.Hidden, State.Status);
     if (FClears) {
       // A clear drops the old native of a changed row: it comes back with the status.
@@ -397,9 +409,7 @@ void TGridRowsEvent::Undo() {
       for (int I = 0; I < Row.GetTranslationCount() && State.FirstTranslation + static_cast<size_t>(I) < End; ++I) {
         TTranslation* Translation = Row.GetTranslation(I);
         const TTranslationState& Saved = FTranslations[State.FirstTranslation + static_cast<size_t>(I)];
-        const WideStringView Comment =
-            Saved.Comment == TTranslationState::NoComment ? WideStringView() : WideStringView(FComments[Saved.Comment]);
-        Translation->SetFields(Comment, Saved.Percent, Translation->GetHidden(), Saved.Status, Translation->GetTest());
+        Translation->SetFields(GetComment(Saved.Comment), Saved.Percent, Translation->GetHidden(), Saved.Status, Translation->GetTest());
       }
     }
     Row.Changed();

@@ -224,13 +224,18 @@ class TGridRowsEvent : public TGridEvent {
   void ExchangeValues(const TRowState& State, TRow& Row);
   // Where the next row's translations begin in FTranslations.
   size_t NextFirst(const TRowState& State) const;
+  // Comments are kept end to end in one text: a clear of every row keeps one for each row.
+  static constexpr uint32_t NoComment = UINT32_MAX;
+  uint32_t AddComment(WideStringView Comment);  // NoComment for an empty one
+  WideStringView GetComment(uint32_t Index) const;
   TNode* FNode;  // not owned; compared with the document's nodes before use
   WideString FCaption;
   bool FClears;
   std::function<void(TRow&)> FAction;
   std::vector<TRowState> FRows;
   std::vector<TTranslationState> FTranslations;
-  std::vector<WideString> FComments;  // the translations' comments that were not empty
+  WideString FCommentText;             // the comments that were not empty, end to end
+  std::vector<uint32_t> FCommentEnds;   // where each ends in FCommentText
 };
 
 // Rows excluded by their context or native value: the document's exclusion lists before and
