@@ -97,6 +97,7 @@ struct TIbus {
   std::vector<std::pair<std::string, uint16_t>> Engines;
   std::string StartEngine;  // the engine at our first look, taken back when a layout group is chosen
   std::string Engine;       // the engine active now, as far as we set it
+  bool EngineKnown = false;  // false after a switch the daemon reported failed: Engine is asked again
 };
 
 TIbus& IbusState() {
@@ -113,13 +114,26 @@ TIbus& Ibus() {
       State.Engines = ParseIbusEngineList(*List);
       if (const std::optional<std::string> Current = RunIbus({"engine"})) State.StartEngine = std::string(Trim(*Current));
       State.Engine = State.StartEngine;
+      State.EngineKnown = true;
     }
   }
   return State;
 }
 
+// A switch the daemon reports failed may still take place (an engine slow to start answers late),
+// so the active engine is then asked when it is next needed.
 void SetIbusEngine(TIbus& I, const std::string& Engine) {
-  if (RunIbus({"engine", Engine})) I.Engine = Engine;
+  I.EngineKnown = RunIbus({"engine", Engine}).has_value();
+  if (I.EngineKnown) I.Engine = Engine;
+}
+
+const std::string& IbusEngine(TIbus& I) {
+  if (!I.EngineKnown) {
+    const std::optional<std::string> Current = RunIbus({"engine"});
+    I.Engine = Current ? std::string(Trim(*Current)) : std::string();
+    I.EngineKnown = Current.has_value();
+  }
+  return I.Engine;
 }
 
 // ---- XKB: the layout groups of the X display ----------------------------------------------
@@ -308,7 +322,7 @@ uintptr_t PlatformGetKeyboardLayout() {
   Display* D = XkbDisplay();
   const std::vector<TSource> All = Sources(D);
   if (Ibus().Running && !Ibus().Engines.empty()) {
-    const std::string& Engine = Ibus().Engine;
+    const std::string& Engine = IbusEngine(Ibus());
     for (size_t I = 0; I < All.size(); ++I)
       if (!All[I].Engine.empty() && All[I].Engine == Engine) return HandleOf(All[I], I);
   }
@@ -326,14 +340,15 @@ void PlatformActivateKeyboardLayout(uintptr_t Layout) {
   const TSource& Source = All[Index - 1];
   TIbus& I = Ibus();
   if (!Source.Engine.empty()) {
-    if (Source.Engine != I.Engine) SetIbusEngine(I, Source.Engine);
+    if (Source.Engine != IbusEngine(I)) SetIbusEngine(I, Source.Engine);
     return;
   }
   // Leaving an input method for a layout group: IBus gets back the engine it had.
   if (I.Running && !I.StartEngine.empty()) {
+    const std::string& Active = IbusEngine(I);
     const bool OnInputMethod =
-        std::any_of(I.Engines.begin(), I.Engines.end(), [&](const auto& E) { return E.first == I.Engine; });
-    if (OnInputMethod && I.Engine != I.StartEngine) SetIbusEngine(I, I.StartEngine);
+        std::any_of(I.Engines.begin(), I.Engines.end(), [&](const auto& E) { return E.first == Active; });
+    if (OnInputMethod && Active != I.StartEngine) SetIbusEngine(I, I.StartEngine);
   }
   if (D) XkbSetGroup(D, Source.Group);
 }

@@ -454,7 +454,7 @@ TEST(MLangConverter, PagesOnlyItHandles) {
   EXPECT_FALSE(IsMLangOnlyCodePage(1252));
   EXPECT_EQ(CodePageSupport(1252), CodePageSupportWindows | CodePageSupportMLang);
   EXPECT_EQ(CodePageSupport(20269), CodePageSupportWindows) << "iconv stands in the system layer";
-  EXPECT_EQ(CodePageSupport(10001), 0);
+  EXPECT_EQ(CodePageSupport(20000), 0);
   EXPECT_TRUE(IsCodePageInstalled(1252));
   EXPECT_FALSE(IsCodePageInstalled(51932));  // the system layer does not list it
 }

@@ -389,7 +389,7 @@ TEST(KeyboardLayouts, IbusIsAskedOnceAndASwitchIsOneCall) {
            << "case \"$1\" in\n"
               "  list-engine) printf 'language: English\\n  xkb:us::eng - English (US)\\nlanguage: Japanese\\n"
               "  anthy - Anthy\\nlanguage: Korean\\n  hangul - Hangul\\n' ;;\n"
-              "  engine) if [ $# -eq 1 ]; then echo xkb:us::eng; fi ;;\n"
+              "  engine) if [ $# -eq 1 ]; then echo xkb:us::eng; elif [ \"$2\" = hangul ]; then exit 1; fi ;;\n"
               "esac\n";
   }
   fs::permissions(Dir / "ibus", fs::perms::owner_all);
@@ -402,12 +402,14 @@ TEST(KeyboardLayouts, IbusIsAskedOnceAndASwitchIsOneCall) {
   ActivateKeyboardLayoutFor(0x0411);
   const uintptr_t Japanese = PlatformGetKeyboardLayout();
   ActivateKeyboardLayoutFor(0x0412);
+  // A switch reported failed leaves the engine unknown: the next switch asks which one is active.
+  ActivateKeyboardLayoutFor(0x0412);
   ResetKeyboardLayouts();
   setenv("PATH", Path.c_str(), 1);
   EXPECT_EQ(Japanese & 0xFFFF, 0x0411u);
   std::ifstream In(Calls);
   const std::string Logged((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(Logged, "list-engine\nengine\nengine anthy\nengine hangul\n");
+  EXPECT_EQ(Logged, "list-engine\nengine\nengine anthy\nengine hangul\nengine\nengine hangul\n");
   fs::remove_all(Dir);
 }
 
