@@ -40,7 +40,16 @@ void LogLine(WideStringView Line, int Level) {
 
 }  // namespace
 
-void LogOptionsProblem(WideStringView Message) { LogLine(Message, 1); }
+namespace {
+// Settings of an options file that could not be read, counted over the process: a read that
+// adds to it read the file only in part.
+unsigned GOptionsProblems = 0;
+}  // namespace
+
+void LogOptionsProblem(WideStringView Message) {
+  ++GOptionsProblems;
+  LogLine(Message, 1);
+}
 
 // ---- ParseVersion --------------------------------------------------------------------------------
 
@@ -480,8 +489,9 @@ TOptionsLoadResult TOptions::Load() {
     if (XmlFile.Truncated) throw XMLException(Format(res::SOptionsFileCutShort, {Text(FileName)}));
     const TQlXmlTag* Root = RootElementOf(XmlFile);
     if (Root && Root->Name() == u"options") {
+      const unsigned Problems = GOptionsProblems;
       LoadFromTag(Root);
-      Result = olRead;
+      Result = GOptionsProblems == Problems ? olRead : olPartlyRead;
     }
   }
   if (FSettings->Dirs.empty() && !ProgramFolder.empty()) FSettings->Dirs.push_back(ProgramFolder);
@@ -668,8 +678,10 @@ TOptions& CreateOptions(const std::filesystem::path& ProgramFolder) {
       Protect = Protect || IsUserFile;
       continue;
     }
-    if (Result == olRead) {
+    if (Result == olRead || Result == olPartlyRead) {
       LogLine(Format(res::SOptionsFileRead, {Name}), 2);
+      // What was not read would be saved back as defaults.
+      Protect = Protect || (Result == olPartlyRead && IsUserFile);
       break;
     }
     LogLine(Format(Result == olNotXml ? res::SOptionsFileNotXml : res::SOptionsFileWrongRoot, {Name}), 1);

@@ -192,7 +192,8 @@ enum TOptionsLoadResult : uint8_t {
   olMissing,    // no file: the defaults stay
   olNotXml,     // empty, or not beginning like XML: the defaults stay
   olWrongRoot,  // the root is not "options": the defaults stay
-  olRead
+  olRead,
+  olPartlyRead  // read, but a section or setting could not be: it has its default
 };
 
 class TOptions : public TQlXmlObject {
@@ -238,7 +239,8 @@ class TOptions : public TQlXmlObject {
 
   AnsiString FileName;       // the file read (or to read)
   AnsiString ProgramFolder;  // without trailing separator
-  // Set when the user's own options file exists but could not be read: it is not saved over.
+  // Set when the user's own options file exists but could not be read, whole or in part: it is
+  // not saved over.
   bool UserFileProtected = false;
 
  private:
@@ -271,7 +273,8 @@ class TOptions : public TQlXmlObject {
 // nullptr before CreateOptions and after FreeOptions.
 TOptions* GlobalOptions();
 // A setting of the options file that could not be read, in the debug log as the file's own
-// problems are (sections of other libraries report theirs here too).
+// problems are (sections of other libraries report theirs here too); the read then counts as
+// partial (olPartlyRead).
 void LogOptionsProblem(WideStringView Message);
 // Start-up: creates the options for the program in ProgramFolder, lets the platform sections
 // detect their tools, and reads the user's copy of the options file (UserOptionsFileName) when it

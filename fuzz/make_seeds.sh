@@ -328,3 +328,16 @@ mkdir -p "$reg"
 printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\AppForge]\nROOTDIR=/opt/appforge\n@=default\n' > "$reg/whole"
 printf '\357\273\277; comment\r\n[/SOFTWARE/Classes/psffile/DefaultIcon]\r\n@=/opt/psf/icon\r\n[HKEY_LOCAL_MA' > "$reg/cut_short"
 printf 'stray=line\n[]\n[unclosed\n# note\nNAME\n[K]\nA = b\n' > "$reg/stray_lines"
+
+# Queries through the ODBC engine on SQLite (see fuzz_odbc_sqlite_query.cpp): ordered by name,
+# number, collation and a column the result does not hold, with limits, compounds, comments and
+# quoted names.
+odbc=$out/fuzz_odbc_sqlite_query
+mkdir -p "$odbc"
+printf 'SELECT ID, NAME, NOTE FROM T WHERE ID < 6 ORDER BY NAME' > "$odbc/by_name"
+printf 'SELECT NAME, ID FROM T ORDER BY 1 DESC, 2 LIMIT 3 OFFSET 1' > "$odbc/by_number"
+printf 'SELECT NAME FROM T ORDER BY ID DESC' > "$odbc/not_selected"
+printf 'SELECT ID, NOTE FROM T ORDER BY NOTE COLLATE NOCASE DESC NULLS LAST' > "$odbc/collation"
+printf "SELECT \"NAME\", 'a''b' AS [x y] FROM T /* ORDER BY */ -- ORDER BY\nORDER BY (SELECT 1) , \`NAME\`" > "$odbc/quoted"
+printf 'WITH q AS (SELECT * FROM T ORDER BY ID) SELECT NAME FROM q UNION ALL SELECT NAME FROM U ORDER BY 1 LIMIT ?' > "$odbc/compound"
+printf 'SELECT NAME, row_number() OVER (ORDER BY ID) AS n FROM T ORDER BY n' > "$odbc/window"

@@ -73,6 +73,9 @@ std::vector<std::string_view> Split(std::string_view Text, char Separator) {
 
 // ---- IBus: its daemon is asked through its own command-line client --------------------------
 
+// A daemon that does not answer must not hold up the editor that switches layouts.
+constexpr int IbusTimeoutMs = 1500;
+
 std::optional<std::string> RunIbus(std::vector<std::string> Arguments) {
   TProcessOptions O;
   O.Program = "ibus";
@@ -80,34 +83,57 @@ std::optional<std::string> RunIbus(std::vector<std::string> Arguments) {
   O.Capture = true;
   O.Environment = {{"LANG", "C"}, {"LC_ALL", "C"}};
   O.MaxCapture = size_t(1) << 20;
+  O.TimeoutMs = IbusTimeoutMs;
   const TProcessResult R = RunProcess(O);
-  if (R.StartError || R.ExitCode != 0) return std::nullopt;
+  if (R.StartError || R.ExitCode != 0 || R.TimedOut) return std::nullopt;
   return R.Output;
 }
 
+// The daemon is asked at the first look (and again after ResetKeyboardLayouts); after that the
+// engine is the one we set, so switching costs one process at most.
 struct TIbus {
   bool Known = false;    // the daemon was asked
   bool Running = false;  // and answered
   std::vector<std::pair<std::string, uint16_t>> Engines;
   std::string StartEngine;  // the engine at our first look, taken back when a layout group is chosen
+  std::string Engine;       // the engine active now, as far as we set it
+  bool EngineKnown = false;  // false after a switch the daemon reported failed: Engine is asked again
 };
 
-TIbus& Ibus() {
+TIbus& IbusState() {
   static TIbus State;
+  return State;
+}
+
+TIbus& Ibus() {
+  TIbus& State = IbusState();
   if (!State.Known) {
     State.Known = true;
     if (const std::optional<std::string> List = RunIbus({"list-engine"})) {
       State.Running = true;
       State.Engines = ParseIbusEngineList(*List);
       if (const std::optional<std::string> Current = RunIbus({"engine"})) State.StartEngine = std::string(Trim(*Current));
+      State.Engine = State.StartEngine;
+      State.EngineKnown = true;
     }
   }
   return State;
 }
 
-std::string IbusEngine() {
-  const std::optional<std::string> Current = RunIbus({"engine"});
-  return Current ? std::string(Trim(*Current)) : std::string();
+// A switch the daemon reports failed may still take place (an engine slow to start answers late),
+// so the active engine is then asked when it is next needed.
+void SetIbusEngine(TIbus& I, const std::string& Engine) {
+  I.EngineKnown = RunIbus({"engine", Engine}).has_value();
+  if (I.EngineKnown) I.Engine = Engine;
+}
+
+const std::string& IbusEngine(TIbus& I) {
+  if (!I.EngineKnown) {
+    const std::optional<std::string> Current = RunIbus({"engine"});
+    I.Engine = Current ? std::string(Trim(*Current)) : std::string();
+    I.EngineKnown = Current.has_value();
+  }
+  return I.Engine;
 }
 
 // ---- XKB: the layout groups of the X display ----------------------------------------------
@@ -276,7 +302,7 @@ std::vector<std::pair<std::string, uint16_t>> ParseIbusEngineList(std::string_vi
 }
 
 void ResetKeyboardLayouts() {
-  Ibus() = TIbus{};
+  IbusState() = TIbus{};
 #if QL_HAVE_XKB
   TXkb& X = XkbState();
   if (X.D) Xlib()->CloseDisplay(X.D);
@@ -296,7 +322,7 @@ uintptr_t PlatformGetKeyboardLayout() {
   Display* D = XkbDisplay();
   const std::vector<TSource> All = Sources(D);
   if (Ibus().Running && !Ibus().Engines.empty()) {
-    const std::string Engine = IbusEngine();
+    const std::string& Engine = IbusEngine(Ibus());
     for (size_t I = 0; I < All.size(); ++I)
       if (!All[I].Engine.empty() && All[I].Engine == Engine) return HandleOf(All[I], I);
   }
@@ -312,17 +338,17 @@ void PlatformActivateKeyboardLayout(uintptr_t Layout) {
   const std::vector<TSource> All = Sources(D);
   if (Index == 0 || Index > All.size()) return;
   const TSource& Source = All[Index - 1];
+  TIbus& I = Ibus();
   if (!Source.Engine.empty()) {
-    RunIbus({"engine", Source.Engine});
+    if (Source.Engine != IbusEngine(I)) SetIbusEngine(I, Source.Engine);
     return;
   }
   // Leaving an input method for a layout group: IBus gets back the engine it had.
-  TIbus& I = Ibus();
   if (I.Running && !I.StartEngine.empty()) {
-    const std::string Engine = IbusEngine();
+    const std::string& Active = IbusEngine(I);
     const bool OnInputMethod =
-        std::any_of(I.Engines.begin(), I.Engines.end(), [&](const auto& E) { return E.first == Engine; });
-    if (OnInputMethod && Engine != I.StartEngine) RunIbus({"engine", I.StartEngine});
+        std::any_of(I.Engines.begin(), I.Engines.end(), [&](const auto& E) { return E.first == Active; });
+    if (OnInputMethod && Active != I.StartEngine) SetIbusEngine(I, I.StartEngine);
   }
   if (D) XkbSetGroup(D, Source.Group);
 }

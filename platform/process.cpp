@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 extern char** environ;
@@ -59,10 +62,32 @@ bool DrainOnce(int Fd, std::string& Into, size_t Max, bool& Truncated) {
   }
 }
 
-int WaitForChild(pid_t Pid, bool& Signaled) {
+using TClock = std::chrono::steady_clock;
+
+// Milliseconds left before Deadline (0 once it passed); -1 without a deadline.
+int MsLeft(const TClock::time_point* Deadline) {
+  if (!Deadline) return -1;
+  const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(*Deadline - TClock::now()).count();
+  return Left > 0 ? static_cast<int>(Left) : 0;
+}
+
+// Waits for the child to end; with a deadline, kills it when the deadline passes first.
+int WaitForChild(pid_t Pid, bool& Signaled, const TClock::time_point* Deadline = nullptr, bool* TimedOut = nullptr) {
   int Status = 0;
-  while (::waitpid(Pid, &Status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  for (;;) {
+    const pid_t Rc = ::waitpid(Pid, &Status, Deadline ? WNOHANG : 0);
+    if (Rc == Pid) break;
+    if (Rc < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (MsLeft(Deadline) == 0) {
+      ::kill(Pid, SIGKILL);
+      *TimedOut = true;
+      Deadline = nullptr;
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (WIFEXITED(Status)) return WEXITSTATUS(Status);
   if (WIFSIGNALED(Status)) {
@@ -170,6 +195,8 @@ TProcessResult RunProcess(const TProcessOptions& Options) {
     return Result;
   }
 
+  const TClock::time_point DeadlineAt = TClock::now() + std::chrono::milliseconds(Options.TimeoutMs);
+  const TClock::time_point* Deadline = Options.TimeoutMs > 0 ? &DeadlineAt : nullptr;
   if (Capture) {
     OutWrite.Reset();
     ErrWrite.Reset();
@@ -181,11 +208,12 @@ TProcessResult RunProcess(const TProcessOptions& Options) {
       int Count = 0;
       if (OutOpen) Fds[Count++] = {OutRead.Fd, POLLIN, 0};
       if (ErrOpen) Fds[Count++] = {ErrRead.Fd, POLLIN, 0};
-      const int Ready = ::poll(Fds, Count, -1);
+      const int Ready = ::poll(Fds, Count, MsLeft(Deadline));
       if (Ready < 0) {
         if (errno == EINTR) continue;
         break;
       }
+      if (Ready == 0) break;  // the deadline passed: the wait below kills the child
       for (int I = 0; I < Count; ++I) {
         if (!(Fds[I].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
         if (Fds[I].fd == OutRead.Fd) {
@@ -196,8 +224,25 @@ TProcessResult RunProcess(const TProcessOptions& Options) {
       }
     }
   }
-  Result.ExitCode = WaitForChild(Pid, Result.Signaled);
+  Result.ExitCode = WaitForChild(Pid, Result.Signaled, Deadline, &Result.TimedOut);
   return Result;
+}
+
+std::string FindProgramOnPath(std::string_view Name) {
+  const char* Path = std::getenv("PATH");
+  if (!Path || Name.empty() || Name.find('/') != std::string_view::npos) return {};
+  std::string_view Rest(Path);
+  while (!Rest.empty()) {
+    const size_t Colon = Rest.find(':');
+    const std::string_view Folder = Rest.substr(0, Colon);
+    Rest = Colon == std::string_view::npos ? std::string_view() : Rest.substr(Colon + 1);
+    if (Folder.empty()) continue;
+    const std::filesystem::path Candidate = std::filesystem::path(Folder) / Name;
+    std::error_code Ec;
+    if (std::filesystem::is_regular_file(Candidate, Ec) && ::access(Candidate.c_str(), X_OK) == 0)
+      return Candidate.string();
+  }
+  return {};
 }
 
 std::string FileArgument(std::string Path) {

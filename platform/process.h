@@ -27,6 +27,8 @@ struct TProcessOptions {
   std::vector<std::pair<std::string, std::string>> Environment = {};
   // Bytes kept of each captured stream; the rest is read and dropped so the child never blocks.
   size_t MaxCapture = size_t(64) << 20;
+  // Only with Wait: milliseconds the child may run before it is killed; 0 waits for ever.
+  int TimeoutMs = 0;
 };
 
 struct TProcessResult {
@@ -37,11 +39,15 @@ struct TProcessResult {
   std::string ErrorOutput;  // captured standard error
   bool OutputTruncated = false;
   bool ErrorOutputTruncated = false;
+  bool TimedOut = false;  // killed when TimeoutMs passed
 };
 
 // Starts the program; with Wait, returns after it ended and both pipes reached their end. Every
 // descriptor of this process other than the three standard ones stays out of the child.
 TProcessResult RunProcess(const TProcessOptions& Options);
+
+// The executable file Name in a folder of PATH; empty when none is.
+std::string FindProgramOnPath(std::string_view Name);
 
 // A file name as a tool's argument: one that starts with "-" gets "./" before it, so no tool takes
 // it for an option.

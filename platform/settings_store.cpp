@@ -111,7 +111,12 @@ void TSettingsStore::LoadFromText(std::string_view Text) {
   Clear();
   // A UTF-8 byte-order mark is not part of the first line.
   if (Text.substr(0, 3) == "\xEF\xBB\xBF") Text.remove_prefix(3);
-  if (!Text.empty() && Text.back() != '\n') FProblems.push_back({spCutShort, 0, {}});
+  // A last line without its line break is common in files written by hand; it says the file was
+  // cut short only when that line fits no entry.
+  const bool NoFinalBreak = !Text.empty() && Text.back() != '\n';
+  const auto BadLine = [this](int LineNumber, std::string_view Line) {
+    FProblems.push_back({spBadLine, LineNumber, std::string(Line)});
+  };
   TKey* Current = nullptr;
   int LineNumber = 0;
   while (!Text.empty()) {
@@ -126,16 +131,18 @@ void TSettingsStore::LoadFromText(std::string_view Text) {
       if (!Path.empty())
         Current = &AddKey(Path);
       else
-        FProblems.push_back({spBadLine, LineNumber, std::string(Line)});
+        BadLine(LineNumber, Line);
       continue;
     }
     const size_t Equals = Line.find('=');
     if (!Current || Equals == std::string_view::npos) {
-      FProblems.push_back({spBadLine, LineNumber, std::string(Line)});
+      BadLine(LineNumber, Line);
       continue;
     }
     SetValue(*Current, ValueName(TrimSpaces(Line.substr(0, Equals))), TrimSpaces(Line.substr(Equals + 1)));
   }
+  if (NoFinalBreak && !FProblems.empty() && FProblems.back().Kind == spBadLine && FProblems.back().Line == LineNumber)
+    FProblems.push_back({spCutShort, 0, {}});
 }
 
 std::optional<std::string> TSettingsStore::ReadString(std::string_view Key, std::string_view Name) const {

@@ -31,7 +31,7 @@ enum TSettingsProblemKind {
   spTooLarge,     // larger than MaxFileSize; nothing was read
   spNotText,      // holds zero bytes; nothing was read
   spBadLine,      // Line (1-based) fits no form and was skipped; Detail: its text
-  spCutShort,     // the last line has no line break: the file may end early
+  spCutShort,     // the last line has no line break and fits no form (a bad line too): the file ends early
 };
 struct TSettingsProblem {
   TSettingsProblemKind Kind;

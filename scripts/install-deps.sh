@@ -28,7 +28,7 @@ TEST_PACKAGES=(
   libbenchmark-dev libxml2-dev libxml2-utils xsltproc libexpat1-dev valgrind
   xvfb xauth xclip libfribidi-bin
   x11-xkb-utils xdotool  # keyboard layouts of the X server, keys typed through it
-  ibus ibus-anthy dbus-daemon python3-gi  # an input method (Japanese) for the grid's input-method test
+  ibus ibus-anthy dbus-daemon python3-gi libglib2.0-bin  # an input method (Japanese) for the grid's input-method test, set to kana
   fonts-wqy-microhei  # Chinese and Japanese glyphs in the editor screenshots
   poppler-utils libchm-bin fp-utils
   default-jdk-headless

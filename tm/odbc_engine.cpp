@@ -7,8 +7,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
+#include "core/debug_log.h"
 #include "core/format.h"
 #include "core/odbc_data_sources.h"
 #include "platform/client_library.h"
@@ -89,6 +94,74 @@ bool IsText(TFieldType T) { return T == ftString || T == ftWideString || T == ft
 enum TTextRead : uint8_t { trWide, trUtf8Bytes, trSqliteCast };
 
 AnsiString QuotedName(const AnsiString& Name) { return QuoteIdentifier(Name, '"'); }
+
+// A piece of SQL text: a word ('w'), a number ('n'), a string or quoted name ('s') or one
+// character of punctuation ('p'). White space and comments are no tokens.
+struct TSqlToken {
+  size_t Start, End;
+  char Kind;
+};
+
+bool IsWordChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$'; }
+
+// The tokens of Sql; empty when a string, quoted name or comment does not end.
+std::vector<TSqlToken> SqlTokens(std::string_view Sql) {
+  std::vector<TSqlToken> Tokens;
+  for (size_t I = 0; I < Sql.size();) {
+    const char C = Sql[I];
+    if (std::isspace(static_cast<unsigned char>(C))) {
+      ++I;
+    } else if (Sql.substr(I, 2) == "--") {
+      I = Sql.find('\n', I);
+    } else if (Sql.substr(I, 2) == "/*") {
+      const size_t End = Sql.find("*/", I + 2);
+      if (End == std::string_view::npos) return {};
+      I = End + 2;
+    } else if (C == '\'' || C == '"' || C == '`' || C == '[') {
+      const char Close = C == '[' ? ']' : C;
+      size_t End = I;
+      for (;;) {
+        End = Sql.find(Close, End + 1);
+        if (End == std::string_view::npos) return {};
+        if (Close == ']' || End + 1 >= Sql.size() || Sql[End + 1] != Close) break;
+        ++End;  // a doubled quote stands for itself
+      }
+      Tokens.push_back({I, End + 1, 's'});
+      I = End + 1;
+    } else if (IsWordChar(C)) {
+      size_t End = I;
+      while (End < Sql.size() && IsWordChar(Sql[End])) ++End;
+      const bool Number = std::all_of(Sql.begin() + I, Sql.begin() + End, [](char D) { return D >= '0' && D <= '9'; });
+      Tokens.push_back({I, End, Number ? 'n' : 'w'});
+      I = End;
+    } else {
+      Tokens.push_back({I, I + 1, 'p'});
+      ++I;
+    }
+    if (I == std::string_view::npos) break;
+  }
+  return Tokens;
+}
+
+bool IsWord(std::string_view Sql, const TSqlToken& Token, const char* Word) {
+  return Token.Kind == 'w' && Token.End - Token.Start == std::strlen(Word) &&
+         strncasecmp(Sql.data() + Token.Start, Word, Token.End - Token.Start) == 0;
+}
+
+// The index of the token "ORDER" of the statement's own ORDER BY (outside parentheses); the
+// token count without one.
+size_t TopLevelOrderBy(std::string_view Sql, const std::vector<TSqlToken>& Tokens) {
+  size_t Found = Tokens.size();
+  int Depth = 0;
+  for (size_t T = 0; T < Tokens.size(); ++T) {
+    const TSqlToken& Token = Tokens[T];
+    if (Token.Kind == 'p' && Sql[Token.Start] == '(') ++Depth;
+    if (Token.Kind == 'p' && Sql[Token.Start] == ')') --Depth;
+    if (Depth == 0 && IsWord(Sql, Token, "ORDER") && T + 1 < Tokens.size() && IsWord(Sql, Tokens[T + 1], "BY"))
+      Found = T;
+  }
+  return Found;
+}
 
 class TOdbcStatement : public TQlSqlStatement {
  public:
@@ -216,35 +289,86 @@ class TOdbcStatement : public TQlSqlStatement {
   }
 
   // A query of SQLite whose result holds texts becomes one that gives them as BLOBs, by name
-  // (so only where the names are unique); anything that will not prepare so stays as it was.
+  // (so only where the names are unique): "SELECT CAST(x AS BLOB) ... FROM (query)". Rows of a
+  // subquery have no order in SQL, so the query's own ORDER BY (with what follows it, LIMIT...)
+  // moves outside, where it names the subquery's columns: the outer ones are named apart, and
+  // a column number becomes the column's name. Where that will not prepare (an ORDER BY by a
+  // column the result does not hold), the ORDER BY stays inside, where SQLite keeps to it for
+  // a query read as it is; a statement that will not prepare either way runs as it was, its
+  // texts as the driver gives them (cut at a NUL).
   void CastTexts(SQLHDBC Dbc, const AnsiString& Sql) {
     Describe();
     std::vector<TQlColumnInfo> Columns = std::move(FColumns);
     FColumns.clear();
-    std::vector<AnsiString> Names;
-    bool AnyText = false;
-    for (const TQlColumnInfo& Column : Columns) {
-      if (Column.Name.empty() || std::find(Names.begin(), Names.end(), Column.Name) != Names.end()) return;
-      Names.push_back(Column.Name);
-      AnyText = AnyText || IsText(Column.DataType);
-    }
-    if (!AnyText) return;
-    AnsiString Cast = "SELECT ";
-    for (size_t I = 0; I < Columns.size(); ++I) {
-      const AnsiString Name = QuotedName(Columns[I].Name);
-      Cast += (I ? ", " : "") + (IsText(Columns[I].DataType) ? "CAST(" + Name + " AS BLOB) AS " + Name : Name);
-    }
-    Cast += " FROM (" + Sql + ")";
-    SQLHSTMT Stmt = SQL_NULL_HSTMT;
-    if (!SQL_SUCCEEDED(Odbc().SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &Stmt))) return;
-    if (!Prepare(Stmt, Cast)) {
-      Odbc().SQLFreeHandle(SQL_HANDLE_STMT, Stmt);
+    if (std::none_of(Columns.begin(), Columns.end(), [](const TQlColumnInfo& C) { return IsText(C.DataType); }))
       return;
+    const auto Unwrapped = [&Sql](const char* Why) {
+      if (DebugLogRunning())
+        DebugLog("ODBC (SQLite): texts are read as the driver gives them, cut at a NUL (" + std::string(Why) +
+                     "): " + Sql.substr(0, 300),
+                 3);
+    };
+    std::vector<AnsiString> Names;
+    for (const TQlColumnInfo& Column : Columns) {
+      if (Column.Name.empty() || std::find(Names.begin(), Names.end(), Column.Name) != Names.end())
+        return Unwrapped("columns without a name of their own");
+      Names.push_back(Column.Name);
+    }
+    const auto Select = [&Columns](bool OwnNames) {
+      AnsiString Text = "SELECT ";
+      for (size_t I = 0; I < Columns.size(); ++I) {
+        const AnsiString Name = QuotedName(Columns[I].Name);
+        const AnsiString Alias = OwnNames ? Name : QuotedName("ql$" + std::to_string(I + 1));
+        Text += (I ? ", " : "") + (IsText(Columns[I].DataType) ? "CAST(" + Name + " AS BLOB)" : Name) + " AS " + Alias;
+      }
+      return Text;
+    };
+    std::vector<AnsiString> Candidates;
+    const std::vector<TSqlToken> Tokens = SqlTokens(Sql);
+    if (const size_t OrderBy = TopLevelOrderBy(Sql, Tokens); OrderBy < Tokens.size())
+      Candidates.push_back(Select(false) + " FROM (" + Sql.substr(0, Tokens[OrderBy].Start) + ") " +
+                           OrderByOutside(Sql, Tokens, OrderBy, Columns));
+    Candidates.push_back(Select(true) + " FROM (" + Sql + ")");
+    SQLHSTMT Stmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(Odbc().SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &Stmt))) return Unwrapped("no statement handle");
+    if (std::none_of(Candidates.begin(), Candidates.end(), [&](const AnsiString& Cast) { return Prepare(Stmt, Cast); })) {
+      Odbc().SQLFreeHandle(SQL_HANDLE_STMT, Stmt);
+      return Unwrapped("it is no plain query");
     }
     Odbc().SQLFreeHandle(SQL_HANDLE_STMT, FStmt);
     FStmt = Stmt;
     for (const TQlColumnInfo& Column : Columns) FCast.push_back(IsText(Column.DataType));
     FCastColumns = std::move(Columns);
+  }
+
+  // The statement's ORDER BY from its token OrderBy on, for a query around it whose columns are
+  // named apart: a term that is a column number names the column.
+  static AnsiString OrderByOutside(const AnsiString& Sql, const std::vector<TSqlToken>& Tokens, size_t OrderBy,
+                                   const std::vector<TQlColumnInfo>& Columns) {
+    AnsiString Out;
+    size_t Copied = Tokens[OrderBy].Start;
+    int Depth = 0;
+    bool TermStart = true;
+    const auto EndsTerm = [&](size_t T) {
+      return T == Tokens.size() || (Tokens[T].Kind == 'p' && Sql[Tokens[T].Start] == ',') ||
+             IsWord(Sql, Tokens[T], "ASC") || IsWord(Sql, Tokens[T], "DESC") || IsWord(Sql, Tokens[T], "NULLS") ||
+             IsWord(Sql, Tokens[T], "COLLATE") || IsWord(Sql, Tokens[T], "LIMIT");
+    };
+    for (size_t T = OrderBy + 2; T < Tokens.size(); ++T) {
+      const TSqlToken& Token = Tokens[T];
+      const char P = Token.Kind == 'p' ? Sql[Token.Start] : 0;
+      if (P == '(') ++Depth;
+      if (P == ')') --Depth;
+      if (Depth == 0 && IsWord(Sql, Token, "LIMIT")) break;  // its numbers are no columns
+      const bool Starts = TermStart;
+      TermStart = Depth == 0 && P == ',';
+      if (!Starts || Token.Kind != 'n' || !EndsTerm(T + 1)) continue;
+      const size_t Number = std::strtoul(Sql.c_str() + Token.Start, nullptr, 10);
+      if (Number < 1 || Number > Columns.size()) continue;
+      Out += Sql.substr(Copied, Token.Start - Copied) + QuotedName(Columns[Number - 1].Name);
+      Copied = Token.End;
+    }
+    return Out + Sql.substr(Copied);
   }
 
   // One column of the current row into V, reusing its buffer and the statement's chunk buffer.

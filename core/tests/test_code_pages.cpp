@@ -264,8 +264,8 @@ TEST(CodePageConversion, EveryTablePageNamesItsConverter) {
       {949, "ICU"}, {950, "ICU"}, {28591, "ICU"}, {28592, "ICU"}, {28593, "ICU"}, {28594, "ICU"},
       {28595, "ICU"}, {28596, "ICU"}, {28597, "ICU"}, {28598, "ICU"}, {28599, "ICU"}, {28605, "ICU"},
       {38598, "ICU"}, {50220, "ICU"}, {50221, "ICU"}, {50222, "ICU"}, {50225, "ICU"}, {50227, "ICU"},
-      {50229, "ICU"}, {20269, "iconv"}, {10000, "ICU"}, {10001, "none"}, {10002, "none"}, {10003, "none"},
-      {10004, "ICU"}, {10005, "ICU"}, {10006, "ICU"}, {10007, "ICU"}, {10008, "none"}, {10010, "ICU"},
+      {50229, "ICU"}, {20269, "iconv"}, {10000, "ICU"}, {10001, "ICU"}, {10002, "ICU"}, {10003, "ICU"},
+      {10004, "ICU"}, {10005, "ICU"}, {10006, "ICU"}, {10007, "ICU"}, {10008, "ICU"}, {10010, "ICU"},
       {10017, "ICU"}, {10021, "ICU"}, {10029, "ICU"}, {10079, "ICU"}, {10081, "ICU"}, {10082, "ICU"},
       {708, "ICU"}, {720, "ICU"}, {737, "ICU"}, {775, "ICU"}, {850, "ICU"}, {852, "ICU"},
       {855, "ICU"}, {857, "ICU"}, {858, "ICU"}, {860, "ICU"}, {861, "ICU"}, {862, "ICU"},
@@ -311,19 +311,20 @@ TEST(CodePageConversion, EveryTablePageNamesItsConverter) {
     }
     EXPECT_EQ(WideToAnsi(u"", Row.CodePage), "") << "nothing to convert, nothing to refuse";
   }
-  EXPECT_EQ(None, 10);
+  EXPECT_EQ(None, 6);
 }
 
 // The pages whose converters the program builds from the published tables it ships: every
-// round-trip mapping of a table ("|0") converts both ways, one character at a time and all at once.
-// (Fallbacks, "|1", are not taken, as on every other page of the layer.)
+// round-trip mapping of a table ("|0": one or two bytes, one character or a sequence of them)
+// converts both ways, one at a time and all at once. (Fallbacks, "|1", are not taken, as on every
+// other page of the layer.)
 TEST(CodePageConversion, ShippedTablesRoundTripTheirMappings) {
   const std::filesystem::path Dir = std::filesystem::path(QL_TEST_DATA) / "../../../platform/data/code_pages";
   int Tables = 0;
   for (const auto& Entry : std::filesystem::directory_iterator(Dir)) {
     if (Entry.path().extension() != ".ucm") continue;
-    const std::string Stem = Entry.path().stem().string();  // windows-NNNNN-2000
-    const uint32_t Cp = uint32_t(std::stoul(Stem.substr(8)));
+    const std::string Stem = Entry.path().stem().string();  // windows-NNNNN-2000, apple-NNNNN
+    const uint32_t Cp = uint32_t(std::stoul(Stem.substr(Stem.find('-') + 1)));
     SCOPED_TRACE(Stem);
     ++Tables;
     std::ifstream In(Entry.path());
@@ -332,14 +333,32 @@ TEST(CodePageConversion, ShippedTablesRoundTripTheirMappings) {
     std::string AllBytes;
     int RoundTrips = 0;
     while (std::getline(In, Line)) {
-      unsigned Unicode = 0, Byte = 0, Kind = 0;
-      if (std::sscanf(Line.c_str(), "<U%X> \\x%X |%u", &Unicode, &Byte, &Kind) != 3) continue;
-      if (Kind != 0) continue;
-      const WideString Char(1, char16_t(Unicode));
-      const std::string Bytes(1, char(Byte));
-      EXPECT_EQ(ToHex(WideToAnsi(Char, Cp)), ToHex(Bytes)) << Line;
-      EXPECT_TRUE(AnsiToWide(Bytes, Cp) == Char) << Line;
-      AllText += Char;
+      // "<U0021><UF87F> \xAD\xB0 |0": the characters, the bytes, the kind.
+      WideString Text;
+      std::string Bytes;
+      size_t At = 0;
+      while (Line.compare(At, 2, "<U") == 0) {
+        const size_t End = Line.find('>', At);
+        if (End == std::string::npos) break;
+        const unsigned long Code = std::stoul(Line.substr(At + 2, End - At - 2), nullptr, 16);
+        if (Code > 0xFFFF) {
+          Text += char16_t(0xD800 + ((Code - 0x10000) >> 10));
+          Text += char16_t(0xDC00 + ((Code - 0x10000) & 0x3FF));
+        } else {
+          Text += char16_t(Code);
+        }
+        At = End + 1;
+      }
+      while (At < Line.size() && Line[At] == ' ') ++At;
+      while (Line.compare(At, 2, "\\x") == 0) {
+        Bytes += char(std::stoul(Line.substr(At + 2, 2), nullptr, 16));
+        At += 4;
+      }
+      while (At < Line.size() && Line[At] == ' ') ++At;
+      if (Text.empty() || Bytes.empty() || Line.compare(At, 2, "|0") != 0) continue;
+      EXPECT_EQ(ToHex(WideToAnsi(Text, Cp)), ToHex(Bytes)) << Line;
+      EXPECT_TRUE(AnsiToWide(Bytes, Cp) == Text) << Line;
+      AllText += Text;
       AllBytes += Bytes;
       ++RoundTrips;
     }
@@ -347,7 +366,7 @@ TEST(CodePageConversion, ShippedTablesRoundTripTheirMappings) {
     EXPECT_EQ(ToHex(WideToAnsi(AllText, Cp)), ToHex(AllBytes));
     EXPECT_TRUE(AnsiToWide(AllBytes, Cp) == AllText);
   }
-  EXPECT_EQ(Tables, 10);
+  EXPECT_EQ(Tables, 14);
 }
 
 // The pages glibc's iconv serves convert as their tables say, with the system's replacements.
@@ -435,7 +454,7 @@ TEST(MLangConverter, PagesOnlyItHandles) {
   EXPECT_FALSE(IsMLangOnlyCodePage(1252));
   EXPECT_EQ(CodePageSupport(1252), CodePageSupportWindows | CodePageSupportMLang);
   EXPECT_EQ(CodePageSupport(20269), CodePageSupportWindows) << "iconv stands in the system layer";
-  EXPECT_EQ(CodePageSupport(10001), 0);
+  EXPECT_EQ(CodePageSupport(20000), 0);
   EXPECT_TRUE(IsCodePageInstalled(1252));
   EXPECT_FALSE(IsCodePageInstalled(51932));  // the system layer does not list it
 }

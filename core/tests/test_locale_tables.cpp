@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <unicode/uloc.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +18,19 @@
 using namespace ql;
 
 namespace {
+
+// Unsets DISPLAY for the life of the object.
+struct TNoDisplay {
+  std::string Saved;
+  bool Had;
+  TNoDisplay() : Had(std::getenv("DISPLAY") != nullptr) {
+    if (Had) Saved = std::getenv("DISPLAY");
+    unsetenv("DISPLAY");
+  }
+  ~TNoDisplay() {
+    if (Had) setenv("DISPLAY", Saved.c_str(), 1);
+  }
+};
 
 uint32_t IdOf(const TQlLocaleData& Row) { return uint32_t(Row.SubLanguage) << 10 | uint32_t(Row.PrimaryLanguage); }
 
@@ -338,19 +354,9 @@ TEST(WindowsLocales, InstalledCodePagesAndKeyboards) {
   EXPECT_TRUE(IsCodePageInstalled(932));
   EXPECT_FALSE(IsCodePageInstalled(12345));
   EXPECT_TRUE(IsCodePageInstalled(20269));  // through iconv
-  EXPECT_FALSE(IsCodePageInstalled(10001));  // no converter at all
+  EXPECT_FALSE(IsCodePageInstalled(20000));  // no converter at all
   // Without an X display and an input-method daemon there are no layouts: both calls do nothing.
-  struct TNoDisplay {
-    std::string Saved;
-    bool Had;
-    TNoDisplay() : Had(std::getenv("DISPLAY") != nullptr) {
-      if (Had) Saved = std::getenv("DISPLAY");
-      unsetenv("DISPLAY");
-    }
-    ~TNoDisplay() {
-      if (Had) setenv("DISPLAY", Saved.c_str(), 1);
-    }
-  } NoDisplay;
+  const TNoDisplay NoDisplay;
   ResetKeyboardLayouts();
   NoteStartupKeyboardLayout();
   ActivateKeyboardLayoutFor(0x0407);
@@ -367,6 +373,44 @@ TEST(KeyboardLayouts, LanguageOfXkbLayoutNames) {
               {"ara", 0x0C01}, {"ru(phonetic)", 0x0419}, {"gb", 0x0809}, {"kr", 0x0412}, {"brai", 0}, {"", 0},
               {"1x", 0}};
   for (const auto& Row : Rows) EXPECT_EQ(LangIdOfXkbLayout(Row.Layout), Row.LangId) << Row.Layout;
+}
+
+// The IBus daemon is asked for its engines and the active one once; after that the engine is the
+// one we set, so editing cells of one language starts no process and a switch starts one. (A
+// stand-in "ibus" notes each call.)
+TEST(KeyboardLayouts, IbusIsAskedOnceAndASwitchIsOneCall) {
+  namespace fs = std::filesystem;
+  const fs::path Dir = fs::temp_directory_path() / ("ql_ibus_" + std::to_string(::getpid()));
+  fs::create_directories(Dir);
+  const fs::path Calls = Dir / "calls";
+  {
+    std::ofstream Script(Dir / "ibus");
+    Script << "#!/bin/sh\necho \"$*\" >> '" << Calls.string() << "'\n"
+           << "case \"$1\" in\n"
+              "  list-engine) printf 'language: English\\n  xkb:us::eng - English (US)\\nlanguage: Japanese\\n"
+              "  anthy - Anthy\\nlanguage: Korean\\n  hangul - Hangul\\n' ;;\n"
+              "  engine) if [ $# -eq 1 ]; then echo xkb:us::eng; elif [ \"$2\" = hangul ]; then exit 1; fi ;;\n"
+              "esac\n";
+  }
+  fs::permissions(Dir / "ibus", fs::perms::owner_all);
+  const std::string Path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (Dir.string() + ":" + Path).c_str(), 1);
+  const TNoDisplay NoDisplay;
+  ResetKeyboardLayouts();
+  NoteStartupKeyboardLayout();
+  ActivateKeyboardLayoutFor(0x0411);
+  ActivateKeyboardLayoutFor(0x0411);
+  const uintptr_t Japanese = PlatformGetKeyboardLayout();
+  ActivateKeyboardLayoutFor(0x0412);
+  // A switch reported failed leaves the engine unknown: the next switch asks which one is active.
+  ActivateKeyboardLayoutFor(0x0412);
+  ResetKeyboardLayouts();
+  setenv("PATH", Path.c_str(), 1);
+  EXPECT_EQ(Japanese & 0xFFFF, 0x0411u);
+  std::ifstream In(Calls);
+  const std::string Logged((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Logged, "list-engine\nengine\nengine anthy\nengine hangul\nengine\nengine hangul\n");
+  fs::remove_all(Dir);
 }
 
 TEST(KeyboardLayouts, IbusEngineListKeepsInputMethodsWithTheirLanguage) {

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/file_utils.h"
+#include "core/tests/test_file_bytes.h"
 #include "platform/process.h"
 
 using namespace ql;
@@ -25,6 +28,57 @@ TEST(Process, LargeOutputOnBothStreams) {
   EXPECT_EQ(R.ErrorOutput.size(), 3000u * 1024);
   EXPECT_EQ(R.ErrorOutput.substr(R.ErrorOutput.size() - 5), "2999\n");
   EXPECT_FALSE(R.OutputTruncated);
+}
+
+// A child that outlives its time is killed, whether its output is captured or not; one that ends
+// in time keeps its own result.
+TEST(Process, TimeoutKillsAChildThatHangs) {
+  const struct {
+    const char* Name;
+    const char* Script;
+    bool Capture;
+    bool TimedOut;
+    int ExitCode;
+  } Rows[] = {
+      {"hangs_captured", "echo started; exec sleep 30", true, true, 128 + 9},
+      {"hangs_not_captured", "exec sleep 30", false, true, 128 + 9},
+      {"ends_in_time", "echo done; exit 3", true, false, 3},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TProcessOptions O;
+    O.Program = "/bin/sh";
+    O.Arguments = {"-c", Row.Script};
+    O.Capture = Row.Capture;
+    O.TimeoutMs = Row.TimedOut ? 100 : 20000;
+    const auto Start = std::chrono::steady_clock::now();
+    const TProcessResult R = RunProcess(O);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(10));
+    EXPECT_EQ(R.TimedOut, Row.TimedOut);
+    EXPECT_EQ(R.ExitCode, Row.ExitCode);
+    if (Row.Capture) {
+      EXPECT_EQ(R.Output, Row.TimedOut ? "started\n" : "done\n");
+    }
+  }
+}
+
+// Only an executable file in a folder of PATH is a program found there.
+TEST(Process, FindProgramOnPath) {
+  const fs::path Dir = fs::temp_directory_path() / ("ql_path_" + std::to_string(::getpid()));
+  fs::create_directories(Dir / "tool.d");
+  testfiles::WriteBytes(Dir / "tool", "#!/bin/sh\n");
+  fs::permissions(Dir / "tool", fs::perms::owner_all);
+  testfiles::WriteBytes(Dir / "plain", "text");
+  const std::string Path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", ("::" + Dir.string() + ":/nonexistent").c_str(), 1);
+  EXPECT_EQ(FindProgramOnPath("tool"), (Dir / "tool").string());
+  EXPECT_EQ(FindProgramOnPath("plain"), "") << "not executable";
+  EXPECT_EQ(FindProgramOnPath("tool.d"), "") << "a folder";
+  EXPECT_EQ(FindProgramOnPath("sh"), "") << "not in the path";
+  EXPECT_EQ(FindProgramOnPath(Dir.string() + "/tool"), "") << "a path is no name";
+  EXPECT_EQ(FindProgramOnPath(""), "");
+  setenv("PATH", Path.c_str(), 1);
+  fs::remove_all(Dir);
 }
 
 TEST(Process, CaptureLimitStillDrains) {

@@ -345,6 +345,18 @@ TEST_F(OptionsTest, TheUserCopyIsReadFirstAndNeverSavedOverWhenBroken) {
   EXPECT_EQ(CreateOptions(ProgramFolder).GetLanguages().Native, "fr");
   EXPECT_FALSE(GlobalOptions()->UserFileProtected);
 
+  // A user copy read in part is used, and kept as it is: the section that could not be read is
+  // never saved back as its defaults.
+  const std::string Partly = "<?xml version=\"1.0\"?>\n<options><windows><mappings><keywords><item name=\"X\" "
+                             "class=\"TNoSuchClass\"/></keywords></mappings></windows><languages native=\"it\"/>"
+                             "</options>\n";
+  WriteBytes(UserFile(), Partly);
+  TOptions& Read = CreateOptions(ProgramFolder);
+  EXPECT_EQ(Read.GetLanguages().Native, "it");
+  EXPECT_TRUE(Read.UserFileProtected);
+  EXPECT_FALSE(SaveUserOptions());
+  EXPECT_EQ(ReadBytes(UserFile()), Partly);
+
   FreeOptions();
   EXPECT_EQ(GlobalOptions(), nullptr);
   EXPECT_FALSE(SaveUserOptions()) << "no options, nothing to save";

@@ -53,6 +53,8 @@ inline constexpr char16_t SNetNoAssemblyFile[] = u"Assembly file \"%s\" does not
 inline constexpr char16_t SNetFileMissing[] = u"The file does not exist";
 inline constexpr char16_t SNetResourceFilesFilter[] = u"%s resource files";
 inline constexpr char16_t SNetCannotRun[] = u"Could not start \"%0:s\" with Mono: %1:s";
+inline constexpr char16_t SNetMonoMissing[] =
+    u"Could not start \"%s\": .NET programs run through Mono, which is not installed (no \"mono\" on the search path)";
 inline constexpr char16_t SNetVclFormsSkipped[] = u"Delphi forms of \"%s\" are not scanned here.";
 
 // --- databases ---

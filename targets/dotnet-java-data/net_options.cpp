@@ -1,8 +1,5 @@
 #include "targets/dotnet-java-data/net_options.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -10,6 +7,7 @@
 #include "core/exceptions.h"
 #include "core/file_utils.h"
 #include "core/xml_tag.h"
+#include "platform/process.h"
 #include "platform/settings_store.h"
 
 namespace ql {
@@ -90,22 +88,7 @@ AnsiString DetectCfResGen() {
 
 }  // namespace
 
-AnsiString FindToolOnPath(const AnsiString& Name) {
-  const char* Path = std::getenv("PATH");
-  if (!Path) return {};
-  std::string_view Rest(Path);
-  while (!Rest.empty()) {
-    const size_t Colon = Rest.find(':');
-    const std::string_view Folder = Rest.substr(0, Colon);
-    Rest = Colon == std::string_view::npos ? std::string_view() : Rest.substr(Colon + 1);
-    if (Folder.empty()) continue;
-    const std::filesystem::path Candidate = std::filesystem::path(Folder) / Name;
-    std::error_code Ec;
-    if (std::filesystem::is_regular_file(Candidate, Ec) && ::access(Candidate.c_str(), X_OK) == 0)
-      return Candidate.string();
-  }
-  return {};
-}
+AnsiString FindToolOnPath(const AnsiString& Name) { return FindProgramOnPath(Name); }
 
 double NetToolVersion(std::string_view Text) {
   try {

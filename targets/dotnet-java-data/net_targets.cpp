@@ -163,10 +163,13 @@ std::vector<std::string> NetRunArguments(const AnsiString& Parameter, const TQlC
   return {Parameter.substr(0, Percent) + Code + Parameter.substr(Percent + 1)};
 }
 
+bool CanRunNetPrograms() { return !FindProgramOnPath("mono").empty(); }
+
 void RunNetProgram(const AnsiString& Program, const AnsiString& Parameter, const TQlCulture* Language) {
   if (Program.empty()) return;
   TProcessOptions Options;
-  Options.Program = "mono";
+  Options.Program = FindProgramOnPath("mono");
+  if (Options.Program.empty()) throw Exception(Format(res::SNetMonoMissing, {Utf8ToWide(Program)}));
   Options.Arguments.push_back(FileArgument(ToSystemPath(Program).string()));
   for (std::string& Argument : NetRunArguments(Parameter, Language)) Options.Arguments.push_back(std::move(Argument));
   Options.Wait = false;

@@ -22,6 +22,10 @@ class TQlXmlFile;
 class TEnumNames;
 class TQlCulture;
 
+// Mono, which runs .NET programs here, is on the search path: without it the run commands of
+// the .NET targets are disabled.
+bool CanRunNetPrograms();
+
 // The eight build flags every .NET target keeps, bit 0 first.
 enum TNetBuildOption : uint8_t {
   nboScanImages, nboSetRightToLeft, nboMirrorForms, nboCompileResource, nboCreateAssemblies,
@@ -105,8 +109,8 @@ class TNetProjectTarget : public TProjectTarget {
 
   // The program the project builds, in its folder or in "bin", "bin\Debug" or "bin\Release".
   AnsiString GetRunFileName() const override;
-  bool CanOpenOriginal() const override { return !GetRunFileName().empty(); }
-  bool CanRun() const override { return !GetRunFileName().empty(); }
+  bool CanOpenOriginal() const override { return !GetRunFileName().empty() && CanRunNetPrograms(); }
+  bool CanRun() const override { return CanOpenOriginal(); }
   // The program without a language parameter, and with the current language's.
   void OpenOriginal() override;
   void Run() override;
@@ -213,6 +217,8 @@ class TNetProjectGroupTarget : public TProjectGroupTarget {
   AnsiString GetMainFileName() const override;
   // The time of the selected project folder's satellite assembly; 0 without one.
   TDateTime GetBuildTime() const override;
+  bool CanOpenOriginal() const override { return TProjectGroupTarget::CanOpenOriginal() && CanRunNetPrograms(); }
+  bool CanRun() const override { return CanOpenOriginal(); }
   // The selected project folder's program, without a language parameter and with the current
   // language's.
   void OpenOriginal() override;
@@ -411,6 +417,7 @@ class TNetBinaryTarget : public TFileTarget {
   // The assembly's name with ".resources.dll" by the localized-file rule, for the current
   // language; no folder is made.
   AnsiString GetOutputFileName() const override;
+  bool CanOpenOriginal() const override { return TFileTarget::CanOpenOriginal() && CanRunNetPrograms(); }
   bool CanRun() const override { return CanOpenOriginal(); }
   // The assembly itself, without a language parameter and with the current language's.
   void OpenOriginal() override;
@@ -462,7 +469,7 @@ AnsiString FindNetRunFile(const AnsiString& ProjectFile, const AnsiString& Assem
 // holds a "%", which then stands for the language's .NET culture code ("de-DE").
 std::vector<std::string> NetRunArguments(const AnsiString& Parameter, const TQlCulture* Language);
 // Starts the .NET program on Mono with those arguments, without waiting; raises when it cannot be
-// started. Nothing for an empty name.
+// started or Mono is not installed. Nothing for an empty name.
 void RunNetProgram(const AnsiString& Program, const AnsiString& Parameter, const TQlCulture* Language);
 
 // The .NET composite-format placeholders ("{0}", "{1,-8:N2}") of a text.

@@ -202,7 +202,8 @@ bool TVclBinaryTarget::CanRun() const {
   uint8_t Kind = 0;
   AnsiString RunFile;
   GetRunInfo(Kind, RunFile);
-  return !RunFile.empty() && StoredFileExists(RunFile);
+  // A Windows program starts only through Wine here.
+  return !RunFile.empty() && StoredFileExists(RunFile) && !FindProgramOnPath("wine").empty();
 }
 
 TDateTime TVclBinaryTarget::GetBuildTime() const {
@@ -239,8 +240,11 @@ void TVclBinaryTarget::Run() {
   AnsiString RunFile;
   GetRunInfo(Kind, RunFile);
   if (RunFile.empty()) return;
+  const fs::path Program = ToSystemPath(RunFile);
   TProcessOptions Options;
-  Options.Program = ToSystemPath(RunFile);
+  Options.Program = FindProgramOnPath("wine");
+  if (Options.Program.empty()) throw Exception(Format(res::SWineMissing, {Utf8ToWide(Program.string())}));
+  Options.Arguments = {FileArgument(Program.string())};
   Options.Wait = false;
   // The program loads the resource DLL of its locale: here the locale it is started in stands
   // for the registry value that names it on Windows.
@@ -249,8 +253,8 @@ void TVclBinaryTarget::Run() {
       Options.Environment = {{"LC_ALL", PosixLocaleOf(*Language)}, {"LANG", PosixLocaleOf(*Language)}};
   const TProcessResult Result = RunProcess(Options);
   if (Result.StartError)
-    throw Exception(Format(res::SCannotStartProgram, {Utf8ToWide(Options.Program.string()),
-                                                      Utf8ToWide(SystemErrorText(Result.StartError))}));
+    throw Exception(
+        Format(res::SCannotStartProgram, {Utf8ToWide(Program.string()), Utf8ToWide(SystemErrorText(Result.StartError))}));
 }
 
 void TVclBinaryTarget::FindLanguages(std::vector<AnsiString>& List) {

@@ -55,14 +55,15 @@ class TVclBinaryTarget : public TWindowsBinaryTarget {
   void GetFormatItems(const WideString& Text, std::vector<WideString>& Items) const override;
   bool HasVclForms() const override { return true; }
   std::unique_ptr<TChangeFonts> CreateFonts() const override;  // the VCL options' fonts
-  // The file GetRunInfo names exists.
+  // The file GetRunInfo names exists and Wine, which runs Windows programs here, is on the
+  // search path.
   bool CanRun() const override;
   // The last-write time of the build's output: the localized copy, the root's resource DLL or the
   // multilingual file, by the output items; else of the original.
   TDateTime GetBuildTime() const override;
   // A program that loads resource DLLs would load one of them: they go first.
   void OpenOriginal() override;
-  // Starts the file GetRunInfo names, without parameters and without waiting.
+  // Starts the file GetRunInfo names through Wine, without parameters and without waiting.
   void Run() override;
   // The resource DLL projects of the development project; without any, the executables beside
   // the file whose extensions are Windows language abbreviations.

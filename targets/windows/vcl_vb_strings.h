@@ -38,6 +38,8 @@ inline constexpr char16_t SUnnamedComponent[] =
 inline constexpr char16_t SFormTextNotInCodePage[] =
     u"%0:s: the text holds characters that code page %1:d cannot represent.";
 inline constexpr char16_t SCannotStartProgram[] = u"Could not start \"%0:s\": %1:s";
+inline constexpr char16_t SWineMissing[] =
+    u"Could not start \"%s\": Windows programs run through Wine, which is not installed (no \"wine\" on the search path)";
 inline constexpr char16_t SResourceDllPath[] =
     u"Ensure that resourcedll's are built in \"%s\" as defined in TVkResDllDictionary.";
 

@@ -64,6 +64,7 @@ struct TInlinePiece {
 struct TUnitSource {
   WideString Text;
   std::vector<TInlinePiece> Pieces;
+  const TQlXmlTag* Element = nullptr;  // the "source" element
 };
 
 // Escapes of the row's markup: the same for every file, so that pieces compare as texts.
@@ -130,6 +131,7 @@ void AppendContent(TUnitSource& Source, const TQlXmlTag& Tag) {
 TUnitSource SourceOf(const TQlXmlTag& Unit) {
   TUnitSource Source;
   if (const TQlXmlTag* Element = Unit.FindChild(u"source")) {
+    Source.Element = Element;
     if (Element->GetChildCount() == 0)
       Source.Text = Element->Text();
     else
@@ -150,6 +152,13 @@ std::unique_ptr<TQlXmlTag> CopyOf(const TQlXmlTag& Element, bool Whole) {
     Copy->Kind = xkElement;
   }
   return Copy;
+}
+
+void ClearContent(TQlXmlTag& Target) {
+  while (Target.GetChildCount() > 0) Target.DeleteChild(Target.GetChildCount() - 1);
+  Target.SetLeadingSpace({});
+  Target.SetTrailingSpace({});
+  Target.SetItemText({});
 }
 
 // Text as the content of Target: each piece of Source's markup in it (each once, paired ones
@@ -211,11 +220,24 @@ bool FillContent(TQlXmlTag& Target, const WideString& Text, const TUnitSource& S
       Missing = Pieces[P].Markup;
       return false;
     }
-  while (Target.GetChildCount() > 0) Target.DeleteChild(Target.GetChildCount() - 1);
-  Target.SetItemText({});
+  ClearContent(Target);
   if (!Made.empty()) Target.Kind = xkElement;  // "<target/>" holds content now
   for (auto& Node : Made) Target.AddChildAt(std::move(Node));
   return true;
+}
+
+// Target's content becomes a copy of Source's, text and elements as they stand.
+void CopyContent(TQlXmlTag& Target, const TQlXmlTag& Source) {
+  ClearContent(Target);
+  Target.SetLeadingSpace(Source.LeadingSpace());
+  Target.SetTrailingSpace(Source.TrailingSpace());
+  Target.SetItemText(Source.TextView());
+  if (Source.GetChildCount() > 0 || !Source.TextView().empty()) Target.Kind = xkElement;
+  for (const TQlXmlTag* Child : Source.Children()) {
+    auto Copy = std::make_unique<TQlXmlTag>();
+    Copy->Assign(*Child);
+    Target.AddChildAt(std::move(Copy));
+  }
 }
 
 // The unit's first "target" child, or a new one appended as its last child: before the white
@@ -235,18 +257,20 @@ TQlXmlTag& TargetElement(TQlXmlTag& Unit) {
 
 // Text into the unit's "target". A source with inline elements gets them back in the target as
 // they stand in the source; a translation that drops or breaks one is refused with a warning,
-// and the source text goes in its place.
+// and the source's content goes in its place. The row's text does not tell a "<" of the text
+// from one of markup, so the source's own text is copied, never read back from the row.
 TQlXmlTag& WriteTarget(TQlXmlTag& Unit, const TUnitSource& Source, const WideString& Text, const WideString& Id) {
   TQlXmlTag& Target = TargetElement(Unit);
   if (Source.Pieces.empty()) {
-    while (Target.GetChildCount() > 0) Target.DeleteChild(Target.GetChildCount() - 1);
+    ClearContent(Target);
     Target.SetItemText(Text);
     return Target;
   }
   WideString Missing;
-  if (FillContent(Target, Text, Source, Missing)) return Target;
-  if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SXliffInlineRefused, {Id, Missing}));
-  FillContent(Target, Source.Text, Source, Missing);
+  if (Text != Source.Text && FillContent(Target, Text, Source, Missing)) return Target;
+  if (Text != Source.Text)
+    if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SXliffInlineRefused, {Id, Missing}));
+  CopyContent(Target, *Source.Element);
   return Target;
 }
 

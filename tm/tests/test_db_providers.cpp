@@ -417,6 +417,52 @@ TEST_P(ProviderTest, TextsWithNulAreWrittenWhole) {
   EXPECT_EQ(GetFieldUtf8Text(*Reread, "NOTE"), Wide);
 }
 
+// A query's ORDER BY and LIMIT hold through every engine, also where the ODBC engine reads the
+// texts of SQLite whole (through a query around the user's): by name, by column number, by a
+// column the result does not hold, with a collation, and the field names stay the query's own.
+TEST_P(ProviderTest, OrderedQueriesKeepTheirOrder) {
+  CreateTestTable();
+  const char* Names[] = {"delta", "alpha", "echo", "charlie", "bravo", "Foxtrot"};
+  for (int Id = 1; Id <= 6; ++Id) InsertRow(Id, TQlVariant(Names[Id - 1]));
+  auto Note = Db.CreateQuery("UPDATE QLTEST SET NOTE = :NOTE WHERE ID = 3", true);
+  Db.SetParams(*Note, {TQlVariant(WideString(u"with\0nul", 8))});
+  Db.ExecQuery(*Note);
+  const bool Sqlite = GetParam().Backend == bSqlite || GetParam().Backend == bOdbcSqlite;
+  const struct {
+    const char* Name;
+    const char* Sql;
+    const char* Expected;  // the first column of each row
+    bool SqliteOnly = false;
+    bool NoFirebird = false;
+  } Rows[] = {
+      {"ByName", "SELECT ID, NAME, NOTE FROM QLTEST WHERE ID < 6 ORDER BY NAME", "2,5,4,1,3"},
+      {"Descending", "SELECT ID, NAME FROM QLTEST WHERE ID < 6 ORDER BY NAME DESC", "3,1,4,5,2"},
+      {"ByNumber", "SELECT NAME, ID FROM QLTEST WHERE ID < 6 ORDER BY 1 DESC", "echo,delta,charlie,bravo,alpha"},
+      {"Limit", "SELECT ID, NAME FROM QLTEST WHERE ID < 6 ORDER BY NAME LIMIT 2 OFFSET 1", "5,4", false, true},
+      {"ByColumnNotSelected", "SELECT NAME, NOTE FROM QLTEST WHERE ID < 6 ORDER BY ID DESC",
+       "bravo,charlie,echo,alpha,delta"},
+      {"Collation", "SELECT ID, NAME FROM QLTEST WHERE ID IN (2, 6) ORDER BY NAME COLLATE NOCASE DESC", "6,2", true},
+      {"InnerOrderAndOuterLimit",
+       "SELECT ID, NAME FROM (SELECT ID, NAME FROM QLTEST ORDER BY ID) T WHERE ID < 6 ORDER BY NAME DESC LIMIT 2",
+       "3,1", false, true},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    if ((Row.SqliteOnly && !Sqlite) || (Row.NoFirebird && GetParam().Backend == bInterbase)) continue;
+    auto Query = Db.CreateQuery(Row.Sql, false);
+    Db.OpenDataSet(*Query);
+    std::string Got;
+    for (Query->First(); !Query->Eof(); Query->Next()) {
+      Got += (Got.empty() ? "" : ",") + Query->Field(0).Value().AsString();
+      if (Query->FindField("NOTE") && !Query->FieldByName("NOTE").IsNull()) {
+        EXPECT_EQ(GetFieldUtf8Text(*Query, "NOTE"), WideString(u"with\0nul", 8)) << "read whole";
+      }
+    }
+    EXPECT_EQ(Got, Row.Expected);
+    EXPECT_EQ(Query->Field(0).FieldName == "ID" || Query->Field(0).FieldName == "NAME", true) << Query->Field(0).FieldName;
+  }
+}
+
 // Every row and value of a dataset, read from the start.
 std::vector<std::vector<TQlVariant>> ReadAll(TQlDataSet& DataSet) {
   std::vector<std::vector<TQlVariant>> Rows;

@@ -156,8 +156,10 @@ TEST_F(StartUpOptionsTest, DamagedSettingsFileIsLogged) {
       {"whole", Text("[HKEY_LOCAL_MACHINE\\SOFTWARE\\AppForge]\nROOTDIR=/opt/appforge\n"), {}, "/opt/appforge"},
       {"cut_inside_a_key", Text("[HKEY_LOCAL_MACHINE\\SOFTWARE\\AppForge]\nROOTDIR=/opt/appforge\n[HKEY_LOCAL_MA"),
        {"line 3 fits no entry and is skipped: [HKEY_LOCAL_MA", "does not end with a line break"}, "/opt/appforge"},
-      {"cut_inside_a_value", Text("[HKEY_LOCAL_MACHINE\\SOFTWARE\\AppForge]\nROOTDIR=/opt/app"),
-       {"does not end with a line break: it may have been cut short"}, "/opt/app"},
+      // A last line without its line break that fits an entry is no sign of damage: editors write such files.
+      {"no_final_line_break", Text("[HKEY_LOCAL_MACHINE\\SOFTWARE\\AppForge]\nROOTDIR=/opt/app"), {}, "/opt/app"},
+      {"cut_inside_a_comment", Text("[HKEY_LOCAL_MACHINE\\SOFTWARE\\AppForge]\nROOTDIR=/opt/app\n; set by"), {},
+       "/opt/app"},
       {"named_pipe", [](const fs::path& File) { ASSERT_EQ(::mkfifo(File.c_str(), 0600), 0); },
        {"could not be read (not a regular file); no settings are taken from it"}, nullptr},
       {"folder", [](const fs::path& File) { fs::create_directories(File); },
@@ -191,13 +193,13 @@ TEST_F(StartUpOptionsTest, DamagedSettingsFileIsLogged) {
 }
 
 // One value of the options file that cannot be read (a memory's password that is no hexadecimal
-// text) costs that value alone: the other settings and sections are read, and the log names the
-// setting and the memory.
+// text) costs that value alone: the other settings and sections are read, the log names the
+// setting and the memory, and the file is not saved over.
 TEST_F(StartUpOptionsTest, OneBadValueKeepsTheRestOfTheOptions) {
   const fs::path Config = Dir / "config";
   const fs::path UserFile = Config / "quillory" / OptionsFileName;
   fs::create_directories(UserFile.parent_path());
-  test::WriteBytes(UserFile, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+  const std::string Stored = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                              "<options version=\"6.2.21\">\n"
                              "  <settings autosave=\"1\"/>\n"
                              "  <languages native=\"de\"/>\n"
@@ -209,7 +211,8 @@ TEST_F(StartUpOptionsTest, OneBadValueKeepsTheRestOfTheOptions) {
                              "    <item name=\"Second\" username=\"bob\"/>\n"
                              "  </tms>\n"
                              "  <mts/>\n"
-                             "</options>\n");
+                             "</options>\n";
+  test::WriteBytes(UserFile, Stored);
   const fs::path Log = Dir / "debug.log";
   {
     TRestartWithConfig Restart(Config, Log);
@@ -230,7 +233,10 @@ TEST_F(StartUpOptionsTest, OneBadValueKeepsTheRestOfTheOptions) {
     EXPECT_EQ(Team->GetDatabase().GetDatabaseName(), u"tm");
     EXPECT_TRUE(Team->GetDatabase().GetPassword().empty());
     EXPECT_EQ(Memories->GetItem(1)->UserName, u"bob");
-    EXPECT_FALSE(Options->UserFileProtected);
+    // The passwords were not read: saving would clear them in the user's file.
+    EXPECT_TRUE(Options->UserFileProtected);
+    EXPECT_FALSE(SaveUserOptions());
+    EXPECT_EQ(test::ReadBytes(UserFile), Stored) << "the file stays as it was";
   }
   const std::string Written = test::ReadBytes(Log);
   EXPECT_NE(Written.find("Setting \"password\" of translation memory \"Team memory\" could not be read ('$3z' is not "

@@ -92,11 +92,13 @@ WideString NativeText(const TRadComponent& Component) {
   return Component.GetTextLink() ? Component.GetTextLink()->GetNative() : WideString();
 }
 
-// Puts Folder first on the search path for the life of the object.
+// Puts Folder first on the search path (Only: makes it the whole search path) for the life of
+// the object.
 class TPathScope {
  public:
-  explicit TPathScope(const fs::path& Folder) : FOld(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    ::setenv("PATH", (Folder.string() + ":" + FOld).c_str(), 1);
+  explicit TPathScope(const fs::path& Folder, bool Only = false)
+      : FOld(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    ::setenv("PATH", (Only ? Folder.string() : Folder.string() + ":" + FOld).c_str(), 1);
   }
   ~TPathScope() { ::setenv("PATH", FOld.c_str(), 1); }
 
@@ -291,9 +293,15 @@ TEST_F(TargetRuns, DelphiBuildTimeIsTheOneOfWhatTheOutputItemsBuild) {
   EXPECT_EQ(TargetOf<TDelphiBinaryTarget>(Document).GetBuildTime(), 0) << "not built yet";
 }
 
-TEST_F(TargetRuns, DelphiProgramWithResourceDllsRunsInTheLanguagesLocale) {
-  // A stand-in program: it notes the locale it runs in and how many arguments it got.
-  WriteScript(Dir / "app.exe", "echo \"$LC_ALL $#\" > \"$0.ran\"\n");
+// A Windows program runs through Wine, in the locale of the language whose resource DLL it is to
+// load; without Wine on the search path the command is disabled and a run says why.
+TEST_F(TargetRuns, DelphiProgramWithResourceDllsRunsThroughWineInTheLanguagesLocale) {
+  // A stand-in Wine: it notes the locale it runs in and its arguments.
+  const fs::path Bin = Dir / "bin", Empty = Dir / "empty";
+  fs::create_directories(Bin);
+  fs::create_directories(Empty);
+  WriteScript(Bin / "wine", "echo \"$LC_ALL $# $1\" > \"" + (Dir / "wine.ran").string() + "\"\n");
+  test::WriteBytes(Dir / "app.exe", "MZ");
   TDocument& Document = Load(Dir, {"de_AT"},
                              "  <target name=\"app.exe\" class=\"TDelphiBinaryTarget\" filename=\"app.exe\"/>\n");
   Document.SelectLanguage(0);
@@ -303,23 +311,24 @@ TEST_F(TargetRuns, DelphiProgramWithResourceDllsRunsInTheLanguagesLocale) {
   Target.GetRunInfo(Kind, RunFile);
   EXPECT_EQ(Kind, 1) << "resource DLLs beside the original";
   EXPECT_EQ(fs::path(RunFile), Dir / "app.exe");
-  ASSERT_TRUE(Target.CanRun());
-  Target.Run();
-  EXPECT_EQ(WaitForLine(Dir / "app.exe.ran"), "de_AT.UTF-8 0\n");
-
-  // A Windows program that this system cannot start says so.
-  PutBeside(Dir, {});
-  TDocument& Delphi = Load(Dir, {"de"}, DelphiTarget());
-  try {
-    TargetOf<TDelphiBinaryTarget>(Delphi).Run();
-    if (!fs::exists("/proc/sys/fs/binfmt_misc/wine")) ADD_FAILURE() << "started";
-  } catch (const Exception& E) {
-    EXPECT_NE(WideToUtf8(E.Message()).find("Could not start \"" + (Dir / "delphiapp.exe").string() + "\": "),
-              std::string::npos)
-        << WideToUtf8(E.Message());
+  {
+    const TPathScope Path(Bin);
+    ASSERT_TRUE(Target.CanRun());
+    Target.Run();
+    EXPECT_EQ(WaitForLine(Dir / "wine.ran"), "de_AT.UTF-8 1 " + (Dir / "app.exe").string() + "\n");
+    EXPECT_FALSE(TargetOf<TDelphiBinaryTarget>(Load(Dir, {"de"}, DelphiTarget(" outputitems=\"1\""))).CanRun())
+        << "no localized copy yet";
   }
-  EXPECT_FALSE(TargetOf<TDelphiBinaryTarget>(Load(Dir, {"de"}, DelphiTarget(" outputitems=\"1\""))).CanRun())
-      << "no localized copy yet";
+  const TPathScope NoWine(Empty, true);
+  EXPECT_FALSE(Target.CanRun());
+  try {
+    Target.Run();
+    ADD_FAILURE() << "started";
+  } catch (const Exception& E) {
+    EXPECT_EQ(WideToUtf8(E.Message()), "Could not start \"" + (Dir / "app.exe").string() +
+                                           "\": Windows programs run through Wine, which is not installed (no \"wine\" "
+                                           "on the search path)");
+  }
 }
 
 TEST_F(TargetRuns, OpeningTheOriginalOfAResourceDllBuildRemovesTheDllsFirst) {
@@ -479,6 +488,21 @@ TEST_F(NetTargetRuns, ASolutionRunsTheProgramOfItsSelectedProject) {
   Document.SelectNode(Folder);
   EXPECT_EQ(fs::path(Group.GetMainFileName()), Program / "Greeter.exe");
   EXPECT_NE(dynamic_cast<TNetResourceTarget*>(Group.CreateCopy((Project / "Strings.resx").string()).get()), nullptr);
+  {
+    // Without Mono the program cannot start: the commands are disabled, and a run says why.
+    fs::create_directories(Dir / "empty");
+    const TPathScope NoMono(Dir / "empty", true);
+    EXPECT_FALSE(Group.CanRun());
+    EXPECT_FALSE(Group.CanOpenOriginal());
+    try {
+      Group.Run();
+      ADD_FAILURE() << "started";
+    } catch (const Exception& E) {
+      EXPECT_EQ(WideToUtf8(E.Message()), "Could not start \"" + (Program / "Greeter.exe").string() +
+                                             "\": .NET programs run through Mono, which is not installed (no \"mono\" "
+                                             "on the search path)");
+    }
+  }
   if (!HaveProgram("mono")) GTEST_SKIP() << "Mono is not installed";
   ASSERT_TRUE(Group.CanRun());
   EXPECT_EQ(OutputOfStarted([&] { Group.OpenOriginal(); }, Dir / "open.txt"), "Hello, world\n");

@@ -222,7 +222,21 @@ TEST_F(NetTargets, RunFileIsTheNewestProgramOfTheAssembly) {
   WriteBytes(Folder / "app/bin/Release/App.exe", "MZ");
   fs::last_write_time(Folder / "app/bin/Debug/App.exe", fs::file_time_type::clock::now() - std::chrono::hours(1));
   EXPECT_EQ(fs::path(Target->GetRunFileName()), Folder / "app" / "bin" / "Release" / "App.exe");
-  EXPECT_TRUE(Target->CanRun());
+  // The program runs through Mono: the commands are there only where Mono is (a stand-in here).
+  auto* Assembly = AddTarget<TNetBinaryTarget>(*Document, InFolder("app/bin/Release/App.exe"));
+  const std::string Path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  WriteBytes(Folder / "bin" / "mono", "#!/bin/sh\n");
+  fs::permissions(Folder / "bin" / "mono", fs::perms::owner_all);
+  fs::create_directories(Folder / "empty");
+  for (const bool Mono : {true, false}) {
+    SCOPED_TRACE(Mono ? "Mono" : "no Mono");
+    ::setenv("PATH", (Folder / (Mono ? "bin" : "empty")).c_str(), 1);
+    EXPECT_EQ(Target->CanRun(), Mono);
+    EXPECT_EQ(Target->CanOpenOriginal(), Mono);
+    EXPECT_EQ(Assembly->CanRun(), Mono);
+    EXPECT_EQ(Assembly->CanOpenOriginal(), Mono);
+  }
+  ::setenv("PATH", Path.c_str(), 1);
   Target->AssemblyName = "Other";
   EXPECT_EQ(Target->GetRunFileName(), "") << "named by the assembly, not by the project file";
 }

@@ -184,6 +184,56 @@ TEST_F(XliffTarget, AnEmptyTargetTakesInlineElements) {
       << Out;
 }
 
+// A text that reads like an inline element ("&lt;x id=\"1\"/&gt;") beside the element itself: the row
+// cannot tell the two apart, so a unit that keeps its source (untranslated, or a translation that
+// is refused) gets the source's content as it stands, never a reading of the row, and the file's
+// old target never stays.
+TEST_F(XliffTarget, AUnitKeepingItsSourceCopiesItExactly) {
+  const std::string Unit1 = "Type &lt;x id=\"1\"/&gt; for <x id=\"1\"/>";
+  const std::string Unit2 = "<g id=\"2\">&lt;mrk mtype=\"x\"&gt;</g><mrk mtype=\"x\">b</mrk>";
+  const struct {
+    const char* Name;
+    const char16_t* Native;
+    const char16_t* Translation;  // nullptr: untranslated
+    std::string Target;
+    bool Warned;
+  } Rows[] = {
+      {"text_like_an_element_untranslated", u"Type <x id=\"1\"/> for <x id=\"1\"/>", nullptr, Unit1, false},
+      {"text_like_an_element_refused", u"Type <x id=\"1\"/> for <x id=\"1\"/>", u"Kirjoita", Unit1, true},
+      {"text_like_an_element_taken", u"Type <x id=\"1\"/> for <x id=\"1\"/>", u"<x id=\"1\"/> kirjoittaa",
+       "<x id=\"1\"/> kirjoittaa", false},
+      {"text_like_an_end_tag_untranslated", u"<g id=\"2\"><mrk mtype=\"x\"></g><mrk mtype=\"x\">b</mrk>", nullptr,
+       Unit2, false},
+      {"text_like_an_end_tag_refused", u"<g id=\"2\"><mrk mtype=\"x\"></g><mrk mtype=\"x\">b</mrk>", u"b", Unit2,
+       true},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    auto Document = NewDocument({"fi"});
+    TXliffTarget* Target = AddXliff(*Document, "ambiguous.xlf");
+    ScanAll(*Document);
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    if (R.Translation) Translate(FindRowByNative(*Target, R.Native), 0, R.Translation);
+    const size_t Warnings = LogLines(lkWarning).size();
+    BuildDocument(*Document, Target, 0);
+    ASSERT_TRUE(Errors().empty()) << Errors().front();
+    EXPECT_EQ(LogLines(lkWarning).size(), Warnings + (R.Warned ? 1 : 0));
+    const std::string Out = ReadBytes(Built(*Target, *Document));
+    EXPECT_NE(Out.find("<target>" + R.Target + "</target>"), std::string::npos) << Out;
+    EXPECT_EQ(Out.find("old "), std::string::npos) << "no old target stays\n" << Out;
+  }
+  // The last build kept both sources: translate-toolkit reads each target as its source, the text
+  // that looks like markup as text.
+  if (!HaveTranslateToolkit()) GTEST_SKIP() << "translate-toolkit is not installed (Debian translate-toolkit)";
+  const TProcessResult Read =
+      RunTool("/usr/bin/python3", {DataPath("xliff/read_units.py").string(), (Folder / "fi" / "ambiguous.xlf").string()});
+  ASSERT_EQ(Read.ExitCode, 0) << Read.ErrorOutput;
+  EXPECT_EQ(Read.Output,
+            "target-language=fi\n"
+            "1|Type <x id=\"1\"/> for |Type <x id=\"1\"/> for |\"Type <x id=\"1\"/> for \" x#1()\n"
+            "2|<mrk mtype=\"x\">b|<mrk mtype=\"x\">b|g#2(\"<mrk mtype=\"x\">\") mrk#None(\"b\")\n");
+}
+
 // An external entity that is not loaded stays a reference, in the row and in the built file.
 TEST_F(XliffTarget, UnloadedExternalEntityKeepsItsReference) {
   auto Document = NewDocument({"fi"});

@@ -185,8 +185,21 @@ TEST_F(GridKeyboardChild, JapaneseCellOpensTheInputMethodAndItsTextReachesTheEdi
   TCellEdit& Edit = G.GetCellEdit();
   ASSERT_TRUE(Edit.hasFocus());
   EXPECT_TRUE(Edit.Ime().GetOpen());
-  // Composition through keys typed on the server does not reach the editor yet (the offscreen
-  // tests send the input-method events themselves).
+  // Keys typed on the server go through IBus: Anthy composes kana, which the editor shows as the
+  // composition, and Return gives it to the editor's text.
+  Edit.window()->activateWindow();
+  test::Pump(200);
+  const WideString Before = Edit.GetText();
+  RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("ka")});
+  test::Pump(800);
+  WideString Composing;
+  Edit.Ime().GetCompositionString(GCS_COMPSTR, Edit.Language(), Composing);
+  EXPECT_TRUE(Composing == u"\u304B") << QString::fromStdU16String(Composing).toStdString();
+  EXPECT_TRUE(Edit.GetText() == Before) << "a composition is not text yet";
+  RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+  test::Pump(800);
+  EXPECT_TRUE(Edit.GetText() == Before + u"\u304B") << QString::fromStdU16String(Edit.GetText()).toStdString();
+  ASSERT_TRUE(G.IsEditing()) << "IBus took Return to end the composition";
   // Ending the edit and leaving the grid gives IBus its engine back.
   QTest::keyClick(&Edit, Qt::Key_Escape);
   Other->setFocus();
@@ -196,15 +209,17 @@ TEST_F(GridKeyboardChild, JapaneseCellOpensTheInputMethodAndItsTextReachesTheEdi
 
 TEST(GridKeyboardX11, IbusJapanese) {
   if (!test::HaveProgram("Xvfb") || !test::HaveProgram("ibus-daemon") || !test::HaveProgram("dbus-run-session") ||
-      !test::HaveProgram("xdotool") || !std::filesystem::exists("/usr/share/ibus/component/anthy.xml"))
-    GTEST_SKIP() << "Xvfb, ibus, ibus-anthy, dbus or xdotool is not installed (bash scripts/install-deps.sh)";
+      !test::HaveProgram("xdotool") || !test::HaveProgram("gsettings") || !std::filesystem::exists("/usr/share/ibus/component/anthy.xml"))
+    GTEST_SKIP() << "Xvfb, ibus, ibus-anthy, dbus, gsettings or xdotool is not installed (bash scripts/install-deps.sh)";
   if (!qEnvironmentVariableIsEmpty(XkbChildFlag) || !qEnvironmentVariableIsEmpty(ImeChildFlag))
     GTEST_SKIP() << "the child runs only its own test";
   test::EnsureOffscreenApp();
   const QString Home = QDir::temp().filePath(QStringLiteral("ql-ibus-%1").arg(QCoreApplication::applicationPid()));
   QDir().mkpath(Home);
-  // A session bus and an IBus daemon of the child's own; Debian's interpreter runs Anthy.
+  // A session bus and an IBus daemon of the child's own; Debian's interpreter runs Anthy, set to
+  // type kana (its default is Latin letters).
   const QString Script = QStringLiteral(
+      "gsettings set org.freedesktop.ibus.engine.anthy.common input-mode 0 2>/dev/null\n"
       "ibus-daemon --panel=disable --emoji-extension=disable --xim -d -r >/dev/null 2>&1 || exit 1\n"
       "for i in $(seq 100); do ibus engine xkb:us::eng >/dev/null 2>&1 && break; sleep 0.1; done\n"
       "\"$@\"; status=$?\nibus exit >/dev/null 2>&1\nexit $status\n");
