@@ -40,7 +40,10 @@ status=0
 # Only files this run wrote.
 for project in "${projects[@]+"${projects[@]}"}"; do
   if [ -f "$project.q7p" ] && [ "$project.q7p" -nt "$marker" ]; then
-    echo "New project file: $project.q7p"
+    # Line feeds and tabs in the name shown escaped, as the converter shows them.
+    shown="${project//$'\n'/\\x0A}"
+    shown="${shown//$'\t'/\\x09}"
+    echo "New project file: $shown.q7p"
   fi
 done
 exit "$status"

@@ -174,7 +174,8 @@ void TConsoleConverterView::ErrorLines(WideStringView Text) {
   const std::string Lines = Shown(Text);
   for (size_t At = 0; At <= Lines.size();) {
     const size_t End = std::min(Lines.find('\n', At), Lines.size());
-    const std::string Line = Prefix + Lines.substr(At, End - At) + "\n";
+    // An empty line of a message stays empty: it says nothing of the project.
+    const std::string Line = (End > At ? Prefix + Lines.substr(At, End - At) : std::string()) + "\n";
     std::fwrite(Line.data(), 1, Line.size(), FErr);
     At = End + 1;
   }

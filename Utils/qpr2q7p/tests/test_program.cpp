@@ -162,6 +162,9 @@ TEST_F(ConverterProgram, CommandLines) {
        {"dropped/old.qpr: Error:\tCould not find executable file for @DIR@/dropped/app.dpr: the target is left out of "
         "the upgraded project.\n"},
        {"dropped/old.qpr.q7p"}, false, "Could not find executable file", {}, {"Could not find"}},
+      // A message's empty line stays empty; its other lines name the project.
+      {"refused_upgrade", "", "refused/old.qpr", "", ceFailed, {"Reading project:\t"},
+       {"refused/old.qpr: Could not upgrade Quillory 5.x project:\n", "any more.\n\nrefused/old.qpr: Keep using"}, {}},
       {"same_project_twice", "", "a.qpr ./a.qpr a.qpr", "", ceDone, {"Writing project:\t"}, {CantConvert},
        {"a.qpr.q7p"}, false, "Can't convert target"},
       {"named_pipe_as_project", "", "pipe.qpr", "", ceNoProject, {""},
@@ -233,6 +236,7 @@ TEST_F(ConverterProgram, CommandLines) {
     ASSERT_EQ(::mkfifo((Case / "pipe.qpr").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo((Case / "piped.qpr.q7p").c_str(), 0644), 0);
     std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/delphi_no_binary", Case / "dropped");
+    std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/refused", Case / "refused");
     test::WriteBytes(Case / "old.qpr.q7p", "kept");
     test::WriteBytes(Case / "broken.qpr", "<document>\n<targets>\n<target");
     test::WriteBytes(Case / "locked.qpr", test::ReadBytes(Sample));
@@ -246,7 +250,7 @@ TEST_F(ConverterProgram, CommandLines) {
     // Left by a writer killed long ago (no process has that id).
     if (std::string(R.Name) == "stale_temporary_file") test::WriteBytes(Case / ".a.qpr.q7p.2147483646.tmp", "half");
     // Runs as another user may need to read and write here.
-    for (const auto& Folder : {Dir, Case, Case / "warnings", Case / "dropped"})
+    for (const auto& Folder : {Dir, Case, Case / "warnings", Case / "dropped", Case / "refused"})
       std::filesystem::permissions(Folder, std::filesystem::perms::all);
     std::filesystem::path Run = Program;
     // Runs as another user start a copy of the program that user can reach.
