@@ -129,17 +129,37 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   }
   XmlFile.Options = 0;
   std::unique_ptr<TQlXmlTag> Root = XmlFile.BeginPull(ToSystemPath(FileName), false);
+  bool Streamed = false;
   if (Root && Root->Name() == u"document" && IsStreamable(XmlFile, *Root)) {
-    // Element by element: the document reads each target as it comes, and each node of a
-    // target as it comes, freeing each once read.
-    const TPoolAllocateBatch Objects;
-    TProjectStream Stream(XmlFile);
-    Stream.ReadHead(*Root, u"target");
-    LoadFromTag(Root.get());
-    Stream.Close(*Root);
-    ReadRest(XmlFile);
-    if (XmlFile.Cancelled || (Task && Task->Cancel())) throw ECancelException();
-    if (XmlFile.Truncated) throw XMLException(Format(res::SProjectCutOff, {Root->Name()}));
+    // Nothing of a project that failed to load stays behind.
+    const auto Forget = [this] {
+      FLanguages.Clear();
+      SetLanguageIndex(-1);
+      ClearNodes();
+    };
+    try {
+      // Element by element: the document reads each target as it comes, and each node of a
+      // target as it comes, freeing each once read.
+      const TPoolAllocateBatch Objects;
+      TProjectStream Stream(XmlFile);
+      Stream.ReadHead(*Root, u"target");
+      LoadFromTag(Root.get());
+      Stream.Close(*Root);
+      ReadRest(XmlFile);
+      if (XmlFile.Cancelled || (Task && Task->Cancel())) throw ECancelException();
+      if (XmlFile.Truncated) throw XMLException(Format(res::SProjectCutOff, {Root->Name()}));
+      Streamed = true;
+    } catch (const ETreeNeeded&) {
+      // Elements stand where only the whole tree gives each reader what it looks for.
+      Forget();
+      if (Task) Task->SetSubStep(0);
+      Root = XmlFile.BeginPull(ToSystemPath(FileName), false);
+    } catch (...) {
+      Forget();
+      throw;
+    }
+  }
+  if (Streamed) {
     if (Task) Task->EndSubSteps();
   } else {
     if (Root) XmlFile.PullContent(*Root);

@@ -275,13 +275,18 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   for (const auto& ChildPtr : Tag.Children())
     if ((ChildPtr->Kind == xkElement || ChildPtr->Kind == xkEmptyElement) && NameIs(ChildPtr->Name(), u"node"))
       ReadChild(*ChildPtr, nullptr);
-  // Read element by element, the nodes come one at a time; what follows them joins the element.
+  // Read element by element, the nodes come one at a time; the root element, read below, joins
+  // the element. Anything else after them was written by hand: the rows and what a node's own
+  // reader took before this one ran have been read without it.
   if (Stream) {
+    const TElement* Root = GetRootElement();
     while (std::unique_ptr<TQlXmlTag> Next = Stream->Next(Tag)) {
       if (NameIs(Next->Name(), u"node"))
         ReadChild(*Next, Next.get());
-      else
+      else if (Root && !Root->GetElementName().empty() && Next->Name() == Root->GetElementName())
         Stream->Keep(Tag, std::move(Next));
+      else
+        throw ETreeNeeded();
     }
   }
 

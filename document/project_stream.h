@@ -15,6 +15,10 @@ namespace ql {
 class TQlXmlFile;
 class TQlXmlTag;
 
+// Raised where a child element follows what the reader already read without it (a row after a
+// node's first child node): the load starts over with the whole tree.
+struct ETreeNeeded {};
+
 class TProjectStream {
  public:
   // Reads from File, positioned in the root element's content (its start tag the last one pulled).
