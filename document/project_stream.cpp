@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/task.h"
+#include "core/xml_arena.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/document_strings.h"
@@ -11,6 +12,15 @@ namespace ql {
 namespace {
 
 thread_local TProjectStream* GStream = nullptr;
+
+// An arena held while it is filled: its memory goes back with the last block cut from it.
+struct TOwnArena {
+  TQlXmlArena* const Arena = XmlArenaCreate();
+  TOwnArena() = default;
+  TOwnArena(const TOwnArena&) = delete;
+  TOwnArena& operator=(const TOwnArena&) = delete;
+  ~TOwnArena() { XmlArenaRelease(Arena); }
+};
 
 }  // namespace
 
@@ -30,6 +40,10 @@ std::unique_ptr<TQlXmlTag> TProjectStream::Pull() {
 
 bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split) {
   if (Element.Kind != xkElement) return false;  // an empty-element tag holds nothing
+  // The head (a node's rows, mostly) is cut from an arena of its own, as a whole tree is: it
+  // goes back in one piece with the element.
+  const TOwnArena Own;
+  const TQlXmlArenaScope Scope(Own.Arena);
   for (;;) {
     std::unique_ptr<TQlXmlTag> Child = Pull();
     if (!Child) return false;  // read to its end: whole
