@@ -1,6 +1,7 @@
 // The converter on a generated old project of 200,000 string rows in 5 languages: the whole
-// conversion (load, collect, write the new file) beside loading the project alone and beside
-// libxml2 merely parsing the same file (as "xmllint --noout" does), in one run.
+// conversion (load, collect, write the new file) beside loading the project alone, beside
+// libxml2 merely parsing the same file (as "xmllint --noout" does) and beside pugixml loading
+// it into its tree and saving that again (the peer of a conversion), in one run.
 // Reported per benchmark: wall time per run, rows per second, the project file's size and,
 // measured once in a fresh process of this program (so that neither finds memory the other left
 // behind), the growth of the resident peak during one run (peak_MB). Then rounds run the three one
@@ -8,7 +9,10 @@
 // a second run (so no job meets a heap another one left behind, and none pays for first faulting
 // in its memory), and the ratios of CPU times are printed as the median of the rounds' ratios: the
 // conversion against the load (aim: at most 1.3x) and against libxml2's parse (aim: at most 1x);
-// and its peak memory against the loaded document's plus the output file (aim: at most that).
+// and its peak memory against the loaded document's plus the output file, and against pugixml's
+// load and save (aim: at most either), with the machine's load beside the figures.
+// --generate=File only writes the project (for bench/convert_instructions.sh, which counts the
+// instructions of "--measure=convert:File" and "--measure=pugixml:File" with callgrind).
 // --rounds=N sets the number of rounds (default 5; with a --benchmark_filter none unless asked).
 #include <benchmark/benchmark.h>
 
@@ -25,6 +29,9 @@
 #ifdef QL_HAVE_LIBXML2
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#endif
+#ifdef QL_HAVE_PUGIXML
+#include <pugixml.hpp>
 #endif
 
 #include "Utils/qpr2q7p/qpr_project.h"
@@ -142,6 +149,15 @@ void LibXml2Parse(const std::filesystem::path& FileName) {
 }
 #endif
 
+#ifdef QL_HAVE_PUGIXML
+// pugixml loading the file into its tree and saving the tree to a new file.
+void PugixmlLoadSave(const std::filesystem::path& FileName) {
+  pugi::xml_document Doc;
+  if (!Doc.load_file(FileName.c_str())) return;
+  Doc.save_file((FileName.string() + ".pugi.xml").c_str());
+}
+#endif
+
 std::map<std::string, double>& Results() {
   static std::map<std::string, double> R;
   return R;
@@ -155,19 +171,26 @@ long StatusKb(const char* Field) {
   return 0;
 }
 
+// One run of a job; callgrind counts only within it (--toggle-collect='*RunMeasuredJob*').
+[[gnu::noinline]] void RunMeasuredJob(const std::string& Which, const std::filesystem::path& FileName) {
+  if (Which == "load")
+    LoadOnly(FileName);
+  else if (Which == "convert")
+    ConvertWhole(FileName);
+#ifdef QL_HAVE_LIBXML2
+  else if (Which == "libxml2")
+    LibXml2Parse(FileName);
+#endif
+#ifdef QL_HAVE_PUGIXML
+  else if (Which == "pugixml")
+    PugixmlLoadSave(FileName);
+#endif
+}
+
 // In a fresh process of this program: "--measure=Which:File" prints the growth of the resident
 // peak in kB during one run; "--cpu=Which:File" the CPU seconds of a second run.
 int Measure(const std::string& Flag, const std::string& Which, const std::filesystem::path& FileName) {
-  const std::function<void()> Job = [&] {
-    if (Which == "load")
-      LoadOnly(FileName);
-    else if (Which == "convert")
-      ConvertWhole(FileName);
-#ifdef QL_HAVE_LIBXML2
-    else if (Which == "libxml2")
-      LibXml2Parse(FileName);
-#endif
-  };
+  const std::function<void()> Job = [&] { RunMeasuredJob(Which, FileName); };
   if (Flag == "cpu") {
     std::printf("%.6f\n", qlbench::SecondRunSeconds(Job));
     return 0;
@@ -230,6 +253,14 @@ void BM_LibXml2ParseOnly(benchmark::State& State) {
 BENCHMARK(BM_LibXml2ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 #endif
 
+#ifdef QL_HAVE_PUGIXML
+void BM_PugixmlLoadSave(benchmark::State& State) {
+  TimeRuns(State, [] { PugixmlLoadSave(ProjectFile()); });
+  Report(State, "pugixml");
+}
+BENCHMARK(BM_PugixmlLoadSave)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+#endif
+
 const char* Verdict(bool Met) { return Met ? "met" : "not met"; }
 
 // The load, the conversion and libxml2's parse in interleaved rounds; prints the ratios.
@@ -239,6 +270,9 @@ void PrintRatios(int Rounds) {
     std::vector<std::string> Jobs{"load", "convert"};
 #ifdef QL_HAVE_LIBXML2
     Jobs.push_back("libxml2");
+#endif
+#ifdef QL_HAVE_PUGIXML
+    Jobs.push_back("pugixml");
 #endif
     auto T = qlbench::RunRoundsInChildren(Rounds, Jobs, [](const std::string& Job) { return ChildCommand("cpu", Job); });
     std::printf("%d interleaved rounds, CPU time, median of the rounds' ratios (fastest runs: load %.0f ms, conversion"
@@ -251,6 +285,11 @@ void PrintRatios(int Rounds) {
       const double Y = qlbench::MedianRatio(T["convert"], T["libxml2"]);
       std::printf("conversion / libxml2 parse time: %.2fx (aim: at most 1x, %s)\n", Y, Verdict(Y <= 1));
     }
+    if (T.count("pugixml")) {
+      const double Z = qlbench::MedianRatio(T["convert"], T["pugixml"]);
+      std::printf("conversion / pugixml load and save time: %.2fx (fastest pugixml run %.0f ms; aim: at most 1.5x, %s)\n",
+                  Z, qlbench::Min(T["pugixml"]) * 1000, Verdict(Z <= 1.5));
+    }
   }
   if (R.count("convert_peak_kb") && R.count("load_peak_kb") && R.count("output_kb")) {
     const double Bound = R["load_peak_kb"] + R["output_kb"];
@@ -258,6 +297,16 @@ void PrintRatios(int Rounds) {
                 R["convert_peak_kb"] / 1024, R["load_peak_kb"] / 1024, R["output_kb"] / 1024, Bound / 1024,
                 Verdict(R["convert_peak_kb"] <= Bound));
   }
+  if (R.count("convert_peak_kb") && R.count("pugixml_peak_kb")) {
+    const double File = double(std::filesystem::file_size(ProjectFile())) / 1024.0;
+    std::printf("conversion peak: %.0f MB (%.1fx the file); pugixml load and save %.0f MB (%.1fx) (aim: at most that, %s)\n",
+                R["convert_peak_kb"] / 1024, R["convert_peak_kb"] / File, R["pugixml_peak_kb"] / 1024,
+                R["pugixml_peak_kb"] / File, Verdict(R["convert_peak_kb"] <= R["pugixml_peak_kb"]));
+  }
+  std::ifstream LoadAverage("/proc/loadavg");
+  std::string Load;
+  std::getline(LoadAverage, Load);
+  std::printf("machine load (/proc/loadavg): %s\n", Load.c_str());
 }
 
 }  // namespace
@@ -270,7 +319,9 @@ int main(int argc, char** argv) {
     TStartUpScope StartUp(Work / "debug.log");
     RegisterTarget(&TBenchPeTarget::StaticClass());
     RegisterNode(&TBenchNode::StaticClass());
-    if (argc == 2 && (std::strncmp(argv[1], "--measure=", 10) == 0 || std::strncmp(argv[1], "--cpu=", 6) == 0)) {
+    if (argc == 2 && std::strncmp(argv[1], "--generate=", 11) == 0) {
+      WriteProject(argv[1] + 11);
+    } else if (argc == 2 && (std::strncmp(argv[1], "--measure=", 10) == 0 || std::strncmp(argv[1], "--cpu=", 6) == 0)) {
       const std::string Flag = argv[1][2] == 'm' ? "measure" : "cpu";
       const std::string Request = argv[1] + 3 + Flag.size();
       const size_t Colon = Request.find(':');

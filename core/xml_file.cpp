@@ -207,7 +207,10 @@ WideString FolderOfPath(const std::filesystem::path& FileName) {
 
 struct TQlXmlFile::TReader {
   explicit TReader(TQlXmlFile& AFile) : F(AFile), TF(*AFile.FTextFile) { Names.fill(nullptr); }
-  ~TReader() { XmlArenaRelease(Arena); }
+  ~TReader() {
+    XmlArenaRelease(Arena);
+    if (PullProgress) PullProgress->AllowEscape = PullSavedEscape;
+  }
   TReader(const TReader&) = delete;
   TReader& operator=(const TReader&) = delete;
 
@@ -286,6 +289,14 @@ struct TQlXmlFile::TReader {
   size_t GtCache = NPos;  // a ">" known to stand at or after Pos
   bool InputEnded = false;
   TRun* Run = nullptr;
+  // A pull session (BeginPull): each call reads up to the next element at the level the caller
+  // streams, whose start tag waits in Pulled; one run counts the lines of the whole file.
+  bool Pulling = false;
+  bool RootPulled = false;  // the first element was handed out: what stands beside it is dropped
+  TRun PullRun;
+  std::unique_ptr<TQlXmlTag> Pulled;
+  TQlProgress* PullProgress = nullptr;  // the global progress object, its Escape switch to restore
+  bool PullSavedEscape = false;
   // A white-space run read and not yet placed. Kept as text: without preserved white space it
   // is mostly dropped at the next tag, and a node for it would be made for nothing. A run read
   // straight from the decoded block is only viewed there, until the block is written over.
@@ -742,6 +753,8 @@ struct TQlXmlFile::TReader {
 
   TQlXmlTag* Place(std::vector<TFrame>& Stack, std::unique_ptr<TQlXmlTag> Node) {
     if (!Stack.empty()) return AppendChild(&Stack.back(), std::move(Node));
+    // Texts and markup between the elements the caller streams belong to no element it keeps.
+    if (Pulling && RootPulled) return nullptr;
     TQlXmlTag* N = Node.get();
     // An empty-element root is a whole document too (a project or options file with nothing in it);
     // refusing it would call a well-formed file corrupted.
@@ -1822,6 +1835,10 @@ struct TQlXmlFile::TReader {
         throw XMLException(Format(res::SXmlTooDeep, {Run->Line, XmlMaxDepth}));
       NameStack.push_back(Node->SharedName());
     }
+    if (Pulling && !StartElement) {
+      Pulled = std::move(Node);
+      return false;
+    }
     if (!F.OnElement || StartElement) {
       const bool IsParent = Node->Kind == xkElement;
       TQlXmlTag* N = Stack.empty() ? Place(Stack, std::move(Node)) : AppendChild(&Stack.back(), std::move(Node));
@@ -1993,10 +2010,14 @@ bool TQlXmlFile::ParseDocument(bool AllowEscape) {
 
 void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
   TReader& R = *FReader;
-  TReader::TRun ThisRun;
+  // A pull session reads the whole file in one run, however many calls it takes.
+  TReader::TRun OwnRun;
+  TReader::TRun& ThisRun = R.Pulling ? R.PullRun : OwnRun;
   TReader::TRun* OuterRun = R.Run;
-  ThisRun.Outer = OuterRun;
-  R.Run = &ThisRun;
+  if (!R.Pulling) {
+    ThisRun.Outer = OuterRun;
+    R.Run = &ThisRun;
+  }
   struct TRestoreRun {
     TReader& R;
     TReader::TRun* Outer;
@@ -2065,7 +2086,8 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
       } else if (First == u'/') {
         ++R.Pos;
         R.EndTag(Stack);
-        if (StartElement && Stack.empty()) Stop = true;
+        // Pulling, an end tag at this level ends the element streamed into.
+        if ((StartElement && Stack.empty()) || (!StartElement && R.Pulling)) Stop = true;
       } else {
         if (!R.StartTag(Stack, StartElement)) Stop = true;
       }
@@ -2074,7 +2096,8 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
     if (!Stop && !DeclarationOnly && !R.IsCancelled() && !Stack.empty()) Truncated = true;
     // Per element, the elements the callback passed into are on no stack of a run: the names
     // still open tell that the input ended inside them.
-    if (!Stop && !DeclarationOnly && !R.IsCancelled() && OnElement && !StartElement && !R.NameStack.empty())
+    if (!Stop && !DeclarationOnly && !R.IsCancelled() && (OnElement || R.Pulling) && !StartElement &&
+        !R.NameStack.empty())
       Truncated = true;
     // White space last: in an element left open it waits with the other children read there.
     if (R.PendingSpace) {
@@ -2105,6 +2128,51 @@ TQlXmlTag* TQlXmlFile::GetCurrentTag() {
     if (FCurrentTag->Kind == xkElement) ParseMain(FCurrentTag);
   }
   return FCurrentTag;
+}
+
+std::unique_ptr<TQlXmlTag> TQlXmlFile::BeginPull(const std::filesystem::path& FileName, bool AllowEscape) {
+  FReader.reset();
+  FNodes.clear();
+  FRoot = nullptr;
+  FTagsNumbered = -1;
+  FTextFile->OpenRead(FileName);
+  FEntities->BaseFolder = FolderOfPath(FileName);
+  FReader = std::make_unique<TReader>(*this);
+  TReader& R = *FReader;
+  Cancelled = false;
+  Truncated = false;
+  FEntities->ExpandedChars = 0;
+  FEntities->ExpandedKinds = ExpandEntities;
+  if (!OnProgress) {
+    if (TQlProgress* Progress = GlobalProgress()) {
+      R.PullProgress = Progress;
+      R.PullSavedEscape = Progress->AllowEscape;
+      Progress->Cancelled = false;
+      Progress->AllowEscape = AllowEscape;
+    }
+  }
+  R.Pulling = true;
+  R.Run = &R.PullRun;
+  std::unique_ptr<TQlXmlTag> Root = PullElement();
+  R.RootPulled = true;
+  return Root;
+}
+
+std::unique_ptr<TQlXmlTag> TQlXmlFile::PullElement() {
+  if (!FReader || !FReader->Pulling) throw Exception(res::SXmlNotInProcessMode);
+  FReader->Pulled.reset();
+  ParseMain(nullptr);
+  return std::move(FReader->Pulled);
+}
+
+void TQlXmlFile::PullContent(TQlXmlTag& Element) {
+  if (!FReader || !FReader->Pulling) throw Exception(res::SXmlNotInProcessMode);
+  if (Element.Kind == xkElement) ParseMain(&Element);
+}
+
+void TQlXmlFile::EndPull() {
+  FReader.reset();
+  FTextFile->Close();
 }
 
 WideString TQlXmlFile::RemainingText() {

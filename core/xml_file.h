@@ -97,6 +97,19 @@ class TQlXmlFile {
   // False when the parse was cancelled (no exception then). Raises XMLException on failure.
   bool LoadFromFile(const std::filesystem::path& FileName, bool AllowEscape = false);
   bool LoadFromStream(TStream& Input, bool AllowEscape = false);
+  // Element by element at the caller's pace, each element as tree mode would read it: BeginPull
+  // opens the file and reads up to the first element, whose start tag it returns (attributes,
+  // no content; nullptr when there is none). For an element so returned the caller then either
+  // reads its content into it (PullContent), or takes its children one by one: each PullElement
+  // returns the next child's start tag, and nullptr at the element's end tag (or when the input
+  // ended, Truncated, or the parse was cancelled, Cancelled or the global progress object's
+  // flag). An empty-element tag has no content and no end tag. Texts and markup between the
+  // elements taken one by one are dropped. Line counts and error contexts run through the whole
+  // file, as in tree mode. EndPull closes the file (the next load or the destructor do too).
+  std::unique_ptr<TQlXmlTag> BeginPull(const std::filesystem::path& FileName, bool AllowEscape = false);
+  std::unique_ptr<TQlXmlTag> PullElement();
+  void PullContent(TQlXmlTag& Element);
+  void EndPull();
   // Per-element mode, inside the callback: reads the content of the element handed over (once)
   // and returns it. Outside a callback raises "Not in process mode!".
   TQlXmlTag* GetCurrentTag();

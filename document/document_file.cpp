@@ -15,6 +15,7 @@
 #include "document/class_aliases.h"
 #include "document/document.h"
 #include "document/document_strings.h"
+#include "document/project_stream.h"
 #include "document/pool_batch.h"
 #include "document/upgrade.h"
 #include "document/fields.h"
@@ -94,6 +95,24 @@ void TDocument::LoadFromFile(const AnsiString& FileName) {
   if (GetDocumentSettings().AutoLoadStatus) AskLoadStatus(tsNotReady);
 }
 
+namespace {
+
+// A project read element by element gives the document what the whole tree gives it; not so a
+// document type, whose entities may stand for markup.
+bool IsStreamable(const TQlXmlFile& XmlFile, const TQlXmlTag& Root) {
+  if (Root.Kind != xkElement) return false;
+  for (int I = 0; I < XmlFile.NodeCount(); ++I)
+    if (XmlFile.GetNode(I)->Kind == xkDocType) return false;
+  return true;
+}
+
+// What follows the root element is read, as the whole file is in tree mode, for its errors.
+void ReadRest(TQlXmlFile& XmlFile) {
+  while (std::unique_ptr<TQlXmlTag> Element = XmlFile.PullElement()) XmlFile.PullContent(*Element);
+}
+
+}  // namespace
+
 void TDocument::LoadTree(const AnsiString& FileName) {
   TTask* Task = GlobalTask();
   TQlXmlFile XmlFile;
@@ -109,40 +128,70 @@ void TDocument::LoadTree(const AnsiString& FileName) {
     XmlFile.OnProgress = [](TQlXmlFile&, int, bool&) {};
   }
   XmlFile.Options = 0;
-  XmlFile.NumberTagsWhileReading = Task != nullptr;
-  const bool Completed = XmlFile.LoadFromFile(ToSystemPath(FileName), false);
-  if (!Completed || (Task && Task->Cancel())) throw ECancelException();
-  if (Task) Task->EndSubSteps();
-
-  // The numbers serve the progress only (nodes report theirs as they are read), so a load that
-  // nobody watches needs none. The reader mostly numbered the tags as they closed; otherwise a
-  // walk of the whole tree does.
-  if (Task) {
-    const int Tags = XmlFile.TagsNumberedWhileReading();
-    Task->BeginSubSteps(Tags >= 0 ? Tags : XmlFile.NumberTags());
+  std::unique_ptr<TQlXmlTag> Root = XmlFile.BeginPull(ToSystemPath(FileName), false);
+  bool Streamed = false;
+  if (Root && Root->Name() == u"document" && IsStreamable(XmlFile, *Root)) {
+    // Nothing of a project that failed to load stays behind.
+    const auto Forget = [this] {
+      FLanguages.Clear();
+      SetLanguageIndex(-1);
+      ClearNodes();
+    };
+    try {
+      // Element by element: the document reads each target as it comes, and each node of a
+      // target as it comes, freeing each once read.
+      const TPoolAllocateBatch Objects;
+      TProjectStream Stream(XmlFile);
+      Stream.ReadHead(*Root, u"target");
+      LoadFromTag(Root.get());
+      Stream.Close(*Root);
+      ReadRest(XmlFile);
+      if (XmlFile.Cancelled || (Task && Task->Cancel())) throw ECancelException();
+      if (XmlFile.Truncated) throw XMLException(Format(res::SProjectCutOff, {Root->Name()}));
+      Streamed = true;
+    } catch (const ETreeNeeded&) {
+      // Elements stand where only the whole tree gives each reader what it looks for.
+      Forget();
+      if (Task) Task->SetSubStep(0);
+      Root = XmlFile.BeginPull(ToSystemPath(FileName), false);
+    } catch (...) {
+      Forget();
+      throw;
+    }
   }
-  const TQlXmlTag* Root = XmlFile.Root();
-  // The reader takes what is there when the input ends inside an element; a project cut off
-  // that way would silently lose its tail.
-  if (XmlFile.Truncated && Root) throw XMLException(Format(res::SProjectCutOff, {Root->Name()}));
-  if (Root && Root->Name() == u"document") {
-    // The project's objects, by the hundred thousand, cut from runs of slabs this thread holds.
-    const TPoolAllocateBatch Objects;
-    // The rows are read once: each one's element is freed as soon as it is read.
-    const TQlXmlDoneScope Done(Root);
-    LoadFromTag(Root);
-  } else if (Root && Root->Name() == u"PROJECT") {
-    const WideString Stored = Root->ReadChildText(u"VERSION");
-    const WideString Version = Stored.empty() ? WideString(u"5") : Stored;
-    if (Task) Task->WriteLnFmt(res::SProjectUpgrade, {Version});
-    UpgradeOldProject(*this, *Root);
-  } else if (Root && Root->Name() == u"xml") {
-    // Most often the converter's own output, named instead of the project it came from.
-    throw ENotAProject(Format(res::SNewFormatProject, {FileName}));
-  } else if (Root) {
-    throw ENotAProject(Format(res::SNotValidProject, {FileName}) + u"\r" + Format(res::SWrongRootElement, {Root->Name()}));
+  if (Streamed) {
+    if (Task) Task->EndSubSteps();
   } else {
-    throw Exception(Format(res::SNotValidProject, {FileName}));
+    if (Root) XmlFile.PullContent(*Root);
+    ReadRest(XmlFile);
+    if (XmlFile.Cancelled || (Task && Task->Cancel())) throw ECancelException();
+    if (Task) Task->EndSubSteps();
+    // The numbers serve the progress only (nodes report theirs as they are read).
+    XmlFile.SetRoot(Root.get());
+    if (Task) Task->BeginSubSteps(XmlFile.NumberTags());
+    // The reader takes what is there when the input ends inside an element; a project cut off
+    // that way would silently lose its tail.
+    if (XmlFile.Truncated && Root) throw XMLException(Format(res::SProjectCutOff, {Root->Name()}));
+    if (Root && Root->Name() == u"document") {
+      // The project's objects, by the hundred thousand, cut from runs of slabs this thread holds.
+      const TPoolAllocateBatch Objects;
+      // The rows are read once: each one's element is freed as soon as it is read.
+      const TQlXmlDoneScope Done(Root.get());
+      LoadFromTag(Root.get());
+    } else if (Root && Root->Name() == u"PROJECT") {
+      const WideString Stored = Root->ReadChildText(u"VERSION");
+      const WideString Version = Stored.empty() ? WideString(u"5") : Stored;
+      if (Task) Task->WriteLnFmt(res::SProjectUpgrade, {Version});
+      UpgradeOldProject(*this, *Root);
+    } else if (Root && Root->Name() == u"xml") {
+      // Most often the converter's own output, named instead of the project it came from.
+      throw ENotAProject(Format(res::SNewFormatProject, {FileName}));
+    } else if (Root) {
+      throw ENotAProject(Format(res::SNotValidProject, {FileName}) + u"\r" + Format(res::SWrongRootElement, {Root->Name()}));
+    } else {
+      throw Exception(Format(res::SNotValidProject, {FileName}));
+    }
+    XmlFile.SetRoot(nullptr);
   }
   if (Task) {
     Task->EndSubSteps();
@@ -170,27 +219,32 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   SetLanguageIndex(-1);
   ClearNodes();
 
-  for (const auto& Child : Tag.Children()) {
-    if (!IsElementTag(*Child)) continue;
-    if (Child->Name() == u"lang") {
-      if (Child->Attributes().ReadString(u"id").empty()) continue;
+  TProjectStream* const Stream = StreamOf(Tag);
+  // Pulled: the child's start tag just taken from the stream, its content not yet read.
+  const auto ReadChild = [&](const TQlXmlTag& Child, TQlXmlTag* Pulled) {
+    if (Child.Name() == u"lang") {
+      if (Pulled) Stream->Whole(*Pulled);
+      if (Child.Attributes().ReadString(u"id").empty()) return;
       auto Language = QlCreate<TLanguage>();
-      Language->LoadFromTag(&*Child);
+      Language->LoadFromTag(&Child);
       // An id that names no culture (blanks only) would be written without "id" and then dropped
       // with its translations on the next load: such a "lang" is skipped like one without "id".
-      if (Language->GetId().empty()) continue;
+      if (Language->GetId().empty()) return;
       AddLanguage(*Language);
-    } else if (Child->Name() == u"target") {
-      AnsiString ClassName = WideToUtf8(Child->Attributes().ReadString(u"class"));
-      const WideString Name = Child->Attributes().ReadString(u"name");
-      if (ClassName.empty()) continue;
+    } else if (Child.Name() == u"target") {
+      AnsiString ClassName = WideToUtf8(Child.Attributes().ReadString(u"class"));
+      const WideString Name = Child.Attributes().ReadString(u"name");
+      if (ClassName.empty()) {
+        if (Pulled) Stream->Whole(*Pulled);
+        return;
+      }
       ClassName = FClassAliases->Map(ClassName);
       std::unique_ptr<TQlObject> Created;
       try {
         Created = TQlObject::CreateByClassName(ClassName);
       } catch (const EClassNotFound&) {
         // Say which target the user would have to look at, not only the class.
-        const WideString File = Child->Attributes().ReadString(u"filename");
+        const WideString File = Child.Attributes().ReadString(u"filename");
         throw EClassNotFound(File.empty() ? Format(res::SUnknownTargetKind, {Name, Utf8ToWide(ClassName)})
                                           : Format(res::SUnknownTargetKindOfFile, {Name, File, Utf8ToWide(ClassName)}));
       }
@@ -198,11 +252,32 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
       Target->SetParent(this);
       TTarget* Attached = Target.release();  // the child list owns it now
       if (!Name.empty()) Attached->SetName(Name);
-      Attached->LoadFromTag(&*Child);
+      const bool Streamed = Pulled && Stream->ReadHead(*Pulled, u"node");
+      Attached->LoadFromTag(&Child);
+      if (Streamed) Stream->Close(Child);
       if (Attached->GetNameField().empty()) {
         const WideString DefaultName = Attached->GetDefaultName();
         if (DefaultName.empty()) throw Exception(Format(res::SNameMustBeGiven, {ClassName}));
         Attached->SetName(DefaultName);
+      }
+    } else if (Pulled) {
+      Stream->Whole(*Pulled);
+    }
+  };
+  for (const auto& Child : Tag.Children())
+    if (IsElementTag(*Child)) ReadChild(*Child, nullptr);
+  // Read element by element, the targets come one at a time; the other children join the element
+  // for what is read below, the summary as soon as it comes.
+  if (Stream) {
+    bool Summary = Tag.FindChild(u"summary") != nullptr;
+    while (std::unique_ptr<TQlXmlTag> Next = Stream->Next(Tag)) {
+      if (Next->Name() == u"lang" || Next->Name() == u"target") {
+        ReadChild(*Next, Next.get());
+      } else {
+        const bool IsSummary = !Summary && Next->Name() == u"summary";
+        Stream->Keep(Tag, std::move(Next));
+        if (IsSummary) FSummary->LoadFromXml(&Tag, u"summary");
+        Summary = Summary || IsSummary;
       }
     }
   }

@@ -23,6 +23,7 @@
 #include "document/language_index.h"
 #include "document/links.h"
 #include "document/pool_batch.h"
+#include "document/project_stream.h"
 #include "document/rows.h"
 #include "document/targets.h"
 #include "document/validation.h"
@@ -229,12 +230,15 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   AnsiString LastAlias;
   AnsiString LastClassName;
   const TQlClass* LastClass = nullptr;
-  for (const auto& ChildPtr : Tag.Children()) {
-    const TQlXmlTag& ChildTag = *ChildPtr;
-    if ((ChildTag.Kind != xkElement && ChildTag.Kind != xkEmptyElement) || !NameIs(ChildTag.Name(), u"node")) continue;
+  TProjectStream* const Stream = StreamOf(Tag);
+  // Pulled: the child's start tag just taken from the stream, its content not yet read.
+  const auto ReadChild = [&](const TQlXmlTag& ChildTag, TQlXmlTag* Pulled) {
     const WideStringView ClassText = ChildTag.Attributes().ReadView(u"class");
     const WideString Name = ChildTag.Attributes().ReadString(u"name");
-    if (ClassText.empty()) continue;  // the element and its subtree are passed over
+    if (ClassText.empty()) {  // the element and its subtree are passed over
+      if (Pulled) Stream->Whole(*Pulled);
+      return;
+    }
     if (LastAlias.empty() || ClassText != LastClassText) {
       LastAlias = ClassAliasesOf(*this).Map(WideToUtf8(ClassText));
       LastClassText = ClassText;
@@ -255,7 +259,9 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
     Owned->SetParent(this);
     TNode* Child = Owned.release();  // the child list holds it now
     try {
+      const bool Streamed = Pulled && Stream->ReadHead(*Pulled, u"node");
       Child->LoadFromTag(&ChildTag);
+      if (Streamed) Stream->Close(ChildTag);
       if (Child->GetNameField().empty()) {
         const WideString DefaultName = Child->GetDefaultName();
         if (DefaultName.empty()) throw Exception(Format(res::SNameMustBeGiven, {Child->ClassName()}));
@@ -265,10 +271,28 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
       DiscardChild(Child);  // no half-read node stays behind
       throw;
     }
+  };
+  for (const auto& ChildPtr : Tag.Children())
+    if ((ChildPtr->Kind == xkElement || ChildPtr->Kind == xkEmptyElement) && NameIs(ChildPtr->Name(), u"node"))
+      ReadChild(*ChildPtr, nullptr);
+  // Read element by element, the nodes come one at a time; the root element, read below, joins
+  // the element. Anything else after them was written by hand: the rows and what a node's own
+  // reader took before this one ran have been read without it.
+  if (Stream) {
+    const TElement* Root = GetRootElement();
+    while (std::unique_ptr<TQlXmlTag> Next = Stream->Next(Tag)) {
+      if (NameIs(Next->Name(), u"node"))
+        ReadChild(*Next, Next.get());
+      else if (Root && !Root->GetElementName().empty() && Next->Name() == Root->GetElementName())
+        Stream->Keep(Tag, std::move(Next));
+      else
+        throw ETreeNeeded();
+    }
   }
 
   if (TElement* Root = GetRootElement()) Root->LoadFromXml(&Tag, Root->GetElementName());
-  if (TTask* Task = GlobalTask()) Task->SetSubStep(Tag.Ordinal);
+  // Read element by element, the reader reports the progress.
+  if (TTask* Task = GlobalTask(); Task && !ProjectStreaming()) Task->SetSubStep(Tag.Ordinal);
 }
 
 WideString TNode::GetName() const { return GetPath(GetDocument()); }

@@ -316,6 +316,16 @@ TEST_F(ProjectFiles, HandEditedNamesAndIdsSaveAsTheyLoad) {
        "a/moved.qpr",
        {" name=\"..\\b.txt\" class=\"TTestFileTarget\" filename=\"..\\b.txt\"",
         " name=\"x.txt\" class=\"TTestFileTarget\" filename=\"x.txt\""}},
+      // Rows written after the child nodes, where a saved file never has them.
+      {"RowsAfterChildNodesAreKept",
+       "<document><lang id=\"de\"/><target class=\"TTestFileTarget\" filename=\"a.txt\">"
+       "<node class=\"TTestNode\" name=\"n\"><node class=\"TTestNode\" name=\"m\"/>"
+       "<row name=\"late\"><native>x</native><lang id=\"de\">y</lang></row></node>"
+       "<row name=\"last\"><native>z</native></row></target></document>",
+       {u"a.txt"},
+       {"de"},
+       "late.qpr",
+       {"<row name=\"late\"", "<row name=\"last\"", ">y</lang>"}},
   };
   for (const Row& R : Rows) {
     const fs::path File = Folder / (std::string(R.Case) + ".qpr");

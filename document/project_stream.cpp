@@ -1,0 +1,102 @@
+#include "document/project_stream.h"
+
+#include "core/format.h"
+#include "core/task.h"
+#include "core/xml_arena.h"
+#include "core/xml_file.h"
+#include "core/xml_tag.h"
+#include "document/document_strings.h"
+
+namespace ql {
+
+namespace {
+
+thread_local TProjectStream* GStream = nullptr;
+
+// An arena held while it is filled: its memory goes back with the last block cut from it.
+struct TOwnArena {
+  TQlXmlArena* const Arena = XmlArenaCreate();
+  TOwnArena() = default;
+  TOwnArena(const TOwnArena&) = delete;
+  TOwnArena& operator=(const TOwnArena&) = delete;
+  ~TOwnArena() { XmlArenaRelease(Arena); }
+};
+
+}  // namespace
+
+TProjectStream::TProjectStream(TQlXmlFile& File) : FFile(File), FSaved(GStream) { GStream = this; }
+
+TProjectStream::~TProjectStream() { GStream = FSaved; }
+
+std::unique_ptr<TQlXmlTag> TProjectStream::Pull() {
+  std::unique_ptr<TQlXmlTag> Tag = FFile.PullElement();
+  if (!Tag) {
+    if (FFile.Cancelled) throw ECancelException();
+    // A project cut off inside an element would silently lose its tail.
+    if (FFile.Truncated) throw XMLException(Format(res::SProjectCutOff, {u"document"}));
+  }
+  return Tag;
+}
+
+bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split) {
+  if (Element.Kind != xkElement) return false;  // an empty-element tag holds nothing
+  // The head (a node's rows, mostly) is cut from an arena of its own, as a whole tree is: it
+  // goes back in one piece with the element.
+  const TOwnArena Own;
+  const TQlXmlArenaScope Scope(Own.Arena);
+  for (;;) {
+    std::unique_ptr<TQlXmlTag> Child = Pull();
+    if (!Child) return false;  // read to its end: whole
+    if (Child->Name() == Split) {
+      FOpen.push_back(TOpen{&Element, std::move(Child)});
+      return true;
+    }
+    FFile.PullContent(*Child);
+    Element.AddChildAt(std::move(Child));
+  }
+}
+
+TProjectStream::TOpen* TProjectStream::Find(const TQlXmlTag& Element) {
+  for (size_t I = FOpen.size(); I-- > 0;)
+    if (FOpen[I].Element == &Element) return &FOpen[I];
+  return nullptr;
+}
+
+bool TProjectStream::IsStreamed(const TQlXmlTag& Element) const {
+  for (size_t I = FOpen.size(); I-- > 0;)
+    if (FOpen[I].Element == &Element) return true;
+  return false;
+}
+
+std::unique_ptr<TQlXmlTag> TProjectStream::Next(const TQlXmlTag& Element) {
+  TOpen* Open = Find(Element);
+  if (!Open || Open->Ended) return nullptr;
+  if (Open->Pending) return std::move(Open->Pending);
+  std::unique_ptr<TQlXmlTag> Child = Pull();
+  if (!Child) Open->Ended = true;
+  return Child;
+}
+
+void TProjectStream::Whole(TQlXmlTag& Child) { FFile.PullContent(Child); }
+
+void TProjectStream::Keep(const TQlXmlTag& Element, std::unique_ptr<TQlXmlTag> Child) {
+  TOpen* Open = Find(Element);
+  if (!Open) return;
+  FFile.PullContent(*Child);
+  Open->Element->AddChildAt(std::move(Child));
+}
+
+void TProjectStream::Close(const TQlXmlTag& Element) {
+  // Children its reader left are read (their errors are the file's) and dropped, as a reader
+  // that never looks at them drops them from a whole tree.
+  while (std::unique_ptr<TQlXmlTag> Child = Next(Element)) FFile.PullContent(*Child);
+  if (TOpen* Open = Find(Element)) FOpen.erase(FOpen.begin() + (Open - FOpen.data()));
+}
+
+TProjectStream* StreamOf(const TQlXmlTag& Element) {
+  return GStream && GStream->IsStreamed(Element) ? GStream : nullptr;
+}
+
+bool ProjectStreaming() { return GStream != nullptr; }
+
+}  // namespace ql

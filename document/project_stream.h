@@ -1,0 +1,66 @@
+// A project file read element by element (TDocument::LoadFromFile): a target or node element
+// that holds "node" children is read up to the first of them, its object reads what is there,
+// and its node children come one at a time, each read and freed in turn. A large project is
+// never held whole as a tree beside the document it becomes.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "core/ql_string.h"
+
+namespace ql {
+
+class TQlXmlFile;
+class TQlXmlTag;
+
+// Raised where a child element follows what the reader already read without it (a row after a
+// node's first child node): the load starts over with the whole tree.
+struct ETreeNeeded {};
+
+class TProjectStream {
+ public:
+  // Reads from File, positioned in the root element's content (its start tag the last one pulled).
+  explicit TProjectStream(TQlXmlFile& File);
+  ~TProjectStream();
+  TProjectStream(const TProjectStream&) = delete;
+  TProjectStream& operator=(const TProjectStream&) = delete;
+
+  // Element's start tag was the last one pulled: reads its children whole into it up to its
+  // first child element named Split. True when such a child follows: then Element's children
+  // from that one on come from Next, until Close.
+  bool ReadHead(TQlXmlTag& Element, WideStringView Split);
+  // The next child element of Element (streamed, the innermost one open): its start tag, whose
+  // content the caller reads (Whole, or ReadHead for a streamed one); nullptr after the last.
+  std::unique_ptr<TQlXmlTag> Next(const TQlXmlTag& Element);
+  // Reads Child's content (Child is what Next returned last).
+  void Whole(TQlXmlTag& Child);
+  // Reads Child's content and appends it to Element, where its reader looks for it.
+  void Keep(const TQlXmlTag& Element, std::unique_ptr<TQlXmlTag> Child);
+  // Element is read to its end: it is no longer streamed.
+  void Close(const TQlXmlTag& Element);
+  bool IsStreamed(const TQlXmlTag& Element) const;
+
+ private:
+  struct TOpen {
+    TQlXmlTag* Element;
+    std::unique_ptr<TQlXmlTag> Pending;  // the child that ended the head, not yet handed out
+    bool Ended = false;                  // its end tag was read
+  };
+  TOpen* Find(const TQlXmlTag& Element);
+  // The next start tag of the level read; raises for a cancelled parse or input cut short.
+  std::unique_ptr<TQlXmlTag> Pull();
+
+  TQlXmlFile& FFile;
+  std::vector<TOpen> FOpen;
+  TProjectStream* FSaved;
+};
+
+// The stream of the load in progress on this thread when Element is streamed; nullptr otherwise.
+TProjectStream* StreamOf(const TQlXmlTag& Element);
+// Whether a load on this thread reads its project element by element (nodes then report their
+// progress through the reader, not by their tags' numbers).
+bool ProjectStreaming();
+
+}  // namespace ql
