@@ -310,8 +310,8 @@ void TDatabaseTranslationMemory::InsertStemLinks(const std::vector<int>& StemIds
     }
     return;
   }
-  // A segment's links are most of the rows an import writes: a statement of many rows each
-  // saves the statement's own work (and the record's) for all but one.
+  // Stem links are most of the rows an import writes: one statement of many rows saves the work
+  // of a statement and of a record for every row but one.
   constexpr size_t RowsPerStatement = 64;
   TTmLock Lock(&TTmStemLinkObject::StaticClass());
   for (size_t From = 0; From < StemIds.size(); From += RowsPerStatement) {
