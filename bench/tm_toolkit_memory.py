@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-# translate-toolkit's own memory on the benchmark's data (bench_tm_memory.cpp starts it): its
-# build_tmdb Builder fills a new database from the TMX, then its matcher (TMDB.translate_unit)
-# answers the exact look-ups (minimum similarity 100) and the fuzzy ones. Prints one line of
-# figures: import seconds, the median exact and fuzzy look-up in milliseconds, and the numbers of
-# exact and fuzzy look-ups that found anything.
-#   tm_toolkit_memory.py DB TMX EXACT_QUERIES FUZZY_QUERIES MIN_SIMILARITY [LIMIT]
+# translate-toolkit's own memory on the benchmark's data (bench_tm_memory.cpp starts it), in one
+# of two steps:
+#   tm_toolkit_memory.py import DB TMX
+# its build_tmdb Builder fills a new database from the TMX; prints the wall seconds it took.
+#   tm_toolkit_memory.py lookup DB EXACT_QUERIES FUZZY_QUERIES MIN_SIMILARITY [LIMIT]
+# its matcher (TMDB.translate_unit) answers the exact look-ups (minimum similarity 100) and the
+# fuzzy ones; prints the median exact and fuzzy look-up in milliseconds, and the numbers of exact
+# and fuzzy look-ups that found anything.
 import contextlib
 import io
 import logging
@@ -29,21 +31,33 @@ def timed(db, queries):
         results = db.translate_unit(q, "en", "de")
         times.append((time.perf_counter() - start) * 1000)
         found += bool(results)
-    return statistics.median(times), found
+    return (statistics.median(times) if times else 0.0), found
 
 
-def main():
-    db_file, tmx, exact_file, fuzzy_file, similarity = sys.argv[1:6]
-    limit = int(sys.argv[6]) if len(sys.argv) > 6 else None
+def import_tmx(db_file, tmx):
     start = time.perf_counter()
     with contextlib.redirect_stdout(io.StringIO()):  # "File added: ..."
         Builder(db_file, "en", "de", [tmx])
-    imported = time.perf_counter() - start
+    print(f"{time.perf_counter() - start:.3f}")
+
+
+def lookup(db_file, exact_file, fuzzy_file, similarity, limit=None):
+    limit = int(limit) if limit is not None else None
     exact_db = tmdb.TMDB(db_file, max_candidates=5, min_similarity=100, max_length=1000)
     exact_ms, exact_found = timed(exact_db, lines(exact_file, limit))
     fuzzy_db = tmdb.TMDB(db_file, max_candidates=5, min_similarity=int(similarity), max_length=1000)
     fuzzy_ms, fuzzy_found = timed(fuzzy_db, lines(fuzzy_file, limit))
-    print(f"{imported:.3f} {exact_ms:.3f} {fuzzy_ms:.3f} {exact_found} {fuzzy_found}")
+    print(f"{exact_ms:.3f} {fuzzy_ms:.3f} {exact_found} {fuzzy_found}")
+
+
+def main():
+    step, args = sys.argv[1], sys.argv[2:]
+    if step == "import":
+        import_tmx(*args)
+    elif step == "lookup":
+        lookup(*args)
+    else:
+        sys.exit(f"unknown step {step}")
 
 
 if __name__ == "__main__":

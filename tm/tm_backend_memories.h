@@ -22,6 +22,7 @@ class TDBISAMTranslationMemory : public TDatabaseTranslationMemory {
   AnsiString GetSubqueryOperator() override { return "IN"; }
   bool IsNavigable() override { return true; }
   bool BatchesPairs() const override { return true; }
+  bool InsertsRowLists() const override { return true; }
   // The file commits through a write-ahead log, set before the remap thread opens its own
   // connection (the log's mode cannot change while another connection is open).
   void Connected() override;

@@ -184,6 +184,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // The word of that language whose text equals Text ignoring case, or nullptr.
   std::unique_ptr<TTmWordObject> FindWord(WideStringView Text, int LanguageId);
   int GetStemId(const WideString& Stem);
+  // The links of a new segment stem to its stems, in their order.
+  void InsertStemLinks(const std::vector<int>& StemIds, int SegmentStemId);
   // The segment stem row of the segmenter's stems (which must hold the same text).
   int GetSegmentStemId(const WideString& StemText);
 
@@ -238,6 +240,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // Whether the back-end stores a batch's pairs in one transaction (a pair that fails half-way
   // is taken back with it, and the pairs before it stored again).
   virtual bool BatchesPairs() const { return false; }
+  // Whether the back-end inserts a list of rows ("VALUES (...),(...)") in one statement.
+  virtual bool InsertsRowLists() const { return false; }
   // Called when the memory's connection is made, before anything else uses it.
   virtual void Connected() {}
   // Called before the memory's connection closes.
@@ -364,6 +368,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   bool FCreateIfMissing = false;
   std::unordered_map<AnsiString, std::unique_ptr<TQlDataSet>> FKept;
   std::unordered_map<AnsiString, std::unique_ptr<TQlSqlStatement>> FSavepoints;
+  // The texts inserting 1, 2... stem links at once, made when first needed.
+  std::vector<AnsiString> FStemLinkInserts;
   // The connection the savepoint statements were prepared on.
   TQlSqlEngine* FSavepointEngine = nullptr;
   bool FBatch = false;

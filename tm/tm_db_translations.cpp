@@ -282,6 +282,7 @@ int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
   // A new segment stem has no links, unless rows of an earlier one with its id were left behind:
   // only then is each link asked for.
   const bool Linked = KeptScalar("SELECT COUNT(*) FROM QLSTEMLINK WHERE SEGMENTSTEMID=:SEGMENTSTEMID", {Id}, 0) > 0;
+  std::vector<int> StemIds;
   for (int I = 0; I < FSegmenter->GetStemCount(); ++I) {
     const WideString& Stem = FSegmenter->GetStem(I);
     if (Stem.empty()) continue;
@@ -290,14 +291,49 @@ int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
         KeptScalar("SELECT COUNT(*) FROM QLSTEMLINK WHERE STEMID=:STEMID AND SEGMENTSTEMID=:SEGMENTSTEMID",
                    {StemId, Id}, 0) > 0)
       continue;
-    auto Link = CreateTmObject<TTmStemLinkObject>();
-    Link->SetLeft(StemId);
-    Link->SetRight(Id);
-    InsertObject(*Link);
-    MapLink(StemId, Id);
+    StemIds.push_back(StemId);
   }
+  InsertStemLinks(StemIds, Id);
   if (FBatchOpen && Id != -1) FSegmentStemIds.emplace(std::move(Key), Id);
   return Id;
+}
+
+void TDatabaseTranslationMemory::InsertStemLinks(const std::vector<int>& StemIds, int SegmentStemId) {
+  // A memory without the right to add reports it for each row, as InsertObject does.
+  if (!InsertsRowLists() || !HasRights(tmrAdd)) {
+    for (const int StemId : StemIds) {
+      auto Link = CreateTmObject<TTmStemLinkObject>();
+      Link->SetLeft(StemId);
+      Link->SetRight(SegmentStemId);
+      InsertObject(*Link);
+      MapLink(StemId, SegmentStemId);
+    }
+    return;
+  }
+  // Stem links are most of the rows an import writes: one statement of many rows saves the work
+  // of a statement and of a record for every row but one.
+  constexpr size_t RowsPerStatement = 64;
+  TTmLock Lock(&TTmStemLinkObject::StaticClass());
+  for (size_t From = 0; From < StemIds.size(); From += RowsPerStatement) {
+    const size_t Count = std::min(RowsPerStatement, StemIds.size() - From);
+    if (FStemLinkInserts.size() < Count) FStemLinkInserts.resize(Count);
+    AnsiString& Sql = FStemLinkInserts[Count - 1];
+    if (Sql.empty()) {
+      Sql = "INSERT INTO QLSTEMLINK (STEMID,SEGMENTSTEMID) VALUES ";
+      for (size_t I = 0; I < Count; ++I)
+        Sql += (I ? ",(:S" : "(:S") + std::to_string(I) + ",:G" + std::to_string(I) + ")";
+    }
+    std::vector<TQlVariant> Values;
+    Values.reserve(2 * Count);
+    for (size_t I = From; I < From + Count; ++I) {
+      Values.emplace_back(StemIds[I]);
+      Values.emplace_back(SegmentStemId);
+    }
+    TQlDataSet& Statement = KeptStatement(Sql);
+    FDatabase->SetParams(Statement, Values);
+    FDatabase->ExecQuery(Statement);
+  }
+  for (const int StemId : StemIds) MapLink(StemId, SegmentStemId);
 }
 
 // ---- dictionary words ---------------------------------------------------------------------------------

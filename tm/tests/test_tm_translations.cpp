@@ -228,6 +228,32 @@ TEST_P(TmTranslations, StoringReusesNativesNodesAndLinks) {
   }
 }
 
+// A native of more stems than one insert statement carries: every stem linked, in the order the
+// stems were stored, and the links in a batch as outside one.
+TEST_P(TmTranslations, EveryStemOfALongNativeIsLinked) {
+  WideString Native;
+  for (const char16_t First : {u'q', u'x', u'z'})
+    for (char16_t Second = u'a'; Second <= u'v'; ++Second) Native += WideString{First, Second, u' '};
+  for (const bool Batch : {false, true}) {
+    SCOPED_TRACE(Batch);
+    TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+    if (Batch) M.BeginBatch();
+    ASSERT_TRUE(M.AddTranslation(Native, u"Viele Wörter", -1, tmsReady, "de", nullptr));
+    if (Batch) M.EndBatch();
+    EXPECT_TRUE(Errors.empty()) << FirstError();
+    const int64_t Stems = Count("SELECT COUNT(*) FROM QLSTEM");
+    EXPECT_GT(Stems, 64);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSTEMLINK"), Stems);
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT STEMID) FROM QLSTEMLINK"), Stems);
+    if (GetParam().Backend == tbSqlite) {
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSTEMLINK A, QLSTEMLINK B WHERE A.ROWID<B.ROWID AND A.STEMID>B.STEMID"),
+                0);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QLSTEMLINK K, QLSEGMENT S WHERE S.STEMID=K.SEGMENTSTEMID AND S.NATIVE=1"),
+              Stems);
+  }
+}
+
 // Pairs of a batch: one that fails after some of its rows were written leaves none of them, the
 // pairs around it stay, look-ups in between see what was stored, and the end commits.
 TEST_P(TmTranslations, ABatchKeepsEachPairApart) {
