@@ -1,24 +1,5 @@
 #!/bin/sh
-# Makes actionsapp.exe, the Delphi-like program of the caption tests, with Free Pascal (Debian
-# fp-compiler: formconv.pas turns actions.txt into a binary form stream) and the MinGW-w64 tools
-# (binutils-mingw-w64-x86-64: windres, as, ld): one RCDATA form whose buttons, check boxes, panels
-# and group box take their caption from an action of an action list, some with a caption of their
-# own as well, beside the RCDATA resources every VCL binary has.
-set -e
-cd "$(dirname "$0")"
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fpc -O2 -FE"$T" formconv.pas >/dev/null
-"$T/formconv" bin actions.txt actions.bin
-P=x86_64-w64-mingw32
-printf '.globl start\nstart:\n  ret\n' > "$T/start.s"
-$P-as "$T/start.s" -o "$T/start.o"
-cat > "$T/app.rc" <<RC
-TACTIONSFORM RCDATA "$PWD/actions.bin"
-DVCLAL RCDATA { 0x26, 0x3D, 0x4F, 0x38, 0xC2, 0x82, 0x37, 0xB8, 0xF3, 0x24, 0x42, 0x03, 0x17, 0x9B, 0x3A, 0x83 }
-PACKAGEINFO RCDATA { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 }
-RC
-printf '#!/bin/sh\nfor A; do L="$A"; done\ncat "$L"\n' > "$T/pp.sh"
-chmod +x "$T/pp.sh"
-(cd "$T" && $P-windres --preprocessor="$T/pp.sh" app.rc -O coff -o res.o)
-$P-ld -e start "$T/start.o" "$T/res.o" -o actionsapp.exe
+# Makes actionsapp.exe, the Delphi-like program of the caption tests: one RCDATA form whose
+# buttons, check boxes, radio button, panels, group box and edit take their caption from an action
+# of an action list, some with a caption or text of their own as well (make_form_app.sh).
+exec sh "$(dirname "$0")/make_form_app.sh" actions TACTIONSFORM actionsapp
