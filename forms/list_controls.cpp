@@ -98,7 +98,7 @@ void TRadCustomComboBox::AdjustSize() {
   GetHeightLink()->SetReadOnly(GetStyle() != csSimple);
   // Sized first, so that the text is centred in the height the box ends with.
   if (GetAutoSize() && GetStyle() != csSimple) OverrideHeight(ScreenToFormY(GetEditHeight()));
-  TTextLink* Text = GetTextLinkField();
+  TTextLink* Text = GetTextLink();
   Text->TextLeft = 4;
   Text->TextTop = (GetViewClientHeight() - Text->TextHeight) / 2;
 }

@@ -88,7 +88,8 @@ TRadCustomEdit::TRadCustomEdit() {
 
 void TRadCustomEdit::AdjustSize() {
   TRadWindowControl::AdjustSize();
-  TTextLink* Text = GetTextLinkField();
+  // The Text link, unless an action's caption fills the Caption link: the text drawn.
+  TTextLink* Text = GetTextLink();
   Text->TextTop = 1;
   Text->TextLeft = IsRightToLeft() ? GetViewClientWidth() - Text->TextWidth - 1 : 1;
 }
@@ -104,7 +105,7 @@ WideString TRadMemo::GetDisplayName() const { return res::SMemo; }
 
 void TRadMemo::AdjustSize() {
   TRadCustomEdit::AdjustSize();
-  TTextLink* Text = GetTextLinkField();
+  TTextLink* Text = GetTextLink();
   Text->TextHeight = std::min(Text->TextHeight, GetViewClientHeight() - 2);
 }
 

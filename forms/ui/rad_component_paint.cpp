@@ -114,8 +114,14 @@ void PaintComponent(TRadComponent& Component, const TPaintCall& Call) {
 void PaintComponentClient(TRadComponent& Component, const TPaintCall& Call) {
   Call.Inherited();
   if (Component.GetStatus() == rsUnused) return;
+  // Of the Caption and Text links only the one that carries the visible text is drawn: it is the
+  // one the class lays out, and a control linked to an action holds the action's caption in its
+  // Caption link beside a text of its own.
+  const TTextLink* Shown = Component.GetTextLink();
+  const TTextLink* Hidden = Shown == Component.GetCaptionLink() ? Component.GetTextLinkField() : Component.GetCaptionLink();
   for (int I = 0; I < Component.GetLinkCount(); ++I)
-    if (const auto* Link = dynamic_cast<const TTextLink*>(Component.GetLink(I)); Link && Link->GetPainted())
+    if (const auto* Link = dynamic_cast<const TTextLink*>(Component.GetLink(I));
+        Link && Link != Hidden && Link->GetPainted())
       PaintTextLink(Component, Call.Look, *Link);
 }
 

@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "core/popup_menu.h"
@@ -173,6 +175,74 @@ TEST_F(FormCommands, MapComponentChangesTheMappingAndTheFormIsDrawnWithTheMapped
   // Saved and read again, the project keeps the mapping.
   ASSERT_TRUE(Viewer->SaveProject());
   EXPECT_NE(ReadBytes(Folder / "project.qpr").find(R"(name="TButton" class="TRadCheckBox")"), std::string::npos);
+}
+
+// Where a caption left ink on the form: the box round every pixel inside Area that none of the
+// look's body colours explain (text, its anti-aliased edge, the untranslated colour).
+struct TInk {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0, Count = 0;  // Right and Bottom excluded
+};
+TInk InkIn(const QImage& Image, const TRect& Area) {
+  static const std::set<QRgb> Body = {Drawn(clBtnFace), Drawn(clBtnShadow), Drawn(clBtnHighlight),
+                                      Drawn(cl3DDkShadow), Drawn(cl3DLight), Drawn(clWindow)};
+  TInk Ink;
+  for (int Y = Area.Top; Y < Area.Bottom; ++Y)
+    for (int X = Area.Left; X < Area.Right; ++X) {
+      if (Body.count(Image.pixel(X, Y) & 0xFFFFFF)) continue;
+      if (Ink.Count++ == 0) Ink = {X, Y, X + 1, Y + 1, 1};
+      Ink.Left = std::min(Ink.Left, X);
+      Ink.Top = std::min(Ink.Top, Y);
+      Ink.Right = std::max(Ink.Right, X + 1);
+      Ink.Bottom = std::max(Ink.Bottom, Y + 1);
+    }
+  return Ink;
+}
+
+// A Delphi form whose buttons, check boxes, radio button, panels, group box and edit name an action
+// of an action list (actionsapp.exe, made by tests/data/forms/make_actions_fixture.sh): a control
+// without a caption of its own shows the action's caption, one with its own shows that one, and
+// either is drawn once, where the control lays out its text; so again once the project was saved
+// and opened.
+TEST_F(FormCommands, CaptionFromAnActionIsDrawnOnceWhereTheControlLaysOutItsText) {
+  static const struct {
+    const char16_t* Name;
+    const char16_t* Text;
+  } Rows[] = {{u"LinkedButton", u"Save"}, {u"OwnButton", u"Keep"},  {u"PlainButton", u"Keep"},
+              {u"BrowseButton", u"..."},  {u"LinkedCheck", u"Save"}, {u"OwnCheck", u"Keep"},
+              {u"LinkedRadio", u"Save"},  {u"LinkedPanel", u"Save"}, {u"OwnPanel", u"Keep"},
+              {u"LinkedGroup", u"Save"},
+              // Its own text goes to the Text link; the action's caption to the Caption link, which
+              // carries the visible text.
+              {u"LinkedEdit", u"Save"}};
+  const auto CheckCaptions = [&](TTarget& Target, const char* When) {
+    SCOPED_TRACE(When);
+    TVclFormNode* Node = FormNode(Target, u"TACTIONSFORM");
+    ASSERT_NE(Node, nullptr);
+    Document().SelectNode(Node);
+    auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
+    ASSERT_NE(FormEditor, nullptr);
+    QApplication::processEvents();
+    const QImage Shown = FormEditor->grab().toImage();
+    for (const auto& Row : Rows) {
+      SCOPED_TRACE(WideToUtf8(Row.Name));
+      auto* Control = dynamic_cast<TRadControl*>(Node->GetForm().FindInRoot(Row.Name));
+      ASSERT_NE(Control, nullptr);
+      EXPECT_EQ(Control->GetVisibleText(), Row.Text);
+      // The edges (two pixels) are the look's; everything else inked lies in the text's own box.
+      const TTextLink& Text = *Control->GetTextLink();
+      const TRect R = Control->GetViewRect();
+      const TInk Ink = InkIn(Shown, {R.Left + 2, R.Top + 2, R.Right - 2, R.Bottom - 2});
+      EXPECT_GT(Ink.Count, 0) << "the caption is drawn";
+      EXPECT_GE(Ink.Left, Text.GetTextLeft());
+      EXPECT_GE(Ink.Top, Text.GetTextTop());
+      EXPECT_LE(Ink.Right, Text.GetTextRight());
+      EXPECT_LE(Ink.Bottom, Text.GetTextBottom());
+    }
+  };
+  CheckCaptions(OpenDelphi("actionsapp.exe"), "scanned");
+  ASSERT_TRUE(Viewer->SaveProject());
+  ASSERT_TRUE(Viewer->OpenProject(Folder / "project.qpr"));
+  CheckCaptions(*dynamic_cast<TTarget*>(Document().GetNode(0)), "opened again");
 }
 
 TEST_F(FormCommands, FormNodesWalkBetweenAncestorAndInheritedForms) {

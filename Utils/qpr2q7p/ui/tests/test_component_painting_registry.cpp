@@ -1,9 +1,9 @@
 // Every component class that the program's start-up registers paints itself where it stands
 // once the user interface has started, and not only its caption: outside the caption's text
 // rectangle something changes for every class whose own painting draws more than text, and the
-// pixels at its look's own coordinates (edges, faces, frames, marks) have that look's colours.
-// The registry is walked as the program fills it (the test environment runs the program's
-// start-up).
+// pixels at its look's own coordinates (edges, faces, frames, marks) have that look's colours; the
+// caption is drawn once, from the link that carries it. The registry is walked as the program
+// fills it (the test environment runs the program's start-up).
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -42,9 +42,12 @@ std::unique_ptr<TRadForm> NewForm() {
   return Form;
 }
 
-// A component of Class named "C" at (40, 40) 120 x 60 with Caption; nullptr for a class that makes
+// A component of Class named "C" at (40, 40) 120 x 60 whose visible text is Caption, in its Text
+// link (without a document no link gets a value, so the Caption link cannot carry it), and whose
+// Caption link, still without value, keeps the stored text Hidden; nullptr for a class that makes
 // no component.
-TRadComponent* AddComponent(TRadForm& Form, const TQlClass& Class, const WideString& Caption) {
+TRadComponent* AddComponent(TRadForm& Form, const TQlClass& Class, const WideString& Caption,
+                            const WideString& Hidden = {}) {
   std::unique_ptr<TQlObject> Made = TQlObject::CreateByClassName(Class.Name);
   auto* Component = dynamic_cast<TRadComponent*>(Made.get());
   if (!Component) return nullptr;
@@ -53,7 +56,7 @@ TRadComponent* AddComponent(TRadForm& Form, const TQlClass& Class, const WideStr
   Form.AddChild(std::unique_ptr<TRadComponent>(Component));
   Component->SetBounds(40, 40, 120, 60);
   Component->SetStoredText(Caption);
-  Component->GetCaptionLink()->Text = Caption;
+  Component->GetCaptionLink()->Text = Hidden;
   Form.Loaded();
   return Component;
 }
@@ -256,6 +259,8 @@ TEST(ComponentRegistryPainting, EveryVisibleClassPaintsMoreThanItsCaption) {
   const std::set<std::string> Pages = {"TRadTabSheet", "TRadNotebookPage"};
   // Classes whose own painting is their caption and nothing else.
   const std::set<std::string> TextOnly = {"TRadLabel"};
+  // Classes laid out as labels: their text box is the whole control, so all they draw lies in it.
+  const std::set<std::string> WholeTextBox = {"TRadStaticText"};
   int Painted = 0;
   const QImage Empty = PaintForm(*NewForm());
   const TRadComponentFactory& Factory = RadComponentFactory();
@@ -270,8 +275,12 @@ TEST(ComponentRegistryPainting, EveryVisibleClassPaintsMoreThanItsCaption) {
     TRadComponent* Component = AddComponent(*Form, Class, u"Ab");
     const QImage Shown = PaintForm(*Form);
     if (!Component->IsVisible() || Pages.count(Class.Name)) continue;
+    // The caption is drawn once: a text in the link that does not carry it changes nothing.
+    auto Twice = NewForm();
+    AddComponent(*Twice, Class, u"Ab", u"Xy");
+    EXPECT_TRUE(PaintForm(*Twice) == Shown) << "the Caption link is drawn beside the visible text";
     // The caption's text rectangle: the link's own, with every pixel the caption changed.
-    const TTextLink& Caption = *Component->GetCaptionLink();
+    const TTextLink& Caption = *Component->GetTextLink();
     TBox Text{Caption.GetTextLeft(), Caption.GetTextTop(), Caption.GetTextRight(), Caption.GetTextBottom()};
     const TRect R = Component->GetViewRect();
     int Changed = 0, Outside = 0;
@@ -287,8 +296,10 @@ TEST(ComponentRegistryPainting, EveryVisibleClassPaintsMoreThanItsCaption) {
     EXPECT_GT(Changed, 0) << "nothing painted at " << R.Left << "," << R.Top << " " << R.Right - R.Left << "x"
                           << R.Bottom - R.Top;
     if (!TextOnly.count(Class.Name)) {
-      EXPECT_GT(Outside, 0) << "only the caption painted, in " << Text.Left << "," << Text.Top << " "
-                            << Text.Right - Text.Left << "x" << Text.Bottom - Text.Top;
+      if (!WholeTextBox.count(Class.Name)) {
+        EXPECT_GT(Outside, 0) << "only the caption painted, in " << Text.Left << "," << Text.Top << " "
+                              << Text.Right - Text.Left << "x" << Text.Bottom - Text.Top;
+      }
       const auto Look = Looks().find(Class.Name);
       if (Look == Looks().end()) ADD_FAILURE() << "no look to check";
       else Look->second(TShown{Shown, R});

@@ -1,23 +1,4 @@
 #!/bin/sh
-# Makes pagesapp.exe, the Delphi-like program of the form editor tests, with Free Pascal (Debian
-# fp-compiler: formconv.pas turns pages.txt into a binary form stream) and the MinGW-w64 tools
-# (binutils-mingw-w64-x86-64: windres, as, ld): one RCDATA form with a page control of three
-# sheets, beside the RCDATA resources every VCL binary has.
-set -e
-cd "$(dirname "$0")"
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fpc -O2 -FE"$T" formconv.pas >/dev/null
-"$T/formconv" bin pages.txt pages.bin
-P=x86_64-w64-mingw32
-printf '.globl start\nstart:\n  ret\n' > "$T/start.s"
-$P-as "$T/start.s" -o "$T/start.o"
-cat > "$T/app.rc" <<RC
-TPAGESFORM RCDATA "$PWD/pages.bin"
-DVCLAL RCDATA { 0x26, 0x3D, 0x4F, 0x38, 0xC2, 0x82, 0x37, 0xB8, 0xF3, 0x24, 0x42, 0x03, 0x17, 0x9B, 0x3A, 0x83 }
-PACKAGEINFO RCDATA { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 }
-RC
-printf '#!/bin/sh\nfor A; do L="$A"; done\ncat "$L"\n' > "$T/pp.sh"
-chmod +x "$T/pp.sh"
-(cd "$T" && $P-windres --preprocessor="$T/pp.sh" app.rc -O coff -o res.o)
-$P-ld -e start "$T/start.o" "$T/res.o" -o pagesapp.exe
+# Makes pagesapp.exe, the Delphi-like program of the form editor tests: one RCDATA form with a
+# page control of three sheets (make_form_app.sh).
+exec sh "$(dirname "$0")/make_form_app.sh" pages TPAGESFORM pagesapp
