@@ -2,9 +2,10 @@
 # and Qt are parsed once per kind of target instead of once per batch of sources. GCC takes a
 # precompiled header only where the optimisation, NDEBUG, position-independent code and the macros
 # the headers test are the same, so the targets fall into groups by those, and each group reuses
-# the header of one small target built with the group's settings. The headers add nothing a source
-# does not include itself in the build without them, which developers use (ccache cannot reuse
-# objects across precompiled headers that differ in each build tree).
+# the header of one small target built with the group's settings. Sources still include what they
+# use: the build without precompiled headers, which developers use, finds an include left out
+# (and ccache cannot reuse objects compiled against a precompiled header, which differs in each
+# build tree).
 
 # The Qt modules that folders below find for themselves, seen here too. QTest stays out: it tests
 # a macro that names each test program's own folder.
@@ -101,16 +102,28 @@ function(ql_pch_target target)
   string(SUBSTRING ${_hash} 0 6 _hash)
   set(_host ql_pch${_key}_${_hash})
 
-  if(NOT TARGET ${_host})
-    set(_empty ${CMAKE_BINARY_DIR}/ql_pch/${_host}.cpp)
-    file(WRITE ${_empty} "// The host of a precompiled header shared by the targets of one group.\n")
-    add_library(${_host} OBJECT ${_empty})
-    set_target_properties(${_host} PROPERTIES COMPILE_OPTIONS "${_options}" POSITION_INDEPENDENT_CODE ${_pic}
-                                              UNITY_BUILD OFF)
-    target_link_libraries(${_host} PRIVATE ${_links})
-    target_precompile_headers(${_host} PRIVATE ${_headers})
+  # The group's weight: the batches of sources that a default build compiles.
+  list(FILTER _sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+  list(LENGTH _sources _count)
+  get_target_property(_excluded ${target} EXCLUDE_FROM_ALL)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  get_property(_dir_excluded DIRECTORY ${_dir} PROPERTY EXCLUDE_FROM_ALL)
+  set(_batches 0)
+  if(NOT _excluded AND NOT _dir_excluded)
+    math(EXPR _batches "(${_count} + 7) / 8")
   endif()
-  set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${_host})
+  get_property(_groups GLOBAL PROPERTY QL_PCH_GROUPS)
+  if(NOT _host IN_LIST _groups)
+    set_property(GLOBAL APPEND PROPERTY QL_PCH_GROUPS ${_host})
+    set_property(GLOBAL PROPERTY QL_PCH_${_host}_OPTIONS ${_options})
+    set_property(GLOBAL PROPERTY QL_PCH_${_host}_PIC ${_pic})
+    set_property(GLOBAL PROPERTY QL_PCH_${_host}_LINKS ${_links})
+    set_property(GLOBAL PROPERTY QL_PCH_${_host}_HEADERS ${_headers})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QL_PCH_${_host}_TARGETS ${target})
+  get_property(_weight GLOBAL PROPERTY QL_PCH_${_host}_WEIGHT)
+  math(EXPR _weight "0${_weight} + ${_batches}")
+  set_property(GLOBAL PROPERTY QL_PCH_${_host}_WEIGHT ${_weight})
 endfunction()
 
 # Every target of the tree below dir.
@@ -124,5 +137,30 @@ function(ql_pch_directory dir)
   get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(_subdir IN LISTS _subdirs)
     ql_pch_directory(${_subdir})
+  endforeach()
+endfunction()
+
+# A group's header is built where it pays: Qt's or GoogleTest's costs the compile of two to four
+# batches, so a group of fewer batches goes without.
+function(ql_pch_hosts)
+  get_property(_groups GLOBAL PROPERTY QL_PCH_GROUPS)
+  foreach(_host IN LISTS _groups)
+    get_property(_weight GLOBAL PROPERTY QL_PCH_${_host}_WEIGHT)
+    if(_weight LESS 4)
+      continue()
+    endif()
+    get_property(_options GLOBAL PROPERTY QL_PCH_${_host}_OPTIONS)
+    get_property(_pic GLOBAL PROPERTY QL_PCH_${_host}_PIC)
+    get_property(_links GLOBAL PROPERTY QL_PCH_${_host}_LINKS)
+    get_property(_headers GLOBAL PROPERTY QL_PCH_${_host}_HEADERS)
+    set(_empty ${CMAKE_BINARY_DIR}/ql_pch/${_host}.cpp)
+    file(WRITE ${_empty} "// The host of a precompiled header shared by the targets of one group.\n")
+    add_library(${_host} OBJECT EXCLUDE_FROM_ALL ${_empty})
+    set_target_properties(${_host} PROPERTIES COMPILE_OPTIONS "${_options}" POSITION_INDEPENDENT_CODE "${_pic}"
+                                              UNITY_BUILD OFF)
+    target_link_libraries(${_host} PRIVATE ${_links})
+    target_precompile_headers(${_host} PRIVATE ${_headers})
+    get_property(_targets GLOBAL PROPERTY QL_PCH_${_host}_TARGETS)
+    set_target_properties(${_targets} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${_host})
   endforeach()
 endfunction()
