@@ -12,7 +12,7 @@ if [ ! -f build/Testing/Temporary/CTestCostData.txt ]; then
   cp scripts/test-costs.txt build/Testing/Temporary/CTestCostData.txt
 fi
 # Most of the slow tests wait on database servers and child processes, so twice as many tests as
-# cores keep the cores busy (at least one a core, at most eight beyond that).
+# cores keep the cores busy (no more than eight, or one a core where there are more).
 cores=$(nproc)
 jobs=$((2 * cores))
 if [ "$jobs" -gt 8 ]; then jobs=$((cores > 8 ? cores : 8)); fi
