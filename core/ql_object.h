@@ -101,9 +101,11 @@ class TQlObject {
   static std::unique_ptr<TQlObject> CreateByClassName(std::string_view ClassName);
 };
 
+// Every file that sees a class's QL_CLASS instantiates this, so it names no unique_ptr<T>: that
+// and its conversion cost a tenth of the compile time of the engine's and the tests' files.
 template <class T>
 std::unique_ptr<TQlObject> TQlClass::Make() {
-  std::unique_ptr<TQlObject> Object = std::make_unique<T>();
+  std::unique_ptr<TQlObject> Object(new T());
   Object->Initialize();
   return Object;
 }
