@@ -132,7 +132,9 @@ AnsiString TSymbianEnvironment::GetEpocRootFolder() const {
 AnsiString TSymbianEnvironment::GetUiqFolder() const {
   const TSettingsStore& Store = SettingsStore();
   for (const std::string& Sub : Store.GetSubKeys(SymbianUninstallKey)) {
-    const std::string Key = std::string(SymbianUninstallKey) + "\\" + Sub;
+    std::string Key = SymbianUninstallKey;
+    Key += '\\';
+    Key += Sub;
     if (Store.ReadString(Key, "DisplayName").value_or("") == "Symbian OS Kit Installer UIQ_70")
       return Store.ReadString(Key, "Target").value_or("");
   }
