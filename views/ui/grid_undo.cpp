@@ -332,31 +332,36 @@ TGridRowsEvent::~TGridRowsEvent() = default;
 
 bool TGridRowsEvent::IsEmpty() const { return FRows.empty(); }
 
-void TGridRowsEvent::Record(const std::vector<TRow*>& Rows) {
+void TGridRowsEvent::Run(const std::vector<TRow*>& Rows) {
   FRows.reserve(FRows.size() + Rows.size());
   if (FClears && !Rows.empty())
     FTranslations.reserve(FTranslations.size() + Rows.size() * static_cast<size_t>(Rows[0]->GetTranslationCount()));
   // A clear makes an empty field for every value it empties that is no plain text.
   const TPoolAllocateBatch EmptyValues;
+  // Each row remembered and changed in turn, while it is at hand.
   for (TRow* Row : Rows) {
     TRowState& State = FRows.emplace_back(TRowState{Row, Row->GetNode(), Row->GetNodeIndex(), Row->GetLink(), {},
                                                     Row->GetMaxChars(), Row->GetMaxPixels(), Row->GetMessageString(),
                                                     Row->GetStatus(), Row->GetEnabled(), Row->GetHidden(),
                                                     FTranslations.size(), nullptr});
-    if (!FClears) continue;
-    if (const TField* Old = Row->GetOldNative()) State.OldNative = QlCast<TField>(Old->Clone());
-    for (int I = 0; I < Row->GetTranslationCount(); ++I) {
-      const TTranslation* Translation = Row->GetTranslation(I);
-      TTranslationState& Saved = FTranslations.emplace_back();
-      Saved.Percent = Translation->GetPercent();
-      Saved.Status = Translation->GetStatus();
-      if (TField* Value = Translation->GetValue(); Value && !Value->IsNull() && !PlainText(Value))
-        Saved.Value = QlCast<TField>(Value->CreateOfSameClass());
-    }
-    // The command empties the comments and values: the event takes them over instead of
-    // copying them.
-    ExchangeContents(State, *Row);
+    if (FClears) TakeContents(State, *Row);
+    FAction(*Row);
   }
+}
+
+void TGridRowsEvent::TakeContents(TRowState& State, TRow& Row) {
+  if (const TField* Old = Row.GetOldNative()) State.OldNative = QlCast<TField>(Old->Clone());
+  for (int I = 0; I < Row.GetTranslationCount(); ++I) {
+    const TTranslation* Translation = Row.GetTranslation(I);
+    TTranslationState& Saved = FTranslations.emplace_back();
+    Saved.Percent = Translation->GetPercent();
+    Saved.Status = Translation->GetStatus();
+    if (TField* Value = Translation->GetValue(); Value && !Value->IsNull() && !PlainText(Value))
+      Saved.Value = QlCast<TField>(Value->CreateOfSameClass());
+  }
+  // The command empties the comments and values: the event takes them over instead of copying
+  // them.
+  ExchangeContents(State, Row);
 }
 
 void TGridRowsEvent::Replay(const std::function<void(TRowState& State, TRow& Row)>& Change) {

@@ -206,9 +206,9 @@ class TGridRowsEvent : public TGridEvent {
  public:
   TGridRowsEvent(TNode* Node, WideString Caption, bool Clears, std::function<void(TRow&)> Action);
   ~TGridRowsEvent() override;
-  // Remembers Rows as they stand before the command runs on them. For a command that clears
+  // Runs the command on Rows, each remembered as it stands just before. For a command that clears
   // them, their comments and their translations' comments and values are taken over, not copied.
-  void Record(const std::vector<TRow*>& Rows);
+  void Run(const std::vector<TRow*>& Rows);
   WideString GetCaption() const override { return FCaption; }
   bool IsEmpty() const override;
   void Undo() override;
@@ -223,6 +223,8 @@ class TGridRowsEvent : public TGridEvent {
   // The comments and values of the row and its translations and those the event holds trade
   // places.
   void ExchangeContents(TRowState& State, TRow& Row);
+  // With Clears: the row's old native copied, its comments and values taken over.
+  void TakeContents(TRowState& State, TRow& Row);
   // Where the next row's translations begin in FTranslations.
   size_t NextFirst(const TRowState& State) const;
   TNode* FNode;  // not owned; compared with the document's nodes before use
