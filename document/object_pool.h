@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QL_POOL_PASS_THROUGH 1
@@ -215,6 +216,14 @@ class TPooledText {
     if (this != &Other) Assign(Other.View());
     return *this;
   }
+  TPooledText(TPooledText&& Other) noexcept : FBlock(std::exchange(Other.FBlock, nullptr)) {}
+  TPooledText& operator=(TPooledText&& Other) noexcept {
+    if (this != &Other) {
+      Release();
+      FBlock = std::exchange(Other.FBlock, nullptr);
+    }
+    return *this;
+  }
   ~TPooledText() { Release(); }
 
   std::u16string_view View() const {
@@ -241,6 +250,8 @@ class TPooledText {
     else AssignText(Text);
   }
   void clear() noexcept { Release(); }
+  // The texts trade places, neither copied.
+  void swap(TPooledText& Other) noexcept { std::swap(FBlock, Other.FBlock); }
   // Assign, unless Text holds Unit: false then, the text left as it was. Text is searched while
   // it is copied (a text read from a file, seldom holding Unit).
   bool AssignUnless(std::u16string_view Text, char16_t Unit);

@@ -38,6 +38,7 @@ class TRareText {
   void Set(WideStringView Text) { FText.Assign(Text); }
   bool empty() const { return FText.empty(); }
   void clear() noexcept { FText.clear(); }
+  void swap(TRareText& Other) noexcept { FText.swap(Other.FText); }
 
  private:
   TPooledText FText;
@@ -66,6 +67,9 @@ class TTranslation : public TQlXmlObject {
 
   WideStringView GetComment() const { return FComment.Get(); }
   void SetComment(const WideString& Text);
+  // The comment and Comment trade places, without notifications: a command that empties comments
+  // keeps them and puts them back without copying them.
+  void ExchangeComment(TRareText& Comment) noexcept { FComment.swap(Comment); }
   bool GetHidden() const { return FHidden; }
   void SetHidden(bool Value) { FHidden = Value; }
   uint8_t GetPercent() const { return FPercent; }
@@ -220,6 +224,8 @@ class TRow : public TQlObject {
   // Settings; each setter stores and calls Changed only when the value differs.
   WideStringView GetComment() const { return FComment.Get(); }
   void SetComment(const WideString& Text);
+  // As TTranslation::ExchangeComment.
+  void ExchangeComment(TRareText& Comment) noexcept { FComment.swap(Comment); }
   bool GetEnabled() const { return FEnabled; }
   void SetEnabled(bool Value);
   bool GetHidden() const { return FHidden; }

@@ -188,6 +188,14 @@ class TStringField : public TField {
   WideString DecodeXmlText(const WideString& Text) const override;
   int CompareValue(const TField& Other) const override;
   void ClearValue() override { FValue.clear(); }
+  // The text and null flag trade places with Text and Null, without the change protocol: a
+  // command that empties values keeps the texts and puts them back without copying them.
+  void ExchangeValue(TPooledText& Text, bool& Null) noexcept {
+    FValue.swap(Text);
+    const bool Was = IsNull();
+    SetNull(Null);
+    Null = Was;
+  }
 
  private:
   void StoreText(WideStringView Text);

@@ -80,14 +80,14 @@ void TGrid::ChangeSelectedRows(const WideString& Caption, bool Clears,
   const std::vector<TRow*> Rows = GetSelectedRows();
   if (Rows.empty()) return;
   auto Event = std::make_unique<TGridRowsEvent>(FDocument->GetSelectedNode(), Caption, Clears, Action);
-  Event->Record(Rows);
-  // Recorded first: when a row refuses the change half-way, undo still restores every row.
-  FDocument->GetUndoStack().Push(std::move(Event));
   LockReload();
   try {
     TGridDocumentUpdate Update(FDocument);
-    for (TRow* Row : Rows) Action(*Row);
+    Event->Run(Rows);
+    FDocument->GetUndoStack().Push(std::move(Event));
   } catch (...) {
+    // A row refused the change half-way: undo still restores every row changed before.
+    FDocument->GetUndoStack().Push(std::move(Event));
     UnlockReload();
     throw;
   }

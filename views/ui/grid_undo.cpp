@@ -13,6 +13,7 @@
 #include "document/nodes.h"
 #include "document/pool_batch.h"
 #include "document/rows.h"
+#include "document/typed_fields.h"
 #include "views/ui/grid.h"
 #include "views/views_strings.h"
 
@@ -286,6 +287,15 @@ void TColumnResizeEvent::Apply(int Width) {
 
 // ---- row commands
 
+namespace {
+
+// A value of the plain text class: a clear takes its text out and leaves the field in place.
+TStringField* PlainText(TField* Value) {
+  return Value && &Value->ClassType() == &TStringField::StaticClass() ? static_cast<TStringField*>(Value) : nullptr;
+}
+
+}  // namespace
+
 struct TGridRowsEvent::TRowState {
   // The row, found again through its node and its place there (and compared, never followed,
   // until both are found to hold it still).
@@ -293,7 +303,7 @@ struct TGridRowsEvent::TRowState {
   TNode* Node;
   int32_t NodeIndex;
   const TLink* Link;
-  uint32_t Comment;  // with Clears
+  TRareText Comment;  // with Clears: the comment taken out
   int32_t MaxChars, MaxPixels;
   TMessageString MessageString;
   TRowStatus Status;
@@ -302,11 +312,15 @@ struct TGridRowsEvent::TRowState {
   std::unique_ptr<TField> OldNative;
 };
 
-// A translation a command empties: its own value field, taken out, and what else it held. Kept
-// small: a clear of every row keeps one for each translation of the project.
+// A translation a command empties: what it held, taken out, never copied. Kept small: a clear of
+// every row keeps one for each translation of the project.
 struct TGridRowsEvent::TTranslationState {
-  std::unique_ptr<TField> Value;   // the other of the value and its empty stand-in
-  uint32_t Comment = NoComment;
+  // The value: a plain text (with its null flag) taken out of its field, which stays; any other
+  // value in its own field, an empty one of its class put in its place.
+  TPooledText Text;
+  bool Null = true;
+  std::unique_ptr<TField> Value;
+  TRareText Comment;
   uint8_t Percent = 100;
   TTranslationStatus Status = tsNotReady;
 };
@@ -318,45 +332,36 @@ TGridRowsEvent::~TGridRowsEvent() = default;
 
 bool TGridRowsEvent::IsEmpty() const { return FRows.empty(); }
 
-uint32_t TGridRowsEvent::AddComment(WideStringView Comment) {
-  if (Comment.empty()) return NoComment;
-  FCommentText.append(Comment);
-  FCommentEnds.push_back(static_cast<uint32_t>(FCommentText.size()));
-  return static_cast<uint32_t>(FCommentEnds.size() - 1);
-}
-
-WideStringView TGridRowsEvent::GetComment(uint32_t Index) const {
-  if (Index == NoComment) return {};
-  const uint32_t Start = Index == 0 ? 0 : FCommentEnds[Index - 1];
-  return WideStringView(FCommentText).substr(Start, FCommentEnds[Index] - Start);
-}
-
-void TGridRowsEvent::Record(const std::vector<TRow*>& Rows) {
+void TGridRowsEvent::Run(const std::vector<TRow*>& Rows) {
   FRows.reserve(FRows.size() + Rows.size());
   if (FClears && !Rows.empty())
     FTranslations.reserve(FTranslations.size() + Rows.size() * static_cast<size_t>(Rows[0]->GetTranslationCount()));
-  // A clear makes an empty value for every translation it empties.
+  // A clear makes an empty field for every value it empties that is no plain text.
   const TPoolAllocateBatch EmptyValues;
+  // Each row remembered and changed in turn, while it is at hand.
   for (TRow* Row : Rows) {
-    // Only a clear changes the comment.
-    FRows.push_back({Row, Row->GetNode(), Row->GetNodeIndex(), Row->GetLink(),
-                     FClears ? AddComment(Row->GetComment()) : NoComment, Row->GetMaxChars(), Row->GetMaxPixels(),
-                     Row->GetMessageString(), Row->GetStatus(), Row->GetEnabled(), Row->GetHidden(),
-                     FTranslations.size(), nullptr});
-    if (!FClears) continue;
-    if (const TField* Old = Row->GetOldNative()) FRows.back().OldNative = QlCast<TField>(Old->Clone());
-    // The command empties every value: each is taken over, an empty one of its class put in its
-    // place, instead of copied and then cleared.
-    for (int I = 0; I < Row->GetTranslationCount(); ++I) {
-      TTranslation* Translation = Row->GetTranslation(I);
-      TTranslationState& State = FTranslations.emplace_back();
-      State.Comment = AddComment(Translation->GetComment());
-      State.Percent = Translation->GetPercent();
-      State.Status = Translation->GetStatus();
-      if (const TField* Value = Translation->GetValue(); Value && !Value->IsNull())
-        State.Value = Translation->ExchangeValue(QlCast<TField>(Value->CreateOfSameClass()));
-    }
+    TRowState& State = FRows.emplace_back(TRowState{Row, Row->GetNode(), Row->GetNodeIndex(), Row->GetLink(), {},
+                                                    Row->GetMaxChars(), Row->GetMaxPixels(), Row->GetMessageString(),
+                                                    Row->GetStatus(), Row->GetEnabled(), Row->GetHidden(),
+                                                    FTranslations.size(), nullptr});
+    if (FClears) TakeContents(State, *Row);
+    FAction(*Row);
   }
+}
+
+void TGridRowsEvent::TakeContents(TRowState& State, TRow& Row) {
+  if (const TField* Old = Row.GetOldNative()) State.OldNative = QlCast<TField>(Old->Clone());
+  for (int I = 0; I < Row.GetTranslationCount(); ++I) {
+    const TTranslation* Translation = Row.GetTranslation(I);
+    TTranslationState& Saved = FTranslations.emplace_back();
+    Saved.Percent = Translation->GetPercent();
+    Saved.Status = Translation->GetStatus();
+    if (TField* Value = Translation->GetValue(); Value && !Value->IsNull() && !PlainText(Value))
+      Saved.Value = QlCast<TField>(Value->CreateOfSameClass());
+  }
+  // The command empties the comments and values: the event takes them over instead of copying
+  // them.
+  ExchangeContents(State, Row);
 }
 
 void TGridRowsEvent::Replay(const std::function<void(TRowState& State, TRow& Row)>& Change) {
@@ -371,8 +376,12 @@ void TGridRowsEvent::Replay(const std::function<void(TRowState& State, TRow& Row
   }
   try {
     TGridDocumentUpdate Update(Document);
+    // Rows of one node follow one another: its node is looked up once for all of them.
+    const TNode* Live = nullptr;
     for (TRowState& State : FRows) {
-      if (!Nodes.count(State.Node) || State.NodeIndex < 0 || State.NodeIndex >= State.Node->GetRowCount()) continue;
+      if (State.Node != Live && !Nodes.count(State.Node)) continue;
+      Live = State.Node;
+      if (State.NodeIndex < 0 || State.NodeIndex >= State.Node->GetRowCount()) continue;
       TRow* Row = State.Node->GetRow(State.NodeIndex);
       if (Row == State.Row && Row->GetLink() == State.Link) Change(State, *Row);
     }
@@ -384,11 +393,15 @@ void TGridRowsEvent::Replay(const std::function<void(TRowState& State, TRow& Row
   if (Grid) Grid->UnlockReload();
 }
 
-void TGridRowsEvent::ExchangeValues(const TRowState& State, TRow& Row) {
+void TGridRowsEvent::ExchangeContents(TRowState& State, TRow& Row) {
+  Row.ExchangeComment(State.Comment);
   const size_t End = NextFirst(State);
   for (int I = 0; I < Row.GetTranslationCount() && State.FirstTranslation + static_cast<size_t>(I) < End; ++I) {
+    TTranslation& Translation = *Row.GetTranslation(I);
     TTranslationState& Saved = FTranslations[State.FirstTranslation + static_cast<size_t>(I)];
-    if (Saved.Value) Saved.Value = Row.GetTranslation(I)->ExchangeValue(std::move(Saved.Value));
+    Translation.ExchangeComment(Saved.Comment);
+    if (Saved.Value) Saved.Value = Translation.ExchangeValue(std::move(Saved.Value));
+    else if (TStringField* Text = PlainText(Translation.GetValue())) Text->ExchangeValue(Saved.Text, Saved.Null);
   }
 }
 
@@ -399,17 +412,18 @@ size_t TGridRowsEvent::NextFirst(const TRowState& State) const {
 
 void TGridRowsEvent::Undo() {
   Replay([this](TRowState& State, TRow& Row) {
-    Row.SetFieldsFromFile(FClears ? GetComment(State.Comment) : Row.GetComment(), State.MaxChars, State.MaxPixels,
-                          State.MessageString, State.Enabled, State.Hidden, State.Status);
+    if (FClears) ExchangeContents(State, Row);
+    Row.SetFieldsFromFile(Row.GetComment(), State.MaxChars, State.MaxPixels, State.MessageString, State.Enabled,
+                          State.Hidden, State.Status);
     if (FClears) {
       // A clear drops the old native of a changed row: it comes back with the status.
       if (State.OldNative && !Row.GetOldNative()) Row.CreateOldNative()->Assign(*State.OldNative);
-      ExchangeValues(State, Row);
       const size_t End = NextFirst(State);
       for (int I = 0; I < Row.GetTranslationCount() && State.FirstTranslation + static_cast<size_t>(I) < End; ++I) {
         TTranslation* Translation = Row.GetTranslation(I);
         const TTranslationState& Saved = FTranslations[State.FirstTranslation + static_cast<size_t>(I)];
-        Translation->SetFields(GetComment(Saved.Comment), Saved.Percent, Translation->GetHidden(), Saved.Status, Translation->GetTest());
+        Translation->SetFields(Translation->GetComment(), Saved.Percent, Translation->GetHidden(), Saved.Status,
+                               Translation->GetTest());
       }
     }
     Row.Changed();
@@ -418,8 +432,8 @@ void TGridRowsEvent::Undo() {
 
 void TGridRowsEvent::Redo() {
   Replay([this](TRowState& State, TRow& Row) {
-    // The emptied values go back into the event; the command empties the rest again.
-    if (FClears) ExchangeValues(State, Row);
+    // The comments and values emptied go back into the event; the command empties the rest.
+    if (FClears) ExchangeContents(State, Row);
     FAction(Row);
   });
 }

@@ -206,9 +206,9 @@ class TGridRowsEvent : public TGridEvent {
  public:
   TGridRowsEvent(TNode* Node, WideString Caption, bool Clears, std::function<void(TRow&)> Action);
   ~TGridRowsEvent() override;
-  // Remembers Rows as they stand before the command runs on them. For a command that clears
-  // them, their translations' values are taken over and empty ones put in their place.
-  void Record(const std::vector<TRow*>& Rows);
+  // Runs the command on Rows, each remembered as it stands just before. For a command that clears
+  // them, their comments and their translations' comments and values are taken over, not copied.
+  void Run(const std::vector<TRow*>& Rows);
   WideString GetCaption() const override { return FCaption; }
   bool IsEmpty() const override;
   void Undo() override;
@@ -220,22 +220,19 @@ class TGridRowsEvent : public TGridEvent {
   // Runs Change on every recorded row that still exists, inside one document update, then
   // shows the recorded node's rows anew.
   void Replay(const std::function<void(TRowState& State, TRow& Row)>& Change);
-  // The row's values and the event's swap places.
-  void ExchangeValues(const TRowState& State, TRow& Row);
+  // The comments and values of the row and its translations and those the event holds trade
+  // places.
+  void ExchangeContents(TRowState& State, TRow& Row);
+  // With Clears: the row's old native copied, its comments and values taken over.
+  void TakeContents(TRowState& State, TRow& Row);
   // Where the next row's translations begin in FTranslations.
   size_t NextFirst(const TRowState& State) const;
-  // Comments are kept end to end in one text: a clear of every row keeps one for each row.
-  static constexpr uint32_t NoComment = UINT32_MAX;
-  uint32_t AddComment(WideStringView Comment);  // NoComment for an empty one
-  WideStringView GetComment(uint32_t Index) const;
   TNode* FNode;  // not owned; compared with the document's nodes before use
   WideString FCaption;
   bool FClears;
   std::function<void(TRow&)> FAction;
   std::vector<TRowState> FRows;
   std::vector<TTranslationState> FTranslations;
-  WideString FCommentText;             // the comments that were not empty, end to end
-  std::vector<uint32_t> FCommentEnds;   // where each ends in FCommentText
 };
 
 // Rows excluded by their context or native value: the document's exclusion lists before and

@@ -416,6 +416,42 @@ TEST_F(ViewerGridTest, RowMenuCommandsActOnTheSelectedRowsWithUndo) {
   EXPECT_EQ(Selected.Right, Grid().GetColCount() - 1);
 }
 
+// Clear takes the comments and values over instead of copying them: undo gives back exactly what
+// each row and translation held, redo empties them again.
+TEST_F(ViewerGridTest, RowClearUndoAndRedoGiveBackCommentsValuesAndStatuses) {
+  Open();
+  TRow* Cancel = RowNamed(u"Cancel");
+  TRow* Save = RowNamed(u"SaveQuestion");
+  Cancel->SetComment(u"Button");
+  Cancel->SetStatus(rsChanged);
+  Cancel->CreateOldNative()->SetText(u"Cancel it");
+  TTranslation* German = Cancel->GetTranslation(0);
+  German->SetFields(u"Checked", 70, false, tsQAed, false);
+  // A text set empty is no null value.
+  Save->GetTranslation(0)->GetValue()->SetText(u"");
+  ASSERT_FALSE(Save->GetTranslation(0)->GetValue()->IsNull());
+  const auto Held = [&] {
+    return WideToUtf8(Cancel->GetComment()) + "|" + WideToUtf8(German->GetComment()) + "|" +
+           std::to_string(German->GetPercent()) + "|" + std::to_string(German->GetStatus()) + "|" +
+           std::to_string(Cancel->GetStatus()) + "|" +
+           (Cancel->GetOldNative() ? WideToUtf8(Cancel->GetOldNative()->GetText()) : "-") + "|" +
+           Translation(u"Cancel") + "|" + Translation(u"Cancel", 1) + "|" + Translation(u"SaveQuestion");
+  };
+  const std::string Before = Held();
+  EXPECT_EQ(Before, "Button|Checked|70|4|3|Cancel it|Abbrechen|Peruuta|");
+  const std::string Cleared = "||100|0|0|-|~|~|~";
+  Grid().GetSelection().SetArea(0, 0, Grid().GetColCount() - 1, 1);
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round);
+    if (Round == 0) Click(RowMenu(0), {"Clear"});
+    else Redo();
+    EXPECT_EQ(Held(), Cleared);
+    EXPECT_EQ(UndoText(), "&Undo Clear");
+    Undo();
+    EXPECT_EQ(Held(), Before);
+  }
+}
+
 TEST_F(ViewerGridTest, AnExchangedProjectOffersOnlyTheRowItemsThatDoNotChangeIt) {
   std::string Text = ReadBytes(Folder / "examples" / "sample.qpr");
   Text.replace(Text.find("version=\"6.2.21\""), 16, "version=\"6.2.21\" exchanged=\"1\"");
