@@ -594,7 +594,7 @@ struct TQlXmlFile::TReader {
     if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceBeforeEquals(S);
     // Most values are taken straight from the buffer, which does not change before they are stored.
     WideStringView Value;
-    bool Stored = false;
+    bool Stored = false, Plain = false;
     if (!BufferEmpty() && Buf[Pos] == u'=') {
       ++Pos;
       if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceAfterEquals(S);
@@ -604,10 +604,12 @@ struct TQlXmlFile::TReader {
         A->QuoteKind = Quote == u'"' ? 0 : 1;
         ++Pos;
         // One scan finds the closing quote of most values, and tells that nothing in them is
-        // decoded (the quotes are among the special characters).
+        // decoded (the quotes are among the special characters) and that they hold no TAB, LF
+        // or CR.
         const WideChar* const Begin = Buf.data();
-        const WideChar* const Special = FindSpecial(Begin + Pos, Begin + Buf.size());
-        const bool Plain = Special != Begin + Buf.size() && *Special == Quote;
+        const WideChar* const Special =
+            FindAnyUnit<u'&', u'\'', u'"', u'<', u'>', u'\t', u'\n', u'\r'>(Begin + Pos, Begin + Buf.size());
+        Plain = Special != Begin + Buf.size() && *Special == Quote;
         size_t End = Plain ? static_cast<size_t>(Special - Begin) : FindIn(Buf, Quote, Pos);
         if (End == NPos) End = Ensure(WideStringView(&Quote, 1));
         if (End != NPos) {
@@ -623,7 +625,7 @@ struct TQlXmlFile::TReader {
       }
     }
     if (!Stored) {
-      A->RawControls = CountControls(Value) > 0;
+      A->RawControls = !Plain && CountControls(Value) > 0;
       StoreValue(*A, Value);
     }
     A->EntityForms = F.FEntities->FormsSeen;
