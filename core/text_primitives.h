@@ -305,14 +305,20 @@ template <char16_t... Units>
   using namespace text_sse2;
   const __m128i Zero = _mm_setzero_si128();
   const __m128i Below = _mm_set1_epi16(0x1F), Above = _mm_set1_epi16(static_cast<short>(0xFFFD));
-  while (E - P >= 8) {
-    const __m128i X = Load8(P);
+  const auto Hits = [&](const char16_t* At) {
+    const __m128i X = Load8(At);
     // Unsigned: at most 0x1F but not TAB, LF or CR; at least 0xFFFE.
     const __m128i Low = _mm_andnot_si128(EqualAny<u'\t', u'\n', u'\r'>(X), _mm_cmpeq_epi16(_mm_subs_epu16(X, Below), Zero));
     const __m128i High = _mm_cmpeq_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(X, Above), Zero), Zero);
-    const unsigned M = Mask(_mm_or_si128(Low, High));
-    if (M) return P + (std::countr_zero(M) >> 1);
-    P += 8;
+    return Mask(_mm_or_si128(Low, High));
+  };
+  if (E - P >= 8) {
+    for (; E - P >= 8; P += 8)
+      if (const unsigned M = Hits(P)) return P + (std::countr_zero(M) >> 1);
+    // The last eight, overlapping those before (which hold none).
+    if (P == E) return E;
+    const unsigned M = Hits(E - 8);
+    return M ? E - 8 + (std::countr_zero(M) >> 1) : E;
   }
 #endif
   return text_plain::FindXmlControl(P, E);

@@ -516,7 +516,8 @@ struct TQlXmlFile::TReader {
     return WideStringView(B + S, P - S);
   }
 
-  TQlXmlName MakeName(WideStringView N) {
+  // Inline: nearly every name is one of the recently used ones, found in a few steps.
+  [[gnu::always_inline]] TQlXmlName MakeName(WideStringView N) {
     if (N.empty()) return {};
     const size_t H = (N.size() * 31 + N[0] * 7 + N[N.size() - 1] * 13 + N[N.size() / 2]) & 255;
     const WideString* S = Names[H];
@@ -529,7 +530,10 @@ struct TQlXmlFile::TReader {
       if (SameUnits(S->data(), N.data(), N.size()))
         return TQlXmlName::FromShared(S);
     }
-    S = TQlXmlName::Intern(N);
+    return InternName(N, H);
+  }
+  [[gnu::noinline]] TQlXmlName InternName(WideStringView N, size_t H) {
+    const WideString* S = TQlXmlName::Intern(N);
     if (!S) return TQlXmlName(N);
     Names[H] = S;
     return TQlXmlName::FromShared(S);
