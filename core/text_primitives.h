@@ -93,6 +93,15 @@ template <char16_t... Units>
   return P;
 }
 
+[[gnu::always_inline]] inline bool IsXmlControlUnit(char16_t C) {
+  return (C < 0x20 && C != u'\t' && C != u'\n' && C != u'\r') || C >= 0xFFFE;
+}
+
+[[gnu::always_inline]] inline const char16_t* FindXmlControl(const char16_t* P, const char16_t* E) {
+  while (P < E && !IsXmlControlUnit(*P)) ++P;
+  return P;
+}
+
 [[gnu::always_inline]] inline bool AllUnitsWithin(const char16_t* P, size_t N, char16_t Low, char16_t High) {
   for (const char16_t* const E = P + N; P < E; ++P)
     if (*P < Low || *P > High) return false;
@@ -287,6 +296,32 @@ template <char16_t... Units>
   }
 #endif
   return text_plain::FindAtMostOr(P, E, Max, Other);
+}
+
+// The first unit of [P, E) that XML cannot hold as a character (a control but TAB, LF and CR,
+// U+FFFE, U+FFFF), or E.
+[[gnu::always_inline]] inline const char16_t* FindXmlControl(const char16_t* P, const char16_t* E) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i Below = _mm_set1_epi16(0x1F), Above = _mm_set1_epi16(static_cast<short>(0xFFFD));
+  const auto Hits = [&](const char16_t* At) {
+    const __m128i X = Load8(At);
+    // Unsigned: at most 0x1F but not TAB, LF or CR; at least 0xFFFE.
+    const __m128i Low = _mm_andnot_si128(EqualAny<u'\t', u'\n', u'\r'>(X), _mm_cmpeq_epi16(_mm_subs_epu16(X, Below), Zero));
+    const __m128i High = _mm_cmpeq_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(X, Above), Zero), Zero);
+    return Mask(_mm_or_si128(Low, High));
+  };
+  if (E - P >= 8) {
+    for (; E - P >= 8; P += 8)
+      if (const unsigned M = Hits(P)) return P + (std::countr_zero(M) >> 1);
+    // The last eight, overlapping those before (which hold none).
+    if (P == E) return E;
+    const unsigned M = Hits(E - 8);
+    return M ? E - 8 + (std::countr_zero(M) >> 1) : E;
+  }
+#endif
+  return text_plain::FindXmlControl(P, E);
 }
 
 // Every unit of [P, P + N) lies in [Low, High] (both below 0x8000); eight at a time, the last

@@ -516,7 +516,8 @@ struct TQlXmlFile::TReader {
     return WideStringView(B + S, P - S);
   }
 
-  TQlXmlName MakeName(WideStringView N) {
+  // Inline: nearly every name is one of the recently used ones, found in a few steps.
+  [[gnu::always_inline]] TQlXmlName MakeName(WideStringView N) {
     if (N.empty()) return {};
     const size_t H = (N.size() * 31 + N[0] * 7 + N[N.size() - 1] * 13 + N[N.size() / 2]) & 255;
     const WideString* S = Names[H];
@@ -529,7 +530,10 @@ struct TQlXmlFile::TReader {
       if (SameUnits(S->data(), N.data(), N.size()))
         return TQlXmlName::FromShared(S);
     }
-    S = TQlXmlName::Intern(N);
+    return InternName(N, H);
+  }
+  [[gnu::noinline]] TQlXmlName InternName(WideStringView N, size_t H) {
+    const WideString* S = TQlXmlName::Intern(N);
     if (!S) return TQlXmlName(N);
     Names[H] = S;
     return TQlXmlName::FromShared(S);
@@ -594,7 +598,7 @@ struct TQlXmlFile::TReader {
     if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceBeforeEquals(S);
     // Most values are taken straight from the buffer, which does not change before they are stored.
     WideStringView Value;
-    bool Stored = false;
+    bool Stored = false, Plain = false;
     if (!BufferEmpty() && Buf[Pos] == u'=') {
       ++Pos;
       if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceAfterEquals(S);
@@ -604,10 +608,12 @@ struct TQlXmlFile::TReader {
         A->QuoteKind = Quote == u'"' ? 0 : 1;
         ++Pos;
         // One scan finds the closing quote of most values, and tells that nothing in them is
-        // decoded (the quotes are among the special characters).
+        // decoded (the quotes are among the special characters) and that they hold no TAB, LF
+        // or CR.
         const WideChar* const Begin = Buf.data();
-        const WideChar* const Special = FindSpecial(Begin + Pos, Begin + Buf.size());
-        const bool Plain = Special != Begin + Buf.size() && *Special == Quote;
+        const WideChar* const Special =
+            FindAnyUnit<u'&', u'\'', u'"', u'<', u'>', u'\t', u'\n', u'\r'>(Begin + Pos, Begin + Buf.size());
+        Plain = Special != Begin + Buf.size() && *Special == Quote;
         size_t End = Plain ? static_cast<size_t>(Special - Begin) : FindIn(Buf, Quote, Pos);
         if (End == NPos) End = Ensure(WideStringView(&Quote, 1));
         if (End != NPos) {
@@ -623,7 +629,7 @@ struct TQlXmlFile::TReader {
       }
     }
     if (!Stored) {
-      A->RawControls = CountControls(Value) > 0;
+      A->RawControls = !Plain && CountControls(Value) > 0;
       StoreValue(*A, Value);
     }
     A->EntityForms = F.FEntities->FormsSeen;

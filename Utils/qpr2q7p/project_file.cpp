@@ -7,6 +7,7 @@
 
 #include "CommonLib/QlCore/native_xml.h"
 #include "core/format.h"
+#include "core/text_primitives.h"
 
 namespace ql {
 
@@ -45,9 +46,8 @@ WideStringView RowStatusView(uint8_t Status) {
 }  // namespace
 
 bool HasXmlControlCharacters(WideStringView Text) {
-  for (const char16_t C : Text)
-    if ((C < 0x20 && C != u'\t' && C != u'\n' && C != u'\r') || C >= 0xFFFE) return true;
-  return false;
+  const char16_t* const E = Text.data() + Text.size();
+  return FindXmlControl(Text.data(), E) != E;
 }
 
 WideString NewProjectFileName(WideStringView OldFileName) { return WideString(OldFileName) + u".q7p"; }

@@ -91,6 +91,18 @@ TEST(TextPrimitives, FindAtMostOrAgreesWithPlain) {
       });
 }
 
+TEST(TextPrimitives, FindXmlControlAgreesWithPlain) {
+  // Controls at either end of their range and between TAB and CR, U+FFFE and U+FFFF; TAB, CR,
+  // space and U+FFFD next to them are none.
+  for (char16_t Hit : {u'\0', u'\u000B', u'\u001F', u'\uFFFE', u'\uFFFF'})
+    for (char16_t Filler : {u'\t', u'\r', u' ', u'\uFFFD'})
+      ForEveryRun(Filler, Hit, [&](TRun& R, size_t At) {
+        const char16_t* E = R.P + R.N;
+        EXPECT_EQ(FindXmlControl(R.P, E), text_plain::FindXmlControl(R.P, E));
+        EXPECT_EQ(FindXmlControl(R.P, E), R.P + At);
+      });
+}
+
 TEST(TextPrimitives, AllUnitsWithinAgreesWithPlain) {
   // Just outside the range on either side, and far outside (negative when read signed).
   for (char16_t Out : {u'\u001F', u'\u007F', u'\u8000', u'\uFFFF'})

@@ -375,6 +375,29 @@ TEST(XmlReader, SpecialCharactersAnywhereInValuesAndTexts) {
   }
 }
 
+// TAB, LF and CR written as such in a value stay as such when it is written back; as character
+// references, they come back as references. The scan for the closing quote looks for them eight
+// units at a time: every length and place up to past two steps.
+TEST(XmlReader, ControlsInValuesKeepTheirFormAnywhere) {
+  const struct {
+    const char* Written;
+    const char* Back;
+  } Controls[] = {{"\t", "\t"}, {"\n", "\n"}, {"\r", "\r"}, {"&#9;", "&#9;"}, {"&#10;", "&#10;"}, {"x", "x"}};
+  for (const auto& C : Controls) {
+    for (size_t Length = 0; Length <= 18; ++Length) {
+      for (size_t At = 0; At <= Length; ++At) {
+        SCOPED_TRACE(std::string(C.Written) + " " + std::to_string(Length) + " " + std::to_string(At));
+        const std::string Value = std::string(At, 'a') + C.Written + std::string(Length - At, 'b');
+        TQlXmlFile F;
+        ASSERT_TRUE(Parse(F, "<r k=\"" + Value + "\" m='x'/>", None));
+        const TQlXmlAttributes& Attributes = F.Root()->Attributes();
+        EXPECT_EQ(WideToUtf8(Attributes.GetAttributesText({}, None, F.Entities())),
+                  " k=\"" + std::string(At, 'a') + C.Back + std::string(Length - At, 'b') + "\" m='x'");
+      }
+    }
+  }
+}
+
 // White space is skipped sixteen and eight units at a time: runs of every length up to past two
 // steps, of each kind of white space, ending in markup or holding a character anywhere.
 TEST(XmlReader, WhiteSpaceRunsOfEveryLengthAndKind) {
