@@ -82,6 +82,8 @@ void TDocument::LoadFromFile(const AnsiString& FileName) {
       throw;
     } catch (const ENotAProject&) {
       throw;
+    } catch (const ECancelException&) {
+      throw;
     } catch (const XMLException& E) {
       throw Exception(NotValid + u"\r" + E.Message());
     } catch (const Exception&) {
@@ -121,7 +123,12 @@ void TDocument::LoadTree(const AnsiString& FileName) {
     // The task's cancel comes only from what showing a new percentage brings.
     XmlFile.ProgressByPercent = true;
     XmlFile.OnProgress = [Task](TQlXmlFile&, int Percent, bool& Cancel) {
-      Task->SetSubStep(Percent);
+      // A confirmed Escape raises from the task; the reader is told to stop instead, so the load
+      // ends as cancelled rather than as an error in the file.
+      try {
+        Task->SetSubStep(Percent);
+      } catch (const ECancelException&) {
+      }
       Cancel = Task->Cancel();
     };
   } else {

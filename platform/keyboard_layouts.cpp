@@ -89,8 +89,9 @@ std::optional<std::string> RunIbus(std::vector<std::string> Arguments) {
   return R.Output;
 }
 
-// The daemon is asked at the first look (and again after ResetKeyboardLayouts); after that the
-// engine is the one we set, so switching costs one process at most.
+// The daemon is asked for its engines at the first look (and again after ResetKeyboardLayouts).
+// The active engine is global and the user may change it with IBus's own keys at any time, so each
+// look or switch asks for it once more (IbusNow).
 struct TIbus {
   bool Known = false;    // the daemon was asked
   bool Running = false;  // and answered
@@ -118,6 +119,12 @@ TIbus& Ibus() {
     }
   }
   return State;
+}
+
+TIbus& IbusNow() {
+  TIbus& State = IbusState();
+  if (State.Known) State.EngineKnown = false;
+  return Ibus();
 }
 
 // A switch the daemon reports failed may still take place (an engine slow to start answers late),
@@ -319,10 +326,11 @@ std::vector<uintptr_t> PlatformGetKeyboardLayoutList() {
 }
 
 uintptr_t PlatformGetKeyboardLayout() {
+  TIbus& Bus = IbusNow();
   Display* D = XkbDisplay();
   const std::vector<TSource> All = Sources(D);
-  if (Ibus().Running && !Ibus().Engines.empty()) {
-    const std::string& Engine = IbusEngine(Ibus());
+  if (Bus.Running && !Bus.Engines.empty()) {
+    const std::string& Engine = IbusEngine(Bus);
     for (size_t I = 0; I < All.size(); ++I)
       if (!All[I].Engine.empty() && All[I].Engine == Engine) return HandleOf(All[I], I);
   }
@@ -334,11 +342,11 @@ uintptr_t PlatformGetKeyboardLayout() {
 
 void PlatformActivateKeyboardLayout(uintptr_t Layout) {
   const size_t Index = (Layout >> 16) & 0xFFFF;
+  TIbus& I = IbusNow();
   Display* D = XkbDisplay();
   const std::vector<TSource> All = Sources(D);
   if (Index == 0 || Index > All.size()) return;
   const TSource& Source = All[Index - 1];
-  TIbus& I = Ibus();
   if (!Source.Engine.empty()) {
     if (Source.Engine != IbusEngine(I)) SetIbusEngine(I, Source.Engine);
     return;

@@ -375,21 +375,23 @@ TEST(KeyboardLayouts, LanguageOfXkbLayoutNames) {
   for (const auto& Row : Rows) EXPECT_EQ(LangIdOfXkbLayout(Row.Layout), Row.LangId) << Row.Layout;
 }
 
-// The IBus daemon is asked for its engines and the active one once; after that the engine is the
-// one we set, so editing cells of one language starts no process and a switch starts one. (A
-// stand-in "ibus" notes each call.)
-TEST(KeyboardLayouts, IbusIsAskedOnceAndASwitchIsOneCall) {
+// The IBus daemon is asked for its engines once; the active engine, which the user may change with
+// IBus's own keys, at each switch, and the engine already active is not set again. (A stand-in
+// "ibus" notes each call.)
+TEST(KeyboardLayouts, IbusEnginesAreAskedOnceAndTheActiveOneAtEachSwitch) {
   namespace fs = std::filesystem;
   const fs::path Dir = fs::temp_directory_path() / ("ql_ibus_" + std::to_string(::getpid()));
   fs::create_directories(Dir);
   const fs::path Calls = Dir / "calls";
+  const fs::path State = Dir / "engine";  // the stand-in daemon's active engine
   {
     std::ofstream Script(Dir / "ibus");
     Script << "#!/bin/sh\necho \"$*\" >> '" << Calls.string() << "'\n"
            << "case \"$1\" in\n"
               "  list-engine) printf 'language: English\\n  xkb:us::eng - English (US)\\nlanguage: Japanese\\n"
               "  anthy - Anthy\\nlanguage: Korean\\n  hangul - Hangul\\n' ;;\n"
-              "  engine) if [ $# -eq 1 ]; then echo xkb:us::eng; elif [ \"$2\" = hangul ]; then exit 1; fi ;;\n"
+              "  engine) if [ $# -eq 1 ]; then cat '" << State.string() << "' 2>/dev/null || echo xkb:us::eng;\n"
+              "          elif [ \"$2\" = hangul ]; then exit 1; else echo \"$2\" > '" << State.string() << "'; fi ;;\n"
               "esac\n";
   }
   fs::permissions(Dir / "ibus", fs::perms::owner_all);
@@ -401,6 +403,8 @@ TEST(KeyboardLayouts, IbusIsAskedOnceAndASwitchIsOneCall) {
   ActivateKeyboardLayoutFor(0x0411);
   ActivateKeyboardLayoutFor(0x0411);
   const uintptr_t Japanese = PlatformGetKeyboardLayout();
+  std::ofstream(State) << "xkb:us::eng\n";  // the user's own switch, outside the program
+  ActivateKeyboardLayoutFor(0x0411);
   ActivateKeyboardLayoutFor(0x0412);
   // A switch reported failed leaves the engine unknown: the next switch asks which one is active.
   ActivateKeyboardLayoutFor(0x0412);
@@ -409,7 +413,14 @@ TEST(KeyboardLayouts, IbusIsAskedOnceAndASwitchIsOneCall) {
   EXPECT_EQ(Japanese & 0xFFFF, 0x0411u);
   std::ifstream In(Calls);
   const std::string Logged((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(Logged, "list-engine\nengine\nengine anthy\nengine hangul\nengine\nengine hangul\n");
+  EXPECT_EQ(Logged,
+            "list-engine\nengine\n"              // the first look
+            "engine\nengine anthy\n"             // a switch asks which engine is active
+            "engine\n"                           // the same language again: no switch
+            "engine\n"                           // the layout asked for
+            "engine\nengine anthy\n"             // switched back after the user's own switch
+            "engine\nengine hangul\n"            // a switch IBus refuses
+            "engine\nengine hangul\n");         // and again
   fs::remove_all(Dir);
 }
 

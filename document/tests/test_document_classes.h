@@ -250,8 +250,9 @@ class TTestTabValidation : public TValidation {
 class TRecordingTaskUI : public ITaskUI {
  public:
   bool TakeMessage(bool& IsEscapeKeyDown) override {
-    IsEscapeKeyDown = false;
-    return false;
+    IsEscapeKeyDown = PressEscape;
+    PressEscape = false;
+    return IsEscapeKeyDown;
   }
   void DispatchTaken() override {}
   bool Confirm(WideStringView Question, bool) override {
@@ -263,6 +264,7 @@ class TRecordingTaskUI : public ITaskUI {
   std::unique_ptr<ITaskTimer> CreateTimer(int, std::function<void()>) override { return nullptr; }
 
   bool Answer = false;
+  bool PressEscape = false;  // the next look at the messages finds the Escape key
   std::vector<WideString> Questions;
 };
 

@@ -501,6 +501,24 @@ TEST_F(ProjectFiles, SaveKilledHalfWayLeavesAFileTheNextSaveRemoves) {
   EXPECT_EQ(Reloaded->GetNodeCount(), Document->GetNodeCount());
 }
 
+// Escape while a project loads, confirmed: the load says it was cancelled, not that the file is
+// damaged, and keeps nothing of the file.
+TEST_F(ProjectFiles, ACancelledLoadIsReportedAsCancelled) {
+  std::string Rows;
+  for (int I = 0; I < 3000; ++I)
+    Rows += "<row name=\"r" + std::to_string(I) + "\"><native>n</native><lang id=\"de\">d</lang></row>";
+  const fs::path File = Folder / "large.qpr";
+  WriteBytes(File, "<document><lang id=\"de\"/><target class=\"TTestFileTarget\" filename=\"a.txt\">" + Rows +
+                       "</target></document>");
+  auto Document = QlCreate<TDocument>();
+  UI.Answer = true;
+  UI.PressEscape = true;
+  EXPECT_THROW(Document->LoadFromFile(File.string()), ECancelException);
+  EXPECT_FALSE(UI.PressEscape) << "the load looked at the messages";
+  EXPECT_EQ(Document->GetState(), dsIdle);
+  EXPECT_EQ(Document->GetNodeCount(), 0);
+}
+
 TEST_F(ProjectFiles, LoadStatusQuestionGoesThroughTheTaskInterface) {
   SetDocumentSettingsQuery([] {
     TDocumentSettings Settings;
