@@ -9,14 +9,9 @@
 
 #include "Utils/qlviewer/viewer_strings.h"
 #include "Utils/qlviewer/viewer_window.h"
-#include "Utils/qpr2q7p/startup.h"
 #include "Utils/qpr2q7p/ui/platform_probe.h"
-#include "Utils/qpr2q7p/ui/qt_task_ui.h"
-#include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "core/pending_files.h"
 #include "core/ui/widgets/html_help.h"
-#include "document/languages.h"
-#include "views/ui/grid.h"
 
 namespace {
 
@@ -52,11 +47,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   ql::InstallPendingFileCleanup();
-  ql::TStartUpScope StartUp;
-  ql::TQtTaskUIScope TaskUI;
-  ql::TUserInterfaceScope UserInterface;
-  ql::InstallTranslationColumns();
-  ql::InstallDocumentPrinter();
+  ql::TViewerStartUp StartUp;
   int Result = 0;
   {
     ql::TViewerWindow Window;
@@ -66,6 +57,5 @@ int main(int argc, char** argv) {
     if (Arguments.size() == 2) Window.OpenProject(std::filesystem::path(Arguments[1].toStdString()));
     Result = App.exec();
   }
-  ql::SetTranslationColFactory(nullptr);
   return Result;
 }

@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include "Utils/qlviewer/viewer_strings.h"
+#include "Utils/qpr2q7p/startup.h"
+#include "Utils/qpr2q7p/ui/qt_task_ui.h"
+#include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/task.h"
@@ -16,6 +19,7 @@
 #include "core/ui/widgets/printer.h"
 #include "document/document.h"
 #include "document/import_targets.h"
+#include "document/languages.h"
 #include "document/options.h"
 #include "document/translation_commands.h"
 #include "document/undo.h"
@@ -23,8 +27,22 @@
 #include "tm/translation_memories.h"
 #include "views/environment.h"
 #include "views/ui/document_view.h"
+#include "views/ui/grid.h"
 
 namespace ql {
+
+struct TViewerStartUp::TScopes {
+  TStartUpScope StartUp;
+  TQtTaskUIScope TaskUI;
+  TUserInterfaceScope UserInterface;
+};
+
+TViewerStartUp::TViewerStartUp() : FScopes(std::make_unique<TScopes>()) {
+  InstallTranslationColumns();
+  InstallDocumentPrinter();
+}
+
+TViewerStartUp::~TViewerStartUp() { SetTranslationColFactory(nullptr); }
 
 namespace {
 

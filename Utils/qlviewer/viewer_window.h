@@ -22,6 +22,21 @@ class TDocument;
 class TDocumentView;
 class TTask;
 
+// What the viewer sets up before its window, and takes down after: the engine's start-up, the
+// task's dialogs, the user interface's registrations, the grid's translation columns and the
+// document's printer. The program and the programs that picture it use the same.
+class TViewerStartUp {
+ public:
+  TViewerStartUp();
+  ~TViewerStartUp();
+  TViewerStartUp(const TViewerStartUp&) = delete;
+  TViewerStartUp& operator=(const TViewerStartUp&) = delete;
+
+ private:
+  struct TScopes;
+  std::unique_ptr<TScopes> FScopes;
+};
+
 class TViewerWindow : public QMainWindow {
  public:
   explicit TViewerWindow(QWidget* Parent = nullptr);

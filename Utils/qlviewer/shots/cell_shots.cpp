@@ -12,9 +12,6 @@
 #include <iostream>
 
 #include "Utils/qlviewer/viewer_window.h"
-#include "Utils/qpr2q7p/startup.h"
-#include "Utils/qpr2q7p/ui/qt_task_ui.h"
-#include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/links.h"
@@ -86,10 +83,7 @@ int main(int Argc, char** Argv) {
     return 2;
   }
   QApplication App(Argc, Argv);
-  TStartUpScope StartUp;
-  TQtTaskUIScope TaskUI;
-  TUserInterfaceScope UserInterface;
-  InstallTranslationColumns();
+  TViewerStartUp StartUp;
   const std::filesystem::path Out = Argv[1], Work = Argv[2];
   std::filesystem::create_directories(Out);
   std::ofstream(Work / "cells.qpr", std::ios::binary) << Project;
@@ -126,6 +120,5 @@ int main(int Argc, char** Argv) {
     if (!Save(Window.grab(), Out / "rtl-edit.png")) ++Failures;
     Grid.CancelEdit(false);
   }
-  SetTranslationColFactory(nullptr);
   return Failures ? 1 : 0;
 }

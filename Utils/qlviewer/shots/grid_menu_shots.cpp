@@ -10,9 +10,6 @@
 #include <iostream>
 
 #include "Utils/qlviewer/viewer_window.h"
-#include "Utils/qpr2q7p/startup.h"
-#include "Utils/qpr2q7p/ui/qt_task_ui.h"
-#include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "document/document.h"
 #include "document/languages.h"
 #include "views/ui/document_view.h"
@@ -49,11 +46,7 @@ int main(int Argc, char** Argv) {
     return 2;
   }
   QApplication App(Argc, Argv);
-  TStartUpScope StartUp;
-  TQtTaskUIScope TaskUI;
-  TUserInterfaceScope UserInterface;
-  InstallTranslationColumns();
-  InstallDocumentPrinter();
+  TViewerStartUp StartUp;
   const std::filesystem::path Out = Argv[1];
   std::filesystem::create_directories(Out);
   int Failures = 0;
@@ -73,6 +66,5 @@ int main(int Argc, char** Argv) {
     const QPoint Index(Grid.IndexColWidth / 2, Grid.GetRowTop(1) + 3);
     if (!Shoot(Window, Grid, *Grid.BuildContextMenu(Index), Index, Out / "row_menu.png")) ++Failures;
   }
-  SetTranslationColFactory(nullptr);
   return Failures ? 1 : 0;
 }

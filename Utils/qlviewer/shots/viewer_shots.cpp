@@ -9,9 +9,6 @@
 #include <iostream>
 
 #include "Utils/qlviewer/viewer_window.h"
-#include "Utils/qpr2q7p/startup.h"
-#include "Utils/qpr2q7p/ui/qt_task_ui.h"
-#include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "document/document.h"
 #include "document/languages.h"
 #include "document/nodes.h"
@@ -39,10 +36,7 @@ int main(int Argc, char** Argv) {
     return 2;
   }
   QApplication App(Argc, Argv);
-  TStartUpScope StartUp;
-  TQtTaskUIScope TaskUI;
-  TUserInterfaceScope UserInterface;
-  InstallTranslationColumns();
+  TViewerStartUp StartUp;
   const std::filesystem::path Out = Argv[1];
   std::filesystem::create_directories(Out);
   int Failures = 0;
@@ -75,6 +69,5 @@ int main(int Argc, char** Argv) {
     std::cout << File.string() << ": " << Window.GetView()->GetNodeGrid()->GetRowCount() << " rows, "
               << Window.GetView()->GetPage()->GetValidateView()->GetItemCount() << " validation results\n";
   }
-  SetTranslationColFactory(nullptr);
   return Failures ? 1 : 0;
 }
