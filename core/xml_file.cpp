@@ -88,6 +88,11 @@ class TParseBuffer {
       Sync();
     }
   }
+  // Views Size units at Text in the decoded block instead of what it holds (all consumed).
+  void View(const WideChar* Text, size_t Size) {
+    FData = Text;
+    FSize = Size;
+  }
   // Takes a chunk read on its own, when nothing is buffered.
   void Take(WideString&& Text) {
     FOwn.swap(Text);
@@ -369,10 +374,16 @@ struct TQlXmlFile::TReader {
 
   // ProgressByPercent: the position from which the percentage read is the next one.
   int64_t NextPercentAt = 0;
+  // A chunk read must report: always, unless reports go by percent and the next percentage lies
+  // beyond the position, which moves only when the next block is read.
+  bool ProgressDue = true;
   void ReportProgress() {
     if (F.OnProgress) {
       const int64_t Position = TF.GetPosition();
-      if (F.ProgressByPercent && Position < NextPercentAt) return;
+      if (F.ProgressByPercent && Position < NextPercentAt) {
+        ProgressDue = false;
+        return;
+      }
       CancelAsked = true;
       const int64_t Size = TF.GetSize();
       const int Percent = Size > 0 ? static_cast<int>(Position * 100 / Size) : 0;
@@ -390,6 +401,26 @@ struct TQlXmlFile::TReader {
   // Appends the next chunk (the text up to the next "<"); false when the input brought nothing.
   // With Context set, the chunk is remembered as the error context of the run.
   bool ReadChunk(bool Context = false) {
+    // Mostly the buffer is used up and views the block, whose next chunk it then views instead:
+    // nothing buffered to keep, no report due.
+    if (AheadPos < AheadEnd && Pos >= Buf.size() && Buf.InBlock() && !ProgressDue && Regions.empty() &&
+        !InputEnded) [[likely]] {
+      const WideChar* const Text = Ahead.data() + AheadPos;
+      const size_t Left = AheadEnd - AheadPos;
+      const WideChar* const Next = Left > 1 ? FindUnit(Text + 1, Left - 1, u'<') : nullptr;
+      const size_t Size = Next ? static_cast<size_t>(Next - Text) : Left;
+      AheadPos += Size;
+      if (Context) Run->SetContext(WideStringView(Text, std::min(Size, MaxErrorContext)), true);
+      Buf.View(Text, Size);
+      Pos = 0;
+      GtCache = NPos;
+      MarkupAt.clear();
+      LastChunk = Text;
+      return true;
+    }
+    return ReadChunkSlow(Context);
+  }
+  [[gnu::noinline]] bool ReadChunkSlow(bool Context) {
     if (InputEnded) return false;
     if (AheadPos >= AheadEnd) NextBlock();
     if (AheadPos >= AheadEnd) return ReadSingleChunk(Context);
@@ -412,6 +443,7 @@ struct TQlXmlFile::TReader {
   // may switch the encoding of what follows.
   [[gnu::noinline]] void NextBlock() {
     AheadPos = AheadEnd = 0;
+    ProgressDue = true;
     LastChunk = nullptr;
     for (TRun* R = Run; R; R = R->Outer) R->Keep();
     PendingSpace.Keep();
