@@ -669,12 +669,54 @@ struct TQlXmlFile::TReader {
     return A;
   }
 
+  // An attribute of the usual form, read without the steps the others need: name="value" (or in
+  // single quotes) with nothing in the value to decode, cut or keep as raw controls, then one
+  // blank or none. Nullptr, and nothing consumed, for any other form; ReadAttribute reads it the
+  // same way. Reading ahead for the tag's ">" is left to that: a value in the buffer needs none.
+  [[gnu::always_inline]] TQlXmlAttribute* ReadPlainAttribute() {
+    const size_t Start = Pos;
+    const WideStringView Name = TakeName(true);
+    const WideChar* const B = Buf.data();
+    const size_t N = Buf.size();
+    const size_t Open = Pos + 1;
+    if (Name.empty() || Name[0] == u'?' || Open >= N || B[Pos] != u'=' || (B[Open] != u'"' && B[Open] != u'\'')) {
+      Pos = Start;
+      return nullptr;
+    }
+    const WideChar Quote = B[Open];
+    const WideChar* const Special =
+        FindAnyUnit<u'&', u'\'', u'"', u'<', u'>', u'\t', u'\n', u'\r'>(B + Open + 1, B + N);
+    const size_t Close = static_cast<size_t>(Special - B);
+    // After the value: one blank that no other white space follows, or none.
+    const size_t After = Close + 1;
+    const bool Blank = After < N && B[After] == u' ';
+    if (Close == N || *Special != Quote || (After + Blank < N && IsSpaceUnit(B[After + Blank])) ||
+        (Blank && After + 1 == N)) {
+      Pos = Start;
+      return nullptr;
+    }
+    const WideStringView Value(B + Open + 1, Close - Open - 1);
+    if (F.SplitWhiteSpace() && !Value.empty() && (IsXmlSpace(Value.front()) || IsXmlSpace(Value.back()))) {
+      Pos = Start;
+      return nullptr;
+    }
+    auto* A = new TQlXmlAttribute(MakeName(Name), Value, F.FEntities->FormsSeen, Quote == u'"' ? 0 : 1, Blank);
+    Pos = After + Blank;
+    return A;
+  }
+
   // The attributes of a start tag, collected first so that the list gets its exact size.
   void ReadAttributes(TQlXmlTag& Tag) {
     Scratch.clear();
     try {
       // A tag mostly ends at its ">" right after the last attribute: no call to find that out.
       while (!(Pos < Buf.size() && Buf[Pos] == u'>')) {
+        Scratch.reserve(Scratch.size() + 1);  // so that the attribute made is held at once
+        if (TQlXmlAttribute* Plain = ReadPlainAttribute()) {
+          Plain->SetOwner(&Tag);
+          Scratch.push_back(Plain);
+          continue;
+        }
         auto A = ReadAttribute();
         if (!A) break;
         A->SetOwner(&Tag);

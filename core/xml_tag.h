@@ -343,6 +343,7 @@ class TQlXmlItem : public TQlObject {
 
  public:
   TQlXmlItem() = default;
+  explicit TQlXmlItem(TQlXmlName&& AName) noexcept : FName(std::move(AName)) {}
   ~TQlXmlItem() override {
     if (FBlank & HasSideSpaces) DropSideSpaces();
   }
@@ -422,6 +423,13 @@ class TQlXmlAttribute : public TQlXmlItem {
   TQlXmlAttribute(WideStringView AName, WideStringView Value) {
     SetName(AName);
     FText.Assign(Value);
+  }
+  // As the reader makes most: the value as read, one blank after the closing quote or none.
+  TQlXmlAttribute(TQlXmlName&& AName, WideStringView Value, const TQlXmlEntityForms& Forms, uint8_t AQuoteKind,
+                  bool BlankAfter)
+      : TQlXmlItem(std::move(AName)), EntityForms(Forms), QuoteKind(AQuoteKind) {
+    FText.Assign(Value);
+    if (BlankAfter) FBlank = uint8_t(1u << spFifth);
   }
   static void* operator new(size_t Size) { return XmlAllocate(Size); }
   static void operator delete(void* Block, size_t Size) noexcept { XmlDeallocate(Block, Size); }

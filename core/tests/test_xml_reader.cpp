@@ -113,6 +113,63 @@ TEST(XmlReader, KeepsSourceShapeForWritingBack) {
   EXPECT_EQ(A->Attributes().Find(u"m")->QuoteKind, 0);
 }
 
+// The usual attribute (name="value", one blank or none after it) and the shapes beside it: each
+// keeps its quote, its value and every piece of white space around it.
+TEST(XmlReader, AttributeShapesKeepTheirWhiteSpace) {
+  const struct {
+    const char* Tag;  // the start tag's attributes, before "/>"
+    TQlXmlOptions Options;
+    const char16_t* Value;  // of the first attribute
+    uint8_t Quote;
+    const char16_t *BeforeEquals, *AfterEquals, *After, *Leading, *Trailing;
+    int Count;
+  } Rows[] = {
+      {"a=\"v\"", None, u"v", 0, u"", u"", u"", u"", u"", 1},
+      {"a='v' b=\"w\"", None, u"v", 1, u"", u"", u" ", u"", u"", 2},
+      {"a=\"v\"  b=\"w\"", None, u"v", 0, u"", u"", u"  ", u"", u"", 2},
+      {"a=\"v\"\tb=\"w\"", None, u"v", 0, u"", u"", u"\t", u"", u"", 2},
+      {"a=\"v\" \nb=\"w\"", None, u"v", 0, u"", u"", u" \n", u"", u"", 2},
+      {"a=\"v\"\xC2\xA0" "b=\"w\"", None, u"v", 0, u"", u"", u"\u00A0", u"", u"", 2},
+      {"a=\"v\" \xC2\xA0" "b=\"w\"", None, u"v", 0, u"", u"", u" \u00A0", u"", u"", 2},
+      {"a=\"v\" ", None, u"v", 0, u"", u"", u" ", u"", u"", 1},
+      {"a =\"v\"", None, u"v", 0, u" ", u"", u"", u"", u"", 1},
+      {"a= 'v'", None, u"v", 1, u"", u" ", u"", u"", u"", 1},
+      {"a=\"it's\"", None, u"it's", 0, u"", u"", u"", u"", u"", 1},
+      {"a='say \"x\"'", None, u"say \"x\"", 1, u"", u"", u"", u"", u"", 1},
+      {"a=\"\"", None, u"", 0, u"", u"", u"", u"", u"", 1},
+      {"a=\" v \"", None, u" v ", 0, u"", u"", u"", u"", u"", 1},
+      {"a=\" v \"", Split, u"v", 0, u"", u"", u"", u"", u"", 1},
+      {"a=\" v\xC2\xA0\" b='w'", Split | Keep, u"v", 0, u"", u"", u" ", u" ", u"\u00A0", 2},
+      {"a=\"a long value of many units\" b='w'", None, u"a long value of many units", 0, u"", u"", u" ", u"", u"", 2},
+      // No attribute begins with "?".
+      {"?a=\"v\"", None, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Tag);
+    TQlXmlFile F;
+    ASSERT_TRUE(Parse(F, std::string("<r ") + Row.Tag + "/>", Row.Options));
+    ASSERT_GE(F.NodeCount(), 1);
+    const TQlXmlTag& R = *F.GetNode(0);
+    ASSERT_EQ(R.Attributes().Count(), Row.Count);
+    if (!Row.Count) continue;
+    EXPECT_EQ(R.Kind, xkEmptyElement);
+    const TQlXmlAttribute& A = *R.Attributes().GetItem(0);
+    EXPECT_EQ(A.Name(), u"a");
+    EXPECT_EQ(A.Owner(), &R);
+    EXPECT_TRUE(A.GetValue() == Row.Value);
+    EXPECT_EQ(A.QuoteKind, Row.Quote);
+    EXPECT_TRUE(A.SpaceBeforeEquals() == Row.BeforeEquals);
+    EXPECT_TRUE(A.SpaceAfterEquals() == Row.AfterEquals);
+    EXPECT_TRUE(A.SpaceAfter() == Row.After);
+    EXPECT_TRUE(A.LeadingSpace() == Row.Leading);
+    EXPECT_TRUE(A.TrailingSpace() == Row.Trailing);
+    EXPECT_FALSE(A.RawControls);
+    if (Row.Count == 2) {
+      EXPECT_TRUE(R.Attributes().GetItem(1)->GetValue() == u"w");
+    }
+  }
+}
+
 TEST(XmlReader, OccurrencesCountSameNamedSiblings) {
   // Wide elements go through the counting map; the result must be the same.
   for (int Count : {3, 200}) {
