@@ -334,6 +334,7 @@ struct TQlXmlFile::TReader {
     return TQlXmlTag::CreateWhiteSpace(PendingSpace.Text);
   }
   std::vector<TQlXmlName> NameStack;
+  std::vector<TFrame> SpareStack;  // see ParseMain
   // The children of the open elements, innermost last, not yet in their elements: each one's
   // come here until its end tag (or the end of the run) moves them into an array of their
   // number, instead of an array grown, copied and dropped step by step per element.
@@ -1661,6 +1662,29 @@ struct TQlXmlFile::TReader {
     return Buf[Pos] == u'<' ? 1 : 2;
   }
 
+  // The usual text, the first content of its element: one piece up to the end of the buffer with
+  // nothing in it to decode or cut, held in the element's own text as ReadText would hold it.
+  // False, nothing consumed, for any other text.
+  [[gnu::always_inline]] bool ReadPlainText(std::vector<TFrame>& Stack) {
+    if (Stack.empty() || PendingSpace || !Buf.InBlock()) return false;
+    TFrame& Frame = Stack.back();
+    TQlXmlTag& Parent = *Frame.Tag;
+    if (Frame.TextStashed || !Parent.FChildren.empty() || Kids.size() != Frame.KidsFrom || !Parent.FText.empty())
+      return false;
+    const WideChar* const B = Buf.data();
+    const size_t N = Buf.size();
+    if (IsSpaceUnit(B[Pos]) || (F.SplitWhiteSpace() && IsSpaceUnit(B[N - 1])) || FindSpecial(B + Pos, B + N) != B + N)
+      return false;
+    TextPiece.View(WideStringView(B + Pos, N - Pos));
+    Pos = N;
+    if (ReadChunk(true)) ++Run->Line;
+    Parent.FText.Assign(TextPiece.Text);
+    TextPiece.reset();
+    Frame.TextStashed = true;
+    Parent.HasTextChild = true;
+    return true;
+  }
+
   // SpaceRead: TakeSpaceBeforeMarkup took a run of white space, which the text begins with.
   [[gnu::noinline]] void ReadText(std::vector<TFrame>& Stack, bool SpaceRead) {
     const bool Split = F.SplitWhiteSpace();
@@ -1820,10 +1844,16 @@ struct TQlXmlFile::TReader {
   }
 
   void EndTag(std::vector<TFrame>& Stack) {
-    const size_t Gt = Ensure(u'>');
-    // A "<" before the ">" (or anywhere, when the input ended first) breaks the tag.
-    const size_t Lt = Gt == NPos ? FindIn(Buf, u'<', Pos) : Gt > Pos && FindUnit(Buf.data() + Pos, Gt - Pos, u'<') ? 0 : NPos;
-    if (Lt != NPos) throw Exception(u"'<' in an end tag");
+    // Mostly the ">" stands in the buffer with no "<" before it: one scan tells both.
+    const WideChar* const B = Buf.data();
+    const WideChar* const Hit = FindAnyUnit<u'<', u'>'>(B + Pos, B + Buf.size());
+    size_t Gt = static_cast<size_t>(Hit - B);
+    if (Hit == B + Buf.size() || *Hit != u'>') {
+      Gt = Ensure(u'>');
+      // A "<" before the ">" (or anywhere, when the input ended first) breaks the tag.
+      const size_t Lt = Gt == NPos ? FindIn(Buf, u'<', Pos) : Gt > Pos && FindUnit(Buf.data() + Pos, Gt - Pos, u'<') ? 0 : NPos;
+      if (Lt != NPos) throw Exception(u"'<' in an end tag");
+    }
     TakeName(false);
     const WideStringView Space = TakeSpace();
     if (Gt == NPos) F.Truncated = true;  // the input ended inside this end tag
@@ -2105,7 +2135,17 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
   } RestoreRun{R, OuterRun};
 
   const bool Preserve = PreserveWhiteSpace();
+  // The stack's memory is the reader's, for the next run (a pull session runs once per element).
   std::vector<TReader::TFrame> Stack;
+  Stack.swap(R.SpareStack);
+  struct TGiveBack {
+    std::vector<TReader::TFrame>& Stack;
+    std::vector<TReader::TFrame>& Spare;
+    ~TGiveBack() {
+      Stack.clear();
+      Spare.swap(Stack);
+    }
+  } GiveBack{Stack, R.SpareStack};
   if (StartElement) Stack.emplace_back(StartElement, R.Kids.size());
   if (!Preserve) R.PendingSpace.reset();
   R.CancelAsked = true;
@@ -2114,7 +2154,9 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
     while (!Stop && !R.CancelledNow()) {
       if (R.BufferEmpty() && !R.ReadChunk()) break;
       if (R.Buf[R.Pos] != u'<') {
-        if (const int Space = R.TakeSpaceBeforeMarkup(); Space != 1) R.ReadText(Stack, Space == 2);
+        const int Space = R.TakeSpaceBeforeMarkup();
+        if (Space == 0 && R.ReadPlainText(Stack)) continue;
+        if (Space != 1) R.ReadText(Stack, Space == 2);
         continue;
       }
       if (DeclarationOnly && !StartsAt(R.Buf, R.Pos, u"<?xml")) break;  // the rest is the caller's

@@ -71,6 +71,9 @@ const TTreeRow TreeRows[] = {
     {"text_split_and_kept", "<a> x <b/></a>", Split | Keep, "a{#\"x\" b/}"},
     {"text_in_each_of_siblings", "<a><b>1</b><b>2</b><c>3</c></a>", None, "a{b\"1\" b\"2\" c\"3\"}"},
     {"text_with_attributes", "<a k=\"v\">t</a>", Split, "a(k=v)\"t\""},
+    {"split_cuts_trailing_space", "<a><b>x </b></a>", Split, "a{b\"x\"}"},
+    {"no_split_keeps_trailing_space", "<a><b>x </b></a>", None, "a{b\"x \"}"},
+    {"leading_space_kept_in_text", "<a><b> x</b></a>", Keep, "a{b\" x\"}"},
 };
 
 class TreeTest : public testing::TestWithParam<TTreeRow> {};
