@@ -712,7 +712,8 @@ struct TQlXmlFile::TReader {
     try {
       // A tag mostly ends at its ">" right after the last attribute: no call to find that out.
       while (!(Pos < Buf.size() && Buf[Pos] == u'>')) {
-        Scratch.reserve(Scratch.size() + 1);  // so that the attribute made is held at once
+        // Room first, so that the attribute made is held at once.
+        if (Scratch.size() == Scratch.capacity()) Scratch.reserve(Scratch.size() * 2 + 16);
         if (TQlXmlAttribute* Plain = ReadPlainAttribute()) {
           Plain->SetOwner(&Tag);
           Scratch.push_back(Plain);
