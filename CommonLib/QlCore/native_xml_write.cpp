@@ -216,9 +216,11 @@ char* PutPair(char* Out, WideChar High, WideChar Low) {
 // Units from P to End as UTF-8 (escaped with Escape) at Out, which has room for six bytes a
 // unit and ten more; a high surrogate at the end is left in PendingHigh. Returns the end of the
 // bytes. Control becomes true when a unit XML 1.0 cannot hold is met (as FindXmlControl finds
-// them): every such unit leaves the plain runs, so telling it costs nothing there.
+// them): every such unit leaves the plain runs, so telling it costs nothing there. Inlined: it
+// runs once per value, and most values are short.
 template <bool Escape>
-char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideChar& PendingHigh, bool& Control) {
+[[gnu::always_inline]] inline char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideChar& PendingHigh,
+                                              bool& Control) {
   const WideChar* const Begin = P;
   while (P < End) {
     // The plain units from P, a window of up to sixteen a step; the first unit that is not
