@@ -494,22 +494,26 @@ namespace text_sse2 {
 // for each unit that is not plain (IsPlainXmlUnit<Escape>).
 template <bool Escape>
 [[gnu::always_inline]] inline unsigned NotPlain(__m128i A, __m128i B, __m128i& Bytes) {
-  const __m128i Zero = _mm_setzero_si128(), High = _mm_set1_epi16(int16_t(0xFF80));
-  const __m128i Ascii =
-      _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(A, High), Zero), _mm_cmpeq_epi16(_mm_and_si128(B, High), Zero));
   Bytes = _mm_packus_epi16(A, B);
-  __m128i Not = _mm_cmpeq_epi8(Ascii, Zero);
+  __m128i Not;
   if (Escape) {
-    // Control characters but TAB, LF and CR (bytes above 0x7F compare below too: not ASCII anyway).
+    // A unit above 0x7F gives a byte of 0x80 or more (above 0xFF: 0xFF), or 0 (above 0x7FFF, read
+    // as negative): either compares below 0x20 as a signed byte, with the controls. TAB, LF and CR
+    // come only from themselves.
     const __m128i Kept = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\t')),
                                                    _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\n'))),
                                       _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\r')));
-    Not = _mm_or_si128(Not, _mm_andnot_si128(Kept, _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20))));
+    Not = _mm_andnot_si128(Kept, _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20)));
     Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('&')));
     Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('<')));
     Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('>')));
     Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\'')));
     Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('"')));
+  } else {
+    const __m128i Zero = _mm_setzero_si128(), High = _mm_set1_epi16(int16_t(0xFF80));
+    const __m128i Ascii =
+        _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(A, High), Zero), _mm_cmpeq_epi16(_mm_and_si128(B, High), Zero));
+    Not = _mm_cmpeq_epi8(Ascii, Zero);
   }
   return static_cast<unsigned>(_mm_movemask_epi8(Not));
 }

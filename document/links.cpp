@@ -54,6 +54,7 @@ struct TRowAttributes {
   const TQlXmlAttribute* Chars = nullptr;
   const TQlXmlAttribute* Pixels = nullptr;
   const TQlXmlAttribute* MessageString = nullptr;
+  const TQlXmlAttribute* Excluded = nullptr;
 
   explicit TRowAttributes(const TQlXmlAttributes& Attributes) {
     for (const TQlXmlAttribute* A : Attributes.Items()) {
@@ -77,7 +78,10 @@ struct TRowAttributes {
           else if (Is(u"percent")) Slot = &Percent;
           else if (Is(u"enabled")) Slot = &Enabled;
           break;
-        case 8: if (Is(u"readonly")) Slot = &ReadOnly; break;
+        case 8:
+          if (Is(u"readonly")) Slot = &ReadOnly;
+          else if (Is(u"excluded")) Slot = &Excluded;
+          break;
         case 13: if (Is(u"messagestring")) Slot = &MessageString; break;
         default: break;
       }
@@ -265,16 +269,18 @@ void TLink::ReadFromTag(const TQlXmlTag& Tag) {
   if (Tag.Name() == u"field") CreateOwnField();
   else CreateRow();
 
-  if (FOwnValue && !FShared) {
-    FOwnValue->ReadFromTag(Tag);
-  } else if (FRow && !FShared) {
-    ReadRow(Tag);
+  bool Excluded;
+  if (FRow && !FOwnValue && !FShared) {
+    Excluded = ReadRow(Tag);
+  } else {
+    if (FOwnValue && !FShared) FOwnValue->ReadFromTag(Tag);
+    Excluded = A.ReadView(u"excluded") == u"1";
   }
-  if (A.ReadView(u"excluded") == u"1")
+  if (Excluded)
     if (TDocument* Document = GetDocument()) Document->AddExcludedContext(GetContextPath());
 }
 
-void TLink::ReadRow(const TQlXmlTag& Tag) {
+bool TLink::ReadRow(const TQlXmlTag& Tag) {
   PrefetchRowsAhead(Tag);
   TRow& Row = *FRow;
   TField* Native = Row.GetNative();
@@ -318,6 +324,7 @@ void TLink::ReadRow(const TQlXmlTag& Tag) {
   Row.SetFieldsFromFile(ViewOf(A.Comment), Int32Of(A.Chars, 0), Int32Of(A.Pixels, 0),
                         static_cast<TMessageString>(XmlEnumValue(A.MessageString, MessageStringNames(), msAutomatic)), Enabled,
                         XmlBooleanValue(A.Hidden, false), static_cast<TRowStatus>(XmlEnumValue(A.Status, RowStatusNames(), rsInUse)));
+  return ViewOf(A.Excluded) == u"1";
 }
 
 void TLink::ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag) {

@@ -225,7 +225,9 @@ class TLink : public TQlXmlObject {
   bool FNameLeftOutOfContext = false;
   bool FUnused = false;
 
-  void ReadRow(const TQlXmlTag& Tag);
+  // Reads the row from its element; whether the element marks the link "excluded" (found in the
+  // same pass over the attributes).
+  bool ReadRow(const TQlXmlTag& Tag);
   // The row ApplyExclusion makes for a link that has neither row nor value yet and is not
   // excluded, made in one step; false (nothing done) in any other case. TextSet: the native
   // text of a text row made while the document processes is set too, as SetText sets it.

@@ -118,8 +118,9 @@ class TXmlElementWriter {
   char* ShapeRoom(size_t Count);
   void EndShapeAt(const char* End);
   // Value as PutValue writes it, at Out with room for six bytes a unit and ten more; returns the
-  // end of its bytes.
-  static char* PutValueAt(char* Out, WideStringView Value);
+  // end of its bytes. Control becomes true when Value holds a unit that XML 1.0 cannot hold (a
+  // control but TAB, LF and CR, U+FFFE, U+FFFF), found in the same pass.
+  static char* PutValueAt(char* Out, WideStringView Value, bool& Control);
   void EndShape();
   // The bytes PutValue writes for Value.
   static std::string EscapedUtf8(WideStringView Value);

@@ -215,9 +215,12 @@ char* PutPair(char* Out, WideChar High, WideChar Low) {
 
 // Units from P to End as UTF-8 (escaped with Escape) at Out, which has room for six bytes a
 // unit and ten more; a high surrogate at the end is left in PendingHigh. Returns the end of the
-// bytes.
+// bytes. Control becomes true when a unit XML 1.0 cannot hold is met (as FindXmlControl finds
+// them): every such unit leaves the plain runs, so telling it costs nothing there. Inlined: it
+// runs once per value, and most values are short.
 template <bool Escape>
-char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideChar& PendingHigh) {
+[[gnu::always_inline]] inline char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideChar& PendingHigh,
+                                              bool& Control) {
   const WideChar* const Begin = P;
   while (P < End) {
     // The plain units from P, a window of up to sixteen a step; the first unit that is not
@@ -230,6 +233,7 @@ char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideCh
     do {
       const WideChar C = *P++;
       if (C < 0x80) {  // not plain: escaped
+        Control |= C < 0x20;  // TAB, LF and CR are plain
         const TEntity& Entity = EntityOf(C);
         std::memcpy(Out, Entity.Text, sizeof Entity.Text);
         Out += Entity.Size;
@@ -237,6 +241,7 @@ char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideCh
         *Out++ = static_cast<char>(0xC0 | (C >> 6));
         *Out++ = static_cast<char>(0x80 | (C & 0x3F));
       } else if (C < 0xD800 || C > 0xDFFF) {
+        Control |= C >= 0xFFFE;
         *Out++ = static_cast<char>(0xE0 | (C >> 12));
         *Out++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
         *Out++ = static_cast<char>(0x80 | (C & 0x3F));
@@ -252,6 +257,12 @@ char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideCh
     } while (P < End && *P >= 0x80);
   }
   return Out;
+}
+
+template <bool Escape>
+char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideChar& PendingHigh) {
+  bool Control = false;  // not asked for
+  return EncodeUtf8<Escape>(P, End, Out, PendingHigh, Control);
 }
 
 }  // namespace
@@ -469,9 +480,9 @@ void TXmlElementWriter::PutValue(WideStringView Value) {
   FUsedBytes += static_cast<size_t>(Out - Start);
 }
 
-char* TXmlElementWriter::PutValueAt(char* Out, WideStringView Value) {
+char* TXmlElementWriter::PutValueAt(char* Out, WideStringView Value, bool& Control) {
   WideChar Pending = 0;
-  Out = EncodeUtf8<true>(Value.data(), Value.data() + Value.size(), Out, Pending);
+  Out = EncodeUtf8<true>(Value.data(), Value.data() + Value.size(), Out, Pending, Control);
   return Pending ? PutReplacement(Out) : Out;  // markup follows: no low half
 }
 

@@ -222,13 +222,19 @@ char* PutPiece(char* Out, const std::string& Piece) {
 }  // namespace
 
 bool TRowElementWriter::WriteRow(WideStringView Name, WideStringView Native, WideStringView Comment, uint8_t Status,
-                                 bool ReadOnly, int32_t MaxChars, std::span<const TLangText> Langs) {
+                                 bool ReadOnly, int32_t MaxChars, std::span<const TLangText> Langs, bool* Controls) {
   const TRowShape* Shape = nullptr;
   if (FWriter.TakesShapes()) {
     const TRowShape& Kind = ShapeOf((ReadOnly ? 1 : 0) | (MaxChars > 0 ? 2 : 0) | (Comment.empty() ? 0 : 4));
     if (Kind.Usable) Shape = &Kind;
   }
   if (!Shape) {
+    if (Controls) {
+      bool Found = HasXmlControlCharacters(Name) || HasXmlControlCharacters(Native) || HasXmlControlCharacters(Comment);
+      for (const TLangText& Lang : Langs)
+        Found = Found || HasXmlControlCharacters(Lang.Value) || HasXmlControlCharacters(Lang.Comment);
+      *Controls = Found;
+    }
     BeginRowElement(FWriter, Name, Native, Comment, Status, ReadOnly, MaxChars);
     for (const TLangText& Lang : Langs)
       WriteLangElement(FWriter, FCodes.at(Lang.Language), Lang.Value, Lang.Comment, Lang.Status);
@@ -242,33 +248,39 @@ bool TRowElementWriter::WriteRow(WideStringView Name, WideStringView Native, Wid
     Units += Lang.Value.size() + Lang.Comment.size();
     Markup += Shape->LongestLang;
   }
+  // The controls are found as the values are escaped.
+  bool Control = false;
   char* Out = FWriter.ShapeRoom(Markup + Units * 6 + 16);
   Out = PutPiece(Out, Shape->Start);
-  Out = TXmlElementWriter::PutValueAt(Out, Name);
+  Out = TXmlElementWriter::PutValueAt(Out, Name, Control);
   Out = PutPiece(Out, Shape->AfterName[Status < 4 ? Status : 4]);
   if (MaxChars > 0) {
     Out = std::to_chars(Out, Out + 10, MaxChars).ptr;  // digits need no escaping
     Out = PutPiece(Out, Shape->AfterMaxChars);
   }
   if (!Comment.empty()) {
-    Out = TXmlElementWriter::PutValueAt(Out, Comment);
+    Out = TXmlElementWriter::PutValueAt(Out, Comment, Control);
     Out = PutPiece(Out, Shape->AfterComment);
   }
-  Out = TXmlElementWriter::PutValueAt(Out, Native);
+  Out = TXmlElementWriter::PutValueAt(Out, Native, Control);
   bool HasLang = false;
   for (const TLangText& Lang : Langs) {
-    if (Lang.Value.empty()) continue;
+    if (Lang.Value.empty()) {  // not written, its comment neither, but told of all the same
+      if (Controls && !Control) Control = HasXmlControlCharacters(Lang.Comment);
+      continue;
+    }
     const bool WithComment = !Lang.Comment.empty();
     Out = PutPiece(Out, Shape->LangStart[LangIndex(Lang.Language, HasLang, Lang.Status < 6 ? Lang.Status : 0, WithComment)]);
     if (WithComment) {
-      Out = TXmlElementWriter::PutValueAt(Out, Lang.Comment);
+      Out = TXmlElementWriter::PutValueAt(Out, Lang.Comment, Control);
       Out = PutPiece(Out, Shape->AfterLangComment);
     }
-    Out = TXmlElementWriter::PutValueAt(Out, Lang.Value);
+    Out = TXmlElementWriter::PutValueAt(Out, Lang.Value, Control);
     HasLang = true;
   }
   Out = PutPiece(Out, Shape->End[HasLang]);
   FWriter.EndShapeAt(Out);
+  if (Controls) *Controls = Control;
   return true;
 }
 

@@ -87,8 +87,10 @@ class TRowElementWriter {
  public:
   TRowElementWriter(TXmlElementWriter& Writer, std::vector<WideString> LanguageCodes);
   // The row with its "lang" children in the order of Langs; whether it was written from its shape.
+  // With Controls, also whether any of the texts (the comment of a "lang" left out included)
+  // holds a unit that XML 1.0 cannot hold, as HasXmlControlCharacters tells.
   bool WriteRow(WideStringView Name, WideStringView Native, WideStringView Comment, uint8_t Status, bool ReadOnly,
-                int32_t MaxChars, std::span<const TLangText> Langs);
+                int32_t MaxChars, std::span<const TLangText> Langs, bool* Controls = nullptr);
 
  private:
   // The markup of a row of one kind (which of readonly, maxchar and comment it has), each run of

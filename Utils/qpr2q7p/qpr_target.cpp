@@ -142,16 +142,6 @@ class TQPRRowIndex {
   // puts them in as they are, NUL as "&null;").
   std::function<void(WideStringView RowName)> OnControlCharacters;
 
-  void CheckControlCharacters(WideStringView Name, std::initializer_list<WideStringView> Texts,
-                              std::span<const TLangText> Langs) const {
-    if (!OnControlCharacters) return;
-    bool Found = HasXmlControlCharacters(Name);
-    for (const WideStringView Text : Texts) Found = Found || HasXmlControlCharacters(Text);
-    for (const TLangText& Lang : Langs)
-      Found = Found || HasXmlControlCharacters(Lang.Value) || HasXmlControlCharacters(Lang.Comment);
-    if (Found) OnControlCharacters(Name);
-  }
-
   // Sorts the entries stably by the names' keys and groups them by key.
   void Finish(const TNameKeys& Keys) {
     const size_t N = Names.size();
@@ -224,9 +214,11 @@ class TQPRRowIndex {
       }
     }
     const WideStringView Native = FieldView(Row.GetNative(), Copies[Count]);
-    CheckControlCharacters(SortedName(First), {Native, Row.GetComment()}, LangTexts);
+    // The writer finds the controls as it escapes the texts.
+    bool Controls = false;
     Writer.WriteRow(SortedName(First), Native, Row.GetComment(), uint8_t(Row.GetStatus()), !Row.GetEnabled(),
-                    Row.GetMaxChars(), LangTexts);
+                    Row.GetMaxChars(), LangTexts, OnControlCharacters ? &Controls : nullptr);
+    if (Controls) OnControlCharacters(SortedName(First));
   }
   std::vector<WideString> LanguageCodes() const {
     std::vector<WideString> Codes;

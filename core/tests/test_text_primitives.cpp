@@ -198,7 +198,9 @@ std::string NarrowText(const char16_t* Begin, const char16_t* End, Step&& Narrow
 
 template <bool Escape>
 void CheckNarrowPlainXmlUnits() {
-  for (char16_t Not : {u'&', u'<', u'\u0001', u'\u007F', u'\u00E9', u'\u3042', char16_t(0xD800)})
+  // The specials, controls and the kept TAB and CR, and units whose bytes, narrowed, read as one.
+  for (char16_t Not : {u'&', u'<', u'>', u'\'', u'"', u'\0', u'\t', u'\r', u'\u001F', u'\u007F', u'\u00E9',
+                       u'\u0126', u'\u8009', u'\uFF3C', char16_t(0xD800)})
     ForEveryRun(u'p', Not, [&](TRun& R, size_t) {
       const std::string Fast = NarrowText<Escape>(R.P, R.P + R.N, [](auto... A) { return NarrowPlainXmlUnits<Escape>(A...); });
       const std::string Plain =

@@ -456,6 +456,16 @@ TEST_F(Links, ReadingRowElements) {
        }},
       {"excluded marks the context", R"(<row name="Caption" excluded="1">x</row>)",
        [&](TLinksTestNode&) { EXPECT_TRUE(Document->IsExcludedContext(u"App.Loaded.Caption")); }},
+      {"excluded on rows of every shape and on a field, the first of two counting",
+       R"(<row name="Title" chars="5" excluded="1"><native>t</native><lang id="xx">u</lang></row>)"
+       R"(<row name="Hint" excluded="0" excluded="1">y</row><row name="Tip" excluded="1" excluded="0">z</row>)"
+       R"(<field name="Value" excluded="1">v</field>)",
+       [&](TLinksTestNode&) {
+         EXPECT_TRUE(Document->IsExcludedContext(u"App.Loaded.Title"));
+         EXPECT_FALSE(Document->IsExcludedContext(u"App.Loaded.Hint"));
+         EXPECT_TRUE(Document->IsExcludedContext(u"App.Loaded.Tip"));
+         EXPECT_TRUE(Document->IsExcludedContext(u"App.Loaded.Value"));
+       }},
       {"own value of an excluded link", R"(<field name="Caption">a#Lb</field>)",
        [&](TLinksTestNode& N) {
          TLink* L = N.FindLink(u"Caption", nullptr);

@@ -399,6 +399,12 @@ TEST_F(Conversion, TextsAndFileNamesReadBackUnchanged) {
     const std::filesystem::path New = Dir / (Old.filename().string() + ".q7p");
     TConversionRecord Record;
     Record.Convert(Old, New);
+    // Each row whose texts hold controls is named once: the four of the target whose name holds
+    // them, and one of another target whose native, translation and comment hold them.
+    const auto Warned = std::count_if(Record.Lines.begin(), Record.Lines.end(), [](const std::string& Line) {
+      return Line.find("control characters written as they are") != std::string::npos;
+    });
+    EXPECT_EQ(Warned, Old.filename() == "controls.qpr" ? 5 : 0);
     std::set<std::string> OldExcluded, NewExcluded;
     const std::map<std::string, TTargetTexts> Before = OldTexts(Old, OldExcluded);
     const std::map<std::string, TTargetTexts> After = NewTexts(New, NewExcluded);

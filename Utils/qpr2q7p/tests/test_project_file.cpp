@@ -196,10 +196,13 @@ class TRowCases : public TXmlChildSource {
     const TRowCase& R = FRows[Index];
     std::vector<TLangText> Langs;
     for (const TLangCase& L : R.Langs) Langs.push_back({L.Language, L.Value, L.Comment, L.Status});
-    Shaped += FWriter->WriteRow(R.Name, R.Native, R.Comment, R.Status, R.ReadOnly, R.MaxChars, Langs);
+    bool Found = true;  // must be set
+    Shaped += FWriter->WriteRow(R.Name, R.Native, R.Comment, R.Status, R.ReadOnly, R.MaxChars, Langs, &Found);
+    Controls.push_back(Found);
     return true;
   }
   mutable size_t Shaped = 0;
+  mutable std::vector<bool> Controls;  // what each row written told of its controls
 
  private:
   std::vector<TRowCase> FRows;
@@ -303,5 +306,41 @@ TEST(ProjectFileRows, WrittenFromShapesAsTheTreeWritesThem) {
     // A second pass (a new element writer) gives the same bytes.
     EXPECT_EQ(FirstDifference(SavedToMemory(Made, F.Utf16), Expected), "");
     EXPECT_EQ(FirstDifference(Made.GetRoot()->WriteToString(), Tree.GetRoot()->WriteToString()), "");
+  }
+}
+
+// A row's writer tells whether any of its texts holds a unit that XML 1.0 cannot hold, found as
+// it escapes them from its shape and by a search where it writes element by element: a control
+// but TAB, LF and CR, U+FFFE and U+FFFF, in any text at any place (the comment of a "lang" that is
+// left out, having no value, included).
+TEST(ProjectFileRows, TellWhetherTheirTextsHoldControls) {
+  const std::u16string Long = u"Sixteen units...Sixteen units...";
+  const struct {
+    const char* Name;
+    TRowCase Row;
+    bool Controls;
+  } Cases[] = {
+      {"none", {u"Form1.Label", u"a\tb\nc\rd \u007F\u00E9\u4E2D\uFFFD\U0001F600&<>", u"c", 1, false, 0,
+                {{0, u"\uFDD0v\xD800", u"lc", 1}, {1, u"", u"", 2}}}, false},
+      {"name", {u"Form1.\x01", u"n", u"", 1, false, 0, {}}, true},
+      {"native_tail", {u"r", Long + u"\x1B", u"", 1, false, 0, {}}, true},
+      {"comment_nul", {u"r", u"n", std::u16string(u"c\0", 2), 1, true, 5, {}}, true},
+      {"lang_value_fffe", {u"r", u"n", u"", 1, false, 0, {{0, u"v", u"", 1}, {1, u"\u4E2D\uFFFE", u"", 1}}}, true},
+      {"lang_comment_ffff", {u"r", u"n", u"", 1, false, 0, {{1, u"v", Long + u"\uFFFF", 1}}}, true},
+      {"comment_of_lang_left_out", {u"r", u"n", u"", 1, false, 0, {{0, u"", u"\x0B", 1}, {1, u"v", u"", 1}}}, true},
+  };
+  std::vector<TRowCase> Rows;
+  for (const auto& C : Cases) Rows.push_back(C.Row);
+  for (const bool Utf16 : {false, true}) {  // from shapes, element by element
+    SCOPED_TRACE(Utf16 ? "utf16" : "utf8");
+    TNativeXml Made(u"xml");
+    if (Utf16) Made.SetEncodingName(u"UTF-16");
+    auto Source = std::make_unique<TRowCases>(Rows, std::vector<WideString>{u"de", u"fi"});
+    TRowCases& Written = *Source;
+    Made.GetRoot()->NewChild(u"targets")->NewChild(u"stringdata")->SetChildSource(std::move(Source));
+    SavedToMemory(Made, Utf16);
+    EXPECT_EQ(Written.Shaped, Utf16 ? 0u : Rows.size());
+    ASSERT_EQ(Written.Controls.size(), Rows.size());
+    for (size_t I = 0; I < Rows.size(); ++I) EXPECT_EQ(Written.Controls[I], Cases[I].Controls) << Cases[I].Name;
   }
 }
