@@ -144,7 +144,10 @@ class TSqliteEngine : public TQlSqlEngine {
     // Every statement is seen as it starts, those run by text (sqlite3_exec) too.
     sqlite3_trace_v2(FDb, SQLITE_TRACE_STMT, &CountWrite, this);
   }
-  ~TSqliteEngine() override { sqlite3_close_v2(FDb); }
+  ~TSqliteEngine() override {
+    FDataVersion.reset();
+    sqlite3_close_v2(FDb);
+  }
 
   std::unique_ptr<TQlSqlStatement> Prepare(const AnsiString& Sql) override {
     return std::make_unique<TSqliteStatement>(FDb, Sql);
@@ -215,6 +218,12 @@ class TSqliteEngine : public TQlSqlEngine {
   void Commit() override { ExecDirect("COMMIT"); }
   void Rollback() override { ExecDirect("ROLLBACK"); }
   int64_t WriteCount() override { return FWrites; }
+  int64_t DataVersion() override {
+    if (!FDataVersion) FDataVersion = std::make_unique<TSqliteStatement>(FDb, "PRAGMA data_version");
+    FDataVersion->Execute();
+    std::vector<TQlVariant> Row;
+    return FDataVersion->Fetch(Row) && !Row.empty() ? Row[0].AsInteger() : -1;
+  }
   bool InTransaction() override { return sqlite3_get_autocommit(FDb) == 0; }
 
  private:
@@ -229,6 +238,7 @@ class TSqliteEngine : public TQlSqlEngine {
 
   AnsiString FFileName;
   int64_t FWrites = 0;
+  std::unique_ptr<TSqliteStatement> FDataVersion;
   static int CountWrite(unsigned, void* Engine, void* Statement, void*) {
     if (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(Statement))) ++static_cast<TSqliteEngine*>(Engine)->FWrites;
     return 0;
