@@ -677,8 +677,7 @@ void TDatabaseTranslationMemory::StartBulk(int64_t Writes) {
     const int64_t Version = Engine ? Engine->DataVersion() : -1;
     // Nothing written since the batch's last commit, through this connection or another (the
     // transaction now holds the write lock: nothing else commits while it runs).
-    if (FBulk.Known && Engine == FBulk.Engine && Version != -1 && Version == FBulk.DataVersion && Writes != -1 &&
-        Writes == FBulk.Writes)
+    if (FBulk.Known && Version != -1 && Version == FBulk.DataVersion && Writes != -1 && Writes == FBulk.Writes)
       return;
     DropBulk();
     if (Version == -1) return;
@@ -687,7 +686,6 @@ void TDatabaseTranslationMemory::StartBulk(int64_t Writes) {
     for (const char* Table : Tables)
       if (KeptScalar(AnsiString("SELECT 1 FROM ") + Table + " LIMIT 1", {}, 0) != 0) return;
     FBulk.Known = true;
-    FBulk.Engine = Engine;
   } catch (const Exception&) {
     DropBulk();  // the pairs are stored as any others
   }

@@ -372,9 +372,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
     bool Known = false;
     // The keys (NativeKey) of the natives stored.
     std::unordered_set<AnsiString> Natives;
-    // The connection, and the file's data version and the connection's count of writes at the
+    // The file's data version (of the connection) and the connection's count of writes at the
     // batch's last commit.
-    TQlSqlEngine* Engine = nullptr;
     int64_t DataVersion = -1;
     int64_t Writes = -1;
   };
