@@ -59,6 +59,9 @@ class TQlSqlEngine {
   // The statements that write (rows, tables, indexes, settings of the file) run through the
   // connection since it opened, or -1 where the engine does not count them.
   virtual int64_t WriteCount() { return -1; }
+  // A number that changes whenever another connection commits to the database, and that no other
+  // connection gives; -1 where the engine cannot tell.
+  virtual int64_t DataVersion() { return -1; }
   // Whether a transaction is open; an engine that cannot tell says it is.
   virtual bool InTransaction() { return true; }
 };

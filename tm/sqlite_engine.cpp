@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "core/format.h"
@@ -144,7 +145,10 @@ class TSqliteEngine : public TQlSqlEngine {
     // Every statement is seen as it starts, those run by text (sqlite3_exec) too.
     sqlite3_trace_v2(FDb, SQLITE_TRACE_STMT, &CountWrite, this);
   }
-  ~TSqliteEngine() override { sqlite3_close_v2(FDb); }
+  ~TSqliteEngine() override {
+    FDataVersion.reset();
+    sqlite3_close_v2(FDb);
+  }
 
   std::unique_ptr<TQlSqlStatement> Prepare(const AnsiString& Sql) override {
     return std::make_unique<TSqliteStatement>(FDb, Sql);
@@ -215,6 +219,15 @@ class TSqliteEngine : public TQlSqlEngine {
   void Commit() override { ExecDirect("COMMIT"); }
   void Rollback() override { ExecDirect("ROLLBACK"); }
   int64_t WriteCount() override { return FWrites; }
+  int64_t DataVersion() override {
+    if (!FDataVersion) FDataVersion = std::make_unique<TSqliteStatement>(FDb, "PRAGMA data_version");
+    FDataVersion->Execute();
+    std::vector<TQlVariant> Row;
+    if (!FDataVersion->Fetch(Row) || Row.empty()) return -1;
+    // The file's count is the connection's own: with the connection's number above it, a
+    // connection made again (perhaps at the same address) never gives a number of the old one's.
+    return (FSerial << 32) + (Row[0].AsInteger() & 0xFFFFFFFF);
+  }
   bool InTransaction() override { return sqlite3_get_autocommit(FDb) == 0; }
 
  private:
@@ -229,6 +242,9 @@ class TSqliteEngine : public TQlSqlEngine {
 
   AnsiString FFileName;
   int64_t FWrites = 0;
+  std::unique_ptr<TSqliteStatement> FDataVersion;
+  inline static std::atomic<int64_t> Connections{0};
+  const int64_t FSerial = ++Connections;
   static int CountWrite(unsigned, void* Engine, void* Statement, void*) {
     if (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(Statement))) ++static_cast<TSqliteEngine*>(Engine)->FWrites;
     return 0;

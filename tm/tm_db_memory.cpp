@@ -142,6 +142,7 @@ void TDatabaseTranslationMemory::Close() {
     }
   }
   StopMaps();
+  ClearBatchCaches();
   FTables.reset();
   FreeQueries();
   FLanguageObject.reset();
@@ -232,7 +233,9 @@ void TDatabaseTranslationMemory::CommitWork() {
     return;
   }
   if (--FWorkDepth > 0) return;
-  ClearBatchCaches();
+  // What the batch knows of the tables outlives its commit (checked again when it goes on).
+  if (FBulk.Known) FNextIds.clear();
+  else ClearBatchCaches();
   void* Handle = FWorkHandle;
   const bool Engine = FEngineWork;
   FWorkHandle = nullptr;
@@ -473,6 +476,8 @@ void TDatabaseTranslationMemory::EndBatchWithUnit() {
 
 void TDatabaseTranslationMemory::ResumeBatch() {
   if (!FBatch || FBatchOpen || FWorkDepth > 0) return;
+  // Counted before the transaction begins, which counts as a write.
+  const int64_t Writes = EngineWrites();
   try {
     // The row locks of every table a pair writes, held for the batch's transaction (taken in
     // one order by every batch, so two never wait for each other), unless a replay kept them.
@@ -487,6 +492,7 @@ void TDatabaseTranslationMemory::ResumeBatch() {
     FBatchLocks.clear();
     throw;
   }
+  StartBulk(Writes);
   FBatchOpen = true;
   FBatchPairs = 0;
   FBatchStored.clear();
@@ -498,6 +504,17 @@ void TDatabaseTranslationMemory::SuspendBatch() {
   // A unit of work inside the batch's transaction still runs: the batch ends with it.
   if (FWorkDepth > 1) return;
   if (FBatchOpen && FWorkDepth == 1) {
+    if (FBulk.Known) {
+      // Taken while the transaction still holds the file's write lock: no other connection
+      // commits in between, and the commit itself changes neither.
+      TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+      try {
+        FBulk.DataVersion = Engine ? Engine->DataVersion() : -1;
+        FBulk.Writes = EngineWrites();
+      } catch (const Exception&) {
+        DropBulk();
+      }
+    }
     try {
       CommitWork();
     } catch (...) {
@@ -649,9 +666,38 @@ void TDatabaseTranslationMemory::ForgetLanguageRows() {
 
 void TDatabaseTranslationMemory::ClearBatchCaches() {
   FNextIds.clear();
+  DropBulk();
+}
+
+// ---- what a batch into a fresh memory knows ------------------------------------------------------------
+
+void TDatabaseTranslationMemory::StartBulk(int64_t Writes) {
+  try {
+    TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+    const int64_t Version = Engine ? Engine->DataVersion() : -1;
+    // Nothing written since the batch's last commit, through this connection or another (the
+    // transaction now holds the write lock: nothing else commits while it runs).
+    if (FBulk.Known && Version != -1 && Version == FBulk.DataVersion && Writes != -1 && Writes == FBulk.Writes)
+      return;
+    DropBulk();
+    if (Version == -1) return;
+    std::vector<const char*> Tables{"QLSEGMENT", "QLSEGMENTLINK"};
+    if (IsFuzzy()) Tables.insert(Tables.end(), {"QLSEGMENTSTEM", "QLSTEM", "QLSTEMLINK"});
+    for (const char* Table : Tables)
+      if (KeptScalar(AnsiString("SELECT 1 FROM ") + Table + " LIMIT 1", {}, 0) != 0) return;
+    FBulk.Known = true;
+  } catch (const Exception&) {
+    DropBulk();  // the pairs are stored as any others
+  }
+}
+
+void TDatabaseTranslationMemory::DropBulk() {
+  FBulk = {};
   FStemIds.clear();
   FSegmentStemIds.clear();
 }
+
+bool TDatabaseTranslationMemory::InBulk() { return FBulk.Known && FBulkPair && HasRights(tmrAdd | tmrRead); }
 
 // ---- record access -----------------------------------------------------------------------------------
 

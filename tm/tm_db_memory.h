@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tm/ql_database.h"
@@ -361,6 +362,31 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void RequireLanguageObject();
   // Runs a savepoint statement ("SAVEPOINT QLWORK1"...) through the engine, prepared once.
   void SavepointStatement(const AnsiString& Sql);
+
+  // A batch into a memory whose pair tables (segments and their links, stems, segment stems and
+  // stem links) were empty when it began knows every row in them: the rows it stored itself.
+  // While nothing else writes to the file, a look-up that could only find nothing is not made.
+  // The knowledge outlives the batch's commits; whether anything else wrote meanwhile is checked
+  // when its next transaction begins (with the batch's locks held).
+  struct TBulkState {
+    bool Known = false;
+    // The keys (NativeKey) of the natives stored.
+    std::unordered_set<AnsiString> Natives;
+    // The file's data version (of the connection) and the connection's count of writes at the
+    // batch's last commit.
+    int64_t DataVersion = -1;
+    int64_t Writes = -1;
+  };
+  // At the start of the batch's transaction: the knowledge kept, gained, or dropped; Writes is
+  // the connection's count of writes before the transaction began.
+  void StartBulk(int64_t Writes);
+  void DropBulk();
+  // Whether the pair being stored goes in bulk (a pair stored straight into the batch's
+  // transaction, while the batch knows the tables).
+  bool InBulk();
+  // What the look-up of a native compares: the text with ASCII letters folded, as the index
+  // compares it, or the long text's hash.
+  AnsiString NativeKey(WideStringView Native) const;
   // The id of the QLSTEM or QLSEGMENTSTEM row whose DATA is Data (UTF-8), or -1; in a batch
   // through Cache, with Key set to the cache's key of Data.
   int FindStemRow(const char* Table, AnsiString Data, std::unordered_map<AnsiString, int>& Cache, AnsiString& Key);
@@ -372,6 +398,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   std::vector<AnsiString> FStemLinkInserts;
   // The connection the savepoint statements were prepared on.
   TQlSqlEngine* FSavepointEngine = nullptr;
+  TBulkState FBulk;
+  bool FBulkPair = false;
   bool FBatch = false;
   bool FBatchOpen = false;
   int FBatchPairs = 0;

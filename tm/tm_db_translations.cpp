@@ -91,6 +91,11 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
       if (Joined) {
         // A savepoint would copy every page the pair touches: the batch remembers the pair
         // instead, to store it again should a later pair fail half-way.
+        FBulkPair = true;
+        struct TBulkPairEnd {
+          bool& Flag;
+          ~TBulkPairEnd() { Flag = false; }
+        } BulkPairEnd{FBulkPair};
         StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
         FBatchStored.push_back({std::move(NativeText), std::move(TranslationText), LockId, Status, DocumentId,
                                 TranslationLanguage, FLanguage});
@@ -123,7 +128,12 @@ void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native
                                                            int LockId, uint8_t Status, int DocumentId,
                                                            const AnsiString& TranslationLanguage) {
   RequireLanguageObject();
-  auto NativeRow = FindSegment(Native, FLanguageObject->GetId(), Utf8Size(Native), true, -1);
+  // While the tables are known, every native stored goes into what is known, whether or not
+  // this pair skips its look-ups (a pair stored again after a failure does not).
+  AnsiString Key = FBulk.Known ? NativeKey(Native) : AnsiString();
+  auto NativeRow = !InBulk() || FBulk.Natives.count(Key)
+                       ? FindSegment(Native, FLanguageObject->GetId(), Utf8Size(Native), true, -1)
+                       : nullptr;
   int Node = NativeRow ? NativeRow->Node : -1;
   const int TranslationLanguageId = GetLanguageId(TranslationLanguage, false);
   std::unique_ptr<TTmSegmentObject> TranslationRow;
@@ -143,6 +153,7 @@ void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native
   if (!NativeRow) {
     Node = -1;
     StoreSegment(Node, StemId, -1, tmsTranslated, true, Native, FLanguage, DocumentId);
+    if (FBulk.Known) FBulk.Natives.insert(std::move(Key));
     StoreSegment(Node, -1, LockId, Status, false, Translation, TranslationLanguage, DocumentId);
     return;
   }
@@ -164,6 +175,14 @@ void TDatabaseTranslationMemory::FillSegment(TTmSegmentObject& Segment, WideStri
     Segment.Hotkey = 0;
     Segment.SetLongData(Trimmed);
   }
+}
+
+AnsiString TDatabaseTranslationMemory::NativeKey(WideStringView Native) const {
+  // The segment made as the look-up makes it: short or long as the stored row would be.
+  auto Segment = CreateTmObject<TTmSegmentObject>();
+  FillSegment(*Segment, Native);
+  return Segment->LongData.empty() ? "=" + UpperCaseAscii(WideToUtf8(Segment->Data))
+                                   : "#" + std::to_string(Segment->HashValue);
 }
 
 int TDatabaseTranslationMemory::StoreSegment(int& Node, int StemId, int LockId, uint8_t Status, bool Native,
@@ -236,6 +255,8 @@ int TDatabaseTranslationMemory::FindStemRow(const char* Table, AnsiString Data,
   if (FBatchOpen) {
     Key = UpperCaseAscii(Data);
     if (auto It = Cache.find(Key); It != Cache.end()) return It->second;
+    // Every row of a known table is in the cache.
+    if (InBulk()) return -1;
   }
   const int64_t Id = KeptScalar(AnsiString("SELECT ID FROM ") + Table + " WHERE " + NoCaseEquals("DATA", "DATA"),
                                 {TQlVariant(std::move(Data))}, -1);
@@ -281,7 +302,8 @@ int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
   }
   // A new segment stem has no links, unless rows of an earlier one with its id were left behind:
   // only then is each link asked for.
-  const bool Linked = KeptScalar("SELECT COUNT(*) FROM QLSTEMLINK WHERE SEGMENTSTEMID=:SEGMENTSTEMID", {Id}, 0) > 0;
+  const bool Linked =
+      !InBulk() && KeptScalar("SELECT COUNT(*) FROM QLSTEMLINK WHERE SEGMENTSTEMID=:SEGMENTSTEMID", {Id}, 0) > 0;
   std::vector<int> StemIds;
   for (int I = 0; I < FSegmenter->GetStemCount(); ++I) {
     const WideString& Stem = FSegmenter->GetStem(I);

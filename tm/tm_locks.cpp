@@ -14,7 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/format.h"
 #include "tm/tm_common.h"
@@ -137,7 +139,7 @@ bool LockWithin(int Fd, bool Exclusive) {
   }
 }
 
-void Take(const std::string& Name, bool Exclusive) {
+void Take(std::string_view Name, bool Exclusive) {
   auto It = std::find_if(HeldLocks.begin(), HeldLocks.end(), [&](const THeldLock& L) { return L.Name == Name; });
   if (It != HeldLocks.end()) {
     if (Exclusive && !It->Exclusive) {
@@ -153,7 +155,7 @@ void Take(const std::string& Name, bool Exclusive) {
     ++It->Count;
     return;
   }
-  const int Fd = OpenLockFiles.Open(LockFileOf(Name));
+  const int Fd = OpenLockFiles.Open(LockFileOf(std::string(Name)));
   bool Locked = false;
   try {
     Locked = LockWithin(Fd, Exclusive);
@@ -162,10 +164,10 @@ void Take(const std::string& Name, bool Exclusive) {
     throw;
   }
   if (!Locked) throw TmException(res::STmBusy);
-  HeldLocks.push_back({Name, Fd, Exclusive, 1});
+  HeldLocks.push_back({std::string(Name), Fd, Exclusive, 1});
 }
 
-void Drop(const std::string& Name) {
+void Drop(std::string_view Name) {
   auto It = std::find_if(HeldLocks.begin(), HeldLocks.end(), [&](const THeldLock& L) { return L.Name == Name; });
   if (It == HeldLocks.end()) return;
   if (--It->Count > 0) return;
@@ -178,8 +180,8 @@ void Drop(const std::string& Name) {
 TTmLockHandle& TTmLockHandle::operator=(TTmLockHandle&& Other) noexcept {
   if (this != &Other) {
     ReleaseTmLock(*this);
-    FTaken = std::move(Other.FTaken);
-    Other.FTaken.clear();
+    FTaken = Other.FTaken;
+    FCount = std::exchange(Other.FCount, 0);
   }
   return *this;
 }
@@ -190,19 +192,18 @@ TTmLockHandle AcquireTmLock(const TQlClass* RecordClass) {
   TTmLockHandle Handle;
   if (!RecordClass) {
     Take(TmGlobalLockName, true);
-    Handle.FTaken.push_back(TmGlobalLockName);
+    Handle.FTaken[Handle.FCount++] = TmGlobalLockName;
     return Handle;
   }
   Take(TmGlobalLockName, false);
-  Handle.FTaken.push_back(TmGlobalLockName);
+  Handle.FTaken[Handle.FCount++] = TmGlobalLockName;
   Take(RecordClass->Name, true);  // on failure the handle gives the global lock back
-  Handle.FTaken.push_back(RecordClass->Name);
+  Handle.FTaken[Handle.FCount++] = RecordClass->Name;
   return Handle;
 }
 
 void ReleaseTmLock(TTmLockHandle& Handle) {
-  for (auto It = Handle.FTaken.rbegin(); It != Handle.FTaken.rend(); ++It) Drop(*It);
-  Handle.FTaken.clear();
+  while (Handle.FCount > 0) Drop(Handle.FTaken[--Handle.FCount]);
 }
 
 void SetTmLockFolder(const std::string& Folder) {

@@ -3,8 +3,9 @@
 // threads) wait for each other; the thread that holds a name may take it again.
 #pragma once
 
+#include <array>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "core/ql_object.h"
 
@@ -17,15 +18,18 @@ inline constexpr char TmGlobalLockName[] = "_QL_GLOBALDB_LOCK";
 class TTmLockHandle {
  public:
   TTmLockHandle() = default;
-  TTmLockHandle(TTmLockHandle&& Other) noexcept : FTaken(std::move(Other.FTaken)) { Other.FTaken.clear(); }
+  TTmLockHandle(TTmLockHandle&& Other) noexcept : FTaken(Other.FTaken), FCount(std::exchange(Other.FCount, 0)) {}
   TTmLockHandle& operator=(TTmLockHandle&& Other) noexcept;
   ~TTmLockHandle();
-  bool Holds() const { return !FTaken.empty(); }
+  bool Holds() const { return FCount > 0; }
 
  private:
   friend TTmLockHandle AcquireTmLock(const TQlClass* RecordClass);
   friend void ReleaseTmLock(TTmLockHandle& Handle);
-  std::vector<std::string> FTaken;  // names, in the order taken
+  // The names (texts that live as long as the program), in the order taken: a row operation
+  // takes its locks again and again, without making strings.
+  std::array<const char*, 2> FTaken{};
+  int FCount = 0;
 };
 
 // With a record class: the global lock shared (the busy test: it waits while another holder has

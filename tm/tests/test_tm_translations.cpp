@@ -769,6 +769,62 @@ TEST_P(TmTranslations, ABatchPairRefusedBeforeWritingLeavesTheBatchAsItIs) {
   EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT").AsInteger(), 4);
 }
 
+// A batch into a fresh memory skips the look-ups that could only find nothing, from one batch to
+// the next, until anything else writes: a pair stored between two batches by another
+// connection, or by the memory outside a batch, is found by the next batch, which stores neither
+// its native nor its stems twice. Natives that differ in case, or are too long for the indexed
+// column, are found again as any others.
+TEST_P(TmTranslations, ABatchIntoAFreshMemoryFindsWhatWasStoredBetweenBatches) {
+  WideString Long;
+  for (int I = 0; I < 30; ++I) Long += u"Print the page ";
+  struct TBetween {
+    const char* Name;
+    std::function<void(TDatabaseTranslationMemory&, const TTmDocumentObject*)> Write;
+  };
+  const TBetween Cases[] = {
+      {"nothing", {}},
+      {"another connection",
+       [this](TDatabaseTranslationMemory&, const TTmDocumentObject*) {
+         TQlDatabase Other;
+         Other.Assign(*Db);
+         IQlTranslationMemory Writer = CreateTranslationMemory("en", Other, false, tmoFuzzy);
+         ASSERT_TRUE(Writer->Login(u"quillory", u"parnovedik"));
+         EXPECT_TRUE(Writer->AddTranslation(u"Close the window", u"Fenster schließen", -1, tmsReady, "de", nullptr));
+       }},
+      {"the memory outside a batch",
+       [](TDatabaseTranslationMemory& M, const TTmDocumentObject* Doc) {
+         EXPECT_TRUE(M.AddTranslation(u"Close the window", u"Fenster schließen", -1, tmsReady, "de", Doc));
+       }},
+  };
+  for (const TBetween& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
+    auto Doc = M.AddDocument(u"batch.tmx", "en", u"");
+    ASSERT_TRUE(Doc);
+    M.BeginBatch();
+    ASSERT_TRUE(M.AddTranslation(u"Open the file", u"Datei öffnen", -1, tmsReady, "de", Doc.get()));
+    ASSERT_TRUE(M.AddTranslation(Long, u"Lang", -1, tmsReady, "de", Doc.get()));
+    M.EndBatch();
+    if (Case.Write) Case.Write(M, Doc.get());
+    M.BeginBatch();
+    ASSERT_TRUE(M.AddTranslation(u"Close the window", u"Fermer la fenêtre", -1, tmsReady, "fr", Doc.get()));
+    ASSERT_TRUE(M.AddTranslation(u"OPEN the file", u"Ouvrir le fichier", -1, tmsReady, "fr", Doc.get()));
+    ASSERT_TRUE(M.AddTranslation(Long, u"Long", -1, tmsReady, "fr", Doc.get()));
+    M.EndBatch();
+    EXPECT_TRUE(Errors.empty()) << FirstError();
+    EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENT WHERE NATIVE=1").AsInteger(), 3);
+    EXPECT_EQ(ReadCommitted("SELECT COUNT(DISTINCT NODE) FROM QLSEGMENT").AsInteger(), 3);
+    EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM QLSEGMENTSTEM").AsInteger(), 3);
+    EXPECT_EQ(ReadCommitted("SELECT COUNT(*) FROM (SELECT STEMID, SEGMENTSTEMID FROM QLSTEMLINK GROUP BY STEMID, "
+                            "SEGMENTSTEMID HAVING COUNT(*)>1) D")
+                  .AsInteger(),
+              0);
+    EXPECT_EQ(Find(u"Close the window", "fr", 1.0).size(), 1u);
+    EXPECT_EQ(Find(Long, "fr", 1.0).size(), 1u);
+    Errors.clear();
+  }
+}
+
 // Dictionary word pairs: into one node per native word, each word linked to its dictionary.
 TEST_P(TmTranslations, DictionaryWordPairs) {
   TDatabaseTranslationMemory& M = NewMemory("en", tmoFuzzy);
