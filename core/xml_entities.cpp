@@ -320,7 +320,7 @@ void TQlXmlEntities::CountExpansion(size_t Chars) {
 namespace {
 
 // Texts up to this long are tried the usual way first (see DecodeUsual).
-constexpr size_t UsualTextUnits = 256;
+constexpr size_t UsualTextUnits = TQlXmlEntities::ShortTextUnits;
 
 // The entity of the predefined one at Head, when it is still as it was made (its name Lit, its
 // kind, its one character): its references are then written here without more ado.
@@ -338,15 +338,15 @@ TQlXmlEntity* UsualEntity(const TQlXmlEntities& Table, int Head, const char16_t 
 
 // Decode with predefined entities of a short text that holds only what texts mostly hold: plain
 // characters, the special characters as themselves, references of the predefined entities as
-// they were made, and well-formed character references. Anything else returns false, having
+// they were made, and well-formed character references. Anything else returns NotUsual, having
 // done nothing that the general way does not do alike (forms met, entities used), so that it
-// starts over from the beginning.
-bool DecodeUsual(TQlXmlEntities& Table, WideStringView Text, WideString& Result) {
+// starts over from the beginning. The decoded text goes to Out, with room for the text's length:
+// nothing makes it longer (a reference gives one unit for at least four, or two for at least
+// nine). Its length is returned.
+constexpr size_t NotUsual = TQlXmlEntities::NotShort;
+size_t DecodeUsual(TQlXmlEntities& Table, WideStringView Text, WideChar* const Out) {
   const WideChar* const T = Text.data();
   const size_t N = Text.size();
-  // Nothing makes the text longer: a reference gives one unit for at least four, or two for
-  // at least nine.
-  WideChar Out[UsualTextUnits];
   WideChar* W = Out;
   size_t I = 0;
   TQlXmlEntity* Known[XmlSpecialCount] = {};
@@ -366,7 +366,7 @@ bool DecodeUsual(TQlXmlEntities& Table, WideStringView Text, WideString& Result)
       ++I;
       continue;
     }
-    if (N - I < 4) return false;  // "&lt;" is the shortest
+    if (N - I < 4) return NotUsual;  // "&lt;" is the shortest
     const WideChar* const R = T + I + 1;
     const size_t Left = N - I - 1;
     if (R[0] == u'#') {
@@ -379,17 +379,17 @@ bool DecodeUsual(TQlXmlEntities& Table, WideStringView Text, WideString& Result)
           const int V = DigitValue(T[K], true);
           if (V < 0) break;
           Code = Code * 16 + static_cast<uint32_t>(V);
-          if (Code > 0x10FFFF) return false;
+          if (Code > 0x10FFFF) return NotUsual;
         }
       } else {
         for (; K < N; ++K) {
           const uint32_t V = static_cast<uint32_t>(T[K]) - u'0';
           if (V > 9) break;
           Code = Code * 10 + V;
-          if (Code > 0x10FFFF) return false;
+          if (Code > 0x10FFFF) return NotUsual;
         }
       }
-      if (K == First || K >= N || T[K] != u';') return false;
+      if (K == First || K >= N || T[K] != u';') return NotUsual;
       if (Code > 0xFFFF) {
         const uint32_t V = Code - 0x10000;
         *W++ = WideChar(0xD800 + (V >> 10));
@@ -414,7 +414,7 @@ bool DecodeUsual(TQlXmlEntities& Table, WideStringView Text, WideString& Result)
           Len = 4;
           E = Known[1] ? Known[1] : (Known[1] = UsualEntity(Table, 1, u"apos"));
         } else {
-          return false;
+          return NotUsual;
         }
         break;
       case u'q':
@@ -422,23 +422,23 @@ bool DecodeUsual(TQlXmlEntities& Table, WideStringView Text, WideString& Result)
           Len = 4;
           E = Known[2] ? Known[2] : (Known[2] = UsualEntity(Table, 2, u"quot"));
         } else {
-          return false;
+          return NotUsual;
         }
         break;
       case u'g':
-        if (R[1] != u't' || R[2] != u';') return false;
+        if (R[1] != u't' || R[2] != u';') return NotUsual;
         Len = 2;
         E = Known[3] ? Known[3] : (Known[3] = UsualEntity(Table, 3, u"gt"));
         break;
       case u'l':
-        if (R[1] != u't' || R[2] != u';') return false;
+        if (R[1] != u't' || R[2] != u';') return NotUsual;
         Len = 2;
         E = Known[4] ? Known[4] : (Known[4] = UsualEntity(Table, 4, u"lt"));
         break;
       default:
-        return false;
+        return NotUsual;
     }
-    if (!E) return false;
+    if (!E) return NotUsual;
     const WideChar V = E->Value[0];
     *W++ = V;
     E->Used = true;
@@ -446,9 +446,7 @@ bool DecodeUsual(TQlXmlEntities& Table, WideStringView Text, WideString& Result)
     if (Index >= 0) Table.RecordForm(Index, xfNamed);
     I += 2 + Len;
   }
-  Result.clear();
-  Result.append(Out, static_cast<size_t>(W - Out));
-  return true;
+  return static_cast<size_t>(W - Out);
 }
 
 }  // namespace
@@ -459,12 +457,22 @@ WideString TQlXmlEntities::Decode(WideStringView Text, TQlXmlEntityKinds Kinds) 
   return Result;
 }
 
+size_t TQlXmlEntities::DecodeShortInto(WideStringView Text, WideChar* Out) {
+  return Text.size() <= UsualTextUnits ? DecodeUsual(*this, Text, Out) : NotUsual;
+}
+
 void TQlXmlEntities::DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, WideString& Result) {
   if (Kinds == 0) {
     Result.assign(Text.data(), Text.size());
     return;
   }
-  if (Kinds == XmlExpandPredefined && Text.size() <= UsualTextUnits && DecodeUsual(*this, Text, Result)) return;
+  if (Kinds == XmlExpandPredefined && Text.size() <= UsualTextUnits) {
+    WideChar Out[UsualTextUnits];
+    if (const size_t N = DecodeUsual(*this, Text, Out); N != NotUsual) {
+      Result.assign(Out, N);
+      return;
+    }
+  }
   const bool Predefined = Kinds & XmlExpandPredefined;
   const bool CharRefs = Kinds & (XmlExpandPredefined | XmlExpandCharRefs);
   // Character references alone (an entity value being declared): names are not looked up, so a

@@ -118,6 +118,13 @@ class TQlXmlEntities : public TQlObject {
   WideString Decode(WideStringView Text, TQlXmlEntityKinds Kinds);
   // The same into Out (its memory reused); Out is unspecified when it raises.
   void DecodeInto(WideStringView Text, TQlXmlEntityKinds Kinds, WideString& Out);
+  // Decode with the predefined kinds of a text of at most ShortTextUnits units holding only the
+  // usual references (predefined names as made, well-formed character references) into Out,
+  // which has room for the text; the length written, or NotShort for any other text, which
+  // then needs Decode (nothing was done that Decode would not do alike).
+  static constexpr size_t ShortTextUnits = 256;
+  static constexpr size_t NotShort = ~size_t(0);
+  size_t DecodeShortInto(WideStringView Text, WideChar* Out);
   // True when Decode (Text, Kinds) would replace a reference; raises what Decode raises for
   // the references before it. Spares building a copy of a text that stays as it is.
   bool WouldReplace(WideStringView Text, TQlXmlEntityKinds Kinds);

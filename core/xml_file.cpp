@@ -1674,8 +1674,8 @@ struct TQlXmlFile::TReader {
       return false;
     const WideChar* const B = Buf.data();
     const size_t N = Buf.size();
-    if (IsSpaceUnit(B[Pos]) || (F.SplitWhiteSpace() && IsSpaceUnit(B[N - 1])) || FindSpecial(B + Pos, B + N) != B + N)
-      return false;
+    if (IsSpaceUnit(B[Pos]) || (F.SplitWhiteSpace() && IsSpaceUnit(B[N - 1]))) return false;
+    if (FindSpecial(B + Pos, B + N) != B + N) return ReadDecodedText(Frame);
     TextPiece.View(WideStringView(B + Pos, N - Pos));
     Pos = N;
     if (ReadChunk(true)) ++Run->Line;
@@ -1683,6 +1683,27 @@ struct TQlXmlFile::TReader {
     TextPiece.reset();
     Frame.TextStashed = true;
     Parent.HasTextChild = true;
+    return true;
+  }
+
+  // A text as ReadPlainText takes it, but with references or special characters that the short
+  // decoding takes (TQlXmlEntities::DecodeShortInto): decoded straight into the element's text,
+  // as ReadText would hold it. False, nothing consumed, for any other text.
+  [[gnu::noinline]] bool ReadDecodedText(TFrame& Frame) {
+    // Entities declared for texts are expanded in the buffer first (ReadText).
+    const TQlXmlEntityKinds TextKinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
+    if (!(F.ExpandEntities & XmlExpandPredefined) || (TextKinds && HasEntitiesOf(TextKinds))) return false;
+    WideChar Out[TQlXmlEntities::ShortTextUnits];
+    const size_t Length = F.FEntities->DecodeShortInto(WideStringView(Buf).substr(Pos), Out);
+    if (Length == TQlXmlEntities::NotShort) return false;
+    // A decoded text with white space at an end that the options cut becomes a child of its own.
+    const WideStringView Text(Out, Length);
+    if (F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back()))) return false;
+    Pos = Buf.size();
+    if (ReadChunk(true)) ++Run->Line;
+    Frame.Tag->FText.Assign(Text);
+    Frame.TextStashed = true;
+    Frame.Tag->HasTextChild = true;
     return true;
   }
 

@@ -292,12 +292,17 @@ struct TArenaTally {
   ~TArenaTally() { Flush(); }
 };
 
+// The size of an array's block.
+template <class T>
+inline size_t ArrayBytes(const TQlXmlPtrArray<T>& Array) {
+  return 2 * sizeof(uint32_t) + Array.capacity() * sizeof(T*);
+}
+
 // The block of an array whose tree is taken apart: counted when it lies in an arena, else freed.
 template <class T>
 __attribute__((always_inline)) inline void DropArray(TQlXmlPtrArray<T>& Array, TArenaTally& Tally) {
   if (!Array.data()) return;
-  const size_t Bytes = 2 * sizeof(uint32_t) + Array.capacity() * sizeof(T*);
-  if (TQlXmlArena* A = ArenaOf(Array.data(), Bytes))
+  if (TQlXmlArena* A = ArenaOf(Array.data(), ArrayBytes(Array)))
     Tally.Add(A);
   else
     Array = TQlXmlPtrArray<T>();
@@ -924,11 +929,42 @@ struct TQlXmlTag::TBreaker {
     }
   }
 
+  // The arena blocks a part of Arena holds, its own included, when it holds nothing else (a
+  // shared name, no side spaces, its text in place or in Arena); 0 otherwise. Such a part is
+  // only counted when it leaves: nothing in it needs freeing or clearing.
+  template <class TPart>
+  static int64_t OwnBlocks(const TPart* Part, const TQlXmlArena* Arena) noexcept {
+    if ((Part->FBlank & HasSideSpaces) || Part->FName.Owned()) return 0;
+    if (Part->FText.InPlace()) return 1;
+    const WideStringView Text = Part->FText.View();
+    return ArenaOf(Text.data(), Text.size() * sizeof(WideChar)) == Arena ? 2 : 0;
+  }
+
+  // The same for a node of Arena without children: with its attributes and their list.
+  static int64_t LeafBlocks(const TQlXmlTag* T, const TQlXmlArena* Arena) noexcept {
+    int64_t Blocks = OwnBlocks(T, Arena);
+    const TQlXmlPtrArray<TQlXmlAttribute>& Items = T->FAttributes.FItems;
+    if (!Blocks || !Items.data()) return Blocks;
+    if (ArenaOf(Items.data(), ArrayBytes(Items)) != Arena) return 0;
+    ++Blocks;
+    for (const TQlXmlAttribute* Attribute : Items.Span()) {
+      const int64_t N = SlabOf(Attribute)->Arena == Arena ? OwnBlocks(Attribute, Arena) : 0;
+      if (!N) return 0;
+      Blocks += N;
+    }
+    return Blocks;
+  }
+
   // T's attributes leave: one of an arena has what it holds there counted and no destructor run
   // (as a node of an arena), any other is deleted; then the list's own block.
   static void DropAttributes(TQlXmlTag* T, TArenaTally& Tally) noexcept {
+    static_assert(sizeof(TQlXmlAttribute) - 1 < PoolLargest, "an attribute is a block of a slab");
     for (TQlXmlAttribute* Attribute : T->FAttributes.FItems.Span()) {
-      if (TQlXmlArena* A = ArenaOf(Attribute, sizeof(TQlXmlAttribute))) {
+      if (TQlXmlArena* A = SlabOf(Attribute)->Arena) {
+        if (const int64_t N = OwnBlocks(Attribute, A)) {
+          Tally.Add(A, N);
+          continue;
+        }
         DropNameAndText(Attribute, Tally);
         Tally.Add(A);
       } else {
@@ -949,33 +985,22 @@ struct TQlXmlTag::TBreaker {
       DropArray(T->FChildren, Tally);
       Tally.Add(Arena);
     };
-    // The children of each node leave it, this one's first: a leaf of an arena that holds nothing
-    // outside its node block (an element or text with a shared name and its text in place) is only
-    // counted, as nothing in it needs freeing; the others go on the work list. A text in a block of
-    // its own is not looked at here: reading where it lies would touch its cold memory too.
+    // The children of each node leave it, this one's first: a childless node of an arena that
+    // holds nothing outside it (see LeafBlocks) is only counted; the others go on the work list.
     static_assert(sizeof(TQlXmlTag) - 1 < PoolLargest, "a node is a block of a slab");
     auto TakeChildren = [&Work, &Tally](TQlXmlTag* T) __attribute__((always_inline)) {
-      TQlXmlArena* Arena = nullptr;  // of the leaves counted last
-      int64_t Count = 0;
       const size_t Pushed = Work.size();
       for (TQlXmlTag* C : T->FChildren.Span()) {
-        if (!C->FChildren.data() && !C->FAttributes.FItems.data() && !(C->FBlank & HasSideSpaces) &&
-            !C->FName.Owned() && C->FText.InPlace()) {
-          TQlXmlArena* const A = SlabOf(C)->Arena;
-          if (A && A == Arena) {
-            ++Count;
-            continue;
-          }
-          if (A) {
-            if (Count) Tally.Add(Arena, Count);
-            Arena = A;
-            Count = 1;
-            continue;
+        if (!C->FChildren.data()) {
+          if (TQlXmlArena* const A = SlabOf(C)->Arena) {
+            if (const int64_t N = LeafBlocks(C, A)) {
+              Tally.Add(A, N);
+              continue;
+            }
           }
         }
         Work.push_back(C);
       }
-      if (Count) Tally.Add(Arena, Count);
       // The first child is taken next: the walk then goes through the tree in the order the reader
       // laid it in memory, which the cache streams; the other way it meets every node cold.
       std::reverse(Work.begin() + static_cast<std::ptrdiff_t>(Pushed), Work.end());

@@ -347,6 +347,60 @@ TEST(XmlReader, ReferencesInTextsReadOrFailAlike) {
   }
 }
 
+// An element's first text holding references, read the short way where it can be (decoded
+// straight into the element) and the general way where it cannot (white space the options cut
+// at an end of the decoded text, a long text, declared entities, unknown names, malformed
+// references): the tree, the white space kept, the forms met and the entities used, or the
+// message with its line, as the general way alone gives them.
+TEST(XmlReader, FirstTextsWithReferencesReadAsTheGeneralWayReadsThem) {
+  const std::string LongText = [] {
+    std::string T;
+    for (int I = 0; I < 300; ++I) T += "&amp;";
+    return T;
+  }();
+  const struct {
+    const char* Name;
+    std::string Input;
+    TQlXmlOptions Options;
+    std::string Expected;  // Shape below, or the start of the message
+  } Rows[] = {
+      {"names_and_char_refs", "<r><a>x &amp; &#60;&#x3E; &#x1F600; y</a></r>", None,
+       "r{a\"x & <> \xF0\x9F\x98\x80 y\"} lead=\"\" trail=\"\" forms=8,0,0,4,2 used=amp"},
+      {"plain_specials", "<r><a>it's \"q\" &gt;</a></r>", None,
+       "r{a\"it's \\\"q\\\" >\"} lead=\"\" trail=\"\" forms=0,1,1,8,0 used=gt"},
+      {"decoded_spaces_kept", "<r><a>&#32;x&#x20;</a></r>", None,
+       "r{a\" x \"} lead=\"\" trail=\"\" forms=0,0,0,0,0 used="},
+      {"decoded_spaces_cut", "<r><a>&#32;x&#x20;</a></r>", Split,
+       "r{a\"x\"} lead=\"\" trail=\"\" forms=0,0,0,0,0 used="},
+      {"decoded_spaces_cut_and_kept", "<r><a>&#32;x&amp;&#x20;</a></r>", Split | Keep,
+       "r{a\"x&\"} lead=\" \" trail=\" \" forms=8,0,0,0,0 used=amp"},
+      {"long_text", "<r><a>" + LongText + "</a></r>", None,
+       "r{a\"" + std::string(300, '&') + "\"} lead=\"\" trail=\"\" forms=8,0,0,0,0 used=amp"},
+      {"declared_entity", "<!DOCTYPE r [<!ENTITY e \"<i/>\">]><r><a>x&amp;&e;</a></r>", None,
+       "r{a{#\"x&\" i/}} lead=\"\" trail=\"\" forms=8,0,0,0,0 used=amp"},
+      {"unknown_name", "<r>\n<a>x&amp;y</a>\n<b>&foo;</b></r>", None, "Entity \"&foo;\" is unknown."},
+      {"malformed_after_decoded", "<r>\n<a>x&amp;y</a>\n<b>&#xQ;</b>\n</r>", None,
+       "XML error in line 5\r</b>\n"},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TQlXmlFile F;
+    std::string Got;
+    try {
+      Parse(F, Row.Input, Row.Options);
+      const TQlXmlTag& A = *F.Root()->GetChild(0);
+      Got = Dump(*F.Root()) + " lead=" + Quoted(A.LeadingSpace()) + " trail=" + Quoted(A.TrailingSpace()) + " forms=";
+      for (int I = 0; I < 5; ++I) Got += (I ? "," : "") + std::to_string(F.Entities().FormsSeen[I]);
+      Got += " used=";
+      for (int I = 0; I < 5; ++I)
+        if (F.Entities().GetItem(I)->Used) Got += WideToUtf8(F.Entities().GetItem(I)->Name);
+    } catch (const XMLException& E) {
+      Got = WideToUtf8(E.Message());
+    }
+    EXPECT_EQ(Got.substr(0, Row.Expected.size()), Row.Expected) << Got;
+  }
+}
+
 TEST(XmlReader, ErrorNamesLineAndQuotesTheChunk) {
   // Each further chunk that text reading needs counts a line; the last one is quoted.
   const std::string Xml = "<r>\n  <a>1</a>\n  <b>2</b>\n  <c>&#xQ;</c>\n</r>";

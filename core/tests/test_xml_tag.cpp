@@ -237,24 +237,32 @@ TEST(XmlTag, RunsOfBlocksAndSingleBlocksNeverOverlap) {
 
 // Trees read into an arena, with leaves of every kind the teardown counts without a visit or
 // takes apart (texts in place, in blocks of the arena, of the heap, of the pool after an edit,
-// attributes, owned names, children), some with a child deleted first: once the file is gone,
-// so is the arena.
+// attributes of the arena, of the heap, with their own spaces, added after reading, owned names,
+// children), some with a child deleted first: once the file is gone, so is the arena.
 TEST(XmlTag, TakingTreesApartGivesTheirArenasBack) {
   const std::string LongName(80, 'n'), HeapText(300, 'h');
   const struct {
     const char* Name;
     std::string Body;
-    bool EditLeaf;   // the first leaf gets a long text made outside the arena
+    char Edit;         // the first leaf gets, made outside the arena: 't' a long text, 'a' attributes
     bool DeleteFirst;  // the first child is deleted on its own before the tree goes
+    TQlXmlOptions Options = 0;
   } Rows[] = {
-      {"texts_in_place", "<a>x</a><b/>y<a>z</a>", false, false},
-      {"texts_in_blocks", "<a>a text longer than seven</a>more than seven units<b/>", false, false},
-      {"texts_of_the_heap", "<a>" + HeapText + "</a>" + HeapText + "<b/>", false, false},
-      {"texts_edited", "<a>a text longer than seven</a><b/>", true, false},
-      {"attributes_and_owned_names", "<a k=\"v\">t</a><" + LongName + ">t</" + LongName + "><b/>", false, false},
-      {"children", "<a><b>a text longer than seven</b><c/></a><b/>", false, false},
-      {"deleted_leaf", "<a>a text longer than seven</a><b/>", false, true},
-      {"deleted_after_edit", "<b/><a>a text longer than seven</a>", true, true},
+      {"texts_in_place", "<a>x</a><b/>y<a>z</a>", 0, false},
+      {"texts_in_blocks", "<a>a text longer than seven</a>more than seven units<b/>", 0, false},
+      {"texts_of_the_heap", "<a>" + HeapText + "</a>" + HeapText + "<b/>", 0, false},
+      {"texts_edited", "<a>a text longer than seven</a><b/>", 't', false},
+      {"attributes_and_owned_names", "<a k=\"v\">t</a><" + LongName + ">t</" + LongName + "><b/>", 0, false},
+      {"leaf_attributes", "<a k=\"v\" l=\"a value longer than seven\">a text longer than seven</a><b k=\"v\"/>", 0,
+       false},
+      {"leaf_attribute_of_the_heap", "<a k=\"v\" l=\"" + HeapText + "\"/><b/>", 0, false},
+      {"leaf_attribute_owned_name", "<a " + LongName + "=\"v\"/><b/>", 0, false},
+      {"leaf_attribute_spaces", "<a k = \"v\"  l=\"a value longer than seven\"/><b  />", 0, false,
+       xoPreserveWhiteSpace},
+      {"leaf_attributes_added", "<a k=\"v\"/><b/>", 'a', false},
+      {"children", "<a><b>a text longer than seven</b><c/></a><b/>", 0, false},
+      {"deleted_leaf", "<a>a text longer than seven</a><b/>", 0, true},
+      {"deleted_after_edit", "<b/><a>a text longer than seven</a>", 't', true},
   };
   const size_t Alive = XmlArenasAlive();
   for (const auto& Row : Rows) {
@@ -264,11 +272,14 @@ TEST(XmlTag, TakingTreesApartGivesTheirArenasBack) {
     Doc += "</r>";
     {
       TQlXmlFile F;
-      ASSERT_TRUE(Parse(F, Doc, 0));
+      ASSERT_TRUE(Parse(F, Doc, Row.Options));
       TQlXmlTag* Root = F.Root();
       ASSERT_NE(Root, nullptr);
       EXPECT_EQ(XmlArenasAlive(), Alive + 1);
-      if (Row.EditLeaf) Root->GetChild(0)->SetText(u"a new text, longer than the old one");
+      if (Row.Edit == 't') Root->GetChild(0)->SetText(u"a new text, longer than the old one");
+      if (Row.Edit == 'a')
+        for (const char16_t* Name : {u"l", u"m", u"n", u"o"})
+          Root->GetChild(0)->Attributes().WriteString(Name, u"a value longer than seven", false, u"");
       if (Row.DeleteFirst) Root->DeleteChild(0);
     }
     EXPECT_EQ(XmlArenasAlive(), Alive);
