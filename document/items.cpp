@@ -158,10 +158,16 @@ void TItem::DestroyLinks() {
   std::reverse(Leaving.begin(), Leaving.end());
   if (!std::is_sorted(Leaving.begin(), Leaving.end(), std::less<TLink*>()))
     std::sort(Leaving.begin(), Leaving.end(), std::less<TLink*>());
+  // While the whole document goes, the links leave their item, node and rows as they are. Asked
+  // here, once, from the top of the tree: a link's own look-up of its document finds none while
+  // the target above is being freed.
+  const TNode* Node = Leaving.empty() ? nullptr : GetOwnerNode();
+  const bool DocumentGoes = Node && InClosingDocument(*Node);
   {
     TPoolFreeBatch Batch;
     for (TLink* Link : Leaving) {
       FLeavingLink = Link;  // its destructor's RemoveLink finds nothing to search
+      Link->FLeavingWithDocument = DocumentGoes;
       delete Link;
       FLeavingLink = nullptr;
     }

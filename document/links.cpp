@@ -167,10 +167,12 @@ void PrefetchRowsAhead(const TQlXmlTag& Tag) {
 
 
 TLink::~TLink() {
-  const TDocument* Document = GetDocument();
-  if (!Document || Document->GetState() != dsClosing) {
-    FreeRow();
-    SetParent(nullptr);
+  if (!FLeavingWithDocument) {
+    const TDocument* Document = GetDocument();
+    if (!Document || Document->GetState() != dsClosing) {
+      FreeRow();
+      SetParent(nullptr);
+    }
   }
   if (!FShared) {
     delete FOwnValue;

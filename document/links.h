@@ -192,6 +192,9 @@ class TLink : public TQlXmlObject {
   void Unshare();
   bool IsShared() const { return FShared; }
   bool IsUnused() const { return FUnused; }
+  // Being freed with the whole document: its item, node and row go too, so it leaves them as
+  // they are.
+  bool IsLeavingWithDocument() const { return FLeavingWithDocument; }
   void BeginScan();
   void MarkUsed();
   void EndScan();
@@ -224,6 +227,8 @@ class TLink : public TQlXmlObject {
   bool FReadOnly = false;
   bool FNameLeftOutOfContext = false;
   bool FUnused = false;
+  // Set by the item that frees the link while the whole document goes.
+  bool FLeavingWithDocument = false;
 
   // Reads the row from its element; whether the element marks the link "excluded" (found in the
   // same pass over the attributes).

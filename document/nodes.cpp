@@ -786,8 +786,6 @@ TNode::TChildOrderScope::~TChildOrderScope() {
   }
 }
 
-namespace {
-
 // While the document closes the whole tree goes at once: no event fires and nobody looks at a
 // node's list of children meanwhile.
 bool InClosingDocument(const TNode& Node) {
@@ -796,8 +794,6 @@ bool InClosingDocument(const TNode& Node) {
   const auto* Document = dynamic_cast<const TDocument*>(Top);
   return Document && Document->GetState() == dsClosing;
 }
-
-}  // namespace
 
 void TNode::ClearNodes() {
   if (FNodes.Count() > 1 && InClosingDocument(*this)) {

@@ -240,4 +240,8 @@ class TFolder : public TNode {
   virtual WideString GetFolderCaption() const = 0;
 };
 
+// Whether the node's tree is that of a document that closes, found from the top of the tree: a
+// node's own look-up of its document does not see it while the target above is being freed.
+bool InClosingDocument(const TNode& Node);
+
 }  // namespace ql

@@ -211,7 +211,7 @@ void TTranslationList::Grow(std::size_t Capacity) {
 TRow::TRow() = default;
 
 TRow::~TRow() {
-  if (!IsDocumentClosing(GetDocument()) && FLink && FNative) {
+  if (FLink && FNative && !FLink->IsLeavingWithDocument() && !IsDocumentClosing(GetDocument())) {
     while (FSharingLinks && !FSharingLinks->empty()) FSharingLinks->back()->Unshare();
     if (TNode* Node = GetNode()) Node->RemoveRow(this);
   }

@@ -725,3 +725,48 @@ TEST_F(Rows, TranslationsMadeTogetherAreAsOneAddedAlone) {
     TDocument::Close(std::move(Project));
   }
 }
+
+// While the whole document goes, links and rows leave their items and nodes as they are; a row
+// shared by a link of another node must still be freed once, whichever node goes first, and its
+// sharing link must not be visited after it went.
+TEST_F(Rows, ClosingADocumentFreesEachSharedRowOnce) {
+  struct TCase {
+    const char* Name;
+    bool OwnerNodeFirst;  // the node of the row's own link is made (and laid out) first
+    bool TargetFreedFirst;  // the target goes on its own before the document closes
+  };
+  const TCase Cases[] = {
+      {"owner's node first", true, false},
+      {"sharing node first", false, false},
+      {"target freed on its own", true, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const size_t LiveBefore = PoolUsage().LiveBlocks;
+    auto Project = QlCreate<TDocument>();
+    Project->AddLanguageById("de");
+    Project->AddLanguageById("fi");
+    auto* App = QlCreate<TRowsTestTarget>().release();
+    App->SetName(u"App");
+    App->SetDocument(Project.get());
+    TNode* Forms[2] = {};
+    for (int I = 0; I < 2; ++I) {
+      Forms[I] = QlCreate<TRowsTestNode>().release();
+      Forms[I]->SetName(I == 0 ? u"Form1" : u"Form2");
+      Forms[I]->SetParent(App);
+    }
+    TNode* OwnerNode = Forms[C.OwnerNodeFirst ? 0 : 1];
+    TNode* SharingNode = Forms[C.OwnerNodeFirst ? 1 : 0];
+    Project->SetState(dsProcessing);
+    TStringLink* Owner = OwnerNode->SetStringLink(u"Caption", u"Hello");
+    TStringLink* Sharing = SharingNode->SetStringLink(u"Title", u"Other");
+    Project->SetState(dsIdle);
+    Sharing->ShareRow(Owner->GetRow());
+    ASSERT_EQ(Owner->GetRow()->GetSharingLinkCount(), 1);
+    if (C.TargetFreedFirst) delete App;
+    TDocument::Close(std::move(Project));
+    if (PoolUsage().Pooled) {
+      EXPECT_EQ(PoolUsage().LiveBlocks, LiveBefore);
+    }
+  }
+}
