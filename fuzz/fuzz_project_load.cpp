@@ -74,9 +74,14 @@ void Walk(TDocument& Document) {
 
 // Two links of one name in one item: the model allows them (and logs that they may corrupt the
 // project); the next load merges a classless one into the other, so such a file changes once.
+// So does a field renamed by the load (a "field" element naming an existing link in other case):
+// it keeps its old name as its id, which is written, but a "field" element's "id" is not read.
 bool HasDuplicateLinks(const TNode& Node) {
-  for (int I = 1; I < Node.GetLinkCount(); ++I)
-    if (Node.CompareNames(Node.GetLink(I - 1)->GetName(), Node.GetLink(I)->GetName()) == 0) return true;
+  for (int I = 0; I < Node.GetLinkCount(); ++I) {
+    const TLink& Link = *Node.GetLink(I);
+    if (Link.GetElementName() == u"field" && Link.GetId() != Link.GetName()) return true;
+    if (I > 0 && Node.CompareNames(Node.GetLink(I - 1)->GetName(), Link.GetName()) == 0) return true;
+  }
   for (int I = 0; I < Node.GetNodeCount(); ++I)
     if (HasDuplicateLinks(*Node.GetNode(I))) return true;
   return false;
