@@ -333,7 +333,10 @@ void TDatabaseTranslationMemory::InsertStemLinks(const std::vector<int>& StemIds
     return;
   }
   // Stem links are most of the rows an import writes: one statement of many rows saves the work
-  // of a statement and of a record for every row but one.
+  // of a statement and of a record for every row but one. "OR FAIL": a statement of many rows
+  // that may abort half-way makes SQLite copy every page it changes to a statement journal first,
+  // to take back the rows it already wrote; these rows cannot break a constraint, and a failure
+  // of the engine itself takes back the pair (or the batch's transaction) as a whole anyway.
   constexpr size_t RowsPerStatement = 64;
   TTmLock Lock(&TTmStemLinkObject::StaticClass());
   for (size_t From = 0; From < StemIds.size(); From += RowsPerStatement) {
@@ -341,7 +344,7 @@ void TDatabaseTranslationMemory::InsertStemLinks(const std::vector<int>& StemIds
     if (FStemLinkInserts.size() < Count) FStemLinkInserts.resize(Count);
     AnsiString& Sql = FStemLinkInserts[Count - 1];
     if (Sql.empty()) {
-      Sql = "INSERT INTO QLSTEMLINK (STEMID,SEGMENTSTEMID) VALUES ";
+      Sql = "INSERT OR FAIL INTO QLSTEMLINK (STEMID,SEGMENTSTEMID) VALUES ";
       for (size_t I = 0; I < Count; ++I)
         Sql += (I ? ",(:S" : "(:S") + std::to_string(I) + ",:G" + std::to_string(I) + ")";
     }
