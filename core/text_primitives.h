@@ -577,4 +577,110 @@ template <bool Escape>
   return text_plain::NarrowPlainXmlUnits<Escape>(Begin, P, End, Out);
 }
 
+// ---- Escaped XML text, printable units only ----
+// The writer's narrowing of escaped text with the fewest compares: ASCII from the space to 0x7F
+// but the five specials (TAB, LF and CR, which stand for themselves too, stop a step like the
+// controls; the caller writes them as they are).
+[[gnu::always_inline]] inline bool IsPrintableXmlUnit(char16_t C) {
+  return C >= 0x20 && C < 0x80 && C != u'&' && C != u'<' && C != u'>' && C != u'\'' && C != u'"';
+}
+
+namespace text_plain {
+
+[[gnu::always_inline]] inline TNarrowStep NarrowPrintableXmlUnits(const char16_t*, const char16_t* P, const char16_t* End,
+                                                                  char* Out) {
+  size_t N = 0;
+  while (P + N < End && IsPrintableXmlUnit(P[N])) {
+    Out[N] = static_cast<char>(P[N]);
+    ++N;
+  }
+  return {N, P + N < End};
+}
+
+}  // namespace text_plain
+
+#if defined(__SSE2__)
+namespace text_sse2 {
+// Of sixteen units (A, then B), their bytes (units above 0xFF saturated) and a mask with a bit
+// for each unit that is not printable (IsPrintableXmlUnit).
+[[gnu::always_inline]] inline unsigned NotPrintable(__m128i A, __m128i B, __m128i& Bytes) {
+  Bytes = _mm_packus_epi16(A, B);
+  // A unit above 0x7F gives a byte of 0x80 or more, or 0 (above 0x7FFF): below 0x20 as a signed
+  // byte, with the controls. '"' and '&' differ in one bit, as '<' and '>' do.
+  __m128i Not = _mm_cmplt_epi8(Bytes, _mm_set1_epi8(0x20));
+  Not = _mm_or_si128(Not, _mm_cmpeq_epi8(_mm_or_si128(Bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('&')));
+  Not = _mm_or_si128(Not, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8('\'')));
+  Not = _mm_or_si128(Not, _mm_cmpeq_epi8(_mm_and_si128(Bytes, _mm_set1_epi8(static_cast<char>(0xFD))), _mm_set1_epi8('<')));
+  return static_cast<unsigned>(_mm_movemask_epi8(Not));
+}
+}  // namespace text_sse2
+#endif
+
+// NarrowPlainXmlUnits<true> for IsPrintableXmlUnit, with the same contract; a text (or its rest)
+// of four to seven units is taken in one step too.
+[[gnu::always_inline]] inline TNarrowStep NarrowPrintableXmlUnits(const char16_t* Begin, const char16_t* P,
+                                                                  const char16_t* End, char* Out) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const size_t Left = static_cast<size_t>(End - P);
+  if (Left >= 16 || End - Begin >= 16) {
+    // The next sixteen units, or near the end the text's last ones, of which the first Skip are
+    // behind P (plain, as their bytes were written).
+    const size_t Skip = Left >= 16 ? 0 : 16 - Left;
+    __m128i Bytes;
+    const unsigned All = NotPrintable(Load8(P - Skip), Load8(P - Skip + 8), Bytes);
+    const unsigned Not = All >> Skip;
+    if ((All & ((1u << Skip) - 1)) == 0) {
+      // The units behind P are plain: their bytes are the last ones written.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out - Skip), Bytes);
+    } else {
+      alignas(16) char Window[32];
+      _mm_store_si128(reinterpret_cast<__m128i*>(Window), Bytes);
+      _mm_store_si128(reinterpret_cast<__m128i*>(Window + 16), _mm_setzero_si128());
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Window + Skip)));
+    }
+    return Not ? TNarrowStep{static_cast<size_t>(std::countr_zero(Not)), true} : TNarrowStep{Left >= 16 ? 16 : Left, false};
+  }
+  if (Left >= 8) {
+    // Eight to fifteen units left: their first eight and their last eight at once.
+    __m128i Bytes;
+    const unsigned Not = NotPrintable(Load8(P), Load8(End - 8), Bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), Bytes);
+    if (!Not) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + Left - 8), _mm_unpackhi_epi64(Bytes, Bytes));
+      return {Left, false};
+    }
+    const unsigned First = Not & 0xFF;
+    return First ? TNarrowStep{static_cast<size_t>(std::countr_zero(First)), true} : TNarrowStep{8, false};
+  }
+  if (End - Begin >= 8) {
+    // Fewer than eight left: the text's last eight units, of which the first Skip are behind P.
+    const size_t Skip = 8 - Left;
+    const __m128i A = Load8(End - 8);
+    __m128i Bytes;
+    const unsigned Not = (NotPrintable(A, A, Bytes) & 0xFF) >> Skip;
+    uint64_t Eight;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&Eight), Bytes);
+    Eight >>= 8 * Skip;
+    std::memcpy(Out, &Eight, sizeof Eight);
+    return Not ? TNarrowStep{static_cast<size_t>(std::countr_zero(Not)), true} : TNarrowStep{Left, false};
+  }
+  if (Left >= 4) {
+    // Four to seven units, the whole text: their first four and their last four at once.
+    const __m128i A = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(P)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(End - 4)));
+    __m128i Bytes;
+    const unsigned Not = NotPrintable(A, A, Bytes) & 0xFF;
+    const uint32_t First = static_cast<uint32_t>(_mm_cvtsi128_si32(Bytes));
+    const uint32_t Last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(Bytes, 4)));
+    std::memcpy(Out, &First, 4);
+    if (Not & 0xF) return {static_cast<size_t>(std::countr_zero(Not)), true};
+    // The last four begin at or before the fifth unit: those before it were plain above.
+    std::memcpy(Out + Left - 4, &Last, 4);
+    return Not ? TNarrowStep{Left - 4 + static_cast<size_t>(std::countr_zero(Not >> 4)), true} : TNarrowStep{Left, false};
+  }
+#endif
+  return text_plain::NarrowPrintableXmlUnits(Begin, P, End, Out);
+}
+
 }  // namespace ql

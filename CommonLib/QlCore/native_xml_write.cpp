@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -176,26 +175,27 @@ struct TEntity {
   char Text[8];
   size_t Size;
 };
-// NUL is written as "&null;", which the reader of the new format turns back; every other control
-// character stays as it is (the file then holds what XML 1.0 refuses, and the converter says so).
-const TEntity& EntityOf(WideChar C) {
-  static const TEntity Amp{"&amp;", 5}, Lt{"&lt;", 4}, Gt{"&gt;", 4}, Apos{"&apos;", 6}, Quot{"&quot;", 6},
-      Null{"&null;", 6};
-  static const auto Controls = [] {
-    std::array<TEntity, 32> P{};
-    for (unsigned Code = 0; Code < 32; ++Code) P[Code] = TEntity{{static_cast<char>(Code)}, 1};
-    return P;
-  }();
-  switch (C) {
-    case u'&': return Amp;
-    case u'<': return Lt;
-    case u'>': return Gt;
-    case u'\'': return Apos;
-    case u'"': return Quot;
-    case 0: return Null;
-    default: return Controls[C & 31];
+// Every ASCII character as the writer puts it in escaped text. NUL is written as "&null;", which
+// the reader of the new format turns back; every other control character stays as it is (the
+// file then holds what XML 1.0 refuses, and the converter says so).
+struct TAsciiForms {
+  TEntity Of[128];
+  constexpr TAsciiForms() : Of() {
+    for (unsigned C = 0; C < 128; ++C) Of[C] = TEntity{{static_cast<char>(C)}, 1};
+    Set('&', "&amp;");
+    Set('<', "&lt;");
+    Set('>', "&gt;");
+    Set('\'', "&apos;");
+    Set('"', "&quot;");
+    Set(0, "&null;");
   }
-}
+  constexpr void Set(unsigned C, const char* Entity) {
+    size_t N = 0;
+    for (; Entity[N]; ++N) Of[C].Text[N] = Entity[N];
+    Of[C].Size = N;
+  }
+};
+constexpr TAsciiForms kAsciiForms;
 
 char* PutReplacement(char* Out) {  // U+FFFD for a surrogate without its other half
   *Out++ = '\xEF';
@@ -216,8 +216,8 @@ char* PutPair(char* Out, WideChar High, WideChar Low) {
 // Units from P to End as UTF-8 (escaped with Escape) at Out, which has room for six bytes a
 // unit and ten more; a high surrogate at the end is left in PendingHigh. Returns the end of the
 // bytes. Control becomes true when a unit XML 1.0 cannot hold is met (as FindXmlControl finds
-// them): every such unit leaves the plain runs, so telling it costs nothing there. Inlined: it
-// runs once per value, and most values are short.
+// them): every such unit leaves the printable runs, so telling it costs nothing there. Inlined:
+// it runs once per value, and most values are short.
 template <bool Escape>
 [[gnu::always_inline]] inline char* EncodeUtf8(const WideChar* P, const WideChar* const End, char* Out, WideChar& PendingHigh,
                                               bool& Control) {
@@ -225,16 +225,17 @@ template <bool Escape>
   while (P < End) {
     // The plain units from P, a window of up to sixteen a step; the first unit that is not
     // plain follows.
-    const TNarrowStep Step = NarrowPlainXmlUnits<Escape>(Begin, P, End, Out);
+    const TNarrowStep Step =
+        Escape ? NarrowPrintableXmlUnits(Begin, P, End, Out) : NarrowPlainXmlUnits<false>(Begin, P, End, Out);
     P += Step.Plain;
     Out += Step.Plain;
     if (!Step.Stopped) continue;
     // A unit that is not plain, and the units after it that are not ASCII.
     do {
       const WideChar C = *P++;
-      if (C < 0x80) {  // not plain: escaped
-        Control |= C < 0x20;  // TAB, LF and CR are plain
-        const TEntity& Entity = EntityOf(C);
+      if (C < 0x80) {  // escaped, or TAB, LF or CR as they are
+        Control |= C < 0x20 && !kXmlPlainAscii.Plain[C];
+        const TEntity& Entity = kAsciiForms.Of[C];
         std::memcpy(Out, Entity.Text, sizeof Entity.Text);
         Out += Entity.Size;
       } else if (C < 0x800) {

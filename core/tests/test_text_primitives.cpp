@@ -177,9 +177,9 @@ TEST(TextPrimitives, WidenAndNarrowAgreeWithPlain) {
 }
 
 // The writer's steps over a whole text, as it calls them: the plain units' bytes, then a mark for
-// each unit that is not plain.
-template <bool Escape, class Step>
-std::string NarrowText(const char16_t* Begin, const char16_t* End, Step&& NarrowStep) {
+// each unit that is not plain (IsPlain).
+template <class Step, class Plain>
+std::string NarrowTextBy(const char16_t* Begin, const char16_t* End, Step&& NarrowStep, Plain&& IsPlain) {
   std::string Out(size_t(End - Begin) + 16, '\0');
   size_t W = 0;
   const char16_t* P = Begin;
@@ -188,12 +188,17 @@ std::string NarrowText(const char16_t* Begin, const char16_t* End, Step&& Narrow
     P += S.Plain;
     W += S.Plain;
     if (!S.Stopped) continue;
-    EXPECT_FALSE(IsPlainXmlUnit<Escape>(*P));
+    EXPECT_FALSE(IsPlain(*P));
     Out[W++] = '#';
     ++P;
   }
   Out.resize(W);
   return Out;
+}
+
+template <bool Escape, class Step>
+std::string NarrowText(const char16_t* Begin, const char16_t* End, Step&& NarrowStep) {
+  return NarrowTextBy(Begin, End, NarrowStep, [](char16_t C) { return IsPlainXmlUnit<Escape>(C); });
 }
 
 template <bool Escape>
@@ -212,6 +217,31 @@ void CheckNarrowPlainXmlUnits() {
 TEST(TextPrimitives, NarrowPlainXmlUnitsAgreesWithPlain) {
   CheckNarrowPlainXmlUnits<true>();
   CheckNarrowPlainXmlUnits<false>();
+}
+
+// Every unit that stops the printable steps, the ones whose bytes (narrowed, or one bit apart)
+// resemble a special, at every place of every window; the text is written as the plain version
+// writes it, and the units that pass are the printable ones. A step may write bytes past those it
+// counts, which the next one writes again.
+TEST(TextPrimitives, NarrowPrintableXmlUnitsAgreesWithPlain) {
+  const auto Printable = [](char16_t C) { return IsPrintableXmlUnit(C); };
+  for (char16_t C = 0; C < 0x80; ++C)
+    EXPECT_EQ(IsPrintableXmlUnit(C), IsPlainXmlUnit<true>(C) && C != u'\t' && C != u'\n' && C != u'\r') << int(C);
+  for (char16_t Not : {u'&', u'"', u'<', u'>', u'\'', u'\0', u'\t', u'\n', u'\r', u'\u001F', u'\u0080', u'\u00E9',
+                       u'\u00A6', u'\u0126', u'\u0122', u'\u8009', u'\uFF3C', char16_t(0xD800)})
+    ForEveryRun(u'p', Not, [&](TRun& R, size_t) {
+      const std::string Fast = NarrowTextBy(R.P, R.P + R.N, [](auto... A) { return NarrowPrintableXmlUnits(A...); }, Printable);
+      const std::string Plain =
+          NarrowTextBy(R.P, R.P + R.N, [](auto... A) { return text_plain::NarrowPrintableXmlUnits(A...); }, Printable);
+      EXPECT_EQ(Fast, Plain);
+    });
+  // Units one bit from a special pass: '#', '$', '%', '=', '?', '.', ' ' and DEL among others.
+  const std::u16string Near = u"!#$%()*+,-./0123456789:;=?@[\\]^_`{|}~ \u007F";
+  ForEveryRun(u'p', u'#', [&](TRun& R, size_t) {
+    for (size_t I = 0; I < R.N; ++I) R.P[I] = Near[I % Near.size()];
+    EXPECT_EQ(NarrowTextBy(R.P, R.P + R.N, [](auto... A) { return NarrowPrintableXmlUnits(A...); }, Printable),
+              std::string(R.P, R.P + R.N));
+  });
 }
 
 }  // namespace

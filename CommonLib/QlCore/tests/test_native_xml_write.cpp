@@ -470,12 +470,13 @@ TEST(XmlWrite, ElementsWrittenWithoutNodesMatchTheTree) {
   }
 }
 
-// Texts of every length up to forty units with an escaped, non-ASCII or surrogate piece at every
-// place (and one after another piece), between plain units that all differ: each piece falls at
-// every place of a window and of a text's last window.
+// Texts of every length up to forty units with an escaped, control, non-ASCII or surrogate piece
+// at every place (and one after another piece), between plain units that all differ: each piece
+// falls at every place of a window and of a text's last window.
 TEST(XmlWrite, EscapedTextsOfEveryLengthMatchTheTree) {
   const std::u16string Pieces[] = {u"&", u"<", u">", u"'", u"\"", std::u16string(1, u'\0'), u"\u00E9", u"\u4E2D",
-                                   u"\U0001F600", u"\u007F\u0080", u"\xD800", u"\xDC00", u"\u00E9\u4E2D&"};
+                                   u"\U0001F600", u"\u007F\u0080", u"\xD800", u"\xDC00", u"\u00E9\u4E2D&",
+                                   u"\t", u"\r\n", u"\u001B"};
   std::vector<TShape> Shapes;
   for (size_t Length = 0; Length <= 40; ++Length) {
     std::u16string Plain;

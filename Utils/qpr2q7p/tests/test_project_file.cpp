@@ -235,16 +235,17 @@ std::string FirstDifference(const S& Made, const S& Expected) {
 }  // namespace
 
 // Rows copied from the markup of their shapes come out byte for byte as the same rows in the
-// tree: every kind of row, every status, values with every escaped character, non-ASCII
-// character and surrogate pair at every place of an eight-unit block, and halves alone; in every
-// output form, and through the elements' own calls where shapes cannot be used.
+// tree: every kind of row, every status, values with every escaped character, the kept TAB, CR
+// and LF, non-ASCII character and surrogate pair at every place of an eight-unit block, and
+// halves alone; in every output form, and through the elements' own calls where shapes cannot be
+// used.
 TEST(ProjectFileRows, WrittenFromShapesAsTheTreeWritesThem) {
   std::u16string Mixed;
   for (size_t Run = 0; Run <= 16; ++Run)
     for (const std::u16string& Piece :
          {std::u16string(u"&"), std::u16string(u"<"), std::u16string(u">"), std::u16string(u"'"), std::u16string(u"\""),
           std::u16string(1, u'\0'), std::u16string(u"\u00E9"), std::u16string(u"\u4E2D"), std::u16string(u"\U0001F600"),
-          std::u16string(u"\u007F\u0080"), std::u16string(u"\uFDD0")}) {
+          std::u16string(u"\u007F\u0080"), std::u16string(u"\uFDD0"), std::u16string(u"\t\r\n")}) {
       Mixed.append(Run, u'a');
       Mixed += Piece;
     }
