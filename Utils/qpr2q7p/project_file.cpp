@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "CommonLib/QlCore/native_xml.h"
+#include "CommonLib/QlCore/native_xml_write.h"
 #include "core/format.h"
 #include "core/text_primitives.h"
 
