@@ -683,4 +683,63 @@ namespace text_sse2 {
   return text_plain::NarrowPrintableXmlUnits(Begin, P, End, Out);
 }
 
+// ---- Units of three UTF-8 bytes ----
+// A unit that UTF-8 writes in three bytes and XML holds as it is: 0x800 to 0xFFFD but the
+// surrogates (U+FFFE and U+FFFF are left to the caller, which tells of them).
+[[gnu::always_inline]] inline bool IsThreeByteXmlUnit(char16_t C) {
+  return C >= 0x800 && (C < 0xD800 || C > 0xDFFF) && C < 0xFFFE;
+}
+
+namespace text_plain {
+
+[[gnu::always_inline]] inline size_t EncodeThreeByteXmlUnits(const char16_t* P, char* Out) {
+  size_t N = 0;
+  for (; N < 8 && IsThreeByteXmlUnit(P[N]); ++N) {
+    const char16_t C = P[N];
+    Out[3 * N] = static_cast<char>(0xE0 | (C >> 12));
+    Out[3 * N + 1] = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+    Out[3 * N + 2] = static_cast<char>(0x80 | (C & 0x3F));
+  }
+  return N;
+}
+
+}  // namespace text_plain
+
+// Of the eight units at P (all readable), those at the start that IsThreeByteXmlUnit takes,
+// written at Out as UTF-8 (room for twenty-six bytes; bytes past those of the units counted may be
+// written too): how many. For texts in scripts of such units (CJK, for one) as long as their runs.
+[[gnu::always_inline]] inline size_t EncodeThreeByteXmlUnits(const char16_t* P, char* Out) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const __m128i X = Load8(P);
+  // Unsigned: below 0x800 (nothing left after taking 0x7FF), a surrogate, 0xFFFE or 0xFFFF.
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i Low = _mm_cmpeq_epi16(_mm_subs_epu16(X, _mm_set1_epi16(0x7FF)), Zero);
+  const __m128i Half = _mm_cmpeq_epi16(_mm_and_si128(X, _mm_set1_epi16(static_cast<short>(0xF800))),
+                                       _mm_set1_epi16(static_cast<short>(0xD800)));
+  const __m128i Last = _mm_cmpeq_epi16(_mm_or_si128(X, _mm_set1_epi16(1)), _mm_set1_epi16(-1));
+  const unsigned Not = Mask(_mm_or_si128(_mm_or_si128(Low, Half), Last));
+  const size_t N = Not ? static_cast<size_t>(std::countr_zero(Not)) / 2 : 8;
+  if (N == 0) return 0;
+  // Each unit's three bytes in a 32-bit lane, then two units' six bytes in a 64-bit lane.
+  const __m128i Six = _mm_set1_epi16(0x3F), Mark = _mm_set1_epi16(0x80);
+  const __m128i B0 = _mm_or_si128(_mm_srli_epi16(X, 12), _mm_set1_epi16(0xE0));
+  const __m128i B1 = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(X, 6), Six), Mark);
+  const __m128i B2 = _mm_or_si128(_mm_and_si128(X, Six), Mark);
+  const __m128i B01 = _mm_or_si128(B0, _mm_slli_epi16(B1, 8));
+  const __m128i Keep = _mm_set1_epi64x(0xFFFFFF), Moved = _mm_set1_epi64x(0xFFFFFF000000);
+  const auto Pack = [&](__m128i Lanes) {  // bytes 0-2 and 4-6 of each 64 bits to bytes 0-5
+    return _mm_or_si128(_mm_and_si128(Lanes, Keep), _mm_and_si128(_mm_srli_epi64(Lanes, 8), Moved));
+  };
+  const __m128i First = Pack(_mm_unpacklo_epi16(B01, B2)), Second = Pack(_mm_unpackhi_epi16(B01, B2));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), First);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + 6), _mm_unpackhi_epi64(First, First));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + 12), Second);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + 18), _mm_unpackhi_epi64(Second, Second));
+  return N;
+#else
+  return text_plain::EncodeThreeByteXmlUnits(P, Out);
+#endif
+}
+
 }  // namespace ql

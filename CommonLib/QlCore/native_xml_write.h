@@ -76,6 +76,13 @@ template <bool Escape>
     if (!Step.Stopped) continue;
     // A unit that is not plain, and the units after it that are not ASCII.
     do {
+      if (*P >= 0x800 && End - P >= 8) {  // a run of three-byte units, eight a step
+        if (const size_t N = EncodeThreeByteXmlUnits(P, Out)) {
+          P += N;
+          Out += 3 * N;
+          continue;
+        }
+      }
       const WideChar C = *P++;
       if (C < 0x80) {  // escaped, or TAB, LF or CR as they are
         Control |= C < 0x20 && !kXmlPlainAscii.Plain[C];

@@ -245,3 +245,34 @@ TEST(TextPrimitives, NarrowPrintableXmlUnitsAgreesWithPlain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Eight units with Hit at At (none when At is 8) among units that take three bytes, and the bytes
+// both versions write for them, with how many units each took.
+TEST(TextPrimitives, EncodeThreeByteXmlUnitsAgreesWithPlain) {
+  // The edges of the range and of the surrogates, and the units it leaves to the caller.
+  const char16_t Takes[] = {u'\u0800', u'\u4E2D', u'\u7FFF', u'\u8000', u'\uD7FF', u'\uE000', u'\uFF21', u'\uFFFD'};
+  for (char16_t Take : Takes) EXPECT_TRUE(IsThreeByteXmlUnit(Take)) << int(Take);
+  const char16_t Leaves[] = {u'a', u'\u00E9', u'\u07FF', char16_t(0xD800), char16_t(0xDBFF), char16_t(0xDC00),
+                             char16_t(0xDFFF), u'\uFFFE', u'\uFFFF'};
+  for (char16_t Leave : Leaves) EXPECT_FALSE(IsThreeByteXmlUnit(Leave)) << int(Leave);
+  for (char16_t Filler : Takes)
+    for (char16_t Hit : Leaves)
+      for (size_t At = 0; At <= 8; ++At) {
+        char16_t Units[8];
+        for (size_t I = 0; I < 8; ++I) Units[I] = I == At ? Hit : I % 2 ? u'\u4E2D' : Filler;
+        char Fast[32] = {}, Plain[32] = {};
+        const size_t N = EncodeThreeByteXmlUnits(Units, Fast);
+        ASSERT_EQ(N, text_plain::EncodeThreeByteXmlUnits(Units, Plain)) << int(Filler) << " " << int(Hit) << " " << At;
+        EXPECT_EQ(N, std::min<size_t>(At, 8));
+        EXPECT_EQ(std::string(Fast, 3 * N), std::string(Plain, 3 * N));
+      }
+  // Against the bytes of a UTF-8 literal.
+  const char16_t Text[] = u"\u65E5\u672C\u8A9E\u30C6\u30AD\u30B9\u30C8\uFFFD";
+  char Bytes[32];
+  ASSERT_EQ(EncodeThreeByteXmlUnits(Text, Bytes), 8u);
+  EXPECT_EQ(std::string(Bytes, 24), std::string("\u65E5\u672C\u8A9E\u30C6\u30AD\u30B9\u30C8\uFFFD"));
+}
+
+}  // namespace

@@ -476,7 +476,11 @@ TEST(XmlWrite, ElementsWrittenWithoutNodesMatchTheTree) {
 TEST(XmlWrite, EscapedTextsOfEveryLengthMatchTheTree) {
   const std::u16string Pieces[] = {u"&", u"<", u">", u"'", u"\"", std::u16string(1, u'\0'), u"\u00E9", u"\u4E2D",
                                    u"\U0001F600", u"\u007F\u0080", u"\xD800", u"\xDC00", u"\u00E9\u4E2D&",
-                                   u"\t", u"\r\n", u"\u001B"};
+                                   u"\t", u"\r\n", u"\u001B",
+                                   // Runs of units of three UTF-8 bytes, one ended by a unit of another kind.
+                                   u"\u65E5\u672C\u8A9E\u30C6\u30AD\u30B9\u30C8\u4E2D\u6587",
+                                   u"\u4E2D\uD7FF\uE000\uFFFD\u0800\u4E2D\u4E2D\u4E2D\uFFFE\u4E2D",
+                                   u"\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\U0001F600\u4E2D"};
   std::vector<TShape> Shapes;
   for (size_t Length = 0; Length <= 40; ++Length) {
     std::u16string Plain;

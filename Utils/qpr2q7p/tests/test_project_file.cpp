@@ -321,13 +321,16 @@ TEST(ProjectFileRows, TellWhetherTheirTextsHoldControls) {
     TRowCase Row;
     bool Controls;
   } Cases[] = {
-      {"none", {u"Form1.Label", u"a\tb\nc\rd \u007F\u00E9\u4E2D\uFFFD\U0001F600&<>", u"c", 1, false, 0,
+      {"none", {u"Form1.Label", u"a\tb\nc\rd \u007F\u00E9\u4E2D\uFFFD\U0001F600&<>",
+                u"c\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\uFFFD", 1, false, 0,
                 {{0, u"\uFDD0v\xD800", u"lc", 1}, {1, u"", u"", 2}}}, false},
       {"name", {u"Form1.\x01", u"n", u"", 1, false, 0, {}}, true},
       {"native_tail", {u"r", Long + u"\x1B", u"", 1, false, 0, {}}, true},
       {"comment_nul", {u"r", u"n", std::u16string(u"c\0", 2), 1, true, 5, {}}, true},
       {"lang_value_fffe", {u"r", u"n", u"", 1, false, 0, {{0, u"v", u"", 1}, {1, u"\u4E2D\uFFFE", u"", 1}}}, true},
       {"lang_comment_ffff", {u"r", u"n", u"", 1, false, 0, {{1, u"v", Long + u"\uFFFF", 1}}}, true},
+      {"native_ffff_in_a_cjk_run",
+       {u"r", u"\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D\uFFFF\u4E2D\u4E2D\u4E2D", u"", 1, false, 0, {}}, true},
       {"comment_of_lang_left_out", {u"r", u"n", u"", 1, false, 0, {{0, u"", u"\x0B", 1}, {1, u"v", u"", 1}}}, true},
   };
   std::vector<TRowCase> Rows;
