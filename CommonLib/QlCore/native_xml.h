@@ -104,25 +104,19 @@ class TXmlElementWriter {
   static WideStringView Hole() { return u"\uFDD0"; }
   std::vector<std::string> ShapePieces(const std::function<void(TXmlElementWriter&)>& Sample) const;
   // Whether an element can be written from its shape now: between outermost elements, with a
-  // builder that takes UTF-8 bytes. Then PutMarkup and PutValue write it and EndShape hands it on.
+  // builder that takes UTF-8 bytes. Then the shape is written at once: room for Count bytes (in
+  // the builder's own buffer where it has one), filled by the caller (its values with PutValueAt)
+  // up to the end it gives to EndShapeAt.
   bool TakesShapes() const;
-  void PutMarkup(std::string_view Bytes) {
-    std::memcpy(RoomBytes(Bytes.size()), Bytes.data(), Bytes.size());
-    FUsedBytes += Bytes.size();
-  }
-  // A value escaped as Attribute and QuotedText escape it (markup follows it, so a high surrogate
-  // at its end has no low half).
-  void PutValue(WideStringView Value);
-  // Or a whole shape written at once: room for Count bytes (in the builder's own buffer where
-  // it has one), filled by the caller up to the end it gives to EndShapeAt (in place of EndShape).
   char* ShapeRoom(size_t Count);
   void EndShapeAt(const char* End);
-  // Value as PutValue writes it, at Out with room for six bytes a unit and ten more; returns the
+  // A value escaped as Attribute and QuotedText escape it (markup follows it, so a high surrogate
+  // at its end has no low half), at Out with room for six bytes a unit and ten more; returns the
   // end of its bytes. Control becomes true when Value holds a unit that XML 1.0 cannot hold (a
-  // control but TAB, LF and CR, U+FFFE, U+FFFF), found in the same pass.
+  // control but TAB, LF and CR, U+FFFE, U+FFFF), found in the same pass. Inline, in
+  // native_xml_write.h.
   static char* PutValueAt(char* Out, WideStringView Value, bool& Control);
-  void EndShape();
-  // The bytes PutValue writes for Value.
+  // The bytes PutValueAt writes for Value.
   static std::string EscapedUtf8(WideStringView Value);
   // Different for every writer made in the process (for caches that belong to one writer).
   uint64_t Serial() const { return FSerial; }

@@ -377,22 +377,7 @@ void TXmlElementWriter::EndShapeAt(const char* End) {
     FInBuilder = false;
     return FBuilder.Utf8Written(End);
   }
-  FUsedBytes = static_cast<size_t>(End - FBytes.data());
-  EndShape();
-}
-
-void TXmlElementWriter::PutValue(WideStringView Value) {
-  char* const Start = RoomBytes(Value.size() * 6 + 11);
-  char* Out = EncodeUtf8<true>(Value.data(), Value.data() + Value.size(), Start, FPendingHigh);
-  if (FPendingHigh) {  // markup follows: no low half
-    Out = PutReplacement(Out);
-    FPendingHigh = 0;
-  }
-  FUsedBytes += static_cast<size_t>(Out - Start);
-}
-
-void TXmlElementWriter::EndShape() {
-  FBuilder.AddUtf8(std::string_view(FBytes.data(), FUsedBytes));
+  FBuilder.AddUtf8(std::string_view(FBytes.data(), static_cast<size_t>(End - FBytes.data())));
   FUsedBytes = 0;
 }
 

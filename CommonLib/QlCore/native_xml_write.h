@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "CommonLib/QlCore/native_xml.h"
-#include "core/small_utils.h"
 #include "core/text_primitives.h"
 
 namespace ql {
