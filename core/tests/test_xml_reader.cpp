@@ -741,6 +741,27 @@ TEST(XmlReader, HugeAttributeValueAndManyAttributes) {
   EXPECT_EQ(F.Root()->Attributes().ReadInteger(u"a19999", -1), 19999);
 }
 
+// Attributes of both forms (the usual one and one with spaces around "=") in the order read,
+// each owned by its tag, however many the tag has; a failure in a later one frees those before.
+TEST(XmlReader, AttributesKeepTheirOrderAndOwner) {
+  for (const int Count : {1, 15, 16, 17, 40}) {
+    SCOPED_TRACE(Count);
+    std::string Xml = "<a";
+    for (int I = 0; I < Count; ++I) Xml += " n" + std::to_string(I) + (I % 3 ? "=\"v\"" : " = 'w'");
+    TQlXmlFile F;
+    ASSERT_TRUE(Parse(F, Xml + ">x</a>", None));
+    const TQlXmlAttributes& A = F.Root()->Attributes();
+    ASSERT_EQ(A.Count(), Count);
+    for (int I = 0; I < Count; ++I) {
+      EXPECT_EQ(WideToUtf8(A.GetItem(I)->Name()), "n" + std::to_string(I));
+      EXPECT_TRUE(A.GetItem(I)->GetValueView() == (I % 3 ? u"v" : u"w"));
+      EXPECT_EQ(A.GetItem(I)->Owner(), F.Root());
+    }
+    TQlXmlFile G;
+    EXPECT_THROW(Parse(G, Xml + " bad=\"&nope;\">x</a>", None), XMLException);
+  }
+}
+
 TEST(XmlReader, ManyLtInsideOneValueStaysLinear) {
   std::string Xml = "<a k=\"";
   for (int I = 0; I < 200000; ++I) Xml += "<";
