@@ -1075,7 +1075,7 @@ TEST(XmlReader, ProgressByPercentReportsEachPercentageOnce) {
 TEST(XmlReader, ReadsAlikeWithReportsByPercentAndByChunk) {
   const std::string Block = [] {  // more than one block of decoded input
     std::string T = "<r>\n";
-    for (int I = 0; T.size() < (100u << 10); ++I)
+    for (int I = 0; T.size() < (70u << 10); ++I)
       T += "  <e k=\"v" + std::to_string(I) + "\" m='x'>text " + std::to_string(I) + "</e>\n  <f/>\n";
     return T;
   }();
