@@ -109,7 +109,10 @@ long StatusKb(const char* Field) {
 
 void ParseQl(const std::string& Bytes, TMemoryStream& Input) {
   TQlXmlFile F(u"document");
-  F.Options = 0;  // as the project loader reads
+  // As the project loader reads: no options, progress by percent.
+  F.Options = 0;
+  F.ProgressByPercent = true;
+  F.OnProgress = [](TQlXmlFile&, int, bool&) {};
   Input.SetPosition(0);
   F.LoadFromStream(Input, false);
   benchmark::DoNotOptimize(F.Root());
@@ -239,6 +242,8 @@ void ParseQlOnce(const std::string& Bytes) {
   TMemoryStream Input(Bytes);
   TQlXmlFile F;
   F.Options = 0;
+  F.ProgressByPercent = true;
+  F.OnProgress = [](TQlXmlFile&, int, bool&) {};
   try {
     F.LoadFromStream(Input, false);
   } catch (const XMLException&) {

@@ -515,15 +515,16 @@ namespace {
 ptrdiff_t DecodeUtf8(const uint8_t* P, size_t N, WideChar* const Out) {
   WideChar* D = Out;
   size_t I = 0;
-  while (I < N) {
-    if (I + 16 <= N) {
-      // Sixteen bytes widened and stored as they are (Out has room: never more units than
-      // bytes, and D lags I); kept up to the first byte that is not ASCII, which goes below.
+  for (;;) {
+    // Sixteen bytes widened and stored as they are (Out has room: never more units than bytes,
+    // and D lags I); kept up to the first byte that is not ASCII, which goes below.
+    while (I + 16 <= N) {
       const size_t Ascii = WidenSixteenBytes(reinterpret_cast<const char*>(P + I), D);
       D += Ascii;
       I += Ascii;
-      if (Ascii == 16) continue;
+      if (Ascii < 16) break;
     }
+    if (I >= N) break;
     const uint8_t C = P[I];
     auto Cont = [&](size_t K) { return I + K < N && (P[I + K] & 0xC0) == 0x80; };
     if (C < 0x80) {

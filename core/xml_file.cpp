@@ -233,7 +233,11 @@ struct TQlXmlFile::TReader {
     WideString Kept;
     WideStringView Viewed;
     bool IsViewed = false;
+    // The chunk is known by its start alone (ViewEnd: the end of the block): it is measured
+    // only when the context is needed.
+    const WideChar* ViewEnd = nullptr;
     void SetContext(WideStringView Text, bool InBlock) {
+      ViewEnd = nullptr;
       if (InBlock) {
         Viewed = Text;
         IsViewed = true;
@@ -242,11 +246,24 @@ struct TQlXmlFile::TReader {
         IsViewed = false;
       }
     }
-    void Keep() {
-      if (IsViewed) Kept.assign(Viewed);
-      IsViewed = false;
+    // The chunk at At, in the block that ends at End.
+    void SetContextAt(const WideChar* At, const WideChar* End) {
+      Viewed = WideStringView(At, 0);
+      ViewEnd = End;
+      IsViewed = true;
     }
-    WideStringView Context() const { return IsViewed ? Viewed : WideStringView(Kept); }
+    void Keep() {
+      if (IsViewed) Kept.assign(Context());
+      IsViewed = false;
+      ViewEnd = nullptr;
+    }
+    WideStringView Context() const {
+      if (!IsViewed) return Kept;
+      if (!ViewEnd) return Viewed;
+      const WideChar* const At = Viewed.data();
+      const WideChar* const Next = ViewEnd - At > 1 ? FindUnit(At + 1, size_t(ViewEnd - At - 1), u'<') : nullptr;
+      return WideStringView(At, std::min(size_t((Next ? Next : ViewEnd) - At), MaxErrorContext));
+    }
   };
   // A child's occurrence class: texts apart from elements, then the name. The name is viewed in
   // place: the children live while their parent's frame does.
@@ -399,13 +416,54 @@ struct TQlXmlFile::TReader {
     }
   }
 
+  // Wide: the buffer views the whole rest of the decoded block, of which only the chunks up to
+  // the one at ChunkAt count as read. The usual steps of a parse (tags, attributes, texts) stop
+  // at a "<" anyway, so they need not know where a chunk ends: a text that ends at a "<" reads
+  // the chunk there (StepTo), and a tag that ends right before one leaves it for the main loop,
+  // which takes every "<" it meets for the start of a chunk read. Any other step narrows the
+  // buffer to the chunks read first (Narrow), and reads on chunk by chunk from there.
+  // Only while chunks make no progress report (which is due once per block at most then).
+  bool Wide = false;
+  const WideChar* ChunkAt = nullptr;
+
+  // Ends Wide: the buffer ends where the chunk at ChunkAt does, the chunks after it are unread.
+  // Nothing the steps of Wide consumed holds a "<" after ChunkAt.
+  [[gnu::noinline]] void NarrowWide() {
+    Wide = false;
+    const WideChar* const B = Buf.data();
+    const WideChar* const E = B + Buf.size();
+    const WideChar* const From = std::max(B + Pos, ChunkAt + 1);
+    const WideChar* const Next = From < E ? FindUnit(From, size_t(E - From), u'<') : nullptr;
+    const WideChar* const End = Next ? Next : E;
+    AheadPos = static_cast<size_t>(End - Ahead.data());
+    Buf.View(B, static_cast<size_t>(End - B));
+    LastChunk = ChunkAt;
+  }
+  [[gnu::always_inline]] void Narrow() {
+    if (Wide) NarrowWide();
+  }
+  // Wide: what was read ends at the "<" at At, whose chunk is read now, as the error context of
+  // the run when Context is set.
+  [[gnu::always_inline]] void StepTo(size_t At, bool Context) {
+    Pos = At;
+    ChunkAt = Buf.data() + At;
+    if (Context) Run->SetContextAt(ChunkAt, Buf.data() + Buf.size());
+    GtCache = NPos;
+    MarkupAt.clear();
+  }
+
+  // Mostly the buffer is used up and views the block, whose next chunk it may then view
+  // instead: nothing buffered to keep, no report due.
+  bool MayViewNext() const {
+    return AheadPos < AheadEnd && Pos >= Buf.size() && Buf.InBlock() && !ProgressDue && Regions.empty() &&
+           !InputEnded;
+  }
+
   // Appends the next chunk (the text up to the next "<"); false when the input brought nothing.
   // With Context set, the chunk is remembered as the error context of the run.
   bool ReadChunk(bool Context = false) {
-    // Mostly the buffer is used up and views the block, whose next chunk it then views instead:
-    // nothing buffered to keep, no report due.
-    if (AheadPos < AheadEnd && Pos >= Buf.size() && Buf.InBlock() && !ProgressDue && Regions.empty() &&
-        !InputEnded) [[likely]] {
+    Narrow();
+    if (MayViewNext()) [[likely]] {
       const WideChar* const Text = Ahead.data() + AheadPos;
       const size_t Left = AheadEnd - AheadPos;
       const WideChar* const Next = Left > 1 ? FindUnit(Text + 1, Left - 1, u'<') : nullptr;
@@ -420,6 +478,22 @@ struct TQlXmlFile::TReader {
       return true;
     }
     return ReadChunkSlow(Context);
+  }
+  // ReadChunk where the steps that follow are those that Wide allows (the main loop's next
+  // markup): the buffer views the rest of the block where it may.
+  bool ReadChunkWide(bool Context = false) {
+    if (Wide || !MayViewNext()) return ReadChunk(Context);
+    const WideChar* const Text = Ahead.data() + AheadPos;
+    const size_t Left = AheadEnd - AheadPos;
+    AheadPos = AheadEnd;
+    Buf.View(Text, Left);
+    Wide = true;
+    ChunkAt = Text;
+    if (Context) Run->SetContextAt(Text, Text + Left);
+    Pos = 0;
+    GtCache = NPos;
+    MarkupAt.clear();
+    return true;
   }
   [[gnu::noinline]] bool ReadChunkSlow(bool Context) {
     if (InputEnded) return false;
@@ -488,6 +562,7 @@ struct TQlXmlFile::TReader {
   // Reads chunks until T occurs at or after Pos; its index, or NPos when the input ended first.
   size_t Ensure(WideStringView T) {
     if (T.size() == 1) return Ensure(T[0]);
+    Narrow();
     size_t From = Pos;
     for (;;) {
       const size_t P = FindIn(Buf, T, From);
@@ -500,6 +575,7 @@ struct TQlXmlFile::TReader {
   }
 
   size_t Ensure(WideChar C) {
+    Narrow();
     size_t From = Pos;
     for (;;) {
       const size_t P = FindIn(Buf, C, From);
@@ -511,6 +587,7 @@ struct TQlXmlFile::TReader {
   }
 
   size_t EnsureGt() {
+    Narrow();
     if (GtCache != NPos && GtCache >= Pos && GtCache < Buf.size() && Buf[GtCache] == u'>') return GtCache;
     GtCache = Ensure(u'>');
     return GtCache;
@@ -534,7 +611,8 @@ struct TQlXmlFile::TReader {
     const size_t S = Pos;
     const size_t N = Buf.size();
     constexpr uint64_t Stops = (1ull << '>') | (1ull << '/') | (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t');
-    const uint64_t Mask = StopAtEquals ? Stops | (1ull << '=') : Stops;
+    // Wide, the buffer ends for the name at the next "<".
+    const uint64_t Mask = (StopAtEquals ? Stops | (1ull << '=') : Stops) | (uint64_t(Wide) << '<');
     const WideChar* const B = Buf.data();
     size_t P = S;  // a local: the member would be stored at every step
     // Up to the first unit that may stop the name: one at or below '>' (every stop but U+00A0
@@ -692,7 +770,7 @@ struct TQlXmlFile::TReader {
     const size_t After = Close + 1;
     const bool Blank = After < N && B[After] == u' ';
     if (Close == N || *Special != Quote || (After + Blank < N && IsSpaceUnit(B[After + Blank])) ||
-        (Blank && After + 1 == N)) {
+        (Blank && (After + 1 == N || (Wide && B[After + 1] == u'<')))) {
       Pos = Start;
       return nullptr;
     }
@@ -719,6 +797,9 @@ struct TQlXmlFile::TReader {
           Scratch.push_back(Plain);
           continue;
         }
+        // The end of an empty-element tag, its ">" in the chunk: ReadAttribute would find no
+        // attribute, nor read on.
+        if (Wide && Pos + 1 < Buf.size() && Buf[Pos] == u'/' && Buf[Pos + 1] == u'>') break;
         auto A = ReadAttribute();
         if (!A) break;
         A->SetOwner(&Tag);
@@ -1648,7 +1729,14 @@ struct TQlXmlFile::TReader {
     const size_t N = Buf.size();
     if (PendingSpace || !IsSpaceUnit(B[Pos])) return 0;
     const size_t E = static_cast<size_t>(SkipSpaces(B + Pos + 1, B + N) - B);
-    if (E != N) return 0;
+    if (E != N) {
+      // Wide, the run ends its chunk at a "<".
+      if (!Wide || B[E] != u'<') return 0;
+      PendingSpace.View(WideStringView(B + Pos, E - Pos));
+      StepTo(E, true);
+      ++Run->Line;
+      return 1;
+    }
     // Straight into the pending run (never set here: a run left over was dropped or placed at
     // the "<" before this text). Viewed where the block holds it: reading the next chunk keeps
     // it when the block is written over.
@@ -1658,7 +1746,7 @@ struct TQlXmlFile::TReader {
     else
       PendingSpace.Assign(Space);
     Pos = E;
-    if (!ReadChunk(true)) return 1;
+    if (!ReadChunkWide(true)) return 1;
     ++Run->Line;
     return Buf[Pos] == u'<' ? 1 : 2;
   }
@@ -1673,12 +1761,30 @@ struct TQlXmlFile::TReader {
     if (Frame.TextStashed || !Parent.FChildren.empty() || Kids.size() != Frame.KidsFrom || !Parent.FText.empty())
       return false;
     const WideChar* const B = Buf.data();
+    if (IsSpaceUnit(B[Pos])) return false;
+    const WideChar* const Special = FindSpecial(B + Pos, B + Buf.size());
+    if (Wide) {
+      if (Special != B + Buf.size() && *Special == u'<') {
+        // The text ends its chunk.
+        const size_t Lt = static_cast<size_t>(Special - B);
+        if (F.SplitWhiteSpace() && IsSpaceUnit(B[Lt - 1])) return false;
+        TextPiece.View(WideStringView(B + Pos, Lt - Pos));
+        StepTo(Lt, true);
+        ++Run->Line;
+        Parent.FText.Assign(TextPiece.Text);
+        TextPiece.reset();
+        Frame.TextStashed = true;
+        Parent.HasTextChild = true;
+        return true;
+      }
+      NarrowWide();  // Special stands before the chunk's end, or at the block's
+    }
     const size_t N = Buf.size();
-    if (IsSpaceUnit(B[Pos]) || (F.SplitWhiteSpace() && IsSpaceUnit(B[N - 1]))) return false;
-    if (FindSpecial(B + Pos, B + N) != B + N) return ReadDecodedText(Frame);
+    if (F.SplitWhiteSpace() && IsSpaceUnit(B[N - 1])) return false;
+    if (Special != B + N) return ReadDecodedText(Frame);
     TextPiece.View(WideStringView(B + Pos, N - Pos));
     Pos = N;
-    if (ReadChunk(true)) ++Run->Line;
+    if (ReadChunkWide(true)) ++Run->Line;
     Parent.FText.Assign(TextPiece.Text);
     TextPiece.reset();
     Frame.TextStashed = true;
@@ -1693,6 +1799,7 @@ struct TQlXmlFile::TReader {
     // Entities declared for texts are expanded in the buffer first (ReadText).
     const TQlXmlEntityKinds TextKinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
     if (!(F.ExpandEntities & XmlExpandPredefined) || (TextKinds && HasEntitiesOf(TextKinds))) return false;
+    Narrow();
     WideChar Out[TQlXmlEntities::ShortTextUnits];
     const size_t Length = F.FEntities->DecodeShortInto(WideStringView(Buf).substr(Pos), Out);
     if (Length == TQlXmlEntities::NotShort) return false;
@@ -1700,7 +1807,7 @@ struct TQlXmlFile::TReader {
     const WideStringView Text(Out, Length);
     if (F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back()))) return false;
     Pos = Buf.size();
-    if (ReadChunk(true)) ++Run->Line;
+    if (ReadChunkWide(true)) ++Run->Line;
     Frame.Tag->FText.Assign(Text);
     Frame.TextStashed = true;
     Frame.Tag->HasTextChild = true;
@@ -1709,6 +1816,7 @@ struct TQlXmlFile::TReader {
 
   // SpaceRead: TakeSpaceBeforeMarkup took a run of white space, which the text begins with.
   [[gnu::noinline]] void ReadText(std::vector<TFrame>& Stack, bool SpaceRead) {
+    Narrow();
     const bool Split = F.SplitWhiteSpace();
     const TQlXmlEntityKinds TextKinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
     // The reader's own strings, so that a text costs no allocation of its own.
@@ -2174,7 +2282,7 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
   try {
     bool Stop = false;
     while (!Stop && !R.CancelledNow()) {
-      if (R.BufferEmpty() && !R.ReadChunk()) break;
+      if (R.BufferEmpty() && !R.ReadChunkWide()) break;
       if (R.Buf[R.Pos] != u'<') {
         const int Space = R.TakeSpaceBeforeMarkup();
         if (Space == 0 && R.ReadPlainText(Stack)) continue;
@@ -2182,6 +2290,12 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
         continue;
       }
       if (DeclarationOnly && !StartsAt(R.Buf, R.Pos, u"<?xml")) break;  // the rest is the caller's
+      if (R.Wide) {
+        // Every "<" met here begins a chunk read; markup other than tags is read chunk by chunk.
+        R.ChunkAt = R.Buf.data() + R.Pos;
+        const WideChar Next = R.Pos + 1 < R.Buf.size() ? R.Buf[R.Pos + 1] : 0;
+        if (Next == u'?' || Next == u'!' || Next == u'%') R.NarrowWide();
+      }
       if (R.PendingSpace && Preserve) R.Place(Stack, R.TakePendingSpace());
       if (!R.MarkupAt.empty() && R.CopyMarkup(Stack)) {
         if (R.PendingSpace && !Preserve) R.PendingSpace.reset();

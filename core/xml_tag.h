@@ -57,7 +57,9 @@ struct TQlXmlBump {
 };
 extern __thread TQlXmlBump GXmlBump;
 void* XmlAllocateSlow(size_t Bytes);
-inline void* XmlAllocate(size_t Bytes) {
+// Inlined where it is called: a tree takes a block per node, attribute and long text, and the
+// usual one is a few steps (the compiler would keep a call of it).
+[[gnu::always_inline]] inline void* XmlAllocate(size_t Bytes) {
   const size_t Size = (Bytes + 7) & ~size_t(7);
   TQlXmlBump& B = GXmlBump;
   // Blocks of the pool's sizes only (0 wraps round to the largest size).

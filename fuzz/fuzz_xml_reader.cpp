@@ -52,6 +52,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const int Count = F.NumberTags();
   if (Numbered >= 0 && (Numbered != Count || Read != Ordinals())) __builtin_trap();
 
+  // With reports by percent the reader takes the input in larger steps than with a report per
+  // chunk: it must read the same, fail the same way and quote the same line and chunk.
+  auto ReadWithReports = [&](bool ByPercent) {
+    TQlXmlFile H((Select & 0x40) ? u"document" : u"");
+    H.Options = F.Options;
+    H.NoExternalDtd = F.NoExternalDtd;
+    H.Entities().ExpansionLimit = F.Entities().ExpansionLimit;
+    H.ProgressByPercent = ByPercent;
+    H.OnProgress = [](TQlXmlFile&, int, bool&) {};
+    std::string Got;
+    int Handed = 0;
+    if (Select & 0x10) {
+      H.OnElement = [&](TQlXmlFile& Sender, TQlXmlTag& Tag, int& Action) {
+        Action = ++Handed % 3;
+        if (Action == 0 && (Select & 0x20)) Sender.GetCurrentTag();
+        if (Action != 1) Got += std::to_string(Tag.GetChildCount()) + WideToUtf8(Tag.Name()) + ";";
+      };
+    }
+    TMemoryStream In(Bytes);
+    try {
+      Got += H.LoadFromStream(In, false) ? "read;" : "cancelled;";
+    } catch (const XMLException& E) {
+      Got += WideToUtf8(E.Message());
+    }
+    TMemoryStream Out;
+    H.BeginWriteStream(Out);
+    for (int I = 0; I < H.NodeCount(); ++I) H.WriteNode(*H.GetNode(I), false);
+    H.EndWrite();
+    return Got + Out.DataString();
+  };
+  if (ReadWithReports(false) != ReadWithReports(true)) __builtin_trap();
+
   // Write back what was read, then read that again.
   TMemoryStream Output;
   F.BeginWriteStream(Output);

@@ -741,6 +741,27 @@ TEST(XmlReader, HugeAttributeValueAndManyAttributes) {
   EXPECT_EQ(F.Root()->Attributes().ReadInteger(u"a19999", -1), 19999);
 }
 
+// Attributes of both forms (the usual one and one with spaces around "=") in the order read,
+// each owned by its tag, however many the tag has; a failure in a later one frees those before.
+TEST(XmlReader, AttributesKeepTheirOrderAndOwner) {
+  for (const int Count : {1, 15, 16, 17, 40}) {
+    SCOPED_TRACE(Count);
+    std::string Xml = "<a";
+    for (int I = 0; I < Count; ++I) Xml += " n" + std::to_string(I) + (I % 3 ? "=\"v\"" : " = 'w'");
+    TQlXmlFile F;
+    ASSERT_TRUE(Parse(F, Xml + ">x</a>", None));
+    const TQlXmlAttributes& A = F.Root()->Attributes();
+    ASSERT_EQ(A.Count(), Count);
+    for (int I = 0; I < Count; ++I) {
+      EXPECT_EQ(WideToUtf8(A.GetItem(I)->Name()), "n" + std::to_string(I));
+      EXPECT_TRUE(A.GetItem(I)->GetValueView() == (I % 3 ? u"v" : u"w"));
+      EXPECT_EQ(A.GetItem(I)->Owner(), F.Root());
+    }
+    TQlXmlFile G;
+    EXPECT_THROW(Parse(G, Xml + " bad=\"&nope;\">x</a>", None), XMLException);
+  }
+}
+
 TEST(XmlReader, ManyLtInsideOneValueStaysLinear) {
   std::string Xml = "<a k=\"";
   for (int I = 0; I < 200000; ++I) Xml += "<";
@@ -1042,6 +1063,103 @@ TEST(XmlReader, ProgressByPercentReportsEachPercentageOnce) {
     } else {
       EXPECT_EQ(Seen, Percentages);
       EXPECT_EQ(F.Root()->GetChildCount(), 20000);
+    }
+  }
+}
+
+// Reports by percent are due once per block at most, and between them the reader takes the
+// decoded block in larger steps than chunk by chunk; what it reads must not change: the same
+// nodes with the same white space and quotes (written back), the same result, and the same
+// message with the same line and quoted chunk, in each way of reading (tree, per element,
+// pulled). Each input follows two comments, so that the steps between reports come early.
+TEST(XmlReader, ReadsAlikeWithReportsByPercentAndByChunk) {
+  const std::string Block = [] {  // more than one block of decoded input
+    std::string T = "<r>\n";
+    for (int I = 0; T.size() < (70u << 10); ++I)
+      T += "  <e k=\"v" + std::to_string(I) + "\" m='x'>text " + std::to_string(I) + "</e>\n  <f/>\n";
+    return T;
+  }();
+  std::vector<std::string> Inputs = {
+      "<a>\n  <b k=\"v\" m='w'>1</b>\n  <c/>\n  <d>x &amp; y</d>\n</a>",
+      "<a x=\"1\" <b>t</b></a>",
+      "<a x=\"1\"<b>t</b></a>",
+      "<a x=\"1\" />\n<b/ ><c>t</c>",
+      "<a<b>t</b></a>",
+      "<a>t</a ><b>u</b\t>\n</a>",
+      "<a>x > y</a><b>it's</b><c>\"q\"</c>",
+      "<a> t </a><b>\xC2\xA0t\xC2\xA0</b><c k=\"v\"\xC2\xA0m=\"w\"/>",
+      "<a>t<b/>u<!--c-->v<?pi x?><![CDATA[<w>]]><% s %></a>",
+      "<!DOCTYPE a [<!ENTITY e \"<i>v</i>\">]><a><b>&e;</b> &e; </a>",
+      "<a><b>1</b>\n<b>2</b>\n<c>&#xQ;</c>\n</a>",
+      "<a>\n<b k=\"&#xQ;\"/></a>",
+      "<a>\n<b>x</b\n<c>",
+      "<a>\n<b>&nbsp;</b></a>",
+      "<a k=\"v",
+      "<a>text",
+      "<a></a",
+      "<a>\n  \n</a>\n",
+      Block + "</r>",
+      Block + "<b>&#xQ;</b></r>",
+      Block + "  <b k=\"&#xQ;\"/></r>",
+      Block + "<b k=\"1<2\">t</b>\n<!-- c -->\n<b>t</b></r>",
+  };
+  for (const TTreeRow& Row : TreeRows) Inputs.push_back(Row.Input);
+  for (const TErrorRow& Row : ErrorRows) Inputs.push_back(Row.Input);
+  TTempDir Dir;
+  const auto Read = [&](const std::string& Input, TQlXmlOptions Options, int Way, bool ByPercent) {
+    const std::string Bytes = "<!--1--><!--2-->" + Input;
+    TQlXmlFile F;
+    F.Options = Options;
+    F.ProgressByPercent = ByPercent;
+    F.OnProgress = [](TQlXmlFile&, int, bool&) {};
+    std::string Got;
+    int Elements = 0;
+    if (Way == 1) {
+      F.OnElement = [&](TQlXmlFile& Sender, TQlXmlTag& Tag, int& Action) {
+        Action = ++Elements % 3;
+        if (Action == 0 && Elements % 2) Sender.GetCurrentTag();
+        if (Action != 1) Got += Dump(Tag) + " ";
+      };
+    }
+    try {
+      if (Way == 2) {
+        const auto Path = Dir.Path / "pulled.xml";
+        WriteFileBytes(Path, Bytes);
+        for (auto Top = F.BeginPull(Path); Top; Top = F.PullElement()) {
+          for (int I = 0; Top->Kind == xkElement && I < 3; ++I) {
+            auto Child = F.PullElement();
+            if (!Child) break;
+            F.PullContent(*Child);
+            Got += Dump(*Child) + " ";
+          }
+          F.PullContent(*Top);
+          Got += Dump(*Top) + "; ";
+        }
+        F.EndPull();
+      } else {
+        Got += F.LoadFromStream(*std::make_unique<TMemoryStream>(Bytes)) ? "read " : "cancelled ";
+      }
+    } catch (const XMLException& E) {
+      Got += "error " + WideToUtf8(E.Message()) + " ";
+    }
+    TMemoryStream Out;
+    F.BeginWriteStream(Out);
+    for (int I = 0; I < F.NodeCount(); ++I) F.WriteNode(*F.GetNode(I), false);
+    F.EndWrite();
+    return Got + DumpNodes(F) + " written " + Out.DataString();
+  };
+  for (const std::string& Input : Inputs) {
+    const bool Long = Input.size() > Block.size();
+    for (const TQlXmlOptions Options : {None, Keep, Split, TQlXmlOptions(Keep | Split)}) {
+      if (Long && (Options & Split)) continue;
+      for (const int Way : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << Input.substr(0, 60) << " options " << int(Options) << " way " << Way);
+        const std::string ByChunk = Read(Input, Options, Way, false);
+        EXPECT_EQ(Read(Input, Options, Way, true), ByChunk);
+        if (Input == Block + "</r>" && Way != 1) {
+          EXPECT_NE(ByChunk.find("text 5"), std::string::npos);  // the elements were read
+        }
+      }
     }
   }
 }
