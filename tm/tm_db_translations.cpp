@@ -237,9 +237,10 @@ void TDatabaseTranslationMemory::InsertRowList(std::initializer_list<TTmBaseObje
   std::vector<TQlVariant> Values;
   for (TTmBaseObject* Record : Records) {
     Record->GetInsertStatement(Sql, Params);
-    if (Columns.empty())
+    if (Columns.empty()) {
       for (const TTmParam& P : Params) Columns.push_back(P.Name);
-    else if (Params.size() != Columns.size())
+      Values.reserve(Columns.size() * Records.size());
+    } else if (Params.size() != Columns.size())
       throw EAssertionFailed("Rows of one insert differ in their columns", __FILE__, __LINE__);
     for (TTmParam& P : Params) Values.push_back(std::move(P.Value));
   }
