@@ -130,7 +130,13 @@ void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native
   RequireLanguageObject();
   // While the tables are known, every native stored goes into what is known, whether or not
   // this pair skips its look-ups (a pair stored again after a failure does not).
-  AnsiString Key = FBulk.Known ? NativeKey(Native) : AnsiString();
+  std::unique_ptr<TTmSegmentObject> FilledNative;
+  AnsiString Key;
+  if (FBulk.Known) {
+    FilledNative = CreateTmObject<TTmSegmentObject>();
+    FillSegment(*FilledNative, Native);
+    Key = NativeKey(*FilledNative);
+  }
   auto NativeRow = !InBulk() || FBulk.Natives.count(Key)
                        ? FindSegment(Native, FLanguageObject->GetId(), Utf8Size(Native), true, -1)
                        : nullptr;
@@ -151,7 +157,7 @@ void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native
     }
   }
   if (!NativeRow) {
-    StoreNewPair(StemId, LockId, Status, Native, Translation, TranslationLanguage, DocumentId);
+    StoreNewPair(StemId, LockId, Status, Native, Translation, TranslationLanguage, DocumentId, std::move(FilledNative));
     if (FBulk.Known) FBulk.Natives.insert(std::move(Key));
     return;
   }
@@ -175,22 +181,22 @@ void TDatabaseTranslationMemory::FillSegment(TTmSegmentObject& Segment, WideStri
   }
 }
 
-AnsiString TDatabaseTranslationMemory::NativeKey(WideStringView Native) const {
-  // The segment made as the look-up makes it: short or long as the stored row would be.
-  auto Segment = CreateTmObject<TTmSegmentObject>();
-  FillSegment(*Segment, Native);
-  return Segment->LongData.empty() ? "=" + UpperCaseAscii(WideToUtf8(Segment->Data))
-                                   : "#" + std::to_string(Segment->HashValue);
+AnsiString TDatabaseTranslationMemory::NativeKey(const TTmSegmentObject& Filled) const {
+  return Filled.LongData.empty() ? "=" + UpperCaseAscii(WideToUtf8(Filled.Data)) : "#" + std::to_string(Filled.HashValue);
 }
 
 std::unique_ptr<TTmSegmentObject> TDatabaseTranslationMemory::MakeSegment(int Node, int StemId, int LockId,
                                                                           uint8_t Status, bool Native,
                                                                           WideStringView Text,
-                                                                          const AnsiString& Language) {
-  auto Segment = CreateTmObject<TTmSegmentObject>();
+                                                                          const AnsiString& Language,
+                                                                          std::unique_ptr<TTmSegmentObject> Filled) {
+  std::unique_ptr<TTmSegmentObject> Segment = std::move(Filled);
+  if (!Segment) {
+    Segment = CreateTmObject<TTmSegmentObject>();
+    FillSegment(*Segment, Text);
+  }
   Segment->Stem = StemId;
   Segment->Language = GetLanguageId(Language, true);
-  FillSegment(*Segment, Text);
   Segment->Status = Status;
   Segment->Lock = LockId;
   Segment->Native = Native;
@@ -200,7 +206,7 @@ std::unique_ptr<TTmSegmentObject> TDatabaseTranslationMemory::MakeSegment(int No
 
 void TDatabaseTranslationMemory::StoreNewPair(int StemId, int LockId, uint8_t Status, WideStringView Native,
                                               WideStringView Translation, const AnsiString& TranslationLanguage,
-                                              int DocumentId) {
+                                              int DocumentId, std::unique_ptr<TTmSegmentObject> FilledNative) {
   if (!FBulkPair || !InsertsRowLists() || !HasRights(tmrAdd)) {
     int Node = -1;
     StoreSegment(Node, StemId, -1, tmsTranslated, true, Native, FLanguage, DocumentId);
@@ -210,7 +216,7 @@ void TDatabaseTranslationMemory::StoreNewPair(int StemId, int LockId, uint8_t St
   // A pair stored straight into the batch's transaction: its two segments go in as one statement,
   // and their two links as another, which saves a statement's work twice a pair. Should either
   // fail half-way, the batch's transaction is taken back and its pairs stored again.
-  auto NativeRow = MakeSegment(-1, StemId, -1, tmsTranslated, true, Native, FLanguage);
+  auto NativeRow = MakeSegment(-1, StemId, -1, tmsTranslated, true, Native, FLanguage, std::move(FilledNative));
   auto TranslationRow = MakeSegment(-1, -1, LockId, Status, false, Translation, TranslationLanguage);
   {
     TTmLock Lock(&TTmSegmentObject::StaticClass());
