@@ -239,21 +239,28 @@ void TDatabaseTranslationMemory::StoreNewPair(int StemId, int LockId, uint8_t St
 void TDatabaseTranslationMemory::InsertRowList(std::initializer_list<TTmBaseObject*> Records) {
   AnsiString Sql;
   TTmParams Params;
-  std::vector<AnsiString> Columns;
   std::vector<TQlVariant> Values;
+  // The text of the statement, made once for the table and the counts of columns and rows.
+  AnsiString* ListSql = nullptr;
+  size_t ColumnCount = 0;
   for (TTmBaseObject* Record : Records) {
     Record->GetInsertStatement(Sql, Params);
-    if (Columns.empty()) {
-      for (const TTmParam& P : Params) Columns.push_back(P.Name);
-      Values.reserve(Columns.size() * Records.size());
-    } else if (Params.size() != Columns.size())
+    if (!ListSql) {
+      ColumnCount = Params.size();
+      const AnsiString& Table = Record->GetTableName();
+      ListSql = &FRowListInserts[Table + ' ' + std::to_string(Params.size()) + ' ' + std::to_string(Records.size())];
+      if (ListSql->empty()) {
+        std::vector<AnsiString> Columns;
+        for (const TTmParam& P : Params) Columns.push_back(P.Name);
+        *ListSql = RowListInsertSql(Table, Columns, Records.size());
+      }
+      Values.reserve(Params.size() * Records.size());
+    } else if (Params.size() != ColumnCount) {
       throw EAssertionFailed("Rows of one insert differ in their columns", __FILE__, __LINE__);
+    }
     for (TTmParam& P : Params) Values.push_back(std::move(P.Value));
   }
-  const AnsiString& Table = (*Records.begin())->GetTableName();
-  AnsiString& ListSql = FRowListInserts[Table + ' ' + std::to_string(Columns.size()) + ' ' + std::to_string(Records.size())];
-  if (ListSql.empty()) ListSql = RowListInsertSql(Table, Columns, Records.size());
-  TQlDataSet& Statement = KeptStatement(ListSql);
+  TQlDataSet& Statement = KeptStatement(*ListSql);
   FDatabase->SetParams(Statement, Values);
   FDatabase->ExecQuery(Statement);
 }
