@@ -1,5 +1,12 @@
 #include "document/import_targets.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 #include "core/code_pages.h"
 #include "core/enum_names.h"
 #include "core/file_utils.h"
@@ -45,6 +52,92 @@ class TTaskRun {
 
  private:
   TTask* FTask;
+};
+
+// A TMX file read on a thread of its own while the caller stores the units read so far: they
+// reach the caller in the file's order, a few dozen at a time. The reading thread touches nothing
+// but the file and its own objects; the caller reports progress and decides when to stop.
+class TTmxReadAhead {
+ public:
+  TTmxReadAhead(TTmxFile& Tmx, std::filesystem::path File) : FTmx(Tmx) {
+    FTmx.OnUnit = [this](const TTmxFile::TUnitData& Unit, bool& Cancel) {
+      FRead.push_back(Unit);
+      if (FRead.size() >= UnitsPerHandOver) HandOver();
+      Cancel = FStop;
+    };
+    // Not the global progress, which belongs to the caller's thread.
+    FTmx.XmlFile().OnProgress = [this](TQlXmlFile&, int, bool& Cancel) { Cancel = FStop; };
+    FThread = std::thread([this, File = std::move(File)] { Run(File); });
+  }
+  ~TTmxReadAhead() { Stop(); }
+  TTmxReadAhead(const TTmxReadAhead&) = delete;
+  TTmxReadAhead& operator=(const TTmxReadAhead&) = delete;
+
+  // The next units into Units (empty at the end of the file, where the reader's failure, if it
+  // had one, is raised).
+  void Next(std::vector<TTmxFile::TUnitData>& Units) {
+    Units.clear();
+    std::unique_lock Lock(FLock);
+    FChanged.wait(Lock, [this] { return !FReady.empty() || FDone; });
+    if (!FReady.empty()) {
+      Units = std::move(FReady.front());
+      FReady.pop_front();
+      FChanged.notify_all();
+      return;
+    }
+    Lock.unlock();
+    Join();
+    if (FError) std::rethrow_exception(FError);
+  }
+  // The reading ends at its next unit; what it read is dropped.
+  void Stop() {
+    FStop = true;
+    {
+      std::lock_guard Lock(FLock);
+      FReady.clear();
+    }
+    FChanged.notify_all();
+    Join();
+  }
+
+ private:
+  static constexpr size_t UnitsPerHandOver = 64;
+  static constexpr size_t MostHandOvers = 16;
+
+  void Run(const std::filesystem::path& File) {
+    try {
+      FTmx.LoadFromFile(File);
+      HandOver();
+    } catch (...) {
+      // The units read before the failure are handed over first.
+      HandOver();
+      FError = std::current_exception();
+    }
+    std::lock_guard Lock(FLock);
+    FDone = true;
+    FChanged.notify_all();
+  }
+  void HandOver() {
+    if (FRead.empty()) return;
+    std::unique_lock Lock(FLock);
+    FChanged.wait(Lock, [this] { return FReady.size() < MostHandOvers || FStop; });
+    if (!FStop) FReady.push_back(std::move(FRead));
+    FRead.clear();
+    FChanged.notify_all();
+  }
+  void Join() {
+    if (FThread.joinable()) FThread.join();
+  }
+
+  TTmxFile& FTmx;
+  std::vector<TTmxFile::TUnitData> FRead;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::deque<std::vector<TTmxFile::TUnitData>> FReady;
+  bool FDone = false;
+  std::atomic<bool> FStop{false};
+  std::exception_ptr FError;
+  std::thread FThread;
 };
 
 }  // namespace
@@ -275,6 +368,8 @@ void TTmxImportTarget::Import() {
   Tmx.ReportSourceVariant = ImportDocument != nullptr;
   const AnsiString MemorySource = Memory ? Memory->GetSourceLanguage() : AnsiString();
   int LastPercent = -1;
+  // A memory reads on a thread of its own, reporting to the global progress here: see below.
+  TQlProgress* Progress = Memory ? GlobalProgress() : nullptr;
   Tmx.OnUnit = [&](const TTmxFile::TUnitData& U, bool& Cancel) {
     if (Memory) {
       if (U.Language != MemorySource) Memory->ImportTranslation(U.NativeText, U.NativeLanguage, U.Language, U.Text);
@@ -298,12 +393,43 @@ void TTmxImportTarget::Import() {
     }
     // The global task steps once per percent; an event sees every unit.
     if (OnProgress || U.Percent != LastPercent) {
+      if (Progress && U.Percent != LastPercent) {
+        Progress->SetProgress(100, U.Percent);
+        if (Progress->Cancelled) Cancel = true;
+      }
       LastPercent = U.Percent;
-      Cancel = ReportProgress(100, U.Percent);
+      Cancel = ReportProgress(100, U.Percent) || Cancel;
     }
   };
   try {
-    Tmx.LoadFromFile(ToSystemPath(FileName));
+    if (!Memory) {
+      Tmx.LoadFromFile(ToSystemPath(FileName));
+      return;
+    }
+    // A memory stores its units while the file is read further on another thread (they are
+    // stored here, in the file's order): the reading and the storing take about as long as
+    // either. The global progress is the reading's, as when it is read here: it goes by the
+    // file's position, and Escape does not count.
+    auto Store = std::move(Tmx.OnUnit);
+    struct TEscapeOff {
+      TQlProgress* P;
+      bool Saved;
+      ~TEscapeOff() {
+        if (P) P->AllowEscape = Saved;
+      }
+    } EscapeOff{Progress, Progress ? Progress->AllowEscape : false};
+    if (Progress) {
+      Progress->Cancelled = false;
+      Progress->AllowEscape = false;
+    }
+    TTmxReadAhead Reader(Tmx, ToSystemPath(FileName));
+    std::vector<TTmxFile::TUnitData> Units;
+    for (Reader.Next(Units); !Units.empty(); Reader.Next(Units))
+      for (const TTmxFile::TUnitData& U : Units) {
+        bool Cancel = false;
+        Store(U, Cancel);
+        if (Cancel) return;
+      }
   } catch (const XMLException& E) {
     // The units before the fault stay imported; the user learns which file failed, why, and how
     // far it came, and the task counts the failure.

@@ -51,10 +51,28 @@ AnsiString DateTimeToSqlText(TQlDateTime Value) {
   int64_t Y;
   unsigned M, D;
   CivilFromDays(Day, Y, M, D);
-  char Buffer[80];
-  std::snprintf(Buffer, sizeof Buffer, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(Y), M, D,
-                static_cast<int>(Seconds / 3600), static_cast<int>(Seconds / 60 % 60), static_cast<int>(Seconds % 60));
-  return Buffer;
+  const int Hour = static_cast<int>(Seconds / 3600), Minute = static_cast<int>(Seconds / 60 % 60),
+            Second = static_cast<int>(Seconds % 60);
+  if (Y < 0 || Y > 9999) {
+    char Buffer[80];
+    std::snprintf(Buffer, sizeof Buffer, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(Y), M, D, Hour,
+                  Minute, Second);
+    return Buffer;
+  }
+  // Every stored row has a time stamp: written without the formatter's parsing.
+  AnsiString Text = "0000-00-00 00:00:00";
+  auto Put = [&](size_t At, unsigned Value) {
+    Text[At] = static_cast<char>('0' + Value / 10);
+    Text[At + 1] = static_cast<char>('0' + Value % 10);
+  };
+  Put(0, static_cast<unsigned>(Y / 100));
+  Put(2, static_cast<unsigned>(Y % 100));
+  Put(5, M);
+  Put(8, D);
+  Put(11, static_cast<unsigned>(Hour));
+  Put(14, static_cast<unsigned>(Minute));
+  Put(17, static_cast<unsigned>(Second));
+  return Text;
 }
 
 bool SqlTextToDateTime(std::string_view Text, TQlDateTime& Value) {

@@ -169,6 +169,16 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // Stores a segment into Node (a new node when -1, and Node set to it) linked to the document.
   int StoreSegment(int& Node, int StemId, int LockId, uint8_t Status, bool Native, WideStringView Text,
                    const AnsiString& Language, int DocumentId);
+  // A segment row made as StoreSegment stores it, not yet stored; Filled, when given, holds the
+  // text already (FillSegment).
+  std::unique_ptr<TTmSegmentObject> MakeSegment(int Node, int StemId, int LockId, uint8_t Status, bool Native,
+                                                WideStringView Text, const AnsiString& Language,
+                                                std::unique_ptr<TTmSegmentObject> Filled = nullptr);
+  // A new native (of segment stem StemId) and its translation, in a new node, both linked to the
+  // document; FilledNative, when given, holds the native's text.
+  void StoreNewPair(int StemId, int LockId, uint8_t Status, WideStringView Native, WideStringView Translation,
+                    const AnsiString& TranslationLanguage, int DocumentId,
+                    std::unique_ptr<TTmSegmentObject> FilledNative = nullptr);
   int AddSegmentToNode(int Node, int DocumentId, int LockId, uint8_t Status, WideStringView Text,
                        const AnsiString& Language);
   void UpdateSegment(int SegmentId, WideStringView Text, uint8_t Status);
@@ -256,6 +266,12 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   void LinkSegment(int DocumentId, int SegmentId);
   // The link row, without asking whether there is one; failures pass on.
   void InsertSegmentLink(int DocumentId, int SegmentId);
+  // Rows of one table, made ready by PrepareNewRow (their class locked by the caller), written
+  // by one statement; only where the back-end inserts lists of rows.
+  void InsertRowList(std::initializer_list<TTmBaseObject*> Records);
+  // "INSERT OR FAIL INTO Table (Columns) VALUES (:P0,...),(...)": Rows rows, markers numbered
+  // through all of them.
+  static AnsiString RowListInsertSql(const AnsiString& Table, const std::vector<AnsiString>& Columns, size_t Rows);
 
   // One transaction of the memory's own: the back-end's when it gives one, else the engine's;
   // nested ones join the outer one.
@@ -385,8 +401,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // transaction, while the batch knows the tables).
   bool InBulk();
   // What the look-up of a native compares: the text with ASCII letters folded, as the index
-  // compares it, or the long text's hash.
-  AnsiString NativeKey(WideStringView Native) const;
+  // compares it, or the long text's hash; of the native's segment filled as the look-up fills it.
+  AnsiString NativeKey(const TTmSegmentObject& Filled) const;
   // The id of the QLSTEM or QLSEGMENTSTEM row whose DATA is Data (UTF-8), or -1; in a batch
   // through Cache, with Key set to the cache's key of Data.
   int FindStemRow(const char* Table, AnsiString Data, std::unordered_map<AnsiString, int>& Cache, AnsiString& Key);
@@ -396,6 +412,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   std::unordered_map<AnsiString, std::unique_ptr<TQlSqlStatement>> FSavepoints;
   // The texts inserting 1, 2... stem links at once, made when first needed.
   std::vector<AnsiString> FStemLinkInserts;
+  // The texts inserting several rows of a table at once, by table and counts of columns and rows.
+  std::unordered_map<AnsiString, AnsiString> FRowListInserts;
   // The connection the savepoint statements were prepared on.
   TQlSqlEngine* FSavepointEngine = nullptr;
   TBulkState FBulk;

@@ -391,6 +391,9 @@ bool TDatabaseTranslationMemory::UpgradeStep(int From) {
 }
 
 int TDatabaseTranslationMemory::NewId(const AnsiString& TableName) {
+  // The batch's ids are kept under the tables' own names, which callers mostly give.
+  if (FBatchOpen)
+    if (auto It = FNextIds.find(TableName); It != FNextIds.end()) return It->second++;
   const TTmTableDef* Table = FindTmTableDef(TableName);
   if (!Table || !Table->FindColumn("ID")) throw TmException(Format(res::STmTableMissing, {Utf8ToWide(TableName)}));
   // The batch's transaction holds the write lock: the ids after the first read are its own.

@@ -130,7 +130,13 @@ void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native
   RequireLanguageObject();
   // While the tables are known, every native stored goes into what is known, whether or not
   // this pair skips its look-ups (a pair stored again after a failure does not).
-  AnsiString Key = FBulk.Known ? NativeKey(Native) : AnsiString();
+  std::unique_ptr<TTmSegmentObject> FilledNative;
+  AnsiString Key;
+  if (FBulk.Known) {
+    FilledNative = CreateTmObject<TTmSegmentObject>();
+    FillSegment(*FilledNative, Native);
+    Key = NativeKey(*FilledNative);
+  }
   auto NativeRow = !InBulk() || FBulk.Natives.count(Key)
                        ? FindSegment(Native, FLanguageObject->GetId(), Utf8Size(Native), true, -1)
                        : nullptr;
@@ -151,10 +157,8 @@ void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native
     }
   }
   if (!NativeRow) {
-    Node = -1;
-    StoreSegment(Node, StemId, -1, tmsTranslated, true, Native, FLanguage, DocumentId);
+    StoreNewPair(StemId, LockId, Status, Native, Translation, TranslationLanguage, DocumentId, std::move(FilledNative));
     if (FBulk.Known) FBulk.Natives.insert(std::move(Key));
-    StoreSegment(Node, -1, LockId, Status, false, Translation, TranslationLanguage, DocumentId);
     return;
   }
   LinkSegment(DocumentId, NativeRow->GetId());
@@ -177,24 +181,111 @@ void TDatabaseTranslationMemory::FillSegment(TTmSegmentObject& Segment, WideStri
   }
 }
 
-AnsiString TDatabaseTranslationMemory::NativeKey(WideStringView Native) const {
-  // The segment made as the look-up makes it: short or long as the stored row would be.
-  auto Segment = CreateTmObject<TTmSegmentObject>();
-  FillSegment(*Segment, Native);
-  return Segment->LongData.empty() ? "=" + UpperCaseAscii(WideToUtf8(Segment->Data))
-                                   : "#" + std::to_string(Segment->HashValue);
+AnsiString TDatabaseTranslationMemory::NativeKey(const TTmSegmentObject& Filled) const {
+  return Filled.LongData.empty() ? "=" + UpperCaseAscii(WideToUtf8(Filled.Data)) : "#" + std::to_string(Filled.HashValue);
 }
 
-int TDatabaseTranslationMemory::StoreSegment(int& Node, int StemId, int LockId, uint8_t Status, bool Native,
-                                             WideStringView Text, const AnsiString& Language, int DocumentId) {
-  auto Segment = CreateTmObject<TTmSegmentObject>();
+std::unique_ptr<TTmSegmentObject> TDatabaseTranslationMemory::MakeSegment(int Node, int StemId, int LockId,
+                                                                          uint8_t Status, bool Native,
+                                                                          WideStringView Text,
+                                                                          const AnsiString& Language,
+                                                                          std::unique_ptr<TTmSegmentObject> Filled) {
+  std::unique_ptr<TTmSegmentObject> Segment = std::move(Filled);
+  if (!Segment) {
+    Segment = CreateTmObject<TTmSegmentObject>();
+    FillSegment(*Segment, Text);
+  }
   Segment->Stem = StemId;
   Segment->Language = GetLanguageId(Language, true);
-  FillSegment(*Segment, Text);
   Segment->Status = Status;
   Segment->Lock = LockId;
   Segment->Native = Native;
   Segment->Node = Node;
+  return Segment;
+}
+
+void TDatabaseTranslationMemory::StoreNewPair(int StemId, int LockId, uint8_t Status, WideStringView Native,
+                                              WideStringView Translation, const AnsiString& TranslationLanguage,
+                                              int DocumentId, std::unique_ptr<TTmSegmentObject> FilledNative) {
+  if (!FBulkPair || !InsertsRowLists() || !HasRights(tmrAdd)) {
+    int Node = -1;
+    StoreSegment(Node, StemId, -1, tmsTranslated, true, Native, FLanguage, DocumentId);
+    StoreSegment(Node, -1, LockId, Status, false, Translation, TranslationLanguage, DocumentId);
+    return;
+  }
+  // A pair stored straight into the batch's transaction: its two segments go in as one statement,
+  // and their two links as another, which saves a statement's work twice a pair. Should either
+  // fail half-way, the batch's transaction is taken back and its pairs stored again.
+  auto NativeRow = MakeSegment(-1, StemId, -1, tmsTranslated, true, Native, FLanguage, std::move(FilledNative));
+  auto TranslationRow = MakeSegment(-1, -1, LockId, Status, false, Translation, TranslationLanguage);
+  {
+    TTmLock Lock(&TTmSegmentObject::StaticClass());
+    PrepareNewRow(*NativeRow);
+    TranslationRow->Node = NativeRow->Node;
+    PrepareNewRow(*TranslationRow);
+    InsertRowList({NativeRow.get(), TranslationRow.get()});
+  }
+  if (DocumentId == -1) return;
+  auto NativeLink = CreateTmObject<TTmSegmentLinkObject>();
+  NativeLink->SetLeft(DocumentId);
+  NativeLink->SetRight(NativeRow->GetId());
+  auto TranslationLink = CreateTmObject<TTmSegmentLinkObject>();
+  TranslationLink->SetLeft(DocumentId);
+  TranslationLink->SetRight(TranslationRow->GetId());
+  TTmLock Lock(&TTmSegmentLinkObject::StaticClass());
+  InsertRowList({NativeLink.get(), TranslationLink.get()});
+}
+
+void TDatabaseTranslationMemory::InsertRowList(std::initializer_list<TTmBaseObject*> Records) {
+  AnsiString Sql;
+  TTmParams Params;
+  std::vector<TQlVariant> Values;
+  // The text of the statement, made once for the table and the counts of columns and rows.
+  AnsiString* ListSql = nullptr;
+  size_t ColumnCount = 0;
+  for (TTmBaseObject* Record : Records) {
+    Record->GetInsertStatement(Sql, Params);
+    if (!ListSql) {
+      ColumnCount = Params.size();
+      const AnsiString& Table = Record->GetTableName();
+      ListSql = &FRowListInserts[Table + ' ' + std::to_string(Params.size()) + ' ' + std::to_string(Records.size())];
+      if (ListSql->empty()) {
+        std::vector<AnsiString> Columns;
+        for (const TTmParam& P : Params) Columns.push_back(P.Name);
+        *ListSql = RowListInsertSql(Table, Columns, Records.size());
+      }
+      Values.reserve(Params.size() * Records.size());
+    } else if (Params.size() != ColumnCount) {
+      throw EAssertionFailed("Rows of one insert differ in their columns", __FILE__, __LINE__);
+    }
+    for (TTmParam& P : Params) Values.push_back(std::move(P.Value));
+  }
+  TQlDataSet& Statement = KeptStatement(*ListSql);
+  FDatabase->SetParams(Statement, Values);
+  FDatabase->ExecQuery(Statement);
+}
+
+// "OR FAIL": a statement of many rows that may abort half-way makes SQLite copy every page it
+// changes to a statement journal first, to take back the rows it already wrote. Its callers
+// write rows that cannot break a constraint, and a failure of the engine itself takes back the
+// pair (or the batch's transaction) as a whole anyway.
+AnsiString TDatabaseTranslationMemory::RowListInsertSql(const AnsiString& Table, const std::vector<AnsiString>& Columns,
+                                                        size_t Rows) {
+  AnsiString Sql = "INSERT OR FAIL INTO " + Table + " (";
+  for (size_t C = 0; C < Columns.size(); ++C) Sql += (C ? "," : "") + Columns[C];
+  Sql += ") VALUES ";
+  size_t Marker = 0;
+  for (size_t R = 0; R < Rows; ++R) {
+    Sql += R ? ",(" : "(";
+    for (size_t C = 0; C < Columns.size(); ++C) Sql += (C ? ",:P" : ":P") + std::to_string(Marker++);
+    Sql += ")";
+  }
+  return Sql;
+}
+
+int TDatabaseTranslationMemory::StoreSegment(int& Node, int StemId, int LockId, uint8_t Status, bool Native,
+                                             WideStringView Text, const AnsiString& Language, int DocumentId) {
+  auto Segment = MakeSegment(Node, StemId, LockId, Status, Native, Text, Language);
   const int Id = InsertObject(*Segment);
   if (Id == -1) throw TmException(res::STmNoPermission);
   if (Node == -1) Node = Segment->Node;
@@ -333,21 +424,14 @@ void TDatabaseTranslationMemory::InsertStemLinks(const std::vector<int>& StemIds
     return;
   }
   // Stem links are most of the rows an import writes: one statement of many rows saves the work
-  // of a statement and of a record for every row but one. "OR FAIL": a statement of many rows
-  // that may abort half-way makes SQLite copy every page it changes to a statement journal first,
-  // to take back the rows it already wrote; these rows cannot break a constraint, and a failure
-  // of the engine itself takes back the pair (or the batch's transaction) as a whole anyway.
+  // of a statement and of a record for every row but one.
   constexpr size_t RowsPerStatement = 64;
   TTmLock Lock(&TTmStemLinkObject::StaticClass());
   for (size_t From = 0; From < StemIds.size(); From += RowsPerStatement) {
     const size_t Count = std::min(RowsPerStatement, StemIds.size() - From);
     if (FStemLinkInserts.size() < Count) FStemLinkInserts.resize(Count);
     AnsiString& Sql = FStemLinkInserts[Count - 1];
-    if (Sql.empty()) {
-      Sql = "INSERT OR FAIL INTO QLSTEMLINK (STEMID,SEGMENTSTEMID) VALUES ";
-      for (size_t I = 0; I < Count; ++I)
-        Sql += (I ? ",(:S" : "(:S") + std::to_string(I) + ",:G" + std::to_string(I) + ")";
-    }
+    if (Sql.empty()) Sql = RowListInsertSql("QLSTEMLINK", {"STEMID", "SEGMENTSTEMID"}, Count);
     std::vector<TQlVariant> Values;
     Values.reserve(2 * Count);
     for (size_t I = From; I < From + Count; ++I) {

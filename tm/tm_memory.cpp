@@ -182,6 +182,12 @@ int TTmTranslationMemory::InsertObject(TTmBaseObject& Record) {
   // A new id and the row that takes it are made under the record-class lock, so two writers of
   // one memory never hand out the same id.
   TTmLock Lock(&Record.ClassType());
+  const int Result = PrepareNewRow(Record);
+  AppendObject(Record);
+  return Result;
+}
+
+int TTmTranslationMemory::PrepareNewRow(TTmBaseObject& Record) {
   int Result = -1;
   if (auto* Id = TmRecordAs<TTmIdObject>(Record)) {
     if (Id->GetId() == -1) Id->SetId(NewId(Record.GetTableName()));
@@ -192,7 +198,6 @@ int TTmTranslationMemory::InsertObject(TTmBaseObject& Record) {
   else if (auto* Edited = TmRecordAs<TTmEditObject>(Record)) Edited->SetEditor(UserId);
   if (auto* Stemmed = TmRecordAs<TTmStemmedObject>(Record); Stemmed && Stemmed->Node == -1)
     Stemmed->Node = Stemmed->GetId();
-  AppendObject(Record);
   return Result;
 }
 

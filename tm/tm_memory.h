@@ -126,6 +126,9 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
   virtual void Open() = 0;
   virtual void Close() = 0;
   virtual void AppendObject(TTmBaseObject& Record) = 0;
+  // What InsertObject gives a new row before it is written, under the record class's lock held
+  // by the caller: its id (a new one when it has none), its author or editor, its node. The id, or -1.
+  int PrepareNewRow(TTmBaseObject& Record);
   virtual std::unique_ptr<TTmBaseObject> DoFindObject(const TQlClass& RecordClass, const AnsiString& KeyFields,
                                                       bool CaseInsensitive, const std::vector<TQlVariant>& Values) = 0;
   virtual void DoEnumObjects(const TQlClass& RecordClass, const AnsiString& KeyFields, bool CaseInsensitive,

@@ -87,18 +87,24 @@ int TTmDynamicNodeList::Cmp(int32_t A, int32_t B) const {
 int TTmDynamicNodeList::Add(std::unique_ptr<TTmDynamicNode> Node) {
   const int32_t Key = Node->Key;
   const int Pos = InsertPosition(
-      Count(), [&](int I) { return Cmp(Key, FItems[I]->Key) < 0; }, [&](int I) { return Cmp(Key, FItems[I]->Key) == 0; });
+      Count(), [&](int I) { return Cmp(Key, FKeys[I]) < 0; }, [&](int I) { return Cmp(Key, FKeys[I]) == 0; });
   if (Pos < 0) RefuseDuplicate();
-  FItems.insert(FItems.begin() + Pos, std::move(Node));
+  FKeys.insert(FKeys.begin() + Pos, Key);
+  try {
+    FItems.insert(FItems.begin() + Pos, std::move(Node));
+  } catch (...) {
+    FKeys.erase(FKeys.begin() + Pos);
+    throw;
+  }
   return Pos;
 }
 
 int TTmDynamicNodeList::IndexOf(int32_t Key) const {
-  if (FItems.empty() || Cmp(Key, FItems.front()->Key) < 0 || Cmp(Key, FItems.back()->Key) > 0) return -1;
+  if (FKeys.empty() || Cmp(Key, FKeys.front()) < 0 || Cmp(Key, FKeys.back()) > 0) return -1;
   int Low = 0, High = Count() - 1;
   while (Low <= High) {
     const int Mid = (Low + High) / 2;
-    const int C = Cmp(Key, FItems[Mid]->Key);
+    const int C = Cmp(Key, FKeys[Mid]);
     if (C == 0) return Mid;
     if (C < 0) High = Mid - 1;
     else Low = Mid + 1;

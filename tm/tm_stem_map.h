@@ -48,13 +48,18 @@ class TTmDynamicNodeList {
   TTmDynamicNode* Find(int32_t Key) const;
   int Count() const { return static_cast<int>(FItems.size()); }
   TTmDynamicNode* GetItem(int Index) const { return FItems.at(Index).get(); }
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FItems.clear();
+    FKeys.clear();
+  }
   // Without a compare function keys compare as unsigned 32-bit numbers.
   TTmKeyCompare Compare = nullptr;
 
  private:
   int Cmp(int32_t A, int32_t B) const;
   std::vector<std::unique_ptr<TTmDynamicNode>> FItems;
+  // The nodes' keys in their order: a search reads these instead of a node at every step.
+  std::vector<int32_t> FKeys;
 };
 
 // The map's header row in the memory ("QLMAPSHEADER").

@@ -281,6 +281,47 @@ TEST_F(TmDocumentMemory, BrokenTmxFilesSayWhatWasWrongAndHowFarTheyCame) {
   }
 }
 
+// A memory import reads the file ahead of what it stores: a cancel stops it right after the
+// unit it came at, and a failure while storing ends it at once, whatever was read beyond; the
+// units before stay, in the file's order.
+TEST_F(TmDocumentMemory, TmxImportStopsAtTheUnitItWasCancelledOrFailedAt) {
+  constexpr int Units = 1000, StopAt = 300;
+  for (const bool Fails : {false, true}) {
+    SCOPED_TRACE(Fails ? "failure while storing" : "cancelled");
+    const std::string Name = Fails ? "Failed unit " : "Cancelled unit ";
+    std::string Tmx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header srclang=\"en\" "
+                      "adminlang=\"en\" datatype=\"PlainText\" segtype=\"sentence\"/><body>\n";
+    for (int I = 1; I <= Units; ++I)
+      Tmx += "<tu><tuv xml:lang=\"en\"><seg>" + Name + std::to_string(I) + "</seg></tuv><tuv xml:lang=\"de\"><seg>Einheit " +
+             std::to_string(I) + "</seg></tuv></tu>\n";
+    Tmx += "</body></tmx>\n";
+    const std::filesystem::path File = Folder / "many.tmx";
+    testdoc::WriteBytes(File, Tmx);
+    TTmImportMemory Adapter(Memory());
+    auto Import = QlCreate<TTmxImportTarget>();
+    Import->Memory = &Adapter;
+    Import->FileName = File.string();
+    int Seen = 0;
+    Import->OnProgress = [&](TImportTarget&, bool& Cancel, int64_t, int64_t) {
+      if (++Seen < StopAt) return;
+      if (Fails) throw Exception(u"storing failed");
+      Cancel = true;
+    };
+    if (Fails)
+      EXPECT_THROW(Import->Import(), Exception);
+    else
+      EXPECT_NO_THROW(Import->Import());
+    Adapter.Finish();
+    EXPECT_EQ(Seen, StopAt);
+    EXPECT_EQ(Adapter.Added, StopAt);
+    TTmTranslationList List;
+    for (const int I : {1, StopAt - 1, StopAt, StopAt + 1, Units}) {
+      const WideString Text = Utf8ToWide(Name + std::to_string(I));
+      ASSERT_EQ(Memory().FindTranslations(Text, "en", List, "de"), I <= StopAt ? 1 : 0) << I;
+    }
+  }
+}
+
 // Units whose languages are missing, empty or malformed are refused with an error (the import
 // goes on); a well-formed code the culture table lacks is kept under that code; empty and
 // identical pairs are passed over; a hotkey is kept with its text.

@@ -180,6 +180,36 @@ TEST(QlVariant, WideFormIsTheTextReadAsUtf8) {
   EXPECT_EQ(WrittenPlain(TQlVariant(u"wide")), "no bound");
 }
 
+// The text a time stamp is stored as: days since 1899-12-30 and the time to the nearest second,
+// a second that rounds to midnight giving the next day; years outside four digits as printf
+// writes them.
+TEST(QlVariant, DateTimeTextIsTheStoredForm) {
+  struct TRow {
+    double Value;
+    const char* Text;
+  } const Rows[] = {
+      {0, "1899-12-30 00:00:00"},
+      {45000.5, "2023-03-15 12:00:00"},
+      {45351 + (10 * 3600 + 20 * 60 + 30) / 86400.0, "2024-02-29 10:20:30"},
+      {45000 + 86399.6 / 86400.0, "2023-03-16 00:00:00"},
+      {45000 + 59.4 / 86400.0, "2023-03-15 00:00:59"},
+      {-693593, "0001-01-01 00:00:00"},
+      {2958465 + 0.999988, "9999-12-31 23:59:59"},
+      {2958466, "10000-01-01 00:00:00"},
+      {-693594, "0000-12-31 00:00:00"},
+      {-693960, "-001-12-31 00:00:00"},
+  };
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Text);
+    EXPECT_EQ(DateTimeToSqlText(TQlDateTime{Row.Value}), Row.Text);
+    TQlDateTime Back;
+    if (Row.Value >= 0 && Row.Value < 2958466) {
+      ASSERT_TRUE(SqlTextToDateTime(Row.Text, Back));
+      EXPECT_EQ(DateTimeToSqlText(Back), Row.Text);
+    }
+  }
+}
+
 // A variant filled again through its storage ends equal to one made from the value, whatever
 // kind it held before.
 TEST(QlVariant, StorageSwitchesKindAndKeepsNothingOfTheOldValue) {

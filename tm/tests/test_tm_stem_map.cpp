@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -145,6 +146,43 @@ TEST_F(StemMap, ListsRefuseDuplicates) {
   Map->AddForward(9);
   EXPECT_THROW(Map->AddForward(9), EAssertionFailed);
   EXPECT_THROW(TTmDynamicMap(&Store, 0, File), TmException);
+}
+
+// Nodes added in any order are found at their sorted places, under the unsigned order and the
+// memory's signed one, refused keys leave the list as it was, and a cleared list finds nothing.
+TEST_F(StemMap, NodeListsFindEveryKeyInTheirOrder) {
+  for (const TTmKeyCompare Compare : {TTmKeyCompare{nullptr}, TTmKeyCompare{SignedCompare}}) {
+    SCOPED_TRACE(Compare ? "signed" : "unsigned");
+    TTmDynamicNodeList List;
+    List.Compare = Compare;
+    std::vector<int32_t> Keys;
+    for (int32_t I = 0; I < 300; ++I) Keys.push_back((I * 7919) % 601 - 300);
+    for (const int32_t Key : Keys) {
+      auto Node = std::make_unique<TTmDynamicNode>();
+      Node->Key = Key;
+      List.Add(std::move(Node));
+    }
+    auto Duplicate = std::make_unique<TTmDynamicNode>();
+    Duplicate->Key = Keys[17];
+    EXPECT_THROW(List.Add(std::move(Duplicate)), EAssertionFailed);
+    ASSERT_EQ(List.Count(), 300);
+    std::vector<int32_t> Sorted = Keys;
+    std::sort(Sorted.begin(), Sorted.end(), [&](int32_t A, int32_t B) {
+      return Compare ? Compare(A, B) < 0 : static_cast<uint32_t>(A) < static_cast<uint32_t>(B);
+    });
+    for (int I = 0; I < List.Count(); ++I) {
+      EXPECT_EQ(List.GetItem(I)->Key, Sorted[static_cast<size_t>(I)]);
+      EXPECT_EQ(List.IndexOf(Sorted[static_cast<size_t>(I)]), I);
+      EXPECT_EQ(List.Find(Sorted[static_cast<size_t>(I)]), List.GetItem(I));
+    }
+    for (const int32_t Absent : {-301, 301, 1000, INT32_MIN, INT32_MAX}) {
+      ASSERT_EQ(std::find(Keys.begin(), Keys.end(), Absent), Keys.end());
+      EXPECT_EQ(List.IndexOf(Absent), -1) << Absent;
+    }
+    List.Clear();
+    EXPECT_EQ(List.IndexOf(Keys[0]), -1);
+    EXPECT_EQ(List.Find(Keys[0]), nullptr);
+  }
 }
 
 TEST_F(StemMap, SavesTheRecordsAnIndependentReaderReads) {
