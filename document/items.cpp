@@ -241,13 +241,16 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
   }
 
   WideString Name, Id, Property, StoredId;  // of the row being read
+  AnsiString ClassName;
+  // Taken once: most rows name no class and are made of the item's link class.
+  const AnsiString LinkClassName = GetLinkClass()->Name;
   const bool RowsReadOnce = GRowsReadOnceTag == &Tag;
   for (const auto& ChildPtr : Tag.Children()) {
     const TQlXmlTag& Child = *ChildPtr;
     if (Child.Kind != xkElement && Child.Kind != xkEmptyElement) continue;
     const TQlXmlAttributes& Own = Child.Attributes();
     if (NameIs(Child.Name(), u"field")) {
-      AnsiString ClassName = ClassNameText(Own.ReadString(u"class"));
+      ClassName = ClassNameText(Own.ReadString(u"class"));
       const WideString FieldName = Own.ReadString(u"name");
       bool Found;
       const int Place = SearchLinks(FieldName, Found);
@@ -256,7 +259,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
         Link->SetName(FieldName);
         Link->LoadFromTag(&Child);
       } else {
-        if (ClassName.empty()) ClassName = GetLinkClass()->Name;
+        if (ClassName.empty()) ClassName = LinkClassName;
         CreateLinkByClassAt(Child, ClassName, FieldName, {}, Place);
       }
     } else if (NameIs(Child.Name(), u"row")) {
@@ -279,7 +282,8 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
         if (A) Text.assign(A->GetValueView());
         else Text.clear();
       };
-      AnsiString ClassName = ClassAttribute ? ClassNameText(ClassAttribute->GetValue()) : AnsiString();
+      if (ClassAttribute) ClassName = ClassNameText(ClassAttribute->GetValue());
+      else ClassName.clear();
       Assign(Name, NameAttribute);
       Assign(Id, IdAttribute);
       if (IsOlderRowLayout(Own)) {
@@ -305,7 +309,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
           Link->SetName(Name);
           Link->LoadFromTag(&Child);
         } else {
-          ClassName = GetLinkClass()->Name;
+          ClassName = LinkClassName;
           GetLinkClassName(ClassName, Name);
           // The place searched for holds only for a link filed under the name it was searched by.
           CreateLinkByClassAt(Child, ClassName, Name, StoredId, &Key == &Name ? Place : -1);

@@ -98,7 +98,13 @@ class TTranslation : public TQlXmlObject {
 
   // Set by the row that creates the translation, and by the reader.
   void Bind(TRow* Row, int32_t LanguageIndex) { FRow = Row; FLanguageIndex = LanguageIndex; }
-  void SetFields(WideStringView Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status, bool Test);
+  void SetFields(WideStringView Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status, bool Test) {
+    FComment.Set(Comment);
+    FPercent = Percent;
+    FHidden = Hidden;
+    FStatus = Status;
+    FTest = Test;
+  }
 
  private:
   friend class TRow;  // makes a row's translations and their values in one go
