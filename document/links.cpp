@@ -63,7 +63,8 @@ struct TRowAttributes {
   const TQlXmlAttribute* MessageString = nullptr;
   const TQlXmlAttribute* Excluded = nullptr;
 
-  explicit TRowAttributes(const TQlXmlAttributes& Attributes) {
+  // Inline: made for every element of a row.
+  [[gnu::always_inline]] explicit TRowAttributes(const TQlXmlAttributes& Attributes) {
     for (const TQlXmlAttribute* A : Attributes.Items()) {
       const WideStringView Name = A->Name();
       const TQlXmlAttribute** Slot = nullptr;
