@@ -147,15 +147,18 @@ void TItem::DestroyLinks() {
   std::vector<TLink*> Leaving = std::move(Spare);
   Leaving.clear();
   Leaving.reserve(static_cast<size_t>(FLinks.Count()));
-  while (FLinks.Count() > 0) {
-    TLink* Link = ExtractLinkAt(FLinks.Count() - 1);
+  for (int I = 0; I < FLinks.Count(); ++I) {
+    TLink* Link = FLinks.ItemAs<TLink>(I);
     // A list that does not own its links still frees those the item created itself.
-    if (!FLinks.Owns && !Link->IsClassStored()) continue;
-    Leaving.push_back(Link);  // room reserved: no throw
+    if (FLinks.Owns || Link->IsClassStored()) Leaving.push_back(Link);  // room reserved: no throw
   }
-  // Taken from the end: reversed, they are in name order, which for a file of sorted rows is
-  // already the order of their memory.
-  std::reverse(Leaving.begin(), Leaving.end());
+  // The list lets go of them all at once, and of their keys.
+  FLinkKeys.reset();
+  const bool Owns = FLinks.Owns;
+  FLinks.Owns = false;
+  FLinks.Clear();
+  FLinks.Owns = Owns;
+  // In name order, which for a file of sorted rows is already the order of their memory.
   if (!std::is_sorted(Leaving.begin(), Leaving.end(), std::less<TLink*>()))
     std::sort(Leaving.begin(), Leaving.end(), std::less<TLink*>());
   // While the whole document goes, the links leave their item, node and rows as they are. Asked
