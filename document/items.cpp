@@ -59,9 +59,9 @@ bool SameUnits(WideStringView A, WideStringView B) {
 
 // Older files write a link's id as the first attribute, or right after its class.
 bool IsOlderRowLayout(const TQlXmlAttributes& Attributes) {
-  if (Attributes.Count() >= 1 && NameIs(Attributes.GetItem(0)->Name(), u"id")) return true;
-  return Attributes.Count() >= 2 && NameIs(Attributes.GetItem(0)->Name(), u"class") &&
-         NameIs(Attributes.GetItem(1)->Name(), u"id");
+  const auto Items = Attributes.Items();
+  if (Items.size() >= 1 && NameIs(Items[0]->Name(), u"id")) return true;
+  return Items.size() >= 2 && NameIs(Items[0]->Name(), u"class") && NameIs(Items[1]->Name(), u"id");
 }
 
 // While an item reads its links no class is registered or removed, so the class found for
