@@ -44,7 +44,7 @@ class TRareText {
   TPooledText FText;
 };
 
-class TTranslation : public TQlXmlObject {
+class TTranslation final : public TQlXmlObject {
   QL_CLASS(TTranslation, TQlXmlObject)
   QL_POOLED_OBJECTS
 
@@ -158,7 +158,7 @@ class TTranslationList {
   TTranslation** FCapacity = nullptr;
 };
 
-class TRow : public TQlObject {
+class TRow final : public TQlObject {
   QL_CLASS(TRow, TQlObject)
   QL_POOLED_OBJECTS
 
