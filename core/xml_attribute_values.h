@@ -20,21 +20,26 @@ namespace ql {
   return Default;
 }
 
+// A value of one to nine decimal digits (the usual number), read in place: false for another.
+[[gnu::always_inline]] inline bool XmlShortNumber(WideStringView Value, int64_t& Number) {
+  if (Value.empty() || Value.size() > 9) return false;
+  int64_t Read = 0;
+  for (const WideChar C : Value) {
+    if (C < u'0' || C > u'9') return false;
+    Read = Read * 10 + (C - u'0');
+  }
+  Number = Read;
+  return true;
+}
+
 // The number, or the ordinal of the name of TypeInfo, a value stands for (-1 for no name).
 int64_t XmlEnumCandidate(const TQlXmlAttribute& Attribute, const TEnumNames& TypeInfo);
 
 // A number or a name of TypeInfo; Default without an attribute or for a value out of range.
 [[gnu::always_inline]] inline int XmlEnumValue(const TQlXmlAttribute* Attribute, const TEnumNames& TypeInfo, int Default) {
   if (!Attribute) return Default;
-  const WideStringView Value = Attribute->GetValueView();
   int64_t Candidate = 0;
-  if (!Value.empty() && Value.size() <= 9 &&
-      std::all_of(Value.begin(), Value.end(), [](WideChar C) { return C >= u'0' && C <= u'9'; })) {
-    // A short number, the usual value: read in place.
-    for (const WideChar C : Value) Candidate = Candidate * 10 + (C - u'0');
-  } else {
-    Candidate = XmlEnumCandidate(*Attribute, TypeInfo);
-  }
+  if (!XmlShortNumber(Attribute->GetValueView(), Candidate)) Candidate = XmlEnumCandidate(*Attribute, TypeInfo);
   if (Candidate < 0 || Candidate >= TypeInfo.Count()) return Default;
   return static_cast<int>(Candidate);
 }

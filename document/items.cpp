@@ -59,9 +59,9 @@ bool SameUnits(WideStringView A, WideStringView B) {
 
 // Older files write a link's id as the first attribute, or right after its class.
 bool IsOlderRowLayout(const TQlXmlAttributes& Attributes) {
-  if (Attributes.Count() >= 1 && NameIs(Attributes.GetItem(0)->Name(), u"id")) return true;
-  return Attributes.Count() >= 2 && NameIs(Attributes.GetItem(0)->Name(), u"class") &&
-         NameIs(Attributes.GetItem(1)->Name(), u"id");
+  const auto Items = Attributes.Items();
+  if (Items.size() >= 1 && NameIs(Items[0]->Name(), u"id")) return true;
+  return Items.size() >= 2 && NameIs(Items[0]->Name(), u"class") && NameIs(Items[1]->Name(), u"id");
 }
 
 // While an item reads its links no class is registered or removed, so the class found for
@@ -147,15 +147,18 @@ void TItem::DestroyLinks() {
   std::vector<TLink*> Leaving = std::move(Spare);
   Leaving.clear();
   Leaving.reserve(static_cast<size_t>(FLinks.Count()));
-  while (FLinks.Count() > 0) {
-    TLink* Link = ExtractLinkAt(FLinks.Count() - 1);
+  for (int I = 0; I < FLinks.Count(); ++I) {
+    TLink* Link = FLinks.ItemAs<TLink>(I);
     // A list that does not own its links still frees those the item created itself.
-    if (!FLinks.Owns && !Link->IsClassStored()) continue;
-    Leaving.push_back(Link);  // room reserved: no throw
+    if (FLinks.Owns || Link->IsClassStored()) Leaving.push_back(Link);  // room reserved: no throw
   }
-  // Taken from the end: reversed, they are in name order, which for a file of sorted rows is
-  // already the order of their memory.
-  std::reverse(Leaving.begin(), Leaving.end());
+  // The list lets go of them all at once, and of their keys.
+  FLinkKeys.reset();
+  const bool Owns = FLinks.Owns;
+  FLinks.Owns = false;
+  FLinks.Clear();
+  FLinks.Owns = Owns;
+  // In name order, which for a file of sorted rows is already the order of their memory.
   if (!std::is_sorted(Leaving.begin(), Leaving.end(), std::less<TLink*>()))
     std::sort(Leaving.begin(), Leaving.end(), std::less<TLink*>());
   // While the whole document goes, the links leave their item, node and rows as they are. Asked
@@ -241,13 +244,16 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
   }
 
   WideString Name, Id, Property, StoredId;  // of the row being read
+  AnsiString ClassName;
+  // Taken once: most rows name no class and are made of the item's link class.
+  const AnsiString LinkClassName = GetLinkClass()->Name;
   const bool RowsReadOnce = GRowsReadOnceTag == &Tag;
   for (const auto& ChildPtr : Tag.Children()) {
     const TQlXmlTag& Child = *ChildPtr;
     if (Child.Kind != xkElement && Child.Kind != xkEmptyElement) continue;
     const TQlXmlAttributes& Own = Child.Attributes();
     if (NameIs(Child.Name(), u"field")) {
-      AnsiString ClassName = ClassNameText(Own.ReadString(u"class"));
+      ClassName = ClassNameText(Own.ReadString(u"class"));
       const WideString FieldName = Own.ReadString(u"name");
       bool Found;
       const int Place = SearchLinks(FieldName, Found);
@@ -256,7 +262,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
         Link->SetName(FieldName);
         Link->LoadFromTag(&Child);
       } else {
-        if (ClassName.empty()) ClassName = GetLinkClass()->Name;
+        if (ClassName.empty()) ClassName = LinkClassName;
         CreateLinkByClassAt(Child, ClassName, FieldName, {}, Place);
       }
     } else if (NameIs(Child.Name(), u"row")) {
@@ -279,7 +285,8 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
         if (A) Text.assign(A->GetValueView());
         else Text.clear();
       };
-      AnsiString ClassName = ClassAttribute ? ClassNameText(ClassAttribute->GetValue()) : AnsiString();
+      if (ClassAttribute) ClassName = ClassNameText(ClassAttribute->GetValue());
+      else ClassName.clear();
       Assign(Name, NameAttribute);
       Assign(Id, IdAttribute);
       if (IsOlderRowLayout(Own)) {
@@ -305,7 +312,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
           Link->SetName(Name);
           Link->LoadFromTag(&Child);
         } else {
-          ClassName = GetLinkClass()->Name;
+          ClassName = LinkClassName;
           GetLinkClassName(ClassName, Name);
           // The place searched for holds only for a link filed under the name it was searched by.
           CreateLinkByClassAt(Child, ClassName, Name, StoredId, &Key == &Name ? Place : -1);

@@ -34,8 +34,15 @@ bool HasChildElements(const TQlXmlTag& Tag) {
 
 int32_t Int32Of(const TQlXmlAttribute* Attribute, int32_t Default) {
   if (!Attribute) return Default;
+  if (int64_t Number; XmlShortNumber(Attribute->GetValueView(), Number)) return static_cast<int32_t>(Number);
   return static_cast<int32_t>(std::clamp<int64_t>(Attribute->GetAsInt64(), std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
+}
+
+// The value of an enumeration attribute: its names are looked up only when it is there.
+template <class T>
+T EnumOf(const TQlXmlAttribute* Attribute, const TEnumNames& (*Names)(), T Default) {
+  return Attribute ? static_cast<T>(XmlEnumValue(Attribute, Names(), Default)) : Default;
 }
 
 WideStringView ViewOf(const TQlXmlAttribute* Attribute) { return Attribute ? Attribute->GetValueView() : WideStringView(); }
@@ -56,7 +63,8 @@ struct TRowAttributes {
   const TQlXmlAttribute* MessageString = nullptr;
   const TQlXmlAttribute* Excluded = nullptr;
 
-  explicit TRowAttributes(const TQlXmlAttributes& Attributes) {
+  // Inline: made for every element of a row.
+  [[gnu::always_inline]] explicit TRowAttributes(const TQlXmlAttributes& Attributes) {
     for (const TQlXmlAttribute* A : Attributes.Items()) {
       const WideStringView Name = A->Name();
       const TQlXmlAttribute** Slot = nullptr;
@@ -135,7 +143,7 @@ void ReadTranslationWith(TTranslation& Translation, const TQlXmlTag& Tag, const 
     const bool ValueLess = !Comment.empty() || Hidden;
     if (!ValueLess || !Tag.ReadChildTextView({}).empty()) Values.Read(*Value, Tag);
   }
-  const int64_t Percent = std::clamp<int64_t>(A.Percent ? A.Percent->GetAsInt64() : 100, 0, 255);
+  const int32_t Percent = std::clamp<int32_t>(Int32Of(A.Percent, 100), 0, 255);
   Translation.SetFields(Comment, static_cast<uint8_t>(Percent), Hidden,
                         static_cast<TTranslationStatus>(XmlEnumValue(A.Status, Values.TranslationStatuses(), tsReady)), Test);
 }
@@ -324,8 +332,8 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
   const TRowAttributes A(Tag.Attributes());
   const bool Enabled = A.Enabled ? XmlBooleanValue(A.Enabled, true) : XmlBooleanValue(A.ReadOnly, true);
   Row.SetFieldsFromFile(ViewOf(A.Comment), Int32Of(A.Chars, 0), Int32Of(A.Pixels, 0),
-                        static_cast<TMessageString>(XmlEnumValue(A.MessageString, MessageStringNames(), msAutomatic)), Enabled,
-                        XmlBooleanValue(A.Hidden, false), static_cast<TRowStatus>(XmlEnumValue(A.Status, RowStatusNames(), rsInUse)));
+                        EnumOf(A.MessageString, MessageStringNames, msAutomatic), Enabled, XmlBooleanValue(A.Hidden, false),
+                        EnumOf(A.Status, RowStatusNames, rsInUse));
   return ViewOf(A.Excluded) == u"1";
 }
 
@@ -537,8 +545,9 @@ void TLink::CreateOwnField() {
 void TLink::CreateRow() {
   CheckParent();
   CheckName();
-  const TDocument* Document = GetDocument();
-  if (!GetNode() || !Document || !Document->IsBusy() || FRow) return;
+  const TNode* Node = GetNode();
+  const TDocument* Document = Node ? Node->GetDocument() : nullptr;
+  if (!Document || !Document->IsBusy() || FRow) return;
   auto Row = QlCreate<TRow>();
   FRow = Row.release();
   FRow->SetData(this);

@@ -174,15 +174,6 @@ void TTranslation::ApplyEditRules() {
   if (TDocument* Document = GetDocument()) Document->UpdateStatusView();
 }
 
-void TTranslation::SetFields(WideStringView Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status,
-                             bool Test) {
-  FComment.Set(Comment);
-  FPercent = Percent;
-  FHidden = Hidden;
-  FStatus = Status;
-  FTest = Test;
-}
-
 // ---- TTranslationList -------------------------------------------------------------------------
 
 // First to last, as a vector of owners frees them.

@@ -44,7 +44,7 @@ class TRareText {
   TPooledText FText;
 };
 
-class TTranslation : public TQlXmlObject {
+class TTranslation final : public TQlXmlObject {
   QL_CLASS(TTranslation, TQlXmlObject)
   QL_POOLED_OBJECTS
 
@@ -98,7 +98,13 @@ class TTranslation : public TQlXmlObject {
 
   // Set by the row that creates the translation, and by the reader.
   void Bind(TRow* Row, int32_t LanguageIndex) { FRow = Row; FLanguageIndex = LanguageIndex; }
-  void SetFields(WideStringView Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status, bool Test);
+  void SetFields(WideStringView Comment, uint8_t Percent, bool Hidden, TTranslationStatus Status, bool Test) {
+    FComment.Set(Comment);
+    FPercent = Percent;
+    FHidden = Hidden;
+    FStatus = Status;
+    FTest = Test;
+  }
 
  private:
   friend class TRow;  // makes a row's translations and their values in one go
@@ -152,7 +158,7 @@ class TTranslationList {
   TTranslation** FCapacity = nullptr;
 };
 
-class TRow : public TQlObject {
+class TRow final : public TQlObject {
   QL_CLASS(TRow, TQlObject)
   QL_POOLED_OBJECTS
 

@@ -529,6 +529,11 @@ TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
       {"numbers out of range and signs", 0,
        R"(<row name="R" status="+2" chars="99999999999" pixels="-7" messagestring="9"><native>n</native>)"
        R"(<lang id="de" status="5" percent="256">a</lang><lang id="fi" status="6" percent="+7">b</lang></row>)"},
+      {"numbers of nine digits and more, leading zeros, spaces and empty values", 0,
+       R"(<row name="R" chars="007" pixels="999999999" status="0003" messagestring=""><native>n</native>)"
+       R"(<lang id="de" percent="0000000255" status=" 1">a</lang><lang id="fi" percent="099" status="">b</lang></row>)"},
+      {"numbers past the 32 bits of a row's limits", 0,
+       R"(<row name="R" chars="2147483648" pixels="1000000000" status="2 "><native>n</native></row>)"},
       {"empty values with and without comment or hidden flag", 0,
        R"(<row name="R"><native>n</native><lang id="de" comment="later"/><lang id="fi"></lang></row>)"},
       {"test translations", 0, R"(<row name="R"><native>Hello</native><lang id="fi" test="1" status="0">old</lang></row>)"},
@@ -573,8 +578,16 @@ TEST_F(Links, LoadingReadsRowsAsThePlainPathDoes) {
       ASSERT_TRUE(L && L->GetRow()) << C.Name;
       Read[Plain] = Describe(*L->GetRow());
       if (Plain) continue;
-      // The translation attributes as the look-ups by name read them.
+      // The row and translation attributes as the look-ups by name read them.
       const TQlXmlTag* RowTag = File->Root()->FindChild(u"row");
+      const TRow& Row = *L->GetRow();
+      const TQlXmlAttributes& RowAttributes = RowTag->Attributes();
+      const auto Int32 = [](int64_t V) { return std::clamp<int64_t>(V, INT32_MIN, INT32_MAX); };
+      EXPECT_EQ(Row.GetMaxChars(), Int32(RowAttributes.ReadInteger(u"chars", 0))) << C.Name;
+      EXPECT_EQ(Row.GetMaxPixels(), Int32(RowAttributes.ReadInteger(u"pixels", 0))) << C.Name;
+      EXPECT_EQ(Row.GetMessageString(), RowAttributes.ReadEnumValue(u"messagestring", MessageStringNames(), msAutomatic))
+          << C.Name;
+      EXPECT_EQ(Row.GetStatus(), RowAttributes.ReadEnumValue(u"status", RowStatusNames(), rsInUse)) << C.Name;
       for (const TQlXmlTag* Child : RowTag->Children()) {
         if (Child->Name() != u"lang") continue;
         const TQlXmlAttributes& A = Child->Attributes();
