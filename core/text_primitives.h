@@ -517,6 +517,83 @@ template <bool Escape>
   }
   return static_cast<unsigned>(_mm_movemask_epi8(Not));
 }
+
+// The windowed step both narrowings take (see NarrowPlainXmlUnits): NotIn(A, B, Bytes) gives the
+// bytes of sixteen units (A, then B) and a mask of those that stop it. False where the text is too
+// short for a window; with ShortTexts a whole text of four to seven units is taken in one step too.
+template <bool ShortTexts, unsigned (*NotIn)(__m128i, __m128i, __m128i&)>
+[[gnu::always_inline]] inline bool NarrowWindowed(const char16_t* Begin, const char16_t* P, const char16_t* End,
+                                                  char* Out, TNarrowStep& Step) {
+  const size_t Left = static_cast<size_t>(End - P);
+  if (Left >= 16 || End - Begin >= 16) {
+    // The next sixteen units, or near the end the text's last ones, of which the first Skip are
+    // behind P. Their bytes are stored whole and as many count as are plain.
+    const size_t Skip = Left >= 16 ? 0 : 16 - Left;
+    const char16_t* const W = P - Skip;
+    __m128i Bytes;
+    const unsigned All = NotIn(Load8(W), Load8(W + 8), Bytes);
+    const unsigned Not = All >> Skip;
+    if ((All & ((1u << Skip) - 1)) == 0) {
+      // The units behind P are plain: their bytes are the last ones written.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out - Skip), Bytes);
+    } else {
+      alignas(16) char Window[32];
+      _mm_store_si128(reinterpret_cast<__m128i*>(Window), Bytes);
+      _mm_store_si128(reinterpret_cast<__m128i*>(Window + 16), _mm_setzero_si128());
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Window + Skip)));
+    }
+    Step = Not ? TNarrowStep{static_cast<size_t>(std::countr_zero(Not)), true} : TNarrowStep{16 - Skip, false};
+    return true;
+  }
+  if (Left >= 8) {
+    // Eight to fifteen units left: their first eight and their last eight at once.
+    __m128i Bytes;
+    const unsigned Not = NotIn(Load8(P), Load8(End - 8), Bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), Bytes);
+    if (!Not) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + Left - 8), _mm_unpackhi_epi64(Bytes, Bytes));
+      Step = TNarrowStep{Left, false};
+      return true;
+    }
+    const unsigned First = Not & 0xFF;
+    Step = First ? TNarrowStep{static_cast<size_t>(std::countr_zero(First)), true} : TNarrowStep{8, false};
+    return true;
+  }
+  if (End - Begin >= 8) {
+    // Fewer than eight left: the text's last eight units, of which the first Skip are behind P.
+    const size_t Skip = 8 - Left;
+    const __m128i A = Load8(End - 8);
+    __m128i Bytes;
+    const unsigned Not = (NotIn(A, A, Bytes) & 0xFF) >> Skip;
+    uint64_t Eight;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&Eight), Bytes);  // any SSE2 machine, not only x86-64
+    Eight >>= 8 * Skip;
+    std::memcpy(Out, &Eight, sizeof Eight);
+    Step = Not ? TNarrowStep{static_cast<size_t>(std::countr_zero(Not)), true} : TNarrowStep{Left, false};
+    return true;
+  }
+  if constexpr (ShortTexts) {
+    if (Left >= 4) {
+      // Four to seven units, the whole text: their first four and their last four at once.
+      const __m128i A = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(P)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(End - 4)));
+      __m128i Bytes;
+      const unsigned Not = NotIn(A, A, Bytes) & 0xFF;
+      const uint32_t First = static_cast<uint32_t>(_mm_cvtsi128_si32(Bytes));
+      const uint32_t Last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(Bytes, 4)));
+      std::memcpy(Out, &First, 4);
+      if (Not & 0xF) {
+        Step = TNarrowStep{static_cast<size_t>(std::countr_zero(Not)), true};
+        return true;
+      }
+      // The last four begin at or before the fifth unit: those before it were plain above.
+      std::memcpy(Out + Left - 4, &Last, 4);
+      Step = Not ? TNarrowStep{Left - 4 + static_cast<size_t>(std::countr_zero(Not >> 4)), true} : TNarrowStep{Left, false};
+      return true;
+    }
+  }
+  return false;
+}
 }  // namespace text_sse2
 #endif
 
@@ -528,51 +605,8 @@ template <bool Escape>
 [[gnu::always_inline]] inline TNarrowStep NarrowPlainXmlUnits(const char16_t* Begin, const char16_t* P,
                                                               const char16_t* End, char* Out) {
 #if defined(__SSE2__)
-  using namespace text_sse2;
-  const size_t Left = static_cast<size_t>(End - P);
-  if (Left >= 16 || End - Begin >= 16) {
-    // The next sixteen units, or near the end the text's last ones, of which the first Skip are
-    // behind P. Their bytes are stored whole and as many count as are plain.
-    const size_t Skip = Left >= 16 ? 0 : 16 - Left;
-    const char16_t* const W = P - Skip;
-    __m128i Bytes;
-    const unsigned All = NotPlain<Escape>(Load8(W), Load8(W + 8), Bytes);
-    const unsigned Not = All >> Skip;
-    if ((All & ((1u << Skip) - 1)) == 0) {
-      // The units behind P are plain: their bytes are the last ones written.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out - Skip), Bytes);
-    } else {
-      alignas(16) char Window[32];
-      _mm_store_si128(reinterpret_cast<__m128i*>(Window), Bytes);
-      _mm_store_si128(reinterpret_cast<__m128i*>(Window + 16), _mm_setzero_si128());
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Window + Skip)));
-    }
-    return Not ? TNarrowStep{static_cast<size_t>(std::countr_zero(Not)), true} : TNarrowStep{16 - Skip, false};
-  }
-  if (Left >= 8) {
-    // Eight to fifteen units left: their first eight and their last eight at once.
-    __m128i Bytes;
-    const unsigned Not = NotPlain<Escape>(Load8(P), Load8(End - 8), Bytes);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), Bytes);
-    if (!Not) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + Left - 8), _mm_unpackhi_epi64(Bytes, Bytes));
-      return {Left, false};
-    }
-    const unsigned First = Not & 0xFF;
-    return First ? TNarrowStep{static_cast<size_t>(std::countr_zero(First)), true} : TNarrowStep{8, false};
-  }
-  if (End - Begin >= 8) {
-    // Fewer than eight left: the text's last eight units, of which the first Skip are behind P.
-    const size_t Skip = 8 - Left;
-    const __m128i A = Load8(End - 8);
-    __m128i Bytes;
-    const unsigned Not = (NotPlain<Escape>(A, A, Bytes) & 0xFF) >> Skip;
-    uint64_t Eight;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&Eight), Bytes);  // any SSE2 machine, not only x86-64
-    Eight >>= 8 * Skip;
-    std::memcpy(Out, &Eight, sizeof Eight);
-    return Not ? TNarrowStep{static_cast<size_t>(std::countr_zero(Not)), true} : TNarrowStep{Left, false};
-  }
+  if (TNarrowStep Step; text_sse2::NarrowWindowed<false, text_sse2::NotPlain<Escape>>(Begin, P, End, Out, Step))
+    return Step;
 #endif
   return text_plain::NarrowPlainXmlUnits<Escape>(Begin, P, End, Out);
 }
@@ -621,64 +655,7 @@ namespace text_sse2 {
 [[gnu::always_inline]] inline TNarrowStep NarrowPrintableXmlUnits(const char16_t* Begin, const char16_t* P,
                                                                   const char16_t* End, char* Out) {
 #if defined(__SSE2__)
-  using namespace text_sse2;
-  const size_t Left = static_cast<size_t>(End - P);
-  if (Left >= 16 || End - Begin >= 16) {
-    // The next sixteen units, or near the end the text's last ones, of which the first Skip are
-    // behind P (plain, as their bytes were written).
-    const size_t Skip = Left >= 16 ? 0 : 16 - Left;
-    __m128i Bytes;
-    const unsigned All = NotPrintable(Load8(P - Skip), Load8(P - Skip + 8), Bytes);
-    const unsigned Not = All >> Skip;
-    if ((All & ((1u << Skip) - 1)) == 0) {
-      // The units behind P are plain: their bytes are the last ones written.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out - Skip), Bytes);
-    } else {
-      alignas(16) char Window[32];
-      _mm_store_si128(reinterpret_cast<__m128i*>(Window), Bytes);
-      _mm_store_si128(reinterpret_cast<__m128i*>(Window + 16), _mm_setzero_si128());
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Window + Skip)));
-    }
-    return Not ? TNarrowStep{static_cast<size_t>(std::countr_zero(Not)), true} : TNarrowStep{Left >= 16 ? 16 : Left, false};
-  }
-  if (Left >= 8) {
-    // Eight to fifteen units left: their first eight and their last eight at once.
-    __m128i Bytes;
-    const unsigned Not = NotPrintable(Load8(P), Load8(End - 8), Bytes);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out), Bytes);
-    if (!Not) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + Left - 8), _mm_unpackhi_epi64(Bytes, Bytes));
-      return {Left, false};
-    }
-    const unsigned First = Not & 0xFF;
-    return First ? TNarrowStep{static_cast<size_t>(std::countr_zero(First)), true} : TNarrowStep{8, false};
-  }
-  if (End - Begin >= 8) {
-    // Fewer than eight left: the text's last eight units, of which the first Skip are behind P.
-    const size_t Skip = 8 - Left;
-    const __m128i A = Load8(End - 8);
-    __m128i Bytes;
-    const unsigned Not = (NotPrintable(A, A, Bytes) & 0xFF) >> Skip;
-    uint64_t Eight;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&Eight), Bytes);
-    Eight >>= 8 * Skip;
-    std::memcpy(Out, &Eight, sizeof Eight);
-    return Not ? TNarrowStep{static_cast<size_t>(std::countr_zero(Not)), true} : TNarrowStep{Left, false};
-  }
-  if (Left >= 4) {
-    // Four to seven units, the whole text: their first four and their last four at once.
-    const __m128i A = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(P)),
-                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(End - 4)));
-    __m128i Bytes;
-    const unsigned Not = NotPrintable(A, A, Bytes) & 0xFF;
-    const uint32_t First = static_cast<uint32_t>(_mm_cvtsi128_si32(Bytes));
-    const uint32_t Last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(Bytes, 4)));
-    std::memcpy(Out, &First, 4);
-    if (Not & 0xF) return {static_cast<size_t>(std::countr_zero(Not)), true};
-    // The last four begin at or before the fifth unit: those before it were plain above.
-    std::memcpy(Out + Left - 4, &Last, 4);
-    return Not ? TNarrowStep{Left - 4 + static_cast<size_t>(std::countr_zero(Not >> 4)), true} : TNarrowStep{Left, false};
-  }
+  if (TNarrowStep Step; text_sse2::NarrowWindowed<true, text_sse2::NotPrintable>(Begin, P, End, Out, Step)) return Step;
 #endif
   return text_plain::NarrowPrintableXmlUnits(Begin, P, End, Out);
 }
