@@ -192,6 +192,27 @@ class TQlProgress {
   bool SetProgress(int64_t Total, int64_t Position);
 };
 
+// A run reported to a progress object (which may be none): it starts not cancelled, with Escape
+// counting or not, and gives the progress back its Escape setting when it ends.
+class TProgressRun {
+ public:
+  TProgressRun(TQlProgress* Progress, bool AllowEscape) : FProgress(Progress) {
+    if (!FProgress) return;
+    FSaved = FProgress->AllowEscape;
+    FProgress->Cancelled = false;
+    FProgress->AllowEscape = AllowEscape;
+  }
+  ~TProgressRun() {
+    if (FProgress) FProgress->AllowEscape = FSaved;
+  }
+  TProgressRun(const TProgressRun&) = delete;
+  TProgressRun& operator=(const TProgressRun&) = delete;
+
+ private:
+  TQlProgress* FProgress;
+  bool FSaved = false;
+};
+
 // The one process-wide progress object, created at start-up (CreateGlobalProgress) and freed at
 // the end; nullptr outside that span.
 TQlProgress* GlobalProgress();

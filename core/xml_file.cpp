@@ -2213,17 +2213,7 @@ bool TQlXmlFile::ParseDocument(bool AllowEscape) {
   FEntities->ExpandedChars = 0;
   FEntities->ExpandedKinds = ExpandEntities;
   TQlProgress* Progress = OnProgress ? nullptr : GlobalProgress();
-  struct TRestore {
-    TQlProgress* P;
-    bool Saved;
-    ~TRestore() {
-      if (P) P->AllowEscape = Saved;
-    }
-  } Restore{Progress, Progress ? Progress->AllowEscape : false};
-  if (Progress) {
-    Progress->Cancelled = false;
-    Progress->AllowEscape = AllowEscape;
-  }
+  const TProgressRun ProgressRun(Progress, AllowEscape);
   if (!OnElement && !FReader->Arena) FReader->Arena = XmlArenaCreate();
   FReader->ArenaInUse = !OnElement;
   const TQlXmlArenaScope ArenaScope(OnElement ? nullptr : FReader->Arena);

@@ -411,17 +411,7 @@ void TTmxImportTarget::Import() {
     // either. The global progress is the reading's, as when it is read here: it goes by the
     // file's position, and Escape does not count.
     auto Store = std::move(Tmx.OnUnit);
-    struct TEscapeOff {
-      TQlProgress* P;
-      bool Saved;
-      ~TEscapeOff() {
-        if (P) P->AllowEscape = Saved;
-      }
-    } EscapeOff{Progress, Progress ? Progress->AllowEscape : false};
-    if (Progress) {
-      Progress->Cancelled = false;
-      Progress->AllowEscape = false;
-    }
+    const TProgressRun ProgressRun(Progress, false);
     TTmxReadAhead Reader(Tmx, ToSystemPath(FileName));
     std::vector<TTmxFile::TUnitData> Units;
     for (Reader.Next(Units); !Units.empty(); Reader.Next(Units))
