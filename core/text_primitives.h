@@ -160,14 +160,20 @@ template <char16_t... Units>
   return I;
 }
 
-template <bool Escape>
-[[gnu::always_inline]] inline TNarrowStep NarrowPlainXmlUnits(const char16_t*, const char16_t* P, const char16_t* End, char* Out) {
+// The units from P for which Is holds, written at Out as bytes, one at a time.
+template <bool (*Is)(char16_t)>
+[[gnu::always_inline]] inline TNarrowStep NarrowUnitsWhile(const char16_t* P, const char16_t* End, char* Out) {
   size_t N = 0;
-  while (P + N < End && IsPlainXmlUnit<Escape>(P[N])) {
+  while (P + N < End && Is(P[N])) {
     Out[N] = static_cast<char>(P[N]);
     ++N;
   }
   return {N, P + N < End};
+}
+
+template <bool Escape>
+[[gnu::always_inline]] inline TNarrowStep NarrowPlainXmlUnits(const char16_t*, const char16_t* P, const char16_t* End, char* Out) {
+  return NarrowUnitsWhile<IsPlainXmlUnit<Escape>>(P, End, Out);
 }
 
 }  // namespace text_plain
@@ -623,12 +629,7 @@ namespace text_plain {
 
 [[gnu::always_inline]] inline TNarrowStep NarrowPrintableXmlUnits(const char16_t*, const char16_t* P, const char16_t* End,
                                                                   char* Out) {
-  size_t N = 0;
-  while (P + N < End && IsPrintableXmlUnit(P[N])) {
-    Out[N] = static_cast<char>(P[N]);
-    ++N;
-  }
-  return {N, P + N < End};
+  return NarrowUnitsWhile<IsPrintableXmlUnit>(P, End, Out);
 }
 
 }  // namespace text_plain
