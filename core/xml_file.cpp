@@ -23,6 +23,8 @@
 
 namespace ql {
 
+bool GXmlLeafTextStep = true;
+
 namespace {
 
 constexpr size_t NPos = WideString::npos;
@@ -2059,6 +2061,39 @@ struct TQlXmlFile::TReader {
     Place(Stack, std::move(Node));
   }
 
+  // An element just opened that holds one plain text and ends right after it, "<a ...>text</a>"
+  // (most elements of a project's rows), read to its end in one step: the text and the end tag
+  // as ReadPlainText and EndTag read them, without a frame for the element. False, nothing
+  // consumed, for any other content. Only Wide, where a text ends its chunk at the "<" that
+  // follows, and while no cancel is to be looked for: the main loop would look between the steps.
+  [[gnu::always_inline]] bool ReadLeafText(TQlXmlTag& Tag) {
+    if (!Wide || CancelAsked || !GXmlLeafTextStep || !Buf.InBlock()) return false;
+    const WideChar* const B = Buf.data();
+    const size_t N = Buf.size();
+    if (Pos >= N || B[Pos] == u'<' || IsSpaceUnit(B[Pos])) return false;
+    const WideChar* const Special = FindSpecial(B + Pos, B + N);
+    if (Special == B + N || *Special != u'<') return false;
+    const size_t Lt = static_cast<size_t>(Special - B);
+    if (F.SplitWhiteSpace() && IsSpaceUnit(B[Lt - 1])) return false;
+    // The end tag right there, of the same name and without white space.
+    const WideString& Name = Tag.Name();
+    const size_t Gt = Lt + 2 + Name.size();
+    if (Gt >= N || B[Lt + 1] != u'/' || B[Gt] != u'>' || !SameUnits(B + Lt + 2, Name.data(), Name.size()))
+      return false;
+    Tag.FText.Assign(WideStringView(B + Pos, Lt - Pos));
+    Tag.HasTextChild = true;
+    StepTo(Lt, true);
+    ++Run->Line;
+    Pos = Gt + 1;
+    // The fold of the stashed text at the end tag.
+    Tag.SetLeadingSpace({});
+    Tag.Changed();
+    Tag.SetTrailingSpace({});
+    if (Numbering) Tag.Ordinal = Closed++;
+    NameStack.pop_back();
+    return true;
+  }
+
   // Returns false when the parse must end (a callback stopped it).
   bool StartTag(std::vector<TFrame>& Stack, TQlXmlTag* StartElement) {
     std::unique_ptr<TQlXmlTag> Node(new TQlXmlTag);  // see ReadAttribute
@@ -2081,8 +2116,9 @@ struct TQlXmlFile::TReader {
     }
     if (!F.OnElement || StartElement) {
       const bool IsParent = Node->Kind == xkElement;
-      TQlXmlTag* N = Stack.empty() ? Place(Stack, std::move(Node)) : AppendChild(&Stack.back(), std::move(Node));
-      if (IsParent) Stack.emplace_back(N, Kids.size());
+      const bool InElement = !Stack.empty();
+      TQlXmlTag* N = InElement ? AppendChild(&Stack.back(), std::move(Node)) : Place(Stack, std::move(Node));
+      if (IsParent && !(InElement && ReadLeafText(*N))) Stack.emplace_back(N, Kids.size());
       return true;
     }
     int Action = xeaSkipInto;

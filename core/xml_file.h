@@ -33,6 +33,10 @@ inline constexpr int xeaStop = 2;         // cancel the parse
 // Limits against hostile input: deeper nesting fails with a clear XMLException.
 inline constexpr int XmlMaxDepth = 4096;
 
+// Whether the reader takes an element that holds one plain text in one step (on; tests turn it
+// off to compare the trees read either way).
+extern bool GXmlLeafTextStep;
+
 class TQlXmlFile {
  public:
   using TElementEvent = std::function<void(TQlXmlFile& Sender, TQlXmlTag& Tag, int& Action)>;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/small_utils.h"
@@ -10,6 +11,30 @@
 #include "core/xml_tag.h"
 
 using namespace ql;
+
+namespace {
+
+// What the written form does not show of a node and its subtree: occurrences, numbers, the
+// reader's text mark, kinds and owners.
+std::string ExactShape(const TQlXmlTag& Top) {
+  std::string R;
+  // Each node with its depth, in document order (a walk of its own: trees nest deep).
+  std::vector<std::pair<const TQlXmlTag*, size_t>> Open{{&Top, 0}};
+  while (!Open.empty()) {
+    const auto [T, Depth] = Open.back();
+    Open.pop_back();
+    R += std::to_string(Depth) + ":" + std::to_string(T->Kind) + "." + std::to_string(T->Occurrence) + "." +
+         std::to_string(T->Ordinal) + (T->HasTextChild ? "t" : "") + (T->Text().empty() ? "" : "x") + " ";
+    for (int I = T->GetChildCount(); I-- > 0;) {
+      const TQlXmlTag* C = T->GetChild(I);
+      if (C->Owner() != T) R += "!";
+      Open.push_back({C, Depth + 1});
+    }
+  }
+  return R;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size == 0 || Size > (1u << 20)) return 0;
@@ -54,12 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   // With reports by percent the reader takes the input in larger steps than with a report per
   // chunk: it must read the same, fail the same way and quote the same line and chunk.
-  auto ReadWithReports = [&](bool ByPercent) {
+  auto ReadWithReports = [&](bool ByPercent, bool LeafTextStep = true, bool Shape = false) {
+    const bool SavedStep = GXmlLeafTextStep;
+    GXmlLeafTextStep = LeafTextStep;
     TQlXmlFile H((Select & 0x40) ? u"document" : u"");
     H.Options = F.Options;
     H.NoExternalDtd = F.NoExternalDtd;
     H.Entities().ExpansionLimit = F.Entities().ExpansionLimit;
     H.ProgressByPercent = ByPercent;
+    H.NumberTagsWhileReading = Shape;
     H.OnProgress = [](TQlXmlFile&, int, bool&) {};
     std::string Got;
     int Handed = 0;
@@ -76,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     } catch (const XMLException& E) {
       Got += WideToUtf8(E.Message());
     }
+    GXmlLeafTextStep = SavedStep;
+    if (Shape) Got += std::to_string(H.TagsNumberedWhileReading());
+    for (int I = 0; Shape && I < H.NodeCount(); ++I) Got += ExactShape(*H.GetNode(I));
     TMemoryStream Out;
     H.BeginWriteStream(Out);
     for (int I = 0; I < H.NodeCount(); ++I) H.WriteNode(*H.GetNode(I), false);
@@ -83,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return Got + Out.DataString();
   };
   if (ReadWithReports(false) != ReadWithReports(true)) __builtin_trap();
+  // An element of one plain text is read in one step then: as the steps one by one read it.
+  if (ReadWithReports(true, true, true) != ReadWithReports(true, false, true)) __builtin_trap();
 
   // Write back what was read, then read that again.
   TMemoryStream Output;

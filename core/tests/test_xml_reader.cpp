@@ -1164,6 +1164,119 @@ TEST(XmlReader, ReadsAlikeWithReportsByPercentAndByChunk) {
   }
 }
 
+// Every field of a node that the reader sets, and its subtree: what Dump shows, and the white
+// space, quotes, entity forms, occurrences, numbers and owners besides.
+std::string DumpExact(const TQlXmlTag& T, const TQlXmlTag* Owner) {
+  std::string R = std::to_string(T.Kind) + Quoted(T.Name()) + Quoted(T.Text()) + "[" + Quoted(T.LeadingSpace()) +
+                  Quoted(T.TrailingSpace()) + Quoted(T.SpaceAfterName()) + Quoted(T.SpaceInEndTag()) + " o" +
+                  std::to_string(T.Occurrence) + " n" + std::to_string(T.Ordinal) + (T.HasTextChild ? " t" : "") +
+                  (T.Owner() == Owner ? "" : " OWNER") + "]";
+  for (int I = 0; I < T.Attributes().Count(); ++I) {
+    const TQlXmlAttribute& A = *T.Attributes().GetItem(I);
+    R += " @" + Quoted(A.Name()) + "=" + Quoted(A.GetValue()) + std::to_string(A.QuoteKind) +
+         std::to_string(A.RawControls) + Quoted(A.SpaceBeforeEquals()) + Quoted(A.SpaceAfterEquals()) +
+         Quoted(A.SpaceAfter()) + (A.Owner() == &T ? "" : " OWNER");
+    for (const auto Form : A.EntityForms) R += "," + std::to_string(int(Form));
+  }
+  R += "{";
+  for (const TQlXmlTag* C : T.Children()) R += DumpExact(*C, &T) + " ";
+  return R + "}";
+}
+
+// An element holding one plain text is read in one step while the reader takes the decoded block
+// in large steps (reports by percent); the tree, the result and any message must be exactly what
+// the steps one by one give, in each way of reading, with each option, however the elements lie
+// across decoding blocks, and when a report cancels the parse.
+TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
+  std::string Rows;  // rows of a project, each of a size of its own, over more than one block
+  for (int I = 0; Rows.size() < (80u << 10); ++I)
+    Rows += "  <row name=\"L" + std::to_string(I) + ".Caption\" chars=\"" + std::to_string(I % 97) +
+            "\">\n    <native>Caption " + std::string(I % 13, 'x') + " &amp; more</native>\n    <lang id=\"de\" status=\"3\">"
+            "Beschriftung " + std::to_string(I) + "</lang>\n    <lang id='fr' comment=\"c\">L\xC3\xA9gende</lang>\n  </row>\n";
+  const std::vector<std::string> Inputs = {
+      "<document>\n" + Rows + "</document>\n",
+      "<document>\n" + Rows.substr(0, 2000) + "<row name=\"cut\"><native>x</nat",
+      "<document>\n" + Rows.substr(0, 2000) + "<row name=\"cut\"><native>x</native",
+      "<document>\n" + Rows.substr(0, 2000) + "<row><lang id=\"de\">x &#xQ; y</lang></row></document>",
+      // Texts and end tags of every other shape in a row.
+      "<r><row>\n <native>a</native >\n <lang id=\"de\" >b</lang\t>\n <old>c</old\n></row></r>",
+      "<r><row><native>a</lang><lang>b</nativ><lang>c</langs><x>d</X></row></r>",
+      "<r><row><native> a</native><lang>a </lang><lang>\xC2\xA0" "a</lang><lang>a\xC2\xA0</lang><lang>a\tb</lang></row></r>",
+      "<r><row><native>a &lt; b</native><lang>&#65;</lang><lang>it's \"q\" x > y</lang><lang>&amp;</lang></row></r>",
+      "<r><row><native></native><lang/><lang id=\"de\"></lang><lang> </lang></row></r>",
+      "<r><row><native>a<!-- c --></native><lang><![CDATA[x]]></lang><lang>a<?pi x?></lang><lang>a<b/></lang></row></r>",
+      "<r><row><native>a<b>c</b></native><lang>x<y>z</y>w</lang><!-- c --><unknown>u</unknown></row></r>",
+      "<r><row><native>a</native><lang>b</lang>tail</row><row><native>a\nb</native><lang>c\r\nd</lang></row></r>",
+      "<!DOCTYPE r [<!ENTITY e \"<i>v</i>\"><!ENTITY t \"text\">]><r><row><native>&e;</native><lang>&t;</lang>"
+      "<lang>plain</lang></row></r>",
+      "<r><row><native>a</native><lang id=\"x>b</lang><lang>c</lang></row></r>",
+      "<r><row><native>a</native><lang>b</lang></row></r><after>t</after>",
+      "<a>t</a>",
+      "<a><b>t</b>",
+      "<a><b>t</",
+      "<a><b>t</b",
+  };
+  TTempDir Dir;
+  const auto Read = [&](const std::string& Input, TQlXmlOptions Options, int Way, bool Step, int CancelAt) {
+    const std::string Bytes = "<!--1--><!--2-->" + Input;
+    const bool Saved = GXmlLeafTextStep;
+    GXmlLeafTextStep = Step;
+    TQlXmlFile F;
+    F.Options = Options;
+    F.ProgressByPercent = true;
+    F.NumberTagsWhileReading = Way == 0;
+    int Reports = 0;
+    F.OnProgress = [&](TQlXmlFile&, int, bool& Cancel) { Cancel = ++Reports == CancelAt; };
+    std::string Got;
+    int Elements = 0;
+    if (Way == 1) {
+      F.OnElement = [&](TQlXmlFile& Sender, TQlXmlTag& Tag, int& Action) {
+        Action = ++Elements % 3;
+        if (Action == 0 && Elements % 2) Sender.GetCurrentTag();
+        if (Action != 1) Got += DumpExact(Tag, nullptr) + " ";
+      };
+    }
+    try {
+      if (Way == 2) {
+        const auto Path = Dir.Path / "pulled.xml";
+        WriteFileBytes(Path, Bytes);
+        for (auto Top = F.BeginPull(Path); Top; Top = F.PullElement()) {
+          for (int I = 0; Top->Kind == xkElement && I < 3; ++I) {
+            auto Child = F.PullElement();
+            if (!Child) break;
+            F.PullContent(*Child);
+            Got += DumpExact(*Child, nullptr) + " ";
+          }
+          F.PullContent(*Top);
+          Got += DumpExact(*Top, nullptr) + "; ";
+        }
+        F.EndPull();
+      } else {
+        Got += F.LoadFromStream(*std::make_unique<TMemoryStream>(Bytes)) ? "read " : "cancelled ";
+      }
+    } catch (const XMLException& E) {
+      Got += "error " + WideToUtf8(E.Message()) + " ";
+    }
+    GXmlLeafTextStep = Saved;
+    Got += (F.Truncated ? "truncated " : "") + std::to_string(F.TagsNumberedWhileReading()) + " ";
+    for (int I = 0; I < F.NodeCount(); ++I) Got += DumpExact(*F.GetNode(I), nullptr) + " ";
+    return Got;
+  };
+  for (const std::string& Input : Inputs) {
+    const bool Long = Input.size() > Rows.size();
+    for (const TQlXmlOptions Options : {None, Keep, Split, TQlXmlOptions(Keep | Split)}) {
+      if (Long && (Options & Split)) continue;
+      for (const int Way : {0, 1, 2}) {
+        for (const int CancelAt : {0, 2}) {
+          SCOPED_TRACE(testing::Message() << Input.substr(0, 60) << " options " << int(Options) << " way " << Way
+                                          << " cancel " << CancelAt);
+          EXPECT_EQ(Read(Input, Options, Way, true, CancelAt), Read(Input, Options, Way, false, CancelAt));
+        }
+      }
+    }
+  }
+}
+
 // Reports one Escape key press on its first message query.
 class TEscapeUI : public THeadlessTaskUI {
  public:

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/file_utils.h"
+#include "core/xml_file.h"
 #include "core/tests/test_file_size_limit.h"
 #include "document/class_aliases.h"
 #include "document/document_strings.h"
@@ -503,6 +504,81 @@ TEST_F(ProjectFiles, SaveKilledHalfWayLeavesAFileTheNextSaveRemoves) {
 
 // Escape while a project loads, confirmed: the load says it was cancelled, not that the file is
 // damaged, and keeps nothing of the file.
+// The reader takes an element holding one plain text in one step while the load reports by
+// percent; rows of every shape must load into the same document (saved to the same bytes,
+// walked alike) or fail with the same message as with the steps one by one.
+TEST_F(ProjectFiles, RowsOfEveryShapeLoadAlikeWithAndWithoutTheLeafTextStep) {
+  const std::string Head =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document version=\"6.2.21\">\n  <lang id=\"de\"/>\n"
+      "  <lang id=\"fr_FR\"/>\n  <target name=\"a.txt\" class=\"TTestFileTarget\" filename=\"a.txt\">\n"
+      "    <node name=\"N\" class=\"TTestNode\">\n";
+  const std::string Tail = "    </node>\n  </target>\n</document>\n";
+  const std::string Shapes =
+      "<row name=\"All\" comment=\"c\" chars=\"20\" pixels=\"3\" messagestring=\"1\" enabled=\"0\" hidden=\"1\" status=\"2\">\n"
+      "  <native>Text</native>\n  <old>Old</old>\n"
+      "  <lang id=\"de\" status=\"3\" comment=\"x\" percent=\"50\">\xC3\x9C" "bersetzung</lang>\n"
+      "  <lang id=\"fr_FR\" test=\"1\"/>\n</row>\n"
+      "<row name=\"OnlyNative\">native text</row>\n"
+      "<row name=\"Refs\"><native>a &amp; b &lt;&#65;&#x42;</native><lang id=\"de\">&quot;q&quot;</lang></row>\n"
+      "<row name = 'Spaced' ><native >n</native ><lang id = \"de\"  status='1' >t</lang\n></row >\n"
+      "<row name=\"Quotes\"><native>it's \"q\" a > b</native><lang id='de'>x</lang></row>\n"
+      "<row name=\"Markup\"><native>a<!-- c --></native><lang id=\"de\"><![CDATA[<c>]]></lang>"
+      "<lang id=\"fr_FR\">p<?pi x?></lang><!-- c --></row>\n"
+      "<row name=\"Unknown\"><native>n</native><extra>e</extra><lang id=\"de\">x<b>y</b></lang></row>\n"
+      "<row name=\"Empty\"><native></native><lang id=\"de\"></lang><lang id=\"fr_FR\" comment=\"c\"></lang></row>\n"
+      "<row name=\"Hidden\"><native>n</native><lang id=\"de\" hidden=\"1\"></lang><lang>no id</lang>"
+      "<lang id=\"xx\">unknown</lang></row>\n"
+      "<row name=\"NoNative\"><lang id=\"de\">only</lang></row>\n"
+      "<row name=\"Spaces\"><native> lead</native><lang id=\"de\">trail </lang><lang id=\"fr_FR\">a\tb</lang></row>\n"
+      "<row name=\"Lines\"><native>a#Nb</native><lang id=\"de\">c\nd</lang><lang id=\"fr_FR\">e\r\nf</lang></row>\n"
+      "<row name=\"WrongEnd\"><native>n</lang><lang id=\"de\">t</nat></row>\n"
+      "<row name=\"Numbers\" chars=\"abc\" status=\"9\" messagestring=\"x\"><native>n</native>"
+      "<lang id=\"de\" percent=\"-4\" status=\"tsReady\">t</lang></row>\n"
+      "<row name=\"Typed\" class=\"TIntegerLink\"><native>12</native><lang id=\"de\">13</lang></row>\n"
+      "<row name=\"Excluded\" excluded=\"1\"><native>x</native></row>\n"
+      "<row name=\"OnlyNative\"><native>again</native><lang id=\"de\">wieder</lang></row>\n"
+      "<field name=\"Own\">own value</field>\n";
+  std::string Many;  // over more than one decoding block, each row of a size of its own
+  for (int I = 0; Many.size() < (80u << 10); ++I)
+    Many += "<row name=\"R" + std::to_string(I) + "\" chars=\"" + std::to_string(I % 50) + "\">\n  <native>N" +
+            std::string(I % 11, 'n') + " &amp; more</native>\n  <lang id=\"de\" status=\"3\">D" + std::to_string(I) +
+            "</lang>\n  <lang id=\"fr_FR\" comment=\"c\">F</lang>\n</row>\n";
+  const struct {
+    const char* Case;
+    std::string Content;
+    const char* Shows;  // in what the load gives
+  } Files[] = {
+      {"Shapes", Head + Shapes + Tail, "N.Refs|a & b <AB|\"q\""},
+      {"Many", Head + Many + Shapes + Tail, "N.R99|N"},
+      {"BadReference", Head + "<row name=\"a\"><native>n</native><lang id=\"de\">&#xQ;</lang></row>" + Tail,
+       "XML error in line"},
+      {"CutInRow", Head + "<row name=\"a\"><native>n</native><lang id=\"de\">t</la", "ends before"},
+      {"LtInValue", Head + "<row name=\"a\"><native>n</native><lang id=\"de>t</lang></row>" + Tail, "N.a|n|<null>"},
+  };
+  const auto LoadSave = [&](const std::string& Case, bool Step) {
+    const bool Saved = GXmlLeafTextStep;
+    GXmlLeafTextStep = Step;
+    std::string Got;
+    try {
+      auto Document = Load((Folder / (Case + ".qpr")).string());
+      for (const std::string& Line : WalkAsConverter(*Document)) Got += Line + "\n";
+      const fs::path Out = Folder / (Case + (Step ? ".step.qpr" : ".steps.qpr"));
+      Document->SaveToFile(Out.string());
+      Got += ReadBytes(Out);
+    } catch (const Exception& E) {
+      Got += "error " + WideToUtf8(E.Message());
+    }
+    GXmlLeafTextStep = Saved;
+    return Got;
+  };
+  for (const auto& File : Files) {
+    WriteBytes(Folder / (std::string(File.Case) + ".qpr"), File.Content);
+    const std::string Steps = LoadSave(File.Case, false);
+    EXPECT_EQ(LoadSave(File.Case, true), Steps) << File.Case;
+    EXPECT_NE(Steps.find(File.Shows), std::string::npos) << File.Case << ": " << Steps;
+  }
+}
+
 TEST_F(ProjectFiles, ACancelledLoadIsReportedAsCancelled) {
   std::string Rows;
   for (int I = 0; I < 3000; ++I)
