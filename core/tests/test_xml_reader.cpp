@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -1067,6 +1068,50 @@ TEST(XmlReader, ProgressByPercentReportsEachPercentageOnce) {
   }
 }
 
+namespace {
+
+// Reads Bytes with F in one of three ways (0: the tree, 1: per element, 2: element by element
+// pulled from a file in Folder), noting with Show what each way hands over; then the result or
+// the message.
+std::string ReadOneWay(TQlXmlFile& F, const std::string& Bytes, int Way, const std::filesystem::path& Folder,
+                       const std::function<std::string(const TQlXmlTag&)>& Show) {
+  std::string Got;
+  int Elements = 0;
+  if (Way == 1) {
+    F.OnElement = [&](TQlXmlFile& Sender, TQlXmlTag& Tag, int& Action) {
+      Action = ++Elements % 3;
+      if (Action == 0 && Elements % 2) Sender.GetCurrentTag();
+      if (Action != 1) Got += Show(Tag) + " ";
+    };
+  }
+  try {
+    if (Way == 2) {
+      const auto Path = Folder / "pulled.xml";
+      WriteFileBytes(Path, Bytes);
+      for (auto Top = F.BeginPull(Path); Top; Top = F.PullElement()) {
+        for (int I = 0; Top->Kind == xkElement && I < 3; ++I) {
+          auto Child = F.PullElement();
+          if (!Child) break;
+          F.PullContent(*Child);
+          Got += Show(*Child) + " ";
+        }
+        F.PullContent(*Top);
+        Got += Show(*Top) + "; ";
+      }
+      F.EndPull();
+    } else {
+      Got += F.LoadFromStream(*std::make_unique<TMemoryStream>(Bytes)) ? "read " : "cancelled ";
+    }
+  } catch (const XMLException& E) {
+    Got += "error " + WideToUtf8(E.Message()) + " ";
+  }
+  // The handler sees locals of this call.
+  F.OnElement = nullptr;
+  return Got;
+}
+
+}  // namespace
+
 // Reports by percent are due once per block at most, and between them the reader takes the
 // decoded block in larger steps than chunk by chunk; what it reads must not change: the same
 // nodes with the same white space and quotes (written back), the same result, and the same
@@ -1112,36 +1157,7 @@ TEST(XmlReader, ReadsAlikeWithReportsByPercentAndByChunk) {
     F.Options = Options;
     F.ProgressByPercent = ByPercent;
     F.OnProgress = [](TQlXmlFile&, int, bool&) {};
-    std::string Got;
-    int Elements = 0;
-    if (Way == 1) {
-      F.OnElement = [&](TQlXmlFile& Sender, TQlXmlTag& Tag, int& Action) {
-        Action = ++Elements % 3;
-        if (Action == 0 && Elements % 2) Sender.GetCurrentTag();
-        if (Action != 1) Got += Dump(Tag) + " ";
-      };
-    }
-    try {
-      if (Way == 2) {
-        const auto Path = Dir.Path / "pulled.xml";
-        WriteFileBytes(Path, Bytes);
-        for (auto Top = F.BeginPull(Path); Top; Top = F.PullElement()) {
-          for (int I = 0; Top->Kind == xkElement && I < 3; ++I) {
-            auto Child = F.PullElement();
-            if (!Child) break;
-            F.PullContent(*Child);
-            Got += Dump(*Child) + " ";
-          }
-          F.PullContent(*Top);
-          Got += Dump(*Top) + "; ";
-        }
-        F.EndPull();
-      } else {
-        Got += F.LoadFromStream(*std::make_unique<TMemoryStream>(Bytes)) ? "read " : "cancelled ";
-      }
-    } catch (const XMLException& E) {
-      Got += "error " + WideToUtf8(E.Message()) + " ";
-    }
+    std::string Got = ReadOneWay(F, Bytes, Way, Dir.Path, [](const TQlXmlTag& Tag) { return Dump(Tag); });
     TMemoryStream Out;
     F.BeginWriteStream(Out);
     for (int I = 0; I < F.NodeCount(); ++I) F.WriteNode(*F.GetNode(I), false);
@@ -1164,6 +1180,8 @@ TEST(XmlReader, ReadsAlikeWithReportsByPercentAndByChunk) {
   }
 }
 
+namespace {
+
 // Every field of a node that the reader sets, and its subtree: what Dump shows, and the white
 // space, quotes, entity forms, occurrences, numbers and owners besides.
 std::string DumpExact(const TQlXmlTag& T, const TQlXmlTag* Owner) {
@@ -1182,6 +1200,8 @@ std::string DumpExact(const TQlXmlTag& T, const TQlXmlTag* Owner) {
   for (const TQlXmlTag* C : T.Children()) R += DumpExact(*C, &T) + " ";
   return R + "}";
 }
+
+}  // namespace
 
 // An element holding one plain text is read in one step while the reader takes the decoded block
 // in large steps (reports by percent); the tree, the result and any message must be exactly what
@@ -1227,36 +1247,8 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
     F.NumberTagsWhileReading = Way == 0;
     int Reports = 0;
     F.OnProgress = [&](TQlXmlFile&, int, bool& Cancel) { Cancel = ++Reports == CancelAt; };
-    std::string Got;
-    int Elements = 0;
-    if (Way == 1) {
-      F.OnElement = [&](TQlXmlFile& Sender, TQlXmlTag& Tag, int& Action) {
-        Action = ++Elements % 3;
-        if (Action == 0 && Elements % 2) Sender.GetCurrentTag();
-        if (Action != 1) Got += DumpExact(Tag, nullptr) + " ";
-      };
-    }
-    try {
-      if (Way == 2) {
-        const auto Path = Dir.Path / "pulled.xml";
-        WriteFileBytes(Path, Bytes);
-        for (auto Top = F.BeginPull(Path); Top; Top = F.PullElement()) {
-          for (int I = 0; Top->Kind == xkElement && I < 3; ++I) {
-            auto Child = F.PullElement();
-            if (!Child) break;
-            F.PullContent(*Child);
-            Got += DumpExact(*Child, nullptr) + " ";
-          }
-          F.PullContent(*Top);
-          Got += DumpExact(*Top, nullptr) + "; ";
-        }
-        F.EndPull();
-      } else {
-        Got += F.LoadFromStream(*std::make_unique<TMemoryStream>(Bytes)) ? "read " : "cancelled ";
-      }
-    } catch (const XMLException& E) {
-      Got += "error " + WideToUtf8(E.Message()) + " ";
-    }
+    std::string Got =
+        ReadOneWay(F, Bytes, Way, Dir.Path, [](const TQlXmlTag& Tag) { return DumpExact(Tag, nullptr); });
     GXmlLeafTextStep = Saved;
     Got += (F.Truncated ? "truncated " : "") + std::to_string(F.TagsNumberedWhileReading()) + " ";
     for (int I = 0; I < F.NodeCount(); ++I) Got += DumpExact(*F.GetNode(I), nullptr) + " ";
