@@ -3,8 +3,8 @@
 // target kinds, forms, typed links and fields are what a project names (the hand-written projects
 // of the tests and examples seed the corpus). A loaded project is walked as the converter walks it, saved, loaded again and saved
 // again: the saved file must load, and the two saves must be the same bytes (after one more
-// round when the project held two links of one name). Loaded with a task (reports by percent),
-// it must give the same document with the reader's one-step texts as without them.
+// round when the project held two links of one name). It must load into the same document with
+// the reader's one-step texts as without them.
 // Only the system's exceptions may leave a load; anything else, a crash or a hang is a fault.
 #include <unistd.h>
 
@@ -105,22 +105,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     std::ofstream Out(Input, std::ios::binary | std::ios::trunc);
     Out.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size));
   }
-  // With a task the load reports by percent, and the reader takes an element of one plain text
-  // in one step: the document must be the one the steps one by one build (it saves to the same
-  // bytes), or the load fail with the same message.
-  const auto LoadWithTask = [&](bool LeafTextStep) {
+  // With the start-up's task the load reports by percent, and the reader takes an element of one
+  // plain text in one step: the document must be the one the steps one by one build (it saves to
+  // the same bytes), or the load fail with the same message.
+  const auto LoadSave = [&](bool LeafTextStep) {
     const bool Saved = GXmlLeafTextStep;
     GXmlLeafTextStep = LeafTextStep;
-    TTask Task;
-    Task.Verbose = false;
-    Task.OnNow = [] { return 45000.5; };
-    SetGlobalTask(&Task);
     std::string Got;
     auto Loaded = QlCreate<TDocument>();
     try {
       Loaded->LoadFromFile(Input.string());
       Walk(*Loaded);
-      const fs::path Out = WorkFolder / "with_task.qpr";
+      const fs::path Out = WorkFolder / "alike.qpr";
       std::error_code Ec;
       fs::remove(Out, Ec);
       Loaded->SaveToFile(Out.string());
@@ -129,11 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       Got = "error " + WideToUtf8(E.Message());
     }
     Loaded.reset();
-    SetGlobalTask(nullptr);
     GXmlLeafTextStep = Saved;
     return Got;
   };
-  if (const std::string Step = LoadWithTask(true), Steps = LoadWithTask(false); Step != Steps)
+  if (const std::string Step = LoadSave(true), Steps = LoadSave(false); Step != Steps)
     Fail("the leaf text step loads another document", Steps + "\n----\n" + Step);
 
   auto Document = QlCreate<TDocument>();
