@@ -322,6 +322,65 @@ TEST_F(TmDocumentMemory, TmxImportStopsAtTheUnitItWasCancelledOrFailedAt) {
   }
 }
 
+// A TMX import splits its natives into stems on the reading thread: they are stored as the
+// memory splits them itself, its stop words included; natives of another language are split by
+// that language's stemmer.
+TEST_F(TmDocumentMemory, TmxNativesSplitAheadAreStoredAsTheMemorySplitsThem) {
+  TTmTranslationMemory& Tm = *Memory().GetMemory();
+  Tm.AddStopWord("en", u"the", 0);
+  Tm.RefreshFuzzyData();
+  const std::vector<std::pair<const char*, WideString>> Natives = {
+      {"en", u"  Open the recent files "}, {"en", u"Printing, PRINTED and printed"},
+      {"fr", u"Ouvrir les fichiers récents"}, {"en", u"the"}, {"en", u"Save all files"}};
+  std::string Tmx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header srclang=\"en\" "
+                    "adminlang=\"en\" datatype=\"PlainText\" segtype=\"sentence\"/><body>\n";
+  for (const auto& [Language, Text] : Natives)
+    Tmx += "<tu srclang=\"" + std::string(Language) + "\"><tuv xml:lang=\"" + Language + "\"><seg>" +
+           WideToUtf8(Text) + "</seg></tuv><tuv xml:lang=\"de\"><seg>Deutsch</seg></tuv></tu>\n";
+  Tmx += "</body></tmx>\n";
+  const std::filesystem::path File = Folder / "stems.tmx";
+  testdoc::WriteBytes(File, Tmx);
+  TTmImportMemory Adapter(Memory());
+  auto Import = QlCreate<TTmxImportTarget>();
+  Import->Memory = &Adapter;
+  Import->FileName = File.string();
+  Import->Import();
+  Adapter.Finish();
+  ASSERT_EQ(Adapter.Added, static_cast<int>(Natives.size()));
+
+  TQlDatabase& Db = Memory().GetDatabase();
+  auto Stored = Db.CreateQuery("SELECT COALESCE(S.DATA, '') FROM QLSEGMENT G LEFT JOIN QLSEGMENTSTEM S ON "
+                               "S.ID=G.STEMID WHERE G.NATIVE=1 ORDER BY G.ID", false);
+  Db.OpenDataSet(*Stored);
+  for (const auto& [Language, Text] : Natives) {
+    SCOPED_TRACE(WideToUtf8(Text));
+    ASSERT_FALSE(Stored->Eof());
+    TTmSegment Own(Language == std::string("en") ? Tm.GetStemmer() : StemmerFactory().GetStemmer(Language));
+    WideString Trimmed = Text;
+    Own.SetText(WideTrimVar(Trimmed));
+    EXPECT_EQ(Utf8ToWide(Stored->Field(0).Value().AsString()), Own.GetStemsText());
+    EXPECT_EQ(Own.GetStemsText().find(u"the"), WideString::npos);
+    Stored->Next();
+  }
+}
+
+// A split made ahead is taken while the memory splits as the splitter it came from does; one
+// made before the stop words changed is not.
+TEST_F(TmDocumentMemory, ASplitMadeAheadIsTakenOnlyWhileTheMemorySplitsAlike) {
+  TTmTranslationMemory& Tm = *Memory().GetMemory();
+  uint64_t Version = 0;
+  std::unique_ptr<TTmSegment> Splitter = Tm.MakeSplitter(Version);
+  ASSERT_TRUE(Splitter);
+  for (const bool Changed : {false, true}) {
+    SCOPED_TRACE(Changed ? "stop words changed" : "as made");
+    const WideString Text = Changed ? u"Close the window" : u"Open the window";
+    if (Changed) Tm.GetStemmer()->SetStopWords(std::make_unique<TBlockList>());
+    Splitter->SetText(Text);
+    Tm.OfferSplit(Version, Splitter->TakeSplit());
+    EXPECT_EQ(Tm.GetSegmenter()->Text() == Text, !Changed);
+  }
+}
+
 // Units whose languages are missing, empty or malformed are refused with an error (the import
 // goes on); a well-formed code the culture table lacks is kept under that code; empty and
 // identical pairs are passed over; a hotkey is kept with its text.
