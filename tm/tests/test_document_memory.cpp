@@ -364,6 +364,15 @@ TEST_F(TmDocumentMemory, TmxNativesSplitAheadAreStoredAsTheMemorySplitsThem) {
   }
 }
 
+// The embedded memory's new file has pages of 16 KiB, which any SQLite reader reads as they are.
+TEST_F(TmDocumentMemory, ANewMemoryFileHasLargePages) {
+  ASSERT_TRUE(Memory().AddTranslation(u"Open the file", "en", tsReady, "de", u"Datei öffnen"));
+  TQlDatabase& Db = Memory().GetDatabase();
+  auto Size = Db.CreateQuery("PRAGMA page_size", false);
+  Db.OpenDataSet(*Size);
+  EXPECT_EQ(Size->Field(0).Value().AsInteger(), 16384);
+}
+
 // A split made ahead is taken while the memory splits as the splitter it came from does; one
 // made before the stop words changed is not.
 TEST_F(TmDocumentMemory, ASplitMadeAheadIsTakenOnlyWhileTheMemorySplitsAlike) {
