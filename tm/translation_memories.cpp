@@ -443,8 +443,9 @@ std::unique_ptr<IImportPreparer> TTmImportMemory::MakePreparer() {
 void TTmImportMemory::ImportPrepared(const WideString& Native, const AnsiString& SourceLanguage,
                                      const AnsiString& TargetLanguage, const WideString& Translation,
                                      std::unique_ptr<TImportPrepared> Prepared) {
-  if (auto* Split = dynamic_cast<TPreparedSplit*>(Prepared.get()))
-    if (TTmTranslationMemory* Memory = FMemory.GetMemory().get()) Memory->OfferSplit(Split->Version, std::move(Split->Split));
+  auto* Split = dynamic_cast<TPreparedSplit*>(Prepared.get());
+  if (TTmTranslationMemory* Memory = FMemory.GetMemory().get(); Split && Memory)
+    Memory->OfferSplit(Split->Version, std::move(Split->Split));
   ImportTranslation(Native, SourceLanguage, TargetLanguage, Translation);
 }
 
