@@ -76,6 +76,14 @@ class TmDocumentMemory : public DocumentTest {
     Targets[Document.get()] = T;
     return Document;
   }
+  // A TMX file in the test's folder holding the units' markup.
+  std::filesystem::path WriteTmx(const char* Name, const std::string& Units) {
+    const std::filesystem::path File = Folder / Name;
+    testdoc::WriteBytes(File, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header srclang=\"en\" "
+                              "adminlang=\"en\" datatype=\"PlainText\" segtype=\"sentence\"/><body>\n" +
+                                  Units + "</body></tmx>\n");
+    return File;
+  }
   TTranslation& AddRow(TDocument& Document, const WideString& Native, const WideString& German = {},
                        TTranslationStatus Status = tsNotReady) {
     Document.SetState(dsLoading);
@@ -289,14 +297,11 @@ TEST_F(TmDocumentMemory, TmxImportStopsAtTheUnitItWasCancelledOrFailedAt) {
   for (const bool Fails : {false, true}) {
     SCOPED_TRACE(Fails ? "failure while storing" : "cancelled");
     const std::string Name = Fails ? "Failed unit " : "Cancelled unit ";
-    std::string Tmx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header srclang=\"en\" "
-                      "adminlang=\"en\" datatype=\"PlainText\" segtype=\"sentence\"/><body>\n";
+    std::string Tmx;
     for (int I = 1; I <= Units; ++I)
       Tmx += "<tu><tuv xml:lang=\"en\"><seg>" + Name + std::to_string(I) + "</seg></tuv><tuv xml:lang=\"de\"><seg>Einheit " +
              std::to_string(I) + "</seg></tuv></tu>\n";
-    Tmx += "</body></tmx>\n";
-    const std::filesystem::path File = Folder / "many.tmx";
-    testdoc::WriteBytes(File, Tmx);
+    const std::filesystem::path File = WriteTmx("many.tmx", Tmx);
     TTmImportMemory Adapter(Memory());
     auto Import = QlCreate<TTmxImportTarget>();
     Import->Memory = &Adapter;
@@ -332,14 +337,11 @@ TEST_F(TmDocumentMemory, TmxNativesSplitAheadAreStoredAsTheMemorySplitsThem) {
   const std::vector<std::pair<const char*, WideString>> Natives = {
       {"en", u"  Open the recent files "}, {"en", u"Printing, PRINTED and printed"},
       {"fr", u"Ouvrir les fichiers récents"}, {"en", u"the"}, {"en", u"Save all files"}};
-  std::string Tmx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header srclang=\"en\" "
-                    "adminlang=\"en\" datatype=\"PlainText\" segtype=\"sentence\"/><body>\n";
+  std::string Tmx;
   for (const auto& [Language, Text] : Natives)
     Tmx += "<tu srclang=\"" + std::string(Language) + "\"><tuv xml:lang=\"" + Language + "\"><seg>" +
            WideToUtf8(Text) + "</seg></tuv><tuv xml:lang=\"de\"><seg>Deutsch</seg></tuv></tu>\n";
-  Tmx += "</body></tmx>\n";
-  const std::filesystem::path File = Folder / "stems.tmx";
-  testdoc::WriteBytes(File, Tmx);
+  const std::filesystem::path File = WriteTmx("stems.tmx", Tmx);
   TTmImportMemory Adapter(Memory());
   auto Import = QlCreate<TTmxImportTarget>();
   Import->Memory = &Adapter;
