@@ -55,13 +55,23 @@ class TTaskRun {
 };
 
 // A TMX file read on a thread of its own while the caller stores the units read so far: they
-// reach the caller in the file's order, a few dozen at a time. The reading thread touches nothing
-// but the file and its own objects; the caller reports progress and decides when to stop.
+// reach the caller in the file's order, a few dozen at a time, each with what the memory's
+// preparer made of it there. The reading thread touches nothing but the file, the preparer and
+// its own objects; the caller reports progress and decides when to stop.
 class TTmxReadAhead {
  public:
-  TTmxReadAhead(TTmxFile& Tmx, std::filesystem::path File) : FTmx(Tmx) {
+  struct TUnit {
+    TTmxFile::TUnitData Data;
+    std::unique_ptr<TImportPrepared> Prepared;
+  };
+  // Preparer (may be null) prepares the units of a language other than Skipped.
+  TTmxReadAhead(TTmxFile& Tmx, std::filesystem::path File, std::unique_ptr<IImportPreparer> Preparer,
+                AnsiString Skipped)
+      : FTmx(Tmx), FPreparer(std::move(Preparer)), FSkipped(std::move(Skipped)) {
     FTmx.OnUnit = [this](const TTmxFile::TUnitData& Unit, bool& Cancel) {
-      FRead.push_back(Unit);
+      FRead.push_back({Unit, nullptr});
+      if (FPreparer && Unit.Language != FSkipped)
+        FRead.back().Prepared = FPreparer->Prepare(Unit.NativeText, Unit.NativeLanguage);
       if (FRead.size() >= UnitsPerHandOver) HandOver();
       Cancel = FStop;
     };
@@ -75,7 +85,7 @@ class TTmxReadAhead {
 
   // The next units into Units (empty at the end of the file, where the reader's failure, if it
   // had one, is raised).
-  void Next(std::vector<TTmxFile::TUnitData>& Units) {
+  void Next(std::vector<TUnit>& Units) {
     Units.clear();
     std::unique_lock Lock(FLock);
     FChanged.wait(Lock, [this] { return !FReady.empty() || FDone; });
@@ -130,10 +140,12 @@ class TTmxReadAhead {
   }
 
   TTmxFile& FTmx;
-  std::vector<TTmxFile::TUnitData> FRead;
+  std::unique_ptr<IImportPreparer> FPreparer;
+  const AnsiString FSkipped;
+  std::vector<TUnit> FRead;
   std::mutex FLock;
   std::condition_variable FChanged;
-  std::deque<std::vector<TTmxFile::TUnitData>> FReady;
+  std::deque<std::vector<TUnit>> FReady;
   bool FDone = false;
   std::atomic<bool> FStop{false};
   std::exception_ptr FError;
@@ -370,9 +382,12 @@ void TTmxImportTarget::Import() {
   int LastPercent = -1;
   // A memory reads on a thread of its own, reporting to the global progress here: see below.
   TQlProgress* Progress = Memory ? GlobalProgress() : nullptr;
+  // What the reading thread prepared of the unit being stored.
+  std::unique_ptr<TImportPrepared> Prepared;
   Tmx.OnUnit = [&](const TTmxFile::TUnitData& U, bool& Cancel) {
     if (Memory) {
-      if (U.Language != MemorySource) Memory->ImportTranslation(U.NativeText, U.NativeLanguage, U.Language, U.Text);
+      if (U.Language != MemorySource)
+        Memory->ImportPrepared(U.NativeText, U.NativeLanguage, U.Language, U.Text, std::move(Prepared));
     } else if (Datas && Languages) {
       TImportData* Data = U.Context.empty() ? Datas->FindByNative(U.NativeText) : Datas->FindByContext(U.Context);
       if (!Data) {
@@ -412,12 +427,13 @@ void TTmxImportTarget::Import() {
     // file's position, and Escape does not count.
     auto Store = std::move(Tmx.OnUnit);
     const TProgressRun ProgressRun(Progress, false);
-    TTmxReadAhead Reader(Tmx, ToSystemPath(FileName));
-    std::vector<TTmxFile::TUnitData> Units;
+    TTmxReadAhead Reader(Tmx, ToSystemPath(FileName), Memory->MakePreparer(), MemorySource);
+    std::vector<TTmxReadAhead::TUnit> Units;
     for (Reader.Next(Units); !Units.empty(); Reader.Next(Units))
-      for (const TTmxFile::TUnitData& U : Units) {
+      for (TTmxReadAhead::TUnit& U : Units) {
         bool Cancel = false;
-        Store(U, Cancel);
+        Prepared = std::move(U.Prepared);
+        Store(U.Data, Cancel);
         if (Cancel) return;
       }
   } catch (const XMLException& E) {

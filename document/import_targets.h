@@ -19,6 +19,19 @@ class TImportDatas;
 class TImportLanguages;
 class TImportOptions;
 
+// What a memory works out of a pair's native before it stores the pair.
+class TImportPrepared {
+ public:
+  virtual ~TImportPrepared() = default;
+};
+
+// Prepares natives on a thread of its own (the one reading the file), ahead of their storing.
+class IImportPreparer {
+ public:
+  virtual ~IImportPreparer() = default;
+  virtual std::unique_ptr<TImportPrepared> Prepare(const WideString& Native, const AnsiString& SourceLanguage) = 0;
+};
+
 // What an import needs of a translation memory.
 class IImportMemory {
  public:
@@ -27,6 +40,15 @@ class IImportMemory {
   virtual AnsiString GetSourceLanguage() const = 0;
   virtual void ImportTranslation(const WideString& Native, const AnsiString& SourceLanguage,
                                  const AnsiString& TargetLanguage, const WideString& Translation) = 0;
+  // A preparer for another thread, made on the caller's (null: the memory prepares nothing).
+  virtual std::unique_ptr<IImportPreparer> MakePreparer() { return nullptr; }
+  // ImportTranslation with what the preparer made of the native.
+  virtual void ImportPrepared(const WideString& Native, const AnsiString& SourceLanguage,
+                              const AnsiString& TargetLanguage, const WideString& Translation,
+                              std::unique_ptr<TImportPrepared> Prepared) {
+    (void)Prepared;
+    ImportTranslation(Native, SourceLanguage, TargetLanguage, Translation);
+  }
 };
 
 // GetAvailableData bits.

@@ -103,6 +103,19 @@ void TDBISAMTranslationMemory::Connected() {
   }
 }
 
+void TDBISAMTranslationMemory::Creating() {
+  TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+  if (!Engine) return;
+  // Pairs are stored in index pages all over a large file: larger pages make shallower trees,
+  // which an import walks down dozens of times a pair. The size is the file's own (any reader
+  // reads it as it is); on a file that holds anything already the pragma changes nothing.
+  try {
+    Engine->ExecDirect("PRAGMA page_size=16384");
+  } catch (const Exception&) {
+    // The file is made with SQLite's own page size.
+  }
+}
+
 void TDBISAMTranslationMemory::Disconnecting() {
   TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
   if (!Engine) return;

@@ -26,6 +26,8 @@ class TDBISAMTranslationMemory : public TDatabaseTranslationMemory {
   // The file commits through a write-ahead log, set before the remap thread opens its own
   // connection (the log's mode cannot change while another connection is open).
   void Connected() override;
+  // A new file gets larger pages than SQLite's own (see the definition).
+  void Creating() override;
   // The file is left in the ordinary journal mode, so that it can be read where it cannot be
   // written (the log's index file could not be made there).
   void Disconnecting() override;

@@ -75,6 +75,7 @@ void TDatabaseTranslationMemory::Start() {
   }
   if (CreateIfMissing && !Found) {
     try {
+      Creating();
       CreateTables();
       CheckVersion();
     } catch (...) {

@@ -255,6 +255,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   virtual bool InsertsRowLists() const { return false; }
   // Called when the memory's connection is made, before anything else uses it.
   virtual void Connected() {}
+  // Called on a new database before the memory's tables are made in it.
+  virtual void Creating() {}
   // Called before the memory's connection closes.
   virtual void Disconnecting() {}
   // The text into DATA and HOTKEY, or DATA_L and HASHVALUE when its UTF-8 form is too long.

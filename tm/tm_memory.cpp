@@ -48,6 +48,19 @@ void TTmTranslationMemory::PrepareSegmenter(const AnsiString& Language) {
   FSegmenter = std::make_unique<TTmSegment>(FStemmer, nullptr, TWCharSetFactory::Create(Language));
 }
 
+std::unique_ptr<TTmSegment> TTmTranslationMemory::MakeSplitter(uint64_t& Version) const {
+  if (!FSegmenter || !FStemmer) return nullptr;
+  ITmStemmerRef Stemmer = FStemmer->Copy();
+  if (!Stemmer) return nullptr;
+  Version = FStemmer->Version();
+  return std::make_unique<TTmSegment>(std::move(Stemmer), nullptr, FSegmenter->CharSet());
+}
+
+void TTmTranslationMemory::OfferSplit(uint64_t Version, TTmSegment::TSplit&& Split) {
+  if (FSegmenter && FStemmer && FSegmenter->Stemmer() == FStemmer && FStemmer->Version() == Version)
+    FSegmenter->AdoptSplit(std::move(Split));
+}
+
 void TTmTranslationMemory::GetStemmerLanguages(std::vector<AnsiString>& Strings) {
   StemmerFactory().GetLanguages(Strings);
 }

@@ -155,6 +155,12 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
   // The stemmer and word splitter of a language, FLanguage unchanged.
   void PrepareSegmenter(const AnsiString& Language);
   TTmSegment* GetSegmenter() const { return FSegmenter.get(); }
+  // A word splitter of its own that splits as the memory's does now, for another thread to split
+  // texts ahead (null when the memory splits none); Version tells OfferSplit what it split with.
+  std::unique_ptr<TTmSegment> MakeSplitter(uint64_t& Version) const;
+  // A split made ahead by a splitter of Version: the memory's splitter takes it over while it
+  // still splits alike, and does not split that text again.
+  void OfferSplit(uint64_t Version, TTmSegment::TSplit&& Split);
   // LanguageId of Code and the id of its base language (see the two-letter rule); false when
   // neither is known.
   bool GetLanguageIds(const AnsiString& Code, int& LanguageId, int& BaseLanguageId);

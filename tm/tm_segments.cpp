@@ -176,6 +176,23 @@ void TTmSegment::Parse() {
   FStems = std::move(Stems);
 }
 
+TTmSegment::TSplit TTmSegment::TakeSplit() {
+  TSplit Split{std::move(FText), {}, std::move(FStems)};
+  Split.Words.reserve(FWords.size());
+  for (TWordEntry& W : FWords) Split.Words.emplace_back(std::move(W.Text), std::move(W.Stem));
+  FText.clear();
+  FWords.clear();
+  FStems.clear();
+  return Split;
+}
+
+void TTmSegment::AdoptSplit(TSplit&& Split) {
+  FText = std::move(Split.Text);
+  FWords.clear();
+  for (auto& [Text, Stem] : Split.Words) FWords.push_back({std::move(Text), std::move(Stem), nullptr});
+  FStems = std::move(Split.Stems);
+}
+
 WideString TTmSegment::GetStemsText() const {
   WideString Result;
   for (size_t I = 0; I < FStems.size(); ++I) {

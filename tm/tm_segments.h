@@ -117,6 +117,17 @@ class TTmSegment : public TTmBaseSegment {
   // comma in double quotes, its quotes doubled.
   WideString GetStemsText() const;
 
+  // A text as a segment split it: its words with their stems, and its stems.
+  struct TSplit {
+    WideString Text;
+    std::vector<std::pair<WideString, WideString>> Words;
+    std::vector<WideString> Stems;
+  };
+  // The split of the current text, taken out (the segment is left without text), for a segment
+  // of a stemmer that stems alike to take over with AdoptSplit instead of splitting again.
+  TSplit TakeSplit();
+  void AdoptSplit(TSplit&& Split);
+
  protected:
   void FillSeparators() override;
   void Parse() override;

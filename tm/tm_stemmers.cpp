@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -77,13 +78,30 @@ bool TBlockList::IsStopWord(WideStringView Word) const {
 
 // ---- TTmStemmer ----------------------------------------------------------------------------
 
+namespace {
+// Versions no two stemmers, nor two states of one, share.
+uint64_t NewStemmerVersion() {
+  static std::atomic<uint64_t> Last{0};
+  return ++Last;
+}
+}  // namespace
+
 TTmStemmer::TTmStemmer(AnsiString Language)
-    : FStopWords(std::make_unique<TBlockList>(0)), FLanguage(std::move(Language)) {}
+    : FStopWords(std::make_unique<TBlockList>(0)), FLanguage(std::move(Language)), FVersion(NewStemmerVersion()) {}
 
 TTmStemmer::~TTmStemmer() = default;
 
 void TTmStemmer::SetStopWords(std::unique_ptr<TBlockList> List) {
   FStopWords = List ? std::move(List) : std::make_unique<TBlockList>(0);
+  FVersion = NewStemmerVersion();
+}
+
+ITmStemmerRef TTmStemmer::Copy() const {
+  std::unique_ptr<TTmStemmer> Result = NewOfKind();
+  if (!Result) return nullptr;
+  Result->Initialize();
+  Result->SetStopWords(std::make_unique<TBlockList>(*FStopWords));
+  return ITmStemmerRef(std::move(Result));
 }
 
 bool TTmStemmer::IsConsonant(int Index) const {
@@ -241,6 +259,10 @@ void TTmSnowballStemmer::Initialize() {
   const TSnowballLanguage* L = FindSnowball(GetLanguage());
   // Without its algorithm the stemmer gives no stems, like the neutral one.
   if (FStemmer && L) SetWordChars(ScriptLetters(L->Scripts));
+}
+
+std::unique_ptr<TTmStemmer> TTmSnowballStemmer::NewOfKind() const {
+  return std::make_unique<TTmSnowballStemmer>(GetLanguage(), FAlgorithm);
 }
 
 void TTmSnowballStemmer::ReleaseTables() {

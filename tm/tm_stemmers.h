@@ -46,6 +46,10 @@ class ITmStemmer {
   virtual AnsiString GetLanguage() const = 0;
   // The stemmer takes the list over.
   virtual void SetStopWords(std::unique_ptr<TBlockList> List) = 0;
+  // A stemmer of its own for another thread, giving the same stems (null when it cannot be made).
+  virtual std::shared_ptr<ITmStemmer> Copy() const { return nullptr; }
+  // Taken anew whenever the stems it gives may change: a copy stems alike while it stays.
+  virtual uint64_t Version() const { return 0; }
 };
 using ITmStemmerRef = std::shared_ptr<ITmStemmer>;
 
@@ -58,6 +62,8 @@ class TTmStemmer : public ITmStemmer {
   AnsiString GetLanguage() const override { return FLanguage; }
   void SetStopWords(std::unique_ptr<TBlockList> List) override;
   const TBlockList& StopWords() const { return *FStopWords; }
+  ITmStemmerRef Copy() const override;
+  uint64_t Version() const override { return FVersion; }
 
   // False for the lower-case letters a, e, i, o, u at the 1-based Index of the current word.
   virtual bool IsConsonant(int Index) const;
@@ -68,6 +74,8 @@ class TTmStemmer : public ITmStemmer {
   virtual void ReleaseTables() = 0;
   virtual void GetResult(WideString& Stem) = 0;
   virtual void DoStem() = 0;
+  // A new stemmer of the same kind and language, not yet initialized (null: none can be made).
+  virtual std::unique_ptr<TTmStemmer> NewOfKind() const { return nullptr; }
   // Characters a word may hold to get a stem; empty: no word gets one.
   void SetWordChars(const std::vector<char16_t>& Chars);
   bool IsWordChar(char16_t C) const { return !FWordBits.empty() && (FWordBits[C >> 6] >> (C & 63) & 1); }
@@ -79,6 +87,7 @@ class TTmStemmer : public ITmStemmer {
  private:
   std::unique_ptr<TBlockList> FStopWords;
   AnsiString FLanguage;
+  uint64_t FVersion;
   // One bit per UTF-16 code unit (every word is checked character by character); empty when
   // no character is a word character.
   std::vector<uint64_t> FWordBits;
@@ -92,6 +101,7 @@ class TTmNeutralStemmer : public TTmStemmer {
 
  protected:
   void ReleaseTables() override {}
+  std::unique_ptr<TTmStemmer> NewOfKind() const override { return std::make_unique<TTmNeutralStemmer>(GetLanguage()); }
   void GetResult(WideString& Stem) override { Stem = FWord; }
   void DoStem() override {
     FWord.clear();
@@ -134,6 +144,7 @@ class TTmSnowballStemmer : public TTmStemmer {
   void ReleaseTables() override;
   void GetResult(WideString& Stem) override { Stem = FResult; }
   void DoStem() override;
+  std::unique_ptr<TTmStemmer> NewOfKind() const override;
 
  private:
   const char* FAlgorithm;

@@ -397,6 +397,58 @@ void TTmImportMemory::ImportTranslation(const WideString& Native, const AnsiStri
     ++Refused;
 }
 
+namespace {
+
+// A native split on the reading thread, with the version of the stemmer its splitter copied.
+class TPreparedSplit : public TImportPrepared {
+ public:
+  uint64_t Version = 0;
+  TTmSegment::TSplit Split;
+};
+
+class TSplitPreparer : public IImportPreparer {
+ public:
+  TSplitPreparer(std::unique_ptr<TTmSegment> Splitter, uint64_t Version, AnsiString Language)
+      : FSplitter(std::move(Splitter)), FVersion(Version), FLanguage(std::move(Language)) {}
+  std::unique_ptr<TImportPrepared> Prepare(const WideString& Native, const AnsiString& SourceLanguage) override {
+    // A native of another language is split by that language's stemmer, when it is stored.
+    if (!SourceLanguage.empty() && SourceLanguage != FLanguage) return nullptr;
+    // Split as the memory splits it: trimmed.
+    WideString Text = Native;
+    WideTrimVar(Text);
+    FSplitter->SetText(Text);
+    auto Prepared = std::make_unique<TPreparedSplit>();
+    Prepared->Version = FVersion;
+    Prepared->Split = FSplitter->TakeSplit();
+    return Prepared;
+  }
+
+ private:
+  std::unique_ptr<TTmSegment> FSplitter;
+  uint64_t FVersion;
+  AnsiString FLanguage;
+};
+
+}  // namespace
+
+std::unique_ptr<IImportPreparer> TTmImportMemory::MakePreparer() {
+  TTmTranslationMemory* Memory = FMemory.GetMemory().get();
+  if (!Memory || Memory->GetLanguage() != FMemory.Language) return nullptr;
+  uint64_t Version = 0;
+  std::unique_ptr<TTmSegment> Splitter = Memory->MakeSplitter(Version);
+  if (!Splitter) return nullptr;
+  return std::make_unique<TSplitPreparer>(std::move(Splitter), Version, FMemory.Language);
+}
+
+void TTmImportMemory::ImportPrepared(const WideString& Native, const AnsiString& SourceLanguage,
+                                     const AnsiString& TargetLanguage, const WideString& Translation,
+                                     std::unique_ptr<TImportPrepared> Prepared) {
+  auto* Split = dynamic_cast<TPreparedSplit*>(Prepared.get());
+  if (TTmTranslationMemory* Memory = FMemory.GetMemory().get(); Split && Memory)
+    Memory->OfferSplit(Split->Version, std::move(Split->Split));
+  ImportTranslation(Native, SourceLanguage, TargetLanguage, Translation);
+}
+
 // ---- TTranslationMemories -----------------------------------------------------------------
 
 TTranslationMemories::TTranslationMemories() = default;

@@ -184,6 +184,10 @@ class TTmImportMemory : public IImportMemory {
   AnsiString GetSourceLanguage() const override { return FMemory.Language; }
   void ImportTranslation(const WideString& Native, const AnsiString& SourceLanguage, const AnsiString& TargetLanguage,
                          const WideString& Translation) override;
+  // Splits natives into words and stems ahead, as the memory would when storing them.
+  std::unique_ptr<IImportPreparer> MakePreparer() override;
+  void ImportPrepared(const WideString& Native, const AnsiString& SourceLanguage, const AnsiString& TargetLanguage,
+                      const WideString& Translation, std::unique_ptr<TImportPrepared> Prepared) override;
   // Commits the pairs added; a failure passes on.
   void Finish();
   // Pairs added and pairs refused by the memory.

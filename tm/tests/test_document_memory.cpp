@@ -76,6 +76,14 @@ class TmDocumentMemory : public DocumentTest {
     Targets[Document.get()] = T;
     return Document;
   }
+  // A TMX file in the test's folder holding the units' markup.
+  std::filesystem::path WriteTmx(const char* Name, const std::string& Units) {
+    const std::filesystem::path File = Folder / Name;
+    testdoc::WriteBytes(File, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header srclang=\"en\" "
+                              "adminlang=\"en\" datatype=\"PlainText\" segtype=\"sentence\"/><body>\n" +
+                                  Units + "</body></tmx>\n");
+    return File;
+  }
   TTranslation& AddRow(TDocument& Document, const WideString& Native, const WideString& German = {},
                        TTranslationStatus Status = tsNotReady) {
     Document.SetState(dsLoading);
@@ -289,14 +297,11 @@ TEST_F(TmDocumentMemory, TmxImportStopsAtTheUnitItWasCancelledOrFailedAt) {
   for (const bool Fails : {false, true}) {
     SCOPED_TRACE(Fails ? "failure while storing" : "cancelled");
     const std::string Name = Fails ? "Failed unit " : "Cancelled unit ";
-    std::string Tmx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header srclang=\"en\" "
-                      "adminlang=\"en\" datatype=\"PlainText\" segtype=\"sentence\"/><body>\n";
+    std::string Tmx;
     for (int I = 1; I <= Units; ++I)
       Tmx += "<tu><tuv xml:lang=\"en\"><seg>" + Name + std::to_string(I) + "</seg></tuv><tuv xml:lang=\"de\"><seg>Einheit " +
              std::to_string(I) + "</seg></tuv></tu>\n";
-    Tmx += "</body></tmx>\n";
-    const std::filesystem::path File = Folder / "many.tmx";
-    testdoc::WriteBytes(File, Tmx);
+    const std::filesystem::path File = WriteTmx("many.tmx", Tmx);
     TTmImportMemory Adapter(Memory());
     auto Import = QlCreate<TTmxImportTarget>();
     Import->Memory = &Adapter;
@@ -319,6 +324,71 @@ TEST_F(TmDocumentMemory, TmxImportStopsAtTheUnitItWasCancelledOrFailedAt) {
       const WideString Text = Utf8ToWide(Name + std::to_string(I));
       ASSERT_EQ(Memory().FindTranslations(Text, "en", List, "de"), I <= StopAt ? 1 : 0) << I;
     }
+  }
+}
+
+// A TMX import splits its natives into stems on the reading thread: they are stored as the
+// memory splits them itself, its stop words included; natives of another language are split by
+// that language's stemmer.
+TEST_F(TmDocumentMemory, TmxNativesSplitAheadAreStoredAsTheMemorySplitsThem) {
+  TTmTranslationMemory& Tm = *Memory().GetMemory();
+  Tm.AddStopWord("en", u"the", 0);
+  Tm.RefreshFuzzyData();
+  const std::vector<std::pair<const char*, WideString>> Natives = {
+      {"en", u"  Open the recent files "}, {"en", u"Printing, PRINTED and printed"},
+      {"fr", u"Ouvrir les fichiers récents"}, {"en", u"the"}, {"en", u"Save all files"}};
+  std::string Tmx;
+  for (const auto& [Language, Text] : Natives)
+    Tmx += "<tu srclang=\"" + std::string(Language) + "\"><tuv xml:lang=\"" + Language + "\"><seg>" +
+           WideToUtf8(Text) + "</seg></tuv><tuv xml:lang=\"de\"><seg>Deutsch</seg></tuv></tu>\n";
+  const std::filesystem::path File = WriteTmx("stems.tmx", Tmx);
+  TTmImportMemory Adapter(Memory());
+  auto Import = QlCreate<TTmxImportTarget>();
+  Import->Memory = &Adapter;
+  Import->FileName = File.string();
+  Import->Import();
+  Adapter.Finish();
+  ASSERT_EQ(Adapter.Added, static_cast<int>(Natives.size()));
+
+  TQlDatabase& Db = Memory().GetDatabase();
+  auto Stored = Db.CreateQuery("SELECT COALESCE(S.DATA, '') FROM QLSEGMENT G LEFT JOIN QLSEGMENTSTEM S ON "
+                               "S.ID=G.STEMID WHERE G.NATIVE=1 ORDER BY G.ID", false);
+  Db.OpenDataSet(*Stored);
+  for (const auto& [Language, Text] : Natives) {
+    SCOPED_TRACE(WideToUtf8(Text));
+    ASSERT_FALSE(Stored->Eof());
+    TTmSegment Own(Language == std::string("en") ? Tm.GetStemmer() : StemmerFactory().GetStemmer(Language));
+    WideString Trimmed = Text;
+    Own.SetText(WideTrimVar(Trimmed));
+    EXPECT_EQ(Utf8ToWide(Stored->Field(0).Value().AsString()), Own.GetStemsText());
+    EXPECT_EQ(Own.GetStemsText().find(u"the"), WideString::npos);
+    Stored->Next();
+  }
+}
+
+// The embedded memory's new file has pages of 16 KiB, which any SQLite reader reads as they are.
+TEST_F(TmDocumentMemory, ANewMemoryFileHasLargePages) {
+  ASSERT_TRUE(Memory().AddTranslation(u"Open the file", "en", tsReady, "de", u"Datei öffnen"));
+  TQlDatabase& Db = Memory().GetDatabase();
+  auto Size = Db.CreateQuery("PRAGMA page_size", false);
+  Db.OpenDataSet(*Size);
+  EXPECT_EQ(Size->Field(0).Value().AsInteger(), 16384);
+}
+
+// A split made ahead is taken while the memory splits as the splitter it came from does; one
+// made before the stop words changed is not.
+TEST_F(TmDocumentMemory, ASplitMadeAheadIsTakenOnlyWhileTheMemorySplitsAlike) {
+  TTmTranslationMemory& Tm = *Memory().GetMemory();
+  uint64_t Version = 0;
+  std::unique_ptr<TTmSegment> Splitter = Tm.MakeSplitter(Version);
+  ASSERT_TRUE(Splitter);
+  for (const bool Changed : {false, true}) {
+    SCOPED_TRACE(Changed ? "stop words changed" : "as made");
+    const WideString Text = Changed ? u"Close the window" : u"Open the window";
+    if (Changed) Tm.GetStemmer()->SetStopWords(std::make_unique<TBlockList>());
+    Splitter->SetText(Text);
+    Tm.OfferSplit(Version, Splitter->TakeSplit());
+    EXPECT_EQ(Tm.GetSegmenter()->Text() == Text, !Changed);
   }
 }
 

@@ -203,4 +203,24 @@ TEST_F(Segments, WordObjectsCarryTextAndStem) {
   EXPECT_EQ(S.GetStemsText(), u"file,print");
 }
 
+// A split taken out of one segment and taken over by another is the split that one makes.
+TEST_F(Segments, ASplitTakenOverIsTheSplitMade) {
+  const WideString Text = u"Printing files, PRINTED \u0444\u0430\u0439\u043B\u044B files";
+  TTmSegment Maker(StemmerFactory().GetStemmer("en")), Taker(StemmerFactory().GetStemmer("en")),
+      Own(StemmerFactory().GetStemmer("en"));
+  Maker.SetText(Text);
+  Taker.SetText(u"Something else");
+  Taker.AdoptSplit(Maker.TakeSplit());
+  Own.SetText(Text);
+  EXPECT_EQ(Taker.Text(), Text);
+  EXPECT_EQ(Words(Taker), Words(Own));
+  EXPECT_EQ(Taker.GetStemsText(), Own.GetStemsText());
+  EXPECT_EQ(Taker.Word(2).Stem(), u"print");
+  EXPECT_EQ(Taker.Word(2).Stemmer(), Taker.Stemmer());
+  // The maker is left as a segment without text.
+  EXPECT_EQ(Maker.Text(), u"");
+  EXPECT_EQ(Maker.WordCount(), 0);
+  EXPECT_EQ(Maker.GetStemCount(), 0);
+}
+
 }  // namespace

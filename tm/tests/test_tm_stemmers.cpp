@@ -164,6 +164,28 @@ TEST_F(StemmerRegistry, StopWordsOfTheMemory) {
   EXPECT_EQ(En->Stem(u"and"), u"and");
 }
 
+// A copy for another thread stems as its original, stop words included, and keeps them when
+// the original's change; a change of stop words gives the original a new version.
+TEST_F(StemmerRegistry, ACopyStemsAsItsOriginal) {
+  RegisterSnowballStemmers();
+  for (const char* Language : {"en", "ru", "xx"}) {
+    SCOPED_TRACE(Language);
+    ITmStemmerRef Original = StemmerFactory().GetStemmer(Language);
+    auto List = std::make_unique<TBlockList>(2);
+    List->Add(u"the", 3);
+    Original->SetStopWords(std::move(List));
+    const uint64_t Version = Original->Version();
+    ITmStemmerRef Copy = Original->Copy();
+    ASSERT_TRUE(Copy);
+    for (const char16_t* Word : {u"The", u"RUNNING", u"files", u"\u0424\u0430\u0439\u043B\u044B", u"win32"})
+      EXPECT_EQ(Copy->Stem(Word), Original->Stem(Word)) << WideToUtf8(Word);
+    EXPECT_EQ(Original->Version(), Version);
+    Original->SetStopWords(nullptr);
+    EXPECT_NE(Original->Version(), Version);
+    EXPECT_EQ(Copy->Stem(u"the"), u"");
+  }
+}
+
 TEST(TBlockList, ThresholdsAndEntries) {
   TBlockList Counted(2);
   Counted.Add(u"the", 3);
