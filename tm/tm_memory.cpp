@@ -1,5 +1,6 @@
 #include "tm/tm_memory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +34,17 @@ void SetRemoteTranslationMemory(TRemoteMemoryMaker Maker, TRemoteMemoryProbe Pro
 }
 
 bool TTmTranslationMemory::TNoCaseLess::operator()(const WideString& A, const WideString& B) const {
-  return TmUpperCase(A) < TmUpperCase(B);
+  // Codes are ASCII: their letters are compared in place; from the first other character on the
+  // rests are upper-cased (the ASCII part before it is a whole number of characters of both).
+  const size_t Common = std::min(A.size(), B.size());
+  for (size_t I = 0; I < Common; ++I) {
+    const char16_t X = A[I], Y = B[I];
+    if (X >= 0x80 || Y >= 0x80)
+      return TmUpperCase(WideStringView(A).substr(I)) < TmUpperCase(WideStringView(B).substr(I));
+    const char16_t UX = (X >= 'a' && X <= 'z') ? X - 32 : X, UY = (Y >= 'a' && Y <= 'z') ? Y - 32 : Y;
+    if (UX != UY) return UX < UY;
+  }
+  return A.size() < B.size();
 }
 
 TTmTranslationMemory::TTmTranslationMemory(AnsiString Language, uint8_t Options)

@@ -249,11 +249,15 @@ bool TTranslationMemory::AddTranslation(WideStringView Native, std::string_view 
   if (!IsOpen()) throw TmException(res::STmNotAvailable);
   // A missing or malformed code (a TMX variant without xml:lang, say) would make a language row
   // that no look-up names.
-  for (std::string_view Code : {SourceLanguage, TargetLanguage})
+  for (const int I : {0, 1}) {
+    const std::string_view Code = I == 0 ? SourceLanguage : TargetLanguage;
+    if (!Code.empty() && Code == FGoodCodes[I]) continue;
     if (!IsLanguageCode(Code)) {
       FMemory->ReportError(Format(res::STmBadLanguage, {Utf8ToWide(Code), WideString(Native)}));
       return false;
     }
+    FGoodCodes[I] = Code;
+  }
   SetLanguage(AnsiString(SourceLanguage));
   // A new pair may change what a cached look-up would answer.
   FCache.Clear();

@@ -171,6 +171,8 @@ class TTranslationMemory : public TQlXmlObject {
   std::unique_ptr<TTmDocumentObject> FDocument;
   TTmTranslationList* FResults = nullptr;
   TTmTranslationsCache FCache;
+  // The source and target codes last found well-formed: an import names the same two each pair.
+  AnsiString FGoodCodes[2];
 };
 
 // Lets the import targets (TMX, glossaries, exchange files) fill an open memory setting. The

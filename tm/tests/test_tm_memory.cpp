@@ -229,6 +229,8 @@ TEST_P(TmMemory, LifecycleWithDocumentAndLanguageCascades) {
   EXPECT_GE(En, 0);  // made when the memory opened
   const int De = Memory->GetLanguageId("de", true);
   EXPECT_EQ(Memory->GetLanguageId("de_AT", false), -1);
+  for (const char* Code : {"DE", "dE", "EN"})  // codes are known without regard to case
+    EXPECT_EQ(Memory->GetLanguageId(Code, false), Code[0] == 'E' ? En : De) << Code;
   auto Doc1 = Memory->AddDocument(u"first.qpr", "en", u"one");
   auto Doc2 = Memory->AddDocument(u"second.qpr", "en", u"two");
   ASSERT_TRUE(Doc1 && Doc2);
