@@ -525,8 +525,9 @@ struct TQlXmlFile::TReader {
     for (TRun* R = Run; R; R = R->Outer) R->Keep();
     PendingSpace.Keep();
     TextPiece.Keep();
-    // What was consumed is not copied: read without narrowing, the buffer may view most of the block.
-    DropConsumed();
+    // Consumed whole, the buffer is not copied (read without narrowing, it may view most of the
+    // block); ReadChunkSlow would drop it next.
+    if (Pos >= Buf.size()) DropConsumed();
     Buf.Detach();
     if (!F.DeclarationOnly) AheadEnd = TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
   }
