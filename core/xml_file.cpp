@@ -1797,23 +1797,33 @@ struct TQlXmlFile::TReader {
     return true;
   }
 
+  // Raw (a whole text, not empty) decoded with the short decoding (TQlXmlEntities::DecodeShortInto)
+  // into Out, which has room for ShortTextUnits: its length, or NotShort, with nothing done that
+  // ReadText does not do alike, for a text that ReadText must read.
+  size_t DecodeShortText(WideStringView Raw, WideChar* Out) {
+    // Entities declared for texts are expanded in the buffer first (ReadText).
+    const TQlXmlEntityKinds TextKinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
+    if (!(F.ExpandEntities & XmlExpandPredefined) || (TextKinds && HasEntitiesOf(TextKinds)))
+      return TQlXmlEntities::NotShort;
+    const size_t Length = F.FEntities->DecodeShortInto(Raw, Out);
+    // A decoded text with white space at an end that the options cut becomes a child of its own.
+    const bool Cut = F.SplitWhiteSpace() && Length != TQlXmlEntities::NotShort && Length > 0 &&
+                     (IsSpaceUnit(Out[0]) || IsSpaceUnit(Out[Length - 1]));
+    if (Cut) return TQlXmlEntities::NotShort;
+    return Length;
+  }
+
   // A text as ReadPlainText takes it, but with references or special characters that the short
   // decoding takes (TQlXmlEntities::DecodeShortInto): decoded straight into the element's text,
   // as ReadText would hold it. False, nothing consumed, for any other text.
   [[gnu::noinline]] bool ReadDecodedText(TFrame& Frame) {
-    // Entities declared for texts are expanded in the buffer first (ReadText).
-    const TQlXmlEntityKinds TextKinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
-    if (!(F.ExpandEntities & XmlExpandPredefined) || (TextKinds && HasEntitiesOf(TextKinds))) return false;
     Narrow();
     WideChar Out[TQlXmlEntities::ShortTextUnits];
-    const size_t Length = F.FEntities->DecodeShortInto(WideStringView(Buf).substr(Pos), Out);
+    const size_t Length = DecodeShortText(WideStringView(Buf).substr(Pos), Out);
     if (Length == TQlXmlEntities::NotShort) return false;
-    // A decoded text with white space at an end that the options cut becomes a child of its own.
-    const WideStringView Text(Out, Length);
-    if (F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back()))) return false;
     Pos = Buf.size();
     if (ReadChunkWide(true)) ++Run->Line;
-    Frame.Tag->FText.Assign(Text);
+    Frame.Tag->FText.Assign(WideStringView(Out, Length));
     Frame.TextStashed = true;
     Frame.Tag->HasTextChild = true;
     return true;
@@ -2103,17 +2113,12 @@ struct TQlXmlFile::TReader {
   }
 
   // The text of ReadLeafText that holds references or special characters, decoded into Tag as
-  // ReadDecodedText decodes it; false, with nothing done that reading it again would not do
-  // alike, where ReadDecodedText would give it to ReadText.
+  // ReadDecodedText decodes it; false where ReadDecodedText would give it to ReadText.
   [[gnu::noinline]] bool ReadDecodedLeafText(TQlXmlTag& Tag, WideStringView Raw) {
-    const TQlXmlEntityKinds TextKinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
-    if (!(F.ExpandEntities & XmlExpandPredefined) || (TextKinds && HasEntitiesOf(TextKinds))) return false;
     WideChar Out[TQlXmlEntities::ShortTextUnits];
-    const size_t Length = F.FEntities->DecodeShortInto(Raw, Out);
+    const size_t Length = DecodeShortText(Raw, Out);
     if (Length == TQlXmlEntities::NotShort) return false;
-    const WideStringView Text(Out, Length);
-    if (F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back()))) return false;
-    Tag.FText.Assign(Text);
+    Tag.FText.Assign(WideStringView(Out, Length));
     return true;
   }
 
