@@ -1225,8 +1225,8 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
       "<r><row><native>a &lt; b</native><lang>&#65;</lang><lang>it's \"q\" x > y</lang><lang>&amp;</lang></row></r>",
       "<r><row><native></native><lang/><lang id=\"de\"></lang><lang> </lang></row></r>",
       // Texts with references that the short decoding leaves to the long way: unknown or cut
-      // references, white space decoded at an end, a text too long for it.
-      // (one to an input: after the long way the reader reads chunk by chunk up to the next block).
+      // references, white space decoded at an end, a text too long for it. One to an input: after
+      // the long way the reader reads chunk by chunk up to the next block.
       "<r><row><native>a &unknown; b</native><lang>c</lang></row></r>",
       "<r><row><native>a &amp b</native><lang>c</lang></row></r>",
       "<r><row><native>&#32;a</native><lang>c</lang></row></r>",
