@@ -525,6 +525,9 @@ struct TQlXmlFile::TReader {
     for (TRun* R = Run; R; R = R->Outer) R->Keep();
     PendingSpace.Keep();
     TextPiece.Keep();
+    // Consumed whole, the buffer is not copied (read without narrowing, it may view most of the
+    // block); ReadChunkSlow would drop it next.
+    if (Pos >= Buf.size()) DropConsumed();
     Buf.Detach();
     if (!F.DeclarationOnly) AheadEnd = TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
   }
@@ -1794,23 +1797,33 @@ struct TQlXmlFile::TReader {
     return true;
   }
 
+  // Raw (a whole text, not empty) decoded with the short decoding (TQlXmlEntities::DecodeShortInto)
+  // into Out, which has room for ShortTextUnits: its length, or NotShort, with nothing done that
+  // ReadText does not do alike, for a text that ReadText must read.
+  size_t DecodeShortText(WideStringView Raw, WideChar* Out) {
+    // Entities declared for texts are expanded in the buffer first (ReadText).
+    const TQlXmlEntityKinds TextKinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
+    if (!(F.ExpandEntities & XmlExpandPredefined) || (TextKinds && HasEntitiesOf(TextKinds)))
+      return TQlXmlEntities::NotShort;
+    const size_t Length = F.FEntities->DecodeShortInto(Raw, Out);
+    // A decoded text with white space at an end that the options cut becomes a child of its own.
+    const bool Cut = F.SplitWhiteSpace() && Length != TQlXmlEntities::NotShort && Length > 0 &&
+                     (IsSpaceUnit(Out[0]) || IsSpaceUnit(Out[Length - 1]));
+    if (Cut) return TQlXmlEntities::NotShort;
+    return Length;
+  }
+
   // A text as ReadPlainText takes it, but with references or special characters that the short
   // decoding takes (TQlXmlEntities::DecodeShortInto): decoded straight into the element's text,
   // as ReadText would hold it. False, nothing consumed, for any other text.
   [[gnu::noinline]] bool ReadDecodedText(TFrame& Frame) {
-    // Entities declared for texts are expanded in the buffer first (ReadText).
-    const TQlXmlEntityKinds TextKinds = F.ExpandEntities & (XmlExpandInternal | XmlExpandExternal);
-    if (!(F.ExpandEntities & XmlExpandPredefined) || (TextKinds && HasEntitiesOf(TextKinds))) return false;
     Narrow();
     WideChar Out[TQlXmlEntities::ShortTextUnits];
-    const size_t Length = F.FEntities->DecodeShortInto(WideStringView(Buf).substr(Pos), Out);
+    const size_t Length = DecodeShortText(WideStringView(Buf).substr(Pos), Out);
     if (Length == TQlXmlEntities::NotShort) return false;
-    // A decoded text with white space at an end that the options cut becomes a child of its own.
-    const WideStringView Text(Out, Length);
-    if (F.SplitWhiteSpace() && (IsSpaceUnit(Text.front()) || IsSpaceUnit(Text.back()))) return false;
     Pos = Buf.size();
     if (ReadChunkWide(true)) ++Run->Line;
-    Frame.Tag->FText.Assign(Text);
+    Frame.Tag->FText.Assign(WideStringView(Out, Length));
     Frame.TextStashed = true;
     Frame.Tag->HasTextChild = true;
     return true;
@@ -2061,26 +2074,31 @@ struct TQlXmlFile::TReader {
     Place(Stack, std::move(Node));
   }
 
-  // An element just opened that holds one plain text and ends right after it, "<a ...>text</a>"
-  // (most elements of a project's rows), read to its end in one step: the text and the end tag
-  // as ReadPlainText and EndTag read them, without a frame for the element. False, nothing
-  // consumed, for any other content. Only Wide, where a text ends its chunk at the "<" that
-  // follows, and while no cancel is to be looked for: the main loop would look between the steps.
+  // An element just opened that holds one text and ends right after it, "<a ...>text</a>" (most
+  // elements of a project's rows), read to its end in one step: the text and the end tag as
+  // ReadPlainText (or ReadDecodedText) and EndTag read them, without a frame for the element.
+  // False, nothing consumed, for any other content. Only Wide, where a text ends its chunk at the
+  // "<" that follows, and while no cancel is to be looked for: the main loop would look between
+  // the steps.
   [[gnu::always_inline]] bool ReadLeafText(TQlXmlTag& Tag) {
     if (!Wide || CancelAsked || !GXmlLeafTextStep || !Buf.InBlock()) return false;
     const WideChar* const B = Buf.data();
     const size_t N = Buf.size();
     if (Pos >= N || B[Pos] == u'<' || IsSpaceUnit(B[Pos])) return false;
     const WideChar* const Special = FindSpecial(B + Pos, B + N);
-    if (Special == B + N || *Special != u'<') return false;
-    const size_t Lt = static_cast<size_t>(Special - B);
+    if (Special == B + N) return false;
+    const bool Plain = *Special == u'<';
+    const WideChar* const Next = Plain ? Special : FindUnit(Special, size_t(B + N - Special), u'<');
+    if (!Next) return false;
+    const size_t Lt = static_cast<size_t>(Next - B);
     if (F.SplitWhiteSpace() && IsSpaceUnit(B[Lt - 1])) return false;
     // The end tag right there, of the same name and without white space.
     const WideString& Name = Tag.Name();
     const size_t Gt = Lt + 2 + Name.size();
     if (Gt >= N || B[Lt + 1] != u'/' || B[Gt] != u'>' || !SameUnits(B + Lt + 2, Name.data(), Name.size()))
       return false;
-    Tag.FText.Assign(WideStringView(B + Pos, Lt - Pos));
+    if (Plain) Tag.FText.Assign(WideStringView(B + Pos, Lt - Pos));
+    else if (!ReadDecodedLeafText(Tag, WideStringView(B + Pos, Lt - Pos))) return false;
     Tag.HasTextChild = true;
     StepTo(Lt, true);
     ++Run->Line;
@@ -2091,6 +2109,16 @@ struct TQlXmlFile::TReader {
     Tag.SetTrailingSpace({});
     if (Numbering) Tag.Ordinal = Closed++;
     NameStack.pop_back();
+    return true;
+  }
+
+  // The text of ReadLeafText that holds references or special characters, decoded into Tag as
+  // ReadDecodedText decodes it; false where ReadDecodedText would give it to ReadText.
+  [[gnu::noinline]] bool ReadDecodedLeafText(TQlXmlTag& Tag, WideStringView Raw) {
+    WideChar Out[TQlXmlEntities::ShortTextUnits];
+    const size_t Length = DecodeShortText(Raw, Out);
+    if (Length == TQlXmlEntities::NotShort) return false;
+    Tag.FText.Assign(WideStringView(Out, Length));
     return true;
   }
 

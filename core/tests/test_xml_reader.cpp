@@ -1224,6 +1224,15 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
       "<r><row><native> a</native><lang>a </lang><lang>\xC2\xA0" "a</lang><lang>a\xC2\xA0</lang><lang>a\tb</lang></row></r>",
       "<r><row><native>a &lt; b</native><lang>&#65;</lang><lang>it's \"q\" x > y</lang><lang>&amp;</lang></row></r>",
       "<r><row><native></native><lang/><lang id=\"de\"></lang><lang> </lang></row></r>",
+      // Texts with references that the short decoding leaves to the long way: unknown or cut
+      // references, white space decoded at an end, a text too long for it. One to an input: after
+      // the long way the reader reads chunk by chunk up to the next block.
+      "<r><row><native>a &unknown; b</native><lang>c</lang></row></r>",
+      "<r><row><native>a &amp b</native><lang>c</lang></row></r>",
+      "<r><row><native>&#32;a</native><lang>c</lang></row></r>",
+      "<r><row><native>a&#x9;</native><lang>c</lang></row></r>",
+      "<r><row><native>a &#1114112; b</native><lang>c</lang></row></r>",
+      "<r><row><native>" + std::string(300, 'x') + "&amp;</native><lang>c</lang></row></r>",
       "<r><row><native>a<!-- c --></native><lang><![CDATA[x]]></lang><lang>a<?pi x?></lang><lang>a<b/></lang></row></r>",
       "<r><row><native>a<b>c</b></native><lang>x<y>z</y>w</lang><!-- c --><unknown>u</unknown></row></r>",
       "<r><row><native>a</native><lang>b</lang>tail</row><row><native>a\nb</native><lang>c\r\nd</lang></row></r>",
