@@ -1,5 +1,6 @@
 #include "tm/tm_db_memory.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -694,8 +695,60 @@ void TDatabaseTranslationMemory::StartBulk(int64_t Writes) {
 
 void TDatabaseTranslationMemory::DropBulk() {
   FBulk = {};
-  FStemIds.clear();
-  FSegmentStemIds.clear();
+  FStemIds.Clear();
+  FSegmentStemIds.Clear();
+}
+
+namespace {
+char FoldedAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C; }
+}  // namespace
+
+uint32_t TTmTextIds::HashOf(std::string_view Text) {
+  uint32_t Hash = 2166136261u;  // FNV-1a over the folded bytes
+  for (const char C : Text) Hash = (Hash ^ static_cast<unsigned char>(FoldedAscii(C))) * 16777619u;
+  return Hash;
+}
+
+size_t TTmTextIds::SlotOf(std::string_view Text, uint32_t Hash) const {
+  const size_t Mask = FSlots.size() - 1;
+  for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
+    const TSlot& Slot = FSlots[I];
+    if (Slot.Id == -1) return I;
+    if (Slot.Hash != Hash || Slot.Length != Text.size()) continue;
+    const char* Key = FKeys.data() + Slot.Offset;
+    if (std::equal(Text.begin(), Text.end(), Key, [](char A, char B) { return FoldedAscii(A) == B; })) return I;
+  }
+}
+
+int TTmTextIds::Find(std::string_view Text) const {
+  return FSlots.empty() ? -1 : FSlots[SlotOf(Text, HashOf(Text))].Id;
+}
+
+void TTmTextIds::Add(std::string_view Text, int Id) {
+  if (Id == -1) return;
+  // At most half the slots are used, so a probe soon meets an empty one.
+  if (2 * (FCount + 1) > FSlots.size()) {
+    std::vector<TSlot> Old(std::max<size_t>(64, 2 * FSlots.size()));
+    Old.swap(FSlots);
+    for (const TSlot& Slot : Old)
+      if (Slot.Id != -1) {
+        size_t I = Slot.Hash & (FSlots.size() - 1);
+        while (FSlots[I].Id != -1) I = (I + 1) & (FSlots.size() - 1);
+        FSlots[I] = Slot;
+      }
+  }
+  const uint32_t Hash = HashOf(Text);
+  TSlot& Slot = FSlots[SlotOf(Text, Hash)];
+  if (Slot.Id != -1) return;
+  Slot = {Hash, static_cast<uint32_t>(Text.size()), FKeys.size(), Id};
+  for (const char C : Text) FKeys.push_back(FoldedAscii(C));
+  ++FCount;
+}
+
+void TTmTextIds::Clear() {
+  FSlots.clear();
+  FKeys.clear();
+  FCount = 0;
 }
 
 bool TDatabaseTranslationMemory::InBulk() { return FBulk.Known && FBulkPair && HasRights(tmrAdd | tmrRead); }

@@ -48,6 +48,27 @@ class TTmDatabaseMapStore : public ITmMapStore {
 // The segment rows of an open query, in its order.
 TTmSegmentList ReadSegmentRows(TQlDataSet& Query);
 
+// Row ids by text, ASCII letters folded as the stem columns' index does: an import asks it several
+// times a pair, so the keys sit in one buffer and the slots in one array (open addressing).
+class TTmTextIds {
+ public:
+  int Find(std::string_view Text) const;  // -1 when absent
+  void Add(std::string_view Text, int Id);  // a text not yet added
+  void Clear();
+
+ private:
+  struct TSlot {
+    uint32_t Hash = 0, Length = 0;
+    size_t Offset = 0;
+    int Id = -1;  // -1: empty
+  };
+  static uint32_t HashOf(std::string_view Text);
+  size_t SlotOf(std::string_view Text, uint32_t Hash) const;
+  std::vector<TSlot> FSlots;
+  std::string FKeys;
+  size_t FCount = 0;
+};
+
 class TDatabaseTranslationMemory : public TTmTranslationMemory {
  public:
   // Checks (or, with CreateIfMissing, creates) the schema on Database, which the memory does
@@ -407,7 +428,7 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   AnsiString NativeKey(const TTmSegmentObject& Filled) const;
   // The id of the QLSTEM or QLSEGMENTSTEM row whose DATA is Data (UTF-8), or -1; in a batch
   // through Cache, with Key set to the cache's key of Data.
-  int FindStemRow(const char* Table, AnsiString Data, std::unordered_map<AnsiString, int>& Cache, AnsiString& Key);
+  int FindStemRow(const char* Table, const AnsiString& Data, TTmTextIds& Cache);
 
   bool FCreateIfMissing = false;
   std::unordered_map<AnsiString, std::unique_ptr<TQlDataSet>> FKept;
@@ -440,8 +461,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // While the batch's transaction holds the write lock nobody else changes the tables: new ids
   // and the ids of stems and segment stems are remembered instead of asked for again.
   std::unordered_map<AnsiString, int> FNextIds;
-  std::unordered_map<AnsiString, int> FStemIds;
-  std::unordered_map<AnsiString, int> FSegmentStemIds;
+  TTmTextIds FStemIds;
+  TTmTextIds FSegmentStemIds;
   std::unique_ptr<TTmDatabaseMapStore> FMapStore;
   std::unique_ptr<TTmDynamicMap> FMap;
   std::thread FRemapThread;

@@ -340,29 +340,27 @@ void TDatabaseTranslationMemory::LinkSegment(int DocumentId, int SegmentId) {
   InsertSegmentLink(DocumentId, SegmentId);
 }
 
-int TDatabaseTranslationMemory::FindStemRow(const char* Table, AnsiString Data,
-                                            std::unordered_map<AnsiString, int>& Cache, AnsiString& Key) {
+int TDatabaseTranslationMemory::FindStemRow(const char* Table, const AnsiString& Data, TTmTextIds& Cache) {
   // In a batch the rows met so far are remembered (the column's index folds ASCII letters).
   if (FBatchOpen) {
-    Key = UpperCaseAscii(Data);
-    if (auto It = Cache.find(Key); It != Cache.end()) return It->second;
+    if (const int Id = Cache.Find(Data); Id != -1) return Id;
     // Every row of a known table is in the cache.
     if (InBulk()) return -1;
   }
   const int64_t Id = KeptScalar(AnsiString("SELECT ID FROM ") + Table + " WHERE " + NoCaseEquals("DATA", "DATA"),
-                                {TQlVariant(std::move(Data))}, -1);
-  if (Id != -1 && FBatchOpen) Cache.emplace(Key, static_cast<int>(Id));
+                                {TQlVariant(Data)}, -1);
+  if (FBatchOpen) Cache.Add(Data, static_cast<int>(Id));
   return static_cast<int>(Id);
 }
 
 int TDatabaseTranslationMemory::GetStemId(const WideString& Stem) {
-  AnsiString Key;
-  if (const int Id = FindStemRow("QLSTEM", StemUtf8(Stem), FStemIds, Key); Id != -1) return Id;
+  const AnsiString Data = StemUtf8(Stem);
+  if (const int Id = FindStemRow("QLSTEM", Data, FStemIds); Id != -1) return Id;
   auto Row = CreateTmObject<TTmStemObject>();
   Row->Data = WideString(StemData(Stem));
   try {
     const int New = InsertObject(*Row);
-    if (FBatchOpen && New != -1) FStemIds.emplace(std::move(Key), New);
+    if (FBatchOpen) FStemIds.Add(Data, New);
     return New;
   } catch (const Exception& E) {
     // Another writer stored the stem since it was looked up: that row is the stem.
@@ -374,10 +372,8 @@ int TDatabaseTranslationMemory::GetStemId(const WideString& Stem) {
 }
 
 int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
-  AnsiString Key;
-  if (const int Found = FindStemRow("QLSEGMENTSTEM", WideToUtf8(StemText), FSegmentStemIds, Key);
-      Found != -1)
-    return Found;
+  const AnsiString Data = WideToUtf8(StemText);
+  if (const int Found = FindStemRow("QLSEGMENTSTEM", Data, FSegmentStemIds); Found != -1) return Found;
   auto Row = CreateTmObject<TTmSegmentStemObject>();
   Row->Data = StemText;
   int Id = -1;
@@ -407,7 +403,7 @@ int TDatabaseTranslationMemory::GetSegmentStemId(const WideString& StemText) {
     StemIds.push_back(StemId);
   }
   InsertStemLinks(StemIds, Id);
-  if (FBatchOpen && Id != -1) FSegmentStemIds.emplace(std::move(Key), Id);
+  if (FBatchOpen) FSegmentStemIds.Add(Data, Id);
   return Id;
 }
 

@@ -1039,5 +1039,25 @@ TEST_P(TmTranslations, PasswordsUsersAndSegmentLocks) {
   EXPECT_EQ(Single.CountLockedSegments(-1), 0);
 }
 
+// The batch's ids of stems and segment stems: found whatever the case of their ASCII letters (as
+// the columns' index folds them), other bytes exactly; growing keeps every id; cleared, none is left.
+TEST(TmTextIds, FindsTextsWithASCIILettersFoldedThroughGrowth) {
+  TTmTextIds Ids;
+  EXPECT_EQ(Ids.Find("open"), -1);
+  for (int I = 0; I < 1000; ++I) Ids.Add("stem" + std::to_string(I), I);
+  Ids.Add("\xC3\xA4pfel", 2000);  // äpfel
+  Ids.Add("stem7", 3000);          // already there: kept as it was
+  const struct {
+    const char* Text;
+    int Id;
+  } Rows[] = {{"stem0", 0}, {"STEM999", 999}, {"sTeM500", 500}, {"stem7", 7}, {"stem1000", -1}, {"stem", -1},
+              {"\xC3\xA4PFEL", 2000}, {"\xC3\x84pfel", -1}, {"", -1}};
+  for (const auto& Row : Rows) EXPECT_EQ(Ids.Find(Row.Text), Row.Id) << Row.Text;
+  Ids.Clear();
+  EXPECT_EQ(Ids.Find("stem0"), -1);
+  Ids.Add("STEM0", 5);
+  EXPECT_EQ(Ids.Find("stem0"), 5);
+}
+
 }  // namespace
 }  // namespace ql
