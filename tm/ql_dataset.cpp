@@ -196,7 +196,7 @@ void TQlDataSet::Attach(TQlSqlEngine* Engine) {
   // A new connection may stand where the old one stood: Post prepares its statement afresh.
   FPostSql.clear();
   FPostStatement.reset();
-  if (Engine != FEngine) {
+  if (Engine != FEngine || (Engine && Engine->Serial() != FEngineSerial)) {
     ForgetRows();
     EndCursor(FStatement.get());
     EndCursor(FTableStatement.get());
@@ -204,6 +204,7 @@ void TQlDataSet::Attach(TQlSqlEngine* Engine) {
     FStatement.reset();
   }
   FEngine = Engine;
+  FEngineSerial = Engine ? Engine->Serial() : 0;
 }
 
 void TQlDataSet::RequireEngine() const {

@@ -156,6 +156,7 @@ class TQlDataSet {
 
   TKind FKind;
   TQlSqlEngine* FEngine = nullptr;
+  uint64_t FEngineSerial = 0;  // FEngine's, telling a new engine at the old one's address
   AnsiString FSql;
   AnsiString FEngineSql;                 // the statement with "?" markers
   std::vector<int> FMarkerParams;        // for each marker, its parameter

@@ -4,6 +4,7 @@
 // talks to a client library.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,6 +38,9 @@ class TQlSqlStatement {
 class TQlSqlEngine {
  public:
   virtual ~TQlSqlEngine() = default;
+  // This engine's own number, never another's in the process: a connection made again may stand
+  // at the address of the one it replaces, whose statements it does not have.
+  uint64_t Serial() const { return FSerial; }
   virtual std::unique_ptr<TQlSqlStatement> Prepare(const AnsiString& Sql) = 0;
   // A statement without parameters and without a result.
   virtual void ExecDirect(const AnsiString& Sql);
@@ -64,6 +68,10 @@ class TQlSqlEngine {
   virtual int64_t DataVersion() { return -1; }
   // Whether a transaction is open; an engine that cannot tell says it is.
   virtual bool InTransaction() { return true; }
+
+ private:
+  inline static std::atomic<uint64_t> Made{0};
+  const uint64_t FSerial = ++Made;
 };
 
 // The engines. Each raises QlDBException with the client library's message when it fails.
