@@ -2,7 +2,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 
 #include "core/format.h"
@@ -226,7 +225,7 @@ class TSqliteEngine : public TQlSqlEngine {
     if (!FDataVersion->Fetch(Row) || Row.empty()) return -1;
     // The file's count is the connection's own: with the connection's number above it, a
     // connection made again (perhaps at the same address) never gives a number of the old one's.
-    return (FSerial << 32) + (Row[0].AsInteger() & 0xFFFFFFFF);
+    return static_cast<int64_t>(Serial() << 32) + (Row[0].AsInteger() & 0xFFFFFFFF);
   }
   bool InTransaction() override { return sqlite3_get_autocommit(FDb) == 0; }
 
@@ -243,8 +242,6 @@ class TSqliteEngine : public TQlSqlEngine {
   AnsiString FFileName;
   int64_t FWrites = 0;
   std::unique_ptr<TSqliteStatement> FDataVersion;
-  inline static std::atomic<int64_t> Connections{0};
-  const int64_t FSerial = ++Connections;
   static int CountWrite(unsigned, void* Engine, void* Statement, void*) {
     if (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(Statement))) ++static_cast<TSqliteEngine*>(Engine)->FWrites;
     return 0;

@@ -633,10 +633,11 @@ WideString TDatabaseTranslationMemory::WithLostPairs(const WideString& Message) 
 void TDatabaseTranslationMemory::SavepointStatement(const AnsiString& Sql) {
   TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
   if (!Engine) throw TmException(res::STmNotOpen);
-  // A shared connection made again has an engine of its own: statements of the old one go.
-  if (Engine != FSavepointEngine) {
+  // A shared connection made again has an engine of its own, perhaps where the old one stood:
+  // statements of the old one go.
+  if (Engine->Serial() != FSavepointEngine) {
     FSavepoints.clear();
-    FSavepointEngine = Engine;
+    FSavepointEngine = Engine->Serial();
   }
   auto It = FSavepoints.find(Sql);
   if (It == FSavepoints.end()) It = FSavepoints.emplace(Sql, Engine->Prepare(Sql)).first;

@@ -438,7 +438,7 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // The texts inserting several rows of a table at once, by table and counts of columns and rows.
   std::unordered_map<AnsiString, AnsiString> FRowListInserts;
   // The connection the savepoint statements were prepared on.
-  TQlSqlEngine* FSavepointEngine = nullptr;
+  uint64_t FSavepointEngine = 0;  // the engine's serial number
   TBulkState FBulk;
   bool FBulkPair = false;
   bool FBatch = false;
