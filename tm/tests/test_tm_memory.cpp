@@ -86,14 +86,16 @@ class TmMemory : public ::testing::TestWithParam<TBackendRow> {
   }
   void TearDown() override {
     Memory.reset();
+    Databases.clear();
     SetTmLockFolder({});
     std::error_code E;
     fs::remove_all(Folder, E);
   }
 
-  // A connection to a new, empty place for a memory.
-  std::unique_ptr<TQlDatabase> NewDatabase() {
-    auto Db = std::make_unique<TQlDatabase>();
+  // A connection to a new, empty place for a memory; the fixture keeps it until after the memory
+  // made on it, which uses it while it goes.
+  TQlDatabase* NewDatabase() {
+    TQlDatabase* Db = Databases.emplace_back(std::make_unique<TQlDatabase>()).get();
     if (GetParam().Backend == bSqlite) {
       MemoryFolder = Folder / ("tm" + std::to_string(++Count));
       Db->CreateConnection(dtDbisam, {}, Utf8ToWide(MemoryFolder.string()), {}, {}, {}, {}, false);
@@ -107,8 +109,8 @@ class TmMemory : public ::testing::TestWithParam<TBackendRow> {
     return Db;
   }
   // A second connection to the same memory.
-  std::unique_ptr<TQlDatabase> SameDatabase(const TQlDatabase& Db) {
-    auto Copy = std::make_unique<TQlDatabase>();
+  TQlDatabase* SameDatabase(const TQlDatabase& Db) {
+    TQlDatabase* Copy = Databases.emplace_back(std::make_unique<TQlDatabase>()).get();
     Copy->Assign(Db);
     return Copy;
   }
@@ -131,6 +133,8 @@ class TmMemory : public ::testing::TestWithParam<TBackendRow> {
   fs::path Folder, MemoryFolder;
   std::string DatabaseName;
   int Count = 0;
+  // Before the memory: the memory goes first.
+  std::vector<std::unique_ptr<TQlDatabase>> Databases;
   IQlTranslationMemory Memory;
 };
 
@@ -539,7 +543,7 @@ class TmMemoryFile : public TmMemory {
     }
     return Done;
   }
-  std::unique_ptr<TQlDatabase> Db;
+  TQlDatabase* Db = nullptr;
 };
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, TmMemoryFile, ::testing::Values(TBackendRow{"SQLite", bSqlite}),
