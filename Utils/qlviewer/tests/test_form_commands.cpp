@@ -171,6 +171,9 @@ TEST_F(FormCommands, MapComponentChangesTheMappingAndTheFormIsDrawnWithTheMapped
   EXPECT_NE(dynamic_cast<TRadCheckBox*>(Form.FindInRoot(u"ApplyButton")), nullptr);
   EXPECT_EQ(Checked->GetVisibleText(), u"OK");
   QApplication::processEvents();
+  // The rescan shows the node again, in an editor of its own.
+  FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
+  ASSERT_NE(FormEditor, nullptr);
   EXPECT_EQ(FormEditor->grab().toImage().pixel(Square) & 0xFFFFFF, Drawn(clWindow)) << "the check box's square";
   // Saved and read again, the project keeps the mapping.
   ASSERT_TRUE(Viewer->SaveProject());
