@@ -68,6 +68,15 @@ class TQlSqlEngine {
   virtual int64_t DataVersion() { return -1; }
   // Whether a transaction is open; an engine that cannot tell says it is.
   virtual bool InTransaction() { return true; }
+  // While on, a statement that only writes (it returns no columns) may run after its Execute
+  // returned, on a thread of the engine's, in the order the statements were run, while the caller
+  // goes on. Any other use of the connection first waits for those writes; the first of them
+  // that fails is thrown there (or by Drain) as its Execute would have thrown it, and then nothing
+  // more is deferred until deferring is switched on again. RowsAffected and WriteCount give what
+  // they would without it. Engines that cannot defer run every statement at once.
+  virtual void DeferWrites(bool) {}
+  // Waits for the deferred writes; throws the first of them that failed.
+  virtual void Drain() {}
 
  private:
   inline static std::atomic<uint64_t> Made{0};

@@ -2,7 +2,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "core/format.h"
 #include "tm/sql_engine.h"
@@ -17,58 +23,170 @@ namespace {
   throw QlDBException(Utf8ToWide(Message));
 }
 
+// A value as the library binds it.
+int BindValue(sqlite3_stmt* S, int P, const TQlVariant& Value) {
+  struct {
+    sqlite3_stmt* S;
+    int P;
+    int operator()(std::monostate) const { return sqlite3_bind_null(S, P); }
+    int operator()(int64_t V) const { return sqlite3_bind_int64(S, P, V); }
+    int operator()(double V) const { return sqlite3_bind_double(S, P, V); }
+    int operator()(const AnsiString& V) const {
+      return sqlite3_bind_text(S, P, V.data(), static_cast<int>(V.size()), SQLITE_TRANSIENT);
+    }
+    int operator()(const WideString& V) const {
+      const std::string U = WideToUtf8(V);
+      return sqlite3_bind_text(S, P, U.data(), static_cast<int>(U.size()), SQLITE_TRANSIENT);
+    }
+    int operator()(const TQlBytes& V) const {
+      return sqlite3_bind_blob(S, P, V.Data.data(), static_cast<int>(V.Data.size()), SQLITE_TRANSIENT);
+    }
+    int operator()(TQlDateTime V) const {
+      const AnsiString T = DateTimeToSqlText(V);
+      return sqlite3_bind_text(S, P, T.data(), static_cast<int>(T.size()), SQLITE_TRANSIENT);
+    }
+  } Binder{S, P};
+  return std::visit(Binder, Value.Value());
+}
+
+// A value kept for a later bind, in the form the library takes: texts as UTF-8 (converted on
+// the caller's thread, which has the time to spare).
+TQlVariant KeptValue(const TQlVariant& Value) {
+  if (const auto* Wide = std::get_if<WideString>(&Value.Value())) return TQlVariant(WideToUtf8(*Wide));
+  if (const auto* Time = std::get_if<TQlDateTime>(&Value.Value())) return TQlVariant(DateTimeToSqlText(*Time));
+  return Value;
+}
+
+// Spins, without a system call, until Done() or about Micros microseconds have passed.
+template <class TDone>
+bool SpinUntil(TDone Done, int Micros) {
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::microseconds(Micros);
+  for (unsigned I = 1;; ++I) {
+    if (Done()) return true;
+    if (I % 64 == 0 && std::chrono::steady_clock::now() >= Until) return false;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+  }
+}
+
+class TSqliteStatement;
+using TBoundValues = std::vector<std::pair<int, TQlVariant>>;
+
+// The connection, shared by the engine and its statements, with the thread that runs deferred
+// writes. The connection is opened without the library's own locks: at any time either the
+// caller's thread or the writer uses it, never both. The caller hands a write over and goes on;
+// before it uses the connection itself it waits until the writer has nothing left.
+class TSqliteLink {
+ public:
+  explicit TSqliteLink(sqlite3* Db) : Db(Db) {}
+  ~TSqliteLink() { StopWriter(); }
+
+  sqlite3* const Db;
+
+  // The caller's thread.
+  bool Deferring() const { return FDefer && !FFailed.load(std::memory_order_acquire); }
+  void SetDeferring(bool On) {
+    Enter();
+    FDefer = On;
+  }
+  // Before the caller's thread uses the connection: waits for the writer; its failure is thrown.
+  void Enter() {
+    if (FPending.load(std::memory_order_acquire) != 0 || FFailed.load(std::memory_order_acquire)) Wait(true);
+  }
+  // Waits for the writer, leaving a failure to the next Enter.
+  void Settle() {
+    if (FPending.load(std::memory_order_acquire) != 0) Wait(false);
+  }
+  void Hand(TSqliteStatement& Statement, TBoundValues&& Values);
+  void StopWriter();
+
+ private:
+  struct TRun {
+    TSqliteStatement* Statement;
+    TBoundValues Values;
+  };
+  void Wait(bool Throw);
+  void RunWriter();
+
+  // How long either side spins before it sleeps, in microseconds: the next write of a pair, or
+  // the end of its writes, mostly comes within tens of microseconds, and a thread put to sleep
+  // may take a hundred or more to wake on a virtual machine (with 50, a sixteenth of the waits
+  // slept, which cost an import several percent; with 200, one in five hundred).
+  static constexpr int WriterSpin = 200;
+  static constexpr int CallerSpin = 200;
+
+  bool FDefer = false;  // the caller's thread only
+  std::mutex FMutex;
+  std::condition_variable FWork, FIdle;
+  // Under FMutex.
+  std::vector<TRun> FQueue;
+  AnsiString FError;
+  bool FWriterSleeps = false, FCallerSleeps = false, FStop = false;
+  // Handed over and not yet run (or dropped); changed under FMutex, read without it.
+  std::atomic<size_t> FPending{0};
+  // A deferred write failed, its message not yet thrown.
+  std::atomic<bool> FFailed{false};
+  std::thread FThread;
+};
+
 class TSqliteStatement : public TQlSqlStatement {
  public:
-  TSqliteStatement(sqlite3* Db, const AnsiString& Sql) : FDb(Db) {
+  TSqliteStatement(std::shared_ptr<TSqliteLink> Link, const AnsiString& Sql) : FLink(std::move(Link)), FDb(FLink->Db) {
+    FLink->Enter();
     const char* Tail = nullptr;
-    if (sqlite3_prepare_v2(Db, Sql.c_str(), static_cast<int>(Sql.size()), &FStmt, &Tail) != SQLITE_OK) Fail(Db, {});
+    if (sqlite3_prepare_v2(FDb, Sql.c_str(), static_cast<int>(Sql.size()), &FStmt, &Tail) != SQLITE_OK) Fail(FDb, {});
     if (!FStmt) return;  // an empty statement
     const int Count = sqlite3_column_count(FStmt);
     for (int I = 0; I < Count; ++I) {
       const char* Decl = sqlite3_column_decltype(FStmt, I);
       FColumns.push_back(ColumnFromDeclaration(sqlite3_column_name(FStmt, I), Decl ? Decl : ""));
     }
+    FParamCount = sqlite3_bind_parameter_count(FStmt);
+    FWriteOnly = Count == 0 && !sqlite3_stmt_readonly(FStmt);
   }
-  ~TSqliteStatement() override { sqlite3_finalize(FStmt); }
+  ~TSqliteStatement() override {
+    FLink->Settle();
+    sqlite3_finalize(FStmt);
+  }
 
-  int ParamCount() const override { return FStmt ? sqlite3_bind_parameter_count(FStmt) : 0; }
+  int ParamCount() const override { return FParamCount; }
 
   void Bind(int Index, const TQlVariant& Value) override {
     if (!FStmt) return;
+    // Kept while writes are deferred (the writer may be running this very statement), and
+    // after that until the statement runs.
+    if (FLink->Deferring() || !FKept.empty()) {
+      FKept.emplace_back(Index, KeptValue(Value));
+      return;
+    }
+    FLink->Enter();
     if (FStepped) {
       sqlite3_reset(FStmt);
       FStepped = false;
     }
-    const int P = Index + 1;
-    int Rc = SQLITE_OK;
-    struct {
-      sqlite3_stmt* S;
-      int P;
-      int operator()(std::monostate) const { return sqlite3_bind_null(S, P); }
-      int operator()(int64_t V) const { return sqlite3_bind_int64(S, P, V); }
-      int operator()(double V) const { return sqlite3_bind_double(S, P, V); }
-      int operator()(const AnsiString& V) const {
-        return sqlite3_bind_text(S, P, V.data(), static_cast<int>(V.size()), SQLITE_TRANSIENT);
-      }
-      int operator()(const WideString& V) const {
-        const std::string U = WideToUtf8(V);
-        return sqlite3_bind_text(S, P, U.data(), static_cast<int>(U.size()), SQLITE_TRANSIENT);
-      }
-      int operator()(const TQlBytes& V) const {
-        return sqlite3_bind_blob(S, P, V.Data.data(), static_cast<int>(V.Data.size()), SQLITE_TRANSIENT);
-      }
-      int operator()(TQlDateTime V) const {
-        const AnsiString T = DateTimeToSqlText(V);
-        return sqlite3_bind_text(S, P, T.data(), static_cast<int>(T.size()), SQLITE_TRANSIENT);
-      }
-    } Binder{FStmt, P};
-    Rc = std::visit(Binder, Value.Value());
-    if (Rc != SQLITE_OK) Fail(FDb, {});
+    if (BindValue(FStmt, Index + 1, Value) != SQLITE_OK) Fail(FDb, {});
   }
 
   void Execute() override {
     if (!FStmt) return;
+    FHasRow = false;
+    if (FWriteOnly && FLink->Deferring()) {
+      FStepped = false;
+      FLink->Hand(*this, std::move(FKept));
+      FKept.clear();
+      return;
+    }
+    FLink->Enter();
     sqlite3_reset(FStmt);
+    if (!FKept.empty()) {
+      TBoundValues Kept = std::move(FKept);
+      FKept.clear();
+      for (const auto& [Index, Value] : Kept)
+        if (BindValue(FStmt, Index + 1, Value) != SQLITE_OK) Fail(FDb, {});
+    }
     FStepped = true;
     Step();
     FChanges = sqlite3_changes64(FDb);
@@ -78,6 +196,7 @@ class TSqliteStatement : public TQlSqlStatement {
 
   bool Fetch(std::vector<TQlVariant>& Row) override {
     if (!FStmt || !FHasRow) return false;
+    FLink->Enter();
     const int Count = static_cast<int>(FColumns.size());
     Row.resize(static_cast<size_t>(Count));
     for (int I = 0; I < Count; ++I) {
@@ -106,7 +225,30 @@ class TSqliteStatement : public TQlSqlStatement {
     return true;
   }
 
-  int64_t RowsAffected() const override { return FChanges; }
+  int64_t RowsAffected() const override {
+    FLink->Settle();
+    return FChanges;
+  }
+
+  // On the writer's thread: the statement run with the values kept for it. False, with the
+  // library's message, when it fails.
+  bool RunDeferred(const TBoundValues& Values, AnsiString& Error) {
+    sqlite3_reset(FStmt);
+    for (const auto& [Index, Value] : Values)
+      if (BindValue(FStmt, Index + 1, Value) != SQLITE_OK) {
+        Error = sqlite3_errmsg(FDb);
+        return false;
+      }
+    const int Rc = sqlite3_step(FStmt);
+    if (Rc != SQLITE_DONE && Rc != SQLITE_ROW) {
+      sqlite3_reset(FStmt);
+      Error = sqlite3_errmsg(FDb);
+      return false;
+    }
+    FChanges = sqlite3_changes64(FDb);
+    sqlite3_reset(FStmt);
+    return true;
+  }
 
  private:
   void Step() {
@@ -120,13 +262,98 @@ class TSqliteStatement : public TQlSqlStatement {
     }
   }
 
+  std::shared_ptr<TSqliteLink> FLink;
   sqlite3* FDb;
   sqlite3_stmt* FStmt = nullptr;
   std::vector<TQlColumnInfo> FColumns;
+  int FParamCount = 0;
+  // Writes and returns no columns: may be deferred.
+  bool FWriteOnly = false;
   bool FHasRow = false;
   bool FStepped = false;
+  // Values bound while they could not be given to the library yet, in the order bound.
+  TBoundValues FKept;
+  // Set by whichever thread ran the statement.
   int64_t FChanges = 0;
 };
+
+void TSqliteLink::Hand(TSqliteStatement& Statement, TBoundValues&& Values) {
+  bool Wake = false;
+  {
+    std::lock_guard<std::mutex> Lock(FMutex);
+    if (!FThread.joinable()) FThread = std::thread(&TSqliteLink::RunWriter, this);
+    FQueue.push_back({&Statement, std::move(Values)});
+    FPending.fetch_add(1, std::memory_order_release);
+    Wake = FWriterSleeps;
+  }
+  if (Wake) FWork.notify_one();
+}
+
+void TSqliteLink::Wait(bool Throw) {
+  SpinUntil([this] { return FPending.load(std::memory_order_acquire) == 0; }, CallerSpin);
+  std::unique_lock<std::mutex> Lock(FMutex);
+  while (FPending.load(std::memory_order_acquire) != 0) {
+    FCallerSleeps = true;
+    FIdle.wait(Lock);
+  }
+  FCallerSleeps = false;
+  if (!Throw || !FFailed.load(std::memory_order_acquire)) return;
+  const AnsiString Message = std::move(FError);
+  FError.clear();
+  FFailed.store(false, std::memory_order_release);
+  // Nothing more is deferred until the caller asks again.
+  FDefer = false;
+  Lock.unlock();
+  throw QlDBException(Utf8ToWide(Message));
+}
+
+void TSqliteLink::RunWriter() {
+  std::vector<TRun> Runs;
+  std::unique_lock<std::mutex> Lock(FMutex);
+  for (;;) {
+    if (FQueue.empty() && !FStop) {
+      Lock.unlock();
+      SpinUntil([this] { return FPending.load(std::memory_order_acquire) != 0; }, WriterSpin);
+      Lock.lock();
+      while (FQueue.empty() && !FStop) {
+        FWriterSleeps = true;
+        FWork.wait(Lock);
+      }
+      FWriterSleeps = false;
+    }
+    if (FQueue.empty() && FStop) return;
+    Runs.swap(FQueue);
+    const bool Failed = FFailed.load(std::memory_order_acquire);
+    Lock.unlock();
+    // After a failure the rest is dropped, as the caller would not have run it.
+    bool Ok = !Failed;
+    AnsiString Error;
+    for (TRun& Run : Runs)
+      if (Ok) Ok = Run.Statement->RunDeferred(Run.Values, Error);
+    const size_t Done = Runs.size();
+    Runs.clear();
+    Lock.lock();
+    if (!Ok && !Failed) {
+      FError = std::move(Error);
+      FFailed.store(true, std::memory_order_release);
+      // Those handed over meanwhile go too.
+      FPending.fetch_sub(FQueue.size(), std::memory_order_relaxed);
+      FQueue.clear();
+    }
+    FPending.fetch_sub(Done, std::memory_order_release);
+    if (FPending.load(std::memory_order_relaxed) == 0 && FCallerSleeps) FIdle.notify_one();
+  }
+}
+
+void TSqliteLink::StopWriter() {
+  {
+    std::lock_guard<std::mutex> Lock(FMutex);
+    if (!FThread.joinable()) return;
+    FStop = true;
+  }
+  FWork.notify_one();
+  FThread.join();
+}
 
 class TSqliteEngine : public TQlSqlEngine {
  public:
@@ -140,20 +367,25 @@ class TSqliteEngine : public TQlSqlEngine {
       FDb = nullptr;
       throw QlDBException(Utf8ToWide(Message + " (" + FileName + ")"));
     }
+    FLink = std::make_shared<TSqliteLink>(FDb);
     sqlite3_busy_timeout(FDb, 5000);
     // Every statement is seen as it starts, those run by text (sqlite3_exec) too.
     sqlite3_trace_v2(FDb, SQLITE_TRACE_STMT, &CountWrite, this);
   }
   ~TSqliteEngine() override {
     FDataVersion.reset();
+    // Statements that outlive the engine share the link, not its writer.
+    FLink->Settle();
+    FLink->StopWriter();
     sqlite3_close_v2(FDb);
   }
 
   std::unique_ptr<TQlSqlStatement> Prepare(const AnsiString& Sql) override {
-    return std::make_unique<TSqliteStatement>(FDb, Sql);
+    return std::make_unique<TSqliteStatement>(FLink, Sql);
   }
 
   void ExecDirect(const AnsiString& Sql) override {
+    FLink->Enter();
     char* Error = nullptr;
     if (sqlite3_exec(FDb, Sql.c_str(), nullptr, nullptr, &Error) != SQLITE_OK) {
       const AnsiString Message = Error ? Error : "error";
@@ -169,7 +401,7 @@ class TSqliteEngine : public TQlSqlEngine {
 
   std::vector<TQlColumnInfo> TableColumns(const AnsiString& Table) override {
     std::vector<TQlColumnInfo> Columns;
-    TSqliteStatement S(FDb, "SELECT name, type FROM pragma_table_info(?)");
+    TSqliteStatement S(FLink, "SELECT name, type FROM pragma_table_info(?)");
     S.Bind(0, TQlVariant(Table));
     S.Execute();
     std::vector<TQlVariant> Row;
@@ -180,7 +412,7 @@ class TSqliteEngine : public TQlSqlEngine {
   std::vector<AnsiString> KeyFields(const AnsiString& Table) override {
     std::map<int64_t, AnsiString> Primary;
     {
-      TSqliteStatement S(FDb, "SELECT name, pk FROM pragma_table_info(?) WHERE pk > 0");
+      TSqliteStatement S(FLink, "SELECT name, pk FROM pragma_table_info(?) WHERE pk > 0");
       S.Bind(0, TQlVariant(Table));
       S.Execute();
       std::vector<TQlVariant> Row;
@@ -192,14 +424,14 @@ class TSqliteEngine : public TQlSqlEngine {
     // The last unique index, as the old engines listed them.
     AnsiString Index;
     {
-      TSqliteStatement S(FDb, "SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1 ORDER BY seq DESC");
+      TSqliteStatement S(FLink, "SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1 ORDER BY seq DESC");
       S.Bind(0, TQlVariant(Table));
       S.Execute();
       std::vector<TQlVariant> Row;
       while (S.Fetch(Row)) Index = Row[0].AsString();
     }
     if (Index.empty()) return Names;
-    TSqliteStatement S(FDb, "SELECT name FROM pragma_index_info(?) ORDER BY seqno");
+    TSqliteStatement S(FLink, "SELECT name FROM pragma_index_info(?) ORDER BY seqno");
     S.Bind(0, TQlVariant(Index));
     S.Execute();
     std::vector<TQlVariant> Row;
@@ -217,9 +449,13 @@ class TSqliteEngine : public TQlSqlEngine {
   void StartTransaction() override { ExecDirect("BEGIN IMMEDIATE"); }
   void Commit() override { ExecDirect("COMMIT"); }
   void Rollback() override { ExecDirect("ROLLBACK"); }
-  int64_t WriteCount() override { return FWrites; }
+  // Counted by whichever thread runs the statement (deferred ones on the writer's), once started.
+  int64_t WriteCount() override {
+    FLink->Settle();
+    return FWrites;
+  }
   int64_t DataVersion() override {
-    if (!FDataVersion) FDataVersion = std::make_unique<TSqliteStatement>(FDb, "PRAGMA data_version");
+    if (!FDataVersion) FDataVersion = std::make_unique<TSqliteStatement>(FLink, "PRAGMA data_version");
     FDataVersion->Execute();
     std::vector<TQlVariant> Row;
     if (!FDataVersion->Fetch(Row) || Row.empty()) return -1;
@@ -227,12 +463,18 @@ class TSqliteEngine : public TQlSqlEngine {
     // connection made again (perhaps at the same address) never gives a number of the old one's.
     return static_cast<int64_t>(Serial() << 32) + (Row[0].AsInteger() & 0xFFFFFFFF);
   }
-  bool InTransaction() override { return sqlite3_get_autocommit(FDb) == 0; }
+  bool InTransaction() override {
+    // A question only: a failed deferred write is thrown by the next statement.
+    FLink->Settle();
+    return sqlite3_get_autocommit(FDb) == 0;
+  }
+  void DeferWrites(bool On) override { FLink->SetDeferring(On); }
+  void Drain() override { FLink->Enter(); }
 
  private:
   std::vector<AnsiString> Column0(const AnsiString& Sql) {
     std::vector<AnsiString> Result;
-    TSqliteStatement S(FDb, Sql);
+    TSqliteStatement S(FLink, Sql);
     S.Execute();
     std::vector<TQlVariant> Row;
     while (S.Fetch(Row)) Result.push_back(Row[0].AsString());
@@ -247,6 +489,7 @@ class TSqliteEngine : public TQlSqlEngine {
     return 0;
   }
   sqlite3* FDb = nullptr;
+  std::shared_ptr<TSqliteLink> FLink;
 };
 
 }  // namespace
