@@ -187,6 +187,9 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
                       const AnsiString& TranslationLanguage, const TTmDocumentObject* Document) override;
   void StoreNativeAndTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
                                  int DocumentId, const AnsiString& TranslationLanguage);
+  // The same, the pair's writes run on the engine's writer thread while it goes on.
+  void StoreDeferringWrites(TQlSqlEngine& Engine, WideStringView Native, WideStringView Translation, int LockId,
+                            uint8_t Status, int DocumentId, const AnsiString& TranslationLanguage);
   // Stores a segment into Node (a new node when -1, and Node set to it) linked to the document.
   int StoreSegment(int& Node, int StemId, int LockId, uint8_t Status, bool Native, WideStringView Text,
                    const AnsiString& Language, int DocumentId);

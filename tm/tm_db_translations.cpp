@@ -96,7 +96,10 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
           bool& Flag;
           ~TBulkPairEnd() { Flag = false; }
         } BulkPairEnd{FBulkPair};
-        StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
+        if (TQlSqlEngine* Engine = InBulk() ? FDatabase->GetProvider().GetConnection() : nullptr)
+          StoreDeferringWrites(*Engine, NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
+        else
+          StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
         FBatchStored.push_back({std::move(NativeText), std::move(TranslationText), LockId, Status, DocumentId,
                                 TranslationLanguage, FLanguage});
         FBatchWrites = EngineWrites();
@@ -122,6 +125,34 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
       return false;
     }
   }
+}
+
+// On tables the batch knows, a pair's statements are writes nobody reads the results of, and none
+// of their failures is handled on the way (the look-ups that would meet another writer's rows are
+// answered by the batch's caches): the engine may run them on its own thread while the pair goes
+// on. They are waited for before the pair counts as stored, so that a failure is the pair's, with
+// the message it would have had; one that came before the pair's own failure is the one thrown.
+void TDatabaseTranslationMemory::StoreDeferringWrites(TQlSqlEngine& Engine, WideStringView Native,
+                                                      WideStringView Translation, int LockId, uint8_t Status,
+                                                      int DocumentId, const AnsiString& TranslationLanguage) {
+  Engine.DeferWrites(true);
+  struct TDeferEnd {
+    TQlSqlEngine& Engine;
+    ~TDeferEnd() {
+      try {
+        Engine.DeferWrites(false);
+      } catch (const Exception&) {
+        // Drain threw any failure already: nothing is left to throw here.
+      }
+    }
+  } DeferEnd{Engine};
+  try {
+    StoreNativeAndTranslation(Native, Translation, LockId, Status, DocumentId, TranslationLanguage);
+  } catch (...) {
+    Engine.Drain();
+    throw;
+  }
+  Engine.Drain();
 }
 
 void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native, WideStringView Translation,

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -100,6 +101,40 @@ class TmDocumentMemory : public DocumentTest {
     return T;
   }
   static WideString Text(const TTranslation& T) { return T.GetValue() ? T.GetValue()->GetText() : WideString(); }
+  // The active memory made anew: an empty file.
+  void FreshMemory() {
+    Memories.reset();
+    std::filesystem::remove_all(Folder / "TM");
+    Memories = QlCreate<TTranslationMemories>();
+    Memories->Add(QlCreate<TTranslationMemory>());
+    Memories->OpenActive(false);
+    ASSERT_TRUE(Memory().IsOpen());
+  }
+  // Every row of every table of the memory, ids included, time stamps and the users (their
+  // passwords are salted anew in each memory) left out, the tables' rows in order.
+  std::vector<std::string> StoredRows() {
+    TQlSqlEngine* Engine = Memory().GetDatabase().GetProvider().GetConnection();
+    std::vector<std::string> Rows;
+    if (!Engine) return Rows;
+    for (const AnsiString& Table : Engine->TableNames()) {
+      if (Table == "QLUSER") continue;
+      AnsiString Columns;
+      for (const TQlColumnInfo& Column : Engine->TableColumns(Table))
+        if (Column.DataType != ftDateTime && Column.DataType != ftDate && Column.DataType != ftTime)
+          Columns += (Columns.empty() ? "" : ", ") + Engine->QuoteName(Column.Name);
+      auto Query = Engine->Prepare("SELECT '" + Table + "', " + Columns + " FROM " + Engine->QuoteName(Table) +
+                                   " ORDER BY " + Columns);
+      Query->Execute();
+      std::vector<TQlVariant> Row;
+      while (Query->Fetch(Row)) {
+        std::string Line;
+        for (const TQlVariant& V : Row)
+        Line += (Line.empty() ? "" : "|") + (V.IsNull() ? std::string("NULL") : V.AsString());
+        Rows.push_back(Line);
+      }
+    }
+    return Rows;
+  }
 
   std::unique_ptr<TTranslationMemories> Memories;
   TScriptedQuestions Questions;
@@ -363,6 +398,124 @@ TEST_F(TmDocumentMemory, TmxNativesSplitAheadAreStoredAsTheMemorySplitsThem) {
     EXPECT_EQ(Utf8ToWide(Stored->Field(0).Value().AsString()), Own.GetStemsText());
     EXPECT_EQ(Own.GetStemsText().find(u"the"), WideString::npos);
     Stored->Next();
+  }
+}
+
+// Pairs of a TMX import that make every kind of row: natives with shared and new words, the
+// same native again in other cases and languages, a hotkey, a text too long for the text column,
+// a native of another language, a unit skipped as its own translation. Native, its language, translation, its language.
+struct TImportPair {
+  std::string Native, NativeLanguage, Translation, Language;
+};
+std::vector<TImportPair> VariedImportPairs() {
+  std::vector<TImportPair> Pairs;
+  const char* const Words[] = {"open", "close", "window", "file", "zebra", "print", "recent", "project", "saving"};
+  for (int I = 0; I < 120; ++I) {
+    const std::string Native = std::string(Words[I % 9]) + " the " + Words[(I / 9) % 9] + " " + std::to_string(I % 40);
+    Pairs.push_back({Native, "en", "Übersetzung " + std::to_string(I), I % 4 == 3 ? "fr" : "de"});
+  }
+  Pairs.push_back({"OPEN THE OPEN 0", "en", "Öffnen", "de"});
+  Pairs.push_back({"&Save all", "en", "&Alle speichern", "de"});
+  std::string Long;
+  for (int I = 0; I < 34; ++I) Long += "日本語 ";
+  Pairs.push_back({Long, "en", "Lang", "de"});
+  Pairs.push_back({"Ouvrir le fichier", "fr", "Datei öffnen", "de"});
+  Pairs.push_back({"Same", "en", "same", "de"});
+  Pairs.push_back({"zebra crossing", "en", "Boom", "de"});
+  Pairs.push_back({"open the file 1", "en", "Datei eins", "it"});
+  return Pairs;
+}
+std::string XmlEscaped(const std::string& Text) {
+  std::string Escaped;
+  for (const char C : Text)
+    Escaped += C == '&' ? std::string("&amp;") : C == '<' ? std::string("&lt;") : std::string(1, C);
+  return Escaped;
+}
+std::string TmxUnits(const std::vector<TImportPair>& Pairs) {
+  std::string Units;
+  for (const TImportPair& P : Pairs)
+    Units += "<tu srclang=\"" + P.NativeLanguage + "\"><tuv xml:lang=\"" + P.NativeLanguage + "\"><seg>" +
+             XmlEscaped(P.Native) + "</seg></tuv><tuv xml:lang=\"" + P.Language + "\"><seg>" +
+             XmlEscaped(P.Translation) + "</seg></tuv></tu>\n";
+  return Units;
+}
+
+// What the import stored, what it said and counted, next to the same pairs stored one by one
+// outside any batch, into a new memory each, the document selected. A trigger made before
+// (Trigger, if any) fails some pair's write.
+struct TImportOutcome {
+  int Added = 0, Refused = 0;
+  std::vector<std::string> Errors, Rows;
+};
+
+// A TMX import into a new memory stores its pairs in a batch whose writes run on the engine's
+// writer thread: it stores, counts and reports what the same pairs stored one by one (each at
+// once, in a transaction of its own) do, rows and ids alike; and so when a write of a pair fails
+// (a trigger): at the pair's first write, in its middle or at its last, the pair is refused with
+// the message it has one by one, and the pairs before and after it are stored.
+TEST_F(TmDocumentMemory, ATmxImportStoresWhatPairsStoredOneByOneStore) {
+  const std::vector<TImportPair> Pairs = VariedImportPairs();
+  const std::filesystem::path File = WriteTmx("varied.tmx", TmxUnits(Pairs));
+  struct TCase {
+    const char* Name;
+    const char* Trigger;
+  } const Cases[] = {
+      {"no failure", nullptr},
+      {"segment stem, first write", "BEFORE INSERT ON QLSEGMENTSTEM WHEN instr(NEW.DATA, 'zebra') > 0 AND "
+                                    "instr(NEW.DATA, 'window') > 0"},
+      {"stem", "BEFORE INSERT ON QLSTEM WHEN NEW.DATA = 'recent'"},
+      {"stem link", "BEFORE INSERT ON QLSTEMLINK WHEN NEW.STEMID IN (SELECT ID FROM QLSTEM WHERE DATA = 'print') AND "
+                    "NEW.SEGMENTSTEMID IN (SELECT ID FROM QLSEGMENTSTEM WHERE instr(DATA, 'file') > 0)"},
+      {"segment", "BEFORE INSERT ON QLSEGMENT WHEN NEW.DATA = 'Boom'"},
+      {"segment link, last write", "BEFORE INSERT ON QLSEGMENTLINK WHEN NEW.SEGMENTID IN (SELECT ID FROM QLSEGMENT "
+                                   "WHERE DATA = 'Datei eins')"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Run = [&](bool Import) {
+      TImportOutcome Outcome;
+      FreshMemory();
+      Memory().SelectDocument(u"/work/imported.qpr", "en");
+      if (C.Trigger)
+        Memory().GetDatabase().GetProvider().GetConnection()->ExecDirect(
+            AnsiString("CREATE TRIGGER FAILS ") + C.Trigger + " BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+      Memory().SetOnError(
+          [&](TTmTranslationMemory&, const WideString& Message) { Outcome.Errors.push_back(WideToUtf8(Message)); });
+      if (Import) {
+        TTmImportMemory Adapter(Memory());
+        auto Target = QlCreate<TTmxImportTarget>();
+        Target->Memory = &Adapter;
+        Target->FileName = File.string();
+        Target->Import();
+        Adapter.Finish();
+        Outcome.Added = Adapter.Added;
+        Outcome.Refused = Adapter.Refused;
+      } else {
+        for (const TImportPair& P : Pairs)
+          ++(Memory().ImportTranslation(Utf8ToWide(P.Native), P.NativeLanguage, P.Language, Utf8ToWide(P.Translation))
+                 ? Outcome.Added
+                 : Outcome.Refused);
+      }
+      Outcome.Rows = StoredRows();
+      return Outcome;
+    };
+    const TImportOutcome OneByOne = Run(false), Imported = Run(true);
+    // The pairs the trigger refuses, each with its message.
+    EXPECT_EQ(OneByOne.Refused > 0, C.Trigger != nullptr);
+    EXPECT_EQ(OneByOne.Errors, std::vector<std::string>(OneByOne.Refused, "refused here"));
+    EXPECT_EQ(Imported.Added, OneByOne.Added);
+    EXPECT_EQ(Imported.Refused, OneByOne.Refused);
+    EXPECT_EQ(Imported.Errors, OneByOne.Errors);
+    EXPECT_GT(Imported.Rows.size(), 500u);
+    // The rows that differ, if any (both lists are sorted).
+    std::vector<std::string> OnlyImported, OnlyOneByOne;
+    std::set_difference(Imported.Rows.begin(), Imported.Rows.end(), OneByOne.Rows.begin(), OneByOne.Rows.end(),
+                        std::back_inserter(OnlyImported));
+    std::set_difference(OneByOne.Rows.begin(), OneByOne.Rows.end(), Imported.Rows.begin(), Imported.Rows.end(),
+                        std::back_inserter(OnlyOneByOne));
+    EXPECT_EQ(OnlyImported, std::vector<std::string>{});
+    EXPECT_EQ(OnlyOneByOne, std::vector<std::string>{});
+    EXPECT_EQ(Imported.Rows.size(), OneByOne.Rows.size());
   }
 }
 
