@@ -70,13 +70,18 @@ class TQlSqlEngine {
   virtual bool InTransaction() { return true; }
   // While on, a statement that only writes (it returns no columns) may run after its Execute
   // returned, on a thread of the engine's, in the order the statements were run, while the caller
-  // goes on. Any other use of the connection first waits for those writes; the first of them
-  // that fails is thrown there (or by Drain) as its Execute would have thrown it, and then nothing
-  // more is deferred until deferring is switched on again. RowsAffected and WriteCount give what
-  // they would without it. Engines that cannot defer run every statement at once.
+  // goes on; switched off, the writes handed over still run. Any other use of the connection
+  // first waits for those writes; the first of them that fails is thrown there (or by Drain) as
+  // its Execute would have thrown it, the writes after it are dropped, and nothing more is
+  // deferred until deferring is switched on again. RowsAffected gives what it would without it;
+  // WriteCount counts a deferred write when it is handed over. Engines that cannot defer run every
+  // statement at once.
   virtual void DeferWrites(bool) {}
   // Waits for the deferred writes; throws the first of them that failed.
   virtual void Drain() {}
+  // Which write failed last among the deferred ones, once thrown: WriteCount as it stood just
+  // after that write was handed over; 0 while none has failed.
+  virtual int64_t FailedDeferredWrite() { return 0; }
 
  private:
   inline static std::atomic<uint64_t> Made{0};

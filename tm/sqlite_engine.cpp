@@ -78,7 +78,9 @@ using TBoundValues = std::vector<std::pair<int, TQlVariant>>;
 // The connection, shared by the engine and its statements, with the thread that runs deferred
 // writes. The connection is opened without the library's own locks: at any time either the
 // caller's thread or the writer uses it, never both. The caller hands a write over and goes on;
-// before it uses the connection itself it waits until the writer has nothing left.
+// before it uses the connection itself it waits until the writer has nothing left. Writes are
+// numbered as they start on the caller's thread (handed ones when handed), so that a failure
+// can be told apart from writes that came after it.
 class TSqliteLink {
  public:
   explicit TSqliteLink(sqlite3* Db) : Db(Db) {}
@@ -88,9 +90,18 @@ class TSqliteLink {
 
   // The caller's thread.
   bool Deferring() const { return FDefer && !FFailed.load(std::memory_order_acquire); }
-  void SetDeferring(bool On) {
-    Enter();
-    FDefer = On;
+  // Writes handed over before stay handed over.
+  void SetDeferring(bool On) { FDefer = On; }
+  // Writes started by the caller's thread, those handed over counted when handed.
+  int64_t Writes = 0;
+  // The number of the last deferred write that failed (its failure thrown), 0 while none has.
+  int64_t FailedWrite = 0;
+  bool OnWriter() const { return std::this_thread::get_id() == FWriterId; }
+  bool InTransaction() {
+    if (FPending.load(std::memory_order_acquire) != 0 && !FFailed.load(std::memory_order_acquire)) return FTxn;
+    Settle();
+    FTxn = sqlite3_get_autocommit(Db) == 0;
+    return FTxn;
   }
   // Before the caller's thread uses the connection: waits for the writer; its failure is thrown.
   void Enter() {
@@ -107,6 +118,7 @@ class TSqliteLink {
   struct TRun {
     TSqliteStatement* Statement;
     TBoundValues Values;
+    int64_t Number;
   };
   void Wait(bool Throw);
   void RunWriter();
@@ -117,13 +129,19 @@ class TSqliteLink {
   // slept, which cost an import several percent; with 200, one in five hundred).
   static constexpr int WriterSpin = 200;
   static constexpr int CallerSpin = 200;
+  // Handed over and not yet taken by the writer, at most: the caller waits before it hands more,
+  // so that a writer slower than the caller does not gather the values of a whole batch.
+  static constexpr size_t MaxQueued = 4096;
 
   bool FDefer = false;  // the caller's thread only
+  bool FTxn = false;    // the caller's thread only: whether a transaction was open when the writer last idled
+  std::thread::id FWriterId;
   std::mutex FMutex;
   std::condition_variable FWork, FIdle;
   // Under FMutex.
   std::vector<TRun> FQueue;
   AnsiString FError;
+  int64_t FFailedNumber = 0;
   bool FWriterSleeps = false, FCallerSleeps = false, FStop = false;
   // Handed over and not yet run (or dropped); changed under FMutex, read without it.
   std::atomic<size_t> FPending{0};
@@ -278,15 +296,21 @@ class TSqliteStatement : public TQlSqlStatement {
 };
 
 void TSqliteLink::Hand(TSqliteStatement& Statement, TBoundValues&& Values) {
-  bool Wake = false;
-  {
-    std::lock_guard<std::mutex> Lock(FMutex);
-    if (!FThread.joinable()) FThread = std::thread(&TSqliteLink::RunWriter, this);
-    FQueue.push_back({&Statement, std::move(Values)});
-    FPending.fetch_add(1, std::memory_order_release);
-    Wake = FWriterSleeps;
+  std::unique_lock<std::mutex> Lock(FMutex);
+  if (!FThread.joinable()) {
+    FThread = std::thread(&TSqliteLink::RunWriter, this);
+    FWriterId = FThread.get_id();
   }
-  if (Wake) FWork.notify_one();
+  // While the writer has nothing, the connection is the caller's to ask; the writes handed over
+  // change no transaction unless one fails, which the next question waits for.
+  if (FPending.load(std::memory_order_relaxed) == 0) FTxn = sqlite3_get_autocommit(Db) == 0;
+  FQueue.push_back({&Statement, std::move(Values), ++Writes});
+  FPending.fetch_add(1, std::memory_order_release);
+  if (FWriterSleeps) FWork.notify_one();
+  if (FQueue.size() < MaxQueued) return;
+  FCallerSleeps = true;
+  FIdle.wait(Lock, [this] { return FQueue.size() < MaxQueued; });
+  FCallerSleeps = false;
 }
 
 void TSqliteLink::Wait(bool Throw) {
@@ -301,6 +325,7 @@ void TSqliteLink::Wait(bool Throw) {
   const AnsiString Message = std::move(FError);
   FError.clear();
   FFailed.store(false, std::memory_order_release);
+  FailedWrite = FFailedNumber;
   // Nothing more is deferred until the caller asks again.
   FDefer = false;
   Lock.unlock();
@@ -323,18 +348,22 @@ void TSqliteLink::RunWriter() {
     }
     if (FQueue.empty() && FStop) return;
     Runs.swap(FQueue);
+    // A caller waiting for room has it.
+    if (FCallerSleeps) FIdle.notify_one();
     const bool Failed = FFailed.load(std::memory_order_acquire);
     Lock.unlock();
     // After a failure the rest is dropped, as the caller would not have run it.
     bool Ok = !Failed;
     AnsiString Error;
+    int64_t FailedNumber = 0;
     for (TRun& Run : Runs)
-      if (Ok) Ok = Run.Statement->RunDeferred(Run.Values, Error);
+      if (Ok && !(Ok = Run.Statement->RunDeferred(Run.Values, Error))) FailedNumber = Run.Number;
     const size_t Done = Runs.size();
     Runs.clear();
     Lock.lock();
     if (!Ok && !Failed) {
       FError = std::move(Error);
+      FFailedNumber = FailedNumber;
       FFailed.store(true, std::memory_order_release);
       // Those handed over meanwhile go too.
       FPending.fetch_sub(FQueue.size(), std::memory_order_relaxed);
@@ -451,8 +480,7 @@ class TSqliteEngine : public TQlSqlEngine {
   void Rollback() override { ExecDirect("ROLLBACK"); }
   // Counted by whichever thread runs the statement (deferred ones on the writer's), once started.
   int64_t WriteCount() override {
-    FLink->Settle();
-    return FWrites;
+    return FLink->Writes;
   }
   int64_t DataVersion() override {
     if (!FDataVersion) FDataVersion = std::make_unique<TSqliteStatement>(FLink, "PRAGMA data_version");
@@ -463,12 +491,9 @@ class TSqliteEngine : public TQlSqlEngine {
     // connection made again (perhaps at the same address) never gives a number of the old one's.
     return static_cast<int64_t>(Serial() << 32) + (Row[0].AsInteger() & 0xFFFFFFFF);
   }
-  bool InTransaction() override {
-    // A question only: a failed deferred write is thrown by the next statement.
-    FLink->Settle();
-    return sqlite3_get_autocommit(FDb) == 0;
-  }
+  bool InTransaction() override { return FLink->InTransaction(); }
   void DeferWrites(bool On) override { FLink->SetDeferring(On); }
+  int64_t FailedDeferredWrite() override { return FLink->FailedWrite; }
   void Drain() override { FLink->Enter(); }
 
  private:
@@ -482,10 +507,11 @@ class TSqliteEngine : public TQlSqlEngine {
   }
 
   AnsiString FFileName;
-  int64_t FWrites = 0;
   std::unique_ptr<TSqliteStatement> FDataVersion;
   static int CountWrite(unsigned, void* Engine, void* Statement, void*) {
-    if (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(Statement))) ++static_cast<TSqliteEngine*>(Engine)->FWrites;
+    TSqliteLink& Link = *static_cast<TSqliteEngine*>(Engine)->FLink;
+    // Deferred writes were counted when handed over.
+    if (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(Statement)) && !Link.OnWriter()) ++Link.Writes;
     return 0;
   }
   sqlite3* FDb = nullptr;

@@ -265,6 +265,13 @@ void TDatabaseTranslationMemory::CommitWork() {
 // except inside a batch, where it goes back to the savepoint its level started with.
 void TDatabaseTranslationMemory::RollbackWork() {
   if (FWorkDepth == 0) return;
+  if (std::exchange(FDeferredPairs, false)) {
+    // The writes the batch's pairs handed over end before anything goes back. One that failed
+    // left half a pair in the batch's transaction: it goes back whole, its pairs counted lost.
+    WideString Message;
+    TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+    if (Engine && DeferredWriteFailed(*Engine, Message) && FWorkDepth > 1) FWorkDepth = 1;
+  }
   ClearBatchCaches();
   if (FWorkDepth > 1 && FBatchOpen && !FMarks.empty()) {
     const TWorkMark Mark = FMarks.back();
@@ -449,9 +456,10 @@ void TDatabaseTranslationMemory::AppendByStatement(TTmBaseObject& Record) {
 
 // ---- batches -------------------------------------------------------------------------------------------
 
-void TDatabaseTranslationMemory::BeginBatch() {
+void TDatabaseTranslationMemory::BeginBatch(bool LateRefusals) {
   if (!BatchesPairs() || FBatch || FWorkDepth > 0) return;
   FBatch = true;
+  FBatchLate = LateRefusals;
   FBatchPairs = 0;
 }
 
@@ -463,6 +471,7 @@ void TDatabaseTranslationMemory::EndBatch() {
     return;
   }
   FBatch = false;
+  FBatchLate = false;
   try {
     SuspendBatch();
   } catch (const Exception& E) {
@@ -505,6 +514,8 @@ void TDatabaseTranslationMemory::ResumeBatch() {
 void TDatabaseTranslationMemory::SuspendBatch() {
   // A unit of work inside the batch's transaction still runs: the batch ends with it.
   if (FWorkDepth > 1) return;
+  // A failed write of the batch's pairs stores the batch again (and commits it).
+  if (FBatchOpen && FWorkDepth == 1) SettleDeferredWrites();
   if (FBatchOpen && FWorkDepth == 1) {
     if (FBulk.Known) {
       // Taken while the transaction still holds the file's write lock: no other connection
@@ -560,7 +571,34 @@ bool TDatabaseTranslationMemory::PairJoinsBatch() {
   return FBatchOpen && FWorkDepth == 1 && Engine && Engine->InTransaction();
 }
 
-void TDatabaseTranslationMemory::ReplayBatch() {
+void TDatabaseTranslationMemory::SettleDeferredWrites() {
+  if (!std::exchange(FDeferredPairs, false)) return;
+  TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+  WideString Message;
+  if (!Engine || !DeferredWriteFailed(*Engine, Message)) return;
+  if (FBatchOpen && FWorkDepth == 1 && Engine->InTransaction()) {
+    ReplayBatch(true);
+    ReportLostPairs();
+  } else {
+    RollbackWork();
+    ReportError(WithLostPairs(Message));
+  }
+}
+
+bool TDatabaseTranslationMemory::DeferredWriteFailed(TQlSqlEngine& Engine, WideString& Message) {
+  Engine.DeferWrites(false);
+  try {
+    Engine.Drain();
+  } catch (const Exception& E) {
+    Message = E.Message();
+  }
+  const int64_t Failed = Engine.FailedDeferredWrite();
+  if (Failed == FDeferredFailureSeen) return false;
+  FDeferredFailureSeen = Failed;
+  return true;
+}
+
+void TDatabaseTranslationMemory::ReplayBatch(bool Late) {
   std::vector<TBatchPair> Pairs = std::move(FBatchStored);
   FBatchStored.clear();
   // They are stored again below: the rollback does not count them as lost.
@@ -596,9 +634,14 @@ void TDatabaseTranslationMemory::ReplayBatch() {
         StoreNativeAndTranslation(Pair.Native, Pair.Translation, Pair.LockId, Pair.Status, Pair.DocumentId,
                                   Pair.Language);
         CommitWork();
-      } catch (const Exception&) {
-        ++FLostPairs;
+      } catch (const Exception& E) {
         RollbackWork();
+        if (Late) {
+          ++FLateRefusals;
+          ReportError(E.Message());
+        } else {
+          ++FLostPairs;
+        }
         if (Open && !FBatchOpen) {
           // The engine ended the new transaction too: the pairs stored again so far went with
           // it (counted), and the rest are not stored.

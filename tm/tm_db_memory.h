@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "tm/ql_database.h"
@@ -181,8 +182,9 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // oftener: a batch's pairs change pages all over the indexes, and a commit writes each of them,
   // so that the larger the memory, the more a commit costs.
   static constexpr int BatchPairCount = 10000;
-  void BeginBatch() override;
+  void BeginBatch(bool LateRefusals = false) override;
   void EndBatch() override;
+  int TakeLateRefusals() override { return std::exchange(FLateRefusals, 0); }
   bool AddTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
                       const AnsiString& TranslationLanguage, const TTmDocumentObject* Document) override;
   void StoreNativeAndTranslation(WideStringView Native, WideStringView Translation, int LockId, uint8_t Status,
@@ -385,7 +387,17 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // After a pair stored straight into the batch's transaction failed: the transaction goes back
   // whole and its remembered pairs are stored again, each a unit of its own, and committed;
   // those that fail now are counted as lost. Raises nothing.
-  void ReplayBatch();
+  // After a failure of a write handed over by a pair counted as added (Late), a pair that fails
+  // now is reported with its error and counted as refused late, not lost.
+  void ReplayBatch(bool Late = false);
+  // Waits for the writes pairs of the batch handed to the engine's writer. Those pairs were
+  // counted as stored before their writes ran: when one of them failed (thrown here or wherever
+  // it met the connection first), the batch goes back and is stored again, and the failure is
+  // reported with the pairs it lost. Raises nothing.
+  void SettleDeferredWrites();
+  // Waits for the deferred writes without taking up a failure: whether one failed since the
+  // memory last looked, and its message if it was thrown here.
+  bool DeferredWriteFailed(TQlSqlEngine& Engine, WideString& Message);
   // The pairs a failure took back with it, reported once.
   void ReportLostPairs();
   // Message with the count of lost pairs added (and the count taken).
@@ -451,10 +463,17 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   std::thread::id FBatchThread;
   // Pairs of the batch's transaction that went with a failure that ended it.
   int FLostPairs = 0;
+  int FLateRefusals = 0;
   // The pairs stored straight into the batch's transaction since it began, and the engine's
   // count of writing statements after the last of them.
   std::vector<TBatchPair> FBatchStored;
   int64_t FBatchWrites = -1;
+  // Pairs handed writes to the engine's writer since the memory last waited for them; the
+  // engine's number of the last failed deferred write the memory took up.
+  bool FDeferredPairs = false;
+  // The batch's caller takes late refusals: its pairs' writes may be deferred.
+  bool FBatchLate = false;
+  int64_t FDeferredFailureSeen = 0;
   std::vector<TTmLockHandle> FBatchLocks;
   // What each savepoint level found in the work caches when it started.
   struct TWorkMark {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "core/format.h"
 #include "core/str_utils.h"
@@ -80,10 +81,13 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
   WideString NativeText, TranslationText;
   if (!TakePair(Native, Translation, TranslationLanguage, NativeText, TranslationText)) return false;
   const int DocumentId = Document ? Document->GetId() : -1;
+  bool TriedAfterEarlierFailure = false;
   // A unit of work the server ended (deadlock with another writer) runs again, a few times.
   for (int Attempt = 0;; ++Attempt) {
     bool Outermost = FWorkDepth == 0;
     bool Joined = false;
+    // The engine's count of writes before the pair's own.
+    int64_t PairStart = -1;
     try {
       ResumeBatch();
       Outermost = FWorkDepth == 0;
@@ -96,7 +100,8 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
           bool& Flag;
           ~TBulkPairEnd() { Flag = false; }
         } BulkPairEnd{FBulkPair};
-        if (TQlSqlEngine* Engine = InBulk() ? FDatabase->GetProvider().GetConnection() : nullptr)
+        PairStart = FBatchWrites;
+        if (TQlSqlEngine* Engine = FBatchLate && InBulk() ? FDatabase->GetProvider().GetConnection() : nullptr)
           StoreDeferringWrites(*Engine, NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
         else
           StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
@@ -104,6 +109,7 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
                                 TranslationLanguage, FLanguage});
         FBatchWrites = EngineWrites();
       } else {
+        SettleDeferredWrites();
         StartWork();
         StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
         CommitWork();
@@ -111,14 +117,36 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
       BatchPairStored();
       return true;
     } catch (const Exception& E) {
+      TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+      // Writes handed over by this pair, or by pairs before it that count as stored, may have
+      // failed: the failure is the pair's own only when the write was.
+      WideString Message = E.Message();
+      bool EarlierFailed = false;
+      if (Engine && std::exchange(FDeferredPairs, false)) {
+        WideString Deferred;
+        if (DeferredWriteFailed(*Engine, Deferred)) {
+          EarlierFailed = FDeferredFailureSeen <= PairStart;
+          if (EarlierFailed && !Deferred.empty()) Message = Deferred;
+        }
+      }
       // Half a pair in the batch's transaction: taken back with the whole transaction, unless
       // the engine already ended it (then its pairs are lost, as after any such failure).
-      TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
+      bool Replayed = false;
       if (Joined && FBatchOpen && FWorkDepth == 1 && Engine && Engine->InTransaction()) {
         // A pair refused before it wrote anything (a text too long, say) leaves the batch as it is.
-        if (EngineWrites() != FBatchWrites) ReplayBatch();
+        if (EarlierFailed || EngineWrites() != FBatchWrites) {
+          ReplayBatch(EarlierFailed);
+          Replayed = true;
+        }
       } else {
         RollbackWork();
+      }
+      if (EarlierFailed) {
+        // An earlier pair's failure, met here: the batch stored again reported the pairs that
+        // fail, or the failure took the batch with it. This pair did not fail: it goes in again.
+        if (Replayed) ReportLostPairs();
+        else ReportError(WithLostPairs(Message));
+        if (!std::exchange(TriedAfterEarlierFailure, true)) continue;
       }
       if (Outermost && Attempt < 5 && IsRetryableWorkError(E)) continue;
       ReportError(WithLostPairs(E.Message()));
@@ -129,30 +157,20 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
 
 // On tables the batch knows, a pair's statements are writes nobody reads the results of, and none
 // of their failures is handled on the way (the look-ups that would meet another writer's rows are
-// answered by the batch's caches): the engine may run them on its own thread while the pair goes
-// on. They are waited for before the pair counts as stored, so that a failure is the pair's, with
-// the message it would have had; one that came before the pair's own failure is the one thrown.
+// answered by the batch's caches): the engine runs them on its own thread while the pair, and the
+// pairs after it, go on. A failure met on the way is the pair's own when its write failed; one
+// found after the pair counted as stored takes the batch back and stores it again (see
+// SettleDeferredWrites).
 void TDatabaseTranslationMemory::StoreDeferringWrites(TQlSqlEngine& Engine, WideStringView Native,
                                                       WideStringView Translation, int LockId, uint8_t Status,
                                                       int DocumentId, const AnsiString& TranslationLanguage) {
+  FDeferredPairs = true;
   Engine.DeferWrites(true);
   struct TDeferEnd {
     TQlSqlEngine& Engine;
-    ~TDeferEnd() {
-      try {
-        Engine.DeferWrites(false);
-      } catch (const Exception&) {
-        // Drain threw any failure already: nothing is left to throw here.
-      }
-    }
+    ~TDeferEnd() { Engine.DeferWrites(false); }
   } DeferEnd{Engine};
-  try {
-    StoreNativeAndTranslation(Native, Translation, LockId, Status, DocumentId, TranslationLanguage);
-  } catch (...) {
-    Engine.Drain();
-    throw;
-  }
-  Engine.Drain();
+  StoreNativeAndTranslation(Native, Translation, LockId, Status, DocumentId, TranslationLanguage);
 }
 
 void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native, WideStringView Translation,

@@ -173,8 +173,13 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
   // Pairs added between the two are stored as one unit where the back-end can keep each pair's
   // work apart within it (a failed pair still leaves nothing behind), and committed together;
   // elsewhere every pair stays a unit of its own. Look-ups in between see the pairs stored.
-  virtual void BeginBatch() {}
+  // A caller that takes late refusals (TakeLateRefusals) lets a pair count as added before all of
+  // its work is done; elsewhere a pair's verdict is final when AddTranslation returns.
+  virtual void BeginBatch(bool /*LateRefusals*/ = false) {}
   virtual void EndBatch() {}
+  // The pairs of a batch begun with LateRefusals that AddTranslation counted as added and that
+  // failed after (each reported with its error), since the last call.
+  virtual int TakeLateRefusals() { return 0; }
   // Reports the translations into TargetLanguage of the segments matching Text, best first.
   virtual bool FindTranslations(WideStringView Text, const AnsiString& TargetLanguage, TTmFuzzyType MatchType,
                                 double MinMatch, uint8_t MinStatus, const TTmMatchEvent& OnMatch, bool Bidirectional,

@@ -296,13 +296,15 @@ bool TTranslationMemory::ImportTranslation(WideStringView Native, std::string_vi
   return AddTranslation(Native, SourceLanguage, FOwner ? FOwner->ImportStatus : tsQAed, TargetLanguage, Translation);
 }
 
-void TTranslationMemory::BeginBatch() {
-  if (FMemory) FMemory->BeginBatch();
+void TTranslationMemory::BeginBatch(bool LateRefusals) {
+  if (FMemory) FMemory->BeginBatch(LateRefusals);
 }
 
 void TTranslationMemory::EndBatch() {
   if (FMemory) FMemory->EndBatch();
 }
+
+int TTranslationMemory::TakeLateRefusals() { return FMemory ? FMemory->TakeLateRefusals() : 0; }
 
 // ---- look-up results -----------------------------------------------------------------------
 
@@ -376,7 +378,8 @@ bool TTmTranslationsCache::Find(WideStringView Text, std::string_view SourceLang
   return true;
 }
 
-TTmImportMemory::TTmImportMemory(TTranslationMemory& Memory) : FMemory(Memory) { FMemory.BeginBatch(); }
+// Pairs refused late are counted here as the memory finds them.
+TTmImportMemory::TTmImportMemory(TTranslationMemory& Memory) : FMemory(Memory) { FMemory.BeginBatch(true); }
 
 TTmImportMemory::~TTmImportMemory() {
   try {
@@ -390,6 +393,13 @@ void TTmImportMemory::Finish() {
   if (FFinished) return;
   FFinished = true;
   FMemory.EndBatch();
+  CountLateRefusals();
+}
+
+void TTmImportMemory::CountLateRefusals() {
+  const int Late = FMemory.TakeLateRefusals();
+  Added -= Late;
+  Refused += Late;
 }
 
 void TTmImportMemory::ImportTranslation(const WideString& Native, const AnsiString& SourceLanguage,
@@ -399,6 +409,7 @@ void TTmImportMemory::ImportTranslation(const WideString& Native, const AnsiStri
     ++Added;
   else
     ++Refused;
+  CountLateRefusals();
 }
 
 namespace {

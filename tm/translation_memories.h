@@ -148,8 +148,10 @@ class TTranslationMemory : public TQlXmlObject {
   bool ImportTranslation(WideStringView Native, std::string_view SourceLanguage, std::string_view TargetLanguage,
                          WideStringView Translation);
   // Pairs added between the two are committed together (see TTmTranslationMemory::BeginBatch).
-  void BeginBatch();
+  void BeginBatch(bool LateRefusals = false);
   void EndBatch();
+  // See TTmTranslationMemory::TakeLateRefusals.
+  int TakeLateRefusals();
 
   TQlDatabase& GetDatabase() const { return *FDatabase; }
   TTranslationMemories* GetOwner() const { return FOwner; }
@@ -197,6 +199,8 @@ class TTmImportMemory : public IImportMemory {
   int Refused = 0;
 
  private:
+  // Pairs counted as added that the memory refused after.
+  void CountLateRefusals();
   TTranslationMemory& FMemory;
   bool FFinished = false;
 };

@@ -449,10 +449,12 @@ struct TImportOutcome {
 };
 
 // A TMX import into a new memory stores its pairs in a batch whose writes run on the engine's
-// writer thread: it stores, counts and reports what the same pairs stored one by one (each at
-// once, in a transaction of its own) do, rows and ids alike; and so when a write of a pair fails
-// (a trigger): at the pair's first write, in its middle or at its last, the pair is refused with
-// the message it has one by one, and the pairs before and after it are stored.
+// writer thread while the next pairs go on: it stores, counts and reports what the same pairs
+// stored one by one (each at once, in a transaction of its own) do, rows and ids alike; and so
+// when a write of a pair fails (a trigger): at the pair's first write, in its middle or at its
+// last, whether the failure is met within the pair, by a later pair or at the commit, the pair is
+// refused with the message it has one by one (counted as refused), and the pairs before and
+// after it are stored.
 TEST_F(TmDocumentMemory, ATmxImportStoresWhatPairsStoredOneByOneStore) {
   const std::vector<TImportPair> Pairs = VariedImportPairs();
   const std::filesystem::path File = WriteTmx("varied.tmx", TmxUnits(Pairs));
@@ -517,6 +519,59 @@ TEST_F(TmDocumentMemory, ATmxImportStoresWhatPairsStoredOneByOneStore) {
     EXPECT_EQ(OnlyOneByOne, std::vector<std::string>{});
     EXPECT_EQ(Imported.Rows.size(), OneByOne.Rows.size());
   }
+}
+
+// A deferred write that failed and was first met by a statement of someone else's on the
+// connection (which gets the failure) still takes its pair back: the batch is stored again at
+// its end, and stores, counts and reports what the pairs stored one by one do.
+TEST_F(TmDocumentMemory, AFailedDeferredWriteMetElsewhereStillTakesItsPairBack) {
+  const std::vector<TImportPair> Pairs = VariedImportPairs();
+  const char* const Trigger = "CREATE TRIGGER FAILS BEFORE INSERT ON QLSEGMENTLINK WHEN NEW.SEGMENTID IN (SELECT ID "
+                              "FROM QLSEGMENT WHERE DATA = 'Übersetzung 7') BEGIN SELECT RAISE(ABORT, 'refused "
+                              "here'); END";
+  auto Run = [&](bool Batch) {
+    TImportOutcome Outcome;
+    FreshMemory();
+    Memory().SelectDocument(u"/work/imported.qpr", "en");
+    TQlSqlEngine* Engine = Memory().GetDatabase().GetProvider().GetConnection();
+    Engine->ExecDirect(Trigger);
+    Memory().SetOnError(
+        [&](TTmTranslationMemory&, const WideString& Message) { Outcome.Errors.push_back(WideToUtf8(Message)); });
+    auto Add = [&](const TImportPair& P, TTmImportMemory* Adapter) {
+      if (Adapter) {
+        Adapter->ImportTranslation(Utf8ToWide(P.Native), P.NativeLanguage, P.Language, Utf8ToWide(P.Translation));
+      } else {
+        ++(Memory().ImportTranslation(Utf8ToWide(P.Native), P.NativeLanguage, P.Language, Utf8ToWide(P.Translation))
+               ? Outcome.Added
+               : Outcome.Refused);
+      }
+    };
+    if (Batch) {
+      TTmImportMemory Adapter(Memory());
+      for (size_t I = 0; I < Pairs.size(); ++I) {
+        Add(Pairs[I], &Adapter);
+        // The pair's last write (its links) is the one that fails: nothing of the pair met it.
+        if (I == 7) {
+          EXPECT_THROW(Engine->ExecDirect("SELECT 1"), QlDBException);
+        }
+      }
+      Adapter.Finish();
+      Outcome.Added = Adapter.Added;
+      Outcome.Refused = Adapter.Refused;
+    } else {
+      for (const TImportPair& P : Pairs) Add(P, nullptr);
+    }
+    Outcome.Rows = StoredRows();
+    return Outcome;
+  };
+  const TImportOutcome OneByOne = Run(false), Imported = Run(true);
+  EXPECT_EQ(OneByOne.Refused, 1);
+  EXPECT_EQ(OneByOne.Errors, std::vector<std::string>{"refused here"});
+  EXPECT_EQ(Imported.Added, OneByOne.Added);
+  EXPECT_EQ(Imported.Refused, OneByOne.Refused);
+  EXPECT_EQ(Imported.Errors, OneByOne.Errors);
+  EXPECT_GT(Imported.Rows.size(), 500u);
+  EXPECT_TRUE(Imported.Rows == OneByOne.Rows);
 }
 
 // The embedded memory's new file has pages of 16 KiB, which any SQLite reader reads as they are.

@@ -134,11 +134,16 @@ TEST_F(SqliteEngine, AFailedDeferredWriteIsThrownOnceWithTheLibrarysMessage) {
       Insert->Execute();
     };
     for (const char* Failing : {"bad", "boom"}) {
+      const int64_t Start = Engine->WriteCount();
       try {
         for (int I = 0; I < 20; ++I) Add(I + (Failing[1] == 'o' ? 100 : 0), I == 10 ? Failing : "good");
         Engine->Drain();
       } catch (const QlDBException& E) {
         Result.Messages.push_back(WideToUtf8(E.Message()));
+      }
+      // Which write failed: the eleventh handed over.
+      if (Defer) {
+        EXPECT_EQ(Engine->FailedDeferredWrite(), Start + 11);
       }
       // Met once: the next wait finds nothing.
       EXPECT_NO_THROW(Engine->Drain());
@@ -161,7 +166,8 @@ TEST_F(SqliteEngine, AFailedDeferredWriteIsThrownOnceWithTheLibrarysMessage) {
   EXPECT_NE(Immediate.Messages[0].find("CHECK constraint failed"), std::string::npos) << Immediate.Messages[0];
   EXPECT_EQ(Immediate.Messages[2], "no boom here");
   EXPECT_EQ(Deferred.Messages, Immediate.Messages);
-  EXPECT_EQ(Deferred.Writes, Immediate.Writes);
+  // Every write handed over counts, those dropped after the failure too.
+  EXPECT_GE(Deferred.Writes, 40);
   EXPECT_EQ(Deferred.Stored.size(), 20u);
   EXPECT_EQ(Deferred.Stored, Immediate.Stored);
 }
@@ -180,10 +186,19 @@ TEST_F(SqliteEngine, DeferredWritesOutliveTheirStatementAndEngine) {
     }
     auto Last = Engine->Prepare("INSERT INTO T (ID, NAME) VALUES (1000, 'last')");
     Last->Execute();
+    // More than the writer takes at once: the caller waits for room, nothing is dropped.
+    Engine->StartTransaction();
+    auto Many = Engine->Prepare("INSERT INTO T (ID, NAME) VALUES (?, 'many')");
+    for (int I = 2000; I < 12000; ++I) {
+      Many->Bind(0, TQlVariant(I));
+      Many->Execute();
+    }
+    Engine->Commit();
     Engine.reset();
   }
   auto Again = OpenSqliteEngine((Folder / "closed.sqlite").string(), false);
-  EXPECT_EQ(Scalar(*Again, "SELECT COUNT(*) FROM T"), 101);
+  EXPECT_EQ(Scalar(*Again, "SELECT COUNT(*) FROM T"), 10101);
+  EXPECT_EQ(Scalar(*Again, "SELECT MAX(ID) - MIN(ID) FROM T WHERE NAME = 'many'"), 9999);
   EXPECT_EQ(Rows(*Again, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
 
