@@ -475,9 +475,11 @@ void TDatabaseTranslationMemory::EndBatch() {
   try {
     SuspendBatch();
   } catch (const Exception& E) {
+    ReportLateErrors();
     ReportError(WithLostPairs(E.Message()));
     return;
   }
+  ReportLateErrors();
   ReportLostPairs();
 }
 
@@ -578,10 +580,18 @@ void TDatabaseTranslationMemory::SettleDeferredWrites() {
   if (!Engine || !DeferredWriteFailed(*Engine, Message)) return;
   if (FBatchOpen && FWorkDepth == 1 && Engine->InTransaction()) {
     ReplayBatch(true);
-    ReportLostPairs();
+    if (FLostPairs != 0) FLateErrors.push_back(WithLostPairs({}));
   } else {
     RollbackWork();
-    ReportError(WithLostPairs(Message));
+    FLateErrors.push_back(WithLostPairs(Message));
+  }
+}
+
+void TDatabaseTranslationMemory::ReportLateErrors() {
+  while (!FLateErrors.empty()) {
+    const WideString Message = std::move(FLateErrors.front());
+    FLateErrors.erase(FLateErrors.begin());
+    ReportError(Message);
   }
 }
 
@@ -638,7 +648,7 @@ void TDatabaseTranslationMemory::ReplayBatch(bool Late) {
         RollbackWork();
         if (Late) {
           ++FLateRefusals;
-          ReportError(E.Message());
+          FLateErrors.push_back(E.Message());
         } else {
           ++FLostPairs;
         }

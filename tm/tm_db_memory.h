@@ -388,13 +388,16 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // whole and its remembered pairs are stored again, each a unit of its own, and committed;
   // those that fail now are counted as lost. Raises nothing.
   // After a failure of a write handed over by a pair counted as added (Late), a pair that fails
-  // now is reported with its error and counted as refused late, not lost.
+  // now is counted as refused late, not lost, its error noted for ReportLateErrors.
   void ReplayBatch(bool Late = false);
   // Waits for the writes pairs of the batch handed to the engine's writer. Those pairs were
   // counted as stored before their writes ran: when one of them failed (thrown here or wherever
   // it met the connection first), the batch goes back and is stored again, and the failure is
-  // reported with the pairs it lost. Raises nothing.
+  // noted, with the pairs it lost, for ReportLateErrors. Raises nothing.
   void SettleDeferredWrites();
+  // Reports what was found about pairs that counted as added, in order, once the memory is whole
+  // again (a report raises where no one handles errors; the rest wait for the next report).
+  void ReportLateErrors();
   // Waits for the deferred writes without taking up a failure: whether one failed since the
   // memory last looked, and its message if it was thrown here.
   bool DeferredWriteFailed(TQlSqlEngine& Engine, WideString& Message);
@@ -464,6 +467,7 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // Pairs of the batch's transaction that went with a failure that ended it.
   int FLostPairs = 0;
   int FLateRefusals = 0;
+  std::vector<WideString> FLateErrors;
   // The pairs stored straight into the batch's transaction since it began, and the engine's
   // count of writing statements after the last of them.
   std::vector<TBatchPair> FBatchStored;

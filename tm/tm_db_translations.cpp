@@ -115,7 +115,6 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
         CommitWork();
       }
       BatchPairStored();
-      return true;
     } catch (const Exception& E) {
       TQlSqlEngine* Engine = FDatabase->GetProvider().GetConnection();
       // Writes handed over by this pair, or by pairs before it that count as stored, may have
@@ -142,16 +141,21 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
         RollbackWork();
       }
       if (EarlierFailed) {
-        // An earlier pair's failure, met here: the batch stored again reported the pairs that
+        // An earlier pair's failure, met here: the batch stored again noted the pairs that
         // fail, or the failure took the batch with it. This pair did not fail: it goes in again.
-        if (Replayed) ReportLostPairs();
-        else ReportError(WithLostPairs(Message));
+        if (!Replayed) FLateErrors.push_back(WithLostPairs(Message));
+        else if (FLostPairs != 0) FLateErrors.push_back(WithLostPairs({}));
         if (!std::exchange(TriedAfterEarlierFailure, true)) continue;
       }
       if (Outermost && Attempt < 5 && IsRetryableWorkError(E)) continue;
+      ReportLateErrors();
       ReportError(WithLostPairs(E.Message()));
       return false;
     }
+    // The pair is stored: what was found about pairs before it is reported now, the memory
+    // whole again (a report may raise).
+    ReportLateErrors();
+    return true;
   }
 }
 

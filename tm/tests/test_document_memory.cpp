@@ -524,17 +524,19 @@ TEST_F(TmDocumentMemory, ATmxImportStoresWhatPairsStoredOneByOneStore) {
 // A deferred write that failed and was first met by a statement of someone else's on the
 // connection (which gets the failure) still takes its pair back: the batch is stored again at
 // its end, and stores, counts and reports what the pairs stored one by one do.
+// Fails the last write (the links) of the eighth of VariedImportPairs.
+const char* const FailsEighthPairsLinks = "CREATE TRIGGER FAILS BEFORE INSERT ON QLSEGMENTLINK WHEN NEW.SEGMENTID IN "
+                                          "(SELECT ID FROM QLSEGMENT WHERE DATA = 'Übersetzung 7') BEGIN SELECT "
+                                          "RAISE(ABORT, 'refused here'); END";
+
 TEST_F(TmDocumentMemory, AFailedDeferredWriteMetElsewhereStillTakesItsPairBack) {
   const std::vector<TImportPair> Pairs = VariedImportPairs();
-  const char* const Trigger = "CREATE TRIGGER FAILS BEFORE INSERT ON QLSEGMENTLINK WHEN NEW.SEGMENTID IN (SELECT ID "
-                              "FROM QLSEGMENT WHERE DATA = 'Übersetzung 7') BEGIN SELECT RAISE(ABORT, 'refused "
-                              "here'); END";
   auto Run = [&](bool Batch) {
     TImportOutcome Outcome;
     FreshMemory();
     Memory().SelectDocument(u"/work/imported.qpr", "en");
     TQlSqlEngine* Engine = Memory().GetDatabase().GetProvider().GetConnection();
-    Engine->ExecDirect(Trigger);
+    Engine->ExecDirect(FailsEighthPairsLinks);
     Memory().SetOnError(
         [&](TTmTranslationMemory&, const WideString& Message) { Outcome.Errors.push_back(WideToUtf8(Message)); });
     auto Add = [&](const TImportPair& P, TTmImportMemory* Adapter) {
@@ -572,6 +574,46 @@ TEST_F(TmDocumentMemory, AFailedDeferredWriteMetElsewhereStillTakesItsPairBack) 
   EXPECT_EQ(Imported.Errors, OneByOne.Errors);
   EXPECT_GT(Imported.Rows.size(), 500u);
   EXPECT_TRUE(Imported.Rows == OneByOne.Rows);
+}
+
+// Where no one handles the memory's errors, a pair refused late raises its error once, from a
+// later call of the import, when the memory is whole again: every other pair is stored and
+// committed, as one by one, and no transaction is left open.
+TEST_F(TmDocumentMemory, APairRefusedLateRaisesItsErrorOnceWhereNoOneHandlesErrors) {
+  const std::vector<TImportPair> Pairs = VariedImportPairs();
+  auto Fresh = [&] {
+    FreshMemory();
+    Memory().SelectDocument(u"/work/imported.qpr", "en");
+    Memory().GetDatabase().GetProvider().GetConnection()->ExecDirect(FailsEighthPairsLinks);
+  };
+  Fresh();
+  std::vector<std::string> Reported;
+  Memory().SetOnError([&](TTmTranslationMemory&, const WideString& Message) { Reported.push_back(WideToUtf8(Message)); });
+  for (const TImportPair& P : Pairs)
+    Memory().ImportTranslation(Utf8ToWide(P.Native), P.NativeLanguage, P.Language, Utf8ToWide(P.Translation));
+  const std::vector<std::string> OneByOne = StoredRows();
+  ASSERT_EQ(Reported, std::vector<std::string>{"refused here"});
+
+  Fresh();
+  std::vector<std::string> Raised;
+  {
+    TTmImportMemory Adapter(Memory());
+    for (const TImportPair& P : Pairs) {
+      try {
+        Adapter.ImportTranslation(Utf8ToWide(P.Native), P.NativeLanguage, P.Language, Utf8ToWide(P.Translation));
+      } catch (const Exception& E) {
+        Raised.push_back(WideToUtf8(E.Message()));
+      }
+    }
+    try {
+      Adapter.Finish();
+    } catch (const Exception& E) {
+      Raised.push_back(WideToUtf8(E.Message()));
+    }
+  }
+  EXPECT_EQ(Raised, std::vector<std::string>{"refused here"});
+  EXPECT_FALSE(Memory().GetDatabase().GetProvider().GetConnection()->InTransaction());
+  EXPECT_TRUE(StoredRows() == OneByOne);
 }
 
 // The embedded memory's new file has pages of 16 KiB, which any SQLite reader reads as they are.
