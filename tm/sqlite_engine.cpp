@@ -478,10 +478,8 @@ class TSqliteEngine : public TQlSqlEngine {
   void StartTransaction() override { ExecDirect("BEGIN IMMEDIATE"); }
   void Commit() override { ExecDirect("COMMIT"); }
   void Rollback() override { ExecDirect("ROLLBACK"); }
-  // Counted by whichever thread runs the statement (deferred ones on the writer's), once started.
-  int64_t WriteCount() override {
-    return FLink->Writes;
-  }
+  // Counted on the caller's thread as each write starts, a deferred one when it is handed over.
+  int64_t WriteCount() override { return FLink->Writes; }
   int64_t DataVersion() override {
     if (!FDataVersion) FDataVersion = std::make_unique<TSqliteStatement>(FLink, "PRAGMA data_version");
     FDataVersion->Execute();

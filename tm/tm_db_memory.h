@@ -386,9 +386,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   int64_t EngineWrites();
   // After a pair stored straight into the batch's transaction failed: the transaction goes back
   // whole and its remembered pairs are stored again, each a unit of its own, and committed;
-  // those that fail now are counted as lost. Raises nothing.
-  // After a failure of a write handed over by a pair counted as added (Late), a pair that fails
-  // now is counted as refused late, not lost, its error noted for ReportLateErrors.
+  // those that fail now are counted as lost, or, after a write handed over by a pair counted as
+  // added failed (Late), as refused late, their errors noted for ReportLateErrors. Raises nothing.
   void ReplayBatch(bool Late = false);
   // Waits for the writes pairs of the batch handed to the engine's writer. Those pairs were
   // counted as stored before their writes ran: when one of them failed (thrown here or wherever
@@ -472,11 +471,11 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // count of writing statements after the last of them.
   std::vector<TBatchPair> FBatchStored;
   int64_t FBatchWrites = -1;
+  // The batch's caller takes late refusals: its pairs' writes may be deferred.
+  bool FBatchLate = false;
   // Pairs handed writes to the engine's writer since the memory last waited for them; the
   // engine's number of the last failed deferred write the memory took up.
   bool FDeferredPairs = false;
-  // The batch's caller takes late refusals: its pairs' writes may be deferred.
-  bool FBatchLate = false;
   int64_t FDeferredFailureSeen = 0;
   std::vector<TTmLockHandle> FBatchLocks;
   // What each savepoint level found in the work caches when it started.

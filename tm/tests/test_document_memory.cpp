@@ -129,7 +129,7 @@ class TmDocumentMemory : public DocumentTest {
       while (Query->Fetch(Row)) {
         std::string Line;
         for (const TQlVariant& V : Row)
-        Line += (Line.empty() ? "" : "|") + (V.IsNull() ? std::string("NULL") : V.AsString());
+          Line += (Line.empty() ? "" : "|") + (V.IsNull() ? std::string("NULL") : V.AsString());
         Rows.push_back(Line);
       }
     }
@@ -521,14 +521,14 @@ TEST_F(TmDocumentMemory, ATmxImportStoresWhatPairsStoredOneByOneStore) {
   }
 }
 
-// A deferred write that failed and was first met by a statement of someone else's on the
-// connection (which gets the failure) still takes its pair back: the batch is stored again at
-// its end, and stores, counts and reports what the pairs stored one by one do.
 // Fails the last write (the links) of the eighth of VariedImportPairs.
 const char* const FailsEighthPairsLinks = "CREATE TRIGGER FAILS BEFORE INSERT ON QLSEGMENTLINK WHEN NEW.SEGMENTID IN "
                                           "(SELECT ID FROM QLSEGMENT WHERE DATA = 'Übersetzung 7') BEGIN SELECT "
                                           "RAISE(ABORT, 'refused here'); END";
 
+// A deferred write that failed and was first met by a statement of someone else's on the
+// connection (which gets the failure) still takes its pair back: the batch is stored again at
+// its end, and stores, counts and reports what the pairs stored one by one do.
 TEST_F(TmDocumentMemory, AFailedDeferredWriteMetElsewhereStillTakesItsPairBack) {
   const std::vector<TImportPair> Pairs = VariedImportPairs();
   auto Run = [&](bool Batch) {
