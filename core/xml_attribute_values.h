@@ -12,12 +12,13 @@
 namespace ql {
 
 // "1", "0", else Default; Default without an attribute.
-[[gnu::always_inline]] inline bool XmlBooleanValue(const TQlXmlAttribute* Attribute, bool Default) {
-  if (!Attribute) return Default;
-  const WideStringView Value = Attribute->GetValueView();
+[[gnu::always_inline]] inline bool XmlBooleanValue(WideStringView Value, bool Default) {
   if (Value == u"1") return true;
   if (Value == u"0") return false;
   return Default;
+}
+[[gnu::always_inline]] inline bool XmlBooleanValue(const TQlXmlAttribute* Attribute, bool Default) {
+  return Attribute ? XmlBooleanValue(Attribute->GetValueView(), Default) : Default;
 }
 
 // A value of one to nine decimal digits (the usual number), read in place: false for another.
@@ -32,16 +33,21 @@ namespace ql {
   return true;
 }
 
-// The number, or the ordinal of the name of TypeInfo, a value stands for (-1 for no name).
-int64_t XmlEnumCandidate(const TQlXmlAttribute& Attribute, const TEnumNames& TypeInfo);
+// The number Value stands for, as TQlXmlAttribute::GetAsInt64 reads it (0 for no valid number).
+int64_t XmlInt64Value(WideStringView Value);
 
-// A number or a name of TypeInfo; Default without an attribute or for a value out of range.
-[[gnu::always_inline]] inline int XmlEnumValue(const TQlXmlAttribute* Attribute, const TEnumNames& TypeInfo, int Default) {
-  if (!Attribute) return Default;
+// The number, or the ordinal of the name of TypeInfo, a value stands for (-1 for no name).
+int64_t XmlEnumCandidate(WideStringView Value, const TEnumNames& TypeInfo);
+
+// A number or a name of TypeInfo; Default for a value out of range (or without an attribute).
+[[gnu::always_inline]] inline int XmlEnumValue(WideStringView Value, const TEnumNames& TypeInfo, int Default) {
   int64_t Candidate = 0;
-  if (!XmlShortNumber(Attribute->GetValueView(), Candidate)) Candidate = XmlEnumCandidate(*Attribute, TypeInfo);
+  if (!XmlShortNumber(Value, Candidate)) Candidate = XmlEnumCandidate(Value, TypeInfo);
   if (Candidate < 0 || Candidate >= TypeInfo.Count()) return Default;
   return static_cast<int>(Candidate);
+}
+[[gnu::always_inline]] inline int XmlEnumValue(const TQlXmlAttribute* Attribute, const TEnumNames& TypeInfo, int Default) {
+  return Attribute ? XmlEnumValue(Attribute->GetValueView(), TypeInfo, Default) : Default;
 }
 
 }  // namespace ql

@@ -361,6 +361,13 @@ struct TQlXmlFile::TReader {
   std::array<const WideString*, 256> Names;  // recently used shared names
   std::vector<std::pair<size_t, int>> Regions;  // end of replacement text in Buf, nesting depth
   std::vector<TQlXmlAttribute*> Scratch;
+  // ReadFlatContent's pieces, kept from element to element: the elements, their attributes, and
+  // the decoded texts (FlatText), which follow the content's own units in the flat content
+  // (FlatDecoded: the elements whose text is one of them).
+  std::vector<TQlXmlFlatElement> FlatElements;
+  std::vector<TQlXmlFlatAttribute> FlatAttributes;
+  WideString FlatText;
+  std::vector<size_t> FlatDecoded;
   WideString TextScratch, LeadScratch, TrailScratch, EarlyText;
 
   bool BufferEmpty() const { return Pos >= Buf.size(); }
@@ -757,7 +764,20 @@ struct TQlXmlFile::TReader {
   // single quotes) with nothing in the value to decode, cut or keep as raw controls, then one
   // blank or none. Nullptr, and nothing consumed, for any other form; ReadAttribute reads it the
   // same way. Reading ahead for the tag's ">" is left to that: a value in the buffer needs none.
+  struct TPlainAttribute {
+    WideStringView Name;
+    WideStringView Value;
+    uint8_t QuoteKind;
+    bool BlankAfter;
+  };
   [[gnu::always_inline]] TQlXmlAttribute* ReadPlainAttribute() {
+    TPlainAttribute P;
+    if (!ScanPlainAttribute(P)) return nullptr;
+    return new TQlXmlAttribute(MakeName(P.Name), P.Value, F.FEntities->FormsSeen, P.QuoteKind, P.BlankAfter);
+  }
+  // ReadPlainAttribute's reading, the attribute's parts in A (views into the buffer): false, and
+  // nothing consumed, for another form.
+  [[gnu::always_inline]] bool ScanPlainAttribute(TPlainAttribute& A) {
     const size_t Start = Pos;
     const WideStringView Name = TakeName(true);
     const WideChar* const B = Buf.data();
@@ -765,7 +785,7 @@ struct TQlXmlFile::TReader {
     const size_t Open = Pos + 1;
     if (Name.empty() || Name[0] == u'?' || Open >= N || B[Pos] != u'=' || (B[Open] != u'"' && B[Open] != u'\'')) {
       Pos = Start;
-      return nullptr;
+      return false;
     }
     const WideChar Quote = B[Open];
     const WideChar* const Special =
@@ -777,16 +797,16 @@ struct TQlXmlFile::TReader {
     if (Close == N || *Special != Quote || (After + Blank < N && IsSpaceUnit(B[After + Blank])) ||
         (Blank && (After + 1 == N || (Wide && B[After + 1] == u'<')))) {
       Pos = Start;
-      return nullptr;
+      return false;
     }
     const WideStringView Value(B + Open + 1, Close - Open - 1);
     if (F.SplitWhiteSpace() && !Value.empty() && (IsXmlSpace(Value.front()) || IsXmlSpace(Value.back()))) {
       Pos = Start;
-      return nullptr;
+      return false;
     }
-    auto* A = new TQlXmlAttribute(MakeName(Name), Value, F.FEntities->FormsSeen, Quote == u'"' ? 0 : 1, Blank);
+    A = {Name, Value, uint8_t(Quote == u'"' ? 0 : 1), Blank};
     Pos = After + Blank;
-    return A;
+    return true;
   }
 
   // The attributes of a start tag, collected first so that the list gets its exact size.
@@ -2082,6 +2102,33 @@ struct TQlXmlFile::TReader {
   // the steps.
   [[gnu::always_inline]] bool ReadLeafText(TQlXmlTag& Tag) {
     if (!Wide || CancelAsked || !GXmlLeafTextStep || !Buf.InBlock()) return false;
+    TLeafText L;
+    if (!ScanLeafText(Tag.Name(), L)) return false;
+    if (L.Plain) Tag.FText.Assign(L.Raw);
+    else if (!ReadDecodedLeafText(Tag, L.Raw)) return false;
+    Tag.HasTextChild = true;
+    StepTo(L.Lt, true);
+    ++Run->Line;
+    Pos = L.Gt + 1;
+    // The fold of the stashed text at the end tag.
+    Tag.SetLeadingSpace({});
+    Tag.Changed();
+    Tag.SetTrailingSpace({});
+    if (Numbering) Tag.Ordinal = Closed++;
+    NameStack.pop_back();
+    return true;
+  }
+
+  // What ReadLeafText reads at Pos for an element named Name: the text up to the "<" at Lt (Raw,
+  // Plain when nothing in it is decoded) and the end tag whose ">" stands at Gt. False for any
+  // other content; nothing is consumed either way.
+  struct TLeafText {
+    WideStringView Raw;
+    size_t Lt;
+    size_t Gt;
+    bool Plain;
+  };
+  [[gnu::always_inline]] bool ScanLeafText(WideStringView Name, TLeafText& L) const {
     const WideChar* const B = Buf.data();
     const size_t N = Buf.size();
     if (Pos >= N || B[Pos] == u'<' || IsSpaceUnit(B[Pos])) return false;
@@ -2093,22 +2140,10 @@ struct TQlXmlFile::TReader {
     const size_t Lt = static_cast<size_t>(Next - B);
     if (F.SplitWhiteSpace() && IsSpaceUnit(B[Lt - 1])) return false;
     // The end tag right there, of the same name and without white space.
-    const WideString& Name = Tag.Name();
     const size_t Gt = Lt + 2 + Name.size();
     if (Gt >= N || B[Lt + 1] != u'/' || B[Gt] != u'>' || !SameUnits(B + Lt + 2, Name.data(), Name.size()))
       return false;
-    if (Plain) Tag.FText.Assign(WideStringView(B + Pos, Lt - Pos));
-    else if (!ReadDecodedLeafText(Tag, WideStringView(B + Pos, Lt - Pos))) return false;
-    Tag.HasTextChild = true;
-    StepTo(Lt, true);
-    ++Run->Line;
-    Pos = Gt + 1;
-    // The fold of the stashed text at the end tag.
-    Tag.SetLeadingSpace({});
-    Tag.Changed();
-    Tag.SetTrailingSpace({});
-    if (Numbering) Tag.Ordinal = Closed++;
-    NameStack.pop_back();
+    L = {WideStringView(B + Pos, Lt - Pos), Lt, Gt, Plain};
     return true;
   }
 
@@ -2119,6 +2154,130 @@ struct TQlXmlFile::TReader {
     const size_t Length = DecodeShortText(Raw, Out);
     if (Length == TQlXmlEntities::NotShort) return false;
     Tag.FText.Assign(WideStringView(Out, Length));
+    return true;
+  }
+
+  // The content of Element, the innermost element open, read flat (TQlXmlFlatContent): when it
+  // is nothing but elements that ReadLeafText takes in one step or empty-element tags, their
+  // attributes all of ReadPlainAttribute's form, with white space between them, up to Element's
+  // end tag, all in the block the buffer views. The reader is left as the steps one by one leave
+  // it: lines counted, the error context, the forms of the special characters met, the names
+  // open. False, and nothing consumed, for any other content.
+  bool ReadFlatContent(TQlXmlTag& Element) {
+    if (!Wide || !GXmlLeafTextStep || !Buf.InBlock() || PendingSpace || Numbering || !Regions.empty() ||
+        !MarkupAt.empty() || F.PreserveWhiteSpace() || F.SplitWhiteSpace() || NameStack.empty() ||
+        NameStack.size() >= size_t(XmlMaxDepth) || WideStringView(NameStack.back().Get()) != Element.Name())
+      return false;
+    // As a run of the main loop begins: a cancel asked for stops it before anything is read.
+    CancelAsked = true;
+    if (CancelledNow()) return false;
+    const WideChar* const B = Buf.data();
+    const size_t N = Buf.size();
+    const size_t Start = Pos;
+    // Where a piece of the content starts, counted from the content's start.
+    const auto At = [B, Start](WideStringView Piece) { return static_cast<uint32_t>(Piece.data() - (B + Start)); };
+    TQlXmlEntities& Entities = *F.FEntities;
+    const TQlXmlEntityForms SeenBefore = Entities.FormsSeen, OutputBefore = Entities.OutputForms;
+    const auto GiveUp = [&] {
+      Pos = Start;
+      Entities.FormsSeen = SeenBefore;
+      Entities.OutputForms = OutputBefore;
+      return false;
+    };
+    FlatElements.clear();
+    FlatAttributes.clear();
+    FlatText.clear();
+    FlatDecoded.clear();
+    int Lines = 0;
+    size_t Stepped = NPos;  // the "<" at which the last text or white space ended
+    size_t EndTagAt = NPos;
+    while (EndTagAt == NPos) {
+      if (Pos < N && IsSpaceUnit(B[Pos])) {
+        // White space up to a "<", a chunk read as TakeSpaceBeforeMarkup reads it.
+        const size_t E = static_cast<size_t>(SkipSpaces(B + Pos + 1, B + N) - B);
+        if (E == N || B[E] != u'<') return GiveUp();
+        ++Lines;
+        Stepped = E;
+        Pos = E;
+      }
+      if (Pos + 1 >= N || B[Pos] != u'<') return GiveUp();
+      const WideChar First = B[Pos + 1];
+      if (First == u'/') {
+        // Element's own end tag, as ReadLeafText takes one.
+        const WideString& Name = Element.Name();
+        const size_t Gt = Pos + 2 + Name.size();
+        if (FlatElements.empty() || Gt >= N || B[Gt] != u'>' || !SameUnits(B + Pos + 2, Name.data(), Name.size()))
+          return GiveUp();
+        EndTagAt = Pos;
+        Pos = Gt + 1;
+        break;
+      }
+      if (First == u'?' || First == u'!' || First == u'%') return GiveUp();
+      ++Pos;
+      // Made in place; a content given up leaves it behind, cleared at the next.
+      TQlXmlFlatElement& Child = FlatElements.emplace_back();
+      const WideStringView Name = TakeName(false);
+      if (Name.empty() || Pos >= N) return GiveUp();
+      Child.NameAt = At(Name);
+      Child.NameSize = static_cast<uint32_t>(Name.size());
+      if (IsSpaceUnit(B[Pos])) {
+        if (B[Pos] != u' ' || Pos + 1 >= N || IsSpaceUnit(B[Pos + 1])) return GiveUp();
+        Child.BlankAfterName = true;
+        ++Pos;
+      }
+      Child.Forms = Entities.FormsSeen;
+      Child.FirstAttribute = static_cast<uint32_t>(FlatAttributes.size());
+      while (Pos < N && B[Pos] != u'>' && B[Pos] != u'/') {
+        TPlainAttribute A;
+        if (!ScanPlainAttribute(A)) return GiveUp();
+        FlatAttributes.push_back({At(A.Name), static_cast<uint32_t>(A.Name.size()), At(A.Value),
+                                  static_cast<uint32_t>(A.Value.size()), A.QuoteKind, A.BlankAfter});
+      }
+      Child.AttributeCount = static_cast<uint32_t>(FlatAttributes.size() - Child.FirstAttribute);
+      if (Pos >= N) return GiveUp();
+      if (B[Pos] == u'/') {
+        if (Pos + 1 >= N || B[Pos + 1] != u'>') return GiveUp();
+        Child.Empty = true;
+        Pos += 2;
+      } else {
+        ++Pos;
+        TLeafText L;
+        if (!ScanLeafText(Name, L)) return GiveUp();
+        if (L.Plain) {
+          Child.TextAt = At(L.Raw);
+          Child.TextSize = static_cast<uint32_t>(L.Raw.size());
+        } else {
+          WideChar Out[TQlXmlEntities::ShortTextUnits];
+          const size_t Length = DecodeShortText(L.Raw, Out);
+          if (Length == TQlXmlEntities::NotShort) return GiveUp();
+          // Where in FlatText for now.
+          Child.TextAt = static_cast<uint32_t>(FlatText.size());
+          Child.TextSize = static_cast<uint32_t>(Length);
+          FlatDecoded.push_back(FlatElements.size() - 1);
+          FlatText.append(Out, Length);
+        }
+        ++Lines;
+        Stepped = L.Lt;
+        Pos = L.Gt + 1;
+      }
+    }
+    if (EndTagAt - Start + FlatText.size() > UINT32_MAX) return GiveUp();
+    // The decoded texts follow the content's units.
+    for (const size_t I : FlatDecoded) FlatElements[I].TextAt += static_cast<uint32_t>(EndTagAt - Start);
+    TQlXmlFlatContent* Content;
+    try {
+      Content = TQlXmlFlatContent::Create(FlatElements, FlatAttributes, WideStringView(B + Start, EndTagAt - Start), FlatText);
+    } catch (...) {
+      GiveUp();
+      throw;
+    }
+    Element.SetFlatContent(Content);
+    const size_t After = Pos;
+    Run->Line += Lines;
+    if (Stepped != NPos) StepTo(Stepped, true);  // the error context, as the last step left it
+    ChunkAt = B + EndTagAt;                      // the main loop's mark at the end tag
+    Pos = After;
+    NameStack.pop_back();
     return true;
   }
 
@@ -2213,6 +2372,7 @@ int TQlXmlFile::NumberTags() {
   while (!Stack.empty()) {
     TQlXmlTag* T = Stack.back().first;
     const size_t I = Stack.back().second;
+    T->MakeChildren();
     if (I < T->FChildren.size()) {
       Stack.back().second = I + 1;
       Stack.push_back({T->FChildren[I], 0});
@@ -2475,6 +2635,12 @@ std::unique_ptr<TQlXmlTag> TQlXmlFile::PullElement() {
   FReader->Pulled.reset();
   ParseMain(nullptr);
   return std::move(FReader->Pulled);
+}
+
+bool TQlXmlFile::PullFlatContent(TQlXmlTag& Element) {
+  if (!FReader || !FReader->Pulling) throw Exception(res::SXmlNotInProcessMode);
+  return Element.Kind == xkElement && !Element.FFlat && Element.FChildren.empty() && Element.FText.empty() &&
+         FReader->ReadFlatContent(Element);
 }
 
 void TQlXmlFile::PullContent(TQlXmlTag& Element) {

@@ -33,8 +33,8 @@ inline constexpr int xeaStop = 2;         // cancel the parse
 // Limits against hostile input: deeper nesting fails with a clear XMLException.
 inline constexpr int XmlMaxDepth = 4096;
 
-// Whether the reader takes an element that holds one plain text in one step (on; tests turn it
-// off to compare the trees read either way).
+// Whether the reader takes an element that holds one plain text in one step, and the content of
+// one made of such elements flat (on; tests turn it off to compare the trees read either way).
 extern bool GXmlLeafTextStep;
 
 class TQlXmlFile {
@@ -113,6 +113,12 @@ class TQlXmlFile {
   std::unique_ptr<TQlXmlTag> BeginPull(const std::filesystem::path& FileName, bool AllowEscape = false);
   std::unique_ptr<TQlXmlTag> PullElement();
   void PullContent(TQlXmlTag& Element);
+  // Instead of PullContent, for an element just pulled whose content is nothing but elements
+  // that each hold one text (or are empty-element tags), with plain attributes and white space
+  // between them: reads it in one step into the element's flat content (TQlXmlTag::FlatContent),
+  // which becomes its children when anything asks for them; the reader is left as PullContent
+  // leaves it. False, nothing read, for any other content (then PullContent reads it).
+  bool PullFlatContent(TQlXmlTag& Element);
   void EndPull();
   // Per-element mode, inside the callback: reads the content of the element handed over (once)
   // and returns it. Outside a callback raises "Not in process mode!".

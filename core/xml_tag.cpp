@@ -722,12 +722,14 @@ double TQlXmlAttributes::ReadFloat(WideStringView Name, double Default) const {
   return A ? A->GetAsFloat() : Default;
 }
 
-int64_t XmlEnumCandidate(const TQlXmlAttribute& Attribute, const TEnumNames& TypeInfo) {
+int64_t XmlInt64Value(WideStringView Value) { return StrToInt64Zero(Value); }
+
+int64_t XmlEnumCandidate(WideStringView Value, const TEnumNames& TypeInfo) {
   int64_t Candidate = 0;
-  if (Attribute.IsInteger()) {
-    if (!TryParseInt64(Attribute.GetValueView(), Candidate)) Candidate = 0;  // empty or too large
+  if (std::all_of(Value.begin(), Value.end(), [](WideChar C) { return C >= u'0' && C <= u'9'; })) {
+    if (!TryParseInt64(Value, Candidate)) Candidate = 0;  // empty or too large
   } else {
-    Candidate = TypeInfo.OrdinalOf(WideToUtf8(Attribute.GetValueView()));
+    Candidate = TypeInfo.OrdinalOf(WideToUtf8(Value));
   }
   return Candidate;
 }
@@ -980,6 +982,7 @@ struct TQlXmlTag::TBreaker {
     // A node of an arena: what it holds outside its arena is freed, its arena blocks are counted
     // as given back, and no destructor runs for it.
     auto DropInArena = [&Tally](TQlXmlTag* T, TQlXmlArena* Arena) noexcept {
+      TQlXmlFlatContent::Free(T->FFlat);
       DropNameAndText(T, Tally);
       DropAttributes(T, Tally);
       DropArray(T->FChildren, Tally);
@@ -991,7 +994,7 @@ struct TQlXmlTag::TBreaker {
     auto TakeChildren = [&Work, &Tally](TQlXmlTag* T) __attribute__((always_inline)) {
       const size_t Pushed = Work.size();
       for (TQlXmlTag* C : T->FChildren.Span()) {
-        if (!C->FChildren.data()) {
+        if (!C->FChildren.data() && !C->FFlat) {
           if (TQlXmlArena* const A = SlabOf(C)->Arena) {
             if (const int64_t N = LeafBlocks(C, A)) {
               Tally.Add(A, N);
@@ -1020,6 +1023,7 @@ struct TQlXmlTag::TBreaker {
 };
 
 TQlXmlTag::~TQlXmlTag() {
+  TQlXmlFlatContent::Free(FFlat);
   // Deep trees are taken apart with a work list instead of nested destructor calls.
   if (FChildren.empty()) return;
   std::vector<TQlXmlTag*> Work;
@@ -1032,6 +1036,8 @@ void TQlXmlTag::TakeApartContent() noexcept {
   // The attributes: as those of a node taken apart with its tree.
   TBreaker::DropAttributes(this, Tally);
   FAttributes.FItems.Abandon();  // counted or freed just now
+  TQlXmlFlatContent::Free(FFlat);
+  FFlat = nullptr;
   if (!FChildren.data()) return;
   // One work list per thread, kept while small: a reader hands over element after element.
   constexpr size_t KeptWork = 1024;
@@ -1117,7 +1123,7 @@ TQlXmlAttribute* TQlXmlTag::AddAttribute(std::unique_ptr<TQlXmlAttribute> Attrib
 }
 
 TQlXmlTag* TQlXmlTag::GetChild(int Index) const {
-  if (Index < 0 || Index >= GetChildCount()) ListIndexError(Index);
+  if (Index < 0 || Index >= GetChildCount()) ListIndexError(Index);  // makes the children
   return FChildren[static_cast<size_t>(Index)];
 }
 
@@ -1148,6 +1154,7 @@ int32_t TQlXmlTag::NextOccurrence(const TQlXmlTag& Child, size_t Before) const {
 }
 
 TQlXmlTag* TQlXmlTag::AddChildAt(std::unique_ptr<TQlXmlTag> Child, int Index) {
+  MakeChildren();
   const bool Append = Index < 0 || Index >= GetChildCount();
   const size_t At = Append ? FChildren.size() : static_cast<size_t>(Index);
   Child->Occurrence = NextOccurrence(*Child, At);
@@ -1166,6 +1173,7 @@ TQlXmlTag* TQlXmlTag::AddChildOrFree(std::unique_ptr<TQlXmlTag> Child, bool Free
 }
 
 TQlXmlTag* TQlXmlTag::AddChildBeforeSpace(std::unique_ptr<TQlXmlTag> Child) {
+  MakeChildren();
   if (!FChildren.empty() && FChildren.back()->Kind == xkWhiteSpace)
     return AddChildAt(std::move(Child), GetChildCount() - 1);
   return AddChildAt(std::move(Child), -1);
@@ -1174,7 +1182,7 @@ TQlXmlTag* TQlXmlTag::AddChildBeforeSpace(std::unique_ptr<TQlXmlTag> Child) {
 const TQlXmlTag* TQlXmlTag::FindChild(WideStringView Name, int AOccurrence,
                                       std::optional<WideStringView> Lang) const {
   if (Name.empty()) return this;
-  for (const TQlXmlTag* C : FChildren.Span()) {
+  for (const TQlXmlTag* C : Children()) {
     if (WideStringView(C->Name()) != Name) continue;
     if (AOccurrence != -1 && C->Occurrence != AOccurrence) continue;
     if (Lang && WideStringView(C->GetLang()) != *Lang) continue;
@@ -1252,6 +1260,124 @@ WideString TQlXmlTag::GetTextWithoutWhitespace() const {
   return R;
 }
 
+// ---- flat content ----
+
+static_assert(std::is_trivially_copyable_v<TQlXmlFlatElement> && std::is_trivially_copyable_v<TQlXmlFlatAttribute>,
+              "a flat content's pieces are copied as bytes");
+
+namespace {
+// Blocks of flat contents let go, kept for the next ones by their size in steps: a project that
+// loads frees its rows' contents as it reads them, and the next element's rows take the blocks
+// again, which spares the general heap's work for blocks of their size.
+constexpr size_t FlatStep = 256;
+constexpr size_t FlatSteps = 16;
+constexpr size_t FlatKeptBytes = size_t(1) << 20;
+struct TFlatBlocks {
+  std::vector<void*> Kept[FlatSteps];
+  size_t KeptBytes = 0;
+  TFlatBlocks() = default;
+  TFlatBlocks(const TFlatBlocks&) = delete;
+  TFlatBlocks& operator=(const TFlatBlocks&) = delete;
+  ~TFlatBlocks();
+};
+thread_local TFlatBlocks GFlatBlocks;
+// Set once the thread's kept blocks are gone (a content freed later goes straight back).
+thread_local bool GFlatBlocksGone = false;
+TFlatBlocks::~TFlatBlocks() {
+  GFlatBlocksGone = true;
+  for (auto& Blocks : Kept)
+    for (void* Block : Blocks) ::operator delete(Block);
+}
+}  // namespace
+
+TQlXmlFlatContent* TQlXmlFlatContent::Create(std::span<const TQlXmlFlatElement> Elements,
+                                             std::span<const TQlXmlFlatAttribute> Attributes, WideStringView Text,
+                                             WideStringView More) {
+  const size_t ElementBytes = Elements.size() * sizeof(TQlXmlFlatElement);
+  const size_t AttributeBytes = Attributes.size() * sizeof(TQlXmlFlatAttribute);
+  const size_t Bytes = sizeof(TQlXmlFlatContent) + ElementBytes + AttributeBytes + (Text.size() + More.size()) * sizeof(WideChar);
+  const size_t Steps = (Bytes + FlatStep - 1) / FlatStep;
+  char* Block;
+  if (Steps < FlatSteps && !GFlatBlocksGone && !GFlatBlocks.Kept[Steps].empty()) {
+    Block = static_cast<char*>(GFlatBlocks.Kept[Steps].back());
+    GFlatBlocks.Kept[Steps].pop_back();
+    GFlatBlocks.KeptBytes -= Steps * FlatStep;
+  } else {
+    Block = static_cast<char*>(::operator new(Steps < FlatSteps ? Steps * FlatStep : Bytes));
+  }
+  auto* const Content = new (Block) TQlXmlFlatContent;
+  Content->FSteps = Steps;
+  Content->FElementCount = Elements.size();
+  Content->FAttributeCount = Attributes.size();
+  // Plain data, copied as bytes.
+  char* To = Block + sizeof(TQlXmlFlatContent);
+  if (ElementBytes) std::memcpy(To, Elements.data(), ElementBytes);
+  To += ElementBytes;
+  if (AttributeBytes) std::memcpy(To, Attributes.data(), AttributeBytes);
+  To += AttributeBytes;
+  if (!Text.empty()) std::memcpy(To, Text.data(), Text.size() * sizeof(WideChar));
+  To += Text.size() * sizeof(WideChar);
+  if (!More.empty()) std::memcpy(To, More.data(), More.size() * sizeof(WideChar));
+  return Content;
+}
+
+void TQlXmlFlatContent::Free(TQlXmlFlatContent* Content) noexcept {
+  if (!Content) return;
+  // Nothing in the block has a destructor to run.
+  const size_t Steps = Content->FSteps;
+  if (Steps < FlatSteps && !GFlatBlocksGone && GFlatBlocks.KeptBytes + Steps * FlatStep <= FlatKeptBytes) {
+    try {
+      GFlatBlocks.Kept[Steps].push_back(Content);
+      GFlatBlocks.KeptBytes += Steps * FlatStep;
+      return;
+    } catch (...) {
+      // No room to keep it: it goes back to the heap.
+    }
+  }
+  ::operator delete(static_cast<void*>(Content));
+}
+
+std::unique_ptr<TQlXmlTag> TQlXmlFlatContent::MakeElement(size_t Index) const {
+  const TQlXmlFlatElement& E = Elements()[Index];
+  auto Tag = std::make_unique<TQlXmlTag>();
+  Tag->Kind = E.Empty ? xkEmptyElement : xkElement;
+  Tag->SetName(TQlXmlName(NameOf(E)));
+  if (E.BlankAfterName) Tag->SetSpaceAfterName(u" ");
+  Tag->Attributes().Reserve(E.AttributeCount);
+  for (const TQlXmlFlatAttribute& A : AttributesOf(E))
+    Tag->AddAttribute(
+        std::make_unique<TQlXmlAttribute>(TQlXmlName(NameOf(A)), ValueOf(A), E.Forms, A.QuoteKind, A.BlankAfter));
+  if (!E.Empty) {
+    // As the reader holds a text it took in one step with its element.
+    Tag->FText.Assign(TextOf(E));
+    Tag->HasTextChild = true;
+  }
+  return Tag;
+}
+
+void TQlXmlTag::SetFlatContent(TQlXmlFlatContent* Content) noexcept {
+  TQlXmlFlatContent::Free(FFlat);
+  FFlat = Content;
+}
+
+void TQlXmlTag::MakeChildrenFromFlat() {
+  const TQlXmlFlatContent& Flat = *FFlat;
+  const size_t Count = Flat.Elements().size();
+  // All made before any joins: a failure leaves the content as it was.
+  std::vector<std::unique_ptr<TQlXmlTag>> Made;
+  Made.reserve(Count);
+  for (size_t I = 0; I < Count; ++I) Made.push_back(Flat.MakeElement(I));
+  FChildren.reserve(FChildren.size() + Count);
+  TQlXmlFlatContent* const Gone = FFlat;
+  FFlat = nullptr;
+  for (auto& Child : Made) {
+    Child->Occurrence = NextOccurrence(*Child, FChildren.size());
+    Child->SetOwner(this);
+    FChildren.push_back(Child.release());
+  }
+  TQlXmlFlatContent::Free(Gone);
+}
+
 void TQlXmlTag::Assign(const TQlObject& Source) {
   TQlXmlItem::Assign(Source);
   const auto* S = dynamic_cast<const TQlXmlTag*>(&Source);
@@ -1268,6 +1394,7 @@ void TQlXmlTag::Assign(const TQlObject& Source) {
   while (!Work.empty()) {
     auto [From, To] = Work.back();
     Work.pop_back();
+    From->MakeChildren();
     const size_t Count = From->FChildren.size();  // a tag assigned from itself copies once
     To->FChildren.reserve(To->FChildren.size() + Count);
     for (size_t I = 0; I < Count; ++I) {
@@ -1285,7 +1412,7 @@ void TQlXmlTag::Assign(const TQlObject& Source) {
       To->FChildren.reserve(To->FChildren.size() + 1);
       TQlXmlTag* C = Copy.release();
       To->FChildren.push_back(C);
-      if (!FC.FChildren.empty()) Work.push_back({&FC, C});
+      if (!FC.FChildren.empty() || FC.FFlat) Work.push_back({&FC, C});
     }
   }
 }

@@ -581,6 +581,59 @@ enum TQlXmlTagKind : uint8_t {
   xkProcessingInstruction
 };
 
+// The content of an element as the reader may leave it for a reader of its own (see
+// TQlXmlFile::PullFlatContent): elements that each hold one text or nothing, with their
+// attributes, in one block instead of a node per element and attribute. Texts are pieces of the
+// block's units, given by where they start and their length.
+struct TQlXmlFlatAttribute {
+  uint32_t NameAt, NameSize;
+  uint32_t ValueAt, ValueSize;
+  uint8_t QuoteKind;  // as TQlXmlAttribute's
+  bool BlankAfter;    // one blank after the closing quote
+};
+struct TQlXmlFlatElement {
+  uint32_t NameAt, NameSize;
+  uint32_t TextAt, TextSize;  // decoded
+  uint32_t FirstAttribute, AttributeCount;
+  TQlXmlEntityForms Forms;  // the forms the reader had met at its attributes (their EntityForms)
+  bool Empty;               // an empty-element tag
+  bool BlankAfterName;      // one blank after the name
+};
+class TQlXmlFlatContent {
+ public:
+  // A block holding Elements, Attributes (the first attribute of each element counted from the
+  // first of Attributes) and the units of Text and then More; freed with Free.
+  static TQlXmlFlatContent* Create(std::span<const TQlXmlFlatElement> Elements,
+                                   std::span<const TQlXmlFlatAttribute> Attributes, WideStringView Text,
+                                   WideStringView More);
+  static void Free(TQlXmlFlatContent* Content) noexcept;
+
+  std::span<const TQlXmlFlatElement> Elements() const {
+    return {reinterpret_cast<const TQlXmlFlatElement*>(this + 1), FElementCount};
+  }
+  std::span<const TQlXmlFlatAttribute> AttributesOf(const TQlXmlFlatElement& Element) const {
+    return {FirstAttribute() + Element.FirstAttribute, Element.AttributeCount};
+  }
+  WideStringView NameOf(const TQlXmlFlatElement& E) const { return Piece(E.NameAt, E.NameSize); }
+  WideStringView TextOf(const TQlXmlFlatElement& E) const { return Piece(E.TextAt, E.TextSize); }
+  WideStringView NameOf(const TQlXmlFlatAttribute& A) const { return Piece(A.NameAt, A.NameSize); }
+  WideStringView ValueOf(const TQlXmlFlatAttribute& A) const { return Piece(A.ValueAt, A.ValueSize); }
+  // Element Index as a node, the reader would have made it: its attributes and text, no owner.
+  std::unique_ptr<TQlXmlTag> MakeElement(size_t Index) const;
+
+ private:
+  TQlXmlFlatContent() = default;
+  const TQlXmlFlatAttribute* FirstAttribute() const {
+    return reinterpret_cast<const TQlXmlFlatAttribute*>(Elements().data() + FElementCount);
+  }
+  WideStringView Piece(uint32_t At, uint32_t Size) const {
+    return {reinterpret_cast<const WideChar*>(FirstAttribute() + FAttributeCount) + At, Size};
+  }
+  size_t FElementCount = 0;
+  size_t FAttributeCount = 0;
+  size_t FSteps = 0;  // the block's size in the steps blocks are kept by
+};
+
 // One node of the tree: an element or any other piece of markup or text.
 class TQlXmlTag : public TQlXmlItem {
   QL_CLASS(TQlXmlTag, TQlXmlItem)
@@ -606,7 +659,7 @@ class TQlXmlTag : public TQlXmlItem {
 
   // An empty-element node that gets a text becomes an ordinary element.
   void Changed() override;
-  bool IsEmpty() const { return FChildren.empty() && FAttributes.Count() == 0; }
+  bool IsEmpty() const { return !FFlat && FChildren.empty() && FAttributes.Count() == 0; }
 
   const WideString& SpaceAfterName() const { return Space(spThird); }
   void SetSpaceAfterName(WideStringView Value) { SetSpace(spThird, Value); }
@@ -619,10 +672,16 @@ class TQlXmlTag : public TQlXmlItem {
   TQlXmlAttribute* AddAttribute(std::unique_ptr<TQlXmlAttribute> Attribute, bool AtFront = false);
 
   // --- children ---
-  int GetChildCount() const { return static_cast<int>(FChildren.size()); }
+  int GetChildCount() const {
+    MakeChildren();
+    return static_cast<int>(FChildren.size());
+  }
   TQlXmlTag* GetChild(int Index) const;  // EListError outside the list
   // The children in order; each element is a pointer (the tag owns them).
-  std::span<TQlXmlTag* const> Children() const { return FChildren.Span(); }
+  std::span<TQlXmlTag* const> Children() const {
+    MakeChildren();
+    return FChildren.Span();
+  }
   void DeleteChild(int Index);
   // Sets Occurrence and Owner; appends for Index -1, else inserts at Index. Returns the child.
   TQlXmlTag* AddChildAt(std::unique_ptr<TQlXmlTag> Child, int Index = -1);
@@ -665,6 +724,12 @@ class TQlXmlTag : public TQlXmlItem {
   // the tag stays where it is, an element without attributes or children.
   void TakeApartContent() noexcept;
 
+  // Content the reader left flat, or nullptr: whoever asks for the children gets them made from
+  // it (and it is gone then); a reader that knows the form reads it as it is.
+  const TQlXmlFlatContent* FlatContent() const { return FFlat; }
+  // Takes Content as the content of this tag, which holds no children.
+  void SetFlatContent(TQlXmlFlatContent* Content) noexcept;
+
   TQlXmlTagKind Kind = xkElement;
   bool Enabled = true;        // the node writer writes only enabled nodes
   bool HasTextChild = false;  // the reader added a text node under this element
@@ -673,12 +738,20 @@ class TQlXmlTag : public TQlXmlItem {
 
  private:
   friend class TQlXmlFile;
+  friend class TQlXmlFlatContent;  // makes the nodes of its elements
   struct TBreaker;
   // Occurrence of Child if it were appended (reader fast path passes a known count).
   int32_t NextOccurrence(const TQlXmlTag& Child, size_t Before) const;
 
+  // The children made from the flat content, which goes.
+  void MakeChildren() const {
+    if (FFlat) [[unlikely]] const_cast<TQlXmlTag*>(this)->MakeChildrenFromFlat();
+  }
+  void MakeChildrenFromFlat();
+
   TQlXmlAttributes FAttributes;
   TQlXmlPtrArray<TQlXmlTag> FChildren;  // owned
+  TQlXmlFlatContent* FFlat = nullptr;   // owned
 };
 
 // An element, with or without content: not text, a comment, CDATA or an instruction.

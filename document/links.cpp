@@ -32,42 +32,67 @@ bool HasChildElements(const TQlXmlTag& Tag) {
   return std::any_of(Tag.Children().begin(), Tag.Children().end(), [](const auto& C) { return IsElementTag(*C); });
 }
 
-int32_t Int32Of(const TQlXmlAttribute* Attribute, int32_t Default) {
-  if (!Attribute) return Default;
-  if (int64_t Number; XmlShortNumber(Attribute->GetValueView(), Number)) return static_cast<int32_t>(Number);
-  return static_cast<int32_t>(std::clamp<int64_t>(Attribute->GetAsInt64(), std::numeric_limits<int32_t>::min(),
+// The value of an attribute a row's reader found (of a node, or of an element of a row's flat
+// content), or none.
+struct TFoundValue {
+  WideStringView Value;
+  bool Present = false;
+};
+
+int32_t Int32Of(const TFoundValue& Found, int32_t Default) {
+  if (!Found.Present) return Default;
+  if (int64_t Number; XmlShortNumber(Found.Value, Number)) return static_cast<int32_t>(Number);
+  return static_cast<int32_t>(std::clamp<int64_t>(XmlInt64Value(Found.Value), std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
 }
 
-// The value of an enumeration attribute: its names are looked up only when it is there.
-template <class T>
-T EnumOf(const TQlXmlAttribute* Attribute, const TEnumNames& (*Names)(), T Default) {
-  return Attribute ? static_cast<T>(XmlEnumValue(Attribute, Names(), Default)) : Default;
+bool BooleanOf(const TFoundValue& Found, bool Default) {
+  return Found.Present ? XmlBooleanValue(Found.Value, Default) : Default;
 }
 
-WideStringView ViewOf(const TQlXmlAttribute* Attribute) { return Attribute ? Attribute->GetValueView() : WideStringView(); }
+// The value of an enumeration attribute: its names are looked up only when it is there.
+int EnumValueOf(const TFoundValue& Found, const TEnumNames& Names, int Default) {
+  return Found.Present ? XmlEnumValue(Found.Value, Names, Default) : Default;
+}
+template <class T>
+T EnumOf(const TFoundValue& Found, const TEnumNames& (*Names)(), T Default) {
+  return Found.Present ? static_cast<T>(XmlEnumValue(Found.Value, Names(), Default)) : Default;
+}
 
 // The attributes a row's elements carry, found in one pass over the element's attributes (the
 // first of a name counts, as a look-up by name finds it) instead of one search per name.
 struct TRowAttributes {
-  const TQlXmlAttribute* Id = nullptr;
-  const TQlXmlAttribute* Comment = nullptr;
-  const TQlXmlAttribute* Hidden = nullptr;
-  const TQlXmlAttribute* Status = nullptr;
-  const TQlXmlAttribute* Percent = nullptr;
-  const TQlXmlAttribute* Test = nullptr;
-  const TQlXmlAttribute* Enabled = nullptr;
-  const TQlXmlAttribute* ReadOnly = nullptr;
-  const TQlXmlAttribute* Chars = nullptr;
-  const TQlXmlAttribute* Pixels = nullptr;
-  const TQlXmlAttribute* MessageString = nullptr;
-  const TQlXmlAttribute* Excluded = nullptr;
+  TFoundValue Id;
+  TFoundValue Comment;
+  TFoundValue Hidden;
+  TFoundValue Status;
+  TFoundValue Percent;
+  TFoundValue Test;
+  TFoundValue Enabled;
+  TFoundValue ReadOnly;
+  TFoundValue Chars;
+  TFoundValue Pixels;
+  TFoundValue MessageString;
+  TFoundValue Excluded;
 
   // Inline: made for every element of a row.
   [[gnu::always_inline]] explicit TRowAttributes(const TQlXmlAttributes& Attributes) {
-    for (const TQlXmlAttribute* A : Attributes.Items()) {
-      const WideStringView Name = A->Name();
-      const TQlXmlAttribute** Slot = nullptr;
+    for (const TQlXmlAttribute* A : Attributes.Items()) Note(A->Name(), A->GetValueView());
+  }
+  // Those of an element of a row's flat content.
+  struct TFlat {
+    const TQlXmlFlatContent& Content;
+    const TQlXmlFlatElement& Element;
+  };
+  [[gnu::always_inline]] explicit TRowAttributes(const TFlat& Flat) {
+    for (const TQlXmlFlatAttribute& A : Flat.Content.AttributesOf(Flat.Element))
+      Note(Flat.Content.NameOf(A), Flat.Content.ValueOf(A));
+  }
+
+ private:
+  [[gnu::always_inline]] void Note(WideStringView Name, WideStringView Value) {
+    {
+      TFoundValue* Slot = nullptr;
       // By length, then the units as bytes (a comparison of fixed size the compiler unrolls).
       const auto Is = [&Name]<size_t N>(const char16_t(&Literal)[N]) {
         return std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
@@ -93,9 +118,36 @@ struct TRowAttributes {
         case 13: if (Is(u"messagestring")) Slot = &MessageString; break;
         default: break;
       }
-      if (Slot && !*Slot) *Slot = A;
+      if (Slot && !Slot->Present) *Slot = {Value, true};
     }
   }
+};
+
+// One element of a row as its reader takes it: a node of the tree, or an element of the row's
+// flat content, made a node only for a field that reads itself from one.
+class TRowElement {
+ public:
+  explicit TRowElement(const TQlXmlTag& Tag) : FTag(&Tag), FText(Tag.TextView()) {}
+  TRowElement(const TQlXmlFlatContent& Flat, size_t Index)
+      : FFlat(&Flat), FIndex(Index), FText(Flat.TextOf(Flat.Elements()[Index])) {}
+  TRowElement(const TRowElement&) = delete;
+  TRowElement& operator=(const TRowElement&) = delete;
+
+  WideStringView Text() const { return FText; }
+  const TQlXmlTag& Tag() {
+    if (!FTag) {
+      FMade = FFlat->MakeElement(FIndex);
+      FTag = FMade.get();
+    }
+    return *FTag;
+  }
+
+ private:
+  const TQlXmlTag* FTag = nullptr;
+  const TQlXmlFlatContent* FFlat = nullptr;
+  size_t FIndex = 0;
+  WideStringView FText;
+  std::unique_ptr<TQlXmlTag> FMade;
 };
 
 // Reads the values of one row. While the document loads, a field's change protocol does
@@ -105,15 +157,15 @@ class TRowValueReader {
  public:
   explicit TRowValueReader(const TDocument* Document) : FLoading(Document && Document->IsLoading()) {}
   explicit TRowValueReader(const TRow* Row) : TRowValueReader(Row ? Row->GetDocument() : nullptr) {}
-  void Read(TField& Field, const TQlXmlTag& Tag) {
+  void Read(TField& Field, TRowElement& Element) {
     if (FLoading && typeid(Field) == typeid(TStringField)) {
       if (!FHaveMaxLength) {
         FMaxLength = Field.GetMaxLength();
         FHaveMaxLength = true;
       }
-      if (static_cast<TStringField&>(Field).ReadWhileLoading(Tag, FMaxLength)) return;
+      if (static_cast<TStringField&>(Field).ReadWhileLoading(Element.Text(), FMaxLength)) return;
     }
-    Field.ReadFromTag(Tag);
+    Field.ReadFromTag(Element.Tag());
   }
   // Looked up once for a row's translations.
   const TEnumNames& TranslationStatuses() {
@@ -128,12 +180,12 @@ class TRowValueReader {
   int32_t FMaxLength = 0;
 };
 
-void ReadTranslationWith(TTranslation& Translation, const TQlXmlTag& Tag, const TRowAttributes& A,
+void ReadTranslationWith(TTranslation& Translation, TRowElement& Element, const TRowAttributes& A,
                          TRowValueReader& Values) {
-  const bool Test = XmlBooleanValue(A.Test, false);
+  const bool Test = BooleanOf(A.Test, false);
   // Views into the element, which outlives the reading.
-  const WideStringView Comment = ViewOf(A.Comment);
-  const bool Hidden = XmlBooleanValue(A.Hidden, false);
+  const WideStringView Comment = A.Comment.Value;
+  const bool Hidden = BooleanOf(A.Hidden, false);
   if (Test && Translation.IsStringRow()) {
     Translation.MakeTest();
   } else if (TField* Value = Translation.GetValue()) {
@@ -141,11 +193,11 @@ void ReadTranslationWith(TTranslation& Translation, const TQlXmlTag& Tag, const 
     // reading that text would turn it into an empty translation that builds would write out. An
     // empty element with neither is an empty translation.
     const bool ValueLess = !Comment.empty() || Hidden;
-    if (!ValueLess || !Tag.ReadChildTextView({}).empty()) Values.Read(*Value, Tag);
+    if (!ValueLess || !Element.Text().empty()) Values.Read(*Value, Element);
   }
   const int32_t Percent = std::clamp<int32_t>(Int32Of(A.Percent, 100), 0, 255);
   Translation.SetFields(Comment, static_cast<uint8_t>(Percent), Hidden,
-                        static_cast<TTranslationStatus>(XmlEnumValue(A.Status, Values.TranslationStatuses(), tsReady)), Test);
+                        static_cast<TTranslationStatus>(EnumValueOf(A.Status, Values.TranslationStatuses(), tsReady)), Test);
 }
 
 // The reader lays each element's subtree out in one stretch of memory, in document order, so an
@@ -291,31 +343,31 @@ void TLink::ReadFromTag(const TQlXmlTag& Tag) {
 }
 
 bool TLink::ReadRow(const TQlXmlTag& Tag) {
-  PrefetchRowsAhead(Tag);
+  // A row the reader left flat is read as it stands: asking for its children would make them.
+  const TQlXmlFlatContent* const Flat = Tag.FlatContent();
+  if (!Flat) PrefetchRowsAhead(Tag);
   TRow& Row = *FRow;
   TField* Native = Row.GetNative();
   // The row's document: the row is this link's own (a shared row is not read).
   const TDocument* Document = GetDocument();
   TRowValueReader Values(Document);
-  if (!HasChildElements(Tag)) {
-    if (Native) Values.Read(*Native, Tag);
+  if (!Flat && !HasChildElements(Tag)) {
+    TRowElement Own(Tag);
+    if (Native) Values.Read(*Native, Own);
   } else {
     // The index of the item reading this link, else one of this row's own.
     const TLanguageIndex* Languages = nullptr;
     TLanguageIndex OwnLanguages;
     int Expected = 0;
-    for (const auto& ChildPtr : Tag.Children()) {
-      const TQlXmlTag& Child = *ChildPtr;
-      if (!IsElementTag(Child)) continue;
-      const WideStringView Name = Child.Name();
+    const auto ReadElement = [&](WideStringView Name, TRowElement& Child, const auto& Attributes) {
       if (NameIs(Name, u"native")) {
         if (Native) Values.Read(*Native, Child);
       } else if (NameIs(Name, u"old")) {
-        if (TField* Old = Row.CreateOldNative()) Old->ReadFromTag(Child);
+        if (TField* Old = Row.CreateOldNative()) Old->ReadFromTag(Child.Tag());
       } else if (NameIs(Name, u"lang") && Document) {
-        const TRowAttributes A(Child.Attributes());
-        const WideStringView Id = ViewOf(A.Id);
-        if (Id.empty()) continue;
+        const TRowAttributes A(Attributes);
+        const WideStringView Id = A.Id.Value;
+        if (Id.empty()) return;
         if (!Languages) {
           Languages = TLanguageIndexScope::Current(Document);
           if (!Languages) {
@@ -324,22 +376,36 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
           }
         }
         const int Index = Languages->Find(Id, Expected++);
-        if (Index < 0 || Index >= Row.GetTranslationCount()) continue;
+        if (Index < 0 || Index >= Row.GetTranslationCount()) return;
         ReadTranslationWith(*Row.GetTranslation(Index), Child, A, Values);
+      }
+    };
+    if (Flat) {
+      const auto Elements = Flat->Elements();
+      for (size_t I = 0; I < Elements.size(); ++I) {
+        TRowElement Child(*Flat, I);
+        ReadElement(Flat->NameOf(Elements[I]), Child, TRowAttributes::TFlat{*Flat, Elements[I]});
+      }
+    } else {
+      for (const TQlXmlTag* ChildTag : Tag.Children()) {
+        if (!IsElementTag(*ChildTag)) continue;
+        TRowElement Child(*ChildTag);
+        ReadElement(ChildTag->Name(), Child, ChildTag->Attributes());
       }
     }
   }
   const TRowAttributes A(Tag.Attributes());
-  const bool Enabled = A.Enabled ? XmlBooleanValue(A.Enabled, true) : XmlBooleanValue(A.ReadOnly, true);
-  Row.SetFieldsFromFile(ViewOf(A.Comment), Int32Of(A.Chars, 0), Int32Of(A.Pixels, 0),
-                        EnumOf(A.MessageString, MessageStringNames, msAutomatic), Enabled, XmlBooleanValue(A.Hidden, false),
+  const bool Enabled = A.Enabled.Present ? BooleanOf(A.Enabled, true) : BooleanOf(A.ReadOnly, true);
+  Row.SetFieldsFromFile(A.Comment.Value, Int32Of(A.Chars, 0), Int32Of(A.Pixels, 0),
+                        EnumOf(A.MessageString, MessageStringNames, msAutomatic), Enabled, BooleanOf(A.Hidden, false),
                         EnumOf(A.Status, RowStatusNames, rsInUse));
-  return ViewOf(A.Excluded) == u"1";
+  return A.Excluded.Value == u"1";
 }
 
 void TLink::ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag) {
   TRowValueReader Values(Translation.GetRow());
-  ReadTranslationWith(Translation, Tag, TRowAttributes(Tag.Attributes()), Values);
+  TRowElement Element(Tag);
+  ReadTranslationWith(Translation, Element, TRowAttributes(Tag.Attributes()), Values);
 }
 
 int TLink::GetEditOptions() const {

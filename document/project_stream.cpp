@@ -1,6 +1,7 @@
 #include "document/project_stream.h"
 
 #include "core/format.h"
+#include "core/str_utils.h"
 #include "core/task.h"
 #include "core/xml_arena.h"
 #include "core/xml_file.h"
@@ -51,7 +52,8 @@ bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split) {
       FOpen.push_back(TOpen{&Element, std::move(Child)});
       return true;
     }
-    FFile.PullContent(*Child);
+    // A row is read flat where it can be: its reader takes it as it stands (TLink::ReadRow).
+    if (!(NameIs(Child->Name(), u"row") && FFile.PullFlatContent(*Child))) FFile.PullContent(*Child);
     Element.AddChildAt(std::move(Child));
   }
 }

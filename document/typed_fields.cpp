@@ -401,8 +401,7 @@ void TStringField::ReadFromTag(const TQlXmlTag& Tag) {
   else StoreText(Text);
 }
 
-bool TStringField::ReadWhileLoading(const TQlXmlTag& Tag, int32_t MaxLength) {
-  const WideStringView Text = Tag.TextView();
+bool TStringField::ReadWhileLoading(WideStringView Text, int32_t MaxLength) {
   if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) {
     if (HasHashCode(Text)) return false;
     FValue.Assign(Text.substr(0, static_cast<size_t>(MaxLength)));

@@ -176,10 +176,10 @@ class TStringField : public TField {
   }
   // As the field's own reader does (the text decoded, then SetText), without copying the text.
   void ReadFromTag(const TQlXmlTag& Tag) override;
-  // ReadFromTag while the document loads, when the change protocol does nothing: the element's
-  // own text cut to MaxLength (the field's GetMaxLength) is stored. False, and nothing read,
-  // for a text with a "#" code, which ReadFromTag decodes against the native.
-  bool ReadWhileLoading(const TQlXmlTag& Tag, int32_t MaxLength);
+  // ReadFromTag while the document loads, when the change protocol does nothing: Text (the
+  // element's own text) cut to MaxLength (the field's GetMaxLength) is stored. False, and nothing
+  // read, for a text with a "#" code, which ReadFromTag decodes against the native.
+  bool ReadWhileLoading(WideStringView Text, int32_t MaxLength);
   WideString GetDisplayName() const override;
   bool IsDataType() const override { return true; }
   bool IsString() const override { return true; }

@@ -1070,8 +1070,12 @@ TEST(XmlReader, ProgressByPercentReportsEachPercentageOnce) {
 
 namespace {
 
-// Reads Bytes with F in one of three ways (0: the tree, 1: per element, 2: element by element
-// pulled from a file in Folder), noting with Show what each way hands over; then the result or
+// How many elements way 3 of ReadOneWay read flat.
+int GReadFlat = 0;
+
+// Reads Bytes with F in one of four ways (0: the tree, 1: per element, 2: element by element
+// pulled from a file in Folder, 3: the same with the content of the elements below the top one
+// read flat where the reader can), noting with Show what each way hands over; then the result or
 // the message.
 std::string ReadOneWay(TQlXmlFile& F, const std::string& Bytes, int Way, const std::filesystem::path& Folder,
                        const std::function<std::string(const TQlXmlTag&)>& Show) {
@@ -1085,14 +1089,18 @@ std::string ReadOneWay(TQlXmlFile& F, const std::string& Bytes, int Way, const s
     };
   }
   try {
-    if (Way == 2) {
+    if (Way >= 2) {
       const auto Path = Folder / "pulled.xml";
       WriteFileBytes(Path, Bytes);
       for (auto Top = F.BeginPull(Path); Top; Top = F.PullElement()) {
-        for (int I = 0; Top->Kind == xkElement && I < 3; ++I) {
+        // Way 3 pulls every child, way 2 the first three (then the rest with the top element).
+        for (int I = 0; Top->Kind == xkElement && (Way == 3 || I < 3); ++I) {
           auto Child = F.PullElement();
           if (!Child) break;
-          F.PullContent(*Child);
+          if (Way == 3 && F.PullFlatContent(*Child))
+            ++GReadFlat;
+          else
+            F.PullContent(*Child);
           Got += Show(*Child) + " ";
         }
         F.PullContent(*Top);
@@ -1204,9 +1212,11 @@ std::string DumpExact(const TQlXmlTag& T, const TQlXmlTag* Owner) {
 }  // namespace
 
 // An element holding one plain text is read in one step while the reader takes the decoded block
-// in large steps (reports by percent); the tree, the result and any message must be exactly what
-// the steps one by one give, in each way of reading, with each option, however the elements lie
-// across decoding blocks, and when a report cancels the parse.
+// in large steps (reports by percent), and an element pulled whose content is made of such
+// elements is read flat; the tree (the flat content made children when asked for), the result
+// and any message must be exactly what the steps one by one give, in each way of reading, with
+// each option, however the elements lie across decoding blocks, and when a report cancels the
+// parse.
 TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
   std::string Rows;  // rows of a project, each of a size of its own, over more than one block
   for (int I = 0; Rows.size() < (80u << 10); ++I)
@@ -1244,8 +1254,20 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
       "<a><b>t</b>",
       "<a><b>t</",
       "<a><b>t</b",
+      // Rows of every shape that is read flat, or almost.
+      "<r>\n<row>\n  <native k=\"1\">a &amp; b</native>\n  <lang id=\"de\" test='1'/>\n  <lang id=\"fr\" />\n</row>\n"
+      "<row><native>&quot;&#65;&apos;</native><lang a=\"1\"b=\"2\">x</lang><native>y</native></row>\n"
+      "<row><lang id=\"de\"\tx=\"1\">a</lang></row><row><lang  id=\"de\">a</lang></row><row><lang\nid=\"de\">a</lang></row>"
+      "<row><lang id=\"de\" >a</lang><lang id=\"de\"  x=\"1\">b</lang></row><row><lang id=\"a&amp;b\">c</lang></row>"
+      "<row> <native>a</native> text </row><row><native>a</native></row ><row><native>a</native></ro></row>"
+      "<row></row><row> </row><row/><row>t</row><row><native>a</native><?pi?></row><row><native>a</native><!--c--></row>\n"
+      "<row><native>a</native>\n<bad x=\"1\" <b>t</b></row></r>",
+      "<r><row><native>a</native><lang id=\"de\">b</lang></row><bad x=\"1\" <b>t</b></r>",
+      "<r><row><lang id=\"de\"/></row><bad x=\"1\" <b>t</b></r>",
+      "<r>\n<row><native>a</native><lang id=\"de\">b</lang></row><bad k=\"&#xQ;\"/></r>",
   };
   TTempDir Dir;
+  GReadFlat = 0;
   const auto Read = [&](const std::string& Input, TQlXmlOptions Options, int Way, bool Step, int CancelAt) {
     const std::string Bytes = "<!--1--><!--2-->" + Input;
     const bool Saved = GXmlLeafTextStep;
@@ -1267,7 +1289,7 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
     const bool Long = Input.size() > Rows.size();
     for (const TQlXmlOptions Options : {None, Keep, Split, TQlXmlOptions(Keep | Split)}) {
       if (Long && (Options & Split)) continue;
-      for (const int Way : {0, 1, 2}) {
+      for (const int Way : {0, 1, 2, 3}) {
         for (const int CancelAt : {0, 2}) {
           SCOPED_TRACE(testing::Message() << Input.substr(0, 60) << " options " << int(Options) << " way " << Way
                                           << " cancel " << CancelAt);
@@ -1276,6 +1298,7 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
       }
     }
   }
+  EXPECT_GT(GReadFlat, 500) << "the rows were read flat";
 }
 
 // Reports one Escape key press on its first message query.

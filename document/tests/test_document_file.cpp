@@ -536,6 +536,7 @@ TEST_F(ProjectFiles, RowsOfEveryShapeLoadAlikeWithAndWithoutTheLeafTextStep) {
       "<lang id=\"de\" percent=\"-4\" status=\"tsReady\">t</lang></row>\n"
       "<row name=\"Typed\" class=\"TIntegerLink\"><native>12</native><lang id=\"de\">13</lang></row>\n"
       "<row name=\"Excluded\" excluded=\"1\"><native>x</native></row>\n"
+      "<row name=\"Old\"><native>new</native><old>previous</old><lang id=\"de\" comment=\"c\">x</lang></row>\n"
       "<row name=\"OnlyNative\"><native>again</native><lang id=\"de\">wieder</lang></row>\n"
       "<field name=\"Own\">own value</field>\n";
   std::string Many;  // over more than one decoding block, each row of a size of its own
