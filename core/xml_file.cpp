@@ -760,16 +760,16 @@ struct TQlXmlFile::TReader {
     return A;
   }
 
-  // An attribute of the usual form, read without the steps the others need: name="value" (or in
-  // single quotes) with nothing in the value to decode, cut or keep as raw controls, then one
-  // blank or none. Nullptr, and nothing consumed, for any other form; ReadAttribute reads it the
-  // same way. Reading ahead for the tag's ">" is left to that: a value in the buffer needs none.
   struct TPlainAttribute {
     WideStringView Name;
     WideStringView Value;
     uint8_t QuoteKind;
     bool BlankAfter;
   };
+  // An attribute of the usual form, read without the steps the others need: name="value" (or in
+  // single quotes) with nothing in the value to decode, cut or keep as raw controls, then one
+  // blank or none. Nullptr, and nothing consumed, for any other form; ReadAttribute reads it the
+  // same way. Reading ahead for the tag's ">" is left to that: a value in the buffer needs none.
   [[gnu::always_inline]] TQlXmlAttribute* ReadPlainAttribute() {
     TPlainAttribute P;
     if (!ScanPlainAttribute(P)) return nullptr;

@@ -1382,6 +1382,7 @@ void TQlXmlTag::Assign(const TQlObject& Source) {
   TQlXmlItem::Assign(Source);
   const auto* S = dynamic_cast<const TQlXmlTag*>(&Source);
   if (!S || S == this) return;
+  MakeChildren();  // the copies come after the children this tag has
   Kind = S->Kind;
   Enabled = S->Enabled;
   HasTextChild = S->HasTextChild;

@@ -1301,6 +1301,64 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
   EXPECT_GT(GReadFlat, 500) << "the rows were read flat";
 }
 
+// An element read flat is the element read whole to whoever asks for its children, whatever
+// asks first: a look-up, a copy, a child added, or nobody (the content goes with the element).
+TEST(XmlReader, FlatContentBecomesTheChildrenForAnyoneWhoAsks) {
+  TTempDir Dir;
+  const auto Path = Dir.Path / "rows.xml";
+  // After two comments the reader takes the decoded block in large steps (see above).
+  WriteFileBytes(Path, "<!--1--><!--2--><r>\n<row n=\"1\">\n  <native>a &amp; b</native>\n  <lang id=\"de\">c</lang>\n"
+                       "  <lang id=\"fr\" test=\"1\"/>\n</row>\n</r>\n");
+  // The row as the reader reads it whole, and read flat.
+  const auto Pull = [&](bool Flat) {
+    TQlXmlFile F;
+    F.Options = None;  // as a project loads
+    F.ProgressByPercent = true;
+    F.OnProgress = [](TQlXmlFile&, int, bool&) {};
+    auto Top = F.BeginPull(Path);
+    auto Row = F.PullElement();
+    const bool ReadFlat = Flat && F.PullFlatContent(*Row);
+    if (!ReadFlat) F.PullContent(*Row);
+    EXPECT_EQ(ReadFlat, Flat);
+    EXPECT_EQ(Row->FlatContent() != nullptr, Flat);
+    EXPECT_EQ(F.PullElement(), nullptr);  // the reader went on after the row's end tag
+    F.EndPull();
+    return Row;
+  };
+  const std::string Whole = DumpExact(*Pull(false), nullptr);
+  {
+    auto Row = Pull(true);
+    const TQlXmlTag* Lang = Row->FindChild(u"lang", 1);
+    ASSERT_NE(Lang, nullptr);
+    EXPECT_EQ(Lang->Attributes().ReadString(u"id"), u"fr");
+    EXPECT_EQ(Row->FlatContent(), nullptr);
+    EXPECT_EQ(DumpExact(*Row, nullptr), Whole);
+  }
+  {
+    auto Row = Pull(true);
+    TQlXmlTag Copy;
+    Copy.Assign(*Row);
+    EXPECT_EQ(DumpExact(Copy, nullptr), Whole);
+  }
+  {
+    auto Row = Pull(true);
+    Row->AddChildAt(TQlXmlTag::CreateNamed(u"old", u"x"));
+    ASSERT_EQ(Row->GetChildCount(), 4);
+    EXPECT_EQ(Row->GetChild(0)->Name(), u"native");
+    EXPECT_EQ(Row->GetChild(3)->Name(), u"old");
+  }
+  {
+    auto Row = Pull(true);
+    EXPECT_FALSE(Row->IsEmpty());
+    XmlDoneWith(*Row);  // outside a scope: nothing is taken apart
+    EXPECT_NE(Row->FlatContent(), nullptr);
+    Row->TakeApartContent();
+    EXPECT_EQ(Row->FlatContent(), nullptr);
+    EXPECT_EQ(Row->GetChildCount(), 0);
+  }
+  Pull(true);  // freed unasked
+}
+
 // Reports one Escape key press on its first message query.
 class TEscapeUI : public THeadlessTaskUI {
  public:
