@@ -117,7 +117,9 @@ class TQlXmlFile {
   // that each hold one text (or are empty-element tags), with plain attributes and white space
   // between them: reads it in one step into the element's flat content (TQlXmlTag::FlatContent),
   // which becomes its children when anything asks for them; the reader is left as PullContent
-  // leaves it. False, nothing read, for any other content (then PullContent reads it).
+  // leaves it. Only while the reader takes the file a decoded block at a time (reports by
+  // percent), without white-space options or tag numbers, and with the whole content in the
+  // block. False, nothing read, otherwise (then PullContent reads it).
   bool PullFlatContent(TQlXmlTag& Element);
   void EndPull();
   // Per-element mode, inside the callback: reads the content of the element handed over (once)

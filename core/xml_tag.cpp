@@ -1267,8 +1267,8 @@ static_assert(std::is_trivially_copyable_v<TQlXmlFlatElement> && std::is_trivial
 
 namespace {
 // Blocks of flat contents let go, kept for the next ones by their size in steps: a project that
-// loads frees its rows' contents as it reads them, and the next element's rows take the blocks
-// again, which spares the general heap's work for blocks of their size.
+// loads frees a node's rows (their contents) once it has read them, and the next node's rows take
+// the blocks again, which spares the general heap's work for blocks of their size.
 constexpr size_t FlatStep = 256;
 constexpr size_t FlatSteps = 16;
 constexpr size_t FlatKeptBytes = size_t(1) << 20;

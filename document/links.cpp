@@ -50,13 +50,13 @@ bool BooleanOf(const TFoundValue& Found, bool Default) {
   return Found.Present ? XmlBooleanValue(Found.Value, Default) : Default;
 }
 
-// The value of an enumeration attribute: its names are looked up only when it is there.
 int EnumValueOf(const TFoundValue& Found, const TEnumNames& Names, int Default) {
   return Found.Present ? XmlEnumValue(Found.Value, Names, Default) : Default;
 }
+// The value of an enumeration attribute: its names are looked up only when it is there.
 template <class T>
 T EnumOf(const TFoundValue& Found, const TEnumNames& (*Names)(), T Default) {
-  return Found.Present ? static_cast<T>(XmlEnumValue(Found.Value, Names(), Default)) : Default;
+  return Found.Present ? static_cast<T>(EnumValueOf(Found, Names(), Default)) : Default;
 }
 
 // The attributes a row's elements carry, found in one pass over the element's attributes (the
@@ -91,35 +91,33 @@ struct TRowAttributes {
 
  private:
   [[gnu::always_inline]] void Note(WideStringView Name, WideStringView Value) {
-    {
-      TFoundValue* Slot = nullptr;
-      // By length, then the units as bytes (a comparison of fixed size the compiler unrolls).
-      const auto Is = [&Name]<size_t N>(const char16_t(&Literal)[N]) {
-        return std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
-      };
-      switch (Name.size()) {
-        case 2: if (Is(u"id")) Slot = &Id; break;
-        case 4: if (Is(u"test")) Slot = &Test; break;
-        case 5: if (Is(u"chars")) Slot = &Chars; break;
-        case 6:
-          if (Is(u"status")) Slot = &Status;
-          else if (Is(u"hidden")) Slot = &Hidden;
-          else if (Is(u"pixels")) Slot = &Pixels;
-          break;
-        case 7:
-          if (Is(u"comment")) Slot = &Comment;
-          else if (Is(u"percent")) Slot = &Percent;
-          else if (Is(u"enabled")) Slot = &Enabled;
-          break;
-        case 8:
-          if (Is(u"readonly")) Slot = &ReadOnly;
-          else if (Is(u"excluded")) Slot = &Excluded;
-          break;
-        case 13: if (Is(u"messagestring")) Slot = &MessageString; break;
-        default: break;
-      }
-      if (Slot && !Slot->Present) *Slot = {Value, true};
+    TFoundValue* Slot = nullptr;
+    // By length, then the units as bytes (a comparison of fixed size the compiler unrolls).
+    const auto Is = [&Name]<size_t N>(const char16_t(&Literal)[N]) {
+      return std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
+    };
+    switch (Name.size()) {
+      case 2: if (Is(u"id")) Slot = &Id; break;
+      case 4: if (Is(u"test")) Slot = &Test; break;
+      case 5: if (Is(u"chars")) Slot = &Chars; break;
+      case 6:
+        if (Is(u"status")) Slot = &Status;
+        else if (Is(u"hidden")) Slot = &Hidden;
+        else if (Is(u"pixels")) Slot = &Pixels;
+        break;
+      case 7:
+        if (Is(u"comment")) Slot = &Comment;
+        else if (Is(u"percent")) Slot = &Percent;
+        else if (Is(u"enabled")) Slot = &Enabled;
+        break;
+      case 8:
+        if (Is(u"readonly")) Slot = &ReadOnly;
+        else if (Is(u"excluded")) Slot = &Excluded;
+        break;
+      case 13: if (Is(u"messagestring")) Slot = &MessageString; break;
+      default: break;
     }
+    if (Slot && !Slot->Present) *Slot = {Value, true};
   }
 };
 
@@ -343,7 +341,8 @@ void TLink::ReadFromTag(const TQlXmlTag& Tag) {
 }
 
 bool TLink::ReadRow(const TQlXmlTag& Tag) {
-  // A row the reader left flat is read as it stands: asking for its children would make them.
+  // A row the reader left flat is read as it stands. Nothing may ask the row for its children
+  // while it is read: that would make them and free the content, which the views read hold.
   const TQlXmlFlatContent* const Flat = Tag.FlatContent();
   if (!Flat) PrefetchRowsAhead(Tag);
   TRow& Row = *FRow;

@@ -1265,6 +1265,8 @@ TEST(XmlReader, LeafTextStepReadsAsTheStepsOneByOne) {
       "<r><row><native>a</native><lang id=\"de\">b</lang></row><bad x=\"1\" <b>t</b></r>",
       "<r><row><lang id=\"de\"/></row><bad x=\"1\" <b>t</b></r>",
       "<r>\n<row><native>a</native><lang id=\"de\">b</lang></row><bad k=\"&#xQ;\"/></r>",
+      // Given up after a text with a reference: the attributes before it met no reference yet.
+      "<r><row><native k=\"1\">a &amp; b &#x3E;</native><lang k=\"2\">c</lang>tail</row></r>",
   };
   TTempDir Dir;
   GReadFlat = 0;
