@@ -633,11 +633,14 @@ void TQlXmlAttribute::SetAsFloat(double Value) { FText.Assign(FloatText(Value));
 TDateTime TQlXmlAttribute::GetAsDateTime() const { return TimeStampToDateTime(FText.View()); }
 void TQlXmlAttribute::SetAsDateTime(TDateTime Value) { FText.Assign(DateTimeText(Value)); }
 
-bool TQlXmlAttribute::IsInteger() const {
-  for (WideChar C : FText.View())
-    if (C < u'0' || C > u'9') return false;
-  return true;
+namespace {
+// Every character a decimal digit; true for an empty text.
+bool AllDigits(WideStringView Text) {
+  return std::all_of(Text.begin(), Text.end(), [](WideChar C) { return C >= u'0' && C <= u'9'; });
 }
+}  // namespace
+
+bool TQlXmlAttribute::IsInteger() const { return AllDigits(FText.View()); }
 
 void TQlXmlAttribute::Assign(const TQlObject& Source) {
   TQlXmlItem::Assign(Source);
@@ -726,7 +729,7 @@ int64_t XmlInt64Value(WideStringView Value) { return StrToInt64Zero(Value); }
 
 int64_t XmlEnumCandidate(WideStringView Value, const TEnumNames& TypeInfo) {
   int64_t Candidate = 0;
-  if (std::all_of(Value.begin(), Value.end(), [](WideChar C) { return C >= u'0' && C <= u'9'; })) {
+  if (AllDigits(Value)) {
     if (!TryParseInt64(Value, Candidate)) Candidate = 0;  // empty or too large
   } else {
     Candidate = TypeInfo.OrdinalOf(WideToUtf8(Value));

@@ -25,6 +25,7 @@
 #include "tm/tm_locks.h"
 #include "tm/tm_memory.h"
 #include "tm/tm_stemmers.h"
+#include "tm/tests/sql_test_rows.h"
 
 namespace ql {
 namespace {
@@ -122,16 +123,9 @@ class TmDocumentMemory : public DocumentTest {
       for (const TQlColumnInfo& Column : Engine->TableColumns(Table))
         if (Column.DataType != ftDateTime && Column.DataType != ftDate && Column.DataType != ftTime)
           Columns += (Columns.empty() ? "" : ", ") + Engine->QuoteName(Column.Name);
-      auto Query = Engine->Prepare("SELECT '" + Table + "', " + Columns + " FROM " + Engine->QuoteName(Table) +
-                                   " ORDER BY " + Columns);
-      Query->Execute();
-      std::vector<TQlVariant> Row;
-      while (Query->Fetch(Row)) {
-        std::string Line;
-        for (const TQlVariant& V : Row)
-          Line += (Line.empty() ? "" : "|") + (V.IsNull() ? std::string("NULL") : V.AsString());
-        Rows.push_back(Line);
-      }
+      for (std::string& Line : tmtest::QueryRows(*Engine, "SELECT '" + Table + "', " + Columns + " FROM " +
+                                                              Engine->QuoteName(Table) + " ORDER BY " + Columns))
+        Rows.push_back(std::move(Line));
     }
     return Rows;
   }

@@ -11,6 +11,7 @@
 
 #include "tm/ql_dataset.h"
 #include "tm/sql_engine.h"
+#include "tm/tests/sql_test_rows.h"
 
 namespace ql {
 namespace {
@@ -34,19 +35,6 @@ class SqliteEngine : public ::testing::Test {
     S->Execute();
     std::vector<TQlVariant> Row;
     return S->Fetch(Row) ? Row[0].AsInteger() : -1;
-  }
-  static std::vector<std::string> Rows(TQlSqlEngine& Engine, const AnsiString& Sql) {
-    auto S = Engine.Prepare(Sql);
-    S->Execute();
-    std::vector<std::string> Result;
-    std::vector<TQlVariant> Row;
-    while (S->Fetch(Row)) {
-      std::string Line;
-      for (const TQlVariant& V : Row)
-        Line += (Line.empty() ? "" : "|") + (V.IsNull() ? std::string("NULL") : V.AsString());
-      Result.push_back(Line);
-    }
-    return Result;
   }
 
   fs::path Folder;
@@ -99,7 +87,7 @@ TEST_F(SqliteEngine, DeferredWritesAreSeenCountedAndStoredAsImmediateOnes) {
     Engine->DeferWrites(false);
     Result.Writes.push_back(Engine->WriteCount() - Before);
     Engine->Commit();
-    Result.Stored = Rows(*Engine, "SELECT ID, NAME, WIDE, hex(DATA), F, AT FROM T ORDER BY ID");
+    Result.Stored = tmtest::QueryRows(*Engine, "SELECT ID, NAME, WIDE, hex(DATA), F, AT FROM T ORDER BY ID");
     return Result;
   };
   const TRun Immediate = Run(false), Deferred = Run(true);
@@ -158,7 +146,7 @@ TEST_F(SqliteEngine, AFailedDeferredWriteIsThrownOnceWithTheLibrarysMessage) {
     }
     Engine->DeferWrites(false);
     Result.Writes = Engine->WriteCount() - Before;
-    Result.Stored = Rows(*Engine, "SELECT ID, NAME FROM T ORDER BY ID");
+    Result.Stored = tmtest::QueryRows(*Engine, "SELECT ID, NAME FROM T ORDER BY ID");
     return Result;
   };
   const TRun Immediate = Run(false), Deferred = Run(true);
@@ -199,7 +187,7 @@ TEST_F(SqliteEngine, DeferredWritesOutliveTheirStatementAndEngine) {
   auto Again = OpenSqliteEngine((Folder / "closed.sqlite").string(), false);
   EXPECT_EQ(Scalar(*Again, "SELECT COUNT(*) FROM T"), 10101);
   EXPECT_EQ(Scalar(*Again, "SELECT MAX(ID) - MIN(ID) FROM T WHERE NAME = 'many'"), 9999);
-  EXPECT_EQ(Rows(*Again, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+  EXPECT_EQ(tmtest::QueryRows(*Again, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
 
 // An engine whose statements answer one row: the number the engine was made with.
