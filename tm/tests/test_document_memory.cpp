@@ -130,6 +130,21 @@ class TmDocumentMemory : public DocumentTest {
     return Rows;
   }
 
+  // File imported into the memory as Project > Import TMX into Memory... imports it.
+  struct TImported {
+    int Added = 0;
+    int Refused = 0;
+  };
+  TImported ImportTmx(const std::filesystem::path& File) {
+    TTmImportMemory Adapter(Memory());
+    auto Import = QlCreate<TTmxImportTarget>();
+    Import->Memory = &Adapter;
+    Import->FileName = File.string();
+    Import->Import();
+    Adapter.Finish();
+    return {Adapter.Added, Adapter.Refused};
+  }
+
   std::unique_ptr<TTranslationMemories> Memories;
   TScriptedQuestions Questions;
   std::map<TDocument*, TTestFileTarget*> Targets;
@@ -370,14 +385,7 @@ TEST_F(TmDocumentMemory, TmxNativesSplitAheadAreStoredAsTheMemorySplitsThem) {
   for (const auto& [Language, Text] : Natives)
     Tmx += "<tu srclang=\"" + std::string(Language) + "\"><tuv xml:lang=\"" + Language + "\"><seg>" +
            WideToUtf8(Text) + "</seg></tuv><tuv xml:lang=\"de\"><seg>Deutsch</seg></tuv></tu>\n";
-  const std::filesystem::path File = WriteTmx("stems.tmx", Tmx);
-  TTmImportMemory Adapter(Memory());
-  auto Import = QlCreate<TTmxImportTarget>();
-  Import->Memory = &Adapter;
-  Import->FileName = File.string();
-  Import->Import();
-  Adapter.Finish();
-  ASSERT_EQ(Adapter.Added, static_cast<int>(Natives.size()));
+  ASSERT_EQ(ImportTmx(WriteTmx("stems.tmx", Tmx)).Added, static_cast<int>(Natives.size()));
 
   TQlDatabase& Db = Memory().GetDatabase();
   auto Stored = Db.CreateQuery("SELECT COALESCE(S.DATA, '') FROM QLSEGMENT G LEFT JOIN QLSEGMENTSTEM S ON "
@@ -478,14 +486,9 @@ TEST_F(TmDocumentMemory, ATmxImportStoresWhatPairsStoredOneByOneStore) {
       Memory().SetOnError(
           [&](TTmTranslationMemory&, const WideString& Message) { Outcome.Errors.push_back(WideToUtf8(Message)); });
       if (Import) {
-        TTmImportMemory Adapter(Memory());
-        auto Target = QlCreate<TTmxImportTarget>();
-        Target->Memory = &Adapter;
-        Target->FileName = File.string();
-        Target->Import();
-        Adapter.Finish();
-        Outcome.Added = Adapter.Added;
-        Outcome.Refused = Adapter.Refused;
+        const TImported Imported = ImportTmx(File);
+        Outcome.Added = Imported.Added;
+        Outcome.Refused = Imported.Refused;
       } else {
         for (const TImportPair& P : Pairs)
           ++(Memory().ImportTranslation(Utf8ToWide(P.Native), P.NativeLanguage, P.Language, Utf8ToWide(P.Translation))
