@@ -81,6 +81,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // Make the row current; its index or -1.
   int SelectRow(TRow* Row);
   int SelectContext(const WideString& Context);
+  // Makes the first visible column of that kind current; of the translation columns the edited
+  // language's when it is shown, so that the language edited does not change.
   bool SelectColumnKind(int Kind);
 
   int GetRowCount() const { return static_cast<int>(FRows.size()); }
