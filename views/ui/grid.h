@@ -20,6 +20,7 @@
 #include "views/grid_rows.h"
 #include "views/grid_search_params.h"
 #include "views/ui/grid_selection.h"
+#include "views/ui/grid_undo.h"
 
 class QMenu;
 class QPainter;
@@ -343,6 +344,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   bool FDropListOpen = false;
   WideString FTextBeforeEdit;
   std::unique_ptr<TField> FValueBeforeEdit;  // of a live-edit cell, which typing writes at once
+  TGridTranslationState FTranslationBeforeEdit;
   TRow* FEditRow = nullptr;        // not owned; compared only
   TGridCol* FEditCol = nullptr;    // not owned
   std::unique_ptr<TQlPopupMenu> FPopupModel;  // of a column's or a row's menu; outlives FPopupMenu

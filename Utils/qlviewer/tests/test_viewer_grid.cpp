@@ -509,7 +509,8 @@ TEST_F(ViewerGridTest, LanguagesDialogShowsAndEditsEveryLanguage) {
 }
 
 // Three languages in an order that is not the alphabet's: Hebrew, German, Arabic. German's
-// translation of OPEN lacks the native's period.
+// translation of OPEN lacks the native's period, that of SAVE a best guess (an 80% match), CLOSE has
+// none.
 constexpr char ThreeLanguages[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <document name="All" class="TDocument" version="6.2.21">
   <lang id="he_IL"/>
@@ -522,8 +523,9 @@ constexpr char ThreeLanguages[] = R"(<?xml version="1.0" encoding="utf-8"?>
     </row>
     <row name="SAVE" status="0">
       <native>Save</native>
-      <lang id="de" status="3">Speichern</lang>
+      <lang id="de" status="1" percent="80">Speichern</lang>
     </row>
+    <row name="CLOSE" status="0">Close</row>
   </target>
 </document>
 )";
@@ -591,6 +593,50 @@ TEST_F(ThreeLanguagesTest, AValidationResultClickedLandsInTheValidatedLanguagesC
   ASSERT_EQ(Results.GetItemCount(), Found) << "the list stays";
   ASSERT_NE(Grid().GetCurrentGridRow(), nullptr);
   EXPECT_EQ(Grid().GetCurrentGridRow()->GetRow(), Results.GetResult(0)->GetRow());
+}
+
+// Typing into a cell and undoing it through the Edit menu gives back the translation exactly: a
+// translation there was none of is none again (not an empty one marked translated), a best guess
+// is a best guess again; redo gives back the typed one.
+TEST_F(ThreeLanguagesTest, UndoOfTypingGivesBackTheTranslationAsItWas) {
+  const struct {
+    const char16_t* Row;
+    const char* Typed;
+    bool NullBefore;
+    TTranslationStatus StatusBefore;
+    int PercentBefore;
+  } Cases[] = {
+      {u"CLOSE", "Schließen", true, tsNotReady, 100},
+      {u"SAVE", "Sichern", false, tsBestGuess, 80},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(WideToUtf8(Case.Row));
+    TTranslation& German = *RowNamed(Case.Row)->GetTranslation(1);
+    const std::string Before = Translation(Case.Row, 1);
+    Grid().SetCurrentRow(GridRowOf(Case.Row));
+    Grid().SetCurrentCol(ColOf(ckTranslation));
+    Grid().setFocus();
+    QTest::keyClicks(&Grid(), QString::fromUtf8(Case.Typed));
+    QTest::keyClick(&Grid().GetCellEdit(), Qt::Key_Return);
+    ASSERT_EQ(Translation(Case.Row, 1), Case.Typed);
+    const TTranslationStatus Typed = German.GetStatus();
+    EXPECT_EQ(Typed, tsTranslated);
+
+    Undo();
+    EXPECT_EQ(Translation(Case.Row, 1), Before);
+    EXPECT_EQ(German.GetValue()->IsNull(), Case.NullBefore);
+    EXPECT_EQ(German.GetStatus(), Case.StatusBefore);
+    EXPECT_EQ(German.GetPercent(), Case.PercentBefore);
+    Redo();
+    EXPECT_EQ(Translation(Case.Row, 1), Case.Typed);
+    EXPECT_EQ(German.GetStatus(), Typed);
+    Undo();
+  }
+  // Saved: no empty German translation of CLOSE, SAVE's best guess.
+  ASSERT_TRUE(Viewer->SaveProject());
+  const std::string Saved = ReadBytes(Folder / "three.qpr");
+  EXPECT_NE(Saved.find("<row name=\"CLOSE\" status=\"0\">Close</row>"), std::string::npos) << Saved;
+  EXPECT_NE(Saved.find("<lang id=\"de\" percent=\"80\" status=\"1\">Speichern</lang>"), std::string::npos) << Saved;
 }
 
 // ---- printing ---------------------------------------------------------------------------------
