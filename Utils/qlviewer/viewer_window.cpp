@@ -89,6 +89,8 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
   Open->setShortcut(QKeySequence::Open);
   QAction* Save = FFileMenu->addAction(ToQString(res::SViewerSave), this, [this] { SaveProject(); });
   Save->setShortcut(QKeySequence::Save);
+  QAction* SaveAs = FFileMenu->addAction(ToQString(res::SViewerSaveAs), this, [this] { SaveAsCommand(); });
+  SaveAs->setShortcut(QKeySequence::SaveAs);
   FFileMenu->addSeparator();
   QAction* Print =
       FFileMenu->addAction(ToQString(res::SViewerPrint), this, [this] { Run([this] { PrintCommand(); }); });
@@ -97,8 +99,8 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
       FFileMenu->addAction(ToQString(res::SViewerPrintPdf), this, [this] { Run([this] { PrintToPdfCommand(); }); });
   FFileMenu->addSeparator();
   FFileMenu->addAction(ToQString(res::SViewerExit), this, [this] { close(); });
-  connect(FFileMenu, &QMenu::aboutToShow, this, [this, Save, Print, Pdf] {
-    for (QAction* Action : {Save, Print, Pdf}) Action->setEnabled(FDocument != nullptr);
+  connect(FFileMenu, &QMenu::aboutToShow, this, [this, Save, SaveAs, Print, Pdf] {
+    for (QAction* Action : {Save, SaveAs, Print, Pdf}) Action->setEnabled(FDocument != nullptr);
   });
   FEditMenu = menuBar()->addMenu(ToQString(res::SViewerEditMenu));
   FUndo = FEditMenu->addAction(ToQString(res::SViewerUndo), this, [this] { Run([this] { UndoCommand(); }); });
@@ -159,6 +161,7 @@ void TViewerWindow::Run(const std::function<void()>& Command) {
     ShowError(ExceptionMessage(E));
   }
   UpdateEditMenu();
+  UpdateTitle();
 }
 
 void TViewerWindow::UpdateEditMenu() {
@@ -236,6 +239,7 @@ void TViewerWindow::UpdateTitle() {
   }
   const std::filesystem::path Path = ToSystemPath(FDocument->GetFileName());
   setWindowTitle(ToQString(Format(res::SViewerTitleFile, {Utf8ToWide(Path.filename().string())})));
+  setWindowModified(FDocument->GetModified());
 }
 
 bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
@@ -258,8 +262,12 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
   if (FDocument) TDocument::Close(std::move(FDocument));
   FDocument = std::move(Document);
   FView->SetDocument(FDocument.get());
-  // Every recorded change shows in the Edit menu's captions (and keeps its keys enabled).
-  FDocument->OnChange = [this](TQlObject*) { UpdateEditMenu(); };
+  // Every recorded change shows in the Edit menu's captions (and keeps its keys enabled), and
+  // unsaved changes in the title.
+  FDocument->OnChange = [this](TQlObject*) {
+    UpdateEditMenu();
+    setWindowModified(FDocument->GetModified());
+  };
   if (TNode* First = FDocument->GetFirstTarget()) FDocument->SelectNode(First);
   BuildProjectMenu();
   UpdateEditMenu();
@@ -270,11 +278,34 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
 bool TViewerWindow::SaveProject() {
   if (!FDocument) return false;
   const AnsiString Name = FDocument->GetFileName();
-  const std::filesystem::path Path = ToSystemPath(Name);
   if (FDocument->GetReadOnly()) {
     ShowError(Format(res::SViewerCannotSave, {Utf8ToWide(Name), res::SViewerReadOnly}));
     return false;
   }
+  return SaveDocumentTo(Name);
+}
+
+bool TViewerWindow::SaveProjectAs(const std::filesystem::path& FileName) {
+  if (!FDocument) return false;
+  if (FileName.empty()) {
+    ShowError(Format(res::SViewerCannotSave, {WideString(), res::SViewerNoFileName}));
+    return false;
+  }
+  const AnsiString Name = std::filesystem::absolute(FileName).lexically_normal().string();
+  const AnsiString OldName = FDocument->GetFileName();
+  if (Name == OldName) return SaveProject();
+  const bool ReadOnly = FDocument->GetReadOnly();
+  FDocument->SetReadOnly(false);
+  if (SaveDocumentTo(Name)) return true;
+  // The save took the new name before it failed: the project keeps the one it has.
+  if (FDocument->GetFileName() != OldName) FDocument->SetFileName(OldName);
+  FDocument->SetReadOnly(ReadOnly);
+  UpdateTitle();
+  return false;
+}
+
+bool TViewerWindow::SaveDocumentTo(const AnsiString& Name) {
+  const std::filesystem::path Path = ToSystemPath(Name);
   if (!CanWriteInFolder(Path)) {
     const WideString Folder = Utf8ToWide(Path.parent_path().string());
     ShowError(Format(res::SViewerCannotSave, {Utf8ToWide(Name), Format(res::SViewerFolderNotWritable, {Folder})}));
@@ -294,6 +325,12 @@ void TViewerWindow::OpenCommand() {
   if (!CanLeaveDocument()) return;
   const std::filesystem::path FileName = AskOpenFileName();
   if (!FileName.empty()) OpenProject(FileName);
+}
+
+void TViewerWindow::SaveAsCommand() {
+  if (!FDocument) return;
+  const std::filesystem::path FileName = AskSaveFileName();
+  if (!FileName.empty()) SaveProjectAs(FileName);
 }
 
 void TViewerWindow::ValidateCommand() {
@@ -356,6 +393,16 @@ std::filesystem::path TViewerWindow::AskOpenFileName() {
   const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerOpenTitle), QString(),
                                                     ToQString(res::SViewerOpenFilter));
   return Name.isEmpty() ? std::filesystem::path() : std::filesystem::path(Name.toStdString());
+}
+
+std::filesystem::path TViewerWindow::AskSaveFileName() {
+  const QString Name = QFileDialog::getSaveFileName(this, ToQString(res::SViewerSaveAsTitle),
+                                                    QString::fromStdString(FDocument->GetFileName()),
+                                                    ToQString(res::SViewerOpenFilter));
+  if (Name.isEmpty()) return {};
+  std::filesystem::path Path(Name.toStdString());
+  if (Path.extension().empty()) Path += ".qpr";
+  return Path;
 }
 
 void TViewerWindow::ShowError(const WideString& Message) {

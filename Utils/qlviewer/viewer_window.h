@@ -58,9 +58,13 @@ class TViewerWindow : public QMainWindow {
   // Saves to the project's own file: a complete new file replaces the old one, so a failure
   // (shown) leaves the old file as it was.
   bool SaveProject();
+  // Saves under another name, which the project takes (targets' files are named relative to it);
+  // a failure (shown) leaves the project with its old name.
+  bool SaveProjectAs(const std::filesystem::path& FileName);
 
   // The menu commands.
   void OpenCommand();
+  void SaveAsCommand();
   // The grid's rows printed: on a printer the user chooses, or into a PDF file (false when
   // nothing was printed).
   bool PrintCommand();
@@ -80,6 +84,7 @@ class TViewerWindow : public QMainWindow {
   // Dialogs, replaced by the tests: the file chosen (empty: cancelled), an error, whether to
   // save changes (Yes, No or Cancel as QMessageBox buttons).
   virtual std::filesystem::path AskOpenFileName();
+  virtual std::filesystem::path AskSaveFileName();
   // The PDF file to print to, the TMX file to import (empty: cancelled); the printer chosen
   // (false: cancelled).
   virtual std::filesystem::path AskPdfFileName();
@@ -94,7 +99,10 @@ class TViewerWindow : public QMainWindow {
   void UpdateEditMenu();
   // Runs a menu command; a failure is shown.
   void Run(const std::function<void()>& Command);
+  // The project's name, marked while it has unsaved changes.
   void UpdateTitle();
+  // SaveToFile with the message of a failure shown.
+  bool SaveDocumentTo(const AnsiString& Name);
   // Asks about unsaved changes; false when the user cancels.
   bool CanLeaveDocument();
 

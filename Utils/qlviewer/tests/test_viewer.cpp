@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QTest>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -33,12 +34,14 @@
 #include "document/nodes.h"
 #include "document/options.h"
 #include "document/rows.h"
+#include "document/storage_targets.h"
 #include "document/undo.h"
 #include "document/validation.h"
 #include "platform/process.h"
 #include "tm/translation_memories.h"
 #include "views/ui/grid_undo.h"
 #include "views/environment.h"
+#include "views/ui/cell_edit.h"
 #include "views/ui/document_view.h"
 #include "views/ui/node_info_view.h"
 #include "views/ui/status_view.h"
@@ -476,6 +479,70 @@ TEST_F(ViewerTest, SavingIntoAFolderThatCannotBeWrittenKeepsTheOldFile) {
   if (Result.StartError == 0) {
     EXPECT_EQ(Result.ExitCode, 0) << Result.ErrorOutput;
   }
+}
+
+// A project in a folder that cannot be written: File > Save fails, File > Save As... keeps the
+// work in another folder (the target's file named from there), and the title marks unsaved
+// changes until then. A Save As that fails leaves the project with its name.
+TEST_F(ViewerTest, SaveAsKeepsTheWorkThatSaveCannot) {
+  const std::filesystem::path Locked = Folder / "locked", Other = Folder / "other";
+  std::filesystem::create_directories(Locked);
+  std::filesystem::create_directories(Other);
+  const std::filesystem::path Project = Locked / "keys.qpr", Copy = Other / "copy.qpr";
+  WriteBytes(Project, KeyProject);
+  ASSERT_TRUE(Viewer->OpenProject(Project));
+  const auto FileAction = [this](const char* Caption) {
+    emit Viewer->GetFileMenu()->aboutToShow();
+    for (QAction* Action : Viewer->GetFileMenu()->actions())
+      if (Action->text() == QString::fromUtf8(Caption)) return Action;
+    return static_cast<QAction*>(nullptr);
+  };
+  ASSERT_NE(FileAction("Save &As..."), nullptr);
+  EXPECT_EQ(FileAction("Save &As...")->shortcut(), QKeySequence(QKeySequence::SaveAs));
+  EXPECT_EQ(Viewer->windowTitle().toStdString(), "keys.qpr[*] - qlviewer");
+  EXPECT_FALSE(Viewer->isWindowModified());
+
+  // DOCS translated by typing.
+  for (int R = 0; R < Grid().GetRowCount(); ++R)
+    if (Grid().GetRow(R)->GetRow() == FindRow(u"DOCS")) Grid().SetCurrentRow(R);
+  ASSERT_TRUE(Grid().SelectColumnKind(ckTranslation));
+  Grid().setFocus();
+  QTest::keyClicks(&Grid(), QStringLiteral("Dokumente"));
+  QTest::keyClick(&Grid().GetCellEdit(), Qt::Key_Return);
+  ASSERT_EQ(German(FindRow(u"DOCS")), u"Dokumente");
+  EXPECT_TRUE(Viewer->isWindowModified());
+
+  TLockedFolder Lock(Locked);
+  if (Lock.Locked) {
+    FileAction("&Save")->trigger();
+    ASSERT_EQ(Viewer->Errors.size(), 1u);
+    Viewer->Errors.clear();
+  }
+  // Into a folder that does not exist: refused, the project keeps its name and its targets theirs.
+  Viewer->SaveAsAnswer = Folder / "missing" / "copy.qpr";
+  FileAction("Save &As...")->trigger();
+  ASSERT_EQ(Viewer->Errors.size(), 1u);
+  EXPECT_NE(Viewer->Errors[0].find(u"missing"), WideString::npos) << WideToUtf8(Viewer->Errors[0]);
+  EXPECT_EQ(Viewer->GetDocument()->GetFileName(), Project.string());
+  EXPECT_EQ(Viewer->GetDocument()->GetNode(0)->GetNameField(), u"strings.txt");
+  EXPECT_TRUE(Viewer->isWindowModified());
+
+  Viewer->SaveAsAnswer = Copy;
+  FileAction("Save &As...")->trigger();
+  EXPECT_EQ(Viewer->Errors.size(), 1u) << WideToUtf8(Viewer->Errors.back());
+  EXPECT_EQ(Viewer->GetDocument()->GetFileName(), Copy.string());
+  EXPECT_EQ(Viewer->windowTitle().toStdString(), "copy.qpr[*] - qlviewer");
+  EXPECT_FALSE(Viewer->isWindowModified());
+  EXPECT_EQ(ReadBytes(Project), KeyProject);
+  const std::string Saved = ReadBytes(Copy);
+  EXPECT_NE(Saved.find("Dokumente"), std::string::npos);
+  EXPECT_NE(Saved.find(R"(filename="..\locked\strings.txt")"), std::string::npos) << Saved;
+  // Read again, the copy names the same target file.
+  ASSERT_TRUE(Viewer->OpenProject(Copy));
+  const auto* Target = dynamic_cast<const TStorageTarget*>(Viewer->GetDocument()->GetNode(0));
+  ASSERT_NE(Target, nullptr);
+  EXPECT_EQ(Target->FileName, (Locked / "strings.txt").string());
+  EXPECT_EQ(German(FindRow(u"DOCS")), u"Dokumente");
 }
 
 // With "usebackup" on, a backup copy that cannot be made stops the save: the viewer says which
