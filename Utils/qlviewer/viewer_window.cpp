@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Utils/qlviewer/viewer_strings.h"
+#include "Utils/qpr2q7p/qpr_project.h"
 #include "Utils/qpr2q7p/startup.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "Utils/qpr2q7p/ui/ui_startup.h"
@@ -28,6 +29,8 @@
 #include "views/environment.h"
 #include "views/ui/document_view.h"
 #include "views/ui/grid.h"
+#include "views/ui/info_page.h"
+#include "views/ui/task_view.h"
 
 namespace ql {
 
@@ -115,12 +118,19 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
   if (const TOptions* Options = GlobalOptions())
     if (const TEnvironment* Environment = GetEnvironment(*Options)) FView->ApplyEnvironment(*Environment);
   FView->GetFrame()->GetNodeView()->AutomaticMode = true;
+  // The log shows the first load too, one cancelled or failed before any project is shown.
+  if (TTask* Task = GlobalTask()) {
+    FView->GetPage()->GetTaskSheet()->SetTask(Task);
+    if (!Task->InfoPage) Task->InfoPage = FView->GetPage();
+  }
   UpdateTitle();
   resize(1100, 720);
 }
 
 TViewerWindow::~TViewerWindow() {
   FView->SetDocument(nullptr);
+  if (TTask* Task = GlobalTask(); Task && Task->InfoPage == FView->GetPage()) Task->InfoPage = nullptr;
+  FView->GetPage()->GetTaskSheet()->SetTask(nullptr);
   if (FDocument) TDocument::Close(std::move(FDocument));
   if (GlobalTask() == FTask.get()) SetGlobalTask(nullptr);
 }
@@ -193,6 +203,8 @@ bool TViewerWindow::PrintCommand() {
   TMyPrinter* Printer = FDocument ? FDocument->GetPrinter() : nullptr;
   if (!Printer) return false;
   QPrinter Device(QPrinter::HighResolution);
+  // Printed into a file, the grid is proposed as the project's name in its folder (the current one).
+  Device.setDocName(QString::fromStdString(ToSystemPath(FDocument->GetFileName()).stem().string()));
   if (!AskPrinter(Device)) return false;
   FDocument->PostEdit();
   return Printer->Print(Device);
@@ -248,6 +260,9 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
   try {
     if (FileName.empty()) throw Exception(res::SViewerNoFileName);
     Name = std::filesystem::absolute(FileName).lexically_normal().string();
+    // What the converter says of a name that leads to no project.
+    if (const WideString Reason = NoProjectFileReason(Utf8ToWide(Name)); !Reason.empty()) throw Exception(Reason);
+    CheckProjectFile(Utf8ToWide(Name));
     // The shown project stays whole until the new one is read.
     Document->LoadFromFile(Name);
   } catch (const ECancelException&) {
@@ -369,8 +384,15 @@ void TViewerWindow::RemovePseudoTranslationCommand() {
   FDocument->RefreshGrid();
 }
 
+QString TViewerWindow::DialogFolder() const {
+  return FDocument ? QString::fromStdString(ToSystemPath(FDocument->GetFileName()).parent_path().string()) : QString();
+}
+
 std::filesystem::path TViewerWindow::AskPdfFileName() {
-  const QString Name = QFileDialog::getSaveFileName(this, ToQString(res::SViewerPrintPdfTitle), QString(),
+  const QString Proposed =
+      FDocument ? QString::fromStdString(ToSystemPath(FDocument->GetFileName()).replace_extension(".pdf").string())
+                : QString();
+  const QString Name = QFileDialog::getSaveFileName(this, ToQString(res::SViewerPrintPdfTitle), Proposed,
                                                     ToQString(res::SViewerPdfFilter));
   if (Name.isEmpty()) return {};
   std::filesystem::path Path(Name.toStdString());
@@ -379,7 +401,7 @@ std::filesystem::path TViewerWindow::AskPdfFileName() {
 }
 
 std::filesystem::path TViewerWindow::AskTmxFileName() {
-  const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerImportTmxTitle), QString(),
+  const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerImportTmxTitle), DialogFolder(),
                                                     ToQString(res::SViewerTmxFilter));
   return Name.isEmpty() ? std::filesystem::path() : std::filesystem::path(Name.toStdString());
 }
@@ -390,7 +412,7 @@ bool TViewerWindow::AskPrinter(QPrinter& Printer) {
 }
 
 std::filesystem::path TViewerWindow::AskOpenFileName() {
-  const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerOpenTitle), QString(),
+  const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerOpenTitle), DialogFolder(),
                                                     ToQString(res::SViewerOpenFilter));
   return Name.isEmpty() ? std::filesystem::path() : std::filesystem::path(Name.toStdString());
 }

@@ -99,6 +99,8 @@ class TViewerWindow : public QMainWindow {
   void UpdateEditMenu();
   // Runs a menu command; a failure is shown.
   void Run(const std::function<void()>& Command);
+  // Where the file dialogs start: the project's folder (Qt's choice without a project).
+  QString DialogFolder() const;
   // The project's name, marked while it has unsaved changes.
   void UpdateTitle();
   // SaveToFile with the message of a failure shown.

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QAbstractButton>
+#include <QTimer>
+#include <QKeyEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
@@ -18,12 +23,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "core/file_utils.h"
 #include "core/task.h"
+#include "core/task_ui.h"
 #include "core/ui/widgets/printer.h"
 #include "core/ui/widgets/wide_clipboard.h"
 #include "document/document.h"
@@ -479,6 +486,121 @@ TEST_F(ViewerTest, SavingIntoAFolderThatCannotBeWrittenKeepsTheOldFile) {
   if (Result.StartError == 0) {
     EXPECT_EQ(Result.ExitCode, 0) << Result.ErrorOutput;
   }
+}
+
+// Names that lead to no project, named to File > Open: refused with what the converter says of
+// them, not as a damaged project.
+TEST_F(ViewerTest, ANameThatLeadsToNoProjectIsRefusedAsTheConverterSaysIt) {
+  std::filesystem::create_directories(Folder / "folder.qpr");
+  WriteBytes(Folder / "empty.qpr", "");
+  WriteBytes(Folder / "binary.qpr", std::string("\x7f" "ELF\x02\x01\x01\x00", 8));
+  ASSERT_EQ(::mkfifo((Folder / "pipe.qpr").c_str(), 0600), 0);
+  const struct {
+    const char* Name;
+    const char* Says;
+  } Cases[] = {
+      {"missing.qpr", "No such project file: @"},
+      {"folder.qpr", "@ is a folder, not a project file"},
+      {"empty.qpr", "@ is empty: it holds no project"},
+      {"binary.qpr", "@ is not an XML file: it holds binary data"},
+      {"pipe.qpr", "@ is not a regular file (a named pipe): a project is a file"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Viewer->Errors.clear();
+    Viewer->OpenAnswer = Folder / Case.Name;
+    Viewer->OpenCommand();
+    ASSERT_EQ(Viewer->Errors.size(), 1u);
+    std::string Says = Case.Says;
+    Says.replace(Says.find('@'), 1, (Folder / Case.Name).string());
+    EXPECT_NE(WideToUtf8(Viewer->Errors[0]).find(Says), std::string::npos) << WideToUtf8(Viewer->Errors[0]);
+    EXPECT_EQ(Viewer->GetDocument(), nullptr);
+  }
+}
+
+// The viewer with its own file dialogs.
+class TDialogViewer : public TViewerWindow {
+ public:
+  using TViewerWindow::AskOpenFileName;
+  using TViewerWindow::AskPdfFileName;
+  using TViewerWindow::AskTmxFileName;
+};
+
+// Open, Import and Print to PDF start in the project's folder, wherever the program runs; the
+// PDF is proposed under the project's name.
+TEST_F(ViewerTest, FileDialogsStartInTheProjectsFolder) {
+  const std::filesystem::path Project = Folder / "project" / "keys.qpr";
+  std::filesystem::create_directories(Project.parent_path());
+  WriteBytes(Project, KeyProject);
+  Viewer.reset();
+  auto Dialogs = std::make_unique<TDialogViewer>();
+  Dialogs->show();
+  ASSERT_TRUE(Dialogs->OpenProject(Project));
+  ASSERT_NE(std::filesystem::current_path(), Project.parent_path());
+  TNodeGrid& ProjectGrid = *Dialogs->GetView()->GetNodeGrid();
+  ProjectGrid.AskImportFileName = nullptr;
+  const struct {
+    const char* Name;
+    std::function<void()> Ask;
+    const char* Proposed;
+  } Cases[] = {
+      {"Open", [&] { Dialogs->AskOpenFileName(); }, ""},
+      {"ImportTmx", [&] { Dialogs->AskTmxFileName(); }, ""},
+      {"ColumnImport", [&] { ProjectGrid.ImportTranslations(); }, ""},
+      {"PrintToPdf", [&] { Dialogs->AskPdfFileName(); }, "keys.pdf"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    QString Shown, Named;
+    QTimer Look;
+    QObject::connect(&Look, &QTimer::timeout, [&] {
+      if (auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        Shown = Dialog->directory().absolutePath();
+        if (!Dialog->selectedFiles().isEmpty()) Named = QFileInfo(Dialog->selectedFiles().front()).fileName();
+        Dialog->reject();
+      }
+    });
+    Look.start(5);
+    Case.Ask();
+    Look.stop();
+    EXPECT_EQ(Shown.toStdString(), Project.parent_path().string());
+    if (*Case.Proposed) EXPECT_EQ(Named.toStdString(), Case.Proposed);
+  }
+  Dialogs.reset();
+}
+
+// The first project, loading when Escape is pressed and the cancel confirmed: nothing is shown,
+// and the log sheet, brought forward, says the load was cancelled.
+TEST_F(ViewerTest, ALoadCancelledWithEscapeSaysSoInTheLog) {
+  std::string Rows;
+  for (int I = 0; I < 400; ++I) Rows += "    <row name=\"R" + std::to_string(I) + "\" status=\"0\">Text</row>\n";
+  std::string Project = KeyProject;
+  Project.insert(Project.find("  </target>"), Rows);
+  const std::filesystem::path Path = Write("big.qpr", Project);
+  Page().ShowPage(pmStatus);
+  // Escape waits in the queue; the question it brings is answered Yes.
+  QCoreApplication::postEvent(Viewer.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  int Asked = 0;
+  QTimer Answer;
+  QObject::connect(&Answer, &QTimer::timeout, [&Asked] {
+    if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++Asked;
+      Box->button(QMessageBox::Yes)->click();
+    }
+  });
+  Answer.start(5);
+  EXPECT_FALSE(Viewer->OpenProject(Path));
+  Answer.stop();
+  EXPECT_EQ(Asked, 1);
+  EXPECT_TRUE(Viewer->Errors.empty()) << "a cancel is no error";
+  EXPECT_EQ(Viewer->GetDocument(), nullptr);
+  EXPECT_EQ(Page().GetActivePage(), pmTask);
+  TTaskView& Log = *Page().GetTaskSheet();
+  ASSERT_EQ(Log.GetLineCount(), Viewer->GetTask().Log().Count());
+  bool Cancelled = false;
+  for (int I = 0; I < Viewer->GetTask().Log().Count(); ++I)
+    Cancelled = Cancelled || Viewer->GetTask().Log().GetString(I) == u"CANCELED";
+  EXPECT_TRUE(Cancelled);
 }
 
 // A project in a folder that cannot be written: File > Save fails, File > Save As... keeps the
