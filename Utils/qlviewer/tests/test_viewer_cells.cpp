@@ -18,7 +18,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <map>
+#include <utility>
 #include <memory>
 #include <string_view>
 
@@ -35,6 +39,7 @@
 #include "tm/translation_memories.h"
 #include "views/ui/cell_edit.h"
 #include "views/ui/document_view.h"
+#include "views/ui/tests/pdf_text.h"
 
 namespace ql::viewertest {
 namespace {
@@ -391,6 +396,33 @@ TEST_F(ViewerCellTest, TheFontDialogKeepsWhatTheUserDidNotChange) {
     EXPECT_EQ(Stack.GetCount(), Events + (std::string_view(Case.Name) == "OkUnchanged" ? 0 : 1));
   }
   EXPECT_TRUE(Errors.empty());
+}
+
+// File > Print to PDF: font values are printed in their own size, as tall as the grid's text for
+// the same points, each inside its row.
+TEST_F(ViewerCellTest, FontRowsArePrintedInTheirOwnSize) {
+  if (!test::HavePdfToText()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  GoTo(German, u"OPEN");
+  Viewer->PdfAnswer = Folder / "cells.pdf";
+  emit Viewer->GetFileMenu()->aboutToShow();
+  for (QAction* Action : Viewer->GetFileMenu()->actions())
+    if (Action->text() == QLatin1String("Print to P&DF...")) Action->trigger();
+  ASSERT_TRUE(std::filesystem::exists(Folder / "cells.pdf"));
+  // The top and bottom of each word's box, by its text (the first one of a text).
+  std::map<std::string, std::pair<double, double>> Boxes;
+  const std::string Words = test::PdfText(Folder / "cells.pdf", {"-bbox"});
+  for (size_t At = Words.find("<word "); At != std::string::npos; At = Words.find("<word ", At + 1)) {
+    const auto Number = [&](const char* Name) { return std::atof(Words.c_str() + Words.find(Name, At) + std::strlen(Name)); };
+    const size_t Text = Words.find('>', At) + 1;
+    Boxes.emplace(Words.substr(Text, Words.find('<', Text) - Text), std::pair(Number("yMin=\""), Number("yMax=\"")));
+  }
+  const auto Height = [&](const char* Word) { return Boxes[Word].second - Boxes[Word].first; };
+  ASSERT_GT(Height("Documents"), 0) << Words;
+  EXPECT_NEAR(Height("(Arial,10)") / Height("Documents"), 1.0, 0.15) << "Arial 10 as the grid's Arial 10";
+  EXPECT_NEAR(Height("(Tahoma,8,clRed,style=Bold)") / Height("Documents"), 0.8, 0.15);
+  EXPECT_NEAR(Boxes["(Arial,10)"].first, Boxes["FONT"].first, 1);
+  EXPECT_GE(Boxes["(Tahoma,8,clRed,style=Bold)"].first, Boxes["TITLE"].first);
+  EXPECT_LE(Boxes["(Tahoma,8,clRed,style=Bold)"].second, Boxes["DOCS"].first) << "inside the row of TITLE";
 }
 
 TEST_F(ViewerCellTest, TheCellMenuTranslatesTheSelectedRowsFromAPo2TmxMemory) {
