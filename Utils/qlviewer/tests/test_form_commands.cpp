@@ -1,5 +1,6 @@
 // The form commands as the viewer offers them, with the program's own start-up: "Map component..."
-// through the mapping dialog (the form rescanned and drawn with the mapped class), the Delphi form
+// through the mapping dialog (the form rescanned and drawn with the mapped class), a dialog's
+// controls over a white rectangle, the Delphi form
 // node's Select Parent, Select Previous, Select Child..., Select Node... and Components..., and
 // Visual Basic code in the source editor.
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "core/popup_menu.h"
@@ -23,6 +26,7 @@
 #include "document/mappings.h"
 #include "document/scan_build.h"
 #include "forms/list_controls.h"
+#include "forms/standard_controls.h"
 #include "forms/rad_form.h"
 #include "forms/ui/component_mapping_dialog.h"
 #include "forms/ui/form_editor.h"
@@ -77,11 +81,11 @@ class TYesScope : public ITaskUI {
   ITaskUI* FOld;
 };
 
-std::string DelphiProject(const char* File) {
+std::string BinaryProject(const char* File, const char* TargetClass) {
   return std::string(R"(<?xml version="1.0" encoding="utf-8"?>
 <document name="All" class="TDocument" version="6.2.21">
   <lang id="de"/>
-  <target name=")") + File + R"(" class="TDelphiBinaryTarget" filename=")" + File + R"("/>
+  <target name=")") + File + R"(" class=")" + TargetClass + R"(" filename=")" + File + R"("/>
 </document>
 )";
 }
@@ -99,9 +103,12 @@ class FormCommands : public ::testing::Test {
     testfiles::RemoveTestFolder(Folder);
   }
   // Opens a project of one Delphi binary (a copy of the fixture Exe) and scans it.
-  TTarget& OpenDelphi(const char* Exe) {
-    fs::copy_file(WindowsFixtures / "forms" / Exe, Folder / Exe);
-    WriteBytes(Folder / "project.qpr", DelphiProject(Exe));
+  TTarget& OpenDelphi(const char* Exe) { return OpenBinary(WindowsFixtures / "forms" / Exe, "TDelphiBinaryTarget"); }
+  // The same for a binary of any target class.
+  TTarget& OpenBinary(const fs::path& Fixture, const char* TargetClass) {
+    const std::string Exe = Fixture.filename().string();
+    fs::copy_file(Fixture, Folder / Exe);
+    WriteBytes(Folder / "project.qpr", BinaryProject(Exe.c_str(), TargetClass));
     EXPECT_TRUE(Viewer->OpenProject(Folder / "project.qpr"));
     TTarget* Target = dynamic_cast<TTarget*>(Document().GetNode(0));
     ScanTargetCommand(*Target);
@@ -178,6 +185,36 @@ TEST_F(FormCommands, MapComponentChangesTheMappingAndTheFormIsDrawnWithTheMapped
   // Saved and read again, the project keeps the mapping.
   ASSERT_TRUE(Viewer->SaveProject());
   EXPECT_NE(ReadBytes(Folder / "project.qpr").find(R"(name="TButton" class="TRadCheckBox")"), std::string::npos);
+}
+
+// A dialog whose white rectangle is declared before the controls laid over it (as Wine's
+// certificate dialogs are): the controls of an unknown class and the frame line are drawn over
+// the rectangle, in the template's order, as the dialog manager draws them.
+TEST_F(FormCommands, ControlsOverAWhiteRectangleAreDrawnOverIt) {
+  TTarget& Target = OpenBinary(WindowsFixtures / "pe" / "stacking.exe", "TWindowsResourceBinaryTarget");
+  TNode* Dialogs = Target.FindNode(u"Dialogs", nullptr, false);
+  TNode* Node = Dialogs ? Dialogs->FindNode(u"400", nullptr, false) : nullptr;
+  ASSERT_NE(Node, nullptr);
+  Document().SelectNode(Node);
+  auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
+  ASSERT_NE(FormEditor, nullptr);
+  TRadForm& Form = *dynamic_cast<TRadForm*>(Node->GetRootElement());
+  std::vector<std::string> Order;
+  for (int I = 0; I < Form.GetChildCount(); ++I)
+    Order.push_back(std::string(Form.GetChild(I)->ClassName()) + " " + WideToUtf8(Form.GetChild(I)->GetNameField()));
+  EXPECT_EQ(Order, (std::vector<std::string>{"TRadRectanglePicture #STATIC1", "TRadDefaultControl 4001",
+                                             "TRadFramePicture #STATIC2", "TRadDefaultControl 4002", "TRadButton 1"}));
+  QApplication::processEvents();
+  const QImage Shown = FormEditor->grab().toImage();
+  for (const char16_t* Name : {u"4001", u"4002"}) {
+    auto* Unknown = dynamic_cast<TRadControl*>(Form.FindInRoot(Name));
+    ASSERT_NE(Unknown, nullptr);
+    EXPECT_EQ(Shown.pixel(Unknown->GetViewCenterX(), Unknown->GetViewCenterY()) & 0xFFFFFF, Drawn(clInfoBk))
+        << WideToUtf8(Name) << ": its box, not the rectangle's white";
+  }
+  auto* Line = dynamic_cast<TRadControl*>(Form.FindInRoot(u"#STATIC2"));
+  ASSERT_NE(Line, nullptr);
+  EXPECT_EQ(Shown.pixel(Line->GetViewCenterX(), Line->GetViewTop()) & 0xFFFFFF, Drawn(clBlack)) << "the frame line";
 }
 
 // Where a caption left ink on the form: the box round every pixel inside Area that none of the
