@@ -1,6 +1,6 @@
 // The form commands as the viewer offers them, with the program's own start-up: "Map component..."
-// through the mapping dialog (the form rescanned and drawn with the mapped class), a dialog's
-// controls over a white rectangle, the Delphi form
+// through the mapping dialog (the form rescanned and drawn with the mapped class, or nothing
+// changed when the mapping in use is kept), a dialog's controls over a white rectangle, the Delphi form
 // node's Select Parent, Select Previous, Select Child..., Select Node... and Components..., and
 // Visual Basic code in the source editor.
 #include <gtest/gtest.h>
@@ -185,6 +185,75 @@ TEST_F(FormCommands, MapComponentChangesTheMappingAndTheFormIsDrawnWithTheMapped
   // Saved and read again, the project keeps the mapping.
   ASSERT_TRUE(Viewer->SaveProject());
   EXPECT_NE(ReadBytes(Folder / "project.qpr").find(R"(name="TButton" class="TRadCheckBox")"), std::string::npos);
+}
+
+// "Map component..." on a component whose class the target has no mapping of its own for starts
+// from the mapping in use, and OK without a change changes nothing: a Delphi TButton in a project
+// stored without the target's mappings (the platform's mapping is in use), and a dialog's button,
+// whose class its window class gives.
+TEST_F(FormCommands, MapComponentStartsFromTheMappingInUse) {
+  const struct {
+    const char* Case;
+    std::function<TNode*()> Open;
+    const char16_t* Component;
+    const char* TypeName;
+  } Cases[] = {
+      {"DelphiWithoutTargetMappings",
+       [this]() -> TNode* {
+         OpenDelphi("pagesapp.exe");
+         EXPECT_TRUE(Viewer->SaveProject());
+         std::string Saved = ReadBytes(Folder / "project.qpr");
+         const size_t From = Saved.find("<components>"), To = Saved.find("</components>");
+         EXPECT_TRUE(From != std::string::npos && To != std::string::npos);
+         if (From != std::string::npos && To != std::string::npos) Saved.erase(From, To + 13 - From);
+         WriteBytes(Folder / "project.qpr", Saved);
+         EXPECT_TRUE(Viewer->OpenProject(Folder / "project.qpr"));
+         return FormNode(*dynamic_cast<TTarget*>(Document().GetNode(0)), u"TPAGESFORM");
+       },
+       u"OkButton", "TButton"},
+      {"DialogButton",
+       [this]() -> TNode* {
+         TTarget& Target = OpenBinary(WindowsFixtures / "pe" / "stacking.exe", "TWindowsResourceBinaryTarget");
+         TNode* Dialogs = Target.FindNode(u"Dialogs", nullptr, false);
+         return Dialogs ? Dialogs->FindNode(u"400", nullptr, false) : nullptr;
+       },
+       u"1", "button"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    TNode* Node = Case.Open();
+    ASSERT_NE(Node, nullptr);
+    Document().SelectNode(Node);
+    auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
+    ASSERT_NE(FormEditor, nullptr);
+    auto* Form = dynamic_cast<TRadForm*>(Node->GetRootElement());
+    ASSERT_NE(Form, nullptr);
+    auto* Button = dynamic_cast<TRadButton*>(Form->FindInRoot(Case.Component));
+    ASSERT_NE(Button, nullptr) << "shown as a button";
+    ASSERT_EQ(Button->GetTypeName(), Case.TypeName);
+    auto& Target = *dynamic_cast<TRadTarget*>(Node->GetTarget());
+    ASSERT_EQ(Target.GetComponents()->Find(Case.TypeName), nullptr) << "no mapping of the target's own";
+    const bool Modified = Document().GetModified();
+    const QPoint At(Button->GetViewCenterX(), Button->GetViewCenterY());
+    QTest::mouseClick(FormEditor, Qt::LeftButton, {}, At);
+    TQlMenuItem* Map = FormEditor->BuildPopupMenu(At.x(), At.y()).FindPath({u"Map component..."});
+    ASSERT_NE(Map, nullptr);
+    ASSERT_TRUE(Map->Enabled);
+    WideString Shown;
+    AnswerNextDialog<TComponentMappingDialog>([&](TComponentMappingDialog& Dialog) {
+      Shown = FromQString(Dialog.ClassBox().currentText());
+      Dialog.accept();
+    });
+    TYesScope Yes;
+    Map->Click();
+    EXPECT_EQ(Shown, u"Button (TRadButton)");
+    EXPECT_TRUE(Yes.Questions.empty()) << "no rescan asked for";
+    EXPECT_EQ(Target.GetComponents()->Find(Case.TypeName), nullptr) << "no mapping added";
+    EXPECT_EQ(Document().GetModified(), Modified);
+    EXPECT_NE(dynamic_cast<TRadButton*>(Form->FindInRoot(Case.Component)), nullptr);
+  }
 }
 
 // A dialog whose white rectangle is declared before the controls laid over it (as Wine's
