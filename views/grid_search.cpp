@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include "core/text_primitives.h"
+
 #include "document/fields.h"
 #include "document/rows.h"
 #include "document/typed_fields.h"
@@ -24,9 +26,13 @@ TGridTextMatcher::TGridTextMatcher(WideStringView FindText, TSearchOptions Optio
       FWhole(Options.Contains(soWholeStringOnly)) {
   if (!FCaseSensitive)
     for (char16_t& C : FFind) C = LowerUnit(C);
+  if (FFind.empty()) return;
+  FFirst = FFind.front();
+  FFirstUpper = FFirst >= u'a' && FFirst <= u'z' ? static_cast<char16_t>(FFirst - 32) : FFirst;
+  FLast = FFind.back();
 }
 
-bool TGridTextMatcher::SameAt(WideStringView Text, size_t At) const {
+inline bool TGridTextMatcher::SameAt(WideStringView Text, size_t At) const {
   for (size_t K = 0; K < FFind.size(); ++K)
     if (LowerUnit(Text[At + K]) != FFind[K]) return false;
   return true;
@@ -38,11 +44,24 @@ size_t TGridTextMatcher::FindFrom(WideStringView Text, size_t From) const {
     return From == 0 && Text.size() == FFind.size() && (FCaseSensitive ? Text == FFind : SameAt(Text, 0))
                ? 0
                : WideStringView::npos;
-  if (FCaseSensitive) return Text.find(FFind, From);
-  const char16_t First = FFind[0];
-  const size_t Last = Text.size() - FFind.size();
-  for (size_t I = From; I <= Last; ++I)
-    if (LowerUnit(Text[I]) == First && SameAt(Text, I)) return I;
+  // The places where the text may start are found a block of units at a time; the last unit is
+  // compared before the rest. A text over two cache lines asks for the second one at once, not
+  // after the first.
+  const char16_t* const Begin = Text.data();
+  __builtin_prefetch(Begin + Text.size() - 1);
+  const char16_t* const End = Begin + (Text.size() - FFind.size()) + 1;
+  const size_t Tail = FFind.size() - 1;
+  if (FCaseSensitive) {
+    for (const char16_t* P = Begin + From; P < End && (P = FindUnit(P, static_cast<size_t>(End - P), FFirst)); ++P)
+      if (P[Tail] == FLast && WideStringView(P, FFind.size()) == FFind) return static_cast<size_t>(P - Begin);
+    return WideStringView::npos;
+  }
+  // An ASCII unit starts a match only as the first unit or its capital; any other unit is
+  // lower-cased first.
+  for (const char16_t* P = Begin + From; (P = FindEitherOrNonAscii(P, End, FFirst, FFirstUpper)) < End; ++P) {
+    if (*P >= 0x80 && LowerUnit(*P) != FFirst) continue;
+    if (LowerUnit(P[Tail]) == FLast && SameAt(Text, static_cast<size_t>(P - Begin))) return static_cast<size_t>(P - Begin);
+  }
   return WideStringView::npos;
 }
 

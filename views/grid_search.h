@@ -28,6 +28,7 @@ class TGridTextMatcher {
   size_t FindFrom(WideStringView Text, size_t From) const;
   bool SameAt(WideStringView Text, size_t At) const;
   WideString FFind;  // lower-cased unless case-sensitive
+  char16_t FFirst = 0, FFirstUpper = 0, FLast = 0;  // of FFind; the first one's ASCII capital
   bool FCaseSensitive;
   bool FWhole;
 };

@@ -252,7 +252,11 @@ bool TGridSearch::GoToRowNeedingWork(TRowWork Work, TSearchDirection Direction) 
     return false;
   }
   FGrid.SetCurrentRow(Found);
-  FGrid.SelectColumnKind(ckTranslation);
+  // The edited language's column, not the first translation column shown: making another one
+  // current would switch the language edited.
+  if (const TGridCol* Edited = FGrid.FindColumnOfKind(ckTranslation);
+      Edited && Edited->GetVisible() && Edited->Index < FGrid.GetColCount() && FGrid.GetCol(Edited->Index) == Edited)
+    FGrid.SetCurrentCol(Edited->Index);
   FGrid.GetSelection().Reset();
   if (Wrapped) Notice(Step > 0 ? res::SGridWrappedDown : res::SGridWrappedUp);
   return true;

@@ -30,6 +30,7 @@
 #include "core/file_utils.h"
 #include "core/tests/test_peer_tools.h"
 #include "document/document.h"
+#include "document/languages.h"
 #include "document/options.h"
 #include "document/rows.h"
 #include "views/environment.h"
@@ -473,10 +474,16 @@ TEST_F(ViewerSearchTest, NextUntranslatedAndNotYetTranslatedRowsOfASortedFiltere
   }
   EXPECT_TRUE(Messages.empty());
 
-  // The Go menu does the same.
-  Place(0);
+  // The Go menu does the same, into the edited language's column when another one shows too
+  // (Finnish, before German).
+  Viewer->GetDocument()->GetLanguage(1)->SetColumnVisible(true);
+  ASSERT_EQ(Grid().GetColCount(), 4);
+  Place(0, ckNative);
   Trigger(Viewer->GetGoMenu(), "Next Row &Not Yet Translated");
-  EXPECT_EQ(Current(), At(2));
+  EXPECT_EQ(Grid().GetCurrentRowIndex(), 2);
+  EXPECT_EQ(WideToUtf8(Grid().GetCurrentGridCol()->GetCaption()), "German");
+  EXPECT_EQ(Viewer->GetDocument()->GetSelectedLanguageIndex(), 0);
+  Viewer->GetDocument()->GetLanguage(1)->SetColumnVisible(false);
 
   // Nothing left to do among the rows shown: a message, the current row stays.
   TGridFilter& Filter = Grid().GetFilter();
