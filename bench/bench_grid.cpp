@@ -224,7 +224,7 @@ void BM_ReplaceAllAndUndo(benchmark::State& State) {
   TShown& S = Searching(200000);
   TGridSearchParams& Params = S.Grid->GetSearchParams();
   Params.FindText = u"Welt";
-  Params.ReplaceText = u"World";
+  Params.ReplaceText = u"Erde";  // as long: no row's limit is passed
   Params.Options = TSearchOptions{soReplaceAll};
   Params.Scope = ssSelectedColumn;
   Params.Origin = soEntireScope;

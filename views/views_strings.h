@@ -91,7 +91,7 @@ inline constexpr char16_t SGridDirectionDown[] = u"&Down";
 inline constexpr char16_t SGridDirectionUp[] = u"&Up";
 inline constexpr char16_t SGridScope[] = u"Scope";
 inline constexpr char16_t SGridScopeColumn[] = u"&Selected column";
-inline constexpr char16_t SGridScopeAll[] = u"&All columns";
+inline constexpr char16_t SGridScopeAll[] = u"A&ll columns";
 inline constexpr char16_t SGridOrigin[] = u"Origin";
 inline constexpr char16_t SGridOriginCursor[] = u"&From cursor";
 inline constexpr char16_t SGridOriginEntire[] = u"&Entire scope";
@@ -104,6 +104,8 @@ inline constexpr char16_t SGridReplaceNoColumn[] =
     u"Replace changes translations only: make the edited language's column current, or search all columns.";
 inline constexpr char16_t SGridReplaceQuestion[] = u"Replace \"%0:s\" with \"%1:s\" in this translation?";
 inline constexpr char16_t SGridReplaced[] = u"Replaced %0:d occurrences in %1:d translations.";
+inline constexpr char16_t SGridReplaceTooLong[] =
+    u"Translations left as they were, as the replacement would make them longer than their rows allow: %d.";
 inline constexpr char16_t SGridReplaceAllEvent[] = u"Replace All";
 inline constexpr char16_t SGridReplaceEvent[] = u"Replace";
 inline constexpr char16_t SGridWrappedDown[] = u"Passed the last row; continued from the first.";

@@ -182,14 +182,19 @@ void TViewerWindow::BuildSearchCommands() {
     FSearchActions.push_back(Action);
     return Action;
   };
+  // The platform's keys; where it has none (Replace on plain X11), the common one.
+  const auto Keys = [](QKeySequence::StandardKey Key, QKeyCombination Common) {
+    QList<QKeySequence> Bound = QKeySequence::keyBindings(Key);
+    return Bound.isEmpty() ? QList<QKeySequence>{QKeySequence(Common)} : Bound;
+  };
   FEditMenu->addSeparator();
-  Add(FEditMenu, res::SViewerFind, QKeySequence::keyBindings(QKeySequence::Find),
+  Add(FEditMenu, res::SViewerFind, Keys(QKeySequence::Find, Qt::CTRL | Qt::Key_F),
       [](TGridSearch& Search) { Search.FindCommand(); });
-  Add(FEditMenu, res::SViewerFindNext, QKeySequence::keyBindings(QKeySequence::FindNext),
+  Add(FEditMenu, res::SViewerFindNext, Keys(QKeySequence::FindNext, QKeyCombination(Qt::Key_F3)),
       [](TGridSearch& Search) { Search.FindNextCommand(); });
-  Add(FEditMenu, res::SViewerFindPrevious, QKeySequence::keyBindings(QKeySequence::FindPrevious),
+  Add(FEditMenu, res::SViewerFindPrevious, Keys(QKeySequence::FindPrevious, Qt::SHIFT | Qt::Key_F3),
       [](TGridSearch& Search) { Search.FindPreviousCommand(); });
-  Add(FEditMenu, res::SViewerReplace, QKeySequence::keyBindings(QKeySequence::Replace),
+  Add(FEditMenu, res::SViewerReplace, Keys(QKeySequence::Replace, Qt::CTRL | Qt::Key_H),
       [](TGridSearch& Search) { Search.ReplaceCommand(); });
   FGoMenu = menuBar()->addMenu(ToQString(res::SViewerGoMenu));
   Add(FGoMenu, res::SViewerNextUntranslated, {QKeySequence(Qt::CTRL | Qt::Key_U)},
@@ -223,8 +228,10 @@ void TViewerWindow::BuildSearchCommands() {
   };
   FRowStatus = new QLabel(statusBar());
   FTranslatedStatus = new QLabel(statusBar());
-  statusBar()->addPermanentWidget(FRowStatus);
-  statusBar()->addPermanentWidget(FTranslatedStatus);
+  for (QLabel* Panel : {FRowStatus, FTranslatedStatus}) {
+    Panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusBar()->addPermanentWidget(Panel);
+  }
   UpdateStatus();
 }
 

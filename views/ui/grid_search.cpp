@@ -157,6 +157,14 @@ TReplaceCount TGridSearch::Replace() {
     const WideStringView Text = CellText(Col, Row, Buffer);
     if (!Matcher.Matches(Text)) return false;
     Matched = true;
+    int Occurrences = 0;
+    const WideString NewText = Matcher.Replace(Text, Params.ReplaceText, Occurrences);
+    // The cell would cut a text longer than its row allows: the translation is left whole, and
+    // not offered.
+    if (const int32_t Limit = Col.GetField(Row)->GetMaxLength(); Limit > 0 && NewText.size() > static_cast<size_t>(Limit)) {
+      ++Count.TooLong;
+      return false;
+    }
     if (Prompt) {
       MoveTo(Row.Index, Col.Index);
       const WideString Question = Format(res::SGridReplaceQuestion, {Params.FindText, Params.ReplaceText});
@@ -170,8 +178,6 @@ TReplaceCount TGridSearch::Replace() {
         case TReplaceAnswer::Cancel: return true;
       }
     }
-    int Occurrences = 0;
-    const WideString NewText = Matcher.Replace(Text, Params.ReplaceText, Occurrences);
     const auto* Translation = dynamic_cast<const TTranslationCol*>(&Col);
     Event->Record(Project, Translation && Translation->GetLanguage() ? Translation->GetLanguage()->GetIndex() : -1);
     // As the cell editor commits a typed text.
@@ -215,7 +221,11 @@ TReplaceCount TGridSearch::Replace() {
   Event->SetCaption(All ? res::SGridReplaceAllEvent : res::SGridReplaceEvent);
   Event->Finish();
   Document->GetUndoStack().Push(std::move(Event));
-  if (All) Message(Format(res::SGridReplaced, {Count.Occurrences, Count.Translations}));
+  WideString Said;
+  if (All) Said = Format(res::SGridReplaced, {Count.Occurrences, Count.Translations});
+  if (Count.TooLong > 0 && (All || Count.Translations == 0))
+    Said += (Said.empty() ? WideString() : WideString(u"\n")) + Format(res::SGridReplaceTooLong, {Count.TooLong});
+  if (!Said.empty()) Message(Said);
   else if (Wrapped) Notice(Down ? res::SGridWrappedDown : res::SGridWrappedUp);
   return Count;
 }

@@ -24,6 +24,7 @@ enum class TReplaceAnswer : uint8_t { Yes, No, All, Cancel };
 struct TReplaceCount {
   int Occurrences = 0;
   int Translations = 0;
+  int TooLong = 0;  // matches left alone: the new text would pass the row's length limit
 };
 
 class TGridSearch {
@@ -54,8 +55,10 @@ class TGridSearch {
   // as typing does (its status follows the edit rules). From the cursor it starts at the current
   // cell; with soReplaceAll it replaces every match to the end of the scope (the entire scope:
   // all), else the first match (going on past the end as Find does). With soPromptOnReplace each
-  // match is shown and asked about (Yes, No, All, Cancel). One undo step for the run ("Replace
-  // All" or "Replace"); a message says how many were replaced after a run of all.
+  // match is shown and asked about (Yes, No, All, Cancel). A match whose new text would be longer
+  // than its row allows is left alone (the cell would cut it) and counted. One undo step for the
+  // run ("Replace All" or "Replace"); a message says how many were replaced after a run of all,
+  // and how many were left for their length.
   TReplaceCount Replace();
   // Makes current the next row (Direction) after the current one that waits for Work in the
   // edited language, past the end going on from the other end (a notice), and its translation

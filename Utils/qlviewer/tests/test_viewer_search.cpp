@@ -154,12 +154,12 @@ class ViewerSearchTest : public ::testing::Test {
   void RunDialog(const char* Entry, const TSettings& S, bool All = false, const TSettings* Before = nullptr,
                  const std::function<void()>& Open = nullptr) {
     bool Seen = false;
-    QTimer::singleShot(0, [&] {
+    // Waits for the dialog (the key's way to it may run other events first).
+    QTimer Waiting;
+    Waiting.setInterval(0);
+    QObject::connect(&Waiting, &QTimer::timeout, [&] {
       auto* Dialog = dynamic_cast<TGridSearchDialog*>(QApplication::activeModalWidget());
-      if (!Dialog) {
-        if (QWidget* Other = QApplication::activeModalWidget()) Other->close();
-        return;
-      }
+      if (!Dialog || Seen) return;
       Seen = true;
       if (Before) {
         EXPECT_EQ(Dialog->FindText().text().toStdString(), Before->Find);
@@ -181,6 +181,7 @@ class ViewerSearchTest : public ::testing::Test {
       }
       (All ? Dialog->ReplaceAllButton() : &Dialog->OkButton())->click();
     });
+    Waiting.start();
     if (Open) Open();
     else Trigger(Viewer->GetEditMenu(), Entry);
     EXPECT_TRUE(Seen) << Entry << ": no dialog";
@@ -320,8 +321,13 @@ TEST_F(ViewerSearchTest, TheDialogStartsWithTheLastSettingsKeptInTheOptionsFile)
     EXPECT_EQ(Read.Output, "Datei\n");
   }
 
-  // A replace run keeps its own settings the same way, "Replace All" among the options.
-  RunDialog("R&eplace...", {.Find = "Beenden", .Replace = "Ende", .Prompt = false}, true);
+  // A replace run, from its key, keeps its own settings the same way, "Replace All" among the
+  // options.
+  QAction* Replace = MenuAction(Viewer->GetEditMenu(), "R&eplace...");
+  ASSERT_NE(Replace, nullptr);
+  ASSERT_FALSE(Replace->shortcut().isEmpty()) << "a key on every platform";
+  RunDialog("Replace key", {.Find = "Beenden", .Replace = "Ende", .Prompt = false}, true, nullptr,
+            [&] { Key(Replace->shortcut()); });
   EXPECT_NE(ReadBytes(File).find("<searchparams findtext=\"Beenden\" replacetext=\"Ende\" options=\"[soReplaceAll]\">"),
             std::string::npos)
       << ReadBytes(File);
@@ -411,6 +417,30 @@ TEST_F(ViewerSearchTest, ReplaceChangesOnlyTranslationsThatCanBeChanged) {
   EXPECT_EQ(Messages, std::vector<std::string>{"Replace changes translations only: make the edited language's "
                                                "column current, or search all columns."});
   EXPECT_EQ(Cell(0), "Dok öffnen");
+}
+
+TEST_F(ViewerSearchTest, ReplaceLeavesATextThatWouldPassItsRowsLimitWhole) {
+  // The cells cut a text to the row's limit (typed into "Max characters"): such a match is left.
+  Grid().GetRow(0)->GetRow()->SetMaxChars(14);  // "Dokument öffnen" would be 15
+  Grid().GetRow(6)->GetRow()->SetMaxChars(5);
+  Place(0);
+  AnswerQuestions({QMessageBox::Yes, QMessageBox::Yes});
+  RunDialog("R&eplace...", {.Find = "Datei", .Entire = true, .Replace = "Dokument", .Prompt = true}, true);
+  EXPECT_EQ(Questions.size(), 2u) << "none about them";
+  EXPECT_EQ(Cell(0), "Datei öffnen");
+  EXPECT_EQ(Cell(1), "Dokument speichern");
+  EXPECT_EQ(Cell(3), "Dokument DRUCKEN");
+  EXPECT_EQ(Cell(6), "Datei");
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0], "Replaced 2 occurrences in 2 translations.\nTranslations left as they were, as the "
+                         "replacement would make them longer than their rows allow: 2.");
+  // One replacement whose only match is too long says so.
+  Messages.clear();
+  Place(5);
+  RunDialog("R&eplace...", {.Find = "Datei", .Whole = true, .Replace = "Dokument"});
+  EXPECT_EQ(Cell(6), "Datei");
+  EXPECT_EQ(Messages, std::vector<std::string>{"Translations left as they were, as the replacement would make them "
+                                               "longer than their rows allow: 1."});
 }
 
 TEST_F(ViewerSearchTest, ReplaceWithoutReplaceAllChangesTheNextMatchOnly) {
@@ -530,12 +560,12 @@ TEST_F(ViewerSearchTest, TheStatusBarShowsTheRowAndTheRowsTranslated) {
   const auto Row = [this] { return Viewer->GetRowStatus()->text().toStdString(); };
   const auto Translated = [this] { return Viewer->GetTranslatedStatus()->text().toStdString(); };
   EXPECT_EQ(Row(), "Row 1 of 8");
-  EXPECT_EQ(Translated(), "6 of 8 translated in German");
+  EXPECT_EQ(Translated(), "Translated in German: 6 of 8");
   // Fewer rows shown, fewer counted.
   Grid().GetFilter().TranslationStatuses = TTranslationStatuses{tsNotReady};
   Grid().Refresh();
   Key(QKeySequence(Qt::CTRL | Qt::Key_U));
-  EXPECT_EQ(Translated(), "0 of 2 translated in German");
+  EXPECT_EQ(Translated(), "Translated in German: 0 of 2");
   Grid().GetFilter().Clear();
   Grid().Refresh();
   Place(0);
@@ -545,9 +575,9 @@ TEST_F(ViewerSearchTest, TheStatusBarShowsTheRowAndTheRowsTranslated) {
   QTest::keyClick(&Grid().GetCellEdit(), Qt::Key_Return);
   QApplication::processEvents();
   EXPECT_EQ(Row(), "Row 4 of 8");
-  EXPECT_EQ(Translated(), "7 of 8 translated in German");
+  EXPECT_EQ(Translated(), "Translated in German: 7 of 8");
   Trigger(Viewer->GetEditMenu(), "&Undo Typing \"Schließen\"");
-  EXPECT_EQ(Translated(), "6 of 8 translated in German");
+  EXPECT_EQ(Translated(), "Translated in German: 6 of 8");
 }
 
 }  // namespace
