@@ -251,7 +251,11 @@ BENCHMARK(BM_OpenGrid)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PaintScreenAfterJump)->Arg(2000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByNative)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindNextToTheLastRow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_NextRowToTheLastRow)->Arg(rwUntranslated)->Arg(rwNotTranslated)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NextRowToTheLastRow)
+    ->Arg(rwUntranslated)
+    ->Arg(rwNotTranslated)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_ReplaceAllAndUndo)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

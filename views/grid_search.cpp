@@ -60,7 +60,8 @@ size_t TGridTextMatcher::FindFrom(WideStringView Text, size_t From) const {
   // lower-cased first.
   for (const char16_t* P = Begin + From; (P = FindEitherOrNonAscii(P, End, FFirst, FFirstUpper)) < End; ++P) {
     if (*P >= 0x80 && LowerUnit(*P) != FFirst) continue;
-    if (LowerUnit(P[Tail]) == FLast && SameAt(Text, static_cast<size_t>(P - Begin))) return static_cast<size_t>(P - Begin);
+    const auto At = static_cast<size_t>(P - Begin);
+    if (LowerUnit(P[Tail]) == FLast && SameAt(Text, At)) return At;
   }
   return WideStringView::npos;
 }

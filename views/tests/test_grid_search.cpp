@@ -40,6 +40,11 @@ TEST(GridTextMatcher, MatchesAndReplacesByTheOptions) {
       // A unit that lower-cases to another length in full case mapping keeps its place here.
       {"DottedCapitalI", u"i\u0307", None, u"\u0130i\u0307", true, u"\u0130<>", 1},
       {"SurrogatesUntouched", u"\U0001F600", None, u"a\U0001F600b", true, u"a<>b", 1},
+      {"KelvinSignIsALowerK", u"kelvin", None, u"273 \u212Aelvin", true, u"273 <>", 1},
+      {"PastTheFirstBlocks", u"end", None, u"a long text of many units at its END", true,
+       u"a long text of many units at its <>", 1},
+      {"CaseSensitivePastTheFirstBlocks", u"END", Case_, u"a long text with end and at its END", true,
+       u"a long text with end and at its <>", 1},
   };
   for (const Case& C : Cases) {
     const TGridTextMatcher Matcher(C.Find, C.Options);

@@ -161,7 +161,8 @@ TReplaceCount TGridSearch::Replace() {
     const WideString NewText = Matcher.Replace(Text, Params.ReplaceText, Occurrences);
     // The cell would cut a text longer than its row allows: the translation is left whole, and
     // not offered.
-    if (const int32_t Limit = Col.GetField(Row)->GetMaxLength(); Limit > 0 && NewText.size() > static_cast<size_t>(Limit)) {
+    if (const int32_t Limit = Col.GetField(Row)->GetMaxLength();
+        Limit > 0 && NewText.size() > static_cast<size_t>(Limit)) {
       ++Count.TooLong;
       return false;
     }
@@ -187,6 +188,12 @@ TReplaceCount TGridSearch::Replace() {
     ++Count.Translations;
     return !All;
   };
+  // The run so far as one undo step, named by what it became.
+  const auto Keep = [&] {
+    Event->SetCaption(All ? res::SGridReplaceAllEvent : res::SGridReplaceEvent);
+    Event->Finish();
+    Document->GetUndoStack().Push(std::move(Event));
+  };
   const TPlace Cursor{FGrid.GetCurrentRowIndex(), FGrid.GetCurrentColIndex()};
   bool Wrapped = false;
   {
@@ -207,10 +214,8 @@ TReplaceCount TGridSearch::Replace() {
         Walk(Cols, Down ? Start : End, Down ? End : Start, Down, Visit);
       }
     } catch (...) {
-      // What was replaced before the failure stays one undo step.
-      Event->SetCaption(All ? res::SGridReplaceAllEvent : res::SGridReplaceEvent);
-      Event->Finish();
-      Document->GetUndoStack().Push(std::move(Event));
+      // What was replaced before the failure can be undone too.
+      Keep();
       throw;
     }
   }
@@ -218,9 +223,7 @@ TReplaceCount TGridSearch::Replace() {
     Message(Format(res::SGridReplaceNotFound, {Params.FindText}));
     return Count;
   }
-  Event->SetCaption(All ? res::SGridReplaceAllEvent : res::SGridReplaceEvent);
-  Event->Finish();
-  Document->GetUndoStack().Push(std::move(Event));
+  Keep();
   WideString Said;
   if (All) Said = Format(res::SGridReplaced, {Count.Occurrences, Count.Translations});
   if (Count.TooLong > 0 && (All || Count.Translations == 0))

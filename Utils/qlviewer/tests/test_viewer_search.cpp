@@ -265,8 +265,8 @@ TEST_F(ViewerSearchTest, FindWithEachOptionDirectionScopeAndOrigin) {
       ASSERT_EQ(Messages.size(), 1u) << C.Name;
       EXPECT_EQ(Messages[0], std::string("Search text \"") + C.Settings.Find + "\" was not found.") << C.Name;
     }
-    const std::string Expected = std::string(C.Notice) == "up" ? BackWrap : C.Notice == std::string("down") ? ForwardWrap : "";
-    EXPECT_EQ(Notice(), Expected) << C.Name;
+    const std::string Wrap = C.Notice;
+    EXPECT_EQ(Notice(), Wrap == "up" ? BackWrap : Wrap == "down" ? ForwardWrap : "") << C.Name;
   }
 }
 
