@@ -461,74 +461,25 @@ def source():
     return c
 
 
-@picture('Xml')
-def xml():
-    return page(ORANGE, 'XML')
-
-
-@picture('Xliff')
-def xliff():
-    return page(PURPLE, 'XLF')
-
-
-@picture('Java')
-def java():
-    return page(BROWN, 'JV')
-
-
-@picture('JBuilder')
-def jbuilder():
-    return page(ORANGE, 'JB')
-
-
-@picture('Net')
-def net():
-    return page(PURPLE, 'NET')
-
-
-@picture('VisulStudioNet')
-def visual_studio_net():
-    return page(PURPLE, 'VS')
-
-
-@picture('CSharpBuilder')
-def csharp_builder():
-    return page(TEAL, 'C#')
-
-
-@picture('Delphi')
-def delphi():
-    return page(RED, 'PAS')
-
-
-@picture('CBuilder')
-def cbuilder():
-    return page(DARKRED, 'C++')
-
-
-@picture('VisualCpp')
-def visual_cpp():
-    return page(BLUE, 'C++')
-
-
-@picture('VisualBasic')
-def visual_basic():
-    return page(GREEN, 'VB')
-
-
-@picture('EmbeddedVisualBasic')
-def embedded_visual_basic():
-    return page(DARKGREEN, 'EVB')
-
-
-@picture('MobileVb')
-def mobile_vb():
-    return page(TEAL, 'MVB')
-
-
-@picture('ReportBuilder')
-def report_builder():
-    return page(NAVY, 'RB')
+# Target kinds: a sheet in the kind's colour with a short label.
+LABELLED_PAGES = {
+    'Xml': (ORANGE, 'XML'),
+    'Xliff': (PURPLE, 'XLF'),
+    'Java': (BROWN, 'JV'),
+    'JBuilder': (ORANGE, 'JB'),
+    'Net': (PURPLE, 'NET'),
+    'VisulStudioNet': (PURPLE, 'VS'),
+    'CSharpBuilder': (TEAL, 'C#'),
+    'Delphi': (RED, 'PAS'),
+    'CBuilder': (DARKRED, 'C++'),
+    'VisualCpp': (BLUE, 'C++'),
+    'VisualBasic': (GREEN, 'VB'),
+    'EmbeddedVisualBasic': (DARKGREEN, 'EVB'),
+    'MobileVb': (TEAL, 'MVB'),
+    'ReportBuilder': (NAVY, 'RB'),
+}
+for _name, (_band, _label) in LABELLED_PAGES.items():
+    PICTURES[_name] = (lambda b, t: lambda: page(b, t))(_band, _label)
 
 
 @picture('Palm')

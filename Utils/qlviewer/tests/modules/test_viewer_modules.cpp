@@ -6,61 +6,29 @@
 
 #include <QApplication>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "Utils/qlviewer/viewer_window.h"
 #include "core/file_utils.h"
 #include "core/net_scanner.h"
 #include "core/popup_menu.h"
-#include "core/small_utils.h"
-#include "core/xml_file.h"
 #include "document/document.h"
 #include "document/targets.h"
 #include "document/tests/test_rows.h"
 #include "tm/remote_memory_module.h"
-#include "tm/translation_memories.h"
-#include "tm/ql_database.h"
+#include "tm/tests/remote_memory_probe.h"
 
 namespace ql {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The file a library of that name was loaded from; empty when it is not loaded.
-fs::path LoadedFrom(const std::string& Library) {
-  std::ifstream Maps("/proc/self/maps");
-  std::string Line;
-  while (std::getline(Maps, Line)) {
-    const size_t Slash = Line.find('/');
-    if (Slash != std::string::npos && fs::path(Line.substr(Slash)).filename() == Library) return Line.substr(Slash);
-  }
-  return {};
-}
-
-// A loopback port nobody listens on.
-int ClosedPort() {
-  const int Fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in Address{};
-  Address.sin_family = AF_INET;
-  Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t Length = sizeof Address;
-  int Port = 0;
-  if (::bind(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0 &&
-      ::getsockname(Fd, reinterpret_cast<sockaddr*>(&Address), &Length) == 0)
-    Port = ntohs(Address.sin_port);
-  ::close(Fd);
-  return Port;
-}
+using testremote::LoadedFrom;
 
 class ViewerModules : public ::testing::Test {
  protected:
@@ -120,24 +88,8 @@ TEST_F(ViewerModules, AssemblyScansAndRemoteMemoryOpensThroughTheModulesTheViewe
 #ifdef QL_HAVE_REMOTE_TM
   // A remote memory with no server behind it: the client in the module answers for itself.
   EXPECT_TRUE(LoadedFrom(RemoteMemoryModuleFile).empty());
-  const int Port = ClosedPort();
-  ASSERT_NE(Port, 0);
-  const std::string Item = "<item name=\"Server\"><database type=\"TMServer\" name=\"" + std::to_string(Port) +
-                           "\" address=\"127.0.0.1\"/></item>";
-  TQlXmlFile File;
-  TMemoryStream Input(Item);
-  File.LoadFromStream(Input);
-  ASSERT_NE(File.Root(), nullptr);
-  TTranslationMemory Memory;
-  Memory.ReadFromTag(*File.Root());
-  try {
-    Memory.Open(false);
-    ADD_FAILURE() << "a remote memory without a server";
-  } catch (const Exception& E) {
-    std::string Said = E.what();
-    for (char& C : Said) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    EXPECT_NE(Said.find("name service"), std::string::npos) << E.what();
-  }
+  const std::string Said = testremote::OpenWithoutServer();
+  EXPECT_NE(Said.find("name service"), std::string::npos) << Said;
   EXPECT_EQ(LoadedFrom(RemoteMemoryModuleFile), fs::path(QL_MODULE_DIR) / RemoteMemoryModuleFile);
 #endif
 }
