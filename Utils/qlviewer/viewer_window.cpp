@@ -2,10 +2,13 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStatusBar>
+#include <QTimer>
 #include <unistd.h>
 
 #include "Utils/qlviewer/viewer_strings.h"
@@ -29,6 +32,7 @@
 #include "views/environment.h"
 #include "views/ui/document_view.h"
 #include "views/ui/grid.h"
+#include "views/ui/grid_search.h"
 #include "views/ui/info_page.h"
 #include "views/ui/task_view.h"
 
@@ -111,12 +115,16 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
   FRedo = FEditMenu->addAction(ToQString(res::SViewerRedo), this, [this] { Run([this] { RedoCommand(); }); });
   FRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
   connect(FEditMenu, &QMenu::aboutToShow, this, [this] { UpdateEditMenu(); });
+  BuildSearchCommands();
   UpdateEditMenu();
   FProjectMenu = menuBar()->addMenu(ToQString(res::SViewerProjectMenu));
   connect(FProjectMenu, &QMenu::aboutToShow, this, [this] { BuildProjectMenu(); });
   BuildProjectMenu();
   if (const TOptions* Options = GlobalOptions())
-    if (const TEnvironment* Environment = GetEnvironment(*Options)) FView->ApplyEnvironment(*Environment);
+    if (const TEnvironment* Environment = GetEnvironment(*Options)) {
+      FView->ApplyEnvironment(*Environment);
+      statusBar()->setVisible(Environment->StatusBar);
+    }
   FView->GetFrame()->GetNodeView()->AutomaticMode = true;
   // The log shows the first load too, one cancelled or failed before any project is shown.
   if (TTask* Task = GlobalTask()) {
@@ -172,9 +180,106 @@ void TViewerWindow::Run(const std::function<void()>& Command) {
   }
   UpdateEditMenu();
   UpdateTitle();
+  ScheduleStatus();
+}
+
+void TViewerWindow::BuildSearchCommands() {
+  const auto Add = [this](QMenu* Menu, const char16_t* Caption, const QList<QKeySequence>& Keys,
+                          std::function<void(TGridSearch&)> Command) {
+    QAction* Action = Menu->addAction(ToQString(Caption), this, [this, Command = std::move(Command)] {
+      Run([&] {
+        if (FDocument) Command(FView->GetNodeGrid()->GetSearch());
+      });
+    });
+    Action->setShortcuts(Keys);
+    FSearchActions.push_back(Action);
+    return Action;
+  };
+  // The platform's keys; where it has none (Replace on plain X11), the common one.
+  const auto Keys = [](QKeySequence::StandardKey Key, QKeyCombination Common) {
+    QList<QKeySequence> Bound = QKeySequence::keyBindings(Key);
+    return Bound.isEmpty() ? QList<QKeySequence>{QKeySequence(Common)} : Bound;
+  };
+  FEditMenu->addSeparator();
+  Add(FEditMenu, res::SViewerFind, Keys(QKeySequence::Find, Qt::CTRL | Qt::Key_F),
+      [](TGridSearch& Search) { Search.FindCommand(); });
+  Add(FEditMenu, res::SViewerFindNext, Keys(QKeySequence::FindNext, QKeyCombination(Qt::Key_F3)),
+      [](TGridSearch& Search) { Search.FindNextCommand(); });
+  Add(FEditMenu, res::SViewerFindPrevious, Keys(QKeySequence::FindPrevious, Qt::SHIFT | Qt::Key_F3),
+      [](TGridSearch& Search) { Search.FindPreviousCommand(); });
+  Add(FEditMenu, res::SViewerReplace, Keys(QKeySequence::Replace, Qt::CTRL | Qt::Key_H),
+      [](TGridSearch& Search) { Search.ReplaceCommand(); });
+  FGoMenu = menuBar()->addMenu(ToQString(res::SViewerGoMenu));
+  Add(FGoMenu, res::SViewerNextUntranslated, {QKeySequence(Qt::CTRL | Qt::Key_U)},
+      [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwUntranslated, sdDown); });
+  Add(FGoMenu, res::SViewerPreviousUntranslated, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+      [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwUntranslated, sdUp); });
+  Add(FGoMenu, res::SViewerNextNotTranslated, {QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+      [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwNotTranslated, sdDown); });
+  Add(FGoMenu, res::SViewerPreviousNotTranslated, {QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+      [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwNotTranslated, sdUp); });
+  FGoMenu->addSeparator();
+  Add(FGoMenu, res::SViewerGoToRow, {QKeySequence(Qt::CTRL | Qt::Key_L)},
+      [](TGridSearch& Search) { Search.GoToRowCommand(); });
+
+  TGrid& Grid = *FView->GetNodeGrid();
+  TGridSearch& Search = Grid.GetSearch();
+  Search.ShowNotice = [this](const WideString& Notice) { statusBar()->showMessage(ToQString(Notice), 5000); };
+  // The dialog's settings are the environment's, for the next start.
+  Search.OnParamsChanged = [this] {
+    TOptions* Options = GlobalOptions();
+    TEnvironment* Environment = Options ? GetEnvironment(*Options) : nullptr;
+    if (!Environment) return;
+    Environment->GetGrid().GetSearchParams().Assign(FView->GetNodeGrid()->GetSearchParams());
+    SaveUserOptions();
+  };
+  // A move of the current cell leaves the counts as they were; any other change counts again.
+  Grid.OnCellChange = [this](TGrid*) { FCellMoved = true; };
+  Grid.OnChange = [this](TGrid*) {
+    ScheduleStatus(!FCellMoved);
+    FCellMoved = false;
+  };
+  FRowStatus = new QLabel(statusBar());
+  FTranslatedStatus = new QLabel(statusBar());
+  for (QLabel* Panel : {FRowStatus, FTranslatedStatus}) {
+    Panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusBar()->addPermanentWidget(Panel);
+  }
+  UpdateStatus();
+}
+
+void TViewerWindow::ScheduleStatus(bool Counts) {
+  FCountsStale = FCountsStale || Counts;
+  if (FStatusScheduled) return;
+  FStatusScheduled = true;
+  QTimer::singleShot(0, this, [this] { UpdateStatus(); });
+}
+
+void TViewerWindow::UpdateStatus() {
+  FStatusScheduled = false;
+  TGrid& Grid = *FView->GetNodeGrid();
+  const int Rows = FDocument ? Grid.GetRowCount() : 0;
+  const int Current = FDocument && Grid.GetCurrentGridRow() ? Grid.GetCurrentRowIndex() + 1 : 0;
+  FRowStatus->setText(ToQString(Current > 0 ? Format(res::SViewerStatusRow, {Current, Rows})
+                                            : WideString(res::SViewerStatusNoRow)));
+  const TLanguage* Language = FDocument ? FDocument->GetCurrentLanguage() : nullptr;
+  if (!Language) {
+    FTranslatedStatus->clear();
+    FCountsStale = true;
+    return;
+  }
+  // Other rows or another language are counted again whatever changed.
+  const TCounted Now{Grid.GetNode(), Rows, FDocument->GetSelectedLanguageIndex()};
+  if (!FCountsStale && Now.Node == FCounted.Node && Now.Rows == FCounted.Rows && Now.Language == FCounted.Language)
+    return;
+  FCountsStale = false;
+  FCounted = Now;
+  FTranslatedStatus->setText(ToQString(
+      Format(res::SViewerStatusTranslated, {Grid.GetSearch().CountTranslatedRows(), Rows, Language->LocalizedName})));
 }
 
 void TViewerWindow::UpdateEditMenu() {
+  for (QAction* Action : FSearchActions) Action->setEnabled(FDocument != nullptr);
   const TUndoStack* Stack = FDocument ? &FDocument->GetUndoStack() : nullptr;
   const bool CanUndo = Stack && Stack->CanUndo();
   const bool CanRedo = Stack && Stack->CanRedo();
@@ -277,16 +382,18 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
   if (FDocument) TDocument::Close(std::move(FDocument));
   FDocument = std::move(Document);
   FView->SetDocument(FDocument.get());
-  // Every recorded change shows in the Edit menu's captions (and keeps its keys enabled), and
-  // unsaved changes in the title.
+  // Every recorded change shows in the Edit menu's captions (and keeps its keys enabled), in
+  // the status bar, and unsaved changes in the title.
   FDocument->OnChange = [this](TQlObject*) {
     UpdateEditMenu();
+    ScheduleStatus();
     setWindowModified(FDocument->GetModified());
   };
   if (TNode* First = FDocument->GetFirstTarget()) FDocument->SelectNode(First);
   BuildProjectMenu();
   UpdateEditMenu();
   UpdateTitle();
+  ScheduleStatus();
   return true;
 }
 

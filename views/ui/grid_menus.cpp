@@ -19,6 +19,7 @@
 #include "document/view_coupling.h"
 #include "views/ui/grid.h"
 #include "views/ui/grid_dialogs.h"
+#include "views/ui/grid_search.h"
 #include "views/ui/grid_undo.h"
 #include "views/views_strings.h"
 
@@ -283,6 +284,14 @@ void TGrid::AddViewMenu(QMenu& Menu) {
     if (OnChange) OnChange(this);
   });
   AddItem(*this, Menu, res::SGridRefreshMenu, "ViewRefreshMenu", [this] { Refresh(); });
+  Menu.addSeparator();
+  const bool Rows = FDocument && !FRows.empty();
+  AddItem(*this, Menu, res::SGridFindMenu, "GridFindMenu", [this] { FSearch->FindCommand(); }, Rows);
+  AddItem(*this, Menu, res::SGridFindNextMenu, "GridFindNextMenu", [this] { FSearch->FindNextCommand(); }, Rows);
+  AddItem(*this, Menu, res::SGridFindPreviousMenu, "GridFindPreviousMenu", [this] { FSearch->FindPreviousCommand(); },
+          Rows);
+  AddItem(*this, Menu, res::SGridReplaceMenu, "GridReplaceMenu", [this] { FSearch->ReplaceCommand(); },
+          Rows && FDocument->GetLanguageCount() > 0);
   Menu.addSeparator();
   AddItem(*this, Menu, res::SGridOptionsMenu, "GridOptions", nullptr, false);
 }
