@@ -564,7 +564,9 @@ TEST_F(ViewerTest, FileDialogsStartInTheProjectsFolder) {
     Case.Ask();
     Look.stop();
     EXPECT_EQ(Shown.toStdString(), Project.parent_path().string());
-    if (*Case.Proposed) EXPECT_EQ(Named.toStdString(), Case.Proposed);
+    if (*Case.Proposed) {
+      EXPECT_EQ(Named.toStdString(), Case.Proposed);
+    }
   }
   Dialogs.reset();
 }

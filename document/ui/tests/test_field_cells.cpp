@@ -45,6 +45,20 @@ class FieldCells : public testdoc::DocumentTest {
     return Pixel;
   }
 
+  // A green bitmap 4 pixels wide and 6 high, read from a file into Field.
+  bool SetGreenPicture(TPictureField& Field) {
+    TRgbaImage Pixels;
+    Pixels.Width = 4;
+    Pixels.Height = 6;
+    Pixels.Pixels.assign(24, 0xFF00FF00u);
+    const std::filesystem::path File = Folder / "green.bmp";
+    std::ofstream(File, std::ios::binary) << EncodeBitmapFile(Pixels);
+    TQlPicture Picture;
+    if (!Picture.TryLoadFromFile(File)) return false;
+    Field.SetAsQlPicture(&Picture);
+    return true;
+  }
+
   QImage Image{300, 200, QImage::Format_RGB32};
   std::unique_ptr<QPainter> Canvas;
 };
@@ -112,16 +126,8 @@ TEST_F(FieldCells, FontFieldInItsOwnFaceAndColour) {
 }
 
 TEST_F(FieldCells, PictureTakesItsHeightScaledToTheCanvas) {
-  TRgbaImage Pixels;
-  Pixels.Width = 4;
-  Pixels.Height = 6;
-  Pixels.Pixels.assign(24, 0xFF00FF00u);
-  const std::filesystem::path File = Folder / "green.bmp";
-  std::ofstream(File, std::ios::binary) << EncodeBitmapFile(Pixels);
-  TQlPicture Picture;
-  ASSERT_TRUE(Picture.TryLoadFromFile(File));
   TPictureField Field;
-  Field.SetAsQlPicture(&Picture);
+  ASSERT_TRUE(SetGreenPicture(Field));
   EXPECT_EQ(MeasureField(Field, *Canvas, 100, nullptr, 0), 6);
   PaintField(Field, *Canvas, 50, nullptr, 0, 3, 100, 40);
   EXPECT_EQ(At(51, 41), 0x00FF00u);
@@ -147,16 +153,8 @@ TEST_F(FieldCells, PictureTakesItsHeightScaledToTheCanvas) {
 TEST_F(FieldCells, OnAPrintersPageSizesAreInItsDots) {
   TFontField Font;
   Font.SetText(u"DejaVu Sans,10");
-  TRgbaImage Pixels;
-  Pixels.Width = 4;
-  Pixels.Height = 6;
-  Pixels.Pixels.assign(24, 0xFF00FF00u);
-  const std::filesystem::path File = Folder / "green.bmp";
-  std::ofstream(File, std::ios::binary) << EncodeBitmapFile(Pixels);
-  TQlPicture Picture;
-  ASSERT_TRUE(Picture.TryLoadFromFile(File));
   TPictureField Image;
-  Image.SetAsQlPicture(&Picture);
+  ASSERT_TRUE(SetGreenPicture(Image));
 
   TMyPrinter Printer;
   const int Dpi = Printer.GetResolution();
