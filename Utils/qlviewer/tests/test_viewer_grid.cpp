@@ -1,7 +1,8 @@
 // The grid of the viewer on the example projects, driven through its menus as a user would: every
 // item of the column headers' and the row index's menus with its effect and its undo (through the
 // Edit menu), the view menu's Languages and Columns dialogs, printing to PDF, the translation
-// memory set up from the menus or the options file, and the validation sheet's list and menu.
+// memory set up from the menus or the options file, the validation sheet's list and menu, and F1
+// on the entries of every menu.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "core/file_utils.h"
+#include "core/ui/widgets/html_help.h"
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/languages.h"
@@ -686,6 +688,70 @@ TEST_F(ViewerGridTest, MenuEntriesWithoutActionAreDisabledAndTheTreeMenuListsEac
     ASSERT_NE(Action, nullptr) << Inert;
     EXPECT_FALSE(Action->isEnabled()) << Inert;
   }
+}
+
+// F1 on the highlighted entry of each menu a user meets opens the topic of the entry's keyword:
+// the grid's cell, view, header and row menus, the tree's menu and the menu bar's. The help file
+// holds the topic of "GridCellCopy"; the others are looked up by their keyword and reported
+// missing by name.
+TEST_F(ViewerGridTest, F1OnAnEntryOfEveryMenuOpensTheTopicOfItsKeyword) {
+  TDocument& Project = Open();
+  TQlHtmlHelp& Help = *HelpIndex();
+  const std::filesystem::path Saved = Help.FileName;
+  Help.FileName = QL_HELP_FIXTURE;
+  std::vector<WideString> Said;
+  Help.ReportError = [&](const WideString& Message) { Said.push_back(Message); };
+  const int Native = ColOf(ckNative);
+  const QPoint Cell(Grid().ColScreenLeft(*Grid().GetCol(Native)) + 4, Grid().GetRowTop(0) + 2);
+  const QPoint BelowRows(Grid().IndexColWidth + 4, Grid().height() - 4);
+  TDocumentTree& Tree = *Viewer->GetView()->GetFrame()->GetTree();
+  struct TRow {
+    const char* Menu;
+    std::function<QMenu*()> Show;
+    std::initializer_list<const char*> Entry;
+    const char* Keyword;
+  };
+  const TRow Rows[] = {
+      {"cell", [&] { return Grid().BuildContextMenu(Cell); }, {"Copy"}, "GridCellCopy"},
+      {"cell, its view part", [&] { return Grid().BuildContextMenu(Cell); }, {"Refresh"}, "ViewRefreshMenu"},
+      {"view", [&] { return Grid().BuildContextMenu(BelowRows); }, {"Columns..."}, "GridColumns"},
+      {"header", [&] { return &HeaderMenu(Native); }, {"Sort Ascending"}, "ColSortAscMenu"},
+      {"row", [&] { return &RowMenu(0); }, {"Do not Translate"}, "RowDoNotTranslateMenu"},
+      {"tree",
+       [&]() -> QMenu* {
+         Project.SelectNode(Project.GetNode(0));
+         Tree.PopupMenuAt(Tree.GetCaptionLeft(*Project.GetNode(0)) + 4 - Tree.GetLeftCol(),
+                          (Tree.GetSelectedRow() - Tree.GetTopRow()) * Tree.GetRowHeight() + 2);
+         return Tree.GetShownMenu();
+       },
+       {"Scan"}, "ProjectScanMenu"},
+      {"File", [&] { return Viewer->GetFileMenu(); }, {"&Open..."}, "FileOpenMenu"},
+      {"Project", [&] { return Viewer->GetProjectMenu(); }, {"Validate"}, "ProjectValidateMenu"},
+  };
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Menu);
+    QMenu* Menu = Row.Show();
+    ASSERT_NE(Menu, nullptr);
+    Menu->popup(Viewer->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Menu));
+    QAction* Entry = Find(*Menu, Row.Entry);
+    ASSERT_NE(Entry, nullptr) << Items(*Menu);
+    ASSERT_TRUE(Entry->isEnabled()) << Items(*Menu);
+    Menu->setActiveAction(Entry);
+    Said.clear();
+    QTest::keyClick(Menu, Qt::Key_F1);
+    if (std::string(Row.Keyword) == "GridCellCopy") {
+      EXPECT_TRUE(Said.empty());
+      ASSERT_NE(Help.Browser(), nullptr);
+      EXPECT_TRUE(Help.Browser()->toPlainText().contains(QStringLiteral("Copying a cell")));
+    } else {
+      ASSERT_EQ(Said.size(), 1u);
+      EXPECT_EQ(WideToUtf8(Said[0]), "Unknown topic: " + std::string(QL_HELP_FIXTURE) + "->" + Row.Keyword + ".htm");
+    }
+    Menu->close();
+  }
+  Help.ReportError = nullptr;
+  Help.FileName = Saved;
 }
 
 TEST_F(ViewerGridTest, TheEmptyViewIsPaintedBeforeAProjectOpens) {
