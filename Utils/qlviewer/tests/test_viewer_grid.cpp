@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QTest>
 
@@ -589,6 +591,60 @@ TEST_F(ViewerGridTest, TranslationMemorySetUpFromTheMenuOrTheOptionsFile) {
 }
 
 // ---- the validation sheet ---------------------------------------------------------------------
+
+// A memory that overwrites only when asked asks, in a message box, for each translation it would
+// replace: No to All leaves this and every further one alone; Yes replaces them one by one.
+TEST_F(ViewerGridTest, AMemoryThatAsksBeforeOverwritingAsksInAMessageBox) {
+  std::error_code Ignored;
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+  Open();
+  Document().SelectNode(Document().GetNode(1));
+  WriteBytes(Folder / "pairs.tmx", R"(<?xml version="1.0" encoding="UTF-8"?>
+<tmx version="1.4"><header creationtool="test" creationtoolversion="1" datatype="plaintext" segtype="sentence"
+ adminlang="en" srclang="en" o-tmf="test"/><body>
+<tu><tuv xml:lang="en"><seg>Hello!</seg></tuv><tuv xml:lang="de"><seg>Hallo!</seg></tuv></tu>
+<tu><tuv xml:lang="en"><seg>OK button</seg></tuv><tuv xml:lang="de"><seg>OK-Schaltfl&#228;che</seg></tuv></tu>
+</body></tmx>)");
+  ASSERT_EQ(ImportIntoActiveMemory(Folder / "pairs.tmx"), 2);
+  GetTranslationMemories(*GlobalOptions())->Overwrite = toPrompt;
+  for (const char16_t* Name : {u"greeting", u"ok"}) {
+    TTranslation& Old = *RowNamed(Name)->GetTranslation(0);
+    if (!Old.GetValue()) Old.CreateValue();
+    Old.GetValue()->SetText(u"Alt");
+  }
+  // Every message box the run brings up is answered in turn and its text noted.
+  std::vector<QMessageBox::StandardButton> Answers;
+  std::vector<std::string> Asked;
+  QTimer Answering;
+  Answering.setInterval(0);
+  QObject::connect(&Answering, &QTimer::timeout, [&] {
+    auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!Box || Answers.empty()) return;
+    Asked.push_back(Box->text().toStdString());
+    Box->button(Answers.front())->click();
+    Answers.erase(Answers.begin());
+  });
+  Answering.start();
+
+  Answers = {QMessageBox::NoToAll};
+  EXPECT_EQ(Viewer->TranslateFromMemoryCommand(), 0);
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_NE(Asked[0].find("Do you want to overwrite \"Alt\" ("), std::string::npos) << Asked[0];
+  EXPECT_EQ(Translation(u"greeting"), "Alt");
+  EXPECT_EQ(Translation(u"ok"), "Alt");
+
+  Asked.clear();
+  Answers = {QMessageBox::Yes, QMessageBox::Yes};
+  EXPECT_EQ(Viewer->TranslateFromMemoryCommand(), 2);
+  EXPECT_EQ(Asked.size(), 2u);
+  EXPECT_EQ(Translation(u"greeting"), "Hallo!");
+  EXPECT_EQ(Translation(u"ok"), "OK-Schaltfläche");
+  Answering.stop();
+
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+}
 
 TEST_F(ViewerGridTest, ValidationResultsGoToTheirRowsAndFixAllFromTheMenu) {
   Open();

@@ -140,6 +140,7 @@ TEST(ViewerStartUp, ASymbianMenuNodeShowsItsMenu) {
 TEST(ViewerStartUp, TheLooksTheTaskDialogsAndTheHelpAreThere) {
   for (const char* Look : {"TLook", "TWindowsLook", "TPalmLook"}) EXPECT_NE(FindLookClass(Look), nullptr) << Look;
   EXPECT_NE(dynamic_cast<TQtTaskUI*>(&TaskUI()), nullptr);
+  EXPECT_NE(dynamic_cast<TQtTmQuestions*>(&TmUserQuestions()), nullptr);
   EXPECT_NE(HelpIndex(), nullptr);
   EXPECT_TRUE(DocumentServices().CreatePrinter);
   TLanguage Language;
