@@ -32,7 +32,9 @@
 #include "document/links.h"
 #include "document/nodes.h"
 #include "document/options.h"
+#include "document/mappings.h"
 #include "document/rows.h"
+#include "document/storage_targets.h"
 #include "document/undo.h"
 #include "document/validation.h"
 #include "tm/translation_memories.h"
@@ -808,6 +810,26 @@ TEST_F(ViewerGridTest, F1OnAnEntryOfEveryMenuOpensTheTopicOfItsKeyword) {
   }
   Help.ReportError = nullptr;
   Help.FileName = Saved;
+}
+
+// A target with component mappings offers "Components..." in its menu; the list is offered for
+// editing beside the platform's, and with no editor of whole lists here nothing changes.
+TEST_F(ViewerGridTest, ComponentsOfATargetWithMappingsIsOfferedAndChangesNothingUnedited) {
+  TDocument& Project = Open("vcl_vb.qpr");
+  auto* Delphi = dynamic_cast<TRadTarget*>(Project.GetNode(0));
+  ASSERT_NE(Delphi, nullptr);
+  ASSERT_NE(Delphi->GetComponents(), nullptr);
+  const std::unique_ptr<TQlObject> Before = Delphi->GetComponents()->Clone();
+  TQlPopupMenu Menu;
+  Delphi->FillPopupMenu(Menu);
+  TQlMenuItem* Components = Menu.FindPath({u"Components..."});
+  ASSERT_NE(Components, nullptr);
+  EXPECT_EQ(Components->GetHelpKeyword(), "ProjectComponentMappingsMenu");
+  EXPECT_TRUE(Components->Enabled);
+  EXPECT_TRUE(Components->Click());
+  EXPECT_FALSE(Project.GetModified());
+  EXPECT_TRUE(Delphi->GetComponents()->Equals(*Before));
+  EXPECT_TRUE(Answers.Questions.empty()) << "no rescan is asked for";
 }
 
 TEST_F(ViewerGridTest, TheEmptyViewIsPaintedBeforeAProjectOpens) {
