@@ -154,6 +154,16 @@ class ViewerGridTest : public ::testing::Test {
       if (WideToUtf8(Grid().GetCol(C)->GetCaption()) == Caption) return C;
     return -1;
   }
+  // A TMX file of two English-German pairs, the natives of the sample's Java rows.
+  std::filesystem::path WritePairsTmx() {
+    WriteBytes(Folder / "pairs.tmx", R"(<?xml version="1.0" encoding="UTF-8"?>
+<tmx version="1.4"><header creationtool="test" creationtoolversion="1" datatype="plaintext" segtype="sentence"
+ adminlang="en" srclang="en" o-tmf="test"/><body>
+<tu><tuv xml:lang="en"><seg>Hello!</seg></tuv><tuv xml:lang="de"><seg>Hallo!</seg></tuv></tu>
+<tu><tuv xml:lang="en"><seg>OK button</seg></tuv><tuv xml:lang="de"><seg>OK-Schaltfl&#228;che</seg></tuv></tu>
+</body></tmx>)");
+    return Folder / "pairs.tmx";
+  }
   // What every visible column gets when all are 100 wide.
   int EvenWidth() { return (Grid().ClientWidth() - Grid().IndexColWidth) / Grid().GetColCount(); }
   // The entry whose caption begins with Start.
@@ -557,13 +567,7 @@ TEST_F(ViewerGridTest, TranslationMemorySetUpFromTheMenuOrTheOptionsFile) {
   EXPECT_EQ(WideToUtf8(Viewer->Errors[0]), Message);
 
   // Set up by importing a TMX file from the project menu.
-  WriteBytes(Folder / "pairs.tmx", R"(<?xml version="1.0" encoding="UTF-8"?>
-<tmx version="1.4"><header creationtool="test" creationtoolversion="1" datatype="plaintext" segtype="sentence"
- adminlang="en" srclang="en" o-tmf="test"/><body>
-<tu><tuv xml:lang="en"><seg>Hello!</seg></tuv><tuv xml:lang="de"><seg>Hallo!</seg></tuv></tu>
-<tu><tuv xml:lang="en"><seg>OK button</seg></tuv><tuv xml:lang="de"><seg>OK-Schaltfl&#228;che</seg></tuv></tu>
-</body></tmx>)");
-  Viewer->TmxAnswer = Folder / "pairs.tmx";
+  Viewer->TmxAnswer = WritePairsTmx();
   emit Viewer->GetProjectMenu()->aboutToShow();
   QAction* Import = nullptr;
   for (QAction* Action : Viewer->GetProjectMenu()->actions())
@@ -592,8 +596,6 @@ TEST_F(ViewerGridTest, TranslationMemorySetUpFromTheMenuOrTheOptionsFile) {
   CreateOptions(ProgramFolder());
 }
 
-// ---- the validation sheet ---------------------------------------------------------------------
-
 // A memory that overwrites only when asked asks, in a message box, for each translation it would
 // replace: No to All leaves this and every further one alone; Yes replaces them one by one.
 TEST_F(ViewerGridTest, AMemoryThatAsksBeforeOverwritingAsksInAMessageBox) {
@@ -602,13 +604,7 @@ TEST_F(ViewerGridTest, AMemoryThatAsksBeforeOverwritingAsksInAMessageBox) {
   CreateOptions(ProgramFolder());
   Open();
   Document().SelectNode(Document().GetNode(1));
-  WriteBytes(Folder / "pairs.tmx", R"(<?xml version="1.0" encoding="UTF-8"?>
-<tmx version="1.4"><header creationtool="test" creationtoolversion="1" datatype="plaintext" segtype="sentence"
- adminlang="en" srclang="en" o-tmf="test"/><body>
-<tu><tuv xml:lang="en"><seg>Hello!</seg></tuv><tuv xml:lang="de"><seg>Hallo!</seg></tuv></tu>
-<tu><tuv xml:lang="en"><seg>OK button</seg></tuv><tuv xml:lang="de"><seg>OK-Schaltfl&#228;che</seg></tuv></tu>
-</body></tmx>)");
-  ASSERT_EQ(ImportIntoActiveMemory(Folder / "pairs.tmx"), 2);
+  ASSERT_EQ(ImportIntoActiveMemory(WritePairsTmx()), 2);
   GetTranslationMemories(*GlobalOptions())->Overwrite = toPrompt;
   for (const char16_t* Name : {u"greeting", u"ok"}) {
     TTranslation& Old = *RowNamed(Name)->GetTranslation(0);
@@ -647,6 +643,8 @@ TEST_F(ViewerGridTest, AMemoryThatAsksBeforeOverwritingAsksInAMessageBox) {
   std::filesystem::remove(UserOptionsFileName(), Ignored);
   CreateOptions(ProgramFolder());
 }
+
+// ---- the validation sheet ---------------------------------------------------------------------
 
 TEST_F(ViewerGridTest, ValidationResultsGoToTheirRowsAndFixAllFromTheMenu) {
   Open();
