@@ -20,6 +20,7 @@
 #include "core/format.h"
 #include "core/task.h"
 #include "core/ui/qt_text.h"
+#include "core/ui/widgets/html_help.h"
 #include "core/ui/widgets/printer.h"
 #include "document/document.h"
 #include "document/import_targets.h"
@@ -62,6 +63,15 @@ bool CanWriteInFolder(const std::filesystem::path& FileName) {
 
 }  // namespace
 
+namespace {
+
+// F1 on the highlighted entry opens the topic of its keyword.
+void SetHelpKeyword(QAction& Action, const AnsiString& Keyword) {
+  Action.setProperty(HelpKeywordProperty, QByteArray::fromStdString(Keyword));
+}
+
+}  // namespace
+
 void FillQMenu(QMenu& Menu, const TQlMenuItem& Items) {
   for (int I = 0; I < Items.Count(); ++I) {
     TQlMenuItem* Item = Items.GetItem(I);
@@ -73,11 +83,13 @@ void FillQMenu(QMenu& Menu, const TQlMenuItem& Items) {
     if (Item->HasSubMenu()) {
       QMenu* Sub = Menu.addMenu(Caption);
       Sub->setEnabled(Item->Enabled);
+      SetHelpKeyword(*Sub->menuAction(), Item->GetHelpKeyword());
       FillQMenu(*Sub, *Item);
       continue;
     }
     QAction* Action = Menu.addAction(Caption);
     Action->setEnabled(Item->Enabled);
+    SetHelpKeyword(*Action, Item->GetHelpKeyword());
     if (Item->Checked || Item->RadioItem) {
       Action->setCheckable(true);
       Action->setChecked(Item->Checked);
@@ -94,26 +106,33 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
   FFileMenu = menuBar()->addMenu(ToQString(res::SViewerFileMenu));
   QAction* Open = FFileMenu->addAction(ToQString(res::SViewerOpen), this, [this] { OpenCommand(); });
   Open->setShortcut(QKeySequence::Open);
+  SetHelpKeyword(*Open, "FileOpenMenu");
   QAction* Save = FFileMenu->addAction(ToQString(res::SViewerSave), this, [this] { SaveProject(); });
   Save->setShortcut(QKeySequence::Save);
+  SetHelpKeyword(*Save, "FileSaveMenu");
   QAction* SaveAs = FFileMenu->addAction(ToQString(res::SViewerSaveAs), this, [this] { SaveAsCommand(); });
   SaveAs->setShortcut(QKeySequence::SaveAs);
+  SetHelpKeyword(*SaveAs, "FileSaveAsMenu");
   FFileMenu->addSeparator();
   QAction* Print =
       FFileMenu->addAction(ToQString(res::SViewerPrint), this, [this] { Run([this] { PrintCommand(); }); });
   Print->setShortcut(QKeySequence::Print);
+  SetHelpKeyword(*Print, "FilePrintMenu");
   QAction* Pdf =
       FFileMenu->addAction(ToQString(res::SViewerPrintPdf), this, [this] { Run([this] { PrintToPdfCommand(); }); });
+  SetHelpKeyword(*Pdf, "FilePrintToPdfMenu");
   FFileMenu->addSeparator();
-  FFileMenu->addAction(ToQString(res::SViewerExit), this, [this] { close(); });
+  SetHelpKeyword(*FFileMenu->addAction(ToQString(res::SViewerExit), this, [this] { close(); }), "FileExitMenu");
   connect(FFileMenu, &QMenu::aboutToShow, this, [this, Save, SaveAs, Print, Pdf] {
     for (QAction* Action : {Save, SaveAs, Print, Pdf}) Action->setEnabled(FDocument != nullptr);
   });
   FEditMenu = menuBar()->addMenu(ToQString(res::SViewerEditMenu));
   FUndo = FEditMenu->addAction(ToQString(res::SViewerUndo), this, [this] { Run([this] { UndoCommand(); }); });
   FUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  SetHelpKeyword(*FUndo, "EditUndoMenu");
   FRedo = FEditMenu->addAction(ToQString(res::SViewerRedo), this, [this] { Run([this] { RedoCommand(); }); });
   FRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+  SetHelpKeyword(*FRedo, "EditRedoMenu");
   connect(FEditMenu, &QMenu::aboutToShow, this, [this] { UpdateEditMenu(); });
   BuildSearchCommands();
   UpdateEditMenu();

@@ -11,6 +11,7 @@
 #include "core/task.h"
 #include "core/translation_enums.h"
 #include "core/ui/qt_text.h"
+#include "core/ui/widgets/html_help.h"
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/rows.h"
@@ -27,12 +28,18 @@ namespace ql {
 
 namespace {
 
+// The entry's help keyword, for F1 while it is highlighted; tests find entries by it too.
+void SetHelpKeyword(QAction& Item, const char* HelpKeyword) {
+  Item.setObjectName(QString::fromLatin1(HelpKeyword));
+  Item.setProperty(HelpKeywordProperty, QByteArray(HelpKeyword));
+}
+
 // An item whose action runs as a user command of Grid (a failure shows its message); an item
 // without an action is disabled: nothing in this program stands behind it.
 QAction* AddItem(TGrid& Grid, QMenu& Menu, WideStringView Caption, const char* HelpKeyword,
                  std::function<void()> Action, bool Enabled = true) {
   QAction* Item = Menu.addAction(ToQString(Caption));
-  Item->setObjectName(QString::fromLatin1(HelpKeyword));
+  SetHelpKeyword(*Item, HelpKeyword);
   Item->setEnabled(Enabled && Action);
   if (Action)
     QObject::connect(Item, &QAction::triggered, Item,
@@ -193,7 +200,7 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
     Menu.addSeparator();
     AddItem(*this, Menu, res::SGridRowCommentMenu, "RowCommentMenu", nullptr);
     QMenu* Status = Menu.addMenu(ToQString(WideStringView(res::SGridRowStatusMenu)));
-    Status->menuAction()->setObjectName(QStringLiteral("RowStatusMenu"));
+    SetHelpKeyword(*Status->menuAction(), "RowStatusMenu");
     for (int S = rsNew; S <= rsChanged; ++S) {
       const auto Value = static_cast<TRowStatus>(S);
       QAction* Item = AddItem(*this, *Status, RowStatusTexts[S], "RowStatus", [this, Value] {
@@ -220,7 +227,7 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
     const TTranslation* Translation = Row.GetCurrentTranslation();
     if (Translation && Translation->GetValue() && !Translation->GetValue()->IsNull()) {
       QMenu* Status = Menu.addMenu(ToQString(WideStringView(res::SGridTranslationStatusMenu)));
-      Status->menuAction()->setObjectName(QStringLiteral("GridCellStatus"));
+      SetHelpKeyword(*Status->menuAction(), "GridCellStatus");
       for (int S = tsNotReady; S <= tsReady; ++S) {
         const auto Value = static_cast<TTranslationStatus>(S);
         QAction* Item = AddItem(*this, *Status, TranslationStatusTexts[S], "TranslationStatus", [this, Value] {
@@ -260,7 +267,7 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
   Menu.addSeparator();
   if (Kind == ckTranslation) {
     QMenu* Translate = Menu.addMenu(ToQString(WideStringView(res::SGridTranslateMenu)));
-    Translate->menuAction()->setObjectName(QStringLiteral("GridCellTranslate"));
+    SetHelpKeyword(*Translate->menuAction(), "GridCellTranslate");
     AddItem(*this, *Translate, res::SGridTranslateMemoryMenu, "GridCellTranslateUsingTranslationMemory",
             [this] { TranslateSelectedRowsFromMemory(); }, static_cast<bool>(DocumentServices().BeginTmRowBatch));
   }
