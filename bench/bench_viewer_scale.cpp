@@ -21,7 +21,12 @@
 //   bench_viewer_scale --rows=N --work=FOLDER [--rounds=R]   figures, tab-separated
 //   bench_viewer_scale --generate=N:FILE                        writes the project only
 //   bench_viewer_scale --child=viewer|converter-open|converter:FILE   one measured process
+// A profile of the first commit, undo and redo (one callgrind file each):
+//   QL_PROFILE_STEPS=1 valgrind --tool=callgrind --instr-atstart=no bench_viewer_scale --child=viewer:COPY
 #include <QApplication>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -93,12 +98,25 @@ long StatusKb(const char* Field) {
   return 0;
 }
 
-// CPU seconds of Action, with what it posted processed.
-double Cpu(const std::function<void()>& Action) {
+// CPU seconds of Action, with what it posted processed. Under callgrind started with
+// --instr-atstart=no and QL_PROFILE_STEPS set, the actions named Profiled (the first commit, undo
+// and redo) are counted, each into a profile of its own.
+double Cpu(const std::function<void()>& Action, const char* Profiled = nullptr) {
+  if (!std::getenv("QL_PROFILE_STEPS")) Profiled = nullptr;
+#ifdef CALLGRIND_START_INSTRUMENTATION
+  if (Profiled) CALLGRIND_START_INSTRUMENTATION;
+#endif
   const double Start = qlbench::CpuSeconds();
   Action();
   QApplication::processEvents();
-  return qlbench::CpuSeconds() - Start;
+  const double Seconds = qlbench::CpuSeconds() - Start;
+#ifdef CALLGRIND_START_INSTRUMENTATION
+  if (Profiled) {
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CALLGRIND_DUMP_STATS_AT(Profiled);
+  }
+#endif
+  return Seconds;
 }
 
 QAction* FindAction(QMenu& Menu, const WideString& Caption) {
@@ -179,18 +197,18 @@ int ViewerChild(const std::filesystem::path& File) {
     QTest::keyClicks(&Grid, Typed);
     QApplication::processEvents();
     if (!Grid.IsEditing()) Fail("typing opened no editor");
-    Commits.push_back(Cpu([&] { QTest::keyClick(&Grid.GetCellEdit(), Qt::Key_Return); }));
+    Commits.push_back(Cpu([&] { QTest::keyClick(&Grid.GetCellEdit(), Qt::Key_Return); }, I == 0 ? "commit" : nullptr));
     if (Row->GetTranslation(0)->GetValue()->GetText() != FromQString(Typed)) Fail("the edit was not written");
     // The menu's entries carry the step's name: found again as the menu shows.
     Undos.push_back(Cpu([&] {
       emit Window.GetEditMenu()->aboutToShow();
       Undo->trigger();
-    }));
+    }, I == 0 ? "undo" : nullptr));
     if (Row->GetTranslation(0)->GetValue()->GetText() != Before) Fail("undo did not bring the text back");
     Redos.push_back(Cpu([&] {
       emit Window.GetEditMenu()->aboutToShow();
       Redo->trigger();
-    }));
+    }, I == 0 ? "redo" : nullptr));
     if (Row->GetTranslation(0)->GetValue()->GetText() != FromQString(Typed)) Fail("redo did not write the text");
   }
   std::printf("commit_s %.6f\nundo_s %.6f\nredo_s %.6f\n", qlbench::Median(Commits), qlbench::Median(Undos),

@@ -28,6 +28,16 @@ namespace ql {
 
 namespace {
 
+// A language's id through its document's cache: the locale tables are searched once per language,
+// not once for every translation a save writes.
+AnsiString LanguageIdOf(const TLanguage& Language) {
+  const TDocument* Document = Language.GetDocument();
+  const int Index = Language.GetIndex();
+  if (Document && Index >= 0 && Index < Document->GetLanguageCount() && Document->GetLanguage(Index) == &Language)
+    return Document->GetLanguageIdAt(Index);
+  return Language.GetId();
+}
+
 bool HasChildElements(const TQlXmlTag& Tag) {
   return std::any_of(Tag.Children().begin(), Tag.Children().end(), [](const auto& C) { return IsElementTag(*C); });
 }
@@ -299,7 +309,7 @@ void TLink::WriteChildren(TQlXmlFile& XmlFile) const {
     if (!Translation->HasContent() && !Translation->GetHidden()) continue;
     const TLanguage* Language = Translation->GetLanguage();
     TQlXmlAttributes Attributes;
-    Attributes.WriteString(u"id", Language ? Utf8ToWide(Language->GetId()) : WideString(), false, {});
+    Attributes.WriteString(u"id", Language ? Utf8ToWide(LanguageIdOf(*Language)) : WideString(), false, {});
     Attributes.WriteString(u"comment", Translation->GetComment(), true, {});
     Attributes.WriteInteger(u"percent", Translation->GetPercent(), true, 100);
     Attributes.WriteBoolean(u"hidden", Translation->GetHidden(), true, false);

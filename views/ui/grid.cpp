@@ -289,18 +289,26 @@ void TGrid::ColumnRemoved(TGridCol& Col) {
   for (size_t I = 0; I < FVisible.size(); ++I) FVisible[I]->Index = static_cast<int32_t>(I);
   if (FCurrentCol > GetColCount() - 1) FCurrentCol = std::max(0, GetColCount() - 1);
   DistributeColumnWidths(0, IndexColWidth);
-  for (TGridRow& Row : FRows) Row.ClearMeasure();
-  update();
+  InvalidateRows();
 }
 
 void TGrid::InvalidateRows() {
-  for (TGridRow& Row : FRows) Row.ClearMeasure();
+  // Every height forgotten at once: the rows measured before no longer carry the count.
+  if (++FMeasureCount == 0) {
+    FMeasureCount = 1;
+    for (TGridRow& Row : FRows) Row.ClearMeasure();
+  }
   update();
 }
 
 void TGrid::RowChanged(TRow* Row) {
-  for (TGridRow& R : FRows)
-    if (R.GetRow() == Row) R.ClearMeasure();
+  // A project row has one grid row: mostly the current one (an edit's); else it is looked for.
+  if (TGridRow* Current = GetCurrentGridRow(); Current && Current->GetRow() == Row) {
+    Current->ClearMeasure();
+  } else {
+    for (TGridRow& R : FRows)
+      if (R.GetRow() == Row) R.ClearMeasure();
+  }
   if (OnChange) OnChange(this);
   ScrollToCurrentRow();
   UpdateScrollBars();
@@ -414,8 +422,7 @@ void TGrid::UpdateColumns() {
         FCurrentCol = static_cast<int>(I);
     }
   }
-  for (TGridRow& Row : FRows) Row.ClearMeasure();
-  update();
+  InvalidateRows();
 }
 
 void TGrid::DistributeColumnWidths(int From, int X) {
@@ -551,7 +558,7 @@ void TGrid::SetCellFont(QPainter& Canvas, TGridCol& Col, TGridRow& Row) {
 }
 
 void TGrid::MeasureRow(TGridRow& Row) {
-  if (Row.Measured) return;
+  if (Row.MeasuredAt == FMeasureCount) return;
   Row.MeasuredHeight = 0;
   QImage Scratch(1, 1, QImage::Format_RGB32);
   QPainter Canvas(&Scratch);
@@ -560,7 +567,7 @@ void TGrid::MeasureRow(TGridRow& Row) {
     const int Height = MeasureGridCell(*this, *Col, Row, Canvas, Col->GetWidth() - 2 * CellMarginX);
     Row.MeasuredHeight = std::max(Row.MeasuredHeight, Height);
   }
-  Row.Measured = true;
+  Row.MeasuredAt = FMeasureCount;
 }
 
 int TGrid::GetRowHeight(TGridRow& Row) {

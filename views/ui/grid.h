@@ -332,6 +332,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   int FRowsHeld = 0;            // THoldRows alive
   bool FReloadPending = false;  // a reload waits for the last hold
   int FPrintDpi = 0;  // while printing: the printer's resolution
+  uint32_t FMeasureCount = 1;  // a row measured at another count is measured again
   std::unique_ptr<IGrid> FLink;
   std::unique_ptr<TGridSelection> FSelection;
   TCellEdit* FCellEdit = nullptr;      // child
