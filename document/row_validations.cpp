@@ -8,6 +8,7 @@
 #include "document/languages.h"
 #include "document/nodes.h"
 #include "document/rows.h"
+#include "document/typed_fields.h"
 #include "document/targets.h"
 
 namespace ql {
@@ -48,6 +49,17 @@ WideString StringRowText(const TRow* Row, const TField* Field) {
   return Field->GetText();
 }
 
+// A field's text into Text, whose room is used again: every validation type takes the texts of
+// every row.
+void TakeText(WideString& Text, const TField* Field) {
+  if (!Field)
+    Text.clear();
+  else if (&Field->ClassType() == &TStringField::StaticClass())
+    Text.assign(static_cast<const TStringField*>(Field)->GetTextRef());
+  else
+    Text = Field->GetText();
+}
+
 }  // namespace
 
 // ---- TRowValidation -------------------------------------------------------------------------
@@ -86,9 +98,9 @@ TLanguage* TRowValidation::GetCurrentLanguage() const {
 void TRowValidation::ValidateRow(TRow& ARow) {
   Row = &ARow;
   if (Row->IsNativeMissing() || !Row->IsStringRow()) return;
-  FNative = Row->GetNative()->GetText();
+  TakeText(FNative, Row->GetNative());
   if (FNative.empty()) return;
-  FTranslation = GetTranslationText();
+  TakeText(FTranslation, Row->GetCurrentTranslationValue());
   bool OK = true;
   CheckRow(OK);
   if (!OK && Validator) Validator->AddResult(*this);

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
@@ -55,10 +56,16 @@ bool TQtTaskUI::eventFilter(QObject* Watched, QEvent* Event) {
 
 bool TQtTaskUI::TakeMessage(bool& IsEscapeKeyDown) {
   IsEscapeKeyDown = false;
-  if (FEscapes == 0 && !FPumping) {
+  // A long operation asks at every step; the windows are brought up to date (and an Escape
+  // looked for) at most every PumpInterval: a repaint of the results shown can cost more than a
+  // step's work.
+  const auto Now = std::chrono::steady_clock::now();
+  if (FEscapes == 0 && !FPumping && (!FPumped || Now - FLastPump >= PumpInterval)) {
     FPumping = true;
     QCoreApplication::processEvents();
     FPumping = false;
+    FPumped = true;
+    FLastPump = std::chrono::steady_clock::now();
   }
   if (FEscapes == 0) return false;
   --FEscapes;

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <chrono>
+
 #include "core/task_ui.h"
 
 namespace ql {
@@ -25,7 +27,10 @@ class TQtTaskUI : public QObject, public ITaskUI {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  static constexpr std::chrono::milliseconds PumpInterval{15};
   bool FPumping = false;
+  bool FPumped = false;
+  std::chrono::steady_clock::time_point FLastPump;
   int FEscapes = 0;
 };
 
