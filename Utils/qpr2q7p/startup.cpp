@@ -3,6 +3,7 @@
 #include "core/code_pages.h"
 #include "core/debug_log.h"
 #include "core/exceptions.h"
+#include "core/named_pictures.h"
 #include "core/ql_lists.h"
 #include "core/ql_object.h"
 #include "core/task.h"
@@ -56,6 +57,8 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterListClasses();
   CreateGlobalProgress();
   ODBCUnitInitialization();
+  // The program's pictures by name (tree images, form decorations, button glyphs).
+  RegisterNamedPictures();
   // The language of the user interface, from the localized files next to the program.
   InitializeUILocale();
 
@@ -125,6 +128,7 @@ void ShutDown() {
   DocumentUnitFinalization();
   ResetFieldFactory();
   ResetClassRegistry();
+  UnregisterNamedPictures();
   ODBCUnitFinalization();
   FreeGlobalProgress();
   ResetUILocale();

@@ -7,6 +7,7 @@
 
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
+#include "core/ui/picture_images.h"
 #include "core/ui/widgets/menu_controls.h"
 #include "document/document.h"
 #include "document/nodes.h"
@@ -325,6 +326,10 @@ void TNodeTree::PaintNode(QPainter& Canvas, const TNode& Node, int OriginX, int&
     }
 }
 
+QImage TNodeTree::NodeImage(const AnsiString& Name) const {
+  return ImageProvider ? ImageProvider(Name) : NamedPictureImage(Name);
+}
+
 void TNodeTree::PaintCaption(QPainter& Canvas, const TNode& Node, int BR, int Y, int H) {
   QFont Font = font();
   TColor Color = isEnabled() && Node.GetEnabled() ? static_cast<TColor>(Node.GetTextColor()) : clBtnShadow;
@@ -347,10 +352,11 @@ void TNodeTree::PaintCaption(QPainter& Canvas, const TNode& Node, int BR, int Y,
   const int W = Metrics.horizontalAdvance(ToQString(Caption));
   const int TextH = Metrics.height();
   QImage Image;
-  if (FShowImages && ImageProvider) Image = ImageProvider(Node.GetImage());
+  if (FShowImages) Image = NodeImage(Node.GetImage());
   const int IW = Image.isNull() ? 0 : Image.width();
   if (IW > 0) {
-    if (!Node.GetEnabled()) Image = Image.convertToFormat(QImage::Format_Grayscale8);
+    // A disabled node's picture in the embossed look, on the window colour.
+    if (!Node.GetEnabled()) Image = CreateDisabledGlyph(Image, clWindow);
     Canvas.drawImage(BR + 7, Y + (H - IW) / 2, Image);
   }
   const int TX = BR + 12 + IW;
@@ -363,12 +369,10 @@ void TNodeTree::PaintCaption(QPainter& Canvas, const TNode& Node, int BR, int Y,
   }
   Canvas.setPen(ToQColor(Color));
   Canvas.drawText(QRect(TX, TY, W, TextH), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ToQString(Caption));
-  if (ImageProvider) {
-    const char* Mark = Node.GetPriority() == tpLow ? "LowPriority" : Node.GetPriority() == tpHigh ? "HighPriority" : nullptr;
-    if (Mark) {
-      const QImage Priority = ImageProvider(Mark);
-      if (!Priority.isNull()) Canvas.drawImage(TX + W + 2, Y + (H - IW) / 2, Priority);
-    }
+  const char* Mark = Node.GetPriority() == tpLow ? "LowPriority" : Node.GetPriority() == tpHigh ? "HighPriority" : nullptr;
+  if (Mark) {
+    const QImage Priority = NodeImage(Mark);
+    if (!Priority.isNull()) Canvas.drawImage(TX + W + 2, Y + (H - IW) / 2, Priority);
   }
   if (Selected && Focused) DrawFocusRectangle(Canvas, TX - 2, TY - 2, W + 4, TextH + 4);
   Canvas.setFont(font());

@@ -33,7 +33,7 @@ class TNodeTree : public TMyScrollControl, public INodeTreeView {
   bool HideSelection = false;  // no selection drawn while the tree has no focus
   int32_t ImageHeight = 18;   // least row height while images are shown
   // The picture of a node image name ("Document", "FolderOpen", "LowPriority"...); a null image
-  // draws nothing. Unset: no pictures.
+  // draws nothing. Unset: the program's pictures of those names (LoadNamedBitmap).
   std::function<QImage(const AnsiString& Name)> ImageProvider;
 
   TDocument* GetDocument() const { return FDocument; }
@@ -103,6 +103,7 @@ class TNodeTree : public TMyScrollControl, public INodeTreeView {
   void PaintNode(QPainter& Canvas, const TNode& Node, int OriginX, int& Y, int RowHeight);
   void PaintCaption(QPainter& Canvas, const TNode& Node, int BoxRight, int Y, int RowHeight);
   int RowOf(const TNode* Node) const;
+  QImage NodeImage(const AnsiString& Name) const;
 
   TDocument* FDocument = nullptr;  // not owned
   TNode* FSelected = nullptr;      // not owned

@@ -23,21 +23,6 @@ QString QText(WideStringView Text) {
 
 }  // namespace
 
-QImage GraphicImage(const TGraphic& Graphic) {
-  try {
-    const TRgbaImage Pixels = Graphic.Decode();
-    if (Pixels.Width <= 0 || Pixels.Height <= 0) return {};
-    QImage Image(Pixels.Width, Pixels.Height, QImage::Format_ARGB32);
-    for (int32_t Y = 0; Y < Pixels.Height; ++Y)
-      std::copy_n(&Pixels.Pixels[static_cast<size_t>(Y) * static_cast<size_t>(Pixels.Width)], Pixels.Width,
-                  reinterpret_cast<uint32_t*>(Image.scanLine(Y)));
-    return Image;
-  } catch (const Exception&) {
-    return {};  // a damaged picture is left out of the drawing, never ends it
-  }
-}
-
-
 void TRender::ApplyPen() {
   // Not-xor draws the inverse of what the pen and the canvas differ in: drawn twice it is gone.
   Canvas->setCompositionMode(FPen.Mode == pmNotXor ? QPainter::RasterOp_NotSourceXorDestination

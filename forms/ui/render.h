@@ -10,6 +10,7 @@
 #include "core/draw_text_flags.h"
 #include "core/fonts.h"
 #include "core/small_utils.h"
+#include "core/ui/picture_images.h"  // GraphicImage
 #include "forms/graph.h"
 #include "forms/vcl_types.h"
 
@@ -20,9 +21,6 @@ class QRect;
 namespace ql {
 
 class TGraphic;
-
-// The graphic's pixels; a null image for a graphic that does not decode.
-QImage GraphicImage(const TGraphic& Graphic);
 
 class TRender {
  public:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -293,16 +294,29 @@ TEST_F(TargetRuns, DelphiBuildTimeIsTheOneOfWhatTheOutputItemsBuild) {
   EXPECT_EQ(TargetOf<TDelphiBinaryTarget>(Document).GetBuildTime(), 0) << "not built yet";
 }
 
-// A Windows program runs through Wine, in the locale of the language whose resource DLL it is to
-// load; without Wine on the search path the command is disabled and a run says why.
-TEST_F(TargetRuns, DelphiProgramWithResourceDllsRunsThroughWineInTheLanguagesLocale) {
-  // A stand-in Wine: it notes the locale it runs in and its arguments.
-  const fs::path Bin = Dir / "bin", Empty = Dir / "empty";
+// A Windows program runs through Wine. One built with resource DLLs first gets the language whose
+// DLL it is to load written where it reads it: HKEY_CURRENT_USER "Software\Borland\Locales", under
+// the name Wine gives its file, through Wine's registry tool with each argument as it is (a
+// folder name with blanks, quotes and a semicolon stays one argument); it then runs in that
+// language's locale, also when the value could not be written. Without Wine on the search path
+// the command is disabled and a run says why.
+TEST_F(TargetRuns, DelphiProgramWithResourceDllsRunsThroughWineWithItsLanguageInTheRegistry) {
+  // A stand-in Wine: it notes every call's arguments, answers winepath as WINEPATH_SAYS and reg
+  // with REG_STATUS, and notes the locale a program runs in.
+  const fs::path Bin = Dir / "bin", Empty = Dir / "empty", Calls = Dir / "wine.calls";
   fs::create_directories(Bin);
   fs::create_directories(Empty);
-  WriteScript(Bin / "wine", "echo \"$LC_ALL $# $1\" > \"" + (Dir / "wine.ran").string() + "\"\n");
-  test::WriteBytes(Dir / "app.exe", "MZ");
-  TDocument& Document = Load(Dir, {"de_AT"},
+  WriteScript(Bin / "wine", "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"" + Calls.string() +
+                                "\"; echo >> \"" + Calls.string() + "\"\n"
+                                "case \"$1\" in\n"
+                                "  winepath) [ -n \"$WINEPATH_SAYS\" ] || exit 1; printf '%s\\r\\n' \"$WINEPATH_SAYS\" ;;\n"
+                                "  reg) exit \"${REG_STATUS:-0}\" ;;\n"
+                                "  *) echo \"$LC_ALL $# $1\" > \"" + (Dir / "wine.ran").string() + "\" ;;\n"
+                                "esac\n");
+  const fs::path Folder = Dir / "Prog \"Files\"; it's";
+  fs::create_directories(Folder);
+  test::WriteBytes(Folder / "app.exe", "MZ");
+  TDocument& Document = Load(Folder, {"de_AT"},
                              "  <target name=\"app.exe\" class=\"TDelphiBinaryTarget\" filename=\"app.exe\"/>\n");
   Document.SelectLanguage(0);
   auto& Target = TargetOf<TDelphiBinaryTarget>(Document);
@@ -310,22 +324,47 @@ TEST_F(TargetRuns, DelphiProgramWithResourceDllsRunsThroughWineInTheLanguagesLoc
   AnsiString RunFile;
   Target.GetRunInfo(Kind, RunFile);
   EXPECT_EQ(Kind, 1) << "resource DLLs beside the original";
-  EXPECT_EQ(fs::path(RunFile), Dir / "app.exe");
-  {
-    const TPathScope Path(Bin);
-    ASSERT_TRUE(Target.CanRun());
+  EXPECT_EQ(fs::path(RunFile), Folder / "app.exe");
+  const std::string Program = (Folder / "app.exe").string();
+  std::string Mapped = "Z:" + Program;
+  std::replace(Mapped.begin(), Mapped.end(), '/', '\\');
+  struct TRow {
+    const char* Name;
+    const char* WinepathSays;  // empty: winepath fails
+    const char* RegStatus;
+    std::string ValueName;
+  } Rows[] = {
+      {"the name Wine gives the file", "C:\\users\\me\\app.exe", "0", "C:\\users\\me\\app.exe"},
+      {"Wine's default mapping when winepath fails", "", "0", Mapped},
+      {"started also when the value is refused", "C:\\app.exe", "1", "C:\\app.exe"},
+  };
+  const TPathScope Path(Bin);
+  ASSERT_TRUE(Target.CanRun());
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    fs::remove(Calls);
+    fs::remove(Dir / "wine.ran");
+    ::setenv("WINEPATH_SAYS", Row.WinepathSays, 1);
+    ::setenv("REG_STATUS", Row.RegStatus, 1);
     Target.Run();
-    EXPECT_EQ(WaitForLine(Dir / "wine.ran"), "de_AT.UTF-8 1 " + (Dir / "app.exe").string() + "\n");
-    EXPECT_FALSE(TargetOf<TDelphiBinaryTarget>(Load(Dir, {"de"}, DelphiTarget(" outputitems=\"1\""))).CanRun())
-        << "no localized copy yet";
+    EXPECT_EQ(WaitForLine(Dir / "wine.ran"), "de_AT.UTF-8 1 " + Program + "\n");
+    EXPECT_EQ(test::ReadBytes(Calls), "[winepath][-w][" + Program + "]\n"
+                                      "[reg][add][HKCU\\Software\\Borland\\Locales][/v][" + Row.ValueName +
+                                      "][/t][REG_SZ][/d][DEA][/f]\n"
+                                      "[" + Program + "]\n")
+        << "the value is written before the program starts";
   }
+  ::unsetenv("WINEPATH_SAYS");
+  ::unsetenv("REG_STATUS");
+  EXPECT_FALSE(TargetOf<TDelphiBinaryTarget>(Load(Dir, {"de"}, DelphiTarget(" outputitems=\"1\""))).CanRun())
+      << "no localized copy yet";
   const TPathScope NoWine(Empty, true);
   EXPECT_FALSE(Target.CanRun());
   try {
     Target.Run();
     ADD_FAILURE() << "started";
   } catch (const Exception& E) {
-    EXPECT_EQ(WideToUtf8(E.Message()), "Could not start \"" + (Dir / "app.exe").string() +
+    EXPECT_EQ(WideToUtf8(E.Message()), "Could not start \"" + Program +
                                            "\": Windows programs run through Wine, which is not installed (no \"wine\" "
                                            "on the search path)");
   }
