@@ -211,8 +211,9 @@ int ViewerChild(const std::filesystem::path& File) {
     }, I == 0 ? "redo" : nullptr));
     if (Row->GetTranslation(0)->GetValue()->GetText() != FromQString(Typed)) Fail("redo did not write the text");
   }
-  std::printf("commit_s %.6f\nundo_s %.6f\nredo_s %.6f\n", qlbench::Median(Commits), qlbench::Median(Undos),
-              qlbench::Median(Redos));
+  // The first commit also makes the index of the rows by native text.
+  std::printf("commit_s %.6f\nundo_s %.6f\nredo_s %.6f\nfirst_commit_s %.6f\n", qlbench::Median(Commits),
+              qlbench::Median(Undos), qlbench::Median(Redos), Commits.front());
 
   QAction* Save = FindAction(*Window.GetFileMenu(), res::SViewerSave);
   if (!Save) Fail("no File > Save");
@@ -341,10 +342,11 @@ int Orchestrate(int Rows, const std::filesystem::path& Work, int Rounds) {
   // What stands behind the ratios, for the reader.
   const double SaveBytes = MedianOf(Figures, "viewer.save_bytes");
   std::fprintf(stderr,
-               "%d rows, %d rounds: grid %.0f rows after the filter; viewer open %.3f s, converter load + "
-               "screen %.3f s; peak %.0f MB / %.0f MB; save %.3f s CPU (%.3f s wall, %.0f MB, %.0f MB/s of CPU, "
-               "%.0f MB/s of wall), converter write %.3f s (%.0f MB)\n",
-               Rows, Rounds, MedianOf(Figures, "viewer.grid_rows"), MedianOf(Figures, "viewer.open_s"),
+               "%d rows, %d rounds: grid %.0f rows after the filter; first commit %.1f ms; viewer open %.3f s, "
+               "converter load + screen %.3f s; peak %.0f MB / %.0f MB; save %.3f s CPU (%.3f s wall, %.0f MB, "
+               "%.0f MB/s of CPU, %.0f MB/s of wall), converter write %.3f s (%.0f MB)\n",
+               Rows, Rounds, MedianOf(Figures, "viewer.grid_rows"), MedianOf(Figures, "viewer.first_commit_s") * 1000,
+               MedianOf(Figures, "viewer.open_s"),
                MedianOf(Figures, "converter.open_s"), MedianOf(Figures, "viewer.peak_kb") / 1024,
                MedianOf(Figures, "converter.peak_kb") / 1024, MedianOf(Figures, "viewer.save_s"),
                MedianOf(Figures, "viewer.save_wall_s"), SaveBytes / 1048576,
