@@ -17,6 +17,20 @@
 // The viewer has no filter dialog (its entry is disabled): the filter is set on the grid as the
 // dialog would, then the view menu's Refresh applies it.
 //
+// Costs the engine's algorithms force (instructions counted by callgrind at 1,000,000 rows):
+//   - an edit gives its text to every untranslated row of the same native, a walk of the whole
+//     project (99 of an edit's 145 million instructions, 70 ms) before the rows were indexed by
+//     native text; the index is made by the first edit after the rows changed (80 ms at 200,000
+//     rows, 350 ms at 1,000,000) and each edit then looks at the rows of its native only;
+//   - after that the grid refreshes its rows even when no row was translated: every height is
+//     forgotten (now at once, by a count) and the page around the current row is measured again
+//     (14 million instructions, about 3 ms of each commit, undo and redo);
+//   - an undo finds its cell where it recorded it; before, it mapped every shown row first (238
+//     of its 259 million instructions, 100 ms);
+//   - a save writes every row through the stored objects' attribute lists and the XML writer's
+//     wide strings (about 50,000 instructions a row, 10.8x the converter's streamed write); a
+//     validation runs every enabled check on every row.
+//
 // Usage (bench/viewer_scale.sh runs it):
 //   bench_viewer_scale --rows=N --work=FOLDER [--rounds=R]   figures, tab-separated
 //   bench_viewer_scale --generate=N:FILE                        writes the project only
@@ -90,13 +104,7 @@ void Generate(int Rows, const std::filesystem::path& File) {
                                  "TBenchBinaryTarget");
 }
 
-long StatusKb(const char* Field) {
-  std::ifstream In("/proc/self/status");
-  std::string Line;
-  while (std::getline(In, Line))
-    if (Line.rfind(Field, 0) == 0) return std::atol(Line.c_str() + std::strlen(Field));
-  return 0;
-}
+using qlbench::StatusKb;
 
 // CPU seconds of Action, with what it posted processed. Under callgrind started with
 // --instr-atstart=no and QL_PROFILE_STEPS set, the actions named Profiled (the first commit, undo

@@ -41,7 +41,8 @@ size_t TrailingBlanks(WideStringView Text) {
   return Count;
 }
 
-bool IsJapanese(const TLanguage* Language) { return Language && Language->GetLanguageCode() == "ja"; }
+// Asked several times for every row: the code is compared where it is kept.
+bool IsJapanese(const TLanguage* Language) { return Language && Language->LanguageRef() == "ja"; }
 
 // The text of a string row's field; empty for any other row.
 WideString StringRowText(const TRow* Row, const TField* Field) {

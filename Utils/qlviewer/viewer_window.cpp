@@ -267,8 +267,6 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
     ShowError(Format(res::SViewerCannotOpen, {Utf8ToWide(Name), ExceptionMessage(E)}));
     return false;
   }
-  // The reader's blocks go back before the view takes its share (as the converter's load does).
-  XmlReleasePool();
   // The view lets go of every node of the old document (grid rows, tree selection, node editor)
   // before that document goes.
   FView->SetDocument(nullptr);
