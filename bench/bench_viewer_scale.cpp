@@ -22,9 +22,10 @@
 //     project (99 of an edit's 145 million instructions, 70 ms) before the rows were indexed by
 //     native text; the index is made by the first edit after the rows changed (80 ms at 200,000
 //     rows, 350 ms at 1,000,000) and each edit then looks at the rows of its native only;
-//   - after that the grid refreshes its rows even when no row was translated: every height is
-//     forgotten (now at once, by a count) and the page around the current row is measured again
-//     (14 million instructions, about 3 ms of each commit, undo and redo);
+//   - after that the grid refreshed its rows even when no row was translated: every height
+//     forgotten and the page around the current row measured again (14 million instructions,
+//     about 4 ms of each commit); it now does so only when rows were translated (then every
+//     height is forgotten at once, by a count), the edited row being measured again anyway;
 //   - an undo finds its cell where it recorded it; before, it mapped every shown row first (238
 //     of its 259 million instructions, 100 ms);
 //   - a save writes every row through the stored objects' attribute lists and the XML writer's

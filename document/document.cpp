@@ -219,6 +219,7 @@ void TDocument::AutoTranslate(const WideString& NativeText, const WideString& Tr
   if (FUpdating) return;
   BeginUpdate(false);
   auto Event = std::make_unique<TAutoTranslateEvent>(NativeText, TranslationText);
+  bool Translated = false;
   try {
     // The rows of that native text, in the order a walk of the tree meets them: each edit would
     // otherwise walk every row of the project.
@@ -234,13 +235,16 @@ void TDocument::AutoTranslate(const WideString& NativeText, const WideString& Tr
       Translation->SetStatus(tsAutoTranslated);
       Event->AddRow(&Row);
     }
+    Translated = !Event->IsEmpty();
     FUndoStack->Push(std::move(Event));
   } catch (...) {
     EndUpdate();
     throw;
   }
   EndUpdate();
-  RefreshGrid();
+  // The rows it translated are shown anew; with none, only the edited row changed, which its
+  // editor shows anew (a refresh would measure a page of unchanged rows again on every edit).
+  if (Translated) RefreshGrid();
 }
 
 void TDocument::AskLoadStatus(TTranslationStatus FromStatus) {
