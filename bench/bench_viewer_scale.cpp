@@ -28,9 +28,10 @@
 //     height is forgotten at once, by a count), the edited row being measured again anyway;
 //   - an undo finds its cell where it recorded it; before, it mapped every shown row first (238
 //     of its 259 million instructions, 100 ms);
-//   - a save writes every row through the stored objects' attribute lists and the XML writer's
-//     wide strings (about 50,000 instructions a row, 10.8x the converter's streamed write); a
-//     validation runs every enabled check on every row.
+//   - a save writes every row through the stored objects and the XML writer's wide strings,
+//     converted to UTF-8 line by line (42,000 instructions a row, 56,000 before; 6x the
+//     converter's write, which streams its own tree); a validation runs every enabled check on
+//     every row and repaints its results as it goes (at most ten times a second).
 //
 // Usage (bench/viewer_scale.sh runs it):
 //   bench_viewer_scale --rows=N --work=FOLDER [--rounds=R]   figures, tab-separated

@@ -15,6 +15,10 @@ namespace ql {
 
 namespace {
 
+// How often a long operation lets the windows repaint and looks for Escape: a progress bar
+// moves ten times a second; a repaint of the log or of the results costs a millisecond or more.
+constexpr std::chrono::milliseconds PumpInterval{100};
+
 class TQtTimer : public ITaskTimer {
  public:
   TQtTimer(int IntervalMs, std::function<void()> OnTick) {
@@ -57,8 +61,7 @@ bool TQtTaskUI::eventFilter(QObject* Watched, QEvent* Event) {
 bool TQtTaskUI::TakeMessage(bool& IsEscapeKeyDown) {
   IsEscapeKeyDown = false;
   // A long operation asks at every step; the windows are brought up to date (and an Escape
-  // looked for) at most every PumpInterval: a repaint of the results shown can cost more than a
-  // step's work.
+  // looked for) at most every PumpInterval: a repaint can cost more than a step's work.
   const auto Now = std::chrono::steady_clock::now();
   if (FEscapes == 0 && !FPumping && (!FPumped || Now - FLastPump >= PumpInterval)) {
     FPumping = true;

@@ -27,7 +27,6 @@ class TQtTaskUI : public QObject, public ITaskUI {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  static constexpr std::chrono::milliseconds PumpInterval{15};
   bool FPumping = false;
   bool FPumped = false;
   std::chrono::steady_clock::time_point FLastPump;
