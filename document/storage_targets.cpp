@@ -11,6 +11,7 @@
 #include "document/file_targets.h"
 #include "document/mappings.h"
 #include "document/options.h"
+#include "document/platform_options.h"
 #include "document/scan_build.h"
 
 namespace ql {
@@ -44,8 +45,25 @@ TRadOptions* TRadTarget::GetRadOptions() const {
 
 void TRadTarget::FillPopupMenu(TQlPopupMenu& Menu) {
   TTarget::FillPopupMenu(Menu);
-  // The mapping dialog belongs to the user interface, which gives this entry its handler.
-  if (FComponents) Menu.AddItem(res::SComponentsMenu, "ProjectComponentMappingsMenu", nullptr);
+  if (FComponents)
+    Menu.AddItem(res::SComponentsMenu, "ProjectComponentMappingsMenu", [this](TQlMenuItem&) { EditComponentMappings(); });
+}
+
+void TRadTarget::EditComponentMappings() {
+  if (!FComponents) return;
+  TRadOptions* Options = GetRadOptions();
+  // The list is edited in place; the copy tells whether the editor changed anything.
+  const std::unique_ptr<TQlObject> Before = FComponents->Clone();
+  if (!FComponents->Edit(Options, Options ? &Options->GetMappings() : nullptr) || FComponents->Equals(*Before)) return;
+  Changed();
+  AskRescanAfterMappingChange();
+}
+
+void TRadTarget::AskRescanAfterMappingChange() {
+  if (GetScanHooks().SendCommand)
+    AskRescan();
+  else if (GetScanSettings().AutoRescan && TaskUI().Confirm(res::SAskRescan, false))
+    ScanTargetCommand(*this);
 }
 
 void TRadTarget::BeginScan() {
@@ -101,10 +119,7 @@ bool TRadTarget::EditComponentMapping(const AnsiString& TypeName) {
   else
     FComponents->Add(std::move(Edited));
   Changed();
-  if (GetScanHooks().SendCommand)
-    AskRescan();
-  else if (GetScanSettings().AutoRescan && TaskUI().Confirm(res::SAskRescan, false))
-    ScanTargetCommand(*this);
+  AskRescanAfterMappingChange();
   return true;
 }
 

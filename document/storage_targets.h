@@ -57,6 +57,9 @@ class TRadTarget : public TTarget {
   // mapping marks the target changed and the target is rescanned when the user agrees, so that
   // its forms show the class. Answers whether the mapping changed.
   bool EditComponentMapping(const AnsiString& TypeName);
+  // "Components...": the target's whole list offered beside the platform's mappings
+  // (TMapComponents::Edit); an accepted change marks the target changed and asks for a rescan.
+  void EditComponentMappings();
 
   // Form settings the component model consults while reading form files; targets whose forms
   // keep none answer the defaults (Windows, VCL, .NET binary and ReportBuilder targets override).
@@ -70,6 +73,10 @@ class TRadTarget : public TTarget {
   virtual bool IsFixedCharsetFont(const WideString&) const { return false; }
 
  private:
+  // After the user changed a mapping: the main window takes the rescan command, or, without
+  // one, the target is rescanned when the user agrees.
+  void AskRescanAfterMappingChange();
+
   std::unique_ptr<TMapComponents> FComponents;
 };
 

@@ -2,10 +2,13 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStatusBar>
+#include <QTimer>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include "core/task.h"
 #include "core/xml_tag.h"
 #include "core/ui/qt_text.h"
+#include "core/ui/widgets/html_help.h"
 #include "core/ui/widgets/printer.h"
 #include "document/document.h"
 #include "document/import_targets.h"
@@ -30,6 +34,7 @@
 #include "views/environment.h"
 #include "views/ui/document_view.h"
 #include "views/ui/grid.h"
+#include "views/ui/grid_search.h"
 
 namespace ql {
 
@@ -67,6 +72,15 @@ void FreeUnreadDocument(std::unique_ptr<TDocument> Document) {
 
 }  // namespace
 
+namespace {
+
+// F1 on the highlighted entry opens the topic of its keyword.
+void SetHelpKeyword(QAction& Action, const AnsiString& Keyword) {
+  Action.setProperty(HelpKeywordProperty, QByteArray::fromStdString(Keyword));
+}
+
+}  // namespace
+
 void FillQMenu(QMenu& Menu, const TQlMenuItem& Items) {
   for (int I = 0; I < Items.Count(); ++I) {
     TQlMenuItem* Item = Items.GetItem(I);
@@ -78,11 +92,13 @@ void FillQMenu(QMenu& Menu, const TQlMenuItem& Items) {
     if (Item->HasSubMenu()) {
       QMenu* Sub = Menu.addMenu(Caption);
       Sub->setEnabled(Item->Enabled);
+      SetHelpKeyword(*Sub->menuAction(), Item->GetHelpKeyword());
       FillQMenu(*Sub, *Item);
       continue;
     }
     QAction* Action = Menu.addAction(Caption);
     Action->setEnabled(Item->Enabled);
+    SetHelpKeyword(*Action, Item->GetHelpKeyword());
     if (Item->Checked || Item->RadioItem) {
       Action->setCheckable(true);
       Action->setChecked(Item->Checked);
@@ -99,31 +115,41 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
   FFileMenu = menuBar()->addMenu(ToQString(res::SViewerFileMenu));
   QAction* Open = FFileMenu->addAction(ToQString(res::SViewerOpen), this, [this] { OpenCommand(); });
   Open->setShortcut(QKeySequence::Open);
+  SetHelpKeyword(*Open, "FileOpenMenu");
   QAction* Save = FFileMenu->addAction(ToQString(res::SViewerSave), this, [this] { SaveProject(); });
   Save->setShortcut(QKeySequence::Save);
+  SetHelpKeyword(*Save, "FileSaveMenu");
   FFileMenu->addSeparator();
   QAction* Print =
       FFileMenu->addAction(ToQString(res::SViewerPrint), this, [this] { Run([this] { PrintCommand(); }); });
   Print->setShortcut(QKeySequence::Print);
+  SetHelpKeyword(*Print, "FilePrintMenu");
   QAction* Pdf =
       FFileMenu->addAction(ToQString(res::SViewerPrintPdf), this, [this] { Run([this] { PrintToPdfCommand(); }); });
+  SetHelpKeyword(*Pdf, "FilePrintToPdfMenu");
   FFileMenu->addSeparator();
-  FFileMenu->addAction(ToQString(res::SViewerExit), this, [this] { close(); });
+  SetHelpKeyword(*FFileMenu->addAction(ToQString(res::SViewerExit), this, [this] { close(); }), "FileExitMenu");
   connect(FFileMenu, &QMenu::aboutToShow, this, [this, Save, Print, Pdf] {
     for (QAction* Action : {Save, Print, Pdf}) Action->setEnabled(FDocument != nullptr);
   });
   FEditMenu = menuBar()->addMenu(ToQString(res::SViewerEditMenu));
   FUndo = FEditMenu->addAction(ToQString(res::SViewerUndo), this, [this] { Run([this] { UndoCommand(); }); });
   FUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  SetHelpKeyword(*FUndo, "EditUndoMenu");
   FRedo = FEditMenu->addAction(ToQString(res::SViewerRedo), this, [this] { Run([this] { RedoCommand(); }); });
   FRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+  SetHelpKeyword(*FRedo, "EditRedoMenu");
   connect(FEditMenu, &QMenu::aboutToShow, this, [this] { UpdateEditMenu(); });
+  BuildSearchCommands();
   UpdateEditMenu();
   FProjectMenu = menuBar()->addMenu(ToQString(res::SViewerProjectMenu));
   connect(FProjectMenu, &QMenu::aboutToShow, this, [this] { BuildProjectMenu(); });
   BuildProjectMenu();
   if (const TOptions* Options = GlobalOptions())
-    if (const TEnvironment* Environment = GetEnvironment(*Options)) FView->ApplyEnvironment(*Environment);
+    if (const TEnvironment* Environment = GetEnvironment(*Options)) {
+      FView->ApplyEnvironment(*Environment);
+      statusBar()->setVisible(Environment->StatusBar);
+    }
   FView->GetFrame()->GetNodeView()->AutomaticMode = true;
   UpdateTitle();
   resize(1100, 720);
@@ -171,9 +197,106 @@ void TViewerWindow::Run(const std::function<void()>& Command) {
     ShowError(ExceptionMessage(E));
   }
   UpdateEditMenu();
+  ScheduleStatus();
+}
+
+void TViewerWindow::BuildSearchCommands() {
+  const auto Add = [this](QMenu* Menu, const char16_t* Caption, const QList<QKeySequence>& Keys,
+                          std::function<void(TGridSearch&)> Command) {
+    QAction* Action = Menu->addAction(ToQString(Caption), this, [this, Command = std::move(Command)] {
+      Run([&] {
+        if (FDocument) Command(FView->GetNodeGrid()->GetSearch());
+      });
+    });
+    Action->setShortcuts(Keys);
+    FSearchActions.push_back(Action);
+    return Action;
+  };
+  // The platform's keys; where it has none (Replace on plain X11), the common one.
+  const auto Keys = [](QKeySequence::StandardKey Key, QKeyCombination Common) {
+    QList<QKeySequence> Bound = QKeySequence::keyBindings(Key);
+    return Bound.isEmpty() ? QList<QKeySequence>{QKeySequence(Common)} : Bound;
+  };
+  FEditMenu->addSeparator();
+  Add(FEditMenu, res::SViewerFind, Keys(QKeySequence::Find, Qt::CTRL | Qt::Key_F),
+      [](TGridSearch& Search) { Search.FindCommand(); });
+  Add(FEditMenu, res::SViewerFindNext, Keys(QKeySequence::FindNext, QKeyCombination(Qt::Key_F3)),
+      [](TGridSearch& Search) { Search.FindNextCommand(); });
+  Add(FEditMenu, res::SViewerFindPrevious, Keys(QKeySequence::FindPrevious, Qt::SHIFT | Qt::Key_F3),
+      [](TGridSearch& Search) { Search.FindPreviousCommand(); });
+  Add(FEditMenu, res::SViewerReplace, Keys(QKeySequence::Replace, Qt::CTRL | Qt::Key_H),
+      [](TGridSearch& Search) { Search.ReplaceCommand(); });
+  FGoMenu = menuBar()->addMenu(ToQString(res::SViewerGoMenu));
+  Add(FGoMenu, res::SViewerNextUntranslated, {QKeySequence(Qt::CTRL | Qt::Key_U)},
+      [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwUntranslated, sdDown); });
+  Add(FGoMenu, res::SViewerPreviousUntranslated, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+      [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwUntranslated, sdUp); });
+  Add(FGoMenu, res::SViewerNextNotTranslated, {QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+      [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwNotTranslated, sdDown); });
+  Add(FGoMenu, res::SViewerPreviousNotTranslated, {QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+      [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwNotTranslated, sdUp); });
+  FGoMenu->addSeparator();
+  Add(FGoMenu, res::SViewerGoToRow, {QKeySequence(Qt::CTRL | Qt::Key_L)},
+      [](TGridSearch& Search) { Search.GoToRowCommand(); });
+
+  TGrid& Grid = *FView->GetNodeGrid();
+  TGridSearch& Search = Grid.GetSearch();
+  Search.ShowNotice = [this](const WideString& Notice) { statusBar()->showMessage(ToQString(Notice), 5000); };
+  // The dialog's settings are the environment's, for the next start.
+  Search.OnParamsChanged = [this] {
+    TOptions* Options = GlobalOptions();
+    TEnvironment* Environment = Options ? GetEnvironment(*Options) : nullptr;
+    if (!Environment) return;
+    Environment->GetGrid().GetSearchParams().Assign(FView->GetNodeGrid()->GetSearchParams());
+    SaveUserOptions();
+  };
+  // A move of the current cell leaves the counts as they were; any other change counts again.
+  Grid.OnCellChange = [this](TGrid*) { FCellMoved = true; };
+  Grid.OnChange = [this](TGrid*) {
+    ScheduleStatus(!FCellMoved);
+    FCellMoved = false;
+  };
+  FRowStatus = new QLabel(statusBar());
+  FTranslatedStatus = new QLabel(statusBar());
+  for (QLabel* Panel : {FRowStatus, FTranslatedStatus}) {
+    Panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusBar()->addPermanentWidget(Panel);
+  }
+  UpdateStatus();
+}
+
+void TViewerWindow::ScheduleStatus(bool Counts) {
+  FCountsStale = FCountsStale || Counts;
+  if (FStatusScheduled) return;
+  FStatusScheduled = true;
+  QTimer::singleShot(0, this, [this] { UpdateStatus(); });
+}
+
+void TViewerWindow::UpdateStatus() {
+  FStatusScheduled = false;
+  TGrid& Grid = *FView->GetNodeGrid();
+  const int Rows = FDocument ? Grid.GetRowCount() : 0;
+  const int Current = FDocument && Grid.GetCurrentGridRow() ? Grid.GetCurrentRowIndex() + 1 : 0;
+  FRowStatus->setText(ToQString(Current > 0 ? Format(res::SViewerStatusRow, {Current, Rows})
+                                            : WideString(res::SViewerStatusNoRow)));
+  const TLanguage* Language = FDocument ? FDocument->GetCurrentLanguage() : nullptr;
+  if (!Language) {
+    FTranslatedStatus->clear();
+    FCountsStale = true;
+    return;
+  }
+  // Other rows or another language are counted again whatever changed.
+  const TCounted Now{Grid.GetNode(), Rows, FDocument->GetSelectedLanguageIndex()};
+  if (!FCountsStale && Now.Node == FCounted.Node && Now.Rows == FCounted.Rows && Now.Language == FCounted.Language)
+    return;
+  FCountsStale = false;
+  FCounted = Now;
+  FTranslatedStatus->setText(ToQString(
+      Format(res::SViewerStatusTranslated, {Grid.GetSearch().CountTranslatedRows(), Rows, Language->LocalizedName})));
 }
 
 void TViewerWindow::UpdateEditMenu() {
+  for (QAction* Action : FSearchActions) Action->setEnabled(FDocument != nullptr);
   const TUndoStack* Stack = FDocument ? &FDocument->GetUndoStack() : nullptr;
   const bool CanUndo = Stack && Stack->CanUndo();
   const bool CanRedo = Stack && Stack->CanRedo();
@@ -274,11 +397,15 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
   FDocument = std::move(Document);
   FView->SetDocument(FDocument.get());
   // Every recorded change shows in the Edit menu's captions (and keeps its keys enabled).
-  FDocument->OnChange = [this](TQlObject*) { UpdateEditMenu(); };
+  FDocument->OnChange = [this](TQlObject*) {
+    UpdateEditMenu();
+    ScheduleStatus();
+  };
   if (TNode* First = FDocument->GetFirstTarget()) FDocument->SelectNode(First);
   BuildProjectMenu();
   UpdateEditMenu();
   UpdateTitle();
+  ScheduleStatus();
   return true;
 }
 

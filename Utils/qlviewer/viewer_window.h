@@ -1,6 +1,8 @@
 // The viewer's window: one project of the old format in the document view, with a File menu
-// (open, save) and the project's own menu (the document's commands, validation and the
-// translation commands). The project is read and saved as the engine does.
+// (open, save), an Edit menu (undo, find and replace in the grid), a Go menu (the next row that
+// needs work, a row by its number) and the project's own menu (the document's commands,
+// validation and the translation commands), and a status bar with the current row and how many
+// rows shown are translated. The project is read and saved as the engine does.
 #pragma once
 
 #include <QMainWindow>
@@ -8,11 +10,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/popup_menu.h"
 #include "core/ql_string.h"
 
 class QCloseEvent;
+class QLabel;
 class QMenu;
 class QPrinter;
 
@@ -20,6 +24,7 @@ namespace ql {
 
 class TDocument;
 class TDocumentView;
+class TGridSearch;
 class TTask;
 
 // What the viewer sets up before its window, and takes down after: the engine's start-up, the
@@ -47,6 +52,11 @@ class TViewerWindow : public QMainWindow {
   TTask& GetTask() const { return *FTask; }
   QMenu* GetFileMenu() const { return FFileMenu; }
   QMenu* GetEditMenu() const { return FEditMenu; }
+  QMenu* GetGoMenu() const { return FGoMenu; }
+  // The status bar's fields: the current row ("Row 3 of 120"), the rows translated in the edited
+  // language. They follow the grid once the events waiting have run.
+  QLabel* GetRowStatus() const { return FRowStatus; }
+  QLabel* GetTranslatedStatus() const { return FTranslatedStatus; }
   QMenu* GetProjectMenu() const { return FProjectMenu; }
   // The entries the project menu shows now (rebuilt each time it opens).
   TQlPopupMenu& GetProjectMenuModel();
@@ -92,6 +102,14 @@ class TViewerWindow : public QMainWindow {
  private:
   void BuildProjectMenu();
   void UpdateEditMenu();
+  // The find entries of the Edit menu, the Go menu and the status bar, tied to the grid.
+  void BuildSearchCommands();
+  // Runs a command of the grid's search on the current project.
+  void RunSearch(const std::function<void(TGridSearch& Search)>& Command);
+  // The status bar anew once the events waiting have run (many changes, one count); Counts:
+  // the translated rows counted again.
+  void ScheduleStatus(bool Counts = true);
+  void UpdateStatus();
   // Runs a menu command; a failure is shown.
   void Run(const std::function<void()>& Command);
   void UpdateTitle();
@@ -106,6 +124,18 @@ class TViewerWindow : public QMainWindow {
   QAction* FUndo;
   QAction* FRedo;
   QMenu* FProjectMenu;
+  QMenu* FGoMenu;
+  std::vector<QAction*> FSearchActions;  // enabled with a project
+  QLabel* FRowStatus;                     // children of the status bar
+  QLabel* FTranslatedStatus;
+  bool FStatusScheduled = false;
+  bool FCountsStale = true;  // the translated rows are counted again
+  bool FCellMoved = false;   // the grid's change was a move of its current cell
+  // What the translated rows were last counted for.
+  struct TCounted {
+    const void* Node = nullptr;
+    int Rows = -1, Language = -1;
+  } FCounted;
   std::unique_ptr<TQlPopupMenu> FProjectModel;
 };
 

@@ -21,6 +21,7 @@
 #include "document/symbian_options.h"
 #include "forms/form_validations.h"
 #include "forms/forms_registration.h"
+#include "forms/palm_fonts.h"
 #include "platform/settings_store.h"
 #include "targets/dotnet-java-data/dnjd_registration.h"
 #include "targets/dotnet-java-data/net_targets.h"
@@ -30,6 +31,7 @@
 #include "tm/document_memory_services.h"
 #include "tm/field_import_target.h"
 #include "tm/machine_translation.h"
+#include "tm/tm_records.h"
 #include "tm/tm_stemmers.h"
 #include "core/odbc_data_sources.h"
 #include "tm/ql_database.h"
@@ -75,6 +77,8 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   // code and devices), the translators and the editor's grid classes, which also give every new
   // desktop its filter and columns.
   RegisterFormComponents();
+  // Palm forms use the Palm screen fonts when their files are installed.
+  InitializePalmFonts();
   RegisterFormValidations();
   RegisterWindowsTargets();
   RegisterDnjdTargets();
@@ -90,6 +94,7 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterImportTargets();
   RegisterFieldImportTarget();
   RegisterMachineTranslators();
+  RegisterTmRecordClasses();
   RegisterSnowballStemmers();
   DatabaseUnitInitialization();
   // The remote memory's module (and the CORBA broker with it) loads when one is first made.
@@ -116,6 +121,7 @@ void ShutDown() {
   ResetSymbianEnvironment();
   ResetDesktopViewServices();
   ResetGridColFactory();
+  ResetPalmFonts();
   UnregisterFormComponents();
   UnregisterRemoteMemoryModule();
   DatabaseUnitFinalization();

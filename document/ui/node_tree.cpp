@@ -59,7 +59,7 @@ TNodeTree::TNodeTree(QWidget* Parent) : TMyScrollControl(Parent) {
   resize(121, 97);
 }
 
-TNodeTree::~TNodeTree() = default;
+TNodeTree::~TNodeTree() { delete FShownMenu; }
 
 void TNodeTree::SetDocument(TDocument* Document) {
   if (FDocument == Document) return;
@@ -251,6 +251,9 @@ void TNodeTree::UpdateContentWidth() {
 }
 
 void TNodeTree::PopupMenuAt(int X, int Y) {
+  // The shown menu points into the model's entries: both go before the next pair is made.
+  delete FShownMenu;
+  FShownMenu = nullptr;
   FPopupMenu = std::make_unique<TQlPopupMenu>();
   TNode* Node = NodeAtPoint(X, Y);
   if (Node) Node->FillPopupMenu(*FPopupMenu);
@@ -259,7 +262,7 @@ void TNodeTree::PopupMenuAt(int X, int Y) {
   if (FDocument && Node != FDocument) FDocument->FillDocumentCommands(*FPopupMenu);
   FillPopupMenu(*FPopupMenu);
   if (!FPopupMenu->Items().Count()) return;
-  PopupAt(*FPopupMenu, this, X, Y);
+  FShownMenu = PopupAt(*FPopupMenu, this, X, Y);
 }
 
 void TNodeTree::FillPopupMenu(TQlPopupMenu& /*Menu*/) {}

@@ -14,6 +14,7 @@
 #include "core/ui/widgets/base_controls.h"
 #include "document/view_coupling.h"
 
+class QMenu;
 class QPainter;
 
 namespace ql {
@@ -57,6 +58,8 @@ class TNodeTree : public TMyScrollControl, public INodeTreeView {
   // Builds a fresh menu for the point (the node's, the document's, the tree's commands) and pops it up.
   void PopupMenuAt(int X, int Y);
   TQlPopupMenu* GetPopupMenu() const { return FPopupMenu.get(); }
+  // The menu shown last; nullptr when the point had no commands.
+  QMenu* GetShownMenu() const { return FShownMenu; }
   virtual void FillPopupMenu(TQlPopupMenu& Menu);
 
   // Node geometry in tree coordinates.
@@ -111,6 +114,7 @@ class TNodeTree : public TMyScrollControl, public INodeTreeView {
   bool FShowImages = false;
   int32_t FContentWidth = 0;
   std::unique_ptr<TQlPopupMenu> FPopupMenu;
+  QMenu* FShownMenu = nullptr;  // child; shows FPopupMenu's entries
 };
 
 }  // namespace ql

@@ -11,6 +11,7 @@
 #include "core/pictures.h"
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
+#include "forms/rad_property.h"
 #include "forms/ui/drawing_helpers.h"
 
 namespace ql {
@@ -225,5 +226,18 @@ void TRender::FillRect(const TRect& Rect, TColor Colour) {
   Canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
   Canvas->fillRect(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top), ToQColor(Colour));
 }
+
+// ---- text height of form fonts -------------------------------------------------------------------
+
+int32_t FormFontTextHeight(const TValueFont& Font, uint8_t) {
+  QFont Q(QText(Font.GetName()));
+  // The size as the font's height in pixels (-MulDiv(size, ppi, 72)) at the screen's resolution.
+  Q.setPixelSize(std::max(1, -FontSizeToHeight(Font.GetIntSize())));
+  return QFontMetrics(Q).height();
+}
+
+void RegisterFormTextHeightMeasure() { SetFormTextHeightMeasure(&FormFontTextHeight); }
+
+void UnregisterFormTextHeightMeasure() { SetFormTextHeightMeasure(nullptr); }
 
 }  // namespace ql

@@ -22,6 +22,13 @@ namespace ql {
 
 class TGraphic;
 
+// The height of the text "0" in a font of that name and whole point size at the screen's
+// resolution: what forms measure their localized fonts with when they scale by text height.
+// The character set has no say here (fonts are found by name). Installed at start-up.
+int32_t FormFontTextHeight(const TValueFont& Font, uint8_t Charset);
+void RegisterFormTextHeightMeasure();
+void UnregisterFormTextHeightMeasure();
+
 class TRender {
  public:
   TRender() = default;

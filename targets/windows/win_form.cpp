@@ -314,10 +314,14 @@ void TWinForm::ArrangeZOrder() {
   }
 }
 
-void TWinForm::MeasureDialogUnits() {
+TDialogBaseUnits TWinForm::GetDialogBaseUnits() const {
   // Without a font the dialog takes the system font (DS_SETFONT is not set).
   const TValueFont* Font = GetFontLink() && !GetFontLink()->IsNull() ? GetNativeFont() : nullptr;
-  const TDialogBaseUnits Base = Font ? DialogBaseUnits(Font->GetName(), Font->GetIntSize()) : TDialogBaseUnits{};
+  return Font ? DialogBaseUnits(Font->GetName(), Font->GetIntSize()) : TDialogBaseUnits{};
+}
+
+void TWinForm::MeasureDialogUnits() {
+  const TDialogBaseUnits Base = GetDialogBaseUnits();
   // The rectangle (0, 0, 1000, 1000) in pixels, as the dialog manager maps it.
   const double Right = std::round(1000.0 * Base.X / 4);
   const double Bottom = std::round(1000.0 * Base.Y / 8);

@@ -24,6 +24,7 @@
 #include "views/grid_col_factory.h"
 #include "views/ui/cell_edit.h"
 #include "views/ui/grid_cells.h"
+#include "views/ui/grid_search.h"
 
 namespace ql {
 
@@ -84,6 +85,7 @@ TGrid::TGrid(QWidget* Parent)
     : TMyScrollControl(Parent),
       FFilter(std::make_unique<TGridFilter>()),
       FSearchParams(QlCreate<TGridSearchParams>()),
+      FSearch(std::make_unique<TGridSearch>(*this)),
       FLink(std::make_unique<TGridLink>(*this)),
       FSelection(std::make_unique<TGridSelection>(*this)) {
   SetColor(clWhite);

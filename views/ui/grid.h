@@ -30,6 +30,7 @@ class TMyPrinter;
 class TCellEdit;
 class TCellButton;
 class TCellList;
+class TGridSearch;
 
 // Grid flags, as the environment stores them.
 enum TGridFlag : uint8_t {
@@ -103,6 +104,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   TGridFilter& GetFilter() { return *FFilter; }
   // The grid's own find and replace settings, at their defaults when the grid is made.
   TGridSearchParams& GetSearchParams() { return *FSearchParams; }
+  // Find, replace and the moves to a row, over those settings and the rows shown.
+  TGridSearch& GetSearch() { return *FSearch; }
 
   // Columns.
   void UpdateColumns() override;
@@ -326,6 +329,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   int FCurrentRow = -1;
   std::unique_ptr<TGridFilter> FFilter;
   std::unique_ptr<TGridSearchParams> FSearchParams;
+  std::unique_ptr<TGridSearch> FSearch;
   TGridCol* FSortColumn = nullptr;
   bool FColumnUpdates = true;
   bool FReloadLocked = false;
