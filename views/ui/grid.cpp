@@ -154,6 +154,7 @@ void TGrid::SetNode(TNode* Node) {
   ResetScrollPosition();
   FCurrentRow = -1;
   FRows.clear();
+  ++FRowsVersion;
   if (Node) ReloadRows();
   if (!FRows.empty()) SetCurrentRow(0);
   // The selection of another node's rows means nothing here: it starts at the current cell, which
@@ -186,6 +187,7 @@ void TGrid::ReloadRows() {
   AbandonEditors();
   if (FVisible.empty()) UpdateColumns();
   FRows.clear();
+  ++FRowsVersion;
   LoadGridRows();
 }
 
@@ -266,6 +268,7 @@ void TGrid::SortRows() {
     Sorted.back().ClearMeasure();
   }
   FRows = std::move(Sorted);
+  ++FRowsVersion;
   update();
   if (Task) Task->EndWait();
 }
@@ -294,7 +297,20 @@ void TGrid::ColumnRemoved(TGridCol& Col) {
   InvalidateRows();
 }
 
+void TGrid::CellsChanged(TGridRow& Row) {
+  Row.ClearMeasure();
+  // A long run of single changes is counted again whole.
+  if (FChangedRows.size() >= 4096) {
+    FChangedRows.clear();
+    ++FRowsVersion;
+  } else {
+    FChangedRows.push_back(Row.Index);
+  }
+}
+
 void TGrid::InvalidateRows() {
+  ++FRowsVersion;
+  FChangedRows.clear();
   // Every height forgotten at once: the rows measured before no longer carry the count.
   if (++FMeasureCount == 0) {
     FMeasureCount = 1;
@@ -306,10 +322,10 @@ void TGrid::InvalidateRows() {
 void TGrid::RowChanged(TRow* Row) {
   // A project row has one grid row: mostly the current one (an edit's); else it is looked for.
   if (TGridRow* Current = GetCurrentGridRow(); Current && Current->GetRow() == Row) {
-    Current->ClearMeasure();
+    CellsChanged(*Current);
   } else {
     for (TGridRow& R : FRows)
-      if (R.GetRow() == Row) R.ClearMeasure();
+      if (R.GetRow() == Row) CellsChanged(R);
   }
   if (OnChange) OnChange(this);
   ScrollToCurrentRow();
@@ -498,7 +514,7 @@ void TGrid::SetCellText(TGridCol& Col, TGridRow& Row, const WideString& Text) {
   if (IsCellReadOnly(Col, Row)) return;
   THoldRows Hold(*this);
   Col.SetText(Row, Text);
-  Row.ClearMeasure();
+  CellsChanged(Row);
   update();
 }
 
@@ -849,7 +865,7 @@ bool TGrid::ColumnKey(int Key) {
   int K = Key == Qt::Key_Space ? 32 : Key;
   Col->KeyDown(*Row, K);
   if (K != 0) return false;
-  Row->ClearMeasure();
+  CellsChanged(*Row);
   update();
   return true;
 }

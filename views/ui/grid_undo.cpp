@@ -238,7 +238,7 @@ void TGridValueEvent::Write(const TField& Value) {
     Field->Assign(Value);
     Field->Edited();
     Row.GetRow()->Changed();
-    Row.ClearMeasure();
+    Grid.CellsChanged(Row);
     Grid.update();
   });
 }
