@@ -36,8 +36,10 @@
 // Usage (bench/viewer_scale.sh runs it):
 //   bench_viewer_scale --rows=N --work=FOLDER [--rounds=R]   figures, tab-separated
 //   bench_viewer_scale --generate=N:FILE                        writes the project only
+//   bench_viewer_scale --resave=FILE:OUT                        the document's save of FILE into OUT
 //   bench_viewer_scale --child=viewer|converter-open|converter:FILE   one measured process
-// A profile of the first commit, undo and redo (one callgrind file each):
+// A profile of the first commit, undo, redo and the save (one callgrind file each), of the
+// document's save alone (--resave) and of the converter's write (--child=converter):
 //   QL_PROFILE_STEPS=1 valgrind --tool=callgrind --instr-atstart=no bench_viewer_scale --child=viewer:COPY
 #include <QApplication>
 #if __has_include(<valgrind/callgrind.h>)
@@ -48,6 +50,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -228,7 +231,7 @@ int ViewerChild(const std::filesystem::path& File) {
   QAction* Save = FindAction(*Window.GetFileMenu(), res::SViewerSave);
   if (!Save) Fail("no File > Save");
   const auto WallStart = std::chrono::steady_clock::now();
-  const double SaveSeconds = Cpu([&] { Save->trigger(); });
+  const double SaveSeconds = Cpu([&] { Save->trigger(); }, "save");
   const double SaveWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - WallStart).count();
   if (Window.Errors || Window.GetDocument()->GetModified()) Fail("the save failed");
   std::printf("save_s %.6f\nsave_wall_s %.6f\nsave_bytes %lld\n", SaveSeconds, SaveWall,
@@ -269,19 +272,52 @@ int ConverterOpenChild(const std::filesystem::path& File) {
 // The conversion: its write (after the load) and its resident peak.
 int ConverterChild(const std::filesystem::path& File) {
   const WideString Name = Utf8ToWide(File.string());
+  const bool Profiled = std::getenv("QL_PROFILE_STEPS") != nullptr;
   double Loaded = 0;
   const double Start = qlbench::CpuSeconds();
   {
     TQPRProject Project(Name);
     Project.OnLog = [&](const WideString& Caption, const WideString&) {
-      if (Loaded == 0 && Caption != WideString(res::SReadingProject)) Loaded = qlbench::CpuSeconds();
+      if (Loaded == 0 && Caption != WideString(res::SReadingProject)) {
+        Loaded = qlbench::CpuSeconds();
+#ifdef CALLGRIND_START_INSTRUMENTATION
+        if (Profiled) CALLGRIND_START_INSTRUMENTATION;
+#endif
+      }
     };
     Project.Save(Name + u".q7p");
   }
   const double End = qlbench::CpuSeconds();
+#ifdef CALLGRIND_START_INSTRUMENTATION
+  if (Profiled) {
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CALLGRIND_DUMP_STATS_AT("write");
+  }
+#endif
   std::printf("load_s %.6f\nwrite_s %.6f\npeak_kb %ld\nwrite_bytes %lld\n", Loaded - Start, End - Loaded,
               StatusKb("VmHWM:"), static_cast<long long>(std::filesystem::file_size(File.string() + ".q7p")));
   std::filesystem::remove(File.string() + ".q7p");
+  return 0;
+}
+
+// The document's own save of File into Out (load, then save, no window): for comparing what two
+// builds write, and, under callgrind, for the save's profile ("save").
+int ResaveChild(const std::filesystem::path& File, const std::filesystem::path& Out) {
+  TTask Task;
+  Task.Verbose = false;
+  TTask* Before = GlobalTask();
+  SetGlobalTask(&Task);
+  auto Document = QlCreate<TDocument>();
+  Document->LoadFromFile(File.string());
+  rusage UsageBefore{}, UsageAfter{};
+  getrusage(RUSAGE_SELF, &UsageBefore);
+  const double Seconds = Cpu([&] { Document->SaveToFile(Out.string()); }, "save");
+  getrusage(RUSAGE_SELF, &UsageAfter);
+  const auto Of = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) * 1e-6; };
+  std::printf("save_s %.6f\nsave_user_s %.6f\nsave_system_s %.6f\n", Seconds,
+              Of(UsageAfter.ru_utime) - Of(UsageBefore.ru_utime), Of(UsageAfter.ru_stime) - Of(UsageBefore.ru_stime));
+  TDocument::Close(std::move(Document));
+  SetGlobalTask(Before);
   return 0;
 }
 
@@ -382,6 +418,13 @@ int main(int argc, char** argv) {
     if (Colon == std::string::npos) return 2;
     Generate(std::atoi(Generating.c_str()), Generating.substr(Colon + 1));
     return 0;
+  }
+  if (const std::string Resaving = Option(argc, argv, "--resave="); !Resaving.empty()) {
+    const size_t Colon = Resaving.find(':');
+    if (Colon == std::string::npos) return 2;
+    TStartUpScope StartUp;
+    RegisterClasses();
+    return ResaveChild(Resaving.substr(0, Colon), Resaving.substr(Colon + 1));
   }
   const std::string Child = Option(argc, argv, "--child=");
   if (Child.empty()) {

@@ -186,6 +186,35 @@ bool WriteAll(int Fd, const char* Data, size_t Count) {
   return true;
 }
 
+// The rest of In appended to Out. The Size bytes the file had are copied inside the kernel where
+// the two files allow it (no pass through this process's memory); whatever is left, and all of
+// it elsewhere, through a buffer. False, errno set, on failure.
+bool CopyFileData(int In, int Out, int64_t Size) {
+  while (Size > 0) {
+    const ssize_t N = ::copy_file_range(In, nullptr, Out, nullptr, static_cast<size_t>(std::min<int64_t>(Size, 1 << 30)), 0);
+    if (N > 0) {
+      Size -= N;
+    } else if (N < 0 && errno == EINTR) {
+      continue;
+    } else if (N == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+               errno == EBADF || errno == ETXTBSY) {
+      break;  // not between these files: the buffer takes over where the kernel stopped
+    } else {
+      return false;
+    }
+  }
+  char Buffer[65536];
+  for (;;) {
+    const ssize_t N = ::read(In, Buffer, sizeof(Buffer));
+    if (N == 0) return true;
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (!WriteAll(Out, Buffer, static_cast<size_t>(N))) return false;
+  }
+}
+
 // Target of a replacement: the file a link points to, not the link.
 fs::path ResolveLink(const fs::path& Target) {
   std::error_code Ec;
@@ -586,18 +615,7 @@ int CopyFileReplacing(std::string_view Source, std::string_view Target) {
     ::close(In);
     return Error;
   }
-  const int Error = ReplaceFile(Dst, St.st_mode & 07777, [In](int Out) {
-    char Buffer[65536];
-    for (;;) {
-      const ssize_t N = ::read(In, Buffer, sizeof(Buffer));
-      if (N == 0) return true;
-      if (N < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      if (!WriteAll(Out, Buffer, static_cast<size_t>(N))) return false;
-    }
-  });
+  const int Error = ReplaceFile(Dst, St.st_mode & 07777, [&](int Out) { return CopyFileData(In, Out, St.st_size); });
   ::close(In);
   return Error;
 }

@@ -42,8 +42,14 @@ class TTempFileStream : public TStream {
   int64_t Write(const void* Buffer, int64_t Count) override {
     if (Count <= 0) return 0;
     if (FError) Fail();
-    FBuffer.append(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
+    const char* const Data = static_cast<const char*>(Buffer);
     FPosition += Count;
+    // A block as large as the buffer goes to the file as it is, after what the buffer holds.
+    if (static_cast<size_t>(Count) >= BufferLimit) {
+      if (!Flush() || !WriteOut(Data, static_cast<size_t>(Count))) Fail();
+      return Count;
+    }
+    FBuffer.append(Data, static_cast<size_t>(Count));
     if (FBuffer.size() >= BufferLimit && !Flush()) Fail();
     return Count;
   }
@@ -67,9 +73,14 @@ class TTempFileStream : public TStream {
   static constexpr size_t BufferLimit = 65536;
 
   bool Flush() {
+    WriteOut(FBuffer.data(), FBuffer.size());
+    FBuffer.clear();
+    return !FError;
+  }
+  bool WriteOut(const char* Data, size_t Size) {
     size_t Done = 0;
-    while (!FError && Done < FBuffer.size()) {
-      const ssize_t N = ::write(FFd, FBuffer.data() + Done, FBuffer.size() - Done);
+    while (!FError && Done < Size) {
+      const ssize_t N = ::write(FFd, Data + Done, Size - Done);
       if (N > 0) {
         Done += static_cast<size_t>(N);
       } else if (N < 0 && errno == EINTR) {
@@ -78,7 +89,6 @@ class TTempFileStream : public TStream {
         FError = N < 0 ? errno : EIO;
       }
     }
-    FBuffer.clear();
     return !FError;
   }
   [[noreturn]] void Fail() const {

@@ -109,6 +109,8 @@ class TQlTextFile {
   void OpenWrite(const std::filesystem::path& Name = {});
   void AttachWriteStream(TStream& Stream);  // not owned; writes at its current position
   void WriteText(WideStringView S);
+  // Bytes already in the file's encoding.
+  void WriteEncoded(std::string_view Bytes) { WriteBytes(Bytes.data(), Bytes.size()); }
   void WriteLineBreak();
   void WriteLine(WideStringView S);
   void WriteLineFormat(WideStringView Fmt, TVarRecs Args);

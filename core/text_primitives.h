@@ -687,6 +687,40 @@ namespace text_sse2 {
   return text_plain::NarrowPrintableXmlUnits(Begin, P, End, Out);
 }
 
+// ---- Escaped XML text of a project's stored values ----
+// The stored values of a project code NUL, "#", TAB, LF and CR with "#" before they are escaped:
+// the narrowing of printable units that stops at "#" too finds, in the same pass, whether a
+// value needs its codes.
+[[gnu::always_inline]] inline bool IsPrintableUncodedXmlUnit(char16_t C) { return IsPrintableXmlUnit(C) && C != u'#'; }
+
+namespace text_plain {
+
+[[gnu::always_inline]] inline TNarrowStep NarrowPrintableUncodedXmlUnits(const char16_t*, const char16_t* P,
+                                                                         const char16_t* End, char* Out) {
+  return NarrowUnitsWhile<IsPrintableUncodedXmlUnit>(P, End, Out);
+}
+
+}  // namespace text_plain
+
+#if defined(__SSE2__)
+namespace text_sse2 {
+[[gnu::always_inline]] inline unsigned NotPrintableUncoded(__m128i A, __m128i B, __m128i& Bytes) {
+  const unsigned Not = NotPrintable(A, B, Bytes);
+  return Not | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, _mm_set1_epi8('#'))));
+}
+}  // namespace text_sse2
+#endif
+
+// NarrowPrintableXmlUnits for IsPrintableUncodedXmlUnit, with the same contract.
+[[gnu::always_inline]] inline TNarrowStep NarrowPrintableUncodedXmlUnits(const char16_t* Begin, const char16_t* P,
+                                                                         const char16_t* End, char* Out) {
+#if defined(__SSE2__)
+  if (TNarrowStep Step; text_sse2::NarrowWindowed<true, text_sse2::NotPrintableUncoded>(Begin, P, End, Out, Step))
+    return Step;
+#endif
+  return text_plain::NarrowPrintableUncodedXmlUnits(Begin, P, End, Out);
+}
+
 // ---- Units of three UTF-8 bytes ----
 // A unit that UTF-8 writes in three bytes and XML holds as it is: 0x800 to 0xFFFD but the
 // surrogates (U+FFFE and U+FFFF are left to the caller, which tells of them).

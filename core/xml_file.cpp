@@ -2874,6 +2874,18 @@ void TQlXmlFile::WriteInt64Element(WideStringView Name, int64_t Value, bool NewL
 
 void TQlXmlFile::WriteText(WideStringView Text) { Write(Escape(Text), false); }
 
+bool TQlXmlFile::WritesUtf8Directly() const {
+  constexpr TQlXmlEntityForms NewFileForms{xfNamed, xfPlain, xfPlain, xfNamed, xfNamed};
+  return FTextFile->GetFormat() == tffUtf8 && !FTextFile->UnicodeEscape && !Compact() &&
+         (ExpandEntities & XmlExpandPredefined) && EntityMode == XmlEscapeNbsp && FEntities->GetOutputCodePage() == 0 &&
+         FEntities->Count() == XmlSpecialCount && FEntities->OutputForms == NewFileForms;
+}
+
+void TQlXmlFile::WriteEncodedLines(std::string_view Bytes) {
+  FTextFile->WriteEncoded(Bytes);
+  FLine.clear();
+}
+
 void TQlXmlFile::WriteBinaryElement(WideStringView Name, const void* Data, const TQlXmlAttributes* Attributes,
                                     size_t Size) {
   WriteStartTag(Name, Attributes, {}, true);

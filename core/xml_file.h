@@ -174,6 +174,12 @@ class TQlXmlFile {
   void WriteScript(WideStringView Text);
   void WriteInstruction(WideStringView Text);
   void WriteNode(const TQlXmlTag& Tag, bool EndLine);
+  // The output is UTF-8 in the file's usual layout, with the escapes of a new file (no entity
+  // kept as a reference, no code page, the five specials in their default forms): elements may
+  // then be written as bytes (TQlXmlByteWriter).
+  bool WritesUtf8Directly() const;
+  // Bytes in the output's encoding, whole lines, as TQlXmlByteWriter makes them.
+  void WriteEncodedLines(std::string_view Bytes);
 
   WideString Escape(WideStringView Text) const;
   WideString Indent(int Extra = 0) const;
@@ -207,6 +213,8 @@ class TQlXmlFile {
   std::unique_ptr<TReader> FReader;  // state of the parse in progress
   std::vector<WideString> FElementStack;
   WideString FLine;
+  friend class TQlXmlByteWriter;
+  std::string FByteBuffer;  // the bytes TQlXmlByteWriter makes before they go out
   bool FWritingByName = false;
   int FCompact = 0;  // depth of mixed-content elements being written
 };

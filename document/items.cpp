@@ -16,6 +16,7 @@
 #include "core/debug_log.h"
 #include "core/format.h"
 #include "core/xliff_types.h"
+#include "core/xml_byte_writer.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/class_aliases.h"
@@ -210,10 +211,21 @@ void TItem::WriteAttributes(TQlXmlAttributes& Attributes) const {
 void TItem::WriteChildren(TQlXmlFile& XmlFile) const {
   TQlXmlObject::WriteChildren(XmlFile);
   SortLinks();
+  // Rows of plain text go out as bytes, gathered up to a block; any other link is written by its
+  // own writers after the bytes before it.
+  std::optional<TRowBytesWriter> Rows;
+  if (GRowsWrittenAsBytes && FLinks.Count() > 0 && XmlFile.WritesUtf8Directly()) Rows.emplace(XmlFile);
   for (int I = 0; I < FLinks.Count(); ++I) {
     const auto* Link = FLinks.ItemAs<TLink>(I);
-    if (Link->GetStored() && !Link->IsNull() && !Link->IsShared()) Link->SaveToXml(XmlFile);
+    if (!Link->GetStored() || Link->IsNull() || Link->IsShared()) continue;
+    if (Rows && Link->WriteRowBytes(*Rows)) {
+      if (Rows->Out().Size() >= 65536) Rows->Out().Flush();  // the file takes such a block as it is
+      continue;
+    }
+    if (Rows) Rows->Out().Flush();
+    Link->SaveToXml(XmlFile);
   }
+  if (Rows) Rows->Out().Flush();
 }
 
 void TItem::ReadFromTag(const TQlXmlTag& Tag) {

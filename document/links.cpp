@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <typeinfo>
 
 #include "core/enum_names.h"
 #include "core/format.h"
 #include "core/str_utils.h"
+#include "core/text_primitives.h"
 #include "core/xml_attribute_values.h"
+#include "core/xml_byte_writer.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/document.h"
@@ -349,6 +352,166 @@ void TLink::WriteChildren(TQlXmlFile& XmlFile) const {
       XmlFile.WriteStringElementWithAttributes(u"lang", {}, &Attributes, true, {}, false);
     }
   }
+}
+
+bool GRowsWrittenAsBytes = true;
+
+namespace {
+
+// The row writer below stands for these writers: a class that shapes its element otherwise is
+// not written by it.
+static_assert(std::is_same_v<decltype(&TStringLink::AddAttributes), void (TQlXmlObject::*)(TQlXmlAttributes&) const>);
+static_assert(std::is_same_v<decltype(&TStringLink::WriteAttributes), void (TLink::*)(TQlXmlAttributes&) const>);
+static_assert(std::is_same_v<decltype(&TStringLink::WriteChildren), void (TLink::*)(TQlXmlFile&) const>);
+static_assert(std::is_same_v<decltype(&TStringLink::GetElementName), WideString (TLink::*)() const>);
+static_assert(std::is_same_v<decltype(&TStringLink::GetElementKind), int (TLink::*)() const>);
+static_assert(std::is_same_v<decltype(&TStringField::WriteToXml),
+                             void (TField::*)(TQlXmlFile&, WideStringView, const TQlXmlAttributes*) const>);
+static_assert(std::is_same_v<decltype(&TStringField::GetStoredText), WideString (TField::*)() const>);
+
+bool IsPlainTextField(const TField& Field) { return &Field.ClassType() == &TStringField::StaticClass(); }
+
+WideStringView PlainText(const TField& Field) { return static_cast<const TStringField&>(Field).GetTextRef(); }
+
+// A plain text field's value as its writer gives it (TStringField::EncodeXmlText, then escaped):
+// mostly a text without NUL, "#", TAB, LF or CR, which the codes leave as it is. Out has the
+// room of twice the text's units.
+char* PutFieldText(char* Out, const TField& Field) {
+  if (char* End = TQlXmlByteWriter::PutTextWithoutCodes(Out, PlainText(Field))) return End;
+  return TQlXmlByteWriter::PutText(Out, Field.EncodeXmlText(Field.GetStoredText()));
+}
+
+}  // namespace
+
+TRowBytesWriter::TRowBytesWriter(TQlXmlFile& File)
+    : FOut(std::make_unique<TQlXmlByteWriter>(File)), FDepth(File.Depth()) {}
+
+TRowBytesWriter::~TRowBytesWriter() = default;
+
+std::vector<TRowBytesWriter::TWritten>& TRowBytesWriter::BeginRow(int Count) {
+  // The ids stay where they are while the row is written.
+  if (FIds.size() < static_cast<size_t>(Count)) FIds.resize(static_cast<size_t>(Count));
+  FWritten.clear();
+  return FWritten;
+}
+
+std::string_view TRowBytesWriter::LanguageId(int Index, const TLanguage* Language) {
+  if (!Language) return {};
+  TId& Id = FIds[static_cast<size_t>(Index)];
+  if (Id.Language != Language) {
+    Id.Bytes = TQlXmlByteWriter::AttributeValueBytes(Utf8ToWide(LanguageIdOf(*Language)));
+    Id.Language = Language;
+  }
+  return Id.Bytes;
+}
+
+bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
+  using W = TQlXmlByteWriter;
+  if (&ClassType() != &TStringLink::StaticClass() || FOwnValue || !FRow) return false;
+  const TRow& Row = *FRow;
+  const TField* Native = Row.GetNative();
+  if (!Native || !IsPlainTextField(*Native) || Row.GetOldNative()) return false;
+  const int Depth = Rows.Depth();
+  const bool OtherId = !FIdIsName && GetId() != FName;
+  // Room for the whole element: each text as much as it can take, the rest by the element.
+  const bool ClassWritten = FClassStored && !(FParent && FParent->GetLinkClass() == &ClassType());
+  size_t Room = 2 * W::IndentRoom(Depth) + W::IndentRoom(Depth + 1) + 256 + 8 * W::NumberRoom +
+                W::TextRoom(FName.size()) + W::TextRoom(2 * PlainText(*Native).size()) +
+                W::TextRoom(Row.GetComment().size()) + (OtherId ? W::TextRoom(GetId().size()) : 0) +
+                (ClassWritten ? W::TextRoom(std::strlen(ClassName())) : 0);
+  const int Count = Row.GetTranslationCount();
+  std::vector<TRowBytesWriter::TWritten>& Written = Rows.BeginRow(Count);
+  // The row's translations' languages, as TTranslation::GetLanguage finds them, from the row's
+  // document found once.
+  const TDocument* Document = nullptr;
+  bool DocumentFound = false;
+  for (int I = 0; I < Count; ++I) {
+    const TTranslation* Translation = Row.GetTranslation(I);
+    if (!Translation->HasContent() && !Translation->GetHidden()) continue;
+    const TField* Value = Translation->GetValue();
+    if (Translation->GetTest() || (Value && !IsPlainTextField(*Value))) return false;
+    const TLanguage* Language;
+    if (Translation->GetRow() == FRow) {
+      if (!DocumentFound) {
+        Document = Row.GetDocument();
+        DocumentFound = true;
+      }
+      const int Index = Translation->GetLanguageIndex();
+      Language = Document && Index >= 0 && Index < Document->GetLanguageCount() ? Document->GetLanguage(Index) : nullptr;
+    } else {
+      Language = Translation->GetLanguage();
+    }
+    const std::string_view Id = Rows.LanguageId(I, Language);
+    Written.push_back({Translation, Id});
+    Room += W::IndentRoom(Depth + 1) + 64 + 3 * W::NumberRoom + Id.size() +
+            W::TextRoom(Translation->GetComment().size()) + (Value ? W::TextRoom(2 * PlainText(*Value).size()) : 0);
+  }
+  CheckNative();
+
+  W& Writer = Rows.Out();
+  char* Out = Writer.Reserve(Room);
+  // The start tag: WriteAttributes' attributes, each left out at its default as the list leaves it.
+  const bool Omit = XmlOmitDefaults();
+  Out = W::PutIndent(Out, Depth);
+  Out = W::PutAscii(Out, "<row");
+  if (!(Omit && FName.empty())) {
+    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "name"), FName);
+    *Out++ = '"';
+  }
+  if (ClassWritten) {
+    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "class"), AsciiToWide(ClassName()));
+    *Out++ = '"';
+  }
+  if (OtherId && !(Omit && GetId().empty())) {
+    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "id"), GetId());
+    *Out++ = '"';
+  }
+  if (!(Omit && Row.GetComment().empty())) {
+    Out = W::PutAttributeValue(W::PutAttributeStart(Out, "comment"), Row.GetComment());
+    *Out++ = '"';
+  }
+  const auto PutNumber = [&Out](char* At, int64_t Value) {
+    Out = W::PutNumber(At, Value);
+    *Out++ = '"';
+  };
+  if (!(Omit && Row.GetMaxChars() == 0)) PutNumber(W::PutAttributeStart(Out, "chars"), Row.GetMaxChars());
+  if (!(Omit && Row.GetMaxPixels() == 0)) PutNumber(W::PutAttributeStart(Out, "pixels"), Row.GetMaxPixels());
+  if (!(Omit && Row.GetMessageString() == msAutomatic))
+    PutNumber(W::PutAttributeStart(Out, "messagestring"), Row.GetMessageString());
+  if (!(Omit && Row.GetEnabled())) PutNumber(W::PutAttributeStart(Out, "enabled"), Row.GetEnabled());
+  if (!(Omit && !Row.GetHidden())) PutNumber(W::PutAttributeStart(Out, "hidden"), Row.GetHidden());
+  if (!(Omit && Row.GetStatus() == rsInUse)) PutNumber(W::PutAttributeStart(Out, "status"), Row.GetStatus());
+  *Out++ = '>';
+  if (Written.empty()) {
+    Out = W::PutAscii(PutFieldText(Out, *Native), "</row>");
+    Writer.Commit(Writer.PutLineBreak(Out));
+    return true;
+  }
+  Out = W::PutIndent(Writer.PutLineBreak(Out), Depth + 1);
+  Out = W::PutAscii(PutFieldText(W::PutAscii(Out, "<native>"), *Native), "</native>");
+  Out = Writer.PutLineBreak(Out);
+  // Each translation as WriteTextTranslation writes it (an empty text where there is no value).
+  for (const TRowBytesWriter::TWritten& Item : Written) {
+    const TTranslation& Translation = *Item.Translation;
+    Out = W::PutIndent(Out, Depth + 1);
+    Out = W::PutBytes(W::PutAttributeStart(W::PutAscii(Out, "<lang"), "id"), Item.Id);
+    *Out++ = '"';
+    if (!(Omit && Translation.GetComment().empty())) {
+      Out = W::PutAttributeValue(W::PutAttributeStart(Out, "comment"), Translation.GetComment());
+      *Out++ = '"';
+    }
+    if (!(Omit && Translation.GetPercent() == 100))
+      PutNumber(W::PutAttributeStart(Out, "percent"), Translation.GetPercent());
+    if (!(Omit && !Translation.GetHidden())) PutNumber(W::PutAttributeStart(Out, "hidden"), Translation.GetHidden());
+    if (!(Omit && Translation.GetStatus() == tsReady))
+      PutNumber(W::PutAttributeStart(Out, "status"), Translation.GetStatus());
+    *Out++ = '>';
+    if (const TField* Value = Translation.GetValue()) Out = PutFieldText(Out, *Value);
+    Out = Writer.PutLineBreak(W::PutAscii(Out, "</lang>"));
+  }
+  Out = W::PutAscii(W::PutIndent(Out, Depth), "</row>");
+  Writer.Commit(Writer.PutLineBreak(Out));
+  return true;
 }
 
 void TLink::ReadFromTag(const TQlXmlTag& Tag) {

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/colors.h"
 #include "core/ql_object.h"
@@ -14,6 +17,45 @@
 #include "document/object_pool.h"
 
 namespace ql {
+
+class TLanguage;
+class TQlXmlByteWriter;
+class TTranslation;
+
+// Whether a save writes the rows of text links straight as bytes (TLink::WriteRowBytes; on,
+// tests turn it off to compare the files written either way).
+extern bool GRowsWrittenAsBytes;
+
+// The bytes of the rows of one item's links, at the file's current depth, for
+// TLink::WriteRowBytes; what repeats from row to row (the languages' ids) is made once.
+class TRowBytesWriter {
+ public:
+  explicit TRowBytesWriter(TQlXmlFile& File);
+  ~TRowBytesWriter();
+  TQlXmlByteWriter& Out() { return *FOut; }
+  int Depth() const { return FDepth; }
+
+  // A translation a row writes, with its language's id as its attribute holds it.
+  struct TWritten {
+    const TTranslation* Translation;
+    std::string_view Id;
+  };
+  // The list of the translations of the next row, emptied; ids of Count translations can be had.
+  std::vector<TWritten>& BeginRow(int Count);
+  // The escaped id of the language of the translation at Index (Language; nullptr: none, an
+  // empty id), as the attribute list writes it; kept until the next BeginRow that needs more.
+  std::string_view LanguageId(int Index, const TLanguage* Language);
+
+ private:
+  struct TId {
+    const TLanguage* Language = nullptr;
+    std::string Bytes;
+  };
+  std::unique_ptr<TQlXmlByteWriter> FOut;
+  int FDepth;
+  std::vector<TId> FIds;  // by translation index
+  std::vector<TWritten> FWritten;
+};
 
 // A value parsed from a form file; the form component model implements it.
 class TParameter : public TQlObject {
@@ -93,6 +135,10 @@ class TLink : public TQlXmlObject {
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;
   void ReadFromTag(const TQlXmlTag& Tag) override;
+  // The element SaveToXml writes, for a string link whose row holds plain text (no old native,
+  // no test translation), written by Out at Depth levels of indentation: the same bytes, with no
+  // attribute list and no wide string made. False, nothing written, for any other link.
+  bool WriteRowBytes(TRowBytesWriter& Rows) const;
 
   // New virtual operations, in slot order.
   virtual TFieldClass GetFieldClass() const = 0;

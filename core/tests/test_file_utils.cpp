@@ -159,6 +159,32 @@ TEST_F(FileUtilsDisk, CopyAndTemporaryFiles) {
   EXPECT_EQ(testfiles::ReadBytes(Dir / "w"), "bytes");
 }
 
+// A copy holds every byte of its source, wherever it lies: a file of several buffers on the same
+// file system (copied inside the kernel), one on another file system, and a file whose size says
+// nothing of what it holds (the kernel's own files).
+TEST_F(FileUtilsDisk, CopiesHoldEveryByteWhereverTheSourceLies) {
+  std::string Bytes(300000, '\0');
+  for (size_t I = 0; I < Bytes.size(); ++I) Bytes[I] = static_cast<char>(I * 7919 % 251);
+  const fs::path Shm = fs::path("/dev/shm") / ("ql_copy_" + std::to_string(::getpid()));
+  const struct {
+    const char* Case;
+    fs::path Source;
+  } Sources[] = {{"same_file_system", Dir / "src"}, {"memory_file_system", Shm}};
+  for (const auto& S : Sources) {
+    SCOPED_TRACE(S.Case);
+    if (!fs::is_directory(S.Source.parent_path())) continue;
+    PutFile(S.Source, Bytes);
+    PutFile(Dir / "dst", "old");
+    EXPECT_TRUE(CopyFileOverwrite(S.Source.string(), D() + "/dst"));
+    EXPECT_TRUE(testfiles::ReadBytes(Dir / "dst") == Bytes);
+  }
+  std::error_code Ec;
+  fs::remove(Shm, Ec);
+  ASSERT_EQ(fs::file_size("/proc/self/status"), 0u);
+  EXPECT_TRUE(CopyFileOverwrite("/proc/self/status", D() + "/status"));
+  EXPECT_EQ(testfiles::ReadBytes(Dir / "status").rfind("Name:", 0), 0u);
+}
+
 TEST_F(FileUtilsDisk, FileTimesAndKinds) {
   PutFile(Dir / "f", "MZ\x90");
   PutFile(Dir / "g", "M");

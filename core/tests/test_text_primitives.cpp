@@ -259,6 +259,27 @@ TEST(TextPrimitives, NarrowPrintableXmlUnitsAgreesWithPlain) {
   });
 }
 
+// The same for the steps that stop at "#" too: "#" and the units one bit from it ('"', '!', '+',
+// 'c', '\u0123', whose byte saturates) at every place.
+TEST(TextPrimitives, NarrowPrintableUncodedXmlUnitsAgreesWithPlain) {
+  const auto Printable = [](char16_t C) { return IsPrintableUncodedXmlUnit(C); };
+  for (char16_t C = 0; C < 0x80; ++C) EXPECT_EQ(IsPrintableUncodedXmlUnit(C), IsPrintableXmlUnit(C) && C != u'#') << int(C);
+  for (char16_t Not : {u'#', u'&', u'"', u'\0', u'\t', u'\n', u'\r', u'\u00A3', u'\u0123', u'\u2323', char16_t(0xD800)})
+    ForEveryRun(u'p', Not, [&](TRun& R, size_t) {
+      const std::string Fast =
+          NarrowTextBy(R.P, R.P + R.N, [](auto... A) { return NarrowPrintableUncodedXmlUnits(A...); }, Printable);
+      const std::string Plain = NarrowTextBy(
+          R.P, R.P + R.N, [](auto... A) { return text_plain::NarrowPrintableUncodedXmlUnits(A...); }, Printable);
+      EXPECT_EQ(Fast, Plain);
+    });
+  const std::u16string Near = u"!$%()*+,-./0123456789:;=?@[\\]^_`{|}~ c\u007F";
+  ForEveryRun(u'p', u'#', [&](TRun& R, size_t) {
+    for (size_t I = 0; I < R.N; ++I) R.P[I] = Near[I % Near.size()];
+    EXPECT_EQ(NarrowTextBy(R.P, R.P + R.N, [](auto... A) { return NarrowPrintableUncodedXmlUnits(A...); }, Printable),
+              std::string(R.P, R.P + R.N));
+  });
+}
+
 }  // namespace
 
 namespace {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/file_utils.h"
+#include "core/xml_byte_writer.h"
 #include "core/xml_file.h"
 #include "core/tests/test_file_size_limit.h"
 #include "document/class_aliases.h"
@@ -578,6 +579,90 @@ TEST_F(ProjectFiles, RowsOfEveryShapeLoadAlikeWithAndWithoutTheLeafTextStep) {
     EXPECT_EQ(LoadSave(File.Case, true), Steps) << File.Case;
     EXPECT_NE(Steps.find(File.Shows), std::string::npos) << File.Case << ": " << Steps;
   }
+}
+
+// A save writes the rows of string links whose texts are plain as bytes: each such row is byte
+// for byte what the stored object's writers write for it, at any depth, with attributes at their
+// defaults left out or written; every other link (old native, test translation, another link
+// class, an own value) goes to those writers. The whole file is the same either way.
+TEST_F(ProjectFiles, PlainTextRowsAreWrittenAsBytesAsTheirWritersWriteThem) {
+  std::string Deep, DeepEnd;
+  for (int I = 0; I < 40; ++I) {
+    Deep += "<node name=\"D" + std::to_string(I) + "\" class=\"TTestNode\">";
+    DeepEnd += "</node>";
+  }
+  const std::string Project =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document>\n  <lang id=\"de\"/>\n  <lang id=\"fr_FR\"/>\n"
+      "  <lang id=\"ja\"/>\n  <target name=\"a.txt\" class=\"TTestFileTarget\" filename=\"a.txt\">\n"
+      "    <node name=\"N\" class=\"TTestNode\">\n"
+      "<row name=\"All\" comment=\"c &amp; &quot;d&quot;&#10;e&#9;\" chars=\"20\" pixels=\"3\" messagestring=\"1\" "
+      "enabled=\"0\" hidden=\"1\" status=\"2\"><native>Text</native>"
+      "<lang id=\"de\" status=\"3\" comment=\"x'y\" percent=\"50\">\xC3\x9C" "bersetzung</lang>"
+      "<lang id=\"ja\" hidden=\"1\" percent=\"0\" status=\"5\"></lang></row>\n"
+      "<row name=\"OnlyNative\">native &lt;text&gt;</row>\n"
+      "<row name=\"Specials\"><native>a &amp; b &lt;&#65;&gt; \"q\" 's' &amp;amp;</native>"
+      "<lang id=\"de\">&#160;caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9"
+      "\xE3\x83\x88\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80</lang></row>\n"
+      "<row name=\"Codes\"><native>a#Nb#Tc##d#0e\tf</native><lang id=\"de\">g#Lh#Ci#Nj##</lang>"
+      "<lang id=\"fr_FR\">k\tl</lang></row>\n"
+      "<row name=\"Empty\"><native></native><lang id=\"de\"></lang><lang id=\"fr_FR\" comment=\"c\"></lang></row>\n"
+      "<row name=\"WithId\" id=\"other &amp; id\"><native>i</native><lang id=\"de\" status=\"5\">j</lang></row>\n"
+      "<row name=\"Old\"><native>new</native><old>previous</old><lang id=\"de\">x</lang></row>\n"
+      "<row name=\"Pseudo\"><native>n</native><lang id=\"fr_FR\" test=\"1\"/></row>\n"
+      "<row name=\"Typed\" class=\"TIntegerLink\"><native>12</native><lang id=\"de\">13</lang></row>\n"
+      "<field name=\"Own\">own value</field>\n" +
+      Deep + "<row name=\"Deep\"><native>deep</native><lang id=\"de\">tief</lang></row>" + DeepEnd +
+      "    </node>\n  </target>\n</document>\n";
+  const fs::path File = Folder / "shapes.qpr";
+  WriteBytes(File, Project);
+  auto Document = Load(File.string());
+
+  // Link by link: the bytes, when the byte writer takes the row, against the stored object's writers.
+  std::vector<std::string> AsBytes;
+  std::function<void(const TNode&, int)> Visit = [&](const TNode& Node, int Depth) {
+    for (int I = 0; I < Node.GetNodeCount(); ++I) Visit(*Node.GetNode(I), Depth + 1);
+    for (int I = 0; I < Node.GetLinkCount(); ++I) {
+      const TLink& Link = *Node.GetLink(I);
+      const auto At = [&](const std::function<void(TQlXmlFile&)>& Write) {
+        TMemoryStream Stream;
+        TQlXmlFile Xml;
+        Xml.BeginWriteStream(Stream);
+        for (int D = 0; D < Depth; ++D) Xml.WriteStartTag(u"n");
+        Write(Xml);
+        for (int D = 0; D < Depth; ++D) Xml.WriteEndTag();
+        Xml.EndWrite();
+        return Stream.DataString();
+      };
+      bool Taken = false;
+      const std::string Bytes = At([&](TQlXmlFile& Xml) {
+        TRowBytesWriter Rows(Xml);
+        Taken = Link.WriteRowBytes(Rows);
+        Rows.Out().Flush();
+      });
+      if (!Taken) continue;
+      AsBytes.push_back(WideToUtf8(Link.GetName()));
+      EXPECT_EQ(Bytes, At([&](TQlXmlFile& Xml) { Link.SaveToXml(Xml); })) << AsBytes.back();
+    }
+  };
+  for (const bool Omit : {true, false}) {
+    SCOPED_TRACE(Omit ? "defaults left out" : "defaults written");
+    SetXmlOmitDefaults(Omit);
+    AsBytes.clear();
+    Visit(*Document->GetTarget(0), 0);
+    std::sort(AsBytes.begin(), AsBytes.end());
+    EXPECT_EQ(AsBytes, (std::vector<std::string>{"All", "Codes", "Deep", "Empty", "OnlyNative", "Specials", "WithId"}));
+    std::string Saved[2];
+    for (const bool ByBytes : {true, false}) {
+      GRowsWrittenAsBytes = ByBytes;
+      const fs::path Out = Folder / (ByBytes ? "bytes.qpr" : "objects.qpr");
+      Document->SaveToFile(Out.string());
+      Saved[ByBytes] = ReadBytes(Out);
+    }
+    GRowsWrittenAsBytes = true;
+    EXPECT_EQ(Saved[true], Saved[false]);
+    EXPECT_NE(Saved[true].find("<row name=\"Deep\""), std::string::npos);
+  }
+  SetXmlOmitDefaults(true);
 }
 
 TEST_F(ProjectFiles, ACancelledLoadIsReportedAsCancelled) {

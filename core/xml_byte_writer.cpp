@@ -1,0 +1,149 @@
+#include "core/xml_byte_writer.h"
+
+#include <algorithm>
+
+#include "core/text_file.h"
+#include "core/text_primitives.h"
+#include "core/xml_file.h"
+
+namespace ql {
+
+namespace {
+
+// The bytes an ASCII unit that is not printable (IsPrintableXmlUnit) becomes, padded to eight so
+// that it is copied whole, in element text and in an attribute value: the five specials in the
+// forms a new file writes (apostrophe and quote stand for themselves in text), TAB, LF and CR as
+// they are in text and as references in values, the other controls as they are.
+struct TUnitForm {
+  char Text[8];
+  size_t Size;
+};
+struct TAsciiForms {
+  TUnitForm Of[2][128];
+  constexpr TAsciiForms() : Of() {
+    for (int Where = 0; Where < 2; ++Where)
+      for (unsigned C = 0; C < 128; ++C) Of[Where][C] = TUnitForm{{static_cast<char>(C)}, 1};
+    for (int Where = 0; Where < 2; ++Where) {
+      Set(Where, '&', "&amp;");
+      Set(Where, '<', "&lt;");
+      Set(Where, '>', "&gt;");
+    }
+    Set(1, '\'', "&apos;");
+    Set(1, '"', "&quot;");
+    Set(1, '\t', "&#9;");
+    Set(1, '\n', "&#10;");
+    Set(1, '\r', "&#13;");
+  }
+  constexpr void Set(int Where, unsigned C, const char* Form) {
+    size_t N = 0;
+    for (; Form[N]; ++N) Of[Where][C].Text[N] = Form[N];
+    Of[Where][C].Size = N;
+  }
+};
+constexpr TAsciiForms kAsciiForms;
+
+// Units from P to End escaped and in UTF-8 at Out, which has TextRoom of their number. A
+// surrogate without its other half goes out as three bytes, as the text file writes it. With
+// StopAtCodes, nullptr at the first NUL, "#", TAB, LF or CR.
+template <bool InAttribute, bool StopAtCodes>
+[[gnu::always_inline]] inline char* EncodeEscaped(const WideChar* P, const WideChar* const End, char* Out) {
+  const WideChar* const Begin = P;
+  while (P < End) {
+    const TNarrowStep Step = StopAtCodes ? NarrowPrintableUncodedXmlUnits(Begin, P, End, Out)
+                                         : NarrowPrintableXmlUnits(Begin, P, End, Out);
+    P += Step.Plain;
+    Out += Step.Plain;
+    if (!Step.Stopped) continue;
+    // A unit that is not printable, and the units after it that are not ASCII.
+    do {
+      if (*P >= 0x800 && End - P >= 8) {  // a run of three-byte units, eight a step
+        if (const size_t N = EncodeThreeByteXmlUnits(P, Out)) {
+          P += N;
+          Out += 3 * N;
+          continue;
+        }
+      }
+      const WideChar C = *P++;
+      if (StopAtCodes && (C == 0 || C == u'#' || C == u'\t' || C == u'\n' || C == u'\r')) return nullptr;
+      if (C < 0x80) {
+        const TUnitForm& Form = kAsciiForms.Of[InAttribute][C];
+        std::memcpy(Out, Form.Text, sizeof Form.Text);
+        Out += Form.Size;
+      } else if (C == 0xA0) {
+        std::memcpy(Out, "&#160;", 6);
+        Out += 6;
+      } else if (C < 0x800) {
+        *Out++ = static_cast<char>(0xC0 | (C >> 6));
+        *Out++ = static_cast<char>(0x80 | (C & 0x3F));
+      } else if (IsHighSurrogate(C) && P < End && IsLowSurrogate(*P)) {
+        const uint32_t Code = 0x10000 + ((uint32_t(C) - 0xD800) << 10) + (uint32_t(*P++) - 0xDC00);
+        *Out++ = static_cast<char>(0xF0 | (Code >> 18));
+        *Out++ = static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+        *Out++ = static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+        *Out++ = static_cast<char>(0x80 | (Code & 0x3F));
+      } else {
+        *Out++ = static_cast<char>(0xE0 | (C >> 12));
+        *Out++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+        *Out++ = static_cast<char>(0x80 | (C & 0x3F));
+      }
+    } while (P < End && *P >= 0x80);
+  }
+  return Out;
+}
+
+}  // namespace
+
+TQlXmlByteWriter::TQlXmlByteWriter(TQlXmlFile& File) : FFile(File), FBuffer(File.FByteBuffer) {
+  if (FBuffer.size() < 4096) FBuffer.resize(4096);
+  FData = FBuffer.data();
+  FCapacity = FBuffer.size();
+  const TQlLineBreaks Breaks = File.TextFile().LineBreaks;
+  if (Breaks == 0 || (Breaks & lbCr)) FBreak[FBreakSize++] = '\r';
+  if (Breaks == 0 || (Breaks & lbLf)) FBreak[FBreakSize++] = '\n';
+}
+
+void TQlXmlByteWriter::Grow(size_t Bytes) {
+  FBuffer.resize(std::max(FBuffer.size() * 2, FUsed + Bytes + 256));
+  FData = FBuffer.data();
+  FCapacity = FBuffer.size();
+}
+
+void TQlXmlByteWriter::Flush() {
+  if (FUsed == 0) return;
+  const size_t N = FUsed;
+  FUsed = 0;
+  FFile.WriteEncodedLines(std::string_view(FData, N));
+}
+
+char* TQlXmlByteWriter::PutText(char* Out, WideStringView Value) {
+  return EncodeEscaped<false, false>(Value.data(), Value.data() + Value.size(), Out);
+}
+
+char* TQlXmlByteWriter::PutTextWithoutCodes(char* Out, WideStringView Value) {
+  return EncodeEscaped<false, true>(Value.data(), Value.data() + Value.size(), Out);
+}
+
+char* TQlXmlByteWriter::PutAttributeValue(char* Out, WideStringView Value) {
+  return EncodeEscaped<true, false>(Value.data(), Value.data() + Value.size(), Out);
+}
+
+std::string TQlXmlByteWriter::AttributeValueBytes(WideStringView Value) {
+  std::string Bytes(TextRoom(Value.size()), '\0');
+  Bytes.resize(static_cast<size_t>(PutAttributeValue(Bytes.data(), Value) - Bytes.data()));
+  return Bytes;
+}
+
+char* TQlXmlByteWriter::PutLongNumber(char* Out, int64_t Value) {
+  char Digits[24];
+  char* const End = Digits + sizeof Digits;
+  char* D = End;
+  uint64_t U = Value < 0 ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
+  do {
+    *--D = static_cast<char>('0' + U % 10);
+    U /= 10;
+  } while (U);
+  if (Value < 0) *--D = '-';
+  return PutBytes(Out, std::string_view(D, static_cast<size_t>(End - D)));
+}
+
+}  // namespace ql
