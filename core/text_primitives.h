@@ -721,6 +721,47 @@ namespace text_sse2 {
   return text_plain::NarrowPrintableUncodedXmlUnits(Begin, P, End, Out);
 }
 
+// The printable units (IsPrintableXmlUnit; with Uncoded, IsPrintableUncodedXmlUnit) from P taken
+// sixteen at a time while sixteen are left, written at Out as bytes (room for sixteen more than
+// those taken): how many, and whether a unit that is not printable follows them (else fewer than
+// sixteen units are left, for NarrowPrintableXmlUnits). For long texts, without the windows' ends.
+namespace text_plain {
+
+template <bool Uncoded>
+[[gnu::always_inline]] inline TNarrowStep NarrowPrintableXmlBlocks(const char16_t* P, const char16_t* End, char* Out) {
+  size_t N = 0;
+  while (End - (P + N) >= 16) {
+    for (size_t I = 0; I < 16; ++I) {
+      const char16_t C = P[N + I];
+      if (!(Uncoded ? IsPrintableUncodedXmlUnit(C) : IsPrintableXmlUnit(C))) return {N + I, true};
+      Out[N + I] = static_cast<char>(C);
+    }
+    N += 16;
+  }
+  return {N, false};
+}
+
+}  // namespace text_plain
+
+template <bool Uncoded>
+[[gnu::always_inline]] inline TNarrowStep NarrowPrintableXmlBlocks(const char16_t* P, const char16_t* End, char* Out) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  size_t N = 0;
+  while (End - (P + N) >= 16) {
+    __m128i Bytes;
+    const unsigned Not = Uncoded ? NotPrintableUncoded(Load8(P + N), Load8(P + N + 8), Bytes)
+                                 : NotPrintable(Load8(P + N), Load8(P + N + 8), Bytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + N), Bytes);
+    if (Not) return {N + static_cast<size_t>(std::countr_zero(Not)), true};
+    N += 16;
+  }
+  return {N, false};
+#else
+  return text_plain::NarrowPrintableXmlBlocks<Uncoded>(P, End, Out);
+#endif
+}
+
 // ---- Units of three UTF-8 bytes ----
 // A unit that UTF-8 writes in three bytes and XML holds as it is: 0x800 to 0xFFFD but the
 // surrogates (U+FFFE and U+FFFF are left to the caller, which tells of them).

@@ -49,11 +49,17 @@ template <bool InAttribute, bool StopAtCodes>
 [[gnu::always_inline]] inline char* EncodeEscaped(const WideChar* P, const WideChar* const End, char* Out) {
   const WideChar* const Begin = P;
   while (P < End) {
-    const TNarrowStep Step = StopAtCodes ? NarrowPrintableUncodedXmlUnits(Begin, P, End, Out)
-                                         : NarrowPrintableXmlUnits(Begin, P, End, Out);
+    // Sixteen units a step; the last fewer than sixteen in windows that may reach behind P.
+    TNarrowStep Step = NarrowPrintableXmlBlocks<StopAtCodes>(P, End, Out);
     P += Step.Plain;
     Out += Step.Plain;
-    if (!Step.Stopped) continue;
+    if (!Step.Stopped) {
+      if (P == End) break;
+      Step = StopAtCodes ? NarrowPrintableUncodedXmlUnits(Begin, P, End, Out) : NarrowPrintableXmlUnits(Begin, P, End, Out);
+      P += Step.Plain;
+      Out += Step.Plain;
+      if (!Step.Stopped) continue;
+    }
     // A unit that is not printable, and the units after it that are not ASCII.
     do {
       if (*P >= 0x800 && End - P >= 8) {  // a run of three-byte units, eight a step

@@ -61,14 +61,14 @@ class TQlXmlByteWriter {
     std::memcpy(Out, Bytes.data(), Bytes.size());
     return Out + Bytes.size();
   }
-  static char* PutIndent(char* Out, int Levels) {
+  [[gnu::always_inline]] static char* PutIndent(char* Out, int Levels) {
     static constexpr char Spaces[2 * MaxIndent + 1] = "                                                                ";
     for (; Levels > MaxIndent; Levels -= MaxIndent) Out = PutAscii(Out, Spaces);
     std::memcpy(Out, Spaces, 2 * MaxIndent);
     return Out + (Levels > 0 ? 2 * Levels : 0);
   }
   // Decimal digits, "-" first for a negative number.
-  static char* PutNumber(char* Out, int64_t Value) {
+  [[gnu::always_inline]] static char* PutNumber(char* Out, int64_t Value) {
     if (Value >= 0 && Value < 10) {
       *Out = static_cast<char>('0' + Value);
       return Out + 1;

@@ -369,16 +369,21 @@ static_assert(std::is_same_v<decltype(&TStringField::WriteToXml),
                              void (TField::*)(TQlXmlFile&, WideStringView, const TQlXmlAttributes*) const>);
 static_assert(std::is_same_v<decltype(&TStringField::GetStoredText), WideString (TField::*)() const>);
 
-bool IsPlainTextField(const TField& Field) { return &Field.ClassType() == &TStringField::StaticClass(); }
+// StringField: TStringField's class, taken once for a row.
+bool IsPlainTextField(const TField& Field, const TQlClass* StringField) { return &Field.ClassType() == StringField; }
 
 WideStringView PlainText(const TField& Field) { return static_cast<const TStringField&>(Field).GetTextRef(); }
+
+[[gnu::noinline]] char* PutCodedFieldText(char* Out, const TField& Field) {
+  return TQlXmlByteWriter::PutText(Out, Field.EncodeXmlText(Field.GetStoredText()));
+}
 
 // A plain text field's value as its writer gives it (TStringField::EncodeXmlText, then escaped):
 // mostly a text without NUL, "#", TAB, LF or CR, which the codes leave as it is. Out has the
 // room of twice the text's units.
-char* PutFieldText(char* Out, const TField& Field) {
+[[gnu::always_inline]] inline char* PutFieldText(char* Out, const TField& Field) {
   if (char* End = TQlXmlByteWriter::PutTextWithoutCodes(Out, PlainText(Field))) return End;
-  return TQlXmlByteWriter::PutText(Out, Field.EncodeXmlText(Field.GetStoredText()));
+  return PutCodedFieldText(Out, Field);
 }
 
 }  // namespace
@@ -395,12 +400,17 @@ std::vector<TRowBytesWriter::TWritten>& TRowBytesWriter::BeginRow(int Count) {
   return FWritten;
 }
 
-std::string_view TRowBytesWriter::LanguageId(int Index, const TLanguage* Language) {
-  if (!Language) return {};
+std::string_view TRowBytesWriter::LanguageId(int Index, const TTranslation& Translation, const TDocument* Document) {
   TId& Id = FIds[static_cast<size_t>(Index)];
-  if (Id.Language != Language) {
-    Id.Bytes = TQlXmlByteWriter::AttributeValueBytes(Utf8ToWide(LanguageIdOf(*Language)));
+  const int Language = Translation.GetLanguageIndex();
+  if (!Id.Made || Id.Document != Document || Id.Language != Language) {
+    // As TTranslation::GetLanguage finds the language, from the document of the translation's row.
+    const TLanguage* Found =
+        Document && Language >= 0 && Language < Document->GetLanguageCount() ? Document->GetLanguage(Language) : nullptr;
+    Id.Bytes = Found ? TQlXmlByteWriter::AttributeValueBytes(Utf8ToWide(LanguageIdOf(*Found))) : std::string();
+    Id.Document = Document;
     Id.Language = Language;
+    Id.Made = true;
   }
   return Id.Bytes;
 }
@@ -410,7 +420,8 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
   if (&ClassType() != &TStringLink::StaticClass() || FOwnValue || !FRow) return false;
   const TRow& Row = *FRow;
   const TField* Native = Row.GetNative();
-  if (!Native || !IsPlainTextField(*Native) || Row.GetOldNative()) return false;
+  const TQlClass* const StringField = &TStringField::StaticClass();
+  if (!Native || !IsPlainTextField(*Native, StringField) || Row.GetOldNative()) return false;
   const int Depth = Rows.Depth();
   const bool OtherId = !FIdIsName && GetId() != FName;
   // Room for the whole element: each text as much as it can take, the rest by the element.
@@ -421,27 +432,20 @@ bool TLink::WriteRowBytes(TRowBytesWriter& Rows) const {
                 (ClassWritten ? W::TextRoom(std::strlen(ClassName())) : 0);
   const int Count = Row.GetTranslationCount();
   std::vector<TRowBytesWriter::TWritten>& Written = Rows.BeginRow(Count);
-  // The row's translations' languages, as TTranslation::GetLanguage finds them, from the row's
-  // document found once.
+  // The row's document, where the translations find their languages, found once.
   const TDocument* Document = nullptr;
   bool DocumentFound = false;
   for (int I = 0; I < Count; ++I) {
     const TTranslation* Translation = Row.GetTranslation(I);
     if (!Translation->HasContent() && !Translation->GetHidden()) continue;
     const TField* Value = Translation->GetValue();
-    if (Translation->GetTest() || (Value && !IsPlainTextField(*Value))) return false;
-    const TLanguage* Language;
-    if (Translation->GetRow() == FRow) {
-      if (!DocumentFound) {
-        Document = Row.GetDocument();
-        DocumentFound = true;
-      }
-      const int Index = Translation->GetLanguageIndex();
-      Language = Document && Index >= 0 && Index < Document->GetLanguageCount() ? Document->GetLanguage(Index) : nullptr;
-    } else {
-      Language = Translation->GetLanguage();
+    if (Translation->GetTest() || (Value && !IsPlainTextField(*Value, StringField))) return false;
+    if (!DocumentFound) {
+      Document = Row.GetDocument();
+      DocumentFound = true;
     }
-    const std::string_view Id = Rows.LanguageId(I, Language);
+    const std::string_view Id =
+        Rows.LanguageId(I, *Translation, Translation->GetRow() == FRow ? Document : Translation->GetDocument());
     Written.push_back({Translation, Id});
     Room += W::IndentRoom(Depth + 1) + 64 + 3 * W::NumberRoom + Id.size() +
             W::TextRoom(Translation->GetComment().size()) + (Value ? W::TextRoom(2 * PlainText(*Value).size()) : 0);

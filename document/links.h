@@ -18,6 +18,7 @@
 
 namespace ql {
 
+class TDocument;
 class TLanguage;
 class TQlXmlByteWriter;
 class TTranslation;
@@ -42,13 +43,16 @@ class TRowBytesWriter {
   };
   // The list of the translations of the next row, emptied; ids of Count translations can be had.
   std::vector<TWritten>& BeginRow(int Count);
-  // The escaped id of the language of the translation at Index (Language; nullptr: none, an
-  // empty id), as the attribute list writes it; kept until the next BeginRow that needs more.
-  std::string_view LanguageId(int Index, const TLanguage* Language);
+  // The escaped id of the language of Translation (the row's translation at Index, whose
+  // document is Document), as the attribute list writes it; kept until the next BeginRow that
+  // needs more. The document's languages stay as they are while its links are written.
+  std::string_view LanguageId(int Index, const TTranslation& Translation, const TDocument* Document);
 
  private:
   struct TId {
-    const TLanguage* Language = nullptr;
+    const TDocument* Document = nullptr;
+    int Language = -1;
+    bool Made = false;
     std::string Bytes;
   };
   std::unique_ptr<TQlXmlByteWriter> FOut;

@@ -280,6 +280,26 @@ TEST(TextPrimitives, NarrowPrintableUncodedXmlUnitsAgreesWithPlain) {
   });
 }
 
+// The sixteen-unit blocks stop where the plain version stops, at a unit that is not printable or
+// where fewer than sixteen are left, and write the same bytes for the units they take.
+template <bool Uncoded>
+void CheckNarrowPrintableXmlBlocks() {
+  for (char16_t Not : {u'#', u'&', u'"', u'<', u'>', u'\'', u'\0', u'\t', u'\u007F', u'\u00A3', u'\u0123', char16_t(0xD800)})
+    ForEveryRun(u'p', Not, [&](TRun& R, size_t) {
+      std::string Fast(R.N + 16, '\0'), Plain(R.N + 16, '\0');
+      const TNarrowStep F = NarrowPrintableXmlBlocks<Uncoded>(R.P, R.P + R.N, Fast.data());
+      const TNarrowStep P = text_plain::NarrowPrintableXmlBlocks<Uncoded>(R.P, R.P + R.N, Plain.data());
+      ASSERT_EQ(F.Plain, P.Plain);
+      EXPECT_EQ(F.Stopped, P.Stopped);
+      EXPECT_EQ(Fast.substr(0, F.Plain), Plain.substr(0, P.Plain));
+    });
+}
+
+TEST(TextPrimitives, NarrowPrintableXmlBlocksAgreesWithPlain) {
+  CheckNarrowPrintableXmlBlocks<false>();
+  CheckNarrowPrintableXmlBlocks<true>();
+}
+
 }  // namespace
 
 namespace {
