@@ -1,5 +1,7 @@
 #include "core/xml_file.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <limits>
 #include <array>
@@ -202,6 +204,43 @@ std::string XmlEncodingName(WideStringView Declared) {
   return Name;
 }
 
+// The lowest address of the calling thread's stack; 0 when the system does not say.
+uintptr_t StackLimitOfThread() {
+  thread_local uintptr_t Limit = [] {
+    uintptr_t Low = 0;
+    pthread_attr_t Attributes;
+    if (pthread_getattr_np(pthread_self(), &Attributes) == 0) {
+      void* Address = nullptr;
+      size_t Size = 0;
+      if (pthread_attr_getstack(&Attributes, &Address, &Size) == 0) Low = reinterpret_cast<uintptr_t>(Address);
+      pthread_attr_destroy(&Attributes);
+    }
+    return Low;
+  }();
+  return Limit;
+}
+
+// What one level of a tree costs the readers that walk it one call per level (a project's nodes
+// being read, converted, shown and freed), with room to spare; sanitizers make frames larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t StackPerLevel = 6144;
+#else
+constexpr size_t StackPerLevel = 1536;
+#endif
+// What the caller of a parse keeps for itself below the deepest level.
+constexpr size_t StackReserve = 256 << 10;
+
+// A short piece of Text for a message, its line breaks as blanks.
+WideString MessagePiece(WideStringView Text) {
+  constexpr size_t Most = 40;
+  while (!Text.empty() && IsXmlSpace(Text.back())) Text.remove_suffix(1);
+  WideString Piece(Text.substr(0, Most));
+  for (WideChar& C : Piece)
+    if (C == u'\r' || C == u'\n' || C == u'\t') C = u' ';
+  if (Text.size() > Most) Piece += u"...";
+  return Piece;
+}
+
 WideString FolderOfPath(const std::filesystem::path& FileName) {
   const WideString S = Utf8ToWide(FileName.string());
   const size_t P = S.find_last_of(u"\\/");
@@ -209,6 +248,15 @@ WideString FolderOfPath(const std::filesystem::path& FileName) {
 }
 
 }  // namespace
+
+int XmlDepthLimit() {
+  const uintptr_t Low = StackLimitOfThread();
+  const auto Here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (Low == 0 || Here <= Low) return XmlMaxDepth;
+  const size_t Room = Here - Low;
+  if (Room <= StackReserve + StackPerLevel) return 1;
+  return static_cast<int>(std::min<size_t>(XmlMaxDepth, (Room - StackReserve) / StackPerLevel));
+}
 
 // ---- the state of a parse ----
 
@@ -303,6 +351,10 @@ struct TQlXmlFile::TReader {
 
   TQlXmlFile& F;
   TQlTextFile& TF;
+  // The nesting this parse accepts, as the stack of the thread that runs it allows.
+  const int MaxDepth = XmlDepthLimit();
+  // An element was opened outside any other: the root (WellFormed refuses a second one).
+  bool RootSeen = false;
   TParseBuffer Buf;  // input read and not consumed: Buf[Pos..]
   // Chunks decoded and not yet read: Ahead[AheadPos..AheadEnd); the string keeps its size, so
   // that refilling it writes over what is there.
@@ -526,6 +578,9 @@ struct TQlXmlFile::TReader {
   // UTF-8 input is decoded a block of chunks at a time; a declaration ends a block, since it
   // may switch the encoding of what follows.
   [[gnu::noinline]] void NextBlock() {
+    // The lines of the block done with are counted before it is written over.
+    if (AheadEnd > CountedAt) CountedLines += CountLineFeeds(Ahead.data() + CountedAt, Ahead.data() + AheadEnd);
+    CountedAt = 0;
     AheadPos = AheadEnd = 0;
     ProgressDue = true;
     LastChunk = nullptr;
@@ -546,6 +601,7 @@ struct TQlXmlFile::TReader {
       return false;
     }
     WideString Single = TF.ReadLine(u'<');
+    CountedLines += CountLineFeeds(Single.data(), Single.data() + Single.size());
     ReportProgress();
     if (Single.empty()) {
       if (TF.Eof()) InputEnded = true;
@@ -559,6 +615,39 @@ struct TQlXmlFile::TReader {
       Buf.Append(Single, false);
     return true;
   }
+
+  // ---- exact lines: each line feed of the input counted once, as the reading gets there ----
+  // Lines before Ahead[CountedAt] (or, read chunk by chunk, before the end of what was read).
+  int CountedLines = 1;
+  size_t CountedAt = 0;
+  static int CountLineFeeds(const WideChar* P, const WideChar* E) {
+    size_t N = 0;
+    for (; P < E; ++P) N += *P == u'\n';
+    return static_cast<int>(N);
+  }
+  // The line of the input at Buf[At]. Text that replaced references in the buffer is not the
+  // input: there, the line where the reading has got to.
+  int LineAt(size_t At) {
+    const WideChar* const Block = Ahead.data();
+    if (Buf.InBlock() && AheadEnd > 0 && Buf.data() >= Block && Buf.data() + Buf.size() <= Block + AheadEnd) {
+      const size_t Offset = static_cast<size_t>(Buf.data() + std::min(At, Buf.size()) - Block);
+      if (Offset < CountedAt) return CountedLines - CountLineFeeds(Block + Offset, Block + CountedAt);
+      CountedLines += CountLineFeeds(Block + CountedAt, Block + Offset);
+      CountedAt = Offset;
+      return CountedLines;
+    }
+    // The buffer ends where the reading has got to.
+    if (AheadPos > CountedAt) {
+      CountedLines += CountLineFeeds(Block + CountedAt, Block + AheadPos);
+      CountedAt = AheadPos;
+    }
+    const int AtEnd = CountedLines - (AheadPos < CountedAt ? CountLineFeeds(Block + AheadPos, Block + CountedAt) : 0);
+    if (!Regions.empty() || At >= Buf.size()) return AtEnd;
+    return AtEnd - CountLineFeeds(Buf.data() + At, Buf.data() + Buf.size());
+  }
+  // The line a message names: the exact line of the input at Pos while the file must be
+  // well-formed (a project), else the count of chunks read (Run->Line), as it always was.
+  int MessageLine() { return F.WellFormed ? LineAt(Pos) : Run->Line; }
 
   // Drops what was consumed before the buffer grows.
   [[gnu::always_inline]] void DropConsumed() {
@@ -708,7 +797,8 @@ struct TQlXmlFile::TReader {
     return N;
   }
 
-  std::unique_ptr<TQlXmlAttribute> ReadAttribute() {
+  // An attribute of the element named Element.
+  std::unique_ptr<TQlXmlAttribute> ReadAttribute(WideStringView Element) {
     EnsureGt();
     if (BufferEmpty()) return nullptr;
     const WideChar First = Buf[Pos];
@@ -717,6 +807,8 @@ struct TQlXmlFile::TReader {
     // sets every member anyway.
     std::unique_ptr<TQlXmlAttribute> A(new TQlXmlAttribute);
     A->SetName(MakeName(TakeName(true)));
+    if (F.WellFormed && A->Name().empty())
+      throw XMLException(Format(res::SXmlNoAttributeName, {MessageLine(), WideString(Element)}));
     // A new attribute holds no white space: only what is there is stored.
     if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceBeforeEquals(S);
     // Most values are taken straight from the buffer, which does not change before they are stored.
@@ -726,6 +818,8 @@ struct TQlXmlFile::TReader {
       ++Pos;
       if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceAfterEquals(S);
       if (BufferEmpty()) Ensure(u">");
+      if (F.WellFormed && (BufferEmpty() || (Buf[Pos] != u'"' && Buf[Pos] != u'\'')))
+        throw XMLException(Format(res::SXmlValueNotQuoted, {MessageLine(), A->Name(), WideString(Element)}));
       if (!BufferEmpty()) {
         const WideChar Quote = Buf[Pos];
         A->QuoteKind = Quote == u'"' ? 0 : 1;
@@ -739,6 +833,7 @@ struct TQlXmlFile::TReader {
         Plain = Special != Begin + Buf.size() && *Special == Quote;
         size_t End = Plain ? static_cast<size_t>(Special - Begin) : FindIn(Buf, Quote, Pos);
         if (End == NPos) End = Ensure(WideStringView(&Quote, 1));
+        if (F.WellFormed) CheckValue(End, *A, Element);
         if (End != NPos) {
           const WideStringView Raw(Buf.data() + Pos, End - Pos);
           if (!Plain && NeedsPredefinedDecode(Raw)) {
@@ -750,6 +845,8 @@ struct TQlXmlFile::TReader {
           Pos = End + 1;
         }
       }
+    } else if (F.WellFormed) {
+      throw XMLException(Format(res::SXmlNoAttributeValue, {MessageLine(), A->Name(), WideString(Element)}));
     }
     if (!Stored) {
       A->RawControls = !Plain && CountControls(Value) > 0;
@@ -758,6 +855,14 @@ struct TQlXmlFile::TReader {
     A->EntityForms = F.FEntities->FormsSeen;
     if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceAfter(S);
     return A;
+  }
+
+  // A value ends at End (NPos: never), and holds no "<": a quote left out before it would
+  // make the value swallow the markup that follows.
+  [[gnu::noinline]] void CheckValue(size_t End, const TQlXmlAttribute& A, WideStringView Element) {
+    if (End == NPos) throw XMLException(Format(res::SXmlValueNotClosed, {MessageLine(), A.Name(), WideString(Element)}));
+    if (FindUnit(Buf.data() + Pos, End - Pos, u'<'))
+      throw XMLException(Format(res::SXmlLtInValue, {MessageLine(), A.Name(), WideString(Element)}));
   }
 
   struct TPlainAttribute {
@@ -825,7 +930,7 @@ struct TQlXmlFile::TReader {
         // The end of an empty-element tag, its ">" in the chunk: ReadAttribute would find no
         // attribute, nor read on.
         if (Wide && Pos + 1 < Buf.size() && Buf[Pos] == u'/' && Buf[Pos + 1] == u'>') break;
-        auto A = ReadAttribute();
+        auto A = ReadAttribute(Tag.Name());
         if (!A) break;
         A->SetOwner(&Tag);
         Scratch.push_back(A.get());
@@ -942,7 +1047,11 @@ struct TQlXmlFile::TReader {
   TQlXmlTag* Place(std::vector<TFrame>& Stack, std::unique_ptr<TQlXmlTag> Node) {
     if (!Stack.empty()) return AppendChild(&Stack.back(), std::move(Node));
     // Texts and markup between the elements the caller streams belong to no element it keeps.
-    if (Pulling && RootPulled) return nullptr;
+    if (Pulling && RootPulled) {
+      if ((Node->Kind == xkText || Node->Kind == xkCData) && F.OnDroppedText)
+        F.OnDroppedText(Node->TextView(), LineAt(Pos), NameStack.empty() ? WideStringView() : NameStack.back().Get());
+      return nullptr;
+    }
     TQlXmlTag* N = Node.get();
     // An empty-element root is a whole document too (a project or options file with nothing in it);
     // refusing it would call a well-formed file corrupted.
@@ -1284,7 +1393,7 @@ struct TQlXmlFile::TReader {
     const WideChar* const Source = At.Entity->Value.data() + Of.Begin;
     if (Buf.size() - Pos < Size || std::memcmp(Buf.data() + Pos, Source, Size * sizeof(WideChar)) != 0) return false;
     const TQlXmlEntityMarkup* M = ReadOf(Of, WideStringView(Source, Size), At.Depth);
-    if (!M || NameStack.size() + size_t(M->Depth) > size_t(XmlMaxDepth)) return false;
+    if (!M || NameStack.size() + size_t(M->Depth) > size_t(MaxDepth)) return false;
     const TQlXmlEntities& Table = *F.FEntities;
     const uint64_t Room = Table.ExpansionLimit - std::min(Table.ExpandedChars, Table.ExpansionLimit);
     const uint64_t Each = M->ExpandedChars + RepeatedText.Chars;
@@ -1615,7 +1724,7 @@ struct TQlXmlFile::TReader {
       if (Buf.size() - Pos >= Size && std::memcmp(Buf.data() + Pos, Source, Size * sizeof(WideChar)) == 0)
         M = ReadOf(Of, WideStringView(Source, Size), At.Depth);
       if (!M || Table.ExpandedChars + M->ExpandedChars > Table.ExpansionLimit ||
-          NameStack.size() + size_t(M->Depth) > size_t(XmlMaxDepth)) {
+          NameStack.size() + size_t(M->Depth) > size_t(MaxDepth)) {
         // Read where it stands (the main loop asks again for markup met after a copy).
         if (!Copied) MarkupAt.pop_back();
         return Copied;
@@ -1774,6 +1883,44 @@ struct TQlXmlFile::TReader {
     if (!ReadChunkWide(true)) return 1;
     ++Run->Line;
     return Buf[Pos] == u'<' ? 1 : 2;
+  }
+
+  // Where no element the caller keeps holds it, white space means nothing and goes as it is
+  // read, however much of it there is (padding after the root), never collected. True at the
+  // next "<" or the end of the input; false at any other character, where the text is read as
+  // it always is (a well-formed reading refuses it outside the root element).
+  bool SkipsOuterText() const { return !F.PreserveWhiteSpace() && (F.WellFormed || (Pulling && RootPulled)); }
+  bool SkipOuterSpace() {
+    for (;;) {
+      if (BufferEmpty()) {
+        if (!ReadChunkWide(true)) return true;
+        ++Run->Line;
+        continue;
+      }
+      const WideChar* const B = Buf.data();
+      const size_t N = Buf.size();
+      const size_t E = static_cast<size_t>(SkipSpaces(B + Pos, B + N) - B);
+      if (E == N) {
+        Pos = N;
+        continue;
+      }
+      if (B[E] == u'<') {
+        if (Wide) {
+          StepTo(E, true);
+          ++Run->Line;
+        } else {
+          Pos = E;
+        }
+        return true;
+      }
+      Pos = E;
+      if (F.WellFormed && NameStack.empty()) {
+        const size_t Lt = FindLt(Pos);
+        throw XMLException(Format(res::SXmlTextOutsideRoot,
+                                  {MessageLine(), MessagePiece(WideStringView(Buf).substr(Pos, Lt == NPos ? NPos : Lt - Pos))}));
+      }
+      return false;
+    }
   }
 
   // The usual text, the first content of its element: one piece up to the end of the buffer with
@@ -2002,6 +2149,7 @@ struct TQlXmlFile::TReader {
   // Everything up to Terminator (all that is there when it never comes), which is removed.
   WideString TakeUpTo(WideStringView Terminator) {
     const size_t P = Ensure(Terminator);
+    if (P == NPos && F.WellFormed) throw XMLException(Format(res::SXmlMarkupCutOff, {MessageLine(), WideString(Terminator)}));
     const size_t End = P == NPos ? Buf.size() : P;
     WideString Text = Buf.substr(Pos, End - Pos);
     Pos = P == NPos ? Buf.size() : P + Terminator.size();
@@ -2019,8 +2167,9 @@ struct TQlXmlFile::TReader {
       const size_t Lt = Gt == NPos ? FindIn(Buf, u'<', Pos) : Gt > Pos && FindUnit(Buf.data() + Pos, Gt - Pos, u'<') ? 0 : NPos;
       if (Lt != NPos) throw Exception(u"'<' in an end tag");
     }
-    TakeName(false);
+    const WideStringView Name = TakeName(false);
     const WideStringView Space = TakeSpace();
+    if (F.WellFormed) CheckEndTag(Name, Gt);
     if (Gt == NPos) F.Truncated = true;  // the input ended inside this end tag
     Pos = Gt == NPos ? Buf.size() : Gt + 1;
     if (!Stack.empty()) {
@@ -2065,11 +2214,26 @@ struct TQlXmlFile::TReader {
     if (!NameStack.empty()) NameStack.pop_back();
   }
 
+  // An end tag named Name closes the innermost element open, and ends at Gt after its name and
+  // white space.
+  [[gnu::noinline]] void CheckEndTag(WideStringView Name, size_t Gt) {
+    if (Gt == NPos) return;  // the file ends inside it: cut short, which the caller says
+    if (NameStack.empty()) throw XMLException(Format(res::SXmlEndTagUnopened, {MessageLine(), WideString(Name)}));
+    const WideString& Open = NameStack.back().Get();
+    if (WideStringView(Open) != Name)
+      throw XMLException(Format(res::SXmlEndTagMismatch, {MessageLine(), WideString(Name), Open}));
+    if (Pos != Gt) {
+      const size_t From = static_cast<size_t>(Name.data() - Buf.data());
+      throw XMLException(
+          Format(res::SXmlEndTagMismatch, {MessageLine(), MessagePiece(WideStringView(Buf).substr(From, Gt - From)), Open}));
+    }
+  }
+
   // The XML declaration; false when the parse stops after it.
   void Declaration(std::vector<TFrame>& Stack) {
     auto Node = TQlXmlTag::CreateDeclaration();
     Node->SetSpaceAfterName(TakeSpace());
-    while (auto A = ReadAttribute()) {
+    while (auto A = ReadAttribute(u"?xml")) {
       if (SameTextAscii(A->Name(), u"version")) {
         F.Version = A->GetValue();
         if (F.Version != u"1.0") throw Exception(u"XML version");
@@ -2174,7 +2338,7 @@ struct TQlXmlFile::TReader {
   bool ReadFlatContent(TQlXmlTag& Element) {
     if (!Wide || !GXmlLeafTextStep || !Buf.InBlock() || PendingSpace || Numbering || !Regions.empty() ||
         !MarkupAt.empty() || F.PreserveWhiteSpace() || F.SplitWhiteSpace() || NameStack.empty() ||
-        NameStack.size() >= size_t(XmlMaxDepth) || WideStringView(NameStack.back().Get()) != Element.Name())
+        NameStack.size() >= size_t(MaxDepth) || WideStringView(NameStack.back().Get()) != Element.Name())
       return false;
     // As a run of the main loop begins: a cancel asked for stops it before anything is read.
     CancelAsked = true;
@@ -2304,20 +2468,38 @@ struct TQlXmlFile::TReader {
     }
   }
 
+  [[noreturn]] void FailOutsideRoot(WideStringView Markup) {
+    throw XMLException(Format(res::SXmlMarkupOutsideRoot, {MessageLine(), WideString(Markup)}));
+  }
+
+  // A start tag has a name, and stands in the root element or is the root.
+  void CheckStartTag(const TQlXmlTag& Node) {
+    if (Node.Name().empty())
+      throw XMLException(Format(res::SXmlNoTagName, {MessageLine(), MessagePiece(WideStringView(Buf).substr(Pos - 1))}));
+    if (!NameStack.empty()) return;
+    if (RootSeen) throw XMLException(Format(res::SXmlAfterRoot, {MessageLine(), Node.Name()}));
+    RootSeen = true;
+  }
+
   // Returns false when the parse must end (a callback stopped it).
   bool StartTag(std::vector<TFrame>& Stack, TQlXmlTag* StartElement) {
     std::unique_ptr<TQlXmlTag> Node(new TQlXmlTag);  // see ReadAttribute
     Node->SetName(MakeName(TakeName(false)));
+    if (F.WellFormed) CheckStartTag(*Node);
+    if (F.TagLines) Node->Ordinal = LineAt(Pos);
     if (const WideStringView S = TakeSpace(); !S.empty()) Node->SetSpaceAfterName(S);
     ReadAttributes(*Node);
     if (!BufferEmpty() && Buf[Pos] == u'/') {
       Node->Kind = xkEmptyElement;
       ++Pos;
       if (!BufferEmpty() && Buf[Pos] == u'>') ++Pos;
+      else if (F.WellFormed) throw XMLException(Format(res::SXmlStartTagOpen, {MessageLine(), Node->Name()}));
     } else {
       if (!BufferEmpty() && Buf[Pos] == u'>') ++Pos;
-      if (NameStack.size() >= size_t(XmlMaxDepth))
-        throw XMLException(Format(res::SXmlTooDeep, {Run->Line, XmlMaxDepth}));
+      else if (F.WellFormed && !BufferEmpty()) throw XMLException(Format(res::SXmlStartTagOpen, {MessageLine(), Node->Name()}));
+      if (NameStack.size() >= size_t(MaxDepth))
+        throw XMLException(
+            Format(MaxDepth < XmlMaxDepth ? res::SXmlTooDeepForStack : res::SXmlTooDeep, {MessageLine(), MaxDepth}));
       NameStack.push_back(Node->SharedName());
     }
     if (Pulling && !StartElement) {
@@ -2521,6 +2703,7 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
     while (!Stop && !R.CancelledNow()) {
       if (R.BufferEmpty() && !R.ReadChunkWide()) break;
       if (R.Buf[R.Pos] != u'<') {
+        if (Stack.empty() && R.SkipsOuterText() && R.SkipOuterSpace()) continue;
         const int Space = R.TakeSpaceBeforeMarkup();
         if (Space == 0 && R.ReadPlainText(Stack)) continue;
         if (Space != 1) R.ReadText(Stack, Space == 2);
@@ -2554,9 +2737,11 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
           R.Place(Stack, TQlXmlTag::CreateProcessingInstruction(R.TakeUpTo(u"?>")));
         }
       } else if (First == u'!' && StartsAt(B, P, u"![CDATA[")) {
+        if (WellFormed && R.NameStack.empty()) R.FailOutsideRoot(u"<![CDATA[");
         R.Pos += 8;
         R.Place(Stack, TQlXmlTag::CreateCData(R.TakeUpTo(u"]]>")));
       } else if (First == u'!' && StartsAt(B, P, u"!DOCTYPE")) {
+        if (WellFormed && (R.RootSeen || !R.NameStack.empty())) R.FailOutsideRoot(u"<!DOCTYPE");
         R.Pos = std::min(R.Pos + 9, R.Buf.size());
         const size_t Gt = R.Ensure(u">");
         const size_t Open = R.Buf.find(u'[', R.Pos);
@@ -2571,12 +2756,14 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
         FEntities->ProcessDocType(*this, Text);
         R.Place(Stack, TQlXmlTag::CreateDocType(std::move(Text)));
       } else if (First == u'%') {
+        if (WellFormed && R.NameStack.empty()) R.FailOutsideRoot(u"<%");
         ++R.Pos;
         R.Place(Stack, TQlXmlTag::CreateScript(R.TakeUpTo(u"%>")));
       } else if (First == u'!' && StartsAt(B, P, u"!--")) {
         R.Pos += 3;
         R.Place(Stack, TQlXmlTag::CreateComment(R.TakeUpTo(u"-->")));
       } else if (First == u'!') {
+        if (WellFormed && R.NameStack.empty()) R.FailOutsideRoot(u"<!");
         R.TakeUpTo(u">");
       } else if (First == u'/') {
         ++R.Pos;
@@ -2607,12 +2794,12 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
     throw;
   } catch (const EEncodingError& E) {
     R.UnstashAll(Stack);
-    throw XMLException(Format(res::SXmlError, {ThisRun.Line, E.Message()}));
+    throw XMLException(Format(res::SXmlError, {WellFormed ? R.LineAt(R.Pos) : ThisRun.Line, E.Message()}));
   } catch (...) {
     R.UnstashAll(Stack);
     // The context is quoted as 8-bit text in the system code page.
     const WideString Context = AnsiToWide(WideToAnsi(ThisRun.Context(), 0), 0);
-    throw XMLException(Format(res::SXmlError, {ThisRun.Line, Context}));
+    throw XMLException(Format(res::SXmlError, {WellFormed ? R.LineAt(R.Pos) : ThisRun.Line, Context}));
   }
 }
 
@@ -2670,6 +2857,8 @@ void TQlXmlFile::PullContent(TQlXmlTag& Element) {
   if (!FReader || !FReader->Pulling) throw Exception(res::SXmlNotInProcessMode);
   if (Element.Kind == xkElement) ParseMain(&Element);
 }
+
+int TQlXmlFile::LinesRead() { return FReader ? FReader->LineAt(FReader->Pos) : 0; }
 
 void TQlXmlFile::EndPull() {
   FReader.reset();

@@ -32,6 +32,9 @@ inline constexpr int xeaStop = 2;         // cancel the parse
 
 // Limits against hostile input: deeper nesting fails with a clear XMLException.
 inline constexpr int XmlMaxDepth = 4096;
+// The nesting a parse on the calling thread accepts: XmlMaxDepth, or fewer where the thread's
+// stack has no room for the readers that walk a tree one call per level (a project's nodes).
+int XmlDepthLimit();
 
 // Whether the reader takes an element that holds one plain text in one step, and the content of
 // one made of such elements flat (on; tests turn it off to compare the trees read either way).
@@ -68,6 +71,19 @@ class TQlXmlFile {
   // Tree mode: the reader numbers the tags as NumberTags does, as they close (see
   // TagsNumberedWhileReading); otherwise it leaves their numbers alone.
   bool NumberTagsWhileReading = false;
+  // Each element's Ordinal is the line of the input its start tag stands on, for readers that
+  // name where an element stands; not with NumberTagsWhileReading.
+  bool TagLines = false;
+  // Faults that a lenient reading would read past by losing what follows them fail instead:
+  // an end tag that does not name the open element (or closes none), an attribute without "="
+  // and a quoted value, a "<" that begins no tag, a start tag that ">" or "/>" does not end,
+  // text or elements outside the root element, markup cut off by the end of the file. White
+  // space outside the root is checked as it is read, never held. Texts dropped between the
+  // elements a pull session hands out are told to OnDroppedText. Error messages then name the
+  // exact line of the input instead of the count of chunks read.
+  bool WellFormed = false;
+  // A pull session dropped Text (not white space only), read at Line inside the element Parent.
+  std::function<void(WideStringView Text, int Line, WideStringView Parent)> OnDroppedText;
   bool CurrentTagParsed = false;
 
   bool PreserveWhiteSpace() const { return Options & xoPreserveWhiteSpace; }
@@ -84,6 +100,8 @@ class TQlXmlFile {
   // Appends a top-level node (for trees built to be written with SaveToFile).
   TQlXmlTag* AddNode(std::unique_ptr<TQlXmlTag> Node);
   void ClearNodes();
+  // The lines of the input read so far by the pull session or parse (0 without one).
+  int LinesRead();
   // Numbers every node of Root's tree, children before their parent, from 0; the node count.
   int NumberTags();
   // The node count when the last load numbered Root's tree as NumberTags does, while its tags

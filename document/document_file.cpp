@@ -108,6 +108,23 @@ bool IsStreamable(const TQlXmlFile& XmlFile, const TQlXmlTag& Root) {
   return true;
 }
 
+// A piece of a text passed over, for a message: short, on one line.
+WideString ShortPiece(WideStringView Text) {
+  constexpr size_t Most = 40;
+  size_t From = 0, To = Text.size();
+  while (From < To && IsXmlSpace(Text[From])) ++From;
+  while (To > From && IsXmlSpace(Text[To - 1])) --To;
+  WideString Piece(Text.substr(From, std::min(To - From, Most)));
+  for (WideChar& C : Piece)
+    if (C == u'\r' || C == u'\n' || C == u'\t') C = u' ';
+  if (To - From > Most) Piece += u"...";
+  return Piece;
+}
+
+bool IsXmlWhiteSpaceOnly(WideStringView Text) {
+  return std::all_of(Text.begin(), Text.end(), [](WideChar C) { return IsXmlSpace(C); });
+}
+
 // What follows the root element is read, as the whole file is in tree mode, for its errors.
 void ReadRest(TQlXmlFile& XmlFile) {
   while (std::unique_ptr<TQlXmlTag> Element = XmlFile.PullElement()) XmlFile.PullContent(*Element);
@@ -135,6 +152,15 @@ void TDocument::LoadTree(const AnsiString& FileName) {
     XmlFile.OnProgress = [](TQlXmlFile&, int, bool&) {};
   }
   XmlFile.Options = 0;
+  // A fault read past would lose what follows it without a word: the load fails instead and says
+  // where. What the readers pass over on purpose is told with its line.
+  XmlFile.WellFormed = true;
+  XmlFile.TagLines = true;
+  const TTagLinesScope Lines;
+  XmlFile.OnDroppedText = [Task](WideStringView Text, int Line, WideStringView Parent) {
+    if (Task && !IsXmlWhiteSpaceOnly(Text))
+      Task->WriteWarning(Format(res::SSkippedText, {Format(res::SNearLine, {Line}), WideString(Parent), ShortPiece(Text)}));
+  };
   std::unique_ptr<TQlXmlTag> Root = XmlFile.BeginPull(ToSystemPath(FileName), false);
   bool Streamed = false;
   if (Root && Root->Name() == u"document" && IsStreamable(XmlFile, *Root)) {
@@ -173,9 +199,9 @@ void TDocument::LoadTree(const AnsiString& FileName) {
     ReadRest(XmlFile);
     if (XmlFile.Cancelled || (Task && Task->Cancel())) throw ECancelException();
     if (Task) Task->EndSubSteps();
-    // The numbers serve the progress only (nodes report theirs as they are read).
+    // Each node reports the line of its element as it is read: the lines serve as the steps.
     XmlFile.SetRoot(Root.get());
-    if (Task) Task->BeginSubSteps(XmlFile.NumberTags());
+    if (Task) Task->BeginSubSteps(XmlFile.LinesRead());
     // The reader takes what is there when the input ends inside an element; a project cut off
     // that way would silently lose its tail.
     if (XmlFile.Truncated && Root) throw XMLException(Format(res::SProjectCutOff, {Root->Name()}));
@@ -209,6 +235,20 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   FReadOnly = IsReadOnlyFile(ToSystemPath(FileName).string());
 }
 
+namespace {
+
+// A child of the document element that none of its readers looks for is told of as passed over.
+void PassOverUnknown(const TQlXmlTag& Child) {
+  static constexpr WideStringView Read[] = {u"summary",  u"lang",     u"target",          u"excludedcontexts",
+                                            u"excludes", u"excludednatives", u"excludedvalidations", u"validator",
+                                            u"exchangefiles"};
+  if (std::find(std::begin(Read), std::end(Read), WideStringView(Child.Name())) != std::end(Read)) return;
+  if (TTask* Task = GlobalTask())
+    Task->WriteWarning(Format(res::SSkippedElement, {Child.Name(), NearLine(Child), WideString(u"document")}));
+}
+
+}  // namespace
+
 void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   const TQlXmlAttributes& A = Tag.Attributes();
   FVersion = WideToUtf8(A.ReadString(u"version"));
@@ -231,18 +271,22 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   const auto ReadChild = [&](const TQlXmlTag& Child, TQlXmlTag* Pulled) {
     if (Child.Name() == u"lang") {
       if (Pulled) Stream->Whole(*Pulled);
-      if (Child.Attributes().ReadString(u"id").empty()) return;
+      const auto PassOver = [&] {
+        if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SLanguageWithoutId, {NearLine(Child)}));
+      };
+      if (Child.Attributes().ReadString(u"id").empty()) return PassOver();
       auto Language = QlCreate<TLanguage>();
       Language->LoadFromTag(&Child);
       // An id that names no culture (blanks only) would be written without "id" and then dropped
       // with its translations on the next load: such a "lang" is skipped like one without "id".
-      if (Language->GetId().empty()) return;
+      if (Language->GetId().empty()) return PassOver();
       AddLanguage(*Language);
     } else if (Child.Name() == u"target") {
       AnsiString ClassName = WideToUtf8(Child.Attributes().ReadString(u"class"));
       const WideString Name = Child.Attributes().ReadString(u"name");
       if (ClassName.empty()) {
         if (Pulled) Stream->Whole(*Pulled);
+        if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::STargetWithoutClass, {Name, NearLine(Child)}));
         return;
       }
       ClassName = FClassAliases->Map(ClassName);
@@ -267,8 +311,9 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
         if (DefaultName.empty()) throw Exception(Format(res::SNameMustBeGiven, {ClassName}));
         Attached->SetName(DefaultName);
       }
-    } else if (Pulled) {
-      Stream->Whole(*Pulled);
+    } else {
+      if (Pulled) Stream->Whole(*Pulled);
+      PassOverUnknown(Child);
     }
   };
   for (const auto& Child : Tag.Children())
@@ -282,6 +327,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
         ReadChild(*Next, Next.get());
       } else {
         const bool IsSummary = !Summary && Next->Name() == u"summary";
+        PassOverUnknown(*Next);
         Stream->Keep(Tag, std::move(Next));
         if (IsSummary) FSummary->LoadFromXml(&Tag, u"summary");
         Summary = Summary || IsSummary;

@@ -23,6 +23,18 @@ inline constexpr char16_t SUnknownTargetKind[] =
     u"Target \"%0:s\" is of a kind this program does not know (class %1:s): the project cannot be read.";
 inline constexpr char16_t SUnknownTargetKindOfFile[] =
     u"Target \"%0:s\" (file \"%1:s\") is of a kind this program does not know (class %2:s): the project cannot be read.";
+// What a project load passes over (the conversion goes on); %s after the name: SNearLine or nothing.
+inline constexpr char16_t SNearLine[] = u" near line %d";
+inline constexpr char16_t SSkippedText[] =
+    u"Text%0:s in the element \"%1:s\" is no part of a project and was passed over: \"%2:s\"";
+inline constexpr char16_t SSkippedElement[] =
+    u"The element \"%0:s\"%1:s in the element \"%2:s\" is no part of a project and was passed over";
+inline constexpr char16_t SLanguageWithoutId[] =
+    u"A language element (\"lang\")%s has no \"id\": the language and the translations into it are left out";
+inline constexpr char16_t STargetWithoutClass[] =
+    u"Target \"%0:s\"%1:s has no \"class\" to say its kind: it is left out with its rows";
+inline constexpr char16_t SNodeWithoutClass[] =
+    u"Node \"%0:s\"%1:s of target \"%2:s\" has no \"class\" to say its kind: it is left out with its rows";
 inline constexpr char16_t SSaveProjectFirst[] =
     u"You have to save the project first in order to run the localized target.";
 inline constexpr char16_t SConfirmRemoveTarget[] = u"Are you sure that you want to remove the target \"%s\"?";

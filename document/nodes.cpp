@@ -235,8 +235,13 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   const auto ReadChild = [&](const TQlXmlTag& ChildTag, TQlXmlTag* Pulled) {
     const WideStringView ClassText = ChildTag.Attributes().ReadView(u"class");
     const WideString Name = ChildTag.Attributes().ReadString(u"name");
-    if (ClassText.empty()) {  // the element and its subtree are passed over
+    if (ClassText.empty()) {  // the element and its subtree are passed over, and the user told
       if (Pulled) Stream->Whole(*Pulled);
+      if (TTask* Task = GlobalTask()) {
+        const TTarget* Target = GetTarget();
+        Task->WriteWarning(
+            Format(res::SNodeWithoutClass, {Name, NearLine(ChildTag), Target ? Target->GetNameField() : GetNameField()}));
+      }
       return;
     }
     if (LastAlias.empty() || ClassText != LastClassText) {

@@ -95,6 +95,17 @@ void TProjectStream::Close(const TQlXmlTag& Element) {
   if (TOpen* Open = Find(Element)) FOpen.erase(FOpen.begin() + (Open - FOpen.data()));
 }
 
+namespace {
+thread_local bool GTagLines = false;
+}  // namespace
+
+TTagLinesScope::TTagLinesScope() : FSaved(GTagLines) { GTagLines = true; }
+TTagLinesScope::~TTagLinesScope() { GTagLines = FSaved; }
+
+WideString NearLine(const TQlXmlTag& Tag) {
+  return GTagLines && Tag.Ordinal > 0 ? Format(res::SNearLine, {Tag.Ordinal}) : WideString();
+}
+
 TProjectStream* StreamOf(const TQlXmlTag& Element) {
   return GStream && GStream->IsStreamed(Element) ? GStream : nullptr;
 }

@@ -57,6 +57,21 @@ class TProjectStream {
   TProjectStream* FSaved;
 };
 
+// While one lives on a thread, the project loading there has each element's line count in its
+// Ordinal (TQlXmlFile::TagLines), so that readers passing an element over can say where it is.
+class TTagLinesScope {
+ public:
+  TTagLinesScope();
+  ~TTagLinesScope();
+  TTagLinesScope(const TTagLinesScope&) = delete;
+  TTagLinesScope& operator=(const TTagLinesScope&) = delete;
+
+ private:
+  bool FSaved;
+};
+// " near line N" for an element of the project loading on this thread (SNearLine); else nothing.
+WideString NearLine(const TQlXmlTag& Tag);
+
 // The stream of the load in progress on this thread when Element is streamed; nullptr otherwise.
 TProjectStream* StreamOf(const TQlXmlTag& Element);
 // Whether a load on this thread reads its project element by element (nodes then report their
