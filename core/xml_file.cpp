@@ -2468,14 +2468,23 @@ struct TQlXmlFile::TReader {
     }
   }
 
+  // A unit that may begin an XML name (a high surrogate begins a character beyond the BMP).
+  static bool IsNameStart(WideChar C) {
+    return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || C == u'_' || C == u':' ||
+           (C >= 0xC0 && C <= 0xD6) || (C >= 0xD8 && C <= 0xF6) || (C >= 0xF8 && C <= 0x2FF) ||
+           (C >= 0x370 && C <= 0x37D) || (C >= 0x37F && C <= 0x1FFF) || C == 0x200C || C == 0x200D ||
+           (C >= 0x2070 && C <= 0x218F) || (C >= 0x2C00 && C <= 0x2FEF) || (C >= 0x3001 && C <= 0xDB7F) ||
+           (C >= 0xF900 && C <= 0xFDCF) || (C >= 0xFDF0 && C <= 0xFFFD);
+  }
+
   [[noreturn]] void FailOutsideRoot(WideStringView Markup) {
     throw XMLException(Format(res::SXmlMarkupOutsideRoot, {MessageLine(), WideString(Markup)}));
   }
 
   // A start tag has a name, and stands in the root element or is the root.
   void CheckStartTag(const TQlXmlTag& Node) {
-    if (Node.Name().empty())
-      throw XMLException(Format(res::SXmlNoTagName, {MessageLine(), MessagePiece(WideStringView(Buf).substr(Pos - 1))}));
+    if (Node.Name().empty() || !IsNameStart(Node.Name()[0]))
+      throw XMLException(Format(res::SXmlNoTagName, {MessageLine(), MessagePiece(u"<" + Node.Name() + Buf.substr(Pos, 40))}));
     if (!NameStack.empty()) return;
     if (RootSeen) throw XMLException(Format(res::SXmlAfterRoot, {MessageLine(), Node.Name()}));
     RootSeen = true;

@@ -35,6 +35,10 @@ inline constexpr char16_t STargetWithoutClass[] =
     u"Target \"%0:s\"%1:s has no \"class\" to say its kind: it is left out with its rows";
 inline constexpr char16_t SNodeWithoutClass[] =
     u"Node \"%0:s\"%1:s of target \"%2:s\" has no \"class\" to say its kind: it is left out with its rows";
+inline constexpr char16_t STranslationWithoutLanguage[] =
+    u"Row \"%0:s\"%1:s holds a translation without \"id\" to say its language: it is left out";
+inline constexpr char16_t STranslationOfNoLanguage[] =
+    u"Row \"%0:s\"%1:s holds a translation into \"%2:s\", which is no language of the project: it is left out";
 inline constexpr char16_t SSaveProjectFirst[] =
     u"You have to save the project first in order to run the localized target.";
 inline constexpr char16_t SConfirmRemoveTarget[] = u"Are you sure that you want to remove the target \"%s\"?";

@@ -10,6 +10,7 @@
 #include "core/enum_names.h"
 #include "core/format.h"
 #include "core/str_utils.h"
+#include "core/task.h"
 #include "core/xml_attribute_values.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
@@ -19,6 +20,7 @@
 #include "document/language_index.h"
 #include "document/languages.h"
 #include "document/nodes.h"
+#include "document/project_stream.h"
 #include "document/rows.h"
 #include "document/targets.h"
 #include "document/typed_fields.h"
@@ -366,7 +368,7 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
       } else if (NameIs(Name, u"lang") && Document) {
         const TRowAttributes A(Attributes);
         const WideStringView Id = A.Id.Value;
-        if (Id.empty()) return;
+        if (Id.empty()) return PassOverTranslation(Tag, Id);
         if (!Languages) {
           Languages = TLanguageIndexScope::Current(Document);
           if (!Languages) {
@@ -375,7 +377,7 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
           }
         }
         const int Index = Languages->Find(Id, Expected++);
-        if (Index < 0 || Index >= Row.GetTranslationCount()) return;
+        if (Index < 0 || Index >= Row.GetTranslationCount()) return PassOverTranslation(Tag, Id);
         ReadTranslationWith(*Row.GetTranslation(Index), Child, A, Values);
       }
     };
@@ -399,6 +401,15 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
                         EnumOf(A.MessageString, MessageStringNames, msAutomatic), Enabled, BooleanOf(A.Hidden, false),
                         EnumOf(A.Status, RowStatusNames, rsInUse));
   return A.Excluded.Value == u"1";
+}
+
+void TLink::PassOverTranslation(const TQlXmlTag& RowTag, WideStringView Id) const {
+  TTask* Task = GlobalTask();
+  if (!Task) return;
+  if (Id.empty())
+    Task->WriteWarning(Format(res::STranslationWithoutLanguage, {GetContextPath(), NearLine(RowTag)}));
+  else
+    Task->WriteWarning(Format(res::STranslationOfNoLanguage, {GetContextPath(), NearLine(RowTag), WideString(Id)}));
 }
 
 void TLink::ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag) {

@@ -329,6 +329,8 @@ const TWellFormedRow WellFormedRows[] = {
     {"value_without_closing_quote", "<a>\n<b k=\"v/>\n</a>", "XML error in line 2\rThe value of the attribute \"k\""},
     {"lt_in_a_value", "<a k=\"1<2\"/>", "XML error in line 1\rThe value of the attribute \"k\" of the element \"a\" holds"},
     {"lt_that_begins_no_tag", "<a>\n< b/></a>", "XML error in line 2\rA \"<\" that begins no tag: \"< b/>"},
+    {"name_begun_by_no_name_character", "<a>\n<=b k=\"v\"/></a>", "XML error in line 2\rA \"<\" that begins no tag: \"<=b k=\"v\"/>"},
+    {"names_of_other_scripts", "<\xc3\xa4\xe6\x97\xa5>x</\xc3\xa4\xe6\x97\xa5>", nullptr},
     {"start_tag_not_ended", "<a k=\"v\" ?></a>", "XML error in line 1\rThe start tag of the element \"a\" does not end"},
     {"slash_without_gt", "<a/ >", "XML error in line 1\rThe start tag of the element \"a\" does not end"},
     {"text_after_the_root", "<a/>\n\njunk\n", "XML error in line 3\rText outside the root element: \"junk\""},
