@@ -86,8 +86,9 @@ void TDocument::LoadFromFile(const AnsiString& FileName) {
       throw;
     } catch (const XMLException& E) {
       throw Exception(NotValid + u"\r" + E.Message());
-    } catch (const Exception&) {
-      throw Exception(NotValid);
+    } catch (const Exception& E) {
+      // Which target or node failed, where, and why: "corrupted" alone leaves the user to search.
+      throw Exception(E.Message().empty() ? NotValid : NotValid + u"\r" + E.Message());
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception&) {
@@ -235,6 +236,22 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   FReadOnly = IsReadOnlyFile(ToSystemPath(FileName).string());
 }
 
+void RaiseElementNotRead(const WideString& What, const TQlXmlTag& Tag) {
+  try {
+    throw;
+  } catch (const EClassNotFound&) {
+    throw;  // says which target already
+  } catch (const ECancelException&) {
+    throw;
+  } catch (const XMLException&) {
+    throw;  // the file's own fault, with its line
+  } catch (const EElementNotRead&) {
+    throw;
+  } catch (const Exception& E) {
+    throw EElementNotRead(Format(res::SElementNotRead, {What, NearLine(Tag), E.Message()}));
+  }
+}
+
 namespace {
 
 // A child of the document element that none of its readers looks for is told of as passed over.
@@ -299,17 +316,22 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
         throw EClassNotFound(File.empty() ? Format(res::SUnknownTargetKind, {Name, Utf8ToWide(ClassName)})
                                           : Format(res::SUnknownTargetKindOfFile, {Name, File, Utf8ToWide(ClassName)}));
       }
-      std::unique_ptr<TTarget> Target = QlCast<TTarget>(std::move(Created));
-      Target->SetParent(this);
-      TTarget* Attached = Target.release();  // the child list owns it now
-      if (!Name.empty()) Attached->SetName(Name);
-      const bool Streamed = Pulled && Stream->ReadHead(*Pulled, u"node");
-      Attached->LoadFromTag(&Child);
-      if (Streamed) Stream->Close(Child);
-      if (Attached->GetNameField().empty()) {
-        const WideString DefaultName = Attached->GetDefaultName();
-        if (DefaultName.empty()) throw Exception(Format(res::SNameMustBeGiven, {ClassName}));
-        Attached->SetName(DefaultName);
+      try {
+        std::unique_ptr<TTarget> Target = QlCast<TTarget>(std::move(Created));
+        Target->SetParent(this);
+        TTarget* Attached = Target.release();  // the child list owns it now
+        if (!Name.empty()) Attached->SetName(Name);
+        const bool Streamed = Pulled && Stream->ReadHead(*Pulled, u"node");
+        Attached->LoadFromTag(&Child);
+        if (Streamed) Stream->Close(Child);
+        if (Attached->GetNameField().empty()) {
+          const WideString DefaultName = Attached->GetDefaultName();
+          if (DefaultName.empty()) throw Exception(Format(res::SNameMustBeGiven, {ClassName}));
+          Attached->SetName(DefaultName);
+        }
+      } catch (...) {
+        RaiseElementNotRead(Format(res::STargetNamed, {Name.empty() ? Child.Attributes().ReadString(u"filename") : Name}),
+                            Child);
       }
     } else {
       if (Pulled) Stream->Whole(*Pulled);

@@ -39,6 +39,13 @@ inline constexpr char16_t STranslationWithoutLanguage[] =
     u"Row \"%0:s\"%1:s holds a translation without \"id\" to say its language: it is left out";
 inline constexpr char16_t STranslationOfNoLanguage[] =
     u"Row \"%0:s\"%1:s holds a translation into \"%2:s\", which is no language of the project: it is left out";
+inline constexpr char16_t SElementNotRead[] = u"%0:s%1:s could not be read: %2:s";
+inline constexpr char16_t STargetNamed[] = u"Target \"%s\"";
+inline constexpr char16_t SRowNamed[] = u"Row \"%s\"";
+inline constexpr char16_t SNotHexDigit[] =
+    u"its stored data holds \"%0:s\" where a hexadecimal digit belongs (after %1:d digits; a picture or other binary "
+    u"value is stored as two digits a byte)";
+inline constexpr char16_t SNodeOfTarget[] = u"Node \"%0:s\" of target \"%1:s\"";
 inline constexpr char16_t SSaveProjectFirst[] =
     u"You have to save the project first in order to run the localized target.";
 inline constexpr char16_t SConfirmRemoveTarget[] = u"Are you sure that you want to remove the target \"%s\"?";
@@ -301,7 +308,11 @@ inline constexpr char16_t SConvertedToSource[] =
 inline constexpr char16_t SConvertedToBinary[] =
     u"Converted a component localization target, \"%0:s\",\r\nto a binary localization target, \"%1:s\"";
 inline constexpr char16_t SNoExecutable[] = u"Could not find executable file for %s";
-inline constexpr char16_t STargetLeftOut[] = u"%s: the target is left out of the upgraded project.";
+inline constexpr char16_t STargetLeftOut[] =
+    u"%s: the target is left out of the upgraded project, and its old translations are not carried over.";
+inline constexpr char16_t SUpgradeFileMissing[] =
+    u"The file \"%0:s\" of the %1:s target is missing: the target stays empty, and its old translations are not "
+    u"carried over.";
 inline constexpr char16_t STextFileTooLarge[] =
     u"Cannot scan file \"%0:s\": it is %1:s bytes long, and text files of more than %2:s bytes are not scanned";
 inline constexpr char16_t SSourceTextNotInCodePage[] =

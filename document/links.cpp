@@ -331,12 +331,16 @@ void TLink::ReadFromTag(const TQlXmlTag& Tag) {
   if (Tag.Name() == u"field") CreateOwnField();
   else CreateRow();
 
-  bool Excluded;
-  if (FRow && !FOwnValue && !FShared) {
-    Excluded = ReadRow(Tag);
-  } else {
-    if (FOwnValue && !FShared) FOwnValue->ReadFromTag(Tag);
-    Excluded = A.ReadView(u"excluded") == u"1";
+  bool Excluded = false;
+  try {
+    if (FRow && !FOwnValue && !FShared) {
+      Excluded = ReadRow(Tag);
+    } else {
+      if (FOwnValue && !FShared) FOwnValue->ReadFromTag(Tag);
+      Excluded = A.ReadView(u"excluded") == u"1";
+    }
+  } catch (...) {
+    RaiseElementNotRead(Format(res::SRowNamed, {GetContextPath()}), Tag);
   }
   if (Excluded)
     if (TDocument* Document = GetDocument()) Document->AddExcludedContext(GetContextPath());

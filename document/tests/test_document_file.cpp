@@ -249,13 +249,13 @@ TEST_F(ProjectFiles, FailuresGiveTheSystemsMessages) {
        "<document><lang id=\"de\"/><target class=\"TTestFileTarget\" filename=\"a.txt\"><row name=\"x\">"
        "<native>a</native><lang id=\"de\">b</lang></row></target></docu",
        "+", true},
-      {"DuplicateLanguage", "<document><lang id=\"de\"/><lang id=\"de\"/></document>", ""},
+      {"DuplicateLanguage", "<document><lang id=\"de\"/><lang id=\"de\"/></document>", "+"},
       {"DuplicateTargetName",
        "<document><target class=\"TTestFileTarget\" filename=\"a.txt\"/><target class=\"TTestFileTarget\" "
        "filename=\"A.TXT\"/></document>",
-       ""},
-      {"RegisteredClassOfAnotherKind", "<document><target class=\"TTestNode\" name=\"x\"/></document>", ""},
-      {"MissingFile", nullptr, ""},
+       "+"},
+      {"RegisteredClassOfAnotherKind", "<document><target class=\"TTestNode\" name=\"x\"/></document>", "+"},
+      {"MissingFile", nullptr, "+"},
   };
   for (const Row& R : Rows) {
     const fs::path File = Folder / (std::string(R.Case) + ".qpr");
