@@ -684,6 +684,8 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
         FBadBytesAt = FStreamPos - static_cast<int64_t>(FBlock.size()) + static_cast<int64_t>(S + FirstBadUtf8(Bytes + S, E - S));
         FBlockPos = S;
         if (Units == 0) RaiseBadBytes();
+        FLastChunksAt = FStreamPos - static_cast<int64_t>(FBlock.size()) + static_cast<int64_t>(Start);
+        FLastChunksEnd = FLastChunksAt + static_cast<int64_t>(S - Start);
         return Units;
       } else {
         const WideString Chunk = AnsiToWide(std::string_view(Base + S, E - S), FCodePage);
@@ -695,6 +697,8 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
     }
     Length = static_cast<ptrdiff_t>(Units);
   }
+  FLastChunksAt = FStreamPos - static_cast<int64_t>(FBlock.size()) + static_cast<int64_t>(Start);
+  FLastChunksEnd = FLastChunksAt + static_cast<int64_t>(End - Start);
   FBlockPos = End;
   return static_cast<size_t>(Length);
 }

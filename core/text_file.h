@@ -106,6 +106,9 @@ class TQlTextFile {
   // used (another format, or the input already decoded as a whole). A long text without StopChar
   // comes in pieces as with ReadLine.
   size_t ReadChunks(char StopChar, size_t MinBytes, std::string_view Marker, WideString& Out);
+  // Where in the stream the bytes of what the last ReadChunks returned begin and end.
+  int64_t LastChunksAt() const { return FLastChunksAt; }
+  int64_t LastChunksEnd() const { return FLastChunksEnd; }
 
   // --- writing ---
   // Empty Name keeps the previous FileName.
@@ -168,6 +171,7 @@ class TQlTextFile {
   bool FWriteByName = false;  // OpenWrite: Close replaces FileName with the temporary file
   bool FWriteFailed = false;
   int FWriteError = 0;
+  int64_t FLastChunksAt = 0, FLastChunksEnd = 0;
   int64_t FBadBytesAt = -1;  // a strict read: the offset of the bytes that are not UTF-8, once met      // the system's error of a failed write, 0 when it gave none
   int FPendingSlot = -1;    // the temporary file noted for removal should a signal end the process
   int FLastUnitSize = 0;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <new>
 #include <unordered_map>
 
@@ -578,9 +579,10 @@ struct TQlXmlFile::TReader {
   // UTF-8 input is decoded a block of chunks at a time; a declaration ends a block, since it
   // may switch the encoding of what follows.
   [[gnu::noinline]] void NextBlock() {
-    // The lines of the block done with are counted before it is written over.
-    if (AheadEnd > CountedAt) CountedLines += CountLineFeeds(Ahead.data() + CountedAt, Ahead.data() + AheadEnd);
-    CountedAt = 0;
+    // Input not read again for its lines has those of the block done with counted now.
+    if (!InFileBlock && AheadEnd > 0) LinesBefore += CountLineFeeds(Ahead.data(), Ahead.data() + AheadEnd);
+    const bool WasInFileBlock = InFileBlock;
+    const int64_t WasEnd = TF.LastChunksEnd();
     AheadPos = AheadEnd = 0;
     ProgressDue = true;
     LastChunk = nullptr;
@@ -592,6 +594,14 @@ struct TQlXmlFile::TReader {
     if (Pos >= Buf.size()) DropConsumed();
     Buf.Detach();
     if (!F.DeclarationOnly) AheadEnd = TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
+    InFileBlock = AheadEnd > 0 && !LinesFile.empty();
+    if (InFileBlock) {
+      BlockStarts.push_back(TF.LastChunksAt());
+    } else if (WasInFileBlock) {
+      // Read on a chunk at a time (or at its end): counted as it goes from there.
+      SwitchedAt = WasEnd;
+      LinesBefore = 1;
+    }
   }
 
   // A chunk read on its own (input that is not decoded in blocks).
@@ -601,7 +611,7 @@ struct TQlXmlFile::TReader {
       return false;
     }
     WideString Single = TF.ReadLine(u'<');
-    CountedLines += CountLineFeeds(Single.data(), Single.data() + Single.size());
+    LinesBefore += CountLineFeeds(Single.data(), Single.data() + Single.size());
     ReportProgress();
     if (Single.empty()) {
       if (TF.Eof()) InputEnded = true;
@@ -616,34 +626,107 @@ struct TQlXmlFile::TReader {
     return true;
   }
 
-  // ---- exact lines: each line feed of the input counted once, as the reading gets there ----
-  // Lines before Ahead[CountedAt] (or, read chunk by chunk, before the end of what was read).
-  int CountedLines = 1;
-  size_t CountedAt = 0;
+  // ---- lines, counted only where one is asked for (a message, a place handed out) ----
+  // A file read by name, in blocks of UTF-8, where a line feed is one byte and one unit: for what
+  // lies before the block in hand it is read again, and a place in it is a block and an offset.
+  // Other input has each block's line feeds counted as it goes.
+  std::filesystem::path LinesFile;   // the file read by name; empty for other input
+  std::vector<int64_t> BlockStarts;  // where in the file each block read from it begins
+  bool InFileBlock = false;          // Ahead holds the last of them
+  int LinesBefore = 1;               // otherwise: the line at Ahead[0] (or at the end of what was read)
+  int64_t SwitchedAt = -1;           // ...counted from this offset of the file read by name, if any
+  int64_t FileCountedTo = 0;         // the file's line feeds counted before this offset
+  int FileCountedLines = 1;          // make the line there
+  struct TPlace {
+    int64_t Value;  // a unit offset in the block, or (Block < 0) the line
+    int32_t Block;
+  };
+  std::vector<TPlace> Places;
+
   static int CountLineFeeds(const WideChar* P, const WideChar* E) {
-    size_t N = 0;
-    for (; P < E; ++P) N += *P == u'\n';
-    return static_cast<int>(N);
+    return static_cast<int>(CountUnit(P, static_cast<size_t>(E - P), u'\n'));
   }
-  // The line of the input at Buf[At]. Text that replaced references in the buffer is not the
-  // input: there, the line where the reading has got to.
-  int LineAt(size_t At) {
+  // The line at Offset of the file read by name (a line feed there is the one byte 0x0A).
+  int FileLinesBefore(int64_t Offset) {
+    if (Offset < FileCountedTo) {
+      FileCountedTo = 0;
+      FileCountedLines = 1;
+    }
+    std::ifstream In(LinesFile, std::ios::binary);
+    In.seekg(FileCountedTo);
+    char Piece[1 << 16];
+    while (In && FileCountedTo < Offset) {
+      In.read(Piece, std::min<int64_t>(sizeof Piece, Offset - FileCountedTo));
+      const std::streamsize Got = In.gcount();
+      if (Got <= 0) break;
+      FileCountedLines += static_cast<int>(CountByte(Piece, static_cast<size_t>(Got), '\n'));
+      FileCountedTo += Got;
+    }
+    return FileCountedLines;
+  }
+  // Where the block in hand holds Buf[At] (the units of it before), or NPos where that cannot be
+  // told (the buffer holds text of a block read before, or text that replaced references).
+  size_t BlockOffsetOf(size_t At) const {
     const WideChar* const Block = Ahead.data();
-    if (Buf.InBlock() && AheadEnd > 0 && Buf.data() >= Block && Buf.data() + Buf.size() <= Block + AheadEnd) {
-      const size_t Offset = static_cast<size_t>(Buf.data() + std::min(At, Buf.size()) - Block);
-      if (Offset < CountedAt) return CountedLines - CountLineFeeds(Block + Offset, Block + CountedAt);
-      CountedLines += CountLineFeeds(Block + CountedAt, Block + Offset);
-      CountedAt = Offset;
-      return CountedLines;
-    }
+    if (Buf.InBlock() && AheadEnd > 0 && Buf.data() >= Block && Buf.data() + Buf.size() <= Block + AheadEnd)
+      return static_cast<size_t>(Buf.data() + std::min(At, Buf.size()) - Block);
     // The buffer ends where the reading has got to.
-    if (AheadPos > CountedAt) {
-      CountedLines += CountLineFeeds(Block + CountedAt, Block + AheadPos);
-      CountedAt = AheadPos;
-    }
-    const int AtEnd = CountedLines - (AheadPos < CountedAt ? CountLineFeeds(Block + AheadPos, Block + CountedAt) : 0);
+    const size_t After = Buf.size() - std::min(At, Buf.size());
+    return Regions.empty() && After <= AheadPos ? AheadPos - After : NPos;
+  }
+  // The line at Ahead[0] (or, read a chunk at a time, at the end of what was read).
+  int BaseLine() {
+    if (InFileBlock) return FileLinesBefore(BlockStarts.back());
+    return SwitchedAt >= 0 ? FileLinesBefore(SwitchedAt) + LinesBefore - 1 : LinesBefore;
+  }
+  // The line of the input at Buf[At].
+  [[gnu::noinline]] int LineAt(size_t At) {
+    const WideChar* const Block = Ahead.data();
+    const int Base = BaseLine();
+    if (Buf.InBlock() && AheadEnd > 0 && Buf.data() >= Block && Buf.data() + Buf.size() <= Block + AheadEnd)
+      return Base + CountLineFeeds(Block, Buf.data() + std::min(At, Buf.size()));
+    // The buffer ends where the reading has got to (read a chunk at a time, Base is the line
+    // there already).
+    const int AtEnd = Base + CountLineFeeds(Block, Block + AheadPos);
     if (!Regions.empty() || At >= Buf.size()) return AtEnd;
     return AtEnd - CountLineFeeds(Buf.data() + At, Buf.data() + Buf.size());
+  }
+  // A place in the input for its line later on: in a block of the file read by name, the block
+  // and the offset (nothing counted now); elsewhere the line itself. Its number, from 1.
+  int32_t MarkPlace(size_t At) {
+    const size_t Offset = BlockOffsetOf(At);
+    if (InFileBlock && Offset != NPos)
+      Places.push_back({static_cast<int64_t>(Offset), static_cast<int32_t>(BlockStarts.size() - 1)});
+    else
+      Places.push_back({LineAt(At), -1});
+    return static_cast<int32_t>(Places.size());
+  }
+  int LineOfPlace(int32_t Number) {
+    if (Number <= 0 || size_t(Number) > Places.size()) return 0;
+    const TPlace Place = Places[size_t(Number) - 1];
+    if (Place.Block < 0) return static_cast<int>(Place.Value);
+    const int64_t Start = BlockStarts[size_t(Place.Block)];
+    int Line = FileLinesBefore(Start);
+    if (InFileBlock && size_t(Place.Block) + 1 == BlockStarts.size())
+      return Line + CountLineFeeds(Ahead.data(), Ahead.data() + std::min<size_t>(size_t(Place.Value), AheadEnd));
+    // A block read before: its bytes again, as many characters as the place's units (a
+    // character beyond the BMP is two), the line feeds among them counted.
+    std::ifstream In(LinesFile, std::ios::binary);
+    In.seekg(Start);
+    int64_t Units = 0;
+    char Piece[1 << 12];
+    while (In && Units < Place.Value) {
+      In.read(Piece, sizeof Piece);
+      const std::streamsize Got = In.gcount();
+      if (Got <= 0) break;
+      for (std::streamsize I = 0; I < Got && Units < Place.Value; ++I) {
+        const auto B = static_cast<unsigned char>(Piece[I]);
+        if ((B & 0xC0) == 0x80) continue;  // a continuation byte: part of the character before
+        Units += B >= 0xF0 && B <= 0xF4 ? 2 : 1;
+        Line += B == '\n';
+      }
+    }
+    return Line;
   }
   // The line a message names: the exact line of the input at Pos while the file must be
   // well-formed (a project), else the count of chunks read (Run->Line), as it always was.
@@ -1048,7 +1131,7 @@ struct TQlXmlFile::TReader {
     if (!Stack.empty()) return AppendChild(&Stack.back(), std::move(Node));
     // Texts and markup between the elements the caller streams belong to no element it keeps.
     if (Pulling && RootPulled) {
-      if ((Node->Kind == xkText || Node->Kind == xkCData) && F.OnDroppedText)
+      if ((Node->Kind == xkText || Node->Kind == xkCData) && F.OnDroppedText && !IsSpaceOnly(Node->TextView()))
         F.OnDroppedText(Node->TextView(), LineAt(Pos), NameStack.empty() ? WideStringView() : NameStack.back().Get());
       return nullptr;
     }
@@ -1885,11 +1968,11 @@ struct TQlXmlFile::TReader {
     return Buf[Pos] == u'<' ? 1 : 2;
   }
 
-  // Where no element the caller keeps holds it, white space means nothing and goes as it is
-  // read, however much of it there is (padding after the root), never collected. True at the
+  // Outside the root element, white space means nothing and goes as it is read, however much of
+  // it there is (padding after the root), never collected. True at the
   // next "<" or the end of the input; false at any other character, where the text is read as
   // it always is (a well-formed reading refuses it outside the root element).
-  bool SkipsOuterText() const { return !F.PreserveWhiteSpace() && (F.WellFormed || (Pulling && RootPulled)); }
+  bool SkipsOuterText() const { return NameStack.empty() && !F.PreserveWhiteSpace() && (F.WellFormed || Pulling); }
   bool SkipOuterSpace() {
     for (;;) {
       if (BufferEmpty()) {
@@ -2482,7 +2565,13 @@ struct TQlXmlFile::TReader {
   }
 
   // A start tag has a name, and stands in the root element or is the root.
-  void CheckStartTag(const TQlXmlTag& Node) {
+  [[gnu::always_inline]] void CheckStartTag(const TQlXmlTag& Node) {
+    const WideString& Name = Node.Name();
+    // Mostly a name of ASCII letters, inside the root.
+    if (!Name.empty() && ((Name[0] | 0x20) >= u'a' && (Name[0] | 0x20) <= u'z') && !NameStack.empty()) return;
+    CheckStartTagSlowly(Node);
+  }
+  [[gnu::noinline]] void CheckStartTagSlowly(const TQlXmlTag& Node) {
     if (Node.Name().empty() || !IsNameStart(Node.Name()[0]))
       throw XMLException(Format(res::SXmlNoTagName, {MessageLine(), MessagePiece(u"<" + Node.Name() + Buf.substr(Pos, 40))}));
     if (!NameStack.empty()) return;
@@ -2495,7 +2584,6 @@ struct TQlXmlFile::TReader {
     std::unique_ptr<TQlXmlTag> Node(new TQlXmlTag);  // see ReadAttribute
     Node->SetName(MakeName(TakeName(false)));
     if (F.WellFormed) CheckStartTag(*Node);
-    if (F.TagLines) Node->Ordinal = LineAt(Pos);
     if (const WideStringView S = TakeSpace(); !S.empty()) Node->SetSpaceAfterName(S);
     ReadAttributes(*Node);
     if (!BufferEmpty() && Buf[Pos] == u'/') {
@@ -2633,6 +2721,7 @@ bool TQlXmlFile::LoadFromFile(const std::filesystem::path& FileName, bool AllowE
   FNodes.clear();
   FRoot = nullptr;
   FReader = std::make_unique<TReader>(*this);
+  FReader->LinesFile = FileName;
   return ParseDocument(AllowEscape);
 }
 
@@ -2830,6 +2919,7 @@ std::unique_ptr<TQlXmlTag> TQlXmlFile::BeginPull(const std::filesystem::path& Fi
   FEntities->BaseFolder = FolderOfPath(FileName);
   FReader = std::make_unique<TReader>(*this);
   TReader& R = *FReader;
+  R.LinesFile = FileName;
   Cancelled = false;
   Truncated = false;
   FEntities->ExpandedChars = 0;
@@ -2867,7 +2957,9 @@ void TQlXmlFile::PullContent(TQlXmlTag& Element) {
   if (Element.Kind == xkElement) ParseMain(&Element);
 }
 
-int TQlXmlFile::LinesRead() { return FReader ? FReader->LineAt(FReader->Pos) : 0; }
+int32_t TQlXmlFile::MarkPlace() { return FReader ? FReader->MarkPlace(FReader->Pos) : 0; }
+
+int TQlXmlFile::LineOfPlace(int32_t Place) { return FReader ? FReader->LineOfPlace(Place) : 0; }
 
 void TQlXmlFile::EndPull() {
   FReader.reset();

@@ -71,9 +71,6 @@ class TQlXmlFile {
   // Tree mode: the reader numbers the tags as NumberTags does, as they close (see
   // TagsNumberedWhileReading); otherwise it leaves their numbers alone.
   bool NumberTagsWhileReading = false;
-  // Each element's Ordinal is the line of the input its start tag stands on, for readers that
-  // name where an element stands; not with NumberTagsWhileReading.
-  bool TagLines = false;
   // Faults that a lenient reading would read past by losing what follows them fail instead:
   // an end tag that does not name the open element (or closes none), an attribute without "="
   // and a quoted value, a "<" that begins no tag, a start tag that ">" or "/>" does not end,
@@ -100,8 +97,12 @@ class TQlXmlFile {
   // Appends a top-level node (for trees built to be written with SaveToFile).
   TQlXmlTag* AddNode(std::unique_ptr<TQlXmlTag> Node);
   void ClearNodes();
-  // The lines of the input read so far by the pull session or parse (0 without one).
-  int LinesRead();
+  // Where the pull session or parse has got to (right after PullElement, the start tag it
+  // returned), marked for its line later (LineOfPlace): a number from 1, 0 without a parse. Its
+  // lines are counted only when one is asked for.
+  int32_t MarkPlace();
+  // The line of the input at a place marked in this session or parse; 0 for none.
+  int LineOfPlace(int32_t Place);
   // Numbers every node of Root's tree, children before their parent, from 0; the node count.
   int NumberTags();
   // The node count when the last load numbered Root's tree as NumberTags does, while its tags

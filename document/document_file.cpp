@@ -156,8 +156,6 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   // A fault read past would lose what follows it without a word: the load fails instead and says
   // where. What the readers pass over on purpose is told with its line.
   XmlFile.WellFormed = true;
-  XmlFile.TagLines = true;
-  const TTagLinesScope Lines;
   XmlFile.OnDroppedText = [Task](WideStringView Text, int Line, WideStringView Parent) {
     if (Task && !IsXmlWhiteSpaceOnly(Text))
       Task->WriteWarning(Format(res::SSkippedText, {Format(res::SNearLine, {Line}), WideString(Parent), ShortPiece(Text)}));
@@ -175,6 +173,8 @@ void TDocument::LoadTree(const AnsiString& FileName) {
       // Element by element: the document reads each target as it comes, and each node of a
       // target as it comes, freeing each once read.
       const TPoolAllocateBatch Objects;
+      // The stream gives the elements it hands out their lines (the rows go without).
+      const TTagLinesScope Lines;
       TProjectStream Stream(XmlFile);
       Stream.ReadHead(*Root, u"target");
       LoadFromTag(Root.get());
@@ -200,9 +200,9 @@ void TDocument::LoadTree(const AnsiString& FileName) {
     ReadRest(XmlFile);
     if (XmlFile.Cancelled || (Task && Task->Cancel())) throw ECancelException();
     if (Task) Task->EndSubSteps();
-    // Each node reports the line of its element as it is read: the lines serve as the steps.
+    // The numbers serve the progress only (nodes report theirs as they are read).
     XmlFile.SetRoot(Root.get());
-    if (Task) Task->BeginSubSteps(XmlFile.LinesRead());
+    if (Task) Task->BeginSubSteps(XmlFile.NumberTags());
     // The reader takes what is there when the input ends inside an element; a project cut off
     // that way would silently lose its tail.
     if (XmlFile.Truncated && Root) throw XMLException(Format(res::SProjectCutOff, {Root->Name()}));

@@ -41,6 +41,8 @@ class TProjectStream {
   // Element is read to its end: it is no longer streamed.
   void Close(const TQlXmlTag& Element);
   bool IsStreamed(const TQlXmlTag& Element) const;
+  // The line of an element it handed out with its place marked (TQlXmlTag::Ordinal); else 0.
+  int LineOf(const TQlXmlTag& Tag);
 
  private:
   struct TOpen {
@@ -49,16 +51,19 @@ class TProjectStream {
     bool Ended = false;                  // its end tag was read
   };
   TOpen* Find(const TQlXmlTag& Element);
-  // The next start tag of the level read; raises for a cancelled parse or input cut short.
-  std::unique_ptr<TQlXmlTag> Pull();
+  // The next start tag of the level read, with its line (TQlXmlTag::Ordinal) when Line is set;
+  // raises for a cancelled parse or input cut short.
+  std::unique_ptr<TQlXmlTag> Pull(bool Line = true);
 
   TQlXmlFile& FFile;
   std::vector<TOpen> FOpen;
   TProjectStream* FSaved;
 };
 
-// While one lives on a thread, the project loading there has each element's line count in its
-// Ordinal (TQlXmlFile::TagLines), so that readers passing an element over can say where it is.
+// While one lives on a thread, the elements of the project that loads there element by element
+// hold their places in their Ordinal (the stream marks them, TQlXmlFile::MarkPlace; the rows and
+// fields of a head and what elements hold go without), so that readers passing an element over
+// can say on which line it is.
 class TTagLinesScope {
  public:
   TTagLinesScope();

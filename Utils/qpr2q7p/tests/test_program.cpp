@@ -233,7 +233,7 @@ TEST_F(ConverterProgram, CommandLines) {
       {"utf32", "", "utf32.qpr", "", ceFailed, {"Reading project:\t"},
        {"utf32.qpr is written in UTF-32 (big endian), in which no project is written"}, {}},
       {"bad_picture_data", "", "picture.qpr", "", ceFailed, {"Reading project:\t"},
-       {"picture.qpr: Row \"java\\app.jar.Images.images\\logo.png\" near line 58 could not be read: its stored data "
+       {"picture.qpr: Row \"java\\app.jar.Images.images\\logo.png\" could not be read: its stored data "
         "holds \"Z\" where a hexadecimal digit belongs"},
        {}},
       {"two_targets_of_one_name", "", "twice.qpr", "", ceFailed, {"Reading project:\t"},
