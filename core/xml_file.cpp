@@ -231,17 +231,6 @@ constexpr size_t StackPerLevel = 1536;
 // What the caller of a parse keeps for itself below the deepest level.
 constexpr size_t StackReserve = 256 << 10;
 
-// A short piece of Text for a message, its line breaks as blanks.
-WideString MessagePiece(WideStringView Text) {
-  constexpr size_t Most = 40;
-  while (!Text.empty() && IsXmlSpace(Text.back())) Text.remove_suffix(1);
-  WideString Piece(Text.substr(0, Most));
-  for (WideChar& C : Piece)
-    if (C == u'\r' || C == u'\n' || C == u'\t') C = u' ';
-  if (Text.size() > Most) Piece += u"...";
-  return Piece;
-}
-
 WideString FolderOfPath(const std::filesystem::path& FileName) {
   const WideString S = Utf8ToWide(FileName.string());
   const size_t P = S.find_last_of(u"\\/");
@@ -249,6 +238,17 @@ WideString FolderOfPath(const std::filesystem::path& FileName) {
 }
 
 }  // namespace
+
+WideString MessagePiece(WideStringView Text) {
+  constexpr size_t Most = 40;
+  while (!Text.empty() && IsXmlSpace(Text.front())) Text.remove_prefix(1);
+  while (!Text.empty() && IsXmlSpace(Text.back())) Text.remove_suffix(1);
+  WideString Piece(Text.substr(0, Most));
+  for (WideChar& C : Piece)
+    if (C == u'\r' || C == u'\n' || C == u'\t') C = u' ';
+  if (Text.size() > Most) Piece += u"...";
+  return Piece;
+}
 
 int XmlDepthLimit() {
   const uintptr_t Low = StackLimitOfThread();
@@ -2572,8 +2572,12 @@ struct TQlXmlFile::TReader {
     CheckStartTagSlowly(Node);
   }
   [[gnu::noinline]] void CheckStartTagSlowly(const TQlXmlTag& Node) {
-    if (Node.Name().empty() || !IsNameStart(Node.Name()[0]))
-      throw XMLException(Format(res::SXmlNoTagName, {MessageLine(), MessagePiece(u"<" + Node.Name() + Buf.substr(Pos, 40))}));
+    if (Node.Name().empty() || !IsNameStart(Node.Name()[0])) {
+      // What follows up to the next markup (as far as the buffer holds it, whichever way the
+      // input is read).
+      const size_t Lt = FindIn(Buf, u'<', Pos);
+      throw XMLException(Format(res::SXmlNoTagName, {MessageLine(), MessagePiece(u"<" + Node.Name() + Buf.substr(Pos, Lt == NPos ? NPos : Lt - Pos))}));
+    }
     if (!NameStack.empty()) return;
     if (RootSeen) throw XMLException(Format(res::SXmlAfterRoot, {MessageLine(), Node.Name()}));
     RootSeen = true;

@@ -32,6 +32,9 @@ inline constexpr int xeaStop = 2;         // cancel the parse
 
 // Limits against hostile input: deeper nesting fails with a clear XMLException.
 inline constexpr int XmlMaxDepth = 4096;
+// A short piece of Text for a message: forty characters at most, on one line, without the white
+// space around it.
+WideString MessagePiece(WideStringView Text);
 // The nesting a parse on the calling thread accepts: XmlMaxDepth, or fewer where the thread's
 // stack has no room for the readers that walk a tree one call per level (a project's nodes).
 int XmlDepthLimit();

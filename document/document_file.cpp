@@ -109,19 +109,6 @@ bool IsStreamable(const TQlXmlFile& XmlFile, const TQlXmlTag& Root) {
   return true;
 }
 
-// A piece of a text passed over, for a message: short, on one line.
-WideString ShortPiece(WideStringView Text) {
-  constexpr size_t Most = 40;
-  size_t From = 0, To = Text.size();
-  while (From < To && IsXmlSpace(Text[From])) ++From;
-  while (To > From && IsXmlSpace(Text[To - 1])) --To;
-  WideString Piece(Text.substr(From, std::min(To - From, Most)));
-  for (WideChar& C : Piece)
-    if (C == u'\r' || C == u'\n' || C == u'\t') C = u' ';
-  if (To - From > Most) Piece += u"...";
-  return Piece;
-}
-
 bool IsXmlWhiteSpaceOnly(WideStringView Text) {
   return std::all_of(Text.begin(), Text.end(), [](WideChar C) { return IsXmlSpace(C); });
 }
@@ -158,7 +145,7 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   XmlFile.WellFormed = true;
   XmlFile.OnDroppedText = [Task](WideStringView Text, int Line, WideStringView Parent) {
     if (Task && !IsXmlWhiteSpaceOnly(Text))
-      Task->WriteWarning(Format(res::SSkippedText, {Format(res::SNearLine, {Line}), WideString(Parent), ShortPiece(Text)}));
+      Task->WriteWarning(Format(res::SSkippedText, {Format(res::SNearLine, {Line}), WideString(Parent), MessagePiece(Text)}));
   };
   std::unique_ptr<TQlXmlTag> Root = XmlFile.BeginPull(ToSystemPath(FileName), false);
   bool Streamed = false;
