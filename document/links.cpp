@@ -453,6 +453,12 @@ void TLink::SetName(WideString Value) {
   }
 }
 
+void TLink::SetNameAndId(WideString Value) {
+  SetName(std::move(Value));
+  FOtherId.reset();
+  FIdIsName = true;
+}
+
 const WideString& TLink::GetId() const {
   static const WideString Empty;
   if (FIdIsName) return FName;
