@@ -112,6 +112,8 @@ class TDocument : public TNode {
   bool GetExchanged() const { return FExchanged; }
   void SetExchanged(bool Value) { FExchanged = Value; }
   bool GetReadOnly() const { return FReadOnly; }
+  // A copy saved under another name is not read-only: its file is a new one.
+  void SetReadOnly(bool Value) { FReadOnly = Value; }
   bool GetShowNatives() const { return FShowNatives; }
   void SetShowNatives(bool Value) { FShowNatives = Value; }
 

@@ -102,15 +102,20 @@ const TQlClass* TRadTarget::MapControlClass(const TQlObject* Parent, std::string
 
 bool TRadTarget::CanEditComponentMapping() const { return FComponents && HasComponentMappingEditor(); }
 
-bool TRadTarget::EditComponentMapping(const AnsiString& TypeName) {
+bool TRadTarget::EditComponentMapping(const AnsiString& TypeName, const TQlClass* InUse) {
   if (!CanEditComponentMapping() || TypeName.empty()) return false;
   TMapComponent* Current = FComponents->Find(TypeName);
-  auto Edited = std::make_unique<TMapComponent>(TypeName, ClassRegistry().Find("TRadDefaultControl"));
+  const TMapComponent* Platform = nullptr;
+  if (const TRadOptions* Options = Current ? nullptr : GetRadOptions())
+    Platform = Options->GetMappings().GetComponents().Find(TypeName);
+  auto Edited = std::make_unique<TMapComponent>(TypeName, InUse ? InUse : ClassRegistry().Find("TRadDefaultControl"));
   if (Current) Edited->Assign(*Current);
+  else if (Platform) Edited->Assign(*Platform);
+  const auto InForce = QlCast<TMapComponent>(Edited->Clone());
   // The editor may be a dialog: a copy keeps the list whole until the user accepts.
   const TComponentMappingEditor Editor = MappingEditor();
   if (!Editor(*this, *Edited)) return false;
-  if (Current && Current->Equals(*Edited)) return false;
+  if (InForce->Equals(*Edited)) return false;
   // A mapping the user chose is no automatic one.
   Edited->Auto = false;
   Edited->State = Current ? msModified : msCustom;

@@ -4,10 +4,13 @@
 namespace ql::res {
 
 inline constexpr char16_t SViewerTitle[] = u"qlviewer";
-inline constexpr char16_t SViewerTitleFile[] = u"%0:s - qlviewer";
+// Qt shows "[*]" as "*" while the window is modified.
+inline constexpr char16_t SViewerTitleFile[] = u"%0:s[*] - qlviewer";
 inline constexpr char16_t SViewerFileMenu[] = u"&File";
 inline constexpr char16_t SViewerOpen[] = u"&Open...";
 inline constexpr char16_t SViewerSave[] = u"&Save";
+inline constexpr char16_t SViewerSaveAs[] = u"Save &As...";
+inline constexpr char16_t SViewerSaveAsTitle[] = u"Save Project As";
 inline constexpr char16_t SViewerExit[] = u"E&xit";
 inline constexpr char16_t SViewerPrint[] = u"&Print...";
 inline constexpr char16_t SViewerPrintPdf[] = u"Print to P&DF...";

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "Utils/qlviewer/viewer_strings.h"
+#include "Utils/qpr2q7p/qpr_project.h"
 #include "Utils/qpr2q7p/startup.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "Utils/qpr2q7p/ui/ui_startup.h"
@@ -33,6 +34,8 @@
 #include "views/ui/document_view.h"
 #include "views/ui/grid.h"
 #include "views/ui/grid_search.h"
+#include "views/ui/info_page.h"
+#include "views/ui/task_view.h"
 
 namespace ql {
 
@@ -107,6 +110,9 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
   QAction* Save = FFileMenu->addAction(ToQString(res::SViewerSave), this, [this] { SaveProject(); });
   Save->setShortcut(QKeySequence::Save);
   SetHelpKeyword(*Save, "FileSaveMenu");
+  QAction* SaveAs = FFileMenu->addAction(ToQString(res::SViewerSaveAs), this, [this] { SaveAsCommand(); });
+  SaveAs->setShortcut(QKeySequence::SaveAs);
+  SetHelpKeyword(*SaveAs, "FileSaveAsMenu");
   FFileMenu->addSeparator();
   QAction* Print =
       FFileMenu->addAction(ToQString(res::SViewerPrint), this, [this] { Run([this] { PrintCommand(); }); });
@@ -117,8 +123,8 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
   SetHelpKeyword(*Pdf, "FilePrintToPdfMenu");
   FFileMenu->addSeparator();
   SetHelpKeyword(*FFileMenu->addAction(ToQString(res::SViewerExit), this, [this] { close(); }), "FileExitMenu");
-  connect(FFileMenu, &QMenu::aboutToShow, this, [this, Save, Print, Pdf] {
-    for (QAction* Action : {Save, Print, Pdf}) Action->setEnabled(FDocument != nullptr);
+  connect(FFileMenu, &QMenu::aboutToShow, this, [this, Save, SaveAs, Print, Pdf] {
+    for (QAction* Action : {Save, SaveAs, Print, Pdf}) Action->setEnabled(FDocument != nullptr);
   });
   FEditMenu = menuBar()->addMenu(ToQString(res::SViewerEditMenu));
   FUndo = FEditMenu->addAction(ToQString(res::SViewerUndo), this, [this] { Run([this] { UndoCommand(); }); });
@@ -139,12 +145,19 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
       statusBar()->setVisible(Environment->StatusBar);
     }
   FView->GetFrame()->GetNodeView()->AutomaticMode = true;
+  // The log shows the first load too, one cancelled or failed before any project is shown.
+  if (TTask* Task = GlobalTask()) {
+    FView->GetPage()->GetTaskSheet()->SetTask(Task);
+    if (!Task->InfoPage) Task->InfoPage = FView->GetPage();
+  }
   UpdateTitle();
   resize(1100, 720);
 }
 
 TViewerWindow::~TViewerWindow() {
   FView->SetDocument(nullptr);
+  if (TTask* Task = GlobalTask(); Task && Task->InfoPage == FView->GetPage()) Task->InfoPage = nullptr;
+  FView->GetPage()->GetTaskSheet()->SetTask(nullptr);
   if (FDocument) TDocument::Close(std::move(FDocument));
   if (GlobalTask() == FTask.get()) SetGlobalTask(nullptr);
 }
@@ -185,6 +198,7 @@ void TViewerWindow::Run(const std::function<void()>& Command) {
     ShowError(ExceptionMessage(E));
   }
   UpdateEditMenu();
+  UpdateTitle();
   ScheduleStatus();
 }
 
@@ -313,6 +327,8 @@ bool TViewerWindow::PrintCommand() {
   TMyPrinter* Printer = FDocument ? FDocument->GetPrinter() : nullptr;
   if (!Printer) return false;
   QPrinter Device(QPrinter::HighResolution);
+  // Printed into a file, the grid is proposed as the project's name in its folder (the current one).
+  Device.setDocName(QString::fromStdString(ToSystemPath(FDocument->GetFileName()).stem().string()));
   if (!AskPrinter(Device)) return false;
   FDocument->PostEdit();
   return Printer->Print(Device);
@@ -359,6 +375,7 @@ void TViewerWindow::UpdateTitle() {
   }
   const std::filesystem::path Path = ToSystemPath(FDocument->GetFileName());
   setWindowTitle(ToQString(Format(res::SViewerTitleFile, {Utf8ToWide(Path.filename().string())})));
+  setWindowModified(FDocument->GetModified());
 }
 
 bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
@@ -367,6 +384,9 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
   try {
     if (FileName.empty()) throw Exception(res::SViewerNoFileName);
     Name = std::filesystem::absolute(FileName).lexically_normal().string();
+    // What the converter says of a name that leads to no project.
+    if (const WideString Reason = NoProjectFileReason(Utf8ToWide(Name)); !Reason.empty()) throw Exception(Reason);
+    CheckProjectFile(Utf8ToWide(Name));
     // The shown project stays whole until the new one is read.
     Document->LoadFromFile(Name);
   } catch (const ECancelException&) {
@@ -381,10 +401,12 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
   if (FDocument) TDocument::Close(std::move(FDocument));
   FDocument = std::move(Document);
   FView->SetDocument(FDocument.get());
-  // Every recorded change shows in the Edit menu's captions (and keeps its keys enabled).
+  // Every recorded change shows in the Edit menu's captions (and keeps its keys enabled), in
+  // the status bar, and unsaved changes in the title.
   FDocument->OnChange = [this](TQlObject*) {
     UpdateEditMenu();
     ScheduleStatus();
+    setWindowModified(FDocument->GetModified());
   };
   if (TNode* First = FDocument->GetFirstTarget()) FDocument->SelectNode(First);
   BuildProjectMenu();
@@ -397,11 +419,34 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
 bool TViewerWindow::SaveProject() {
   if (!FDocument) return false;
   const AnsiString Name = FDocument->GetFileName();
-  const std::filesystem::path Path = ToSystemPath(Name);
   if (FDocument->GetReadOnly()) {
     ShowError(Format(res::SViewerCannotSave, {Utf8ToWide(Name), res::SViewerReadOnly}));
     return false;
   }
+  return SaveDocumentTo(Name);
+}
+
+bool TViewerWindow::SaveProjectAs(const std::filesystem::path& FileName) {
+  if (!FDocument) return false;
+  if (FileName.empty()) {
+    ShowError(Format(res::SViewerCannotSave, {WideString(), res::SViewerNoFileName}));
+    return false;
+  }
+  const AnsiString Name = std::filesystem::absolute(FileName).lexically_normal().string();
+  const AnsiString OldName = FDocument->GetFileName();
+  if (Name == OldName) return SaveProject();
+  const bool ReadOnly = FDocument->GetReadOnly();
+  FDocument->SetReadOnly(false);
+  if (SaveDocumentTo(Name)) return true;
+  // The save took the new name before it failed: the project keeps the one it has.
+  if (FDocument->GetFileName() != OldName) FDocument->SetFileName(OldName);
+  FDocument->SetReadOnly(ReadOnly);
+  UpdateTitle();
+  return false;
+}
+
+bool TViewerWindow::SaveDocumentTo(const AnsiString& Name) {
+  const std::filesystem::path Path = ToSystemPath(Name);
   if (!CanWriteInFolder(Path)) {
     const WideString Folder = Utf8ToWide(Path.parent_path().string());
     ShowError(Format(res::SViewerCannotSave, {Utf8ToWide(Name), Format(res::SViewerFolderNotWritable, {Folder})}));
@@ -421,6 +466,12 @@ void TViewerWindow::OpenCommand() {
   if (!CanLeaveDocument()) return;
   const std::filesystem::path FileName = AskOpenFileName();
   if (!FileName.empty()) OpenProject(FileName);
+}
+
+void TViewerWindow::SaveAsCommand() {
+  if (!FDocument) return;
+  const std::filesystem::path FileName = AskSaveFileName();
+  if (!FileName.empty()) SaveProjectAs(FileName);
 }
 
 void TViewerWindow::ValidateCommand() {
@@ -459,8 +510,15 @@ void TViewerWindow::RemovePseudoTranslationCommand() {
   FDocument->RefreshGrid();
 }
 
+QString TViewerWindow::DialogFolder() const {
+  return FDocument ? QString::fromStdString(ToSystemPath(FDocument->GetFileName()).parent_path().string()) : QString();
+}
+
 std::filesystem::path TViewerWindow::AskPdfFileName() {
-  const QString Name = QFileDialog::getSaveFileName(this, ToQString(res::SViewerPrintPdfTitle), QString(),
+  const QString Proposed =
+      FDocument ? QString::fromStdString(ToSystemPath(FDocument->GetFileName()).replace_extension(".pdf").string())
+                : QString();
+  const QString Name = QFileDialog::getSaveFileName(this, ToQString(res::SViewerPrintPdfTitle), Proposed,
                                                     ToQString(res::SViewerPdfFilter));
   if (Name.isEmpty()) return {};
   std::filesystem::path Path(Name.toStdString());
@@ -469,7 +527,7 @@ std::filesystem::path TViewerWindow::AskPdfFileName() {
 }
 
 std::filesystem::path TViewerWindow::AskTmxFileName() {
-  const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerImportTmxTitle), QString(),
+  const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerImportTmxTitle), DialogFolder(),
                                                     ToQString(res::SViewerTmxFilter));
   return Name.isEmpty() ? std::filesystem::path() : std::filesystem::path(Name.toStdString());
 }
@@ -480,9 +538,19 @@ bool TViewerWindow::AskPrinter(QPrinter& Printer) {
 }
 
 std::filesystem::path TViewerWindow::AskOpenFileName() {
-  const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerOpenTitle), QString(),
+  const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerOpenTitle), DialogFolder(),
                                                     ToQString(res::SViewerOpenFilter));
   return Name.isEmpty() ? std::filesystem::path() : std::filesystem::path(Name.toStdString());
+}
+
+std::filesystem::path TViewerWindow::AskSaveFileName() {
+  const QString Name = QFileDialog::getSaveFileName(this, ToQString(res::SViewerSaveAsTitle),
+                                                    QString::fromStdString(FDocument->GetFileName()),
+                                                    ToQString(res::SViewerOpenFilter));
+  if (Name.isEmpty()) return {};
+  std::filesystem::path Path(Name.toStdString());
+  if (Path.extension().empty()) Path += ".qpr";
+  return Path;
 }
 
 void TViewerWindow::ShowError(const WideString& Message) {

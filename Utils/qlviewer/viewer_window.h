@@ -68,9 +68,13 @@ class TViewerWindow : public QMainWindow {
   // Saves to the project's own file: a complete new file replaces the old one, so a failure
   // (shown) leaves the old file as it was.
   bool SaveProject();
+  // Saves under another name, which the project takes (targets' files are named relative to it);
+  // a failure (shown) leaves the project with its old name.
+  bool SaveProjectAs(const std::filesystem::path& FileName);
 
   // The menu commands.
   void OpenCommand();
+  void SaveAsCommand();
   // The grid's rows printed: on a printer the user chooses, or into a PDF file (false when
   // nothing was printed).
   bool PrintCommand();
@@ -90,6 +94,7 @@ class TViewerWindow : public QMainWindow {
   // Dialogs, replaced by the tests: the file chosen (empty: cancelled), an error, whether to
   // save changes (Yes, No or Cancel as QMessageBox buttons).
   virtual std::filesystem::path AskOpenFileName();
+  virtual std::filesystem::path AskSaveFileName();
   // The PDF file to print to, the TMX file to import (empty: cancelled); the printer chosen
   // (false: cancelled).
   virtual std::filesystem::path AskPdfFileName();
@@ -112,7 +117,12 @@ class TViewerWindow : public QMainWindow {
   void UpdateStatus();
   // Runs a menu command; a failure is shown.
   void Run(const std::function<void()>& Command);
+  // Where the file dialogs start: the project's folder (Qt's choice without a project).
+  QString DialogFolder() const;
+  // The project's name, marked while it has unsaved changes.
   void UpdateTitle();
+  // SaveToFile with the message of a failure shown.
+  bool SaveDocumentTo(const AnsiString& Name);
   // Asks about unsaved changes; false when the user cancels.
   bool CanLeaveDocument();
 

@@ -305,12 +305,12 @@ void TWinForm::ArrangeZOrder() {
     std::vector<TRadControl*> Controls;
     for (int I = 0; I < GetChildCount(); ++I)
       if (TRadControl* Control = GetControl(I); Control && Control->GetDialogZOrder() == Order) Controls.push_back(Control);
-    for (TRadControl* Control : Controls) {
-      if (Order <= 1)
-        Control->SendToBack();
-      else
-        Control->BringToFront();
-    }
+    // Each class keeps its template order, as the dialog manager draws it: the controls sent back
+    // go last to first, so that the first ends up first.
+    if (Order <= 1)
+      for (auto Control = Controls.rbegin(); Control != Controls.rend(); ++Control) (*Control)->SendToBack();
+    else
+      for (TRadControl* Control : Controls) Control->BringToFront();
   }
 }
 

@@ -328,6 +328,12 @@ int TGrid::SelectContext(const WideString& Context) {
 }
 
 bool TGrid::SelectColumnKind(int Kind) {
+  if (const TGridCol* Edited = Kind == ckTranslation ? FindColumnOfKind(Kind) : nullptr)
+    for (size_t I = 0; I < FVisible.size(); ++I)
+      if (FVisible[I] == Edited) {
+        SetCurrentCol(static_cast<int>(I));
+        return true;
+      }
   for (size_t I = 0; I < FVisible.size(); ++I)
     if (FVisible[I]->GetKind() == Kind) {
       SetCurrentCol(static_cast<int>(I));
@@ -403,10 +409,10 @@ void TGrid::UpdateColumns() {
     Col->SetGrid(this, FDocument);
     if (Col->GetVisible()) FVisible.push_back(Col);
   }
-  std::stable_sort(FVisible.begin(), FVisible.end(), [](const TGridCol* A, const TGridCol* B) {
-    if (A->GetKind() != B->GetKind()) return A->GetKind() < B->GetKind();
-    return WideToUtf8(A->GetCaption()) < WideToUtf8(B->GetCaption());
-  });
+  // By kind; the translation columns in the project's order of languages, which does not change
+  // as columns are shown and hidden.
+  std::stable_sort(FVisible.begin(), FVisible.end(),
+                   [](const TGridCol* A, const TGridCol* B) { return A->GetKind() < B->GetKind(); });
   for (size_t I = 0; I < FVisible.size(); ++I) FVisible[I]->Index = static_cast<int32_t>(I);
   DistributeColumnWidths(0, IndexColWidth);
   if (const TLanguage* Language = FDocument->GetCurrentLanguage()) {

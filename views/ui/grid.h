@@ -20,6 +20,7 @@
 #include "views/grid_rows.h"
 #include "views/grid_search_params.h"
 #include "views/ui/grid_selection.h"
+#include "views/ui/grid_undo.h"
 
 class QMenu;
 class QPainter;
@@ -82,6 +83,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // Make the row current; its index or -1.
   int SelectRow(TRow* Row);
   int SelectContext(const WideString& Context);
+  // Makes the first visible column of that kind current; of the translation columns the edited
+  // language's when it is shown, so that the language edited does not change.
   bool SelectColumnKind(int Kind);
 
   int GetRowCount() const { return static_cast<int>(FRows.size()); }
@@ -345,6 +348,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   bool FDropListOpen = false;
   WideString FTextBeforeEdit;
   std::unique_ptr<TField> FValueBeforeEdit;  // of a live-edit cell, which typing writes at once
+  TGridTranslationState FTranslationBeforeEdit;
   TRow* FEditRow = nullptr;        // not owned; compared only
   TGridCol* FEditCol = nullptr;    // not owned
   std::unique_ptr<TQlPopupMenu> FPopupModel;  // of a column's or a row's menu; outlives FPopupMenu

@@ -203,14 +203,40 @@ TGridPlaces CellPlaces(const TNode* Node, const TGridCol& Col, const TGridRow& R
 
 }  // namespace
 
+TGridTranslationState TGridTranslationState::Of(const TGridCol& Col, const TGridRow& Row) {
+  TGridTranslationState State;
+  const TTranslation* Translation = Row.GetRow() ? Col.GetTranslation(*Row.GetRow()) : nullptr;
+  if (!Translation || !Translation->GetValue()) return State;
+  State.Recorded = true;
+  State.Null = Translation->GetValue()->IsNull();
+  State.Status = Translation->GetStatus();
+  State.Percent = Translation->GetPercent();
+  return State;
+}
+
+void TGridTranslationState::Restore(const TGridCol& Col, const TGridRow& Row) const {
+  TTranslation* Translation = Recorded && Row.GetRow() ? Col.GetTranslation(*Row.GetRow()) : nullptr;
+  if (!Translation || !Translation->GetValue()) return;
+  if (Null) Translation->GetValue()->SetToNull();
+  Translation->SetStatus(Status);
+  Translation->SetPercent(Percent);
+}
+
 TGridEditEvent::TGridEditEvent(TNode* Node, const TGridCol& Col, const TGridRow& Row, WideString OldText,
-                               WideString NewText)
-    : TGridEditEvent(Node, CellPlaces(Node, Col, Row), std::move(OldText), std::move(NewText)) {}
+                               WideString NewText, const TGridTranslationState& Before)
+    : TGridEditEvent(Node, CellPlaces(Node, Col, Row), std::move(OldText), std::move(NewText)) {
+  if (!Before.Recorded) return;
+  FBefore = Before;
+  FAfter = TGridTranslationState::Of(Col, Row);
+}
 
 WideString TGridEditEvent::GetCaption() const { return Format(res::SGridTyping, {ShortenText(FNewText)}); }
 
-void TGridEditEvent::Write(const WideString& Text) {
-  ReplayCell([&Text](TGrid& Grid, TGridCol& Col, TGridRow& Row) { Grid.SetCellText(Col, Row, Text); });
+void TGridEditEvent::Write(const WideString& Text, const TGridTranslationState& State) {
+  ReplayCell([&](TGrid& Grid, TGridCol& Col, TGridRow& Row) {
+    Grid.SetCellText(Col, Row, Text);
+    State.Restore(Col, Row);
+  });
 }
 
 TGridValueEvent::TGridValueEvent(TNode* Node, const TGridCol& Col, const TGridRow& Row, WideString Caption,

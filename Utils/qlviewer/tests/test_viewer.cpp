@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QAbstractButton>
+#include <QTimer>
+#include <QKeyEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QTest>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -18,12 +24,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "core/file_utils.h"
 #include "core/task.h"
+#include "core/task_ui.h"
 #include "core/ui/widgets/printer.h"
 #include "core/ui/widgets/wide_clipboard.h"
 #include "document/document.h"
@@ -34,6 +42,7 @@
 #include "document/nodes.h"
 #include "document/options.h"
 #include "document/rows.h"
+#include "document/storage_targets.h"
 #include "document/undo.h"
 #include "document/validation.h"
 #include "forms/ui/menu_editor.h"
@@ -41,6 +50,7 @@
 #include "tm/translation_memories.h"
 #include "views/ui/grid_undo.h"
 #include "views/environment.h"
+#include "views/ui/cell_edit.h"
 #include "views/ui/document_view.h"
 #include "views/ui/node_info_view.h"
 #include "views/ui/status_view.h"
@@ -504,6 +514,187 @@ TEST_F(ViewerTest, SavingIntoAFolderThatCannotBeWrittenKeepsTheOldFile) {
   if (Result.StartError == 0) {
     EXPECT_EQ(Result.ExitCode, 0) << Result.ErrorOutput;
   }
+}
+
+// Names that lead to no project, named to File > Open: refused with what the converter says of
+// them, not as a damaged project.
+TEST_F(ViewerTest, ANameThatLeadsToNoProjectIsRefusedAsTheConverterSaysIt) {
+  std::filesystem::create_directories(Folder / "folder.qpr");
+  WriteBytes(Folder / "empty.qpr", "");
+  WriteBytes(Folder / "binary.qpr", std::string("\x7f" "ELF\x02\x01\x01\x00", 8));
+  ASSERT_EQ(::mkfifo((Folder / "pipe.qpr").c_str(), 0600), 0);
+  const struct {
+    const char* Name;
+    const char* Says;
+  } Cases[] = {
+      {"missing.qpr", "No such project file: @"},
+      {"folder.qpr", "@ is a folder, not a project file"},
+      {"empty.qpr", "@ is empty: it holds no project"},
+      {"binary.qpr", "@ is not an XML file: it holds binary data"},
+      {"pipe.qpr", "@ is not a regular file (a named pipe): a project is a file"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Viewer->Errors.clear();
+    Viewer->OpenAnswer = Folder / Case.Name;
+    Viewer->OpenCommand();
+    ASSERT_EQ(Viewer->Errors.size(), 1u);
+    std::string Says = Case.Says;
+    Says.replace(Says.find('@'), 1, (Folder / Case.Name).string());
+    EXPECT_NE(WideToUtf8(Viewer->Errors[0]).find(Says), std::string::npos) << WideToUtf8(Viewer->Errors[0]);
+    EXPECT_EQ(Viewer->GetDocument(), nullptr);
+  }
+}
+
+// The viewer with its own file dialogs.
+class TDialogViewer : public TViewerWindow {
+ public:
+  using TViewerWindow::AskOpenFileName;
+  using TViewerWindow::AskPdfFileName;
+  using TViewerWindow::AskTmxFileName;
+};
+
+// Open, Import and Print to PDF start in the project's folder, wherever the program runs; the
+// PDF is proposed under the project's name.
+TEST_F(ViewerTest, FileDialogsStartInTheProjectsFolder) {
+  const std::filesystem::path Project = Folder / "project" / "keys.qpr";
+  std::filesystem::create_directories(Project.parent_path());
+  WriteBytes(Project, KeyProject);
+  Viewer.reset();
+  auto Dialogs = std::make_unique<TDialogViewer>();
+  Dialogs->show();
+  ASSERT_TRUE(Dialogs->OpenProject(Project));
+  ASSERT_NE(std::filesystem::current_path(), Project.parent_path());
+  TNodeGrid& ProjectGrid = *Dialogs->GetView()->GetNodeGrid();
+  ProjectGrid.AskImportFileName = nullptr;
+  const struct {
+    const char* Name;
+    std::function<void()> Ask;
+    const char* Proposed;
+  } Cases[] = {
+      {"Open", [&] { Dialogs->AskOpenFileName(); }, ""},
+      {"ImportTmx", [&] { Dialogs->AskTmxFileName(); }, ""},
+      {"ColumnImport", [&] { ProjectGrid.ImportTranslations(); }, ""},
+      {"PrintToPdf", [&] { Dialogs->AskPdfFileName(); }, "keys.pdf"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    QString Shown, Named;
+    QTimer Look;
+    QObject::connect(&Look, &QTimer::timeout, [&] {
+      if (auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        Shown = Dialog->directory().absolutePath();
+        if (!Dialog->selectedFiles().isEmpty()) Named = QFileInfo(Dialog->selectedFiles().front()).fileName();
+        Dialog->reject();
+      }
+    });
+    Look.start(5);
+    Case.Ask();
+    Look.stop();
+    EXPECT_EQ(Shown.toStdString(), Project.parent_path().string());
+    if (*Case.Proposed) {
+      EXPECT_EQ(Named.toStdString(), Case.Proposed);
+    }
+  }
+  Dialogs.reset();
+}
+
+// The first project, loading when Escape is pressed and the cancel confirmed: nothing is shown,
+// and the log sheet, brought forward, says the load was cancelled.
+TEST_F(ViewerTest, ALoadCancelledWithEscapeSaysSoInTheLog) {
+  std::string Rows;
+  for (int I = 0; I < 400; ++I) Rows += "    <row name=\"R" + std::to_string(I) + "\" status=\"0\">Text</row>\n";
+  std::string Project = KeyProject;
+  Project.insert(Project.find("  </target>"), Rows);
+  const std::filesystem::path Path = Write("big.qpr", Project);
+  Page().ShowPage(pmStatus);
+  // Escape waits in the queue; the question it brings is answered Yes.
+  QCoreApplication::postEvent(Viewer.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  int Asked = 0;
+  QTimer Answer;
+  QObject::connect(&Answer, &QTimer::timeout, [&Asked] {
+    if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++Asked;
+      Box->button(QMessageBox::Yes)->click();
+    }
+  });
+  Answer.start(5);
+  EXPECT_FALSE(Viewer->OpenProject(Path));
+  Answer.stop();
+  EXPECT_EQ(Asked, 1);
+  EXPECT_TRUE(Viewer->Errors.empty()) << "a cancel is no error";
+  EXPECT_EQ(Viewer->GetDocument(), nullptr);
+  EXPECT_EQ(Page().GetActivePage(), pmTask);
+  TTaskView& Log = *Page().GetTaskSheet();
+  ASSERT_EQ(Log.GetLineCount(), Viewer->GetTask().Log().Count());
+  bool Cancelled = false;
+  for (int I = 0; I < Viewer->GetTask().Log().Count(); ++I)
+    Cancelled = Cancelled || Viewer->GetTask().Log().GetString(I) == u"CANCELED";
+  EXPECT_TRUE(Cancelled);
+}
+
+// A project in a folder that cannot be written: File > Save fails, File > Save As... keeps the
+// work in another folder (the target's file named from there), and the title marks unsaved
+// changes until then. A Save As that fails leaves the project with its name.
+TEST_F(ViewerTest, SaveAsKeepsTheWorkThatSaveCannot) {
+  const std::filesystem::path Locked = Folder / "locked", Other = Folder / "other";
+  std::filesystem::create_directories(Locked);
+  std::filesystem::create_directories(Other);
+  const std::filesystem::path Project = Locked / "keys.qpr", Copy = Other / "copy.qpr";
+  WriteBytes(Project, KeyProject);
+  ASSERT_TRUE(Viewer->OpenProject(Project));
+  const auto FileAction = [this](const char* Caption) {
+    emit Viewer->GetFileMenu()->aboutToShow();
+    for (QAction* Action : Viewer->GetFileMenu()->actions())
+      if (Action->text() == QString::fromUtf8(Caption)) return Action;
+    return static_cast<QAction*>(nullptr);
+  };
+  ASSERT_NE(FileAction("Save &As..."), nullptr);
+  EXPECT_EQ(FileAction("Save &As...")->shortcut(), QKeySequence(QKeySequence::SaveAs));
+  EXPECT_EQ(Viewer->windowTitle().toStdString(), "keys.qpr[*] - qlviewer");
+  EXPECT_FALSE(Viewer->isWindowModified());
+
+  // DOCS translated by typing.
+  for (int R = 0; R < Grid().GetRowCount(); ++R)
+    if (Grid().GetRow(R)->GetRow() == FindRow(u"DOCS")) Grid().SetCurrentRow(R);
+  ASSERT_TRUE(Grid().SelectColumnKind(ckTranslation));
+  Grid().setFocus();
+  QTest::keyClicks(&Grid(), QStringLiteral("Dokumente"));
+  QTest::keyClick(&Grid().GetCellEdit(), Qt::Key_Return);
+  ASSERT_EQ(German(FindRow(u"DOCS")), u"Dokumente");
+  EXPECT_TRUE(Viewer->isWindowModified());
+
+  TLockedFolder Lock(Locked);
+  if (Lock.Locked) {
+    FileAction("&Save")->trigger();
+    ASSERT_EQ(Viewer->Errors.size(), 1u);
+    Viewer->Errors.clear();
+  }
+  // Into a folder that does not exist: refused, the project keeps its name and its targets theirs.
+  Viewer->SaveAsAnswer = Folder / "missing" / "copy.qpr";
+  FileAction("Save &As...")->trigger();
+  ASSERT_EQ(Viewer->Errors.size(), 1u);
+  EXPECT_NE(Viewer->Errors[0].find(u"missing"), WideString::npos) << WideToUtf8(Viewer->Errors[0]);
+  EXPECT_EQ(Viewer->GetDocument()->GetFileName(), Project.string());
+  EXPECT_EQ(Viewer->GetDocument()->GetNode(0)->GetNameField(), u"strings.txt");
+  EXPECT_TRUE(Viewer->isWindowModified());
+
+  Viewer->SaveAsAnswer = Copy;
+  FileAction("Save &As...")->trigger();
+  EXPECT_EQ(Viewer->Errors.size(), 1u) << WideToUtf8(Viewer->Errors.back());
+  EXPECT_EQ(Viewer->GetDocument()->GetFileName(), Copy.string());
+  EXPECT_EQ(Viewer->windowTitle().toStdString(), "copy.qpr[*] - qlviewer");
+  EXPECT_FALSE(Viewer->isWindowModified());
+  EXPECT_EQ(ReadBytes(Project), KeyProject);
+  const std::string Saved = ReadBytes(Copy);
+  EXPECT_NE(Saved.find("Dokumente"), std::string::npos);
+  EXPECT_NE(Saved.find(R"(filename="..\locked\strings.txt")"), std::string::npos) << Saved;
+  // Read again, the copy names the same target file.
+  ASSERT_TRUE(Viewer->OpenProject(Copy));
+  const auto* Target = dynamic_cast<const TStorageTarget*>(Viewer->GetDocument()->GetNode(0));
+  ASSERT_NE(Target, nullptr);
+  EXPECT_EQ(Target->FileName, (Locked / "strings.txt").string());
+  EXPECT_EQ(German(FindRow(u"DOCS")), u"Dokumente");
 }
 
 // With "usebackup" on, a backup copy that cannot be made stops the save: the viewer says which

@@ -524,6 +524,137 @@ TEST_F(ViewerGridTest, LanguagesDialogShowsAndEditsEveryLanguage) {
   EXPECT_EQ(Document().GetSelectedLanguageIndex(), 0);
 }
 
+// Three languages in an order that is not the alphabet's: Hebrew, German, Arabic. German's
+// translation of OPEN lacks the native's period, that of SAVE a best guess (an 80% match), CLOSE has
+// none.
+constexpr char ThreeLanguages[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<document name="All" class="TDocument" version="6.2.21">
+  <lang id="he_IL"/>
+  <lang id="de"/>
+  <lang id="ar_SA"/>
+  <target name="strings.txt" class="TKeyTarget" status="0" filename="strings.txt">
+    <row name="OPEN" status="0">
+      <native>Open the file.</native>
+      <lang id="de" status="3">Datei öffnen</lang>
+    </row>
+    <row name="SAVE" status="0">
+      <native>Save</native>
+      <lang id="de" status="1" percent="80">Speichern</lang>
+    </row>
+    <row name="CLOSE" status="0">Close</row>
+  </target>
+</document>
+)";
+
+class ThreeLanguagesTest : public ViewerGridTest {
+ protected:
+  // The project open with German edited, its column the only one shown.
+  void SetUp() override {
+    ViewerGridTest::SetUp();
+    WriteBytes(Folder / "three.qpr", ThreeLanguages);
+    ASSERT_TRUE(Viewer->OpenProject(Folder / "three.qpr"));
+    Document().SelectLanguage(1);
+    ASSERT_EQ(Document().GetSelectedLanguageId(), "de");
+  }
+  // The translation columns shown, by language, the current one starred.
+  std::string Columns() {
+    std::string Ids;
+    for (int C = 0; C < Grid().GetColCount(); ++C)
+      if (const auto* Col = dynamic_cast<const TTranslationCol*>(Grid().GetCol(C)))
+        Ids += Col->GetLanguage()->GetId() + (C == Grid().GetCurrentColIndex() ? "*" : "") + ",";
+    return Ids;
+  }
+};
+
+TEST_F(ThreeLanguagesTest, LanguagesDialogKeepsTheEditedLanguageAndTheProjectsOrder) {
+  EXPECT_EQ(Columns(), "de*,");
+  // Languages... from the cell menu: Hebrew and Arabic ticked, German kept as the one edited.
+  QTimer::singleShot(0, [] {
+    auto* Dialog = dynamic_cast<TGridLanguagesDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(Dialog, nullptr);
+    EXPECT_EQ(Dialog->Current().currentIndex(), 1);
+    for (int I : {0, 2}) Dialog->Languages().item(I)->setCheckState(Qt::Checked);
+    Dialog->accept();
+  });
+  Grid().SetCurrentRow(0);
+  const QPoint Cell(Grid().ColScreenLeft(*Grid().GetCol(ColOf(ckNative))) + 5, Grid().GetRowTop(0) + 3);
+  Click(*Grid().BuildContextMenu(Cell), {"Languages..."});
+  EXPECT_EQ(Document().GetSelectedLanguageId(), "de");
+  EXPECT_EQ(Columns(), "he_IL,de*,ar_SA,") << "the project's order, German current";
+  // Hidden and shown again, a column goes back to its place.
+  Grid().HideColumn(*Grid().GetCol(ColOf(ckTranslation)));
+  EXPECT_EQ(Columns(), "de*,ar_SA,");
+  Undo();
+  EXPECT_EQ(Columns(), "he_IL,de*,ar_SA,");
+}
+
+TEST_F(ThreeLanguagesTest, AValidationResultClickedLandsInTheValidatedLanguagesColumn) {
+  for (int I : {0, 2}) dynamic_cast<TTranslationCol*>(Document().GetLanguage(I)->GetColumn())->SetVisible(true);
+  ASSERT_EQ(Columns(), "he_IL,de*,ar_SA,");
+  TValidateView& Results = *Viewer->GetView()->GetPage()->GetValidateView();
+  emit Viewer->GetProjectMenu()->aboutToShow();
+  for (QAction* Action : Viewer->GetProjectMenu()->actions())
+    if (Action->text() == "Validate") Action->trigger();
+  QApplication::processEvents();
+  const int Found = Results.GetItemCount();
+  ASSERT_GT(Found, 0);
+  Grid().SetCurrentRow(1);
+  Grid().SetCurrentCol(ColOf(ckNative));
+  Results.SetItemIndex(-1);
+  const QPoint At(Results.ClientRect().left() + Results.GetMessageX() + 2,
+                  Results.ClientRect().top() + Results.MarginY + 2);
+  QTest::mouseClick(&Results, Qt::LeftButton, Qt::NoModifier, At);
+  EXPECT_EQ(Document().GetSelectedLanguageId(), "de");
+  EXPECT_EQ(Columns(), "he_IL,de*,ar_SA,");
+  ASSERT_EQ(Results.GetItemCount(), Found) << "the list stays";
+  ASSERT_NE(Grid().GetCurrentGridRow(), nullptr);
+  EXPECT_EQ(Grid().GetCurrentGridRow()->GetRow(), Results.GetResult(0)->GetRow());
+}
+
+// Typing into a cell and undoing it through the Edit menu gives back the translation exactly: a
+// translation there was none of is none again (not an empty one marked translated), a best guess
+// is a best guess again; redo gives back the typed one.
+TEST_F(ThreeLanguagesTest, UndoOfTypingGivesBackTheTranslationAsItWas) {
+  const struct {
+    const char16_t* Row;
+    const char* Typed;
+    bool NullBefore;
+    TTranslationStatus StatusBefore;
+    int PercentBefore;
+  } Cases[] = {
+      {u"CLOSE", "Schließen", true, tsNotReady, 100},
+      {u"SAVE", "Sichern", false, tsBestGuess, 80},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(WideToUtf8(Case.Row));
+    TTranslation& German = *RowNamed(Case.Row)->GetTranslation(1);
+    const std::string Before = Translation(Case.Row, 1);
+    Grid().SetCurrentRow(GridRowOf(Case.Row));
+    Grid().SetCurrentCol(ColOf(ckTranslation));
+    Grid().setFocus();
+    QTest::keyClicks(&Grid(), QString::fromUtf8(Case.Typed));
+    QTest::keyClick(&Grid().GetCellEdit(), Qt::Key_Return);
+    ASSERT_EQ(Translation(Case.Row, 1), Case.Typed);
+    const TTranslationStatus Typed = German.GetStatus();
+    EXPECT_EQ(Typed, tsTranslated);
+
+    Undo();
+    EXPECT_EQ(Translation(Case.Row, 1), Before);
+    EXPECT_EQ(German.GetValue()->IsNull(), Case.NullBefore);
+    EXPECT_EQ(German.GetStatus(), Case.StatusBefore);
+    EXPECT_EQ(German.GetPercent(), Case.PercentBefore);
+    Redo();
+    EXPECT_EQ(Translation(Case.Row, 1), Case.Typed);
+    EXPECT_EQ(German.GetStatus(), Typed);
+    Undo();
+  }
+  // Saved: no empty German translation of CLOSE, SAVE's best guess.
+  ASSERT_TRUE(Viewer->SaveProject());
+  const std::string Saved = ReadBytes(Folder / "three.qpr");
+  EXPECT_NE(Saved.find("<row name=\"CLOSE\" status=\"0\">Close</row>"), std::string::npos) << Saved;
+  EXPECT_NE(Saved.find("<lang id=\"de\" percent=\"80\" status=\"1\">Speichern</lang>"), std::string::npos) << Saved;
+}
+
 // ---- printing ---------------------------------------------------------------------------------
 
 TEST_F(ViewerGridTest, PrintsTheGridToPdfFromTheFileMenu) {
