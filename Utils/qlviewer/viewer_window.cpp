@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QStatusBar>
 #include <QTimer>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "Utils/qlviewer/viewer_strings.h"
@@ -19,6 +20,7 @@
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/task.h"
+#include "core/xml_tag.h"
 #include "core/ui/qt_text.h"
 #include "core/ui/widgets/html_help.h"
 #include "core/ui/widgets/printer.h"
@@ -59,6 +61,16 @@ bool CanWriteInFolder(const std::filesystem::path& FileName) {
   std::filesystem::path Folder = FileName.parent_path();
   if (Folder.empty()) Folder = ".";
   return ::access(Folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// A document whose load stopped: freed as a closing one is, then the reader's blocks and the
+// heap's free pages go back to the system (a large project's load takes hundreds of megabytes).
+void FreeUnreadDocument(std::unique_ptr<TDocument> Document) {
+  TDocument::Close(std::move(Document));
+  XmlReleasePool();
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -390,8 +402,11 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
     // The shown project stays whole until the new one is read.
     Document->LoadFromFile(Name);
   } catch (const ECancelException&) {
+    // Escape: nothing to say; what the load took goes back.
+    FreeUnreadDocument(std::move(Document));
     return false;
   } catch (const std::exception& E) {
+    FreeUnreadDocument(std::move(Document));
     ShowError(Format(res::SViewerCannotOpen, {Utf8ToWide(Name), ExceptionMessage(E)}));
     return false;
   }

@@ -154,6 +154,7 @@ void TGrid::SetNode(TNode* Node) {
   ResetScrollPosition();
   FCurrentRow = -1;
   FRows.clear();
+  ++FRowsVersion;
   if (Node) ReloadRows();
   if (!FRows.empty()) SetCurrentRow(0);
   // The selection of another node's rows means nothing here: it starts at the current cell, which
@@ -186,6 +187,7 @@ void TGrid::ReloadRows() {
   AbandonEditors();
   if (FVisible.empty()) UpdateColumns();
   FRows.clear();
+  ++FRowsVersion;
   LoadGridRows();
 }
 
@@ -266,6 +268,7 @@ void TGrid::SortRows() {
     Sorted.back().ClearMeasure();
   }
   FRows = std::move(Sorted);
+  ++FRowsVersion;
   update();
   if (Task) Task->EndWait();
 }
@@ -291,18 +294,39 @@ void TGrid::ColumnRemoved(TGridCol& Col) {
   for (size_t I = 0; I < FVisible.size(); ++I) FVisible[I]->Index = static_cast<int32_t>(I);
   if (FCurrentCol > GetColCount() - 1) FCurrentCol = std::max(0, GetColCount() - 1);
   DistributeColumnWidths(0, IndexColWidth);
-  for (TGridRow& Row : FRows) Row.ClearMeasure();
-  update();
+  InvalidateRows();
+}
+
+void TGrid::CellsChanged(TGridRow& Row) {
+  Row.ClearMeasure();
+  // A long run of single changes is counted again whole.
+  if (FChangedRows.size() >= 4096) {
+    FChangedRows.clear();
+    ++FRowsVersion;
+  } else {
+    FChangedRows.push_back(Row.Index);
+  }
 }
 
 void TGrid::InvalidateRows() {
-  for (TGridRow& Row : FRows) Row.ClearMeasure();
+  ++FRowsVersion;
+  FChangedRows.clear();
+  // Every height forgotten at once: the rows measured before no longer carry the count.
+  if (++FMeasureCount == 0) {
+    FMeasureCount = 1;
+    for (TGridRow& Row : FRows) Row.ClearMeasure();
+  }
   update();
 }
 
 void TGrid::RowChanged(TRow* Row) {
-  for (TGridRow& R : FRows)
-    if (R.GetRow() == Row) R.ClearMeasure();
+  // A project row has one grid row: mostly the current one (an edit's); else it is looked for.
+  if (TGridRow* Current = GetCurrentGridRow(); Current && Current->GetRow() == Row) {
+    CellsChanged(*Current);
+  } else {
+    for (TGridRow& R : FRows)
+      if (R.GetRow() == Row) CellsChanged(R);
+  }
   if (OnChange) OnChange(this);
   ScrollToCurrentRow();
   UpdateScrollBars();
@@ -409,10 +433,10 @@ void TGrid::UpdateColumns() {
     Col->SetGrid(this, FDocument);
     if (Col->GetVisible()) FVisible.push_back(Col);
   }
-  // By kind; the translation columns in the project's order of languages, which does not change
-  // as columns are shown and hidden.
-  std::stable_sort(FVisible.begin(), FVisible.end(),
-                   [](const TGridCol* A, const TGridCol* B) { return A->GetKind() < B->GetKind(); });
+  std::stable_sort(FVisible.begin(), FVisible.end(), [](const TGridCol* A, const TGridCol* B) {
+    if (A->GetKind() != B->GetKind()) return A->GetKind() < B->GetKind();
+    return WideToUtf8(A->GetCaption()) < WideToUtf8(B->GetCaption());
+  });
   for (size_t I = 0; I < FVisible.size(); ++I) FVisible[I]->Index = static_cast<int32_t>(I);
   DistributeColumnWidths(0, IndexColWidth);
   if (const TLanguage* Language = FDocument->GetCurrentLanguage()) {
@@ -422,8 +446,7 @@ void TGrid::UpdateColumns() {
         FCurrentCol = static_cast<int>(I);
     }
   }
-  for (TGridRow& Row : FRows) Row.ClearMeasure();
-  update();
+  InvalidateRows();
 }
 
 void TGrid::DistributeColumnWidths(int From, int X) {
@@ -497,7 +520,7 @@ void TGrid::SetCellText(TGridCol& Col, TGridRow& Row, const WideString& Text) {
   if (IsCellReadOnly(Col, Row)) return;
   THoldRows Hold(*this);
   Col.SetText(Row, Text);
-  Row.ClearMeasure();
+  CellsChanged(Row);
   update();
 }
 
@@ -559,7 +582,7 @@ void TGrid::SetCellFont(QPainter& Canvas, TGridCol& Col, TGridRow& Row) {
 }
 
 void TGrid::MeasureRow(TGridRow& Row) {
-  if (Row.Measured) return;
+  if (Row.MeasuredAt == FMeasureCount) return;
   Row.MeasuredHeight = 0;
   QImage Scratch(1, 1, QImage::Format_RGB32);
   QPainter Canvas(&Scratch);
@@ -568,7 +591,7 @@ void TGrid::MeasureRow(TGridRow& Row) {
     const int Height = MeasureGridCell(*this, *Col, Row, Canvas, Col->GetWidth() - 2 * CellMarginX);
     Row.MeasuredHeight = std::max(Row.MeasuredHeight, Height);
   }
-  Row.Measured = true;
+  Row.MeasuredAt = FMeasureCount;
 }
 
 int TGrid::GetRowHeight(TGridRow& Row) {
@@ -848,7 +871,7 @@ bool TGrid::ColumnKey(int Key) {
   int K = Key == Qt::Key_Space ? 32 : Key;
   Col->KeyDown(*Row, K);
   if (K != 0) return false;
-  Row->ClearMeasure();
+  CellsChanged(*Row);
   update();
   return true;
 }

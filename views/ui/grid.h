@@ -80,6 +80,14 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // Forgets every row's measured height and repaints.
   void InvalidateRows();
   void RowChanged(TRow* Row);
+  // A row's values changed: its height is measured again and the row is noted for those who
+  // keep figures of the rows (the translated rows counted).
+  void CellsChanged(TGridRow& Row);
+  // Moves on whenever the rows shown, their order or any of their values may have changed
+  // together; between two counts the rows changed one by one are in GetChangedRows (by index).
+  uint64_t GetRowsVersion() const { return FRowsVersion; }
+  const std::vector<int32_t>& GetChangedRows() const { return FChangedRows; }
+  void ForgetChangedRows() { FChangedRows.clear(); }
   // Make the row current; its index or -1.
   int SelectRow(TRow* Row);
   int SelectContext(const WideString& Context);
@@ -339,6 +347,9 @@ class TGrid : public TMyScrollControl, public TGridHost {
   int FRowsHeld = 0;            // THoldRows alive
   bool FReloadPending = false;  // a reload waits for the last hold
   int FPrintDpi = 0;  // while printing: the printer's resolution
+  uint32_t FMeasureCount = 1;  // a row measured at another count is measured again
+  uint64_t FRowsVersion = 1;
+  std::vector<int32_t> FChangedRows;
   std::unique_ptr<IGrid> FLink;
   std::unique_ptr<TGridSelection> FSelection;
   TCellEdit* FCellEdit = nullptr;      // child

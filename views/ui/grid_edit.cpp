@@ -86,7 +86,7 @@ void TGrid::ClearCell(TGridCol& Col, TGridRow& Row) {
   if (IsCellReadOnly(Col, Row)) return;
   THoldRows Hold(*this);
   Col.Clear(Row);
-  Row.ClearMeasure();
+  CellsChanged(Row);
   update();
 }
 
@@ -244,7 +244,7 @@ void TGrid::PasteCell() {
     Picture->Edited();
     FDocument->GetUndoStack().Push(std::make_unique<TGridValueEvent>(
         FDocument->GetSelectedNode(), *Col, *Row, res::SGridPaste, std::move(Old), QlCast<TField>(Picture->Clone())));
-    Row->ClearMeasure();
+    CellsChanged(*Row);
     Row->GetRow()->Changed();
     update();
     return;
@@ -417,7 +417,7 @@ void TGrid::CancelEdit(bool Focus) {
   if (Col && Row && Col == FEditCol && Row->GetRow() == FEditRow && FValueBeforeEdit)
     if (TField* Value = GetCellField(*Col, *Row)) {
       Value->Assign(*FValueBeforeEdit);
-      Row->ClearMeasure();
+      CellsChanged(*Row);
       update();
     }
   FValueBeforeEdit.reset();

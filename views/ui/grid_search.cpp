@@ -296,10 +296,28 @@ int TGridSearch::CountTranslatedRows() const {
   const TDocument* Document = FGrid.GetDocument();
   const int Language = Document ? Document->GetSelectedLanguageIndex() : -1;
   const int Rows = FGrid.GetRowCount();
-  int Waiting = 0;
-  for (int R = 0; R < Rows; ++R)
-    if (RowNeedsWork(*FGrid.GetRow(R)->GetRow(), Language, rwUntranslated)) ++Waiting;
-  return Rows - Waiting;
+  const auto Translated = [&](int R) -> uint8_t {
+    return !RowNeedsWork(*FGrid.GetRow(R)->GetRow(), Language, rwUntranslated);
+  };
+  // After an edit only its row is looked at again: the count follows each edit at the cost of
+  // the rows it changed, not of all rows shown.
+  if (FCountedVersion == FGrid.GetRowsVersion() && FCountedLanguage == Language &&
+      FTranslated.size() == static_cast<size_t>(Rows)) {
+    for (const int32_t R : FGrid.GetChangedRows()) {
+      if (R < 0 || R >= Rows) continue;  // a row not shown (filtered out) counts for nothing
+      const uint8_t Now = Translated(R);
+      FTranslatedCount += Now - FTranslated[static_cast<size_t>(R)];
+      FTranslated[static_cast<size_t>(R)] = Now;
+    }
+  } else {
+    FTranslated.resize(static_cast<size_t>(Rows));
+    FTranslatedCount = 0;
+    for (int R = 0; R < Rows; ++R) FTranslatedCount += FTranslated[static_cast<size_t>(R)] = Translated(R);
+    FCountedVersion = FGrid.GetRowsVersion();
+    FCountedLanguage = Language;
+  }
+  FGrid.ForgetChangedRows();
+  return FTranslatedCount;
 }
 
 // ---- commands

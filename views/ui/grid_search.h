@@ -102,6 +102,12 @@ class TGridSearch {
   WideString LanguageName() const;
 
   TGrid& FGrid;
+  // The last count: each shown row translated or not, for the grid's rows version and language it
+  // was made for; rows changed one by one since are counted again alone.
+  mutable std::vector<uint8_t> FTranslated;
+  mutable int FTranslatedCount = 0;
+  mutable uint64_t FCountedVersion = 0;
+  mutable int FCountedLanguage = -2;
 };
 
 }  // namespace ql

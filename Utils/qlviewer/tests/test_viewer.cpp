@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QKeyEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -807,6 +808,39 @@ TEST_F(ViewerTest, AShownDocumentReadAgainLeavesNoStaleNodeInTheView) {
   ASSERT_NE(Grid().GetCurrentGridRow(), nullptr);
   EXPECT_EQ(Grid().GetCurrentGridRow()->GetRow()->GetLink()->GetName(), RowName);
   EXPECT_FALSE(Viewer->grab().isNull());
+}
+
+// Escape while another project loads: the shown project stays as it was, with no message (the
+// user asked for it), and the next open reads the file whole.
+TEST_F(ViewerTest, EscapeDuringALoadLeavesTheShownProjectAsItWas) {
+  const std::filesystem::path Shown = Folder / "sample.qpr";
+  std::filesystem::copy_file(std::filesystem::path(QL_EXAMPLES) / "sample.qpr", Shown);
+  ASSERT_TRUE(Viewer->OpenProject(Shown));
+  TDocument* Before = Viewer->GetDocument();
+  Before->SelectNode(Before->GetNode(1));
+  const TNode* Node = Grid().GetNode();
+  const int Rows = Grid().GetRowCount();
+  const QString Title = Viewer->windowTitle();
+  const std::filesystem::path Other = Folder / "windows.qpr";
+  std::filesystem::copy_file(std::filesystem::path(QL_EXAMPLES) / "windows.qpr", Other);
+  // The key waits in the queue until the load lets the user interface in; the question whether
+  // to cancel is answered Yes.
+  struct TYes : TQtTaskUI {
+    bool Confirm(WideStringView, bool) override { return true; }
+  } Yes;
+  ITaskUI& BeforeUI = TaskUI();
+  SetTaskUI(&Yes);
+  QCoreApplication::postEvent(Viewer.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_FALSE(Viewer->OpenProject(Other));
+  SetTaskUI(&BeforeUI);
+  EXPECT_TRUE(Viewer->Errors.empty()) << WideToUtf8(Viewer->Errors.empty() ? WideString() : Viewer->Errors[0]);
+  EXPECT_EQ(Viewer->GetDocument(), Before);
+  EXPECT_EQ(Grid().GetNode(), Node);
+  EXPECT_EQ(Grid().GetRowCount(), Rows);
+  EXPECT_EQ(Viewer->windowTitle(), Title);
+  ASSERT_TRUE(Viewer->OpenProject(Other));
+  EXPECT_NE(Viewer->GetDocument(), Before);
+  EXPECT_EQ(Viewer->GetDocument()->GetFileName(), std::filesystem::absolute(Other).lexically_normal().string());
 }
 
 TEST_F(ViewerTest, OpenCommandAsksForUnsavedChangesFirst) {

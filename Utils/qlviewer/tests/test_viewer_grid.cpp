@@ -566,7 +566,7 @@ class ThreeLanguagesTest : public ViewerGridTest {
   }
 };
 
-TEST_F(ThreeLanguagesTest, LanguagesDialogKeepsTheEditedLanguageAndTheProjectsOrder) {
+TEST_F(ThreeLanguagesTest, LanguagesDialogKeepsTheEditedLanguageAndTheCaptionOrder) {
   EXPECT_EQ(Columns(), "de*,");
   // Languages... from the cell menu: Hebrew and Arabic ticked, German kept as the one edited.
   QTimer::singleShot(0, [] {
@@ -580,17 +580,17 @@ TEST_F(ThreeLanguagesTest, LanguagesDialogKeepsTheEditedLanguageAndTheProjectsOr
   const QPoint Cell(Grid().ColScreenLeft(*Grid().GetCol(ColOf(ckNative))) + 5, Grid().GetRowTop(0) + 3);
   Click(*Grid().BuildContextMenu(Cell), {"Languages..."});
   EXPECT_EQ(Document().GetSelectedLanguageId(), "de");
-  EXPECT_EQ(Columns(), "he_IL,de*,ar_SA,") << "the project's order, German current";
+  EXPECT_EQ(Columns(), "ar_SA,de*,he_IL,") << "by caption, German current";
   // Hidden and shown again, a column goes back to its place.
   Grid().HideColumn(*Grid().GetCol(ColOf(ckTranslation)));
-  EXPECT_EQ(Columns(), "de*,ar_SA,");
+  EXPECT_EQ(Columns(), "de*,he_IL,");
   Undo();
-  EXPECT_EQ(Columns(), "he_IL,de*,ar_SA,");
+  EXPECT_EQ(Columns(), "ar_SA,de*,he_IL,");
 }
 
 TEST_F(ThreeLanguagesTest, AValidationResultClickedLandsInTheValidatedLanguagesColumn) {
   for (int I : {0, 2}) dynamic_cast<TTranslationCol*>(Document().GetLanguage(I)->GetColumn())->SetVisible(true);
-  ASSERT_EQ(Columns(), "he_IL,de*,ar_SA,");
+  ASSERT_EQ(Columns(), "ar_SA,de*,he_IL,");
   TValidateView& Results = *Viewer->GetView()->GetPage()->GetValidateView();
   emit Viewer->GetProjectMenu()->aboutToShow();
   for (QAction* Action : Viewer->GetProjectMenu()->actions())
@@ -605,7 +605,7 @@ TEST_F(ThreeLanguagesTest, AValidationResultClickedLandsInTheValidatedLanguagesC
                   Results.ClientRect().top() + Results.MarginY + 2);
   QTest::mouseClick(&Results, Qt::LeftButton, Qt::NoModifier, At);
   EXPECT_EQ(Document().GetSelectedLanguageId(), "de");
-  EXPECT_EQ(Columns(), "he_IL,de*,ar_SA,");
+  EXPECT_EQ(Columns(), "ar_SA,de*,he_IL,");
   ASSERT_EQ(Results.GetItemCount(), Found) << "the list stays";
   ASSERT_NE(Grid().GetCurrentGridRow(), nullptr);
   EXPECT_EQ(Grid().GetCurrentGridRow()->GetRow(), Results.GetResult(0)->GetRow());

@@ -578,6 +578,23 @@ TEST_F(ViewerSearchTest, TheStatusBarShowsTheRowAndTheRowsTranslated) {
   EXPECT_EQ(Translated(), "Translated in German: 7 of 8");
   Trigger(Viewer->GetEditMenu(), "&Undo Typing \"Schließen\"");
   EXPECT_EQ(Translated(), "Translated in German: 6 of 8");
+  // The count follows each change of a row's cells: a translation cleared with Delete, the
+  // clear undone and done again, then the rows sorted (the count made again whole).
+  int Cleared = -1;
+  for (int R = 0; R < Grid().GetRowCount() && Cleared < 0; ++R)
+    if (!Cell(R).empty()) Cleared = R;
+  ASSERT_GE(Cleared, 0);
+  Place(Cleared);
+  Key(QKeySequence(Qt::Key_Delete));
+  QApplication::processEvents();
+  EXPECT_EQ(Translated(), "Translated in German: 5 of 8");
+  Trigger(Viewer->GetEditMenu(), "&Undo Clear");
+  EXPECT_EQ(Translated(), "Translated in German: 6 of 8");
+  Trigger(Viewer->GetEditMenu(), "&Redo Clear");
+  EXPECT_EQ(Translated(), "Translated in German: 5 of 8");
+  Grid().ApplyColumnSort(*Grid().GetCol(ColOf(ckNative)), csDescending);
+  Key(QKeySequence(Qt::CTRL | Qt::Key_U));
+  EXPECT_EQ(Translated(), "Translated in German: 5 of 8");
 }
 
 }  // namespace

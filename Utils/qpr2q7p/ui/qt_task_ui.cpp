@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
@@ -15,6 +16,10 @@
 namespace ql {
 
 namespace {
+
+// How often a long operation lets the windows repaint and looks for Escape: a progress bar
+// moves ten times a second; a repaint of the log or of the results costs a millisecond or more.
+constexpr std::chrono::milliseconds PumpInterval{100};
 
 // A message box takes line feeds.
 QString MessageText(WideStringView Text) {
@@ -64,10 +69,15 @@ bool TQtTaskUI::eventFilter(QObject* Watched, QEvent* Event) {
 
 bool TQtTaskUI::TakeMessage(bool& IsEscapeKeyDown) {
   IsEscapeKeyDown = false;
-  if (FEscapes == 0 && !FPumping) {
+  // A long operation asks at every step; the windows are brought up to date (and an Escape
+  // looked for) at most every PumpInterval: a repaint can cost more than a step's work.
+  const auto Now = std::chrono::steady_clock::now();
+  if (FEscapes == 0 && !FPumping && (!FPumped || Now - FLastPump >= PumpInterval)) {
     FPumping = true;
     QCoreApplication::processEvents();
     FPumping = false;
+    FPumped = true;
+    FLastPump = std::chrono::steady_clock::now();
   }
   if (FEscapes == 0) return false;
   --FEscapes;

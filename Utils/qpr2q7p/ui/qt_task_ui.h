@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <chrono>
+
 #include "core/task_ui.h"
 #include "tm/document_memory.h"
 
@@ -27,6 +29,8 @@ class TQtTaskUI : public QObject, public ITaskUI {
 
  private:
   bool FPumping = false;
+  bool FPumped = false;
+  std::chrono::steady_clock::time_point FLastPump;
   int FEscapes = 0;
 };
 
