@@ -163,13 +163,7 @@ std::map<std::string, double>& Results() {
   return R;
 }
 
-long StatusKb(const char* Field) {
-  std::ifstream In("/proc/self/status");
-  std::string Line;
-  while (std::getline(In, Line))
-    if (Line.rfind(Field, 0) == 0) return std::atol(Line.c_str() + std::strlen(Field));
-  return 0;
-}
+using qlbench::StatusKb;
 
 // One run of a job; callgrind counts only within it (--toggle-collect='*RunMeasuredJob*').
 [[gnu::noinline]] void RunMeasuredJob(const std::string& Which, const std::filesystem::path& FileName) {

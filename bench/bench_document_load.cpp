@@ -82,13 +82,7 @@ void KeepHeap() {
   (void)Done;
 }
 
-long StatusKb(const char* Field) {
-  std::ifstream In("/proc/self/status");
-  std::string Line;
-  while (std::getline(In, Line))
-    if (Line.rfind(Field, 0) == 0) return std::atol(Line.c_str() + std::strlen(Field));
-  return 0;
-}
+using qlbench::StatusKb;
 
 // The reader as the loader runs it: tree mode, no options, a progress handler of its own,
 // called when the percentage changes.

@@ -58,16 +58,17 @@ inline void RegisterBenchProjectClasses() {
 }
 
 // Writes a generated project in five languages ("de", "fr_FR", "es", "it", "ja") to Path, through
-// a ".part" file so that an interrupted run leaves none: one target "app.txt" of 20 folders
-// "Group00".. of NodesPerFolder nodes "Form0000".. of RowsPerNode rows each. RowXml writes the
-// element of a row given its place in its node and its number in the project.
+// a ".part" file so that an interrupted run leaves none: one target "app.txt" (of TargetClass) of
+// 20 folders "Group00".. of NodesPerFolder nodes "Form0000".. of RowsPerNode rows each. RowXml
+// writes the element of a row given its place in its node and its number in the project.
 inline void WriteGeneratedProject(const std::filesystem::path& Path, int NodesPerFolder, int RowsPerNode,
-                                  const std::function<void(std::ostream& Out, int InNode, int Row)>& RowXml) {
+                                  const std::function<void(std::ostream& Out, int InNode, int Row)>& RowXml,
+                                  const char* TargetClass = "TBenchTarget") {
   const std::filesystem::path Temp = Path.string() + ".part";
   std::ofstream Out(Temp, std::ios::binary);
   Out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<document version=\"6.2.21\">\n";
   for (const char* Id : {"de", "fr_FR", "es", "it", "ja"}) Out << "  <lang id=\"" << Id << "\"/>\n";
-  Out << "  <target class=\"TBenchTarget\" filename=\"app.txt\" date=\"20230101120000\" native=\"en\">\n";
+  Out << "  <target class=\"" << TargetClass << "\" filename=\"app.txt\" date=\"20230101120000\" native=\"en\">\n";
   char Line[128];
   int Row = 0;
   for (int Folder = 0; Folder < 20; ++Folder) {

@@ -9,12 +9,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace qlbench {
+
+// A field of /proc/self/status in kB ("VmHWM:" the resident peak, "VmRSS:" the resident size); 0
+// when absent.
+inline long StatusKb(const char* Field) {
+  std::ifstream In("/proc/self/status");
+  std::string Line;
+  while (std::getline(In, Line))
+    if (Line.rfind(Field, 0) == 0) return std::atol(Line.c_str() + std::strlen(Field));
+  return 0;
+}
 
 inline double CpuSeconds() {
   timespec T{};

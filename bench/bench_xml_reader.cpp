@@ -24,6 +24,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_rounds.h"
 #include "core/page_blocks.h"
 #include "core/small_utils.h"
 #include "core/xml_file.h"
@@ -99,13 +100,7 @@ void KeepHeap() {
 // The heap's and the blocks the XML arenas and pools take from page chunks.
 size_t HeapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd + PageBlockChunks().BlockBytes; }
 
-long StatusKb(const char* Field) {
-  std::ifstream In("/proc/self/status");
-  std::string Line;
-  while (std::getline(In, Line))
-    if (Line.rfind(Field, 0) == 0) return std::atol(Line.c_str() + std::strlen(Field));
-  return 0;
-}
+using qlbench::StatusKb;
 
 void ParseQl(const std::string& Bytes, TMemoryStream& Input) {
   TQlXmlFile F(u"document");

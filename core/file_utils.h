@@ -163,8 +163,9 @@ struct TResourceName {
 // missing file, a name with wildcards, a file that is no module, and any failure.
 bool HasResource(std::string_view FileName, const TResourceName& ResourceType, const TResourceName& Name,
                  uint16_t Language);
-// No pictures are stored under names in this system: always none.
-inline TQlPicture* LoadNamedBitmap(std::string_view) { return nullptr; }
+// The program's picture stored under Name (core/named_pictures.h), found without regard to
+// case; nullptr when it has none or start-up has not registered them.
+TQlPicture* LoadNamedBitmap(std::string_view Name);
 
 // ---- Characters and numbers -----------------------------------------------------------------
 

@@ -493,10 +493,24 @@ int AnsiLocaleCompare(std::string_view S1, std::string_view S2, uint32_t Locale,
 
 WideString WideEncodeHashCodes(WideStringView S, WideStringView KeepChars, bool UseNewLineCode) {
   auto Keep = [&](WideChar C) { return KeepChars.find(C) != WideStringView::npos; };
+  // Only NUL, "#", TAB, LF and CR are coded: the runs between them go over whole (most texts are
+  // one run).
+  const auto Plain = [](WideChar C) { return C > u'#' || (C != 0 && C != u'#' && C != u'\t' && C != u'\n' && C != u'\r'); };
   WideString Result;
+  size_t I = 0;
+  while (I < S.size() && Plain(S[I])) ++I;
+  if (I == S.size()) return WideString(S);
   Result.reserve(S.size() + S.size() / 8 + 4);
-  for (size_t I = 0; I < S.size(); ++I) {
+  Result.append(S.data(), I);
+  for (; I < S.size(); ++I) {
     WideChar C = S[I];
+    if (Plain(C)) {
+      size_t End = I + 1;
+      while (End < S.size() && Plain(S[End])) ++End;
+      Result.append(S.data() + I, End - I);
+      I = End - 1;
+      continue;
+    }
     switch (C) {
       case 0: Result += u"#0"; break;
       case u'#': Result += u"##"; break;

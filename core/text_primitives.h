@@ -105,6 +105,12 @@ template <char16_t... Units>
   return P;
 }
 
+[[gnu::always_inline]] inline const char16_t* FindEitherOrNonAscii(const char16_t* P, const char16_t* E, char16_t A,
+                                                                   char16_t B) {
+  while (P < E && *P != A && *P != B && *P < 0x80) ++P;
+  return P;
+}
+
 [[gnu::always_inline]] inline bool IsXmlControlUnit(char16_t C) {
   return (C < 0x20 && C != u'\t' && C != u'\n' && C != u'\r') || C >= 0xFFFE;
 }
@@ -374,6 +380,26 @@ template <char16_t... Units>
   }
 #endif
   return text_plain::FindAtMostOr(P, E, Max, Other);
+}
+
+// The first unit of [P, E) that is A or B or not ASCII, or E: where a search that ignores letter
+// case may find its text (A and B the two cases of its first unit; a unit that is not ASCII is
+// lower-cased and compared by the caller).
+[[gnu::always_inline]] inline const char16_t* FindEitherOrNonAscii(const char16_t* P, const char16_t* E, char16_t A,
+                                                                   char16_t B) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const __m128i VA = _mm_set1_epi16(static_cast<short>(A)), VB = _mm_set1_epi16(static_cast<short>(B));
+  const __m128i Top = _mm_set1_epi16(0x7F), Zero = _mm_setzero_si128();
+  while (E - P >= 8) {
+    const __m128i X = Load8(P);
+    const unsigned Ascii = Mask(_mm_cmpeq_epi16(_mm_subs_epu16(X, Top), Zero));
+    const unsigned M = Mask(_mm_or_si128(_mm_cmpeq_epi16(X, VA), _mm_cmpeq_epi16(X, VB))) | (~Ascii & 0xFFFFu);
+    if (M) return P + (std::countr_zero(M) >> 1);
+    P += 8;
+  }
+#endif
+  return text_plain::FindEitherOrNonAscii(P, E, A, B);
 }
 
 // The first unit of [P, E) that XML cannot hold as a character (a control but TAB, LF and CR,

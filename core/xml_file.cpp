@@ -3136,6 +3136,25 @@ void TQlXmlFile::WriteStringElementWithAttributes(WideStringView Name, WideStrin
   Write(S, Line);
 }
 
+void TQlXmlFile::WriteStringElementWithPairs(WideStringView Name, WideStringView Value,
+                                             std::span<const TPair> Attributes, bool NewLine) {
+  const bool Line = NewLine && !Compact();
+  WideString S;
+  if (Line) AppendIndent(S, 0);
+  S += u'<';
+  S += Name;
+  for (const TPair& A : Attributes) {
+    S += u' ';
+    AppendNewAttributeText(S, A.Name, A.Value, *FEntities, EntityMode);
+  }
+  S += u'>';
+  S += Escape(Value);
+  S += u"</";
+  S += Name;
+  S += u'>';
+  Write(S, Line);
+}
+
 void TQlXmlFile::WriteStringElement(WideStringView Name, WideStringView Value, bool NewLine, WideStringView Default,
                                     bool OmitDefault) {
   WriteStringElementWithAttributes(Name, Value, nullptr, NewLine, Default, OmitDefault);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,6 +175,14 @@ class TQlXmlFile {
                           WideStringView Default = {}, bool OmitDefault = true);
   void WriteStringElementWithAttributes(WideStringView Name, WideStringView Value, const TQlXmlAttributes* Attributes,
                                         bool NewLine = true, WideStringView Default = {}, bool OmitDefault = true);
+  // The same element with the attributes a writer makes given as names and values, in their
+  // order: the bytes an attribute list of them gives, without making one (a project's
+  // translations are written by the million).
+  struct TPair {
+    WideStringView Name, Value;
+  };
+  void WriteStringElementWithPairs(WideStringView Name, WideStringView Value, std::span<const TPair> Attributes,
+                                   bool NewLine = true);
   void WriteInt64Element(WideStringView Name, int64_t Value, bool NewLine = true, int64_t Default = 0,
                          bool OmitDefault = true);
   void WriteText(WideStringView Text);

@@ -832,10 +832,10 @@ namespace {
 
 // Value escaped as Entities escapes texts; TAB, LF and CR as character references unless the
 // attribute had them as such.
-void AppendAttributeValue(WideString& Out, const TQlXmlAttribute& A, WideStringView Value,
-                          const TQlXmlEntities& Entities, uint8_t Mode, const TQlXmlEntityForms& Forms) {
+void AppendAttributeValue(WideString& Out, bool RawControls, WideStringView Value, const TQlXmlEntities& Entities,
+                          uint8_t Mode, const TQlXmlEntityForms& Forms) {
   size_t From = 0;
-  for (size_t I; !A.RawControls && (I = Value.find_first_of(u"\t\n\r", From)) != WideStringView::npos; From = I + 1) {
+  for (size_t I; !RawControls && (I = Value.find_first_of(u"\t\n\r", From)) != WideStringView::npos; From = I + 1) {
     Entities.AppendEncoded(Out, Value.substr(From, I - From), Mode, Forms);
     Out += Value[I] == u'\t' ? u"&#9;" : Value[I] == u'\n' ? u"&#10;" : u"&#13;";
   }
@@ -843,6 +843,16 @@ void AppendAttributeValue(WideString& Out, const TQlXmlAttribute& A, WideStringV
 }
 
 }  // namespace
+
+void AppendNewAttributeText(WideString& Out, WideStringView Name, WideStringView Value, const TQlXmlEntities& Entities,
+                            uint8_t Mode) {
+  TQlXmlEntityForms Forms;
+  Forms.fill(uint8_t(xfNamed));
+  Out += Name;
+  Out += u"=\"";
+  AppendAttributeValue(Out, false, Value, Entities, Mode, Forms);
+  Out += u'"';
+}
 
 WideString TQlXmlAttributes::GetAttributesText(WideStringView Prefix, TQlXmlOptions Options,
                                                const TQlXmlEntities& Entities) const {
@@ -873,9 +883,9 @@ void TQlXmlAttributes::AppendAttributesText(WideString& Out, WideStringView Pref
     Out += Quote;
     if (Preserve && (!A.LeadingSpace().empty() || !A.TrailingSpace().empty())) {
       const WideString Whole = A.LeadingSpace() + A.GetValue() + A.TrailingSpace();
-      AppendAttributeValue(Out, A, Whole, Entities, Mode, Forms);
+      AppendAttributeValue(Out, A.RawControls, Whole, Entities, Mode, Forms);
     } else {
-      AppendAttributeValue(Out, A, A.GetValueView(), Entities, Mode, Forms);
+      AppendAttributeValue(Out, A.RawControls, A.GetValueView(), Entities, Mode, Forms);
     }
     Out += Quote;
     const WideString& After = Preserve ? A.SpaceAfter() : WideString();

@@ -45,6 +45,12 @@ inline constexpr TQlXmlOptions xoEmptyElements = 4;  // childless elements witho
 bool XmlOmitDefaults();
 void SetXmlOmitDefaults(bool Value);
 
+class TQlXmlEntities;
+// Name="Value" as an attribute list writes an attribute a writer made (not one read from a file):
+// double quotes, entities in their named form, TAB, LF and CR as character references.
+void AppendNewAttributeText(WideString& Out, WideStringView Name, WideStringView Value, const TQlXmlEntities& Entities,
+                            uint8_t Mode);
+
 // Memory of the tree: nodes, attributes, arrays and long texts come from one process-wide pool
 // of size classes, so a large tree carries no per-block overhead of the general heap. The pool
 // keeps what is freed for the next tree.

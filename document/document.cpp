@@ -219,24 +219,32 @@ void TDocument::AutoTranslate(const WideString& NativeText, const WideString& Tr
   if (FUpdating) return;
   BeginUpdate(false);
   auto Event = std::make_unique<TAutoTranslateEvent>(NativeText, TranslationText);
+  bool Translated = false;
   try {
-    ForEachRow(*this, [&](TRow& Row) {
-      if (!Row.GetEnabled() || !Row.IsStringRow() || !Row.GetNative()) return;
+    // The rows of that native text, in the order a walk of the tree meets them: each edit would
+    // otherwise walk every row of the project.
+    if (!FNativeIndex || !FNativeIndex->IsCurrent()) FNativeIndex = std::make_unique<TNativeIndex>(*this);
+    for (TRow* Candidate : FNativeIndex->Candidates(NativeText)) {
+      TRow& Row = *Candidate;
+      if (!Row.GetEnabled() || !Row.IsStringRow() || !Row.GetNative()) continue;
       TTranslation* Translation = Row.GetCurrentTranslation();
-      if (!Translation || (Translation->GetValue() && !Translation->GetValue()->IsNull())) return;
-      if (Row.GetNative()->GetText() != NativeText) return;
+      if (!Translation || (Translation->GetValue() && !Translation->GetValue()->IsNull())) continue;
+      if (Row.GetNative()->GetText() != NativeText) continue;
       if (!Translation->GetValue()) Translation->CreateValue();
       Translation->GetValue()->SetText(TranslationText);
       Translation->SetStatus(tsAutoTranslated);
       Event->AddRow(&Row);
-    });
+    }
+    Translated = !Event->IsEmpty();
     FUndoStack->Push(std::move(Event));
   } catch (...) {
     EndUpdate();
     throw;
   }
   EndUpdate();
-  RefreshGrid();
+  // The rows it translated are shown anew; with none, only the edited row changed, which its
+  // editor shows anew (a refresh would measure a page of unchanged rows again on every edit).
+  if (Translated) RefreshGrid();
 }
 
 void TDocument::AskLoadStatus(TTranslationStatus FromStatus) {

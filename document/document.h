@@ -11,6 +11,7 @@
 
 #include "core/ql_lists.h"
 #include "document/doc_common.h"
+#include "document/native_index.h"
 #include "document/nodes.h"
 
 namespace ql {
@@ -119,6 +120,8 @@ class TDocument : public TNode {
   bool GetExchanged() const { return FExchanged; }
   void SetExchanged(bool Value) { FExchanged = Value; }
   bool GetReadOnly() const { return FReadOnly; }
+  // A copy saved under another name is not read-only: its file is a new one.
+  void SetReadOnly(bool Value) { FReadOnly = Value; }
   bool GetShowNatives() const { return FShowNatives; }
   void SetShowNatives(bool Value) { FShowNatives = Value; }
 
@@ -136,6 +139,9 @@ class TDocument : public TNode {
   void SetCurrentLanguage(int Index) { SwitchLanguage(Index); }
   void SetLanguageIndex(int Index);
   int IndexOfLanguage(const AnsiString& Id) const;
+  // The id of language Index (GetId), made again only when one of its parts changed: a save
+  // writes it for every translation.
+  const AnsiString& GetLanguageIdAt(int Index) const { return CachedLanguageId(Index); }
   int IndexOfLanguage(WideStringView Id) const;  // the same for an id read from a file
   TLanguage* FindLanguage(const AnsiString& Id) const;
   void AddLanguage(const TLanguage& Language);
@@ -249,6 +255,8 @@ class TDocument : public TNode {
   std::unique_ptr<TDocumentBookmark> FBookmark;
   AnsiString FVersion;
   std::unique_ptr<TUndoStack> FUndoStack;
+  // The rows by native text, made by the first edit that looks for them.
+  std::unique_ptr<TNativeIndex> FNativeIndex;
   IDocumentView* FView = nullptr;
   uint8_t FProcessMode = pmScan;
   std::unique_ptr<TDesktop> FDesktop;

@@ -60,6 +60,7 @@ void TField::SetLink(TLink* Link) {
 }
 
 void TField::SetRowAmongOwners(TRow* Row) {
+  NativesChanged();
   TOwners Owners = GetOwners();
   Owners.Row = Row;
   SetOwners(Owners);

@@ -16,6 +16,7 @@
 #include "core/ql_object.h"
 #include "core/small_utils.h"
 #include "document/document_types.h"
+#include "document/native_index.h"
 #include "document/object_pool.h"
 
 namespace ql {
@@ -126,6 +127,7 @@ class TField : public TQlObject {
     if (FOwnerKind == okNone || FOwnerKind == okRow) {
       FOwner = Row;
       FOwnerKind = Row ? okRow : okNone;
+      NativesChanged();
       return;
     }
     SetRowAmongOwners(Row);
@@ -141,6 +143,10 @@ class TField : public TQlObject {
   }
 
  protected:
+  // A value a row owns (its native or old native) changed: the rows by native text move.
+  void NoteValueStored() const {
+    if (FOwnerKind == okRow || FOwnerKind == okMixed) NativesChanged();
+  }
   // The setter protocol: Differs tells whether the new value differs from the stored one.
   template <class Store>
   void ChangeValue(bool Differs, Store&& DoStore) {

@@ -30,6 +30,36 @@ namespace ql {
 
 namespace {
 
+// A language's id through its document's cache: the locale tables are searched once per language,
+// not once for every translation a save writes.
+AnsiString LanguageIdOf(const TLanguage& Language) {
+  const TDocument* Document = Language.GetDocument();
+  const int Index = Language.GetIndex();
+  if (Document && Index >= 0 && Index < Document->GetLanguageCount() && Document->GetLanguage(Index) == &Language)
+    return Document->GetLanguageIdAt(Index);
+  return Language.GetId();
+}
+
+// A translation whose value is plain text, as the attribute list and the field write it (the
+// same attributes, each left out at its default as the list leaves it): no list is made for it.
+void WriteTextTranslation(TQlXmlFile& XmlFile, const TTranslation& Translation, const TLanguage* Language,
+                          const TField& Value) {
+  const bool Omit = XmlOmitDefaults();
+  const WideString Id = Language ? Utf8ToWide(LanguageIdOf(*Language)) : WideString();
+  const WideString Comment(Translation.GetComment());
+  const WideString Percent = IntToWide(Translation.GetPercent());
+  const WideString Status = IntToWide(Translation.GetStatus());
+  TQlXmlFile::TPair Pairs[5];
+  size_t Count = 0;
+  Pairs[Count++] = {u"id", Id};
+  if (!(Omit && Comment.empty())) Pairs[Count++] = {u"comment", Comment};
+  if (!(Omit && Translation.GetPercent() == 100)) Pairs[Count++] = {u"percent", Percent};
+  if (!(Omit && !Translation.GetHidden())) Pairs[Count++] = {u"hidden", Translation.GetHidden() ? u"1" : u"0"};
+  if (!(Omit && Translation.GetStatus() == tsReady)) Pairs[Count++] = {u"status", Status};
+  XmlFile.WriteStringElementWithPairs(u"lang", Value.EncodeXmlText(Value.GetStoredText()),
+                                      std::span<const TQlXmlFile::TPair>(Pairs, Count));
+}
+
 bool HasChildElements(const TQlXmlTag& Tag) {
   return std::any_of(Tag.Children().begin(), Tag.Children().end(), [](const auto& C) { return IsElementTag(*C); });
 }
@@ -300,8 +330,13 @@ void TLink::WriteChildren(TQlXmlFile& XmlFile) const {
     const TTranslation* Translation = FRow->GetTranslation(I);
     if (!Translation->HasContent() && !Translation->GetHidden()) continue;
     const TLanguage* Language = Translation->GetLanguage();
+    const TField* Value = Translation->GetValue();
+    if (Value && !Translation->GetTest() && &Value->ClassType() == &TStringField::StaticClass()) {
+      WriteTextTranslation(XmlFile, *Translation, Language, *Value);
+      continue;
+    }
     TQlXmlAttributes Attributes;
-    Attributes.WriteString(u"id", Language ? Utf8ToWide(Language->GetId()) : WideString(), false, {});
+    Attributes.WriteString(u"id", Language ? Utf8ToWide(LanguageIdOf(*Language)) : WideString(), false, {});
     Attributes.WriteString(u"comment", Translation->GetComment(), true, {});
     Attributes.WriteInteger(u"percent", Translation->GetPercent(), true, 100);
     Attributes.WriteBoolean(u"hidden", Translation->GetHidden(), true, false);
@@ -310,7 +345,7 @@ void TLink::WriteChildren(TQlXmlFile& XmlFile) const {
       // The pseudo-translation is made again on load.
       Attributes.WriteBoolean(u"test", true, false, false);
       XmlFile.WriteEmptyElement(u"lang", &Attributes);
-    } else if (const TField* Value = Translation->GetValue()) {
+    } else if (Value) {
       Value->WriteToXml(XmlFile, u"lang", &Attributes);
     } else {
       XmlFile.WriteStringElementWithAttributes(u"lang", {}, &Attributes, true, {}, false);
@@ -466,6 +501,12 @@ void TLink::SetName(WideString Value) {
     FParent->AddLink(this);
     FParent->Changed();
   }
+}
+
+void TLink::SetNameAndId(WideString Value) {
+  SetName(std::move(Value));
+  FOtherId.reset();
+  FIdIsName = true;
 }
 
 const WideString& TLink::GetId() const {

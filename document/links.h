@@ -108,6 +108,8 @@ class TLink : public TQlXmlObject {
   // Structure.
   const WideString& GetName() const { return FName; }
   void SetName(WideString Value);  // taken, not copied, by a link just made
+  // SetName, the id following: the link is stored, and found again when read, by Value alone.
+  void SetNameAndId(WideString Value);
   // Stores the name without moving the link in its parent's list (readers).
   void SetNameField(const WideString& Value) { StoreName(Value); }
   // The first name the link was given through SetName.

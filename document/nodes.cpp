@@ -146,6 +146,7 @@ TNode::~TNode() {
   TreeChangedAt();
   FRows.clear();
   FRowHoles = 0;
+  NativesChanged();
 }
 
 // --- inherited slots ---
@@ -436,6 +437,7 @@ void TNode::ClearContent() {
   TItem::ClearContent();
   FRows.clear();
   FRowHoles = 0;
+  NativesChanged();
   ClearNodes();
 }
 
@@ -556,6 +558,7 @@ void TNode::SetParent(TNode* Node) {
   if (FParent) FParent->RemoveNode(this);
   FParent = Node;
   TreeChangedAt();
+  NativesChanged();
   if (Node) {
     try {
       Node->AddNode(this);
@@ -626,6 +629,7 @@ TNode* TNode::FindOrCreateNode(const WideString& Name, TNodeClass NodeClass) {
 }
 
 void TNode::AddNode(TNode* Node) {
+  NativesChanged();
   const int Count = FNodes.Count();
   const bool SameOrder = Node->IsCaseSensitive() == IsCaseSensitive();
   // A name past the last child's, as a file stores its nodes, is no duplicate and goes to the
@@ -661,6 +665,7 @@ void TNode::AddNode(TNode* Node) {
 }
 
 void TNode::RemoveNode(TNode* Node) {
+  NativesChanged();
   SortChildren();
   if (FNodes.Remove(Node) < 0) return;
   UnindexChild(Node);
@@ -900,6 +905,7 @@ int TNode::AddRowSlowly(TRow* Row) {
   const int Index = static_cast<int>(FRows.size());
   FRows.push_back(Row);
   if (Row) Row->SetNodeIndex(Index);
+  NativesChanged();
   return Index;
 }
 
@@ -914,6 +920,7 @@ void TNode::RemoveRow(TRow* Row) {
   }
   FRows[Slot] = nullptr;
   ++FRowHoles;
+  NativesChanged();
   Row->SetNodeIndex(-1);
 }
 

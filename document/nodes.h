@@ -8,6 +8,7 @@
 
 #include "document/items.h"
 #include "document/object_pool.h"
+#include "document/native_index.h"
 #include "document/rows.h"
 
 namespace ql {
@@ -111,6 +112,7 @@ class TNode : public TItem {
     const int Index = static_cast<int>(FRows.size());
     FRows.push_back(Row);
     if (Row) Row->SetNodeIndex(Index);
+    NativesChanged();
     return Index;
   }
   // Room for Count more rows (a scan making the rows of many links).

@@ -21,6 +21,7 @@
 #include "document/mappings.h"
 #include "document/platform_options.h"
 #include "document/rows.h"
+#include "document/scan_build.h"
 #include "document/symbian_options.h"
 #include "platform/settings_store.h"
 
@@ -582,12 +583,24 @@ void InstallSettingsReaders() {
     }
     return S;
   });
+  SetScanSettingsQuery([] {
+    TScanSettings S;
+    if (const TOptions* O = GlobalOptions()) {
+      const TSettingsOptions& Settings = O->GetSettings();
+      S.AutoClearNewStatus = Settings.AutoClearNewStatus;
+      S.AutoClearChangedStatus = Settings.AutoClearChangedStatus;
+      S.AutoTranslateDuplicates = Settings.AutoTranslateDuplicates;
+      S.AutoRescan = Settings.AutoRescan;
+    }
+    return S;
+  });
 }
 
 void RemoveSettingsReaders() {
   SetLiveLogQuery(nullptr);
   SetDocumentSettingsQuery(nullptr);
   SetTranslationEditSettingsSource(nullptr);
+  SetScanSettingsQuery(nullptr);
 }
 
 std::unique_ptr<TOptions> NewOptions(const std::filesystem::path& ProgramFolder) {

@@ -8,6 +8,7 @@
 #include "document/languages.h"
 #include "document/nodes.h"
 #include "document/rows.h"
+#include "document/typed_fields.h"
 #include "document/targets.h"
 
 namespace ql {
@@ -40,12 +41,24 @@ size_t TrailingBlanks(WideStringView Text) {
   return Count;
 }
 
-bool IsJapanese(const TLanguage* Language) { return Language && Language->GetLanguageCode() == "ja"; }
+// Asked several times for every row: the code is compared where it is kept.
+bool IsJapanese(const TLanguage* Language) { return Language && Language->LanguageRef() == "ja"; }
 
 // The text of a string row's field; empty for any other row.
 WideString StringRowText(const TRow* Row, const TField* Field) {
   if (!Row || !Field || Row->IsNativeMissing() || !Row->IsStringRow()) return {};
   return Field->GetText();
+}
+
+// A field's text into Text, whose room is used again: every validation type takes the texts of
+// every row.
+void TakeText(WideString& Text, const TField* Field) {
+  if (!Field)
+    Text.clear();
+  else if (&Field->ClassType() == &TStringField::StaticClass())
+    Text.assign(static_cast<const TStringField*>(Field)->GetTextRef());
+  else
+    Text = Field->GetText();
 }
 
 }  // namespace
@@ -86,9 +99,9 @@ TLanguage* TRowValidation::GetCurrentLanguage() const {
 void TRowValidation::ValidateRow(TRow& ARow) {
   Row = &ARow;
   if (Row->IsNativeMissing() || !Row->IsStringRow()) return;
-  FNative = Row->GetNative()->GetText();
+  TakeText(FNative, Row->GetNative());
   if (FNative.empty()) return;
-  FTranslation = GetTranslationText();
+  TakeText(FTranslation, Row->GetCurrentTranslationValue());
   bool OK = true;
   CheckRow(OK);
   if (!OK && Validator) Validator->AddResult(*this);

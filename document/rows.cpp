@@ -199,9 +199,10 @@ void TTranslationList::Grow(std::size_t Capacity) {
 
 // ---- TRow -------------------------------------------------------------------------------------
 
-TRow::TRow() = default;
+TRow::TRow() { NativesChanged(); }
 
 TRow::~TRow() {
+  NativesChanged();
   if (FLink && FNative && !FLink->IsLeavingWithDocument() && !IsDocumentClosing(GetDocument())) {
     while (FSharingLinks && !FSharingLinks->empty()) FSharingLinks->back()->Unshare();
     if (TNode* Node = GetNode()) Node->RemoveRow(this);

@@ -11,6 +11,7 @@
 #include "document/file_targets.h"
 #include "document/mappings.h"
 #include "document/options.h"
+#include "document/platform_options.h"
 #include "document/scan_build.h"
 
 namespace ql {
@@ -44,8 +45,25 @@ TRadOptions* TRadTarget::GetRadOptions() const {
 
 void TRadTarget::FillPopupMenu(TQlPopupMenu& Menu) {
   TTarget::FillPopupMenu(Menu);
-  // The mapping dialog belongs to the user interface, which gives this entry its handler.
-  if (FComponents) Menu.AddItem(res::SComponentsMenu, "ProjectComponentMappingsMenu", nullptr);
+  if (FComponents)
+    Menu.AddItem(res::SComponentsMenu, "ProjectComponentMappingsMenu", [this](TQlMenuItem&) { EditComponentMappings(); });
+}
+
+void TRadTarget::EditComponentMappings() {
+  if (!FComponents) return;
+  TRadOptions* Options = GetRadOptions();
+  // The list is edited in place; the copy tells whether the editor changed anything.
+  const std::unique_ptr<TQlObject> Before = FComponents->Clone();
+  if (!FComponents->Edit(Options, Options ? &Options->GetMappings() : nullptr) || FComponents->Equals(*Before)) return;
+  Changed();
+  AskRescanAfterMappingChange();
+}
+
+void TRadTarget::AskRescanAfterMappingChange() {
+  if (GetScanHooks().SendCommand)
+    AskRescan();
+  else if (GetScanSettings().AutoRescan && TaskUI().Confirm(res::SAskRescan, false))
+    ScanTargetCommand(*this);
 }
 
 void TRadTarget::BeginScan() {
@@ -84,15 +102,20 @@ const TQlClass* TRadTarget::MapControlClass(const TQlObject* Parent, std::string
 
 bool TRadTarget::CanEditComponentMapping() const { return FComponents && HasComponentMappingEditor(); }
 
-bool TRadTarget::EditComponentMapping(const AnsiString& TypeName) {
+bool TRadTarget::EditComponentMapping(const AnsiString& TypeName, const TQlClass* InUse) {
   if (!CanEditComponentMapping() || TypeName.empty()) return false;
   TMapComponent* Current = FComponents->Find(TypeName);
-  auto Edited = std::make_unique<TMapComponent>(TypeName, ClassRegistry().Find("TRadDefaultControl"));
+  const TMapComponent* Platform = nullptr;
+  if (const TRadOptions* Options = Current ? nullptr : GetRadOptions())
+    Platform = Options->GetMappings().GetComponents().Find(TypeName);
+  auto Edited = std::make_unique<TMapComponent>(TypeName, InUse ? InUse : ClassRegistry().Find("TRadDefaultControl"));
   if (Current) Edited->Assign(*Current);
+  else if (Platform) Edited->Assign(*Platform);
+  const auto InForce = QlCast<TMapComponent>(Edited->Clone());
   // The editor may be a dialog: a copy keeps the list whole until the user accepts.
   const TComponentMappingEditor Editor = MappingEditor();
   if (!Editor(*this, *Edited)) return false;
-  if (Current && Current->Equals(*Edited)) return false;
+  if (InForce->Equals(*Edited)) return false;
   // A mapping the user chose is no automatic one.
   Edited->Auto = false;
   Edited->State = Current ? msModified : msCustom;
@@ -101,10 +124,7 @@ bool TRadTarget::EditComponentMapping(const AnsiString& TypeName) {
   else
     FComponents->Add(std::move(Edited));
   Changed();
-  if (GetScanHooks().SendCommand)
-    AskRescan();
-  else if (GetScanSettings().AutoRescan && TaskUI().Confirm(res::SAskRescan, false))
-    ScanTargetCommand(*this);
+  AskRescanAfterMappingChange();
   return true;
 }
 

@@ -53,10 +53,15 @@ class TRadTarget : public TTarget {
   // Whether the mapping of a class can be edited here: the target keeps mappings and the user
   // interface offers its editor.
   bool CanEditComponentMapping() const;
-  // The mapping of TypeName (the target's entry, or a new one) through the editor; a changed
-  // mapping marks the target changed and the target is rescanned when the user agrees, so that
-  // its forms show the class. Answers whether the mapping changed.
-  bool EditComponentMapping(const AnsiString& TypeName);
+  // The mapping of TypeName through the editor, which starts from the mapping in use: the
+  // target's entry, else the platform's, else one to InUse (the class a component of that type
+  // has; the default control when not given). A changed mapping marks the target changed and the
+  // target is rescanned when the user agrees, so that its forms show the class; OK without a
+  // change changes nothing. Answers whether the mapping changed.
+  bool EditComponentMapping(const AnsiString& TypeName, const TQlClass* InUse = nullptr);
+  // "Components...": the target's whole list offered beside the platform's mappings
+  // (TMapComponents::Edit); an accepted change marks the target changed and asks for a rescan.
+  void EditComponentMappings();
 
   // Form settings the component model consults while reading form files; targets whose forms
   // keep none answer the defaults (Windows, VCL, .NET binary and ReportBuilder targets override).
@@ -70,6 +75,10 @@ class TRadTarget : public TTarget {
   virtual bool IsFixedCharsetFont(const WideString&) const { return false; }
 
  private:
+  // After the user changed a mapping: the main window takes the rescan command, or, without
+  // one, the target is rescanned when the user agrees.
+  void AskRescanAfterMappingChange();
+
   std::unique_ptr<TMapComponents> FComponents;
 };
 

@@ -352,6 +352,7 @@ int TShortCutField::CompareValue(const TField& Other) const {
 void TStringField::Assign(const TQlObject& Source) {
   TField::Assign(Source);
   if (const auto* F = dynamic_cast<const TStringField*>(&Source)) FValue = F->FValue;
+  NoteValueStored();
 }
 void TStringField::SetText(const WideString& Text) {
   // A row's first native text while the document processes (a scan): the change protocol would
@@ -367,6 +368,7 @@ void TStringField::SetText(const WideString& Text) {
         if (MaxLength > 0 && View.size() > static_cast<size_t>(MaxLength)) View = View.substr(0, static_cast<size_t>(MaxLength));
         FValue.Assign(View);
         SetNull(false);
+        NoteValueStored();
         Document->MarkModified();
         return;
       }
@@ -379,13 +381,17 @@ void TStringField::SetFirstText(WideStringView Text, int32_t MaxLength, TDocumen
   if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) Text = Text.substr(0, static_cast<size_t>(MaxLength));
   FValue.Assign(Text);
   SetNull(false);
+  NoteValueStored();
   Document.MarkModified();
 }
 
 void TStringField::StoreText(WideStringView Text) {
   const int32_t MaxLength = GetMaxLength();
   if (MaxLength > 0 && Text.size() > static_cast<size_t>(MaxLength)) Text = Text.substr(0, static_cast<size_t>(MaxLength));
-  ChangeValue(Text != FValue.View(), [&] { FValue.Assign(Text); });
+  ChangeValue(Text != FValue.View(), [&] {
+    FValue.Assign(Text);
+    NoteValueStored();
+  });
 }
 
 namespace {
@@ -409,6 +415,7 @@ bool TStringField::ReadWhileLoading(WideStringView Text, int32_t MaxLength) {
     return false;
   }
   SetNull(false);
+  NoteValueStored();
   return true;
 }
 WideString TStringField::GetDisplayName() const { return res::SString; }

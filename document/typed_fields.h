@@ -173,6 +173,7 @@ class TStringField : public TField {
   void SetFirstTextInBlock(void* Block, WideStringView Text) {
     FValue.AssignInBlock(Block, Text);
     SetNull(false);
+    NoteValueStored();
   }
   // As the field's own reader does (the text decoded, then SetText), without copying the text.
   void ReadFromTag(const TQlXmlTag& Tag) override;
@@ -187,11 +188,15 @@ class TStringField : public TField {
   WideString EncodeXmlText(const WideString& Text) const override;
   WideString DecodeXmlText(const WideString& Text) const override;
   int CompareValue(const TField& Other) const override;
-  void ClearValue() override { FValue.clear(); }
+  void ClearValue() override {
+    FValue.clear();
+    NoteValueStored();
+  }
   // The text and null flag trade places with Text and Null, without the change protocol: a
   // command that empties values keeps the texts and puts them back without copying them.
   void ExchangeValue(TPooledText& Text, bool& Null) noexcept {
     FValue.swap(Text);
+    NoteValueStored();
     const bool Was = IsNull();
     SetNull(Null);
     Null = Was;

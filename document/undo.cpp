@@ -182,7 +182,14 @@ TTranslationsEvent::TTranslationsEvent(const TDocument& Document, int LanguageIn
   });
 }
 
+TTranslationsEvent::TTranslationsEvent(WideString Caption) : FCaption(std::move(Caption)) {}
+
 TTranslationsEvent::~TTranslationsEvent() = default;
+
+void TTranslationsEvent::Record(TRow& Row, int LanguageIndex) {
+  if (LanguageIndex >= 0 && LanguageIndex < Row.GetTranslationCount())
+    FChanges.push_back({&Row, LanguageIndex, CopyOf(*Row.GetTranslation(LanguageIndex)), {}});
+}
 
 void TTranslationsEvent::Finish() {
   std::vector<TChange> Changed;

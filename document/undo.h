@@ -122,10 +122,16 @@ class TTranslationsEvent : public TDocumentEvent {
  public:
   // Copies the translations of LanguageIndex (every language for -1) of every row as they are.
   TTranslationsEvent(const TDocument& Document, int LanguageIndex, WideString Caption);
+  // Copies nothing yet: the command names each translation it is about to change (Record).
+  explicit TTranslationsEvent(WideString Caption);
   ~TTranslationsEvent() override;
+  // Copies the translation of Row at LanguageIndex as it is, before the command changes it.
+  void Record(TRow& Row, int LanguageIndex);
   // After the command: keeps the translations that changed, with their new state.
   void Finish();
   WideString GetCaption() const override { return FCaption; }
+  // The command's name may be known only at its end.
+  void SetCaption(WideString Caption) { FCaption = std::move(Caption); }
   bool IsEmpty() const override { return FChanges.empty(); }
   void Undo() override;
   void Redo() override;

@@ -13,6 +13,7 @@
 #include "document/rows.h"
 #include "document/scan_build.h"
 #include "document/targets.h"
+#include "document/undo.h"
 
 namespace ql {
 

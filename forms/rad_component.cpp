@@ -337,7 +337,7 @@ void TRadComponent::RevertAll() {
 void TRadComponent::MapComponent() {
   TNode* Node = GetOwnerNode();
   if (auto* Target = Node ? dynamic_cast<TRadTarget*>(Node->GetTarget()) : nullptr)
-    Target->EditComponentMapping(GetTypeName());
+    Target->EditComponentMapping(GetTypeName(), &ClassType());
 }
 
 void TRadComponent::SetStatusWithRows(TRowStatus Value) {

@@ -73,11 +73,15 @@ const TPeResLanguage* TPeModule::Find(const TPeResId& Type, const TPeResId& Name
   const TPeResType* T = FindId(FTree.Types, Type, FTypesSorted);
   if (!T) return nullptr;
   const TPeResName* N = FindId(T->Names, Name, FNamesSorted[static_cast<size_t>(T - FTree.Types.data())]);
-  if (!N || N->Languages.empty()) return nullptr;
+  return N ? ReadLanguage(*N) : nullptr;
+}
+
+const TPeResLanguage* TPeModule::ReadLanguage(const TPeResName& Name) const {
+  if (Name.Languages.empty()) return nullptr;
   for (const uint16_t Wanted : FLanguages)
-    for (const TPeResLanguage& L : N->Languages)
+    for (const TPeResLanguage& L : Name.Languages)
       if (L.Language == Wanted) return &L;
-  return &N->Languages.front();
+  return &Name.Languages.front();
 }
 
 std::vector<uint16_t> PreferredLanguages(uint16_t UILanguage) {

@@ -34,6 +34,8 @@ class TPeModule {
   // the module was loaded), else the first listed. Names and types given by text are compared
   // exactly first, then without regard to ASCII case, as the loader does.
   const TPeResLanguage* Find(const TPeResId& Type, const TPeResId& Name) const;
+  // Of the languages of Name, the one Find reads; nullptr when it lists none.
+  const TPeResLanguage* ReadLanguage(const TPeResName& Name) const;
 
  private:
   std::filesystem::path FFileName;

@@ -3,8 +3,9 @@
 # (platform/tests/data/pe/make_dialog_fixtures.sh) into a small Windows program with MinGW-w64,
 # lets Wine's dialog manager lay them out under a private Xvfb server, and compares every
 # control's rectangle with the one the layout editor gives it at the same scale (the dialog base
-# units Wine measured). Prints one line per control and the largest difference; fails when a
-# control is more than 1 pixel off. Not run by CI; Wine comes from `install-deps.sh wine`.
+# units Wine measured). Prints the base units of each dialog's font as Wine and as the editor
+# measure them, one line per control and the largest difference; fails when a control is more
+# than 1 pixel off. Not run by CI; Wine comes from `install-deps.sh wine`.
 # Usage: dialog-peer.sh [BUILD_DIR]
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -48,19 +49,22 @@ QT_QPA_PLATFORM=xcb "$BUILD/Utils/qpr2q7p/ui/ql_dialog_rects" "$ROOT/platform/te
 import sys
 
 def read(path, has_id):
-    dialogs, current = {}, None
+    dialogs, units, current = {}, {}, None
     for line in open(path):
         f = line.split()
         if not f:
             continue
         if f[0] == 'dialog':
             current = dialogs.setdefault(f[1], [])
+            name = f[1]
+        elif f[0] in ('base', 'units') and current is not None:
+            units[name] = (int(f[1]), int(f[2]))
         elif f[0] == 'control' and current is not None:
             if has_id:
                 current.append((tuple(map(int, f[2:6])), tuple(map(int, f[6:10])), f[1]))
             else:
                 current.append((tuple(map(int, f[1:5])), tuple(map(int, f[5:9])), f[9]))
-    return dialogs
+    return dialogs, units
 
 # Where the layout editor deliberately differs from the dialog manager, with the reason.
 KNOWN = {
@@ -69,11 +73,12 @@ KNOWN = {
     'TRadUpDown': 'the dialog manager fits an up-down control to its buddy; the editor keeps its size',
 }
 
-wine, editor = read(sys.argv[1], True), read(sys.argv[2], False)
+(wine, wine_units), (editor, editor_units) = read(sys.argv[1], True), read(sys.argv[2], False)
 worst, count, off, known = 0, 0, 0, 0
 for dialog, controls in sorted(wine.items()):
     mine = list(editor.get(dialog, []))
-    print(f'dialog {dialog}: {len(controls)} controls')
+    print(f'dialog {dialog}: {len(controls)} controls; base units wine {wine_units.get(dialog)}, '
+          f'editor {editor_units.get(dialog)}')
     for units, rect, ident in controls:
         match = next((m for m in mine if m[0] == units), None)
         if match is None:

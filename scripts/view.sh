@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the viewer needs and is missing, builds the viewer (only it) and opens a project
-# in it: the sample project of examples/ when none is named (File > Open chooses another). Relative
-# names are read from the folder the script is called from. It needs a display (X11 or Wayland).
+# Installs what the viewer needs and is missing, builds the viewer (it and the modules it loads:
+# the .NET support library, the remote memory's client) and opens a project in it: the sample
+# project of examples/ when none is named (File > Open chooses another). Relative names are read
+# from the folder the script is called from. It needs a display (X11 or Wayland).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 if [ $# -gt 1 ]; then

@@ -141,5 +141,7 @@ inline constexpr char16_t SPtApiMissingFunction[] = u"PTAPI DLL does not contain
 inline constexpr char16_t SDirectionNotInstalled[] = u"Translation direction %s has not been installed";
 inline constexpr char16_t SPairNotSupported[] = u"%s to %s translation is not supported";
 inline constexpr char16_t SMachineTranslationError[] = u"Translation error %0:d with translation \"%1:s\"";
+// Translating from a memory that may overwrite only when asked: current text, context, found text.
+inline constexpr char16_t SMemoryOverwriteQuestion[] = u"Do you want to overwrite \"%0:s\" (\"%1:s\") with \"%2:s\"";
 
 }  // namespace ql::res

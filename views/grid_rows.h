@@ -32,14 +32,16 @@ class TGridRow {
   WideString GetTranslationComment() const;
   void SetTranslationComment(const WideString& Text);
 
-  void ClearMeasure() { Measured = false; }
+  void ClearMeasure() { MeasuredAt = 0; }
   // The row's context menu on the index column; its commands act on every selected row of Grid.
   void FillPopupMenu(TQlPopupMenu& Menu, TGridHost& Grid) const;
 
   int32_t Index;               // place in the grid's rows, renumbered after sorting
   int32_t MeasuredHeight = 0;  // tallest cell content; 0 = one font line
   int32_t Top = 0;             // y counted from the first row at the header height
-  bool Measured = false;
+  // The grid's measure count when the row was measured (0: never): the grid forgets every
+  // height at once by counting on.
+  uint32_t MeasuredAt = 0;
 
  private:
   TRow* FRow;  // not owned

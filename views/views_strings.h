@@ -74,6 +74,49 @@ inline constexpr char16_t SPrintPage[] = u"Page: %d";
 // --- grid row filter ---
 
 // --- grid search parameters ---
+inline constexpr char16_t SGridFindMenu[] = u"Find...";
+inline constexpr char16_t SGridFindNextMenu[] = u"Find Next";
+inline constexpr char16_t SGridFindPreviousMenu[] = u"Find Previous";
+inline constexpr char16_t SGridReplaceMenu[] = u"Replace...";
+inline constexpr char16_t SGridFindTitle[] = u"Find Text";
+inline constexpr char16_t SGridReplaceTitle[] = u"Replace Text";
+inline constexpr char16_t SGridFindText[] = u"&Text to find:";
+inline constexpr char16_t SGridReplaceText[] = u"&Replace with:";
+inline constexpr char16_t SGridSearchOptions[] = u"Options";
+inline constexpr char16_t SGridCaseSensitive[] = u"&Case sensitive";
+inline constexpr char16_t SGridWholeString[] = u"&Whole string only";
+inline constexpr char16_t SGridPromptOnReplace[] = u"&Prompt on replace";
+inline constexpr char16_t SGridDirection[] = u"Direction";
+inline constexpr char16_t SGridDirectionDown[] = u"&Down";
+inline constexpr char16_t SGridDirectionUp[] = u"&Up";
+inline constexpr char16_t SGridScope[] = u"Scope";
+inline constexpr char16_t SGridScopeColumn[] = u"&Selected column";
+inline constexpr char16_t SGridScopeAll[] = u"A&ll columns";
+inline constexpr char16_t SGridOrigin[] = u"Origin";
+inline constexpr char16_t SGridOriginCursor[] = u"&From cursor";
+inline constexpr char16_t SGridOriginEntire[] = u"&Entire scope";
+inline constexpr char16_t SGridFindButton[] = u"Find";
+inline constexpr char16_t SGridReplaceButton[] = u"Replace";
+inline constexpr char16_t SGridReplaceAllButton[] = u"Replace &All";
+inline constexpr char16_t SGridSearchNotFound[] = u"Search text \"%s\" was not found.";
+inline constexpr char16_t SGridReplaceNotFound[] = u"No translation that can be changed holds \"%s\".";
+inline constexpr char16_t SGridReplaceNoColumn[] =
+    u"Replace changes translations only: make the edited language's column current, or search all columns.";
+inline constexpr char16_t SGridReplaceQuestion[] = u"Replace \"%0:s\" with \"%1:s\" in this translation?";
+inline constexpr char16_t SGridReplaced[] = u"Replaced %0:d occurrences in %1:d translations.";
+inline constexpr char16_t SGridReplaceTooLong[] =
+    u"Translations left as they were, as the replacement would make them longer than their rows allow: %d.";
+inline constexpr char16_t SGridReplaceAllEvent[] = u"Replace All";
+inline constexpr char16_t SGridReplaceEvent[] = u"Replace";
+inline constexpr char16_t SGridWrappedDown[] = u"Passed the last row; continued from the first.";
+inline constexpr char16_t SGridWrappedUp[] = u"Passed the first row; continued from the last.";
+inline constexpr char16_t SGridNoLanguage[] = u"The project has no language to translate into.";
+inline constexpr char16_t SGridNoUntranslated[] = u"No row shown is untranslated in %s.";
+inline constexpr char16_t SGridNoNotTranslated[] = u"Every row shown is \"Translated\" or further in %s.";
+inline constexpr char16_t SGridGoToRowTitle[] = u"Go to Row";
+inline constexpr char16_t SGridGoToRowLabel[] = u"Row number (1 to %d):";
+inline constexpr char16_t SGridNoSuchRow[] = u"There is no row %0:d: the grid shows rows 1 to %1:d.";
+inline constexpr char16_t SGridNoRows[] = u"The grid shows no rows.";
 
 // --- grid editing ---
 inline constexpr char16_t SGridTyping[] = u"Typing \"%s\"";

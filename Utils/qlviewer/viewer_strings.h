@@ -4,10 +4,13 @@
 namespace ql::res {
 
 inline constexpr char16_t SViewerTitle[] = u"qlviewer";
-inline constexpr char16_t SViewerTitleFile[] = u"%0:s - qlviewer";
+// Qt shows "[*]" as "*" while the window is modified.
+inline constexpr char16_t SViewerTitleFile[] = u"%0:s[*] - qlviewer";
 inline constexpr char16_t SViewerFileMenu[] = u"&File";
 inline constexpr char16_t SViewerOpen[] = u"&Open...";
 inline constexpr char16_t SViewerSave[] = u"&Save";
+inline constexpr char16_t SViewerSaveAs[] = u"Save &As...";
+inline constexpr char16_t SViewerSaveAsTitle[] = u"Save Project As";
 inline constexpr char16_t SViewerExit[] = u"E&xit";
 inline constexpr char16_t SViewerPrint[] = u"&Print...";
 inline constexpr char16_t SViewerPrintPdf[] = u"Print to P&DF...";
@@ -24,6 +27,19 @@ inline constexpr char16_t SViewerImportTmxTitle[] = u"Import TMX into the Transl
 inline constexpr char16_t SViewerTmxFilter[] = u"TMX files (*.tmx);;All files (*)";
 inline constexpr char16_t SViewerTmxImported[] =
     u"%0:d pairs of \"%1:s\" imported into the translation memory \"%2:s\"";
+inline constexpr char16_t SViewerFind[] = u"&Find...";
+inline constexpr char16_t SViewerFindNext[] = u"Find &Next";
+inline constexpr char16_t SViewerFindPrevious[] = u"Find Pre&vious";
+inline constexpr char16_t SViewerReplace[] = u"R&eplace...";
+inline constexpr char16_t SViewerGoMenu[] = u"&Go";
+inline constexpr char16_t SViewerNextUntranslated[] = u"Next &Untranslated Row";
+inline constexpr char16_t SViewerPreviousUntranslated[] = u"Previous Untranslated Row";
+inline constexpr char16_t SViewerNextNotTranslated[] = u"Next Row &Not Yet Translated";
+inline constexpr char16_t SViewerPreviousNotTranslated[] = u"Previous Row Not Yet Translated";
+inline constexpr char16_t SViewerGoToRow[] = u"Go to &Row...";
+inline constexpr char16_t SViewerStatusRow[] = u"Row %0:d of %1:d";
+inline constexpr char16_t SViewerStatusNoRow[] = u"No row";
+inline constexpr char16_t SViewerStatusTranslated[] = u"Translated in %2:s: %0:d of %1:d";
 inline constexpr char16_t SViewerProjectMenu[] = u"&Project";
 inline constexpr char16_t SViewerValidate[] = u"Validate";
 inline constexpr char16_t SViewerTranslate[] = u"Translate";

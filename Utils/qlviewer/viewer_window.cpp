@@ -2,20 +2,27 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStatusBar>
+#include <QTimer>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "Utils/qlviewer/viewer_strings.h"
+#include "Utils/qpr2q7p/qpr_project.h"
 #include "Utils/qpr2q7p/startup.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "Utils/qpr2q7p/ui/ui_startup.h"
 #include "core/file_utils.h"
 #include "core/format.h"
 #include "core/task.h"
+#include "core/xml_tag.h"
 #include "core/ui/qt_text.h"
+#include "core/ui/widgets/html_help.h"
 #include "core/ui/widgets/printer.h"
 #include "document/document.h"
 #include "document/import_targets.h"
@@ -28,6 +35,9 @@
 #include "views/environment.h"
 #include "views/ui/document_view.h"
 #include "views/ui/grid.h"
+#include "views/ui/grid_search.h"
+#include "views/ui/info_page.h"
+#include "views/ui/task_view.h"
 
 namespace ql {
 
@@ -53,6 +63,25 @@ bool CanWriteInFolder(const std::filesystem::path& FileName) {
   return ::access(Folder.c_str(), W_OK | X_OK) == 0;
 }
 
+// A document whose load stopped: freed as a closing one is, then the reader's blocks and the
+// heap's free pages go back to the system (a large project's load takes hundreds of megabytes).
+void FreeUnreadDocument(std::unique_ptr<TDocument> Document) {
+  TDocument::Close(std::move(Document));
+  XmlReleasePool();
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
+namespace {
+
+// F1 on the highlighted entry opens the topic of its keyword.
+void SetHelpKeyword(QAction& Action, const AnsiString& Keyword) {
+  Action.setProperty(HelpKeywordProperty, QByteArray::fromStdString(Keyword));
+}
+
 }  // namespace
 
 void FillQMenu(QMenu& Menu, const TQlMenuItem& Items) {
@@ -66,11 +95,13 @@ void FillQMenu(QMenu& Menu, const TQlMenuItem& Items) {
     if (Item->HasSubMenu()) {
       QMenu* Sub = Menu.addMenu(Caption);
       Sub->setEnabled(Item->Enabled);
+      SetHelpKeyword(*Sub->menuAction(), Item->GetHelpKeyword());
       FillQMenu(*Sub, *Item);
       continue;
     }
     QAction* Action = Menu.addAction(Caption);
     Action->setEnabled(Item->Enabled);
+    SetHelpKeyword(*Action, Item->GetHelpKeyword());
     if (Item->Checked || Item->RadioItem) {
       Action->setCheckable(true);
       Action->setChecked(Item->Checked);
@@ -87,38 +118,58 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
   FFileMenu = menuBar()->addMenu(ToQString(res::SViewerFileMenu));
   QAction* Open = FFileMenu->addAction(ToQString(res::SViewerOpen), this, [this] { OpenCommand(); });
   Open->setShortcut(QKeySequence::Open);
+  SetHelpKeyword(*Open, "FileOpenMenu");
   QAction* Save = FFileMenu->addAction(ToQString(res::SViewerSave), this, [this] { SaveProject(); });
   Save->setShortcut(QKeySequence::Save);
+  SetHelpKeyword(*Save, "FileSaveMenu");
+  QAction* SaveAs = FFileMenu->addAction(ToQString(res::SViewerSaveAs), this, [this] { SaveAsCommand(); });
+  SaveAs->setShortcut(QKeySequence::SaveAs);
+  SetHelpKeyword(*SaveAs, "FileSaveAsMenu");
   FFileMenu->addSeparator();
   QAction* Print =
       FFileMenu->addAction(ToQString(res::SViewerPrint), this, [this] { Run([this] { PrintCommand(); }); });
   Print->setShortcut(QKeySequence::Print);
+  SetHelpKeyword(*Print, "FilePrintMenu");
   QAction* Pdf =
       FFileMenu->addAction(ToQString(res::SViewerPrintPdf), this, [this] { Run([this] { PrintToPdfCommand(); }); });
+  SetHelpKeyword(*Pdf, "FilePrintToPdfMenu");
   FFileMenu->addSeparator();
-  FFileMenu->addAction(ToQString(res::SViewerExit), this, [this] { close(); });
-  connect(FFileMenu, &QMenu::aboutToShow, this, [this, Save, Print, Pdf] {
-    for (QAction* Action : {Save, Print, Pdf}) Action->setEnabled(FDocument != nullptr);
+  SetHelpKeyword(*FFileMenu->addAction(ToQString(res::SViewerExit), this, [this] { close(); }), "FileExitMenu");
+  connect(FFileMenu, &QMenu::aboutToShow, this, [this, Save, SaveAs, Print, Pdf] {
+    for (QAction* Action : {Save, SaveAs, Print, Pdf}) Action->setEnabled(FDocument != nullptr);
   });
   FEditMenu = menuBar()->addMenu(ToQString(res::SViewerEditMenu));
   FUndo = FEditMenu->addAction(ToQString(res::SViewerUndo), this, [this] { Run([this] { UndoCommand(); }); });
   FUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  SetHelpKeyword(*FUndo, "EditUndoMenu");
   FRedo = FEditMenu->addAction(ToQString(res::SViewerRedo), this, [this] { Run([this] { RedoCommand(); }); });
   FRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+  SetHelpKeyword(*FRedo, "EditRedoMenu");
   connect(FEditMenu, &QMenu::aboutToShow, this, [this] { UpdateEditMenu(); });
+  BuildSearchCommands();
   UpdateEditMenu();
   FProjectMenu = menuBar()->addMenu(ToQString(res::SViewerProjectMenu));
   connect(FProjectMenu, &QMenu::aboutToShow, this, [this] { BuildProjectMenu(); });
   BuildProjectMenu();
   if (const TOptions* Options = GlobalOptions())
-    if (const TEnvironment* Environment = GetEnvironment(*Options)) FView->ApplyEnvironment(*Environment);
+    if (const TEnvironment* Environment = GetEnvironment(*Options)) {
+      FView->ApplyEnvironment(*Environment);
+      statusBar()->setVisible(Environment->StatusBar);
+    }
   FView->GetFrame()->GetNodeView()->AutomaticMode = true;
+  // The log shows the first load too, one cancelled or failed before any project is shown.
+  if (TTask* Task = GlobalTask()) {
+    FView->GetPage()->GetTaskSheet()->SetTask(Task);
+    if (!Task->InfoPage) Task->InfoPage = FView->GetPage();
+  }
   UpdateTitle();
   resize(1100, 720);
 }
 
 TViewerWindow::~TViewerWindow() {
   FView->SetDocument(nullptr);
+  if (TTask* Task = GlobalTask(); Task && Task->InfoPage == FView->GetPage()) Task->InfoPage = nullptr;
+  FView->GetPage()->GetTaskSheet()->SetTask(nullptr);
   if (FDocument) TDocument::Close(std::move(FDocument));
   if (GlobalTask() == FTask.get()) SetGlobalTask(nullptr);
 }
@@ -159,9 +210,107 @@ void TViewerWindow::Run(const std::function<void()>& Command) {
     ShowError(ExceptionMessage(E));
   }
   UpdateEditMenu();
+  UpdateTitle();
+  ScheduleStatus();
+}
+
+void TViewerWindow::BuildSearchCommands() {
+  const auto Add = [this](QMenu* Menu, const char16_t* Caption, const QList<QKeySequence>& Keys,
+                          std::function<void(TGridSearch&)> Command) {
+    QAction* Action = Menu->addAction(ToQString(Caption), this, [this, Command = std::move(Command)] {
+      Run([&] {
+        if (FDocument) Command(FView->GetNodeGrid()->GetSearch());
+      });
+    });
+    Action->setShortcuts(Keys);
+    FSearchActions.push_back(Action);
+    return Action;
+  };
+  // The platform's keys; where it has none (Replace on plain X11), the common one.
+  const auto Keys = [](QKeySequence::StandardKey Key, QKeyCombination Common) {
+    QList<QKeySequence> Bound = QKeySequence::keyBindings(Key);
+    return Bound.isEmpty() ? QList<QKeySequence>{QKeySequence(Common)} : Bound;
+  };
+  FEditMenu->addSeparator();
+  Add(FEditMenu, res::SViewerFind, Keys(QKeySequence::Find, Qt::CTRL | Qt::Key_F),
+      [](TGridSearch& Search) { Search.FindCommand(); });
+  Add(FEditMenu, res::SViewerFindNext, Keys(QKeySequence::FindNext, QKeyCombination(Qt::Key_F3)),
+      [](TGridSearch& Search) { Search.FindNextCommand(); });
+  Add(FEditMenu, res::SViewerFindPrevious, Keys(QKeySequence::FindPrevious, Qt::SHIFT | Qt::Key_F3),
+      [](TGridSearch& Search) { Search.FindPreviousCommand(); });
+  Add(FEditMenu, res::SViewerReplace, Keys(QKeySequence::Replace, Qt::CTRL | Qt::Key_H),
+      [](TGridSearch& Search) { Search.ReplaceCommand(); });
+  FGoMenu = menuBar()->addMenu(ToQString(res::SViewerGoMenu));
+  Add(FGoMenu, res::SViewerNextUntranslated, {QKeySequence(Qt::CTRL | Qt::Key_U)},
+      [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwUntranslated, sdDown); });
+  Add(FGoMenu, res::SViewerPreviousUntranslated, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+      [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwUntranslated, sdUp); });
+  Add(FGoMenu, res::SViewerNextNotTranslated, {QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+      [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwNotTranslated, sdDown); });
+  Add(FGoMenu, res::SViewerPreviousNotTranslated, {QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+      [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwNotTranslated, sdUp); });
+  FGoMenu->addSeparator();
+  Add(FGoMenu, res::SViewerGoToRow, {QKeySequence(Qt::CTRL | Qt::Key_L)},
+      [](TGridSearch& Search) { Search.GoToRowCommand(); });
+
+  TGrid& Grid = *FView->GetNodeGrid();
+  TGridSearch& Search = Grid.GetSearch();
+  Search.ShowNotice = [this](const WideString& Notice) { statusBar()->showMessage(ToQString(Notice), 5000); };
+  // The dialog's settings are the environment's, for the next start.
+  Search.OnParamsChanged = [this] {
+    TOptions* Options = GlobalOptions();
+    TEnvironment* Environment = Options ? GetEnvironment(*Options) : nullptr;
+    if (!Environment) return;
+    Environment->GetGrid().GetSearchParams().Assign(FView->GetNodeGrid()->GetSearchParams());
+    SaveUserOptions();
+  };
+  // A move of the current cell leaves the counts as they were; any other change counts again.
+  Grid.OnCellChange = [this](TGrid*) { FCellMoved = true; };
+  Grid.OnChange = [this](TGrid*) {
+    ScheduleStatus(!FCellMoved);
+    FCellMoved = false;
+  };
+  FRowStatus = new QLabel(statusBar());
+  FTranslatedStatus = new QLabel(statusBar());
+  for (QLabel* Panel : {FRowStatus, FTranslatedStatus}) {
+    Panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusBar()->addPermanentWidget(Panel);
+  }
+  UpdateStatus();
+}
+
+void TViewerWindow::ScheduleStatus(bool Counts) {
+  FCountsStale = FCountsStale || Counts;
+  if (FStatusScheduled) return;
+  FStatusScheduled = true;
+  QTimer::singleShot(0, this, [this] { UpdateStatus(); });
+}
+
+void TViewerWindow::UpdateStatus() {
+  FStatusScheduled = false;
+  TGrid& Grid = *FView->GetNodeGrid();
+  const int Rows = FDocument ? Grid.GetRowCount() : 0;
+  const int Current = FDocument && Grid.GetCurrentGridRow() ? Grid.GetCurrentRowIndex() + 1 : 0;
+  FRowStatus->setText(ToQString(Current > 0 ? Format(res::SViewerStatusRow, {Current, Rows})
+                                            : WideString(res::SViewerStatusNoRow)));
+  const TLanguage* Language = FDocument ? FDocument->GetCurrentLanguage() : nullptr;
+  if (!Language) {
+    FTranslatedStatus->clear();
+    FCountsStale = true;
+    return;
+  }
+  // Other rows or another language are counted again whatever changed.
+  const TCounted Now{Grid.GetNode(), Rows, FDocument->GetSelectedLanguageIndex()};
+  if (!FCountsStale && Now.Node == FCounted.Node && Now.Rows == FCounted.Rows && Now.Language == FCounted.Language)
+    return;
+  FCountsStale = false;
+  FCounted = Now;
+  FTranslatedStatus->setText(ToQString(
+      Format(res::SViewerStatusTranslated, {Grid.GetSearch().CountTranslatedRows(), Rows, Language->LocalizedName})));
 }
 
 void TViewerWindow::UpdateEditMenu() {
+  for (QAction* Action : FSearchActions) Action->setEnabled(FDocument != nullptr);
   const TUndoStack* Stack = FDocument ? &FDocument->GetUndoStack() : nullptr;
   const bool CanUndo = Stack && Stack->CanUndo();
   const bool CanRedo = Stack && Stack->CanRedo();
@@ -190,6 +339,8 @@ bool TViewerWindow::PrintCommand() {
   TMyPrinter* Printer = FDocument ? FDocument->GetPrinter() : nullptr;
   if (!Printer) return false;
   QPrinter Device(QPrinter::HighResolution);
+  // Printed into a file, the grid is proposed as the project's name in its folder (the current one).
+  Device.setDocName(QString::fromStdString(ToSystemPath(FDocument->GetFileName()).stem().string()));
   if (!AskPrinter(Device)) return false;
   FDocument->PostEdit();
   return Printer->Print(Device);
@@ -236,6 +387,7 @@ void TViewerWindow::UpdateTitle() {
   }
   const std::filesystem::path Path = ToSystemPath(FDocument->GetFileName());
   setWindowTitle(ToQString(Format(res::SViewerTitleFile, {Utf8ToWide(Path.filename().string())})));
+  setWindowModified(FDocument->GetModified());
 }
 
 bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
@@ -244,11 +396,17 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
   try {
     if (FileName.empty()) throw Exception(res::SViewerNoFileName);
     Name = std::filesystem::absolute(FileName).lexically_normal().string();
+    // What the converter says of a name that leads to no project.
+    if (const WideString Reason = NoProjectFileReason(Utf8ToWide(Name)); !Reason.empty()) throw Exception(Reason);
+    CheckProjectFile(Utf8ToWide(Name));
     // The shown project stays whole until the new one is read.
     Document->LoadFromFile(Name);
   } catch (const ECancelException&) {
+    // Escape: nothing to say; what the load took goes back.
+    FreeUnreadDocument(std::move(Document));
     return false;
   } catch (const std::exception& E) {
+    FreeUnreadDocument(std::move(Document));
     ShowError(Format(res::SViewerCannotOpen, {Utf8ToWide(Name), ExceptionMessage(E)}));
     return false;
   }
@@ -258,23 +416,52 @@ bool TViewerWindow::OpenProject(const std::filesystem::path& FileName) {
   if (FDocument) TDocument::Close(std::move(FDocument));
   FDocument = std::move(Document);
   FView->SetDocument(FDocument.get());
-  // Every recorded change shows in the Edit menu's captions (and keeps its keys enabled).
-  FDocument->OnChange = [this](TQlObject*) { UpdateEditMenu(); };
+  // Every recorded change shows in the Edit menu's captions (and keeps its keys enabled), in
+  // the status bar, and unsaved changes in the title.
+  FDocument->OnChange = [this](TQlObject*) {
+    UpdateEditMenu();
+    ScheduleStatus();
+    setWindowModified(FDocument->GetModified());
+  };
   if (TNode* First = FDocument->GetFirstTarget()) FDocument->SelectNode(First);
   BuildProjectMenu();
   UpdateEditMenu();
   UpdateTitle();
+  ScheduleStatus();
   return true;
 }
 
 bool TViewerWindow::SaveProject() {
   if (!FDocument) return false;
   const AnsiString Name = FDocument->GetFileName();
-  const std::filesystem::path Path = ToSystemPath(Name);
   if (FDocument->GetReadOnly()) {
     ShowError(Format(res::SViewerCannotSave, {Utf8ToWide(Name), res::SViewerReadOnly}));
     return false;
   }
+  return SaveDocumentTo(Name);
+}
+
+bool TViewerWindow::SaveProjectAs(const std::filesystem::path& FileName) {
+  if (!FDocument) return false;
+  if (FileName.empty()) {
+    ShowError(Format(res::SViewerCannotSave, {WideString(), res::SViewerNoFileName}));
+    return false;
+  }
+  const AnsiString Name = std::filesystem::absolute(FileName).lexically_normal().string();
+  const AnsiString OldName = FDocument->GetFileName();
+  if (Name == OldName) return SaveProject();
+  const bool ReadOnly = FDocument->GetReadOnly();
+  FDocument->SetReadOnly(false);
+  if (SaveDocumentTo(Name)) return true;
+  // The save took the new name before it failed: the project keeps the one it has.
+  if (FDocument->GetFileName() != OldName) FDocument->SetFileName(OldName);
+  FDocument->SetReadOnly(ReadOnly);
+  UpdateTitle();
+  return false;
+}
+
+bool TViewerWindow::SaveDocumentTo(const AnsiString& Name) {
+  const std::filesystem::path Path = ToSystemPath(Name);
   if (!CanWriteInFolder(Path)) {
     const WideString Folder = Utf8ToWide(Path.parent_path().string());
     ShowError(Format(res::SViewerCannotSave, {Utf8ToWide(Name), Format(res::SViewerFolderNotWritable, {Folder})}));
@@ -294,6 +481,12 @@ void TViewerWindow::OpenCommand() {
   if (!CanLeaveDocument()) return;
   const std::filesystem::path FileName = AskOpenFileName();
   if (!FileName.empty()) OpenProject(FileName);
+}
+
+void TViewerWindow::SaveAsCommand() {
+  if (!FDocument) return;
+  const std::filesystem::path FileName = AskSaveFileName();
+  if (!FileName.empty()) SaveProjectAs(FileName);
 }
 
 void TViewerWindow::ValidateCommand() {
@@ -332,8 +525,15 @@ void TViewerWindow::RemovePseudoTranslationCommand() {
   FDocument->RefreshGrid();
 }
 
+QString TViewerWindow::DialogFolder() const {
+  return FDocument ? QString::fromStdString(ToSystemPath(FDocument->GetFileName()).parent_path().string()) : QString();
+}
+
 std::filesystem::path TViewerWindow::AskPdfFileName() {
-  const QString Name = QFileDialog::getSaveFileName(this, ToQString(res::SViewerPrintPdfTitle), QString(),
+  const QString Proposed =
+      FDocument ? QString::fromStdString(ToSystemPath(FDocument->GetFileName()).replace_extension(".pdf").string())
+                : QString();
+  const QString Name = QFileDialog::getSaveFileName(this, ToQString(res::SViewerPrintPdfTitle), Proposed,
                                                     ToQString(res::SViewerPdfFilter));
   if (Name.isEmpty()) return {};
   std::filesystem::path Path(Name.toStdString());
@@ -342,7 +542,7 @@ std::filesystem::path TViewerWindow::AskPdfFileName() {
 }
 
 std::filesystem::path TViewerWindow::AskTmxFileName() {
-  const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerImportTmxTitle), QString(),
+  const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerImportTmxTitle), DialogFolder(),
                                                     ToQString(res::SViewerTmxFilter));
   return Name.isEmpty() ? std::filesystem::path() : std::filesystem::path(Name.toStdString());
 }
@@ -353,9 +553,19 @@ bool TViewerWindow::AskPrinter(QPrinter& Printer) {
 }
 
 std::filesystem::path TViewerWindow::AskOpenFileName() {
-  const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerOpenTitle), QString(),
+  const QString Name = QFileDialog::getOpenFileName(this, ToQString(res::SViewerOpenTitle), DialogFolder(),
                                                     ToQString(res::SViewerOpenFilter));
   return Name.isEmpty() ? std::filesystem::path() : std::filesystem::path(Name.toStdString());
+}
+
+std::filesystem::path TViewerWindow::AskSaveFileName() {
+  const QString Name = QFileDialog::getSaveFileName(this, ToQString(res::SViewerSaveAsTitle),
+                                                    QString::fromStdString(FDocument->GetFileName()),
+                                                    ToQString(res::SViewerOpenFilter));
+  if (Name.isEmpty()) return {};
+  std::filesystem::path Path(Name.toStdString());
+  if (Path.extension().empty()) Path += ".qpr";
+  return Path;
 }
 
 void TViewerWindow::ShowError(const WideString& Message) {

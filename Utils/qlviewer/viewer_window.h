@@ -1,6 +1,8 @@
 // The viewer's window: one project of the old format in the document view, with a File menu
-// (open, save) and the project's own menu (the document's commands, validation and the
-// translation commands). The project is read and saved as the engine does.
+// (open, save), an Edit menu (undo, find and replace in the grid), a Go menu (the next row that
+// needs work, a row by its number) and the project's own menu (the document's commands,
+// validation and the translation commands), and a status bar with the current row and how many
+// rows shown are translated. The project is read and saved as the engine does.
 #pragma once
 
 #include <QMainWindow>
@@ -8,11 +10,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/popup_menu.h"
 #include "core/ql_string.h"
 
 class QCloseEvent;
+class QLabel;
 class QMenu;
 class QPrinter;
 
@@ -20,6 +24,7 @@ namespace ql {
 
 class TDocument;
 class TDocumentView;
+class TGridSearch;
 class TTask;
 
 // What the viewer sets up before its window, and takes down after: the engine's start-up, the
@@ -47,6 +52,11 @@ class TViewerWindow : public QMainWindow {
   TTask& GetTask() const { return *FTask; }
   QMenu* GetFileMenu() const { return FFileMenu; }
   QMenu* GetEditMenu() const { return FEditMenu; }
+  QMenu* GetGoMenu() const { return FGoMenu; }
+  // The status bar's fields: the current row ("Row 3 of 120"), the rows translated in the edited
+  // language. They follow the grid once the events waiting have run.
+  QLabel* GetRowStatus() const { return FRowStatus; }
+  QLabel* GetTranslatedStatus() const { return FTranslatedStatus; }
   QMenu* GetProjectMenu() const { return FProjectMenu; }
   // The entries the project menu shows now (rebuilt each time it opens).
   TQlPopupMenu& GetProjectMenuModel();
@@ -58,9 +68,13 @@ class TViewerWindow : public QMainWindow {
   // Saves to the project's own file: a complete new file replaces the old one, so a failure
   // (shown) leaves the old file as it was.
   bool SaveProject();
+  // Saves under another name, which the project takes (targets' files are named relative to it);
+  // a failure (shown) leaves the project with its old name.
+  bool SaveProjectAs(const std::filesystem::path& FileName);
 
   // The menu commands.
   void OpenCommand();
+  void SaveAsCommand();
   // The grid's rows printed: on a printer the user chooses, or into a PDF file (false when
   // nothing was printed).
   bool PrintCommand();
@@ -80,6 +94,7 @@ class TViewerWindow : public QMainWindow {
   // Dialogs, replaced by the tests: the file chosen (empty: cancelled), an error, whether to
   // save changes (Yes, No or Cancel as QMessageBox buttons).
   virtual std::filesystem::path AskOpenFileName();
+  virtual std::filesystem::path AskSaveFileName();
   // The PDF file to print to, the TMX file to import (empty: cancelled); the printer chosen
   // (false: cancelled).
   virtual std::filesystem::path AskPdfFileName();
@@ -92,9 +107,22 @@ class TViewerWindow : public QMainWindow {
  private:
   void BuildProjectMenu();
   void UpdateEditMenu();
+  // The find entries of the Edit menu, the Go menu and the status bar, tied to the grid.
+  void BuildSearchCommands();
+  // Runs a command of the grid's search on the current project.
+  void RunSearch(const std::function<void(TGridSearch& Search)>& Command);
+  // The status bar anew once the events waiting have run (many changes, one count); Counts:
+  // the translated rows counted again.
+  void ScheduleStatus(bool Counts = true);
+  void UpdateStatus();
   // Runs a menu command; a failure is shown.
   void Run(const std::function<void()>& Command);
+  // Where the file dialogs start: the project's folder (Qt's choice without a project).
+  QString DialogFolder() const;
+  // The project's name, marked while it has unsaved changes.
   void UpdateTitle();
+  // SaveToFile with the message of a failure shown.
+  bool SaveDocumentTo(const AnsiString& Name);
   // Asks about unsaved changes; false when the user cancels.
   bool CanLeaveDocument();
 
@@ -106,6 +134,18 @@ class TViewerWindow : public QMainWindow {
   QAction* FUndo;
   QAction* FRedo;
   QMenu* FProjectMenu;
+  QMenu* FGoMenu;
+  std::vector<QAction*> FSearchActions;  // enabled with a project
+  QLabel* FRowStatus;                     // children of the status bar
+  QLabel* FTranslatedStatus;
+  bool FStatusScheduled = false;
+  bool FCountsStale = true;  // the translated rows are counted again
+  bool FCellMoved = false;   // the grid's change was a move of its current cell
+  // What the translated rows were last counted for.
+  struct TCounted {
+    const void* Node = nullptr;
+    int Rows = -1, Language = -1;
+  } FCounted;
   std::unique_ptr<TQlPopupMenu> FProjectModel;
 };
 

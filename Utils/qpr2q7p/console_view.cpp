@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "CommonLib/QlCore/converter_strings.h"
+#include "Utils/qpr2q7p/qpr_project.h"
 #include "core/debug_log.h"
 #include "core/format.h"
 #include "core/task_ui.h"
@@ -77,17 +78,6 @@ class TConsoleTaskUIScope {
 };
 
 bool IsOption(const WideString& Argument) { return Argument.size() > 1 && Argument[0] == u'-'; }
-
-// What a name that is no regular file names instead.
-const char16_t* NotRegularKind(std::filesystem::file_type Type) {
-  switch (Type) {
-    case std::filesystem::file_type::fifo: return res::SNamedPipe;
-    case std::filesystem::file_type::character:
-    case std::filesystem::file_type::block: return res::SDevice;
-    case std::filesystem::file_type::socket: return res::SSocket;
-    default: return res::SSpecialFile;
-  }
-}
 
 }  // namespace
 
@@ -289,13 +279,7 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
       continue;
     int Result = ceDone;
     if (!IsExistingFile(Project)) {
-      const std::filesystem::file_status Kind = std::filesystem::status(Path, Error);
-      if (std::filesystem::is_directory(Kind))
-        View.ErrorLines(Format(res::SProjectIsFolder, {Project}));
-      else if (std::filesystem::exists(Kind))
-        View.ErrorLines(Format(res::SProjectNotRegular, {Project, NotRegularKind(Kind.type())}));
-      else
-        View.ErrorLines(Format(res::SConsoleNoFile, {Project}));
+      View.ErrorLines(NoProjectFileReason(Project));
       if (DebugLogRunning()) DebugLog(ConsoleText(Project) + ": not converted", 1);
       Result = ceNoProject;
     } else {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -97,7 +98,27 @@ WideString WithoutClassNames(WideStringView Text) {
   return Line.substr(Lead);
 }
 
+// What a name that is no regular file names instead.
+const char16_t* NotRegularKind(std::filesystem::file_type Type) {
+  switch (Type) {
+    case std::filesystem::file_type::fifo: return res::SNamedPipe;
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block: return res::SDevice;
+    case std::filesystem::file_type::socket: return res::SSocket;
+    default: return res::SSpecialFile;
+  }
+}
+
 }  // namespace
+
+WideString NoProjectFileReason(const WideString& FileName) {
+  std::error_code Error;
+  const std::filesystem::file_status Kind = std::filesystem::status(std::filesystem::path(WideToUtf8(FileName)), Error);
+  if (std::filesystem::is_regular_file(Kind)) return {};
+  if (std::filesystem::is_directory(Kind)) return Format(res::SProjectIsFolder, {FileName});
+  if (std::filesystem::exists(Kind)) return Format(res::SProjectNotRegular, {FileName, NotRegularKind(Kind.type())});
+  return Format(res::SConsoleNoFile, {FileName});
+}
 
 void CheckProjectFile(const WideString& FileName) {
   const std::string Name = WideToUtf8(FileName);

@@ -3,6 +3,7 @@
 #include "core/code_pages.h"
 #include "core/debug_log.h"
 #include "core/exceptions.h"
+#include "core/named_pictures.h"
 #include "core/ql_lists.h"
 #include "core/ql_object.h"
 #include "core/task.h"
@@ -20,6 +21,7 @@
 #include "document/symbian_options.h"
 #include "forms/form_validations.h"
 #include "forms/forms_registration.h"
+#include "forms/palm_fonts.h"
 #include "platform/settings_store.h"
 #include "targets/dotnet-java-data/dnjd_registration.h"
 #include "targets/dotnet-java-data/net_targets.h"
@@ -29,6 +31,7 @@
 #include "tm/document_memory_services.h"
 #include "tm/field_import_target.h"
 #include "tm/machine_translation.h"
+#include "tm/tm_records.h"
 #include "tm/tm_stemmers.h"
 #include "core/odbc_data_sources.h"
 #include "tm/ql_database.h"
@@ -56,6 +59,8 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterListClasses();
   CreateGlobalProgress();
   ODBCUnitInitialization();
+  // The program's pictures by name (tree images, form decorations, button glyphs).
+  RegisterNamedPictures();
   // The language of the user interface, from the localized files next to the program.
   InitializeUILocale();
 
@@ -72,6 +77,8 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   // code and devices), the translators and the editor's grid classes, which also give every new
   // desktop its filter and columns.
   RegisterFormComponents();
+  // Palm forms use the Palm screen fonts when their files are installed.
+  InitializePalmFonts();
   RegisterFormValidations();
   RegisterWindowsTargets();
   RegisterDnjdTargets();
@@ -87,6 +94,7 @@ void StartUp(const std::filesystem::path& DebugLogFile) {
   RegisterImportTargets();
   RegisterFieldImportTarget();
   RegisterMachineTranslators();
+  RegisterTmRecordClasses();
   RegisterSnowballStemmers();
   DatabaseUnitInitialization();
   // The remote memory's module (and the CORBA broker with it) loads when one is first made.
@@ -113,6 +121,7 @@ void ShutDown() {
   ResetSymbianEnvironment();
   ResetDesktopViewServices();
   ResetGridColFactory();
+  ResetPalmFonts();
   UnregisterFormComponents();
   UnregisterRemoteMemoryModule();
   DatabaseUnitFinalization();
@@ -125,6 +134,7 @@ void ShutDown() {
   DocumentUnitFinalization();
   ResetFieldFactory();
   ResetClassRegistry();
+  UnregisterNamedPictures();
   ODBCUnitFinalization();
   FreeGlobalProgress();
   ResetUILocale();

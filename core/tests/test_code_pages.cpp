@@ -277,7 +277,7 @@ TEST(CodePageConversion, EveryTablePageNamesItsConverter) {
       {20833, "ICU"}, {20838, "ICU"}, {20871, "ICU"}, {20880, "iconv"}, {20905, "iconv"}, {20924, "ICU"},
       {21025, "ICU"}, {50930, "ICU"}, {50931, "ICU"}, {50933, "ICU"}, {50935, "ICU"}, {50937, "ICU"},
       {50939, "ICU"}, {65000, "ICU"}, {65001, "ICU"}, {1200, "UTF-16"}, {1201, "UTF-16"}, {1361, "iconv"},
-      {20000, "none"}, {20001, "none"}, {20002, "none"}, {20003, "none"}, {20004, "none"}, {20005, "none"},
+      {20000, "ICU"}, {20001, "ICU"}, {20002, "ICU"}, {20003, "ICU"}, {20004, "ICU"}, {20005, "ICU"},
       {20105, "ICU"}, {20106, "iconv"}, {20107, "iconv"}, {20108, "iconv"}, {20127, "ICU"}, {20261, "iconv"},
       {20866, "ICU"}, {20932, "ICU"}, {20936, "ICU"}, {20949, "ICU"}, {21027, "ICU"}, {21866, "ICU"},
       {51932, "ICU"}, {51936, "ICU"}, {51949, "ICU"}, {51950, "ICU"}, {52936, "ICU"}, {54936, "ICU"},
@@ -311,7 +311,7 @@ TEST(CodePageConversion, EveryTablePageNamesItsConverter) {
     }
     EXPECT_EQ(WideToAnsi(u"", Row.CodePage), "") << "nothing to convert, nothing to refuse";
   }
-  EXPECT_EQ(None, 6);
+  EXPECT_EQ(None, 0);
 }
 
 // The pages whose converters the program builds from the published tables it ships: every
@@ -366,7 +366,7 @@ TEST(CodePageConversion, ShippedTablesRoundTripTheirMappings) {
     EXPECT_EQ(ToHex(WideToAnsi(AllText, Cp)), ToHex(AllBytes));
     EXPECT_TRUE(AnsiToWide(AllBytes, Cp) == AllText);
   }
-  EXPECT_EQ(Tables, 14);
+  EXPECT_EQ(Tables, 20);
 }
 
 // The pages glibc's iconv serves convert as their tables say, with the system's replacements.
@@ -454,7 +454,7 @@ TEST(MLangConverter, PagesOnlyItHandles) {
   EXPECT_FALSE(IsMLangOnlyCodePage(1252));
   EXPECT_EQ(CodePageSupport(1252), CodePageSupportWindows | CodePageSupportMLang);
   EXPECT_EQ(CodePageSupport(20269), CodePageSupportWindows) << "iconv stands in the system layer";
-  EXPECT_EQ(CodePageSupport(20000), 0);
+  EXPECT_EQ(CodePageSupport(12345), 0) << "not in the table";
   EXPECT_TRUE(IsCodePageInstalled(1252));
   EXPECT_FALSE(IsCodePageInstalled(51932));  // the system layer does not list it
 }

@@ -354,7 +354,7 @@ TEST(WindowsLocales, InstalledCodePagesAndKeyboards) {
   EXPECT_TRUE(IsCodePageInstalled(932));
   EXPECT_FALSE(IsCodePageInstalled(12345));
   EXPECT_TRUE(IsCodePageInstalled(20269));  // through iconv
-  EXPECT_FALSE(IsCodePageInstalled(20000));  // no converter at all
+  EXPECT_TRUE(IsCodePageInstalled(20000));  // from our own tables
   // Without an X display and an input-method daemon there are no layouts: both calls do nothing.
   const TNoDisplay NoDisplay;
   ResetKeyboardLayouts();

@@ -121,6 +121,21 @@ TEST(TextPrimitives, FindAtMostOrAgreesWithPlain) {
       });
 }
 
+TEST(TextPrimitives, FindEitherOrNonAsciiAgreesWithPlain) {
+  // Either case of the unit, and units just past ASCII and at the top; one off either case, DEL
+  // and the unit in the high byte are no hit.
+  for (char16_t Hit : {u'n', u'N', u'\u0080', u'\u0130', u'\uFFFF'})
+    ForEveryRun(u'x', Hit, [&](TRun& R, size_t At) {
+      const char16_t* E = R.P + R.N;
+      EXPECT_EQ(FindEitherOrNonAscii(R.P, E, u'n', u'N'), text_plain::FindEitherOrNonAscii(R.P, E, u'n', u'N'));
+      EXPECT_EQ(FindEitherOrNonAscii(R.P, E, u'n', u'N'), R.P + At);
+    });
+  for (char16_t Miss : {u'm', u'O', u'\u007F', u'\u0000'})
+    ForEveryRun(u'x', Miss, [&](TRun& R, size_t) {
+      EXPECT_EQ(FindEitherOrNonAscii(R.P, R.P + R.N, u'n', u'N'), R.P + R.N);
+    });
+}
+
 TEST(TextPrimitives, FindXmlControlAgreesWithPlain) {
   // Controls at either end of their range and between TAB and CR, U+FFFE and U+FFFF; TAB, CR,
   // space and U+FFFD next to them are none.

@@ -109,6 +109,45 @@ TEST(XmlWriter, Misuse) {
   EXPECT_THROW(X.WriteEndTag(), ERangeError);
 }
 
+// An element with attributes given as pairs writes what an attribute list of the same names and
+// values writes, whatever the values hold and however the file escapes.
+TEST(XmlWriter, PairsWriteWhatAnAttributeListWrites) {
+  struct Row {
+    const char* Name;
+    WideString Value;
+  };
+  const Row Values[] = {
+      {"plain", u"de_DE"},
+      {"empty", u""},
+      {"specials", u"a < b & \"c\" 'd' > e"},
+      {"controls", u"tab\there\nline\r\nend"},
+      {"entity_like", u"&amp; &#65; &lt"},
+      {"non_ascii", u"\u00A0caf\u00E9 \u65E5\u672C \U0001F600"},
+  };
+  for (const uint8_t Mode : {XmlEscapeSpecial, XmlEscapeNbsp, XmlEscapeAbove128})
+    for (const Row& R : Values) {
+      SCOPED_TRACE(std::string(R.Name) + " mode " + std::to_string(Mode));
+      TQlXmlFile A, B;
+      A.EntityMode = B.EntityMode = Mode;
+      const std::string ByList = WriteToBytes(A, [&](TQlXmlFile& X) {
+        TQlXmlAttributes List;
+        List.WriteString(u"id", R.Value, false, {});
+        List.WriteString(u"comment", R.Value, false, {});
+        List.WriteInteger(u"status", 3, true, 5);
+        X.WriteStartTag(u"row");
+        X.WriteStringElementWithAttributes(u"lang", R.Value, &List, true, {}, false);
+        X.WriteEndTag();
+      });
+      const std::string ByPairs = WriteToBytes(B, [&](TQlXmlFile& X) {
+        const TQlXmlFile::TPair Pairs[] = {{u"id", R.Value}, {u"comment", R.Value}, {u"status", u"3"}};
+        X.WriteStartTag(u"row");
+        X.WriteStringElementWithPairs(u"lang", R.Value, Pairs);
+        X.WriteEndTag();
+      });
+      EXPECT_EQ(ByPairs, ByList);
+    }
+}
+
 TEST(XmlWriter, EntityFormsComeBackAsRead) {
   TQlXmlFile F;
   ASSERT_TRUE(Parse(F, "<a k=\"&#34;x&#x27;\">&#62;&#x3C;&amp;</a>", 0));

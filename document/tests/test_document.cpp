@@ -297,6 +297,56 @@ TEST_F(Documents, AddingALanguageGivesEveryRowATranslation) {
   EXPECT_TRUE(Row->GetTranslation(0)->GetValue()->IsNull()) << "other languages stay";
 }
 
+// Every auto-translation finds the rows of its native text as they are now: after a native is
+// changed, a row is added or freed, a node leaves, the rows of the earlier one are not those.
+TEST_F(Documents, AutoTranslateFindsTheRowsOfANativeAsTheyAreNow) {
+  Document->AddLanguageById("de");
+  TTestFileTarget* Target = AddTarget("a.txt");
+  TNode* Node = Target->FindOrCreateNode(u"N", &TTestNode::StaticClass());
+  TRow* First = AddRow(*Node, u"First", u"Hello");
+  TRow* Second = AddRow(*Target, u"Second", u"Hello");
+  TRow* World = AddRow(*Node, u"World", u"World");
+  Document->SwitchLanguage(0);
+  const auto Text = [](const TRow* Row) {
+    const TField* Value = Row->GetCurrentTranslationValue();
+    return Value && !Value->IsNull() ? WideToUtf8(Value->GetText()) : std::string("(null)");
+  };
+  const auto Reset = [](TRow* Row) { Row->GetCurrentTranslation()->Reset(); };
+  // The first search makes the index.
+  Document->AutoTranslate(u"Hello", u"Hallo");
+  EXPECT_EQ(Text(First), "Hallo");
+  EXPECT_EQ(Text(Second), "Hallo");
+  EXPECT_EQ(Text(World), "(null)");
+
+  // A native changed to the text, and one changed away from it.
+  Reset(First);
+  Reset(Second);
+  World->GetNative()->SetText(u"Hello");
+  First->GetNative()->SetText(u"Goodbye");
+  Document->AutoTranslate(u"Hello", u"Servus");
+  EXPECT_EQ(Text(World), "Servus");
+  EXPECT_EQ(Text(Second), "Servus");
+  EXPECT_EQ(Text(First), "(null)");
+
+  // A row added since, and a disabled row, which is passed over.
+  TRow* Added = AddRow(*Target, u"Added", u"Goodbye");
+  Second->SetEnabled(false);
+  Document->AutoTranslate(u"Goodbye", u"Tschüss");
+  EXPECT_EQ(Text(Added), "Tschüss");
+  EXPECT_EQ(Text(First), "Tschüss");
+
+  // A row freed with its link, and a node taken out of the document with its rows.
+  Reset(Added);
+  Reset(First);
+  delete Added->GetLink();  // it leaves its item and frees its row
+  Node->SetParent(nullptr);
+  std::unique_ptr<TNode> Detached(Node);
+  Document->AutoTranslate(u"Goodbye", u"Ade");
+  EXPECT_EQ(Text(First), "(null)") << "its node left the document";
+  EXPECT_EQ(Document->GetUndoStack().GetUndoCaption(), u"Auto Translate \"Goodbye\" to \"Tschüss\"")
+      << "no row translated, no step";
+}
+
 TEST_F(Documents, TargetsAreSortedByNameAndUnique) {
   std::vector<WideString> Events;
   Document->OnTargetAdded = [&](TTarget* T) { Events.push_back(u"+" + T->GetNameField()); };

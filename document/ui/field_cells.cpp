@@ -11,6 +11,7 @@
 #include "core/pictures.h"
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
+#include "core/ui/widgets/printer.h"
 #include "document/languages.h"
 #include "document/typed_fields.h"
 
@@ -46,9 +47,19 @@ QImage ImageOf(const TGraphic& Graphic) {
 // Canvas resolution over the screen's (1 on the screen).
 double ResolutionRatio(const QPainter& Canvas) {
   const QPaintDevice* Device = Canvas.device();
-  const int Dpi = Device ? Device->logicalDpiY() : 0;
+  const int Printer = PrinterDotsPerInch(Canvas);
+  const int Dpi = Printer > 0 ? Printer : Device ? Device->logicalDpiY() : 0;
   const int Screen = ScreenPixelsPerInchY();
   return Dpi > 0 && Screen > 0 && Dpi != Screen ? static_cast<double>(Dpi) / Screen : 1.0;
+}
+
+// The font of a value as the canvas draws it: on a printer's page its points are that many dots.
+QFont CanvasFontOfValue(const TValueFont& Value, const QPainter& Canvas) {
+  QFont Font = FontOfValue(Value, Canvas.font());
+  const int Printer = PrinterDotsPerInch(Canvas);
+  if (Printer > 0 && Font.pointSizeF() > 0)
+    Font.setPixelSize(std::max(1, static_cast<int>(std::lround(Font.pointSizeF() * Printer / 72.0))));
+  return Font;
 }
 
 int MeasureText(const TField& Field, QPainter& Canvas, int Width, const TLanguage* Language, int Flags) {
@@ -89,7 +100,7 @@ int MeasureFont(const TFontField& Field, QPainter& Canvas) {
   const TValueFont* Value = Field.GetAsFont();
   if (!Value) return WideTextHeight(Canvas, Field.GetDisplayText(), 0);
   Canvas.save();
-  Canvas.setFont(FontOfValue(*Value, Canvas.font()));
+  Canvas.setFont(CanvasFontOfValue(*Value, Canvas));
   const int Height = WideTextHeight(Canvas, Field.GetDisplayText(), 0);
   Canvas.restore();
   return Height;
@@ -98,7 +109,7 @@ int MeasureFont(const TFontField& Field, QPainter& Canvas) {
 void PaintFont(const TFontField& Field, QPainter& Canvas, int Left, int Flags, int Height, int Width, int Top) {
   Canvas.save();
   if (const TValueFont* Value = Field.GetAsFont()) {
-    Canvas.setFont(FontOfValue(*Value, Canvas.font()));
+    Canvas.setFont(CanvasFontOfValue(*Value, Canvas));
     if (!(Flags & cfSelected) && Value->GetColor() != clWhite) SetCanvasFontColor(Canvas, Value->GetColor());
   }
   WideDrawText(Canvas, Left, Top, Width, Height, Field.GetDisplayText(), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);

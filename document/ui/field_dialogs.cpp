@@ -74,6 +74,12 @@ TFontColorDialog::TFontColorDialog(const TValueFont& Font, QWidget* Parent)
   FFonts->setWindowFlags(Qt::Widget);
   FFonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
   FFonts->setCurrentFont(FontOfValue(Font, font()));
+  FShown = FFonts->currentFont();
+  connect(FFonts, &QFontDialog::currentFontChanged, this, [this, Last = FShown](const QFont& Now) mutable {
+    if (Now.family() == Last.family() && (Now.bold() != Last.bold() || Now.italic() != Last.italic()))
+      FStyleChosen = true;
+    Last = Now;
+  });
 
   FColors->setObjectName(QStringLiteral("FontColor"));
   bool Listed = false;
@@ -82,6 +88,7 @@ TFontColorDialog::TFontColorDialog(const TValueFont& Font, QWidget* Parent)
   if (!Listed) AddColorItem(*FColors, Font.GetColor());
   for (TColor Color : FontColors) AddColorItem(*FColors, Color);
   FColors->setCurrentIndex(FColors->findData(QVariant::fromValue<uint>(static_cast<uint32_t>(Font.GetColor()))));
+  FShownColor = FColors->currentIndex();
 
   auto* Label = new QLabel(ToQString(res::SFontDialogColor), this);
   Label->setBuddy(FColors);
@@ -99,15 +106,18 @@ TFontColorDialog::TFontColorDialog(const TValueFont& Font, QWidget* Parent)
 
 void TFontColorDialog::GetFont(TValueFont& Font) const {
   const QFont Chosen = FFonts->currentFont();
-  Font.SetName(FromQString(Chosen.family()));
-  if (Chosen.pointSizeF() > 0) Font.SetSize(Chosen.pointSizeF());
-  TFontStyles Style;
-  if (Chosen.bold()) Style.Include(fsBold);
-  if (Chosen.italic()) Style.Include(fsItalic);
-  if (Chosen.underline()) Style.Include(fsUnderline);
-  if (Chosen.strikeOut()) Style.Include(fsStrikeOut);
-  Font.SetStyle(Style);
-  if (FColors->currentIndex() >= 0) Font.SetColor(static_cast<TColor>(FColors->currentData().toUInt()));
+  if (Chosen.family() != FShown.family()) Font.SetName(FromQString(Chosen.family()));
+  if (Chosen.pointSizeF() > 0 && Chosen.pointSizeF() != FShown.pointSizeF()) Font.SetSize(Chosen.pointSizeF());
+  TFontStyles Style = Font.GetStyle();
+  if (FStyleChosen) {
+    Style.Set(fsBold, Chosen.bold());
+    Style.Set(fsItalic, Chosen.italic());
+  }
+  if (Chosen.underline() != FShown.underline()) Style.Set(fsUnderline, Chosen.underline());
+  if (Chosen.strikeOut() != FShown.strikeOut()) Style.Set(fsStrikeOut, Chosen.strikeOut());
+  if (Style != Font.GetStyle()) Font.SetStyle(Style);
+  if (FColors->currentIndex() >= 0 && FColors->currentIndex() != FShownColor)
+    Font.SetColor(static_cast<TColor>(FColors->currentData().toUInt()));
 }
 
 void RegisterFieldDialogs() { SetFieldDialogs(&Dialogs()); }

@@ -18,7 +18,8 @@ class TValueFont;
 class TFontColorDialog : public QDialog {
  public:
   TFontColorDialog(const TValueFont& Font, QWidget* Parent = nullptr);
-  // The dialog's name, size, style and colour into Font.
+  // Into Font, what the user changed of name, size, styles and colour; the rest stays as Font
+  // has it.
   void GetFont(TValueFont& Font) const;
   QFontDialog& FontDialog() const { return *FFonts; }
   QComboBox& ColorList() const { return *FColors; }
@@ -26,6 +27,12 @@ class TFontColorDialog : public QDialog {
  private:
   QFontDialog* FFonts;   // child
   QComboBox* FColors;    // child
+  // What the dialog showed when it opened: Qt shows an installed family in place of one that is
+  // not installed, and a family chosen brings its own styles.
+  QFont FShown;
+  int FShownColor = -1;
+  // Bold or italic chosen in the style list (its family kept), not picked by Qt with a family.
+  bool FStyleChosen = false;
 };
 
 // Installs the dialogs for the fields (parented by the application's active window).

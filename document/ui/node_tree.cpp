@@ -7,6 +7,7 @@
 
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
+#include "core/ui/picture_images.h"
 #include "core/ui/widgets/menu_controls.h"
 #include "document/document.h"
 #include "document/nodes.h"
@@ -58,7 +59,7 @@ TNodeTree::TNodeTree(QWidget* Parent) : TMyScrollControl(Parent) {
   resize(121, 97);
 }
 
-TNodeTree::~TNodeTree() = default;
+TNodeTree::~TNodeTree() { delete FShownMenu; }
 
 void TNodeTree::SetDocument(TDocument* Document) {
   if (FDocument == Document) return;
@@ -250,6 +251,9 @@ void TNodeTree::UpdateContentWidth() {
 }
 
 void TNodeTree::PopupMenuAt(int X, int Y) {
+  // The shown menu points into the model's entries: both go before the next pair is made.
+  delete FShownMenu;
+  FShownMenu = nullptr;
   FPopupMenu = std::make_unique<TQlPopupMenu>();
   TNode* Node = NodeAtPoint(X, Y);
   if (Node) Node->FillPopupMenu(*FPopupMenu);
@@ -258,7 +262,7 @@ void TNodeTree::PopupMenuAt(int X, int Y) {
   if (FDocument && Node != FDocument) FDocument->FillDocumentCommands(*FPopupMenu);
   FillPopupMenu(*FPopupMenu);
   if (!FPopupMenu->Items().Count()) return;
-  PopupAt(*FPopupMenu, this, X, Y);
+  FShownMenu = PopupAt(*FPopupMenu, this, X, Y);
 }
 
 void TNodeTree::FillPopupMenu(TQlPopupMenu& /*Menu*/) {}
@@ -325,6 +329,10 @@ void TNodeTree::PaintNode(QPainter& Canvas, const TNode& Node, int OriginX, int&
     }
 }
 
+QImage TNodeTree::NodeImage(const AnsiString& Name) const {
+  return ImageProvider ? ImageProvider(Name) : NamedPictureImage(Name);
+}
+
 void TNodeTree::PaintCaption(QPainter& Canvas, const TNode& Node, int BR, int Y, int H) {
   QFont Font = font();
   TColor Color = isEnabled() && Node.GetEnabled() ? static_cast<TColor>(Node.GetTextColor()) : clBtnShadow;
@@ -347,10 +355,11 @@ void TNodeTree::PaintCaption(QPainter& Canvas, const TNode& Node, int BR, int Y,
   const int W = Metrics.horizontalAdvance(ToQString(Caption));
   const int TextH = Metrics.height();
   QImage Image;
-  if (FShowImages && ImageProvider) Image = ImageProvider(Node.GetImage());
+  if (FShowImages) Image = NodeImage(Node.GetImage());
   const int IW = Image.isNull() ? 0 : Image.width();
   if (IW > 0) {
-    if (!Node.GetEnabled()) Image = Image.convertToFormat(QImage::Format_Grayscale8);
+    // A disabled node's picture in the embossed look, on the window colour.
+    if (!Node.GetEnabled()) Image = CreateDisabledGlyph(Image, clWindow);
     Canvas.drawImage(BR + 7, Y + (H - IW) / 2, Image);
   }
   const int TX = BR + 12 + IW;
@@ -363,12 +372,10 @@ void TNodeTree::PaintCaption(QPainter& Canvas, const TNode& Node, int BR, int Y,
   }
   Canvas.setPen(ToQColor(Color));
   Canvas.drawText(QRect(TX, TY, W, TextH), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ToQString(Caption));
-  if (ImageProvider) {
-    const char* Mark = Node.GetPriority() == tpLow ? "LowPriority" : Node.GetPriority() == tpHigh ? "HighPriority" : nullptr;
-    if (Mark) {
-      const QImage Priority = ImageProvider(Mark);
-      if (!Priority.isNull()) Canvas.drawImage(TX + W + 2, Y + (H - IW) / 2, Priority);
-    }
+  const char* Mark = Node.GetPriority() == tpLow ? "LowPriority" : Node.GetPriority() == tpHigh ? "HighPriority" : nullptr;
+  if (Mark) {
+    const QImage Priority = NodeImage(Mark);
+    if (!Priority.isNull()) Canvas.drawImage(TX + W + 2, Y + (H - IW) / 2, Priority);
   }
   if (Selected && Focused) DrawFocusRectangle(Canvas, TX - 2, TY - 2, W + 4, TextH + 4);
   Canvas.setFont(font());

@@ -14,6 +14,7 @@
 #include "core/ui/widgets/base_controls.h"
 #include "document/view_coupling.h"
 
+class QMenu;
 class QPainter;
 
 namespace ql {
@@ -33,7 +34,7 @@ class TNodeTree : public TMyScrollControl, public INodeTreeView {
   bool HideSelection = false;  // no selection drawn while the tree has no focus
   int32_t ImageHeight = 18;   // least row height while images are shown
   // The picture of a node image name ("Document", "FolderOpen", "LowPriority"...); a null image
-  // draws nothing. Unset: no pictures.
+  // draws nothing. Unset: the program's pictures of those names (LoadNamedBitmap).
   std::function<QImage(const AnsiString& Name)> ImageProvider;
 
   TDocument* GetDocument() const { return FDocument; }
@@ -57,6 +58,8 @@ class TNodeTree : public TMyScrollControl, public INodeTreeView {
   // Builds a fresh menu for the point (the node's, the document's, the tree's commands) and pops it up.
   void PopupMenuAt(int X, int Y);
   TQlPopupMenu* GetPopupMenu() const { return FPopupMenu.get(); }
+  // The menu shown last; nullptr when the point had no commands.
+  QMenu* GetShownMenu() const { return FShownMenu; }
   virtual void FillPopupMenu(TQlPopupMenu& Menu);
 
   // Node geometry in tree coordinates.
@@ -103,6 +106,7 @@ class TNodeTree : public TMyScrollControl, public INodeTreeView {
   void PaintNode(QPainter& Canvas, const TNode& Node, int OriginX, int& Y, int RowHeight);
   void PaintCaption(QPainter& Canvas, const TNode& Node, int BoxRight, int Y, int RowHeight);
   int RowOf(const TNode* Node) const;
+  QImage NodeImage(const AnsiString& Name) const;
 
   TDocument* FDocument = nullptr;  // not owned
   TNode* FSelected = nullptr;      // not owned
@@ -110,6 +114,7 @@ class TNodeTree : public TMyScrollControl, public INodeTreeView {
   bool FShowImages = false;
   int32_t FContentWidth = 0;
   std::unique_ptr<TQlPopupMenu> FPopupMenu;
+  QMenu* FShownMenu = nullptr;  // child; shows FPopupMenu's entries
 };
 
 }  // namespace ql

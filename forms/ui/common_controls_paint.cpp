@@ -75,7 +75,10 @@ void PaintMediaPlayer(TRadMediaPlayer& Player, const TPaintCall& Call) {
     Look.DrawButtonFace(Left, Client.Top, BW, BH, 0);
     const AnsiString Name = States[Player.PictureState < 3 ? Player.PictureState : 0] + AnsiString("_") +
                             Names[Visible[N]];
-    if (const TQlPicture* Picture = LoadNamedBitmap(Name); Picture && Picture->GetGraphic()) {
+    // Only play and eject have pictures of every state: the other buttons show their enabled one.
+    const TQlPicture* Picture = LoadNamedBitmap(Name);
+    if (!Picture) Picture = LoadNamedBitmap(AnsiString("EN_") + Names[Visible[N]]);
+    if (Picture && Picture->GetGraphic()) {
       const TGraphic& Graphic = *Picture->GetGraphic();
       Look.Draw(Left + (BW - Graphic.GetWidth()) / 2, Client.Top + (BH - Graphic.GetHeight()) / 2, Graphic);
     }

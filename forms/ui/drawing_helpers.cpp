@@ -14,25 +14,6 @@ int DrawWideText(QPainter& Canvas, WideStringView Text, const QRect& Rect, uint3
   return WideDrawText(Canvas, Rect.left(), Rect.top(), Rect.width(), Rect.height(), Text, Format, CodePage);
 }
 
-QImage CreateDisabledGlyph(const QImage& Glyph, TColor Colour) {
-  const QImage Source = Glyph.convertToFormat(QImage::Format_ARGB32);
-  QImage Result(Source.size(), QImage::Format_ARGB32);
-  Result.fill(ToQColor(Colour));
-  const QRgb Highlight = ToQColor(clBtnHighlight).rgba(), Shadow = ToQColor(clBtnShadow).rgba();
-  auto InShape = [&](int X, int Y) {
-    const QRgb P = Source.pixel(X, Y);
-    return qAlpha(P) != 0 && (P & 0xFFFFFF) == 0;
-  };
-  // The highlight copy first, then the shadow over it.
-  for (int Y = 0; Y < Source.height(); ++Y)
-    for (int X = 0; X < Source.width(); ++X)
-      if (InShape(X, Y) && X + 1 < Result.width() && Y + 1 < Result.height()) Result.setPixel(X + 1, Y + 1, Highlight);
-  for (int Y = 0; Y < Source.height(); ++Y)
-    for (int X = 0; X < Source.width(); ++X)
-      if (InShape(X, Y)) Result.setPixel(X, Y, Shadow);
-  return Result;
-}
-
 int GetTextWidthIn(std::string_view Text, QPainter& Canvas, uint32_t CodePage) {
   return WideTextWidth(Canvas, AnsiToWide(Text, CodePage), 0, CodePage);
 }

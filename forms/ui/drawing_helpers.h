@@ -10,6 +10,7 @@
 #include "core/colors.h"
 #include "core/fonts.h"
 #include "core/ql_string.h"
+#include "core/ui/picture_images.h"  // CreateDisabledGlyph
 
 class QPainter;
 class QRect;
@@ -18,10 +19,6 @@ namespace ql {
 
 // DrawText of Text into Rect with the DT_ flags of Format; answers the text height.
 int DrawWideText(QPainter& Canvas, WideStringView Text, const QRect& Rect, uint32_t Format, uint32_t CodePage = 0);
-
-// The glyph's shape (its black pixels) in the button-shadow colour, with a copy in the
-// button-highlight colour one pixel right and down, on Colour.
-QImage CreateDisabledGlyph(const QImage& Glyph, TColor Colour);
 
 // The width DrawText computes for Text (bytes in the code page) on the canvas / in the font
 // measured on the screen.

@@ -11,6 +11,7 @@
 #include "core/pictures.h"
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
+#include "forms/rad_property.h"
 #include "forms/ui/drawing_helpers.h"
 
 namespace ql {
@@ -22,21 +23,6 @@ QString QText(WideStringView Text) {
 }
 
 }  // namespace
-
-QImage GraphicImage(const TGraphic& Graphic) {
-  try {
-    const TRgbaImage Pixels = Graphic.Decode();
-    if (Pixels.Width <= 0 || Pixels.Height <= 0) return {};
-    QImage Image(Pixels.Width, Pixels.Height, QImage::Format_ARGB32);
-    for (int32_t Y = 0; Y < Pixels.Height; ++Y)
-      std::copy_n(&Pixels.Pixels[static_cast<size_t>(Y) * static_cast<size_t>(Pixels.Width)], Pixels.Width,
-                  reinterpret_cast<uint32_t*>(Image.scanLine(Y)));
-    return Image;
-  } catch (const Exception&) {
-    return {};  // a damaged picture is left out of the drawing, never ends it
-  }
-}
-
 
 void TRender::ApplyPen() {
   // Not-xor draws the inverse of what the pen and the canvas differ in: drawn twice it is gone.
@@ -240,5 +226,18 @@ void TRender::FillRect(const TRect& Rect, TColor Colour) {
   Canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
   Canvas->fillRect(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top), ToQColor(Colour));
 }
+
+// ---- text height of form fonts -------------------------------------------------------------------
+
+int32_t FormFontTextHeight(const TValueFont& Font, uint8_t) {
+  QFont Q(QText(Font.GetName()));
+  // The size as the font's height in pixels (-MulDiv(size, ppi, 72)) at the screen's resolution.
+  Q.setPixelSize(std::max(1, -FontSizeToHeight(Font.GetIntSize())));
+  return QFontMetrics(Q).height();
+}
+
+void RegisterFormTextHeightMeasure() { SetFormTextHeightMeasure(&FormFontTextHeight); }
+
+void UnregisterFormTextHeightMeasure() { SetFormTextHeightMeasure(nullptr); }
 
 }  // namespace ql

@@ -10,6 +10,7 @@
 #include "core/draw_text_flags.h"
 #include "core/fonts.h"
 #include "core/small_utils.h"
+#include "core/ui/picture_images.h"  // GraphicImage
 #include "forms/graph.h"
 #include "forms/vcl_types.h"
 
@@ -21,8 +22,12 @@ namespace ql {
 
 class TGraphic;
 
-// The graphic's pixels; a null image for a graphic that does not decode.
-QImage GraphicImage(const TGraphic& Graphic);
+// The height of the text "0" in a font of that name and whole point size at the screen's
+// resolution: what forms measure their localized fonts with when they scale by text height.
+// The character set has no say here (fonts are found by name). Installed at start-up.
+int32_t FormFontTextHeight(const TValueFont& Font, uint8_t Charset);
+void RegisterFormTextHeightMeasure();
+void UnregisterFormTextHeightMeasure();
 
 class TRender {
  public:

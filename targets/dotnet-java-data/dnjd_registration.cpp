@@ -50,6 +50,7 @@ void RegisterDnjdTargets() {
 
   // Databases.
   RegisterTarget(&TDatabaseTarget::StaticClass());
+  RegisterNode(&TDatabaseNode::StaticClass());
   RegisterNode(&TDatabaseTableNode::StaticClass());
   RegisterNode(&TDatabaseFieldNode::StaticClass());
   // Settings the upgrade of older projects gives these targets.

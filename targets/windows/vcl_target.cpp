@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/debug_log.h"
 #include "core/enum_names.h"
 #include "core/exceptions.h"
 #include "core/file_utils.h"
@@ -98,6 +99,45 @@ AnsiString PosixLocaleOf(const TQlCulture& Language) {
   AnsiString Country = Language.GetCountry();
   if (Country.empty()) Country = GetDefaultCountry(Language.GetLanguage(), Language.GetScript());
   return Language.GetLanguage() + (Country.empty() ? AnsiString() : "_" + Country) + ".UTF-8";
+}
+
+// Wine's registry and path tools speak UTF-8 in this locale, whatever the user's is.
+const std::pair<std::string, std::string> WineToolLocale{"LC_ALL", "C.UTF-8"};
+
+// The name a Windows program sees for File in the Wine prefix it runs in (Wine's own mapping,
+// "Z:\..." for a file outside the prefix's drives); Wine's default mapping when it does not answer.
+std::string WineFileName(const fs::path& Wine, const fs::path& File) {
+  TProcessOptions Options;
+  Options.Program = Wine;
+  Options.Arguments = {"winepath", "-w", FileArgument(File.string())};
+  Options.Capture = true;
+  Options.TimeoutMs = 120000;  // a new prefix is made on the first call
+  Options.Environment = {WineToolLocale};
+  const TProcessResult Result = RunProcess(Options);
+  std::string Name = Result.Output;
+  while (!Name.empty() && (Name.back() == '\n' || Name.back() == '\r')) Name.pop_back();
+  if (Result.StartError || Result.TimedOut || Result.ExitCode != 0 || Name.empty() ||
+      Name.find('\n') != std::string::npos) {
+    Name = "Z:" + File.string();
+    std::replace(Name.begin(), Name.end(), '/', '\\');
+  }
+  return Name;
+}
+
+// A VCL program loads the resource DLL of the language named in HKEY_CURRENT_USER
+// "Software\Borland\Locales" under its own file name: the value is written in the Wine prefix the
+// program runs in, through Wine's registry tool, each argument passed as it is. False when Wine
+// refused it.
+bool WriteWineLocale(const fs::path& Wine, const fs::path& Program, const std::string& Abbreviation) {
+  TProcessOptions Options;
+  Options.Program = Wine;
+  Options.Arguments = {"reg", "add", "HKCU\\Software\\Borland\\Locales", "/v", WineFileName(Wine, Program),
+                       "/t",  "REG_SZ", "/d", Abbreviation, "/f"};
+  Options.Capture = true;
+  Options.TimeoutMs = 120000;
+  Options.Environment = {WineToolLocale};
+  const TProcessResult Result = RunProcess(Options);
+  return !Result.StartError && !Result.TimedOut && Result.ExitCode == 0;
 }
 
 }  // namespace
@@ -246,11 +286,15 @@ void TVclBinaryTarget::Run() {
   if (Options.Program.empty()) throw Exception(Format(res::SWineMissing, {Utf8ToWide(Program.string())}));
   Options.Arguments = {FileArgument(Program.string())};
   Options.Wait = false;
-  // The program loads the resource DLL of its locale: here the locale it is started in stands
-  // for the registry value that names it on Windows.
+  // The program loads the resource DLL of the language the registry names for it; it also runs in
+  // that language's locale. A value that cannot be written leaves the program started all the same.
   if (Kind == 1)
-    if (const TLanguage* Language = GetCurrentLanguage())
+    if (const TLanguage* Language = GetCurrentLanguage()) {
+      const std::string Abbreviation = GetLanguageAbbreviation(static_cast<uint32_t>(Language->GetLangId()));
+      if (!Abbreviation.empty() && !WriteWineLocale(Options.Program, Program, Abbreviation) && DebugLogRunning())
+        DebugLog("Could not write the Wine registry value Software\\Borland\\Locales for " + Program.string(), 1);
       Options.Environment = {{"LC_ALL", PosixLocaleOf(*Language)}, {"LANG", PosixLocaleOf(*Language)}};
+    }
   const TProcessResult Result = RunProcess(Options);
   if (Result.StartError)
     throw Exception(

@@ -23,6 +23,8 @@ void RegisterVclVbClasses() {
   RegisterTarget(&TCBuilderBinaryTarget::StaticClass());
   RegisterNode(&TVclFormFolder::StaticClass());
   RegisterNode(&TVclFormNode::StaticClass());
+  // Menu nodes are never stored now, but older projects hold them (by their old name).
+  RegisterNode(&TVclMenuNode::StaticClass());
   RegisterTarget(&TReportBuilderTarget::StaticClass());
   RegisterNode(&TReportBuilderNode::StaticClass());
 

@@ -305,19 +305,23 @@ void TWinForm::ArrangeZOrder() {
     std::vector<TRadControl*> Controls;
     for (int I = 0; I < GetChildCount(); ++I)
       if (TRadControl* Control = GetControl(I); Control && Control->GetDialogZOrder() == Order) Controls.push_back(Control);
-    for (TRadControl* Control : Controls) {
-      if (Order <= 1)
-        Control->SendToBack();
-      else
-        Control->BringToFront();
-    }
+    // Each class keeps its template order, as the dialog manager draws it: the controls sent back
+    // go last to first, so that the first ends up first.
+    if (Order <= 1)
+      for (auto Control = Controls.rbegin(); Control != Controls.rend(); ++Control) (*Control)->SendToBack();
+    else
+      for (TRadControl* Control : Controls) Control->BringToFront();
   }
 }
 
-void TWinForm::MeasureDialogUnits() {
+TDialogBaseUnits TWinForm::GetDialogBaseUnits() const {
   // Without a font the dialog takes the system font (DS_SETFONT is not set).
   const TValueFont* Font = GetFontLink() && !GetFontLink()->IsNull() ? GetNativeFont() : nullptr;
-  const TDialogBaseUnits Base = Font ? DialogBaseUnits(Font->GetName(), Font->GetIntSize()) : TDialogBaseUnits{};
+  return Font ? DialogBaseUnits(Font->GetName(), Font->GetIntSize()) : TDialogBaseUnits{};
+}
+
+void TWinForm::MeasureDialogUnits() {
+  const TDialogBaseUnits Base = GetDialogBaseUnits();
   // The rectangle (0, 0, 1000, 1000) in pixels, as the dialog manager maps it.
   const double Right = std::round(1000.0 * Base.X / 4);
   const double Bottom = std::round(1000.0 * Base.Y / 8);

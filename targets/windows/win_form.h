@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/dialog_units.h"
 #include "forms/control_counter.h"
 #include "forms/rad_form.h"
 
@@ -34,8 +35,10 @@ class TWinForm : public TRadForm {
   // draws them.
   void ArrangeZOrder();
   TRadControl* GetControl(int Index) const;
-  // Dialog units per pixel of the dialog's font, from its base units as the text renderer
-  // measures them (estimated without one); without a font the system font's 8 x 16.
+  // The base units of the dialog's font as the text renderer measures them (estimated without
+  // one); without a font the system font's 8 x 16.
+  TDialogBaseUnits GetDialogBaseUnits() const;
+  // Dialog units per pixel from those base units.
   void MeasureDialogUnits();
   TControlCounter& GetCounter() { return FCounter; }
 

@@ -35,8 +35,8 @@ bool TWinResourceReader::Open() {
     for (const pe::TPeResName& Name : Type.Names) {
       auto* NameItem = new TWinResourceNameItem();
       NameItem->SetFromValue(FromPeResId(Name.Id));
-      // The name keeps the last language listed.
-      if (!Name.Languages.empty()) NameItem->Language = Name.Languages.back().Language;
+      // The language of the copy the scan reads (of many, the loader's choice).
+      if (const pe::TPeResLanguage* Read = FModule->ReadLanguage(Name)) NameItem->Language = Read->Language;
       TypeItem->AddName(NameItem);
     }
     if (Type.Broken) {

@@ -33,6 +33,8 @@ void RegisterXsdTargets() {
                      }});
 
   RegisterTarget(&TXliffTarget::StaticClass());
+  // The node classes' common ancestor too, as projects may name it.
+  RegisterNode(&TXliffNode::StaticClass());
   RegisterNode(&TXliffGroupNode::StaticClass());
   RegisterNode(&TXliffFileNode::StaticClass());
   RegisterNode(&TXliffFormNode::StaticClass());

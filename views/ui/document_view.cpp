@@ -289,6 +289,7 @@ void TDocumentView::ApplyEnvironment(const TEnvironment& Environment) {
   FPage->ShowPage(Page.Mode);
   FPage->GetStatusView()->ShowProgressBar = Page.GetStatusView().Options.Contains(svoShowProgressBar);
   FPage->GetNodeInfoView()->Options = Page.GetNodeView().Options;
+  GetNodeGrid()->GetSearchParams().Assign(Environment.GetGrid().GetSearchParams());
   ApplySizes();
 }
 
@@ -297,6 +298,7 @@ void TDocumentView::StoreEnvironment(TEnvironment& Environment) const {
   Environment.GetEdit().Height = GetNodeEdit()->GetHeightPercent();
   Environment.GetPage().Height = FPage->GetHeightPercent();
   Environment.GetPage().Mode = FPage->GetActivePage();
+  Environment.GetGrid().GetSearchParams().Assign(GetNodeGrid()->GetSearchParams());
 }
 
 void TDocumentView::RefreshEditor() {

@@ -141,8 +141,8 @@ class TDocumentView : public TFrameControl, public IDocumentView, public IDocume
   TNodeGrid* GetNodeGrid() const { return FFrame->GetNodeView()->GetGrid(); }
   void RefreshEditor();
   void ApplySizes() override;
-  // The stored shares (each kept within 10..90), the active sheet and the sheets' flags; and
-  // back.
+  // The stored shares (each kept within 10..90), the active sheet, the sheets' flags and the
+  // grid's search settings; and back.
   void ApplyEnvironment(const TEnvironment& Environment);
   void StoreEnvironment(TEnvironment& Environment) const;
 

@@ -24,6 +24,7 @@
 #include "views/grid_col_factory.h"
 #include "views/ui/cell_edit.h"
 #include "views/ui/grid_cells.h"
+#include "views/ui/grid_search.h"
 
 namespace ql {
 
@@ -84,6 +85,7 @@ TGrid::TGrid(QWidget* Parent)
     : TMyScrollControl(Parent),
       FFilter(std::make_unique<TGridFilter>()),
       FSearchParams(QlCreate<TGridSearchParams>()),
+      FSearch(std::make_unique<TGridSearch>(*this)),
       FLink(std::make_unique<TGridLink>(*this)),
       FSelection(std::make_unique<TGridSelection>(*this)) {
   SetColor(clWhite);
@@ -152,6 +154,7 @@ void TGrid::SetNode(TNode* Node) {
   ResetScrollPosition();
   FCurrentRow = -1;
   FRows.clear();
+  ++FRowsVersion;
   if (Node) ReloadRows();
   if (!FRows.empty()) SetCurrentRow(0);
   // The selection of another node's rows means nothing here: it starts at the current cell, which
@@ -184,6 +187,7 @@ void TGrid::ReloadRows() {
   AbandonEditors();
   if (FVisible.empty()) UpdateColumns();
   FRows.clear();
+  ++FRowsVersion;
   LoadGridRows();
 }
 
@@ -264,6 +268,7 @@ void TGrid::SortRows() {
     Sorted.back().ClearMeasure();
   }
   FRows = std::move(Sorted);
+  ++FRowsVersion;
   update();
   if (Task) Task->EndWait();
 }
@@ -289,18 +294,39 @@ void TGrid::ColumnRemoved(TGridCol& Col) {
   for (size_t I = 0; I < FVisible.size(); ++I) FVisible[I]->Index = static_cast<int32_t>(I);
   if (FCurrentCol > GetColCount() - 1) FCurrentCol = std::max(0, GetColCount() - 1);
   DistributeColumnWidths(0, IndexColWidth);
-  for (TGridRow& Row : FRows) Row.ClearMeasure();
-  update();
+  InvalidateRows();
+}
+
+void TGrid::CellsChanged(TGridRow& Row) {
+  Row.ClearMeasure();
+  // A long run of single changes is counted again whole.
+  if (FChangedRows.size() >= 4096) {
+    FChangedRows.clear();
+    ++FRowsVersion;
+  } else {
+    FChangedRows.push_back(Row.Index);
+  }
 }
 
 void TGrid::InvalidateRows() {
-  for (TGridRow& Row : FRows) Row.ClearMeasure();
+  ++FRowsVersion;
+  FChangedRows.clear();
+  // Every height forgotten at once: the rows measured before no longer carry the count.
+  if (++FMeasureCount == 0) {
+    FMeasureCount = 1;
+    for (TGridRow& Row : FRows) Row.ClearMeasure();
+  }
   update();
 }
 
 void TGrid::RowChanged(TRow* Row) {
-  for (TGridRow& R : FRows)
-    if (R.GetRow() == Row) R.ClearMeasure();
+  // A project row has one grid row: mostly the current one (an edit's); else it is looked for.
+  if (TGridRow* Current = GetCurrentGridRow(); Current && Current->GetRow() == Row) {
+    CellsChanged(*Current);
+  } else {
+    for (TGridRow& R : FRows)
+      if (R.GetRow() == Row) CellsChanged(R);
+  }
   if (OnChange) OnChange(this);
   ScrollToCurrentRow();
   UpdateScrollBars();
@@ -326,6 +352,12 @@ int TGrid::SelectContext(const WideString& Context) {
 }
 
 bool TGrid::SelectColumnKind(int Kind) {
+  if (const TGridCol* Edited = Kind == ckTranslation ? FindColumnOfKind(Kind) : nullptr)
+    for (size_t I = 0; I < FVisible.size(); ++I)
+      if (FVisible[I] == Edited) {
+        SetCurrentCol(static_cast<int>(I));
+        return true;
+      }
   for (size_t I = 0; I < FVisible.size(); ++I)
     if (FVisible[I]->GetKind() == Kind) {
       SetCurrentCol(static_cast<int>(I));
@@ -414,8 +446,7 @@ void TGrid::UpdateColumns() {
         FCurrentCol = static_cast<int>(I);
     }
   }
-  for (TGridRow& Row : FRows) Row.ClearMeasure();
-  update();
+  InvalidateRows();
 }
 
 void TGrid::DistributeColumnWidths(int From, int X) {
@@ -489,7 +520,7 @@ void TGrid::SetCellText(TGridCol& Col, TGridRow& Row, const WideString& Text) {
   if (IsCellReadOnly(Col, Row)) return;
   THoldRows Hold(*this);
   Col.SetText(Row, Text);
-  Row.ClearMeasure();
+  CellsChanged(Row);
   update();
 }
 
@@ -551,7 +582,7 @@ void TGrid::SetCellFont(QPainter& Canvas, TGridCol& Col, TGridRow& Row) {
 }
 
 void TGrid::MeasureRow(TGridRow& Row) {
-  if (Row.Measured) return;
+  if (Row.MeasuredAt == FMeasureCount) return;
   Row.MeasuredHeight = 0;
   QImage Scratch(1, 1, QImage::Format_RGB32);
   QPainter Canvas(&Scratch);
@@ -560,7 +591,7 @@ void TGrid::MeasureRow(TGridRow& Row) {
     const int Height = MeasureGridCell(*this, *Col, Row, Canvas, Col->GetWidth() - 2 * CellMarginX);
     Row.MeasuredHeight = std::max(Row.MeasuredHeight, Height);
   }
-  Row.Measured = true;
+  Row.MeasuredAt = FMeasureCount;
 }
 
 int TGrid::GetRowHeight(TGridRow& Row) {
@@ -840,7 +871,7 @@ bool TGrid::ColumnKey(int Key) {
   int K = Key == Qt::Key_Space ? 32 : Key;
   Col->KeyDown(*Row, K);
   if (K != 0) return false;
-  Row->ClearMeasure();
+  CellsChanged(*Row);
   update();
   return true;
 }

@@ -20,6 +20,7 @@
 #include "views/grid_rows.h"
 #include "views/grid_search_params.h"
 #include "views/ui/grid_selection.h"
+#include "views/ui/grid_undo.h"
 
 class QMenu;
 class QPainter;
@@ -30,6 +31,7 @@ class TMyPrinter;
 class TCellEdit;
 class TCellButton;
 class TCellList;
+class TGridSearch;
 
 // Grid flags, as the environment stores them.
 enum TGridFlag : uint8_t {
@@ -78,9 +80,19 @@ class TGrid : public TMyScrollControl, public TGridHost {
   // Forgets every row's measured height and repaints.
   void InvalidateRows();
   void RowChanged(TRow* Row);
+  // A row's values changed: its height is measured again and the row is noted for those who
+  // keep figures of the rows (the translated rows counted).
+  void CellsChanged(TGridRow& Row);
+  // Moves on whenever the rows shown, their order or any of their values may have changed
+  // together; between two counts the rows changed one by one are in GetChangedRows (by index).
+  uint64_t GetRowsVersion() const { return FRowsVersion; }
+  const std::vector<int32_t>& GetChangedRows() const { return FChangedRows; }
+  void ForgetChangedRows() { FChangedRows.clear(); }
   // Make the row current; its index or -1.
   int SelectRow(TRow* Row);
   int SelectContext(const WideString& Context);
+  // Makes the first visible column of that kind current; of the translation columns the edited
+  // language's when it is shown, so that the language edited does not change.
   bool SelectColumnKind(int Kind);
 
   int GetRowCount() const { return static_cast<int>(FRows.size()); }
@@ -103,6 +115,8 @@ class TGrid : public TMyScrollControl, public TGridHost {
   TGridFilter& GetFilter() { return *FFilter; }
   // The grid's own find and replace settings, at their defaults when the grid is made.
   TGridSearchParams& GetSearchParams() { return *FSearchParams; }
+  // Find, replace and the moves to a row, over those settings and the rows shown.
+  TGridSearch& GetSearch() { return *FSearch; }
 
   // Columns.
   void UpdateColumns() override;
@@ -326,12 +340,16 @@ class TGrid : public TMyScrollControl, public TGridHost {
   int FCurrentRow = -1;
   std::unique_ptr<TGridFilter> FFilter;
   std::unique_ptr<TGridSearchParams> FSearchParams;
+  std::unique_ptr<TGridSearch> FSearch;
   TGridCol* FSortColumn = nullptr;
   bool FColumnUpdates = true;
   bool FReloadLocked = false;
   int FRowsHeld = 0;            // THoldRows alive
   bool FReloadPending = false;  // a reload waits for the last hold
   int FPrintDpi = 0;  // while printing: the printer's resolution
+  uint32_t FMeasureCount = 1;  // a row measured at another count is measured again
+  uint64_t FRowsVersion = 1;
+  std::vector<int32_t> FChangedRows;
   std::unique_ptr<IGrid> FLink;
   std::unique_ptr<TGridSelection> FSelection;
   TCellEdit* FCellEdit = nullptr;      // child
@@ -341,6 +359,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   bool FDropListOpen = false;
   WideString FTextBeforeEdit;
   std::unique_ptr<TField> FValueBeforeEdit;  // of a live-edit cell, which typing writes at once
+  TGridTranslationState FTranslationBeforeEdit;
   TRow* FEditRow = nullptr;        // not owned; compared only
   TGridCol* FEditCol = nullptr;    // not owned
   std::unique_ptr<TQlPopupMenu> FPopupModel;  // of a column's or a row's menu; outlives FPopupMenu

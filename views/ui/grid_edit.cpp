@@ -86,7 +86,7 @@ void TGrid::ClearCell(TGridCol& Col, TGridRow& Row) {
   if (IsCellReadOnly(Col, Row)) return;
   THoldRows Hold(*this);
   Col.Clear(Row);
-  Row.ClearMeasure();
+  CellsChanged(Row);
   update();
 }
 
@@ -244,7 +244,7 @@ void TGrid::PasteCell() {
     Picture->Edited();
     FDocument->GetUndoStack().Push(std::make_unique<TGridValueEvent>(
         FDocument->GetSelectedNode(), *Col, *Row, res::SGridPaste, std::move(Old), QlCast<TField>(Picture->Clone())));
-    Row->ClearMeasure();
+    CellsChanged(*Row);
     Row->GetRow()->Changed();
     update();
     return;
@@ -254,11 +254,12 @@ void TGrid::PasteCell() {
   if (!Clipboard.HasAnyText()) return;
   const WideString Text = Clipboard.HasWideText() ? Clipboard.GetAsWideText() : AnsiToWide(Clipboard.GetAsText());
   const WideString Old = GetCellText(*Col, *Row);
+  const TGridTranslationState Before = TGridTranslationState::Of(*Col, *Row);
   THoldRows Hold(*this);
   SetCellText(*Col, *Row, Text);
   Row->GetRow()->Changed();
   FDocument->GetUndoStack().Push(
-      std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, Old, Text));
+      std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, Old, Text, Before));
 }
 
 void TGrid::HideColumn(TGridCol& Col) {
@@ -303,6 +304,7 @@ void TGrid::BeginEdit(bool Typing) {
   FEditRow = Row->GetRow();
   FEditCol = Col;
   FTextBeforeEdit = GetCellText(*Col, *Row);
+  FTranslationBeforeEdit = TGridTranslationState::Of(*Col, *Row);
   FValueBeforeEdit.reset();
   if (const TField* Native = Col->GetNativeField(*Row); Native && Native->IsLiveEdit())
     if (const TField* Value = GetCellField(*Col, *Row)) FValueBeforeEdit = QlCast<TField>(Value->Clone());
@@ -399,7 +401,8 @@ void TGrid::EndEdit(bool Focus) {
   SetCellText(*Col, *Row, Text);
   if (FDocument)
     FDocument->GetUndoStack().Push(
-        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, FTextBeforeEdit, Text));
+        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, FTextBeforeEdit, Text,
+                                         FTranslationBeforeEdit));
   Row->GetRow()->Changed();
   CurrentCellChanged();
 }
@@ -414,7 +417,7 @@ void TGrid::CancelEdit(bool Focus) {
   if (Col && Row && Col == FEditCol && Row->GetRow() == FEditRow && FValueBeforeEdit)
     if (TField* Value = GetCellField(*Col, *Row)) {
       Value->Assign(*FValueBeforeEdit);
-      Row->ClearMeasure();
+      CellsChanged(*Row);
       update();
     }
   FValueBeforeEdit.reset();
@@ -501,13 +504,14 @@ void TGrid::CloseDropList(bool Accept) {
   TField* Field = GetCellField(*Col, *Row);
   if (!Field) return;
   const WideString Old = GetCellText(*Col, *Row);
+  const TGridTranslationState Before = TGridTranslationState::Of(*Col, *Row);
   THoldRows Hold(*this);
   Field->Assign(*Chosen);
   Field->Edited();
   const WideString New = GetCellText(*Col, *Row);
   if (FDocument && New != Old)
     FDocument->GetUndoStack().Push(
-        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, Old, New));
+        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Col, *Row, Old, New, Before));
   RowChanged(Row->GetRow());
 }
 
@@ -519,6 +523,7 @@ void TGrid::EditCellDialog() {
   if (!Field) return;
   THoldRows Hold(*this);
   const WideString Old = GetCellText(*Translation, *Row);
+  const TGridTranslationState Before = TGridTranslationState::Of(*Translation, *Row);
   if (!Field->Edit()) return;
   Field->Edited();
   // One undo step, as a value typed or chosen from the list is, while the column is shown.
@@ -526,7 +531,7 @@ void TGrid::EditCellDialog() {
   if (FDocument && New != Old && Translation->GetVisible() && Translation->Index >= 0 &&
       Translation->Index < GetColCount() && GetCol(Translation->Index) == Translation)
     FDocument->GetUndoStack().Push(
-        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Translation, *Row, Old, New));
+        std::make_unique<TGridEditEvent>(FDocument->GetSelectedNode(), *Translation, *Row, Old, New, Before));
   RowChanged(Row->GetRow());
 }
 

@@ -11,6 +11,7 @@
 #include "core/task.h"
 #include "core/translation_enums.h"
 #include "core/ui/qt_text.h"
+#include "core/ui/widgets/html_help.h"
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/rows.h"
@@ -19,6 +20,7 @@
 #include "document/view_coupling.h"
 #include "views/ui/grid.h"
 #include "views/ui/grid_dialogs.h"
+#include "views/ui/grid_search.h"
 #include "views/ui/grid_undo.h"
 #include "views/views_strings.h"
 
@@ -26,12 +28,18 @@ namespace ql {
 
 namespace {
 
+// The entry's help keyword, for F1 while it is highlighted; tests find entries by it too.
+void SetHelpKeyword(QAction& Item, const char* HelpKeyword) {
+  Item.setObjectName(QString::fromLatin1(HelpKeyword));
+  Item.setProperty(HelpKeywordProperty, QByteArray(HelpKeyword));
+}
+
 // An item whose action runs as a user command of Grid (a failure shows its message); an item
 // without an action is disabled: nothing in this program stands behind it.
 QAction* AddItem(TGrid& Grid, QMenu& Menu, WideStringView Caption, const char* HelpKeyword,
                  std::function<void()> Action, bool Enabled = true) {
   QAction* Item = Menu.addAction(ToQString(Caption));
-  Item->setObjectName(QString::fromLatin1(HelpKeyword));
+  SetHelpKeyword(*Item, HelpKeyword);
   Item->setEnabled(Enabled && Action);
   if (Action)
     QObject::connect(Item, &QAction::triggered, Item,
@@ -192,7 +200,7 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
     Menu.addSeparator();
     AddItem(*this, Menu, res::SGridRowCommentMenu, "RowCommentMenu", nullptr);
     QMenu* Status = Menu.addMenu(ToQString(WideStringView(res::SGridRowStatusMenu)));
-    Status->menuAction()->setObjectName(QStringLiteral("RowStatusMenu"));
+    SetHelpKeyword(*Status->menuAction(), "RowStatusMenu");
     for (int S = rsNew; S <= rsChanged; ++S) {
       const auto Value = static_cast<TRowStatus>(S);
       QAction* Item = AddItem(*this, *Status, RowStatusTexts[S], "RowStatus", [this, Value] {
@@ -219,7 +227,7 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
     const TTranslation* Translation = Row.GetCurrentTranslation();
     if (Translation && Translation->GetValue() && !Translation->GetValue()->IsNull()) {
       QMenu* Status = Menu.addMenu(ToQString(WideStringView(res::SGridTranslationStatusMenu)));
-      Status->menuAction()->setObjectName(QStringLiteral("GridCellStatus"));
+      SetHelpKeyword(*Status->menuAction(), "GridCellStatus");
       for (int S = tsNotReady; S <= tsReady; ++S) {
         const auto Value = static_cast<TTranslationStatus>(S);
         QAction* Item = AddItem(*this, *Status, TranslationStatusTexts[S], "TranslationStatus", [this, Value] {
@@ -259,7 +267,7 @@ QMenu* TGrid::BuildCellMenu(int ColIndex, int RowIndex) {
   Menu.addSeparator();
   if (Kind == ckTranslation) {
     QMenu* Translate = Menu.addMenu(ToQString(WideStringView(res::SGridTranslateMenu)));
-    Translate->menuAction()->setObjectName(QStringLiteral("GridCellTranslate"));
+    SetHelpKeyword(*Translate->menuAction(), "GridCellTranslate");
     AddItem(*this, *Translate, res::SGridTranslateMemoryMenu, "GridCellTranslateUsingTranslationMemory",
             [this] { TranslateSelectedRowsFromMemory(); }, static_cast<bool>(DocumentServices().BeginTmRowBatch));
   }
@@ -283,6 +291,14 @@ void TGrid::AddViewMenu(QMenu& Menu) {
     if (OnChange) OnChange(this);
   });
   AddItem(*this, Menu, res::SGridRefreshMenu, "ViewRefreshMenu", [this] { Refresh(); });
+  Menu.addSeparator();
+  const bool Rows = FDocument && !FRows.empty();
+  AddItem(*this, Menu, res::SGridFindMenu, "GridFindMenu", [this] { FSearch->FindCommand(); }, Rows);
+  AddItem(*this, Menu, res::SGridFindNextMenu, "GridFindNextMenu", [this] { FSearch->FindNextCommand(); }, Rows);
+  AddItem(*this, Menu, res::SGridFindPreviousMenu, "GridFindPreviousMenu", [this] { FSearch->FindPreviousCommand(); },
+          Rows);
+  AddItem(*this, Menu, res::SGridReplaceMenu, "GridReplaceMenu", [this] { FSearch->ReplaceCommand(); },
+          Rows && FDocument->GetLanguageCount() > 0);
   Menu.addSeparator();
   AddItem(*this, Menu, res::SGridOptionsMenu, "GridOptions", nullptr, false);
 }

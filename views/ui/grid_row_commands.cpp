@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/file_utils.h"
 #include "core/locale_tables.h"
 #include "core/ui/qt_text.h"
 #include "core/ui/widgets/menu_controls.h"
@@ -125,8 +126,11 @@ void TGrid::ImportTranslations() {
   if (AskImportFileName) {
     Name = AskImportFileName();
   } else {
-    const QString Chosen = QFileDialog::getOpenFileName(this, ToQString(res::SGridImportTitle), QString(),
-                                                        ToQString(res::SGridImportFilter));
+    // The project's folder first: files to import are most often kept beside it.
+    const QString Chosen =
+        QFileDialog::getOpenFileName(this, ToQString(res::SGridImportTitle),
+                                     QString::fromStdString(ToSystemPath(FDocument->GetFileDir()).string()),
+                                     ToQString(res::SGridImportFilter));
     if (!Chosen.isEmpty()) Name = std::filesystem::path(Chosen.toStdString());
   }
   if (!Name.empty()) ImportIntoSelectedLanguage(*FDocument, Name);

@@ -166,7 +166,7 @@ std::exception_ptr WriteRows(TGrid& Grid, TParsedSelection& Parsed) {
       }
     }
     Row.GetRow()->Changed();
-    Row.ClearMeasure();
+    Grid.CellsChanged(Row);
   }
   Grid.update();
   return FirstError;
@@ -192,7 +192,7 @@ std::exception_ptr ReplayRows(TGrid& Grid, TParsedSelection& Parsed, IGridCellFi
       }
     }
     Row->GetRow()->Changed();
-    Row->ClearMeasure();
+    Grid.CellsChanged(*Row);
   }
   Grid.update();
   return FirstError;

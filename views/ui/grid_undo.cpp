@@ -64,9 +64,18 @@ class TGridPlaceFinder final : public IGridCellFinder {
       if (!Shown || Col->Index != Places.Left + static_cast<int>(I)) FInPlace = false;
     }
     if (Places.Rows.empty()) return;
+    // A grid row shows one project row: a recorded row still at its recorded place is found
+    // there; the map of every shown row is made only when one has moved.
     std::unordered_map<const TRow*, int> Shown;
-    Shown.reserve(static_cast<size_t>(Grid.GetRowCount()));
-    for (int R = 0; R < Grid.GetRowCount(); ++R) Shown.emplace(Grid.GetRow(R)->GetRow(), R);
+    const auto FindShown = [&](const TRow* Row, int Place) {
+      if (Place >= 0 && Place < Grid.GetRowCount() && Grid.GetRow(Place)->GetRow() == Row) return Place;
+      if (Shown.empty()) {
+        Shown.reserve(static_cast<size_t>(Grid.GetRowCount()));
+        for (int R = 0; R < Grid.GetRowCount(); ++R) Shown.emplace(Grid.GetRow(R)->GetRow(), R);
+      }
+      const auto It = Shown.find(Row);
+      return It == Shown.end() ? -1 : It->second;
+    };
     std::unordered_set<const TRow*> Live;
     bool LiveCollected = false;
     FRows.reserve(Places.Rows.size());
@@ -74,11 +83,11 @@ class TGridPlaceFinder final : public IGridCellFinder {
       const TGridRowKey& Key = Places.Rows[I];
       TGridRow* Found = nullptr;
       if (Key.Row) {
-        const auto It = Shown.find(Key.Row);
-        if (It != Shown.end() && Key.Matches(*Grid.GetRow(It->second)->GetRow())) {
-          Found = Grid.GetRow(It->second);
-          if (FirstRow < 0) FirstRow = It->second;
-          if (It->second != Places.Top + static_cast<int>(I)) FInPlace = false;
+        const int At = FindShown(Key.Row, Places.Top + static_cast<int>(I));
+        if (At >= 0 && Key.Matches(*Grid.GetRow(At)->GetRow())) {
+          Found = Grid.GetRow(At);
+          if (FirstRow < 0) FirstRow = At;
+          if (At != Places.Top + static_cast<int>(I)) FInPlace = false;
         } else {
           FInPlace = false;
           if (!LiveCollected && Node) CollectLiveRows(*Node, Live);
@@ -203,14 +212,40 @@ TGridPlaces CellPlaces(const TNode* Node, const TGridCol& Col, const TGridRow& R
 
 }  // namespace
 
+TGridTranslationState TGridTranslationState::Of(const TGridCol& Col, const TGridRow& Row) {
+  TGridTranslationState State;
+  const TTranslation* Translation = Row.GetRow() ? Col.GetTranslation(*Row.GetRow()) : nullptr;
+  if (!Translation || !Translation->GetValue()) return State;
+  State.Recorded = true;
+  State.Null = Translation->GetValue()->IsNull();
+  State.Status = Translation->GetStatus();
+  State.Percent = Translation->GetPercent();
+  return State;
+}
+
+void TGridTranslationState::Restore(const TGridCol& Col, const TGridRow& Row) const {
+  TTranslation* Translation = Recorded && Row.GetRow() ? Col.GetTranslation(*Row.GetRow()) : nullptr;
+  if (!Translation || !Translation->GetValue()) return;
+  if (Null) Translation->GetValue()->SetToNull();
+  Translation->SetStatus(Status);
+  Translation->SetPercent(Percent);
+}
+
 TGridEditEvent::TGridEditEvent(TNode* Node, const TGridCol& Col, const TGridRow& Row, WideString OldText,
-                               WideString NewText)
-    : TGridEditEvent(Node, CellPlaces(Node, Col, Row), std::move(OldText), std::move(NewText)) {}
+                               WideString NewText, const TGridTranslationState& Before)
+    : TGridEditEvent(Node, CellPlaces(Node, Col, Row), std::move(OldText), std::move(NewText)) {
+  if (!Before.Recorded) return;
+  FBefore = Before;
+  FAfter = TGridTranslationState::Of(Col, Row);
+}
 
 WideString TGridEditEvent::GetCaption() const { return Format(res::SGridTyping, {ShortenText(FNewText)}); }
 
-void TGridEditEvent::Write(const WideString& Text) {
-  ReplayCell([&Text](TGrid& Grid, TGridCol& Col, TGridRow& Row) { Grid.SetCellText(Col, Row, Text); });
+void TGridEditEvent::Write(const WideString& Text, const TGridTranslationState& State) {
+  ReplayCell([&](TGrid& Grid, TGridCol& Col, TGridRow& Row) {
+    Grid.SetCellText(Col, Row, Text);
+    State.Restore(Col, Row);
+  });
 }
 
 TGridValueEvent::TGridValueEvent(TNode* Node, const TGridCol& Col, const TGridRow& Row, WideString Caption,
@@ -229,7 +264,7 @@ void TGridValueEvent::Write(const TField& Value) {
     Field->Assign(Value);
     Field->Edited();
     Row.GetRow()->Changed();
-    Row.ClearMeasure();
+    Grid.CellsChanged(Row);
     Grid.update();
   });
 }

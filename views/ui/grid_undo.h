@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ql_string.h"
+#include "core/translation_enums.h"
 #include "document/undo.h"
 #include "views/ui/grid_selection.h"
 
@@ -93,19 +94,34 @@ class TGridCellEvent : public TGridEvent {
   TGridPlaces FPlaces;
 };
 
+// What the text of a translation cell does not say of its translation: whether the value was
+// null (an empty text is not), its status and its match percent.
+struct TGridTranslationState {
+  bool Recorded = false;  // the cell is a translation's
+  bool Null = true;
+  TTranslationStatus Status = tsNotReady;
+  uint8_t Percent = 100;
+  static TGridTranslationState Of(const TGridCol& Col, const TGridRow& Row);
+  // Onto the cell's translation again, after its text was written.
+  void Restore(const TGridCol& Col, const TGridRow& Row) const;
+};
+
 class TGridEditEvent : public TGridCellEvent {
  public:
   TGridEditEvent(TNode* Node, TGridPlaces Cell, WideString OldText, WideString NewText)
       : TGridCellEvent(Node, std::move(Cell)), FOldText(std::move(OldText)), FNewText(std::move(NewText)) {}
-  // The cell of Col and Row.
-  TGridEditEvent(TNode* Node, const TGridCol& Col, const TGridRow& Row, WideString OldText, WideString NewText);
+  // The cell of Col and Row, just written; Before, the state of its translation before the write,
+  // comes back with the old text (and the state now with the new one).
+  TGridEditEvent(TNode* Node, const TGridCol& Col, const TGridRow& Row, WideString OldText, WideString NewText,
+                 const TGridTranslationState& Before = {});
   WideString GetCaption() const override;
-  void Undo() override { Write(FOldText); }
-  void Redo() override { Write(FNewText); }
+  void Undo() override { Write(FOldText, FBefore); }
+  void Redo() override { Write(FNewText, FAfter); }
 
  private:
-  void Write(const WideString& Text);
+  void Write(const WideString& Text, const TGridTranslationState& State);
   WideString FOldText, FNewText;
+  TGridTranslationState FBefore, FAfter;
 };
 
 // A value no text stands for (a picture pasted into a cell): the cell's field before and after,

@@ -1,5 +1,6 @@
 // The form commands as the viewer offers them, with the program's own start-up: "Map component..."
-// through the mapping dialog (the form rescanned and drawn with the mapped class), the Delphi form
+// through the mapping dialog (the form rescanned and drawn with the mapped class, or nothing
+// changed when the mapping in use is kept), a dialog's controls over a white rectangle, the Delphi form
 // node's Select Parent, Select Previous, Select Child..., Select Node... and Components..., and
 // Visual Basic code in the source editor.
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "core/popup_menu.h"
@@ -23,6 +26,7 @@
 #include "document/mappings.h"
 #include "document/scan_build.h"
 #include "forms/list_controls.h"
+#include "forms/standard_controls.h"
 #include "forms/rad_form.h"
 #include "forms/ui/component_mapping_dialog.h"
 #include "forms/ui/form_editor.h"
@@ -77,11 +81,11 @@ class TYesScope : public ITaskUI {
   ITaskUI* FOld;
 };
 
-std::string DelphiProject(const char* File) {
+std::string BinaryProject(const char* File, const char* TargetClass) {
   return std::string(R"(<?xml version="1.0" encoding="utf-8"?>
 <document name="All" class="TDocument" version="6.2.21">
   <lang id="de"/>
-  <target name=")") + File + R"(" class="TDelphiBinaryTarget" filename=")" + File + R"("/>
+  <target name=")") + File + R"(" class=")" + TargetClass + R"(" filename=")" + File + R"("/>
 </document>
 )";
 }
@@ -99,9 +103,12 @@ class FormCommands : public ::testing::Test {
     testfiles::RemoveTestFolder(Folder);
   }
   // Opens a project of one Delphi binary (a copy of the fixture Exe) and scans it.
-  TTarget& OpenDelphi(const char* Exe) {
-    fs::copy_file(WindowsFixtures / "forms" / Exe, Folder / Exe);
-    WriteBytes(Folder / "project.qpr", DelphiProject(Exe));
+  TTarget& OpenDelphi(const char* Exe) { return OpenBinary(WindowsFixtures / "forms" / Exe, "TDelphiBinaryTarget"); }
+  // The same for a binary of any target class.
+  TTarget& OpenBinary(const fs::path& Fixture, const char* TargetClass) {
+    const std::string Exe = Fixture.filename().string();
+    fs::copy_file(Fixture, Folder / Exe);
+    WriteBytes(Folder / "project.qpr", BinaryProject(Exe.c_str(), TargetClass));
     EXPECT_TRUE(Viewer->OpenProject(Folder / "project.qpr"));
     TTarget* Target = dynamic_cast<TTarget*>(Document().GetNode(0));
     ScanTargetCommand(*Target);
@@ -178,6 +185,105 @@ TEST_F(FormCommands, MapComponentChangesTheMappingAndTheFormIsDrawnWithTheMapped
   // Saved and read again, the project keeps the mapping.
   ASSERT_TRUE(Viewer->SaveProject());
   EXPECT_NE(ReadBytes(Folder / "project.qpr").find(R"(name="TButton" class="TRadCheckBox")"), std::string::npos);
+}
+
+// "Map component..." on a component whose class the target has no mapping of its own for starts
+// from the mapping in use, and OK without a change changes nothing: a Delphi TButton in a project
+// stored without the target's mappings (the platform's mapping is in use), and a dialog's button,
+// whose class its window class gives.
+TEST_F(FormCommands, MapComponentStartsFromTheMappingInUse) {
+  const struct {
+    const char* Case;
+    std::function<TNode*()> Open;
+    const char16_t* Component;
+    const char* TypeName;
+  } Cases[] = {
+      {"DelphiWithoutTargetMappings",
+       [this]() -> TNode* {
+         OpenDelphi("pagesapp.exe");
+         EXPECT_TRUE(Viewer->SaveProject());
+         std::string Saved = ReadBytes(Folder / "project.qpr");
+         const size_t From = Saved.find("<components>"), To = Saved.find("</components>");
+         EXPECT_TRUE(From != std::string::npos && To != std::string::npos);
+         if (From != std::string::npos && To != std::string::npos) Saved.erase(From, To + 13 - From);
+         WriteBytes(Folder / "project.qpr", Saved);
+         EXPECT_TRUE(Viewer->OpenProject(Folder / "project.qpr"));
+         return FormNode(*dynamic_cast<TTarget*>(Document().GetNode(0)), u"TPAGESFORM");
+       },
+       u"OkButton", "TButton"},
+      {"DialogButton",
+       [this]() -> TNode* {
+         TTarget& Target = OpenBinary(WindowsFixtures / "pe" / "stacking.exe", "TWindowsResourceBinaryTarget");
+         TNode* Dialogs = Target.FindNode(u"Dialogs", nullptr, false);
+         return Dialogs ? Dialogs->FindNode(u"400", nullptr, false) : nullptr;
+       },
+       u"1", "button"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Case);
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    TNode* Node = Case.Open();
+    ASSERT_NE(Node, nullptr);
+    Document().SelectNode(Node);
+    auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
+    ASSERT_NE(FormEditor, nullptr);
+    auto* Form = dynamic_cast<TRadForm*>(Node->GetRootElement());
+    ASSERT_NE(Form, nullptr);
+    auto* Button = dynamic_cast<TRadButton*>(Form->FindInRoot(Case.Component));
+    ASSERT_NE(Button, nullptr) << "shown as a button";
+    ASSERT_EQ(Button->GetTypeName(), Case.TypeName);
+    auto& Target = *dynamic_cast<TRadTarget*>(Node->GetTarget());
+    ASSERT_EQ(Target.GetComponents()->Find(Case.TypeName), nullptr) << "no mapping of the target's own";
+    const bool Modified = Document().GetModified();
+    const QPoint At(Button->GetViewCenterX(), Button->GetViewCenterY());
+    QTest::mouseClick(FormEditor, Qt::LeftButton, {}, At);
+    TQlMenuItem* Map = FormEditor->BuildPopupMenu(At.x(), At.y()).FindPath({u"Map component..."});
+    ASSERT_NE(Map, nullptr);
+    ASSERT_TRUE(Map->Enabled);
+    WideString Shown;
+    AnswerNextDialog<TComponentMappingDialog>([&](TComponentMappingDialog& Dialog) {
+      Shown = FromQString(Dialog.ClassBox().currentText());
+      Dialog.accept();
+    });
+    TYesScope Yes;
+    Map->Click();
+    EXPECT_EQ(Shown, u"Button (TRadButton)");
+    EXPECT_TRUE(Yes.Questions.empty()) << "no rescan asked for";
+    EXPECT_EQ(Target.GetComponents()->Find(Case.TypeName), nullptr) << "no mapping added";
+    EXPECT_EQ(Document().GetModified(), Modified);
+    EXPECT_NE(dynamic_cast<TRadButton*>(Form->FindInRoot(Case.Component)), nullptr);
+  }
+}
+
+// A dialog whose white rectangle is declared before the controls laid over it (as Wine's
+// certificate dialogs are): the controls of an unknown class and the frame line are drawn over
+// the rectangle, in the template's order, as the dialog manager draws them.
+TEST_F(FormCommands, ControlsOverAWhiteRectangleAreDrawnOverIt) {
+  TTarget& Target = OpenBinary(WindowsFixtures / "pe" / "stacking.exe", "TWindowsResourceBinaryTarget");
+  TNode* Dialogs = Target.FindNode(u"Dialogs", nullptr, false);
+  TNode* Node = Dialogs ? Dialogs->FindNode(u"400", nullptr, false) : nullptr;
+  ASSERT_NE(Node, nullptr);
+  Document().SelectNode(Node);
+  auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
+  ASSERT_NE(FormEditor, nullptr);
+  TRadForm& Form = *dynamic_cast<TRadForm*>(Node->GetRootElement());
+  std::vector<std::string> Order;
+  for (int I = 0; I < Form.GetChildCount(); ++I)
+    Order.push_back(std::string(Form.GetChild(I)->ClassName()) + " " + WideToUtf8(Form.GetChild(I)->GetNameField()));
+  EXPECT_EQ(Order, (std::vector<std::string>{"TRadRectanglePicture #STATIC1", "TRadDefaultControl 4001",
+                                             "TRadFramePicture #STATIC2", "TRadDefaultControl 4002", "TRadButton 1"}));
+  QApplication::processEvents();
+  const QImage Shown = FormEditor->grab().toImage();
+  for (const char16_t* Name : {u"4001", u"4002"}) {
+    auto* Unknown = dynamic_cast<TRadControl*>(Form.FindInRoot(Name));
+    ASSERT_NE(Unknown, nullptr);
+    EXPECT_EQ(Shown.pixel(Unknown->GetViewCenterX(), Unknown->GetViewCenterY()) & 0xFFFFFF, Drawn(clInfoBk))
+        << WideToUtf8(Name) << ": its box, not the rectangle's white";
+  }
+  auto* Line = dynamic_cast<TRadControl*>(Form.FindInRoot(u"#STATIC2"));
+  ASSERT_NE(Line, nullptr);
+  EXPECT_EQ(Shown.pixel(Line->GetViewCenterX(), Line->GetViewTop()) & 0xFFFFFF, Drawn(clBlack)) << "the frame line";
 }
 
 // Where a caption left ink on the form: the box round every pixel inside Area that none of the

@@ -1,15 +1,23 @@
 // The viewer driven as a user would: every example project opened with its four sheets, the
-// project menu's validation, a result's Fix, translating from a memory filled by the TMX import,
-// translating duplicates, the log's save, print and copy; and bad input: a project without
+// device example's Symbian menu in the menu editor, the project menu's validation, a result's
+// Fix, translating from a memory filled by the TMX import, translating duplicates, the log's
+// save, print and copy; and bad input: a project without
 // languages or targets, a long log full of control characters, a folder that cannot be written,
 // stored splits outside their range, and a shown document read again.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QAbstractButton>
+#include <QTimer>
+#include <QKeyEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QTest>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -17,12 +25,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "core/file_utils.h"
 #include "core/task.h"
+#include "core/task_ui.h"
 #include "core/ui/widgets/printer.h"
 #include "core/ui/widgets/wide_clipboard.h"
 #include "document/document.h"
@@ -33,12 +43,15 @@
 #include "document/nodes.h"
 #include "document/options.h"
 #include "document/rows.h"
+#include "document/storage_targets.h"
 #include "document/undo.h"
 #include "document/validation.h"
+#include "forms/ui/menu_editor.h"
 #include "platform/process.h"
 #include "tm/translation_memories.h"
 #include "views/ui/grid_undo.h"
 #include "views/environment.h"
+#include "views/ui/cell_edit.h"
 #include "views/ui/document_view.h"
 #include "views/ui/node_info_view.h"
 #include "views/ui/status_view.h"
@@ -163,6 +176,32 @@ TEST_F(ViewerTest, EveryExampleOpensWithItsFourSheets) {
     EXPECT_FALSE(Viewer->grab().isNull());
   }
   EXPECT_EQ(Opened, 5);
+}
+
+// The Symbian menu of the device example, selected in the tree, opens in the menu editor with its
+// item's stored text, and the item's row is the grid's current row.
+TEST_F(ViewerTest, TheExamplesSymbianMenuShowsItsItemInTheMenuEditor) {
+  ASSERT_TRUE(Viewer->OpenProject(std::filesystem::path(QL_EXAMPLES) / "xml_src_device.qpr"));
+  TDocument& Document = *Viewer->GetDocument();
+  TNode* Node = Document.GetNode(0)->FindNode(u"data\\app.rss", nullptr, false);
+  Node = Node ? Node->FindNode(u"Menus", nullptr, false) : nullptr;
+  Node = Node ? Node->FindNode(u"r_menubar", nullptr, false) : nullptr;
+  ASSERT_NE(Node, nullptr);
+  Document.SelectNode(Node);
+  QApplication::processEvents();
+  auto* Editor = dynamic_cast<TMenuEditor*>(View().GetNodeEdit()->GetEditor());
+  ASSERT_NE(Editor, nullptr);
+  EXPECT_TRUE(Editor->isVisible());
+  TMenuBar* Current = Editor->GetCurrent();
+  ASSERT_NE(Current, nullptr);
+  EXPECT_EQ(Current->GetCaption(), u"Options");
+  EXPECT_EQ(Current->TextWidth, Editor->MeasureText(u"Options").cx) << "laid out with its text";
+  TRow* Row = Current->GetItem().GetTextRow();
+  ASSERT_NE(Row, nullptr);
+  EXPECT_EQ(Row->GetLink()->GetName(), u"txt");
+  ASSERT_NE(Grid().GetCurrentGridRow(), nullptr);
+  EXPECT_EQ(Grid().GetCurrentGridRow()->GetRow(), Row);
+  EXPECT_FALSE(Editor->grab().isNull());
 }
 
 TEST_F(ViewerTest, ValidateFromTheMenuFillsTheResultsAndFixChangesTheGrid) {
@@ -478,6 +517,187 @@ TEST_F(ViewerTest, SavingIntoAFolderThatCannotBeWrittenKeepsTheOldFile) {
   }
 }
 
+// Names that lead to no project, named to File > Open: refused with what the converter says of
+// them, not as a damaged project.
+TEST_F(ViewerTest, ANameThatLeadsToNoProjectIsRefusedAsTheConverterSaysIt) {
+  std::filesystem::create_directories(Folder / "folder.qpr");
+  WriteBytes(Folder / "empty.qpr", "");
+  WriteBytes(Folder / "binary.qpr", std::string("\x7f" "ELF\x02\x01\x01\x00", 8));
+  ASSERT_EQ(::mkfifo((Folder / "pipe.qpr").c_str(), 0600), 0);
+  const struct {
+    const char* Name;
+    const char* Says;
+  } Cases[] = {
+      {"missing.qpr", "No such project file: @"},
+      {"folder.qpr", "@ is a folder, not a project file"},
+      {"empty.qpr", "@ is empty: it holds no project"},
+      {"binary.qpr", "@ is not an XML file: it holds binary data"},
+      {"pipe.qpr", "@ is not a regular file (a named pipe): a project is a file"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Viewer->Errors.clear();
+    Viewer->OpenAnswer = Folder / Case.Name;
+    Viewer->OpenCommand();
+    ASSERT_EQ(Viewer->Errors.size(), 1u);
+    std::string Says = Case.Says;
+    Says.replace(Says.find('@'), 1, (Folder / Case.Name).string());
+    EXPECT_NE(WideToUtf8(Viewer->Errors[0]).find(Says), std::string::npos) << WideToUtf8(Viewer->Errors[0]);
+    EXPECT_EQ(Viewer->GetDocument(), nullptr);
+  }
+}
+
+// The viewer with its own file dialogs.
+class TDialogViewer : public TViewerWindow {
+ public:
+  using TViewerWindow::AskOpenFileName;
+  using TViewerWindow::AskPdfFileName;
+  using TViewerWindow::AskTmxFileName;
+};
+
+// Open, Import and Print to PDF start in the project's folder, wherever the program runs; the
+// PDF is proposed under the project's name.
+TEST_F(ViewerTest, FileDialogsStartInTheProjectsFolder) {
+  const std::filesystem::path Project = Folder / "project" / "keys.qpr";
+  std::filesystem::create_directories(Project.parent_path());
+  WriteBytes(Project, KeyProject);
+  Viewer.reset();
+  auto Dialogs = std::make_unique<TDialogViewer>();
+  Dialogs->show();
+  ASSERT_TRUE(Dialogs->OpenProject(Project));
+  ASSERT_NE(std::filesystem::current_path(), Project.parent_path());
+  TNodeGrid& ProjectGrid = *Dialogs->GetView()->GetNodeGrid();
+  ProjectGrid.AskImportFileName = nullptr;
+  const struct {
+    const char* Name;
+    std::function<void()> Ask;
+    const char* Proposed;
+  } Cases[] = {
+      {"Open", [&] { Dialogs->AskOpenFileName(); }, ""},
+      {"ImportTmx", [&] { Dialogs->AskTmxFileName(); }, ""},
+      {"ColumnImport", [&] { ProjectGrid.ImportTranslations(); }, ""},
+      {"PrintToPdf", [&] { Dialogs->AskPdfFileName(); }, "keys.pdf"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    QString Shown, Named;
+    QTimer Look;
+    QObject::connect(&Look, &QTimer::timeout, [&] {
+      if (auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        Shown = Dialog->directory().absolutePath();
+        if (!Dialog->selectedFiles().isEmpty()) Named = QFileInfo(Dialog->selectedFiles().front()).fileName();
+        Dialog->reject();
+      }
+    });
+    Look.start(5);
+    Case.Ask();
+    Look.stop();
+    EXPECT_EQ(Shown.toStdString(), Project.parent_path().string());
+    if (*Case.Proposed) {
+      EXPECT_EQ(Named.toStdString(), Case.Proposed);
+    }
+  }
+  Dialogs.reset();
+}
+
+// The first project, loading when Escape is pressed and the cancel confirmed: nothing is shown,
+// and the log sheet, brought forward, says the load was cancelled.
+TEST_F(ViewerTest, ALoadCancelledWithEscapeSaysSoInTheLog) {
+  std::string Rows;
+  for (int I = 0; I < 400; ++I) Rows += "    <row name=\"R" + std::to_string(I) + "\" status=\"0\">Text</row>\n";
+  std::string Project = KeyProject;
+  Project.insert(Project.find("  </target>"), Rows);
+  const std::filesystem::path Path = Write("big.qpr", Project);
+  Page().ShowPage(pmStatus);
+  // Escape waits in the queue; the question it brings is answered Yes.
+  QCoreApplication::postEvent(Viewer.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  int Asked = 0;
+  QTimer Answer;
+  QObject::connect(&Answer, &QTimer::timeout, [&Asked] {
+    if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++Asked;
+      Box->button(QMessageBox::Yes)->click();
+    }
+  });
+  Answer.start(5);
+  EXPECT_FALSE(Viewer->OpenProject(Path));
+  Answer.stop();
+  EXPECT_EQ(Asked, 1);
+  EXPECT_TRUE(Viewer->Errors.empty()) << "a cancel is no error";
+  EXPECT_EQ(Viewer->GetDocument(), nullptr);
+  EXPECT_EQ(Page().GetActivePage(), pmTask);
+  TTaskView& Log = *Page().GetTaskSheet();
+  ASSERT_EQ(Log.GetLineCount(), Viewer->GetTask().Log().Count());
+  bool Cancelled = false;
+  for (int I = 0; I < Viewer->GetTask().Log().Count(); ++I)
+    Cancelled = Cancelled || Viewer->GetTask().Log().GetString(I) == u"CANCELED";
+  EXPECT_TRUE(Cancelled);
+}
+
+// A project in a folder that cannot be written: File > Save fails, File > Save As... keeps the
+// work in another folder (the target's file named from there), and the title marks unsaved
+// changes until then. A Save As that fails leaves the project with its name.
+TEST_F(ViewerTest, SaveAsKeepsTheWorkThatSaveCannot) {
+  const std::filesystem::path Locked = Folder / "locked", Other = Folder / "other";
+  std::filesystem::create_directories(Locked);
+  std::filesystem::create_directories(Other);
+  const std::filesystem::path Project = Locked / "keys.qpr", Copy = Other / "copy.qpr";
+  WriteBytes(Project, KeyProject);
+  ASSERT_TRUE(Viewer->OpenProject(Project));
+  const auto FileAction = [this](const char* Caption) {
+    emit Viewer->GetFileMenu()->aboutToShow();
+    for (QAction* Action : Viewer->GetFileMenu()->actions())
+      if (Action->text() == QString::fromUtf8(Caption)) return Action;
+    return static_cast<QAction*>(nullptr);
+  };
+  ASSERT_NE(FileAction("Save &As..."), nullptr);
+  EXPECT_EQ(FileAction("Save &As...")->shortcut(), QKeySequence(QKeySequence::SaveAs));
+  EXPECT_EQ(Viewer->windowTitle().toStdString(), "keys.qpr[*] - qlviewer");
+  EXPECT_FALSE(Viewer->isWindowModified());
+
+  // DOCS translated by typing.
+  for (int R = 0; R < Grid().GetRowCount(); ++R)
+    if (Grid().GetRow(R)->GetRow() == FindRow(u"DOCS")) Grid().SetCurrentRow(R);
+  ASSERT_TRUE(Grid().SelectColumnKind(ckTranslation));
+  Grid().setFocus();
+  QTest::keyClicks(&Grid(), QStringLiteral("Dokumente"));
+  QTest::keyClick(&Grid().GetCellEdit(), Qt::Key_Return);
+  ASSERT_EQ(German(FindRow(u"DOCS")), u"Dokumente");
+  EXPECT_TRUE(Viewer->isWindowModified());
+
+  TLockedFolder Lock(Locked);
+  if (Lock.Locked) {
+    FileAction("&Save")->trigger();
+    ASSERT_EQ(Viewer->Errors.size(), 1u);
+    Viewer->Errors.clear();
+  }
+  // Into a folder that does not exist: refused, the project keeps its name and its targets theirs.
+  Viewer->SaveAsAnswer = Folder / "missing" / "copy.qpr";
+  FileAction("Save &As...")->trigger();
+  ASSERT_EQ(Viewer->Errors.size(), 1u);
+  EXPECT_NE(Viewer->Errors[0].find(u"missing"), WideString::npos) << WideToUtf8(Viewer->Errors[0]);
+  EXPECT_EQ(Viewer->GetDocument()->GetFileName(), Project.string());
+  EXPECT_EQ(Viewer->GetDocument()->GetNode(0)->GetNameField(), u"strings.txt");
+  EXPECT_TRUE(Viewer->isWindowModified());
+
+  Viewer->SaveAsAnswer = Copy;
+  FileAction("Save &As...")->trigger();
+  EXPECT_EQ(Viewer->Errors.size(), 1u) << WideToUtf8(Viewer->Errors.back());
+  EXPECT_EQ(Viewer->GetDocument()->GetFileName(), Copy.string());
+  EXPECT_EQ(Viewer->windowTitle().toStdString(), "copy.qpr[*] - qlviewer");
+  EXPECT_FALSE(Viewer->isWindowModified());
+  EXPECT_EQ(ReadBytes(Project), KeyProject);
+  const std::string Saved = ReadBytes(Copy);
+  EXPECT_NE(Saved.find("Dokumente"), std::string::npos);
+  EXPECT_NE(Saved.find(R"(filename="..\locked\strings.txt")"), std::string::npos) << Saved;
+  // Read again, the copy names the same target file.
+  ASSERT_TRUE(Viewer->OpenProject(Copy));
+  const auto* Target = dynamic_cast<const TStorageTarget*>(Viewer->GetDocument()->GetNode(0));
+  ASSERT_NE(Target, nullptr);
+  EXPECT_EQ(Target->FileName, (Locked / "strings.txt").string());
+  EXPECT_EQ(German(FindRow(u"DOCS")), u"Dokumente");
+}
+
 // With "usebackup" on, a backup copy that cannot be made stops the save: the viewer says which
 // copy failed and why, and the project stays as it was.
 TEST_F(ViewerTest, ABackupThatCannotBeMadeStopsTheSave) {
@@ -588,6 +808,39 @@ TEST_F(ViewerTest, AShownDocumentReadAgainLeavesNoStaleNodeInTheView) {
   ASSERT_NE(Grid().GetCurrentGridRow(), nullptr);
   EXPECT_EQ(Grid().GetCurrentGridRow()->GetRow()->GetLink()->GetName(), RowName);
   EXPECT_FALSE(Viewer->grab().isNull());
+}
+
+// Escape while another project loads: the shown project stays as it was, with no message (the
+// user asked for it), and the next open reads the file whole.
+TEST_F(ViewerTest, EscapeDuringALoadLeavesTheShownProjectAsItWas) {
+  const std::filesystem::path Shown = Folder / "sample.qpr";
+  std::filesystem::copy_file(std::filesystem::path(QL_EXAMPLES) / "sample.qpr", Shown);
+  ASSERT_TRUE(Viewer->OpenProject(Shown));
+  TDocument* Before = Viewer->GetDocument();
+  Before->SelectNode(Before->GetNode(1));
+  const TNode* Node = Grid().GetNode();
+  const int Rows = Grid().GetRowCount();
+  const QString Title = Viewer->windowTitle();
+  const std::filesystem::path Other = Folder / "windows.qpr";
+  std::filesystem::copy_file(std::filesystem::path(QL_EXAMPLES) / "windows.qpr", Other);
+  // The key waits in the queue until the load lets the user interface in; the question whether
+  // to cancel is answered Yes.
+  struct TYes : TQtTaskUI {
+    bool Confirm(WideStringView, bool) override { return true; }
+  } Yes;
+  ITaskUI& BeforeUI = TaskUI();
+  SetTaskUI(&Yes);
+  QCoreApplication::postEvent(Viewer.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_FALSE(Viewer->OpenProject(Other));
+  SetTaskUI(&BeforeUI);
+  EXPECT_TRUE(Viewer->Errors.empty()) << WideToUtf8(Viewer->Errors.empty() ? WideString() : Viewer->Errors[0]);
+  EXPECT_EQ(Viewer->GetDocument(), Before);
+  EXPECT_EQ(Grid().GetNode(), Node);
+  EXPECT_EQ(Grid().GetRowCount(), Rows);
+  EXPECT_EQ(Viewer->windowTitle(), Title);
+  ASSERT_TRUE(Viewer->OpenProject(Other));
+  EXPECT_NE(Viewer->GetDocument(), Before);
+  EXPECT_EQ(Viewer->GetDocument()->GetFileName(), std::filesystem::absolute(Other).lexically_normal().string());
 }
 
 TEST_F(ViewerTest, OpenCommandAsksForUnsavedChangesFirst) {

@@ -8,6 +8,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,8 +18,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <map>
+#include <utility>
 #include <memory>
+#include <string_view>
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "core/fonts.h"
@@ -33,12 +39,13 @@
 #include "tm/translation_memories.h"
 #include "views/ui/cell_edit.h"
 #include "views/ui/document_view.h"
+#include "views/ui/tests/pdf_text.h"
 
 namespace ql::viewertest {
 namespace {
 
-// Three languages, two written right to left; a text, a colour and a font row, and rows the
-// po2tmx memory knows.
+// Three languages, two written right to left; a text, a colour and two font rows (one translated
+// into a family that is not installed), and rows the po2tmx memory knows.
 constexpr char CellProject[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <document name="All" class="TDocument" version="6.2.21">
   <lang id="ar_SA"/>
@@ -53,6 +60,10 @@ constexpr char CellProject[] = R"(<?xml version="1.0" encoding="utf-8"?>
     </row>
     <row name="BACK" class="TColorLink" status="0">clRed</row>
     <row name="FONT" class="TFontLink" status="0">Arial,10,clBlack</row>
+    <row name="TITLE" class="TFontLink" status="0">
+      <native>Arial,10,clBlack</native>
+      <lang id="de" status="3">Tahoma,8,clRed,style=Bold</lang>
+    </row>
     <row name="DOCS" status="0">Documents</row>
     <row name="MUSIC" status="0">Music</row>
     <row name="PICS" status="0">Pictures</row>
@@ -336,6 +347,82 @@ TEST_F(ViewerCellTest, AFontTranslationThroughTheFontDialog) {
   EXPECT_EQ(CellText(), Shown);
   EXPECT_EQ(WideToUtf8(Value->GetAsFont()->GetName()), "DejaVu Serif");
   EXPECT_TRUE(Errors.empty());
+}
+
+// Qt's dialog shows an installed family (and its styles) for one that is not installed: OK takes
+// only what the user changed, so the rest of the font stays exactly.
+TEST_F(ViewerCellTest, TheFontDialogKeepsWhatTheUserDidNotChange) {
+  ASSERT_TRUE(QFontDatabase::families().filter(QStringLiteral("Tahoma")).isEmpty()) << "the fixture's font is installed";
+  const struct {
+    const char* Name;
+    std::function<void(TFontColorDialog&)> Change;
+    const char* Expected;
+  } Cases[] = {
+      {"OkUnchanged", [](TFontColorDialog&) {}, "Tahoma,8,clRed,style=Bold"},
+      {"SizeOnly",
+       [](TFontColorDialog& Dialog) {
+         for (QLineEdit* Line : Dialog.findChildren<QLineEdit*>())
+           if (Line->text() == QLatin1String("8")) {
+             Line->selectAll();
+             QTest::keyClicks(Line, QStringLiteral("12"));
+           }
+       },
+       "Tahoma,12,clRed,style=Bold"},
+      {"ColourOnly",
+       [](TFontColorDialog& Dialog) {
+         QComboBox& Colors = Dialog.ColorList();
+         Colors.setCurrentIndex(Colors.findText(QStringLiteral("clBlue")));
+       },
+       "Tahoma,8,clBlue,style=Bold"},
+      {"FamilyOnly", [](TFontColorDialog& Dialog) { ASSERT_TRUE(ClickListEntry(Dialog, QStringLiteral("DejaVu Serif"))); },
+       "DejaVu Serif,8,clRed,style=Bold"},
+  };
+  TUndoStack& Stack = Document().GetUndoStack();
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    GoTo(German, u"TITLE");
+    TField* Value = CellField();
+    ASSERT_NE(Value, nullptr);
+    Value->SetText(u"Tahoma,8,clRed,style=Bold");
+    const int Events = Stack.GetCount();
+    WhenDialogShows([&](QWidget& Dialog) {
+      auto* Fonts = dynamic_cast<TFontColorDialog*>(&Dialog);
+      ASSERT_NE(Fonts, nullptr);
+      Case.Change(*Fonts);
+      ClickButton(Dialog, QDialogButtonBox::Ok);
+    });
+    Press(Grid(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(WideToUtf8(Value->GetText()), Case.Expected);
+    EXPECT_EQ(Stack.GetCount(), Events + (std::string_view(Case.Name) == "OkUnchanged" ? 0 : 1));
+  }
+  EXPECT_TRUE(Errors.empty());
+}
+
+// File > Print to PDF: font values are printed in their own size, as tall as the grid's text for
+// the same points, each inside its row.
+TEST_F(ViewerCellTest, FontRowsArePrintedInTheirOwnSize) {
+  if (!test::HavePdfToText()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  GoTo(German, u"OPEN");
+  Viewer->PdfAnswer = Folder / "cells.pdf";
+  emit Viewer->GetFileMenu()->aboutToShow();
+  for (QAction* Action : Viewer->GetFileMenu()->actions())
+    if (Action->text() == QLatin1String("Print to P&DF...")) Action->trigger();
+  ASSERT_TRUE(std::filesystem::exists(Folder / "cells.pdf"));
+  // The top and bottom of each word's box, by its text (the first one of a text).
+  std::map<std::string, std::pair<double, double>> Boxes;
+  const std::string Words = test::PdfText(Folder / "cells.pdf", {"-bbox"});
+  for (size_t At = Words.find("<word "); At != std::string::npos; At = Words.find("<word ", At + 1)) {
+    const auto Number = [&](const char* Name) { return std::atof(Words.c_str() + Words.find(Name, At) + std::strlen(Name)); };
+    const size_t Text = Words.find('>', At) + 1;
+    Boxes.emplace(Words.substr(Text, Words.find('<', Text) - Text), std::pair(Number("yMin=\""), Number("yMax=\"")));
+  }
+  const auto Height = [&](const char* Word) { return Boxes[Word].second - Boxes[Word].first; };
+  ASSERT_GT(Height("Documents"), 0) << Words;
+  EXPECT_NEAR(Height("(Arial,10)") / Height("Documents"), 1.0, 0.15) << "Arial 10 as the grid's Arial 10";
+  EXPECT_NEAR(Height("(Tahoma,8,clRed,style=Bold)") / Height("Documents"), 0.8, 0.15);
+  EXPECT_NEAR(Boxes["(Arial,10)"].first, Boxes["FONT"].first, 1);
+  EXPECT_GE(Boxes["(Tahoma,8,clRed,style=Bold)"].first, Boxes["TITLE"].first);
+  EXPECT_LE(Boxes["(Tahoma,8,clRed,style=Bold)"].second, Boxes["DOCS"].first) << "inside the row of TITLE";
 }
 
 TEST_F(ViewerCellTest, TheCellMenuTranslatesTheSelectedRowsFromAPo2TmxMemory) {

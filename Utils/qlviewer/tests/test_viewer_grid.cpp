@@ -1,7 +1,8 @@
 // The grid of the viewer on the example projects, driven through its menus as a user would: every
 // item of the column headers' and the row index's menus with its effect and its undo (through the
 // Edit menu), the view menu's Languages and Columns dialogs, printing to PDF, the translation
-// memory set up from the menus or the options file, and the validation sheet's list and menu.
+// memory set up from the menus or the options file, the validation sheet's list and menu, and F1
+// on the entries of every menu.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QTest>
 
@@ -22,13 +25,16 @@
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "core/file_utils.h"
+#include "core/ui/widgets/html_help.h"
 #include "document/document.h"
 #include "document/fields.h"
 #include "document/languages.h"
 #include "document/links.h"
 #include "document/nodes.h"
 #include "document/options.h"
+#include "document/mappings.h"
 #include "document/rows.h"
+#include "document/storage_targets.h"
 #include "document/undo.h"
 #include "document/validation.h"
 #include "tm/translation_memories.h"
@@ -147,6 +153,16 @@ class ViewerGridTest : public ::testing::Test {
     for (int C = 0; C < Grid().GetColCount(); ++C)
       if (WideToUtf8(Grid().GetCol(C)->GetCaption()) == Caption) return C;
     return -1;
+  }
+  // A TMX file of two English-German pairs, the natives of the sample's Java rows.
+  std::filesystem::path WritePairsTmx() {
+    WriteBytes(Folder / "pairs.tmx", R"(<?xml version="1.0" encoding="UTF-8"?>
+<tmx version="1.4"><header creationtool="test" creationtoolversion="1" datatype="plaintext" segtype="sentence"
+ adminlang="en" srclang="en" o-tmf="test"/><body>
+<tu><tuv xml:lang="en"><seg>Hello!</seg></tuv><tuv xml:lang="de"><seg>Hallo!</seg></tuv></tu>
+<tu><tuv xml:lang="en"><seg>OK button</seg></tuv><tuv xml:lang="de"><seg>OK-Schaltfl&#228;che</seg></tuv></tu>
+</body></tmx>)");
+    return Folder / "pairs.tmx";
   }
   // What every visible column gets when all are 100 wide.
   int EvenWidth() { return (Grid().ClientWidth() - Grid().IndexColWidth) / Grid().GetColCount(); }
@@ -508,6 +524,137 @@ TEST_F(ViewerGridTest, LanguagesDialogShowsAndEditsEveryLanguage) {
   EXPECT_EQ(Document().GetSelectedLanguageIndex(), 0);
 }
 
+// Three languages in an order that is not the alphabet's: Hebrew, German, Arabic. German's
+// translation of OPEN lacks the native's period, that of SAVE a best guess (an 80% match), CLOSE has
+// none.
+constexpr char ThreeLanguages[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<document name="All" class="TDocument" version="6.2.21">
+  <lang id="he_IL"/>
+  <lang id="de"/>
+  <lang id="ar_SA"/>
+  <target name="strings.txt" class="TKeyTarget" status="0" filename="strings.txt">
+    <row name="OPEN" status="0">
+      <native>Open the file.</native>
+      <lang id="de" status="3">Datei öffnen</lang>
+    </row>
+    <row name="SAVE" status="0">
+      <native>Save</native>
+      <lang id="de" status="1" percent="80">Speichern</lang>
+    </row>
+    <row name="CLOSE" status="0">Close</row>
+  </target>
+</document>
+)";
+
+class ThreeLanguagesTest : public ViewerGridTest {
+ protected:
+  // The project open with German edited, its column the only one shown.
+  void SetUp() override {
+    ViewerGridTest::SetUp();
+    WriteBytes(Folder / "three.qpr", ThreeLanguages);
+    ASSERT_TRUE(Viewer->OpenProject(Folder / "three.qpr"));
+    Document().SelectLanguage(1);
+    ASSERT_EQ(Document().GetSelectedLanguageId(), "de");
+  }
+  // The translation columns shown, by language, the current one starred.
+  std::string Columns() {
+    std::string Ids;
+    for (int C = 0; C < Grid().GetColCount(); ++C)
+      if (const auto* Col = dynamic_cast<const TTranslationCol*>(Grid().GetCol(C)))
+        Ids += Col->GetLanguage()->GetId() + (C == Grid().GetCurrentColIndex() ? "*" : "") + ",";
+    return Ids;
+  }
+};
+
+TEST_F(ThreeLanguagesTest, LanguagesDialogKeepsTheEditedLanguageAndTheCaptionOrder) {
+  EXPECT_EQ(Columns(), "de*,");
+  // Languages... from the cell menu: Hebrew and Arabic ticked, German kept as the one edited.
+  QTimer::singleShot(0, [] {
+    auto* Dialog = dynamic_cast<TGridLanguagesDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(Dialog, nullptr);
+    EXPECT_EQ(Dialog->Current().currentIndex(), 1);
+    for (int I : {0, 2}) Dialog->Languages().item(I)->setCheckState(Qt::Checked);
+    Dialog->accept();
+  });
+  Grid().SetCurrentRow(0);
+  const QPoint Cell(Grid().ColScreenLeft(*Grid().GetCol(ColOf(ckNative))) + 5, Grid().GetRowTop(0) + 3);
+  Click(*Grid().BuildContextMenu(Cell), {"Languages..."});
+  EXPECT_EQ(Document().GetSelectedLanguageId(), "de");
+  EXPECT_EQ(Columns(), "ar_SA,de*,he_IL,") << "by caption, German current";
+  // Hidden and shown again, a column goes back to its place.
+  Grid().HideColumn(*Grid().GetCol(ColOf(ckTranslation)));
+  EXPECT_EQ(Columns(), "de*,he_IL,");
+  Undo();
+  EXPECT_EQ(Columns(), "ar_SA,de*,he_IL,");
+}
+
+TEST_F(ThreeLanguagesTest, AValidationResultClickedLandsInTheValidatedLanguagesColumn) {
+  for (int I : {0, 2}) dynamic_cast<TTranslationCol*>(Document().GetLanguage(I)->GetColumn())->SetVisible(true);
+  ASSERT_EQ(Columns(), "ar_SA,de*,he_IL,");
+  TValidateView& Results = *Viewer->GetView()->GetPage()->GetValidateView();
+  emit Viewer->GetProjectMenu()->aboutToShow();
+  for (QAction* Action : Viewer->GetProjectMenu()->actions())
+    if (Action->text() == "Validate") Action->trigger();
+  QApplication::processEvents();
+  const int Found = Results.GetItemCount();
+  ASSERT_GT(Found, 0);
+  Grid().SetCurrentRow(1);
+  Grid().SetCurrentCol(ColOf(ckNative));
+  Results.SetItemIndex(-1);
+  const QPoint At(Results.ClientRect().left() + Results.GetMessageX() + 2,
+                  Results.ClientRect().top() + Results.MarginY + 2);
+  QTest::mouseClick(&Results, Qt::LeftButton, Qt::NoModifier, At);
+  EXPECT_EQ(Document().GetSelectedLanguageId(), "de");
+  EXPECT_EQ(Columns(), "ar_SA,de*,he_IL,");
+  ASSERT_EQ(Results.GetItemCount(), Found) << "the list stays";
+  ASSERT_NE(Grid().GetCurrentGridRow(), nullptr);
+  EXPECT_EQ(Grid().GetCurrentGridRow()->GetRow(), Results.GetResult(0)->GetRow());
+}
+
+// Typing into a cell and undoing it through the Edit menu gives back the translation exactly: a
+// translation there was none of is none again (not an empty one marked translated), a best guess
+// is a best guess again; redo gives back the typed one.
+TEST_F(ThreeLanguagesTest, UndoOfTypingGivesBackTheTranslationAsItWas) {
+  const struct {
+    const char16_t* Row;
+    const char* Typed;
+    bool NullBefore;
+    TTranslationStatus StatusBefore;
+    int PercentBefore;
+  } Cases[] = {
+      {u"CLOSE", "Schließen", true, tsNotReady, 100},
+      {u"SAVE", "Sichern", false, tsBestGuess, 80},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(WideToUtf8(Case.Row));
+    TTranslation& German = *RowNamed(Case.Row)->GetTranslation(1);
+    const std::string Before = Translation(Case.Row, 1);
+    Grid().SetCurrentRow(GridRowOf(Case.Row));
+    Grid().SetCurrentCol(ColOf(ckTranslation));
+    Grid().setFocus();
+    QTest::keyClicks(&Grid(), QString::fromUtf8(Case.Typed));
+    QTest::keyClick(&Grid().GetCellEdit(), Qt::Key_Return);
+    ASSERT_EQ(Translation(Case.Row, 1), Case.Typed);
+    const TTranslationStatus Typed = German.GetStatus();
+    EXPECT_EQ(Typed, tsTranslated);
+
+    Undo();
+    EXPECT_EQ(Translation(Case.Row, 1), Before);
+    EXPECT_EQ(German.GetValue()->IsNull(), Case.NullBefore);
+    EXPECT_EQ(German.GetStatus(), Case.StatusBefore);
+    EXPECT_EQ(German.GetPercent(), Case.PercentBefore);
+    Redo();
+    EXPECT_EQ(Translation(Case.Row, 1), Case.Typed);
+    EXPECT_EQ(German.GetStatus(), Typed);
+    Undo();
+  }
+  // Saved: no empty German translation of CLOSE, SAVE's best guess.
+  ASSERT_TRUE(Viewer->SaveProject());
+  const std::string Saved = ReadBytes(Folder / "three.qpr");
+  EXPECT_NE(Saved.find("<row name=\"CLOSE\" status=\"0\">Close</row>"), std::string::npos) << Saved;
+  EXPECT_NE(Saved.find("<lang id=\"de\" percent=\"80\" status=\"1\">Speichern</lang>"), std::string::npos) << Saved;
+}
+
 // ---- printing ---------------------------------------------------------------------------------
 
 TEST_F(ViewerGridTest, PrintsTheGridToPdfFromTheFileMenu) {
@@ -551,13 +698,7 @@ TEST_F(ViewerGridTest, TranslationMemorySetUpFromTheMenuOrTheOptionsFile) {
   EXPECT_EQ(WideToUtf8(Viewer->Errors[0]), Message);
 
   // Set up by importing a TMX file from the project menu.
-  WriteBytes(Folder / "pairs.tmx", R"(<?xml version="1.0" encoding="UTF-8"?>
-<tmx version="1.4"><header creationtool="test" creationtoolversion="1" datatype="plaintext" segtype="sentence"
- adminlang="en" srclang="en" o-tmf="test"/><body>
-<tu><tuv xml:lang="en"><seg>Hello!</seg></tuv><tuv xml:lang="de"><seg>Hallo!</seg></tuv></tu>
-<tu><tuv xml:lang="en"><seg>OK button</seg></tuv><tuv xml:lang="de"><seg>OK-Schaltfl&#228;che</seg></tuv></tu>
-</body></tmx>)");
-  Viewer->TmxAnswer = Folder / "pairs.tmx";
+  Viewer->TmxAnswer = WritePairsTmx();
   emit Viewer->GetProjectMenu()->aboutToShow();
   QAction* Import = nullptr;
   for (QAction* Action : Viewer->GetProjectMenu()->actions())
@@ -581,6 +722,54 @@ TEST_F(ViewerGridTest, TranslationMemorySetUpFromTheMenuOrTheOptionsFile) {
   ASSERT_EQ(GetTranslationMemories(*GlobalOptions())->GetCount(), 1);
   EXPECT_EQ(Viewer->TranslateFromMemoryCommand(), 2);
   EXPECT_EQ(Translation(u"ok"), "OK-Schaltfläche");
+
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+}
+
+// A memory that overwrites only when asked asks, in a message box, for each translation it would
+// replace: No to All leaves this and every further one alone; Yes replaces them one by one.
+TEST_F(ViewerGridTest, AMemoryThatAsksBeforeOverwritingAsksInAMessageBox) {
+  std::error_code Ignored;
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+  Open();
+  Document().SelectNode(Document().GetNode(1));
+  ASSERT_EQ(ImportIntoActiveMemory(WritePairsTmx()), 2);
+  GetTranslationMemories(*GlobalOptions())->Overwrite = toPrompt;
+  for (const char16_t* Name : {u"greeting", u"ok"}) {
+    TTranslation& Old = *RowNamed(Name)->GetTranslation(0);
+    if (!Old.GetValue()) Old.CreateValue();
+    Old.GetValue()->SetText(u"Alt");
+  }
+  // Every message box the run brings up is answered in turn and its text noted.
+  std::vector<QMessageBox::StandardButton> Answers;
+  std::vector<std::string> Asked;
+  QTimer Answering;
+  Answering.setInterval(0);
+  QObject::connect(&Answering, &QTimer::timeout, [&] {
+    auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!Box || Answers.empty()) return;
+    Asked.push_back(Box->text().toStdString());
+    Box->button(Answers.front())->click();
+    Answers.erase(Answers.begin());
+  });
+  Answering.start();
+
+  Answers = {QMessageBox::NoToAll};
+  EXPECT_EQ(Viewer->TranslateFromMemoryCommand(), 0);
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_NE(Asked[0].find("Do you want to overwrite \"Alt\" ("), std::string::npos) << Asked[0];
+  EXPECT_EQ(Translation(u"greeting"), "Alt");
+  EXPECT_EQ(Translation(u"ok"), "Alt");
+
+  Asked.clear();
+  Answers = {QMessageBox::Yes, QMessageBox::Yes};
+  EXPECT_EQ(Viewer->TranslateFromMemoryCommand(), 2);
+  EXPECT_EQ(Asked.size(), 2u);
+  EXPECT_EQ(Translation(u"greeting"), "Hallo!");
+  EXPECT_EQ(Translation(u"ok"), "OK-Schaltfläche");
+  Answering.stop();
 
   std::filesystem::remove(UserOptionsFileName(), Ignored);
   CreateOptions(ProgramFolder());
@@ -686,6 +875,90 @@ TEST_F(ViewerGridTest, MenuEntriesWithoutActionAreDisabledAndTheTreeMenuListsEac
     ASSERT_NE(Action, nullptr) << Inert;
     EXPECT_FALSE(Action->isEnabled()) << Inert;
   }
+}
+
+// F1 on the highlighted entry of each menu a user meets opens the topic of the entry's keyword:
+// the grid's cell, view, header and row menus, the tree's menu and the menu bar's. The help file
+// holds the topic of "GridCellCopy"; the others are looked up by their keyword and reported
+// missing by name.
+TEST_F(ViewerGridTest, F1OnAnEntryOfEveryMenuOpensTheTopicOfItsKeyword) {
+  TDocument& Project = Open();
+  TQlHtmlHelp& Help = *HelpIndex();
+  const std::filesystem::path Saved = Help.FileName;
+  Help.FileName = QL_HELP_FIXTURE;
+  std::vector<WideString> Said;
+  Help.ReportError = [&](const WideString& Message) { Said.push_back(Message); };
+  const int Native = ColOf(ckNative);
+  const QPoint Cell(Grid().ColScreenLeft(*Grid().GetCol(Native)) + 4, Grid().GetRowTop(0) + 2);
+  const QPoint BelowRows(Grid().IndexColWidth + 4, Grid().height() - 4);
+  TDocumentTree& Tree = *Viewer->GetView()->GetFrame()->GetTree();
+  struct TRow {
+    const char* Menu;
+    std::function<QMenu*()> Show;
+    std::initializer_list<const char*> Entry;
+    const char* Keyword;
+  };
+  const TRow Rows[] = {
+      {"cell", [&] { return Grid().BuildContextMenu(Cell); }, {"Copy"}, "GridCellCopy"},
+      {"cell, its view part", [&] { return Grid().BuildContextMenu(Cell); }, {"Refresh"}, "ViewRefreshMenu"},
+      {"view", [&] { return Grid().BuildContextMenu(BelowRows); }, {"Columns..."}, "GridColumns"},
+      {"header", [&] { return &HeaderMenu(Native); }, {"Sort Ascending"}, "ColSortAscMenu"},
+      {"row", [&] { return &RowMenu(0); }, {"Do not Translate"}, "RowDoNotTranslateMenu"},
+      {"tree",
+       [&]() -> QMenu* {
+         Project.SelectNode(Project.GetNode(0));
+         Tree.PopupMenuAt(Tree.GetCaptionLeft(*Project.GetNode(0)) + 4 - Tree.GetLeftCol(),
+                          (Tree.GetSelectedRow() - Tree.GetTopRow()) * Tree.GetRowHeight() + 2);
+         return Tree.GetShownMenu();
+       },
+       {"Scan"}, "ProjectScanMenu"},
+      {"File", [&] { return Viewer->GetFileMenu(); }, {"&Open..."}, "FileOpenMenu"},
+      {"Project", [&] { return Viewer->GetProjectMenu(); }, {"Validate"}, "ProjectValidateMenu"},
+  };
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Menu);
+    QMenu* Menu = Row.Show();
+    ASSERT_NE(Menu, nullptr);
+    Menu->popup(Viewer->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Menu));
+    QAction* Entry = Find(*Menu, Row.Entry);
+    ASSERT_NE(Entry, nullptr) << Items(*Menu);
+    ASSERT_TRUE(Entry->isEnabled()) << Items(*Menu);
+    Menu->setActiveAction(Entry);
+    Said.clear();
+    QTest::keyClick(Menu, Qt::Key_F1);
+    if (std::string(Row.Keyword) == "GridCellCopy") {
+      EXPECT_TRUE(Said.empty());
+      ASSERT_NE(Help.Browser(), nullptr);
+      EXPECT_TRUE(Help.Browser()->toPlainText().contains(QStringLiteral("Copying a cell")));
+    } else {
+      ASSERT_EQ(Said.size(), 1u);
+      EXPECT_EQ(WideToUtf8(Said[0]), "Unknown topic: " + std::string(QL_HELP_FIXTURE) + "->" + Row.Keyword + ".htm");
+    }
+    Menu->close();
+  }
+  Help.ReportError = nullptr;
+  Help.FileName = Saved;
+}
+
+// A target with component mappings offers "Components..." in its menu; the list is offered for
+// editing beside the platform's, and with no editor of whole lists here nothing changes.
+TEST_F(ViewerGridTest, ComponentsOfATargetWithMappingsIsOfferedAndChangesNothingUnedited) {
+  TDocument& Project = Open("vcl_vb.qpr");
+  auto* Delphi = dynamic_cast<TRadTarget*>(Project.GetNode(0));
+  ASSERT_NE(Delphi, nullptr);
+  ASSERT_NE(Delphi->GetComponents(), nullptr);
+  const std::unique_ptr<TQlObject> Before = Delphi->GetComponents()->Clone();
+  TQlPopupMenu Menu;
+  Delphi->FillPopupMenu(Menu);
+  TQlMenuItem* Components = Menu.FindPath({u"Components..."});
+  ASSERT_NE(Components, nullptr);
+  EXPECT_EQ(Components->GetHelpKeyword(), "ProjectComponentMappingsMenu");
+  EXPECT_TRUE(Components->Enabled);
+  EXPECT_TRUE(Components->Click());
+  EXPECT_FALSE(Project.GetModified());
+  EXPECT_TRUE(Delphi->GetComponents()->Equals(*Before));
+  EXPECT_TRUE(Answers.Questions.empty()) << "no rescan is asked for";
 }
 
 TEST_F(ViewerGridTest, TheEmptyViewIsPaintedBeforeAProjectOpens) {

@@ -20,6 +20,7 @@ namespace ql::viewertest {
 class TTestViewer : public TViewerWindow {
  public:
   std::filesystem::path OpenAnswer;
+  std::filesystem::path SaveAsAnswer;
   std::filesystem::path PdfAnswer;
   std::filesystem::path TmxAnswer;
   int SaveAnswer = QMessageBox::No;
@@ -27,6 +28,7 @@ class TTestViewer : public TViewerWindow {
 
  protected:
   std::filesystem::path AskOpenFileName() override { return OpenAnswer; }
+  std::filesystem::path AskSaveFileName() override { return SaveAsAnswer; }
   std::filesystem::path AskPdfFileName() override { return PdfAnswer; }
   std::filesystem::path AskTmxFileName() override { return TmxAnswer; }
   bool AskPrinter(QPrinter&) override { return false; }

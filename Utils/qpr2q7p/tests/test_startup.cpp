@@ -24,6 +24,7 @@
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "tm/remote_memory_module.h"
+#include "tm/tests/remote_memory_probe.h"
 #include "tm/tm_stemmers.h"
 #include "tm/translation_memories.h"
 
@@ -66,59 +67,17 @@ TEST(StartUp, DocumentHooksOfHigherUnitsAreInstalled) {
 }
 
 #ifdef QL_HAVE_REMOTE_TM
-namespace {
-
-bool IsMapped(const char* Library) {
-  std::ifstream Maps("/proc/self/maps");
-  const std::string Text((std::istreambuf_iterator<char>(Maps)), std::istreambuf_iterator<char>());
-  return Text.find(Library) != std::string::npos;
-}
-
-// A loopback port nobody listens on.
-int ClosedPort() {
-  const int Fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in Address{};
-  Address.sin_family = AF_INET;
-  Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t Length = sizeof Address;
-  int Port = 0;
-  if (::bind(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0 &&
-      ::getsockname(Fd, reinterpret_cast<sockaddr*>(&Address), &Length) == 0)
-    Port = ntohs(Address.sin_port);
-  ::close(Fd);
-  return Port;
-}
-
-}  // namespace
-
 // A remote memory named by the options is made by the client in its module, which start-up
 // registers but does not load: the CORBA broker loads with the first remote memory.
 TEST(StartUp, RemoteMemoryOfTheOptionsOpensThroughItsModuleLoadedOnFirstUse) {
+  using testremote::LoadedFrom;
   ASSERT_TRUE(IsStartedUp());
-  EXPECT_FALSE(IsMapped(RemoteMemoryModuleFile));
-  EXPECT_FALSE(IsMapped("libomniORB4"));
-  const int Port = ClosedPort();
-  ASSERT_NE(Port, 0);
-  const std::string Item = "<item name=\"Server\"><database type=\"TMServer\" name=\"" + std::to_string(Port) +
-                           "\" address=\"127.0.0.1\"/></item>";
-  TQlXmlFile File;
-  TMemoryStream Input(Item);
-  File.LoadFromStream(Input);
-  ASSERT_NE(File.Root(), nullptr);
-  TTranslationMemory Memory;
-  Memory.ReadFromTag(*File.Root());
-  ASSERT_EQ(Memory.GetDatabase().GetDatabaseType(), dtQlTMServer);
+  EXPECT_TRUE(LoadedFrom(RemoteMemoryModuleFile).empty());
+  EXPECT_TRUE(LoadedFrom("libomniORB4").empty());
   // No server there: the client's own error (no naming service), not a back-end without a memory.
-  try {
-    Memory.Open(false);
-    ADD_FAILURE() << "a remote memory without a server";
-  } catch (const Exception& E) {
-    std::string Said = E.what();
-    for (char& C : Said) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    EXPECT_NE(Said.find("name service"), std::string::npos) << E.what();
-  }
-  EXPECT_FALSE(Memory.IsOpen());
-  EXPECT_TRUE(IsMapped(RemoteMemoryModuleFile));
-  EXPECT_TRUE(IsMapped("libomniORB4"));
+  const std::string Said = testremote::OpenWithoutServer();
+  EXPECT_NE(Said.find("name service"), std::string::npos) << Said;
+  EXPECT_FALSE(LoadedFrom(RemoteMemoryModuleFile).empty());
+  EXPECT_FALSE(LoadedFrom("libomniORB4").empty());
 }
 #endif

@@ -5,14 +5,28 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
+#include "core/format.h"
 #include "core/ui/qt_text.h"
+#include "tm/tm_strings.h"
 
 namespace ql {
 
 namespace {
+
+// How often a long operation lets the windows repaint and looks for Escape: a progress bar
+// moves ten times a second; a repaint of the log or of the results costs a millisecond or more.
+constexpr std::chrono::milliseconds PumpInterval{100};
+
+// A message box takes line feeds.
+QString MessageText(WideStringView Text) {
+  QString Result = ToQString(Text);
+  Result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return Result;
+}
 
 class TQtTimer : public ITaskTimer {
  public:
@@ -55,10 +69,15 @@ bool TQtTaskUI::eventFilter(QObject* Watched, QEvent* Event) {
 
 bool TQtTaskUI::TakeMessage(bool& IsEscapeKeyDown) {
   IsEscapeKeyDown = false;
-  if (FEscapes == 0 && !FPumping) {
+  // A long operation asks at every step; the windows are brought up to date (and an Escape
+  // looked for) at most every PumpInterval: a repaint can cost more than a step's work.
+  const auto Now = std::chrono::steady_clock::now();
+  if (FEscapes == 0 && !FPumping && (!FPumped || Now - FLastPump >= PumpInterval)) {
     FPumping = true;
     QCoreApplication::processEvents();
     FPumping = false;
+    FPumped = true;
+    FLastPump = std::chrono::steady_clock::now();
   }
   if (FEscapes == 0) return false;
   --FEscapes;
@@ -68,10 +87,9 @@ bool TQtTaskUI::TakeMessage(bool& IsEscapeKeyDown) {
 
 bool TQtTaskUI::Confirm(WideStringView Question, bool SafeAnswer) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return SafeAnswer;
-  QString Text = ToQString(Question);
-  Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(), Text,
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+  return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+                               MessageText(Question), QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TQtTaskUI::ShowHourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -82,8 +100,33 @@ std::unique_ptr<ITaskTimer> TQtTaskUI::CreateTimer(int IntervalMs, std::function
   return std::make_unique<TQtTimer>(IntervalMs, std::move(OnTick));
 }
 
-TQtTaskUIScope::TQtTaskUIScope() { SetTaskUI(&FUI); }
+TTmOverwriteAnswer TQtTmQuestions::AskOverwrite(const WideString& Current, const WideString& Context,
+                                                const WideString& Found) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return oaYes;
+  switch (QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+                                   MessageText(Format(res::SMemoryOverwriteQuestion, {Current, Context, Found})),
+                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::YesToAll,
+                                   QMessageBox::Yes)) {
+    case QMessageBox::No: return oaNo;
+    case QMessageBox::NoToAll: return oaNoToAll;
+    case QMessageBox::YesToAll: return oaYesToAll;
+    default: return oaYes;
+  }
+}
 
-TQtTaskUIScope::~TQtTaskUIScope() { SetTaskUI(nullptr); }
+void TQtTmQuestions::ShowMessage(const WideString& Text) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), MessageText(Text));
+}
+
+TQtTaskUIScope::TQtTaskUIScope() {
+  SetTaskUI(&FUI);
+  SetTmUserQuestions(&FTmQuestions);
+}
+
+TQtTaskUIScope::~TQtTaskUIScope() {
+  SetTmUserQuestions(nullptr);
+  SetTaskUI(nullptr);
+}
 
 }  // namespace ql

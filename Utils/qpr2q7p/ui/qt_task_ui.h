@@ -1,10 +1,13 @@
 // The task's user interaction in a Qt application: pending events, Escape as a cancel request,
-// yes/no message boxes, the hourglass and timers.
+// yes/no message boxes, the hourglass and timers; and the questions of translating from a memory.
 #pragma once
 
 #include <QObject>
 
+#include <chrono>
+
 #include "core/task_ui.h"
+#include "tm/document_memory.h"
 
 namespace ql {
 
@@ -26,10 +29,22 @@ class TQtTaskUI : public QObject, public ITaskUI {
 
  private:
   bool FPumping = false;
+  bool FPumped = false;
+  std::chrono::steady_clock::time_point FLastPump;
   int FEscapes = 0;
 };
 
-// Installs a TQtTaskUI as the task's user interface for the life of the scope.
+// Translating from a memory: the overwrite question (Yes, No, No to All, Yes to All) and the
+// failures of a look-up, in message boxes.
+class TQtTmQuestions : public ITmUserQuestions {
+ public:
+  TTmOverwriteAnswer AskOverwrite(const WideString& Current, const WideString& Context,
+                                  const WideString& Found) override;
+  void ShowMessage(const WideString& Text) override;
+};
+
+// Installs a TQtTaskUI as the task's user interface, and a TQtTmQuestions as the memory's
+// questions, for the life of the scope.
 class TQtTaskUIScope {
  public:
   TQtTaskUIScope();
@@ -39,6 +54,7 @@ class TQtTaskUIScope {
 
  private:
   TQtTaskUI FUI;
+  TQtTmQuestions FTmQuestions;
 };
 
 }  // namespace ql

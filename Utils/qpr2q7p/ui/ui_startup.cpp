@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 
 #include "core/locale_tables.h"
+#include "core/ui/text_renderer.h"
 #include "core/ui/widgets/html_help.h"
 #include "document/editor_factories.h"
 #include "document/ui/field_dialogs.h"
+#include "forms/rad_property.h"
 #include "forms/ui/component_mapping_dialog.h"
 #include "forms/ui/painting.h"
+#include "forms/ui/render.h"
 #include "forms/ui/windows_look.h"
 #include "targets/dotnet-java-data/ui/form_editors.h"
 #include "targets/windows/ui/accelerator_editor.h"
@@ -19,6 +22,11 @@
 namespace ql {
 
 void StartUpUserInterface() {
+  // The installed fonts and the screen: the font-name value lists, each script's display font,
+  // the dialog fonts' base units and the forms' screen resolution follow them from here on.
+  InitializeTextRenderers();
+  ReadScreenPixelsPerInch();
+  RegisterFormTextHeightMeasure();
   RegisterLooks();
   RegisterWindowsLook();
   RegisterPalmLook();
@@ -45,6 +53,9 @@ void ShutDownUserInterface() {
   UnregisterPalmLook();
   UnregisterWindowsLook();
   UnregisterLooks();
+  UnregisterFormTextHeightMeasure();
+  FinalizeTextRenderers();
+  ReadScreenPixelsPerInch();
 }
 
 }  // namespace ql

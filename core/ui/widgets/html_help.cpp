@@ -108,8 +108,14 @@ class THelpKeyFilter : public QObject {
     if (Event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(Event)->key() != Qt::Key_F1 ||
         static_cast<QKeyEvent*>(Event)->isAutoRepeat())
       return false;
-    // Menus answer F1 for their own items.
-    if (qobject_cast<QMenu*>(Watched)) return false;
+    // In a menu, the highlighted entry's keyword; an entry without one gets no topic.
+    if (auto* Menu = qobject_cast<QMenu*>(Watched)) {
+      const QAction* Entry = Menu->activeAction();
+      const QVariant Keyword = Entry ? Entry->property(HelpKeywordProperty) : QVariant();
+      if (!Keyword.isValid()) return false;
+      FHelp.ShowKeyword(Keyword.toString().toStdString());
+      return true;
+    }
     auto* Widget = qobject_cast<QWidget*>(Watched);
     if (!Widget) return false;
     for (QWidget* W = Widget; W; W = W->parentWidget()) {

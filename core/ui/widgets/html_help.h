@@ -56,7 +56,8 @@ class THelpBrowser : public QTextBrowser {
   std::unique_ptr<TChmFile> FFile;
 };
 
-// The widget property that holds a window's help keyword (a QByteArray or QString).
+// The widget property that holds a window's help keyword (a QByteArray or QString); a menu
+// entry's action holds its own the same way.
 inline constexpr char HelpKeywordProperty[] = "qlHelpKeyword";
 
 // Help commands of a request.
@@ -85,7 +86,8 @@ class TQlHtmlHelp {
   // lists the keyword, else the topic named by the keyword itself (a HELP_KEY request).
   void ShowKeyword(const AnsiString& Keyword);
   // Takes F1 in every window of the application: the keyword of the focused widget or of the
-  // nearest parent that has one (the widget property HelpKeywordProperty). Undone on destruction.
+  // nearest parent that has one (the widget property HelpKeywordProperty), in a menu that of
+  // the highlighted entry's action. Undone on destruction.
   void TakeApplicationHelp();
 
   // The topic map; empty until someone fills it.

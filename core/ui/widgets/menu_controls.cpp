@@ -51,6 +51,7 @@ void AddEntries(QMenu& Menu, const TQlMenuItem& Items) {
       QObject::connect(Action, &QAction::triggered, Action, [Item] { Item->Click(); });
     }
     Action->setProperty(ItemProperty, QVariant::fromValue(static_cast<void*>(Item)));
+    Action->setProperty(HelpKeywordProperty, QByteArray::fromStdString(Item->GetHelpKeyword()));
     Action->setEnabled(Item->Enabled);
     if (Item->ShortCut != 0) {
       Action->setShortcut(ShortCutToKeySequence(Item->ShortCut));

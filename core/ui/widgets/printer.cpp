@@ -22,6 +22,14 @@ TMyPrinter::~TMyPrinter() {
 
 int TMyPrinter::MarginDots(float Millimetres) const { return static_cast<int>(std::nearbyint(DotsPerMm() * Millimetres)); }
 
+int PrinterDotsPerInch(const QPainter& Canvas) {
+  const auto* Page = dynamic_cast<const TPrinterMetafile*>(Canvas.device());
+  return Page ? Page->GetResolution() : 0;
+}
+
+TMyPrinterPage::TMyPrinterPage(TMyPrinter& Printer, int Index)
+    : Metafile(Printer.GetResolution()), FPrinter(Printer), FIndex(Index) {}
+
 int TMyPrinter::GetPrintWidth() const { return PageWidth - MarginDots(MarginLeft) - MarginDots(MarginRight); }
 
 int TMyPrinter::GetPrintHeight() const { return PageHeight - MarginDots(MarginTop) - MarginDots(MarginBottom); }

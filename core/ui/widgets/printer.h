@@ -17,13 +17,28 @@ namespace ql {
 
 class TMyPrinter;
 
+// The recorded drawing of a page: in the printer's dots, which the picture's own resolution does
+// not tell.
+class TPrinterMetafile : public QPicture {
+ public:
+  explicit TPrinterMetafile(int Resolution) : FResolution(Resolution) {}
+  int GetResolution() const { return FResolution; }
+
+ private:
+  int FResolution;
+};
+
+// Dots per inch of a canvas that draws a printer's page, 0 for any other canvas: sizes given in
+// points (fonts, pictures made for the screen) are sized in dots there.
+int PrinterDotsPerInch(const QPainter& Canvas);
+
 class TMyPrinterPage {
  public:
-  TMyPrinterPage(TMyPrinter& Printer, int Index) : FPrinter(Printer), FIndex(Index) {}
+  TMyPrinterPage(TMyPrinter& Printer, int Index);
   int GetIndex() const { return FIndex; }
   TMyPrinter& GetPrinter() const { return FPrinter; }
   // The recorded drawing of the page, complete once the page has ended.
-  QPicture Metafile;
+  TPrinterMetafile Metafile;
 
  private:
   TMyPrinter& FPrinter;

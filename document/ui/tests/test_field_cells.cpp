@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -11,6 +12,7 @@
 #include "core/pictures.h"
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
+#include "core/ui/widgets/printer.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
 #include "document/languages.h"
 #include "document/tests/test_document_classes.h"
@@ -41,6 +43,20 @@ class FieldCells : public testdoc::DocumentTest {
     const QRgb Pixel = Image.pixel(X, Y) & 0xFFFFFF;
     Canvas->begin(&Image);
     return Pixel;
+  }
+
+  // A green bitmap 4 pixels wide and 6 high, read from a file into Field.
+  bool SetGreenPicture(TPictureField& Field) {
+    TRgbaImage Pixels;
+    Pixels.Width = 4;
+    Pixels.Height = 6;
+    Pixels.Pixels.assign(24, 0xFF00FF00u);
+    const std::filesystem::path File = Folder / "green.bmp";
+    std::ofstream(File, std::ios::binary) << EncodeBitmapFile(Pixels);
+    TQlPicture Picture;
+    if (!Picture.TryLoadFromFile(File)) return false;
+    Field.SetAsQlPicture(&Picture);
+    return true;
   }
 
   QImage Image{300, 200, QImage::Format_RGB32};
@@ -110,16 +126,8 @@ TEST_F(FieldCells, FontFieldInItsOwnFaceAndColour) {
 }
 
 TEST_F(FieldCells, PictureTakesItsHeightScaledToTheCanvas) {
-  TRgbaImage Pixels;
-  Pixels.Width = 4;
-  Pixels.Height = 6;
-  Pixels.Pixels.assign(24, 0xFF00FF00u);
-  const std::filesystem::path File = Folder / "green.bmp";
-  std::ofstream(File, std::ios::binary) << EncodeBitmapFile(Pixels);
-  TQlPicture Picture;
-  ASSERT_TRUE(Picture.TryLoadFromFile(File));
   TPictureField Field;
-  Field.SetAsQlPicture(&Picture);
+  ASSERT_TRUE(SetGreenPicture(Field));
   EXPECT_EQ(MeasureField(Field, *Canvas, 100, nullptr, 0), 6);
   PaintField(Field, *Canvas, 50, nullptr, 0, 3, 100, 40);
   EXPECT_EQ(At(51, 41), 0x00FF00u);
@@ -138,4 +146,28 @@ TEST_F(FieldCells, PictureTakesItsHeightScaledToTheCanvas) {
   EXPECT_EQ(At(57, 45), 0x00FF00u);
   EXPECT_EQ(At(51, 53), 0xFFFFFFu) << "twelve rows high";
   EXPECT_EQ(At(59, 45), 0xFFFFFFu) << "eight columns wide";
+}
+
+// A printer's page draws in its dots: a font value's points and a picture made for the screen take
+// their size in those dots, as the grid's own text does.
+TEST_F(FieldCells, OnAPrintersPageSizesAreInItsDots) {
+  TFontField Font;
+  Font.SetText(u"DejaVu Sans,10");
+  TPictureField Image;
+  ASSERT_TRUE(SetGreenPicture(Image));
+
+  TMyPrinter Printer;
+  const int Dpi = Printer.GetResolution();
+  Printer.BeginPage();
+  QPainter& Page = *Printer.GetCanvas();
+  ASSERT_EQ(PrinterDotsPerInch(Page), Dpi);
+  EXPECT_EQ(PrinterDotsPerInch(*Canvas), 0);
+  QFont Ten(QStringLiteral("DejaVu Sans"));
+  Ten.setPixelSize(static_cast<int>(std::lround(10 * Dpi / 72.0)));
+  Page.setFont(Ten);
+  const int Line = QFontMetrics(Page.font(), Page.device()).height();
+  EXPECT_NEAR(MeasureField(Font, Page, 3000, nullptr, 0), Line, Line / 10) << "ten points are ten points of dots";
+  EXPECT_EQ(MeasureField(Image, Page, 3000, nullptr, 0),
+            static_cast<int>(std::lround(6.0 * Dpi / ScreenPixelsPerInchY())));
+  Printer.EndPage();
 }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "core/named_pictures.h"
+#include "core/ui/font_metrics.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
 #include "document/tests/test_document_classes.h"
 #include "document/ui/node_tree.h"
@@ -280,4 +282,54 @@ TEST_F(NodeTree, PaintsBoxesAndStubsOnTheirRows) {
   // The connector from the document down to tool.exe in column -18 + 9 + 19 = 10 of row 1.
   EXPECT_EQ(At(10, Top), 0x808080u);
   EXPECT_EQ(At(10, Top + 1), 0xFFFFFFu) << "dotted: every second pixel";
+}
+
+// A node's picture stands 7 pixels right of its expand box, centred on its row: the program's
+// picture of the node's image name, or the one a provider gives; a disabled node's picture shows
+// embossed (its shape in the shadow colour over a highlight one pixel down and right) on the
+// window colour.
+TEST_F(NodeTree, PicturesOfNodesAndTheDisabledLook) {
+  std::string Text = TreeProject;
+  const std::string Menu = "<node name=\"Menu\" class=\"TTestNode\" priority=\"0\">";
+  Text.replace(Text.find(Menu), Menu.size(), "<node name=\"Menu\" class=\"TTestNode\" priority=\"0\" enabled=\"0\">");
+  TNodeTree& T = Show(Text.c_str());
+  QFont Font(QStringLiteral("DejaVu Sans"));
+  Font.setPixelSize(9);
+  T.setFont(Font);
+  T.SetShowImages(true);
+  ASSERT_EQ(T.GetRowHeight(), 18);
+  Node(u"app.txt")->SetExpanded(true);
+  ASSERT_EQ(T.NodeAtRow(2), Node(u"app.txt/Menu"));
+  ASSERT_FALSE(Node(u"app.txt/Menu")->GetEnabled());
+  // The picture's top left on a row of a level: the box right (-18 + level * 19 + 5 + 9) + 7.
+  const auto Origin = [&](int Row, int Level) { return T.ClientRect().topLeft() + QPoint(Level * 19 + 3, Row * 18 + 1); };
+
+  RegisterNamedPictures();
+  QImage Image = test::Grab(T);
+  const QPoint Document = Origin(0, 0);
+  EXPECT_EQ(Image.pixel(Document + QPoint(5, 5)) & 0xFFFFFF, 0x000080u) << "the program's document picture";
+  UnregisterNamedPictures();
+
+  // A red square on a transparent picture.
+  QImage Square(16, 16, QImage::Format_ARGB32);
+  Square.fill(Qt::transparent);
+  for (int Y = 4; Y <= 11; ++Y)
+    for (int X = 4; X <= 11; ++X) Square.setPixel(X, Y, qRgb(200, 0, 0));
+  T.ImageProvider = [&](const AnsiString& Name) { return Name == "String" || Name == "Custom" ? Square : QImage(); };
+  Image = test::Grab(T);
+  const auto At = [&](QPoint P) { return Image.pixel(P) & 0xFFFFFF; };
+  const QRgb Shadow = ToQColor(clBtnShadow).rgb() & 0xFFFFFF, Highlight = ToQColor(clBtnHighlight).rgb() & 0xFFFFFF,
+             Window = ToQColor(clWindow).rgb() & 0xFFFFFF;
+  const QPoint Disabled = Origin(2, 2), Folder = Origin(3, 2);
+  ASSERT_EQ(T.NodeAtRow(3), Node(u"app.txt/Strings"));
+  EXPECT_NE(At(Folder + QPoint(6, 6)), 0xC80000u) << "no picture for a folder's image name";
+  EXPECT_EQ(At(Origin(4, 1) + QPoint(6, 6)), 0xC80000u) << "tool.exe's picture as it is";
+  EXPECT_EQ(At(Disabled + QPoint(6, 6)), Shadow) << "the shape in the shadow colour";
+  EXPECT_EQ(At(Disabled + QPoint(12, 12)), Highlight) << "the highlight below and right of it";
+  EXPECT_EQ(At(Disabled + QPoint(1, 1)), Window) << "the window colour around it";
+  for (int Y = 0; Y < 16; ++Y)
+    for (int X = 0; X < 16; ++X) {
+      const QRgb P = At(Disabled + QPoint(X, Y));
+      EXPECT_TRUE(P == Shadow || P == Highlight || P == Window) << X << "," << Y << " " << std::hex << P;
+    }
 }

@@ -5,10 +5,12 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "core/colors.h"
+#include "core/named_pictures.h"
 #include "core/pictures.h"
 #include "core/ui/widgets/tests/offscreen_app.h"
 #include "document/typed_links.h"
@@ -620,6 +622,87 @@ TEST_F(ComponentPainting, BackgroundPictureShowsCentredOverTheBody) {
   EXPECT_EQ(Pixel(I, X, Y), 0xFF0000u);
   EXPECT_EQ(Pixel(I, X + 7, Y + 7), 0xFF0000u);
   EXPECT_NE(Pixel(I, X - 1, Y), 0xFF0000u);
+}
+
+// The program's own pictures (start-up registers them) on the components that ask for them by
+// name: the media player's glyphs (coloured play and eject, the others in black), the data
+// navigator's, the inherited mark at an inherited component's corner, and a non-visual
+// component's class picture in its box. Each shows only inside its place.
+TEST_F(ComponentPainting, NamedPicturesShowWhereTheirComponentsAskForThem) {
+  struct TRow {
+    const char* Name;
+    std::string Xml;
+    // The places the pictures take in the component (view pixels), and a check of what is there.
+    std::function<std::vector<TRect>(TRadComponent&)> Places;
+    std::function<void(const QImage&, TRadComponent&)> Check;
+  } Rows[] = {
+      {"MediaPlayerButtons", Component("TRadMediaPlayer", "C", 20, 20, 270, 30),
+       [](TRadComponent& C) {
+         const TRect Client = static_cast<TRadControl&>(C).GetViewClientRect();
+         std::vector<TRect> Glyphs;
+         for (int N = 0; N < 9; ++N)  // 11 by 9 glyphs centred on faces 30 wide
+           Glyphs.push_back({Client.Left + N * 30 + 9, Client.Top + 10, Client.Left + N * 30 + 20, Client.Top + 19});
+         return Glyphs;
+       },
+       [](const QImage& I, TRadComponent& C) {
+         const TRect Client = static_cast<TRadControl&>(C).GetViewClientRect();
+         const auto Glyph = [&](int N) { return TRect{Client.Left + N * 30 + 9, Client.Top + 10, Client.Left + N * 30 + 20, Client.Top + 19}; };
+         EXPECT_GT(Count(I, Glyph(0), [](QRgb P) { return qGreen(P) > 120 && qRed(P) < 80; }), 10) << "play, coloured";
+         EXPECT_GT(Count(I, Glyph(8), [](QRgb P) { return qBlue(P) > 150 && qRed(P) < 80; }), 10) << "eject, coloured";
+         for (int N = 1; N < 8; ++N) EXPECT_GT(Count(I, Glyph(N), [](QRgb P) { return P == 0; }), 10) << N;
+       }},
+      {"NavigatorButtons", Component("TRadDataNavigator", "C", 10, 10, 240, 25, "visiblebuttons=\"[nbPrior,nbNext]\""),
+       [](TRadComponent& C) {
+         const TRect Client = static_cast<TRadControl&>(C).GetViewClientRect();
+         const int Top = Client.Top + (25 - 11) / 2;
+         return std::vector<TRect>{{Client.Left + 54, Top, Client.Left + 65, Top + 11},
+                                   {Client.Left + 174, Top, Client.Left + 185, Top + 11}};
+       },
+       [](const QImage& I, TRadComponent& C) {
+         const TRect Client = static_cast<TRadControl&>(C).GetViewClientRect();
+         EXPECT_GT(Count(I, {Client.Left, Client.Top, Client.Left + 120, Client.Bottom}, [](QRgb P) { return P == 0x000080u; }), 10);
+       }},
+      {"InheritedMark", Component("TRadPanel", "C", 20, 20, 100, 50, "prefix=\"cpInherited\""),
+       [](TRadComponent& C) {
+         return std::vector<TRect>{{C.GetViewLeft(), C.GetViewTop(), C.GetViewLeft() + 7, C.GetViewTop() + 7}};
+       },
+       [](const QImage& I, TRadComponent& C) {
+         EXPECT_EQ(Pixel(I, C.GetViewLeft(), C.GetViewTop()), 0x006400u) << "the mark's frame";
+         EXPECT_EQ(Pixel(I, C.GetViewLeft() + 3, C.GetViewTop() + 3), 0x1E9628u) << "its arrow";
+       }},
+      {"TimerClassPicture", Component("TRadTimer", "C", 40, 40, 28, 28, "type=\"TTimer\""),
+       [](TRadComponent& C) {
+         const int L = C.GetViewLeft() + (C.GetViewWidth() - 24) / 2, T = C.GetViewTop() + (C.GetViewHeight() - 24) / 2;
+         return std::vector<TRect>{{L, T, L + 24, T + 24}};
+       },
+       [](const QImage& I, TRadComponent& C) {
+         const int L = C.GetViewLeft() + (C.GetViewWidth() - 24) / 2, T = C.GetViewTop() + (C.GetViewHeight() - 24) / 2;
+         EXPECT_EQ(Pixel(I, L + 12, T + 10), 0u) << "a hand of the clock";
+       }},
+  };
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    Load(Row.Xml);
+    const QImage Without = Paint().copy();
+    RegisterNamedPictures();
+    Load(Row.Xml);
+    const QImage& With = Paint();
+    auto& C = Find<TRadComponent>(u"C");
+    const std::vector<TRect> Places = Row.Places(C);
+    int Differ = 0;
+    for (int Y = 0; Y < With.height(); ++Y)
+      for (int X = 0; X < With.width(); ++X)
+        if (Pixel(With, X, Y) != Pixel(Without, X, Y)) {
+          ++Differ;
+          EXPECT_TRUE(std::any_of(Places.begin(), Places.end(), [&](const TRect& R) {
+            return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom;
+          })) << X << "," << Y;
+        }
+    EXPECT_GT(Differ, 0);
+    Row.Check(With, C);
+    UnregisterNamedPictures();
+    F.Form().SetView(nullptr);
+  }
 }
 
 // ---- What is painted, and in which order ----------------------------------------------------------

@@ -1,5 +1,5 @@
-// Drawing services of the form views: wide text, disabled glyphs, text widths, glyph strips and
-// the font folder test.
+// Drawing services of the form views: wide text, text widths, glyph strips and the font folder
+// test (the disabled look of glyphs is tested with the core's pictures).
 #include <gtest/gtest.h>
 
 #include "core/ui/tests/offscreen_gui.h"
@@ -19,26 +19,6 @@ class DrawingHelpers : public ::testing::Test {
  protected:
   void SetUp() override { test::EnsureOffscreenGui("ql_forms_ui_tests"); }
 };
-
-TEST_F(DrawingHelpers, DisabledGlyphIsTheShapeEmbossed) {
-  // A black L on a white, 8 by 8 glyph.
-  QImage Glyph(8, 8, QImage::Format_RGB32);
-  Glyph.fill(Qt::white);
-  for (int Y = 1; Y <= 5; ++Y) Glyph.setPixel(2, Y, qRgb(0, 0, 0));
-  for (int X = 2; X <= 5; ++X) Glyph.setPixel(X, 5, qRgb(0, 0, 0));
-  const QImage Disabled = CreateDisabledGlyph(Glyph, clWindow);
-  ASSERT_EQ(Disabled.size(), Glyph.size());
-  const QColor Shadow = ToQColor(clBtnShadow), Highlight = ToQColor(clBtnHighlight), Back = ToQColor(clWindow);
-  EXPECT_EQ(Disabled.pixelColor(2, 1), Shadow);
-  EXPECT_EQ(Disabled.pixelColor(5, 5), Shadow);
-  // The highlight shows right of and below the shape where the shadow does not cover it.
-  EXPECT_EQ(Disabled.pixelColor(3, 2), Highlight);
-  EXPECT_EQ(Disabled.pixelColor(6, 6), Highlight);
-  EXPECT_EQ(Disabled.pixelColor(0, 0), Back);
-  EXPECT_EQ(Disabled.pixelColor(7, 2), Back);
-  // Another background colour.
-  EXPECT_EQ(CreateDisabledGlyph(Glyph, clBtnFace).pixelColor(0, 0), ToQColor(clBtnFace));
-}
 
 TEST_F(DrawingHelpers, GlyphStripIsCutIntoGlyphs) {
   QImage Strip(64, 16, QImage::Format_RGB32);

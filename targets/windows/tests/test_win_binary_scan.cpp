@@ -6,6 +6,7 @@
 #include "core/file_utils.h"
 #include "core/pictures.h"
 #include "document/languages.h"
+#include "document/options.h"
 #include "document/tests/test_rows.h"
 #include "document/typed_links.h"
 #include "document/scan_build.h"
@@ -14,6 +15,7 @@
 #include "platform/tests/locale_environment.h"
 #include "targets/windows/win_binary_stream.h"
 #include "targets/windows/win_nodes.h"
+#include "targets/windows/win_resource_reader.h"
 #include "targets/windows/win_resource_writer.h"
 #include "targets/windows/win_target.h"
 #include "targets/windows/vcl_target.h"
@@ -305,6 +307,45 @@ TEST_F(BinaryScanTest, ResourcesWithoutNeutralCopyScanInTheInterfaceLanguage) {
     EXPECT_EQ(Dump(Strings(*Target)), Case.Expected);
     EXPECT_TRUE(Errors().empty()) << LogText();
   }
+}
+
+// Of a resource held in several languages, the language recorded for its name is that of the copy
+// the scan reads, not the last one listed; the native language detected from the first resource
+// read (the menu, in Arabic and French) is the one its text is in.
+TEST_F(BinaryScanTest, TheLanguageRecordedIsTheLanguageRead) {
+  const test::TLocaleEnvironment Environment(nullptr, nullptr, "C");
+  const AnsiString File = CopyFixture("languages64.dll");
+  TWinResourceReader Reader;
+  Reader.FileName = File;
+  ASSERT_TRUE(Reader.Open());
+  const pe::TPeModule Module(ToSystemPath(File));
+  std::map<std::string, uint16_t> Recorded;
+  for (int T = 0; T < Reader.TypeCount(); ++T)
+    for (int N = 0; N < Reader.Types(T)->NameCount(); ++N) {
+      const TWinResourceNameItem& Name = *Reader.Types(T)->Names(N);
+      const std::string Key = ResourceTypeText(Reader.Types(T)->AsValue(), false) + " " + ResourceNameText(Name.AsValue());
+      Recorded[Key] = Name.Language;
+      const pe::TPeResLanguage* Read = Module.Find(ToPeResId(Reader.Types(T)->AsValue()), ToPeResId(Name.AsValue()));
+      ASSERT_NE(Read, nullptr) << Key;
+      EXPECT_EQ(Name.Language, Read->Language) << Key;
+    }
+  const std::map<std::string, uint16_t> Expected = {
+      {"Menu 200", 0x0401},    // Arabic and French: the first listed
+      {"Dialog 300", 0x0000},  // Arabic, German and the neutral copy
+      {"String 1", 0x0409},    // Arabic, German, English
+      {"String 2", 0x0807},    // German and English of Switzerland and Britain: the first listed
+  };
+  EXPECT_EQ(Recorded, Expected);
+
+  // Options of this test alone, that detect the native language.
+  struct TOptionsScope {
+    TOptionsScope() { SetGlobalOptions(QlCreate<TOptions>()); }
+    ~TOptionsScope() { SetGlobalOptions(nullptr); }
+  } Options;
+  GlobalOptions()->GetLanguages().DetectNative = true;
+  auto [Document, Target] = Scanned(File, {"fi"});
+  EXPECT_EQ(Target->GetNativeLanguage()->GetLangId(), 0x0401);
+  EXPECT_TRUE(Errors().empty()) << LogText();
 }
 
 TEST_F(BinaryScanTest, BuiltCopiesCarryTheTranslationsOfEachLanguage) {

@@ -1,6 +1,8 @@
 // Dialog controls becoming form components: classes by window class and style, names from ids
 // and counters, rescans that find the same components again, and z-order.
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 #include "forms/control_variants.h"
 #include "forms/dialog_pictures.h"
@@ -158,14 +160,28 @@ TEST_F(DialogControls, ChangedClassKeepsTheTranslation) {
   EXPECT_EQ(Moved->GetText(), u"Hallo");
 }
 
-TEST_F(DialogControls, GroupsAndPicturesGoBehind) {
-  Add(0, "edit", 0x50810000, 1);
-  Add(1, "static", 0x50000000, 2);
-  Add(2, "button", 0x50000007, 3);  // group box
+// Groups, pictures and controls of unknown classes go behind the others, each class in its template
+// order: a white rectangle declared first stays under the controls laid over it.
+TEST_F(DialogControls, GroupsAndPicturesGoBehindInTheirTemplateOrder) {
+  const struct {
+    const char* Class;
+    uint32_t Style;
+  } Template[] = {
+      {"edit", 0x50810000},         // 1: in front
+      {"static", 0x50800006},       // 2: white rectangle
+      {"RichEdit20W", 0x50000800},  // 3: unknown class
+      {"static", 0x50000000},       // 4: label, keeps its place
+      {"static", 0x50000007},       // 5: black frame
+      {"button", 0x50000007},       // 6: group box, behind all
+      {"RichEdit20W", 0x50000804},  // 7: unknown class
+      {"button", 0x50000007},       // 8: group box
+  };
+  for (int I = 0; I < static_cast<int>(std::size(Template)); ++I)
+    Add(I, Template[I].Class, Template[I].Style, static_cast<uint32_t>(I + 1));
   Form().ArrangeZOrder();
-  ASSERT_EQ(Form().GetChildCount(), 3);
-  EXPECT_STREQ(Form().GetChild(0)->ClassName(), "TRadGroupBox");
-  EXPECT_STREQ(Form().GetChild(2)->ClassName(), "TRadEdit");
+  std::string Order;
+  for (int I = 0; I < Form().GetChildCount(); ++I) Order += WideToUtf8(Form().GetChild(I)->GetNameField()) + ",";
+  EXPECT_EQ(Order, "6,8,2,3,5,7,4,1,");
 }
 
 }  // namespace ql::wintest

@@ -200,11 +200,13 @@ TEST_F(PeResourceTest, ReaderListsGroupTypesFirstAndSkipsDisabledTypes) {
   EXPECT_EQ(TypeKeys(Reader), (std::vector<std::string>{"12", "14", "'AVI'", "1", "2", "3", "4", "5", "6", "9", "10",
                                                         "11", "16", "24"}));
   EXPECT_FALSE(Reader.Open()) << "a second Open while loaded";
-  // Dialog 100 exists in 1033 and 1036: listed once, with the language listed last.
+  // Dialog 100 exists in 1033 and 1036: listed once, with the language of the copy read.
   const TWinResourceTypeItem* Dialogs = Reader.Types(7);
   ASSERT_EQ(Dialogs->NameCount(), 1);
   EXPECT_EQ(Dialogs->Names(0)->Id, 100);
-  EXPECT_EQ(Dialogs->Names(0)->Language, 1036);
+  const pe::TPeModule Module(PeFixture("app32.exe"));
+  ASSERT_NE(Module.Find(ToPeResId(ResId(5)), ToPeResId(ResId(100))), nullptr);
+  EXPECT_EQ(Dialogs->Names(0)->Language, Module.Find(ToPeResId(ResId(5)), ToPeResId(ResId(100)))->Language);
   Reader.Close();
 
   TWinResourceItems Disabled;

@@ -2,6 +2,7 @@
 
 #include "forms/ui/node_editors.h"
 #include "targets/xml-source-device/palm_nodes.h"
+#include "targets/xml-source-device/symbian_nodes.h"
 #include "targets/xml-source-device/xliff_target.h"
 
 namespace ql {
@@ -12,6 +13,7 @@ void RegisterXsdFormEditors() {
   RegisterFormEditor<TPalmAlertNode>([](TPalmAlertNode& N) -> TRadForm* { return &N.GetAlert(); }, true);
   RegisterFormEditor<TPalmFormNode>([](TPalmFormNode& N) -> TRadForm* { return &N.GetForm(); });
   RegisterMenuEditor<TPalmMenuNode>([](TPalmMenuNode& N) -> TRadMenu* { return &N.GetMenu(); });
+  RegisterMenuEditor<TSymbianMenuNode>([](TSymbianMenuNode& N) -> TRadMenu* { return &N.GetMenu(); });
 }
 
 }  // namespace ql

@@ -361,6 +361,31 @@ TEST_F(GridTest, LongTextColourAndStatusLetters) {
   EXPECT_EQ(StatusLetterColor(tsQAed), RGB(144, 144, 255));
 }
 
+// A row told changed is measured again, the current one or another; the others keep their height.
+// The texts change inside an update block, where rows tell nobody.
+TEST_F(GridTest, AChangedRowIsMeasuredAgainWhereverItStands) {
+  TGrid& G = Show(GridProject, 900, 400);
+  WideString Long;
+  for (int I = 0; I < 300; ++I) Long += u"word ";
+  for (const bool Current : {true, false}) {
+    SCOPED_TRACE(Current ? "current row" : "another row");
+    G.SetCurrentRow(Current ? 2 : 0);
+    TGridRow& Changed = *G.GetRow(2);
+    const int Before = G.GetRowHeight(Changed), Other = G.GetRowHeight(*G.GetRow(1));
+    Document->BeginUpdate(false);
+    Changed.GetRow()->GetNative()->SetText(Long + (Current ? u"a" : u"b"));
+    EXPECT_EQ(G.GetRowHeight(Changed), Before) << "kept until the row is told";
+    G.RowChanged(Changed.GetRow());
+    EXPECT_GT(G.GetRowHeight(Changed), 5 * Before);
+    EXPECT_EQ(G.GetRowHeight(*G.GetRow(1)), Other);
+    Changed.GetRow()->GetNative()->SetText(u"Short");
+    EXPECT_GT(G.GetRowHeight(Changed), 5 * Before);
+    G.InvalidateRows();
+    EXPECT_EQ(G.GetRowHeight(Changed), Before) << "every row measured again";
+    Document->EndUpdate();
+  }
+}
+
 TEST_F(GridTest, VeryLongAndRightToLeftTexts) {
   TGrid& G = Show(GridProject, 900, 400);
   TRow* Title = FindRow(Target(), u"Title");

@@ -257,7 +257,9 @@ TEST_F(GridInputTest, CellMenusByColumnKind) {
     G.SetCurrentCol(Case.Col);
     EXPECT_EQ(Items(*G.BuildCellMenu(Case.Col, Case.Row)), Case.Items);
   }
-  EXPECT_EQ(Items(*G.BuildViewMenu()), "Columns...;Languages...;-Filter...;Default Filter...;Refresh;-Options...;");
+  EXPECT_EQ(Items(*G.BuildViewMenu()),
+            "Columns...;Languages...;-Filter...;Default Filter...;Refresh;Find...;Find Next;Find Previous;Replace...;"
+            "-Options...;");
 }
 
 TEST_F(GridInputTest, StatusMenusActOnEverySelectedRow) {

@@ -134,19 +134,19 @@ TEST_F(GridKeyboardChild, RussianCellSwitchesTheXkbGroupAndLeavingRestoresIt) {
   // edited language and the group with it.
   Document->GetLanguage(2)->GetColumn()->SetVisible(true);
   ASSERT_TRUE(G.SelectColumnKind(ckTranslation));
-  const int First = G.GetCurrentColIndex();  // German sorts before Russian
+  const int First = G.GetCurrentColIndex();  // Russian stays edited; German sorts before it
   G.setFocus();
   test::Pump(100);
-  EXPECT_EQ(Document->GetCurrentLanguage(), Document->GetLanguage(2));
-  EXPECT_EQ(ServerGroup(), 2);
-  QTest::keyClick(&G, Qt::Key_Right);
-  test::Pump(100);
-  ASSERT_EQ(G.GetCurrentColIndex(), First + 1);
   EXPECT_EQ(Document->GetCurrentLanguage(), Document->GetLanguage(0));
   EXPECT_EQ(ServerGroup(), 1);
   QTest::keyClick(&G, Qt::Key_Left);
   test::Pump(100);
+  ASSERT_EQ(G.GetCurrentColIndex(), First - 1);
+  EXPECT_EQ(Document->GetCurrentLanguage(), Document->GetLanguage(2));
   EXPECT_EQ(ServerGroup(), 2);
+  QTest::keyClick(&G, Qt::Key_Right);
+  test::Pump(100);
+  EXPECT_EQ(ServerGroup(), 1);
   Other->setFocus();
   test::Pump(100);
   EXPECT_EQ(ServerGroup(), 0);

@@ -1,7 +1,9 @@
 // The layout editor's side of the dialog layout peer (scripts/dialog-peer.sh): shows each dialog
 // of a Windows binary named on the command line in the layout editor, with the dialog base units
 // that Wine measured for it, and prints every control's template rectangle in dialog units and
-// its rectangle in the editor, in pixels relative to the dialog's client area:
+// its rectangle in the editor, in pixels relative to the dialog's client area; before them the
+// base units the editor itself derives from the dialog's font:
+//   units BX BY
 //   control X Y CX CY  LEFT TOP WIDTH HEIGHT CLASS
 // Usage: ql_dialog_rects BINARY DIALOG BASE_X BASE_Y [DIALOG BASE_X BASE_Y ...]
 #include <QApplication>
@@ -53,6 +55,7 @@ bool Show(const fs::path& Binary, const char* Dialog, int BaseX, int BaseY) {
   // (0, 0, 1000, 1000) in pixels), whatever font the dialog names or lacks.
   auto* Form = dynamic_cast<TWinForm*>(Node->GetRootElement());
   if (!Form) return false;
+  const TDialogBaseUnits Own = Form->GetDialogBaseUnits();
   Form->UnitsPerPixelX = static_cast<float>(1000 / std::round(1000.0 * BaseX / 4));
   Form->UnitsPerPixelY = static_cast<float>(1000 / std::round(1000.0 * BaseY / 8));
   QWidget Window;
@@ -60,7 +63,7 @@ bool Show(const fs::path& Binary, const char* Dialog, int BaseX, int BaseY) {
   auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor);
   if (!FormEditor || !FormEditor->GetForm()) return false;
   FormEditor->resize(800, 600);
-  std::printf("dialog %s\n", Dialog);
+  std::printf("dialog %s\nunits %d %d\n", Dialog, Own.X, Own.Y);
   PrintControls(*FormEditor->GetForm(), *FormEditor->GetForm());
   delete Editor;
   return true;

@@ -1,0 +1,419 @@
+// What the engine's start-up must have made when a program's own start-up has run: every class a
+// project, an options file or a memory may name, every factory in its documented order, the
+// options' sections and the settings readers. The tables list what the engine documents, not what
+// the code registers, so a class, factory entry or reader that only a test installs fails here.
+// Both programs' start-up tests run these after their own start-up (test_converter_startup.cpp,
+// the viewer's test_viewer_startup.cpp), each under its own suite name (QL_STARTUP_SUITE).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Utils/qpr2q7p/tests/startup/startup_lists.h"
+#include "core/fonts.h"
+#include "core/ql_object.h"
+#include "core/task.h"
+#include "document/document.h"
+#include "document/import_targets.h"
+#include "document/options.h"
+#include "document/rows.h"
+#include "document/scan_build.h"
+#include "document/target_factory.h"
+#include "document/targets.h"
+#include "document/typed_fields.h"
+#include "document/validation.h"
+#include "forms/palm_fonts.h"
+#include "forms/rad_component.h"
+#include "views/grid_col_factory.h"
+
+namespace ql::startuptest {
+namespace {
+
+// Target classes and the kind description each answers (the converter's look-up key).
+struct TTargetRow {
+  const char* Class;
+  const char* Kind;
+};
+constexpr TTargetRow TargetRows[] = {
+    {"TWindowsResourceBinaryTarget", "Windows binary file"},
+    {"TVisualBasicBinaryTarget", "Visual Basic binary file"},
+    {"TDelphiBinaryTarget", "Delphi binary file"},
+    {"TCBuilderBinaryTarget", "C++Builder binary file"},
+    {"TReportBuilderTarget", "ReportBuilder file"},
+    {"TVisualBasicProjectTarget", "Visual Basic project file"},
+    {"TEmbeddedVisualBasicProjectTarget", "Embedded Visual Basic project file"},
+    {"TVisualBasicFormTarget", "Visual Basic form file"},
+    {"TWinRcTarget", "Windows resource file"},
+    {"TVisualStudioNetSolutionTarget", "Visual Studio .NET solution file"},
+    {"TVisualStudioNetProjectTarget", "Visual Studio .NET project file"},
+    {"TBorlandNetProjectGroupTarget", "Delphi .NET and C#Builder project group file"},
+    {"TBorlandNetProjectTarget", "Delphi .NET and C#Builder project file"},
+    {"TNetBinaryTarget", ".NET assembly file"},
+    {"TNetResourceTarget", ".NET resource file"},
+    {"TJavaResourceTarget", "Java resource file"},
+    {"TJavaBinaryTarget", "Java archive file"},
+    {"TJBuilderTarget", "JBuilder project file"},
+    {"TIniTarget", "Ini file"},
+    {"TKeyTarget", "Key file"},
+    {"TDatabaseTarget", "Database"},
+    {"TXmlTarget", "XML file"},
+    {"TSourceTarget", "Source code file"},
+    {"TXliffTarget", "XML Localization Interchange File Format file"},
+    {"TPalmPRCTarget", "Palm file"},
+    {"TSymbianTarget", "Symbian project file"},
+};
+
+// The field classes in the order of the project format.
+constexpr const char* FieldClasses[] = {
+    "TBooleanField", "TColorField",        "TCurrencyField", "TFloatField",     "TIntegerField",
+    "TShortCutField", "TStringField",      "TImeField",      "TPalmFontField",  "TReadingOrderField",
+    "TPointField",   "TSizeField",         "TFontField",     "TFontColorField", "TFontNameField",
+    "TFontSizeField", "TFontStyleField",   "TBinaryField",   "TPictureField",
+};
+
+// The validations in the order every validator lists them.
+constexpr const char* ValidationClasses[] = {
+    "TTranslationValidation",         "TFormatValidation",            "TNewLineValidation",
+    "TWhiteSpaceValidation",          "TTabValidation",               "TSymbolValidation",
+    "TPeriodValidation",              "TPeriodsValidation",           "TColonValidation",
+    "THotkeyCountValidation",         "THotkeyCharacterValidation",   "THotkeyPositionValidation",
+    "TDuplicateFormHotkeyValidation", "TUnknownComponentValidation",  "TOverlappingControlValidation",
+    "TOutOfClientControlValidation",  "TMovedControlValidation",      "TResizedControlValidation",
+};
+
+constexpr const char* ImportTargetClasses[] = {
+    "TProjectImportTarget", "TTextImportTarget",      "TTmxImportTarget",   "TCsvImportTarget",
+    "TQldImportTarget",     "TBorlandTrImportTarget", "TFieldImportTarget",
+};
+
+// Every grid creates one column of each, in this order (the translation columns come per language).
+constexpr const char* GridColumnClasses[] = {
+    "TIndexCol",       "TDataTypeCol",           "TComponentCol",         "TPropertyCol", "TContextCol",
+    "TNativeCol",      "TOldNativeCol",          "TTranslationCommentCol", "TTranslationStatusCol",
+    "TMaxCharsCol",    "TMaxPixelsCol",          "TMessageStringCol",     "TRowCommentCol", "TRowStatusCol",
+};
+
+// Component classes and their display names; an empty name: the class has no display name of
+// its own to check.
+struct TComponentRow {
+  const char* Class;
+  const char16_t* DisplayName;
+};
+constexpr TComponentRow ComponentRows[] = {
+    {"TRadDefaultControl", u""},
+    {"TRadBorderControl", u"Border control"},
+    {"TRadBasicControl", u"Basic control"},
+    {"TRadHiddenComponent", u"Hidden component"},
+    {"TRadVisibleComponent", u"Visible component"},
+    {"TRadAction", u"Action"},
+    {"TRadActionList", u"Action list"},
+    {"TRadField", u"Field"},
+    {"TRadMenuItem", u"Menu item"},
+    {"TRadMainMenu", u"Main menu"},
+    {"TRadPopupMenu", u"Popup menu"},
+    {"TRadTabControl", u"Tab control"},
+    {"TRadPageControl", u"Page control"},
+    {"TRadTabSheet", u"Tab sheet"},
+    {"TRadNotebook", u"Notebook"},
+    {"TRadNotebookPage", u"Notebook page"},
+    {"TRadUpDown", u"Up down"},
+    {"TRadAnimate", u"Animate"},
+    {"TRadDateTimePicker", u"Date time picker"},
+    {"TRadMonthCalendar", u"Month calendar"},
+    {"TRadCoolBar", u"Cool bar"},
+    {"TRadPageScroller", u"Page scroller"},
+    {"TRadTimer", u"Timer"},
+    {"TRadPaintBox", u"Paint box"},
+    {"TRadMediaPlayer", u"Media player"},
+    {"TRadOleContainer", u"Ole container"},
+    {"TRadTrackBar", u"Track bar"},
+    {"TRadOutline", u"Outline"},
+    {"TRadFileListBox", u"File list box"},
+    {"TRadDirectoryListBox", u"Directory list box"},
+    {"TRadDriveComboBox", u"Drive combo box"},
+    {"TRadFilterComboBox", u"Filter combo box"},
+    {"TRadProgressBar", u"Progress bar"},
+    {"TRadFramePicture", u"Frame picture"},
+    {"TRadRectanglePicture", u"Rectangle picture"},
+    {"TRadIconPicture", u"Icon picture"},
+    {"TRadBitmapPicture", u"Bitmap picture"},
+    {"TRadMetafilePicture", u"Metafile picture"},
+    {"TRadActionMainMenuBar", u"Action main menu bar"},
+    {"TRadActionToolBar", u"Action tool bar"},
+    {"TRadLabel", u"Label"},
+    {"TRadStaticText", u"Static text"},
+    {"TRadEdit", u"Edit"},
+    {"TRadMemo", u"Memo"},
+    {"TRadRichEdit", u"Rich edit"},
+    {"TRadButtonEdit", u"Button edit"},
+    {"TRadLabeledEdit", u"Labeled edit"},
+    {"TRadSpinEdit", u"Spin edit"},
+    {"TRadUpDownEdit", u"Up down edit"},
+    {"TRadIPAddress", u"IP address"},
+    {"TRadPanel", u"Panel"},
+    {"TRadGrid", u"Grid"},
+    {"TRadShape", u"Shape"},
+    {"TRadLine", u"Line"},
+    {"TRadBevel", u"Bevel"},
+    {"TRadScrollBox", u"Scrollbox"},
+    {"TRadCheckListBox", u"Check listbox"},
+    {"TRadSplitter", u"Splitter"},
+    {"TRadControlBar", u"Control bar"},
+    {"TRadValueListEditor", u"Value list editor"},
+    {"TRadColorBox", u"Colorbox"},
+    {"TRadChart", u"Chart"},
+    {"TRadChartComponent", u"Chart component"},
+    {"TRadImage", u"Image"},
+    {"TRadButton", u"Button"},
+    {"TRadFlatButton", u"Flat button"},
+    {"TRadPictureButton", u"Picture button"},
+    {"TRadSpeedButton", u"Speed button"},
+    {"TRadGroupBox", u"Group box"},
+    {"TRadShade", u"Shade"},
+    {"TRadRadioGroup", u"Radio group"},
+    {"TRadListView", u"List view"},
+    {"TRadTreeView", u"TreeView"},
+    {"TRadToolButton", u"Tool button"},
+    {"TRadToolBar", u"Tool bar"},
+    {"TRadStatusBar", u"Status bar"},
+    {"TRadHeader", u"Header"},
+    {"TRadHeaderControl", u"Header control"},
+    {"TRadCheckBox", u"Check box"},
+    {"TRadRadioButton", u"Radio button"},
+    {"TRadListBox", u"List box"},
+    {"TRadComboBox", u"Combo box"},
+    {"TRadScrollBar", u"Scroll bar"},
+    {"TRadHorizontalScrollBar", u"Horizontal scroll bar"},
+    {"TRadVerticalScrollBar", u"Vertical scroll bar"},
+    {"TRadQuickRep", u"Report"},
+    {"TRadQRBand", u"Report Band"},
+    {"TRadQRLabel", u"Report Label"},
+    {"TRadQRMemo", u"Report Memo"},
+    {"TRadQRRichText", u"Report Rich text"},
+    {"TRadQRShape", u"Report Shape"},
+    {"TRadQRLine", u"Report Line"},
+    {"TRadQRVerticalDivider", u"Report Vertical divider"},
+    {"TRadQRImage", u"Report Image"},
+    {"TRadQRPreview", u"Report Preview"},
+    {"TRadImageList", u"Image list"},
+    {"TRadDataGrid", u"Data grid"},
+    {"TRadDataNavigator", u"Data navigator"},
+    {"TRadColorListBox", u"Color list box"},
+    {"TRadColorComboBox", u"Color combo box"},
+    {"TRadFontComboBox", u"Font combo box"},
+    {"TRadComboEdit", u"Combo edit"},
+    {"TRadWebBrowser", u"Web browser"},
+    {"TRadGauge", u"Gauge"},
+    {"TRadColorGrid", u"ColorGrid"},
+    {"TRadCalendar", u"Calendar"},
+    {"TRadTabSet", u"Tab set"},
+    {"TRadPalmTable", u"Table"},
+};
+
+// Node and folder classes that projects store by class name.
+constexpr const char* NodeClasses[] = {
+    // Windows binaries and resource scripts.
+    "TWinBinaryAcceleratorFolder", "TWinBinaryAcceleratorNode", "TWinBinaryBitmapFolder", "TWinBinaryBitmapNode",
+    "TWinBinaryCursorFolder", "TWinBinaryCursorNode", "TWinBinaryCustomFolder", "TWinBinaryCustomNode",
+    "TWinBinaryDialogFolder", "TWinBinaryDialogNode", "TWinBinaryIconFolder", "TWinBinaryIconNode",
+    "TWinBinaryMenuFolder", "TWinBinaryMenuNode", "TWinBinaryStringFolder", "TWinBinaryStringNode",
+    "TWinBinaryVersionFolder", "TWinBinaryVersionNode", "TWinBinaryMessageFolder", "TWinBinaryMessageNode",
+    "TWinBinaryManifestFolder", "TWinRcAcceleratorNode", "TWinRcCursorNode", "TWinRcBitmapNode", "TWinRcDialogNode",
+    "TWinRcIconNode", "TWinRcMenuNode", "TWinRcStringNode", "TWinRcAcceleratorFolder", "TWinRcBitmapFolder",
+    "TWinRcCursorFolder", "TWinRcDialogFolder", "TWinRcIconFolder", "TWinRcMenuFolder", "TWinRcStringFolder",
+    // Delphi and C++Builder forms, ReportBuilder, Visual Basic and MobileVB.
+    "TVclFormFolder", "TVclFormNode", "TVclMenuNode", "TReportBuilderNode", "TVbFolder", "TVbFormNode",
+    "TVbSourceNode", "TVbModuleNode", "TMobileVbFolder", "TMobileVbFormNode", "TMobileVbMenuNode",
+    "TMobileVbStringNode",
+    // .NET, Java and databases.
+    "TVisualStudioNetProjectFolder", "TBorlandNetProjectFolder", "TNetFormFolder", "TNetStringFolder",
+    "TNetTextFolder", "TNetFormNode", "TNetStringNode", "TNetMenuNode", "TJarFolder",
+    "TJavaNode", "TJavaImageNode", "TIniNode", "TKeyNode", "TDatabaseNode", "TDatabaseTableNode",
+    "TDatabaseFieldNode",
+    // XML, source code, XLIFF, Palm and Symbian.
+    "TSourceNode", "TXliffNode", "TXliffGroupNode", "TXliffFileNode", "TXliffFormNode", "TXliffMenuNode",
+    "TXliffStringNode", "TPalmAlertNode", "TPalmFormNode", "TPalmAppIconBitmapNode", "TPalmIconBitmapNode",
+    "TPalmIconNameNode", "TPalmMenuNode", "TPalmAppInfoStringsNode", "TPalmAppDefCatNode", "TPalmStringNode",
+    "TPalmStringListNode", "TPalmVersionNode", "TPalmAlertFolder", "TPalmFormFolder", "TPalmAppIconBitmapFolder",
+    "TPalmIconBitmapFolder", "TPalmIconNameFolder", "TPalmMenuFolder", "TPalmAppDefCatFolder",
+    "TPalmAppInfoStringsFolder", "TPalmStringFolder", "TPalmStringListFolder", "TPalmVersionFolder",
+    "TSymbianMenuNode", "TSymbianMenuFolder", "TSymbianArrayNode", "TSymbianArrayFolder", "TSymbianHotkeyNode",
+    "TSymbianHotkeyFolder", "TSymbianResourceNode", "TSymbianResourceFolder", "TSymbianResourceFileNode",
+};
+
+// Everything else projects, options and memories name: lists, links, the link classes of the
+// targets, the translator and the memory's record classes (all but the connected user's).
+constexpr const char* OtherClasses[] = {
+    "TMyList", "TTextLink", "TRadForm", "TXliffLink", "TNetListViewColumn",
+    "TBinaryLink", "TBooleanLink", "TColorLink", "TCurrencyLink", "TFloatLink", "TFontLink", "TFontColorLink",
+    "TFontNameLink", "TFontSizeLink", "TFontStyleLink", "TImeLink", "TIntegerLink", "TPictureLink",
+    "TPalmFontLink", "TPointLink", "TReadingOrderLink", "TShortCutLink", "TSizeLink", "TStringLink",
+    "TPtMachineTranslator",
+    "TTmBlockWordObject", "TTmContextObject", "TTmContextLinkObject", "TTmDictionaryObject",
+    "TTmDictionaryLanguageObject", "TTmDocumentObject", "TTmDocumentLanguageObject", "TTmInformationObject",
+    "TTmLanguageObject", "TTmLockObject", "TTmMapObject", "TTmMapHeaderObject", "TTmRuleObject",
+    "TTmRuleListObject", "TTmSegmentObject", "TTmSegmentLinkObject", "TTmSegmentStemObject", "TTmStemLinkObject",
+    "TTmStemObject", "TTmUserObject", "TTmWordObject", "TTmWordLinkObject",
+};
+
+// The options' sections by element, and the class that reads each.
+struct TSectionRow {
+  const char* Element;
+  const char* Class;
+};
+constexpr TSectionRow SectionRows[] = {
+    {"settings", "TSettingsOptions"},  {"database", "TDatabaseOptions"}, {"environment", "TEnvironment"},
+    {"projects", "TProjectsOptions"},  {"languages", "TLanguagesOptions"}, {"net", "TNetOptions"},
+    {"vb", "TVbOptions"},              {"vcl", "TVclOptions"},           {"windows", "TWindowsOptions"},
+    {"xliff", "TXliffOptions"},        {"java", "TJavaOptions"},         {"palm", "TPalmOptions"},
+    {"symbian", "TSymbianOptions"},    {"mobilevb", "TMobileVbOptions"}, {"import", "TImportOptions"},
+    {"tms", "TTranslationMemories"},   {"mts", "TMachineTranslators"},
+};
+
+template <class TList>
+std::vector<std::string> NamesOf(const TList& List, int Count) {
+  std::vector<std::string> Names;
+  for (int I = 0; I < Count; ++I) Names.emplace_back(List(I));
+  return Names;
+}
+
+template <size_t N>
+std::vector<std::string> Expected(const char* const (&Names)[N]) {
+  return {std::begin(Names), std::end(Names)};
+}
+
+}  // namespace
+
+TEST(QL_STARTUP_SUITE, EveryClassAProjectOrAnOptionsFileNamesIsRegistered) {
+  std::vector<const char*> All;
+  for (const TTargetRow& Row : TargetRows) All.push_back(Row.Class);
+  for (const TComponentRow& Row : ComponentRows) All.push_back(Row.Class);
+  All.insert(All.end(), std::begin(NodeClasses), std::end(NodeClasses));
+  All.insert(All.end(), std::begin(OtherClasses), std::end(OtherClasses));
+  All.insert(All.end(), std::begin(FieldClasses), std::end(FieldClasses));
+  All.insert(All.end(), std::begin(ValidationClasses), std::end(ValidationClasses));
+  All.insert(All.end(), std::begin(ImportTargetClasses), std::end(ImportTargetClasses));
+  All.insert(All.end(), std::begin(GridColumnClasses), std::end(GridColumnClasses));
+  for (const char* Name : All) EXPECT_NE(ClassRegistry().Find(Name), nullptr) << Name;
+}
+
+TEST(QL_STARTUP_SUITE, TheTargetFactoryHoldsEveryTargetKind) {
+  for (const TTargetRow& Row : TargetRows) {
+    const TQlClass* Class = ClassRegistry().Find(Row.Class);
+    ASSERT_NE(Class, nullptr) << Row.Class;
+    EXPECT_TRUE(TargetFactory().Contains(Class)) << Row.Class;
+    const auto Target = QlCast<TTarget>(Class->Create());
+    EXPECT_EQ(Target->GetKindName(), Row.Kind) << Row.Class;
+  }
+}
+
+TEST(QL_STARTUP_SUITE, TheFactoriesListTheirClassesInOrder) {
+  const TFieldFactory& Fields = FieldFactory();
+  EXPECT_EQ(NamesOf([&](int I) { return Fields.GetClass(I)->Name; }, Fields.GetCount()), Expected(FieldClasses));
+  const TValidationFactory& Validations = ValidationFactory();
+  EXPECT_EQ(NamesOf([&](int I) { return Validations.GetClass(I)->Name; }, Validations.GetCount()),
+            Expected(ValidationClasses));
+  const TImportTargetFactory& Imports = ImportTargetFactory();
+  EXPECT_EQ(NamesOf([&](int I) { return Imports.GetClass(I)->Name; }, Imports.GetCount()),
+            Expected(ImportTargetClasses));
+  const TGridColFactory& Columns = GridColFactory();
+  EXPECT_EQ(NamesOf([&](int I) { return Columns.GetClass(I).Name; }, Columns.GetCount()),
+            Expected(GridColumnClasses));
+}
+
+TEST(QL_STARTUP_SUITE, TheComponentRegistryHoldsEveryComponentClassWithItsName) {
+  const TRadComponentFactory& Components = RadComponentFactory();
+  std::vector<std::string> Registered =
+      NamesOf([&](int I) { return Components.GetClass(I).Name; }, Components.GetCount());
+  for (const TComponentRow& Row : ComponentRows) {
+    SCOPED_TRACE(Row.Class);
+    EXPECT_NE(std::find(Registered.begin(), Registered.end(), Row.Class), Registered.end());
+    if (!*Row.DisplayName) continue;
+    const TQlClass* Class = ClassRegistry().Find(Row.Class);
+    ASSERT_NE(Class, nullptr);
+    EXPECT_EQ(WideToUtf8(QlCast<TRadComponent>(Class->Create())->GetDisplayName()), WideToUtf8(Row.DisplayName));
+  }
+}
+
+TEST(QL_STARTUP_SUITE, TheOptionsHaveEverySectionOfTheirFile) {
+  ASSERT_NE(GlobalOptions(), nullptr);
+  for (const TSectionRow& Row : SectionRows) {
+    const TQlXmlObject* Section = GlobalOptions()->GetSection(Row.Element);
+    ASSERT_NE(Section, nullptr) << Row.Element;
+    EXPECT_STREQ(Section->ClassType().Name, Row.Class) << Row.Element;
+  }
+}
+
+// The options file that the start-up found (TStartUpFolders wrote it) reaches every reader
+// of its settings: each value below differs from the reader's default.
+TEST(QL_STARTUP_SUITE, TheSettingsReadersFollowTheOptionsFile) {
+  const TScanSettings Scan = GetScanSettings();
+  EXPECT_TRUE(Scan.AutoClearNewStatus);
+  EXPECT_TRUE(Scan.AutoClearChangedStatus);
+  EXPECT_FALSE(Scan.AutoTranslateDuplicates);
+  EXPECT_FALSE(Scan.AutoRescan);
+  const TDocumentSettings Document = GetDocumentSettings();
+  EXPECT_FALSE(Document.UseBackup);
+  EXPECT_FALSE(Document.AutoBuild);
+  EXPECT_EQ(Document.LoadStatus, tsReady);
+  EXPECT_EQ(Document.NativeLanguage, "de_DE");
+  const TTranslationEditSettings Edit = GetTranslationEditSettings();
+  EXPECT_TRUE(Edit.AutoClearComment);
+  EXPECT_FALSE(Edit.AutoTranslateDuplicates);
+  EXPECT_EQ(Edit.ModifyStatus, tsQAed);
+  TTask Task;
+  EXPECT_FALSE(Task.LiveLog());
+}
+
+// The Palm forms take the Palm screen fonts once their files are installed (the environment put
+// "PalmText9.fon" into the user's font folder).
+TEST(QL_STARTUP_SUITE, PalmFormsFollowTheInstalledPalmFonts) {
+  EXPECT_TRUE(PalmFontsInstalled());
+  TFontData Font;
+  AssignPalmFont(pfLED, Font);
+  EXPECT_EQ(WideToUtf8(Font.Name), "PalmLED");
+}
+
+// ---- the surroundings of the start-up ----------------------------------------------------------
+
+namespace {
+
+const char OptionsFileText[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<options>\n"
+    "  <settings livelog=\"0\" usebackup=\"0\" autobuild=\"0\" autorescan=\"0\" autoclearcomment=\"1\"\n"
+    "            autoclearnewstatus=\"1\" autoclearchangedstatus=\"1\" autotranslateduplicates=\"0\"\n"
+    "            modifystatus=\"tsQAed\" loadstatus=\"tsReady\"/>\n"
+    "  <languages native=\"de_DE\"/>\n"
+    "</options>\n";
+
+void WriteFile(const std::filesystem::path& File, const std::string& Text) {
+  std::filesystem::create_directories(File.parent_path());
+  std::ofstream(File, std::ios::binary) << Text;
+}
+
+}  // namespace
+
+TStartUpFolders::TStartUpFolders(const std::string& Name)
+    : Root(std::filesystem::temp_directory_path() / (Name + "_" + std::to_string(::getpid()))) {
+  std::filesystem::remove_all(Root);
+  WriteFile(Root / "config" / "quillory" / "Quillory.qlo", OptionsFileText);
+  // Only its name matters: the font table looks for the file.
+  WriteFile(Root / "home" / ".fonts" / "PalmText9.fon", "");
+  ::setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
+  ::setenv("XDG_STATE_HOME", (Root / "state").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (Root / "cache").c_str(), 1);
+  ::setenv("HOME", (Root / "home").c_str(), 1);
+}
+
+TStartUpFolders::~TStartUpFolders() {
+  std::error_code Error;
+  std::filesystem::remove_all(Root, Error);
+}
+
+}  // namespace ql::startuptest

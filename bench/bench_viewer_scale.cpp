@@ -1,0 +1,414 @@
+// A translator's daily actions in the viewer's own window (offscreen), on a generated project of
+// 200,000 or 1,000,000 rows in 5 languages, beside the converter on the same file. Each figure is
+// the CPU time of the process around one action (clock_gettime of the process's CPU clock, every
+// thread counted), the events the action posted processed and the window painted, taken in fresh
+// processes of this program, round by round, the viewer and the converter one after the other:
+//   open_ratio    File > Open and one painted screen, against the converter's load plus one
+//                 painted screen of a grid on the same node (aim: at most 1x)
+//   peak_ratio    the resident peak of the viewer after the open against that of the converter's
+//                 whole conversion of the file (aim: at most 1x)
+//   commit_ms     Return in the cell editor after typing into the German cell of a grid sorted by
+//                 that column and filtered by native text (aim: under 16 ms at both sizes)
+//   undo_ms       Edit > Undo of that edit; redo_ms Edit > Redo (aims as commit_ms)
+//   save_ratio    File > Save (backup copy, temporary file renamed over the project) against the
+//                 converter's write of the new file after its load (aim: at most 1.2x)
+//   validate_cpu_s  Project > Validate over every row (aims: 200,000 rows under 0.5 s; 1,000,000
+//                 rows at most 5.5x that, judged by the script)
+// The viewer has no filter dialog (its entry is disabled): the filter is set on the grid as the
+// dialog would, then the view menu's Refresh applies it.
+//
+// Costs the engine's algorithms force (instructions counted by callgrind at 1,000,000 rows):
+//   - an edit gives its text to every untranslated row of the same native, a walk of the whole
+//     project (99 of an edit's 145 million instructions, 70 ms) before the rows were indexed by
+//     native text; the index is made by the first edit after the rows changed (80 ms at 200,000
+//     rows, 350 ms at 1,000,000) and each edit then looks at the rows of its native only;
+//   - after that the grid refreshed its rows even when no row was translated: every height
+//     forgotten and the page around the current row measured again (14 million instructions,
+//     about 4 ms of each commit); it now does so only when rows were translated (then every
+//     height is forgotten at once, by a count), the edited row being measured again anyway;
+//   - an undo finds its cell where it recorded it; before, it mapped every shown row first (238
+//     of its 259 million instructions, 100 ms);
+//   - a save writes every row through the stored objects and the XML writer's wide strings,
+//     converted to UTF-8 line by line (42,000 instructions a row, 56,000 before; 6x the
+//     converter's write, which streams its own tree); a validation runs every enabled check on
+//     every row and repaints its results as it goes (at most ten times a second).
+//
+// Usage (bench/viewer_scale.sh runs it):
+//   bench_viewer_scale --rows=N --work=FOLDER [--rounds=R]   figures, tab-separated
+//   bench_viewer_scale --generate=N:FILE                        writes the project only
+//   bench_viewer_scale --child=viewer|converter-open|converter:FILE   one measured process
+// A profile of the first commit, undo and redo (one callgrind file each):
+//   QL_PROFILE_STEPS=1 valgrind --tool=callgrind --instr-atstart=no bench_viewer_scale --child=viewer:COPY
+#include <QApplication>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Utils/qlviewer/viewer_strings.h"
+#include "Utils/qlviewer/viewer_window.h"
+#include "Utils/qpr2q7p/qpr_project.h"
+#include "Utils/qpr2q7p/startup.h"
+#include "Utils/qpr2q7p/ui/qt_task_ui.h"
+#include "Utils/qpr2q7p/ui/ui_startup.h"
+#include "CommonLib/QlCore/converter_strings.h"
+#include "bench/bench_project_classes.h"
+#include "bench/bench_rounds.h"
+#include "core/task.h"
+#include "core/ui/qt_text.h"
+#include "document/document.h"
+#include "document/languages.h"
+#include "document/rows.h"
+#include "views/ui/cell_edit.h"
+#include "views/ui/document_view.h"
+#include "views/ui/grid.h"
+
+namespace {
+
+using namespace ql;
+
+// The project's target converts (as a Windows binary's strings would), so that the converter
+// writes every row too.
+class TBenchBinaryTarget : public qlbench::TBenchTarget {
+  QL_CLASS(TBenchBinaryTarget, qlbench::TBenchTarget)
+
+ public:
+  AnsiString GetKindName() const override { return "Windows binary file"; }
+};
+
+// After the program's start-up, which registered the rest.
+void RegisterClasses() {
+  RegisterTarget(&TBenchBinaryTarget::StaticClass());
+  RegisterNode(&qlbench::TBenchFolder::StaticClass());
+  RegisterNode(&qlbench::TBenchNode::StaticClass());
+}
+
+// 20 folders of N/20,000 nodes of 1,000 rows.
+void Generate(int Rows, const std::filesystem::path& File) {
+  qlbench::WriteGeneratedProject(File, std::max(1, Rows / 20000), 1000, qlbench::WriteCaptionRow,
+                                 "TBenchBinaryTarget");
+}
+
+using qlbench::StatusKb;
+
+// CPU seconds of Action, with what it posted processed. Under callgrind started with
+// --instr-atstart=no and QL_PROFILE_STEPS set, the actions named Profiled (the first commit, undo
+// and redo) are counted, each into a profile of its own.
+double Cpu(const std::function<void()>& Action, const char* Profiled = nullptr) {
+  if (!std::getenv("QL_PROFILE_STEPS")) Profiled = nullptr;
+#ifdef CALLGRIND_START_INSTRUMENTATION
+  if (Profiled) CALLGRIND_START_INSTRUMENTATION;
+#endif
+  const double Start = qlbench::CpuSeconds();
+  Action();
+  QApplication::processEvents();
+  const double Seconds = qlbench::CpuSeconds() - Start;
+#ifdef CALLGRIND_START_INSTRUMENTATION
+  if (Profiled) {
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CALLGRIND_DUMP_STATS_AT(Profiled);
+  }
+#endif
+  return Seconds;
+}
+
+QAction* FindAction(QMenu& Menu, const WideString& Caption) {
+  emit Menu.aboutToShow();
+  for (QAction* Action : Menu.actions())
+    if (Action->text() == ToQString(Caption)) return Action;
+  return nullptr;
+}
+
+// Errors go to the standard error; the dialogs answer from the program.
+class TScaleViewer : public TViewerWindow {
+ public:
+  std::filesystem::path OpenAnswer;
+  int Errors = 0;
+
+ protected:
+  std::filesystem::path AskOpenFileName() override { return OpenAnswer; }
+  void ShowError(const WideString& Message) override {
+    ++Errors;
+    std::fprintf(stderr, "viewer: %s\n", WideToUtf8(Message).c_str());
+  }
+  int AskSaveChanges() override { return QMessageBox::No; }
+};
+
+void Fail(const char* What) {
+  std::fprintf(stderr, "viewer: %s\n", What);
+  std::exit(1);
+}
+
+// The viewer's figures, one "name value" per line.
+int ViewerChild(const std::filesystem::path& File) {
+  TScaleViewer Window;
+  Window.resize(1100, 720);
+  Window.show();
+  QApplication::processEvents();
+  Window.OpenAnswer = File;
+  QAction* Open = FindAction(*Window.GetFileMenu(), res::SViewerOpen);
+  if (!Open) Fail("no File > Open");
+  const double OpenSeconds = Cpu([&] {
+    Open->trigger();
+    QApplication::processEvents();
+    (void)Window.grab();
+  });
+  if (!Window.GetDocument() || Window.Errors) Fail("the project did not open");
+  std::printf("open_s %.6f\npeak_kb %ld\n", OpenSeconds, StatusKb("VmHWM:"));
+
+  TGrid& Grid = *Window.GetView()->GetNodeGrid();
+  int German = -1;
+  for (int C = 0; C < Grid.GetColCount(); ++C)
+    if (Grid.GetCol(C)->GetKind() == ckTranslation) German = C;
+  if (German < 0) Fail("no translation column");
+  // Sorted by the German column through its header menu; filtered by native text.
+  QMenu* Header = Grid.BuildColumnMenu(German);
+  QAction* Ascending = nullptr;
+  for (QAction* Action : Header->actions())
+    if (Action->text() == QStringLiteral("Sort Ascending")) Ascending = Action;
+  if (!Ascending) Fail("no Sort Ascending");
+  Ascending->trigger();
+  Grid.GetFilter().NativeText = u"1";
+  QMenu* View = Grid.BuildViewMenu();
+  for (QAction* Action : View->actions())
+    if (Action->text() == QStringLiteral("Refresh")) Action->trigger();
+  QApplication::processEvents();
+  const int Rows = Grid.GetRowCount();
+  std::printf("grid_rows %d\n", Rows);
+  if (Rows < 100) Fail("the filter left too few rows");
+
+  std::vector<double> Commits, Undos, Redos;
+  QAction* Undo = FindAction(*Window.GetEditMenu(), res::SViewerUndo);
+  QAction* Redo = FindAction(*Window.GetEditMenu(), res::SViewerRedo);
+  for (int I = 0; I < 5; ++I) {
+    Grid.SetCurrentCol(German);
+    Grid.SetCurrentRow(Rows / 3 + I * 1111);
+    TRow* Row = Grid.GetCurrentGridRow()->GetRow();
+    const WideString Before = Row->GetTranslation(0)->GetValue()->GetText();
+    const QString Typed = QStringLiteral("Neu %1").arg(I);
+    Grid.setFocus();
+    QTest::keyClicks(&Grid, Typed);
+    QApplication::processEvents();
+    if (!Grid.IsEditing()) Fail("typing opened no editor");
+    Commits.push_back(Cpu([&] { QTest::keyClick(&Grid.GetCellEdit(), Qt::Key_Return); }, I == 0 ? "commit" : nullptr));
+    if (Row->GetTranslation(0)->GetValue()->GetText() != FromQString(Typed)) Fail("the edit was not written");
+    // The menu's entries carry the step's name: found again as the menu shows.
+    Undos.push_back(Cpu([&] {
+      emit Window.GetEditMenu()->aboutToShow();
+      Undo->trigger();
+    }, I == 0 ? "undo" : nullptr));
+    if (Row->GetTranslation(0)->GetValue()->GetText() != Before) Fail("undo did not bring the text back");
+    Redos.push_back(Cpu([&] {
+      emit Window.GetEditMenu()->aboutToShow();
+      Redo->trigger();
+    }, I == 0 ? "redo" : nullptr));
+    if (Row->GetTranslation(0)->GetValue()->GetText() != FromQString(Typed)) Fail("redo did not write the text");
+  }
+  // The first commit also makes the index of the rows by native text.
+  std::printf("commit_s %.6f\nundo_s %.6f\nredo_s %.6f\nfirst_commit_s %.6f\n", qlbench::Median(Commits),
+              qlbench::Median(Undos), qlbench::Median(Redos), Commits.front());
+
+  QAction* Save = FindAction(*Window.GetFileMenu(), res::SViewerSave);
+  if (!Save) Fail("no File > Save");
+  const auto WallStart = std::chrono::steady_clock::now();
+  const double SaveSeconds = Cpu([&] { Save->trigger(); });
+  const double SaveWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - WallStart).count();
+  if (Window.Errors || Window.GetDocument()->GetModified()) Fail("the save failed");
+  std::printf("save_s %.6f\nsave_wall_s %.6f\nsave_bytes %lld\n", SaveSeconds, SaveWall,
+              static_cast<long long>(std::filesystem::file_size(File)));
+
+  QAction* Validate = FindAction(*Window.GetProjectMenu(), res::SViewerValidate);
+  if (!Validate) Fail("no Project > Validate");
+  std::printf("validate_s %.6f\n", Cpu([&] { Validate->trigger(); }));
+  return 0;
+}
+
+// The converter's load (a document read with a task, no view) and a grid of the viewer's size on
+// the node the viewer shows, painted once.
+int ConverterOpenChild(const std::filesystem::path& File) {
+  const double Seconds = Cpu([&] {
+    TTask Task;
+    Task.Verbose = false;
+    TTask* Before = GlobalTask();
+    SetGlobalTask(&Task);
+    auto Document = QlCreate<TDocument>();
+    Document->LoadFromFile(File.string());
+    {
+      TGrid Grid;
+      Grid.resize(820, 520);
+      Grid.SetDocument(Document.get());
+      if (Document->GetLanguageCount() > 0) Document->SelectLanguage(0);
+      Grid.SetNode(Document->GetFirstTarget());
+      (void)Grid.grab();
+      Grid.SetDocument(nullptr);
+    }
+    TDocument::Close(std::move(Document));
+    SetGlobalTask(Before);
+  });
+  std::printf("open_s %.6f\n", Seconds);
+  return 0;
+}
+
+// The conversion: its write (after the load) and its resident peak.
+int ConverterChild(const std::filesystem::path& File) {
+  const WideString Name = Utf8ToWide(File.string());
+  double Loaded = 0;
+  const double Start = qlbench::CpuSeconds();
+  {
+    TQPRProject Project(Name);
+    Project.OnLog = [&](const WideString& Caption, const WideString&) {
+      if (Loaded == 0 && Caption != WideString(res::SReadingProject)) Loaded = qlbench::CpuSeconds();
+    };
+    Project.Save(Name + u".q7p");
+  }
+  const double End = qlbench::CpuSeconds();
+  std::printf("load_s %.6f\nwrite_s %.6f\npeak_kb %ld\nwrite_bytes %lld\n", Loaded - Start, End - Loaded,
+              StatusKb("VmHWM:"), static_cast<long long>(std::filesystem::file_size(File.string() + ".q7p")));
+  std::filesystem::remove(File.string() + ".q7p");
+  return 0;
+}
+
+using TFigures = std::map<std::string, std::vector<double>>;
+
+// Runs this program as a child and adds what it printed.
+bool RunChild(const std::string& Self, const std::string& Which, const std::filesystem::path& File,
+              TFigures& Figures, const std::string& Prefix) {
+  const std::string Command = "'" + Self + "' --child=" + Which + ":'" + File.string() + "'";
+  std::FILE* P = popen(Command.c_str(), "r");
+  if (!P) return false;
+  char Name[64];
+  double Value = 0;
+  std::map<std::string, double> Got;
+  while (std::fscanf(P, "%63s %lf", Name, &Value) == 2) Got[Name] = Value;
+  if (pclose(P) != 0) return false;
+  for (const auto& [Key, V] : Got) Figures[Prefix + Key].push_back(V);
+  return true;
+}
+
+double MedianOf(const TFigures& Figures, const std::string& Key) {
+  const auto It = Figures.find(Key);
+  return It == Figures.end() ? 0 : qlbench::Median(It->second);
+}
+
+// The median of the rounds' ratios of A to B.
+double RatioOf(const TFigures& Figures, const std::string& A, const std::string& B) {
+  const auto IA = Figures.find(A), IB = Figures.find(B);
+  if (IA == Figures.end() || IB == Figures.end()) return 0;
+  return qlbench::MedianRatio(IA->second, IB->second);
+}
+
+int Orchestrate(int Rows, const std::filesystem::path& Work, int Rounds) {
+  const std::string Self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::filesystem::create_directories(Work);
+  const std::filesystem::path Base = Work / ("scale_" + std::to_string(Rows) + ".qpr");
+  if (!std::filesystem::exists(Base)) Generate(Rows, Base);
+  const std::filesystem::path Copy = Work / "viewer.qpr";
+  TFigures Figures;
+  for (int Round = 0; Round < Rounds; ++Round) {
+    // The viewer saves over its own copy of the project.
+    std::filesystem::copy_file(Base, Copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(Work / "viewer.~qpr");
+    const bool Ok = Round % 2 == 0
+                        ? RunChild(Self, "viewer", Copy, Figures, "viewer.") &&
+                              RunChild(Self, "converter-open", Base, Figures, "converter.") &&
+                              RunChild(Self, "converter", Base, Figures, "converter.")
+                        : RunChild(Self, "converter", Base, Figures, "converter.") &&
+                              RunChild(Self, "converter-open", Base, Figures, "converter.") &&
+                              RunChild(Self, "viewer", Copy, Figures, "viewer.");
+    if (!Ok) {
+      std::fprintf(stderr, "round %d failed\n", Round + 1);
+      return 1;
+    }
+  }
+  std::filesystem::remove(Copy);
+  std::filesystem::remove(Work / "viewer.~qpr");
+  const auto Line = [Rows](const char* Name, double Value, const char* Unit, const char* Aim) {
+    std::printf("%s\t%d\t%.3f\t%s\t%s\n", Name, Rows, Value, Unit, Aim);
+  };
+  Line("open_ratio", RatioOf(Figures, "viewer.open_s", "converter.open_s"), "x", "<=1");
+  Line("peak_ratio", RatioOf(Figures, "viewer.peak_kb", "converter.peak_kb"), "x", "<=1");
+  Line("commit_ms", MedianOf(Figures, "viewer.commit_s") * 1000, "ms", "<16");
+  Line("undo_ms", MedianOf(Figures, "viewer.undo_s") * 1000, "ms", "<16");
+  Line("redo_ms", MedianOf(Figures, "viewer.redo_s") * 1000, "ms", "<16");
+  Line("save_ratio", RatioOf(Figures, "viewer.save_s", "converter.write_s"), "x", "<=1.2");
+  Line("validate_cpu_s", MedianOf(Figures, "viewer.validate_s"), "s", Rows <= 200000 ? "<0.5" : "<=5.5x 200000");
+  // What stands behind the ratios, for the reader.
+  const double SaveBytes = MedianOf(Figures, "viewer.save_bytes");
+  std::fprintf(stderr,
+               "%d rows, %d rounds: grid %.0f rows after the filter; first commit %.1f ms; viewer open %.3f s, "
+               "converter load + screen %.3f s; peak %.0f MB / %.0f MB; save %.3f s CPU (%.3f s wall, %.0f MB, "
+               "%.0f MB/s of CPU, %.0f MB/s of wall), converter write %.3f s (%.0f MB)\n",
+               Rows, Rounds, MedianOf(Figures, "viewer.grid_rows"), MedianOf(Figures, "viewer.first_commit_s") * 1000,
+               MedianOf(Figures, "viewer.open_s"),
+               MedianOf(Figures, "converter.open_s"), MedianOf(Figures, "viewer.peak_kb") / 1024,
+               MedianOf(Figures, "converter.peak_kb") / 1024, MedianOf(Figures, "viewer.save_s"),
+               MedianOf(Figures, "viewer.save_wall_s"), SaveBytes / 1048576,
+               SaveBytes / 1048576 / MedianOf(Figures, "viewer.save_s"),
+               SaveBytes / 1048576 / MedianOf(Figures, "viewer.save_wall_s"), MedianOf(Figures, "converter.write_s"),
+               MedianOf(Figures, "converter.write_bytes") / 1048576);
+  return 0;
+}
+
+// "--name=" followed by the rest of the argument; empty when absent.
+std::string Option(int argc, char** argv, const char* Name) {
+  const size_t N = std::strlen(Name);
+  for (int I = 1; I < argc; ++I)
+    if (std::strncmp(argv[I], Name, N) == 0) return argv[I] + N;
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const std::string Generating = Option(argc, argv, "--generate="); !Generating.empty()) {
+    const size_t Colon = Generating.find(':');
+    if (Colon == std::string::npos) return 2;
+    Generate(std::atoi(Generating.c_str()), Generating.substr(Colon + 1));
+    return 0;
+  }
+  const std::string Child = Option(argc, argv, "--child=");
+  if (Child.empty()) {
+    const int Rows = std::atoi(Option(argc, argv, "--rows=").c_str());
+    const std::string Work = Option(argc, argv, "--work=");
+    const std::string Rounds = Option(argc, argv, "--rounds=");
+    if (Rows <= 0 || Work.empty()) {
+      std::fprintf(stderr, "usage: %s --rows=N --work=FOLDER [--rounds=R]\n", argv[0]);
+      return 2;
+    }
+    return Orchestrate(Rows, Work, Rounds.empty() ? 3 : std::max(1, std::atoi(Rounds.c_str())));
+  }
+  const size_t Colon = Child.find(':');
+  if (Colon == std::string::npos) return 2;
+  const std::string Which = Child.substr(0, Colon);
+  const std::filesystem::path File = Child.substr(Colon + 1);
+  // The converter runs on the console, without a window.
+  if (Which == "converter") {
+    TStartUpScope StartUp;
+    RegisterClasses();
+    return ConverterChild(File);
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  int Argc = 1;
+  char* Argv[] = {argv[0], nullptr};
+  QApplication App(Argc, Argv);
+  TViewerStartUp StartUp;
+  RegisterClasses();
+  return Which == "viewer" ? ViewerChild(File) : ConverterOpenChild(File);
+}
