@@ -34,6 +34,34 @@ inline constexpr char16_t SXmlIncludedFileNotFound[] = u"Could not find the incl
 inline constexpr char16_t SXmlExpansionLimit[] =
     u"XML error: entity expansion produces more than %d characters; the document was not read";
 inline constexpr char16_t SXmlTooDeep[] = u"XML error in line %0:d\rElements are nested deeper than %1:d levels";
+inline constexpr char16_t SXmlTooDeepForStack[] =
+    u"XML error in line %0:d\rElements are nested deeper than %1:d levels, the most the stack of this thread has room "
+    u"for (\"ulimit -s\" sets it for a program)";
+// Faults a well-formed reading refuses (TQlXmlFile::WellFormed).
+inline constexpr char16_t SXmlEndTagMismatch[] =
+    u"XML error in line %0:d\rThe end tag \"</%1:s>\" does not close the open element \"%2:s\"";
+inline constexpr char16_t SXmlEndTagUnopened[] = u"XML error in line %0:d\rThe end tag \"</%1:s>\" closes no open element";
+inline constexpr char16_t SXmlNoAttributeName[] = u"XML error in line %0:d\rAn attribute of the element \"%1:s\" has no name";
+inline constexpr char16_t SXmlNoAttributeValue[] =
+    u"XML error in line %0:d\rThe attribute \"%1:s\" of the element \"%2:s\" has no value: \"=\" and a value in quotes "
+    u"must follow its name";
+inline constexpr char16_t SXmlValueNotQuoted[] =
+    u"XML error in line %0:d\rThe value of the attribute \"%1:s\" of the element \"%2:s\" is not in quotes";
+inline constexpr char16_t SXmlValueNotClosed[] =
+    u"XML error in line %0:d\rThe value of the attribute \"%1:s\" of the element \"%2:s\" has no closing quote";
+inline constexpr char16_t SXmlLtInValue[] =
+    u"XML error in line %0:d\rThe value of the attribute \"%1:s\" of the element \"%2:s\" holds a \"<\": a quote is "
+    u"missing, or the \"<\" must be written \"&lt;\"";
+inline constexpr char16_t SXmlNoTagName[] = u"XML error in line %0:d\rA \"<\" that begins no tag: \"%1:s\"";
+inline constexpr char16_t SXmlStartTagOpen[] =
+    u"XML error in line %0:d\rThe start tag of the element \"%1:s\" does not end with \">\" or \"/>\"";
+inline constexpr char16_t SXmlTextOutsideRoot[] = u"XML error in line %0:d\rText outside the root element: \"%1:s\"";
+inline constexpr char16_t SXmlAfterRoot[] =
+    u"XML error in line %0:d\rThe element \"%1:s\" follows the end of the root element";
+inline constexpr char16_t SXmlMarkupOutsideRoot[] =
+    u"XML error in line %0:d\r\"%1:s\" may not stand here (outside the root element, or a document type once it began)";
+inline constexpr char16_t SXmlMarkupCutOff[] =
+    u"XML error in line %0:d\rThe file ends before \"%1:s\" closes the markup begun there";
 inline constexpr char16_t SXmlExternalSkipped[] =
     u"External document \"%s\" was not loaded: external documents are not allowed";
 inline constexpr char16_t SXmlEntityNesting[] =

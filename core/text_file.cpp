@@ -26,6 +26,12 @@ const std::array<const char16_t*, TextFileFormatCount> TextFileFormatNames = {
 
 namespace {
 
+// A read up to a stop character that has not met one after this many units (or bytes) ends after
+// the next blank instead, so that a long run of white space (a file padded with spaces) is never
+// held whole: a blank is a whole character and no part of one in every encoding read here.
+constexpr size_t LongPiece = 1 << 20;
+inline bool IsBlankUnit(unsigned C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
+
 // The temporary file of a write by name: buffered, and able to tell whether every byte reached
 // the disk before the file replaces its target. A failed write names the target and the system's
 // reason ("No space left on device"), as the converter's writer does.
@@ -450,6 +456,7 @@ AnsiString TQlTextFile::ReadAnsiLine(char StopChar) {
       return Result;
     }
     Result += char(B);
+    if (StopChar != 0 && Result.size() >= LongPiece && IsBlankUnit(B)) return Result;
   }
   return Result;
 }
@@ -486,6 +493,7 @@ WideString TQlTextFile::ReadWideLine(WideChar StopChar) {
       return Result;
     }
     Result += U;
+    if (StopChar != 0 && Result.size() >= LongPiece && IsBlankUnit(U)) return Result;
   }
   return Result;
 }
@@ -601,15 +609,34 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
     FBlockPos = 0;
   }
   FBufferPos = FBufferCount = 0;
-  // Whole chunks only: the last one taken ends before a StopChar, or with the input.
+  // Whole chunks only: the last one taken ends before a StopChar, or with the input (or after a
+  // blank, LongPiece bytes on without a StopChar).
   bool AtEnd = FSize >= 0 && FStreamPos >= FSize;
   bool HasStop = FBlock.size() > FBlockPos + 1 &&
                  std::memchr(FBlock.data() + FBlockPos + 1, StopChar, FBlock.size() - FBlockPos - 1);
+  // Without a stop character in a long block, it ends after its last blank (Blank: the position
+  // after it, 0 when none is known); each byte is looked at once.
+  size_t Cut = 0, Blank = 0, BlankScanned = FBlockPos + 1;
   while (!AtEnd && (!HasStop || FBlock.size() - FBlockPos < MinBytes)) {
+    if (!HasStop) {
+      const char* const Data = FBlock.data();
+      for (size_t I = FBlock.size(); I > BlankScanned; --I)
+        if (IsBlankUnit(static_cast<unsigned char>(Data[I - 1]))) {
+          Blank = I;
+          break;
+        }
+      BlankScanned = std::max(BlankScanned, FBlock.size());
+      if (Blank && FBlock.size() - FBlockPos >= LongPiece) {
+        Cut = Blank;
+        break;
+      }
+    }
     // What was taken goes once it is the larger part, so that short blocks (a declaration
     // ends one) do not move the rest again and again.
     if (FBlockPos > 0 && FBlockPos >= FBlock.size() - FBlockPos) {
       FBlock.erase_front(FBlockPos);
+      if (Blank) Blank -= FBlockPos;
+      BlankScanned -= FBlockPos;
       FBlockPos = 0;
     }
     const size_t From = FBlock.size();
@@ -631,7 +658,10 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
   if (FBlockPos >= FBlock.size()) return 0;
   const char* const Base = FBlock.data();
   size_t End = FBlock.size();
-  if (!AtEnd) End = static_cast<size_t>(static_cast<const char*>(memrchr(Base + FBlockPos + 1, StopChar, End - FBlockPos - 1)) - Base);
+  if (Cut)
+    End = Cut;
+  else if (!AtEnd)
+    End = static_cast<size_t>(static_cast<const char*>(memrchr(Base + FBlockPos + 1, StopChar, End - FBlockPos - 1)) - Base);
   // No further than the chunk that begins with Marker.
   if (!Marker.empty()) {
     const size_t M = FindMarker(std::string_view(Base, End), FBlockPos, Marker);
@@ -664,6 +694,8 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
         FBadBytesAt = FStreamPos - static_cast<int64_t>(FBlock.size()) + static_cast<int64_t>(S + FirstBadUtf8(Bytes + S, E - S));
         FBlockPos = S;
         if (Units == 0) RaiseBadBytes();
+        FLastChunksAt = FStreamPos - static_cast<int64_t>(FBlock.size()) + static_cast<int64_t>(Start);
+        FLastChunksEnd = FLastChunksAt + static_cast<int64_t>(S - Start);
         return Units;
       } else {
         const WideString Chunk = AnsiToWide(std::string_view(Base + S, E - S), FCodePage);
@@ -675,6 +707,8 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
     }
     Length = static_cast<ptrdiff_t>(Units);
   }
+  FLastChunksAt = FStreamPos - static_cast<int64_t>(FBlock.size()) + static_cast<int64_t>(Start);
+  FLastChunksEnd = FLastChunksAt + static_cast<int64_t>(End - Start);
   FBlockPos = End;
   return static_cast<size_t>(Length);
 }

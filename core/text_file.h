@@ -92,7 +92,9 @@ class TQlTextFile {
   void AttachReadStream(std::unique_ptr<TStream> Stream);  // owned
   bool Eof();
   // The next line without its line break (unless KeepLineBreaks), or with StopChar != 0 the text
-  // up to (not including) the next StopChar; see the reading rules in text_file.cpp.
+  // up to (not including) the next StopChar; see the reading rules in text_file.cpp. Up to a
+  // StopChar, a text that runs on for a MiB without one comes in pieces, each ending after a
+  // blank (space, tab or line break) once it is that long.
   WideString ReadLine(WideChar StopChar = 0);
   AnsiString ReadAnsiLine(char StopChar = 0);
   WideString ReadWideLine(WideChar StopChar = 0);
@@ -101,8 +103,12 @@ class TQlTextFile {
   // the next one), decoding about MinBytes of input at a time, and returns their length. Out
   // only grows (what stands after that length is left over). It stops after a chunk that begins
   // with Marker (a declaration may switch the encoding). 0, nothing read, where ReadLine must be
-  // used (another format, or the input already decoded as a whole).
+  // used (another format, or the input already decoded as a whole). A long text without StopChar
+  // comes in pieces as with ReadLine.
   size_t ReadChunks(char StopChar, size_t MinBytes, std::string_view Marker, WideString& Out);
+  // Where in the stream the bytes of what the last ReadChunks returned begin and end.
+  int64_t LastChunksAt() const { return FLastChunksAt; }
+  int64_t LastChunksEnd() const { return FLastChunksEnd; }
 
   // --- writing ---
   // Empty Name keeps the previous FileName.
@@ -167,6 +173,7 @@ class TQlTextFile {
   bool FWriteByName = false;  // OpenWrite: Close replaces FileName with the temporary file
   bool FWriteFailed = false;
   int FWriteError = 0;
+  int64_t FLastChunksAt = 0, FLastChunksEnd = 0;
   int64_t FBadBytesAt = -1;  // a strict read: the offset of the bytes that are not UTF-8, once met      // the system's error of a failed write, 0 when it gave none
   int FPendingSlot = -1;    // the temporary file noted for removal should a signal end the process
   int FLastUnitSize = 0;

@@ -59,6 +59,18 @@ namespace text_plain {
   return nullptr;
 }
 
+inline size_t CountUnit(const char16_t* P, size_t N, char16_t C) {
+  size_t Count = 0;
+  for (const char16_t* const E = P + N; P < E; ++P) Count += *P == C;
+  return Count;
+}
+
+inline size_t CountByte(const char* P, size_t N, char C) {
+  size_t Count = 0;
+  for (const char* const E = P + N; P < E; ++P) Count += *P == C;
+  return Count;
+}
+
 // Four units at a time: a unit equal to C is a zero lane of the word XOR four C.
 [[gnu::always_inline]] inline bool ContainsUnit(const char16_t* P, size_t N, char16_t C) {
   const uint64_t Cs = 0x0001000100010001ull * C;
@@ -238,6 +250,66 @@ template <class FHits>
   return nullptr;
 #else
   return text_plain::FindUnit(P, N, C);
+#endif
+}
+
+// How many units of [P, P + N) are C (the line feeds of a text): thirty-two units a step, then
+// eight, each lane of two sums counting its hits (an equal lane is -1) for at most 8,192 steps,
+// so that none overflows.
+inline size_t CountUnit(const char16_t* P, size_t N, char16_t C) {
+#if defined(__SSE2__)
+  using namespace text_sse2;
+  const char16_t* const E = P + N;
+  const __m128i V = _mm_set1_epi16(static_cast<short>(C));
+  size_t Count = 0;
+  while (E - P >= 8) {
+    const size_t Steps = static_cast<size_t>(E - P) / 32;
+    const char16_t* const Stop = P + (Steps < 8192 ? Steps : 8192) * 32;
+    __m128i A = _mm_setzero_si128(), B = _mm_setzero_si128();
+    for (; P < Stop; P += 32) {
+      A = _mm_sub_epi16(A, _mm_cmpeq_epi16(Load8(P), V));
+      B = _mm_sub_epi16(B, _mm_cmpeq_epi16(Load8(P + 8), V));
+      A = _mm_sub_epi16(A, _mm_cmpeq_epi16(Load8(P + 16), V));
+      B = _mm_sub_epi16(B, _mm_cmpeq_epi16(Load8(P + 24), V));
+    }
+    if (Steps < 8192)
+      for (; E - P >= 8; P += 8) A = _mm_sub_epi16(A, _mm_cmpeq_epi16(Load8(P), V));
+    // Lane sums into four 32-bit sums, then one.
+    const __m128i Ones = _mm_set1_epi16(1);
+    const __m128i Quads = _mm_add_epi32(_mm_madd_epi16(A, Ones), _mm_madd_epi16(B, Ones));
+    const __m128i Pairs = _mm_add_epi32(Quads, _mm_shuffle_epi32(Quads, 0x4E));
+    Count += static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi32(Pairs, _mm_shuffle_epi32(Pairs, 0xB1))));
+  }
+  return Count + text_plain::CountUnit(P, static_cast<size_t>(E - P), C);
+#else
+  return text_plain::CountUnit(P, N, C);
+#endif
+}
+
+// How many bytes of [P, P + N) are C (the line feeds of a block of UTF-8): sixty-four bytes a
+// step, each lane of two sums counting its hits (an equal lane is -1) for at most 127 steps.
+inline size_t CountByte(const char* P, size_t N, char C) {
+#if defined(__SSE2__)
+  const char* const E = P + N;
+  const __m128i V = _mm_set1_epi8(C);
+  const auto Load = [](const char* At) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At)); };
+  size_t Count = 0;
+  while (E - P >= 64) {
+    const size_t Steps = static_cast<size_t>(E - P) / 64;
+    const char* const Stop = P + (Steps < 127 ? Steps : 127) * 64;
+    __m128i A = _mm_setzero_si128(), B = _mm_setzero_si128();
+    for (; P < Stop; P += 64) {
+      A = _mm_sub_epi8(A, _mm_cmpeq_epi8(Load(P), V));
+      B = _mm_sub_epi8(B, _mm_cmpeq_epi8(Load(P + 16), V));
+      A = _mm_sub_epi8(A, _mm_cmpeq_epi8(Load(P + 32), V));
+      B = _mm_sub_epi8(B, _mm_cmpeq_epi8(Load(P + 48), V));
+    }
+    const __m128i Sums = _mm_add_epi64(_mm_sad_epu8(A, _mm_setzero_si128()), _mm_sad_epu8(B, _mm_setzero_si128()));
+    Count += static_cast<size_t>(_mm_cvtsi128_si32(Sums)) + static_cast<size_t>(_mm_extract_epi16(Sums, 4));
+  }
+  return Count + text_plain::CountByte(P, static_cast<size_t>(E - P), C);
+#else
+  return text_plain::CountByte(P, N, C);
 #endif
 }
 

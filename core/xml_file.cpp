@@ -1,10 +1,13 @@
 #include "core/xml_file.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <limits>
 #include <array>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <new>
 #include <unordered_map>
 
@@ -202,6 +205,32 @@ std::string XmlEncodingName(WideStringView Declared) {
   return Name;
 }
 
+// The lowest address of the calling thread's stack; 0 when the system does not say.
+uintptr_t StackLimitOfThread() {
+  thread_local uintptr_t Limit = [] {
+    uintptr_t Low = 0;
+    pthread_attr_t Attributes;
+    if (pthread_getattr_np(pthread_self(), &Attributes) == 0) {
+      void* Address = nullptr;
+      size_t Size = 0;
+      if (pthread_attr_getstack(&Attributes, &Address, &Size) == 0) Low = reinterpret_cast<uintptr_t>(Address);
+      pthread_attr_destroy(&Attributes);
+    }
+    return Low;
+  }();
+  return Limit;
+}
+
+// What one level of a tree costs the readers that walk it one call per level (a project's nodes
+// being read, converted, shown and freed), with room to spare; sanitizers make frames larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t StackPerLevel = 6144;
+#else
+constexpr size_t StackPerLevel = 1536;
+#endif
+// What the caller of a parse keeps for itself below the deepest level.
+constexpr size_t StackReserve = 256 << 10;
+
 WideString FolderOfPath(const std::filesystem::path& FileName) {
   const WideString S = Utf8ToWide(FileName.string());
   const size_t P = S.find_last_of(u"\\/");
@@ -209,6 +238,26 @@ WideString FolderOfPath(const std::filesystem::path& FileName) {
 }
 
 }  // namespace
+
+WideString MessagePiece(WideStringView Text) {
+  constexpr size_t Most = 40;
+  while (!Text.empty() && IsXmlSpace(Text.front())) Text.remove_prefix(1);
+  while (!Text.empty() && IsXmlSpace(Text.back())) Text.remove_suffix(1);
+  WideString Piece(Text.substr(0, Most));
+  for (WideChar& C : Piece)
+    if (C == u'\r' || C == u'\n' || C == u'\t') C = u' ';
+  if (Text.size() > Most) Piece += u"...";
+  return Piece;
+}
+
+int XmlDepthLimit() {
+  const uintptr_t Low = StackLimitOfThread();
+  const auto Here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (Low == 0 || Here <= Low) return XmlMaxDepth;
+  const size_t Room = Here - Low;
+  if (Room <= StackReserve + StackPerLevel) return 1;
+  return static_cast<int>(std::min<size_t>(XmlMaxDepth, (Room - StackReserve) / StackPerLevel));
+}
 
 // ---- the state of a parse ----
 
@@ -303,6 +352,10 @@ struct TQlXmlFile::TReader {
 
   TQlXmlFile& F;
   TQlTextFile& TF;
+  // The nesting this parse accepts, as the stack of the thread that runs it allows.
+  const int MaxDepth = XmlDepthLimit();
+  // An element was opened outside any other: the root (WellFormed refuses a second one).
+  bool RootSeen = false;
   TParseBuffer Buf;  // input read and not consumed: Buf[Pos..]
   // Chunks decoded and not yet read: Ahead[AheadPos..AheadEnd); the string keeps its size, so
   // that refilling it writes over what is there.
@@ -526,6 +579,10 @@ struct TQlXmlFile::TReader {
   // UTF-8 input is decoded a block of chunks at a time; a declaration ends a block, since it
   // may switch the encoding of what follows.
   [[gnu::noinline]] void NextBlock() {
+    // Input not read again for its lines has those of the block done with counted now.
+    if (!InFileBlock && AheadEnd > 0) LinesBefore += CountLineFeeds(Ahead.data(), Ahead.data() + AheadEnd);
+    const bool WasInFileBlock = InFileBlock;
+    const int64_t WasEnd = TF.LastChunksEnd();
     AheadPos = AheadEnd = 0;
     ProgressDue = true;
     LastChunk = nullptr;
@@ -537,6 +594,14 @@ struct TQlXmlFile::TReader {
     if (Pos >= Buf.size()) DropConsumed();
     Buf.Detach();
     if (!F.DeclarationOnly) AheadEnd = TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
+    InFileBlock = AheadEnd > 0 && !LinesFile.empty();
+    if (InFileBlock) {
+      BlockStarts.push_back(TF.LastChunksAt());
+    } else if (WasInFileBlock) {
+      // Read on a chunk at a time (or at its end): counted as it goes from there.
+      SwitchedAt = WasEnd;
+      LinesBefore = 1;
+    }
   }
 
   // A chunk read on its own (input that is not decoded in blocks).
@@ -546,6 +611,7 @@ struct TQlXmlFile::TReader {
       return false;
     }
     WideString Single = TF.ReadLine(u'<');
+    LinesBefore += CountLineFeeds(Single.data(), Single.data() + Single.size());
     ReportProgress();
     if (Single.empty()) {
       if (TF.Eof()) InputEnded = true;
@@ -559,6 +625,112 @@ struct TQlXmlFile::TReader {
       Buf.Append(Single, false);
     return true;
   }
+
+  // ---- lines, counted only where one is asked for (a message, a place handed out) ----
+  // A file read by name, in blocks of UTF-8, where a line feed is one byte and one unit: for what
+  // lies before the block in hand it is read again, and a place in it is a block and an offset.
+  // Other input has each block's line feeds counted as it goes.
+  std::filesystem::path LinesFile;   // the file read by name; empty for other input
+  std::vector<int64_t> BlockStarts;  // where in the file each block read from it begins
+  bool InFileBlock = false;          // Ahead holds the last of them
+  int LinesBefore = 1;               // otherwise: the line at Ahead[0] (or at the end of what was read)
+  int64_t SwitchedAt = -1;           // ...counted from this offset of the file read by name, if any
+  int64_t FileCountedTo = 0;         // the file's line feeds counted before this offset
+  int FileCountedLines = 1;          // make the line there
+  struct TPlace {
+    int64_t Value;  // a unit offset in the block, or (Block < 0) the line
+    int32_t Block;
+  };
+  std::vector<TPlace> Places;
+
+  static int CountLineFeeds(const WideChar* P, const WideChar* E) {
+    return static_cast<int>(CountUnit(P, static_cast<size_t>(E - P), u'\n'));
+  }
+  // The line at Offset of the file read by name (a line feed there is the one byte 0x0A).
+  int FileLinesBefore(int64_t Offset) {
+    if (Offset < FileCountedTo) {
+      FileCountedTo = 0;
+      FileCountedLines = 1;
+    }
+    std::ifstream In(LinesFile, std::ios::binary);
+    In.seekg(FileCountedTo);
+    char Piece[1 << 16];
+    while (In && FileCountedTo < Offset) {
+      In.read(Piece, std::min<int64_t>(sizeof Piece, Offset - FileCountedTo));
+      const std::streamsize Got = In.gcount();
+      if (Got <= 0) break;
+      FileCountedLines += static_cast<int>(CountByte(Piece, static_cast<size_t>(Got), '\n'));
+      FileCountedTo += Got;
+    }
+    return FileCountedLines;
+  }
+  // Where the block in hand holds Buf[At] (the units of it before), or NPos where that cannot be
+  // told (the buffer holds text of a block read before, or text that replaced references).
+  size_t BlockOffsetOf(size_t At) const {
+    const WideChar* const Block = Ahead.data();
+    if (Buf.InBlock() && AheadEnd > 0 && Buf.data() >= Block && Buf.data() + Buf.size() <= Block + AheadEnd)
+      return static_cast<size_t>(Buf.data() + std::min(At, Buf.size()) - Block);
+    // The buffer ends where the reading has got to.
+    const size_t After = Buf.size() - std::min(At, Buf.size());
+    return Regions.empty() && After <= AheadPos ? AheadPos - After : NPos;
+  }
+  // The line at Ahead[0] (or, read a chunk at a time, at the end of what was read).
+  int BaseLine() {
+    if (InFileBlock) return FileLinesBefore(BlockStarts.back());
+    return SwitchedAt >= 0 ? FileLinesBefore(SwitchedAt) + LinesBefore - 1 : LinesBefore;
+  }
+  // The line of the input at Buf[At].
+  [[gnu::noinline]] int LineAt(size_t At) {
+    const WideChar* const Block = Ahead.data();
+    const int Base = BaseLine();
+    if (Buf.InBlock() && AheadEnd > 0 && Buf.data() >= Block && Buf.data() + Buf.size() <= Block + AheadEnd)
+      return Base + CountLineFeeds(Block, Buf.data() + std::min(At, Buf.size()));
+    // The buffer ends where the reading has got to (read a chunk at a time, Base is the line
+    // there already).
+    const int AtEnd = Base + CountLineFeeds(Block, Block + AheadPos);
+    if (!Regions.empty() || At >= Buf.size()) return AtEnd;
+    return AtEnd - CountLineFeeds(Buf.data() + At, Buf.data() + Buf.size());
+  }
+  // A place in the input for its line later on: in a block of the file read by name, the block
+  // and the offset (nothing counted now); elsewhere the line itself. Its number, from 1.
+  int32_t MarkPlace(size_t At) {
+    const size_t Offset = BlockOffsetOf(At);
+    if (InFileBlock && Offset != NPos)
+      Places.push_back({static_cast<int64_t>(Offset), static_cast<int32_t>(BlockStarts.size() - 1)});
+    else
+      Places.push_back({LineAt(At), -1});
+    return static_cast<int32_t>(Places.size());
+  }
+  int LineOfPlace(int32_t Number) {
+    if (Number <= 0 || size_t(Number) > Places.size()) return 0;
+    const TPlace Place = Places[size_t(Number) - 1];
+    if (Place.Block < 0) return static_cast<int>(Place.Value);
+    const int64_t Start = BlockStarts[size_t(Place.Block)];
+    int Line = FileLinesBefore(Start);
+    if (InFileBlock && size_t(Place.Block) + 1 == BlockStarts.size())
+      return Line + CountLineFeeds(Ahead.data(), Ahead.data() + std::min<size_t>(size_t(Place.Value), AheadEnd));
+    // A block read before: its bytes again, as many characters as the place's units (a
+    // character beyond the BMP is two), the line feeds among them counted.
+    std::ifstream In(LinesFile, std::ios::binary);
+    In.seekg(Start);
+    int64_t Units = 0;
+    char Piece[1 << 12];
+    while (In && Units < Place.Value) {
+      In.read(Piece, sizeof Piece);
+      const std::streamsize Got = In.gcount();
+      if (Got <= 0) break;
+      for (std::streamsize I = 0; I < Got && Units < Place.Value; ++I) {
+        const auto B = static_cast<unsigned char>(Piece[I]);
+        if ((B & 0xC0) == 0x80) continue;  // a continuation byte: part of the character before
+        Units += B >= 0xF0 && B <= 0xF4 ? 2 : 1;
+        Line += B == '\n';
+      }
+    }
+    return Line;
+  }
+  // The line a message names: the exact line of the input at Pos while the file must be
+  // well-formed (a project), else the count of chunks read (Run->Line), as it always was.
+  int MessageLine() { return F.WellFormed ? LineAt(Pos) : Run->Line; }
 
   // Drops what was consumed before the buffer grows.
   [[gnu::always_inline]] void DropConsumed() {
@@ -708,7 +880,8 @@ struct TQlXmlFile::TReader {
     return N;
   }
 
-  std::unique_ptr<TQlXmlAttribute> ReadAttribute() {
+  // An attribute of the element named Element.
+  std::unique_ptr<TQlXmlAttribute> ReadAttribute(WideStringView Element) {
     EnsureGt();
     if (BufferEmpty()) return nullptr;
     const WideChar First = Buf[Pos];
@@ -717,6 +890,8 @@ struct TQlXmlFile::TReader {
     // sets every member anyway.
     std::unique_ptr<TQlXmlAttribute> A(new TQlXmlAttribute);
     A->SetName(MakeName(TakeName(true)));
+    if (F.WellFormed && A->Name().empty())
+      throw XMLException(Format(res::SXmlNoAttributeName, {MessageLine(), WideString(Element)}));
     // A new attribute holds no white space: only what is there is stored.
     if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceBeforeEquals(S);
     // Most values are taken straight from the buffer, which does not change before they are stored.
@@ -726,6 +901,8 @@ struct TQlXmlFile::TReader {
       ++Pos;
       if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceAfterEquals(S);
       if (BufferEmpty()) Ensure(u">");
+      if (F.WellFormed && (BufferEmpty() || (Buf[Pos] != u'"' && Buf[Pos] != u'\'')))
+        throw XMLException(Format(res::SXmlValueNotQuoted, {MessageLine(), A->Name(), WideString(Element)}));
       if (!BufferEmpty()) {
         const WideChar Quote = Buf[Pos];
         A->QuoteKind = Quote == u'"' ? 0 : 1;
@@ -739,6 +916,7 @@ struct TQlXmlFile::TReader {
         Plain = Special != Begin + Buf.size() && *Special == Quote;
         size_t End = Plain ? static_cast<size_t>(Special - Begin) : FindIn(Buf, Quote, Pos);
         if (End == NPos) End = Ensure(WideStringView(&Quote, 1));
+        if (F.WellFormed) CheckValue(End, *A, Element);
         if (End != NPos) {
           const WideStringView Raw(Buf.data() + Pos, End - Pos);
           if (!Plain && NeedsPredefinedDecode(Raw)) {
@@ -750,6 +928,8 @@ struct TQlXmlFile::TReader {
           Pos = End + 1;
         }
       }
+    } else if (F.WellFormed) {
+      throw XMLException(Format(res::SXmlNoAttributeValue, {MessageLine(), A->Name(), WideString(Element)}));
     }
     if (!Stored) {
       A->RawControls = !Plain && CountControls(Value) > 0;
@@ -758,6 +938,14 @@ struct TQlXmlFile::TReader {
     A->EntityForms = F.FEntities->FormsSeen;
     if (const WideStringView S = TakeSpace(); !S.empty()) A->SetSpaceAfter(S);
     return A;
+  }
+
+  // A value ends at End (NPos: never), and holds no "<": a quote left out before it would
+  // make the value swallow the markup that follows.
+  [[gnu::noinline]] void CheckValue(size_t End, const TQlXmlAttribute& A, WideStringView Element) {
+    if (End == NPos) throw XMLException(Format(res::SXmlValueNotClosed, {MessageLine(), A.Name(), WideString(Element)}));
+    if (FindUnit(Buf.data() + Pos, End - Pos, u'<'))
+      throw XMLException(Format(res::SXmlLtInValue, {MessageLine(), A.Name(), WideString(Element)}));
   }
 
   struct TPlainAttribute {
@@ -825,7 +1013,7 @@ struct TQlXmlFile::TReader {
         // The end of an empty-element tag, its ">" in the chunk: ReadAttribute would find no
         // attribute, nor read on.
         if (Wide && Pos + 1 < Buf.size() && Buf[Pos] == u'/' && Buf[Pos + 1] == u'>') break;
-        auto A = ReadAttribute();
+        auto A = ReadAttribute(Tag.Name());
         if (!A) break;
         A->SetOwner(&Tag);
         Scratch.push_back(A.get());
@@ -942,7 +1130,11 @@ struct TQlXmlFile::TReader {
   TQlXmlTag* Place(std::vector<TFrame>& Stack, std::unique_ptr<TQlXmlTag> Node) {
     if (!Stack.empty()) return AppendChild(&Stack.back(), std::move(Node));
     // Texts and markup between the elements the caller streams belong to no element it keeps.
-    if (Pulling && RootPulled) return nullptr;
+    if (Pulling && RootPulled) {
+      if ((Node->Kind == xkText || Node->Kind == xkCData) && F.OnDroppedText && !IsSpaceOnly(Node->TextView()))
+        F.OnDroppedText(Node->TextView(), LineAt(Pos), NameStack.empty() ? WideStringView() : NameStack.back().Get());
+      return nullptr;
+    }
     TQlXmlTag* N = Node.get();
     // An empty-element root is a whole document too (a project or options file with nothing in it);
     // refusing it would call a well-formed file corrupted.
@@ -1284,7 +1476,7 @@ struct TQlXmlFile::TReader {
     const WideChar* const Source = At.Entity->Value.data() + Of.Begin;
     if (Buf.size() - Pos < Size || std::memcmp(Buf.data() + Pos, Source, Size * sizeof(WideChar)) != 0) return false;
     const TQlXmlEntityMarkup* M = ReadOf(Of, WideStringView(Source, Size), At.Depth);
-    if (!M || NameStack.size() + size_t(M->Depth) > size_t(XmlMaxDepth)) return false;
+    if (!M || NameStack.size() + size_t(M->Depth) > size_t(MaxDepth)) return false;
     const TQlXmlEntities& Table = *F.FEntities;
     const uint64_t Room = Table.ExpansionLimit - std::min(Table.ExpandedChars, Table.ExpansionLimit);
     const uint64_t Each = M->ExpandedChars + RepeatedText.Chars;
@@ -1615,7 +1807,7 @@ struct TQlXmlFile::TReader {
       if (Buf.size() - Pos >= Size && std::memcmp(Buf.data() + Pos, Source, Size * sizeof(WideChar)) == 0)
         M = ReadOf(Of, WideStringView(Source, Size), At.Depth);
       if (!M || Table.ExpandedChars + M->ExpandedChars > Table.ExpansionLimit ||
-          NameStack.size() + size_t(M->Depth) > size_t(XmlMaxDepth)) {
+          NameStack.size() + size_t(M->Depth) > size_t(MaxDepth)) {
         // Read where it stands (the main loop asks again for markup met after a copy).
         if (!Copied) MarkupAt.pop_back();
         return Copied;
@@ -1774,6 +1966,44 @@ struct TQlXmlFile::TReader {
     if (!ReadChunkWide(true)) return 1;
     ++Run->Line;
     return Buf[Pos] == u'<' ? 1 : 2;
+  }
+
+  // Outside the root element, white space means nothing and goes as it is read, however much of
+  // it there is (padding after the root), never collected. True at the
+  // next "<" or the end of the input; false at any other character, where the text is read as
+  // it always is (a well-formed reading refuses it outside the root element).
+  bool SkipsOuterText() const { return NameStack.empty() && !F.PreserveWhiteSpace() && (F.WellFormed || Pulling); }
+  bool SkipOuterSpace() {
+    for (;;) {
+      if (BufferEmpty()) {
+        if (!ReadChunkWide(true)) return true;
+        ++Run->Line;
+        continue;
+      }
+      const WideChar* const B = Buf.data();
+      const size_t N = Buf.size();
+      const size_t E = static_cast<size_t>(SkipSpaces(B + Pos, B + N) - B);
+      if (E == N) {
+        Pos = N;
+        continue;
+      }
+      if (B[E] == u'<') {
+        if (Wide) {
+          StepTo(E, true);
+          ++Run->Line;
+        } else {
+          Pos = E;
+        }
+        return true;
+      }
+      Pos = E;
+      if (F.WellFormed && NameStack.empty()) {
+        const size_t Lt = FindLt(Pos);
+        throw XMLException(Format(res::SXmlTextOutsideRoot,
+                                  {MessageLine(), MessagePiece(WideStringView(Buf).substr(Pos, Lt == NPos ? NPos : Lt - Pos))}));
+      }
+      return false;
+    }
   }
 
   // The usual text, the first content of its element: one piece up to the end of the buffer with
@@ -2002,6 +2232,7 @@ struct TQlXmlFile::TReader {
   // Everything up to Terminator (all that is there when it never comes), which is removed.
   WideString TakeUpTo(WideStringView Terminator) {
     const size_t P = Ensure(Terminator);
+    if (P == NPos && F.WellFormed) throw XMLException(Format(res::SXmlMarkupCutOff, {MessageLine(), WideString(Terminator)}));
     const size_t End = P == NPos ? Buf.size() : P;
     WideString Text = Buf.substr(Pos, End - Pos);
     Pos = P == NPos ? Buf.size() : P + Terminator.size();
@@ -2019,8 +2250,9 @@ struct TQlXmlFile::TReader {
       const size_t Lt = Gt == NPos ? FindIn(Buf, u'<', Pos) : Gt > Pos && FindUnit(Buf.data() + Pos, Gt - Pos, u'<') ? 0 : NPos;
       if (Lt != NPos) throw Exception(u"'<' in an end tag");
     }
-    TakeName(false);
+    const WideStringView Name = TakeName(false);
     const WideStringView Space = TakeSpace();
+    if (F.WellFormed) CheckEndTag(Name, Gt);
     if (Gt == NPos) F.Truncated = true;  // the input ended inside this end tag
     Pos = Gt == NPos ? Buf.size() : Gt + 1;
     if (!Stack.empty()) {
@@ -2065,11 +2297,26 @@ struct TQlXmlFile::TReader {
     if (!NameStack.empty()) NameStack.pop_back();
   }
 
+  // An end tag named Name closes the innermost element open, and ends at Gt after its name and
+  // white space.
+  [[gnu::noinline]] void CheckEndTag(WideStringView Name, size_t Gt) {
+    if (Gt == NPos) return;  // the file ends inside it: cut short, which the caller says
+    if (NameStack.empty()) throw XMLException(Format(res::SXmlEndTagUnopened, {MessageLine(), WideString(Name)}));
+    const WideString& Open = NameStack.back().Get();
+    if (WideStringView(Open) != Name)
+      throw XMLException(Format(res::SXmlEndTagMismatch, {MessageLine(), WideString(Name), Open}));
+    if (Pos != Gt) {
+      const size_t From = static_cast<size_t>(Name.data() - Buf.data());
+      throw XMLException(
+          Format(res::SXmlEndTagMismatch, {MessageLine(), MessagePiece(WideStringView(Buf).substr(From, Gt - From)), Open}));
+    }
+  }
+
   // The XML declaration; false when the parse stops after it.
   void Declaration(std::vector<TFrame>& Stack) {
     auto Node = TQlXmlTag::CreateDeclaration();
     Node->SetSpaceAfterName(TakeSpace());
-    while (auto A = ReadAttribute()) {
+    while (auto A = ReadAttribute(u"?xml")) {
       if (SameTextAscii(A->Name(), u"version")) {
         F.Version = A->GetValue();
         if (F.Version != u"1.0") throw Exception(u"XML version");
@@ -2174,7 +2421,7 @@ struct TQlXmlFile::TReader {
   bool ReadFlatContent(TQlXmlTag& Element) {
     if (!Wide || !GXmlLeafTextStep || !Buf.InBlock() || PendingSpace || Numbering || !Regions.empty() ||
         !MarkupAt.empty() || F.PreserveWhiteSpace() || F.SplitWhiteSpace() || NameStack.empty() ||
-        NameStack.size() >= size_t(XmlMaxDepth) || WideStringView(NameStack.back().Get()) != Element.Name())
+        NameStack.size() >= size_t(MaxDepth) || WideStringView(NameStack.back().Get()) != Element.Name())
       return false;
     // As a run of the main loop begins: a cancel asked for stops it before anything is read.
     CancelAsked = true;
@@ -2304,20 +2551,56 @@ struct TQlXmlFile::TReader {
     }
   }
 
+  // A unit that may begin an XML name (a high surrogate begins a character beyond the BMP).
+  static bool IsNameStart(WideChar C) {
+    return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || C == u'_' || C == u':' ||
+           (C >= 0xC0 && C <= 0xD6) || (C >= 0xD8 && C <= 0xF6) || (C >= 0xF8 && C <= 0x2FF) ||
+           (C >= 0x370 && C <= 0x37D) || (C >= 0x37F && C <= 0x1FFF) || C == 0x200C || C == 0x200D ||
+           (C >= 0x2070 && C <= 0x218F) || (C >= 0x2C00 && C <= 0x2FEF) || (C >= 0x3001 && C <= 0xDB7F) ||
+           (C >= 0xF900 && C <= 0xFDCF) || (C >= 0xFDF0 && C <= 0xFFFD);
+  }
+
+  [[noreturn]] void FailOutsideRoot(WideStringView Markup) {
+    throw XMLException(Format(res::SXmlMarkupOutsideRoot, {MessageLine(), WideString(Markup)}));
+  }
+
+  // A start tag has a name, and stands in the root element or is the root.
+  [[gnu::always_inline]] void CheckStartTag(const TQlXmlTag& Node) {
+    const WideString& Name = Node.Name();
+    // Mostly a name of ASCII letters, inside the root.
+    if (!Name.empty() && ((Name[0] | 0x20) >= u'a' && (Name[0] | 0x20) <= u'z') && !NameStack.empty()) return;
+    CheckStartTagSlowly(Node);
+  }
+  [[gnu::noinline]] void CheckStartTagSlowly(const TQlXmlTag& Node) {
+    if (Node.Name().empty() || !IsNameStart(Node.Name()[0])) {
+      // What follows up to the next markup (as far as the buffer holds it, whichever way the
+      // input is read).
+      const size_t Lt = FindIn(Buf, u'<', Pos);
+      throw XMLException(Format(res::SXmlNoTagName, {MessageLine(), MessagePiece(u"<" + Node.Name() + Buf.substr(Pos, Lt == NPos ? NPos : Lt - Pos))}));
+    }
+    if (!NameStack.empty()) return;
+    if (RootSeen) throw XMLException(Format(res::SXmlAfterRoot, {MessageLine(), Node.Name()}));
+    RootSeen = true;
+  }
+
   // Returns false when the parse must end (a callback stopped it).
   bool StartTag(std::vector<TFrame>& Stack, TQlXmlTag* StartElement) {
     std::unique_ptr<TQlXmlTag> Node(new TQlXmlTag);  // see ReadAttribute
     Node->SetName(MakeName(TakeName(false)));
+    if (F.WellFormed) CheckStartTag(*Node);
     if (const WideStringView S = TakeSpace(); !S.empty()) Node->SetSpaceAfterName(S);
     ReadAttributes(*Node);
     if (!BufferEmpty() && Buf[Pos] == u'/') {
       Node->Kind = xkEmptyElement;
       ++Pos;
       if (!BufferEmpty() && Buf[Pos] == u'>') ++Pos;
+      else if (F.WellFormed) throw XMLException(Format(res::SXmlStartTagOpen, {MessageLine(), Node->Name()}));
     } else {
       if (!BufferEmpty() && Buf[Pos] == u'>') ++Pos;
-      if (NameStack.size() >= size_t(XmlMaxDepth))
-        throw XMLException(Format(res::SXmlTooDeep, {Run->Line, XmlMaxDepth}));
+      else if (F.WellFormed && !BufferEmpty()) throw XMLException(Format(res::SXmlStartTagOpen, {MessageLine(), Node->Name()}));
+      if (NameStack.size() >= size_t(MaxDepth))
+        throw XMLException(
+            Format(MaxDepth < XmlMaxDepth ? res::SXmlTooDeepForStack : res::SXmlTooDeep, {MessageLine(), MaxDepth}));
       NameStack.push_back(Node->SharedName());
     }
     if (Pulling && !StartElement) {
@@ -2442,6 +2725,7 @@ bool TQlXmlFile::LoadFromFile(const std::filesystem::path& FileName, bool AllowE
   FNodes.clear();
   FRoot = nullptr;
   FReader = std::make_unique<TReader>(*this);
+  FReader->LinesFile = FileName;
   return ParseDocument(AllowEscape);
 }
 
@@ -2521,6 +2805,7 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
     while (!Stop && !R.CancelledNow()) {
       if (R.BufferEmpty() && !R.ReadChunkWide()) break;
       if (R.Buf[R.Pos] != u'<') {
+        if (Stack.empty() && R.SkipsOuterText() && R.SkipOuterSpace()) continue;
         const int Space = R.TakeSpaceBeforeMarkup();
         if (Space == 0 && R.ReadPlainText(Stack)) continue;
         if (Space != 1) R.ReadText(Stack, Space == 2);
@@ -2554,9 +2839,11 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
           R.Place(Stack, TQlXmlTag::CreateProcessingInstruction(R.TakeUpTo(u"?>")));
         }
       } else if (First == u'!' && StartsAt(B, P, u"![CDATA[")) {
+        if (WellFormed && R.NameStack.empty()) R.FailOutsideRoot(u"<![CDATA[");
         R.Pos += 8;
         R.Place(Stack, TQlXmlTag::CreateCData(R.TakeUpTo(u"]]>")));
       } else if (First == u'!' && StartsAt(B, P, u"!DOCTYPE")) {
+        if (WellFormed && (R.RootSeen || !R.NameStack.empty())) R.FailOutsideRoot(u"<!DOCTYPE");
         R.Pos = std::min(R.Pos + 9, R.Buf.size());
         const size_t Gt = R.Ensure(u">");
         const size_t Open = R.Buf.find(u'[', R.Pos);
@@ -2571,12 +2858,14 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
         FEntities->ProcessDocType(*this, Text);
         R.Place(Stack, TQlXmlTag::CreateDocType(std::move(Text)));
       } else if (First == u'%') {
+        if (WellFormed && R.NameStack.empty()) R.FailOutsideRoot(u"<%");
         ++R.Pos;
         R.Place(Stack, TQlXmlTag::CreateScript(R.TakeUpTo(u"%>")));
       } else if (First == u'!' && StartsAt(B, P, u"!--")) {
         R.Pos += 3;
         R.Place(Stack, TQlXmlTag::CreateComment(R.TakeUpTo(u"-->")));
       } else if (First == u'!') {
+        if (WellFormed && R.NameStack.empty()) R.FailOutsideRoot(u"<!");
         R.TakeUpTo(u">");
       } else if (First == u'/') {
         ++R.Pos;
@@ -2607,12 +2896,12 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
     throw;
   } catch (const EEncodingError& E) {
     R.UnstashAll(Stack);
-    throw XMLException(Format(res::SXmlError, {ThisRun.Line, E.Message()}));
+    throw XMLException(Format(res::SXmlError, {WellFormed ? R.LineAt(R.Pos) : ThisRun.Line, E.Message()}));
   } catch (...) {
     R.UnstashAll(Stack);
     // The context is quoted as 8-bit text in the system code page.
     const WideString Context = AnsiToWide(WideToAnsi(ThisRun.Context(), 0), 0);
-    throw XMLException(Format(res::SXmlError, {ThisRun.Line, Context}));
+    throw XMLException(Format(res::SXmlError, {WellFormed ? R.LineAt(R.Pos) : ThisRun.Line, Context}));
   }
 }
 
@@ -2634,6 +2923,7 @@ std::unique_ptr<TQlXmlTag> TQlXmlFile::BeginPull(const std::filesystem::path& Fi
   FEntities->BaseFolder = FolderOfPath(FileName);
   FReader = std::make_unique<TReader>(*this);
   TReader& R = *FReader;
+  R.LinesFile = FileName;
   Cancelled = false;
   Truncated = false;
   FEntities->ExpandedChars = 0;
@@ -2670,6 +2960,10 @@ void TQlXmlFile::PullContent(TQlXmlTag& Element) {
   if (!FReader || !FReader->Pulling) throw Exception(res::SXmlNotInProcessMode);
   if (Element.Kind == xkElement) ParseMain(&Element);
 }
+
+int32_t TQlXmlFile::MarkPlace() { return FReader ? FReader->MarkPlace(FReader->Pos) : 0; }
+
+int TQlXmlFile::LineOfPlace(int32_t Place) { return FReader ? FReader->LineOfPlace(Place) : 0; }
 
 void TQlXmlFile::EndPull() {
   FReader.reset();

@@ -33,6 +33,12 @@ inline constexpr int xeaStop = 2;         // cancel the parse
 
 // Limits against hostile input: deeper nesting fails with a clear XMLException.
 inline constexpr int XmlMaxDepth = 4096;
+// A short piece of Text for a message: forty characters at most, on one line, without the white
+// space around it.
+WideString MessagePiece(WideStringView Text);
+// The nesting a parse on the calling thread accepts: XmlMaxDepth, or fewer where the thread's
+// stack has no room for the readers that walk a tree one call per level (a project's nodes).
+int XmlDepthLimit();
 
 // Whether the reader takes an element that holds one plain text in one step, and the content of
 // one made of such elements flat (on; tests turn it off to compare the trees read either way).
@@ -69,6 +75,16 @@ class TQlXmlFile {
   // Tree mode: the reader numbers the tags as NumberTags does, as they close (see
   // TagsNumberedWhileReading); otherwise it leaves their numbers alone.
   bool NumberTagsWhileReading = false;
+  // Faults that a lenient reading would read past by losing what follows them fail instead:
+  // an end tag that does not name the open element (or closes none), an attribute without "="
+  // and a quoted value, a "<" that begins no tag, a start tag that ">" or "/>" does not end,
+  // text or elements outside the root element, markup cut off by the end of the file. White
+  // space outside the root is checked as it is read, never held. Texts dropped between the
+  // elements a pull session hands out are told to OnDroppedText. Error messages then name the
+  // exact line of the input instead of the count of chunks read.
+  bool WellFormed = false;
+  // A pull session dropped Text (not white space only), read at Line inside the element Parent.
+  std::function<void(WideStringView Text, int Line, WideStringView Parent)> OnDroppedText;
   bool CurrentTagParsed = false;
 
   bool PreserveWhiteSpace() const { return Options & xoPreserveWhiteSpace; }
@@ -85,6 +101,12 @@ class TQlXmlFile {
   // Appends a top-level node (for trees built to be written with SaveToFile).
   TQlXmlTag* AddNode(std::unique_ptr<TQlXmlTag> Node);
   void ClearNodes();
+  // Where the pull session or parse has got to (right after PullElement, the start tag it
+  // returned), marked for its line later (LineOfPlace): a number from 1, 0 without a parse. Its
+  // lines are counted only when one is asked for.
+  int32_t MarkPlace();
+  // The line of the input at a place marked in this session or parse; 0 for none.
+  int LineOfPlace(int32_t Place);
   // Numbers every node of Root's tree, children before their parent, from 0; the node count.
   int NumberTags();
   // The node count when the last load numbered Root's tree as NumberTags does, while its tags

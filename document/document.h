@@ -41,6 +41,13 @@ void SetDocumentSettingsQuery(std::function<TDocumentSettings()> Query);
 QL_EXCEPTION_CLASS(EUnsupportedProject, Exception);
 // A file whose root element is not an old project's: the message says what it is instead.
 QL_EXCEPTION_CLASS(ENotAProject, Exception);
+// A target or node of a project that could not be read: the message names it, where it stands and
+// why.
+QL_EXCEPTION_CLASS(EElementNotRead, Exception);
+// Rethrows the exception in flight unless it is a failure to read the element Tag (which
+// What names) that says nothing of where it stands; such a failure is raised as EElementNotRead
+// with What, where Tag stands and the failure's message. Called from a catch block.
+[[noreturn]] void RaiseElementNotRead(const WideString& What, const TQlXmlTag& Tag);
 
 class TDocument : public TNode {
   QL_CLASS(TDocument, TNode)

@@ -86,8 +86,9 @@ void TDocument::LoadFromFile(const AnsiString& FileName) {
       throw;
     } catch (const XMLException& E) {
       throw Exception(NotValid + u"\r" + E.Message());
-    } catch (const Exception&) {
-      throw Exception(NotValid);
+    } catch (const Exception& E) {
+      // Which target or node failed, where, and why: "corrupted" alone leaves the user to search.
+      throw Exception(E.Message().empty() ? NotValid : NotValid + u"\r" + E.Message());
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception&) {
@@ -106,6 +107,10 @@ bool IsStreamable(const TQlXmlFile& XmlFile, const TQlXmlTag& Root) {
   for (int I = 0; I < XmlFile.NodeCount(); ++I)
     if (XmlFile.GetNode(I)->Kind == xkDocType) return false;
   return true;
+}
+
+bool IsXmlWhiteSpaceOnly(WideStringView Text) {
+  return std::all_of(Text.begin(), Text.end(), [](WideChar C) { return IsXmlSpace(C); });
 }
 
 // What follows the root element is read, as the whole file is in tree mode, for its errors.
@@ -135,6 +140,13 @@ void TDocument::LoadTree(const AnsiString& FileName) {
     XmlFile.OnProgress = [](TQlXmlFile&, int, bool&) {};
   }
   XmlFile.Options = 0;
+  // A fault read past would lose what follows it without a word: the load fails instead and says
+  // where. What the readers pass over on purpose is told with its line.
+  XmlFile.WellFormed = true;
+  XmlFile.OnDroppedText = [Task](WideStringView Text, int Line, WideStringView Parent) {
+    if (Task && !IsXmlWhiteSpaceOnly(Text))
+      Task->WriteWarning(Format(res::SSkippedText, {Format(res::SNearLine, {Line}), WideString(Parent), MessagePiece(Text)}));
+  };
   std::unique_ptr<TQlXmlTag> Root = XmlFile.BeginPull(ToSystemPath(FileName), false);
   bool Streamed = false;
   if (Root && Root->Name() == u"document" && IsStreamable(XmlFile, *Root)) {
@@ -148,6 +160,8 @@ void TDocument::LoadTree(const AnsiString& FileName) {
       // Element by element: the document reads each target as it comes, and each node of a
       // target as it comes, freeing each once read.
       const TPoolAllocateBatch Objects;
+      // The stream gives the elements it hands out their lines (the rows go without).
+      const TTagLinesScope Lines;
       TProjectStream Stream(XmlFile);
       Stream.ReadHead(*Root, u"target");
       LoadFromTag(Root.get());
@@ -209,6 +223,36 @@ void TDocument::LoadTree(const AnsiString& FileName) {
   FReadOnly = IsReadOnlyFile(ToSystemPath(FileName).string());
 }
 
+void RaiseElementNotRead(const WideString& What, const TQlXmlTag& Tag) {
+  try {
+    throw;
+  } catch (const EClassNotFound&) {
+    throw;  // says which target already
+  } catch (const ECancelException&) {
+    throw;
+  } catch (const XMLException&) {
+    throw;  // the file's own fault, with its line
+  } catch (const EElementNotRead&) {
+    throw;
+  } catch (const Exception& E) {
+    throw EElementNotRead(Format(res::SElementNotRead, {What, NearLine(Tag), E.Message()}));
+  }
+}
+
+namespace {
+
+// A child of the document element that none of its readers looks for is told of as passed over.
+void PassOverUnknown(const TQlXmlTag& Child) {
+  static constexpr WideStringView Read[] = {u"summary",  u"lang",     u"target",          u"excludedcontexts",
+                                            u"excludes", u"excludednatives", u"excludedvalidations", u"validator",
+                                            u"exchangefiles"};
+  if (std::find(std::begin(Read), std::end(Read), WideStringView(Child.Name())) != std::end(Read)) return;
+  if (TTask* Task = GlobalTask())
+    Task->WriteWarning(Format(res::SSkippedElement, {Child.Name(), NearLine(Child), WideString(u"document")}));
+}
+
+}  // namespace
+
 void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   const TQlXmlAttributes& A = Tag.Attributes();
   FVersion = WideToUtf8(A.ReadString(u"version"));
@@ -231,18 +275,22 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   const auto ReadChild = [&](const TQlXmlTag& Child, TQlXmlTag* Pulled) {
     if (Child.Name() == u"lang") {
       if (Pulled) Stream->Whole(*Pulled);
-      if (Child.Attributes().ReadString(u"id").empty()) return;
+      const auto PassOver = [&] {
+        if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::SLanguageWithoutId, {NearLine(Child)}));
+      };
+      if (Child.Attributes().ReadString(u"id").empty()) return PassOver();
       auto Language = QlCreate<TLanguage>();
       Language->LoadFromTag(&Child);
       // An id that names no culture (blanks only) would be written without "id" and then dropped
       // with its translations on the next load: such a "lang" is skipped like one without "id".
-      if (Language->GetId().empty()) return;
+      if (Language->GetId().empty()) return PassOver();
       AddLanguage(*Language);
     } else if (Child.Name() == u"target") {
       AnsiString ClassName = WideToUtf8(Child.Attributes().ReadString(u"class"));
       const WideString Name = Child.Attributes().ReadString(u"name");
       if (ClassName.empty()) {
         if (Pulled) Stream->Whole(*Pulled);
+        if (TTask* Task = GlobalTask()) Task->WriteWarning(Format(res::STargetWithoutClass, {Name, NearLine(Child)}));
         return;
       }
       ClassName = FClassAliases->Map(ClassName);
@@ -255,20 +303,26 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
         throw EClassNotFound(File.empty() ? Format(res::SUnknownTargetKind, {Name, Utf8ToWide(ClassName)})
                                           : Format(res::SUnknownTargetKindOfFile, {Name, File, Utf8ToWide(ClassName)}));
       }
-      std::unique_ptr<TTarget> Target = QlCast<TTarget>(std::move(Created));
-      Target->SetParent(this);
-      TTarget* Attached = Target.release();  // the child list owns it now
-      if (!Name.empty()) Attached->SetName(Name);
-      const bool Streamed = Pulled && Stream->ReadHead(*Pulled, u"node");
-      Attached->LoadFromTag(&Child);
-      if (Streamed) Stream->Close(Child);
-      if (Attached->GetNameField().empty()) {
-        const WideString DefaultName = Attached->GetDefaultName();
-        if (DefaultName.empty()) throw Exception(Format(res::SNameMustBeGiven, {ClassName}));
-        Attached->SetName(DefaultName);
+      try {
+        std::unique_ptr<TTarget> Target = QlCast<TTarget>(std::move(Created));
+        Target->SetParent(this);
+        TTarget* Attached = Target.release();  // the child list owns it now
+        if (!Name.empty()) Attached->SetName(Name);
+        const bool Streamed = Pulled && Stream->ReadHead(*Pulled, u"node");
+        Attached->LoadFromTag(&Child);
+        if (Streamed) Stream->Close(Child);
+        if (Attached->GetNameField().empty()) {
+          const WideString DefaultName = Attached->GetDefaultName();
+          if (DefaultName.empty()) throw Exception(Format(res::SNameMustBeGiven, {ClassName}));
+          Attached->SetName(DefaultName);
+        }
+      } catch (...) {
+        RaiseElementNotRead(Format(res::STargetNamed, {Name.empty() ? Child.Attributes().ReadString(u"filename") : Name}),
+                            Child);
       }
-    } else if (Pulled) {
-      Stream->Whole(*Pulled);
+    } else {
+      if (Pulled) Stream->Whole(*Pulled);
+      PassOverUnknown(Child);
     }
   };
   for (const auto& Child : Tag.Children())
@@ -282,6 +336,7 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
         ReadChild(*Next, Next.get());
       } else {
         const bool IsSummary = !Summary && Next->Name() == u"summary";
+        PassOverUnknown(*Next);
         Stream->Keep(Tag, std::move(Next));
         if (IsSummary) FSummary->LoadFromXml(&Tag, u"summary");
         Summary = Summary || IsSummary;

@@ -23,6 +23,29 @@ inline constexpr char16_t SUnknownTargetKind[] =
     u"Target \"%0:s\" is of a kind this program does not know (class %1:s): the project cannot be read.";
 inline constexpr char16_t SUnknownTargetKindOfFile[] =
     u"Target \"%0:s\" (file \"%1:s\") is of a kind this program does not know (class %2:s): the project cannot be read.";
+// What a project load passes over (the conversion goes on); %s after the name: SNearLine or nothing.
+inline constexpr char16_t SNearLine[] = u" near line %d";
+inline constexpr char16_t SSkippedText[] =
+    u"Text%0:s in the element \"%1:s\" is no part of a project and was passed over: \"%2:s\"";
+inline constexpr char16_t SSkippedElement[] =
+    u"The element \"%0:s\"%1:s in the element \"%2:s\" is no part of a project and was passed over";
+inline constexpr char16_t SLanguageWithoutId[] =
+    u"A language element (\"lang\")%s has no \"id\": the language and the translations into it are left out";
+inline constexpr char16_t STargetWithoutClass[] =
+    u"Target \"%0:s\"%1:s has no \"class\" to say its kind: it is left out with its rows";
+inline constexpr char16_t SNodeWithoutClass[] =
+    u"Node \"%0:s\"%1:s of target \"%2:s\" has no \"class\" to say its kind: it is left out with its rows";
+inline constexpr char16_t STranslationWithoutLanguage[] =
+    u"Row \"%0:s\"%1:s holds a translation without \"id\" to say its language: it is left out";
+inline constexpr char16_t STranslationOfNoLanguage[] =
+    u"Row \"%0:s\"%1:s holds a translation into \"%2:s\", which is no language of the project: it is left out";
+inline constexpr char16_t SElementNotRead[] = u"%0:s%1:s could not be read: %2:s";
+inline constexpr char16_t STargetNamed[] = u"Target \"%s\"";
+inline constexpr char16_t SRowNamed[] = u"Row \"%s\"";
+inline constexpr char16_t SNotHexDigit[] =
+    u"its stored data holds \"%0:s\" where a hexadecimal digit belongs (after %1:d digits; a picture or other binary "
+    u"value is stored as two digits a byte)";
+inline constexpr char16_t SNodeOfTarget[] = u"Node \"%0:s\" of target \"%1:s\"";
 inline constexpr char16_t SSaveProjectFirst[] =
     u"You have to save the project first in order to run the localized target.";
 inline constexpr char16_t SConfirmRemoveTarget[] = u"Are you sure that you want to remove the target \"%s\"?";
@@ -285,7 +308,11 @@ inline constexpr char16_t SConvertedToSource[] =
 inline constexpr char16_t SConvertedToBinary[] =
     u"Converted a component localization target, \"%0:s\",\r\nto a binary localization target, \"%1:s\"";
 inline constexpr char16_t SNoExecutable[] = u"Could not find executable file for %s";
-inline constexpr char16_t STargetLeftOut[] = u"%s: the target is left out of the upgraded project.";
+inline constexpr char16_t STargetLeftOut[] =
+    u"%s: the target is left out of the upgraded project, and its old translations are not carried over.";
+inline constexpr char16_t SUpgradeFileMissing[] =
+    u"The file \"%0:s\" of the %1:s target is missing: the target stays empty, and its old translations are not "
+    u"carried over.";
 inline constexpr char16_t STextFileTooLarge[] =
     u"Cannot scan file \"%0:s\": it is %1:s bytes long, and text files of more than %2:s bytes are not scanned";
 inline constexpr char16_t SSourceTextNotInCodePage[] =

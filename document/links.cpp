@@ -11,6 +11,7 @@
 #include "core/enum_names.h"
 #include "core/format.h"
 #include "core/str_utils.h"
+#include "core/task.h"
 #include "core/text_primitives.h"
 #include "core/xml_attribute_values.h"
 #include "core/xml_byte_writer.h"
@@ -22,6 +23,7 @@
 #include "document/language_index.h"
 #include "document/languages.h"
 #include "document/nodes.h"
+#include "document/project_stream.h"
 #include "document/rows.h"
 #include "document/targets.h"
 #include "document/typed_fields.h"
@@ -531,12 +533,16 @@ void TLink::ReadFromTag(const TQlXmlTag& Tag) {
   if (Tag.Name() == u"field") CreateOwnField();
   else CreateRow();
 
-  bool Excluded;
-  if (FRow && !FOwnValue && !FShared) {
-    Excluded = ReadRow(Tag);
-  } else {
-    if (FOwnValue && !FShared) FOwnValue->ReadFromTag(Tag);
-    Excluded = A.ReadView(u"excluded") == u"1";
+  bool Excluded = false;
+  try {
+    if (FRow && !FOwnValue && !FShared) {
+      Excluded = ReadRow(Tag);
+    } else {
+      if (FOwnValue && !FShared) FOwnValue->ReadFromTag(Tag);
+      Excluded = A.ReadView(u"excluded") == u"1";
+    }
+  } catch (...) {
+    RaiseElementNotRead(Format(res::SRowNamed, {GetContextPath()}), Tag);
   }
   if (Excluded)
     if (TDocument* Document = GetDocument()) Document->AddExcludedContext(GetContextPath());
@@ -568,7 +574,7 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
       } else if (NameIs(Name, u"lang") && Document) {
         const TRowAttributes A(Attributes);
         const WideStringView Id = A.Id.Value;
-        if (Id.empty()) return;
+        if (Id.empty()) return PassOverTranslation(Tag, Id);
         if (!Languages) {
           Languages = TLanguageIndexScope::Current(Document);
           if (!Languages) {
@@ -577,7 +583,7 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
           }
         }
         const int Index = Languages->Find(Id, Expected++);
-        if (Index < 0 || Index >= Row.GetTranslationCount()) return;
+        if (Index < 0 || Index >= Row.GetTranslationCount()) return PassOverTranslation(Tag, Id);
         ReadTranslationWith(*Row.GetTranslation(Index), Child, A, Values);
       }
     };
@@ -601,6 +607,15 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
                         EnumOf(A.MessageString, MessageStringNames, msAutomatic), Enabled, BooleanOf(A.Hidden, false),
                         EnumOf(A.Status, RowStatusNames, rsInUse));
   return A.Excluded.Value == u"1";
+}
+
+void TLink::PassOverTranslation(const TQlXmlTag& RowTag, WideStringView Id) const {
+  TTask* Task = GlobalTask();
+  if (!Task) return;
+  if (Id.empty())
+    Task->WriteWarning(Format(res::STranslationWithoutLanguage, {GetContextPath(), NearLine(RowTag)}));
+  else
+    Task->WriteWarning(Format(res::STranslationOfNoLanguage, {GetContextPath(), NearLine(RowTag), WideString(Id)}));
 }
 
 void TLink::ReadTranslation(TTranslation& Translation, const TQlXmlTag& Tag) {
@@ -653,6 +668,12 @@ void TLink::SetName(WideString Value) {
     FParent->AddLink(this);
     FParent->Changed();
   }
+}
+
+void TLink::SetNameAndId(WideString Value) {
+  SetName(std::move(Value));
+  FOtherId.reset();
+  FIdIsName = true;
 }
 
 const WideString& TLink::GetId() const {

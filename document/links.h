@@ -158,6 +158,8 @@ class TLink : public TQlXmlObject {
   // Structure.
   const WideString& GetName() const { return FName; }
   void SetName(WideString Value);  // taken, not copied, by a link just made
+  // SetName, the id following: the link is stored, and found again when read, by Value alone.
+  void SetNameAndId(WideString Value);
   // Stores the name without moving the link in its parent's list (readers).
   void SetNameField(const WideString& Value) { StoreName(Value); }
   // The first name the link was given through SetName.
@@ -283,6 +285,9 @@ class TLink : public TQlXmlObject {
   // Reads the row from its element; whether the element marks the link "excluded" (found in the
   // same pass over the attributes).
   bool ReadRow(const TQlXmlTag& Tag);
+  // A translation of the row's element RowTag whose language id (Id) names no project language
+  // is left out, and the user told.
+  void PassOverTranslation(const TQlXmlTag& RowTag, WideStringView Id) const;
   // The row ApplyExclusion makes for a link that has neither row nor value yet and is not
   // excluded, made in one step; false (nothing done) in any other case. TextSet: the native
   // text of a text row made while the document processes is set too, as SetText sets it.

@@ -236,8 +236,13 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
   const auto ReadChild = [&](const TQlXmlTag& ChildTag, TQlXmlTag* Pulled) {
     const WideStringView ClassText = ChildTag.Attributes().ReadView(u"class");
     const WideString Name = ChildTag.Attributes().ReadString(u"name");
-    if (ClassText.empty()) {  // the element and its subtree are passed over
+    if (ClassText.empty()) {  // the element and its subtree are passed over, and the user told
       if (Pulled) Stream->Whole(*Pulled);
+      if (TTask* Task = GlobalTask()) {
+        const TTarget* Target = GetTarget();
+        Task->WriteWarning(
+            Format(res::SNodeWithoutClass, {Name, NearLine(ChildTag), Target ? Target->GetNameField() : GetNameField()}));
+      }
       return;
     }
     if (LastAlias.empty() || ClassText != LastClassText) {
@@ -254,10 +259,18 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
     // Targets belong to the document only: one below a node would be written as a "target"
     // element, which no node reads back, and would take the rows below it from their target.
     if (dynamic_cast<TTarget*>(Owned.get())) throw EInvalidCast(res::SInvalidCast);
+    const auto NotRead = [&] {
+      const TTarget* Target = GetTarget();
+      RaiseElementNotRead(Format(res::SNodeOfTarget, {Name, Target ? Target->GetNameField() : GetNameField()}), ChildTag);
+    };
     // Named before it joins the list, so that it is filed once (a duplicate name is refused
     // by SetParent, and the node is freed here).
-    if (!Name.empty()) Owned->SetName(Name);
-    Owned->SetParent(this);
+    try {
+      if (!Name.empty()) Owned->SetName(Name);
+      Owned->SetParent(this);
+    } catch (...) {
+      NotRead();
+    }
     TNode* Child = Owned.release();  // the child list holds it now
     try {
       const bool Streamed = Pulled && Stream->ReadHead(*Pulled, u"node");
@@ -270,7 +283,7 @@ void TNode::ReadFromTag(const TQlXmlTag& Tag) {
       }
     } catch (...) {
       DiscardChild(Child);  // no half-read node stays behind
-      throw;
+      NotRead();
     }
   };
   for (const auto& ChildPtr : Tag.Children())

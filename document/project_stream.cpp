@@ -29,8 +29,9 @@ TProjectStream::TProjectStream(TQlXmlFile& File) : FFile(File), FSaved(GStream) 
 
 TProjectStream::~TProjectStream() { GStream = FSaved; }
 
-std::unique_ptr<TQlXmlTag> TProjectStream::Pull() {
+std::unique_ptr<TQlXmlTag> TProjectStream::Pull(bool Line) {
   std::unique_ptr<TQlXmlTag> Tag = FFile.PullElement();
+  if (Tag && Line) Tag->Ordinal = FFile.MarkPlace();
   if (!Tag) {
     if (FFile.Cancelled) throw ECancelException();
     // A project cut off inside an element would silently lose its tail.
@@ -46,8 +47,11 @@ bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split) {
   const TOwnArena Own;
   const TQlXmlArenaScope Scope(Own.Arena);
   for (;;) {
-    std::unique_ptr<TQlXmlTag> Child = Pull();
+    // The rows of a head, by the hundred thousand, go without their places (their readers name
+    // them by their context paths).
+    std::unique_ptr<TQlXmlTag> Child = Pull(false);
     if (!Child) return false;  // read to its end: whole
+    if (!NameIs(Child->Name(), u"row")) Child->Ordinal = FFile.MarkPlace();
     if (Child->Name() == Split) {
       FOpen.push_back(TOpen{&Element, std::move(Child)});
       return true;
@@ -94,6 +98,21 @@ void TProjectStream::Close(const TQlXmlTag& Element) {
   while (std::unique_ptr<TQlXmlTag> Child = Next(Element)) FFile.PullContent(*Child);
   if (TOpen* Open = Find(Element)) FOpen.erase(FOpen.begin() + (Open - FOpen.data()));
 }
+
+namespace {
+thread_local bool GTagLines = false;
+}  // namespace
+
+TTagLinesScope::TTagLinesScope() : FSaved(GTagLines) { GTagLines = true; }
+TTagLinesScope::~TTagLinesScope() { GTagLines = FSaved; }
+
+WideString NearLine(const TQlXmlTag& Tag) {
+  if (!GTagLines || !GStream || Tag.Ordinal <= 0) return {};
+  const int Line = GStream->LineOf(Tag);
+  return Line > 0 ? Format(res::SNearLine, {Line}) : WideString();
+}
+
+int TProjectStream::LineOf(const TQlXmlTag& Tag) { return FFile.LineOfPlace(Tag.Ordinal); }
 
 TProjectStream* StreamOf(const TQlXmlTag& Element) {
   return GStream && GStream->IsStreamed(Element) ? GStream : nullptr;

@@ -41,6 +41,8 @@ class TProjectStream {
   // Element is read to its end: it is no longer streamed.
   void Close(const TQlXmlTag& Element);
   bool IsStreamed(const TQlXmlTag& Element) const;
+  // The line of an element it handed out with its place marked (TQlXmlTag::Ordinal); else 0.
+  int LineOf(const TQlXmlTag& Tag);
 
  private:
   struct TOpen {
@@ -49,13 +51,31 @@ class TProjectStream {
     bool Ended = false;                  // its end tag was read
   };
   TOpen* Find(const TQlXmlTag& Element);
-  // The next start tag of the level read; raises for a cancelled parse or input cut short.
-  std::unique_ptr<TQlXmlTag> Pull();
+  // The next start tag of the level read, with its line (TQlXmlTag::Ordinal) when Line is set;
+  // raises for a cancelled parse or input cut short.
+  std::unique_ptr<TQlXmlTag> Pull(bool Line = true);
 
   TQlXmlFile& FFile;
   std::vector<TOpen> FOpen;
   TProjectStream* FSaved;
 };
+
+// While one lives on a thread, the elements of the project that loads there element by element
+// hold their places in their Ordinal (the stream marks them, TQlXmlFile::MarkPlace; the rows and
+// fields of a head and what elements hold go without), so that readers passing an element over
+// can say on which line it is.
+class TTagLinesScope {
+ public:
+  TTagLinesScope();
+  ~TTagLinesScope();
+  TTagLinesScope(const TTagLinesScope&) = delete;
+  TTagLinesScope& operator=(const TTagLinesScope&) = delete;
+
+ private:
+  bool FSaved;
+};
+// " near line N" for an element of the project loading on this thread (SNearLine); else nothing.
+WideString NearLine(const TQlXmlTag& Tag);
 
 // The stream of the load in progress on this thread when Element is streamed; nullptr otherwise.
 TProjectStream* StreamOf(const TQlXmlTag& Element);

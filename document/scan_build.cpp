@@ -1,5 +1,6 @@
 #include "document/scan_build.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -100,14 +101,17 @@ void TargetStep(TDocument& Document, TTarget& Target, int Mode, int LanguageInde
   }
 }
 
-void Pass(TDocument& Document, int Mode, TTarget* Target, int LanguageIndex, int PassLanguage) {
+void Pass(TDocument& Document, int Mode, TTarget* Target, int LanguageIndex, int PassLanguage,
+          std::span<const TTarget* const> Skip) {
   Document.SetLanguageIndex(PassLanguage);
   if (Target) {
     TargetStep(Document, *Target, Mode, LanguageIndex);
     return;
   }
   for (int I = 0; I < Document.GetNodeCount(); ++I)
-    if (auto* Each = dynamic_cast<TTarget*>(Document.GetNode(I))) TargetStep(Document, *Each, Mode, LanguageIndex);
+    if (auto* Each = dynamic_cast<TTarget*>(Document.GetNode(I));
+        Each && std::find(Skip.begin(), Skip.end(), Each) == Skip.end())
+      TargetStep(Document, *Each, Mode, LanguageIndex);
 }
 
 int TargetCount(const TDocument& Document) {
@@ -127,7 +131,8 @@ const TScanHooks& GetScanHooks() { return Hooks(); }
 
 uint16_t RescanCommandId() { return 0; }
 
-void ScanOrBuild(TDocument& Document, int Mode, TTarget* Target, int LanguageIndex) {
+void ScanOrBuild(TDocument& Document, int Mode, TTarget* Target, int LanguageIndex,
+                 std::span<const TTarget* const> Skip) {
   Document.PostEdit();
   Document.GetUndoStack().Clear();
   int StepCount = 5 * TargetCount(Document);
@@ -155,10 +160,10 @@ void ScanOrBuild(TDocument& Document, int Mode, TTarget* Target, int LanguageInd
       if (Mode == 1 && LanguageIndex == -1) {
         for (int L = 0; L < Document.GetLanguageCount(); ++L) {
           if (L > 0) Task->WriteLn();
-          Pass(Document, Mode, Target, LanguageIndex, L);
+          Pass(Document, Mode, Target, LanguageIndex, L, Skip);
         }
       } else {
-        Pass(Document, Mode, Target, LanguageIndex, LanguageIndex);
+        Pass(Document, Mode, Target, LanguageIndex, LanguageIndex, Skip);
       }
     } catch (...) {
       // The document leaves its scanning state whatever happened inside the passes.
@@ -186,7 +191,9 @@ void ScanDocument(TDocument& Document, TTarget* Target) {
   ScanOrBuild(Document, 0, Target, Document.GetSelectedLanguageIndex());
 }
 
-void ScanAll(TDocument& Document) { ScanDocument(Document, nullptr); }
+void ScanAll(TDocument& Document, std::span<const TTarget* const> Skip) {
+  ScanOrBuild(Document, 0, nullptr, Document.GetSelectedLanguageIndex(), Skip);
+}
 
 void BuildDocument(TDocument& Document, TTarget* Target, int LanguageIndex) {
   ScanOrBuild(Document, 1, Target, LanguageIndex);

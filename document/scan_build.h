@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "core/translation_enums.h"
 #include "document/document_types.h"
@@ -39,9 +40,11 @@ uint16_t RescanCommandId();
 
 // Mode 0 scans, mode 1 builds. Target nullptr: every target. LanguageIndex -1 (building): every
 // project language, one pass each.
-void ScanOrBuild(TDocument& Document, int Mode, TTarget* Target, int LanguageIndex);
+// The targets in Skip are passed over.
+void ScanOrBuild(TDocument& Document, int Mode, TTarget* Target, int LanguageIndex,
+                 std::span<const TTarget* const> Skip = {});
 void ScanDocument(TDocument& Document, TTarget* Target);
-void ScanAll(TDocument& Document);
+void ScanAll(TDocument& Document, std::span<const TTarget* const> Skip = {});
 void BuildDocument(TDocument& Document, TTarget* Target, int LanguageIndex);
 void BuildAll(TDocument& Document);
 // The target's own commands: scan it / build it in the selected language.

@@ -611,13 +611,15 @@ void TDataField::ReadFromTag(const TQlXmlTag& Tag) {
   const WideString Text = Tag.ReadChildText({});
   AnsiString Data;
   int High = -1;
+  int Digits = 0;
   for (WideChar C : Text) {
     if (IsXmlSpace(C)) continue;
     int Digit;
     if (C >= u'0' && C <= u'9') Digit = C - u'0';
     else if (C >= u'A' && C <= u'F') Digit = C - u'A' + 10;
     else if (C >= u'a' && C <= u'f') Digit = C - u'a' + 10;
-    else throw EConvertError(Format(res::SInvalidIntegerValue, {Text.substr(0, 40)}));
+    else throw EConvertError(Format(res::SNotHexDigit, {WideString(1, C), Digits}));
+    ++Digits;
     if (High < 0) {
       High = Digit;
     } else {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "core/file_utils.h"
 #include "core/format.h"
@@ -285,6 +286,18 @@ void TQpr51Reader::CreateTarget(const TQlXmlTag& Element) {
 
 // ---- The upgrade ----------------------------------------------------------------------------
 
+namespace {
+
+// The file (or, for a pattern of files, its folder) is there to be scanned.
+bool TargetFileFound(const AnsiString& FileName) {
+  std::error_code Error;
+  const std::filesystem::path Path = ToSystemPath(FileName);
+  if (FileName.find_first_of("*?") != AnsiString::npos) return std::filesystem::is_directory(Path.parent_path(), Error);
+  return std::filesystem::exists(Path, Error);
+}
+
+}  // namespace
+
 bool TQpr51Reader::Execute() {
   TTask* Task = GlobalTask();
   if (Task) Task->Verbose = false;
@@ -329,9 +342,21 @@ bool TQpr51Reader::Execute() {
     throw EUnsupportedProject(res::SUpgradeFailed);
   }
 
+  // A target whose file is not where the project says is not scanned (its scan would fail with
+  // the system's message, or find nothing); the translations the older project holds for it then
+  // find no rows, which the user is told, file by file.
+  std::vector<const TTarget*> Missing;
+  for (int I = 0; I < Document->GetNodeCount(); ++I) {
+    const auto* Storage = dynamic_cast<const TStorageTarget*>(Document->GetNode(I));
+    if (!Storage || Storage->FileName.empty() || TargetFileFound(Storage->FileName)) continue;
+    Missing.push_back(Storage);
+    if (Task)
+      Task->WriteError(
+          Format(res::SUpgradeFileMissing, {Utf8ToWide(Storage->FileName), Utf8ToWide(Storage->GetKindName())}));
+  }
   // The scan leaves the document idle: it goes on loading afterwards.
   const uint8_t State = Document->GetState();
-  ScanAll(*Document);
+  ScanAll(*Document, Missing);
   Document->SetState(State);
 
   const TQlXmlTag* Rows = Child(*Data, u"ROWS");

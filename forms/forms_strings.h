@@ -18,6 +18,11 @@ inline constexpr char16_t SNullField[] = u"Null field";
 // A control below a named parent whose font chain gives no font; the control's name follows.
 inline constexpr char16_t SFontsMustBeAssigned[] = u"Fonts must be assigned for ";
 inline constexpr char16_t SComponentsTooDeep[] = u"Components are nested deeper than %d levels";
+// A stored component the loading passes over; %1:s is " near line N" or nothing.
+inline constexpr char16_t SComponentWithoutName[] =
+    u"A component%1:s of \"%0:s\" has no \"name\": it is left out with its rows";
+inline constexpr char16_t SComponentWithoutClass[] =
+    u"Component \"%2:s\"%1:s of \"%0:s\" has no \"class\" to say its kind: it is left out with its rows";
 inline constexpr char16_t STreeNodesTooDeep[] = u"Tree nodes are nested deeper than %d levels";
 inline constexpr char16_t SImageListNotResolved[] = u"Couldn't resolve imagelist '%s' for menu.";
 inline constexpr char16_t SUnknownComponent[] = u"Unknown component %0:s in form %1:s";

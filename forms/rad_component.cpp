@@ -5,6 +5,7 @@
 #include "core/enum_names.h"
 #include "core/format.h"
 #include "core/popup_menu.h"
+#include "core/task.h"
 #include "core/translation_enums.h"
 #include "core/xliff_types.h"
 #include "core/xml_file.h"
@@ -12,6 +13,7 @@
 #include "document/class_aliases.h"
 #include "document/document.h"
 #include "document/nodes.h"
+#include "document/project_stream.h"
 #include "document/rows.h"
 #include "document/storage_targets.h"
 #include "forms/forms_strings.h"
@@ -142,7 +144,15 @@ void TRadComponent::ReadFromTag(const TQlXmlTag& Tag) {
     if (Document) ClassName = Document->GetClassAliases().Map(ClassName);
     if (ClassName.empty())
       if (const TQlClass* ChildClass = GetChildClass()) ClassName = ChildClass->Name;
-    if (Name.empty() || ClassName.empty()) continue;
+    if (Name.empty() || ClassName.empty()) {
+      if (TTask* Task = GlobalTask()) {
+        const TNode* Node = GetOwnerNode();
+        const WideString Where = Node ? Node->GetName() : GetName();
+        Task->WriteWarning(Name.empty() ? Format(res::SComponentWithoutName, {Where, NearLine(*Child)})
+                                        : Format(res::SComponentWithoutClass, {Where, NearLine(*Child), Name}));
+      }
+      continue;
+    }
     if (ComponentDepth(this) >= MaxComponentDepth)
       throw Exception(Format(res::SComponentsTooDeep, {MaxComponentDepth}));
     auto Component = QlCast<TRadComponent>(TQlObject::CreateByClassName(ClassName));

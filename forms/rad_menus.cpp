@@ -2,6 +2,7 @@
 
 #include "core/debug_log.h"
 #include "core/format.h"
+#include "core/xml_tag.h"
 #include "document/typed_fields.h"
 #include "forms/forms_strings.h"
 #include "forms/image_list.h"
@@ -89,6 +90,42 @@ WideString TRadMenuItem::GetCaptionText() const {
 }
 
 void TRadMenuItem::ShareTextRow(TRow* Row) { GetTextLinkField()->ShareRow(Row); }
+
+void TRadMenuItem::ApplyTextLinkName() {
+  TRadMenu* Menu = GetMenu();
+  if (!Menu || Menu == this || Menu->ItemTextLinkName.empty()) return;
+  TTextLink* Link = GetTextLinkField();
+  if (Link->GetName() != Menu->ItemTextLinkName) Link->SetNameAndId(Menu->ItemTextLinkName);
+}
+
+namespace {
+
+// Whether Tag holds a "row" or "field" that the item's reader looks its link up by Key for: a
+// field by its name, a row without class by its id, else by its name.
+bool HoldsLinkKeyed(const TItem& Item, const TQlXmlTag& Tag, const WideString& Key) {
+  for (const auto& Child : Tag.Children()) {
+    if (Child->Kind != xkElement && Child->Kind != xkEmptyElement) continue;
+    const TQlXmlAttributes& A = Child->Attributes();
+    WideString Found;
+    if (Child->Name() == u"field") {
+      Found = A.ReadString(u"name");
+    } else if (Child->Name() == u"row" && !A.Find(u"class")) {
+      Found = A.ReadString(u"id");
+      if (Found.empty()) Found = A.ReadString(u"name");
+    }
+    if (!Found.empty() && Item.CompareNames(Found, Key) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TRadMenuItem::ReadFromTag(const TQlXmlTag& Tag) {
+  const TRadMenu* Menu = GetMenu();
+  if (Menu && !Menu->ItemTextLinkName.empty() && HoldsLinkKeyed(*this, Tag, Menu->ItemTextLinkName))
+    ApplyTextLinkName();
+  TRadComponent::ReadFromTag(Tag);
+}
 
 uint16_t TRadMenuItem::GetShortCut() const {
   if (!FShortCut->IsNull()) return FShortCut->GetValue();

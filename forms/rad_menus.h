@@ -38,6 +38,8 @@ class TRadMenuItem : public TRadComponent {
   const TQlClass* GetChildClass() const override;  // TRadMenuItem
   WideString GetDisplayName() const override;
   void UpdateFromAction() override;  // then the ShortCut link shares the action's
+  // A row or field keyed by the menu's ItemTextLinkName is the text link's: it is named so first.
+  void ReadFromTag(const TQlXmlTag& Tag) override;
 
   TRadMenu* GetMenu();
   // The editor showing the item's menu; nullptr for none.
@@ -50,6 +52,9 @@ class TRadMenuItem : public TRadComponent {
   TRadMenuItem* GetItem(int Index) const;
   WideString GetCaptionText() const;
   void ShareTextRow(TRow* Row);
+  // Names the text link as the items of its menu name it (TRadMenu::ItemTextLinkName), stored and
+  // found again under that name; nothing in a menu whose items keep "Text".
+  void ApplyTextLinkName();
   uint16_t GetShortCut() const;
   bool NeedsTranslation() const;
   bool ShortCutNeedsTranslation() const;
@@ -85,6 +90,9 @@ class TRadMenu : public TRadMenuItem {
   TRadImageList* GetImageList() const { return FImageList; }
   bool IsPopup = false;
   IMenuEditor* Editor = nullptr;  // not owned
+  // The name the items' text links go by in the project file (Symbian menus: "txt"); empty: the
+  // text link keeps its own name, "Text". Set by the node that owns the menu; not stored.
+  WideString ItemTextLinkName;
 
  private:
   TStringProperty* FImagesName;

@@ -1,5 +1,6 @@
 // libFuzzer target: the XML reader in both modes and every option, then the writer on what was
 // read. Only XMLException may come out of a parse; anything else, a crash or a hang is a fault.
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   // With reports by percent the reader takes the input in larger steps than with a report per
   // chunk: it must read the same, fail the same way and quote the same line and chunk.
-  auto ReadWithReports = [&](bool ByPercent, bool LeafTextStep = true, bool Shape = false) {
+  auto ReadWithReports = [&](bool ByPercent, bool LeafTextStep = true, bool Shape = false, bool WellFormed = false) {
     const bool SavedStep = GXmlLeafTextStep;
     GXmlLeafTextStep = LeafTextStep;
     TQlXmlFile H((Select & 0x40) ? u"document" : u"");
@@ -88,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     H.Entities().ExpansionLimit = F.Entities().ExpansionLimit;
     H.ProgressByPercent = ByPercent;
     H.NumberTagsWhileReading = Shape;
+    H.WellFormed = WellFormed;
     H.OnProgress = [](TQlXmlFile&, int, bool&) {};
     std::string Got;
     int Handed = 0;
@@ -116,6 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (ReadWithReports(false) != ReadWithReports(true)) __builtin_trap();
   // An element of one plain text is read in one step then: as the steps one by one read it.
   if (ReadWithReports(true, true, true) != ReadWithReports(true, false, true)) __builtin_trap();
+  // A well-formed reading reads alike (and names the same lines) whichever way it takes the
+  // input, and what it reads the lenient reading reads the same.
+  const std::string Strict = ReadWithReports(false, true, false, true);
+  if (Strict != ReadWithReports(true, true, false, true) || Strict != ReadWithReports(true, false, false, true)) {
+    fprintf(stderr, "STRICT[%s]\nPERCENT[%s]\nNOLEAF[%s]\n", Strict.c_str(), ReadWithReports(true, true, false, true).c_str(), ReadWithReports(true, false, false, true).c_str());
+    __builtin_trap();
+  }
+  if (Strict.rfind("read;", 0) == 0 && Strict != ReadWithReports(false)) __builtin_trap();
 
   // Write back what was read, then read that again.
   TMemoryStream Output;

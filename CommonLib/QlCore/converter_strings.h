@@ -42,9 +42,21 @@ inline constexpr char16_t SProjectIsFolder[] = u"%s is a folder, not a project f
 inline constexpr char16_t SProjectCannotOpen[] = u"Cannot open project file %s: %s";
 inline constexpr char16_t SProjectEmpty[] = u"%s is empty: it holds no project";
 inline constexpr char16_t SProjectNotXml[] = u"%s is not an XML file: it holds binary data";
+inline constexpr char16_t SProjectNotXmlStart[] =
+    u"%0:s is not an XML file: it begins with \"%1:s\", where an XML file begins with \"<\"";
+inline constexpr char16_t SProjectUtf16WithoutMark[] =
+    u"%0:s is written in UTF-16 (%1:s) without a byte-order mark: save it as UTF-8, or as UTF-16 with a byte-order "
+    u"mark, as Quillory 6 writes its projects";
+inline constexpr char16_t SProjectUtf32[] =
+    u"%0:s is written in UTF-32 (%1:s), in which no project is written: save it as UTF-8 or UTF-16";
+inline constexpr char16_t SLittleEndian[] = u"little endian";
+inline constexpr char16_t SBigEndian[] = u"big endian";
 inline constexpr char16_t SControlCharacters[] =
     u"row \"%s\" of target \"%s\": control characters written as they are (NUL as \"&null;\"); XML 1.0 tools will "
     u"refuse the file";
+inline constexpr char16_t SControlCharactersExclude[] =
+    u"excluded text \"%s\": control characters written as they are (NUL as \"&null;\"); XML 1.0 tools will refuse "
+    u"the file";
 inline constexpr char16_t SWritingProject[] = u"Writing project:";
 inline constexpr char16_t SCustomTextKind[] = u"CustomText";
 
@@ -63,12 +75,16 @@ inline constexpr char16_t SColumnRows[] = u"Rows";
 inline constexpr char16_t SOpenFilter[] = u"Quillory Project|*.qpr";
 inline constexpr char16_t SOpenTitle[] = u"Select File to Convert";
 inline constexpr char16_t SOverwriteQuestion[] = u"Converted project file \"%s\" already exists.\r\nOverwrite?";
+inline constexpr char16_t SOverwriteLinkQuestion[] =
+    u"Converted project file \"%0:s\" already exists. It is a link to \"%1:s\": the new project would be written "
+    u"there.\r\nOverwrite?";
 inline constexpr char16_t STotalTime[] = u"Total processing time: %dms";
 inline constexpr char16_t SConsoleUsage[] =
     u"Usage: qpr2q7p [OPTION] PROJECT.qpr...\n"
     u"Converts each old project file into a new one beside it: PROJECT.qpr becomes PROJECT.qpr.q7p.\n"
-    u"With a display the window opens and converts the first project; without one every project is\n"
-    u"converted in turn on the console.\n"
+    u"With a display the window opens and converts the first project; without one, or with\n"
+    u"QT_QPA_PLATFORM=offscreen (\"QT_QPA_PLATFORM=offscreen qpr2q7p *.qpr\"), every project is converted\n"
+    u"in turn on the console.\n"
     u"\n"
     u"Options:\n"
     u"  -h, --help   show this text and exit\n"
@@ -76,13 +92,19 @@ inline constexpr char16_t SConsoleUsage[] =
     u"  --           every later argument is a project file, also when it begins with \"-\"\n"
     u"\n"
     u"Exit statuses:\n"
-    u"  0    every project was converted\n"
+    u"  0    every project was converted (targets of kinds the new format lacks are left out, each named\n"
+    u"       in an \"Error: Can't convert target.\" line)\n"
     u"  1    a conversion failed (its message is on the standard error)\n"
     u"  2    no project named, an unknown option, or no such project file\n"
     u"  3    the new project file exists and was not overwritten\n"
+    u"  4    the new project file was written, but old translations were left behind (a version 5\n"
+    u"       project's target files missing): the error lines name them\n"
     u"  130  interrupted (Ctrl-C); 143 terminated: no temporary file is left behind\n"
     u"With several projects the status is that of the first one that was not converted.";
 inline constexpr char16_t SConsoleNoFile[] = u"No such project file: %s";
+inline constexpr char16_t SConsoleEmptyName[] = u"An empty name was given where a project file was expected";
+inline constexpr char16_t SStandardOutputClosed[] =
+    u"The standard output was closed: its log lines are left out, the conversions go on";
 inline constexpr char16_t SProjectNotRegular[] = u"%s is not a regular file (%s): a project is a file";
 inline constexpr char16_t SNamedPipe[] = u"a named pipe";
 inline constexpr char16_t SDevice[] = u"a device";
@@ -93,7 +115,9 @@ inline constexpr char16_t SOverwriteHowTo[] =
 inline constexpr char16_t SConsoleUnknownOption[] = u"Unknown option: %s (try --help)";
 inline constexpr char16_t SConsoleVersion[] = u"qpr2q7p %s";
 inline constexpr char16_t SConsoleNoDisplay[] = u"The window cannot open (%s): converting on the console.";
-inline constexpr char16_t SWindowOneProject[] = u"The window converts the first project only; not converted:";
+inline constexpr char16_t SWindowOneProject[] =
+    u"The window converts the first project only (\"QT_QPA_PLATFORM=offscreen qpr2q7p PROJECT.qpr...\" converts "
+    u"every project named, on the console); not converted:";
 inline constexpr char16_t SNotConverted[] = u"Not converted:";
 inline constexpr char16_t SNotOverwritten[] = u"\"%s\" exists and was not overwritten.";
 inline constexpr char16_t SDebugLogOff[] = u"The debug log is off for this run (%s).";

@@ -120,19 +120,30 @@ void TConsoleConverterView::EndProgress() {
   std::fflush(FErr);
 }
 
+void TConsoleConverterView::PutOut(const std::string& Text, bool Flush) {
+  if (FOutClosed) return;
+  if (!Text.empty()) std::fwrite(Text.data(), 1, Text.size(), FOut);
+  if (Flush) std::fflush(FOut);
+  if (!std::ferror(FOut)) return;
+  FOutClosed = true;
+  ErrorLines(res::SStandardOutputClosed);
+  if (DebugLogRunning()) DebugLog(WideToUtf8(res::SStandardOutputClosed), 1);
+}
+
 void TConsoleConverterView::ShowProgress(int Percent) {
   if (!ShowsProgress) return;
   if (Percent < 0) return EndProgress();
   if (Percent > 100) Percent = 100;
   if (Percent == FShownPercent) return;
-  std::fflush(FOut);
+  PutOut({}, true);
   FShownPercent = Percent;
   std::fprintf(FErr, "\r%s %d%%", ConsoleText(res::SReadingProject).c_str(), Percent);
   std::fflush(FErr);
 }
 
 void TConsoleConverterView::SetProject(const WideString& Named, const WideString& FullName) {
-  FPrefix = EscapeControlCharacters(Named) + u": ";
+  // An empty name is shown as the empty argument it was.
+  FPrefix = (Named.empty() ? WideString(u"\"\"") : EscapeControlCharacters(Named)) + u": ";
   FShownNames.clear();
   // The longer name first: the name as given is often a part of the full one.
   for (const WideString& Name : {FullName, Named}) {
@@ -153,13 +164,12 @@ std::string TConsoleConverterView::Shown(WideStringView Text) const {
 
 void TConsoleConverterView::AppendLogLine(const WideString& Line) {
   EndProgress();
-  const std::string Text = Shown(Line) + "\n";
-  std::fwrite(Text.data(), 1, Text.size(), FOut);
+  PutOut(Shown(Line) + "\n");
 }
 
 void TConsoleConverterView::ErrorLines(WideStringView Text) {
   EndProgress();
-  std::fflush(FOut);
+  PutOut({}, true);
   const std::string Prefix = WideToUtf8(FPrefix);
   const std::string Lines = Shown(Text);
   for (size_t At = 0; At <= Lines.size();) {
@@ -174,7 +184,7 @@ void TConsoleConverterView::ErrorLines(WideStringView Text) {
 
 void TConsoleConverterView::ErrorPrompt(WideStringView Question) {
   EndProgress();
-  std::fflush(FOut);
+  PutOut({}, true);
   const std::string Prefix = WideToUtf8(FPrefix);
   std::string Text = Shown(Question);
   for (size_t At = Text.find('\n'); At != std::string::npos; At = Text.find('\n', At + 1 + Prefix.size()))
@@ -192,14 +202,14 @@ void TConsoleConverterView::LogDeclined(const WideString&, const WideString& New
 
 void TConsoleConverterView::AddTargetRow(const TTargetInfo& Info) {
   EndProgress();
-  PutLine(FOut, u"#\t" + Info.OldKind + u"\t" + Info.NewKind + u"\t" + IntToWide(Info.Rows));
+  PutOut(ConsoleText(u"#\t" + Info.OldKind + u"\t" + Info.NewKind + u"\t" + IntToWide(Info.Rows)) + "\n");
 }
 
-void TConsoleConverterView::ProcessMessages() { std::fflush(FOut); }
+void TConsoleConverterView::ProcessMessages() { PutOut({}, true); }
 
 void TConsoleConverterView::ShowError(const WideString& Message) { ErrorLines(Message); }
 
-void TConsoleConverterView::OpenUrl(const WideString& Url) { PutLine(FOut, Url); }
+void TConsoleConverterView::OpenUrl(const WideString& Url) { PutOut(ConsoleText(Url) + "\n", true); }
 
 TCommandLine ParseCommandLine(const std::vector<WideString>& Arguments) {
   TCommandLine Result;
@@ -256,6 +266,11 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
   std::set<std::filesystem::path> Converted;
   for (const WideString& Project : CommandLine.Projects) {
     View.SetProject(Project, Project);
+    if (Project.empty()) {
+      View.ErrorLines(res::SConsoleEmptyName);
+      if (Status == ceDone) Status = ceNoProject;
+      continue;
+    }
     const std::filesystem::path Path(WideToUtf8(Project));
     std::error_code Error;
     // A file named twice (a.qpr ./a.qpr) is converted once.
@@ -272,12 +287,13 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
       switch (Controller.ConvertCommandLine({Project})) {
         case TConverterController::crFailed: Result = ceFailed; break;
         case TConverterController::crDeclined: Result = ceDeclined; break;
+        case TConverterController::crIncomplete: Result = ceIncomplete; break;
         default: break;
       }
     }
     if (Status == ceDone) Status = Result;
   }
-  std::fflush(Out);
+  View.ProcessMessages();
   return Status;
 }
 

@@ -50,15 +50,21 @@ class TConsoleConverterView : public IConverterView {
   TAnswer LastAnswer = aAnswered;
 
   bool ShowsProgress = false;
+  // The standard output refused a write (a reader that closed it, "| head"): the log is left out
+  // from then on, said once on the standard error, and the conversions go on.
+  bool OutputClosed() const { return FOutClosed; }
 
  private:
   // Erases the progress line before other output.
   void EndProgress();
+  // Writes Text to the standard output unless it is closed; with Flush, flushes it too.
+  void PutOut(const std::string& Text, bool Flush = false);
   // Text as the terminal shows it, the project's names escaped.
   std::string Shown(WideStringView Text) const;
 
   std::FILE* FOut;
   std::FILE* FErr;
+  bool FOutClosed = false;
   int FShownPercent = -1;
   WideString FPrefix;
   std::vector<std::pair<WideString, WideString>> FShownNames;  // raw name, as shown
@@ -69,6 +75,7 @@ inline constexpr int ceDone = 0;       // every project converted; also --help a
 inline constexpr int ceFailed = 1;     // a conversion raised
 inline constexpr int ceNoProject = 2;  // no argument, an unknown option, or no such project file
 inline constexpr int ceDeclined = 3;   // the new file exists and the overwrite question was answered No
+inline constexpr int ceIncomplete = 4; // written, but old translations were left behind (their lines say which)
 
 // What the command line asks for.
 struct TCommandLine {

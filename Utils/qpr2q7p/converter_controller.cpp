@@ -54,6 +54,19 @@ bool IsExistingFile(const WideString& FileName) {
   return std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(FileName)), Error);
 }
 
+WideString LinkTarget(const WideString& FileName) {
+  std::error_code Error;
+  const std::filesystem::path Path(WideToUtf8(FileName));
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(Path, Error))) return {};
+  // Where a chain of links ends; a link to nothing names what it points to.
+  if (std::filesystem::exists(Path, Error)) {
+    const std::filesystem::path Target = std::filesystem::canonical(Path, Error);
+    if (!Error) return Utf8ToWide(Target.string());
+  }
+  const std::filesystem::path Next = std::filesystem::read_symlink(Path, Error);
+  return Error ? WideString() : Utf8ToWide((Path.parent_path() / Next).lexically_normal().string());
+}
+
 bool IsExistingOutput(const WideString& FileName) {
   if (FileName.empty()) return false;
   std::error_code Error;
@@ -71,8 +84,12 @@ TConverterController::TConverterController(IConverterView& View) : TickCount(Ste
 
 bool TConverterController::ConfirmOverwrite(const WideString& NewFileName) {
   if (!IsExistingOutput(NewFileName)) return true;
-  // A front end without a user answers No: nothing is overwritten unasked.
-  return TaskUI().Confirm(Format(res::SOverwriteQuestion, {NewFileName}), false);
+  // A front end without a user answers No: nothing is overwritten unasked. Through a link the new
+  // project replaces the file the link points to: the question names it.
+  const WideString Target = LinkTarget(NewFileName);
+  return TaskUI().Confirm(Target.empty() ? Format(res::SOverwriteQuestion, {NewFileName})
+                                         : Format(res::SOverwriteLinkQuestion, {NewFileName, Target}),
+                          false);
 }
 
 TConverterController::TResult TConverterController::ConvertCommandLine(const std::vector<WideString>& Arguments) {
@@ -105,6 +122,7 @@ void TConverterController::HelpClick() { FView.OpenUrl(res::SHelpUrl); }
 TConverterController::TResult TConverterController::ConvertGuarded(const WideString& FileName) {
   // The application's error handler: the message in a message box, the window goes on.
   WideString Message;
+  FErrorsLogged = false;
   try {
     ConvertFile(FileName);
   } catch (const std::exception& E) {
@@ -114,7 +132,7 @@ TConverterController::TResult TConverterController::ConvertGuarded(const WideStr
   }
   FView.ShowProgress(-1);
   ReleaseFreedMemory();
-  if (Message.empty()) return crConverted;
+  if (Message.empty()) return FErrorsLogged ? crIncomplete : crConverted;
   DebugLogError(Message);
   FView.LogError(Message);
   FView.ShowError(Message);
@@ -159,6 +177,7 @@ void TConverterController::RunConversion(const WideString& FileName) {
 
 void TConverterController::LogLine(const WideString& Caption, const WideString& Text) {
   if (Caption == res::SCantConvertTarget || Caption == res::SErrorCaption) {
+    FErrorsLogged = FErrorsLogged || Caption == res::SErrorCaption;
     DebugLogError(Caption + u"\t" + Text);
     FView.AppendErrorLine(Caption + u"\t" + Text);
   } else {

@@ -44,8 +44,9 @@ class IConverterView {
 
 class TConverterController {
  public:
-  // How one run ended.
-  enum TResult : uint8_t { crNothing, crDeclined, crConverted, crFailed };
+  // How one run ended: crIncomplete is written, but the loading reported errors (an older
+  // project's target files missing): old translations were left behind.
+  enum TResult : uint8_t { crNothing, crDeclined, crConverted, crFailed, crIncomplete };
   // Runs the conversion of FileName into NewFileName with the controller's event handlers.
   using TRunner = std::function<void(const WideString& FileName, const WideString& NewFileName,
                                      const TQPRProject::TLogEvent& OnLog, const TQPRProject::TTargetEvent& OnTarget)>;
@@ -87,6 +88,7 @@ class TConverterController {
   IConverterView& FView;
   WideString FLastFileName;
   bool FConverting = false;
+  bool FErrorsLogged = false;  // the run in progress logged an error line of the loading
 };
 
 // The file's full path: a relative one would leave the loaded document without a folder, and its
@@ -94,6 +96,9 @@ class TConverterController {
 WideString FullProjectFileName(const WideString& FileName);
 // The file exists and is a regular file (what a project must be).
 bool IsExistingFile(const WideString& FileName);
+// Where FileName leads when it is a symbolic link (to the end of a chain of them); empty when it
+// is none.
+WideString LinkTarget(const WideString& FileName);
 // Something that is not a folder exists under the name (a file, a named pipe, a link...): what
 // writing the new project there would replace.
 bool IsExistingOutput(const WideString& FileName);

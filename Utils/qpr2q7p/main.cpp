@@ -1,5 +1,6 @@
 // qpr2q7p: converts old project files (".qpr") into new project files (".q7p"), in its window,
 // or on the console when no window can open.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -25,6 +26,9 @@ void PrintError(const std::string& Text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that closes the standard output ("| head") ends the log, not the conversions: the
+  // writes fail instead, and the console view stops writing there.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<ql::WideString> Arguments;
   for (int I = 1; I < argc; ++I) Arguments.push_back(ql::Utf8ToWide(argv[I]));
   const ql::TCommandLine CommandLine = ql::ParseCommandLine(Arguments);

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -37,15 +40,62 @@ struct TDocumentCloser {
   void operator()(TDocument* Document) const { TDocument::Close(std::unique_ptr<TDocument>(Document)); }
 };
 
-// Bytes no XML text holds in its first bytes: control characters but TAB, LF and CR, in a file
-// of single-byte units (UTF-16 and UTF-32 hold NULs and are left to the reader).
-bool LooksBinary(const unsigned char* Data, size_t Size) {
-  if (Size >= 2 && ((Data[0] == 0xFF && Data[1] == 0xFE) || (Data[0] == 0xFE && Data[1] == 0xFF))) return false;
-  if (Size >= 2 && ((Data[0] == '<' && Data[1] == 0) || (Data[0] == 0 && Data[1] == '<'))) return false;
-  if (Size >= 4 && Data[0] == 0 && Data[1] == 0 && (Data[2] == 0xFE || Data[2] == 0)) return false;
-  for (size_t I = 0; I < Size; ++I)
-    if (Data[I] < 0x20 && Data[I] != '\t' && Data[I] != '\n' && Data[I] != '\r') return true;
-  return false;
+bool IsBlankByte(unsigned char B) { return B == ' ' || B == '\t' || B == '\n' || B == '\r'; }
+
+// What the first bytes of a project file show, apart from UTF-8 or a code page: a byte-order mark
+// of UTF-16, or XML's first character ("<" or white space) in UTF-16 or UTF-32 without one.
+enum TUnitWidth { uwBytes, uwUtf16, uwUtf16Unmarked, uwUtf32 };
+TUnitWidth UnitWidthOf(const unsigned char* Data, size_t Size, bool& BigEndian) {
+  const auto Opens = [](unsigned char B) { return B == '<' || IsBlankByte(B); };
+  BigEndian = false;
+  if (Size >= 4 && Data[0] == 0xFF && Data[1] == 0xFE && Data[2] == 0 && Data[3] == 0) return uwUtf32;
+  if (Size >= 4 && Data[0] == 0 && Data[1] == 0 && Data[2] == 0xFE && Data[3] == 0xFF) return BigEndian = true, uwUtf32;
+  if (Size >= 2 && Data[0] == 0xFF && Data[1] == 0xFE) return uwUtf16;
+  if (Size >= 2 && Data[0] == 0xFE && Data[1] == 0xFF) return BigEndian = true, uwUtf16;
+  if (Size >= 4 && Opens(Data[0]) && Data[1] == 0 && Data[2] == 0 && Data[3] == 0) return uwUtf32;
+  if (Size >= 4 && Data[0] == 0 && Data[1] == 0 && Data[2] == 0 && Opens(Data[3])) return BigEndian = true, uwUtf32;
+  if (Size >= 2 && Opens(Data[0]) && Data[1] == 0) return uwUtf16Unmarked;
+  if (Size >= 2 && Data[0] == 0 && Opens(Data[1])) return BigEndian = true, uwUtf16Unmarked;
+  return uwBytes;
+}
+
+// The first bytes of a file that does not begin as XML does, control characters escaped.
+WideString ShownStart(const unsigned char* Data, size_t Size) {
+  WideString Shown;
+  for (size_t I = 0; I < std::min<size_t>(Size, 8); ++I) {
+    if (Data[I] >= 0x20 && Data[I] < 0x7F) {
+      Shown += char16_t(Data[I]);
+    } else {
+      char Escape[8];
+      std::snprintf(Escape, sizeof Escape, "\\x%02X", unsigned(Data[I]));
+      Shown += AsciiToWide(Escape);
+    }
+  }
+  return Shown;
+}
+
+// A loading's error line as a user reads it: without the names of exception classes ("EFOpenError:
+// Cannot open file" says no more than "Cannot open file"), and without the dots of a line whose
+// step said nothing before it failed.
+WideString WithoutClassNames(WideStringView Text) {
+  WideString Line;
+  size_t From = 0;
+  for (size_t Colon = Text.find(u": "); Colon != WideStringView::npos; Colon = Text.find(u": ", Colon + 2)) {
+    size_t Start = Colon;
+    const auto Alnum = [](char16_t C) { return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z'); };
+    while (Start > From && Alnum(Text[Start - 1])) --Start;
+    const WideStringView Word = Text.substr(Start, Colon - Start);
+    const bool ClassName = (Word.size() > 1 && Word[0] == u'E' && Word[1] >= u'A' && Word[1] <= u'Z') ||
+                           Word.ends_with(u"Exception");
+    if (!ClassName || (Start > 0 && Text[Start - 1] != u' ' && Text[Start - 1] != u'\t')) continue;
+    Line.append(Text.substr(From, Start - From));
+    From = Colon + 2;
+  }
+  Line.append(Text.substr(From));
+  size_t Lead = 0;
+  while (Lead < Line.size() && (Line[Lead] == u' ' || Line[Lead] == u'\t')) ++Lead;
+  if (WideStringView(Line).substr(Lead).starts_with(u"... ")) Lead += 4;
+  return Line.substr(Lead);
 }
 
 // What a name that is no regular file names instead.
@@ -84,7 +134,22 @@ void CheckProjectFile(const WideString& FileName) {
   if (Stated && S_ISDIR(St.st_mode)) throw EFOpenError(Format(res::SProjectIsFolder, {FileName}));
   if (Stated && S_ISREG(St.st_mode) && St.st_size == 0) throw EFOpenError(Format(res::SProjectEmpty, {FileName}));
   if (Got < 0) throw EFOpenError(Format(res::SProjectCannotOpen, {FileName, Utf8ToWide(SystemErrorText(ReadError))}));
-  if (LooksBinary(Head, static_cast<size_t>(Got))) throw EFOpenError(Format(res::SProjectNotXml, {FileName}));
+  const size_t Size = Got > 0 ? static_cast<size_t>(Got) : 0;
+  bool BigEndian = false;
+  switch (UnitWidthOf(Head, Size, BigEndian)) {
+    case uwUtf16: return;  // the reader reads it
+    case uwUtf16Unmarked:
+      throw EFOpenError(Format(res::SProjectUtf16WithoutMark, {FileName, BigEndian ? res::SBigEndian : res::SLittleEndian}));
+    case uwUtf32: throw EFOpenError(Format(res::SProjectUtf32, {FileName, BigEndian ? res::SBigEndian : res::SLittleEndian}));
+    case uwBytes: break;
+  }
+  // A file of bytes (UTF-8 or a code page): NUL stands in no text, and XML begins with "<" after
+  // a byte-order mark and white space. Other control characters are text the new file keeps.
+  if (std::memchr(Head, 0, Size)) throw EFOpenError(Format(res::SProjectNotXml, {FileName}));
+  size_t First = Size >= 3 && Head[0] == 0xEF && Head[1] == 0xBB && Head[2] == 0xBF ? 3 : 0;
+  while (First < Size && IsBlankByte(Head[First])) ++First;
+  if (First < Size && Head[First] != '<')
+    throw EFOpenError(Format(res::SProjectNotXmlStart, {FileName, ShownStart(Head + First, Size - First)}));
 }
 
 TQPRProject::TQPRProject(WideString AFileName) : FileName(std::move(AFileName)) {
@@ -141,7 +206,7 @@ std::unique_ptr<TDocument> TQPRProject::LoadDocument() {
     const WideStringView Caption = Kind == lkError ? WideStringView(u"Error: ") : WideStringView(res::SWarningCaption);
     if (Text.starts_with(Caption)) Text.remove_prefix(Caption.size());
     if (Kind == lkError) {
-      Log(res::SErrorCaption, WideString(Text));
+      Log(res::SErrorCaption, WithoutClassNames(Text));
       continue;
     }
     Log(res::SWarningCaption, WideString(Text));
@@ -163,7 +228,14 @@ void TQPRProject::FillProject(TDocument& Document, TXmlNode* Root, bool Streamed
   const TFieldList& Natives = Document.GetExcludedNatives();
   for (int I = 0; I < Natives.GetCount(); ++I) {
     const TField* Native = Natives.GetField(I);
-    if (Native && Native->IsString()) AddNativeExclude(*Excludes, Native->GetText());
+    if (!Native || !Native->IsString()) continue;
+    const WideString Text = Native->GetText();
+    AddNativeExclude(*Excludes, Text);
+    if (HasXmlControlCharacters(Text)) {
+      const WideString Warning = Format(res::SControlCharactersExclude, {EscapeControlCharacters(Text)});
+      Log(res::SWarningCaption, Warning);
+      if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Warning), 2);
+    }
   }
   AddProjectInfos(*Root, FileName, CurrentDateTime(false));
 }

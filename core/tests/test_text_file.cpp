@@ -328,6 +328,66 @@ TEST(TextFileRead, ReadChunksMatchesReadLine) {
   EXPECT_FALSE(UsedBlocks);
 }
 
+// A text that runs on for megabytes without the stop character (a file padded with spaces) comes
+// in pieces that end after a blank, in every encoding, none much longer than a MiB; joined, they
+// are the text. Without a blank there is nowhere to cut, and it comes whole.
+TEST(TextFileRead, LongRunsWithoutTheStopCharacterComeInPieces) {
+  WideString Run;
+  while (Run.size() < (3u << 20)) Run += u"\u65e5\u672c  x\r\n \t";
+  const WideString Text = u"<a>x</a>" + Run + u"<b/>" + WideString(3u << 20, u'y') + u"<c/>";
+  const struct {
+    const char* Name;
+    TQlTextFileFormat Format;
+    uint32_t CodePage;
+    bool Blocks;  // read with ReadChunks
+  } Rows[] = {
+      {"utf8_blocks", tffUtf8, 0, true},
+      {"utf8_lines", tffUtf8, 0, false},
+      {"utf16", tffUtf16Le, 0, false},
+      {"shift_jis", tffAnsi, 932, false},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TMemoryStream Bytes;
+    {
+      TQlTextFile Out;
+      Out.SetFormat(Row.Format);
+      if (Row.CodePage) Out.SetCodePage(Row.CodePage);
+      Out.ByteOrderMark = bomNever;
+      Out.AttachWriteStream(Bytes);
+      Out.WriteText(Text);
+      Out.Close();
+    }
+    TMemoryStream In(Bytes.DataString());
+    TQlTextFile F;
+    F.SetFormat(Row.Format);
+    if (Row.CodePage) F.SetCodePage(Row.CodePage);
+    F.KeepLineBreaks = true;
+    F.AttachReadStream(In);
+    WideString Joined, Block;
+    size_t Pieces = 0, Longest = 0;
+    while (!F.Eof()) {
+      WideString Piece;
+      if (Row.Blocks) {
+        const size_t N = F.ReadChunks('<', 64 << 10, {}, Block);
+        if (N == 0) break;
+        Piece.assign(Block.data(), N);
+      } else {
+        Piece = F.ReadLine(u'<');
+      }
+      if (Piece.empty()) break;
+      ++Pieces;
+      const size_t Lt = Piece.find(u'<', 1);
+      // The y run holds no blank: it comes whole, with the markup before it.
+      if (Piece.find(u'y') == WideString::npos) Longest = std::max(Longest, Lt == WideString::npos ? Piece.size() : Lt);
+      Joined += Piece;
+    }
+    EXPECT_EQ(Joined, Text);
+    EXPECT_GT(Pieces, 3u);
+    EXPECT_LT(Longest, (1u << 20) + (64u << 10) + 16);
+  }
+}
+
 // UTF-8 output, ASCII runs and other characters at every place of an eight-unit step.
 TEST(TextFileWrite, Utf8NarrowingAtEveryAlignment) {
   const WideString Lone(1, WideChar(0xDC00));

@@ -50,6 +50,36 @@ TEST(TextPrimitives, FindUnitAgreesWithPlain) {
     });
 }
 
+TEST(TextPrimitives, CountUnitAgreesWithPlain) {
+  for (char16_t Hit : {u'\n', u'\u0A0A', u'\u000B'})
+    ForEveryRun(u'\n', Hit, [&](TRun& R, size_t At) {
+      const size_t Counted = CountUnit(R.P, R.N, u'\n');
+      EXPECT_EQ(Counted, text_plain::CountUnit(R.P, R.N, u'\n'));
+      EXPECT_EQ(Counted, R.N - (At < R.N && Hit != u'\n'));
+    });
+}
+
+TEST(TextPrimitives, CountByteAgreesWithPlain) {
+  for (size_t Length = 0; Length <= 5000; Length += Length < 70 ? 1 : 331)
+    for (size_t Alignment = 0; Alignment < 16; ++Alignment) {
+      std::string Bytes(Length + Alignment, '\n');
+      for (size_t I = 0; I < Bytes.size(); I += 3) Bytes[I] = static_cast<char>(I % 7 ? 0x8A : 'x');
+      const char* P = Bytes.data() + Alignment;
+      EXPECT_EQ(CountByte(P, Length, '\n'), text_plain::CountByte(P, Length, '\n')) << Length << " " << Alignment;
+    }
+  const std::string Lines(64 * 127 * 3 + 9, '\n');
+  EXPECT_EQ(CountByte(Lines.data(), Lines.size(), '\n'), Lines.size());
+}
+
+// Runs long enough for the sums of each lane to start again, every unit a hit.
+TEST(TextPrimitives, CountUnitOfLongRuns) {
+  for (const size_t Length : {size_t(32 * 8192), size_t(32 * 8192 + 47), size_t(3 * 32 * 8192 + 5)}) {
+    const std::vector<char16_t> Lines(Length, u'\n');
+    EXPECT_EQ(CountUnit(Lines.data(), Length, u'\n'), Length);
+    EXPECT_EQ(CountUnit(Lines.data(), Length, u'x'), 0u);
+  }
+}
+
 TEST(TextPrimitives, ContainsUnitAgreesWithPlain) {
   // '#' and units whose lanes hold '#' in the other byte, or one off it.
   for (char16_t Hit : {u'#', u'\u2300', u'\u2323', u'$'})

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "core/text_file.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
+#include "test_peer_tools.h"
 #include "test_xml_support.h"
 
 using namespace ql;
@@ -306,6 +308,96 @@ TEST_P(ErrorTest, RaisesXmlException) {
 INSTANTIATE_TEST_SUITE_P(Xml, ErrorTest, testing::ValuesIn(ErrorRows),
                          [](const testing::TestParamInfo<TErrorRow>& I) { return std::string(I.param.Name); });
 
+// A well-formed reading (a project's): the faults a lenient reading goes past, losing what
+// follows them, fail and name the exact line; well-formed files read as before. xmllint judges
+// every row the same way.
+struct TWellFormedRow {
+  const char* Name;
+  const char* Input;
+  const char* Failure;  // the message's start; nullptr: the file reads
+};
+
+const TWellFormedRow WellFormedRows[] = {
+    {"end_tag_names_another_element", "<a>\n<b>x</c>\n</a>",
+     "XML error in line 2\rThe end tag \"</c>\" does not close the open element \"b\""},
+    {"end_tag_closes_nothing", "<a/>\n\n</a>", "XML error in line 3\rThe end tag \"</a>\" closes no open element"},
+    {"more_in_an_end_tag", "<a></a x>", "XML error in line 1\rThe end tag \"</a x>\" does not close"},
+    {"value_without_quotes", "<a>\n<b k=#v\"/></a>",
+     "XML error in line 2\rThe value of the attribute \"k\" of the element \"b\" is not in quotes"},
+    {"attribute_without_value", "<a k/>", "XML error in line 1\rThe attribute \"k\" of the element \"a\" has no value"},
+    {"attribute_without_name", "<a =\"v\"/>", "XML error in line 1\rAn attribute of the element \"a\" has no name"},
+    {"value_without_closing_quote", "<a>\n<b k=\"v/>\n</a>", "XML error in line 2\rThe value of the attribute \"k\""},
+    {"lt_in_a_value", "<a k=\"1<2\"/>", "XML error in line 1\rThe value of the attribute \"k\" of the element \"a\" holds"},
+    {"lt_that_begins_no_tag", "<a>\n< b/></a>", "XML error in line 2\rA \"<\" that begins no tag: \"< b/>"},
+    {"name_begun_by_no_name_character", "<a>\n<=b k=\"v\"/></a>", "XML error in line 2\rA \"<\" that begins no tag: \"<=b k=\"v\"/>"},
+    {"names_of_other_scripts", "<\xc3\xa4\xe6\x97\xa5>x</\xc3\xa4\xe6\x97\xa5>", nullptr},
+    {"start_tag_not_ended", "<a k=\"v\" ?></a>", "XML error in line 1\rThe start tag of the element \"a\" does not end"},
+    {"slash_without_gt", "<a/ >", "XML error in line 1\rThe start tag of the element \"a\" does not end"},
+    {"text_after_the_root", "<a/>\n\njunk\n", "XML error in line 3\rText outside the root element: \"junk\""},
+    {"text_before_the_root", "junk<a/>", "XML error in line 1\rText outside the root element: \"junk\""},
+    {"element_after_the_root", "<a></a>\n<b/>", "XML error in line 2\rThe element \"b\" follows the end of the root"},
+    {"cdata_after_the_root", "<a/><![CDATA[x]]>", "XML error in line 1\r\"<![CDATA[\" may not stand here"},
+    {"doctype_after_the_root", "<a/><!DOCTYPE a>", "XML error in line 1\r\"<!DOCTYPE\" may not stand here"},
+    {"comment_cut_off", "<a/><!-- x", "XML error in line 1\rThe file ends before \"-->\""},
+    {"comment_and_instruction_after_the_root", "<a/>\n<!-- c -->\n<?pi x?>\n", nullptr},
+    {"doctype_before_the_root", "<!DOCTYPE a>\n<a/>", nullptr},
+    {"quotes_and_spaces", "<a k='v' m = \"w\" ><b\n/></a >", nullptr},
+    {"text_and_markup_inside", "<a>x<b>y</b>z<!--c--><![CDATA[<d>]]></a>", nullptr},
+    {"gt_in_a_value", "<a k=\"x>y\"/>", nullptr},
+};
+
+TEST(XmlReader, WellFormedReadingRefusesWhatALenientOneReadsPast) {
+  TTempDir Folder;
+  std::vector<std::string> Files;
+  for (const TWellFormedRow& Row : WellFormedRows) {
+    SCOPED_TRACE(Row.Name);
+    const std::string Input = std::string("<?xml version=\"1.0\"?>") + Row.Input;
+    Files.push_back((Folder.Path / (std::string(Row.Name) + ".xml")).string());
+    WriteFileBytes(Files.back(), Input);
+    std::string Failure;
+    for (const bool Lenient : {true, false}) {
+      TQlXmlFile F;
+      F.WellFormed = !Lenient;
+      try {
+        Parse(F, Input, None);
+      } catch (const XMLException& E) {
+        Failure = WideToUtf8(E.Message());
+      }
+      if (Lenient) {
+        EXPECT_EQ(Failure, "") << "read as it always was";
+      }
+    }
+    if (Row.Failure) {
+      EXPECT_EQ(Failure.rfind(Row.Failure, 0), 0u) << Failure;
+    } else {
+      EXPECT_EQ(Failure, "");
+    }
+  }
+  if (!testtools::HaveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed (package libxml2-utils)";
+  std::vector<std::string> Arguments{"--noout"};
+  Arguments.insert(Arguments.end(), Files.begin(), Files.end());
+  const std::string Verdicts = testtools::RunTool("xmllint", Arguments).ErrorOutput;
+  for (size_t I = 0; I < Files.size(); ++I)
+    EXPECT_EQ(Verdicts.find(Files[I] + ":") != std::string::npos, WellFormedRows[I].Failure != nullptr)
+        << WellFormedRows[I].Name << ": xmllint says\n" << Verdicts;
+}
+
+// Outside the root, white space goes as it is read; a text piece of any size ends after a blank.
+TEST(XmlReader, PaddingOutsideTheRootIsNeverHeld) {
+  const std::string Padding((3u << 20) + 5, ' ');
+  for (const bool WellFormed : {true, false}) {
+    TQlXmlFile F;
+    F.WellFormed = WellFormed;
+    ASSERT_TRUE(Parse(F, "<?xml version=\"1.0\"?>\n<a>x</a>" + Padding + "\n<!-- c -->" + Padding, None));
+    ASSERT_NE(F.Root(), nullptr);
+    EXPECT_EQ(F.Root()->Text(), u"x");
+  }
+  TQlXmlFile F;
+  F.WellFormed = true;
+  EXPECT_THROW(Parse(F, "<a>x</a>" + Padding + "!", None), XMLException);
+}
+
+// References in texts, with and without declared entities and with each set of kinds expanded:
 // References in texts, with and without declared entities and with each set of kinds expanded:
 // the text read, or the message of the first failure (an unknown name before a malformed
 // character reference, wherever each stands in the text).
@@ -728,6 +820,48 @@ TEST(XmlReader, DeepNestingFailsWithMessage) {
   TQlXmlFile G;
   ASSERT_TRUE(Parse(G, Ok, None));
   EXPECT_EQ(G.NumberTags(), 4000);
+}
+
+namespace {
+
+// Runs Work on a thread of its own with a stack of Bytes.
+void OnStackOf(size_t Bytes, const std::function<void()>& Work) {
+  pthread_attr_t Attributes;
+  pthread_attr_init(&Attributes);
+  pthread_attr_setstacksize(&Attributes, Bytes);
+  pthread_t Thread;
+  auto Run = [](void* P) -> void* {
+    (*static_cast<const std::function<void()>*>(P))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&Thread, &Attributes, Run, const_cast<std::function<void()>*>(&Work)), 0);
+  pthread_join(Thread, nullptr);
+  pthread_attr_destroy(&Attributes);
+}
+
+}  // namespace
+
+// The limit is sized to the stack of the thread that parses: a small stack takes fewer levels, and
+// says so, while the usual one takes them all.
+TEST(XmlReader, NestingLimitFollowsTheThreadsStack) {
+  EXPECT_EQ(XmlDepthLimit(), XmlMaxDepth) << "the usual 8 MiB stack";
+  std::string Xml;
+  for (int I = 0; I < 4000; ++I) Xml += "<a>";
+  int Small = 0;
+  std::string Failure;
+  OnStackOf(1 << 20, [&] {
+    Small = XmlDepthLimit();
+    TQlXmlFile F;
+    try {
+      Parse(F, Xml, None);
+    } catch (const XMLException& E) {
+      Failure = WideToUtf8(E.Message());
+    }
+  });
+  EXPECT_GT(Small, 100);
+  EXPECT_LT(Small, 1000);
+  EXPECT_NE(Failure.find("nested deeper than " + std::to_string(Small) + " levels, the most the stack"), std::string::npos)
+      << Failure;
 }
 
 TEST(XmlReader, HugeAttributeValueAndManyAttributes) {

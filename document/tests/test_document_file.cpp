@@ -243,20 +243,20 @@ TEST_F(ProjectFiles, FailuresGiveTheSystemsMessages) {
       // The root element found follows the message.
       {"OtherRoot", "<?xml version=\"1.0\"?>\n<project><target/></project>\n", "+"},
       {"Truncated", "<?xml version=\"1.0\"?>\n<document>\n  <lang id=\"de\"/>\n  <target class=\"TTestFile", "+", true},
-      {"NotXmlAtAll", "just text", ""},
+      {"NotXmlAtAll", "just text", "+"},
       {"BadDeclaration", "<?xml version=\"1.1\"?>\n<document/>", "+"},
       {"CutAfterAnInnerEndTag", "<document>\n  <lang id=\"de\"></lang>\n", "+", true},
       {"CutAfterACompleteTarget",
        "<document><lang id=\"de\"/><target class=\"TTestFileTarget\" filename=\"a.txt\"><row name=\"x\">"
        "<native>a</native><lang id=\"de\">b</lang></row></target></docu",
        "+", true},
-      {"DuplicateLanguage", "<document><lang id=\"de\"/><lang id=\"de\"/></document>", ""},
+      {"DuplicateLanguage", "<document><lang id=\"de\"/><lang id=\"de\"/></document>", "+"},
       {"DuplicateTargetName",
        "<document><target class=\"TTestFileTarget\" filename=\"a.txt\"/><target class=\"TTestFileTarget\" "
        "filename=\"A.TXT\"/></document>",
-       ""},
-      {"RegisteredClassOfAnotherKind", "<document><target class=\"TTestNode\" name=\"x\"/></document>", ""},
-      {"MissingFile", nullptr, ""},
+       "+"},
+      {"RegisteredClassOfAnotherKind", "<document><target class=\"TTestNode\" name=\"x\"/></document>", "+"},
+      {"MissingFile", nullptr, "+"},
   };
   for (const Row& R : Rows) {
     const fs::path File = Folder / (std::string(R.Case) + ".qpr");
@@ -532,7 +532,6 @@ TEST_F(ProjectFiles, RowsOfEveryShapeLoadAlikeWithAndWithoutTheLeafTextStep) {
       "<row name=\"NoNative\"><lang id=\"de\">only</lang></row>\n"
       "<row name=\"Spaces\"><native> lead</native><lang id=\"de\">trail </lang><lang id=\"fr_FR\">a\tb</lang></row>\n"
       "<row name=\"Lines\"><native>a#Nb</native><lang id=\"de\">c\nd</lang><lang id=\"fr_FR\">e\r\nf</lang></row>\n"
-      "<row name=\"WrongEnd\"><native>n</lang><lang id=\"de\">t</nat></row>\n"
       "<row name=\"Numbers\" chars=\"abc\" status=\"9\" messagestring=\"x\"><native>n</native>"
       "<lang id=\"de\" percent=\"-4\" status=\"tsReady\">t</lang></row>\n"
       "<row name=\"Typed\" class=\"TIntegerLink\"><native>12</native><lang id=\"de\">13</lang></row>\n"
@@ -555,7 +554,11 @@ TEST_F(ProjectFiles, RowsOfEveryShapeLoadAlikeWithAndWithoutTheLeafTextStep) {
       {"BadReference", Head + "<row name=\"a\"><native>n</native><lang id=\"de\">&#xQ;</lang></row>" + Tail,
        "XML error in line"},
       {"CutInRow", Head + "<row name=\"a\"><native>n</native><lang id=\"de\">t</la", "ends before"},
-      {"LtInValue", Head + "<row name=\"a\"><native>n</native><lang id=\"de>t</lang></row>" + Tail, "N.a|n|<null>"},
+      // Faults a lenient reading would read past, losing what follows them.
+      {"LtInValue", Head + "<row name=\"a\"><native>n</native><lang id=\"de>t</lang></row>" + Tail,
+       "\"id\" of the element \"lang\" has no closing quote"},
+      {"WrongEnd", Head + "<row name=\"WrongEnd\"><native>n</lang><lang id=\"de\">t</nat></row>\n" + Tail,
+       "XML error in line 7\rThe end tag \"</lang>\" does not close the open element \"native\""},
   };
   const auto LoadSave = [&](const std::string& Case, bool Step) {
     const bool Saved = GXmlLeafTextStep;

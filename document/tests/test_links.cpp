@@ -1033,7 +1033,13 @@ TEST_F(Links, NestedLanguageScopesShareTheOuterIndex) {
 TEST_F(Links, ReadingBadInputFailsCleanly) {
   EXPECT_THROW(Load(R"(<row name="X" class="TNoSuchLink">x</row>)"), EClassNotFound);
   EXPECT_THROW(Load(R"(<row name="X" class="TStringField">x</row>)"), EInvalidCast);
-  EXPECT_THROW(Load(R"(<row name="X" class="TIntegerLink">12x</row>)"), EConvertError);
+  // A value that does not read says which row it is.
+  try {
+    Load(R"(<row name="X" class="TIntegerLink">12x</row>)");
+    ADD_FAILURE() << "read";
+  } catch (const EElementNotRead& E) {
+    EXPECT_EQ(E.Message(), u"Row \"App.Loaded.X\" could not be read: '12x' is not a valid integer value");
+  }
   // Rows of hostile sizes are read within their types.
   TLinksTestNode* Loaded = Load(R"(<row name="X" chars="99999999999" pixels="-99999999999">x</row>)");
   EXPECT_EQ(Loaded->FindLink(u"X", nullptr)->GetRow()->GetMaxChars(), 2147483647);

@@ -413,10 +413,11 @@ TEST_F(Nodes, BadNodeElementsRaiseAndLeaveNoHalfNode) {
       {"unknown class", "<node class=\"TNoSuchNode\" name=\"x\"/>", u"Class TNoSuchNode not found", 0},
       {"registered class that is no node", "<node class=\"TStringLink\" name=\"x\"/>", u"Invalid class typecast", 0},
       {"target class below a node", "<node class=\"TNodesTestTarget\" name=\"x\"/>", u"Invalid class typecast", 0},
+      // What failed is named, with the failure.
       {"no name and no default name", "<node class=\"TNodesTestNode\"/>",
-       u"TNodesTestNode.Name must be given in ReadXml-procedure", 0},
+       u"Node \"\" of target \"Root\" could not be read: TNodesTestNode.Name must be given in ReadXml-procedure", 0},
       {"same name twice", "<node class=\"TNodesTestNode\" name=\"a\"/><node class=\"TNodesTestNode\" name=\"A\"/>",
-       u"Node \"Root.A\" allready exists", 1},
+       u"Node \"A\" of target \"Root\" could not be read: Node \"Root.A\" allready exists", 1},
   };
   for (const Row& R : Rows) {
     auto Node = QlCreate<TNodesTestNode>();

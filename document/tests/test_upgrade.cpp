@@ -47,7 +47,10 @@ class UpgradeTest : public DocumentTest {
       RegisterTarget(Class);
   }
 
-  std::unique_ptr<TDocument> LoadOld(const std::string& Body) {
+  // The stand-ins scan no file, but the upgrade scans only the targets whose files are there.
+  std::unique_ptr<TDocument> LoadOld(const std::string& Body, bool WithFiles = true) {
+    if (WithFiles)
+      for (const char* File : {"app.ini", "Report.RTM", "Pocket.EBP"}) WriteBytes(Folder / File, "");
     const auto Path = Folder / "old.qpr";
     WriteBytes(Path, "<?xml version=\"1.0\"?>\n<PROJECT>\n" + Body + "</PROJECT>\n");
     return Load(Path.string());
@@ -202,6 +205,29 @@ TEST_F(UpgradeTest, TargetsThatNameNoFileAreLeftOut) {
 
   // With no other target the upgrade fails as one without targets does.
   EXPECT_THROW(LoadOld(std::string(Languages) + "<ROWS/></DATA><TARGETS><INI/></TARGETS>"), Exception);
+}
+
+// A target whose file is not where the project says stays empty: the error line names the file
+// and what it costs, and no scan is tried (its message would name an exception class).
+TEST_F(UpgradeTest, TargetsWhoseFilesAreMissingAreNamedAndNotScanned) {
+  auto Document = LoadOld(std::string(Languages) +
+                              "<ROWS><ROW><NATIVE>Old title</NATIVE><TRANSLATION language=\"de\"><VALUE>T</VALUE>"
+                              "</TRANSLATION><LOCATION><TYPE>INI</TYPE><TARGET>app.ini</TARGET><SECTION>General"
+                              "</SECTION><KEY>Title</KEY></LOCATION></ROW></ROWS></DATA>"
+                              "<TARGETS><INI><FILENAME>app.ini</FILENAME></INI></TARGETS>",
+                          false);
+  ASSERT_EQ(Document->GetNodeCount(), 1);
+  EXPECT_EQ(Document->GetNode(0)->GetNodeCount(), 0) << "not scanned";
+  int ErrorLines = 0;
+  for (int I = 0; I < Task->Log().Count(); ++I) ErrorLines += Task->Log().GetValue(I) == lkError;
+  EXPECT_EQ(ErrorLines, 1);
+  const std::string Text = Log();
+  EXPECT_NE(Text.find("The file \"" + (Folder / "app.ini").string() +
+                      "\" of the Ini file target is missing: the target stays empty, and its old translations are not "
+                      "carried over."),
+            std::string::npos)
+      << Text;
+  EXPECT_EQ(Text.find("EFOpenError"), std::string::npos) << Text;
 }
 
 TEST_F(UpgradeTest, TheOldFileIsNeverWritten) {

@@ -12,6 +12,8 @@ void TSymbianMenuNode::Initialize() {
   TSymbianNode::Initialize();
   FMenu = QlCreate<TRadMenu>();
   FMenu->SetNode(this);
+  // An item's text is its "txt" field, and its row goes by that name.
+  FMenu->ItemTextLinkName = u"txt";
 }
 
 TElement* TSymbianMenuNode::GetRootElement() const { return FMenu.get(); }

@@ -288,6 +288,7 @@ class TStatementParser {
     std::vector<WideString> Texts;
     for (const TSymbianProperty& P : Props) {
       if (P.Name == u"txt") {
+        Item->ApplyTextLinkName();
         Item->SetNativeText(P.Value);
         Texts.push_back(S.QuoteText(Item->GetDisplayText(), P.Quote));
       } else {
@@ -423,8 +424,12 @@ void MergePane(TRadMenuItem& Target, TRadMenuItem& Source, TNode& From, TNode& T
     for (int L = 0; L < Child->GetLinkCount(); ++L) {
       const auto* Link = dynamic_cast<const TStringLink*>(Child->GetLink(L));
       if (!Link) continue;
-      if (Link == Child->GetTextLink()) Known->SetNativeText(Link->GetNative());
-      else Known->SetStringLink(Link->GetName(), Link->GetNative());
+      if (Link == Child->GetTextLink()) {
+        Known->ApplyTextLinkName();
+        Known->SetNativeText(Link->GetNative());
+      } else {
+        Known->SetStringLink(Link->GetName(), Link->GetNative());
+      }
     }
     MergePane(*Known, *Child, From, To);
     ++I;

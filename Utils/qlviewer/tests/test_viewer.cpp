@@ -1,6 +1,7 @@
 // The viewer driven as a user would: every example project opened with its four sheets, the
-// project menu's validation, a result's Fix, translating from a memory filled by the TMX import,
-// translating duplicates, the log's save, print and copy; and bad input: a project without
+// device example's Symbian menu in the menu editor, the project menu's validation, a result's
+// Fix, translating from a memory filled by the TMX import, translating duplicates, the log's
+// save, print and copy; and bad input: a project without
 // languages or targets, a long log full of control characters, a folder that cannot be written,
 // stored splits outside their range, and a shown document read again.
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@
 #include "document/storage_targets.h"
 #include "document/undo.h"
 #include "document/validation.h"
+#include "forms/ui/menu_editor.h"
 #include "platform/process.h"
 #include "tm/translation_memories.h"
 #include "views/ui/grid_undo.h"
@@ -174,6 +176,32 @@ TEST_F(ViewerTest, EveryExampleOpensWithItsFourSheets) {
     EXPECT_FALSE(Viewer->grab().isNull());
   }
   EXPECT_EQ(Opened, 5);
+}
+
+// The Symbian menu of the device example, selected in the tree, opens in the menu editor with its
+// item's stored text, and the item's row is the grid's current row.
+TEST_F(ViewerTest, TheExamplesSymbianMenuShowsItsItemInTheMenuEditor) {
+  ASSERT_TRUE(Viewer->OpenProject(std::filesystem::path(QL_EXAMPLES) / "xml_src_device.qpr"));
+  TDocument& Document = *Viewer->GetDocument();
+  TNode* Node = Document.GetNode(0)->FindNode(u"data\\app.rss", nullptr, false);
+  Node = Node ? Node->FindNode(u"Menus", nullptr, false) : nullptr;
+  Node = Node ? Node->FindNode(u"r_menubar", nullptr, false) : nullptr;
+  ASSERT_NE(Node, nullptr);
+  Document.SelectNode(Node);
+  QApplication::processEvents();
+  auto* Editor = dynamic_cast<TMenuEditor*>(View().GetNodeEdit()->GetEditor());
+  ASSERT_NE(Editor, nullptr);
+  EXPECT_TRUE(Editor->isVisible());
+  TMenuBar* Current = Editor->GetCurrent();
+  ASSERT_NE(Current, nullptr);
+  EXPECT_EQ(Current->GetCaption(), u"Options");
+  EXPECT_EQ(Current->TextWidth, Editor->MeasureText(u"Options").cx) << "laid out with its text";
+  TRow* Row = Current->GetItem().GetTextRow();
+  ASSERT_NE(Row, nullptr);
+  EXPECT_EQ(Row->GetLink()->GetName(), u"txt");
+  ASSERT_NE(Grid().GetCurrentGridRow(), nullptr);
+  EXPECT_EQ(Grid().GetCurrentGridRow()->GetRow(), Row);
+  EXPECT_FALSE(Editor->grab().isNull());
 }
 
 TEST_F(ViewerTest, ValidateFromTheMenuFillsTheResultsAndFixChangesTheGrid) {

@@ -182,7 +182,7 @@ TEST_F(Conversion, FailureWritesNothingAndKeepsAnOldFile) {
       {"new_format", test::ReadBytes(DataDir / "bad_root.qpr"), " is already a project in the new format"},
       {"wrong_root", "<?xml version=\"1.0\"?>\n<catalog/>\n",
        " is not a valid Quillory project file or it is corrupted!\rIts root element is \"catalog\""},
-      {"no_xml", "hello", " is not a valid Quillory project file or it is corrupted!"},
+      {"no_xml", "hello", " is not an XML file: it begins with \"hello\", where an XML file begins with \"<\""},
       {"unknown_class", "<document><target class=\"TNoSuchTarget\" name=\"x\"/></document>", ""},
       {"unknown_class_with_file", "<document><target class=\"TNoSuchTarget\" name=\"x\" filename=\"a\\x.txt\"/></document>", ""},
       {"empty_file", "", " is empty: it holds no project"},
@@ -400,11 +400,12 @@ TEST_F(Conversion, TextsAndFileNamesReadBackUnchanged) {
     TConversionRecord Record;
     Record.Convert(Old, New);
     // Each row whose texts hold controls is named once: the four of the target whose name holds
-    // them, and one of another target whose native, translation and comment hold them.
+    // them, one of another target whose native, translation and comment hold them, and the
+    // excluded text that holds them.
     const auto Warned = std::count_if(Record.Lines.begin(), Record.Lines.end(), [](const std::string& Line) {
       return Line.find("control characters written as they are") != std::string::npos;
     });
-    EXPECT_EQ(Warned, Old.filename() == "controls.qpr" ? 5 : 0);
+    EXPECT_EQ(Warned, Old.filename() == "controls.qpr" ? 6 : 0);
     std::set<std::string> OldExcluded, NewExcluded;
     const std::map<std::string, TTargetTexts> Before = OldTexts(Old, OldExcluded);
     const std::map<std::string, TTargetTexts> After = NewTexts(New, NewExcluded);
@@ -440,7 +441,8 @@ TEST_F(Conversion, ConsoleFrontEnd) {
        {"Reading project:\t@QPR@", "Found: \t2 targets.", "Found: \t1 languages.", "Writing project:\t@Q7P@", "",
         "@TIME@"},
        "@QPR@: Error: Can't convert target.\t\tnotes.txt\n@QPR@: Error: Can't convert target.\tSymbian project file\tsym.mmp\n"},
-      {"lists_targets", "noisy", true, ceDone,
+      // An error line of the loading: the project is written, but something was left behind.
+      {"lists_targets", "noisy", true, ceIncomplete,
        {"Reading project:\t@QPR@", "Found: \t1 targets.", "Found: \t1 languages.",
         "Warning: \t2 warnings on opening QPR. Open the project in Quillory 6 to verify.",
         "Warning: \t1 errors on opening QPR. Open the project in Quillory 6 to verify.", "Warning: \ttest warning",
@@ -492,6 +494,6 @@ TEST_F(Conversion, ConsoleFrontEnd) {
         EXPECT_EQ(Lines[I], Expand(R.Out[I]));
     }
     EXPECT_EQ(ErrText, Expand(R.Err));
-    EXPECT_EQ(std::filesystem::exists(NewFile), R.Status == ceDone);
+    EXPECT_EQ(std::filesystem::exists(NewFile), R.Status == ceDone || R.Status == ceIncomplete);
   }
 }

@@ -31,18 +31,25 @@ struct TRun {
 };
 
 // Runs the program in Dir with no terminal on its input, no display unless Environment names one;
-// with Terminal its output goes to a terminal (script(1)) and is read back as one stream in Out.
+// with Terminal its output goes to a terminal (script(1)) and is read back as one stream in Out;
+// with Pipe it goes to that command (whose output is Out), and the status is the program's.
 TRun RunProgram(const std::filesystem::path& Dir, const std::string& Environment, const std::string& Arguments,
-                const std::string& Limits = "", bool Terminal = false, const std::filesystem::path& Run = Program) {
+                const std::string& Limits = "", bool Terminal = false, const std::filesystem::path& Run = Program,
+                const std::string& Pipe = "") {
   const std::string Converter = " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Environment + " " +
                                 Quoted(Run.string()) + " " + Arguments;
   const std::string Command =
       "cd " + Quoted(Dir.string()) + " && " + Limits +
-      (Terminal ? " script -qec " + Quoted(Converter) + " /dev/null >out.txt 2>err.txt </dev/null"
-                : Converter + " >out.txt 2>err.txt </dev/null");
+      (Terminal        ? " script -qec " + Quoted(Converter) + " /dev/null >out.txt 2>err.txt </dev/null"
+       : Pipe.empty() ? Converter + " >out.txt 2>err.txt </dev/null"
+                      : " { " + Converter + " 2>err.txt </dev/null; echo $? >status.txt; } | " + Pipe + " >out.txt");
   TRun Result;
   const int Wait = std::system(("sh -c " + Quoted(Command)).c_str());
   Result.Status = WIFEXITED(Wait) ? WEXITSTATUS(Wait) : 128 + WTERMSIG(Wait);
+  if (!Pipe.empty()) {
+    Result.Status = std::atoi(test::ReadBytes(Dir / "status.txt").c_str());
+    std::filesystem::remove(Dir / "status.txt");
+  }
   Result.Out = test::ReadBytes(Dir / "out.txt");
   Result.Err = test::ReadBytes(Dir / "err.txt");
   std::filesystem::remove(Dir / "out.txt");
@@ -116,6 +123,8 @@ TEST_F(ConverterProgram, CommandLines) {
     const char* OnceInErr = nullptr;   // said exactly once
     std::vector<std::string> ErrPrefixes = {};  // each line on the standard error begins with one
     std::vector<std::string> NotInOut = {};     // must not appear on the standard output
+    const char* Pipe = nullptr;                 // a command the standard output goes to
+    std::vector<std::string> NotInErr = {};     // must not appear on the standard error
   };
   const std::string Unprivileged = AsUnprivileged();
   const Row Rows[] = {
@@ -158,10 +167,80 @@ TEST_F(ConverterProgram, CommandLines) {
         "broken.qpr: The file ends before", "missing.qpr: No such project file: missing.qpr\n"},
        {"a.qpr.q7p"}, false, nullptr, {"a.qpr: ", "broken.qpr: ", "missing.qpr: "}},
       // An upgrade that leaves a Delphi target out says so once, on the standard error.
-      {"upgrade_leaves_a_target_out", "", "dropped/old.qpr", "", ceDone, {"#\tIni file\t"},
+      {"upgrade_leaves_a_target_out", "", "dropped/old.qpr", "", ceIncomplete, {"#\tIni file\t"},
        {"dropped/old.qpr: Error:\tCould not find executable file for @DIR@/dropped/app.dpr: the target is left out of "
-        "the upgraded project.\n"},
+        "the upgraded project, and its old translations are not carried over.\n"},
        {"dropped/old.qpr.q7p"}, false, "Could not find executable file", {}, {"Could not find"}},
+      // A version-5 project without its target files: each named with what it costs, and a status
+      // that says so.
+      {"upgrade_without_target_files", "", "missing5/old.qpr", "", ceIncomplete, {"#\tIni file\tCustomText\t0\n"},
+       {"missing5/old.qpr: Error:\tThe file \"@DIR@/missing5/app.ini\" of the Ini file target is missing: the target "
+        "stays empty, and its old translations are not carried over.\n"},
+       {"missing5/old.qpr.q7p"}, false, nullptr, {}, {}, nullptr, {"EFOpenError"}},
+      // A control character early in a valid project (an ESC in a target's name, as the viewer
+      // writes it) is text: the project converts with the usual warning.
+      {"control_character_near_the_start", "", "early.qpr", "", ceDone,
+       {"Warning: \texcluded text \"O\\x1BK\": control characters written as they are"}, {CantConvert}, {"early.qpr.q7p"}},
+      // Damaged where a lenient reading would lose what follows: refused, the line named.
+      {"end_tag_names_another_element", "", "garbage.qpr", "", ceFailed, {"Reading project:\t"},
+       {"garbage.qpr: XML error in line 20\ngarbage.qpr: The end tag \"</oops>\" does not close the open element "
+        "\"node\"\n"},
+       {}},
+      {"start_tag_lost_to_a_comma", "", "comma.qpr", "", ceFailed, {"Reading project:\t"},
+       {"comma.qpr: XML error in line 68\ncomma.qpr: The end tag \"</native>\" does not close the open element \"row\"\n"},
+       {}},
+      {"value_without_quotes", "", "unquoted.qpr", "", ceFailed, {"Reading project:\t"},
+       {"unquoted.qpr: XML error in line 3\nunquoted.qpr: The value of the attribute \"id\" of the element \"lang\" is "
+        "not in quotes\n"},
+       {}},
+      {"stray_byte_where_a_tag_starts", "", "stray.qpr", "", ceFailed, {"Reading project:\t"},
+       {"stray.qpr: XML error in line 7\nstray.qpr: The end tag \"</excludedcontexts>\" does not close the open "
+        "element \"document\"\n"},
+       {}},
+      {"element_after_the_root", "", "after.qpr", "", ceFailed, {"Reading project:\t"},
+       {"after.qpr: XML error in line 111\nafter.qpr: The element \"target\" follows the end of the root element\n"}, {}},
+      // What the loading passes over on purpose is named with its line, and the rest converts.
+      {"element_passed_over", "", "notes.qpr", "", ceDone,
+       {"Warning: \tThe element \"notes\" near line 4 in the element \"document\" is no part of a project and was "
+        "passed over\n"},
+       {CantConvert}, {"notes.qpr.q7p"}},
+      {"node_without_class", "", "classless.qpr", "", ceDone,
+       {"Warning: \tNode \"Forms\" near line 20 of target \"xsd\\app.prc\" has no \"class\" to say its kind: it is left "
+        "out with its rows\n"},
+       {"classless.qpr: Error: Can't convert target.\tSymbian project file"}, {"classless.qpr.q7p"}},
+      // A reader that goes away ends the log, not the conversions.
+      {"standard_output_closed", "", "a.qpr b.qpr", "", ceDone, {""},
+       {"a.qpr: The standard output was closed: its log lines are left out, the conversions go on\n"},
+       {"a.qpr.q7p", "b.qpr.q7p"}, false, "standard output was closed", {}, {}, "true"},
+      // Megabytes of white space after the root are read as they come, never held: the project
+      // converts within a data limit far below what holding them took.
+      {"padding_after_the_root", "", "padded.qpr", "ulimit -d 196608 &&", ceDone, {"Writing project:\t"}, {CantConvert},
+       {"padded.qpr.q7p"}},
+      // Nodes nested deeper than the stack has room for to read are refused, not a crash.
+      {"deep_nodes_on_a_small_stack", "", "deep.qpr", "ulimit -s 2048 &&", ceFailed, {"Reading project:\t"},
+       {"Elements are nested deeper than ", " levels, the most the stack of this thread has room for"}, {}},
+      {"deep_nodes_on_the_usual_stack", "", "deep.qpr", "ulimit -s 8192 &&", ceDone, {"Writing project:\t"}, {""},
+       {"deep.qpr.q7p"}},
+      // Through a link, the question says where the new project would be written.
+      {"link_as_output", "", "linked.qpr", "", ceDeclined, {""},
+       {"linked.qpr: Converted project file \"@DIR@/linked.qpr.q7p\" already exists. It is a link to "
+        "\"@DIR@/elsewhere.txt\": the new project would be written there.\nlinked.qpr: Overwrite? -> No"},
+       {}},
+      {"empty_name", "", "''", "", ceNoProject, {""},
+       {"\"\": An empty name was given where a project file was expected\n"}, {}},
+      {"utf16_without_byte_order_mark", "", "utf16.qpr", "", ceFailed, {"Reading project:\t"},
+       {"utf16.qpr is written in UTF-16 (little endian) without a byte-order mark: save it as UTF-8"}, {}},
+      {"utf32", "", "utf32.qpr", "", ceFailed, {"Reading project:\t"},
+       {"utf32.qpr is written in UTF-32 (big endian), in which no project is written"}, {}},
+      {"bad_picture_data", "", "picture.qpr", "", ceFailed, {"Reading project:\t"},
+       {"picture.qpr: Row \"java\\app.jar.Images.images\\logo.png\" could not be read: its stored data "
+        "holds \"Z\" where a hexadecimal digit belongs"},
+       {}},
+      {"two_targets_of_one_name", "", "twice.qpr", "", ceFailed, {"Reading project:\t"},
+       {"twice.qpr: Target \"app.ini\" near line 75 could not be read: Node \"All.app.ini\" allready exists\n"}, {}},
+      {"help_says_how_to_convert_several_with_a_display", "", "--help", "", ceDone,
+       {"QT_QPA_PLATFORM=offscreen (\"QT_QPA_PLATFORM=offscreen qpr2q7p *.qpr\"), every project is converted"}, {""},
+       {}},
       // A message's empty line stays empty; its other lines name the project.
       {"refused_upgrade", "", "refused/old.qpr", "", ceFailed, {"Reading project:\t"},
        {"refused/old.qpr: Could not upgrade Quillory 5.x project:\n", "any more.\n\nrefused/old.qpr: Keep using"}, {}},
@@ -222,6 +301,69 @@ TEST_F(ConverterProgram, CommandLines) {
                                  {"<native>Cancel</native>", "<native>Can&#27;[1mcel&#1;</native>"}})
     for (size_t P = Texts.find(From); P != std::string::npos; P = Texts.find(From, P + To.size()))
       Texts.replace(P, From.size(), To);
+  // The sample damaged as the issue's users found it (their sed commands), and other projects.
+  const std::string SampleBytes = test::ReadBytes(Sample);
+  const std::string Device = test::ReadBytes(test::ExamplesFolder() / "xml_src_device.qpr");
+  const auto Lines = [](const std::string& Text) {
+    std::vector<std::string> Result;
+    for (size_t At = 0; At < Text.size();) {
+      const size_t End = std::min(Text.find('\n', At), Text.size());
+      Result.push_back(Text.substr(At, End - At + 1));
+      At = End + 1;
+    }
+    return Result;
+  };
+  const auto Joined = [](const std::vector<std::string>& Parts) {
+    std::string Text;
+    for (const std::string& Part : Parts) Text += Part;
+    return Text;
+  };
+  const auto Replaced = [](std::string Text, const std::string& From, const std::string& To) {
+    const size_t At = Text.find(From);
+    EXPECT_NE(At, std::string::npos) << From;
+    if (At != std::string::npos) Text.replace(At, From.size(), To);
+    return Text;
+  };
+  std::vector<std::string> Garbage = Lines(SampleBytes);
+  Garbage[19] = "garbage <field name=\"Ok\">OK</field> junk </oops>\n";
+  std::vector<std::string> Comma = Lines(SampleBytes);
+  Comma[67] = Replaced(Comma[67], "<native>Cancel", ",native>Cancel");
+  std::vector<std::string> Stray = Lines(SampleBytes);
+  Stray[4] = Replaced(Stray[4], "<excludedcontexts>", "\xBC" "excludedcontexts>");
+  std::string Deep = "<?xml version=\"1.0\"?>\n<document>\n<lang id=\"de\"/>\n<target name=\"app.ini\" class=\"TIniTarget\" "
+                     "filename=\"app.ini\">\n";
+  for (int I = 0; I < 4090; ++I) Deep += "<node name=\"n" + std::to_string(I) + "\" class=\"TIniNode\">\n";
+  Deep += "<row name=\"r\"><native>x</native><lang id=\"de\">y</lang></row>\n";
+  for (int I = 0; I < 4090; ++I) Deep += "</node>\n";
+  Deep += "</target>\n</document>\n";
+  const auto Utf16 = [](const std::string& Ascii, bool BigEndian, int Width) {
+    std::string Units;
+    for (char C : Ascii) {
+      std::string Unit(static_cast<size_t>(Width), '\0');
+      Unit[BigEndian ? Unit.size() - 1 : 0] = C;
+      Units += Unit;
+    }
+    return Units;
+  };
+  const std::string Small = "<?xml version=\"1.0\"?>\n<document/>\n";
+  const std::pair<const char*, std::string> Fixtures[] = {
+      {"early.qpr", Replaced(SampleBytes, "<item>OK</item>", "<item>O\x1BK</item>")},
+      {"garbage.qpr", Joined(Garbage)},
+      {"comma.qpr", Joined(Comma)},
+      {"unquoted.qpr", Replaced(Device, "<lang id=\"de\"/>", "<lang id=#de\"/>")},
+      {"stray.qpr", Joined(Stray)},
+      {"after.qpr", SampleBytes + Joined({Lines(SampleBytes)[10]}) + "  </target>\n"},
+      {"notes.qpr", Replaced(SampleBytes, "<lang id=\"fi\"/>", "<notes>Checked by Ann</notes><lang id=\"fi\"/>")},
+      {"classless.qpr", Replaced(Device, "<node name=\"Forms\" class=\"TPalmFormFolder\">",
+                                 "<node name=\"Forms\" slass=\"TPalmFormFolder\">")},
+      {"padded.qpr", SampleBytes + std::string(64u << 20, ' ')},
+      {"deep.qpr", Deep},
+      {"linked.qpr", SampleBytes},
+      {"utf16.qpr", Utf16(Small, false, 2)},
+      {"utf32.qpr", Utf16(Small, true, 4)},
+      {"picture.qpr", Replaced(SampleBytes, "0802000000FDD49A73", "ZZ02000000FDD49A73")},
+      {"twice.qpr", Replaced(SampleBytes, "<target name=\"java\\Messages.properties\"", "<target name=\"app.ini\"")},
+  };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);
     const std::string Name = R.Name;
@@ -247,6 +389,11 @@ TEST_F(ConverterProgram, CommandLines) {
     test::WriteBytes(Case / "binary.qpr", std::string(Elf, sizeof Elf - 1));
     std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/warnings", Case / "warnings");
     test::WriteBytes(Case / "texts.qpr", Texts);
+    for (const auto& [File, Bytes] : Fixtures) test::WriteBytes(Case / File, Bytes);
+    std::filesystem::create_directories(Case / "missing5");
+    std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Case / "missing5/old.qpr");
+    test::WriteBytes(Case / "elsewhere.txt", "precious");
+    std::filesystem::create_symlink("elsewhere.txt", Case / "linked.qpr.q7p");
     // Left by a writer killed long ago (no process has that id).
     if (std::string(R.Name) == "stale_temporary_file") test::WriteBytes(Case / ".a.qpr.q7p.2147483646.tmp", "half");
     // Runs as another user may need to read and write here.
@@ -268,7 +415,7 @@ TEST_F(ConverterProgram, CommandLines) {
       std::filesystem::permissions(Case / "bin", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
     }
 
-    const TRun Result = RunProgram(Case, R.Environment, R.Arguments, R.Limits, R.Terminal, Run);
+    const TRun Result = RunProgram(Case, R.Environment, R.Arguments, R.Limits, R.Terminal, Run, R.Pipe ? R.Pipe : "");
     const auto Expand = [&](std::string Text) {
       for (size_t At = Text.find("@DIR@"); At != std::string::npos; At = Text.find("@DIR@", At))
         Text.replace(At, 5, Case.string());
@@ -286,6 +433,7 @@ TEST_F(ConverterProgram, CommandLines) {
       EXPECT_TRUE(EveryLineBeginsWithOneOf(Result.Err, R.ErrPrefixes)) << Result.Err;
     }
     for (const std::string& Part : R.NotInOut) EXPECT_EQ(Result.Out.find(Part), std::string::npos) << Result.Out;
+    for (const std::string& Part : R.NotInErr) EXPECT_EQ(Result.Err.find(Part), std::string::npos) << Result.Err;
     // A terminal never receives raw control characters but line breaks and tabs; progress is
     // shown on a terminal only.
     if (!R.Terminal) {
@@ -300,14 +448,18 @@ TEST_F(ConverterProgram, CommandLines) {
       // file names) hold control characters: they are written as they are, and XML 1.0 readers
       // refuse them.
       if (HaveXmllint) {
-        const bool Refused = std::string(Name) == "texts.qpr.q7p" || std::string(Name).find('\x1b') != std::string::npos;
+        const bool Refused = std::string(Name) == "texts.qpr.q7p" || std::string(Name) == "early.qpr.q7p" ||
+                             std::string(Name).find('\x1b') != std::string::npos;
         EXPECT_EQ(std::system(("xmllint --noout " + Quoted((Case / Name).string()) + " >/dev/null 2>&1").c_str()) != 0,
                   Refused)
             << Name;
       }
     }
-    EXPECT_EQ(Count(Result.Out, "Reading project:\t"), R.Written.size() + (R.Status == ceFailed ? 1 : 0));
+    if (!R.Pipe) {
+      EXPECT_EQ(Count(Result.Out, "Reading project:\t"), R.Written.size() + (R.Status == ceFailed ? 1 : 0));
+    }
     EXPECT_EQ(test::ReadBytes(Case / "old.qpr.q7p"), "kept");
+    EXPECT_EQ(test::ReadBytes(Case / "elsewhere.txt"), "precious");
     EXPECT_TRUE(std::filesystem::is_fifo(Case / "piped.qpr.q7p"));
     EXPECT_FALSE(HasTemporaryFile(Case));
     // Only the converted targets make "#" rows, whatever the names held: five a sample.

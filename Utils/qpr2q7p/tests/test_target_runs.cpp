@@ -2,7 +2,8 @@
 // start-up registered: the localized files and languages a Delphi binary finds beside it, the
 // files it refuses, its build times and its runs; a .NET project built with Mono whose satellite
 // lands beside the program that Mono then runs in the translated language, with its forms linked
-// to their ancestors and user controls; Palm overlay captions and XML resource descriptions.
+// to their ancestors and user controls; Palm overlay captions and XML resource descriptions;
+// Symbian menu texts whose translations live through rescans.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "document/options.h"
 #include "document/rows.h"
 #include "document/scan_build.h"
+#include "document/symbian_options.h"
 #include "document/tests/test_rows.h"
 #include "document/typed_links.h"
 #include "document/view_coupling.h"
@@ -40,6 +42,7 @@
 #include "targets/windows/vcl_target.h"
 #include "targets/xml-source-device/palm_nodes.h"
 #include "targets/xml-source-device/palm_target.h"
+#include "targets/xml-source-device/symbian_nodes.h"
 #include "targets/xml-source-device/symbian_target.h"
 
 using namespace ql;
@@ -689,6 +692,117 @@ TEST_F(TargetRuns, SymbianTargetCaptionsItsProjectAndListsResourceScripts) {
   EXPECT_EQ(WideToUtf8(Target.GetScanCaption()), "Scanning file \"" + (Dir / "app.mmp").string() + "\"");
   ASSERT_EQ(Target.GetFileTypeCount(), 1);
   EXPECT_EQ(GetFileType(Target.GetFileType(0)).Extensions, u"rss");
+}
+
+// A menu item's text is its "txt" field, and its row goes by that name: a project stored in any of
+// the forms below, or scanned afresh, shows the text and keeps its translation through rescans.
+TEST_F(TargetRuns, SymbianMenuTextsKeepTheirTranslationsThroughRescans) {
+  if (!HaveProgram("cpp")) GTEST_SKIP() << "GCC's cpp is not installed";
+  // An SDK to scan with; detection gives the list back as the start-up made it.
+  auto Sdk = QlCreate<TSymbianSdk>();
+  Sdk->Name = "TestKit";
+  GlobalOptions()->GetSymbian().GetSdks().Add(std::move(Sdk));
+  struct TRedetect {
+    ~TRedetect() { GlobalOptions()->GetSymbian().GetSdks().Clear(); }
+  } Redetect;
+
+  // The bar's title "File" (item r_pane) and the pane's first entry "Open file" (item ECmdOpen).
+  const auto Stored = [](const char* Attributes) {
+    return std::string("    <node name=\"demo.rss\" class=\"TSymbianResourceFileNode\">\n"
+                       "      <node name=\"Menus\" class=\"TSymbianMenuFolder\">\n"
+                       "        <node name=\"r_menubar\" class=\"TSymbianMenuNode\">\n"
+                       "          <menu class=\"TRadMenu\">\n"
+                       "            <component name=\"r_pane\" class=\"TRadMenuItem\">\n"
+                       "              <row ") + Attributes + "><native>File</native><lang id=\"de\" status=\"3\">Datei</lang></row>\n"
+                       "              <component name=\"ECmdOpen\" class=\"TRadMenuItem\">\n"
+                       "                <row " + Attributes + "><native>Open file</native>"
+                       "<lang id=\"de\" status=\"3\">Datei \u00f6ffnen</lang></row>\n"
+                       "              </component>\n"
+                       "            </component>\n"
+                       "          </menu>\n"
+                       "        </node>\n"
+                       "      </node>\n"
+                       "    </node>\n";
+  };
+  const struct {
+    const char* Name;
+    std::string Nodes;  // empty: scanned first, then translated
+    size_t KeptIds;  // rows saved with the id they were stored with
+  } Rows[] = {
+      {"ScannedAfresh", "", 0},
+      {"StoredByName", Stored("name=\"txt\""), 0},
+      {"StoredWithTheTextLinksId", Stored("name=\"txt\" id=\"Text\""), 2},
+      {"StoredUnderTheOlderName", Stored("name=\"Text\""), 0},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    const fs::path Folder = Dir / Row.Name;
+    fs::create_directories(Folder);
+    for (const char* File : {"demo.rss", "demo.hrh"})
+      fs::copy_file(FamilyData("xml-source-device", std::string("symbian/") + File), Folder / File);
+    test::WriteBytes(Folder / "demo.mmp", "TARGET demo.app\nRESOURCE demo.rss\n");
+    const std::string Target = "  <target name=\"demo.mmp\" class=\"TSymbianTarget\" filename=\"demo.mmp\" sdk=\"TestKit\"" +
+                               (Row.Nodes.empty() ? std::string("/>\n") : ">\n" + Row.Nodes + "  </target>\n");
+    TDocument* Document = &Load(Folder, {"de"}, Target);
+    // The items of the bar's menu: its title and the title's first entry.
+    const auto Items = [&Document]() -> std::pair<TRadMenuItem*, TRadMenuItem*> {
+      TNode* Node = Document->GetNode(0)->FindNode(u"demo.rss", nullptr, false);
+      Node = Node ? Node->FindNode(u"Menus", nullptr, false) : nullptr;
+      auto* Bar = Node ? dynamic_cast<TSymbianMenuNode*>(Node->FindNode(u"r_menubar", nullptr, false)) : nullptr;
+      TRadMenuItem* Title = Bar ? Bar->GetMenu().GetItem(0) : nullptr;
+      return {Title, Title ? Title->GetItem(0) : nullptr};
+    };
+    if (Row.Nodes.empty()) {
+      ScanAll(*Document);
+      auto [Title, Open] = Items();
+      ASSERT_NE(Open, nullptr);
+      Translate(Title->GetTextRow(), 0, u"Datei");
+      Translate(Open->GetTextRow(), 0, u"Datei \u00f6ffnen");
+    }
+    const auto Expect = [&](const char* When) {
+      SCOPED_TRACE(When);
+      auto [Title, Open] = Items();
+      ASSERT_NE(Open, nullptr);
+      for (const auto& [Item, Native, German] : {std::tuple{Title, u"File", u"Datei"},
+                                                 std::tuple{Open, u"Open file", u"Datei \u00f6ffnen"}}) {
+        EXPECT_EQ(Item->GetTextLinkField()->GetNative(), Native);
+        TRow* Text = Item->GetTextRow();
+        ASSERT_NE(Text, nullptr);
+        const TField* Value = Text->GetTranslation(0)->GetValue();
+        ASSERT_NE(Value, nullptr);
+        EXPECT_EQ(Value->GetText(), German);
+        EXPECT_NE(Text->GetStatus(), rsUnused);
+        // No second row beside the text's.
+        for (int I = 0; I < Item->GetLinkCount(); ++I) {
+          const TLink* Link = Item->GetLink(I);
+          if (Link != Item->GetTextLinkField()) {
+            EXPECT_TRUE(Link->IsNull()) << WideToUtf8(Link->GetName());
+          }
+        }
+      }
+    };
+    Expect("loaded");
+    ScanAll(*Document);
+    ASSERT_EQ(Task.Errors(), 0);
+    Expect("rescanned");
+    EXPECT_EQ(Items().first->GetTextLinkField()->GetName(), u"txt");
+
+    // Saved, loaded and scanned again.
+    const fs::path Saved = Folder / "saved.qpr";
+    Document->SaveToFile(Saved.string());
+    const std::string Text = test::ReadBytes(Saved);
+    EXPECT_NE(Text.find("<row name=\"txt\""), std::string::npos) << Text;
+    EXPECT_EQ(Text.find("name=\"Text\""), std::string::npos) << Text;
+    size_t Ids = 0;
+    for (size_t At = Text.find("id=\"Text\""); At != std::string::npos; At = Text.find("id=\"Text\"", At + 1)) ++Ids;
+    EXPECT_EQ(Ids, Row.KeptIds) << Text;
+    Documents.push_back(QlCreate<TDocument>());
+    Document = Documents.back().get();
+    Document->LoadFromFile(Saved.string());
+    Expect("saved and loaded");
+    ScanAll(*Document);
+    Expect("saved and rescanned");
+  }
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ TEST_P(UpgradeConversion, ConvertsThroughTheConsole) {
   EXPECT_EQ(test::ReadBytes(OldFile), Before);
 
   const std::filesystem::path Golden = UpgradeDir / Case.Fixture / "expected.q7p";
-  if (Case.Status != ceDone) {
+  // Written unless it failed; with a target left out too, its translations lost and said so.
+  if (Case.Status != ceDone && Case.Status != ceIncomplete) {
     EXPECT_FALSE(std::filesystem::exists(NewFile));
     return;
   }
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         TUpgradeCase{"binary", ceDone, {"Found: \t1 targets.", "#\tWindows binary file\tPE\t"}, ""},
         TUpgradeCase{"palm", ceDone, {"Found: \t1 targets.", "#\tPalm file\tPalm\t"}, ""},
         TUpgradeCase{"delphi", ceDone, {"Found: \t1 targets.", "#\tDelphi binary file\tVCL\t19"}, ""},
-        TUpgradeCase{"delphi_no_binary", ceDone, {"Found: \t1 targets.", "#\tIni file\t"},
+        TUpgradeCase{"delphi_no_binary", ceIncomplete, {"Found: \t1 targets.", "#\tIni file\t"},
                      "Could not find executable file for "},
         TUpgradeCase{"refused", ceFailed, {},
                      "Java source code with components, Wap localization is not supported any more."}),

@@ -346,6 +346,9 @@ TEST_F(SymbianScan, BindsTextsToDottedFieldPaths) {
   ASSERT_EQ(Pane->GetItemCount(), 2);
   EXPECT_EQ(Pane->GetItem(0)->GetName(), u"r_pane.ECmdOpen");
   EXPECT_EQ(Pane->GetItem(0)->GetDisplayText(), u"Open file");
+  // An item's text row goes by its field's name.
+  EXPECT_EQ(RowOf(*Bar, u"File")->GetLink(), Pane->GetTextLinkField());
+  EXPECT_EQ(RowOf(*Bar, u"Open file")->GetLink()->GetName(), u"txt");
   EXPECT_NE(RowOf(*Doc, u"demo application"), nullptr);
 }
 

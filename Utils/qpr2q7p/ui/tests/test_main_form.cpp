@@ -233,7 +233,9 @@ TEST_F(MainForm, ConversionShowsProgressAndRemembersTheFolder) {
   EXPECT_TRUE(Form.ProgressBar()->isHidden());
   EXPECT_EQ(Form.DialogFolder().toStdString(), Dir.string());
   // Only the first project is converted; the others are named in the log.
-  EXPECT_EQ(LogLines(*Form.LogMemo()).back(), "The window converts the first project only; not converted:\tsecond.qpr");
+  EXPECT_EQ(LogLines(*Form.LogMemo()).back(),
+            "The window converts the first project only (\"QT_QPA_PLATFORM=offscreen qpr2q7p PROJECT.qpr...\" converts "
+            "every project named, on the console); not converted:\tsecond.qpr");
   EXPECT_FALSE(std::filesystem::exists(Dir / "second.qpr.q7p"));
 }
 
