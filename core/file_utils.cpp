@@ -622,6 +622,28 @@ int CopyFileReplacing(std::string_view Source, std::string_view Target) {
 
 bool CopyFileOverwrite(std::string_view Source, std::string_view Target) { return CopyFileReplacing(Source, Target) == 0; }
 
+int KeepFileReplacing(std::string_view Source, std::string_view Target) {
+  const fs::path Src = ToSystemPath(Source), Dst = ToSystemPath(Target);
+  struct stat St;
+  // A file with other names may be written in place through them, which would change the kept
+  // one too: such a file, and one the file system cannot give a second name, is copied.
+  if (::lstat(Src.c_str(), &St) == 0 && S_ISREG(St.st_mode) && St.st_nlink == 1 && !IsReadOnlyFile(Dst.string())) {
+    const fs::path Kept = ResolveLink(Dst);
+    fs::path TempName;
+    const int Fd = CreateReplacementFile(Kept, TempName);
+    if (Fd >= 0) {
+      ::close(Fd);
+      // The free name taken is given to the file itself (link never replaces a name another
+      // process may have taken meanwhile), then renamed over Target as a copy would be.
+      if (::unlink(TempName.c_str()) == 0 && ::link(Src.c_str(), TempName.c_str()) == 0) {
+        if (::rename(TempName.c_str(), Kept.c_str()) == 0) return 0;
+        ::unlink(TempName.c_str());
+      }
+    }
+  }
+  return CopyFileReplacing(Source, Target);
+}
+
 void CopyFileSilently(std::string_view Source, std::string_view Target) { (void)CopyFileOverwrite(Source, Target); }
 
 void WriteFileReplacing(const fs::path& FileName, std::string_view Bytes) {

@@ -88,6 +88,10 @@ bool IsPathInsideFolder(const std::filesystem::path& Path, const std::filesystem
 bool CopyFileOverwrite(std::string_view Source, std::string_view Target);
 // The same, answering 0 or the system's error of the failure.
 int CopyFileReplacing(std::string_view Source, std::string_view Target);
+// Source's bytes kept under Target, as CopyFileReplacing keeps them, for a Source that is about to
+// be replaced by a rename and never written in place (a backup): Target becomes a second name of
+// the file itself where it can (no byte copied), else a copy. 0 or the system's error.
+int KeepFileReplacing(std::string_view Source, std::string_view Target);
 void CopyFileSilently(std::string_view Source, std::string_view Target);
 // Writes Bytes to FileName the same safe way (temporary file beside it, then rename); raises
 // EFCreateError when it cannot.

@@ -997,9 +997,10 @@ void TQlTextFile::FinishWriteByName() {
     if (!Ec) Target = Real;
   }
   // Without its backup copy the old file is not replaced: the previous version would be lost.
+  // The old file is only ever renamed over below, so it can become the backup itself.
   if (!FBackupExtension.empty() && Exists) {
     const std::filesystem::path Backup = BackupNameOf(Target, FBackupExtension);
-    if (const int Error = CopyFileReplacing(Target.string(), Backup.string())) {
+    if (const int Error = KeepFileReplacing(Target.string(), Backup.string())) {
       DropTemp();
       throw EFCreateError(Format(res::STextFileBackupFailed, {Utf8ToWide(Backup.string()), TargetText,
                                                              Utf8ToWide(SystemErrorText(Error))}));

@@ -600,6 +600,60 @@ TEST_F(TextFileOnDisk, CloseKeepsBackupAndCreatesFolders) {
   EXPECT_EQ(Leftovers(), 0u);
 }
 
+// The backup holds the old bytes however the old file is named: alone (it becomes the backup
+// itself), with a second name through which it may still be written in place (the backup must be
+// a copy then), or with a backup name that is a link (the file it points to is replaced). Each
+// save keeps the version before it.
+TEST_F(TextFileOnDisk, BackupKeepsTheOldBytesHoweverTheFileIsNamed) {
+  enum TKind { kAlone, kSecondName, kBackupLink };
+  const struct {
+    const char* Name;
+    TKind Kind;
+  } Cases[] = {{"alone", kAlone}, {"second_name", kSecondName}, {"backup_link", kBackupLink}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Target = Dir / (std::string(C.Name) + ".qpr");
+    const fs::path Backup = Dir / (std::string(C.Name) + ".~qpr");
+    const fs::path Other = Dir / (std::string(C.Name) + ".other");
+    PutFile(Target, "old");
+    fs::permissions(Target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    if (C.Kind == kSecondName) fs::create_hard_link(Target, Other);
+    if (C.Kind == kBackupLink) {
+      PutFile(Other, "older");
+      fs::create_symlink(Other.filename(), Backup);
+    }
+    const auto Save = [&](std::u16string_view Text) {
+      TQlTextFile W;
+      W.SetBackupExtension(Target, "qpr");
+      W.OpenWrite(Target);
+      W.WriteText(Text);
+      W.Close();
+    };
+    struct stat Old {};
+    ASSERT_EQ(::stat(Target.c_str(), &Old), 0);
+    Save(u"new");
+    EXPECT_EQ(FileBytes(Target), "new");
+    EXPECT_EQ(FileBytes(Backup), "old");
+    struct stat Kept {};
+    ASSERT_EQ(::stat(Backup.c_str(), &Kept), 0);
+    EXPECT_EQ(Kept.st_ino == Old.st_ino, C.Kind != kSecondName);  // no byte of a lone file copied
+    EXPECT_EQ(fs::status(Target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    if (C.Kind == kSecondName) {
+      std::ofstream(Other, std::ios::binary | std::ios::in | std::ios::out) << "OLD";  // in place
+      EXPECT_EQ(FileBytes(Backup), "old");
+    }
+    if (C.Kind == kBackupLink) {
+      EXPECT_TRUE(fs::is_symlink(Backup));
+      EXPECT_EQ(FileBytes(Other), "old");
+    }
+    Save(u"newer");
+    EXPECT_EQ(FileBytes(Target), "newer");
+    EXPECT_EQ(FileBytes(Backup), "new");
+  }
+  EXPECT_EQ(Leftovers(), 0u);
+}
+
 TEST_F(TextFileOnDisk, ReadOnlyTargetIsRefusedAndKept) {
   const fs::path Target = Dir / "ro.txt";
   PutFile(Target, "keep");
@@ -719,18 +773,20 @@ TEST_F(TextFileOnDisk, FailedWritesAndBackupsSayWhyAndChangeNothing) {
     std::string New;       // the text written
     int Error;             // the system's error the message quotes
     bool BackupMessage;    // the message is the backup's
+    bool SecondName;       // the target has another name, so its backup is a copy
   };
   const TCase Cases[] = {
-      {"disk_refuses_the_text", "precious", false, 4096, std::string(20000, 'n'), EFBIG, false},
-      {"disk_refuses_the_text_midway", "precious", false, 4096, std::string(200000, 'n'), EFBIG, false},
-      {"disk_refuses_the_backup", std::string(20000, 'o'), false, 4096, "small", EFBIG, true},
-      {"backup_is_read_only", "precious", true, 0, "new", EACCES, true},
+      {"disk_refuses_the_text", "precious", false, 4096, std::string(20000, 'n'), EFBIG, false, false},
+      {"disk_refuses_the_text_midway", "precious", false, 4096, std::string(200000, 'n'), EFBIG, false, false},
+      {"disk_refuses_the_backup", std::string(20000, 'o'), false, 4096, "small", EFBIG, true, true},
+      {"backup_is_read_only", "precious", true, 0, "new", EACCES, true, false},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     const fs::path Target = Dir / (std::string(C.Name) + ".qpr");
     const fs::path Backup = Dir / (std::string(C.Name) + ".~qpr");
     PutFile(Target, C.Old);
+    if (C.SecondName) fs::create_hard_link(Target, Dir / (std::string(C.Name) + ".other"));
     if (C.ReadOnlyBackup) {
       PutFile(Backup, "older");
       fs::permissions(Backup, fs::perms::owner_read);
