@@ -28,10 +28,14 @@
 //     height is forgotten at once, by a count), the edited row being measured again anyway;
 //   - an undo finds its cell where it recorded it; before, it mapped every shown row first (238
 //     of its 259 million instructions, 100 ms);
-//   - a save writes every row through the stored objects and the XML writer's wide strings,
-//     converted to UTF-8 line by line (42,000 instructions a row, 56,000 before; 6x the
-//     converter's write, which streams its own tree); a validation runs every enabled check on
-//     every row and repaints its results as it goes (at most ten times a second).
+//   - a save wrote every row through the stored objects and the XML writer's wide strings,
+//     converted to UTF-8 line by line (42,000 instructions a row; 6x the converter's write), and
+//     copied the old file to its backup (a third of the save's CPU, in the kernel); rows of plain
+//     text now go out as bytes (about 3,100 instructions a row, callgrind at 20,000 rows) and the
+//     backup is the old file itself under its new name, so the save is 0.5-0.7x the converter's
+//     write: the rest is the kernel's write of the file and the freeing of the older backup
+//     (half the save's CPU), and one repaint while the save starts. A validation runs every
+//     enabled check on every row and repaints its results as it goes (at most ten times a second).
 //
 // Usage (bench/viewer_scale.sh runs it):
 //   bench_viewer_scale --rows=N --work=FOLDER [--rounds=R]   figures, tab-separated
