@@ -434,6 +434,8 @@ TEST_F(ProjectFiles, RefusedBackupStopsTheSave) {
     std::ofstream Out(FileName, std::ios::app | std::ios::binary);
     Out << "<!--" << std::string(100000, '-') << "-->\n";
   }
+  // A second name of the file (which could still write it in place) makes its backup a copy.
+  fs::create_hard_link(FileName, Folder / "basic.other");
   const std::string Before = ReadBytes(FileName);
   auto Document = Load(FileName);
   Document->MarkModified();
