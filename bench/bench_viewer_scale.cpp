@@ -247,27 +247,32 @@ int ViewerChild(const std::filesystem::path& File) {
   return 0;
 }
 
-// The converter's load (a document read with a task, no view) and a grid of the viewer's size on
-// the node the viewer shows, painted once.
+// File read as the converter reads it (a document with a quiet task, no view), given to Use, then
+// closed.
+void WithLoadedDocument(const std::filesystem::path& File, const std::function<void(TDocument&)>& Use) {
+  TTask Task;
+  Task.Verbose = false;
+  TTask* Before = GlobalTask();
+  SetGlobalTask(&Task);
+  auto Document = QlCreate<TDocument>();
+  Document->LoadFromFile(File.string());
+  Use(*Document);
+  TDocument::Close(std::move(Document));
+  SetGlobalTask(Before);
+}
+
+// The converter's load and a grid of the viewer's size on the node the viewer shows, painted once.
 int ConverterOpenChild(const std::filesystem::path& File) {
   const double Seconds = Cpu([&] {
-    TTask Task;
-    Task.Verbose = false;
-    TTask* Before = GlobalTask();
-    SetGlobalTask(&Task);
-    auto Document = QlCreate<TDocument>();
-    Document->LoadFromFile(File.string());
-    {
+    WithLoadedDocument(File, [](TDocument& Document) {
       TGrid Grid;
       Grid.resize(820, 520);
-      Grid.SetDocument(Document.get());
-      if (Document->GetLanguageCount() > 0) Document->SelectLanguage(0);
-      Grid.SetNode(Document->GetFirstTarget());
+      Grid.SetDocument(&Document);
+      if (Document.GetLanguageCount() > 0) Document.SelectLanguage(0);
+      Grid.SetNode(Document.GetFirstTarget());
       (void)Grid.grab();
       Grid.SetDocument(nullptr);
-    }
-    TDocument::Close(std::move(Document));
-    SetGlobalTask(Before);
+    });
   });
   std::printf("open_s %.6f\n", Seconds);
   return 0;
@@ -307,21 +312,15 @@ int ConverterChild(const std::filesystem::path& File) {
 // The document's own save of File into Out (load, then save, no window): for comparing what two
 // builds write, and, under callgrind, for the save's profile ("save").
 int ResaveChild(const std::filesystem::path& File, const std::filesystem::path& Out) {
-  TTask Task;
-  Task.Verbose = false;
-  TTask* Before = GlobalTask();
-  SetGlobalTask(&Task);
-  auto Document = QlCreate<TDocument>();
-  Document->LoadFromFile(File.string());
-  rusage UsageBefore{}, UsageAfter{};
-  getrusage(RUSAGE_SELF, &UsageBefore);
-  const double Seconds = Cpu([&] { Document->SaveToFile(Out.string()); }, "save");
-  getrusage(RUSAGE_SELF, &UsageAfter);
-  const auto Of = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) * 1e-6; };
-  std::printf("save_s %.6f\nsave_user_s %.6f\nsave_system_s %.6f\n", Seconds,
-              Of(UsageAfter.ru_utime) - Of(UsageBefore.ru_utime), Of(UsageAfter.ru_stime) - Of(UsageBefore.ru_stime));
-  TDocument::Close(std::move(Document));
-  SetGlobalTask(Before);
+  WithLoadedDocument(File, [&](TDocument& Document) {
+    rusage UsageBefore{}, UsageAfter{};
+    getrusage(RUSAGE_SELF, &UsageBefore);
+    const double Seconds = Cpu([&] { Document.SaveToFile(Out.string()); }, "save");
+    getrusage(RUSAGE_SELF, &UsageAfter);
+    const auto Of = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) * 1e-6; };
+    std::printf("save_s %.6f\nsave_user_s %.6f\nsave_system_s %.6f\n", Seconds,
+                Of(UsageAfter.ru_utime) - Of(UsageBefore.ru_utime), Of(UsageAfter.ru_stime) - Of(UsageBefore.ru_stime));
+  });
   return 0;
 }
 
