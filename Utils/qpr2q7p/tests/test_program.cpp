@@ -33,10 +33,29 @@ struct TRun {
 // Runs the program in Dir with no terminal on its input, no display unless Environment names one;
 // with Terminal its output goes to a terminal (script(1)) and is read back as one stream in Out;
 // with Pipe it goes to that command (whose output is Out), and the status is the program's.
+// An X display number no server on this machine holds, for runs that must meet a display that
+// cannot be opened.
+const std::string& NoDisplay() {
+  static const std::string Display = [] {
+    for (int N = 97;; ++N) {
+      const std::string Number = std::to_string(N);
+      if (!std::filesystem::exists("/tmp/.X11-unix/X" + Number) && !std::filesystem::exists("/tmp/.X" + Number + "-lock"))
+        return ":" + Number;
+    }
+  }();
+  return Display;
+}
+
+std::string WithNoDisplay(std::string Text) {
+  for (size_t At = Text.find("@NODISPLAY@"); At != std::string::npos; At = Text.find("@NODISPLAY@", At))
+    Text.replace(At, 11, NoDisplay());
+  return Text;
+}
+
 TRun RunProgram(const std::filesystem::path& Dir, const std::string& Environment, const std::string& Arguments,
                 const std::string& Limits = "", bool Terminal = false, const std::filesystem::path& Run = Program,
                 const std::string& Pipe = "") {
-  const std::string Converter = " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Environment + " " +
+  const std::string Converter = " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + WithNoDisplay(Environment) + " " +
                                 Quoted(Run.string()) + " " + Arguments;
   const std::string Command =
       "cd " + Quoted(Dir.string()) + " && " + Limits +
@@ -258,10 +277,10 @@ TEST_F(ConverterProgram, CommandLines) {
        {"l\\x0Af.qpr: Error: Can't convert target.", "t\\x09ab.qpr: Error: Can't convert target."},
        {"l\nf.qpr.q7p", "t\tab.qpr.q7p"}, false, nullptr, {"l\\x0Af.qpr: ", "t\\x09ab.qpr: "}},
       {"dashes_end_options", "", "-- -dash.qpr", "", ceDone, {"-dash.qpr.q7p"}, {CantConvert}, {"-dash.qpr.q7p"}},
-      {"stale_display", "DISPLAY=:97", "a.qpr", "", ceDone, {"Writing project:\t"},
-       {"The window cannot open (the X display \":97\" cannot be opened): converting on the console.\n"},
+      {"stale_display", "DISPLAY=@NODISPLAY@", "a.qpr", "", ceDone, {"Writing project:\t"},
+       {"The window cannot open (the X display \"@NODISPLAY@\" cannot be opened): converting on the console.\n"},
        {"a.qpr.q7p"}},
-      {"display_with_offscreen_platform", "DISPLAY=:97 QT_QPA_PLATFORM=offscreen", "a.qpr", "", ceDone,
+      {"display_with_offscreen_platform", "DISPLAY=@NODISPLAY@ QT_QPA_PLATFORM=offscreen", "a.qpr", "", ceDone,
        {"Writing project:\t"}, {"QT_QPA_PLATFORM=offscreen shows no window"}, {"a.qpr.q7p"}},
       {"wayland_without_plugin_or_compositor", "WAYLAND_DISPLAY=wayland-97", "a.qpr", "", ceDone,
        {"Writing project:\t"}, {"The window cannot open (the "}, {"a.qpr.q7p"}},
@@ -419,7 +438,7 @@ TEST_F(ConverterProgram, CommandLines) {
     const auto Expand = [&](std::string Text) {
       for (size_t At = Text.find("@DIR@"); At != std::string::npos; At = Text.find("@DIR@", At))
         Text.replace(At, 5, Case.string());
-      return Text;
+      return WithNoDisplay(Text);
     };
     EXPECT_EQ(Result.Status, R.Status) << Result.Out << Result.Err;
     for (const auto& [Stream, Text] : {std::pair{&R.Out, &Result.Out}, std::pair{&R.Err, &Result.Err}})
@@ -535,7 +554,7 @@ TEST_F(ConverterProgram, ConsoleLoadsNoWindowDatabaseOrNetworkLibrary) {
       {"", "--version"},
       {"", "a.qpr"},
       {"QT_QPA_PLATFORM=offscreen", "a.qpr"},
-      {"DISPLAY=:97 QT_QPA_PLATFORM=offscreen", "a.qpr"},
+      {"DISPLAY=@NODISPLAY@ QT_QPA_PLATFORM=offscreen", "a.qpr"},
   };
   for (const auto& [Environment, Arguments] : Runs) {
     SCOPED_TRACE(std::string(Environment) + " " + Arguments);
@@ -555,7 +574,7 @@ TEST_F(ConverterProgram, MissingWindowModuleFallsBackToTheConsole) {
   std::filesystem::create_directories(Dir / "bin");
   std::filesystem::copy_file(Program, Dir / "bin" / "qpr2q7p");
   // The module's own folder is not searched: only the program's folder and the system's.
-  const TRun Run = RunProgram(Dir, "DISPLAY=:97", "a.qpr", "", false, Dir / "bin" / "qpr2q7p");
+  const TRun Run = RunProgram(Dir, "DISPLAY=@NODISPLAY@", "a.qpr", "", false, Dir / "bin" / "qpr2q7p");
   EXPECT_EQ(Run.Status, ceDone) << Run.Out << Run.Err;
   EXPECT_NE(Run.Err.find("The window cannot open (the window module cannot be loaded: libqpr2q7p_window.so: "
                          "cannot open shared object file"),
