@@ -9,6 +9,7 @@
 #include "core/str_utils.h"
 #include "core/time_stamp.h"
 #include "tm/database/ql_dataset.h"
+#include "tm/database/ql_provider.h"
 #include "tm/database/sql_engine.h"
 #include "tm/tm_backend_memories.h"
 #include "tm/tm_db_memory.h"

@@ -10,6 +10,7 @@
 #include "core/str_utils.h"
 #include "core/time_stamp.h"
 #include "tm/database/ql_dataset.h"
+#include "tm/database/ql_provider.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_strings.h"
 
