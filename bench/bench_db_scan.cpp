@@ -26,10 +26,10 @@
 #include "document/typed_links.h"
 #include "targets/dotnet-java-data/db_target.h"
 #include "targets/dotnet-java-data/dnjd_registration.h"
-#include "tm/ql_dataset.h"
-#include "tm/ql_provider.h"
-#include "tm/sql_engine.h"
-#include "tm/tests/db_test_servers.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/ql_provider.h"
+#include "tm/database/sql_engine.h"
+#include "tm/database/tests/db_test_servers.h"
 
 namespace {
 

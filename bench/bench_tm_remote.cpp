@@ -14,7 +14,7 @@
 #include "tm/corbalib/orb_thread.h"
 #include "tm/corbalib/tests/remote_test_rig.h"
 #include "tm/corbalib/tm_client.h"
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_schema.h"
 #include "tm/tm_stemmers.h"

@@ -15,7 +15,7 @@
 #include "bench/bench_rounds.h"
 #include "bench/bench_temp_folder.h"
 #include "bench/tm_bench_data.h"
-#include "tm/tests/db_test_servers.h"
+#include "tm/database/tests/db_test_servers.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_stemmers.h"

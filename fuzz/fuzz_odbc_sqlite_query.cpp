@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/exceptions.h"
-#include "tm/sql_engine.h"
+#include "tm/database/sql_engine.h"
 
 using namespace ql;
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include "core/small_utils.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 #include "tm/tm_backend_memories.h"
 #include "tm/tm_common.h"
 #include "tm/tm_strings.h"

@@ -17,7 +17,7 @@
 #include "document/targets.h"
 #include "document/view_coupling.h"
 #include "tm/machine_translation.h"
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 #include "tm/tm_memory.h"
 #include "tm/tm_strings.h"
 

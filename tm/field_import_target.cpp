@@ -5,8 +5,8 @@
 #include "core/code_pages.h"
 #include "document/document.h"
 #include "document/import_data.h"
-#include "tm/ql_database.h"
-#include "tm/ql_dataset.h"
+#include "tm/database/ql_database.h"
+#include "tm/database/ql_dataset.h"
 
 namespace ql {
 

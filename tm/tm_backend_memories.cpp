@@ -5,9 +5,9 @@
 
 #include "core/format.h"
 #include "core/str_utils.h"
-#include "tm/ql_dataset.h"
-#include "tm/ql_provider.h"
-#include "tm/sql_engine.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/ql_provider.h"
+#include "tm/database/sql_engine.h"
 #include "tm/tm_strings.h"
 
 namespace ql {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 #include "tm/tm_memory.h"
 #include "tm/tm_schema.h"
 #include "tm/tm_locks.h"

@@ -1,6 +1,6 @@
 // Who works in a database memory: password changes, the user list, and the locks that reserve a
 // document's segments for one user in multi-user memories.
-#include "tm/ql_dataset.h"
+#include "tm/database/ql_dataset.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_strings.h"
 

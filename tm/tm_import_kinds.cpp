@@ -1,7 +1,7 @@
 #include "tm/tm_import_kinds.h"
 
 #include "core/file_types.h"
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 #include "tm/tm_strings.h"
 
 namespace ql {

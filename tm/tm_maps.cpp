@@ -9,7 +9,8 @@
 #include "core/debug_log.h"
 #include "core/str_utils.h"
 #include "core/time_stamp.h"
-#include "tm/ql_dataset.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/ql_provider.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_strings.h"
 

@@ -9,7 +9,7 @@
 #include "core/format.h"
 #include "core/locale_tables.h"
 #include "core/str_utils.h"
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 #include "tm/tm_common.h"
 #include "tm/tm_backend_memories.h"
 #include "tm/tm_db_memory.h"

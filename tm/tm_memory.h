@@ -12,7 +12,7 @@
 #include "core/ql_object.h"
 #include "core/ql_string.h"
 #include "document/database_types.h"
-#include "tm/ql_variant.h"
+#include "tm/database/ql_variant.h"
 #include "tm/tm_common.h"
 #include "tm/tm_correlator.h"
 #include "tm/tm_records.h"

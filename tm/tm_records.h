@@ -14,7 +14,7 @@
 #include "core/ql_object.h"
 #include "core/ql_string.h"
 #include "core/time_stamp.h"
-#include "tm/ql_variant.h"
+#include "tm/database/ql_variant.h"
 
 namespace ql {
 

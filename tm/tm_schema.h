@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/ql_string.h"
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 
 namespace ql {
 

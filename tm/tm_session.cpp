@@ -9,9 +9,9 @@
 #include "core/small_utils.h"
 #include "core/str_utils.h"
 #include "core/xml_tag.h"
-#include "tm/password_cipher.h"
-#include "tm/ql_dataset.h"
-#include "tm/ql_provider.h"
+#include "tm/database/password_cipher.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/ql_provider.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_strings.h"
 

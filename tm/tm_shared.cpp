@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tm/ql_dataset.h"
+#include "tm/database/ql_dataset.h"
 
 namespace ql {
 

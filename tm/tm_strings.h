@@ -1,5 +1,6 @@
-// The user-visible texts of the translation-memory and database layer. Placeholders follow
-// Format ("%s", "%0:d"...). Each area keeps its texts in its own section.
+// The user-visible texts of the translation memory (the database layer's are in
+// tm/database/database_strings.h). Placeholders follow Format ("%s", "%0:d"...). Each area keeps
+// its texts in its own section.
 #pragma once
 
 namespace ql::res {
@@ -73,26 +74,6 @@ inline constexpr char16_t SImportOracle[] = u"Oracle Translation Builder";
 inline constexpr char16_t SImportTbx[] = u"TermBase eXchange (TBX)";
 inline constexpr char16_t SImportFamilyFile[] = u"File";
 inline constexpr char16_t SImportFamilyDatabase[] = u"Database";
-
-// --- database connection ---
-inline constexpr char16_t SNoUserName[] = u"No user name given";
-inline constexpr char16_t SNoPassword[] = u"No password given";
-inline constexpr char16_t SNotConnectedAfterConnect[] = u"The database \"%s\" did not connect";
-inline constexpr char16_t SDataSetNotConnected[] = u"The dataset is not connected to a database";
-inline constexpr char16_t SParameterNotFound[] = u"Parameter '%s' not found";
-inline constexpr char16_t SFieldNotFound[] = u"Field '%s' not found";
-inline constexpr char16_t STableNotFound[] = u"Table '%s' does not exist";
-inline constexpr char16_t STableHasNoKey[] = u"Table '%s' has no key to update its rows by";
-inline constexpr char16_t SDataSetNotEditing[] = u"Dataset not in edit or insert mode";
-inline constexpr char16_t SDataSetReadOnly[] = u"Cannot modify a read-only dataset";
-inline constexpr char16_t SNotPlainSqlName[] = u"'%s' is not a valid table, field or index name";
-inline constexpr char16_t SUnsupportedDriver[] =
-    u"The ODBC driver '%s' is currently not supported. Please use the native drivers.";
-inline constexpr char16_t SDataSourceNotFound[] = u"Could not find the data source name '%s'";
-inline constexpr char16_t SGrantFailed[] = u"Could not give %0:s the access right for the %1:s table";
-inline constexpr char16_t SUnknownDbExpressType[] = u"Unknown dbExpress type!";
-inline constexpr char16_t SBackEndNotSupported[] = u"The %s back-end is not supported on this platform";
-inline constexpr char16_t SDbisamFolderMissing[] = u"The database folder '%s' does not exist";
 
 // --- translation-memory database ---
 inline constexpr char16_t STmBusy[] = u"DB is busy";

@@ -34,7 +34,7 @@
 #include "tm/tm_records.h"
 #include "tm/tm_stemmers.h"
 #include "core/odbc_data_sources.h"
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 #include "tm/remote_memory_module.h"
 #include "tm/translation_memories.h"
 #include "views/environment.h"

@@ -31,10 +31,10 @@
 #include "document/typed_fields.h"
 #include "targets/dotnet-java-data/db_target.h"
 #include "targets/dotnet-java-data/dnjd_strings.h"
-#include "tm/ql_dataset.h"
-#include "tm/ql_provider.h"
-#include "tm/sql_engine.h"
-#include "tm/tm_strings.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/ql_provider.h"
+#include "tm/database/sql_engine.h"
+#include "tm/database/database_strings.h"
 
 namespace ql {
 

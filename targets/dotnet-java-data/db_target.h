@@ -10,7 +10,7 @@
 
 #include "core/ql_lists.h"
 #include "document/targets.h"
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 
 namespace ql {
 

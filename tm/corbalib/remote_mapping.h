@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/ql_string.h"
-#include "tm/ql_variant.h"
+#include "tm/database/ql_variant.h"
 #include "tm/tm_records.h"
 
 namespace ql {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "tm/ql_dataset.h"
+#include "tm/database/ql_dataset.h"
 #include "tm/remote_memory_module.h"
 #include "tm/tm_db_memory.h"
 

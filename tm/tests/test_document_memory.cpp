@@ -19,13 +19,14 @@
 #include "document/tests/test_document_classes.h"
 #include "tm/document_memory.h"
 #include "tm/machine_translation.h"
-#include "tm/ql_database.h"
-#include "tm/ql_provider.h"
-#include "tm/sql_engine.h"
+#include "tm/database/ql_database.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/ql_provider.h"
+#include "tm/database/sql_engine.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_memory.h"
 #include "tm/tm_stemmers.h"
-#include "tm/tests/sql_test_rows.h"
+#include "tm/database/tests/sql_test_rows.h"
 
 namespace ql {
 namespace {

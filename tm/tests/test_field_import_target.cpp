@@ -10,8 +10,8 @@
 #include "document/import_data.h"
 #include "document/languages.h"
 #include "tm/field_import_target.h"
-#include "tm/ql_database.h"
-#include "tm/ql_dataset.h"
+#include "tm/database/ql_database.h"
+#include "tm/database/ql_dataset.h"
 
 namespace ql {
 namespace {

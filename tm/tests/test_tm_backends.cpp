@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tm/ql_dataset.h"
+#include "tm/database/ql_dataset.h"
 #include "tm/tests/tm_engine_memories.h"
 #include "tm/tm_backend_memories.h"
 #include "tm/tm_locks.h"

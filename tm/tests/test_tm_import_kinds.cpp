@@ -5,7 +5,7 @@
 
 #include "core/tests/test_temp_folder.h"
 #include "core/file_types.h"
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 #include "tm/tm_import_kinds.h"
 
 using namespace ql;

@@ -12,8 +12,8 @@
 #include <set>
 #include <thread>
 
-#include "tm/ql_dataset.h"
-#include "tm/ql_provider.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/ql_provider.h"
 #include "tm/tests/tm_engine_memories.h"
 #include "tm/tests/tm_map_links.h"
 #include "tm/tm_backend_memories.h"

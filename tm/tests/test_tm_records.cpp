@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "core/xml_tag.h"
-#include "tm/password_cipher.h"
-#include "tm/ql_database.h"
-#include "tm/ql_dataset.h"
+#include "tm/database/password_cipher.h"
+#include "tm/database/ql_database.h"
+#include "tm/database/ql_dataset.h"
 #include "tm/tests/tm_test_support.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_records.h"
@@ -229,7 +229,7 @@ TEST(TmRecords, PasswordsKeepTheirStoredForm) {
   EXPECT_EQ(DecipherString(User->Password, "quillory", true), "parnovedik");
   EXPECT_EQ(User->GetPassword(), u"parnovedik");
   User->SetPassword(u"secret");
-  std::ifstream Fixture(QL_TEST_DATA "/cipher_secret_quillory.hex");
+  std::ifstream Fixture(QL_CIPHER_TEST_DATA "/cipher_secret_quillory.hex");
   std::string Expected;
   Fixture >> Expected;
   EXPECT_EQ(User->Password, Expected);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tm/ql_dataset.h"
+#include "tm/database/ql_dataset.h"
 #include "tm/tm_shared.h"
 #include "tm/tm_strings.h"
 

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "core/format.h"
-#include "tm/ql_database.h"
-#include "tm/ql_dataset.h"
-#include "tm/tests/db_test_servers.h"
+#include "tm/database/ql_database.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/tests/db_test_servers.h"
 #include "tm/tests/tm_map_links.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_locks.h"

@@ -5,7 +5,7 @@
 
 #include "core/ql_lists.h"
 #include "document/doc_common.h"
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 #include "tm/tests/tm_test_support.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_memory.h"

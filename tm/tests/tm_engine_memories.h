@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/tests/test_temp_folder.h"
-#include "tm/ql_database.h"
-#include "tm/tests/db_test_servers.h"
-#include "tm/tests/firebird_test_server.h"
+#include "tm/database/ql_database.h"
+#include "tm/database/tests/db_test_servers.h"
+#include "tm/database/tests/firebird_test_server.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_stemmers.h"
 

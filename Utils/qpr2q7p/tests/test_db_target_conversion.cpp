@@ -15,7 +15,7 @@
 #include "document/rows.h"
 #include "document/scan_build.h"
 #include "targets/dotnet-java-data/db_target.h"
-#include "tm/ql_dataset.h"
+#include "tm/database/ql_dataset.h"
 
 using namespace ql;
 

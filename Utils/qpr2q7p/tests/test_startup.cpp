@@ -19,7 +19,7 @@
 #include "document/scan_build.h"
 #include "document/target_factory.h"
 #include "document/view_coupling.h"
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 #include "core/small_utils.h"
 #include "core/xml_file.h"
 #include "core/xml_tag.h"

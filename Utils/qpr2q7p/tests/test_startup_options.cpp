@@ -19,7 +19,7 @@
 #include "document/options.h"
 #include "document/platform_options.h"
 #include "platform/settings_store.h"
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 #include "tm/machine_translation.h"
 #include "tm/translation_memories.h"
 #include "forms/graph_settings.h"

@@ -11,10 +11,10 @@
 #include "dnjd_test_support.h"
 #include "document/scan_build.h"
 #include "targets/dotnet-java-data/db_target.h"
-#include "tm/ql_dataset.h"
-#include "tm/ql_provider.h"
-#include "tm/tests/db_test_servers.h"
-#include "tm/tests/firebird_test_server.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/ql_provider.h"
+#include "tm/database/tests/db_test_servers.h"
+#include "tm/database/tests/firebird_test_server.h"
 
 namespace ql::dnjdtest {
 namespace {

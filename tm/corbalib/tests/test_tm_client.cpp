@@ -22,7 +22,7 @@
 #include "tm/corbalib/remote_strings.h"
 #include "tm/corbalib/tests/remote_test_rig.h"
 #include "tm/corbalib/tm_client.h"
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_locks.h"
 #include "tm/tm_schema.h"

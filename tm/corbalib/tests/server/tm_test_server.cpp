@@ -32,7 +32,7 @@
 #include "core/str_utils.h"
 #include "tm/corbalib/remote_mapping.h"
 #include "tm/corbalib/translation_memory.hh"
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 #include "tm/tm_backend_memories.h"
 #include "tm/tm_db_memory.h"
 #include "tm/tm_locks.h"

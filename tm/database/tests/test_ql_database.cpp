@@ -3,8 +3,8 @@
 #include "core/code_pages.h"
 #include "core/file_utils.h"
 #include "core/xml_tag.h"
-#include "tm/password_cipher.h"
-#include "tm/ql_database.h"
+#include "tm/database/password_cipher.h"
+#include "tm/database/ql_database.h"
 
 using namespace ql;
 

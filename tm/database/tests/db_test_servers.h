@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/exceptions.h"
-#include "tm/sql_engine.h"
+#include "tm/database/sql_engine.h"
 
 namespace ql::dbtest {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/ql_string.h"
-#include "tm/ql_variant.h"
+#include "tm/database/ql_variant.h"
 
 namespace ql {
 namespace {

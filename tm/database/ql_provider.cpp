@@ -1,4 +1,4 @@
-#include "tm/ql_provider.h"
+#include "tm/database/ql_provider.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,10 +9,10 @@
 #include "core/format.h"
 #include "core/small_utils.h"
 #include "core/str_utils.h"
-#include "tm/password_cipher.h"
-#include "tm/ql_dataset.h"
-#include "tm/sql_engine.h"
-#include "tm/tm_strings.h"
+#include "tm/database/password_cipher.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/sql_engine.h"
+#include "tm/database/database_strings.h"
 
 namespace ql {
 

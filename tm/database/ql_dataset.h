@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/ql_string.h"
-#include "tm/ql_database.h"
-#include "tm/ql_variant.h"
-#include "tm/sql_engine.h"
+#include "tm/database/ql_database.h"
+#include "tm/database/ql_variant.h"
+#include "tm/database/sql_engine.h"
 
 namespace ql {
 

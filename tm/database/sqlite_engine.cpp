@@ -11,7 +11,8 @@
 #include <utility>
 
 #include "core/format.h"
-#include "tm/sql_engine.h"
+#include "core/str_utils.h"
+#include "tm/database/sql_engine.h"
 
 namespace ql {
 

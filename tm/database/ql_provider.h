@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/ql_string.h"
-#include "tm/ql_database.h"
-#include "tm/ql_variant.h"
+#include "tm/database/ql_database.h"
+#include "tm/database/ql_variant.h"
 
 namespace ql {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "core/exceptions.h"
-#include "tm/password_cipher.h"
+#include "tm/database/password_cipher.h"
 
 using namespace ql;
 

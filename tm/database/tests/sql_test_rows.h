@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tm/sql_engine.h"
+#include "tm/database/sql_engine.h"
 
 namespace ql::tmtest {
 

@@ -6,9 +6,9 @@
 
 #include "core/tests/test_temp_folder.h"
 #include "core/exceptions.h"
-#include "tm/ql_database.h"
-#include "tm/ql_dataset.h"
-#include "tm/ql_provider.h"
+#include "tm/database/ql_database.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/ql_provider.h"
 #include "core/small_utils.h"
 
 namespace ql {

@@ -7,7 +7,7 @@
 
 #include "core/format.h"
 #include "platform/client_library.h"
-#include "tm/sql_engine.h"
+#include "tm/database/sql_engine.h"
 
 namespace ql {
 

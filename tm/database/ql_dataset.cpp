@@ -1,4 +1,4 @@
-#include "tm/ql_dataset.h"
+#include "tm/database/ql_dataset.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +10,8 @@
 
 #include "core/code_pages.h"
 #include "core/format.h"
-#include "tm/sql_engine.h"
-#include "tm/tm_strings.h"
+#include "tm/database/sql_engine.h"
+#include "tm/database/database_strings.h"
 
 namespace ql {
 

@@ -4,7 +4,7 @@
 // The server finds its folder through FIREBIRD in its own environment only.
 #pragma once
 
-#include "tm/tests/db_test_servers.h"
+#include "tm/database/tests/db_test_servers.h"
 
 namespace ql::dbtest {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tm/ql_dataset.h"
-#include "tm/sql_engine.h"
-#include "tm/tests/sql_test_rows.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/sql_engine.h"
+#include "tm/database/tests/sql_test_rows.h"
 
 namespace ql {
 namespace {

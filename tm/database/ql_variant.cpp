@@ -1,4 +1,4 @@
-#include "tm/ql_variant.h"
+#include "tm/database/ql_variant.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "tm/password_cipher.h"
+#include "tm/database/password_cipher.h"
 
 // The low-level Blowfish and MD5 calls are deprecated in OpenSSL 3 but remain the plain block
 // primitive this stored format needs (no provider set-up, no padding rules of their own).

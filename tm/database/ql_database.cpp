@@ -1,4 +1,4 @@
-#include "tm/ql_database.h"
+#include "tm/database/ql_database.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -13,10 +13,10 @@
 #include "core/xml_tag.h"
 #include "document/view_coupling.h"
 #include "core/format.h"
-#include "tm/password_cipher.h"
-#include "tm/ql_dataset.h"
-#include "tm/ql_provider.h"
-#include "tm/tm_strings.h"
+#include "tm/database/password_cipher.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/ql_provider.h"
+#include "tm/database/database_strings.h"
 
 namespace ql {
 

@@ -17,7 +17,7 @@
 #include "core/format.h"
 #include "core/odbc_data_sources.h"
 #include "platform/client_library.h"
-#include "tm/sql_engine.h"
+#include "tm/database/sql_engine.h"
 
 namespace ql {
 

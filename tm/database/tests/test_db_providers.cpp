@@ -8,12 +8,12 @@
 
 #include "core/code_pages.h"
 #include "core/exceptions.h"
-#include "tm/ql_database.h"
-#include "tm/ql_dataset.h"
-#include "tm/ql_provider.h"
-#include "tm/sql_engine.h"
-#include "tm/tests/db_test_servers.h"
-#include "tm/tests/firebird_test_server.h"
+#include "tm/database/ql_database.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/ql_provider.h"
+#include "tm/database/sql_engine.h"
+#include "tm/database/tests/db_test_servers.h"
+#include "tm/database/tests/firebird_test_server.h"
 
 namespace ql {
 namespace {

@@ -2,7 +2,7 @@
 // interface) with prepared statements, so values are always bound and never pasted into
 // statement text. One read-committed transaction stays open per connection; outside an explicit
 // transaction each changing statement is committed at once, keeping the transaction's context.
-#include "tm/sql_engine.h"
+#include "tm/database/sql_engine.h"
 
 #ifdef QL_HAVE_FIREBIRD
 #include <ibase.h>
@@ -541,7 +541,7 @@ std::unique_ptr<TQlSqlEngine> OpenFirebirdEngine(const TQlFirebirdLogin& Login) 
 #else
 
 #include "core/format.h"
-#include "tm/tm_strings.h"
+#include "tm/database/database_strings.h"
 
 namespace ql {
 

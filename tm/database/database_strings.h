@@ -1,0 +1,26 @@
+// The user-visible texts of the database layer. Placeholders follow Format ("%s", "%0:d"...).
+#pragma once
+
+namespace ql::res {
+
+// --- database connection ---
+inline constexpr char16_t SNoUserName[] = u"No user name given";
+inline constexpr char16_t SNoPassword[] = u"No password given";
+inline constexpr char16_t SNotConnectedAfterConnect[] = u"The database \"%s\" did not connect";
+inline constexpr char16_t SDataSetNotConnected[] = u"The dataset is not connected to a database";
+inline constexpr char16_t SParameterNotFound[] = u"Parameter '%s' not found";
+inline constexpr char16_t SFieldNotFound[] = u"Field '%s' not found";
+inline constexpr char16_t STableNotFound[] = u"Table '%s' does not exist";
+inline constexpr char16_t STableHasNoKey[] = u"Table '%s' has no key to update its rows by";
+inline constexpr char16_t SDataSetNotEditing[] = u"Dataset not in edit or insert mode";
+inline constexpr char16_t SDataSetReadOnly[] = u"Cannot modify a read-only dataset";
+inline constexpr char16_t SNotPlainSqlName[] = u"'%s' is not a valid table, field or index name";
+inline constexpr char16_t SUnsupportedDriver[] =
+    u"The ODBC driver '%s' is currently not supported. Please use the native drivers.";
+inline constexpr char16_t SDataSourceNotFound[] = u"Could not find the data source name '%s'";
+inline constexpr char16_t SGrantFailed[] = u"Could not give %0:s the access right for the %1:s table";
+inline constexpr char16_t SUnknownDbExpressType[] = u"Unknown dbExpress type!";
+inline constexpr char16_t SBackEndNotSupported[] = u"The %s back-end is not supported on this platform";
+inline constexpr char16_t SDbisamFolderMissing[] = u"The database folder '%s' does not exist";
+
+}  // namespace ql::res
