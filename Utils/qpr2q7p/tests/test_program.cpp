@@ -586,17 +586,22 @@ TEST_F(ConverterProgram, MissingWindowModuleFallsBackToTheConsole) {
 // With a display the window module is loaded, the window opens, converts the project and saves
 // a picture of itself (the program's own screenshot switch), under a virtual X server.
 TEST_F(ConverterProgram, WindowOpensFromItsModule) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed (package xvfb)";
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
   std::filesystem::copy_file(Sample, Dir / "a.qpr");
   const std::filesystem::path Picture = Dir / "window.png";
-  // xvfb-run names its display in DISPLAY; nothing else may name another.
-  const std::string Command = "cd " + Quoted(Dir.string()) +
-                              " && timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' env -u WAYLAND_DISPLAY -u "
-                              "QT_QPA_PLATFORM " + LoaderTrace(Dir) + " QPR2Q7P_SCREENSHOT=" + Quoted(Picture.string()) +
-                              " " + Quoted(Program.string()) + " a.qpr >out.txt 2>err.txt </dev/null";
+  // The server takes a display number no other holds and names it when it is ready (two
+  // servers started at once by tests running side by side cannot pick the same one); only
+  // that display is named to the program.
+  const std::string Script =
+      "Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.txt & server=$!; "
+      "i=0; while ! grep -q . display.txt 2>/dev/null && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done; "
+      "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:$(cat display.txt) " + LoaderTrace(Dir) +
+      " QPR2Q7P_SCREENSHOT=" + Quoted(Picture.string()) + " " + Quoted(Program.string()) +
+      " a.qpr >out.txt 2>err.txt </dev/null; status=$?; kill $server; wait $server; exit $status";
+  const std::string Command = "cd " + Quoted(Dir.string()) + " && timeout 120 sh -c " + Quoted(Script);
   const int Wait = std::system(("sh -c " + Quoted(Command)).c_str());
   const std::string Err = test::ReadBytes(Dir / "err.txt");
-  EXPECT_TRUE(WIFEXITED(Wait) && WEXITSTATUS(Wait) == ceDone) << Wait << Err;
+  EXPECT_TRUE(WIFEXITED(Wait) && WEXITSTATUS(Wait) == ceDone) << Wait << Err << test::ReadBytes(Dir / "xvfb.txt");
   EXPECT_EQ(Err.find("The window cannot open"), std::string::npos) << Err;
   EXPECT_TRUE(std::filesystem::exists(Dir / "a.qpr.q7p"));
   // A PNG the size of a window.
