@@ -609,6 +609,10 @@ TEST_F(ViewerTest, ALoadCancelledWithEscapeSaysSoInTheLog) {
   Project.insert(Project.find("  </target>"), Rows);
   const std::filesystem::path Path = Write("big.qpr", Project);
   Page().ShowPage(pmStatus);
+  // Another operation brought the windows up to date a moment ago: the load, shorter than the
+  // time between two looks, still looks once as it starts.
+  bool Escape = false;
+  TaskUI().TakeMessage(Escape);
   // Escape waits in the queue; the question it brings is answered Yes.
   QCoreApplication::postEvent(Viewer.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
   int Asked = 0;

@@ -92,7 +92,12 @@ bool TQtTaskUI::Confirm(WideStringView Question, bool SafeAnswer) {
                                QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TQtTaskUI::ShowHourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void TQtTaskUI::ShowHourglass() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // A task starts: its first step brings the windows up to date and sees an Escape already
+  // pressed, however short the task and however recently the one before it pumped.
+  FPumped = false;
+}
 
 void TQtTaskUI::RestoreCursor() { QApplication::restoreOverrideCursor(); }
 
