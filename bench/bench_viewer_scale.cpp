@@ -3,10 +3,16 @@
 // the CPU time of the process around one action (clock_gettime of the process's CPU clock, every
 // thread counted), the events the action posted processed and the window painted, taken in fresh
 // processes of this program, round by round, the viewer and the converter one after the other:
-//   open_ratio    File > Open and one painted screen, against the converter's load plus one
-//                 painted screen of a grid on the same node (aim: at most 1x)
+//   open_ratio    File > Open and the window painted as the program paints it (the events the
+//                 open posted processed), against the converter's load plus one painted screen
+//                 of a grid on the same node, which has no window and so is grabbed into a
+//                 picture (aim: at most 1x); no picture is taken of the viewer's window: that
+//                 would paint it a second time, into 3 MB the program never holds
 //   peak_ratio    the resident peak of the viewer after the open against that of the converter's
-//                 whole conversion of the file (aim: at most 1x)
+//                 whole conversion of the file (aim: at most 1x); beside the document both hold,
+//                 the viewer holds its window (the libraries' pages and the window's picture,
+//                 about 16 MB) and its grid's list of rows (24 bytes a row), the converter what
+//                 its write of the new file takes (about 20 MB at 200,000 rows)
 //   commit_ms     Return in the cell editor after typing into the German cell of a grid sorted by
 //                 that column and filtered by native text (aim: under 16 ms at both sizes)
 //   undo_ms       Edit > Undo of that edit; redo_ms Edit > Redo (aims as commit_ms)
@@ -34,8 +40,12 @@
 //     text now go out as bytes (about 3,100 instructions a row, callgrind at 20,000 rows) and the
 //     backup is the old file itself under its new name, so the save is 0.5-0.7x the converter's
 //     write: the rest is the kernel's write of the file and the freeing of the older backup
-//     (half the save's CPU), and one repaint while the save starts. A validation runs every
-//     enabled check on every row and repaints its results as it goes (at most ten times a second).
+//     (half the save's CPU), and one repaint while the save starts;
+//   - a validation runs every enabled check on every row and repaints its results as it goes (at
+//     most ten times a second); each check copied the row's two texts (22 copies a row) and
+//     scanned them a unit at a time: the checks now read the texts where the fields keep them and
+//     scan several units a step, and a result looks up the user's exclusions only when there
+//     are some (the checks' 2.35 billion instructions at 200,000 rows became 1.40 billion).
 //
 // Usage (bench/viewer_scale.sh runs it):
 //   bench_viewer_scale --rows=N --work=FOLDER [--rounds=R]   figures, tab-separated
@@ -175,7 +185,6 @@ int ViewerChild(const std::filesystem::path& File) {
   const double OpenSeconds = Cpu([&] {
     Open->trigger();
     QApplication::processEvents();
-    (void)Window.grab();
   });
   if (!Window.GetDocument() || Window.Errors) Fail("the project did not open");
   std::printf("open_s %.6f\npeak_kb %ld\n", OpenSeconds, StatusKb("VmHWM:"));

@@ -2,6 +2,7 @@
 
 #include "core/exceptions.h"
 #include "core/format.h"
+#include "core/text_primitives.h"
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/fields.h"
@@ -15,19 +16,32 @@ namespace ql {
 
 namespace {
 
-// 1-based position of the first occurrence, 0 when absent.
+// Every check scans the texts of every row: the scans below take several units a step.
+
+// 1-based position of the first occurrence, 0 when absent (1 for an empty Sub).
 size_t Pos(WideStringView Sub, WideStringView Text) {
-  const size_t At = Text.find(Sub);
-  return At == WideStringView::npos ? 0 : At + 1;
+  if (Sub.empty()) return 1;
+  const char16_t* const Start = Text.data();
+  const char16_t* P = Start;
+  const char16_t* const Last = Start + Text.size();  // past the last place Sub may start, plus its size
+  while (size_t(Last - P) >= Sub.size()) {
+    P = FindUnit(P, size_t(Last - P) - Sub.size() + 1, Sub[0]);
+    if (!P) return 0;
+    if (WideStringView(P, Sub.size()) == Sub) return size_t(P - Start) + 1;
+    ++P;
+  }
+  return 0;
 }
 
-bool Contains(WideStringView Text, char16_t Ch) { return Text.find(Ch) != WideStringView::npos; }
-
-size_t CountChar(WideStringView Text, char16_t Ch) {
-  size_t Count = 0;
-  for (char16_t C : Text) Count += C == Ch;
-  return Count;
+// The first Ch's index, npos when absent.
+size_t Find(WideStringView Text, char16_t Ch) {
+  const char16_t* P = FindUnit(Text.data(), Text.size(), Ch);
+  return P ? size_t(P - Text.data()) : WideStringView::npos;
 }
+
+bool Contains(WideStringView Text, char16_t Ch) { return ContainsUnit(Text.data(), Text.size(), Ch); }
+
+size_t CountChar(WideStringView Text, char16_t Ch) { return CountUnit(Text.data(), Text.size(), Ch); }
 
 size_t LeadingBlanks(WideStringView Text) {
   size_t Count = 0;
@@ -50,15 +64,16 @@ WideString StringRowText(const TRow* Row, const TField* Field) {
   return Field->GetText();
 }
 
-// A field's text into Text, whose room is used again: every validation type takes the texts of
-// every row.
-void TakeText(WideString& Text, const TField* Field) {
+// Where a field's text is read: the string field's own, else a copy in Copy (whose room is used
+// again); an absent field reads as empty.
+WideStringView TakeText(WideString& Copy, const TField* Field) {
+  if (Field && &Field->ClassType() == &TStringField::StaticClass())
+    return static_cast<const TStringField*>(Field)->GetTextRef();
   if (!Field)
-    Text.clear();
-  else if (&Field->ClassType() == &TStringField::StaticClass())
-    Text.assign(static_cast<const TStringField*>(Field)->GetTextRef());
+    Copy.clear();
   else
-    Text = Field->GetText();
+    Copy = Field->GetText();
+  return Copy;
 }
 
 }  // namespace
@@ -99,12 +114,26 @@ TLanguage* TRowValidation::GetCurrentLanguage() const {
 void TRowValidation::ValidateRow(TRow& ARow) {
   Row = &ARow;
   if (Row->IsNativeMissing() || !Row->IsStringRow()) return;
-  TakeText(FNative, Row->GetNative());
-  if (FNative.empty()) return;
-  TakeText(FTranslation, Row->GetCurrentTranslationValue());
-  bool OK = true;
-  CheckRow(OK);
-  if (!OK && Validator) Validator->AddResult(*this);
+  FNative = TakeText(FNativeCopy, Row->GetNative());
+  if (!FNative.empty()) {
+    FTranslation = TakeText(FTranslationCopy, Row->GetCurrentTranslationValue());
+    bool OK = true;
+    CheckRow(OK);
+    if (!OK && Validator) Validator->AddResult(*this);
+  }
+  FNative = FTranslation = {};
+}
+
+// The view is made to look at the copy, whose room serves the next rows too.
+const WideString& TRowValidation::RowNativeString() {
+  if (FNative.data() != FNativeCopy.data() || FNative.size() != FNativeCopy.size()) FNative = FNativeCopy.assign(FNative);
+  return FNativeCopy;
+}
+
+const WideString& TRowValidation::RowTranslationString() {
+  if (FTranslation.data() != FTranslationCopy.data() || FTranslation.size() != FTranslationCopy.size())
+    FTranslation = FTranslationCopy.assign(FTranslation);
+  return FTranslationCopy;
 }
 
 void TRowValidation::FixText(WideString&) {}
@@ -119,12 +148,12 @@ bool TRowValidation::MayFix() const {
 
 void TRowValidation::Fix() {
   if (Fixed || !CanFix() || !Row || !MayFix()) return;
-  FNative = GetNativeText();
-  FTranslation = GetTranslationText();
-  if (FTranslation.empty()) return;
-  WideString Text = FTranslation;
+  FNative = FNativeCopy = GetNativeText();
+  FTranslation = FTranslationCopy = GetTranslationText();
+  if (FTranslationCopy.empty()) return;
+  WideString Text = FTranslationCopy;
   FixText(Text);
-  if (Validator) Validator->WriteTranslation(*Row, FTranslation, Text, Utf8ToWide(GetName()));
+  if (Validator) Validator->WriteTranslation(*Row, FTranslationCopy, Text, Utf8ToWide(GetName()));
   MarkFixed();
   InvalidateView();
 }
@@ -139,28 +168,30 @@ AnsiString TTranslationValidation::GetName() const { return res::SValTranslation
 WideString TTranslationValidation::GetMessage() const { return Format(res::SValTranslationMessage, {GetNativeText()}); }
 
 void TTranslationValidation::CheckRow(bool& OK) {
-  if (Row->GetEnabled() && FTranslation.empty()) OK = false;
+  if (Row->GetEnabled() && RowTranslation().empty()) OK = false;
 }
 
 AnsiString TFormatValidation::GetName() const { return res::SValFormatName; }
 WideString TFormatValidation::GetMessage() const { return Format(res::SValFormatMessage, {GetTranslationText()}); }
 
 void TFormatValidation::CheckRow(bool& OK) {
-  if (FTranslation.empty() || Row->GetMessageString() == msNo) return;
+  if (RowTranslation().empty() || Row->GetMessageString() == msNo) return;
   const TTarget* Target = Row->GetTarget();
   if (!Target) return;
+  const WideString& Native = RowNativeString();
+  const WideString& Translation = RowTranslationString();
   std::vector<WideString> NativeItems;
   std::vector<WideString> TranslationItems;
   // A native text the target's syntax cannot read has no placeholders to compare; a translation
   // it cannot read is inconsistent with a native text it can.
   try {
-    if (Row->GetMessageString() == msAutomatic && Target->CountFormatItems(FNative) <= 0) return;
-    Target->GetFormatItems(FNative, NativeItems);
+    if (Row->GetMessageString() == msAutomatic && Target->CountFormatItems(Native) <= 0) return;
+    Target->GetFormatItems(Native, NativeItems);
   } catch (const Exception&) {
     return;
   }
   try {
-    Target->GetFormatItems(FTranslation, TranslationItems);
+    Target->GetFormatItems(Translation, TranslationItems);
   } catch (const Exception&) {
     OK = false;
     return;
@@ -188,8 +219,9 @@ AnsiString TNewLineValidation::GetName() const { return res::SValNewLineName; }
 WideString TNewLineValidation::GetMessage() const { return Format(res::SValNewLineMessage, {GetTranslationPreview()}); }
 
 void TNewLineValidation::CheckRow(bool& OK) {
-  if (FTranslation.empty()) return;
-  if (CountChar(FNative, 13) != CountChar(FTranslation, 13) || CountChar(FNative, 10) != CountChar(FTranslation, 10))
+  if (RowTranslation().empty()) return;
+  if (CountChar(RowNative(), 13) != CountChar(RowTranslation(), 13) ||
+      CountChar(RowNative(), 10) != CountChar(RowTranslation(), 10))
     OK = false;
 }
 
@@ -197,19 +229,20 @@ AnsiString TWhiteSpaceValidation::GetName() const { return res::SValWhiteSpaceNa
 WideString TWhiteSpaceValidation::GetMessage() const { return Format(res::SValWhiteSpaceMessage, {GetTranslationText()}); }
 
 void TWhiteSpaceValidation::CheckRow(bool& OK) {
-  if (FTranslation.empty()) return;
-  if (LeadingBlanks(FNative) != LeadingBlanks(FTranslation) || TrailingBlanks(FNative) != TrailingBlanks(FTranslation))
+  if (RowTranslation().empty()) return;
+  if (LeadingBlanks(RowNative()) != LeadingBlanks(RowTranslation()) ||
+      TrailingBlanks(RowNative()) != TrailingBlanks(RowTranslation()))
     OK = false;
 }
 
 void TWhiteSpaceValidation::FixText(WideString& Text) {
-  const size_t NativeLeading = LeadingBlanks(FNative);
+  const size_t NativeLeading = LeadingBlanks(RowNative());
   const size_t Leading = LeadingBlanks(Text);
   if (Leading < NativeLeading)
     Text.insert(0, NativeLeading - Leading, u' ');
   else
     Text.erase(0, Leading - NativeLeading);
-  const size_t NativeTrailing = TrailingBlanks(FNative);
+  const size_t NativeTrailing = TrailingBlanks(RowNative());
   const size_t Trailing = TrailingBlanks(Text);
   if (Trailing < NativeTrailing)
     Text.append(NativeTrailing - Trailing, u' ');
@@ -223,7 +256,7 @@ WideString TTabValidation::GetMessage() const {
 }
 
 void TTabValidation::CheckRow(bool& OK) {
-  if (!FTranslation.empty() && Contains(FNative, u'\t') && !Contains(FTranslation, u'\t')) OK = false;
+  if (!RowTranslation().empty() && Contains(RowNative(), u'\t') && !Contains(RowTranslation(), u'\t')) OK = false;
 }
 
 void TSymbolValidation::Assign(const TQlObject& Source) {
@@ -238,9 +271,9 @@ WideString TSymbolValidation::GetMessage() const {
 
 void TSymbolValidation::CheckRow(bool& OK) {
   const TDocument* Document = GetDocument();
-  if (FTranslation.empty() || !Document) return;
+  if (RowTranslation().empty() || !Document) return;
   for (char16_t Ch : Document->SymbolChars) {
-    if (Contains(FNative, Ch) && !Contains(FTranslation, Ch)) {
+    if (Contains(RowNative(), Ch) && !Contains(RowTranslation(), Ch)) {
       Symbol = Ch;
       OK = false;
     }
@@ -267,8 +300,8 @@ WideString TMissingStringValidation::GetMessage() const {
                 {GetTranslationText(), Ending});
 }
 
-bool TMissingStringValidation::HasEnding(const WideString& Text, const TLanguage* Language,
-                                         const TLanguage* OtherLanguage, const WideString& OtherText) const {
+bool TMissingStringValidation::HasEnding(WideStringView Text, const TLanguage* Language,
+                                         const TLanguage* OtherLanguage, WideStringView OtherText) const {
   for (int I = 0; I < GetEndingCount(Language); ++I) {
     const WideString Ending = GetEnding(Language, I);
     const size_t P = Pos(Ending, Text);
@@ -282,13 +315,13 @@ bool TMissingStringValidation::HasEnding(const WideString& Text, const TLanguage
 }
 
 void TMissingStringValidation::CheckRow(bool& OK) {
-  if (FTranslation.empty()) return;
+  if (RowTranslation().empty()) return;
   const TLanguage* Native = GetNativeLanguage();
   const TLanguage* Current = GetCurrentLanguage();
-  if (HasEnding(FNative, Native, Current, FTranslation)) {
+  if (HasEnding(RowNative(), Native, Current, RowTranslation())) {
     Fault = 0;
     OK = false;
-  } else if (HasEnding(FTranslation, Current, Native, FNative)) {
+  } else if (HasEnding(RowTranslation(), Current, Native, RowNative())) {
     Fault = 1;
     OK = false;
   }
@@ -298,9 +331,9 @@ void TMissingStringValidation::FixText(WideString& Text) {
   const TLanguage* Native = GetNativeLanguage();
   const TLanguage* Current = GetCurrentLanguage();
   const WideString Ending = GetEnding(Current, 0);
-  if (HasEnding(FNative, Native, Current, Text))
+  if (HasEnding(RowNative(), Native, Current, Text))
     Text += Ending;
-  else if (HasEnding(Text, Current, Native, FNative))
+  else if (HasEnding(Text, Current, Native, RowNative()))
     Text.resize(Text.size() >= Ending.size() ? Text.size() - Ending.size() : 0);
 }
 
@@ -325,8 +358,8 @@ WideString TColonValidation::GetEnding(const TLanguage* Language, int Index) con
 
 // ---- Hotkeys --------------------------------------------------------------------------------
 
-bool HasUnmatchedHotkey(const WideString& Text, const WideString& Other) {
-  const size_t P = Text.find(u'&');
+bool HasUnmatchedHotkey(WideStringView Text, WideStringView Other) {
+  const size_t P = Find(Text, u'&');
   if (P == WideString::npos || P + 1 >= Text.size()) return false;
   return Text[P + 1] != u'&' && !Contains(Other, u'&');
 }
@@ -340,8 +373,9 @@ WideString THotkeyCountValidation::GetMessage() const {
 }
 
 void THotkeyCountValidation::CheckRow(bool& OK) {
-  if (FTranslation.empty()) return;
-  if (HasUnmatchedHotkey(FNative, FTranslation) || HasUnmatchedHotkey(FTranslation, FNative)) OK = false;
+  if (RowTranslation().empty()) return;
+  if (HasUnmatchedHotkey(RowNative(), RowTranslation()) || HasUnmatchedHotkey(RowTranslation(), RowNative()))
+    OK = false;
 }
 
 WideString THotkeyCountValidation::AddHotkey(const WideString& Text) {
@@ -355,9 +389,9 @@ WideString THotkeyCountValidation::AddHotkey(const WideString& Text) {
 }
 
 void THotkeyCountValidation::FixText(WideString& Text) {
-  if (HasUnmatchedHotkey(FNative, Text)) {
+  if (HasUnmatchedHotkey(RowNative(), Text)) {
     Text = AddHotkey(Text);
-  } else if (HasUnmatchedHotkey(Text, FNative)) {
+  } else if (HasUnmatchedHotkey(Text, RowNative())) {
     // "&&" is a literal ampersand and stays; any other marker goes. The last character is not
     // scanned: a trailing "&" marks nothing.
     WideString Result;
@@ -390,10 +424,10 @@ WideString THotkeyCharacterValidation::GetMessage() const {
 }
 
 void THotkeyCharacterValidation::CheckRow(bool& OK) {
-  if (FTranslation.empty() || !Contains(FNative, u'&')) return;
-  const size_t P = FTranslation.find(u'&');
-  if (P == WideString::npos || P + 1 >= FTranslation.size()) return;
-  HotkeyChar = FTranslation[P + 1];
+  if (RowTranslation().empty() || !Contains(RowNative(), u'&')) return;
+  const size_t P = Find(RowTranslation(), u'&');
+  if (P == WideString::npos || P + 1 >= RowTranslation().size()) return;
+  HotkeyChar = RowTranslation()[P + 1];
   if (HotkeyChar == u' ' || HotkeyChar == u'_' || HotkeyChar < 32) OK = false;
 }
 
@@ -406,13 +440,13 @@ WideString THotkeyPositionValidation::GetMessage() const {
 }
 
 void THotkeyPositionValidation::CheckRow(bool& OK) {
-  const size_t P = FNative.find(u'&');
+  const size_t P = Find(RowNative(), u'&');
   if (P == WideString::npos) return;
-  if (P + 1 == FNative.size()) {
+  if (P + 1 == RowNative().size()) {
     OK = false;
     return;
   }
-  if (!FTranslation.empty() && FTranslation.find(u'&') + 1 == FTranslation.size()) OK = false;
+  if (!RowTranslation().empty() && Find(RowTranslation(), u'&') + 1 == RowTranslation().size()) OK = false;
 }
 
 void RegisterRowValidations() {

@@ -40,9 +40,19 @@ class TRowValidation : public TValidation {
   TRow* Row = nullptr;  // not owned
 
  protected:
-  // The texts of the row under check, read once per row.
-  WideString FNative;
-  WideString FTranslation;
+  // The texts of the row under check. Every check reads them for every row: a field that keeps
+  // its text is read where it keeps it (while the check runs), any other field's text is copied.
+  WideStringView RowNative() const { return FNative; }
+  WideStringView RowTranslation() const { return FTranslation; }
+  // The same texts as strings, for calls that take one.
+  const WideString& RowNativeString();
+  const WideString& RowTranslationString();
+
+ private:
+  WideStringView FNative;  // into the field or FNativeCopy
+  WideStringView FTranslation;
+  WideString FNativeCopy;
+  WideString FTranslationCopy;
 };
 
 class TTranslationValidation : public TRowValidation {
@@ -131,8 +141,8 @@ class TMissingStringValidation : public TRowValidation {
 
   // Text ends in the first of Language's endings it contains, and OtherText holds none of
   // OtherLanguage's endings.
-  bool HasEnding(const WideString& Text, const TLanguage* Language, const TLanguage* OtherLanguage,
-                 const WideString& OtherText) const;
+  bool HasEnding(WideStringView Text, const TLanguage* Language, const TLanguage* OtherLanguage,
+                 WideStringView OtherText) const;
 
   uint8_t Fault = 0;  // 0 missing ending, 1 extra ending
 };
@@ -210,7 +220,7 @@ class THotkeyPositionValidation : public THotkeyValidation {
 };
 
 // Text has a hotkey ("&" before its last character, not doubled) and Other has no "&" at all.
-bool HasUnmatchedHotkey(const WideString& Text, const WideString& Other);
+bool HasUnmatchedHotkey(WideStringView Text, WideStringView Other);
 
 // Registers the twelve row validations in their fixed order; the form validations follow them.
 void RegisterRowValidations();

@@ -385,7 +385,8 @@ void TValidator::RepaintView() const {
 }
 
 void TValidator::AddResult(const TValidation& Validation) {
-  if (const TRow* Row = Validation.GetRow(); Row && FDocument) {
+  // The row's context is made only when the user excluded something.
+  if (const TRow* Row = Validation.GetRow(); Row && FDocument && FDocument->GetExcludedValidations()->GetCount() > 0) {
     if (FDocument->GetExcludedValidations()->Find(&Validation.ClassType(), Row->GetRelativeContext())) return;
   }
   auto Result = QlCast<TValidation>(Validation.Clone());

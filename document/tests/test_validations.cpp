@@ -178,6 +178,23 @@ TEST_F(Validations, RowCases) {
       {"period_of_three_periods", TPeriodValidation::StaticClass(), u"Open...", u"\u00d6ffnen", false, u"", u""},
       {"periods_missing", TPeriodsValidation::StaticClass(), u"Open...", u"\u00d6ffnen", true,
        u"'\u00d6ffnen' has no '...' string", u"\u00d6ffnen..."},
+      // Texts past sixteen units: the scans that take several units a step.
+      {"periods_missing_long", TPeriodsValidation::StaticClass(), u"Choose the folder to open it in...",
+       u"W\u00e4hlen Sie den Ordner zum \u00d6ffnen", true,
+       u"'W\u00e4hlen Sie den Ordner zum \u00d6ffnen' has no '...' string",
+       u"W\u00e4hlen Sie den Ordner zum \u00d6ffnen..."},
+      {"periods_first_not_last_long", TPeriodsValidation::StaticClass(), u"Wait... then open the file...",
+       u"Warten Sie und \u00f6ffnen Sie die Datei", false, u"", u""},
+      {"newline_lost_long", TNewLineValidation::StaticClass(), u"The first line of text\nand the second one here",
+       u"Die erste Zeile und die zweite Zeile hier", true,
+       u"'Die erste Zeile und die zweite Zeile hier...' contains different amount of new line characters than the "
+       u"native string",
+       u""},
+      {"tab_missing_long", TTabValidation::StaticClass(), u"Column one of the table\tColumn two",
+       u"Spalte eins der Tabelle Spalte zwei", true,
+       u"Native string 'Column one of the table\tColumn two' has a tab, but it is missing of the translation "
+       u"'Spalte eins der Tabelle Spalte zwei'.",
+       u""},
       {"period_japanese_missing", TPeriodValidation::StaticClass(), u"Save.", u"\u4fdd\u5b58", true,
        u"'\u4fdd\u5b58' has no '\u3002' string", u"\u4fdd\u5b58\u3002", 1},
       {"period_japanese_ascii_ending", TPeriodValidation::StaticClass(), u"Save.", u"\u4fdd\u5b58.", false, u"", u"",

@@ -191,7 +191,14 @@ void TGrid::ReloadRows() {
   LoadGridRows();
 }
 
-void TGrid::CollectRows(TNode& Node, std::vector<TRow*>& Rows) const {
+size_t TGrid::CountRows(const TNode& Node, const TNode* GridNode) {
+  if (&Node != GridNode && Node.IsTemporary()) return 0;
+  size_t Count = size_t(std::max(0, Node.GetRowCount()));
+  for (int I = 0; I < Node.GetNodeCount(); ++I) Count += CountRows(*Node.GetNode(I), GridNode);
+  return Count;
+}
+
+void TGrid::CollectRows(TNode& Node) {
   if (&Node != FNode && Node.IsTemporary()) return;
   const int Count = Node.GetRowCount();
   for (int I = 0; I < Count; ++I) {
@@ -199,9 +206,9 @@ void TGrid::CollectRows(TNode& Node, std::vector<TRow*>& Rows) const {
     if (!Row || Row->IsNativeMissing()) continue;
     if (!FilterGridRow(*FFilter, *Row)) continue;
     if (FDocument && FDocument->GetExchanged() && IsHiddenForExchange(*Row)) continue;
-    Rows.push_back(Row);
+    FRows.emplace_back(Row, static_cast<int32_t>(FRows.size()));
   }
-  for (int I = 0; I < Node.GetNodeCount(); ++I) CollectRows(*Node.GetNode(I), Rows);
+  for (int I = 0; I < Node.GetNodeCount(); ++I) CollectRows(*Node.GetNode(I));
 }
 
 bool TGrid::IsHiddenForExchange(const TRow& Row) const {
@@ -218,11 +225,20 @@ bool TGrid::IsHiddenForExchange(const TRow& Row) const {
 
 void TGrid::LoadGridRows() {
   if (FNode) {
-    std::vector<TRow*> Rows;
-    CollectRows(*FNode, Rows);
-    if (FFilter->Custom == cfDuplicate) Rows = KeepInconsistentDuplicates(Rows);
-    FRows.reserve(Rows.size());
-    for (size_t I = 0; I < Rows.size(); ++I) FRows.emplace_back(Rows[I], static_cast<int32_t>(I));
+    // Room for every row first, so that no second list of the rows is made on the way (a
+    // project's grid holds rows by the hundred thousand); a filter that leaves few gives most
+    // of it back.
+    FRows.reserve(CountRows(*FNode, FNode));
+    CollectRows(*FNode);
+    if (FFilter->Custom == cfDuplicate) {
+      std::vector<TRow*> Rows;
+      Rows.reserve(FRows.size());
+      for (const TGridRow& Row : FRows) Rows.push_back(Row.GetRow());
+      Rows = KeepInconsistentDuplicates(Rows);
+      FRows.clear();
+      for (size_t I = 0; I < Rows.size(); ++I) FRows.emplace_back(Rows[I], static_cast<int32_t>(I));
+    }
+    if (FRows.size() < FRows.capacity() / 4) FRows.shrink_to_fit();
   }
   SortRows();
   if (FCurrentRow > GetRowCount() - 1) {

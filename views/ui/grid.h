@@ -323,7 +323,10 @@ class TGrid : public TMyScrollControl, public TGridHost {
   void AddViewMenu(QMenu& Menu);
   int ClampSizingX(int X) const;
   int CellAt(const QPoint& Client, int& Row);
-  void CollectRows(TNode& Node, std::vector<TRow*>& Rows) const;
+  // The rows Node and its nodes show at most (before the filter), and the rows shown, appended
+  // to FRows.
+  static size_t CountRows(const TNode& Node, const TNode* GridNode);
+  void CollectRows(TNode& Node);
   bool IsHiddenForExchange(const TRow& Row) const;
   void PaintHeaders(QPainter& Canvas);
   void PaintIndexCell(QPainter& Canvas, TGridRow& Row, int Top, int Height);
