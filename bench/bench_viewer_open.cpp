@@ -1,7 +1,7 @@
-// Opening a generated project of 200,000 rows in 5 languages in the viewer (read, shown in the
-// document view with its first target's rows in the grid, statistics counted, one screen
-// painted) beside what the converter does to load it plus one painted screen of a grid on the
-// same node. The window is drawn offscreen (QT_QPA_PLATFORM=offscreen unless set). Freed memory
+// Opening a generated project of 200,000 rows in 5 languages in the viewer's window (read, shown
+// in the document view with its first target's rows in the grid, statistics counted, the window
+// painted, then closed with it) beside what the converter does to load it plus one painted
+// screen of a grid on the same node, and the close of its document. The window is drawn offscreen (QT_QPA_PLATFORM=offscreen unless set). Freed memory
 // stays with the process, so that neither job pays for faulting in pages the other touched.
 // Reported per run: wall and CPU time; then rounds run the two one after the other in this
 // process (each round in the other order), and the median of the rounds' CPU-time ratios is
@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "Utils/qlviewer/viewer_window.h"
@@ -69,15 +71,23 @@ void ConverterLoadAndScreen() {
   SetGlobalTask(Before);
 }
 
-void ViewerOpen() {
-  TViewerWindow Window;
-  Window.resize(1100, 720);
-  Window.show();
-  Window.OpenProject(ProjectFile());
+// File > Open in a window that is there (made and shown before Measured runs), the window
+// painting itself as the events are processed (a picture taken of it would paint it a second
+// time), then the window closed with its project, as the converter's job closes its document.
+void ViewerOpen(const std::function<void(const std::function<void()>&)>& Measured) {
+  auto Window = std::make_unique<TViewerWindow>();
+  Window->resize(1100, 720);
+  Window->show();
   QApplication::processEvents();
-  benchmark::DoNotOptimize(Window.grab());
-  benchmark::DoNotOptimize(Window.GetView()->GetNodeGrid()->GetRowCount());
+  Measured([&] {
+    Window->OpenProject(ProjectFile());
+    QApplication::processEvents();
+    benchmark::DoNotOptimize(Window->GetView()->GetNodeGrid()->GetRowCount());
+    Window.reset();
+  });
 }
+
+void Unmeasured(const std::function<void()>& Job) { Job(); }
 
 void Report(benchmark::State& State) {
   State.counters["rows"] = RowCount;
@@ -93,7 +103,13 @@ BENCHMARK(BM_ConverterLoadPlusScreen)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_ViewerOpen(benchmark::State& State) {
   ProjectFile();
-  for (auto _ : State) ViewerOpen();
+  for (auto _ : State) {
+    State.PauseTiming();
+    ViewerOpen([&](const std::function<void()>& Job) {
+      State.ResumeTiming();
+      Job();
+    });
+  }
   Report(State);
 }
 BENCHMARK(BM_ViewerOpen)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
@@ -117,23 +133,28 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::vector<double> Ratios;
-  const auto Measure = [](void (*Job)()) {
+  const auto Measure = [](const std::function<void()>& Job) {
     const double Start = qlbench::CpuSeconds();
     Job();
     return qlbench::CpuSeconds() - Start;
   };
+  const auto MeasureViewer = [&] {
+    double Seconds = 0;
+    ViewerOpen([&](const std::function<void()>& Job) { Seconds = Measure(Job); });
+    return Seconds;
+  };
   // Both once unmeasured: the heap grows to its size first.
   if (Rounds > 0) {
     ConverterLoadAndScreen();
-    ViewerOpen();
+    ViewerOpen(Unmeasured);
   }
   for (size_t R = 0; R < Rounds; ++R) {
     double Converter = 0, Viewer = 0;
     if (R % 2 == 0) {
       Converter = Measure(ConverterLoadAndScreen);
-      Viewer = Measure(ViewerOpen);
+      Viewer = MeasureViewer();
     } else {
-      Viewer = Measure(ViewerOpen);
+      Viewer = MeasureViewer();
       Converter = Measure(ConverterLoadAndScreen);
     }
     std::printf("round %zu: converter load + screen %.3f s, viewer open %.3f s, ratio %.2f\n", R + 1, Converter,
