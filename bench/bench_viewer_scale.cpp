@@ -11,7 +11,7 @@
 //   peak_ratio    the resident peak of the viewer after the open against that of the converter's
 //                 whole conversion of the file (aim: at most 1x); beside the document both hold,
 //                 the viewer holds its window (the libraries' pages and the window's picture,
-//                 about 16 MB) and its grid's list of rows (24 bytes a row), the converter what
+//                 about 16 MB) and its grid's list of rows (16 bytes a row), the converter what
 //                 its write of the new file takes (about 20 MB at 200,000 rows)
 //   commit_ms     Return in the cell editor after typing into the German cell of a grid sorted by
 //                 that column and filtered by native text (aim: under 16 ms at both sizes)

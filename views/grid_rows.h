@@ -36,15 +36,20 @@ class TGridRow {
   // The row's context menu on the index column; its commands act on every selected row of Grid.
   void FillPopupMenu(TQlPopupMenu& Menu, TGridHost& Grid) const;
 
-  int32_t Index;               // place in the grid's rows, renumbered after sorting
-  int32_t MeasuredHeight = 0;  // tallest cell content; 0 = one font line
-  int32_t Top = 0;             // y counted from the first row at the header height
-  // The grid's measure count when the row was measured (0: never): the grid forgets every
-  // height at once by counting on.
-  uint32_t MeasuredAt = 0;
+  // A grid holds one of these for every row it shows (by the hundred thousand): 16 bytes.
+  static constexpr int MostMeasuredHeight = (1 << 20) - 1;
+  static constexpr uint32_t MeasureCounts = 1u << 12;
+
+  int32_t Index;  // place in the grid's rows, renumbered after sorting
+  // Tallest cell content (at most MostMeasuredHeight pixels); 0 = one font line.
+  uint32_t MeasuredHeight : 20 = 0;
+  // The grid's measure count when the row was measured (0: never; below MeasureCounts): the
+  // grid forgets every height at once by counting on.
+  uint32_t MeasuredAt : 12 = 0;
 
  private:
   TRow* FRow;  // not owned
 };
+static_assert(sizeof(TGridRow) == 16);
 
 }  // namespace ql

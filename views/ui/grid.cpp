@@ -328,7 +328,7 @@ void TGrid::InvalidateRows() {
   ++FRowsVersion;
   FChangedRows.clear();
   // Every height forgotten at once: the rows measured before no longer carry the count.
-  if (++FMeasureCount == 0) {
+  if (++FMeasureCount == TGridRow::MeasureCounts) {
     FMeasureCount = 1;
     for (TGridRow& Row : FRows) Row.ClearMeasure();
   }
@@ -599,20 +599,20 @@ void TGrid::SetCellFont(QPainter& Canvas, TGridCol& Col, TGridRow& Row) {
 
 void TGrid::MeasureRow(TGridRow& Row) {
   if (Row.MeasuredAt == FMeasureCount) return;
-  Row.MeasuredHeight = 0;
+  int Tallest = 0;
   QImage Scratch(1, 1, QImage::Format_RGB32);
   QPainter Canvas(&Scratch);
   for (TGridCol* Col : FVisible) {
     SetCellFont(Canvas, *Col, Row);
-    const int Height = MeasureGridCell(*this, *Col, Row, Canvas, Col->GetWidth() - 2 * CellMarginX);
-    Row.MeasuredHeight = std::max(Row.MeasuredHeight, Height);
+    Tallest = std::max(Tallest, MeasureGridCell(*this, *Col, Row, Canvas, Col->GetWidth() - 2 * CellMarginX));
   }
+  Row.MeasuredHeight = static_cast<uint32_t>(std::min(Tallest, TGridRow::MostMeasuredHeight));
   Row.MeasuredAt = FMeasureCount;
 }
 
 int TGrid::GetRowHeight(TGridRow& Row) {
   MeasureRow(Row);
-  return (Row.MeasuredHeight > 0 ? Row.MeasuredHeight : GetLineHeight()) + 2 * CellMarginY;
+  return (Row.MeasuredHeight > 0 ? static_cast<int>(Row.MeasuredHeight) : GetLineHeight()) + 2 * CellMarginY;
 }
 
 int TGrid::MeasureUpTo(int32_t Row, int Step) const {
@@ -654,7 +654,6 @@ void TGrid::paintEvent(QPaintEvent* /*Event*/) {
     for (int R = GetTopRow(); R < GetRowCount() && Y <= Height; ++R) {
       TGridRow& Row = FRows[static_cast<size_t>(R)];
       const int H = GetRowHeight(Row);
-      Row.Top = Y;
       Placed.push_back({&Row, Y, H});
       Y += H;
     }

@@ -350,7 +350,7 @@ class TGrid : public TMyScrollControl, public TGridHost {
   int FRowsHeld = 0;            // THoldRows alive
   bool FReloadPending = false;  // a reload waits for the last hold
   int FPrintDpi = 0;  // while printing: the printer's resolution
-  uint32_t FMeasureCount = 1;  // a row measured at another count is measured again
+  uint32_t FMeasureCount = 1;  // a row measured at another count is measured again (below TGridRow::MeasureCounts)
   uint64_t FRowsVersion = 1;
   std::vector<int32_t> FChangedRows;
   std::unique_ptr<IGrid> FLink;

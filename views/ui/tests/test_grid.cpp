@@ -386,6 +386,24 @@ TEST_F(GridTest, AChangedRowIsMeasuredAgainWhereverItStands) {
   }
 }
 
+// The measure count goes round after a few thousand forgettings: a height measured at the count
+// it comes back to is not taken for a fresh one.
+TEST_F(GridTest, HeightsAreForgottenWhenTheMeasureCountGoesRound) {
+  TGrid& G = Show(GridProject, 900, 400);
+  TGridRow& Row = *G.GetRow(2);
+  const int Short = G.GetRowHeight(Row);
+  WideString Long;
+  for (int I = 0; I < 300; ++I) Long += u"word ";
+  Document->BeginUpdate(false);
+  Row.GetRow()->GetNative()->SetText(Long);
+  for (uint32_t Round = 1; Round < TGridRow::MeasureCounts; ++Round) G.InvalidateRows();
+  EXPECT_GT(G.GetRowHeight(Row), 5 * Short) << "measured again";
+  Row.GetRow()->GetNative()->SetText(u"Short");
+  G.InvalidateRows();
+  EXPECT_EQ(G.GetRowHeight(Row), Short);
+  Document->EndUpdate();
+}
+
 TEST_F(GridTest, VeryLongAndRightToLeftTexts) {
   TGrid& G = Show(GridProject, 900, 400);
   TRow* Title = FindRow(Target(), u"Title");
