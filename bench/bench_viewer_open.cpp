@@ -1,8 +1,9 @@
 // Opening a generated project of 200,000 rows in 5 languages in the viewer's window (read, shown
 // in the document view with its first target's rows in the grid, statistics counted, the window
 // painted, then closed with it) beside what the converter does to load it plus one painted
-// screen of a grid on the same node, and the close of its document. The window is drawn offscreen (QT_QPA_PLATFORM=offscreen unless set). Freed memory
-// stays with the process, so that neither job pays for faulting in pages the other touched.
+// screen of a grid on the same node, and the close of its document. The window is drawn
+// offscreen (QT_QPA_PLATFORM=offscreen unless set). Freed memory stays with the process, so that
+// neither job pays for faulting in pages the other touched.
 // Reported per run: wall and CPU time; then rounds run the two one after the other in this
 // process (each round in the other order), and the median of the rounds' CPU-time ratios is
 // printed (aim: at most 1x). --rounds=N sets their number (default 6; 0: none).
