@@ -2,7 +2,8 @@
 // 200,000 or 1,000,000 rows in 5 languages, beside the converter on the same file. Each figure is
 // the CPU time of the process around one action (clock_gettime of the process's CPU clock, every
 // thread counted), the events the action posted processed and the window painted, taken in fresh
-// processes of this program, round by round, the viewer and the converter one after the other:
+// processes of this program, round by round, the viewer and the converter one after the other,
+// each of the three processes of a round first in its turn:
 //   open_ratio    File > Open and the window painted as the program paints it (the events the
 //                 open posted processed), against the converter's load plus one painted screen
 //                 of a grid on the same node, which has no window and so is grabbed into a
@@ -369,17 +370,19 @@ int Orchestrate(int Rows, const std::filesystem::path& Work, int Rounds) {
   if (!std::filesystem::exists(Base)) Generate(Rows, Base);
   const std::filesystem::path Copy = Work / "viewer.qpr";
   TFigures Figures;
+  // The three children, each first in its turn: the first process after the project's copy
+  // (hundreds of MB just written) takes the longer here, up to a second more of CPU at 1,000,000
+  // rows whichever it is.
+  const std::function<bool()> Children[] = {
+      [&] { return RunChild(Self, "viewer", Copy, Figures, "viewer."); },
+      [&] { return RunChild(Self, "converter-open", Base, Figures, "converter."); },
+      [&] { return RunChild(Self, "converter", Base, Figures, "converter."); }};
   for (int Round = 0; Round < Rounds; ++Round) {
     // The viewer saves over its own copy of the project.
     std::filesystem::copy_file(Base, Copy, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(Work / "viewer.~qpr");
-    const bool Ok = Round % 2 == 0
-                        ? RunChild(Self, "viewer", Copy, Figures, "viewer.") &&
-                              RunChild(Self, "converter-open", Base, Figures, "converter.") &&
-                              RunChild(Self, "converter", Base, Figures, "converter.")
-                        : RunChild(Self, "converter", Base, Figures, "converter.") &&
-                              RunChild(Self, "converter-open", Base, Figures, "converter.") &&
-                              RunChild(Self, "viewer", Copy, Figures, "viewer.");
+    bool Ok = true;
+    for (int Child = 0; Child < 3 && Ok; ++Child) Ok = Children[(Round + Child) % 3]();
     if (!Ok) {
       std::fprintf(stderr, "round %d failed\n", Round + 1);
       return 1;
