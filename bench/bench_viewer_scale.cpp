@@ -371,8 +371,8 @@ int Orchestrate(int Rows, const std::filesystem::path& Work, int Rounds) {
   const std::filesystem::path Copy = Work / "viewer.qpr";
   TFigures Figures;
   // The three children, each first in its turn: the first process after the project's copy
-  // (hundreds of MB just written) takes the longer here, up to a second more of CPU at 1,000,000
-  // rows whichever it is.
+  // (hundreds of MB just written) was often the slowest here, by up to a second of CPU at
+  // 1,000,000 rows, whichever it was.
   const std::function<bool()> Children[] = {
       [&] { return RunChild(Self, "viewer", Copy, Figures, "viewer."); },
       [&] { return RunChild(Self, "converter-open", Base, Figures, "converter."); },
