@@ -174,8 +174,9 @@ void Fail(const char* What) {
   std::exit(1);
 }
 
-// The viewer's figures, one "name value" per line.
-int ViewerChild(const std::filesystem::path& File) {
+// The viewer's figures, one "name value" per line; OpenOnly: the open alone (profiled as "open"
+// under callgrind, for its count of instructions).
+int ViewerChild(const std::filesystem::path& File, bool OpenOnly = false) {
   TScaleViewer Window;
   Window.resize(1100, 720);
   Window.show();
@@ -186,8 +187,9 @@ int ViewerChild(const std::filesystem::path& File) {
   const double OpenSeconds = Cpu([&] {
     Open->trigger();
     QApplication::processEvents();
-  });
+  }, "open");
   if (!Window.GetDocument() || Window.Errors) Fail("the project did not open");
+  if (OpenOnly) return 0;
   std::printf("open_s %.6f\npeak_kb %ld\n", OpenSeconds, StatusKb("VmHWM:"));
 
   TGrid& Grid = *Window.GetView()->GetNodeGrid();
@@ -238,9 +240,26 @@ int ViewerChild(const std::filesystem::path& File) {
     }, I == 0 ? "redo" : nullptr));
     if (Row->GetTranslation(0)->GetValue()->GetText() != FromQString(Typed)) Fail("redo did not write the text");
   }
-  // The first commit also makes the index of the rows by native text.
+  // The first commit after the open, apart: the median of five would hide its cost.
   std::printf("commit_s %.6f\nundo_s %.6f\nredo_s %.6f\nfirst_commit_s %.6f\n", qlbench::Median(Commits),
               qlbench::Median(Undos), qlbench::Median(Redos), Commits.front());
+
+  // A word typed into a cell: its first key opens the editor, each later key is measured.
+  {
+    Grid.SetCurrentCol(German);
+    Grid.SetCurrentRow(Rows / 2);
+    Grid.setFocus();
+    const QString Word = QStringLiteral("Stichwort");
+    std::vector<double> Keys;
+    const double Opening = Cpu([&] { QTest::keyClicks(&Grid, Word.left(1)); });
+    if (!Grid.IsEditing()) Fail("typing opened no editor");
+    for (int I = 1; I < Word.size(); ++I)
+      Keys.push_back(Cpu([&] { QTest::keyClicks(&Grid.GetCellEdit(), Word.mid(I, 1)); }, I == 1 ? "key" : nullptr));
+    if (Grid.GetCellEdit().GetText() != FromQString(Word)) Fail("the typed word is not in the editor");
+    QTest::keyClick(&Grid.GetCellEdit(), Qt::Key_Escape);
+    QApplication::processEvents();
+    std::printf("key_s %.6f\nkey_open_s %.6f\n", qlbench::Median(Keys), Opening);
+  }
 
   QAction* Save = FindAction(*Window.GetFileMenu(), res::SViewerSave);
   if (!Save) Fail("no File > Save");
@@ -271,7 +290,8 @@ void WithLoadedDocument(const std::filesystem::path& File, const std::function<v
   SetGlobalTask(Before);
 }
 
-// The converter's load and a grid of the viewer's size on the node the viewer shows, painted once.
+// The converter's load and a grid of the viewer's size on the node the viewer shows, painted once
+// (profiled as "open").
 int ConverterOpenChild(const std::filesystem::path& File) {
   const double Seconds = Cpu([&] {
     WithLoadedDocument(File, [](TDocument& Document) {
@@ -283,7 +303,7 @@ int ConverterOpenChild(const std::filesystem::path& File) {
       (void)Grid.grab();
       Grid.SetDocument(nullptr);
     });
-  });
+  }, "open");
   std::printf("open_s %.6f\n", Seconds);
   return 0;
 }
@@ -351,6 +371,26 @@ bool RunChild(const std::string& Self, const std::string& Which, const std::file
   return true;
 }
 
+// The instructions of the step profiled as "open" in a child run under callgrind (a count this
+// shared machine does not blur as it blurs times); 0 when valgrind is missing or the run failed.
+double OpenInstructions(const std::string& Self, const std::string& Which, const std::filesystem::path& File,
+                        const std::filesystem::path& Work) {
+  const std::filesystem::path Out = Work / ("open_" + Which + ".callgrind");
+  std::filesystem::remove(Out);
+  const std::string Command = "QL_PROFILE_STEPS=1 valgrind --tool=callgrind --instr-atstart=no --dump-line=no "
+                              "--combine-dumps=yes --callgrind-out-file='" + Out.string() + "' '" + Self +
+                              "' --child=" + Which + ":'" + File.string() + "' >/dev/null 2>&1";
+  if (std::system(Command.c_str()) != 0) return 0;
+  std::ifstream In(Out);
+  std::string Line;
+  double Total = 0;
+  // One "totals:" line per dump: the open's, then the rest of the run's (nothing, not instrumented).
+  while (std::getline(In, Line))
+    if (Line.rfind("totals:", 0) == 0) Total += std::atof(Line.c_str() + 7);
+  std::filesystem::remove(Out);
+  return Total;
+}
+
 double MedianOf(const TFigures& Figures, const std::string& Key) {
   const auto It = Figures.find(Key);
   return It == Figures.end() ? 0 : qlbench::Median(It->second);
@@ -388,6 +428,12 @@ int Orchestrate(int Rows, const std::filesystem::path& Work, int Rounds) {
       return 1;
     }
   }
+  // The open in instructions, once each (a count does not vary from round to round): the viewer
+  // opening its copy, the converter loading and painting one screen.
+  std::filesystem::copy_file(Base, Copy, std::filesystem::copy_options::overwrite_existing);
+  const bool Counted = std::getenv("QL_NO_INSTRUCTIONS") == nullptr;
+  const double ViewerOpen = Counted ? OpenInstructions(Self, "viewer-open", Copy, Work) : 0;
+  const double ConverterOpen = Counted ? OpenInstructions(Self, "converter-open", Base, Work) : 0;
   std::filesystem::remove(Copy);
   std::filesystem::remove(Work / "viewer.~qpr");
   const auto Line = [Rows](const char* Name, double Value, const char* Unit, const char* Aim) {
@@ -395,18 +441,23 @@ int Orchestrate(int Rows, const std::filesystem::path& Work, int Rounds) {
   };
   Line("open_ratio", RatioOf(Figures, "viewer.open_s", "converter.open_s"), "x", "<=1");
   Line("peak_ratio", RatioOf(Figures, "viewer.peak_kb", "converter.peak_kb"), "x", "<=1");
+  Line("open_instr_ratio", ConverterOpen > 0 ? ViewerOpen / ConverterOpen : 0, "x", "<=1");
+  Line("first_commit_ms", MedianOf(Figures, "viewer.first_commit_s") * 1000, "ms", "<16");
   Line("commit_ms", MedianOf(Figures, "viewer.commit_s") * 1000, "ms", "<16");
   Line("undo_ms", MedianOf(Figures, "viewer.undo_s") * 1000, "ms", "<16");
   Line("redo_ms", MedianOf(Figures, "viewer.redo_s") * 1000, "ms", "<16");
+  Line("key_ms", MedianOf(Figures, "viewer.key_s") * 1000, "ms", "<5");
   Line("save_ratio", RatioOf(Figures, "viewer.save_s", "converter.write_s"), "x", "<=1.2");
   Line("validate_cpu_s", MedianOf(Figures, "viewer.validate_s"), "s", Rows <= 200000 ? "<0.5" : "<=5.5x 200000");
   // What stands behind the ratios, for the reader.
   const double SaveBytes = MedianOf(Figures, "viewer.save_bytes");
   std::fprintf(stderr,
-               "%d rows, %d rounds: grid %.0f rows after the filter; first commit %.1f ms; viewer open %.3f s, "
+               "%d rows, %d rounds: grid %.0f rows after the filter; first key (opening the editor) %.1f ms; "
+               "open %.0f / %.0f million instructions; viewer open %.3f s, "
                "converter load + screen %.3f s; peak %.0f MB / %.0f MB; save %.3f s CPU (%.3f s wall, %.0f MB, "
                "%.0f MB/s of CPU, %.0f MB/s of wall), converter write %.3f s (%.0f MB)\n",
-               Rows, Rounds, MedianOf(Figures, "viewer.grid_rows"), MedianOf(Figures, "viewer.first_commit_s") * 1000,
+               Rows, Rounds, MedianOf(Figures, "viewer.grid_rows"), MedianOf(Figures, "viewer.key_open_s") * 1000,
+               ViewerOpen / 1e6, ConverterOpen / 1e6,
                MedianOf(Figures, "viewer.open_s"),
                MedianOf(Figures, "converter.open_s"), MedianOf(Figures, "viewer.peak_kb") / 1024,
                MedianOf(Figures, "converter.peak_kb") / 1024, MedianOf(Figures, "viewer.save_s"),
@@ -468,5 +519,6 @@ int main(int argc, char** argv) {
   QApplication App(Argc, Argv);
   TViewerStartUp StartUp;
   RegisterClasses();
-  return Which == "viewer" ? ViewerChild(File) : ConverterOpenChild(File);
+  if (Which == "viewer" || Which == "viewer-open") return ViewerChild(File, Which == "viewer-open");
+  return ConverterOpenChild(File);
 }
