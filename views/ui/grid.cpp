@@ -337,7 +337,10 @@ void TGrid::InvalidateRows() {
 
 void TGrid::RowChanged(TRow* Row) {
   // A project row has one grid row: mostly the current one (an edit's); else it is looked for.
-  if (TGridRow* Current = GetCurrentGridRow(); Current && Current->GetRow() == Row) {
+  TGridRow* Current = GetCurrentGridRow();
+  if (Current && Current->GetRow() != Row) Current = nullptr;
+  const TRowArea Before = Current ? PaintedArea(*Current) : TRowArea{};
+  if (Current) {
     CellsChanged(*Current);
   } else {
     for (TGridRow& R : FRows)
@@ -346,7 +349,37 @@ void TGrid::RowChanged(TRow* Row) {
   if (OnChange) OnChange(this);
   ScrollToCurrentRow();
   UpdateScrollBars();
-  update();
+  if (Current) UpdateRowArea(*Current, Before);
+  else update();
+}
+
+TGrid::TRowArea TGrid::PaintedArea(TGridRow& Row) {
+  // A height not measured at the current count was not painted as it stands: nothing to keep.
+  if (Row.MeasuredAt != FMeasureCount) return {};
+  return {GetTopRow(), ShownRowTop(Row.Index), GetRowHeight(Row)};
+}
+
+int TGrid::ShownRowTop(int Index) {
+  if (Index < GetTopRow() || Index >= GetRowCount()) return -1;
+  const int Bottom = ClientHeight();
+  int Y = GetHeaderHeight();
+  for (int R = GetTopRow(); R < Index; ++R) {
+    Y += GetRowHeight(FRows[static_cast<size_t>(R)]);
+    if (Y > Bottom) return -1;
+  }
+  return Y;
+}
+
+void TGrid::UpdateRowArea(TGridRow& Row, const TRowArea& Before) {
+  // Measured now, so that the next change finds the height it leaves on the screen.
+  const int Height = GetRowHeight(Row);
+  // The rows below stay where they were only when the row kept its place and its height.
+  if (Before.Top < 0 || Before.TopRow != GetTopRow() || Height != Before.Height || ShownRowTop(Row.Index) != Before.Top) {
+    update();
+    return;
+  }
+  const QRect Client = ClientRect();
+  update(QRect(Client.left(), Client.top() + Before.Top, Client.width(), Height).intersected(Client));
 }
 
 int TGrid::SelectRow(TRow* Row) {
@@ -535,9 +568,10 @@ void TGrid::LanguageChanged(TLanguage* OldLanguage, TLanguage* NewLanguage) {
 void TGrid::SetCellText(TGridCol& Col, TGridRow& Row, const WideString& Text) {
   if (IsCellReadOnly(Col, Row)) return;
   THoldRows Hold(*this);
+  const TRowArea Before = PaintedArea(Row);
   Col.SetText(Row, Text);
   CellsChanged(Row);
-  update();
+  UpdateRowArea(Row, Before);
 }
 
 bool TGrid::IsCellSelected(const TGridCol& Col, const TGridRow& Row) const {
@@ -633,9 +667,11 @@ int32_t TGrid::GetPageDownSize(int32_t Row) const { return MeasureUpTo(Row, 1); 
 
 // ---- painting
 
-void TGrid::paintEvent(QPaintEvent* /*Event*/) {
+void TGrid::paintEvent(QPaintEvent* Event) {
   QPainter Canvas(this);
   const QRect Client = ClientRect();
+  // What the update asked for, in the client's terms: a typed key repaints its row only.
+  const QRect Dirty = Event->rect().translated(-Client.topLeft());
   Canvas.fillRect(rect(), ToQColor(GetColor()));
   if (FDocument) {
     Canvas.setClipRect(Client);
@@ -651,11 +687,19 @@ void TGrid::paintEvent(QPaintEvent* /*Event*/) {
     };
     std::vector<TPlaced> Placed;
     int Y = Header;
+    int Bottom = Header;
     for (int R = GetTopRow(); R < GetRowCount() && Y <= Height; ++R) {
       TGridRow& Row = FRows[static_cast<size_t>(R)];
       const int H = GetRowHeight(Row);
-      Placed.push_back({&Row, Y, H});
+      if (Y + H > Dirty.top() && Y <= Dirty.bottom()) Placed.push_back({&Row, Y, H});
       Y += H;
+      Bottom = Y;
+    }
+    // The columns the update reaches.
+    std::vector<TGridCol*> Cols;
+    for (TGridCol* Col : FVisible) {
+      const int Left = ColScreenLeft(*Col);
+      if (Left + Col->GetWidth() > Dirty.left() && Left <= Dirty.right()) Cols.push_back(Col);
     }
     // An open value list has the keys: the selection shows inactive meanwhile.
     const bool Active = hasFocus() && !FDropListOpen;
@@ -664,13 +708,13 @@ void TGrid::paintEvent(QPaintEvent* /*Event*/) {
     // Backgrounds.
     for (const TPlaced& P : Placed) {
       if (P.Row->IsDisabled()) FillColorRect(Canvas, 0, P.Top, Width, P.Height, RGB(243, 243, 243));
-      for (TGridCol* Col : FVisible) PaintGridCellBackground(*this, *Col, *P.Row, Canvas, P.Top, P.Height);
+      for (TGridCol* Col : Cols) PaintGridCellBackground(*this, *Col, *P.Row, Canvas, P.Top, P.Height);
       if (EditCol && P.Row == EditRow)
         FillColorRect(Canvas, ColScreenLeft(*EditCol), P.Top, EditCol->GetWidth(), P.Height, FCellEdit->GetColor());
     }
     // Cells.
     for (const TPlaced& P : Placed) {
-      for (TGridCol* Col : FVisible) {
+      for (TGridCol* Col : Cols) {
         const int Left = ColScreenLeft(*Col);
         const bool Selected = !FEditing && IsCellSelected(*Col, *P.Row);
         bool Highlighted = false;
@@ -691,18 +735,15 @@ void TGrid::paintEvent(QPaintEvent* /*Event*/) {
     Canvas.setFont(font());
     Canvas.setPen(ToQColor(clSilver));
     Canvas.drawLine(0, Header - 1, Width, Header - 1);
-    int Bottom = Header;
-    for (const TPlaced& P : Placed) {
-      Bottom = P.Top + P.Height;
-      Canvas.drawLine(0, Bottom - 1, Width, Bottom - 1);
-    }
+    for (const TPlaced& P : Placed) Canvas.drawLine(0, P.Top + P.Height - 1, Width, P.Top + P.Height - 1);
     Canvas.drawLine(IndexColWidth - 1, Header, IndexColWidth - 1, Bottom - 1);
-    for (TGridCol* Col : FVisible) {
+    for (TGridCol* Col : Cols) {
       const int X = ColScreenLeft(*Col) + Col->GetWidth() - 1;
       Canvas.drawLine(X, Header, X, Bottom - 1);
     }
-    PaintHeaders(Canvas);
-    for (const TPlaced& P : Placed) PaintIndexCell(Canvas, *P.Row, P.Top, P.Height);
+    if (Dirty.top() < Header) PaintHeaders(Canvas);
+    if (Dirty.left() < IndexColWidth)
+      for (const TPlaced& P : Placed) PaintIndexCell(Canvas, *P.Row, P.Top, P.Height);
     if (FSizingCol >= 0) {
       // Where the dragged edge would go.
       const TGridCol& Col = *FVisible[static_cast<size_t>(FSizingCol)];

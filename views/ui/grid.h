@@ -303,6 +303,15 @@ class TGrid : public TMyScrollControl, public TGridHost {
   QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
 
  private:
+  // Where a row was painted (Top -1: not as it stands), so that a change of its values repaints
+  // that row alone while the rows below stay in place.
+  struct TRowArea {
+    int TopRow = -1, Top = -1, Height = 0;
+  };
+  TRowArea PaintedArea(TGridRow& Row);
+  void UpdateRowArea(TGridRow& Row, const TRowArea& Before);
+  // The row's top in the client when it starts on the screen, else -1.
+  int ShownRowTop(int Index);
   // Keyboard layouts and input methods (grid_input.cpp): the current language's layout while the
   // grid has the focus, the start-up layout once it leaves with no editor open.
   void KeyboardFocusIn();

@@ -2,8 +2,11 @@
 // and edits whose rows go away.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include <QMenu>
@@ -30,8 +33,8 @@ namespace {
 class CellEditTest : public GridViewTest {
  protected:
   // Context | Native | German | Translation comment; the German cell of Cancel current.
-  TGrid& ShowCancel() {
-    TGrid& G = Show();
+  TGrid& ShowCancel(int Height = 400) {
+    TGrid& G = Show(GridProject, 900, Height);
     G.FindColumnOfKind(ckTranslationComment)->SetVisible(true);
     G.SetCurrentRow(CancelRow);
     G.SetCurrentCol(German);
@@ -442,6 +445,50 @@ TEST_F(CellEditTest, TheEditedCellShowsTheEditorsColour) {
   const QPoint Corner = G.ClientRect().topLeft() + QPoint(G.ColScreenLeft(Col) + 1, G.GetRowTop(CancelRow) + 1);
   EXPECT_EQ(RgbAt(Shown, Corner.x(), Corner.y()), ToQColor(G.GetCellEdit().GetColor()).rgb() & 0xFFFFFF);
   G.GetCellEdit().show();
+  Press(G.GetCellEdit(), Qt::Key_Escape);
+}
+
+// A key typed into the editor repaints only its row while the row keeps its height: what the
+// window then shows is what a paint of the whole grid shows, also when the text grows to more
+// lines (the rows below move) and shrinks again. The view is tall enough for every row, so that no
+// scroll bar comes or goes on the way.
+TEST_F(CellEditTest, TypedKeysLeaveTheGridAsAWholePaintShowsIt) {
+  TGrid& G = ShowCancel(900);
+  QApplication::processEvents();
+  Press(G, Qt::Key_F2);
+  ASSERT_TRUE(G.IsEditing());
+  // The window's backing store and a fresh paint, the editor (its caret blinks) left out of both.
+  const auto Masked = [&](QImage Image) {
+    Image = Image.convertToFormat(QImage::Format_RGB32);
+    QPainter(&Image).fillRect(G.GetCellEdit().geometry(), Qt::black);
+    return Image;
+  };
+  const auto OnScreen = [&] {
+    const QPoint At = G.mapToGlobal(QPoint(0, 0));
+    return Masked(G.screen()->grabWindow(0, At.x(), At.y(), G.width(), G.height()).toImage());
+  };
+  const int NextTop = G.GetRowTop(CancelRow + 1);
+  const struct {
+    const char* Name;
+    std::function<void()> Keys;
+    bool Taller;  // the rows below moved down
+  } Steps[] = {
+      {"OneKey", [&] { Type("!"); }, false},
+      {"ALongTextWraps", [&] { Type(" und noch sehr viel mehr Text, der in dieser Zelle nicht auf eine Zeile passt"); }, true},
+      {"BackspacesShrinkIt", [&] { for (int I = 0; I < 77; ++I) Press(G.GetCellEdit(), Qt::Key_Backspace); }, false},
+      {"AnotherKey", [&] { Type("?"); }, false},
+  };
+  for (const auto& Step : Steps) {
+    SCOPED_TRACE(Step.Name);
+    Step.Keys();
+    QApplication::processEvents();
+    ASSERT_TRUE(G.IsEditing());
+    EXPECT_EQ(G.GetRowTop(CancelRow + 1) > NextTop, Step.Taller);
+    const QImage Shown = OnScreen();
+    ASSERT_FALSE(Shown.isNull());
+    EXPECT_TRUE(Shown == Masked(G.grab().toImage()));
+  }
+  EXPECT_EQ(EditText(), "Abbrechen!?");
   Press(G.GetCellEdit(), Qt::Key_Escape);
 }
 
