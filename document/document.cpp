@@ -215,6 +215,16 @@ void TDocument::ChangeTranslationStatus(TTranslationStatus FromStatus, TTranslat
   EndUpdate();
 }
 
+bool TDocument::HasCurrentNativeIndex() const { return FNativeIndex && FNativeIndex->IsCurrent(); }
+
+const TNativeIndex& TDocument::CurrentNativeIndex() {
+  if (!FNativeIndex || !FNativeIndex->IsCurrent()) {
+    FNativeIndex.reset();  // the old one's room serves the new one
+    FNativeIndex = std::make_unique<TNativeIndex>(*this);
+  }
+  return *FNativeIndex;
+}
+
 void TDocument::AutoTranslate(const WideString& NativeText, const WideString& TranslationText) {
   if (FUpdating) return;
   BeginUpdate(false);
@@ -223,8 +233,7 @@ void TDocument::AutoTranslate(const WideString& NativeText, const WideString& Tr
   try {
     // The rows of that native text, in the order a walk of the tree meets them: each edit would
     // otherwise walk every row of the project.
-    if (!FNativeIndex || !FNativeIndex->IsCurrent()) FNativeIndex = std::make_unique<TNativeIndex>(*this);
-    for (TRow* Candidate : FNativeIndex->Candidates(NativeText)) {
+    for (TRow* Candidate : CurrentNativeIndex().Candidates(NativeText)) {
       TRow& Row = *Candidate;
       if (!Row.GetEnabled() || !Row.IsStringRow() || !Row.GetNative()) continue;
       TTranslation* Translation = Row.GetCurrentTranslation();

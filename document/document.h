@@ -187,7 +187,11 @@ class TDocument : public TNode {
 
   // The editor's view; nullptr in the converter. Every operation below does nothing without it.
   IDocumentView* GetView() const { return FView; }
+  // A document in a view is edited: the view's attach and a load under a view make the index of
+  // the rows by native text, so that the first edit finds it made.
   void SetView(IDocumentView* View);
+  // Whether that index holds the rows as they are now (an edit's duplicates need no walk).
+  bool HasCurrentNativeIndex() const;
   INodeTreeView* GetNodeTree() const;
   TNode* GetSelectedNode() const;
   void SelectNode(TNode* Node);
@@ -255,8 +259,10 @@ class TDocument : public TNode {
   std::unique_ptr<TDocumentBookmark> FBookmark;
   AnsiString FVersion;
   std::unique_ptr<TUndoStack> FUndoStack;
-  // The rows by native text, made by the first edit that looks for them.
+  // The rows by native text: made as a view shows the document, and again by an edit that finds
+  // the rows changed since.
   std::unique_ptr<TNativeIndex> FNativeIndex;
+  const TNativeIndex& CurrentNativeIndex();
   IDocumentView* FView = nullptr;
   uint8_t FProcessMode = pmScan;
   std::unique_ptr<TDesktop> FDesktop;

@@ -96,6 +96,7 @@ void TDocument::LoadFromFile(const AnsiString& FileName) {
     }
   }
   if (GetDocumentSettings().AutoLoadStatus) AskLoadStatus(tsNotReady);
+  if (FView) CurrentNativeIndex();
 }
 
 namespace {

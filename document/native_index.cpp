@@ -1,7 +1,7 @@
 #include "document/native_index.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 
 #include "document/fields.h"
 #include "document/nodes.h"
@@ -12,33 +12,81 @@ namespace ql {
 
 namespace {
 
-uint64_t HashOf(WideStringView Text) { return std::hash<WideStringView>{}(Text); }
+// Eight bytes a step: the index hashes every native of the project while it opens.
+uint32_t HashOf(WideStringView Text) {
+  constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+  uint64_t H = K ^ Text.size();
+  const char16_t* P = Text.data();
+  size_t N = Text.size();
+  for (; N >= 4; N -= 4, P += 4) {
+    uint64_t W;
+    std::memcpy(&W, P, sizeof W);
+    H = (H ^ W) * K;
+    H ^= H >> 29;
+  }
+  if (N > 0) {
+    uint64_t W = 0;
+    std::memcpy(&W, P, N * sizeof(char16_t));
+    H = (H ^ W) * K;
+  }
+  H ^= H >> 32;
+  H *= 0xD6E8FEB86659FD93ull;
+  return static_cast<uint32_t>(H >> 32);
+}
 
-uint64_t NativeHash(const TField& Native) {
-  if (const auto* Text = dynamic_cast<const TStringField*>(&Native)) return HashOf(Text->GetTextRef());
+// The text a string field keeps, not copied; any other field's text as it shows it.
+uint32_t NativeHash(const TField& Native) {
+  if (&Native.ClassType() == &TStringField::StaticClass())
+    return HashOf(static_cast<const TStringField&>(Native).GetTextRef());
   return HashOf(Native.GetText());
 }
 
-void Collect(const TNode& Node, std::vector<std::pair<uint64_t, TRow*>>& Rows) {
-  for (int I = 0; I < Node.GetRowCount(); ++I) {
-    TRow* Row = Node.GetRow(I);
-    if (Row && Row->GetNative() && Row->IsStringRow()) Rows.emplace_back(NativeHash(*Row->GetNative()), Row);
-  }
-  for (int I = 0; I < Node.GetNodeCount(); ++I) Collect(*Node.GetNode(I), Rows);
+size_t CountRows(const TNode& Node) {
+  size_t Count = static_cast<size_t>(std::max(0, Node.GetRowCount()));
+  for (int I = 0; I < Node.GetNodeCount(); ++I) Count += CountRows(*Node.GetNode(I));
+  return Count;
 }
 
 }  // namespace
 
 TNativeIndex::TNativeIndex(const TNode& Root) : FVersion(NativesVersion()) {
-  Collect(Root, FRows);
-  std::stable_sort(FRows.begin(), FRows.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  // Keys of the native's hash above the row's place, made with room for every row and sorted in
+  // place: no two are equal, so a hash's rows come in the walk's order without a stable sort.
+  std::vector<uint64_t> Keys;
+  Keys.reserve(CountRows(Root));
+  uint32_t Place = 0;
+  const auto Collect = [&](const auto& Self, const TNode& Node) -> void {
+    const int Count = Node.GetRowCount();
+    if (Count > 0) FNodes.push_back({&Node, Place});
+    for (int I = 0; I < Count; ++I, ++Place) {
+      const TRow* Row = Node.GetRow(I);
+      if (Row && Row->GetNative() && Row->IsStringRow()) Keys.push_back(uint64_t(NativeHash(*Row->GetNative())) << 32 | Place);
+    }
+    for (int I = 0; I < Node.GetNodeCount(); ++I) Self(Self, *Node.GetNode(I));
+  };
+  Collect(Collect, Root);
+  std::sort(Keys.begin(), Keys.end());
+  FPlaces.resize(Keys.size());
+  for (size_t I = 0; I < Keys.size(); ++I) FPlaces[I] = static_cast<uint32_t>(Keys[I]);
 }
 
+TRow* TNativeIndex::RowAt(uint32_t Place) const {
+  const auto Node = std::upper_bound(FNodes.begin(), FNodes.end(), Place,
+                                     [](uint32_t P, const TNodeRows& N) { return P < N.First; }) - 1;
+  return Node->Node->GetRow(static_cast<int>(Place - Node->First));
+}
+
+uint32_t TNativeIndex::HashAt(uint32_t Place) const { return NativeHash(*RowAt(Place)->GetNative()); }
+
 std::vector<TRow*> TNativeIndex::Candidates(WideStringView Text) const {
-  const uint64_t Hash = HashOf(Text);
-  auto It = std::lower_bound(FRows.begin(), FRows.end(), Hash, [](const auto& E, uint64_t H) { return E.first < H; });
+  const uint32_t Hash = HashOf(Text);
+  auto It = std::partition_point(FPlaces.begin(), FPlaces.end(), [&](uint32_t Place) { return HashAt(Place) < Hash; });
   std::vector<TRow*> Rows;
-  for (; It != FRows.end() && It->first == Hash; ++It) Rows.push_back(It->second);
+  for (; It != FPlaces.end(); ++It) {
+    TRow* Row = RowAt(*It);
+    if (NativeHash(*Row->GetNative()) != Hash) break;
+    Rows.push_back(Row);
+  }
   return Rows;
 }
 

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "core/ql_string.h"
@@ -40,8 +39,20 @@ class TNativeIndex {
   std::vector<TRow*> Candidates(WideStringView Text) const;
 
  private:
+  struct TNodeRows {
+    const TNode* Node;
+    uint32_t First;  // the place of the node's first row in the walk
+  };
+  // The row at that place of the walk, and its native text's hash.
+  TRow* RowAt(uint32_t Place) const;
+  uint32_t HashAt(uint32_t Place) const;
+
   uint64_t FVersion;
-  std::vector<std::pair<uint64_t, TRow*>> FRows;  // by the native text's hash, then walk order
+  // The nodes that hold rows, in the walk's order; the places of the indexed rows sorted by their
+  // native text's hash, then by place: 4 bytes a row (opening a project makes the index), each
+  // look-up hashing the texts its binary search meets.
+  std::vector<TNodeRows> FNodes;
+  std::vector<uint32_t> FPlaces;
 };
 
 }  // namespace ql

@@ -140,6 +140,7 @@ void TDocument::SetView(IDocumentView* View) {
     throw;
   }
   EndUpdate();
+  CurrentNativeIndex();
 }
 
 // ---- Bookmark -------------------------------------------------------------------------------

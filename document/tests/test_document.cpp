@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "core/xml_tag.h"
 #include "document/document_strings.h"
+#include "document/native_index.h"
 #include "document/undo.h"
 #include "test_document_classes.h"
 
@@ -345,6 +346,101 @@ TEST_F(Documents, AutoTranslateFindsTheRowsOfANativeAsTheyAreNow) {
   EXPECT_EQ(Text(First), "(null)") << "its node left the document";
   EXPECT_EQ(Document->GetUndoStack().GetUndoCaption(), u"Auto Translate \"Goodbye\" to \"Tschüss\"")
       << "no row translated, no step";
+}
+
+// For every native text the index finds the rows a walk of the document finds (rows of a node
+// before those of its children), in the walk's order; a change that can move a row in it leaves
+// it out of date, and the index made then finds them again.
+TEST_F(Documents, TheNativeIndexFindsTheRowsAWalkFinds) {
+  Document->AddLanguageById("de");
+  // Every length from none to past two steps of the hash, cases and near misses.
+  const std::vector<WideString> Texts = {u"",      u"O",          u"OK",          u"Yes",          u"Open",
+                                         u"Close", u"Cancel",     u"Abbruch",     u"Save as",      u"Save as…",
+                                         u"Hello world", u"hello world", u"Hello World!"};
+  TTestFileTarget* Target = AddTarget("a.txt");
+  std::vector<TNode*> Nodes{Target};
+  for (int I = 0; I < 6; ++I)
+    Nodes.push_back(Nodes[static_cast<size_t>(I / 2)]->FindOrCreateNode(u"N" + Utf8ToWide(std::to_string(I)),
+                                                                        &TTestNode::StaticClass()));
+  std::vector<TRow*> Rows;
+  for (TNode* Node : Nodes)
+    for (int I = 0; I < 15; ++I) {
+      const size_t N = Rows.size();
+      Rows.push_back(AddRow(*Node, u"R" + Utf8ToWide(std::to_string(N)), Texts[(N * 7) % Texts.size()]));
+    }
+  const auto Walk = [&](WideStringView Text) {
+    std::vector<TRow*> Found;
+    const auto Visit = [&](const auto& Self, const TNode& Node) -> void {
+      for (int I = 0; I < Node.GetRowCount(); ++I)
+        if (TRow* Row = Node.GetRow(I); Row && Row->IsStringRow() && Row->GetNative() && Row->GetNative()->GetText() == Text)
+          Found.push_back(Row);
+      for (int I = 0; I < Node.GetNodeCount(); ++I) Self(Self, *Node.GetNode(I));
+    };
+    Visit(Visit, *Document);
+    return Found;
+  };
+  const auto Check = [&](const TNativeIndex& Index) {
+    std::vector<WideString> Asked = Texts;
+    Asked.push_back(u"Absent");
+    for (const WideString& Text : Asked) {
+      SCOPED_TRACE(WideToUtf8(Text));
+      std::vector<TRow*> Found = Index.Candidates(Text);
+      std::erase_if(Found, [&](TRow* Row) { return Row->GetNative()->GetText() != Text; });
+      EXPECT_EQ(Found, Walk(Text));
+    }
+  };
+  Check(TNativeIndex(*Document));
+
+  std::unique_ptr<TNode> Detached;
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } Changes[] = {
+      {"ANativeChanged", [&] { Rows[3]->GetNative()->SetText(u"OK"); }},
+      {"ARowAdded", [&] { AddRow(*Nodes[4], u"Added", u"Cancel"); }},
+      {"ARowFreed", [&] { delete Rows[40]->GetLink(); }},
+      {"ANodeMovedBeforeOthers", [&] { Nodes[6]->SetParent(Target); }},
+      {"ANodeLeft", [&] {
+         Nodes[5]->SetParent(nullptr);
+         Detached.reset(Nodes[5]);
+       }},
+  };
+  for (const auto& Step : Changes) {
+    SCOPED_TRACE(Step.Name);
+    const TNativeIndex Before(*Document);
+    ASSERT_TRUE(Before.IsCurrent());
+    Step.Change();
+    EXPECT_FALSE(Before.IsCurrent());
+    Check(TNativeIndex(*Document));
+  }
+}
+
+// The index is made as a view attaches and as a project loads under a view, so that the first
+// edit walks no rows; edits of translations, their undo and redo keep it.
+TEST_F(Documents, TheNativeIndexIsMadeForAViewAndOutlivesEdits) {
+  Document->AddLanguageById("de");
+  TTestFileTarget* Target = AddTarget("a.txt");
+  TRow* First = AddRow(*Target, u"First", u"Hello");
+  TRow* Second = AddRow(*Target, u"Second", u"Hello");
+  EXPECT_FALSE(Document->HasCurrentNativeIndex());
+  TFakeView View(*Document);
+  Document->SetView(&View);
+  EXPECT_TRUE(Document->HasCurrentNativeIndex());
+  Document->AutoTranslate(u"Hello", u"Hallo");
+  EXPECT_EQ(First->GetCurrentTranslationValue()->GetText(), u"Hallo");
+  EXPECT_EQ(Second->GetCurrentTranslationValue()->GetText(), u"Hallo");
+  Document->GetUndoStack().Undo();
+  EXPECT_TRUE(First->GetCurrentTranslationValue()->IsNull());
+  Document->GetUndoStack().Redo();
+  EXPECT_EQ(Second->GetCurrentTranslationValue()->GetText(), u"Hallo");
+  EXPECT_TRUE(Document->HasCurrentNativeIndex());
+
+  // A load under the view: the new rows are indexed at once.
+  const AnsiString Saved = (Folder / "indexed.qpr").string();
+  Document->SaveToFile(Saved);
+  Document->LoadFromFile(Saved);
+  EXPECT_TRUE(Document->HasCurrentNativeIndex());
+  Document->SetView(nullptr);
 }
 
 TEST_F(Documents, TargetsAreSortedByNameAndUnique) {
