@@ -14,9 +14,16 @@
 //                 the viewer holds its window (the libraries' pages and the window's picture,
 //                 about 16 MB) and its grid's list of rows (16 bytes a row), the converter what
 //                 its write of the new file takes (about 20 MB at 200,000 rows)
+//   open_instr_ratio  the open against the converter's load plus one painted screen, in
+//                 instructions (each run once under callgrind: this shared machine blurs times,
+//                 not counts; QL_NO_INSTRUCTIONS=1 leaves it out) (aim: at most 1x)
+//   first_commit_ms  the first commit after the open (below), apart (aim: under 16 ms)
 //   commit_ms     Return in the cell editor after typing into the German cell of a grid sorted by
-//                 that column and filtered by native text (aim: under 16 ms at both sizes)
+//                 that column and filtered by native text, median of five (aim: under 16 ms at
+//                 both sizes)
 //   undo_ms       Edit > Undo of that edit; redo_ms Edit > Redo (aims as commit_ms)
+//   key_ms        a key typed into an open cell editor, the median over a word (its first key,
+//                 which opens the editor, apart on the standard error) (aim: under 5 ms)
 //   save_ratio    File > Save (backup copy, temporary file renamed over the project) against the
 //                 converter's write of the new file after its load (aim: at most 1.2x)
 //   validate_cpu_s  Project > Validate over every row (aims: 200,000 rows under 0.5 s; 1,000,000
@@ -27,8 +34,12 @@
 // Costs the engine's algorithms force (instructions counted by callgrind at 1,000,000 rows):
 //   - an edit gives its text to every untranslated row of the same native, a walk of the whole
 //     project (99 of an edit's 145 million instructions, 70 ms) before the rows were indexed by
-//     native text; the index is made by the first edit after the rows changed (80 ms at 200,000
-//     rows, 350 ms at 1,000,000) and each edit then looks at the rows of its native only;
+//     native text; the index was then made by the first edit (110 million instructions at
+//     200,000 rows: the first commit 37 ms, 208 ms at 1,000,000), and is now made as the view
+//     shows the document (about 340 instructions a row, 4 bytes a row), so the first edit costs
+//     what the later ones do;
+//   - a typed key repainted the whole grid (30 of its 32 million instructions); it now repaints
+//     the edited row while its height and place stay;
 //   - after that the grid refreshed its rows even when no row was translated: every height
 //     forgotten and the page around the current row measured again (14 million instructions,
 //     about 4 ms of each commit); it now does so only when rows were translated (then every
@@ -52,9 +63,10 @@
 //   bench_viewer_scale --rows=N --work=FOLDER [--rounds=R]   figures, tab-separated
 //   bench_viewer_scale --generate=N:FILE                        writes the project only
 //   bench_viewer_scale --resave=FILE:OUT                        the document's save of FILE into OUT
-//   bench_viewer_scale --child=viewer|converter-open|converter:FILE   one measured process
-// A profile of the first commit, undo, redo and the save (one callgrind file each), of the
-// document's save alone (--resave) and of the converter's write (--child=converter):
+//   bench_viewer_scale --child=viewer|viewer-open|converter-open|converter:FILE   one measured process
+// A profile of the open, the first commit, undo, redo, a typed key and the save (one callgrind
+// file each), of the document's save alone (--resave) and of the converter's write
+// (--child=converter):
 //   QL_PROFILE_STEPS=1 valgrind --tool=callgrind --instr-atstart=no bench_viewer_scale --child=viewer:COPY
 #include <QApplication>
 #if __has_include(<valgrind/callgrind.h>)

@@ -724,12 +724,21 @@ WideString TLink::GetAttributeName() const {
 }
 
 WideString TLink::GetRelativeContext() const {
-  WideString Result = FNameLeftOutOfContext ? WideString() : FName;
+  WideString Result;
+  AppendRelativeContext(Result);
+  return Result;
+}
+
+void TLink::AppendRelativeContext(WideString& Out) const {
+  const bool Named = !FNameLeftOutOfContext && !FName.empty();
   if (FParent && !dynamic_cast<const TNode*>(FParent)) {
     const WideString ItemName = FParent->GetName();
-    if (!ItemName.empty()) Result = Result.empty() ? ItemName : ItemName + u"." + Result;
+    if (!ItemName.empty()) {
+      Out += ItemName;
+      if (Named) Out += u'.';
+    }
   }
-  return Result;
+  if (Named) Out += FName;
 }
 
 WideString TLink::GetContextPath() const {

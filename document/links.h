@@ -171,6 +171,8 @@ class TLink : public TQlXmlObject {
   TDocument* GetDocument() const;
   WideString GetAttributeName() const;
   WideString GetRelativeContext() const;
+  // The same added to Out (a search reads it for every row).
+  void AppendRelativeContext(WideString& Out) const;
   WideString GetContextPath() const;
   bool IsStringLink() const;
   // Set for links created by class (reader, scanner); the class is written unless it is the

@@ -314,6 +314,10 @@ TLanguage* TRow::GetNativeLanguage() const {
 
 WideString TRow::GetRelativeContext() const { return FLink ? FLink->GetRelativeContext() : WideString(); }
 
+void TRow::AppendRelativeContext(WideString& Out) const {
+  if (FLink) FLink->AppendRelativeContext(Out);
+}
+
 WideString TRow::GetContextPath() const { return FLink ? FLink->GetContextPath() : WideString(); }
 
 void TRow::ThrowTranslationIndexError() { throw EListError(res::SListIndexError); }

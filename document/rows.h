@@ -195,6 +195,7 @@ class TRow final : public TQlObject {
   TDocument* GetDocument() const;
   TLanguage* GetNativeLanguage() const;
   WideString GetRelativeContext() const;
+  void AppendRelativeContext(WideString& Out) const;
   WideString GetContextPath() const;
   int GetTranslationCount() const { return static_cast<int>(FTranslations.size()); }
   TTranslation* GetTranslation(int Index) const {  // EListError outside the list

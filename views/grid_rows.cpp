@@ -29,13 +29,22 @@ bool TGridRow::IsTranslated() const {
 
 WideString TGridRow::GetContextPath(const TNode* GridNode) const {
   WideString Result;
+  ContextPathFrom(GetContextNodePath(GridNode), Result);
+  return Result;
+}
+
+WideString TGridRow::GetContextNodePath(const TNode* GridNode) const {
   const TNode* Node = FRow->GetNode();
   // Without a grid node the path runs from the document, as the row's own context does.
   if (Node && !(GridNode && GridNode->IsTemporary()))
-    Result = Node->GetPath(GridNode ? GridNode : static_cast<const TNode*>(FRow->GetDocument()));
-  if (!Result.empty()) Result += u'.';
-  Result += FRow->GetRelativeContext();
-  return Result;
+    return Node->GetPath(GridNode ? GridNode : static_cast<const TNode*>(FRow->GetDocument()));
+  return {};
+}
+
+void TGridRow::ContextPathFrom(WideStringView NodePath, WideString& Out) const {
+  Out.assign(NodePath);
+  if (!Out.empty()) Out += u'.';
+  FRow->AppendRelativeContext(Out);
 }
 
 TField* TGridRow::GetNativeField() const { return FRow->GetNative(); }

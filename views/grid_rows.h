@@ -22,6 +22,10 @@ class TGridRow {
   // Captions of the nodes from the row's node up to (not including) GridNode, then the row's
   // local name; only the local name when GridNode is temporary.
   WideString GetContextPath(const TNode* GridNode) const;
+  // Its two parts: the captions of the nodes (empty: none), the same for every row of a node; and
+  // the whole path from them, into Out (whose room serves the next row).
+  WideString GetContextNodePath(const TNode* GridNode) const;
+  void ContextPathFrom(WideStringView NodePath, WideString& Out) const;
   TField* GetNativeField() const;
   WideString GetNativeText() const;
   TField* GetOldNativeField() const;

@@ -371,10 +371,15 @@ int TGrid::ShownRowTop(int Index) {
 }
 
 void TGrid::UpdateRowArea(TGridRow& Row, const TRowArea& Before) {
-  // Measured now, so that the next change finds the height it leaves on the screen.
+  // A row off the screen is measured when it shows (a replace runs over rows by the thousand).
+  if (Before.Top < 0) {
+    update();
+    return;
+  }
+  // Measured now, so that the next change finds the height it leaves on the screen; the rows
+  // below stay where they were only when the row kept its place and its height.
   const int Height = GetRowHeight(Row);
-  // The rows below stay where they were only when the row kept its place and its height.
-  if (Before.Top < 0 || Before.TopRow != GetTopRow() || Height != Before.Height || ShownRowTop(Row.Index) != Before.Top) {
+  if (Before.TopRow != GetTopRow() || Height != Before.Height || ShownRowTop(Row.Index) != Before.Top) {
     update();
     return;
   }

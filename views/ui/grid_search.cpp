@@ -30,6 +30,38 @@ WideStringView CellText(TGridCol& Col, TGridRow& Row, WideString& Buffer) {
   return Buffer;
 }
 
+// The cells' texts as the grid shows them, for one run over the cells (whose node captions do not
+// change meanwhile): plain texts are read in place, and a context path is built from its nodes'
+// part, made once for the rows of a node.
+class TCellTexts {
+ public:
+  WideStringView Of(TGridCol& Col, TGridRow& Row) {
+    if (const TField* Field = Col.GetField(Row); Field && &Field->ClassType() == &TStringField::StaticClass())
+      return FieldDisplayText(Field, FBuffer);
+    if (&Col.ClassType() == &TContextCol::StaticClass()) {
+      const TNode* GridNode = Col.GetGrid() ? Col.GetGrid()->GetNode() : nullptr;
+      const TNode* Node = Row.GetRow()->GetNode();
+      if (!FHasPath || Node != FPathNode || GridNode != FPathGridNode) {
+        FPath = Row.GetContextNodePath(GridNode);
+        FPathNode = Node;
+        FPathGridNode = GridNode;
+        FHasPath = true;
+      }
+      Row.ContextPathFrom(FPath, FBuffer);
+      return FBuffer;
+    }
+    FBuffer = Col.GetText(Row);
+    return FBuffer;
+  }
+
+ private:
+  WideString FBuffer;
+  bool FHasPath = false;
+  const TNode* FPathNode = nullptr;
+  const TNode* FPathGridNode = nullptr;
+  WideString FPath;
+};
+
 bool Before(int RowA, int ColA, int RowB, int ColB) { return RowA < RowB || (RowA == RowB && ColA < ColB); }
 
 }  // namespace
@@ -106,9 +138,9 @@ bool TGridSearch::Find(TSearchDirection Direction, bool FromCursor) {
   const std::vector<TGridCol*> Cols = ScopeColumns(Params);
   const bool Down = Direction == sdDown;
   int FoundRow = -1, FoundCol = -1;
-  WideString Buffer;
+  TCellTexts Texts;
   const auto Visit = [&](TGridCol& Col, TGridRow& Row) {
-    if (!Matcher.Matches(CellText(Col, Row, Buffer))) return false;
+    if (!Matcher.Matches(Texts.Of(Col, Row))) return false;
     FoundRow = Row.Index;
     FoundCol = Col.Index;
     return true;

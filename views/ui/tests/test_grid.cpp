@@ -4,10 +4,12 @@
 #include <QTest>
 
 #include <functional>
+#include <set>
 
 #include "core/small_utils.h"
 #include "document/tests/test_rows.h"
 #include "views/ui/grid_cells.h"
+#include "views/ui/grid_search.h"
 #include "views/ui/tests/grid_fixture.h"
 
 using namespace ql;
@@ -73,6 +75,42 @@ TEST_F(GridTest, AnEmptyProjectShowsNoRowsAndNoCurrentCell) {
   Grid().ReloadRows();
   EXPECT_EQ(Grid().GetRowCount(), 0) << "every row filtered out";
   EXPECT_EQ(Grid().GetCurrentGridRow(), nullptr);
+}
+
+// A find in all columns reads each row's context path as the column shows it, also where the rows
+// of the nodes take turns (sorted by native text): every row is found by its whole path, and the
+// row's own name alone finds nothing in the context column.
+TEST_F(GridTest, FindInAllColumnsReadsEveryRowsContextPath) {
+  TGrid& G = Show();
+  G.FindColumnOfKind(ckNative)->SetSort(csAscending);
+  TGridCol& Context = *G.FindColumnOfKind(ckContext);
+  TGridSearch& Search = G.GetSearch();
+  WideString Said;
+  Search.ShowMessage = [&](const WideString& Message) { Said = Message; };
+  Search.ShowNotice = [](const WideString&) {};
+  TGridSearchParams& Params = G.GetSearchParams();
+  Params.Scope = ssAllColumns;
+  Params.Options = TSearchOptions{soWholeStringOnly, soCaseSensitive};
+  std::set<std::string> Nodes;
+  for (int R = 0; R < G.GetRowCount(); ++R) {
+    const WideString Path = Context.GetText(*G.GetRow(R));
+    SCOPED_TRACE(WideToUtf8(Path));
+    Nodes.insert(WideToUtf8(G.GetRow(R)->GetContextNodePath(G.GetNode())));
+    Params.FindText = Path;
+    G.SetCurrentRow(R == 0 ? G.GetRowCount() - 1 : 0);
+    Said.clear();
+    ASSERT_TRUE(Search.Find(sdDown, true));
+    EXPECT_EQ(G.GetCurrentRowIndex(), R);
+    EXPECT_EQ(G.GetCurrentColIndex(), Context.Index);
+  }
+  EXPECT_GE(Nodes.size(), 3u) << "rows of several nodes";
+  Params.FindText = u"Cancel";
+  Params.Options = TSearchOptions{soWholeStringOnly};
+  Params.Scope = ssSelectedColumn;
+  G.SetCurrentCol(Context.Index);
+  G.SetCurrentRow(0);
+  EXPECT_FALSE(Search.Find(sdDown, false));
+  EXPECT_FALSE(Said.empty());
 }
 
 TEST_F(GridTest, SortsByEveryColumnKind) {
