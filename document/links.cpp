@@ -731,7 +731,8 @@ WideString TLink::GetRelativeContext() const {
 
 void TLink::AppendRelativeContext(WideString& Out) const {
   const bool Named = !FNameLeftOutOfContext && !FName.empty();
-  if (FParent && !dynamic_cast<const TNode*>(FParent)) {
+  // The name of an item that is no node comes first.
+  if (FParent && FParent->GetOwnerNode() != FParent) {
     const WideString ItemName = FParent->GetName();
     if (!ItemName.empty()) {
       Out += ItemName;

@@ -32,7 +32,8 @@ class TNode : public TItem {
   void ReadFromTag(const TQlXmlTag& Tag) override;
   WideString GetName() const override;  // the dotted path below the document
   TDocument* GetDocument() const override;
-  TNode* GetOwnerNode() const override;
+  // Itself: an item is a node exactly when it owns itself (a link's context reads it so).
+  TNode* GetOwnerNode() const final;
   void SetName(const WideString& Value) override;
   void Invalidate() override;
   void BeginScan() override;
