@@ -453,7 +453,10 @@ int Orchestrate(int Rows, const std::filesystem::path& Work, int Rounds) {
   };
   Line("open_ratio", RatioOf(Figures, "viewer.open_s", "converter.open_s"), "x", "<=1");
   Line("peak_ratio", RatioOf(Figures, "viewer.peak_kb", "converter.peak_kb"), "x", "<=1");
-  Line("open_instr_ratio", ConverterOpen > 0 ? ViewerOpen / ConverterOpen : 0, "x", "<=1");
+  if (ViewerOpen > 0 && ConverterOpen > 0)
+    Line("open_instr_ratio", ViewerOpen / ConverterOpen, "x", "<=1");
+  else
+    std::fprintf(stderr, "open_instr_ratio: not counted (no valgrind, or QL_NO_INSTRUCTIONS set)\n");
   Line("first_commit_ms", MedianOf(Figures, "viewer.first_commit_s") * 1000, "ms", "<16");
   Line("commit_ms", MedianOf(Figures, "viewer.commit_s") * 1000, "ms", "<16");
   Line("undo_ms", MedianOf(Figures, "viewer.undo_s") * 1000, "ms", "<16");
