@@ -19,6 +19,7 @@ CONVERTER_PACKAGES=(
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
   libpugixml-dev
   libsqlite3-dev libmariadb-dev unixodbc-dev firebird-dev
+  pxlib-dev libshp-dev  # Paradox and dBase tables
   libstemmer-dev
 )
 
@@ -35,6 +36,8 @@ TEST_PACKAGES=(
   python3-pefile binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
   netpbm
   mariadb-server unixodbc libsqliteodbc odbc-mariadb
+  odbc-mdbtools mdbtools  # Access files through ODBC, and a peer that reads them
+  python3-dbf dbview  # a peer that makes and reads dBase tables
   translate-toolkit fp-compiler perl
   python3-snowballstemmer
   firebird3.0-server firebird3.0-utils

@@ -22,5 +22,9 @@ inline constexpr char16_t SGrantFailed[] = u"Could not give %0:s the access righ
 inline constexpr char16_t SUnknownDbExpressType[] = u"Unknown dbExpress type!";
 inline constexpr char16_t SBackEndNotSupported[] = u"The %s back-end is not supported on this platform";
 inline constexpr char16_t SDbisamFolderMissing[] = u"The database folder '%s' does not exist";
+inline constexpr char16_t SLanguageDriverNotExclusive[] =
+    u"Table must be opened in exclusive mode to change the language driver";
+inline constexpr char16_t SPasswordNotExclusive[] = u"Table must be opened in exclusive mode to add passwords";
+inline constexpr char16_t SNotLocalTable[] = u"The table is not a Paradox or dBase table of a folder";
 
 }  // namespace ql::res

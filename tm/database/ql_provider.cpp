@@ -13,6 +13,7 @@
 #include "tm/database/ql_dataset.h"
 #include "tm/database/sql_engine.h"
 #include "tm/database/database_strings.h"
+#include "tm/database/table_folder_engine.h"
 
 namespace ql {
 
@@ -590,16 +591,61 @@ class TQlADOProvider : public TQlBaseProvider {
   }
 };
 
-// ---- BDE: no engine on this platform ----------------------------------------------------------------
+// ---- BDE: a folder of Paradox or dBase tables through our own engine; an alias through ODBC ----------
 
 class TQlBDEProvider : public TQlBaseProvider {
  public:
   using TQlBaseProvider::TQlBaseProvider;
-  AnsiString GetKeyFields(TQlDataSet& Table) override { return TQlBaseProvider::GetKeyFields(Table); }
+  void CreateTableFromSQL(const AnsiString& Sql, const AnsiString& TableName, TQlDataSet* TableDataSet,
+                          const std::vector<WideString>& IndexStatements) override {
+    if (DatabaseType == dtBde) {
+      // A data source takes the statements.
+      TQlBaseProvider::CreateTableFromSQL(Sql, TableName, TableDataSet, IndexStatements);
+    } else {
+      // The local tables are made from the definitions; the statement text plays no part.
+      RequireEngine();
+      if (!TableDataSet) throw QlDBException(Format(res::STableNotFound, {Utf8ToWide(TableName)}));
+      auto* Folder = dynamic_cast<TQlTableFolderEngine*>(Engine.get());
+      Folder->CreateTableFromDefs(TableName, TableDataSet->FieldDefs, TableDataSet->IndexDefs);
+      auto Table = CreateTable(TableName, false);
+      Table->Exclusive = true;
+      OpenDataSet(*Table);
+      SetTableLanguageDriver(*Table, BdeLanguageDriver);
+      if (DatabaseType == dtParadox && !Password.empty()) AddParadoxPassword(*Table, Password);
+      Table->Close();
+    }
+    if (User.empty()) return;
+    const AnsiString UserName = WideToUtf8(User);
+    if (!IsPlainSqlName(TableName) || !IsPlainSqlName(UserName))
+      throw QlDBException(Format(res::SGrantFailed, {User, Utf8ToWide(TableName)}));
+    auto Grant = CreateQuery("GRANT SELECT ON " + TableName + " TO " + UserName, false);
+    ExecQuery(*Grant);
+  }
+  void Post(TQlDataSet& DataSet) override {
+    if (DataSet.State() != dsEdit && DataSet.State() != dsInsert) throw QlDBException(res::SDataSetNotEditing);
+    DataSet.Post();
+  }
 
  protected:
   std::unique_ptr<TQlSqlEngine> OpenEngine() override {
-    throw QlDBException(Format(res::SBackEndNotSupported, {u"Borland Database Engine"}));
+    if (DatabaseType == dtParadox || DatabaseType == dtDbase)
+      return OpenTableFolderEngine(WideToUtf8(Name),
+                                   DatabaseType == dtParadox ? TQlTableFormat::Paradox : TQlTableFormat::DBase,
+                                   WideToUtf8(Password));
+    // An alias is a named data source.
+    const AnsiString Dsn = WideToUtf8(Name);
+    if (Dsn.empty() || OdbcDataSourceDriver(Dsn).empty()) throw QlDBException(Format(res::SDataSourceNotFound, {Name}));
+    AnsiString Connection = "DSN=" + OdbcValue(Dsn);
+    if (!User.empty()) Connection += ";UID=" + OdbcValue(WideToUtf8(User));
+    if (!Password.empty()) Connection += ";PWD=" + OdbcValue(WideToUtf8(Password));
+    for (const WideString& Line : Params) {
+      const size_t Eq = Line.find(u'=');
+      if (Eq == WideString::npos) continue;
+      const AnsiString Key = WideToUtf8(Line.substr(0, Eq));
+      if (Key.empty() || Key.find_first_of(";={}") != AnsiString::npos) continue;
+      Connection += ";" + Key + "=" + OdbcValue(WideToUtf8(Line.substr(Eq + 1)));
+    }
+    return OpenOdbcEngine(Connection);
   }
 };
 
@@ -646,6 +692,42 @@ class TQlExternalProvider : public TQlBaseProvider {
 };
 
 }  // namespace
+
+namespace {
+
+// The local table behind a table dataset, which must be open for this connection alone.
+TQlTableFolderEngine& LocalTableEngine(TQlDataSet& Table, const char16_t* NotExclusive) {
+  if (!Table.Active() || !Table.Exclusive) throw QlDBException(NotExclusive);
+  auto* Folder = dynamic_cast<TQlTableFolderEngine*>(Table.Engine());
+  if (!Folder) throw QlDBException(res::SNotLocalTable);
+  return *Folder;
+}
+
+// Closes the table for the change and opens it again, also when the change fails.
+template <class TChange>
+void ChangeLocalTable(TQlDataSet& Table, TChange Change) {
+  const AnsiString Name = Table.CatalogTableName().empty() ? Table.TableName : Table.CatalogTableName();
+  Table.Close();
+  try {
+    Change(Name);
+  } catch (...) {
+    Table.Open();
+    throw;
+  }
+  Table.Open();
+}
+
+}  // namespace
+
+void SetTableLanguageDriver(TQlDataSet& Table, const AnsiString& Driver) {
+  TQlTableFolderEngine& Folder = LocalTableEngine(Table, res::SLanguageDriverNotExclusive);
+  ChangeLocalTable(Table, [&](const AnsiString& Name) { Folder.SetLanguageDriver(Name, Driver); });
+}
+
+void AddParadoxPassword(TQlDataSet& Table, const WideString& Password) {
+  TQlTableFolderEngine& Folder = LocalTableEngine(Table, res::SPasswordNotExclusive);
+  ChangeLocalTable(Table, [&](const AnsiString& Name) { Folder.SetTablePassword(Name, WideToUtf8(Password)); });
+}
 
 // The stream form: 32-bit little-endian lengths, then UTF-16 code units or bytes. Lengths are
 // checked against the bytes that remain before anything is read.

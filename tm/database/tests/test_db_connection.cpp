@@ -108,15 +108,23 @@ INSTANTIATE_TEST_SUITE_P(Types, LoginCheckTest, ::testing::ValuesIn(LoginRows),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(Providers, BackEndsWithoutAnEngineSayItClearly) {
-  for (TQlDatabaseType Type : {dtParadox, dtDbase, dtBde, dtOracle, dtDb2}) {
-    SCOPED_TRACE(static_cast<int>(Type));
+  struct TRow {
+    TQlDatabaseType Type;
+    const char16_t* Message;
+  };
+  for (const TRow& Row : {TRow{dtOracle, u"is not supported on this platform"},
+                          TRow{dtDb2, u"is not supported on this platform"},
+                          TRow{dtParadox, u"The database folder 'alias' does not exist"},
+                          TRow{dtDbase, u"The database folder 'alias' does not exist"},
+                          TRow{dtBde, u"Could not find the data source name 'alias'"}}) {
+    SCOPED_TRACE(static_cast<int>(Row.Type));
     TQlDatabase Db;
-    Db.CreateConnection(Type, {}, u"alias", {}, u"u", u"p", {}, false);
+    Db.CreateConnection(Row.Type, {}, u"alias", {}, u"u", u"p", {}, false);
     try {
       Db.Connect();
       FAIL() << "connected";
     } catch (const QlDBException& E) {
-      EXPECT_NE(E.Message().find(u"is not supported on this platform"), WideString::npos);
+      EXPECT_NE(E.Message().find(Row.Message), WideString::npos) << WideToUtf8(E.Message());
     }
     EXPECT_FALSE(Db.IsConnected());
   }
