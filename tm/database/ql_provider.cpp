@@ -510,6 +510,23 @@ AnsiString ConnectionEntry(const AnsiString& Text, const AnsiString& Key) {
   return {};
 }
 
+// The ODBC drivers an ADO connection may name (parts of the upper-case driver name); Access files
+// go to mdbtools' driver whichever Access provider or driver they name.
+const char* const SupportedOdbcDrivers[] = {"MICROSOFT ACCESS DRIVER", "SQL SERVER", "ORACLE ODBC DRIVER",
+                                            "ORACLE IN ORACLE9I",      "ORACLE7",    "SQL NATIVE CLIENT",
+                                            "SQLITE",                  "MARIADB",    "MYSQL"};
+
+// mdbtools' ODBC driver (package odbc-mdbtools): by the name its package registers, else by its file.
+AnsiString MdbToolsDriver() {
+  if (OdbcDriverInstalled("MDBTools")) return "{MDBTools}";
+  for (const char* File : {"/usr/lib/x86_64-linux-gnu/odbc/libmdbodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libmdbodbc.so",
+                           "/usr/lib/odbc/libmdbodbc.so", "/usr/local/lib/odbc/libmdbodbc.so"}) {
+    std::error_code E;
+    if (std::filesystem::exists(File, E)) return File;
+  }
+  return {};
+}
+
 class TQlADOProvider : public TQlBaseProvider {
  public:
   using TQlBaseProvider::TQlBaseProvider;
@@ -559,6 +576,8 @@ class TQlADOProvider : public TQlBaseProvider {
     return Text + (Own.empty() ? Name : Utf8ToWide(Own));
   }
   std::unique_ptr<TQlSqlEngine> OpenEngine() override {
+    const AnsiString AccessFile = AccessFileOf(DatabaseType, Name);
+    if (!AccessFile.empty()) return OpenAccessFile(AccessFile);
     AnsiString Connection = WideToUtf8(Name);
     if (!User.empty()) Connection += ";UID=" + OdbcValue(WideToUtf8(User));
     if (!Password.empty()) Connection += ";PWD=" + OdbcValue(WideToUtf8(Password));
@@ -567,6 +586,22 @@ class TQlADOProvider : public TQlBaseProvider {
   }
 
  private:
+  // Access files are read through mdbtools' driver, which reads and never writes.
+  static std::unique_ptr<TQlSqlEngine> OpenAccessFile(const AnsiString& File) {
+    const AnsiString Driver = MdbToolsDriver();
+    if (Driver.empty()) throw QlDBException(res::SAccessDriverMissing);
+    std::error_code E;
+    if (!std::filesystem::is_regular_file(ToSystemPath(File), E))
+      throw QlDBException(Format(res::SAccessFileMissing, {Utf8ToWide(File)}));
+    // The driver takes the file name as it stands, without quoting.
+    if (File.find_first_of(";{}") != AnsiString::npos)
+      throw QlDBException(Format(res::SAccessFileName, {Utf8ToWide(File)}));
+    try {
+      return OpenOdbcEngine("DRIVER=" + Driver + ";DBQ=" + File);
+    } catch (const QlDBException& Error) {
+      throw QlDBException(Format(res::SAccessFileUnreadable, {Utf8ToWide(File), Error.Message()}));
+    }
+  }
   static void CheckDriver(const AnsiString& Connection) {
     AnsiString Driver = ConnectionEntry(Connection, "DRIVER");
     const AnsiString Dsn = ConnectionEntry(Connection, "DSN");
@@ -574,20 +609,17 @@ class TQlADOProvider : public TQlBaseProvider {
       Driver = OdbcDataSourceDriver(Dsn);
       if (Driver.empty()) throw QlDBException(Format(res::SDataSourceNotFound, {Utf8ToWide(Dsn)}));
     }
-    static const char* const Supported[] = {"MICROSOFT ACCESS DRIVER", "SQL SERVER", "ORACLE ODBC DRIVER",
-                                            "ORACLE IN ORACLE9I",     "ORACLE7",    "SQL NATIVE CLIENT",
-                                            "SQLITE",                 "MARIADB",    "MYSQL"};
     // The drivers of the Windows back-ends have no client here unless one was installed.
     static const char* const WindowsOnly[] = {"MICROSOFT ACCESS DRIVER", "SQL SERVER", "SQL NATIVE CLIENT", "ORACLE"};
     const AnsiString U = UpperCaseAscii(Driver);
-    for (const char* Name : Supported)
+    for (const char* Name : SupportedOdbcDrivers)
       if (!U.empty() && U.find(Name) != AnsiString::npos) {
         for (const char* Windows : WindowsOnly)
           if (U.find(Windows) != AnsiString::npos && !OdbcDriverInstalled(Driver))
             throw QlDBException(Format(res::SBackEndNotSupported, {Utf8ToWide(Driver)}));
         return;
       }
-    throw QlDBException(Format(res::SUnsupportedDriver, {Utf8ToWide(Driver)}));
+    throw QlDBException(UnsupportedDriverMessage(Driver));
   }
 };
 
@@ -692,6 +724,39 @@ class TQlExternalProvider : public TQlBaseProvider {
 };
 
 }  // namespace
+
+AnsiString AccessFileOf(TQlDatabaseType Type, const WideString& Name) {
+  if (Type != dtAccess && Type != dtAdo) return {};
+  const AnsiString Text = WideToUtf8(Name);
+  AnsiString File;
+  if (Text.find('=') == AnsiString::npos) {
+    // An Access database named by its file alone.
+    if (Type != dtAccess) return {};
+    File = Text;
+  } else {
+    const AnsiString Provider = UpperCaseAscii(ConnectionEntry(Text, "Provider"));
+    const AnsiString Driver = UpperCaseAscii(ConnectionEntry(Text, "Driver"));
+    const bool Access = Provider.find("MICROSOFT.JET.OLEDB") != AnsiString::npos ||
+                        Provider.find("MICROSOFT.ACE.OLEDB") != AnsiString::npos ||
+                        Driver.find("MICROSOFT ACCESS DRIVER") != AnsiString::npos;
+    if (!Access) return {};
+    File = ConnectionEntry(Text, "Data Source");
+    if (File.empty()) File = ConnectionEntry(Text, "DBQ");
+  }
+  while (!File.empty() && File.front() == ' ') File.erase(0, 1);
+  while (!File.empty() && File.back() == ' ') File.pop_back();
+  if (File.empty()) return {};
+  std::replace(File.begin(), File.end(), '\\', '/');
+  // A name relative to the project, as the project keeps it.
+  return ExpandPath(File, GetStartFolder(false), false);
+}
+
+WideString UnsupportedDriverMessage(const AnsiString& Driver) {
+  WideString Supported;
+  for (const char* Name : SupportedOdbcDrivers) Supported += (Supported.empty() ? u"" : u", ") + Utf8ToWide(Name);
+  return Format(res::SUnsupportedDriver, {Driver.empty() ? WideString(res::SNoDriverNamed) : Utf8ToWide(Driver)}) +
+         Format(res::SSupportedDrivers, {Supported});
+}
 
 namespace {
 

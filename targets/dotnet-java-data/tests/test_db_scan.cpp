@@ -751,5 +751,53 @@ TEST_F(DbLocalTablesTest, DBaseTableOfPythonsDbf) {
     EXPECT_EQ(Peer({View, "-b", "-t", "-d", "|", File}), "1|Apple|Apfel|fruit|\n2|P\xe9" "ar|Birne \xfc||\n3|Plum|Plum||\n");
 }
 
+// An Access target as the sample project has it: read through mdbtools' driver, never written.
+TEST_F(DbLocalTablesTest, AccessFileIsReadNotWritten) {
+  const fs::path Data = Folder / "data";
+  fs::create_directories(Data);
+  const fs::path File = Data / "products.mdb";
+  const std::string Bytes(8192, 'x');  // no Access file: no tool here writes one
+  std::ofstream(File, std::ios::binary) << Bytes;
+  // The project's folder, as the programs set it for a project they open.
+  const std::string Start = GetStartFolder(false);
+  SetStartFolder(Folder.string());
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtAccess, {}, u"data\\products.mdb", {}, u"admin", {}, {}, false);
+  Connection.SetParamsText(u"Mode=Read;Locale Identifier=1033");
+  auto Document = NewDocument({"de"});
+  auto Target = QlCreate<TDatabaseTarget>();
+  TDatabaseTarget* Raw = Target.get();
+  Raw->SetDocument(Document.get());
+  Target.release();
+  Raw->SetName(u"Products");
+  Raw->SetDatabase(Connection);
+  Raw->GetTables().Add(std::unique_ptr<TQlDatabaseTable>(Products()));
+  auto Log = [&] {
+    std::string Text;
+    for (int I = 0; I < Task->Log().Count(); ++I) Text += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    return Text;
+  };
+  try {
+    ScanAll(*Document);
+  } catch (const Exception& E) {
+    Task->WriteException(E);
+  }
+  EXPECT_NE(Log().find("The Access file '" + File.string() + "' could not be read"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("is currently not supported"), std::string::npos) << Log();
+  Task->ClearLog();
+  try {
+    BuildDocument(*Document, Raw, 0);
+  } catch (const Exception& E) {
+    Task->WriteException(E);
+  }
+  EXPECT_NE(Log().find("Access files are read here but not written: nothing was written to '" + File.string() + "'"),
+            std::string::npos)
+      << Log();
+  std::ifstream In(File, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Bytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Data), fs::directory_iterator()), 1);
+  SetStartFolder(Start);
+}
+
 }  // namespace
 }  // namespace ql::dnjdtest
