@@ -57,7 +57,7 @@ WideChar UpperHotkey(WideChar Char) {
 // "=" against a case-insensitive index: SQLite reaches such an index only through the same
 // collation (ASCII letters folded; the callers compare in full where that matters).
 AnsiString TDatabaseTranslationMemory::NoCaseEquals(const char* Column, const char* Param) const {
-  return AnsiString(Column) + "=:" + Param + (FDatabase->GetProviderKind() == pkDbisam ? " COLLATE NOCASE" : "");
+  return AnsiString(Column) + "=:" + Param + (RunsOnSqlite() ? " COLLATE NOCASE" : "");
 }
 
 // ---- storing -----------------------------------------------------------------------------------------
@@ -608,7 +608,7 @@ std::unique_ptr<TTmSegmentObject> TDatabaseTranslationMemory::FindSegment(WideSt
   std::vector<TQlVariant> Values;
   AnsiString Sql = "SELECT * FROM QLSEGMENT WHERE ";
   const bool Short = Utf8Length < FMaxDataLength;
-  const bool Sqlite = FDatabase->GetProviderKind() == pkDbisam;
+  const bool Sqlite = RunsOnSqlite();
   if (Short) {
     Key->SetData(Text);
     // The case-insensitive index answers; the texts are compared in full below.
@@ -618,7 +618,7 @@ std::unique_ptr<TTmSegmentObject> TDatabaseTranslationMemory::FindSegment(WideSt
       Sql += Format(FDatabase->GetProvider().GetUpperFormat(), {AnsiString("DATA")}) + "=:DATA";
       Values.push_back(TQlVariant(WideToUtf8(TmUpperCase(Key->Data))));
     } else {
-      Sql += FDatabase->GetProviderKind() == pkDbisam ? "DATA=:DATA COLLATE NOCASE" : "DATA=:DATA";
+      Sql += RunsOnSqlite() ? "DATA=:DATA COLLATE NOCASE" : "DATA=:DATA";
       Values.push_back(TQlVariant(WideToUtf8(Key->Data)));
     }
   } else {
@@ -670,7 +670,7 @@ TTmSegmentList TDatabaseTranslationMemory::QueryFuzzyCandidates(const std::vecto
   if (StemIds.empty()) return {};
   // Only segment stems that share at least MinCommon of the stems: a word common to half the
   // memory would otherwise make half the memory a candidate.
-  const bool Sqlite = FDatabase->GetProviderKind() == pkDbisam;
+  const bool Sqlite = RunsOnSqlite();
   AnsiString Sql = AnsiString("SELECT QLSEGMENT.* FROM QLSEGMENT WHERE ") + (Sqlite ? "+" : "") +
                    "QLSEGMENT.LANGID=:LANGID AND QLSEGMENT.STEMID IN (SELECT QLSTEMLINK.SEGMENTSTEMID FROM "
                    "QLSTEMLINK WHERE QLSTEMLINK.STEMID IN (";

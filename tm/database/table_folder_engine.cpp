@@ -35,7 +35,7 @@ namespace {
 #define QL_PX_FUNCTIONS(X)                                                                                         \
   X(PX_boot) X(PX_new2) X(PX_open_file) X(PX_create_file) X(PX_get_fields) X(PX_get_num_fields)                   \
   X(PX_get_num_records) X(PX_get_record) X(PX_get_recordsize) X(PX_get_data_alpha) X(PX_get_data_long)            \
-  X(PX_get_data_short) X(PX_get_data_double) X(PX_get_data_byte) X(PX_get_data_blob) X(PX_put_data_alpha)         \
+  X(PX_get_data_short) X(PX_get_data_double) X(PX_get_data_byte) X(PX_put_data_alpha)         \
   X(PX_put_data_long) X(PX_put_data_short) X(PX_put_data_double) X(PX_put_data_byte) X(PX_put_data_blob)          \
   X(PX_put_record) X(PX_set_value) X(PX_set_parameter) X(PX_set_tablename) X(PX_set_blob_file) X(PX_close)        \
   X(PX_delete) X(px_passwd_checksum)
@@ -180,8 +180,9 @@ AnsiString Declaration(const TColumn& C, TQlTableFormat Format) {
       case pxfDate: return "DATE";
       case pxfTime: return "TIME";
       case pxfTimestamp: return "TIMESTAMP";
+      // TEXT, not MEMO: SQLite would give a MEMO column numeric affinity ("007" would become 7).
       case pxfMemoBLOb:
-      case pxfFmtMemoBLOb: return "MEMO";
+      case pxfFmtMemoBLOb: return "TEXT";
       case pxfBLOb:
       case pxfGraphic:
       case pxfOLE:
@@ -195,7 +196,7 @@ AnsiString Declaration(const TColumn& C, TQlTableFormat Format) {
     case 'F': return C.Decimals == 0 && C.Length < 19 ? AnsiString("INTEGER") : AnsiString("FLOAT");
     case 'L': return "BOOLEAN";
     case 'D': return "DATE";
-    default: return "MEMO";
+    default: return "TEXT";
   }
 }
 
@@ -208,7 +209,9 @@ TColumn ColumnOfDeclaration(const AnsiString& Name, const AnsiString& Declared, 
   switch (Info.DataType) {
     case ftString:
     case ftWideString:
-      if (Info.Size > (Paradox ? 255 : 254)) Fail("The field '" + Name + "' is longer than the table's texts can be");
+      if (Info.Size > (Paradox ? 255 : 254))
+        Fail("The field '" + Name + "' of " + std::to_string(Info.Size) + " characters is longer than a " +
+             (Paradox ? "Paradox table's texts can be (255)" : "dBase table's texts can be (254)"));
       C.Type = Paradox ? pxfAlpha : 'C';
       C.Length = Info.Size;
       break;
@@ -339,6 +342,43 @@ std::vector<TIndexLine> ReadIndexFile(const fs::path& File) {
   }
   return Lines;
 }
+
+// A Paradox blob file (.mb) in memory. A blob field of a record ends in ten bytes: the blob's place
+// in the file (its block's offset, the low byte its slot in a block of small blobs, 255 for a
+// block of its own), its length and its modification number; the bytes before them repeat the
+// blob's beginning. A block of its own (type 2) holds the blob after a 9-byte head; a block of
+// small blobs (type 3) has after a 12-byte head 64 slots of 5 bytes, the first the blob's offset
+// in the block in 16-byte units.
+struct TBlobFile {
+  std::string Bytes;
+  bool Read(const char* Field, int Length, std::string& Value) const {
+    if (Length < 10) return false;
+    const auto* P = reinterpret_cast<const unsigned char*>(Field + Length - 10);
+    const uint32_t Place = P[0] | P[1] << 8 | P[2] << 16 | static_cast<uint32_t>(P[3]) << 24;
+    const uint32_t Size = P[4] | P[5] << 8 | P[6] << 16 | static_cast<uint32_t>(P[7]) << 24;
+    if (Size == 0) return false;
+    // A blob that fits before the ten bytes stands there whole.
+    if (Place == 0 && Size <= static_cast<uint32_t>(Length - 10)) {
+      Value.assign(Field, Size);
+      return true;
+    }
+    const size_t Block = Place & 0xFFFFFF00u, Slot = Place & 0xFFu;
+    if (Block >= Bytes.size()) return false;
+    size_t Start;
+    if (Bytes[Block] == 2 && Slot == 0xFF) {
+      Start = Block + 9;
+    } else if (Bytes[Block] == 3 && Slot < 64) {
+      const size_t Entry = Block + 12 + Slot * 5;
+      if (Entry >= Bytes.size()) return false;
+      Start = Block + static_cast<unsigned char>(Bytes[Entry]) * 16u;
+    } else {
+      return false;
+    }
+    if (Start + Size > Bytes.size()) return false;
+    Value.assign(Bytes, Start, Size);
+    return true;
+  }
+};
 
 class TFolderState {
  public:
@@ -492,10 +532,16 @@ class TFolderState {
         T.ReadOnly = true;
       T.Columns.push_back(C);
     }
+    // The blob file is read here, not by pxlib (its reader of a blob file overruns its stack on
+    // files that hold no large blob); a protected one would need deciphering first.
+    TBlobFile Blobs;
     if (HasBlob) {
-      const fs::path Mb = SiblingFile(Folder, T.Name, ".mb");
-      std::error_code E;
-      if (fs::exists(Mb, E)) P.PX_set_blob_file(Doc, Mb.c_str());
+      if (T.Protected) {
+        T.Refusal = ProtectedBlobs(T);
+        return;
+      }
+      std::ifstream In(SiblingFile(Folder, T.Name, ".mb"), std::ios::binary);
+      Blobs.Bytes.assign(std::istreambuf_iterator<char>(In), {});
     }
     const int KeyCount = Head->px_filetype == pxfFileTypIndexDB ? Head->px_primarykeyfields : 0;
     CreateMirror(T, KeyCount, ReadIndexFile(SiblingFile(Folder, T.Name, ".qlx")));
@@ -509,7 +555,7 @@ class TFolderState {
       if (!P.PX_get_record(Doc, R, Data.data())) Fail("Cannot read the table " + T.File.string() + ": " + PxError);
       int Offset = 0;
       for (int I = 0; I < Count; ++I) {
-        BindParadoxValue(P, Doc, S.S, I + 1, T.Columns[static_cast<size_t>(I)], Data.data() + Offset, T.CodePage);
+        BindParadoxValue(P, Doc, S.S, I + 1, T.Columns[static_cast<size_t>(I)], Data.data() + Offset, T.CodePage, Blobs);
         Offset += T.Columns[static_cast<size_t>(I)].Length;
       }
       S.Step();
@@ -519,7 +565,7 @@ class TFolderState {
   }
 
   static void BindParadoxValue(const TPxCalls& P, pxdoc_t* Doc, sqlite3_stmt* S, int At, const TColumn& C, char* Data,
-                               int CodePage) {
+                               int CodePage, const TBlobFile& Blobs) {
     long Long = 0;
     short Short = 0;
     double Double = 0;
@@ -565,15 +611,13 @@ class TFolderState {
       case pxfMemoBLOb:
       case pxfFmtMemoBLOb:
       case pxfBLOb: {
-        int Mod = 0, Size = 0;
-        if (P.PX_get_data_blob(Doc, Data, C.Length, &Mod, &Size, &Text) > 0 && Text) {
-          if (C.Type == pxfBLOb) {
-            sqlite3_bind_blob(S, At, Text, Size, SQLITE_TRANSIENT);
-          } else {
-            const AnsiString U = FromCodePage(std::string_view(Text, static_cast<size_t>(Size)), CodePage);
-            sqlite3_bind_text(S, At, U.data(), static_cast<int>(U.size()), SQLITE_TRANSIENT);
-          }
-          Doc->free(Doc, Text);
+        std::string Value;
+        if (!Blobs.Read(Data, C.Length, Value)) return;
+        if (C.Type == pxfBLOb) {
+          sqlite3_bind_blob(S, At, Value.data(), static_cast<int>(Value.size()), SQLITE_TRANSIENT);
+        } else {
+          const AnsiString U = FromCodePage(Value, CodePage);
+          sqlite3_bind_text(S, At, U.data(), static_cast<int>(U.size()), SQLITE_TRANSIENT);
         }
         return;
       }
@@ -659,6 +703,22 @@ class TFolderState {
 
   bool MirrorHas(const AnsiString& Name) { return !MirrorName(Name).empty(); }
 
+  // A table a statement made: a file of the table's own name, which must be a plain name.
+  TTable& NewTable(const AnsiString& Name) {
+    if (!IsPlainSqlName(Name)) Fail("'" + Name + "' is not a valid table name");
+    TTable T;
+    T.Name = Name;
+    T.File = Folder / (Name + Extension());
+    return Tables.emplace(Upper(Name), std::move(T)).first->second;
+  }
+  // The table of that name, also one made since the last write-back; nullptr when there is none.
+  TTable* FindTable(const AnsiString& Name) {
+    auto It = Tables.find(Upper(Name));
+    if (It != Tables.end()) return &It->second;
+    const AnsiString Spelled = MirrorName(Name);
+    return Spelled.empty() ? nullptr : &NewTable(Spelled);
+  }
+
   void Wrote(const std::vector<AnsiString>& Names) {
     for (const AnsiString& N : Names) Dirty.insert(Upper(N));
     if (sqlite3_get_autocommit(Db)) WriteBack();
@@ -726,16 +786,7 @@ class TFolderState {
       Tables.erase(It);
       return;
     }
-    if (It == Tables.end()) {
-      // Made by a statement: a file of the table's own name, which must be a plain name.
-      if (!IsPlainSqlName(Name)) Fail("'" + Name + "' is not a valid table name");
-      TTable T;
-      T.Name = Name;
-      T.File = Folder / (Name + Extension());
-      if (Format == TQlTableFormat::DBase) T.Ldid = 0x57;
-      It = Tables.emplace(Key, std::move(T)).first;
-    }
-    TTable& T = It->second;
+    TTable& T = It == Tables.end() ? NewTable(Name) : It->second;
     if (!T.Refusal.empty()) Fail(T.Refusal);
     if (T.ReadOnly) Fail("The table '" + T.Name + "' holds fields that are read here but not written");
     // The columns as the table has them now; those the file had keep their file types.
@@ -1117,7 +1168,7 @@ class TFolderEngine : public TQlTableFolderEngine {
         case ftDateTime:
         case ftTimeStamp: Type = "TIMESTAMP"; break;
         case ftMemo:
-        case ftFmtMemo: Type = "MEMO"; break;
+        case ftFmtMemo: Type = "TEXT"; break;
         case ftBlob:
         case ftGraphic: Type = "BLOB"; break;
         default: Fail("The field '" + F.Name + "' has a type the table cannot hold");
@@ -1202,10 +1253,10 @@ class TFolderEngine : public TQlTableFolderEngine {
     return SplitFieldNames(List);
   }
   TTable& Table(const AnsiString& Name) {
-    auto It = FState->Tables.find(Upper(Name));
-    if (It == FState->Tables.end()) Fail(WideToUtf8(Format(res::STableNotFound, {Utf8ToWide(Name)})));
+    TTable* T = FState->FindTable(Name);
+    if (!T) Fail(WideToUtf8(Format(res::STableNotFound, {Utf8ToWide(Name)})));
     RequireUnlocked(Name);
-    return It->second;
+    return *T;
   }
   void RequireUnlocked(const AnsiString& Name) {
     auto It = FState->Tables.find(Upper(Name));

@@ -56,6 +56,9 @@ class TmSession : public tmtest::TTmEngineTest {
       case tmtest::teFirebird:
         Restored = std::make_shared<TDBExpressTranslationMemory>("", false, tmoFuzzy | tmoMultiUser, std::move(Own));
         break;
+      case tmtest::teParadox:
+        Restored = std::make_shared<TBDETranslationMemory>("", false, tmoFuzzy | tmoMultiUser, std::move(Own));
+        break;
     }
     return dynamic_cast<TDatabaseTranslationMemory&>(*Restored);
   }
@@ -75,6 +78,8 @@ class TmSession : public tmtest::TTmEngineTest {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, TmSession, ::testing::ValuesIn(tmtest::TmEngineRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(LocalTables, TmSession, ::testing::Values(tmtest::ParadoxEngineRow),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_P(TmSession, StreamRestoresConnectionLanguageAndUser) {

@@ -161,6 +161,10 @@ TEST_F(LocalTablesTest, TablesFromDefinitionsGetLanguageDriverPasswordAndKey) {
     if (Row.Memo) {
       Exec("INSERT INTO NOTES (NOTEID, LANG, TXT, BODY) VALUES (:a, :b, :c, :d)",
            {TQlVariant(7), TQlVariant("de"), TQlVariant(u"Gr\u00fc\u00dfe"), TQlVariant(std::string(3000, 'm'))});
+      // Small blobs share a block of the blob file; an empty one is none.
+      Exec("INSERT INTO NOTES (NOTEID, LANG, BODY) VALUES (8, 'de', :a)", {TQlVariant(u"kurz \u00e4")});
+      Exec("INSERT INTO NOTES (NOTEID, LANG, BODY) VALUES (9, 'de', :a)", {TQlVariant(std::string(40, 'z'))});
+      Exec("INSERT INTO NOTES (NOTEID, LANG) VALUES (10, 'de')");
     } else {
       Exec("INSERT INTO NOTES (NOTEID, LANG, TXT) VALUES (:a, :b, :c)",
            {TQlVariant(7), TQlVariant("de"), TQlVariant(u"Gr\u00fc\u00dfe")});
@@ -169,8 +173,10 @@ TEST_F(LocalTablesTest, TablesFromDefinitionsGetLanguageDriverPasswordAndKey) {
     Connect(Row.Type, Row.Password);
     EXPECT_EQ(Db.GetKeyFields("NOTES"), "NOTEID;LANG");
     EXPECT_NE(Failure([&] { Exec("INSERT INTO NOTES (NOTEID, LANG) VALUES (7, 'de')"); }), "no failure");
-    EXPECT_EQ(Rows(Row.Memo ? "SELECT NOTEID, LANG, TXT, length(BODY) FROM NOTES" : "SELECT NOTEID, LANG, TXT FROM NOTES"),
-              Row.Memo ? "7|de|Gr\u00fc\u00dfe|3000\n" : "7|de|Gr\u00fc\u00dfe\n");
+    EXPECT_EQ(Rows(Row.Memo ? "SELECT NOTEID, LANG, TXT, length(BODY), substr(BODY, 1, 6) FROM NOTES ORDER BY NOTEID"
+                            : "SELECT NOTEID, LANG, TXT FROM NOTES"),
+              Row.Memo ? "7|de|Gr\u00fc\u00dfe|3000|mmmmmm\n8|de|-|6|kurz \u00e4\n9|de|-|40|zzzzzz\n10|de|-|-|-\n"
+                       : "7|de|Gr\u00fc\u00dfe\n");
     if (Row.Memo) {
       // pxlib cannot write the blob file of a protected table: the password is refused, nothing changes.
       auto Table = Db.CreateTable("NOTES", false);
