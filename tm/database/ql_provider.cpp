@@ -666,8 +666,10 @@ class TQlBDEProvider : public TQlBaseProvider {
                                    WideToUtf8(Password));
     // An alias is a named data source.
     const AnsiString Dsn = WideToUtf8(Name);
-    if (Dsn.empty() || OdbcDataSourceDriver(Dsn).empty()) throw QlDBException(Format(res::SDataSourceNotFound, {Name}));
-    AnsiString Connection = "DSN=" + OdbcValue(Dsn);
+    // The driver manager takes a data source name as it stands (braces would be part of it).
+    if (Dsn.empty() || Dsn.find_first_of(";{}=") != AnsiString::npos || OdbcDataSourceDriver(Dsn).empty())
+      throw QlDBException(Format(res::SDataSourceNotFound, {Name}));
+    AnsiString Connection = "DSN=" + Dsn;
     if (!User.empty()) Connection += ";UID=" + OdbcValue(WideToUtf8(User));
     if (!Password.empty()) Connection += ";PWD=" + OdbcValue(WideToUtf8(Password));
     for (const WideString& Line : Params) {

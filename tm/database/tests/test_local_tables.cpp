@@ -11,6 +11,7 @@
 #include "tm/database/ql_dataset.h"
 #include "tm/database/ql_provider.h"
 #include "tm/database/table_folder_engine.h"
+#include "tm/database/tests/db_test_servers.h"
 #include "tm/database/tests/local_table_peers.h"
 
 namespace ql {
@@ -305,6 +306,29 @@ TEST_F(LocalTablesTest, TableOperationsAskForAnOpenExclusiveTable) {
   EXPECT_EQ(DriverByte(), 0x57);
   EXPECT_EQ(Rows("SELECT A FROM T"), "x\n");
   EXPECT_EQ(Failure([&] { AddParadoxPassword(*DBase, u"pw"); }), "Only Paradox tables are protected by passwords");
+}
+
+// A BDE alias is a named data source: the ODBC one of that name, with the user and password.
+TEST_F(LocalTablesTest, BdeAliasIsTheOdbcDataSourceOfItsName) {
+  dbtest::TOdbcTestConfig& Odbc = dbtest::TOdbcTestConfig::Instance();
+  if (Odbc.SqliteDriver().empty()) GTEST_SKIP() << "the SQLite ODBC driver (package libsqliteodbc) is not installed";
+  const std::string File = (Folder / "alias.db").string();
+  Odbc.WriteDataSources("[QlBdeAlias]\nDriver=QlSQLite3\nDatabase=" + File + "\n");
+  Db.CreateConnection(dtBde, {}, u"QlBdeAlias", {}, {}, {}, {}, false);
+  EXPECT_EQ(Failure([&] { Db.Connect(); }), "No user name given");
+  Db.CreateConnection(dtBde, {}, u"QlBdeAlias", {}, u"someone", {}, {}, false);
+  Db.Connect();
+  Db.ExecSQL("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+  Exec("INSERT INTO T (ID, NAME) VALUES (:a, :b)", {TQlVariant(1), TQlVariant(u"\u00e4")});
+  EXPECT_EQ(Rows("SELECT ID, NAME FROM T"), "1|\u00e4\n");
+  EXPECT_EQ(Db.GetKeyFields("T"), "ID");
+  Db.Disconnect();
+  EXPECT_TRUE(fs::exists(File));
+  Db.CreateConnection(dtBde, {}, u"QlNoSuchAlias", {}, u"someone", {}, {}, false);
+  EXPECT_EQ(Failure([&] { Db.Connect(); }), "Could not find the data source name 'QlNoSuchAlias'");
+  Db.CreateConnection(dtBde, {}, u"QlBdeAlias;Driver=x", {}, u"someone", {}, {}, false);
+  EXPECT_EQ(Failure([&] { Db.Connect(); }), "Could not find the data source name 'QlBdeAlias;Driver=x'");
+  Odbc.WriteDataSources("");
 }
 
 }  // namespace
