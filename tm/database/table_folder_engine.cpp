@@ -114,7 +114,17 @@ struct TTable {
   // converter); empty when it is.
   AnsiString Refusal;
   bool ReadOnly = false;  // holds fields this layer cannot write back
+  // The file as this connection last read or wrote it: a write-back over a file that another
+  // program wrote since would lose that program's rows.
+  fs::file_time_type Stamp{};
+  uintmax_t Size = 0;
 };
+
+void TakeStamp(TTable& T) {
+  std::error_code E;
+  T.Stamp = fs::last_write_time(T.File, E);
+  T.Size = fs::file_size(T.File, E);
+}
 
 AnsiString Upper(const AnsiString& Text) { return UpperCaseAscii(Text); }
 
@@ -440,6 +450,7 @@ class TFolderState {
     T.Name = File.stem().string();
     T.File = File;
     if (Tables.count(Upper(T.Name))) return;  // "a.db" beside "A.DB": the first one
+    TakeStamp(T);
     if (Format == TQlTableFormat::Paradox) LoadParadox(T);
     else LoadDBase(T);
     Tables[Upper(T.Name)] = std::move(T);
@@ -789,6 +800,11 @@ class TFolderState {
     TTable& T = It == Tables.end() ? NewTable(Name) : It->second;
     if (!T.Refusal.empty()) Fail(T.Refusal);
     if (T.ReadOnly) Fail("The table '" + T.Name + "' holds fields that are read here but not written");
+    {
+      std::error_code E;
+      if (fs::exists(T.File, E) && (fs::last_write_time(T.File, E) != T.Stamp || fs::file_size(T.File, E) != T.Size))
+        Fail("The table '" + T.Name + "' was changed by another program since it was read: connect again to write it");
+    }
     // The columns as the table has them now; those the file had keep their file types.
     std::vector<TColumn> Columns;
     std::vector<AnsiString> Key_;
@@ -842,6 +858,7 @@ class TFolderState {
     TStmt Rows(Db, Select);
     if (Format == TQlTableFormat::Paradox) WriteParadox(T, Columns, KeyCount, Rows);
     else WriteDBase(T, Columns, Rows);
+    TakeStamp(T);
     T.Columns = Columns;
     // The index definitions the file cannot keep.
     const fs::path IndexFile = SiblingFile(Folder, T.Name, ".qlx");

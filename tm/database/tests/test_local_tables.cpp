@@ -308,6 +308,30 @@ TEST_F(LocalTablesTest, TableOperationsAskForAnOpenExclusiveTable) {
   EXPECT_EQ(Failure([&] { AddParadoxPassword(*DBase, u"pw"); }), "Only Paradox tables are protected by passwords");
 }
 
+// Two connections to one folder: the second write over a table the first one wrote since is
+// refused, and the first one's row stays.
+TEST_F(LocalTablesTest, WriteOverAnotherConnectionsWriteIsRefused) {
+  const std::string File = (Folder / "PRODUCTS.DB").string();
+  Peer({dbtest::PxTableTool(), "create", File, "-"});
+  Connect(dtParadox);
+  TQlDatabase Other;
+  Other.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+  Other.Connect();
+  // The first write puts a new file in place: its time tells the other connection.
+  Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (4, 'Quince')");
+  auto Query = Other.CreateQuery("UPDATE PRODUCTS SET NOTE = 'late' WHERE ID = 1", false);
+  try {
+    Other.ExecQuery(*Query);
+    ADD_FAILURE() << "written";
+  } catch (const Exception& E) {
+    EXPECT_EQ(WideToUtf8(E.Message()),
+              "The table 'PRODUCTS' was changed by another program since it was read: connect again to write it");
+  }
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
+            "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n4|Quince|-|-\n");
+  Other.Disconnect();
+}
+
 // A BDE alias is a named data source: the ODBC one of that name, with the user and password.
 TEST_F(LocalTablesTest, BdeAliasIsTheOdbcDataSourceOfItsName) {
   dbtest::TOdbcTestConfig& Odbc = dbtest::TOdbcTestConfig::Instance();
