@@ -877,6 +877,36 @@ TEST_F(ViewerGridTest, MenuEntriesWithoutActionAreDisabledAndTheTreeMenuListsEac
   }
 }
 
+// The sample's Access target, scanned in the viewer as its tree's Scan does: the file goes to
+// mdbtools' ODBC driver, which says what is wrong with it (no tool here writes an Access file, so
+// the file is one that no reader takes), and a build into it is refused with the file unchanged.
+TEST_F(ViewerGridTest, AccessTargetOfTheSampleIsReadThroughMdbToolsAndNeverWritten) {
+  TDocument& Project = Open("net_db.qpr");
+  auto* Products = dynamic_cast<TTarget*>(Project.FindNode(u"Products", nullptr, false));
+  ASSERT_NE(Products, nullptr);
+  const std::filesystem::path File = Folder / "examples" / "data" / "products.mdb";
+  std::filesystem::create_directories(File.parent_path());
+  const std::string Bytes(4096, '\x7f');
+  std::ofstream(File, std::ios::binary) << Bytes;
+  TTask& Task = *GlobalTask();
+  auto Log = [&] {
+    std::string Text;
+    for (int I = 0; I < Task.Log().Count(); ++I) Text += WideToUtf8(Task.Log().GetString(I)) + "\n";
+    Task.ClearLog();
+    return Text;
+  };
+  Task.ClearLog();
+  Products->ScanCommand();
+  std::string Text = Log();
+  EXPECT_NE(Text.find("The Access file '" + File.string() + "' could not be read"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("is currently not supported"), std::string::npos) << Text;
+  Products->BuildCommand();
+  Text = Log();
+  EXPECT_NE(Text.find("Access files are read here but not written"), std::string::npos) << Text;
+  std::ifstream In(File, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Bytes);
+}
+
 // F1 on the highlighted entry of each menu a user meets opens the topic of the entry's keyword:
 // the grid's cell, view, header and row menus, the tree's menu and the menu bar's. The help file
 // holds the topic of "GridCellCopy"; the others are looked up by their keyword and reported
