@@ -1096,6 +1096,10 @@ void TDatabaseTarget::Scan(int Mode) {
       Copy->Connect();
     }
     Db.Connect();
+    // Paradox and dBase tables are rewritten whole by each write: a build writes each table back
+    // once, when the connection closes.
+    if (Mode == 1 && Db.IsConnected() && Db.GetProviderKind() == pkBde && Db.GetDatabaseType() != dtBde)
+      Db.GetProvider().GetConnection()->DeferWrites(true);
     if (Db.IsConnected()) {
       if (Mode == 1 && Task) {
         const WideString Language = Selected ? Utf8ToWide(Selected->GetDisplayName()) : WideString();

@@ -657,6 +657,18 @@ class TQlBDEProvider : public TQlBaseProvider {
     if (DataSet.State() != dsEdit && DataSet.State() != dsInsert) throw QlDBException(res::SDataSetNotEditing);
     DataSet.Post();
   }
+  // The tables a run of deferred writes changed are written back before the connection goes.
+  void Disconnect() override {
+    if (Engine && DatabaseType != dtBde) {
+      try {
+        Engine->Drain();
+      } catch (...) {
+        TQlBaseProvider::Disconnect();
+        throw;
+      }
+    }
+    TQlBaseProvider::Disconnect();
+  }
 
  protected:
   std::unique_ptr<TQlSqlEngine> OpenEngine() override {

@@ -730,10 +730,15 @@ class TFolderState {
     return Spelled.empty() ? nullptr : &NewTable(Spelled);
   }
 
+  // After every statement: the tables it wrote are written back, or, inside a transaction, once it
+  // ends (a COMMIT given as a statement too).
   void Wrote(const std::vector<AnsiString>& Names) {
     for (const AnsiString& N : Names) Dirty.insert(Upper(N));
-    if (sqlite3_get_autocommit(Db)) WriteBack();
+    if (!Dirty.empty() && !Deferring && sqlite3_get_autocommit(Db)) WriteBack();
   }
+  // While on, the write-back waits for Drain (or the end of the connection): a run of writes
+  // rewrites each table once instead of once a statement.
+  bool Deferring = false;
 
   void WriteBack() {
     // Write statements that ran hold the tables until reset; a reload may need to drop one.
@@ -1080,7 +1085,7 @@ class TFolderStatement : public TQlSqlStatement {
   void Bind(int Index, const TQlVariant& Value) override { FInner->Bind(Index, Value); }
   void Execute() override {
     FInner->Execute();
-    if (!FWrites.empty()) FState->Wrote(FWrites);
+    FState->Wrote(FWrites);
   }
   const std::vector<TQlColumnInfo>& Columns() const override { return FInner->Columns(); }
   bool Fetch(std::vector<TQlVariant>& Row) override { return FInner->Fetch(Row); }
@@ -1128,7 +1133,7 @@ class TFolderEngine : public TQlTableFolderEngine {
       throw;
     }
     FState->Collect = nullptr;
-    if (!Writes.empty()) FState->Wrote(Writes);
+    FState->Wrote(Writes);
   }
   std::vector<AnsiString> TableNames() override {
     std::vector<AnsiString> Names = FState->Inner->TableNames();
@@ -1155,9 +1160,14 @@ class TFolderEngine : public TQlTableFolderEngine {
   }
   void Rollback() override {
     FState->Inner->Rollback();
+    // The tables hold what their files hold again.
     FState->Dirty.clear();
   }
   bool InTransaction() override { return FState->Inner->InTransaction(); }
+  void DeferWrites(bool On) override { FState->Deferring = On; }
+  void Drain() override {
+    if (!FState->Dirty.empty() && sqlite3_get_autocommit(FState->Db)) FState->WriteBack();
+  }
 
   void CreateTableFromDefs(const AnsiString& TableName, const std::vector<TQlFieldDef>& Fields,
                            const std::vector<TQlIndexDef>& Indexes) override {

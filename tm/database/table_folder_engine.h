@@ -4,7 +4,8 @@
 // in memory, where statements run as on any engine; after each statement that wrote, the tables
 // it wrote are written back to their files whole (a new file beside the old one, renamed over
 // it), so the files always hold what the statements left. Inside a transaction of the engine the
-// write-back waits for the commit.
+// write-back waits for the commit, and while writes are deferred (DeferWrites) for Drain or the
+// end of the connection.
 //
 // What neither format keeps is kept beside the table in "NAME.qlx": the indexes of a dBase table,
 // and those of a Paradox table other than its primary key (the leading fields of a keyed table).

@@ -355,5 +355,24 @@ TEST_F(LocalTablesTest, BdeAliasIsTheOdbcDataSourceOfItsName) {
   Odbc.WriteDataSources("");
 }
 
+// A run of deferred writes rewrites its tables once: at Drain, or when the connection closes.
+TEST_F(LocalTablesTest, DeferredWritesReachTheFileAtDrainAndDisconnect) {
+  const std::string File = (Folder / "PRODUCTS.DB").string();
+  Peer({dbtest::PxTableTool(), "create", File, "-"});
+  const std::string Before = Peer({dbtest::PxTableTool(), "dump", File});
+  Connect(dtParadox);
+  Engine().DeferWrites(true);
+  Exec("UPDATE PRODUCTS SET NOTE = 'a' WHERE ID = 2");
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}), Before);
+  EXPECT_EQ(Rows("SELECT NOTE FROM PRODUCTS WHERE ID = 2"), "a\n");
+  Engine().Drain();
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
+            "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|-\n");
+  Exec("UPDATE PRODUCTS SET NOTE = 'b' WHERE ID = 3");
+  Db.Disconnect();
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
+            "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|b\n");
+}
+
 }  // namespace
 }  // namespace ql
