@@ -20,6 +20,7 @@ CONVERTER_PACKAGES=(
   libpugixml-dev
   libsqlite3-dev libmariadb-dev unixodbc-dev firebird-dev
   pxlib-dev libshp-dev  # Paradox and dBase tables
+  odbc-mdbtools  # Access files, read through mdbtools' ODBC driver
   libstemmer-dev
 )
 
@@ -36,7 +37,6 @@ TEST_PACKAGES=(
   python3-pefile binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
   netpbm
   mariadb-server unixodbc libsqliteodbc odbc-mariadb
-  odbc-mdbtools mdbtools  # Access files through ODBC, and a peer that reads them
   python3-dbf dbview  # a peer that makes and reads dBase tables
   translate-toolkit fp-compiler perl
   python3-snowballstemmer
