@@ -1,7 +1,10 @@
 #include "views/ui/grid_search.h"
 
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QStyle>
 
 #include <algorithm>
 #include <memory>
@@ -31,6 +34,16 @@ WideStringView CellText(TGridCol& Col, TGridRow& Row, WideString& Buffer) {
 }
 
 bool Before(int RowA, int ColA, int RowB, int ColB) { return RowA < RowB || (RowA == RowB && ColA < ColB); }
+
+// The width a title bar takes to show the window's whole title, as the window manager shows it
+// (the application's name after it), beside the icon and the three buttons.
+int TitleBarWidth(const QWidget& Window) {
+  QString Title = Window.windowTitle();
+  if (const QString Name = QGuiApplication::applicationDisplayName(); !Name.isEmpty() && !Title.endsWith(Name))
+    Title += QStringLiteral(" \u2014 ") + Name;
+  const int Button = Window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &Window);
+  return Window.fontMetrics().horizontalAdvance(Title) + 5 * Button;
+}
 
 }  // namespace
 
@@ -372,10 +385,20 @@ void TGridSearch::GoToRowCommand() {
   if (AskRowNumber) {
     Number = AskRowNumber(Current, Rows);
   } else {
-    bool Ok = false;
-    Number = QInputDialog::getInt(FGrid.window(), ToQString(res::SGridGoToRowTitle),
-                                  ToQString(Format(res::SGridGoToRowLabel, {Rows})), Current, 1, Rows, 1, &Ok);
-    if (!Ok) Number = 0;
+    QInputDialog Dialog(FGrid.window());
+    Dialog.setWindowTitle(ToQString(res::SGridGoToRowTitle));
+    Dialog.setLabelText(ToQString(Format(res::SGridGoToRowLabel, {Rows})));
+    Dialog.setInputMode(QInputDialog::IntInput);
+    Dialog.setIntRange(1, Rows);
+    Dialog.setIntValue(Current);
+    // Laid out for its label and number alone, the dialog is narrower than its title needs; its
+    // layout sets its size from the widgets', so the label asks for the room.
+    if (auto* Label = Dialog.findChild<QLabel*>()) {
+      const int Margins = Dialog.style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &Dialog) +
+                          Dialog.style()->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &Dialog);
+      Label->setMinimumWidth(TitleBarWidth(Dialog) - Margins);
+    }
+    Number = Dialog.exec() == QDialog::Accepted ? Dialog.intValue() : 0;
   }
   if (Number != 0) GoToRowNumber(Number);
 }

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +29,7 @@
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "core/file_utils.h"
+#include "core/ui/widgets/html_help.h"
 #include "core/tests/test_peer_tools.h"
 #include "document/document.h"
 #include "document/languages.h"
@@ -467,6 +469,66 @@ TEST_F(ViewerSearchTest, ReplaceWithoutReplaceAllChangesTheNextMatchOnly) {
   EXPECT_EQ(Cell(1), "Dok speichern");
 }
 
+// ---- the menus' help and keys ------------------------------------------------------------------
+
+// F1 on each find and go entry of the menu bar opens the topic of the entry's own keyword, not the
+// window's (the help file has none of them: each is reported missing by its name).
+TEST_F(ViewerSearchTest, F1OnEachFindAndGoEntryOpensItsOwnTopic) {
+  TQlHtmlHelp& Help = *HelpIndex();
+  const std::filesystem::path Saved = Help.FileName;
+  Help.FileName = QL_HELP_FIXTURE;
+  std::vector<std::string> Said;
+  Help.ReportError = [&](const WideString& Message) { Said.push_back(WideToUtf8(Message)); };
+  Viewer->setProperty(HelpKeywordProperty, QStringLiteral("qlviewer"));
+  const struct {
+    QMenu* Menu;
+    const char* Entry;
+    const char* Keyword;
+  } Rows[] = {
+      {Viewer->GetEditMenu(), "&Find...", "EditFindMenu"},
+      {Viewer->GetEditMenu(), "Find &Next", "EditFindNextMenu"},
+      {Viewer->GetEditMenu(), "Find Pre&vious", "EditFindPreviousMenu"},
+      {Viewer->GetEditMenu(), "R&eplace...", "EditReplaceMenu"},
+      {Viewer->GetGoMenu(), "Next &Untranslated Row", "GoNextUntranslatedMenu"},
+      {Viewer->GetGoMenu(), "Previous Untranslated Row", "GoPreviousUntranslatedMenu"},
+      {Viewer->GetGoMenu(), "Next Row &Not Yet Translated", "GoNextNotTranslatedMenu"},
+      {Viewer->GetGoMenu(), "Previous Row Not Yet Translated", "GoPreviousNotTranslatedMenu"},
+      {Viewer->GetGoMenu(), "Go to &Row...", "GoToRowMenu"},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Entry);
+    QAction* Entry = MenuAction(Row.Menu, Row.Entry);
+    ASSERT_NE(Entry, nullptr);
+    Row.Menu->popup(Viewer->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Row.Menu));
+    Row.Menu->setActiveAction(Entry);
+    Said.clear();
+    QTest::keyClick(Row.Menu, Qt::Key_F1);
+    EXPECT_EQ(Said, std::vector<std::string>{"Unknown topic: " + std::string(QL_HELP_FIXTURE) + "->" + Row.Keyword +
+                                             ".htm"});
+    Row.Menu->close();
+  }
+  Help.ReportError = nullptr;
+  Help.FileName = Saved;
+}
+
+// Save As and Exit answer their keys where the platform names none (here, as under a plain X11
+// window manager, it has none for either).
+TEST_F(ViewerSearchTest, SaveAsAndExitAnswerTheirKeysWhereThePlatformHasNone) {
+  ASSERT_TRUE(QKeySequence::keyBindings(QKeySequence::SaveAs).isEmpty()) << "the platform names a key";
+  ASSERT_TRUE(QKeySequence::keyBindings(QKeySequence::Quit).isEmpty()) << "the platform names a key";
+  EXPECT_EQ(MenuAction(Viewer->GetFileMenu(), "Save &As...")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  EXPECT_EQ(MenuAction(Viewer->GetFileMenu(), "E&xit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  Viewer->SaveAsAnswer = Folder / "copy.qpr";
+  Key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  EXPECT_TRUE(std::filesystem::exists(Folder / "copy.qpr"));
+  EXPECT_EQ(Viewer->GetDocument()->GetFileName(), (Folder / "copy.qpr").string());
+  ASSERT_TRUE(Viewer->isVisible());
+  Key(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_FALSE(Viewer->isVisible()) << "the window closed";
+  EXPECT_TRUE(Viewer->Errors.empty());
+}
+
 // ---- rows that need work ---------------------------------------------------------------------
 
 TEST_F(ViewerSearchTest, NextUntranslatedAndNotYetTranslatedRowsOfASortedFilteredGrid) {
@@ -547,6 +609,24 @@ TEST_F(ViewerSearchTest, GoToRowByItsNumber) {
   Answer(5, true);
   Key(QKeySequence(Qt::CTRL | Qt::Key_L));
   EXPECT_EQ(Grid().GetCurrentRowIndex(), 4);
+  // The dialog leaves room for its whole title as the window manager shows it, the program's
+  // name after it, beside the title bar's icon and buttons.
+  const QString DisplayName = QGuiApplication::applicationDisplayName();
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("qlviewer"));
+  int Width = 0, Needed = 0;
+  QTimer::singleShot(0, [&] {
+    auto* Dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    if (!Dialog) return;
+    EXPECT_EQ(Dialog->windowTitle(), "Go to Row");
+    Width = Dialog->width();
+    Needed = Dialog->fontMetrics().horizontalAdvance(QStringLiteral("Go to Row \u2014 qlviewer")) +
+             4 * Dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Dialog);
+    Dialog->reject();
+  });
+  Trigger(Viewer->GetGoMenu(), "Go to &Row...");
+  QGuiApplication::setApplicationDisplayName(DisplayName);
+  EXPECT_GT(Width, 0) << "no dialog";
+  EXPECT_GE(Width, Needed);
   Answer(8, false);
   Trigger(Viewer->GetGoMenu(), "Go to &Row...");
   EXPECT_EQ(Grid().GetCurrentRowIndex(), 4) << "cancelled";
