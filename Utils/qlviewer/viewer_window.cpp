@@ -383,7 +383,8 @@ int TViewerWindow::ImportTmxIntoMemoryCommand() {
   Import->Import();
   Adapter.Finish();
   if (TTask* Task = GlobalTask())
-    Task->WriteLn(Format(res::SViewerTmxImported, {Adapter.Added, Utf8ToWide(Name.string()), Memory.Name}));
+    Task->WriteLn(
+        Format(res::SViewerTmxImported, {Adapter.Added, Utf8ToWide(Name.string()), Memory.Name, Adapter.Known}));
   return Adapter.Added;
 }
 
