@@ -469,6 +469,90 @@ TEST_F(ViewerSearchTest, ReplaceWithoutReplaceAllChangesTheNextMatchOnly) {
   EXPECT_EQ(Cell(1), "Dok speichern");
 }
 
+// Replace one at a time goes on after the text it replaced: the next match in the cell, then
+// the next cell, down or up, with the prompt's answers, from the cursor or through the whole
+// scope; each press is one undo step. "Erde" becomes "Erde!", which still holds "Erde".
+TEST_F(ViewerSearchTest, ReplaceOneAtATimeGoesOnAfterTheTextItReplaced) {
+  const TSettings Down{.Find = "Erde", .Replace = "Erde!"};
+  const TSettings Up{.Find = "Erde", .Up = true, .Replace = "Erde!"};
+  const TSettings Asking{.Find = "Erde", .Replace = "Erde!", .Prompt = true};
+  const TSettings Entire{.Find = "Erde", .Entire = true, .Replace = "Erde!"};
+  struct TStep {
+    std::deque<QMessageBox::StandardButton> Answers;  // to the questions, in turn
+    const char* Row0;
+    const char* Row3;
+    int Current;  // the row made current
+  };
+  const struct {
+    const char* Name;
+    int Start;  // the row current before
+    const TSettings* Settings;
+    std::vector<TStep> Steps;
+    std::vector<std::string> Said = {};  // the messages of the run
+  } Cases[] = {
+      {"Down",
+       0,
+       &Down,
+       {{{}, "Erde! und Erde", "Erde DRUCKEN", 0},
+        {{}, "Erde! und Erde!", "Erde DRUCKEN", 0},
+        {{}, "Erde! und Erde!", "Erde! DRUCKEN", 3},
+        // Past the last row, from the first again: the replaced text holds the find text.
+        {{}, "Erde!! und Erde!", "Erde! DRUCKEN", 0}}},
+      {"Up",
+       3,
+       &Up,
+       {{{}, "Erde und Erde", "Erde! DRUCKEN", 3},
+        {{}, "Erde und Erde!", "Erde! DRUCKEN", 0},
+        {{}, "Erde! und Erde!", "Erde! DRUCKEN", 0}}},
+      {"PromptNoThenYes",
+       0,
+       &Asking,
+       {{{QMessageBox::No, QMessageBox::Yes}, "Erde und Erde!", "Erde DRUCKEN", 0},
+        {{QMessageBox::Yes}, "Erde und Erde!", "Erde! DRUCKEN", 3}}},
+      {"PromptYesToAllReplacesTheRest",
+       0,
+       &Asking,
+       {{{QMessageBox::Yes}, "Erde! und Erde", "Erde DRUCKEN", 0},
+        {{QMessageBox::YesToAll}, "Erde! und Erde!", "Erde! DRUCKEN", 0}},
+       {"Replaced 2 occurrences in 2 translations."}},
+      {"EntireScopeGoesOnToo",
+       5,
+       &Entire,
+       {{{}, "Erde! und Erde", "Erde DRUCKEN", 0},
+        {{}, "Erde! und Erde!", "Erde DRUCKEN", 0},
+        {{}, "Erde! und Erde!", "Erde! DRUCKEN", 3}}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    for (const auto& [Row, Text] : {std::pair{0, u"Erde und Erde"}, std::pair{3, u"Erde DRUCKEN"}}) {
+      TTranslation& German = *Grid().GetRow(Row)->GetRow()->GetTranslation(0);
+      German.GetValue()->SetText(Text);
+    }
+    Grid().Refresh();
+    Place(Case.Start);
+    Messages.clear();
+    for (const TStep& Step : Case.Steps) {
+      Questions.clear();
+      if (!Step.Answers.empty()) AnswerQuestions(Step.Answers);
+      RunDialog("R&eplace...", *Case.Settings);
+      EXPECT_EQ(Questions.size(), Step.Answers.size());
+      EXPECT_EQ(Cell(0), Step.Row0);
+      EXPECT_EQ(Cell(3), Step.Row3);
+      EXPECT_EQ(Current(), At(Step.Current));
+    }
+    EXPECT_EQ(Messages, Case.Said);
+    // Each press is an undo step of its own.
+    EXPECT_EQ(UndoText(), Case.Steps.back().Answers.size() > 0 &&
+                                  Case.Steps.back().Answers.back() == QMessageBox::YesToAll
+                              ? "&Undo Replace All"
+                              : "&Undo Replace");
+    Trigger(Viewer->GetEditMenu(), UndoText().c_str());
+    const TStep& Previous = Case.Steps[Case.Steps.size() - 2];
+    EXPECT_EQ(Cell(0), Previous.Row0);
+    EXPECT_EQ(Cell(3), Previous.Row3);
+  }
+}
+
 // ---- the menus' help and keys ------------------------------------------------------------------
 
 // F1 on each find and go entry of the menu bar opens the topic of the entry's own keyword, not the
