@@ -109,11 +109,17 @@ class TDocument : public TNode {
   bool IsLoading() const { return FState == dsLoading; }
   void NotifyChange(bool Force);
   bool GetModified() const { return FModified; }
+  // Not modified: the document is as its file has it, and so is the undo stack's present state.
   void SetModified(bool Value);
   void MarkModified() {
     // Inline: rows made by the hundred thousand mark the document, nearly always marked already.
-    if (FState != dsLoading && !FModified) SetModified(true);
+    if (FState == dsLoading) return;
+    ++FChangeSerial;
+    if (!FModified) SetModified(true);
   }
+  // Counts the changes (MarkModified) since the document was made: the undo stack tells the ones
+  // its steps made from the ones no step can take back.
+  uint64_t GetChangeSerial() const { return FChangeSerial; }
   void BeginUpdate(bool ShowHourglass);
   void EndUpdate();
   bool GetUpdating() const { return FUpdating; }
@@ -275,6 +281,7 @@ class TDocument : public TNode {
   bool FHourglass = false;
   bool FUpdating = false;
   bool FModified = false;
+  uint64_t FChangeSerial = 0;
   bool FExchanged = false;
   bool FReadOnly = false;
   std::unique_ptr<TDataTypes> FDataTypes;

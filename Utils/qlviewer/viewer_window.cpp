@@ -1,5 +1,6 @@
 #include "Utils/qlviewer/viewer_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -173,6 +174,7 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
   }
   UpdateTitle();
   resize(1100, 720);
+  qApp->installEventFilter(this);
 }
 
 TViewerWindow::~TViewerWindow() {
@@ -598,6 +600,22 @@ bool TViewerWindow::CanLeaveDocument() {
     default:
       return false;
   }
+}
+
+bool TViewerWindow::eventFilter(QObject* Watched, QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      // Not inside a run that records its step at its end (a cell typed into, a replace asking).
+      if (FDocument && !FDocument->GetUpdating() && !FDocument->IsBusy() && !FView->GetNodeGrid()->IsEditing())
+        FDocument->GetUndoStack().SealChanges();
+      break;
+    default:
+      break;
+  }
+  return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TViewerWindow::closeEvent(QCloseEvent* Event) {

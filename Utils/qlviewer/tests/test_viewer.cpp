@@ -655,7 +655,9 @@ TEST_F(ViewerTest, SaveAsKeepsTheWorkThatSaveCannot) {
     return static_cast<QAction*>(nullptr);
   };
   ASSERT_NE(FileAction("Save &As..."), nullptr);
-  EXPECT_EQ(FileAction("Save &As...")->shortcut(), QKeySequence(QKeySequence::SaveAs));
+  // The platform's key, or Ctrl+Shift+S where it names none.
+  EXPECT_EQ(FileAction("Save &As...")->shortcut(),
+            QKeySequence::keyBindings(QKeySequence::SaveAs).value(0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
   EXPECT_EQ(Viewer->windowTitle().toStdString(), "keys.qpr[*] - qlviewer");
   EXPECT_FALSE(Viewer->isWindowModified());
 

@@ -553,6 +553,53 @@ TEST_F(ViewerSearchTest, ReplaceOneAtATimeGoesOnAfterTheTextItReplaced) {
   }
 }
 
+// ---- the modified mark -------------------------------------------------------------------------
+
+// The title's mark follows the undo stack's saved state through undo and redo, from the keys; a
+// change that no undo step recorded keeps it.
+TEST_F(ViewerSearchTest, TheModifiedMarkFollowsTheUndoStacksSavedState) {
+  const auto Type = [this](int Row, const char* Text) {
+    Place(Row);
+    QTest::keyClicks(&Grid(), QString::fromUtf8(Text));
+    QTest::keyClick(&Grid().GetCellEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  const QKeySequence Undo(Qt::CTRL | Qt::Key_Z), Redo(Qt::CTRL | Qt::Key_Y), Save(QKeySequence::Save);
+  struct TStep {
+    const char* Name;
+    std::function<void()> Do;
+    bool Marked;
+  };
+  const TStep Steps[] = {
+      {"opened", [] {}, false},
+      {"typed", [&] { Type(2, "Schließen"); }, true},
+      {"undone to the state opened", [&] { Key(Undo); }, false},
+      {"redone", [&] { Key(Redo); }, true},
+      {"typed again", [&] { Type(7, "Hilfe"); }, true},
+      {"undone once", [&] { Key(Undo); }, true},
+      {"undone to the state opened again", [&] { Key(Undo); }, false},
+      {"redone twice", [&] { Key(Redo), Key(Redo); }, true},
+      // Saving empties the undo stack: the state saved is where undo ends.
+      {"saved", [&] { Key(Save); }, false},
+      {"typed after the save", [&] { Type(3, "Drucken"); }, true},
+      {"undone to the state saved", [&] { Key(Undo); }, false},
+      {"redone after the save", [&] { Key(Redo); }, true},
+      {"undone to it again", [&] { Key(Undo); }, false},
+      // Removing pseudo translations is no undo step: undoing the edit after it keeps the mark.
+      {"a change undo cannot take back",
+       [&] { Trigger(Viewer->GetProjectMenu()->actions().at(1)->menu(), "Remove Pseudo Translation"); }, true},
+      {"typed after it", [&] { Type(7, "Hilfe?"); }, true},
+      {"undone", [&] { Key(Undo); }, true},
+  };
+  for (const TStep& Step : Steps) {
+    Step.Do();
+    EXPECT_EQ(Viewer->isWindowModified(), Step.Marked) << Step.Name;
+    EXPECT_EQ(Viewer->GetDocument()->GetModified(), Step.Marked) << Step.Name;
+  }
+  EXPECT_NE(Viewer->windowTitle().indexOf(QStringLiteral("[*]")), -1);
+  EXPECT_TRUE(Viewer->Errors.empty());
+}
+
 // ---- the menus' help and keys ------------------------------------------------------------------
 
 // F1 on each find and go entry of the menu bar opens the topic of the entry's own keyword, not the
