@@ -340,6 +340,23 @@ TEST_F(FormCommands, NoSizeBelowZeroIsMadeByKeysOrCellsAndTheBuildWritesTheSizes
   EXPECT_EQ(Control->GetWidthLink()->GetValue(), 3);
   EXPECT_EQ(Control->GetHeightLink()->GetValue(), 2);
 
+  // The mouse drags the OK button's right edge past its left one: the box turns over, its size
+  // stays above zero.
+  auto* Ok = dynamic_cast<TRadControl*>(Form.FindInRoot(u"1"));
+  ASSERT_NE(Ok, nullptr);
+  Select(*Ok);
+  QPoint Edge(-1, -1);
+  for (int X = Ok->GetViewRight() - 4; X <= Ok->GetViewRight() + 4 && Edge.x() < 0; ++X)
+    if (Ok->TrackerAt(X, Ok->GetViewCenterY()) != 0) Edge = QPoint(X, Ok->GetViewCenterY());
+  ASSERT_GE(Edge.x(), 0) << "no handle on the right edge";
+  const int OldLeft = Ok->GetLeft();
+  QTest::mousePress(FormEditor, Qt::LeftButton, {}, Edge);
+  QTest::mouseMove(FormEditor, QPoint(Ok->GetViewLeft() - 30, Edge.y()));
+  QTest::mouseRelease(FormEditor, Qt::LeftButton, {}, QPoint(Ok->GetViewLeft() - 30, Edge.y()));
+  EXPECT_GT(Ok->GetWidth(), 0);
+  EXPECT_LT(Ok->GetLeft(), OldLeft);
+  EXPECT_EQ(Ok->GetHeight(), 14);
+
   // The width typed into its cell below zero: refused, said, the width kept. The grid lists the
   // number rows of the bounds when its filter names their class (as an options file may).
   TNodeGrid& Grid = *Viewer->GetView()->GetNodeGrid();
@@ -374,7 +391,8 @@ TEST_F(FormCommands, NoSizeBelowZeroIsMadeByKeysOrCellsAndTheBuildWritesTheSizes
   if (Peer.ExitCode != 0 && Peer.ErrorOutput.find("No module named 'pefile'") != std::string::npos)
     GTEST_SKIP() << "python3-pefile is not installed (scripts/install-deps.sh installs it)";
   ASSERT_EQ(Peer.ExitCode, 0) << Peer.ErrorOutput;
-  EXPECT_EQ(Peer.Output, "65535 6 6 188 86\n4001 10 10 7 2\n65535 12 40 176 1\n4002 10 46 176 40\n1 144 100 50 14\n");
+  const std::string OkLine = "1 " + std::to_string(Ok->GetLeft()) + " 100 " + std::to_string(Ok->GetWidth()) + " 14\n";
+  EXPECT_EQ(Peer.Output, "65535 6 6 188 86\n4001 10 10 7 2\n65535 12 40 176 1\n4002 10 46 176 40\n" + OkLine);
 
   // A negative width as an old project stored it: shown as it is, left by the keys, reported.
   // The build scanned the dialog again: its editor is a new one.
