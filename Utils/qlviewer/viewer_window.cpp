@@ -178,6 +178,7 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
 }
 
 TViewerWindow::~TViewerWindow() {
+  qApp->removeEventFilter(this);
   FView->SetDocument(nullptr);
   if (TTask* Task = GlobalTask(); Task && Task->InfoPage == FView->GetPage()) Task->InfoPage = nullptr;
   FView->GetPage()->GetTaskSheet()->SetTask(nullptr);
