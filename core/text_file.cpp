@@ -522,8 +522,21 @@ WideString TQlTextFile::ReadLine(WideChar StopChar) {
                     static_cast<int64_t>(FirstBadUtf8(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()));
       RaiseBadBytes();
     }
+    if (FNotUtf8At < 0) {
+      const int64_t Unread = std::max(0, FBufferCount - FBufferPos) + static_cast<int64_t>(FBlock.size() - FBlockPos);
+      NoteNotUtf8(FStreamPos - Unread - static_cast<int64_t>(Bytes.size()), reinterpret_cast<const uint8_t*>(Bytes.data()),
+                  Bytes.size());
+    }
   }
   return AnsiToWide(Bytes, FCodePage);
+}
+
+void TQlTextFile::NoteNotUtf8(int64_t ChunkAt, const uint8_t* Bytes, size_t Size) {
+  if (FNotUtf8At >= 0) return;
+  const size_t Bad = FirstBadUtf8(Bytes, Size);
+  if (Bad >= Size) return;
+  FNotUtf8At = ChunkAt + static_cast<int64_t>(Bad);
+  FNotUtf8Byte = Bytes[Bad];
 }
 
 namespace {
@@ -698,6 +711,8 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
         FLastChunksEnd = FLastChunksAt + static_cast<int64_t>(S - Start);
         return Units;
       } else {
+        if (FNotUtf8At < 0)
+          NoteNotUtf8(FStreamPos - static_cast<int64_t>(FBlock.size()) + static_cast<int64_t>(S), Bytes + S, E - S);
         const WideString Chunk = AnsiToWide(std::string_view(Base + S, E - S), FCodePage);
         if (Out.size() < Units + Chunk.size()) Out.resize(Units + Chunk.size());
         std::char_traits<WideChar>::copy(Out.data() + Units, Chunk.data(), Chunk.size());
@@ -930,6 +945,7 @@ void TQlTextFile::WriteLineFormat(WideStringView Fmt, TVarRecs Args) { WriteLine
 
 void TQlTextFile::Detach() {
   FBadBytesAt = -1;
+  FNotUtf8At = -1;
   FOwned.reset();
   FIn = nullptr;
   FOut = nullptr;

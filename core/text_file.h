@@ -84,6 +84,11 @@ class TQlTextFile {
   // A UTF-8 read stops at bytes that are not UTF-8 instead of taking them in the code page: the
   // text before them is returned, then EEncodingError says where they are.
   bool StrictEncoding = false;
+  // Where a UTF-8 read first took bytes that are not UTF-8 in the code page (its offset in the
+  // stream and the byte), so that an error they lead to can name them; -1 when it took none.
+  int64_t NotUtf8At() const { return FNotUtf8At; }
+  uint8_t NotUtf8Byte() const { return FNotUtf8Byte; }
+  uint32_t CodePage() const { return FCodePage; }
 
   // --- reading ---
   void OpenRead(const std::filesystem::path& Name);
@@ -174,6 +179,9 @@ class TQlTextFile {
   bool FWriteFailed = false;
   int FWriteError = 0;
   int64_t FLastChunksAt = 0, FLastChunksEnd = 0;
+  int64_t FNotUtf8At = -1;
+  uint8_t FNotUtf8Byte = 0;
+  void NoteNotUtf8(int64_t ChunkAt, const uint8_t* Bytes, size_t Size);
   int64_t FBadBytesAt = -1;  // a strict read: the offset of the bytes that are not UTF-8, once met      // the system's error of a failed write, 0 when it gave none
   int FPendingSlot = -1;    // the temporary file noted for removal should a signal end the process
   int FLastUnitSize = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -2891,9 +2892,22 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
         R.PendingSpace.reset();
     }
     R.UnstashAll(Stack);
-  } catch (const XMLException&) {
+  } catch (const XMLException& E) {
     R.UnstashAll(Stack);
-    throw;
+    // A fault that may follow from bytes that are not UTF-8, taken in the code page before it,
+    // names them too: the stray byte is the cause to look for.
+    const int64_t At = FTextFile->NotUtf8At();
+    if (At < 0 || R.LinesFile.empty()) throw;
+    const int ErrorLine = WellFormed ? R.LineAt(R.Pos) : ThisRun.Line;
+    const int Line = R.FileLinesBefore(At);
+    if (Line > ErrorLine) throw;
+    char Hex[8];
+    std::snprintf(Hex, sizeof Hex, "%02X", unsigned(FTextFile->NotUtf8Byte()));
+    const WideString Taken = AnsiToWide(std::string(1, static_cast<char>(FTextFile->NotUtf8Byte())), FTextFile->CodePage());
+    throw XMLException(E.Message() + u"\r" +
+                       Format(res::SXmlNotUtf8Byte, {Line, AsciiToWide(Hex), Taken,
+                                                     int(FTextFile->CodePage() ? FTextFile->CodePage()
+                                                                               : SystemSettings().AnsiCodePage)}));
   } catch (const EEncodingError& E) {
     R.UnstashAll(Stack);
     throw XMLException(Format(res::SXmlError, {WellFormed ? R.LineAt(R.Pos) : ThisRun.Line, E.Message()}));

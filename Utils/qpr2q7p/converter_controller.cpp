@@ -180,6 +180,10 @@ void TConverterController::LogLine(const WideString& Caption, const WideString& 
     FErrorsLogged = FErrorsLogged || Caption == res::SErrorCaption;
     DebugLogError(Caption + u"\t" + Text);
     FView.AppendErrorLine(Caption + u"\t" + Text);
+  } else if (Caption == res::SWarningCaption) {
+    // Said where problems are said (the console's standard error); the loading wrote it to the
+    // debug log already.
+    FView.AppendErrorLine(Caption + u"\t" + Text);
   } else {
     FView.AppendLogLine(Caption + u"\t" + Text);
   }

@@ -391,7 +391,10 @@ void TQPRTarget::WriteContextExcludes(TXmlNode* Excludes) const {
   WideString Relative;
   for (const WideString& Context : Document->GetExcludedContexts()) {
     if (!ExcludedContextOfTarget(Context, FName, TargetNames, Relative)) continue;
-    AddContextExclude(*Excludes, TranslateContext(GetKind(), Relative, FName), FName);
+    const WideString Written = TranslateContext(GetKind(), Relative, FName);
+    AddContextExclude(*Excludes, Written, FName);
+    if (OnControlContext && (HasXmlControlCharacters(Written) || HasXmlControlCharacters(FName)))
+      OnControlContext(FName, Context);
   }
 }
 
