@@ -441,13 +441,14 @@ TEST_F(Conversion, ConsoleFrontEnd) {
        {"Reading project:\t@QPR@", "Found: \t2 targets.", "Found: \t1 languages.", "Writing project:\t@Q7P@", "",
         "@TIME@"},
        "@QPR@: Error: Can't convert target.\t\tnotes.txt\n@QPR@: Error: Can't convert target.\tSymbian project file\tsym.mmp\n"},
-      // An error line of the loading: the project is written, but something was left behind.
+      // An error line of the loading: the project is written, but something was left behind. The
+      // warnings go with the errors, in their order.
       {"lists_targets", "noisy", true, ceIncomplete,
-       {"Reading project:\t@QPR@", "Found: \t1 targets.", "Found: \t1 languages.",
-        "Warning: \t2 warnings on opening QPR. Open the project in Quillory 6 to verify.",
-        "Warning: \t1 errors on opening QPR. Open the project in Quillory 6 to verify.", "Warning: \ttest warning",
-        "Warning: \ttest warning", "#\tXML file\tMSXML\t1", "Writing project:\t@Q7P@", "", "@TIME@"},
-       "@QPR@: Error:\ttest error\n"},
+       {"Reading project:\t@QPR@", "Found: \t1 targets.", "Found: \t1 languages.", "#\tXML file\tMSXML\t1",
+        "Writing project:\t@Q7P@", "", "@TIME@"},
+       "@QPR@: Warning: \t2 warnings on opening QPR. Open the project in Quillory 6 to verify.\n"
+       "@QPR@: Warning: \t1 errors on opening QPR. Open the project in Quillory 6 to verify.\n"
+       "@QPR@: Warning: \ttest warning\n@QPR@: Warning: \ttest warning\n@QPR@: Error:\ttest error\n"},
       {"raises", "bad_root", true, ceFailed, {"Reading project:\t@QPR@"},
        "@QPR@: @QPR@ is already a project in the new format (root element \"xml\"): this program reads only old "
        "projects (root element \"document\", or \"PROJECT\" before version 6), so there is nothing to convert.\n"},

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
@@ -198,8 +199,9 @@ TEST_F(ConverterProgram, CommandLines) {
        {"missing5/old.qpr.q7p"}, false, nullptr, {}, {}, nullptr, {"EFOpenError"}},
       // A control character early in a valid project (an ESC in a target's name, as the viewer
       // writes it) is text: the project converts with the usual warning.
-      {"control_character_near_the_start", "", "early.qpr", "", ceDone,
-       {"Warning: \texcluded text \"O\\x1BK\": control characters written as they are"}, {CantConvert}, {"early.qpr.q7p"}},
+      {"control_character_near_the_start", "", "early.qpr", "", ceDone, {"Writing project:\t"},
+       {"early.qpr: Warning: \texcluded text \"O\\x1BK\": control characters written as they are", CantConvert},
+       {"early.qpr.q7p"}, false, nullptr, {}, {"Warning: "}},
       // Damaged where a lenient reading would lose what follows: refused, the line named.
       {"end_tag_names_another_element", "", "garbage.qpr", "", ceFailed, {"Reading project:\t"},
        {"garbage.qpr: XML error in line 20\ngarbage.qpr: The end tag \"</oops>\" does not close the open element "
@@ -214,19 +216,27 @@ TEST_F(ConverterProgram, CommandLines) {
        {}},
       {"stray_byte_where_a_tag_starts", "", "stray.qpr", "", ceFailed, {"Reading project:\t"},
        {"stray.qpr: XML error in line 7\nstray.qpr: The end tag \"</excludedcontexts>\" does not close the open "
-        "element \"document\"\n"},
+        "element \"document\"\nstray.qpr: Line 5 holds the byte 0xBC, which is not UTF-8: it was read as \"\u00BC\" (code "
+        "page 1252), and the fault may follow from it\n"},
        {}},
       {"element_after_the_root", "", "after.qpr", "", ceFailed, {"Reading project:\t"},
        {"after.qpr: XML error in line 111\nafter.qpr: The element \"target\" follows the end of the root element\n"}, {}},
       // What the loading passes over on purpose is named with its line, and the rest converts.
-      {"element_passed_over", "", "notes.qpr", "", ceDone,
-       {"Warning: \tThe element \"notes\" near line 4 in the element \"document\" is no part of a project and was "
-        "passed over\n"},
-       {CantConvert}, {"notes.qpr.q7p"}},
-      {"node_without_class", "", "classless.qpr", "", ceDone,
-       {"Warning: \tNode \"Forms\" near line 20 of target \"xsd\\app.prc\" has no \"class\" to say its kind: it is left "
-        "out with its rows\n"},
-       {"classless.qpr: Error: Can't convert target.\tSymbian project file"}, {"classless.qpr.q7p"}},
+      {"element_passed_over", "", "notes.qpr", "", ceDone, {"Writing project:\t"},
+       {"notes.qpr: Warning: \tThe element \"notes\" near line 4 in the element \"document\" is no part of a project "
+        "and was passed over\n",
+        CantConvert},
+       {"notes.qpr.q7p"}, false, nullptr, {}, {"Warning: "}},
+      // Warnings go where problems go, each naming its project, so that "| head" or "> log" keeps
+      // them in sight; the standard output keeps the log.
+      {"node_without_class", "", "classless.qpr", "", ceDone, {"Writing project:\t"},
+       {"classless.qpr: Warning: \tNode \"Forms\" near line 20 of target \"xsd\\app.prc\" has no \"class\" to say its "
+        "kind: it is left out with its rows\n",
+        "classless.qpr: Error: Can't convert target.\tSymbian project file"},
+       {"classless.qpr.q7p"}, false, nullptr, {"classless.qpr: "}, {"Warning: "}},
+      {"warning_while_the_log_is_cut_short", "", "classless.qpr", "", ceDone, {"Reading project:\t"},
+       {"classless.qpr: Warning: \tNode \"Forms\" near line 20"}, {"classless.qpr.q7p"}, false, nullptr, {}, {},
+       "head -1"},
       // A reader that goes away ends the log, not the conversions.
       {"standard_output_closed", "", "a.qpr b.qpr", "", ceDone, {""},
        {"a.qpr: The standard output was closed: its log lines are left out, the conversions go on\n"},
@@ -252,11 +262,13 @@ TEST_F(ConverterProgram, CommandLines) {
       {"utf32", "", "utf32.qpr", "", ceFailed, {"Reading project:\t"},
        {"utf32.qpr is written in UTF-32 (big endian), in which no project is written"}, {}},
       {"bad_picture_data", "", "picture.qpr", "", ceFailed, {"Reading project:\t"},
-       {"picture.qpr: Row \"java\\app.jar.Images.images\\logo.png\" could not be read: its stored data "
-        "holds \"Z\" where a hexadecimal digit belongs"},
+       {"picture.qpr: Row \"java\\app.jar.Images.images\\logo.png\", in the element \"node\" near line 57, could not "
+        "be read: its stored data holds \"Z\" where a hexadecimal digit belongs"},
        {}},
       {"two_targets_of_one_name", "", "twice.qpr", "", ceFailed, {"Reading project:\t"},
-       {"twice.qpr: Target \"app.ini\" near line 75 could not be read: Node \"All.app.ini\" allready exists\n"}, {}},
+       {"twice.qpr: Target \"app.ini\" near line 75 could not be read: Node \"All.app.ini\" allready exists: it is a "
+        "second target named \"app.ini\" (the first begins near line 11)\n"},
+       {}},
       {"help_says_how_to_convert_several_with_a_display", "", "--help", "", ceDone,
        {"QT_QPA_PLATFORM=offscreen (\"QT_QPA_PLATFORM=offscreen qpr2q7p *.qpr\"), every project is converted"}, {""},
        {}},
@@ -292,26 +304,66 @@ TEST_F(ConverterProgram, CommandLines) {
        {"e\x1b[2Jx.qpr.q7p"}},
       {"file_size_limit", "", "a.qpr", "ulimit -f 1 &&", ceFailed, {"Writing project:\t"}, {"Cannot create file"}, {}},
       // What keeps a project from being read is said as the system says it.
-      {"unreadable_file", "", "locked.qpr", Unprivileged, ceFailed, {"Reading project:\t"},
+      {"unreadable_file", "", "locked.qpr", Unprivileged, ceNoProject, {""},
        {"Cannot open project file ", "locked.qpr: Permission denied\n"}, {}},
       {"folder", "", "folder.qpr", "", ceNoProject, {""}, {"folder.qpr is a folder, not a project file\n"}, {}},
-      {"empty_file", "", "empty.qpr", "", ceFailed, {"Reading project:\t"}, {"empty.qpr is empty: it holds no project\n"}, {}},
+      {"empty_file", "", "empty.qpr", "", ceNoProject, {""}, {"empty.qpr: empty.qpr is empty: it holds no project\n"}, {}},
       {"binary_file", "", "binary.qpr", "", ceFailed, {"Reading project:\t"},
        {"binary.qpr is not an XML file: it holds binary data\n"}, {}},
       // No folder for the debug log: off once, said once, no retries (a stall would meet the timeout).
       {"debug_log_unwritable", "HOME=/nonexistent XDG_STATE_HOME=", "a.qpr", Unprivileged + " timeout 10", ceDone,
        {"Writing project:\t"}, {"The debug log is off for this run (cannot write ", CantConvert}, {"a.qpr.q7p"}, false,
        "The debug log is off"},
-      {"upgrade_warnings", "", "warnings/old.qpr", "", ceDone,
-       {"Warning: \tQuillory 6.0 does not support component Java source localization any more\n",
-        "Warning: \tUnknown target TELEPATHY\n", "Warning: \tUnknown location HOLOGRAM\n", "#\tIni file\t"},
-       {""}, {"warnings/old.qpr.q7p"}},
-      {"control_characters_in_texts", "", "texts.qpr", "", ceDone,
-       {"Warning: \trow \"a\\x1Bpp.ini.Dialogs.Cancel\" of target \"a\\x1Bpp.ini\": control characters written as"},
-       {CantConvert}, {"texts.qpr.q7p"}, false, "a\\x1Bpp.ini.Dialogs.Cancel"},
+      {"upgrade_warnings", "", "warnings/old.qpr", "", ceDone, {"#\tIni file\t"},
+       {"warnings/old.qpr: Warning: \tQuillory 6.0 does not support component Java source localization any more\n",
+        "warnings/old.qpr: Warning: \tUnknown target TELEPATHY\n", "warnings/old.qpr: Warning: \tUnknown location HOLOGRAM\n"},
+       {"warnings/old.qpr.q7p"}, false, nullptr, {"warnings/old.qpr: Warning: \t"}, {"Warning: "}},
+      {"control_characters_in_texts", "", "texts.qpr", "", ceDone, {"Writing project:\t"},
+       {"texts.qpr: Warning: \trow \"a\\x1Bpp.ini.Dialogs.Cancel\" of target \"a\\x1Bpp.ini\": control characters "
+        "written as",
+        CantConvert},
+       {"texts.qpr.q7p"}, false, "a\\x1Bpp.ini.Dialogs.Cancel", {}, {"Warning: "}},
       {"stale_temporary_file", "", "a.qpr", "", ceDone, {"Writing project:\t"}, {CantConvert}, {"a.qpr.q7p"}},
       {"progress_on_terminal", "", "a.qpr", "", ceDone, {"\rReading project: 100%\r\x1b[K", "Writing project:\t"},
        {""}, {"a.qpr.q7p"}, true},
+      // A version-5 Delphi binary without its resource-string map: converted, and what it costs said.
+      {"upgrade_without_resource_string_map", "", "nodrc/old.qpr", "", ceIncomplete, {"#\tDelphi binary file\tVCL\t"},
+       {"nodrc/old.qpr: Error:\tThe resource-string map \"@DIR@/nodrc/delphiapp.drc\" of the Delphi binary "
+        "\"@DIR@/nodrc/delphiapp.exe\" is missing: its resource strings are named by number instead of by unit and "
+        "name, and their old translations are carried over by their texts only, as auto-translated.\n"},
+       {"nodrc/old.qpr.q7p"}, false, "resource-string map"},
+      {"upgrade_with_resource_string_map", "", "drc/old.qpr", "", ceDone, {"#\tDelphi binary file\tVCL\t"}, {},
+       {"drc/old.qpr.q7p"}, false, nullptr, {}, {}, nullptr, {"resource-string map", "Error:"}},
+      {"control_character_in_an_excluded_context", "", "context.qpr", "", ceDone, {"Writing project:\t"},
+       {"context.qpr: Warning: \texcluded context \"app.ini.General.Bu\\x01ild\" of target \"app.ini\": control "
+        "characters written as they are"},
+       {"context.qpr.q7p"}, false, "excluded context"},
+      // A damaged attribute name is named, and the rest converts.
+      {"unknown_attributes", "", "attributes.qpr", "", ceDone, {"Writing project:\t"},
+       {"attributes.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" (in the element \"node\" near line 14) holds a "
+        "translation into \"de\" with the attribute \"stbtus\", which no translation has: it was passed over\n",
+        "attributes.qpr: Warning: \tRow \"app.ini.General.Title\" (in the element \"node\" near line 26) has the "
+        "attribute \"comnent\", which no row has: it was passed over\n"},
+       {"attributes.qpr.q7p"}},
+      {"declaration_only", "", "declaration.qpr", "", ceFailed, {"Reading project:\t"},
+       {"declaration.qpr: @DIR@/declaration.qpr is not a valid Quillory project file or it is corrupted!\n"
+        "declaration.qpr: The file holds no element, so no project.\n"},
+       {}, false, "corrupted"},
+      // With several projects the status is the most serious outcome, whatever the order; each
+      // project's own outcome stays in its lines.
+      {"written_with_losses_then_failed", "", "missing5/old.qpr broken.qpr", "", ceFailed, {"Writing project:\t"},
+       {"missing5/old.qpr: Error:\tThe file ", "broken.qpr: The file ends before"}, {"missing5/old.qpr.q7p"}},
+      {"failed_then_written_with_losses", "", "broken.qpr missing5/old.qpr", "", ceFailed, {"Writing project:\t"},
+       {"missing5/old.qpr: Error:\tThe file ", "broken.qpr: The file ends before"}, {"missing5/old.qpr.q7p"}},
+      {"written_with_losses_then_no_such_file", "", "missing5/old.qpr missing.qpr", "", ceNoProject,
+       {"Writing project:\t"}, {"missing5/old.qpr: Error:\tThe file ", "No such project file: missing.qpr"},
+       {"missing5/old.qpr.q7p"}},
+      {"kept_then_written_with_losses", "", "old.qpr missing5/old.qpr", "", ceIncomplete, {"Writing project:\t"},
+       {"old.qpr: Overwrite? -> No", "missing5/old.qpr: Error:\tThe file "}, {"missing5/old.qpr.q7p"}},
+      {"written_with_losses_then_kept", "", "missing5/old.qpr old.qpr", "", ceIncomplete, {"Writing project:\t"},
+       {"old.qpr: Overwrite? -> No", "missing5/old.qpr: Error:\tThe file "}, {"missing5/old.qpr.q7p"}},
+      {"converted_then_kept", "", "a.qpr old.qpr", "", ceDeclined, {"Writing project:\t"},
+       {"old.qpr: Overwrite? -> No"}, {"a.qpr.q7p"}},
   };
   const bool HaveXmllint = std::system("command -v xmllint >/dev/null 2>&1") == 0;
   // The sample with an ESC in a target's name and ESC and U+0001 in a native text.
@@ -382,6 +434,11 @@ TEST_F(ConverterProgram, CommandLines) {
       {"utf32.qpr", Utf16(Small, true, 4)},
       {"picture.qpr", Replaced(SampleBytes, "0802000000FDD49A73", "ZZ02000000FDD49A73")},
       {"twice.qpr", Replaced(SampleBytes, "<target name=\"java\\Messages.properties\"", "<target name=\"app.ini\"")},
+      {"context.qpr", Replaced(SampleBytes, "<item>app.ini.General.Build</item>", "<item>app.ini.General.Bu\x01ild</item>")},
+      {"attributes.qpr", Replaced(Replaced(SampleBytes, "<lang id=\"de\" status=\"3\">Abbrechen",
+                                           "<lang id=\"de\" stbtus=\"3\">Abbrechen"),
+                                  "<row name=\"Title\"", "<row name=\"Title\" comnent=\"x\"")},
+      {"declaration.qpr", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -398,6 +455,9 @@ TEST_F(ConverterProgram, CommandLines) {
     ASSERT_EQ(::mkfifo((Case / "piped.qpr.q7p").c_str(), 0644), 0);
     std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/delphi_no_binary", Case / "dropped");
     std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/refused", Case / "refused");
+    std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/delphi", Case / "drc");
+    std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/delphi", Case / "nodrc");
+    std::filesystem::remove(Case / "nodrc" / "delphiapp.drc");
     test::WriteBytes(Case / "old.qpr.q7p", "kept");
     test::WriteBytes(Case / "broken.qpr", "<document>\n<targets>\n<target");
     test::WriteBytes(Case / "locked.qpr", test::ReadBytes(Sample));
@@ -468,6 +528,7 @@ TEST_F(ConverterProgram, CommandLines) {
       // refuse them.
       if (HaveXmllint) {
         const bool Refused = std::string(Name) == "texts.qpr.q7p" || std::string(Name) == "early.qpr.q7p" ||
+                             std::string(Name) == "context.qpr.q7p" ||
                              std::string(Name).find('\x1b') != std::string::npos;
         EXPECT_EQ(std::system(("xmllint --noout " + Quoted((Case / Name).string()) + " >/dev/null 2>&1").c_str()) != 0,
                   Refused)
@@ -486,6 +547,78 @@ TEST_F(ConverterProgram, CommandLines) {
       EXPECT_EQ(Count("\n" + Result.Out, "\n#"), 10u) << Result.Out;
     }
   }
+}
+
+// The README's table of exit statuses, row by row: every status it lists comes out of the cases
+// its meaning names, and the program gives no status the table lacks.
+TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
+  const std::string Readme = test::ReadBytes(test::ExamplesFolder() / ".." / "README.md");
+  std::map<int, std::string> Table;  // status -> its meaning as the README says it
+  for (size_t At = Readme.find("| exit status | meaning |"); At != std::string::npos && At < Readme.size();) {
+    const size_t End = std::min(Readme.find('\n', At), Readme.size());
+    const std::string Line = Readme.substr(At, End - At);
+    if (Line.rfind("|", 0) != 0) break;
+    const size_t Bar = Line.find('|', 1);
+    for (size_t P = 1; P < Bar;) {
+      while (P < Bar && !std::isdigit(static_cast<unsigned char>(Line[P]))) ++P;
+      if (P >= Bar) break;
+      const int Status = std::atoi(Line.c_str() + P);
+      Table[Status] = Line.substr(Bar + 1);
+      while (P < Bar && std::isdigit(static_cast<unsigned char>(Line[P]))) ++P;
+    }
+    At = End + 1;
+  }
+  struct TCase {
+    const char* Said;        // what the README's meaning of the status names
+    std::string Arguments;   // the command line that gives it
+    std::string Limits = {};
+  };
+  const std::string Unprivileged = AsUnprivileged();
+  const std::map<int, std::vector<TCase>> Cases = {
+      {ceDone, {{"converted", "a.qpr"}}},
+      {ceFailed, {{"conversion failed", "broken.qpr"}, {"conversion failed", "other.qpr"}}},
+      {ceNoProject,
+       {{"no project named", ""},
+        {"unknown option", "-x a.qpr"},
+        {"empty name", "''"},
+        {"no file there", "missing.qpr"},
+        {"folder", "folder.qpr"},
+        {"named pipe", "pipe.qpr"},
+        {"empty file", "empty.qpr"},
+        {"may not read", "locked.qpr", Unprivileged}}},
+      {ceDeclined, {{"not overwritten", "old.qpr"}}},
+      {ceIncomplete, {{"version 5 project's missing target files", "missing5/old.qpr"}}},
+  };
+  std::filesystem::create_directories(Dir / "missing5");
+  std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Dir / "missing5/old.qpr");
+  std::filesystem::copy_file(Sample, Dir / "a.qpr");
+  std::filesystem::copy_file(Sample, Dir / "old.qpr");
+  test::WriteBytes(Dir / "old.qpr.q7p", "kept");
+  test::WriteBytes(Dir / "broken.qpr", "<document>\n<targets>\n<target");
+  test::WriteBytes(Dir / "other.qpr", "<?xml version=\"1.0\"?>\n<catalog/>\n");
+  test::WriteBytes(Dir / "empty.qpr", "");
+  test::WriteBytes(Dir / "locked.qpr", test::ReadBytes(Sample));
+  std::filesystem::permissions(Dir / "locked.qpr", std::filesystem::perms::none);
+  std::filesystem::create_directories(Dir / "folder.qpr");
+  ASSERT_EQ(::mkfifo((Dir / "pipe.qpr").c_str(), 0644), 0);
+  std::filesystem::permissions(Dir, std::filesystem::perms::all);
+  const std::filesystem::path Reachable = Unprivileged.empty() ? Program : ReachableCopy(Dir / "bin", Unprivileged);
+  for (const auto& [Status, Runs] : Cases) {
+    ASSERT_TRUE(Table.count(Status)) << "the README lists no status " << Status;
+    for (const TCase& Case : Runs) {
+      SCOPED_TRACE(Case.Arguments);
+      EXPECT_NE(Table[Status].find(Case.Said), std::string::npos) << "status " << Status << ": " << Table[Status];
+      if (!Case.Limits.empty() && Reachable.empty()) continue;
+      std::filesystem::remove(Dir / "a.qpr.q7p");
+      std::filesystem::remove(Dir / "missing5" / "old.qpr.q7p");
+      const TRun Run = RunProgram(Dir, "", Case.Arguments, Case.Limits, false, Case.Limits.empty() ? Program : Reachable);
+      EXPECT_EQ(Run.Status, Status) << Run.Out << Run.Err;
+      EXPECT_EQ(test::ReadBytes(Dir / "old.qpr.q7p"), "kept");
+    }
+  }
+  // 130 and 143 (a signal while converting): the pending files' tests in core.
+  for (const int Status : {130, 143}) EXPECT_TRUE(Table.count(Status)) << "the README lists no status " << Status;
+  EXPECT_EQ(Table.size(), Cases.size() + 2) << "statuses the README lists that no case here gives";
 }
 
 // Every error the user is told of is in the debug log, with its project.
