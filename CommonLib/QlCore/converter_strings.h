@@ -102,7 +102,7 @@ inline constexpr char16_t SConsoleUsage[] =
     u"       a folder, a device or a pipe, an empty file, a file you may not read)\n"
     u"  3    the new project file exists and was not overwritten\n"
     u"  4    the new project file was written, but old translations were left behind (a version 5\n"
-    u"       project's target files missing): the error lines name them\n"
+    u"       project's target files, or a Delphi binary's \".drc\", missing): the error lines name them\n"
     u"  130  interrupted (Ctrl-C); 143 terminated: no temporary file is left behind\n"
     u"With several projects the status tells the most serious outcome: 1 when any conversion failed,\n"
     u"else 2 when any name led to no project, else 4 when any was written with losses, else 3 when\n"

@@ -1,5 +1,5 @@
 // The converter without a display: the window's logic with its log lines and list rows on the
-// standard output, its questions on the terminal (or answered safely) and its error messages on
+// standard output, its questions on the terminal (or answered safely) and its errors and warnings on
 // the standard error.
 #pragma once
 

@@ -149,7 +149,9 @@ TEST_F(ConverterProgram, CommandLines) {
   const std::string Unprivileged = AsUnprivileged();
   const Row Rows[] = {
       {"no_argument", "", "", "", ceNoProject, {""}, {Usage}, {}},
-      {"help", "", "--help", "", ceDone, {Usage, "Exit statuses:"}, {""}, {}},
+      {"help", "", "--help", "", ceDone,
+       {Usage, "Exit statuses:", "With several projects the status tells the most serious outcome: 1 when any"}, {""},
+       {}},
       {"short_help_wins_over_projects", "", "a.qpr -h", "", ceDone, {Usage}, {""}, {}},
       {"version", "", "--version", "", ceDone, {"qpr2q7p 1.0.0.0\n"}, {""}, {}},
       {"unknown_option", "", "-x a.qpr", "", ceNoProject, {""}, {"Unknown option: -x (try --help)\n"}, {}},
