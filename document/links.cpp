@@ -110,7 +110,7 @@ struct TRowAttributes {
   TFoundValue MessageString;
   TFoundValue Excluded;
   // A name no row or translation has, or one only the other kind of element has: the element is
-  // then looked at again, name by name (RowAttributeUnknown, TranslationAttributeUnknown).
+  // then looked at again, name by name (TLink::TellUnknownAttributes).
   bool Unknown = false;
   bool RowOnly = false;
   bool TranslationOnly = false;

@@ -498,3 +498,36 @@ TEST_F(Conversion, ConsoleFrontEnd) {
     EXPECT_EQ(std::filesystem::exists(NewFile), R.Status == ceDone || R.Status == ceIncomplete);
   }
 }
+
+// Every project of the tree (the examples, the upgrade fixtures, the test projects of every
+// subsystem) was written as the old product writes its projects: none holds an attribute its
+// readers would name as unknown, whether or not its target kinds are registered here.
+TEST_F(Conversion, ProjectsOfTheTreeHoldNoUnknownAttribute) {
+  const std::filesystem::path Root = (test::ExamplesFolder() / "..").lexically_normal();
+  int Projects = 0;
+  for (auto It = std::filesystem::recursive_directory_iterator(Root); It != std::filesystem::recursive_directory_iterator();
+       ++It) {
+    if (It->is_directory() && (It->path().filename() == "build" || It->path().filename().string().starts_with("."))) {
+      It.disable_recursion_pending();
+      continue;
+    }
+    if (It->path().extension() != ".qpr") continue;
+    SCOPED_TRACE(It->path().string());
+    ++Projects;
+    // Converted where it lies (an upgrade reads its target files there), into a file of this test.
+    const std::filesystem::path NewFile = Dir / ("p" + std::to_string(Projects) + ".q7p");
+    std::string Told;
+    TQPRProject Project(Utf8ToWide(It->path().string()));
+    Project.OnLog = [&](const WideString& Caption, const WideString& Text) {
+      Told += WideToUtf8(Caption) + WideToUtf8(Text) + "\n";
+    };
+    try {
+      Project.Save(Utf8ToWide(NewFile.string()));
+    } catch (const std::exception& E) {
+      Told += E.what();
+    }
+    EXPECT_EQ(Told.find("which no row has"), std::string::npos) << Told;
+    EXPECT_EQ(Told.find("which no translation has"), std::string::npos) << Told;
+  }
+  EXPECT_GT(Projects, 30);
+}
