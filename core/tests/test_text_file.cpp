@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -600,28 +602,49 @@ TEST_F(TextFileOnDisk, CloseKeepsBackupAndCreatesFolders) {
   EXPECT_EQ(Leftovers(), 0u);
 }
 
-// The backup holds the old bytes however the old file is named: alone (it becomes the backup
-// itself), with a second name through which it may still be written in place (the backup must be
-// a copy then), or with a backup name that is a link (the file it points to is replaced). Each
-// save keeps the version before it.
+// The backup holds the old bytes however the old file is named or held: alone (it becomes the
+// backup itself), with a second name or a descriptor open for writing through which it may still be
+// written in place (the backup must be a copy then). A link at the backup's name (to a file, to a
+// folder, to nothing) is replaced by the backup, and what it points to stays as it was. Each save
+// keeps the version before it.
 TEST_F(TextFileOnDisk, BackupKeepsTheOldBytesHoweverTheFileIsNamed) {
-  enum TKind { kAlone, kSecondName, kBackupLink };
+  enum TKind { kAlone, kSecondName, kHeldOpen, kLinkToFile, kLinkToFolder, kDanglingLink };
   const struct {
     const char* Name;
     TKind Kind;
-  } Cases[] = {{"alone", kAlone}, {"second_name", kSecondName}, {"backup_link", kBackupLink}};
+  } Cases[] = {{"alone", kAlone},
+               {"second_name", kSecondName},
+               {"held_open", kHeldOpen},
+               {"link_to_a_file", kLinkToFile},
+               {"link_to_a_folder", kLinkToFolder},
+               {"dangling_link", kDanglingLink}};
+  const fs::path Elsewhere = Dir / "elsewhere";
+  fs::create_directories(Elsewhere / "folder");
+  PutFile(Elsewhere / "file", "older");
+  const auto Snapshot = [&] {
+    std::map<std::string, std::string> Files;
+    for (const auto& Entry : fs::recursive_directory_iterator(Elsewhere))
+      Files[Entry.path().string()] = Entry.is_regular_file() ? FileBytes(Entry.path()) : "<folder>";
+    return Files;
+  };
+  const auto Outside = Snapshot();
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const fs::path Target = Dir / (std::string(C.Name) + ".qpr");
-    const fs::path Backup = Dir / (std::string(C.Name) + ".~qpr");
-    const fs::path Other = Dir / (std::string(C.Name) + ".other");
+    const fs::path Project = Dir / C.Name;
+    fs::create_directories(Project);
+    const fs::path Target = Project / "p.qpr";
+    const fs::path Backup = Project / "p.~qpr";
+    const fs::path Other = Project / "p.other";
     PutFile(Target, "old");
     fs::permissions(Target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     if (C.Kind == kSecondName) fs::create_hard_link(Target, Other);
-    if (C.Kind == kBackupLink) {
-      PutFile(Other, "older");
-      fs::create_symlink(Other.filename(), Backup);
+    int Writer = -1;
+    if (C.Kind == kHeldOpen) {
+      ASSERT_GE(Writer = ::open(Target.c_str(), O_WRONLY | O_CLOEXEC), 0);
     }
+    if (C.Kind == kLinkToFile) fs::create_symlink(Elsewhere / "file", Backup);
+    if (C.Kind == kLinkToFolder) fs::create_symlink(Elsewhere / "folder", Backup);
+    if (C.Kind == kDanglingLink) fs::create_symlink(Elsewhere / "none", Backup);
     const auto Save = [&](std::u16string_view Text) {
       TQlTextFile W;
       W.SetBackupExtension(Target, "qpr");
@@ -633,23 +656,28 @@ TEST_F(TextFileOnDisk, BackupKeepsTheOldBytesHoweverTheFileIsNamed) {
     ASSERT_EQ(::stat(Target.c_str(), &Old), 0);
     Save(u"new");
     EXPECT_EQ(FileBytes(Target), "new");
+    ASSERT_FALSE(fs::is_symlink(Backup));
     EXPECT_EQ(FileBytes(Backup), "old");
     struct stat Kept {};
     ASSERT_EQ(::stat(Backup.c_str(), &Kept), 0);
-    EXPECT_EQ(Kept.st_ino == Old.st_ino, C.Kind != kSecondName);  // no byte of a lone file copied
+    // No byte of a file nothing else can write is copied.
+    EXPECT_EQ(Kept.st_ino == Old.st_ino, C.Kind != kSecondName && C.Kind != kHeldOpen);
     EXPECT_EQ(fs::status(Target).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     if (C.Kind == kSecondName) {
       std::ofstream(Other, std::ios::binary | std::ios::in | std::ios::out) << "OLD";  // in place
       EXPECT_EQ(FileBytes(Backup), "old");
     }
-    if (C.Kind == kBackupLink) {
-      EXPECT_TRUE(fs::is_symlink(Backup));
-      EXPECT_EQ(FileBytes(Other), "old");
+    if (C.Kind == kHeldOpen) {
+      EXPECT_EQ(::pwrite(Writer, "OLD", 3, 0), 3);
+      ::close(Writer);
+      EXPECT_EQ(FileBytes(Backup), "old");
     }
     Save(u"newer");
     EXPECT_EQ(FileBytes(Target), "newer");
     EXPECT_EQ(FileBytes(Backup), "new");
+    EXPECT_EQ(Snapshot(), Outside);
+    for (const auto& Entry : fs::directory_iterator(Project)) EXPECT_NE(Entry.path().extension(), ".tmp") << Entry.path();
   }
   EXPECT_EQ(Leftovers(), 0u);
 }

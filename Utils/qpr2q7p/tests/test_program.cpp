@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
@@ -485,6 +486,104 @@ TEST_F(ConverterProgram, CommandLines) {
     if (Name == "line_feed_and_tab_in_names") {
       EXPECT_EQ(Count("\n" + Result.Out, "\n#"), 10u) << Result.Out;
     }
+  }
+}
+
+namespace {
+
+// Every file and folder below Root with its bytes (a link as what it names), to tell that a run
+// left them as they were.
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& Root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> Files;
+  for (const auto& Entry : fs::recursive_directory_iterator(Root)) {
+    const fs::file_status Status = Entry.symlink_status();
+    Files[Entry.path().string()] = fs::is_symlink(Status)     ? "-> " + fs::read_symlink(Entry.path()).string()
+                                   : fs::is_directory(Status) ? std::string("<folder>")
+                                                              : test::ReadBytes(Entry.path());
+  }
+  return Files;
+}
+
+}  // namespace
+
+// A link planted at the new project's name, pointing out of the project's folder: the question
+// says where it leads and what Yes does (a file is written through; a link to a folder or to
+// nothing is replaced itself), and then that is what happens. The temporary file is made in the
+// project's folder, and outside it nothing but a file the user agreed to write is touched.
+TEST_F(ConverterProgram, LinksAtTheNewProjectsName) {
+  namespace fs = std::filesystem;
+  enum TLink { lkFile, lkFolder, lkNothing, lkFileOnAnotherDisk };
+  struct Row {
+    const char* Name;
+    TLink Link;
+    bool Yes;  // answered y on a terminal; else no terminal (No)
+  };
+  const Row Rows[] = {
+      {"file_declined", lkFile, false},          {"file_written_through", lkFile, true},
+      {"folder_declined", lkFolder, false},      {"folder_link_replaced", lkFolder, true},
+      {"nothing_declined", lkNothing, false},    {"nothing_link_replaced", lkNothing, true},
+      {"file_on_another_disk_written_through", lkFileOnAnotherDisk, true},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const fs::path Project = Dir / R.Name / "project";
+    fs::path Outside = Dir / R.Name / "outside";
+    if (R.Link == lkFileOnAnotherDisk) {
+      struct stat Here {}, Shm {};
+      if (::stat(Dir.c_str(), &Here) != 0 || ::stat("/dev/shm", &Shm) != 0 || Here.st_dev == Shm.st_dev ||
+          ::access("/dev/shm", W_OK) != 0) {
+        std::cout << "[ SKIPPED  ] " << R.Name << ": no writable /dev/shm on another file system\n";
+        continue;
+      }
+      Outside = fs::path("/dev/shm") / ("ql_convert_links_" + std::to_string(::getpid()));
+      fs::remove_all(Outside);
+    }
+    fs::create_directories(Project);
+    fs::create_directories(Outside / "folder");
+    fs::copy_file(Sample, Project / "a.qpr");
+    test::WriteBytes(Outside / "precious.q7p", "precious");
+    test::WriteBytes(Outside / "folder" / "inner.txt", "inner");
+    const fs::path Leads = R.Link == lkFolder ? Outside / "folder" : R.Link == lkNothing ? Outside / "none.q7p"
+                                                                                           : Outside / "precious.q7p";
+    const fs::path Output = Project / "a.qpr.q7p";
+    fs::create_symlink(Leads, Output);
+    const auto Before = FilesBelow(Outside);
+
+    const std::string Converter = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quoted(Program.string()) + " a.qpr";
+    const std::string Command = "cd " + Quoted(Project.string()) + " && " +
+                                (R.Yes ? "printf 'y\\n' | script -qec " + Quoted(Converter) + " /dev/null"
+                                       : Converter + " </dev/null") +
+                                " >../out.txt 2>../err.txt";
+    const int Wait = std::system(("sh -c " + Quoted(Command)).c_str());
+    const int Status = WIFEXITED(Wait) ? WEXITSTATUS(Wait) : 128 + WTERMSIG(Wait);
+    const std::string Said = test::ReadBytes(Dir / R.Name / "out.txt") + test::ReadBytes(Dir / R.Name / "err.txt");
+
+    const bool Through = R.Link == lkFile || R.Link == lkFileOnAnotherDisk;
+    const std::string Question =
+        "Converted project file \"" + Output.string() + "\" already exists. It is a link to \"" + Leads.string() +
+        (Through ? "\": the new project would be written there."
+                 : "\": the link itself would be replaced by the new project, and nothing written there.");
+    EXPECT_NE(Said.find(Question), std::string::npos) << Said;
+    EXPECT_EQ(Status, R.Yes ? ceDone : ceDeclined) << Said;
+    auto Expected = Before;
+    if (R.Yes && Through) {
+      // Only the file the question named, and it now holds the new project.
+      const std::string Written = test::ReadBytes(Leads);
+      EXPECT_NE(Written.find("<xml version=\"7.5.0.0\">"), std::string::npos) << Written.substr(0, 80);
+      EXPECT_NE(Written.find("<infos>"), std::string::npos);
+      Expected[Leads.string()] = Written;
+    }
+    EXPECT_EQ(FilesBelow(Outside), Expected);
+    if (R.Yes && !Through) {
+      ASSERT_FALSE(fs::is_symlink(fs::symlink_status(Output)));
+      EXPECT_NE(test::ReadBytes(Output).find("<xml version=\"7.5.0.0\">"), std::string::npos);
+    } else {
+      ASSERT_TRUE(fs::is_symlink(fs::symlink_status(Output)));
+      EXPECT_EQ(fs::read_symlink(Output), Leads);
+    }
+    EXPECT_FALSE(HasTemporaryFile(Project));
+    if (R.Link == lkFileOnAnotherDisk) fs::remove_all(Outside);
   }
 }
 
