@@ -656,7 +656,7 @@ TEST_F(TextFileOnDisk, BackupKeepsTheOldBytesHoweverTheFileIsNamed) {
     ASSERT_EQ(::stat(Target.c_str(), &Old), 0);
     Save(u"new");
     EXPECT_EQ(FileBytes(Target), "new");
-    ASSERT_FALSE(fs::is_symlink(Backup));
+    EXPECT_FALSE(fs::is_symlink(Backup));
     EXPECT_EQ(FileBytes(Backup), "old");
     struct stat Kept {};
     ASSERT_EQ(::stat(Backup.c_str(), &Kept), 0);

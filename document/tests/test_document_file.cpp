@@ -494,7 +494,7 @@ TEST_F(ProjectFiles, ALinkAtTheBackupsNameIsReplacedNotWrittenThrough) {
     Document->MarkModified();
     Document->SaveToFile(FileName.string());
     EXPECT_FALSE(Document->GetModified());
-    ASSERT_FALSE(fs::is_symlink(fs::symlink_status(Backup)));
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(Backup)));
     EXPECT_EQ(ReadBytes(Backup), Old);
     EXPECT_NE(ReadBytes(FileName).find("version=\"6.2.21\""), std::string::npos);
     EXPECT_EQ(FilesOutside(), Before);

@@ -787,7 +787,7 @@ TEST_F(ViewerTest, SavingKeepsTheBackupInTheProjectsFolder) {
     EXPECT_TRUE(Viewer->Errors.empty()) << WideToUtf8(Viewer->Errors.empty() ? WideString() : Viewer->Errors[0]);
     EXPECT_FALSE(Viewer->GetDocument()->GetModified());
     EXPECT_NE(ReadBytes(Project).find("Dokumente"), std::string::npos);
-    ASSERT_FALSE(fs::is_symlink(fs::symlink_status(Backup)));
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(Backup)));
     EXPECT_EQ(ReadBytes(Backup), KeyProject);
     if (C.HeldOpen) {
       // The other program writes on into the file it holds: the backup is not that file.

@@ -1,5 +1,8 @@
 // The program itself, run as a user runs it on a console: each command line with its exit status,
 // what it prints and what it leaves on disk.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
@@ -505,12 +509,45 @@ std::map<std::string, std::string> FilesBelow(const std::filesystem::path& Root)
   return Files;
 }
 
+// Makes a folder unwritable, for root too (the immutable flag where the file system has it), and
+// writable again at the end.
+class TLockedFolder {
+ public:
+  explicit TLockedFolder(const std::filesystem::path& Folder) : FFolder(Folder) {
+    ::chmod(Folder.c_str(), 0555);
+    if (::access(Folder.c_str(), W_OK) == 0) SetImmutable(true);
+    Locked = ::access(Folder.c_str(), W_OK) != 0;
+  }
+  ~TLockedFolder() {
+    if (FImmutable) SetImmutable(false);
+    ::chmod(FFolder.c_str(), 0755);
+  }
+  TLockedFolder(const TLockedFolder&) = delete;
+  TLockedFolder& operator=(const TLockedFolder&) = delete;
+  bool Locked = false;
+
+ private:
+  void SetImmutable(bool On) {
+    const int Fd = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0) return;
+    int Flags = 0;
+    if (::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0) {
+      Flags = On ? (Flags | FS_IMMUTABLE_FL) : (Flags & ~FS_IMMUTABLE_FL);
+      if (::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0) FImmutable = On;
+    }
+    ::close(Fd);
+  }
+  std::filesystem::path FFolder;
+  bool FImmutable = false;
+};
+
 }  // namespace
 
 // A link planted at the new project's name, pointing out of the project's folder: the question
 // says where it leads and what Yes does (a file is written through; a link to a folder or to
 // nothing is replaced itself), and then that is what happens. The temporary file is made in the
-// project's folder, and outside it nothing but a file the user agreed to write is touched.
+// project's folder (a folder outside that cannot be written does not matter then), and outside it
+// nothing but a file the user agreed to write is touched.
 TEST_F(ConverterProgram, LinksAtTheNewProjectsName) {
   namespace fs = std::filesystem;
   enum TLink { lkFile, lkFolder, lkNothing, lkFileOnAnotherDisk };
@@ -555,11 +592,18 @@ TEST_F(ConverterProgram, LinksAtTheNewProjectsName) {
                                 (R.Yes ? "printf 'y\\n' | script -qec " + Quoted(Converter) + " /dev/null"
                                        : Converter + " </dev/null") +
                                 " >../out.txt 2>../err.txt";
-    const int Wait = std::system(("sh -c " + Quoted(Command)).c_str());
+    const bool Through = R.Link == lkFile || R.Link == lkFileOnAnotherDisk;
+    int Wait = 0;
+    {
+      // Where nothing is to be written the folder outside cannot be: not even a temporary file
+      // that is gone again by the end.
+      std::optional<TLockedFolder> Lock;
+      if (!Through) Lock.emplace(Outside);
+      Wait = std::system(("sh -c " + Quoted(Command)).c_str());
+    }
     const int Status = WIFEXITED(Wait) ? WEXITSTATUS(Wait) : 128 + WTERMSIG(Wait);
     const std::string Said = test::ReadBytes(Dir / R.Name / "out.txt") + test::ReadBytes(Dir / R.Name / "err.txt");
 
-    const bool Through = R.Link == lkFile || R.Link == lkFileOnAnotherDisk;
     const std::string Question =
         "Converted project file \"" + Output.string() + "\" already exists. It is a link to \"" + Leads.string() +
         (Through ? "\": the new project would be written there."
