@@ -774,6 +774,8 @@ TEST_F(ViewerTest, SavingKeepsTheBackupInTheProjectsFolder) {
     if (C.HeldOpen) {
       ASSERT_GE(Writer, 0);
     }
+    struct stat Old {};
+    ASSERT_EQ(::stat(Project.c_str(), &Old), 0);
     TRow* Docs = FindRow(u"DOCS");
     Docs->GetTranslation(0)->CreateValue();
     Docs->GetTranslation(0)->GetValue()->SetText(u"Dokumente");
@@ -789,6 +791,10 @@ TEST_F(ViewerTest, SavingKeepsTheBackupInTheProjectsFolder) {
     EXPECT_NE(ReadBytes(Project).find("Dokumente"), std::string::npos);
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(Backup)));
     EXPECT_EQ(ReadBytes(Backup), KeyProject);
+    // The old file itself, renamed, unless another program may still write it.
+    struct stat Kept {};
+    ASSERT_EQ(::stat(Backup.c_str(), &Kept), 0);
+    EXPECT_EQ(Kept.st_ino == Old.st_ino, !C.HeldOpen);
     if (C.HeldOpen) {
       // The other program writes on into the file it holds: the backup is not that file.
       EXPECT_EQ(::pwrite(Writer, "CHANGED", 7, 0), 7);
