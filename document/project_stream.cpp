@@ -42,23 +42,36 @@ std::unique_ptr<TQlXmlTag> TProjectStream::Pull(bool Line) {
 
 bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split) {
   if (Element.Kind != xkElement) return false;  // an empty-element tag holds nothing
-  // The head (a node's rows, mostly) is cut from an arena of its own, as a whole tree is: it
-  // goes back in one piece with the element.
+  // The rows of a head, by the hundred thousand, go without their places (their readers name
+  // them by their context paths).
+  const auto Next = [this] {
+    std::unique_ptr<TQlXmlTag> Child = Pull(false);
+    if (Child && !NameIs(Child->Name(), u"row")) Child->Ordinal = FFile.MarkPlace();
+    return Child;
+  };
+  // The first child comes before the head's arena: a head that is nothing but the split (a node
+  // that holds only nodes) then takes no arena, whose slab would be held, one a level, until the
+  // whole subtree below it was read.
+  std::unique_ptr<TQlXmlTag> Child = Next();
+  if (!Child) return false;  // read to its end: whole
+  if (Child->Name() == Split) {
+    FOpen.push_back(TOpen{&Element, std::move(Child)});
+    return true;
+  }
+  // The rest of the head (a node's rows, mostly) is cut from an arena of its own, as a whole
+  // tree is: it goes back in one piece with the element.
   const TOwnArena Own;
   const TQlXmlArenaScope Scope(Own.Arena);
   for (;;) {
-    // The rows of a head, by the hundred thousand, go without their places (their readers name
-    // them by their context paths).
-    std::unique_ptr<TQlXmlTag> Child = Pull(false);
-    if (!Child) return false;  // read to its end: whole
-    if (!NameIs(Child->Name(), u"row")) Child->Ordinal = FFile.MarkPlace();
+    // A row is read flat where it can be: its reader takes it as it stands (TLink::ReadRow).
+    if (!(NameIs(Child->Name(), u"row") && FFile.PullFlatContent(*Child))) FFile.PullContent(*Child);
+    Element.AddChildAt(std::move(Child));
+    Child = Next();
+    if (!Child) return false;
     if (Child->Name() == Split) {
       FOpen.push_back(TOpen{&Element, std::move(Child)});
       return true;
     }
-    // A row is read flat where it can be: its reader takes it as it stands (TLink::ReadRow).
-    if (!(NameIs(Child->Name(), u"row") && FFile.PullFlatContent(*Child))) FFile.PullContent(*Child);
-    Element.AddChildAt(std::move(Child));
   }
 }
 
