@@ -153,6 +153,9 @@ TEST_F(ConverterProgram, CommandLines) {
   std::string DeepRow = "<row name=\"app.ini";
   for (int I = 0; I < 4090; ++I) DeepRow += ".n" + std::to_string(I);
   DeepRow += ".r\"";
+  // A native text of megabytes, which the reader takes in pieces.
+  std::string LongText;
+  for (int I = 0; I < (1 << 20); ++I) LongText += "ab ";
   const Row Rows[] = {
       {"no_argument", "", "", "", ceNoProject, {""}, {Usage}, {}},
       {"help", "", "--help", "", ceDone, {Usage, "Exit statuses:"}, {""}, {}},
@@ -252,6 +255,9 @@ TEST_F(ConverterProgram, CommandLines) {
       // whole path.
       {"deep_nodes_in_little_memory", "", "deep.qpr", "ulimit -s 8192 && ulimit -d 65536 &&", ceDone,
        {"Writing project:\t"}, {""}, {"deep.qpr.q7p"}, false, nullptr, {}, {}, nullptr, {}, {DeepRow}},
+      // A text of megabytes is converted whole, however the reading cut it.
+      {"long_text_read_whole", "", "long.qpr", "", ceDone, {"Writing project:\t"}, {CantConvert}, {"long.qpr.q7p"},
+       false, nullptr, {}, {}, nullptr, {}, {"<native>&quot;" + LongText + "&quot;</native>"}},
       // Reading ends at the first character after the root that is no white space, however much
       // follows it (a sparse terabyte of NUL bytes): refused with its line, within a data and a
       // processor-time limit that holding or reading all of it would pass.
@@ -395,6 +401,7 @@ TEST_F(ConverterProgram, CommandLines) {
                                  "<node name=\"Forms\" slass=\"TPalmFormFolder\">")},
       {"padded.qpr", SampleBytes + std::string(64u << 20, ' ')},
       {"nulpadded.qpr", SampleBytes},
+      {"long.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>" + LongText + "</native>")},
       {"deep.qpr", Deep},
       {"linked.qpr", SampleBytes},
       {"utf16.qpr", Utf16(Small, false, 2)},
