@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What input that holds little costs the converter: the sample project followed by 256 MiB and
 # 1 GiB of NUL bytes (sparse files), refused at the first of them; and 4,090 nodes nested in one
-# another beside the same nodes side by side (a file of the same size). Elapsed time, processor
+# another beside the same nodes side by side (a file of the same size), with a row in the
+# innermost node and with a row in each (whose name holds the path of every node above it, so
+# that the new file grows with the square of the depth). Elapsed time, processor
 # time (user + system) and resident peak by GNU time, with the machine's load.
 # Aims: padding refused within 200 MB of peak and a few seconds whatever its size; the deep
 # project under 1 s of processor time and about what the flat one takes.
@@ -48,6 +50,17 @@ row='<row name="r"><native>x</native><lang id="de">y</lang></row>'
   done
   printf '</target>\n</document>\n'
 } >"$work/flat.qpr"
+{
+  cat "$work/head.xml"
+  for ((i = 0; i < 4090; i++)); do printf '<node name="n%d" class="TIniNode" status="0">\n%s\n' "$i" "$row"; done
+  for ((i = 0; i < 4090; i++)); do echo '</node>'; done
+  printf '</target>\n</document>\n'
+} >"$work/deep_rows.qpr"
+{
+  cat "$work/head.xml"
+  for ((i = 0; i < 4090; i++)); do printf '<node name="n%d" class="TIniNode" status="0">\n%s\n</node>\n' "$i" "$row"; done
+  printf '</target>\n</document>\n'
+} >"$work/flat_rows.qpr"
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-28s %6s %11s %11s %11s\n' input status elapsed processor peak
@@ -55,5 +68,7 @@ measure "$work/padded_256M.qpr" "sample + 256 MiB of NUL"
 measure "$work/padded_1G.qpr" "sample + 1 GiB of NUL"
 measure "$work/deep.qpr" "4,090 nodes nested ($(($(stat -c %s "$work/deep.qpr") / 1024)) KB)"
 measure "$work/flat.qpr" "4,090 nodes side by side"
+measure "$work/deep_rows.qpr" "nested, a row each"
+measure "$work/flat_rows.qpr" "side by side, a row each"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg) (aims: padding within 200 MB and a few seconds," \
   "status 1; nested under 1 s of processor time, as side by side)"

@@ -1,5 +1,7 @@
 #include "document/project_stream.h"
 
+#include <optional>
+
 #include "core/format.h"
 #include "core/str_utils.h"
 #include "core/task.h"
@@ -13,6 +15,11 @@ namespace ql {
 namespace {
 
 thread_local TProjectStream* GStream = nullptr;
+
+// Heads read this many streamed elements deep or deeper take no arena of their own: each arena
+// keeps a block of memory until the subtree below its head is read, and nodes nested by the
+// thousand would hold thousands. No project's nodes stand that deep but a hostile one's.
+constexpr size_t DeepestOwnArena = 32;
 
 // An arena held while it is filled: its memory goes back with the last block cut from it.
 struct TOwnArena {
@@ -59,9 +66,10 @@ bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split) {
     return true;
   }
   // The rest of the head (a node's rows, mostly) is cut from an arena of its own, as a whole
-  // tree is: it goes back in one piece with the element.
-  const TOwnArena Own;
-  const TQlXmlArenaScope Scope(Own.Arena);
+  // tree is: it goes back in one piece with the element. Deeper down, from the shared pool.
+  std::optional<TOwnArena> Own;
+  if (FOpen.size() < DeepestOwnArena) Own.emplace();
+  const TQlXmlArenaScope Scope(Own ? Own->Arena : nullptr);
   for (;;) {
     // A row is read flat where it can be: its reader takes it as it stands (TLink::ReadRow).
     if (!(NameIs(Child->Name(), u"row") && FFile.PullFlatContent(*Child))) FFile.PullContent(*Child);
