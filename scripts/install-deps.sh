@@ -26,6 +26,7 @@ CONVERTER_PACKAGES=(
 TEST_PACKAGES=(
   python3 clang llvm
   libbenchmark-dev libxml2-dev libxml2-utils xsltproc libexpat1-dev valgrind
+  time bc  # the benchmark scripts' peak memory and sums (GNU time, bc)
   xvfb xauth xclip libfribidi-bin
   x11-xkb-utils xdotool  # keyboard layouts of the X server, keys typed through it
   ibus ibus-anthy dbus-daemon python3-gi libglib2.0-bin  # an input method (Japanese) for the grid's input-method test, set to kana

@@ -149,8 +149,18 @@ TEST_F(ConverterProgram, CommandLines) {
     std::vector<std::string> NotInOut = {};     // must not appear on the standard output
     const char* Pipe = nullptr;                 // a command the standard output goes to
     std::vector<std::string> NotInErr = {};     // must not appear on the standard error
+    std::vector<std::string> InWritten = {};    // must appear in the first new project file
   };
   const std::string Unprivileged = AsUnprivileged();
+  std::string Nuls;
+  for (int I = 0; I < 40; ++I) Nuls += "\\x00";
+  // The innermost row of deep.qpr is named with the path of every node above it.
+  std::string DeepRow = "<row name=\"app.ini";
+  for (int I = 0; I < 4090; ++I) DeepRow += ".n" + std::to_string(I);
+  DeepRow += ".r\"";
+  // A native text of megabytes, which the reader takes in pieces.
+  std::string LongText;
+  for (int I = 0; I < (1 << 20); ++I) LongText += "ab ";
   const Row Rows[] = {
       {"no_argument", "", "", "", ceNoProject, {""}, {Usage}, {}},
       {"help", "", "--help", "", ceDone, {Usage, "Exit statuses:"}, {""}, {}},
@@ -245,6 +255,20 @@ TEST_F(ConverterProgram, CommandLines) {
        {"Elements are nested deeper than ", " levels, the most the stack of this thread has room for"}, {}},
       {"deep_nodes_on_the_usual_stack", "", "deep.qpr", "ulimit -s 8192 &&", ceDone, {"Writing project:\t"}, {""},
        {"deep.qpr.q7p"}},
+      // Nesting costs as much as the nodes do: thousands of levels convert within a data limit
+      // far below what a block of memory held per level took, the innermost row named with its
+      // whole path.
+      {"deep_nodes_in_little_memory", "", "deep.qpr", "ulimit -s 8192 && ulimit -d 65536 &&", ceDone,
+       {"Writing project:\t"}, {""}, {"deep.qpr.q7p"}, false, nullptr, {}, {}, nullptr, {}, {DeepRow}},
+      // A text of megabytes is converted whole, however the reading cut it.
+      {"long_text_read_whole", "", "long.qpr", "", ceDone, {"Writing project:\t"}, {CantConvert}, {"long.qpr.q7p"},
+       false, nullptr, {}, {}, nullptr, {}, {"<native>&quot;" + LongText + "&quot;</native>"}},
+      // Reading ends at the first character after the root that is no white space, however much
+      // follows it (a sparse terabyte of NUL bytes): refused with its line, within a data and a
+      // processor-time limit that holding or reading all of it would pass.
+      {"nul_padding_after_the_root", "", "nulpadded.qpr", "ulimit -d 196608 && ulimit -t 120 &&", ceFailed,
+       {"Reading project:\t"},
+       {"nulpadded.qpr: XML error in line 111\nnulpadded.qpr: Text outside the root element: \"" + Nuls + "...\"\n"}, {}},
       // Through a link, the question says where the new project would be written.
       {"link_as_output", "", "linked.qpr", "", ceDeclined, {""},
        {"linked.qpr: Converted project file \"@DIR@/linked.qpr.q7p\" already exists. It is a link to "
@@ -381,6 +405,8 @@ TEST_F(ConverterProgram, CommandLines) {
       {"classless.qpr", Replaced(Device, "<node name=\"Forms\" class=\"TPalmFormFolder\">",
                                  "<node name=\"Forms\" slass=\"TPalmFormFolder\">")},
       {"padded.qpr", SampleBytes + std::string(64u << 20, ' ')},
+      {"nulpadded.qpr", SampleBytes},
+      {"long.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>" + LongText + "</native>")},
       {"deep.qpr", Deep},
       {"linked.qpr", SampleBytes},
       {"utf16.qpr", Utf16(Small, false, 2)},
@@ -418,6 +444,9 @@ TEST_F(ConverterProgram, CommandLines) {
     std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Case / "missing5/old.qpr");
     test::WriteBytes(Case / "elsewhere.txt", "precious");
     std::filesystem::create_symlink("elsewhere.txt", Case / "linked.qpr.q7p");
+    // NUL bytes after the root, a terabyte of them, taking no room on the disk.
+    if (Name == "nul_padding_after_the_root")
+      std::filesystem::resize_file(Case / "nulpadded.qpr", SampleBytes.size() + (uint64_t(1) << 40));
     // Left by a writer killed long ago (no process has that id).
     if (std::string(R.Name) == "stale_temporary_file") test::WriteBytes(Case / ".a.qpr.q7p.2147483646.tmp", "half");
     // Runs as another user may need to read and write here.
@@ -465,6 +494,11 @@ TEST_F(ConverterProgram, CommandLines) {
     }
     if (R.OnceInErr) {
       EXPECT_EQ(Count(Result.Out + Result.Err, R.OnceInErr), 1u) << R.OnceInErr;
+    }
+    if (!R.InWritten.empty()) {
+      const std::string Written = test::ReadBytes(Case / R.Written.at(0));
+      for (const std::string& Part : R.InWritten)
+        EXPECT_NE(Written.find(Part), std::string::npos) << "missing in " << R.Written.at(0) << ": " << Part.substr(0, 80);
     }
     for (const char* Name : R.Written) {
       EXPECT_TRUE(std::filesystem::exists(Case / Name)) << Name;
