@@ -34,11 +34,25 @@ static const WORD* Align4(const WORD* P, const BYTE* Base) {
   return (const WORD*)(Base + ((Offset + 3) & ~(size_t)3));
 }
 
+/* A window class the system does not have stands in as a plain window, so that the dialog is
+ * still made; global, so that a dialog of another module finds it too. */
+static void StandIn(const wchar_t* Name) {
+  WNDCLASSW C;
+  if (GetClassInfoW(NULL, Name, &C)) return;
+  ZeroMemory(&C, sizeof C);
+  C.style = CS_GLOBALCLASS;
+  C.lpfnWndProc = DefWindowProcW;
+  C.hInstance = GetModuleHandleW(NULL);
+  C.lpszClassName = Name;
+  RegisterClassW(&C);
+}
+
 typedef struct {
   int Id, X, Y, CX, CY;
 } TItem;
 
-/* The items of a DIALOG or DIALOGEX template in template order; the count is returned. */
+/* The items of a DIALOG or DIALOGEX template in template order; the count is returned. A class
+ * given by name that no one registered (one the program registers itself) stands in. */
 static int ReadItems(const BYTE* Data, TItem* Items, int Max) {
   const WORD* P = (const WORD*)Data;
   int Extended = P[0] == 1 && P[1] == 0xFFFF, Count, I;
@@ -74,23 +88,12 @@ static int ReadItems(const BYTE* Data, TItem* Items, int Max) {
       Items[I].Id = *(const short*)(Item + 16);
       P = (const WORD*)(Item + 18);
     }
+    if (*P != 0 && *P != 0xFFFF) StandIn((const wchar_t*)P);
     P = SkipSzOrOrd(P); /* class */
     P = SkipSzOrOrd(P); /* title */
     P = (const WORD*)((const BYTE*)(P + 1) + *P); /* creation data */
   }
   return I;
-}
-
-/* A window class the system does not have stands in as a plain window, so that the dialog is
- * still made. */
-static void StandIn(const wchar_t* Name) {
-  WNDCLASSW C;
-  if (GetClassInfoW(NULL, Name, &C)) return;
-  ZeroMemory(&C, sizeof C);
-  C.lpfnWndProc = DefWindowProcW;
-  C.hInstance = GetModuleHandleW(NULL);
-  C.lpszClassName = Name;
-  RegisterClassW(&C);
 }
 
 static BOOL CALLBACK AddLanguage(HMODULE Module, LPCWSTR Type, LPCWSTR Name, WORD Language, LONG_PTR Param) {
@@ -133,9 +136,11 @@ int main(int Argc, char** Argv) {
   TNames Names = {0};
   int A, Failed = 0;
   InitCommonControlsEx(&Controls);
+  LoadLibraryA("riched20.dll");
   StandIn(L"SysLink");
   /* A dialog naming a window class of its own gets one that behaves as a dialog. */
   GetClassInfoW(NULL, L"#32770", &Dialog);
+  Dialog.style |= CS_GLOBALCLASS;
   Dialog.hInstance = GetModuleHandleW(NULL);
   Dialog.lpszClassName = L"QuilloryDialog";
   RegisterClassW(&Dialog);
