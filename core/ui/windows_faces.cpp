@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -22,7 +24,8 @@ namespace {
 // and the Liberation fonts, metric-compatible with Arial, Times New Roman and Courier New.
 const char* const WineFolders[] = {"/usr/share/wine/fonts", "/usr/local/share/wine/fonts",
                                    "/opt/wine-stable/share/wine/fonts"};
-const char* const LiberationFolders[] = {"/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/liberation2"};
+const char* const LiberationFolders[] = {"/usr/share/fonts/truetype/liberation",
+                                         "/usr/share/fonts/truetype/liberation2"};
 
 struct TStandIn {
   std::vector<const char*> Names;  // the Windows names, compared without regard to case
@@ -70,8 +73,9 @@ TFaces& Faces() {
 
 QString FindFile(const TStandIn& StandIn, const char* File) {
   if (!File) return {};
-  for (const char* Folder : StandIn.Wine ? std::vector<const char*>(std::begin(WineFolders), std::end(WineFolders))
-                                         : std::vector<const char*>(std::begin(LiberationFolders), std::end(LiberationFolders))) {
+  const std::span<const char* const> Folders =
+      StandIn.Wine ? std::span<const char* const>(WineFolders) : std::span<const char* const>(LiberationFolders);
+  for (const char* Folder : Folders) {
     const QString Path = QString::fromUtf8(Folder) + '/' + QString::fromUtf8(File);
     if (QFile::exists(Path)) return Path;
   }
@@ -84,7 +88,8 @@ int Word(const QByteArray& Table, int Offset) {
 }
 int Short(const QByteArray& Table, int Offset) { return static_cast<int16_t>(Word(Table, Offset)); }
 int32_t Long(const QByteArray& Table, int Offset) {
-  return static_cast<int32_t>((static_cast<uint32_t>(Word(Table, Offset)) << 16) | static_cast<uint32_t>(Word(Table, Offset + 2)));
+  const uint32_t High = static_cast<uint32_t>(Word(Table, Offset)), Low = static_cast<uint32_t>(Word(Table, Offset + 2));
+  return static_cast<int32_t>((High << 16) | Low);
 }
 
 // The bitmap sizes of a face without outlines (its letters have none), smallest first: the EBLC
@@ -110,7 +115,8 @@ std::vector<TStrike> StrikesOf(const QString& File, int& DrawnPpem) {
 }
 
 void LoadLocked(TFaces& State) {
-  if (State.Loaded) return;
+  // The font database needs the application; without one nothing is loaded yet.
+  if (State.Loaded || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
   State.Loaded = true;
   const QStringList Installed = QFontDatabase::families();
   for (const TStandIn& StandIn : StandIns) {
@@ -157,7 +163,9 @@ const TStrike& PickStrike(const std::vector<TStrike>& Strikes, int EmPixels, int
 }
 
 // Units * Em / UnitsPerEm rounded half up.
-int Scaled(int Units, int Em, int UnitsPerEm) { return static_cast<int>((2LL * Units * Em + UnitsPerEm) / (2LL * UnitsPerEm)); }
+int Scaled(int Units, int Em, int UnitsPerEm) {
+  return static_cast<int>((2LL * Units * Em + UnitsPerEm) / (2LL * UnitsPerEm));
+}
 
 int LettersWidth(const QRawFont& Raw) {
   static const QString Letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");

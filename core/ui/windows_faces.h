@@ -10,7 +10,7 @@
 namespace ql {
 
 // Loads the stand-in faces installed on this machine into the application's font database, once
-// per process. Needs the QGuiApplication.
+// per process; does nothing before the QGuiApplication exists.
 void LoadWindowsFaces();
 
 // A family that only the stand-ins brought (no face of that name is installed on the machine):

@@ -352,7 +352,8 @@ TEST_F(ViewerCellTest, AFontTranslationThroughTheFontDialog) {
 // Qt's dialog shows an installed family (and its styles) for one that is not installed: OK takes
 // only what the user changed, so the rest of the font stays exactly.
 TEST_F(ViewerCellTest, TheFontDialogKeepsWhatTheUserDidNotChange) {
-  ASSERT_TRUE(QFontDatabase::families().filter(QStringLiteral("Verdana")).isEmpty()) << "the fixture's font is installed";
+  ASSERT_TRUE(QFontDatabase::families().filter(QStringLiteral("Verdana")).isEmpty())
+      << "the fixture's font is installed";
   const struct {
     const char* Name;
     std::function<void(TFontColorDialog&)> Change;

@@ -22,9 +22,11 @@ namespace {
 // the text renderers, which load the stand-ins.
 
 bool HaveStandIns() {
-  return QFile::exists("/usr/share/wine/fonts/tahoma.ttf") && QFile::exists("/usr/share/wine/fonts/ms_sans_serif.ttf") &&
+  return QFile::exists("/usr/share/wine/fonts/tahoma.ttf") &&
+         QFile::exists("/usr/share/wine/fonts/ms_sans_serif.ttf") &&
          QFile::exists("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
 }
+
 
 #define REQUIRE_STAND_INS() \
   if (!HaveStandIns()) GTEST_SKIP() << "the stand-in faces are missing (fonts-wine, fonts-liberation)"
@@ -63,11 +65,15 @@ const TWineRow WineRows[] = {
     {u"Arial", 12, true, 10, 17, 515},
 };
 
+std::string RowName(const TWineRow& Row) {
+  return QString::fromUtf16(Row.Name).toStdString() + " " + std::to_string(Row.Points) + (Row.Bold ? " bold" : "");
+}
+
 TEST(WindowsFaces, DialogFontsMeasureAsWinesDialogManagerMeasuresThem) {
   REQUIRE_STAND_INS();
   ASSERT_EQ(ScreenPixelsPerInchY(), 96);
   for (const TWineRow& Row : WineRows) {
-    SCOPED_TRACE(QString::fromUtf16(Row.Name).toStdString() + " " + std::to_string(Row.Points) + (Row.Bold ? " bold" : ""));
+    SCOPED_TRACE(RowName(Row));
     const TDialogBaseUnits Units = DialogBaseUnits(Row.Name, Row.Points, Row.Bold);
     EXPECT_EQ(Units.X, Row.X);
     EXPECT_EQ(Units.Y, Row.Y);
@@ -80,7 +86,7 @@ TEST(WindowsFaces, DialogFontsMeasureAsWinesDialogManagerMeasuresThem) {
 TEST(WindowsFaces, FormsDrawTheStandardFacesOnTheStandIns) {
   REQUIRE_STAND_INS();
   for (const TWineRow& Row : WineRows) {
-    SCOPED_TRACE(QString::fromUtf16(Row.Name).toStdString() + " " + std::to_string(Row.Points) + (Row.Bold ? " bold" : ""));
+    SCOPED_TRACE(RowName(Row));
     TFontData Font;
     Font.Name = Row.Name;
     Font.Size = Row.Points;

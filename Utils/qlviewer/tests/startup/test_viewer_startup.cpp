@@ -251,15 +251,18 @@ TEST(ViewerStartUp, TheStandardDialogFontGetsTheDialogManagersBaseUnits) {
   }
 }
 
-std::string ReadLog() {
+// The debug log from byte From on (the log beside the program keeps earlier runs' lines); a log
+// shorter than that was moved to its old name meanwhile and holds only new lines.
+std::string ReadLog(size_t From = 0) {
   std::ifstream In(DebugLogFileName(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  return From <= Text.size() ? Text.substr(From) : Text;
 }
 
-// Waits (up to 20 s) for the debug log's writer to have written Text.
-bool WaitForLog(const std::string& Text) {
+// Waits (up to 20 s) for the debug log's writer to have written Text after byte From.
+bool WaitForLog(const std::string& Text, size_t From) {
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ReadLog().find(Text) == std::string::npos) {
+  while (ReadLog(From).find(Text) == std::string::npos) {
     if (std::chrono::steady_clock::now() > Deadline) return false;
     QThread::msleep(20);
   }
@@ -276,23 +279,25 @@ size_t Occurrences(const std::string& Text, const std::string& Part) {
 // for it, and the log says once which face that was.
 TEST(ViewerStartUp, ADialogFontWithoutACompatibleFaceSaysOnceWhichFaceItWasMeasuredWith) {
   ASSERT_TRUE(DebugLogRunning());
+  const size_t From = ReadLog().size();
   const WideString Name = u"Segoe UI";
   QFont Font(QStringLiteral("Segoe UI"));
   Font.setPixelSize(12);  // 9 points
   const QFontMetrics Metrics(Font);
   const TDialogBaseUnits First = DialogBaseUnits(Name, 9);
   EXPECT_EQ(First.Y, Metrics.height());
-  EXPECT_EQ(First.X, (Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2);
+  const int Letters = Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  EXPECT_EQ(First.X, (Letters / 26 + 1) / 2);
   const TDialogBaseUnits Again = DialogBaseUnits(Name, 9);
   EXPECT_EQ(Again.X, First.X);
   DialogBaseUnits(Name, 12);
   const std::string Line = "Dialog font \"Segoe UI\" has no metric-compatible face installed: measured with \"" +
                            QFontInfo(Font).family().toStdString() + "\"";
-  ASSERT_TRUE(WaitForLog(Line)) << "waited 20 s for the log line: " << Line;
+  ASSERT_TRUE(WaitForLog(Line, From)) << "waited 20 s for the log line: " << Line;
   // Every line queued so far is written once the marker is.
   DebugLog("dialog font measure test: end", 1);
-  ASSERT_TRUE(WaitForLog("dialog font measure test: end")) << "waited 20 s for the marker line";
-  EXPECT_EQ(Occurrences(ReadLog(), "Dialog font \"Segoe UI\""), 1u);
+  ASSERT_TRUE(WaitForLog("dialog font measure test: end", From)) << "waited 20 s for the marker line";
+  EXPECT_EQ(Occurrences(ReadLog(From), "Dialog font \"Segoe UI\""), 1u);
 }
 
 }  // namespace ql::startuptest
