@@ -14,6 +14,7 @@ CONVERTER_PACKAGES=(
   libgtest-dev libgmock-dev
   libicu-dev icu-devtools  # makeconv and icupkg turn the shipped code-page tables into converters
   qt6-base-dev libxcb1-dev
+  fonts-wine fonts-liberation  # the faces the layout editor measures and draws Windows dialog fonts with
   libx11-dev  # keyboard layout groups through the XKB extension
   libchm-dev
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
