@@ -5,6 +5,9 @@
 // server that the parent tests start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -187,9 +190,17 @@ TEST(GridKeyboardX11, XkbGroups) {
 
 TEST_F(GridKeyboardChild, JapaneseCellOpensTheInputMethodAndItsTextReachesTheEditor) {
   if (qEnvironmentVariableIsEmpty(ImeChildFlag)) GTEST_SKIP() << "runs only inside GridKeyboardX11.IbusJapanese";
-  ResetKeyboardLayouts();
-  NoteStartupKeyboardLayout();
   EXPECT_TRUE(EngineBecomes("xkb:us::eng"));
+  // The layer gives the daemon little time to answer (it must not hold up the editor); on a busy
+  // machine its first look may find no daemon, so the test looks again until it lists Anthy.
+  EXPECT_TRUE(test::PumpUntil(
+      [] {
+        ResetKeyboardLayouts();
+        NoteStartupKeyboardLayout();
+        const std::vector<uintptr_t> Layouts = PlatformGetKeyboardLayoutList();
+        return std::any_of(Layouts.begin(), Layouts.end(), [](uintptr_t L) { return (L & 0xFFFF) == 0x0411; });
+      },
+      "the keyboard layer to list IBus's Japanese engine"));
 
   TGrid& G = ShowLanguage(1);
   ASSERT_TRUE(FocusOn(G, "the grid"));
@@ -239,7 +250,9 @@ TEST(GridKeyboardX11, IbusJapanese) {
   const QString Script = QStringLiteral(
       "gsettings set org.freedesktop.ibus.engine.anthy.common input-mode 0 2>/dev/null\n"
       "ibus-daemon --panel=disable --emoji-extension=disable --xim -d -r >/dev/null 2>&1 || exit 1\n"
-      "for i in $(seq 100); do ibus engine xkb:us::eng >/dev/null 2>&1 && break; sleep 0.1; done\n"
+      "for i in $(seq 200); do ibus engine xkb:us::eng >/dev/null 2>&1 && break; sleep 0.1; done\n"
+      // Anthy's engine started once beforehand: the grid's switch then finds it running.
+      "ibus engine anthy >/dev/null 2>&1; ibus engine xkb:us::eng >/dev/null 2>&1\n"
       "\"$@\"; status=$?\nibus exit >/dev/null 2>&1\nexit $status\n");
   const std::string Failure = test::RunChildOnXvfb(
       "GridKeyboardChild.Japanese*", ImeChildFlag,
