@@ -1,8 +1,8 @@
 // What the engine's start-up must have made when a program's own start-up has run: every class a
 // project, an options file or a memory may name, every factory in its documented order, the
-// options' sections and the settings readers, the memory's stemmers by language, the report's
-// style files, the services through which the document reaches the memory, and the remote memory's
-// module. The tables list what the engine documents, not what
+// options' sections and the settings readers, the program's pictures by name, the memory's
+// stemmers by language, the report's style files, the services through which the document reaches
+// the memory, and the remote memory's module. The tables list what the engine documents, not what
 // the code registers, so a class, factory entry or reader that only a test installs fails here.
 // Both programs' start-up tests run these after their own start-up (test_converter_startup.cpp,
 // the viewer's test_viewer_startup.cpp), each under its own suite name (QL_STARTUP_SUITE).
@@ -19,11 +19,15 @@
 #include <vector>
 
 #include "Utils/qpr2q7p/tests/startup/startup_lists.h"
+#include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/fonts.h"
+#include "core/named_pictures.h"
+#include "core/pictures.h"
 #include "core/ql_object.h"
 #include "core/task.h"
 #include "document/document.h"
+#include "document/fields.h"
 #include "document/import_targets.h"
 #include "document/options.h"
 #include "document/rows.h"
@@ -82,6 +86,13 @@ constexpr const char* FieldClasses[] = {
     "TShortCutField", "TStringField",      "TImeField",      "TPalmFontField",  "TReadingOrderField",
     "TPointField",   "TSizeField",         "TFontField",     "TFontColorField", "TFontNameField",
     "TFontSizeField", "TFontStyleField",   "TBinaryField",   "TPictureField",
+};
+
+// The field classes that are data types (a row's data type, the filters' choices), in the order of
+// the project format.
+constexpr const char* DataTypeClasses[] = {
+    "TColorField",    "TShortCutField", "TStringField",    "TPalmFontField", "TFontField",   "TFontColorField",
+    "TFontNameField", "TFontSizeField", "TFontStyleField", "TBinaryField",   "TPictureField",
 };
 
 // The validations in the order every validator lists them.
@@ -397,6 +408,8 @@ TEST(QL_STARTUP_SUITE, TheTargetFactoryHoldsEveryTargetKind) {
 TEST(QL_STARTUP_SUITE, TheFactoriesListTheirClassesInOrder) {
   const TFieldFactory& Fields = FieldFactory();
   EXPECT_EQ(NamesOf([&](int I) { return Fields.GetClass(I)->Name; }, Fields.GetCount()), Expected(FieldClasses));
+  const TDataTypes& DataTypes = AllDataTypes();
+  EXPECT_EQ(NamesOf([&](int I) { return DataTypes.GetClass(I)->Name; }, DataTypes.GetCount()), Expected(DataTypeClasses));
   const TValidationFactory& Validations = ValidationFactory();
   EXPECT_EQ(NamesOf([&](int I) { return Validations.GetClass(I)->Name; }, Validations.GetCount()),
             Expected(ValidationClasses));
@@ -428,6 +441,36 @@ TEST(QL_STARTUP_SUITE, TheOptionsHaveEverySectionOfTheirFile) {
     const TQlXmlObject* Section = GlobalOptions()->GetSection(Row.Element);
     ASSERT_NE(Section, nullptr) << Row.Element;
     EXPECT_STREQ(Section->ClassType().Name, Row.Class) << Row.Element;
+  }
+}
+
+// The debug log writes from the start, and the long tasks report to the program's progress.
+TEST(QL_STARTUP_SUITE, TheDebugLogAndTheProgressRun) {
+  EXPECT_TRUE(DebugLogRunning()) << DebugLogOffReason();
+  EXPECT_NE(GlobalProgress(), nullptr);
+}
+
+// The program's pictures (core/data/pictures, built in) load by the name of their file, of the
+// size the file's PNG header gives.
+TEST(QL_STARTUP_SUITE, EveryPictureOfTheProgramLoadsByItsName) {
+  std::vector<std::filesystem::path> Files;
+  for (const auto& Entry : std::filesystem::directory_iterator(QL_NAMED_PICTURES))
+    if (Entry.path().extension() == ".png") Files.push_back(Entry.path());
+  ASSERT_FALSE(Files.empty()) << QL_NAMED_PICTURES;
+  EXPECT_EQ(NamedPictureCount(), Files.size());
+  for (const std::filesystem::path& File : Files) {
+    SCOPED_TRACE(File.filename().string());
+    const std::string Png = ReadFile(File);
+    ASSERT_GE(Png.size(), 24u);
+    const auto Word = [&](size_t At) {
+      return int(uint8_t(Png[At])) << 24 | int(uint8_t(Png[At + 1])) << 16 | int(uint8_t(Png[At + 2])) << 8 |
+             int(uint8_t(Png[At + 3]));
+    };
+    const TQlPicture* Picture = LoadNamedBitmap(File.stem().string());
+    ASSERT_NE(Picture, nullptr);
+    ASSERT_NE(Picture->GetGraphic(), nullptr);
+    EXPECT_EQ(Picture->GetGraphic()->GetWidth(), Word(16));
+    EXPECT_EQ(Picture->GetGraphic()->GetHeight(), Word(20));
   }
 }
 
