@@ -193,14 +193,14 @@ TEST_F(GridKeyboardChild, JapaneseCellOpensTheInputMethodAndItsTextReachesTheEdi
   EXPECT_TRUE(EngineBecomes("xkb:us::eng"));
   // The layer gives the daemon little time to answer (it must not hold up the editor); on a busy
   // machine its first look may find no daemon, so the test looks again until it lists Anthy.
-  EXPECT_TRUE(test::PumpUntil(
+  ASSERT_TRUE(test::PumpUntil(
       [] {
         ResetKeyboardLayouts();
         NoteStartupKeyboardLayout();
         const std::vector<uintptr_t> Layouts = PlatformGetKeyboardLayoutList();
         return std::any_of(Layouts.begin(), Layouts.end(), [](uintptr_t L) { return (L & 0xFFFF) == 0x0411; });
       },
-      "the keyboard layer to list IBus's Japanese engine"));
+      "the keyboard layer to list IBus's Japanese engine (it gives each call to ibus 1.5 s)"));
 
   TGrid& G = ShowLanguage(1);
   ASSERT_TRUE(FocusOn(G, "the grid"));
