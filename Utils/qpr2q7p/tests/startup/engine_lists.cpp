@@ -2,7 +2,8 @@
 // project, an options file or a memory may name, every factory in its documented order, the
 // options' sections and the settings readers, the program's pictures by name, the memory's
 // stemmers by language, the report's style files, the services through which the document reaches
-// the memory, and the remote memory's module. The tables list what the engine documents, not what
+// the memory, the remote memory's module, and the pass that gives a VCL.NET assembly's forms to the
+// Windows targets. The tables list what the engine documents, not what
 // the code registers, so a class, factory entry or reader that only a test installs fails here.
 // Both programs' start-up tests run these after their own start-up (test_converter_startup.cpp,
 // the viewer's test_viewer_startup.cpp), each under its own suite name (QL_STARTUP_SUITE).
@@ -38,6 +39,8 @@
 #include "document/validation.h"
 #include "forms/palm_fonts.h"
 #include "forms/rad_component.h"
+#include "targets/dotnet-java-data/net_targets.h"
+#include "targets/windows/vcl_nodes.h"
 #include "document/view_coupling.h"
 #include "tm/tests/remote_memory_probe.h"
 #include "tm/tm_stemmers.h"
@@ -519,6 +522,39 @@ TEST(QL_STARTUP_SUITE, ARemoteMemoryOpensThroughItsModule) {
   // Built without the CORBA broker: the module is missing, and the memory says so.
   EXPECT_NE(Said.find("remote translation memory cannot be used here"), std::string::npos) << Said;
 #endif
+}
+
+// The forms of a VCL.NET assembly become form nodes through the Windows targets, a library beside
+// the .NET targets that start-up joins to them.
+TEST(QL_STARTUP_SUITE, AVclNetAssemblysFormsScanThroughTheWindowsTargets) {
+  const std::filesystem::path Folder =
+      std::filesystem::temp_directory_path() / ("ql_startup_vclnet_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(Folder);
+  std::filesystem::create_directories(Folder);
+  std::filesystem::copy_file(std::filesystem::path(QL_VCLNET_FIXTURES) / "VclApp.dll", Folder / "VclApp.dll");
+  // The scan reports to a task of its own; the folder goes however the checks end.
+  struct TScanScope {
+    std::filesystem::path Folder;
+    TTask Task;
+    TTask* Before = GlobalTask();
+    explicit TScanScope(std::filesystem::path F) : Folder(std::move(F)) { SetGlobalTask(&Task); }
+    ~TScanScope() {
+      SetGlobalTask(Before);
+      std::error_code Error;
+      std::filesystem::remove_all(Folder, Error);
+    }
+  } Scope(Folder);
+  auto Document = QlCreate<TDocument>();
+  Document->SetFileName((Folder / "project.qpr").string());
+  auto Owned = QlCreate<TNetBinaryTarget>();
+  TNetBinaryTarget* Target = Owned.get();
+  Target->SetDocument(Document.get());
+  Owned.release();
+  Target->SetFileName((Folder / "VclApp.dll").string());
+  ScanAll(*Document);
+  const TNode* Forms = Target->FindNode(u"Forms", nullptr, false);
+  ASSERT_NE(Forms, nullptr);
+  EXPECT_NE(dynamic_cast<const TVclFormNode*>(Forms->FindNode(u"TMainForm", nullptr, false)), nullptr);
 }
 
 // The options file that the start-up found (TStartUpFolders wrote it) reaches every reader
