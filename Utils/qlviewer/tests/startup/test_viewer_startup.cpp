@@ -1,7 +1,7 @@
 // The viewer's start-up as its main() runs it (the application object, then TViewerStartUp), in
 // private folders: the engine's tables (engine_lists.cpp) and what the user interface adds to
-// them, the node editors by node class, the looks, the font catalogue and the measures that
-// follow the installed fonts. A program of its own, as main() runs the start-up only once.
+// them, the node editors by node class, the form components' painting, the looks, the dialogs the
+// engine asks for, the font catalogue and the measures that follow the installed fonts. A program of its own, as main() runs the start-up only once.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -32,17 +32,34 @@
 #include "core/ui/widgets/html_help.h"
 #include "document/document.h"
 #include "document/editor_factories.h"
+#include "document/field_dialogs.h"
 #include "document/fields.h"
 #include "document/languages.h"
 #include "document/nodes.h"
+#include "document/storage_targets.h"
 #include "document/typed_fields.h"
 #include "document/view_coupling.h"
+#include "forms/common_controls.h"
+#include "forms/data_components.h"
+#include "forms/dialog_pictures.h"
+#include "forms/graph.h"
+#include "forms/header_controls.h"
+#include "forms/list_controls.h"
+#include "forms/list_view.h"
+#include "forms/rad_component.h"
 #include "forms/rad_property.h"
+#include "forms/report_components.h"
+#include "forms/standard_controls.h"
+#include "forms/tab_controls.h"
+#include "forms/tool_status_bars.h"
+#include "forms/tree_view.h"
 #include "forms/ui/form_editor.h"
 #include "forms/ui/look.h"
 #include "forms/ui/menu_editor.h"
+#include "forms/ui/painting.h"
 #include "targets/windows/ui/accelerator_editor.h"
 #include "targets/windows/win_form.h"
+#include "targets/xml-source-device/palm_forms.h"
 #include "targets/xml-source-device/ui/source_editor.h"
 #include "targets/xml-source-device/ui/xml_editor.h"
 
@@ -107,6 +124,32 @@ constexpr TEditorRow EditorRows[] = {
     {"TSymbianMenuNode", ekMenu},
 };
 
+// Each family of form components paints itself: one class of each family with a painting step of
+// its own.
+struct TPaintRow {
+  const char* Family;
+  const TQlClass& Class;
+  TGraphSlot Slot;
+};
+const TPaintRow PaintRows[] = {
+    {"graphs", TGraph::StaticClass(), gsPaintAll},
+    {"components", TRadComponent::StaticClass(), gsPaint},
+    {"standard controls", TRadLabel::StaticClass(), gsPaint},
+    {"list controls", TRadCheckBox::StaticClass(), gsPaint},
+    {"tab controls", TRadNotebook::StaticClass(), gsPaint},
+    {"common controls", TRadUpDown::StaticClass(), gsPaint},
+    {"dialog pictures", TRadFramePicture::StaticClass(), gsPaint},
+    {"list views", TRadListView::StaticClass(), gsPaint},
+    {"tree views", TRadTreeView::StaticClass(), gsPaint},
+    {"tool and status bars", TRadStatusBar::StaticClass(), gsPaint},
+    {"header controls", TRadHeaderControl::StaticClass(), gsPaint},
+    {"reports", TRadQRBand::StaticClass(), gsPaint},
+    {"data components", TRadDataNavigator::StaticClass(), gsPaint},
+    {"Palm forms", TPalmForm::StaticClass(), gsPaint},
+    {"Palm alerts", TPalmAlert::StaticClass(), gsPaint},
+    {"Palm tables", TRadPalmTable::StaticClass(), gsPaint},
+};
+
 bool IsKind(TNodeEditor* Editor, TEditorKind Kind) {
   switch (Kind) {
     case ekNone: return Editor == nullptr;
@@ -155,6 +198,16 @@ TEST(ViewerStartUp, TheLooksTheTaskDialogsAndTheHelpAreThere) {
   EXPECT_TRUE(DocumentServices().CreatePrinter);
   TLanguage Language;
   EXPECT_NE(Language.GetColumn(), nullptr) << "a project language gets its grid column";
+}
+
+TEST(ViewerStartUp, EachFamilyOfFormComponentsPaintsItself) {
+  for (const TPaintRow& Row : PaintRows) EXPECT_TRUE(HasOwnPaintStep(Row.Class, Row.Slot)) << Row.Family << ": " << Row.Class.Name;
+}
+
+// The dialogs the engine asks the user interface for: a form's component mapping, a field's value.
+TEST(ViewerStartUp, TheDialogsTheEngineAsksForAreThere) {
+  EXPECT_TRUE(HasComponentMappingEditor());
+  EXPECT_NE(FieldDialogs(), nullptr);
 }
 
 // The installed fonts: the font-name value list, each script's display font, the dialog fonts'
