@@ -81,6 +81,9 @@ inline constexpr char16_t SOverwriteQuestion[] = u"Converted project file \"%s\"
 inline constexpr char16_t SOverwriteLinkQuestion[] =
     u"Converted project file \"%0:s\" already exists. It is a link to \"%1:s\": the new project would be written "
     u"there.\r\nOverwrite?";
+inline constexpr char16_t SOverwriteLinkReplacedQuestion[] =
+    u"Converted project file \"%0:s\" already exists. It is a link to \"%1:s\": the link itself would be replaced "
+    u"by the new project, and nothing written there.\r\nOverwrite?";
 inline constexpr char16_t STotalTime[] = u"Total processing time: %dms";
 inline constexpr char16_t SConsoleUsage[] =
     u"Usage: qpr2q7p [OPTION] PROJECT.qpr...\n"

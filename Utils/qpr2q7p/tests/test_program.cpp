@@ -1,5 +1,8 @@
 // The program itself, run as a user runs it on a console: each command line with its exit status,
 // what it prints and what it leaves on disk.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
@@ -145,8 +149,18 @@ TEST_F(ConverterProgram, CommandLines) {
     std::vector<std::string> NotInOut = {};     // must not appear on the standard output
     const char* Pipe = nullptr;                 // a command the standard output goes to
     std::vector<std::string> NotInErr = {};     // must not appear on the standard error
+    std::vector<std::string> InWritten = {};    // must appear in the first new project file
   };
   const std::string Unprivileged = AsUnprivileged();
+  std::string Nuls;
+  for (int I = 0; I < 40; ++I) Nuls += "\\x00";
+  // The innermost row of deep.qpr is named with the path of every node above it.
+  std::string DeepRow = "<row name=\"app.ini";
+  for (int I = 0; I < 4090; ++I) DeepRow += ".n" + std::to_string(I);
+  DeepRow += ".r\"";
+  // A native text of megabytes, which the reader takes in pieces.
+  std::string LongText;
+  for (int I = 0; I < (1 << 20); ++I) LongText += "ab ";
   const Row Rows[] = {
       {"no_argument", "", "", "", ceNoProject, {""}, {Usage}, {}},
       {"help", "", "--help", "", ceDone,
@@ -252,6 +266,20 @@ TEST_F(ConverterProgram, CommandLines) {
        {"Elements are nested deeper than ", " levels, the most the stack of this thread has room for"}, {}},
       {"deep_nodes_on_the_usual_stack", "", "deep.qpr", "ulimit -s 8192 &&", ceDone, {"Writing project:\t"}, {""},
        {"deep.qpr.q7p"}},
+      // Nesting costs as much as the nodes do: thousands of levels convert within a data limit
+      // far below what a block of memory held per level took, the innermost row named with its
+      // whole path.
+      {"deep_nodes_in_little_memory", "", "deep.qpr", "ulimit -s 8192 && ulimit -d 65536 &&", ceDone,
+       {"Writing project:\t"}, {""}, {"deep.qpr.q7p"}, false, nullptr, {}, {}, nullptr, {}, {DeepRow}},
+      // A text of megabytes is converted whole, however the reading cut it.
+      {"long_text_read_whole", "", "long.qpr", "", ceDone, {"Writing project:\t"}, {CantConvert}, {"long.qpr.q7p"},
+       false, nullptr, {}, {}, nullptr, {}, {"<native>&quot;" + LongText + "&quot;</native>"}},
+      // Reading ends at the first character after the root that is no white space, however much
+      // follows it (a sparse terabyte of NUL bytes): refused with its line, within a data and a
+      // processor-time limit that holding or reading all of it would pass.
+      {"nul_padding_after_the_root", "", "nulpadded.qpr", "ulimit -d 196608 && ulimit -t 120 &&", ceFailed,
+       {"Reading project:\t"},
+       {"nulpadded.qpr: XML error in line 111\nnulpadded.qpr: Text outside the root element: \"" + Nuls + "...\"\n"}, {}},
       // Through a link, the question says where the new project would be written.
       {"link_as_output", "", "linked.qpr", "", ceDeclined, {""},
        {"linked.qpr: Converted project file \"@DIR@/linked.qpr.q7p\" already exists. It is a link to "
@@ -430,6 +458,8 @@ TEST_F(ConverterProgram, CommandLines) {
       {"classless.qpr", Replaced(Device, "<node name=\"Forms\" class=\"TPalmFormFolder\">",
                                  "<node name=\"Forms\" slass=\"TPalmFormFolder\">")},
       {"padded.qpr", SampleBytes + std::string(64u << 20, ' ')},
+      {"nulpadded.qpr", SampleBytes},
+      {"long.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>" + LongText + "</native>")},
       {"deep.qpr", Deep},
       {"linked.qpr", SampleBytes},
       {"utf16.qpr", Utf16(Small, false, 2)},
@@ -475,6 +505,9 @@ TEST_F(ConverterProgram, CommandLines) {
     std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Case / "missing5/old.qpr");
     test::WriteBytes(Case / "elsewhere.txt", "precious");
     std::filesystem::create_symlink("elsewhere.txt", Case / "linked.qpr.q7p");
+    // NUL bytes after the root, a terabyte of them, taking no room on the disk.
+    if (Name == "nul_padding_after_the_root")
+      std::filesystem::resize_file(Case / "nulpadded.qpr", SampleBytes.size() + (uint64_t(1) << 40));
     // Left by a writer killed long ago (no process has that id).
     if (std::string(R.Name) == "stale_temporary_file") test::WriteBytes(Case / ".a.qpr.q7p.2147483646.tmp", "half");
     // Runs as another user may need to read and write here.
@@ -522,6 +555,11 @@ TEST_F(ConverterProgram, CommandLines) {
     }
     if (R.OnceInErr) {
       EXPECT_EQ(Count(Result.Out + Result.Err, R.OnceInErr), 1u) << R.OnceInErr;
+    }
+    if (!R.InWritten.empty()) {
+      const std::string Written = test::ReadBytes(Case / R.Written.at(0));
+      for (const std::string& Part : R.InWritten)
+        EXPECT_NE(Written.find(Part), std::string::npos) << "missing in " << R.Written.at(0) << ": " << Part.substr(0, 80);
     }
     for (const char* Name : R.Written) {
       EXPECT_TRUE(std::filesystem::exists(Case / Name)) << Name;
@@ -621,6 +659,142 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
   // 130 and 143 (a signal while converting): the pending files' tests in core.
   for (const int Status : {130, 143}) EXPECT_TRUE(Table.count(Status)) << "the README lists no status " << Status;
   EXPECT_EQ(Table.size(), Cases.size() + 2) << "statuses the README lists that no case here gives";
+namespace {
+
+// Every file and folder below Root with its bytes (a link as what it names), to tell that a run
+// left them as they were.
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& Root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> Files;
+  for (const auto& Entry : fs::recursive_directory_iterator(Root)) {
+    const fs::file_status Status = Entry.symlink_status();
+    Files[Entry.path().string()] = fs::is_symlink(Status)     ? "-> " + fs::read_symlink(Entry.path()).string()
+                                   : fs::is_directory(Status) ? std::string("<folder>")
+                                                              : test::ReadBytes(Entry.path());
+  }
+  return Files;
+}
+
+// Makes a folder unwritable, for root too (the immutable flag where the file system has it), and
+// writable again at the end.
+class TLockedFolder {
+ public:
+  explicit TLockedFolder(const std::filesystem::path& Folder) : FFolder(Folder) {
+    ::chmod(Folder.c_str(), 0555);
+    if (::access(Folder.c_str(), W_OK) == 0) SetImmutable(true);
+    Locked = ::access(Folder.c_str(), W_OK) != 0;
+  }
+  ~TLockedFolder() {
+    if (FImmutable) SetImmutable(false);
+    ::chmod(FFolder.c_str(), 0755);
+  }
+  TLockedFolder(const TLockedFolder&) = delete;
+  TLockedFolder& operator=(const TLockedFolder&) = delete;
+  bool Locked = false;
+
+ private:
+  void SetImmutable(bool On) {
+    const int Fd = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0) return;
+    int Flags = 0;
+    if (::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0) {
+      Flags = On ? (Flags | FS_IMMUTABLE_FL) : (Flags & ~FS_IMMUTABLE_FL);
+      if (::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0) FImmutable = On;
+    }
+    ::close(Fd);
+  }
+  std::filesystem::path FFolder;
+  bool FImmutable = false;
+};
+
+}  // namespace
+
+// A link planted at the new project's name, pointing out of the project's folder: the question
+// says where it leads and what Yes does (a file is written through; a link to a folder or to
+// nothing is replaced itself), and then that is what happens. The temporary file is made in the
+// project's folder (a folder outside that cannot be written does not matter then), and outside it
+// nothing but a file the user agreed to write is touched.
+TEST_F(ConverterProgram, LinksAtTheNewProjectsName) {
+  namespace fs = std::filesystem;
+  enum TLink { lkFile, lkFolder, lkNothing, lkFileOnAnotherDisk };
+  struct Row {
+    const char* Name;
+    TLink Link;
+    bool Yes;  // answered y on a terminal; else no terminal (No)
+  };
+  const Row Rows[] = {
+      {"file_declined", lkFile, false},          {"file_written_through", lkFile, true},
+      {"folder_declined", lkFolder, false},      {"folder_link_replaced", lkFolder, true},
+      {"nothing_declined", lkNothing, false},    {"nothing_link_replaced", lkNothing, true},
+      {"file_on_another_disk_written_through", lkFileOnAnotherDisk, true},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const fs::path Project = Dir / R.Name / "project";
+    fs::path Outside = Dir / R.Name / "outside";
+    if (R.Link == lkFileOnAnotherDisk) {
+      struct stat Here {}, Shm {};
+      if (::stat(Dir.c_str(), &Here) != 0 || ::stat("/dev/shm", &Shm) != 0 || Here.st_dev == Shm.st_dev ||
+          ::access("/dev/shm", W_OK) != 0) {
+        std::cout << "[ SKIPPED  ] " << R.Name << ": no writable /dev/shm on another file system\n";
+        continue;
+      }
+      Outside = fs::path("/dev/shm") / ("ql_convert_links_" + std::to_string(::getpid()));
+      fs::remove_all(Outside);
+    }
+    fs::create_directories(Project);
+    fs::create_directories(Outside / "folder");
+    fs::copy_file(Sample, Project / "a.qpr");
+    test::WriteBytes(Outside / "precious.q7p", "precious");
+    test::WriteBytes(Outside / "folder" / "inner.txt", "inner");
+    const fs::path Leads = R.Link == lkFolder ? Outside / "folder" : R.Link == lkNothing ? Outside / "none.q7p"
+                                                                                           : Outside / "precious.q7p";
+    const fs::path Output = Project / "a.qpr.q7p";
+    fs::create_symlink(Leads, Output);
+    const auto Before = FilesBelow(Outside);
+
+    const std::string Converter = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quoted(Program.string()) + " a.qpr";
+    const std::string Command = "cd " + Quoted(Project.string()) + " && " +
+                                (R.Yes ? "printf 'y\\n' | script -qec " + Quoted(Converter) + " /dev/null"
+                                       : Converter + " </dev/null") +
+                                " >../out.txt 2>../err.txt";
+    const bool Through = R.Link == lkFile || R.Link == lkFileOnAnotherDisk;
+    int Wait = 0;
+    {
+      // Where nothing is to be written the folder outside cannot be: not even a temporary file
+      // that is gone again by the end.
+      std::optional<TLockedFolder> Lock;
+      if (!Through) Lock.emplace(Outside);
+      Wait = std::system(("sh -c " + Quoted(Command)).c_str());
+    }
+    const int Status = WIFEXITED(Wait) ? WEXITSTATUS(Wait) : 128 + WTERMSIG(Wait);
+    const std::string Said = test::ReadBytes(Dir / R.Name / "out.txt") + test::ReadBytes(Dir / R.Name / "err.txt");
+
+    const std::string Question =
+        "Converted project file \"" + Output.string() + "\" already exists. It is a link to \"" + Leads.string() +
+        (Through ? "\": the new project would be written there."
+                 : "\": the link itself would be replaced by the new project, and nothing written there.");
+    EXPECT_NE(Said.find(Question), std::string::npos) << Said;
+    EXPECT_EQ(Status, R.Yes ? ceDone : ceDeclined) << Said;
+    auto Expected = Before;
+    if (R.Yes && Through) {
+      // Only the file the question named, and it now holds the new project.
+      const std::string Written = test::ReadBytes(Leads);
+      EXPECT_NE(Written.find("<xml version=\"7.5.0.0\">"), std::string::npos) << Written.substr(0, 80);
+      EXPECT_NE(Written.find("<infos>"), std::string::npos);
+      Expected[Leads.string()] = Written;
+    }
+    EXPECT_EQ(FilesBelow(Outside), Expected);
+    if (R.Yes && !Through) {
+      ASSERT_FALSE(fs::is_symlink(fs::symlink_status(Output)));
+      EXPECT_NE(test::ReadBytes(Output).find("<xml version=\"7.5.0.0\">"), std::string::npos);
+    } else {
+      ASSERT_TRUE(fs::is_symlink(fs::symlink_status(Output)));
+      EXPECT_EQ(fs::read_symlink(Output), Leads);
+    }
+    EXPECT_FALSE(HasTemporaryFile(Project));
+    if (R.Link == lkFileOnAnotherDisk) fs::remove_all(Outside);
+  }
 }
 
 // Every error the user is told of is in the debug log, with its project.
