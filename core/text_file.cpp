@@ -494,7 +494,8 @@ AnsiString TQlTextFile::ReadAnsiLine(char StopChar) {
     Result += char(B);
     if (StopChar == 0) continue;
     if (Result.size() >= LongPiece && IsBlankUnit(B)) {
-      FLastCut = true;
+      uint8_t Next;
+      FLastCut = PeekByte(Next);
       return Result;
     }
     Tagged |= B == '>';
@@ -503,13 +504,13 @@ AnsiString TQlTextFile::ReadAnsiLine(char StopChar) {
     Continuations = IsUtf8Continuation(B) ? Continuations + 1 : 0;
     if (Result.size() >= BareLongPiece && (Tagged || Result[0] != StopChar) &&
         (Amp <= Semicolon || Result.size() - Amp >= ReferenceReach)) {
-      bool Ends;
-      if (FFormat == tffUtf8) {
-        uint8_t Next;
-        Ends = !PeekByte(Next) || !IsUtf8Continuation(Next) || Continuations >= 4;
-      } else {
-        Ends = B < '0';
-      }
+      // A piece the input ends with is no cut: nothing follows to join it with.
+      uint8_t Next;
+      bool Ends = PeekByte(Next);
+      if (FFormat == tffUtf8)
+        Ends = Ends && (!IsUtf8Continuation(Next) || Continuations >= 4);
+      else
+        Ends = Ends && B < '0';
       if (Ends) {
         FLastCut = true;
         return Result;
@@ -526,7 +527,7 @@ WideString TQlTextFile::ReadWideLine(WideChar StopChar) {
   Result.reserve(256);
   bool Tagged = false;  // as in ReadAnsiLine
   size_t Amp = 0, Semicolon = 0;
-  WideChar U;
+  WideChar U, Next;
   for (;;) {
     if (!NextUnit(U)) break;
     if (U == u'\r') LineBreaks |= lbCr;
@@ -556,14 +557,15 @@ WideString TQlTextFile::ReadWideLine(WideChar StopChar) {
     Result += U;
     if (StopChar == 0) continue;
     if (Result.size() >= LongPiece && IsBlankUnit(U)) {
-      FLastCut = true;
+      FLastCut = PeekUnit(Next);
       return Result;
     }
     Tagged |= U == u'>';
     if (U == u'&') Amp = Result.size();
     if (U == u';') Semicolon = Result.size();
     if (Result.size() >= BareLongPiece && (Tagged || Result[0] != StopChar) &&
-        (Amp <= Semicolon || Result.size() - Amp >= ReferenceReach) && !(U >= 0xD800 && U <= 0xDBFF)) {
+        (Amp <= Semicolon || Result.size() - Amp >= ReferenceReach) && !(U >= 0xD800 && U <= 0xDBFF) &&
+        PeekUnit(Next)) {
       FLastCut = true;
       return Result;
     }

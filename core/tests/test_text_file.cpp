@@ -399,7 +399,7 @@ TEST(TextFileRead, LongRunsWithoutTheStopCharacterComeInPieces) {
     }
     EXPECT_EQ(Joined, Text);
     EXPECT_GT(Pieces, 6u);
-    EXPECT_GT(Cuts, 4u);
+    EXPECT_GE(Cuts, 4u);
     EXPECT_FALSE(F.LastPieceCut());  // the last piece ends with the input
     EXPECT_TRUE(NameWhole);
     EXPECT_LT(Longest, (2u << 20) + (64u << 10) + 16);
@@ -413,7 +413,7 @@ TEST(TextFileRead, LongRunsWithoutTheStopCharacterComeInPieces) {
 // A piece cut without a blank never ends inside a reference ("&name;" within a few hundred
 // bytes) nor inside a character of several bytes, wherever the cut would fall.
 TEST(TextFileRead, BareCutsKeepReferencesAndCharactersWhole) {
-  for (const std::string Unit : {std::string("&amp;"), std::string("\xF0\x9F\x98\x80"), std::string("&#x1F600;")}) {
+  for (const std::string& Unit : {std::string("&amp;"), std::string("\xF0\x9F\x98\x80"), std::string("&#x1F600;")}) {
     for (size_t Shift = 0; Shift < 8; ++Shift) {
       SCOPED_TRACE(Unit + " shifted " + std::to_string(Shift));
       std::string Bytes = "<a>" + std::string(Shift, 'z');
