@@ -44,6 +44,14 @@ QL_EXCEPTION_CLASS(ENotAProject, Exception);
 // A target or node of a project that could not be read: the message names it, where it stands and
 // why.
 QL_EXCEPTION_CLASS(EElementNotRead, Exception);
+// The same for an element that goes without its line (a row): the element that holds it adds its
+// own line to the message.
+class EUnplacedElementNotRead : public EElementNotRead {
+ public:
+  EUnplacedElementNotRead(WideString AWhat, WideString AReason);
+  WideString ClassName() const override { return u"EUnplacedElementNotRead"; }
+  WideString What, Reason;
+};
 // Rethrows the exception in flight unless it is a failure to read the element Tag (which
 // What names) that says nothing of where it stands; such a failure is raised as EElementNotRead
 // with What, where Tag stands and the failure's message. Called from a catch block.

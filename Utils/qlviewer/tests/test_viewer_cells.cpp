@@ -353,13 +353,14 @@ TEST_F(ViewerCellTest, AFontTranslationThroughTheFontDialog) {
 // The dialog stands an installed family (and its styles) in for one that is not installed: OK
 // takes only what the user changed, so the rest of the font stays exactly.
 TEST_F(ViewerCellTest, TheFontDialogKeepsWhatTheUserDidNotChange) {
-  ASSERT_TRUE(QFontDatabase::families().filter(QStringLiteral("Tahoma")).isEmpty()) << "the fixture's font is installed";
+  ASSERT_TRUE(QFontDatabase::families().filter(QStringLiteral("Verdana")).isEmpty())
+      << "the fixture's font is installed";
   const struct {
     const char* Name;
     std::function<void(TFontColorDialog&)> Change;
     const char* Expected;
   } Cases[] = {
-      {"OkUnchanged", [](TFontColorDialog&) {}, "Tahoma,8,clRed,style=Bold"},
+      {"OkUnchanged", [](TFontColorDialog&) {}, "Verdana,8,clRed,style=Bold"},
       {"SizeOnly",
        [](TFontColorDialog& Dialog) {
          for (QLineEdit* Line : Dialog.findChildren<QLineEdit*>())
@@ -368,13 +369,13 @@ TEST_F(ViewerCellTest, TheFontDialogKeepsWhatTheUserDidNotChange) {
              QTest::keyClicks(Line, QStringLiteral("12"));
            }
        },
-       "Tahoma,12,clRed,style=Bold"},
+       "Verdana,12,clRed,style=Bold"},
       {"ColourOnly",
        [](TFontColorDialog& Dialog) {
          QComboBox& Colors = Dialog.ColorList();
          Colors.setCurrentIndex(Colors.findText(QStringLiteral("clBlue")));
        },
-       "Tahoma,8,clBlue,style=Bold"},
+       "Verdana,8,clBlue,style=Bold"},
       {"FamilyOnly", [](TFontColorDialog& Dialog) { ASSERT_TRUE(ClickListEntry(Dialog, QStringLiteral("DejaVu Serif"))); },
        "DejaVu Serif,8,clRed,style=Bold"},
   };
@@ -384,7 +385,7 @@ TEST_F(ViewerCellTest, TheFontDialogKeepsWhatTheUserDidNotChange) {
     GoTo(German, u"TITLE");
     TField* Value = CellField();
     ASSERT_NE(Value, nullptr);
-    Value->SetText(u"Tahoma,8,clRed,style=Bold");
+    Value->SetText(u"Verdana,8,clRed,style=Bold");
     const int Events = Stack.GetCount();
     WhenDialogShows([&](QWidget& Dialog) {
       auto* Fonts = dynamic_cast<TFontColorDialog*>(&Dialog);
