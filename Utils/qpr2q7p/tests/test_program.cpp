@@ -659,6 +659,8 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
   // 130 and 143 (a signal while converting): the pending files' tests in core.
   for (const int Status : {130, 143}) EXPECT_TRUE(Table.count(Status)) << "the README lists no status " << Status;
   EXPECT_EQ(Table.size(), Cases.size() + 2) << "statuses the README lists that no case here gives";
+}
+
 namespace {
 
 // Every file and folder below Root with its bytes (a link as what it names), to tell that a run
