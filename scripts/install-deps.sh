@@ -14,6 +14,7 @@ CONVERTER_PACKAGES=(
   libgtest-dev libgmock-dev
   libicu-dev icu-devtools  # makeconv and icupkg turn the shipped code-page tables into converters
   qt6-base-dev libxcb1-dev
+  fonts-wine fonts-liberation  # the faces the layout editor measures and draws Windows dialog fonts with
   libx11-dev  # keyboard layout groups through the XKB extension
   libchm-dev
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
@@ -28,6 +29,7 @@ CONVERTER_PACKAGES=(
 TEST_PACKAGES=(
   python3 clang llvm
   libbenchmark-dev libxml2-dev libxml2-utils xsltproc libexpat1-dev valgrind
+  time bc  # the benchmark scripts' peak memory and sums (GNU time, bc)
   xvfb xauth xclip libfribidi-bin
   x11-xkb-utils xdotool  # keyboard layouts of the X server, keys typed through it
   ibus ibus-anthy dbus-daemon python3-gi libglib2.0-bin  # an input method (Japanese) for the grid's input-method test, set to kana

@@ -461,6 +461,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   uint64_t FSavepointEngine = 0;  // the engine's serial number
   TBulkState FBulk;
   bool FBulkPair = false;
+  // The pair being stored was in the memory already.
+  bool FPairKnown = false;
   bool FBatch = false;
   bool FBatchOpen = false;
   int FBatchPairs = 0;

@@ -89,6 +89,7 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
     bool Joined = false;
     // The engine's count of writes before the pair's own.
     int64_t PairStart = -1;
+    bool Known = false;
     try {
       ResumeBatch();
       Outermost = FWorkDepth == 0;
@@ -102,17 +103,21 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
           ~TBulkPairEnd() { Flag = false; }
         } BulkPairEnd{FBulkPair};
         PairStart = FBatchWrites;
+        FPairKnown = false;
         if (TQlSqlEngine* Engine = FBatchLate && InBulk() ? FDatabase->GetProvider().GetConnection() : nullptr)
           StoreDeferringWrites(*Engine, NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
         else
           StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
+        Known = std::exchange(FPairKnown, false);
         FBatchStored.push_back({std::move(NativeText), std::move(TranslationText), LockId, Status, DocumentId,
                                 TranslationLanguage, FLanguage});
         FBatchWrites = EngineWrites();
       } else {
         SettleDeferredWrites();
         StartWork();
+        FPairKnown = false;
         StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
+        Known = std::exchange(FPairKnown, false);
         CommitWork();
       }
       BatchPairStored();
@@ -155,6 +160,7 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
     }
     // The pair is stored: what was found about pairs before it is reported now, the memory
     // whole again (a report may raise).
+    if (Known) ++FKnownPairs;
     ReportLateErrors();
     return true;
   }
@@ -218,6 +224,7 @@ void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native
   LinkSegment(DocumentId, NativeRow->GetId());
   if (TranslationRow && TranslationRow->Node == NativeRow->Node) {
     LinkSegment(DocumentId, TranslationRow->GetId());
+    FPairKnown = true;
     return;
   }
   StoreSegment(Node, -1, LockId, Status, false, Translation, TranslationLanguage, DocumentId);

@@ -300,7 +300,11 @@ TEST(TmTwoWriters, NewIdsAreRetriedNeverShared) {
           std::fprintf(stderr, "child %d: %s\n", Child, WideToUtf8(Message).c_str());
         });
         if (!M->Login(u"quillory", u"parnovedik")) _exit(100);
-        while (!fs::exists(Go)) usleep(1000);
+        // The parent's word to start; a parent that stopped before it (a failed check) ends us.
+        for (int Tick = 0; !fs::exists(Go); ++Tick) {
+          if (Tick > 20000) _exit(102);
+          usleep(1000);
+        }
         for (int I = 0; I < Pairs; ++I) {
           // Shared words make both writers add the same stems too.
           const std::u16string N = Utf8ToWide("Shared words of entry " + std::to_string(I) + " written by writer " +

@@ -727,6 +727,52 @@ TEST_F(ViewerGridTest, TranslationMemorySetUpFromTheMenuOrTheOptionsFile) {
   CreateOptions(ProgramFolder());
 }
 
+// An import after one that stopped half-way adds only the pairs still missing: the log counts
+// the pairs added, and those the memory held already apart.
+TEST_F(ViewerGridTest, TheMemoryImportCountsThePairsAddedAndThoseHeldAlreadyApart) {
+  std::error_code Ignored;
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+  Open();
+  // Texts of this test alone: the memory file lives as long as the test program.
+  const auto WriteTmx = [&](const char* Name, int Pairs) {
+    std::string Units;
+    for (int I = 1; I <= Pairs; ++I)
+      Units += "<tu><tuv xml:lang=\"en\"><seg>Resumed import " + std::to_string(I) +
+               "</seg></tuv><tuv xml:lang=\"de\"><seg>Fortgesetzter Import " + std::to_string(I) + "</seg></tuv></tu>\n";
+    WriteBytes(Folder / Name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header "
+                              "creationtool=\"test\" creationtoolversion=\"1\" datatype=\"plaintext\" "
+                              "segtype=\"sentence\" adminlang=\"en\" srclang=\"en\" o-tmf=\"test\"/><body>\n" +
+                                  Units + "</body></tmx>\n");
+    return Folder / Name;
+  };
+  const auto Import = [&](const std::filesystem::path& File) {
+    Viewer->TmxAnswer = File;
+    emit Viewer->GetProjectMenu()->aboutToShow();
+    for (QAction* Action : Viewer->GetProjectMenu()->actions())
+      if (Action->text() == "Import TMX into Memory...") Action->trigger();
+    // The import's line in the log of the task the program runs under: the last that counts pairs.
+    const TQlWideStringList& Log = GlobalTask()->Log();
+    for (int I = Log.Count() - 1; I >= 0; --I)
+      if (const std::string Line = WideToUtf8(Log.GetString(I)); Line.find(" pairs of ") != std::string::npos)
+        return Line;
+    return std::string();
+  };
+  const std::string Memory = WideToUtf8(GetTranslationMemories(*GlobalOptions())->GetCount() > 0
+                                            ? GetTranslationMemories(*GlobalOptions())->GetItem(0)->Name
+                                            : WideString(u"Embedded"));
+  const std::filesystem::path Half = WriteTmx("half.tmx", 3), Whole = WriteTmx("whole.tmx", 5);
+  EXPECT_EQ(Import(Half), "3 pairs of \"" + Half.string() + "\" added to the translation memory \"" + Memory +
+                              "\"; 0 were in it already");
+  EXPECT_EQ(Import(Whole), "2 pairs of \"" + Whole.string() + "\" added to the translation memory \"" + Memory +
+                               "\"; 3 were in it already");
+  EXPECT_EQ(Import(Whole), "0 pairs of \"" + Whole.string() + "\" added to the translation memory \"" + Memory +
+                               "\"; 5 were in it already");
+  EXPECT_TRUE(Viewer->Errors.empty());
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+}
+
 // A memory that overwrites only when asked asks, in a message box, for each translation it would
 // replace: No to All leaves this and every further one alone; Yes replaces them one by one.
 TEST_F(ViewerGridTest, AMemoryThatAsksBeforeOverwritingAsksInAMessageBox) {
