@@ -747,8 +747,9 @@ TEST_F(DbLocalTablesTest, DBaseTableOfPythonsDbf) {
                   File}),
             "1|Apple|Apfel|fruit\n2|P\u00e9ar|Birne \u00fc|\n3|Plum|Plum|\n");
   const std::string View = dbtest::Dbview();
-  if (!View.empty())
+  if (!View.empty()) {
     EXPECT_EQ(Peer({View, "-b", "-t", "-d", "|", File}), "1|Apple|Apfel|fruit|\n2|P\xe9" "ar|Birne \xfc||\n3|Plum|Plum||\n");
+  }
 }
 
 // An Access target as the sample project has it: read through mdbtools' driver, never written.

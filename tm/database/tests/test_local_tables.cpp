@@ -190,13 +190,14 @@ TEST_F(LocalTablesTest, TablesFromDefinitionsGetLanguageDriverPasswordAndKey) {
     if (!Paradox) {
       EXPECT_EQ(Engine().Facts("NOTES").LanguageDriverId, 0x57);
       const std::string Python = dbtest::DbfPython();
-      if (!Python.empty())
+      if (!Python.empty()) {
         EXPECT_EQ(Peer({Python, "-c",
                         "import dbf, sys\nt = dbf.Table(sys.argv[1]); t.open()\n"
                         "print(t.codepage.name, [f for f in t.field_names])\n"
                         "for r in t: print(r.noteid, r.lang.strip(), r.txt.strip())",
                         (Folder / Row.File).string()}),
                   "cp1252 ['noteid', 'lang', 'txt']\n7 de Gr\u00fc\u00dfe\n");
+      }
     }
     Db.Disconnect();
   }
