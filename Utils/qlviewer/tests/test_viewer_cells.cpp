@@ -411,7 +411,7 @@ TEST_F(ViewerCellTest, TheFontDialogShowsTheValuesFamilySizeAndStyles) {
     bool Underline, StrikeOut;
   } Cases[] = {
       {"Tahoma,8,clRed,style=Bold", "Tahoma", "Bold", "8", false, false},
-      {"Tahoma,11,clRed,style=Italic,Underline", "Tahoma", "Italic|Oblique", "11", true, false},
+      {"Verdana,11,clRed,style=Italic,Underline", "Verdana", "Italic|Oblique", "11", true, false},
       {"Courier New,9,style=Bold,Italic,StrikeOut", "Courier New", "Bold Italic|Bold Oblique", "9", false, true},
       {"DejaVu Serif,9,clBlue,style=Bold,Italic", "DejaVu Serif", "Bold Italic", "9", false, false},
       {"Liberation Sans,12", "Liberation Sans", "Regular|Book|Normal", "12", false, false},
