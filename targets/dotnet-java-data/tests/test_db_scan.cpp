@@ -16,6 +16,7 @@
 #include "tm/database/tests/db_test_servers.h"
 #include "tm/database/tests/firebird_test_server.h"
 #include "tm/database/tests/local_table_peers.h"
+#include "tm/database/tests/sql_test_rows.h"
 
 namespace ql::dnjdtest {
 namespace {
@@ -91,24 +92,10 @@ class DbScanTest : public DnjdTest, public ::testing::WithParamInterface<TBacken
     DnjdTest::TearDown();
   }
 
-  void Exec(const AnsiString& Sql, const std::vector<TQlVariant>& Values = {}) {
-    auto Query = Connection.CreateQuery(Sql, false);
-    Connection.SetParams(*Query, Values);
-    Connection.ExecQuery(*Query);
-  }
+  void Exec(const AnsiString& Sql, const std::vector<TQlVariant>& Values = {}) { tmtest::ExecSql(Connection, Sql, Values); }
 
   // "ID|COLUMN..." lines of a table ordered by its key, nulls as "-".
-  std::string Rows(const AnsiString& Sql) {
-    auto Query = Connection.CreateQuery(Sql, false);
-    Connection.OpenDataSet(*Query);
-    std::string Text;
-    for (Query->First(); !Query->Eof(); Query->Next()) {
-      for (int I = 0; I < Query->FieldCount(); ++I)
-        Text += (I ? "|" : "") + (Query->Field(I).IsNull() ? std::string("-") : WideToUtf8(Query->Field(I).Value().AsWide()));
-      Text += "\n";
-    }
-    return Text;
-  }
+  std::string Rows(const AnsiString& Sql) { return tmtest::DataSetRows(Connection, Sql); }
 
   TDatabaseTarget* NewTarget(TDocument& Document, std::initializer_list<TQlDatabaseTable*> Tables) {
     auto Target = QlCreate<TDatabaseTarget>();

@@ -13,6 +13,7 @@
 #include "tm/database/table_folder_engine.h"
 #include "tm/database/tests/db_test_servers.h"
 #include "tm/database/tests/local_table_peers.h"
+#include "tm/database/tests/sql_test_rows.h"
 
 namespace ql {
 namespace {
@@ -43,22 +44,8 @@ class LocalTablesTest : public ::testing::Test {
     EXPECT_EQ(Status, 0) << Out;
     return Out;
   }
-  void Exec(const AnsiString& Sql, const std::vector<TQlVariant>& Values = {}) {
-    auto Query = Db.CreateQuery(Sql, false);
-    Db.SetParams(*Query, Values);
-    Db.ExecQuery(*Query);
-  }
-  std::string Rows(const AnsiString& Sql) {
-    auto Query = Db.CreateQuery(Sql, false);
-    Db.OpenDataSet(*Query);
-    std::string Text;
-    for (Query->First(); !Query->Eof(); Query->Next()) {
-      for (int I = 0; I < Query->FieldCount(); ++I)
-        Text += (I ? "|" : "") + (Query->Field(I).IsNull() ? std::string("-") : WideToUtf8(Query->Field(I).Value().AsWide()));
-      Text += "\n";
-    }
-    return Text;
-  }
+  void Exec(const AnsiString& Sql, const std::vector<TQlVariant>& Values = {}) { tmtest::ExecSql(Db, Sql, Values); }
+  std::string Rows(const AnsiString& Sql) { return tmtest::DataSetRows(Db, Sql); }
   std::string Failure(const std::function<void()>& Action) {
     try {
       Action();
