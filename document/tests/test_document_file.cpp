@@ -11,6 +11,7 @@
 #include "core/file_utils.h"
 #include "core/xml_byte_writer.h"
 #include "core/xml_file.h"
+#include "core/tests/test_file_bytes.h"
 #include "core/tests/test_file_size_limit.h"
 #include "document/class_aliases.h"
 #include "document/document_strings.h"
@@ -469,12 +470,7 @@ TEST_F(ProjectFiles, ALinkAtTheBackupsNameIsReplacedNotWrittenThrough) {
   fs::create_directories(Outside / "folder");
   WriteBytes(Outside / "victim.txt", "precious");
   WriteBytes(Outside / "folder" / "inner.txt", "inner");
-  const auto FilesOutside = [&] {
-    std::map<std::string, std::string> Files;
-    for (const auto& Entry : fs::recursive_directory_iterator(Outside))
-      Files[Entry.path().string()] = Entry.is_directory() ? std::string("<folder>") : ReadBytes(Entry.path());
-    return Files;
-  };
+  const auto FilesOutside = [&] { return testfiles::FilesBelow(Outside); };
   const auto Before = FilesOutside();
   const struct {
     const char* Name;

@@ -749,12 +749,7 @@ TEST_F(ViewerTest, SavingKeepsTheBackupInTheProjectsFolder) {
   fs::create_directories(Outside / "folder");
   WriteBytes(Outside / "victim.txt", "precious");
   WriteBytes(Outside / "folder" / "inner.txt", "inner");
-  const auto FilesOutside = [&] {
-    std::map<std::string, std::string> Files;
-    for (const auto& Entry : fs::recursive_directory_iterator(Outside))
-      Files[Entry.path().string()] = Entry.is_directory() ? std::string("<folder>") : ReadBytes(Entry.path());
-    return Files;
-  };
+  const auto FilesOutside = [&] { return testfiles::FilesBelow(Outside); };
   const auto Before = FilesOutside();
   const struct {
     const char* Name;

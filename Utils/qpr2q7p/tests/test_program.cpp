@@ -16,6 +16,7 @@
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
+#include "core/tests/test_file_bytes.h"
 
 using namespace ql;
 
@@ -663,20 +664,6 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
 
 namespace {
 
-// Every file and folder below Root with its bytes (a link as what it names), to tell that a run
-// left them as they were.
-std::map<std::string, std::string> FilesBelow(const std::filesystem::path& Root) {
-  namespace fs = std::filesystem;
-  std::map<std::string, std::string> Files;
-  for (const auto& Entry : fs::recursive_directory_iterator(Root)) {
-    const fs::file_status Status = Entry.symlink_status();
-    Files[Entry.path().string()] = fs::is_symlink(Status)     ? "-> " + fs::read_symlink(Entry.path()).string()
-                                   : fs::is_directory(Status) ? std::string("<folder>")
-                                                              : test::ReadBytes(Entry.path());
-  }
-  return Files;
-}
-
 // Makes a folder unwritable, for root too (the immutable flag where the file system has it), and
 // writable again at the end.
 class TLockedFolder {
@@ -753,7 +740,7 @@ TEST_F(ConverterProgram, LinksAtTheNewProjectsName) {
                                                                                            : Outside / "precious.q7p";
     const fs::path Output = Project / "a.qpr.q7p";
     fs::create_symlink(Leads, Output);
-    const auto Before = FilesBelow(Outside);
+    const auto Before = testfiles::FilesBelow(Outside);
 
     const std::string Converter = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quoted(Program.string()) + " a.qpr";
     const std::string Command = "cd " + Quoted(Project.string()) + " && " +
@@ -786,7 +773,7 @@ TEST_F(ConverterProgram, LinksAtTheNewProjectsName) {
       EXPECT_NE(Written.find("<infos>"), std::string::npos);
       Expected[Leads.string()] = Written;
     }
-    EXPECT_EQ(FilesBelow(Outside), Expected);
+    EXPECT_EQ(testfiles::FilesBelow(Outside), Expected);
     if (R.Yes && !Through) {
       ASSERT_FALSE(fs::is_symlink(fs::symlink_status(Output)));
       EXPECT_NE(test::ReadBytes(Output).find("<xml version=\"7.5.0.0\">"), std::string::npos);
