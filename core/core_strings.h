@@ -40,6 +40,9 @@ inline constexpr char16_t SXmlTooDeepForStack[] =
 // Faults a well-formed reading refuses (TQlXmlFile::WellFormed).
 inline constexpr char16_t SXmlEndTagMismatch[] =
     u"XML error in line %0:d\rThe end tag \"</%1:s>\" does not close the open element \"%2:s\"";
+inline constexpr char16_t SXmlNotUtf8Byte[] =
+    u"Line %0:d holds the byte 0x%1:s, which is not UTF-8: it was read as \"%2:s\" (code page %3:d), and the fault "
+    u"may follow from it";
 inline constexpr char16_t SXmlEndTagUnopened[] = u"XML error in line %0:d\rThe end tag \"</%1:s>\" closes no open element";
 inline constexpr char16_t SXmlNoAttributeName[] = u"XML error in line %0:d\rAn attribute of the element \"%1:s\" has no name";
 inline constexpr char16_t SXmlNoAttributeValue[] =

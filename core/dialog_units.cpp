@@ -13,10 +13,10 @@ TDialogFontMeasure GMeasure = nullptr;
 
 void SetDialogFontMeasure(TDialogFontMeasure Measure) { GMeasure = Measure; }
 
-TDialogBaseUnits DialogBaseUnits(WideStringView FontName, int PointSize) {
+TDialogBaseUnits DialogBaseUnits(WideStringView FontName, int PointSize, bool Bold) {
   TDialogBaseUnits Units;
   if (PointSize <= 0) return Units;
-  if (GMeasure && GMeasure(FontName, PointSize, Units) && Units.X > 0 && Units.Y > 0) return Units;
+  if (GMeasure && GMeasure(FontName, PointSize, Bold, Units) && Units.X > 0 && Units.Y > 0) return Units;
   // The dialog fonts' line height is about 1.2 em and their letters about 6/13 of it wide
   // (8-point "MS Shell Dlg": 6 x 13 pixels at 96 dpi).
   const double Em = PointSize * FontCatalogue().ScreenPixelsPerInch() / 72.0;

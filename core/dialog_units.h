@@ -14,10 +14,10 @@ struct TDialogBaseUnits {
 };
 
 // PointSize 0 or below: the system font's 8 x 16 pixels.
-TDialogBaseUnits DialogBaseUnits(WideStringView FontName, int PointSize);
+TDialogBaseUnits DialogBaseUnits(WideStringView FontName, int PointSize, bool Bold = false);
 
 // Answers false when it cannot measure; the estimate then stands.
-using TDialogFontMeasure = bool (*)(WideStringView FontName, int PointSize, TDialogBaseUnits& Units);
+using TDialogFontMeasure = bool (*)(WideStringView FontName, int PointSize, bool Bold, TDialogBaseUnits& Units);
 // nullptr restores the estimate.
 void SetDialogFontMeasure(TDialogFontMeasure Measure);
 

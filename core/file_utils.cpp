@@ -594,6 +594,13 @@ bool IsExecutableFile(std::string_view FileName) {
 
 bool HasWildcards(std::string_view Name) { return Name.find_first_of("*?") != std::string_view::npos; }
 
+fs::path LinkedRegularFile(const fs::path& Name) {
+  std::error_code Ec;
+  if (!fs::is_symlink(fs::symlink_status(Name, Ec)) || !fs::is_regular_file(fs::status(Name, Ec))) return {};
+  fs::path Real = fs::canonical(Name, Ec);
+  return Ec ? fs::path() : Real;
+}
+
 bool IsPathInsideFolder(const fs::path& Path, const fs::path& Folder) {
   std::error_code Ec;
   const fs::path F = fs::weakly_canonical(Folder, Ec);
@@ -622,26 +629,90 @@ int CopyFileReplacing(std::string_view Source, std::string_view Target) {
 
 bool CopyFileOverwrite(std::string_view Source, std::string_view Target) { return CopyFileReplacing(Source, Target) == 0; }
 
+namespace {
+
+// The lease below is broken by another process opening the file; the kernel tells the holder with
+// a signal, SIGIO by default, which would end this process. SIGURG is ignored unless a handler
+// was installed: then no lease is taken.
+bool CanHoldLease() {
+  struct sigaction Current {};
+  return ::sigaction(SIGURG, nullptr, &Current) == 0 && !(Current.sa_flags & SA_SIGINFO) &&
+         (Current.sa_handler == SIG_DFL || Current.sa_handler == SIG_IGN);
+}
+
+// Copies the open file In over Target through a replacement file beside it; a link at Target is
+// replaced, never followed.
+int CopyOver(int In, const struct stat& St, const fs::path& Target) {
+  fs::path TempName;
+  const int Fd = CreateReplacementFile(Target, TempName);
+  if (Fd < 0) return errno;
+  int Error = CopyFileData(In, Fd, St.st_size) ? 0 : (errno ? errno : EIO);
+  if (!Error && ::fchmod(Fd, St.st_mode & 07777) != 0) Error = errno;
+  if (!Error && ::fsync(Fd) != 0) Error = errno;
+  if (::close(Fd) != 0 && !Error) Error = errno;
+  if (!Error && ::rename(TempName.c_str(), Target.c_str()) != 0) Error = errno;
+  if (Error) ::unlink(TempName.c_str());
+  return Error;
+}
+
+// Gives Source's file the name Target as well (Target replaced whatever it is); false when the
+// file system refuses.
+bool SecondName(const fs::path& Source, const fs::path& Target) {
+  fs::path TempName;
+  const int Fd = CreateReplacementFile(Target, TempName);
+  if (Fd < 0) return false;
+  ::close(Fd);
+  // The free name taken is given to the file itself (link never replaces a name another process
+  // may have taken meanwhile), then renamed over Target as a copy would be.
+  if (::unlink(TempName.c_str()) == 0 && ::link(Source.c_str(), TempName.c_str()) == 0) {
+    if (::rename(TempName.c_str(), Target.c_str()) == 0) return true;
+    ::unlink(TempName.c_str());
+  }
+  return false;
+}
+
+}  // namespace
+
 int KeepFileReplacing(std::string_view Source, std::string_view Target) {
   const fs::path Src = ToSystemPath(Source), Dst = ToSystemPath(Target);
+  // The kept file is a name of its own: a link found there is replaced, never written through,
+  // so that it cannot send the old bytes over a file elsewhere. A read-only file there is refused.
+  struct stat Kept;
+  if (::lstat(Dst.c_str(), &Kept) == 0 && S_ISREG(Kept.st_mode) && !(Kept.st_mode & S_IWUSR)) return EACCES;
+  const int In = ::open(Src.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (In < 0) return errno;
   struct stat St;
-  // A file with other names may be written in place through them, which would change the kept
-  // one too: such a file, and one the file system cannot give a second name, is copied.
-  if (::lstat(Src.c_str(), &St) == 0 && S_ISREG(St.st_mode) && St.st_nlink == 1 && !IsReadOnlyFile(Dst.string())) {
-    const fs::path Kept = ResolveLink(Dst);
-    fs::path TempName;
-    const int Fd = CreateReplacementFile(Kept, TempName);
-    if (Fd >= 0) {
-      ::close(Fd);
-      // The free name taken is given to the file itself (link never replaces a name another
-      // process may have taken meanwhile), then renamed over Target as a copy would be.
-      if (::unlink(TempName.c_str()) == 0 && ::link(Src.c_str(), TempName.c_str()) == 0) {
-        if (::rename(TempName.c_str(), Kept.c_str()) == 0) return 0;
-        ::unlink(TempName.c_str());
-      }
+  const int Found = ::fstat(In, &St) == 0 ? 0 : errno;
+  if (Found || !S_ISREG(St.st_mode)) {
+    ::close(In);
+    return Found ? Found : EINVAL;  // not a regular file: nothing to keep
+  }
+  // The file itself becomes the kept one (no byte copied) only while nothing else can write it:
+  // not through another name, nor through a descriptor another process holds open. A write lease
+  // is granted only when no other descriptor of the file is open, and while it is held an open
+  // elsewhere waits for it; one that came meanwhile (the lease no longer a write lease) gets the
+  // copy instead. Without a lease (another owner's file, a file system without them) it is copied.
+  const auto SameFile = [&] {
+    struct stat Now;
+    return ::lstat(Src.c_str(), &Now) == 0 && Now.st_dev == St.st_dev && Now.st_ino == St.st_ino;
+  };
+  if (St.st_nlink == 1 && CanHoldLease() && ::fcntl(In, F_SETSIG, SIGURG) == 0 &&
+      ::fcntl(In, F_SETLEASE, F_WRLCK) == 0) {
+    int Error = -1;
+    if (SameFile() && SecondName(Src, Dst)) {
+      Error = ::fcntl(In, F_GETLEASE) == F_WRLCK ? 0 : CopyOver(In, St, Dst);
+      // No second name of the file stays behind a failed copy: it would be written in place too.
+      if (Error > 0) ::unlink(Dst.c_str());
+    }
+    ::fcntl(In, F_SETLEASE, F_UNLCK);
+    if (Error >= 0) {
+      ::close(In);
+      return Error;
     }
   }
-  return CopyFileReplacing(Source, Target);
+  const int Error = CopyOver(In, St, Dst);
+  ::close(In);
+  return Error;
 }
 
 void CopyFileSilently(std::string_view Source, std::string_view Target) { (void)CopyFileOverwrite(Source, Target); }

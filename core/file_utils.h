@@ -80,6 +80,10 @@ double GetFileDateTime(std::string_view FileName, bool Local);  // TDateTime; 0 
 bool IsReadOnlyFile(std::string_view FileName);
 bool IsExecutableFile(std::string_view FileName);  // begins with "MZ"
 bool HasWildcards(std::string_view Name);
+// Where a write of Name through a symbolic link lands: the regular file at the end of the link's
+// chain. Empty when Name is no link, or its chain ends in anything else (a folder, nothing, a
+// loop): a write replaces such a link itself.
+std::filesystem::path LinkedRegularFile(const std::filesystem::path& Name);
 // Path is Folder or lies below it once ".", ".." and the links of its existing parts are
 // resolved, so that neither leads out of the folder. False when either cannot be resolved.
 bool IsPathInsideFolder(const std::filesystem::path& Path, const std::filesystem::path& Folder);
@@ -88,9 +92,11 @@ bool IsPathInsideFolder(const std::filesystem::path& Path, const std::filesystem
 bool CopyFileOverwrite(std::string_view Source, std::string_view Target);
 // The same, answering 0 or the system's error of the failure.
 int CopyFileReplacing(std::string_view Source, std::string_view Target);
-// Source's bytes kept under Target, as CopyFileReplacing keeps them, for a Source that is about to
-// be replaced by a rename and never written in place (a backup): Target becomes a second name of
-// the file itself where it can (no byte copied), else a copy. 0 or the system's error.
+// Source's bytes kept under Target (a backup), for a Source that is about to be replaced by a
+// rename and never written in place: Target becomes a second name of the file itself (no byte
+// copied) when nothing else can write it (no other name, no descriptor open elsewhere, as a write
+// lease tells), else a copy. A link at Target is replaced, never followed; a read-only file there
+// is refused (EACCES). 0 or the system's error.
 int KeepFileReplacing(std::string_view Source, std::string_view Target);
 void CopyFileSilently(std::string_view Source, std::string_view Target);
 // Writes Bytes to FileName the same safe way (temporary file beside it, then rename); raises

@@ -31,6 +31,38 @@ namespace {
 // held whole: a blank is a whole character and no part of one in every encoding read here.
 constexpr size_t LongPiece = 1 << 20;
 inline bool IsBlankUnit(unsigned C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
+// Twice as long without a blank (NUL bytes padding a file, a long run of any other text), a
+// piece ends where a character ends: in UTF-8 before a byte that begins one, in UTF-16 after a
+// unit that is no first half of a pair, in a code page after a byte below '0' (no character of
+// two or four bytes holds one). Only where that is no place inside a tag's name: the piece holds
+// the ">" of its tag, or it begins with no stop character (text before the first one, or the
+// rest of a piece cut before). Nor inside a reference: not within ReferenceReach after an "&"
+// that no ";" has closed, so that a reader that replaces references meets each one whole.
+constexpr size_t BareLongPiece = 2 * LongPiece;
+constexpr size_t ReferenceReach = 256;
+inline bool IsUtf8Continuation(unsigned char C) { return (C & 0xC0) == 0x80; }
+
+// Where the UTF-8 piece Data[Start, To) may end without a blank (as above), To being as far as
+// its bytes are known (a cut stands before a byte of it); 0 for nowhere. Tagged: it holds a ">".
+size_t BareUtf8Cut(const char* Data, size_t Start, size_t To, char StopChar, bool Tagged) {
+  if (Data[Start] == StopChar && !Tagged) return 0;
+  const size_t Low = Start + 1;
+  // Before the last byte that begins a character; four continuation bytes in a row are no
+  // character anyway.
+  size_t Cut = To;
+  for (size_t I = To; I > Low && To - I < 4; --I)
+    if (!IsUtf8Continuation(static_cast<unsigned char>(Data[I - 1]))) {
+      Cut = I - 1;
+      break;
+    }
+  if (Cut <= Low) return 0;
+  // Before an "&" still open, which is a whole character.
+  for (size_t I = Cut; I > Low && Cut - I < ReferenceReach; --I) {
+    if (Data[I - 1] == ';') break;
+    if (Data[I - 1] == '&') return I - 1 > Low ? I - 1 : 0;
+  }
+  return Cut;
+}
 
 // The temporary file of a write by name: buffered, and able to tell whether every byte reached
 // the disk before the file replaces its target. A failed write names the target and the system's
@@ -431,8 +463,12 @@ bool TQlTextFile::NextUnit(WideChar& U) {
 
 AnsiString TQlTextFile::ReadAnsiLine(char StopChar) {
   FOwesLine = false;
+  FLastCut = false;
   AnsiString Result;
   Result.reserve(256);
+  // For a cut without a blank: a ">" met, and where the last "&" and ";" stand (+1, 0 for none).
+  bool Tagged = false;
+  size_t Amp = 0, Semicolon = 0, Continuations = 0;
   uint8_t B;
   while (NextByte(B)) {
     if (B == '\r') LineBreaks |= lbCr;
@@ -456,16 +492,42 @@ AnsiString TQlTextFile::ReadAnsiLine(char StopChar) {
       return Result;
     }
     Result += char(B);
-    if (StopChar != 0 && Result.size() >= LongPiece && IsBlankUnit(B)) return Result;
+    if (StopChar == 0) continue;
+    if (Result.size() >= LongPiece && IsBlankUnit(B)) {
+      uint8_t Next;
+      FLastCut = PeekByte(Next);
+      return Result;
+    }
+    Tagged |= B == '>';
+    if (B == '&') Amp = Result.size();
+    if (B == ';') Semicolon = Result.size();
+    Continuations = IsUtf8Continuation(B) ? Continuations + 1 : 0;
+    if (Result.size() >= BareLongPiece && (Tagged || Result[0] != StopChar) &&
+        (Amp <= Semicolon || Result.size() - Amp >= ReferenceReach)) {
+      // A piece the input ends with is no cut: nothing follows to join it with.
+      uint8_t Next;
+      bool Ends = PeekByte(Next);
+      if (FFormat == tffUtf8)
+        Ends = Ends && (!IsUtf8Continuation(Next) || Continuations >= 4);
+      else
+        Ends = Ends && B < '0';
+      if (Ends) {
+        FLastCut = true;
+        return Result;
+      }
+    }
   }
   return Result;
 }
 
 WideString TQlTextFile::ReadWideLine(WideChar StopChar) {
   FOwesLine = false;
+  FLastCut = false;
   WideString Result;
   Result.reserve(256);
-  WideChar U;
+  bool Tagged = false;  // as in ReadAnsiLine
+  size_t Amp = 0, Semicolon = 0;
+  WideChar U, Next;
   for (;;) {
     if (!NextUnit(U)) break;
     if (U == u'\r') LineBreaks |= lbCr;
@@ -493,7 +555,20 @@ WideString TQlTextFile::ReadWideLine(WideChar StopChar) {
       return Result;
     }
     Result += U;
-    if (StopChar != 0 && Result.size() >= LongPiece && IsBlankUnit(U)) return Result;
+    if (StopChar == 0) continue;
+    if (Result.size() >= LongPiece && IsBlankUnit(U)) {
+      FLastCut = PeekUnit(Next);
+      return Result;
+    }
+    Tagged |= U == u'>';
+    if (U == u'&') Amp = Result.size();
+    if (U == u';') Semicolon = Result.size();
+    if (Result.size() >= BareLongPiece && (Tagged || Result[0] != StopChar) &&
+        (Amp <= Semicolon || Result.size() - Amp >= ReferenceReach) && !(U >= 0xD800 && U <= 0xDBFF) &&
+        PeekUnit(Next)) {
+      FLastCut = true;
+      return Result;
+    }
   }
   return Result;
 }
@@ -522,8 +597,21 @@ WideString TQlTextFile::ReadLine(WideChar StopChar) {
                     static_cast<int64_t>(FirstBadUtf8(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()));
       RaiseBadBytes();
     }
+    if (FNotUtf8At < 0) {
+      const int64_t Unread = std::max(0, FBufferCount - FBufferPos) + static_cast<int64_t>(FBlock.size() - FBlockPos);
+      NoteNotUtf8(FStreamPos - Unread - static_cast<int64_t>(Bytes.size()), reinterpret_cast<const uint8_t*>(Bytes.data()),
+                  Bytes.size());
+    }
   }
   return AnsiToWide(Bytes, FCodePage);
+}
+
+void TQlTextFile::NoteNotUtf8(int64_t ChunkAt, const uint8_t* Bytes, size_t Size) {
+  if (FNotUtf8At >= 0) return;
+  const size_t Bad = FirstBadUtf8(Bytes, Size);
+  if (Bad >= Size) return;
+  FNotUtf8At = ChunkAt + static_cast<int64_t>(Bad);
+  FNotUtf8Byte = Bytes[Bad];
 }
 
 namespace {
@@ -599,6 +687,7 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
   if (FBadBytesAt >= 0) RaiseBadBytes();
   if (FAtStart) FillBuffer();  // a byte-order mark sets the format first
   if (FDecodedAll || FFormat != tffUtf8 || !FIn) return 0;
+  FLastCut = false;
   // The bytes of the small buffer not yet taken go back in front of the block: they came from
   // it, unless it was used up.
   const size_t Rem = static_cast<size_t>(std::max(0, FBufferCount - FBufferPos));
@@ -615,8 +704,10 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
   bool HasStop = FBlock.size() > FBlockPos + 1 &&
                  std::memchr(FBlock.data() + FBlockPos + 1, StopChar, FBlock.size() - FBlockPos - 1);
   // Without a stop character in a long block, it ends after its last blank (Blank: the position
-  // after it, 0 when none is known); each byte is looked at once.
+  // after it, 0 when none is known); each byte is looked at once. Without a blank in a block
+  // twice as long, where a character ends (BareUtf8Cut).
   size_t Cut = 0, Blank = 0, BlankScanned = FBlockPos + 1;
+  bool Tagged = false;
   while (!AtEnd && (!HasStop || FBlock.size() - FBlockPos < MinBytes)) {
     if (!HasStop) {
       const char* const Data = FBlock.data();
@@ -625,10 +716,16 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
           Blank = I;
           break;
         }
+      if (!Tagged && FBlock.size() > BlankScanned)
+        Tagged = std::memchr(Data + BlankScanned, '>', FBlock.size() - BlankScanned);
       BlankScanned = std::max(BlankScanned, FBlock.size());
       if (Blank && FBlock.size() - FBlockPos >= LongPiece) {
         Cut = Blank;
         break;
+      }
+      if (!Blank && FBlock.size() - FBlockPos >= BareLongPiece) {
+        Cut = BareUtf8Cut(Data, FBlockPos, FBlock.size(), StopChar, Tagged);
+        if (Cut) break;
       }
     }
     // What was taken goes once it is the larger part, so that short blocks (a declaration
@@ -698,6 +795,8 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
         FLastChunksEnd = FLastChunksAt + static_cast<int64_t>(S - Start);
         return Units;
       } else {
+        if (FNotUtf8At < 0)
+          NoteNotUtf8(FStreamPos - static_cast<int64_t>(FBlock.size()) + static_cast<int64_t>(S), Bytes + S, E - S);
         const WideString Chunk = AnsiToWide(std::string_view(Base + S, E - S), FCodePage);
         if (Out.size() < Units + Chunk.size()) Out.resize(Units + Chunk.size());
         std::char_traits<WideChar>::copy(Out.data() + Units, Chunk.data(), Chunk.size());
@@ -709,6 +808,7 @@ size_t TQlTextFile::ReadChunks(char StopChar, size_t MinBytes, std::string_view 
   }
   FLastChunksAt = FStreamPos - static_cast<int64_t>(FBlock.size()) + static_cast<int64_t>(Start);
   FLastChunksEnd = FLastChunksAt + static_cast<int64_t>(End - Start);
+  FLastCut = Cut && End == Cut;
   FBlockPos = End;
   return static_cast<size_t>(Length);
 }
@@ -930,6 +1030,7 @@ void TQlTextFile::WriteLineFormat(WideStringView Fmt, TVarRecs Args) { WriteLine
 
 void TQlTextFile::Detach() {
   FBadBytesAt = -1;
+  FNotUtf8At = -1;
   FOwned.reset();
   FIn = nullptr;
   FOut = nullptr;

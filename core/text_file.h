@@ -84,6 +84,11 @@ class TQlTextFile {
   // A UTF-8 read stops at bytes that are not UTF-8 instead of taking them in the code page: the
   // text before them is returned, then EEncodingError says where they are.
   bool StrictEncoding = false;
+  // Where a UTF-8 read first took bytes that are not UTF-8 in the code page (its offset in the
+  // stream and the byte), so that an error they lead to can name them; -1 when it took none.
+  int64_t NotUtf8At() const { return FNotUtf8At; }
+  uint8_t NotUtf8Byte() const { return FNotUtf8Byte; }
+  uint32_t CodePage() const { return FCodePage; }
 
   // --- reading ---
   void OpenRead(const std::filesystem::path& Name);
@@ -94,7 +99,8 @@ class TQlTextFile {
   // The next line without its line break (unless KeepLineBreaks), or with StopChar != 0 the text
   // up to (not including) the next StopChar; see the reading rules in text_file.cpp. Up to a
   // StopChar, a text that runs on for a MiB without one comes in pieces, each ending after a
-  // blank (space, tab or line break) once it is that long.
+  // blank (space, tab or line break) once it is that long, or where a character ends once it is
+  // twice as long without a blank (where that is allowed: text_file.cpp).
   WideString ReadLine(WideChar StopChar = 0);
   AnsiString ReadAnsiLine(char StopChar = 0);
   WideString ReadWideLine(WideChar StopChar = 0);
@@ -109,6 +115,9 @@ class TQlTextFile {
   // Where in the stream the bytes of what the last ReadChunks returned begin and end.
   int64_t LastChunksAt() const { return FLastChunksAt; }
   int64_t LastChunksEnd() const { return FLastChunksEnd; }
+  // The text the last ReadLine or ReadChunks returned ends where a long piece was cut, not before
+  // a stop character nor at the end of the input: the next read goes on with the same text.
+  bool LastPieceCut() const { return FLastCut; }
 
   // --- writing ---
   // Empty Name keeps the previous FileName.
@@ -174,6 +183,10 @@ class TQlTextFile {
   bool FWriteFailed = false;
   int FWriteError = 0;
   int64_t FLastChunksAt = 0, FLastChunksEnd = 0;
+  int64_t FNotUtf8At = -1;
+  uint8_t FNotUtf8Byte = 0;
+  void NoteNotUtf8(int64_t ChunkAt, const uint8_t* Bytes, size_t Size);
+  bool FLastCut = false;
   int64_t FBadBytesAt = -1;  // a strict read: the offset of the bytes that are not UTF-8, once met      // the system's error of a failed write, 0 when it gave none
   int FPendingSlot = -1;    // the temporary file noted for removal should a signal end the process
   int FLastUnitSize = 0;

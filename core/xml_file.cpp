@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -365,6 +366,10 @@ struct TQlXmlFile::TReader {
   size_t Pos = 0;
   size_t GtCache = NPos;  // a ">" known to stand at or after Pos
   bool InputEnded = false;
+  // The input in hand goes on with the same text where the text file cut a long piece: at the
+  // end of the block (BlockCut), at the end of the buffer (BufEndsCut).
+  bool BlockCut = false;
+  bool BufEndsCut = false;
   TRun* Run = nullptr;
   // A pull session (BeginPull): each call reads up to the next element at the level the caller
   // streams, whose start tag waits in Pulled; one run counts the lines of the whole file.
@@ -499,6 +504,7 @@ struct TQlXmlFile::TReader {
     const WideChar* const End = Next ? Next : E;
     AheadPos = static_cast<size_t>(End - Ahead.data());
     Buf.View(B, static_cast<size_t>(End - B));
+    if (Next) BufEndsCut = false;
     LastChunk = ChunkAt;
   }
   [[gnu::always_inline]] void Narrow() {
@@ -533,6 +539,7 @@ struct TQlXmlFile::TReader {
       AheadPos += Size;
       if (Context) Run->SetContext(WideStringView(Text, std::min(Size, MaxErrorContext)), true);
       Buf.View(Text, Size);
+      BufEndsCut = !Next && BlockCut;
       Pos = 0;
       GtCache = NPos;
       MarkupAt.clear();
@@ -549,6 +556,7 @@ struct TQlXmlFile::TReader {
     const size_t Left = AheadEnd - AheadPos;
     AheadPos = AheadEnd;
     Buf.View(Text, Left);
+    BufEndsCut = BlockCut;
     Wide = true;
     ChunkAt = Text;
     if (Context) Run->SetContextAt(Text, Text + Left);
@@ -572,6 +580,7 @@ struct TQlXmlFile::TReader {
     if (Context) Run->SetContext(WideStringView(Text.data(), std::min(Text.size(), MaxErrorContext)), true);
     DropConsumed();
     Buf.Append(Text, true);
+    BufEndsCut = !Next && BlockCut;
     LastChunk = Text.data();
     return true;
   }
@@ -594,6 +603,7 @@ struct TQlXmlFile::TReader {
     if (Pos >= Buf.size()) DropConsumed();
     Buf.Detach();
     if (!F.DeclarationOnly) AheadEnd = TF.ReadChunks('<', ChunkBlockBytes, "<?xml", Ahead);
+    BlockCut = AheadEnd > 0 && TF.LastPieceCut();
     InFileBlock = AheadEnd > 0 && !LinesFile.empty();
     if (InFileBlock) {
       BlockStarts.push_back(TF.LastChunksAt());
@@ -623,6 +633,7 @@ struct TQlXmlFile::TReader {
       Buf.Take(std::move(Single));
     else
       Buf.Append(Single, false);
+    BufEndsCut = TF.LastPieceCut();
     return true;
   }
 
@@ -2034,6 +2045,8 @@ struct TQlXmlFile::TReader {
       }
       NarrowWide();  // Special stands before the chunk's end, or at the block's
     }
+    // A long text cut by the text file goes on in the next chunk: ReadText joins the pieces.
+    if (BufEndsCut) return false;
     const size_t N = Buf.size();
     if (F.SplitWhiteSpace() && IsSpaceUnit(B[N - 1])) return false;
     if (Special != B + N) return ReadDecodedText(Frame);
@@ -2891,9 +2904,22 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
         R.PendingSpace.reset();
     }
     R.UnstashAll(Stack);
-  } catch (const XMLException&) {
+  } catch (const XMLException& E) {
     R.UnstashAll(Stack);
-    throw;
+    // A fault that may follow from bytes that are not UTF-8, taken in the code page before it,
+    // names them too: the stray byte is the cause to look for.
+    const int64_t At = FTextFile->NotUtf8At();
+    if (At < 0 || R.LinesFile.empty()) throw;
+    const int ErrorLine = WellFormed ? R.LineAt(R.Pos) : ThisRun.Line;
+    const int Line = R.FileLinesBefore(At);
+    if (Line > ErrorLine) throw;
+    char Hex[8];
+    std::snprintf(Hex, sizeof Hex, "%02X", unsigned(FTextFile->NotUtf8Byte()));
+    const WideString Taken = AnsiToWide(std::string(1, static_cast<char>(FTextFile->NotUtf8Byte())), FTextFile->CodePage());
+    throw XMLException(E.Message() + u"\r" +
+                       Format(res::SXmlNotUtf8Byte, {Line, AsciiToWide(Hex), Taken,
+                                                     int(FTextFile->CodePage() ? FTextFile->CodePage()
+                                                                               : SystemSettings().AnsiCodePage)}));
   } catch (const EEncodingError& E) {
     R.UnstashAll(Stack);
     throw XMLException(Format(res::SXmlError, {WellFormed ? R.LineAt(R.Pos) : ThisRun.Line, E.Message()}));

@@ -282,6 +282,7 @@ void TDocument::NotifyChange(bool Force) {
 }
 
 void TDocument::SetModified(bool Value) {
+  if (!Value && FUndoStack) FUndoStack->SetClean();
   if (Value == FModified) return;
   FModified = Value;
   NotifyChange(false);

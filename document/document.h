@@ -44,6 +44,14 @@ QL_EXCEPTION_CLASS(ENotAProject, Exception);
 // A target or node of a project that could not be read: the message names it, where it stands and
 // why.
 QL_EXCEPTION_CLASS(EElementNotRead, Exception);
+// The same for an element that goes without its line (a row): the element that holds it adds its
+// own line to the message.
+class EUnplacedElementNotRead : public EElementNotRead {
+ public:
+  EUnplacedElementNotRead(WideString AWhat, WideString AReason);
+  WideString ClassName() const override { return u"EUnplacedElementNotRead"; }
+  WideString What, Reason;
+};
 // Rethrows the exception in flight unless it is a failure to read the element Tag (which
 // What names) that says nothing of where it stands; such a failure is raised as EElementNotRead
 // with What, where Tag stands and the failure's message. Called from a catch block.
@@ -109,11 +117,17 @@ class TDocument : public TNode {
   bool IsLoading() const { return FState == dsLoading; }
   void NotifyChange(bool Force);
   bool GetModified() const { return FModified; }
+  // Not modified: the document is as its file has it, and so is the undo stack's present state.
   void SetModified(bool Value);
   void MarkModified() {
     // Inline: rows made by the hundred thousand mark the document, nearly always marked already.
-    if (FState != dsLoading && !FModified) SetModified(true);
+    if (FState == dsLoading) return;
+    ++FChangeSerial;
+    if (!FModified) SetModified(true);
   }
+  // Counts the changes (MarkModified) since the document was made: the undo stack tells the ones
+  // its steps made from the ones no step can take back.
+  uint64_t GetChangeSerial() const { return FChangeSerial; }
   void BeginUpdate(bool ShowHourglass);
   void EndUpdate();
   bool GetUpdating() const { return FUpdating; }
@@ -281,6 +295,7 @@ class TDocument : public TNode {
   bool FHourglass = false;
   bool FUpdating = false;
   bool FModified = false;
+  uint64_t FChangeSerial = 0;
   bool FExchanged = false;
   bool FReadOnly = false;
   std::unique_ptr<TDataTypes> FDataTypes;

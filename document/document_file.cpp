@@ -13,6 +13,7 @@
 #include "core/xml_file.h"
 #include "core/xml_tag.h"
 #include "document/class_aliases.h"
+#include "document/doc_common.h"
 #include "document/document.h"
 #include "document/document_strings.h"
 #include "document/project_stream.h"
@@ -211,7 +212,8 @@ void TDocument::LoadTree(const AnsiString& FileName) {
     } else if (Root) {
       throw ENotAProject(Format(res::SNotValidProject, {FileName}) + u"\r" + Format(res::SWrongRootElement, {Root->Name()}));
     } else {
-      throw Exception(Format(res::SNotValidProject, {FileName}));
+      // A declaration, comments or white space alone.
+      throw ENotAProject(Format(res::SNotValidProject, {FileName}) + u"\r" + res::SNoElement);
     }
     XmlFile.SetRoot(nullptr);
   }
@@ -233,12 +235,24 @@ void RaiseElementNotRead(const WideString& What, const TQlXmlTag& Tag) {
     throw;
   } catch (const XMLException&) {
     throw;  // the file's own fault, with its line
+  } catch (const EUnplacedElementNotRead& E) {
+    // A row says where it stands through the element that holds it.
+    const WideString Line = NearLine(Tag);
+    if (Line.empty()) throw;
+    throw EElementNotRead(Format(res::SElementNotReadWithin, {E.What, Tag.Name(), Line, E.Reason}));
   } catch (const EElementNotRead&) {
     throw;
   } catch (const Exception& E) {
-    throw EElementNotRead(Format(res::SElementNotRead, {What, NearLine(Tag), E.Message()}));
+    const WideString Line = NearLine(Tag);
+    if (Line.empty()) throw EUnplacedElementNotRead(What, E.Message());
+    throw EElementNotRead(Format(res::SElementNotRead, {What, Line, E.Message()}));
   }
 }
+
+EUnplacedElementNotRead::EUnplacedElementNotRead(WideString AWhat, WideString AReason)
+    : EElementNotRead(Format(res::SElementNotRead, {AWhat, WideString(), AReason})),
+      What(std::move(AWhat)),
+      Reason(std::move(AReason)) {}
 
 namespace {
 
@@ -272,6 +286,8 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
   ClearNodes();
 
   TProjectStream* const Stream = StreamOf(Tag);
+  // The targets read so far, with where each stands: a second of one name says where the first is.
+  std::vector<std::pair<WideString, WideString>> TargetLines;
   // Pulled: the child's start tag just taken from the stream, its content not yet read.
   const auto ReadChild = [&](const TQlXmlTag& Child, TQlXmlTag* Pulled) {
     if (Child.Name() == u"lang") {
@@ -308,7 +324,20 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
         std::unique_ptr<TTarget> Target = QlCast<TTarget>(std::move(Created));
         Target->SetParent(this);
         TTarget* Attached = Target.release();  // the child list owns it now
-        if (!Name.empty()) Attached->SetName(Name);
+        if (!Name.empty()) {
+          try {
+            Attached->SetName(Name);
+          } catch (const Exception& E) {
+            // A second target of a name: which one came first, and where.
+            const auto First = std::find_if(TargetLines.begin(), TargetLines.end(), [&](const auto& Read) {
+              return Read.first == Name || WideCompareText(Read.first, Name) == 0;
+            });
+            if (First == TargetLines.end()) throw;
+            throw Exception(E.Message() + Format(res::SSecondTarget, {Name}) +
+                            (First->second.empty() ? WideString() : Format(res::SFirstTargetAt, {First->second})));
+          }
+          TargetLines.emplace_back(Name, NearLine(Child));
+        }
         const bool Streamed = Pulled && Stream->ReadHead(*Pulled, u"node");
         Attached->LoadFromTag(&Child);
         if (Streamed) Stream->Close(Child);

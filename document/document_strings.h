@@ -19,6 +19,7 @@ inline constexpr char16_t SNewFormatProject[] =
     u"(root element \"document\", or \"PROJECT\" before version 6), so there is nothing to convert.";
 inline constexpr char16_t SWrongRootElement[] =
     u"Its root element is \"%s\"; an old project's is \"document\" (\"PROJECT\" before version 6).";
+inline constexpr char16_t SNoElement[] = u"The file holds no element, so no project.";
 inline constexpr char16_t SUnknownTargetKind[] =
     u"Target \"%0:s\" is of a kind this program does not know (class %1:s): the project cannot be read.";
 inline constexpr char16_t SUnknownTargetKindOfFile[] =
@@ -39,7 +40,16 @@ inline constexpr char16_t STranslationWithoutLanguage[] =
     u"Row \"%0:s\"%1:s holds a translation without \"id\" to say its language: it is left out";
 inline constexpr char16_t STranslationOfNoLanguage[] =
     u"Row \"%0:s\"%1:s holds a translation into \"%2:s\", which is no language of the project: it is left out";
+inline constexpr char16_t SWithinElement[] = u" (in the element \"%0:s\"%1:s)";
+inline constexpr char16_t SUnknownRowAttribute[] =
+    u"Row \"%0:s\"%1:s has the attribute \"%2:s\", which no row has: it was passed over";
+inline constexpr char16_t SUnknownTranslationAttribute[] =
+    u"Row \"%0:s\"%1:s holds a translation into \"%2:s\" with the attribute \"%3:s\", which no translation has: it "
+    u"was passed over";
 inline constexpr char16_t SElementNotRead[] = u"%0:s%1:s could not be read: %2:s";
+inline constexpr char16_t SElementNotReadWithin[] = u"%0:s, in the element \"%1:s\"%2:s, could not be read: %3:s";
+inline constexpr char16_t SSecondTarget[] = u": it is a second target named \"%s\"";
+inline constexpr char16_t SFirstTargetAt[] = u" (the first begins%s)";
 inline constexpr char16_t STargetNamed[] = u"Target \"%s\"";
 inline constexpr char16_t SRowNamed[] = u"Row \"%s\"";
 inline constexpr char16_t SNotHexDigit[] =

@@ -234,6 +234,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
   // Reading links changes no language and no class registration.
   const TLanguageIndexScope Languages(GetDocument());
   const TLinkClassMemoScope LinkClasses;
+  const TRowsElementScope RowsElement(Tag);
   const TQlXmlAttributes& Attributes = Tag.Attributes();
   // The reader that created the item has already filed it under this name: mostly no copy.
   if (const WideStringView Name = Attributes.ReadView(u"name", FName); !SameUnits(Name, FName)) FName.assign(Name);

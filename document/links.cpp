@@ -109,6 +109,11 @@ struct TRowAttributes {
   TFoundValue Pixels;
   TFoundValue MessageString;
   TFoundValue Excluded;
+  // A name no row or translation has, or one only the other kind of element has: the element is
+  // then looked at again, name by name (TLink::TellUnknownAttributes).
+  bool Unknown = false;
+  bool RowOnly = false;
+  bool TranslationOnly = false;
 
   // Inline: made for every element of a row.
   [[gnu::always_inline]] explicit TRowAttributes(const TQlXmlAttributes& Attributes) {
@@ -131,27 +136,43 @@ struct TRowAttributes {
     const auto Is = [&Name]<size_t N>(const char16_t(&Literal)[N]) {
       return std::memcmp(Name.data(), Literal, (N - 1) * sizeof(char16_t)) == 0;
     };
+    bool Known = true;
     switch (Name.size()) {
-      case 2: if (Is(u"id")) Slot = &Id; break;
-      case 4: if (Is(u"test")) Slot = &Test; break;
-      case 5: if (Is(u"chars")) Slot = &Chars; break;
+      case 2: if (Is(u"id")) Slot = &Id; else Known = false; break;
+      case 4:
+        if (Is(u"test")) Slot = &Test, TranslationOnly = true;
+        else if (Is(u"name")) RowOnly = true;
+        else Known = false;
+        break;
+      case 5:
+        if (Is(u"chars")) Slot = &Chars, RowOnly = true;
+        else if (Is(u"class")) RowOnly = true;
+        else Known = false;
+        break;
       case 6:
         if (Is(u"status")) Slot = &Status;
         else if (Is(u"hidden")) Slot = &Hidden;
-        else if (Is(u"pixels")) Slot = &Pixels;
+        else if (Is(u"pixels")) Slot = &Pixels, RowOnly = true;
+        else Known = false;
         break;
       case 7:
         if (Is(u"comment")) Slot = &Comment;
-        else if (Is(u"percent")) Slot = &Percent;
-        else if (Is(u"enabled")) Slot = &Enabled;
+        else if (Is(u"percent")) Slot = &Percent, TranslationOnly = true;
+        else if (Is(u"enabled")) Slot = &Enabled, RowOnly = true;
+        else if (Is(u"restype")) RowOnly = true;
+        else Known = false;
         break;
       case 8:
-        if (Is(u"readonly")) Slot = &ReadOnly;
-        else if (Is(u"excluded")) Slot = &Excluded;
+        if (Is(u"readonly")) Slot = &ReadOnly, RowOnly = true;
+        else if (Is(u"excluded")) Slot = &Excluded, RowOnly = true;
+        else if (Is(u"property")) RowOnly = true;
+        else Known = false;
         break;
-      case 13: if (Is(u"messagestring")) Slot = &MessageString; break;
-      default: break;
+      case 9: if (Is(u"thumbnail")) RowOnly = true; else Known = false; break;
+      case 13: if (Is(u"messagestring")) Slot = &MessageString, RowOnly = true; else Known = false; break;
+      default: Known = false; break;
     }
+    Unknown = Unknown || !Known;
     if (Slot && !Slot->Present) *Slot = {Value, true};
   }
 };
@@ -254,7 +275,43 @@ void PrefetchRowsAhead(const TQlXmlTag& Tag) {
     __builtin_prefetch(reinterpret_cast<const void*>(From + Offset));
 }
 
+// The attributes a row's element has, and those of a translation's element: what their readers
+// and the writers of every kind of row look for.
+constexpr WideStringView RowAttributeNames[] = {
+    u"name",   u"class",   u"id",       u"property", u"comment",       u"chars",     u"pixels",  u"messagestring",
+    u"enabled", u"readonly", u"hidden", u"status",   u"excluded",      u"thumbnail", u"restype"};
+constexpr WideStringView TranslationAttributeNames[] = {u"id",     u"comment", u"percent",
+                                                        u"hidden", u"status",  u"test"};
+
+template <size_t N>
+bool IsOneOf(WideStringView Name, const WideStringView (&Names)[N]) {
+  return std::find(std::begin(Names), std::end(Names), Name) != std::end(Names);
+}
+
+// Calls Each with the name of every attribute of an element of a row (a node, or an element of
+// the row's flat content).
+template <class F>
+void ForEachAttributeName(const TQlXmlAttributes& Attributes, F&& Each) {
+  for (const TQlXmlAttribute* A : Attributes.Items()) Each(A->Name());
+}
+template <class F>
+void ForEachAttributeName(const TRowAttributes::TFlat& Flat, F&& Each) {
+  for (const TQlXmlFlatAttribute& A : Flat.Content.AttributesOf(Flat.Element)) Each(Flat.Content.NameOf(A));
+}
+
+thread_local const TQlXmlTag* GRowsElement = nullptr;
+
+// " (in the element "node" near line N)": where the rows being read stand, as far as it is known.
+WideString WhereRowsStand() {
+  if (!GRowsElement) return {};
+  const WideString Line = NearLine(*GRowsElement);
+  return Line.empty() ? WideString() : Format(res::SWithinElement, {GRowsElement->Name(), Line});
+}
+
 }  // namespace
+
+TRowsElementScope::TRowsElementScope(const TQlXmlTag& Element) : FSaved(GRowsElement) { GRowsElement = &Element; }
+TRowsElementScope::~TRowsElementScope() { GRowsElement = FSaved; }
 
 // ---- TLink ------------------------------------------------------------------------------------
 
@@ -585,6 +642,7 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
         const int Index = Languages->Find(Id, Expected++);
         if (Index < 0 || Index >= Row.GetTranslationCount()) return PassOverTranslation(Tag, Id);
         ReadTranslationWith(*Row.GetTranslation(Index), Child, A, Values);
+        if (A.Unknown || A.RowOnly) TellUnknownAttributes(Attributes, TranslationAttributeNames, Id);
       }
     };
     if (Flat) {
@@ -602,11 +660,27 @@ bool TLink::ReadRow(const TQlXmlTag& Tag) {
     }
   }
   const TRowAttributes A(Tag.Attributes());
+  if (A.Unknown || A.TranslationOnly) TellUnknownAttributes(Tag.Attributes(), RowAttributeNames, {});
   const bool Enabled = A.Enabled.Present ? BooleanOf(A.Enabled, true) : BooleanOf(A.ReadOnly, true);
   Row.SetFieldsFromFile(A.Comment.Value, Int32Of(A.Chars, 0), Int32Of(A.Pixels, 0),
                         EnumOf(A.MessageString, MessageStringNames, msAutomatic), Enabled, BooleanOf(A.Hidden, false),
                         EnumOf(A.Status, RowStatusNames, rsInUse));
   return A.Excluded.Value == u"1";
+}
+
+template <class TAttributes, size_t N>
+void TLink::TellUnknownAttributes(const TAttributes& Attributes, const WideStringView (&Known)[N],
+                                  WideStringView TranslationId) const {
+  TTask* Task = GlobalTask();
+  if (!Task) return;
+  ForEachAttributeName(Attributes, [&](WideStringView Name) {
+    if (IsOneOf(Name, Known)) return;
+    const WideString Where = WhereRowsStand();
+    Task->WriteWarning(TranslationId.empty()
+                           ? Format(res::SUnknownRowAttribute, {GetContextPath(), Where, WideString(Name)})
+                           : Format(res::SUnknownTranslationAttribute,
+                                    {GetContextPath(), Where, WideString(TranslationId), WideString(Name)}));
+  });
 }
 
 void TLink::PassOverTranslation(const TQlXmlTag& RowTag, WideStringView Id) const {

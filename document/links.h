@@ -123,6 +123,19 @@ class TRareEvent<std::function<R(Args...)>> {
   std::unique_ptr<TBlock> FFunction;
 };
 
+// While an item reads its rows: the element it reads them from, whose line a row's warning names
+// (rows go without lines of their own).
+class TRowsElementScope {
+ public:
+  explicit TRowsElementScope(const TQlXmlTag& Element);
+  ~TRowsElementScope();
+  TRowsElementScope(const TRowsElementScope&) = delete;
+  TRowsElementScope& operator=(const TRowsElementScope&) = delete;
+
+ private:
+  const TQlXmlTag* FSaved;
+};
+
 class TLink : public TQlXmlObject {
   QL_ABSTRACT_CLASS(TLink, TQlXmlObject)
   QL_POOLED_OBJECTS
@@ -290,6 +303,11 @@ class TLink : public TQlXmlObject {
   // A translation of the row's element RowTag whose language id (Id) names no project language
   // is left out, and the user told.
   void PassOverTranslation(const TQlXmlTag& RowTag, WideStringView Id) const;
+  // Names each attribute of a row's element (TranslationId empty) or of a translation's element
+  // that is not among Known in a warning: its reader passes it over.
+  template <class TAttributes, size_t N>
+  void TellUnknownAttributes(const TAttributes& Attributes, const WideStringView (&Known)[N],
+                             WideStringView TranslationId) const;
   // The row ApplyExclusion makes for a link that has neither row nor value yet and is not
   // excluded, made in one step; false (nothing done) in any other case. TextSet: the native
   // text of a text row made while the document processes is set too, as SetText sets it.

@@ -875,12 +875,16 @@ void TNode::Renumber() {
 }
 
 WideString TNode::GetPath(const TNode* Root) const {
+  // Gathered from this node up with each caption reversed, then turned round once: a caption put
+  // in front at every level would cost the square of the depth.
   WideString Result;
   for (const TNode* Node = this; Node && Node != Root; Node = Node->FParent) {
     if (!UsesInPath(Node)) continue;
-    if (!Result.empty()) Result.insert(0, 1, u'.');
-    Result.insert(0, Node->GetCaption());
+    if (!Result.empty()) Result += u'.';
+    const WideString Caption = Node->GetCaption();
+    Result.append(Caption.rbegin(), Caption.rend());
   }
+  std::reverse(Result.begin(), Result.end());
   return Result;
 }
 

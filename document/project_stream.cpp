@@ -1,5 +1,7 @@
 #include "document/project_stream.h"
 
+#include <optional>
+
 #include "core/format.h"
 #include "core/str_utils.h"
 #include "core/task.h"
@@ -13,6 +15,11 @@ namespace ql {
 namespace {
 
 thread_local TProjectStream* GStream = nullptr;
+
+// Heads read this many streamed elements deep or deeper take no arena of their own: each arena
+// keeps a block of memory until the subtree below its head is read, and nodes nested by the
+// thousand would hold thousands. No project's nodes stand that deep but a hostile one's.
+constexpr size_t DeepestOwnArena = 32;
 
 // An arena held while it is filled: its memory goes back with the last block cut from it.
 struct TOwnArena {
@@ -42,23 +49,37 @@ std::unique_ptr<TQlXmlTag> TProjectStream::Pull(bool Line) {
 
 bool TProjectStream::ReadHead(TQlXmlTag& Element, WideStringView Split) {
   if (Element.Kind != xkElement) return false;  // an empty-element tag holds nothing
-  // The head (a node's rows, mostly) is cut from an arena of its own, as a whole tree is: it
-  // goes back in one piece with the element.
-  const TOwnArena Own;
-  const TQlXmlArenaScope Scope(Own.Arena);
-  for (;;) {
-    // The rows of a head, by the hundred thousand, go without their places (their readers name
-    // them by their context paths).
+  // The rows of a head, by the hundred thousand, go without their places (their readers name
+  // them by their context paths).
+  const auto Next = [this] {
     std::unique_ptr<TQlXmlTag> Child = Pull(false);
-    if (!Child) return false;  // read to its end: whole
-    if (!NameIs(Child->Name(), u"row")) Child->Ordinal = FFile.MarkPlace();
+    if (Child && !NameIs(Child->Name(), u"row")) Child->Ordinal = FFile.MarkPlace();
+    return Child;
+  };
+  // The first child comes before the head's arena: a head that is nothing but the split (a node
+  // that holds only nodes) then takes no arena, whose slab would be held, one a level, until the
+  // whole subtree below it was read.
+  std::unique_ptr<TQlXmlTag> Child = Next();
+  if (!Child) return false;  // read to its end: whole
+  if (Child->Name() == Split) {
+    FOpen.push_back(TOpen{&Element, std::move(Child)});
+    return true;
+  }
+  // The rest of the head (a node's rows, mostly) is cut from an arena of its own, as a whole
+  // tree is: it goes back in one piece with the element. Deeper down, from the shared pool.
+  std::optional<TOwnArena> Own;
+  if (FOpen.size() < DeepestOwnArena) Own.emplace();
+  const TQlXmlArenaScope Scope(Own ? Own->Arena : nullptr);
+  for (;;) {
+    // A row is read flat where it can be: its reader takes it as it stands (TLink::ReadRow).
+    if (!(NameIs(Child->Name(), u"row") && FFile.PullFlatContent(*Child))) FFile.PullContent(*Child);
+    Element.AddChildAt(std::move(Child));
+    Child = Next();
+    if (!Child) return false;
     if (Child->Name() == Split) {
       FOpen.push_back(TOpen{&Element, std::move(Child)});
       return true;
     }
-    // A row is read flat where it can be: its reader takes it as it stands (TLink::ReadRow).
-    if (!(NameIs(Child->Name(), u"row") && FFile.PullFlatContent(*Child))) FFile.PullContent(*Child);
-    Element.AddChildAt(std::move(Child));
   }
 }
 

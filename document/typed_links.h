@@ -199,6 +199,8 @@ class TIntegerLink : public TLink {
   int32_t OverrideValue = 0;
   bool Override = false;
   int32_t LocalValue = 0;
+  // A width or height: an edit gives it no value below zero.
+  bool Size = false;
   // Handed on to the native integer field of the link's row when the row is bound.
   TIntegerValueEvent OnGetValue;
 };

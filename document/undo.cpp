@@ -41,18 +41,45 @@ TUndoEvent* TUndoStack::GetEvent(int Index) const {
   return FEvents[static_cast<size_t>(Index)].get();
 }
 
+uint64_t TUndoStack::ChangeSerial() const { return FDocument ? FDocument->GetChangeSerial() : 0; }
+
 void TUndoStack::Push(std::unique_ptr<TUndoEvent> Event) {
   if (!Event || Event->IsEmpty()) return;
   while (GetCount() > FCurrentIndex + 1) FEvents.pop_back();
+  if (FCleanIndex > FCurrentIndex) FCleanIndex = NoCleanState;
   Event->SetStack(this);
   FEvents.push_back(std::move(Event));
   ++FCurrentIndex;
+  // The changes of the action that pushed it are this step's, those before the push and after.
+  FStepSinceSeal = true;
   if (FDocument) FDocument->NotifyChange(false);
 }
 
 void TUndoStack::Clear() {
   while (!FEvents.empty()) FEvents.pop_back();
   FCurrentIndex = -1;
+  // An unmodified document is as saved with no step to undo; a modified one cannot come back to
+  // that state by undo any more.
+  FCleanIndex = FDocument && FDocument->GetModified() ? NoCleanState : -1;
+  FAccounted = ChangeSerial();
+  FStepSinceSeal = false;
+}
+
+void TUndoStack::SetClean() {
+  FCleanIndex = FCurrentIndex;
+  FAccounted = ChangeSerial();
+  FStepSinceSeal = false;
+}
+
+void TUndoStack::SealChanges() {
+  if (ChangeSerial() != FAccounted && !FStepSinceSeal) FCleanIndex = NoCleanState;
+  FAccounted = ChangeSerial();
+  FStepSinceSeal = false;
+}
+
+void TUndoStack::StepDone() {
+  FStepSinceSeal = true;
+  if (FDocument) FDocument->SetModified(!IsClean());
 }
 
 WideString TUndoStack::GetUndoCaption() const { return CanUndo() ? GetEvent(FCurrentIndex)->GetCaption() : WideString(); }
@@ -63,14 +90,18 @@ WideString TUndoStack::GetRedoCaption() const {
 
 void TUndoStack::Undo() {
   if (!CanUndo()) return;
+  SealChanges();
   GetEvent(FCurrentIndex)->Undo();
   --FCurrentIndex;
+  StepDone();
 }
 
 void TUndoStack::Redo() {
   if (!CanRedo()) return;
+  SealChanges();
   GetEvent(FCurrentIndex + 1)->Redo();
   ++FCurrentIndex;
+  StepDone();
 }
 
 // --- TSelectLanguageEvent ---

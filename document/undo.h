@@ -46,6 +46,18 @@ class TUndoStack {
   void Push(std::unique_ptr<TUndoEvent> Event);
   void Clear();
 
+  // The state the document was saved in (Qt's clean state): SetClean makes the present one it
+  // (the document does when it is saved); the document's modified mark follows it through undo
+  // and redo. A change that no step recorded (SealChanges found it) cannot be undone, so no
+  // step leads back to that state any more; nor once the steps after it are dropped, nor after
+  // Clear of a modified document.
+  void SetClean();
+  bool IsClean() const { return FCleanIndex == FCurrentIndex; }
+  // Where a user's action begins (outside an edit that a step records at its end): the document's
+  // changes since the last action began are no step's when that action pushed, undid or redid
+  // none.
+  void SealChanges();
+
   // The editor's undo and redo: the current event is undone and the index steps back; redo steps
   // forward and applies that event again. An event that raises leaves the index where it was.
   bool CanUndo() const { return FCurrentIndex >= 0; }
@@ -57,9 +69,16 @@ class TUndoStack {
   void Redo();
 
  private:
+  static constexpr int NoCleanState = -2;
+  uint64_t ChangeSerial() const;
+  // After a step undone or redone: its changes are the step's, and the mark follows the state.
+  void StepDone();
   TDocument* FDocument = nullptr;  // not owned
   std::vector<std::unique_ptr<TUndoEvent>> FEvents;
   int FCurrentIndex = -1;
+  int FCleanIndex = -1;
+  uint64_t FAccounted = 0;       // the document's change serial at the last seal
+  bool FStepSinceSeal = false;  // a step was pushed, undone or redone since
 };
 
 class TDocumentEvent : public TUndoEvent {};

@@ -60,6 +60,7 @@ TRadControl::TRadControl() {
     Link->OnChanging = [this](TQlObject*) { Invalidate(); };
   }
   for (TIntegerLink* Link : {FWidth, FHeight, FClientWidth, FClientHeight}) {
+    Link->Size = true;
     Link->OnChange = [this, Link](TQlObject*) { SizeChanged(Link); };
     Link->OnChanging = [this](TQlObject*) { Invalidate(); };
   }

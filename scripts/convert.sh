@@ -20,7 +20,8 @@ for argument in "$@"; do
   else
     # The program reads it from this folder, as named, so that its messages name it as the user did.
     arguments+=("$argument")
-    projects+=("$(realpath -m -- "$argument")")
+    # An empty name is the program's to refuse (realpath would stop the script instead).
+    if [ -n "$argument" ]; then projects+=("$(realpath -m -- "$argument")"); fi
   fi
 done
 if [ $# -eq 0 ]; then

@@ -14,11 +14,14 @@ CONVERTER_PACKAGES=(
   libgtest-dev libgmock-dev
   libicu-dev icu-devtools  # makeconv and icupkg turn the shipped code-page tables into converters
   qt6-base-dev libxcb1-dev
+  fonts-wine fonts-liberation  # the faces the layout editor measures and draws Windows dialog fonts with
   libx11-dev  # keyboard layout groups through the XKB extension
   libchm-dev
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
   libpugixml-dev
   libsqlite3-dev libmariadb-dev unixodbc-dev firebird-dev
+  pxlib-dev libshp-dev  # Paradox and dBase tables
+  odbc-mdbtools  # Access files, read through mdbtools' ODBC driver
   libstemmer-dev
 )
 
@@ -26,6 +29,7 @@ CONVERTER_PACKAGES=(
 TEST_PACKAGES=(
   python3 clang llvm
   libbenchmark-dev libxml2-dev libxml2-utils xsltproc libexpat1-dev valgrind
+  time bc  # the benchmark scripts' peak memory and sums (GNU time, bc)
   xvfb xauth xclip libfribidi-bin
   x11-xkb-utils xdotool  # keyboard layouts of the X server, keys typed through it
   ibus ibus-anthy dbus-daemon python3-gi libglib2.0-bin  # an input method (Japanese) for the grid's input-method test, set to kana
@@ -35,6 +39,7 @@ TEST_PACKAGES=(
   python3-pefile binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
   netpbm
   mariadb-server unixodbc libsqliteodbc odbc-mariadb
+  python3-dbf dbview  # a peer that makes and reads dBase tables
   translate-toolkit fp-compiler perl
   python3-snowballstemmer
   firebird3.0-server firebird3.0-utils

@@ -49,6 +49,20 @@ class TAccessTranslationMemory : public TDatabaseTranslationMemory {
   void CreateTableDataSets() override;
 };
 
+// Paradox tables in a folder, through our own engine over pxlib: table datasets as on the embedded
+// memory, every write written back to the table's file.
+class TBDETranslationMemory : public TDatabaseTranslationMemory {
+ public:
+  using TDatabaseTranslationMemory::TDatabaseTranslationMemory;
+  bool AcceptsDatabaseType(TQlDatabaseType DatabaseType) const override {
+    return DatabaseType == dtParadox || DatabaseType == dtDbase;
+  }
+
+ protected:
+  AnsiString GetSubqueryOperator() override { return "IN"; }
+  bool IsNavigable() override { return true; }
+};
+
 // The server back-ends: rows of the large tables are written and found through statements kept
 // prepared for the life of the connection, never by reading a whole table.
 class TRDBMSTranslationMemory : public TDatabaseTranslationMemory {

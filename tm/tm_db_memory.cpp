@@ -370,7 +370,7 @@ AnsiString TDatabaseTranslationMemory::KeyCondition(const TTmTableDef& Table, co
                                                     bool CaseInsensitive, std::vector<TQlVariant>& Bound) {
   AnsiString Sql;
   const std::vector<AnsiString> Keys = SplitFieldNames(KeyFields);
-  const bool Sqlite = FDatabase->GetProviderKind() == pkDbisam;
+  const bool Sqlite = RunsOnSqlite();
   for (size_t I = 0; I < Keys.size(); ++I) {
     // Only column names of the table reach the statement; values are bound.
     const TTmColumnDef* Column = Table.FindColumn(Keys[I]);
@@ -1186,6 +1186,11 @@ std::unique_ptr<TTmUserObject> TDatabaseTranslationMemory::FindUser(WideStringVi
   // Logging in reads the row and never writes it: other clients of a shared memory, and older
   // versions, read the stored form as it stands.
   return ReadUser(UserName, [Password](TTmUserObject& User) { return User.CheckPassword(Password); });
+}
+
+bool TDatabaseTranslationMemory::RunsOnSqlite() const {
+  const TQlDatabaseType Type = FDatabase->GetDatabaseType();
+  return Type == dtDbisam || Type == dtParadox || Type == dtDbase;
 }
 
 bool TDatabaseTranslationMemory::StoresPasswordHashes() const { return FDatabase->GetDatabaseType() == dtDbisam; }

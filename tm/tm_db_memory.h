@@ -148,6 +148,9 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   // New passwords of the embedded memory, which only this program reads, are stored as salted
   // hashes; the other back-ends, whose memories other clients share, store the enciphered form
   // those clients read. A stored password keeps the form it has.
+  // Statements run on SQLite: the embedded memory, and the Paradox and dBase tables (our engine
+  // over them is SQLite in memory), whose "=" on texts minds case and whose Upper() folds ASCII only.
+  bool RunsOnSqlite() const;
   bool StoresPasswordHashes() const;
   void StorePassword(TTmUserObject& User, WideStringView Plain) const;
   // The user of a restored session: the row of that name whose stored password form, or whose
@@ -458,6 +461,8 @@ class TDatabaseTranslationMemory : public TTmTranslationMemory {
   uint64_t FSavepointEngine = 0;  // the engine's serial number
   TBulkState FBulk;
   bool FBulkPair = false;
+  // The pair being stored was in the memory already.
+  bool FPairKnown = false;
   bool FBatch = false;
   bool FBatchOpen = false;
   int FBatchPairs = 0;

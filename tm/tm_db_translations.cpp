@@ -57,7 +57,7 @@ WideChar UpperHotkey(WideChar Char) {
 // "=" against a case-insensitive index: SQLite reaches such an index only through the same
 // collation (ASCII letters folded; the callers compare in full where that matters).
 AnsiString TDatabaseTranslationMemory::NoCaseEquals(const char* Column, const char* Param) const {
-  return AnsiString(Column) + "=:" + Param + (FDatabase->GetProviderKind() == pkDbisam ? " COLLATE NOCASE" : "");
+  return AnsiString(Column) + "=:" + Param + (RunsOnSqlite() ? " COLLATE NOCASE" : "");
 }
 
 // ---- storing -----------------------------------------------------------------------------------------
@@ -89,6 +89,7 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
     bool Joined = false;
     // The engine's count of writes before the pair's own.
     int64_t PairStart = -1;
+    bool Known = false;
     try {
       ResumeBatch();
       Outermost = FWorkDepth == 0;
@@ -102,17 +103,21 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
           ~TBulkPairEnd() { Flag = false; }
         } BulkPairEnd{FBulkPair};
         PairStart = FBatchWrites;
+        FPairKnown = false;
         if (TQlSqlEngine* Engine = FBatchLate && InBulk() ? FDatabase->GetProvider().GetConnection() : nullptr)
           StoreDeferringWrites(*Engine, NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
         else
           StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
+        Known = std::exchange(FPairKnown, false);
         FBatchStored.push_back({std::move(NativeText), std::move(TranslationText), LockId, Status, DocumentId,
                                 TranslationLanguage, FLanguage});
         FBatchWrites = EngineWrites();
       } else {
         SettleDeferredWrites();
         StartWork();
+        FPairKnown = false;
         StoreNativeAndTranslation(NativeText, TranslationText, LockId, Status, DocumentId, TranslationLanguage);
+        Known = std::exchange(FPairKnown, false);
         CommitWork();
       }
       BatchPairStored();
@@ -155,6 +160,7 @@ bool TDatabaseTranslationMemory::AddTranslation(WideStringView Native, WideStrin
     }
     // The pair is stored: what was found about pairs before it is reported now, the memory
     // whole again (a report may raise).
+    if (Known) ++FKnownPairs;
     ReportLateErrors();
     return true;
   }
@@ -218,6 +224,7 @@ void TDatabaseTranslationMemory::StoreNativeAndTranslation(WideStringView Native
   LinkSegment(DocumentId, NativeRow->GetId());
   if (TranslationRow && TranslationRow->Node == NativeRow->Node) {
     LinkSegment(DocumentId, TranslationRow->GetId());
+    FPairKnown = true;
     return;
   }
   StoreSegment(Node, -1, LockId, Status, false, Translation, TranslationLanguage, DocumentId);
@@ -608,7 +615,7 @@ std::unique_ptr<TTmSegmentObject> TDatabaseTranslationMemory::FindSegment(WideSt
   std::vector<TQlVariant> Values;
   AnsiString Sql = "SELECT * FROM QLSEGMENT WHERE ";
   const bool Short = Utf8Length < FMaxDataLength;
-  const bool Sqlite = FDatabase->GetProviderKind() == pkDbisam;
+  const bool Sqlite = RunsOnSqlite();
   if (Short) {
     Key->SetData(Text);
     // The case-insensitive index answers; the texts are compared in full below.
@@ -618,7 +625,7 @@ std::unique_ptr<TTmSegmentObject> TDatabaseTranslationMemory::FindSegment(WideSt
       Sql += Format(FDatabase->GetProvider().GetUpperFormat(), {AnsiString("DATA")}) + "=:DATA";
       Values.push_back(TQlVariant(WideToUtf8(TmUpperCase(Key->Data))));
     } else {
-      Sql += FDatabase->GetProviderKind() == pkDbisam ? "DATA=:DATA COLLATE NOCASE" : "DATA=:DATA";
+      Sql += RunsOnSqlite() ? "DATA=:DATA COLLATE NOCASE" : "DATA=:DATA";
       Values.push_back(TQlVariant(WideToUtf8(Key->Data)));
     }
   } else {
@@ -670,7 +677,7 @@ TTmSegmentList TDatabaseTranslationMemory::QueryFuzzyCandidates(const std::vecto
   if (StemIds.empty()) return {};
   // Only segment stems that share at least MinCommon of the stems: a word common to half the
   // memory would otherwise make half the memory a candidate.
-  const bool Sqlite = FDatabase->GetProviderKind() == pkDbisam;
+  const bool Sqlite = RunsOnSqlite();
   AnsiString Sql = AnsiString("SELECT QLSEGMENT.* FROM QLSEGMENT WHERE ") + (Sqlite ? "+" : "") +
                    "QLSEGMENT.LANGID=:LANGID AND QLSEGMENT.STEMID IN (SELECT QLSTEMLINK.SEGMENTSTEMID FROM "
                    "QLSTEMLINK WHERE QLSTEMLINK.STEMID IN (";

@@ -414,9 +414,10 @@ IQlTranslationMemory CreateTranslationMemory(const AnsiString& Language, TQlData
     case dtQlTMServer:
       if (RemoteMaker) return RemoteMaker(Language, Database);
       break;
-    case dtMySql322:
     case dtParadox:
     case dtDbase:
+      return StartTranslationMemory<TBDETranslationMemory>(Language, CreateIfMissing, Options, Database);
+    case dtMySql322:
     case dtBde:
     case dtZeosDriver: return nullptr;
     default: break;

@@ -180,6 +180,9 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
   // The pairs of a batch begun with LateRefusals that AddTranslation counted as added and that
   // failed after (each reported with its error), since the last call.
   virtual int TakeLateRefusals() { return 0; }
+  // How many pairs AddTranslation found stored already (their native with that translation), since
+  // the memory was made; a back-end that cannot tell counts none.
+  int64_t GetKnownPairCount() const { return FKnownPairs; }
   // Reports the translations into TargetLanguage of the segments matching Text, best first.
   virtual bool FindTranslations(WideStringView Text, const AnsiString& TargetLanguage, TTmFuzzyType MatchType,
                                 double MinMatch, uint8_t MinStatus, const TTmMatchEvent& OnMatch, bool Bidirectional,
@@ -229,6 +232,7 @@ class TTmTranslationMemory : public std::enable_shared_from_this<TTmTranslationM
   std::unique_ptr<TTmSegment> FSegmenter;
   ITmCorrelatorRef FCorrelator;
   std::vector<TTmMatch> FMatches;
+  int64_t FKnownPairs = 0;
 
  private:
   bool FindSegmentMatch(int LanguageId, bool Native, int Utf8Length, double MinMatch,

@@ -404,11 +404,15 @@ void TTmImportMemory::CountLateRefusals() {
 
 void TTmImportMemory::ImportTranslation(const WideString& Native, const AnsiString& SourceLanguage,
                                         const AnsiString& TargetLanguage, const WideString& Translation) {
-  if (FMemory.ImportTranslation(Native, SourceLanguage.empty() ? FMemory.Language : SourceLanguage, TargetLanguage,
-                                Translation))
-    ++Added;
-  else
+  const TTmTranslationMemory* Memory = FMemory.GetMemory().get();
+  const int64_t KnownBefore = Memory ? Memory->GetKnownPairCount() : 0;
+  if (!FMemory.ImportTranslation(Native, SourceLanguage.empty() ? FMemory.Language : SourceLanguage, TargetLanguage,
+                                 Translation))
     ++Refused;
+  else if (Memory && Memory->GetKnownPairCount() != KnownBefore)
+    ++Known;
+  else
+    ++Added;
   CountLateRefusals();
 }
 

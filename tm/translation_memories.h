@@ -194,8 +194,10 @@ class TTmImportMemory : public IImportMemory {
                       const WideString& Translation, std::unique_ptr<TImportPrepared> Prepared) override;
   // Commits the pairs added; a failure passes on.
   void Finish();
-  // Pairs added and pairs refused by the memory.
+  // Pairs added, pairs the memory held already (neither added nor refused) and pairs refused by
+  // the memory.
   int Added = 0;
+  int Known = 0;
   int Refused = 0;
 
  private:

@@ -83,6 +83,14 @@ WideString TGridTextMatcher::Replace(WideStringView Text, WideStringView Replace
   return Result;
 }
 
+size_t TGridTextMatcher::FindLast(WideStringView Text, size_t End) const {
+  size_t Last = WideStringView::npos;
+  for (size_t At = FindFrom(Text, 0); At != WideStringView::npos && At + FFind.size() <= End;
+       At = FindFrom(Text, At + FFind.size()))
+    Last = At;
+  return Last;
+}
+
 WideStringView FieldDisplayText(const TField* Field, WideString& Buffer) {
   if (!Field) return {};
   if (&Field->ClassType() == &TStringField::StaticClass()) return static_cast<const TStringField*>(Field)->GetTextRef();

@@ -22,6 +22,12 @@ class TGridTextMatcher {
   // Text with every match replaced by Replacement, left to right without overlaps (whole string
   // only: the whole text); Count receives the number of matches replaced (0: Text unchanged).
   WideString Replace(WideStringView Text, WideStringView Replacement, int& Count) const;
+  // The first match that starts at or after From; npos when there is none.
+  size_t Find(WideStringView Text, size_t From) const { return FindFrom(Text, From); }
+  // The last of the matches Replace would take that ends at or before End; npos when none does.
+  size_t FindLast(WideStringView Text, size_t End) const;
+  // A match's length in the text.
+  size_t Length() const { return FFind.size(); }
 
  private:
   // The first match at or after From; npos when there is none.

@@ -113,6 +113,7 @@ inline constexpr char16_t SGridWrappedUp[] = u"Passed the first row; continued f
 inline constexpr char16_t SGridNoLanguage[] = u"The project has no language to translate into.";
 inline constexpr char16_t SGridNoUntranslated[] = u"No row shown is untranslated in %s.";
 inline constexpr char16_t SGridNoNotTranslated[] = u"Every row shown is \"Translated\" or further in %s.";
+inline constexpr char16_t SGridNegativeSize[] = u"A width or height cannot be below 0: \"%0:s\".";
 inline constexpr char16_t SGridGoToRowTitle[] = u"Go to Row";
 inline constexpr char16_t SGridGoToRowLabel[] = u"Row number (1 to %d):";
 inline constexpr char16_t SGridNoSuchRow[] = u"There is no row %0:d: the grid shows rows 1 to %1:d.";

@@ -57,6 +57,9 @@ inline constexpr char16_t SControlCharacters[] =
 inline constexpr char16_t SControlCharactersExclude[] =
     u"excluded text \"%s\": control characters written as they are (NUL as \"&null;\"); XML 1.0 tools will refuse "
     u"the file";
+inline constexpr char16_t SControlCharactersContext[] =
+    u"excluded context \"%s\" of target \"%s\": control characters written as they are (NUL as \"&null;\"); XML 1.0 "
+    u"tools will refuse the file";
 inline constexpr char16_t SWritingProject[] = u"Writing project:";
 inline constexpr char16_t SCustomTextKind[] = u"CustomText";
 
@@ -78,6 +81,9 @@ inline constexpr char16_t SOverwriteQuestion[] = u"Converted project file \"%s\"
 inline constexpr char16_t SOverwriteLinkQuestion[] =
     u"Converted project file \"%0:s\" already exists. It is a link to \"%1:s\": the new project would be written "
     u"there.\r\nOverwrite?";
+inline constexpr char16_t SOverwriteLinkReplacedQuestion[] =
+    u"Converted project file \"%0:s\" already exists. It is a link to \"%1:s\": the link itself would be replaced "
+    u"by the new project, and nothing written there.\r\nOverwrite?";
 inline constexpr char16_t STotalTime[] = u"Total processing time: %dms";
 inline constexpr char16_t SConsoleUsage[] =
     u"Usage: qpr2q7p [OPTION] PROJECT.qpr...\n"
@@ -95,12 +101,15 @@ inline constexpr char16_t SConsoleUsage[] =
     u"  0    every project was converted (targets of kinds the new format lacks are left out, each named\n"
     u"       in an \"Error: Can't convert target.\" line)\n"
     u"  1    a conversion failed (its message is on the standard error)\n"
-    u"  2    no project named, an unknown option, or no such project file\n"
+    u"  2    no project named, an unknown option, or a name that leads to no file to read (none there,\n"
+    u"       a folder, a device or a pipe, an empty file, a file you may not read)\n"
     u"  3    the new project file exists and was not overwritten\n"
     u"  4    the new project file was written, but old translations were left behind (a version 5\n"
-    u"       project's target files missing): the error lines name them\n"
+    u"       project's target files, or a Delphi binary's \".drc\", missing): the error lines name them\n"
     u"  130  interrupted (Ctrl-C); 143 terminated: no temporary file is left behind\n"
-    u"With several projects the status is that of the first one that was not converted.";
+    u"With several projects the status tells the most serious outcome: 1 when any conversion failed,\n"
+    u"else 2 when any name led to no project, else 4 when any was written with losses, else 3 when\n"
+    u"any new project file existed and was kept, else 0; each project's own outcome is in its lines.";
 inline constexpr char16_t SConsoleNoFile[] = u"No such project file: %s";
 inline constexpr char16_t SConsoleEmptyName[] = u"An empty name was given where a project file was expected";
 inline constexpr char16_t SStandardOutputClosed[] =

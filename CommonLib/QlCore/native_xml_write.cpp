@@ -67,15 +67,15 @@ mode_t NewFileMode() {
 class TReplacingFileStream : public TStream {
  public:
   explicit TReplacingFileStream(const std::filesystem::path& FileName) : FFileName(FileName) {
-    FTarget = ToSystemPath(FileName);
-    std::error_code Ec;
-    if (std::filesystem::is_symlink(FTarget, Ec)) {  // replace the file a link points to
-      std::filesystem::path Real = std::filesystem::weakly_canonical(FTarget, Ec);
-      if (!Ec) FTarget = Real;
-    }
+    // The temporary file goes beside the name as given, so nothing is written elsewhere before
+    // the end. A link to a file is written through (that file is replaced, as the overwrite
+    // question says); a link to anything else (a folder, nothing) is replaced itself.
+    const std::filesystem::path Given = ToSystemPath(FileName);
+    const std::filesystem::path Linked = LinkedRegularFile(Given);
+    FTarget = Linked.empty() ? Given : Linked;
     struct stat St;
-    FMode = ::stat(FTarget.c_str(), &St) == 0 ? (St.st_mode & 07777) : NewFileMode();
-    FFd = CreateReplacementFile(FTarget, FTemp);
+    FMode = ::lstat(FTarget.c_str(), &St) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777) : NewFileMode();
+    FFd = CreateReplacementFile(Given, FTemp);
     if (FFd < 0) Fail(errno);
     // Ctrl-C or SIGTERM while writing removes it too.
     FPendingSlot = RegisterPendingFile(FTemp);
@@ -118,7 +118,13 @@ class TReplacingFileStream : public TStream {
     const int Fd = FFd;
     FFd = -1;
     if (::close(Fd) != 0) Fail(errno);
-    if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) Fail(errno);
+    if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
+      // A linked file on another file system: copied beside it, then renamed there.
+      const int Error = errno;
+      if (Error != EXDEV) Fail(Error);
+      if (const int Copied = CopyFileReplacing(FTemp.string(), FTarget.string())) Fail(Copied);
+      ::unlink(FTemp.c_str());
+    }
     FTemp.clear();
     UnregisterPendingFile(FPendingSlot);
     FPendingSlot = -1;

@@ -26,7 +26,7 @@ inline constexpr char16_t SViewerImportTmx[] = u"Import TMX into Memory...";
 inline constexpr char16_t SViewerImportTmxTitle[] = u"Import TMX into the Translation Memory";
 inline constexpr char16_t SViewerTmxFilter[] = u"TMX files (*.tmx);;All files (*)";
 inline constexpr char16_t SViewerTmxImported[] =
-    u"%0:d pairs of \"%1:s\" imported into the translation memory \"%2:s\"";
+    u"%0:d pairs of \"%1:s\" added to the translation memory \"%2:s\"; %3:d were in it already";
 inline constexpr char16_t SViewerFind[] = u"&Find...";
 inline constexpr char16_t SViewerFindNext[] = u"Find &Next";
 inline constexpr char16_t SViewerFindPrevious[] = u"Find Pre&vious";

@@ -1,5 +1,6 @@
 #include "Utils/qlviewer/viewer_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -82,6 +83,13 @@ void SetHelpKeyword(QAction& Action, const AnsiString& Keyword) {
   Action.setProperty(HelpKeywordProperty, QByteArray::fromStdString(Keyword));
 }
 
+// The platform's keys for a command; where it has none (Save As, Quit and Replace under a plain
+// X11 window manager), the common one.
+QList<QKeySequence> KeysOf(QKeySequence::StandardKey Key, QKeyCombination Common) {
+  QList<QKeySequence> Bound = QKeySequence::keyBindings(Key);
+  return Bound.isEmpty() ? QList<QKeySequence>{QKeySequence(Common)} : Bound;
+}
+
 }  // namespace
 
 void FillQMenu(QMenu& Menu, const TQlMenuItem& Items) {
@@ -123,7 +131,7 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
   Save->setShortcut(QKeySequence::Save);
   SetHelpKeyword(*Save, "FileSaveMenu");
   QAction* SaveAs = FFileMenu->addAction(ToQString(res::SViewerSaveAs), this, [this] { SaveAsCommand(); });
-  SaveAs->setShortcut(QKeySequence::SaveAs);
+  SaveAs->setShortcuts(KeysOf(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   SetHelpKeyword(*SaveAs, "FileSaveAsMenu");
   FFileMenu->addSeparator();
   QAction* Print =
@@ -134,7 +142,9 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
       FFileMenu->addAction(ToQString(res::SViewerPrintPdf), this, [this] { Run([this] { PrintToPdfCommand(); }); });
   SetHelpKeyword(*Pdf, "FilePrintToPdfMenu");
   FFileMenu->addSeparator();
-  SetHelpKeyword(*FFileMenu->addAction(ToQString(res::SViewerExit), this, [this] { close(); }), "FileExitMenu");
+  QAction* Exit = FFileMenu->addAction(ToQString(res::SViewerExit), this, [this] { close(); });
+  Exit->setShortcuts(KeysOf(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
+  SetHelpKeyword(*Exit, "FileExitMenu");
   connect(FFileMenu, &QMenu::aboutToShow, this, [this, Save, SaveAs, Print, Pdf] {
     for (QAction* Action : {Save, SaveAs, Print, Pdf}) Action->setEnabled(FDocument != nullptr);
   });
@@ -164,9 +174,11 @@ TViewerWindow::TViewerWindow(QWidget* Parent)
   }
   UpdateTitle();
   resize(1100, 720);
+  qApp->installEventFilter(this);
 }
 
 TViewerWindow::~TViewerWindow() {
+  qApp->removeEventFilter(this);
   FView->SetDocument(nullptr);
   if (TTask* Task = GlobalTask(); Task && Task->InfoPage == FView->GetPage()) Task->InfoPage = nullptr;
   FView->GetPage()->GetTaskSheet()->SetTask(nullptr);
@@ -215,42 +227,40 @@ void TViewerWindow::Run(const std::function<void()>& Command) {
 }
 
 void TViewerWindow::BuildSearchCommands() {
-  const auto Add = [this](QMenu* Menu, const char16_t* Caption, const QList<QKeySequence>& Keys,
-                          std::function<void(TGridSearch&)> Command) {
+  const auto Add = [this](QMenu* Menu, const char16_t* Caption, const char* HelpKeyword,
+                          const QList<QKeySequence>& Keys, std::function<void(TGridSearch&)> Command) {
     QAction* Action = Menu->addAction(ToQString(Caption), this, [this, Command = std::move(Command)] {
       Run([&] {
         if (FDocument) Command(FView->GetNodeGrid()->GetSearch());
       });
     });
     Action->setShortcuts(Keys);
+    SetHelpKeyword(*Action, HelpKeyword);
     FSearchActions.push_back(Action);
     return Action;
   };
-  // The platform's keys; where it has none (Replace on plain X11), the common one.
-  const auto Keys = [](QKeySequence::StandardKey Key, QKeyCombination Common) {
-    QList<QKeySequence> Bound = QKeySequence::keyBindings(Key);
-    return Bound.isEmpty() ? QList<QKeySequence>{QKeySequence(Common)} : Bound;
-  };
   FEditMenu->addSeparator();
-  Add(FEditMenu, res::SViewerFind, Keys(QKeySequence::Find, Qt::CTRL | Qt::Key_F),
+  Add(FEditMenu, res::SViewerFind, "EditFindMenu", KeysOf(QKeySequence::Find, Qt::CTRL | Qt::Key_F),
       [](TGridSearch& Search) { Search.FindCommand(); });
-  Add(FEditMenu, res::SViewerFindNext, Keys(QKeySequence::FindNext, QKeyCombination(Qt::Key_F3)),
+  Add(FEditMenu, res::SViewerFindNext, "EditFindNextMenu", KeysOf(QKeySequence::FindNext, QKeyCombination(Qt::Key_F3)),
       [](TGridSearch& Search) { Search.FindNextCommand(); });
-  Add(FEditMenu, res::SViewerFindPrevious, Keys(QKeySequence::FindPrevious, Qt::SHIFT | Qt::Key_F3),
+  Add(FEditMenu, res::SViewerFindPrevious, "EditFindPreviousMenu", KeysOf(QKeySequence::FindPrevious, Qt::SHIFT | Qt::Key_F3),
       [](TGridSearch& Search) { Search.FindPreviousCommand(); });
-  Add(FEditMenu, res::SViewerReplace, Keys(QKeySequence::Replace, Qt::CTRL | Qt::Key_H),
+  Add(FEditMenu, res::SViewerReplace, "EditReplaceMenu", KeysOf(QKeySequence::Replace, Qt::CTRL | Qt::Key_H),
       [](TGridSearch& Search) { Search.ReplaceCommand(); });
   FGoMenu = menuBar()->addMenu(ToQString(res::SViewerGoMenu));
-  Add(FGoMenu, res::SViewerNextUntranslated, {QKeySequence(Qt::CTRL | Qt::Key_U)},
+  Add(FGoMenu, res::SViewerNextUntranslated, "GoNextUntranslatedMenu", {QKeySequence(Qt::CTRL | Qt::Key_U)},
       [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwUntranslated, sdDown); });
-  Add(FGoMenu, res::SViewerPreviousUntranslated, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+  Add(FGoMenu, res::SViewerPreviousUntranslated, "GoPreviousUntranslatedMenu",
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
       [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwUntranslated, sdUp); });
-  Add(FGoMenu, res::SViewerNextNotTranslated, {QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+  Add(FGoMenu, res::SViewerNextNotTranslated, "GoNextNotTranslatedMenu", {QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
       [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwNotTranslated, sdDown); });
-  Add(FGoMenu, res::SViewerPreviousNotTranslated, {QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+  Add(FGoMenu, res::SViewerPreviousNotTranslated, "GoPreviousNotTranslatedMenu",
+      {QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
       [](TGridSearch& Search) { Search.GoToRowNeedingWork(rwNotTranslated, sdUp); });
   FGoMenu->addSeparator();
-  Add(FGoMenu, res::SViewerGoToRow, {QKeySequence(Qt::CTRL | Qt::Key_L)},
+  Add(FGoMenu, res::SViewerGoToRow, "GoToRowMenu", {QKeySequence(Qt::CTRL | Qt::Key_L)},
       [](TGridSearch& Search) { Search.GoToRowCommand(); });
 
   TGrid& Grid = *FView->GetNodeGrid();
@@ -376,7 +386,8 @@ int TViewerWindow::ImportTmxIntoMemoryCommand() {
   Import->Import();
   Adapter.Finish();
   if (TTask* Task = GlobalTask())
-    Task->WriteLn(Format(res::SViewerTmxImported, {Adapter.Added, Utf8ToWide(Name.string()), Memory.Name}));
+    Task->WriteLn(
+        Format(res::SViewerTmxImported, {Adapter.Added, Utf8ToWide(Name.string()), Memory.Name, Adapter.Known}));
   return Adapter.Added;
 }
 
@@ -590,6 +601,22 @@ bool TViewerWindow::CanLeaveDocument() {
     default:
       return false;
   }
+}
+
+bool TViewerWindow::eventFilter(QObject* Watched, QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      // Not inside a run that records its step at its end (a cell typed into, a replace asking).
+      if (FDocument && !FDocument->GetUpdating() && !FDocument->IsBusy() && !FView->GetNodeGrid()->IsEditing())
+        FDocument->GetUndoStack().SealChanges();
+      break;
+    default:
+      break;
+  }
+  return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TViewerWindow::closeEvent(QCloseEvent* Event) {

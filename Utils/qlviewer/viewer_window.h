@@ -103,6 +103,10 @@ class TViewerWindow : public QMainWindow {
   virtual void ShowError(const WideString& Message);
   virtual int AskSaveChanges();
   void closeEvent(QCloseEvent* Event) override;
+  // Where a user's action begins (a key or a button pressed anywhere in the program), the
+  // document's changes since the last undo step are no step's: undo cannot bring back the saved
+  // state past them.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void BuildProjectMenu();

@@ -79,6 +79,21 @@ class TConsoleTaskUIScope {
 
 bool IsOption(const WideString& Argument) { return Argument.size() > 1 && Argument[0] == u'-'; }
 
+// The status of several projects tells the worst outcome among them, whatever their order: a
+// failure, then a name that led to no project, then a file written with losses, then one kept.
+int MostSerious(int A, int B) {
+  const auto Rank = [](int Status) {
+    switch (Status) {
+      case ceFailed: return 4;
+      case ceNoProject: return 3;
+      case ceIncomplete: return 2;
+      case ceDeclined: return 1;
+      default: return 0;
+    }
+  };
+  return Rank(B) > Rank(A) ? B : A;
+}
+
 }  // namespace
 
 std::string ConsoleText(WideStringView Text) {
@@ -268,7 +283,7 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
     View.SetProject(Project, Project);
     if (Project.empty()) {
       View.ErrorLines(res::SConsoleEmptyName);
-      if (Status == ceDone) Status = ceNoProject;
+      Status = MostSerious(Status, ceNoProject);
       continue;
     }
     const std::filesystem::path Path(WideToUtf8(Project));
@@ -278,8 +293,11 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
         !Error && IsExistingFile(Project) && !Converted.insert(Same).second)
       continue;
     int Result = ceDone;
-    if (!IsExistingFile(Project)) {
-      View.ErrorLines(NoProjectFileReason(Project));
+    // A name that leads to nothing to read (no file, a folder, an empty file, one this user may not
+    // read) is not converted: nothing is read from it.
+    WideString Unreadable = IsExistingFile(Project) ? UnreadableProjectReason(Project) : NoProjectFileReason(Project);
+    if (!Unreadable.empty()) {
+      View.ErrorLines(Unreadable);
       if (DebugLogRunning()) DebugLog(ConsoleText(Project) + ": not converted", 1);
       Result = ceNoProject;
     } else {
@@ -291,7 +309,7 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
         default: break;
       }
     }
-    if (Status == ceDone) Status = Result;
+    Status = MostSerious(Status, Result);
   }
   View.ProcessMessages();
   return Status;

@@ -1,5 +1,5 @@
 // The converter without a display: the window's logic with its log lines and list rows on the
-// standard output, its questions on the terminal (or answered safely) and its error messages on
+// standard output, its questions on the terminal (or answered safely) and its errors and warnings on
 // the standard error.
 #pragma once
 
@@ -73,7 +73,7 @@ class TConsoleConverterView : public IConverterView {
 // Exit statuses of the program (the usage text documents them).
 inline constexpr int ceDone = 0;       // every project converted; also --help and --version
 inline constexpr int ceFailed = 1;     // a conversion raised
-inline constexpr int ceNoProject = 2;  // no argument, an unknown option, or no such project file
+inline constexpr int ceNoProject = 2;  // no argument, an unknown option, or a name that leads to no readable file
 inline constexpr int ceDeclined = 3;   // the new file exists and the overwrite question was answered No
 inline constexpr int ceIncomplete = 4; // written, but old translations were left behind (their lines say which)
 
@@ -90,8 +90,8 @@ TCommandLine ParseCommandLine(const std::vector<WideString>& Arguments);
 // Prints the help, the version or the unknown option's message; the exit status.
 int AnswerCommandLine(const TCommandLine& CommandLine, std::FILE* Out = stdout, std::FILE* Err = stderr);
 
-// Converts each project the arguments name, in turn, as the window does at start-up; the status
-// is that of the first project that was not converted.
+// Converts each project the arguments name, in turn, as the window does at start-up; with several
+// the status is the most serious outcome among them (1, then 2, 4, 3, else 0).
 int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out = stdout, std::FILE* Err = stderr);
 
 // Text as a terminal may show it (UTF-8): a CR, alone or before LF, becomes a line break; LF and

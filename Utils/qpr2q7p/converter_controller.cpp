@@ -11,6 +11,7 @@
 #include "Utils/qpr2q7p/project_file.h"
 #include "core/debug_log.h"
 #include "core/exceptions.h"
+#include "core/file_utils.h"
 #include "core/format.h"
 #include "core/task_ui.h"
 #include "document/upgrade.h"
@@ -71,8 +72,9 @@ bool IsExistingOutput(const WideString& FileName) {
   if (FileName.empty()) return false;
   std::error_code Error;
   const std::filesystem::path Path(WideToUtf8(FileName));
-  return std::filesystem::exists(std::filesystem::symlink_status(Path, Error)) &&
-         !std::filesystem::is_directory(Path, Error);
+  // A link to a folder is a link, and the new project would replace it.
+  const std::filesystem::file_status Status = std::filesystem::symlink_status(Path, Error);
+  return std::filesystem::exists(Status) && !std::filesystem::is_directory(Status);
 }
 
 TConverterController::TConverterController(IConverterView& View) : TickCount(SteadyMilliseconds), FView(View) {
@@ -84,12 +86,14 @@ TConverterController::TConverterController(IConverterView& View) : TickCount(Ste
 
 bool TConverterController::ConfirmOverwrite(const WideString& NewFileName) {
   if (!IsExistingOutput(NewFileName)) return true;
-  // A front end without a user answers No: nothing is overwritten unasked. Through a link the new
-  // project replaces the file the link points to: the question names it.
+  // A front end without a user answers No: nothing is overwritten unasked. A link to a file is
+  // written through, any other link is replaced itself (as the writer does): the question names
+  // where the link leads and says which.
   const WideString Target = LinkTarget(NewFileName);
-  return TaskUI().Confirm(Target.empty() ? Format(res::SOverwriteQuestion, {NewFileName})
-                                         : Format(res::SOverwriteLinkQuestion, {NewFileName, Target}),
-                          false);
+  if (Target.empty()) return TaskUI().Confirm(Format(res::SOverwriteQuestion, {NewFileName}), false);
+  const bool Through = !LinkedRegularFile(std::filesystem::path(WideToUtf8(NewFileName))).empty();
+  return TaskUI().Confirm(
+      Format(Through ? res::SOverwriteLinkQuestion : res::SOverwriteLinkReplacedQuestion, {NewFileName, Target}), false);
 }
 
 TConverterController::TResult TConverterController::ConvertCommandLine(const std::vector<WideString>& Arguments) {
@@ -179,6 +183,10 @@ void TConverterController::LogLine(const WideString& Caption, const WideString& 
   if (Caption == res::SCantConvertTarget || Caption == res::SErrorCaption) {
     FErrorsLogged = FErrorsLogged || Caption == res::SErrorCaption;
     DebugLogError(Caption + u"\t" + Text);
+    FView.AppendErrorLine(Caption + u"\t" + Text);
+  } else if (Caption == res::SWarningCaption) {
+    // Said where problems are said (the console's standard error); the loading wrote it to the
+    // debug log already.
     FView.AppendErrorLine(Caption + u"\t" + Text);
   } else {
     FView.AppendLogLine(Caption + u"\t" + Text);

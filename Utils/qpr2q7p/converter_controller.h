@@ -32,7 +32,8 @@ class IConverterView {
   virtual void ShowProgress(int /*Percent*/) {}
   // A failed conversion's message, before ShowError, for front ends that keep it in their log.
   virtual void LogError(const WideString& /*Message*/) {}
-  // A log line that reports a problem (a target that is not converted); the log by default.
+  // A log line that reports a problem (a target that is not converted, a warning of the loading);
+  // the log by default.
   virtual void AppendErrorLine(const WideString& Line) { AppendLogLine(Line); }
   // The overwrite question was answered No: FileName was not converted. Front ends without a
   // log of their own (the console says so with its question) ignore it.

@@ -120,6 +120,15 @@ WideString NoProjectFileReason(const WideString& FileName) {
   return Format(res::SConsoleNoFile, {FileName});
 }
 
+WideString UnreadableProjectReason(const WideString& FileName) {
+  const int Fd = ::open(WideToUtf8(FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0) return Format(res::SProjectCannotOpen, {FileName, Utf8ToWide(SystemErrorText(errno))});
+  struct stat St {};
+  const bool Empty = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && St.st_size == 0;
+  ::close(Fd);
+  return Empty ? Format(res::SProjectEmpty, {FileName}) : WideString();
+}
+
 void CheckProjectFile(const WideString& FileName) {
   const std::string Name = WideToUtf8(FileName);
   const int Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -249,6 +258,12 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
     // Once per row, also when the document is written more than once.
     if (!Told->insert(WideString(RowName)).second) return;
     const WideString Text = Format(res::SControlCharacters, {WideString(RowName), TargetName});
+    Log(res::SWarningCaption, Text);
+    if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+  };
+  Converter.OnControlContext = [this](const WideString& TargetName, WideStringView Context) {
+    const WideString Text = Format(res::SControlCharactersContext,
+                                   {EscapeControlCharacters(Context), EscapeControlCharacters(TargetName)});
     Log(res::SWarningCaption, Text);
     if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
   };

@@ -27,6 +27,9 @@ struct TTargetInfo {
 // Raises the reason a project file cannot be read before its XML is parsed: the system's reason
 // for a file that cannot be opened, a folder, an empty file, a file of binary data.
 void CheckProjectFile(const WideString& FileName);
+// Why the regular file FileName cannot be read at all: the system's reason when it cannot be
+// opened, or that it is empty; empty when it can be read.
+WideString UnreadableProjectReason(const WideString& FileName);
 // Why FileName names no project file to read: no such file, a folder, a file that is not a
 // regular one; empty for a regular file.
 WideString NoProjectFileReason(const WideString& FileName);

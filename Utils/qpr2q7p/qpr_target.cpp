@@ -300,7 +300,9 @@ void TQPRTarget::CollectNode(const TNode& Node, TQPRRowIndex& Index) {
   // Children first, then the node's own rows.
   for (int I = 0; I < Node.GetNodeCount(); ++I)
     if (const TNode* Child = Node.GetNode(I)) CollectNode(*Child, Index);
-  // The node's path once for all its rows (a row's context is its node's path and its own part).
+  // The node's path once for all its rows (a row's context is its node's path and its own part);
+  // none for a node without rows, since a path costs as much as the node is deep.
+  if (Node.GetRowCount() <= 0) return;
   const WideString Path = Node.GetPath(Node.GetDocument());
   const ConverterKind Kind = GetKind();
   // The contexts of the node's own rows begin with the path: whether they begin with the
@@ -391,7 +393,10 @@ void TQPRTarget::WriteContextExcludes(TXmlNode* Excludes) const {
   WideString Relative;
   for (const WideString& Context : Document->GetExcludedContexts()) {
     if (!ExcludedContextOfTarget(Context, FName, TargetNames, Relative)) continue;
-    AddContextExclude(*Excludes, TranslateContext(GetKind(), Relative, FName), FName);
+    const WideString Written = TranslateContext(GetKind(), Relative, FName);
+    AddContextExclude(*Excludes, Written, FName);
+    if (OnControlContext && (HasXmlControlCharacters(Written) || HasXmlControlCharacters(FName)))
+      OnControlContext(FName, Context);
   }
 }
 

@@ -62,6 +62,9 @@ class TQPRTarget {
   // Told the target's name and a row's name for each row written whose texts hold characters
   // that XML 1.0 cannot (set before WriteTargetXml; called while the rows are written).
   std::function<void(const WideString& TargetName, WideStringView RowName)> OnControlCharacters;
+  // Told the target's name and an excluded context (as the old project holds it) for each one
+  // written whose text XML 1.0 cannot hold (called by WriteContextExcludes).
+  std::function<void(const WideString& TargetName, WideStringView Context)> OnControlContext;
 
  private:
   void CollectNode(const TNode& Node, TQPRRowIndex& Index);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -51,6 +52,20 @@ inline void RemoveTestFolder(const std::filesystem::path& Folder) {
   std::error_code Ec;
   std::filesystem::remove_all(Folder, Ec);
   std::filesystem::remove(Folder.parent_path(), Ec);
+}
+
+// Every file and folder below Root with its bytes (a link as what it names), to tell that a run
+// left them as they were.
+inline std::map<std::string, std::string> FilesBelow(const std::filesystem::path& Root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> Files;
+  for (const auto& Entry : fs::recursive_directory_iterator(Root)) {
+    const fs::file_status Status = Entry.symlink_status();
+    Files[Entry.path().string()] = fs::is_symlink(Status)     ? "-> " + fs::read_symlink(Entry.path()).string()
+                                   : fs::is_directory(Status) ? std::string("<folder>")
+                                                              : ReadBytes(Entry.path());
+  }
+  return Files;
 }
 
 }  // namespace ql::testfiles

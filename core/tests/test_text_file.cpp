@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -328,23 +330,27 @@ TEST(TextFileRead, ReadChunksMatchesReadLine) {
   EXPECT_FALSE(UsedBlocks);
 }
 
-// A text that runs on for megabytes without the stop character (a file padded with spaces) comes
-// in pieces that end after a blank, in every encoding, none much longer than a MiB; joined, they
-// are the text. Without a blank there is nowhere to cut, and it comes whole.
+// A text that runs on for megabytes without the stop character (a file padded with spaces or NUL
+// bytes) comes in pieces that end after a blank, in every encoding, none much longer than a MiB;
+// without a blank, twice as long, where a character ends, once past the ">" of its tag. Joined,
+// they are the text. A name (no ">" yet) comes whole, and so does a run of letters in a code page
+// (where only a byte below '0' surely ends a character).
 TEST(TextFileRead, LongRunsWithoutTheStopCharacterComeInPieces) {
   WideString Run;
   while (Run.size() < (3u << 20)) Run += u"\u65e5\u672c  x\r\n \t";
-  const WideString Text = u"<a>x</a>" + Run + u"<b/>" + WideString(3u << 20, u'y') + u"<c/>";
+  const WideString Letters(3u << 20, u'y'), Nuls(3u << 20, WideChar(0)), Name(3u << 20, u'n');
+  const WideString Text = u"<a>x</a>" + Run + u"<b/>" + Letters + u"<c/>" + Nuls + u"<n" + Name + u"/>";
   const struct {
     const char* Name;
     TQlTextFileFormat Format;
     uint32_t CodePage;
-    bool Blocks;  // read with ReadChunks
+    bool Blocks;         // read with ReadChunks
+    bool LettersWhole;  // the run of letters comes whole
   } Rows[] = {
-      {"utf8_blocks", tffUtf8, 0, true},
-      {"utf8_lines", tffUtf8, 0, false},
-      {"utf16", tffUtf16Le, 0, false},
-      {"shift_jis", tffAnsi, 932, false},
+      {"utf8_blocks", tffUtf8, 0, true, false},
+      {"utf8_lines", tffUtf8, 0, false, false},
+      {"utf16", tffUtf16Le, 0, false, false},
+      {"shift_jis", tffAnsi, 932, false, true},
   };
   for (const auto& Row : Rows) {
     SCOPED_TRACE(Row.Name);
@@ -365,7 +371,8 @@ TEST(TextFileRead, LongRunsWithoutTheStopCharacterComeInPieces) {
     F.KeepLineBreaks = true;
     F.AttachReadStream(In);
     WideString Joined, Block;
-    size_t Pieces = 0, Longest = 0;
+    size_t Pieces = 0, Longest = 0, LongestLetters = 0, Cuts = 0;
+    bool NameWhole = false;
     while (!F.Eof()) {
       WideString Piece;
       if (Row.Blocks) {
@@ -377,14 +384,70 @@ TEST(TextFileRead, LongRunsWithoutTheStopCharacterComeInPieces) {
       }
       if (Piece.empty()) break;
       ++Pieces;
-      const size_t Lt = Piece.find(u'<', 1);
-      // The y run holds no blank: it comes whole, with the markup before it.
-      if (Piece.find(u'y') == WideString::npos) Longest = std::max(Longest, Lt == WideString::npos ? Piece.size() : Lt);
+      Cuts += F.LastPieceCut();
+      // Each chunk of a block on its own (a block ends with a whole chunk or a cut).
+      for (size_t P = 0; P < Piece.size();) {
+        size_t E = Piece.find(u'<', P + 1);
+        if (E == WideString::npos) E = Piece.size();
+        const WideStringView Chunk = WideStringView(Piece).substr(P, E - P);
+        if (Chunk.find(u'n') != WideStringView::npos && Chunk.size() > Name.size()) NameWhole = true;
+        else if (Chunk.find(u'y') != WideStringView::npos) LongestLetters = std::max(LongestLetters, Chunk.size());
+        else Longest = std::max(Longest, Chunk.size());
+        P = E;
+      }
       Joined += Piece;
     }
     EXPECT_EQ(Joined, Text);
-    EXPECT_GT(Pieces, 3u);
-    EXPECT_LT(Longest, (1u << 20) + (64u << 10) + 16);
+    EXPECT_GT(Pieces, 6u);
+    EXPECT_GE(Cuts, 4u);
+    EXPECT_FALSE(F.LastPieceCut());  // the last piece ends with the input
+    EXPECT_TRUE(NameWhole);
+    EXPECT_LT(Longest, (2u << 20) + (64u << 10) + 16);
+    if (Row.LettersWhole)
+      EXPECT_EQ(LongestLetters, Letters.size() + 4);
+    else
+      EXPECT_LT(LongestLetters, (2u << 20) + (64u << 10) + 16);
+  }
+}
+
+// A piece cut without a blank never ends inside a reference ("&name;" within a few hundred
+// bytes) nor inside a character of several bytes, wherever the cut would fall.
+TEST(TextFileRead, BareCutsKeepReferencesAndCharactersWhole) {
+  for (const std::string& Unit : {std::string("&amp;"), std::string("\xF0\x9F\x98\x80"), std::string("&#x1F600;")}) {
+    for (size_t Shift = 0; Shift < 8; ++Shift) {
+      SCOPED_TRACE(Unit + " shifted " + std::to_string(Shift));
+      std::string Bytes = "<a>" + std::string(Shift, 'z');
+      while (Bytes.size() < (5u << 20)) Bytes += Unit;
+      Bytes += "</a>";
+      for (const bool Blocks : {true, false}) {
+        TMemoryStream In(Bytes);
+        TQlTextFile F;
+        F.SetFormat(tffUtf8);
+        F.AttachReadStream(In);
+        WideString Block, Joined;
+        size_t Cuts = 0;
+        while (!F.Eof()) {
+          WideString Piece;
+          if (Blocks) {
+            const size_t N = F.ReadChunks('<', 64 << 10, {}, Block);
+            if (N == 0) break;
+            Piece.assign(Block.data(), N);
+          } else {
+            Piece = F.ReadLine(u'<');
+          }
+          if (Piece.empty()) break;
+          if (F.LastPieceCut()) {
+            ++Cuts;
+            // The piece ends with a whole unit of the run.
+            const std::string Tail = WideToUtf8(Piece.substr(Piece.size() - std::min<size_t>(Piece.size(), 16)));
+            EXPECT_TRUE(Tail.ends_with(Unit) || Tail.ends_with(std::string(Shift, 'z'))) << Blocks;
+          }
+          Joined += Piece;
+        }
+        EXPECT_EQ(WideToUtf8(Joined), Bytes);
+        EXPECT_GE(Cuts, 1u) << Blocks;
+      }
+    }
   }
 }
 
@@ -600,28 +663,49 @@ TEST_F(TextFileOnDisk, CloseKeepsBackupAndCreatesFolders) {
   EXPECT_EQ(Leftovers(), 0u);
 }
 
-// The backup holds the old bytes however the old file is named: alone (it becomes the backup
-// itself), with a second name through which it may still be written in place (the backup must be
-// a copy then), or with a backup name that is a link (the file it points to is replaced). Each
-// save keeps the version before it.
+// The backup holds the old bytes however the old file is named or held: alone (it becomes the
+// backup itself), with a second name or a descriptor open for writing through which it may still be
+// written in place (the backup must be a copy then). A link at the backup's name (to a file, to a
+// folder, to nothing) is replaced by the backup, and what it points to stays as it was. Each save
+// keeps the version before it.
 TEST_F(TextFileOnDisk, BackupKeepsTheOldBytesHoweverTheFileIsNamed) {
-  enum TKind { kAlone, kSecondName, kBackupLink };
+  enum TKind { kAlone, kSecondName, kHeldOpen, kLinkToFile, kLinkToFolder, kDanglingLink };
   const struct {
     const char* Name;
     TKind Kind;
-  } Cases[] = {{"alone", kAlone}, {"second_name", kSecondName}, {"backup_link", kBackupLink}};
+  } Cases[] = {{"alone", kAlone},
+               {"second_name", kSecondName},
+               {"held_open", kHeldOpen},
+               {"link_to_a_file", kLinkToFile},
+               {"link_to_a_folder", kLinkToFolder},
+               {"dangling_link", kDanglingLink}};
+  const fs::path Elsewhere = Dir / "elsewhere";
+  fs::create_directories(Elsewhere / "folder");
+  PutFile(Elsewhere / "file", "older");
+  const auto Snapshot = [&] {
+    std::map<std::string, std::string> Files;
+    for (const auto& Entry : fs::recursive_directory_iterator(Elsewhere))
+      Files[Entry.path().string()] = Entry.is_regular_file() ? FileBytes(Entry.path()) : "<folder>";
+    return Files;
+  };
+  const auto Outside = Snapshot();
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const fs::path Target = Dir / (std::string(C.Name) + ".qpr");
-    const fs::path Backup = Dir / (std::string(C.Name) + ".~qpr");
-    const fs::path Other = Dir / (std::string(C.Name) + ".other");
+    const fs::path Project = Dir / C.Name;
+    fs::create_directories(Project);
+    const fs::path Target = Project / "p.qpr";
+    const fs::path Backup = Project / "p.~qpr";
+    const fs::path Other = Project / "p.other";
     PutFile(Target, "old");
     fs::permissions(Target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     if (C.Kind == kSecondName) fs::create_hard_link(Target, Other);
-    if (C.Kind == kBackupLink) {
-      PutFile(Other, "older");
-      fs::create_symlink(Other.filename(), Backup);
+    int Writer = -1;
+    if (C.Kind == kHeldOpen) {
+      ASSERT_GE(Writer = ::open(Target.c_str(), O_WRONLY | O_CLOEXEC), 0);
     }
+    if (C.Kind == kLinkToFile) fs::create_symlink(Elsewhere / "file", Backup);
+    if (C.Kind == kLinkToFolder) fs::create_symlink(Elsewhere / "folder", Backup);
+    if (C.Kind == kDanglingLink) fs::create_symlink(Elsewhere / "none", Backup);
     const auto Save = [&](std::u16string_view Text) {
       TQlTextFile W;
       W.SetBackupExtension(Target, "qpr");
@@ -633,23 +717,28 @@ TEST_F(TextFileOnDisk, BackupKeepsTheOldBytesHoweverTheFileIsNamed) {
     ASSERT_EQ(::stat(Target.c_str(), &Old), 0);
     Save(u"new");
     EXPECT_EQ(FileBytes(Target), "new");
+    EXPECT_FALSE(fs::is_symlink(Backup));
     EXPECT_EQ(FileBytes(Backup), "old");
     struct stat Kept {};
     ASSERT_EQ(::stat(Backup.c_str(), &Kept), 0);
-    EXPECT_EQ(Kept.st_ino == Old.st_ino, C.Kind != kSecondName);  // no byte of a lone file copied
+    // No byte of a file nothing else can write is copied.
+    EXPECT_EQ(Kept.st_ino == Old.st_ino, C.Kind != kSecondName && C.Kind != kHeldOpen);
     EXPECT_EQ(fs::status(Target).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     if (C.Kind == kSecondName) {
       std::ofstream(Other, std::ios::binary | std::ios::in | std::ios::out) << "OLD";  // in place
       EXPECT_EQ(FileBytes(Backup), "old");
     }
-    if (C.Kind == kBackupLink) {
-      EXPECT_TRUE(fs::is_symlink(Backup));
-      EXPECT_EQ(FileBytes(Other), "old");
+    if (C.Kind == kHeldOpen) {
+      EXPECT_EQ(::pwrite(Writer, "OLD", 3, 0), 3);
+      ::close(Writer);
+      EXPECT_EQ(FileBytes(Backup), "old");
     }
     Save(u"newer");
     EXPECT_EQ(FileBytes(Target), "newer");
     EXPECT_EQ(FileBytes(Backup), "new");
+    EXPECT_EQ(Snapshot(), Outside);
+    for (const auto& Entry : fs::directory_iterator(Project)) EXPECT_NE(Entry.path().extension(), ".tmp") << Entry.path();
   }
   EXPECT_EQ(Leftovers(), 0u);
 }

@@ -15,6 +15,7 @@
 #include "core/task.h"
 #include "core/xml_entities.h"
 #include "core/xml_file.h"
+#include "platform/tests/wait_until.h"
 #include "test_xml_support.h"
 
 using namespace ql;
@@ -497,29 +498,31 @@ class TWebServer {
     if (posix_spawn(&FPid, Argv[0], &Actions, nullptr, const_cast<char**>(Argv), environ) != 0) FPid = -1;
     posix_spawn_file_actions_destroy(&Actions);
     // Ready once it accepts a connection.
-    for (int Try = 0; FPid > 0 && Try < 100; ++Try) {
-      const int S = ::socket(AF_INET, SOCK_STREAM, 0);
-      const bool Up = ::connect(S, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
-      ::close(S);
-      if (Up) {
-        FReady = true;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    if (FPid <= 0) return;
+    FStarted = true;
+    FReady = ql::test::WaitUntil(
+        [&] {
+          const int S = ::socket(AF_INET, SOCK_STREAM, 0);
+          const bool Up = ::connect(S, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
+          ::close(S);
+          return Up;
+        },
+        "python3's web server to accept connections on port " + Port);
   }
   ~TWebServer() {
     if (FPid <= 0) return;
     ::kill(FPid, SIGTERM);
     ::waitpid(FPid, nullptr, 0);
   }
-  bool Ready() const { return FReady; }
+  bool Started() const { return FStarted; }
+  const ::testing::AssertionResult& Ready() const { return FReady; }
   std::string Url(const std::string& Name) const { return "http://127.0.0.1:" + std::to_string(FPort) + "/" + Name; }
 
  private:
   pid_t FPid = -1;
   int FPort = 0;
-  bool FReady = false;
+  bool FStarted = false;
+  ::testing::AssertionResult FReady = ::testing::AssertionFailure();
 };
 
 bool Mapped(const std::string& Library) {
@@ -534,7 +537,8 @@ TEST_F(XmlExternal, WebDtdIsDownloadedWhenAllowed) {
   std::filesystem::create_directories(Dir.Path / "web");
   WriteFileBytes(Dir.Path / "web" / "web.dtd", "<!ENTITY who \"the web\">");
   const TWebServer Server(Dir.Path / "web");
-  if (!Server.Ready()) GTEST_SKIP() << "no web server: /usr/bin/python3 (package python3) is needed";
+  if (!Server.Started()) GTEST_SKIP() << "no web server: /usr/bin/python3 (package python3) is needed";
+  ASSERT_TRUE(Server.Ready());
   const auto Doc = Write("doc.xml", "<!DOCTYPE r SYSTEM \"" + Server.Url("web.dtd") + "\"><r>hello &who;</r>");
   TQlXmlFile Refused;
   EXPECT_THROW(Refused.LoadFromFile(Doc), XMLException);  // not allowed: "who" is unknown

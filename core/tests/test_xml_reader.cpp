@@ -1322,6 +1322,63 @@ TEST(XmlReader, ReadsAlikeWithReportsByPercentAndByChunk) {
   }
 }
 
+// A text that runs on for megabytes comes from the text file in pieces (cut after a blank, or
+// where a character ends when there is none): read in any way, it is one text again, in an
+// element of its own, in mixed content and in a value, with the references in it decoded.
+TEST(XmlReader, LongTextsCutWhileReadStayWhole) {
+  struct TLong {
+    const char* Name;
+    std::string Unit;      // repeated to make the raw text
+    std::string Decoded;  // what one unit reads as
+  };
+  const TLong Longs[] = {
+      {"blanks", "ab ", "ab "},
+      {"letters", "abc", "abc"},
+      {"references_and_characters", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80x&amp;y", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80x&y"},
+  };
+  TTempDir Dir;
+  for (const TLong& L : Longs) {
+    std::string Raw, Decoded;
+    while (Raw.size() < (5u << 20)) {
+      Raw += L.Unit;
+      Decoded += L.Decoded;
+    }
+    const WideString Expected = Utf8ToWide(Decoded);
+    const auto Desc = [&](WideStringView T) { return T == Expected ? std::string("T") : std::to_string(T.size()); };
+    const auto Show = [&](const TQlXmlTag& Tag) {
+      std::string S = WideToUtf8(Tag.Name()) + "[" + Desc(Tag.Text()) + "]";
+      for (int I = 0; I < Tag.Attributes().Count(); ++I) S += "(" + Desc(Tag.Attributes().GetItem(I)->GetValue()) + ")";
+      S += "{";
+      for (const TQlXmlTag* C : Tag.Children())
+        S += (C->Kind == xkText ? Desc(C->Text()) : C->Kind == xkElement || C->Kind == xkEmptyElement ? WideToUtf8(C->Name()) : "#" + std::to_string(C->Kind)) + " ";
+      return S + "}";
+    };
+    const std::string Input = "<?xml version=\"1.0\"?>\n<a><b>" + Raw + "</b><c k=\"" + Raw + "\"/><d>" + Raw + "<e/></d></a>";
+    const std::string Children = "b[T]{} c[0](T){} d[0]{T e } ";
+    for (const TQlXmlOptions Options : {None, Keep}) {
+      for (const bool ByPercent : {false, true}) {
+        for (const int Way : {0, 2, 3}) {
+          SCOPED_TRACE(testing::Message() << L.Name << " options " << int(Options) << " by percent " << ByPercent
+                                          << " way " << Way);
+          TQlXmlFile F;
+          F.Options = Options;
+          F.WellFormed = true;
+          F.ProgressByPercent = ByPercent;
+          F.OnProgress = [](TQlXmlFile&, int, bool&) {};
+          std::string Got = ReadOneWay(F, Input, Way, Dir.Path, Show);
+          if (Way == 0) {
+            ASSERT_NE(F.Root(), nullptr) << Got;
+            for (const TQlXmlTag* C : F.Root()->Children()) Got += Show(*C) + " ";
+            EXPECT_EQ(Got + Show(*F.Root()), "read " + Children + "a[0]{b c d }");
+          } else {
+            EXPECT_EQ(Got, Children + "a[0]{}; ");
+          }
+        }
+      }
+    }
+  }
+}
+
 namespace {
 
 // Every field of a node that the reader sets, and its subtree: what Dump shows, and the white

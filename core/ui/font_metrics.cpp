@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "core/ui/windows_faces.h"
+
 namespace ql {
 
 namespace {
@@ -29,6 +31,28 @@ QFont ToQFont(const TFontData& Font) {
   Result.setUnderline(Font.Style.Contains(fsUnderline));
   Result.setStrikeOut(Font.Style.Contains(fsStrikeOut));
   return Result;
+}
+
+QFont ToDrawingFont(const TFontData& Font) {
+  QFont Result = ToQFont(Font);
+  if (Font.Size <= 0) return Result;
+  TWindowsFace Face;
+  const int Em = static_cast<int>(std::lround(Font.Size * ScreenPixelsPerInchY() / 72.0));
+  if (!FindWindowsFace(QString::fromStdU16String(Font.Name), Em, Face)) return Result;
+  Result.setFamily(Face.Family);
+  Result.setPixelSize(Face.PixelSize);
+  Result.setHintingPreference(QFont::PreferFullHinting);
+  // Windows draws a dialog's text without kerning.
+  Result.setKerning(false);
+  if (Face.Emboldened && Font.Style.Contains(fsBold)) Result.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+  return Result;
+}
+
+bool WindowsLineHeight(const TFontData& Font, int& Height) {
+  if (Font.Size <= 0) return false;
+  const int Em = static_cast<int>(std::lround(Font.Size * ScreenPixelsPerInchY() / 72.0));
+  int Width = 0;
+  return MeasureWindowsFace(QString::fromStdU16String(Font.Name), Em, Font.Style.Contains(fsBold), Width, Height);
 }
 
 void AssignQFont(TFontData& Font, const QFont& From) {

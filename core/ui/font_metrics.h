@@ -21,6 +21,14 @@ TColor FromQColor(const QColor& Color);
 QFont ToQFont(const TFontData& Font);
 // The colour stays as Font had it.
 void AssignQFont(TFontData& Font, const QFont& From);
+// A font as forms draw it: the standard Windows faces ("MS Shell Dlg", "MS Sans Serif", ...) on
+// their metric-compatible stand-ins at the em height in whole pixels, hinted fully as Windows
+// hints them; any other as ToQFont gives it. Only for drawing: the family it names is not the
+// font's own name.
+QFont ToDrawingFont(const TFontData& Font);
+// The height of a line of Font on its stand-in as Windows measures it (the text metrics' height,
+// which Qt's line height of the same face need not be); false for a font without a stand-in.
+bool WindowsLineHeight(const TFontData& Font, int& Height);
 
 // A stored font as Qt draws it, and a stored font taken from a Qt font.
 QFont QFontOf(const TQlFont& Font);

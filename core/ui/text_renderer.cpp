@@ -1,19 +1,24 @@
 #include "core/ui/text_renderer.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
 
 #include "core/code_pages.h"
 #include "core/core_strings.h"
+#include "core/debug_log.h"
 #include "core/dialog_units.h"
 #include "core/locale_tables.h"
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
 #include "core/ui/qt_text.h"
+#include "core/ui/windows_faces.h"
 
 namespace ql {
 
@@ -50,8 +55,14 @@ bool WritingSystemOfScript(uint8_t Script, QFontDatabase::WritingSystem& System)
   }
 }
 
+// A family installed on the machine; the faces loaded only for the dialogs are not.
+bool IsInstalled(const QString& Family) {
+  return QFontDatabase::families().contains(Family) && !IsStandInOnlyFamily(Family);
+}
+
 void AddFamilies(std::vector<TFontNameItem>& List, const QStringList& Families, uint8_t Charset) {
   for (const QString& Family : Families) {
+    if (IsStandInOnlyFamily(Family)) continue;
     WideString Name = Family.toStdU16String();
     bool Listed = std::any_of(List.begin(), List.end(), [&](const TFontNameItem& I) { return I.Name == Name; });
     if (!Listed) List.push_back({std::move(Name), Charset});
@@ -114,21 +125,21 @@ void TStandardTextRenderer::GetFontNames(std::vector<TFontNameItem>& List, TScri
 
 bool TStandardTextRenderer::IsNonTrueTypeFont(WideStringView FontName) {
   QString Family = ToQString(FontName);
-  if (!QFontDatabase::families().contains(Family)) return false;
+  if (!IsInstalled(Family)) return false;
   return !QFontDatabase::isSmoothlyScalable(Family);
 }
 
 void TStandardTextRenderer::GetFontSizes(WideStringView FontName, std::vector<int>& List) {
   List.clear();
   QString Family = ToQString(FontName);
-  if (!QFontDatabase::families().contains(Family) || QFontDatabase::isSmoothlyScalable(Family)) return;
+  if (!IsInstalled(Family) || QFontDatabase::isSmoothlyScalable(Family)) return;
   for (int Size : QFontDatabase::pointSizes(Family)) List.push_back(Size);
 }
 
 void TStandardTextRenderer::GetFontStyles(WideStringView FontName, TFontStylesList& List) {
   List.Clear();
   QString Family = ToQString(FontName);
-  if (!QFontDatabase::families().contains(Family)) return;
+  if (!IsInstalled(Family)) return;
   for (const QString& Style : QFontDatabase::styles(Family)) {
     TFontStyles Set;
     Set.Set(fsBold, QFontDatabase::weight(Family, Style) >= QFont::Bold);
@@ -185,15 +196,36 @@ class TRendererCatalogue : public TFontCatalogue {
 
 TRendererCatalogue GCatalogue;
 
+// Says once per name which face a dialog font without a metric-compatible stand-in was measured
+// with, so that a layout that differs from the program's can be traced to the font.
+void NoteMeasuredFace(WideStringView FontName, const QFont& Font) {
+  static std::mutex Lock;
+  static std::set<WideString> Noted;
+  {
+    std::lock_guard Guard(Lock);
+    if (!Noted.emplace(FontName).second) return;
+  }
+  if (!DebugLogRunning()) return;
+  DebugLog("Dialog font \"" + WideToUtf8(FontName) + "\" has no metric-compatible face installed: measured with \"" +
+               QFontInfo(Font).family().toStdString() + "\"",
+           2);
+}
+
 // As the dialog manager derives a dialog font's base units: the font's height, and the average
-// advance of the 52 letters rounded as (width / 26 + 1) / 2.
-bool MeasureDialogFont(WideStringView FontName, int PointSize, TDialogBaseUnits& Units) {
-  QFont Font(QString::fromUtf16(FontName.data(), static_cast<qsizetype>(FontName.size())));
-  Font.setPixelSize(std::max(1, static_cast<int>(std::lround(PointSize * ScreenPixelsPerInchY() / 72.0))));
+// advance of the 52 letters rounded as (width / 26 + 1) / 2. The standard Windows faces are
+// measured on their stand-ins; any other on the face fontconfig gives for the name.
+bool MeasureDialogFont(WideStringView FontName, int PointSize, bool Bold, TDialogBaseUnits& Units) {
+  const int Em = std::max(1, static_cast<int>(std::lround(PointSize * ScreenPixelsPerInchY() / 72.0)));
+  const QString Name = QString::fromUtf16(FontName.data(), static_cast<qsizetype>(FontName.size()));
+  if (MeasureWindowsFace(Name, Em, Bold, Units.X, Units.Y)) return true;
+  QFont Font(Name);
+  Font.setPixelSize(Em);
+  Font.setBold(Bold);
   const QFontMetrics Metrics(Font);
   const int Width = Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   Units.X = (Width / 26 + 1) / 2;
   Units.Y = Metrics.height();
+  NoteMeasuredFace(FontName, Font);
   return Units.X > 0 && Units.Y > 0;
 }
 
@@ -204,6 +236,7 @@ TTextRenderers& TextRenderers() { return Renderers().List; }
 
 void InitializeTextRenderers() {
   Renderers();
+  LoadWindowsFaces();
   SetFontCatalogue(&GCatalogue);
   SetDialogFontMeasure(&MeasureDialogFont);
 }

@@ -479,6 +479,28 @@ TEST_F(Documents, TargetsAreSortedByNameAndUnique) {
   EXPECT_EQ(Events.front(), u"+b.txt");
 }
 
+// A node's path joins the captions from the top down: nodes without a caption below the last one
+// that has one add nothing, not even a dot; above it they keep their dots. A caption of
+// characters beyond the BMP stays as it is.
+TEST_F(Documents, NodePathsJoinTheCaptionsFromTheTop) {
+  TTarget* Target = AddTarget("A.txt");
+  const auto Add = [](TNode* Parent, const char16_t* Name) {
+    auto Node = std::make_unique<TTestNode>();
+    if (*Name) Node->SetName(Name);
+    Node->SetParent(Parent);
+    return Node.release();
+  };
+  TNode* Unnamed = Add(Target, u"");
+  TNode* Emoji = Add(Unnamed, u"\U0001F600x");
+  TNode* Last = Add(Add(Emoji, u""), u"");
+  EXPECT_EQ(Unnamed->GetName(), u"A.txt");
+  EXPECT_EQ(Emoji->GetName(), u"A.txt..\U0001F600x");
+  EXPECT_EQ(Last->GetName(), u"A.txt..\U0001F600x");
+  EXPECT_EQ(Emoji->GetPath(Target), u".\U0001F600x");
+  EXPECT_EQ(Last->GetPath(Unnamed), u"\U0001F600x");
+  EXPECT_EQ(Last->GetPath(Last), u"");
+}
+
 TEST_F(Documents, PathsRelativeToTheProjectFolder) {
   struct Row {
     const char* Case;

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 
 #include "core/file_utils.h"
 #include "core/xml_byte_writer.h"
 #include "core/xml_file.h"
+#include "core/tests/test_file_bytes.h"
 #include "core/tests/test_file_size_limit.h"
 #include "document/class_aliases.h"
 #include "document/document_strings.h"
@@ -458,6 +460,42 @@ TEST_F(ProjectFiles, RefusedBackupStopsTheSave) {
   Document->SaveToFile(FileName);
   EXPECT_EQ(ReadBytes(Backup), Before);
   EXPECT_FALSE(Document->GetModified());
+}
+
+// A link planted at the backup's name never carries the save out of the project's folder: the
+// backup replaces the link (to a file, to a folder, to nothing), the project is saved, and every
+// file outside is as it was, byte for byte.
+TEST_F(ProjectFiles, ALinkAtTheBackupsNameIsReplacedNotWrittenThrough) {
+  const fs::path Outside = Folder / "outside";
+  fs::create_directories(Outside / "folder");
+  WriteBytes(Outside / "victim.txt", "precious");
+  WriteBytes(Outside / "folder" / "inner.txt", "inner");
+  const auto FilesOutside = [&] { return testfiles::FilesBelow(Outside); };
+  const auto Before = FilesOutside();
+  const struct {
+    const char* Name;
+    fs::path Leads;
+  } Cases[] = {{"to_a_file", Outside / "victim.txt"},
+               {"to_a_folder", Outside / "folder"},
+               {"to_nothing", Outside / "none.qpr"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Project = Folder / C.Name;
+    fs::create_directories(Project);
+    const fs::path FileName = Project / "basic.qpr", Backup = Project / "basic.~qpr";
+    fs::copy_file(ProjectData("basic.qpr"), FileName);
+    fs::create_symlink(C.Leads, Backup);
+    const std::string Old = ReadBytes(FileName);
+    auto Document = Load(FileName.string());
+    Document->MarkModified();
+    Document->SaveToFile(FileName.string());
+    EXPECT_FALSE(Document->GetModified());
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(Backup)));
+    EXPECT_EQ(ReadBytes(Backup), Old);
+    EXPECT_NE(ReadBytes(FileName).find("version=\"6.2.21\""), std::string::npos);
+    EXPECT_EQ(FilesOutside(), Before);
+    for (const auto& Entry : fs::directory_iterator(Project)) EXPECT_NE(Entry.path().extension(), ".tmp") << Entry.path();
+  }
 }
 
 // A save killed half-way (kill -9) leaves its temporary file beside the project, named after the

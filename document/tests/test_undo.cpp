@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "document/document.h"
@@ -208,4 +209,53 @@ TEST_F(DocumentUndo, SelectLanguageEventSwitchesBack) {
   EXPECT_EQ(Stack.GetCount(), 1) << "undoing a selection pushes nothing";
   Stack.Redo();
   EXPECT_EQ(Document->GetSelectedLanguageIndex(), 1);
+}
+
+// The modified mark follows the stack's saved state: undo and redo to it clear the mark, away
+// from it set it; a change no step recorded (found where the next action begins), the steps after
+// the saved state dropped by a new edit, and a clear of a modified document make it unreachable.
+TEST_F(DocumentUndo, TheModifiedMarkFollowsTheSavedState) {
+  TUndoStack& Stack = Document->GetUndoStack();
+  TTranslation& German = *Yes->GetTranslation(0);
+  if (!German.GetValue()) German.CreateValue();
+  TTranslation& Unrecorded = *Other->GetTranslation(0);
+  if (!Unrecorded.GetValue()) Unrecorded.CreateValue();
+  TField& Field = *German.GetValue();
+  Document->SetModified(false);
+  const struct {
+    const char* Name;
+    std::function<void()> Do;
+    bool Modified;
+  } Steps[] = {
+      {"edited", [&] { Edit(Stack, Field, u"Ja"); }, true},
+      {"undone to the state saved", [&] { Stack.Undo(); }, false},
+      {"redone", [&] { Stack.Redo(); }, true},
+      {"saved there", [&] { Document->SetModified(false); }, false},
+      {"edited after the save", [&] { Edit(Stack, Field, u"Jawohl"); }, true},
+      {"undone to the save", [&] { Stack.Undo(); }, false},
+      {"undone before the save", [&] { Stack.Undo(); }, true},
+      {"redone to the save", [&] { Stack.Redo(); }, false},
+      {"undone before it again", [&] { Stack.Undo(); }, true},
+      {"an edit in place of the step saved", [&] { Edit(Stack, Field, u"Nein"); }, true},
+      {"undone: the saved state is gone", [&] { Stack.Undo(); }, true},
+      {"saved again", [&] { Document->SetModified(false); }, false},
+      {"a change no step records",
+       [&] {
+         Unrecorded.GetValue()->SetText(u"Anders");
+         Stack.SealChanges();
+       },
+       true},
+      {"edited after it", [&] { Edit(Stack, Field, u"Doch"); }, true},
+      {"undone: the change stays", [&] { Stack.Undo(); }, true},
+      {"saved and cleared", [&] { Document->SetModified(false), Stack.Clear(); }, false},
+      {"edited after the clear", [&] { Edit(Stack, Field, u"Ja!"); }, true},
+      {"undone to the clear", [&] { Stack.Undo(); }, false},
+      {"edited, then cleared", [&] { Edit(Stack, Field, u"Ja?"), Stack.Clear(); }, true},
+      {"edited after that clear", [&] { Edit(Stack, Field, u"Ja."); }, true},
+      {"undone to that clear", [&] { Stack.Undo(); }, true},
+  };
+  for (const auto& Step : Steps) {
+    Step.Do();
+    EXPECT_EQ(Document->GetModified(), Step.Modified) << Step.Name;
+  }
 }

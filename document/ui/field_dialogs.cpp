@@ -4,9 +4,12 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -73,8 +76,20 @@ TFontColorDialog::TFontColorDialog(const TValueFont& Font, QWidget* Parent)
   // Qt's dialog as a part of this one: its buttons are ours.
   FFonts->setWindowFlags(Qt::Widget);
   FFonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-  FFonts->setCurrentFont(FontOfValue(Font, font()));
+  QFont Preset = FontOfValue(Font, font());
+  // Qt's dialog shows a family that is not installed as its first entry, plain: the installed
+  // family that stands in for it shows the value's size and styles, and the family field the
+  // value's name.
+  const bool Installed = Font.GetName().empty() || QFontDatabase::hasFamily(Preset.family());
+  if (!Installed) Preset.setFamily(QFontInfo(Preset).family());
+  FFonts->setCurrentFont(Preset);
   FShown = FFonts->currentFont();
+  if (!Installed)
+    for (QLineEdit* Field : FFonts->findChildren<QLineEdit*>())
+      if (Field->isReadOnly() && Field->text() == FShown.family()) {
+        Field->setText(ToQString(Font.GetName()));
+        break;
+      }
   connect(FFonts, &QFontDialog::currentFontChanged, this, [this, Last = FShown](const QFont& Now) mutable {
     if (Now.family() == Last.family() && (Now.bold() != Last.bold() || Now.italic() != Last.italic()))
       FStyleChosen = true;

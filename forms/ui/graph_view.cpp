@@ -104,7 +104,12 @@ void TGraphSelection::MoveBy(int32_t DX, int32_t DY) {
 
 void TGraphSelection::ResizeBy(int32_t DW, int32_t DH) {
   InvalidateAll();
-  for (TGraph* Graph : FItems) Graph->ResizeBy(DW, DH);
+  // A size stops at zero; one below it (read from an old project) is left as it is, for the
+  // validations to report.
+  const auto Step = [](int32_t Size, int32_t D) { return Size < 0 || Size + D < 0 ? 0 : D; };
+  for (TGraph* Graph : FItems)
+    if (const int32_t W = Step(Graph->GetWidth(), DW), H = Step(Graph->GetHeight(), DH); W != 0 || H != 0)
+      Graph->ResizeBy(W, H);
   UpdateBounds();
   InvalidateAll();
 }

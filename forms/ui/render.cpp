@@ -6,6 +6,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/pictures.h"
@@ -90,7 +91,7 @@ void TRender::ApplyBrush() {
 
 void TRender::ApplyFont() {
   Canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  Canvas->setFont(ToQFont(FFont));
+  Canvas->setFont(ToDrawingFont(FFont));
   Canvas->setPen(ToQColor(FFont.Color));
 }
 
@@ -101,18 +102,30 @@ void TRender::FillTextBackground(const QRect& Cell) {
 
 // ---- Text --------------------------------------------------------------------------------------
 
+namespace {
+
+// A text height Qt measured in lines of Windows' height where the font has a Windows stand-in, so
+// that boxes sized by their text (combo boxes, list items) get the height the program shows.
+int32_t WindowsTextHeight(const TFontData& Font, const QFontMetrics& Metrics, int32_t Height) {
+  int Line = 0;
+  if (Height <= 0 || Metrics.height() <= 0 || !WindowsLineHeight(Font, Line)) return Height;
+  return std::max(1, static_cast<int>(std::lround(static_cast<double>(Height) / Metrics.height()))) * Line;
+}
+
+}  // namespace
+
 int32_t TRender::TextHeightIn(int32_t Width, WideStringView Text, uint32_t Format, uint32_t) {
-  const QFontMetrics Metrics(ToQFont(FFont));
+  const QFontMetrics Metrics(ToDrawingFont(FFont));
   const QRect Bounds =
       Metrics.boundingRect(QRect(0, 0, std::max(Width, 0), 0), DrawTextQtFlags(Format), QText(Text));
-  return Bounds.height();
+  return WindowsTextHeight(FFont, Metrics, Bounds.height());
 }
 
 void TRender::GetTextExtent(WideStringView Text, uint32_t Format, uint32_t, TSize& Size) {
-  const QFontMetrics Metrics(ToQFont(FFont));
+  const QFontMetrics Metrics(ToDrawingFont(FFont));
   const QRect Bounds =
       Metrics.boundingRect(QRect(0, 0, 0, 0), DrawTextQtFlags(Format & ~DT_WORDBREAK), QText(Text));
-  Size = {Bounds.width(), Bounds.height()};
+  Size = {Bounds.width(), WindowsTextHeight(FFont, Metrics, Bounds.height())};
 }
 
 int32_t TRender::GetTextHeight(WideStringView Text, uint32_t Format, uint32_t CodePage) {

@@ -1,14 +1,20 @@
 /* The Windows side of the dialog layout peer: creates each dialog named on the command line from
- * the program's own resources, as the dialog manager lays it out, and prints the base units of
- * its font and, for every control in template order, the template's rectangle in dialog units
- * and the control's window rectangle in pixels relative to the dialog's client area:
+ * the program's own resources, or from those of the module given with -m (every dialog of it
+ * with -a), as the dialog manager lays it out, and prints the base units of its font and, for
+ * every control in template order, the template's rectangle in dialog units and the control's
+ * window rectangle in pixels relative to the dialog's client area:
+ *   dialog NAME
  *   base BX BY
  *   control ID X Y CX CY  LEFT TOP WIDTH HEIGHT
- * Built with MinGW-w64 and run under Wine by scripts/dialog-peer.sh. */
+ * A dialog of several languages is taken in the one the converter's reader takes: neutral, else
+ * English (United States), else English, else the first.
+ * Built with MinGW-w64 and run under Wine by scripts/dialog-peer.sh.
+ * Usage: dialog_rects.exe [-m MODULE] (-a | DIALOG...) */
 #include <windows.h>
 #include <commctrl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 static INT_PTR CALLBACK Proc(HWND Dialog, UINT Message, WPARAM W, LPARAM L) {
   (void)Dialog, (void)W, (void)L;
@@ -28,11 +34,25 @@ static const WORD* Align4(const WORD* P, const BYTE* Base) {
   return (const WORD*)(Base + ((Offset + 3) & ~(size_t)3));
 }
 
+/* A window class the system does not have stands in as a plain window, so that the dialog is
+ * still made; global, so that a dialog of another module finds it too. */
+static void StandIn(const wchar_t* Name) {
+  WNDCLASSW C;
+  if (GetClassInfoW(NULL, Name, &C)) return;
+  ZeroMemory(&C, sizeof C);
+  C.style = CS_GLOBALCLASS;
+  C.lpfnWndProc = DefWindowProcW;
+  C.hInstance = GetModuleHandleW(NULL);
+  C.lpszClassName = Name;
+  RegisterClassW(&C);
+}
+
 typedef struct {
   int Id, X, Y, CX, CY;
 } TItem;
 
-/* The items of a DIALOG or DIALOGEX template in template order; the count is returned. */
+/* The items of a DIALOG or DIALOGEX template in template order; the count is returned. A class
+ * given by name that no one registered (one the program registers itself) stands in. */
 static int ReadItems(const BYTE* Data, TItem* Items, int Max) {
   const WORD* P = (const WORD*)Data;
   int Extended = P[0] == 1 && P[1] == 0xFFFF, Count, I;
@@ -68,6 +88,7 @@ static int ReadItems(const BYTE* Data, TItem* Items, int Max) {
       Items[I].Id = *(const short*)(Item + 16);
       P = (const WORD*)(Item + 18);
     }
+    if (*P != 0 && *P != 0xFFFF) StandIn((const wchar_t*)P);
     P = SkipSzOrOrd(P); /* class */
     P = SkipSzOrOrd(P); /* title */
     P = (const WORD*)((const BYTE*)(P + 1) + *P); /* creation data */
@@ -75,55 +96,99 @@ static int ReadItems(const BYTE* Data, TItem* Items, int Max) {
   return I;
 }
 
-/* A window class the system does not have stands in as a plain window, so that the dialog is
- * still made. */
-static void StandIn(const wchar_t* Name) {
-  WNDCLASSW C;
-  if (GetClassInfoW(NULL, Name, &C)) return;
-  ZeroMemory(&C, sizeof C);
-  C.lpfnWndProc = DefWindowProcW;
-  C.hInstance = GetModuleHandleW(NULL);
-  C.lpszClassName = Name;
-  RegisterClassW(&C);
+static BOOL CALLBACK AddLanguage(HMODULE Module, LPCWSTR Type, LPCWSTR Name, WORD Language, LONG_PTR Param) {
+  WORD* Languages = (WORD*)Param;
+  (void)Module, (void)Type, (void)Name;
+  if (Languages[0] < 63) Languages[1 + Languages[0]++] = Language;
+  return TRUE;
+}
+
+/* The language of Name's copy the converter reads. */
+static WORD PickLanguage(HMODULE Module, LPCWSTR Name) {
+  static const WORD Wanted[] = {0, 0x0409, 0x0009};
+  WORD Languages[64] = {0};
+  int W, L;
+  EnumResourceLanguagesW(Module, (LPCWSTR)RT_DIALOG, Name, AddLanguage, (LONG_PTR)Languages);
+  for (W = 0; W < 3; ++W)
+    for (L = 0; L < Languages[0]; ++L)
+      if (Languages[1 + L] == Wanted[W]) return Wanted[W];
+  return Languages[0] ? Languages[1] : 0;
+}
+
+typedef struct {
+  int Count;
+  wchar_t* Names[512];
+} TNames;
+
+static BOOL CALLBACK AddName(HMODULE Module, LPCWSTR Type, LPWSTR Name, LONG_PTR Param) {
+  TNames* Names = (TNames*)Param;
+  (void)Module, (void)Type;
+  if (Names->Count >= 512) return FALSE;
+  Names->Names[Names->Count++] = IS_INTRESOURCE(Name) ? Name : _wcsdup(Name);
+  return TRUE;
 }
 
 int main(int Argc, char** Argv) {
   INITCOMMONCONTROLSEX Controls = {sizeof Controls, 0xFFFF};
   WNDCLASSW Dialog;
   HWND Owner;
+  HMODULE Module = GetModuleHandleW(NULL);
+  TNames Names = {0};
   int A, Failed = 0;
   InitCommonControlsEx(&Controls);
+  LoadLibraryA("riched20.dll");
   StandIn(L"SysLink");
   /* A dialog naming a window class of its own gets one that behaves as a dialog. */
   GetClassInfoW(NULL, L"#32770", &Dialog);
+  Dialog.style |= CS_GLOBALCLASS;
   Dialog.hInstance = GetModuleHandleW(NULL);
   Dialog.lpszClassName = L"QuilloryDialog";
   RegisterClassW(&Dialog);
   /* A child dialog (WS_CHILD) needs a parent window. */
   Owner = CreateWindowW(L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, NULL, NULL, NULL, NULL);
   for (A = 1; A < Argc; ++A) {
-    const int Id = atoi(Argv[A]);
-    HRSRC Resource = FindResourceW(NULL, MAKEINTRESOURCEW(Id), (LPCWSTR)RT_DIALOG);
-    TItem Items[64];
+    if (strcmp(Argv[A], "-m") == 0 && A + 1 < Argc) {
+      Module = LoadLibraryExA(Argv[++A], NULL, LOAD_LIBRARY_AS_DATAFILE);
+      if (!Module) {
+        printf("module %s not loaded: error %lu\n", Argv[A], GetLastError());
+        return 1;
+      }
+    } else if (strcmp(Argv[A], "-a") == 0) {
+      EnumResourceNamesW(Module, (LPCWSTR)RT_DIALOG, AddName, (LONG_PTR)&Names);
+    } else if (Names.Count < 512) {
+      Names.Names[Names.Count++] = MAKEINTRESOURCEW(atoi(Argv[A]));
+    }
+  }
+  for (A = 0; A < Names.Count; ++A) {
+    LPCWSTR Name = Names.Names[A];
+    HRSRC Resource = FindResourceExW(Module, (LPCWSTR)RT_DIALOG, Name, PickLanguage(Module, Name));
+    const BYTE* Template;
+    TItem Items[256];
     int Count, I = 0;
     RECT Units = {0, 0, 4, 8};
     HWND Window, Child;
     POINT Origin = {0, 0};
+    char Text[256];
+    if (IS_INTRESOURCE(Name))
+      snprintf(Text, sizeof Text, "%u", (unsigned)(ULONG_PTR)Name);
+    else
+      WideCharToMultiByte(CP_UTF8, 0, Name, -1, Text, sizeof Text, NULL, NULL);
     if (!Resource) {
-      printf("dialog %d missing\n", Id);
+      printf("dialog %s missing\n", Text);
       Failed = 1;
       continue;
     }
-    Count = ReadItems((const BYTE*)LockResource(LoadResource(NULL, Resource)), Items, 64);
-    Window = CreateDialogParamW(NULL, MAKEINTRESOURCEW(Id), Owner, Proc, 0);
+    Template = (const BYTE*)LockResource(LoadResource(Module, Resource));
+    Count = ReadItems(Template, Items, 256);
+    Window = CreateDialogIndirectParamW(Module, (LPCDLGTEMPLATEW)Template, Owner, Proc, 0);
     if (!Window) {
-      printf("dialog %d not made: error %lu\n", Id, GetLastError());
+      printf("dialog %s not made: error %lu\n", Text, GetLastError());
       Failed = 1;
       continue;
     }
     MapDialogRect(Window, &Units);
     ClientToScreen(Window, &Origin);
-    printf("dialog %d\nbase %ld %ld\n", Id, Units.right, Units.bottom);
+    printf("dialog %s\nbase %ld %ld\n", Text, Units.right, Units.bottom);
     for (Child = GetWindow(Window, GW_CHILD); Child && I < Count; Child = GetWindow(Child, GW_HWNDNEXT), ++I) {
       RECT R;
       GetWindowRect(Child, &R);

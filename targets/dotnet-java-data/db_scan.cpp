@@ -1001,6 +1001,12 @@ struct TRun {
   WideString Comment;
 };
 
+// Access files are read through a driver that does not write: a write is refused before it connects.
+void RefuseAccessWrite(TQlDatabase& Db) {
+  const AnsiString AccessFile = AccessFileOf(Db.GetDatabaseType(), Db.GetDatabaseName());
+  if (!AccessFile.empty()) throw QlDBException(Format(::ql::res::SAccessReadOnly, {Utf8ToWide(AccessFile)}));
+}
+
 void SetKeyFromDatabase(TQlDatabase& Db, TQlDatabaseTable& Table) {
   const AnsiString Key = Db.GetKeyFields(Table.Name);
   if (Key.empty()) throw QlDBException(Format(res::SDbNoKey, {Utf8ToWide(Table.Name)}));
@@ -1038,9 +1044,10 @@ void InsertCopiedRow(TQlDataSet& Source, TWriter& Inserter) {
 
 // ---- the target ------------------------------------------------------------------------------------
 
-bool TDatabaseTarget::PrepareScan(int, int& StepCount) {
+bool TDatabaseTarget::PrepareScan(int Mode, int& StepCount) {
   StepCount = 0;
   TQlDatabase& Db = GetDatabase();
+  if (Mode == 1) RefuseAccessWrite(Db);
   try {
     Db.Connect();
     if (!Db.IsConnected()) {
@@ -1072,6 +1079,7 @@ void TDatabaseTarget::Scan(int Mode) {
   if (GetTableCount() == 0) return;
   TTask* Task = GlobalTask();
   TQlDatabase& Db = GetDatabase();
+  if (Mode == 1) RefuseAccessWrite(Db);
   TDocument* Document = GetDocument();
   TLanguage* Selected = Document ? Document->GetCurrentLanguage() : nullptr;
   std::unique_ptr<TQlDatabase> Copy;
@@ -1088,6 +1096,10 @@ void TDatabaseTarget::Scan(int Mode) {
       Copy->Connect();
     }
     Db.Connect();
+    // Paradox and dBase tables are rewritten whole by each write: a build writes each table back
+    // once, when the connection closes.
+    if (Mode == 1 && Db.IsConnected() && Db.GetProviderKind() == pkBde && Db.GetDatabaseType() != dtBde)
+      Db.GetProvider().GetConnection()->DeferWrites(true);
     if (Db.IsConnected()) {
       if (Mode == 1 && Task) {
         const WideString Language = Selected ? Utf8ToWide(Selected->GetDisplayName()) : WideString();

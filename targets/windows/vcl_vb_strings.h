@@ -6,6 +6,10 @@
 
 namespace ql::res {
 
+inline constexpr char16_t SUpgradeDrcMissing[] =
+    u"The resource-string map \"%0:s\" of the Delphi binary \"%1:s\" is missing: its resource strings are named "
+    u"by number instead of by unit and name, and their old translations are carried over by their texts only, as "
+    u"auto-translated.";
 inline constexpr char16_t SVisualBasicProjectFiles[] = u"Visual Basic project files";
 inline constexpr char16_t SEmbeddedVisualBasicProjectFiles[] = u"Embedded Visual Basic project files";
 inline constexpr char16_t SVisualBasicFormFiles[] = u"Visual Basic form files";

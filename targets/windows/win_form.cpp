@@ -317,7 +317,8 @@ void TWinForm::ArrangeZOrder() {
 TDialogBaseUnits TWinForm::GetDialogBaseUnits() const {
   // Without a font the dialog takes the system font (DS_SETFONT is not set).
   const TValueFont* Font = GetFontLink() && !GetFontLink()->IsNull() ? GetNativeFont() : nullptr;
-  return Font ? DialogBaseUnits(Font->GetName(), Font->GetIntSize()) : TDialogBaseUnits{};
+  return Font ? DialogBaseUnits(Font->GetName(), Font->GetIntSize(), Font->GetStyle().Contains(fsBold))
+              : TDialogBaseUnits{};
 }
 
 void TWinForm::MeasureDialogUnits() {

@@ -17,10 +17,23 @@ inline constexpr char16_t SDataSetReadOnly[] = u"Cannot modify a read-only datas
 inline constexpr char16_t SNotPlainSqlName[] = u"'%s' is not a valid table, field or index name";
 inline constexpr char16_t SUnsupportedDriver[] =
     u"The ODBC driver '%s' is currently not supported. Please use the native drivers.";
+inline constexpr char16_t SNoDriverNamed[] = u"(none: the connection names neither a DRIVER nor a DSN)";
+inline constexpr char16_t SSupportedDrivers[] = u" The ODBC drivers supported: %s.";
+inline constexpr char16_t SAccessDriverMissing[] =
+    u"Access files are read through mdbtools' ODBC driver, which is not installed (package odbc-mdbtools)";
+inline constexpr char16_t SAccessFileMissing[] = u"The Access file '%s' does not exist";
+inline constexpr char16_t SAccessFileName[] = u"The Access file name '%s' cannot be given to the ODBC driver";
+inline constexpr char16_t SAccessFileUnreadable[] = u"The Access file '%0:s' could not be read: %1:s";
+inline constexpr char16_t SAccessReadOnly[] =
+    u"Access files are read here but not written: nothing was written to '%s'";
 inline constexpr char16_t SDataSourceNotFound[] = u"Could not find the data source name '%s'";
 inline constexpr char16_t SGrantFailed[] = u"Could not give %0:s the access right for the %1:s table";
 inline constexpr char16_t SUnknownDbExpressType[] = u"Unknown dbExpress type!";
 inline constexpr char16_t SBackEndNotSupported[] = u"The %s back-end is not supported on this platform";
 inline constexpr char16_t SDbisamFolderMissing[] = u"The database folder '%s' does not exist";
+inline constexpr char16_t SLanguageDriverNotExclusive[] =
+    u"Table must be opened in exclusive mode to change the language driver";
+inline constexpr char16_t SPasswordNotExclusive[] = u"Table must be opened in exclusive mode to add passwords";
+inline constexpr char16_t SNotLocalTable[] = u"The table is not a Paradox or dBase table of a folder";
 
 }  // namespace ql::res

@@ -132,7 +132,10 @@ bool WideSameText(WideStringView A, WideStringView B) {
 
 TQlDatabase::TQlDatabase() = default;
 
-TQlDatabase::~TQlDatabase() { ResetProvider(); }
+TQlDatabase::~TQlDatabase() {
+  FOwnedTableDataSet.reset();
+  ResetProvider();
+}
 
 void TQlDatabase::ResetProvider() {
   if (FProvider) {
@@ -439,6 +442,17 @@ void TQlDatabase::BeginCreateTable(const AnsiString& ATableName, TQlDataSet* ATa
   RequirePlainName(ATableName);
   TableName = ATableName;
   TableDataSet = ATableDataSet;
+  FOwnedTableDataSet.reset();
+  // The local tables are made from the definitions: they need a dataset to collect them in.
+  if (!TableDataSet && GetProviderKind() == pkBde) {
+    FOwnedTableDataSet = CreateTable(ATableName, false);
+    TableDataSet = FOwnedTableDataSet.get();
+  }
+  if (TableDataSet) {
+    TableDataSet->FieldDefs.clear();
+    const TQlProviderKind Kind = GetProviderKind();
+    if (Kind == pkDbisam || Kind == pkDbExpress || Kind == pkBde) TableDataSet->IndexDefs.clear();
+  }
   CreateSQL = "CREATE TABLE " + ATableName + " (";
   IndexStatements.clear();
 }
@@ -452,6 +466,7 @@ void TQlDatabase::AddField(const AnsiString& Name, TFieldType FieldType, bool Re
   if (At != AnsiString::npos) Type.replace(At, 2, std::to_string(Size));
   CreateSQL += Name + " " + Type;
   if (Required) CreateSQL += " NOT NULL";
+  if (TableDataSet) TableDataSet->FieldDefs.push_back({Name, FieldType, Size, Required});
 }
 
 void TQlDatabase::AddPrimaryKey(const std::vector<AnsiString>& Fields) {
@@ -477,6 +492,9 @@ void TQlDatabase::AddIndex(const AnsiString& ATableName, const std::vector<AnsiS
   Sql += "INDEX " + IndexName + " ON " + TableName + "(" + JoinWith(Fields, ", ") +
          (FDatabaseType == dtOracle ? ")" : ");");
   IndexStatements.push_back(Utf8ToWide(Sql));
+  const TQlProviderKind Kind = GetProviderKind();
+  if (TableDataSet && (Kind == pkDbisam || Kind == pkDbExpress || Kind == pkBde))
+    TableDataSet->IndexDefs.push_back({IndexName, JoinIndexFields(Fields), Options});
 }
 
 void TQlDatabase::EndFieldList() { CreateSQL += FDatabaseType == dtOracle || FDatabaseType == dtDb2 ? ")" : ");"; }

@@ -210,6 +210,8 @@ class TQlDatabase : public TQlObject {
  private:
   void ResetProvider();
   std::shared_ptr<IQlProvider> FProvider;
+  // The table dataset BeginCreateTable made itself, for a back-end that creates from definitions.
+  std::unique_ptr<TQlDataSet> FOwnedTableDataSet;
 
   TQlDatabaseType FDatabaseType = dtDbisam;
   AnsiString FProtocol;

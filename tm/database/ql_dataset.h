@@ -41,6 +41,20 @@ class TQlField {
   int FIndex;
 };
 
+// The field and index definitions the statement builder collects in a table dataset, from which
+// the engines without CREATE TABLE make their tables.
+struct TQlFieldDef {
+  AnsiString Name;
+  TFieldType DataType = ftUnknown;
+  int Size = 0;
+  bool Required = false;
+};
+struct TQlIndexDef {
+  AnsiString Name;
+  AnsiString Fields;  // ";"-separated (" + " for dBase)
+  int Options = 0;    // ixPrimary, ixUnique, ...
+};
+
 struct TQlParam {
   AnsiString Name;
   TFieldType DataType = ftUnknown;
@@ -63,6 +77,10 @@ class TQlDataSet {
   // Table datasets.
   AnsiString TableName;
   bool ReadOnly = false;
+  // Opened for this connection's use alone (the table operations of the local tables ask it).
+  bool Exclusive = false;
+  std::vector<TQlFieldDef> FieldDefs;
+  std::vector<TQlIndexDef> IndexDefs;
   // Set before Open for a read that passes over the rows once: each row is fetched into one
   // reused row instead of the whole result being held. First() runs the statement again;
   // RecordCount() counts the rows read so far; Locate, SetRecNo, Edit and Append are not

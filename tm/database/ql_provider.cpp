@@ -13,6 +13,7 @@
 #include "tm/database/ql_dataset.h"
 #include "tm/database/sql_engine.h"
 #include "tm/database/database_strings.h"
+#include "tm/database/table_folder_engine.h"
 
 namespace ql {
 
@@ -509,6 +510,23 @@ AnsiString ConnectionEntry(const AnsiString& Text, const AnsiString& Key) {
   return {};
 }
 
+// The ODBC drivers an ADO connection may name (parts of the upper-case driver name); Access files
+// go to mdbtools' driver whichever Access provider or driver they name.
+const char* const SupportedOdbcDrivers[] = {"MICROSOFT ACCESS DRIVER", "SQL SERVER", "ORACLE ODBC DRIVER",
+                                            "ORACLE IN ORACLE9I",      "ORACLE7",    "SQL NATIVE CLIENT",
+                                            "SQLITE",                  "MARIADB",    "MYSQL"};
+
+// mdbtools' ODBC driver (package odbc-mdbtools): by the name its package registers, else by its file.
+AnsiString MdbToolsDriver() {
+  if (OdbcDriverInstalled("MDBTools")) return "{MDBTools}";
+  for (const char* File : {"/usr/lib/x86_64-linux-gnu/odbc/libmdbodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libmdbodbc.so",
+                           "/usr/lib/odbc/libmdbodbc.so", "/usr/local/lib/odbc/libmdbodbc.so"}) {
+    std::error_code E;
+    if (std::filesystem::exists(File, E)) return File;
+  }
+  return {};
+}
+
 class TQlADOProvider : public TQlBaseProvider {
  public:
   using TQlBaseProvider::TQlBaseProvider;
@@ -558,6 +576,8 @@ class TQlADOProvider : public TQlBaseProvider {
     return Text + (Own.empty() ? Name : Utf8ToWide(Own));
   }
   std::unique_ptr<TQlSqlEngine> OpenEngine() override {
+    const AnsiString AccessFile = AccessFileOf(DatabaseType, Name);
+    if (!AccessFile.empty()) return OpenAccessFile(AccessFile);
     AnsiString Connection = WideToUtf8(Name);
     if (!User.empty()) Connection += ";UID=" + OdbcValue(WideToUtf8(User));
     if (!Password.empty()) Connection += ";PWD=" + OdbcValue(WideToUtf8(Password));
@@ -566,6 +586,22 @@ class TQlADOProvider : public TQlBaseProvider {
   }
 
  private:
+  // Access files are read through mdbtools' driver, which reads and never writes.
+  static std::unique_ptr<TQlSqlEngine> OpenAccessFile(const AnsiString& File) {
+    const AnsiString Driver = MdbToolsDriver();
+    if (Driver.empty()) throw QlDBException(res::SAccessDriverMissing);
+    std::error_code E;
+    if (!std::filesystem::is_regular_file(ToSystemPath(File), E))
+      throw QlDBException(Format(res::SAccessFileMissing, {Utf8ToWide(File)}));
+    // The driver takes the file name as it stands, without quoting.
+    if (File.find_first_of(";{}") != AnsiString::npos)
+      throw QlDBException(Format(res::SAccessFileName, {Utf8ToWide(File)}));
+    try {
+      return OpenOdbcEngine("DRIVER=" + Driver + ";DBQ=" + File);
+    } catch (const QlDBException& Error) {
+      throw QlDBException(Format(res::SAccessFileUnreadable, {Utf8ToWide(File), Error.Message()}));
+    }
+  }
   static void CheckDriver(const AnsiString& Connection) {
     AnsiString Driver = ConnectionEntry(Connection, "DRIVER");
     const AnsiString Dsn = ConnectionEntry(Connection, "DSN");
@@ -573,33 +609,89 @@ class TQlADOProvider : public TQlBaseProvider {
       Driver = OdbcDataSourceDriver(Dsn);
       if (Driver.empty()) throw QlDBException(Format(res::SDataSourceNotFound, {Utf8ToWide(Dsn)}));
     }
-    static const char* const Supported[] = {"MICROSOFT ACCESS DRIVER", "SQL SERVER", "ORACLE ODBC DRIVER",
-                                            "ORACLE IN ORACLE9I",     "ORACLE7",    "SQL NATIVE CLIENT",
-                                            "SQLITE",                 "MARIADB",    "MYSQL"};
     // The drivers of the Windows back-ends have no client here unless one was installed.
     static const char* const WindowsOnly[] = {"MICROSOFT ACCESS DRIVER", "SQL SERVER", "SQL NATIVE CLIENT", "ORACLE"};
     const AnsiString U = UpperCaseAscii(Driver);
-    for (const char* Name : Supported)
+    for (const char* Name : SupportedOdbcDrivers)
       if (!U.empty() && U.find(Name) != AnsiString::npos) {
         for (const char* Windows : WindowsOnly)
           if (U.find(Windows) != AnsiString::npos && !OdbcDriverInstalled(Driver))
             throw QlDBException(Format(res::SBackEndNotSupported, {Utf8ToWide(Driver)}));
         return;
       }
-    throw QlDBException(Format(res::SUnsupportedDriver, {Utf8ToWide(Driver)}));
+    throw QlDBException(UnsupportedDriverMessage(Driver));
   }
 };
 
-// ---- BDE: no engine on this platform ----------------------------------------------------------------
+// ---- BDE: a folder of Paradox or dBase tables through our own engine; an alias through ODBC ----------
 
 class TQlBDEProvider : public TQlBaseProvider {
  public:
   using TQlBaseProvider::TQlBaseProvider;
-  AnsiString GetKeyFields(TQlDataSet& Table) override { return TQlBaseProvider::GetKeyFields(Table); }
+  void CreateTableFromSQL(const AnsiString& Sql, const AnsiString& TableName, TQlDataSet* TableDataSet,
+                          const std::vector<WideString>& IndexStatements) override {
+    if (DatabaseType == dtBde) {
+      // A data source takes the statements.
+      TQlBaseProvider::CreateTableFromSQL(Sql, TableName, TableDataSet, IndexStatements);
+    } else {
+      // The local tables are made from the definitions; the statement text plays no part.
+      RequireEngine();
+      if (!TableDataSet) throw QlDBException(Format(res::STableNotFound, {Utf8ToWide(TableName)}));
+      auto* Folder = dynamic_cast<TQlTableFolderEngine*>(Engine.get());
+      Folder->CreateTableFromDefs(TableName, TableDataSet->FieldDefs, TableDataSet->IndexDefs);
+      auto Table = CreateTable(TableName, false);
+      Table->Exclusive = true;
+      OpenDataSet(*Table);
+      SetTableLanguageDriver(*Table, BdeLanguageDriver);
+      if (DatabaseType == dtParadox && !Password.empty()) AddParadoxPassword(*Table, Password);
+      Table->Close();
+    }
+    if (User.empty()) return;
+    const AnsiString UserName = WideToUtf8(User);
+    if (!IsPlainSqlName(TableName) || !IsPlainSqlName(UserName))
+      throw QlDBException(Format(res::SGrantFailed, {User, Utf8ToWide(TableName)}));
+    auto Grant = CreateQuery("GRANT SELECT ON " + TableName + " TO " + UserName, false);
+    ExecQuery(*Grant);
+  }
+  void Post(TQlDataSet& DataSet) override {
+    if (DataSet.State() != dsEdit && DataSet.State() != dsInsert) throw QlDBException(res::SDataSetNotEditing);
+    DataSet.Post();
+  }
+  // The tables a run of deferred writes changed are written back before the connection goes.
+  void Disconnect() override {
+    if (Engine && DatabaseType != dtBde) {
+      try {
+        Engine->Drain();
+      } catch (...) {
+        TQlBaseProvider::Disconnect();
+        throw;
+      }
+    }
+    TQlBaseProvider::Disconnect();
+  }
 
  protected:
   std::unique_ptr<TQlSqlEngine> OpenEngine() override {
-    throw QlDBException(Format(res::SBackEndNotSupported, {u"Borland Database Engine"}));
+    if (DatabaseType == dtParadox || DatabaseType == dtDbase)
+      return OpenTableFolderEngine(WideToUtf8(Name),
+                                   DatabaseType == dtParadox ? TQlTableFormat::Paradox : TQlTableFormat::DBase,
+                                   WideToUtf8(Password));
+    // An alias is a named data source.
+    const AnsiString Dsn = WideToUtf8(Name);
+    // The driver manager takes a data source name as it stands (braces would be part of it).
+    if (Dsn.empty() || Dsn.find_first_of(";{}=") != AnsiString::npos || OdbcDataSourceDriver(Dsn).empty())
+      throw QlDBException(Format(res::SDataSourceNotFound, {Name}));
+    AnsiString Connection = "DSN=" + Dsn;
+    if (!User.empty()) Connection += ";UID=" + OdbcValue(WideToUtf8(User));
+    if (!Password.empty()) Connection += ";PWD=" + OdbcValue(WideToUtf8(Password));
+    for (const WideString& Line : Params) {
+      const size_t Eq = Line.find(u'=');
+      if (Eq == WideString::npos) continue;
+      const AnsiString Key = WideToUtf8(Line.substr(0, Eq));
+      if (Key.empty() || Key.find_first_of(";={}") != AnsiString::npos) continue;
+      Connection += ";" + Key + "=" + OdbcValue(WideToUtf8(Line.substr(Eq + 1)));
+    }
+    return OpenOdbcEngine(Connection);
   }
 };
 
@@ -646,6 +738,75 @@ class TQlExternalProvider : public TQlBaseProvider {
 };
 
 }  // namespace
+
+AnsiString AccessFileOf(TQlDatabaseType Type, const WideString& Name) {
+  if (Type != dtAccess && Type != dtAdo) return {};
+  const AnsiString Text = WideToUtf8(Name);
+  AnsiString File;
+  if (Text.find('=') == AnsiString::npos) {
+    // An Access database named by its file alone.
+    if (Type != dtAccess) return {};
+    File = Text;
+  } else {
+    const AnsiString Provider = UpperCaseAscii(ConnectionEntry(Text, "Provider"));
+    const AnsiString Driver = UpperCaseAscii(ConnectionEntry(Text, "Driver"));
+    const bool Access = Provider.find("MICROSOFT.JET.OLEDB") != AnsiString::npos ||
+                        Provider.find("MICROSOFT.ACE.OLEDB") != AnsiString::npos ||
+                        Driver.find("MICROSOFT ACCESS DRIVER") != AnsiString::npos;
+    if (!Access) return {};
+    File = ConnectionEntry(Text, "Data Source");
+    if (File.empty()) File = ConnectionEntry(Text, "DBQ");
+  }
+  while (!File.empty() && File.front() == ' ') File.erase(0, 1);
+  while (!File.empty() && File.back() == ' ') File.pop_back();
+  if (File.empty()) return {};
+  std::replace(File.begin(), File.end(), '\\', '/');
+  // A name relative to the project, as the project keeps it.
+  return ExpandPath(File, GetStartFolder(false), false);
+}
+
+WideString UnsupportedDriverMessage(const AnsiString& Driver) {
+  WideString Supported;
+  for (const char* Name : SupportedOdbcDrivers) Supported += (Supported.empty() ? u"" : u", ") + Utf8ToWide(Name);
+  return Format(res::SUnsupportedDriver, {Driver.empty() ? WideString(res::SNoDriverNamed) : Utf8ToWide(Driver)}) +
+         Format(res::SSupportedDrivers, {Supported});
+}
+
+namespace {
+
+// The local table behind a table dataset, which must be open for this connection alone.
+TQlTableFolderEngine& LocalTableEngine(TQlDataSet& Table, const char16_t* NotExclusive) {
+  if (!Table.Active() || !Table.Exclusive) throw QlDBException(NotExclusive);
+  auto* Folder = dynamic_cast<TQlTableFolderEngine*>(Table.Engine());
+  if (!Folder) throw QlDBException(res::SNotLocalTable);
+  return *Folder;
+}
+
+// Closes the table for the change and opens it again, also when the change fails.
+template <class TChange>
+void ChangeLocalTable(TQlDataSet& Table, TChange Change) {
+  const AnsiString Name = Table.CatalogTableName().empty() ? Table.TableName : Table.CatalogTableName();
+  Table.Close();
+  try {
+    Change(Name);
+  } catch (...) {
+    Table.Open();
+    throw;
+  }
+  Table.Open();
+}
+
+}  // namespace
+
+void SetTableLanguageDriver(TQlDataSet& Table, const AnsiString& Driver) {
+  TQlTableFolderEngine& Folder = LocalTableEngine(Table, res::SLanguageDriverNotExclusive);
+  ChangeLocalTable(Table, [&](const AnsiString& Name) { Folder.SetLanguageDriver(Name, Driver); });
+}
+
+void AddParadoxPassword(TQlDataSet& Table, const WideString& Password) {
+  TQlTableFolderEngine& Folder = LocalTableEngine(Table, res::SPasswordNotExclusive);
+  ChangeLocalTable(Table, [&](const AnsiString& Name) { Folder.SetTablePassword(Name, WideToUtf8(Password)); });
+}
 
 // The stream form: 32-bit little-endian lengths, then UTF-16 code units or bytes. Lengths are
 // checked against the bytes that remain before anything is read.

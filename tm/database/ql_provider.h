@@ -85,6 +85,21 @@ IQlProviderRef CreateProvider(TQlDatabaseType DatabaseType, const AnsiString& Pr
                               const WideString& Address, const WideString& User, const WideString& Password,
                               const WideString& Schema);
 
+// The Access file a connection reads (through mdbtools' ODBC driver, which does not write): an
+// Access database named by its file, or an ADO connection string of the Jet or ACE provider or of
+// Access's ODBC driver; a relative name is taken against the start folder. Empty for any other.
+AnsiString AccessFileOf(TQlDatabaseType Type, const WideString& Name);
+// The refusal of an ODBC driver outside the supported ones: the driver looked for, and those.
+WideString UnsupportedDriverMessage(const AnsiString& Driver);
+
+// The language driver new Paradox and dBase tables get.
+inline constexpr char BdeLanguageDriver[] = "DBWINUS0";
+// Operations on the Paradox and dBase tables of a folder connection; the table dataset must be
+// open and Exclusive. Each closes the table, changes it and opens it again.
+void SetTableLanguageDriver(TQlDataSet& Table, const AnsiString& Driver);
+// Protects a Paradox table with a master password (the connection can still open it).
+void AddParadoxPassword(TQlDataSet& Table, const WideString& Password);
+
 // The file that holds a DBISAM database in its folder.
 inline constexpr char DbisamFileName[] = "database.sqlite";
 

@@ -13,6 +13,8 @@
 #include "tm/database/ql_database.h"
 #include "tm/database/ql_variant.h"
 
+struct sqlite3;
+
 namespace ql {
 
 struct TQlColumnInfo {
@@ -87,6 +89,10 @@ class TQlSqlEngine {
   inline static std::atomic<uint64_t> Made{0};
   const uint64_t FSerial = ++Made;
 };
+
+// The connection of an SQLite engine, its deferred writes done; nullptr for other engines. For
+// the engines that stand on SQLite and follow what its statements do.
+sqlite3* SqliteHandle(TQlSqlEngine& Engine);
 
 // The engines. Each raises QlDBException with the client library's message when it fails.
 std::unique_ptr<TQlSqlEngine> OpenSqliteEngine(const AnsiString& FileName, bool Create);

@@ -470,6 +470,10 @@ class TSqliteEngine : public TQlSqlEngine {
   }
 
   AnsiString QuoteName(const AnsiString& Name) const override { return QuoteIdentifier(Name, '"'); }
+  sqlite3* Handle() {
+    FLink->Enter();
+    return FDb;
+  }
 
   AnsiString DBMSName() override { return "SQLite"; }
   AnsiString DatabaseName() override { return FFileName; }
@@ -530,6 +534,11 @@ std::unique_ptr<TQlSqlEngine> OpenSqliteEngine(const AnsiString& FileName, bool 
   static const bool Configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
   (void)Configured;
   return std::make_unique<TSqliteEngine>(FileName, Create);
+}
+
+sqlite3* SqliteHandle(TQlSqlEngine& Engine) {
+  auto* Sqlite = dynamic_cast<TSqliteEngine*>(&Engine);
+  return Sqlite ? Sqlite->Handle() : nullptr;
 }
 
 AnsiString QuoteIdentifier(const AnsiString& Name, char Quote) {

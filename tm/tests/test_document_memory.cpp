@@ -369,6 +369,17 @@ TEST_F(TmDocumentMemory, TmxImportStopsAtTheUnitItWasCancelledOrFailedAt) {
       const WideString Text = Utf8ToWide(Name + std::to_string(I));
       ASSERT_EQ(Memory().FindTranslations(Text, "en", List, "de"), I <= StopAt ? 1 : 0) << I;
     }
+    // The file imported again whole adds the units missing; those stored before are counted apart.
+    TTmImportMemory Again(Memory());
+    auto Whole = QlCreate<TTmxImportTarget>();
+    Whole->Memory = &Again;
+    Whole->FileName = File.string();
+    Whole->Import();
+    Again.Finish();
+    EXPECT_EQ(Again.Added, Units - StopAt);
+    EXPECT_EQ(Again.Known, StopAt);
+    EXPECT_EQ(Again.Refused, 0);
+    ASSERT_EQ(Memory().FindTranslations(Utf8ToWide(Name + std::to_string(Units)), "en", List, "de"), 1);
   }
 }
 

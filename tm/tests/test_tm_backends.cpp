@@ -112,6 +112,8 @@ class TmEngines : public ::testing::TestWithParam<TTmEngineRow> {
 
 INSTANTIATE_TEST_SUITE_P(Engines, TmEngines, ::testing::ValuesIn(tmtest::TmEngineRows),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(LocalTables, TmEngines, ::testing::Values(tmtest::ParadoxEngineRow),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The embedded memory's answers, once per process.
 const std::string& EmbeddedAnswers() {
@@ -145,7 +147,7 @@ TEST_P(TmEngines, BackEndClassServesItsType) {
   auto* D = dynamic_cast<TDatabaseTranslationMemory*>(Memory.get());
   ASSERT_NE(D, nullptr);
   EXPECT_TRUE(D->AcceptsDatabaseType(Db->GetDatabaseType()));
-  const bool Server = GetParam().Engine != tmtest::teSqlite;
+  const bool Server = GetParam().Engine != tmtest::teSqlite && GetParam().Engine != tmtest::teParadox;
   EXPECT_EQ(dynamic_cast<TRDBMSTranslationMemory*>(D) != nullptr, Server);
   // A multi-user memory with its users and locks on every engine.
   auto Doc = D->AddDocument(u"d", "en", u"");
@@ -180,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
     BackEnds, TmAbsentBackEnds,
     ::testing::Values(
         TAbsentRow{"Access", dtAccess, "Driver={Microsoft Access Driver (*.mdb)};DBQ=/tmp/none.mdb",
-                   "Microsoft Access Driver (*.mdb) back-end is not supported on this platform"},
+                   "The Access file '/tmp/none.mdb' does not exist"},
         TAbsentRow{"SqlServer", dtAdo, "Driver={SQL Server};Server=db.example;Database=tm",
                    "SQL Server back-end is not supported on this platform"},
         TAbsentRow{"Oracle", dtOracle, "tm", "back-end is not supported on this platform"},
@@ -209,6 +211,28 @@ TEST_P(TmAbsentBackEnds, FactoryAndClassFailWithTheClearError) {
     default: Expect([&] { StartTranslationMemory<TDBExpressTranslationMemory>("en", true, tmoFuzzy, Db); }); break;
   }
   EXPECT_FALSE(Db.IsConnected());
+}
+
+// dBase tables take field names of ten characters at most and no memo field here: the memory's
+// tables cannot be made, and the creation says why; nothing is left in the folder.
+TEST(TmLocalTables, DBaseFolderCannotHoldAMemory) {
+  tmtest::TTmTempFolder Temp{"qpr2q7p-tmbe"};
+  RegisterSnowballStemmers();
+  const fs::path Folder = Temp.Path() / "dbase";
+  fs::create_directories(Folder);
+  TQlDatabase Db;
+  Db.CreateConnection(dtDbase, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+  try {
+    CreateTranslationMemory("en", Db, true, tmoFuzzy);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    const std::string Message = WideToUtf8(E.Message());
+    EXPECT_NE(Message.find("Translation memory could not be created"), std::string::npos) << Message;
+    EXPECT_NE(Message.find("dBase"), std::string::npos) << Message;
+  }
+  std::vector<std::string> Left;
+  for (const auto& Entry : fs::directory_iterator(Folder)) Left.push_back(Entry.path().filename().string());
+  EXPECT_EQ(Left, std::vector<std::string>{});
 }
 
 TEST(TmTrados, LoginSaysTheMemoryDoesNotExistHere) {
@@ -276,7 +300,11 @@ TEST(TmTwoWriters, NewIdsAreRetriedNeverShared) {
           std::fprintf(stderr, "child %d: %s\n", Child, WideToUtf8(Message).c_str());
         });
         if (!M->Login(u"quillory", u"parnovedik")) _exit(100);
-        while (!fs::exists(Go)) usleep(1000);
+        // The parent's word to start; a parent that stopped before it (a failed check) ends us.
+        for (int Tick = 0; !fs::exists(Go); ++Tick) {
+          if (Tick > 20000) _exit(102);
+          usleep(1000);
+        }
         for (int I = 0; I < Pairs; ++I) {
           // Shared words make both writers add the same stems too.
           const std::u16string N = Utf8ToWide("Shared words of entry " + std::to_string(I) + " written by writer " +

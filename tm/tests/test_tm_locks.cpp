@@ -1,6 +1,7 @@
 // The locks around row operations exclude holders in other processes: a second process waits
 // for a lock that is held and gets "DB is busy" when it is not given back in time.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ class TmLocks : public ::testing::Test {
     SetTmLockTimeout(300);
   }
   void TearDown() override {
+    Release();
     SetTmLockTimeout(-1);
     SetTmLockFolder({});
     std::error_code E;
@@ -35,29 +37,45 @@ class TmLocks : public ::testing::Test {
   }
 
   // A child process that takes the lock of Class (the global lock for none), says so through a
-  // pipe, holds it for HoldMs and ends.
+  // pipe, holds it for HoldMs and ends. With HoldMs 0 it holds the lock until Release() (at most
+  // 20 s, should the test stop before).
   pid_t HoldInChild(const TQlClass* Class, int HoldMs) {
-    int Pipe[2];
+    int Pipe[2], Back[2];
     if (pipe(Pipe) != 0) return -1;
+    if (pipe(Back) != 0) return -1;
     const pid_t Pid = fork();
     if (Pid == 0) {
       close(Pipe[0]);
+      close(Back[1]);
       int Code = 0;
       try {
         TTmLock Lock(Class);
         char Ready = 'r';
         if (write(Pipe[1], &Ready, 1) != 1) Code = 2;
-        std::this_thread::sleep_for(std::chrono::milliseconds(HoldMs));
+        if (HoldMs > 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(HoldMs));
+        } else {
+          pollfd Released{Back[0], POLLIN, 0};
+          if (poll(&Released, 1, 20000) != 1) Code = 3;
+        }
       } catch (...) {
         Code = 1;
       }
       _exit(Code);
     }
     close(Pipe[1]);
+    close(Back[0]);
+    FRelease = Back[1];
     char Ready = 0;
     EXPECT_EQ(read(Pipe[0], &Ready, 1), 1);
     close(Pipe[0]);
     return Pid;
+  }
+  // Lets the child holding its lock until told give it back.
+  void Release() {
+    if (FRelease < 0) return;
+    close(FRelease);
+    FRelease = -1;
   }
   static int Wait(pid_t Pid) {
     int Status = 0;
@@ -75,6 +93,7 @@ class TmLocks : public ::testing::Test {
   }
 
   fs::path Folder;
+  int FRelease = -1;
 };
 
 TEST_F(TmLocks, AnotherProcessHoldingALockMakesUsWaitThenBusy) {
@@ -93,7 +112,7 @@ TEST_F(TmLocks, AnotherProcessHoldingALockMakesUsWaitThenBusy) {
       {"GlobalHeldBlocksGlobal", nullptr, nullptr, true},
   };
   for (const TRow& Row : Rows) {
-    const pid_t Child = HoldInChild(Row.Held, 1500);
+    const pid_t Child = HoldInChild(Row.Held, 0);
     ASSERT_GT(Child, 0) << Row.Name;
     const auto Start = std::chrono::steady_clock::now();
     EXPECT_EQ(Busy(Row.Wanted), Row.Busy) << Row.Name;
@@ -101,6 +120,7 @@ TEST_F(TmLocks, AnotherProcessHoldingALockMakesUsWaitThenBusy) {
     if (Row.Busy) {
       EXPECT_GE(Waited, std::chrono::milliseconds(250)) << Row.Name;
     }
+    Release();
     EXPECT_EQ(Wait(Child), 0) << Row.Name;
     // Given back: taken at once.
     EXPECT_FALSE(Busy(Row.Wanted)) << Row.Name;

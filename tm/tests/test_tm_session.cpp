@@ -56,6 +56,9 @@ class TmSession : public tmtest::TTmEngineTest {
       case tmtest::teFirebird:
         Restored = std::make_shared<TDBExpressTranslationMemory>("", false, tmoFuzzy | tmoMultiUser, std::move(Own));
         break;
+      case tmtest::teParadox:
+        Restored = std::make_shared<TBDETranslationMemory>("", false, tmoFuzzy | tmoMultiUser, std::move(Own));
+        break;
     }
     return dynamic_cast<TDatabaseTranslationMemory&>(*Restored);
   }
@@ -75,6 +78,8 @@ class TmSession : public tmtest::TTmEngineTest {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, TmSession, ::testing::ValuesIn(tmtest::TmEngineRows),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(LocalTables, TmSession, ::testing::Values(tmtest::ParadoxEngineRow),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_P(TmSession, StreamRestoresConnectionLanguageAndUser) {
@@ -269,8 +274,10 @@ TEST(TmServerCrash, ClearErrorAndContentIntactAfterRestart) {
   M->SetOnError([&](TTmTranslationMemory&, const WideString& Message) { Errors.push_back(Message); });
   // Pairs stored one by one while the server is killed from another thread.
   std::atomic<int> Stored{0};
+  std::atomic<bool> RunEnded{false};
   std::thread Killer([&] {
-    while (Stored < 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Also when the run ended early (an error before the 20th pair): the checks below say so.
+    while (Stored < 20 && !RunEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Server.Crash(false);
   });
   std::vector<int> Confirmed;
@@ -279,6 +286,7 @@ TEST(TmServerCrash, ClearErrorAndContentIntactAfterRestart) {
     if (M->AddTranslation(Native, Native + u" (de)", -1, tmsReady, "de", nullptr)) Confirmed.push_back(I);
     ++Stored;
   }
+  RunEnded = true;
   Killer.join();
   ASSERT_EQ(Errors.size(), 1u) << "the run went on without its server";
   // The client library's own words say what happened.

@@ -19,7 +19,7 @@
 
 namespace ql::tmtest {
 
-enum TTmEngine { teSqlite, teMariaDb, teOdbcMariaDb, teFirebird };
+enum TTmEngine { teSqlite, teMariaDb, teOdbcMariaDb, teFirebird, teParadox };
 
 struct TTmEngineRow {
   const char* Name;
@@ -30,6 +30,8 @@ inline constexpr TTmEngineRow TmEngineRows[] = {{"Embedded", teSqlite},
                                                {"MariaDb", teMariaDb},
                                                {"OdbcMariaDb", teOdbcMariaDb},
                                                {"Firebird", teFirebird}};
+// The local tables, instantiated by the suites whose operations they give.
+inline constexpr TTmEngineRow ParadoxEngineRow{"Paradox", teParadox};
 
 // Empty when the engine can run here; else why not (the test skips). A server that is installed
 // but fails to start gives Error.
@@ -59,6 +61,10 @@ inline void ConnectEngine(TQlDatabase& Db, TTmEngine Engine, const std::filesyst
   const std::string Local = (Folder / ("tm" + std::to_string(++Made))).string();
   switch (Engine) {
     case teSqlite: Db.CreateConnection(dtDbisam, {}, Utf8ToWide(Local), {}, {}, {}, {}, false); break;
+    case teParadox:
+      std::filesystem::create_directories(Local);
+      Db.CreateConnection(dtParadox, {}, Utf8ToWide(Local), {}, {}, {}, {}, false);
+      break;
     case teMariaDb: {
       dbtest::TMariaDbTestServer& Server = dbtest::TMariaDbTestServer::Instance();
       Db.CreateConnection(dtMySQL, {}, Utf8ToWide(Server.CreateDatabase()), {}, Utf8ToWide(Server.User),

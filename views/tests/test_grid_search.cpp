@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "document/rows.h"
 #include "document/tests/test_rows.h"
 #include "views/grid_search.h"
@@ -52,6 +54,15 @@ TEST(GridTextMatcher, MatchesAndReplacesByTheOptions) {
     int Count = -1;
     EXPECT_EQ(Matcher.Replace(C.Text, u"<>", Count), WideString(C.Replaced)) << C.Name;
     EXPECT_EQ(Count, C.Count) << C.Name;
+    // One at a time, down from the start and up from the end, the same matches Replace takes.
+    const WideStringView Text(C.Text);
+    std::vector<size_t> Down, Up;
+    for (size_t At = Matcher.Find(Text, 0); At != WideStringView::npos; At = Matcher.Find(Text, At + Matcher.Length()))
+      Down.push_back(At);
+    for (size_t At = Matcher.FindLast(Text, Text.size()); At != WideStringView::npos; At = Matcher.FindLast(Text, At))
+      Up.insert(Up.begin(), At);
+    EXPECT_EQ(Down.size(), static_cast<size_t>(C.Count)) << C.Name;
+    EXPECT_EQ(Up, Down) << C.Name;
   }
 }
 

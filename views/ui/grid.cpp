@@ -11,6 +11,8 @@
 #include <string>
 
 #include "core/draw_text_flags.h"
+#include "core/format.h"
+#include "core/str_utils.h"
 #include "core/task.h"
 #include "core/ui/canvas_utils.h"
 #include "core/ui/font_metrics.h"
@@ -20,11 +22,13 @@
 #include "document/languages.h"
 #include "document/nodes.h"
 #include "document/rows.h"
+#include "document/typed_links.h"
 #include "platform/locale_services.h"
 #include "views/grid_col_factory.h"
 #include "views/ui/cell_edit.h"
 #include "views/ui/grid_cells.h"
 #include "views/ui/grid_search.h"
+#include "views/views_strings.h"
 
 namespace ql {
 
@@ -572,6 +576,11 @@ void TGrid::LanguageChanged(TLanguage* OldLanguage, TLanguage* NewLanguage) {
 
 void TGrid::SetCellText(TGridCol& Col, TGridRow& Row, const WideString& Text) {
   if (IsCellReadOnly(Col, Row)) return;
+  // A control's width or height typed below zero would make it vanish in the built program.
+  if (const auto* Link = dynamic_cast<const TIntegerLink*>(Row.GetRow()->GetLink());
+      Link && Link->Size && Col.GetKind() == ckTranslation)
+    if (int32_t Value = 0; TryStrToInt(Text, Value) && Value < 0)
+      throw Exception(Format(res::SGridNegativeSize, {Text}));
   THoldRows Hold(*this);
   const TRowArea Before = PaintedArea(Row);
   Col.SetText(Row, Text);

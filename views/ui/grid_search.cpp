@@ -1,7 +1,10 @@
 #include "views/ui/grid_search.h"
 
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QStyle>
 
 #include <algorithm>
 #include <memory>
@@ -63,6 +66,16 @@ class TCellTexts {
 };
 
 bool Before(int RowA, int ColA, int RowB, int ColB) { return RowA < RowB || (RowA == RowB && ColA < ColB); }
+
+// The width a title bar takes to show the window's whole title, as the window manager shows it
+// (the application's name after it), beside the icon and the three buttons.
+int TitleBarWidth(const QWidget& Window) {
+  QString Title = Window.windowTitle();
+  if (const QString Name = QGuiApplication::applicationDisplayName(); !Name.isEmpty() && !Title.endsWith(Name))
+    Title += QStringLiteral(" \u2014 ") + Name;
+  const int Button = Window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &Window);
+  return Window.fontMetrics().horizontalAdvance(Title) + 5 * Button;
+}
 
 }  // namespace
 
@@ -183,9 +196,38 @@ TReplaceCount TGridSearch::Replace() {
   bool Matched = false;
   auto Event = std::make_unique<TTranslationsEvent>(WideString());
   WideString Buffer;
-  const auto Visit = [&](TGridCol& Col, TGridRow& Row) {
+  const TPlace Cursor{FGrid.GetCurrentRowIndex(), FGrid.GetCurrentColIndex()};
+  // One at a time, the same search goes on after the text it replaced last while that cell is
+  // current and as the replacement left it; a new search takes the current cell whole.
+  const TResume Resume = std::exchange(FResume, TResume{});
+  bool Resuming = false;
+  if (!All && Resume.Row && Resume.FindText == Params.FindText && Resume.ReplaceText == Params.ReplaceText &&
+      Resume.Options.Contains(soCaseSensitive) == Params.Options.Contains(soCaseSensitive) &&
+      Resume.Options.Contains(soWholeStringOnly) == Params.Options.Contains(soWholeStringOnly))
+    if (TGridRow* Row = FGrid.GetCurrentGridRow(); Row && Row->GetRow() == Resume.Row)
+      if (TGridCol* Col = FGrid.GetCurrentGridCol(); Col == Resume.Col)
+        Resuming = CellText(*Col, *Row, Buffer) == Resume.Text;
+  const auto Writable = [&](TGridCol& Col, TGridRow& Row) {
+    return !FGrid.IsCellReadOnly(Col, Row) && Row.GetRow()->IsStringRow() && Col.GetField(Row);
+  };
+  const auto TooLongFor = [](TGridCol& Col, TGridRow& Row, const WideString& NewText) {
+    const int32_t Limit = Col.GetField(Row)->GetMaxLength();
+    return Limit > 0 && NewText.size() > static_cast<size_t>(Limit);
+  };
+  const auto Question = [&] { return Format(res::SGridReplaceQuestion, {Params.FindText, Params.ReplaceText}); };
+  // Writes the cell as the cell editor commits a typed text.
+  const auto Write = [&](TGridCol& Col, TGridRow& Row, const WideString& NewText, int Occurrences) {
     TRow& Project = *Row.GetRow();
-    if (FGrid.IsCellReadOnly(Col, Row) || !Project.IsStringRow() || !Col.GetField(Row)) return false;
+    const auto* Translation = dynamic_cast<const TTranslationCol*>(&Col);
+    Event->Record(Project, Translation && Translation->GetLanguage() ? Translation->GetLanguage()->GetIndex() : -1);
+    FGrid.SetCellText(Col, Row, NewText);
+    Project.Changed();
+    Count.Occurrences += Occurrences;
+    ++Count.Translations;
+  };
+  // Every match of the cell (all at once).
+  const auto VisitAll = [&](TGridCol& Col, TGridRow& Row) {
+    if (!Writable(Col, Row)) return false;
     const WideStringView Text = CellText(Col, Row, Buffer);
     if (!Matcher.Matches(Text)) return false;
     Matched = true;
@@ -193,32 +235,85 @@ TReplaceCount TGridSearch::Replace() {
     const WideString NewText = Matcher.Replace(Text, Params.ReplaceText, Occurrences);
     // The cell would cut a text longer than its row allows: the translation is left whole, and
     // not offered.
-    if (const int32_t Limit = Col.GetField(Row)->GetMaxLength();
-        Limit > 0 && NewText.size() > static_cast<size_t>(Limit)) {
+    if (TooLongFor(Col, Row, NewText)) {
       ++Count.TooLong;
       return false;
     }
     if (Prompt) {
       MoveTo(Row.Index, Col.Index);
-      const WideString Question = Format(res::SGridReplaceQuestion, {Params.FindText, Params.ReplaceText});
-      switch (Ask(Question)) {
+      switch (Ask(Question())) {
         case TReplaceAnswer::Yes: break;
         case TReplaceAnswer::No: return false;
         case TReplaceAnswer::All:
-          All = true;
           Prompt = false;
           break;
         case TReplaceAnswer::Cancel: return true;
       }
     }
-    const auto* Translation = dynamic_cast<const TTranslationCol*>(&Col);
-    Event->Record(Project, Translation && Translation->GetLanguage() ? Translation->GetLanguage()->GetIndex() : -1);
-    // As the cell editor commits a typed text.
-    FGrid.SetCellText(Col, Row, NewText);
-    Project.Changed();
-    Count.Occurrences += Occurrences;
-    ++Count.Translations;
-    return !All;
+    Write(Col, Row, NewText, Occurrences);
+    return false;
+  };
+  // The next match of the cell (one at a time): down the first one from the start, or after the
+  // text replaced last; up the last one before it. With "All" answered, that match and the ones
+  // after it in the search's direction.
+  const auto VisitOne = [&](TGridCol& Col, TGridRow& Row) {
+    if (All) return VisitAll(Col, Row);
+    if (!Writable(Col, Row)) return false;
+    const WideString Text(CellText(Col, Row, Buffer));
+    const bool Resumed = Resuming && Row.Index == Cursor.Row && Col.Index == Cursor.Col;
+    const size_t Length = Matcher.Length();
+    size_t From = Resumed ? Resume.End : 0, End = Resumed ? Resume.Begin : Text.size();
+    bool TooLong = false;
+    const auto Done = [&](bool Result) {
+      if (TooLong) ++Count.TooLong;
+      return Result;
+    };
+    for (;;) {
+      const size_t At = Down ? Matcher.Find(Text, From) : Matcher.FindLast(Text, End);
+      if (At == WideString::npos) return Done(false);
+      Matched = true;
+      // Passed over: the search goes on beyond this match.
+      const auto Pass = [&] {
+        if (Down) From = At + Length;
+        else End = At;
+      };
+      WideString NewText = Text.substr(0, At) + Params.ReplaceText + Text.substr(At + Length);
+      int Occurrences = 1;
+      if (TooLongFor(Col, Row, NewText)) {
+        TooLong = true;
+        Pass();
+        continue;
+      }
+      if (Prompt) {
+        MoveTo(Row.Index, Col.Index);
+        switch (Ask(Question())) {
+          case TReplaceAnswer::Yes: break;
+          case TReplaceAnswer::No:
+            Pass();
+            continue;
+          case TReplaceAnswer::All:
+            All = true;
+            Prompt = false;
+            NewText = Down ? Text.substr(0, At) + Matcher.Replace(WideStringView(Text).substr(At), Params.ReplaceText,
+                                                                  Occurrences)
+                           : Matcher.Replace(WideStringView(Text).substr(0, At + Length), Params.ReplaceText,
+                                             Occurrences) +
+                                 Text.substr(At + Length);
+            if (TooLongFor(Col, Row, NewText)) {
+              ++Count.TooLong;
+              return Done(false);
+            }
+            break;
+          case TReplaceAnswer::Cancel: return Done(true);
+        }
+      }
+      Write(Col, Row, NewText, Occurrences);
+      if (All) return Done(false);
+      FResume = {Row.GetRow(), &Col, NewText, At, At + Params.ReplaceText.size(),
+                 Params.FindText, Params.ReplaceText, Params.Options};
+      MoveTo(Row.Index, Col.Index);
+      return Done(true);
+    }
   };
   // The run so far as one undo step, named by what it became.
   const auto Keep = [&] {
@@ -226,7 +321,6 @@ TReplaceCount TGridSearch::Replace() {
     Event->Finish();
     Document->GetUndoStack().Push(std::move(Event));
   };
-  const TPlace Cursor{FGrid.GetCurrentRowIndex(), FGrid.GetCurrentColIndex()};
   bool Wrapped = false;
   {
     TGrid::THoldRows Hold(FGrid);
@@ -234,16 +328,18 @@ TReplaceCount TGridSearch::Replace() {
     // waits for the user.
     TDocumentUpdateBlock Update(Document, !Prompt);
     try {
-      if (!Params.Options.Contains(soReplaceAll) && Cursor.Row >= 0 && Params.Origin == soFromCursor) {
+      if (!All && Cursor.Row >= 0 && (Resuming || Params.Origin == soFromCursor)) {
         // One replacement: from the current cell on, past the end from the other end.
-        if (!Walk(Cols, Cursor, Down ? End : Start, Down, Visit)) {
+        if (!Walk(Cols, Cursor, Down ? End : Start, Down, VisitOne)) {
           const TPlace Before{Cursor.Row, Down ? Cursor.Col - 1 : Cursor.Col + 1};
-          Wrapped = Walk(Cols, Down ? Start : End, Before, Down, Visit) && Count.Translations > 0;
+          Wrapped = Walk(Cols, Down ? Start : End, Before, Down, VisitOne) && Count.Translations > 0;
         }
+      } else if (!All) {
+        Walk(Cols, Down ? Start : End, Down ? End : Start, Down, VisitOne);
       } else if (Cursor.Row >= 0 && Params.Origin == soFromCursor) {
-        Walk(Cols, Cursor, Down ? End : Start, Down, Visit);
+        Walk(Cols, Cursor, Down ? End : Start, Down, VisitAll);
       } else {
-        Walk(Cols, Down ? Start : End, Down ? End : Start, Down, Visit);
+        Walk(Cols, Down ? Start : End, Down ? End : Start, Down, VisitAll);
       }
     } catch (...) {
       // What was replaced before the failure can be undone too.
@@ -404,10 +500,20 @@ void TGridSearch::GoToRowCommand() {
   if (AskRowNumber) {
     Number = AskRowNumber(Current, Rows);
   } else {
-    bool Ok = false;
-    Number = QInputDialog::getInt(FGrid.window(), ToQString(res::SGridGoToRowTitle),
-                                  ToQString(Format(res::SGridGoToRowLabel, {Rows})), Current, 1, Rows, 1, &Ok);
-    if (!Ok) Number = 0;
+    QInputDialog Dialog(FGrid.window());
+    Dialog.setWindowTitle(ToQString(res::SGridGoToRowTitle));
+    Dialog.setLabelText(ToQString(Format(res::SGridGoToRowLabel, {Rows})));
+    Dialog.setInputMode(QInputDialog::IntInput);
+    Dialog.setIntRange(1, Rows);
+    Dialog.setIntValue(Current);
+    // Laid out for its label and number alone, the dialog is narrower than its title needs; its
+    // layout sets its size from the widgets', so the label asks for the room.
+    if (auto* Label = Dialog.findChild<QLabel*>()) {
+      const int Margins = Dialog.style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &Dialog) +
+                          Dialog.style()->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &Dialog);
+      Label->setMinimumWidth(TitleBarWidth(Dialog) - Margins);
+    }
+    Number = Dialog.exec() == QDialog::Accepted ? Dialog.intValue() : 0;
   }
   if (Number != 0) GoToRowNumber(Number);
 }

@@ -17,6 +17,7 @@ class TGrid;
 class TGridCol;
 class TGridRow;
 class TGridSearchParams;
+class TRow;
 
 enum class TReplaceAnswer : uint8_t { Yes, No, All, Cancel };
 
@@ -54,8 +55,10 @@ class TGridSearch {
   // language's column that are not read-only, in string rows. Each replacement writes the cell
   // as typing does (its status follows the edit rules). From the cursor it starts at the current
   // cell; with soReplaceAll it replaces every match to the end of the scope (the entire scope:
-  // all), else the first match (going on past the end as Find does). With soPromptOnReplace each
-  // match is shown and asked about (Yes, No, All, Cancel). A match whose new text would be longer
+  // all), else the next match alone, past the end going on from the other end as Find does; the
+  // cell replaced becomes current, and the next replacement goes on after the text it replaced
+  // (the next match in the cell, then the next cell). With soPromptOnReplace each match is shown
+  // and asked about (Yes, No, All, Cancel). A match whose new text would be longer
   // than its row allows is left alone (the cell would cut it) and counted. One undo step for the
   // run ("Replace All" or "Replace"); a message says how many were replaced after a run of all,
   // and how many were left for their length.
@@ -102,6 +105,18 @@ class TGridSearch {
   WideString LanguageName() const;
 
   TGrid& FGrid;
+  // Where a replacement one at a time left off: the cell (its project row and column), its text
+  // after the replacement and the span the replacement took in it, and what was replaced with
+  // what.
+  struct TResume {
+    const TRow* Row = nullptr;
+    const TGridCol* Col = nullptr;
+    WideString Text;
+    size_t Begin = 0, End = 0;
+    WideString FindText, ReplaceText;
+    TSearchOptions Options;
+  };
+  TResume FResume;
   // The last count: each shown row translated or not, for the grid's rows version and language it
   // was made for; rows changed one by one since are counted again alone.
   mutable std::vector<uint8_t> FTranslated;

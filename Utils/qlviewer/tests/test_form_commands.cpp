@@ -19,24 +19,32 @@
 #include <vector>
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
+#include "core/file_utils.h"
 #include "core/popup_menu.h"
 #include "core/task_ui.h"
 #include "core/ui/qt_text.h"
 #include "document/document.h"
+#include "document/languages.h"
 #include "document/mappings.h"
 #include "document/scan_build.h"
+#include "document/typed_fields.h"
+#include "forms/form_validations.h"
 #include "forms/list_controls.h"
 #include "forms/standard_controls.h"
 #include "forms/rad_form.h"
 #include "forms/ui/component_mapping_dialog.h"
 #include "forms/ui/form_editor.h"
+#include "platform/process.h"
 #include "targets/windows/ui/vcl_form_dialogs.h"
 #include "targets/windows/vb_targets.h"
 #include "targets/windows/vcl_form.h"
 #include "targets/windows/vcl_nodes.h"
 #include "targets/windows/vcl_target.h"
+#include "targets/windows/win_target.h"
 #include "targets/xml-source-device/ui/source_editor.h"
+#include "views/ui/cell_edit.h"
 #include "views/ui/document_view.h"
+#include "views/ui/grid.h"
 
 namespace ql::viewertest {
 namespace {
@@ -284,6 +292,136 @@ TEST_F(FormCommands, ControlsOverAWhiteRectangleAreDrawnOverIt) {
   auto* Line = dynamic_cast<TRadControl*>(Form.FindInRoot(u"#STATIC2"));
   ASSERT_NE(Line, nullptr);
   EXPECT_EQ(Shown.pixel(Line->GetViewCenterX(), Line->GetViewTop()) & 0xFFFFFF, Drawn(clBlack)) << "the frame line";
+}
+
+// Shift and an arrow resize the selected control down to zero, never below; the grid refuses a
+// width typed below zero; a build writes the sizes made, as pefile reads the dialog back. A
+// negative size read from an old project stays as it is, keys leave it, and the validation
+// reports the control.
+TEST_F(FormCommands, NoSizeBelowZeroIsMadeByKeysOrCellsAndTheBuildWritesTheSizesMade) {
+  TTarget& Target = OpenBinary(WindowsFixtures / "pe" / "stacking.exe", "TWindowsResourceBinaryTarget");
+  TNode* Dialogs = Target.FindNode(u"Dialogs", nullptr, false);
+  TNode* Node = Dialogs ? Dialogs->FindNode(u"400", nullptr, false) : nullptr;
+  ASSERT_NE(Node, nullptr);
+  Document().SelectNode(Node);
+  auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
+  ASSERT_NE(FormEditor, nullptr);
+  TRadForm& Form = *dynamic_cast<TRadForm*>(Node->GetRootElement());
+  auto* Control = dynamic_cast<TRadControl*>(Form.FindInRoot(u"4001"));
+  auto* Other = dynamic_cast<TRadControl*>(Form.FindInRoot(u"4002"));
+  ASSERT_NE(Control, nullptr);
+  ASSERT_NE(Other, nullptr);
+  ASSERT_EQ(Control->GetWidth(), 80);
+  ASSERT_EQ(Control->GetHeight(), 24);
+  const auto Select = [&](TRadControl& Which) {
+    QTest::mouseClick(FormEditor, Qt::LeftButton, {}, QPoint(Which.GetViewCenterX(), Which.GetViewCenterY()));
+    ASSERT_EQ(FormEditor->GetSelected(), &Which);
+  };
+  const auto Press = [&](Qt::Key Key, int Times) {
+    for (int I = 0; I < Times; ++I) QTest::keyClick(FormEditor, Key, Qt::ShiftModifier);
+  };
+  Select(*Control);
+  const struct {
+    const char* Name;
+    Qt::Key Key;
+    int Times;
+    int Width, Height;
+  } Steps[] = {
+      {"narrower past zero", Qt::Key_Left, 100, 0, 24},
+      {"lower past zero", Qt::Key_Up, 40, 0, 0},
+      {"wider from zero", Qt::Key_Right, 3, 3, 0},
+      {"taller from zero", Qt::Key_Down, 2, 3, 2},
+  };
+  for (const auto& Step : Steps) {
+    Press(Step.Key, Step.Times);
+    EXPECT_EQ(Control->GetWidth(), Step.Width) << Step.Name;
+    EXPECT_EQ(Control->GetHeight(), Step.Height) << Step.Name;
+  }
+  EXPECT_EQ(Control->GetWidthLink()->GetValue(), 3);
+  EXPECT_EQ(Control->GetHeightLink()->GetValue(), 2);
+
+  // The mouse drags the OK button's right edge past its left one: the box turns over, its size
+  // stays above zero.
+  auto* Ok = dynamic_cast<TRadControl*>(Form.FindInRoot(u"1"));
+  ASSERT_NE(Ok, nullptr);
+  Select(*Ok);
+  QPoint Edge(-1, -1);
+  for (int X = Ok->GetViewRight() - 4; X <= Ok->GetViewRight() + 4 && Edge.x() < 0; ++X)
+    if (Ok->TrackerAt(X, Ok->GetViewCenterY()) != 0) Edge = QPoint(X, Ok->GetViewCenterY());
+  ASSERT_GE(Edge.x(), 0) << "no handle on the right edge";
+  const int OldLeft = Ok->GetLeft();
+  QTest::mousePress(FormEditor, Qt::LeftButton, {}, Edge);
+  QTest::mouseMove(FormEditor, QPoint(Ok->GetViewLeft() - 30, Edge.y()));
+  QTest::mouseRelease(FormEditor, Qt::LeftButton, {}, QPoint(Ok->GetViewLeft() - 30, Edge.y()));
+  EXPECT_GT(Ok->GetWidth(), 0);
+  EXPECT_LT(Ok->GetLeft(), OldLeft);
+  EXPECT_EQ(Ok->GetHeight(), 14);
+
+  // The width typed into its cell below zero: refused, said, the width kept. The grid lists the
+  // number rows of the bounds when its filter names their class (as an options file may).
+  TNodeGrid& Grid = *Viewer->GetView()->GetNodeGrid();
+  Grid.GetFilter().GetDataTypes().Add(&TIntegerField::StaticClass());
+  Grid.Refresh();
+  std::vector<WideString> Said;
+  Grid.OnError = [&](const WideString& Message) { Said.push_back(Message); };
+  int WidthRow = -1;
+  for (int R = 0; R < Grid.GetRowCount(); ++R)
+    if (Grid.GetRow(R)->GetRow() == Control->GetWidthLink()->GetRow()) WidthRow = R;
+  ASSERT_GE(WidthRow, 0);
+  Grid.SetCurrentRow(WidthRow);
+  ASSERT_TRUE(Grid.SelectColumnKind(ckTranslation));
+  Grid.setFocus();
+  QTest::keyClicks(&Grid, QStringLiteral("-25"));
+  QTest::keyClick(&Grid.GetCellEdit(), Qt::Key_Return);
+  EXPECT_EQ(Said, std::vector<WideString>{u"A width or height cannot be below 0: \"-25\"."});
+  EXPECT_EQ(Control->GetWidth(), 3);
+  Grid.SetCurrentRow(WidthRow);
+  QTest::keyClicks(&Grid, QStringLiteral("7"));
+  QTest::keyClick(&Grid.GetCellEdit(), Qt::Key_Return);
+  EXPECT_EQ(Control->GetWidth(), 7) << "a size of zero or more is taken";
+  Grid.OnError = nullptr;
+
+  // Built, the dialog's controls as pefile finds them: the sizes made, the others as they were.
+  BuildDocument(Document(), &Target, 0);
+  const fs::path Built = ToSystemPath(
+      dynamic_cast<TWindowsResourceBinaryTarget&>(Target).OutputFileName(oiLocalizedFile, Document().GetLanguage(0)));
+  ASSERT_TRUE(fs::exists(Built)) << Built;
+  const TProcessResult Peer = RunProcess(
+      {"/usr/bin/python3", {(WindowsFixtures / "pe" / "dialog_items.py").string(), Built.string(), "400"}, {}, true, true});
+  if (Peer.ExitCode != 0 && Peer.ErrorOutput.find("No module named 'pefile'") != std::string::npos)
+    GTEST_SKIP() << "python3-pefile is not installed (scripts/install-deps.sh installs it)";
+  ASSERT_EQ(Peer.ExitCode, 0) << Peer.ErrorOutput;
+  const std::string OkLine = "1 " + std::to_string(Ok->GetLeft()) + " 100 " + std::to_string(Ok->GetWidth()) + " 14\n";
+  EXPECT_EQ(Peer.Output, "65535 6 6 188 86\n4001 10 10 7 2\n65535 12 40 176 1\n4002 10 46 176 40\n" + OkLine);
+
+  // A negative width as an old project stored it: shown as it is, left by the keys, reported.
+  // The build scanned the dialog again: its editor is a new one.
+  Node = Target.FindNode(u"Dialogs", nullptr, false)->FindNode(u"400", nullptr, false);
+  ASSERT_NE(Node, nullptr);
+  Document().SelectNode(Node);
+  QApplication::processEvents();
+  FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
+  ASSERT_NE(FormEditor, nullptr);
+  Other = dynamic_cast<TRadControl*>(dynamic_cast<TRadForm*>(Node->GetRootElement())->FindInRoot(u"4002"));
+  ASSERT_NE(Other, nullptr);
+  Select(*Other);
+  Other->GetWidthLink()->SetTranslation(-25);
+  Press(Qt::Key_Left, 3);
+  Press(Qt::Key_Right, 2);
+  Press(Qt::Key_Up, 4);
+  EXPECT_EQ(Other->GetWidth(), -25);
+  EXPECT_EQ(Other->GetHeight(), 36);
+  // The resized controls' validation, which the project turns on.
+  TValidator& Validator = *Document().GetValidator();
+  for (int I = 0; I < Validator.GetTypeCount(); ++I)
+    if (Validator.GetType(I)->ValidationClass == &TResizedControlValidation::StaticClass())
+      Validator.GetType(I)->SetEnabled(true);
+  Document().Validate();
+  bool Reported = false;
+  for (int I = 0; I < Document().GetValidator()->GetResultCount(); ++I)
+    if (const auto* Resized = dynamic_cast<const TResizedControlValidation*>(Document().GetValidator()->GetResult(I)))
+      Reported = Reported || Resized->Control == Other;
+  EXPECT_TRUE(Reported);
 }
 
 // Where a caption left ink on the form: the box round every pixel inside Area that none of the

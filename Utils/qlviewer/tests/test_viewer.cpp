@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
@@ -655,7 +656,9 @@ TEST_F(ViewerTest, SaveAsKeepsTheWorkThatSaveCannot) {
     return static_cast<QAction*>(nullptr);
   };
   ASSERT_NE(FileAction("Save &As..."), nullptr);
-  EXPECT_EQ(FileAction("Save &As...")->shortcut(), QKeySequence(QKeySequence::SaveAs));
+  // The platform's key, or Ctrl+Shift+S where it names none.
+  EXPECT_EQ(FileAction("Save &As...")->shortcut(),
+            QKeySequence::keyBindings(QKeySequence::SaveAs).value(0, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
   EXPECT_EQ(Viewer->windowTitle().toStdString(), "keys.qpr[*] - qlviewer");
   EXPECT_FALSE(Viewer->isWindowModified());
 
@@ -734,6 +737,72 @@ TEST_F(ViewerTest, ABackupThatCannotBeMadeStopsTheSave) {
   EXPECT_TRUE(Viewer->Errors.empty());
   EXPECT_EQ(ReadBytes(Backup), KeyProject);
   EXPECT_NE(ReadBytes(Project).find("Dokumente"), std::string::npos);
+}
+
+// File > Save keeps the old project as "keys.~qpr" without ever leaving the project's folder: a
+// link planted at that name (to a file, to a folder, to nothing) is replaced by the backup and
+// every file outside stays as it was, byte for byte. A project another program still holds open
+// for writing gets a backup that is a copy, which that program's later writes leave alone.
+TEST_F(ViewerTest, SavingKeepsTheBackupInTheProjectsFolder) {
+  namespace fs = std::filesystem;
+  const fs::path Outside = Folder / "outside";
+  fs::create_directories(Outside / "folder");
+  WriteBytes(Outside / "victim.txt", "precious");
+  WriteBytes(Outside / "folder" / "inner.txt", "inner");
+  const auto FilesOutside = [&] { return testfiles::FilesBelow(Outside); };
+  const auto Before = FilesOutside();
+  const struct {
+    const char* Name;
+    fs::path Leads;  // where a link at the backup's name points; empty: no link
+    bool HeldOpen;
+  } Cases[] = {{"link_to_a_file", Outside / "victim.txt", false},
+               {"link_to_a_folder", Outside / "folder", false},
+               {"link_to_nothing", Outside / "none.qpr", false},
+               {"held_open_for_writing", {}, true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Project = Folder / C.Name / "keys.qpr", Backup = Folder / C.Name / "keys.~qpr";
+    fs::create_directories(Project.parent_path());
+    WriteBytes(Project, KeyProject);
+    if (!C.Leads.empty()) fs::create_symlink(C.Leads, Backup);
+    ASSERT_TRUE(Viewer->OpenProject(Project));
+    ASSERT_TRUE(GetDocumentSettings().UseBackup);
+    const int Writer = C.HeldOpen ? ::open(Project.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+    if (C.HeldOpen) {
+      ASSERT_GE(Writer, 0);
+    }
+    struct stat Old {};
+    ASSERT_EQ(::stat(Project.c_str(), &Old), 0);
+    TRow* Docs = FindRow(u"DOCS");
+    Docs->GetTranslation(0)->CreateValue();
+    Docs->GetTranslation(0)->GetValue()->SetText(u"Dokumente");
+    emit Viewer->GetFileMenu()->aboutToShow();
+    QAction* Save = nullptr;
+    for (QAction* Action : Viewer->GetFileMenu()->actions())
+      if (Action->text() == QStringLiteral("&Save")) Save = Action;
+    ASSERT_NE(Save, nullptr);
+    ASSERT_TRUE(Save->isEnabled());
+    Save->trigger();
+    EXPECT_TRUE(Viewer->Errors.empty()) << WideToUtf8(Viewer->Errors.empty() ? WideString() : Viewer->Errors[0]);
+    EXPECT_FALSE(Viewer->GetDocument()->GetModified());
+    EXPECT_NE(ReadBytes(Project).find("Dokumente"), std::string::npos);
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(Backup)));
+    EXPECT_EQ(ReadBytes(Backup), KeyProject);
+    // The old file itself, renamed, unless another program may still write it.
+    struct stat Kept {};
+    ASSERT_EQ(::stat(Backup.c_str(), &Kept), 0);
+    EXPECT_EQ(Kept.st_ino == Old.st_ino, !C.HeldOpen);
+    if (C.HeldOpen) {
+      // The other program writes on into the file it holds: the backup is not that file.
+      EXPECT_EQ(::pwrite(Writer, "CHANGED", 7, 0), 7);
+      ::close(Writer);
+      EXPECT_EQ(ReadBytes(Backup), KeyProject);
+    }
+    EXPECT_EQ(FilesOutside(), Before);
+    for (const auto& Entry : fs::directory_iterator(Project.parent_path()))
+      EXPECT_NE(Entry.path().extension(), ".tmp") << Entry.path();
+    Viewer->Errors.clear();
+  }
 }
 
 TEST_F(ViewerTest, StoredSplitsOutsideTheirRangeAreClamped) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -349,16 +350,17 @@ TEST_F(ViewerCellTest, AFontTranslationThroughTheFontDialog) {
   EXPECT_TRUE(Errors.empty());
 }
 
-// Qt's dialog shows an installed family (and its styles) for one that is not installed: OK takes
-// only what the user changed, so the rest of the font stays exactly.
+// The dialog stands an installed family (and its styles) in for one that is not installed: OK
+// takes only what the user changed, so the rest of the font stays exactly.
 TEST_F(ViewerCellTest, TheFontDialogKeepsWhatTheUserDidNotChange) {
-  ASSERT_TRUE(QFontDatabase::families().filter(QStringLiteral("Tahoma")).isEmpty()) << "the fixture's font is installed";
+  ASSERT_TRUE(QFontDatabase::families().filter(QStringLiteral("Verdana")).isEmpty())
+      << "the fixture's font is installed";
   const struct {
     const char* Name;
     std::function<void(TFontColorDialog&)> Change;
     const char* Expected;
   } Cases[] = {
-      {"OkUnchanged", [](TFontColorDialog&) {}, "Tahoma,8,clRed,style=Bold"},
+      {"OkUnchanged", [](TFontColorDialog&) {}, "Verdana,8,clRed,style=Bold"},
       {"SizeOnly",
        [](TFontColorDialog& Dialog) {
          for (QLineEdit* Line : Dialog.findChildren<QLineEdit*>())
@@ -367,13 +369,13 @@ TEST_F(ViewerCellTest, TheFontDialogKeepsWhatTheUserDidNotChange) {
              QTest::keyClicks(Line, QStringLiteral("12"));
            }
        },
-       "Tahoma,12,clRed,style=Bold"},
+       "Verdana,12,clRed,style=Bold"},
       {"ColourOnly",
        [](TFontColorDialog& Dialog) {
          QComboBox& Colors = Dialog.ColorList();
          Colors.setCurrentIndex(Colors.findText(QStringLiteral("clBlue")));
        },
-       "Tahoma,8,clBlue,style=Bold"},
+       "Verdana,8,clBlue,style=Bold"},
       {"FamilyOnly", [](TFontColorDialog& Dialog) { ASSERT_TRUE(ClickListEntry(Dialog, QStringLiteral("DejaVu Serif"))); },
        "DejaVu Serif,8,clRed,style=Bold"},
   };
@@ -383,7 +385,7 @@ TEST_F(ViewerCellTest, TheFontDialogKeepsWhatTheUserDidNotChange) {
     GoTo(German, u"TITLE");
     TField* Value = CellField();
     ASSERT_NE(Value, nullptr);
-    Value->SetText(u"Tahoma,8,clRed,style=Bold");
+    Value->SetText(u"Verdana,8,clRed,style=Bold");
     const int Events = Stack.GetCount();
     WhenDialogShows([&](QWidget& Dialog) {
       auto* Fonts = dynamic_cast<TFontColorDialog*>(&Dialog);
@@ -394,6 +396,62 @@ TEST_F(ViewerCellTest, TheFontDialogKeepsWhatTheUserDidNotChange) {
     Press(Grid(), Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(WideToUtf8(Value->GetText()), Case.Expected);
     EXPECT_EQ(Stack.GetCount(), Events + (std::string_view(Case.Name) == "OkUnchanged" ? 0 : 1));
+  }
+  EXPECT_TRUE(Errors.empty());
+}
+
+// The dialog opens on the value's family, size and styles; a family that is not installed shows
+// by its name (the styles and size on the family that stands in for it), and OK keeps the value.
+TEST_F(ViewerCellTest, TheFontDialogShowsTheValuesFamilySizeAndStyles) {
+  const struct {
+    const char* Value;
+    const char* Family;
+    const char* Style;  // the names a family may give it, "|" between them
+    const char* Size;
+    bool Underline, StrikeOut;
+  } Cases[] = {
+      {"Tahoma,8,clRed,style=Bold", "Tahoma", "Bold", "8", false, false},
+      {"Verdana,11,clRed,style=Italic,Underline", "Verdana", "Italic|Oblique", "11", true, false},
+      {"Courier New,9,style=Bold,Italic,StrikeOut", "Courier New", "Bold Italic|Bold Oblique", "9", false, true},
+      {"DejaVu Serif,9,clBlue,style=Bold,Italic", "DejaVu Serif", "Bold Italic", "9", false, false},
+      {"Liberation Sans,12", "Liberation Sans", "Regular|Book|Normal", "12", false, false},
+  };
+  TUndoStack& Stack = Document().GetUndoStack();
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Value);
+    GoTo(German, u"TITLE");
+    TField* Value = CellField();
+    ASSERT_NE(Value, nullptr);
+    Value->SetText(Utf8ToWide(Case.Value));
+    const int Events = Stack.GetCount();
+    std::vector<std::string> Fields;
+    bool Underline = !Case.Underline, StrikeOut = !Case.StrikeOut, Bold = false, Italic = false;
+    WhenDialogShows([&](QWidget& Dialog) {
+      auto* Fonts = dynamic_cast<TFontColorDialog*>(&Dialog);
+      ASSERT_NE(Fonts, nullptr);
+      // Family, style and size, as the dialog's fields show them.
+      for (QLineEdit* Line : Fonts->FontDialog().findChildren<QLineEdit*>())
+        if (Line->isReadOnly() || Line->validator()) Fields.push_back(Line->text().toStdString());
+      for (QCheckBox* Box : Fonts->FontDialog().findChildren<QCheckBox*>()) {
+        if (Box->text().remove(QLatin1Char('&')) == QLatin1String("Underline")) Underline = Box->isChecked();
+        if (Box->text().remove(QLatin1Char('&')) == QLatin1String("Strikeout")) StrikeOut = Box->isChecked();
+      }
+      Bold = Fonts->FontDialog().currentFont().bold();
+      Italic = Fonts->FontDialog().currentFont().italic();
+      ClickButton(Dialog, QDialogButtonBox::Ok);
+    });
+    Press(Grid(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(Fields.size(), 3u);
+    EXPECT_EQ(Fields[0], Case.Family);
+    EXPECT_TRUE(QString::fromUtf8(Case.Style).split(QLatin1Char('|')).contains(QString::fromStdString(Fields[1])))
+        << Fields[1];
+    EXPECT_EQ(Fields[2], Case.Size);
+    EXPECT_EQ(Underline, Case.Underline);
+    EXPECT_EQ(StrikeOut, Case.StrikeOut);
+    EXPECT_EQ(Bold, std::string_view(Case.Style).find("Bold") != std::string_view::npos) << "the sample's font";
+    EXPECT_EQ(Italic, std::string_view(Case.Style).find("Italic") != std::string_view::npos) << "the sample's font";
+    EXPECT_EQ(WideToUtf8(Value->GetText()), Case.Value) << "OK keeps the value";
+    EXPECT_EQ(Stack.GetCount(), Events);
   }
   EXPECT_TRUE(Errors.empty());
 }

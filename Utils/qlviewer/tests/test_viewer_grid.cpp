@@ -727,6 +727,52 @@ TEST_F(ViewerGridTest, TranslationMemorySetUpFromTheMenuOrTheOptionsFile) {
   CreateOptions(ProgramFolder());
 }
 
+// An import after one that stopped half-way adds only the pairs still missing: the log counts
+// the pairs added, and those the memory held already apart.
+TEST_F(ViewerGridTest, TheMemoryImportCountsThePairsAddedAndThoseHeldAlreadyApart) {
+  std::error_code Ignored;
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+  Open();
+  // Texts of this test alone: the memory file lives as long as the test program.
+  const auto WriteTmx = [&](const char* Name, int Pairs) {
+    std::string Units;
+    for (int I = 1; I <= Pairs; ++I)
+      Units += "<tu><tuv xml:lang=\"en\"><seg>Resumed import " + std::to_string(I) +
+               "</seg></tuv><tuv xml:lang=\"de\"><seg>Fortgesetzter Import " + std::to_string(I) + "</seg></tuv></tu>\n";
+    WriteBytes(Folder / Name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header "
+                              "creationtool=\"test\" creationtoolversion=\"1\" datatype=\"plaintext\" "
+                              "segtype=\"sentence\" adminlang=\"en\" srclang=\"en\" o-tmf=\"test\"/><body>\n" +
+                                  Units + "</body></tmx>\n");
+    return Folder / Name;
+  };
+  const auto Import = [&](const std::filesystem::path& File) {
+    Viewer->TmxAnswer = File;
+    emit Viewer->GetProjectMenu()->aboutToShow();
+    for (QAction* Action : Viewer->GetProjectMenu()->actions())
+      if (Action->text() == "Import TMX into Memory...") Action->trigger();
+    // The import's line in the log of the task the program runs under: the last that counts pairs.
+    const TQlWideStringList& Log = GlobalTask()->Log();
+    for (int I = Log.Count() - 1; I >= 0; --I)
+      if (const std::string Line = WideToUtf8(Log.GetString(I)); Line.find(" pairs of ") != std::string::npos)
+        return Line;
+    return std::string();
+  };
+  const std::string Memory = WideToUtf8(GetTranslationMemories(*GlobalOptions())->GetCount() > 0
+                                            ? GetTranslationMemories(*GlobalOptions())->GetItem(0)->Name
+                                            : WideString(u"Embedded"));
+  const std::filesystem::path Half = WriteTmx("half.tmx", 3), Whole = WriteTmx("whole.tmx", 5);
+  EXPECT_EQ(Import(Half), "3 pairs of \"" + Half.string() + "\" added to the translation memory \"" + Memory +
+                              "\"; 0 were in it already");
+  EXPECT_EQ(Import(Whole), "2 pairs of \"" + Whole.string() + "\" added to the translation memory \"" + Memory +
+                               "\"; 3 were in it already");
+  EXPECT_EQ(Import(Whole), "0 pairs of \"" + Whole.string() + "\" added to the translation memory \"" + Memory +
+                               "\"; 5 were in it already");
+  EXPECT_TRUE(Viewer->Errors.empty());
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+}
+
 // A memory that overwrites only when asked asks, in a message box, for each translation it would
 // replace: No to All leaves this and every further one alone; Yes replaces them one by one.
 TEST_F(ViewerGridTest, AMemoryThatAsksBeforeOverwritingAsksInAMessageBox) {
@@ -875,6 +921,36 @@ TEST_F(ViewerGridTest, MenuEntriesWithoutActionAreDisabledAndTheTreeMenuListsEac
     ASSERT_NE(Action, nullptr) << Inert;
     EXPECT_FALSE(Action->isEnabled()) << Inert;
   }
+}
+
+// The sample's Access target, scanned in the viewer as its tree's Scan does: the file goes to
+// mdbtools' ODBC driver, which says what is wrong with it (no tool here writes an Access file, so
+// the file is one that no reader takes), and a build into it is refused with the file unchanged.
+TEST_F(ViewerGridTest, AccessTargetOfTheSampleIsReadThroughMdbToolsAndNeverWritten) {
+  TDocument& Project = Open("net_db.qpr");
+  auto* Products = dynamic_cast<TTarget*>(Project.FindNode(u"Products", nullptr, false));
+  ASSERT_NE(Products, nullptr);
+  const std::filesystem::path File = Folder / "examples" / "data" / "products.mdb";
+  std::filesystem::create_directories(File.parent_path());
+  const std::string Bytes(4096, '\x7f');
+  std::ofstream(File, std::ios::binary) << Bytes;
+  TTask& Task = *GlobalTask();
+  auto Log = [&] {
+    std::string Text;
+    for (int I = 0; I < Task.Log().Count(); ++I) Text += WideToUtf8(Task.Log().GetString(I)) + "\n";
+    Task.ClearLog();
+    return Text;
+  };
+  Task.ClearLog();
+  Products->ScanCommand();
+  std::string Text = Log();
+  EXPECT_NE(Text.find("The Access file '" + File.string() + "' could not be read"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("is currently not supported"), std::string::npos) << Text;
+  Products->BuildCommand();
+  Text = Log();
+  EXPECT_NE(Text.find("Access files are read here but not written"), std::string::npos) << Text;
+  std::ifstream In(File, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Bytes);
 }
 
 // F1 on the highlighted entry of each menu a user meets opens the topic of the entry's keyword:

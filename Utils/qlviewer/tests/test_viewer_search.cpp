@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +29,7 @@
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "core/file_utils.h"
+#include "core/ui/widgets/html_help.h"
 #include "core/tests/test_peer_tools.h"
 #include "document/document.h"
 #include "document/languages.h"
@@ -467,6 +469,197 @@ TEST_F(ViewerSearchTest, ReplaceWithoutReplaceAllChangesTheNextMatchOnly) {
   EXPECT_EQ(Cell(1), "Dok speichern");
 }
 
+// Replace one at a time goes on after the text it replaced: the next match in the cell, then
+// the next cell, down or up, with the prompt's answers, from the cursor or through the whole
+// scope; each press is one undo step. "Erde" becomes "Erde!", which still holds "Erde".
+TEST_F(ViewerSearchTest, ReplaceOneAtATimeGoesOnAfterTheTextItReplaced) {
+  const TSettings Down{.Find = "Erde", .Replace = "Erde!"};
+  const TSettings Up{.Find = "Erde", .Up = true, .Replace = "Erde!"};
+  const TSettings Asking{.Find = "Erde", .Replace = "Erde!", .Prompt = true};
+  const TSettings Entire{.Find = "Erde", .Entire = true, .Replace = "Erde!"};
+  struct TStep {
+    std::deque<QMessageBox::StandardButton> Answers;  // to the questions, in turn
+    const char* Row0;
+    const char* Row3;
+    int Current;  // the row made current
+  };
+  const struct {
+    const char* Name;
+    int Start;  // the row current before
+    const TSettings* Settings;
+    std::vector<TStep> Steps;
+    std::vector<std::string> Said = {};  // the messages of the run
+  } Cases[] = {
+      {"Down",
+       0,
+       &Down,
+       {{{}, "Erde! und Erde", "Erde DRUCKEN", 0},
+        {{}, "Erde! und Erde!", "Erde DRUCKEN", 0},
+        {{}, "Erde! und Erde!", "Erde! DRUCKEN", 3},
+        // Past the last row, from the first again: the replaced text holds the find text.
+        {{}, "Erde!! und Erde!", "Erde! DRUCKEN", 0}}},
+      {"Up",
+       3,
+       &Up,
+       {{{}, "Erde und Erde", "Erde! DRUCKEN", 3},
+        {{}, "Erde und Erde!", "Erde! DRUCKEN", 0},
+        {{}, "Erde! und Erde!", "Erde! DRUCKEN", 0}}},
+      {"PromptNoThenYes",
+       0,
+       &Asking,
+       {{{QMessageBox::No, QMessageBox::Yes}, "Erde und Erde!", "Erde DRUCKEN", 0},
+        {{QMessageBox::Yes}, "Erde und Erde!", "Erde! DRUCKEN", 3}}},
+      {"PromptYesToAllReplacesTheRest",
+       0,
+       &Asking,
+       {{{QMessageBox::Yes}, "Erde! und Erde", "Erde DRUCKEN", 0},
+        {{QMessageBox::YesToAll}, "Erde! und Erde!", "Erde! DRUCKEN", 0}},
+       {"Replaced 2 occurrences in 2 translations."}},
+      {"EntireScopeGoesOnToo",
+       5,
+       &Entire,
+       {{{}, "Erde! und Erde", "Erde DRUCKEN", 0},
+        {{}, "Erde! und Erde!", "Erde DRUCKEN", 0},
+        {{}, "Erde! und Erde!", "Erde! DRUCKEN", 3}}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    for (const auto& [Row, Text] : {std::pair{0, u"Erde und Erde"}, std::pair{3, u"Erde DRUCKEN"}}) {
+      TTranslation& German = *Grid().GetRow(Row)->GetRow()->GetTranslation(0);
+      German.GetValue()->SetText(Text);
+    }
+    Grid().Refresh();
+    Place(Case.Start);
+    Messages.clear();
+    for (const TStep& Step : Case.Steps) {
+      Questions.clear();
+      if (!Step.Answers.empty()) AnswerQuestions(Step.Answers);
+      RunDialog("R&eplace...", *Case.Settings);
+      EXPECT_EQ(Questions.size(), Step.Answers.size());
+      EXPECT_EQ(Cell(0), Step.Row0);
+      EXPECT_EQ(Cell(3), Step.Row3);
+      EXPECT_EQ(Current(), At(Step.Current));
+    }
+    EXPECT_EQ(Messages, Case.Said);
+    // Each press is an undo step of its own.
+    EXPECT_EQ(UndoText(), Case.Steps.back().Answers.size() > 0 &&
+                                  Case.Steps.back().Answers.back() == QMessageBox::YesToAll
+                              ? "&Undo Replace All"
+                              : "&Undo Replace");
+    Trigger(Viewer->GetEditMenu(), UndoText().c_str());
+    const TStep& Previous = Case.Steps[Case.Steps.size() - 2];
+    EXPECT_EQ(Cell(0), Previous.Row0);
+    EXPECT_EQ(Cell(3), Previous.Row3);
+  }
+}
+
+// ---- the modified mark -------------------------------------------------------------------------
+
+// The title's mark follows the undo stack's saved state through undo and redo, from the keys; a
+// change that no undo step recorded keeps it.
+TEST_F(ViewerSearchTest, TheModifiedMarkFollowsTheUndoStacksSavedState) {
+  const auto Type = [this](int Row, const char* Text) {
+    Place(Row);
+    QTest::keyClicks(&Grid(), QString::fromUtf8(Text));
+    QTest::keyClick(&Grid().GetCellEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  const QKeySequence Undo(Qt::CTRL | Qt::Key_Z), Redo(Qt::CTRL | Qt::Key_Y), Save(QKeySequence::Save);
+  struct TStep {
+    const char* Name;
+    std::function<void()> Do;
+    bool Marked;
+  };
+  const TStep Steps[] = {
+      {"opened", [] {}, false},
+      {"typed", [&] { Type(2, "Schließen"); }, true},
+      {"undone to the state opened", [&] { Key(Undo); }, false},
+      {"redone", [&] { Key(Redo); }, true},
+      {"typed again", [&] { Type(7, "Hilfe"); }, true},
+      {"undone once", [&] { Key(Undo); }, true},
+      {"undone to the state opened again", [&] { Key(Undo); }, false},
+      {"redone twice", [&] { Key(Redo), Key(Redo); }, true},
+      // Saving empties the undo stack: the state saved is where undo ends.
+      {"saved", [&] { Key(Save); }, false},
+      {"typed after the save", [&] { Type(3, "Drucken"); }, true},
+      {"undone to the state saved", [&] { Key(Undo); }, false},
+      {"redone after the save", [&] { Key(Redo); }, true},
+      {"undone to it again", [&] { Key(Undo); }, false},
+      // Removing pseudo translations is no undo step: undoing the edit after it keeps the mark.
+      {"a change undo cannot take back",
+       [&] { Trigger(Viewer->GetProjectMenu()->actions().at(1)->menu(), "Remove Pseudo Translation"); }, true},
+      {"typed after it", [&] { Type(7, "Hilfe?"); }, true},
+      {"undone", [&] { Key(Undo); }, true},
+  };
+  for (const TStep& Step : Steps) {
+    Step.Do();
+    EXPECT_EQ(Viewer->isWindowModified(), Step.Marked) << Step.Name;
+    EXPECT_EQ(Viewer->GetDocument()->GetModified(), Step.Marked) << Step.Name;
+  }
+  EXPECT_NE(Viewer->windowTitle().indexOf(QStringLiteral("[*]")), -1);
+  EXPECT_TRUE(Viewer->Errors.empty());
+}
+
+// ---- the menus' help and keys ------------------------------------------------------------------
+
+// F1 on each find and go entry of the menu bar opens the topic of the entry's own keyword, not the
+// window's (the help file has none of them: each is reported missing by its name).
+TEST_F(ViewerSearchTest, F1OnEachFindAndGoEntryOpensItsOwnTopic) {
+  TQlHtmlHelp& Help = *HelpIndex();
+  const std::filesystem::path Saved = Help.FileName;
+  Help.FileName = QL_HELP_FIXTURE;
+  std::vector<std::string> Said;
+  Help.ReportError = [&](const WideString& Message) { Said.push_back(WideToUtf8(Message)); };
+  Viewer->setProperty(HelpKeywordProperty, QStringLiteral("qlviewer"));
+  const struct {
+    QMenu* Menu;
+    const char* Entry;
+    const char* Keyword;
+  } Rows[] = {
+      {Viewer->GetEditMenu(), "&Find...", "EditFindMenu"},
+      {Viewer->GetEditMenu(), "Find &Next", "EditFindNextMenu"},
+      {Viewer->GetEditMenu(), "Find Pre&vious", "EditFindPreviousMenu"},
+      {Viewer->GetEditMenu(), "R&eplace...", "EditReplaceMenu"},
+      {Viewer->GetGoMenu(), "Next &Untranslated Row", "GoNextUntranslatedMenu"},
+      {Viewer->GetGoMenu(), "Previous Untranslated Row", "GoPreviousUntranslatedMenu"},
+      {Viewer->GetGoMenu(), "Next Row &Not Yet Translated", "GoNextNotTranslatedMenu"},
+      {Viewer->GetGoMenu(), "Previous Row Not Yet Translated", "GoPreviousNotTranslatedMenu"},
+      {Viewer->GetGoMenu(), "Go to &Row...", "GoToRowMenu"},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Entry);
+    QAction* Entry = MenuAction(Row.Menu, Row.Entry);
+    ASSERT_NE(Entry, nullptr);
+    Row.Menu->popup(Viewer->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Row.Menu));
+    Row.Menu->setActiveAction(Entry);
+    Said.clear();
+    QTest::keyClick(Row.Menu, Qt::Key_F1);
+    EXPECT_EQ(Said, std::vector<std::string>{"Unknown topic: " + std::string(QL_HELP_FIXTURE) + "->" + Row.Keyword +
+                                             ".htm"});
+    Row.Menu->close();
+  }
+  Help.ReportError = nullptr;
+  Help.FileName = Saved;
+}
+
+// Save As and Exit answer their keys where the platform names none (here, as under a plain X11
+// window manager, it has none for either).
+TEST_F(ViewerSearchTest, SaveAsAndExitAnswerTheirKeysWhereThePlatformHasNone) {
+  ASSERT_TRUE(QKeySequence::keyBindings(QKeySequence::SaveAs).isEmpty()) << "the platform names a key";
+  ASSERT_TRUE(QKeySequence::keyBindings(QKeySequence::Quit).isEmpty()) << "the platform names a key";
+  EXPECT_EQ(MenuAction(Viewer->GetFileMenu(), "Save &As...")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  EXPECT_EQ(MenuAction(Viewer->GetFileMenu(), "E&xit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  Viewer->SaveAsAnswer = Folder / "copy.qpr";
+  Key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  EXPECT_TRUE(std::filesystem::exists(Folder / "copy.qpr"));
+  EXPECT_EQ(Viewer->GetDocument()->GetFileName(), (Folder / "copy.qpr").string());
+  ASSERT_TRUE(Viewer->isVisible());
+  Key(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_FALSE(Viewer->isVisible()) << "the window closed";
+  EXPECT_TRUE(Viewer->Errors.empty());
+}
+
 // ---- rows that need work ---------------------------------------------------------------------
 
 TEST_F(ViewerSearchTest, NextUntranslatedAndNotYetTranslatedRowsOfASortedFilteredGrid) {
@@ -547,6 +740,24 @@ TEST_F(ViewerSearchTest, GoToRowByItsNumber) {
   Answer(5, true);
   Key(QKeySequence(Qt::CTRL | Qt::Key_L));
   EXPECT_EQ(Grid().GetCurrentRowIndex(), 4);
+  // The dialog leaves room for its whole title as the window manager shows it, the program's
+  // name after it, beside the title bar's icon and buttons.
+  const QString DisplayName = QGuiApplication::applicationDisplayName();
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("qlviewer"));
+  int Width = 0, Needed = 0;
+  QTimer::singleShot(0, [&] {
+    auto* Dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    if (!Dialog) return;
+    EXPECT_EQ(Dialog->windowTitle(), "Go to Row");
+    Width = Dialog->width();
+    Needed = Dialog->fontMetrics().horizontalAdvance(QStringLiteral("Go to Row \u2014 qlviewer")) +
+             4 * Dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Dialog);
+    Dialog->reject();
+  });
+  Trigger(Viewer->GetGoMenu(), "Go to &Row...");
+  QGuiApplication::setApplicationDisplayName(DisplayName);
+  EXPECT_GT(Width, 0) << "no dialog";
+  EXPECT_GE(Width, Needed);
   Answer(8, false);
   Trigger(Viewer->GetGoMenu(), "Go to &Row...");
   EXPECT_EQ(Grid().GetCurrentRowIndex(), 4) << "cancelled";

@@ -37,7 +37,8 @@ class TTestViewer : public TViewerWindow {
 };
 
 // The options' active memory (the first one, made when there is none), open, with the pairs of
-// a TMX file imported; the number of pairs added.
+// a TMX file imported; the number of the file's pairs the memory holds now (added, or held
+// already from an earlier import).
 inline int ImportIntoActiveMemory(const std::filesystem::path& Tmx) {
   TTranslationMemories& Memories = *GetTranslationMemories(*GlobalOptions());
   if (Memories.GetCount() == 0) Memories.Add(QlCreate<TTranslationMemory>());
@@ -50,7 +51,8 @@ inline int ImportIntoActiveMemory(const std::filesystem::path& Tmx) {
   Import->Memory = &Adapter;
   Import->FileName = Tmx.string();
   Import->Import();
-  return Adapter.Added;
+  Adapter.Finish();
+  return Adapter.Added + Adapter.Known;
 }
 
 using testfiles::ReadBytes;

@@ -441,13 +441,14 @@ TEST_F(Conversion, ConsoleFrontEnd) {
        {"Reading project:\t@QPR@", "Found: \t2 targets.", "Found: \t1 languages.", "Writing project:\t@Q7P@", "",
         "@TIME@"},
        "@QPR@: Error: Can't convert target.\t\tnotes.txt\n@QPR@: Error: Can't convert target.\tSymbian project file\tsym.mmp\n"},
-      // An error line of the loading: the project is written, but something was left behind.
+      // An error line of the loading: the project is written, but something was left behind. The
+      // warnings go with the errors, in their order.
       {"lists_targets", "noisy", true, ceIncomplete,
-       {"Reading project:\t@QPR@", "Found: \t1 targets.", "Found: \t1 languages.",
-        "Warning: \t2 warnings on opening QPR. Open the project in Quillory 6 to verify.",
-        "Warning: \t1 errors on opening QPR. Open the project in Quillory 6 to verify.", "Warning: \ttest warning",
-        "Warning: \ttest warning", "#\tXML file\tMSXML\t1", "Writing project:\t@Q7P@", "", "@TIME@"},
-       "@QPR@: Error:\ttest error\n"},
+       {"Reading project:\t@QPR@", "Found: \t1 targets.", "Found: \t1 languages.", "#\tXML file\tMSXML\t1",
+        "Writing project:\t@Q7P@", "", "@TIME@"},
+       "@QPR@: Warning: \t2 warnings on opening QPR. Open the project in Quillory 6 to verify.\n"
+       "@QPR@: Warning: \t1 errors on opening QPR. Open the project in Quillory 6 to verify.\n"
+       "@QPR@: Warning: \ttest warning\n@QPR@: Warning: \ttest warning\n@QPR@: Error:\ttest error\n"},
       {"raises", "bad_root", true, ceFailed, {"Reading project:\t@QPR@"},
        "@QPR@: @QPR@ is already a project in the new format (root element \"xml\"): this program reads only old "
        "projects (root element \"document\", or \"PROJECT\" before version 6), so there is nothing to convert.\n"},
@@ -496,4 +497,37 @@ TEST_F(Conversion, ConsoleFrontEnd) {
     EXPECT_EQ(ErrText, Expand(R.Err));
     EXPECT_EQ(std::filesystem::exists(NewFile), R.Status == ceDone || R.Status == ceIncomplete);
   }
+}
+
+// Every project of the tree (the examples, the upgrade fixtures, the test projects of every
+// subsystem) was written as the old product writes its projects: none holds an attribute its
+// readers would name as unknown, whether or not its target kinds are registered here.
+TEST_F(Conversion, ProjectsOfTheTreeHoldNoUnknownAttribute) {
+  const std::filesystem::path Root = (test::ExamplesFolder() / "..").lexically_normal();
+  int Projects = 0;
+  for (auto It = std::filesystem::recursive_directory_iterator(Root); It != std::filesystem::recursive_directory_iterator();
+       ++It) {
+    if (It->is_directory() && (It->path().filename() == "build" || It->path().filename().string().starts_with("."))) {
+      It.disable_recursion_pending();
+      continue;
+    }
+    if (It->path().extension() != ".qpr") continue;
+    SCOPED_TRACE(It->path().string());
+    ++Projects;
+    // Converted where it lies (an upgrade reads its target files there), into a file of this test.
+    const std::filesystem::path NewFile = Dir / ("p" + std::to_string(Projects) + ".q7p");
+    std::string Told;
+    TQPRProject Project(Utf8ToWide(It->path().string()));
+    Project.OnLog = [&](const WideString& Caption, const WideString& Text) {
+      Told += WideToUtf8(Caption) + WideToUtf8(Text) + "\n";
+    };
+    try {
+      Project.Save(Utf8ToWide(NewFile.string()));
+    } catch (const std::exception& E) {
+      Told += E.what();
+    }
+    EXPECT_EQ(Told.find("which no row has"), std::string::npos) << Told;
+    EXPECT_EQ(Told.find("which no translation has"), std::string::npos) << Told;
+  }
+  EXPECT_GT(Projects, 30);
 }

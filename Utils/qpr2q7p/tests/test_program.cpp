@@ -1,5 +1,8 @@
 // The program itself, run as a user runs it on a console: each command line with its exit status,
 // what it prints and what it leaves on disk.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,10 +10,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <optional>
 
 #include "CommonLib/QlCore/converter_strings.h"
 #include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
+#include "core/tests/test_file_bytes.h"
 
 using namespace ql;
 
@@ -144,11 +150,23 @@ TEST_F(ConverterProgram, CommandLines) {
     std::vector<std::string> NotInOut = {};     // must not appear on the standard output
     const char* Pipe = nullptr;                 // a command the standard output goes to
     std::vector<std::string> NotInErr = {};     // must not appear on the standard error
+    std::vector<std::string> InWritten = {};    // must appear in the first new project file
   };
   const std::string Unprivileged = AsUnprivileged();
+  std::string Nuls;
+  for (int I = 0; I < 40; ++I) Nuls += "\\x00";
+  // The innermost row of deep.qpr is named with the path of every node above it.
+  std::string DeepRow = "<row name=\"app.ini";
+  for (int I = 0; I < 4090; ++I) DeepRow += ".n" + std::to_string(I);
+  DeepRow += ".r\"";
+  // A native text of megabytes, which the reader takes in pieces.
+  std::string LongText;
+  for (int I = 0; I < (1 << 20); ++I) LongText += "ab ";
   const Row Rows[] = {
       {"no_argument", "", "", "", ceNoProject, {""}, {Usage}, {}},
-      {"help", "", "--help", "", ceDone, {Usage, "Exit statuses:"}, {""}, {}},
+      {"help", "", "--help", "", ceDone,
+       {Usage, "Exit statuses:", "With several projects the status tells the most serious outcome: 1 when any"}, {""},
+       {}},
       {"short_help_wins_over_projects", "", "a.qpr -h", "", ceDone, {Usage}, {""}, {}},
       {"version", "", "--version", "", ceDone, {"qpr2q7p 1.0.0.0\n"}, {""}, {}},
       {"unknown_option", "", "-x a.qpr", "", ceNoProject, {""}, {"Unknown option: -x (try --help)\n"}, {}},
@@ -198,8 +216,9 @@ TEST_F(ConverterProgram, CommandLines) {
        {"missing5/old.qpr.q7p"}, false, nullptr, {}, {}, nullptr, {"EFOpenError"}},
       // A control character early in a valid project (an ESC in a target's name, as the viewer
       // writes it) is text: the project converts with the usual warning.
-      {"control_character_near_the_start", "", "early.qpr", "", ceDone,
-       {"Warning: \texcluded text \"O\\x1BK\": control characters written as they are"}, {CantConvert}, {"early.qpr.q7p"}},
+      {"control_character_near_the_start", "", "early.qpr", "", ceDone, {"Writing project:\t"},
+       {"early.qpr: Warning: \texcluded text \"O\\x1BK\": control characters written as they are", CantConvert},
+       {"early.qpr.q7p"}, false, nullptr, {}, {"Warning: "}},
       // Damaged where a lenient reading would lose what follows: refused, the line named.
       {"end_tag_names_another_element", "", "garbage.qpr", "", ceFailed, {"Reading project:\t"},
        {"garbage.qpr: XML error in line 20\ngarbage.qpr: The end tag \"</oops>\" does not close the open element "
@@ -214,19 +233,27 @@ TEST_F(ConverterProgram, CommandLines) {
        {}},
       {"stray_byte_where_a_tag_starts", "", "stray.qpr", "", ceFailed, {"Reading project:\t"},
        {"stray.qpr: XML error in line 7\nstray.qpr: The end tag \"</excludedcontexts>\" does not close the open "
-        "element \"document\"\n"},
+        "element \"document\"\nstray.qpr: Line 5 holds the byte 0xBC, which is not UTF-8: it was read as \"\u00BC\" (code "
+        "page 1252), and the fault may follow from it\n"},
        {}},
       {"element_after_the_root", "", "after.qpr", "", ceFailed, {"Reading project:\t"},
        {"after.qpr: XML error in line 111\nafter.qpr: The element \"target\" follows the end of the root element\n"}, {}},
       // What the loading passes over on purpose is named with its line, and the rest converts.
-      {"element_passed_over", "", "notes.qpr", "", ceDone,
-       {"Warning: \tThe element \"notes\" near line 4 in the element \"document\" is no part of a project and was "
-        "passed over\n"},
-       {CantConvert}, {"notes.qpr.q7p"}},
-      {"node_without_class", "", "classless.qpr", "", ceDone,
-       {"Warning: \tNode \"Forms\" near line 20 of target \"xsd\\app.prc\" has no \"class\" to say its kind: it is left "
-        "out with its rows\n"},
-       {"classless.qpr: Error: Can't convert target.\tSymbian project file"}, {"classless.qpr.q7p"}},
+      {"element_passed_over", "", "notes.qpr", "", ceDone, {"Writing project:\t"},
+       {"notes.qpr: Warning: \tThe element \"notes\" near line 4 in the element \"document\" is no part of a project "
+        "and was passed over\n",
+        CantConvert},
+       {"notes.qpr.q7p"}, false, nullptr, {}, {"Warning: "}},
+      // Warnings go where problems go, each naming its project, so that "| head" or "> log" keeps
+      // them in sight; the standard output keeps the log.
+      {"node_without_class", "", "classless.qpr", "", ceDone, {"Writing project:\t"},
+       {"classless.qpr: Warning: \tNode \"Forms\" near line 20 of target \"xsd\\app.prc\" has no \"class\" to say its "
+        "kind: it is left out with its rows\n",
+        "classless.qpr: Error: Can't convert target.\tSymbian project file"},
+       {"classless.qpr.q7p"}, false, nullptr, {"classless.qpr: "}, {"Warning: "}},
+      {"warning_while_the_log_is_cut_short", "", "classless.qpr", "", ceDone, {"Reading project:\t"},
+       {"classless.qpr: Warning: \tNode \"Forms\" near line 20"}, {"classless.qpr.q7p"}, false, nullptr, {}, {},
+       "head -1"},
       // A reader that goes away ends the log, not the conversions.
       {"standard_output_closed", "", "a.qpr b.qpr", "", ceDone, {""},
        {"a.qpr: The standard output was closed: its log lines are left out, the conversions go on\n"},
@@ -240,6 +267,20 @@ TEST_F(ConverterProgram, CommandLines) {
        {"Elements are nested deeper than ", " levels, the most the stack of this thread has room for"}, {}},
       {"deep_nodes_on_the_usual_stack", "", "deep.qpr", "ulimit -s 8192 &&", ceDone, {"Writing project:\t"}, {""},
        {"deep.qpr.q7p"}},
+      // Nesting costs as much as the nodes do: thousands of levels convert within a data limit
+      // far below what a block of memory held per level took, the innermost row named with its
+      // whole path.
+      {"deep_nodes_in_little_memory", "", "deep.qpr", "ulimit -s 8192 && ulimit -d 65536 &&", ceDone,
+       {"Writing project:\t"}, {""}, {"deep.qpr.q7p"}, false, nullptr, {}, {}, nullptr, {}, {DeepRow}},
+      // A text of megabytes is converted whole, however the reading cut it.
+      {"long_text_read_whole", "", "long.qpr", "", ceDone, {"Writing project:\t"}, {CantConvert}, {"long.qpr.q7p"},
+       false, nullptr, {}, {}, nullptr, {}, {"<native>&quot;" + LongText + "&quot;</native>"}},
+      // Reading ends at the first character after the root that is no white space, however much
+      // follows it (a sparse terabyte of NUL bytes): refused with its line, within a data and a
+      // processor-time limit that holding or reading all of it would pass.
+      {"nul_padding_after_the_root", "", "nulpadded.qpr", "ulimit -d 196608 && ulimit -t 120 &&", ceFailed,
+       {"Reading project:\t"},
+       {"nulpadded.qpr: XML error in line 111\nnulpadded.qpr: Text outside the root element: \"" + Nuls + "...\"\n"}, {}},
       // Through a link, the question says where the new project would be written.
       {"link_as_output", "", "linked.qpr", "", ceDeclined, {""},
        {"linked.qpr: Converted project file \"@DIR@/linked.qpr.q7p\" already exists. It is a link to "
@@ -252,11 +293,13 @@ TEST_F(ConverterProgram, CommandLines) {
       {"utf32", "", "utf32.qpr", "", ceFailed, {"Reading project:\t"},
        {"utf32.qpr is written in UTF-32 (big endian), in which no project is written"}, {}},
       {"bad_picture_data", "", "picture.qpr", "", ceFailed, {"Reading project:\t"},
-       {"picture.qpr: Row \"java\\app.jar.Images.images\\logo.png\" could not be read: its stored data "
-        "holds \"Z\" where a hexadecimal digit belongs"},
+       {"picture.qpr: Row \"java\\app.jar.Images.images\\logo.png\", in the element \"node\" near line 57, could not "
+        "be read: its stored data holds \"Z\" where a hexadecimal digit belongs"},
        {}},
       {"two_targets_of_one_name", "", "twice.qpr", "", ceFailed, {"Reading project:\t"},
-       {"twice.qpr: Target \"app.ini\" near line 75 could not be read: Node \"All.app.ini\" allready exists\n"}, {}},
+       {"twice.qpr: Target \"app.ini\" near line 75 could not be read: Node \"All.app.ini\" allready exists: it is a "
+        "second target named \"app.ini\" (the first begins near line 11)\n"},
+       {}},
       {"help_says_how_to_convert_several_with_a_display", "", "--help", "", ceDone,
        {"QT_QPA_PLATFORM=offscreen (\"QT_QPA_PLATFORM=offscreen qpr2q7p *.qpr\"), every project is converted"}, {""},
        {}},
@@ -292,26 +335,66 @@ TEST_F(ConverterProgram, CommandLines) {
        {"e\x1b[2Jx.qpr.q7p"}},
       {"file_size_limit", "", "a.qpr", "ulimit -f 1 &&", ceFailed, {"Writing project:\t"}, {"Cannot create file"}, {}},
       // What keeps a project from being read is said as the system says it.
-      {"unreadable_file", "", "locked.qpr", Unprivileged, ceFailed, {"Reading project:\t"},
+      {"unreadable_file", "", "locked.qpr", Unprivileged, ceNoProject, {""},
        {"Cannot open project file ", "locked.qpr: Permission denied\n"}, {}},
       {"folder", "", "folder.qpr", "", ceNoProject, {""}, {"folder.qpr is a folder, not a project file\n"}, {}},
-      {"empty_file", "", "empty.qpr", "", ceFailed, {"Reading project:\t"}, {"empty.qpr is empty: it holds no project\n"}, {}},
+      {"empty_file", "", "empty.qpr", "", ceNoProject, {""}, {"empty.qpr: empty.qpr is empty: it holds no project\n"}, {}},
       {"binary_file", "", "binary.qpr", "", ceFailed, {"Reading project:\t"},
        {"binary.qpr is not an XML file: it holds binary data\n"}, {}},
       // No folder for the debug log: off once, said once, no retries (a stall would meet the timeout).
       {"debug_log_unwritable", "HOME=/nonexistent XDG_STATE_HOME=", "a.qpr", Unprivileged + " timeout 10", ceDone,
        {"Writing project:\t"}, {"The debug log is off for this run (cannot write ", CantConvert}, {"a.qpr.q7p"}, false,
        "The debug log is off"},
-      {"upgrade_warnings", "", "warnings/old.qpr", "", ceDone,
-       {"Warning: \tQuillory 6.0 does not support component Java source localization any more\n",
-        "Warning: \tUnknown target TELEPATHY\n", "Warning: \tUnknown location HOLOGRAM\n", "#\tIni file\t"},
-       {""}, {"warnings/old.qpr.q7p"}},
-      {"control_characters_in_texts", "", "texts.qpr", "", ceDone,
-       {"Warning: \trow \"a\\x1Bpp.ini.Dialogs.Cancel\" of target \"a\\x1Bpp.ini\": control characters written as"},
-       {CantConvert}, {"texts.qpr.q7p"}, false, "a\\x1Bpp.ini.Dialogs.Cancel"},
+      {"upgrade_warnings", "", "warnings/old.qpr", "", ceDone, {"#\tIni file\t"},
+       {"warnings/old.qpr: Warning: \tQuillory 6.0 does not support component Java source localization any more\n",
+        "warnings/old.qpr: Warning: \tUnknown target TELEPATHY\n", "warnings/old.qpr: Warning: \tUnknown location HOLOGRAM\n"},
+       {"warnings/old.qpr.q7p"}, false, nullptr, {"warnings/old.qpr: Warning: \t"}, {"Warning: "}},
+      {"control_characters_in_texts", "", "texts.qpr", "", ceDone, {"Writing project:\t"},
+       {"texts.qpr: Warning: \trow \"a\\x1Bpp.ini.Dialogs.Cancel\" of target \"a\\x1Bpp.ini\": control characters "
+        "written as",
+        CantConvert},
+       {"texts.qpr.q7p"}, false, "a\\x1Bpp.ini.Dialogs.Cancel", {}, {"Warning: "}},
       {"stale_temporary_file", "", "a.qpr", "", ceDone, {"Writing project:\t"}, {CantConvert}, {"a.qpr.q7p"}},
       {"progress_on_terminal", "", "a.qpr", "", ceDone, {"\rReading project: 100%\r\x1b[K", "Writing project:\t"},
        {""}, {"a.qpr.q7p"}, true},
+      // A version-5 Delphi binary without its resource-string map: converted, and what it costs said.
+      {"upgrade_without_resource_string_map", "", "nodrc/old.qpr", "", ceIncomplete, {"#\tDelphi binary file\tVCL\t"},
+       {"nodrc/old.qpr: Error:\tThe resource-string map \"@DIR@/nodrc/delphiapp.drc\" of the Delphi binary "
+        "\"@DIR@/nodrc/delphiapp.exe\" is missing: its resource strings are named by number instead of by unit and "
+        "name, and their old translations are carried over by their texts only, as auto-translated.\n"},
+       {"nodrc/old.qpr.q7p"}, false, "resource-string map"},
+      {"upgrade_with_resource_string_map", "", "drc/old.qpr", "", ceDone, {"#\tDelphi binary file\tVCL\t"}, {},
+       {"drc/old.qpr.q7p"}, false, nullptr, {}, {}, nullptr, {"resource-string map", "Error:"}},
+      {"control_character_in_an_excluded_context", "", "context.qpr", "", ceDone, {"Writing project:\t"},
+       {"context.qpr: Warning: \texcluded context \"app.ini.General.Bu\\x01ild\" of target \"app.ini\": control "
+        "characters written as they are"},
+       {"context.qpr.q7p"}, false, "excluded context"},
+      // A damaged attribute name is named, and the rest converts.
+      {"unknown_attributes", "", "attributes.qpr", "", ceDone, {"Writing project:\t"},
+       {"attributes.qpr: Warning: \tRow \"app.ini.Dialogs.Cancel\" (in the element \"node\" near line 14) holds a "
+        "translation into \"de\" with the attribute \"stbtus\", which no translation has: it was passed over\n",
+        "attributes.qpr: Warning: \tRow \"app.ini.General.Title\" (in the element \"node\" near line 26) has the "
+        "attribute \"comnent\", which no row has: it was passed over\n"},
+       {"attributes.qpr.q7p"}},
+      {"declaration_only", "", "declaration.qpr", "", ceFailed, {"Reading project:\t"},
+       {"declaration.qpr: @DIR@/declaration.qpr is not a valid Quillory project file or it is corrupted!\n"
+        "declaration.qpr: The file holds no element, so no project.\n"},
+       {}, false, "corrupted"},
+      // With several projects the status is the most serious outcome, whatever the order; each
+      // project's own outcome stays in its lines.
+      {"written_with_losses_then_failed", "", "missing5/old.qpr broken.qpr", "", ceFailed, {"Writing project:\t"},
+       {"missing5/old.qpr: Error:\tThe file ", "broken.qpr: The file ends before"}, {"missing5/old.qpr.q7p"}},
+      {"failed_then_written_with_losses", "", "broken.qpr missing5/old.qpr", "", ceFailed, {"Writing project:\t"},
+       {"missing5/old.qpr: Error:\tThe file ", "broken.qpr: The file ends before"}, {"missing5/old.qpr.q7p"}},
+      {"written_with_losses_then_no_such_file", "", "missing5/old.qpr missing.qpr", "", ceNoProject,
+       {"Writing project:\t"}, {"missing5/old.qpr: Error:\tThe file ", "No such project file: missing.qpr"},
+       {"missing5/old.qpr.q7p"}},
+      {"kept_then_written_with_losses", "", "old.qpr missing5/old.qpr", "", ceIncomplete, {"Writing project:\t"},
+       {"old.qpr: Overwrite? -> No", "missing5/old.qpr: Error:\tThe file "}, {"missing5/old.qpr.q7p"}},
+      {"written_with_losses_then_kept", "", "missing5/old.qpr old.qpr", "", ceIncomplete, {"Writing project:\t"},
+       {"old.qpr: Overwrite? -> No", "missing5/old.qpr: Error:\tThe file "}, {"missing5/old.qpr.q7p"}},
+      {"converted_then_kept", "", "a.qpr old.qpr", "", ceDeclined, {"Writing project:\t"},
+       {"old.qpr: Overwrite? -> No"}, {"a.qpr.q7p"}},
   };
   const bool HaveXmllint = std::system("command -v xmllint >/dev/null 2>&1") == 0;
   // The sample with an ESC in a target's name and ESC and U+0001 in a native text.
@@ -376,12 +459,19 @@ TEST_F(ConverterProgram, CommandLines) {
       {"classless.qpr", Replaced(Device, "<node name=\"Forms\" class=\"TPalmFormFolder\">",
                                  "<node name=\"Forms\" slass=\"TPalmFormFolder\">")},
       {"padded.qpr", SampleBytes + std::string(64u << 20, ' ')},
+      {"nulpadded.qpr", SampleBytes},
+      {"long.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>" + LongText + "</native>")},
       {"deep.qpr", Deep},
       {"linked.qpr", SampleBytes},
       {"utf16.qpr", Utf16(Small, false, 2)},
       {"utf32.qpr", Utf16(Small, true, 4)},
       {"picture.qpr", Replaced(SampleBytes, "0802000000FDD49A73", "ZZ02000000FDD49A73")},
       {"twice.qpr", Replaced(SampleBytes, "<target name=\"java\\Messages.properties\"", "<target name=\"app.ini\"")},
+      {"context.qpr", Replaced(SampleBytes, "<item>app.ini.General.Build</item>", "<item>app.ini.General.Bu\x01ild</item>")},
+      {"attributes.qpr", Replaced(Replaced(SampleBytes, "<lang id=\"de\" status=\"3\">Abbrechen",
+                                           "<lang id=\"de\" stbtus=\"3\">Abbrechen"),
+                                  "<row name=\"Title\"", "<row name=\"Title\" comnent=\"x\"")},
+      {"declaration.qpr", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -398,6 +488,9 @@ TEST_F(ConverterProgram, CommandLines) {
     ASSERT_EQ(::mkfifo((Case / "piped.qpr.q7p").c_str(), 0644), 0);
     std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/delphi_no_binary", Case / "dropped");
     std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/refused", Case / "refused");
+    std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/delphi", Case / "drc");
+    std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/delphi", Case / "nodrc");
+    std::filesystem::remove(Case / "nodrc" / "delphiapp.drc");
     test::WriteBytes(Case / "old.qpr.q7p", "kept");
     test::WriteBytes(Case / "broken.qpr", "<document>\n<targets>\n<target");
     test::WriteBytes(Case / "locked.qpr", test::ReadBytes(Sample));
@@ -413,6 +506,9 @@ TEST_F(ConverterProgram, CommandLines) {
     std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Case / "missing5/old.qpr");
     test::WriteBytes(Case / "elsewhere.txt", "precious");
     std::filesystem::create_symlink("elsewhere.txt", Case / "linked.qpr.q7p");
+    // NUL bytes after the root, a terabyte of them, taking no room on the disk.
+    if (Name == "nul_padding_after_the_root")
+      std::filesystem::resize_file(Case / "nulpadded.qpr", SampleBytes.size() + (uint64_t(1) << 40));
     // Left by a writer killed long ago (no process has that id).
     if (std::string(R.Name) == "stale_temporary_file") test::WriteBytes(Case / ".a.qpr.q7p.2147483646.tmp", "half");
     // Runs as another user may need to read and write here.
@@ -461,6 +557,11 @@ TEST_F(ConverterProgram, CommandLines) {
     if (R.OnceInErr) {
       EXPECT_EQ(Count(Result.Out + Result.Err, R.OnceInErr), 1u) << R.OnceInErr;
     }
+    if (!R.InWritten.empty()) {
+      const std::string Written = test::ReadBytes(Case / R.Written.at(0));
+      for (const std::string& Part : R.InWritten)
+        EXPECT_NE(Written.find(Part), std::string::npos) << "missing in " << R.Written.at(0) << ": " << Part.substr(0, 80);
+    }
     for (const char* Name : R.Written) {
       EXPECT_TRUE(std::filesystem::exists(Case / Name)) << Name;
       // Well-formed for an independent reader, unless texts (or the old file's path, which the
@@ -468,6 +569,7 @@ TEST_F(ConverterProgram, CommandLines) {
       // refuse them.
       if (HaveXmllint) {
         const bool Refused = std::string(Name) == "texts.qpr.q7p" || std::string(Name) == "early.qpr.q7p" ||
+                             std::string(Name) == "context.qpr.q7p" ||
                              std::string(Name).find('\x1b') != std::string::npos;
         EXPECT_EQ(std::system(("xmllint --noout " + Quoted((Case / Name).string()) + " >/dev/null 2>&1").c_str()) != 0,
                   Refused)
@@ -485,6 +587,202 @@ TEST_F(ConverterProgram, CommandLines) {
     if (Name == "line_feed_and_tab_in_names") {
       EXPECT_EQ(Count("\n" + Result.Out, "\n#"), 10u) << Result.Out;
     }
+  }
+}
+
+// The README's table of exit statuses, row by row: every status it lists comes out of the cases
+// its meaning names, and the program gives no status the table lacks.
+TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
+  const std::string Readme = test::ReadBytes(test::ExamplesFolder() / ".." / "README.md");
+  std::map<int, std::string> Table;  // status -> its meaning as the README says it
+  for (size_t At = Readme.find("| exit status | meaning |"); At != std::string::npos && At < Readme.size();) {
+    const size_t End = std::min(Readme.find('\n', At), Readme.size());
+    const std::string Line = Readme.substr(At, End - At);
+    if (Line.rfind("|", 0) != 0) break;
+    const size_t Bar = Line.find('|', 1);
+    for (size_t P = 1; P < Bar;) {
+      while (P < Bar && !std::isdigit(static_cast<unsigned char>(Line[P]))) ++P;
+      if (P >= Bar) break;
+      const int Status = std::atoi(Line.c_str() + P);
+      Table[Status] = Line.substr(Bar + 1);
+      while (P < Bar && std::isdigit(static_cast<unsigned char>(Line[P]))) ++P;
+    }
+    At = End + 1;
+  }
+  struct TCase {
+    const char* Said;        // what the README's meaning of the status names
+    std::string Arguments;   // the command line that gives it
+    std::string Limits = {};
+  };
+  const std::string Unprivileged = AsUnprivileged();
+  const std::map<int, std::vector<TCase>> Cases = {
+      {ceDone, {{"converted", "a.qpr"}}},
+      {ceFailed, {{"conversion failed", "broken.qpr"}, {"conversion failed", "other.qpr"}}},
+      {ceNoProject,
+       {{"no project named", ""},
+        {"unknown option", "-x a.qpr"},
+        {"empty name", "''"},
+        {"no file there", "missing.qpr"},
+        {"folder", "folder.qpr"},
+        {"named pipe", "pipe.qpr"},
+        {"empty file", "empty.qpr"},
+        {"may not read", "locked.qpr", Unprivileged}}},
+      {ceDeclined, {{"not overwritten", "old.qpr"}}},
+      {ceIncomplete, {{"version 5 project's missing target files", "missing5/old.qpr"}}},
+  };
+  std::filesystem::create_directories(Dir / "missing5");
+  std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Dir / "missing5/old.qpr");
+  std::filesystem::copy_file(Sample, Dir / "a.qpr");
+  std::filesystem::copy_file(Sample, Dir / "old.qpr");
+  test::WriteBytes(Dir / "old.qpr.q7p", "kept");
+  test::WriteBytes(Dir / "broken.qpr", "<document>\n<targets>\n<target");
+  test::WriteBytes(Dir / "other.qpr", "<?xml version=\"1.0\"?>\n<catalog/>\n");
+  test::WriteBytes(Dir / "empty.qpr", "");
+  test::WriteBytes(Dir / "locked.qpr", test::ReadBytes(Sample));
+  std::filesystem::permissions(Dir / "locked.qpr", std::filesystem::perms::none);
+  std::filesystem::create_directories(Dir / "folder.qpr");
+  ASSERT_EQ(::mkfifo((Dir / "pipe.qpr").c_str(), 0644), 0);
+  std::filesystem::permissions(Dir, std::filesystem::perms::all);
+  const std::filesystem::path Reachable = Unprivileged.empty() ? Program : ReachableCopy(Dir / "bin", Unprivileged);
+  for (const auto& [Status, Runs] : Cases) {
+    ASSERT_TRUE(Table.count(Status)) << "the README lists no status " << Status;
+    for (const TCase& Case : Runs) {
+      SCOPED_TRACE(Case.Arguments);
+      EXPECT_NE(Table[Status].find(Case.Said), std::string::npos) << "status " << Status << ": " << Table[Status];
+      if (!Case.Limits.empty() && Reachable.empty()) continue;
+      std::filesystem::remove(Dir / "a.qpr.q7p");
+      std::filesystem::remove(Dir / "missing5" / "old.qpr.q7p");
+      const TRun Run = RunProgram(Dir, "", Case.Arguments, Case.Limits, false, Case.Limits.empty() ? Program : Reachable);
+      EXPECT_EQ(Run.Status, Status) << Run.Out << Run.Err;
+      EXPECT_EQ(test::ReadBytes(Dir / "old.qpr.q7p"), "kept");
+    }
+  }
+  // 130 and 143 (a signal while converting): the pending files' tests in core.
+  for (const int Status : {130, 143}) EXPECT_TRUE(Table.count(Status)) << "the README lists no status " << Status;
+  EXPECT_EQ(Table.size(), Cases.size() + 2) << "statuses the README lists that no case here gives";
+}
+
+namespace {
+
+// Makes a folder unwritable, for root too (the immutable flag where the file system has it), and
+// writable again at the end.
+class TLockedFolder {
+ public:
+  explicit TLockedFolder(const std::filesystem::path& Folder) : FFolder(Folder) {
+    ::chmod(Folder.c_str(), 0555);
+    if (::access(Folder.c_str(), W_OK) == 0) SetImmutable(true);
+    Locked = ::access(Folder.c_str(), W_OK) != 0;
+  }
+  ~TLockedFolder() {
+    if (FImmutable) SetImmutable(false);
+    ::chmod(FFolder.c_str(), 0755);
+  }
+  TLockedFolder(const TLockedFolder&) = delete;
+  TLockedFolder& operator=(const TLockedFolder&) = delete;
+  bool Locked = false;
+
+ private:
+  void SetImmutable(bool On) {
+    const int Fd = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0) return;
+    int Flags = 0;
+    if (::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0) {
+      Flags = On ? (Flags | FS_IMMUTABLE_FL) : (Flags & ~FS_IMMUTABLE_FL);
+      if (::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0) FImmutable = On;
+    }
+    ::close(Fd);
+  }
+  std::filesystem::path FFolder;
+  bool FImmutable = false;
+};
+
+}  // namespace
+
+// A link planted at the new project's name, pointing out of the project's folder: the question
+// says where it leads and what Yes does (a file is written through; a link to a folder or to
+// nothing is replaced itself), and then that is what happens. The temporary file is made in the
+// project's folder (a folder outside that cannot be written does not matter then), and outside it
+// nothing but a file the user agreed to write is touched.
+TEST_F(ConverterProgram, LinksAtTheNewProjectsName) {
+  namespace fs = std::filesystem;
+  enum TLink { lkFile, lkFolder, lkNothing, lkFileOnAnotherDisk };
+  struct Row {
+    const char* Name;
+    TLink Link;
+    bool Yes;  // answered y on a terminal; else no terminal (No)
+  };
+  const Row Rows[] = {
+      {"file_declined", lkFile, false},          {"file_written_through", lkFile, true},
+      {"folder_declined", lkFolder, false},      {"folder_link_replaced", lkFolder, true},
+      {"nothing_declined", lkNothing, false},    {"nothing_link_replaced", lkNothing, true},
+      {"file_on_another_disk_written_through", lkFileOnAnotherDisk, true},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const fs::path Project = Dir / R.Name / "project";
+    fs::path Outside = Dir / R.Name / "outside";
+    if (R.Link == lkFileOnAnotherDisk) {
+      struct stat Here {}, Shm {};
+      if (::stat(Dir.c_str(), &Here) != 0 || ::stat("/dev/shm", &Shm) != 0 || Here.st_dev == Shm.st_dev ||
+          ::access("/dev/shm", W_OK) != 0) {
+        std::cout << "[ SKIPPED  ] " << R.Name << ": no writable /dev/shm on another file system\n";
+        continue;
+      }
+      Outside = fs::path("/dev/shm") / ("ql_convert_links_" + std::to_string(::getpid()));
+      fs::remove_all(Outside);
+    }
+    fs::create_directories(Project);
+    fs::create_directories(Outside / "folder");
+    fs::copy_file(Sample, Project / "a.qpr");
+    test::WriteBytes(Outside / "precious.q7p", "precious");
+    test::WriteBytes(Outside / "folder" / "inner.txt", "inner");
+    const fs::path Leads = R.Link == lkFolder ? Outside / "folder" : R.Link == lkNothing ? Outside / "none.q7p"
+                                                                                           : Outside / "precious.q7p";
+    const fs::path Output = Project / "a.qpr.q7p";
+    fs::create_symlink(Leads, Output);
+    const auto Before = testfiles::FilesBelow(Outside);
+
+    const std::string Converter = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quoted(Program.string()) + " a.qpr";
+    const std::string Command = "cd " + Quoted(Project.string()) + " && " +
+                                (R.Yes ? "printf 'y\\n' | script -qec " + Quoted(Converter) + " /dev/null"
+                                       : Converter + " </dev/null") +
+                                " >../out.txt 2>../err.txt";
+    const bool Through = R.Link == lkFile || R.Link == lkFileOnAnotherDisk;
+    int Wait = 0;
+    {
+      // Where nothing is to be written the folder outside cannot be: not even a temporary file
+      // that is gone again by the end.
+      std::optional<TLockedFolder> Lock;
+      if (!Through) Lock.emplace(Outside);
+      Wait = std::system(("sh -c " + Quoted(Command)).c_str());
+    }
+    const int Status = WIFEXITED(Wait) ? WEXITSTATUS(Wait) : 128 + WTERMSIG(Wait);
+    const std::string Said = test::ReadBytes(Dir / R.Name / "out.txt") + test::ReadBytes(Dir / R.Name / "err.txt");
+
+    const std::string Question =
+        "Converted project file \"" + Output.string() + "\" already exists. It is a link to \"" + Leads.string() +
+        (Through ? "\": the new project would be written there."
+                 : "\": the link itself would be replaced by the new project, and nothing written there.");
+    EXPECT_NE(Said.find(Question), std::string::npos) << Said;
+    EXPECT_EQ(Status, R.Yes ? ceDone : ceDeclined) << Said;
+    auto Expected = Before;
+    if (R.Yes && Through) {
+      // Only the file the question named, and it now holds the new project.
+      const std::string Written = test::ReadBytes(Leads);
+      EXPECT_NE(Written.find("<xml version=\"7.5.0.0\">"), std::string::npos) << Written.substr(0, 80);
+      EXPECT_NE(Written.find("<infos>"), std::string::npos);
+      Expected[Leads.string()] = Written;
+    }
+    EXPECT_EQ(testfiles::FilesBelow(Outside), Expected);
+    if (R.Yes && !Through) {
+      ASSERT_FALSE(fs::is_symlink(fs::symlink_status(Output)));
+      EXPECT_NE(test::ReadBytes(Output).find("<xml version=\"7.5.0.0\">"), std::string::npos);
+    } else {
+      ASSERT_TRUE(fs::is_symlink(fs::symlink_status(Output)));
+      EXPECT_EQ(fs::read_symlink(Output), Leads);
+    }
+    EXPECT_FALSE(HasTemporaryFile(Project));
+    if (R.Link == lkFileOnAnotherDisk) fs::remove_all(Outside);
   }
 }
 

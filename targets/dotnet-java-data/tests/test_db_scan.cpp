@@ -15,6 +15,8 @@
 #include "tm/database/ql_provider.h"
 #include "tm/database/tests/db_test_servers.h"
 #include "tm/database/tests/firebird_test_server.h"
+#include "tm/database/tests/local_table_peers.h"
+#include "tm/database/tests/sql_test_rows.h"
 
 namespace ql::dnjdtest {
 namespace {
@@ -90,24 +92,10 @@ class DbScanTest : public DnjdTest, public ::testing::WithParamInterface<TBacken
     DnjdTest::TearDown();
   }
 
-  void Exec(const AnsiString& Sql, const std::vector<TQlVariant>& Values = {}) {
-    auto Query = Connection.CreateQuery(Sql, false);
-    Connection.SetParams(*Query, Values);
-    Connection.ExecQuery(*Query);
-  }
+  void Exec(const AnsiString& Sql, const std::vector<TQlVariant>& Values = {}) { tmtest::ExecSql(Connection, Sql, Values); }
 
   // "ID|COLUMN..." lines of a table ordered by its key, nulls as "-".
-  std::string Rows(const AnsiString& Sql) {
-    auto Query = Connection.CreateQuery(Sql, false);
-    Connection.OpenDataSet(*Query);
-    std::string Text;
-    for (Query->First(); !Query->Eof(); Query->Next()) {
-      for (int I = 0; I < Query->FieldCount(); ++I)
-        Text += (I ? "|" : "") + (Query->Field(I).IsNull() ? std::string("-") : WideToUtf8(Query->Field(I).Value().AsWide()));
-      Text += "\n";
-    }
-    return Text;
-  }
+  std::string Rows(const AnsiString& Sql) { return tmtest::DataSetRows(Connection, Sql); }
 
   TDatabaseTarget* NewTarget(TDocument& Document, std::initializer_list<TQlDatabaseTable*> Tables) {
     auto Target = QlCreate<TDatabaseTarget>();
@@ -656,6 +644,148 @@ INSTANTIATE_TEST_SUITE_P(Backends, DbRowUseTest,
                          ::testing::Values(Backends[0], Backends[1], Backends[2], Backends[3],
                                            TBackendRow{"DbExpressInterbase", bInterbase}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Paradox and dBase tables that peers made (pxlib's own writer, Python's dbf module) are scanned
+// through a database target, the translations built back, and the tables read back by the peers.
+class DbLocalTablesTest : public DnjdTest {
+ protected:
+  std::string Peer(const std::vector<std::string>& Args) {
+    int Status = 0;
+    std::string Out = dbtest::RunPeer(Args, Status);
+    EXPECT_EQ(Status, 0) << Out;
+    return Out;
+  }
+  // PRODUCTS: NAME with its German column NAME_DE, NOTE as the comment.
+  static TQlDatabaseTable* Products() {
+    auto* Table = QlCreate<TQlDatabaseTable>().release();
+    Table->Name = "PRODUCTS";
+    Table->Method = 1;
+    Table->Comment = "NOTE";
+    auto* Name = QlCreate<TQlDatabaseField>().release();
+    Name->Name = "NAME";
+    auto* German = QlCreate<TQlDatabaseField>().release();
+    German->Name = "NAME_DE";
+    German->Lang = "de";
+    Name->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+    Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Name));
+    return Table;
+  }
+  // Scans the folder, translates two rows, builds German; the log of the run.
+  std::string ScanAndBuild(TQlDatabaseType Type, const fs::path& DbFolder) {
+    TQlDatabase Connection;
+    Connection.CreateConnection(Type, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+    auto Document = NewDocument({"de"});
+    auto Target = QlCreate<TDatabaseTarget>();
+    TDatabaseTarget* Raw = Target.get();
+    Raw->SetDocument(Document.get());
+    Target.release();
+    Raw->SetName(u"db");
+    TLanguage Native;
+    Native.SetId("en");
+    Raw->SetNativeLanguage(Native);
+    Raw->SetDatabase(Connection);
+    Raw->GetTables().Add(std::unique_ptr<TQlDatabaseTable>(Products()));
+    ScanAll(*Document);
+    std::string Log;
+    for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    EXPECT_EQ(Dump(*Raw), "PRODUCTS.NAME|1|Apple\nPRODUCTS.NAME|2|P\u00e9ar\nPRODUCTS.NAME|3|Plum\n") << Log;
+    if (!FindRow(*Raw, u"1")) return Log;
+    EXPECT_EQ(FindRow(*Raw, u"1")->GetComment(), u"fruit");
+    Translate(FindRow(*Raw, u"1"), 0, u"Apfel");
+    Translate(FindRow(*Raw, u"2"), 0, u"Birne \u00fc");
+    BuildDocument(*Document, Raw, 0);
+    EXPECT_TRUE(Errors().empty()) << Log;
+    Raw->GetDatabase().Disconnect();
+    return Log;
+  }
+};
+
+TEST_F(DbLocalTablesTest, ParadoxTableOfPxlib) {
+  const fs::path DbFolder = Folder / "paradox";
+  fs::create_directories(DbFolder);
+  const std::string File = (DbFolder / "PRODUCTS.DB").string();
+  Peer({dbtest::PxTableTool(), "create", File, "-"});
+  ScanAndBuild(dtParadox, DbFolder);
+  // Row 3 has no translation: its native text is written.
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
+            "keys=1 codepage=1252 protected=0\n1|Apple|Apfel|fruit\n2|P\u00e9ar|Birne \u00fc|-\n3|Plum|Plum|-\n");
+}
+
+TEST_F(DbLocalTablesTest, DBaseTableOfPythonsDbf) {
+  const std::string Python = dbtest::DbfPython();
+  if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
+  const fs::path DbFolder = Folder / "dbase";
+  fs::create_directories(DbFolder);
+  const std::string File = (DbFolder / "products.dbf").string();
+  Peer({Python, "-c",
+        "import dbf, sys\n"
+        "t = dbf.Table(sys.argv[1], 'ID N(6,0); NAME C(20); NAME_DE C(20); NOTE C(40)', codepage='cp1252', "
+        "dbf_type='db3')\n"
+        "t.open(dbf.READ_WRITE)\n"
+        "t.append((1, 'Apple', '', 'fruit'))\nt.append((2, 'P\\xe9ar', '', ''))\nt.append((3, 'Plum', '', ''))\n"
+        "t.close()",
+        File});
+  // dBase keeps its key in index files this layer does not read: the key is declared beside it.
+  std::ofstream(DbFolder / "products.qlx") << "primary\tKEY\tID\n";
+  ScanAndBuild(dtDbase, DbFolder);
+  EXPECT_EQ(Peer({Python, "-c",
+                  "import dbf, sys\nt = dbf.Table(sys.argv[1]); t.open()\n"
+                  "for r in t: print(r.id, r.name.strip(), r.name_de.strip(), r.note.strip(), sep='|')",
+                  File}),
+            "1|Apple|Apfel|fruit\n2|P\u00e9ar|Birne \u00fc|\n3|Plum|Plum|\n");
+  const std::string View = dbtest::Dbview();
+  if (!View.empty()) {
+    EXPECT_EQ(Peer({View, "-b", "-t", "-d", "|", File}), "1|Apple|Apfel|fruit|\n2|P\xe9" "ar|Birne \xfc||\n3|Plum|Plum||\n");
+  }
+}
+
+// An Access target as the sample project has it: read through mdbtools' driver, never written.
+TEST_F(DbLocalTablesTest, AccessFileIsReadNotWritten) {
+  const fs::path Data = Folder / "data";
+  fs::create_directories(Data);
+  const fs::path File = Data / "products.mdb";
+  const std::string Bytes(8192, 'x');  // no Access file: no tool here writes one
+  std::ofstream(File, std::ios::binary) << Bytes;
+  // The project's folder, as the programs set it for a project they open.
+  const std::string Start = GetStartFolder(false);
+  SetStartFolder(Folder.string());
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtAccess, {}, u"data\\products.mdb", {}, u"admin", {}, {}, false);
+  Connection.SetParamsText(u"Mode=Read;Locale Identifier=1033");
+  auto Document = NewDocument({"de"});
+  auto Target = QlCreate<TDatabaseTarget>();
+  TDatabaseTarget* Raw = Target.get();
+  Raw->SetDocument(Document.get());
+  Target.release();
+  Raw->SetName(u"Products");
+  Raw->SetDatabase(Connection);
+  Raw->GetTables().Add(std::unique_ptr<TQlDatabaseTable>(Products()));
+  auto Log = [&] {
+    std::string Text;
+    for (int I = 0; I < Task->Log().Count(); ++I) Text += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    return Text;
+  };
+  try {
+    ScanAll(*Document);
+  } catch (const Exception& E) {
+    Task->WriteException(E);
+  }
+  EXPECT_NE(Log().find("The Access file '" + File.string() + "' could not be read"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("is currently not supported"), std::string::npos) << Log();
+  Task->ClearLog();
+  try {
+    BuildDocument(*Document, Raw, 0);
+  } catch (const Exception& E) {
+    Task->WriteException(E);
+  }
+  EXPECT_NE(Log().find("Access files are read here but not written: nothing was written to '" + File.string() + "'"),
+            std::string::npos)
+      << Log();
+  std::ifstream In(File, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Bytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Data), fs::directory_iterator()), 1);
+  SetStartFolder(Start);
+}
 
 }  // namespace
 }  // namespace ql::dnjdtest

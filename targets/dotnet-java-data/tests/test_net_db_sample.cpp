@@ -8,6 +8,7 @@
 #include "targets/dotnet-java-data/db_target.h"
 #include "targets/dotnet-java-data/net_nodes.h"
 #include "targets/dotnet-java-data/net_targets.h"
+#include "tm/database/ql_database.h"
 
 namespace ql::dnjdtest {
 
@@ -66,6 +67,51 @@ TEST_F(NetDbSample, EveryKindAnswersItsTypeName) {
     EXPECT_EQ(Found->ClassType().Name, std::string(Case.Class));
     EXPECT_EQ(Found->GetKindName(), Case.TypeName);
   }
+}
+
+// The sample's Access target goes to mdbtools' ODBC driver: a scan says what is wrong with the
+// file itself, and a build into it is refused before anything is written. No tool here writes
+// Access files, so the file is one that no Access file reader takes.
+TEST_F(NetDbSample, AccessTargetIsReadThroughMdbToolsAndNeverWritten) {
+  const std::string Start = GetStartFolder(false);
+  SetStartFolder(Folder.string());  // the project's folder, as the programs set it
+  auto* Products = dynamic_cast<TDatabaseTarget*>(Target(u"Products"));
+  ASSERT_NE(Products, nullptr);
+  std::vector<const TTarget*> Others;
+  for (int I = 0; I < Document->GetNodeCount(); ++I)
+    if (Document->GetNode(I) != Products) Others.push_back(dynamic_cast<const TTarget*>(Document->GetNode(I)));
+  auto Log = [&] {
+    std::string Text;
+    for (int I = 0; I < Task->Log().Count(); ++I) Text += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    Task->ClearLog();
+    return Text;
+  };
+  const fs::path File = Folder / "data" / "products.mdb";
+  auto Scan = [&] {
+    try {
+      ScanAll(*Document, Others);
+    } catch (const Exception& E) {
+      Task->WriteException(E);
+    }
+    return Log();
+  };
+  std::string Text = Scan();
+  EXPECT_NE(Text.find("The Access file '" + File.string() + "' does not exist"), std::string::npos) << Text;
+  fs::create_directories(File.parent_path());
+  const std::string Bytes(4096, '\x7f');
+  WriteBytes(File, Bytes);
+  Text = Scan();
+  EXPECT_NE(Text.find("The Access file '" + File.string() + "' could not be read"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("is currently not supported"), std::string::npos) << Text;
+  try {
+    BuildDocument(*Document, Products, 0);
+  } catch (const Exception& E) {
+    Task->WriteException(E);
+  }
+  Text = Log();
+  EXPECT_NE(Text.find("Access files are read here but not written"), std::string::npos) << Text;
+  EXPECT_EQ(ReadBytes(File), Bytes);
+  SetStartFolder(Start);
 }
 
 TEST_F(NetDbSample, StoredSettingsReadBack) {

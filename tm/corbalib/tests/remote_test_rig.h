@@ -136,7 +136,7 @@ class TRemoteRig {
                   "giop:tcp:127.0.0.1:" + std::to_string(FPort)},
                  FFolder / "omninames.txt");
     if (!WaitFor([&] { return Accepts(FPort); })) {
-      FError = "omniNames did not start: " + ReadFile(FFolder / "omninames.txt");
+      FError = "omniNames did not accept connections within 20 s: " + ReadFile(FFolder / "omninames.txt");
       return;
     }
     if (!NoServer) StartServer(ServerOptions);
@@ -155,7 +155,7 @@ class TRemoteRig {
     fs::remove(Ready());
     FServer.Start(Args, FFolder / "server.txt");
     if (!WaitFor([&] { return fs::exists(Ready()) || FServer.Ended(); }) || !fs::exists(Ready()))
-      FError = "the test server did not start: " + ReadFile(FFolder / "server.txt");
+      FError = "the test server ended or was not ready within 20 s: " + ReadFile(FFolder / "server.txt");
   }
   const std::string& Error() const { return FError; }
   int Port() const { return FPort; }
@@ -171,13 +171,15 @@ class TRemoteRig {
 
  private:
   fs::path Ready() const { return FFolder / "ready"; }
+  // Up to 20 s: the programs start slowly on a busy machine.
   template <class F>
   static bool WaitFor(F&& Done) {
-    for (int I = 0; I < 400; ++I) {
-      if (Done()) return true;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Done()) {
+      if (std::chrono::steady_clock::now() > Deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    return false;
+    return true;
   }
 
   fs::path FFolder;

@@ -20,6 +20,7 @@
 #include "core/task.h"
 #include "tm/corbalib/orb_thread.h"
 #include "tm/corbalib/remote_strings.h"
+#include "platform/tests/wait_until.h"
 #include "tm/corbalib/tests/remote_test_rig.h"
 #include "tm/corbalib/tm_client.h"
 #include "tm/database/ql_database.h"
@@ -455,8 +456,10 @@ TEST_F(RemoteMemory, ACallbackOutlivingItsTimedOutCallFindsNoClient) {
   // Freed right away: the callbacks the server still sends once the first returns find the call
   // ended.
   C.reset();
-  for (int I = 0; I < 100 && !FirstReturned; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(test::WaitUntil([&] { return FirstReturned.load(); }, "the first callback to return"));
+  ASSERT_TRUE(test::WaitUntil([&] { return Rig.Calls().find("callbacks ended") != std::string::npos; },
+                              "the server to end its callbacks"))
+      << Rig.Calls();
   EXPECT_EQ(Calls.load(), 1);
 }
 

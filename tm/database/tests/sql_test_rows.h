@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ql_string.h"
+#include "tm/database/ql_database.h"
+#include "tm/database/ql_dataset.h"
 #include "tm/database/sql_engine.h"
 
 namespace ql::tmtest {
@@ -21,6 +24,26 @@ inline std::vector<std::string> QueryRows(TQlSqlEngine& Engine, const AnsiString
     Result.push_back(Line);
   }
   return Result;
+}
+
+// Runs Sql on a connection with Values for its parameters.
+inline void ExecSql(TQlDatabase& Db, const AnsiString& Sql, const std::vector<TQlVariant>& Values = {}) {
+  auto Query = Db.CreateQuery(Sql, false);
+  Db.SetParams(*Query, Values);
+  Db.ExecQuery(*Query);
+}
+
+// The rows of Sql's data set on a connection, a line each, the fields joined by "|" (a null as "-").
+inline std::string DataSetRows(TQlDatabase& Db, const AnsiString& Sql) {
+  auto Query = Db.CreateQuery(Sql, false);
+  Db.OpenDataSet(*Query);
+  std::string Text;
+  for (Query->First(); !Query->Eof(); Query->Next()) {
+    for (int I = 0; I < Query->FieldCount(); ++I)
+      Text += (I ? "|" : "") + (Query->Field(I).IsNull() ? std::string("-") : WideToUtf8(Query->Field(I).Value().AsWide()));
+    Text += "\n";
+  }
+  return Text;
 }
 
 }  // namespace ql::tmtest

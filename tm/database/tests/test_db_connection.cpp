@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/tests/test_temp_folder.h"
 #include "core/exceptions.h"
@@ -10,6 +11,7 @@
 #include "tm/database/ql_dataset.h"
 #include "tm/database/ql_provider.h"
 #include "core/small_utils.h"
+#include "tm/database/database_strings.h"
 
 namespace ql {
 namespace {
@@ -108,15 +110,23 @@ INSTANTIATE_TEST_SUITE_P(Types, LoginCheckTest, ::testing::ValuesIn(LoginRows),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(Providers, BackEndsWithoutAnEngineSayItClearly) {
-  for (TQlDatabaseType Type : {dtParadox, dtDbase, dtBde, dtOracle, dtDb2}) {
-    SCOPED_TRACE(static_cast<int>(Type));
+  struct TRow {
+    TQlDatabaseType Type;
+    const char16_t* Message;
+  };
+  for (const TRow& Row : {TRow{dtOracle, u"is not supported on this platform"},
+                          TRow{dtDb2, u"is not supported on this platform"},
+                          TRow{dtParadox, u"The database folder 'alias' does not exist"},
+                          TRow{dtDbase, u"The database folder 'alias' does not exist"},
+                          TRow{dtBde, u"Could not find the data source name 'alias'"}}) {
+    SCOPED_TRACE(static_cast<int>(Row.Type));
     TQlDatabase Db;
-    Db.CreateConnection(Type, {}, u"alias", {}, u"u", u"p", {}, false);
+    Db.CreateConnection(Row.Type, {}, u"alias", {}, u"u", u"p", {}, false);
     try {
       Db.Connect();
       FAIL() << "connected";
     } catch (const QlDBException& E) {
-      EXPECT_NE(E.Message().find(u"is not supported on this platform"), WideString::npos);
+      EXPECT_NE(E.Message().find(Row.Message), WideString::npos) << WideToUtf8(E.Message());
     }
     EXPECT_FALSE(Db.IsConnected());
   }
@@ -162,15 +172,20 @@ TEST(Providers, InterbaseDialect) {
 }
 
 TEST(Providers, OdbcDriverCheck) {
+  const std::string Supported =
+      " The ODBC drivers supported: MICROSOFT ACCESS DRIVER, SQL SERVER, ORACLE ODBC DRIVER, ORACLE IN ORACLE9I, "
+      "ORACLE7, SQL NATIVE CLIENT, SQLITE, MARIADB, MYSQL.";
   struct TRow {
     const char* Name;
     const char16_t* Connection;
-    const char16_t* Message;
+    std::string Message;
   } Rows[] = {
-      {"UnknownDsn", u"DSN=QlNoSuchSource", u"Could not find the data source name 'QlNoSuchSource'"},
+      {"UnknownDsn", u"DSN=QlNoSuchSource", "Could not find the data source name 'QlNoSuchSource'"},
       {"SpreadsheetDriver", u"Driver=Spreadsheet Driver;DBQ=x",
-       u"The ODBC driver 'Spreadsheet Driver' is currently not supported. Please use the native drivers."},
-      {"NoDriver", u"Database=x", u"The ODBC driver '' is currently not supported. Please use the native drivers."},
+       "The ODBC driver 'Spreadsheet Driver' is currently not supported. Please use the native drivers." + Supported},
+      {"NoDriver", u"Database=x",
+       "The ODBC driver '(none: the connection names neither a DRIVER nor a DSN)' is currently not supported. "
+       "Please use the native drivers." + Supported},
   };
   for (const TRow& Row : Rows) {
     SCOPED_TRACE(Row.Name);
@@ -180,9 +195,61 @@ TEST(Providers, OdbcDriverCheck) {
       Db.Connect();
       FAIL() << "connected";
     } catch (const QlDBException& E) {
-      EXPECT_EQ(E.Message(), Row.Message);
+      EXPECT_EQ(WideToUtf8(E.Message()), Row.Message);
     }
   }
+}
+
+// Access files go to mdbtools' ODBC driver whichever Access provider or driver names them.
+TEST(Providers, AccessFilesOfConnections) {
+  const qltest::TTempFolder Temp("qpr2q7p-access");
+  const std::string Start = GetStartFolder(false);
+  SetStartFolder(Temp.Path().string());
+  struct TRow {
+    const char* Name;
+    TQlDatabaseType Type;
+    const char16_t* Connection;
+    std::string File;
+  } Rows[] = {
+      {"AccessByFile", dtAccess, u"data\\products.mdb", Temp.Path().string() + "/data/products.mdb"},
+      {"Jet", dtAdo, u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/abs/a.mdb;Mode=Read", "/abs/a.mdb"},
+      {"Ace", dtAccess, u"Provider=Microsoft.ACE.OLEDB.12.0; Data Source = b.accdb", Temp.Path().string() + "/b.accdb"},
+      {"AccessDriver", dtAdo, u"Driver={Microsoft Access Driver (*.mdb)};DBQ=/abs/c.mdb", "/abs/c.mdb"},
+      {"SqliteDriver", dtAdo, u"Driver=QlSQLite3;Database=/abs/x.db", ""},
+      {"PlainNameUnderAdo", dtAdo, u"products.mdb", ""},
+      {"Dsn", dtAdo, u"DSN=foo", ""},
+      {"Empty", dtAccess, u"", ""},
+  };
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    EXPECT_EQ(AccessFileOf(Row.Type, Row.Connection), Row.File);
+  }
+  // Connecting says which file is missing or unreadable, never that a driver is unsupported.
+  std::ofstream(Temp.Path() / "junk.mdb") << std::string(8192, 'x');
+  struct TConnectRow {
+    const char* Name;
+    const char16_t* Connection;
+    std::string Message;
+  } Connects[] = {
+      {"Missing", u"data\\products.mdb", "The Access file '" + Temp.Path().string() + "/data/products.mdb' does not exist"},
+      {"NotAnAccessFile", u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=junk.mdb",
+       "The Access file '" + Temp.Path().string() + "/junk.mdb' could not be read: "},
+  };
+  const bool Driver = std::filesystem::exists("/usr/lib/x86_64-linux-gnu/odbc/libmdbodbc.so");
+  for (const TConnectRow& Row : Connects) {
+    SCOPED_TRACE(Row.Name);
+    TQlDatabase Db;
+    Db.CreateConnection(dtAccess, {}, Row.Connection, {}, {}, {}, {}, false);
+    try {
+      Db.Connect();
+      FAIL() << "connected";
+    } catch (const QlDBException& E) {
+      if (Driver) EXPECT_EQ(WideToUtf8(E.Message()).substr(0, Row.Message.size()), Row.Message);
+      else EXPECT_EQ(WideToUtf8(E.Message()), WideToUtf8(res::SAccessDriverMissing));
+    }
+    EXPECT_FALSE(Db.IsConnected());
+  }
+  SetStartFolder(Start);
 }
 
 TEST(Connection, ChangedParametersCloseTheConnection) {

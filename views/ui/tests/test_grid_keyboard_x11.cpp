@@ -5,6 +5,9 @@
 // server that the parent tests start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -57,6 +60,36 @@ std::string RunTool(const QString& Program, const QStringList& Arguments) {
   return Out.trimmed().toStdString();
 }
 
+// Waits until the server's XKB state has Group: this process sets it through its own connection,
+// and the server is shared with the tools the test runs.
+::testing::AssertionResult GroupBecomes(int Group) {
+  ::testing::AssertionResult Result =
+      test::PumpUntil([&] { return ServerGroup() == Group; }, "the server's XKB group " + std::to_string(Group));
+  if (!Result) Result << " (it is " << ServerGroup() << ")";
+  return Result;
+}
+
+// The engine IBus reports active ('' when it does not answer).
+std::string IbusEngine() {
+  QByteArray Out;
+  return test::RunPumping(QStringLiteral("ibus"), {QStringLiteral("engine")}, {}, &Out) == 0 ? Out.trimmed().toStdString()
+                                                                                               : std::string();
+}
+
+// Waits until IBus reports Engine active: the daemon switches engines in its own time.
+::testing::AssertionResult EngineBecomes(const std::string& Engine) {
+  ::testing::AssertionResult Result =
+      test::PumpUntil([&] { return IbusEngine() == Engine; }, "IBus's engine " + Engine);
+  if (!Result) Result << " (it is '" << IbusEngine() << "')";
+  return Result;
+}
+
+// Waits until Widget has the keyboard focus (its window active on the server first).
+::testing::AssertionResult FocusOn(QWidget& Widget, const char* What) {
+  Widget.setFocus();
+  return test::PumpUntil([&] { return Widget.hasFocus(); }, std::string("the focus on ") + What);
+}
+
 class GridKeyboardChild : public GridViewTest {
  protected:
   // The grid shown with the language of index Language current and its column current, and a
@@ -67,7 +100,7 @@ class GridKeyboardChild : public GridViewTest {
     Other = new QLineEdit(G.window());
     Other->show();
     G.window()->activateWindow();
-    test::Pump(200);
+    EXPECT_TRUE(test::PumpUntil([&] { return G.window()->isActiveWindow(); }, "the view's window to become active"));
     G.SetCurrentRow(0);
     EXPECT_TRUE(G.SelectColumnKind(ckTranslation));
     return G;
@@ -89,72 +122,59 @@ TEST_F(GridKeyboardChild, RussianCellSwitchesTheXkbGroupAndLeavingRestoresIt) {
   ASSERT_EQ(ServerGroup(), 0);
 
   TGrid& G = ShowLanguage(0);
-  G.setFocus();
-  test::Pump(100);
-  EXPECT_EQ(ServerGroup(), 1) << "the grid of the Russian column takes the Russian group";
-  Other->setFocus();
-  test::Pump(100);
-  EXPECT_EQ(ServerGroup(), 0) << "leaving the grid restores the first group";
+  ASSERT_TRUE(FocusOn(G, "the grid"));
+  EXPECT_TRUE(GroupBecomes(1)) << "the grid of the Russian column takes the Russian group";
+  ASSERT_TRUE(FocusOn(*Other, "the line edit"));
+  EXPECT_TRUE(GroupBecomes(0)) << "leaving the grid restores the first group";
 
   // Editing the Russian cell: the editor takes the group, ending the edit keeps it while the grid
   // has the focus, leaving the grid restores the first.
-  G.setFocus();
-  test::Pump(50);
+  ASSERT_TRUE(FocusOn(G, "the grid"));
+  EXPECT_TRUE(GroupBecomes(1));
   QTest::keyClick(&G, Qt::Key_F2);
-  test::Pump(100);
-  ASSERT_TRUE(G.IsEditing());
-  EXPECT_TRUE(G.GetCellEdit().hasFocus());
+  ASSERT_TRUE(test::PumpUntil([&] { return G.IsEditing() && G.GetCellEdit().hasFocus(); }, "the cell's editor with the focus"));
   EXPECT_EQ(G.GetCellEdit().Language().GetPrimaryLanguage(), 0x19);
-  EXPECT_EQ(ServerGroup(), 1);
+  EXPECT_TRUE(GroupBecomes(1));
   QTest::keyClick(&G.GetCellEdit(), Qt::Key_Escape);
-  test::Pump(100);
-  EXPECT_FALSE(G.IsEditing());
+  ASSERT_TRUE(test::PumpUntil([&] { return !G.IsEditing() && G.hasFocus(); }, "the edit's end, the grid with the focus"));
   EXPECT_EQ(ServerGroup(), 1);
-  Other->setFocus();
-  test::Pump(100);
-  EXPECT_EQ(ServerGroup(), 0);
+  ASSERT_TRUE(FocusOn(*Other, "the line edit"));
+  EXPECT_TRUE(GroupBecomes(0));
 
   // Typing in the Russian cell, then clicking the project tree: the typed text is kept, the tree
   // has the focus and the first group is back.
-  G.setFocus();
-  test::Pump(100);
-  EXPECT_EQ(ServerGroup(), 1);
+  ASSERT_TRUE(FocusOn(G, "the grid"));
+  EXPECT_TRUE(GroupBecomes(1));
   QTest::keyClicks(&G, QStringLiteral("x"));
-  test::Pump(100);
-  ASSERT_TRUE(G.IsEditing());
+  ASSERT_TRUE(test::PumpUntil([&] { return G.IsEditing(); }, "the edit the typed key starts"));
   EXPECT_EQ(ServerGroup(), 1);
   QTest::mouseClick(View->Tree, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
-  test::Pump(100);
-  EXPECT_FALSE(G.IsEditing());
+  EXPECT_TRUE(test::PumpUntil([&] { return !G.IsEditing(); }, "the edit's end on the click"));
   EXPECT_TRUE(View->Tree->hasFocus()) << "the tree keeps the focus the click gave it";
   EXPECT_EQ(WideToUtf8(G.GetCellText(*G.GetCol(G.GetCurrentColIndex()), *G.GetRow(0))), "x");
-  EXPECT_EQ(ServerGroup(), 0) << "leaving from the editor restores the first group";
+  EXPECT_TRUE(GroupBecomes(0)) << "leaving from the editor restores the first group";
 
   // The German column beside the Russian one: moving between them with the keys switches the
   // edited language and the group with it.
   Document->GetLanguage(2)->GetColumn()->SetVisible(true);
   ASSERT_TRUE(G.SelectColumnKind(ckTranslation));
   const int First = G.GetCurrentColIndex();  // Russian stays edited; German sorts before it
-  G.setFocus();
-  test::Pump(100);
+  ASSERT_TRUE(FocusOn(G, "the grid"));
   EXPECT_EQ(Document->GetCurrentLanguage(), Document->GetLanguage(0));
-  EXPECT_EQ(ServerGroup(), 1);
+  EXPECT_TRUE(GroupBecomes(1));
   QTest::keyClick(&G, Qt::Key_Left);
-  test::Pump(100);
   ASSERT_EQ(G.GetCurrentColIndex(), First - 1);
   EXPECT_EQ(Document->GetCurrentLanguage(), Document->GetLanguage(2));
-  EXPECT_EQ(ServerGroup(), 2);
+  EXPECT_TRUE(GroupBecomes(2));
   QTest::keyClick(&G, Qt::Key_Right);
-  test::Pump(100);
-  EXPECT_EQ(ServerGroup(), 1);
-  Other->setFocus();
-  test::Pump(100);
-  EXPECT_EQ(ServerGroup(), 0);
+  EXPECT_TRUE(GroupBecomes(1));
+  ASSERT_TRUE(FocusOn(*Other, "the line edit"));
+  EXPECT_TRUE(GroupBecomes(0));
 
-  // Without "autokeyboard" the grid leaves the layout alone.
+  // Without "autokeyboard" the grid leaves the layout alone: the grid switches as it takes the
+  // focus, on its own connection that it syncs, so the group is to be read once it has it.
   G.Flags.Exclude(gfAutoKeyboard);
-  G.setFocus();
-  test::Pump(100);
+  ASSERT_TRUE(FocusOn(G, "the grid"));
   EXPECT_EQ(ServerGroup(), 0);
 }
 
@@ -170,41 +190,50 @@ TEST(GridKeyboardX11, XkbGroups) {
 
 TEST_F(GridKeyboardChild, JapaneseCellOpensTheInputMethodAndItsTextReachesTheEditor) {
   if (qEnvironmentVariableIsEmpty(ImeChildFlag)) GTEST_SKIP() << "runs only inside GridKeyboardX11.IbusJapanese";
-  ResetKeyboardLayouts();
-  NoteStartupKeyboardLayout();
-  EXPECT_EQ(RunTool(QStringLiteral("ibus"), {QStringLiteral("engine")}), "xkb:us::eng");
+  EXPECT_TRUE(EngineBecomes("xkb:us::eng"));
+  // The layer gives the daemon little time to answer (it must not hold up the editor); on a busy
+  // machine its first look may find no daemon, so the test looks again until it lists Anthy.
+  ASSERT_TRUE(test::PumpUntil(
+      [] {
+        ResetKeyboardLayouts();
+        NoteStartupKeyboardLayout();
+        const std::vector<uintptr_t> Layouts = PlatformGetKeyboardLayoutList();
+        return std::any_of(Layouts.begin(), Layouts.end(), [](uintptr_t L) { return (L & 0xFFFF) == 0x0411; });
+      },
+      "the keyboard layer to list IBus's Japanese engine (it gives each call to ibus 1.5 s)"));
 
   TGrid& G = ShowLanguage(1);
-  G.setFocus();
-  test::Pump(200);
-  EXPECT_EQ(RunTool(QStringLiteral("ibus"), {QStringLiteral("engine")}), "anthy") << "the Japanese column opens Anthy";
+  ASSERT_TRUE(FocusOn(G, "the grid"));
+  EXPECT_TRUE(EngineBecomes("anthy")) << "the Japanese column opens Anthy";
 
   QTest::keyClick(&G, Qt::Key_F2);
-  test::Pump(200);
-  ASSERT_TRUE(G.IsEditing());
+  ASSERT_TRUE(test::PumpUntil([&] { return G.IsEditing() && G.GetCellEdit().hasFocus(); }, "the cell's editor with the focus"));
   TCellEdit& Edit = G.GetCellEdit();
-  ASSERT_TRUE(Edit.hasFocus());
   EXPECT_TRUE(Edit.Ime().GetOpen());
   // Keys typed on the server go through IBus: Anthy composes kana, which the editor shows as the
   // composition, and Return gives it to the editor's text.
   Edit.window()->activateWindow();
-  test::Pump(200);
+  ASSERT_TRUE(test::PumpUntil([&] { return Edit.window()->isActiveWindow() && Edit.hasFocus(); },
+                              "the editor's window active with the focus in the editor"));
   const WideString Before = Edit.GetText();
   RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("ka")});
-  test::Pump(800);
   WideString Composing;
-  Edit.Ime().GetCompositionString(GCS_COMPSTR, Edit.Language(), Composing);
-  EXPECT_TRUE(Composing == u"\u304B") << QString::fromStdU16String(Composing).toStdString();
+  EXPECT_TRUE(test::PumpUntil(
+      [&] {
+        Edit.Ime().GetCompositionString(GCS_COMPSTR, Edit.Language(), Composing);
+        return Composing == u"\u304B";
+      },
+      "Anthy's composition of \"ka\" in the editor"))
+      << "it is '" << QString::fromStdU16String(Composing).toStdString() << "'";
   EXPECT_TRUE(Edit.GetText() == Before) << "a composition is not text yet";
   RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-  test::Pump(800);
-  EXPECT_TRUE(Edit.GetText() == Before + u"\u304B") << QString::fromStdU16String(Edit.GetText()).toStdString();
+  EXPECT_TRUE(test::PumpUntil([&] { return Edit.GetText() == Before + u"\u304B"; }, "the composed kana in the editor's text"))
+      << QString::fromStdU16String(Edit.GetText()).toStdString();
   ASSERT_TRUE(G.IsEditing()) << "IBus took Return to end the composition";
   // Ending the edit and leaving the grid gives IBus its engine back.
   QTest::keyClick(&Edit, Qt::Key_Escape);
-  Other->setFocus();
-  test::Pump(300);
-  EXPECT_EQ(RunTool(QStringLiteral("ibus"), {QStringLiteral("engine")}), "xkb:us::eng");
+  ASSERT_TRUE(FocusOn(*Other, "the line edit"));
+  EXPECT_TRUE(EngineBecomes("xkb:us::eng"));
 }
 
 TEST(GridKeyboardX11, IbusJapanese) {
@@ -221,7 +250,9 @@ TEST(GridKeyboardX11, IbusJapanese) {
   const QString Script = QStringLiteral(
       "gsettings set org.freedesktop.ibus.engine.anthy.common input-mode 0 2>/dev/null\n"
       "ibus-daemon --panel=disable --emoji-extension=disable --xim -d -r >/dev/null 2>&1 || exit 1\n"
-      "for i in $(seq 100); do ibus engine xkb:us::eng >/dev/null 2>&1 && break; sleep 0.1; done\n"
+      "for i in $(seq 200); do ibus engine xkb:us::eng >/dev/null 2>&1 && break; sleep 0.1; done\n"
+      // Anthy's engine started once beforehand: the grid's switch then finds it running.
+      "ibus engine anthy >/dev/null 2>&1; ibus engine xkb:us::eng >/dev/null 2>&1\n"
       "\"$@\"; status=$?\nibus exit >/dev/null 2>&1\nexit $status\n");
   const std::string Failure = test::RunChildOnXvfb(
       "GridKeyboardChild.Japanese*", ImeChildFlag,

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QTest>
 
 #include "core/ui/qt_text.h"
@@ -32,11 +34,27 @@ QByteArray Xclip(const QStringList& Arguments) {
   return Out;
 }
 
+// Puts Data on the clipboard through xclip (as text, or of the type "-t" names) and waits until
+// this process has taken the news of the new owner (which brings the server's time a later copy
+// of ours needs to take the clipboard back) and sees Data there.
 void XclipIn(const QStringList& Arguments, const QByteArray& Data) {
+  QClipboard* Clipboard = QGuiApplication::clipboard();
+  bool Changed = false;
+  const QMetaObject::Connection Watch = QObject::connect(Clipboard, &QClipboard::dataChanged, [&] { Changed = true; });
   ASSERT_EQ(test::RunPumping(QStringLiteral("xclip"), test::XclipClipboard + QStringList{QStringLiteral("-i")} + Arguments,
                              Data, nullptr),
             0);
-  test::Pump(300);
+  const qsizetype Type = Arguments.indexOf(QStringLiteral("-t"));
+  const QString Mime = Type >= 0 ? Arguments.value(Type + 1) : QString();
+  const ::testing::AssertionResult Seen = test::PumpUntil(
+      [&] {
+        const QMimeData* Offered = Changed ? Clipboard->mimeData() : nullptr;
+        if (!Offered) return false;
+        return Mime.isEmpty() ? Offered->text().toUtf8() == Data : Offered->data(Mime) == Data;
+      },
+      "xclip's " + (Mime.isEmpty() ? std::string("text") : Mime.toStdString()) + " on the clipboard");
+  QObject::disconnect(Watch);
+  ASSERT_TRUE(Seen) << (Changed ? "" : "(no news of a new owner)");
 }
 
 TEST_F(GridX11Child, BlocksGoToXclipAndComeBack) {

@@ -1,21 +1,30 @@
 // The viewer's start-up as its main() runs it (the application object, then TViewerStartUp), in
 // private folders: the engine's tables (engine_lists.cpp) and what the user interface adds to
-// them, the node editors by node class, the looks, the font catalogue and the measures that
-// follow the installed fonts. A program of its own, as main() runs the start-up only once.
+// them, the node editors by node class, the form components' painting, the looks, the dialogs the
+// engine asks for, the font catalogue and the measures that follow the installed fonts. A program of its own, as main() runs the start-up only once.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QThread>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "Utils/qlviewer/viewer_window.h"
 #include "Utils/qpr2q7p/tests/startup/startup_lists.h"
+#include "Utils/qpr2q7p/ui/shots/shot_targets.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
+#include "core/debug_log.h"
 #include "core/dialog_units.h"
 #include "core/fonts.h"
 #include "core/locale_tables.h"
@@ -23,16 +32,34 @@
 #include "core/ui/widgets/html_help.h"
 #include "document/document.h"
 #include "document/editor_factories.h"
+#include "document/field_dialogs.h"
 #include "document/fields.h"
 #include "document/languages.h"
 #include "document/nodes.h"
+#include "document/storage_targets.h"
 #include "document/typed_fields.h"
 #include "document/view_coupling.h"
+#include "forms/common_controls.h"
+#include "forms/data_components.h"
+#include "forms/dialog_pictures.h"
+#include "forms/graph.h"
+#include "forms/header_controls.h"
+#include "forms/list_controls.h"
+#include "forms/list_view.h"
+#include "forms/rad_component.h"
 #include "forms/rad_property.h"
+#include "forms/report_components.h"
+#include "forms/standard_controls.h"
+#include "forms/tab_controls.h"
+#include "forms/tool_status_bars.h"
+#include "forms/tree_view.h"
 #include "forms/ui/form_editor.h"
 #include "forms/ui/look.h"
 #include "forms/ui/menu_editor.h"
+#include "forms/ui/painting.h"
 #include "targets/windows/ui/accelerator_editor.h"
+#include "targets/windows/win_form.h"
+#include "targets/xml-source-device/palm_forms.h"
 #include "targets/xml-source-device/ui/source_editor.h"
 #include "targets/xml-source-device/ui/xml_editor.h"
 
@@ -97,6 +124,32 @@ constexpr TEditorRow EditorRows[] = {
     {"TSymbianMenuNode", ekMenu},
 };
 
+// Each family of form components paints itself: one class of each family with a painting step of
+// its own.
+struct TPaintRow {
+  const char* Family;
+  const TQlClass& Class;
+  TGraphSlot Slot;
+};
+const TPaintRow PaintRows[] = {
+    {"graphs", TGraph::StaticClass(), gsPaintAll},
+    {"components", TRadComponent::StaticClass(), gsPaint},
+    {"standard controls", TRadLabel::StaticClass(), gsPaint},
+    {"list controls", TRadCheckBox::StaticClass(), gsPaint},
+    {"tab controls", TRadNotebook::StaticClass(), gsPaint},
+    {"common controls", TRadUpDown::StaticClass(), gsPaint},
+    {"dialog pictures", TRadFramePicture::StaticClass(), gsPaint},
+    {"list views", TRadListView::StaticClass(), gsPaint},
+    {"tree views", TRadTreeView::StaticClass(), gsPaint},
+    {"tool and status bars", TRadStatusBar::StaticClass(), gsPaint},
+    {"header controls", TRadHeaderControl::StaticClass(), gsPaint},
+    {"reports", TRadQRBand::StaticClass(), gsPaint},
+    {"data components", TRadDataNavigator::StaticClass(), gsPaint},
+    {"Palm forms", TPalmForm::StaticClass(), gsPaint},
+    {"Palm alerts", TPalmAlert::StaticClass(), gsPaint},
+    {"Palm tables", TRadPalmTable::StaticClass(), gsPaint},
+};
+
 bool IsKind(TNodeEditor* Editor, TEditorKind Kind) {
   switch (Kind) {
     case ekNone: return Editor == nullptr;
@@ -147,6 +200,16 @@ TEST(ViewerStartUp, TheLooksTheTaskDialogsAndTheHelpAreThere) {
   EXPECT_NE(Language.GetColumn(), nullptr) << "a project language gets its grid column";
 }
 
+TEST(ViewerStartUp, EachFamilyOfFormComponentsPaintsItself) {
+  for (const TPaintRow& Row : PaintRows) EXPECT_TRUE(HasOwnPaintStep(Row.Class, Row.Slot)) << Row.Family << ": " << Row.Class.Name;
+}
+
+// The dialogs the engine asks the user interface for: a form's component mapping, a field's value.
+TEST(ViewerStartUp, TheDialogsTheEngineAsksForAreThere) {
+  EXPECT_TRUE(HasComponentMappingEditor());
+  EXPECT_NE(FieldDialogs(), nullptr);
+}
+
 // The installed fonts: the font-name value list, each script's display font, the dialog fonts'
 // base units and the text height forms scale by follow them.
 TEST(ViewerStartUp, TheFontsInstalledOnTheMachineReachTheEngine) {
@@ -173,6 +236,121 @@ TEST(ViewerStartUp, TheFontsInstalledOnTheMachineReachTheEngine) {
   Value.SetName(Family);
   Value.SetSize(8);
   EXPECT_EQ(FormTextHeightMeasure()(Value, 1), QFontMetrics(Font).height());
+}
+
+// The standard 8-point dialog font ("MS Shell Dlg") gets the base units Wine's dialog manager
+// gives it with Wine's own fonts (MapDialogRect: 6 x 13), and a dialog in that font is laid out in
+// the form editor as Wine lays it out: these rectangles are Wine's (scripts/dialog-peer.sh), in
+// pixels of the dialog's client area.
+struct TWineControl {
+  int X, Y, CX, CY;  // the template's, in dialog units
+  int Left, Top, Width, Height;
+};
+constexpr TWineControl WineDialog100[] = {
+    {10, 10, 60, 10, 15, 16, 90, 16},     // check box
+    {10, 50, 80, 12, 15, 81, 120, 20},    // edit
+    {10, 66, 40, 8, 15, 107, 60, 13},     // label
+    {10, 80, 60, 40, 15, 130, 90, 65},    // list box
+    {80, 80, 60, 50, 120, 130, 90, 21},   // drop-down combo box: the edit's height by the font
+    {150, 80, 10, 40, 225, 130, 15, 65},  // scroll bar
+};
+
+void CollectControls(const TGraph& Graph, std::vector<const TRadControl*>& Controls) {
+  for (int I = 0; I < Graph.GetChildCount(); ++I)
+    if (const TRadControl* Control = Graph.GetChild(I)->AsControl()) {
+      Controls.push_back(Control);
+      CollectControls(*Control, Controls);
+    }
+}
+
+TEST(ViewerStartUp, TheStandardDialogFontGetsTheDialogManagersBaseUnits) {
+  if (!QFile::exists("/usr/share/wine/fonts/tahoma.ttf")) GTEST_SKIP() << "Wine's fonts (fonts-wine) are missing";
+  ASSERT_EQ(FontCatalogue().ScreenPixelsPerInch(), 96);
+  const TDialogBaseUnits Units = DialogBaseUnits(u"MS Shell Dlg", 8);
+  EXPECT_EQ(Units.X, 6);
+  EXPECT_EQ(Units.Y, 13);
+
+  const std::filesystem::path Fixture =
+      std::filesystem::path(__FILE__).parent_path() / "../../../../platform/tests/data/pe/dialogs32.exe";
+  shots::TScannedFile Scanned = shots::ScanFile("TWindowsResourceBinaryTarget", Fixture,
+                                                std::filesystem::temp_directory_path() / "ql_viewer_dialog_units.qpr");
+  ASSERT_NE(Scanned.Target, nullptr);
+  TNode* Node = shots::FindNode(*Scanned.Target, [](TNode& Candidate) {
+    return dynamic_cast<TWinForm*>(Candidate.GetRootElement()) && Candidate.GetNameField() == u"100";
+  });
+  ASSERT_NE(Node, nullptr);
+  auto* Form = dynamic_cast<TWinForm*>(Node->GetRootElement());
+  EXPECT_FLOAT_EQ(Form->GetUnitsPerPixelX(), 4.0f / 6);
+  EXPECT_FLOAT_EQ(Form->GetUnitsPerPixelY(), 8.0f / 13);
+  QWidget Parent;
+  std::unique_ptr<TNodeEditor> Editor(CreateRegisteredEditor(*Node, &Parent));
+  auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor.get());
+  ASSERT_TRUE(FormEditor && FormEditor->GetForm());
+  std::vector<const TRadControl*> Controls;
+  CollectControls(*FormEditor->GetForm(), Controls);
+  const TRadForm& Shown = *FormEditor->GetForm();
+  for (const TWineControl& Wine : WineDialog100) {
+    SCOPED_TRACE(std::to_string(Wine.X) + "," + std::to_string(Wine.Y));
+    const TRadControl* Control = nullptr;
+    for (const TRadControl* Candidate : Controls)
+      if (Candidate->GetNativeLeft() == Wine.X && Candidate->GetNativeTop() == Wine.Y &&
+          Candidate->GetWidthLink()->GetNative() == Wine.CX && Candidate->GetHeightLink()->GetNative() == Wine.CY)
+        Control = Candidate;
+    ASSERT_NE(Control, nullptr);
+    EXPECT_NEAR(Control->GetViewLeft() - Shown.GetViewClientLeft(), Wine.Left, 1);
+    EXPECT_NEAR(Control->GetViewTop() - Shown.GetViewClientTop(), Wine.Top, 1);
+    EXPECT_NEAR(Control->GetViewWidth(), Wine.Width, 1);
+    EXPECT_NEAR(Control->GetViewHeight(), Wine.Height, 1);
+  }
+}
+
+// The debug log from byte From on (the log beside the program keeps earlier runs' lines); a log
+// shorter than that was moved to its old name meanwhile and holds only new lines.
+std::string ReadLog(size_t From = 0) {
+  std::ifstream In(DebugLogFileName(), std::ios::binary);
+  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  return From <= Text.size() ? Text.substr(From) : Text;
+}
+
+// Waits (up to 20 s) for the debug log's writer to have written Text after byte From.
+bool WaitForLog(const std::string& Text, size_t From) {
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ReadLog(From).find(Text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > Deadline) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+size_t Occurrences(const std::string& Text, const std::string& Part) {
+  size_t Count = 0;
+  for (size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++Count;
+  return Count;
+}
+
+// A dialog font without a metric-compatible face keeps the measure on the face fontconfig gives
+// for it, and the log says once which face that was.
+TEST(ViewerStartUp, ADialogFontWithoutACompatibleFaceSaysOnceWhichFaceItWasMeasuredWith) {
+  ASSERT_TRUE(DebugLogRunning());
+  const size_t From = ReadLog().size();
+  const WideString Name = u"Segoe UI";
+  QFont Font(QStringLiteral("Segoe UI"));
+  Font.setPixelSize(12);  // 9 points
+  const QFontMetrics Metrics(Font);
+  const TDialogBaseUnits First = DialogBaseUnits(Name, 9);
+  EXPECT_EQ(First.Y, Metrics.height());
+  const int Letters = Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  EXPECT_EQ(First.X, (Letters / 26 + 1) / 2);
+  const TDialogBaseUnits Again = DialogBaseUnits(Name, 9);
+  EXPECT_EQ(Again.X, First.X);
+  DialogBaseUnits(Name, 12);
+  const std::string Line = "Dialog font \"Segoe UI\" has no metric-compatible face installed: measured with \"" +
+                           QFontInfo(Font).family().toStdString() + "\"";
+  ASSERT_TRUE(WaitForLog(Line, From)) << "waited 20 s for the log line: " << Line;
+  // Every line queued so far is written once the marker is.
+  DebugLog("dialog font measure test: end", 1);
+  ASSERT_TRUE(WaitForLog("dialog font measure test: end", From)) << "waited 20 s for the marker line";
+  EXPECT_EQ(Occurrences(ReadLog(From), "Dialog font \"Segoe UI\""), 1u);
 }
 
 }  // namespace ql::startuptest

@@ -1,6 +1,9 @@
 // What the engine's start-up must have made when a program's own start-up has run: every class a
 // project, an options file or a memory may name, every factory in its documented order, the
-// options' sections and the settings readers. The tables list what the engine documents, not what
+// options' sections and the settings readers, the program's pictures by name, the memory's
+// stemmers by language, the report's style files, the services through which the document reaches
+// the memory, the remote memory's module, and the pass that gives a VCL.NET assembly's forms to the
+// Windows targets. The tables list what the engine documents, not what
 // the code registers, so a class, factory entry or reader that only a test installs fails here.
 // Both programs' start-up tests run these after their own start-up (test_converter_startup.cpp,
 // the viewer's test_viewer_startup.cpp), each under its own suite name (QL_STARTUP_SUITE).
@@ -11,14 +14,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Utils/qpr2q7p/tests/startup/startup_lists.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
 #include "core/fonts.h"
+#include "core/named_pictures.h"
+#include "core/pictures.h"
 #include "core/ql_object.h"
 #include "core/task.h"
 #include "document/document.h"
+#include "document/fields.h"
 #include "document/import_targets.h"
 #include "document/options.h"
 #include "document/rows.h"
@@ -29,6 +39,11 @@
 #include "document/validation.h"
 #include "forms/palm_fonts.h"
 #include "forms/rad_component.h"
+#include "targets/dotnet-java-data/net_targets.h"
+#include "targets/windows/vcl_nodes.h"
+#include "document/view_coupling.h"
+#include "tm/tests/remote_memory_probe.h"
+#include "tm/tm_stemmers.h"
 #include "views/grid_col_factory.h"
 
 namespace ql::startuptest {
@@ -74,6 +89,13 @@ constexpr const char* FieldClasses[] = {
     "TShortCutField", "TStringField",      "TImeField",      "TPalmFontField",  "TReadingOrderField",
     "TPointField",   "TSizeField",         "TFontField",     "TFontColorField", "TFontNameField",
     "TFontSizeField", "TFontStyleField",   "TBinaryField",   "TPictureField",
+};
+
+// The field classes that are data types (a row's data type, the filters' choices), in the order of
+// the project format.
+constexpr const char* DataTypeClasses[] = {
+    "TColorField",    "TShortCutField", "TStringField",    "TPalmFontField", "TFontField",   "TFontColorField",
+    "TFontNameField", "TFontSizeField", "TFontStyleField", "TBinaryField",   "TPictureField",
 };
 
 // The validations in the order every validator lists them.
@@ -275,6 +297,80 @@ constexpr TSectionRow SectionRows[] = {
     {"tms", "TTranslationMemories"},   {"mts", "TMachineTranslators"},
 };
 
+// The memory's stemmers: each language code with a word and the stem Snowball's algorithm for that
+// language gives it (from the Python implementation of the algorithms, python3-snowballstemmer),
+// a word that no other language's algorithm stems the same where one exists.
+struct TStemRow {
+  const char* Language;
+  const char16_t* Word;
+  const char16_t* Stem;
+};
+constexpr TStemRow StemRows[] = {
+    {"ar", u"\u0627\u0644\u0645\u0643\u062A\u0628\u0627\u062A", u"\u0645\u0643\u062A\u0628"},  // المكتبات
+    {"ca", u"cant\u00E0vem", u"cant"},
+    {"da", u"hjemmene", u"hjem"},
+    {"de", u"h\u00E4user", u"haus"},
+    {"el", u"\u03C5\u03C0\u03BF\u03BB\u03BF\u03B3\u03B9\u03C3\u03C4\u03AD\u03C2", u"\u03C5\u03C0\u03BF\u03BB\u03BF\u03B3"},
+    {"en", u"running", u"run"},
+    {"es", u"r\u00E1pidamente", u"rapid"},
+    {"eu", u"etxeetan", u"etxe"},
+    {"fi", u"taloissa", u"talo"},
+    {"fr", u"mangeaient", u"mang"},
+    {"ga", u"bhfeidhmeanna", u"feidhmeanna"},
+    {"hi", u"\u0932\u0921\u093C\u0915\u093F\u092F\u093E\u0901", u"\u0932\u0921\u093C\u0915"},  // लड़कियाँ
+    {"hu", u"h\u00E1zakban", u"h\u00E1z"},
+    {"hy", u"\u057F\u0576\u0565\u0580\u0578\u0582\u0574", u"\u057F\u0576\u0565\u0580"},  // տներում
+    {"id", u"bukunya", u"buku"},
+    {"it", u"parlavamo", u"parl"},
+    {"lt", u"namuose", u"nam"},
+    {"nb", u"snakkede", u"snakk"},
+    {"ne", u"\u0918\u0930\u0939\u0930\u0942", u"\u0918\u0930"},  // घरहरू
+    {"nl", u"gemakkelijkheid", u"gemak"},
+    {"nn", u"snakkede", u"snakk"},
+    {"no", u"snakkede", u"snakk"},
+    {"pt", u"fal\u00E1vamos", u"fal"},
+    {"ro", u"c\u0103r\u021Bile", u"c\u0103r\u021B"},
+    {"ru", u"\u043A\u043D\u0438\u0433\u0430\u043C\u0438", u"\u043A\u043D\u0438\u0433"},  // книгами
+    {"sr", u"\u043A\u045A\u0438\u0433\u0430\u043C\u0430", u"knjig"},  // књигама: Serbian stems in Latin letters
+    {"sv", u"flickorna", u"flick"},
+    {"ta", u"\u0BAA\u0BC1\u0BA4\u0BCD\u0BA4\u0B95\u0B99\u0BCD\u0B95\u0BB3\u0BCD",
+     u"\u0BAA\u0BC1\u0BA4\u0BCD\u0BA4\u0B95\u0BAE\u0BCD"},  // புத்தகங்கள் -> புத்தகம்
+    {"tr", u"kitaplar", u"kitap"},
+    {"yi", u"\u05D1\u05D9\u05DB\u05E2\u05E8", u"\u05D1\u05D9\u05DB"},  // ביכער
+};
+
+// The validation report's style files, as the program keeps them among its resources, and the
+// shipped file each holds.
+struct TResourceRow {
+  const char* Type;
+  const char* Name;
+  const char* File;
+};
+constexpr TResourceRow ResourceRows[] = {
+    {"QUILLORY", "ReportCss", "ql60.css"},
+    {"QUILLORY", "ReportXsl", "ql60.xsl"},
+};
+
+// The services through which the document model reaches the units above it, and whether each is
+// installed.
+struct TServiceRow {
+  const char* Name;
+  std::function<bool(const TDocumentServices&)> Installed;
+};
+const TServiceRow ServiceRows[] = {
+    {"SetWorkingFolder", [](const TDocumentServices& S) { return bool(S.SetWorkingFolder); }},
+    {"SaveToTranslationMemory", [](const TDocumentServices& S) { return bool(S.SaveToTranslationMemory); }},
+    {"BeginTmRowBatch", [](const TDocumentServices& S) { return bool(S.BeginTmRowBatch); }},
+    {"TranslateUsingMemory", [](const TDocumentServices& S) { return bool(S.TranslateUsingMemory); }},
+    {"TranslateUsingMachineTranslation", [](const TDocumentServices& S) { return bool(S.TranslateUsingMachineTranslation); }},
+    {"CanTranslateWithMachine", [](const TDocumentServices& S) { return bool(S.CanTranslateWithMachine); }},
+};
+
+std::string ReadFile(const std::filesystem::path& File) {
+  std::ifstream Stream(File, std::ios::binary);
+  return {std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
+}
+
 template <class TList>
 std::vector<std::string> NamesOf(const TList& List, int Count) {
   std::vector<std::string> Names;
@@ -315,6 +411,8 @@ TEST(QL_STARTUP_SUITE, TheTargetFactoryHoldsEveryTargetKind) {
 TEST(QL_STARTUP_SUITE, TheFactoriesListTheirClassesInOrder) {
   const TFieldFactory& Fields = FieldFactory();
   EXPECT_EQ(NamesOf([&](int I) { return Fields.GetClass(I)->Name; }, Fields.GetCount()), Expected(FieldClasses));
+  const TDataTypes& DataTypes = AllDataTypes();
+  EXPECT_EQ(NamesOf([&](int I) { return DataTypes.GetClass(I)->Name; }, DataTypes.GetCount()), Expected(DataTypeClasses));
   const TValidationFactory& Validations = ValidationFactory();
   EXPECT_EQ(NamesOf([&](int I) { return Validations.GetClass(I)->Name; }, Validations.GetCount()),
             Expected(ValidationClasses));
@@ -347,6 +445,116 @@ TEST(QL_STARTUP_SUITE, TheOptionsHaveEverySectionOfTheirFile) {
     ASSERT_NE(Section, nullptr) << Row.Element;
     EXPECT_STREQ(Section->ClassType().Name, Row.Class) << Row.Element;
   }
+}
+
+// The debug log writes from the start, and the long tasks report to the program's progress.
+TEST(QL_STARTUP_SUITE, TheDebugLogAndTheProgressRun) {
+  EXPECT_TRUE(DebugLogRunning()) << DebugLogOffReason();
+  EXPECT_NE(GlobalProgress(), nullptr);
+}
+
+// The program's pictures (core/data/pictures, built in) load by the name of their file, of the
+// size the file's PNG header gives.
+TEST(QL_STARTUP_SUITE, EveryPictureOfTheProgramLoadsByItsName) {
+  std::vector<std::filesystem::path> Files;
+  for (const auto& Entry : std::filesystem::directory_iterator(QL_NAMED_PICTURES))
+    if (Entry.path().extension() == ".png") Files.push_back(Entry.path());
+  ASSERT_FALSE(Files.empty()) << QL_NAMED_PICTURES;
+  EXPECT_EQ(NamedPictureCount(), Files.size());
+  for (const std::filesystem::path& File : Files) {
+    SCOPED_TRACE(File.filename().string());
+    const std::string Png = ReadFile(File);
+    ASSERT_GE(Png.size(), 24u);
+    const auto Word = [&](size_t At) {
+      return int(uint8_t(Png[At])) << 24 | int(uint8_t(Png[At + 1])) << 16 | int(uint8_t(Png[At + 2])) << 8 |
+             int(uint8_t(Png[At + 3]));
+    };
+    const TQlPicture* Picture = LoadNamedBitmap(File.stem().string());
+    ASSERT_NE(Picture, nullptr);
+    ASSERT_NE(Picture->GetGraphic(), nullptr);
+    EXPECT_EQ(Picture->GetGraphic()->GetWidth(), Word(16));
+    EXPECT_EQ(Picture->GetGraphic()->GetHeight(), Word(20));
+  }
+}
+
+// Every language of the table has its Snowball stemmer, and no other language has one.
+TEST(QL_STARTUP_SUITE, TheMemoryStemsEachLanguageWithItsOwnAlgorithm) {
+  std::vector<AnsiString> Registered;
+  StemmerFactory().GetLanguages(Registered);
+  std::vector<std::string> Languages(Registered.begin(), Registered.end());
+  std::vector<std::string> Expected;
+  for (const TStemRow& Row : StemRows) Expected.emplace_back(Row.Language);
+  std::sort(Languages.begin(), Languages.end());
+  EXPECT_EQ(Languages, Expected);
+  for (const TStemRow& Row : StemRows) {
+    SCOPED_TRACE(Row.Language);
+    ASSERT_NE(StemmerFactory().FindClass(Row.Language), nullptr);
+    const ITmStemmerRef Stemmer = StemmerFactory().GetStemmer(Row.Language);
+    ASSERT_NE(Stemmer, nullptr);
+    EXPECT_EQ(WideToUtf8(Stemmer->Stem(Row.Word)), WideToUtf8(Row.Stem)) << WideToUtf8(Row.Word);
+  }
+}
+
+// The report's style files come from the program's resources, as shipped.
+TEST(QL_STARTUP_SUITE, TheReportStyleFilesAreAmongTheResources) {
+  for (const TResourceRow& Row : ResourceRows) {
+    SCOPED_TRACE(Row.Name);
+    std::string Bytes;
+    ASSERT_NO_THROW(Bytes = ModuleResourceBytes(Row.Type, Row.Name));
+    const std::string Shipped = ReadFile(std::filesystem::path(QL_REPORT_RESOURCES) / Row.File);
+    ASSERT_FALSE(Shipped.empty()) << Row.File;
+    EXPECT_TRUE(Bytes == Shipped) << Row.File;
+  }
+}
+
+TEST(QL_STARTUP_SUITE, TheDocumentReachesTheMemoryThroughItsServices) {
+  for (const TServiceRow& Row : ServiceRows) EXPECT_TRUE(Row.Installed(DocumentServices())) << Row.Name;
+}
+
+// A remote memory is made by the client in its module (loaded on first use, from beside the
+// converter): with no server there, the client's own error (no naming service), not that the
+// back-end has no memory.
+TEST(QL_STARTUP_SUITE, ARemoteMemoryOpensThroughItsModule) {
+  const std::string Said = testremote::OpenWithoutServer();
+#ifdef QL_HAVE_REMOTE_TM
+  EXPECT_NE(Said.find("name service"), std::string::npos) << Said;
+#else
+  // Built without the CORBA broker: the module is missing, and the memory says so.
+  EXPECT_NE(Said.find("remote translation memory cannot be used here"), std::string::npos) << Said;
+#endif
+}
+
+// The forms of a VCL.NET assembly become form nodes through the Windows targets, a library beside
+// the .NET targets that start-up joins to them.
+TEST(QL_STARTUP_SUITE, AVclNetAssemblysFormsScanThroughTheWindowsTargets) {
+  const std::filesystem::path Folder =
+      std::filesystem::temp_directory_path() / ("ql_startup_vclnet_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(Folder);
+  std::filesystem::create_directories(Folder);
+  std::filesystem::copy_file(std::filesystem::path(QL_VCLNET_FIXTURES) / "VclApp.dll", Folder / "VclApp.dll");
+  // The scan reports to a task of its own; the folder goes however the checks end.
+  struct TScanScope {
+    std::filesystem::path Folder;
+    TTask Task;
+    TTask* Before = GlobalTask();
+    explicit TScanScope(std::filesystem::path F) : Folder(std::move(F)) { SetGlobalTask(&Task); }
+    ~TScanScope() {
+      SetGlobalTask(Before);
+      std::error_code Error;
+      std::filesystem::remove_all(Folder, Error);
+    }
+  } Scope(Folder);
+  auto Document = QlCreate<TDocument>();
+  Document->SetFileName((Folder / "project.qpr").string());
+  auto Owned = QlCreate<TNetBinaryTarget>();
+  TNetBinaryTarget* Target = Owned.get();
+  Target->SetDocument(Document.get());
+  Owned.release();
+  Target->SetFileName((Folder / "VclApp.dll").string());
+  ScanAll(*Document);
+  const TNode* Forms = Target->FindNode(u"Forms", nullptr, false);
+  ASSERT_NE(Forms, nullptr);
+  EXPECT_NE(dynamic_cast<const TVclFormNode*>(Forms->FindNode(u"TMainForm", nullptr, false)), nullptr);
 }
 
 // The options file that the start-up found (TStartUpFolders wrote it) reaches every reader

@@ -6,14 +6,13 @@
 #include <QClipboard>
 #include <QTest>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "core/ui/widgets/html_help.h"
 #include "core/ui_locale.h"
 #include "offscreen_app.h"
+#include "platform/tests/wait_until.h"
 
 namespace ql {
 namespace {
@@ -114,8 +113,7 @@ TEST_F(HtmlHelpTest, ExternalViewerGetsFileAndTopicAsSeparateArguments) {
   Help.ShowTopic(u"printing");
   ASSERT_TRUE(Errors.empty());
   const fs::path Expected = Folder / "shown printing.htm;$(x)";
-  for (int I = 0; I < 100 && !fs::exists(Expected); ++I) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(fs::exists(Expected));
+  EXPECT_TRUE(test::WaitUntil([&] { return fs::exists(Expected); }, "the viewer to make " + Expected.string()));
   // An unknown topic is reported before any viewer starts; a viewer that is not there, too.
   Help.ShowTopic(u"nosuch");
   Help.ExternalViewer = {"/nonexistent/viewer", "{file}"};

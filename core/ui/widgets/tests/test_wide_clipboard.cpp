@@ -207,7 +207,7 @@ TEST(WideLanguage, PrimaryLanguages) {
 // ---- the clipboard shared with another program ------------------------------------------------
 
 using test::HaveProgram;
-using test::Pump;
+using test::PumpUntil;
 using test::RunPumping;
 using test::XclipClipboard;
 
@@ -238,13 +238,12 @@ TEST(WideClipboardX11Child, TextAndNamedFormatReachXclipAndBack) {
   // Theirs to ours: plain text, then a named format.
   const QByteArray Theirs = QString::fromUtf16(u"from xclip \u2713 \u0627\u0644").toUtf8();
   ASSERT_EQ(RunPumping(QStringLiteral("xclip"), XclipClipboard + QStringList{QStringLiteral("-i")}, Theirs, nullptr), 0);
-  Pump(300);
-  EXPECT_EQ(Clipboard.GetAsWideText(), FromQString(QString::fromUtf8(Theirs)));
+  EXPECT_TRUE(PumpUntil([&] { return Clipboard.GetAsWideText() == FromQString(QString::fromUtf8(Theirs)); },
+                        "xclip's text on the clipboard"));
   ASSERT_EQ(RunPumping(QStringLiteral("xclip"), XclipClipboard + QStringList{QStringLiteral("-i"), QStringLiteral("-t"), RowsMime},
                        QByteArray("rows\x01of\x02theirs"), nullptr),
             0);
-  Pump(300);
-  EXPECT_TRUE(Clipboard.HasFormat(Rows));
+  EXPECT_TRUE(PumpUntil([&] { return Clipboard.HasFormat(Rows); }, "xclip's rows format on the clipboard"));
   Clipboard.Open();
   EXPECT_EQ(Clipboard.GetBytes(Rows), QByteArray("rows\x01of\x02theirs"));
   Clipboard.Close();

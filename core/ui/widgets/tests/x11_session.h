@@ -6,10 +6,15 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,7 +39,7 @@ inline int RunPumping(const QString& Program, const QStringList& Arguments, cons
     Process.setStandardErrorFile(QProcess::nullDevice());
   }
   Process.start(Program, Arguments);
-  if (!Process.waitForStarted(5000)) return -1;
+  if (!Process.waitForStarted(20000)) return -1;
   if (!Input.isNull()) {
     Process.write(Input);
     Process.closeWriteChannel();
@@ -54,11 +59,21 @@ inline int RunPumping(const QString& Program, const QStringList& Arguments, cons
   return Process.exitCode();
 }
 
-// Gives another program's new selection time to reach us.
-inline void Pump(int Milliseconds) {
+// Keeps answering X requests (and running this process's events) until Condition holds; a
+// failure saying what was waited for when DeadlineMs passes first. Another program, a server or
+// a daemon takes its own time, all the more on a loaded machine: never a fixed pause.
+inline ::testing::AssertionResult PumpUntil(const std::function<bool()>& Condition, const std::string& What,
+                                            int DeadlineMs = 20000) {
   QElapsedTimer Timer;
   Timer.start();
-  while (Timer.elapsed() < Milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!Condition()) {
+    if (Timer.elapsed() > DeadlineMs)
+      return ::testing::AssertionFailure() << "waited " << DeadlineMs / 1000 << " s for " << What;
+    QEventLoop Loop;
+    QTimer::singleShot(20, &Loop, &QEventLoop::quit);
+    Loop.exec();
+  }
+  return ::testing::AssertionSuccess();
 }
 
 inline const QStringList XclipClipboard = {QStringLiteral("-selection"), QStringLiteral("clipboard")};
@@ -75,7 +90,7 @@ inline std::string RunChildOnXvfb(const char* Filter, const char* ChildFlag,
   Server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                         QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
                                         QStringLiteral("tcp")});
-  if (!Server.waitForStarted(5000)) return "Xvfb did not start";
+  if (!Server.waitForStarted(20000)) return "Xvfb did not start";
   QByteArray Named;
   QElapsedTimer Timer;
   Timer.start();

@@ -252,6 +252,11 @@ class TServer : public POA_quillory::tm::corba::TranslationMemoryC {
       });
     }
     const rtm::StringSeq Names = Seq({"ID_", "DATA_", "DATAL_", "HOTKEY_", "STATUS_"});
+    // The log says when no callback is left to send, also when the client refused one.
+    struct TCallbacksEnded {
+      TServer& Server;
+      ~TCallbacksEnded() { Server.Note("callbacks ended"); }
+    } Ended{*this};
     for (TRow& Row : Rows)
       if (!Callback->execute(Names, Row.Source, Row.Translation, Row.Score, false)) break;
     return Found;
@@ -294,12 +299,14 @@ class TServer : public POA_quillory::tm::corba::TranslationMemoryC {
  private:
   [[noreturn]] static void Raise(const std::string& Message) { throw rtm::TMRemoteException(Message.c_str()); }
 
+  void Note(const std::string& Line) {
+    if (Opt.Log.empty()) return;
+    std::lock_guard Guard(FLogLock);
+    std::ofstream(Opt.Log, std::ios::app) << Line << "\n";
+  }
   // Logs the call and plays the failure it was asked to.
   void Enter(const char* Operation, const std::string& Arguments) {
-    if (!Opt.Log.empty()) {
-      std::lock_guard Guard(FLogLock);
-      std::ofstream(Opt.Log, std::ios::app) << Operation << " " << Arguments << "\n";
-    }
+    Note(std::string(Operation) + " " + Arguments);
     if (Opt.DieIn == Operation) _exit(3);
     if (Opt.HangIn == Operation)
       for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));

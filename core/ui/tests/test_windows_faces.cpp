@@ -1,0 +1,137 @@
+// The standard Windows dialog fonts measured and drawn on their stand-ins (Wine's own fonts, the
+// Liberation fonts), loaded by file, as Wine's dialog manager measures them.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+
+#include <vector>
+
+#include "core/dialog_units.h"
+#include "core/ui/font_metrics.h"
+#include "core/ui/text_renderer.h"
+#include "core/ui/windows_faces.h"
+
+using namespace ql;
+
+namespace {
+
+// The binary's environment (test_text_renderer.cpp) starts the offscreen application and installs
+// the text renderers, which load the stand-ins.
+
+bool HaveStandIns() {
+  return QFile::exists("/usr/share/wine/fonts/tahoma.ttf") &&
+         QFile::exists("/usr/share/wine/fonts/ms_sans_serif.ttf") &&
+         QFile::exists("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+}
+
+
+#define REQUIRE_STAND_INS() \
+  if (!HaveStandIns()) GTEST_SKIP() << "the stand-in faces are missing (fonts-wine, fonts-liberation)"
+
+// Base units and the 52 letters' width as Wine 8's dialog manager and GDI give them at 96 dots per
+// inch, with Wine's own fonts where Wine looks for them (scripts/dialog-peer.sh sets that up).
+// Drawn: whether the editor draws the size on the stand-in (Qt draws a bitmap face's first size
+// only; other sizes are drawn as before, on fontconfig's face).
+struct TWineRow {
+  const char16_t* Name;
+  int Points;
+  bool Bold;
+  int X, Y;
+  int LettersWidth;
+  bool Drawn = true;
+};
+const TWineRow WineRows[] = {
+    {u"MS Shell Dlg", 8, false, 6, 13, 330},
+    {u"MS Shell Dlg 2", 8, false, 6, 13, 330},
+    {u"ms shell dlg", 8, false, 6, 13, 330},
+    {u"Tahoma", 8, true, 7, 13, 376},
+    {u"Tahoma", 10, false, 7, 16, 385},
+    {u"Tahoma", 24, false, 18, 39, 919},
+    {u"MS Sans Serif", 8, false, 6, 13, 323},
+    {u"MS Sans Serif", 8, true, 7, 13, 375},
+    {u"MS Sans Serif", 10, false, 8, 16, 405, false},
+    {u"MS Sans Serif", 12, false, 9, 20, 483, false},
+    {u"MS Sans Serif", 24, false, 19, 40, 966, false},
+    {u"Helv", 8, false, 6, 13, 323},
+    {u"Courier", 8, false, 8, 13, 416},
+    {u"Courier", 18, false, 16, 26, 832, false},
+    {u"Small Fonts", 7, false, 5, 11, 283},
+    {u"Small Fonts", 14, false, 11, 22, 566, false},
+    {u"Arial", 8, false, 6, 12, 334},
+    {u"Arial", 11, false, 9, 17, 456},
+    {u"Arial", 12, true, 10, 17, 515},
+};
+
+std::string RowName(const TWineRow& Row) {
+  return QString::fromUtf16(Row.Name).toStdString() + " " + std::to_string(Row.Points) + (Row.Bold ? " bold" : "");
+}
+
+TEST(WindowsFaces, DialogFontsMeasureAsWinesDialogManagerMeasuresThem) {
+  REQUIRE_STAND_INS();
+  ASSERT_EQ(ScreenPixelsPerInchY(), 96);
+  for (const TWineRow& Row : WineRows) {
+    SCOPED_TRACE(RowName(Row));
+    const TDialogBaseUnits Units = DialogBaseUnits(Row.Name, Row.Points, Row.Bold);
+    EXPECT_EQ(Units.X, Row.X);
+    EXPECT_EQ(Units.Y, Row.Y);
+  }
+}
+
+// What fits in the editor fits in the program: the forms' text is drawn in the stand-in, the
+// letters as wide as Wine draws them and the lines as high, whichever face fontconfig would give
+// for the Windows name.
+TEST(WindowsFaces, FormsDrawTheStandardFacesOnTheStandIns) {
+  REQUIRE_STAND_INS();
+  for (const TWineRow& Row : WineRows) {
+    SCOPED_TRACE(RowName(Row));
+    TFontData Font;
+    Font.Name = Row.Name;
+    Font.Size = Row.Points;
+    if (Row.Bold) Font.Style.Set(fsBold, true);
+    const QFontMetrics Metrics(ToDrawingFont(Font));
+    const int Width = Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    if (Row.Drawn)
+      EXPECT_EQ(Width, Row.LettersWidth);
+    else
+      EXPECT_EQ(ToDrawingFont(Font), ToQFont(Font));
+    int Height = 0;
+    ASSERT_TRUE(WindowsLineHeight(Font, Height));
+    EXPECT_EQ(Height, Row.Y);
+    // The font keeps its own name: only the drawing takes the stand-in.
+    EXPECT_EQ(ToQFont(Font).family(), QString::fromUtf16(Row.Name));
+  }
+  TFontData Dialog;
+  Dialog.Name = u"MS Shell Dlg";
+  Dialog.Size = 8;
+  EXPECT_EQ(QFontInfo(ToDrawingFont(Dialog)).family(), QStringLiteral("Tahoma"));
+  EXPECT_EQ(ToDrawingFont(Dialog).pixelSize(), 11);
+  // Other names are drawn as before.
+  TFontData Other;
+  Other.Name = u"DejaVu Sans";
+  Other.Size = 8;
+  int Height = 0;
+  EXPECT_FALSE(WindowsLineHeight(Other, Height));
+  EXPECT_EQ(ToDrawingFont(Other), ToQFont(Other));
+}
+
+// The faces loaded for the dialogs are not fonts of the machine: the font lists stay as they were.
+TEST(WindowsFaces, TheStandInsStayOutOfTheFontLists) {
+  REQUIRE_STAND_INS();
+  std::vector<TFontNameItem> Names;
+  StandardTextRenderer().GetFontNames(Names, 0);
+  for (const TFontNameItem& Item : Names)
+    EXPECT_FALSE(IsStandInOnlyFamily(QString::fromStdU16String(Item.Name))) << WideToUtf8(Item.Name);
+  for (const char* Family : {"Tahoma", "MS Sans Serif", "Small Fonts"}) {
+    if (!IsStandInOnlyFamily(Family)) continue;
+    EXPECT_TRUE(QFontDatabase::families().contains(Family)) << Family << " is loaded for the dialogs";
+    EXPECT_FALSE(StandardTextRenderer().IsNonTrueTypeFont(QString(Family).toStdU16String())) << Family;
+    std::vector<int> Sizes;
+    StandardTextRenderer().GetFontSizes(QString(Family).toStdU16String(), Sizes);
+    EXPECT_TRUE(Sizes.empty()) << Family;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+#include "core/ui/windows_faces.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <span>
+#include <tuple>
+#include <vector>
+
+namespace ql {
+
+namespace {
+
+// Where the faces come from: Wine's own fonts (fonts-wine) as Wine's dialog manager uses them,
+// and the Liberation fonts, metric-compatible with Arial, Times New Roman and Courier New.
+const char* const WineFolders[] = {"/usr/share/wine/fonts", "/usr/local/share/wine/fonts",
+                                   "/opt/wine-stable/share/wine/fonts"};
+const char* const LiberationFolders[] = {"/usr/share/fonts/truetype/liberation",
+                                         "/usr/share/fonts/truetype/liberation2"};
+
+struct TStandIn {
+  std::vector<const char*> Names;  // the Windows names, compared without regard to case
+  bool Wine;                       // in Wine's folder, else in Liberation's
+  const char* Regular;
+  const char* Bold;  // nullptr: the regular face emboldened, one pixel wider a letter
+};
+
+// "MS Shell Dlg" and "MS Shell Dlg 2" are Tahoma as Wine substitutes them; "Helv" is MS Sans Serif.
+const TStandIn StandIns[] = {
+    {{"MS Shell Dlg", "MS Shell Dlg 2", "Tahoma"}, true, "tahoma.ttf", "tahomabd.ttf"},
+    {{"MS Sans Serif", "Helv"}, true, "ms_sans_serif.ttf", nullptr},
+    {{"Courier"}, true, "courier.ttf", nullptr},
+    {{"Small Fonts"}, true, "small_fonts.ttf", nullptr},
+    {{"Arial"}, false, "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"},
+    {{"Times New Roman"}, false, "LiberationSerif-Regular.ttf", "LiberationSerif-Bold.ttf"},
+    {{"Courier New"}, false, "LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf"},
+};
+
+// A bitmap size of a face without outlines.
+struct TStrike {
+  int Ppem = 0;
+  int Ascent = 0;
+  int Descent = 0;
+};
+
+struct TLoadedFace {
+  QString Regular, Bold, Family;
+  std::vector<TStrike> Strikes;  // empty for an outline face
+  int DrawnPpem = 0;             // the size of a bitmap face that Qt draws: its first
+};
+
+struct TFaces {
+  std::mutex Lock;
+  bool Loaded = false;
+  std::vector<TLoadedFace> Faces;  // by StandIns index; Regular empty when not installed
+  QStringList StandInOnly;
+  std::map<std::tuple<size_t, int, bool>, std::pair<int, int>> Measured;
+};
+
+TFaces& Faces() {
+  static TFaces Instance;
+  return Instance;
+}
+
+QString FindFile(const TStandIn& StandIn, const char* File) {
+  if (!File) return {};
+  const std::span<const char* const> Folders =
+      StandIn.Wine ? std::span<const char* const>(WineFolders) : std::span<const char* const>(LiberationFolders);
+  for (const char* Folder : Folders) {
+    const QString Path = QString::fromUtf8(Folder) + '/' + QString::fromUtf8(File);
+    if (QFile::exists(Path)) return Path;
+  }
+  return {};
+}
+
+int Word(const QByteArray& Table, int Offset) {
+  if (Offset + 2 > Table.size()) return 0;
+  return (static_cast<uint8_t>(Table[Offset]) << 8) | static_cast<uint8_t>(Table[Offset + 1]);
+}
+int Short(const QByteArray& Table, int Offset) { return static_cast<int16_t>(Word(Table, Offset)); }
+int32_t Long(const QByteArray& Table, int Offset) {
+  const uint32_t High = static_cast<uint32_t>(Word(Table, Offset)), Low = static_cast<uint32_t>(Word(Table, Offset + 2));
+  return static_cast<int32_t>((High << 16) | Low);
+}
+
+// The bitmap sizes of a face without outlines (its letters have none), smallest first: the EBLC
+// table's size records.
+std::vector<TStrike> StrikesOf(const QString& File, int& DrawnPpem) {
+  const QRawFont Raw(File, 12);
+  std::vector<TStrike> Strikes;
+  const QList<quint32> Letter = Raw.glyphIndexesForString(QStringLiteral("A"));
+  if (!Raw.isValid() || Letter.isEmpty() || !Raw.pathForGlyph(Letter.front()).isEmpty()) return Strikes;
+  const QByteArray Table = Raw.fontTable("EBLC");
+  const int32_t Count = Long(Table, 4);
+  for (int32_t I = 0; I < Count && 8 + (I + 1) * 48 <= Table.size(); ++I) {
+    const int Record = 8 + I * 48;
+    TStrike Strike;
+    Strike.Ascent = static_cast<int8_t>(Table[Record + 16]);
+    Strike.Descent = -static_cast<int8_t>(Table[Record + 17]);
+    Strike.Ppem = static_cast<uint8_t>(Table[Record + 45]);
+    if (Strike.Ppem > 0 && Strike.Ascent > 0) Strikes.push_back(Strike);
+  }
+  if (!Strikes.empty()) DrawnPpem = Strikes.front().Ppem;
+  std::sort(Strikes.begin(), Strikes.end(), [](const TStrike& A, const TStrike& B) { return A.Ppem < B.Ppem; });
+  return Strikes;
+}
+
+void LoadLocked(TFaces& State) {
+  // The font database needs the application; without one nothing is loaded yet.
+  if (State.Loaded || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  State.Loaded = true;
+  const QStringList Installed = QFontDatabase::families();
+  for (const TStandIn& StandIn : StandIns) {
+    TLoadedFace Face;
+    Face.Regular = FindFile(StandIn, StandIn.Regular);
+    if (!Face.Regular.isEmpty()) {
+      const int Id = QFontDatabase::addApplicationFont(Face.Regular);
+      Face.Family = QFontDatabase::applicationFontFamilies(Id).value(0);
+      if (Face.Family.isEmpty()) {
+        Face.Regular.clear();
+      } else {
+        Face.Bold = FindFile(StandIn, StandIn.Bold);
+        if (!Face.Bold.isEmpty()) QFontDatabase::addApplicationFont(Face.Bold);
+        Face.Strikes = StrikesOf(Face.Regular, Face.DrawnPpem);
+        if (!Installed.contains(Face.Family) && !State.StandInOnly.contains(Face.Family))
+          State.StandInOnly.push_back(Face.Family);
+      }
+    }
+    State.Faces.push_back(std::move(Face));
+  }
+}
+
+// The stand-in of Name, installed; nullptr without one.
+const TLoadedFace* FaceOf(TFaces& State, QStringView Name, size_t& Index) {
+  if (!State.Loaded) return nullptr;
+  for (size_t I = 0; I < std::size(StandIns); ++I)
+    for (const char* Candidate : StandIns[I].Names)
+      if (Name.compare(QLatin1StringView(Candidate), Qt::CaseInsensitive) == 0) {
+        Index = I;
+        return State.Faces[I].Regular.isEmpty() ? nullptr : &State.Faces[I];
+      }
+  return nullptr;
+}
+
+// The size a bitmap face is drawn at for an em height, as the dialog manager picks it: the
+// largest size whose em (the ascent) does not exceed the height, else the smallest; a height of
+// twice that em or more scales it by the whole factor.
+const TStrike& PickStrike(const std::vector<TStrike>& Strikes, int EmPixels, int& Scale) {
+  const TStrike* Best = &Strikes.front();
+  for (const TStrike& Strike : Strikes)
+    if (Strike.Ascent <= EmPixels && Strike.Ascent > Best->Ascent) Best = &Strike;
+  Scale = std::max(1, EmPixels / Best->Ascent);
+  return *Best;
+}
+
+// Units * Em / UnitsPerEm rounded half up.
+int Scaled(int Units, int Em, int UnitsPerEm) {
+  return static_cast<int>((2LL * Units * Em + UnitsPerEm) / (2LL * UnitsPerEm));
+}
+
+int LettersWidth(const QRawFont& Raw) {
+  static const QString Letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  double Width = 0;
+  for (const QPointF& Advance : Raw.advancesForGlyphIndexes(Raw.glyphIndexesForString(Letters))) Width += Advance.x();
+  return static_cast<int>(std::lround(Width));
+}
+
+bool Measure(const TLoadedFace& Face, int EmPixels, bool Bold, int& Width, int& Height) {
+  if (!Face.Strikes.empty()) {
+    int Scale = 1;
+    const TStrike& Strike = PickStrike(Face.Strikes, EmPixels, Scale);
+    const QRawFont Raw(Face.Regular, Strike.Ppem, QFont::PreferFullHinting);
+    if (!Raw.isValid()) return false;
+    Width = LettersWidth(Raw) * Scale + (Bold ? 52 : 0);
+    Height = (Strike.Ascent + Strike.Descent) * Scale;
+    return true;
+  }
+  // An outline face: hinted advances, and the height from the Windows ascent and descent.
+  const QRawFont Raw(Bold && !Face.Bold.isEmpty() ? Face.Bold : Face.Regular, EmPixels, QFont::PreferFullHinting);
+  if (!Raw.isValid()) return false;
+  const QByteArray Head = Raw.fontTable("head"), Os2 = Raw.fontTable("OS/2"), Hhea = Raw.fontTable("hhea");
+  const int UnitsPerEm = Word(Head, 18);
+  if (UnitsPerEm <= 0) return false;
+  int Ascent = Word(Os2, 74), Descent = Word(Os2, 76);
+  if (Ascent + Descent == 0) Ascent = Short(Hhea, 4), Descent = -Short(Hhea, 6);
+  Width = LettersWidth(Raw) + (Bold && Face.Bold.isEmpty() ? 52 : 0);
+  Height = Scaled(Ascent, EmPixels, UnitsPerEm) + Scaled(Descent, EmPixels, UnitsPerEm);
+  return true;
+}
+
+}  // namespace
+
+void LoadWindowsFaces() {
+  TFaces& State = Faces();
+  std::lock_guard Guard(State.Lock);
+  LoadLocked(State);
+}
+
+bool IsStandInOnlyFamily(const QString& Family) {
+  TFaces& State = Faces();
+  std::lock_guard Guard(State.Lock);
+  return State.Loaded && State.StandInOnly.contains(Family);
+}
+
+bool FindWindowsFace(QStringView Name, int EmPixels, TWindowsFace& Face) {
+  if (EmPixels <= 0) return false;
+  TFaces& State = Faces();
+  std::lock_guard Guard(State.Lock);
+  size_t Index = 0;
+  const TLoadedFace* Loaded = FaceOf(State, Name, Index);
+  if (!Loaded) return false;
+  Face.Family = Loaded->Family;
+  Face.Emboldened = Loaded->Bold.isEmpty();
+  if (Loaded->Strikes.empty()) {
+    Face.PixelSize = EmPixels;
+    return true;
+  }
+  int Scale = 1;
+  Face.PixelSize = PickStrike(Loaded->Strikes, EmPixels, Scale).Ppem;
+  return Scale == 1 && Face.PixelSize == Loaded->DrawnPpem;
+}
+
+bool MeasureWindowsFace(QStringView Name, int EmPixels, bool Bold, int& BaseX, int& BaseY) {
+  if (EmPixels <= 0) return false;
+  TFaces& State = Faces();
+  std::lock_guard Guard(State.Lock);
+  size_t Index = 0;
+  const TLoadedFace* Loaded = FaceOf(State, Name, Index);
+  if (!Loaded) return false;
+  const auto Key = std::make_tuple(Index, EmPixels, Bold);
+  auto Found = State.Measured.find(Key);
+  if (Found == State.Measured.end()) {
+    int Width = 0, Height = 0;
+    if (!Measure(*Loaded, EmPixels, Bold, Width, Height) || Width <= 0 || Height <= 0) return false;
+    Found = State.Measured.emplace(Key, std::make_pair((Width / 26 + 1) / 2, Height)).first;
+  }
+  BaseX = Found->second.first;
+  BaseY = Found->second.second;
+  return true;
+}
+
+}  // namespace ql

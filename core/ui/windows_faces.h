@@ -1,0 +1,37 @@
+// The faces that stand in for the standard Windows user-interface fonts: "MS Shell Dlg" and
+// "Tahoma", "MS Sans Serif", "Arial" and the others resolve to metric-compatible faces loaded by
+// file (Wine's own fonts, the Liberation fonts), not to whatever fontconfig substitutes for the
+// name, so that a dialog is measured and drawn as the Windows dialog manager lays it out.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace ql {
+
+// Loads the stand-in faces installed on this machine into the application's font database, once
+// per process; does nothing before the QGuiApplication exists.
+void LoadWindowsFaces();
+
+// A family that only the stand-ins brought (no face of that name is installed on the machine):
+// it serves the dialogs and stays out of the font lists.
+bool IsStandInOnlyFamily(const QString& Family);
+
+// The face to draw a Windows font with: the family Qt knows it by and the pixel size to ask for.
+struct TWindowsFace {
+  QString Family;
+  int PixelSize = 0;
+  // Without a bold face of its own, bold letters are one pixel wider each, as Windows emboldens.
+  bool Emboldened = false;
+};
+// Name at an em height of EmPixels (the dialog manager's -MulDiv(points, dpi, 72)); false when
+// the name has no stand-in installed, the faces are not loaded, or the stand-in is a bitmap face
+// whose size for that height Qt cannot draw (it draws an application font's first size only).
+bool FindWindowsFace(QStringView Name, int EmPixels, TWindowsFace& Face);
+
+// As the dialog manager measures a dialog font on its stand-in: the text height and the average
+// width of the 52 Latin letters rounded as (width / 26 + 1) / 2. False when the name has no
+// stand-in installed or the faces are not loaded.
+bool MeasureWindowsFace(QStringView Name, int EmPixels, bool Bold, int& BaseX, int& BaseY);
+
+}  // namespace ql

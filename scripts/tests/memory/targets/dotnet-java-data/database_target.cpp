@@ -1,0 +1,3 @@
+#include "tm/database/ql_database.h"
+
+int Scan() { return Connect(); }

@@ -1,0 +1,3 @@
+#include "tm/database/ql_database.h"
+
+int Connect() { return 1; }

@@ -1,0 +1,3 @@
+#include "tm/tm_memory.h"
+
+int Remember() { return Connect() + 1; }

@@ -1,0 +1,3 @@
+#pragma once
+#include "tm/database/ql_database.h"
+int Remember();

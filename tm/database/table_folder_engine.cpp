@@ -1,0 +1,1324 @@
+#include "tm/database/table_folder_engine.h"
+
+#include <paradox.h>
+#include <shapefil.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "core/code_pages.h"
+#include "core/file_utils.h"
+#include "core/format.h"
+#include "core/str_utils.h"
+#include "platform/client_library.h"
+#include "tm/database/database_strings.h"
+#include "tm/database/ql_provider.h"
+
+// pxlib's own check value of a password, which a protected table's header holds.
+extern "C" unsigned long px_passwd_checksum(const char* Password);
+
+namespace ql {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#define QL_PX_FUNCTIONS(X)                                                                                         \
+  X(PX_boot) X(PX_new2) X(PX_open_file) X(PX_create_file) X(PX_get_fields) X(PX_get_num_fields)                   \
+  X(PX_get_num_records) X(PX_get_record) X(PX_get_recordsize) X(PX_get_data_alpha) X(PX_get_data_long)            \
+  X(PX_get_data_short) X(PX_get_data_double) X(PX_get_data_byte) X(PX_put_data_alpha)         \
+  X(PX_put_data_long) X(PX_put_data_short) X(PX_put_data_double) X(PX_put_data_byte) X(PX_put_data_blob)          \
+  X(PX_put_record) X(PX_set_value) X(PX_set_parameter) X(PX_set_tablename) X(PX_set_blob_file) X(PX_close)        \
+  X(PX_delete) X(px_passwd_checksum)
+QL_CLIENT_TABLE(TPxCalls, QL_PX_FUNCTIONS)
+
+#define QL_DBF_FUNCTIONS(X)                                                                                        \
+  X(DBFOpen) X(DBFCreateEx) X(DBFGetFieldCount) X(DBFGetRecordCount) X(DBFAddField) X(DBFGetFieldInfo)            \
+  X(DBFReadStringAttribute) X(DBFIsAttributeNULL) X(DBFWriteStringAttribute) X(DBFWriteNULLAttribute)              \
+  X(DBFWriteIntegerAttribute) X(DBFWriteDoubleAttribute) X(DBFWriteLogicalAttribute) X(DBFWriteAttributeDirectly) \
+  X(DBFIsRecordDeleted) X(DBFClose) X(DBFGetNativeFieldType) X(DBFGetCodePage)
+QL_CLIENT_TABLE(TDbfCalls, QL_DBF_FUNCTIONS)
+
+// pxlib (package pxlib1) and shapelib (libshp2), loaded at the first connect to such a folder.
+const TPxCalls& Px() {
+  const TPxCalls& Calls = RequireClientLibrary<TPxCalls>(
+      "libpx.so.0", [](const std::string& Error) { return QlDBException(Utf8ToWide(Error)); });
+  static std::once_flag Booted;
+  std::call_once(Booted, [&] { Calls.PX_boot(); });
+  return Calls;
+}
+
+const TDbfCalls& Dbf() {
+  return RequireClientLibrary<TDbfCalls>("libshp.so.2",
+                                         [](const std::string& Error) { return QlDBException(Utf8ToWide(Error)); });
+}
+
+// pxlib reports through a handler and goes on with a failure result: the first error is kept.
+thread_local std::string PxError;
+void PxHandler(pxdoc_t*, int Type, const char* Message, void*) {
+  if (Type != PX_Warning && PxError.empty()) PxError = Message ? Message : "pxlib error";
+}
+
+[[noreturn]] void Fail(const AnsiString& Message) { throw QlDBException(Utf8ToWide(Message)); }
+
+// The language drivers known here: name, code page, dBase language driver byte.
+struct TDriver {
+  const char* Name;
+  int CodePage;
+  int Ldid;
+};
+constexpr TDriver Drivers[] = {{"DBWINUS0", 1252, 0x57}, {"DBWINWE0", 1252, 0x58}, {"DB437US0", 437, 0x01},
+                               {"DB850WE0", 850, 0x02},  {"DB852PO0", 852, 0x64},  {"DB866RU0", 866, 0x65}};
+
+int CodePageOfLdid(int Ldid) {
+  for (const TDriver& D : Drivers)
+    if (D.Ldid == Ldid) return D.CodePage;
+  switch (Ldid) {
+    case 0x03: return 1252;
+    case 0xC8: return 1250;
+    case 0xC9: return 1251;
+    case 0xCA: return 1254;
+    case 0xCB: return 1253;
+    case 0x7D: return 1255;
+    case 0x7E: return 1256;
+    default: return 1252;
+  }
+}
+
+// A column as the file keeps it.
+struct TColumn {
+  AnsiString Name;
+  char Type = 0;  // pxlib's field type for Paradox, the DBF type letter for dBase
+  int Length = 0;
+  int Decimals = 0;
+};
+
+struct TTable {
+  AnsiString Name;  // as the file names it, without extension
+  fs::path File;    // .db or .dbf
+  std::vector<TColumn> Columns;
+  int CodePage = 1252;
+  int Ldid = 0x57;
+  AnsiString Password;  // a protected Paradox table's
+  bool Protected = false;
+  // Why the table is not read (protected without its password given, a code page without a
+  // converter); empty when it is.
+  AnsiString Refusal;
+  bool ReadOnly = false;  // holds fields this layer cannot write back
+  // The file as this connection last read or wrote it: a write-back over a file that another
+  // program wrote since would lose that program's rows.
+  fs::file_time_type Stamp{};
+  uintmax_t Size = 0;
+};
+
+void TakeStamp(TTable& T) {
+  std::error_code E;
+  T.Stamp = fs::last_write_time(T.File, E);
+  T.Size = fs::file_size(T.File, E);
+}
+
+AnsiString Upper(const AnsiString& Text) { return UpperCaseAscii(Text); }
+
+// Days since 1 January 1 (day 1) from a civil date and back, as Paradox counts them.
+int64_t DaysFromCivil(int64_t Y, int64_t M, int64_t D) {
+  Y -= M <= 2;
+  const int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
+  const int64_t Yoe = Y - Era * 400;
+  const int64_t Doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
+  const int64_t Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
+  return Era * 146097 + Doe - 719468 + 719163;  // 1970-01-01 is day 719163
+}
+void CivilFromDays(int64_t Days, int& Y, int& M, int& D) {
+  int64_t Z = Days - 719163 + 719468;
+  const int64_t Era = (Z >= 0 ? Z : Z - 146096) / 146097;
+  const int64_t Doe = Z - Era * 146097;
+  const int64_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
+  const int64_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
+  const int64_t Mp = (5 * Doy + 2) / 153;
+  D = static_cast<int>(Doy - (153 * Mp + 2) / 5 + 1);
+  M = static_cast<int>(Mp < 10 ? Mp + 3 : Mp - 9);
+  Y = static_cast<int>(Yoe + Era * 400 + (M <= 2));
+}
+
+AnsiString DateText(int64_t Days) {
+  int Y, M, D;
+  CivilFromDays(Days, Y, M, D);
+  char Buffer[32];
+  snprintf(Buffer, sizeof Buffer, "%04d-%02d-%02d", Y, M, D);
+  return Buffer;
+}
+AnsiString TimeText(int64_t Millis) {
+  char Buffer[32];
+  snprintf(Buffer, sizeof Buffer, "%02d:%02d:%02d", static_cast<int>(Millis / 3600000), static_cast<int>(Millis / 60000 % 60),
+           static_cast<int>(Millis / 1000 % 60));
+  return Buffer;
+}
+// "YYYY-MM-DD[ HH:MM:SS]" (or "T" between); false when the text is none.
+bool ParseDateTime(const AnsiString& Text, int64_t& Days, int64_t& Millis) {
+  int Y = 0, M = 0, D = 0, H = 0, N = 0, S = 0;
+  const int Read = sscanf(Text.c_str(), "%d-%d-%d%*[ T]%d:%d:%d", &Y, &M, &D, &H, &N, &S);
+  if (Read < 3 || M < 1 || M > 12 || D < 1 || D > 31) return false;
+  Days = DaysFromCivil(Y, M, D);
+  Millis = (H * 3600 + N * 60 + S) * 1000LL;
+  return true;
+}
+bool ParseTime(const AnsiString& Text, int64_t& Millis) {
+  int H = 0, N = 0, S = 0;
+  if (sscanf(Text.c_str(), "%d:%d:%d", &H, &N, &S) < 2) return false;
+  Millis = (H * 3600 + N * 60 + S) * 1000LL;
+  return true;
+}
+
+// The SQLite declaration of a column.
+AnsiString Declaration(const TColumn& C, TQlTableFormat Format) {
+  if (Format == TQlTableFormat::Paradox) {
+    switch (C.Type) {
+      case pxfAlpha: return "VARCHAR(" + std::to_string(C.Length) + ")";
+      case pxfShort: return "SMALLINT";
+      case pxfLong:
+      case pxfAutoInc: return "INTEGER";
+      case pxfLogical: return "BOOLEAN";
+      case pxfDate: return "DATE";
+      case pxfTime: return "TIME";
+      case pxfTimestamp: return "TIMESTAMP";
+      // TEXT, not MEMO: SQLite would give a MEMO column numeric affinity ("007" would become 7).
+      case pxfMemoBLOb:
+      case pxfFmtMemoBLOb: return "TEXT";
+      case pxfBLOb:
+      case pxfGraphic:
+      case pxfOLE:
+      case pxfBytes: return "BLOB";
+      default: return "FLOAT";  // number, currency, BCD
+    }
+  }
+  switch (C.Type) {
+    case 'C': return "VARCHAR(" + std::to_string(C.Length) + ")";
+    case 'N':
+    case 'F': return C.Decimals == 0 && C.Length < 19 ? AnsiString("INTEGER") : AnsiString("FLOAT");
+    case 'L': return "BOOLEAN";
+    case 'D': return "DATE";
+    default: return "TEXT";
+  }
+}
+
+// The file's column for a column that a statement made (declared type, as SQLite keeps it).
+TColumn ColumnOfDeclaration(const AnsiString& Name, const AnsiString& Declared, TQlTableFormat Format) {
+  const TQlColumnInfo Info = ColumnFromDeclaration(Name, Declared);
+  TColumn C;
+  C.Name = Name;
+  const bool Paradox = Format == TQlTableFormat::Paradox;
+  switch (Info.DataType) {
+    case ftString:
+    case ftWideString:
+      if (Info.Size > (Paradox ? 255 : 254))
+        Fail("The field '" + Name + "' of " + std::to_string(Info.Size) + " characters is longer than a " +
+             (Paradox ? "Paradox table's texts can be (255)" : "dBase table's texts can be (254)"));
+      C.Type = Paradox ? pxfAlpha : 'C';
+      C.Length = Info.Size;
+      break;
+    case ftSmallint: C.Type = Paradox ? pxfShort : 'N', C.Length = Paradox ? 2 : 6; break;
+    case ftInteger:
+    case ftLargeint: C.Type = Paradox ? pxfLong : 'N', C.Length = Paradox ? 4 : 11; break;
+    case ftBoolean: C.Type = Paradox ? pxfLogical : 'L', C.Length = 1; break;
+    case ftFloat: C.Type = Paradox ? pxfNumber : 'N', C.Length = Paradox ? 8 : 20, C.Decimals = Paradox ? 0 : 6; break;
+    case ftDate: C.Type = Paradox ? pxfDate : 'D', C.Length = Paradox ? 4 : 8; break;
+    case ftTime:
+      if (!Paradox) Fail("dBase tables hold no time field ('" + Name + "')");
+      C.Type = pxfTime, C.Length = 4;
+      break;
+    case ftDateTime:
+      if (!Paradox) Fail("dBase tables hold no date and time field ('" + Name + "')");
+      C.Type = pxfTimestamp, C.Length = 8;
+      break;
+    case ftMemo:
+      if (!Paradox) Fail("dBase tables hold no memo field here ('" + Name + "')");
+      C.Type = pxfMemoBLOb, C.Length = 10;
+      break;
+    case ftBlob:
+      if (!Paradox) Fail("dBase tables hold no blob field here ('" + Name + "')");
+      C.Type = pxfBLOb, C.Length = 10;
+      break;
+    default: Fail("The field '" + Name + "' has a type the table cannot hold (" + Declared + ")");
+  }
+  if (Paradox && Name.size() > 25) Fail("The field name '" + Name + "' is longer than a Paradox table takes (25)");
+  if (!Paradox && Name.size() > 10) Fail("The field name '" + Name + "' is longer than a dBase table takes (10)");
+  return C;
+}
+
+// Texts of the table in its code page; one the code page cannot hold is refused, not changed.
+AnsiString ToCodePage(const AnsiString& Utf8, int CodePage, const TTable& Table) {
+  const WideString Wide = Utf8ToWide(Utf8);
+  const AnsiString Bytes = WideToAnsi(Wide, static_cast<uint32_t>(CodePage));
+  if (AnsiToWide(Bytes, static_cast<uint32_t>(CodePage)) != Wide)
+    Fail("The text '" + Utf8 + "' cannot be kept in the code page " + std::to_string(CodePage) + " of the table '" +
+         Table.Name + "'");
+  return Bytes;
+}
+AnsiString FromCodePage(std::string_view Bytes, int CodePage) {
+  return WideToUtf8(AnsiToWide(Bytes, static_cast<uint32_t>(CodePage)));
+}
+
+// A prepared SQLite statement of our own, for loading and writing back.
+class TStmt {
+ public:
+  TStmt(sqlite3* Db, const AnsiString& Sql) : FDb(Db) {
+    if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &S, nullptr) != SQLITE_OK) Fail(sqlite3_errmsg(Db));
+  }
+  ~TStmt() { sqlite3_finalize(S); }
+  bool Step() {
+    const int Rc = sqlite3_step(S);
+    if (Rc == SQLITE_ROW) return true;
+    if (Rc != SQLITE_DONE) Fail(sqlite3_errmsg(FDb));
+    return false;
+  }
+  void Reset() {
+    sqlite3_reset(S);
+    sqlite3_clear_bindings(S);
+  }
+  sqlite3_stmt* S = nullptr;
+
+ private:
+  sqlite3* FDb;
+};
+
+void Exec(sqlite3* Db, const AnsiString& Sql) {
+  char* Error = nullptr;
+  if (sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, &Error) != SQLITE_OK) {
+    const AnsiString Message = Error ? Error : "error";
+    sqlite3_free(Error);
+    Fail(Message);
+  }
+}
+
+AnsiString Q(const AnsiString& Name) { return QuoteIdentifier(Name, '"'); }
+
+// A file beside Final that nobody else can have made (a link planted at the name is not followed).
+fs::path ReserveBeside(const fs::path& Final, const char* Extension) {
+  std::string Pattern = (Final.parent_path() / ("." + Final.stem().string() + ".XXXXXX" + Extension)).string();
+  const int Fd = mkstemps(Pattern.data(), static_cast<int>(strlen(Extension)));
+  if (Fd < 0) Fail("Cannot write beside " + Final.string() + ": " + strerror(errno));
+  close(Fd);
+  return Pattern;
+}
+
+void RemoveQuietly(const fs::path& File) {
+  std::error_code E;
+  fs::remove(File, E);
+}
+
+// A file of the folder whose name equals Stem + Extension ignoring case, or the name in that spelling.
+fs::path SiblingFile(const fs::path& Folder, const AnsiString& Stem, const AnsiString& Extension) {
+  std::error_code E;
+  for (const auto& Entry : fs::directory_iterator(Folder, E)) {
+    const std::string Name = Entry.path().filename().string();
+    if (SameTextAscii(Name, Stem + Extension)) return Entry.path();
+  }
+  return Folder / (Stem + Extension);
+}
+
+struct TIndexLine {
+  AnsiString Kind;  // "primary", "unique", "index"
+  AnsiString Name;
+  std::vector<AnsiString> Fields;
+};
+
+// The index definitions beside a table; lines that do not name plain names are passed over.
+std::vector<TIndexLine> ReadIndexFile(const fs::path& File) {
+  std::vector<TIndexLine> Lines;
+  std::ifstream In(File);
+  std::string Line;
+  while (std::getline(In, Line)) {
+    std::vector<AnsiString> Parts;
+    size_t Start = 0;
+    while (Start <= Line.size()) {
+      const size_t End = std::min(Line.find('\t', Start), Line.size());
+      Parts.push_back(Line.substr(Start, End - Start));
+      Start = End + 1;
+    }
+    if (Parts.size() != 3 || (Parts[0] != "primary" && Parts[0] != "unique" && Parts[0] != "index")) continue;
+    TIndexLine Index{Parts[0], Parts[1], SplitFieldNames(Parts[2])};
+    bool Plain = IsPlainSqlName(Index.Name) && !Index.Fields.empty();
+    for (const AnsiString& F : Index.Fields) Plain = Plain && IsPlainSqlName(F);
+    if (Plain) Lines.push_back(std::move(Index));
+  }
+  return Lines;
+}
+
+// A Paradox blob file (.mb) in memory. A blob field of a record ends in ten bytes: the blob's place
+// in the file (its block's offset, the low byte its slot in a block of small blobs, 255 for a
+// block of its own), its length and its modification number; the bytes before them repeat the
+// blob's beginning. A block of its own (type 2) holds the blob after a 9-byte head; a block of
+// small blobs (type 3) has after a 12-byte head 64 slots of 5 bytes, the first the blob's offset
+// in the block in 16-byte units.
+struct TBlobFile {
+  std::string Bytes;
+  bool Read(const char* Field, int Length, std::string& Value) const {
+    if (Length < 10) return false;
+    const auto* P = reinterpret_cast<const unsigned char*>(Field + Length - 10);
+    const uint32_t Place = P[0] | P[1] << 8 | P[2] << 16 | static_cast<uint32_t>(P[3]) << 24;
+    const uint32_t Size = P[4] | P[5] << 8 | P[6] << 16 | static_cast<uint32_t>(P[7]) << 24;
+    if (Size == 0) return false;
+    // A blob that fits before the ten bytes stands there whole.
+    if (Place == 0 && Size <= static_cast<uint32_t>(Length - 10)) {
+      Value.assign(Field, Size);
+      return true;
+    }
+    const size_t Block = Place & 0xFFFFFF00u, Slot = Place & 0xFFu;
+    if (Block >= Bytes.size()) return false;
+    size_t Start;
+    if (Bytes[Block] == 2 && Slot == 0xFF) {
+      Start = Block + 9;
+    } else if (Bytes[Block] == 3 && Slot < 64) {
+      const size_t Entry = Block + 12 + Slot * 5;
+      if (Entry >= Bytes.size()) return false;
+      Start = Block + static_cast<unsigned char>(Bytes[Entry]) * 16u;
+    } else {
+      return false;
+    }
+    if (Start + Size > Bytes.size()) return false;
+    Value.assign(Bytes, Start, Size);
+    return true;
+  }
+};
+
+class TFolderState {
+ public:
+  TFolderState(fs::path Folder, TQlTableFormat Format, AnsiString Password)
+      : Folder(std::move(Folder)), Format(Format), Password(std::move(Password)) {}
+  ~TFolderState() {
+    if (Db) sqlite3_set_authorizer(Db, nullptr, nullptr);
+  }
+
+  const fs::path Folder;
+  const TQlTableFormat Format;
+  const AnsiString Password;
+  std::unique_ptr<TQlSqlEngine> Inner;
+  sqlite3* Db = nullptr;
+  std::map<AnsiString, TTable> Tables;  // by upper-case name
+  std::set<AnsiString> Dirty;           // upper-case names written since the last write-back
+  std::vector<AnsiString>* Collect = nullptr;
+
+  const char* Extension() const { return Format == TQlTableFormat::Paradox ? ".db" : ".dbf"; }
+
+  void Open() {
+    Inner = OpenSqliteEngine(":memory:", true);
+    Db = SqliteHandle(*Inner);
+    std::error_code E;
+    for (const auto& Entry : fs::directory_iterator(Folder, E)) {
+      if (!Entry.is_regular_file(E)) continue;
+      const fs::path& P = Entry.path();
+      if (!SameTextAscii(P.extension().string(), Extension()) || P.stem().string().empty()) continue;
+      Load(P);
+    }
+    if (E) Fail("Cannot read the folder " + Folder.string() + ": " + E.message());
+    sqlite3_set_authorizer(Db, &Authorize, this);
+  }
+
+  // Statements name the tables they write as they are prepared.
+  static int Authorize(void* Self, int Action, const char* A, const char* B, const char*, const char*) {
+    auto* State = static_cast<TFolderState*>(Self);
+    const char* Table = nullptr;
+    switch (Action) {
+      case SQLITE_INSERT:
+      case SQLITE_UPDATE:
+      case SQLITE_DELETE:
+      case SQLITE_CREATE_TABLE:
+      case SQLITE_DROP_TABLE: Table = A; break;
+      case SQLITE_CREATE_INDEX:
+      case SQLITE_DROP_INDEX: Table = B; break;
+      // A renamed table would lose its file: the tables' layout changes only by making them anew.
+      case SQLITE_ALTER_TABLE: return State->Collect ? SQLITE_DENY : SQLITE_OK;
+      default: return SQLITE_OK;
+    }
+    if (State->Collect && Table && strncmp(Table, "sqlite_", 7) != 0) State->Collect->push_back(Table);
+    return SQLITE_OK;
+  }
+
+  // ---- reading the files ----
+
+  void Load(const fs::path& File) {
+    TTable T;
+    T.Name = File.stem().string();
+    T.File = File;
+    if (Tables.count(Upper(T.Name))) return;  // "a.db" beside "A.DB": the first one
+    TakeStamp(T);
+    if (Format == TQlTableFormat::Paradox) LoadParadox(T);
+    else LoadDBase(T);
+    Tables[Upper(T.Name)] = std::move(T);
+  }
+
+  static bool HasBlobs(const std::vector<TColumn>& Columns) {
+    return std::any_of(Columns.begin(), Columns.end(),
+                       [](const TColumn& C) { return C.Type == pxfMemoBLOb || C.Type == pxfBLOb; });
+  }
+  // pxlib writes the blob file of a protected table wrong (its blocks come out of size).
+  static AnsiString ProtectedBlobs(const TTable& T) {
+    return "The table '" + T.Name + "' has memo or blob fields: it cannot be protected by a password here";
+  }
+
+  // A table whose texts no converter here reads is not read at all (rather than read wrong).
+  static bool CodePageKnown(TTable& T) {
+    if (!AnsiToWide("A", static_cast<uint32_t>(T.CodePage)).empty()) return true;
+    T.Refusal = "The table '" + T.Name + "' keeps its texts in the code page " + std::to_string(T.CodePage) +
+                ", which cannot be read here";
+    return false;
+  }
+
+  void CreateMirror(const TTable& T, int KeyCount, const std::vector<TIndexLine>& Indexes) {
+    AnsiString Sql = "CREATE TABLE " + Q(T.Name) + " (";
+    for (size_t I = 0; I < T.Columns.size(); ++I) {
+      const TColumn& C = T.Columns[I];
+      const AnsiString Decl = Declaration(C, Format);
+      Sql += (I ? ", " : "") + Q(C.Name) + " " + Decl;
+      if (Decl.rfind("VARCHAR", 0) == 0) Sql += " CHECK (length(" + Q(C.Name) + ") <= " + std::to_string(C.Length) + ")";
+    }
+    std::vector<AnsiString> Key;
+    for (int I = 0; I < KeyCount && I < static_cast<int>(T.Columns.size()); ++I) Key.push_back(T.Columns[I].Name);
+    if (Key.empty())
+      for (const TIndexLine& L : Indexes)
+        if (L.Kind == "primary") Key = L.Fields;
+    if (!Key.empty()) {
+      Sql += ", PRIMARY KEY (";
+      for (size_t I = 0; I < Key.size(); ++I) Sql += (I ? ", " : "") + Q(Key[I]);
+      Sql += ")";
+    }
+    Exec(Db, Sql + ")");
+    for (const TIndexLine& L : Indexes) {
+      if (L.Kind == "primary") continue;
+      AnsiString Index = "CREATE " + AnsiString(L.Kind == "unique" ? "UNIQUE " : "") + "INDEX " + Q(L.Name) + " ON " +
+                         Q(T.Name) + " (";
+      for (size_t I = 0; I < L.Fields.size(); ++I) Index += (I ? ", " : "") + Q(L.Fields[I]);
+      try {
+        Exec(Db, Index + ")");
+      } catch (const QlDBException&) {
+        // An index over fields the table no longer has: the table stays readable without it.
+      }
+    }
+  }
+
+  void LoadParadox(TTable& T) {
+    const TPxCalls& P = Px();
+    PxError.clear();
+    pxdoc_t* Doc = P.PX_new2(PxHandler, nullptr, nullptr, nullptr);
+    if (!Doc) Fail("pxlib could not start");
+    struct TCloser {
+      const TPxCalls& P;
+      pxdoc_t* Doc;
+      ~TCloser() {
+        P.PX_close(Doc);
+        P.PX_delete(Doc);
+      }
+    } Closer{P, Doc};
+    if (P.PX_open_file(Doc, T.File.c_str()) < 0) Fail("Cannot read the table " + T.File.string() + ": " + PxError);
+    pxhead_t* Head = Doc->px_head;
+    T.CodePage = Head->px_doscodepage > 0 ? Head->px_doscodepage : 1252;
+    T.Protected = Head->px_encryption != 0;
+    if (T.Protected) {
+      // The header keeps the check value in 32 bits (pxlib widens it with its sign).
+      if (Password.empty() || (P.px_passwd_checksum(Password.c_str()) & 0xFFFFFFFFu) != (Head->px_encryption & 0xFFFFFFFFu)) {
+        T.Refusal = "The table '" + T.Name + "' is protected by a password that was not given";
+        return;
+      }
+      T.Password = Password;
+    }
+    if (!CodePageKnown(T)) return;
+    const int Count = P.PX_get_num_fields(Doc);
+    pxfield_t* Fields = P.PX_get_fields(Doc);
+    bool HasBlob = false;
+    for (int I = 0; I < Count; ++I) {
+      TColumn C{Fields[I].px_fname, Fields[I].px_ftype, Fields[I].px_flen, Fields[I].px_fdc};
+      if (C.Type == pxfMemoBLOb || C.Type == pxfFmtMemoBLOb || C.Type == pxfBLOb || C.Type == pxfGraphic ||
+          C.Type == pxfOLE)
+        HasBlob = true;
+      if (C.Type == pxfBCD || C.Type == pxfOLE || C.Type == pxfGraphic || C.Type == pxfFmtMemoBLOb || C.Type == pxfBytes)
+        T.ReadOnly = true;
+      T.Columns.push_back(C);
+    }
+    // The blob file is read here, not by pxlib (its reader of a blob file overruns its stack on
+    // files that hold no large blob); a protected one would need deciphering first.
+    TBlobFile Blobs;
+    if (HasBlob) {
+      if (T.Protected) {
+        T.Refusal = ProtectedBlobs(T);
+        return;
+      }
+      std::ifstream In(SiblingFile(Folder, T.Name, ".mb"), std::ios::binary);
+      Blobs.Bytes.assign(std::istreambuf_iterator<char>(In), {});
+    }
+    const int KeyCount = Head->px_filetype == pxfFileTypIndexDB ? Head->px_primarykeyfields : 0;
+    CreateMirror(T, KeyCount, ReadIndexFile(SiblingFile(Folder, T.Name, ".qlx")));
+    AnsiString Insert = "INSERT INTO " + Q(T.Name) + " VALUES (";
+    for (int I = 0; I < Count; ++I) Insert += I ? ", ?" : "?";
+    TStmt S(Db, Insert + ")");
+    std::vector<char> Data(static_cast<size_t>(P.PX_get_recordsize(Doc)));
+    const int Records = P.PX_get_num_records(Doc);
+    Exec(Db, "BEGIN");
+    for (int R = 0; R < Records; ++R) {
+      if (!P.PX_get_record(Doc, R, Data.data())) Fail("Cannot read the table " + T.File.string() + ": " + PxError);
+      int Offset = 0;
+      for (int I = 0; I < Count; ++I) {
+        BindParadoxValue(P, Doc, S.S, I + 1, T.Columns[static_cast<size_t>(I)], Data.data() + Offset, T.CodePage, Blobs);
+        Offset += T.Columns[static_cast<size_t>(I)].Length;
+      }
+      S.Step();
+      S.Reset();
+    }
+    Exec(Db, "COMMIT");
+  }
+
+  static void BindParadoxValue(const TPxCalls& P, pxdoc_t* Doc, sqlite3_stmt* S, int At, const TColumn& C, char* Data,
+                               int CodePage, const TBlobFile& Blobs) {
+    long Long = 0;
+    short Short = 0;
+    double Double = 0;
+    char Byte = 0;
+    char* Text = nullptr;
+    switch (C.Type) {
+      case pxfAlpha:
+        if (P.PX_get_data_alpha(Doc, Data, C.Length, &Text) > 0 && Text) {
+          const AnsiString U = FromCodePage(Text, CodePage);
+          Doc->free(Doc, Text);
+          sqlite3_bind_text(S, At, U.data(), static_cast<int>(U.size()), SQLITE_TRANSIENT);
+        }
+        return;
+      case pxfShort:
+        if (P.PX_get_data_short(Doc, Data, C.Length, &Short) > 0) sqlite3_bind_int(S, At, Short);
+        return;
+      case pxfLong:
+      case pxfAutoInc:
+        if (P.PX_get_data_long(Doc, Data, C.Length, &Long) > 0) sqlite3_bind_int64(S, At, Long);
+        return;
+      case pxfLogical:
+        if (P.PX_get_data_byte(Doc, Data, C.Length, &Byte) > 0) sqlite3_bind_int(S, At, Byte ? 1 : 0);
+        return;
+      case pxfDate:
+        if (P.PX_get_data_long(Doc, Data, C.Length, &Long) > 0) {
+          const AnsiString D = DateText(Long);
+          sqlite3_bind_text(S, At, D.data(), static_cast<int>(D.size()), SQLITE_TRANSIENT);
+        }
+        return;
+      case pxfTime:
+        if (P.PX_get_data_long(Doc, Data, C.Length, &Long) > 0) {
+          const AnsiString D = TimeText(Long);
+          sqlite3_bind_text(S, At, D.data(), static_cast<int>(D.size()), SQLITE_TRANSIENT);
+        }
+        return;
+      case pxfTimestamp:
+        if (P.PX_get_data_double(Doc, Data, C.Length, &Double) > 0) {
+          const int64_t Millis = static_cast<int64_t>(std::llround(Double));
+          const AnsiString D = DateText(Millis / 86400000) + " " + TimeText(Millis % 86400000);
+          sqlite3_bind_text(S, At, D.data(), static_cast<int>(D.size()), SQLITE_TRANSIENT);
+        }
+        return;
+      case pxfMemoBLOb:
+      case pxfFmtMemoBLOb:
+      case pxfBLOb: {
+        std::string Value;
+        if (!Blobs.Read(Data, C.Length, Value)) return;
+        if (C.Type == pxfBLOb) {
+          sqlite3_bind_blob(S, At, Value.data(), static_cast<int>(Value.size()), SQLITE_TRANSIENT);
+        } else {
+          const AnsiString U = FromCodePage(Value, CodePage);
+          sqlite3_bind_text(S, At, U.data(), static_cast<int>(U.size()), SQLITE_TRANSIENT);
+        }
+        return;
+      }
+      case pxfNumber:
+      case pxfCurrency:
+        if (P.PX_get_data_double(Doc, Data, C.Length, &Double) > 0) sqlite3_bind_double(S, At, Double);
+        return;
+      default: return;  // read as null; such a table is not written back
+    }
+  }
+
+  void LoadDBase(TTable& T) {
+    const TDbfCalls& D = Dbf();
+    DBFHandle H = D.DBFOpen(T.File.c_str(), "rb");
+    if (!H) Fail("Cannot read the table " + T.File.string());
+    struct TCloser {
+      const TDbfCalls& D;
+      DBFHandle H;
+      ~TCloser() { D.DBFClose(H); }
+    } Closer{D, H};
+    const char* Page = D.DBFGetCodePage(H);
+    T.Ldid = 0;
+    if (Page && strncmp(Page, "LDID/", 5) == 0) T.Ldid = atoi(Page + 5);
+    T.CodePage = CodePageOfLdid(T.Ldid);
+    if (!CodePageKnown(T)) return;
+    const int Count = D.DBFGetFieldCount(H);
+    for (int I = 0; I < Count; ++I) {
+      char Name[XBASE_FLDNAME_LEN_READ + 1] = {};
+      int Width = 0, Decimals = 0;
+      D.DBFGetFieldInfo(H, I, Name, &Width, &Decimals);
+      TColumn C{Name, D.DBFGetNativeFieldType(H, I), Width, Decimals};
+      if (C.Type != 'C' && C.Type != 'N' && C.Type != 'F' && C.Type != 'L' && C.Type != 'D') T.ReadOnly = true;
+      T.Columns.push_back(C);
+    }
+    CreateMirror(T, 0, ReadIndexFile(SiblingFile(Folder, T.Name, ".qlx")));
+    AnsiString Insert = "INSERT INTO " + Q(T.Name) + " VALUES (";
+    for (int I = 0; I < Count; ++I) Insert += I ? ", ?" : "?";
+    TStmt S(Db, Insert + ")");
+    const int Records = D.DBFGetRecordCount(H);
+    Exec(Db, "BEGIN");
+    for (int R = 0; R < Records; ++R) {
+      if (D.DBFIsRecordDeleted(H, R)) continue;
+      for (int I = 0; I < Count; ++I) {
+        const TColumn& C = T.Columns[static_cast<size_t>(I)];
+        if (D.DBFIsAttributeNULL(H, R, I)) continue;
+        const char* Raw = D.DBFReadStringAttribute(H, R, I);
+        if (!Raw) continue;
+        AnsiString Text = Raw;
+        while (!Text.empty() && Text.back() == ' ') Text.pop_back();
+        while (!Text.empty() && Text.front() == ' ' && C.Type != 'C') Text.erase(0, 1);
+        switch (C.Type) {
+          case 'C': {
+            const AnsiString U = FromCodePage(Text, T.CodePage);
+            sqlite3_bind_text(S.S, I + 1, U.data(), static_cast<int>(U.size()), SQLITE_TRANSIENT);
+            break;
+          }
+          case 'N':
+          case 'F':
+            if (Text.empty()) break;
+            if (C.Decimals == 0 && C.Length < 19) sqlite3_bind_int64(S.S, I + 1, strtoll(Text.c_str(), nullptr, 10));
+            else sqlite3_bind_double(S.S, I + 1, strtod(Text.c_str(), nullptr));
+            break;
+          case 'L':
+            if (Text == "T" || Text == "t" || Text == "Y" || Text == "y") sqlite3_bind_int(S.S, I + 1, 1);
+            else if (Text == "F" || Text == "f" || Text == "N" || Text == "n") sqlite3_bind_int(S.S, I + 1, 0);
+            break;
+          case 'D':
+            if (Text.size() == 8) {
+              const AnsiString Iso = Text.substr(0, 4) + "-" + Text.substr(4, 2) + "-" + Text.substr(6, 2);
+              sqlite3_bind_text(S.S, I + 1, Iso.data(), static_cast<int>(Iso.size()), SQLITE_TRANSIENT);
+            }
+            break;
+          default: break;
+        }
+      }
+      S.Step();
+      S.Reset();
+    }
+    Exec(Db, "COMMIT");
+  }
+
+  // ---- writing the files back ----
+
+  bool MirrorHas(const AnsiString& Name) { return !MirrorName(Name).empty(); }
+
+  // A table a statement made: a file of the table's own name, which must be a plain name.
+  TTable& NewTable(const AnsiString& Name) {
+    if (!IsPlainSqlName(Name)) Fail("'" + Name + "' is not a valid table name");
+    TTable T;
+    T.Name = Name;
+    T.File = Folder / (Name + Extension());
+    return Tables.emplace(Upper(Name), std::move(T)).first->second;
+  }
+  // The table of that name, also one made since the last write-back; nullptr when there is none.
+  TTable* FindTable(const AnsiString& Name) {
+    auto It = Tables.find(Upper(Name));
+    if (It != Tables.end()) return &It->second;
+    const AnsiString Spelled = MirrorName(Name);
+    return Spelled.empty() ? nullptr : &NewTable(Spelled);
+  }
+
+  // After every statement: the tables it wrote are written back, or, inside a transaction, once it
+  // ends (a COMMIT given as a statement too).
+  void Wrote(const std::vector<AnsiString>& Names) {
+    for (const AnsiString& N : Names) Dirty.insert(Upper(N));
+    if (!Dirty.empty() && !Deferring && sqlite3_get_autocommit(Db)) WriteBack();
+  }
+  // While on, the write-back waits for Drain (or the end of the connection): a run of writes
+  // rewrites each table once instead of once a statement.
+  bool Deferring = false;
+
+  void WriteBack() {
+    // Write statements that ran hold the tables until reset; a reload may need to drop one.
+    for (sqlite3_stmt* S = sqlite3_next_stmt(Db, nullptr); S; S = sqlite3_next_stmt(Db, S))
+      if (sqlite3_stmt_busy(S) && !sqlite3_stmt_readonly(S)) sqlite3_reset(S);
+    std::set<AnsiString> Pending;
+    Pending.swap(Dirty);
+    AnsiString Failure;
+    for (const AnsiString& Key : Pending) {
+      try {
+        WriteTable(Key);
+      } catch (const Exception& E) {
+        if (Failure.empty()) Failure = WideToUtf8(E.Message());
+        Reload(Key);
+      }
+    }
+    if (!Failure.empty()) Fail(Failure);
+  }
+
+  // After a failed write-back the table is read again, so that it holds what its file holds.
+  void Reload(const AnsiString& Key) {
+    auto It = Tables.find(Key);
+    try {
+      const AnsiString Name = MirrorName(Key);
+      if (!Name.empty()) {
+        sqlite3_set_authorizer(Db, nullptr, nullptr);
+        Exec(Db, "DROP TABLE " + Q(Name));
+        sqlite3_set_authorizer(Db, &Authorize, this);
+      }
+      if (It != Tables.end()) {
+        const fs::path File = It->second.File;
+        Tables.erase(It);
+        std::error_code E;
+        if (fs::exists(File, E)) Load(File);
+      }
+    } catch (const Exception&) {
+      sqlite3_set_authorizer(Db, &Authorize, this);
+    }
+  }
+
+  // The table's name as the statements spelled it; empty when there is none.
+  AnsiString MirrorName(const AnsiString& Name) {
+    TStmt S(Db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+    sqlite3_bind_text(S.S, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
+    return S.Step() ? AnsiString(reinterpret_cast<const char*>(sqlite3_column_text(S.S, 0))) : AnsiString();
+  }
+
+  void WriteTable(const AnsiString& Key) {
+    auto It = Tables.find(Key);
+    const AnsiString Name = MirrorName(Key);
+    if (Name.empty()) {
+      // Dropped: its files go.
+      if (It == Tables.end()) return;
+      const TTable& T = It->second;
+      RemoveQuietly(T.File);
+      for (const char* Extra : {".px", ".mb", ".qlx"}) {
+        const fs::path Sibling = SiblingFile(Folder, T.Name, Extra);
+        std::error_code E;
+        if (fs::exists(Sibling, E)) RemoveQuietly(Sibling);
+      }
+      Tables.erase(It);
+      return;
+    }
+    TTable& T = It == Tables.end() ? NewTable(Name) : It->second;
+    if (!T.Refusal.empty()) Fail(T.Refusal);
+    if (T.ReadOnly) Fail("The table '" + T.Name + "' holds fields that are read here but not written");
+    {
+      std::error_code E;
+      if (fs::exists(T.File, E) && (fs::last_write_time(T.File, E) != T.Stamp || fs::file_size(T.File, E) != T.Size))
+        Fail("The table '" + T.Name + "' was changed by another program since it was read: connect again to write it");
+    }
+    // The columns as the table has them now; those the file had keep their file types.
+    std::vector<TColumn> Columns;
+    std::vector<AnsiString> Key_;
+    {
+      TStmt S(Db, "SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid");
+      sqlite3_bind_text(S.S, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
+      std::map<int, AnsiString> Pk;
+      while (S.Step()) {
+        const AnsiString Column = reinterpret_cast<const char*>(sqlite3_column_text(S.S, 0));
+        const AnsiString Type = sqlite3_column_text(S.S, 1) ? reinterpret_cast<const char*>(sqlite3_column_text(S.S, 1)) : "";
+        const int Position = sqlite3_column_int(S.S, 2);
+        if (Position > 0) Pk[Position] = Column;
+        auto Known = std::find_if(T.Columns.begin(), T.Columns.end(),
+                                  [&](const TColumn& C) { return SameTextAscii(C.Name, Column); });
+        Columns.push_back(Known != T.Columns.end() ? *Known : ColumnOfDeclaration(Column, Type, Format));
+      }
+      for (auto& [P, N] : Pk) Key_.push_back(N);
+    }
+    // Indexes: a Paradox key over the leading fields stays in the file, the rest beside it.
+    std::vector<TIndexLine> Indexes;
+    int KeyCount = 0;
+    if (!Key_.empty()) {
+      bool Leading = Format == TQlTableFormat::Paradox && Key_.size() <= Columns.size();
+      for (size_t I = 0; Leading && I < Key_.size(); ++I) Leading = SameTextAscii(Columns[I].Name, Key_[I]);
+      if (Leading) KeyCount = static_cast<int>(Key_.size());
+      else Indexes.push_back({"primary", "", Key_});
+    }
+    {
+      TStmt S(Db, "SELECT name, \"unique\", origin FROM pragma_index_list(?) ORDER BY seq DESC");
+      sqlite3_bind_text(S.S, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
+      while (S.Step()) {
+        const AnsiString Origin = reinterpret_cast<const char*>(sqlite3_column_text(S.S, 2));
+        if (Origin != "c") continue;
+        TIndexLine L{sqlite3_column_int(S.S, 1) ? "unique" : "index",
+                     reinterpret_cast<const char*>(sqlite3_column_text(S.S, 0)), {}};
+        TStmt F(Db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno");
+        sqlite3_bind_text(F.S, 1, L.Name.c_str(), -1, SQLITE_TRANSIENT);
+        while (F.Step()) L.Fields.push_back(reinterpret_cast<const char*>(sqlite3_column_text(F.S, 0)));
+        Indexes.push_back(std::move(L));
+      }
+    }
+    AnsiString Select = "SELECT ";
+    for (size_t I = 0; I < Columns.size(); ++I) Select += (I ? ", " : "") + Q(Columns[I].Name);
+    Select += " FROM " + Q(Name);
+    if (KeyCount > 0) {
+      Select += " ORDER BY ";
+      for (int I = 0; I < KeyCount; ++I) Select += (I ? ", " : "") + Q(Columns[static_cast<size_t>(I)].Name);
+    } else {
+      Select += " ORDER BY rowid";
+    }
+    TStmt Rows(Db, Select);
+    if (Format == TQlTableFormat::Paradox) WriteParadox(T, Columns, KeyCount, Rows);
+    else WriteDBase(T, Columns, Rows);
+    TakeStamp(T);
+    T.Columns = Columns;
+    // The index definitions the file cannot keep.
+    const fs::path IndexFile = SiblingFile(Folder, T.Name, ".qlx");
+    if (Indexes.empty()) {
+      std::error_code E;
+      if (fs::exists(IndexFile, E)) RemoveQuietly(IndexFile);
+    } else {
+      const fs::path Temp = ReserveBeside(IndexFile, ".qlx");
+      {
+        std::ofstream Out(Temp, std::ios::trunc);
+        for (const TIndexLine& L : Indexes) {
+          AnsiString Fields;
+          for (const AnsiString& F : L.Fields) Fields += (Fields.empty() ? "" : ";") + F;
+          Out << L.Kind << '\t' << (L.Kind == "primary" ? AnsiString("KEY") : L.Name) << '\t' << Fields << '\n';
+        }
+        if (!Out) {
+          RemoveQuietly(Temp);
+          Fail("Cannot write " + IndexFile.string());
+        }
+      }
+      fs::rename(Temp, IndexFile);
+    }
+  }
+
+  void WriteParadox(TTable& T, const std::vector<TColumn>& Columns, int KeyCount, TStmt& Rows) {
+    const TPxCalls& P = Px();
+    const fs::path Temp = ReserveBeside(T.File, ".db");
+    const bool HasBlob = HasBlobs(Columns);
+    if (HasBlob && !T.Password.empty()) Fail(ProtectedBlobs(T));
+    const fs::path MbFinal = SiblingFile(Folder, T.Name, ".mb");
+    const fs::path MbTemp = HasBlob ? ReserveBeside(MbFinal, ".mb") : fs::path();
+    bool Done = false;
+    struct TCleanup {
+      const fs::path &A, &B;
+      bool& Done;
+      ~TCleanup() {
+        if (Done) return;
+        RemoveQuietly(A);
+        if (!B.empty()) RemoveQuietly(B);
+      }
+    } Cleanup{Temp, MbTemp, Done};
+    PxError.clear();
+    pxdoc_t* Doc = P.PX_new2(PxHandler, nullptr, nullptr, nullptr);
+    if (!Doc) Fail("pxlib could not start");
+    bool Closed = false;
+    struct TCloser {
+      const TPxCalls& P;
+      pxdoc_t* Doc;
+      bool& Closed;
+      ~TCloser() {
+        if (!Closed) P.PX_close(Doc);
+        P.PX_delete(Doc);
+      }
+    } Closer{P, Doc, Closed};
+    auto* Fields = static_cast<pxfield_t*>(Doc->malloc(Doc, Columns.size() * sizeof(pxfield_t), "fields"));
+    for (size_t I = 0; I < Columns.size(); ++I) {
+      Fields[I].px_fname = static_cast<char*>(Doc->malloc(Doc, Columns[I].Name.size() + 1, "field name"));
+      strcpy(Fields[I].px_fname, Columns[I].Name.c_str());
+      Fields[I].px_ftype = Columns[I].Type;
+      Fields[I].px_flen = Columns[I].Length;
+      Fields[I].px_fdc = Columns[I].Decimals;
+    }
+    if (P.PX_create_file(Doc, Fields, static_cast<int>(Columns.size()), Temp.c_str(),
+                         KeyCount > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
+      Fail("Cannot write the table " + T.File.string() + ": " + PxError);
+    if (KeyCount > 0) P.PX_set_value(Doc, "numprimkeys", static_cast<float>(KeyCount));
+    P.PX_set_value(Doc, "codepage", static_cast<float>(T.CodePage));
+    P.PX_set_tablename(Doc, T.Name.c_str());
+    if (!T.Password.empty()) P.PX_set_parameter(Doc, "password", T.Password.c_str());
+    if (HasBlob && P.PX_set_blob_file(Doc, MbTemp.c_str()) < 0)
+      Fail("Cannot write the table " + MbFinal.string() + ": " + PxError);
+    const int Size = P.PX_get_recordsize(Doc);
+    std::vector<char> Data(static_cast<size_t>(Size));
+    while (Rows.Step()) {
+      std::fill(Data.begin(), Data.end(), 0);
+      int Offset = 0;
+      for (size_t I = 0; I < Columns.size(); ++I) {
+        PutParadoxValue(P, Doc, Rows.S, static_cast<int>(I), Columns[I], Data.data() + Offset, T);
+        Offset += Columns[I].Length;
+      }
+      if (P.PX_put_record(Doc, Data.data()) < 0) Fail("Cannot write the table " + T.File.string() + ": " + PxError);
+    }
+    P.PX_close(Doc);
+    Closed = true;
+    if (!PxError.empty()) Fail("Cannot write the table " + T.File.string() + ": " + PxError);
+    fs::rename(Temp, T.File);
+    if (HasBlob) fs::rename(MbTemp, MbFinal);
+    Done = true;
+  }
+
+  static void PutParadoxValue(const TPxCalls& P, pxdoc_t* Doc, sqlite3_stmt* S, int At, const TColumn& C, char* Data,
+                              const TTable& T) {
+    const int Type = sqlite3_column_type(S, At);
+    if (Type == SQLITE_NULL) return;  // all zero bytes
+    const AnsiString Text = Type == SQLITE_BLOB ? AnsiString() : AnsiString(reinterpret_cast<const char*>(sqlite3_column_text(S, At)));
+    int64_t Days = 0, Millis = 0;
+    switch (C.Type) {
+      case pxfAlpha: {
+        AnsiString Bytes = ToCodePage(Text, T.CodePage, T);
+        if (static_cast<int>(Bytes.size()) > C.Length)
+          Fail("The text '" + Text + "' is longer than the field '" + C.Name + "' of '" + T.Name + "'");
+        if (!Bytes.empty()) P.PX_put_data_alpha(Doc, Data, C.Length, Bytes.data());
+        return;
+      }
+      case pxfShort: P.PX_put_data_short(Doc, Data, C.Length, static_cast<short>(sqlite3_column_int(S, At))); return;
+      case pxfLong:
+      case pxfAutoInc: P.PX_put_data_long(Doc, Data, C.Length, static_cast<int>(sqlite3_column_int64(S, At))); return;
+      case pxfLogical: P.PX_put_data_byte(Doc, Data, C.Length, sqlite3_column_int(S, At) ? 1 : 0); return;
+      case pxfNumber:
+      case pxfCurrency: P.PX_put_data_double(Doc, Data, C.Length, sqlite3_column_double(S, At)); return;
+      case pxfDate:
+        if (!ParseDateTime(Text, Days, Millis)) Fail("'" + Text + "' is no date (field '" + C.Name + "')");
+        P.PX_put_data_long(Doc, Data, C.Length, static_cast<int>(Days));
+        return;
+      case pxfTime:
+        if (!ParseTime(Text, Millis)) Fail("'" + Text + "' is no time (field '" + C.Name + "')");
+        P.PX_put_data_long(Doc, Data, C.Length, static_cast<int>(Millis));
+        return;
+      case pxfTimestamp:
+        if (!ParseDateTime(Text, Days, Millis)) Fail("'" + Text + "' is no date and time (field '" + C.Name + "')");
+        P.PX_put_data_double(Doc, Data, C.Length, static_cast<double>(Days * 86400000LL + Millis));
+        return;
+      case pxfMemoBLOb: {
+        AnsiString Bytes = ToCodePage(Text, T.CodePage, T);
+        if (!Bytes.empty()) P.PX_put_data_blob(Doc, Data, C.Length, Bytes.data(), static_cast<int>(Bytes.size()));
+        return;
+      }
+      case pxfBLOb: {
+        const auto* Blob = static_cast<const char*>(sqlite3_column_blob(S, At));
+        AnsiString Bytes(Blob ? Blob : "", static_cast<size_t>(sqlite3_column_bytes(S, At)));
+        if (!Bytes.empty()) P.PX_put_data_blob(Doc, Data, C.Length, Bytes.data(), static_cast<int>(Bytes.size()));
+        return;
+      }
+      default: return;
+    }
+  }
+
+  void WriteDBase(TTable& T, const std::vector<TColumn>& Columns, TStmt& Rows) {
+    const TDbfCalls& D = Dbf();
+    const fs::path Temp = ReserveBeside(T.File, ".dbf");
+    bool Done = false;
+    struct TCleanup {
+      const fs::path& A;
+      bool& Done;
+      ~TCleanup() {
+        if (!Done) RemoveQuietly(A);
+      }
+    } Cleanup{Temp, Done};
+    const AnsiString Page = "LDID/" + std::to_string(T.Ldid);
+    DBFHandle H = D.DBFCreateEx(Temp.c_str(), Page.c_str());
+    if (!H) Fail("Cannot write the table " + T.File.string());
+    bool Closed = false;
+    struct TCloser {
+      const TDbfCalls& D;
+      DBFHandle H;
+      bool& Closed;
+      ~TCloser() {
+        if (!Closed) D.DBFClose(H);
+      }
+    } Closer{D, H, Closed};
+    for (const TColumn& C : Columns) {
+      const DBFFieldType Type = C.Type == 'C' ? FTString
+                                : C.Type == 'L' ? FTLogical
+                                : C.Type == 'D' ? FTDate
+                                : C.Decimals == 0 ? FTInteger
+                                                  : FTDouble;
+      if (D.DBFAddField(H, C.Name.c_str(), Type, C.Length, C.Decimals) < 0)
+        Fail("Cannot add the field '" + C.Name + "' to " + T.File.string());
+    }
+    int Record = 0;
+    int64_t Days = 0, Millis = 0;
+    while (Rows.Step()) {
+      for (size_t I = 0; I < Columns.size(); ++I) {
+        const TColumn& C = Columns[I];
+        const int At = static_cast<int>(I), Field = static_cast<int>(I);
+        if (sqlite3_column_type(Rows.S, At) == SQLITE_NULL) {
+          D.DBFWriteNULLAttribute(H, Record, Field);
+          continue;
+        }
+        const AnsiString Text = reinterpret_cast<const char*>(sqlite3_column_text(Rows.S, At));
+        switch (C.Type) {
+          case 'C': {
+            const AnsiString Bytes = ToCodePage(Text, T.CodePage, T);
+            if (static_cast<int>(Bytes.size()) > C.Length)
+              Fail("The text '" + Text + "' is longer than the field '" + C.Name + "' of '" + T.Name + "'");
+            D.DBFWriteStringAttribute(H, Record, Field, Bytes.c_str());
+            break;
+          }
+          case 'L': D.DBFWriteLogicalAttribute(H, Record, Field, sqlite3_column_int(Rows.S, At) ? 'T' : 'F'); break;
+          case 'D': {
+            if (!ParseDateTime(Text, Days, Millis)) Fail("'" + Text + "' is no date (field '" + C.Name + "')");
+            int Y, M, Dd;
+            CivilFromDays(Days, Y, M, Dd);
+            char Buffer[16];
+            snprintf(Buffer, sizeof Buffer, "%04d%02d%02d", Y, M, Dd);
+            D.DBFWriteAttributeDirectly(H, Record, Field, Buffer);
+            break;
+          }
+          default:
+            if (C.Decimals == 0) D.DBFWriteIntegerAttribute(H, Record, Field, static_cast<int>(sqlite3_column_int64(Rows.S, At)));
+            else D.DBFWriteDoubleAttribute(H, Record, Field, sqlite3_column_double(Rows.S, At));
+        }
+      }
+      ++Record;
+    }
+    D.DBFClose(H);
+    Closed = true;
+    fs::rename(Temp, T.File);
+    Done = true;
+  }
+};
+
+class TFolderStatement : public TQlSqlStatement {
+ public:
+  TFolderStatement(std::shared_ptr<TFolderState> State, std::unique_ptr<TQlSqlStatement> Inner,
+                   std::vector<AnsiString> Writes)
+      : FState(std::move(State)), FInner(std::move(Inner)), FWrites(std::move(Writes)) {}
+  int ParamCount() const override { return FInner->ParamCount(); }
+  void Bind(int Index, const TQlVariant& Value) override { FInner->Bind(Index, Value); }
+  void Execute() override {
+    FInner->Execute();
+    FState->Wrote(FWrites);
+  }
+  const std::vector<TQlColumnInfo>& Columns() const override { return FInner->Columns(); }
+  bool Fetch(std::vector<TQlVariant>& Row) override { return FInner->Fetch(Row); }
+  int64_t RowsAffected() const override { return FInner->RowsAffected(); }
+
+ private:
+  std::shared_ptr<TFolderState> FState;
+  std::unique_ptr<TQlSqlStatement> FInner;
+  std::vector<AnsiString> FWrites;
+};
+
+class TFolderEngine : public TQlTableFolderEngine {
+ public:
+  explicit TFolderEngine(std::shared_ptr<TFolderState> State) : FState(std::move(State)) {}
+
+  std::unique_ptr<TQlSqlStatement> Prepare(const AnsiString& Sql) override {
+    std::vector<AnsiString> Writes;
+    std::unique_ptr<TQlSqlStatement> Inner;
+    FState->Collect = &Writes;
+    try {
+      Inner = FState->Inner->Prepare(Sql);
+    } catch (const QlDBException& E) {
+      FState->Collect = nullptr;
+      Explain(E);
+      throw;
+    }
+    FState->Collect = nullptr;
+    return std::make_unique<TFolderStatement>(FState, std::move(Inner), std::move(Writes));
+  }
+  void ExecDirect(const AnsiString& Sql) override {
+    std::vector<AnsiString> Writes;
+    FState->Collect = &Writes;
+    try {
+      FState->Inner->ExecDirect(Sql);
+    } catch (const QlDBException& E) {
+      FState->Collect = nullptr;
+      // What ran before the failing statement stays: its tables are written all the same.
+      if (!Writes.empty() && sqlite3_get_autocommit(FState->Db)) {
+        try {
+          FState->Wrote(Writes);
+        } catch (const Exception&) {
+        }
+      }
+      Explain(E);
+      throw;
+    }
+    FState->Collect = nullptr;
+    FState->Wrote(Writes);
+  }
+  std::vector<AnsiString> TableNames() override {
+    std::vector<AnsiString> Names = FState->Inner->TableNames();
+    for (const auto& [Key, T] : FState->Tables)
+      if (!T.Refusal.empty()) Names.push_back(T.Name);
+    std::sort(Names.begin(), Names.end());
+    return Names;
+  }
+  std::vector<TQlColumnInfo> TableColumns(const AnsiString& Table) override {
+    RequireUnlocked(Table);
+    return FState->Inner->TableColumns(Table);
+  }
+  std::vector<AnsiString> KeyFields(const AnsiString& Table) override {
+    RequireUnlocked(Table);
+    return FState->Inner->KeyFields(Table);
+  }
+  AnsiString QuoteName(const AnsiString& Name) const override { return Q(Name); }
+  AnsiString DBMSName() override { return FState->Format == TQlTableFormat::Paradox ? "Paradox" : "dBase"; }
+  AnsiString DatabaseName() override { return FState->Folder.string(); }
+  void StartTransaction() override { FState->Inner->StartTransaction(); }
+  void Commit() override {
+    FState->Inner->Commit();
+    FState->WriteBack();
+  }
+  void Rollback() override {
+    FState->Inner->Rollback();
+    // The tables hold what their files hold again.
+    FState->Dirty.clear();
+  }
+  bool InTransaction() override { return FState->Inner->InTransaction(); }
+  void DeferWrites(bool On) override { FState->Deferring = On; }
+  void Drain() override {
+    if (!FState->Dirty.empty() && sqlite3_get_autocommit(FState->Db)) FState->WriteBack();
+  }
+
+  void CreateTableFromDefs(const AnsiString& TableName, const std::vector<TQlFieldDef>& Fields,
+                           const std::vector<TQlIndexDef>& Indexes) override {
+    if (!IsPlainSqlName(TableName)) Fail("'" + TableName + "' is not a valid table name");
+    if (FState->Tables.count(Upper(TableName)) || FState->MirrorHas(TableName))
+      Fail("The table '" + TableName + "' exists already");
+    AnsiString Sql = "CREATE TABLE " + Q(TableName) + " (";
+    for (size_t I = 0; I < Fields.size(); ++I) {
+      const TQlFieldDef& F = Fields[I];
+      if (!IsPlainSqlName(F.Name)) Fail("'" + F.Name + "' is not a valid field name");
+      AnsiString Type;
+      switch (F.DataType) {
+        case ftString:
+        case ftWideString:
+        case ftFixedChar: Type = "VARCHAR(" + std::to_string(F.Size > 0 ? F.Size : 1) + ")"; break;
+        case ftSmallint: Type = "SMALLINT"; break;
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc: Type = "INTEGER"; break;
+        case ftBoolean: Type = "BOOLEAN"; break;
+        case ftFloat:
+        case ftCurrency: Type = "FLOAT"; break;
+        case ftDate: Type = "DATE"; break;
+        case ftTime: Type = "TIME"; break;
+        case ftDateTime:
+        case ftTimeStamp: Type = "TIMESTAMP"; break;
+        case ftMemo:
+        case ftFmtMemo: Type = "TEXT"; break;
+        case ftBlob:
+        case ftGraphic: Type = "BLOB"; break;
+        default: Fail("The field '" + F.Name + "' has a type the table cannot hold");
+      }
+      // The file's type decides; a type it cannot hold fails here, before anything is made.
+      const TColumn Column = ColumnOfDeclaration(F.Name, Type, FState->Format);
+      Sql += (I ? ", " : "") + Q(F.Name) + " " + Type + (F.Required ? " NOT NULL" : "");
+      if (Column.Type == pxfAlpha || Column.Type == 'C')
+        Sql += " CHECK (length(" + Q(F.Name) + ") <= " + std::to_string(Column.Length) + ")";
+    }
+    // The last primary index is the key.
+    const TQlIndexDef* Primary = nullptr;
+    for (const TQlIndexDef& I : Indexes)
+      if (I.Options & ixPrimary) Primary = &I;
+    if (Primary) {
+      Sql += ", PRIMARY KEY (";
+      const std::vector<AnsiString> Names = IndexFields(Primary->Fields);
+      for (size_t I = 0; I < Names.size(); ++I) Sql += (I ? ", " : "") + Q(Names[I]);
+      Sql += ")";
+    }
+    std::vector<AnsiString> Statements{Sql + ")"};
+    for (const TQlIndexDef& I : Indexes) {
+      if (&I == Primary) continue;
+      if (!IsPlainSqlName(I.Name)) Fail("'" + I.Name + "' is not a valid index name");
+      AnsiString Index = "CREATE " + AnsiString(I.Options & ixUnique ? "UNIQUE " : "") + "INDEX " + Q(I.Name) + " ON " +
+                         Q(TableName) + " (";
+      const std::vector<AnsiString> Names = IndexFields(I.Fields);
+      for (size_t K = 0; K < Names.size(); ++K)
+        Index += (K ? ", " : "") + Q(Names[K]) + (I.Options & ixCaseInsensitive ? " COLLATE NOCASE" : "");
+      Statements.push_back(Index + ")");
+    }
+    // One write-back for the table and its indexes.
+    Exec(FState->Db, "SAVEPOINT maketable");
+    try {
+      std::vector<AnsiString> Writes;
+      for (const AnsiString& S : Statements) {
+        FState->Collect = &Writes;
+        Exec(FState->Db, S);
+        FState->Collect = nullptr;
+      }
+      Exec(FState->Db, "RELEASE maketable");
+    } catch (...) {
+      FState->Collect = nullptr;
+      sqlite3_exec(FState->Db, "ROLLBACK TO maketable; RELEASE maketable", nullptr, nullptr, nullptr);
+      throw;
+    }
+    FState->Wrote({TableName});
+  }
+
+  void SetLanguageDriver(const AnsiString& TableName, const AnsiString& Driver) override {
+    TTable& T = Table(TableName);
+    const TDriver* Found = nullptr;
+    for (const TDriver& D : Drivers)
+      if (SameTextAscii(D.Name, Driver)) Found = &D;
+    if (!Found) Fail("Unknown language driver '" + Driver + "'");
+    if (AnsiToWide("A", static_cast<uint32_t>(Found->CodePage)).empty())
+      Fail("The code page " + std::to_string(Found->CodePage) + " of the language driver '" + Driver +
+           "' cannot be written here");
+    T.CodePage = Found->CodePage;
+    T.Ldid = Found->Ldid;
+    FState->Wrote({T.Name});
+  }
+
+  void SetTablePassword(const AnsiString& TableName, const AnsiString& Password) override {
+    if (FState->Format != TQlTableFormat::Paradox) Fail("Only Paradox tables are protected by passwords");
+    TTable& T = Table(TableName);
+    if (!Password.empty() && FState->HasBlobs(T.Columns)) Fail(FState->ProtectedBlobs(T));
+    T.Password = Password;
+    T.Protected = !Password.empty();
+    FState->Wrote({T.Name});
+  }
+
+  TTableFacts Facts(const AnsiString& TableName) override {
+    const TTable& T = Table(TableName);
+    return {T.CodePage, T.Ldid, T.Protected};
+  }
+
+ private:
+  static std::vector<AnsiString> IndexFields(const AnsiString& Text) {
+    AnsiString List = Text;
+    std::replace(List.begin(), List.end(), '+', ';');
+    return SplitFieldNames(List);
+  }
+  TTable& Table(const AnsiString& Name) {
+    TTable* T = FState->FindTable(Name);
+    if (!T) Fail(WideToUtf8(Format(res::STableNotFound, {Utf8ToWide(Name)})));
+    RequireUnlocked(Name);
+    return *T;
+  }
+  void RequireUnlocked(const AnsiString& Name) {
+    auto It = FState->Tables.find(Upper(Name));
+    if (It != FState->Tables.end() && !It->second.Refusal.empty()) Fail(It->second.Refusal);
+  }
+  // "no such table" for a protected table says what is missing.
+  void Explain(const QlDBException& E) {
+    const AnsiString Message = WideToUtf8(E.Message());
+    const size_t At = Message.find("no such table: ");
+    if (At == AnsiString::npos) return;
+    AnsiString Name = Message.substr(At + 15);
+    const size_t End = Name.find_first_of(" (");
+    if (End != AnsiString::npos) Name.erase(End);
+    RequireUnlocked(Name);
+  }
+  std::shared_ptr<TFolderState> FState;
+};
+
+}  // namespace
+
+int LanguageDriverCodePage(const AnsiString& Driver) {
+  for (const TDriver& D : Drivers)
+    if (SameTextAscii(D.Name, Driver)) return D.CodePage;
+  return 0;
+}
+
+std::unique_ptr<TQlTableFolderEngine> OpenTableFolderEngine(const AnsiString& Folder, TQlTableFormat TableFormat,
+                                                            const AnsiString& Password) {
+  const fs::path Path = ToSystemPath(Folder);
+  std::error_code E;
+  if (Folder.empty() || !fs::is_directory(Path, E))
+    throw QlDBException(Format(res::SDbisamFolderMissing, {Utf8ToWide(Folder)}));
+  auto State = std::make_shared<TFolderState>(Path, TableFormat, Password);
+  State->Open();
+  return std::make_unique<TFolderEngine>(std::move(State));
+}
+
+}  // namespace ql

@@ -1,0 +1,52 @@
+// The engine of a folder of Paradox (.db) or dBase (.dbf) tables, our stand-in for the local
+// tables of the Borland engine. Connecting reads every table of the folder (pxlib for Paradox,
+// shapelib's DBF functions for dBase, both loaded at the first connect) into an SQLite database
+// in memory, where statements run as on any engine; after each statement that wrote, the tables
+// it wrote are written back to their files whole (a new file beside the old one, renamed over
+// it), so the files always hold what the statements left. Inside a transaction of the engine the
+// write-back waits for the commit, and while writes are deferred (DeferWrites) for Drain or the
+// end of the connection.
+//
+// What neither format keeps is kept beside the table in "NAME.qlx": the indexes of a dBase table,
+// and those of a Paradox table other than its primary key (the leading fields of a keyed table).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "tm/database/ql_dataset.h"
+#include "tm/database/sql_engine.h"
+
+namespace ql {
+
+enum class TQlTableFormat : uint8_t { Paradox, DBase };
+
+class TQlTableFolderEngine : public TQlSqlEngine {
+ public:
+  // Makes a table from field and index definitions (index fields split at ";" or "+"), with the
+  // default language driver of the format, and writes its file. A primary index whose fields are
+  // the leading fields makes a keyed Paradox table.
+  virtual void CreateTableFromDefs(const AnsiString& TableName, const std::vector<TQlFieldDef>& Fields,
+                                   const std::vector<TQlIndexDef>& Indexes) = 0;
+  // Gives a table another language driver ("DBWINUS0", ...): the code page its texts are kept in.
+  virtual void SetLanguageDriver(const AnsiString& TableName, const AnsiString& Driver) = 0;
+  // Protects a Paradox table with a password; the connection knows it from then on.
+  virtual void SetTablePassword(const AnsiString& TableName, const AnsiString& Password) = 0;
+  // The code page and whether the table is protected, as its file says (for the tests).
+  struct TTableFacts {
+    int CodePage = 0;
+    int LanguageDriverId = 0;  // dBase: the header's language driver byte
+    bool Protected = false;
+  };
+  virtual TTableFacts Facts(const AnsiString& TableName) = 0;
+};
+
+// Folder: an existing folder; Password: the password of protected Paradox tables (a protected
+// table it does not open is listed, and a statement on it says that its password is missing).
+std::unique_ptr<TQlTableFolderEngine> OpenTableFolderEngine(const AnsiString& Folder, TQlTableFormat Format,
+                                                            const AnsiString& Password);
+
+// The code page of a language driver name, 0 when it is not one of those known here.
+int LanguageDriverCodePage(const AnsiString& Driver);
+
+}  // namespace ql

@@ -1,0 +1,366 @@
+// Paradox and dBase tables in a folder through the BDE types: tables made and read back by peers
+// that are not ours (pxlib's own writer, Python's dbf module, dbview), tables made from the
+// statement builder's definitions, and what the files cannot take.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tm/database/ql_database.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/ql_provider.h"
+#include "tm/database/table_folder_engine.h"
+#include "tm/database/tests/db_test_servers.h"
+#include "tm/database/tests/local_table_peers.h"
+#include "tm/database/tests/sql_test_rows.h"
+
+namespace ql {
+namespace {
+
+namespace fs = std::filesystem;
+using dbtest::RunPeer;
+
+class LocalTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char Pattern[] = "/tmp/ql_local_tables_XXXXXX";
+    ASSERT_NE(mkdtemp(Pattern), nullptr);
+    Folder = Pattern;
+  }
+  void TearDown() override {
+    Db.Disconnect();
+    std::error_code E;
+    fs::remove_all(Folder, E);
+  }
+  void Connect(TQlDatabaseType Type, const char16_t* Password = u"") {
+    Db.Disconnect();
+    Db.CreateConnection(Type, {}, Utf8ToWide(Folder.string()), {}, {}, Password, {}, false);
+    Db.Connect();
+  }
+  std::string Peer(const std::vector<std::string>& Args) {
+    int Status = 0;
+    std::string Out = RunPeer(Args, Status);
+    EXPECT_EQ(Status, 0) << Out;
+    return Out;
+  }
+  void Exec(const AnsiString& Sql, const std::vector<TQlVariant>& Values = {}) { tmtest::ExecSql(Db, Sql, Values); }
+  std::string Rows(const AnsiString& Sql) { return tmtest::DataSetRows(Db, Sql); }
+  std::string Failure(const std::function<void()>& Action) {
+    try {
+      Action();
+    } catch (const Exception& E) {
+      return WideToUtf8(E.Message());
+    }
+    return "no failure";
+  }
+  TQlTableFolderEngine& Engine() { return *dynamic_cast<TQlTableFolderEngine*>(Db.GetProvider().GetConnection()); }
+
+  fs::path Folder;
+  TQlDatabase Db;
+};
+
+TEST_F(LocalTablesTest, ParadoxTableOfPxlibReadWrittenAndReadBackByPxlib) {
+  const std::string File = (Folder / "PRODUCTS.DB").string();
+  Peer({dbtest::PxTableTool(), "create", File, "-"});
+  Connect(dtParadox);
+  std::vector<AnsiString> Names;
+  Db.GetTableNames(Names);
+  EXPECT_EQ(Names, std::vector<AnsiString>{"PRODUCTS"});
+  EXPECT_EQ(Db.GetKeyFields("products"), "ID");
+  EXPECT_EQ(Rows("SELECT ID, NAME, NAME_DE, NOTE FROM PRODUCTS ORDER BY ID"),
+            "1|Apple|-|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n");
+  // A query with parameters, as the database targets write.
+  Exec("UPDATE PRODUCTS SET NAME_DE = :a WHERE ID = :b", {TQlVariant(u"Birne \u00fc"), TQlVariant(2)});
+  Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (:a, :b)", {TQlVariant(0), TQlVariant("Zero")});
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
+            "keys=1 codepage=1252 protected=0\n0|Zero|-|-\n1|Apple|-|fruit\n2|P\u00e9ar|Birne \u00fc|-\n3|Plum|Pflaume|-\n");
+  // A table dataset edits by the key, and the next connection reads what was written.
+  auto Table = Db.CreateTable("PRODUCTS", false);
+  Db.OpenDataSet(*Table);
+  const TQlVariant One(1);
+  ASSERT_TRUE(Table->Locate("ID", {&One, 1}, false));
+  Table->Edit();
+  Table->FieldByName("NOTE").SetValue(TQlVariant("red"));
+  Db.Post(*Table);
+  EXPECT_EQ(Failure([&] { Db.Post(*Table); }), "Dataset not in edit or insert mode");
+  Connect(dtParadox);
+  EXPECT_EQ(Rows("SELECT NOTE FROM PRODUCTS WHERE ID = 1"), "red\n");
+}
+
+TEST_F(LocalTablesTest, ProtectedParadoxTableOpensOnlyWithItsPassword) {
+  const std::string File = (Folder / "PRODUCTS.DB").string();
+  Peer({dbtest::PxTableTool(), "create", File, "secret"});
+  const std::string Before = Peer({dbtest::PxTableTool(), "dump", File});
+  for (const char16_t* Wrong : {u"", u"Secret"}) {
+    Connect(dtParadox, Wrong);
+    std::vector<AnsiString> Names;
+    Db.GetTableNames(Names);
+    EXPECT_EQ(Names, std::vector<AnsiString>{"PRODUCTS"});
+    EXPECT_EQ(Failure([&] { Rows("SELECT NAME FROM PRODUCTS"); }),
+              "The table 'PRODUCTS' is protected by a password that was not given");
+    EXPECT_EQ(Failure([&] { Db.GetKeyFields("PRODUCTS"); }),
+              "The table 'PRODUCTS' is protected by a password that was not given");
+  }
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}), Before);
+  Connect(dtParadox, u"secret");
+  Exec("UPDATE PRODUCTS SET NAME_DE = 'Apfel' WHERE ID = 1");
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
+            "keys=1 codepage=1252 protected=1\n1|Apple|Apfel|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n");
+}
+
+// The statement builder's definitions make the table; the statement text plays no part.
+TEST_F(LocalTablesTest, TablesFromDefinitionsGetLanguageDriverPasswordAndKey) {
+  struct TRow {
+    const char* Name;
+    TQlDatabaseType Type;
+    const char16_t* Password;
+    const char* File;
+    bool Memo;
+  };
+  for (const TRow& Row : {TRow{"paradox protected", dtParadox, u"pw1", "NOTES.db", false},
+                          TRow{"paradox with memo", dtParadox, u"", "NOTES.db", true},
+                          TRow{"dbase", dtDbase, u"pw1", "NOTES.dbf", false}}) {
+    SCOPED_TRACE(Row.Name);
+    std::error_code E;
+    fs::remove(Folder / Row.File, E);
+    fs::remove(Folder / "NOTES.qlx", E);
+    Connect(Row.Type, Row.Password);
+    const bool Paradox = Row.Type == dtParadox;
+    Db.BeginCreateTable("NOTES", nullptr);
+    Db.AddField("NOTEID", ftInteger, true);
+    Db.AddField("LANG", ftString, true, 10);
+    Db.AddField("TXT", ftString, false, 60);
+    if (Row.Memo) Db.AddField("BODY", ftMemo, false);
+    Db.AddPrimaryKey({"NOTEID", "LANG"});
+    Db.AppendSQL(", EXTRA INTEGER");
+    Db.EndFieldList();
+    Db.AddIndex("NOTES", {"TXT"}, 0);
+    Db.AddIndex("NOTES", {"NOTEID", "LANG"}, ixUnique);
+    EXPECT_EQ(Db.TableDataSet->IndexDefs.back().Fields, Paradox ? "NOTEID;LANG" : "NOTEID + LANG");
+    Db.ExecuteCreateTable();
+    ASSERT_TRUE(fs::exists(Folder / Row.File));
+    EXPECT_EQ(Db.GetKeyFields("NOTES"), "NOTEID;LANG");
+    auto Columns = Engine().TableColumns("NOTES");
+    EXPECT_EQ(Columns.size(), Row.Memo ? 4u : 3u) << "EXTRA is in the text only";
+    const auto Facts = Engine().Facts("NOTES");
+    EXPECT_EQ(Facts.CodePage, 1252);
+    EXPECT_EQ(Facts.Protected, Paradox && *Row.Password);
+    if (Row.Memo) {
+      Exec("INSERT INTO NOTES (NOTEID, LANG, TXT, BODY) VALUES (:a, :b, :c, :d)",
+           {TQlVariant(7), TQlVariant("de"), TQlVariant(u"Gr\u00fc\u00dfe"), TQlVariant(std::string(3000, 'm'))});
+      // Small blobs share a block of the blob file; an empty one is none.
+      Exec("INSERT INTO NOTES (NOTEID, LANG, BODY) VALUES (8, 'de', :a)", {TQlVariant(u"kurz \u00e4")});
+      Exec("INSERT INTO NOTES (NOTEID, LANG, BODY) VALUES (9, 'de', :a)", {TQlVariant(std::string(40, 'z'))});
+      Exec("INSERT INTO NOTES (NOTEID, LANG) VALUES (10, 'de')");
+    } else {
+      Exec("INSERT INTO NOTES (NOTEID, LANG, TXT) VALUES (:a, :b, :c)",
+           {TQlVariant(7), TQlVariant("de"), TQlVariant(u"Gr\u00fc\u00dfe")});
+    }
+    // The key holds in the next connection: a second row of the same key is refused.
+    Connect(Row.Type, Row.Password);
+    EXPECT_EQ(Db.GetKeyFields("NOTES"), "NOTEID;LANG");
+    EXPECT_NE(Failure([&] { Exec("INSERT INTO NOTES (NOTEID, LANG) VALUES (7, 'de')"); }), "no failure");
+    EXPECT_EQ(Rows(Row.Memo ? "SELECT NOTEID, LANG, TXT, length(BODY), substr(BODY, 1, 6) FROM NOTES ORDER BY NOTEID"
+                            : "SELECT NOTEID, LANG, TXT FROM NOTES"),
+              Row.Memo ? "7|de|Gr\u00fc\u00dfe|3000|mmmmmm\n8|de|-|6|kurz \u00e4\n9|de|-|40|zzzzzz\n10|de|-|-|-\n"
+                       : "7|de|Gr\u00fc\u00dfe\n");
+    if (Row.Memo) {
+      // pxlib cannot write the blob file of a protected table: the password is refused, nothing changes.
+      auto Table = Db.CreateTable("NOTES", false);
+      Table->Exclusive = true;
+      Db.OpenDataSet(*Table);
+      EXPECT_EQ(Failure([&] { AddParadoxPassword(*Table, u"pw"); }),
+                "The table 'NOTES' has memo or blob fields: it cannot be protected by a password here");
+      EXPECT_FALSE(Engine().Facts("NOTES").Protected);
+    }
+    if (!Paradox) {
+      EXPECT_EQ(Engine().Facts("NOTES").LanguageDriverId, 0x57);
+      const std::string Python = dbtest::DbfPython();
+      if (!Python.empty()) {
+        EXPECT_EQ(Peer({Python, "-c",
+                        "import dbf, sys\nt = dbf.Table(sys.argv[1]); t.open()\n"
+                        "print(t.codepage.name, [f for f in t.field_names])\n"
+                        "for r in t: print(r.noteid, r.lang.strip(), r.txt.strip())",
+                        (Folder / Row.File).string()}),
+                  "cp1252 ['noteid', 'lang', 'txt']\n7 de Gr\u00fc\u00dfe\n");
+      }
+    }
+    Db.Disconnect();
+  }
+}
+
+TEST_F(LocalTablesTest, DBaseTableOfPythonsDbfReadWrittenAndReadBackByDbview) {
+  const std::string Python = dbtest::DbfPython();
+  if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
+  const std::string File = (Folder / "items.dbf").string();
+  Peer({Python, "-c",
+        "import dbf, sys\n"
+        "t = dbf.Table(sys.argv[1], 'ID N(6,0); TITLE C(30); TITLE_DE C(30)', codepage='cp1252', dbf_type='db3')\n"
+        "t.open(dbf.READ_WRITE)\n"
+        "t.append((1, 'Title one', ''))\nt.append((2, 'Caf\\xe9', ''))\nt.append((3, 'Gone', ''))\n"
+        "dbf.delete(t[2])\nt.close()",
+        File});
+  Connect(dtDbase);
+  EXPECT_EQ(Rows("SELECT ID, TITLE FROM items ORDER BY ID"), "1|Title one\n2|Caf\u00e9\n") << "deleted rows are not read";
+  EXPECT_EQ(Db.GetKeyFields("items"), "") << "no index file says which key";
+  Exec("UPDATE items SET TITLE_DE = :a WHERE ID = :b", {TQlVariant(u"Titel \u00e4"), TQlVariant(1)});
+  const std::string View = dbtest::Dbview();
+  if (View.empty()) GTEST_SKIP() << "dbview is not installed";
+  // dbview prints the bytes as they are: the table's code page.
+  EXPECT_EQ(Peer({View, "-b", "-t", "-d", "|", File}), "1|Title one|Titel \xe4|\n2|Caf\xe9||\n");
+}
+
+TEST_F(LocalTablesTest, WhatTheFilesCannotTakeIsRefusedAndTheFileKept) {
+  const std::string File = (Folder / "PRODUCTS.DB").string();
+  Peer({dbtest::PxTableTool(), "create", File, "-"});
+  const std::string Before = Peer({dbtest::PxTableTool(), "dump", File});
+  Connect(dtParadox);
+  struct TCase {
+    const char* Name;
+    AnsiString Sql;
+    std::vector<TQlVariant> Values;
+    const char* Message;  // a part of the message
+  };
+  const TCase Cases[] = {
+      {"outside the code page", "UPDATE PRODUCTS SET NAME = :a WHERE ID = 1", {TQlVariant(u"\u65e5\u672c")},
+       "cannot be kept in the code page 1252"},
+      {"longer than the field", "UPDATE PRODUCTS SET NAME = :a WHERE ID = 1", {TQlVariant(std::string(21, 'x'))},
+       "CHECK constraint failed"},
+      {"renaming", "ALTER TABLE PRODUCTS RENAME TO OTHER", {}, "not authorized"},
+      {"name not plain", "CREATE TABLE \"../escape\" (A INTEGER)", {}, "is not a valid table name"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    EXPECT_NE(Failure([&] { Exec(Case.Sql, Case.Values); }).find(Case.Message), std::string::npos)
+        << Failure([&] { Exec(Case.Sql, Case.Values); });
+    EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}), Before);
+    EXPECT_EQ(Rows("SELECT NAME FROM PRODUCTS WHERE ID = 1"), "Apple\n") << "the connection holds what the file holds";
+  }
+  EXPECT_FALSE(fs::exists(Folder.parent_path() / "escape.db"));
+  // A table that is a link: the write puts a new file at the name, the link's target stays.
+  const fs::path Outside = Folder / "outside";
+  fs::create_directories(Outside);
+  fs::rename(File, Outside / "REAL.DB");
+  fs::create_symlink(Outside / "REAL.DB", File);
+  Connect(dtParadox);
+  Exec("UPDATE PRODUCTS SET NOTE = 'x' WHERE ID = 2");
+  EXPECT_FALSE(fs::is_symlink(File));
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", (Outside / "REAL.DB").string()}), Before);
+  // No folder, no connection.
+  Db.Disconnect();
+  Db.CreateConnection(dtDbase, {}, Utf8ToWide((Folder / "missing").string()), {}, {}, {}, {}, false);
+  EXPECT_NE(Failure([&] { Db.Connect(); }).find("does not exist"), std::string::npos);
+  EXPECT_FALSE(Db.IsConnected());
+}
+
+TEST_F(LocalTablesTest, TableOperationsAskForAnOpenExclusiveTable) {
+  Peer({dbtest::PxTableTool(), "create", (Folder / "PRODUCTS.DB").string(), "-"});
+  Connect(dtParadox);
+  auto Table = Db.CreateTable("PRODUCTS", false);
+  EXPECT_EQ(Failure([&] { SetTableLanguageDriver(*Table, "DBWINUS0"); }),
+            "Table must be opened in exclusive mode to change the language driver");
+  Db.OpenDataSet(*Table);
+  EXPECT_EQ(Failure([&] { AddParadoxPassword(*Table, u"pw"); }), "Table must be opened in exclusive mode to add passwords");
+  Table->Exclusive = true;
+  EXPECT_EQ(Failure([&] { SetTableLanguageDriver(*Table, "NOSUCH00"); }), "Unknown language driver 'NOSUCH00'");
+  EXPECT_TRUE(Table->Active()) << "opened again after a failed change";
+  AddParadoxPassword(*Table, u"pw");
+  EXPECT_TRUE(Table->Active());
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", (Folder / "PRODUCTS.DB").string()}).substr(0, 34),
+            "keys=1 codepage=1252 protected=1\n1");
+  Connect(dtParadox, u"pw");
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
+
+  // A dBase table of another language driver gets ours; the header's driver byte says so.
+  const std::string Python = dbtest::DbfPython();
+  if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
+  const std::string File = (Folder / "T.DBF").string();
+  Peer({Python, "-c",
+        "import dbf, sys\nt = dbf.Table(sys.argv[1], 'A C(5)', codepage='cp1252', dbf_type='db3')\n"
+        "t.open(dbf.READ_WRITE)\nt.append(('x',))\nt.close()",
+        File});
+  auto DriverByte = [&] {
+    std::ifstream In(File, std::ios::binary);
+    In.seekg(29);
+    return In.get();
+  };
+  EXPECT_EQ(DriverByte(), 0x03);
+  Connect(dtDbase);
+  auto DBase = Db.CreateTable("T", false);
+  DBase->Exclusive = true;
+  Db.OpenDataSet(*DBase);
+  SetTableLanguageDriver(*DBase, BdeLanguageDriver);
+  EXPECT_EQ(DriverByte(), 0x57);
+  EXPECT_EQ(Rows("SELECT A FROM T"), "x\n");
+  EXPECT_EQ(Failure([&] { AddParadoxPassword(*DBase, u"pw"); }), "Only Paradox tables are protected by passwords");
+}
+
+// Two connections to one folder: the second write over a table the first one wrote since is
+// refused, and the first one's row stays.
+TEST_F(LocalTablesTest, WriteOverAnotherConnectionsWriteIsRefused) {
+  const std::string File = (Folder / "PRODUCTS.DB").string();
+  Peer({dbtest::PxTableTool(), "create", File, "-"});
+  Connect(dtParadox);
+  TQlDatabase Other;
+  Other.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+  Other.Connect();
+  // The first write puts a new file in place: its time tells the other connection.
+  Exec("INSERT INTO PRODUCTS (ID, NAME) VALUES (4, 'Quince')");
+  auto Query = Other.CreateQuery("UPDATE PRODUCTS SET NOTE = 'late' WHERE ID = 1", false);
+  try {
+    Other.ExecQuery(*Query);
+    ADD_FAILURE() << "written";
+  } catch (const Exception& E) {
+    EXPECT_EQ(WideToUtf8(E.Message()),
+              "The table 'PRODUCTS' was changed by another program since it was read: connect again to write it");
+  }
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
+            "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n4|Quince|-|-\n");
+  Other.Disconnect();
+}
+
+// A BDE alias is a named data source: the ODBC one of that name, with the user and password.
+TEST_F(LocalTablesTest, BdeAliasIsTheOdbcDataSourceOfItsName) {
+  dbtest::TOdbcTestConfig& Odbc = dbtest::TOdbcTestConfig::Instance();
+  if (Odbc.SqliteDriver().empty()) GTEST_SKIP() << "the SQLite ODBC driver (package libsqliteodbc) is not installed";
+  const std::string File = (Folder / "alias.db").string();
+  Odbc.WriteDataSources("[QlBdeAlias]\nDriver=QlSQLite3\nDatabase=" + File + "\n");
+  Db.CreateConnection(dtBde, {}, u"QlBdeAlias", {}, {}, {}, {}, false);
+  EXPECT_EQ(Failure([&] { Db.Connect(); }), "No user name given");
+  Db.CreateConnection(dtBde, {}, u"QlBdeAlias", {}, u"someone", {}, {}, false);
+  Db.Connect();
+  Db.ExecSQL("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+  Exec("INSERT INTO T (ID, NAME) VALUES (:a, :b)", {TQlVariant(1), TQlVariant(u"\u00e4")});
+  EXPECT_EQ(Rows("SELECT ID, NAME FROM T"), "1|\u00e4\n");
+  EXPECT_EQ(Db.GetKeyFields("T"), "ID");
+  Db.Disconnect();
+  EXPECT_TRUE(fs::exists(File));
+  Db.CreateConnection(dtBde, {}, u"QlNoSuchAlias", {}, u"someone", {}, {}, false);
+  EXPECT_EQ(Failure([&] { Db.Connect(); }), "Could not find the data source name 'QlNoSuchAlias'");
+  Db.CreateConnection(dtBde, {}, u"QlBdeAlias;Driver=x", {}, u"someone", {}, {}, false);
+  EXPECT_EQ(Failure([&] { Db.Connect(); }), "Could not find the data source name 'QlBdeAlias;Driver=x'");
+  Odbc.WriteDataSources("");
+}
+
+// A run of deferred writes rewrites its tables once: at Drain, or when the connection closes.
+TEST_F(LocalTablesTest, DeferredWritesReachTheFileAtDrainAndDisconnect) {
+  const std::string File = (Folder / "PRODUCTS.DB").string();
+  Peer({dbtest::PxTableTool(), "create", File, "-"});
+  const std::string Before = Peer({dbtest::PxTableTool(), "dump", File});
+  Connect(dtParadox);
+  Engine().DeferWrites(true);
+  Exec("UPDATE PRODUCTS SET NOTE = 'a' WHERE ID = 2");
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}), Before);
+  EXPECT_EQ(Rows("SELECT NOTE FROM PRODUCTS WHERE ID = 2"), "a\n");
+  Engine().Drain();
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
+            "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|-\n");
+  Exec("UPDATE PRODUCTS SET NOTE = 'b' WHERE ID = 3");
+  Db.Disconnect();
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
+            "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|b\n");
+}
+
+}  // namespace
+}  // namespace ql
