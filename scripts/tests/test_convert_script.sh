@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# scripts/convert.sh passes what it is given on to the program: an empty name gets the program's
+# own message and status 2, not an error of the script. It runs the script as a user types it (which
+# installs nothing and builds nothing once the tests are built), so only where the script's build
+# folder is the one under test; exit 77 (skipped) elsewhere.
+#   test_convert_script.sh BUILD_DIR
+set -uo pipefail
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
+BUILD="$(cd "${1:?build folder}" && pwd)"
+if [ "$BUILD" != "$ROOT/build" ]; then echo "the tests were built in $BUILD, not in the script's build/: skipped"; exit 77; fi
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cp "$ROOT/examples/sample.qpr" "$WORK/sample.qpr"
+failed=0
+check() {  # name, expected status, text the standard error must hold, [arguments...]
+  local name="$1" expected="$2" said="$3"; shift 3
+  (cd "$WORK" && bash "$ROOT/scripts/convert.sh" "$@" </dev/null >"$WORK/out" 2>"$WORK/err")
+  local status=$?
+  if [ "$status" != "$expected" ] || ! grep -qF -- "$said" "$WORK/err" || grep -q realpath "$WORK/err"; then
+    echo "FAILED $name: status $status (expected $expected)"; cat "$WORK/out" "$WORK/err"; failed=1
+  else
+    echo "ok $name"
+  fi
+}
+check empty_name 2 "An empty name was given where a project file was expected" ''
+check empty_name_beside_a_project 2 "An empty name was given where a project file was expected" '' sample.qpr
+check missing_name 2 "missing.qpr" missing.qpr
+exit "$failed"
