@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "tm/database/ql_database.h"
 #include "tm/database/ql_dataset.h"
@@ -318,6 +320,68 @@ TEST_F(LocalTablesTest, WriteOverAnotherConnectionsWriteIsRefused) {
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
             "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n4|Quince|-|-\n");
   Other.Disconnect();
+}
+
+// Damaged Paradox tables a user may be sent: the connection refuses them with the reason, at once
+// (pxlib alone would follow a chain of blocks in a circle forever or read past what the file
+// holds), and the file stays as it was.
+TEST_F(LocalTablesTest, DamagedParadoxTablesAreRefused) {
+  const fs::path Good = Folder / "good.db";
+  Peer({dbtest::PxTableTool(), "create", Good.string(), "-"});
+  std::string Table;
+  {
+    std::ifstream In(Good, std::ios::binary);
+    Table.assign(std::istreambuf_iterator<char>(In), {});
+  }
+  fs::remove(Good);
+  ASSERT_GT(Table.size(), 0x100u);
+  const size_t Header = static_cast<unsigned char>(Table[2]) | static_cast<unsigned char>(Table[3]) << 8;
+  ASSERT_EQ(Table.size(), Header + 3072) << "one data block of 3 KiB";
+  auto Put16 = [](std::string& B, size_t At, unsigned Value) {
+    B[At] = static_cast<char>(Value & 0xFF);
+    B[At + 1] = static_cast<char>(Value >> 8);
+  };
+  // The table name follows the header's two parts, the four fields' types and sizes and the pointers.
+  const size_t Name = 0x78 + 4 * 2 + 4 + 4 * 4;
+  const size_t NameLength = Table[0x39] == 12 ? 261 : 79;  // by the format's version
+  struct TCase {
+    const char* Name;
+    std::function<void(std::string&)> Damage;
+    const char* Message;
+  };
+  const TCase Cases[] = {
+      {"blocks in a circle", [&](std::string& B) { Put16(B, Header, 1); }, "its data blocks run in a circle"},
+      {"first block past the end", [&](std::string& B) { Put16(B, 0x0E, 9); },
+       "its data blocks run past the end of the file"},
+      {"block cut short", [&](std::string& B) { B.resize(Header + 3000); }, "its data blocks run past the end of the file"},
+      {"more records than the block holds", [&](std::string& B) { Put16(B, Header + 4, 0x7FF8); },
+       "a data block holds more than fits"},
+      {"fields longer than the records", [&](std::string& B) { Put16(B, 0, 10); }, "its fields are longer than its records"},
+      {"table name without its end", [&](std::string& B) { B.replace(Name, NameLength, NameLength, 'x'); },
+       "its table name does not fit its header"},
+      {"field names past the header", [&](std::string& B) { std::fill(B.begin() + Name + NameLength, B.begin() + Header, 'n'); },
+       "its field names do not fit its header"},
+      {"no fields", [&](std::string& B) { Put16(B, 0x21, 0); }, "it has no fields"},
+      {"an index, not a table", [&](std::string& B) { B[4] = 3; }, "it is no table but an index"},
+      {"header longer than the file", [&](std::string& B) { B.resize(Header - 100); }, "its header is longer than the file"},
+      {"header cut short", [&](std::string& B) { B.resize(0x40); }, "its header is cut short"},
+  };
+  const fs::path File = Folder / "PRODUCTS.DB";
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::string Damaged = Table;
+    Case.Damage(Damaged);
+    std::ofstream(File, std::ios::binary | std::ios::trunc) << Damaged;
+    const std::string Message = Failure([&] { Connect(dtParadox); });
+    EXPECT_EQ(Message, "The table " + File.string() + " is damaged: " + Case.Message);
+    EXPECT_FALSE(Db.IsConnected());
+    std::ifstream In(File, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Damaged) << "the file is kept";
+  }
+  // The table as pxlib wrote it reads.
+  std::ofstream(File, std::ios::binary | std::ios::trunc) << Table;
+  Connect(dtParadox);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
 }
 
 // A BDE alias is a named data source: the ODBC one of that name, with the user and password.
