@@ -454,6 +454,32 @@ void CheckParadoxFile(const TPxCalls& P, const fs::path& File) {
   }
 }
 
+// shapelib believes a dBase table's header as well: a record count past the file has it fail on
+// every record with a message of its own (for up to four thousand million records), and fields
+// longer than the record are read past its buffer.
+void CheckDBaseFile(const fs::path& File) {
+  std::ifstream In(File, std::ios::binary);
+  std::string B(32, '\0');
+  In.read(B.data(), 32);
+  if (In.gcount() < 32) Fail("The table " + File.string() + " is damaged: its header is cut short");
+  auto Damaged = [&](const AnsiString& Why) { Fail("The table " + File.string() + " is damaged: " + Why); };
+  auto U8 = [&](size_t At) { return static_cast<unsigned>(static_cast<unsigned char>(B[At])); };
+  const uint64_t Records = U8(4) | U8(5) << 8 | U8(6) << 16 | static_cast<uint64_t>(U8(7)) << 24;
+  const unsigned HeaderLength = U8(8) | U8(9) << 8, RecordLength = U8(10) | U8(11) << 8;
+  std::error_code E;
+  const uint64_t Size = fs::file_size(File, E);
+  if (HeaderLength < 32) Damaged("its header is shorter than a header can be");
+  if (E || HeaderLength > Size) Damaged("its header is longer than the file");
+  if (RecordLength == 0) Damaged("its records have no length");
+  B.resize(HeaderLength);
+  In.read(B.data() + 32, HeaderLength - 32);
+  // The fields' descriptions up to their end mark; the record's first byte is its deletion mark.
+  uint64_t Sum = 1;
+  for (size_t At = 32; At + 32 <= HeaderLength && U8(At) != 0x0D; At += 32) Sum += U8(At + 16);
+  if (Sum > RecordLength) Damaged("its fields are longer than its records");
+  if (HeaderLength + Records * RecordLength > Size) Damaged("its records run past the end of the file");
+}
+
 class TFolderState {
  public:
   TFolderState(fs::path Folder, TQlTableFormat Format, AnsiString Password)
@@ -711,6 +737,7 @@ class TFolderState {
 
   void LoadDBase(TTable& T) {
     const TDbfCalls& D = Dbf();
+    CheckDBaseFile(T.File);
     DBFHandle H = D.DBFOpen(T.File.c_str(), "rb");
     if (!H) Fail("Cannot read the table " + T.File.string());
     struct TCloser {

@@ -384,6 +384,52 @@ TEST_F(LocalTablesTest, DamagedParadoxTablesAreRefused) {
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
 }
 
+// The same for dBase tables, where shapelib believes the header's record count and field widths.
+TEST_F(LocalTablesTest, DamagedDBaseTablesAreRefused) {
+  // A dBase III table of one text field of 5 characters and two records.
+  std::string Table(32, '\0');
+  Table[0] = 0x03;
+  Table[4] = 2;                                // records
+  Table[8] = 65;                               // header length: one field and the end mark
+  Table[10] = 6;                               // record length: the deletion mark and the field
+  Table[29] = 0x57;                            // language driver
+  std::string Field(32, '\0');
+  Field.replace(0, 4, "NAME");
+  Field[11] = 'C';
+  Field[16] = 5;
+  Table += Field + "\x0D" + " Apple Pear " + "\x1A";
+  ASSERT_EQ(Table.size(), 65u + 12 + 1);
+  struct TCase {
+    const char* Name;
+    std::function<void(std::string&)> Damage;
+    const char* Message;
+  };
+  const TCase Cases[] = {
+      {"records past the end", [](std::string& B) { B[6] = 0x40; }, "its records run past the end of the file"},
+      {"last record cut short", [](std::string& B) { B.resize(65 + 9); }, "its records run past the end of the file"},
+      {"fields longer than the records", [](std::string& B) { B[32 + 16] = static_cast<char>(200); },
+       "its fields are longer than its records"},
+      {"records without length", [](std::string& B) { B[10] = 0; }, "its records have no length"},
+      {"header longer than the file", [](std::string& B) { B[9] = 0x10; }, "its header is longer than the file"},
+      {"header shorter than a header", [](std::string& B) { B[8] = 20; }, "its header is shorter than a header can be"},
+      {"header cut short", [](std::string& B) { B.resize(20); }, "its header is cut short"},
+  };
+  const fs::path File = Folder / "items.dbf";
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::string Damaged = Table;
+    Case.Damage(Damaged);
+    std::ofstream(File, std::ios::binary | std::ios::trunc) << Damaged;
+    EXPECT_EQ(Failure([&] { Connect(dtDbase); }), "The table " + File.string() + " is damaged: " + Case.Message);
+    EXPECT_FALSE(Db.IsConnected());
+    std::ifstream In(File, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Damaged) << "the file is kept";
+  }
+  std::ofstream(File, std::ios::binary | std::ios::trunc) << Table;
+  Connect(dtDbase);
+  EXPECT_EQ(Rows("SELECT NAME FROM items"), "Apple\nPear\n");
+}
+
 // A BDE alias is a named data source: the ODBC one of that name, with the user and password.
 TEST_F(LocalTablesTest, BdeAliasIsTheOdbcDataSourceOfItsName) {
   dbtest::TOdbcTestConfig& Odbc = dbtest::TOdbcTestConfig::Instance();
