@@ -573,9 +573,13 @@ class TFolderState {
     }
     std::vector<AnsiString> Key;
     for (int I = 0; I < KeyCount && I < static_cast<int>(T.Columns.size()); ++I) Key.push_back(T.Columns[I].Name);
+    // A key or an index over fields the table no longer has is passed over.
+    auto Has = [&](const AnsiString& Field) {
+      return std::any_of(T.Columns.begin(), T.Columns.end(), [&](const TColumn& C) { return SameTextAscii(C.Name, Field); });
+    };
     if (Key.empty())
       for (const TIndexLine& L : Indexes)
-        if (L.Kind == "primary") Key = L.Fields;
+        if (L.Kind == "primary" && std::all_of(L.Fields.begin(), L.Fields.end(), Has)) Key = L.Fields;
     if (!Key.empty()) {
       Sql += ", PRIMARY KEY (";
       for (size_t I = 0; I < Key.size(); ++I) Sql += (I ? ", " : "") + Q(Key[I]);
@@ -583,14 +587,15 @@ class TFolderState {
     }
     Exec(Db, Sql + ")");
     for (const TIndexLine& L : Indexes) {
-      if (L.Kind == "primary") continue;
+      // SQLite would take a quoted name it does not know for a text: the index would be another one.
+      if (L.Kind == "primary" || !std::all_of(L.Fields.begin(), L.Fields.end(), Has)) continue;
       AnsiString Index = "CREATE " + AnsiString(L.Kind == "unique" ? "UNIQUE " : "") + "INDEX " + Q(L.Name) + " ON " +
                          Q(T.Name) + " (";
       for (size_t I = 0; I < L.Fields.size(); ++I) Index += (I ? ", " : "") + Q(L.Fields[I]);
       try {
         Exec(Db, Index + ")");
       } catch (const QlDBException&) {
-        // An index over fields the table no longer has: the table stays readable without it.
+        // An index SQLite refuses (its name taken by another table's): the table stays readable without it.
       }
     }
   }

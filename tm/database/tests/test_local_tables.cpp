@@ -428,6 +428,11 @@ TEST_F(LocalTablesTest, DamagedDBaseTablesAreRefused) {
   std::ofstream(File, std::ios::binary | std::ios::trunc) << Table;
   Connect(dtDbase);
   EXPECT_EQ(Rows("SELECT NAME FROM items"), "Apple\nPear\n");
+  // Index lines over fields the table does not have leave it readable, without them.
+  std::ofstream(Folder / "items.qlx") << "primary\tPK\tGONE\nunique\tU\tNAME;ALSO_GONE\nindex\tX\tNAME\n";
+  Connect(dtDbase);
+  EXPECT_EQ(Db.GetKeyFields("items"), "");
+  EXPECT_EQ(Rows("SELECT NAME FROM items"), "Apple\nPear\n");
 }
 
 // A BDE alias is a named data source: the ODBC one of that name, with the user and password.
