@@ -435,6 +435,31 @@ TEST_F(LocalTablesTest, DamagedDBaseTablesAreRefused) {
   EXPECT_EQ(Rows("SELECT NAME FROM items"), "Apple\nPear\n");
 }
 
+// Tables the fuzzer made from pxlib's and Python's dbf module's, on which pxlib and shapelib ran
+// without end: protected tables, whose block heads are read deciphered, and a dBase table.
+TEST_F(LocalTablesTest, TablesFoundByFuzzingAreRefusedAtOnce) {
+  struct TCase {
+    const char* Fixture;
+    TQlDatabaseType Type;
+    const char* File;
+    const char* Message;
+  };
+  const TCase Cases[] = {
+      {"protected_next_block_past_end.db", dtParadox, "T.db", "its data blocks run past the end of the file"},
+      {"protected_block_cut.db", dtParadox, "T.db", "its data blocks run past the end of the file"},
+      {"records_past_end.dbf", dtDbase, "T.dbf", "its records run past the end of the file"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Fixture);
+    std::error_code E;
+    fs::remove(Folder / "T.db", E);
+    fs::remove(Folder / "T.dbf", E);
+    fs::copy_file(fs::path(QL_TEST_DATA) / "tables" / Case.Fixture, Folder / Case.File);
+    EXPECT_EQ(Failure([&] { Connect(Case.Type, u"secret"); }),
+              "The table " + (Folder / Case.File).string() + " is damaged: " + Case.Message);
+  }
+}
+
 // A BDE alias is a named data source: the ODBC one of that name, with the user and password.
 TEST_F(LocalTablesTest, BdeAliasIsTheOdbcDataSourceOfItsName) {
   dbtest::TOdbcTestConfig& Odbc = dbtest::TOdbcTestConfig::Instance();
