@@ -341,3 +341,44 @@ printf 'SELECT ID, NOTE FROM T ORDER BY NOTE COLLATE NOCASE DESC NULLS LAST' > "
 printf "SELECT \"NAME\", 'a''b' AS [x y] FROM T /* ORDER BY */ -- ORDER BY\nORDER BY (SELECT 1) , \`NAME\`" > "$odbc/quoted"
 printf 'WITH q AS (SELECT * FROM T ORDER BY ID) SELECT NAME FROM q UNION ALL SELECT NAME FROM U ORDER BY 1 LIMIT ?' > "$odbc/compound"
 printf 'SELECT NAME, row_number() OVER (ORDER BY ID) AS n FROM T ORDER BY n' > "$odbc/window"
+
+# Folders of tables (see fuzz_table_folder.cpp): a mode byte (1: dBase, 2: the password given),
+# the table and the blob file each after a 16-bit little-endian length, the index side file last.
+# The tables are pxlib's own (the tests' ql_px_table tool of the ordinary build) and Python's dbf
+# module's; a seed whose peer is missing is left out.
+tf=$out/fuzz_table_folder
+mkdir -p "$tf"
+tmp=$(mktemp -d)
+length16() { n=$(wc -c < "$1"); printf "\\$(printf '%03o' $((n & 255)))\\$(printf '%03o' $(((n >> 8) & 255)))"; }
+folder_seed() {  # folder_seed <name> <mode octal> <table> <blob file or ""> <index text>
+  {
+    printf "\\$2"
+    length16 "$3"; cat "$3"
+    if [ -n "$4" ]; then length16 "$4"; cat "$4"; else printf '\000\000'; fi
+    printf '%s' "$5"
+  } > "$tf/$1"
+}
+px=${PX_TABLE:-$root/build/tm/database/ql_px_table}
+if [ -x "$px" ]; then
+  "$px" create "$tmp/PRODUCTS.DB" - >/dev/null
+  "$px" create "$tmp/LOCKED.DB" secret >/dev/null
+  "$px" memo "$tmp/NOTES.db" "$tmp/NOTES.mb" >/dev/null
+  folder_seed paradox 000 "$tmp/PRODUCTS.DB" "" ""
+  folder_seed paradox_index 000 "$tmp/PRODUCTS.DB" "" "$(printf 'unique\tBYNAME\tNAME;NAME_DE\nindex\tX\tNOTE\n')"
+  folder_seed paradox_protected 002 "$tmp/LOCKED.DB" "" ""
+  folder_seed paradox_memo 000 "$tmp/NOTES.db" "$tmp/NOTES.mb" ""
+fi
+if /usr/bin/python3 -c 'import dbf' 2>/dev/null; then
+  /usr/bin/python3 -c "
+import datetime, dbf, sys
+t = dbf.Table(sys.argv[1], 'ID N(6,0); TITLE C(30); OK L; DAY D; PRICE N(8,2)', codepage='cp1252', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+t.append((1, 'Title one', True, datetime.date(2024, 5, 6), 1.5))
+t.append((2, 'Caf\xe9', False, None, None))
+t.append((3, 'Gone', None, None, 2.25))
+dbf.delete(t[2])
+t.close()" "$tmp/ITEMS.dbf"
+  folder_seed dbase 001 "$tmp/ITEMS.dbf" "" ""
+  folder_seed dbase_index 001 "$tmp/ITEMS.dbf" "" "$(printf 'primary\tPK\tID\nindex\tBYTITLE\tTITLE\n')"
+fi
+rm -rf "$tmp"

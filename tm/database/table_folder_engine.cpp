@@ -25,6 +25,9 @@
 
 // pxlib's own check value of a password, which a protected table's header holds.
 extern "C" unsigned long px_passwd_checksum(const char* Password);
+// pxlib's deciphering of a data block of a protected table (Number counts from 1).
+extern "C" void px_decrypt_db_block(unsigned char* Source, unsigned char* Target, unsigned long Check,
+                                    unsigned long BlockSize, unsigned long Number);
 
 namespace ql {
 
@@ -38,7 +41,7 @@ namespace {
   X(PX_get_data_short) X(PX_get_data_double) X(PX_get_data_byte) X(PX_put_data_alpha)         \
   X(PX_put_data_long) X(PX_put_data_short) X(PX_put_data_double) X(PX_put_data_byte) X(PX_put_data_blob)          \
   X(PX_put_record) X(PX_set_value) X(PX_set_parameter) X(PX_set_tablename) X(PX_set_blob_file) X(PX_close)        \
-  X(PX_delete) X(px_passwd_checksum)
+  X(PX_delete) X(px_passwd_checksum) X(px_decrypt_db_block)
 QL_CLIENT_TABLE(TPxCalls, QL_PX_FUNCTIONS)
 
 #define QL_DBF_FUNCTIONS(X)                                                                                        \
@@ -390,6 +393,93 @@ struct TBlobFile {
   }
 };
 
+// pxlib believes a table's header: it follows the chain of data blocks until it ends (forever when
+// the chain runs in a circle), reads records where the block heads say, and copies the table name
+// up to its first zero byte. A table is handed to pxlib only when its header, names and chain fit
+// the bytes the file holds; else it is refused as damaged.
+void CheckParadoxFile(const TPxCalls& P, const fs::path& File) {
+  std::ifstream In(File, std::ios::binary);
+  const std::string B{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  auto Damaged = [&](const AnsiString& Why) { Fail("The table " + File.string() + " is damaged: " + Why); };
+  auto U8 = [&](size_t At) { return static_cast<unsigned>(static_cast<unsigned char>(B[At])); };
+  auto U16 = [&](size_t At) { return U8(At) | U8(At + 1) << 8; };
+  auto U32 = [&](size_t At) { return static_cast<uint32_t>(U16(At)) | static_cast<uint32_t>(U16(At + 2)) << 16; };
+  if (B.size() < 0x58) Damaged("its header is cut short");
+  const unsigned RecordSize = U16(0), HeaderSize = U16(2), Type = U8(4), BlockKb = U8(5), Version = U8(0x39);
+  // What pxlib refuses itself is left to its own message.
+  if (Type > 8 || BlockKb < 1 || BlockKb > 32 || Version < 3 || Version > 15 || RecordSize == 0 || HeaderSize == 0)
+    return;
+  if (Type != pxfFileTypIndexDB && Type != pxfFileTypNonIndexDB) Damaged("it is no table but an index");
+  if (HeaderSize > B.size()) Damaged("its header is longer than the file");
+  const int Fields = static_cast<int16_t>(U16(0x21));
+  if (Fields < 1) Damaged("it has no fields");
+  // Tables of format 4 and later carry a second part of the header, with the cipher's check value.
+  const bool Later = Version >= 5 && Version <= 12;
+  uint32_t Check = U32(0x25);
+  if (Check == 0xFF00FF00u) {
+    if (!Later) Damaged("its header names a check value it does not hold");
+    Check = U32(0x5C);
+  }
+  // Field types and sizes, the pointers to the names, the table name and the field names.
+  size_t At = (Later ? 0x78 : 0x58) + static_cast<size_t>(Fields) * 2 + 4 + static_cast<size_t>(Fields) * 4;
+  const size_t NameLength = Version == 12 ? 261 : 79;
+  if (At + NameLength > HeaderSize || B.find('\0', At) >= At + NameLength) Damaged("its table name does not fit its header");
+  At += NameLength;
+  for (int I = 0; I < Fields; ++I) {
+    const size_t End = B.find('\0', At);
+    if (End >= HeaderSize) Damaged("its field names do not fit its header");
+    At = End + 1;
+  }
+  unsigned Sum = 0;
+  for (int I = 0; I < Fields; ++I) {
+    const size_t Info = (Later ? 0x78 : 0x58) + static_cast<size_t>(I) * 2;
+    Sum += U8(Info) == pxfBCD ? 17 : U8(Info + 1);
+  }
+  if (Sum > RecordSize) Damaged("its fields are longer than its records");
+  // The chain of data blocks: each block present, none twice, its records inside it.
+  const size_t BlockSize = BlockKb * 1024u;
+  const size_t Present = (B.size() - HeaderSize) / BlockSize;
+  std::vector<bool> Seen(Present + 1);
+  std::vector<unsigned char> Block(BlockSize);
+  for (size_t Number = U16(0x0E); Number != 0;) {
+    if (Number > Present) Damaged("its data blocks run past the end of the file");
+    if (Seen[Number]) Damaged("its data blocks run in a circle");
+    Seen[Number] = true;
+    memcpy(Block.data(), B.data() + HeaderSize + (Number - 1) * BlockSize, BlockSize);
+    if (Check != 0) P.px_decrypt_db_block(Block.data(), Block.data(), Check, BlockSize, Number);
+    const int AddedSize = static_cast<int16_t>(Block[4] | Block[5] << 8);
+    const long Records = AddedSize / static_cast<int>(RecordSize) + 1;
+    if (Records > 0 && 6 + static_cast<size_t>(Records) * RecordSize > BlockSize) Damaged("a data block holds more than fits");
+    Number = Block[0] | Block[1] << 8;
+  }
+}
+
+// shapelib believes a dBase table's header as well: a record count past the file has it fail on
+// every record with a message of its own (for up to four thousand million records), and fields
+// longer than the record are read past its buffer.
+void CheckDBaseFile(const fs::path& File) {
+  std::ifstream In(File, std::ios::binary);
+  std::string B(32, '\0');
+  In.read(B.data(), 32);
+  if (In.gcount() < 32) Fail("The table " + File.string() + " is damaged: its header is cut short");
+  auto Damaged = [&](const AnsiString& Why) { Fail("The table " + File.string() + " is damaged: " + Why); };
+  auto U8 = [&](size_t At) { return static_cast<unsigned>(static_cast<unsigned char>(B[At])); };
+  const uint64_t Records = U8(4) | U8(5) << 8 | U8(6) << 16 | static_cast<uint64_t>(U8(7)) << 24;
+  const unsigned HeaderLength = U8(8) | U8(9) << 8, RecordLength = U8(10) | U8(11) << 8;
+  std::error_code E;
+  const uint64_t Size = fs::file_size(File, E);
+  if (HeaderLength < 32) Damaged("its header is shorter than a header can be");
+  if (E || HeaderLength > Size) Damaged("its header is longer than the file");
+  if (RecordLength == 0) Damaged("its records have no length");
+  B.resize(HeaderLength);
+  In.read(B.data() + 32, HeaderLength - 32);
+  // The fields' descriptions up to their end mark; the record's first byte is its deletion mark.
+  uint64_t Sum = 1;
+  for (size_t At = 32; At + 32 <= HeaderLength && U8(At) != 0x0D; At += 32) Sum += U8(At + 16);
+  if (Sum > RecordLength) Damaged("its fields are longer than its records");
+  if (HeaderLength + Records * RecordLength > Size) Damaged("its records run past the end of the file");
+}
+
 class TFolderState {
  public:
   TFolderState(fs::path Folder, TQlTableFormat Format, AnsiString Password)
@@ -483,9 +573,13 @@ class TFolderState {
     }
     std::vector<AnsiString> Key;
     for (int I = 0; I < KeyCount && I < static_cast<int>(T.Columns.size()); ++I) Key.push_back(T.Columns[I].Name);
+    // A key or an index over fields the table no longer has is passed over.
+    auto Has = [&](const AnsiString& Field) {
+      return std::any_of(T.Columns.begin(), T.Columns.end(), [&](const TColumn& C) { return SameTextAscii(C.Name, Field); });
+    };
     if (Key.empty())
       for (const TIndexLine& L : Indexes)
-        if (L.Kind == "primary") Key = L.Fields;
+        if (L.Kind == "primary" && std::all_of(L.Fields.begin(), L.Fields.end(), Has)) Key = L.Fields;
     if (!Key.empty()) {
       Sql += ", PRIMARY KEY (";
       for (size_t I = 0; I < Key.size(); ++I) Sql += (I ? ", " : "") + Q(Key[I]);
@@ -493,14 +587,15 @@ class TFolderState {
     }
     Exec(Db, Sql + ")");
     for (const TIndexLine& L : Indexes) {
-      if (L.Kind == "primary") continue;
+      // SQLite would take a quoted name it does not know for a text: the index would be another one.
+      if (L.Kind == "primary" || !std::all_of(L.Fields.begin(), L.Fields.end(), Has)) continue;
       AnsiString Index = "CREATE " + AnsiString(L.Kind == "unique" ? "UNIQUE " : "") + "INDEX " + Q(L.Name) + " ON " +
                          Q(T.Name) + " (";
       for (size_t I = 0; I < L.Fields.size(); ++I) Index += (I ? ", " : "") + Q(L.Fields[I]);
       try {
         Exec(Db, Index + ")");
       } catch (const QlDBException&) {
-        // An index over fields the table no longer has: the table stays readable without it.
+        // An index SQLite refuses (its name taken by another table's): the table stays readable without it.
       }
     }
   }
@@ -518,6 +613,7 @@ class TFolderState {
         P.PX_delete(Doc);
       }
     } Closer{P, Doc};
+    CheckParadoxFile(P, T.File);
     if (P.PX_open_file(Doc, T.File.c_str()) < 0) Fail("Cannot read the table " + T.File.string() + ": " + PxError);
     pxhead_t* Head = Doc->px_head;
     T.CodePage = Head->px_doscodepage > 0 ? Head->px_doscodepage : 1252;
@@ -559,6 +655,10 @@ class TFolderState {
     AnsiString Insert = "INSERT INTO " + Q(T.Name) + " VALUES (";
     for (int I = 0; I < Count; ++I) Insert += I ? ", ?" : "?";
     TStmt S(Db, Insert + ")");
+    // Each field is read at its place in the record: together they must fit it.
+    int Sum = 0;
+    for (const TColumn& C : T.Columns) Sum += std::max(C.Length, 0);
+    if (Sum > P.PX_get_recordsize(Doc)) Fail("The table " + T.File.string() + " is damaged: its fields are longer than its records");
     std::vector<char> Data(static_cast<size_t>(P.PX_get_recordsize(Doc)));
     const int Records = P.PX_get_num_records(Doc);
     Exec(Db, "BEGIN");
@@ -642,6 +742,7 @@ class TFolderState {
 
   void LoadDBase(TTable& T) {
     const TDbfCalls& D = Dbf();
+    CheckDBaseFile(T.File);
     DBFHandle H = D.DBFOpen(T.File.c_str(), "rb");
     if (!H) Fail("Cannot read the table " + T.File.string());
     struct TCloser {

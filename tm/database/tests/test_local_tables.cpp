@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "tm/database/ql_database.h"
 #include "tm/database/ql_dataset.h"
@@ -318,6 +320,144 @@ TEST_F(LocalTablesTest, WriteOverAnotherConnectionsWriteIsRefused) {
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
             "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n4|Quince|-|-\n");
   Other.Disconnect();
+}
+
+// Damaged Paradox tables a user may be sent: the connection refuses them with the reason, at once
+// (pxlib alone would follow a chain of blocks in a circle forever or read past what the file
+// holds), and the file stays as it was.
+TEST_F(LocalTablesTest, DamagedParadoxTablesAreRefused) {
+  const fs::path Good = Folder / "good.db";
+  Peer({dbtest::PxTableTool(), "create", Good.string(), "-"});
+  std::string Table;
+  {
+    std::ifstream In(Good, std::ios::binary);
+    Table.assign(std::istreambuf_iterator<char>(In), {});
+  }
+  fs::remove(Good);
+  ASSERT_GT(Table.size(), 0x100u);
+  const size_t Header = static_cast<unsigned char>(Table[2]) | static_cast<unsigned char>(Table[3]) << 8;
+  ASSERT_EQ(Table.size(), Header + 3072) << "one data block of 3 KiB";
+  auto Put16 = [](std::string& B, size_t At, unsigned Value) {
+    B[At] = static_cast<char>(Value & 0xFF);
+    B[At + 1] = static_cast<char>(Value >> 8);
+  };
+  // The table name follows the header's two parts, the four fields' types and sizes and the pointers.
+  const size_t Name = 0x78 + 4 * 2 + 4 + 4 * 4;
+  const size_t NameLength = Table[0x39] == 12 ? 261 : 79;  // by the format's version
+  struct TCase {
+    const char* Name;
+    std::function<void(std::string&)> Damage;
+    const char* Message;
+  };
+  const TCase Cases[] = {
+      {"blocks in a circle", [&](std::string& B) { Put16(B, Header, 1); }, "its data blocks run in a circle"},
+      {"first block past the end", [&](std::string& B) { Put16(B, 0x0E, 9); },
+       "its data blocks run past the end of the file"},
+      {"block cut short", [&](std::string& B) { B.resize(Header + 3000); }, "its data blocks run past the end of the file"},
+      {"more records than the block holds", [&](std::string& B) { Put16(B, Header + 4, 0x7FF8); },
+       "a data block holds more than fits"},
+      {"fields longer than the records", [&](std::string& B) { Put16(B, 0, 10); }, "its fields are longer than its records"},
+      {"table name without its end", [&](std::string& B) { B.replace(Name, NameLength, NameLength, 'x'); },
+       "its table name does not fit its header"},
+      {"field names past the header", [&](std::string& B) { std::fill(B.begin() + Name + NameLength, B.begin() + Header, 'n'); },
+       "its field names do not fit its header"},
+      {"no fields", [&](std::string& B) { Put16(B, 0x21, 0); }, "it has no fields"},
+      {"an index, not a table", [&](std::string& B) { B[4] = 3; }, "it is no table but an index"},
+      {"header longer than the file", [&](std::string& B) { B.resize(Header - 100); }, "its header is longer than the file"},
+      {"header cut short", [&](std::string& B) { B.resize(0x40); }, "its header is cut short"},
+  };
+  const fs::path File = Folder / "PRODUCTS.DB";
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::string Damaged = Table;
+    Case.Damage(Damaged);
+    std::ofstream(File, std::ios::binary | std::ios::trunc) << Damaged;
+    const std::string Message = Failure([&] { Connect(dtParadox); });
+    EXPECT_EQ(Message, "The table " + File.string() + " is damaged: " + Case.Message);
+    EXPECT_FALSE(Db.IsConnected());
+    std::ifstream In(File, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Damaged) << "the file is kept";
+  }
+  // The table as pxlib wrote it reads.
+  std::ofstream(File, std::ios::binary | std::ios::trunc) << Table;
+  Connect(dtParadox);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
+}
+
+// The same for dBase tables, where shapelib believes the header's record count and field widths.
+TEST_F(LocalTablesTest, DamagedDBaseTablesAreRefused) {
+  // A dBase III table of one text field of 5 characters and two records.
+  std::string Table(32, '\0');
+  Table[0] = 0x03;
+  Table[4] = 2;                                // records
+  Table[8] = 65;                               // header length: one field and the end mark
+  Table[10] = 6;                               // record length: the deletion mark and the field
+  Table[29] = 0x57;                            // language driver
+  std::string Field(32, '\0');
+  Field.replace(0, 4, "NAME");
+  Field[11] = 'C';
+  Field[16] = 5;
+  Table += Field + "\x0D" + " Apple Pear " + "\x1A";
+  ASSERT_EQ(Table.size(), 65u + 12 + 1);
+  struct TCase {
+    const char* Name;
+    std::function<void(std::string&)> Damage;
+    const char* Message;
+  };
+  const TCase Cases[] = {
+      {"records past the end", [](std::string& B) { B[6] = 0x40; }, "its records run past the end of the file"},
+      {"last record cut short", [](std::string& B) { B.resize(65 + 9); }, "its records run past the end of the file"},
+      {"fields longer than the records", [](std::string& B) { B[32 + 16] = static_cast<char>(200); },
+       "its fields are longer than its records"},
+      {"records without length", [](std::string& B) { B[10] = 0; }, "its records have no length"},
+      {"header longer than the file", [](std::string& B) { B[9] = 0x10; }, "its header is longer than the file"},
+      {"header shorter than a header", [](std::string& B) { B[8] = 20; }, "its header is shorter than a header can be"},
+      {"header cut short", [](std::string& B) { B.resize(20); }, "its header is cut short"},
+  };
+  const fs::path File = Folder / "items.dbf";
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::string Damaged = Table;
+    Case.Damage(Damaged);
+    std::ofstream(File, std::ios::binary | std::ios::trunc) << Damaged;
+    EXPECT_EQ(Failure([&] { Connect(dtDbase); }), "The table " + File.string() + " is damaged: " + Case.Message);
+    EXPECT_FALSE(Db.IsConnected());
+    std::ifstream In(File, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Damaged) << "the file is kept";
+  }
+  std::ofstream(File, std::ios::binary | std::ios::trunc) << Table;
+  Connect(dtDbase);
+  EXPECT_EQ(Rows("SELECT NAME FROM items"), "Apple\nPear\n");
+  // Index lines over fields the table does not have leave it readable, without them.
+  std::ofstream(Folder / "items.qlx") << "primary\tPK\tGONE\nunique\tU\tNAME;ALSO_GONE\nindex\tX\tNAME\n";
+  Connect(dtDbase);
+  EXPECT_EQ(Db.GetKeyFields("items"), "");
+  EXPECT_EQ(Rows("SELECT NAME FROM items"), "Apple\nPear\n");
+}
+
+// Tables the fuzzer made from pxlib's and Python's dbf module's, on which pxlib and shapelib ran
+// without end: protected tables, whose block heads are read deciphered, and a dBase table.
+TEST_F(LocalTablesTest, TablesFoundByFuzzingAreRefusedAtOnce) {
+  struct TCase {
+    const char* Fixture;
+    TQlDatabaseType Type;
+    const char* File;
+    const char* Message;
+  };
+  const TCase Cases[] = {
+      {"protected_next_block_past_end.db", dtParadox, "T.db", "its data blocks run past the end of the file"},
+      {"protected_block_cut.db", dtParadox, "T.db", "its data blocks run past the end of the file"},
+      {"records_past_end.dbf", dtDbase, "T.dbf", "its records run past the end of the file"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Fixture);
+    std::error_code E;
+    fs::remove(Folder / "T.db", E);
+    fs::remove(Folder / "T.dbf", E);
+    fs::copy_file(fs::path(QL_TEST_DATA) / "tables" / Case.Fixture, Folder / Case.File);
+    EXPECT_EQ(Failure([&] { Connect(Case.Type, u"secret"); }),
+              "The table " + (Folder / Case.File).string() + " is damaged: " + Case.Message);
+  }
 }
 
 // A BDE alias is a named data source: the ODBC one of that name, with the user and password.
