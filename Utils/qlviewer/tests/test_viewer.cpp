@@ -19,8 +19,6 @@
 #include <QPrinter>
 #include <QTest>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +27,7 @@
 #include <map>
 #include <memory>
 
+#include "core/tests/test_locked_folder.h"
 #include "Utils/qlviewer/tests/viewer_test_support.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "core/file_utils.h"
@@ -450,34 +449,7 @@ TEST_F(ViewerTest, ALongLogFullOfControlCharacters) {
   EXPECT_NE(Text.find("line 4999 "), std::string::npos);
 }
 
-// Makes a folder unwritable, for root too (the immutable flag), and writable again at the end.
-class TLockedFolder {
- public:
-  explicit TLockedFolder(const std::filesystem::path& Folder) : FFolder(Folder) {
-    ::chmod(Folder.c_str(), 0555);
-    if (::access(Folder.c_str(), W_OK) == 0) SetImmutable(true);
-    Locked = ::access(Folder.c_str(), W_OK) != 0;
-  }
-  ~TLockedFolder() {
-    if (FImmutable) SetImmutable(false);
-    ::chmod(FFolder.c_str(), 0755);
-  }
-  bool Locked = false;
-
- private:
-  void SetImmutable(bool On) {
-    const int Fd = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (Fd < 0) return;
-    int Flags = 0;
-    if (::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0) {
-      Flags = On ? (Flags | FS_IMMUTABLE_FL) : (Flags & ~FS_IMMUTABLE_FL);
-      if (::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0) FImmutable = On;
-    }
-    ::close(Fd);
-  }
-  std::filesystem::path FFolder;
-  bool FImmutable = false;
-};
+using testfiles::TLockedFolder;
 
 TEST_F(ViewerTest, SavingIntoAFolderThatCannotBeWrittenKeepsTheOldFile) {
   const std::filesystem::path Locked = Folder / "locked";

@@ -1,8 +1,6 @@
 // The program itself, run as a user runs it on a console: each command line with its exit status,
 // what it prints and what it leaves on disk.
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include "Utils/qpr2q7p/console_view.h"
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
 #include "core/tests/test_file_bytes.h"
+#include "core/tests/test_locked_folder.h"
 
 using namespace ql;
 
@@ -662,41 +661,7 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
   EXPECT_EQ(Table.size(), Cases.size() + 2) << "statuses the README lists that no case here gives";
 }
 
-namespace {
-
-// Makes a folder unwritable, for root too (the immutable flag where the file system has it), and
-// writable again at the end.
-class TLockedFolder {
- public:
-  explicit TLockedFolder(const std::filesystem::path& Folder) : FFolder(Folder) {
-    ::chmod(Folder.c_str(), 0555);
-    if (::access(Folder.c_str(), W_OK) == 0) SetImmutable(true);
-    Locked = ::access(Folder.c_str(), W_OK) != 0;
-  }
-  ~TLockedFolder() {
-    if (FImmutable) SetImmutable(false);
-    ::chmod(FFolder.c_str(), 0755);
-  }
-  TLockedFolder(const TLockedFolder&) = delete;
-  TLockedFolder& operator=(const TLockedFolder&) = delete;
-  bool Locked = false;
-
- private:
-  void SetImmutable(bool On) {
-    const int Fd = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (Fd < 0) return;
-    int Flags = 0;
-    if (::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0) {
-      Flags = On ? (Flags | FS_IMMUTABLE_FL) : (Flags & ~FS_IMMUTABLE_FL);
-      if (::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0) FImmutable = On;
-    }
-    ::close(Fd);
-  }
-  std::filesystem::path FFolder;
-  bool FImmutable = false;
-};
-
-}  // namespace
+using testfiles::TLockedFolder;
 
 // A link planted at the new project's name, pointing out of the project's folder: the question
 // says where it leads and what Yes does (a file is written through; a link to a folder or to
