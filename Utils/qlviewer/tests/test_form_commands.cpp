@@ -122,6 +122,12 @@ class FormCommands : public ::testing::Test {
     ScanTargetCommand(*Target);
     return *Target;
   }
+  // Dialog 400 of stacking.exe, scanned as a Windows binary; null when it is not there.
+  TNode* OpenStackingDialog() {
+    TTarget& Target = OpenBinary(WindowsFixtures / "pe" / "stacking.exe", "TWindowsResourceBinaryTarget");
+    TNode* Dialogs = Target.FindNode(u"Dialogs", nullptr, false);
+    return Dialogs ? Dialogs->FindNode(u"400", nullptr, false) : nullptr;
+  }
   TDocument& Document() const { return *Viewer->GetDocument(); }
   TVclFormNode* FormNode(TTarget& Target, const char16_t* Name) const {
     TNode* Forms = Target.FindNode(u"Forms", nullptr, false);
@@ -220,11 +226,7 @@ TEST_F(FormCommands, MapComponentStartsFromTheMappingInUse) {
        },
        u"OkButton", "TButton"},
       {"DialogButton",
-       [this]() -> TNode* {
-         TTarget& Target = OpenBinary(WindowsFixtures / "pe" / "stacking.exe", "TWindowsResourceBinaryTarget");
-         TNode* Dialogs = Target.FindNode(u"Dialogs", nullptr, false);
-         return Dialogs ? Dialogs->FindNode(u"400", nullptr, false) : nullptr;
-       },
+       [this]() -> TNode* { return OpenStackingDialog(); },
        u"1", "button"},
   };
   for (const auto& Case : Cases) {
@@ -268,9 +270,7 @@ TEST_F(FormCommands, MapComponentStartsFromTheMappingInUse) {
 // certificate dialogs are): the controls of an unknown class and the frame line are drawn over
 // the rectangle, in the template's order, as the dialog manager draws them.
 TEST_F(FormCommands, ControlsOverAWhiteRectangleAreDrawnOverIt) {
-  TTarget& Target = OpenBinary(WindowsFixtures / "pe" / "stacking.exe", "TWindowsResourceBinaryTarget");
-  TNode* Dialogs = Target.FindNode(u"Dialogs", nullptr, false);
-  TNode* Node = Dialogs ? Dialogs->FindNode(u"400", nullptr, false) : nullptr;
+  TNode* Node = OpenStackingDialog();
   ASSERT_NE(Node, nullptr);
   Document().SelectNode(Node);
   auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
@@ -299,9 +299,8 @@ TEST_F(FormCommands, ControlsOverAWhiteRectangleAreDrawnOverIt) {
 // negative size read from an old project stays as it is, keys leave it, and the validation
 // reports the control.
 TEST_F(FormCommands, NoSizeBelowZeroIsMadeByKeysOrCellsAndTheBuildWritesTheSizesMade) {
-  TTarget& Target = OpenBinary(WindowsFixtures / "pe" / "stacking.exe", "TWindowsResourceBinaryTarget");
-  TNode* Dialogs = Target.FindNode(u"Dialogs", nullptr, false);
-  TNode* Node = Dialogs ? Dialogs->FindNode(u"400", nullptr, false) : nullptr;
+  TNode* Node = OpenStackingDialog();
+  TTarget& Target = *dynamic_cast<TTarget*>(Document().GetNode(0));
   ASSERT_NE(Node, nullptr);
   Document().SelectNode(Node);
   auto* FormEditor = dynamic_cast<TRadFormEditor*>(Editor());
