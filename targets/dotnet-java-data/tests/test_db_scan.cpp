@@ -29,6 +29,22 @@ const bool OdbcConfigured = (TOdbcTestConfig::Instance(), true);
 
 enum TBackend { bSqlite, bMariaDb, bDbExpress, bOdbcSqlite, bInterbase };
 
+// A database target "db" of English texts in Document, on Connection, with Tables.
+TDatabaseTarget* NewDatabaseTarget(TDocument& Document, TQlDatabase& Connection,
+                                   std::initializer_list<TQlDatabaseTable*> Tables) {
+  auto Target = QlCreate<TDatabaseTarget>();
+  TDatabaseTarget* Raw = Target.get();
+  Raw->SetDocument(&Document);
+  Target.release();
+  Raw->SetName(u"db");
+  TLanguage Native;
+  Native.SetId("en");
+  Raw->SetNativeLanguage(Native);
+  Raw->SetDatabase(Connection);
+  for (TQlDatabaseTable* Table : Tables) Raw->GetTables().Add(std::unique_ptr<TQlDatabaseTable>(Table));
+  return Raw;
+}
+
 struct TBackendRow {
   const char* Name;
   TBackend Backend;
@@ -98,17 +114,7 @@ class DbScanTest : public DnjdTest, public ::testing::WithParamInterface<TBacken
   std::string Rows(const AnsiString& Sql) { return tmtest::DataSetRows(Connection, Sql); }
 
   TDatabaseTarget* NewTarget(TDocument& Document, std::initializer_list<TQlDatabaseTable*> Tables) {
-    auto Target = QlCreate<TDatabaseTarget>();
-    TDatabaseTarget* Raw = Target.get();
-    Raw->SetDocument(&Document);
-    Target.release();
-    Raw->SetName(u"db");
-    TLanguage Native;
-    Native.SetId("en");
-    Raw->SetNativeLanguage(Native);
-    Raw->SetDatabase(Connection);
-    for (TQlDatabaseTable* Table : Tables) Raw->GetTables().Add(std::unique_ptr<TQlDatabaseTable>(Table));
-    return Raw;
+    return NewDatabaseTarget(Document, Connection, Tables);
   }
 
   static TQlDatabaseField* Field(const char* Name, bool Tagged = false, const char* Lang = "") {
@@ -675,16 +681,7 @@ class DbLocalTablesTest : public DnjdTest {
     TQlDatabase Connection;
     Connection.CreateConnection(Type, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
     auto Document = NewDocument({"de"});
-    auto Target = QlCreate<TDatabaseTarget>();
-    TDatabaseTarget* Raw = Target.get();
-    Raw->SetDocument(Document.get());
-    Target.release();
-    Raw->SetName(u"db");
-    TLanguage Native;
-    Native.SetId("en");
-    Raw->SetNativeLanguage(Native);
-    Raw->SetDatabase(Connection);
-    Raw->GetTables().Add(std::unique_ptr<TQlDatabaseTable>(Products()));
+    TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Products()});
     ScanAll(*Document);
     std::string Log;
     for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
