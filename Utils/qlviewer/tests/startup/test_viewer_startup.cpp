@@ -312,14 +312,17 @@ std::string ReadLog(size_t From = 0) {
   return From <= Text.size() ? Text.substr(From) : Text;
 }
 
-// Waits (up to 20 s) for the debug log's writer to have written Text after byte From.
-bool WaitForLog(const std::string& Text, size_t From) {
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ReadLog(From).find(Text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > Deadline) return false;
-    QThread::msleep(20);
-  }
-  return true;
+// Writes every line queued so far and starts the log's writer again with the same file and
+// settings: the writer works at the lowest priority, and a loaded machine may leave its queue
+// long unwritten.
+void FlushDebugLog() {
+  const std::filesystem::path Name = DebugLogFileName();
+  const int Level = DebugLevel();
+  const int64_t MaxSize = MaxLogSize();
+  FinalizeDebugLog();
+  InitializeDebugLog(Name);
+  SetDebugLevel(Level);
+  SetMaxLogSize(MaxSize);
 }
 
 size_t Occurrences(const std::string& Text, const std::string& Part) {
@@ -329,12 +332,14 @@ size_t Occurrences(const std::string& Text, const std::string& Part) {
 }
 
 // A dialog font without a metric-compatible face keeps the measure on the face fontconfig gives
-// for it, and the log says once which face that was.
+// for it, and the log says once which face that was (a name no other test measures: the log names
+// each once a process).
 TEST(ViewerStartUp, ADialogFontWithoutACompatibleFaceSaysOnceWhichFaceItWasMeasuredWith) {
   ASSERT_TRUE(DebugLogRunning());
+  FlushDebugLog();
   const size_t From = ReadLog().size();
-  const WideString Name = u"Segoe UI";
-  QFont Font(QStringLiteral("Segoe UI"));
+  const WideString Name = u"Franklin Gothic Book";
+  QFont Font(QStringLiteral("Franklin Gothic Book"));
   Font.setPixelSize(12);  // 9 points
   const QFontMetrics Metrics(Font);
   const TDialogBaseUnits First = DialogBaseUnits(Name, 9);
@@ -344,13 +349,11 @@ TEST(ViewerStartUp, ADialogFontWithoutACompatibleFaceSaysOnceWhichFaceItWasMeasu
   const TDialogBaseUnits Again = DialogBaseUnits(Name, 9);
   EXPECT_EQ(Again.X, First.X);
   DialogBaseUnits(Name, 12);
-  const std::string Line = "Dialog font \"Segoe UI\" has no metric-compatible face installed: measured with \"" +
+  const std::string Line = "Dialog font \"Franklin Gothic Book\" has no metric-compatible face installed: measured with \"" +
                            QFontInfo(Font).family().toStdString() + "\"";
-  ASSERT_TRUE(WaitForLog(Line, From)) << "waited 20 s for the log line: " << Line;
-  // Every line queued so far is written once the marker is.
-  DebugLog("dialog font measure test: end", 1);
-  ASSERT_TRUE(WaitForLog("dialog font measure test: end", From)) << "waited 20 s for the marker line";
-  EXPECT_EQ(Occurrences(ReadLog(From), "Dialog font \"Segoe UI\""), 1u);
+  FlushDebugLog();
+  EXPECT_NE(ReadLog(From).find(Line), std::string::npos) << "the log line: " << Line;
+  EXPECT_EQ(Occurrences(ReadLog(From), "Dialog font \"Franklin Gothic Book\""), 1u);
 }
 
 }  // namespace ql::startuptest
