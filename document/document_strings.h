@@ -238,6 +238,7 @@ inline constexpr char16_t SExcludeNative[] = u"Exclude Native \"%s\"";
 inline constexpr char16_t SSelectLanguageEvent[] = u"Select \"%s\"";
 inline constexpr char16_t STranslateDuplicatesEvent[] = u"Translate Duplicates";
 inline constexpr char16_t SAutoTranslateEvent[] = u"Auto Translate \"%0:s\" to \"%1:s\"";
+inline constexpr char16_t SNodeStatusEvent[] = u"Status \"%s\"";
 
 // --- scanning ---
 inline constexpr char16_t SScan[] = u"Scan";

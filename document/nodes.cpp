@@ -25,6 +25,7 @@
 #include "document/pool_batch.h"
 #include "document/project_stream.h"
 #include "document/rows.h"
+#include "document/undo.h"
 #include "document/targets.h"
 #include "document/validation.h"
 #include "document/view_coupling.h"
@@ -469,7 +470,7 @@ void TNode::FillPopupMenu(TQlPopupMenu& Menu) {
     Menu.BeginSubMenu(res::SMenuStatus, "NodeStatus");
     for (int Status = rsNew; Status <= rsChanged; ++Status)
       Menu.AddItem(RowStatusTexts[Status], {},
-                   [this](TQlMenuItem& Sender) { SetStatusAll(static_cast<TRowStatus>(Sender.Tag)); },
+                   [this](TQlMenuItem& Sender) { SetStatusAllCommand(static_cast<TRowStatus>(Sender.Tag)); },
                    Status != rsUnused, Status == GetStatus(), false, Status);
     Menu.EndSubMenu();
     Menu.BeginSubMenu(res::SMenuPriority, "NodePriority");
@@ -987,6 +988,18 @@ void TNode::SetEnabledTree(bool Value) {
 void TNode::SetStatusAll(TRowStatus Value) {
   TUpdateBlock Block(GetDocument(), false);
   SetStatusTree(Value);
+}
+
+void TNode::SetStatusAllCommand(TRowStatus Value) {
+  TDocument* Document = GetDocument();
+  // Recorded first: the rows leaving "Changed" drop their old natives.
+  auto Event = Document ? std::make_unique<TNodeStatusEvent>(*this, Value) : nullptr;
+  SetStatusAll(Value);
+  if (Document) {
+    Document->GetUndoStack().Push(std::move(Event));
+    Document->ReloadGrid();
+    Document->InvalidateView();
+  }
 }
 
 void TNode::SetStatusTree(TRowStatus Value) {

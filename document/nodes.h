@@ -138,6 +138,8 @@ class TNode : public TItem {
   // Commands over the subtree.
   void SetEnabledAll(bool Value);
   void SetStatusAll(TRowStatus Value);
+  // The menu's Status: SetStatusAll as one undo step of the document.
+  void SetStatusAllCommand(TRowStatus Value);
   void ClearNewStatus();
   void ExpandAll(bool Recursive);
   void CollapseAll(bool Recursive);

@@ -163,6 +163,9 @@ void TTranslation::ApplySelectStatus() {
 
 void TTranslation::ApplyEditRules() {
   const TTranslationEditSettings Settings = GetTranslationEditSettings();
+  // A text edited down to nothing leaves no translation, as Clear leaves none: otherwise it would
+  // keep its status and count as translated.
+  if (FValue && !FValue->IsNull() && FValue->IsString() && FValue->GetText().empty()) FValue->SetToNull();
   if (!FValue || FValue->IsNull()) {
     if (Settings.AutoClearComment) SetComment({});
     SetStatus(tsNotReady);

@@ -263,4 +263,51 @@ void TAutoTranslateEvent::Redo() {
   RefreshGrid(GetDocument());
 }
 
+// ---- TNodeStatusEvent ---------------------------------------------------------------------------
+
+TNodeStatusEvent::TNodeStatusEvent(TNode& Node, TRowStatus Status) : FNode(&Node), FStatus(Status) { Record(Node); }
+
+TNodeStatusEvent::~TNodeStatusEvent() = default;
+
+void TNodeStatusEvent::Record(TNode& Node) {
+  if (Node.GetStatus() != FStatus) FNodes.emplace_back(&Node, Node.GetStatus());
+  for (int I = 0; I < Node.GetRowCount(); ++I) {
+    TRow* Row = Node.GetRow(I);
+    if (!Row || Row->GetStatus() == FStatus) continue;
+    const TField* Old = Row->GetOldNative();
+    FRows.push_back({Row, Row->GetStatus(), Old ? QlCast<TField>(Old->Clone()) : nullptr});
+  }
+  for (int I = 0; I < Node.GetNodeCount(); ++I) Record(*Node.GetNode(I));
+}
+
+WideString TNodeStatusEvent::GetCaption() const {
+  return Format(res::SNodeStatusEvent, {WideString(RowStatusTexts[FStatus])});
+}
+
+bool TNodeStatusEvent::IsEmpty() const { return FNodes.empty() && FRows.empty(); }
+
+void TNodeStatusEvent::Undo() {
+  TDocument* Document = GetDocument();
+  {
+    TDocumentUpdateBlock Block(Document, false);
+    for (const auto& [Node, Status] : FNodes) Node->SetStatus(Status);
+    for (const TRowState& State : FRows) {
+      State.Row->SetStatus(State.Status);
+      if (State.OldNative && !State.Row->GetOldNative()) State.Row->CreateOldNative()->Assign(*State.OldNative);
+    }
+  }
+  if (Document) {
+    Document->ReloadGrid();
+    Document->InvalidateView();
+  }
+}
+
+void TNodeStatusEvent::Redo() {
+  FNode->SetStatusAll(FStatus);
+  if (TDocument* Document = GetDocument()) {
+    Document->ReloadGrid();
+    Document->InvalidateView();
+  }
+}
+
 }  // namespace ql

@@ -179,4 +179,31 @@ class TAutoTranslateEvent : public TDocumentEvent {
   std::vector<TRow*> FRows;  // not owned
 };
 
+// The node menu's status for a subtree (TNode::SetStatusAll): undo puts back the status of every
+// node and row it changed, and the old native a row dropped when it left "Changed"; redo sets the
+// status again. The stack is cleared before nodes or rows go (scan, build, target removal).
+class TNodeStatusEvent : public TDocumentEvent {
+ public:
+  // Records the subtree of Node as it stands, before the status is set.
+  TNodeStatusEvent(TNode& Node, TRowStatus Status);
+  ~TNodeStatusEvent() override;
+  WideString GetCaption() const override;
+  // Nothing in the subtree had another status.
+  bool IsEmpty() const override;
+  void Undo() override;
+  void Redo() override;
+
+ private:
+  struct TRowState {
+    TRow* Row;  // not owned
+    TRowStatus Status;
+    std::unique_ptr<TField> OldNative;
+  };
+  void Record(TNode& Node);
+  TNode* FNode;  // not owned
+  TRowStatus FStatus;
+  std::vector<std::pair<TNode*, TRowStatus>> FNodes;  // those with another status
+  std::vector<TRowState> FRows;                       // those with another status
+};
+
 }  // namespace ql

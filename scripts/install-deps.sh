@@ -17,6 +17,7 @@ CONVERTER_PACKAGES=(
   fonts-wine fonts-liberation  # the faces the layout editor measures and draws Windows dialog fonts with
   libx11-dev  # keyboard layout groups through the XKB extension
   libchm-dev
+  fp-utils  # chmcmd compiles the viewer's help file
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
   libpugixml-dev
   libsqlite3-dev libmariadb-dev unixodbc-dev firebird-dev
@@ -34,7 +35,7 @@ TEST_PACKAGES=(
   x11-xkb-utils xdotool  # keyboard layouts of the X server, keys typed through it
   ibus ibus-anthy dbus-daemon python3-gi libglib2.0-bin  # an input method (Japanese) for the grid's input-method test, set to kana
   fonts-wqy-microhei  # Chinese and Japanese glyphs in the editor screenshots
-  poppler-utils libchm-bin fp-utils
+  poppler-utils libchm-bin
   default-jdk-headless
   python3-pefile binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
   netpbm

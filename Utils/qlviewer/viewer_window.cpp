@@ -28,6 +28,7 @@
 #include "document/document.h"
 #include "document/import_targets.h"
 #include "document/languages.h"
+#include "document/nodes.h"
 #include "document/options.h"
 #include "document/translation_commands.h"
 #include "document/undo.h"
@@ -208,8 +209,17 @@ void TViewerWindow::BuildProjectMenu() {
   Model->EndSubMenu();
   Model->AddItem(res::SViewerImportTmx, "ProjectImportTmxMenu",
                  [this](TQlMenuItem&) { Run([this] { ImportTmxIntoMemoryCommand(); }); });
-  // The document's own entries (targets).
-  if (Open) FDocument->FillPopupMenu(*Model);
+  // As the tree's menu of the selected node has them: that node's commands (status, priority,
+  // expanding: of its subtree, not of the whole project), then the document's (targets).
+  if (Open) {
+    TNode* Node = FDocument->GetSelectedNode();
+    if (Node && Node != FDocument.get()) {
+      Node->FillPopupMenu(*Model);
+      FDocument->FillDocumentCommands(*Model);
+    } else {
+      FDocument->FillPopupMenu(*Model);
+    }
+  }
   FProjectModel = std::move(Model);
   FillQMenu(*FProjectMenu, FProjectModel->Items());
 }
@@ -265,7 +275,11 @@ void TViewerWindow::BuildSearchCommands() {
 
   TGrid& Grid = *FView->GetNodeGrid();
   TGridSearch& Search = Grid.GetSearch();
-  Search.ShowNotice = [this](const WideString& Notice) { statusBar()->showMessage(ToQString(Notice), 5000); };
+  // A notice tells of the move that made it: it goes with the next move of the current cell.
+  Search.ShowNotice = [this](const WideString& Notice) {
+    if (Notice.empty()) statusBar()->clearMessage();
+    else statusBar()->showMessage(ToQString(Notice));
+  };
   // The dialog's settings are the environment's, for the next start.
   Search.OnParamsChanged = [this] {
     TOptions* Options = GlobalOptions();
@@ -275,7 +289,10 @@ void TViewerWindow::BuildSearchCommands() {
     SaveUserOptions();
   };
   // A move of the current cell leaves the counts as they were; any other change counts again.
-  Grid.OnCellChange = [this](TGrid*) { FCellMoved = true; };
+  Grid.OnCellChange = [this](TGrid*) {
+    FCellMoved = true;
+    statusBar()->clearMessage();
+  };
   Grid.OnChange = [this](TGrid*) {
     ScheduleStatus(!FCellMoved);
     FCellMoved = false;

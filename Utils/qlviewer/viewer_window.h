@@ -1,7 +1,7 @@
 // The viewer's window: one project of the old format in the document view, with a File menu
 // (open, save), an Edit menu (undo, find and replace in the grid), a Go menu (the next row that
-// needs work, a row by its number) and the project's own menu (the document's commands,
-// validation and the translation commands), and a status bar with the current row and how many
+// needs work, a row by its number) and the project's own menu (validation, the translation
+// commands, then the selected node's and the document's commands), and a status bar with the current row and how many
 // rows shown are translated. The project is read and saved as the engine does.
 #pragma once
 

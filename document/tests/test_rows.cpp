@@ -264,6 +264,9 @@ TEST_F(Rows, EditRules) {
       {"no automatic status", [](auto& S) { S.AutoModifyStatus = false; }, tsBestGuess, u"", u"Hallo", tsBestGuess,
        u""},
       {"another modify status", [](auto& S) { S.ModifyStatus = tsQAed; }, tsTranslated, u"", u"Hallo", tsQAed, u""},
+      // A text edited down to nothing is emptied, as clearing empties it.
+      {"emptying the text", Defaults, tsTranslated, u"", u"", tsNotReady, u""},
+      {"emptying the text keeps the comment", Defaults, tsReady, u"note", u"", tsNotReady, u"note"},
   };
   TRow* Row = ScanRow(u"Hello");
   for (const auto& C : Cases) {
@@ -280,6 +283,12 @@ TEST_F(Rows, EditRules) {
     Translation->GetValue()->Edited();
     EXPECT_EQ(Translation->GetStatus(), C.ExpectedStatus) << C.Name;
     EXPECT_EQ(Translation->GetComment(), C.ExpectedComment) << C.Name;
+    if (!C.Value || !*C.Value) {
+      EXPECT_TRUE(Translation->GetValue()->IsNull()) << C.Name;
+      Translation->SetStatus(tsTranslated);
+      EXPECT_EQ(Translation->GetStatus(), C.ExpectedComment[0] ? tsTranslated : tsNotReady)
+          << C.Name << ": only a comment takes another status";
+    }
   }
 
   // Edited on a native or a field outside rows changes nothing.

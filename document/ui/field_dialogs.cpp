@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "core/fonts.h"
 #include "core/ui/font_metrics.h"
@@ -34,6 +35,28 @@ void AddColorItem(QComboBox& List, TColor Color) {
   QPixmap Swatch(12, 12);
   Swatch.fill(ToQColor(Color));
   List.addItem(QIcon(Swatch), QString::fromStdString(ColorToString(Color)), QVariant::fromValue<uint>(static_cast<uint32_t>(Color)));
+}
+
+// The family's style that shows Font's weight and slant: Qt's dialog looks for the style by its
+// generic name ("Normal", "Bold Italic") and, in a family that names its styles otherwise ("Book",
+// "Oblique"), falls back to its first one, whatever it is. Upright and slanted kept apart, then
+// the nearest weight; the family's regular width before condensed or expanded ones.
+QString StyleShowing(const QFont& Font) {
+  const QString Family = Font.family();
+  QString Best;
+  int BestScore = 0;
+  for (const QString& Style : QFontDatabase::styles(Family)) {
+    int Score = std::abs(QFontDatabase::weight(Family, Style) - Font.weight());
+    // Oblique counts as slanted (QFontDatabase::italic answers for italic alone).
+    if ((QFontDatabase::font(Family, Style, 10).style() != QFont::StyleNormal) != Font.italic()) Score += 10000;
+    for (const char* Width : {"Condensed", "Narrow", "Expanded", "Extended", "Wide"})
+      if (Style.contains(QLatin1String(Width), Qt::CaseInsensitive)) Score += 1000;
+    if (Best.isEmpty() || Score < BestScore) {
+      Best = Style;
+      BestScore = Score;
+    }
+  }
+  return Best;
 }
 
 QWidget* ActiveParent() {
@@ -82,6 +105,7 @@ TFontColorDialog::TFontColorDialog(const TValueFont& Font, QWidget* Parent)
   // value's name.
   const bool Installed = Font.GetName().empty() || QFontDatabase::hasFamily(Preset.family());
   if (!Installed) Preset.setFamily(QFontInfo(Preset).family());
+  if (const QString Style = StyleShowing(Preset); !Style.isEmpty()) Preset.setStyleName(Style);
   FFonts->setCurrentFont(Preset);
   FShown = FFonts->currentFont();
   if (!Installed)

@@ -144,6 +144,8 @@ WideString TGridSearch::LanguageName() const {
 
 bool TGridSearch::Find(TSearchDirection Direction, bool FromCursor) {
   if (!FGrid.GetDocument()) return false;
+  // A notice of an earlier move says nothing of this one.
+  Notice({});
   FGrid.FinishEdit(false);
   const TGridSearchParams& Params = FGrid.GetSearchParams();
   if (Params.FindText.empty()) return false;
@@ -180,6 +182,8 @@ TReplaceCount TGridSearch::Replace() {
   TReplaceCount Count;
   TDocument* Document = FGrid.GetDocument();
   if (!Document) return Count;
+  // A notice of an earlier move says nothing of this one.
+  Notice({});
   FGrid.FinishEdit(false);
   const TGridSearchParams& Params = FGrid.GetSearchParams();
   if (Params.FindText.empty()) return Count;
@@ -364,6 +368,8 @@ TReplaceCount TGridSearch::Replace() {
 bool TGridSearch::GoToRowNeedingWork(TRowWork Work, TSearchDirection Direction) {
   TDocument* Document = FGrid.GetDocument();
   if (!Document) return false;
+  // A notice of an earlier move says nothing of this one.
+  Notice({});
   FGrid.FinishEdit(false);
   const int Language = Document->GetSelectedLanguageIndex();
   if (Language < 0 || Language >= Document->GetLanguageCount()) {
@@ -405,6 +411,8 @@ bool TGridSearch::GoToRowNeedingWork(TRowWork Work, TSearchDirection Direction) 
 
 bool TGridSearch::GoToRowNumber(int Number) {
   if (!FGrid.GetDocument()) return false;
+  // A notice of an earlier move says nothing of this one.
+  Notice({});
   FGrid.FinishEdit(false);
   const int Rows = FGrid.GetRowCount();
   if (Rows == 0) {
@@ -472,7 +480,22 @@ void TGridSearch::FindCommand() {
 }
 
 void TGridSearch::ReplaceCommand() {
-  if (FGrid.GetDocument() && RunDialog(true)) Replace();
+  if (!FGrid.GetDocument()) return;
+  if (EditParams) {
+    if (RunDialog(true)) Replace();
+    return;
+  }
+  // The dialog stays open: each press replaces (the next match, or all) with its settings, until
+  // the user closes it.
+  FGrid.FinishEdit(false);
+  TGridSearchParams& Params = FGrid.GetSearchParams();
+  TGridSearchDialog Dialog(FGrid.window(), Params, true);
+  Dialog.OnReplace = [&](bool) {
+    Dialog.Store(Params);
+    if (OnParamsChanged) OnParamsChanged();
+    if (!Params.FindText.empty() && FGrid.GetDocument()) Replace();
+  };
+  Dialog.exec();
 }
 
 void TGridSearch::FindNextCommand() {

@@ -36,7 +36,8 @@ class TGridSearch {
 
   // The commands of the menus and keys; each records an open cell edit first. Find and Replace
   // show the dialog with the grid's search parameters and, when the user accepts it, keep the
-  // settings (OnParamsChanged) and run.
+  // settings (OnParamsChanged) and run. The replace dialog stays open, each press of its
+  // "Replace" or "Replace All" one run, until the user closes it.
   void FindCommand();
   void ReplaceCommand();
   // The last search again, down or up from the current cell; the find dialog when there is
@@ -77,7 +78,8 @@ class TGridSearch {
   std::function<bool(TGridSearchParams& Params, bool Replace)> EditParams;
   std::function<TReplaceAnswer(const WideString& Question)> AskReplace;
   std::function<void(const WideString& Message)> ShowMessage;
-  // Passing the end of the rows: the host's status line; nothing when unset.
+  // Passing the end of the rows: the host's status line; nothing when unset. Each move first
+  // takes the last notice away (an empty one).
   std::function<void(const WideString& Notice)> ShowNotice;
   // A row number from 1 to Count, Current proposed; 0 cancels.
   std::function<int(int Current, int Count)> AskRowNumber;

@@ -78,12 +78,19 @@ TGridSearchDialog::TGridSearchDialog(QWidget* Parent, const TGridSearchParams& P
   Layout->addLayout(Places);
 
   auto* Buttons = new QDialogButtonBox(this);
-  FOk = Buttons->addButton(ToQString(Replace ? res::SGridReplaceButton : res::SGridFindButton),
-                           QDialogButtonBox::AcceptRole);
+  // Replace's buttons run without closing the dialog when OnReplace is set; Find's accepts it.
+  const auto Role = Replace ? QDialogButtonBox::ActionRole : QDialogButtonBox::AcceptRole;
+  FOk = Buttons->addButton(ToQString(Replace ? res::SGridReplaceButton : res::SGridFindButton), Role);
   FOk->setDefault(true);
   if (Replace) {
-    FReplaceAll = Buttons->addButton(ToQString(res::SGridReplaceAllButton), QDialogButtonBox::AcceptRole);
-    connect(FReplaceAll, &QPushButton::clicked, this, [this] { FAll = true; });
+    FReplaceAll = Buttons->addButton(ToQString(res::SGridReplaceAllButton), Role);
+    const auto Press = [this](bool All) {
+      FAll = All;
+      if (OnReplace) OnReplace(All);
+      else accept();
+    };
+    connect(FOk, &QPushButton::clicked, this, [Press] { Press(false); });
+    connect(FReplaceAll, &QPushButton::clicked, this, [Press] { Press(true); });
   }
   Buttons->addButton(QDialogButtonBox::Cancel);
   connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

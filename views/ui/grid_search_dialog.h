@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -18,8 +20,11 @@ class TGridSearchDialog : public QDialog {
   // Starts with Params. Replace adds the replacement text, "Prompt on replace" and the
   // "Replace All" button.
   TGridSearchDialog(QWidget* Parent, const TGridSearchParams& Params, bool Replace);
+  // Set, the replace dialog stays open as the platform's does: "Replace" and "Replace All" call
+  // it (All for the second) and the user closes the dialog. Unset, either button closes it.
+  std::function<void(bool All)> OnReplace;
   // The settings as the user left them; with Replace, soReplaceAll is set when "Replace All"
-  // closed the dialog and cleared otherwise.
+  // was pressed last and cleared otherwise.
   void Store(TGridSearchParams& Params) const;
   bool IsReplace() const { return FReplaceText != nullptr; }
 
@@ -52,7 +57,7 @@ class TGridSearchDialog : public QDialog {
   QRadioButton* FEntireScope;
   QPushButton* FOk;
   QPushButton* FReplaceAll = nullptr;
-  bool FAll = false;  // closed by "Replace All"
+  bool FAll = false;  // "Replace All" pressed last
 };
 
 }  // namespace ql

@@ -368,6 +368,102 @@ TEST_F(ViewerTest, TheDocumentsOwnMenuRemovesTheSelectedTarget) {
   EXPECT_NE(MenuAction({"New Target..."}), nullptr);
 }
 
+// Project > Status acts as the tree's menu of the selected node does: on that node and every node
+// and row below it (the whole project when "All" is selected), asking nothing, as one undo step
+// that gives back every status and the old native a row dropped when it left "Changed".
+TEST_F(ViewerTest, ProjectStatusSetsTheSelectedNodesSubtreeAsOneUndoStep) {
+  const std::filesystem::path Path = Write("status.qpr", R"(<?xml version="1.0" encoding="utf-8"?>
+<document name="All" class="TDocument" version="6.2.21">
+  <lang id="de"/>
+  <target name="app.ini" class="TIniTarget" status="0" filename="app.ini">
+    <node name="Dialogs" class="TIniNode" status="0">
+      <row name="Open" status="0"><native>Open file</native></row>
+      <row name="Save" status="3"><native>Save file</native><old>Save</old></row>
+    </node>
+    <node name="Menus" class="TIniNode" status="0">
+      <row name="Exit" status="0"><native>Exit</native></row>
+    </node>
+  </target>
+  <target name="other.ini" class="TIniTarget" status="0" filename="other.ini">
+    <node name="Main" class="TIniNode" status="0">
+      <row name="Help" status="0"><native>Help</native></row>
+    </node>
+  </target>
+</document>
+)");
+  class TAsked : public TQtTaskUI {
+   public:
+    bool Confirm(WideStringView, bool) override {
+      ++Count;
+      return true;
+    }
+    int Count = 0;
+  } Asked;
+  // The questions go to Asked for the test, whatever way it ends.
+  struct TAskedScope {
+    ITaskUI& Before = TaskUI();
+    explicit TAskedScope(ITaskUI& Now) { SetTaskUI(&Now); }
+    ~TAskedScope() { SetTaskUI(&Before); }
+  } Scope(Asked);
+  // Every node and row as "name:status" (N new, U unused, I in use, C changed, with the old native
+  // after "=").
+  const auto State = [this] {
+    std::string Text;
+    std::function<void(TNode&)> Walk = [&](TNode& Node) {
+      Text += WideToUtf8(Node.GetCaption()) + ":" + "NUIC"[Node.GetStatus()] + " ";
+      for (int I = 0; I < Node.GetRowCount(); ++I) {
+        const TRow& Row = *Node.GetRow(I);
+        Text += WideToUtf8(Row.GetLink()->GetName()) + ":" + "NUIC"[Row.GetStatus()];
+        if (Row.GetOldNative()) Text += "=" + WideToUtf8(Row.GetOldNative()->GetText());
+        Text += " ";
+      }
+      for (int I = 0; I < Node.GetNodeCount(); ++I) Walk(*Node.GetNode(I));
+    };
+    Walk(*Viewer->GetDocument());
+    return Text;
+  };
+  const auto UndoEntry = [this](int Index) {
+    emit Viewer->GetEditMenu()->aboutToShow();
+    return Viewer->GetEditMenu()->actions().at(Index);
+  };
+  const std::string Opened = "All:I app.ini:N Dialogs:N Open:N Save:C=Save Menus:N Exit:N other.ini:N Main:N Help:N ";
+  const struct {
+    const char* Name;
+    const char16_t* Selected;  // nullptr: "All"
+    const char* Status;
+    const char* After;
+  } Cases[] = {
+      {"ANodeSelected", u"Dialogs", "In use",
+       "All:I app.ini:N Dialogs:I Open:I Save:I Menus:N Exit:N other.ini:N Main:N Help:N "},
+      {"ATargetSelected", u"app.ini", "Changed",
+       "All:I app.ini:C Dialogs:C Open:C Save:C=Save Menus:C Exit:C other.ini:N Main:N Help:N "},
+      {"TheProjectSelected", nullptr, "New",
+       "All:N app.ini:N Dialogs:N Open:N Save:N Menus:N Exit:N other.ini:N Main:N Help:N "},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    ASSERT_TRUE(Viewer->OpenProject(Path));
+    TDocument& Document = *Viewer->GetDocument();
+    ASSERT_EQ(State(), Opened);
+    TNode* Node = Case.Selected ? Document.FindNode(Case.Selected, nullptr, true) : &Document;
+    ASSERT_NE(Node, nullptr);
+    Document.SelectNode(Node);
+    QAction* Status = MenuAction({"Status", Case.Status});
+    ASSERT_NE(Status, nullptr);
+    Status->trigger();
+    EXPECT_EQ(State(), Case.After);
+    EXPECT_EQ(Asked.Count, 0) << "nothing asked";
+    EXPECT_TRUE(Viewer->isWindowModified());
+    EXPECT_EQ(UndoEntry(0)->text().toStdString(), std::string("&Undo Status \"") + Case.Status + "\"");
+    UndoEntry(0)->trigger();
+    EXPECT_EQ(State(), Opened) << "undone, the old native back";
+    EXPECT_FALSE(Viewer->isWindowModified());
+    UndoEntry(1)->trigger();
+    EXPECT_EQ(State(), Case.After) << "redone";
+  }
+  EXPECT_TRUE(Viewer->Errors.empty());
+}
+
 // ---- bad input ----------------------------------------------------------------------------------
 
 TEST_F(ViewerTest, AProjectWithoutLanguagesOrTargets) {

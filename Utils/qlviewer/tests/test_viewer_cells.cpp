@@ -16,6 +16,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -40,6 +42,8 @@
 #include "tm/translation_memories.h"
 #include "views/ui/cell_edit.h"
 #include "views/ui/document_view.h"
+#include "views/grid_search_params.h"
+#include "views/ui/grid_search.h"
 #include "views/ui/tests/pdf_text.h"
 
 namespace ql::viewertest {
@@ -415,6 +419,8 @@ TEST_F(ViewerCellTest, TheFontDialogShowsTheValuesFamilySizeAndStyles) {
       {"Courier New,9,style=Bold,Italic,StrikeOut", "Courier New", "Bold Italic|Bold Oblique", "9", false, true},
       {"DejaVu Serif,9,clBlue,style=Bold,Italic", "DejaVu Serif", "Bold Italic", "9", false, false},
       {"Liberation Sans,12", "Liberation Sans", "Regular|Book|Normal", "12", false, false},
+      // The Windows dialogs' font, whose face the installed family stands in for, upright.
+      {"MS Shell Dlg,8", "MS Shell Dlg", "Regular|Book|Normal", "8", false, false},
   };
   TUndoStack& Stack = Document().GetUndoStack();
   for (const auto& Case : Cases) {
@@ -452,6 +458,71 @@ TEST_F(ViewerCellTest, TheFontDialogShowsTheValuesFamilySizeAndStyles) {
     EXPECT_EQ(Italic, std::string_view(Case.Style).find("Italic") != std::string_view::npos) << "the sample's font";
     EXPECT_EQ(WideToUtf8(Value->GetText()), Case.Value) << "OK keeps the value";
     EXPECT_EQ(Stack.GetCount(), Events);
+  }
+  EXPECT_TRUE(Errors.empty());
+}
+
+// A translation emptied, by typing it away in its cell or by a replacement with nothing, is no
+// translation any more: "Not ready" (and no other status offered), saved without its status,
+// counted untranslated in the status bar, and a stop of Go > Previous Row Not Yet Translated.
+TEST_F(ViewerCellTest, AnEmptiedTranslationIsNotReady) {
+  const std::filesystem::path Path = Folder / "cells.qpr";
+  const struct {
+    const char* Name;
+    std::function<void()> Empty;
+  } Ways[] = {
+      {"TypedAway",
+       [&] {
+         Grid().setFocus();
+         Press(Grid(), Qt::Key_F2);
+         ASSERT_TRUE(Grid().IsEditing());
+         Grid().GetCellEdit().SelectAll();
+         Press(Grid().GetCellEdit(), Qt::Key_Backspace);
+         Press(Grid().GetCellEdit(), Qt::Key_Return);
+         ASSERT_FALSE(Grid().IsEditing());
+       }},
+      {"ReplacedByNothing",
+       [&] {
+         TGridSearchParams& Params = Grid().GetSearchParams();
+         Params.FindText = u"Datei öffnen";
+         Params.ReplaceText.clear();
+         Params.Options = TSearchOptions{soWholeStringOnly, soReplaceAll};
+         Params.Origin = soEntireScope;
+         Grid().GetSearch().ShowMessage = [](const WideString&) {};
+         EXPECT_EQ(Grid().GetSearch().Replace().Translations, 1);
+       }},
+  };
+  for (const auto& Way : Ways) {
+    SCOPED_TRACE(Way.Name);
+    WriteBytes(Path, CellProject);
+    ASSERT_TRUE(Viewer->OpenProject(Path));
+    GoTo(German, u"OPEN");
+    TTranslation& Open = *Grid().GetCurrentGridRow()->GetRow()->GetTranslation(German);
+    ASSERT_EQ(Open.GetStatus(), tsTranslated);
+    Way.Empty();
+    EXPECT_TRUE(Open.GetValue()->IsNull());
+    EXPECT_EQ(Open.GetStatus(), tsNotReady);
+    // The cell menu offers no status for it; the status column's space gives it none.
+    Grid().SetCurrentRow(RowOf(u"OPEN"));
+    QMenu* Menu = Grid().BuildCellMenu(Grid().GetCurrentColIndex(), Grid().GetCurrentRowIndex());
+    EXPECT_EQ(FindAction(*Menu, "GridCellStatus"), nullptr);
+    Open.CycleStatus();
+    EXPECT_EQ(Open.GetStatus(), tsNotReady);
+    QTRY_COMPARE(Viewer->GetTranslatedStatus()->text(), QStringLiteral("Translated in German: 1 of 8"));
+    // From the row after it, the previous row not yet translated is this one.
+    GoTo(German, u"BACK");
+    QMenu* Go = Viewer->GetGoMenu();
+    emit Go->aboutToShow();
+    for (QAction* Action : Go->actions())
+      if (Action->text() == QLatin1String("Previous Row Not Yet Translated")) Action->trigger();
+    EXPECT_EQ(Grid().GetCurrentRowIndex(), RowOf(u"OPEN"));
+    ASSERT_TRUE(Viewer->SaveProject());
+    const std::string Saved = ReadBytes(Path);
+    const size_t Row = Saved.find("name=\"OPEN\"");
+    ASSERT_NE(Row, std::string::npos);
+    const std::string Written = Saved.substr(Row, Saved.find("</row>", Row) - Row);
+    EXPECT_EQ(Written.find("lang id=\"de\""), std::string::npos) << Written;
+    EXPECT_NE(Written.find("lang id=\"he_IL\" status=\"3\""), std::string::npos) << Written;
   }
   EXPECT_TRUE(Errors.empty());
 }

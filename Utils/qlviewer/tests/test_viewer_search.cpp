@@ -182,6 +182,8 @@ class ViewerSearchTest : public ::testing::Test {
         Dialog->PromptOnReplace()->setChecked(S.Prompt);
       }
       (All ? Dialog->ReplaceAllButton() : &Dialog->OkButton())->click();
+      // The replace dialog stays open for the next press: closed as the user closes it.
+      if (Dialog->IsReplace() && Dialog->isVisible()) Dialog->reject();
     });
     Waiting.start();
     if (Open) Open();
@@ -550,6 +552,83 @@ TEST_F(ViewerSearchTest, ReplaceOneAtATimeGoesOnAfterTheTextItReplaced) {
     const TStep& Previous = Case.Steps[Case.Steps.size() - 2];
     EXPECT_EQ(Cell(0), Previous.Row0);
     EXPECT_EQ(Cell(3), Previous.Row3);
+  }
+}
+
+// The replace dialog stays open, as the platform's does: each press of "Replace" replaces the next
+// match and is an undo step of its own, "Replace All" the rest; Cancel closes it.
+TEST_F(ViewerSearchTest, TheReplaceDialogStaysOpenForTheNextPress) {
+  Place(0);
+  std::vector<std::string> Steps;
+  bool OpenAtTheEnd = true;
+  QTimer Waiting;
+  Waiting.setInterval(0);
+  bool Seen = false;
+  QObject::connect(&Waiting, &QTimer::timeout, [&] {
+    auto* Dialog = dynamic_cast<TGridSearchDialog*>(QApplication::activeModalWidget());
+    if (!Dialog || Seen) return;
+    Seen = true;
+    Dialog->FindText().setText(QStringLiteral("Datei"));
+    Dialog->ReplaceText()->setText(QStringLiteral("Dok"));
+    Dialog->PromptOnReplace()->setChecked(false);
+    for (int Press = 0; Press < 3; ++Press) {
+      Dialog->OkButton().click();
+      Steps.push_back(Cell(0) + "|" + Cell(1) + "|" + Cell(3) + "|" + Current() + "|" +
+                      (Dialog->isVisible() ? "open" : "closed"));
+    }
+    Dialog->ReplaceAllButton()->click();
+    Steps.push_back(Cell(6) + "|" + (Dialog->isVisible() ? "open" : "closed"));
+    QPushButton* Cancel = nullptr;
+    for (QPushButton* Button : Dialog->findChildren<QPushButton*>())
+      if (Button->text().remove(QLatin1Char('&')) == QLatin1String("Cancel")) Cancel = Button;
+    ASSERT_NE(Cancel, nullptr);
+    Cancel->click();
+    OpenAtTheEnd = Dialog->isVisible();
+  });
+  Waiting.start();
+  Key(QKeySequence(Qt::CTRL | Qt::Key_H));
+  ASSERT_TRUE(Seen) << "no dialog";
+  EXPECT_EQ(Steps, (std::vector<std::string>{"Dok öffnen|Datei speichern|Datei DRUCKEN|0/7|open",
+                                             "Dok öffnen|Dok speichern|Datei DRUCKEN|1/7|open",
+                                             "Dok öffnen|Dok speichern|Dok DRUCKEN|3/7|open", "Dok|open"}));
+  EXPECT_FALSE(OpenAtTheEnd);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(Messages, std::vector<std::string>{"Replaced 1 occurrences in 1 translations."});
+  // One step per press.
+  for (const char* Undone : {"&Undo Replace All", "&Undo Replace", "&Undo Replace", "&Undo Replace"}) {
+    EXPECT_EQ(UndoText(), Undone);
+    Trigger(Viewer->GetEditMenu(), Undone);
+  }
+  EXPECT_EQ(Cell(0) + "|" + Cell(1) + "|" + Cell(3) + "|" + Cell(6),
+            "Datei öffnen|Datei speichern|Datei DRUCKEN|Datei");
+}
+
+// The notice of passing the end tells of the move that made it: a later move that does not pass
+// the end (Find Next, Go, a key) takes it away.
+TEST_F(ViewerSearchTest, TheWrapNoticeGoesWithTheNextMove) {
+  const char* Down = "Passed the last row; continued from the first.";
+  const QKeySequence FindNext = Standard(QKeySequence::FindNext);
+  const struct {
+    const char* Name;
+    std::function<void()> Move;
+  } Moves[] = {
+      {"FindNext", [&] { Key(FindNext); }},
+      {"NextUntranslated", [&] { Key(QKeySequence(Qt::CTRL | Qt::Key_U)); }},
+      {"NextNotTranslated", [&] { Key(QKeySequence(Qt::CTRL | Qt::Key_PageDown)); }},
+      {"ArrowKey", [&] { Key(QKeySequence(Qt::Key_Down)); }},
+  };
+  Place(0);
+  RunDialog("&Find...", {.Find = "datei"});
+  for (const auto& Move : Moves) {
+    SCOPED_TRACE(Move.Name);
+    // Find Next from the last match passes the end.
+    Place(6);
+    Key(FindNext);
+    ASSERT_EQ(Current(), At(0));
+    ASSERT_EQ(Notice(), Down);
+    Move.Move();
+    EXPECT_NE(Current(), At(0)) << "moved";
+    EXPECT_EQ(Notice(), "");
   }
 }
 

@@ -82,7 +82,10 @@ void TQtPopupMenu::keyPressEvent(QKeyEvent* Event) {
   if (Event->key() == Qt::Key_F1) {
     const TQlMenuItem* Item = ItemOf(activeAction());
     if (Item && HelpIndex()) {
-      HelpIndex()->ShowKeyword(Item->GetHelpKeyword());
+      // A choice of a submenu without a keyword of its own: the submenu's page explains it.
+      AnsiString Keyword = Item->GetHelpKeyword();
+      if (Keyword.empty()) Keyword = menuAction()->property(HelpKeywordProperty).toString().toStdString();
+      HelpIndex()->ShowKeyword(Keyword);
       Event->accept();
       return;
     }
