@@ -493,7 +493,8 @@ void TGridSearch::ReplaceCommand() {
   Dialog.OnReplace = [&](bool) {
     Dialog.Store(Params);
     if (OnParamsChanged) OnParamsChanged();
-    if (!Params.FindText.empty() && FGrid.GetDocument()) Replace();
+    // A failure is said and the dialog stays: nothing leaves the button's handler.
+    if (!Params.FindText.empty() && FGrid.GetDocument()) FGrid.RunCommand([this] { Replace(); });
   };
   Dialog.exec();
 }
