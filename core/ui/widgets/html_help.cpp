@@ -108,14 +108,15 @@ class THelpKeyFilter : public QObject {
     if (Event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(Event)->key() != Qt::Key_F1 ||
         static_cast<QKeyEvent*>(Event)->isAutoRepeat())
       return false;
-    // In a menu, the highlighted entry's keyword; an entry without one of its own (a choice of a
+    // In a menu, the highlighted entry's keyword; an entry with an empty one (a choice of a
     // submenu such as a status) that of its submenu, whose page explains the choices; an entry
-    // of neither gets no topic.
+    // without the property gets no topic.
     if (auto* Menu = qobject_cast<QMenu*>(Watched)) {
       const QAction* Entry = Menu->activeAction();
-      QString Keyword = Entry ? Entry->property(HelpKeywordProperty).toString() : QString();
-      if (Keyword.isEmpty() && Entry) Keyword = Menu->menuAction()->property(HelpKeywordProperty).toString();
-      if (Keyword.isEmpty()) return false;
+      const QVariant Own = Entry ? Entry->property(HelpKeywordProperty) : QVariant();
+      if (!Own.isValid()) return false;
+      QString Keyword = Own.toString();
+      if (Keyword.isEmpty()) Keyword = Menu->menuAction()->property(HelpKeywordProperty).toString();
       FHelp.ShowKeyword(Keyword.toStdString());
       return true;
     }
