@@ -371,11 +371,19 @@ void InitializeDebugLog(const fs::path& FileName) {
   errno = 0;
   const bool On = AppendLogLine(Name, First, 1);
   const int Error = errno;
+  std::string Reason;
+  if (!On) {
+    // A folder that could not be made is the cause, not the file then missing in it.
+    std::error_code Made;
+    if (Error == ENOENT && !Name.parent_path().empty() && !fs::create_directories(Name.parent_path(), Made) && Made)
+      Reason = "cannot create the folder " + Name.parent_path().string() + ": " + SystemErrorText(Made.value());
+    else
+      Reason = "cannot write " + Name.string() + ": " + (Error ? SystemErrorText(Error) : "no file");
+  }
   {
     std::lock_guard<std::mutex> L(FileNameLock());
     FileNameSlot() = On ? Name : fs::path();
-    OffReasonSlot() = On ? std::string()
-                         : "cannot write " + Name.string() + ": " + (Error ? SystemErrorText(Error) : "no file");
+    OffReasonSlot() = Reason;
   }
   if (On) WriteLogLine(Name, "Version: " + GetVersionText(), true);
   WriterSlot() = std::make_unique<TLogEventWriter>();
