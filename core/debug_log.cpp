@@ -373,12 +373,18 @@ void InitializeDebugLog(const fs::path& FileName) {
   const int Error = errno;
   std::string Reason;
   if (!On) {
-    // A folder that could not be made is the cause, not the file then missing in it.
-    std::error_code Made;
-    if (Error == ENOENT && !Name.parent_path().empty() && !fs::create_directories(Name.parent_path(), Made) && Made)
-      Reason = "cannot create the folder " + Name.parent_path().string() + ": " + SystemErrorText(Made.value());
-    else
-      Reason = "cannot write " + Name.string() + ": " + (Error ? SystemErrorText(Error) : "no file");
+    Reason = "cannot write " + Name.string() + ": " + (Error ? SystemErrorText(Error) : "no file");
+    // A folder missing because it cannot be made (a read-only home) is the cause to name, not
+    // the file then missing in it.
+    if (Error == ENOENT) {
+      const fs::path Folder = Name.parent_path();
+      fs::path Existing = Folder;
+      std::error_code Ec;
+      while (!Existing.empty() && !fs::exists(Existing, Ec) && Existing != Existing.parent_path())
+        Existing = Existing.parent_path();
+      if (!Existing.empty() && Existing != Folder && ::access(Existing.c_str(), W_OK) != 0)
+        Reason = "cannot create the folder " + Folder.string() + ": " + SystemErrorText(errno);
+    }
   }
   {
     std::lock_guard<std::mutex> L(FileNameLock());

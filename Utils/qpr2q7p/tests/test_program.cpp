@@ -175,7 +175,9 @@ TEST_F(ConverterProgram, CommandLines) {
   const Row Rows[] = {
       {"no_argument", "", "", "", ceNoProject, {""}, {Usage}, {}},
       {"help", "", "--help", "", ceDone,
-       {Usage, "Exit statuses:", "With several projects the status tells the most serious outcome: 1 when any"}, {""},
+       {Usage, "Exit statuses:", "With several projects the status tells the most serious outcome: 1 when any",
+        "  129, 130, 131, 143  stopped by SIGHUP (its terminal closed), Ctrl-C, SIGQUIT (Ctrl-\\) or SIGTERM:"},
+       {""},
        {}},
       {"short_help_wins_over_projects", "", "a.qpr -h", "", ceDone, {Usage}, {""}, {}},
       {"version", "", "--version", "", ceDone, {"qpr2q7p 1.0.0.0\n"}, {""}, {}},
@@ -858,6 +860,7 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
       {"deep.qpr", Deep},
   };
   for (const auto& [File, Bytes] : Fixtures) test::WriteBytes(Dir / File, Bytes);
+  test::WriteBytes(Dir / (std::string(248, 'a') + ".qpr"), SampleBytes);
   std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/refused", Dir / "refused");
   std::filesystem::create_symlink("a.qpr", Dir / "link.qpr");
   const TCase Cases[] = {
@@ -869,6 +872,8 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
       {"lone_surrogate", "surrogate.qpr", "a lone surrogate"},
       {"refused_upgrade", "refused/old.qpr", "Could not upgrade Quillory 5.x project"},
       {"same_file", "link.qpr a.qpr", "Not converted again: the same file as"},
+      {"stale_temporary_file", "a.qpr", "a temporary file that a conversion stopped before its end (kill -9, a crash) left behind"},
+      {"name_too_long", std::string(248, 'a') + ".qpr", "Cannot create file \""},
       {"nested_too_deep", "deep.qpr", "Elements are nested deeper than 4096 levels, the most this program reads"},
       {"standard_output_full", "a.qpr", "The standard output cannot be written", "/dev/full"},
       {"debug_log_off", "a.qpr", "The debug log is off for this run", "out.txt",
@@ -884,6 +889,7 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
     std::filesystem::remove(Dir / "link.qpr.q7p");
     std::filesystem::remove(Dir / "surrogate.qpr.q7p");
     EXPECT_NE(Messages.find(Case.Said), std::string::npos) << "not in the README's table of messages: " << Case.Said;
+    if (std::string(Case.Name) == "stale_temporary_file") test::WriteBytes(Dir / ".a.qpr.q7p.2147483646.tmp", "half");
     const bool LogOff = Case.Environment.find("HOME=") != std::string::npos;
     // Root may create any folder (the table of CommandLines runs this one as another user).
     if (LogOff && ::geteuid() == 0) continue;
