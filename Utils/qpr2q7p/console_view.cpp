@@ -326,9 +326,9 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
     } else {
       View.SetProject(Project, FullProjectFileName(Project));
       // A signal that ends the program says what it left unwritten, on a line of the project.
-      const int Undone = RegisterPendingWork(
-          View.LinePrefix() + ConsoleText(res::SStoppedBy),
-          ": " + View.ShownText(Format(res::SWasNotWritten, {NewProjectFileName(FullProjectFileName(Project))})) + "\n");
+      const WideString Unwritten = Format(res::SWasNotWritten, {NewProjectFileName(FullProjectFileName(Project))});
+      const int Undone = RegisterPendingWork(View.LinePrefix() + ConsoleText(res::SStoppedBy),
+                                             ": " + View.ShownText(Unwritten) + "\n");
       const TConverterController::TResult Outcome = Controller.ConvertCommandLine({Project});
       UnregisterPendingFile(Undone);
       switch (Outcome) {

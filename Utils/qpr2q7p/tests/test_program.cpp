@@ -340,9 +340,11 @@ TEST_F(ConverterProgram, CommandLines) {
        {"surrogate.qpr: Warning: \trow \"app.ini.Dialogs.Cancel\" of target \"app.ini\": a lone surrogate (U+D800), "
         "which UTF-8 cannot hold, written as U+FFFD\n",
         CantConvert},
-       {"surrogate.qpr.q7p"}, false, "lone surrogate", {}, {}, nullptr, {}, {"<native>&quot;Can\xEF\xBF\xBD" "cel&quot;"}},
+       {"surrogate.qpr.q7p"}, false, "lone surrogate", {}, {}, nullptr, {},
+       {"<native>&quot;Can\xEF\xBF\xBD" "cel&quot;"}},
       {"lone_surrogate_in_an_excluded_text", "", "surrogateok.qpr", "", ceDone, {"Writing project:\t"},
-       {"surrogateok.qpr: Warning: \texcluded text \"O\xEF\xBF\xBD\": a lone surrogate (U+DC00)"}, {"surrogateok.qpr.q7p"}},
+       {"surrogateok.qpr: Warning: \texcluded text \"O\xEF\xBF\xBD\": a lone surrogate (U+DC00)"},
+       {"surrogateok.qpr.q7p"}},
       // What the loading refuses, said with its line and as the file has it.
       {"language_twice", "", "languages.qpr", "", ceFailed, {"Reading project:\t"},
        {"languages.qpr: The language \"de\" is listed twice: the language element (\"lang\") near line 4 repeats it, "
@@ -351,7 +353,8 @@ TEST_F(ConverterProgram, CommandLines) {
       {"undefined_entity", "", "entity.qpr", "", ceFailed, {"Reading project:\t"},
        {"entity.qpr: XML error in line 16\nentity.qpr: Entity \"&nbsp;\" is unknown."}, {}},
       {"row_without_name", "", "nameless.qpr", "", ceFailed, {"Reading project:\t"},
-       {"a \"row\" element in it has no \"name\"\n"}, {}, false, nullptr, {}, {}, nullptr, {"TStringLink", "Name can not"}},
+       {"a \"row\" element in it has no \"name\"\n"}, {}, false, nullptr, {}, {}, nullptr,
+       {"TStringLink", "Name can not"}},
       // A full disk is said as such, not as a reader that went away.
       {"standard_output_full", "", "a.qpr b.qpr", "", ceDone, {""},
        {"a.qpr: The standard output cannot be written (No space left on device): its log lines are left out, the "
@@ -499,7 +502,8 @@ TEST_F(ConverterProgram, CommandLines) {
   Deep += "<row name=\"r\"><native>x</native><lang id=\"de\">y</lang></row>\n";
   for (int I = 0; I < 4090; ++I) Deep += "</node>\n";
   Deep += "</target>\n</document>\n";
-  std::string Deeper = "<?xml version=\"1.0\"?>\n<document>\n<target name=\"app.ini\" class=\"TIniTarget\" filename=\"app.ini\">\n";
+  std::string Deeper =
+      "<?xml version=\"1.0\"?>\n<document>\n<target name=\"app.ini\" class=\"TIniTarget\" filename=\"app.ini\">\n";
   for (int I = 0; I < 4100; ++I) Deeper += "<node name=\"n" + std::to_string(I) + "\" class=\"TIniNode\">\n";
   for (int I = 0; I < 4100; ++I) Deeper += "</node>\n";
   Deeper += "</target>\n</document>\n";
@@ -827,7 +831,8 @@ TEST_F(ConverterProgram, SignalsSayWhatWasNotWritten) {
 TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
   const std::string Readme = test::ReadBytes(test::ExamplesFolder() / ".." / "README.md");
   std::string Messages;  // the first column of every row
-  for (size_t At = Readme.find("| message | what it means | what to do |"); At != std::string::npos && At < Readme.size();) {
+  const size_t Table = Readme.find("| message | what it means | what to do |");
+  for (size_t At = Table; At != std::string::npos && At < Readme.size();) {
     const size_t End = std::min(Readme.find('\n', At), Readme.size());
     const std::string Line = Readme.substr(At, End - At);
     if (Line.rfind("|", 0) != 0) break;
@@ -872,7 +877,8 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
       {"lone_surrogate", "surrogate.qpr", "a lone surrogate"},
       {"refused_upgrade", "refused/old.qpr", "Could not upgrade Quillory 5.x project"},
       {"same_file", "link.qpr a.qpr", "Not converted again: the same file as"},
-      {"stale_temporary_file", "a.qpr", "a temporary file that a conversion stopped before its end (kill -9, a crash) left behind"},
+      {"stale_temporary_file", "a.qpr",
+       "a temporary file that a conversion stopped before its end (kill -9, a crash) left behind"},
       {"name_too_long", std::string(248, 'a') + ".qpr", "Cannot create file \""},
       {"nested_too_deep", "deep.qpr", "Elements are nested deeper than 4096 levels, the most this program reads"},
       {"standard_output_full", "a.qpr", "The standard output cannot be written", "/dev/full"},
@@ -893,7 +899,8 @@ TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
     const bool LogOff = Case.Environment.find("HOME=") != std::string::npos;
     // Root may create any folder (the table of CommandLines runs this one as another user).
     if (LogOff && ::geteuid() == 0) continue;
-    if (LogOff) std::filesystem::permissions(Locked, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    if (LogOff)
+      std::filesystem::permissions(Locked, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
     const TRun Run =
         RunProgram(Dir, Case.Environment, Case.Arguments, "", false, LogOff ? Locked / "qpr2q7p" : Program, "", Case.Output);
     EXPECT_NE(Run.Err.find(Case.Said), std::string::npos) << Run.Err;
