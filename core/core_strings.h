@@ -33,7 +33,9 @@ inline constexpr char16_t SXmlNoFileName[] = u"No file name given";
 inline constexpr char16_t SXmlIncludedFileNotFound[] = u"Could not find the included file: %s";
 inline constexpr char16_t SXmlExpansionLimit[] =
     u"XML error: entity expansion produces more than %d characters; the document was not read";
-inline constexpr char16_t SXmlTooDeep[] = u"XML error in line %0:d\rElements are nested deeper than %1:d levels";
+inline constexpr char16_t SXmlTooDeep[] =
+    u"XML error in line %0:d\rElements are nested deeper than %1:d levels, the most this program reads, whatever "
+    u"its stack";
 inline constexpr char16_t SXmlTooDeepForStack[] =
     u"XML error in line %0:d\rElements are nested deeper than %1:d levels, the most the stack of this thread has room "
     u"for (\"ulimit -s\" sets it for a program)";

@@ -371,11 +371,25 @@ void InitializeDebugLog(const fs::path& FileName) {
   errno = 0;
   const bool On = AppendLogLine(Name, First, 1);
   const int Error = errno;
+  std::string Reason;
+  if (!On) {
+    Reason = "cannot write " + Name.string() + ": " + (Error ? SystemErrorText(Error) : "no file");
+    // A folder missing because it cannot be made (a read-only home) is the cause to name, not
+    // the file then missing in it.
+    if (Error == ENOENT) {
+      const fs::path Folder = Name.parent_path();
+      fs::path Existing = Folder;
+      std::error_code Ec;
+      while (!Existing.empty() && !fs::exists(Existing, Ec) && Existing != Existing.parent_path())
+        Existing = Existing.parent_path();
+      if (!Existing.empty() && Existing != Folder && ::access(Existing.c_str(), W_OK) != 0)
+        Reason = "cannot create the folder " + Folder.string() + ": " + SystemErrorText(errno);
+    }
+  }
   {
     std::lock_guard<std::mutex> L(FileNameLock());
     FileNameSlot() = On ? Name : fs::path();
-    OffReasonSlot() = On ? std::string()
-                         : "cannot write " + Name.string() + ": " + (Error ? SystemErrorText(Error) : "no file");
+    OffReasonSlot() = Reason;
   }
   if (On) WriteLogLine(Name, "Version: " + GetVersionText(), true);
   WriterSlot() = std::make_unique<TLogEventWriter>();

@@ -390,7 +390,7 @@ fs::path ProgramFolder() { return ProgramFileName().parent_path(); }
 
 namespace {
 
-// The process id of a replacement file of Target ("." name "." pid ["-" n] ".tmp"); 0 if not one.
+// The process id of a replacement file (Prefix, pid, ["-" n], ".tmp"); 0 if not one.
 long ReplacementFileOwner(const std::string& Entry, const std::string& Prefix) {
   if (Entry.size() <= Prefix.size() + 4 || Entry.compare(0, Prefix.size(), Prefix) != 0 ||
       Entry.compare(Entry.size() - 4, 4, ".tmp") != 0)
@@ -409,6 +409,10 @@ long ReplacementFileOwner(const std::string& Entry, const std::string& Prefix) {
   return Pid;
 }
 
+// The short form of a replacement file's name, for a target whose name leaves no room for the
+// long one: the folder's name limit binds the target's name, not ours.
+constexpr char ShortReplacementPrefix[] = ".ql-";
+
 fs::path FolderOf(const fs::path& Target) {
   fs::path Folder = Target.parent_path();
   return Folder.empty() ? fs::path(".") : Folder;
@@ -418,38 +422,45 @@ fs::path FolderOf(const fs::path& Target) {
 
 namespace {
 
-// RemoveStaleReplacementFiles for the target Name in the open folder DirFd.
-void RemoveStaleReplacementFilesAt(int DirFd, const std::string& Name) {
+// RemoveStaleReplacementFiles for the target Name in the open folder DirFd; the names removed.
+std::vector<std::string> RemoveStaleReplacementFilesAt(int DirFd, const std::string& Name) {
+  std::vector<std::string> Removed;
   const int Copy = ::dup(DirFd);
-  if (Copy < 0) return;
+  if (Copy < 0) return Removed;
   DIR* Dir = ::fdopendir(Copy);
   if (!Dir) {
     ::close(Copy);
-    return;
+    return Removed;
   }
   const std::string Prefix = "." + Name + ".";
   const long Self = static_cast<long>(::getpid());
   while (const dirent* Entry = ::readdir(Dir)) {
-    const long Pid = ReplacementFileOwner(Entry->d_name, Prefix);
+    long Pid = ReplacementFileOwner(Entry->d_name, Prefix);
+    if (Pid == 0) Pid = ReplacementFileOwner(Entry->d_name, ShortReplacementPrefix);
     // Only a writer that is gone: a running one (this process or another) still owns its file.
     if (Pid == 0 || Pid == Self) continue;
     if (::kill(static_cast<pid_t>(Pid), 0) == 0 || errno != ESRCH) continue;
-    ::unlinkat(DirFd, Entry->d_name, 0);
+    if (::unlinkat(DirFd, Entry->d_name, 0) == 0) Removed.emplace_back(Entry->d_name);
   }
   ::closedir(Dir);
+  return Removed;
 }
 
 // CreateReplacementFile for the target Name in the open folder DirFd; TempName is the new
-// file's name in that folder. A link planted under that name is never followed.
+// file's name in that folder (on failure, the name last tried). A link planted under that name
+// is never followed.
 int CreateReplacementFileAt(int DirFd, const std::string& Name, std::string& TempName) {
   RemoveStaleReplacementFilesAt(DirFd, Name);
-  const std::string Base = "." + Name + "." + std::to_string(static_cast<long>(::getpid()));
+  const std::string Pid = std::to_string(static_cast<long>(::getpid()));
+  std::string Base = "." + Name + "." + Pid;
   for (int N = 0; N < 1000; ++N) {
-    const std::string Temp = Base + (N == 0 ? std::string() : "-" + std::to_string(N)) + ".tmp";
-    const int Fd = ::openat(DirFd, Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (Fd >= 0) {
-      TempName = Temp;
-      return Fd;
+    TempName = Base + (N == 0 ? std::string() : "-" + std::to_string(N)) + ".tmp";
+    const int Fd = ::openat(DirFd, TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (Fd >= 0) return Fd;
+    if (errno == ENAMETOOLONG && Base != ShortReplacementPrefix + Pid) {
+      Base = ShortReplacementPrefix + Pid;
+      N = -1;
+      continue;
     }
     if (errno != EEXIST) return -1;
   }
@@ -461,11 +472,14 @@ int OpenFolder(const fs::path& Folder) { return ::open(Folder.c_str(), O_RDONLY 
 
 }  // namespace
 
-void RemoveStaleReplacementFiles(const fs::path& Target) {
+std::vector<fs::path> RemoveStaleReplacementFiles(const fs::path& Target) {
+  std::vector<fs::path> Removed;
   const int Dir = OpenFolder(FolderOf(Target));
-  if (Dir < 0) return;
-  RemoveStaleReplacementFilesAt(Dir, Target.filename().string());
+  if (Dir < 0) return Removed;
+  for (const std::string& Name : RemoveStaleReplacementFilesAt(Dir, Target.filename().string()))
+    Removed.push_back(FolderOf(Target) / Name);
   ::close(Dir);
+  return Removed;
 }
 
 int CreateReplacementFile(const fs::path& Target, fs::path& TempName) {
@@ -475,11 +489,8 @@ int CreateReplacementFile(const fs::path& Target, fs::path& TempName) {
   const int Fd = CreateReplacementFileAt(Dir, Target.filename().string(), Temp);
   const int Error = errno;
   ::close(Dir);
-  if (Fd < 0) {
-    errno = Error;
-    return -1;
-  }
   TempName = FolderOf(Target) / Temp;
+  if (Fd < 0) errno = Error;
   return Fd;
 }
 

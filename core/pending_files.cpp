@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace ql {
 
@@ -19,15 +20,47 @@ enum : int { psFree = 0, psFilling = 1, psSet = 2 };
 
 struct TSlot {
   std::atomic<int> State{psFree};
-  char Path[MaxPath];
+  char Path[MaxPath];  // a file to remove; empty for work that is only told of
+  size_t SplitAt = 0;  // the signal's name goes in here; Path holds the message then
+  bool Message = false;
 };
 
 TSlot GSlots[SlotCount];
 
 constexpr int FatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+const char* SignalName(int Signal) {
+  switch (Signal) {
+    case SIGINT: return "SIGINT (Ctrl-C)";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP (its terminal was closed)";
+    case SIGQUIT: return "SIGQUIT (Ctrl-\\)";
+    default: return "a signal";
+  }
+}
+
+void WriteAll(const char* Text, size_t Size) {
+  while (Size > 0) {
+    const ssize_t N = ::write(STDERR_FILENO, Text, Size);
+    if (N <= 0) return;
+    Text += N;
+    Size -= static_cast<size_t>(N);
+  }
+}
+
+void TellUndoneWork(int Signal) {
+  const char* Name = SignalName(Signal);
+  for (TSlot& Slot : GSlots) {
+    if (Slot.State.load() != psSet || !Slot.Message) continue;
+    WriteAll(Slot.Path, Slot.SplitAt);
+    WriteAll(Name, std::strlen(Name));
+    WriteAll(Slot.Path + Slot.SplitAt, std::strlen(Slot.Path + Slot.SplitAt));
+  }
+}
+
 void OnFatalSignal(int Signal) {
   RemovePendingFiles();
+  TellUndoneWork(Signal);
   // Then end as the signal would have, so the caller sees the usual status.
   ::signal(Signal, SIG_DFL);
   ::raise(Signal);
@@ -35,17 +68,31 @@ void OnFatalSignal(int Signal) {
 
 }  // namespace
 
-int RegisterPendingFile(const std::filesystem::path& FileName) {
-  const std::string& Name = FileName.native();
-  if (Name.empty() || Name.size() >= MaxPath) return -1;
+namespace {
+
+int TakeSlot(std::string_view Text, size_t SplitAt, bool Message) {
+  if (Text.empty() || Text.size() >= MaxPath) return -1;
   for (int I = 0; I < SlotCount; ++I) {
     int Expected = psFree;
     if (!GSlots[I].State.compare_exchange_strong(Expected, psFilling)) continue;
-    std::memcpy(GSlots[I].Path, Name.c_str(), Name.size() + 1);
+    std::memcpy(GSlots[I].Path, Text.data(), Text.size());
+    GSlots[I].Path[Text.size()] = '\0';
+    GSlots[I].SplitAt = SplitAt;
+    GSlots[I].Message = Message;
     GSlots[I].State.store(psSet);
     return I;
   }
   return -1;
+}
+
+}  // namespace
+
+int RegisterPendingFile(const std::filesystem::path& FileName) {
+  return TakeSlot(FileName.native(), 0, false);
+}
+
+int RegisterPendingWork(std::string_view Before, std::string_view After) {
+  return TakeSlot(std::string(Before) + std::string(After), Before.size(), true);
 }
 
 void UnregisterPendingFile(int Slot) {
@@ -54,7 +101,7 @@ void UnregisterPendingFile(int Slot) {
 
 void RemovePendingFiles() {
   for (TSlot& Slot : GSlots)
-    if (Slot.State.load() == psSet) ::unlink(Slot.Path);
+    if (Slot.State.load() == psSet && !Slot.Message) ::unlink(Slot.Path);
 }
 
 void InstallPendingFileCleanup() {

@@ -2906,17 +2906,22 @@ void TQlXmlFile::ParseMain(TQlXmlTag* StartElement) {
     R.UnstashAll(Stack);
   } catch (const XMLException& E) {
     R.UnstashAll(Stack);
+    const int ErrorLine = WellFormed ? R.LineAt(R.Pos) : ThisRun.Line;
+    // A well-formed reading names the line of every fault, an unknown entity's too.
+    const bool Placed = !WellFormed || E.Message().starts_with(u"XML error");
+    const WideString Message = Placed ? E.Message() : Format(res::SXmlError, {ErrorLine, E.Message()});
     // A fault that may follow from bytes that are not UTF-8, taken in the code page before it,
     // names them too: the stray byte is the cause to look for.
     const int64_t At = FTextFile->NotUtf8At();
-    if (At < 0 || R.LinesFile.empty()) throw;
-    const int ErrorLine = WellFormed ? R.LineAt(R.Pos) : ThisRun.Line;
-    const int Line = R.FileLinesBefore(At);
-    if (Line > ErrorLine) throw;
+    const int Line = At < 0 || R.LinesFile.empty() ? 0 : R.FileLinesBefore(At);
+    if (At < 0 || R.LinesFile.empty() || Line > ErrorLine) {
+      if (Placed) throw;
+      throw XMLException(Message);
+    }
     char Hex[8];
     std::snprintf(Hex, sizeof Hex, "%02X", unsigned(FTextFile->NotUtf8Byte()));
     const WideString Taken = AnsiToWide(std::string(1, static_cast<char>(FTextFile->NotUtf8Byte())), FTextFile->CodePage());
-    throw XMLException(E.Message() + u"\r" +
+    throw XMLException(Message + u"\r" +
                        Format(res::SXmlNotUtf8Byte, {Line, AsciiToWide(Hex), Taken,
                                                      int(FTextFile->CodePage() ? FTextFile->CodePage()
                                                                                : SystemSettings().AnsiCodePage)}));
@@ -2978,8 +2983,14 @@ std::unique_ptr<TQlXmlTag> TQlXmlFile::PullElement() {
 
 bool TQlXmlFile::PullFlatContent(TQlXmlTag& Element) {
   if (!FReader || !FReader->Pulling) throw Exception(res::SXmlNotInProcessMode);
-  return Element.Kind == xkElement && !Element.FFlat && Element.FChildren.empty() && Element.FText.empty() &&
-         FReader->ReadFlatContent(Element);
+  try {
+    return Element.Kind == xkElement && !Element.FFlat && Element.FChildren.empty() && Element.FText.empty() &&
+           FReader->ReadFlatContent(Element);
+  } catch (const XMLException& E) {
+    // As ParseMain does: a well-formed reading names the line of an unknown entity too.
+    if (!WellFormed || E.Message().starts_with(u"XML error")) throw;
+    throw XMLException(Format(res::SXmlError, {FReader->LineAt(FReader->Pos), E.Message()}));
+  }
 }
 
 void TQlXmlFile::PullContent(TQlXmlTag& Element) {

@@ -170,7 +170,7 @@ void TDocument::LoadTree(const AnsiString& FileName) {
       Stream.Close(*Root);
       ReadRest(XmlFile);
       if (XmlFile.Cancelled || (Task && Task->Cancel())) throw ECancelException();
-      if (XmlFile.Truncated) throw XMLException(Format(res::SProjectCutOff, {Root->Name()}));
+      if (XmlFile.Truncated) throw XMLException(ProjectCutOffMessage(XmlFile, Root->Name()));
       Streamed = true;
     } catch (const ETreeNeeded&) {
       // Elements stand where only the whole tree gives each reader what it looks for.
@@ -194,7 +194,7 @@ void TDocument::LoadTree(const AnsiString& FileName) {
     if (Task) Task->BeginSubSteps(XmlFile.NumberTags());
     // The reader takes what is there when the input ends inside an element; a project cut off
     // that way would silently lose its tail.
-    if (XmlFile.Truncated && Root) throw XMLException(Format(res::SProjectCutOff, {Root->Name()}));
+    if (XmlFile.Truncated && Root) throw XMLException(ProjectCutOffMessage(XmlFile, Root->Name()));
     if (Root && Root->Name() == u"document") {
       // The project's objects, by the hundred thousand, cut from runs of slabs this thread holds.
       const TPoolAllocateBatch Objects;
@@ -301,6 +301,8 @@ void TDocument::ReadFromTag(const TQlXmlTag& Tag) {
       // An id that names no culture (blanks only) would be written without "id" and then dropped
       // with its translations on the next load: such a "lang" is skipped like one without "id".
       if (Language->GetId().empty()) return PassOver();
+      if (FindLanguage(Language->GetId()))
+        throw Exception(Format(res::SLanguageTwice, {Utf8ToWide(Language->GetId()), NearLine(Child)}));
       AddLanguage(*Language);
     } else if (Child.Name() == u"target") {
       AnsiString ClassName = WideToUtf8(Child.Attributes().ReadString(u"class"));

@@ -30,6 +30,10 @@ inline constexpr char16_t SSkippedText[] =
     u"Text%0:s in the element \"%1:s\" is no part of a project and was passed over: \"%2:s\"";
 inline constexpr char16_t SSkippedElement[] =
     u"The element \"%0:s\"%1:s in the element \"%2:s\" is no part of a project and was passed over";
+inline constexpr char16_t SLanguageTwice[] =
+    u"The language \"%0:s\" is listed twice: the language element (\"lang\")%1:s repeats it, and a project holds "
+    u"each language once";
+inline constexpr char16_t SRowWithoutName[] = u"a \"%0:s\" element in it has no \"name\"";
 inline constexpr char16_t SLanguageWithoutId[] =
     u"A language element (\"lang\")%s has no \"id\": the language and the translations into it are left out";
 inline constexpr char16_t STargetWithoutClass[] =

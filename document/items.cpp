@@ -268,6 +268,7 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
     if (NameIs(Child.Name(), u"field")) {
       ClassName = ClassNameText(Own.ReadString(u"class"));
       const WideString FieldName = Own.ReadString(u"name");
+      if (FieldName.empty()) throw Exception(Format(res::SRowWithoutName, {WideString(Child.Name())}));
       bool Found;
       const int Place = SearchLinks(FieldName, Found);
       if (Found) {
@@ -314,6 +315,8 @@ void TItem::ReadFromTag(const TQlXmlTag& Tag) {
         Id = MakeLinkName(Name, Property);
         Name = Property;
       }
+      // Said as the file has it, not as the link class that would refuse the empty name.
+      if (Name.empty()) throw Exception(Format(res::SRowWithoutName, {WideString(Child.Name())}));
       if (!ClassName.empty()) {
         CreateLinkByClass(Child, ClassAliasesOf(*this).Map(ClassName), Name, StoredId);
       } else {

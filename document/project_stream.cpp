@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/core_strings.h"
 #include "core/format.h"
 #include "core/str_utils.h"
 #include "core/task.h"
@@ -42,7 +43,7 @@ std::unique_ptr<TQlXmlTag> TProjectStream::Pull(bool Line) {
   if (!Tag) {
     if (FFile.Cancelled) throw ECancelException();
     // A project cut off inside an element would silently lose its tail.
-    if (FFile.Truncated) throw XMLException(Format(res::SProjectCutOff, {u"document"}));
+    if (FFile.Truncated) throw XMLException(ProjectCutOffMessage(FFile, u"document"));
   }
   return Tag;
 }
@@ -126,6 +127,12 @@ thread_local bool GTagLines = false;
 
 TTagLinesScope::TTagLinesScope() : FSaved(GTagLines) { GTagLines = true; }
 TTagLinesScope::~TTagLinesScope() { GTagLines = FSaved; }
+
+WideString ProjectCutOffMessage(TQlXmlFile& File, WideStringView Root) {
+  const WideString Text = Format(res::SProjectCutOff, {WideString(Root)});
+  const int Line = File.LineOfPlace(File.MarkPlace());
+  return Line > 0 ? Format(res::SXmlError, {Line, Text}) : Text;
+}
 
 WideString NearLine(const TQlXmlTag& Tag) {
   if (!GTagLines || !GStream || Tag.Ordinal <= 0) return {};

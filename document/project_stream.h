@@ -76,6 +76,8 @@ class TTagLinesScope {
 };
 // " near line N" for an element of the project loading on this thread (SNearLine); else nothing.
 WideString NearLine(const TQlXmlTag& Tag);
+// "XML error in line N" (the file's last line) and that the file ends before Root is closed.
+WideString ProjectCutOffMessage(TQlXmlFile& File, WideStringView Root);
 
 // The stream of the load in progress on this thread when Element is streamed; nullptr otherwise.
 TProjectStream* StreamOf(const TQlXmlTag& Element);

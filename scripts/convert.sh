@@ -29,15 +29,24 @@ if [ $# -eq 0 ]; then
   projects=("$repo/examples/sample.qpr")
 fi
 
-bash "$repo/scripts/install-deps.sh" converter >&2
-# One line while there is something to build; nothing at all when the program is up to date.
-. "$repo/scripts/lib/quiet-build.sh"
-quiet_build "$repo" qpr2q7p "the converter"
+program="$repo/build/Utils/qpr2q7p/qpr2q7p"
+install_status=0
+bash "$repo/scripts/install-deps.sh" converter >&2 || install_status=$?
+if [ "$install_status" != 0 ]; then
+  # A converter built before still converts: a failed installation (the package manager busy or
+  # offline) only keeps it from being built again.
+  if [ ! -x "$program" ]; then exit "$install_status"; fi
+  echo "The missing packages could not be installed (status $install_status, said above): running the converter built before, without building it again." >&2
+else
+  # One line while there is something to build; nothing at all when the program is up to date.
+  . "$repo/scripts/lib/quiet-build.sh"
+  quiet_build "$repo" qpr2q7p "the converter"
+fi
 
 marker="$(mktemp)"
 trap 'rm -f "$marker"' EXIT
 status=0
-"$repo/build/Utils/qpr2q7p/qpr2q7p" "${arguments[@]}" || status=$?
+"$program" "${arguments[@]}" || status=$?
 # Only files this run wrote.
 for project in "${projects[@]+"${projects[@]}"}"; do
   if [ -f "$project.q7p" ] && [ "$project.q7p" -nt "$marker" ]; then

@@ -58,16 +58,72 @@ case "${1:-all}" in
   *) echo "usage: $0 [converter|all|wine]" >&2; exit 2 ;;
 esac
 
-# One question to dpkg for all of them: a run with nothing to install stays well under a second.
-installed=" $(dpkg-query -W -f='${Package}:${db:Status-Status} ' "${PACKAGES[@]}" 2>/dev/null || true)"
-missing=()
-for p in "${PACKAGES[@]}"; do
-  case "$installed" in
-    *" $p:installed "*) ;;
-    *) missing+=("$p") ;;
-  esac
-done
+# The package manager's locks. Another apt or dpkg run may hold them for minutes (unattended-upgrades
+# on a freshly booted machine): we wait for it instead of failing. QL_APT_LOCKS names other files
+# (the tests hold copies of them).
+if [ -n "${QL_APT_LOCKS:-}" ]; then
+  read -r -a APT_LOCKS <<<"$QL_APT_LOCKS"
+else
+  APT_LOCKS=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+fi
+LOCK_WAIT=3600  # seconds: an upgrade of a whole system fits
 
+# One question to dpkg for all of them: a run with nothing to install stays well under a second.
+# A package that another run is upgrading right now is not "installed" until that run ends.
+find_missing() {
+  local installed p
+  installed=" $(dpkg-query -W -f='${Package}:${db:Status-Status} ' "${PACKAGES[@]}" 2>/dev/null || true)"
+  missing=()
+  for p in "${PACKAGES[@]}"; do
+    case "$installed" in
+      *" $p:installed "*) ;;
+      *) missing+=("$p") ;;
+    esac
+  done
+}
+
+# "NAME (process PID)" of a process that holds one of the locks; nothing when none is held.
+lock_holder() {
+  local file dev inode key pid name
+  for file in "${APT_LOCKS[@]}"; do
+    [ -e "$file" ] || continue
+    read -r dev inode < <(stat -L -c '%d %i' -- "$file" 2>/dev/null) || continue
+    # /proc/locks names a file as major:minor:inode, the device numbers in hex.
+    key="$(printf '%02x:%02x:%s' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00))) "$inode")"
+    # Fields: number, kind, mode, access, pid, file...; a waiter's line has "->" and is skipped.
+    pid="$(awk -v key="$key" '$2 != "->" && $6 == key { print $5; exit }' /proc/locks 2>/dev/null)"
+    [ -n "$pid" ] || continue
+    name="$(cat "/proc/$pid/comm" 2>/dev/null || true)"
+    echo "${name:-a process} (process $pid)"
+    return 0
+  done
+  return 0
+}
+
+waited=0
+# Waits until no one holds the locks, saying once for whom; fails after LOCK_WAIT seconds.
+wait_for_locks() {
+  local holder deadline=$((SECONDS + LOCK_WAIT))
+  while holder="$(lock_holder)" && [ -n "$holder" ]; do
+    if [ "$waited" = 0 ]; then
+      echo "Waiting for the package manager: $holder holds its lock (another installation or upgrade runs)..."
+      waited=1
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "The package manager's lock is still held by $holder after $((LOCK_WAIT / 60)) minutes: nothing installed." >&2
+      return 1
+    fi
+    sleep 1
+  done
+}
+
+find_missing
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+# Packages in the middle of an upgrade count as missing: the run that upgrades them ends first.
+wait_for_locks
+find_missing
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
@@ -75,5 +131,17 @@ fi
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "Installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# apt waits too, should another run take the lock between our look and its start.
+apt_get() { DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" "$@"; }
+status=0
+for attempt in 1 2 3; do
+  status=0
+  apt_get update -qq && apt_get install -y -qq --no-install-recommends "${missing[@]}" || status=$?
+  [ "$status" = 0 ] && exit 0
+  # Only a lock taken meanwhile is worth another try (apt's lists lock has no timeout of its own).
+  holder="$(lock_holder)"
+  [ -n "$holder" ] || break
+  wait_for_locks || break
+done
+echo "Installing failed: apt-get ended with status $status." >&2
+exit "$status"

@@ -57,6 +57,12 @@ inline constexpr char16_t SControlCharacters[] =
 inline constexpr char16_t SControlCharactersExclude[] =
     u"excluded text \"%s\": control characters written as they are (NUL as \"&null;\"); XML 1.0 tools will refuse "
     u"the file";
+// A surrogate without its partner (U+D800 to U+DFFF): UTF-8 has no bytes for it.
+inline constexpr char16_t SLoneSurrogate[] =
+    u"%0:s: a lone surrogate (U+%1:s), which UTF-8 cannot hold, written as U+FFFD";
+inline constexpr char16_t SRowOfTarget[] = u"row \"%0:s\" of target \"%1:s\"";
+inline constexpr char16_t SExcludedText[] = u"excluded text \"%s\"";
+inline constexpr char16_t SExcludedContextOfTarget[] = u"excluded context \"%0:s\" of target \"%1:s\"";
 inline constexpr char16_t SControlCharactersContext[] =
     u"excluded context \"%s\" of target \"%s\": control characters written as they are (NUL as \"&null;\"); XML 1.0 "
     u"tools will refuse the file";
@@ -106,7 +112,9 @@ inline constexpr char16_t SConsoleUsage[] =
     u"  3    the new project file exists and was not overwritten\n"
     u"  4    the new project file was written, but old translations were left behind (a version 5\n"
     u"       project's target files, or a Delphi binary's \".drc\", missing): the error lines name them\n"
-    u"  130  interrupted (Ctrl-C); 143 terminated: no temporary file is left behind\n"
+    u"  129, 130, 131, 143  stopped by SIGHUP (its terminal closed), Ctrl-C, SIGQUIT (Ctrl-\\) or SIGTERM:\n"
+    u"       the project being converted was not written (said on the standard error), and no\n"
+    u"       temporary file is left behind\n"
     u"With several projects the status tells the most serious outcome: 1 when any conversion failed,\n"
     u"else 2 when any name led to no project, else 4 when any was written with losses, else 3 when\n"
     u"any new project file existed and was kept, else 0; each project's own outcome is in its lines.";
@@ -114,6 +122,14 @@ inline constexpr char16_t SConsoleNoFile[] = u"No such project file: %s";
 inline constexpr char16_t SConsoleEmptyName[] = u"An empty name was given where a project file was expected";
 inline constexpr char16_t SStandardOutputClosed[] =
     u"The standard output was closed: its log lines are left out, the conversions go on";
+inline constexpr char16_t SStandardOutputFailed[] =
+    u"The standard output cannot be written (%s): its log lines are left out, the conversions go on";
+inline constexpr char16_t SSameProjectAgain[] =
+    u"Not converted again: the same file as \"%0:s\", named before (its new project is \"%1:s\")";
+inline constexpr char16_t SStaleTemporaryRemoved[] =
+    u"Removed \"%s\", a temporary file that a conversion stopped before its end (kill -9, a crash) left behind";
+inline constexpr char16_t SStoppedBy[] = u"stopped by ";
+inline constexpr char16_t SWasNotWritten[] = u"%s was not written";
 inline constexpr char16_t SProjectNotRegular[] = u"%s is not a regular file (%s): a project is a file";
 inline constexpr char16_t SNamedPipe[] = u"a named pipe";
 inline constexpr char16_t SDevice[] = u"a device";

@@ -76,7 +76,14 @@ class TReplacingFileStream : public TStream {
     struct stat St;
     FMode = ::lstat(FTarget.c_str(), &St) == 0 && S_ISREG(St.st_mode) ? (St.st_mode & 07777) : NewFileMode();
     FFd = CreateReplacementFile(Given, FTemp);
-    if (FFd < 0) Fail(errno);
+    if (FFd < 0) {
+      // A name too long is the temporary file's, which the message names then; any other
+      // failure (permissions, room) concerns the folder the project goes to as well.
+      const int Error = errno;
+      if (Error == ENAMETOOLONG && !FTemp.empty()) FFileName = FTemp;
+      FTemp.clear();
+      Fail(Error);
+    }
     // Ctrl-C or SIGTERM while writing removes it too.
     FPendingSlot = RegisterPendingFile(FTemp);
   }

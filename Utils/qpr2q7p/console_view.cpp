@@ -3,16 +3,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <set>
+#include <map>
 #include <string>
 #include <system_error>
 
 #include "CommonLib/QlCore/converter_strings.h"
+#include "Utils/qpr2q7p/project_file.h"
 #include "Utils/qpr2q7p/qpr_project.h"
 #include "core/debug_log.h"
+#include "core/file_utils.h"
 #include "core/format.h"
+#include "core/pending_files.h"
 #include "core/task_ui.h"
 
 namespace ql {
@@ -137,12 +141,19 @@ void TConsoleConverterView::EndProgress() {
 
 void TConsoleConverterView::PutOut(const std::string& Text, bool Flush) {
   if (FOutClosed) return;
+  errno = 0;
   if (!Text.empty()) std::fwrite(Text.data(), 1, Text.size(), FOut);
   if (Flush) std::fflush(FOut);
+  const int Error = errno;
   if (!std::ferror(FOut)) return;
   FOutClosed = true;
-  ErrorLines(res::SStandardOutputClosed);
-  if (DebugLogRunning()) DebugLog(WideToUtf8(res::SStandardOutputClosed), 1);
+  // A reader gone ("| head") is said as such; any other failure (a full disk, "> /dev/full") by
+  // the system's own words.
+  const WideString Message = Error == EPIPE || Error == 0
+                                 ? WideString(res::SStandardOutputClosed)
+                                 : Format(res::SStandardOutputFailed, {Utf8ToWide(SystemErrorText(Error))});
+  ErrorLines(Message);
+  if (DebugLogRunning()) DebugLog(WideToUtf8(Message), 1);
 }
 
 void TConsoleConverterView::ShowProgress(int Percent) {
@@ -189,9 +200,12 @@ void TConsoleConverterView::ErrorLines(WideStringView Text) {
   const std::string Lines = Shown(Text);
   for (size_t At = 0; At <= Lines.size();) {
     const size_t End = std::min(Lines.find('\n', At), Lines.size());
-    // An empty line of a message stays empty: it says nothing of the project.
-    const std::string Line = (End > At ? Prefix + Lines.substr(At, End - At) : std::string()) + "\n";
-    std::fwrite(Line.data(), 1, Line.size(), FErr);
+    // Every line names the project, so that the lines of several stay apart ("grep a.qpr:");
+    // the empty lines that part a message's paragraphs in a message box are left out.
+    if (End > At) {
+      const std::string Line = Prefix + Lines.substr(At, End - At) + "\n";
+      std::fwrite(Line.data(), 1, Line.size(), FErr);
+    }
     At = End + 1;
   }
   std::fflush(FErr);
@@ -278,7 +292,8 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
   TConsoleTaskUIScope TaskUI(View);
   TConverterController Controller(View);
   int Status = ceDone;
-  std::set<std::filesystem::path> Converted;
+  // Each file converted, by where it really is, with the name it was converted as.
+  std::map<std::filesystem::path, WideString> Converted;
   for (const WideString& Project : CommandLine.Projects) {
     View.SetProject(Project, Project);
     if (Project.empty()) {
@@ -288,10 +303,18 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
     }
     const std::filesystem::path Path(WideToUtf8(Project));
     std::error_code Error;
-    // A file named twice (a.qpr ./a.qpr) is converted once.
+    // A file named twice (a.qpr ./a.qpr, or a link and the file it leads to) is converted once,
+    // as the name given first: a second name is told why it made no file of its own.
     if (const std::filesystem::path Same = std::filesystem::weakly_canonical(Path, Error);
-        !Error && IsExistingFile(Project) && !Converted.insert(Same).second)
-      continue;
+        !Error && IsExistingFile(Project)) {
+      const auto [First, New] = Converted.emplace(Same, Project);
+      if (!New) {
+        View.ErrorLines(Format(res::SSameProjectAgain,
+                               {EscapeControlCharacters(First->second),
+                                EscapeControlCharacters(NewProjectFileName(FullProjectFileName(First->second)))}));
+        continue;
+      }
+    }
     int Result = ceDone;
     // A name that leads to nothing to read (no file, a folder, an empty file, one this user may not
     // read) is not converted: nothing is read from it.
@@ -302,7 +325,13 @@ int RunConsoleConverter(const std::vector<WideString>& Arguments, std::FILE* Out
       Result = ceNoProject;
     } else {
       View.SetProject(Project, FullProjectFileName(Project));
-      switch (Controller.ConvertCommandLine({Project})) {
+      // A signal that ends the program says what it left unwritten, on a line of the project.
+      const WideString Unwritten = Format(res::SWasNotWritten, {NewProjectFileName(FullProjectFileName(Project))});
+      const int Undone = RegisterPendingWork(View.LinePrefix() + ConsoleText(res::SStoppedBy),
+                                             ": " + View.ShownText(Unwritten) + "\n");
+      const TConverterController::TResult Outcome = Controller.ConvertCommandLine({Project});
+      UnregisterPendingFile(Undone);
+      switch (Outcome) {
         case TConverterController::crFailed: Result = ceFailed; break;
         case TConverterController::crDeclined: Result = ceDeclined; break;
         case TConverterController::crIncomplete: Result = ceIncomplete; break;

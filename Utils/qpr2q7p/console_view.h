@@ -43,6 +43,9 @@ class TConsoleConverterView : public IConverterView {
   void SetProject(const WideString& Named, const WideString& FullName);
   // Lines on the standard error, each beginning with the project.
   void ErrorLines(WideStringView Text);
+  // The beginning of those lines ("a.qpr: "), and Text as they show it (names escaped).
+  std::string LinePrefix() const { return WideToUtf8(FPrefix); }
+  std::string ShownText(WideStringView Text) const { return Shown(Text); }
   // A question on the standard error, its last line left open for the answer.
   void ErrorPrompt(WideStringView Question);
   // How the last overwrite question was answered without a user.

@@ -173,6 +173,11 @@ void TConverterController::ConvertFile(const WideString& FileName) {
 }
 
 void TConverterController::RunConversion(const WideString& FileName) {
+  // What a conversion killed before its end (kill -9) left beside the new project goes now, with
+  // a word: the user may have seen it and wondered.
+  for (const std::filesystem::path& Stale :
+       RemoveStaleReplacementFiles(std::filesystem::path(WideToUtf8(NewProjectFileName(FileName)))))
+    LogLine(res::SWarningCaption, Format(res::SStaleTemporaryRemoved, {Utf8ToWide(Stale.string())}));
   Runner(
       FileName, NewProjectFileName(FileName),
       [this](const WideString& Caption, const WideString& Text) { LogLine(Caption, Text); },

@@ -51,6 +51,22 @@ bool HasXmlControlCharacters(WideStringView Text) {
   return FindXmlControl(Text.data(), E) != E;
 }
 
+char16_t FirstLoneSurrogate(WideStringView Text) {
+  // Most texts hold no surrogate at all: one pass without branches says so.
+  bool Any = false;
+  for (const char16_t C : Text) Any |= (C & 0xF800) == 0xD800;
+  if (!Any) return 0;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t C = Text[I];
+    if (C >= 0xD800 && C <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] <= 0xDFFF) {
+      ++I;
+      continue;
+    }
+    if ((C & 0xF800) == 0xD800) return C;
+  }
+  return 0;
+}
+
 WideString NewProjectFileName(WideStringView OldFileName) { return WideString(OldFileName) + u".q7p"; }
 
 std::unique_ptr<TNativeXml> CreateProjectDocument() {

@@ -26,6 +26,10 @@ inline constexpr char16_t ProjectFileVersion[] = u"7.5.0.0";
 // new format's reader turns back), so XML 1.0 tools refuse such a file.
 bool HasXmlControlCharacters(WideStringView Text);
 
+// The first unit of Text that is a surrogate without its partner, which UTF-8 cannot hold (the
+// writer puts U+FFFD in its place, as the new format's reader expects); 0 when there is none.
+char16_t FirstLoneSurrogate(WideStringView Text);
+
 // The old file's full path with ".q7p" appended.
 WideString NewProjectFileName(WideStringView OldFileName);
 

@@ -245,8 +245,18 @@ void TQPRProject::FillProject(TDocument& Document, TXmlNode* Root, bool Streamed
       Log(res::SWarningCaption, Warning);
       if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Warning), 2);
     }
+    if (const char16_t Unit = FirstLoneSurrogate(Text))
+      WarnLoneSurrogate(Format(res::SExcludedText, {EscapeControlCharacters(Text)}), Unit);
   }
   AddProjectInfos(*Root, FileName, CurrentDateTime(false));
+}
+
+void TQPRProject::WarnLoneSurrogate(const WideString& What, char16_t Unit) const {
+  char Hex[8];
+  std::snprintf(Hex, sizeof Hex, "%04X", unsigned(Unit));
+  const WideString Text = Format(res::SLoneSurrogate, {What, AsciiToWide(Hex)});
+  Log(res::SWarningCaption, Text);
+  if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
 }
 
 void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root) { ConvertTarget(Target, Root, false); }
@@ -266,6 +276,16 @@ void TQPRProject::ConvertTarget(TTarget& Target, TXmlNode* Root, bool Streamed) 
                                    {EscapeControlCharacters(Context), EscapeControlCharacters(TargetName)});
     Log(res::SWarningCaption, Text);
     if (DebugLogRunning()) DebugLog(WideToUtf8(res::SWarningCaption) + WideToUtf8(Text), 2);
+  };
+  Converter.OnLoneSurrogate = [this, Told = std::make_shared<std::set<WideString>>()](
+                                  const WideString& TargetName, WideStringView RowName, char16_t Unit) {
+    if (!Told->insert(WideString(RowName)).second) return;
+    WarnLoneSurrogate(Format(res::SRowOfTarget, {WideString(RowName), TargetName}), Unit);
+  };
+  Converter.OnLoneSurrogateContext = [this](const WideString& TargetName, WideStringView Context, char16_t Unit) {
+    WarnLoneSurrogate(
+        Format(res::SExcludedContextOfTarget, {EscapeControlCharacters(Context), EscapeControlCharacters(TargetName)}),
+        Unit);
   };
   if (Converter.GetKind() == ckNone) {
     // The kind, then which target it is: a project often holds several of one kind.

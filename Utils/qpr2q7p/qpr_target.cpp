@@ -141,6 +141,15 @@ class TQPRRowIndex {
   // Told the name of each row written whose texts hold characters XML 1.0 cannot (the writer
   // puts them in as they are, NUL as "&null;").
   std::function<void(WideStringView RowName)> OnControlCharacters;
+  // Told the name of each row written whose texts hold a lone surrogate, with the first.
+  std::function<void(WideStringView RowName, char16_t Unit)> OnLoneSurrogate;
+  // The first lone surrogate among the texts of a row (its translations' comments only where
+  // their "lang" is written); 0 for none.
+  static char16_t LoneSurrogateOf(std::initializer_list<WideStringView> Texts) {
+    for (const WideStringView Text : Texts)
+      if (const char16_t Unit = FirstLoneSurrogate(Text)) return Unit;
+    return 0;
+  }
 
   // Sorts the entries stably by the names' keys and groups them by key.
   void Finish(const TNameKeys& Keys) {
@@ -172,6 +181,7 @@ class TQPRRowIndex {
     TXmlNode* Element = AddRowElement(StringData, Values);
     bool Control = HasXmlControlCharacters(Values.Name) || HasXmlControlCharacters(Values.Native) ||
                    HasXmlControlCharacters(Values.Comment);
+    char16_t Lone = OnLoneSurrogate ? LoneSurrogateOf({Values.Name, Values.Native, Values.Comment}) : 0;
     for (const TLanguageEntry& Language : Languages) {
       // The first old row of the name that has a translation in the language gives it.
       for (size_t I = First; I < End; ++I) {
@@ -181,11 +191,13 @@ class TQPRRowIndex {
         WideString Copy;
         const WideStringView Value = FieldView(Translation->GetValue(), Copy);
         Control = Control || HasXmlControlCharacters(Value) || HasXmlControlCharacters(Translation->GetComment());
+        if (OnLoneSurrogate && !Lone && !Value.empty()) Lone = LoneSurrogateOf({Value, Translation->GetComment()});
         AddLangElement(*Element, Language.Code, Value, Translation->GetComment(), uint8_t(Translation->GetStatus()));
         break;
       }
     }
     if (Control && OnControlCharacters) OnControlCharacters(Values.Name);
+    if (Lone) OnLoneSurrogate(Values.Name, Lone);
   }
 
   // The same row written straight through Writer (made for this index's languages).
@@ -219,6 +231,12 @@ class TQPRRowIndex {
     Writer.WriteRow(SortedName(First), Native, Row.GetComment(), uint8_t(Row.GetStatus()), !Row.GetEnabled(),
                     Row.GetMaxChars(), LangTexts, OnControlCharacters ? &Controls : nullptr);
     if (Controls) OnControlCharacters(SortedName(First));
+    if (OnLoneSurrogate) {
+      char16_t Lone = LoneSurrogateOf({SortedName(First), Native, Row.GetComment()});
+      for (const TLangText& Text : LangTexts)
+        if (!Lone && !Text.Value.empty()) Lone = LoneSurrogateOf({Text.Value, Text.Comment});
+      if (Lone) OnLoneSurrogate(SortedName(First), Lone);
+    }
   }
   std::vector<WideString> LanguageCodes() const {
     std::vector<WideString> Codes;
@@ -373,6 +391,10 @@ void TQPRTarget::WriteTargetXml(TXmlNode* Targets, bool Streamed) {
     FIndex->OnControlCharacters = [Report = OnControlCharacters, Name = FName](WideStringView Row) {
       Report(Name, Row);
     };
+  if (OnLoneSurrogate)
+    FIndex->OnLoneSurrogate = [Report = OnLoneSurrogate, Name = FName](WideStringView Row, char16_t Unit) {
+      Report(Name, Row, Unit);
+    };
   if (Streamed) {
     StringData->SetChildSource(std::make_unique<TRowSource>(std::move(FIndex)));
     return;
@@ -397,6 +419,8 @@ void TQPRTarget::WriteContextExcludes(TXmlNode* Excludes) const {
     AddContextExclude(*Excludes, Written, FName);
     if (OnControlContext && (HasXmlControlCharacters(Written) || HasXmlControlCharacters(FName)))
       OnControlContext(FName, Context);
+    if (OnLoneSurrogateContext)
+      if (const char16_t Unit = FirstLoneSurrogate(Written)) OnLoneSurrogateContext(FName, Context, Unit);
   }
 }
 

@@ -65,6 +65,9 @@ class TQPRTarget {
   // Told the target's name and an excluded context (as the old project holds it) for each one
   // written whose text XML 1.0 cannot hold (called by WriteContextExcludes).
   std::function<void(const WideString& TargetName, WideStringView Context)> OnControlContext;
+  // The same for texts that hold a lone surrogate (written as U+FFFD), with the first of them.
+  std::function<void(const WideString& TargetName, WideStringView RowName, char16_t Unit)> OnLoneSurrogate;
+  std::function<void(const WideString& TargetName, WideStringView Context, char16_t Unit)> OnLoneSurrogateContext;
 
  private:
   void CollectNode(const TNode& Node, TQPRRowIndex& Index);

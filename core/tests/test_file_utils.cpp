@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -229,6 +232,10 @@ TEST_F(FileUtilsDisk, ReplacementFilesNameTheirTargetAndProcess) {
       {"the_target_itself", "p.qpr.q7p", true},
   };
   for (const Row& R : Rows) PutFile(Dir / R.File, "x");
+  // Those removed are told, for the caller to say so.
+  std::vector<fs::path> Removed = RemoveStaleReplacementFiles(Target);
+  std::sort(Removed.begin(), Removed.end());
+  EXPECT_EQ(Removed, (std::vector<fs::path>{Dir / ".p.qpr.q7p.2147483646-2.tmp", Dir / ".p.qpr.q7p.2147483646.tmp"}));
   fs::path Temp;
   const int Fd = CreateReplacementFile(Target, Temp);
   ASSERT_GE(Fd, 0);
@@ -247,6 +254,37 @@ TEST_F(FileUtilsDisk, ReplacementFilesNameTheirTargetAndProcess) {
   WriteFileReplacing(Target, "new");
   EXPECT_EQ(testfiles::ReadBytes(Target), "new");
   EXPECT_FALSE(fs::exists(Temp));
+}
+
+// A target whose name leaves no room in the folder's limit (255 bytes) for the long form gets
+// the short one, ".ql-PID.tmp"; short ones of writers that are gone are removed like long ones.
+TEST_F(FileUtilsDisk, ReplacementFileOfALongNameTakesTheShortForm) {
+  const std::string Own = std::to_string(::getpid());
+  struct Row { const char* Name; size_t Length; std::string Expected; };
+  const Row Rows[] = {
+      {"long_form_fits", 255 - 1 - Own.size() - 5, ""},
+      {"a_byte_too_long_for_it", 256 - 1 - Own.size() - 5, ".ql-" + Own + ".tmp"},
+      {"longest_name", 255, ".ql-" + Own + ".tmp"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const fs::path Target = Dir / std::string(R.Length, 'n');
+    PutFile(Dir / ".ql-2147483646.tmp", "x");
+    PutFile(Dir / ".ql-1.tmp", "x");  // init runs
+    fs::path Temp;
+    const int Fd = CreateReplacementFile(Target, Temp);
+    ASSERT_GE(Fd, 0) << std::strerror(errno);
+    ::close(Fd);
+    EXPECT_EQ(Temp, Dir / (R.Expected.empty() ? "." + Target.filename().string() + "." + Own + ".tmp" : R.Expected));
+    EXPECT_FALSE(fs::exists(Dir / ".ql-2147483646.tmp"));
+    EXPECT_TRUE(fs::exists(Dir / ".ql-1.tmp"));
+    // The whole write lands under the target's name.
+    fs::remove(Temp);
+    WriteFileReplacing(Target, "new");
+    EXPECT_EQ(testfiles::ReadBytes(Target), "new");
+    EXPECT_FALSE(fs::exists(Temp));
+    fs::remove(Target);
+  }
 }
 
 TEST(FileResources, HasResource) {

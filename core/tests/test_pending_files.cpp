@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "core/pending_files.h"
 #include "core/tests/test_xml_support.h"
@@ -57,6 +59,43 @@ TEST(PendingFiles, FatalSignalsRemoveNotedFiles) {
     EXPECT_EQ(WTERMSIG(Status), R.Signal);
     EXPECT_EQ(fs::exists(Pending), !R.Noted);
     EXPECT_TRUE(fs::exists(Other));
+  }
+}
+
+// Work a signal leaves undone is told on the standard error with the signal's name; work done
+// (its slot freed) is not.
+TEST(PendingFiles, FatalSignalsTellUndoneWork) {
+  struct Row { const char* Name; int Signal; bool Done; const char* Said; };
+  const Row Rows[] = {
+      {"hang_up", SIGHUP, false, "a.qpr: stopped by SIGHUP (its terminal was closed): a.qpr.q7p was not written\n"},
+      {"quit", SIGQUIT, false, "a.qpr: stopped by SIGQUIT (Ctrl-\\): a.qpr.q7p was not written\n"},
+      {"ctrl_c", SIGINT, false, "a.qpr: stopped by SIGINT (Ctrl-C): a.qpr.q7p was not written\n"},
+      {"terminate", SIGTERM, false, "a.qpr: stopped by SIGTERM: a.qpr.q7p was not written\n"},
+      {"work_done", SIGTERM, true, ""},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    xmltest::TTempDir Dir;
+    const fs::path Err = Dir.Path / "err";
+    const fs::path Pending = Dir.Path / ".a.qpr.q7p.1.tmp";
+    std::ofstream(Pending) << "half";
+    const int Status = InChild([&] {
+      const int Fd = ::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(Fd, STDERR_FILENO);
+      const rlimit NoCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &NoCore);
+      InstallPendingFileCleanup();
+      const int Work = RegisterPendingWork("a.qpr: stopped by ", ": a.qpr.q7p was not written\n");
+      RegisterPendingFile(Pending);
+      if (R.Done) UnregisterPendingFile(Work);
+      ::raise(R.Signal);
+    });
+    ASSERT_TRUE(WIFSIGNALED(Status));
+    EXPECT_EQ(WTERMSIG(Status), R.Signal);
+    std::ifstream In(Err);
+    const std::string Said((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Said, R.Said);
+    EXPECT_FALSE(fs::exists(Pending));
   }
 }
 

@@ -346,7 +346,9 @@ TEST_F(Items, UnknownLinkClassesRaiseCatchableErrors) {
        u"Class TStringData not found"},
       {"registered class that is no link", "<e><row class=\"TItemsTestElement\" name=\"A\"/></e>",
        u"Invalid class typecast"},
-      {"row without any name", "<e><row class=\"TStringLink\"/></e>", u"TStringLink.Name can not be null"},
+      // Said as the file has it, not by the link class that refuses the empty name.
+      {"row without any name", "<e><row class=\"TStringLink\"/></e>", u"a \"row\" element in it has no \"name\""},
+      {"field without any name", "<e><field>x</field></e>", u"a \"field\" element in it has no \"name\""},
   };
   for (const Row& R : Rows) {
     auto Item = MakeElement();

@@ -2,7 +2,8 @@
 # scripts/convert.sh passes what it is given on to the program: an empty name gets the program's
 # own message and status 2, not an error of the script. It runs the script as a user types it (which
 # installs nothing and builds nothing once the tests are built), so only where the script's build
-# folder is the one under test; exit 77 (skipped) elsewhere.
+# folder is the one under test; exit 77 (skipped) elsewhere. A package manager that fails leaves
+# the converter built before running.
 #   test_convert_script.sh BUILD_DIR
 set -uo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -14,7 +15,7 @@ cp "$ROOT/examples/sample.qpr" "$WORK/sample.qpr"
 failed=0
 check() {  # name, expected status, text the standard error must hold, [arguments...]
   local name="$1" expected="$2" said="$3"; shift 3
-  (cd "$WORK" && bash "$ROOT/scripts/convert.sh" "$@" </dev/null >"$WORK/out" 2>"$WORK/err")
+  (cd "$WORK" && PATH="${CHECK_PATH:-$PATH}" bash "$ROOT/scripts/convert.sh" "$@" </dev/null >"$WORK/out" 2>"$WORK/err")
   local status=$?
   if [ "$status" != "$expected" ] || ! grep -qF -- "$said" "$WORK/err" || grep -q realpath "$WORK/err"; then
     echo "FAILED $name: status $status (expected $expected)"; cat "$WORK/out" "$WORK/err"; failed=1
@@ -25,4 +26,15 @@ check() {  # name, expected status, text the standard error must hold, [argument
 check empty_name 2 "An empty name was given where a project file was expected" ''
 check empty_name_beside_a_project 2 "An empty name was given where a project file was expected" '' sample.qpr
 check missing_name 2 "missing.qpr" missing.qpr
+# The package manager fails (busy, offline) while a package is missing: the converter built
+# before converts all the same, and the script says why it did not install.
+mkdir -p "$WORK/bin"
+printf '#!/bin/sh\nshift 2\nfor p; do printf "%%s:not-installed " "$p"; done\n' >"$WORK/bin/dpkg-query"
+printf '#!/bin/sh\necho "E: Could not get lock /var/lib/dpkg/lock-frontend" >&2\nexit 100\n' >"$WORK/bin/apt-get"
+chmod +x "$WORK/bin/dpkg-query" "$WORK/bin/apt-get"
+export QL_APT_LOCKS="$WORK/no-lock"  # no lock of this machine's package manager delays it
+rm -f "$WORK/sample.qpr.q7p"
+CHECK_PATH="$WORK/bin:$PATH" check install_failed_converter_runs 0 \
+  "The missing packages could not be installed (status 100, said above): running the converter built before" sample.qpr
+if ! grep -q "^New project file: $WORK/sample.qpr.q7p" "$WORK/out"; then echo "FAILED install_failed_converter_runs: nothing converted"; failed=1; fi
 exit "$failed"

@@ -1,6 +1,8 @@
 // The program itself, run as a user runs it on a console: each command line with its exit status,
 // what it prints and what it leaves on disk.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "Utils/qpr2q7p/tests/convert_test_support.h"
 #include "core/tests/test_file_bytes.h"
 #include "core/tests/test_locked_folder.h"
+#include "platform/tests/wait_until.h"
 
 using namespace ql;
 
@@ -59,13 +62,13 @@ std::string WithNoDisplay(std::string Text) {
 
 TRun RunProgram(const std::filesystem::path& Dir, const std::string& Environment, const std::string& Arguments,
                 const std::string& Limits = "", bool Terminal = false, const std::filesystem::path& Run = Program,
-                const std::string& Pipe = "") {
+                const std::string& Pipe = "", const std::string& Output = "out.txt") {
   const std::string Converter = " env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + WithNoDisplay(Environment) + " " +
                                 Quoted(Run.string()) + " " + Arguments;
   const std::string Command =
       "cd " + Quoted(Dir.string()) + " && " + Limits +
       (Terminal        ? " script -qec " + Quoted(Converter) + " /dev/null >out.txt 2>err.txt </dev/null"
-       : Pipe.empty() ? Converter + " >out.txt 2>err.txt </dev/null"
+       : Pipe.empty() ? Converter + " >" + Output + " 2>err.txt </dev/null"
                       : " { " + Converter + " 2>err.txt </dev/null; echo $? >status.txt; } | " + Pipe + " >out.txt");
   TRun Result;
   const int Wait = std::system(("sh -c " + Quoted(Command)).c_str());
@@ -150,8 +153,16 @@ TEST_F(ConverterProgram, CommandLines) {
     const char* Pipe = nullptr;                 // a command the standard output goes to
     std::vector<std::string> NotInErr = {};     // must not appear on the standard error
     std::vector<std::string> InWritten = {};    // must appear in the first new project file
+    const char* Output = "out.txt";             // where the standard output goes
   };
   const std::string Unprivileged = AsUnprivileged();
+  // Names whose new project's name just fits the folder's limit of 255 bytes (79 Japanese
+  // characters of three bytes each, 247 letters), and one a byte too long for it.
+  std::string Japanese;
+  for (int I = 0; I < 79; ++I) Japanese += "\xE3\x81\x82";
+  Japanese += ".qpr";
+  const std::string Longest = std::string(247, 'a') + ".qpr", TooLong = std::string(248, 'a') + ".qpr";
+  const std::string JapaneseArgument = Quoted(Japanese), JapaneseNew = Japanese + ".q7p", LongestNew = Longest + ".q7p";
   std::string Nuls;
   for (int I = 0; I < 40; ++I) Nuls += "\\x00";
   // The innermost row of deep.qpr is named with the path of every node above it.
@@ -164,7 +175,9 @@ TEST_F(ConverterProgram, CommandLines) {
   const Row Rows[] = {
       {"no_argument", "", "", "", ceNoProject, {""}, {Usage}, {}},
       {"help", "", "--help", "", ceDone,
-       {Usage, "Exit statuses:", "With several projects the status tells the most serious outcome: 1 when any"}, {""},
+       {Usage, "Exit statuses:", "With several projects the status tells the most serious outcome: 1 when any",
+        "  129, 130, 131, 143  stopped by SIGHUP (its terminal closed), Ctrl-C, SIGQUIT (Ctrl-\\) or SIGTERM:"},
+       {""},
        {}},
       {"short_help_wins_over_projects", "", "a.qpr -h", "", ceDone, {Usage}, {""}, {}},
       {"version", "", "--version", "", ceDone, {"qpr2q7p 1.0.0.0\n"}, {""}, {}},
@@ -302,11 +315,55 @@ TEST_F(ConverterProgram, CommandLines) {
       {"help_says_how_to_convert_several_with_a_display", "", "--help", "", ceDone,
        {"QT_QPA_PLATFORM=offscreen (\"QT_QPA_PLATFORM=offscreen qpr2q7p *.qpr\"), every project is converted"}, {""},
        {}},
-      // A message's empty line stays empty; its other lines name the project.
+      // Every line of a message names the project; the empty lines between its paragraphs go.
       {"refused_upgrade", "", "refused/old.qpr", "", ceFailed, {"Reading project:\t"},
-       {"refused/old.qpr: Could not upgrade Quillory 5.x project:\n", "any more.\n\nrefused/old.qpr: Keep using"}, {}},
-      {"same_project_twice", "", "a.qpr ./a.qpr a.qpr", "", ceDone, {"Writing project:\t"}, {CantConvert},
+       {"refused/old.qpr: Could not upgrade Quillory 5.x project:\n", "any more.\nrefused/old.qpr: Keep using"}, {},
+       false, nullptr, {"refused/old.qpr: "}},
+      {"same_project_twice", "", "a.qpr ./a.qpr a.qpr", "", ceDone, {"Writing project:\t"},
+       {CantConvert, "./a.qpr: Not converted again: the same file as \"a.qpr\", named before (its new project is "
+                     "\"@DIR@/a.qpr.q7p\")\na.qpr: Not converted again: the same file as \"a.qpr\""},
        {"a.qpr.q7p"}, false, "Can't convert target"},
+      // A link and the file it leads to are one project: converted once, as the name given
+      // first, and the second name is told so.
+      {"link_and_its_file", "", "link.qpr a.qpr", "", ceDone, {"Writing project:\t@DIR@/link.qpr.q7p\n"},
+       {"a.qpr: Not converted again: the same file as \"link.qpr\", named before (its new project is "
+        "\"@DIR@/link.qpr.q7p\")\n"},
+       {"link.qpr.q7p"}, false, "Not converted again"},
+      // The temporary file's name has room whenever the new project's has.
+      {"longest_name_of_japanese", "", JapaneseArgument.c_str(), "", ceDone, {"Writing project:\t"}, {CantConvert},
+       {JapaneseNew.c_str()}},
+      {"longest_name", "", Longest.c_str(), "", ceDone, {"Writing project:\t"}, {CantConvert}, {LongestNew.c_str()}},
+      {"name_without_room_for_the_new_one", "", TooLong.c_str(), "", ceFailed, {"Writing project:\t"},
+       {TooLong + ": Cannot create file \"@DIR@/" + TooLong + ".q7p\". File name too long\n"}, {}},
+      // Every change of a text is named: a lone surrogate becomes U+FFFD, as UTF-8 must have it.
+      {"lone_surrogate", "", "surrogate.qpr", "", ceDone, {"Writing project:\t"},
+       {"surrogate.qpr: Warning: \trow \"app.ini.Dialogs.Cancel\" of target \"app.ini\": a lone surrogate (U+D800), "
+        "which UTF-8 cannot hold, written as U+FFFD\n",
+        CantConvert},
+       {"surrogate.qpr.q7p"}, false, "lone surrogate", {}, {}, nullptr, {},
+       {"<native>&quot;Can\xEF\xBF\xBD" "cel&quot;"}},
+      {"lone_surrogate_in_an_excluded_text", "", "surrogateok.qpr", "", ceDone, {"Writing project:\t"},
+       {"surrogateok.qpr: Warning: \texcluded text \"O\xEF\xBF\xBD\": a lone surrogate (U+DC00)"},
+       {"surrogateok.qpr.q7p"}},
+      // What the loading refuses, said with its line and as the file has it.
+      {"language_twice", "", "languages.qpr", "", ceFailed, {"Reading project:\t"},
+       {"languages.qpr: The language \"de\" is listed twice: the language element (\"lang\") near line 4 repeats it, "
+        "and a project holds each language once\n"},
+       {}, false, nullptr, {"languages.qpr: "}, {}, nullptr, {"Duplicate", ", 7, "}},
+      {"undefined_entity", "", "entity.qpr", "", ceFailed, {"Reading project:\t"},
+       {"entity.qpr: XML error in line 16\nentity.qpr: Entity \"&nbsp;\" is unknown."}, {}},
+      {"row_without_name", "", "nameless.qpr", "", ceFailed, {"Reading project:\t"},
+       {"a \"row\" element in it has no \"name\"\n"}, {}, false, nullptr, {}, {}, nullptr,
+       {"TStringLink", "Name can not"}},
+      // A full disk is said as such, not as a reader that went away.
+      {"standard_output_full", "", "a.qpr b.qpr", "", ceDone, {""},
+       {"a.qpr: The standard output cannot be written (No space left on device): its log lines are left out, the "
+        "conversions go on\n"},
+       {"a.qpr.q7p", "b.qpr.q7p"}, false, "cannot be written", {}, {}, nullptr, {"was closed"}, {}, "/dev/full"},
+      // Deeper than the reader takes on any stack: the message says so, not that a stack is short.
+      {"deeper_than_read_on_any_stack", "", "deeper.qpr", "ulimit -s 65536 &&", ceFailed, {"Reading project:\t"},
+       {"deeper.qpr: Elements are nested deeper than 4096 levels, the most this program reads, whatever its stack\n"},
+       {}, false, nullptr, {}, {}, nullptr, {"the stack of this thread"}},
       {"named_pipe_as_project", "", "pipe.qpr", "", ceNoProject, {""},
        {"pipe.qpr: pipe.qpr is not a regular file (a named pipe): a project is a file\n"}, {}},
       {"device_as_project", "", "/dev/null", "", ceNoProject, {""},
@@ -327,8 +384,8 @@ TEST_F(ConverterProgram, CommandLines) {
       {"wayland_without_plugin_or_compositor", "WAYLAND_DISPLAY=wayland-97", "a.qpr", "", ceDone,
        {"Writing project:\t"}, {"The window cannot open (the "}, {"a.qpr.q7p"}},
       {"message_parts_on_lines", "", "broken.qpr", "", ceFailed, {"Reading project:\t"},
-       {"is not a valid Quillory project file or it is corrupted!\nbroken.qpr: The file ends before the element \"document\" is "
-        "closed.\n"},
+       {"is not a valid Quillory project file or it is corrupted!\nbroken.qpr: XML error in line 3\nbroken.qpr: The file "
+        "ends before the element \"document\" is closed.\n"},
        {}},
       {"control_characters_escaped", "", "\"$(printf 'e\\033[2Jx.qpr')\"", "", ceDone, {"e\\x1B[2Jx.qpr"}, {CantConvert},
        {"e\x1b[2Jx.qpr.q7p"}},
@@ -342,8 +399,11 @@ TEST_F(ConverterProgram, CommandLines) {
        {"binary.qpr is not an XML file: it holds binary data\n"}, {}},
       // No folder for the debug log: off once, said once, no retries (a stall would meet the timeout).
       {"debug_log_unwritable", "HOME=/nonexistent XDG_STATE_HOME=", "a.qpr", Unprivileged + " timeout 10", ceDone,
-       {"Writing project:\t"}, {"The debug log is off for this run (cannot write ", CantConvert}, {"a.qpr.q7p"}, false,
-       "The debug log is off"},
+       {"Writing project:\t"},
+       {"The debug log is off for this run (cannot create the folder /nonexistent/.local/state/quillory: Permission "
+        "denied).\n",
+        CantConvert},
+       {"a.qpr.q7p"}, false, "The debug log is off"},
       {"upgrade_warnings", "", "warnings/old.qpr", "", ceDone, {"#\tIni file\t"},
        {"warnings/old.qpr: Warning: \tQuillory 6.0 does not support component Java source localization any more\n",
         "warnings/old.qpr: Warning: \tUnknown target TELEPATHY\n", "warnings/old.qpr: Warning: \tUnknown location HOLOGRAM\n"},
@@ -353,7 +413,12 @@ TEST_F(ConverterProgram, CommandLines) {
         "written as",
         CantConvert},
        {"texts.qpr.q7p"}, false, "a\\x1Bpp.ini.Dialogs.Cancel", {}, {"Warning: "}},
-      {"stale_temporary_file", "", "a.qpr", "", ceDone, {"Writing project:\t"}, {CantConvert}, {"a.qpr.q7p"}},
+      // Left by a conversion killed with -9: removed with a word (and the short form too).
+      {"stale_temporary_file", "", "a.qpr", "", ceDone, {"Writing project:\t"},
+       {CantConvert, "a.qpr: Warning: \tRemoved \"@DIR@/.a.qpr.q7p.2147483646.tmp\", a temporary file that a conversion "
+                     "stopped before its end (kill -9, a crash) left behind\n",
+        "a.qpr: Warning: \tRemoved \"@DIR@/.ql-2147483645.tmp\""},
+       {"a.qpr.q7p"}},
       {"progress_on_terminal", "", "a.qpr", "", ceDone, {"\rReading project: 100%\r\x1b[K", "Writing project:\t"},
        {""}, {"a.qpr.q7p"}, true},
       // A version-5 Delphi binary without its resource-string map: converted, and what it costs said.
@@ -437,6 +502,11 @@ TEST_F(ConverterProgram, CommandLines) {
   Deep += "<row name=\"r\"><native>x</native><lang id=\"de\">y</lang></row>\n";
   for (int I = 0; I < 4090; ++I) Deep += "</node>\n";
   Deep += "</target>\n</document>\n";
+  std::string Deeper =
+      "<?xml version=\"1.0\"?>\n<document>\n<target name=\"app.ini\" class=\"TIniTarget\" filename=\"app.ini\">\n";
+  for (int I = 0; I < 4100; ++I) Deeper += "<node name=\"n" + std::to_string(I) + "\" class=\"TIniNode\">\n";
+  for (int I = 0; I < 4100; ++I) Deeper += "</node>\n";
+  Deeper += "</target>\n</document>\n";
   const auto Utf16 = [](const std::string& Ascii, bool BigEndian, int Width) {
     std::string Units;
     for (char C : Ascii) {
@@ -471,6 +541,15 @@ TEST_F(ConverterProgram, CommandLines) {
                                            "<lang id=\"de\" stbtus=\"3\">Abbrechen"),
                                   "<row name=\"Title\"", "<row name=\"Title\" comnent=\"x\"")},
       {"declaration.qpr", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"},
+      {"surrogate.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>Can&#xD800;cel</native>")},
+      {"surrogateok.qpr", Replaced(SampleBytes, "<item>OK</item>", "<item>O&#xDC00;</item>")},
+      {"languages.qpr", Replaced(SampleBytes, "<lang id=\"fi\"/>", "<lang id=\"fi\"/><lang id=\"de\"/>")},
+      {"entity.qpr", Replaced(SampleBytes, "<native>Cancel</native>", "<native>Cancel&nbsp;</native>")},
+      {"nameless.qpr", Replaced(SampleBytes, "<row name=\"Title\"", "<row name=\"\"")},
+      {"deeper.qpr", Deeper},
+      {Japanese.c_str(), SampleBytes},
+      {Longest.c_str(), SampleBytes},
+      {TooLong.c_str(), SampleBytes},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -509,7 +588,11 @@ TEST_F(ConverterProgram, CommandLines) {
     if (Name == "nul_padding_after_the_root")
       std::filesystem::resize_file(Case / "nulpadded.qpr", SampleBytes.size() + (uint64_t(1) << 40));
     // Left by a writer killed long ago (no process has that id).
-    if (std::string(R.Name) == "stale_temporary_file") test::WriteBytes(Case / ".a.qpr.q7p.2147483646.tmp", "half");
+    if (std::string(R.Name) == "stale_temporary_file") {
+      test::WriteBytes(Case / ".a.qpr.q7p.2147483646.tmp", "half");
+      test::WriteBytes(Case / ".ql-2147483645.tmp", "half");
+    }
+    std::filesystem::create_symlink("a.qpr", Case / "link.qpr");
     // Runs as another user may need to read and write here.
     for (const auto& Folder : {Dir, Case, Case / "warnings", Case / "dropped", Case / "refused"})
       std::filesystem::permissions(Folder, std::filesystem::perms::all);
@@ -529,7 +612,8 @@ TEST_F(ConverterProgram, CommandLines) {
       std::filesystem::permissions(Case / "bin", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
     }
 
-    const TRun Result = RunProgram(Case, R.Environment, R.Arguments, R.Limits, R.Terminal, Run, R.Pipe ? R.Pipe : "");
+    const TRun Result =
+        RunProgram(Case, R.Environment, R.Arguments, R.Limits, R.Terminal, Run, R.Pipe ? R.Pipe : "", R.Output);
     const auto Expand = [&](std::string Text) {
       for (size_t At = Text.find("@DIR@"); At != std::string::npos; At = Text.find("@DIR@", At))
         Text.replace(At, 5, Case.string());
@@ -575,7 +659,7 @@ TEST_F(ConverterProgram, CommandLines) {
             << Name;
       }
     }
-    if (!R.Pipe) {
+    if (!R.Pipe && std::string(R.Output) == "out.txt") {
       EXPECT_EQ(Count(Result.Out, "Reading project:\t"), R.Written.size() + (R.Status == ceFailed ? 1 : 0));
     }
     EXPECT_EQ(test::ReadBytes(Case / "old.qpr.q7p"), "kept");
@@ -616,7 +700,10 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
   const std::string Unprivileged = AsUnprivileged();
   const std::map<int, std::vector<TCase>> Cases = {
       {ceDone, {{"converted", "a.qpr"}}},
-      {ceFailed, {{"conversion failed", "broken.qpr"}, {"conversion failed", "other.qpr"}}},
+      {ceFailed,
+       {{"conversion failed", "broken.qpr"},
+        {"conversion failed", "other.qpr"},
+        {"version 5 project whose targets are all of kinds the upgrade refuses", "refused/old.qpr"}}},
       {ceNoProject,
        {{"no project named", ""},
         {"unknown option", "-x a.qpr"},
@@ -631,6 +718,7 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
   };
   std::filesystem::create_directories(Dir / "missing5");
   std::filesystem::copy_file(std::filesystem::path(QL_TEST_DATA) / "upgrade/ini/old.qpr", Dir / "missing5/old.qpr");
+  std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/refused", Dir / "refused");
   std::filesystem::copy_file(Sample, Dir / "a.qpr");
   std::filesystem::copy_file(Sample, Dir / "old.qpr");
   test::WriteBytes(Dir / "old.qpr.q7p", "kept");
@@ -656,9 +744,167 @@ TEST_F(ConverterProgram, ReadmeStatusTableHolds) {
       EXPECT_EQ(test::ReadBytes(Dir / "old.qpr.q7p"), "kept");
     }
   }
-  // 130 and 143 (a signal while converting): the pending files' tests in core.
-  for (const int Status : {130, 143}) EXPECT_TRUE(Table.count(Status)) << "the README lists no status " << Status;
-  EXPECT_EQ(Table.size(), Cases.size() + 2) << "statuses the README lists that no case here gives";
+  // 129, 130, 131 and 143 (a signal while converting): SignalsSayWhatWasNotWritten.
+  for (const auto& [Status, Said] : {std::pair{129, "SIGHUP"}, {130, "Ctrl-C"}, {131, "SIGQUIT"}, {143, "SIGTERM"}}) {
+    ASSERT_TRUE(Table.count(Status)) << "the README lists no status " << Status;
+    EXPECT_NE(Table[Status].find(Said), std::string::npos) << Table[Status];
+    EXPECT_NE(Table[Status].find("was not written"), std::string::npos) << Table[Status];
+  }
+  EXPECT_EQ(Table.size(), Cases.size() + 4) << "statuses the README lists that no case here gives";
+}
+
+// A signal that ends the program (here while it waits at the overwrite question on a terminal)
+// ends it with the signal's status, says on the standard error which project was not written,
+// and leaves the files as they were.
+TEST_F(ConverterProgram, SignalsSayWhatWasNotWritten) {
+  struct Row {
+    const char* Name;
+    int Signal;
+    const char* Said;
+  };
+  const Row Rows[] = {
+      {"hang_up", SIGHUP, "stopped by SIGHUP (its terminal was closed): "},
+      {"quit", SIGQUIT, "stopped by SIGQUIT (Ctrl-\\): "},
+      {"interrupt", SIGINT, "stopped by SIGINT (Ctrl-C): "},
+      {"terminate", SIGTERM, "stopped by SIGTERM: "},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const std::filesystem::path Case = Dir / R.Name;
+    std::filesystem::create_directories(Case);
+    std::filesystem::copy_file(Sample, Case / "old.qpr");
+    test::WriteBytes(Case / "old.qpr.q7p", "kept");
+    const int Master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(Master, 0);
+    ASSERT_EQ(::grantpt(Master), 0);
+    ASSERT_EQ(::unlockpt(Master), 0);
+    const std::string Slave = ::ptsname(Master);
+    std::vector<std::string> Environment;
+    for (char** E = environ; *E; ++E) {
+      const std::string Entry = *E;
+      if (Entry.rfind("DISPLAY=", 0) != 0 && Entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+          Entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+        Environment.push_back(Entry);
+    }
+    std::vector<char*> Env;
+    for (std::string& Entry : Environment) Env.push_back(Entry.data());
+    Env.push_back(nullptr);
+    const std::string Err = (Case / "err.txt").string(), Out = (Case / "out.txt").string();
+    const pid_t Pid = ::fork();
+    if (Pid == 0) {
+      // The question's answer comes from a terminal: the program waits there for it.
+      const int In = ::open(Slave.c_str(), O_RDWR);
+      const int O = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int E = ::open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (In < 0 || O < 0 || E < 0 || ::chdir(Case.c_str()) != 0) ::_exit(99);
+      ::dup2(In, 0);
+      ::dup2(O, 1);
+      ::dup2(E, 2);
+      const rlimit NoCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &NoCore);
+      // The signals as a shell gives them to the commands it starts.
+      for (const int Signal : {SIGHUP, SIGQUIT, SIGINT, SIGTERM}) ::signal(Signal, SIG_DFL);
+      char* const Arguments[] = {const_cast<char*>(Program.c_str()), const_cast<char*>("old.qpr"), nullptr};
+      ::execve(Program.c_str(), Arguments, Env.data());
+      ::_exit(98);
+    }
+    ASSERT_GT(Pid, 0);
+    EXPECT_TRUE(test::WaitUntil([&] { return test::ReadBytes(Err).find("Overwrite? [y/n] ") != std::string::npos; },
+                                "the overwrite question"));
+    ::kill(Pid, R.Signal);
+    int Status = 0;
+    ::waitpid(Pid, &Status, 0);
+    ::close(Master);
+    ASSERT_TRUE(WIFSIGNALED(Status)) << Status;
+    EXPECT_EQ(WTERMSIG(Status), R.Signal);
+    EXPECT_NE(test::ReadBytes(Err).find("old.qpr: " + std::string(R.Said) + (Case / "old.qpr.q7p").string() +
+                                        " was not written\n"),
+              std::string::npos)
+        << test::ReadBytes(Err);
+    EXPECT_EQ(test::ReadBytes(Case / "old.qpr.q7p"), "kept");
+    EXPECT_FALSE(HasTemporaryFile(Case));
+  }
+}
+
+// The README's table of messages holds what the program says: each case's message, as the
+// program prints it, is named in the table's first column (the part before "…" or a quote).
+TEST_F(ConverterProgram, ReadmeMessageTableHolds) {
+  const std::string Readme = test::ReadBytes(test::ExamplesFolder() / ".." / "README.md");
+  std::string Messages;  // the first column of every row
+  const size_t Table = Readme.find("| message | what it means | what to do |");
+  for (size_t At = Table; At != std::string::npos && At < Readme.size();) {
+    const size_t End = std::min(Readme.find('\n', At), Readme.size());
+    const std::string Line = Readme.substr(At, End - At);
+    if (Line.rfind("|", 0) != 0) break;
+    Messages += Line.substr(0, Line.find(" | ", 2)) + "\n";
+    At = End + 1;
+  }
+  ASSERT_FALSE(Messages.empty()) << "no table of messages in the README";
+  struct TCase {
+    const char* Name;
+    std::string Arguments;
+    std::string Said;  // printed on the standard error, and named in the table
+    std::string Output = "out.txt";
+    std::string Environment = "";
+  };
+  std::string Deep = "<document>\n<target name=\"a.ini\" class=\"TIniTarget\" filename=\"a.ini\">\n";
+  for (int I = 0; I < 4100; ++I) Deep += "<node name=\"n\" class=\"TIniNode\">";
+  const std::string SampleBytes = test::ReadBytes(Sample);
+  const auto Replaced = [&](const std::string& From, const std::string& To) {
+    std::string Text = SampleBytes;
+    Text.replace(Text.find(From), From.size(), To);
+    return Text;
+  };
+  const std::pair<const char*, std::string> Fixtures[] = {
+      {"a.qpr", SampleBytes},
+      {"languages.qpr", Replaced("<lang id=\"fi\"/>", "<lang id=\"fi\"/><lang id=\"de\"/>")},
+      {"entity.qpr", Replaced("<native>Cancel</native>", "<native>Cancel&nbsp;</native>")},
+      {"nameless.qpr", Replaced("<row name=\"Title\"", "<row name=\"\"")},
+      {"surrogate.qpr", Replaced("<native>Cancel</native>", "<native>Can&#xD800;cel</native>")},
+      {"broken.qpr", "<document>\n<targets>\n<target"},
+      {"deep.qpr", Deep},
+  };
+  for (const auto& [File, Bytes] : Fixtures) test::WriteBytes(Dir / File, Bytes);
+  test::WriteBytes(Dir / (std::string(248, 'a') + ".qpr"), SampleBytes);
+  std::filesystem::copy(std::filesystem::path(QL_TEST_DATA) / "upgrade/refused", Dir / "refused");
+  std::filesystem::create_symlink("a.qpr", Dir / "link.qpr");
+  const TCase Cases[] = {
+      {"language_twice", "languages.qpr", "is listed twice"},
+      {"undefined_entity", "entity.qpr", "XML error in line"},
+      {"undefined_entity_named", "entity.qpr", "is unknown"},
+      {"cut_off", "broken.qpr", "The file ends before the element \"document\" is closed."},
+      {"row_without_name", "nameless.qpr", "element in it has no \"name\""},
+      {"lone_surrogate", "surrogate.qpr", "a lone surrogate"},
+      {"refused_upgrade", "refused/old.qpr", "Could not upgrade Quillory 5.x project"},
+      {"same_file", "link.qpr a.qpr", "Not converted again: the same file as"},
+      {"stale_temporary_file", "a.qpr",
+       "a temporary file that a conversion stopped before its end (kill -9, a crash) left behind"},
+      {"name_too_long", std::string(248, 'a') + ".qpr", "Cannot create file \""},
+      {"nested_too_deep", "deep.qpr", "Elements are nested deeper than 4096 levels, the most this program reads"},
+      {"standard_output_full", "a.qpr", "The standard output cannot be written", "/dev/full"},
+      {"debug_log_off", "a.qpr", "The debug log is off for this run", "out.txt",
+       "HOME=/nonexistent/home XDG_STATE_HOME=/nonexistent/state"},
+  };
+  // A program folder nobody may write: the debug log goes to the state folder, which cannot be made.
+  const std::filesystem::path Locked = Dir / "locked";
+  std::filesystem::create_directories(Locked);
+  std::filesystem::copy_file(Program, Locked / "qpr2q7p");
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::filesystem::remove(Dir / "a.qpr.q7p");
+    std::filesystem::remove(Dir / "link.qpr.q7p");
+    std::filesystem::remove(Dir / "surrogate.qpr.q7p");
+    EXPECT_NE(Messages.find(Case.Said), std::string::npos) << "not in the README's table of messages: " << Case.Said;
+    if (std::string(Case.Name) == "stale_temporary_file") test::WriteBytes(Dir / ".a.qpr.q7p.2147483646.tmp", "half");
+    const bool LogOff = Case.Environment.find("HOME=") != std::string::npos;
+    // Root may create any folder (the table of CommandLines runs this one as another user).
+    if (LogOff && ::geteuid() == 0) continue;
+    if (LogOff)
+      std::filesystem::permissions(Locked, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    const TRun Run =
+        RunProgram(Dir, Case.Environment, Case.Arguments, "", false, LogOff ? Locked / "qpr2q7p" : Program, "", Case.Output);
+    EXPECT_NE(Run.Err.find(Case.Said), std::string::npos) << Run.Err;
+  }
 }
 
 using testfiles::TLockedFolder;
