@@ -40,6 +40,7 @@ TEST_PACKAGES=(
   netpbm
   mariadb-server unixodbc libsqliteodbc odbc-mariadb
   python3-dbf dbview  # a peer that makes and reads dBase tables
+  libdbd-xbase-perl  # Perl's XBase: reads dBase tables with their .MDX and .NDX indexes
   translate-toolkit fp-compiler perl
   python3-snowballstemmer
   firebird3.0-server firebird3.0-utils
