@@ -799,7 +799,7 @@ TEST_F(DbLocalTablesTest, DBaseTableWithItsIndexKeepsAllButTheTranslations) {
       << Log;
   auto Child = [](const TNode& Node, const WideString& Name) -> const TNode* {
     for (int I = 0; I < Node.GetNodeCount(); ++I)
-      if (Node.GetNode(I)->GetName() == Name) return Node.GetNode(I);
+      if (Node.GetNode(I)->GetPath(&Node) == Name) return Node.GetNode(I);
     return nullptr;
   };
   const TNode* ProductsNode = Child(*Raw, u"PRODUCTS");
