@@ -20,7 +20,7 @@ CONVERTER_PACKAGES=(
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
   libpugixml-dev
   libsqlite3-dev libmariadb-dev unixodbc-dev firebird-dev
-  pxlib-dev libshp-dev  # Paradox and dBase tables
+  pxlib-dev  # Paradox tables (dBase tables are read by our own code)
   odbc-mdbtools  # Access files, read through mdbtools' ODBC driver
   libstemmer-dev
 )

@@ -386,7 +386,7 @@ TEST_F(LocalTablesTest, DamagedParadoxTablesAreRefused) {
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
 }
 
-// The same for dBase tables, where shapelib believes the header's record count and field widths.
+// The same for dBase tables, whose header gives the record count and the field widths.
 TEST_F(LocalTablesTest, DamagedDBaseTablesAreRefused) {
   // A dBase III table of one text field of 5 characters and two records.
   std::string Table(32, '\0');
@@ -719,6 +719,36 @@ TEST_F(DBaseTablesTest, WritesThatWouldBreakAnIndexOrAFieldAreRefused) {
     }
     EXPECT_EQ(Indexes(), Expected);
   }
+}
+
+// Another language driver is another code page: the texts are written anew in it, memos too,
+// and the other fields stay.
+TEST_F(DBaseTablesTest, NewLanguageDriverWritesTheTextsInItsCodePage) {
+  const std::string Python = dbtest::DbfPython();
+  if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
+  const fs::path File = Folder / "T.DBF";
+  Peer({Python, "-c",
+        "import dbf, sys\nt = dbf.Table(sys.argv[1], 'A C(8); B M; N N(4,0)', codepage='cp437', dbf_type='db3')\n"
+        "t.open(dbf.READ_WRITE)\nt.append(('Caf\\xe9', 'Cr\\xe8me', 7))\nt.append(('plain', '', None))\nt.close()",
+        File.string()});
+  const std::string Before = dbtest::FileBytes(File);
+  ASSERT_EQ(Before[29], '\x01');
+  Connect(dtDbase);
+  EXPECT_EQ(Rows("SELECT A, B, N FROM T"), "Caf\u00e9|Cr\u00e8me|7\nplain|-|-\n");
+  auto Table = Db.CreateTable("T", false);
+  Table->Exclusive = true;
+  Db.OpenDataSet(*Table);
+  SetTableLanguageDriver(*Table, BdeLanguageDriver);
+  const std::string After = dbtest::FileBytes(File);
+  EXPECT_EQ(dbtest::DbfChanges(Before, After), (std::set<std::string>{"date", "header 29", "record 1 A", "record 1 B"}));
+  EXPECT_NE(After.find("Caf\xe9"), std::string::npos);
+  Connect(dtDbase);
+  EXPECT_EQ(Rows("SELECT A, B, N FROM T"), "Caf\u00e9|Cr\u00e8me|7\nplain|-|-\n");
+  EXPECT_EQ(Peer({Python, "-c",
+                  "import dbf, sys\nt = dbf.Table(sys.argv[1]); t.open()\n"
+                  "print(t.codepage.name)\nfor r in t: print(r.a.strip(), r.b, r.n, sep='|')",
+                  File.string()}),
+            "cp1252\nCaf\u00e9|Cr\u00e8me|7\nplain||None\n");
 }
 
 }  // namespace
