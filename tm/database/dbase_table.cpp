@@ -127,9 +127,8 @@ struct TMemo {
   }
   // A new memo at the end of the file; its block number.
   uint32_t Append(const std::string& Data) {
-    uint64_t Next = U32(Bytes, 0);
-    const uint64_t End = (Bytes.size() + BlockSize - 1) / BlockSize;
-    if (Next < End) Next = End;  // never over a block that holds a memo
+    // After the last block: never over a memo, whatever the header says is free.
+    const uint64_t Next = (Bytes.size() + BlockSize - 1) / BlockSize;
     std::string Block = Db4 ? std::string("\xFF\xFF\x08\x00", 4) + std::string(4, '\0') + Data : Data + "\x1A\x1A";
     if (Db4) Put32(Block, 4, static_cast<uint32_t>(Data.size() + 8));
     Block.resize((Block.size() + BlockSize - 1) / BlockSize * BlockSize, Db4 ? '\0' : '\x1A');

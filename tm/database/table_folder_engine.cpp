@@ -831,6 +831,12 @@ class TFolderState {
         std::error_code E;
         if (fs::exists(Sibling, E)) RemoveQuietly(Sibling);
       }
+      // A dBase table's memo file and production index go with it.
+      for (const char* Extra : {".dbt", ".mdx"}) {
+        const fs::path Sibling = SiblingFile(Folder, T.Name, Extra);
+        std::error_code E;
+        if (Format == TQlTableFormat::DBase && fs::exists(Sibling, E)) RemoveQuietly(Sibling);
+      }
       Tables.erase(It);
       return;
     }

@@ -833,6 +833,47 @@ TEST_F(DbLocalTablesTest, DBaseTableWithItsIndexKeepsAllButTheTranslations) {
   EXPECT_FALSE(fs::exists(DbFolder / "PRODUCTS.qlx")) << "nothing beside the table";
 }
 
+// A Build whose translations go into a field of the table's index is refused when the table is
+// written back, naming the index; the table, its memos and the index stay as they were.
+TEST_F(DbLocalTablesTest, DBaseBuildIntoAnIndexedFieldIsRefused) {
+  const fs::path DbFolder = Folder / "dbase";
+  fs::create_directories(DbFolder);
+  const char* Files[] = {"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX"};
+  for (const char* Name : Files) fs::copy_file(dbtest::DBaseFixtures() / Name, DbFolder / Name);
+  // DESCR's translations are put into NAME, a key of the tag NAME.
+  auto* Table = QlCreate<TQlDatabaseTable>().release();
+  Table->Name = "PRODUCTS";
+  Table->Method = 1;
+  auto* Descr = QlCreate<TQlDatabaseField>().release();
+  Descr->Name = "DESCR";
+  auto* Into = QlCreate<TQlDatabaseField>().release();
+  Into->Name = "NAME";
+  Into->Lang = "de";
+  Descr->AddItem(std::unique_ptr<TQlDatabaseObject>(Into));
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Descr));
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtDbase, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Table});
+  ScanAll(*Document);
+  ASSERT_NE(FindRow(*Raw, u"A1"), nullptr) << Dump(*Raw);
+  Translate(FindRow(*Raw, u"A1"), 0, u"Ein Apfel");
+  Task->ClearLog();
+  try {
+    BuildDocument(*Document, Raw, 0);
+  } catch (const Exception& E) {
+    Task->WriteException(E);
+  }
+  std::string Log;
+  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  EXPECT_NE(Log.find("The table 'PRODUCTS' was not written: the changed field 'NAME' is a key of its index "
+                     "PRODUCTS.MDX (tag 'NAME', NAME), which is not rewritten here."),
+            std::string::npos)
+      << Log;
+  for (const char* Name : Files)
+    EXPECT_EQ(dbtest::FileBytes(DbFolder / Name), dbtest::FileBytes(dbtest::DBaseFixtures() / Name)) << Name;
+}
+
 // An Access target as the sample project has it: read through mdbtools' driver, never written.
 TEST_F(DbLocalTablesTest, AccessFileIsReadNotWritten) {
   const fs::path Data = Folder / "data";

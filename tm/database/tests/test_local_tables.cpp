@@ -728,27 +728,29 @@ TEST_F(DBaseTablesTest, NewLanguageDriverWritesTheTextsInItsCodePage) {
   if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
   const fs::path File = Folder / "T.DBF";
   Peer({Python, "-c",
-        "import dbf, sys\nt = dbf.Table(sys.argv[1], 'A C(8); B M; N N(4,0)', codepage='cp437', dbf_type='db3')\n"
-        "t.open(dbf.READ_WRITE)\nt.append(('Caf\\xe9', 'Cr\\xe8me', 7))\nt.append(('plain', '', None))\nt.close()",
+        "import dbf, sys\nt = dbf.Table(sys.argv[1], 'A C(8); B M; N N(4,0)', codepage='cp1251', dbf_type='db3')\n"
+        "t.open(dbf.READ_WRITE)\nt.append(('5 \\u20ac', '\\u20ac each', 7))\nt.append(('plain', '', None))\nt.close()",
         File.string()});
   const std::string Before = dbtest::FileBytes(File);
-  ASSERT_EQ(Before[29], '\x01');
+  ASSERT_EQ(Before[29], '\xC9');
   Connect(dtDbase);
-  EXPECT_EQ(Rows("SELECT A, B, N FROM T"), "Caf\u00e9|Cr\u00e8me|7\nplain|-|-\n");
+  EXPECT_EQ(Rows("SELECT A, B, N FROM T"), "5 \u20ac|\u20ac each|7\nplain|-|-\n");
   auto Table = Db.CreateTable("T", false);
   Table->Exclusive = true;
   Db.OpenDataSet(*Table);
   SetTableLanguageDriver(*Table, BdeLanguageDriver);
   const std::string After = dbtest::FileBytes(File);
-  EXPECT_EQ(dbtest::DbfChanges(Before, After), (std::set<std::string>{"date", "header 29", "record 1 A", "record 1 B"}));
-  EXPECT_NE(After.find("Caf\xe9"), std::string::npos);
+  std::set<std::string> Changes = dbtest::DbfChanges(Before, After);
+  Changes.erase("date");  // the table was made today
+  EXPECT_EQ(Changes, (std::set<std::string>{"header 29", "record 1 A", "record 1 B"}));
+  EXPECT_NE(After.find("5 \x80"), std::string::npos) << "the euro sign of the code page 1252";
   Connect(dtDbase);
-  EXPECT_EQ(Rows("SELECT A, B, N FROM T"), "Caf\u00e9|Cr\u00e8me|7\nplain|-|-\n");
+  EXPECT_EQ(Rows("SELECT A, B, N FROM T"), "5 \u20ac|\u20ac each|7\nplain|-|-\n");
   EXPECT_EQ(Peer({Python, "-c",
                   "import dbf, sys\nt = dbf.Table(sys.argv[1]); t.open()\n"
                   "print(t.codepage.name)\nfor r in t: print(r.a.strip(), r.b, r.n, sep='|')",
                   File.string()}),
-            "cp1252\nCaf\u00e9|Cr\u00e8me|7\nplain||None\n");
+            "cp1252\n5 \u20ac|\u20ac each|7\nplain||None\n");
 }
 
 }  // namespace
