@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 
 #include "core/str_utils.h"
@@ -145,6 +146,99 @@ std::vector<TIndexTag> ReadIndexTags(const fs::path& Folder, const AnsiString& T
   std::sort(Ndx.begin(), Ndx.end());
   for (const fs::path& File : Ndx) ReadNdx(File, FieldNames, Tags);
   return Tags;
+}
+
+std::optional<std::string> RebuildNdx(const std::string& Old, const std::vector<TKeyField>& Key, const std::string& Table,
+                                      size_t HeaderLength, size_t RecordLength, uint32_t Count) {
+  constexpr size_t Page = 512;
+  if (Old.size() < Page || Key.empty()) return std::nullopt;
+  const bool Numeric = U16(Old, 16) != 0;
+  const size_t KeyLength = U16(Old, 12), EntryLength = U16(Old, 18);
+  const bool Unique = U8(Old, 23) != 0;
+  size_t Sum = 0;
+  for (const TKeyField& F : Key) {
+    if (Numeric ? (F.Type != 'N' && F.Type != 'F') || Key.size() != 1 : F.Type != 'C') return std::nullopt;
+    Sum += static_cast<size_t>(F.Length);
+  }
+  if (KeyLength != (Numeric ? 8 : Sum) || EntryLength < KeyLength + 8 || EntryLength % 4 != 0 ||
+      (Page - 4) / EntryLength < 3)
+    return std::nullopt;
+  if (HeaderLength + static_cast<uint64_t>(Count) * RecordLength > Table.size()) return std::nullopt;
+  // The keys of all records, deleted ones too, in order.
+  std::vector<std::pair<std::string, uint32_t>> Entries;
+  for (uint32_t R = 0; R < Count; ++R) {
+    const size_t At = HeaderLength + static_cast<size_t>(R) * RecordLength;
+    std::string K;
+    for (const TKeyField& F : Key) K += Table.substr(At + F.Offset, static_cast<size_t>(F.Length));
+    if (Numeric) {
+      const double Value = std::strtod(FixedText(K, 0, K.size()).c_str(), nullptr);
+      K.assign(reinterpret_cast<const char*>(&Value), 8);
+    }
+    Entries.emplace_back(std::move(K), R + 1);
+  }
+  auto NumberOf = [](const std::string& K) {
+    double V;
+    std::memcpy(&V, K.data(), 8);
+    return V;
+  };
+  std::stable_sort(Entries.begin(), Entries.end(), [&](const auto& A, const auto& B) {
+    return Numeric ? NumberOf(A.first) < NumberOf(B.first) : A.first < B.first;
+  });
+  if (Unique) {
+    std::vector<std::pair<std::string, uint32_t>> Kept;
+    for (auto& E : Entries)
+      if (Kept.empty() || Kept.back().first != E.first) Kept.push_back(std::move(E));
+    Entries.swap(Kept);
+  }
+  // Leaves of as many keys as a page holds; above them pages of n keys and n + 1 pointers, each
+  // key the last one below its pointer.
+  const size_t PerPage = (Page - 4) / EntryLength;
+  std::string Pages;
+  auto NewPage = [&] {
+    Pages.append(Page, '\0');
+    return static_cast<uint32_t>(Pages.size() / Page);  // page 0 is the header
+  };
+  auto Put32 = [&](size_t At, uint32_t V) {
+    for (int I = 0; I < 4; ++I) Pages[At + static_cast<size_t>(I)] = static_cast<char>(V >> (8 * I) & 0xFF);
+  };
+  std::vector<std::pair<uint32_t, std::string>> Level;  // page, its last key
+  for (size_t I = 0; I == 0 || I < Entries.size(); I += PerPage) {
+    const uint32_t Number = NewPage();
+    const size_t Base = (Number - 1) * Page, N = std::min(PerPage, Entries.size() - std::min(I, Entries.size()));
+    Put32(Base, static_cast<uint32_t>(N));
+    for (size_t E = 0; E < N; ++E) {
+      const size_t At = Base + 4 + E * EntryLength;
+      Put32(At + 4, Entries[I + E].second);
+      Pages.replace(At + 8, KeyLength, Entries[I + E].first);
+    }
+    Level.emplace_back(Number, N ? Entries[I + N - 1].first : std::string(KeyLength, '\0'));
+    if (Entries.empty()) break;
+  }
+  while (Level.size() > 1) {
+    std::vector<std::pair<uint32_t, std::string>> Up;
+    // Pages share the pointers evenly: none is left with a single pointer and no key.
+    const size_t Count = (Level.size() + PerPage - 1) / PerPage;
+    for (size_t P = 0, I = 0; P < Count; ++P) {
+      const size_t N = Level.size() / Count + (P < Level.size() % Count ? 1 : 0);  // pointers; one fewer keys
+      const uint32_t Number = NewPage();
+      const size_t Base = (Number - 1) * Page;
+      Put32(Base, static_cast<uint32_t>(N - 1));
+      for (size_t E = 0; E < N; ++E) {
+        const size_t At = Base + 4 + E * EntryLength;
+        Put32(At, Level[I + E].first);
+        if (E + 1 < N) Pages.replace(At + 8, KeyLength, Level[I + E].second);
+      }
+      Up.emplace_back(Number, Level[I + N - 1].second);
+      I += N;
+    }
+    Level.swap(Up);
+  }
+  std::string File = Old.substr(0, Page);
+  for (int I = 0; I < 4; ++I) {
+    File[static_cast<size_t>(I)] = static_cast<char>(Level.front().first >> (8 * I) & 0xFF);
+    File[static_cast<size_t>(4 + I)] = static_cast<char>((Pages.size() / Page + 1) >> (8 * I) & 0xFF);
+  }
+  return File + Pages;
 }
 
 std::vector<AnsiString> KeyOfTags(const std::vector<TIndexTag>& Tags) {

@@ -2,10 +2,13 @@
 // (NAME.MDX, which the table's header flags) with its tags, and single-key .NDX files named after
 // the table (NAME.NDX, or NAME_ANYTHING.NDX: dBase III keeps no list of a table's .NDX files).
 // The index pages themselves are not read: the tags give the table's key and tell which fields a
-// write must leave alone for the index to stay true.
+// write touches; an .NDX of plain fields is then made anew (RebuildNdx), any other index refuses
+// the write.
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/ql_string.h"
@@ -31,5 +34,19 @@ std::vector<TIndexTag> ReadIndexTags(const std::filesystem::path& Folder, const 
 
 // The key the tags give: the fields of the last unique tag of plain field names; empty when none.
 std::vector<AnsiString> KeyOfTags(const std::vector<TIndexTag>& Tags);
+
+// A field of a key: its type letter, length and place in a record.
+struct TKeyField {
+  char Type = 0;
+  int Length = 0;
+  size_t Offset = 0;
+};
+
+// The .NDX file Old made anew for the table's records (Table: the table file's bytes), its header
+// kept: a key of text fields, or of one number field, as dBase III keeps it (a deleted record
+// keeps its key; a unique index the first record of each key). Nothing when the key is of
+// another kind or does not fit the header.
+std::optional<std::string> RebuildNdx(const std::string& Old, const std::vector<TKeyField>& Key, const std::string& Table,
+                                      size_t HeaderLength, size_t RecordLength, uint32_t Count);
 
 }  // namespace ql::dbase

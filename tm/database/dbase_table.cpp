@@ -531,6 +531,7 @@ void WriteTable(sqlite3* Db, const AnsiString& Table, const AnsiString& TableNam
 
   TMemo Memo;
   std::string Bytes;
+  std::vector<std::pair<fs::path, std::string>> Indexes;  // index files made anew
   std::vector<std::pair<int64_t, int64_t>> Moves;  // rowid, record number
   if (Patch) {
     TFile& F = *Old;
@@ -582,16 +583,29 @@ void WriteTable(sqlite3* Db, const AnsiString& Table, const AnsiString& TableNam
     const bool Driver = U8(F.Bytes, 29) != static_cast<unsigned>(Ldid & 0xFF);
     F.Bytes[29] = static_cast<char>(Ldid);
     if (Changed.empty() && Added == 0 && !Removed && !Driver) return;
-    for (const TIndexTag& Tag : ReadIndexTags(Folder, TableName, (U8(F.Bytes, 28) & 0x01) != 0, Names)) {
-      if (Added > 0) Fail(RefusalOfIndex(TableName, Tag, "new records would be missing from"));
-      for (const AnsiString& Field : Tag.Fields)
-        if (Changed.count(Field)) Fail(RefusalOfIndex(TableName, Tag, "the changed field '" + Field + "' is a key of"));
-    }
     if (static_cast<uint64_t>(F.Count) + Added > 0xFFFFFFFFull) Fail("The table '" + TableName + "' is full");
     // Everything but the date and the record count stays; the bytes after the records (the end mark) too.
     Bytes = F.Bytes.substr(0, F.RecordsEnd()) + Appended + F.Bytes.substr(F.RecordsEnd());
     StampToday(Bytes);
     Put32(Bytes, 4, F.Count + Added);
+    // An index whose keys the change touches: an .NDX of plain fields is made anew, any other
+    // index refuses the write.
+    for (const TIndexTag& Tag : ReadIndexTags(Folder, TableName, (U8(F.Bytes, 28) & 0x01) != 0, Names)) {
+      AnsiString Why = Added > 0 ? "new records would be missing from" : "";
+      for (const AnsiString& Field : Tag.Fields)
+        if (Why.empty() && Changed.count(Field)) Why = "the changed field '" + Field + "' is a key of";
+      if (Why.empty()) continue;
+      std::optional<std::string> Index;
+      if (Tag.Plain && SameTextAscii(Tag.File.extension().string(), ".ndx")) {
+        std::vector<TKeyField> Key;
+        for (const AnsiString& Field : Tag.Fields)
+          for (size_t I = 0; I < Fields.size(); ++I)
+            if (Fields[I].Name == Field) Key.push_back({Fields[I].Type, Fields[I].Length, F.Offsets[I]});
+        Index = RebuildNdx(ReadWhole(Tag.File), Key, Bytes, F.HeaderLength, F.RecordLength, F.Count + Added);
+      }
+      if (!Index) Fail(RefusalOfIndex(TableName, Tag, Why));
+      Indexes.emplace_back(Tag.File, std::move(*Index));
+    }
   } else {
     std::vector<AnsiString> OldNames;
     if (Old)
@@ -631,19 +645,24 @@ void WriteTable(sqlite3* Db, const AnsiString& Table, const AnsiString& TableNam
   }
   sqlite3_reset(Rows.S);
 
-  // The memo file first: a table whose memos are not yet in place would point at nothing.
+  // The memo file first: a table whose memos are not yet in place would point at nothing; its
+  // indexes last.
   fs::path MemoTemp, Temp;
+  std::vector<fs::path> IndexTemps;
   bool Done = false;
   struct TCleanup {
     const TFileHelpers& H;
     fs::path &A, &B;
+    std::vector<fs::path>& C;
     bool& Done;
     ~TCleanup() {
       if (Done) return;
       if (!A.empty()) H.Remove(A);
       if (!B.empty()) H.Remove(B);
+      for (const fs::path& P : C)
+        if (!P.empty()) H.Remove(P);
     }
-  } Cleanup{Helpers, MemoTemp, Temp, Done};
+  } Cleanup{Helpers, MemoTemp, Temp, IndexTemps, Done};
   auto WriteFile = [&](const fs::path& Path, const std::string& Data) {
     std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
     Out.write(Data.data(), static_cast<std::streamsize>(Data.size()));
@@ -656,9 +675,18 @@ void WriteTable(sqlite3* Db, const AnsiString& Table, const AnsiString& TableNam
   }
   Temp = Helpers.Reserve(File, ".dbf");
   WriteFile(Temp, Bytes);
+  for (const auto& [Index, Data] : Indexes) {
+    IndexTemps.push_back(Helpers.Reserve(Index, ".ndx"));
+    WriteFile(IndexTemps.back(), Data);
+  }
   if (Memo.Grown) Helpers.Replace(MemoTemp, Memo.File);
   MemoTemp.clear();
   Helpers.Replace(Temp, File);
+  Temp.clear();
+  for (size_t I = 0; I < Indexes.size(); ++I) {
+    Helpers.Replace(IndexTemps[I], Indexes[I].first);
+    IndexTemps[I].clear();
+  }
   Done = true;
   std::vector<std::pair<int64_t, int64_t>> Real;
   for (const auto& M : Moves)

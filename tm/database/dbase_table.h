@@ -51,8 +51,9 @@ struct TFileHelpers {
 // Writes what the SQLite table Table holds to File. When File exists with the same fields, only
 // what changed is written (see above) and the rows' rowids become their record numbers; else a new
 // file of Fields is made. FileCodePage is the code page the file's texts are in: when CodePage is
-// another one (a new language driver), every text is written anew in it. An index file of the table (Folder) whose fields a change touches is not
-// rewritten here: such a write is refused and nothing is written.
+// another one (a new language driver), every text is written anew in it. An index file of the
+// table (in Folder) whose keys a change touches is made anew when it is an .NDX of plain fields;
+// any other refuses the write, and nothing is written.
 void WriteTable(sqlite3* Db, const AnsiString& Table, const AnsiString& TableName, const std::filesystem::path& File,
                 const std::filesystem::path& Folder, const std::vector<TField>& Fields, int CodePage, int Ldid,
                 int FileCodePage, const TFileHelpers& Helpers);

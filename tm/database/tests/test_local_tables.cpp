@@ -663,7 +663,15 @@ TEST_F(DBaseTablesTest, RowsAddedAndRemovedAsDBaseDoes) {
 // with the reason; the files stay as they were and the connection holds what they hold.
 TEST_F(DBaseTablesTest, WritesThatWouldBreakAnIndexOrAFieldAreRefused) {
   CopyFixtures({"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX", "ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"});
-  const char* Files[] = {"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX", "ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"};
+  // An .NDX over an expression: its keys cannot be made here.
+  {
+    std::string Upper = dbtest::FileBytes(Folder / "ITEMS_TITLE.NDX");
+    const std::string Expression("UPPER(TITLE)\0", 13);
+    Upper.replace(24, Expression.size(), Expression);
+    std::ofstream(Folder / "ITEMS_UPPER.NDX", std::ios::binary) << Upper;
+  }
+  const char* Files[] = {"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX", "ITEMS.DBF",
+                         "ITEMS.NDX",    "ITEMS_TITLE.NDX", "ITEMS_UPPER.NDX"};
   std::map<std::string, std::string> Before;
   for (const char* F : Files) Before[F] = dbtest::FileBytes(Folder / F);
   Connect(dtDbase);
@@ -682,14 +690,14 @@ TEST_F(DBaseTablesTest, WritesThatWouldBreakAnIndexOrAFieldAreRefused) {
        "The table 'PRODUCTS' was not written: the changed field 'NAME' is a key of its index PRODUCTS.MDX (tag 'NAME', "
        "NAME), which is not rewritten here. Rebuild the index in dBase after such a change, or leave the indexed fields "
        "as they are"},
-      {"new record of a table with an .NDX", "INSERT INTO ITEMS (ID, TITLE) VALUES (5, 'Five')",
-       "The table 'ITEMS' was not written: new records would be missing from its index ITEMS.NDX (tag 'ITEMS', ID), "
-       "which is not rewritten here. Rebuild the index in dBase after such a change, or leave the indexed fields as they "
-       "are"},
-      {"key of a second .NDX", "UPDATE ITEMS SET TITLE = 'Other' WHERE ID = 2",
-       "The table 'ITEMS' was not written: the changed field 'TITLE' is a key of its index ITEMS_TITLE.NDX (tag "
-       "'ITEMS_TITLE', TITLE), which is not rewritten here. Rebuild the index in dBase after such a change, or leave the "
-       "indexed fields as they are"},
+      {"new record of a table with an .NDX over an expression", "INSERT INTO ITEMS (ID, TITLE) VALUES (5, 'Five')",
+       "The table 'ITEMS' was not written: new records would be missing from its index ITEMS_UPPER.NDX (tag "
+       "'ITEMS_UPPER', UPPER(TITLE)), which is not rewritten here. Rebuild the index in dBase after such a change, or "
+       "leave the indexed fields as they are"},
+      {"key of an .NDX over an expression", "UPDATE ITEMS SET TITLE = 'Other' WHERE ID = 2",
+       "The table 'ITEMS' was not written: the changed field 'TITLE' is a key of its index ITEMS_UPPER.NDX (tag "
+       "'ITEMS_UPPER', UPPER(TITLE)), which is not rewritten here. Rebuild the index in dBase after such a change, or "
+       "leave the indexed fields as they are"},
       {"number wider than its field", "UPDATE PRODUCTS SET QTY = 1234567890123 WHERE CODE = 'A1'",
        "The number 1234567890123 does not fit the field 'QTY' N(12,0) of the table 'PRODUCTS'"},
       {"decimals rounded into a wider number", "UPDATE PRODUCTS SET WEIGHT = 999999.9999 WHERE CODE = 'A1'",
@@ -751,6 +759,53 @@ TEST_F(DBaseTablesTest, NewLanguageDriverWritesTheTextsInItsCodePage) {
                   "print(t.codepage.name)\nfor r in t: print(r.a.strip(), r.b, r.n, sep='|')",
                   File.string()}),
             "cp1252\n5 \u20ac|\u20ac each|7\nplain||None\n");
+}
+
+// An .NDX of plain fields is made anew when a write adds records or changes its keys: Perl's
+// XBase walks it (over more keys than a page holds) in key order, deleted records included.
+TEST_F(DBaseTablesTest, NdxFilesOfPlainFieldsAreMadeAnew) {
+  CopyFixtures({"ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"});
+  Connect(dtDbase);
+  Engine().DeferWrites(true);
+  struct TRecord {
+    long long Id;
+    std::string Title;
+    bool Deleted;
+  };
+  std::vector<TRecord> Records{{9876543210LL, "Title one", false}, {2, "Zebra", false}, {3, "Gone", true},
+                               {4, "Title one", false}};
+  Exec("UPDATE ITEMS SET TITLE = 'Zebra' WHERE ID = 2");
+  for (int I = 0; I < 200; ++I) {
+    char Title[8];
+    snprintf(Title, sizeof Title, "T%03d", I * 7 % 200);
+    Records.push_back({100000 - I, Title, false});
+    Exec("INSERT INTO ITEMS (ID, TITLE) VALUES (:a, :b)", {TQlVariant(static_cast<int64_t>(100000 - I)), TQlVariant(Title)});
+  }
+  Engine().Drain();
+  if (dbtest::XBasePerl().empty()) GTEST_SKIP() << "Perl's XBase module (package libdbd-xbase-perl) is not installed";
+  // Keys in order, records of the same key in the table's order.
+  auto Lines = [&](auto Key, auto Less) {
+    std::vector<size_t> Order(Records.size());
+    for (size_t I = 0; I < Order.size(); ++I) Order[I] = I;
+    std::stable_sort(Order.begin(), Order.end(), [&](size_t A, size_t B) { return Less(Key(Records[A]), Key(Records[B])); });
+    std::string Text;
+    for (size_t I : Order)
+      Text += Key(Records[I]) + "|" + std::to_string(I + 1) + "|" + (Records[I].Deleted ? "*" : "") +
+              std::to_string(Records[I].Id) + "\n";
+    return Text;
+  };
+  const std::string ById = Lines([](const TRecord& R) { return std::to_string(R.Id); },
+                                 [](const std::string& A, const std::string& B) { return std::stoll(A) < std::stoll(B); });
+  const std::string ByTitle = Lines([](const TRecord& R) { return R.Title; }, std::less<std::string>());
+  int Status = 0;
+  EXPECT_EQ(dbtest::XBaseIndex(Folder / "ITEMS.DBF", Folder / "ITEMS.NDX", "", Status), ById);
+  EXPECT_EQ(Status, 0);
+  EXPECT_EQ(dbtest::XBaseIndex(Folder / "ITEMS.DBF", Folder / "ITEMS_TITLE.NDX", "", Status), ByTitle);
+  EXPECT_EQ(Status, 0);
+  // The header keeps the key, its length and the unique flag; the tree has grown past one page.
+  const std::string Index = dbtest::FileBytes(Folder / "ITEMS.NDX"), Fixture = dbtest::FileBytes(dbtest::DBaseFixtures() / "ITEMS.NDX");
+  EXPECT_EQ(Index.substr(8, 512 - 8), Fixture.substr(8, 512 - 8));
+  EXPECT_GT(Index.size(), 512u * 8);
 }
 
 }  // namespace
