@@ -28,9 +28,9 @@ def remove(*names):
             os.remove(path)
 
 
-def make_table(name, spec, rows, deleted=()):
+def make_table(name, fields, rows, deleted=()):
     path = os.path.join(HERE, name + '.DBF')
-    table = dbf.Table(path, spec, codepage='cp1252', dbf_type='db3')
+    table = dbf.Table(path, fields, codepage='cp1252', dbf_type='db3')
     table.open(dbf.READ_WRITE)
     for row in rows:
         table.append(row)
