@@ -808,5 +808,26 @@ TEST_F(DBaseTablesTest, NdxFilesOfPlainFieldsAreMadeAnew) {
   EXPECT_GT(Index.size(), 512u * 8);
 }
 
+// A table a statement makes has no records to keep yet: while the connection that made it lasts
+// (its key is the rowid) it is written whole, then, read again, field by field like any other.
+TEST_F(DBaseTablesTest, TableMadeByAStatementIsWrittenWholeThenInPlace) {
+  const std::string Python = dbtest::DbfPython();
+  if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
+  Connect(dtDbase);
+  Exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(10))");
+  for (int Id : {30, 10, 20}) Exec("INSERT INTO T (ID, NAME) VALUES (:a, :b)", {TQlVariant(Id), TQlVariant("n" + std::to_string(Id))});
+  Exec("DELETE FROM T WHERE ID = 10");
+  Exec("UPDATE T SET ID = 40 WHERE ID = 30");
+  const std::string Dump = "import dbf, sys\nt = dbf.Table(sys.argv[1]); t.open()\n"
+                           "for r in t: print('*' if dbf.is_deleted(r) else ' ', r.id, r.name.strip(), sep='|')";
+  EXPECT_EQ(Peer({Python, "-c", Dump, (Folder / "T.dbf").string()}), " |20|n20\n |40|n30\n");
+  Connect(dtDbase);
+  EXPECT_EQ(Db.GetKeyFields("T"), "ID");
+  Exec("UPDATE T SET NAME = 'x' WHERE ID = 40");
+  Exec("DELETE FROM T WHERE ID = 20");
+  Exec("INSERT INTO T (ID, NAME) VALUES (5, 'five')");
+  EXPECT_EQ(Peer({Python, "-c", Dump, (Folder / "T.dbf").string()}), "*|20|n20\n |40|x\n |5|five\n");
+}
+
 }  // namespace
 }  // namespace ql
