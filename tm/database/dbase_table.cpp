@@ -37,11 +37,12 @@ std::string ReadWhole(const fs::path& File) {
   return std::string(std::istreambuf_iterator<char>(In), {});
 }
 
-// A file of the folder whose name equals Stem + Extension ignoring case; empty when none.
+// A file of the folder whose name equals Stem + Extension ignoring case; empty when none (a
+// folder, a pipe or a device of that name is none: reading it could wait for ever).
 fs::path Sibling(const fs::path& Folder, const AnsiString& Stem, const AnsiString& Extension) {
   std::error_code E;
   for (const auto& Entry : fs::directory_iterator(Folder, E))
-    if (SameTextAscii(Entry.path().filename().string(), Stem + Extension)) return Entry.path();
+    if (SameTextAscii(Entry.path().filename().string(), Stem + Extension) && Entry.is_regular_file(E)) return Entry.path();
   return {};
 }
 

@@ -2,6 +2,7 @@
 // that are not ours (pxlib's own writer, Python's dbf module, dbview), tables made from the
 // statement builder's definitions, and what the files cannot take.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -827,6 +828,20 @@ TEST_F(DBaseTablesTest, TableMadeByAStatementIsWrittenWholeThenInPlace) {
   Exec("DELETE FROM T WHERE ID = 20");
   Exec("INSERT INTO T (ID, NAME) VALUES (5, 'five')");
   EXPECT_EQ(Peer({Python, "-c", Dump, (Folder / "T.dbf").string()}), "*|20|n20\n |40|x\n |5|five\n");
+}
+
+// A memo file that is a pipe is not read (that would wait for a writer): the memos read as
+// empty, and a memo cannot be written.
+TEST_F(DBaseTablesTest, MemoFileThatIsAPipeIsNotRead) {
+  CopyFixtures({"PRODUCTS.DBF"});
+  ASSERT_EQ(mkfifo((Folder / "PRODUCTS.DBT").c_str(), 0600), 0);
+  const std::string Table = dbtest::FileBytes(Folder / "PRODUCTS.DBF");
+  Connect(dtDbase);
+  EXPECT_EQ(Rows("SELECT CODE, DESCR FROM PRODUCTS WHERE CODE IN ('A1', 'C3')"), "A1|-\nC3|-\n");
+  EXPECT_EQ(Failure([&] { Exec("UPDATE PRODUCTS SET DESCR_DE = 'x' WHERE CODE = 'A1'"); }),
+            "The memo field 'DESCR_DE' of the table 'PRODUCTS' cannot be written: its memo file is missing");
+  EXPECT_EQ(dbtest::FileBytes(Folder / "PRODUCTS.DBF"), Table);
+  EXPECT_TRUE(fs::is_fifo(Folder / "PRODUCTS.DBT"));
 }
 
 }  // namespace
