@@ -1,9 +1,12 @@
 // libFuzzer target: a folder of Paradox or dBase tables as a user opens one that was sent to them.
 // The input is split into a small folder: the first byte picks the format (bit 0: dBase) and
-// whether the password is given (bit 1); then the table file and the blob file, each after a
-// 16-bit little-endian length (a length past the end takes what remains), and the rest is the
-// index side file. The folder is connected through the provider, every table listed and read
-// whole with SELECT *, and disconnected. Only the system's exceptions may leave.
+// whether the password is given (bit 1); then the table file and the blob file (a dBase table's
+// memo file), each after a 16-bit little-endian length (a length past the end takes what
+// remains); with bit 2 a dBase table's index file follows the same way (T.MDX, or T.NDX with
+// bit 3); the rest is the index side file. The folder is connected through the provider, every
+// table listed and read whole with SELECT *; with bit 4 a dBase table is then written (its last
+// row removed, a copy of its first row added), and the folder disconnected. Only the system's
+// exceptions may leave.
 #include <unistd.h>
 
 #include <cstdint>
@@ -71,14 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::string_view Rest(reinterpret_cast<const char*>(Data) + 1, Size - 1);
   const bool DBase = Data[0] & 1;
   const bool WithPassword = Data[0] & 2;
+  const bool WithIndexFile = DBase && (Data[0] & 4);
+  const bool Ndx = Data[0] & 8;
+  const bool WriteBack = DBase && (Data[0] & 16);
   const std::string_view Table = TakePart(Rest);
   const std::string_view Blobs = TakePart(Rest);
+  const std::string_view IndexFile = WithIndexFile ? TakePart(Rest) : std::string_view();
   const std::string_view Index = Rest;
 
   std::error_code E;
   for (const auto& Entry : fs::directory_iterator(Folder(), E)) fs::remove_all(Entry.path(), E);
   Write(Folder() / (DBase ? "T.dbf" : "T.db"), Table);
-  if (!DBase && !Blobs.empty()) Write(Folder() / "T.mb", Blobs);
+  if (!Blobs.empty()) Write(Folder() / (DBase ? "T.dbt" : "T.mb"), Blobs);
+  if (WithIndexFile) Write(Folder() / (Ndx ? "T.NDX" : "T.MDX"), IndexFile);
   if (!Index.empty()) Write(Folder() / "T.qlx", Index);
 
   TQlDatabase Db;
@@ -93,6 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         (void)Db.GetKeyFields(Name);
         ReadEveryRow(Db, Name);
       } catch (const Exception&) {
+      }
+      if (!WriteBack) continue;
+      for (const AnsiString Sql : {"DELETE FROM \"" + Name + "\" WHERE rowid = (SELECT max(rowid) FROM \"" + Name + "\")",
+                                   "INSERT INTO \"" + Name + "\" SELECT * FROM \"" + Name + "\" LIMIT 1"}) {
+        try {
+          Db.ExecSQL(Sql);
+        } catch (const Exception&) {
+        }
       }
     }
   } catch (const Exception&) {

@@ -342,8 +342,10 @@ printf "SELECT \"NAME\", 'a''b' AS [x y] FROM T /* ORDER BY */ -- ORDER BY\nORDE
 printf 'WITH q AS (SELECT * FROM T ORDER BY ID) SELECT NAME FROM q UNION ALL SELECT NAME FROM U ORDER BY 1 LIMIT ?' > "$odbc/compound"
 printf 'SELECT NAME, row_number() OVER (ORDER BY ID) AS n FROM T ORDER BY n' > "$odbc/window"
 
-# Folders of tables (see fuzz_table_folder.cpp): a mode byte (1: dBase, 2: the password given),
-# the table and the blob file each after a 16-bit little-endian length, the index side file last.
+# Folders of tables (see fuzz_table_folder.cpp): a mode byte (1: dBase, 2: the password given,
+# 4: an index file follows, 8: it is an .NDX, 16: the table is written), the table and the blob
+# (or memo) file each after a 16-bit little-endian length, then the index file so, the index side
+# file last.
 # The tables are pxlib's own (the tests' ql_px_table tool of the ordinary build) and Python's dbf
 # module's; a seed whose peer is missing is left out.
 tf=$out/fuzz_table_folder
@@ -381,4 +383,20 @@ t.close()" "$tmp/ITEMS.dbf"
   folder_seed dbase 001 "$tmp/ITEMS.dbf" "" ""
   folder_seed dbase_index 001 "$tmp/ITEMS.dbf" "" "$(printf 'primary\tPK\tID\nindex\tBYTITLE\tTITLE\n')"
 fi
+# dBase tables with their memo and index files (tm/database/tests/data/dbase, made by peers).
+dbase_seed() {  # dbase_seed <name> <mode octal> <table> <memo file or ""> <index file>
+  {
+    printf "\\$2"
+    length16 "$3"; cat "$3"
+    if [ -n "$4" ]; then length16 "$4"; cat "$4"; else printf '\000\000'; fi
+    length16 "$5"; cat "$5"
+  } > "$tf/$1"
+}
+fixtures=$root/tm/database/tests/data/dbase
+dbase_seed dbase_mdx 005 "$fixtures/PRODUCTS.DBF" "$fixtures/PRODUCTS.DBT" "$fixtures/PRODUCTS.MDX"
+dbase_seed dbase_mdx_written 025 "$fixtures/PRODUCTS.DBF" "$fixtures/PRODUCTS.DBT" "$fixtures/PRODUCTS.MDX"
+dbase_seed dbase_mdx_expression 005 "$fixtures/NOTES.DBF" "" "$fixtures/NOTES.MDX"
+dbase_seed dbase_ndx 015 "$fixtures/ITEMS.DBF" "" "$fixtures/ITEMS.NDX"
+dbase_seed dbase_ndx_written 035 "$fixtures/ITEMS.DBF" "" "$fixtures/ITEMS_TITLE.NDX"
+dbase_seed dbase_memo_written 021 "$fixtures/PRODUCTS.DBF" "$fixtures/PRODUCTS.DBT" /dev/null
 rm -rf "$tmp"

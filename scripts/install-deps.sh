@@ -21,7 +21,7 @@ CONVERTER_PACKAGES=(
   libzip-dev libcurl4-openssl-dev libssl-dev libpng-dev libgif-dev libjpeg-dev zlib1g-dev
   libpugixml-dev
   libsqlite3-dev libmariadb-dev unixodbc-dev firebird-dev
-  pxlib-dev libshp-dev  # Paradox and dBase tables
+  pxlib-dev  # Paradox tables (dBase tables are read by our own code)
   odbc-mdbtools  # Access files, read through mdbtools' ODBC driver
   libstemmer-dev
 )
@@ -41,6 +41,7 @@ TEST_PACKAGES=(
   netpbm
   mariadb-server unixodbc libsqliteodbc odbc-mariadb
   python3-dbf dbview  # a peer that makes and reads dBase tables
+  libdbd-xbase-perl  # Perl's XBase: reads dBase tables with their .MDX and .NDX indexes
   translate-toolkit fp-compiler perl
   python3-snowballstemmer
   firebird3.0-server firebird3.0-utils

@@ -1009,7 +1009,9 @@ void RefuseAccessWrite(TQlDatabase& Db) {
 
 void SetKeyFromDatabase(TQlDatabase& Db, TQlDatabaseTable& Table) {
   const AnsiString Key = Db.GetKeyFields(Table.Name);
-  if (Key.empty()) throw QlDBException(Format(res::SDbNoKey, {Utf8ToWide(Table.Name)}));
+  if (Key.empty())
+    throw QlDBException(
+        Format(Db.GetDatabaseType() == dtDbase ? res::SDbNoKeyDbase : res::SDbNoKey, {Utf8ToWide(Table.Name)}));
   Table.SetKey(Key);
 }
 

@@ -92,6 +92,10 @@ inline constexpr char16_t SDbScanningRows[] = u"Scanning localized rows in table
 inline constexpr char16_t SDbUpdatingCopy[] = u"Updating table '%s'";
 inline constexpr char16_t SDbCopyFailed[] = u"There was an unknown error when creating the localized file";
 inline constexpr char16_t SDbNoKey[] = u"Table '%s' has no primary key or unique index to identify its rows";
+inline constexpr char16_t SDbNoKeyDbase[] =
+    u"Table '%0:s' has no primary key or unique index to identify its rows: give it a unique index of plain field "
+    u"names in its production index (%0:s.MDX) or in an index file %0:s.NDX, or name its key fields in the file "
+    u"\"%0:s.qlx\" beside it (a line: unique, a tab, a name, a tab, the fields joined by \";\")";
 inline constexpr char16_t SDbUnknownColumn[] = u"Table '%0:s' has no column '%1:s'";
 
 }  // namespace ql::res

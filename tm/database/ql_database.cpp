@@ -54,6 +54,9 @@ bool SameAscii(std::string_view A, std::string_view B) {
 // Stored passwords this long or longer are enciphered; shorter ones are the older scrambled form.
 constexpr size_t EncipheredMinLength = 48;
 
+// Paradox and dBase names are folders of tables, kept relative to the project's folder.
+bool IsTableFolderType(TQlDatabaseType Type) { return Type == dtParadox || Type == dtDbase; }
+
 bool& StartFolderSet() {
   static bool Set = false;
   return Set;
@@ -233,7 +236,7 @@ void TQlDatabase::WriteAttributes(TQlXmlAttributes& A) const {
   A.WriteString(u"type", AsciiToWide(DatabaseDataOf(FDatabaseType).ShortName), false, {});
   A.WriteString(u"protocol", AnsiToWide(FProtocol, 0), true, {});
   WideString Name = FDatabaseName;
-  if (FDatabaseType == dtParadox) Name = Utf8ToWide(MakeRelativePath(WideToUtf8(Name), GetStartFolder(false)));
+  if (IsTableFolderType(FDatabaseType)) Name = Utf8ToWide(MakeRelativePath(WideToUtf8(Name), GetStartFolder(false)));
   A.WriteString(u"name", Name, true, {});
   A.WriteString(u"address", FAddress, true, {});
   A.WriteString(u"user", FUserName, true, {});
@@ -252,7 +255,7 @@ void TQlDatabase::ReadAttributes(const TQlXmlAttributes& A) {
   if (Type == dtMySql322 || Type == dtMySql323) Type = dtMySQL;
   const AnsiString Protocol = WideToAnsi(A.ReadString(u"protocol"), 0);
   WideString Name = A.ReadString(u"name");
-  if (Type == dtParadox) Name = Utf8ToWide(ExpandPath(WideToUtf8(Name), GetStartFolder(false), true));
+  if (IsTableFolderType(Type)) Name = Utf8ToWide(ExpandPath(WideToUtf8(Name), GetStartFolder(false), true));
   const WideString Address = A.ReadString(u"address");
   const WideString User = A.ReadString(u"user");
   const AnsiString Stored = WideToAscii(A.ReadString(u"password"));
@@ -267,7 +270,7 @@ void TQlDatabase::ReadAttributes(const TQlXmlAttributes& A) {
 void TQlDatabase::ReadOldTag(const TQlXmlTag& Tag) {
   const TQlDatabaseType Type = DatabaseTypeFromName(WideToUtf8(Tag.ReadChildText(u"TYPE")));
   WideString Name = Tag.ReadChildText(u"NAME");
-  if (Type == dtParadox) Name = Utf8ToWide(ExpandPath(WideToUtf8(Name), GetStartFolder(false), true));
+  if (IsTableFolderType(Type)) Name = Utf8ToWide(ExpandPath(WideToUtf8(Name), GetStartFolder(false), true));
   const WideString Address = Tag.ReadChildText(u"ADDRESS");
   const AnsiString User = DescrambleSetting(WideToAscii(Tag.ReadChildText(u"USER")));
   const AnsiString Password = DescrambleSetting(WideToAscii(Tag.ReadChildText(u"PASSWORD")));

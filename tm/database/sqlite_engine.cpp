@@ -559,6 +559,8 @@ TQlColumnInfo ColumnFromDeclaration(const AnsiString& Name, const AnsiString& De
   const size_t Open = D.find('(');
   if (Open != AnsiString::npos) Size = std::atoi(D.c_str() + Open + 1);
   if (Has("BLOB") || Has("BINARY") || Has("RAW") || Has("BYTEA")) Info.DataType = ftBlob;
+  // A number wider than a double keeps: its digits as text (dBase tables).
+  else if (Has("DECIMAL TEXT")) Info.DataType = ftFMTBcd;
   else if (Has("TEXT") || Has("MEMO") || Has("CLOB")) Info.DataType = ftMemo;
   else if (Has("NCHAR") || Has("NVARCHAR") || Has("WCHAR")) Info.DataType = ftWideString;
   else if (Has("CHAR")) Info.DataType = ftString;

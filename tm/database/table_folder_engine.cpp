@@ -1,7 +1,6 @@
 #include "tm/database/table_folder_engine.h"
 
 #include <paradox.h>
-#include <shapefil.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -21,6 +20,8 @@
 #include "core/str_utils.h"
 #include "platform/client_library.h"
 #include "tm/database/database_strings.h"
+#include "tm/database/dbase_index.h"
+#include "tm/database/dbase_table.h"
 #include "tm/database/ql_provider.h"
 
 // pxlib's own check value of a password, which a protected table's header holds.
@@ -44,25 +45,13 @@ namespace {
   X(PX_delete) X(px_passwd_checksum) X(px_decrypt_db_block)
 QL_CLIENT_TABLE(TPxCalls, QL_PX_FUNCTIONS)
 
-#define QL_DBF_FUNCTIONS(X)                                                                                        \
-  X(DBFOpen) X(DBFCreateEx) X(DBFGetFieldCount) X(DBFGetRecordCount) X(DBFAddField) X(DBFGetFieldInfo)            \
-  X(DBFReadStringAttribute) X(DBFIsAttributeNULL) X(DBFWriteStringAttribute) X(DBFWriteNULLAttribute)              \
-  X(DBFWriteIntegerAttribute) X(DBFWriteDoubleAttribute) X(DBFWriteLogicalAttribute) X(DBFWriteAttributeDirectly) \
-  X(DBFIsRecordDeleted) X(DBFClose) X(DBFGetNativeFieldType) X(DBFGetCodePage)
-QL_CLIENT_TABLE(TDbfCalls, QL_DBF_FUNCTIONS)
-
-// pxlib (package pxlib1) and shapelib (libshp2), loaded at the first connect to such a folder.
+// pxlib (package pxlib1), loaded at the first connect to such a folder.
 const TPxCalls& Px() {
   const TPxCalls& Calls = RequireClientLibrary<TPxCalls>(
       "libpx.so.0", [](const std::string& Error) { return QlDBException(Utf8ToWide(Error)); });
   static std::once_flag Booted;
   std::call_once(Booted, [&] { Calls.PX_boot(); });
   return Calls;
-}
-
-const TDbfCalls& Dbf() {
-  return RequireClientLibrary<TDbfCalls>("libshp.so.2",
-                                         [](const std::string& Error) { return QlDBException(Utf8ToWide(Error)); });
 }
 
 // pxlib reports through a handler and goes on with a failure result: the first error is kept.
@@ -121,6 +110,7 @@ struct TTable {
   // program wrote since would lose that program's rows.
   fs::file_time_type Stamp{};
   uintmax_t Size = 0;
+  std::vector<AnsiString> IndexKey;  // a dBase table's key, from its own index files
 };
 
 void TakeStamp(TTable& T) {
@@ -203,14 +193,7 @@ AnsiString Declaration(const TColumn& C, TQlTableFormat Format) {
       default: return "FLOAT";  // number, currency, BCD
     }
   }
-  switch (C.Type) {
-    case 'C': return "VARCHAR(" + std::to_string(C.Length) + ")";
-    case 'N':
-    case 'F': return C.Decimals == 0 && C.Length < 19 ? AnsiString("INTEGER") : AnsiString("FLOAT");
-    case 'L': return "BOOLEAN";
-    case 'D': return "DATE";
-    default: return "TEXT";
-  }
+  return dbase::Declaration({C.Name, C.Type, C.Length, C.Decimals});
 }
 
 // The file's column for a column that a statement made (declared type, as SQLite keeps it).
@@ -454,9 +437,8 @@ void CheckParadoxFile(const TPxCalls& P, const fs::path& File) {
   }
 }
 
-// shapelib believes a dBase table's header as well: a record count past the file has it fail on
-// every record with a message of its own (for up to four thousand million records), and fields
-// longer than the record are read past its buffer.
+// A dBase table's header is checked against the file before anything is read from it: a record
+// count past the file, or fields longer than the record, would have a reader go past its bytes.
 void CheckDBaseFile(const fs::path& File) {
   std::ifstream In(File, std::ios::binary);
   std::string B(32, '\0');
@@ -741,74 +723,23 @@ class TFolderState {
   }
 
   void LoadDBase(TTable& T) {
-    const TDbfCalls& D = Dbf();
     CheckDBaseFile(T.File);
-    DBFHandle H = D.DBFOpen(T.File.c_str(), "rb");
-    if (!H) Fail("Cannot read the table " + T.File.string());
-    struct TCloser {
-      const TDbfCalls& D;
-      DBFHandle H;
-      ~TCloser() { D.DBFClose(H); }
-    } Closer{D, H};
-    const char* Page = D.DBFGetCodePage(H);
-    T.Ldid = 0;
-    if (Page && strncmp(Page, "LDID/", 5) == 0) T.Ldid = atoi(Page + 5);
+    const dbase::TFileFacts Facts = dbase::ReadFacts(T.File);
+    T.Ldid = Facts.Ldid;
     T.CodePage = CodePageOfLdid(T.Ldid);
     if (!CodePageKnown(T)) return;
-    const int Count = D.DBFGetFieldCount(H);
-    for (int I = 0; I < Count; ++I) {
-      char Name[XBASE_FLDNAME_LEN_READ + 1] = {};
-      int Width = 0, Decimals = 0;
-      D.DBFGetFieldInfo(H, I, Name, &Width, &Decimals);
-      TColumn C{Name, D.DBFGetNativeFieldType(H, I), Width, Decimals};
-      if (C.Type != 'C' && C.Type != 'N' && C.Type != 'F' && C.Type != 'L' && C.Type != 'D') T.ReadOnly = true;
-      T.Columns.push_back(C);
+    std::vector<AnsiString> Names;
+    for (const dbase::TField& F : Facts.Fields) {
+      T.Columns.push_back(TColumn{F.Name, F.Type, F.Length, F.Decimals});
+      Names.push_back(F.Name);
+    }
+    // A damaged index file leaves the table readable without its key; a write over it is refused.
+    try {
+      T.IndexKey = dbase::KeyOfTags(dbase::ReadIndexTags(Folder, T.Name, Facts.ProductionIndex, Names));
+    } catch (const Exception&) {
     }
     CreateMirror(T, 0, ReadIndexFile(SiblingFile(Folder, T.Name, ".qlx")));
-    AnsiString Insert = "INSERT INTO " + Q(T.Name) + " VALUES (";
-    for (int I = 0; I < Count; ++I) Insert += I ? ", ?" : "?";
-    TStmt S(Db, Insert + ")");
-    const int Records = D.DBFGetRecordCount(H);
-    Exec(Db, "BEGIN");
-    for (int R = 0; R < Records; ++R) {
-      if (D.DBFIsRecordDeleted(H, R)) continue;
-      for (int I = 0; I < Count; ++I) {
-        const TColumn& C = T.Columns[static_cast<size_t>(I)];
-        if (D.DBFIsAttributeNULL(H, R, I)) continue;
-        const char* Raw = D.DBFReadStringAttribute(H, R, I);
-        if (!Raw) continue;
-        AnsiString Text = Raw;
-        while (!Text.empty() && Text.back() == ' ') Text.pop_back();
-        while (!Text.empty() && Text.front() == ' ' && C.Type != 'C') Text.erase(0, 1);
-        switch (C.Type) {
-          case 'C': {
-            const AnsiString U = FromCodePage(Text, T.CodePage);
-            sqlite3_bind_text(S.S, I + 1, U.data(), static_cast<int>(U.size()), SQLITE_TRANSIENT);
-            break;
-          }
-          case 'N':
-          case 'F':
-            if (Text.empty()) break;
-            if (C.Decimals == 0 && C.Length < 19) sqlite3_bind_int64(S.S, I + 1, strtoll(Text.c_str(), nullptr, 10));
-            else sqlite3_bind_double(S.S, I + 1, strtod(Text.c_str(), nullptr));
-            break;
-          case 'L':
-            if (Text == "T" || Text == "t" || Text == "Y" || Text == "y") sqlite3_bind_int(S.S, I + 1, 1);
-            else if (Text == "F" || Text == "f" || Text == "N" || Text == "n") sqlite3_bind_int(S.S, I + 1, 0);
-            break;
-          case 'D':
-            if (Text.size() == 8) {
-              const AnsiString Iso = Text.substr(0, 4) + "-" + Text.substr(4, 2) + "-" + Text.substr(6, 2);
-              sqlite3_bind_text(S.S, I + 1, Iso.data(), static_cast<int>(Iso.size()), SQLITE_TRANSIENT);
-            }
-            break;
-          default: break;
-        }
-      }
-      S.Step();
-      S.Reset();
-    }
-    Exec(Db, "COMMIT");
+    dbase::FillMirror(Db, T.Name, T.File, T.CodePage);
   }
 
   // ---- writing the files back ----
@@ -900,6 +831,12 @@ class TFolderState {
         std::error_code E;
         if (fs::exists(Sibling, E)) RemoveQuietly(Sibling);
       }
+      // A dBase table's memo file and production index go with it.
+      for (const char* Extra : {".dbt", ".mdx"}) {
+        const fs::path Sibling = SiblingFile(Folder, T.Name, Extra);
+        std::error_code E;
+        if (Format == TQlTableFormat::DBase && fs::exists(Sibling, E)) RemoveQuietly(Sibling);
+      }
       Tables.erase(It);
       return;
     }
@@ -963,7 +900,7 @@ class TFolderState {
     }
     TStmt Rows(Db, Select);
     if (Format == TQlTableFormat::Paradox) WriteParadox(T, Columns, KeyCount, Rows);
-    else WriteDBase(T, Columns, Rows);
+    else WriteDBase(T, Columns, Name);
     TakeStamp(T);
     T.Columns = Columns;
     // The index definitions the file cannot keep.
@@ -1102,78 +1039,16 @@ class TFolderState {
     }
   }
 
-  void WriteDBase(TTable& T, const std::vector<TColumn>& Columns, TStmt& Rows) {
-    const TDbfCalls& D = Dbf();
-    const fs::path Temp = ReserveBeside(T.File, ".dbf");
-    bool Done = false;
-    struct TCleanup {
-      const fs::path& A;
-      bool& Done;
-      ~TCleanup() {
-        if (!Done) RemoveQuietly(A);
-      }
-    } Cleanup{Temp, Done};
-    const AnsiString Page = "LDID/" + std::to_string(T.Ldid);
-    DBFHandle H = D.DBFCreateEx(Temp.c_str(), Page.c_str());
-    if (!H) Fail("Cannot write the table " + T.File.string());
-    bool Closed = false;
-    struct TCloser {
-      const TDbfCalls& D;
-      DBFHandle H;
-      bool& Closed;
-      ~TCloser() {
-        if (!Closed) D.DBFClose(H);
-      }
-    } Closer{D, H, Closed};
-    for (const TColumn& C : Columns) {
-      const DBFFieldType Type = C.Type == 'C' ? FTString
-                                : C.Type == 'L' ? FTLogical
-                                : C.Type == 'D' ? FTDate
-                                : C.Decimals == 0 ? FTInteger
-                                                  : FTDouble;
-      if (D.DBFAddField(H, C.Name.c_str(), Type, C.Length, C.Decimals) < 0)
-        Fail("Cannot add the field '" + C.Name + "' to " + T.File.string());
-    }
-    int Record = 0;
-    int64_t Days = 0, Millis = 0;
-    while (Rows.Step()) {
-      for (size_t I = 0; I < Columns.size(); ++I) {
-        const TColumn& C = Columns[I];
-        const int At = static_cast<int>(I), Field = static_cast<int>(I);
-        if (sqlite3_column_type(Rows.S, At) == SQLITE_NULL) {
-          D.DBFWriteNULLAttribute(H, Record, Field);
-          continue;
-        }
-        const AnsiString Text = reinterpret_cast<const char*>(sqlite3_column_text(Rows.S, At));
-        switch (C.Type) {
-          case 'C': {
-            const AnsiString Bytes = ToCodePage(Text, T.CodePage, T);
-            if (static_cast<int>(Bytes.size()) > C.Length)
-              Fail("The text '" + Text + "' is longer than the field '" + C.Name + "' of '" + T.Name + "'");
-            D.DBFWriteStringAttribute(H, Record, Field, Bytes.c_str());
-            break;
-          }
-          case 'L': D.DBFWriteLogicalAttribute(H, Record, Field, sqlite3_column_int(Rows.S, At) ? 'T' : 'F'); break;
-          case 'D': {
-            if (!ParseDateTime(Text, Days, Millis)) Fail("'" + Text + "' is no date (field '" + C.Name + "')");
-            int Y, M, Dd;
-            CivilFromDays(Days, Y, M, Dd);
-            char Buffer[16];
-            snprintf(Buffer, sizeof Buffer, "%04d%02d%02d", Y, M, Dd);
-            D.DBFWriteAttributeDirectly(H, Record, Field, Buffer);
-            break;
-          }
-          default:
-            if (C.Decimals == 0) D.DBFWriteIntegerAttribute(H, Record, Field, static_cast<int>(sqlite3_column_int64(Rows.S, At)));
-            else D.DBFWriteDoubleAttribute(H, Record, Field, sqlite3_column_double(Rows.S, At));
-        }
-      }
-      ++Record;
-    }
-    D.DBFClose(H);
-    Closed = true;
-    fs::rename(Temp, T.File);
-    Done = true;
+  void WriteDBase(TTable& T, const std::vector<TColumn>& Columns, const AnsiString& Mirror) {
+    std::vector<dbase::TField> Fields;
+    for (const TColumn& C : Columns) Fields.push_back({C.Name, C.Type, C.Length, C.Decimals});
+    const dbase::TFileHelpers Helpers{ReserveBeside, RemoveQuietly,
+                                      [](const fs::path& From, const fs::path& To) { fs::rename(From, To); }};
+    // The code page the file's texts are in now; a new language driver has them written anew.
+    int FileCodePage = T.CodePage;
+    std::error_code E;
+    if (fs::exists(T.File, E)) FileCodePage = CodePageOfLdid(dbase::ReadFacts(T.File).Ldid);
+    dbase::WriteTable(Db, Mirror, T.Name, T.File, Folder, Fields, T.CodePage, T.Ldid, FileCodePage, Helpers);
   }
 };
 
@@ -1249,7 +1124,12 @@ class TFolderEngine : public TQlTableFolderEngine {
   }
   std::vector<AnsiString> KeyFields(const AnsiString& Table) override {
     RequireUnlocked(Table);
-    return FState->Inner->KeyFields(Table);
+    std::vector<AnsiString> Names = FState->Inner->KeyFields(Table);
+    if (Names.empty() && FState->Format == TQlTableFormat::DBase) {
+      auto It = FState->Tables.find(Upper(Table));
+      if (It != FState->Tables.end()) Names = It->second.IndexKey;
+    }
+    return Names;
   }
   AnsiString QuoteName(const AnsiString& Name) const override { return Q(Name); }
   AnsiString DBMSName() override { return FState->Format == TQlTableFormat::Paradox ? "Paradox" : "dBase"; }

@@ -1,14 +1,18 @@
 // The engine of a folder of Paradox (.db) or dBase (.dbf) tables, our stand-in for the local
 // tables of the Borland engine. Connecting reads every table of the folder (pxlib for Paradox,
-// shapelib's DBF functions for dBase, both loaded at the first connect) into an SQLite database
+// loaded at the first connect; our own reader for dBase, dbase_table.h) into an SQLite database
 // in memory, where statements run as on any engine; after each statement that wrote, the tables
-// it wrote are written back to their files whole (a new file beside the old one, renamed over
-// it), so the files always hold what the statements left. Inside a transaction of the engine the
+// it wrote are written back to their files (a new file beside the old one, renamed over it): a
+// Paradox table whole, a dBase table as dBase changes one, only the changed fields and records,
+// so the files always hold what the statements left. Inside a transaction of the engine the
 // write-back waits for the commit, and while writes are deferred (DeferWrites) for Drain or the
 // end of the connection.
 //
-// What neither format keeps is kept beside the table in "NAME.qlx": the indexes of a dBase table,
-// and those of a Paradox table other than its primary key (the leading fields of a keyed table).
+// A dBase table's key comes from its own index files (dbase_index.h). What neither format keeps
+// is kept beside the table in "NAME.qlx": the indexes of a dBase table made here, and those of a
+// Paradox table other than its primary key (the leading fields of a keyed table); its lines
+// ("primary", "unique" or "index", a tab, a name, a tab, the fields joined by ";") also give a
+// table a key its own files do not.
 #pragma once
 
 #include <memory>

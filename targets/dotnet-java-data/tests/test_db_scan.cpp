@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "core/task_ui.h"
 
@@ -734,6 +735,143 @@ TEST_F(DbLocalTablesTest, DBaseTableOfPythonsDbf) {
   if (!View.empty()) {
     EXPECT_EQ(Peer({View, "-b", "-t", "-d", "|", File}), "1|Apple|Apfel|fruit|\n2|P\xe9" "ar|Birne \xfc||\n3|Plum|Plum||\n");
   }
+}
+
+// A dBase table of Python's dbf module with its production index (fixtures of the database
+// layer's tests): the key comes from the index's unique tag, no side file; the Build writes the
+// German names and memos, and every other field of every record (wide numbers, empty fields, the
+// deleted record) and the index stay as the peers read them before.
+TEST_F(DbLocalTablesTest, DBaseTableWithItsIndexKeepsAllButTheTranslations) {
+  const std::string Python = dbtest::DbfPython();
+  if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
+  const fs::path DbFolder = Folder / "dbase";
+  fs::create_directories(DbFolder);
+  for (const char* Name : {"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX", "NOTES.DBF", "NOTES.MDX"})
+    fs::copy_file(dbtest::DBaseFixtures() / Name, DbFolder / Name);
+  const fs::path File = DbFolder / "PRODUCTS.DBF";
+  int Status = 0;
+  const std::vector<std::string> Before = dbtest::DbfFieldLines(Python, File, Status);
+  ASSERT_EQ(Status, 0);
+  const bool Perl = !dbtest::XBasePerl().empty();
+  auto Index = [&](const char* Tag) {
+    int Status = 0;
+    std::string Out = dbtest::XBaseIndex(File, DbFolder / "PRODUCTS.MDX", Tag, Status);
+    EXPECT_EQ(Status, 0) << Out;
+    return Out;
+  };
+  const std::string Codes = Perl ? Index("CODE") : "", Names = Perl ? Index("NAME") : "";
+
+  auto* Table = Products();
+  auto* Descr = QlCreate<TQlDatabaseField>().release();
+  Descr->Name = "DESCR";
+  auto* German = QlCreate<TQlDatabaseField>().release();
+  German->Name = "DESCR_DE";
+  German->Lang = "de";
+  Descr->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Descr));
+  // NOTES has only a unique tag over an expression: it has no key, and says how to give it one.
+  auto* Notes = QlCreate<TQlDatabaseTable>().release();
+  Notes->Name = "NOTES";
+  Notes->Method = 1;
+  auto* Txt = QlCreate<TQlDatabaseField>().release();
+  Txt->Name = "TXT";
+  auto* TxtDe = QlCreate<TQlDatabaseField>().release();
+  TxtDe->Name = "TXT_DE";
+  TxtDe->Lang = "de";
+  Txt->AddItem(std::unique_ptr<TQlDatabaseObject>(TxtDe));
+  Notes->AddItem(std::unique_ptr<TQlDatabaseObject>(Txt));
+
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtDbase, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Table, Notes});
+  ScanAll(*Document);
+  std::string Log;
+  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  EXPECT_NE(Log.find("Table 'NOTES' has no primary key or unique index to identify its rows: give it a unique index of "
+                     "plain field names in its production index (NOTES.MDX) or in an index file NOTES.NDX, or name its "
+                     "key fields in the file \"NOTES.qlx\" beside it"),
+            std::string::npos)
+      << Log;
+  EXPECT_EQ(Dump(*Raw),
+            "PRODUCTS.DESCR|A1|A red apple\nPRODUCTS.DESCR|C3|Sweet plum\nPRODUCTS.DESCR|E5|Caf\u00e9 au lait\n"
+            "PRODUCTS.NAME|A1|Apple\nPRODUCTS.NAME|B2|Pear\nPRODUCTS.NAME|C3|Plum\nPRODUCTS.NAME|E5|Caf\u00e9\n")
+      << Log;
+  auto Child = [](const TNode& Node, const WideString& Name) -> const TNode* {
+    for (int I = 0; I < Node.GetNodeCount(); ++I)
+      if (Node.GetNode(I)->GetPath(&Node) == Name) return Node.GetNode(I);
+    return nullptr;
+  };
+  const TNode* ProductsNode = Child(*Raw, u"PRODUCTS");
+  ASSERT_NE(ProductsNode, nullptr);
+  EXPECT_EQ(FindRow(*Child(*ProductsNode, u"NAME"), u"A1")->GetComment(), u"fruit");
+  Translate(FindRow(*Child(*ProductsNode, u"NAME"), u"A1"), 0, u"Apfel");
+  Translate(FindRow(*Child(*ProductsNode, u"NAME"), u"E5"), 0, u"Kaffee \u00fc");
+  Translate(FindRow(*Child(*ProductsNode, u"DESCR"), u"A1"), 0, u"Ein roter Apfel");
+  Task->ClearLog();
+  BuildDocument(*Document, Raw, 0);
+  Raw->GetDatabase().Disconnect();
+  Log.clear();
+  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  EXPECT_NE(Log.find("Updating localized columns in table 'PRODUCTS'"), std::string::npos) << Log;
+
+  // Rows without a translation get their native text (B2, C3); C3's memo had its German text.
+  EXPECT_EQ(dbtest::NewLines(Before, dbtest::DbfFieldLines(Python, File, Status)),
+            (std::vector<std::string>{
+                "1| |name_de='Apfel                         '", "1| |descr_de='Ein roter Apfel'",
+                "2| |name_de='Pear                          '", "3| |name_de='Plum                          '",
+                "3| |descr_de='Sweet plum'", "5| |name_de='Kaffee \u00fc                      '",
+                "5| |descr_de='Caf\u00e9 au lait'"}));
+  EXPECT_EQ(dbtest::DbfChanges(dbtest::FileBytes(dbtest::DBaseFixtures() / "PRODUCTS.DBF"), dbtest::FileBytes(File)),
+            (std::set<std::string>{"date", "record 1 NAME_DE", "record 1 DESCR_DE", "record 2 NAME_DE", "record 3 NAME_DE",
+                                   "record 3 DESCR_DE", "record 5 NAME_DE", "record 5 DESCR_DE"}));
+  EXPECT_EQ(dbtest::FileBytes(DbFolder / "PRODUCTS.MDX"), dbtest::FileBytes(dbtest::DBaseFixtures() / "PRODUCTS.MDX"));
+  if (Perl) {
+    EXPECT_EQ(Index("CODE"), Codes);
+    EXPECT_EQ(Index("NAME"), Names);
+  }
+  EXPECT_FALSE(fs::exists(DbFolder / "PRODUCTS.qlx")) << "nothing beside the table";
+}
+
+// A Build whose translations go into a field of the table's index is refused when the table is
+// written back, naming the index; the table, its memos and the index stay as they were.
+TEST_F(DbLocalTablesTest, DBaseBuildIntoAnIndexedFieldIsRefused) {
+  const fs::path DbFolder = Folder / "dbase";
+  fs::create_directories(DbFolder);
+  const char* Files[] = {"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX"};
+  for (const char* Name : Files) fs::copy_file(dbtest::DBaseFixtures() / Name, DbFolder / Name);
+  // DESCR's translations are put into NAME, a key of the tag NAME.
+  auto* Table = QlCreate<TQlDatabaseTable>().release();
+  Table->Name = "PRODUCTS";
+  Table->Method = 1;
+  auto* Descr = QlCreate<TQlDatabaseField>().release();
+  Descr->Name = "DESCR";
+  auto* Into = QlCreate<TQlDatabaseField>().release();
+  Into->Name = "NAME";
+  Into->Lang = "de";
+  Descr->AddItem(std::unique_ptr<TQlDatabaseObject>(Into));
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Descr));
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtDbase, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Table});
+  ScanAll(*Document);
+  ASSERT_NE(FindRow(*Raw, u"A1"), nullptr) << Dump(*Raw);
+  Translate(FindRow(*Raw, u"A1"), 0, u"Ein Apfel");
+  Task->ClearLog();
+  try {
+    BuildDocument(*Document, Raw, 0);
+  } catch (const Exception& E) {
+    Task->WriteException(E);
+  }
+  std::string Log;
+  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  EXPECT_NE(Log.find("The table 'PRODUCTS' was not written: the changed field 'NAME' is a key of its index "
+                     "PRODUCTS.MDX (tag 'NAME', NAME), which is not rewritten here."),
+            std::string::npos)
+      << Log;
+  for (const char* Name : Files)
+    EXPECT_EQ(dbtest::FileBytes(DbFolder / Name), dbtest::FileBytes(dbtest::DBaseFixtures() / Name)) << Name;
 }
 
 // An Access target as the sample project has it: read through mdbtools' driver, never written.

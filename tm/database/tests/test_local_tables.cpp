@@ -2,12 +2,15 @@
 // that are not ours (pxlib's own writer, Python's dbf module, dbview), tables made from the
 // statement builder's definitions, and what the files cannot take.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 
 #include "tm/database/ql_database.h"
 #include "tm/database/ql_dataset.h"
@@ -384,7 +387,7 @@ TEST_F(LocalTablesTest, DamagedParadoxTablesAreRefused) {
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
 }
 
-// The same for dBase tables, where shapelib believes the header's record count and field widths.
+// The same for dBase tables, whose header gives the record count and the field widths.
 TEST_F(LocalTablesTest, DamagedDBaseTablesAreRefused) {
   // A dBase III table of one text field of 5 characters and two records.
   std::string Table(32, '\0');
@@ -500,6 +503,345 @@ TEST_F(LocalTablesTest, DeferredWritesReachTheFileAtDrainAndDisconnect) {
   Db.Disconnect();
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}),
             "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|a\n3|Plum|Pflaume|b\n");
+}
+
+// dBase tables of Python's dbf module with index files made from the formats (fixtures in
+// data/dbase, made by make_dbase_fixtures.py and read back by Perl's XBase): the tables are
+// read through their own files, and written back as dBase does.
+class DBaseTablesTest : public LocalTablesTest {
+ protected:
+  void CopyFixtures(std::initializer_list<const char*> Names) {
+    for (const char* Name : Names) fs::copy_file(dbtest::DBaseFixtures() / Name, Folder / Name);
+  }
+  // What Perl's XBase reads through each index of the folder's tables.
+  std::string Indexes() {
+    if (dbtest::XBasePerl().empty()) return "";
+    std::string Text;
+    struct TIndex {
+      const char* Table;
+      const char* File;
+      const char* Tag;
+    };
+    for (const TIndex& I : {TIndex{"PRODUCTS.DBF", "PRODUCTS.MDX", "CODE"}, TIndex{"PRODUCTS.DBF", "PRODUCTS.MDX", "NAME"},
+                            TIndex{"ITEMS.DBF", "ITEMS.NDX", ""}, TIndex{"ITEMS.DBF", "ITEMS_TITLE.NDX", ""}}) {
+      if (!fs::exists(Folder / I.File)) continue;
+      int Status = 0;
+      Text += std::string(I.File) + " " + I.Tag + "\n" + dbtest::XBaseIndex(Folder / I.Table, Folder / I.File, I.Tag, Status);
+      EXPECT_EQ(Status, 0) << Text;
+    }
+    return Text;
+  }
+};
+
+TEST_F(DBaseTablesTest, KeysComeFromTheTablesOwnIndexes) {
+  CopyFixtures({"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX", "ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX", "NOTES.DBF",
+                "NOTES.MDX"});
+  struct TCase {
+    const char* Name;
+    std::function<void()> Change;
+    const char* Table;
+    AnsiString Key;
+  };
+  auto ClearProductionFlag = [&] {
+    std::fstream F(Folder / "PRODUCTS.DBF", std::ios::in | std::ios::out | std::ios::binary);
+    F.seekp(28);
+    F.put('\0');
+  };
+  const TCase Cases[] = {
+      {"unique tag of the production index", [] {}, "PRODUCTS", "CODE"},
+      {"unique .NDX named after the table", [] {}, "ITEMS", "ID"},
+      {"unique tag over an expression, non-unique tag", [] {}, "NOTES", ""},
+      {"an .NDX of another name is not the table's", [&] { fs::rename(Folder / "ITEMS.NDX", Folder / "OTHER.NDX"); },
+       "ITEMS", ""},
+      {"a production index the header does not flag", ClearProductionFlag, "PRODUCTS", ""},
+      {"the side file gives a key", [&] { std::ofstream(Folder / "ITEMS.qlx") << "unique\tBYTITLE\tTITLE;ID\n"; },
+       "ITEMS", "TITLE;ID"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Case.Change();
+    Connect(dtDbase);
+    EXPECT_EQ(Db.GetKeyFields(Case.Table), Case.Key);
+  }
+}
+
+TEST_F(DBaseTablesTest, EveryFieldTypeAndWidthReadsExactly) {
+  CopyFixtures({"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX"});
+  Connect(dtDbase);
+  // The deleted record D4 is not read; empty fields are null; wide numbers keep every digit.
+  EXPECT_EQ(Rows("SELECT CODE, NAME, NAME_DE, NOTE, DESCR, DESCR_DE, QTY, PRICE, BIG, WEIGHT, ADDED, ACTIVE "
+                 "FROM PRODUCTS ORDER BY CODE"),
+            "A1|Apple|-|fruit|A red apple|-|9876543210|12345678901234.5684|1234567890123456768|1.25|2024-01-15|1\n"
+            "B2|Pear|-|-|-|-|-|-|-|-|-|-\n"
+            "C3|Plum|Pflaume|-|Sweet plum|S\u00fc\u00dfe Pflaume|0|-0.5000|-123|0.001|1999-12-31|0\n"
+            "E5|Caf\u00e9|-|-|Caf\u00e9 au lait|-|-9876543210|-1234567890123.4568|-123456789012345680|-12.5|2020-02-29|-\n"
+            "F6|-|-|no name|-|-|1|-|-|-|-|1\n");
+}
+
+// A write changes the fields the statement changed and nothing else: the other bytes of the
+// table (header, descriptions, numbers, empty fields, the deleted record, the end mark), the memo
+// file's memos and the index stay, and the peers read the change.
+TEST_F(DBaseTablesTest, WriteBackChangesOnlyWhatTheStatementChanged) {
+  CopyFixtures({"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX"});
+  const std::string Table = dbtest::FileBytes(Folder / "PRODUCTS.DBF"), Memo = dbtest::FileBytes(Folder / "PRODUCTS.DBT"),
+                    Index = dbtest::FileBytes(Folder / "PRODUCTS.MDX");
+  const std::string IndexesBefore = Indexes();
+  Connect(dtDbase);
+  // Values as they are: no record changes, the file stays as it was.
+  Exec("UPDATE PRODUCTS SET QTY = QTY, PRICE = PRICE, BIG = BIG, WEIGHT = WEIGHT, ADDED = ADDED, NOTE = NOTE");
+  EXPECT_EQ(dbtest::FileBytes(Folder / "PRODUCTS.DBF"), Table);
+  Exec("UPDATE PRODUCTS SET NAME_DE = :a, DESCR_DE = :b WHERE CODE = 'B2'",
+       {TQlVariant(u"Birne \u00fc"), TQlVariant(u"Eine gelbe Birne")});
+  Exec("UPDATE PRODUCTS SET NAME_DE = NULL, QTY = 12, ACTIVE = NULL, ADDED = NULL WHERE CODE = 'C3'");
+  const std::string After = dbtest::FileBytes(Folder / "PRODUCTS.DBF");
+  EXPECT_EQ(dbtest::DbfChanges(Table, After),
+            (std::set<std::string>{"date", "record 2 NAME_DE", "record 2 DESCR_DE", "record 3 NAME_DE", "record 3 QTY",
+                                   "record 3 ADDED", "record 3 ACTIVE"}));
+  // dBase's own forms: a number right-aligned, blanks for what is empty.
+  EXPECT_EQ(After.substr(417 + 2 * 196, 196).substr(37, 30), std::string(30, ' '));
+  EXPECT_EQ(After.substr(417 + 2 * 196, 196).substr(127, 12), "          12");
+  EXPECT_EQ(After.substr(417 + 2 * 196, 196).substr(187, 9), std::string(9, ' '));
+  EXPECT_EQ(dbtest::FileBytes(Folder / "PRODUCTS.MDX"), Index);
+  const std::string MemoAfter = dbtest::FileBytes(Folder / "PRODUCTS.DBT");
+  EXPECT_EQ(MemoAfter.substr(4, Memo.size() - 4), Memo.substr(4)) << "memos are added after the others";
+  EXPECT_EQ(Indexes(), IndexesBefore);
+  const std::string Python = dbtest::DbfPython();
+  if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
+  int Status = 0;
+  const auto Before = dbtest::DbfFieldLines(Python, dbtest::DBaseFixtures() / "PRODUCTS.DBF", Status);
+  ASSERT_EQ(Status, 0);
+  EXPECT_EQ(dbtest::NewLines(Before, dbtest::DbfFieldLines(Python, Folder / "PRODUCTS.DBF", Status)),
+            (std::vector<std::string>{"2| |name_de='Birne \u00fc                       '",
+                                      "2| |descr_de='Eine gelbe Birne'", "3| |name_de='                              '",
+                                      "3| |qty=12", "3| |added=None", "3| |active=None"}));
+}
+
+// New records go after the others, removed ones are marked deleted; the next write finds each
+// row at its record again.
+TEST_F(DBaseTablesTest, RowsAddedAndRemovedAsDBaseDoes) {
+  CopyFixtures({"PRODUCTS.DBF", "PRODUCTS.DBT"});  // no index: nothing keeps a record from being added
+  const std::string Table = dbtest::FileBytes(Folder / "PRODUCTS.DBF");
+  Connect(dtDbase);
+  Exec("DELETE FROM PRODUCTS WHERE CODE IN ('A1', 'F6')");
+  // The new row takes the last one's place in the connection, and goes after the records in the file.
+  Exec("INSERT INTO PRODUCTS (CODE, NAME, DESCR, QTY, PRICE, BIG, WEIGHT, ADDED, ACTIVE) "
+       "VALUES ('G7', 'Grape', :a, 98765432101, :b, :c, 2.5, '2025-06-30', 0)",
+       {TQlVariant(u"Gr\u00fcne Traube"), TQlVariant("-1234567890123.5678"), TQlVariant("9999999999999999999")});
+  std::string After = dbtest::FileBytes(Folder / "PRODUCTS.DBF");
+  EXPECT_EQ(dbtest::DbfChanges(Table, After), (std::set<std::string>{"date", "count", "record 1 mark", "record 6 mark",
+                                                                     "after the records", "length"}));
+  ASSERT_EQ(After.size(), Table.size() + 196);
+  EXPECT_EQ(After.substr(417 + 6 * 196 + 127, 69), " 98765432101-1234567890123.56789999999999999999999     2.50020250630F");
+  EXPECT_EQ(After.back(), '\x1A') << "the end mark stays at the end";
+  Exec("UPDATE PRODUCTS SET NAME = 'Grapes' WHERE CODE = 'G7'");
+  After = dbtest::FileBytes(Folder / "PRODUCTS.DBF");
+  ASSERT_EQ(After.size(), Table.size() + 196) << "the row is written at its record, not added again";
+  EXPECT_EQ(After.substr(417 + 6 * 196, 14), " G7    Grapes ");
+  Connect(dtDbase);
+  EXPECT_EQ(Rows("SELECT CODE, QTY, PRICE, BIG FROM PRODUCTS WHERE CODE = 'G7'"),
+            "G7|98765432101|-1234567890123.5678|9999999999999999999\n");
+  Exec("INSERT INTO PRODUCTS (CODE, NAME) VALUES ('H8', 'Hazel')");
+  Exec("UPDATE PRODUCTS SET NOTE = 'nut' WHERE CODE = 'H8'");
+  EXPECT_EQ(dbtest::FileBytes(Folder / "PRODUCTS.DBF").size(), Table.size() + 2 * 196);
+  const std::string Python = dbtest::DbfPython();
+  if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
+  EXPECT_EQ(Peer({Python, "-c",
+                  "import dbf, sys\nt = dbf.Table(sys.argv[1]); t.open()\n"
+                  "for r in t: print('*' if dbf.is_deleted(r) else ' ', r.code.strip(), r.name.strip(), r.descr, r.qty, "
+                  "r.added, r.active, r.note.strip(), sep='|')",
+                  (Folder / "PRODUCTS.DBF").string()}),
+            "*|A1|Apple|A red apple|9876543210|2024-01-15|True|fruit\n"
+            " |B2|Pear||None|None|None|\n"
+            " |C3|Plum|Sweet plum|0|1999-12-31|False|\n"
+            "*|D4|Gone|Never seen|7|2001-02-03|True|deleted\n"
+            " |E5|Caf\u00e9|Caf\u00e9 au lait|-9876543210|2020-02-29|None|\n"
+            "*|F6|||1|None|True|no name\n"
+            " |G7|Grapes|Gr\u00fcne Traube|98765432101|2025-06-30|False|\n"
+            " |H8|Hazel||None|None|None|nut\n");
+}
+
+// A write that an index file would no longer match, or that the table cannot hold, is refused
+// with the reason; the files stay as they were and the connection holds what they hold.
+TEST_F(DBaseTablesTest, WritesThatWouldBreakAnIndexOrAFieldAreRefused) {
+  CopyFixtures({"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX", "ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"});
+  // An .NDX over an expression: its keys cannot be made here.
+  {
+    std::string Upper = dbtest::FileBytes(Folder / "ITEMS_TITLE.NDX");
+    const std::string Expression("UPPER(TITLE)\0", 13);
+    Upper.replace(24, Expression.size(), Expression);
+    std::ofstream(Folder / "ITEMS_UPPER.NDX", std::ios::binary) << Upper;
+  }
+  const char* Files[] = {"PRODUCTS.DBF", "PRODUCTS.DBT", "PRODUCTS.MDX", "ITEMS.DBF",
+                         "ITEMS.NDX",    "ITEMS_TITLE.NDX", "ITEMS_UPPER.NDX"};
+  std::map<std::string, std::string> Before;
+  for (const char* F : Files) Before[F] = dbtest::FileBytes(Folder / F);
+  Connect(dtDbase);
+  const std::string Rows0 = Rows("SELECT * FROM PRODUCTS ORDER BY CODE") + Rows("SELECT * FROM ITEMS ORDER BY ID");
+  struct TCase {
+    const char* Name;
+    AnsiString Sql;
+    const char* Message;
+  };
+  const TCase Cases[] = {
+      {"key of a unique tag", "UPDATE PRODUCTS SET CODE = 'Z9' WHERE CODE = 'A1'",
+       "The table 'PRODUCTS' was not written: the changed field 'CODE' is a key of its index PRODUCTS.MDX (tag 'CODE', "
+       "CODE), which is not rewritten here. Rebuild the index in dBase after such a change, or leave the indexed fields "
+       "as they are"},
+      {"key of a non-unique tag", "UPDATE PRODUCTS SET NAME = 'Apfel' WHERE CODE = 'A1'",
+       "The table 'PRODUCTS' was not written: the changed field 'NAME' is a key of its index PRODUCTS.MDX (tag 'NAME', "
+       "NAME), which is not rewritten here. Rebuild the index in dBase after such a change, or leave the indexed fields "
+       "as they are"},
+      {"new record of a table with an .NDX over an expression", "INSERT INTO ITEMS (ID, TITLE) VALUES (5, 'Five')",
+       "The table 'ITEMS' was not written: new records would be missing from its index ITEMS_UPPER.NDX (tag "
+       "'ITEMS_UPPER', UPPER(TITLE)), which is not rewritten here. Rebuild the index in dBase after such a change, or "
+       "leave the indexed fields as they are"},
+      {"key of an .NDX over an expression", "UPDATE ITEMS SET TITLE = 'Other' WHERE ID = 2",
+       "The table 'ITEMS' was not written: the changed field 'TITLE' is a key of its index ITEMS_UPPER.NDX (tag "
+       "'ITEMS_UPPER', UPPER(TITLE)), which is not rewritten here. Rebuild the index in dBase after such a change, or "
+       "leave the indexed fields as they are"},
+      {"number wider than its field", "UPDATE PRODUCTS SET QTY = 1234567890123 WHERE CODE = 'A1'",
+       "The number 1234567890123 does not fit the field 'QTY' N(12,0) of the table 'PRODUCTS'"},
+      {"decimals rounded into a wider number", "UPDATE PRODUCTS SET WEIGHT = 999999.9999 WHERE CODE = 'A1'",
+       "The number 1000000.000 does not fit the field 'WEIGHT' F(10,3) of the table 'PRODUCTS'"},
+      {"no date", "UPDATE PRODUCTS SET ADDED = 'tomorrow' WHERE CODE = 'A1'", "'tomorrow' is no date (field 'ADDED')"},
+      {"no number", "UPDATE PRODUCTS SET PRICE = 'cheap' WHERE CODE = 'A1'", "'cheap' is no number (field 'PRICE')"},
+      {"memo outside the code page", "UPDATE PRODUCTS SET DESCR_DE = '\xe6\x97\xa5' WHERE CODE = 'A1'",
+       "The text '\xe6\x97\xa5' cannot be kept in the code page 1252 of the table 'PRODUCTS'"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    EXPECT_EQ(Failure([&] { Exec(Case.Sql); }), Case.Message);
+    for (const char* F : Files) EXPECT_EQ(dbtest::FileBytes(Folder / F), Before[F]) << F;
+    EXPECT_EQ(Rows("SELECT * FROM PRODUCTS ORDER BY CODE") + Rows("SELECT * FROM ITEMS ORDER BY ID"), Rows0);
+  }
+  // Removing a record keeps the indexes true: dBase marks it, its keys stay.
+  const std::string IndexesBefore = Indexes();
+  Exec("DELETE FROM ITEMS WHERE ID = 2");
+  EXPECT_EQ(dbtest::DbfChanges(Before["ITEMS.DBF"], dbtest::FileBytes(Folder / "ITEMS.DBF")),
+            (std::set<std::string>{"date", "record 2 mark"}));
+  if (!IndexesBefore.empty()) {
+    std::string Expected = IndexesBefore;
+    for (const char* Entry : {"2|2|2\n", "Caf\xe9|2|2\n"}) {
+      const size_t At = Expected.find(Entry);
+      ASSERT_NE(At, std::string::npos) << Entry;
+      Expected.insert(At + std::string(Entry).size() - 2, "*");
+    }
+    EXPECT_EQ(Indexes(), Expected);
+  }
+}
+
+// Another language driver is another code page: the texts are written anew in it, memos too,
+// and the other fields stay.
+TEST_F(DBaseTablesTest, NewLanguageDriverWritesTheTextsInItsCodePage) {
+  const std::string Python = dbtest::DbfPython();
+  if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
+  const fs::path File = Folder / "T.DBF";
+  Peer({Python, "-c",
+        "import dbf, sys\nt = dbf.Table(sys.argv[1], 'A C(8); B M; N N(4,0)', codepage='cp1251', dbf_type='db3')\n"
+        "t.open(dbf.READ_WRITE)\nt.append(('5 \\u20ac', '\\u20ac each', 7))\nt.append(('plain', '', None))\nt.close()",
+        File.string()});
+  const std::string Before = dbtest::FileBytes(File);
+  ASSERT_EQ(Before[29], '\xC9');
+  Connect(dtDbase);
+  EXPECT_EQ(Rows("SELECT A, B, N FROM T"), "5 \u20ac|\u20ac each|7\nplain|-|-\n");
+  auto Table = Db.CreateTable("T", false);
+  Table->Exclusive = true;
+  Db.OpenDataSet(*Table);
+  SetTableLanguageDriver(*Table, BdeLanguageDriver);
+  const std::string After = dbtest::FileBytes(File);
+  std::set<std::string> Changes = dbtest::DbfChanges(Before, After);
+  Changes.erase("date");  // the table was made today
+  EXPECT_EQ(Changes, (std::set<std::string>{"header 29", "record 1 A", "record 1 B"}));
+  EXPECT_NE(After.find("5 \x80"), std::string::npos) << "the euro sign of the code page 1252";
+  Connect(dtDbase);
+  EXPECT_EQ(Rows("SELECT A, B, N FROM T"), "5 \u20ac|\u20ac each|7\nplain|-|-\n");
+  EXPECT_EQ(Peer({Python, "-c",
+                  "import dbf, sys\nt = dbf.Table(sys.argv[1]); t.open()\n"
+                  "print(t.codepage.name)\nfor r in t: print(r.a.strip(), r.b, r.n, sep='|')",
+                  File.string()}),
+            "cp1252\n5 \u20ac|\u20ac each|7\nplain||None\n");
+}
+
+// An .NDX of plain fields is made anew when a write adds records or changes its keys: Perl's
+// XBase walks it (over more keys than a page holds) in key order, deleted records included.
+TEST_F(DBaseTablesTest, NdxFilesOfPlainFieldsAreMadeAnew) {
+  CopyFixtures({"ITEMS.DBF", "ITEMS.NDX", "ITEMS_TITLE.NDX"});
+  Connect(dtDbase);
+  Engine().DeferWrites(true);
+  struct TRecord {
+    long long Id;
+    std::string Title;
+    bool Deleted;
+  };
+  std::vector<TRecord> Records{{9876543210LL, "Title one", false}, {2, "Zebra", false}, {3, "Gone", true},
+                               {4, "Title one", false}};
+  Exec("UPDATE ITEMS SET TITLE = 'Zebra' WHERE ID = 2");
+  for (int I = 0; I < 200; ++I) {
+    char Title[8];
+    snprintf(Title, sizeof Title, "T%03d", I * 7 % 200);
+    Records.push_back({100000 - I, Title, false});
+    Exec("INSERT INTO ITEMS (ID, TITLE) VALUES (:a, :b)", {TQlVariant(static_cast<int64_t>(100000 - I)), TQlVariant(Title)});
+  }
+  Engine().Drain();
+  if (dbtest::XBasePerl().empty()) GTEST_SKIP() << "Perl's XBase module (package libdbd-xbase-perl) is not installed";
+  // Keys in order, records of the same key in the table's order.
+  auto Lines = [&](auto Key, auto Less) {
+    std::vector<size_t> Order(Records.size());
+    for (size_t I = 0; I < Order.size(); ++I) Order[I] = I;
+    std::stable_sort(Order.begin(), Order.end(), [&](size_t A, size_t B) { return Less(Key(Records[A]), Key(Records[B])); });
+    std::string Text;
+    for (size_t I : Order)
+      Text += Key(Records[I]) + "|" + std::to_string(I + 1) + "|" + (Records[I].Deleted ? "*" : "") +
+              std::to_string(Records[I].Id) + "\n";
+    return Text;
+  };
+  const std::string ById = Lines([](const TRecord& R) { return std::to_string(R.Id); },
+                                 [](const std::string& A, const std::string& B) { return std::stoll(A) < std::stoll(B); });
+  const std::string ByTitle = Lines([](const TRecord& R) { return R.Title; }, std::less<std::string>());
+  int Status = 0;
+  EXPECT_EQ(dbtest::XBaseIndex(Folder / "ITEMS.DBF", Folder / "ITEMS.NDX", "", Status), ById);
+  EXPECT_EQ(Status, 0);
+  EXPECT_EQ(dbtest::XBaseIndex(Folder / "ITEMS.DBF", Folder / "ITEMS_TITLE.NDX", "", Status), ByTitle);
+  EXPECT_EQ(Status, 0);
+  // The header keeps the key, its length and the unique flag; the tree has grown past one page.
+  const std::string Index = dbtest::FileBytes(Folder / "ITEMS.NDX"), Fixture = dbtest::FileBytes(dbtest::DBaseFixtures() / "ITEMS.NDX");
+  EXPECT_EQ(Index.substr(8, 512 - 8), Fixture.substr(8, 512 - 8));
+  EXPECT_GT(Index.size(), 512u * 8);
+}
+
+// A table a statement makes has no records to keep yet: while the connection that made it lasts
+// (its key is the rowid) it is written whole, then, read again, field by field like any other.
+TEST_F(DBaseTablesTest, TableMadeByAStatementIsWrittenWholeThenInPlace) {
+  const std::string Python = dbtest::DbfPython();
+  if (Python.empty()) GTEST_SKIP() << "Python's dbf module (package python3-dbf) is not installed";
+  Connect(dtDbase);
+  Exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(10))");
+  for (int Id : {30, 10, 20}) Exec("INSERT INTO T (ID, NAME) VALUES (:a, :b)", {TQlVariant(Id), TQlVariant("n" + std::to_string(Id))});
+  Exec("DELETE FROM T WHERE ID = 10");
+  Exec("UPDATE T SET ID = 40 WHERE ID = 30");
+  const std::string Dump = "import dbf, sys\nt = dbf.Table(sys.argv[1]); t.open()\n"
+                           "for r in t: print('*' if dbf.is_deleted(r) else ' ', r.id, r.name.strip(), sep='|')";
+  EXPECT_EQ(Peer({Python, "-c", Dump, (Folder / "T.dbf").string()}), " |20|n20\n |40|n30\n");
+  Connect(dtDbase);
+  EXPECT_EQ(Db.GetKeyFields("T"), "ID");
+  Exec("UPDATE T SET NAME = 'x' WHERE ID = 40");
+  Exec("DELETE FROM T WHERE ID = 20");
+  Exec("INSERT INTO T (ID, NAME) VALUES (5, 'five')");
+  EXPECT_EQ(Peer({Python, "-c", Dump, (Folder / "T.dbf").string()}), "*|20|n20\n |40|x\n |5|five\n");
+}
+
+// A memo file that is a pipe is not read (that would wait for a writer): the memos read as
+// empty, and a memo cannot be written.
+TEST_F(DBaseTablesTest, MemoFileThatIsAPipeIsNotRead) {
+  CopyFixtures({"PRODUCTS.DBF"});
+  ASSERT_EQ(mkfifo((Folder / "PRODUCTS.DBT").c_str(), 0600), 0);
+  const std::string Table = dbtest::FileBytes(Folder / "PRODUCTS.DBF");
+  Connect(dtDbase);
+  EXPECT_EQ(Rows("SELECT CODE, DESCR FROM PRODUCTS WHERE CODE IN ('A1', 'C3')"), "A1|-\nC3|-\n");
+  EXPECT_EQ(Failure([&] { Exec("UPDATE PRODUCTS SET DESCR_DE = 'x' WHERE CODE = 'A1'"); }),
+            "The memo field 'DESCR_DE' of the table 'PRODUCTS' cannot be written: its memo file is missing");
+  EXPECT_EQ(dbtest::FileBytes(Folder / "PRODUCTS.DBF"), Table);
+  EXPECT_TRUE(fs::is_fifo(Folder / "PRODUCTS.DBT"));
 }
 
 }  // namespace

@@ -110,18 +110,35 @@ TEST(QlDatabase, EqualityAndParams) {
   EXPECT_TRUE(A.Equals(TQlDatabase()));
 }
 
-TEST(QlDatabase, ParadoxNamesRelativeToStartFolder) {
+TEST(QlDatabase, TableFolderNamesRelativeToStartFolder) {
   SetStartFolder("/data/projects/");
   EXPECT_EQ(GetStartFolder(false), "/data/projects");
-  TQlDatabase Db;
-  Db.CreateConnection(dtParadox, {}, u"/data/projects/tables", {}, {}, {}, {}, false);
-  TQlXmlAttributes A;
-  Db.WriteAttributes(A);
-  EXPECT_EQ(A.ReadString(u"name"), u"tables");
+  struct TRow {
+    const char* Name;
+    TQlDatabaseType Type;
+    const char16_t* Stored;  // the "name" a folder inside the start folder is stored as
+  };
+  for (const TRow& Row : {TRow{"paradox", dtParadox, u"tables"}, TRow{"dbase", dtDbase, u"tables"},
+                          TRow{"dbisam keeps its name", dtDbisam, u"/data/projects/tables"}}) {
+    SCOPED_TRACE(Row.Name);
+    TQlDatabase Db;
+    Db.CreateConnection(Row.Type, {}, u"/data/projects/tables", {}, {}, {}, {}, false);
+    TQlXmlAttributes A;
+    Db.WriteAttributes(A);
+    EXPECT_EQ(A.ReadString(u"name"), Row.Stored);
+    TQlDatabase Read;
+    Read.ReadAttributes(A);
+    EXPECT_EQ(Read.GetDatabaseName(), u"/data/projects/tables");
+    // A project moved elsewhere finds its tables beside it.
+    SetStartFolder("/moved/project");
+    Read.ReadAttributes(A);
+    EXPECT_EQ(Read.GetDatabaseName(), Row.Type == dtDbisam ? u"/data/projects/tables" : u"/moved/project/tables");
+    SetStartFolder("/data/projects/");
+  }
   TQlDatabase Read;
-  Read.ReadAttributes(A);
-  EXPECT_EQ(Read.GetDatabaseName(), u"/data/projects/tables");
-  Read.ReadAttributes(*Attributes({{u"type", u"Paradox"}}));
-  EXPECT_EQ(Read.GetDatabaseName(), u"/data/projects") << "an empty name is the start folder";
+  for (const char16_t* Type : {u"Paradox", u"dBase"}) {
+    Read.ReadAttributes(*Attributes({{u"type", Type}}));
+    EXPECT_EQ(Read.GetDatabaseName(), u"/data/projects") << "an empty name is the start folder";
+  }
   SetStartFolder({});
 }

@@ -1,0 +1,61 @@
+// A dBase table file (.dbf, with its memo file .dbt) read into an SQLite table and written back
+// the way dBase itself changes a table: records are of fixed length, so a write-back rewrites only
+// the fields that statements changed, in place, appends new records, marks removed ones deleted
+// and keeps every other byte (the header but for its date and record count, the fields'
+// descriptions, numbers of any width, empty fields, deleted records, the end-of-file mark).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "core/ql_string.h"
+
+namespace ql::dbase {
+
+struct TField {
+  AnsiString Name;
+  char Type = 0;  // the type letter: C, N, F, L, D, M...
+  int Length = 0;
+  int Decimals = 0;
+};
+
+// The table as its file has it.
+struct TFileFacts {
+  std::vector<TField> Fields;
+  int Ldid = 0;                  // the language driver byte
+  bool ProductionIndex = false;  // the header says NAME.MDX belongs to the table
+};
+
+// Reads the header and the fields' descriptions; a header that does not fit the file is refused.
+TFileFacts ReadFacts(const std::filesystem::path& File);
+
+// The SQLite declaration of a field: numbers as exact as their width allows (whole numbers of up
+// to 18 digits as integers, up to 15 digits with decimals as doubles, wider ones as their text).
+AnsiString Declaration(const TField& Field);
+
+// Fills the SQLite table Table (made with the fields' declarations, in their order) with the
+// records that are not deleted, each under its record number as its rowid. Texts are turned from
+// the code page into UTF-8.
+void FillMirror(sqlite3* Db, const AnsiString& Table, const std::filesystem::path& File, int CodePage);
+
+// How files are put in place: a new file beside the final one, removed on failure, renamed over it.
+struct TFileHelpers {
+  std::function<std::filesystem::path(const std::filesystem::path& Final, const char* Extension)> Reserve;
+  std::function<void(const std::filesystem::path&)> Remove;
+  std::function<void(const std::filesystem::path& From, const std::filesystem::path& To)> Replace;
+};
+
+// Writes what the SQLite table Table holds to File. When File exists with the same fields, only
+// what changed is written (see above) and the rows' rowids become their record numbers; else a new
+// file of Fields is made. FileCodePage is the code page the file's texts are in: when CodePage is
+// another one (a new language driver), every text is written anew in it. An index file of the
+// table (in Folder) whose keys a change touches is made anew when it is an .NDX of plain fields;
+// any other refuses the write, and nothing is written.
+void WriteTable(sqlite3* Db, const AnsiString& Table, const AnsiString& TableName, const std::filesystem::path& File,
+                const std::filesystem::path& Folder, const std::vector<TField>& Fields, int CodePage, int Ldid,
+                int FileCodePage, const TFileHelpers& Helpers);
+
+}  // namespace ql::dbase
