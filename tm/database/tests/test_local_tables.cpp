@@ -647,6 +647,41 @@ std::string InChild(const std::function<std::string()>& Action) {
   return Answer;
 }
 
+// A writer killed between putting a table's blob file and its table in place: the renames it
+// listed are completed by the next connection, so the table is the one it wrote, whole.
+TEST_F(LocalTablesTest, WriteBackKilledBetweenItsRenamesIsCompleted) {
+  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
+  Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
+  // What the write made, in a copy of the folder.
+  const fs::path Written = Folder / "written";
+  fs::create_directory(Written);
+  fs::copy_file(Table, Written / "NOTES.db");
+  fs::copy_file(Blobs, Written / "NOTES.mb");
+  Db.CreateConnection(dtParadox, {}, Utf8ToWide(Written.string()), {}, {}, {}, {}, false);
+  Db.Connect();
+  Exec("UPDATE NOTES SET BODY = :a", {TQlVariant(std::string(2500, 'w'))});
+  Db.Disconnect();
+  // A writer that is gone: a child that ended.
+  const pid_t Gone = fork();
+  if (Gone == 0) _exit(0);
+  waitpid(Gone, nullptr, 0);
+  const std::string Id = std::to_string(Gone);
+  // The blob file is in place, the table not yet.
+  fs::copy_file(Written / "NOTES.mb", Blobs, fs::copy_options::overwrite_existing);
+  fs::copy_file(Written / "NOTES.db", Folder / (".NOTES.db." + Id + ".tmp.db"));
+  std::ofstream(Folder / (".NOTES.db." + Id + ".tmp.commit"))
+      << ".NOTES.mb." << Id << ".tmp.mb\tNOTES.mb\n.NOTES.db." << Id << ".tmp.db\tNOTES.db\n";
+  // Lines that lead out of the folder or over something not written by the engine are passed over.
+  std::ofstream(Folder / (".X.db." + Id + ".tmp.commit")) << ".NOTES.db." << Id << ".tmp.db\t../escaped.db\n"
+                                                          << "NOTES.mb\tNOTES.db\n";
+  fs::remove_all(Written);
+  Connect(dtParadox);
+  EXPECT_EQ(Rows("SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID"), "1|2500|w\n2|2500|w\n");
+  EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(Folder.parent_path() / "escaped.db"));
+  EXPECT_TRUE(fs::exists(Blobs));
+}
+
 // Entries a folder of tables may hold besides tables: whatever stands at a table's or a side
 // file's name, that table is refused with a message naming the entry; anything else is passed
 // over. Nothing aborts, nothing waits for a FIFO or reads a device, nothing outside is written.
