@@ -393,9 +393,8 @@ TEST_F(LocalTablesTest, DamagedParadoxTablesAreRefused) {
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
 }
 
-// The same for dBase tables, where shapelib believes the header's record count and field widths.
-TEST_F(LocalTablesTest, DamagedDBaseTablesAreRefused) {
-  // A dBase III table of one text field of 5 characters and two records.
+// A dBase III table of one text field NAME of 5 characters and two records, Apple and Pear.
+std::string SmallDBaseTable() {
   std::string Table(32, '\0');
   Table[0] = 0x03;
   Table[4] = 2;                                // records
@@ -407,6 +406,12 @@ TEST_F(LocalTablesTest, DamagedDBaseTablesAreRefused) {
   Field[11] = 'C';
   Field[16] = 5;
   Table += Field + "\x0D" + " Apple Pear " + "\x1A";
+  return Table;
+}
+
+// The same for dBase tables, where shapelib believes the header's record count and field widths.
+TEST_F(LocalTablesTest, DamagedDBaseTablesAreRefused) {
+  const std::string Table = SmallDBaseTable();
   ASSERT_EQ(Table.size(), 65u + 12 + 1);
   struct TCase {
     const char* Name;
@@ -680,6 +685,48 @@ TEST_F(LocalTablesTest, WriteBackKilledBetweenItsRenamesIsCompleted) {
   EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(Folder.parent_path() / "escaped.db"));
   EXPECT_TRUE(fs::exists(Blobs));
+}
+
+// The same entries in a dBase folder, where shapelib would also open a ".cpg" beside a table.
+TEST_F(LocalTablesTest, HostileEntriesOfADBaseFolder) {
+  struct TCase {
+    const char* Name;
+    const char* Entry;
+    std::function<void(const fs::path&)> Plant;
+    const char* Sql;
+    const char* Answer;  // the query's rows, or a part of its message
+  };
+  auto Fifo = [](const fs::path& At) { ASSERT_EQ(mkfifo(At.c_str(), 0644), 0); };
+  auto Zero = [](const fs::path& At) { fs::create_symlink("/dev/zero", At); };
+  const TCase Cases[] = {
+      {"FIFO at the code page file", "items.cpg", Fifo, "SELECT NAME FROM items", "Apple\nPear\n"},
+      {"link to a device at the code page file", "items.cpg", Zero, "SELECT NAME FROM items", "Apple\nPear\n"},
+      {"FIFO at the index file", "items.qlx", Fifo, "SELECT NAME FROM items",
+       "items.qlx is no file but a FIFO, a device or a socket"},
+      {"folder at a table's name", "other.dbf", [](const fs::path& At) { fs::create_directory(At); },
+       "SELECT * FROM other", "other.dbf is a folder, not a file"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove_all(Folder, E);
+    fs::create_directories(Folder);
+    std::ofstream(Folder / "items.dbf", std::ios::binary) << SmallDBaseTable();
+    Case.Plant(Folder / Case.Entry);
+    const std::string Answer = InChild([&] {
+      TQlDatabase Db;
+      Db.CreateConnection(dtDbase, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Db.Connect();
+      std::string Rows;
+      try {
+        Rows = tmtest::DataSetRows(Db, Case.Sql);
+      } catch (const Exception& Error) {
+        Rows = WideToUtf8(Error.Message());
+      }
+      return Rows;
+    });
+    EXPECT_NE(Answer.find(Case.Answer), std::string::npos) << Answer;
+  }
 }
 
 // Entries a folder of tables may hold besides tables: whatever stands at a table's or a side
