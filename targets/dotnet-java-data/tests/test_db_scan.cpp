@@ -810,6 +810,37 @@ TEST_F(DbLocalTablesTest, ParadoxTableOfEveryFieldTypeChangesOnlyItsTranslations
     EXPECT_NE(Entry.path().filename().string()[0], '.') << "left behind: " << Entry.path();
 }
 
+// A protected table keeps its protection and every field but the translated ones.
+TEST_F(DbLocalTablesTest, ProtectedParadoxTableChangesOnlyItsTranslations) {
+  const fs::path DbFolder = Folder / "paradox";
+  fs::create_directories(DbFolder);
+  const fs::path File = DbFolder / "PRODUCTS.DB";
+  Peer({dbtest::PxTableTool(), "create", File.string(), "secret"});
+  const std::string Before = Peer({dbtest::PxTableTool(), "raw", File.string(), "-"});
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtParadox, {}, Utf8ToWide(DbFolder.string()), {}, {}, u"secret", {}, false);
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Products()});
+  ScanAll(*Document);
+  ASSERT_TRUE(FindRow(*Raw, u"2"));
+  Translate(FindRow(*Raw, u"2"), 0, u"Birne");
+  BuildDocument(*Document, Raw, 0);
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  Connection.Disconnect();
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File.string()}).substr(0, 33), "keys=1 codepage=1252 protected=1\n");
+  // Row 1 and 3 get their native texts (no translation), row 2 its translation; the rest as it was.
+  std::string Expected = Before;
+  const char* Texts[] = {"4170706c65", "4269726e65", "506c756d"};  // Apple, Birne, Plum
+  size_t At = 0;
+  for (const char* Text : Texts) {
+    At = Expected.find("NAME_DE=", At) + 8;
+    std::string New = Text;
+    New.resize(40, '0');
+    Expected.replace(At, Expected.find('|', At) - At, New);
+  }
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "raw", File.string(), "-"}), Expected);
+}
+
 // A table with a field of a type written nowhere here: the build says which field, before any
 // row, in the database's own words, and leaves the file as it was.
 TEST_F(DbLocalTablesTest, FieldThatCannotBeWrittenIsNamedBeforeAnyRow) {
