@@ -411,18 +411,22 @@ bool EndsWith(const std::string& Text, const char* End) {
 // them "." + table + "." + six random characters + extension: those are no tables either (-1).
 long TempFileWriter(const std::string& Name) {
   if (Name.size() < 2 || Name[0] != '.') return 0;
+  auto Digits = [](const std::string& Text) {
+    return !Text.empty() && Text.size() < 10 &&
+           std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
+  };
   const size_t Mark = Name.rfind(TempMark);
-  if (Mark != std::string::npos && Mark > 1) {
-    const std::string Rest = Name.substr(Mark + 4);
-    const bool Tail = Rest.empty() || (Rest[0] == '.' && Rest.find('.', 1) == std::string::npos);
-    size_t Start = Name.rfind('.', Mark - 1);
-    if (Tail && Start != std::string::npos && Start > 0) {
-      std::string Id = Name.substr(Start + 1, Mark - Start - 1);
-      const size_t Dash = Id.find('-');
-      if (Dash != std::string::npos) Id.erase(Dash);
-      if (!Id.empty() && Id.size() < 10 && std::all_of(Id.begin(), Id.end(), [](char C) { return C >= '0' && C <= '9'; }))
-        return std::stol(Id);
-    }
+  const size_t Start = Mark == std::string::npos || Mark < 2 ? std::string::npos : Name.rfind('.', Mark - 1);
+  if (Start != std::string::npos && Start > 1) {
+    // "." + the file it replaces + "." + id ["-" n] + ".tmp" + that file's extension (or a commit's)
+    const std::string Final = Name.substr(1, Start - 1), Id = Name.substr(Start + 1, Mark - Start - 1);
+    const std::string Tail = Name.substr(Mark + strlen(TempMark));
+    const size_t Dot = Final.rfind('.');
+    const bool Ours = Dot != std::string::npos && Dot > 0 &&
+                      (SameTextAscii(Tail, Final.substr(Dot)) || Tail == CommitMark || Tail == ".commit-new");
+    const size_t Dash = Id.find('-');
+    if (Ours && Digits(Id.substr(0, Dash)) && (Dash == std::string::npos || Digits(Id.substr(Dash + 1))))
+      return std::stol(Id.substr(0, Dash));
   }
   // ".NAME.XXXXXX.ext"
   const size_t Dot = Name.rfind('.');

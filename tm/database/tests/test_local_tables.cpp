@@ -679,10 +679,13 @@ TEST_F(LocalTablesTest, WriteBackKilledBetweenItsRenamesIsCompleted) {
   // Lines that lead out of the folder or over something not written by the engine are passed over.
   std::ofstream(Folder / (".X.db." + Id + ".tmp.commit")) << ".NOTES.db." << Id << ".tmp.db\t../escaped.db\n"
                                                           << "NOTES.mb\tNOTES.db\n";
+  // A file of the user's that only looks a little like ours stays.
+  const std::string Users = ".notes." + Id + ".tmp";
+  std::ofstream(Folder / Users) << "mine";
   fs::remove_all(Written);
   Connect(dtParadox);
   EXPECT_EQ(Rows("SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID"), "1|2500|w\n2|2500|w\n");
-  EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+  EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{Users});
   EXPECT_FALSE(fs::exists(Folder.parent_path() / "escaped.db"));
   EXPECT_TRUE(fs::exists(Blobs));
 }
