@@ -469,6 +469,7 @@ fs::path ReserveBeside(const fs::path& Final, const char* Extension) {
       // The owner first: changing it clears the set-id bits, which the mode then puts back. Only
       // what the system allows: another owner needs the right to give files away.
       if (::fchown(Fd, Old.st_uid, Old.st_gid) != 0 && ::fchown(Fd, static_cast<uid_t>(-1), Old.st_gid) != 0) {
+        // Neither is allowed: the file keeps this process's owner and group.
       }
       // The writer must be able to write it while it is written; the owner's rights follow it.
       ::fchmod(Fd, (Old.st_mode & 07777) | S_IRUSR | S_IWUSR);
@@ -504,8 +505,9 @@ void PutInPlaceTogether(const std::vector<std::pair<fs::path, fs::path>>& Files)
   const bool Written = Fd >= 0 && ::write(Fd, Lines.data(), Lines.size()) == static_cast<ssize_t>(Lines.size());
   if (Fd >= 0) ::close(Fd);
   if (!Written || ::rename(New.c_str(), Commit.c_str()) != 0) {
+    const int Error = errno;
     ::unlink(New.c_str());
-    Fail("Cannot write " + Files.back().second.string() + ": " + strerror(errno));
+    Fail("Cannot write " + Files.back().second.string() + ": " + strerror(Error));
   }
   try {
     for (const auto& [From, To] : Files) PutInPlace(From, To);
