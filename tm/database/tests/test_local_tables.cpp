@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -532,6 +533,7 @@ std::vector<std::string> HiddenFiles(const fs::path& Folder) {
   std::vector<std::string> Names;
   for (const auto& Entry : fs::directory_iterator(Folder))
     if (Entry.path().filename().string()[0] == '.') Names.push_back(Entry.path().filename().string());
+  std::sort(Names.begin(), Names.end());
   return Names;
 }
 
@@ -679,13 +681,18 @@ TEST_F(LocalTablesTest, WriteBackKilledBetweenItsRenamesIsCompleted) {
   // Lines that lead out of the folder or over something not written by the engine are passed over.
   std::ofstream(Folder / (".X.db." + Id + ".tmp.commit")) << ".NOTES.db." << Id << ".tmp.db\t../escaped.db\n"
                                                           << "NOTES.mb\tNOTES.db\n";
-  // A file of the user's that only looks a little like ours stays.
-  const std::string Users = ".notes." + Id + ".tmp";
+  // A file of the user's that only looks a little like ours stays; one that an earlier version's
+  // killed writer left is no table either (whose it is cannot be told: it stays).
+  const std::string Users = ".notes." + Id + ".tmp", Earlier = ".NOTES.vVmNjr.db";
   std::ofstream(Folder / Users) << "mine";
+  fs::copy_file(Written / "NOTES.db", Folder / Earlier);
   fs::remove_all(Written);
   Connect(dtParadox);
+  std::vector<AnsiString> Names;
+  Db.GetTableNames(Names);
+  EXPECT_EQ(Names, std::vector<AnsiString>{"NOTES"});
   EXPECT_EQ(Rows("SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID"), "1|2500|w\n2|2500|w\n");
-  EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{Users});
+  EXPECT_EQ(HiddenFiles(Folder), (std::vector<std::string>{Earlier, Users}));
   EXPECT_FALSE(fs::exists(Folder.parent_path() / "escaped.db"));
   EXPECT_TRUE(fs::exists(Blobs));
 }
