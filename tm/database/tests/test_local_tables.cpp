@@ -739,6 +739,28 @@ TEST_F(LocalTablesTest, HostileEntriesOfADBaseFolder) {
   }
 }
 
+// A table file its user may not write is not replaced behind its back (the folder's write right
+// would let the rename through): the write is refused and the file stays.
+TEST_F(LocalTablesTest, ReadOnlyTableFileIsNotReplaced) {
+  const fs::path File = Folder / "PRODUCTS.DB";
+  Peer({dbtest::PxTableTool(), "create", File.string(), "-"});
+  ASSERT_EQ(chmod(File.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(Folder.c_str(), 0777), 0);
+  const std::string Before = FileBytes(File);
+  const std::string Answer = InChild([&] {
+    // Root may write any file: the write is made as a user who may not.
+    if (geteuid() == 0 && setuid(65534) != 0) return std::string("cannot become another user");
+    TQlDatabase Db;
+    Db.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+    Db.Connect();
+    tmtest::ExecSql(Db, "UPDATE PRODUCTS SET NOTE = 'x' WHERE ID = 1");
+    return std::string("written");
+  });
+  EXPECT_EQ(Answer, "Cannot write " + File.string() + ": the file is read-only");
+  EXPECT_EQ(FileBytes(File), Before);
+  EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+}
+
 // Entries a folder of tables may hold besides tables: whatever stands at a table's or a side
 // file's name, that table is refused with a message naming the entry; anything else is passed
 // over. Nothing aborts, nothing waits for a FIFO or reads a device, nothing outside is written.
