@@ -365,7 +365,11 @@ if [ -x "$px" ]; then
   "$px" create "$tmp/PRODUCTS.DB" - >/dev/null
   "$px" create "$tmp/LOCKED.DB" secret >/dev/null
   "$px" memo "$tmp/NOTES.db" "$tmp/NOTES.mb" >/dev/null
+  "$px" alltypes "$tmp/ITEMS.db" "$tmp/ITEMS.mb" >/dev/null
+  "$px" bytes "$tmp/RAW.DB" >/dev/null
   folder_seed paradox 000 "$tmp/PRODUCTS.DB" "" ""
+  folder_seed paradox_every_type 000 "$tmp/ITEMS.db" "$tmp/ITEMS.mb" ""
+  folder_seed paradox_bytes 000 "$tmp/RAW.DB" "" ""
   folder_seed paradox_index 000 "$tmp/PRODUCTS.DB" "" "$(printf 'unique\tBYNAME\tNAME;NAME_DE\nindex\tX\tNOTE\n')"
   folder_seed paradox_protected 002 "$tmp/LOCKED.DB" "" ""
   folder_seed paradox_memo 000 "$tmp/NOTES.db" "$tmp/NOTES.mb" ""

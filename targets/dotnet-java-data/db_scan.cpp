@@ -1001,6 +1001,14 @@ struct TRun {
   WideString Comment;
 };
 
+// The database layer's messages name what to mend: they are logged as they stand, without the
+// name of their exception class in front.
+void LogDatabaseFailure(const Exception& E) {
+  TTask* Task = GlobalTask();
+  if (!Task || dynamic_cast<const ECancelException*>(&E)) return;
+  Task->WriteErrorFmt(u"%s", {E.Message()});
+}
+
 // Access files are read through a driver that does not write: a write is refused before it connects.
 void RefuseAccessWrite(TQlDatabase& Db) {
   const AnsiString AccessFile = AccessFileOf(Db.GetDatabaseType(), Db.GetDatabaseName());
@@ -1049,8 +1057,8 @@ void InsertCopiedRow(TQlDataSet& Source, TWriter& Inserter) {
 bool TDatabaseTarget::PrepareScan(int Mode, int& StepCount) {
   StepCount = 0;
   TQlDatabase& Db = GetDatabase();
-  if (Mode == 1) RefuseAccessWrite(Db);
   try {
+    if (Mode == 1) RefuseAccessWrite(Db);
     Db.Connect();
     if (!Db.IsConnected()) {
       Db.Disconnect();
@@ -1065,6 +1073,11 @@ bool TDatabaseTarget::PrepareScan(int Mode, int& StepCount) {
       } catch (const Exception&) {
       }
     }
+  } catch (const QlDBException& E) {
+    // Not connected: the scan driver says the scan was cancelled, after the reason.
+    Db.Disconnect();
+    LogDatabaseFailure(E);
+    return false;
   } catch (...) {
     Db.Disconnect();
     throw;
@@ -1086,7 +1099,14 @@ void TDatabaseTarget::Scan(int Mode) {
   TLanguage* Selected = Document ? Document->GetCurrentLanguage() : nullptr;
   std::unique_ptr<TQlDatabase> Copy;
   auto Finish = [&] {
-    Db.Disconnect();
+    // Paradox and dBase tables are written back as the connection closes: a table that cannot
+    // be is reported like a table that failed on the way.
+    try {
+      Db.Disconnect();
+    } catch (const QlDBException& E) {
+      LogDatabaseFailure(E);
+      if (Task) Task->WriteLn(res::SDbInterrupted);
+    }
     if (Copy) Copy->Disconnect();
   };
   try {
@@ -1128,10 +1148,8 @@ void TDatabaseTarget::Scan(int Mode) {
             default: break;
           }
         } catch (const Exception& E) {
-          if (Task) {
-            Task->WriteException(E);
-            Task->WriteLn(res::SDbInterrupted);
-          }
+          LogDatabaseFailure(E);
+          if (Task) Task->WriteLn(res::SDbInterrupted);
         }
       }
     }

@@ -339,7 +339,10 @@ bool TQlDatabase::IsConnected() const { return FProvider && FProvider->IsConnect
 bool TQlDatabase::Connect() {
   if (IsConnected()) return true;
   const uint8_t Flags = DatabaseDataOf(FDatabaseType).LoginFlags;
-  if ((Flags & lfLogin) && !(Flags & lfEmptyUser) && FUserName.empty()) throw QlDBException(res::SNoUserName);
+  // A BDE alias is a data source here, and whether it asks for a user is its own affair (SQLite
+  // asks for none): one that does says so when it refuses the connection.
+  if ((Flags & lfLogin) && !(Flags & lfEmptyUser) && FUserName.empty() && FDatabaseType != dtBde)
+    throw QlDBException(res::SNoUserName);
   if ((Flags & lfLogin) && !(Flags & lfEmptyPassword) && FPassword.empty()) throw QlDBException(res::SNoPassword);
   ConnectWithParams(FParams);
   // Every provider connects or raises; one that does neither must not send callers into a loop.

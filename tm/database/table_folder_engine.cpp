@@ -2,7 +2,11 @@
 
 #include <paradox.h>
 #include <sqlite3.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 #include "core/code_pages.h"
 #include "core/file_utils.h"
@@ -42,7 +47,7 @@ namespace {
   X(PX_get_data_short) X(PX_get_data_double) X(PX_get_data_byte) X(PX_put_data_alpha)         \
   X(PX_put_data_long) X(PX_put_data_short) X(PX_put_data_double) X(PX_put_data_byte) X(PX_put_data_blob)          \
   X(PX_put_record) X(PX_set_value) X(PX_set_parameter) X(PX_set_tablename) X(PX_set_blob_file) X(PX_close)        \
-  X(PX_delete) X(px_passwd_checksum) X(px_decrypt_db_block)
+  X(PX_delete) X(PX_open_fp) X(px_passwd_checksum) X(px_decrypt_db_block)
 QL_CLIENT_TABLE(TPxCalls, QL_PX_FUNCTIONS)
 
 // pxlib (package pxlib1), loaded at the first connect to such a folder.
@@ -105,7 +110,7 @@ struct TTable {
   // Why the table is not read (protected without its password given, a code page without a
   // converter); empty when it is.
   AnsiString Refusal;
-  bool ReadOnly = false;  // holds fields this layer cannot write back
+  AnsiString ReadOnlyField;  // the first field of a type this layer reads but cannot write back
   // The file as this connection last read or wrote it: a write-back over a file that another
   // program wrote since would lose that program's rows.
   fs::file_time_type Stamp{};
@@ -149,25 +154,39 @@ AnsiString DateText(int64_t Days) {
   snprintf(Buffer, sizeof Buffer, "%04d-%02d-%02d", Y, M, D);
   return Buffer;
 }
+// "HH:MM:SS", and ".mmm" when the time has milliseconds (a write-back keeps them).
 AnsiString TimeText(int64_t Millis) {
   char Buffer[32];
   snprintf(Buffer, sizeof Buffer, "%02d:%02d:%02d", static_cast<int>(Millis / 3600000), static_cast<int>(Millis / 60000 % 60),
            static_cast<int>(Millis / 1000 % 60));
-  return Buffer;
+  AnsiString Text = Buffer;
+  if (Millis % 1000 != 0) {
+    snprintf(Buffer, sizeof Buffer, ".%03d", static_cast<int>(Millis % 1000));
+    Text += Buffer;
+  }
+  return Text;
 }
-// "YYYY-MM-DD[ HH:MM:SS]" (or "T" between); false when the text is none.
+// The milliseconds of a fraction of a second (".5" is 500) at Text; 0 when there is none.
+int64_t FractionMillis(const char* Text) {
+  if (*Text != '.') return 0;
+  int64_t Millis = 0, Scale = 100;
+  for (++Text; *Text >= '0' && *Text <= '9'; ++Text, Scale /= 10) Millis += (*Text - '0') * Scale;
+  return Millis;
+}
+// "YYYY-MM-DD[ HH:MM:SS[.mmm]]" (or "T" between); false when the text is none.
 bool ParseDateTime(const AnsiString& Text, int64_t& Days, int64_t& Millis) {
-  int Y = 0, M = 0, D = 0, H = 0, N = 0, S = 0;
-  const int Read = sscanf(Text.c_str(), "%d-%d-%d%*[ T]%d:%d:%d", &Y, &M, &D, &H, &N, &S);
+  int Y = 0, M = 0, D = 0, H = 0, N = 0, S = 0, End = 0;
+  const int Read = sscanf(Text.c_str(), "%d-%d-%d%*[ T]%d:%d:%d%n", &Y, &M, &D, &H, &N, &S, &End);
   if (Read < 3 || M < 1 || M > 12 || D < 1 || D > 31) return false;
   Days = DaysFromCivil(Y, M, D);
-  Millis = (H * 3600 + N * 60 + S) * 1000LL;
+  Millis = (H * 3600 + N * 60 + S) * 1000LL + (Read == 6 && End > 0 ? FractionMillis(Text.c_str() + End) : 0);
   return true;
 }
 bool ParseTime(const AnsiString& Text, int64_t& Millis) {
-  int H = 0, N = 0, S = 0;
-  if (sscanf(Text.c_str(), "%d:%d:%d", &H, &N, &S) < 2) return false;
-  Millis = (H * 3600 + N * 60 + S) * 1000LL;
+  int H = 0, N = 0, S = 0, End = 0;
+  const int Read = sscanf(Text.c_str(), "%d:%d:%d%n", &H, &N, &S, &End);
+  if (Read < 2) return false;
+  Millis = (H * 3600 + N * 60 + S) * 1000LL + (Read == 3 && End > 0 ? FractionMillis(Text.c_str() + End) : 0);
   return true;
 }
 
@@ -287,27 +306,222 @@ void Exec(sqlite3* Db, const AnsiString& Sql) {
 
 AnsiString Q(const AnsiString& Name) { return QuoteIdentifier(Name, '"'); }
 
-// A file beside Final that nobody else can have made (a link planted at the name is not followed).
-fs::path ReserveBeside(const fs::path& Final, const char* Extension) {
-  std::string Pattern = (Final.parent_path() / ("." + Final.stem().string() + ".XXXXXX" + Extension)).string();
-  const int Fd = mkstemps(Pattern.data(), static_cast<int>(strlen(Extension)));
-  if (Fd < 0) Fail("Cannot write beside " + Final.string() + ": " + strerror(errno));
-  close(Fd);
-  return Pattern;
+// What an entry of the folder is, looked at before anything opens it: only a regular file, or a
+// link that leads to one, is read or written over. Empty when it is one (or nothing is there,
+// when Missing is given), else why not.
+AnsiString NotARegularFile(const fs::path& File, bool* Missing = nullptr) {
+  struct stat Link, Target;
+  if (Missing) *Missing = false;
+  if (::lstat(File.c_str(), &Link) != 0) {
+    if (Missing && errno == ENOENT) {
+      *Missing = true;
+      return {};
+    }
+    return File.string() + " cannot be looked at: " + strerror(errno);
+  }
+  if (::stat(File.c_str(), &Target) != 0)
+    return File.string() + " is a link that leads nowhere (" + strerror(errno) + ")";
+  if (S_ISREG(Target.st_mode)) return {};
+  if (S_ISDIR(Target.st_mode)) return File.string() + " is a folder, not a file";
+  return File.string() + " is no file but a FIFO, a device or a socket";
 }
 
-void RemoveQuietly(const fs::path& File) {
-  std::error_code E;
-  fs::remove(File, E);
+// Opens a file of the folder for reading: never blocks (a FIFO at the name), and answers -1 with
+// Problem set unless what was opened is a regular file.
+int OpenRegularFile(const fs::path& File, AnsiString& Problem) {
+  Problem = NotARegularFile(File);
+  if (!Problem.empty()) return -1;
+  const int Fd = ::open(File.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (Fd < 0) {
+    Problem = File.string() + " cannot be read: " + strerror(errno);
+    return -1;
+  }
+  struct stat St;
+  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    ::close(Fd);
+    Problem = NotARegularFile(File);
+    if (Problem.empty()) Problem = File.string() + " changed while it was opened";
+    return -1;
+  }
+  ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+  return Fd;
+}
+
+bool ReadAll(int Fd, std::string& Bytes) {
+  Bytes.clear();
+  char Buffer[65536];
+  for (;;) {
+    const ssize_t Read = ::read(Fd, Buffer, sizeof Buffer);
+    if (Read == 0) return true;
+    if (Read < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    Bytes.append(Buffer, static_cast<size_t>(Read));
+  }
+}
+
+// A side file of a table (its blob file, its index lines): false with Problem set when something
+// other than a regular file stands at its name; Exists tells whether there is one.
+bool ReadSideFile(const fs::path& File, std::string& Bytes, bool& Exists, AnsiString& Problem) {
+  Bytes.clear();
+  bool Missing = false;
+  Problem = NotARegularFile(File, &Missing);
+  Exists = !Missing;
+  if (Missing || !Problem.empty()) return Problem.empty();
+  const int Fd = OpenRegularFile(File, Problem);
+  if (Fd < 0) return false;
+  const bool Read = ReadAll(Fd, Bytes);
+  ::close(Fd);
+  if (!Read) Problem = File.string() + " cannot be read: " + strerror(errno);
+  return Read;
+}
+
+// Files this engine writes beside a table while it writes it back: "." + the file's name + "." +
+// the writer's process id (and "-n" when taken) + ".tmp", then the extension some writers insist
+// on. A connection never takes them for tables, and removes those whose writer is gone.
+constexpr const char* TempMark = ".tmp";
+// A write-back of two files (a table and its blob file) lists their renames in a file of this
+// ending before it makes them, so that a writer killed between them is completed, not half done.
+constexpr const char* CommitMark = ".commit";
+
+bool EndsWith(const std::string& Text, const char* End) {
+  const size_t N = strlen(End);
+  return Text.size() >= N && Text.compare(Text.size() - N, N, End) == 0;
+}
+
+// The writer's process id of such a file; 0 when the name is none of ours. Older writers named
+// them "." + table + "." + six random characters + extension: those are no tables either (-1).
+long TempFileWriter(const std::string& Name) {
+  if (Name.size() < 2 || Name[0] != '.') return 0;
+  auto Digits = [](const std::string& Text) {
+    return !Text.empty() && Text.size() < 10 &&
+           std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
+  };
+  const size_t Mark = Name.rfind(TempMark);
+  const size_t Start = Mark == std::string::npos || Mark < 2 ? std::string::npos : Name.rfind('.', Mark - 1);
+  if (Start != std::string::npos && Start > 1) {
+    // "." + the file it replaces + "." + id ["-" n] + ".tmp" + that file's extension (or a commit's)
+    const std::string Final = Name.substr(1, Start - 1), Id = Name.substr(Start + 1, Mark - Start - 1);
+    const std::string Tail = Name.substr(Mark + strlen(TempMark));
+    const size_t Dot = Final.rfind('.');
+    const bool Ours = Dot != std::string::npos && Dot > 0 &&
+                      (SameTextAscii(Tail, Final.substr(Dot)) || Tail == CommitMark || Tail == ".commit-new");
+    const size_t Dash = Id.find('-');
+    if (Ours && Digits(Id.substr(0, Dash)) && (Dash == std::string::npos || Digits(Id.substr(Dash + 1))))
+      return std::stol(Id.substr(0, Dash));
+  }
+  // ".NAME.XXXXXX.ext"
+  const size_t Dot = Name.rfind('.');
+  if (Dot == std::string::npos || Dot < 8) return 0;
+  const size_t Before = Name.rfind('.', Dot - 1);
+  if (Before == std::string::npos || Before == 0 || Dot - Before != 7) return 0;
+  const std::string Random = Name.substr(Before + 1, 6);
+  return std::all_of(Random.begin(), Random.end(), [](char C) { return std::isalnum(static_cast<unsigned char>(C)); })
+             ? -1
+             : 0;
+}
+
+// A writer that is gone left its file: it is never completed, so it goes.
+bool TempFileIsStale(long Writer) {
+  if (Writer <= 0) return false;
+  if (Writer == static_cast<long>(::getpid())) return false;
+  return ::kill(static_cast<pid_t>(Writer), 0) != 0 && errno == ESRCH;
+}
+
+// A file beside Final that nobody else can have made (a link planted at the name is not
+// followed), with Final's mode, owner and group where the system lets them be given (a new file
+// gets what the umask leaves), so that the file put in Final's place keeps who may use it.
+fs::path ReserveBeside(const fs::path& Final, const char* Extension) {
+  struct stat Old;
+  const bool Exists = ::stat(Final.c_str(), &Old) == 0;
+  if (Exists && !S_ISREG(Old.st_mode)) Fail("Cannot write " + Final.string() + ": " + NotARegularFile(Final));
+  if (Exists && ::access(Final.c_str(), W_OK) != 0)
+    Fail("Cannot write " + Final.string() + ": the file is read-only");
+  const std::string Base = (Final.parent_path() / ("." + Final.filename().string() + "." +
+                                                   std::to_string(static_cast<long>(::getpid()))))
+                               .string();
+  for (int N = 0; N < 1000; ++N) {
+    const std::string Name = Base + (N ? "-" + std::to_string(N) : std::string()) + TempMark + Extension;
+    const int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (Fd < 0) {
+      if (errno == EEXIST) continue;
+      Fail("Cannot write beside " + Final.string() + ": " + strerror(errno));
+    }
+    if (Exists) {
+      // The owner first: changing it clears the set-id bits, which the mode then puts back. Only
+      // what the system allows: another owner needs the right to give files away.
+      if (::fchown(Fd, Old.st_uid, Old.st_gid) != 0 && ::fchown(Fd, static_cast<uid_t>(-1), Old.st_gid) != 0) {
+        // Neither is allowed: the file keeps this process's owner and group.
+      }
+      // The writer must be able to write it while it is written; the owner's rights follow it.
+      ::fchmod(Fd, (Old.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    }
+    ::close(Fd);
+    return Name;
+  }
+  Fail("Cannot write beside " + Final.string() + ": too many files of that name");
+}
+
+// Puts a file that ReserveBeside gave and that is now complete in Final's place. The mode Final
+// had is given once the writing is done (a read-only bit as well).
+void PutInPlace(const fs::path& Temp, const fs::path& Final) {
+  struct stat Old;
+  if (::stat(Final.c_str(), &Old) == 0 && S_ISREG(Old.st_mode)) ::chmod(Temp.c_str(), Old.st_mode & 07777);
+  if (::rename(Temp.c_str(), Final.c_str()) != 0) {
+    const int Error = errno;
+    Fail("Cannot write " + Final.string() + ": " + strerror(Error));
+  }
+}
+
+// Puts several complete files in place as one: a commit file lists the renames first (itself put
+// in place by a rename, so it is whole or not there), and the next connection completes them when
+// this writer dies on the way.
+void PutInPlaceTogether(const std::vector<std::pair<fs::path, fs::path>>& Files) {
+  if (Files.size() == 1) return PutInPlace(Files[0].first, Files[0].second);
+  const fs::path New = ReserveBeside(Files.back().second, ".commit-new");
+  std::string Commit = New.string();
+  Commit.erase(Commit.size() - 4);
+  std::string Lines;
+  for (const auto& [From, To] : Files) Lines += From.filename().string() + "\t" + To.filename().string() + "\n";
+  const int Fd = ::open(New.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  const bool Written = Fd >= 0 && ::write(Fd, Lines.data(), Lines.size()) == static_cast<ssize_t>(Lines.size());
+  if (Fd >= 0) ::close(Fd);
+  if (!Written || ::rename(New.c_str(), Commit.c_str()) != 0) {
+    const int Error = errno;
+    ::unlink(New.c_str());
+    Fail("Cannot write " + Files.back().second.string() + ": " + strerror(Error));
+  }
+  try {
+    for (const auto& [From, To] : Files) PutInPlace(From, To);
+  } catch (...) {
+    ::unlink(Commit.c_str());
+    throw;
+  }
+  ::unlink(Commit.c_str());
+}
+
+// Removes a file this engine wrote or a table's file; never a folder, and a link only itself.
+void RemoveQuietly(const fs::path& File) { ::unlink(File.c_str()); }
+
+// The names in the folder; entries that cannot be looked at are simply listed by name.
+std::vector<std::string> FolderNames(const fs::path& Folder) {
+  std::vector<std::string> Names;
+  DIR* Dir = ::opendir(Folder.c_str());
+  if (!Dir) return Names;
+  while (const dirent* Entry = ::readdir(Dir)) {
+    const std::string Name = Entry->d_name;
+    if (Name != "." && Name != "..") Names.push_back(Name);
+  }
+  ::closedir(Dir);
+  std::sort(Names.begin(), Names.end());
+  return Names;
 }
 
 // A file of the folder whose name equals Stem + Extension ignoring case, or the name in that spelling.
 fs::path SiblingFile(const fs::path& Folder, const AnsiString& Stem, const AnsiString& Extension) {
-  std::error_code E;
-  for (const auto& Entry : fs::directory_iterator(Folder, E)) {
-    const std::string Name = Entry.path().filename().string();
-    if (SameTextAscii(Name, Stem + Extension)) return Entry.path();
-  }
+  for (const std::string& Name : FolderNames(Folder))
+    if (SameTextAscii(Name, Stem + Extension)) return Folder / Name;
   return Folder / (Stem + Extension);
 }
 
@@ -318,9 +532,9 @@ struct TIndexLine {
 };
 
 // The index definitions beside a table; lines that do not name plain names are passed over.
-std::vector<TIndexLine> ReadIndexFile(const fs::path& File) {
+std::vector<TIndexLine> ParseIndexLines(const std::string& Text) {
   std::vector<TIndexLine> Lines;
-  std::ifstream In(File);
+  std::istringstream In(Text);
   std::string Line;
   while (std::getline(In, Line)) {
     std::vector<AnsiString> Parts;
@@ -347,32 +561,33 @@ std::vector<TIndexLine> ReadIndexFile(const fs::path& File) {
 // in the block in 16-byte units.
 struct TBlobFile {
   std::string Bytes;
-  bool Read(const char* Field, int Length, std::string& Value) const {
-    if (Length < 10) return false;
+  enum TResult { brNull, brValue, brDamaged };
+  TResult Read(const char* Field, int Length, std::string& Value) const {
+    if (Length < 10) return brDamaged;
     const auto* P = reinterpret_cast<const unsigned char*>(Field + Length - 10);
     const uint32_t Place = P[0] | P[1] << 8 | P[2] << 16 | static_cast<uint32_t>(P[3]) << 24;
     const uint32_t Size = P[4] | P[5] << 8 | P[6] << 16 | static_cast<uint32_t>(P[7]) << 24;
-    if (Size == 0) return false;
+    if (Size == 0) return brNull;
     // A blob that fits before the ten bytes stands there whole.
     if (Place == 0 && Size <= static_cast<uint32_t>(Length - 10)) {
       Value.assign(Field, Size);
-      return true;
+      return brValue;
     }
     const size_t Block = Place & 0xFFFFFF00u, Slot = Place & 0xFFu;
-    if (Block >= Bytes.size()) return false;
+    if (Block >= Bytes.size()) return brDamaged;
     size_t Start;
     if (Bytes[Block] == 2 && Slot == 0xFF) {
       Start = Block + 9;
     } else if (Bytes[Block] == 3 && Slot < 64) {
       const size_t Entry = Block + 12 + Slot * 5;
-      if (Entry >= Bytes.size()) return false;
+      if (Entry >= Bytes.size()) return brDamaged;
       Start = Block + static_cast<unsigned char>(Bytes[Entry]) * 16u;
     } else {
-      return false;
+      return brDamaged;
     }
-    if (Start + Size > Bytes.size()) return false;
+    if (Start + Size > Bytes.size()) return brDamaged;
     Value.assign(Bytes, Start, Size);
-    return true;
+    return brValue;
   }
 };
 
@@ -380,9 +595,7 @@ struct TBlobFile {
 // the chain runs in a circle), reads records where the block heads say, and copies the table name
 // up to its first zero byte. A table is handed to pxlib only when its header, names and chain fit
 // the bytes the file holds; else it is refused as damaged.
-void CheckParadoxFile(const TPxCalls& P, const fs::path& File) {
-  std::ifstream In(File, std::ios::binary);
-  const std::string B{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+void CheckParadoxFile(const TPxCalls& P, const fs::path& File, const std::string& B) {
   auto Damaged = [&](const AnsiString& Why) { Fail("The table " + File.string() + " is damaged: " + Why); };
   auto U8 = [&](size_t At) { return static_cast<unsigned>(static_cast<unsigned char>(B[At])); };
   auto U16 = [&](size_t At) { return U8(At) | U8(At + 1) << 8; };
@@ -439,22 +652,18 @@ void CheckParadoxFile(const TPxCalls& P, const fs::path& File) {
 
 // A dBase table's header is checked against the file before anything is read from it: a record
 // count past the file, or fields longer than the record, would have a reader go past its bytes.
-void CheckDBaseFile(const fs::path& File) {
-  std::ifstream In(File, std::ios::binary);
-  std::string B(32, '\0');
-  In.read(B.data(), 32);
-  if (In.gcount() < 32) Fail("The table " + File.string() + " is damaged: its header is cut short");
+void CheckDBaseFile(const fs::path& File, const std::string& Whole) {
+  if (Whole.size() < 32) Fail("The table " + File.string() + " is damaged: its header is cut short");
+  std::string B = Whole.substr(0, 32);
   auto Damaged = [&](const AnsiString& Why) { Fail("The table " + File.string() + " is damaged: " + Why); };
   auto U8 = [&](size_t At) { return static_cast<unsigned>(static_cast<unsigned char>(B[At])); };
   const uint64_t Records = U8(4) | U8(5) << 8 | U8(6) << 16 | static_cast<uint64_t>(U8(7)) << 24;
   const unsigned HeaderLength = U8(8) | U8(9) << 8, RecordLength = U8(10) | U8(11) << 8;
-  std::error_code E;
-  const uint64_t Size = fs::file_size(File, E);
+  const uint64_t Size = Whole.size();
   if (HeaderLength < 32) Damaged("its header is shorter than a header can be");
-  if (E || HeaderLength > Size) Damaged("its header is longer than the file");
+  if (HeaderLength > Size) Damaged("its header is longer than the file");
   if (RecordLength == 0) Damaged("its records have no length");
-  B.resize(HeaderLength);
-  In.read(B.data() + 32, HeaderLength - 32);
+  B = Whole.substr(0, HeaderLength);
   // The fields' descriptions up to their end mark; the record's first byte is its deletion mark.
   uint64_t Sum = 1;
   for (size_t At = 32; At + 32 <= HeaderLength && U8(At) != 0x0D; At += 32) Sum += U8(At + 16);
@@ -478,20 +687,27 @@ class TFolderState {
   std::map<AnsiString, TTable> Tables;  // by upper-case name
   std::set<AnsiString> Dirty;           // upper-case names written since the last write-back
   std::vector<AnsiString>* Collect = nullptr;
+  AnsiString Denied;  // why the authorizer refused the statement being prepared
 
   const char* Extension() const { return Format == TQlTableFormat::Paradox ? ".db" : ".dbf"; }
 
   void Open() {
     Inner = OpenSqliteEngine(":memory:", true);
     Db = SqliteHandle(*Inner);
-    std::error_code E;
-    for (const auto& Entry : fs::directory_iterator(Folder, E)) {
-      if (!Entry.is_regular_file(E)) continue;
-      const fs::path& P = Entry.path();
+    // A write-back that was killed once its new files were complete is completed; the files of
+    // one killed before are removed. Neither is ever read as a table.
+    for (const std::string& Name : FolderNames(Folder))
+      if (EndsWith(Name, CommitMark) && TempFileIsStale(TempFileWriter(Name))) Complete(Folder / Name);
+    for (const std::string& Name : FolderNames(Folder)) {
+      const long Writer = TempFileWriter(Name);
+      if (Writer != 0) {
+        if (TempFileIsStale(Writer)) RemoveQuietly(Folder / Name);
+        continue;
+      }
+      const fs::path P = Folder / Name;
       if (!SameTextAscii(P.extension().string(), Extension()) || P.stem().string().empty()) continue;
       Load(P);
     }
-    if (E) Fail("Cannot read the folder " + Folder.string() + ": " + E.message());
     sqlite3_set_authorizer(Db, &Authorize, this);
   }
 
@@ -511,7 +727,16 @@ class TFolderState {
       case SQLITE_ALTER_TABLE: return State->Collect ? SQLITE_DENY : SQLITE_OK;
       default: return SQLITE_OK;
     }
-    if (State->Collect && Table && strncmp(Table, "sqlite_", 7) != 0) State->Collect->push_back(Table);
+    if (State->Collect && Table && strncmp(Table, "sqlite_", 7) != 0) {
+      // A table that could not be written back is not written at all: the statement is refused
+      // before it changes a row, with the field that stops it.
+      auto It = State->Tables.find(Upper(Table));
+      if (It != State->Tables.end() && !It->second.ReadOnlyField.empty() && Action != SQLITE_CREATE_TABLE) {
+        State->Denied = ReadOnlyMessage(It->second);
+        return SQLITE_DENY;
+      }
+      State->Collect->push_back(Table);
+    }
     return SQLITE_OK;
   }
 
@@ -522,10 +747,60 @@ class TFolderState {
     T.Name = File.stem().string();
     T.File = File;
     if (Tables.count(Upper(T.Name))) return;  // "a.db" beside "A.DB": the first one
+    // Something else at a table's name is listed as a table that says what stands there.
+    AnsiString Problem;
+    const int Fd = OpenRegularFile(File, Problem);
+    if (Fd < 0) {
+      T.Refusal = "The table '" + T.Name + "' cannot be read: " + Problem;
+      Tables[Upper(T.Name)] = std::move(T);
+      return;
+    }
+    struct TFdCloser {
+      int Fd;
+      ~TFdCloser() { ::close(Fd); }
+    } FdCloser{Fd};
     TakeStamp(T);
-    if (Format == TQlTableFormat::Paradox) LoadParadox(T);
-    else LoadDBase(T);
+    if (Format == TQlTableFormat::Paradox) LoadParadox(T, Fd);
+    else LoadDBase(T, Fd);
     Tables[Upper(T.Name)] = std::move(T);
+  }
+
+  // A side file of T read whole; false with T refused when something else stands at its name.
+  bool ReadSide(TTable& T, const AnsiString& Extension, std::string& Bytes, bool& Exists) {
+    AnsiString Problem;
+    if (ReadSideFile(SiblingFile(Folder, T.Name, Extension), Bytes, Exists, Problem)) return true;
+    T.Refusal = "The table '" + T.Name + "' cannot be read: " + Problem;
+    return false;
+  }
+
+  // Completes the renames a commit file lists ("new name<TAB>final name" a line, names in the
+  // folder), for a writer killed between them.
+  void Complete(const fs::path& CommitFile) {
+    std::string Text;
+    bool Exists = false;
+    AnsiString Problem;
+    if (ReadSideFile(CommitFile, Text, Exists, Problem) && Exists) {
+      std::istringstream In(Text);
+      std::string Line;
+      while (std::getline(In, Line)) {
+        const size_t Tab = Line.find('\t');
+        if (Tab == std::string::npos) continue;
+        const std::string From = Line.substr(0, Tab), To = Line.substr(Tab + 1);
+        // Only names of this folder, and only files this engine wrote.
+        if (From.find('/') != std::string::npos || To.find('/') != std::string::npos || TempFileWriter(From) <= 0 ||
+            To.empty() || To[0] == '.')
+          continue;
+        bool Missing = false;
+        if (!NotARegularFile(Folder / From, &Missing).empty() || Missing) continue;
+        ::rename((Folder / From).c_str(), (Folder / To).c_str());
+      }
+    }
+    RemoveQuietly(CommitFile);
+  }
+
+  static AnsiString ReadOnlyMessage(const TTable& T) {
+    return "The table '" + T.Name + "' holds the field '" + T.ReadOnlyField +
+           "' of a type that is read here but not written: nothing is written to the table";
   }
 
   static bool HasBlobs(const std::vector<TColumn>& Columns) {
@@ -582,8 +857,23 @@ class TFolderState {
     }
   }
 
-  void LoadParadox(TTable& T) {
+  void LoadParadox(TTable& T, int Fd) {
     const TPxCalls& P = Px();
+    // pxlib reads the file this connection opened and looked at, never the name again.
+    std::string Bytes;
+    if (!ReadAll(Fd, Bytes)) Fail("Cannot read the table " + T.File.string() + ": " + strerror(errno));
+    CheckParadoxFile(P, T.File, Bytes);
+    ::lseek(Fd, 0, SEEK_SET);
+    const int Copy = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+    FILE* Stream = Copy < 0 ? nullptr : ::fdopen(Copy, "rb");
+    if (!Stream) {
+      if (Copy >= 0) ::close(Copy);
+      Fail("Cannot read the table " + T.File.string() + ": " + strerror(errno));
+    }
+    struct TStreamCloser {
+      FILE* Stream;
+      ~TStreamCloser() { fclose(Stream); }
+    } StreamCloser{Stream};
     PxError.clear();
     pxdoc_t* Doc = P.PX_new2(PxHandler, nullptr, nullptr, nullptr);
     if (!Doc) Fail("pxlib could not start");
@@ -595,15 +885,16 @@ class TFolderState {
         P.PX_delete(Doc);
       }
     } Closer{P, Doc};
-    CheckParadoxFile(P, T.File);
-    if (P.PX_open_file(Doc, T.File.c_str()) < 0) Fail("Cannot read the table " + T.File.string() + ": " + PxError);
+    if (P.PX_open_fp(Doc, Stream) < 0) Fail("Cannot read the table " + T.File.string() + ": " + PxError);
     pxhead_t* Head = Doc->px_head;
     T.CodePage = Head->px_doscodepage > 0 ? Head->px_doscodepage : 1252;
     T.Protected = Head->px_encryption != 0;
     if (T.Protected) {
       // The header keeps the check value in 32 bits (pxlib widens it with its sign).
       if (Password.empty() || (P.px_passwd_checksum(Password.c_str()) & 0xFFFFFFFFu) != (Head->px_encryption & 0xFFFFFFFFu)) {
-        T.Refusal = "The table '" + T.Name + "' is protected by a password that was not given";
+        // Which of the two the user must mend; the password itself is never part of a message.
+        T.Refusal = Password.empty() ? "The table '" + T.Name + "' is protected by a password that was not given"
+                                     : "The table '" + T.Name + "' is protected by another password than the one given";
         return;
       }
       T.Password = Password;
@@ -617,8 +908,10 @@ class TFolderState {
       if (C.Type == pxfMemoBLOb || C.Type == pxfFmtMemoBLOb || C.Type == pxfBLOb || C.Type == pxfGraphic ||
           C.Type == pxfOLE)
         HasBlob = true;
-      if (C.Type == pxfBCD || C.Type == pxfOLE || C.Type == pxfGraphic || C.Type == pxfFmtMemoBLOb || C.Type == pxfBytes)
-        T.ReadOnly = true;
+      if ((C.Type == pxfBCD || C.Type == pxfOLE || C.Type == pxfGraphic || C.Type == pxfFmtMemoBLOb ||
+           C.Type == pxfBytes) &&
+          T.ReadOnlyField.empty())
+        T.ReadOnlyField = C.Name;
       T.Columns.push_back(C);
     }
     // The blob file is read here, not by pxlib (its reader of a blob file overruns its stack on
@@ -629,11 +922,14 @@ class TFolderState {
         T.Refusal = ProtectedBlobs(T);
         return;
       }
-      std::ifstream In(SiblingFile(Folder, T.Name, ".mb"), std::ios::binary);
-      Blobs.Bytes.assign(std::istreambuf_iterator<char>(In), {});
+      bool Exists = false;
+      if (!ReadSide(T, ".mb", Blobs.Bytes, Exists)) return;
     }
+    std::string IndexText;
+    bool HasIndexFile = false;
+    if (!ReadSide(T, ".qlx", IndexText, HasIndexFile)) return;
     const int KeyCount = Head->px_filetype == pxfFileTypIndexDB ? Head->px_primarykeyfields : 0;
-    CreateMirror(T, KeyCount, ReadIndexFile(SiblingFile(Folder, T.Name, ".qlx")));
+    CreateMirror(T, KeyCount, ParseIndexLines(IndexText));
     AnsiString Insert = "INSERT INTO " + Q(T.Name) + " VALUES (";
     for (int I = 0; I < Count; ++I) Insert += I ? ", ?" : "?";
     TStmt S(Db, Insert + ")");
@@ -648,8 +944,13 @@ class TFolderState {
       if (!P.PX_get_record(Doc, R, Data.data())) Fail("Cannot read the table " + T.File.string() + ": " + PxError);
       int Offset = 0;
       for (int I = 0; I < Count; ++I) {
-        BindParadoxValue(P, Doc, S.S, I + 1, T.Columns[static_cast<size_t>(I)], Data.data() + Offset, T.CodePage, Blobs);
-        Offset += T.Columns[static_cast<size_t>(I)].Length;
+        const TColumn& C = T.Columns[static_cast<size_t>(I)];
+        // A memo lost now would be lost for good by the next write-back: the table is refused.
+        if (!BindParadoxValue(P, Doc, S.S, I + 1, C, Data.data() + Offset, T.CodePage, Blobs))
+          Fail("The table " + T.File.string() + " is damaged: the " + (C.Type == pxfBLOb ? "blob" : "memo") +
+               " of the field '" + C.Name + "' in record " + std::to_string(R + 1) + " cannot be read from " +
+               SiblingFile(Folder, T.Name, ".mb").string());
+        Offset += C.Length;
       }
       S.Step();
       S.Reset();
@@ -657,8 +958,11 @@ class TFolderState {
     Exec(Db, "COMMIT");
   }
 
-  static void BindParadoxValue(const TPxCalls& P, pxdoc_t* Doc, sqlite3_stmt* S, int At, const TColumn& C, char* Data,
+  // Binds one field of a record; false when its memo or blob cannot be read. A field of all zero
+  // bytes is null whatever its type: pxlib answers a value for some of them (a time of 00:00:00).
+  static bool BindParadoxValue(const TPxCalls& P, pxdoc_t* Doc, sqlite3_stmt* S, int At, const TColumn& C, char* Data,
                                int CodePage, const TBlobFile& Blobs) {
+    if (C.Length <= 0 || std::all_of(Data, Data + C.Length, [](char B) { return B == 0; })) return true;
     long Long = 0;
     short Short = 0;
     double Double = 0;
@@ -671,59 +975,63 @@ class TFolderState {
           Doc->free(Doc, Text);
           sqlite3_bind_text(S, At, U.data(), static_cast<int>(U.size()), SQLITE_TRANSIENT);
         }
-        return;
+        return true;
       case pxfShort:
         if (P.PX_get_data_short(Doc, Data, C.Length, &Short) > 0) sqlite3_bind_int(S, At, Short);
-        return;
+        return true;
       case pxfLong:
       case pxfAutoInc:
         if (P.PX_get_data_long(Doc, Data, C.Length, &Long) > 0) sqlite3_bind_int64(S, At, Long);
-        return;
+        return true;
       case pxfLogical:
         if (P.PX_get_data_byte(Doc, Data, C.Length, &Byte) > 0) sqlite3_bind_int(S, At, Byte ? 1 : 0);
-        return;
+        return true;
       case pxfDate:
         if (P.PX_get_data_long(Doc, Data, C.Length, &Long) > 0) {
           const AnsiString D = DateText(Long);
           sqlite3_bind_text(S, At, D.data(), static_cast<int>(D.size()), SQLITE_TRANSIENT);
         }
-        return;
+        return true;
       case pxfTime:
         if (P.PX_get_data_long(Doc, Data, C.Length, &Long) > 0) {
           const AnsiString D = TimeText(Long);
           sqlite3_bind_text(S, At, D.data(), static_cast<int>(D.size()), SQLITE_TRANSIENT);
         }
-        return;
+        return true;
       case pxfTimestamp:
         if (P.PX_get_data_double(Doc, Data, C.Length, &Double) > 0) {
           const int64_t Millis = static_cast<int64_t>(std::llround(Double));
           const AnsiString D = DateText(Millis / 86400000) + " " + TimeText(Millis % 86400000);
           sqlite3_bind_text(S, At, D.data(), static_cast<int>(D.size()), SQLITE_TRANSIENT);
         }
-        return;
+        return true;
       case pxfMemoBLOb:
       case pxfFmtMemoBLOb:
       case pxfBLOb: {
         std::string Value;
-        if (!Blobs.Read(Data, C.Length, Value)) return;
+        const TBlobFile::TResult Found = Blobs.Read(Data, C.Length, Value);
+        if (Found == TBlobFile::brDamaged) return false;
+        if (Found == TBlobFile::brNull) return true;
         if (C.Type == pxfBLOb) {
           sqlite3_bind_blob(S, At, Value.data(), static_cast<int>(Value.size()), SQLITE_TRANSIENT);
         } else {
           const AnsiString U = FromCodePage(Value, CodePage);
           sqlite3_bind_text(S, At, U.data(), static_cast<int>(U.size()), SQLITE_TRANSIENT);
         }
-        return;
+        return true;
       }
       case pxfNumber:
       case pxfCurrency:
         if (P.PX_get_data_double(Doc, Data, C.Length, &Double) > 0) sqlite3_bind_double(S, At, Double);
-        return;
-      default: return;  // read as null; such a table is not written back
+        return true;
+      default: return true;  // read as null; such a table is not written back
     }
   }
 
-  void LoadDBase(TTable& T) {
-    CheckDBaseFile(T.File);
+  void LoadDBase(TTable& T, int Fd) {
+    std::string Bytes;
+    if (!ReadAll(Fd, Bytes)) Fail("Cannot read the table " + T.File.string() + ": " + strerror(errno));
+    CheckDBaseFile(T.File, Bytes);
     const dbase::TFileFacts Facts = dbase::ReadFacts(T.File);
     T.Ldid = Facts.Ldid;
     T.CodePage = CodePageOfLdid(T.Ldid);
@@ -738,7 +1046,10 @@ class TFolderState {
       T.IndexKey = dbase::KeyOfTags(dbase::ReadIndexTags(Folder, T.Name, Facts.ProductionIndex, Names));
     } catch (const Exception&) {
     }
-    CreateMirror(T, 0, ReadIndexFile(SiblingFile(Folder, T.Name, ".qlx")));
+    std::string IndexText;
+    bool HasIndexFile = false;
+    if (!ReadSide(T, ".qlx", IndexText, HasIndexFile)) return;
+    CreateMirror(T, 0, ParseIndexLines(IndexText));
     dbase::FillMirror(Db, T.Name, T.File, T.CodePage);
   }
 
@@ -785,6 +1096,9 @@ class TFolderState {
       } catch (const Exception& E) {
         if (Failure.empty()) Failure = WideToUtf8(E.Message());
         Reload(Key);
+      } catch (const std::exception& E) {
+        if (Failure.empty()) Failure = E.what();
+        Reload(Key);
       }
     }
     if (!Failure.empty()) Fail(Failure);
@@ -825,11 +1139,11 @@ class TFolderState {
       // Dropped: its files go.
       if (It == Tables.end()) return;
       const TTable& T = It->second;
-      RemoveQuietly(T.File);
-      for (const char* Extra : {".px", ".mb", ".qlx"}) {
-        const fs::path Sibling = SiblingFile(Folder, T.Name, Extra);
-        std::error_code E;
-        if (fs::exists(Sibling, E)) RemoveQuietly(Sibling);
+      // Only the files of the table: whatever else stands at their names stays.
+      for (const char* Extra : {"", ".px", ".mb", ".qlx"}) {
+        const fs::path File = *Extra ? SiblingFile(Folder, T.Name, Extra) : T.File;
+        bool Missing = false;
+        if (NotARegularFile(File, &Missing).empty() && !Missing) RemoveQuietly(File);
       }
       // A dBase table's memo file and production index go with it.
       for (const char* Extra : {".dbt", ".mdx"}) {
@@ -842,7 +1156,7 @@ class TFolderState {
     }
     TTable& T = It == Tables.end() ? NewTable(Name) : It->second;
     if (!T.Refusal.empty()) Fail(T.Refusal);
-    if (T.ReadOnly) Fail("The table '" + T.Name + "' holds fields that are read here but not written");
+    if (!T.ReadOnlyField.empty()) Fail(ReadOnlyMessage(T));
     {
       std::error_code E;
       if (fs::exists(T.File, E) && (fs::last_write_time(T.File, E) != T.Stamp || fs::file_size(T.File, E) != T.Size))
@@ -906,8 +1220,8 @@ class TFolderState {
     // The index definitions the file cannot keep.
     const fs::path IndexFile = SiblingFile(Folder, T.Name, ".qlx");
     if (Indexes.empty()) {
-      std::error_code E;
-      if (fs::exists(IndexFile, E)) RemoveQuietly(IndexFile);
+      bool Missing = false;
+      if (NotARegularFile(IndexFile, &Missing).empty() && !Missing) RemoveQuietly(IndexFile);
     } else {
       const fs::path Temp = ReserveBeside(IndexFile, ".qlx");
       {
@@ -922,7 +1236,7 @@ class TFolderState {
           Fail("Cannot write " + IndexFile.string());
         }
       }
-      fs::rename(Temp, IndexFile);
+      PutInPlace(Temp, IndexFile);
     }
   }
 
@@ -987,8 +1301,8 @@ class TFolderState {
     P.PX_close(Doc);
     Closed = true;
     if (!PxError.empty()) Fail("Cannot write the table " + T.File.string() + ": " + PxError);
-    fs::rename(Temp, T.File);
-    if (HasBlob) fs::rename(MbTemp, MbFinal);
+    if (HasBlob) PutInPlaceTogether({{MbTemp, MbFinal}, {Temp, T.File}});
+    else PutInPlace(Temp, T.File);
     Done = true;
   }
 
@@ -1043,7 +1357,7 @@ class TFolderState {
     std::vector<dbase::TField> Fields;
     for (const TColumn& C : Columns) Fields.push_back({C.Name, C.Type, C.Length, C.Decimals});
     const dbase::TFileHelpers Helpers{ReserveBeside, RemoveQuietly,
-                                      [](const fs::path& From, const fs::path& To) { fs::rename(From, To); }};
+                                      PutInPlace};
     // The code page the file's texts are in now; a new language driver has them written anew.
     int FileCodePage = T.CodePage;
     std::error_code E;
@@ -1081,10 +1395,12 @@ class TFolderEngine : public TQlTableFolderEngine {
     std::vector<AnsiString> Writes;
     std::unique_ptr<TQlSqlStatement> Inner;
     FState->Collect = &Writes;
+    FState->Denied.clear();
     try {
       Inner = FState->Inner->Prepare(Sql);
     } catch (const QlDBException& E) {
       FState->Collect = nullptr;
+      if (!FState->Denied.empty()) Fail(FState->Denied);
       Explain(E);
       throw;
     }
@@ -1094,10 +1410,12 @@ class TFolderEngine : public TQlTableFolderEngine {
   void ExecDirect(const AnsiString& Sql) override {
     std::vector<AnsiString> Writes;
     FState->Collect = &Writes;
+    FState->Denied.clear();
     try {
       FState->Inner->ExecDirect(Sql);
     } catch (const QlDBException& E) {
       FState->Collect = nullptr;
+      const AnsiString Denied = FState->Denied;
       // What ran before the failing statement stays: its tables are written all the same.
       if (!Writes.empty() && sqlite3_get_autocommit(FState->Db)) {
         try {
@@ -1105,6 +1423,7 @@ class TFolderEngine : public TQlTableFolderEngine {
         } catch (const Exception&) {
         }
       }
+      if (!Denied.empty()) Fail(Denied);
       Explain(E);
       throw;
     }
@@ -1153,6 +1472,7 @@ class TFolderEngine : public TQlTableFolderEngine {
   void CreateTableFromDefs(const AnsiString& TableName, const std::vector<TQlFieldDef>& Fields,
                            const std::vector<TQlIndexDef>& Indexes) override {
     if (!IsPlainSqlName(TableName)) Fail("'" + TableName + "' is not a valid table name");
+    RequireUnlocked(TableName);  // something else at the table's name says what it is
     if (FState->Tables.count(Upper(TableName)) || FState->MirrorHas(TableName))
       Fail("The table '" + TableName + "' exists already");
     AnsiString Sql = "CREATE TABLE " + Q(TableName) + " (";

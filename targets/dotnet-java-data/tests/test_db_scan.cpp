@@ -3,9 +3,13 @@
 // path. The tests make their tables themselves.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <set>
+#include <fstream>
 
 #include "core/task_ui.h"
 
@@ -872,6 +876,157 @@ TEST_F(DbLocalTablesTest, DBaseBuildIntoAnIndexedFieldIsRefused) {
       << Log;
   for (const char* Name : Files)
     EXPECT_EQ(dbtest::FileBytes(DbFolder / Name), dbtest::FileBytes(dbtest::DBaseFixtures() / Name)) << Name;
+
+// pxlib's table of every field type it writes, nulls, zeros and milliseconds among them, with its
+// memos and blobs, built through a database target: every field of every record read back by the
+// peer is as pxlib wrote it but the translated one, and the files keep their mode and group.
+TEST_F(DbLocalTablesTest, ParadoxTableOfEveryFieldTypeChangesOnlyItsTranslations) {
+  const fs::path DbFolder = Folder / "paradox";
+  fs::create_directories(DbFolder);
+  const fs::path File = DbFolder / "ITEMS.db", Blobs = DbFolder / "ITEMS.mb";
+  Peer({dbtest::PxTableTool(), "alltypes", File.string(), Blobs.string()});
+  const gid_t Group = geteuid() == 0 ? 4242 : getegid();
+  for (const fs::path& F : {File, Blobs}) {
+    ASSERT_EQ(chmod(F.c_str(), 0664), 0);
+    ASSERT_EQ(chown(F.c_str(), static_cast<uid_t>(-1), Group), 0);
+  }
+  const std::string Before = Peer({dbtest::PxTableTool(), "raw", File.string(), Blobs.string()});
+  ASSERT_NE(Before.find("|TIM=-|"), std::string::npos) << "a null time: " << Before;
+
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtParadox, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+  auto Document = NewDocument({"de"});
+  auto* Table = QlCreate<TQlDatabaseTable>().release();
+  Table->Name = "ITEMS";
+  Table->Method = 1;
+  auto* Name = QlCreate<TQlDatabaseField>().release();
+  Name->Name = "NAME";
+  auto* German = QlCreate<TQlDatabaseField>().release();
+  German->Name = "NAME_DE";
+  German->Lang = "de";
+  Name->AddItem(std::unique_ptr<TQlDatabaseObject>(German));
+  Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Name));
+  TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Table});
+  ScanAll(*Document);
+  ASSERT_EQ(Dump(*Raw), "ITEMS.NAME|1|Apple\nITEMS.NAME|2|Pear\nITEMS.NAME|3|Plum\n");
+  Translate(FindRow(*Raw, u"1"), 0, u"Apfel");
+  Translate(FindRow(*Raw, u"2"), 0, u"Birne \u00fc");
+  BuildDocument(*Document, Raw, 0);
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  Connection.Disconnect();
+
+  // The translations as the field holds them: code page 1252, zeros to the field's 20 bytes.
+  auto Alpha = [](const std::string& Bytes) {
+    std::string Hex;
+    char Pair[3];
+    for (size_t I = 0; I < 20; ++I) {
+      snprintf(Pair, sizeof Pair, "%02x", I < Bytes.size() ? static_cast<unsigned char>(Bytes[I]) : 0);
+      Hex += Pair;
+    }
+    return "NAME_DE=" + Hex;
+  };
+  const std::string Translated[] = {Alpha("Apfel"), Alpha("Birne \xfc"), Alpha("Plum")};
+  std::string Expected;
+  size_t Line = 0;
+  for (size_t At = 0; At < Before.size(); ++Line) {
+    const size_t End = Before.find('\n', At);
+    std::string Row = Before.substr(At, End - At);
+    const size_t Field = Row.find("|NAME_DE=-|");
+    if (Field != std::string::npos && Line < 3) Row.replace(Field + 1, 9, Translated[Line]);
+    Expected += Row + "\n";
+    At = End + 1;
+  }
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "raw", File.string(), Blobs.string()}), Expected);
+  for (const fs::path& F : {File, Blobs}) {
+    struct stat After;
+    ASSERT_EQ(stat(F.c_str(), &After), 0);
+    EXPECT_EQ(After.st_mode & 07777, 0664u) << F;
+    EXPECT_EQ(After.st_gid, Group) << F;
+  }
+  for (const auto& Entry : fs::directory_iterator(DbFolder))
+    EXPECT_NE(Entry.path().filename().string()[0], '.') << "left behind: " << Entry.path();
+}
+
+// A protected table keeps its protection and every field but the translated ones.
+TEST_F(DbLocalTablesTest, ProtectedParadoxTableChangesOnlyItsTranslations) {
+  const fs::path DbFolder = Folder / "paradox";
+  fs::create_directories(DbFolder);
+  const fs::path File = DbFolder / "PRODUCTS.DB";
+  Peer({dbtest::PxTableTool(), "create", File.string(), "secret"});
+  const std::string Before = Peer({dbtest::PxTableTool(), "raw", File.string(), "-"});
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtParadox, {}, Utf8ToWide(DbFolder.string()), {}, {}, u"secret", {}, false);
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Products()});
+  ScanAll(*Document);
+  ASSERT_TRUE(FindRow(*Raw, u"2"));
+  Translate(FindRow(*Raw, u"2"), 0, u"Birne");
+  BuildDocument(*Document, Raw, 0);
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  Connection.Disconnect();
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File.string()}).substr(0, 33), "keys=1 codepage=1252 protected=1\n");
+  // Row 1 and 3 get their native texts (no translation), row 2 its translation; the rest as it was.
+  std::string Expected = Before;
+  const char* Texts[] = {"4170706c65", "4269726e65", "506c756d"};  // Apple, Birne, Plum
+  size_t At = 0;
+  for (const char* Text : Texts) {
+    At = Expected.find("NAME_DE=", At) + 8;
+    std::string New = Text;
+    New.resize(40, '0');
+    Expected.replace(At, Expected.find('|', At) - At, New);
+  }
+  EXPECT_EQ(Peer({dbtest::PxTableTool(), "raw", File.string(), "-"}), Expected);
+}
+
+// A table with a field of a type written nowhere here: the build says which field, before any
+// row, in the database's own words, and leaves the file as it was.
+TEST_F(DbLocalTablesTest, FieldThatCannotBeWrittenIsNamedBeforeAnyRow) {
+  const fs::path DbFolder = Folder / "paradox";
+  fs::create_directories(DbFolder);
+  const fs::path File = DbFolder / "PRODUCTS.DB";
+  Peer({dbtest::PxTableTool(), "bytes", File.string()});
+  const std::string Bytes = [&] {
+    std::ifstream In(File, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), {});
+  }();
+  TQlDatabase Connection;
+  Connection.CreateConnection(dtParadox, {}, Utf8ToWide(DbFolder.string()), {}, {}, {}, {}, false);
+  auto Document = NewDocument({"de"});
+  TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Products()});
+  ScanAll(*Document);
+  ASSERT_TRUE(FindRow(*Raw, u"1"));
+  Translate(FindRow(*Raw, u"1"), 0, u"Apfel");
+  Task->ClearLog();
+  BuildDocument(*Document, Raw, 0);
+  std::string Log;
+  for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+  EXPECT_EQ(Errors(), std::vector<std::string>{"The table 'PRODUCTS' holds the field 'RAW' of a type that is read "
+                                               "here but not written: nothing is written to the table"})
+      << Log;
+  EXPECT_EQ(Log.find("Processed successfully"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("Interrupted due to fatal errors"), std::string::npos) << Log;
+  std::ifstream In(File, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Bytes);
+}
+
+// A protected table scanned with a wrong password: the message says so, and names no class.
+TEST_F(DbLocalTablesTest, WrongPasswordIsToldApartFromNone) {
+  const fs::path DbFolder = Folder / "paradox";
+  fs::create_directories(DbFolder);
+  Peer({dbtest::PxTableTool(), "create", (DbFolder / "PRODUCTS.DB").string(), "secret"});
+  const std::pair<const char16_t*, const char*> Rows[] = {
+      {u"", "The table 'PRODUCTS' is protected by a password that was not given"},
+      {u"wrong", "The table 'PRODUCTS' is protected by another password than the one given"}};
+  for (const auto& [Password, Message] : Rows) {
+    SCOPED_TRACE(Message);
+    Task->ClearLog();
+    TQlDatabase Connection;
+    Connection.CreateConnection(dtParadox, {}, Utf8ToWide(DbFolder.string()), {}, {}, Password, {}, false);
+    auto Document = NewDocument({"de"});
+    NewDatabaseTarget(*Document, Connection, {Products()});
+    ScanAll(*Document);
+    EXPECT_EQ(Errors(), std::vector<std::string>{Message});
+  }
 }
 
 // An Access target as the sample project has it: read through mdbtools' driver, never written.

@@ -88,6 +88,8 @@ const TLoginRow LoginRows[] = {
     {"MySql323PasswordOptional", dtMySql323, u"u", u"", u""},
     {"AccessBothOptional", dtAccess, u"", u"", u""},
     {"DbisamNoLogin", dtDbisam, u"", u"", u""},
+    // Whether an alias's data source asks for a user is for it to say.
+    {"BdeAliasUserLeftToItsDataSource", dtBde, u"", u"", u""},
 };
 
 class LoginCheckTest : public ::testing::TestWithParam<TLoginRow> {};

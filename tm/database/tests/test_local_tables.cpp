@@ -2,8 +2,13 @@
 // that are not ours (pxlib's own writer, Python's dbf module, dbview), tables made from the
 // statement builder's definitions, and what the files cannot take.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +24,7 @@
 #include "tm/database/tests/db_test_servers.h"
 #include "tm/database/tests/local_table_peers.h"
 #include "tm/database/tests/sql_test_rows.h"
+#include "platform/tests/wait_until.h"
 
 namespace ql {
 namespace {
@@ -97,15 +103,18 @@ TEST_F(LocalTablesTest, ProtectedParadoxTableOpensOnlyWithItsPassword) {
   const std::string File = (Folder / "PRODUCTS.DB").string();
   Peer({dbtest::PxTableTool(), "create", File, "secret"});
   const std::string Before = Peer({dbtest::PxTableTool(), "dump", File});
-  for (const char16_t* Wrong : {u"", u"Secret"}) {
-    Connect(dtParadox, Wrong);
+  // No password and a wrong one are told apart; the password given is never part of the message.
+  const std::pair<const char16_t*, const char*> Wrong[] = {
+      {u"", "The table 'PRODUCTS' is protected by a password that was not given"},
+      {u"Secret", "The table 'PRODUCTS' is protected by another password than the one given"}};
+  for (const auto& [Password, Message] : Wrong) {
+    SCOPED_TRACE(Message);
+    Connect(dtParadox, Password);
     std::vector<AnsiString> Names;
     Db.GetTableNames(Names);
     EXPECT_EQ(Names, std::vector<AnsiString>{"PRODUCTS"});
-    EXPECT_EQ(Failure([&] { Rows("SELECT NAME FROM PRODUCTS"); }),
-              "The table 'PRODUCTS' is protected by a password that was not given");
-    EXPECT_EQ(Failure([&] { Db.GetKeyFields("PRODUCTS"); }),
-              "The table 'PRODUCTS' is protected by a password that was not given");
+    EXPECT_EQ(Failure([&] { Rows("SELECT NAME FROM PRODUCTS"); }), Message);
+    EXPECT_EQ(Failure([&] { Db.GetKeyFields("PRODUCTS"); }), Message);
   }
   EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", File}), Before);
   Connect(dtParadox, u"secret");
@@ -387,9 +396,8 @@ TEST_F(LocalTablesTest, DamagedParadoxTablesAreRefused) {
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
 }
 
-// The same for dBase tables, whose header gives the record count and the field widths.
-TEST_F(LocalTablesTest, DamagedDBaseTablesAreRefused) {
-  // A dBase III table of one text field of 5 characters and two records.
+// A dBase III table of one text field NAME of 5 characters and two records, Apple and Pear.
+std::string SmallDBaseTable() {
   std::string Table(32, '\0');
   Table[0] = 0x03;
   Table[4] = 2;                                // records
@@ -401,6 +409,12 @@ TEST_F(LocalTablesTest, DamagedDBaseTablesAreRefused) {
   Field[11] = 'C';
   Field[16] = 5;
   Table += Field + "\x0D" + " Apple Pear " + "\x1A";
+  return Table;
+}
+
+// The same for dBase tables, whose header gives the record count and the field widths.
+TEST_F(LocalTablesTest, DamagedDBaseTablesAreRefused) {
+  const std::string Table = SmallDBaseTable();
   ASSERT_EQ(Table.size(), 65u + 12 + 1);
   struct TCase {
     const char* Name;
@@ -469,8 +483,11 @@ TEST_F(LocalTablesTest, BdeAliasIsTheOdbcDataSourceOfItsName) {
   if (Odbc.SqliteDriver().empty()) GTEST_SKIP() << "the SQLite ODBC driver (package libsqliteodbc) is not installed";
   const std::string File = (Folder / "alias.db").string();
   Odbc.WriteDataSources("[QlBdeAlias]\nDriver=QlSQLite3\nDatabase=" + File + "\n");
+  // SQLite asks for no user: an alias to it connects without one, and with one.
   Db.CreateConnection(dtBde, {}, u"QlBdeAlias", {}, {}, {}, {}, false);
-  EXPECT_EQ(Failure([&] { Db.Connect(); }), "No user name given");
+  Db.Connect();
+  EXPECT_TRUE(Db.IsConnected());
+  Db.Disconnect();
   Db.CreateConnection(dtBde, {}, u"QlBdeAlias", {}, u"someone", {}, {}, false);
   Db.Connect();
   Db.ExecSQL("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
@@ -842,6 +859,381 @@ TEST_F(DBaseTablesTest, MemoFileThatIsAPipeIsNotRead) {
             "The memo field 'DESCR_DE' of the table 'PRODUCTS' cannot be written: its memo file is missing");
   EXPECT_EQ(dbtest::FileBytes(Folder / "PRODUCTS.DBF"), Table);
   EXPECT_TRUE(fs::is_fifo(Folder / "PRODUCTS.DBT"));
+}
+
+
+
+// ---- the folder's files as the folder had them --------------------------------------------------
+
+std::string FileBytes(const fs::path& File) {
+  std::ifstream In(File, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+// The names in the folder that begin with a dot: the files a write-back works in.
+std::vector<std::string> HiddenFiles(const fs::path& Folder) {
+  std::vector<std::string> Names;
+  for (const auto& Entry : fs::directory_iterator(Folder))
+    if (Entry.path().filename().string()[0] == '.') Names.push_back(Entry.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+// A memo the table's pointer leads nowhere with: the table is refused as damaged, not read as
+// empty (the next write-back would lose the memo for good), and its files stay.
+TEST_F(LocalTablesTest, MemoThatCannotBeReadRefusesTheTable) {
+  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
+  struct TCase {
+    const char* Name;
+    std::function<void()> Damage;
+  };
+  const TCase Cases[] = {
+      {"pointer past the end of the blob file",
+       [&] {
+         std::string B = FileBytes(Table);
+         const size_t Header = static_cast<unsigned char>(B[2]) | static_cast<unsigned char>(B[3]) << 8;
+         // The first record after the block's 6-byte head: ID (4 bytes), then BODY's blob place.
+         B[Header + 6 + 4 + 1] = '\x7F';
+         B[Header + 6 + 4 + 2] = '\x7F';
+         std::ofstream(Table, std::ios::binary | std::ios::trunc) << B;
+       }},
+      {"blob file missing", [&] { fs::remove(Blobs); }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove(Table, E);
+    fs::remove(Blobs, E);
+    Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
+    Case.Damage();
+    const std::string TableBefore = FileBytes(Table), BlobsBefore = FileBytes(Blobs);
+    EXPECT_EQ(Failure([&] { Connect(dtParadox); }), "The table " + Table.string() +
+                                                        " is damaged: the memo of the field 'BODY' in record 1 "
+                                                        "cannot be read from " +
+                                                        Blobs.string());
+    EXPECT_FALSE(Db.IsConnected());
+    EXPECT_EQ(FileBytes(Table), TableBefore);
+    EXPECT_EQ(FileBytes(Blobs), BlobsBefore);
+    EXPECT_EQ(fs::exists(Blobs), std::string(Case.Name) != "blob file missing");
+  }
+}
+
+// A rewritten table and blob file keep the mode and group the folder gave them (other users of a
+// shared folder keep their access), and no file of the write-back stays.
+TEST_F(LocalTablesTest, WriteBackKeepsModeAndGroup) {
+  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
+  Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
+  const bool Root = geteuid() == 0;
+  struct TCase {
+    const char* Name;
+    mode_t Mode;
+    gid_t Group;  // -1: the file's own
+  };
+  const TCase Cases[] = {
+      {"readable by all", 0644, static_cast<gid_t>(-1)},
+      {"written by the group", 0664, static_cast<gid_t>(-1)},
+      {"group only", 0640, Root ? 4242 : static_cast<gid_t>(-1)},
+      {"owner only", 0600, static_cast<gid_t>(-1)},
+  };
+  int Round = 0;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    for (const fs::path& File : {Table, Blobs}) {
+      ASSERT_EQ(chmod(File.c_str(), Case.Mode), 0);
+      if (Case.Group != static_cast<gid_t>(-1)) {
+        ASSERT_EQ(chown(File.c_str(), static_cast<uid_t>(-1), Case.Group), 0);
+      }
+    }
+    struct stat Before;
+    ASSERT_EQ(stat(Table.c_str(), &Before), 0);
+    Connect(dtParadox);
+    Exec("UPDATE NOTES SET BODY = :a WHERE ID = 2", {TQlVariant(std::string(700 + Round++, 'x'))});
+    for (const fs::path& File : {Table, Blobs}) {
+      struct stat After;
+      ASSERT_EQ(stat(File.c_str(), &After), 0);
+      EXPECT_EQ(After.st_mode & 07777, Case.Mode) << File;
+      EXPECT_EQ(After.st_gid, Before.st_gid) << File;
+      EXPECT_EQ(After.st_uid, Before.st_uid) << File;
+    }
+    EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+    Db.Disconnect();
+  }
+}
+
+// What Action answers, run in a child process of its own: "aborted" when it ended by a signal,
+// "hung" when it did not end in time (it is killed then).
+std::string InChild(const std::function<std::string()>& Action) {
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return "no pipe";
+  const pid_t Child = fork();
+  if (Child == 0) {
+    close(Pipe[0]);
+    std::string Answer;
+    try {
+      Answer = Action();
+    } catch (const Exception& E) {
+      Answer = WideToUtf8(E.Message());
+    }
+    if (write(Pipe[1], Answer.data(), Answer.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(Pipe[1]);
+  int Status = 0;
+  pid_t Ended = 0;
+  const bool Done = test::WaitUntil([&] { return (Ended = waitpid(Child, &Status, WNOHANG)) == Child; }, "the child");
+  if (!Done) {
+    kill(Child, SIGKILL);
+    waitpid(Child, &Status, 0);
+    close(Pipe[0]);
+    return "hung";
+  }
+  std::string Answer;
+  char Buffer[4096];
+  ssize_t Read;
+  while ((Read = read(Pipe[0], Buffer, sizeof Buffer)) > 0) Answer.append(Buffer, static_cast<size_t>(Read));
+  close(Pipe[0]);
+  if (!WIFEXITED(Status)) return "aborted";
+  return Answer;
+}
+
+// A writer killed between putting a table's blob file and its table in place: the renames it
+// listed are completed by the next connection, so the table is the one it wrote, whole.
+TEST_F(LocalTablesTest, WriteBackKilledBetweenItsRenamesIsCompleted) {
+  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
+  Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
+  // What the write made, in a copy of the folder.
+  const fs::path Written = Folder / "written";
+  fs::create_directory(Written);
+  fs::copy_file(Table, Written / "NOTES.db");
+  fs::copy_file(Blobs, Written / "NOTES.mb");
+  Db.CreateConnection(dtParadox, {}, Utf8ToWide(Written.string()), {}, {}, {}, {}, false);
+  Db.Connect();
+  Exec("UPDATE NOTES SET BODY = :a", {TQlVariant(std::string(2500, 'w'))});
+  Db.Disconnect();
+  // A writer that is gone: a child that ended.
+  const pid_t Gone = fork();
+  if (Gone == 0) _exit(0);
+  waitpid(Gone, nullptr, 0);
+  const std::string Id = std::to_string(Gone);
+  // The blob file is in place, the table not yet.
+  fs::copy_file(Written / "NOTES.mb", Blobs, fs::copy_options::overwrite_existing);
+  fs::copy_file(Written / "NOTES.db", Folder / (".NOTES.db." + Id + ".tmp.db"));
+  std::ofstream(Folder / (".NOTES.db." + Id + ".tmp.commit"))
+      << ".NOTES.mb." << Id << ".tmp.mb\tNOTES.mb\n.NOTES.db." << Id << ".tmp.db\tNOTES.db\n";
+  // Lines that lead out of the folder or over something not written by the engine are passed over.
+  std::ofstream(Folder / (".X.db." + Id + ".tmp.commit")) << ".NOTES.db." << Id << ".tmp.db\t../escaped.db\n"
+                                                          << "NOTES.mb\tNOTES.db\n";
+  // A file of the user's that only looks a little like ours stays; one that an earlier version's
+  // killed writer left is no table either (whose it is cannot be told: it stays).
+  const std::string Users = ".notes." + Id + ".tmp", Earlier = ".NOTES.vVmNjr.db";
+  std::ofstream(Folder / Users) << "mine";
+  fs::copy_file(Written / "NOTES.db", Folder / Earlier);
+  fs::remove_all(Written);
+  Connect(dtParadox);
+  std::vector<AnsiString> Names;
+  Db.GetTableNames(Names);
+  EXPECT_EQ(Names, std::vector<AnsiString>{"NOTES"});
+  EXPECT_EQ(Rows("SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID"), "1|2500|w\n2|2500|w\n");
+  EXPECT_EQ(HiddenFiles(Folder), (std::vector<std::string>{Earlier, Users}));
+  EXPECT_FALSE(fs::exists(Folder.parent_path() / "escaped.db"));
+  EXPECT_TRUE(fs::exists(Blobs));
+}
+
+// The same entries in a dBase folder, with a ".cpg" beside the table that nothing may wait on.
+TEST_F(LocalTablesTest, HostileEntriesOfADBaseFolder) {
+  struct TCase {
+    const char* Name;
+    const char* Entry;
+    std::function<void(const fs::path&)> Plant;
+    const char* Sql;
+    const char* Answer;  // the query's rows, or a part of its message
+  };
+  auto Fifo = [](const fs::path& At) { ASSERT_EQ(mkfifo(At.c_str(), 0644), 0); };
+  auto Zero = [](const fs::path& At) { fs::create_symlink("/dev/zero", At); };
+  const TCase Cases[] = {
+      {"FIFO at the code page file", "items.cpg", Fifo, "SELECT NAME FROM items", "Apple\nPear\n"},
+      {"link to a device at the code page file", "items.cpg", Zero, "SELECT NAME FROM items", "Apple\nPear\n"},
+      {"FIFO at the index file", "items.qlx", Fifo, "SELECT NAME FROM items",
+       "items.qlx is no file but a FIFO, a device or a socket"},
+      {"folder at a table's name", "other.dbf", [](const fs::path& At) { fs::create_directory(At); },
+       "SELECT * FROM other", "other.dbf is a folder, not a file"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove_all(Folder, E);
+    fs::create_directories(Folder);
+    std::ofstream(Folder / "items.dbf", std::ios::binary) << SmallDBaseTable();
+    Case.Plant(Folder / Case.Entry);
+    const std::string Answer = InChild([&] {
+      TQlDatabase Db;
+      Db.CreateConnection(dtDbase, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Db.Connect();
+      std::string Rows;
+      try {
+        Rows = tmtest::DataSetRows(Db, Case.Sql);
+      } catch (const Exception& Error) {
+        Rows = WideToUtf8(Error.Message());
+      }
+      return Rows;
+    });
+    EXPECT_NE(Answer.find(Case.Answer), std::string::npos) << Answer;
+  }
+}
+
+// A table file its user may not write is not replaced behind its back (the folder's write right
+// would let the rename through): the write is refused and the file stays.
+TEST_F(LocalTablesTest, ReadOnlyTableFileIsNotReplaced) {
+  const fs::path File = Folder / "PRODUCTS.DB";
+  Peer({dbtest::PxTableTool(), "create", File.string(), "-"});
+  ASSERT_EQ(chmod(File.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(Folder.c_str(), 0777), 0);
+  const std::string Before = FileBytes(File);
+  const std::string Answer = InChild([&] {
+    // Root may write any file: the write is made as a user who may not.
+    if (geteuid() == 0 && setuid(65534) != 0) return std::string("cannot become another user");
+    TQlDatabase Db;
+    Db.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+    Db.Connect();
+    tmtest::ExecSql(Db, "UPDATE PRODUCTS SET NOTE = 'x' WHERE ID = 1");
+    return std::string("written");
+  });
+  EXPECT_EQ(Answer, "Cannot write " + File.string() + ": the file is read-only");
+  EXPECT_EQ(FileBytes(File), Before);
+  EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{});
+}
+
+// Entries a folder of tables may hold besides tables: whatever stands at a table's or a side
+// file's name, that table is refused with a message naming the entry; anything else is passed
+// over. Nothing aborts, nothing waits for a FIFO or reads a device, nothing outside is written.
+TEST_F(LocalTablesTest, HostileFolderEntriesRefuseTheirTableOnly) {
+  struct TCase {
+    const char* Name;
+    const char* Entry;  // the entry planted, in the folder
+    std::function<void(const fs::path&)> Plant;
+    std::function<void(TQlDatabase&)> Action;
+    const char* Reason;  // empty: the action succeeds
+  };
+  const fs::path Outside = Folder / "outside";
+  auto Folder_ = [](const fs::path& At) { fs::create_directory(At); };
+  auto Fifo = [](const fs::path& At) { ASSERT_EQ(mkfifo(At.c_str(), 0644), 0); };
+  auto Zero = [](const fs::path& At) { fs::create_symlink("/dev/zero", At); };
+  auto Dangling = [](const fs::path& At) { fs::create_symlink("nowhere", At); };
+  auto ToFolder = [&](const fs::path& At) { fs::create_directory_symlink(Outside, At); };
+  auto Query = [](const char* Sql) {
+    return [Sql](TQlDatabase& Db) { tmtest::DataSetRows(Db, Sql); };
+  };
+  auto Statement = [](const char* Sql) { return [Sql](TQlDatabase& Db) { Db.ExecSQL(Sql); }; };
+  auto FromDefinitions = [](TQlDatabase& Db) {
+    Db.BeginCreateTable("NEWT", nullptr);
+    Db.AddField("ID", ftInteger, true);
+    Db.EndFieldList();
+    Db.ExecuteCreateTable();
+  };
+  const char* Folder_Reason = "is a folder, not a file";
+  const char* Special = "is no file but a FIFO, a device or a socket";
+  const TCase Cases[] = {
+      {"folder at the blob file", "NOTES.mb", Folder_, Query("SELECT COUNT(*) FROM NOTES"), Folder_Reason},
+      {"FIFO at the blob file", "NOTES.mb", Fifo, Query("SELECT COUNT(*) FROM NOTES"), Special},
+      {"link to a device at the blob file", "NOTES.mb", Zero, Query("SELECT COUNT(*) FROM NOTES"), Special},
+      {"dangling link at the blob file", "NOTES.mb", Dangling, Query("SELECT COUNT(*) FROM NOTES"),
+       "is a link that leads nowhere"},
+      {"link to a device at the index file", "PRODUCTS.qlx", Zero, Query("SELECT COUNT(*) FROM PRODUCTS"), Special},
+      {"FIFO at the index file", "PRODUCTS.qlx", Fifo, Query("SELECT COUNT(*) FROM PRODUCTS"), Special},
+      {"folder at a table's name", "OTHER.db", Folder_, Query("SELECT * FROM OTHER"), Folder_Reason},
+      {"FIFO at a table's name", "OTHER.db", Fifo, Query("SELECT * FROM OTHER"), Special},
+      {"dangling link at a table's name", "OTHER.db", Dangling, Query("SELECT * FROM OTHER"),
+       "is a link that leads nowhere"},
+      {"new table over a link to a folder", "NEWT.db", ToFolder, Statement("CREATE TABLE NEWT (ID INTEGER)"),
+       Folder_Reason},
+      {"new table over a FIFO", "NEWT.db", Fifo, Statement("CREATE TABLE NEWT (ID INTEGER)"), Special},
+      {"table from definitions over a link to a folder", "NEWT.db", ToFolder, FromDefinitions, Folder_Reason},
+      {"dangling link of another name", "a.txt", Dangling, Query("SELECT COUNT(*) FROM NOTES"), ""},
+      {"folder of another name", "sub.DBX", Folder_, Query("SELECT COUNT(*) FROM PRODUCTS"), ""},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::error_code E;
+    fs::remove_all(Folder, E);
+    fs::create_directories(Outside);
+    Peer({dbtest::PxTableTool(), "create", (Folder / "PRODUCTS.DB").string(), "-"});
+    Peer({dbtest::PxTableTool(), "memo", (Folder / "NOTES.db").string(), (Folder / "NOTES.mb").string()});
+    const fs::path Entry = Folder / Case.Entry;
+    fs::remove(Entry, E);
+    Case.Plant(Entry);
+    // The table the entry is not about reads all the same.
+    const bool AboutProducts = std::string(Case.Entry).rfind("PRODUCTS", 0) == 0;
+    const char* Other = AboutProducts ? "SELECT COUNT(*) FROM NOTES" : "SELECT COUNT(*) FROM PRODUCTS";
+    const std::string OtherRows = AboutProducts ? "2\n" : "3\n";
+    const std::string Answer = InChild([&] {
+      TQlDatabase Db;
+      Db.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+      Db.Connect();
+      std::string Message = "no failure";
+      try {
+        Case.Action(Db);
+      } catch (const Exception& Error) {
+        Message = WideToUtf8(Error.Message());
+      }
+      Message += "\n" + tmtest::DataSetRows(Db, Other);
+      Db.Disconnect();
+      return Message;
+    });
+    const size_t End = Answer.find('\n');
+    ASSERT_NE(End, std::string::npos) << Answer;
+    if (*Case.Reason) EXPECT_NE(Answer.substr(0, End).find(Entry.string() + " " + Case.Reason), std::string::npos) << Answer;
+    else EXPECT_EQ(Answer.substr(0, End), "no failure");
+    EXPECT_EQ(Answer.substr(End + 1), OtherRows) << Answer;
+    EXPECT_TRUE(fs::is_empty(Outside)) << "nothing written outside";
+    EXPECT_EQ(Peer({dbtest::PxTableTool(), "dump", (Folder / "PRODUCTS.DB").string()}),
+              "keys=1 codepage=1252 protected=0\n1|Apple|-|fruit\n2|P\u00e9ar|-|-\n3|Plum|Pflaume|-\n");
+  }
+}
+
+// A write-back killed at any moment: the next connection opens the folder with each table as it
+// was before or after that write, never a half of one, never a temporary file as a table; and
+// the files the killed writer left are gone after it.
+TEST_F(LocalTablesTest, WriteBackKilledAnywhereLeavesTablesBeforeOrAfter) {
+  const fs::path Table = Folder / "NOTES.db", Blobs = Folder / "NOTES.mb";
+  Peer({dbtest::PxTableTool(), "memo", Table.string(), Blobs.string()});
+  Peer({dbtest::PxTableTool(), "create", (Folder / "PRODUCTS.DB").string(), "-"});
+  const std::string Original = "1|6|k\n2|600|m\n";
+  for (int Round = 0; Round < 10; ++Round) {
+    SCOPED_TRACE("round " + std::to_string(Round));
+    const pid_t Child = fork();
+    if (Child == 0) {
+      // Writes both tables' files again and again, each whole value telling the write it was.
+      try {
+        TQlDatabase Writer;
+        Writer.CreateConnection(dtParadox, {}, Utf8ToWide(Folder.string()), {}, {}, {}, {}, false);
+        Writer.Connect();
+        for (int N = 0;; ++N)
+          tmtest::ExecSql(Writer, "UPDATE NOTES SET BODY = :a",
+                          {TQlVariant(std::string(1000 + N % 7 * 500, static_cast<char>('a' + N % 7)))});
+      } catch (...) {
+      }
+      _exit(1);
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return !HiddenFiles(Folder).empty(); }, "a write-back's file"));
+    kill(Child, SIGKILL);
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    ASSERT_TRUE(WIFSIGNALED(Status)) << "the writer ran until it was killed";
+    Connect(dtParadox);
+    std::vector<AnsiString> Names;
+    Db.GetTableNames(Names);
+    EXPECT_EQ(Names, (std::vector<AnsiString>{"NOTES", "PRODUCTS"}));
+    const std::string Now = Rows("SELECT ID, length(BODY), substr(BODY, 1, 1) FROM NOTES ORDER BY ID");
+    bool Whole = Now == Original;
+    for (int N = 0; N < 7 && !Whole; ++N) {
+      const std::string Size = std::to_string(1000 + N * 500), Letter(1, static_cast<char>('a' + N));
+      Whole = Now == "1|" + Size + "|" + Letter + "\n2|" + Size + "|" + Letter + "\n";
+    }
+    EXPECT_TRUE(Whole) << Now;
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PRODUCTS"), "3\n");
+    EXPECT_EQ(HiddenFiles(Folder), std::vector<std::string>{}) << "left by the killed writer";
+    Db.Disconnect();
+  }
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 /* Paradox tables for the tests, made and read by pxlib alone:
  *   px_table create FILE.db PASSWORD   a keyed table PRODUCTS (ID long key, NAME, NAME_DE, NOTE
  *                                      alpha) of three rows in code page 1252; "-" for no password
+ *   px_table bytes FILE.db             the same table with a fifth field RAW of 4 bytes
  *   px_table memo FILE.db FILE.mb      a table NOTES (ID long key, BODY memo) of a short and a long
  *                                      memo, the memos in the blob file FILE.mb
  *   px_table dump FILE.db              the header's key count, code page and protection, then
- *                                      the rows as "a|b|c", nulls as "-", texts in UTF-8 */
+ *                                      the rows as "a|b|c", nulls as "-", texts in UTF-8
+ *   px_table alltypes FILE.db FILE.mb  a keyed table ITEMS of every field type pxlib writes, in
+ *                                      three rows: values, nulls, and values of zero bytes' look
+ *   px_table raw FILE.db FILE.mb       every field of every row as NAME=bytes in hex ("-" for
+ *                                      all zero); memos and blobs as their content in hex, read
+ *                                      from the blob file here (pxlib's blob reader overruns its
+ *                                      stack on blocks of small blobs) */
 #include <paradox.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,32 +23,36 @@ static void Error(pxdoc_t *p, int type, const char *msg, void *data) {
   if (type != PX_Warning) exit(2);
 }
 
-static int Create(const char *File, const char *Password) {
+static int Create(const char *File, const char *Password, int WithBytes) {
   pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
-  const char *Names[] = {"ID", "NAME", "NAME_DE", "NOTE"};
-  const char Types[] = {pxfLong, pxfAlpha, pxfAlpha, pxfAlpha};
-  const int Lengths[] = {4, 20, 20, 40};
-  pxfield_t *Fields = Doc->malloc(Doc, 4 * sizeof(pxfield_t), "fields");
-  for (int I = 0; I < 4; ++I) {
+  const char *Names[] = {"ID", "NAME", "NAME_DE", "NOTE", "RAW"};
+  const char Types[] = {pxfLong, pxfAlpha, pxfAlpha, pxfAlpha, pxfBytes};
+  const int Lengths[] = {4, 20, 20, 40, 4};
+  const int Count = WithBytes ? 5 : 4;
+  pxfield_t *Fields = Doc->malloc(Doc, Count * sizeof(pxfield_t), "fields");
+  for (int I = 0; I < Count; ++I) {
     Fields[I].px_fname = Doc->malloc(Doc, strlen(Names[I]) + 1, "name");
     strcpy(Fields[I].px_fname, Names[I]);
     Fields[I].px_ftype = Types[I];
     Fields[I].px_flen = Lengths[I];
     Fields[I].px_fdc = 0;
   }
-  if (PX_create_file(Doc, Fields, 4, File, pxfFileTypIndexDB) < 0) return 1;
+  if (PX_create_file(Doc, Fields, Count, File, pxfFileTypIndexDB) < 0) return 1;
   PX_set_value(Doc, "numprimkeys", 1);
   PX_set_value(Doc, "codepage", 1252);
   PX_set_tablename(Doc, "PRODUCTS");
   if (strcmp(Password, "-") != 0) PX_set_parameter(Doc, "password", Password);
-  const char *Rows[][4] = {{"1", "Apple", NULL, "fruit"}, {"2", "P\xe9" "ar", NULL, NULL}, {"3", "Plum", "Pflaume", NULL}};
+  const char *Rows[][5] = {{"1", "Apple", NULL, "fruit", "\x01\x02\x03\x04"},
+                           {"2", "P\xe9" "ar", NULL, NULL, NULL},
+                           {"3", "Plum", "Pflaume", NULL, NULL}};
   char *Data = malloc(PX_get_recordsize(Doc));
   for (int R = 0; R < 3; ++R) {
     memset(Data, 0, PX_get_recordsize(Doc));
     int Offset = 0;
-    for (int I = 0; I < 4; ++I) {
+    for (int I = 0; I < Count; ++I) {
       if (Rows[R][I]) {
         if (Types[I] == pxfLong) PX_put_data_long(Doc, Data + Offset, 4, atoi(Rows[R][I]));
+        else if (Types[I] == pxfBytes) memcpy(Data + Offset, Rows[R][I], 4);
         else PX_put_data_alpha(Doc, Data + Offset, Lengths[I], (char *)Rows[R][I]);
       }
       Offset += Lengths[I];
@@ -140,13 +151,175 @@ static int Dump(const char *File) {
   return 0;
 }
 
+/* Days from 1 January 1 (day 1), as Paradox counts dates. */
+static long Days(int Y, int M, int D) {
+  static const int Before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  const int Leap = (Y % 4 == 0 && Y % 100 != 0) || Y % 400 == 0;
+  const long Y1 = Y - 1;
+  return Y1 * 365 + Y1 / 4 - Y1 / 100 + Y1 / 400 + Before[M - 1] + (M > 2 && Leap) + D;
+}
+
+#define ALL_FIELDS 14
+static const char *AllNames[ALL_FIELDS] = {"ID", "NAME", "NAME_DE", "SHORTV", "LONGV", "NUM", "CUR",
+                                           "DAT", "TIM", "TS", "LOG", "AUTO", "BODY", "DATA"};
+static const char AllTypes[ALL_FIELDS] = {pxfLong, pxfAlpha, pxfAlpha, pxfShort, pxfLong, pxfNumber, pxfCurrency,
+                                          pxfDate, pxfTime, pxfTimestamp, pxfLogical, pxfAutoInc, pxfMemoBLOb, pxfBLOb};
+static const int AllLengths[ALL_FIELDS] = {4, 20, 20, 2, 4, 8, 8, 4, 4, 8, 1, 4, 15, 10};
+
+static int AllTypesTable(const char *File, const char *BlobFile) {
+  pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
+  pxfield_t *Fields = Doc->malloc(Doc, ALL_FIELDS * sizeof(pxfield_t), "fields");
+  for (int I = 0; I < ALL_FIELDS; ++I) {
+    Fields[I].px_fname = Doc->malloc(Doc, strlen(AllNames[I]) + 1, "name");
+    strcpy(Fields[I].px_fname, AllNames[I]);
+    Fields[I].px_ftype = AllTypes[I];
+    Fields[I].px_flen = AllLengths[I];
+    Fields[I].px_fdc = 0;
+  }
+  if (PX_create_file(Doc, Fields, ALL_FIELDS, File, pxfFileTypIndexDB) < 0) return 1;
+  PX_set_value(Doc, "numprimkeys", 1);
+  PX_set_value(Doc, "codepage", 1252);
+  PX_set_tablename(Doc, "ITEMS");
+  if (PX_set_blob_file(Doc, BlobFile) < 0) return 1;
+  char *Data = malloc(PX_get_recordsize(Doc));
+  char Long[600], Bytes[300];
+  memset(Long, 'm', sizeof Long);
+  for (int I = 0; I < (int)sizeof Bytes; ++I) Bytes[I] = (char)(I * 7);
+  for (int R = 1; R <= 3; ++R) {
+    memset(Data, 0, PX_get_recordsize(Doc));
+    char *At[ALL_FIELDS];
+    int Offset = 0;
+    for (int I = 0; I < ALL_FIELDS; ++I) {
+      At[I] = Data + Offset;
+      Offset += AllLengths[I];
+    }
+    PX_put_data_long(Doc, At[0], 4, R);
+    PX_put_data_alpha(Doc, At[1], 20, R == 1 ? "Apple" : R == 2 ? "Pear" : "Plum");
+    if (R == 1) {
+      /* Values of every kind, a time and a timestamp with milliseconds. */
+      PX_put_data_short(Doc, At[3], 2, -5);
+      PX_put_data_long(Doc, At[4], 4, 123456);
+      PX_put_data_double(Doc, At[5], 8, 3.25);
+      PX_put_data_double(Doc, At[6], 8, 9.99);
+      PX_put_data_long(Doc, At[7], 4, Days(2024, 2, 29));
+      PX_put_data_long(Doc, At[8], 4, 49530250);
+      PX_put_data_double(Doc, At[9], 8, Days(1999, 12, 31) * 86400000.0 + 86399999.0);
+      PX_put_data_byte(Doc, At[10], 1, 1);
+      PX_put_data_long(Doc, At[11], 4, 1);
+      PX_put_data_blob(Doc, At[12], 15, "kurz \xe4", 6);
+      PX_put_data_blob(Doc, At[13], 10, Bytes, 40);
+    } else if (R == 3) {
+      /* Zero, false and midnight are values, not nulls. */
+      PX_put_data_short(Doc, At[3], 2, 0);
+      PX_put_data_long(Doc, At[4], 4, 0);
+      PX_put_data_double(Doc, At[5], 8, 0);
+      PX_put_data_double(Doc, At[6], 8, 0);
+      PX_put_data_long(Doc, At[7], 4, Days(1, 1, 1));
+      PX_put_data_long(Doc, At[8], 4, 0);
+      PX_put_data_double(Doc, At[9], 8, Days(1, 1, 1) * 86400000.0);
+      PX_put_data_byte(Doc, At[10], 1, 0);
+      PX_put_data_long(Doc, At[11], 4, 3);
+      PX_put_data_blob(Doc, At[12], 15, Long, (int)sizeof Long);
+      PX_put_data_blob(Doc, At[13], 10, Bytes, (int)sizeof Bytes);
+    }
+    if (PX_put_record(Doc, Data) < 0) return 1;
+  }
+  free(Data);
+  PX_close(Doc);
+  PX_delete(Doc);
+  return 0;
+}
+
+/* A blob's content by the blob file's own block heads: a block of one blob (type 2: its length at
+ * bytes 1-4, the blob after 9 bytes), or of up to 64 small ones (type 3: after 12 bytes, 5 bytes a
+ * slot: offset in 16-byte units, length in 16-byte units rounded up, modification number, and the
+ * length's remainder). NULL when the pointer leads nowhere. */
+static const unsigned char *BlobAt(const unsigned char *Mb, long MbSize, const unsigned char *Field, int Length,
+                                   long *Size) {
+  const unsigned char *P = Field + Length - 10;
+  const unsigned long Place = P[0] | P[1] << 8 | P[2] << 16 | (unsigned long)P[3] << 24;
+  const unsigned long Stated = P[4] | P[5] << 8 | P[6] << 16 | (unsigned long)P[7] << 24;
+  const unsigned long Block = Place & ~0xFFUL, Slot = Place & 0xFF;
+  if (Place == 0 && Stated <= (unsigned long)(Length - 10)) {
+    *Size = (long)Stated;
+    return Field;
+  }
+  if ((long)Block + 12 + 64 * 5 > MbSize) return NULL;
+  const unsigned char *B = Mb + Block;
+  if (B[0] == 2 && Slot == 0xFF) {
+    *Size = (long)(B[1] | B[2] << 8 | B[3] << 16 | (unsigned long)B[4] << 24);
+    if ((long)Block + 9 + *Size > MbSize) return NULL;
+    return B + 9;
+  }
+  if (B[0] == 3 && Slot < 64) {
+    const unsigned char *E = B + 12 + Slot * 5;
+    *Size = (E[1] - 1) * 16L + E[4];
+    if (*Size < 0 || (long)Block + E[0] * 16L + *Size > MbSize) return NULL;
+    return B + E[0] * 16;
+  }
+  return NULL;
+}
+
+static int Raw(const char *File, const char *BlobFile) {
+  pxdoc_t *Doc = PX_new2(Error, NULL, NULL, NULL);
+  if (PX_open_file(Doc, File) < 0) return 1;
+  unsigned char *Mb = NULL;
+  long MbSize = 0;
+  FILE *In = fopen(BlobFile, "rb");
+  if (In) {
+    fseek(In, 0, SEEK_END);
+    MbSize = ftell(In);
+    fseek(In, 0, SEEK_SET);
+    Mb = malloc(MbSize > 0 ? MbSize : 1);
+    if (fread(Mb, 1, MbSize, In) != (size_t)MbSize) return 1;
+    fclose(In);
+  }
+  const int Count = PX_get_num_fields(Doc);
+  pxfield_t *Fields = PX_get_fields(Doc);
+  char *Data = malloc(PX_get_recordsize(Doc));
+  for (int R = 0; R < PX_get_num_records(Doc); ++R) {
+    if (!PX_get_record(Doc, R, Data)) return 1;
+    int Offset = 0;
+    for (int I = 0; I < Count; ++I) {
+      const pxfield_t *F = &Fields[I];
+      const unsigned char *Field = (const unsigned char *)Data + Offset;
+      int Zero = 1;
+      for (int K = 0; K < F->px_flen; ++K) Zero = Zero && Field[K] == 0;
+      printf("%s%s=", I ? "|" : "", F->px_fname);
+      if (Zero) {
+        fputs("-", stdout);
+      } else if (F->px_ftype == pxfMemoBLOb || F->px_ftype == pxfBLOb) {
+        long Size = 0;
+        const unsigned char *Blob = BlobAt(Mb, MbSize, Field, F->px_flen, &Size);
+        if (Blob) {
+          for (long K = 0; K < Size; ++K) printf("%02x", Blob[K]);
+        } else {
+          fputs("unreadable", stdout);
+        }
+      } else {
+        for (int K = 0; K < F->px_flen; ++K) printf("%02x", Field[K]);
+      }
+      Offset += F->px_flen;
+    }
+    putchar('\n');
+  }
+  free(Data);
+  free(Mb);
+  PX_close(Doc);
+  PX_delete(Doc);
+  return 0;
+}
+
 int main(int argc, char **argv) {
   PX_boot();
   int Rc = 3;
-  if (argc == 4 && strcmp(argv[1], "create") == 0) Rc = Create(argv[2], argv[3]);
+  if (argc == 4 && strcmp(argv[1], "create") == 0) Rc = Create(argv[2], argv[3], 0);
+  else if (argc == 3 && strcmp(argv[1], "bytes") == 0) Rc = Create(argv[2], "-", 1);
   else if (argc == 4 && strcmp(argv[1], "memo") == 0) Rc = Memo(argv[2], argv[3]);
   else if (argc == 3 && strcmp(argv[1], "dump") == 0) Rc = Dump(argv[2]);
-  else fprintf(stderr, "usage: px_table create FILE PASSWORD | memo FILE BLOBFILE | dump FILE\n");
+  else if (argc == 4 && strcmp(argv[1], "alltypes") == 0) Rc = AllTypesTable(argv[2], argv[3]);
+  else if (argc == 4 && strcmp(argv[1], "raw") == 0) Rc = Raw(argv[2], argv[3]);
+  else fprintf(stderr, "usage: px_table create FILE PASSWORD | bytes FILE | memo FILE BLOBFILE | dump FILE | alltypes FILE BLOBFILE | raw FILE BLOBFILE\n");
   PX_shutdown();
   return Rc;
 }
