@@ -22,6 +22,7 @@ CONVERTER_PACKAGES=(
   libsqlite3-dev libmariadb-dev unixodbc-dev firebird-dev
   pxlib-dev libshp-dev  # Paradox and dBase tables
   odbc-mdbtools  # Access files, read through mdbtools' ODBC driver
+  mdbtools-dev  # the keys of Access tables, from the files' index definitions (mdbtools' library)
   libstemmer-dev
 )
 
@@ -40,6 +41,7 @@ TEST_PACKAGES=(
   netpbm
   mariadb-server unixodbc libsqliteodbc odbc-mariadb
   python3-dbf dbview  # a peer that makes and reads dBase tables
+  mdbtools  # mdb-export, the peer that reads Access files
   translate-toolkit fp-compiler perl
   python3-snowballstemmer
   firebird3.0-server firebird3.0-utils
