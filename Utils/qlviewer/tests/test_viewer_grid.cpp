@@ -817,7 +817,20 @@ TEST_F(ViewerGridTest, AMemoryOnParadoxTablesIsMadeFromTheViewerAndKeepsItsPairs
   EXPECT_EQ(LastError(), "The translation memory \"Tables\" does not exist yet in '" + Tables.string() +
                              "'.\n\nProject > Import TMX into Memory... makes it there and fills it from a TMX file.");
 
-  // The import makes it, in that folder, and the next command translates from it.
+  // Made meanwhile by another program on that folder: the next command opens it, empty.
+  {
+    auto Other = QlCreate<TTranslationMemory>();
+    Other->Name = u"Other";
+    Other->Options = 0;
+    Other->GetDatabase().CreateConnection(dtParadox, {}, Utf8ToWide(Tables.string()), {}, {}, {}, {}, false);
+    Other->Open(true);
+    ASSERT_TRUE(Other->IsOpen());
+  }
+  EXPECT_EQ(Viewer->TranslateFromMemoryCommand(), 0);
+  EXPECT_EQ(Viewer->Errors.size(), 3u) << LastError();
+  EXPECT_TRUE(GetTranslationMemories(*GlobalOptions())->GetActiveMemory()->IsOpen());
+
+  // The import fills it, and the next command translates from it.
   ImportPairs();
   ASSERT_EQ(Viewer->Errors.size(), 3u) << LastError();
   EXPECT_TRUE(GetTranslationMemories(*GlobalOptions())->GetActiveMemory()->IsOpen());
