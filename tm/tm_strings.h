@@ -83,6 +83,8 @@ inline constexpr char16_t SImportFamilyDatabase[] = u"Database";
 // --- translation-memory database ---
 inline constexpr char16_t STmBusy[] = u"DB is busy";
 inline constexpr char16_t STmCannotRepair[] = u"This translation memory currently cannot be repaired";
+inline constexpr char16_t STmAccessReadOnly[] =
+    u"Access files are read here but not written: no translation memory can be kept in '%s'";
 inline constexpr char16_t STmNotAccess[] =
     u"Selected database is not an Access database, cannot create the translation memory";
 inline constexpr char16_t STmNotSqlServer[] =
