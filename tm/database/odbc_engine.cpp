@@ -446,9 +446,13 @@ class TOdbcStatement : public TQlSqlStatement {
       const auto [Ptr, Error] = std::from_chars(Number.data(), End, Value);
       if (Error == std::errc() && Ptr == End && !Number.empty()) return V.SetInteger(Value);
     } else {
+      // The driver formats some numbers in the process's locale: a decimal comma is a point.
+      std::string Point(Number);
+      if (Point.find('.') == std::string::npos && std::count(Point.begin(), Point.end(), ',') == 1)
+        Point[Point.find(',')] = '.';
       double Value = 0;
-      const auto [Ptr, Error] = std::from_chars(Number.data(), End, Value);
-      if (Error == std::errc() && Ptr == End && !Number.empty()) return V.SetFloat(Value);
+      const auto [Ptr, Error] = std::from_chars(Point.data(), Point.data() + Point.size(), Value);
+      if (Error == std::errc() && Ptr == Point.data() + Point.size() && !Point.empty()) return V.SetFloat(Value);
     }
     throw QlDBException(Format(res::SColumnUnreadable, {Utf8ToWide(Info.Name), u"SQL_C_WCHAR",
                                                          Format(res::SColumnNotNumber, {Utf8ToWide(Text)})}));
