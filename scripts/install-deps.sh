@@ -23,6 +23,7 @@ CONVERTER_PACKAGES=(
   libsqlite3-dev libmariadb-dev unixodbc-dev firebird-dev
   pxlib-dev  # Paradox tables (dBase tables are read by our own code)
   odbc-mdbtools  # Access files, read through mdbtools' ODBC driver
+  mdbtools-dev  # the keys of Access tables, from the files' index definitions (mdbtools' library)
   libstemmer-dev
 )
 
@@ -42,6 +43,7 @@ TEST_PACKAGES=(
   mariadb-server unixodbc libsqliteodbc odbc-mariadb
   python3-dbf dbview  # a peer that makes and reads dBase tables
   libdbd-xbase-perl  # Perl's XBase: reads dBase tables with their .MDX and .NDX indexes
+  mdbtools  # mdb-export, the peer that reads Access files
   translate-toolkit fp-compiler perl
   python3-snowballstemmer
   firebird3.0-server firebird3.0-utils

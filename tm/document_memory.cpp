@@ -342,13 +342,22 @@ class TTmRowBatch : public ITmRowBatch {
 
 }  // namespace
 
-TTranslationMemories& OpenActiveMemory() {
+TTranslationMemories& OpenActiveMemory(bool CreateIfMissing) {
   TOptions* Options = GlobalOptions();
   TTranslationMemories* Memories = Options ? GetTranslationMemories(*Options) : nullptr;
-  if (Memories && Memories->GetActiveMemory() && !Memories->GetActiveMemory()->IsOpen()) Memories->OpenActive(true);
-  if (!Memories || !Memories->GetActiveMemory() || !Memories->GetActiveMemory()->IsOpen())
+  if (!Memories || !Memories->GetActiveMemory())
     throw Exception(Format(res::SNoMemorySetUp, {Utf8ToWide(UserOptionsFileName().string())}));
-  return *Memories;
+  if (CreateIfMissing) Memories->GetActiveMemory()->Open(true);
+  else if (!Memories->GetActiveMemory()->IsOpen()) Memories->OpenActive(true);
+  TTranslationMemory& Active = *Memories->GetActiveMemory();
+  if (Active.IsOpen()) return *Memories;
+  // Opened without failing, yet not usable: tell which memory, where, and why when known.
+  if (!Memories->GetOpenError().empty()) throw Exception(Memories->GetOpenError());
+  const TQlDatabase& Database = Active.GetDatabase();
+  const WideString Address = Database.GetAddress();
+  const WideString Where = Address.empty() ? Database.GetDatabaseName() : Address + u":" + Database.GetDatabaseName();
+  const bool Missing = !Active.GetMemory() || Active.GetMemory()->GetVersion() == 0;
+  throw Exception(Format(Missing ? res::STmNotMadeYet : res::STmNotOpened, {Active.Name, Where}));
 }
 
 void RegisterDocumentMemoryServices() {
@@ -359,10 +368,10 @@ void RegisterDocumentMemoryServices() {
       SaveToTranslationMemory(Document, *Memories);
   };
   Services.BeginTmRowBatch = [](TDocument& Document, int RowCount, int LanguageIndex) -> std::unique_ptr<ITmRowBatch> {
-    return std::make_unique<TTmRowBatch>(Document, OpenActiveMemory(), RowCount, LanguageIndex);
+    return std::make_unique<TTmRowBatch>(Document, OpenActiveMemory(false), RowCount, LanguageIndex);
   };
   Services.TranslateUsingMemory = [](TDocument& Document, int LanguageIndex) {
-    TTmDocumentTranslator Translator(Document, OpenActiveMemory());
+    TTmDocumentTranslator Translator(Document, OpenActiveMemory(false));
     return Translator.TranslateUsingMemory(LanguageIndex);
   };
   Services.TranslateUsingMachineTranslation = [](TDocument& Document, int LanguageIndex) {

@@ -69,8 +69,11 @@ int TranslateUsingMachineTranslation(TDocument& Document, class TMachineTranslat
 // Adds the project's translations to the active memory (opened when needed); the number added.
 int SaveToTranslationMemory(TDocument& Document, TTranslationMemories& Memories);
 
-// The options' memories with the active one open (the first one when the active one cannot
-// open); raises the message that says how to set a memory up when there is none.
-TTranslationMemories& OpenActiveMemory();
+// The options' memories with the active one open. For translating (CreateIfMissing false) the
+// active one opens as OpenActive opens it, the first one standing in when it cannot; for filling
+// it (CreateIfMissing) the active one is made when it does not exist. Raises the message that
+// says how to set a memory up when there is none, and the memory's own reason when it does not
+// open.
+TTranslationMemories& OpenActiveMemory(bool CreateIfMissing);
 
 }  // namespace ql

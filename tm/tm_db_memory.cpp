@@ -59,10 +59,14 @@ TDatabaseTranslationMemory::TDatabaseTranslationMemory(const AnsiString& Languag
 
 void TDatabaseTranslationMemory::Start() {
   const bool CreateIfMissing = FCreateIfMissing;
-  if (CreateIfMissing && FDatabase->GetProviderKind() == pkDbisam && !FDatabase->GetDatabaseName().empty()) {
+  // The local back-ends keep a memory in a folder of its own, made with the memory.
+  const TQlDatabaseType Type = FDatabase->GetDatabaseType();
+  const bool InFolder = FDatabase->GetProviderKind() == pkDbisam || Type == dtParadox || Type == dtDbase;
+  if (CreateIfMissing && InFolder && !FDatabase->GetDatabaseName().empty()) {
     std::error_code E;
     const std::filesystem::path Folder = ToSystemPath(WideToUtf8(FDatabase->GetDatabaseName()));
-    if (!std::filesystem::is_directory(Folder, E)) std::filesystem::create_directories(Folder, E);
+    if (!std::filesystem::is_directory(Folder, E) && !std::filesystem::create_directories(Folder, E) && E)
+      throw TmException(Format(res::STmFolderNotMade, {FDatabase->GetDatabaseName(), Utf8ToWide(E.message())}));
   }
   FDatabase->Connect();
   FMaxDataLength = FDatabase->GetProvider().GetMaxVarcharLength();
@@ -90,6 +94,9 @@ void TDatabaseTranslationMemory::Start() {
     FDatabase->Disconnect();
   } else if (Found) {
     CheckVersion();
+  } else {
+    // Nothing to keep the connection for: the next open looks afresh.
+    FDatabase->Disconnect();
   }
 }
 

@@ -9,7 +9,9 @@
 #include "core/format.h"
 #include "core/locale_tables.h"
 #include "core/str_utils.h"
+#include "core/file_utils.h"
 #include "tm/database/ql_database.h"
+#include "tm/database/ql_provider.h"
 #include "tm/tm_common.h"
 #include "tm/tm_backend_memories.h"
 #include "tm/tm_db_memory.h"
@@ -397,6 +399,11 @@ IQlTranslationMemory CreateTranslationMemory(const AnsiString& Language, TQlData
     case dtMySQL:
       return StartTranslationMemory<TMySQLTranslationMemory>(Language, CreateIfMissing, Options, Database);
     case dtAccess: {
+      // Access files are read here and never written: no memory can be kept in one.
+      const AnsiString File = AccessFileOf(dtAccess, Database.GetDatabaseName());
+      std::error_code Error;
+      if (!File.empty() && std::filesystem::is_regular_file(ToSystemPath(File), Error))
+        throw TmCreateException(Format(res::STmAccessReadOnly, {Utf8ToWide(File)}));
       const AnsiString Dbms = Database.GetDBMSName();
       if (Dbms != "ACCESS" && Dbms != "MS Jet") throw TmCreateException(res::STmNotAccess);
       return StartTranslationMemory<TAccessTranslationMemory>(Language, CreateIfMissing, Options, Database);

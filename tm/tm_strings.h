@@ -16,6 +16,11 @@ inline constexpr char16_t SNoMemorySetUp[] =
     u"it is used; or fill the embedded memory from a TMX file with Project > Import TMX into Memory... "
     u"in the viewer.";
 inline constexpr char16_t STmNotAvailable[] = u"This translation memory is currently not available";
+inline constexpr char16_t STmFolderNotMade[] = u"The translation memory's folder '%0:s' could not be made: %1:s";
+inline constexpr char16_t STmNotMadeYet[] =
+    u"The translation memory \"%0:s\" does not exist yet in '%1:s'.\n\n"
+    u"Project > Import TMX into Memory... makes it there and fills it from a TMX file.";
+inline constexpr char16_t STmNotOpened[] = u"The translation memory \"%0:s\" in '%1:s' could not be opened";
 
 // --- translation-memory common definitions ---
 inline constexpr char16_t STmStatusInvalid[] = u"Invalid";
@@ -78,6 +83,8 @@ inline constexpr char16_t SImportFamilyDatabase[] = u"Database";
 // --- translation-memory database ---
 inline constexpr char16_t STmBusy[] = u"DB is busy";
 inline constexpr char16_t STmCannotRepair[] = u"This translation memory currently cannot be repaired";
+inline constexpr char16_t STmAccessReadOnly[] =
+    u"Access files are read here but not written: no translation memory can be kept in '%s'";
 inline constexpr char16_t STmNotAccess[] =
     u"Selected database is not an Access database, cannot create the translation memory";
 inline constexpr char16_t STmNotSqlServer[] =

@@ -486,12 +486,14 @@ TTranslationMemory* TTranslationMemories::Add(std::unique_ptr<TTranslationMemory
 }
 
 void TTranslationMemories::OpenActive(bool FallBackToFirst) {
+  FOpenError.clear();
   TTranslationMemory* Active = GetActiveMemory();
   if (!Active) return;
   try {
     Active->Open(Active->IsEmbedded());
-  } catch (const Exception&) {
-    // The caller falls back or goes on without a memory.
+  } catch (const Exception& E) {
+    // The caller falls back or goes on without a memory; it may still tell why.
+    FOpenError = E.Message();
   }
   if (Active->IsOpen() || !FallBackToFirst || FItems.empty()) return;
   FActiveIndex = 0;

@@ -227,9 +227,11 @@ class TTranslationMemories : public TQlXmlObject, public IOptionsSection {
   // Position when it names a memory of the list, else 0.
   void SetDefaultIndex(int64_t Position);
   // Opens the active memory (creating the embedded one when missing); an ordinary failure is
-  // dropped. With FallBackToFirst a memory that did not open gives way to the first, whose
-  // failure passes on.
+  // dropped (its message kept for GetOpenError). With FallBackToFirst a memory that did not open
+  // gives way to the first, whose failure passes on.
   void OpenActive(bool FallBackToFirst);
+  // The message of the failure the last OpenActive dropped; empty when it dropped none.
+  const WideString& GetOpenError() const { return FOpenError; }
 
   void WriteAttributes(TQlXmlAttributes& Attributes) const override;
   void WriteChildren(TQlXmlFile& XmlFile) const override;
@@ -257,6 +259,7 @@ class TTranslationMemories : public TQlXmlObject, public IOptionsSection {
 
  private:
   std::vector<std::unique_ptr<TTranslationMemory>> FItems;
+  WideString FOpenError;
   int32_t FActiveIndex = 0;
   int32_t FDefaultIndex = 0;
 };

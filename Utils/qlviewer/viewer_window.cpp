@@ -395,7 +395,8 @@ int TViewerWindow::ImportTmxIntoMemoryCommand() {
     Memories->SetActiveIndex(0);
     SaveUserOptions();
   }
-  TTranslationMemory& Memory = *OpenActiveMemory().GetActiveMemory();
+  // A memory the options name is made by its first import.
+  TTranslationMemory& Memory = *OpenActiveMemory(true).GetActiveMemory();
   TTmImportMemory Adapter(Memory);
   auto Import = QlCreate<TTmxImportTarget>();
   Import->Memory = &Adapter;

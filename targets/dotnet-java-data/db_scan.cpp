@@ -1020,7 +1020,24 @@ void SetKeyFromDatabase(TQlDatabase& Db, TQlDatabaseTable& Table) {
   if (Key.empty())
     throw QlDBException(
         Format(Db.GetDatabaseType() == dtDbase ? res::SDbNoKeyDbase : res::SDbNoKey, {Utf8ToWide(Table.Name)}));
-  Table.SetKey(Key);
+  // The key list splits at blanks too (Access names such as "Asset No" have them): such a name
+  // goes in double quotes, a quote in it doubled.
+  AnsiString Quoted;
+  size_t Start = 0;
+  while (Start <= Key.size()) {
+    const size_t End = std::min(Key.find(';', Start), Key.size());
+    const AnsiString Name = Key.substr(Start, End - Start);
+    if (Start > 0) Quoted += ';';
+    if (std::any_of(Name.begin(), Name.end(), [](char C) { return (C >= 1 && C <= ' ') || C == '"'; })) {
+      Quoted += '"';
+      for (char C : Name) Quoted += C == '"' ? AnsiString("\"\"") : AnsiString(1, C);
+      Quoted += '"';
+    } else {
+      Quoted += Name;
+    }
+    Start = End + 1;
+  }
+  Table.SetKey(Quoted);
 }
 
 bool TablePath(TQlDatabase& Db, TDatabaseTableNode& Node) { return Db.UsesTables() || Node.UsesTableDataset; }

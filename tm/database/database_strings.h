@@ -24,6 +24,12 @@ inline constexpr char16_t SAccessDriverMissing[] =
 inline constexpr char16_t SAccessFileMissing[] = u"The Access file '%s' does not exist";
 inline constexpr char16_t SAccessFileName[] = u"The Access file name '%s' cannot be given to the ODBC driver";
 inline constexpr char16_t SAccessFileUnreadable[] = u"The Access file '%0:s' could not be read: %1:s";
+inline constexpr char16_t SAccessLibraryMissing[] =
+    u"The keys of Access tables are read through mdbtools' library, which cannot be loaded (package libmdb3): %s";
+inline constexpr char16_t SAccessNoCatalog[] = u"mdbtools' library finds no table catalogue in it";
+inline constexpr char16_t SColumnUnreadable[] = u"The column '%0:s' could not be read as %1:s: %2:s";
+inline constexpr char16_t SColumnNotNumber[] = u"the driver gave '%s', which is no number";
+inline constexpr char16_t SNoDriverReason[] = u"the ODBC driver gave no reason";
 inline constexpr char16_t SAccessReadOnly[] =
     u"Access files are read here but not written: nothing was written to '%s'";
 inline constexpr char16_t SDataSourceNotFound[] = u"Could not find the data source name '%s'";

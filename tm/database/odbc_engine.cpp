@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "core/format.h"
 #include "core/odbc_data_sources.h"
 #include "platform/client_library.h"
+#include "tm/database/database_strings.h"
 #include "tm/database/sql_engine.h"
 
 namespace ql {
@@ -37,7 +39,8 @@ const TOdbcCalls& Odbc() {
                                           [](const std::string& Error) { return QlDBException(Utf8ToWide(Error)); });
 }
 
-AnsiString Diagnostics(SQLSMALLINT Type, SQLHANDLE Handle) {
+// The driver's own diagnostic records; empty when it left none.
+AnsiString DriverDiagnostics(SQLSMALLINT Type, SQLHANDLE Handle) {
   AnsiString Text;
   SQLCHAR State[8];
   SQLCHAR Message[1024];
@@ -48,6 +51,11 @@ AnsiString Diagnostics(SQLSMALLINT Type, SQLHANDLE Handle) {
     if (!Text.empty()) Text += "; ";
     Text += reinterpret_cast<const char*>(Message);
   }
+  return Text;
+}
+
+AnsiString Diagnostics(SQLSMALLINT Type, SQLHANDLE Handle) {
+  const AnsiString Text = DriverDiagnostics(Type, Handle);
   return Text.empty() ? AnsiString("ODBC error") : Text;
 }
 
@@ -90,8 +98,9 @@ bool IsText(TFieldType T) { return T == ftString || T == ftWideString || T == ft
 // How texts are read. The drivers cut what they give as characters at a NUL; read with their
 // length they are whole: MariaDB's give a text column's bytes in the connection's character set
 // (UTF-8 read as such), and SQLite's give the bytes of a text only when the statement casts it
-// to a BLOB.
-enum TTextRead : uint8_t { trWide, trUtf8Bytes, trSqliteCast };
+// to a BLOB. mdbtools' driver gives every value rightly as text only (numbers it fails or gives
+// wrong), so there numbers are read as text and converted here (trAllText).
+enum TTextRead : uint8_t { trWide, trUtf8Bytes, trSqliteCast, trAllText };
 
 AnsiString QuotedName(const AnsiString& Name) { return QuoteIdentifier(Name, '"'); }
 
@@ -250,8 +259,8 @@ class TOdbcStatement : public TQlSqlStatement {
     Check(Rc, SQL_HANDLE_STMT, FStmt);
     Row.resize(FColumns.size());
     for (size_t I = 0; I < FColumns.size(); ++I)
-      GetData(static_cast<SQLUSMALLINT>(I + 1), FColumns[I].DataType,
-              FTextRead == trUtf8Bytes || (I < FCast.size() && FCast[I]), Row[I]);
+      GetData(static_cast<SQLUSMALLINT>(I + 1), FColumns[I], FTextRead == trUtf8Bytes || (I < FCast.size() && FCast[I]),
+              Row[I]);
     return true;
   }
 
@@ -371,26 +380,87 @@ class TOdbcStatement : public TQlSqlStatement {
     return Out + Sql.substr(Copied);
   }
 
+  // A failed read of a column names the column, the type it was read as and the driver's reason.
+  void CheckColumn(SQLRETURN Rc, const TQlColumnInfo& Info, const char* As) {
+    if (Rc == SQL_SUCCESS || Rc == SQL_SUCCESS_WITH_INFO || Rc == SQL_NO_DATA) return;
+    const AnsiString Reason = DriverDiagnostics(SQL_HANDLE_STMT, FStmt);
+    throw QlDBException(Format(res::SColumnUnreadable, {Utf8ToWide(Info.Name), Utf8ToWide(As),
+                                                         Reason.empty() ? WideString(res::SNoDriverReason)
+                                                                        : Utf8ToWide(Reason)}));
+  }
+
   // One column of the current row into V, reusing its buffer and the statement's chunk buffer.
   // Utf8Bytes: a text comes as its UTF-8 bytes.
-  void GetData(SQLUSMALLINT Column, TFieldType Type, bool Utf8Bytes, TQlVariant& V) {
+  void GetData(SQLUSMALLINT Column, const TQlColumnInfo& Info, bool Utf8Bytes, TQlVariant& V) {
+    const TFieldType Type = Info.DataType;
     SQLLEN Indicator = 0;
+    if ((IsIntegral(Type) || Type == ftFloat) && FTextRead == trAllText) {
+      if (!GetChunks(Column, Info, false)) return V.SetNull();
+      return SetNumberFromText(Info, V);
+    }
     if (IsIntegral(Type)) {
       SQLBIGINT Value = 0;
-      Check(Odbc().SQLGetData(FStmt, Column, SQL_C_SBIGINT, &Value, 0, &Indicator), SQL_HANDLE_STMT, FStmt);
+      CheckColumn(Odbc().SQLGetData(FStmt, Column, SQL_C_SBIGINT, &Value, 0, &Indicator), Info, "SQL_C_SBIGINT");
       if (Indicator == SQL_NULL_DATA) V.SetNull();
       else V.SetInteger(static_cast<int64_t>(Value));
       return;
     }
     if (Type == ftFloat) {
       double Value = 0;
-      Check(Odbc().SQLGetData(FStmt, Column, SQL_C_DOUBLE, &Value, 0, &Indicator), SQL_HANDLE_STMT, FStmt);
+      CheckColumn(Odbc().SQLGetData(FStmt, Column, SQL_C_DOUBLE, &Value, 0, &Indicator), Info, "SQL_C_DOUBLE");
       if (Indicator == SQL_NULL_DATA) V.SetNull();
       else V.SetFloat(Value);
       return;
     }
     const bool Bytes = Utf8Bytes && IsText(Type);
     const bool Binary = IsBinary(Type) || Bytes;
+    if (!GetChunks(Column, Info, Binary)) return V.SetNull();
+    if (Bytes) {
+      // Bytes that are no UTF-8 are made so (each bad byte a replacement character).
+      WideToUtf8Into(Utf8ToWide(FChunks), V.TextStorage());
+      return;
+    }
+    if (Binary) {
+      V.BytesStorage().assign(FChunks);
+      return;
+    }
+    FWideText.resize(FChunks.size() / 2);
+    std::memcpy(FWideText.data(), FChunks.data(), FWideText.size() * 2);
+    WideToUtf8Into(FWideText, V.TextStorage());
+  }
+
+  // A number the driver gave as text (trAllText), as the column's type holds it.
+  void SetNumberFromText(const TQlColumnInfo& Info, TQlVariant& V) {
+    std::string Text;
+    for (size_t I = 0; I + 1 < FChunks.size(); I += 2) {
+      const auto Unit = static_cast<unsigned char>(FChunks[I]) | static_cast<unsigned char>(FChunks[I + 1]) << 8;
+      Text += Unit < 0x80 ? static_cast<char>(Unit) : '?';
+    }
+    const size_t First = Text.find_first_not_of(' ');
+    const size_t Last = Text.find_last_not_of(' ');
+    const std::string_view Number =
+        First == std::string::npos ? std::string_view() : std::string_view(Text).substr(First, Last - First + 1);
+    const char* End = Number.data() + Number.size();
+    if (IsIntegral(Info.DataType)) {
+      int64_t Value = 0;
+      const auto [Ptr, Error] = std::from_chars(Number.data(), End, Value);
+      if (Error == std::errc() && Ptr == End && !Number.empty()) return V.SetInteger(Value);
+    } else {
+      // The driver formats some numbers in the process's locale: a decimal comma is a point.
+      std::string Point(Number);
+      if (Point.find('.') == std::string::npos && std::count(Point.begin(), Point.end(), ',') == 1)
+        Point[Point.find(',')] = '.';
+      double Value = 0;
+      const auto [Ptr, Error] = std::from_chars(Point.data(), Point.data() + Point.size(), Value);
+      if (Error == std::errc() && Ptr == Point.data() + Point.size() && !Point.empty()) return V.SetFloat(Value);
+    }
+    throw QlDBException(Format(res::SColumnUnreadable, {Utf8ToWide(Info.Name), u"SQL_C_WCHAR",
+                                                         Format(res::SColumnNotNumber, {Utf8ToWide(Text)})}));
+  }
+
+  // The column's value into FChunks, part by part: bytes (Binary) or UTF-16 text. False for null.
+  bool GetChunks(SQLUSMALLINT Column, const TQlColumnInfo& Info, bool Binary) {
+    SQLLEN Indicator = 0;
     const SQLSMALLINT CType = Binary ? SQL_C_BINARY : SQL_C_WCHAR;
     std::string& Data = FChunks;
     Data.clear();
@@ -398,11 +468,8 @@ class TOdbcStatement : public TQlSqlStatement {
     for (;;) {
       const SQLRETURN Rc = Odbc().SQLGetData(FStmt, Column, CType, Buffer, sizeof Buffer, &Indicator);
       if (Rc == SQL_NO_DATA) break;
-      Check(Rc, SQL_HANDLE_STMT, FStmt);
-      if (Indicator == SQL_NULL_DATA) {
-        V.SetNull();
-        return;
-      }
+      CheckColumn(Rc, Info, Binary ? "SQL_C_BINARY" : "SQL_C_WCHAR");
+      if (Indicator == SQL_NULL_DATA) return false;
       // The part that came: the whole buffer (less the terminator) while more is pending.
       size_t Got;
       if (Rc == SQL_SUCCESS_WITH_INFO && (Indicator == SQL_NO_TOTAL || Indicator >= static_cast<SQLLEN>(sizeof Buffer)))
@@ -412,18 +479,7 @@ class TOdbcStatement : public TQlSqlStatement {
       Data.append(Buffer, Got);
       if (Rc == SQL_SUCCESS) break;
     }
-    if (Bytes) {
-      // Bytes that are no UTF-8 are made so (each bad byte a replacement character).
-      WideToUtf8Into(Utf8ToWide(Data), V.TextStorage());
-      return;
-    }
-    if (Binary) {
-      V.BytesStorage().assign(Data);
-      return;
-    }
-    FWideText.resize(Data.size() / 2);
-    std::memcpy(FWideText.data(), Data.data(), FWideText.size() * 2);
-    WideToUtf8Into(FWideText, V.TextStorage());
+    return true;
   }
 
   SQLHSTMT FStmt = SQL_NULL_HSTMT;
@@ -444,7 +500,7 @@ class TOdbcStatement : public TQlSqlStatement {
 
 class TOdbcEngine : public TQlSqlEngine {
  public:
-  explicit TOdbcEngine(const AnsiString& ConnectionString) {
+  TOdbcEngine(const AnsiString& ConnectionString, AnsiString AccessFile) : FAccessFile(std::move(AccessFile)) {
     Check(Odbc().SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &FEnv), SQL_HANDLE_ENV, FEnv);
     Odbc().SQLSetEnvAttr(FEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     Check(Odbc().SQLAllocHandle(SQL_HANDLE_DBC, FEnv, &FDbc), SQL_HANDLE_ENV, FEnv);
@@ -475,6 +531,10 @@ class TOdbcEngine : public TQlSqlEngine {
 
   // How this connection reads texts whole (trWide, as they come, where that is unknown).
   void InitTextRead() {
+    if (!FAccessFile.empty()) {
+      FTextRead = trAllText;
+      return;
+    }
     try {
       const AnsiString Dbms = Info(SQL_DBMS_NAME);
       if (strcasecmp(Dbms.c_str(), "SQLite") == 0) {
@@ -517,10 +577,18 @@ class TOdbcEngine : public TQlSqlEngine {
       if (Info.DataType == ftString || Info.DataType == ftWideString) Info.Size = static_cast<int>(Row[6].AsInteger());
       Columns.push_back(Info);
     }
+    // mdbtools' driver gives no lengths; the file's table definition does.
+    if (!FAccessFile.empty()) {
+      const std::vector<int> Lengths = AccessTextLengths(FAccessFile, Table);
+      for (size_t I = 0; I < Columns.size() && Lengths.size() == Columns.size(); ++I)
+        if (Columns[I].DataType == ftString || Columns[I].DataType == ftWideString) Columns[I].Size = Lengths[I];
+    }
     return Columns;
   }
 
   std::vector<AnsiString> KeyFields(const AnsiString& Table) override {
+    // mdbtools' driver tells no keys; the file's index definitions do.
+    if (!FAccessFile.empty()) return AccessKeyFields(FAccessFile, Table);
     const AnsiString Catalog = CurrentCatalog();
     std::vector<std::pair<int64_t, AnsiString>> Primary;
     {
@@ -577,7 +645,9 @@ class TOdbcEngine : public TQlSqlEngine {
   static SQLCHAR* Sq(const AnsiString& Text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(Text.c_str())); }
   static SQLCHAR* Sq(const char* Text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(Text)); }
 
-  std::unique_ptr<TOdbcStatement> Catalogue() { return std::make_unique<TOdbcStatement>(FDbc, AnsiString()); }
+  std::unique_ptr<TOdbcStatement> Catalogue() {
+    return std::make_unique<TOdbcStatement>(FDbc, AnsiString(), FTextRead == trAllText ? trAllText : trWide);
+  }
 
   AnsiString FirstValue(const AnsiString& Sql) {
     TOdbcStatement S(FDbc, Sql);
@@ -607,6 +677,7 @@ class TOdbcEngine : public TQlSqlEngine {
     Check(Rc, SQL_HANDLE_DBC, FDbc);
   }
 
+  AnsiString FAccessFile;  // the Access file that mdbtools' driver reads, else empty
   SQLHENV FEnv = SQL_NULL_HENV;
   SQLHDBC FDbc = SQL_NULL_HDBC;
   bool FConnected = false;
@@ -616,8 +687,8 @@ class TOdbcEngine : public TQlSqlEngine {
 
 }  // namespace
 
-std::unique_ptr<TQlSqlEngine> OpenOdbcEngine(const AnsiString& ConnectionString) {
-  auto Engine = std::make_unique<TOdbcEngine>(ConnectionString);
+std::unique_ptr<TQlSqlEngine> OpenOdbcEngine(const AnsiString& ConnectionString, const AnsiString& AccessFile) {
+  auto Engine = std::make_unique<TOdbcEngine>(ConnectionString, AccessFile);
   Engine->InitQuote();
   Engine->InitTextRead();
   return Engine;

@@ -530,7 +530,9 @@ AnsiString MdbToolsDriver() {
 class TQlADOProvider : public TQlBaseProvider {
  public:
   using TQlBaseProvider::TQlBaseProvider;
+  // An Access file goes to mdbtools' driver, which names itself instead of the file's engine.
   bool IsAccess() {
+    if (!AccessFileOf(DatabaseType, Name).empty()) return true;
     const AnsiString Dbms = GetDBMSName();
     return Dbms == "ACCESS" || Dbms == "MS Jet";
   }
@@ -542,8 +544,8 @@ class TQlADOProvider : public TQlBaseProvider {
     return Field.DataType == ftString || Field.DataType == ftWideString ? Field.Size : 0;
   }
   AnsiString GetFieldTypeSQL(TFieldType FieldType) override {
-    const AnsiString Dbms = GetDBMSName();
-    const bool Access = Dbms == "ACCESS" || Dbms == "MS Jet";
+    const bool Access = IsAccess();
+    const AnsiString Dbms = Access ? AnsiString() : GetDBMSName();
     const bool Oracle = Dbms.rfind("Orac", 0) == 0;
     switch (FieldType) {
       case ftString: return Oracle && !Access ? "VARCHAR2(%d)" : "VARCHAR(%d)";
@@ -597,7 +599,7 @@ class TQlADOProvider : public TQlBaseProvider {
     if (File.find_first_of(";{}") != AnsiString::npos)
       throw QlDBException(Format(res::SAccessFileName, {Utf8ToWide(File)}));
     try {
-      return OpenOdbcEngine("DRIVER=" + Driver + ";DBQ=" + File);
+      return OpenOdbcEngine("DRIVER=" + Driver + ";DBQ=" + File, File);
     } catch (const QlDBException& Error) {
       throw QlDBException(Format(res::SAccessFileUnreadable, {Utf8ToWide(File), Error.Message()}));
     }

@@ -108,7 +108,14 @@ struct TQlFirebirdLogin {
   int TimeoutSeconds = 10;  // of the connect only
 };
 std::unique_ptr<TQlSqlEngine> OpenFirebirdEngine(const TQlFirebirdLogin& Login);
-std::unique_ptr<TQlSqlEngine> OpenOdbcEngine(const AnsiString& ConnectionString);
+// AccessFile: the file of a connection to mdbtools' driver, whose keys and numbers the engine
+// reads its own way.
+std::unique_ptr<TQlSqlEngine> OpenOdbcEngine(const AnsiString& ConnectionString, const AnsiString& AccessFile = {});
+// The key of a table of an Access file, from the file's own index definitions (mdbtools'
+// library): the fields of its primary index, else of its last unique one; empty with neither.
+std::vector<AnsiString> AccessKeyFields(const AnsiString& File, const AnsiString& Table);
+// The declared length in characters of each text column of the table, in order; 0 for others.
+std::vector<int> AccessTextLengths(const AnsiString& File, const AnsiString& Table);
 // The driver description of an ODBC data source name; empty when it is not defined.
 AnsiString OdbcDataSourceDriver(const AnsiString& DataSourceName);
 // Whether the driver manager knows a driver of that name (case ignored).

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/tests/mdb_export_peer.h"
+#include "core/tests/test_file_bytes.h"
 #include "tm/database/ql_dataset.h"
 #include "tm/tests/tm_engine_memories.h"
 #include "tm/tm_backend_memories.h"
@@ -211,6 +213,30 @@ TEST_P(TmAbsentBackEnds, FactoryAndClassFailWithTheClearError) {
     default: Expect([&] { StartTranslationMemory<TDBExpressTranslationMemory>("en", true, tmoFuzzy, Db); }); break;
   }
   EXPECT_FALSE(Db.IsConnected());
+}
+
+// A real Access file is read here but never written: a memory in it is refused by the file's
+// name, however the connection names the file, and the file is left as it was.
+TEST(TmAccessFile, NoMemoryIsKeptInARealAccessFile) {
+  tmtest::TTmTempFolder Temp{"qpr2q7p-tmaccess"};
+  const fs::path File = Temp.Path() / "memory.accdb";
+  fs::copy_file(testtools::AccessTestFile("ASampleDatabase.accdb"), File);
+  const std::string Bytes = testfiles::ReadBytes(File);
+  for (const char* Connection : {"", "Provider=Microsoft.ACE.OLEDB.12.0;Data Source="}) {
+    SCOPED_TRACE(Connection);
+    TQlDatabase Db;
+    Db.CreateConnection(dtAccess, {}, Utf8ToWide(Connection + File.string()), {}, {}, {}, {}, false);
+    try {
+      CreateTranslationMemory("en", Db, true, 0);
+      ADD_FAILURE() << "no error";
+    } catch (const TmCreateException& E) {
+      EXPECT_EQ(WideToUtf8(E.Message()),
+                "Access files are read here but not written: no translation memory can be kept in '" + File.string() +
+                    "'");
+    }
+    EXPECT_FALSE(Db.IsConnected());
+  }
+  EXPECT_EQ(testfiles::ReadBytes(File), Bytes);
 }
 
 // dBase tables take field names of ten characters at most and no memo field here: the memory's

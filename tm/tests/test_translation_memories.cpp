@@ -337,12 +337,16 @@ TEST_F(TmSettingsOpen, OpenActiveFallsBackToTheFirst) {
                                          {}, {}, false);
   TTranslationMemory* Second = Memories->Add(std::move(Broken));
   Memories->SetActiveIndex(1);
-  Memories->OpenActive(false);  // the failure is dropped
+  Memories->OpenActive(false);  // the failure is dropped, its message kept
   EXPECT_FALSE(Second->IsOpen());
   EXPECT_EQ(Memories->GetActiveIndex(), 1);
+  EXPECT_NE(WideToUtf8(Memories->GetOpenError()).find((Folder / "missing" / "deeper").string()), std::string::npos)
+      << WideToUtf8(Memories->GetOpenError());
   Memories->OpenActive(true);
   EXPECT_EQ(Memories->GetActiveIndex(), 0);
   EXPECT_TRUE(First->IsOpen());
+  Memories->OpenActive(true);
+  EXPECT_EQ(Memories->GetOpenError(), u"") << "an open that does not fail leaves no message";
   // No active memory: nothing happens.
   Memories->SetActiveIndex(7);
   EXPECT_NO_THROW(Memories->OpenActive(true));

@@ -17,12 +17,14 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
 
 #include "Utils/qlviewer/tests/viewer_test_support.h"
+#include "core/tests/mdb_export_peer.h"
 #include "Utils/qpr2q7p/ui/qt_task_ui.h"
 #include "core/file_utils.h"
 #include "core/ui/widgets/html_help.h"
@@ -37,6 +39,7 @@
 #include "document/storage_targets.h"
 #include "document/undo.h"
 #include "document/validation.h"
+#include "tm/database/ql_database.h"
 #include "tm/translation_memories.h"
 #include "views/ui/cell_edit.h"
 #include "views/ui/document_view.h"
@@ -773,6 +776,90 @@ TEST_F(ViewerGridTest, TheMemoryImportCountsThePairsAddedAndThoseHeldAlreadyApar
   CreateOptions(ProgramFolder());
 }
 
+// A memory on a folder of Paradox tables, named in the options file, is made by the viewer's
+// Import TMX into Memory, translates from then on and keeps its pairs for the next start. Each
+// failure to open it says what is wrong and where, and the next command tries it again: a folder
+// that cannot be made, then a memory that does not exist yet, both work once the cause is gone.
+TEST_F(ViewerGridTest, AMemoryOnParadoxTablesIsMadeFromTheViewerAndKeepsItsPairs) {
+  const std::filesystem::path Tables = Folder / "memory" / "tm";
+  std::filesystem::create_directories(Tables.parent_path());
+  WriteBytes(Tables, "a file where the memory's folder belongs");
+  std::filesystem::create_directories(UserOptionsFileName().parent_path());
+  WriteBytes(UserOptionsFileName(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<options><tms><item name=\"Tables\">"
+                                    "<database type=\"Paradox\" name=\"" + Tables.string() +
+                                    "\"/></item></tms></options>\n");
+  CreateOptions(ProgramFolder());
+  ASSERT_EQ(GetTranslationMemories(*GlobalOptions())->GetCount(), 1);
+  Open();
+  Document().SelectNode(Document().GetNode(1));
+  const auto ImportPairs = [&] {
+    Viewer->TmxAnswer = WritePairsTmx();
+    emit Viewer->GetProjectMenu()->aboutToShow();
+    for (QAction* Action : Viewer->GetProjectMenu()->actions())
+      if (Action->text() == "Import TMX into Memory...") Action->trigger();
+  };
+  const auto LastError = [&] { return Viewer->Errors.empty() ? std::string() : WideToUtf8(Viewer->Errors.back()); };
+
+  // The folder cannot be made: translating and importing both name it.
+  EXPECT_EQ(Viewer->TranslateFromMemoryCommand(), 0);
+  EXPECT_NE(LastError().find("'" + Tables.string() + "'"), std::string::npos) << LastError();
+  EXPECT_EQ(LastError().find("No translation memory is set up"), std::string::npos) << LastError();
+  ImportPairs();
+  ASSERT_EQ(Viewer->Errors.size(), 2u);
+  EXPECT_EQ(LastError().rfind("The translation memory's folder '" + Tables.string() + "' could not be made: ", 0), 0u)
+      << LastError();
+
+  // The folder is there, the memory not yet: translating says how to make it.
+  std::filesystem::remove(Tables);
+  std::filesystem::create_directory(Tables);
+  EXPECT_EQ(Viewer->TranslateFromMemoryCommand(), 0);
+  ASSERT_EQ(Viewer->Errors.size(), 3u);
+  EXPECT_EQ(LastError(), "The translation memory \"Tables\" does not exist yet in '" + Tables.string() +
+                             "'.\n\nProject > Import TMX into Memory... makes it there and fills it from a TMX file.");
+
+  // Made meanwhile by another program on that folder: the next command opens it, empty.
+  {
+    auto Other = QlCreate<TTranslationMemory>();
+    Other->Name = u"Other";
+    Other->Options = 0;
+    Other->GetDatabase().CreateConnection(dtParadox, {}, Utf8ToWide(Tables.string()), {}, {}, {}, {}, false);
+    Other->Open(true);
+    ASSERT_TRUE(Other->IsOpen());
+  }
+  EXPECT_EQ(Viewer->TranslateFromMemoryCommand(), 0);
+  EXPECT_EQ(Viewer->Errors.size(), 3u) << LastError();
+  EXPECT_TRUE(GetTranslationMemories(*GlobalOptions())->GetActiveMemory()->IsOpen());
+
+  // The import fills it, and the next command translates from it.
+  ImportPairs();
+  ASSERT_EQ(Viewer->Errors.size(), 3u) << LastError();
+  EXPECT_TRUE(GetTranslationMemories(*GlobalOptions())->GetActiveMemory()->IsOpen());
+  EXPECT_EQ(GetTranslationMemories(*GlobalOptions())->GetActiveMemory()->GetDatabase().GetDatabaseType(), dtParadox);
+  bool Information = false;
+  for (const auto& Entry : std::filesystem::directory_iterator(Tables)) {
+    std::string Name = Entry.path().filename().string();
+    std::transform(Name.begin(), Name.end(), Name.begin(), [](unsigned char C) { return std::toupper(C); });
+    Information = Information || Name == "QLINFORMATION.DB";
+  }
+  EXPECT_TRUE(Information) << "the memory's tables are Paradox tables in its folder";
+  EXPECT_EQ(Viewer->TranslateFromMemoryCommand(), 2);
+  EXPECT_EQ(Translation(u"greeting"), "Hallo!");
+  EXPECT_EQ(Translation(u"ok"), "OK-Schaltfläche");
+
+  // Started again on the same options: the pairs are still there.
+  CreateOptions(ProgramFolder());
+  Open();
+  Document().SelectNode(Document().GetNode(1));
+  ASSERT_EQ(Translation(u"greeting"), "~");
+  EXPECT_EQ(Viewer->TranslateFromMemoryCommand(), 2);
+  EXPECT_EQ(Translation(u"greeting"), "Hallo!");
+  EXPECT_EQ(Viewer->Errors.size(), 3u) << LastError();
+
+  std::error_code Ignored;
+  std::filesystem::remove(UserOptionsFileName(), Ignored);
+  CreateOptions(ProgramFolder());
+}
+
 // A memory that overwrites only when asked asks, in a message box, for each translation it would
 // replace: No to All leaves this and every further one alone; Yes replaces them one by one.
 TEST_F(ViewerGridTest, AMemoryThatAsksBeforeOverwritingAsksInAMessageBox) {
@@ -923,17 +1010,16 @@ TEST_F(ViewerGridTest, MenuEntriesWithoutActionAreDisabledAndTheTreeMenuListsEac
   }
 }
 
-// The sample's Access target, scanned in the viewer as its tree's Scan does: the file goes to
-// mdbtools' ODBC driver, which says what is wrong with it (no tool here writes an Access file, so
-// the file is one that no reader takes), and a build into it is refused with the file unchanged.
-TEST_F(ViewerGridTest, AccessTargetOfTheSampleIsReadThroughMdbToolsAndNeverWritten) {
+// The sample's Access target, scanned in the viewer as its tree's Scan does: the Access file
+// beside the project goes to mdbtools, and the target's rows are the keys and texts mdb-export
+// prints; a build into it is refused with the file unchanged.
+TEST_F(ViewerGridTest, AccessTargetOfTheSampleScansTheRowsMdbExportPrintsAndIsNeverWritten) {
+  if (!testtools::HaveProgram("mdb-export")) GTEST_SKIP() << "mdb-export (package mdbtools) is not installed";
   TDocument& Project = Open("net_db.qpr");
-  auto* Products = dynamic_cast<TTarget*>(Project.FindNode(u"Products", nullptr, false));
-  ASSERT_NE(Products, nullptr);
-  const std::filesystem::path File = Folder / "examples" / "data" / "products.mdb";
-  std::filesystem::create_directories(File.parent_path());
-  const std::string Bytes(4096, '\x7f');
-  std::ofstream(File, std::ios::binary) << Bytes;
+  auto* Assets = dynamic_cast<TTarget*>(Project.FindNode(u"Assets", nullptr, false));
+  ASSERT_NE(Assets, nullptr);
+  const std::filesystem::path File = Folder / "examples" / "data" / "assets.accdb";
+  const std::string Bytes = ReadBytes(File);
   TTask& Task = *GlobalTask();
   auto Log = [&] {
     std::string Text;
@@ -942,15 +1028,29 @@ TEST_F(ViewerGridTest, AccessTargetOfTheSampleIsReadThroughMdbToolsAndNeverWritt
     return Text;
   };
   Task.ClearLog();
-  Products->ScanCommand();
+  Assets->ScanCommand();
   std::string Text = Log();
-  EXPECT_NE(Text.find("The Access file '" + File.string() + "' could not be read"), std::string::npos) << Text;
-  EXPECT_EQ(Text.find("is currently not supported"), std::string::npos) << Text;
-  Products->BuildCommand();
+  EXPECT_EQ(Text.find("Interrupted due to fatal errors"), std::string::npos) << Text;
+  const testtools::TMdbExport Peer = testtools::MdbExport(File, "Asset Items");
+  ASSERT_TRUE(Peer.Error.empty()) << Peer.Error;
+  const auto Keys = Peer.Column("Asset No");
+  ASSERT_FALSE(Keys.empty());
+  for (const char* Column : {"Description", "Model"}) {
+    SCOPED_TRACE(Column);
+    TNode* Field = Assets->FindNode(u"Asset Items", nullptr, false);
+    Field = Field ? Field->FindNode(Utf8ToWide(Column), nullptr, false) : nullptr;
+    ASSERT_NE(Field, nullptr) << Text;
+    const auto Values = Peer.Column(Column);
+    ASSERT_EQ(Field->GetRowCount(), static_cast<int>(Keys.size())) << Text;
+    for (size_t Row = 0; Row < Keys.size(); ++Row) {
+      EXPECT_EQ(WideToUtf8(Field->GetRow(static_cast<int>(Row))->GetLink()->GetName()), Keys[Row].value_or(""));
+      EXPECT_EQ(WideToUtf8(Field->GetRow(static_cast<int>(Row))->GetNative()->GetText()), Values[Row].value_or(""));
+    }
+  }
+  Assets->BuildCommand();
   Text = Log();
   EXPECT_NE(Text.find("Access files are read here but not written"), std::string::npos) << Text;
-  std::ifstream In(File, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Bytes);
+  EXPECT_EQ(ReadBytes(File), Bytes);
 }
 
 // F1 on the highlighted entry of each menu a user meets opens the topic of the entry's keyword:

@@ -47,13 +47,13 @@ TEST_F(NetDbKinds, SampleConvertsWithItsContexts) {
       "Reading project:\t" + OldFile.string(),
       "Found: \t7 targets.",
       "Found: \t2 languages.",
+      "#1\tDatabase\tDb\t1",
       "#1\tVisual Studio .NET solution file\tNet\t1",
       "#1\tVisual Studio .NET project file\tNet\t6",
       "#1\t.NET assembly file\tNetAssembly\t1",
       "#1\tDelphi .NET and C#Builder project file\tNet\t0",
       "Error: Can't convert target.\tDelphi .NET and C#Builder project group file\tnet\\Group.bdsgroup",
       "#1\t.NET resource file\tNet\t1",
-      "#1\tDatabase\tDb\t1",
       "Writing project:\t" + NewFile.string(),
   };
   EXPECT_EQ(Lines, Expected);

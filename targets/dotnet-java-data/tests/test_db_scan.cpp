@@ -1,6 +1,7 @@
 // Database targets scanned and written on real back-ends: SQLite in a database folder and the
 // MariaDB client through the table path, dbExpress MySQL and ODBC SQLite through the statement
-// path. The tests make their tables themselves.
+// path. The tests make their tables themselves, but for the Access files (read-only here), which
+// come from mdbtools' test data.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 
 #include "core/task_ui.h"
+#include "core/tests/mdb_export_peer.h"
 
 #include "dnjd_test_support.h"
 #include "document/scan_build.h"
@@ -1075,6 +1077,87 @@ TEST_F(DbLocalTablesTest, AccessFileIsReadNotWritten) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Bytes);
   EXPECT_EQ(std::distance(fs::directory_iterator(Data), fs::directory_iterator()), 1);
   SetStartFolder(Start);
+}
+
+// Real Access files that no code here wrote: the keyed table scans with the key and texts that
+// mdb-export prints for its rows; the table without a primary key or unique index is refused by
+// name; a build into either file is refused and leaves it as it was, byte for byte.
+TEST_F(DbLocalTablesTest, RealAccessFilesScanTheirRowsAndAreNeverWritten) {
+  if (!HaveProgram("mdb-export")) GTEST_SKIP() << "mdb-export (package mdbtools) is not installed";
+  const struct {
+    const char* Name;
+    const char* File;
+    const char* Table;
+    const char* Key;  // nullptr: the table has none
+    std::vector<const char*> Texts;
+  } Cases[] = {
+      {"KeyedAccdb", "ASampleDatabase.accdb", "Asset Items", "Asset No", {"Description", "Make", "Model"}},
+      {"UnkeyedJet4", "DateTestDatabase.mdb", "DateTest", nullptr, {"ShortTextCol"}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Task->ClearLog();
+    const fs::path File = Folder / Case.Name / Case.File;
+    fs::create_directories(File.parent_path());
+    fs::copy_file(testtools::AccessTestFile(Case.File), File);
+    const std::string Bytes = ReadBytes(File);
+    auto* Table = QlCreate<TQlDatabaseTable>().release();
+    Table->Name = Case.Table;
+    Table->Method = 2;
+    for (const char* Text : Case.Texts) {
+      auto* Field = QlCreate<TQlDatabaseField>().release();
+      Field->Name = Text;
+      Field->Tagged = true;
+      Table->AddItem(std::unique_ptr<TQlDatabaseObject>(Field));
+    }
+    TQlDatabase Connection;
+    Connection.CreateConnection(dtAccess, {}, Utf8ToWide(File.string()), {}, {}, {}, {}, false);
+    auto Document = NewDocument({"de"});
+    TDatabaseTarget* Raw = NewDatabaseTarget(*Document, Connection, {Table});
+    ScanAll(*Document);
+    std::string Log;
+    for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    if (!Case.Key) {
+      EXPECT_NE(Log.find(std::string("Table '") + Case.Table + "' has no primary key or unique index to identify its rows"),
+                std::string::npos)
+          << Log;
+      EXPECT_EQ(Dump(*Raw), "");
+    } else {
+      const testtools::TMdbExport Peer = testtools::MdbExport(File, Case.Table);
+      ASSERT_TRUE(Peer.Error.empty()) << Peer.Error;
+      const auto Keys = Peer.Column(Case.Key);
+      ASSERT_FALSE(Keys.empty());
+      std::string Expected;
+      for (const char* Text : Case.Texts) {
+        const auto Values = Peer.Column(Text);
+        for (size_t Row = 0; Row < Keys.size(); ++Row)
+          Expected += std::string(Case.Table) + "." + Text + "|" + Keys[Row].value_or("") + "|" +
+                      DumpText(Utf8ToWide(Values[Row].value_or(""))) + "\n";
+      }
+      EXPECT_EQ(Dump(*Raw), Expected) << Log;
+      EXPECT_EQ(Log.find("Interrupted due to fatal errors"), std::string::npos) << Log;
+      // The declared lengths, in characters, as the file's table definition has them.
+      const TNode* TableNode = Raw->FindNode(Utf8ToWide(Case.Table), nullptr, false);
+      ASSERT_NE(TableNode, nullptr);
+      for (const auto& [Column, Length] : {std::pair{"Description", 40}, {"Make", 25}}) {
+        const TNode* Field = TableNode->FindNode(Utf8ToWide(Column), nullptr, false);
+        ASSERT_NE(Field, nullptr) << Column;
+        EXPECT_EQ(Field->GetDefaultMaxChars(), Length) << Column;
+      }
+    }
+    Task->ClearLog();
+    try {
+      BuildDocument(*Document, Raw, 0);
+    } catch (const Exception& E) {
+      Task->WriteException(E);
+    }
+    Log.clear();
+    for (int I = 0; I < Task->Log().Count(); ++I) Log += WideToUtf8(Task->Log().GetString(I)) + "\n";
+    EXPECT_NE(Log.find("Access files are read here but not written: nothing was written to '" + File.string() + "'"),
+              std::string::npos)
+        << Log;
+    EXPECT_EQ(ReadBytes(File), Bytes);
+  }
 }
 
 }  // namespace

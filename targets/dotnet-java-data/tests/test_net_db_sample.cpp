@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "net_db_test_support.h"
+#include "core/tests/mdb_export_peer.h"
 #include "forms/rad_menus.h"
 #include "targets/dotnet-java-data/db_target.h"
 #include "targets/dotnet-java-data/net_nodes.h"
@@ -57,7 +58,7 @@ TEST_F(NetDbSample, EveryKindAnswersItsTypeName) {
       {u"net\\Delphi.bdsproj", "TBorlandNetProjectTarget", "Delphi .NET and C#Builder project file"},
       {u"net\\Group.bdsgroup", "TBorlandNetProjectGroupTarget", "Delphi .NET and C#Builder project group file"},
       {u"net\\Resources.resx", "TNetResourceTarget", ".NET resource file"},
-      {u"Products", "TDatabaseTarget", "Database"},
+      {u"Assets", "TDatabaseTarget", "Database"},
   };
   ASSERT_EQ(Document->GetNodeCount(), static_cast<int>(std::size(Cases)));
   for (const auto& Case : Cases) {
@@ -69,24 +70,24 @@ TEST_F(NetDbSample, EveryKindAnswersItsTypeName) {
   }
 }
 
-// The sample's Access target goes to mdbtools' ODBC driver: a scan says what is wrong with the
-// file itself, and a build into it is refused before anything is written. No tool here writes
-// Access files, so the file is one that no Access file reader takes.
-TEST_F(NetDbSample, AccessTargetIsReadThroughMdbToolsAndNeverWritten) {
+// The sample's Access target reads the Access file beside the project through mdbtools: its
+// rows are the keys and texts mdb-export prints. A file that is missing or is no Access file is
+// named with what is wrong with it, and a build into it is refused with the file unchanged.
+TEST_F(NetDbSample, AccessTargetReadsTheRowsMdbExportPrintsAndIsNeverWritten) {
   const std::string Start = GetStartFolder(false);
   SetStartFolder(Folder.string());  // the project's folder, as the programs set it
-  auto* Products = dynamic_cast<TDatabaseTarget*>(Target(u"Products"));
-  ASSERT_NE(Products, nullptr);
+  auto* Assets = dynamic_cast<TDatabaseTarget*>(Target(u"Assets"));
+  ASSERT_NE(Assets, nullptr);
   std::vector<const TTarget*> Others;
   for (int I = 0; I < Document->GetNodeCount(); ++I)
-    if (Document->GetNode(I) != Products) Others.push_back(dynamic_cast<const TTarget*>(Document->GetNode(I)));
+    if (Document->GetNode(I) != Assets) Others.push_back(dynamic_cast<const TTarget*>(Document->GetNode(I)));
   auto Log = [&] {
     std::string Text;
     for (int I = 0; I < Task->Log().Count(); ++I) Text += WideToUtf8(Task->Log().GetString(I)) + "\n";
     Task->ClearLog();
     return Text;
   };
-  const fs::path File = Folder / "data" / "products.mdb";
+  const fs::path File = Folder / "data" / "assets.accdb";
   auto Scan = [&] {
     try {
       ScanAll(*Document, Others);
@@ -98,13 +99,35 @@ TEST_F(NetDbSample, AccessTargetIsReadThroughMdbToolsAndNeverWritten) {
   std::string Text = Scan();
   EXPECT_NE(Text.find("The Access file '" + File.string() + "' does not exist"), std::string::npos) << Text;
   fs::create_directories(File.parent_path());
-  const std::string Bytes(4096, '\x7f');
-  WriteBytes(File, Bytes);
+  WriteBytes(File, std::string(4096, '\x7f'));
   Text = Scan();
   EXPECT_NE(Text.find("The Access file '" + File.string() + "' could not be read"), std::string::npos) << Text;
   EXPECT_EQ(Text.find("is currently not supported"), std::string::npos) << Text;
+
+  fs::copy_file(Examples / "data" / "assets.accdb", File, fs::copy_options::overwrite_existing);
+  const std::string Bytes = ReadBytes(File);
+  Text = Scan();
+  EXPECT_EQ(Text.find("Interrupted due to fatal errors"), std::string::npos) << Text;
+  if (HaveProgram("mdb-export")) {
+    const testtools::TMdbExport Peer = testtools::MdbExport(File, "Asset Items");
+    ASSERT_TRUE(Peer.Error.empty()) << Peer.Error;
+    const auto Keys = Peer.Column("Asset No");
+    ASSERT_FALSE(Keys.empty());
+    // The stored row keeps its translations, and the new rows of the same text take them.
+    std::string Expected;
+    for (const char* Column : {"Description", "Model"}) {
+      const auto Values = Peer.Column(Column);
+      for (size_t Row = 0; Row < Keys.size(); ++Row) {
+        Expected += std::string("Asset Items.") + Column + "|" + Keys[Row].value_or("") + "|" +
+                    DumpText(Utf8ToWide(Values[Row].value_or("")));
+        if (Values[Row] == "Computer" && std::string(Column) == "Description") Expected += "|Rechner|\u30b3\u30f3\u30d4\u30e5\u30fc\u30bf\u30fc";
+        Expected += "\n";
+      }
+    }
+    EXPECT_EQ(Dump(*Assets), Expected) << Text;
+  }
   try {
-    BuildDocument(*Document, Products, 0);
+    BuildDocument(*Document, Assets, 0);
   } catch (const Exception& E) {
     Task->WriteException(E);
   }
@@ -144,16 +167,16 @@ TEST_F(NetDbSample, StoredSettingsReadBack) {
   EXPECT_EQ(Assembly->VclScaling, vsNone);
   EXPECT_EQ(StoredFileName(Assembly->ProjectFile), "App.vbproj");
 
-  auto* Database = dynamic_cast<TDatabaseTarget*>(Target(u"Products"));
+  auto* Database = dynamic_cast<TDatabaseTarget*>(Target(u"Assets"));
   ASSERT_NE(Database, nullptr);
   EXPECT_EQ(Database->GetDatabase().GetDatabaseType(), dtAccess);
   EXPECT_EQ(Database->GetDatabase().GetPassword(), u"s3cret") << "deciphered with the user name";
   EXPECT_TRUE(Database->GetDatabase().SavePassword);
   EXPECT_EQ(Database->GetDatabase().GetParams(), (std::vector<WideString>{u"Mode=Read", u"Locale Identifier=1033"}));
   EXPECT_EQ(Original.find("s3cret"), std::string::npos) << "never in the clear";
-  ASSERT_EQ(Database->GetTableCount(), 3);
-  EXPECT_EQ(Database->GetTable(2)->GetKeyFields(), (std::vector<AnsiString>{"ID", "VARIANT"}));
-  EXPECT_EQ(Database->GetDefaultProjectFileName(), u"data\\products.qpr");
+  ASSERT_EQ(Database->GetTableCount(), 1);
+  EXPECT_EQ(Database->GetTable(0)->GetKeyFields(), (std::vector<AnsiString>{"Asset No"}));
+  EXPECT_EQ(Database->GetDefaultProjectFileName(), u"data\\assets.qpr");
 }
 
 // Menu nodes are not stored: each form node makes one per menu when it loads, holding the rows

@@ -1,0 +1,157 @@
+// Real Access files (an Access 2007 .accdb and a Jet 4 .mdb that no code here wrote) through an
+// Access connection: every column type reads as mdb-export prints it, and the keys of the tables
+// are those of their own index definitions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/exceptions.h"
+#include "core/tests/mdb_export_peer.h"
+#include "core/tests/test_file_bytes.h"
+#include "core/tests/test_temp_folder.h"
+#include "tm/database/ql_database.h"
+#include "tm/database/ql_dataset.h"
+#include "tm/database/sql_engine.h"
+
+namespace ql {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Accdb = "ASampleDatabase.accdb";
+constexpr const char* Jet4 = "DateTestDatabase.mdb";
+
+// How a column's values are compared with what mdb-export prints.
+enum TKind { kInteger, kNumber, kText };
+
+struct TColumnCase {
+  const char* Name;
+  const char* File;
+  const char* Table;
+  const char* Column;
+  TKind Kind;
+};
+
+void PrintTo(const TColumnCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+const TColumnCase ColumnCases[] = {
+    {"LongInteger", Accdb, "Asset Items", "Warranty", kInteger},
+    {"Currency", Accdb, "Asset Items", "Cost", kNumber},
+    {"Text", Accdb, "Asset Items", "Asset No", kText},
+    {"TextWithNulls", Accdb, "Asset Items", "Serial No", kText},
+    {"Memo", Accdb, "Asset Items", "Comments", kText},
+    {"DateTime", Accdb, "Asset Items", "Acquired", kText},
+    {"Byte", Accdb, "MSysQueries", "Attribute", kInteger},
+    {"Integer", Accdb, "MSysQueries", "Flag", kInteger},
+    {"NegativeLongInteger", Accdb, "MSysQueries", "ObjectId", kInteger},
+    {"Boolean", Accdb, "MSysACEs", "FInheritable", kInteger},
+    {"Jet4LongInteger", Jet4, "DateTest", "IDCol", kInteger},
+    {"Jet4Integer", Jet4, "MSysObjects", "Type", kInteger},
+    {"Jet4DateTime", Jet4, "DateTest", "DateTimeCol", kText},
+    {"Jet4Time", Jet4, "DateTest", "TimeCol", kText},
+    {"Jet4Memo", Jet4, "DateTest", "LongTextCol", kText},
+    {"Jet4Text", Jet4, "DateTest", "ShortTextCol", kText},
+};
+
+class AccessColumns : public ::testing::TestWithParam<TColumnCase> {
+ protected:
+  void SetUp() override {
+    if (!testtools::HaveProgram("mdb-export")) GTEST_SKIP() << "mdb-export (package mdbtools) is not installed";
+    if (!fs::exists("/usr/lib/x86_64-linux-gnu/odbc/libmdbodbc.so") && !fs::exists("/usr/lib/odbc/libmdbodbc.so"))
+      GTEST_SKIP() << "mdbtools' ODBC driver (package odbc-mdbtools) is not installed";
+  }
+};
+
+TEST_P(AccessColumns, ReadAsMdbExportPrintsThem) {
+  const TColumnCase& Case = GetParam();
+  const qltest::TTempFolder Temp("qpr2q7p-access-columns");
+  const fs::path File = Temp.Path() / Case.File;
+  fs::copy_file(testtools::AccessTestFile(Case.File), File);
+  const testtools::TMdbExport Peer = testtools::MdbExport(File, Case.Table);
+  ASSERT_TRUE(Peer.Error.empty()) << Peer.Error;
+  const std::vector<std::optional<std::string>> Expected = Peer.Column(Case.Column);
+  ASSERT_FALSE(Expected.empty()) << "mdb-export prints no column " << Case.Column;
+
+  TQlDatabase Db;
+  Db.CreateConnection(dtAccess, {}, Utf8ToWide(File.string()), {}, {}, {}, {}, false);
+  ASSERT_TRUE(Db.Connect());
+  auto Query = Db.CreateQuery(std::string("SELECT [") + Case.Column + "] FROM [" + Case.Table + "]", false);
+  Db.OpenDataSet(*Query);
+  size_t Row = 0;
+  for (Query->First(); !Query->Eof(); Query->Next(), ++Row) {
+    ASSERT_LT(Row, Expected.size()) << "more rows than mdb-export prints";
+    SCOPED_TRACE("row " + std::to_string(Row + 1));
+    const TQlVariant& Value = Query->Field(0).Value();
+    const std::optional<std::string>& Want = Expected[Row];
+    if (!Want) {
+      EXPECT_TRUE(Value.IsNull()) << Value.AsString();
+      continue;
+    }
+    ASSERT_FALSE(Value.IsNull()) << *Want;
+    switch (Case.Kind) {
+      case kInteger:
+        EXPECT_TRUE(Value.IsInteger());
+        EXPECT_EQ(Value.AsInteger(), std::stoll(*Want));
+        break;
+      case kNumber:
+        EXPECT_TRUE(Value.IsFloat());
+        EXPECT_DOUBLE_EQ(Value.AsFloat(), std::stod(*Want));
+        break;
+      case kText: EXPECT_EQ(Value.AsString(), *Want); break;
+    }
+  }
+  EXPECT_EQ(Row, Expected.size()) << "fewer rows than mdb-export prints";
+  Query.reset();
+  Db.Disconnect();
+  EXPECT_EQ(testfiles::ReadBytes(File), testfiles::ReadBytes(testtools::AccessTestFile(Case.File)))
+      << "reading leaves the file as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, AccessColumns, ::testing::ValuesIn(ColumnCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The key of an Access table comes from the file's index definitions: the primary index, else
+// the last unique one; an index that is neither identifies no rows.
+TEST(AccessKeys, FromTheFilesIndexDefinitions) {
+  const qltest::TTempFolder Temp("qpr2q7p-access-keys");
+  for (const char* Name : {Accdb, Jet4}) fs::copy_file(testtools::AccessTestFile(Name), Temp.Path() / Name);
+  const struct {
+    const char* Name;
+    const char* File;
+    const char* Table;
+    const char* Key;
+  } Cases[] = {
+      {"PrimaryKey", Accdb, "Asset Items", "Asset No"},
+      {"PrimaryBeforeAUniqueIndex", Accdb, "MSysObjects", "Id"},
+      {"PrimaryBeforeTwoUniqueIndexes", Accdb, "MSysAccessStorage", "Id"},
+      {"PrimaryKeyOfThreeFieldsInItsOrder", Accdb, "MSysQueries", "ObjectId;Attribute;Order"},
+      {"OnlyAnIndexThatIsNotUnique", Accdb, "MSysACEs", ""},
+      {"OnlyIndexesThatAreNotUnique", Jet4, "MSysRelationships", ""},
+      {"NoIndexAtAll", Jet4, "DateTest", ""},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::string Joined;
+    for (const AnsiString& Field : AccessKeyFields((Temp.Path() / Case.File).string(), Case.Table))
+      Joined += (Joined.empty() ? "" : ";") + Field;
+    EXPECT_EQ(Joined, Case.Key);
+  }
+  EXPECT_THROW(AccessKeyFields((Temp.Path() / Accdb).string(), "No Such Table"), QlDBException);
+  EXPECT_THROW(AccessKeyFields((Temp.Path() / "missing.mdb").string(), "Asset Items"), QlDBException);
+
+  // The connection asks the same of the user tables.
+  if (!fs::exists("/usr/lib/x86_64-linux-gnu/odbc/libmdbodbc.so")) return;
+  for (const auto& [File, Table, Key] : {std::tuple{Accdb, "Asset Items", "Asset No"}, std::tuple{Jet4, "DateTest", ""}}) {
+    TQlDatabase Db;
+    Db.CreateConnection(dtAccess, {}, Utf8ToWide((Temp.Path() / File).string()), {}, {}, {}, {}, false);
+    Db.Connect();
+    EXPECT_EQ(Db.GetKeyFields(Table), Key) << Table;
+  }
+}
+
+}  // namespace
+}  // namespace ql
