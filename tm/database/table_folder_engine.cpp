@@ -127,7 +127,7 @@ void TakeStamp(TTable& T) {
 AnsiString Upper(const AnsiString& Text) { return UpperCaseAscii(Text); }
 
 // Days since 1 January 1 (day 1) from a civil date and back, as Paradox counts them.
-int64_t DaysFromCivil(int64_t Y, int64_t M, int64_t D) {
+int64_t ParadoxDaysFromCivil(int64_t Y, int64_t M, int64_t D) {
   Y -= M <= 2;
   const int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
   const int64_t Yoe = Y - Era * 400;
@@ -135,7 +135,7 @@ int64_t DaysFromCivil(int64_t Y, int64_t M, int64_t D) {
   const int64_t Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
   return Era * 146097 + Doe - 719468 + 719163;  // 1970-01-01 is day 719163
 }
-void CivilFromDays(int64_t Days, int& Y, int& M, int& D) {
+void CivilFromParadoxDays(int64_t Days, int& Y, int& M, int& D) {
   int64_t Z = Days - 719163 + 719468;
   const int64_t Era = (Z >= 0 ? Z : Z - 146096) / 146097;
   const int64_t Doe = Z - Era * 146097;
@@ -149,7 +149,7 @@ void CivilFromDays(int64_t Days, int& Y, int& M, int& D) {
 
 AnsiString DateText(int64_t Days) {
   int Y, M, D;
-  CivilFromDays(Days, Y, M, D);
+  CivilFromParadoxDays(Days, Y, M, D);
   char Buffer[32];
   snprintf(Buffer, sizeof Buffer, "%04d-%02d-%02d", Y, M, D);
   return Buffer;
@@ -178,7 +178,7 @@ bool ParseDateTime(const AnsiString& Text, int64_t& Days, int64_t& Millis) {
   int Y = 0, M = 0, D = 0, H = 0, N = 0, S = 0, End = 0;
   const int Read = sscanf(Text.c_str(), "%d-%d-%d%*[ T]%d:%d:%d%n", &Y, &M, &D, &H, &N, &S, &End);
   if (Read < 3 || M < 1 || M > 12 || D < 1 || D > 31) return false;
-  Days = DaysFromCivil(Y, M, D);
+  Days = ParadoxDaysFromCivil(Y, M, D);
   Millis = (H * 3600 + N * 60 + S) * 1000LL + (Read == 6 && End > 0 ? FractionMillis(Text.c_str() + End) : 0);
   return true;
 }

@@ -878,6 +878,7 @@ TEST_F(DbLocalTablesTest, DBaseBuildIntoAnIndexedFieldIsRefused) {
       << Log;
   for (const char* Name : Files)
     EXPECT_EQ(dbtest::FileBytes(DbFolder / Name), dbtest::FileBytes(dbtest::DBaseFixtures() / Name)) << Name;
+}
 
 // pxlib's table of every field type it writes, nulls, zeros and milliseconds among them, with its
 // memos and blobs, built through a database target: every field of every record read back by the
