@@ -503,6 +503,9 @@ void TRadControl::RevertBounds(bool Recursive) {
 }
 
 void TRadControl::FitWidthToText(int32_t Extra) {
+  // A control stored without its width (a Visual Basic control left at its default) has no row to
+  // take a wider one: it keeps the width it has.
+  if (FWidth->GetNode() && !FWidth->GetNativeField()) return;
   int32_t Needed = ScreenToFormX(Extra + GetTextLink()->TextWidth);
   if (FWidth->GetNative() < Needed)
     FWidth->SetTranslation(Needed);

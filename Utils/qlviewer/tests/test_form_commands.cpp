@@ -620,3 +620,31 @@ TEST_F(FormCommands, VisualBasicCodeOpensInTheSourceEditor) {
 
 }  // namespace
 }  // namespace ql::viewertest
+
+namespace ql::viewertest {
+namespace {
+
+// Every node of the sample projects opens in the viewer, as a click in the tree opens it: a form
+// whose controls were stored without their sizes (the Visual Basic form of vcl_vb.qpr, whose
+// button is translated) is laid out with the sizes it has.
+TEST_F(FormCommands, EveryNodeOfTheSamplesOpens) {
+  fs::copy(QL_EXAMPLES, Folder / "examples", fs::copy_options::recursive);
+  for (const char* Example : {"sample.qpr", "net_db.qpr", "vcl_vb.qpr", "windows.qpr", "xml_src_device.qpr"}) {
+    SCOPED_TRACE(Example);
+    ASSERT_TRUE(Viewer->OpenProject(Folder / "examples" / Example));
+    std::function<void(TNode&)> Visit = [&](TNode& Node) {
+      SCOPED_TRACE(WideToUtf8(Node.GetPath(nullptr)));
+      EXPECT_NO_THROW(Document().SelectNode(&Node));
+      for (int I = 0; I < Node.GetNodeCount(); ++I) Visit(*Node.GetNode(I));
+    };
+    Visit(Document());
+  }
+  ASSERT_TRUE(Viewer->OpenProject(Folder / "examples" / "vcl_vb.qpr"));
+  TNode* Main = Document().FindNode(u"Main.frm", nullptr, true);
+  ASSERT_NE(Main, nullptr);
+  Document().SelectNode(Main);
+  EXPECT_NE(Editor(), nullptr) << "the form is shown";
+}
+
+}  // namespace
+}  // namespace ql::viewertest
