@@ -15,6 +15,7 @@
 #include "tm/database/dbase_index.h"
 #include "tm/database/ql_database.h"
 #include "tm/database/sql_engine.h"
+#include "tm/database/sqlite_statement.h"
 
 namespace ql::dbase {
 
@@ -385,29 +386,8 @@ bool SameFields(const std::vector<TField>& A, const std::vector<TField>& B) {
   return true;
 }
 
-void Exec(sqlite3* Db, const AnsiString& Sql) {
-  char* Error = nullptr;
-  if (sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, &Error) != SQLITE_OK) {
-    const AnsiString Message = Error ? Error : "error";
-    sqlite3_free(Error);
-    Fail(Message);
-  }
-}
-
-struct TStatement {
-  TStatement(sqlite3* Db, const AnsiString& Sql) : Db(Db) {
-    if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &S, nullptr) != SQLITE_OK) Fail(sqlite3_errmsg(Db));
-  }
-  ~TStatement() { sqlite3_finalize(S); }
-  bool Step() {
-    const int Rc = sqlite3_step(S);
-    if (Rc == SQLITE_ROW) return true;
-    if (Rc != SQLITE_DONE) Fail(sqlite3_errmsg(Db));
-    return false;
-  }
-  sqlite3* Db;
-  sqlite3_stmt* S = nullptr;
-};
+void Exec(sqlite3* Db, const AnsiString& Sql) { SqliteExec(Db, Sql); }
+using TStatement = TSqlitePrepared;
 
 AnsiString Q(const AnsiString& Name) { return QuoteIdentifier(Name, '"'); }
 

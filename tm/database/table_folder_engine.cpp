@@ -28,6 +28,7 @@
 #include "tm/database/dbase_index.h"
 #include "tm/database/dbase_table.h"
 #include "tm/database/ql_provider.h"
+#include "tm/database/sqlite_statement.h"
 
 // pxlib's own check value of a password, which a protected table's header holds.
 extern "C" unsigned long px_passwd_checksum(const char* Password);
@@ -272,37 +273,9 @@ AnsiString FromCodePage(std::string_view Bytes, int CodePage) {
   return WideToUtf8(AnsiToWide(Bytes, static_cast<uint32_t>(CodePage)));
 }
 
-// A prepared SQLite statement of our own, for loading and writing back.
-class TStmt {
- public:
-  TStmt(sqlite3* Db, const AnsiString& Sql) : FDb(Db) {
-    if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &S, nullptr) != SQLITE_OK) Fail(sqlite3_errmsg(Db));
-  }
-  ~TStmt() { sqlite3_finalize(S); }
-  bool Step() {
-    const int Rc = sqlite3_step(S);
-    if (Rc == SQLITE_ROW) return true;
-    if (Rc != SQLITE_DONE) Fail(sqlite3_errmsg(FDb));
-    return false;
-  }
-  void Reset() {
-    sqlite3_reset(S);
-    sqlite3_clear_bindings(S);
-  }
-  sqlite3_stmt* S = nullptr;
+using TStmt = TSqlitePrepared;
 
- private:
-  sqlite3* FDb;
-};
-
-void Exec(sqlite3* Db, const AnsiString& Sql) {
-  char* Error = nullptr;
-  if (sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, &Error) != SQLITE_OK) {
-    const AnsiString Message = Error ? Error : "error";
-    sqlite3_free(Error);
-    Fail(Message);
-  }
-}
+void Exec(sqlite3* Db, const AnsiString& Sql) { SqliteExec(Db, Sql); }
 
 AnsiString Q(const AnsiString& Name) { return QuoteIdentifier(Name, '"'); }
 
