@@ -80,9 +80,9 @@ TEST(WindowsFaces, DialogFontsMeasureAsWinesDialogManagerMeasuresThem) {
   }
 }
 
-// What fits in the editor fits in the program: the forms' text is drawn in the stand-in, the
-// letters as wide as Wine draws them and the lines as high, whichever face fontconfig would give
-// for the Windows name.
+// What fits in the editor fits in the program: the forms' text is drawn in the stand-in and
+// measured by it, the letters as wide as Wine measures them and the lines as high, whichever face
+// fontconfig would give for the Windows name.
 TEST(WindowsFaces, FormsDrawTheStandardFacesOnTheStandIns) {
   REQUIRE_STAND_INS();
   for (const TWineRow& Row : WineRows) {
@@ -91,7 +91,7 @@ TEST(WindowsFaces, FormsDrawTheStandardFacesOnTheStandIns) {
     Font.Name = Row.Name;
     Font.Size = Row.Points;
     if (Row.Bold) Font.Style.Set(fsBold, true);
-    const QFontMetrics Metrics(ToDrawingFont(Font));
+    const QFontMetrics Metrics(ToMeasuringFont(Font));
     const int Width = Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     if (Row.Drawn)
       EXPECT_EQ(Width, Row.LettersWidth);
@@ -108,6 +108,11 @@ TEST(WindowsFaces, FormsDrawTheStandardFacesOnTheStandIns) {
   Dialog.Size = 8;
   EXPECT_EQ(QFontInfo(ToDrawingFont(Dialog)).family(), QStringLiteral("Tahoma"));
   EXPECT_EQ(ToDrawingFont(Dialog).pixelSize(), 11);
+  // Drawn without smoothing, from Tahoma's own 11-pixel bitmaps as Wine draws it: narrower than
+  // the outlines measure ("Alignment" 47 pixels against 54).
+  EXPECT_TRUE(ToDrawingFont(Dialog).styleStrategy() & QFont::NoAntialias);
+  EXPECT_EQ(QFontMetrics(ToDrawingFont(Dialog)).horizontalAdvance(QStringLiteral("Alignment")), 47);
+  EXPECT_EQ(QFontMetrics(ToMeasuringFont(Dialog)).horizontalAdvance(QStringLiteral("Alignment")), 54);
   // Other names are drawn as before.
   TFontData Other;
   Other.Name = u"DejaVu Sans";
