@@ -282,10 +282,10 @@ class TGraph : public TElement {
   // that passes the flags (htContainers, htSelectable); htSkipUnused leaves unused subtrees out.
   // Never the graph it starts on; nullptr for none.
   TGraph* HitTest(int32_t X, int32_t Y, int Flags);
-  // Absolute design units; the left and top edges are outside.
   // The pixels where the system's own layout puts a control other than its mapped rectangle
   // (a list box cut to whole items, an up-down control fitted to its buddy); unchanged here.
   virtual void AdjustViewRect(TRect& Rect) const { (void)Rect; }
+  // Absolute design units; the left and top edges are outside.
   virtual bool ContainsPoint(int32_t X, int32_t Y) const;
   virtual void GetRegion(TRgn& Region) const;  // the rectangle in parent coordinates
   virtual bool IntersectsRect(const TRect& Rect) const;
